@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# build.sh release|test [build-root]
+#   release: optimised tree for running (build/release)
+#   test:    AddressSanitizer + UndefinedBehaviorSanitizer tree with the tests (build/test)
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+kind=${1:-release}
+root=${2:-$top/build}
+case "$kind" in
+  release) args=(-DCMAKE_BUILD_TYPE=Release -DTALVENOR_SANITIZE=OFF -DTALVENOR_TESTS=OFF) ;;
+  test)    args=(-DCMAKE_BUILD_TYPE=Debug -DTALVENOR_SANITIZE=ON -DTALVENOR_TESTS=ON) ;;
+  *) echo "usage: build.sh release|test [build-root]" >&2; exit 2 ;;
+esac
+cmake -S "$top" -B "$root/$kind" -G Ninja "${args[@]}" >/dev/null
+cmake --build "$root/$kind"

@@ -1,0 +1,18 @@
+/* TalvenorOS_testing.h: seams through which tests reach what the platform
+ * otherwise decides: allocation failure and the clock. Not for programs. */
+#ifndef TALVENOR_OS_TESTING_H
+#define TALVENOR_OS_TESTING_H
+
+#include "TalvenorOS.h"
+
+#include <time.h>
+
+/* Let `count` more allocations of the layer succeed, then fail every one
+ * until called again; a negative count lets every allocation succeed. */
+TVOSAPI void OS_TestFailAllocationsAfter(int32_t count);
+
+/* Fix the layer's clock at `now` (seconds since the epoch); NULL returns to
+ * the real clock. */
+TVOSAPI void OS_TestSetClock(const struct timespec *now);
+
+#endif
