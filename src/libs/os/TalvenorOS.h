@@ -156,6 +156,14 @@ typedef struct MemoryHandle *MHandle;
 #define OS_DATE(y, m, d) (((uint32_t)(y) << 16) | ((uint32_t)(m) << 8) | (uint32_t)(d))
 #define OS_TIME(h, m, s) (((uint32_t)(h) << 24) | ((uint32_t)(m) << 16) | ((uint32_t)(s) << 8))
 
+/* -------------------------------------------------- files and folders */
+
+/* ------------------------------------------------------- preferences */
+
+/* ------------------------------------------------- argument templates */
+
+/* ----------------------------------------------- expression evaluator */
+
 #include "TalvenorOS_protos.h"
 
 /* The layer's debug print checks its format like printf. */

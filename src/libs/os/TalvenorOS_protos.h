@@ -128,6 +128,8 @@ TVOSAPI void OS_vdprintf(TVOSPARAM const char *format, va_list args);
 /* files and folders */
 
 /* preference files and argument vectors */
+TVOSAPI int32_t OS_CreateArgv(TVOSPARAM const char *text, char ***words);
+TVOSAPI void OS_DestroyArgv(TVOSPARAM int32_t count, char **words);
 
 /* argument templates */
 

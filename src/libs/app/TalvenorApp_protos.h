@@ -1,0 +1,83 @@
+/* TalvenorApp_protos.h: every function of the application framework.
+ *
+ * One declaration a line, starting at column 0 with TVAPPAPI (V: variable
+ * arguments, S: not vectored); the include-maker reads these lines to make
+ * the library's other headers, so keep each declaration on one line.
+ * Include TalvenorApp.h rather than this file.
+ */
+#ifndef TALVENOR_APP_PROTOS_H
+#define TALVENOR_APP_PROTOS_H
+
+/* memory */
+TVAPPAPI void *TV_MAlloc(TVAPPPARAM apphandle app, size_t size);
+TVAPPAPI void TV_MFree(TVAPPPARAM void *block);
+TVAPPAPI MHandle TV_MHAlloc(TVAPPPARAM apphandle app, size_t size, uint32_t flags);
+TVAPPAPI void TV_MHFree(TVAPPPARAM MHandle handle);
+TVAPPAPI int32_t TV_MHRealloc(TVAPPPARAM MHandle handle, size_t size);
+TVAPPAPI int32_t TV_MHGrow(TVAPPPARAM MHandle handle, size_t amount);
+TVAPPAPI int32_t TV_MHShrink(TVAPPPARAM MHandle handle, size_t amount);
+TVAPPAPI void *TV_MHLock(TVAPPPARAM MHandle handle);
+TVAPPAPI void TV_MHUnlock(TVAPPPARAM MHandle handle);
+TVAPPAPI uintptr_t TV_GetMHAttr(TVAPPPARAM MHandle handle, uint32_t tag);
+TVAPPAPI void TV_SetMHAttr(TVAPPPARAM MHandle handle, const struct TagItem *tags);
+TVAPPAPI void TV_MGuard(TVAPPPARAM void *block);
+TVAPPAPI void TV_MHGuard(TVAPPPARAM MHandle handle);
+TVAPPAPI size_t TV_GetAvailableMemory(TVAPPPARAMVOID);
+TVAPPAPI size_t TV_MAvail(TVAPPPARAMVOID);
+TVAPPAPI int32_t TV_AppDebugFindLockedMH(TVAPPPARAMVOID);
+
+/* lists */
+TVAPPAPI void *TV_CreateNodeA(TVAPPPARAM apphandle app, uint32_t size, const struct TagItem *tags);
+TVAPPAPIV void *TV_CreateNode(TVAPPPARAM apphandle app, uint32_t size, ...);
+TVAPPAPI void TV_FreeNode(TVAPPPARAM void *node);
+TVAPPAPI uintptr_t TV_GetNodeAttr(TVAPPPARAM void *node, uint32_t tag);
+TVAPPAPI void TV_SetNodeAttrA(TVAPPPARAM void *node, const struct TagItem *tags);
+TVAPPAPIV void TV_SetNodeAttr(TVAPPPARAM void *node, ...);
+TVAPPAPI void *TV_NextNode(TVAPPPARAM void *node);
+TVAPPAPI void *TV_PrevNode(TVAPPPARAM void *node);
+TVAPPAPI void *TV_FirstNode(TVAPPPARAM struct List *list);
+TVAPPAPI void *TV_LastNode(TVAPPPARAM struct List *list);
+TVAPPAPI void *TV_FindNodeName(TVAPPPARAM struct List *list, const char *name, int16_t casesensitive, int32_t *pos);
+TVAPPAPI void *TV_FindNodeUserData(TVAPPPARAM struct List *list, uintptr_t data, int32_t *pos);
+TVAPPAPI void *TV_FindNodePos(TVAPPPARAM struct List *list, int32_t index);
+TVAPPAPI void *TV_FindNodeFunc(TVAPPPARAM struct List *list, OS_NodeTestFunc test, int32_t *pos);
+TVAPPAPI void TV_AddNodeHead(TVAPPPARAM struct List *list, void *node);
+TVAPPAPI void TV_AddNodeTail(TVAPPPARAM struct List *list, void *node);
+TVAPPAPI void TV_AddNodeAfter(TVAPPPARAM struct List *list, void *after, void *node);
+TVAPPAPI void TV_AddNodeBefore(TVAPPPARAM struct List *list, void *before, void *node);
+TVAPPAPI int32_t TV_AddNodeSorted(TVAPPPARAM struct List *list, void *node, int16_t order, int16_t casesensitive);
+TVAPPAPI int32_t TV_AddNodeSortedFunc(TVAPPPARAM struct List *list, void *node, OS_NodeCompareFunc compare);
+TVAPPAPI void TV_RemoveNode(TVAPPPARAM void *node);
+TVAPPAPI void *TV_RemoveNodeHead(TVAPPPARAM struct List *list);
+TVAPPAPI void *TV_RemoveNodeTail(TVAPPPARAM struct List *list);
+TVAPPAPI int32_t TV_CountNodes(TVAPPPARAM struct List *list);
+TVAPPAPI int32_t TV_IsListEmpty(TVAPPPARAM struct List *list);
+TVAPPAPI struct List *TV_CreateListA(TVAPPPARAM apphandle app, const struct TagItem *tags);
+TVAPPAPIV struct List *TV_CreateList(TVAPPPARAM apphandle app, ...);
+TVAPPAPI void TV_FreeList(TVAPPPARAM struct List *list);
+TVAPPAPI void TV_ClearList(TVAPPPARAM struct List *list);
+TVAPPAPI uintptr_t TV_GetListAttr(TVAPPPARAM struct List *list, uint32_t tag);
+TVAPPAPI void TV_SetListAttrA(TVAPPPARAM struct List *list, const struct TagItem *tags);
+TVAPPAPIV void TV_SetListAttr(TVAPPPARAM struct List *list, ...);
+TVAPPAPI void TV_SortList(TVAPPPARAM struct List *list, int16_t order, int16_t casesensitive);
+TVAPPAPI void TV_SortListRange(TVAPPPARAM struct List *list, int16_t order, int16_t casesensitive, int32_t first, int32_t last);
+TVAPPAPI void TV_SortListFunc(TVAPPPARAM struct List *list, OS_NodeCompareFunc compare);
+TVAPPAPI void TV_SortListFuncRange(TVAPPPARAM struct List *list, OS_NodeCompareFunc compare, int32_t first, int32_t last);
+TVAPPAPI void TV_SortListField(TVAPPPARAM struct List *list, int16_t order, int16_t casesensitive, int16_t item);
+TVAPPAPI void TV_SortListFieldRange(TVAPPPARAM struct List *list, int16_t order, int16_t casesensitive, int16_t item, int32_t first, int32_t last);
+
+/* debug output */
+TVAPPAPIV void TV_dprintf(TVAPPPARAM apphandle app, const char *format, ...);
+TVAPPAPI void TV_vdprintf(TVAPPPARAM apphandle app, const char *format, va_list args);
+
+/* strings and formatted output */
+
+/* measurement units */
+
+/* matrices */
+
+/* support functions */
+
+/* command strings and variable-length numbers */
+
+#endif
