@@ -15,9 +15,13 @@
 #define TVAPPPARAM
 #define TVAPPPARAMVOID void
 
-/* The application record; plug-in module instances get records of the same
- * layout. Defined by the application area. */
-struct AppRecord;
+/* ------------------------------------------------- application record */
+
+/* The application record: the user bytes of a node named after the
+ * application. Plug-in module instances get records of the same layout. */
+struct AppRecord {
+  uint32_t randomstate; /* state of TV_RandomNumber; 0 in a new record */
+};
 typedef struct AppRecord *apphandle;
 
 /* ------------------------------------------------------ lists and memory */
