@@ -71,6 +71,48 @@ TVAPPAPIV void TV_dprintf(TVAPPPARAM apphandle app, const char *format, ...);
 TVAPPAPI void TV_vdprintf(TVAPPPARAM apphandle app, const char *format, va_list args);
 
 /* strings and formatted output */
+TVAPPAPI size_t TV_strlen(TVAPPPARAM const char *text);
+TVAPPAPI char *TV_DuplicateString(TVAPPPARAM apphandle app, const char *text);
+TVAPPAPI char *TV_ConcatString(TVAPPPARAM apphandle app, const char *a, const char *b);
+TVAPPAPI void TV_FreeString(TVAPPPARAM char *text);
+TVAPPAPIV char *TV_StringPrintF(TVAPPPARAM apphandle app, const char *format, ...);
+TVAPPAPI char *TV_StringVPrintF(TVAPPPARAM apphandle app, const char *format, va_list args);
+TVAPPAPIV char *TV_sprintf(TVAPPPARAM char *buffer, int32_t size, const char *format, ...);
+TVAPPAPI char *TV_vsprintf(TVAPPPARAM char *buffer, int32_t size, const char *format, va_list args);
+TVAPPAPI int32_t TV_strcmp(TVAPPPARAM const char *a, const char *b);
+TVAPPAPI int32_t TV_strncmp(TVAPPPARAM const char *a, const char *b, int32_t n);
+TVAPPAPI int32_t TV_stricmp(TVAPPPARAM const char *a, const char *b);
+TVAPPAPI int32_t TV_strnicmp(TVAPPPARAM const char *a, const char *b, int32_t n);
+TVAPPAPI int32_t TV_stricmptail(TVAPPPARAM const char *text, const char *tail);
+TVAPPAPI char *TV_strcpy(TVAPPPARAM char *dest, const char *text);
+TVAPPAPI char *TV_strncpy(TVAPPPARAM char *dest, const char *text, int32_t n);
+TVAPPAPI void TV_strcpyupper(TVAPPPARAM char *dest, const char *text);
+TVAPPAPI void TV_strcpylower(TVAPPPARAM char *dest, const char *text);
+TVAPPAPI char *TV_strcat(TVAPPPARAM char *dest, const char *text);
+TVAPPAPI char *TV_strpbrk(TVAPPPARAM const char *text, const char *set);
+TVAPPAPI char *TV_strstr(TVAPPPARAM const char *text, const char *part);
+TVAPPAPI char *TV_strchr(TVAPPPARAM const char *text, int32_t byte);
+TVAPPAPI char *TV_strrchr(TVAPPPARAM const char *text, int32_t byte);
+TVAPPAPI size_t TV_strspn(TVAPPPARAM const char *text, const char *set);
+TVAPPAPI int32_t TV_toupper(TVAPPPARAM int32_t byte);
+TVAPPAPI int32_t TV_tolower(TVAPPPARAM int32_t byte);
+TVAPPAPI int32_t TV_isspace(TVAPPPARAM int32_t byte);
+TVAPPAPI int32_t TV_isalpha(TVAPPPARAM int32_t byte);
+TVAPPAPI int32_t TV_isalnum(TVAPPPARAM int32_t byte);
+TVAPPAPI int32_t TV_isdigit(TVAPPPARAM int32_t byte);
+TVAPPAPI int32_t TV_isxdigit(TVAPPPARAM int32_t byte);
+TVAPPAPI int32_t TV_memcmp(TVAPPPARAM const void *a, const void *b, size_t n);
+TVAPPAPI void TV_memmove(TVAPPPARAM void *dest, const void *source, size_t n);
+TVAPPAPI void TV_memcpy(TVAPPPARAM void *dest, const void *source, size_t n);
+TVAPPAPI void TV_memset(TVAPPPARAM void *buffer, int32_t byte, size_t n);
+TVAPPAPI char *internal_itoa(TVAPPPARAM int32_t value, int32_t width, char *out, char *limit);
+TVAPPAPI char *internal_utoa(TVAPPPARAM uint32_t value, int32_t width, char *out, char *limit);
+TVAPPAPI char *internal_u64toa(TVAPPPARAM uint64_t value, int32_t width, char *out, char *limit);
+TVAPPAPI char *internal_otoa(TVAPPPARAM uint32_t value, int32_t width, char *out, char *limit);
+TVAPPAPI char *internal_xtoa(TVAPPPARAM uint32_t value, int32_t width, char *out, char *limit);
+TVAPPAPI char *internal_Xtoa(TVAPPPARAM uint32_t value, int32_t width, char *out, char *limit);
+TVAPPAPI char *internal_ftoa(TVAPPPARAM double value, int32_t width, int32_t precision, char *out, char *limit);
+TVAPPAPI char *internal_strcpy(TVAPPPARAM const char *text, char *out, char *limit);
 
 /* measurement units */
 

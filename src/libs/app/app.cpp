@@ -14,6 +14,8 @@ void TV_dprintf(apphandle app, const char *format, ...) {
 
 void TV_vdprintf(apphandle, const char *format, va_list args) {
   if (!format) return;
-  std::vprintf(format, args);
+  char line[2048];  // a longer debug text is cut
+  const char *end = TV_vsprintf(line, sizeof line, format, args);
+  std::fwrite(line, 1, static_cast<size_t>(end - line), stdout);
   std::fflush(stdout);
 }
