@@ -162,6 +162,12 @@ typedef struct MemoryHandle *MHandle;
 
 /* ------------------------------------------------- argument templates */
 
+/* OS_ParseArgv fills an array of pointer-wide slots, numbered through the
+ * template: one per modifier letter, one per switch. Text and switch slots
+ * receive pointers into the caller's argument vector; number slots hold
+ * 32-bit values sign-extended to the full word. Slots that receive nothing
+ * keep what the caller put there. */
+
 /* ----------------------------------------------- expression evaluator */
 
 #include "TalvenorOS_protos.h"

@@ -132,6 +132,7 @@ TVOSAPI int32_t OS_CreateArgv(TVOSPARAM const char *text, char ***words);
 TVOSAPI void OS_DestroyArgv(TVOSPARAM int32_t count, char **words);
 
 /* argument templates */
+TVOSAPI int32_t OS_ParseArgv(TVOSPARAM uint16_t count, const char *const *words, uintptr_t *slots, const char *argtemplate);
 
 /* expression evaluator */
 
