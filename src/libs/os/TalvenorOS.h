@@ -162,7 +162,25 @@ typedef struct MemoryHandle *MHandle;
 
 /* ------------------------------------------------- argument templates */
 
+/* OS_ParseArgv fills an array of pointer-wide slots, numbered through the
+ * template: one per modifier letter, one per switch. Text and switch slots
+ * receive pointers into the caller's argument vector; number slots hold
+ * 32-bit values sign-extended to the full word. Slots that receive nothing
+ * keep what the caller put there. */
+
 /* ----------------------------------------------- expression evaluator */
+
+/* Limits of OS_EvaluateExpression: an expression (the text before the first
+ * tab, line feed or carriage return) longer than OS_EXPRESSION_MAXTEXT bytes,
+ * a word longer than OS_EXPRESSION_MAXWORD bytes or more than
+ * OS_EXPRESSION_MAXTOKENS numbers and operators is refused as a whole. */
+#define OS_EXPRESSION_MAXTEXT 259
+#define OS_EXPRESSION_MAXWORD 63
+#define OS_EXPRESSION_MAXTOKENS 50
+
+/* Gives the value of one word of an expression, such as a number with a unit;
+ * returns 0 to let the evaluator read the word as a plain number. */
+typedef int32_t (*OS_ExpressionWordFunc)(const char *word, void *userdata, double *value);
 
 #include "TalvenorOS_protos.h"
 

@@ -132,7 +132,9 @@ TVOSAPI int32_t OS_CreateArgv(TVOSPARAM const char *text, char ***words);
 TVOSAPI void OS_DestroyArgv(TVOSPARAM int32_t count, char **words);
 
 /* argument templates */
+TVOSAPI int32_t OS_ParseArgv(TVOSPARAM uint16_t count, const char *const *words, uintptr_t *slots, const char *argtemplate);
 
 /* expression evaluator */
+TVOSAPI int32_t OS_EvaluateExpression(TVOSPARAM double *result, const char *text, OS_ExpressionWordFunc callback, void *userdata);
 
 #endif
