@@ -70,6 +70,32 @@ TVAPPAPI void TV_SortListFieldRange(TVAPPPARAM struct List *list, int16_t order,
 TVAPPAPIV void TV_dprintf(TVAPPPARAM apphandle app, const char *format, ...);
 TVAPPAPI void TV_vdprintf(TVAPPPARAM apphandle app, const char *format, va_list args);
 
+/* application record */
+TVAPPAPI apphandle createapprecord(TVAPPPARAMVOID);
+TVAPPAPI void freeapprecord(TVAPPPARAM apphandle app);
+TVAPPAPI void TV_SetAppAttrA(TVAPPPARAM apphandle app, const struct TagItem *tags);
+TVAPPAPIV void TV_SetAppAttr(TVAPPPARAM apphandle app, ...);
+TVAPPAPI uintptr_t TV_GetAppAttr(TVAPPPARAM apphandle app, uint32_t tag);
+
+/* application services */
+TVAPPAPI void TV_AppWaitState(TVAPPPARAM apphandle app, int32_t wait);
+TVAPPAPI uint16_t TV_SetAppPointer(TVAPPPARAM apphandle app, uint16_t id);
+TVAPPAPI int32_t TV_Help(TVAPPPARAM apphandle app, const char *book, const char *page, const char *anchor);
+TVAPPAPI void TV_Beep(TVAPPPARAMVOID);
+TVAPPAPI const char *TV_GetErrorString(TVAPPPARAMVOID);
+TVAPPAPI struct AppSemaphore *TV_CreateSemaphore(TVAPPPARAM apphandle app, const char *name);
+TVAPPAPI struct AppSemaphore *TV_FindSemaphore(TVAPPPARAM apphandle app, const char *name);
+TVAPPAPI void TV_LockSemaphore(TVAPPPARAM struct AppSemaphore *semaphore);
+TVAPPAPI void TV_UnlockSemaphore(TVAPPPARAM struct AppSemaphore *semaphore);
+TVAPPAPI int32_t TV_TryLockSemaphore(TVAPPPARAM struct AppSemaphore *semaphore);
+TVAPPAPI void TV_FreeSemaphore(TVAPPPARAM struct AppSemaphore *semaphore);
+
+/* command and macro engine */
+TVAPPAPI void TV_FreeAppMacro(TVAPPPARAM apphandle app);
+TVAPPAPI int32_t sortmacrotable(TVAPPPARAM apphandle app, struct MacroCommand *table);
+TVAPPAPI int32_t sorttvmacrotable(TVAPPPARAM apphandle app, struct AppMacroCommand *table);
+TVAPPAPI int32_t CanPlayExternal(TVAPPPARAM apphandle app);
+
 /* strings and formatted output */
 TVAPPAPI size_t TV_strlen(TVAPPPARAM const char *text);
 TVAPPAPI char *TV_DuplicateString(TVAPPPARAM apphandle app, const char *text);
