@@ -216,6 +216,16 @@ struct OSDirScan {
 
 /* ------------------------------------------------------- preferences */
 
+/* The user bytes of a preference item, a node named by its key. words[0]
+ * is the node's own name; words 1 to count - 1 belong to the item. */
+struct PreferenceItem {
+  char **words;
+  uint16_t count;
+};
+
+/* The first line of every preference file. */
+#define PREFERENCEFILE_HEADER "PREFERENCE FILE"
+
 /* ------------------------------------------------- argument templates */
 
 /* ----------------------------------------------- expression evaluator */

@@ -162,6 +162,13 @@ TVOSAPI int32_t OS_LockFile(TVOSPARAM const char *path, int32_t mode);
 TVOSAPI void OS_UnlockFile(TVOSPARAM int32_t lock);
 
 /* preference files and argument vectors */
+TVOSAPI int32_t OS_SetPreferenceItem(TVOSPARAM struct List *list, int32_t count, const char *const *words);
+TVOSAPI int32_t OS_GetPreferenceItem(TVOSPARAM struct List *list, const char *key, int32_t *count, char ***words);
+TVOSAPI void OS_DeletePreferenceItem(TVOSPARAM struct List *list, const char *key);
+TVOSAPI void OS_ClearPreferenceList(TVOSPARAM struct List *list);
+TVOSAPI int32_t OS_LoadPreferenceFile(TVOSPARAM struct List *list, const char *path);
+TVOSAPI int32_t OS_AppendPreferenceFile(TVOSPARAM struct List *list, const char *path);
+TVOSAPI int32_t OS_SavePreferenceFile(TVOSPARAM struct List *list, const char *path);
 TVOSAPI int32_t OS_CreateArgv(TVOSPARAM const char *text, char ***words);
 TVOSAPI void OS_DestroyArgv(TVOSPARAM int32_t count, char **words);
 
