@@ -77,6 +77,47 @@ TVAPPAPI void TV_vdprintf(TVAPPPARAM apphandle app, const char *format, va_list 
 /* matrices */
 
 /* support functions */
+TVAPPAPI COORD TV_DoubleToCoord(TVAPPPARAM double value);
+TVAPPAPI COORD TV_DiffCOORD(TVAPPPARAM COORD a, COORD b);
+TVAPPAPI COORD TV_MulsDivsCOORD(TVAPPPARAM COORD a, int32_t b, int32_t c);
+TVAPPAPI COORD TV_MuluDivuCOORD(TVAPPPARAM COORD a, int32_t b, int32_t c);
+TVAPPAPI COORD TV_MulsDivuCOORD(TVAPPPARAM COORD a, int32_t b, int32_t c);
+TVAPPAPI COORD TV_RatioCOORD(TVAPPPARAM int32_t a, COORD b, int32_t c);
+TVAPPAPI COORD TV_LRatioCOORD(TVAPPPARAM uint32_t a, COORD b, int32_t c);
+TVAPPAPI COORD TV_RotateCOORD(TVAPPPARAM COORD v, int32_t f);
+TVAPPAPI COORD TV_RotateXCOORD(TVAPPPARAM COORD a, int32_t b, COORD c, int32_t e);
+TVAPPAPI COORD TV_RotateYCOORD(TVAPPPARAM COORD a, int32_t b, COORD c, int32_t e);
+TVAPPAPI COORD TV_DRotateXCOORD(TVAPPPARAM COORD a, int32_t b, COORD c, int32_t e, int32_t f);
+TVAPPAPI COORD TV_DRotateYCOORD(TVAPPPARAM COORD a, int32_t b, COORD c, int32_t e, int32_t f);
+TVAPPAPI COORD TV_CalcDistanceCOORD(TVAPPPARAM COORD x1, COORD y1, COORD x2, COORD y2);
+TVAPPAPI int32_t TV_CalcAngleCOORD(TVAPPPARAM COORD x1, COORD y1, COORD x2, COORD y2);
+TVAPPAPI void TV_GetSinCos(TVAPPPARAM int32_t angle, int16_t *sine, int16_t *cosine);
+TVAPPAPI uint32_t TV_RandomNumber(TVAPPPARAM apphandle app, uint32_t max);
+TVAPPAPI void *TV_BinarySearch(TVAPPPARAM const void *key, const void *base, size_t count, size_t width, OS_ArrayCompareFunc compare);
+TVAPPAPI void TV_QuickSort(TVAPPPARAM void *base, size_t count, size_t width, OS_ArrayCompareFunc compare);
+TVAPPAPI uint32_t TV_GetDate(TVAPPPARAMVOID);
+TVAPPAPI uint32_t TV_GetTime(TVAPPPARAMVOID);
+TVAPPAPI int32_t TV_MakeNativeWord(TVAPPPARAM int32_t value, int16_t order);
+TVAPPAPI uint32_t TV_MakeNativeLong(TVAPPPARAM uint32_t value, int16_t order);
+TVAPPAPI int32_t TV_MakeForeignWord(TVAPPPARAM int32_t value, int16_t order);
+TVAPPAPI uint32_t TV_MakeForeignLong(TVAPPPARAM uint32_t value, int16_t order);
+TVAPPAPI int32_t TV_MakeNativeWordBuffer(TVAPPPARAM const void *address, int16_t order);
+TVAPPAPI uint32_t TV_MakeNativeLongBuffer(TVAPPPARAM const void *address, int16_t order);
+TVAPPAPI void TV_MakeForeignWordBuffer(TVAPPPARAM void *address, int32_t value, int16_t order);
+TVAPPAPI void TV_MakeForeignLongBuffer(TVAPPPARAM void *address, uint32_t value, int16_t order);
+TVAPPAPI float TV_MakeNativeFloatBuffer(TVAPPPARAM const void *address, int16_t order);
+TVAPPAPI void TV_MakeForeignFloatBuffer(TVAPPPARAM void *address, float value, int16_t order);
+TVAPPAPI uint64_t TV_MakeNative64Buffer(TVAPPPARAM const void *address, int16_t order);
+TVAPPAPI void TV_MakeForeign64Buffer(TVAPPPARAM void *address, uint64_t value, int16_t order);
+TVAPPAPI double TV_MakeNativeDoubleBuffer(TVAPPPARAM const void *address, int16_t order);
+TVAPPAPI void TV_MakeForeignDoubleBuffer(TVAPPPARAM void *address, double value, int16_t order);
+TVAPPAPI const struct TagItem *TV_FindTagItem(TVAPPPARAM uint32_t tag, const struct TagItem *list);
+TVAPPAPI const struct TagItem *TV_NextTagItem(TVAPPPARAM const struct TagItem **cursor);
+TVAPPAPI const struct GetTagItem *TV_FindGetTagItem(TVAPPPARAM uint32_t tag, const struct GetTagItem *list);
+TVAPPAPI const struct GetTagItem *TV_NextGetTagItem(TVAPPPARAM const struct GetTagItem **cursor);
+TVAPPAPI const struct SetTagItem *TV_FindSetTagItem(TVAPPPARAM uint32_t tag, const struct SetTagItem *list);
+TVAPPAPI const struct SetTagItem *TV_NextSetTagItem(TVAPPPARAM const struct SetTagItem **cursor);
+TVAPPAPI void *tv_memcpy(TVAPPPARAM void *to, const void *from, size_t length);
 
 /* command strings and variable-length numbers */
 
