@@ -120,5 +120,27 @@ TVAPPAPI const struct SetTagItem *TV_NextSetTagItem(TVAPPPARAM const struct SetT
 TVAPPAPI void *tv_memcpy(TVAPPPARAM void *to, const void *from, size_t length);
 
 /* command strings and variable-length numbers */
+TVAPPAPI struct CommandStringBuilder *TV_BeginCommandString(TVAPPPARAMVOID);
+TVAPPAPI int32_t TV_StartCommand(TVAPPPARAM struct CommandStringBuilder *builder, uint32_t code, uint32_t value);
+TVAPPAPI int32_t TV_StartCommandLen(TVAPPPARAM struct CommandStringBuilder *builder);
+TVAPPAPI int32_t TV_AddCommandVNUM(TVAPPPARAM struct CommandStringBuilder *builder, uint32_t number);
+TVAPPAPI int32_t TV_AddCommandSVNUM(TVAPPPARAM struct CommandStringBuilder *builder, int32_t number);
+TVAPPAPI int32_t TV_AddCommandDATA(TVAPPPARAM struct CommandStringBuilder *builder, const void *bytes, uint32_t length);
+TVAPPAPI int32_t TV_EndCommand(TVAPPPARAM struct CommandStringBuilder *builder);
+TVAPPAPI int32_t TV_EndCommandLen(TVAPPPARAM struct CommandStringBuilder *builder);
+TVAPPAPI uint8_t *TV_EndCommandString(TVAPPPARAM struct CommandStringBuilder *builder, uint32_t *length);
+TVAPPAPI void TV_AbortCommandString(TVAPPPARAM struct CommandStringBuilder *builder);
+TVAPPAPI int32_t TV_MakeVNUM(TVAPPPARAM uint8_t *buffer, uint32_t number);
+TVAPPAPI int32_t TV_MakeSVNUM(TVAPPPARAM uint8_t *buffer, int32_t number);
+TVAPPAPI int32_t TV_GetVNumL(TVAPPPARAM const uint8_t **cursor, int32_t *remaining, uint32_t *value);
+TVAPPAPI int32_t TV_GetVNumW(TVAPPPARAM const uint8_t **cursor, int32_t *remaining, uint16_t *value);
+TVAPPAPI int32_t TV_GetVNumB(TVAPPPARAM const uint8_t **cursor, int32_t *remaining, uint8_t *value);
+TVAPPAPI int32_t TV_GetSVNumL(TVAPPPARAM const uint8_t **cursor, int32_t *remaining, int32_t *value);
+TVAPPAPI int32_t TV_GetSVNumW(TVAPPPARAM const uint8_t **cursor, int32_t *remaining, int16_t *value);
+TVAPPAPI int32_t TV_SkipVNum(TVAPPPARAM const uint8_t **cursor, int32_t *remaining);
+TVAPPAPI int32_t TV_GetVNumArray(TVAPPPARAM const uint8_t **cursor, int32_t *remaining, uint32_t values[4]);
+TVAPPAPI int32_t TV_GetNumL(TVAPPPARAM const uint8_t **cursor, int32_t *remaining, uint32_t *value);
+TVAPPAPI int32_t TV_GetNumW(TVAPPPARAM const uint8_t **cursor, int32_t *remaining, int16_t *value);
+TVAPPAPI int32_t TV_GetNumB(TVAPPPARAM const uint8_t **cursor, int32_t *remaining, uint8_t *value);
 
 #endif
