@@ -75,6 +75,27 @@ TVAPPAPI void TV_vdprintf(TVAPPPARAM apphandle app, const char *format, va_list 
 /* measurement units */
 
 /* matrices */
+TVAPPAPI TM2D *TV_CreateTM2D(TVAPPPARAM apphandle app);
+TVAPPAPI TM2D *TV_InitTM2D(TVAPPPARAM TM2D *matrix);
+TVAPPAPI void TV_FreeTM2D(TVAPPPARAM TM2D *matrix);
+TVAPPAPI void TV_CopyTM2D(TVAPPPARAM TM2D *destination, const TM2D *source);
+TVAPPAPI TM2D *TV_CloneTM2D(TVAPPPARAM const TM2D *matrix);
+TVAPPAPI void TV_GetTM2D(TVAPPPARAM const TM2D *matrix, int32_t values[6], int32_t scale);
+TVAPPAPI void TV_GetTM2DF(TVAPPPARAM const TM2D *matrix, double values[6]);
+TVAPPAPI TM2D *TV_SetTM2DF(TVAPPPARAM TM2D *matrix, const double values[6]);
+TVAPPAPI void TV_ConcateTM2D(TVAPPPARAM TM2D *matrix, const TM2D *then);
+TVAPPAPI int32_t TV_InvertTM2D(TVAPPPARAM TM2D *matrix);
+TVAPPAPI void TV_TranslateTM2D(TVAPPPARAM TM2D *matrix, COORD dx, COORD dy);
+TVAPPAPI void TV_ScaleTM2D(TVAPPPARAM TM2D *matrix, int32_t xnum, int32_t xden, int32_t ynum, int32_t yden);
+TVAPPAPI void TV_RotateTM2D(TVAPPPARAM TM2D *matrix, int32_t num1, int32_t den1, int32_t num2, int32_t den2, COORD cx, COORD cy);
+TVAPPAPI int32_t TV_IsIdentityTM2D(TVAPPPARAM const TM2D *matrix);
+TVAPPAPI int32_t TV_IsEqualTM2D(TVAPPPARAM const TM2D *m, const TM2D *n);
+TVAPPAPI void TV_ApplyTM2D(TVAPPPARAM const TM2D *matrix, COORD *x, COORD *y, COORD x0, COORD y0);
+TVAPPAPI void TV_ApplyTM2DF(TVAPPPARAM const TM2D *matrix, double *x, double *y, const double *x0, const double *y0);
+TVAPPAPI void TV_DeltaApplyTM2D(TVAPPPARAM const TM2D *matrix, COORD *dx, COORD *dy, COORD dx0, COORD dy0);
+TVAPPAPI void TV_InverseApplyTM2D(TVAPPPARAM const TM2D *matrix, COORD *x, COORD *y, COORD x1, COORD y1);
+TVAPPAPI void TV_InverseApplyTM2DF(TVAPPPARAM const TM2D *matrix, double *x, double *y, const double *x1, const double *y1);
+TVAPPAPI void TV_InverseDeltaApplyTM2D(TVAPPPARAM const TM2D *matrix, COORD *dx, COORD *dy, COORD dx1, COORD dy1);
 
 /* support functions */
 TVAPPAPI COORD TV_DoubleToCoord(TVAPPPARAM double value);
