@@ -158,8 +158,7 @@ void OS_SetListAttrA(List *list, const TagItem *tags) {
 }
 
 void(OS_SetListAttr)(List *list, ...) {
-  OS_VARARG_TAGS(tags, TAGARRAY_SIZE, list, OS_dprintf("OS_SetListAttr buffer overflow %d
-", TAGARRAY_SIZE));
+  OS_VARARG_TAGS(tags, TAGARRAY_SIZE, list, OS_dprintf("OS_SetListAttr buffer overflow %d\n", TAGARRAY_SIZE));
   OS_SetListAttrA(list, tags);
 }
 
@@ -186,8 +185,7 @@ void *OS_CreateNodeA(uint32_t size, const TagItem *tags) {
 }
 
 void *(OS_CreateNode)(uint32_t size, ...) {
-  OS_VARARG_TAGS(tags, TAGARRAY_SIZE, size, OS_dprintf("OS_CreateNode buffer overflow %d
-", TAGARRAY_SIZE));
+  OS_VARARG_TAGS(tags, TAGARRAY_SIZE, size, OS_dprintf("OS_CreateNode buffer overflow %d\n", TAGARRAY_SIZE));
   return OS_CreateNodeA(size, tags);
 }
 
@@ -198,8 +196,7 @@ void OS_SetNodeAttrA(void *node, const TagItem *tags) {
 }
 
 void(OS_SetNodeAttr)(void *node, ...) {
-  OS_VARARG_TAGS(tags, TAGARRAY_SIZE, node, OS_dprintf("OS_SetNodeAttr buffer overflow %d
-", TAGARRAY_SIZE));
+  OS_VARARG_TAGS(tags, TAGARRAY_SIZE, node, OS_dprintf("OS_SetNodeAttr buffer overflow %d\n", TAGARRAY_SIZE));
   OS_SetNodeAttrA(node, tags);
 }
 
