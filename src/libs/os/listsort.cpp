@@ -55,8 +55,11 @@ void partitionPass(char *base, size_t count, size_t width, Less less) {
     }
     size_t left = low + 1, right = high - 1;
     do {
-      while (less(at(left), at(mid))) ++left;
-      while (less(at(mid), at(right))) --right;
+      // A sound comparison stops these scans at high and low anyway; the
+      // bounds keep one that breaks its rules (a 32-bit difference cut to 16
+      // bits can say "less" both ways) inside the array.
+      while (left < high && less(at(left), at(mid))) ++left;
+      while (right > low && less(at(mid), at(right))) --right;
       if (left < right) {
         swapBytes(at(left), at(right), width);
         if (mid == left)
