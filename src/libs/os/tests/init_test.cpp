@@ -74,43 +74,32 @@ TEST_F(Clock, RealClockAfterTheFixedOne) {
   EXPECT_EQ(OS_GetTime() & 0xFF, 0u);
 }
 
-TEST(ByteOrder, WordsAreSignExtended) {
-  struct Case {
-    int32_t value;
-    int16_t order;
-    int32_t expected;
-  } cases[] = {
-      {0x1234, OS_BYTEORDER_BIGENDIAN, 0x3412},
-      {0x1234, OS_BYTEORDER_HOST, 0x1234},
-      {0x00FF, OS_BYTEORDER_BIGENDIAN, -256},
-      {0x80FF, OS_BYTEORDER_BIGENDIAN, -128},
-      {0x80FF, OS_BYTEORDER_HOST, -32513},
-      {0x12345678, OS_BYTEORDER_BIGENDIAN, 0x7856},  // only the low 16 bits count
-      {0x12345678, OS_BYTEORDER_HOST, 0x5678},
-      {-1, OS_BYTEORDER_BIGENDIAN, -1},
-      {0x1234, 0, 0x1234},  // every order but 2 is the host's
-      {0x1234, 3, 0x1234},
-  };
-  for (const Case &c : cases) {
-    EXPECT_EQ(OS_MakeNativeWord(c.value, c.order), c.expected) << c.value << "/" << c.order;
-    EXPECT_EQ(OS_MakeForeignWord(c.value, c.order), c.expected) << c.value << "/" << c.order;
-  }
-}
-
-TEST(ByteOrder, Longs) {
+TEST(ByteOrder, WordsAreSignExtendedAndLongsReversed) {
   struct Case {
     uint32_t value;
     int16_t order;
-    uint32_t expected;
+    int32_t word;  // from the low 16 bits only
+    uint32_t longword;
   } cases[] = {
-      {0x01020304, OS_BYTEORDER_BIGENDIAN, 0x04030201},
-      {0x01020304, OS_BYTEORDER_HOST, 0x01020304},
-      {0x80000000, OS_BYTEORDER_BIGENDIAN, 0x80},
-      {0x01020304, -1, 0x01020304},
+      {0x00001234, OS_BYTEORDER_BIGENDIAN, 0x3412, 0x34120000},
+      {0x00001234, OS_BYTEORDER_HOST, 0x1234, 0x00001234},
+      {0x000000FF, OS_BYTEORDER_BIGENDIAN, -256, 0xFF000000},
+      {0x000080FF, OS_BYTEORDER_BIGENDIAN, -128, 0xFF800000},
+      {0x000080FF, OS_BYTEORDER_HOST, -32513, 0x000080FF},
+      {0x12345678, OS_BYTEORDER_BIGENDIAN, 0x7856, 0x78563412},
+      {0x12345678, OS_BYTEORDER_HOST, 0x5678, 0x12345678},
+      {0xFFFFFFFF, OS_BYTEORDER_BIGENDIAN, -1, 0xFFFFFFFF},
+      {0x80000000, OS_BYTEORDER_BIGENDIAN, 0, 0x00000080},
+      {0x01020304, 0, 0x0304, 0x01020304},  // every order but 2 is the host's
+      {0x01020304, 3, 0x0304, 0x01020304},
+      {0x01020304, -1, 0x0304, 0x01020304},
   };
   for (const Case &c : cases) {
-    EXPECT_EQ(OS_MakeNativeLong(c.value, c.order), c.expected) << c.value << "/" << c.order;
-    EXPECT_EQ(OS_MakeForeignLong(c.value, c.order), c.expected) << c.value << "/" << c.order;
+    const auto value = static_cast<int32_t>(c.value);
+    EXPECT_EQ(OS_MakeNativeWord(value, c.order), c.word) << std::hex << c.value << "/" << c.order;
+    EXPECT_EQ(OS_MakeForeignWord(value, c.order), c.word) << std::hex << c.value << "/" << c.order;
+    EXPECT_EQ(OS_MakeNativeLong(c.value, c.order), c.longword) << std::hex << c.value << "/" << c.order;
+    EXPECT_EQ(OS_MakeForeignLong(c.value, c.order), c.longword) << std::hex << c.value << "/" << c.order;
   }
 }
 

@@ -103,6 +103,31 @@ TEST(QuickSort, ReadsAll32BitsOfTheComparison) {
   OS_QuickSort(values, 8, 4, nullptr);
 }
 
+// Comparisons that break their own rules may give any order, but the sort
+// must stay inside the array and keep every element.
+TEST(QuickSort, UnsoundComparisonsStayInsideTheArray) {
+  struct Case {
+    const char *what;
+    OS_ArrayCompareFunc compare;
+  } cases[] = {
+      {"always less", [](const void *, const void *) -> int32_t { return -1; }},
+      {"always greater", [](const void *, const void *) -> int32_t { return 1; }},
+      {"less both ways past 16 bits",
+       [](const void *a, const void *b) -> int32_t {
+         return static_cast<int16_t>(*static_cast<const int32_t *>(a) - *static_cast<const int32_t *>(b));
+       }},
+  };
+  for (const Case &c : cases) {
+    std::vector<int32_t> values;
+    for (int32_t i = 0; i < 100; ++i) values.push_back(i % 3 ? 0 : 32768);
+    std::vector<int32_t> sorted = values;
+    OS_QuickSort(sorted.data(), sorted.size(), sizeof(int32_t), c.compare);
+    std::sort(values.begin(), values.end());
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, values) << c.what;
+  }
+}
+
 // ---- list sorts
 
 int32_t byUserData16(void *a, void *b) {
@@ -375,35 +400,6 @@ TEST(SortedInsertion, ByFunction) {
     EXPECT_EQ(OS_AddNodeSortedFunc(t.list, node, c.compare), c.position) << c.data;
     EXPECT_EQ(OS_FindNodePos(t.list, c.position), node) << c.data;
     EXPECT_EQ(t.ids(), c.expected) << c.data;
-  }
-}
-
-}  // namespace
-
-namespace {
-
-// Comparisons that break their own rules may give any order, but the sort
-// must stay inside the array and keep every element.
-TEST(QuickSort, UnsoundComparisonsStayInsideTheArray) {
-  struct Case {
-    const char *what;
-    OS_ArrayCompareFunc compare;
-  } cases[] = {
-      {"always less", [](const void *, const void *) -> int32_t { return -1; }},
-      {"always greater", [](const void *, const void *) -> int32_t { return 1; }},
-      {"less both ways past 16 bits",
-       [](const void *a, const void *b) -> int32_t {
-         return static_cast<int16_t>(*static_cast<const int32_t *>(a) - *static_cast<const int32_t *>(b));
-       }},
-  };
-  for (const Case &c : cases) {
-    std::vector<int32_t> values;
-    for (int32_t i = 0; i < 100; ++i) values.push_back(i % 3 ? 0 : 32768);
-    std::vector<int32_t> sorted = values;
-    OS_QuickSort(sorted.data(), sorted.size(), sizeof(int32_t), c.compare);
-    std::sort(values.begin(), values.end());
-    std::sort(sorted.begin(), sorted.end());
-    EXPECT_EQ(sorted, values) << c.what;
   }
 }
 
