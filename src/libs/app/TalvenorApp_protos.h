@@ -70,6 +70,32 @@ TVAPPAPI void TV_SortListFieldRange(TVAPPPARAM struct List *list, int16_t order,
 TVAPPAPIV void TV_dprintf(TVAPPPARAM apphandle app, const char *format, ...);
 TVAPPAPI void TV_vdprintf(TVAPPPARAM apphandle app, const char *format, va_list args);
 
+/* application record */
+TVAPPAPI apphandle createapprecord(TVAPPPARAMVOID);
+TVAPPAPI void freeapprecord(TVAPPPARAM apphandle app);
+TVAPPAPI void TV_SetAppAttrA(TVAPPPARAM apphandle app, const struct TagItem *tags);
+TVAPPAPIV void TV_SetAppAttr(TVAPPPARAM apphandle app, ...);
+TVAPPAPI uintptr_t TV_GetAppAttr(TVAPPPARAM apphandle app, uint32_t tag);
+
+/* application services */
+TVAPPAPI void TV_AppWaitState(TVAPPPARAM apphandle app, int32_t wait);
+TVAPPAPI uint16_t TV_SetAppPointer(TVAPPPARAM apphandle app, uint16_t id);
+TVAPPAPI int32_t TV_Help(TVAPPPARAM apphandle app, const char *book, const char *page, const char *anchor);
+TVAPPAPI void TV_Beep(TVAPPPARAMVOID);
+TVAPPAPI const char *TV_GetErrorString(TVAPPPARAMVOID);
+TVAPPAPI struct AppSemaphore *TV_CreateSemaphore(TVAPPPARAM apphandle app, const char *name);
+TVAPPAPI struct AppSemaphore *TV_FindSemaphore(TVAPPPARAM apphandle app, const char *name);
+TVAPPAPI void TV_LockSemaphore(TVAPPPARAM struct AppSemaphore *semaphore);
+TVAPPAPI void TV_UnlockSemaphore(TVAPPPARAM struct AppSemaphore *semaphore);
+TVAPPAPI int32_t TV_TryLockSemaphore(TVAPPPARAM struct AppSemaphore *semaphore);
+TVAPPAPI void TV_FreeSemaphore(TVAPPPARAM struct AppSemaphore *semaphore);
+
+/* command and macro engine */
+TVAPPAPI void TV_FreeAppMacro(TVAPPPARAM apphandle app);
+TVAPPAPI int32_t sortmacrotable(TVAPPPARAM apphandle app, struct MacroCommand *table);
+TVAPPAPI int32_t sorttvmacrotable(TVAPPPARAM apphandle app, struct AppMacroCommand *table);
+TVAPPAPI int32_t CanPlayExternal(TVAPPPARAM apphandle app);
+
 /* strings and formatted output */
 TVAPPAPI size_t TV_strlen(TVAPPPARAM const char *text);
 TVAPPAPI char *TV_DuplicateString(TVAPPPARAM apphandle app, const char *text);
@@ -117,9 +143,93 @@ TVAPPAPI char *internal_strcpy(TVAPPPARAM const char *text, char *out, char *lim
 /* measurement units */
 
 /* matrices */
+TVAPPAPI TM2D *TV_CreateTM2D(TVAPPPARAM apphandle app);
+TVAPPAPI TM2D *TV_InitTM2D(TVAPPPARAM TM2D *matrix);
+TVAPPAPI void TV_FreeTM2D(TVAPPPARAM TM2D *matrix);
+TVAPPAPI void TV_CopyTM2D(TVAPPPARAM TM2D *destination, const TM2D *source);
+TVAPPAPI TM2D *TV_CloneTM2D(TVAPPPARAM const TM2D *matrix);
+TVAPPAPI void TV_GetTM2D(TVAPPPARAM const TM2D *matrix, int32_t values[6], int32_t scale);
+TVAPPAPI void TV_GetTM2DF(TVAPPPARAM const TM2D *matrix, double values[6]);
+TVAPPAPI TM2D *TV_SetTM2DF(TVAPPPARAM TM2D *matrix, const double values[6]);
+TVAPPAPI void TV_ConcateTM2D(TVAPPPARAM TM2D *matrix, const TM2D *then);
+TVAPPAPI int32_t TV_InvertTM2D(TVAPPPARAM TM2D *matrix);
+TVAPPAPI void TV_TranslateTM2D(TVAPPPARAM TM2D *matrix, COORD dx, COORD dy);
+TVAPPAPI void TV_ScaleTM2D(TVAPPPARAM TM2D *matrix, int32_t xnum, int32_t xden, int32_t ynum, int32_t yden);
+TVAPPAPI void TV_RotateTM2D(TVAPPPARAM TM2D *matrix, int32_t num1, int32_t den1, int32_t num2, int32_t den2, COORD cx, COORD cy);
+TVAPPAPI int32_t TV_IsIdentityTM2D(TVAPPPARAM const TM2D *matrix);
+TVAPPAPI int32_t TV_IsEqualTM2D(TVAPPPARAM const TM2D *m, const TM2D *n);
+TVAPPAPI void TV_ApplyTM2D(TVAPPPARAM const TM2D *matrix, COORD *x, COORD *y, COORD x0, COORD y0);
+TVAPPAPI void TV_ApplyTM2DF(TVAPPPARAM const TM2D *matrix, double *x, double *y, const double *x0, const double *y0);
+TVAPPAPI void TV_DeltaApplyTM2D(TVAPPPARAM const TM2D *matrix, COORD *dx, COORD *dy, COORD dx0, COORD dy0);
+TVAPPAPI void TV_InverseApplyTM2D(TVAPPPARAM const TM2D *matrix, COORD *x, COORD *y, COORD x1, COORD y1);
+TVAPPAPI void TV_InverseApplyTM2DF(TVAPPPARAM const TM2D *matrix, double *x, double *y, const double *x1, const double *y1);
+TVAPPAPI void TV_InverseDeltaApplyTM2D(TVAPPPARAM const TM2D *matrix, COORD *dx, COORD *dy, COORD dx1, COORD dy1);
 
 /* support functions */
+TVAPPAPI COORD TV_DoubleToCoord(TVAPPPARAM double value);
+TVAPPAPI COORD TV_DiffCOORD(TVAPPPARAM COORD a, COORD b);
+TVAPPAPI COORD TV_MulsDivsCOORD(TVAPPPARAM COORD a, int32_t b, int32_t c);
+TVAPPAPI COORD TV_MuluDivuCOORD(TVAPPPARAM COORD a, int32_t b, int32_t c);
+TVAPPAPI COORD TV_MulsDivuCOORD(TVAPPPARAM COORD a, int32_t b, int32_t c);
+TVAPPAPI COORD TV_RatioCOORD(TVAPPPARAM int32_t a, COORD b, int32_t c);
+TVAPPAPI COORD TV_LRatioCOORD(TVAPPPARAM uint32_t a, COORD b, int32_t c);
+TVAPPAPI COORD TV_RotateCOORD(TVAPPPARAM COORD v, int32_t f);
+TVAPPAPI COORD TV_RotateXCOORD(TVAPPPARAM COORD a, int32_t b, COORD c, int32_t e);
+TVAPPAPI COORD TV_RotateYCOORD(TVAPPPARAM COORD a, int32_t b, COORD c, int32_t e);
+TVAPPAPI COORD TV_DRotateXCOORD(TVAPPPARAM COORD a, int32_t b, COORD c, int32_t e, int32_t f);
+TVAPPAPI COORD TV_DRotateYCOORD(TVAPPPARAM COORD a, int32_t b, COORD c, int32_t e, int32_t f);
+TVAPPAPI COORD TV_CalcDistanceCOORD(TVAPPPARAM COORD x1, COORD y1, COORD x2, COORD y2);
+TVAPPAPI int32_t TV_CalcAngleCOORD(TVAPPPARAM COORD x1, COORD y1, COORD x2, COORD y2);
+TVAPPAPI void TV_GetSinCos(TVAPPPARAM int32_t angle, int16_t *sine, int16_t *cosine);
+TVAPPAPI uint32_t TV_RandomNumber(TVAPPPARAM apphandle app, uint32_t max);
+TVAPPAPI void *TV_BinarySearch(TVAPPPARAM const void *key, const void *base, size_t count, size_t width, OS_ArrayCompareFunc compare);
+TVAPPAPI void TV_QuickSort(TVAPPPARAM void *base, size_t count, size_t width, OS_ArrayCompareFunc compare);
+TVAPPAPI uint32_t TV_GetDate(TVAPPPARAMVOID);
+TVAPPAPI uint32_t TV_GetTime(TVAPPPARAMVOID);
+TVAPPAPI int32_t TV_MakeNativeWord(TVAPPPARAM int32_t value, int16_t order);
+TVAPPAPI uint32_t TV_MakeNativeLong(TVAPPPARAM uint32_t value, int16_t order);
+TVAPPAPI int32_t TV_MakeForeignWord(TVAPPPARAM int32_t value, int16_t order);
+TVAPPAPI uint32_t TV_MakeForeignLong(TVAPPPARAM uint32_t value, int16_t order);
+TVAPPAPI int32_t TV_MakeNativeWordBuffer(TVAPPPARAM const void *address, int16_t order);
+TVAPPAPI uint32_t TV_MakeNativeLongBuffer(TVAPPPARAM const void *address, int16_t order);
+TVAPPAPI void TV_MakeForeignWordBuffer(TVAPPPARAM void *address, int32_t value, int16_t order);
+TVAPPAPI void TV_MakeForeignLongBuffer(TVAPPPARAM void *address, uint32_t value, int16_t order);
+TVAPPAPI float TV_MakeNativeFloatBuffer(TVAPPPARAM const void *address, int16_t order);
+TVAPPAPI void TV_MakeForeignFloatBuffer(TVAPPPARAM void *address, float value, int16_t order);
+TVAPPAPI uint64_t TV_MakeNative64Buffer(TVAPPPARAM const void *address, int16_t order);
+TVAPPAPI void TV_MakeForeign64Buffer(TVAPPPARAM void *address, uint64_t value, int16_t order);
+TVAPPAPI double TV_MakeNativeDoubleBuffer(TVAPPPARAM const void *address, int16_t order);
+TVAPPAPI void TV_MakeForeignDoubleBuffer(TVAPPPARAM void *address, double value, int16_t order);
+TVAPPAPI const struct TagItem *TV_FindTagItem(TVAPPPARAM uint32_t tag, const struct TagItem *list);
+TVAPPAPI const struct TagItem *TV_NextTagItem(TVAPPPARAM const struct TagItem **cursor);
+TVAPPAPI const struct GetTagItem *TV_FindGetTagItem(TVAPPPARAM uint32_t tag, const struct GetTagItem *list);
+TVAPPAPI const struct GetTagItem *TV_NextGetTagItem(TVAPPPARAM const struct GetTagItem **cursor);
+TVAPPAPI const struct SetTagItem *TV_FindSetTagItem(TVAPPPARAM uint32_t tag, const struct SetTagItem *list);
+TVAPPAPI const struct SetTagItem *TV_NextSetTagItem(TVAPPPARAM const struct SetTagItem **cursor);
+TVAPPAPI void *tv_memcpy(TVAPPPARAM void *to, const void *from, size_t length);
 
 /* command strings and variable-length numbers */
+TVAPPAPI struct CommandStringBuilder *TV_BeginCommandString(TVAPPPARAMVOID);
+TVAPPAPI int32_t TV_StartCommand(TVAPPPARAM struct CommandStringBuilder *builder, uint32_t code, uint32_t value);
+TVAPPAPI int32_t TV_StartCommandLen(TVAPPPARAM struct CommandStringBuilder *builder);
+TVAPPAPI int32_t TV_AddCommandVNUM(TVAPPPARAM struct CommandStringBuilder *builder, uint32_t number);
+TVAPPAPI int32_t TV_AddCommandSVNUM(TVAPPPARAM struct CommandStringBuilder *builder, int32_t number);
+TVAPPAPI int32_t TV_AddCommandDATA(TVAPPPARAM struct CommandStringBuilder *builder, const void *bytes, uint32_t length);
+TVAPPAPI int32_t TV_EndCommand(TVAPPPARAM struct CommandStringBuilder *builder);
+TVAPPAPI int32_t TV_EndCommandLen(TVAPPPARAM struct CommandStringBuilder *builder);
+TVAPPAPI uint8_t *TV_EndCommandString(TVAPPPARAM struct CommandStringBuilder *builder, uint32_t *length);
+TVAPPAPI void TV_AbortCommandString(TVAPPPARAM struct CommandStringBuilder *builder);
+TVAPPAPI int32_t TV_MakeVNUM(TVAPPPARAM uint8_t *buffer, uint32_t number);
+TVAPPAPI int32_t TV_MakeSVNUM(TVAPPPARAM uint8_t *buffer, int32_t number);
+TVAPPAPI int32_t TV_GetVNumL(TVAPPPARAM const uint8_t **cursor, int32_t *remaining, uint32_t *value);
+TVAPPAPI int32_t TV_GetVNumW(TVAPPPARAM const uint8_t **cursor, int32_t *remaining, uint16_t *value);
+TVAPPAPI int32_t TV_GetVNumB(TVAPPPARAM const uint8_t **cursor, int32_t *remaining, uint8_t *value);
+TVAPPAPI int32_t TV_GetSVNumL(TVAPPPARAM const uint8_t **cursor, int32_t *remaining, int32_t *value);
+TVAPPAPI int32_t TV_GetSVNumW(TVAPPPARAM const uint8_t **cursor, int32_t *remaining, int16_t *value);
+TVAPPAPI int32_t TV_SkipVNum(TVAPPPARAM const uint8_t **cursor, int32_t *remaining);
+TVAPPAPI int32_t TV_GetVNumArray(TVAPPPARAM const uint8_t **cursor, int32_t *remaining, uint32_t values[4]);
+TVAPPAPI int32_t TV_GetNumL(TVAPPPARAM const uint8_t **cursor, int32_t *remaining, uint32_t *value);
+TVAPPAPI int32_t TV_GetNumW(TVAPPPARAM const uint8_t **cursor, int32_t *remaining, int16_t *value);
+TVAPPAPI int32_t TV_GetNumB(TVAPPPARAM const uint8_t **cursor, int32_t *remaining, uint8_t *value);
 
 #endif

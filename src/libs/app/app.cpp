@@ -1,7 +1,22 @@
 // The application record and its services.
 #include <cstdio>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <optional>
+#include <span>
+#include <string_view>
+
 #include "TalvenorApp.h"
+#include "tagargs.h"
+
+namespace {
+void writeDebugText(apphandle app, std::string_view text);
+}  // namespace
 
 // Debug output goes to standard output until the application's debug
 // settings (file, alerts) are read at start-up.
@@ -12,10 +27,618 @@ void TV_dprintf(apphandle app, const char *format, ...) {
   va_end(args);
 }
 
-void TV_vdprintf(apphandle, const char *format, va_list args) {
+void TV_vdprintf(apphandle app, const char *format, va_list args) {
   if (!format) return;
   char line[2048];  // a longer debug text is cut
   const char *end = TV_vsprintf(line, sizeof line, format, args);
-  std::fwrite(line, 1, static_cast<size_t>(end - line), stdout);
+  writeDebugText(app, {line, static_cast<size_t>(end - line)});
+}
+
+apphandle globalah = nullptr;
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// What other areas of the framework provide. Each does the least that lets
+// its callers go on until the area that owns it exists.
+
+// The program arguments (TV_FindAppArg) will answer this.
+bool hasArgument(apphandle, const char *) { return false; }
+
+// The program arguments (TV_SetAppArgCV) will keep this.
+void storeArgument(apphandle, const char *, const char *) {}
+
+// The program arguments and the resources' language parser will read the RSRCLOCALE argument.
+bool localeArgument(apphandle, uint32_t *) { return false; }
+
+// The resources' language texts will turn the code into the RSRCLOCALE argument.
+void storeLocaleArgument(apphandle, uint32_t) {}
+
+// The file layer's special folders will resolve the ids other than 0.
+std::optional<std::string_view> specialFolderPath(apphandle, int32_t id) {
+  if (id == 0) return std::string_view();
+  return std::nullopt;
+}
+
+// The resources and the menu layer will read, build and install the menu bar.
+bool buildMenuBar(apphandle, uint16_t) { return true; }
+
+// The menu layer will free the host menu bar.
+void freeMenuBar(apphandle app) { app->menubar = nullptr; }
+
+// The menu layer will add the font menu under its item.
+void addFontMenu(apphandle) {}
+
+// The menu layer will hand the menu bar to the host.
+void updateHostMenuBar(apphandle) {}
+
+// The window layer's whwaitstate will count each window's wait.
+void windowWaitState(void *, bool) {}
+
+// The host layer will hide the pointer for POINTER_HIDDEN, else make it
+// visible with the image, or with the nearest system pointer of the id.
+void hostSetPointer(uint16_t, void *) {}
+
+// The host layer will show the page and anchor in the help viewer; a NULL
+// book means the page is an absolute path or file address.
+bool hostOpenHelp(const char *, const char *, const char *) { return true; }
+
+// The host layer will sound the alert.
+void hostBeep() {}
+
+// The file handles (TV_WriteFile) will write to the debug file.
+void writeDebugFile(void *, std::string_view) {}
+
+// The file handles (TV_CloseFile) will close the debug file.
+void closeDebugFile(void *) {}
+
+// The requesters (TV_AlertRequesterA, type 1, button "Ok") will show debug alerts.
+void showDebugAlert(apphandle, std::string_view) {}
+
+// ---------------------------------------------------------------------------
+// Texts and folders.
+
+constexpr uint32_t kUSEnglish = 0x656E5553;  // "enUS" packed big-endian
+constexpr size_t kPathSize = 1024;
+constexpr char kDefaultName[] = "Untitled";
+constexpr char kHelpFolder[] = "Help";
+
+void putText(std::span<char> field, std::string_view text) {
+  std::ranges::copy(text, field.begin());
+  field[text.size()] = 0;
+}
+
+// A text cut to fit its field. The cut never splits a UTF-8 sequence, so the
+// stored text stays valid for the conversions that read it later.
+void storeText(std::span<char> field, const char *text) {
+  std::string_view view(text ? text : "", text ? strnlen(text, field.size()) : 0);
+  if (view.size() >= field.size()) {
+    size_t length = field.size() - 1;
+    while (length > 0 && (static_cast<unsigned char>(view[length]) & 0xC0) == 0x80) --length;
+    view = view.substr(0, length);
+  }
+  putText(field, view);
+}
+
+// A path that does not fit is refused whole: a cut path names another folder.
+bool storePath(std::span<char> field, std::string_view path) {
+  if (path.size() >= field.size()) return false;
+  putText(field, path);
+  return true;
+}
+
+bool joinPath(std::span<char> out, std::string_view folder, std::string_view name) {
+  while (folder.size() > 1 && folder.back() == '/') folder.remove_suffix(1);
+  const bool slash = !folder.empty() && folder.back() != '/';
+  if (folder.size() + slash + name.size() >= out.size()) return false;
+  auto end = std::ranges::copy(folder, out.begin()).out;
+  if (slash) *end++ = '/';
+  end = std::ranges::copy(name, end).out;
+  *end = 0;
+  return true;
+}
+
+// A folder word of an attribute: a special folder id (a small number of 0 or
+// below) or a path text.
+std::optional<std::string_view> folderPath(apphandle app, uintptr_t folder) {
+  const auto id = static_cast<int32_t>(folder);
+  const auto high = static_cast<uint64_t>(folder) >> 32;
+  if (id <= 0 && id >= -32 && (high == 0 || high == 0xFFFFFFFF)) return specialFolderPath(app, id);
+  return std::string_view(reinterpret_cast<const char *>(folder));
+}
+
+// The path below the resources folder, or the path itself when it lies elsewhere.
+std::string_view belowResources(const AppRecord &app, std::string_view path) {
+  if (!app.resourcesfolder) return path;
+  std::string_view base(app.resourcesfolder);
+  while (!base.empty() && base.back() == '/') base.remove_suffix(1);
+  if (path.size() > base.size() + 1 && path.starts_with(base) && path[base.size()] == '/')
+    return path.substr(base.size() + 1);
+  return path;
+}
+
+// The program folder comes from the program's own file, never from the
+// working folder or argv[0]; the resources lie beside the program unless
+// TALVENOR_RESOURCES names another folder.
+void locateFolders(AppRecord &app) {
+  char exe[kPathSize];
+  const ssize_t length = readlink("/proc/self/exe", exe, sizeof exe);
+  if (length > 0 && static_cast<size_t>(length) < sizeof exe) {
+    std::string_view path(exe, static_cast<size_t>(length));
+    const size_t slash = path.rfind('/');
+    if (slash != std::string_view::npos) storePath(app.programfolder, path.substr(0, slash ? slash : 1));
+  }
+  const char *resources = std::getenv("TALVENOR_RESOURCES");
+  if (!resources || !*resources) resources = app.programfolder[0] ? app.programfolder : nullptr;
+  if (resources) app.resourcesfolder = TV_DuplicateString(&app, resources);
+}
+
+// The help book: the help folder below the resources, "Help" by default.
+bool helpBook(const AppRecord &app, std::span<char> out) {
+  std::string_view folder = app.helpfolder[0] ? app.helpfolder : kHelpFolder;
+  if (folder.front() == '/') return storePath(out, folder);
+  return app.resourcesfolder && joinPath(out, app.resourcesfolder, folder);
+}
+
+bool isAbsolutePage(const char *page) { return page[0] == '/' || OS_strnicmp(page, "file://", 7) == 0; }
+
+// ---------------------------------------------------------------------------
+// Making and releasing records.
+
+// Lists every record has of its own.
+constexpr List *AppRecord::*kOwnLists[] = {
+    &AppRecord::arguments,       &AppRecord::recordedmacro,  &AppRecord::postedmessages,
+    &AppRecord::windows,         &AppRecord::modallist,      &AppRecord::toolbars,
+    &AppRecord::modulefamilies,  &AppRecord::parkedmessages, &AppRecord::children,
+    &AppRecord::windowpositions,
+};
+
+// Lists a module-instance record shares with its application.
+constexpr List *AppRecord::*kSharedLists[] = {
+    &AppRecord::timerrequests,
+    &AppRecord::filewatches,
+    &AppRecord::resultvariables,
+};
+
+// Lists made on first use.
+constexpr List *AppRecord::*kLazyLists[] = {
+    &AppRecord::tempsettings,
+    &AppRecord::fontnames,
+    &AppRecord::semaphores,
+};
+
+// A list that cannot be made stays NULL; the features that need it do without.
+void makeLists(AppRecord &app) {
+  for (List *AppRecord::*list : kOwnLists) app.*list = OS_CreateListA(nullptr);
+  for (List *AppRecord::*list : kSharedLists) app.*list = OS_CreateListA(nullptr);
+}
+
+void setDefaults(AppRecord &app) {
+  app.requestedpointer = app.shownpointer = POINTER_BUSY;
+  app.menubarid = app.fontmenuid = app.fontsubmenuitem = APP_NONE16;
+  app.pickedfontitem = app.checkedfontitem = -1;
+  constexpr uint16_t menuCommands[APP_MENUCOMMANDS] = {0, 2, 3, 4, 5, 6, 7};
+  std::ranges::copy(menuCommands, app.menucommands);
+  app.flag2e = 1;
+  // Screen facts until the screen is measured.
+  app.screenvalue = 2;
+  app.screendepth = 24;
+  app.screenflag = 1;
+  app.screenwidth = app.desktopright = 800;
+  app.screenheight = app.desktopbottom = 600;
+  app.resolutionx = app.resolutiony = 72;
+}
+
+void detachChild(apphandle parent, apphandle child) {
+  for (void *node = OS_FirstNode(parent->children); node; node = OS_NextNode(node)) {
+    if (node == child) {
+      OS_RemoveNode(node);
+      return;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Attributes.
+
+// Attributes kept in a plain number field. A read-only field ignores setting.
+template <class T>
+struct NumberField {
+  uint32_t tag;
+  T AppRecord::*member;
+  bool settable;
+};
+
+constexpr NumberField<uint16_t> kWordFields[] = {
+    {APPATTR_ScreenFlag, &AppRecord::screenflag, false},
+    {APPATTR_ResolutionX, &AppRecord::resolutionx, true},
+    {APPATTR_ResolutionY, &AppRecord::resolutiony, true},
+    {APPATTR_MenuBar, &AppRecord::menubarid, false},  // set through the menu rebuild
+    {APPATTR_FontSubmenuItem, &AppRecord::fontsubmenuitem, true},
+    {APPATTR_Flag2E, &AppRecord::flag2e, true},
+    {APPATTR_CursorFlashOn, &AppRecord::cursorflashon, true},
+    {APPATTR_CursorFlashOff, &AppRecord::cursorflashoff, true},
+    {APPATTR_FontMenu, &AppRecord::fontmenuid, true},
+    {APPATTR_PrefsCommand, &AppRecord::prefscommand, true},
+};
+
+constexpr NumberField<uint32_t> kLongFields[] = {
+    {APPATTR_ScreenWidth, &AppRecord::screenwidth, false},
+    {APPATTR_ScreenHeight, &AppRecord::screenheight, false},
+    {APPATTR_ScreenDepth, &AppRecord::screendepth, false},
+    {APPATTR_ScreenValue, &AppRecord::screenvalue, false},
+    {APPATTR_ErrorNumber, &AppRecord::errornumber, true},
+    {APPATTR_ErrorDetail, &AppRecord::errordetail, true},
+    {APPATTR_Number1D, &AppRecord::number1d, true},
+    {APPATTR_Number1E, &AppRecord::number1e, true},
+    {APPATTR_MsgUserData, &AppRecord::msguserdata, true},
+    {APPATTR_Creator, &AppRecord::creator, true},
+    {APPATTR_FileType, &AppRecord::filetype, true},
+    {APPATTR_Number38, &AppRecord::number38, true},
+};
+
+// Attributes kept in a text field; setting copies the text, cut to fit.
+struct TextField {
+  uint32_t tag;
+  std::span<char> (*field)(AppRecord &);
+  bool settable;
+};
+
+constexpr TextField kTextFields[] = {
+    {APPATTR_Author, [](AppRecord &a) { return std::span<char>(a.author); }, true},
+    {APPATTR_Version, [](AppRecord &a) { return std::span<char>(a.version); }, true},
+    {APPATTR_Copyright, [](AppRecord &a) { return std::span<char>(a.copyright); }, true},
+    {APPATTR_Date, [](AppRecord &a) { return std::span<char>(a.date); }, true},
+    {APPATTR_ScreenText, [](AppRecord &a) { return std::span<char>(a.screentext); }, false},
+    {APPATTR_PortName, [](AppRecord &a) { return std::span<char>(a.portname); }, true},
+    // The folders are set as folders, not texts.
+    {APPATTR_HelpFolder, [](AppRecord &a) { return std::span<char>(a.helpfolder); }, false},
+    {APPATTR_ProgramFolder, [](AppRecord &a) { return std::span<char>(a.programfolder); }, false},
+};
+
+template <class Field, size_t N>
+const Field *findField(const Field (&table)[N], uint32_t tag) {
+  auto found = std::ranges::find(table, tag, &Field::tag);
+  return found == std::end(table) ? nullptr : &*found;
+}
+
+// Sets a plain attribute; false when the tag is not one.
+bool setPlainAttr(AppRecord &app, uint32_t tag, uintptr_t data) {
+  if (const auto *word = findField(kWordFields, tag)) {
+    if (word->settable) app.*(word->member) = static_cast<uint16_t>(data);
+  } else if (const auto *number = findField(kLongFields, tag)) {
+    if (number->settable) app.*(number->member) = static_cast<uint32_t>(data);
+  } else if (const auto *text = findField(kTextFields, tag)) {
+    if (text->settable) storeText(text->field(app), reinterpret_cast<const char *>(data));
+  } else {
+    return false;
+  }
+  return true;
+}
+
+std::optional<uintptr_t> plainAttr(AppRecord &app, uint32_t tag) {
+  if (const auto *word = findField(kWordFields, tag)) return app.*(word->member);
+  if (const auto *number = findField(kLongFields, tag)) return app.*(number->member);
+  if (const auto *text = findField(kTextFields, tag)) return reinterpret_cast<uintptr_t>(text->field(app).data());
+  return std::nullopt;
+}
+
+// The menu command id of APPATTR_AboutCommand and the six after it.
+uint16_t *menuCommand(AppRecord &app, uint32_t tag) {
+  const uint32_t index = tag - APPATTR_AboutCommand;
+  return index < APP_MENUCOMMANDS ? &app.menucommands[index] : nullptr;
+}
+
+// What the tags of one TV_SetAppAttrA call ask of the menus once they are applied.
+struct MenuChanges {
+  bool menuBar = false;
+  uint16_t menuBarId = APP_NONE16;
+  bool fontNames = false;
+};
+
+void setFlag(AppRecord &app, uint32_t flag, bool on) {
+  if (on)
+    app.flags |= flag;
+  else
+    app.flags &= ~flag;
+}
+
+void setRecording(AppRecord &app, bool on) {
+  if (on && !(app.flags & APPFLAG_RECORDING)) TV_FreeAppMacro(&app);
+  setFlag(app, APPFLAG_RECORDING, on);
+}
+
+void setHelpFolder(AppRecord &app, uintptr_t folder) {
+  if (auto path = folderPath(&app, folder)) storePath(app.helpfolder, belowResources(app, *path));
+}
+
+void setProgramFolder(AppRecord &app, uintptr_t folder) {
+  if (auto path = folderPath(&app, folder)) storePath(app.programfolder, *path);
+}
+
+// The record's font names become a copy {name, user data} of the list.
+void copyFontNames(AppRecord &app, List *names) {
+  if (names && names == app.fontnames) return;  // already the record's own: emptying it would lose them
+  if (!app.fontnames && !(app.fontnames = OS_CreateListA(nullptr))) return;
+  OS_ClearList(app.fontnames);
+  for (void *node = OS_FirstNode(names); node; node = OS_NextNode(node)) {
+    void *copy = OS_CreateNode(0, NODEATTR_Name, OS_GetNodeAttr(node, NODEATTR_Name), NODEATTR_UserData,
+                               OS_GetNodeAttr(node, NODEATTR_UserData), NODEATTR_AddTail, app.fontnames, TAG_END);
+    if (!copy) return;
+  }
+}
+
+void setName(AppRecord &app, const char *name) { OS_SetNodeAttr(&app, NODEATTR_Name, name ? name : kDefaultName, TAG_END); }
+
+void applyAttr(AppRecord &app, uint32_t tag, uintptr_t data, MenuChanges &menus) {
+  switch (tag) {
+    case APPATTR_Name:
+      setName(app, reinterpret_cast<const char *>(data));
+      break;
+    case APPATTR_UserData:
+      OS_SetNodeAttr(&app, NODEATTR_UserData, data, TAG_END);
+      break;
+    case APPATTR_RecordMacro:
+      setRecording(app, data != 0);
+      break;
+    case APPATTR_Quit:
+      setFlag(app, APPFLAG_QUIT, data != 0);
+      break;
+    case APPATTR_ArgKeywords:
+      app.argkeywords = reinterpret_cast<const char **>(data);
+      break;
+    case APPATTR_MacroTable:
+      app.macrotable = reinterpret_cast<MacroCommand *>(data);
+      app.macrocount = static_cast<uint32_t>(sortmacrotable(&app, app.macrotable));
+      break;
+    case APPATTR_AppMacroTable:
+      app.appmacrotable = reinterpret_cast<AppMacroCommand *>(data);
+      app.appmacrocount = static_cast<uint32_t>(sorttvmacrotable(&app, app.appmacrotable));
+      break;
+    case APPATTR_Callback:
+      app.callback = reinterpret_cast<TV_AppFunc>(data);
+      break;
+    case APPATTR_ErrorText:
+      app.errortext = reinterpret_cast<const char *>(data);
+      break;
+    case APPATTR_HelpFolder:
+      setHelpFolder(app, data);
+      break;
+    case APPATTR_ProgramFolder:
+      setProgramFolder(app, data);
+      break;
+    case APPATTR_MenuBar:
+      // Compared with the id before the call: a repeated id keeps the last differing value.
+      if (static_cast<uint16_t>(data) != app.menubarid) {
+        menus.menuBar = true;
+        menus.menuBarId = static_cast<uint16_t>(data);
+      }
+      break;
+    case APPATTR_FontNames:
+      copyFontNames(app, reinterpret_cast<List *>(data));
+      menus.fontNames = true;
+      break;
+    case APPATTR_Locale:
+      storeLocaleArgument(&app, static_cast<uint32_t>(data));
+      break;
+    case APPATTR_DefaultTheme:
+      if (data) storeArgument(&app, "RSRCDEFAULTTHEME", reinterpret_cast<const char *>(data));
+      break;
+    default:
+      if (uint16_t *command = menuCommand(app, tag))
+        *command = static_cast<uint16_t>(data);
+      else
+        setPlainAttr(app, tag, data);
+      break;
+  }
+}
+
+void changeMenuBar(AppRecord &app, uint16_t id, bool fontNamesToo) {
+  if (app.menubar) freeMenuBar(&app);
+  app.menubarid = APP_NONE16;
+  if (id != APP_NONE16 && buildMenuBar(&app, id)) {
+    app.menubarid = id;
+    addFontMenu(&app);
+    updateHostMenuBar(&app);
+  } else if (!fontNamesToo) {
+    updateHostMenuBar(&app);
+  }
+}
+
+void rebuildMenus(AppRecord &app, const MenuChanges &menus) {
+  if (menus.menuBar) changeMenuBar(app, menus.menuBarId, menus.fontNames);
+  if (menus.fontNames) {
+    addFontMenu(&app);
+    updateHostMenuBar(&app);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Wait state and pointers.
+
+void showPointer(AppRecord &app, uint16_t id) {
+  app.shownpointer = id;
+  hostSetPointer(id, id < POINTER_COUNT ? app.pointerimages[id] : nullptr);
+}
+
+void countWait(AppRecord &app, bool enter) {
+  if (enter)
+    ++app.busycount;
+  else if (app.busycount > 0)
+    --app.busycount;
+  for (void *window = OS_FirstNode(app.windows); window; window = OS_NextNode(window)) windowWaitState(window, enter);
+}
+
+// A record waits while it or any record above it does.
+bool isWaiting(const AppRecord &app) {
+  for (const AppRecord *record = &app; record; record = record->parent)
+    if (record->busycount > 0) return true;
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// Debug output.
+
+void writeStandardOutput(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
   std::fflush(stdout);
+}
+
+// The text goes unchanged to each destination the debug arguments ask for.
+void writeDebugText(apphandle app, std::string_view text) {
+  if (!app || !app->debugready) {
+    writeStandardOutput(text);
+    return;
+  }
+  if (app->debugfile) writeDebugFile(app->debugfile, text);
+  if (hasArgument(app, "DEBUG")) writeStandardOutput(text);
+  if (hasArgument(app, "DEBUGALERT")) showDebugAlert(app, text);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+apphandle createapprecord(void) {
+  auto *app = static_cast<AppRecord *>(OS_CreateNodeA(sizeof(AppRecord), nullptr));
+  if (!app) return nullptr;
+  makeLists(*app);
+  setDefaults(*app);
+  locateFolders(*app);
+  return app;
+}
+
+// Module-instance records share some lists and the folders with their
+// application; only the application's own record releases those.
+void freeapprecord(apphandle app) {
+  if (!app) return;
+  if (app->parent) detachChild(app->parent, app);
+  while (auto *child = static_cast<apphandle>(OS_RemoveNodeHead(app->children))) freeapprecord(child);
+  TV_FreeAppMacro(app);
+  for (List *AppRecord::*list : kOwnLists) OS_DestroyList(app->*list);
+  for (List *AppRecord::*list : kLazyLists) OS_DestroyList(app->*list);
+  if (!app->parent) {
+    for (List *AppRecord::*list : kSharedLists) OS_DestroyList(app->*list);
+    closeDebugFile(app->debugfile);
+    OS_FreeMemory(app->resourcesfolder);
+  }
+  if (globalah == app) globalah = nullptr;
+  OS_DestroyNode(app);
+}
+
+void TV_SetAppAttrA(apphandle app, const TagItem *tags) {
+  if (!app) return;
+  MenuChanges menus;
+  const TagItem *cursor = tags;
+  while (const TagItem *item = OS_NextTagItem(&cursor)) applyAttr(*app, item->ti_Tag, item->ti_Data, menus);
+  rebuildMenus(*app, menus);
+}
+
+void(TV_SetAppAttr)(apphandle app, ...) {
+  COLLECT_TAGS(tags, app, app, "TV_SetAppAttr");
+  TV_SetAppAttrA(app, tags);
+}
+
+uintptr_t TV_GetAppAttr(apphandle app, uint32_t tag) {
+  if (!app) return 0;
+  switch (tag) {
+    case APPATTR_Name:
+      return OS_GetNodeAttr(app, NODEATTR_Name);
+    case APPATTR_UserData:
+      return OS_GetNodeAttr(app, NODEATTR_UserData);
+    case APPATTR_RecordMacro:
+      return app->flags & APPFLAG_RECORDING ? 1 : 0;
+    case APPATTR_Quit:
+      return app->flags & APPFLAG_QUIT;
+    case APPATTR_MacroTable:
+      return reinterpret_cast<uintptr_t>(app->macrotable);
+    case APPATTR_AppMacroTable:
+      return reinterpret_cast<uintptr_t>(app->appmacrotable);
+    case APPATTR_Callback:
+      return reinterpret_cast<uintptr_t>(app->callback);
+    case APPATTR_ErrorText:
+      return reinterpret_cast<uintptr_t>(app->errortext);
+    case APPATTR_Const16:
+    case APPATTR_Const17:
+      return 16;
+    case APPATTR_Const1B:
+    case APPATTR_Const1C:
+      return 1;
+    case APPATTR_Flag2E:
+      app->flag2e = 1;
+      return 1;
+    case APPATTR_FontNames:
+      return reinterpret_cast<uintptr_t>(app->fontnames);
+    case APPATTR_CanPlayExternal:
+      return static_cast<uint32_t>(CanPlayExternal(app));
+    case APPATTR_Locale: {
+      uint32_t code = 0;
+      return localeArgument(app, &code) ? code : kUSEnglish;
+    }
+    default:
+      if (const uint16_t *command = menuCommand(*app, tag)) return *command;
+      return plainAttr(*app, tag).value_or(0);
+  }
+}
+
+void TV_AppWaitState(apphandle app, int32_t wait) {
+  if (!app) return;
+  AppRecord *application = app;
+  for (AppRecord *record = app; record; record = record->parent) {
+    countWait(*record, wait != 0);
+    application = record;
+  }
+  if (wait)
+    showPointer(*application, POINTER_BUSY);
+  else if (application->busycount == 0)
+    showPointer(*application, application->requestedpointer);
+}
+
+uint16_t TV_SetAppPointer(apphandle app, uint16_t id) {
+  if (!app) return 0;
+  const uint16_t previous = app->requestedpointer;
+  app->requestedpointer = id;
+  if (!isWaiting(*app)) showPointer(*app, id);
+  return previous;
+}
+
+int32_t TV_Help(apphandle app, const char *, const char *page, const char *anchor) {
+  if (!app || !page) return 0;
+  char book[kPathSize];
+  if (!helpBook(*app, book)) return 0;
+  if (hostOpenHelp(book, page, anchor)) return 1;
+  return isAbsolutePage(page) && hostOpenHelp(nullptr, page, anchor) ? 1 : 0;
+}
+
+void TV_Beep(void) { hostBeep(); }
+
+const char *TV_GetErrorString(void) { return nullptr; }
+
+AppSemaphore *TV_CreateSemaphore(apphandle app, const char *name) {
+  if (!app) return nullptr;
+  if (!app->semaphores && !(app->semaphores = OS_CreateListA(nullptr))) return nullptr;
+  auto *semaphore = static_cast<AppSemaphore *>(OS_CreateNode(sizeof(AppSemaphore), NODEATTR_Name, name, TAG_END));
+  if (!semaphore) return nullptr;
+  if (name && !OS_GetNodeAttr(semaphore, NODEATTR_Name)) {  // the name could not be copied
+    OS_DestroyNode(semaphore);
+    return nullptr;
+  }
+  semaphore->app = app;
+  OS_AddNodeTail(app->semaphores, semaphore);
+  return semaphore;
+}
+
+AppSemaphore *TV_FindSemaphore(apphandle app, const char *name) {
+  if (!app) return nullptr;
+  return static_cast<AppSemaphore *>(OS_FindNodeName(app->semaphores, name, SORT_CASE, nullptr));
+}
+
+void TV_LockSemaphore(AppSemaphore *) {}
+void TV_UnlockSemaphore(AppSemaphore *) {}
+int32_t TV_TryLockSemaphore(AppSemaphore *) { return 0; }
+
+void TV_FreeSemaphore(AppSemaphore *semaphore) {
+  if (!semaphore) return;
+  OS_RemoveNode(semaphore);
+  OS_DestroyNode(semaphore);
 }

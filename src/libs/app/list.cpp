@@ -2,17 +2,7 @@
 // framework names. The variable-argument forms report through the
 // framework's debug output rather than the layer's.
 #include "TalvenorApp.h"
-
-// Collects a variable-argument tag list into `tags`, reporting a dropped pair.
-#define COLLECT_TAGS(tags, last, app, name)                                      \
-  TagItem tags[TAGARRAY_SIZE];                                                   \
-  do {                                                                           \
-    va_list args;                                                                \
-    va_start(args, last);                                                        \
-    if (OS_CollectTagArgs(&args, tags, TAGARRAY_SIZE))                           \
-      TV_dprintf(app, name " buffer overflow %d\n", TAGARRAY_SIZE);              \
-    va_end(args);                                                                \
-  } while (0)
+#include "tagargs.h"
 
 void *TV_CreateNodeA(apphandle, uint32_t size, const TagItem *tags) { return OS_CreateNodeA(size, tags); }
 

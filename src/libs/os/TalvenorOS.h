@@ -57,6 +57,19 @@ struct TagItem {
 #define TAGARRAY_SIZE 20
 #define TAGARRAY_SIZE_LARGE 40
 
+/* The body of a variable-argument tag form: declares `tags`, an array of
+ * `size` items, fills it from the arguments after `last`, and runs
+ * `onoverflow` (the form's debug line) when a pair had to be dropped. */
+#define OS_VARARG_TAGS(tags, size, last, onoverflow)                   \
+  struct TagItem tags[size];                                           \
+  do {                                                                 \
+    va_list tagargs_;                                                  \
+    va_start(tagargs_, last);                                          \
+    const int32_t dropped_ = OS_CollectTagArgs(&tagargs_, tags, size); \
+    va_end(tagargs_);                                                  \
+    if (dropped_) onoverflow;                                          \
+  } while (0)
+
 /* ----------------------------------------------------------------- lists */
 
 /* Hidden header in front of the user bytes of every node. Its size keeps the
@@ -158,7 +171,73 @@ typedef struct MemoryHandle *MHandle;
 
 /* -------------------------------------------------- files and folders */
 
+/* An open file: a descriptor of the platform's file system. A view made by
+ * OS_OpenSubFile shares its parent's descriptor and counts positions from
+ * its start offset. */
+#define OSFILE_PATHSIZE 260 /* the path copy: 259 bytes and the zero; longer paths are refused */
+struct OSFile {
+  int32_t fd;          /* descriptor of the file's data */
+  uint64_t fileref;    /* the file's serial number on its device, from the open */
+  uint32_t start;      /* where a view begins; 0 for a whole file */
+  uint16_t flags;      /* OSFILEF_ */
+  uint16_t mode;       /* OSFILE_MODE_ the file was opened with */
+  char path[OSFILE_PATHSIZE];
+};
+
+#define OSFILEF_VIEW 0x0001 /* shares its parent's descriptor and does not own it */
+
+/* Open modes. */
+#define OSFILE_MODE_READ 1   /* an existing file, read-only, at position 0 */
+#define OSFILE_MODE_CREATE 2 /* a new empty file in place of any old one, read and write */
+#define OSFILE_MODE_APPEND 3 /* an existing file, read and write, at its end */
+#define OSFILE_MODE_UPDATE 4 /* an existing file, read and write, at position 0 */
+
+/* Seek modes. */
+#define OSFILE_SEEK_START 1
+#define OSFILE_SEEK_CURRENT 2
+#define OSFILE_SEEK_END 3
+
+/* Tags of OS_OpenFileA. Type, creator and the hidden-extension flag are
+ * accepted for callers written for other platforms and not stored here. */
+#define OSFILE_Creator (TAG_USER + 0x01)         /* mode 2: four-character code */
+#define OSFILE_FileType (TAG_USER + 0x02)        /* mode 2: four-character code */
+#define OSFILE_HideExtension (TAG_USER + 0x0A)   /* uint16_t *: mode 1 receives 0 (never hidden); mode 2 ignores it */
+#define OSFILE_WriteProtected (TAG_USER + 0x0C)  /* uint16_t *: mode 1 receives 1 when the file is not writable */
+
+/* Catalogue information of a file or folder. */
+#define FILEINFO_NAMESIZE 256
+struct FileInfo {
+  uint32_t size; /* low 32 bits of a file's length; 0 for a folder */
+  uint32_t date; /* modification date in local time, OS_DATE packing */
+  uint32_t time; /* modification time in local time, OS_TIME packing */
+  uint16_t kind; /* FILEINFO_FILE or FILEINFO_FOLDER */
+  char name[FILEINFO_NAMESIZE]; /* UTF-8 name, at most 255 bytes */
+};
+
+#define FILEINFO_FILE 1
+#define FILEINFO_FOLDER 2
+
+/* A folder scan: the information of the entry last returned, then the
+ * platform's folder iterator. */
+struct OSDirScan {
+  struct FileInfo info;
+  void *iterator;
+};
+
+/* OS_BackupFile builds each backup's path in a buffer of this size. */
+#define OSFILE_BACKUPPATHSIZE 256
+
 /* ------------------------------------------------------- preferences */
+
+/* The user bytes of a preference item, a node named by its key. words[0]
+ * is the node's own name; words 1 to count - 1 belong to the item. */
+struct PreferenceItem {
+  char **words;
+  uint16_t count;
+};
+
+/* The first line of every preference file. */
+#define PREFERENCEFILE_HEADER "PREFERENCE FILE"
 
 /* ------------------------------------------------- argument templates */
 
@@ -233,6 +312,7 @@ constexpr uintptr_t tagword(T v) {
 #define OS_CreateNode(size, ...) (OS_CreateNode)(size, TV_TAGWORDS(__VA_ARGS__))
 #define OS_SetNodeAttr(node, ...) (OS_SetNodeAttr)(node, TV_TAGWORDS(__VA_ARGS__))
 #define OS_SetListAttr(list, ...) (OS_SetListAttr)(list, TV_TAGWORDS(__VA_ARGS__))
+#define OS_OpenFile(path, mode, ...) (OS_OpenFile)(path, mode, TV_TAGWORDS(__VA_ARGS__))
 #endif
 
 #endif

@@ -126,8 +126,49 @@ TVOSAPIV void OS_dprintf(TVOSPARAM const char *format, ...);
 TVOSAPI void OS_vdprintf(TVOSPARAM const char *format, va_list args);
 
 /* files and folders */
+TVOSAPI struct OSFile *OS_OpenFileA(TVOSPARAM const char *path, int32_t mode, const struct TagItem *tags);
+TVOSAPIV struct OSFile *OS_OpenFile(TVOSPARAM const char *path, int32_t mode, ...);
+TVOSAPI void OS_CloseFile(TVOSPARAM struct OSFile *file);
+TVOSAPI int32_t OS_ReadFile(TVOSPARAM struct OSFile *file, void *buffer, uint32_t length);
+TVOSAPI int32_t OS_ReadFileV(TVOSPARAM struct OSFile *file, void *buffer, uint32_t length, uint32_t *count);
+TVOSAPI int32_t OS_WriteFile(TVOSPARAM struct OSFile *file, const void *buffer, uint32_t length);
+TVOSAPI int32_t OS_SeekFile(TVOSPARAM struct OSFile *file, int32_t offset, int32_t mode);
+TVOSAPI int32_t OS_FlushFile(TVOSPARAM struct OSFile *file);
+TVOSAPI uint32_t OS_GetFilePos(TVOSPARAM struct OSFile *file);
+TVOSAPI uint32_t OS_GetFileSizeFH(TVOSPARAM struct OSFile *file);
+TVOSAPI int32_t OS_GetFileInfoFH(TVOSPARAM struct OSFile *file, struct FileInfo *info);
+TVOSAPI struct OSFile *OS_OpenSubFile(TVOSPARAM struct OSFile *file);
+TVOSAPI uint32_t OS_GetFileSize(TVOSPARAM const char *path);
+TVOSAPI int32_t OS_GetFileInfo(TVOSPARAM const char *path, struct FileInfo *info);
+TVOSAPI int32_t OS_DoesFileExist(TVOSPARAM const char *path);
+TVOSAPI int32_t OS_DeleteFile(TVOSPARAM const char *path);
+TVOSAPI int32_t OS_RenameFile(TVOSPARAM const char *path, const char *newpath);
+TVOSAPI int32_t OS_CopyFile(TVOSPARAM const char *path, const char *newpath);
+TVOSAPI int32_t OS_BackupFile(TVOSPARAM const char *path, const char *folder, int32_t count);
+TVOSAPI char *OS_MakePath(TVOSPARAM const char *folder, const char *name, char *out, int32_t outsize);
+TVOSAPI char *OS_GetFileName(TVOSPARAM const char *path, char *out, int32_t outsize);
+TVOSAPI char *OS_GetFilePath(TVOSPARAM const char *path, char *out, int32_t outsize);
+TVOSAPI struct OSDirScan *OS_BeginDirectoryScan(TVOSPARAM const char *path);
+TVOSAPI struct FileInfo *OS_ScanNextFile(TVOSPARAM struct OSDirScan *scan);
+TVOSAPI void OS_EndDirectoryScan(TVOSPARAM struct OSDirScan *scan);
+TVOSAPI struct OSFile *OS_OpenTemporaryFile(TVOSPARAM const char *name, int32_t mode);
+TVOSAPI struct OSFile *OS_OpenClipboard(TVOSPARAM int32_t unit, int32_t mode);
+TVOSAPI void *OS_CreateClipboardPost(TVOSPARAM int32_t unit);
+TVOSAPI void OS_DestroyClipboardPost(TVOSPARAM void *post);
+TVOSAPI int32_t OS_CheckClipboardPost(TVOSPARAM void *post);
+TVOSAPI int32_t OS_GetClipboardPostUnit(TVOSPARAM void *post);
+TVOSAPI struct OSFile *OS_OpenMacOSResourceFileFH(TVOSPARAM struct OSFile *file, int32_t mode);
+TVOSAPI int32_t OS_LockFile(TVOSPARAM const char *path, int32_t mode);
+TVOSAPI void OS_UnlockFile(TVOSPARAM int32_t lock);
 
 /* preference files and argument vectors */
+TVOSAPI int32_t OS_SetPreferenceItem(TVOSPARAM struct List *list, int32_t count, const char *const *words);
+TVOSAPI int32_t OS_GetPreferenceItem(TVOSPARAM struct List *list, const char *key, int32_t *count, char ***words);
+TVOSAPI void OS_DeletePreferenceItem(TVOSPARAM struct List *list, const char *key);
+TVOSAPI void OS_ClearPreferenceList(TVOSPARAM struct List *list);
+TVOSAPI int32_t OS_LoadPreferenceFile(TVOSPARAM struct List *list, const char *path);
+TVOSAPI int32_t OS_AppendPreferenceFile(TVOSPARAM struct List *list, const char *path);
+TVOSAPI int32_t OS_SavePreferenceFile(TVOSPARAM struct List *list, const char *path);
 TVOSAPI int32_t OS_CreateArgv(TVOSPARAM const char *text, char ***words);
 TVOSAPI void OS_DestroyArgv(TVOSPARAM int32_t count, char **words);
 

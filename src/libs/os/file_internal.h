@@ -1,0 +1,18 @@
+// Shared by the file and preference sources: writing a whole file so that a
+// failure never costs the file that was there before.
+#ifndef TALVENOR_OS_FILE_INTERNAL_H
+#define TALVENOR_OS_FILE_INTERNAL_H
+
+#include <cstddef>
+
+namespace osfile {
+
+// Makes `data` the whole content of the file at `path`. The bytes go to a new
+// file beside it, which takes the path only once every byte is written, so a
+// failure at any step leaves the old file as it was. False on any failure,
+// and for a path longer than an open file's path copy.
+bool replaceFile(const char *path, const void *data, size_t size);
+
+}  // namespace osfile
+
+#endif
