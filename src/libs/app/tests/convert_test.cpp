@@ -297,6 +297,19 @@ TEST_F(ConvertTest, StreamingIntoATableSet) {
   EXPECT_EQ(TV_StartUnicodeToNativeConv(app, CSET_SETNUMBER(8)), nullptr);
 }
 
+TEST_F(ConvertTest, StrictnessTagBeyondTheTwentiethPlaceIsDropped) {
+  CSetConversion *conv = TV_StartUnicodeToNativeConv(app, find("Windows"));
+  ASSERT_NE(conv, nullptr);
+  testing::internal::CaptureStdout();
+  const uint32_t t = TAG_USER + 99;
+  TV_SetCSetConvAttr(conv, t, 0, t, 0, t, 0, t, 0, t, 0, t, 0, t, 0, t, 0, t, 0, t, 0, t, 0, t, 0, t, 0, t, 0, t, 0,
+                     t, 0, t, 0, t, 0, t, 0, CSETCONV_Strict, 1, TAG_END);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "TV_SetCSetConvAttr buffer overflow 20\n");
+  EXPECT_EQ(conv->strict, 0);
+  TV_SetCSetConvAttr(nullptr, CSETCONV_Strict, 1, TAG_END);
+  TV_EndUnicodeToNativeConv(conv);
+}
+
 TEST_F(ConvertTest, StreamingFromATableSet) {
   CSetConversion *conv = TV_StartNativeToUnicodeConv(app, find("CP1251"));
   ASSERT_NE(conv, nullptr);
