@@ -1,0 +1,62 @@
+// Shared by the resource reader's files: word tests, numbers, automatic
+// strings and the debug lines that report bad resource lines.
+#ifndef TALVENOR_APP_RSRC_INTERNAL_H
+#define TALVENOR_APP_RSRC_INTERNAL_H
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "TalvenorApp.h"
+
+namespace rsrc {
+
+// The key of the word parseseg read last, compared without case.
+bool keyIs(const RsrcParser *parser, const char *word);
+
+// The decimal number of a text (optional '-', digits up to the first other
+// byte; 0 without digits), kept as the 16-bit field it goes into.
+int32_t number(const char *text);
+
+// The id of a # word: 0 to 65,535. An id outside that range gives a debug
+// line and nothing, and the caller passes the line over.
+std::optional<uint16_t> idValue(RsrcParser *parser, const char *text, const char *cursor);
+
+// The icon number of an I# or J# word, which is stored negated: 0 to 32,767.
+std::optional<uint16_t> iconValue(RsrcParser *parser, const char *text, const char *cursor);
+
+// The platform bits of a platform word (WIN, -GTK, ...), or 0 when the key
+// is none.
+uint16_t platformBits(const RsrcParser *parser);
+
+// Whether a line with these platform bits is used on this system.
+bool platformUsed(uint16_t mask);
+
+// Adds a text read on a menu or requester line to table 100 in the pass's
+// language under the next automatic id, with its context; answers the id,
+// or 0 when the text is empty or cannot be stored.
+uint16_t autoString(RsrcParser *parser, const char *text, uint16_t kind, std::span<const uint16_t, 4> numbers,
+                    uint16_t type);
+
+// Writes "resource file <path> line <n>: <what><word>" to the debug output
+// of the handle's application. `at` lies in the line reported.
+void note(RsrcParser *parser, const char *at, const char *what, const char *word = "");
+
+// The text with its escapes resolved: \\ a backslash, \t a tab, \n a line
+// feed; any other backslash stays.
+std::string resolveEscapes(std::string_view text);
+
+// Reads a whole file into a new zero-ended block of the handle's
+// application; NULL when the file cannot be read or is empty.
+char *readTextFile(apphandle app, const char *path);
+
+// The first string table of an id, or NULL.
+RsrcStringTable *findTable(RsrcHandle *handle, uint16_t id);
+
+// The first language record of a table in a language, or NULL.
+RsrcStringLanguage *findLanguage(RsrcStringTable *table, uint32_t language);
+
+}  // namespace rsrc
+
+#endif
