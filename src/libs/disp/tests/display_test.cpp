@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+#include "TalvenorDisp.h"
+TEST(Placeholder, Builds) { SUCCEED(); }
