@@ -2,7 +2,8 @@
 // destination as the library's callers expect.
 #include "TalvenorDisp.h"
 
-int32_t tvd_toupper(int32_t byte) { return TV_toupper(byte); }
+// Bytes above 0x7F come back as given, not sign-extended.
+int32_t tvd_toupper(int32_t byte) { return byte >= 'a' && byte <= 'z' ? byte - ('a' - 'A') : byte; }
 
 void *tvd_memmove(void *destination, const void *source, size_t count) {
   TV_memmove(destination, source, count);
