@@ -341,6 +341,7 @@ class Parser {
         caseChange(change, p);
         break;
     }
+    // The effects' own values take part in choosing the font; their paints do not.
     if (change.changed() && output_) closecurrentfont(output_);
     return change.changed() || paintCounted;
   }

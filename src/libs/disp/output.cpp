@@ -225,6 +225,21 @@ void setFixedPairs(TVD_Output &o) {
   o.fixedpairs = 3;
 }
 
+// The driver's OpenOutput; once it answers with its output handle, every
+// later command is routed to it through the fixed pairs.
+bool openDriver(TVD_Output &o, int32_t subtype, CallTags &call) {
+  o.driverinstance = reinterpret_cast<void *>(driverCall(o.drivername, TVD_CMD_OPENOUTPUT, subtype, &o, call.list()));
+  if (!o.driverinstance) return false;
+  setFixedPairs(o);
+  return true;
+}
+
+// The caller's driver options, passed on under the driver's tags.
+void passOptions(CallTags &call, const TagItem *tags) {
+  call.pass(tags, OUTATTR_ArgCount, kDriverArgCount);
+  call.pass(tags, OUTATTR_ArgWords, kDriverArgWords);
+}
+
 void defaultScreens(TVD_ScreenAttr (&screens)[TVD_SCREENS]) {
   for (int i = 0; i < TVD_SCREENS; ++i) {
     screens[i] = TVD_ScreenAttr{kScreenFrequency, kScreenAngles[i], 1, 3, {}};
@@ -334,11 +349,8 @@ bool openEPS(TVD_Output &o, const TagItem *tags) {
                 {kDriverBottom, static_cast<uint32_t>(bottom)},
                 {kDriverFile, word(o.file)}};
   call.pass(tags, OUTATTR_Color, kDriverColorSpace);
-  call.pass(tags, OUTATTR_ArgCount, kDriverArgCount);
-  call.pass(tags, OUTATTR_ArgWords, kDriverArgWords);
-  o.driverinstance = reinterpret_cast<void *>(driverCall(o.drivername, TVD_CMD_OPENOUTPUT, kPostScriptSubtype, &o, call.list()));
-  if (!o.driverinstance) return false;
-  setFixedPairs(o);
+  passOptions(call, tags);
+  if (!openDriver(o, kPostScriptSubtype, call)) return false;
   o.stripwidth = o.pagewidth;
   o.stripheight = o.pageheight;
   openProgress(o);
@@ -387,16 +399,13 @@ bool openPostScriptPrinter(TVD_Output &o, const TagItem *tags) {
                 {kNoChoice, 1}};
   if (o.file) call.add(kDriverFile, word(o.file));
   call.pass(tags, OUTATTR_Color, kDriverColorSpace);
-  call.pass(tags, OUTATTR_ArgCount, kDriverArgCount);
-  call.pass(tags, OUTATTR_ArgWords, kDriverArgWords);
+  passOptions(call, tags);
   call.pass(tags, OUTATTR_Copies, kDriverCopies);
   call.pass(tags, OUTATTR_FileName, kDriverFileName);
-  o.driverinstance = reinterpret_cast<void *>(driverCall(o.drivername, TVD_CMD_OPENOUTPUT, kPostScriptSubtype, &o, call.list()));
-  if (!o.driverinstance) {
+  if (!openDriver(o, kPostScriptSubtype, call)) {
     discardSpoolFile(o);
     return false;
   }
-  setFixedPairs(o);
   holdWaitState(o);
   openProgress(o);
   return true;
@@ -532,12 +541,9 @@ bool openRasterPrinter(TVD_Output &o, const TagItem *tags) {
                 {kDriverXRes, static_cast<uint32_t>(o.xresolution)},
                 {kDriverYRes, static_cast<uint32_t>(o.yresolution)}};
   call.pass(tags, OUTATTR_Copies, kDriverCopies);
-  call.pass(tags, OUTATTR_ArgCount, kDriverArgCount);
-  call.pass(tags, OUTATTR_ArgWords, kDriverArgWords);
+  passOptions(call, tags);
   call.pass(tags, OUTATTR_JobText, kDriverTitle);
-  o.driverinstance = reinterpret_cast<void *>(driverCall(o.drivername, TVD_CMD_OPENOUTPUT, kRasterSubtype, &o, call.list()));
-  if (!o.driverinstance) return false;
-  setFixedPairs(o);
+  if (!openDriver(o, kRasterSubtype, call)) return false;
   scaleToDevice(o);
   holdWaitState(o);
   openProgress(o);
