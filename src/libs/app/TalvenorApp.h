@@ -38,7 +38,7 @@ typedef struct AppRecord *apphandle;
 #define APPATTR_RecordMacro (TAG_USER + 0x0F)   /* reads 1 while recording */
 #define APPATTR_Quit (TAG_USER + 0x10)          /* reads APPFLAG_QUIT while set */
 #define APPATTR_ArgKeywords (TAG_USER + 0x12)   /* NULL-ended array of upper-case keys; write only */
-#define APPATTR_ArgDefaults (TAG_USER + 0x13)   /* {key, value} pairs; read by start-up only */
+#define APPATTR_ArgDefaults (TAG_USER + 0x13)   /* const struct AppArgDefault *; read by start-up only */
 #define APPATTR_MacroTable (TAG_USER + 0x14)    /* struct MacroCommand array, sorted when set */
 #define APPATTR_Callback (TAG_USER + 0x15)      /* TV_AppFunc */
 #define APPATTR_Const16 (TAG_USER + 0x16)       /* read only, 16 */
@@ -244,6 +244,21 @@ struct AppSemaphore {
   apphandle app;
 };
 
+/* ------------------------------------------ program arguments and settings */
+
+/* A built-in default of a program argument: the value is the rest of a
+ * settings line after the key, so it may hold several words and quotes.
+ * Arrays of them end with a NULL key. */
+struct AppArgDefault {
+  const char *key;
+  const char *value;
+};
+
+/* The settings file of an application: its name with this extension, in
+ * the preferences folder $XDG_CONFIG_HOME/<application name>/ (by default
+ * ~/.config/<application name>/), else read from the program folder. */
+#define APP_SETTINGS_EXTENSION ".prefs"
+
 /* ------------------------------------------------------ lists and memory */
 
 /* ------------------------------------------------ strings and formatting */
@@ -366,6 +381,8 @@ struct CommandStringBuilder {
 #define TV_CreateList(app, ...) (TV_CreateList)(app, TV_TAGWORDS(__VA_ARGS__))
 #define TV_SetListAttr(list, ...) (TV_SetListAttr)(list, TV_TAGWORDS(__VA_ARGS__))
 #define TV_SetAppAttr(app, ...) (TV_SetAppAttr)(app, TV_TAGWORDS(__VA_ARGS__))
+#define TV_AppInit(argc, argv, ...) (TV_AppInit)(argc, argv, TV_TAGWORDS(__VA_ARGS__))
+#define TV_ModuleInit(app, ...) (TV_ModuleInit)(app, TV_TAGWORDS(__VA_ARGS__))
 #endif
 
 #endif

@@ -90,11 +90,41 @@ TVAPPAPI void TV_UnlockSemaphore(TVAPPPARAM struct AppSemaphore *semaphore);
 TVAPPAPI int32_t TV_TryLockSemaphore(TVAPPPARAM struct AppSemaphore *semaphore);
 TVAPPAPI void TV_FreeSemaphore(TVAPPPARAM struct AppSemaphore *semaphore);
 
+/* program arguments and settings */
+TVAPPAPI int32_t TV_GetAppArgCV(TVAPPPARAM apphandle app, const char *key, int32_t *count, char ***words);
+TVAPPAPI char *TV_GetAppArgData(TVAPPPARAM apphandle app, const char *key, int32_t index);
+TVAPPAPI int32_t TV_FindAppArg(TVAPPPARAM apphandle app, const char *key);
+TVAPPAPI int32_t TV_SetAppArgCV(TVAPPPARAM apphandle app, int32_t count, const char *const *words);
+TVAPPAPI void TV_DeleteAppArg(TVAPPPARAM apphandle app, const char *key);
+TVAPPAPI int32_t TV_SetAppArgData(TVAPPPARAMVOID);
+TVAPPAPI int32_t TV_FindArg(TVAPPPARAM int32_t count, const char *const *words, const char *keyword);
+TVAPPAPI int32_t TV_LoadSettings(TVAPPPARAM apphandle app, const char *path);
+TVAPPAPI int32_t TV_SaveSettings(TVAPPPARAM apphandle app, const char *path);
+TVAPPAPI int32_t TV_LoadTempSettings(TVAPPPARAM apphandle app, const char *path);
+TVAPPAPI int32_t TV_SaveTempSettings(TVAPPPARAM apphandle app, const char *path);
+TVAPPAPI int32_t TV_FreeTempSettings(TVAPPPARAM apphandle app);
+TVAPPAPI void handleappargs(TVAPPPARAM apphandle app, int32_t argc, char **argv, const struct AppArgDefault *defaults);
+
+/* framework start-up and clean-up */
+TVAPPAPI int32_t TV_SystemInit(TVAPPPARAMVOID);
+TVAPPAPI void TV_SystemCleanup(TVAPPPARAMVOID);
+TVAPPAPI apphandle TV_AppInitA(TVAPPPARAM int32_t argc, char **argv, const struct TagItem *tags);
+TVAPPAPIV apphandle TV_AppInit(TVAPPPARAM int32_t argc, char **argv, ...);
+TVAPPAPI void TV_AppCleanup(TVAPPPARAM apphandle app);
+TVAPPAPI apphandle TV_ModuleInitA(TVAPPPARAM apphandle app, const struct TagItem *tags);
+TVAPPAPIV apphandle TV_ModuleInit(TVAPPPARAM apphandle app, ...);
+TVAPPAPI void TV_ModuleCleanup(TVAPPPARAM apphandle child);
+
 /* command and macro engine */
 TVAPPAPI void TV_FreeAppMacro(TVAPPPARAM apphandle app);
 TVAPPAPI int32_t sortmacrotable(TVAPPPARAM apphandle app, struct MacroCommand *table);
 TVAPPAPI int32_t sorttvmacrotable(TVAPPPARAM apphandle app, struct AppMacroCommand *table);
 TVAPPAPI int32_t CanPlayExternal(TVAPPPARAM apphandle app);
+TVAPPAPI int32_t InitScripting(TVAPPPARAM apphandle app);
+TVAPPAPI void ExitScripting(TVAPPPARAM apphandle app);
+TVAPPAPI int32_t TV_PlayExternalMacro(TVAPPPARAM apphandle app, const char *name, int32_t count, char **words);
+TVAPPAPI void destroycmdresult(TVAPPPARAM apphandle app);
+TVAPPAPI void clearmacrovarlist(TVAPPPARAM struct List *list);
 
 /* strings and formatted output */
 TVAPPAPI size_t TV_strlen(TVAPPPARAM const char *text);
