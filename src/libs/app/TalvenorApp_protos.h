@@ -262,4 +262,62 @@ TVAPPAPI int32_t TV_GetNumL(TVAPPPARAM const uint8_t **cursor, int32_t *remainin
 TVAPPAPI int32_t TV_GetNumW(TVAPPPARAM const uint8_t **cursor, int32_t *remaining, int16_t *value);
 TVAPPAPI int32_t TV_GetNumB(TVAPPPARAM const uint8_t **cursor, int32_t *remaining, uint8_t *value);
 
+/* character sets */
+TVAPPAPI int32_t InitCharacterSets(TVAPPPARAM apphandle app);
+TVAPPAPI struct CharacterSetTable *BuildCharacterSet(TVAPPPARAM apphandle app, const uint32_t *table, const char *name, const char *guiname, int32_t libid, int32_t newline);
+TVAPPAPI void ExitCharacterSets(TVAPPPARAM apphandle app);
+TVAPPAPI struct CharacterSetTable *TV_FindCharacterSet(TVAPPPARAM apphandle app, const char *name);
+TVAPPAPI int32_t TV_GetCharacterSetsList(TVAPPPARAM apphandle app, struct List *list, const char *preferred);
+TVAPPAPI uintptr_t TV_GetCharacterSetAttr(TVAPPPARAM struct CharacterSetTable *set, uint32_t tag);
+TVAPPAPI struct CharacterSetTable *TV_GetBestFitCharacterSet(TVAPPPARAM apphandle app, const uint8_t *bytes, int32_t length, const char *preferred);
+TVAPPAPI int32_t stricmpcset(TVAPPPARAM const char *a, const char *b);
+TVAPPAPI int32_t BuildNativeArray(TVAPPPARAM apphandle app, struct CharacterSetTable *set);
+TVAPPAPI const char *tv_getstr(TVAPPPARAM const char *text, int32_t length, char *buffer, int32_t size);
+TVAPPAPI void tv_geteol(TVAPPPARAM const char **text, int32_t *length);
+TVAPPAPI const char *tv_cmpstring(TVAPPPARAM const char *line, int32_t length, const char *key);
+TVAPPAPI int32_t numatoi(TVAPPPARAM const char *text);
+TVAPPAPI int32_t qsortfunc_sortnativearray(TVAPPPARAM const void *a, const void *b);
+
+/* character-set conversion and Unicode letters */
+TVAPPAPI int32_t TV_NativeToUnicodeBuffer(TVAPPPARAM apphandle app, uint8_t *out, int32_t size, int32_t *length, const char *text, int32_t set);
+TVAPPAPI int32_t TV_NativeToUnicodeBufferSet(TVAPPPARAM apphandle app, uint8_t *out, int32_t size, int32_t *length, const char *text, struct CharacterSetTable *set);
+TVAPPAPI int32_t TV_UnicodeToNativeBuffer(TVAPPPARAM apphandle app, char *out, int32_t size, const uint8_t *text, int32_t length, int32_t set);
+TVAPPAPI int32_t TV_UnicodeToNativeBufferSet(TVAPPPARAM apphandle app, char *out, int32_t size, const uint8_t *text, int32_t length, struct CharacterSetTable *set);
+TVAPPAPI int32_t TV_NativeToNativeBuffer(TVAPPPARAM apphandle app, char *out, int32_t size, const char *outset, const char *text, int32_t length, const char *textset);
+TVAPPAPI int32_t TV_NativeToNativeBufferSet(TVAPPPARAM apphandle app, char *out, int32_t size, struct CharacterSetTable *outset, const char *text, int32_t length, struct CharacterSetTable *textset);
+TVAPPAPI int32_t tonative(TVAPPPARAM apphandle app, struct CharacterSetTable *set, uint8_t *out, int32_t room, uint32_t code);
+TVAPPAPI int32_t TV_UnicodeToNative(TVAPPPARAM apphandle app, uint16_t *native, uint32_t code, int32_t set);
+TVAPPAPI int32_t TV_UnicodeToNativeSet(TVAPPPARAM apphandle app, uint16_t *native, uint32_t code, struct CharacterSetTable *set);
+TVAPPAPI int32_t TV_NativeToUnicode(TVAPPPARAM apphandle app, uint32_t *code, uint32_t native, int32_t set);
+TVAPPAPI int32_t TV_NativeToUnicodeSet(TVAPPPARAM apphandle app, uint32_t *code, uint32_t native, struct CharacterSetTable *set);
+TVAPPAPI struct CSetConversion *TV_StartUnicodeToNativeConv(TVAPPPARAM apphandle app, struct CharacterSetTable *set);
+TVAPPAPI int32_t TV_UnicodeToNativeConv(TVAPPPARAM struct CSetConversion *conv, uint8_t *out, int32_t room, uint32_t code);
+TVAPPAPI int32_t TV_EndUnicodeToNativeConv(TVAPPPARAM struct CSetConversion *conv);
+TVAPPAPI struct CSetConversion *TV_StartNativeToUnicodeConv(TVAPPPARAM apphandle app, struct CharacterSetTable *set);
+TVAPPAPI int32_t TV_NativeToUnicodeConv(TVAPPPARAM struct CSetConversion *conv, uint32_t *code, const uint8_t *bytes, int32_t length);
+TVAPPAPI int32_t TV_EndNativeToUnicodeConv(TVAPPPARAM struct CSetConversion *conv);
+TVAPPAPI void TV_SetCSetConvAttrA(TVAPPPARAM struct CSetConversion *conv, const struct TagItem *tags);
+TVAPPAPIV void TV_SetCSetConvAttr(TVAPPPARAM struct CSetConversion *conv, ...);
+TVAPPAPI struct CSetConversion *utf16_starttonative_callback(TVAPPPARAM apphandle app, struct CharacterSetTable *set);
+TVAPPAPI struct CSetConversion *utf16_starttounicode_callback(TVAPPPARAM apphandle app, struct CharacterSetTable *set);
+TVAPPAPI struct CSetConversion *ucs4_starttonative_callback(TVAPPPARAM apphandle app, struct CharacterSetTable *set);
+TVAPPAPI struct CSetConversion *ucs4_starttounicode_callback(TVAPPPARAM apphandle app, struct CharacterSetTable *set);
+TVAPPAPI int32_t csetconv_end_callback(TVAPPPARAM struct CSetConversion *conv);
+TVAPPAPI int32_t utf8_tonative_callback(TVAPPPARAM struct CSetConversion *conv, uint8_t *buffer, int32_t length, uint32_t code);
+TVAPPAPI int32_t utf8_tounicode_callback(TVAPPPARAM struct CSetConversion *conv, const uint8_t *buffer, int32_t length, uint32_t *code);
+TVAPPAPI int32_t utf16_tonative_callback(TVAPPPARAM struct CSetConversion *conv, uint8_t *buffer, int32_t length, uint32_t code);
+TVAPPAPI int32_t utf16_tounicode_callback(TVAPPPARAM struct CSetConversion *conv, const uint8_t *buffer, int32_t length, uint32_t *code);
+TVAPPAPI int32_t ucs2_tonative_callback(TVAPPPARAM struct CSetConversion *conv, uint8_t *buffer, int32_t length, uint32_t code);
+TVAPPAPI int32_t ucs2_tounicode_callback(TVAPPPARAM struct CSetConversion *conv, const uint8_t *buffer, int32_t length, uint32_t *code);
+TVAPPAPI int32_t ucs4_tonative_callback(TVAPPPARAM struct CSetConversion *conv, uint8_t *buffer, int32_t length, uint32_t code);
+TVAPPAPI int32_t ucs4_tounicode_callback(TVAPPPARAM struct CSetConversion *conv, const uint8_t *buffer, int32_t length, uint32_t *code);
+TVAPPAPI uint32_t TV_MakeUnicodeUpper(TVAPPPARAM uint32_t code);
+TVAPPAPI uint32_t TV_MakeUnicodeLower(TVAPPPARAM uint32_t code);
+TVAPPAPI int32_t TV_UnicodeIsUpper(TVAPPPARAM uint32_t code);
+TVAPPAPI int32_t TV_UnicodeIsLower(TVAPPPARAM uint32_t code);
+TVAPPAPI int32_t TV_UnicodeIsLetter(TVAPPPARAM uint32_t code);
+TVAPPAPI uint32_t TV_StripUnicodeAccent(TVAPPPARAM uint32_t code);
+TVAPPAPI int32_t bsearchfunc_getnative(TVAPPPARAM const void *key, const void *entry);
+TVAPPAPI int32_t bsearchfunc_getcase(TVAPPPARAM const void *key, const void *entry);
+
 #endif

@@ -562,6 +562,7 @@ void freeapprecord(apphandle app) {
   for (List *AppRecord::*list : kLazyLists) OS_DestroyList(app->*list);
   if (!app->parent) {
     for (List *AppRecord::*list : kSharedLists) OS_DestroyList(app->*list);
+    ExitCharacterSets(app);
     closeDebugFile(app->debugfile);
     OS_FreeMemory(app->resourcesfolder);
   }
