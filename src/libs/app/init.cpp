@@ -94,7 +94,7 @@ void readConfiguration(apphandle app, int32_t argc, char **argv, const TagItem *
 
 // Everything after the resources: character sets, scripting, windows, menus.
 void startServices(apphandle app, const TagItem *tags) {
-  startup::loadCharacterSets(app);
+  InitCharacterSets(app);
   InitScripting(app);
   if (startup::registerWindowClasses(app)) startup::createParkingWindow(app);
   applyMenuBarAgain(app, tags);
@@ -151,7 +151,7 @@ void TV_AppCleanup(apphandle app) {
   if (app->menubar) startup::freeMenuBar(app);
   startup::releaseAppResources(app);
   ExitScripting(app);
-  startup::releaseCharacterSets(app);
+  ExitCharacterSets(app);
   startup::discardPostedMessages(app);
   TV_FreeAppMacro(app);
   startup::closeWindowClasses(app);

@@ -31,9 +31,6 @@ void measureHostDisplays(AppRecord &) {}
 // The resources (initapprsrc) will open the record's resource files and languages.
 bool openAppResources(apphandle, const TagItem *) { return true; }
 
-// The character sets (InitCharacterSets) will load the sets and choose the current one.
-void loadCharacterSets(apphandle) {}
-
 // The window layer (init_window_classes) will register the framework's view classes.
 bool registerWindowClasses(apphandle) { return true; }
 
@@ -73,9 +70,6 @@ void freeMenuBar(apphandle app) { app->menubar = nullptr; }
 
 // The resources (cleanupapprsrc) will release the record's resource files.
 void releaseAppResources(apphandle) {}
-
-// The character sets (ExitCharacterSets) will release the sets.
-void releaseCharacterSets(apphandle) {}
 
 // The event loop (clearpostedmsg) will free its own kinds of message with the queue.
 void discardPostedMessages(apphandle app) {

@@ -1,7 +1,7 @@
 // What start-up and clean-up need of areas of the framework that are not
-// built yet: the host layer and the toolkit, the resources, the character
-// sets, the module loader and the file handles. Each function does the least
-// that lets start-up go on, and is replaced here when its area exists.
+// built yet: the host layer and the toolkit, the resources, the module loader
+// and the file handles. Each function does the least that lets start-up go
+// on, and is replaced here when its area exists.
 #ifndef TALVENOR_APP_STARTUP_STUBS_H
 #define TALVENOR_APP_STARTUP_STUBS_H
 
@@ -20,7 +20,6 @@ void *openDebugFile(apphandle app);
 void installOutsideCommandHandlers(apphandle app);
 void measureHostDisplays(AppRecord &app);
 bool openAppResources(apphandle app, const TagItem *tags);
-void loadCharacterSets(apphandle app);
 bool registerWindowClasses(apphandle app);
 void createParkingWindow(apphandle app);
 void *openDefaultFont(apphandle app);
@@ -45,7 +44,6 @@ void closeDefaultFont(apphandle app);
 void freeToolbars(apphandle app);
 void freeMenuBar(apphandle app);
 void releaseAppResources(apphandle app);
-void releaseCharacterSets(apphandle app);
 void discardPostedMessages(apphandle app);
 void closeWindowClasses(apphandle app);
 void closeClipboard(apphandle app);

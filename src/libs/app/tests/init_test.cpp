@@ -87,6 +87,12 @@ TEST_F(StartUpTest, AnUnknownKeywordIsOpenedAsAFileAndSaidSo) {
   EXPECT_NE(said.find("DEBGU: not an argument keyword"), std::string::npos) << said;
 }
 
+TEST_F(StartUpTest, TheCharacterSetArgumentChoosesTheCurrentSet) {
+  ASSERT_NE(start({"CHARACTERSET=Windows"}), nullptr);
+  ASSERT_NE(app->currentcharset, nullptr);
+  EXPECT_EQ(app->currentcharset, TV_FindCharacterSet(app, "Windows"));
+}
+
 TEST_F(StartUpTest, AProgramWithoutANameIsUntitled) {
   Words words({});
   TV_SystemInit();
@@ -145,7 +151,7 @@ TEST_F(StartUpTest, TheVariableFormReportsDroppedPairsOnStandardOutput) {
 // and clean-up leaves nothing behind.
 TEST_F(StartUpTest, StartUpSurvivesAllocationFailure) {
   TV_SystemInit();
-  for (int32_t allowed = 0; allowed < 200; ++allowed) {
+  for (int32_t allowed = 0; allowed < 1000; ++allowed) {
     Words words({"DEBUG=1", "doc.vlm", "STARTUP=script.py a"});
     testing::internal::CaptureStdout();
     OS_TestFailAllocationsAfter(allowed);
