@@ -16,9 +16,8 @@ const AppArgDefault kArgumentDefaults[] = {
 
 int main(int argc, char **argv) {
   if (!TV_SystemInit()) return 1;
-  apphandle app = TV_AppInit(argc, argv, APPATTR_Name, "Vellumet5", APPATTR_Version, "5.0", APPATTR_Author,
-                             "Vellumet5", APPATTR_ArgKeywords, kArgumentKeywords, APPATTR_ArgDefaults,
-                             kArgumentDefaults, TAG_END);
+  apphandle app = TV_AppInit(argc, argv, APPATTR_Name, "Vellumet5", APPATTR_Version, "5.0", APPATTR_Author, "Vellumet5",
+                             APPATTR_ArgKeywords, kArgumentKeywords, APPATTR_ArgDefaults, kArgumentDefaults, TAG_END);
   if (!app) {
     TV_SystemCleanup();
     return 1;

@@ -16,9 +16,7 @@ constexpr uint32_t kHostSystemCode = 1011;
 constexpr char kDefaultName[] = "Untitled";
 
 // A number word of an argument; values outside 0 to 65535 are clamped.
-uint16_t wordNumber(const char *word) {
-  return static_cast<uint16_t>(std::clamp(OS_AtoI(word), 0, 0xFFFF));
-}
+uint16_t wordNumber(const char *word) { return static_cast<uint16_t>(std::clamp(OS_AtoI(word), 0, 0xFFFF)); }
 
 // A program that gives no name still gets one: settings files are named after it.
 void nameApplication(apphandle app) {
@@ -32,7 +30,8 @@ const AppArgDefault *argumentDefaults(const TagItem *tags) {
 
 // The menu bar could not be built before the resources were open.
 void applyMenuBarAgain(apphandle app, const TagItem *tags) {
-  if (const TagItem *item = OS_FindTagItem(APPATTR_MenuBar, tags)) TV_SetAppAttr(app, APPATTR_MenuBar, item->ti_Data, TAG_END);
+  if (const TagItem *item = OS_FindTagItem(APPATTR_MenuBar, tags))
+    TV_SetAppAttr(app, APPATTR_MenuBar, item->ti_Data, TAG_END);
 }
 
 // The record starts with the facts of a host without displays (800 by 600,

@@ -27,11 +27,10 @@ namespace {
 // RSRCDEFAULTTHEME and PYTHONLIBRARY are read too, so they are arguments on
 // the command line, not files to open.
 constexpr const char *kFrameworkKeywords[] = {
-    "RSRCFILE",     "RSRCLOCALE",      "RSRCEXPORT",       "RSRCTHEME",     "RSRCEXPORTTHEME",
-    "RSRCDEFAULTTHEME", "SCREENDPI",   "CHARACTERSET",     "SETTINGS",      "DEFAULTFONTSPEC",
-    "FILEFILTER",   "SETAPPFRAMESTATE", "REQUESTERCENTER", "OPENSCREENBEHIND", "SETCURSORFLASH",
-    "DEBUG",        "DEBUGFILE",       "DEBUGALERT",       "PORTNAME",      "PYTHONLIBRARY",
-    "STARTUP",      "CENTERONDCLIP",   "USEASLPATHREQ",    "CREATEFILEICON",
+    "RSRCFILE",        "RSRCLOCALE",       "RSRCEXPORT",     "RSRCTHEME",       "RSRCEXPORTTHEME", "RSRCDEFAULTTHEME",
+    "SCREENDPI",       "CHARACTERSET",     "SETTINGS",       "DEFAULTFONTSPEC", "FILEFILTER",      "SETAPPFRAMESTATE",
+    "REQUESTERCENTER", "OPENSCREENBEHIND", "SETCURSORFLASH", "DEBUG",           "DEBUGFILE",       "DEBUGALERT",
+    "PORTNAME",        "PYTHONLIBRARY",    "STARTUP",        "CENTERONDCLIP",   "USEASLPATHREQ",   "CREATEFILEICON",
 };
 
 constexpr AppArgDefault kFrameworkDefaults[] = {
@@ -300,7 +299,9 @@ int32_t TV_LoadSettings(apphandle app, const char *path) {
   return app && appendSettingsFile(app, app->arguments, path) ? 1 : 0;
 }
 
-int32_t TV_SaveSettings(apphandle app, const char *path) { return app ? saveSettingsFile(app, app->arguments, path) : 0; }
+int32_t TV_SaveSettings(apphandle app, const char *path) {
+  return app ? saveSettingsFile(app, app->arguments, path) : 0;
+}
 
 int32_t TV_LoadTempSettings(apphandle app, const char *path) {
   if (!app) return 0;

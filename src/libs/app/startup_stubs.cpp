@@ -44,8 +44,8 @@ void *openDefaultFont(apphandle) { return nullptr; }
 // open-file requests wait in the queue for it to deliver them.
 void postOpenFile(apphandle app, const char *path) {
   if (!app->postedmessages) return;
-  auto *message = static_cast<PostedAppMessage *>(
-      OS_CreateNode(sizeof(PostedAppMessage), NODEATTR_Name, path, TAG_END));
+  auto *message =
+      static_cast<PostedAppMessage *>(OS_CreateNode(sizeof(PostedAppMessage), NODEATTR_Name, path, TAG_END));
   if (!message) return;
   const auto name = OS_GetNodeAttr(message, NODEATTR_Name);
   if (!name) {  // the path could not be copied

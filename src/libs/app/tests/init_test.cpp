@@ -28,8 +28,8 @@ class StartUpTest : public SettingsFolder {
     Words vector(std::move(words));
     EXPECT_EQ(TV_SystemInit(), 1);
     testing::internal::CaptureStdout();
-    app = TV_AppInit(vector.argc(), vector.argv(), APPATTR_Name, name, APPATTR_Version, "5.0",
-                     APPATTR_ArgDefaults, kDefaults, TAG_END);
+    app = TV_AppInit(vector.argc(), vector.argv(), APPATTR_Name, name, APPATTR_Version, "5.0", APPATTR_ArgDefaults,
+                     kDefaults, TAG_END);
     said = testing::internal::GetCapturedStdout();
     return app;
   }
@@ -155,12 +155,12 @@ TEST_F(StartUpTest, StartUpSurvivesAllocationFailure) {
     Words words({"DEBUG=1", "doc.vlm", "STARTUP=script.py a"});
     testing::internal::CaptureStdout();
     OS_TestFailAllocationsAfter(allowed);
-    apphandle record = TV_AppInit(words.argc(), words.argv(), APPATTR_Name, "Low", APPATTR_ArgDefaults, kDefaults,
-                                  TAG_END);
+    apphandle record =
+        TV_AppInit(words.argc(), words.argv(), APPATTR_Name, "Low", APPATTR_ArgDefaults, kDefaults, TAG_END);
     apphandle child = TV_ModuleInit(record, APPATTR_Name, "Mod", TAG_END);
     OS_TestFailAllocationsAfter(-1);
-    const bool complete = child && filesToOpen(record) == std::vector<std::string>{"doc.vlm"} &&
-                          TV_GetAppArgData(child, "PORTNAME", 1);
+    const bool complete =
+        child && filesToOpen(record) == std::vector<std::string>{"doc.vlm"} && TV_GetAppArgData(child, "PORTNAME", 1);
     TV_ModuleCleanup(child);
     TV_AppCleanup(record);
     testing::internal::GetCapturedStdout();

@@ -23,7 +23,9 @@ class SettingsTest : public SettingsFolder {
     SettingsFolder::TearDown();
   }
 
-  void set(std::vector<const char *> words) { ASSERT_EQ(TV_SetAppArgCV(app, static_cast<int32_t>(words.size()), words.data()), 1); }
+  void set(std::vector<const char *> words) {
+    ASSERT_EQ(TV_SetAppArgCV(app, static_cast<int32_t>(words.size()), words.data()), 1);
+  }
 
   // Runs the command-line passes and returns what they wrote to the debug output.
   std::string handle(std::vector<std::string> words, const AppArgDefault *defaults = nullptr) {
@@ -229,7 +231,8 @@ TEST_F(SettingsTest, TheProgramFolderIsReadWhenThePreferencesFolderHasNoFile) {
   writeFile(preferencesFile("TestApp"), kHeader + "FROM preferences\n");
   EXPECT_EQ(TV_LoadSettings(app, nullptr), 1);
   EXPECT_EQ(argument(app, "FROM"), (Item{"FROM", "preferences"}));
-  EXPECT_EQ(readFile(path("program/TestApp.prefs")), kHeader + "FROM program\n") << "written to the preferences folder only";
+  EXPECT_EQ(readFile(path("program/TestApp.prefs")), kHeader + "FROM program\n")
+      << "written to the preferences folder only";
 
   writeFile(preferencesFile("TestApp"), "");
   EXPECT_EQ(TV_LoadSettings(app, nullptr), 1) << "a bad file there falls back to the program folder";
