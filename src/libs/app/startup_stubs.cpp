@@ -102,20 +102,3 @@ void releasePointerImages(apphandle) {}
 void removeOutsideCommandHandlers(apphandle) {}
 
 }  // namespace startup
-
-// The command engine defines these services; until it does, these weak
-// definitions stand in for them and give way to its own when it is linked.
-
-__attribute__((weak)) int32_t InitScripting(apphandle) { return 0; }
-
-__attribute__((weak)) void ExitScripting(apphandle) {}
-
-__attribute__((weak)) int32_t TV_PlayExternalMacro(apphandle, const char *, int32_t, char **) { return 0; }
-
-__attribute__((weak)) void destroycmdresult(apphandle app) {
-  if (!app) return;
-  app->resultkind = 0;
-  app->cmdresult = 0;
-}
-
-__attribute__((weak)) void clearmacrovarlist(List *list) { OS_ClearList(list); }

@@ -42,7 +42,7 @@ class AppRecordTest : public testing::Test {
   void SetUp() override { ASSERT_NE(app, nullptr); }
   void TearDown() override { freeapprecord(app); }
 
-  void addRecordedCommand() { OS_AddNodeTail(app->recordedmacro, OS_CreateNodeA(0, nullptr)); }
+  void addRecordedCommand() { ASSERT_EQ(TV_RecordCmd(TV_BeginCmd(app, "RECORDED")), 1); }
 
   apphandle app = createapprecord();
 };
