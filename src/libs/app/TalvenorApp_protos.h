@@ -232,4 +232,64 @@ TVAPPAPI int32_t TV_GetNumL(TVAPPPARAM const uint8_t **cursor, int32_t *remainin
 TVAPPAPI int32_t TV_GetNumW(TVAPPPARAM const uint8_t **cursor, int32_t *remaining, int16_t *value);
 TVAPPAPI int32_t TV_GetNumB(TVAPPPARAM const uint8_t **cursor, int32_t *remaining, uint8_t *value);
 
+
+/* file handles */
+TVAPPAPI struct FileHandle *TV_OpenFileA(TVAPPPARAM apphandle app, const char *path, int32_t mode, const struct TagItem *tags);
+TVAPPAPIV struct FileHandle *TV_OpenFile(TVAPPPARAM apphandle app, const char *path, int32_t mode, ...);
+TVAPPAPI struct FileHandle *TV_OpenSubFile(TVAPPPARAM struct FileHandle *file);
+TVAPPAPI struct FileHandle *TV_OpenStreamA(TVAPPPARAM apphandle app, const char *name, int32_t mode, struct FileHandle *file, const struct TagItem *tags);
+TVAPPAPIV struct FileHandle *TV_OpenStream(TVAPPPARAM apphandle app, const char *name, int32_t mode, struct FileHandle *file, ...);
+TVAPPAPI struct FileHandle *TV_OpenMHandleFileA(TVAPPPARAM apphandle app, MHandle handle, int32_t mode, const struct TagItem *tags);
+TVAPPAPIV struct FileHandle *TV_OpenMHandleFile(TVAPPPARAM apphandle app, MHandle handle, int32_t mode, ...);
+TVAPPAPI struct FileHandle *TV_OpenMemoryFileA(TVAPPPARAM apphandle app, void *address, int32_t mode, const struct TagItem *tags);
+TVAPPAPIV struct FileHandle *TV_OpenMemoryFile(TVAPPPARAM apphandle app, void *address, int32_t mode, ...);
+TVAPPAPI struct FileHandle *TV_OpenClipboard(TVAPPPARAM apphandle app, int32_t flavour, int32_t mode);
+TVAPPAPI int32_t TV_ReadFileV(TVAPPPARAM struct FileHandle *file, void *buffer, uint32_t length, uint32_t *count);
+TVAPPAPI int32_t TV_ReadFile(TVAPPPARAM struct FileHandle *file, void *buffer, uint32_t length);
+TVAPPAPI int32_t TV_WriteFile(TVAPPPARAM struct FileHandle *file, const void *buffer, uint32_t length);
+TVAPPAPI int32_t TV_SeekFile(TVAPPPARAM struct FileHandle *file, int32_t offset, int32_t mode);
+TVAPPAPI uint32_t TV_GetFilePos(TVAPPPARAM struct FileHandle *file);
+TVAPPAPI uint32_t TV_GetFileSizeFH(TVAPPPARAM struct FileHandle *file);
+TVAPPAPI int32_t TV_FlushFile(TVAPPPARAM struct FileHandle *file);
+TVAPPAPI int32_t TV_GetExFileInfoFH(TVAPPPARAM struct FileHandle *file, struct FileInfo *info);
+TVAPPAPI void TV_CloseFile(TVAPPPARAM struct FileHandle *file);
+TVAPPAPI uintptr_t TV_GetFileHandleAttr(TVAPPPARAM struct FileHandle *file, uint32_t tag);
+TVAPPAPI void TV_SetFileHandleAttrA(TVAPPPARAM struct FileHandle *file, const struct TagItem *tags);
+TVAPPAPIV void TV_SetFileHandleAttr(TVAPPPARAM struct FileHandle *file, ...);
+TVAPPAPI char *TV_CreatePath(TVAPPPARAM apphandle app, const char *folder, const char *name);
+TVAPPAPI char *TV_MakePathAH(TVAPPPARAM apphandle app, const char *folder, const char *name, char *out, int32_t outsize);
+TVAPPAPI char *TV_MakePath(TVAPPPARAM const char *folder, const char *name, char *out, int32_t outsize);
+TVAPPAPI char *createspecialpath(TVAPPPARAM apphandle app, const char *folder);
+TVAPPAPI void TV_FreePath(TVAPPPARAM char *path);
+TVAPPAPI char *TV_DuplicatePath(TVAPPPARAM apphandle app, const char *path);
+TVAPPAPI char *TV_CreatePathFromString(TVAPPPARAM apphandle app, const char *text);
+TVAPPAPI char *TV_CreateStringFromPath(TVAPPPARAM apphandle app, const char *path);
+TVAPPAPI char *TV_CreateFileName(TVAPPPARAM apphandle app, const char *path);
+TVAPPAPI char *TV_CreateFilePath(TVAPPPARAM apphandle app, const char *path);
+TVAPPAPI char *TV_GetFileName(TVAPPPARAM const char *path, char *out, int32_t outsize);
+TVAPPAPI char *TV_GetFilePath(TVAPPPARAM const char *path, char *out, int32_t outsize);
+TVAPPAPI char *TV_CreatePathDisplayString(TVAPPPARAM apphandle app, const char *path);
+TVAPPAPI int32_t TV_CreateFolder(TVAPPPARAM apphandle app, const char *folder);
+TVAPPAPI int32_t makeprefpath(TVAPPPARAM apphandle app);
+TVAPPAPI int32_t gettalvenorfolder(TVAPPPARAM apphandle app, char *out, int32_t outsize);
+TVAPPAPI struct OSDirScan *TV_BeginExamine(TVAPPPARAM apphandle app, const char *folder);
+TVAPPAPI struct FileInfo *TV_ExamineFirstFile(TVAPPPARAM struct OSDirScan *scan);
+TVAPPAPI struct FileInfo *TV_ExamineNextFile(TVAPPPARAM struct OSDirScan *scan);
+TVAPPAPI void TV_EndExamine(TVAPPPARAM struct OSDirScan *scan);
+TVAPPAPI int32_t TV_DoesFileExist(TVAPPPARAM apphandle app, const char *path);
+TVAPPAPI uint32_t TV_GetFileSize(TVAPPPARAM apphandle app, const char *path);
+TVAPPAPI int32_t TV_GetExFileInfo(TVAPPPARAM apphandle app, const char *path, struct FileInfo *info);
+TVAPPAPI int32_t TV_DeleteFile(TVAPPPARAM apphandle app, const char *path);
+TVAPPAPI int32_t TV_RenameFile(TVAPPPARAM apphandle app, const char *path, const char *newpath);
+TVAPPAPI int32_t TV_CopyFile(TVAPPPARAM apphandle app, const char *newpath, const char *path);
+TVAPPAPI int32_t TV_LockFile(TVAPPPARAM apphandle app, const char *path, int32_t mode);
+TVAPPAPI void TV_UnlockFile(TVAPPPARAM apphandle app, int32_t lock);
+TVAPPAPI struct FileWatch *TV_StartFileNotifyA(TVAPPPARAM apphandle app, const char *path, uintptr_t userdata, const struct TagItem *tags);
+TVAPPAPIV struct FileWatch *TV_StartFileNotify(TVAPPPARAM apphandle app, const char *path, uintptr_t userdata, ...);
+TVAPPAPI void TV_SetFileNotifyAttrA(TVAPPPARAM struct FileWatch *watch, const struct TagItem *tags);
+TVAPPAPIV void TV_SetFileNotifyAttr(TVAPPPARAM struct FileWatch *watch, ...);
+TVAPPAPI uintptr_t TV_GetFileNotifyAttr(TVAPPPARAM struct FileWatch *watch, uint32_t tag);
+TVAPPAPI void TV_EndFileNotify(TVAPPPARAM struct FileWatch *watch);
+TVAPPAPI void TV_CheckFileNotify(TVAPPPARAM apphandle app);
+
 #endif
