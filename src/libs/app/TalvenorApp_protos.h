@@ -292,4 +292,14 @@ TVAPPAPI uintptr_t TV_GetFileNotifyAttr(TVAPPPARAM struct FileWatch *watch, uint
 TVAPPAPI void TV_EndFileNotify(TVAPPPARAM struct FileWatch *watch);
 TVAPPAPI void TV_CheckFileNotify(TVAPPPARAM apphandle app);
 
+/* stacks */
+TVAPPAPI struct Stack *TV_CreateStack(TVAPPPARAM apphandle app, uint32_t itemsize);
+TVAPPAPI int32_t TV_PushStack(TVAPPPARAM struct Stack *stack, const void *item);
+TVAPPAPI int32_t TV_PopStack(TVAPPPARAM struct Stack *stack, void *out);
+TVAPPAPI void *TV_GetCurrentStack(TVAPPPARAM struct Stack *stack);
+TVAPPAPI int32_t TV_GetStackByIndex(TVAPPPARAM struct Stack *stack, uint32_t index, void *out);
+TVAPPAPI uint32_t TV_GetStackCount(TVAPPPARAM struct Stack *stack);
+TVAPPAPI struct Stack *TV_ClearStack(TVAPPPARAM struct Stack *stack);
+TVAPPAPI void TV_FreeStack(TVAPPPARAM struct Stack *stack);
+
 #endif
