@@ -292,6 +292,23 @@ TVAPPAPI uintptr_t TV_GetFileNotifyAttr(TVAPPPARAM struct FileWatch *watch, uint
 TVAPPAPI void TV_EndFileNotify(TVAPPPARAM struct FileWatch *watch);
 TVAPPAPI void TV_CheckFileNotify(TVAPPPARAM apphandle app);
 
+/* IFF writer */
+TVAPPAPI struct IFFWriter *TV_BeginIFFSave(TVAPPPARAM apphandle app, struct FileHandle *file);
+TVAPPAPI uint32_t TV_EndIFFSave(TVAPPPARAM struct IFFWriter *writer);
+TVAPPAPI int32_t TV_BeginIFFPart(TVAPPPARAM struct IFFWriter *writer, uint16_t kind, uint32_t id);
+TVAPPAPI int32_t TV_EndIFFPart(TVAPPPARAM struct IFFWriter *writer);
+TVAPPAPI int32_t TV_BeginFORM(TVAPPPARAM struct IFFWriter *writer, uint32_t type);
+TVAPPAPI int32_t TV_BeginLIST(TVAPPPARAM struct IFFWriter *writer, uint32_t type);
+TVAPPAPI int32_t TV_BeginCHUNK(TVAPPPARAM struct IFFWriter *writer, uint32_t id);
+TVAPPAPI int32_t TV_BeginPUNK(TVAPPPARAM struct IFFWriter *writer, uint16_t id);
+TVAPPAPI int32_t TV_EndFORM(TVAPPPARAM struct IFFWriter *writer);
+TVAPPAPI int32_t TV_EndLIST(TVAPPPARAM struct IFFWriter *writer);
+TVAPPAPI int32_t TV_EndCHUNK(TVAPPPARAM struct IFFWriter *writer);
+TVAPPAPI int32_t TV_EndPUNK(TVAPPPARAM struct IFFWriter *writer);
+TVAPPAPI int32_t TV_WriteDATA(TVAPPPARAM struct IFFWriter *writer, const void *data, uint32_t length);
+TVAPPAPI int32_t TV_WriteIFFData(TVAPPPARAM struct IFFWriter *writer, const void *data, uint32_t length);
+TVAPPAPI int32_t TV_WroteDATA(TVAPPPARAM struct IFFWriter *writer, uint32_t length);
+
 /* stacks */
 TVAPPAPI struct Stack *TV_CreateStack(TVAPPPARAM apphandle app, uint32_t itemsize);
 TVAPPAPI int32_t TV_PushStack(TVAPPPARAM struct Stack *stack, const void *item);
