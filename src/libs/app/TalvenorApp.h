@@ -533,6 +533,184 @@ struct CharacterSetTable {
   CSetEndFunc endtounicode;
 };
 
+/* --------------------------------------------------------- file handles */
+
+/* Kinds of FileHandle. A handle's kind decides how its operations are done;
+ * a caller never needs to know it. */
+#define FH_DISK 0      /* a disk file; object is its OSFile */
+#define FH_VIEW 1      /* a view into another handle; object is that parent */
+#define FH_STREAM 2    /* a stream served by a stream plug-in; object is the stream */
+#define FH_MHANDLE 3   /* a memory handle of the caller's */
+#define FH_MEMORY 4    /* a memory block of the caller's */
+#define FH_CLIPBOARD 5 /* one data flavour of the clipboard */
+#define FH_KINDS 6
+
+/* Open modes and seek modes are those of OS_OpenFileA and OS_SeekFile
+ * (OSFILE_MODE_ and OSFILE_SEEK_). */
+
+/* Tags of TV_OpenMHandleFileA and TV_OpenMemoryFileA. */
+#define FHOPEN_Length (TAG_USER + 0x07)   /* the data length; 0 when absent */
+#define FHOPEN_Capacity (TAG_USER + 0x08) /* memory blocks: the bytes that may be written; 0 (none) when absent */
+
+/* Attributes of TV_GetFileHandleAttr and TV_SetFileHandleAttrA. */
+#define FHATTR_App (TAG_USER + 0x01)
+#define FHATTR_UserData (TAG_USER + 0x02)
+
+/* A memory handle written past its end grows to the next multiple of this. */
+#define FH_MHANDLEGROWTH 4096
+
+/* A stream module's name: 31 bytes and the zero; longer names are refused. */
+#define FH_STREAMNAMESIZE 32
+
+struct FileHandleView {
+  uint32_t start; /* the parent's position when the view was opened */
+};
+
+struct FileHandleStream {
+  char module[FH_STREAMNAMESIZE];
+};
+
+/* Memory handles and memory blocks. */
+struct FileHandleMemory {
+  union {
+    MHandle handle;   /* FH_MHANDLE */
+    uint8_t *address; /* FH_MEMORY */
+  };
+  uint32_t capacity; /* handle: the size it was last grown to, 0 until then; block: the bytes that may be written */
+  uint32_t length;   /* of the data */
+  uint32_t position;
+};
+
+struct FileHandleClipboard {
+  uint16_t flavour;
+  const char *type; /* the flavour's type identifier */
+  void *data;       /* the host layer's byte buffer */
+  uint32_t length;
+  uint32_t position;
+};
+
+/* An open file handle: allocated by the opening function, freed by
+ * TV_CloseFile. A disk handle owns its OSFile and a stream handle its
+ * stream; a view owns nothing (its parent stays open while it is used);
+ * memory handles and blocks stay the caller's. */
+struct FileHandle {
+  uint16_t kind;     /* FH_ */
+  uint16_t mode;     /* the open mode */
+  apphandle app;     /* FHATTR_App: whose services the handle uses */
+  uint32_t userdata; /* FHATTR_UserData */
+  void *object;      /* the OSFile, the parent FileHandle or the stream; NULL for the other kinds */
+  union {
+    struct FileHandleView view;
+    struct FileHandleStream stream;
+    struct FileHandleMemory memory;
+    struct FileHandleClipboard clipboard;
+  };
+};
+
+/* Special folders: wherever a function takes a folder, it takes a path text
+ * or one of these ids, negative numbers passed in place of the text. Any
+ * id not listed here names no folder. A path text that begins with '~'
+ * stands for the user's home folder followed by the rest of the text. */
+#define TV_FOLDER(id) ((const char *)(intptr_t)(id))
+#define FOLDER_NONE TV_FOLDER(0)            /* the empty path */
+#define FOLDER_FILTERS TV_FOLDER(-1)        /* <resources>/Filters */
+#define FOLDER_ENGINES TV_FOLDER(-2)        /* <resources>/Engines */
+#define FOLDER_EFFECTS TV_FOLDER(-3)        /* <resources>/Effects */
+#define FOLDER_PRINTERS TV_FOLDER(-4)       /* <resources>/Printers */
+#define FOLDER_SPECIAL TV_FOLDER(-5)        /* <resources>/Special */
+#define FOLDER_COLORS TV_FOLDER(-6)         /* <resources>/Colors */
+#define FOLDER_CSETS TV_FOLDER(-7)          /* <resources>/CSets */
+#define FOLDER_LIBRARIES TV_FOLDER(-8)      /* the application's program folder; "./" without an application */
+#define FOLDER_PROFILES TV_FOLDER(-9)       /* <resources>/Profiles */
+#define FOLDER_FILEICONS TV_FOLDER(-10)     /* <resources>/FileIcons */
+#define FOLDER_RESOURCES TV_FOLDER(-20)     /* the resources folder itself */
+#define FOLDER_APPLICATION TV_FOLDER(-21)   /* the application's program folder; "./" without an application */
+#define FOLDER_MODULE TV_FOLDER(-22)        /* the program folder of the record given itself; "./" without one */
+#define FOLDER_HOME TV_FOLDER(-23)          /* $HOME */
+#define FOLDER_PREFERENCES TV_FOLDER(-24)   /* $XDG_CONFIG_HOME/<AppName>, by default ~/.config/<AppName> */
+#define FOLDER_TEMPORARY TV_FOLDER(-25)     /* a private folder of the process (mode 0700), removed at exit */
+#define FOLDER_HELP TV_FOLDER(-26)          /* <resources>/Help */
+#define FOLDER_DICTIONARIES TV_FOLDER(-27)  /* <preferences>/Dictionaries */
+#define FOLDER_BORDERS TV_FOLDER(-28)       /* <preferences>/Borders */
+#define FOLDER_ENGINEBORDERS TV_FOLDER(-29) /* <resources>/Engines/Borders */
+#define FOLDER_DEFAULTS TV_FOLDER(-30)      /* <resources>/Defaults */
+#define FOLDER_USERCOLORS TV_FOLDER(-31)    /* <preferences>/Colors */
+#define FOLDER_SHAREDSUPPORT TV_FOLDER(-32) /* <resources>/SharedSupport */
+
+/* A folder resolves into a field of this size; a longer one is refused,
+ * never cut (a cut path names another folder). */
+#define FOLDER_PATHSIZE 512
+
+/* The field of TV_CreatePath, TV_CreateFileName and TV_CreateFilePath; a
+ * longer result is refused. */
+#define TV_PATHSIZE 1024
+
+/* Attributes of TV_GetFileNotifyAttr and TV_SetFileNotifyAttrA. */
+#define FNATTR_UserData (TAG_USER + 0x01)
+#define FNATTR_Path (TAG_USER + 0x02) /* read only */
+
+/* A file watch: the user bytes of a node of the application's watch list,
+ * named by the watched path, whose node user data is FNATTR_UserData. */
+struct FileWatch {
+  apphandle app;
+  struct FileInfo info; /* as last seen */
+};
+
+/* ------------------------------------------------------------ IFF writer */
+
+/* Four-character codes with the first character in the top byte; a PUNK's
+ * identifier has two. */
+#define IFF_ID(a, b, c, d) \
+  (((uint32_t)(uint8_t)(a) << 24) | ((uint32_t)(uint8_t)(b) << 16) | ((uint32_t)(uint8_t)(c) << 8) | (uint32_t)(uint8_t)(d))
+#define IFF_PUNKID(a, b) ((uint16_t)(((uint8_t)(a) << 8) | (uint8_t)(b)))
+
+/* Kinds of part. */
+#define IFFPART_ROOT 0 /* the whole file */
+#define IFFPART_FORM 1
+#define IFFPART_LIST 2
+#define IFFPART_CHUNK 5
+#define IFFPART_PUNK 6 /* 2-byte identifier and 2-byte size */
+
+/* The largest size a PUNK can record; a longer one is refused. */
+#define IFF_PUNKMAXSIZE 0xFFFF
+
+/* An open part: where its data begin in the file and how many bytes it
+ * counts so far. */
+struct IFFPart {
+  uint16_t kind; /* IFFPART_ */
+  uint32_t start;
+  uint32_t size;
+};
+
+/* The writer works on the caller's handle from its position 0 on; a writer
+ * nested inside another format is given a view. The handle must be
+ * seekable: each size is written back when its part ends. */
+struct IFFWriter {
+  apphandle app;
+  struct Stack *parts; /* IFFPart items, the root at the bottom */
+  struct FileHandle *file;
+};
+
+/* ---------------------------------------------------------------- stacks */
+
+/* A stack of fixed-size items copied in and out by value. Its buffer grows
+ * by STACK_GROWTH items when full and may move then: pointers into the
+ * stack are good only until the next push. */
+#define STACK_GROWTH 64
+
+struct Stack {
+  apphandle app;
+  uint8_t *buffer;
+  uint8_t *next;       /* the next free place */
+  uint8_t *current;    /* the top item; NULL when empty */
+  uint32_t count;      /* items */
+  uint32_t itemsize;
+  uint32_t buffersize; /* bytes */
+  uint32_t used;       /* bytes */
+  uint32_t free;       /* places */
+};
+
+
 #include "TalvenorApp_protos.h"
 
 #ifdef __cplusplus
@@ -544,6 +722,13 @@ struct CharacterSetTable {
 #define TV_AppInit(argc, argv, ...) (TV_AppInit)(argc, argv, TV_TAGWORDS(__VA_ARGS__))
 #define TV_ModuleInit(app, ...) (TV_ModuleInit)(app, TV_TAGWORDS(__VA_ARGS__))
 #define TV_SetCSetConvAttr(conv, ...) (TV_SetCSetConvAttr)(conv, TV_TAGWORDS(__VA_ARGS__))
+#define TV_OpenFile(app, path, mode, ...) (TV_OpenFile)(app, path, mode, TV_TAGWORDS(__VA_ARGS__))
+#define TV_OpenStream(app, name, mode, file, ...) (TV_OpenStream)(app, name, mode, file, TV_TAGWORDS(__VA_ARGS__))
+#define TV_OpenMHandleFile(app, handle, mode, ...) (TV_OpenMHandleFile)(app, handle, mode, TV_TAGWORDS(__VA_ARGS__))
+#define TV_OpenMemoryFile(app, address, mode, ...) (TV_OpenMemoryFile)(app, address, mode, TV_TAGWORDS(__VA_ARGS__))
+#define TV_SetFileHandleAttr(file, ...) (TV_SetFileHandleAttr)(file, TV_TAGWORDS(__VA_ARGS__))
+#define TV_StartFileNotify(app, path, userdata, ...) (TV_StartFileNotify)(app, path, userdata, TV_TAGWORDS(__VA_ARGS__))
+#define TV_SetFileNotifyAttr(watch, ...) (TV_SetFileNotifyAttr)(watch, TV_TAGWORDS(__VA_ARGS__))
 #endif
 
 #endif

@@ -360,4 +360,91 @@ TVAPPAPI uint32_t TV_StripUnicodeAccent(TVAPPPARAM uint32_t code);
 TVAPPAPI int32_t bsearchfunc_getnative(TVAPPPARAM const void *key, const void *entry);
 TVAPPAPI int32_t bsearchfunc_getcase(TVAPPPARAM const void *key, const void *entry);
 
+/* file handles */
+TVAPPAPI struct FileHandle *TV_OpenFileA(TVAPPPARAM apphandle app, const char *path, int32_t mode, const struct TagItem *tags);
+TVAPPAPIV struct FileHandle *TV_OpenFile(TVAPPPARAM apphandle app, const char *path, int32_t mode, ...);
+TVAPPAPI struct FileHandle *TV_OpenSubFile(TVAPPPARAM struct FileHandle *file);
+TVAPPAPI struct FileHandle *TV_OpenStreamA(TVAPPPARAM apphandle app, const char *name, int32_t mode, struct FileHandle *file, const struct TagItem *tags);
+TVAPPAPIV struct FileHandle *TV_OpenStream(TVAPPPARAM apphandle app, const char *name, int32_t mode, struct FileHandle *file, ...);
+TVAPPAPI struct FileHandle *TV_OpenMHandleFileA(TVAPPPARAM apphandle app, MHandle handle, int32_t mode, const struct TagItem *tags);
+TVAPPAPIV struct FileHandle *TV_OpenMHandleFile(TVAPPPARAM apphandle app, MHandle handle, int32_t mode, ...);
+TVAPPAPI struct FileHandle *TV_OpenMemoryFileA(TVAPPPARAM apphandle app, void *address, int32_t mode, const struct TagItem *tags);
+TVAPPAPIV struct FileHandle *TV_OpenMemoryFile(TVAPPPARAM apphandle app, void *address, int32_t mode, ...);
+TVAPPAPI struct FileHandle *TV_OpenClipboard(TVAPPPARAM apphandle app, int32_t flavour, int32_t mode);
+TVAPPAPI int32_t TV_ReadFileV(TVAPPPARAM struct FileHandle *file, void *buffer, uint32_t length, uint32_t *count);
+TVAPPAPI int32_t TV_ReadFile(TVAPPPARAM struct FileHandle *file, void *buffer, uint32_t length);
+TVAPPAPI int32_t TV_WriteFile(TVAPPPARAM struct FileHandle *file, const void *buffer, uint32_t length);
+TVAPPAPI int32_t TV_SeekFile(TVAPPPARAM struct FileHandle *file, int32_t offset, int32_t mode);
+TVAPPAPI uint32_t TV_GetFilePos(TVAPPPARAM struct FileHandle *file);
+TVAPPAPI uint32_t TV_GetFileSizeFH(TVAPPPARAM struct FileHandle *file);
+TVAPPAPI int32_t TV_FlushFile(TVAPPPARAM struct FileHandle *file);
+TVAPPAPI int32_t TV_GetExFileInfoFH(TVAPPPARAM struct FileHandle *file, struct FileInfo *info);
+TVAPPAPI void TV_CloseFile(TVAPPPARAM struct FileHandle *file);
+TVAPPAPI uintptr_t TV_GetFileHandleAttr(TVAPPPARAM struct FileHandle *file, uint32_t tag);
+TVAPPAPI void TV_SetFileHandleAttrA(TVAPPPARAM struct FileHandle *file, const struct TagItem *tags);
+TVAPPAPIV void TV_SetFileHandleAttr(TVAPPPARAM struct FileHandle *file, ...);
+TVAPPAPI char *TV_CreatePath(TVAPPPARAM apphandle app, const char *folder, const char *name);
+TVAPPAPI char *TV_MakePathAH(TVAPPPARAM apphandle app, const char *folder, const char *name, char *out, int32_t outsize);
+TVAPPAPI char *TV_MakePath(TVAPPPARAM const char *folder, const char *name, char *out, int32_t outsize);
+TVAPPAPI char *createspecialpath(TVAPPPARAM apphandle app, const char *folder);
+TVAPPAPI void TV_FreePath(TVAPPPARAM char *path);
+TVAPPAPI char *TV_DuplicatePath(TVAPPPARAM apphandle app, const char *path);
+TVAPPAPI char *TV_CreatePathFromString(TVAPPPARAM apphandle app, const char *text);
+TVAPPAPI char *TV_CreateStringFromPath(TVAPPPARAM apphandle app, const char *path);
+TVAPPAPI char *TV_CreateFileName(TVAPPPARAM apphandle app, const char *path);
+TVAPPAPI char *TV_CreateFilePath(TVAPPPARAM apphandle app, const char *path);
+TVAPPAPI char *TV_GetFileName(TVAPPPARAM const char *path, char *out, int32_t outsize);
+TVAPPAPI char *TV_GetFilePath(TVAPPPARAM const char *path, char *out, int32_t outsize);
+TVAPPAPI char *TV_CreatePathDisplayString(TVAPPPARAM apphandle app, const char *path);
+TVAPPAPI int32_t TV_CreateFolder(TVAPPPARAM apphandle app, const char *folder);
+TVAPPAPI int32_t makeprefpath(TVAPPPARAM apphandle app);
+TVAPPAPI int32_t gettalvenorfolder(TVAPPPARAM apphandle app, char *out, int32_t outsize);
+TVAPPAPI struct OSDirScan *TV_BeginExamine(TVAPPPARAM apphandle app, const char *folder);
+TVAPPAPI struct FileInfo *TV_ExamineFirstFile(TVAPPPARAM struct OSDirScan *scan);
+TVAPPAPI struct FileInfo *TV_ExamineNextFile(TVAPPPARAM struct OSDirScan *scan);
+TVAPPAPI void TV_EndExamine(TVAPPPARAM struct OSDirScan *scan);
+TVAPPAPI int32_t TV_DoesFileExist(TVAPPPARAM apphandle app, const char *path);
+TVAPPAPI uint32_t TV_GetFileSize(TVAPPPARAM apphandle app, const char *path);
+TVAPPAPI int32_t TV_GetExFileInfo(TVAPPPARAM apphandle app, const char *path, struct FileInfo *info);
+TVAPPAPI int32_t TV_DeleteFile(TVAPPPARAM apphandle app, const char *path);
+TVAPPAPI int32_t TV_RenameFile(TVAPPPARAM apphandle app, const char *path, const char *newpath);
+TVAPPAPI int32_t TV_CopyFile(TVAPPPARAM apphandle app, const char *newpath, const char *path);
+TVAPPAPI int32_t TV_LockFile(TVAPPPARAM apphandle app, const char *path, int32_t mode);
+TVAPPAPI void TV_UnlockFile(TVAPPPARAM apphandle app, int32_t lock);
+TVAPPAPI struct FileWatch *TV_StartFileNotifyA(TVAPPPARAM apphandle app, const char *path, uintptr_t userdata, const struct TagItem *tags);
+TVAPPAPIV struct FileWatch *TV_StartFileNotify(TVAPPPARAM apphandle app, const char *path, uintptr_t userdata, ...);
+TVAPPAPI void TV_SetFileNotifyAttrA(TVAPPPARAM struct FileWatch *watch, const struct TagItem *tags);
+TVAPPAPIV void TV_SetFileNotifyAttr(TVAPPPARAM struct FileWatch *watch, ...);
+TVAPPAPI uintptr_t TV_GetFileNotifyAttr(TVAPPPARAM struct FileWatch *watch, uint32_t tag);
+TVAPPAPI void TV_EndFileNotify(TVAPPPARAM struct FileWatch *watch);
+TVAPPAPI void TV_CheckFileNotify(TVAPPPARAM apphandle app);
+
+/* IFF writer */
+TVAPPAPI struct IFFWriter *TV_BeginIFFSave(TVAPPPARAM apphandle app, struct FileHandle *file);
+TVAPPAPI uint32_t TV_EndIFFSave(TVAPPPARAM struct IFFWriter *writer);
+TVAPPAPI int32_t TV_BeginIFFPart(TVAPPPARAM struct IFFWriter *writer, uint16_t kind, uint32_t id);
+TVAPPAPI int32_t TV_EndIFFPart(TVAPPPARAM struct IFFWriter *writer);
+TVAPPAPI int32_t TV_BeginFORM(TVAPPPARAM struct IFFWriter *writer, uint32_t type);
+TVAPPAPI int32_t TV_BeginLIST(TVAPPPARAM struct IFFWriter *writer, uint32_t type);
+TVAPPAPI int32_t TV_BeginCHUNK(TVAPPPARAM struct IFFWriter *writer, uint32_t id);
+TVAPPAPI int32_t TV_BeginPUNK(TVAPPPARAM struct IFFWriter *writer, uint16_t id);
+TVAPPAPI int32_t TV_EndFORM(TVAPPPARAM struct IFFWriter *writer);
+TVAPPAPI int32_t TV_EndLIST(TVAPPPARAM struct IFFWriter *writer);
+TVAPPAPI int32_t TV_EndCHUNK(TVAPPPARAM struct IFFWriter *writer);
+TVAPPAPI int32_t TV_EndPUNK(TVAPPPARAM struct IFFWriter *writer);
+TVAPPAPI int32_t TV_WriteDATA(TVAPPPARAM struct IFFWriter *writer, const void *data, uint32_t length);
+TVAPPAPI int32_t TV_WriteIFFData(TVAPPPARAM struct IFFWriter *writer, const void *data, uint32_t length);
+TVAPPAPI int32_t TV_WroteDATA(TVAPPPARAM struct IFFWriter *writer, uint32_t length);
+
+/* stacks */
+TVAPPAPI struct Stack *TV_CreateStack(TVAPPPARAM apphandle app, uint32_t itemsize);
+TVAPPAPI int32_t TV_PushStack(TVAPPPARAM struct Stack *stack, const void *item);
+TVAPPAPI int32_t TV_PopStack(TVAPPPARAM struct Stack *stack, void *out);
+TVAPPAPI void *TV_GetCurrentStack(TVAPPPARAM struct Stack *stack);
+TVAPPAPI int32_t TV_GetStackByIndex(TVAPPPARAM struct Stack *stack, uint32_t index, void *out);
+TVAPPAPI uint32_t TV_GetStackCount(TVAPPPARAM struct Stack *stack);
+TVAPPAPI struct Stack *TV_ClearStack(TVAPPPARAM struct Stack *stack);
+TVAPPAPI void TV_FreeStack(TVAPPPARAM struct Stack *stack);
+
+
 #endif

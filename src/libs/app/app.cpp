@@ -50,12 +50,6 @@ bool parseLanguageText(const char *, uint32_t *) { return false; }
 // The resources' language texts will write the language text of a code.
 bool languageText(uint32_t, std::span<char>) { return false; }
 
-// The file layer's special folders will resolve the ids other than 0.
-std::optional<std::string_view> specialFolderPath(apphandle, int32_t id) {
-  if (id == 0) return std::string_view();
-  return std::nullopt;
-}
-
 // The resources and the menu layer will read, build and install the menu bar.
 bool buildMenuBar(apphandle, uint16_t) { return true; }
 
@@ -79,11 +73,11 @@ bool hostOpenHelp(const char *, const char *, const char *) { return true; }
 // The host layer will sound the alert.
 void hostBeep() {}
 
-// The file handles (TV_WriteFile) will write to the debug file.
-void writeDebugFile(void *, std::string_view) {}
+void writeDebugFile(void *file, std::string_view text) {
+  TV_WriteFile(static_cast<FileHandle *>(file), text.data(), static_cast<uint32_t>(text.size()));
+}
 
-// The file handles (TV_CloseFile) will close the debug file.
-void closeDebugFile(void *) {}
+void closeDebugFile(void *file) { TV_CloseFile(static_cast<FileHandle *>(file)); }
 
 // The requesters (TV_AlertRequesterA, type 1, button "Ok") will show debug alerts.
 void showDebugAlert(apphandle, std::string_view) {}
@@ -150,12 +144,13 @@ bool joinPath(std::span<char> out, std::string_view folder, std::string_view nam
 }
 
 // A folder word of an attribute: a special folder id (a small number of 0 or
-// below) or a path text.
-std::optional<std::string_view> folderPath(apphandle app, uintptr_t folder) {
+// below, which may come as a 32-bit value) or a path text.
+bool folderPath(apphandle app, uintptr_t folder, std::span<char> out) {
   const auto id = static_cast<int32_t>(folder);
   const auto high = static_cast<uint64_t>(folder) >> 32;
-  if (id <= 0 && id >= -32 && (high == 0 || high == 0xFFFFFFFF)) return specialFolderPath(app, id);
-  return std::string_view(reinterpret_cast<const char *>(folder));
+  const bool isId = id <= 0 && id >= -32 && (high == 0 || high == 0xFFFFFFFF);
+  const char *word = isId ? TV_FOLDER(id) : reinterpret_cast<const char *>(folder);
+  return TV_MakePathAH(app, word, nullptr, out.data(), static_cast<int32_t>(out.size())) != nullptr;
 }
 
 // The path below the resources folder, or the path itself when it lies elsewhere.
@@ -366,11 +361,13 @@ void setRecording(AppRecord &app, bool on) {
 }
 
 void setHelpFolder(AppRecord &app, uintptr_t folder) {
-  if (auto path = folderPath(&app, folder)) storePath(app.helpfolder, belowResources(app, *path));
+  char path[FOLDER_PATHSIZE];
+  if (folderPath(&app, folder, path)) storePath(app.helpfolder, belowResources(app, path));
 }
 
 void setProgramFolder(AppRecord &app, uintptr_t folder) {
-  if (auto path = folderPath(&app, folder)) storePath(app.programfolder, *path);
+  char path[FOLDER_PATHSIZE];
+  if (folderPath(&app, folder, path)) storePath(app.programfolder, path);
 }
 
 // The record's font names become a copy {name, user data} of the list.
