@@ -12,8 +12,9 @@ function(talvenor_library target output)
 endfunction()
 
 # talvenor_tests(<name> LINK libs...)
-# One GoogleTest binary from every .cpp in the component's tests/ folder;
-# each test case becomes a CTest test.
+# One GoogleTest binary from every .cpp in the component's tests/ folder,
+# run as one CTest test: a process per test case would spend more time
+# starting the sanitizers than testing. Pick cases with --gtest_filter.
 function(talvenor_tests name)
   if(NOT TALVENOR_TESTS)
     return()
@@ -24,6 +25,6 @@ function(talvenor_tests name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_LINK} GTest::gtest GTest::gtest_main GTest::gmock)
   set_target_properties(${name} PROPERTIES BUILD_RPATH "${TALVENOR_RUN_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "TALVENOR_RESOURCES=${TALVENOR_RUN_DIR}")
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "TALVENOR_RESOURCES=${TALVENOR_RUN_DIR}")
 endfunction()

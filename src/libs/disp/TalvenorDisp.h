@@ -424,12 +424,12 @@ struct TVD_Output {
   struct TVD_Path *devicepath;  /* through the current transform */
   struct TVD_Path *documentpath;/* in the caller's coordinates */
   struct TVD_Path *oldpath;     /* the device path in the 32-bit layout */
-  void *rasterstack;            /* Stack of clip rasters */
-  void *transformstack;         /* Stack of saved transforms */
+  struct Stack *rasterstack;    /* clip rasters (void *) saved by clip nesting */
+  struct Stack *transformstack; /* saved transforms (TM2D *), owned */
   TM2D *transform;              /* document to device */
   TM2D *basetransform;          /* the initial transform */
   void *progress;               /* progress requester or NULL */
-  void *file;                   /* FileHandle: the EPS file or the spool file */
+  struct FileHandle *file;      /* the EPS file (the caller's) or the spool file */
   int32_t gsavedepth;
   const char *drivername;
   struct TagItem *drivercall;   /* driver-call block; fixed pairs first */

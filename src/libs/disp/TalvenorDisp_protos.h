@@ -81,7 +81,7 @@ TVDISPAPI void cleanupcolors(TVDISPPARAM struct TVD_Display *display);
 TVDISPAPI int32_t initcolors_output(TVDISPPARAM struct TVD_Output *output);
 TVDISPAPI void cleanupcolors_output(TVDISPPARAM struct TVD_Output *output);
 TVDISPAPI struct _cms_io_handler *tvd_cmsOpenIOhandlerFromFile(TVDISPPARAM struct _cmsContext_struct *context, const char *path, const char *mode);
-TVDISPAPI struct _cms_io_handler *tvd_cmsOpenIOhandlerFromStream(TVDISPPARAM struct _cmsContext_struct *context, struct OSFile *file);
+TVDISPAPI struct _cms_io_handler *tvd_cmsOpenIOhandlerFromStream(TVDISPPARAM struct _cmsContext_struct *context, struct FileHandle *file);
 TVDISPAPI int32_t tvd_cmsCloseIOhandler(TVDISPPARAM struct _cms_io_handler *handler);
 
 #endif

@@ -46,12 +46,15 @@ void signalFileError(cmsContext context, const char *format, Args... args) {
 
 // --------------------------------------------------------------- file handler
 
-OSFile *streamOf(cmsIOHANDLER *io) { return static_cast<OSFile *>(io->stream); }
+FileHandle *streamOf(cmsIOHANDLER *io) { return static_cast<FileHandle *>(io->stream); }
+
+// The application whose file functions a context uses.
+apphandle appOf(cmsContext context) { return static_cast<apphandle>(cmsGetContextUserData(context)); }
 
 cmsUInt32Number tvd_cmsFileRead(cmsIOHANDLER *io, void *buffer, cmsUInt32Number size, cmsUInt32Number count) {
   const uint64_t total = uint64_t(size) * count;
   uint32_t got = 0;
-  if (total > UINT32_MAX || !OS_ReadFileV(streamOf(io), buffer, static_cast<uint32_t>(total), &got) || got != total) {
+  if (total > UINT32_MAX || !TV_ReadFileV(streamOf(io), buffer, static_cast<uint32_t>(total), &got) || got != total) {
     signalFileError(io->ContextID, "Read error. Got %d bytes, block should be of %d bytes", static_cast<int>(got),
                     static_cast<int>(total));
     return 0;
@@ -60,7 +63,7 @@ cmsUInt32Number tvd_cmsFileRead(cmsIOHANDLER *io, void *buffer, cmsUInt32Number 
 }
 
 cmsBool tvd_cmsFileSeek(cmsIOHANDLER *io, cmsUInt32Number offset) {
-  if (offset > INT32_MAX || !OS_SeekFile(streamOf(io), static_cast<int32_t>(offset), OSFILE_SEEK_START)) {
+  if (offset > INT32_MAX || !TV_SeekFile(streamOf(io), static_cast<int32_t>(offset), OSFILE_SEEK_START)) {
     signalFileError(io->ContextID, "Seek error; probably corrupted file");
     return FALSE;
   }
@@ -68,26 +71,26 @@ cmsBool tvd_cmsFileSeek(cmsIOHANDLER *io, cmsUInt32Number offset) {
 }
 
 cmsBool tvd_cmsFileClose(cmsIOHANDLER *io) {
-  OS_CloseFile(streamOf(io));
+  TV_CloseFile(streamOf(io));
   _cmsFree(io->ContextID, io);
   return TRUE;
 }
 
-cmsUInt32Number tvd_cmsFileTell(cmsIOHANDLER *io) { return OS_GetFilePos(streamOf(io)); }
+cmsUInt32Number tvd_cmsFileTell(cmsIOHANDLER *io) { return TV_GetFilePos(streamOf(io)); }
 
 cmsBool tvd_cmsFileWrite(cmsIOHANDLER *io, cmsUInt32Number size, const void *data) {
   if (size == 0) return TRUE;
   io->UsedSpace += size;
-  return OS_WriteFile(streamOf(io), data, size);
+  return TV_WriteFile(streamOf(io), data, size);
 }
 
 // A handler over an open file, which it owns from here on. The colour
 // engine's path field is shorter than the system's paths; a longer path is
 // kept cut, as a name for its messages only.
-cmsIOHANDLER *makeHandler(cmsContext context, OSFile *file, uint32_t reportedSize, const char *path) {
+cmsIOHANDLER *makeHandler(cmsContext context, FileHandle *file, uint32_t reportedSize, const char *path) {
   auto *io = static_cast<cmsIOHANDLER *>(_cmsMallocZero(context, sizeof(cmsIOHANDLER)));
   if (!io) {
-    OS_CloseFile(file);
+    TV_CloseFile(file);
     return nullptr;
   }
   io->ContextID = context;
@@ -119,9 +122,10 @@ bool isPlainFileName(const char *name) {
 }
 
 cmsHPROFILE openProfileFile(const TVD_Display &display, const char *name) {
-  char path[kPathSize];
-  if (!isPlainFileName(name) || !specialFolderPath(display.app, kProfilesFolder, name, path)) return nullptr;
-  cmsIOHANDLER *io = tvd_cmsOpenIOhandlerFromFile(contextOf(display), path, "r");
+  if (!isPlainFileName(name)) return nullptr;
+  char *path = TV_CreatePath(display.app, FOLDER_PROFILES, name);
+  cmsIOHANDLER *io = path ? tvd_cmsOpenIOhandlerFromFile(contextOf(display), path, "r") : nullptr;
+  TV_FreePath(path);
   return io ? cmsOpenProfileFromIOhandlerTHR(contextOf(display), io) : nullptr;
 }
 
@@ -403,24 +407,27 @@ void cleanupcolors_output(TVD_Output *output) {
 
 cmsIOHANDLER *tvd_cmsOpenIOhandlerFromFile(cmsContext context, const char *path, const char *mode) {
   if (!path || !mode) return nullptr;
-  OSFile *file = nullptr;
+  FileHandle *file = nullptr;
+  apphandle app = appOf(context);
   switch (mode[0]) {
     case 'w':
-      if (!(file = OS_OpenFileA(path, OSFILE_MODE_CREATE, nullptr))) signalFileError(context, "Couldn't create '%s'", path);
+      file = TV_OpenFileA(app, path, OSFILE_MODE_CREATE, nullptr);
+      if (!file) signalFileError(context, "Couldn't create '%s'", path);
       break;
     case 'r':
-      if (!(file = OS_OpenFileA(path, OSFILE_MODE_READ, nullptr))) signalFileError(context, "File '%s' not found", path);
+      file = TV_OpenFileA(app, path, OSFILE_MODE_READ, nullptr);
+      if (!file) signalFileError(context, "File '%s' not found", path);
       break;
     default:
       signalFileError(context, "Unknown access mode '%c'", static_cast<int>(mode[0]));
       break;
   }
   if (!file) return nullptr;
-  return makeHandler(context, file, mode[0] == 'r' ? OS_GetFileSizeFH(file) : 0, path);
+  return makeHandler(context, file, mode[0] == 'r' ? TV_GetFileSizeFH(file) : 0, path);
 }
 
-cmsIOHANDLER *tvd_cmsOpenIOhandlerFromStream(cmsContext context, OSFile *file) {
-  return file ? makeHandler(context, file, OS_GetFileSizeFH(file), nullptr) : nullptr;
+cmsIOHANDLER *tvd_cmsOpenIOhandlerFromStream(cmsContext context, FileHandle *file) {
+  return file ? makeHandler(context, file, TV_GetFileSizeFH(file), nullptr) : nullptr;
 }
 
 int32_t tvd_cmsCloseIOhandler(cmsIOHANDLER *handler) { return handler ? handler->Close(handler) : 0; }

@@ -1,8 +1,5 @@
 // The display context: the library's process-wide state, its start and end,
 // its resource file and printer-driver family, and the default font name.
-#include <span>
-#include <string_view>
-
 #include "TalvenorDisp.h"
 #include "disp_internal.h"
 #include "tagargs.h"
@@ -10,10 +7,8 @@
 namespace {
 
 constexpr char kResourceFile[] = "TalvenorDisp.rsc";
-constexpr char kProfilesFolderName[] = "Profiles";
 constexpr char kDefaultTheme[] = "Default Theme";
 constexpr char kFallbackFont[] = "Helvetica";
-constexpr size_t kPathSize = 1024;
 constexpr uint32_t kPrinterModules = 4;
 constexpr uint32_t kAnyPrinterSubtype = 7;
 
@@ -131,18 +126,6 @@ void freeContext(TVD_Display *display) {
 
 }  // namespace
 
-// The framework's special folders (TV_CreatePath) will resolve every folder
-// id; until then the two the library uses are formed from the resources
-// folder.
-bool specialFolderPath(apphandle app, int32_t folder, const char *name, std::span<char> out) {
-  if (!app || !app->resourcesfolder || !name) return false;
-  const auto size = static_cast<int32_t>(out.size());
-  if (folder == kResourcesFolder) return OS_MakePath(app->resourcesfolder, name, out.data(), size) != nullptr;
-  if (folder != kProfilesFolder) return false;
-  return OS_MakePath(app->resourcesfolder, kProfilesFolderName, out.data(), size) &&
-         OS_MakePath(out.data(), name, out.data(), size);
-}
-
 // The fonts (closecurrentfont) will release the output's selected font; no font is selected until then.
 void closecurrentfont(TVD_Output *) {}
 
@@ -156,20 +139,24 @@ TVD_Display *TVD_DisplayInitA(apphandle app, const TagItem *tags) {
   }
   display->app = app;
   display->outlinecapacity = display->outlinecapacity2 = TVD_OUTLINE_POINTS;
-  char path[kPathSize];
+  char *path = TV_CreatePath(app, FOLDER_RESOURCES, kResourceFile);
   display->outputs = TV_CreateListA(app, nullptr);
-  if (!specialFolderPath(app, kResourcesFolder, kResourceFile, path) || !display->outputs) {
+  if (!path || !display->outputs) {
+    TV_FreePath(path);
     freeContext(display);
     return nullptr;
   }
   display->rsrc = createRsrcHandle(app, path);
   if (!display->rsrc) {
     TV_dprintf(app, "display init rsrc load fail '%s'\n", path);
+    TV_FreePath(path);
     freeContext(display);
     return nullptr;
   }
   applyLanguageOverlays(*display, path);
-  if (!startParts(*display)) {
+  const bool started = startParts(*display);
+  TV_FreePath(path);
+  if (!started) {
     destroyRsrcHandle(display->rsrc);
     freeContext(display);
     return nullptr;

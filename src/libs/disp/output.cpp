@@ -114,11 +114,6 @@ void destroyProgress(void *) {}
 void setProgressAttr(void *, uint32_t, uintptr_t) {}
 uintptr_t progressAttr(void *, uint32_t) { return 0; }
 
-// The framework's stacks (TV_CreateStack, TV_PopStack, TV_FreeStack) will hold saved
-// transforms and clip rasters; until then each output keeps an empty placeholder.
-void *createStack(apphandle app, size_t) { return TV_MAlloc(app, 1); }
-void freeStack(void *stack) { TV_MFree(stack); }
-
 // The halftone screens (initdither, cleanupdither) will build the screen and dither
 // matrices; until then the output keeps what was asked for.
 bool initdither(TVD_Output &o, uint16_t type, const TVD_ScreenAttr (&screens)[TVD_SCREENS]) {
@@ -322,7 +317,7 @@ bool openBitmap(TVD_Output &o, const TagItem *tags) {
 }
 
 bool openEPS(TVD_Output &o, const TagItem *tags) {
-  o.file = reinterpret_cast<void *>(tagData(tags, OUTATTR_Target));
+  o.file = reinterpret_cast<FileHandle *>(tagData(tags, OUTATTR_Target));
   if (!o.file) return false;
   o.kind = TVD_OUTPUT_POSTSCRIPT;
   o.renderclass = TVD_CLASS_VECTOR;
@@ -606,8 +601,8 @@ void askDriverOffers(TVD_Output &o) {
 bool makeParts(TVD_Output &o) {
   o.transform = TV_CreateTM2D(o.app);
   o.basetransform = o.transform ? TV_CloneTM2D(o.transform) : nullptr;
-  o.transformstack = createStack(o.app, sizeof(TM2D));
-  o.rasterstack = createStack(o.app, sizeof(void *));
+  o.transformstack = TV_CreateStack(o.app, sizeof(TM2D *));
+  o.rasterstack = TV_CreateStack(o.app, sizeof(void *));
   o.devicepath = zz_path_create(o.display);
   o.documentpath = zz_path_create(o.display);
   o.oldpath = zz_path_create(o.display);
@@ -662,8 +657,10 @@ void release(TVD_Output &o) {
   zz_path_free(o.documentpath);
   zz_path_free(o.oldpath);
   o.devicepath = o.documentpath = o.oldpath = nullptr;
-  freeStack(o.transformstack);
-  freeStack(o.rasterstack);
+  for (TM2D *saved = nullptr; TV_PopStack(o.transformstack, &saved);) TV_FreeTM2D(saved);
+  for (void *raster = nullptr; TV_PopStack(o.rasterstack, &raster);) freeRaster(raster);
+  TV_FreeStack(o.transformstack);
+  TV_FreeStack(o.rasterstack);
   TV_FreeTM2D(o.transform);
   TV_FreeTM2D(o.basetransform);
   TV_MFree(o.work);

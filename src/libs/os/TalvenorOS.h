@@ -57,6 +57,19 @@ struct TagItem {
 #define TAGARRAY_SIZE 20
 #define TAGARRAY_SIZE_LARGE 40
 
+/* The body of a variable-argument tag form: declares `tags`, an array of
+ * `size` items, fills it from the arguments after `last`, and runs
+ * `onoverflow` (the form's debug line) when a pair had to be dropped. */
+#define OS_VARARG_TAGS(tags, size, last, onoverflow)                   \
+  struct TagItem tags[size];                                           \
+  do {                                                                 \
+    va_list tagargs_;                                                  \
+    va_start(tagargs_, last);                                          \
+    const int32_t dropped_ = OS_CollectTagArgs(&tagargs_, tags, size); \
+    va_end(tagargs_);                                                  \
+    if (dropped_) onoverflow;                                          \
+  } while (0)
+
 /* ----------------------------------------------------------------- lists */
 
 /* Hidden header in front of the user bytes of every node. Its size keeps the

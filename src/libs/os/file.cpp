@@ -292,11 +292,7 @@ OSFile *OS_OpenFileA(const char *path, int32_t mode, const TagItem *tags) {
 }
 
 OSFile *(OS_OpenFile)(const char *path, int32_t mode, ...) {
-  TagItem tags[TAGARRAY_SIZE];
-  va_list args;
-  va_start(args, mode);
-  if (OS_CollectTagArgs(&args, tags, TAGARRAY_SIZE)) OS_dprintf("OS_OpenFile buffer overflow %d\n", TAGARRAY_SIZE);
-  va_end(args);
+  OS_VARARG_TAGS(tags, TAGARRAY_SIZE, mode, OS_dprintf("OS_OpenFile buffer overflow %d\n", TAGARRAY_SIZE));
   return OS_OpenFileA(path, mode, tags);
 }
 

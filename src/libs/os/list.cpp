@@ -158,11 +158,7 @@ void OS_SetListAttrA(List *list, const TagItem *tags) {
 }
 
 void(OS_SetListAttr)(List *list, ...) {
-  TagItem tags[TAGARRAY_SIZE];
-  va_list args;
-  va_start(args, list);
-  if (OS_CollectTagArgs(&args, tags, TAGARRAY_SIZE)) OS_dprintf("OS_SetListAttr buffer overflow %d\n", TAGARRAY_SIZE);
-  va_end(args);
+  OS_VARARG_TAGS(tags, TAGARRAY_SIZE, list, OS_dprintf("OS_SetListAttr buffer overflow %d\n", TAGARRAY_SIZE));
   OS_SetListAttrA(list, tags);
 }
 
@@ -189,11 +185,7 @@ void *OS_CreateNodeA(uint32_t size, const TagItem *tags) {
 }
 
 void *(OS_CreateNode)(uint32_t size, ...) {
-  TagItem tags[TAGARRAY_SIZE];
-  va_list args;
-  va_start(args, size);
-  if (OS_CollectTagArgs(&args, tags, TAGARRAY_SIZE)) OS_dprintf("OS_CreateNode buffer overflow %d\n", TAGARRAY_SIZE);
-  va_end(args);
+  OS_VARARG_TAGS(tags, TAGARRAY_SIZE, size, OS_dprintf("OS_CreateNode buffer overflow %d\n", TAGARRAY_SIZE));
   return OS_CreateNodeA(size, tags);
 }
 
@@ -204,11 +196,7 @@ void OS_SetNodeAttrA(void *node, const TagItem *tags) {
 }
 
 void(OS_SetNodeAttr)(void *node, ...) {
-  TagItem tags[TAGARRAY_SIZE];
-  va_list args;
-  va_start(args, node);
-  if (OS_CollectTagArgs(&args, tags, TAGARRAY_SIZE)) OS_dprintf("OS_SetNodeAttr buffer overflow %d\n", TAGARRAY_SIZE);
-  va_end(args);
+  OS_VARARG_TAGS(tags, TAGARRAY_SIZE, node, OS_dprintf("OS_SetNodeAttr buffer overflow %d\n", TAGARRAY_SIZE));
   OS_SetNodeAttrA(node, tags);
 }
 

@@ -55,8 +55,11 @@ void partitionPass(char *base, size_t count, size_t width, Less less) {
     }
     size_t left = low + 1, right = high - 1;
     do {
-      while (less(at(left), at(mid))) ++left;
-      while (less(at(mid), at(right))) --right;
+      // A sound comparison stops these scans at high and low anyway; the
+      // bounds keep one that breaks its rules (a 32-bit difference cut to 16
+      // bits can say "less" both ways) inside the array.
+      while (left < high && less(at(left), at(mid))) ++left;
+      while (right > low && less(at(mid), at(right))) --right;
       if (left < right) {
         swapBytes(at(left), at(right), width);
         if (mid == left)
@@ -160,10 +163,10 @@ int32_t compareTexts(const char *a, const char *b, bool casesensitive) {
 
 const char *fieldText(void *user, int item) {
   const NodeRecord *record = header(user)->record;
-  for (int i = 0; record && i <= item; ++i, ++record)
-    if (record->type == NRTYPE_END) return nullptr;
-  --record;
-  return record->type == NRTYPE_TEXT ? reinterpret_cast<const char *>(record->value) : nullptr;
+  if (!record) return nullptr;
+  for (int i = 0; i < item; ++i)
+    if (record[i].type == NRTYPE_END) return nullptr;
+  return record[item].type == NRTYPE_TEXT ? reinterpret_cast<const char *>(record[item].value) : nullptr;
 }
 
 template <int Item, bool Ascending, bool CaseSensitive>
@@ -220,7 +223,10 @@ void ListQuickSort(void **array, size_t count, size_t width, OS_NodeCompareFunc 
 void OS_SortListFuncRange(List *list, OS_NodeCompareFunc compare, int32_t first, int32_t last) {
   if (!list || OS_IsListEmpty(list) || !compare) return;
   if (first < 0) first = 0;
-  if (last == -1) last = OS_CountNodes(list);
+  // A last beyond the end means the end: the pointer array never needs to
+  // outgrow the list, and last - first + 1 cannot overflow.
+  const int32_t length = OS_CountNodes(list);
+  if (last == -1 || last > length) last = length;
   if (last <= first) return;
 
   List result;

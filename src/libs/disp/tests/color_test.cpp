@@ -319,7 +319,7 @@ TEST_F(ColorTest, TheFileHandlerReadsWritesAndRefuses) {
   EXPECT_EQ(buffer[0], 'b');
   EXPECT_EQ(tvd_cmsCloseIOhandler(r), 1);
 
-  cmsIOHANDLER *s = tvd_cmsOpenIOhandlerFromStream(context, OS_OpenFileA(path.c_str(), OSFILE_MODE_READ, nullptr));
+  cmsIOHANDLER *s = tvd_cmsOpenIOhandlerFromStream(context, TV_OpenFileA(app, path.c_str(), OSFILE_MODE_READ, nullptr));
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->ReportedSize, 6u);
   EXPECT_STREQ(s->PhysicalFile, "");

@@ -107,6 +107,45 @@ TEST(TagList, NineteenPairsPassTwentyOverflow) {
   OS_DestroyNode(node20);
 }
 
+// Eighteen ordinary pairs; the forms below add one or two of their own.
+#define EIGHTEEN_PAIRS                                                                                               \
+  T(20), 1, T(20), 2, T(20), 3, T(20), 4, T(20), 5, T(20), 6, T(20), 7, T(20), 8, T(20), 9, T(20), 10, T(20), 11, \
+      T(20), 12, T(20), 13, T(20), 14, T(20), 15, T(20), 16, T(20), 17, T(20), 18
+
+TEST(TagList, EachFormNamesItselfInTheOverflowLine) {
+  List *list = OS_CreateListA(nullptr);
+  void *node = OS_CreateNode(0, TAG_END);
+  struct Case {
+    const char *line;
+    void (*call)(List *, void *);
+  } cases[] = {
+      {"OS_SetNodeAttr buffer overflow 20\n",
+       [](List *, void *n) { OS_SetNodeAttr(n, EIGHTEEN_PAIRS, NODEATTR_Flags, 5, NODEATTR_UserData, 6, TAG_END); }},
+      {"OS_SetListAttr buffer overflow 20\n",
+       [](List *l, void *) { OS_SetListAttr(l, EIGHTEEN_PAIRS, T(20), 19, LISTATTR_UserData, 6, TAG_END); }},
+  };
+  for (const Case &c : cases) {
+    testing::internal::CaptureStdout();
+    c.call(list, node);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.line);
+  }
+  EXPECT_EQ(OS_GetNodeAttr(node, NODEATTR_Flags), 5u);
+  EXPECT_EQ(OS_GetNodeAttr(node, NODEATTR_UserData), 0u);
+  EXPECT_EQ(OS_GetListAttr(list, LISTATTR_UserData), 0u);
+  OS_DestroyNode(node);
+  OS_DestroyList(list);
+}
+
+TEST(TagList, TwentiethPlaceTakesEndOrMore) {
+  TagItem more[] = {{NODEATTR_UserData, 42}, {TAG_END, 0}};
+  testing::internal::CaptureStdout();
+  void *node = OS_CreateNode(0, EIGHTEEN_PAIRS, NODEATTR_Flags, 3, TAG_MORE, more);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(OS_GetNodeAttr(node, NODEATTR_Flags), 3u);
+  EXPECT_EQ(OS_GetNodeAttr(node, NODEATTR_UserData), 42u) << "a continuation after 19 pairs is kept";
+  OS_DestroyNode(node);
+}
+
 TEST(TagList, VariableArgumentsMayEndInMore) {
   TagItem more[] = {{NODEATTR_UserData, 42}, {TAG_END, 0}};
   void *node = OS_CreateNode(0, NODEATTR_Flags, 3, TAG_MORE, more);
