@@ -16,9 +16,6 @@ constexpr uint32_t kAnyPrinterSubtype = 7;
 // What other areas provide. Each does the least that lets the display
 // context start and end until the area that owns it exists.
 
-// The program arguments (TV_GetAppArgData) will answer RSRCLOCALE, RSRCTHEME, RSRCEXPORT and RSRCEXPORTTHEME.
-const char *argumentWord(apphandle, const char *, int32_t) { return nullptr; }
-
 // The resource files (RSRC_CreateRsrcHandle) will read the file; until then
 // the library runs on a handle that holds no texts.
 void *createRsrcHandle(apphandle, const char *) {
@@ -73,14 +70,14 @@ void cleanupprintsetup(TVD_Display *) {}
 void applyLanguageOverlays(TVD_Display &display, const char *path) {
   apphandle app = display.app;
   uint32_t language = 0;
-  if (const char *locale = argumentWord(app, "RSRCLOCALE", 1)) {
+  if (const char *locale = TV_GetAppArgData(app, "RSRCLOCALE", 1)) {
     language = parseLanguage(locale);
     if (language) appendLanguage(display.rsrc, path, language);
   }
-  const char *theme = argumentWord(app, "RSRCTHEME", 1);
+  const char *theme = TV_GetAppArgData(app, "RSRCTHEME", 1);
   if (theme) appendTheme(display.rsrc, path, language, theme);
-  if (argumentWord(app, "RSRCEXPORT", 0)) exportLanguage(display.rsrc, path, language);
-  if (argumentWord(app, "RSRCEXPORTTHEME", 0)) exportTheme(display.rsrc, path, language, theme ? theme : kDefaultTheme);
+  if (TV_GetAppArgData(app, "RSRCEXPORT", 0)) exportLanguage(display.rsrc, path, language);
+  if (TV_GetAppArgData(app, "RSRCEXPORTTHEME", 0)) exportTheme(display.rsrc, path, language, theme ? theme : kDefaultTheme);
 }
 
 void openPrinterDrivers(TVD_Display &display) {

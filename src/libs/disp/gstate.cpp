@@ -111,9 +111,13 @@ class Change {
   bool changed_ = false;
 };
 
-// The character sets (TV_UnicodeToNativeBuffer) will convert the VNUM text
-// into the application's set; until then the text gives an empty name.
-void unicodeToNative(std::span<const uint8_t>, char (&)[8]) {}
+// A library colour's id or name: VNUM text in the application's character
+// set, its first 8 bytes kept; text that cannot be converted gives none.
+void unicodeToNative(apphandle app, std::span<const uint8_t> text, char (&out)[8]) {
+  char native[256];
+  if (!TV_UnicodeToNativeBuffer(app, native, sizeof native, text.data(), static_cast<int32_t>(text.size()), 0)) return;
+  std::copy_n(native, std::min(sizeof out, strnlen(native, sizeof native)), out);
+}
 
 // ----------------------------------------------------------- gradients
 
@@ -613,7 +617,7 @@ class Parser {
 
   // ---------------------------------------------------------- colours
 
-  static bool colorItem(uint32_t code, TVD_ColorAttr &color, Payload &p) {
+  bool colorItem(uint32_t code, TVD_ColorAttr &color, Payload &p) {
     Change change;
     switch (code) {
       case FSD_STYLETAG_COLOR:
@@ -635,7 +639,7 @@ class Parser {
     return change.changed();
   }
 
-  static void colorStyle(Change &change, TVD_ColorAttr &color, Payload &p) {
+  void colorStyle(Change &change, TVD_ColorAttr &color, Payload &p) {
     const uint32_t flags = p.vnum();
     change.set(color.overprint, (flags & 0x1) != 0);
     change.set(color.spot, (flags & 0x2) != 0);
@@ -676,9 +680,9 @@ class Parser {
     }
   }
 
-  static void libraryName(Change &change, char (&field)[8], Payload text) {
+  void libraryName(Change &change, char (&field)[8], Payload text) {
     char native[8] = {};
-    unicodeToNative(text.rest(), native);
+    unicodeToNative(output_ ? output_->app : nullptr, text.rest(), native);
     for (int i = 0; i < 8; ++i) change.set(field[i], native[i]);
   }
 

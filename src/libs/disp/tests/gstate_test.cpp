@@ -309,6 +309,17 @@ TEST(GraphicsState, CommandStringsChangeIt) {
        }},
       {"the second fill colour", [](Cmd &c) { c.start(FSD_COLOR).v(2).block().endBlock().block().command(FSD_COLOR_TINT, {7}).endBlock().end(); },
        none, 1, [](const State &s) { EXPECT_EQ(s.gs.textpaint.fill.colors[1].tint, 7); }},
+      {"a library colour with no character set to convert its names",
+       [](Cmd &c) {
+         c.start(FSD_COLOR_STYLE).v(0).v(0).v(0).v(0).v(0).v(10000).v(TVD_MODEL_LIBRARY);
+         c.block().v('P').v('M').endBlock().block().v('1').endBlock().end();
+       },
+       [](TVD_GraphicsState &gs) { gs.textpaint.fill.colors[0].model_values.library.id[0] = 'x'; }, 1,
+       [](const State &s) {
+         const TVD_ColorAttr &c = s.gs.textpaint.fill.colors[0];
+         EXPECT_EQ(c.model, TVD_MODEL_LIBRARY);
+         EXPECT_EQ(c.model_values.library.id[0], 0);
+       }},
       {"an unknown command", [](Cmd &c) { c.command(200, {1, 2, 3}); }, none, 0, nullptr},
   };
   for (const ParseCase &c : cases) {
