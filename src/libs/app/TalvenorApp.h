@@ -38,7 +38,7 @@ typedef struct AppRecord *apphandle;
 #define APPATTR_RecordMacro (TAG_USER + 0x0F)   /* reads 1 while recording */
 #define APPATTR_Quit (TAG_USER + 0x10)          /* reads APPFLAG_QUIT while set */
 #define APPATTR_ArgKeywords (TAG_USER + 0x12)   /* NULL-ended array of upper-case keys; write only */
-#define APPATTR_ArgDefaults (TAG_USER + 0x13)   /* {key, value} pairs; read by start-up only */
+#define APPATTR_ArgDefaults (TAG_USER + 0x13)   /* const struct AppArgDefault *; read by start-up only */
 #define APPATTR_MacroTable (TAG_USER + 0x14)    /* struct MacroCommand array, sorted when set */
 #define APPATTR_Callback (TAG_USER + 0x15)      /* TV_AppFunc */
 #define APPATTR_Const16 (TAG_USER + 0x16)       /* read only, 16 */
@@ -244,6 +244,79 @@ struct AppSemaphore {
   apphandle app;
 };
 
+/* ------------------------------------------ program arguments and settings */
+
+/* A built-in default of a program argument: the value is the rest of a
+ * settings line after the key, so it may hold several words and quotes.
+ * Arrays of them end with a NULL key. */
+struct AppArgDefault {
+  const char *key;
+  const char *value;
+};
+
+/* The settings file of an application: its name with this extension, in
+ * the preferences folder $XDG_CONFIG_HOME/<application name>/ (by default
+ * ~/.config/<application name>/), else read from the program folder. */
+#define APP_SETTINGS_EXTENSION ".prefs"
+
+/* ------------------------------------------------ command and macro engine */
+
+/* Bit of AppRecord.flags set while TV_PlayMacro runs a macro. */
+#define APPFLAG_PLAYING 0x04
+
+/* A command object: one command line being built or run, and a node of a
+ * macro list. Each node of words carries one word as its name, in order;
+ * word 0 is the command name. */
+struct MacroCmd {
+  struct List *words;
+  apphandle app;  /* whose command tables run it */
+  uint32_t flags; /* CMDFLAG_ */
+};
+#define CMDFLAG_COMPLETE 0x01
+#define CMDFLAG_HELD 0x02 /* a member of a macro list, which alone frees it */
+
+/* Words a command passes to its handler without a heap array. */
+#define CMD_INPLACEWORDS 64
+
+/* Kinds of AppRecord.resultkind. AppRecord.cmdresult holds an owned copy of
+ * the text, the integer itself (sign-extended) or an owned List of MacroVar
+ * entries. */
+#define CMDRESULT_NONE 0
+#define CMDRESULT_TEXT 1
+#define CMDRESULT_INT 2
+#define CMDRESULT_ARRAY 3
+
+/* One typed value: a variable of AppRecord.resultvariables, or an entry of
+ * a result array or of a nested array. Only the field of its kind means
+ * anything; the others stay zero. */
+#define MACROVAR_NAMESIZE 64 /* a name of at most 63 characters; longer names are refused */
+struct MacroVar {
+  char *text;            /* MACROVAR_TEXT: an owned copy */
+  float decimal;         /* MACROVAR_DEC */
+  int32_t integer;       /* MACROVAR_INT */
+  struct List *entries;  /* MACROVAR_ARRAY: owned MacroVar entries */
+  uint16_t kind;         /* MACROVAR_ */
+  uint16_t numbered;     /* 1 when added without a name: the name is its position */
+  char name[MACROVAR_NAMESIZE];
+};
+#define MACROVAR_TEXT 1
+#define MACROVAR_INT 2
+#define MACROVAR_DEC 3
+#define MACROVAR_ARRAY 4
+
+/* A result array being built by a handler; the calls that store it move
+ * its entries out, and the handler frees it with TV_FreeMacroArray. */
+struct MacroArray {
+  struct List *entries;
+};
+
+/* Folds the next recorded command into the kept one when it answers
+ * nonzero (read as 16 bits); both are the commands' word lists. */
+typedef int32_t (*TV_MacroMergeFunc)(struct List *kept, struct List *next);
+
+/* The longest header line of a saved script, its line end included. */
+#define MACRO_HEADERLINE 511
+
 /* ------------------------------------------------------ lists and memory */
 
 /* ------------------------------------------------ strings and formatting */
@@ -290,6 +363,59 @@ struct AppSemaphore {
 #define TV_STRINGPRINTF_SIZE 512
 
 /* ----------------------------------------------------- measurement units */
+
+/* Measurement units. A unit argument is 16 bits: the unit number in bits 0
+ * to 13 and two flags for TV_CtoA above it. A unit number outside 1 to 11
+ * counts as inches, written with three decimals and no suffix. */
+#define TV_UNIT_INCHES 1
+#define TV_UNIT_CENTIMETERS 2
+#define TV_UNIT_MILLIMETERS 3
+#define TV_UNIT_PICAS 4
+#define TV_UNIT_POINTS 5
+#define TV_UNIT_PRINTERPICAS 6
+#define TV_UNIT_PRINTERPOINTS 7
+#define TV_UNIT_CICEROS 8
+#define TV_UNIT_DIDOTPOINTS 9
+#define TV_UNIT_FEET 10
+#define TV_UNIT_METERS 11
+
+#define TV_UNIT_NUMBERMASK 0x3FFF
+/* the number alone: no suffix and no compound form such as 1p6 */
+#define TV_UNIT_NUMBERONLY 0x4000
+/* the command-line suffixes: letters instead of quote marks (1i, 1f) */
+#define TV_UNIT_COMMANDFORM 0x8000
+
+/* The names under which scripts and preferences give the units. */
+#define TV_UNITWORD_INCHES "INCHES"
+#define TV_UNITWORD_CENTIMETERS "CENTIMETERS"
+#define TV_UNITWORD_MILLIMETERS "MILLIMETERS"
+#define TV_UNITWORD_PICAS "PICAS"
+#define TV_UNITWORD_POINTS "POINTS"
+#define TV_UNITWORD_PRINTERPICAS "PRINTERPICAS"
+#define TV_UNITWORD_PRINTERPOINTS "PRINTERPOINTS"
+#define TV_UNITWORD_CICEROS "CICEROS"
+#define TV_UNITWORD_DIDOTPOINTS "DIDOTPOINTS"
+#define TV_UNITWORD_FEET "FEET"
+#define TV_UNITWORD_METERS "METERS"
+
+/* TV_CtoA writes at most a sign, two numbers of at most TV_NUMBER_MAXCHARS
+ * characters each and a two-letter suffix between them, or one number and
+ * a suffix of at most three letters: a buffer of TV_CTOA_SIZE bytes always
+ * holds its text and the terminator. TV_DtoA writes one such number, then
+ * the caller's suffix. */
+#define TV_NUMBER_MAXCHARS 31
+#define TV_CTOA_SIZE (1 + TV_NUMBER_MAXCHARS + 2 + TV_NUMBER_MAXCHARS + 1)
+
+/* TV_ItoA writes at most a sign and ten digits: a buffer of TV_ITOA_SIZE
+ * bytes holds its text and the terminator. */
+#define TV_ITOA_SIZE 12
+
+/* The reader record that TV_AtoD and TV_AtoF hand the evaluator with
+ * eef_atod: the caller's word callback (may be NULL) and its data. */
+struct TV_NumberReader {
+  OS_ExpressionWordFunc callback;
+  void *userdata;
+};
 
 /* ------------------------------------------------------------- matrices */
 
@@ -458,6 +584,183 @@ struct CharacterSetTable {
   CSetStartFunc starttounicode;
   CSetToUnicodeFunc tounicode;
   CSetEndFunc endtounicode;
+};
+
+/* --------------------------------------------------------- file handles */
+
+/* Kinds of FileHandle. A handle's kind decides how its operations are done;
+ * a caller never needs to know it. */
+#define FH_DISK 0      /* a disk file; object is its OSFile */
+#define FH_VIEW 1      /* a view into another handle; object is that parent */
+#define FH_STREAM 2    /* a stream served by a stream plug-in; object is the stream */
+#define FH_MHANDLE 3   /* a memory handle of the caller's */
+#define FH_MEMORY 4    /* a memory block of the caller's */
+#define FH_CLIPBOARD 5 /* one data flavour of the clipboard */
+#define FH_KINDS 6
+
+/* Open modes and seek modes are those of OS_OpenFileA and OS_SeekFile
+ * (OSFILE_MODE_ and OSFILE_SEEK_). */
+
+/* Tags of TV_OpenMHandleFileA and TV_OpenMemoryFileA. */
+#define FHOPEN_Length (TAG_USER + 0x07)   /* the data length; 0 when absent */
+#define FHOPEN_Capacity (TAG_USER + 0x08) /* memory blocks: the bytes that may be written; 0 (none) when absent */
+
+/* Attributes of TV_GetFileHandleAttr and TV_SetFileHandleAttrA. */
+#define FHATTR_App (TAG_USER + 0x01)
+#define FHATTR_UserData (TAG_USER + 0x02)
+
+/* A memory handle written past its end grows to the next multiple of this. */
+#define FH_MHANDLEGROWTH 4096
+
+/* A stream module's name: 31 bytes and the zero; longer names are refused. */
+#define FH_STREAMNAMESIZE 32
+
+struct FileHandleView {
+  uint32_t start; /* the parent's position when the view was opened */
+};
+
+struct FileHandleStream {
+  char module[FH_STREAMNAMESIZE];
+};
+
+/* Memory handles and memory blocks. */
+struct FileHandleMemory {
+  union {
+    MHandle handle;   /* FH_MHANDLE */
+    uint8_t *address; /* FH_MEMORY */
+  };
+  uint32_t capacity; /* handle: the size it was last grown to, 0 until then; block: the bytes that may be written */
+  uint32_t length;   /* of the data */
+  uint32_t position;
+};
+
+struct FileHandleClipboard {
+  uint16_t flavour;
+  const char *type; /* the flavour's type identifier */
+  void *data;       /* the host layer's byte buffer */
+  uint32_t length;
+  uint32_t position;
+};
+
+/* An open file handle: allocated by the opening function, freed by
+ * TV_CloseFile. A disk handle owns its OSFile and a stream handle its
+ * stream; a view owns nothing (its parent stays open while it is used);
+ * memory handles and blocks stay the caller's. */
+struct FileHandle {
+  uint16_t kind;     /* FH_ */
+  uint16_t mode;     /* the open mode */
+  apphandle app;     /* FHATTR_App: whose services the handle uses */
+  uint32_t userdata; /* FHATTR_UserData */
+  void *object;      /* the OSFile, the parent FileHandle or the stream; NULL for the other kinds */
+  union {
+    struct FileHandleView view;
+    struct FileHandleStream stream;
+    struct FileHandleMemory memory;
+    struct FileHandleClipboard clipboard;
+  };
+};
+
+/* Special folders: wherever a function takes a folder, it takes a path text
+ * or one of these ids, negative numbers passed in place of the text. Any
+ * id not listed here names no folder. A path text that begins with '~'
+ * stands for the user's home folder followed by the rest of the text. */
+#define TV_FOLDER(id) ((const char *)(intptr_t)(id))
+#define FOLDER_NONE TV_FOLDER(0)            /* the empty path */
+#define FOLDER_FILTERS TV_FOLDER(-1)        /* <resources>/Filters */
+#define FOLDER_ENGINES TV_FOLDER(-2)        /* <resources>/Engines */
+#define FOLDER_EFFECTS TV_FOLDER(-3)        /* <resources>/Effects */
+#define FOLDER_PRINTERS TV_FOLDER(-4)       /* <resources>/Printers */
+#define FOLDER_SPECIAL TV_FOLDER(-5)        /* <resources>/Special */
+#define FOLDER_COLORS TV_FOLDER(-6)         /* <resources>/Colors */
+#define FOLDER_CSETS TV_FOLDER(-7)          /* <resources>/CSets */
+#define FOLDER_LIBRARIES TV_FOLDER(-8)      /* the application's program folder; "./" without an application */
+#define FOLDER_PROFILES TV_FOLDER(-9)       /* <resources>/Profiles */
+#define FOLDER_FILEICONS TV_FOLDER(-10)     /* <resources>/FileIcons */
+#define FOLDER_RESOURCES TV_FOLDER(-20)     /* the resources folder itself */
+#define FOLDER_APPLICATION TV_FOLDER(-21)   /* the application's program folder; "./" without an application */
+#define FOLDER_MODULE TV_FOLDER(-22)        /* the program folder of the record given itself; "./" without one */
+#define FOLDER_HOME TV_FOLDER(-23)          /* $HOME */
+#define FOLDER_PREFERENCES TV_FOLDER(-24)   /* $XDG_CONFIG_HOME/<AppName>, by default ~/.config/<AppName> */
+#define FOLDER_TEMPORARY TV_FOLDER(-25)     /* a private folder of the process (mode 0700), removed at exit */
+#define FOLDER_HELP TV_FOLDER(-26)          /* <resources>/Help */
+#define FOLDER_DICTIONARIES TV_FOLDER(-27)  /* <preferences>/Dictionaries */
+#define FOLDER_BORDERS TV_FOLDER(-28)       /* <preferences>/Borders */
+#define FOLDER_ENGINEBORDERS TV_FOLDER(-29) /* <resources>/Engines/Borders */
+#define FOLDER_DEFAULTS TV_FOLDER(-30)      /* <resources>/Defaults */
+#define FOLDER_USERCOLORS TV_FOLDER(-31)    /* <preferences>/Colors */
+#define FOLDER_SHAREDSUPPORT TV_FOLDER(-32) /* <resources>/SharedSupport */
+
+/* A folder resolves into a field of this size; a longer one is refused,
+ * never cut (a cut path names another folder). */
+#define FOLDER_PATHSIZE 512
+
+/* The field of TV_CreatePath, TV_CreateFileName and TV_CreateFilePath; a
+ * longer result is refused. */
+#define TV_PATHSIZE 1024
+
+/* Attributes of TV_GetFileNotifyAttr and TV_SetFileNotifyAttrA. */
+#define FNATTR_UserData (TAG_USER + 0x01)
+#define FNATTR_Path (TAG_USER + 0x02) /* read only */
+
+/* A file watch: the user bytes of a node of the application's watch list,
+ * named by the watched path, whose node user data is FNATTR_UserData. */
+struct FileWatch {
+  apphandle app;
+  struct FileInfo info; /* as last seen */
+};
+
+/* ------------------------------------------------------------ IFF writer */
+
+/* Four-character codes with the first character in the top byte; a PUNK's
+ * identifier has two. */
+#define IFF_ID(a, b, c, d) \
+  (((uint32_t)(uint8_t)(a) << 24) | ((uint32_t)(uint8_t)(b) << 16) | ((uint32_t)(uint8_t)(c) << 8) | (uint32_t)(uint8_t)(d))
+#define IFF_PUNKID(a, b) ((uint16_t)(((uint8_t)(a) << 8) | (uint8_t)(b)))
+
+/* Kinds of part. */
+#define IFFPART_ROOT 0 /* the whole file */
+#define IFFPART_FORM 1
+#define IFFPART_LIST 2
+#define IFFPART_CHUNK 5
+#define IFFPART_PUNK 6 /* 2-byte identifier and 2-byte size */
+
+/* The largest size a PUNK can record; a longer one is refused. */
+#define IFF_PUNKMAXSIZE 0xFFFF
+
+/* An open part: where its data begin in the file and how many bytes it
+ * counts so far. */
+struct IFFPart {
+  uint16_t kind; /* IFFPART_ */
+  uint32_t start;
+  uint32_t size;
+};
+
+/* The writer works on the caller's handle from its position 0 on; a writer
+ * nested inside another format is given a view. The handle must be
+ * seekable: each size is written back when its part ends. */
+struct IFFWriter {
+  apphandle app;
+  struct Stack *parts; /* IFFPart items, the root at the bottom */
+  struct FileHandle *file;
+};
+
+/* ---------------------------------------------------------------- stacks */
+
+/* A stack of fixed-size items copied in and out by value. Its buffer grows
+ * by STACK_GROWTH items when full and may move then: pointers into the
+ * stack are good only until the next push. */
+#define STACK_GROWTH 64
+
+struct Stack {
+  apphandle app;
+  uint8_t *buffer;
+  uint8_t *next;       /* the next free place */
+  uint8_t *current;    /* the top item; NULL when empty */
+  uint32_t count;      /* items */
+  uint32_t itemsize;
+  uint32_t buffersize; /* bytes */
+  uint32_t used;       /* bytes */
+  uint32_t free;       /* places */
 };
 
 /* ------------------------------------------------------------ resources */
@@ -772,7 +1075,16 @@ struct ThemeIconBitmap {
 #define TV_CreateList(app, ...) (TV_CreateList)(app, TV_TAGWORDS(__VA_ARGS__))
 #define TV_SetListAttr(list, ...) (TV_SetListAttr)(list, TV_TAGWORDS(__VA_ARGS__))
 #define TV_SetAppAttr(app, ...) (TV_SetAppAttr)(app, TV_TAGWORDS(__VA_ARGS__))
+#define TV_AppInit(argc, argv, ...) (TV_AppInit)(argc, argv, TV_TAGWORDS(__VA_ARGS__))
+#define TV_ModuleInit(app, ...) (TV_ModuleInit)(app, TV_TAGWORDS(__VA_ARGS__))
 #define TV_SetCSetConvAttr(conv, ...) (TV_SetCSetConvAttr)(conv, TV_TAGWORDS(__VA_ARGS__))
+#define TV_OpenFile(app, path, mode, ...) (TV_OpenFile)(app, path, mode, TV_TAGWORDS(__VA_ARGS__))
+#define TV_OpenStream(app, name, mode, file, ...) (TV_OpenStream)(app, name, mode, file, TV_TAGWORDS(__VA_ARGS__))
+#define TV_OpenMHandleFile(app, handle, mode, ...) (TV_OpenMHandleFile)(app, handle, mode, TV_TAGWORDS(__VA_ARGS__))
+#define TV_OpenMemoryFile(app, address, mode, ...) (TV_OpenMemoryFile)(app, address, mode, TV_TAGWORDS(__VA_ARGS__))
+#define TV_SetFileHandleAttr(file, ...) (TV_SetFileHandleAttr)(file, TV_TAGWORDS(__VA_ARGS__))
+#define TV_StartFileNotify(app, path, userdata, ...) (TV_StartFileNotify)(app, path, userdata, TV_TAGWORDS(__VA_ARGS__))
+#define TV_SetFileNotifyAttr(watch, ...) (TV_SetFileNotifyAttr)(watch, TV_TAGWORDS(__VA_ARGS__))
 #endif
 
 #endif

@@ -21,9 +21,8 @@ constexpr const char *kCSetsFolder = "CSets";
 // ---------------------------------------------------------------------------
 // What other areas of the framework provide.
 
-// The program arguments (TV_GetAppArgData) will answer this: the first word
-// of the CHARACTERSET argument or setting.
-const char *characterSetArgument(apphandle) { return nullptr; }
+// The first word of the CHARACTERSET argument or setting.
+const char *characterSetArgument(apphandle app) { return TV_GetAppArgData(app, "CHARACTERSET", 1); }
 
 // ------------------------------------------------------------ set records
 
