@@ -915,6 +915,41 @@ struct Stack {
 #define STRTABLE_Name (TAG_USER + 0x01)   /* base name of the resource file, no extension */
 #define STRTABLE_Folder (TAG_USER + 0x28) /* special folder id or folder path */
 
+/* Init tag of initapprsrc (the tag list of TV_AppInitA and TV_ModuleInitA):
+ * a value whose low 16 bits are 0 means the record reads no resource file
+ * of its own. */
+#define RSRCINIT_OwnFile (TAG_USER + 0x45)
+
+/* Theme images are read and written by bitmap filters through a host
+ * function table of the framework's (themeiconmodfunctbl), whose entries
+ * have these ids and shapes. The object is the caller's bitmap, handed back
+ * unchanged; rows are numbered from 0 at the top, columns from the left. */
+#define HOSTFUNC_SetBitmapAttr 15   /* void (object, tags) */
+#define HOSTFUNC_GetBitmapAttr 16   /* void (object, tags): each tag's data is a uint16_t * */
+#define HOSTFUNC_NewBitmap 53       /* object or NULL (object, width, height, depth, tags) */
+#define HOSTFUNC_FreeBitmap 54      /* void (object) */
+#define HOSTFUNC_WriteBitmapRow 57  /* int32_t (object, column, row, count, const uint32_t *words ARGB) */
+#define HOSTFUNC_ReadBitmapRow 58   /* int32_t (object, column, row, count, uint32_t *words ARGB) */
+#define HOSTFUNC_ReadBitmapRowA 89  /* int32_t (object, column, row, count, uint8_t *bytes A R G B) */
+#define HOSTFUNC_WriteBitmapRowA 90 /* int32_t (object, column, row, count, const uint8_t *bytes) */
+typedef void (*TV_HostBitmapAttrFunc)(void *object, const struct TagItem *tags);
+typedef void *(*TV_HostNewBitmapFunc)(void *object, uint32_t width, uint32_t height, uint32_t depth, const struct TagItem *tags);
+typedef void (*TV_HostFreeBitmapFunc)(void *object);
+typedef int32_t (*TV_HostBitmapRowFunc)(void *object, uint32_t column, uint32_t row, uint32_t count, void *data);
+
+/* Bitmap attribute tags of those functions. */
+#define BMATTR_ColorModel (TAG_USER + 0x79)    /* BMCOLOR_RGB */
+#define BMATTR_ResolutionX (TAG_USER + 0x7A)
+#define BMATTR_ResolutionY (TAG_USER + 0x7B)
+#define BMATTR_Width (TAG_USER + 0x7C)
+#define BMATTR_Height (TAG_USER + 0x7D)
+#define BMATTR_BitsPerPixel (TAG_USER + 0x7E)
+#define BMATTR_BitsPerComponent (TAG_USER + 0xA4)
+#define BMATTR_ColorSpace (TAG_USER + 0xA5)    /* BMCOLOR_RGB */
+#define BMATTR_KeepAlpha (TAG_USER + 0xDC)     /* 1 when the alpha bytes count */
+#define BMATTR_Components (TAG_USER + 0xDD)    /* per pixel */
+#define BMCOLOR_RGB 3
+
 /* One loaded resource file. */
 struct RsrcHandle {
   apphandle app;               /* serves every allocation of the handle; may be NULL */
@@ -1078,6 +1113,7 @@ struct ThemeIconBitmap {
 #define TV_AppInit(argc, argv, ...) (TV_AppInit)(argc, argv, TV_TAGWORDS(__VA_ARGS__))
 #define TV_ModuleInit(app, ...) (TV_ModuleInit)(app, TV_TAGWORDS(__VA_ARGS__))
 #define TV_SetCSetConvAttr(conv, ...) (TV_SetCSetConvAttr)(conv, TV_TAGWORDS(__VA_ARGS__))
+#define TV_GetStringTable(array, count, table, ...) (TV_GetStringTable)(array, count, table, TV_TAGWORDS(__VA_ARGS__))
 #define TV_OpenFile(app, path, mode, ...) (TV_OpenFile)(app, path, mode, TV_TAGWORDS(__VA_ARGS__))
 #define TV_OpenStream(app, name, mode, file, ...) (TV_OpenStream)(app, name, mode, file, TV_TAGWORDS(__VA_ARGS__))
 #define TV_OpenMHandleFile(app, handle, mode, ...) (TV_OpenMHandleFile)(app, handle, mode, TV_TAGWORDS(__VA_ARGS__))

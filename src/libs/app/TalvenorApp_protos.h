@@ -550,5 +550,26 @@ TVAPPAPI void destroy_iconitem(TVAPPPARAM struct RsrcIconImage *image);
 TVAPPAPI uint32_t RSRC_ParseLanguageString(TVAPPPARAM const char *text);
 TVAPPAPI int32_t RSRC_BuildLanguageString(TVAPPPARAM uint32_t code, char *out);
 TVAPPAPI int32_t RSRC_AppendLanguage(TVAPPPARAM struct RsrcHandle *handle, const char *path, uint32_t language);
+TVAPPAPI int32_t initapprsrc(TVAPPPARAM apphandle app, const struct TagItem *tags);
+TVAPPAPI void cleanupapprsrc(TVAPPPARAM apphandle app);
+TVAPPAPI int32_t RSRC_ExportLanguage(TVAPPPARAM struct RsrcHandle *handle, const char *path, uint32_t language);
+TVAPPAPI int32_t exportlanguagefile(TVAPPPARAM struct RsrcHandle *handle, struct FileHandle *file, uint32_t language);
+TVAPPAPI int32_t TV_GetLocaleList(TVAPPPARAM apphandle app, struct List *list);
+TVAPPAPI char *getlanguagename(TVAPPPARAM apphandle app, uint32_t code);
+TVAPPAPI uintptr_t TV_GetLocaleAttr(TVAPPPARAM apphandle app, uint32_t code, uint32_t tag);
+TVAPPAPI int32_t TV_GetStringTableAH(TVAPPPARAM apphandle app, char ***array, int32_t *count, uint32_t table, const struct TagItem *tags);
+TVAPPAPI int32_t TV_GetStringTableA(TVAPPPARAM char ***array, int32_t *count, uint32_t table, const struct TagItem *tags);
+TVAPPAPIV int32_t TV_GetStringTable(TVAPPPARAM char ***array, int32_t *count, uint32_t table, ...);
+TVAPPAPI void TV_FreeStringTable(TVAPPPARAM char ***array, int32_t *count);
+TVAPPAPI int32_t RSRC_AppendTheme(TVAPPPARAM struct RsrcHandle *handle, const char *path, uint32_t language, const char *theme);
+TVAPPAPI int32_t RSRC_ExportTheme(TVAPPPARAM struct RsrcHandle *handle, const char *path, uint32_t language, const char *theme);
+TVAPPAPI void Mgetattr_themeicon(TVAPPPARAM void *bitmap, const struct TagItem *tags);
+TVAPPAPI void Msetattr_themeicon(TVAPPPARAM void *bitmap, const struct TagItem *tags);
+TVAPPAPI void *Mnewbm_themeicon(TVAPPPARAM void *bitmap, uint32_t width, uint32_t height, uint32_t depth, const struct TagItem *tags);
+TVAPPAPI void Mfreebm_themeicon(TVAPPPARAM void *bitmap);
+TVAPPAPI int32_t Mreadbmrow_themeicon(TVAPPPARAM void *bitmap, uint32_t column, uint32_t row, uint32_t count, void *words);
+TVAPPAPI int32_t Mreadbmrowa_themeicon(TVAPPPARAM void *bitmap, uint32_t column, uint32_t row, uint32_t count, void *bytes);
+TVAPPAPI int32_t Mwritebmrow_themeicon(TVAPPPARAM void *bitmap, uint32_t column, uint32_t row, uint32_t count, void *words);
+TVAPPAPI int32_t Mwritebmrowa_themeicon(TVAPPPARAM void *bitmap, uint32_t column, uint32_t row, uint32_t count, void *bytes);
 
 #endif

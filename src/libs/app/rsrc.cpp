@@ -110,9 +110,12 @@ const Keyword *findKeyword(const RsrcParser *parser) {
   return found == std::end(kKeywords) ? nullptr : found;
 }
 
-// Lines that name no keyword on purpose: the LANGUAGE head and the #DEFAULT
-// lines of a language file (also usable as remarks) are passed over quietly.
-bool isQuietLine(const RsrcParser *parser) { return rsrc::keyIs(parser, "LANGUAGE") || rsrc::keyIs(parser, "#"); }
+// Lines that name no keyword on purpose are passed over quietly: the
+// LANGUAGE head and the #DEFAULT lines of a language file, and remarks,
+// which begin with '#' or ';'.
+bool isQuietLine(const RsrcParser *parser) {
+  return rsrc::keyIs(parser, "LANGUAGE") || parser->key[0] == '#' || parser->key[0] == ';';
+}
 
 void readTopLine(const char **cursor, RsrcParser *parser) {
   parser->linestart = *cursor;
@@ -345,7 +348,7 @@ void readImageRows(RowReader &rows, RsrcParser *parser, RsrcIconImage *image) {
 
 bool rsrc::keyIs(const RsrcParser *parser, const char *word) { return TV_stricmp(parser->key, word) == 0; }
 
-int32_t rsrc::number(const char *text) { return OS_AtoI(text); }
+int32_t rsrc::number(const char *text) { return TV_AtoI(text); }
 
 namespace {
 

@@ -237,7 +237,7 @@ RsrcStringLanguage *rsrc::findLanguage(RsrcStringTable *table, uint32_t language
 // Handles.
 
 RsrcHandle *RSRC_CreateRsrcHandle(apphandle app, const char *path) {
-  if (!path || !*path || !OS_DoesFileExist(path)) return nullptr;
+  if (!path || !*path || !TV_DoesFileExist(app, path)) return nullptr;
   RsrcHandle *handle = newHandle(app);
   if (!handle) return nullptr;
   if (!storePath(handle, path) || !(handle->text = rsrc::readTextFile(app, path)) ||
@@ -635,14 +635,14 @@ void destroy_iconitem(RsrcIconImage *image) { TV_FreeNode(image); }
 // Reading files.
 
 char *rsrc::readTextFile(apphandle app, const char *path) {
-  OSFile *file = OS_OpenFileA(path, OSFILE_MODE_READ, nullptr);
+  FileHandle *file = TV_OpenFileA(app, path, OSFILE_MODE_READ, nullptr);
   if (!file) return nullptr;
-  const uint32_t size = OS_GetFileSizeFH(file);
+  const uint32_t size = TV_GetFileSizeFH(file);
   auto *text = static_cast<char *>(size ? TV_MAlloc(app, size_t{size} + 1) : nullptr);
-  if (text && !OS_ReadFile(file, text, size)) {
+  if (text && !TV_ReadFile(file, text, size)) {
     TV_MFree(text);
     text = nullptr;
   }
-  OS_CloseFile(file);
+  TV_CloseFile(file);
   return text;
 }

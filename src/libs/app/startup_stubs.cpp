@@ -28,8 +28,8 @@ void installOutsideCommandHandlers(apphandle) {}
 // The host layer will report the main display's size and physical size and the active displays.
 void measureHostDisplays(AppRecord &) {}
 
-// The resources (initapprsrc) will open the record's resource files and languages.
-bool openAppResources(apphandle, const TagItem *) { return true; }
+// The record's resource files with their language overlays and themes.
+bool openAppResources(apphandle app, const TagItem *tags) { return initapprsrc(app, tags) != 0; }
 
 // The window layer (init_window_classes) will register the framework's view classes.
 bool registerWindowClasses(apphandle) { return true; }
@@ -68,8 +68,8 @@ void freeToolbars(apphandle) {}
 // The menu layer will free the host menu bar.
 void freeMenuBar(apphandle app) { app->menubar = nullptr; }
 
-// The resources (cleanupapprsrc) will release the record's resource files.
-void releaseAppResources(apphandle) {}
+// The record's resource files.
+void releaseAppResources(apphandle app) { cleanupapprsrc(app); }
 
 // The event loop (clearpostedmsg) will free its own kinds of message with the queue.
 void discardPostedMessages(apphandle app) {
