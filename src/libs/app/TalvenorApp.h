@@ -806,6 +806,13 @@ struct Stack {
 #define RSRC_NAMEMAX 255        /* language display names (table 110) */
 #define RSRC_FRAMEWORKFILE "TalvenorApp.rsc"
 
+/* What the framework's own file holds besides its string tables 101 and
+ * 110: the requesters 100 (progress), 101 (choosing a plug-in) and 103
+ * (screen resolution), the alert icons 112 (error), 113 (warning), 114
+ * (note) and 115 (question), and the built-in pointer images as icons
+ * RSRC_POINTERICONS + the pointer id (POINTER_), 16 by 16. */
+#define RSRC_POINTERICONS 1000
+
 /* Platform words of menu and icon lines. A line is used here when its mask
  * is 0 or holds RSRC_PLATFORM_HERE. */
 #define RSRC_PLATFORM_WIN 0x1

@@ -4,40 +4,32 @@
 #ifndef TALVENOR_APP_TESTS_RSRC_FIXTURE_H
 #define TALVENOR_APP_TESTS_RSRC_FIXTURE_H
 
-#include <gtest/gtest.h>
-#include <stdlib.h>
-
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "../../os/tests/temp_folder.h"
 #include "TalvenorApp.h"
 
-class RsrcTest : public testing::Test {
+class RsrcTest : public TempFolder {
  protected:
   void SetUp() override {
+    TempFolder::SetUp();
     ASSERT_NE(app, nullptr);
-    char pattern[] = "/tmp/talvenor-rsrc-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
   }
 
   void TearDown() override {
     RSRC_DestroyRsrcHandle(handle);
     freeapprecord(app);
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
+    TempFolder::TearDown();
   }
 
   // Writes a file below the temporary folder, making its folders; answers its path.
   std::string write(const std::string &name, const std::string &content) {
-    const std::filesystem::path path = std::filesystem::path(root_) / name;
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << content;
-    EXPECT_TRUE(out.good()) << name;
-    return path.string();
+    const std::string file = path(name);
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    writeFile(file, content);
+    return file;
   }
 
   // Replaces the handle by one read from Sample.rsc holding `content`.
@@ -82,15 +74,13 @@ class RsrcTest : public testing::Test {
     return found;
   }
 
-  const std::string &root() const { return root_; }
-  const std::string &path() const { return path_; }
+  const std::string &resourceFile() const { return path_; }
 
   apphandle app = createapprecord();
   RsrcHandle *handle = nullptr;
   std::string debug;
 
  private:
-  std::string root_;
   std::string path_;
 };
 

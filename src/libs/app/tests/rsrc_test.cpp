@@ -460,7 +460,7 @@ TEST_F(RsrcTest, HandlesNeedAReadableFileWithText) {
   EXPECT_EQ(load(""), nullptr);
   EXPECT_EQ(RSRC_CreateRsrcHandle(app, nullptr), nullptr);
   EXPECT_EQ(RSRC_CreateRsrcHandle(app, ""), nullptr);
-  EXPECT_EQ(RSRC_CreateRsrcHandle(app, (root() + "/missing.rsc").c_str()), nullptr);
+  EXPECT_EQ(RSRC_CreateRsrcHandle(app, path("missing.rsc").c_str()), nullptr);
   EXPECT_EQ(RSRC_CreateRsrcHandle(app, root().c_str()), nullptr);  // a folder
 
   const std::string deep = write(std::string(250, 'd') + "/Sample.rsc", "MENU #1\n");
@@ -469,7 +469,7 @@ TEST_F(RsrcTest, HandlesNeedAReadableFileWithText) {
   EXPECT_NE(testing::internal::GetCapturedStdout().find("resource file path too long"), std::string::npos);
 
   ASSERT_NE(load("MENU #1\n"), nullptr);
-  EXPECT_EQ(std::string(handle->path), path());
+  EXPECT_EQ(std::string(handle->path), resourceFile());
   EXPECT_EQ(handle->text, nullptr);
   EXPECT_EQ(handle->language, RSRC_LANG_ENUS);
   EXPECT_EQ(handle->defaultlanguage, RSRC_LANG_ENUS);
@@ -538,9 +538,9 @@ TEST_F(RsrcTest, LanguageOverlaysNeedAReadableFileOfAKnownLanguage) {
   EXPECT_EQ(text(3, 1), "One");
 
   write("Locale/Sample_fr.rsc", "STRINGTABLE #3\nSTRINGITEM #1 :Un\n");
-  EXPECT_EQ(RSRC_AppendLanguage(handle, path().c_str(), RSRC_LANG_FR), 1);
+  EXPECT_EQ(RSRC_AppendLanguage(handle, resourceFile().c_str(), RSRC_LANG_FR), 1);
   EXPECT_EQ(text(3, 1), "Un");
-  EXPECT_EQ(RSRC_AppendLanguage(nullptr, path().c_str(), RSRC_LANG_FR), 0);
+  EXPECT_EQ(RSRC_AppendLanguage(nullptr, resourceFile().c_str(), RSRC_LANG_FR), 0);
 }
 
 TEST_F(RsrcTest, NativeCopiesInAnotherCharacterSetEndAfterAWholeCharacter) {
