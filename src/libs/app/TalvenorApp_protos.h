@@ -90,6 +90,20 @@ TVAPPAPI void TV_UnlockSemaphore(TVAPPPARAM struct AppSemaphore *semaphore);
 TVAPPAPI int32_t TV_TryLockSemaphore(TVAPPPARAM struct AppSemaphore *semaphore);
 TVAPPAPI void TV_FreeSemaphore(TVAPPPARAM struct AppSemaphore *semaphore);
 
+/* plug-in modules */
+TVAPPAPI struct List *TV_OpenModuleA(TVAPPPARAM apphandle app, uint32_t type, uint32_t subtypes, const struct TagItem *tags);
+TVAPPAPIV struct List *TV_OpenModule(TVAPPPARAM apphandle app, uint32_t type, uint32_t subtypes, ...);
+TVAPPAPI void TV_CloseModule(TVAPPPARAM struct List *modules);
+TVAPPAPI uintptr_t TV_DoModuleA(TVAPPPARAM struct List *modules, uint32_t command, uint32_t subtypes, void *object, const struct TagItem *tags);
+TVAPPAPIV uintptr_t TV_DoModule(TVAPPPARAM struct List *modules, uint32_t command, uint32_t subtypes, void *object, ...);
+TVAPPAPI int32_t TV_QueryModule(TVAPPPARAM struct List *modules, const char *name, uint32_t command);
+TVAPPAPI void *TV_FindModuleFunc(TVAPPPARAM const struct ModuleFunction *table, uint32_t id);
+TVAPPAPI const char *findmodule(TVAPPPARAM apphandle app, const char *folder, const char *name);
+TVAPPAPI void destroymlist(TVAPPPARAM struct List *families);
+TVAPPAPI void *mod_OpenLibrary(TVAPPPARAM apphandle app, const char *path, int32_t flags);
+TVAPPAPI void *mod_GetLibrarySymbol(TVAPPPARAM apphandle app, void *library, const char *name);
+TVAPPAPI void mod_CloseLibrary(TVAPPPARAM apphandle app, void *library);
+
 /* command and macro engine */
 TVAPPAPI void TV_FreeAppMacro(TVAPPPARAM apphandle app);
 TVAPPAPI int32_t sortmacrotable(TVAPPPARAM apphandle app, struct MacroCommand *table);
