@@ -515,6 +515,12 @@ void freeapprecord(apphandle app) {
   if (app->parent) detachChild(app->parent, app);
   while (auto *child = static_cast<apphandle>(OS_RemoveNodeHead(app->children))) freeapprecord(child);
   TV_FreeAppMacro(app);
+  // Stream handles still open lose their plug-ins here; the families then
+  // go without calling their modules.
+  TV_CloseModule(static_cast<List *>(app->streammodules));
+  app->streammodules = nullptr;
+  destroymlist(app->modulefamilies);
+  app->modulefamilies = nullptr;
   for (List *AppRecord::*list : kOwnLists) OS_DestroyList(app->*list);
   for (List *AppRecord::*list : kLazyLists) OS_DestroyList(app->*list);
   if (!app->parent) {

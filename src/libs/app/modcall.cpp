@@ -15,6 +15,8 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "mod_internal.h"
@@ -67,9 +69,48 @@ void *openProgressRequester(apphandle, int32_t, const char *) { return nullptr; 
 void closeProgressRequester(void *) {}
 
 // The standard file requester (TV_FileRequesterA, mode 1 load or 2 save) will
-// ask for the file, offering the patterns of the label list; until then it
-// answers as if cancelled.
+// ask for the file with the caller's title, folder, name and window, offering
+// the pattern list (label, zero, patterns, zero, ..., an extra zero), and
+// answer the chosen path; until then it answers as if cancelled.
 char *fileRequester(apphandle, bool, const TagItem *, const char *) { return nullptr; }
+
+// ---------------------------------------------------------------------------
+// File patterns the file requester offers for a module.
+
+constexpr size_t kPatternLabelSize = 256;
+
+// "*.EXT" for each of the module's extensions, else for its default
+// extension, else for the first three letters of its name.
+std::string modulePatterns(const ModuleRecord &module, const char *name) {
+  std::vector<std::string_view> extensions;
+  if (const auto *list = reinterpret_cast<const char *const *>(infoValue(module, MODINFO_Extensions)))
+    for (; *list; ++list) extensions.emplace_back(*list);
+  if (extensions.empty()) {
+    if (const char *extension = tagText(module.mi, MODINFO_Extension))
+      extensions.emplace_back(extension);
+    else
+      extensions.push_back(std::string_view(name).substr(0, 3));
+  }
+  std::string patterns;
+  for (std::string_view extension : extensions) {
+    if (!patterns.empty()) patterns += ';';
+    patterns += "*.";
+    for (char c : extension) patterns += static_cast<char>(os_toupper(static_cast<unsigned char>(c)));
+  }
+  return patterns;
+}
+
+// Appends the module's entry to a pattern list: "name (patterns)", a zero,
+// the patterns, a zero. The list ends with one more zero when it is used.
+void addwinmodfiletypes(std::string &list, const ModuleRecord &module) {
+  const char *name = moduleName(const_cast<ModuleRecord *>(&module));
+  if (!name) return;
+  const std::string patterns = modulePatterns(module, name);
+  char label[kPatternLabelSize];
+  TV_sprintf(label, sizeof label, "%s (%s)", name, patterns.c_str());
+  list.append(label).push_back('\0');
+  list.append(patterns).push_back('\0');
+}
 
 // ---------------------------------------------------------------------------
 // The tags of a call.
@@ -131,11 +172,11 @@ using OpenFile = std::unique_ptr<FileHandle, CloseFile>;
 
 // The path of a filter's file: asked with the file requester, or named by
 // the caller's tags. NULL when there is none.
-OwnedPath filterPath(apphandle app, bool save, const TagItem *tags) {
+OwnedPath filterPath(apphandle app, bool save, const TagItem *tags, const std::string &patterns) {
   const char *name = tagText(tags, MODTAG_FileName);
   const TagItem *ask = OS_FindTagItem(MODTAG_UseRequester, tags);
   if (ask ? ask->ti_Data != 0 : !name) {
-    OwnedPath chosen(fileRequester(app, save, tags, nullptr));
+    OwnedPath chosen(fileRequester(app, save, tags, patterns.c_str()));
     return chosen && *chosen ? std::move(chosen) : nullptr;
   }
   const auto *folder = reinterpret_cast<const char *>(tagValue(tags, MODTAG_Folder));
@@ -144,9 +185,9 @@ OwnedPath filterPath(apphandle app, bool save, const TagItem *tags) {
 
 // The file of a filter load: a view of the caller's handle, or the file
 // named by the tags, opened for reading.
-FileHandle *openLoadFile(apphandle app, const TagItem *tags) {
+FileHandle *openLoadFile(apphandle app, const TagItem *tags, const std::string &patterns) {
   if (auto *given = reinterpret_cast<FileHandle *>(tagValue(tags, MODTAG_File))) return TV_OpenSubFile(given);
-  OwnedPath path = filterPath(app, false, tags);
+  OwnedPath path = filterPath(app, false, tags, patterns);
   if (!path) return nullptr;
   const TagItem open[] = {{OSFILE_HideExtension, tagValue(tags, MODTAG_HideExtension)},
                           {OSFILE_WriteProtected, tagValue(tags, MODTAG_ReadOnly)},
@@ -176,7 +217,9 @@ class SaveFile {
       file_.reset(TV_OpenSubFile(given));
       return;
     }
-    target_ = filterPath(app, true, tags);
+    std::string patterns;
+    addwinmodfiletypes(patterns, module);
+    target_ = filterPath(app, true, tags, patterns);
     if (target_ && makeTemporaryName()) file_.reset(TV_OpenFileA(app, temporary_, OSFILE_MODE_CREATE, createTags(module).data()));
   }
   ~SaveFile() {
@@ -298,7 +341,7 @@ class ModuleCall {
   bool isFilterCall(uint32_t command) const { return type_ == MODTYPE_FILTER && command_ == command; }
 
   bool openLoad() {
-    file_.reset(openLoadFile(app_, tags_));
+    file_.reset(openLoadFile(app_, tags_, loadPatterns()));
     if (!file_) {
       TV_dprintf(app_, "TV_DoModule: no file to load\n");
       return false;
@@ -306,6 +349,23 @@ class ModuleCall {
     readHeader(file_.get(), header_, call_);
     call_.set(CallTags::kFile, reinterpret_cast<uintptr_t>(file_.get()));
     return true;
+  }
+
+  // The patterns of the module named, else of every module of the call's
+  // subtypes.
+  std::string loadPatterns() const {
+    std::string patterns;
+    const ModuleFamily *family = findFamily(app_, type_);
+    if (!family) return patterns;
+    if (ModuleRecord *named = name_ ? findNamedModule(*family, name_, subtypes_) : nullptr) {
+      addwinmodfiletypes(patterns, *named);
+      return patterns;
+    }
+    for (void *node = OS_FirstNode(family->records); node; node = OS_NextNode(node)) {
+      const auto *module = static_cast<ModuleRecord *>(node);
+      if (servesSubtypes(module->subtypes, subtypes_, false)) addwinmodfiletypes(patterns, *module);
+    }
+    return patterns;
   }
 
   const void *mainFunction(const ModuleRecord &module) const {

@@ -183,7 +183,9 @@ TEST_F(ModuleTest, SubtypesAndNamesChooseTheListedModules) {
     const TagItem tags[] = {{MODINFO_Name, reinterpret_cast<uintptr_t>(c.name)}, {TAG_END, 0}};
     ModuleList list = openFilters(c.subtypes, tags);
     ASSERT_EQ(list != nullptr, c.listed) << c.subtypes << " " << (c.name ? c.name : "");
-    if (list) EXPECT_EQ(names(list.get()), c.modules) << c.subtypes << " " << (c.name ? c.name : "");
+    if (list) {
+      EXPECT_EQ(names(list.get()), c.modules) << c.subtypes << " " << (c.name ? c.name : "");
+    }
   }
   EXPECT_EQ(TV_OpenModule(app_, 3, kBitmap, TAG_END), nullptr);
   EXPECT_EQ(TV_OpenModule(nullptr, MODTYPE_FILTER, kBitmap, TAG_END), nullptr);
@@ -446,6 +448,10 @@ class SaveTest : public ModuleTest {
     list_ = openFilters(kText);
     ASSERT_NE(list_, nullptr);
     writeFile(target(), "old contents\n");
+  }
+  void TearDown() override {
+    list_.reset();
+    ModuleTest::TearDown();
   }
 
   fs::path target() const { return file("document.txt"); }
