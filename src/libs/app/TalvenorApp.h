@@ -38,7 +38,7 @@ typedef struct AppRecord *apphandle;
 #define APPATTR_RecordMacro (TAG_USER + 0x0F)   /* reads 1 while recording */
 #define APPATTR_Quit (TAG_USER + 0x10)          /* reads APPFLAG_QUIT while set */
 #define APPATTR_ArgKeywords (TAG_USER + 0x12)   /* NULL-ended array of upper-case keys; write only */
-#define APPATTR_ArgDefaults (TAG_USER + 0x13)   /* {key, value} pairs; read by start-up only */
+#define APPATTR_ArgDefaults (TAG_USER + 0x13)   /* const struct AppArgDefault *; read by start-up only */
 #define APPATTR_MacroTable (TAG_USER + 0x14)    /* struct MacroCommand array, sorted when set */
 #define APPATTR_Callback (TAG_USER + 0x15)      /* TV_AppFunc */
 #define APPATTR_Const16 (TAG_USER + 0x16)       /* read only, 16 */
@@ -462,6 +462,79 @@ struct ModuleNode {
 #define MODLIB_GLOBAL 0
 #define MODLIB_LOCAL 1
 
+/* ------------------------------------------ program arguments and settings */
+
+/* A built-in default of a program argument: the value is the rest of a
+ * settings line after the key, so it may hold several words and quotes.
+ * Arrays of them end with a NULL key. */
+struct AppArgDefault {
+  const char *key;
+  const char *value;
+};
+
+/* The settings file of an application: its name with this extension, in
+ * the preferences folder $XDG_CONFIG_HOME/<application name>/ (by default
+ * ~/.config/<application name>/), else read from the program folder. */
+#define APP_SETTINGS_EXTENSION ".prefs"
+
+/* ------------------------------------------------ command and macro engine */
+
+/* Bit of AppRecord.flags set while TV_PlayMacro runs a macro. */
+#define APPFLAG_PLAYING 0x04
+
+/* A command object: one command line being built or run, and a node of a
+ * macro list. Each node of words carries one word as its name, in order;
+ * word 0 is the command name. */
+struct MacroCmd {
+  struct List *words;
+  apphandle app;  /* whose command tables run it */
+  uint32_t flags; /* CMDFLAG_ */
+};
+#define CMDFLAG_COMPLETE 0x01
+#define CMDFLAG_HELD 0x02 /* a member of a macro list, which alone frees it */
+
+/* Words a command passes to its handler without a heap array. */
+#define CMD_INPLACEWORDS 64
+
+/* Kinds of AppRecord.resultkind. AppRecord.cmdresult holds an owned copy of
+ * the text, the integer itself (sign-extended) or an owned List of MacroVar
+ * entries. */
+#define CMDRESULT_NONE 0
+#define CMDRESULT_TEXT 1
+#define CMDRESULT_INT 2
+#define CMDRESULT_ARRAY 3
+
+/* One typed value: a variable of AppRecord.resultvariables, or an entry of
+ * a result array or of a nested array. Only the field of its kind means
+ * anything; the others stay zero. */
+#define MACROVAR_NAMESIZE 64 /* a name of at most 63 characters; longer names are refused */
+struct MacroVar {
+  char *text;            /* MACROVAR_TEXT: an owned copy */
+  float decimal;         /* MACROVAR_DEC */
+  int32_t integer;       /* MACROVAR_INT */
+  struct List *entries;  /* MACROVAR_ARRAY: owned MacroVar entries */
+  uint16_t kind;         /* MACROVAR_ */
+  uint16_t numbered;     /* 1 when added without a name: the name is its position */
+  char name[MACROVAR_NAMESIZE];
+};
+#define MACROVAR_TEXT 1
+#define MACROVAR_INT 2
+#define MACROVAR_DEC 3
+#define MACROVAR_ARRAY 4
+
+/* A result array being built by a handler; the calls that store it move
+ * its entries out, and the handler frees it with TV_FreeMacroArray. */
+struct MacroArray {
+  struct List *entries;
+};
+
+/* Folds the next recorded command into the kept one when it answers
+ * nonzero (read as 16 bits); both are the commands' word lists. */
+typedef int32_t (*TV_MacroMergeFunc)(struct List *kept, struct List *next);
+
+/* The longest header line of a saved script, its line end included. */
+#define MACRO_HEADERLINE 511
+
 /* ------------------------------------------------------ lists and memory */
 
 /* ------------------------------------------------ strings and formatting */
@@ -576,6 +649,286 @@ struct CommandStringBuilder {
   int16_t depth;
 };
 
+/* ------------------------------------------------------- character sets */
+
+/* A character set maps the 256 codes of a native 8-bit text to Unicode, or,
+ * for the Unicode encodings, converts through its routines. The sets of an
+ * application are the nodes of its character-set list; the node's name is
+ * the set's name.
+ *
+ * Functions that take a set by name (const char *) or a set (struct
+ * CharacterSetTable *) also take a character-set number in its place, cast
+ * to the pointer type with CSET_NAMENUMBER or CSET_SETNUMBER. Values below
+ * CSET_NUMBERLIMIT are never addresses; of them, 8 and above name no set. */
+#define CSET_CURRENT 0   /* the application's current set */
+#define CSET_AMIGA 1
+#define CSET_MACINTOSH 2
+#define CSET_WINDOWS 3
+#define CSET_UTF8 4      /* and 5 */
+#define CSET_UTF16 6     /* and 7 */
+#define CSET_NUMBERS 8
+#define CSET_NUMBERLIMIT 0x1000
+#define CSET_NAMENUMBER(n) ((const char *)(uintptr_t)(n))
+#define CSET_SETNUMBER(n) ((struct CharacterSetTable *)(uintptr_t)(n))
+
+#define CSET_NAMESIZE 64   /* name and user-interface name: 63 bytes and the zero */
+#define CSET_ALIASES 5
+#define CSET_BUILTINS 9    /* the sets every application has, first in its list */
+
+/* Newline kinds. */
+#define CSET_NEWLINE_CR 1
+#define CSET_NEWLINE_LF 2
+#define CSET_NEWLINE_CRLF 3
+
+/* Tags of TV_GetCharacterSetAttr. */
+#define CSETATTR_LibID (TAG_USER + 1)   /* int32_t library id */
+#define CSETATTR_Name (TAG_USER + 2)    /* const char * */
+#define CSETATTR_GUIName (TAG_USER + 3) /* const char * */
+#define CSETATTR_NewLine (TAG_USER + 4) /* CSET_NEWLINE_ */
+#define CSETATTR_MIBEnum (TAG_USER + 5) /* IANA character-set number, 0 none */
+
+/* Tag of TV_SetCSetConvAttr: nonzero makes a character the set cannot hold
+ * fail TV_UnicodeToNativeConv instead of being replaced. */
+#define CSETCONV_Strict (TAG_USER + 1)
+
+/* Character-set files of the CSets folder begin with this text. Their
+ * values are cut to CSETFILE_VALUESIZE - 1 bytes; files larger than
+ * CSETFILE_MAXSIZE bytes are passed over. */
+#define CSETFILE_HEADER "APP LIBRARY CHARACTER SET"
+#define CSETFILE_VALUESIZE 256
+#define CSETFILE_MAXSIZE (1024 * 1024)
+
+/* Native escapes: a code point a native set cannot hold is written as a
+ * backslash and five decimal digits. */
+#define CSET_ESCAPESIZE 6
+#define CSET_ESCAPEMAX 99999
+#define CSET_REPLACEMENT 0xFFFD /* stands for a character that cannot be carried */
+
+/* One entry of a set's reverse table. */
+struct CharacterSetNative {
+  uint32_t unicode;
+  uint16_t native;
+};
+
+struct CharacterSetTable;
+
+/* A streaming conversion. The state belongs to the set's routines: the
+ * byte-order mark still to write, or the byte order being read. */
+struct CSetConversion {
+  apphandle app;
+  struct CharacterSetTable *set;
+  uint16_t state;
+  uint16_t strict;
+};
+
+/* The routines of the Unicode sets. A writer puts one code point into the
+ * buffer and returns the bytes written; a reader takes one code point from
+ * the bytes available and returns the bytes consumed; both return 0 on
+ * failure. The conversion may be NULL (no marks, big-endian reading). */
+typedef struct CSetConversion *(*CSetStartFunc)(apphandle app, struct CharacterSetTable *set);
+typedef int32_t (*CSetEndFunc)(struct CSetConversion *conv);
+typedef int32_t (*CSetToNativeFunc)(struct CSetConversion *conv, uint8_t *buffer, int32_t length, uint32_t code);
+typedef int32_t (*CSetToUnicodeFunc)(struct CSetConversion *conv, const uint8_t *buffer, int32_t length, uint32_t *code);
+
+/* The user bytes of a character-set node. */
+struct CharacterSetTable {
+  apphandle app;                /* the application that loaded the set */
+  int32_t libid;                /* library id; 1 for the Unicode sets */
+  int32_t mibenum;              /* IANA character-set number, 0 when not given */
+  char name[CSET_NAMESIZE];     /* also the node's name */
+  char guiname[CSET_NAMESIZE];  /* the name shown in lists */
+  char *aliases[CSET_ALIASES];  /* owned texts or NULL */
+  uint16_t asciicompatible;     /* 1 when codes 32 to 127 map to themselves */
+  uint32_t newline;             /* CSET_NEWLINE_ */
+  uint32_t table[256];          /* code point of each native code; 0 unmapped */
+  uint16_t nativecount;         /* entries of natives */
+  struct CharacterSetNative *natives; /* one per mapped code, by code point ascending; owned */
+  CSetStartFunc starttonative;  /* routines of the Unicode sets; NULL for table sets */
+  CSetToNativeFunc tonative;
+  CSetEndFunc endtonative;
+  CSetStartFunc starttounicode;
+  CSetToUnicodeFunc tounicode;
+  CSetEndFunc endtounicode;
+};
+
+/* --------------------------------------------------------- file handles */
+
+/* Kinds of FileHandle. A handle's kind decides how its operations are done;
+ * a caller never needs to know it. */
+#define FH_DISK 0      /* a disk file; object is its OSFile */
+#define FH_VIEW 1      /* a view into another handle; object is that parent */
+#define FH_STREAM 2    /* a stream served by a stream plug-in; object is the stream */
+#define FH_MHANDLE 3   /* a memory handle of the caller's */
+#define FH_MEMORY 4    /* a memory block of the caller's */
+#define FH_CLIPBOARD 5 /* one data flavour of the clipboard */
+#define FH_KINDS 6
+
+/* Open modes and seek modes are those of OS_OpenFileA and OS_SeekFile
+ * (OSFILE_MODE_ and OSFILE_SEEK_). */
+
+/* Tags of TV_OpenMHandleFileA and TV_OpenMemoryFileA. */
+#define FHOPEN_Length (TAG_USER + 0x07)   /* the data length; 0 when absent */
+#define FHOPEN_Capacity (TAG_USER + 0x08) /* memory blocks: the bytes that may be written; 0 (none) when absent */
+
+/* Attributes of TV_GetFileHandleAttr and TV_SetFileHandleAttrA. */
+#define FHATTR_App (TAG_USER + 0x01)
+#define FHATTR_UserData (TAG_USER + 0x02)
+
+/* A memory handle written past its end grows to the next multiple of this. */
+#define FH_MHANDLEGROWTH 4096
+
+/* A stream module's name: 31 bytes and the zero; longer names are refused. */
+#define FH_STREAMNAMESIZE 32
+
+struct FileHandleView {
+  uint32_t start; /* the parent's position when the view was opened */
+};
+
+struct FileHandleStream {
+  char module[FH_STREAMNAMESIZE];
+};
+
+/* Memory handles and memory blocks. */
+struct FileHandleMemory {
+  union {
+    MHandle handle;   /* FH_MHANDLE */
+    uint8_t *address; /* FH_MEMORY */
+  };
+  uint32_t capacity; /* handle: the size it was last grown to, 0 until then; block: the bytes that may be written */
+  uint32_t length;   /* of the data */
+  uint32_t position;
+};
+
+struct FileHandleClipboard {
+  uint16_t flavour;
+  const char *type; /* the flavour's type identifier */
+  void *data;       /* the host layer's byte buffer */
+  uint32_t length;
+  uint32_t position;
+};
+
+/* An open file handle: allocated by the opening function, freed by
+ * TV_CloseFile. A disk handle owns its OSFile and a stream handle its
+ * stream; a view owns nothing (its parent stays open while it is used);
+ * memory handles and blocks stay the caller's. */
+struct FileHandle {
+  uint16_t kind;     /* FH_ */
+  uint16_t mode;     /* the open mode */
+  apphandle app;     /* FHATTR_App: whose services the handle uses */
+  uint32_t userdata; /* FHATTR_UserData */
+  void *object;      /* the OSFile, the parent FileHandle or the stream; NULL for the other kinds */
+  union {
+    struct FileHandleView view;
+    struct FileHandleStream stream;
+    struct FileHandleMemory memory;
+    struct FileHandleClipboard clipboard;
+  };
+};
+
+/* Special folders: wherever a function takes a folder, it takes a path text
+ * or one of these ids, negative numbers passed in place of the text. Any
+ * id not listed here names no folder. A path text that begins with '~'
+ * stands for the user's home folder followed by the rest of the text. */
+#define TV_FOLDER(id) ((const char *)(intptr_t)(id))
+#define FOLDER_NONE TV_FOLDER(0)            /* the empty path */
+#define FOLDER_FILTERS TV_FOLDER(-1)        /* <resources>/Filters */
+#define FOLDER_ENGINES TV_FOLDER(-2)        /* <resources>/Engines */
+#define FOLDER_EFFECTS TV_FOLDER(-3)        /* <resources>/Effects */
+#define FOLDER_PRINTERS TV_FOLDER(-4)       /* <resources>/Printers */
+#define FOLDER_SPECIAL TV_FOLDER(-5)        /* <resources>/Special */
+#define FOLDER_COLORS TV_FOLDER(-6)         /* <resources>/Colors */
+#define FOLDER_CSETS TV_FOLDER(-7)          /* <resources>/CSets */
+#define FOLDER_LIBRARIES TV_FOLDER(-8)      /* the application's program folder; "./" without an application */
+#define FOLDER_PROFILES TV_FOLDER(-9)       /* <resources>/Profiles */
+#define FOLDER_FILEICONS TV_FOLDER(-10)     /* <resources>/FileIcons */
+#define FOLDER_RESOURCES TV_FOLDER(-20)     /* the resources folder itself */
+#define FOLDER_APPLICATION TV_FOLDER(-21)   /* the application's program folder; "./" without an application */
+#define FOLDER_MODULE TV_FOLDER(-22)        /* the program folder of the record given itself; "./" without one */
+#define FOLDER_HOME TV_FOLDER(-23)          /* $HOME */
+#define FOLDER_PREFERENCES TV_FOLDER(-24)   /* $XDG_CONFIG_HOME/<AppName>, by default ~/.config/<AppName> */
+#define FOLDER_TEMPORARY TV_FOLDER(-25)     /* a private folder of the process (mode 0700), removed at exit */
+#define FOLDER_HELP TV_FOLDER(-26)          /* <resources>/Help */
+#define FOLDER_DICTIONARIES TV_FOLDER(-27)  /* <preferences>/Dictionaries */
+#define FOLDER_BORDERS TV_FOLDER(-28)       /* <preferences>/Borders */
+#define FOLDER_ENGINEBORDERS TV_FOLDER(-29) /* <resources>/Engines/Borders */
+#define FOLDER_DEFAULTS TV_FOLDER(-30)      /* <resources>/Defaults */
+#define FOLDER_USERCOLORS TV_FOLDER(-31)    /* <preferences>/Colors */
+#define FOLDER_SHAREDSUPPORT TV_FOLDER(-32) /* <resources>/SharedSupport */
+
+/* A folder resolves into a field of this size; a longer one is refused,
+ * never cut (a cut path names another folder). */
+#define FOLDER_PATHSIZE 512
+
+/* The field of TV_CreatePath, TV_CreateFileName and TV_CreateFilePath; a
+ * longer result is refused. */
+#define TV_PATHSIZE 1024
+
+/* Attributes of TV_GetFileNotifyAttr and TV_SetFileNotifyAttrA. */
+#define FNATTR_UserData (TAG_USER + 0x01)
+#define FNATTR_Path (TAG_USER + 0x02) /* read only */
+
+/* A file watch: the user bytes of a node of the application's watch list,
+ * named by the watched path, whose node user data is FNATTR_UserData. */
+struct FileWatch {
+  apphandle app;
+  struct FileInfo info; /* as last seen */
+};
+
+/* ------------------------------------------------------------ IFF writer */
+
+/* Four-character codes with the first character in the top byte; a PUNK's
+ * identifier has two. */
+#define IFF_ID(a, b, c, d) \
+  (((uint32_t)(uint8_t)(a) << 24) | ((uint32_t)(uint8_t)(b) << 16) | ((uint32_t)(uint8_t)(c) << 8) | (uint32_t)(uint8_t)(d))
+#define IFF_PUNKID(a, b) ((uint16_t)(((uint8_t)(a) << 8) | (uint8_t)(b)))
+
+/* Kinds of part. */
+#define IFFPART_ROOT 0 /* the whole file */
+#define IFFPART_FORM 1
+#define IFFPART_LIST 2
+#define IFFPART_CHUNK 5
+#define IFFPART_PUNK 6 /* 2-byte identifier and 2-byte size */
+
+/* The largest size a PUNK can record; a longer one is refused. */
+#define IFF_PUNKMAXSIZE 0xFFFF
+
+/* An open part: where its data begin in the file and how many bytes it
+ * counts so far. */
+struct IFFPart {
+  uint16_t kind; /* IFFPART_ */
+  uint32_t start;
+  uint32_t size;
+};
+
+/* The writer works on the caller's handle from its position 0 on; a writer
+ * nested inside another format is given a view. The handle must be
+ * seekable: each size is written back when its part ends. */
+struct IFFWriter {
+  apphandle app;
+  struct Stack *parts; /* IFFPart items, the root at the bottom */
+  struct FileHandle *file;
+};
+
+/* ---------------------------------------------------------------- stacks */
+
+/* A stack of fixed-size items copied in and out by value. Its buffer grows
+ * by STACK_GROWTH items when full and may move then: pointers into the
+ * stack are good only until the next push. */
+#define STACK_GROWTH 64
+
+struct Stack {
+  apphandle app;
+  uint8_t *buffer;
+  uint8_t *next;       /* the next free place */
+  uint8_t *current;    /* the top item; NULL when empty */
+  uint32_t count;      /* items */
+  uint32_t itemsize;
+  uint32_t buffersize; /* bytes */
+  uint32_t used;       /* bytes */
+  uint32_t free;       /* places */
+};
+
+
 #include "TalvenorApp_protos.h"
 
 #ifdef __cplusplus
@@ -586,6 +939,17 @@ struct CommandStringBuilder {
 #define TV_SetAppAttr(app, ...) (TV_SetAppAttr)(app, TV_TAGWORDS(__VA_ARGS__))
 #define TV_OpenModule(app, type, subtypes, ...) (TV_OpenModule)(app, type, subtypes, TV_TAGWORDS(__VA_ARGS__))
 #define TV_DoModule(modules, command, subtypes, object, ...) (TV_DoModule)(modules, command, subtypes, object, TV_TAGWORDS(__VA_ARGS__))
+
+#define TV_AppInit(argc, argv, ...) (TV_AppInit)(argc, argv, TV_TAGWORDS(__VA_ARGS__))
+#define TV_ModuleInit(app, ...) (TV_ModuleInit)(app, TV_TAGWORDS(__VA_ARGS__))
+#define TV_SetCSetConvAttr(conv, ...) (TV_SetCSetConvAttr)(conv, TV_TAGWORDS(__VA_ARGS__))
+#define TV_OpenFile(app, path, mode, ...) (TV_OpenFile)(app, path, mode, TV_TAGWORDS(__VA_ARGS__))
+#define TV_OpenStream(app, name, mode, file, ...) (TV_OpenStream)(app, name, mode, file, TV_TAGWORDS(__VA_ARGS__))
+#define TV_OpenMHandleFile(app, handle, mode, ...) (TV_OpenMHandleFile)(app, handle, mode, TV_TAGWORDS(__VA_ARGS__))
+#define TV_OpenMemoryFile(app, address, mode, ...) (TV_OpenMemoryFile)(app, address, mode, TV_TAGWORDS(__VA_ARGS__))
+#define TV_SetFileHandleAttr(file, ...) (TV_SetFileHandleAttr)(file, TV_TAGWORDS(__VA_ARGS__))
+#define TV_StartFileNotify(app, path, userdata, ...) (TV_StartFileNotify)(app, path, userdata, TV_TAGWORDS(__VA_ARGS__))
+#define TV_SetFileNotifyAttr(watch, ...) (TV_SetFileNotifyAttr)(watch, TV_TAGWORDS(__VA_ARGS__))
 #endif
 
 #endif

@@ -104,11 +104,81 @@ TVAPPAPI void *mod_OpenLibrary(TVAPPPARAM apphandle app, const char *path, int32
 TVAPPAPI void *mod_GetLibrarySymbol(TVAPPPARAM apphandle app, void *library, const char *name);
 TVAPPAPI void mod_CloseLibrary(TVAPPPARAM apphandle app, void *library);
 
+/* program arguments and settings */
+TVAPPAPI int32_t TV_GetAppArgCV(TVAPPPARAM apphandle app, const char *key, int32_t *count, char ***words);
+TVAPPAPI char *TV_GetAppArgData(TVAPPPARAM apphandle app, const char *key, int32_t index);
+TVAPPAPI int32_t TV_FindAppArg(TVAPPPARAM apphandle app, const char *key);
+TVAPPAPI int32_t TV_SetAppArgCV(TVAPPPARAM apphandle app, int32_t count, const char *const *words);
+TVAPPAPI void TV_DeleteAppArg(TVAPPPARAM apphandle app, const char *key);
+TVAPPAPI int32_t TV_SetAppArgData(TVAPPPARAMVOID);
+TVAPPAPI int32_t TV_FindArg(TVAPPPARAM int32_t count, const char *const *words, const char *keyword);
+TVAPPAPI int32_t TV_LoadSettings(TVAPPPARAM apphandle app, const char *path);
+TVAPPAPI int32_t TV_SaveSettings(TVAPPPARAM apphandle app, const char *path);
+TVAPPAPI int32_t TV_LoadTempSettings(TVAPPPARAM apphandle app, const char *path);
+TVAPPAPI int32_t TV_SaveTempSettings(TVAPPPARAM apphandle app, const char *path);
+TVAPPAPI int32_t TV_FreeTempSettings(TVAPPPARAM apphandle app);
+TVAPPAPI void handleappargs(TVAPPPARAM apphandle app, int32_t argc, char **argv, const struct AppArgDefault *defaults);
+
+/* framework start-up and clean-up */
+TVAPPAPI int32_t TV_SystemInit(TVAPPPARAMVOID);
+TVAPPAPI void TV_SystemCleanup(TVAPPPARAMVOID);
+TVAPPAPI apphandle TV_AppInitA(TVAPPPARAM int32_t argc, char **argv, const struct TagItem *tags);
+TVAPPAPIV apphandle TV_AppInit(TVAPPPARAM int32_t argc, char **argv, ...);
+TVAPPAPI void TV_AppCleanup(TVAPPPARAM apphandle app);
+TVAPPAPI apphandle TV_ModuleInitA(TVAPPPARAM apphandle app, const struct TagItem *tags);
+TVAPPAPIV apphandle TV_ModuleInit(TVAPPPARAM apphandle app, ...);
+TVAPPAPI void TV_ModuleCleanup(TVAPPPARAM apphandle child);
+
 /* command and macro engine */
-TVAPPAPI void TV_FreeAppMacro(TVAPPPARAM apphandle app);
+TVAPPAPI struct MacroCmd *TV_BeginCmd(TVAPPPARAM apphandle app, const char *name);
+TVAPPAPI int32_t TV_AddCmdStr(TVAPPPARAM struct MacroCmd *cmd, const char *word);
+TVAPPAPI int32_t TV_AddCmdInt(TVAPPPARAM struct MacroCmd *cmd, int32_t value);
+TVAPPAPI int32_t TV_EndCmd(TVAPPPARAM struct MacroCmd *cmd);
+TVAPPAPI int32_t TV_ExecuteCmd(TVAPPPARAM struct MacroCmd *cmd);
+TVAPPAPI void TV_FreeCmd(TVAPPPARAM struct MacroCmd *cmd);
+TVAPPAPI int32_t TV_RecordCmd(TVAPPPARAM struct MacroCmd *cmd);
+TVAPPAPI int32_t executemacro(TVAPPPARAM apphandle app, int32_t count, char **words);
+TVAPPAPI int32_t TV_CreateArg(TVAPPPARAM apphandle app, const char *text, char ***words);
+TVAPPAPI void TV_DestroyArg(TVAPPPARAM apphandle app, int32_t count, char **words);
+TVAPPAPI int32_t TV_ParseArg(TVAPPPARAM apphandle app, int32_t count, char **words, uintptr_t *slots, const char *argtemplate);
 TVAPPAPI int32_t sortmacrotable(TVAPPPARAM apphandle app, struct MacroCommand *table);
 TVAPPAPI int32_t sorttvmacrotable(TVAPPPARAM apphandle app, struct AppMacroCommand *table);
+TVAPPAPI int32_t findmacro(TVAPPPARAM int32_t *index, const char *name, const struct MacroCommand *table, int32_t count);
+TVAPPAPI int32_t findtvmacro(TVAPPPARAM int32_t *index, const char *name, const struct AppMacroCommand *table, int32_t count);
+TVAPPAPI int32_t findintmacro(TVAPPPARAM int32_t *index, const char *name, const struct AppMacroCommand *table, int32_t count);
+TVAPPAPI int32_t TV_SetCmdResultStr(TVAPPPARAM apphandle app, const char *text);
+TVAPPAPI int32_t TV_SetCmdResultInt(TVAPPPARAM apphandle app, int32_t value);
+TVAPPAPI int32_t TV_SetCmdResultArray(TVAPPPARAM apphandle app, struct MacroArray *array);
+TVAPPAPI void destroycmdresult(TVAPPPARAM apphandle app);
+TVAPPAPI int32_t TV_SetMacroVarStr(TVAPPPARAM apphandle app, const char *name, const char *text);
+TVAPPAPI int32_t TV_SetMacroVarInt(TVAPPPARAM apphandle app, const char *name, int32_t value);
+TVAPPAPI int32_t TV_SetMacroVarCOORD(TVAPPPARAM apphandle app, const char *name, COORD value, uint16_t unit);
+TVAPPAPI int32_t TV_SetMacroVarDec(TVAPPPARAM apphandle app, const char *name, int32_t value, uint16_t divisor);
+TVAPPAPI int32_t TV_SetMacroVarArray(TVAPPPARAM apphandle app, const char *name, struct MacroArray *array);
+TVAPPAPI struct MacroArray *TV_BeginMacroArray(TVAPPPARAM apphandle app);
+TVAPPAPI int32_t TV_EndMacroArray(TVAPPPARAM struct MacroArray *array);
+TVAPPAPI void TV_FreeMacroArray(TVAPPPARAM struct MacroArray *array);
+TVAPPAPI int32_t TV_AddMacroArrayStr(TVAPPPARAM struct MacroArray *array, const char *name, const char *text);
+TVAPPAPI int32_t TV_AddMacroArrayInt(TVAPPPARAM struct MacroArray *array, const char *name, int32_t value);
+TVAPPAPI int32_t TV_AddMacroArrayCOORD(TVAPPPARAM struct MacroArray *array, const char *name, COORD value, uint16_t unit);
+TVAPPAPI int32_t TV_AddMacroArrayDec(TVAPPPARAM struct MacroArray *array, const char *name, int32_t value, uint16_t divisor);
+TVAPPAPI int32_t TV_AddMacroArrayArray(TVAPPPARAM struct MacroArray *array, const char *name, struct MacroArray *nested);
+TVAPPAPI void clearmacrovarlist(TVAPPPARAM struct List *list);
+TVAPPAPI struct List *TV_CreateMacro(TVAPPPARAM apphandle app, const char *text);
+TVAPPAPI int32_t TV_PlayMacro(TVAPPPARAM apphandle app, struct List *macro);
+TVAPPAPI int32_t TV_ExtractMacro(TVAPPPARAM struct List *macro, char *buffer, int32_t size);
+TVAPPAPI int32_t TV_MacroLength(TVAPPPARAM struct List *macro);
+TVAPPAPI struct List *TV_CreateAppMacro(TVAPPPARAM apphandle app);
+TVAPPAPI struct List *TV_CreateAppMacroFunc(TVAPPPARAM apphandle app, TV_MacroMergeFunc merge);
+TVAPPAPI void TV_FreeAppMacro(TVAPPPARAM apphandle app);
+TVAPPAPI void TV_FreeMacro(TVAPPPARAM struct List *macro);
+TVAPPAPI int32_t TV_SaveMacro(TVAPPPARAM apphandle app, struct List *macro, const char *path);
+TVAPPAPI int32_t savepython(TVAPPPARAM apphandle app, struct List *macro, struct OSFile *file, const char *path);
+TVAPPAPI int32_t savearexx(TVAPPPARAM apphandle app, struct List *macro, struct OSFile *file, const char *path);
+TVAPPAPI int32_t InitScripting(TVAPPPARAM apphandle app);
+TVAPPAPI void ExitScripting(TVAPPPARAM apphandle app);
 TVAPPAPI int32_t CanPlayExternal(TVAPPPARAM apphandle app);
+TVAPPAPI int32_t TV_PlayExternalMacro(TVAPPPARAM apphandle app, const char *name, int32_t count, char **words);
 
 /* strings and formatted output */
 TVAPPAPI size_t TV_strlen(TVAPPPARAM const char *text);
@@ -245,5 +315,150 @@ TVAPPAPI int32_t TV_GetVNumArray(TVAPPPARAM const uint8_t **cursor, int32_t *rem
 TVAPPAPI int32_t TV_GetNumL(TVAPPPARAM const uint8_t **cursor, int32_t *remaining, uint32_t *value);
 TVAPPAPI int32_t TV_GetNumW(TVAPPPARAM const uint8_t **cursor, int32_t *remaining, int16_t *value);
 TVAPPAPI int32_t TV_GetNumB(TVAPPPARAM const uint8_t **cursor, int32_t *remaining, uint8_t *value);
+
+/* character sets */
+TVAPPAPI int32_t InitCharacterSets(TVAPPPARAM apphandle app);
+TVAPPAPI struct CharacterSetTable *BuildCharacterSet(TVAPPPARAM apphandle app, const uint32_t *table, const char *name, const char *guiname, int32_t libid, int32_t newline);
+TVAPPAPI void ExitCharacterSets(TVAPPPARAM apphandle app);
+TVAPPAPI struct CharacterSetTable *TV_FindCharacterSet(TVAPPPARAM apphandle app, const char *name);
+TVAPPAPI int32_t TV_GetCharacterSetsList(TVAPPPARAM apphandle app, struct List *list, const char *preferred);
+TVAPPAPI uintptr_t TV_GetCharacterSetAttr(TVAPPPARAM struct CharacterSetTable *set, uint32_t tag);
+TVAPPAPI struct CharacterSetTable *TV_GetBestFitCharacterSet(TVAPPPARAM apphandle app, const uint8_t *bytes, int32_t length, const char *preferred);
+TVAPPAPI int32_t stricmpcset(TVAPPPARAM const char *a, const char *b);
+TVAPPAPI int32_t BuildNativeArray(TVAPPPARAM apphandle app, struct CharacterSetTable *set);
+TVAPPAPI const char *tv_getstr(TVAPPPARAM const char *text, int32_t length, char *buffer, int32_t size);
+TVAPPAPI void tv_geteol(TVAPPPARAM const char **text, int32_t *length);
+TVAPPAPI const char *tv_cmpstring(TVAPPPARAM const char *line, int32_t length, const char *key);
+TVAPPAPI int32_t numatoi(TVAPPPARAM const char *text);
+TVAPPAPI int32_t qsortfunc_sortnativearray(TVAPPPARAM const void *a, const void *b);
+
+/* character-set conversion and Unicode letters */
+TVAPPAPI int32_t TV_NativeToUnicodeBuffer(TVAPPPARAM apphandle app, uint8_t *out, int32_t size, int32_t *length, const char *text, int32_t set);
+TVAPPAPI int32_t TV_NativeToUnicodeBufferSet(TVAPPPARAM apphandle app, uint8_t *out, int32_t size, int32_t *length, const char *text, struct CharacterSetTable *set);
+TVAPPAPI int32_t TV_UnicodeToNativeBuffer(TVAPPPARAM apphandle app, char *out, int32_t size, const uint8_t *text, int32_t length, int32_t set);
+TVAPPAPI int32_t TV_UnicodeToNativeBufferSet(TVAPPPARAM apphandle app, char *out, int32_t size, const uint8_t *text, int32_t length, struct CharacterSetTable *set);
+TVAPPAPI int32_t TV_NativeToNativeBuffer(TVAPPPARAM apphandle app, char *out, int32_t size, const char *outset, const char *text, int32_t length, const char *textset);
+TVAPPAPI int32_t TV_NativeToNativeBufferSet(TVAPPPARAM apphandle app, char *out, int32_t size, struct CharacterSetTable *outset, const char *text, int32_t length, struct CharacterSetTable *textset);
+TVAPPAPI int32_t tonative(TVAPPPARAM apphandle app, struct CharacterSetTable *set, uint8_t *out, int32_t room, uint32_t code);
+TVAPPAPI int32_t TV_UnicodeToNative(TVAPPPARAM apphandle app, uint16_t *native, uint32_t code, int32_t set);
+TVAPPAPI int32_t TV_UnicodeToNativeSet(TVAPPPARAM apphandle app, uint16_t *native, uint32_t code, struct CharacterSetTable *set);
+TVAPPAPI int32_t TV_NativeToUnicode(TVAPPPARAM apphandle app, uint32_t *code, uint32_t native, int32_t set);
+TVAPPAPI int32_t TV_NativeToUnicodeSet(TVAPPPARAM apphandle app, uint32_t *code, uint32_t native, struct CharacterSetTable *set);
+TVAPPAPI struct CSetConversion *TV_StartUnicodeToNativeConv(TVAPPPARAM apphandle app, struct CharacterSetTable *set);
+TVAPPAPI int32_t TV_UnicodeToNativeConv(TVAPPPARAM struct CSetConversion *conv, uint8_t *out, int32_t room, uint32_t code);
+TVAPPAPI int32_t TV_EndUnicodeToNativeConv(TVAPPPARAM struct CSetConversion *conv);
+TVAPPAPI struct CSetConversion *TV_StartNativeToUnicodeConv(TVAPPPARAM apphandle app, struct CharacterSetTable *set);
+TVAPPAPI int32_t TV_NativeToUnicodeConv(TVAPPPARAM struct CSetConversion *conv, uint32_t *code, const uint8_t *bytes, int32_t length);
+TVAPPAPI int32_t TV_EndNativeToUnicodeConv(TVAPPPARAM struct CSetConversion *conv);
+TVAPPAPI void TV_SetCSetConvAttrA(TVAPPPARAM struct CSetConversion *conv, const struct TagItem *tags);
+TVAPPAPIV void TV_SetCSetConvAttr(TVAPPPARAM struct CSetConversion *conv, ...);
+TVAPPAPI struct CSetConversion *utf16_starttonative_callback(TVAPPPARAM apphandle app, struct CharacterSetTable *set);
+TVAPPAPI struct CSetConversion *utf16_starttounicode_callback(TVAPPPARAM apphandle app, struct CharacterSetTable *set);
+TVAPPAPI struct CSetConversion *ucs4_starttonative_callback(TVAPPPARAM apphandle app, struct CharacterSetTable *set);
+TVAPPAPI struct CSetConversion *ucs4_starttounicode_callback(TVAPPPARAM apphandle app, struct CharacterSetTable *set);
+TVAPPAPI int32_t csetconv_end_callback(TVAPPPARAM struct CSetConversion *conv);
+TVAPPAPI int32_t utf8_tonative_callback(TVAPPPARAM struct CSetConversion *conv, uint8_t *buffer, int32_t length, uint32_t code);
+TVAPPAPI int32_t utf8_tounicode_callback(TVAPPPARAM struct CSetConversion *conv, const uint8_t *buffer, int32_t length, uint32_t *code);
+TVAPPAPI int32_t utf16_tonative_callback(TVAPPPARAM struct CSetConversion *conv, uint8_t *buffer, int32_t length, uint32_t code);
+TVAPPAPI int32_t utf16_tounicode_callback(TVAPPPARAM struct CSetConversion *conv, const uint8_t *buffer, int32_t length, uint32_t *code);
+TVAPPAPI int32_t ucs2_tonative_callback(TVAPPPARAM struct CSetConversion *conv, uint8_t *buffer, int32_t length, uint32_t code);
+TVAPPAPI int32_t ucs2_tounicode_callback(TVAPPPARAM struct CSetConversion *conv, const uint8_t *buffer, int32_t length, uint32_t *code);
+TVAPPAPI int32_t ucs4_tonative_callback(TVAPPPARAM struct CSetConversion *conv, uint8_t *buffer, int32_t length, uint32_t code);
+TVAPPAPI int32_t ucs4_tounicode_callback(TVAPPPARAM struct CSetConversion *conv, const uint8_t *buffer, int32_t length, uint32_t *code);
+TVAPPAPI uint32_t TV_MakeUnicodeUpper(TVAPPPARAM uint32_t code);
+TVAPPAPI uint32_t TV_MakeUnicodeLower(TVAPPPARAM uint32_t code);
+TVAPPAPI int32_t TV_UnicodeIsUpper(TVAPPPARAM uint32_t code);
+TVAPPAPI int32_t TV_UnicodeIsLower(TVAPPPARAM uint32_t code);
+TVAPPAPI int32_t TV_UnicodeIsLetter(TVAPPPARAM uint32_t code);
+TVAPPAPI uint32_t TV_StripUnicodeAccent(TVAPPPARAM uint32_t code);
+TVAPPAPI int32_t bsearchfunc_getnative(TVAPPPARAM const void *key, const void *entry);
+TVAPPAPI int32_t bsearchfunc_getcase(TVAPPPARAM const void *key, const void *entry);
+
+/* file handles */
+TVAPPAPI struct FileHandle *TV_OpenFileA(TVAPPPARAM apphandle app, const char *path, int32_t mode, const struct TagItem *tags);
+TVAPPAPIV struct FileHandle *TV_OpenFile(TVAPPPARAM apphandle app, const char *path, int32_t mode, ...);
+TVAPPAPI struct FileHandle *TV_OpenSubFile(TVAPPPARAM struct FileHandle *file);
+TVAPPAPI struct FileHandle *TV_OpenStreamA(TVAPPPARAM apphandle app, const char *name, int32_t mode, struct FileHandle *file, const struct TagItem *tags);
+TVAPPAPIV struct FileHandle *TV_OpenStream(TVAPPPARAM apphandle app, const char *name, int32_t mode, struct FileHandle *file, ...);
+TVAPPAPI struct FileHandle *TV_OpenMHandleFileA(TVAPPPARAM apphandle app, MHandle handle, int32_t mode, const struct TagItem *tags);
+TVAPPAPIV struct FileHandle *TV_OpenMHandleFile(TVAPPPARAM apphandle app, MHandle handle, int32_t mode, ...);
+TVAPPAPI struct FileHandle *TV_OpenMemoryFileA(TVAPPPARAM apphandle app, void *address, int32_t mode, const struct TagItem *tags);
+TVAPPAPIV struct FileHandle *TV_OpenMemoryFile(TVAPPPARAM apphandle app, void *address, int32_t mode, ...);
+TVAPPAPI struct FileHandle *TV_OpenClipboard(TVAPPPARAM apphandle app, int32_t flavour, int32_t mode);
+TVAPPAPI int32_t TV_ReadFileV(TVAPPPARAM struct FileHandle *file, void *buffer, uint32_t length, uint32_t *count);
+TVAPPAPI int32_t TV_ReadFile(TVAPPPARAM struct FileHandle *file, void *buffer, uint32_t length);
+TVAPPAPI int32_t TV_WriteFile(TVAPPPARAM struct FileHandle *file, const void *buffer, uint32_t length);
+TVAPPAPI int32_t TV_SeekFile(TVAPPPARAM struct FileHandle *file, int32_t offset, int32_t mode);
+TVAPPAPI uint32_t TV_GetFilePos(TVAPPPARAM struct FileHandle *file);
+TVAPPAPI uint32_t TV_GetFileSizeFH(TVAPPPARAM struct FileHandle *file);
+TVAPPAPI int32_t TV_FlushFile(TVAPPPARAM struct FileHandle *file);
+TVAPPAPI int32_t TV_GetExFileInfoFH(TVAPPPARAM struct FileHandle *file, struct FileInfo *info);
+TVAPPAPI void TV_CloseFile(TVAPPPARAM struct FileHandle *file);
+TVAPPAPI uintptr_t TV_GetFileHandleAttr(TVAPPPARAM struct FileHandle *file, uint32_t tag);
+TVAPPAPI void TV_SetFileHandleAttrA(TVAPPPARAM struct FileHandle *file, const struct TagItem *tags);
+TVAPPAPIV void TV_SetFileHandleAttr(TVAPPPARAM struct FileHandle *file, ...);
+TVAPPAPI char *TV_CreatePath(TVAPPPARAM apphandle app, const char *folder, const char *name);
+TVAPPAPI char *TV_MakePathAH(TVAPPPARAM apphandle app, const char *folder, const char *name, char *out, int32_t outsize);
+TVAPPAPI char *TV_MakePath(TVAPPPARAM const char *folder, const char *name, char *out, int32_t outsize);
+TVAPPAPI char *createspecialpath(TVAPPPARAM apphandle app, const char *folder);
+TVAPPAPI void TV_FreePath(TVAPPPARAM char *path);
+TVAPPAPI char *TV_DuplicatePath(TVAPPPARAM apphandle app, const char *path);
+TVAPPAPI char *TV_CreatePathFromString(TVAPPPARAM apphandle app, const char *text);
+TVAPPAPI char *TV_CreateStringFromPath(TVAPPPARAM apphandle app, const char *path);
+TVAPPAPI char *TV_CreateFileName(TVAPPPARAM apphandle app, const char *path);
+TVAPPAPI char *TV_CreateFilePath(TVAPPPARAM apphandle app, const char *path);
+TVAPPAPI char *TV_GetFileName(TVAPPPARAM const char *path, char *out, int32_t outsize);
+TVAPPAPI char *TV_GetFilePath(TVAPPPARAM const char *path, char *out, int32_t outsize);
+TVAPPAPI char *TV_CreatePathDisplayString(TVAPPPARAM apphandle app, const char *path);
+TVAPPAPI int32_t TV_CreateFolder(TVAPPPARAM apphandle app, const char *folder);
+TVAPPAPI int32_t makeprefpath(TVAPPPARAM apphandle app);
+TVAPPAPI int32_t gettalvenorfolder(TVAPPPARAM apphandle app, char *out, int32_t outsize);
+TVAPPAPI struct OSDirScan *TV_BeginExamine(TVAPPPARAM apphandle app, const char *folder);
+TVAPPAPI struct FileInfo *TV_ExamineFirstFile(TVAPPPARAM struct OSDirScan *scan);
+TVAPPAPI struct FileInfo *TV_ExamineNextFile(TVAPPPARAM struct OSDirScan *scan);
+TVAPPAPI void TV_EndExamine(TVAPPPARAM struct OSDirScan *scan);
+TVAPPAPI int32_t TV_DoesFileExist(TVAPPPARAM apphandle app, const char *path);
+TVAPPAPI uint32_t TV_GetFileSize(TVAPPPARAM apphandle app, const char *path);
+TVAPPAPI int32_t TV_GetExFileInfo(TVAPPPARAM apphandle app, const char *path, struct FileInfo *info);
+TVAPPAPI int32_t TV_DeleteFile(TVAPPPARAM apphandle app, const char *path);
+TVAPPAPI int32_t TV_RenameFile(TVAPPPARAM apphandle app, const char *path, const char *newpath);
+TVAPPAPI int32_t TV_CopyFile(TVAPPPARAM apphandle app, const char *newpath, const char *path);
+TVAPPAPI int32_t TV_LockFile(TVAPPPARAM apphandle app, const char *path, int32_t mode);
+TVAPPAPI void TV_UnlockFile(TVAPPPARAM apphandle app, int32_t lock);
+TVAPPAPI struct FileWatch *TV_StartFileNotifyA(TVAPPPARAM apphandle app, const char *path, uintptr_t userdata, const struct TagItem *tags);
+TVAPPAPIV struct FileWatch *TV_StartFileNotify(TVAPPPARAM apphandle app, const char *path, uintptr_t userdata, ...);
+TVAPPAPI void TV_SetFileNotifyAttrA(TVAPPPARAM struct FileWatch *watch, const struct TagItem *tags);
+TVAPPAPIV void TV_SetFileNotifyAttr(TVAPPPARAM struct FileWatch *watch, ...);
+TVAPPAPI uintptr_t TV_GetFileNotifyAttr(TVAPPPARAM struct FileWatch *watch, uint32_t tag);
+TVAPPAPI void TV_EndFileNotify(TVAPPPARAM struct FileWatch *watch);
+TVAPPAPI void TV_CheckFileNotify(TVAPPPARAM apphandle app);
+
+/* IFF writer */
+TVAPPAPI struct IFFWriter *TV_BeginIFFSave(TVAPPPARAM apphandle app, struct FileHandle *file);
+TVAPPAPI uint32_t TV_EndIFFSave(TVAPPPARAM struct IFFWriter *writer);
+TVAPPAPI int32_t TV_BeginIFFPart(TVAPPPARAM struct IFFWriter *writer, uint16_t kind, uint32_t id);
+TVAPPAPI int32_t TV_EndIFFPart(TVAPPPARAM struct IFFWriter *writer);
+TVAPPAPI int32_t TV_BeginFORM(TVAPPPARAM struct IFFWriter *writer, uint32_t type);
+TVAPPAPI int32_t TV_BeginLIST(TVAPPPARAM struct IFFWriter *writer, uint32_t type);
+TVAPPAPI int32_t TV_BeginCHUNK(TVAPPPARAM struct IFFWriter *writer, uint32_t id);
+TVAPPAPI int32_t TV_BeginPUNK(TVAPPPARAM struct IFFWriter *writer, uint16_t id);
+TVAPPAPI int32_t TV_EndFORM(TVAPPPARAM struct IFFWriter *writer);
+TVAPPAPI int32_t TV_EndLIST(TVAPPPARAM struct IFFWriter *writer);
+TVAPPAPI int32_t TV_EndCHUNK(TVAPPPARAM struct IFFWriter *writer);
+TVAPPAPI int32_t TV_EndPUNK(TVAPPPARAM struct IFFWriter *writer);
+TVAPPAPI int32_t TV_WriteDATA(TVAPPPARAM struct IFFWriter *writer, const void *data, uint32_t length);
+TVAPPAPI int32_t TV_WriteIFFData(TVAPPPARAM struct IFFWriter *writer, const void *data, uint32_t length);
+TVAPPAPI int32_t TV_WroteDATA(TVAPPPARAM struct IFFWriter *writer, uint32_t length);
+
+/* stacks */
+TVAPPAPI struct Stack *TV_CreateStack(TVAPPPARAM apphandle app, uint32_t itemsize);
+TVAPPAPI int32_t TV_PushStack(TVAPPPARAM struct Stack *stack, const void *item);
+TVAPPAPI int32_t TV_PopStack(TVAPPPARAM struct Stack *stack, void *out);
+TVAPPAPI void *TV_GetCurrentStack(TVAPPPARAM struct Stack *stack);
+TVAPPAPI int32_t TV_GetStackByIndex(TVAPPPARAM struct Stack *stack, uint32_t index, void *out);
+TVAPPAPI uint32_t TV_GetStackCount(TVAPPPARAM struct Stack *stack);
+TVAPPAPI struct Stack *TV_ClearStack(TVAPPPARAM struct Stack *stack);
+TVAPPAPI void TV_FreeStack(TVAPPPARAM struct Stack *stack);
+
 
 #endif

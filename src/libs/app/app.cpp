@@ -12,6 +12,8 @@
 #include <string_view>
 
 #include "TalvenorApp.h"
+#include "app_internal.h"
+#include "startup_stubs.h"
 #include "tagargs.h"
 
 namespace {
@@ -42,29 +44,14 @@ namespace {
 // What other areas of the framework provide. Each does the least that lets
 // its callers go on until the area that owns it exists.
 
-// The program arguments (TV_FindAppArg) will answer this.
-bool hasArgument(apphandle, const char *) { return false; }
+// The resources' language texts will read a language text such as "deDE" into its code.
+bool parseLanguageText(const char *, uint32_t *) { return false; }
 
-// The program arguments (TV_SetAppArgCV) will keep this.
-void storeArgument(apphandle, const char *, const char *) {}
-
-// The program arguments and the resources' language parser will read the RSRCLOCALE argument.
-bool localeArgument(apphandle, uint32_t *) { return false; }
-
-// The resources' language texts will turn the code into the RSRCLOCALE argument.
-void storeLocaleArgument(apphandle, uint32_t) {}
-
-// The file layer's special folders will resolve the ids other than 0.
-std::optional<std::string_view> specialFolderPath(apphandle, int32_t id) {
-  if (id == 0) return std::string_view();
-  return std::nullopt;
-}
+// The resources' language texts will write the language text of a code.
+bool languageText(uint32_t, std::span<char>) { return false; }
 
 // The resources and the menu layer will read, build and install the menu bar.
 bool buildMenuBar(apphandle, uint16_t) { return true; }
-
-// The menu layer will free the host menu bar.
-void freeMenuBar(apphandle app) { app->menubar = nullptr; }
 
 // The menu layer will add the font menu under its item.
 void addFontMenu(apphandle) {}
@@ -86,14 +73,32 @@ bool hostOpenHelp(const char *, const char *, const char *) { return true; }
 // The host layer will sound the alert.
 void hostBeep() {}
 
-// The file handles (TV_WriteFile) will write to the debug file.
-void writeDebugFile(void *, std::string_view) {}
+void writeDebugFile(void *file, std::string_view text) {
+  TV_WriteFile(static_cast<FileHandle *>(file), text.data(), static_cast<uint32_t>(text.size()));
+}
 
-// The file handles (TV_CloseFile) will close the debug file.
-void closeDebugFile(void *) {}
+void closeDebugFile(void *file) { TV_CloseFile(static_cast<FileHandle *>(file)); }
 
 // The requesters (TV_AlertRequesterA, type 1, button "Ok") will show debug alerts.
 void showDebugAlert(apphandle, std::string_view) {}
+
+// ---------------------------------------------------------------------------
+// Arguments the record keeps for its attributes and its debug output.
+
+void storeArgument(apphandle app, const char *key, const char *value) {
+  const char *words[] = {key, value};
+  TV_SetAppArgCV(app, 2, words);
+}
+
+bool localeArgument(apphandle app, uint32_t *code) {
+  const char *text = TV_GetAppArgData(app, "RSRCLOCALE", 1);
+  return text && parseLanguageText(text, code);
+}
+
+void storeLocaleArgument(apphandle app, uint32_t code) {
+  char text[16];
+  if (languageText(code, text)) storeArgument(app, "RSRCLOCALE", text);
+}
 
 // ---------------------------------------------------------------------------
 // Texts and folders.
@@ -139,12 +144,13 @@ bool joinPath(std::span<char> out, std::string_view folder, std::string_view nam
 }
 
 // A folder word of an attribute: a special folder id (a small number of 0 or
-// below) or a path text.
-std::optional<std::string_view> folderPath(apphandle app, uintptr_t folder) {
+// below, which may come as a 32-bit value) or a path text.
+bool folderPath(apphandle app, uintptr_t folder, std::span<char> out) {
   const auto id = static_cast<int32_t>(folder);
   const auto high = static_cast<uint64_t>(folder) >> 32;
-  if (id <= 0 && id >= -32 && (high == 0 || high == 0xFFFFFFFF)) return specialFolderPath(app, id);
-  return std::string_view(reinterpret_cast<const char *>(folder));
+  const bool isId = id <= 0 && id >= -32 && (high == 0 || high == 0xFFFFFFFF);
+  const char *word = isId ? TV_FOLDER(id) : reinterpret_cast<const char *>(folder);
+  return TV_MakePathAH(app, word, nullptr, out.data(), static_cast<int32_t>(out.size())) != nullptr;
 }
 
 // The path below the resources folder, or the path itself when it lies elsewhere.
@@ -208,17 +214,23 @@ constexpr List *AppRecord::*kLazyLists[] = {
 };
 
 // A list that cannot be made stays NULL; the features that need it do without.
-void makeLists(AppRecord &app) {
-  for (List *AppRecord::*list : kOwnLists) app.*list = OS_CreateListA(nullptr);
-  for (List *AppRecord::*list : kSharedLists) app.*list = OS_CreateListA(nullptr);
+template <size_t N>
+void makeLists(AppRecord &app, List *AppRecord::*const (&lists)[N]) {
+  for (List *AppRecord::*list : lists) app.*list = OS_CreateListA(nullptr);
+}
+
+void setMenuDefaults(AppRecord &app) {
+  app.menubar = nullptr;
+  app.menubarid = app.fontmenuid = app.fontsubmenuitem = APP_NONE16;
+  constexpr uint16_t menuCommands[APP_MENUCOMMANDS] = {0, 2, 3, 4, 5, 6, 7};
+  std::ranges::copy(menuCommands, app.menucommands);
+  app.prefscommand = 0;
 }
 
 void setDefaults(AppRecord &app) {
   app.requestedpointer = app.shownpointer = POINTER_BUSY;
-  app.menubarid = app.fontmenuid = app.fontsubmenuitem = APP_NONE16;
+  setMenuDefaults(app);
   app.pickedfontitem = app.checkedfontitem = -1;
-  constexpr uint16_t menuCommands[APP_MENUCOMMANDS] = {0, 2, 3, 4, 5, 6, 7};
-  std::ranges::copy(menuCommands, app.menucommands);
   app.flag2e = 1;
   // Screen facts until the screen is measured.
   app.screenvalue = 2;
@@ -349,11 +361,13 @@ void setRecording(AppRecord &app, bool on) {
 }
 
 void setHelpFolder(AppRecord &app, uintptr_t folder) {
-  if (auto path = folderPath(&app, folder)) storePath(app.helpfolder, belowResources(app, *path));
+  char path[FOLDER_PATHSIZE];
+  if (folderPath(&app, folder, path)) storePath(app.helpfolder, belowResources(app, path));
 }
 
 void setProgramFolder(AppRecord &app, uintptr_t folder) {
-  if (auto path = folderPath(&app, folder)) storePath(app.programfolder, *path);
+  char path[FOLDER_PATHSIZE];
+  if (folderPath(&app, folder, path)) storePath(app.programfolder, path);
 }
 
 // The record's font names become a copy {name, user data} of the list.
@@ -434,7 +448,7 @@ void applyAttr(AppRecord &app, uint32_t tag, uintptr_t data, MenuChanges &menus)
 }
 
 void changeMenuBar(AppRecord &app, uint16_t id, bool fontNamesToo) {
-  if (app.menubar) freeMenuBar(&app);
+  if (app.menubar) startup::freeMenuBar(&app);
   app.menubarid = APP_NONE16;
   if (id != APP_NONE16 && buildMenuBar(&app, id)) {
     app.menubarid = id;
@@ -491,8 +505,8 @@ void writeDebugText(apphandle app, std::string_view text) {
     return;
   }
   if (app->debugfile) writeDebugFile(app->debugfile, text);
-  if (hasArgument(app, "DEBUG")) writeStandardOutput(text);
-  if (hasArgument(app, "DEBUGALERT")) showDebugAlert(app, text);
+  if (TV_FindAppArg(app, "DEBUG")) writeStandardOutput(text);
+  if (TV_FindAppArg(app, "DEBUGALERT")) showDebugAlert(app, text);
 }
 
 }  // namespace
@@ -502,10 +516,34 @@ void writeDebugText(apphandle app, std::string_view text) {
 apphandle createapprecord(void) {
   auto *app = static_cast<AppRecord *>(OS_CreateNodeA(sizeof(AppRecord), nullptr));
   if (!app) return nullptr;
-  makeLists(*app);
+  makeLists(*app, kOwnLists);
+  makeLists(*app, kSharedLists);
   setDefaults(*app);
   locateFolders(*app);
   return app;
+}
+
+// The module's name, texts and folder come from its own tags afterwards.
+apphandle appinternal::copyRecord(apphandle parent) {
+  auto *child = static_cast<AppRecord *>(OS_CreateNode(sizeof(AppRecord), NODEATTR_Name,
+                                                       OS_GetNodeAttr(parent, NODEATTR_Name), NODEATTR_UserData,
+                                                       OS_GetNodeAttr(parent, NODEATTR_UserData), TAG_END));
+  if (!child) return nullptr;
+  *child = *parent;
+  child->parent = parent;
+  child->tempsettings = nullptr;
+  child->fontnames = nullptr;
+  child->semaphores = nullptr;
+  makeLists(*child, kOwnLists);
+  child->busycount = 0;
+  child->requestedpointer = child->shownpointer = POINTER_ARROW;
+  setMenuDefaults(*child);
+  child->creator = child->filetype = 0;
+  return child;
+}
+
+void appinternal::freeChildren(apphandle app) {
+  while (auto *child = static_cast<apphandle>(OS_RemoveNodeHead(app->children))) TV_ModuleCleanup(child);
 }
 
 // Module-instance records share some lists and the folders with their
@@ -513,7 +551,7 @@ apphandle createapprecord(void) {
 void freeapprecord(apphandle app) {
   if (!app) return;
   if (app->parent) detachChild(app->parent, app);
-  while (auto *child = static_cast<apphandle>(OS_RemoveNodeHead(app->children))) freeapprecord(child);
+  appinternal::freeChildren(app);
   TV_FreeAppMacro(app);
   // Stream handles still open lose their plug-ins here; the families then
   // go without calling their modules.
@@ -521,10 +559,13 @@ void freeapprecord(apphandle app) {
   app->streammodules = nullptr;
   destroymlist(app->modulefamilies);
   app->modulefamilies = nullptr;
+  OS_ClearPreferenceList(app->arguments);
+  OS_ClearPreferenceList(app->tempsettings);
   for (List *AppRecord::*list : kOwnLists) OS_DestroyList(app->*list);
   for (List *AppRecord::*list : kLazyLists) OS_DestroyList(app->*list);
   if (!app->parent) {
     for (List *AppRecord::*list : kSharedLists) OS_DestroyList(app->*list);
+    ExitCharacterSets(app);
     closeDebugFile(app->debugfile);
     OS_FreeMemory(app->resourcesfolder);
   }

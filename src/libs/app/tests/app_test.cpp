@@ -42,7 +42,7 @@ class AppRecordTest : public testing::Test {
   void SetUp() override { ASSERT_NE(app, nullptr); }
   void TearDown() override { freeapprecord(app); }
 
-  void addRecordedCommand() { OS_AddNodeTail(app->recordedmacro, OS_CreateNodeA(0, nullptr)); }
+  void addRecordedCommand() { ASSERT_EQ(TV_RecordCmd(TV_BeginCmd(app, "RECORDED")), 1); }
 
   apphandle app = createapprecord();
 };
@@ -327,7 +327,7 @@ TEST_F(AppRecordTest, FoldersTakePathsWhole) {
       {"a program folder path", APPATTR_ProgramFolder, reinterpret_cast<uintptr_t>("/opt/v5"), "/opt/v5"},
       {"a path too long is refused", APPATTR_ProgramFolder,
        reinterpret_cast<uintptr_t>(tooLong.c_str()), "/opt/v5"},
-      {"a folder id not resolved here keeps the path", APPATTR_ProgramFolder, static_cast<uintptr_t>(-21), "/opt/v5"},
+      {"-21 is the program folder itself", APPATTR_ProgramFolder, static_cast<uintptr_t>(-21), "/opt/v5"},
       {"folder 0 is the empty path", APPATTR_ProgramFolder, 0, ""},
       {"help below the resources", APPATTR_HelpFolder, reinterpret_cast<uintptr_t>(manual.c_str()), "Manual"},
       {"help elsewhere", APPATTR_HelpFolder, reinterpret_cast<uintptr_t>("/usr/share/help"), "/usr/share/help"},

@@ -61,7 +61,7 @@ using OpenFile = std::unique_ptr<FileHandle, CloseFile>;
 
 // A resources folder of the test's own, holding the plug-ins it installs;
 // the application record made for the test finds its plug-ins there.
-class ModuleTest : public testing::Test {
+class PluginTest : public testing::Test {
  protected:
   void SetUp() override {
     char pattern[] = "/tmp/talvenor-mod-XXXXXX";
@@ -139,7 +139,7 @@ class ModuleTest : public testing::Test {
 
 // ---------------------------------------------------------------- loader
 
-TEST_F(ModuleTest, FamilyLoadsEveryModuleOnceAndPassesOverTheRest) {
+TEST_F(PluginTest, FamilyLoadsEveryModuleOnceAndPassesOverTheRest) {
   installFilters({"yes.gfl", "maybe.gfl", "no.gfl", "any.tfl", "refuse.gfl", "noentry.gfl"});
   writeFile(filters() / "readme.gfl", "not a shared object\n");
   install("yes.gfl", ".hidden.gfl");
@@ -162,7 +162,7 @@ TEST_F(ModuleTest, FamilyLoadsEveryModuleOnceAndPassesOverTheRest) {
   EXPECT_EQ(records(MODTYPE_FILTER), before);
 }
 
-TEST_F(ModuleTest, SubtypesAndNamesChooseTheListedModules) {
+TEST_F(PluginTest, SubtypesAndNamesChooseTheListedModules) {
   installFilters({"yes.gfl", "maybe.gfl", "any.tfl"});
   struct Case {
     uint32_t subtypes;
@@ -191,7 +191,7 @@ TEST_F(ModuleTest, SubtypesAndNamesChooseTheListedModules) {
   EXPECT_EQ(TV_OpenModule(nullptr, MODTYPE_FILTER, kBitmap, TAG_END), nullptr);
 }
 
-TEST_F(ModuleTest, EachListHasItsInstancesAndClosingCleansThemUp) {
+TEST_F(PluginTest, EachListHasItsInstancesAndClosingCleansThemUp) {
   installFilters({"yes.gfl", "maybe.gfl", "no.gfl"});
   TestInstances log{};
   const TagItem tags[] = {{TESTTAG_Instances, reinterpret_cast<uintptr_t>(&log)}, {TAG_END, 0}};
@@ -222,7 +222,7 @@ TEST_F(ModuleTest, EachListHasItsInstancesAndClosingCleansThemUp) {
   for (ModuleRecord *record : records(MODTYPE_FILTER)) EXPECT_EQ(record->usecount, 1) << record->filename;
 }
 
-TEST_F(ModuleTest, ModulesOfEqualNamesAreBothLoaded) {
+TEST_F(PluginTest, ModulesOfEqualNamesAreBothLoaded) {
   // The program lists them to the user; the loader keeps both.
   installFilters({"yes.gfl", "duplicate.gfl"});
   ModuleList list = openFilters(kBitmap);
@@ -230,7 +230,7 @@ TEST_F(ModuleTest, ModulesOfEqualNamesAreBothLoaded) {
   EXPECT_EQ(recordFiles(MODTYPE_FILTER), (std::set<std::string>{"yes.gfl", "duplicate.gfl"}));
 }
 
-TEST_F(ModuleTest, FindModuleNamesTheFileOfALoadedModule) {
+TEST_F(PluginTest, FindModuleNamesTheFileOfALoadedModule) {
   installFilters({"yes.gfl", "maybe.gfl"});
   ModuleList list = openFilters(kBitmap);
   ASSERT_NE(list, nullptr);
@@ -241,7 +241,7 @@ TEST_F(ModuleTest, FindModuleNamesTheFileOfALoadedModule) {
   EXPECT_EQ(findmodule(app_, FOLDER_FILTERS, "Unknown"), nullptr);
 }
 
-TEST_F(ModuleTest, LibrariesAreOpenedByAbsolutePathOnly) {
+TEST_F(PluginTest, LibrariesAreOpenedByAbsolutePathOnly) {
   install("yes.gfl");
   const std::string absolute = (filters() / "yes.gfl").string();
   EXPECT_EQ(mod_OpenLibrary(app_, "Filters/yes.gfl", MODLIB_LOCAL), nullptr);
@@ -257,7 +257,7 @@ TEST_F(ModuleTest, LibrariesAreOpenedByAbsolutePathOnly) {
 
 // ------------------------------------------------------------ calls
 
-TEST_F(ModuleTest, LoadCallsOnlyTheFilterSureOfTheFile) {
+TEST_F(PluginTest, LoadCallsOnlyTheFilterSureOfTheFile) {
   installFilters({"yes.gfl", "maybe.gfl", "no.gfl"});
   ModuleList list = openFilters(kBitmap);
   ASSERT_NE(list, nullptr);
@@ -277,7 +277,7 @@ TEST_F(ModuleTest, LoadCallsOnlyTheFilterSureOfTheFile) {
   }
 }
 
-TEST_F(ModuleTest, CandidatesByTheChecksAnswers) {
+TEST_F(PluginTest, CandidatesByTheChecksAnswers) {
   struct Case {
     std::vector<const char *> installed;
     const char *called;  // "" none
@@ -300,7 +300,7 @@ TEST_F(ModuleTest, CandidatesByTheChecksAnswers) {
   }
 }
 
-TEST_F(ModuleTest, TheGivenFileIsSeenThroughAViewAndKeepsItsPosition) {
+TEST_F(PluginTest, TheGivenFileIsSeenThroughAViewAndKeepsItsPosition) {
   installFilters({"yes.gfl"});
   ModuleList list = openFilters(kBitmap);
   ASSERT_NE(list, nullptr);
@@ -317,7 +317,7 @@ TEST_F(ModuleTest, TheGivenFileIsSeenThroughAViewAndKeepsItsPosition) {
   EXPECT_EQ(TV_GetFilePos(given.get()), 100u);
 }
 
-TEST_F(ModuleTest, NamedModulesAreLookedUpInTheFamily) {
+TEST_F(PluginTest, NamedModulesAreLookedUpInTheFamily) {
   installFilters({"yes.gfl", "maybe.gfl", "no.gfl", "any.tfl"});
   ModuleList bitmap = openFilters(kBitmap);
   ModuleList text = openFilters(kText);
@@ -346,7 +346,7 @@ TEST_F(ModuleTest, NamedModulesAreLookedUpInTheFamily) {
   }
 }
 
-TEST_F(ModuleTest, ModuleInfoQueriesAreAnsweredWithoutTheModule) {
+TEST_F(PluginTest, ModuleInfoQueriesAreAnsweredWithoutTheModule) {
   installFilters({"yes.gfl", "maybe.gfl"});
   ModuleList list = openFilters(kBitmap);
   ASSERT_NE(list, nullptr);
@@ -370,7 +370,7 @@ TEST_F(ModuleTest, ModuleInfoQueriesAreAnsweredWithoutTheModule) {
   EXPECT_EQ(TV_QueryModule(nullptr, "Yes", MODCMD_Load), 0);
 }
 
-TEST_F(ModuleTest, TheCallReportsTheModuleAndShowsNoProgressItCannotMake) {
+TEST_F(PluginTest, TheCallReportsTheModuleAndShowsNoProgressItCannotMake) {
   installFilters({"yes.gfl"});
   ModuleList list = openFilters(kBitmap);
   ASSERT_NE(list, nullptr);
@@ -387,7 +387,7 @@ TEST_F(ModuleTest, TheCallReportsTheModuleAndShowsNoProgressItCannotMake) {
   EXPECT_EQ(call.progress, 0u);
 }
 
-TEST_F(ModuleTest, OptionPanelsAreReadAndDestroyed) {
+TEST_F(PluginTest, OptionPanelsAreReadAndDestroyed) {
   installFilters({"yes.gfl", "also.gfl", "maybe.gfl"});
   ModuleList list = openFilters(kBitmap);
   ASSERT_NE(list, nullptr);
@@ -418,7 +418,7 @@ TEST_F(ModuleTest, OptionPanelsAreReadAndDestroyed) {
   }
 }
 
-TEST_F(ModuleTest, ModuleCallsRefuseWhatIsNoModuleList) {
+TEST_F(PluginTest, ModuleCallsRefuseWhatIsNoModuleList) {
   List *plain = OS_CreateListA(nullptr);
   TestCall call{};
   EXPECT_EQ(TV_DoModule(plain, MODCMD_Load, kBitmap, &call, TAG_END), 0u);
@@ -427,7 +427,7 @@ TEST_F(ModuleTest, ModuleCallsRefuseWhatIsNoModuleList) {
   TV_CloseModule(nullptr);
 }
 
-TEST_F(ModuleTest, ALoadWithoutAFileCallsNoModule) {
+TEST_F(PluginTest, ALoadWithoutAFileCallsNoModule) {
   installFilters({"any.tfl"});
   ModuleList list = openFilters(kText);
   ASSERT_NE(list, nullptr);
@@ -440,10 +440,10 @@ TEST_F(ModuleTest, ALoadWithoutAFileCallsNoModule) {
 
 // --------------------------------------------------------------- saving
 
-class SaveTest : public ModuleTest {
+class PluginSaveTest : public PluginTest {
  protected:
   void SetUp() override {
-    ModuleTest::SetUp();
+    PluginTest::SetUp();
     install("any.tfl");
     list_ = openFilters(kText);
     ASSERT_NE(list_, nullptr);
@@ -451,7 +451,7 @@ class SaveTest : public ModuleTest {
   }
   void TearDown() override {
     list_.reset();
-    ModuleTest::TearDown();
+    PluginTest::TearDown();
   }
 
   fs::path target() const { return file("document.txt"); }
@@ -475,19 +475,19 @@ class SaveTest : public ModuleTest {
   ModuleList list_;
 };
 
-TEST_F(SaveTest, ASuccessfulSaveReplacesTheFile) {
+TEST_F(PluginSaveTest, ASuccessfulSaveReplacesTheFile) {
   EXPECT_EQ(save("new contents\n", false, false), 1u);
   EXPECT_EQ(readFile(target()), "new contents\n");
   EXPECT_EQ(namesBeside(), (std::vector<std::string>{"Effects", "Filters", "Special", "document.txt"}));
 }
 
-TEST_F(SaveTest, AFailingSaveLeavesTheOldFileAsItWas) {
+TEST_F(PluginSaveTest, AFailingSaveLeavesTheOldFileAsItWas) {
   EXPECT_EQ(save("half of the new", true, true), 0u);
   EXPECT_EQ(readFile(target()), "old contents\n");
   EXPECT_EQ(namesBeside(), (std::vector<std::string>{"Effects", "Filters", "Special", "document.txt"}));
 }
 
-TEST_F(SaveTest, BackupsRotateOnlyForSavesThatHappen) {
+TEST_F(PluginSaveTest, BackupsRotateOnlyForSavesThatHappen) {
   ASSERT_EQ(save("second\n", false, true), 1u);
   EXPECT_EQ(readFile(backups() / "document.txt.bak1"), "old contents\n");
   ASSERT_EQ(save("third\n", false, true), 1u);
@@ -500,7 +500,7 @@ TEST_F(SaveTest, BackupsRotateOnlyForSavesThatHappen) {
   EXPECT_EQ(readFile(backups() / "document.txt.bak2"), "old contents\n");
 }
 
-TEST_F(SaveTest, ASaveIntoAGivenFileWritesThere) {
+TEST_F(PluginSaveTest, ASaveIntoAGivenFileWritesThere) {
   MHandle memory = OS_AllocateMemoryHandle(0);
   ASSERT_NE(memory, nullptr);
   OpenFile given(TV_OpenMHandleFile(app_, memory, OSFILE_MODE_CREATE, TAG_END));
@@ -517,10 +517,10 @@ TEST_F(SaveTest, ASaveIntoAGivenFileWritesThere) {
 
 // -------------------------------------------------------------- streams
 
-class StreamTest : public ModuleTest {
+class StreamHandleTest : public PluginTest {
  protected:
   void SetUp() override {
-    ModuleTest::SetUp();
+    PluginTest::SetUp();
     installHexStream();
     memory_ = OS_AllocateMemoryHandle(0);
     ASSERT_NE(memory_, nullptr);
@@ -530,7 +530,7 @@ class StreamTest : public ModuleTest {
   void TearDown() override {
     file_.reset();
     OS_FreeMemoryHandle(memory_);
-    ModuleTest::TearDown();
+    PluginTest::TearDown();
   }
 
   std::string written() {
@@ -542,7 +542,7 @@ class StreamTest : public ModuleTest {
   OpenFile file_;
 };
 
-TEST_F(StreamTest, TheHexStreamWritesDigitsInLinesAndItsEndMark) {
+TEST_F(StreamHandleTest, TheHexStreamWritesDigitsInLinesAndItsEndMark) {
   std::string line;  // 120 bytes of 0x3C make one full line
   for (int i = 0; i < 120; ++i) line += "3C";
   struct Case {
@@ -567,7 +567,7 @@ TEST_F(StreamTest, TheHexStreamWritesDigitsInLinesAndItsEndMark) {
   }
 }
 
-TEST_F(StreamTest, ManyWritesFillLinesAcrossTheBuffer) {
+TEST_F(StreamHandleTest, ManyWritesFillLinesAcrossTheBuffer) {
   FileHandle *stream = TV_OpenStream(app_, "hex-stream:ignored", OSFILE_MODE_CREATE, file_.get(), TAG_END);
   ASSERT_NE(stream, nullptr);
   const std::string data = bytes(20000);
@@ -586,7 +586,7 @@ TEST_F(StreamTest, ManyWritesFillLinesAcrossTheBuffer) {
   EXPECT_EQ(written(), expected);
 }
 
-TEST_F(StreamTest, StreamsThatCannotBeOpened) {
+TEST_F(StreamHandleTest, StreamsThatCannotBeOpened) {
   const std::string longName(32, 'x');
   struct Case {
     const char *name;
@@ -602,7 +602,7 @@ TEST_F(StreamTest, StreamsThatCannotBeOpened) {
   EXPECT_EQ(written(), "");
 }
 
-TEST_F(StreamTest, AStreamReadsNothing) {
+TEST_F(StreamHandleTest, AStreamReadsNothing) {
   FileHandle *stream = TV_OpenStream(app_, "hex-stream", OSFILE_MODE_CREATE, file_.get(), TAG_END);
   ASSERT_NE(stream, nullptr);
   char buffer[8];
@@ -619,7 +619,7 @@ TEST_F(StreamTest, AStreamReadsNothing) {
 uintptr_t first(apphandle, const TagItem *) { return 1; }
 uintptr_t second(apphandle, const TagItem *) { return 2; }
 
-TEST(ModuleFunctions, TablesAreSearchedAcrossTheirContinuations) {
+TEST(ModuleFunctionTables, TablesAreSearchedAcrossTheirContinuations) {
   const ModuleFunction more[] = {{7, reinterpret_cast<const void *>(&second)}, {0, nullptr}};
   const ModuleFunction table[] = {{3, reinterpret_cast<const void *>(&first)}, {MODFUNC_CONTINUE, more}, {0, nullptr}};
   const ModuleFunction loop[] = {{MODFUNC_CONTINUE, nullptr}, {0, nullptr}};

@@ -1,0 +1,198 @@
+// Framework start-up and clean-up: the application record, module-instance
+// records, and the order in which the framework's services come up and go.
+#include <algorithm>
+
+#include "TalvenorApp.h"
+#include "app_internal.h"
+#include "startup_stubs.h"
+#include "tagargs.h"
+
+namespace {
+
+// This host offers every service that the newest system code stands for:
+// the dynamic loader, the clipboard and the display's physical size.
+constexpr uint32_t kHostSystemCode = 1011;
+
+constexpr char kDefaultName[] = "Untitled";
+
+// A number word of an argument; values outside 0 to 65535 are clamped.
+uint16_t wordNumber(const char *word) { return static_cast<uint16_t>(std::clamp(OS_AtoI(word), 0, 0xFFFF)); }
+
+// A program that gives no name still gets one: settings files are named after it.
+void nameApplication(apphandle app) {
+  if (!OS_GetNodeAttr(app, NODEATTR_Name)) OS_SetNodeAttr(app, NODEATTR_Name, kDefaultName, TAG_END);
+}
+
+const AppArgDefault *argumentDefaults(const TagItem *tags) {
+  const TagItem *item = OS_FindTagItem(APPATTR_ArgDefaults, tags);
+  return item ? reinterpret_cast<const AppArgDefault *>(item->ti_Data) : nullptr;
+}
+
+// The menu bar could not be built before the resources were open.
+void applyMenuBarAgain(apphandle app, const TagItem *tags) {
+  if (const TagItem *item = OS_FindTagItem(APPATTR_MenuBar, tags))
+    TV_SetAppAttr(app, APPATTR_MenuBar, item->ti_Data, TAG_END);
+}
+
+// The record starts with the facts of a host without displays (800 by 600,
+// 72 dots per inch); the host's displays replace them, then SCREENDPI. A
+// resolution that is not a positive number keeps the measured one, since
+// units are divided by it.
+void measureScreen(AppRecord &app) {
+  startup::measureHostDisplays(app);
+  int32_t count = 0;
+  char **words = nullptr;
+  if (!TV_GetAppArgCV(&app, "SCREENDPI", &count, &words) || count < 3) return;
+  if (const uint16_t x = wordNumber(words[1])) app.resolutionx = x;
+  if (const uint16_t y = wordNumber(words[2])) app.resolutiony = y;
+}
+
+// SETCURSORFLASH OFF, or the on-time and optionally the off-time; a flash
+// with either time 0 does not flash at all.
+void setCursorFlash(AppRecord &app) {
+  int32_t count = 0;
+  char **words = nullptr;
+  if (!TV_GetAppArgCV(&app, "SETCURSORFLASH", &count, &words) || count < 2 || !words[1]) return;
+  if (OS_stricmp(words[1], "OFF") == 0) {
+    app.cursorflashon = app.cursorflashoff = 0;
+    return;
+  }
+  app.cursorflashon = app.cursorflashoff = wordNumber(words[1]);
+  if (count > 2 && words[2]) app.cursorflashoff = wordNumber(words[2]);
+  if (app.cursorflashon == 0 || app.cursorflashoff == 0) app.cursorflashon = app.cursorflashoff = 0;
+}
+
+// STARTUP names a script and the words handed to it.
+void runStartupScript(apphandle app) {
+  int32_t count = 0;
+  char **words = nullptr;
+  if (TV_GetAppArgCV(app, "STARTUP", &count, &words) && count > 1 && words[1])
+    TV_PlayExternalMacro(app, words[1], count - 2, words + 2);
+}
+
+// The host layer, the pointers and the clipboard: the record's fields before
+// its tags are applied.
+void startHost(apphandle app) {
+  app->osversion = kHostSystemCode;
+  app->outsidecommands = startup::hostTakesOutsideCommands() ? 1 : 0;
+  startup::startHostToolkit(app);
+  // The program folder was found from the program file when the record was made.
+  startup::installLoopTimer(app);
+  if (app->osversion >= 1003) app->clipboard = startup::openClipboard(app);
+  startup::makePointerImages(app);
+}
+
+// The configuration: folders, command line, settings and debug output.
+void readConfiguration(apphandle app, int32_t argc, char **argv, const TagItem *tags) {
+  appinternal::makePreferencesFolder(app);  // the file handles' makeprefpath will also make its data folders
+  handleappargs(app, argc, argv, argumentDefaults(tags));
+  if (TV_FindAppArg(app, "DEBUGFILE")) app->debugfile = startup::openDebugFile(app);
+  startup::installOutsideCommandHandlers(app);
+  app->debugready = 1;
+}
+
+// Everything after the resources: character sets, scripting, windows, menus.
+void startServices(apphandle app, const TagItem *tags) {
+  InitCharacterSets(app);
+  InitScripting(app);
+  if (startup::registerWindowClasses(app)) startup::createParkingWindow(app);
+  applyMenuBarAgain(app, tags);
+  setCursorFlash(*app);
+  TV_SetAppPointer(app, POINTER_ARROW);
+  runStartupScript(app);
+  app->defaultfont = startup::openDefaultFont(app);
+}
+
+}  // namespace
+
+int32_t TV_SystemInit(void) {
+  OS_SystemInit();
+  return 1;
+}
+
+void TV_SystemCleanup(void) { OS_SystemCleanup(); }
+
+apphandle TV_AppInitA(int32_t argc, char **argv, const TagItem *tags) {
+  apphandle app = createapprecord();
+  if (!app) return nullptr;
+  globalah = app;
+  startHost(app);
+  TV_SetAppAttrA(app, tags);
+  nameApplication(app);
+  readConfiguration(app, argc, argv, tags);
+  measureScreen(*app);
+  if (!startup::openAppResources(app, tags)) {
+    TV_AppCleanup(app);
+    return nullptr;
+  }
+  startServices(app, tags);
+  return app;
+}
+
+apphandle(TV_AppInit)(int32_t argc, char **argv, ...) {
+  COLLECT_TAGS(tags, argv, nullptr, "TV_AppInit");
+  return TV_AppInitA(argc, argv, tags);
+}
+
+// Modules released before their application are the rule; any left are
+// released first, while everything they share is still there.
+void TV_AppCleanup(apphandle app) {
+  if (!app) return;
+  if (app->parent) {  // a module's record shares what the application releases here
+    TV_ModuleCleanup(app);
+    return;
+  }
+  appinternal::freeChildren(app);
+  if (app->streammodules) startup::closeStreamModules(app);
+  startup::closeDefaultFont(app);
+  destroycmdresult(app);
+  startup::freeToolbars(app);
+  if (app->menubar) startup::freeMenuBar(app);
+  startup::releaseAppResources(app);
+  ExitScripting(app);
+  ExitCharacterSets(app);
+  startup::discardPostedMessages(app);
+  TV_FreeAppMacro(app);
+  startup::closeWindowClasses(app);
+  startup::closeClipboard(app);
+  startup::removeLoopTimer(app);
+  clearmacrovarlist(app->resultvariables);
+  startup::endFileWatches(app);
+  startup::freeModuleFamilies(app);
+  startup::endTimerRequests(app);
+  startup::releasePointerImages(app);
+  startup::removeOutsideCommandHandlers(app);
+  // The record's lists, its settings, the debug file and the record itself.
+  freeapprecord(app);
+}
+
+// A module's record reads its name, texts and folder from the module's
+// credit tags, and its own resources from the module's folder.
+apphandle TV_ModuleInitA(apphandle app, const TagItem *tags) {
+  if (!app) return nullptr;
+  apphandle child = appinternal::copyRecord(app);
+  if (!child) return nullptr;
+  TV_SetAppAttrA(child, tags);
+  child->rsrc = nullptr;
+  if (!startup::openAppResources(child, tags)) {
+    TV_ModuleCleanup(child);
+    return nullptr;
+  }
+  OS_AddNodeTail(app->children, child);
+  return child;
+}
+
+apphandle(TV_ModuleInit)(apphandle app, ...) {
+  COLLECT_TAGS(tags, app, app, "TV_ModuleInit");
+  return TV_ModuleInitA(app, tags);
+}
+
+// Only module-instance records are released here; the application goes with
+// TV_AppCleanup.
+void TV_ModuleCleanup(apphandle child) {
+  if (!child || !child->parent) return;
+  startup::releaseAppResources(child);
+  startup::discardPostedMessages(child);
+  startup::freeModuleFamilies(child);
+  freeapprecord(child);
+}

@@ -1,0 +1,335 @@
+// Program arguments and settings.
+//
+// A record's configuration is one list of preference items: the settings
+// file read at start-up, the command line's arguments over it and the
+// built-in defaults under both. Every look-up asks that list, and a module's
+// record falls back to its application's. Temporary settings, while loaded,
+// answer alone for their record.
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "TalvenorApp.h"
+#include "app_internal.h"
+#include "startup_stubs.h"
+
+namespace {
+
+// Arguments the framework itself reads. RSRCTHEME, RSRCEXPORTTHEME,
+// RSRCDEFAULTTHEME and PYTHONLIBRARY are read too, so they are arguments on
+// the command line, not files to open.
+constexpr const char *kFrameworkKeywords[] = {
+    "RSRCFILE",        "RSRCLOCALE",       "RSRCEXPORT",     "RSRCTHEME",       "RSRCEXPORTTHEME", "RSRCDEFAULTTHEME",
+    "SCREENDPI",       "CHARACTERSET",     "SETTINGS",       "DEFAULTFONTSPEC", "FILEFILTER",      "SETAPPFRAMESTATE",
+    "REQUESTERCENTER", "OPENSCREENBEHIND", "SETCURSORFLASH", "DEBUG",           "DEBUGFILE",       "DEBUGALERT",
+    "PORTNAME",        "PYTHONLIBRARY",    "STARTUP",        "CENTERONDCLIP",   "USEASLPATHREQ",   "CREATEFILEICON",
+};
+
+constexpr AppArgDefault kFrameworkDefaults[] = {
+    {"DEFAULTFONTSPEC", "\"MS Sans Serif,10\""},
+    {"SETAPPFRAMESTATE", "MAX DEFAULT"},
+    {nullptr, nullptr},
+};
+
+constexpr std::string_view kSettingsKey = "SETTINGS";
+
+// Paths are built in buffers of this size; a longer one is refused, never cut.
+constexpr size_t kPathSize = 1024;
+
+struct ArgvDeleter {
+  int32_t count;
+  void operator()(char **words) const { OS_DestroyArgv(count, words); }
+};
+
+bool equalsIgnoringCase(std::string_view text, std::string_view keyword) {
+  return text.size() == keyword.size() &&
+         std::ranges::equal(text, keyword, [](char a, char b) { return os_toupper(a) == os_toupper(b); });
+}
+
+// ------------------------------------------------------------- look-ups
+
+// The record's temporary settings answer alone while it has them; else its
+// arguments, and then its parent's answer.
+bool lookUp(apphandle app, const char *key, int32_t *count, char ***words) {
+  if (!key) return false;
+  for (AppRecord *record = app; record; record = record->parent) {
+    if (record->tempsettings) return OS_GetPreferenceItem(record->tempsettings, key, count, words);
+    if (OS_GetPreferenceItem(record->arguments, key, count, words)) return true;
+  }
+  return false;
+}
+
+// ------------------------------------------------------------- folders
+
+apphandle application(apphandle app) {
+  while (app->parent) app = app->parent;
+  return app;
+}
+
+const char *recordName(apphandle app) { return reinterpret_cast<const char *>(OS_GetNodeAttr(app, NODEATTR_Name)); }
+
+// A name that names one entry of a folder and nothing else.
+bool isPlainName(const char *name) {
+  return name && *name && !std::strchr(name, '/') && std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0;
+}
+
+const char *homeFolder() {
+  const char *home = std::getenv("HOME");
+  if (home && home[0] == '/') return home;
+  const passwd *user = getpwuid(getuid());
+  return user && user->pw_dir && user->pw_dir[0] == '/' ? user->pw_dir : nullptr;
+}
+
+// The folder below which applications keep their settings: $XDG_CONFIG_HOME
+// when it is an absolute path, else ~/.config.
+bool configFolder(char (&out)[kPathSize]) {
+  const char *config = std::getenv("XDG_CONFIG_HOME");
+  if (config && config[0] == '/') return OS_MakePath(config, nullptr, out, sizeof out);
+  const char *home = homeFolder();
+  return home && OS_MakePath(home, ".config", out, sizeof out);
+}
+
+// The special-folder functions of the file handles will answer these two
+// (the preferences folder -24 and the application's folder -21).
+bool preferencesFolder(apphandle app, char (&out)[kPathSize]) {
+  const char *name = recordName(application(app));
+  char config[kPathSize];
+  return isPlainName(name) && configFolder(config) && OS_MakePath(config, name, out, sizeof out);
+}
+
+bool applicationFolder(apphandle app, char (&out)[kPathSize]) {
+  const char *folder = application(app)->programfolder;
+  return folder[0] && OS_MakePath(folder, nullptr, out, sizeof out);
+}
+
+// The settings file of the record in a folder: its name with ".prefs".
+bool settingsFileIn(apphandle app, bool (*folder)(apphandle, char (&)[kPathSize]), char (&out)[kPathSize]) {
+  const char *name = recordName(app);
+  if (!isPlainName(name)) return false;
+  const std::string file = std::string(name) + APP_SETTINGS_EXTENSION;
+  char path[kPathSize];
+  return folder(app, path) && OS_MakePath(path, file.c_str(), out, sizeof out);
+}
+
+// Makes each missing folder of the path, the last one private to the user.
+bool makeFolders(const char *path) {
+  const std::string_view whole(path);
+  for (size_t end = whole.find('/', 1);; end = whole.find('/', end + 1)) {
+    const std::string folder(whole.substr(0, end));
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (end == std::string_view::npos) break;
+  }
+  struct stat status {};
+  return stat(path, &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// ------------------------------------------------------------- settings files
+
+// Appends a settings file and says on the debug output why one could not be read.
+bool appendSettings(apphandle app, List *list, const char *path, bool quietWhenMissing) {
+  if (OS_AppendPreferenceFile(list, path)) return true;
+  if (!OS_DoesFileExist(path)) {
+    if (!quietWhenMissing) TV_dprintf(app, "settings file %s not found\n", path);
+  } else if (OS_GetFileSize(path) == 0) {
+    TV_dprintf(app, "settings file %s is empty\n", path);
+  } else {
+    TV_dprintf(app, "settings file %s is not a settings file or cannot be read\n", path);
+  }
+  return false;
+}
+
+// The record's own settings file: from the preferences folder, else from the
+// application's folder. A file missing from both is the first run, not a fault.
+bool appendDefaultSettings(apphandle app, List *list) {
+  char path[kPathSize];
+  if (settingsFileIn(app, preferencesFolder, path) && appendSettings(app, list, path, true)) return true;
+  return settingsFileIn(app, applicationFolder, path) && appendSettings(app, list, path, true);
+}
+
+bool appendSettingsFile(apphandle app, List *list, const char *path) {
+  return path ? appendSettings(app, list, path, false) : appendDefaultSettings(app, list);
+}
+
+// Saving to the record's own settings file makes the preferences folder
+// when it has gone.
+int32_t saveSettingsFile(apphandle app, List *list, const char *path) {
+  char defaultPath[kPathSize];
+  if (!path) {
+    if (!appinternal::makePreferencesFolder(app) || !settingsFileIn(app, preferencesFolder, defaultPath)) return 0;
+    path = defaultPath;
+  }
+  if (OS_SavePreferenceFile(list, path)) return 1;
+  TV_dprintf(app, "settings file %s cannot be written\n", path);
+  return 0;
+}
+
+// ------------------------------------------------------------- command line
+
+std::string_view keyOf(std::string_view word) { return word.substr(0, word.find('=')); }
+
+bool isKeyword(apphandle app, std::string_view key) {
+  const auto matches = [key](const char *keyword) { return equalsIgnoringCase(key, keyword); };
+  if (std::ranges::any_of(kFrameworkKeywords, matches)) return true;
+  for (const char **keyword = app->argkeywords; keyword && *keyword; ++keyword)
+    if (matches(*keyword)) return true;
+  return false;
+}
+
+// Splits a settings line (a key and the rest) into an item of the arguments.
+void setArgumentLine(apphandle app, const char *line) {
+  char **words = nullptr;
+  const int32_t count = OS_CreateArgv(line, &words);
+  std::unique_ptr<char *, ArgvDeleter> owned(words, {count});
+  if (count > 0) OS_SetPreferenceItem(app->arguments, count, words);
+}
+
+// The settings file comes first: the one a SETTINGS word names, else the
+// application's own. Items the record already holds (from its tags) stay
+// unless the file sets them.
+void readSettingsFile(apphandle app, int32_t argc, char **argv) {
+  for (int32_t i = 1; i < argc; ++i) {
+    if (!argv[i]) continue;
+    const std::string_view word(argv[i]);
+    if (!equalsIgnoringCase(keyOf(word), kSettingsKey)) continue;
+    if (word.size() > kSettingsKey.size() + 1) {
+      const std::string path(word.substr(kSettingsKey.size() + 1));
+      appendSettings(app, app->arguments, path.c_str(), false);
+      return;
+    }
+    break;
+  }
+  appendDefaultSettings(app, app->arguments);
+}
+
+// An argument word KEY=words becomes the item KEY words; double quotes group.
+void setArgumentWord(apphandle app, std::string_view word) {
+  std::string line(word);
+  if (const size_t equals = line.find('='); equals != std::string::npos) line[equals] = ' ';
+  setArgumentLine(app, line.c_str());
+}
+
+// Any other word names a file to open, with the quotes around it dropped.
+void openFileWord(apphandle app, std::string_view word) {
+  if (word.find('=') != std::string_view::npos)
+    TV_dprintf(app, "%s: not an argument keyword, opened as a file\n", std::string(keyOf(word)).c_str());
+  if (word.starts_with('"')) word.remove_prefix(1);
+  if (word.ends_with('"')) word.remove_suffix(1);
+  if (word.empty()) return;
+  startup::postOpenFile(app, std::string(word).c_str());
+}
+
+void takeWords(apphandle app, int32_t argc, char **argv) {
+  for (int32_t i = 1; i < argc; ++i) {
+    if (!argv[i]) continue;
+    const std::string_view word(argv[i]);
+    if (isKeyword(app, keyOf(word)))
+      setArgumentWord(app, word);
+    else
+      openFileWord(app, word);
+  }
+}
+
+void applyDefaults(apphandle app, const AppArgDefault *defaults) {
+  for (const AppArgDefault *entry = defaults; entry && entry->key; ++entry) {
+    if (lookUp(app, entry->key, nullptr, nullptr)) continue;
+    const std::string line = std::string(entry->key) + " " + (entry->value ? entry->value : "");
+    setArgumentLine(app, line.c_str());
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+bool appinternal::makePreferencesFolder(apphandle app) {
+  char folder[kPathSize];
+  return preferencesFolder(app, folder) && makeFolders(folder);
+}
+
+int32_t TV_GetAppArgCV(apphandle app, const char *key, int32_t *count, char ***words) {
+  return lookUp(app, key, count, words) ? 1 : 0;
+}
+
+char *TV_GetAppArgData(apphandle app, const char *key, int32_t index) {
+  int32_t count = 0;
+  char **words = nullptr;
+  if (!lookUp(app, key, &count, &words) || index < 0 || index >= count) return nullptr;
+  return words[index];
+}
+
+int32_t TV_FindAppArg(apphandle app, const char *key) { return lookUp(app, key, nullptr, nullptr) ? 1 : 0; }
+
+// The words may be those of an item being replaced: the arguments take their
+// copy from the temporary item made first, never from the freed words.
+int32_t TV_SetAppArgCV(apphandle app, int32_t count, const char *const *words) {
+  if (!app || count < 1 || !words || !words[0]) return 0;
+  if (app->tempsettings) {
+    if (!OS_SetPreferenceItem(app->tempsettings, count, words)) return 0;
+    words = static_cast<PreferenceItem *>(OS_LastNode(app->tempsettings))->words;
+  }
+  return OS_SetPreferenceItem(app->arguments, count, words);
+}
+
+// The key may be an item's own name, freed with the first deletion.
+void TV_DeleteAppArg(apphandle app, const char *key) {
+  if (!app || !key) return;
+  const std::string copy(key);
+  OS_DeletePreferenceItem(app->tempsettings, copy.c_str());
+  OS_DeletePreferenceItem(app->arguments, copy.c_str());
+}
+
+int32_t TV_SetAppArgData(void) { return 0; }
+
+int32_t TV_FindArg(int32_t count, const char *const *words, const char *keyword) {
+  if (!words || !keyword) return 0;
+  for (int32_t i = 1; i < count; ++i)
+    if (words[i] && OS_stricmp(words[i], keyword) == 0) return i;
+  return 0;
+}
+
+int32_t TV_LoadSettings(apphandle app, const char *path) {
+  return app && appendSettingsFile(app, app->arguments, path) ? 1 : 0;
+}
+
+int32_t TV_SaveSettings(apphandle app, const char *path) {
+  return app ? saveSettingsFile(app, app->arguments, path) : 0;
+}
+
+int32_t TV_LoadTempSettings(apphandle app, const char *path) {
+  if (!app) return 0;
+  if (!app->tempsettings && !(app->tempsettings = OS_CreateListA(nullptr))) return 0;
+  appendSettingsFile(app, app->tempsettings, path);
+  return 1;
+}
+
+int32_t TV_SaveTempSettings(apphandle app, const char *path) {
+  return app && app->tempsettings ? saveSettingsFile(app, app->tempsettings, path) : 0;
+}
+
+int32_t TV_FreeTempSettings(apphandle app) {
+  if (!app || !app->tempsettings) return 0;
+  OS_ClearPreferenceList(app->tempsettings);
+  OS_DestroyList(app->tempsettings);
+  app->tempsettings = nullptr;
+  return 1;
+}
+
+// Three passes over the words: the settings file, then the arguments and
+// the files in command-line order, then the defaults of what is still
+// missing (the framework's, then the application's).
+void handleappargs(apphandle app, int32_t argc, char **argv, const AppArgDefault *defaults) {
+  if (!app) return;
+  if (!argv) argc = 0;
+  readSettingsFile(app, argc, argv);
+  takeWords(app, argc, argv);
+  applyDefaults(app, kFrameworkDefaults);
+  applyDefaults(app, defaults);
+}

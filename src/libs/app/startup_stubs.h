@@ -1,0 +1,59 @@
+// What start-up and clean-up need of areas of the framework that are not
+// built yet: the host layer and the toolkit, the resources, the module loader
+// and the file handles. Each function does the least that lets start-up go
+// on, and is replaced here when its area exists.
+#ifndef TALVENOR_APP_STARTUP_STUBS_H
+#define TALVENOR_APP_STARTUP_STUBS_H
+
+#include "TalvenorApp.h"
+
+namespace startup {
+
+// ------------------------------------------------------------ start-up
+
+bool hostTakesOutsideCommands();
+void startHostToolkit(apphandle app);
+void installLoopTimer(apphandle app);
+void *openClipboard(apphandle app);
+void makePointerImages(apphandle app);
+void *openDebugFile(apphandle app);
+void installOutsideCommandHandlers(apphandle app);
+void measureHostDisplays(AppRecord &app);
+bool openAppResources(apphandle app, const TagItem *tags);
+bool registerWindowClasses(apphandle app);
+void createParkingWindow(apphandle app);
+void *openDefaultFont(apphandle app);
+
+// An application message waiting in the record's posted-message queue, a
+// node of AppRecord.postedmessages. An open-file message carries its path as
+// the node's name, and value points to that name.
+struct PostedAppMessage {
+  uint16_t kind;  // kPostedAppMessage
+  uint16_t type;  // kOpenFileMessage
+  uintptr_t value;
+};
+constexpr uint16_t kPostedAppMessage = 2;
+constexpr uint16_t kOpenFileMessage = 1;
+
+void postOpenFile(apphandle app, const char *path);
+
+// ------------------------------------------------------------ clean-up
+
+void closeStreamModules(apphandle app);
+void closeDefaultFont(apphandle app);
+void freeToolbars(apphandle app);
+void freeMenuBar(apphandle app);
+void releaseAppResources(apphandle app);
+void discardPostedMessages(apphandle app);
+void closeWindowClasses(apphandle app);
+void closeClipboard(apphandle app);
+void removeLoopTimer(apphandle app);
+void endFileWatches(apphandle app);
+void freeModuleFamilies(apphandle app);
+void endTimerRequests(apphandle app);
+void releasePointerImages(apphandle app);
+void removeOutsideCommandHandlers(apphandle app);
+
+}  // namespace startup
+
+#endif

@@ -1,0 +1,269 @@
+// Framework start-up, module-instance records and clean-up.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "TalvenorApp.h"
+#include "TalvenorOS_testing.h"
+#include "settings_fixture.h"
+
+namespace {
+
+const std::string kHeader = "PREFERENCE FILE\n";
+
+const AppArgDefault kDefaults[] = {{"PORTNAME", "Vellumet"}, {nullptr, nullptr}};
+
+class StartUpTest : public SettingsFolder {
+ protected:
+  void TearDown() override {
+    TV_AppCleanup(app);
+    EXPECT_EQ(globalah, nullptr) << "the record is forgotten with it";
+    TV_SystemCleanup();
+    SettingsFolder::TearDown();
+  }
+
+  // Starts the framework as the program does, with the words of a command line.
+  apphandle start(std::vector<std::string> words, const char *name = "Vellumet5") {
+    Words vector(std::move(words));
+    EXPECT_EQ(TV_SystemInit(), 1);
+    testing::internal::CaptureStdout();
+    app = TV_AppInit(vector.argc(), vector.argv(), APPATTR_Name, name, APPATTR_Version, "5.0", APPATTR_ArgDefaults,
+                     kDefaults, TAG_END);
+    said = testing::internal::GetCapturedStdout();
+    return app;
+  }
+
+  apphandle app = nullptr;
+  std::string said;
+};
+
+TEST_F(StartUpTest, TheCommandLineSettingsAndDefaultsMakeOneConfiguration) {
+  writeFile(path("run.prefs"), kHeader + "DEBUG 0\nZOOM 150\nSETAPPFRAMESTATE NORMAL\n");
+  ASSERT_NE(start({"SETTINGS=" + path("run.prefs"), "DEBUG=1", "doc one.vlm"}), nullptr);
+
+  EXPECT_EQ(argument(app, "ZOOM"), (Item{"ZOOM", "150"})) << "the settings file's items";
+  EXPECT_EQ(argument(app, "DEBUG"), (Item{"DEBUG", "1"})) << "the command line over the file";
+  EXPECT_EQ(argument(app, "SETAPPFRAMESTATE"), (Item{"SETAPPFRAMESTATE", "NORMAL"})) << "no default over the file";
+  EXPECT_EQ(argument(app, "DEFAULTFONTSPEC"), (Item{"DEFAULTFONTSPEC", "MS Sans Serif,10"})) << "built-in defaults";
+  EXPECT_EQ(argument(app, "PORTNAME"), (Item{"PORTNAME", "Vellumet"})) << "the program's defaults";
+  EXPECT_EQ(filesToOpen(app), (std::vector<std::string>{"doc one.vlm"}));
+
+  ASSERT_EQ(TV_SaveSettings(app, nullptr), 1);
+  apphandle reader = createapprecord();
+  ASSERT_EQ(TV_LoadSettings(reader, preferencesFile("Vellumet5").c_str()), 1);
+  EXPECT_EQ(itemsOf(reader->arguments), itemsOf(app->arguments));
+  freeapprecord(reader);
+}
+
+TEST_F(StartUpTest, TheRecordIsReadyWhenStartUpEnds) {
+  ASSERT_NE(start({}), nullptr);
+  EXPECT_EQ(globalah, app);
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(TV_GetAppAttr(app, APPATTR_Name))), "Vellumet5");
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(TV_GetAppAttr(app, APPATTR_Version))), "5.0");
+  EXPECT_TRUE(isPrivateFolder(path("config/Vellumet5"))) << "the preferences folder is made, private";
+  EXPECT_EQ(app->requestedpointer, POINTER_ARROW);
+  EXPECT_EQ(app->shownpointer, POINTER_ARROW);
+  EXPECT_EQ(app->debugready, 1);
+  EXPECT_GE(app->osversion, 1003u);
+  EXPECT_EQ(TV_GetAppAttr(app, APPATTR_ScreenWidth), 800u);
+  EXPECT_EQ(TV_GetAppAttr(app, APPATTR_ResolutionX), 72u);
+  EXPECT_EQ(app->debugfile, nullptr);
+  EXPECT_EQ(said, "") << "nothing to say without DEBUG";
+  TV_dprintf(app, "quiet\n");
+}
+
+TEST_F(StartUpTest, DebugOutputFollowsTheDebugArgument) {
+  ASSERT_NE(start({"DEBUG"}), nullptr);
+  testing::internal::CaptureStdout();
+  TV_dprintf(app, "after start-up %d\n", 1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "after start-up 1\n");
+}
+
+TEST_F(StartUpTest, AnUnknownKeywordIsOpenedAsAFileAndSaidSo) {
+  ASSERT_NE(start({"DEBGU=1", "RSRCTHEME=Dark"}), nullptr);
+  EXPECT_EQ(filesToOpen(app), (std::vector<std::string>{"DEBGU=1"}));
+  EXPECT_EQ(argument(app, "RSRCTHEME"), (Item{"RSRCTHEME", "Dark"}));
+  EXPECT_NE(said.find("DEBGU: not an argument keyword"), std::string::npos) << said;
+}
+
+TEST_F(StartUpTest, TheCharacterSetArgumentChoosesTheCurrentSet) {
+  ASSERT_NE(start({"CHARACTERSET=Windows"}), nullptr);
+  ASSERT_NE(app->currentcharset, nullptr);
+  EXPECT_EQ(app->currentcharset, TV_FindCharacterSet(app, "Windows"));
+}
+
+TEST_F(StartUpTest, AProgramWithoutANameIsUntitled) {
+  Words words({});
+  TV_SystemInit();
+  app = TV_AppInitA(words.argc(), words.argv(), nullptr);
+  ASSERT_NE(app, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(TV_GetAppAttr(app, APPATTR_Name))), "Untitled");
+  EXPECT_EQ(TV_SaveSettings(app, nullptr), 1);
+  EXPECT_TRUE(readFile(preferencesFile("Untitled")));
+}
+
+// Numbers of SCREENDPI and SETCURSORFLASH. A resolution that is not a
+// positive number keeps the measured one; a flash with a time of 0 is off.
+TEST_F(StartUpTest, ScreenResolutionAndCursorFlashFromTheArguments) {
+  struct Case {
+    std::string word;
+    uint32_t tagA;
+    uintptr_t a;
+    uint32_t tagB;
+    uintptr_t b;
+  } cases[] = {
+      {"SCREENDPI=300 150", APPATTR_ResolutionX, 300, APPATTR_ResolutionY, 150},
+      {"SCREENDPI=96", APPATTR_ResolutionX, 72, APPATTR_ResolutionY, 72},  // both directions are needed
+      {"SCREENDPI=0 abc", APPATTR_ResolutionX, 72, APPATTR_ResolutionY, 72},
+      {"SCREENDPI=-5 200", APPATTR_ResolutionX, 72, APPATTR_ResolutionY, 200},
+      {"SCREENDPI=99999 120", APPATTR_ResolutionX, 65535, APPATTR_ResolutionY, 120},
+      {"SETCURSORFLASH=500", APPATTR_CursorFlashOn, 500, APPATTR_CursorFlashOff, 500},
+      {"SETCURSORFLASH=500 300", APPATTR_CursorFlashOn, 500, APPATTR_CursorFlashOff, 300},
+      {"SETCURSORFLASH=OFF", APPATTR_CursorFlashOn, 0, APPATTR_CursorFlashOff, 0},
+      {"setcursorflash=off 300", APPATTR_CursorFlashOn, 0, APPATTR_CursorFlashOff, 0},
+      {"SETCURSORFLASH=500 0", APPATTR_CursorFlashOn, 0, APPATTR_CursorFlashOff, 0},
+      {"SETCURSORFLASH=0 300", APPATTR_CursorFlashOn, 0, APPATTR_CursorFlashOff, 0},
+      {"SETCURSORFLASH", APPATTR_CursorFlashOn, 0, APPATTR_CursorFlashOff, 0},
+  };
+  for (const Case &c : cases) {
+    ASSERT_NE(start({c.word}), nullptr);
+    EXPECT_EQ(TV_GetAppAttr(app, c.tagA), c.a) << c.word;
+    EXPECT_EQ(TV_GetAppAttr(app, c.tagB), c.b) << c.word;
+    TV_AppCleanup(app);
+    app = nullptr;
+  }
+}
+
+TEST_F(StartUpTest, TheVariableFormReportsDroppedPairsOnStandardOutput) {
+  const uint32_t t = APPATTR_Number1D;
+  Words words({});
+  TV_SystemInit();
+  testing::internal::CaptureStdout();
+  app = TV_AppInit(words.argc(), words.argv(), t, 1, t, 2, t, 3, t, 4, t, 5, t, 6, t, 7, t, 8, t, 9, t, 10, t, 11, t,
+                   12, t, 13, t, 14, t, 15, t, 16, t, 17, t, 18, t, 19, APPATTR_Number1E, 20, TAG_END);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "TV_AppInit buffer overflow 20\n");
+  ASSERT_NE(app, nullptr);
+  EXPECT_EQ(TV_GetAppAttr(app, APPATTR_Number1D), 19u);
+}
+
+// Whatever allocation fails, start-up ends with a record or without one,
+// and clean-up leaves nothing behind.
+TEST_F(StartUpTest, StartUpSurvivesAllocationFailure) {
+  TV_SystemInit();
+  for (int32_t allowed = 0; allowed < 1000; ++allowed) {
+    Words words({"DEBUG=1", "doc.vlm", "STARTUP=script.py a"});
+    testing::internal::CaptureStdout();
+    OS_TestFailAllocationsAfter(allowed);
+    apphandle record =
+        TV_AppInit(words.argc(), words.argv(), APPATTR_Name, "Low", APPATTR_ArgDefaults, kDefaults, TAG_END);
+    apphandle child = TV_ModuleInit(record, APPATTR_Name, "Mod", TAG_END);
+    OS_TestFailAllocationsAfter(-1);
+    const bool complete =
+        child && filesToOpen(record) == std::vector<std::string>{"doc.vlm"} && TV_GetAppArgData(child, "PORTNAME", 1);
+    TV_ModuleCleanup(child);
+    TV_AppCleanup(record);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(record != nullptr, allowed > 0) << allowed;
+    if (complete) return;
+  }
+  ADD_FAILURE() << "start-up never completed";
+}
+
+TEST_F(StartUpTest, NullRecordsAreIgnored) {
+  TV_AppCleanup(nullptr);
+  TV_ModuleCleanup(nullptr);
+  EXPECT_EQ(TV_ModuleInitA(nullptr, nullptr), nullptr);
+}
+
+// ------------------------------------------------------------ module-instance records
+
+class ModuleTest : public StartUpTest {
+ protected:
+  void SetUp() override {
+    StartUpTest::SetUp();
+    ASSERT_NE(start({"DEBUG=1", "RSRCTHEME=Dark"}), nullptr);
+    TV_SetAppAttr(app, APPATTR_UserData, 0x1234, TAG_END);
+    child = TV_ModuleInit(app, APPATTR_Name, "Borders", APPATTR_Version, "1.2", TAG_END);
+    ASSERT_NE(child, nullptr);
+  }
+
+  apphandle child = nullptr;
+};
+
+TEST_F(ModuleTest, AModuleRecordIsACopyWithListsOfItsOwn) {
+  EXPECT_EQ(child->parent, app);
+  EXPECT_EQ(OS_FirstNode(app->children), child);
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(TV_GetAppAttr(child, APPATTR_Name))), "Borders");
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(TV_GetAppAttr(child, APPATTR_Version))), "1.2");
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(TV_GetAppAttr(app, APPATTR_Version))), "5.0");
+  EXPECT_EQ(TV_GetAppAttr(child, APPATTR_UserData), 0x1234u) << "the host function table reaches the module";
+  EXPECT_EQ(std::string(child->programfolder), std::string(app->programfolder));
+  for (List *AppRecord::*own : {&AppRecord::arguments, &AppRecord::postedmessages, &AppRecord::windows,
+                                &AppRecord::modulefamilies, &AppRecord::recordedmacro, &AppRecord::parkedmessages}) {
+    EXPECT_NE(child->*own, nullptr);
+    EXPECT_NE(child->*own, app->*own);
+  }
+  for (List *AppRecord::*shared : {&AppRecord::timerrequests, &AppRecord::filewatches, &AppRecord::resultvariables})
+    EXPECT_EQ(child->*shared, app->*shared);
+  EXPECT_EQ(child->tempsettings, nullptr);
+  EXPECT_EQ(child->requestedpointer, POINTER_ARROW);
+  EXPECT_EQ(TV_GetAppAttr(child, APPATTR_MenuBar), APP_NONE16);
+  EXPECT_EQ(TV_GetAppAttr(child, APPATTR_AboutCommand + 1), 2u);
+}
+
+TEST_F(ModuleTest, AModuleAnswersFromItselfThenFromItsApplication) {
+  const char *own[] = {"RSRCTHEME", "Light"};
+  ASSERT_EQ(TV_SetAppArgCV(child, 2, own), 1);
+  const char *moduleOnly[] = {"BORDERWIDTH", "3"};
+  ASSERT_EQ(TV_SetAppArgCV(child, 2, moduleOnly), 1);
+
+  EXPECT_EQ(argument(child, "RSRCTHEME"), (Item{"RSRCTHEME", "Light"}));
+  EXPECT_EQ(argument(app, "RSRCTHEME"), (Item{"RSRCTHEME", "Dark"})) << "setting never reaches the parent";
+  EXPECT_EQ(argument(child, "DEBUG"), (Item{"DEBUG", "1"})) << "from the application";
+  EXPECT_STREQ(TV_GetAppArgData(child, "PORTNAME", 1), "Vellumet");
+  EXPECT_EQ(TV_FindAppArg(app, "BORDERWIDTH"), 0);
+
+  TV_DeleteAppArg(child, "RSRCTHEME");
+  EXPECT_EQ(argument(child, "RSRCTHEME"), (Item{"RSRCTHEME", "Dark"}));
+}
+
+TEST_F(ModuleTest, TemporarySettingsOfAModuleShadowItsApplicationToo) {
+  writeFile(path("temp.prefs"), kHeader + "BORDERWIDTH 5\n");
+  ASSERT_EQ(TV_LoadTempSettings(child, path("temp.prefs").c_str()), 1);
+  EXPECT_EQ(TV_FindAppArg(child, "DEBUG"), 0);
+  EXPECT_EQ(argument(child, "BORDERWIDTH"), (Item{"BORDERWIDTH", "5"}));
+  EXPECT_EQ(TV_FindAppArg(app, "BORDERWIDTH"), 0);
+  TV_FreeTempSettings(child);
+  EXPECT_EQ(TV_FindAppArg(child, "DEBUG"), 1);
+}
+
+TEST_F(ModuleTest, AModulesSettingsFileLiesInTheApplicationsFolder) {
+  const char *words[] = {"BORDERWIDTH", "3"};
+  TV_SetAppArgCV(child, 2, words);
+  ASSERT_EQ(TV_SaveSettings(child, nullptr), 1);
+  EXPECT_EQ(readFile(path("config/Vellumet5/Borders.prefs")), kHeader + "BORDERWIDTH 3\n");
+}
+
+TEST_F(ModuleTest, ModulesAreReleasedAloneOrWithTheirApplication) {
+  apphandle second = TV_ModuleInit(app, APPATTR_Name, "Second", TAG_END);
+  apphandle grandchild = TV_ModuleInit(second, APPATTR_Name, "Inner", TAG_END);
+  ASSERT_NE(grandchild, nullptr);
+  TV_LoadTempSettings(second, nullptr);
+  TV_CreateSemaphore(second, "own");
+  TV_ModuleCleanup(child);
+  EXPECT_EQ(OS_CountNodes(app->children), 1);
+  EXPECT_EQ(OS_FirstNode(app->children), second);
+  EXPECT_EQ(argument(app, "RSRCTHEME"), (Item{"RSRCTHEME", "Dark"})) << "the application keeps its own";
+  TV_ModuleCleanup(app);
+  EXPECT_EQ(globalah, app) << "the application is not a module's record";
+  // `second` and its own module go with the application at tear-down.
+}
+
+TEST_F(ModuleTest, CleaningUpAModuleAsAnApplicationReleasesOnlyTheModule) {
+  TV_AppCleanup(child);
+  EXPECT_EQ(OS_CountNodes(app->children), 0);
+  EXPECT_EQ(argument(app, "DEBUG"), (Item{"DEBUG", "1"}));
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+// A private configuration folder for the tests of arguments, settings and
+// start-up: XDG_CONFIG_HOME and HOME point into a temporary folder while a
+// test runs, so nothing is written outside it.
+#ifndef TALVENOR_APP_TESTS_SETTINGS_FIXTURE_H
+#define TALVENOR_APP_TESTS_SETTINGS_FIXTURE_H
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "../../os/tests/temp_folder.h"
+#include "TalvenorApp.h"
+
+// Sets an environment variable (NULL unsets it) for its lifetime.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char *name, const char *value) : name_(name) {
+    if (const char *old = std::getenv(name)) old_ = old;
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (old_)
+      setenv(name_.c_str(), old_->c_str(), 1);
+    else
+      unsetenv(name_.c_str());
+  }
+  ScopedEnv(const ScopedEnv &) = delete;
+  ScopedEnv &operator=(const ScopedEnv &) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> old_;
+};
+
+// A process argument vector: word 0 the program, then the words given.
+class Words {
+ public:
+  Words(std::vector<std::string> words) : words_(std::move(words)) {
+    words_.insert(words_.begin(), "program");
+    for (std::string &word : words_) pointers_.push_back(word.data());
+    pointers_.push_back(nullptr);
+  }
+  int32_t argc() const { return static_cast<int32_t>(words_.size()); }
+  char **argv() { return pointers_.data(); }
+
+ private:
+  std::vector<std::string> words_;
+  std::vector<char *> pointers_;
+};
+
+using Item = std::vector<std::string>;
+
+// An item's words ("<NULL>" for a NULL word).
+inline Item wordsOf(int32_t count, char **words) {
+  Item result;
+  for (int32_t i = 0; i < count; ++i) result.push_back(words[i] ? words[i] : "<NULL>");
+  return result;
+}
+
+// The items of a preference list in order.
+inline std::vector<Item> itemsOf(List *list) {
+  std::vector<Item> items;
+  for (void *node = OS_FirstNode(list); node; node = OS_NextNode(node)) {
+    const auto *item = static_cast<PreferenceItem *>(node);
+    items.push_back(wordsOf(item->count, item->words));
+  }
+  return items;
+}
+
+// The argument the record's look-up finds; empty when none.
+inline Item argument(apphandle app, const char *key) {
+  int32_t count = 0;
+  char **words = nullptr;
+  return TV_GetAppArgCV(app, key, &count, &words) ? wordsOf(count, words) : Item{};
+}
+
+// The paths of the open-file requests waiting in the record's queue.
+inline std::vector<std::string> filesToOpen(apphandle app) {
+  std::vector<std::string> files;
+  for (void *node = OS_FirstNode(app->postedmessages); node; node = OS_NextNode(node))
+    files.push_back(reinterpret_cast<const char *>(OS_GetNodeAttr(node, NODEATTR_Name)));
+  return files;
+}
+
+class SettingsFolder : public TempFolder {
+ protected:
+  void SetUp() override {
+    TempFolder::SetUp();
+    config_.emplace("XDG_CONFIG_HOME", path("config").c_str());
+    home_.emplace("HOME", path("home").c_str());
+  }
+  void TearDown() override {
+    config_.reset();
+    home_.reset();
+    TempFolder::TearDown();
+  }
+
+  // The settings file of an application of that name in its preferences folder.
+  std::string preferencesFile(const std::string &name) const { return path("config/" + name + "/" + name + ".prefs"); }
+
+  static bool isPrivateFolder(const std::string &folder) {
+    struct stat status {};
+    return stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && (status.st_mode & 0777) == 0700;
+  }
+
+ private:
+  std::optional<ScopedEnv> config_, home_;
+};
+
+#endif
