@@ -64,8 +64,7 @@ function(talvenor_plugin name)
     OUTPUT_NAME ${name}
     PREFIX ""
     SUFFIX .${ARG_KIND}
-    LIBRARY_OUTPUT_DIRECTORY ${destination}
-    BUILD_RPATH ${TALVENOR_RUN_DIR})
+    LIBRARY_OUTPUT_DIRECTORY ${destination})
   target_link_libraries(${target} PRIVATE TalvenorApp TalvenorOS ${ARG_LINK})
   target_link_options(${target} PRIVATE -Wl,-Bsymbolic)
   set(resources ${CMAKE_CURRENT_SOURCE_DIR}/${name}.rsc)

@@ -261,7 +261,7 @@ class SaveFile {
 
   // A name of our own in the target's folder that nothing has yet.
   bool makeTemporaryName() {
-    char folder[FILEINFO_NAMESIZE * 4];
+    char folder[TV_PATHSIZE];
     if (!OS_GetFilePath(target_.get(), folder, sizeof folder)) return false;
     static uint32_t serial = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
