@@ -27,7 +27,9 @@ struct Stream {
   uint32_t column;
 };
 
-Instance *instanceOf(const TagItem *tags) { return reinterpret_cast<Instance *>(TVModule_Tag(tags, MODTAG_Instance, 0)); }
+Instance *instanceOf(const TagItem *tags) {
+  return reinterpret_cast<Instance *>(TVModule_Tag(tags, MODTAG_Instance, 0));
+}
 
 template <class T>
 T *objectOf(const TagItem *tags) {
@@ -58,7 +60,8 @@ uintptr_t StreamOpen(apphandle, const TagItem *tags) {
   const TagItem *mode = OS_FindTagItem(MODTAG_Mode, tags);
   if (!instance || !file || !mode) return 0;
   if (!instance->streams && !(instance->streams = TV_CreateListA(instance->app, nullptr))) return 0;
-  auto *stream = static_cast<Stream *>(TV_CreateNode(instance->app, sizeof(Stream), NODEATTR_AddTail, instance->streams, TAG_END));
+  auto *stream =
+      static_cast<Stream *>(TV_CreateNode(instance->app, sizeof(Stream), NODEATTR_AddTail, instance->streams, TAG_END));
   if (!stream) return 0;
   stream->mode = static_cast<uint32_t>(mode->ti_Data);
   stream->file = file;

@@ -2,9 +2,17 @@
 #ifndef TALVENOR_APP_MOD_INTERNAL_H
 #define TALVENOR_APP_MOD_INTERNAL_H
 
+#include <memory>
+
 #include "TalvenorApp.h"
 
 namespace tvmod {
+
+struct FreePath {
+  void operator()(char *path) const { TV_FreePath(path); }
+};
+// A path made by the file handles' path functions.
+using OwnedPath = std::unique_ptr<char, FreePath>;
 
 // Entries of function lists and symbols of libraries are addresses of
 // functions of the shape their command or name promises.
@@ -13,8 +21,8 @@ Function as(const void *address) {
   return reinterpret_cast<Function>(const_cast<void *>(address));
 }
 
-inline const char *moduleName(ModuleRecord *module) {
-  return reinterpret_cast<const char *>(OS_GetNodeAttr(module, NODEATTR_Name));
+inline const char *moduleName(const ModuleRecord *module) {
+  return reinterpret_cast<const char *>(OS_GetNodeAttr(const_cast<ModuleRecord *>(module), NODEATTR_Name));
 }
 
 inline uintptr_t infoValue(const ModuleRecord &module, uint32_t tag, uintptr_t fallback = 0) {

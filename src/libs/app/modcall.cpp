@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "mod_internal.h"
-#include "tagargs.h"
 
 using namespace tvmod;
 
@@ -41,7 +40,7 @@ enum ModuleString : int32_t {
 struct Candidate {
   ModuleRecord *module;
   void *instance;
-  const char *display;        // the name the choice requester shows
+  const char *display;  // the name the choice requester shows
   void *modulePanel = nullptr;
   void *callerPanel = nullptr;
 };
@@ -103,7 +102,7 @@ std::string modulePatterns(const ModuleRecord &module, const char *name) {
 // Appends the module's entry to a pattern list: "name (patterns)", a zero,
 // the patterns, a zero. The list ends with one more zero when it is used.
 void addwinmodfiletypes(std::string &list, const ModuleRecord &module) {
-  const char *name = moduleName(const_cast<ModuleRecord *>(&module));
+  const char *name = moduleName(&module);
   if (!name) return;
   const std::string patterns = modulePatterns(module, name);
   char label[kPatternLabelSize];
@@ -114,11 +113,6 @@ void addwinmodfiletypes(std::string &list, const ModuleRecord &module) {
 
 // ---------------------------------------------------------------------------
 // The tags of a call.
-
-struct FreePath {
-  void operator()(char *path) const { TV_FreePath(path); }
-};
-using OwnedPath = std::unique_ptr<char, FreePath>;
 
 // What the module receives ahead of the caller's tags; unset items are
 // TAG_IGNORE. The module's own progress requester goes here too, so that
@@ -140,8 +134,8 @@ class CallTags {
   const TagItem *tags() const { return items_.data(); }
 
  private:
-  static constexpr uint32_t kTags[kSlots] = {MODTAG_Object,  MODTAG_SubTypes, MODTAG_File,     MODTAG_Header,
-                                            MODTAG_HeaderLength, MODTAG_Options, MODTAG_Instance, MODTAG_Progress};
+  static constexpr uint32_t kTags[kSlots] = {MODTAG_Object,       MODTAG_SubTypes, MODTAG_File,     MODTAG_Header,
+                                             MODTAG_HeaderLength, MODTAG_Options,  MODTAG_Instance, MODTAG_Progress};
   std::array<TagItem, kSlots + 1> items_;
 };
 
@@ -220,7 +214,8 @@ class SaveFile {
     std::string patterns;
     addwinmodfiletypes(patterns, module);
     target_ = filterPath(app, true, tags, patterns);
-    if (target_ && makeTemporaryName()) file_.reset(TV_OpenFileA(app, temporary_, OSFILE_MODE_CREATE, createTags(module).data()));
+    if (target_ && makeTemporaryName())
+      file_.reset(TV_OpenFileA(app, temporary_, OSFILE_MODE_CREATE, createTags(module).data()));
   }
   ~SaveFile() {
     if (!file_ || !target_) return;
@@ -249,12 +244,13 @@ class SaveFile {
 
  private:
   std::array<TagItem, 8> createTags(const ModuleRecord &module) {
-    const char *name = moduleName(const_cast<ModuleRecord *>(&module));
+    const char *name = moduleName(&module);
     return {{{OSFILE_Creator, tagValue(tags_, MODINFO_Creator, infoValue(module, MODINFO_Creator))},
              {OSFILE_FileType, tagValue(tags_, MODINFO_FileType, infoValue(module, MODINFO_FileType))},
              {TAG_USER + 0x03, tagValue(tags_, MODTAG_OpenTag3, infoValue(module, MODTAG_OpenTag3))},
              {TAG_USER + 0x04, tagValue(tags_, MODINFO_Extension, infoValue(module, MODINFO_Extension))},
-             {TAG_USER + 0x09, tagValue(tags_, MODTAG_OpenTag9, infoValue(module, MODTAG_OpenTag9, reinterpret_cast<uintptr_t>(name)))},
+             {TAG_USER + 0x09,
+              tagValue(tags_, MODTAG_OpenTag9, infoValue(module, MODTAG_OpenTag9, reinterpret_cast<uintptr_t>(name)))},
              {OSFILE_HideExtension, tagValue(tags_, MODTAG_HideExtension, reinterpret_cast<uintptr_t>(&hidden_))},
              {TAG_END, 0}}};
   }
@@ -445,7 +441,8 @@ class ModuleCall {
   }
   uintptr_t callerOptions(const Candidate &candidate, uint32_t action, void *panel) const {
     TV_ModuleOptionsCallback callback = optionsCallback();
-    return callback ? callback(app_, type_, subtypes_, command_, optionTags(candidate, action, panel, call_).data()) : 0;
+    return callback ? callback(app_, type_, subtypes_, command_, optionTags(candidate, action, panel, call_).data())
+                    : 0;
   }
 
   // Asks the module and the caller for the option panels of a candidate.
@@ -559,7 +556,8 @@ uintptr_t TV_DoModuleA(List *modules, uint32_t command, uint32_t subtypes, void 
 
 uintptr_t(TV_DoModule)(List *modules, uint32_t command, uint32_t subtypes, void *object, ...) {
   // Module calls take the large list; the overflow line goes to standard output.
-  OS_VARARG_TAGS(tags, TAGARRAY_SIZE_LARGE, object, TV_dprintf(nullptr, "TV_DoModule buffer overflow %d\n", TAGARRAY_SIZE_LARGE));
+  OS_VARARG_TAGS(tags, TAGARRAY_SIZE_LARGE, object,
+                 TV_dprintf(nullptr, "TV_DoModule buffer overflow %d\n", TAGARRAY_SIZE_LARGE));
   return TV_DoModuleA(modules, command, subtypes, object, tags);
 }
 

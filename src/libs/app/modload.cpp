@@ -21,7 +21,7 @@ constexpr size_t kPathSize = 1024;
 // Where each family lives and which files in its folder are its modules.
 struct FamilyKind {
   uint32_t type;
-  int32_t folder; // special folder id
+  int32_t folder;  // special folder id
   std::array<std::string_view, 3> extensions;
 };
 
@@ -37,11 +37,6 @@ const FamilyKind *familyKind(uint32_t type) {
   auto found = std::ranges::find(kFamilies, type, &FamilyKind::type);
   return found == std::end(kFamilies) ? nullptr : &*found;
 }
-
-struct FreePath {
-  void operator()(char *path) const { TV_FreePath(path); }
-};
-using OwnedPath = std::unique_ptr<char, FreePath>;
 
 struct EndScan {
   void operator()(OSDirScan *scan) const { OS_EndDirectoryScan(scan); }
@@ -131,7 +126,8 @@ ModuleRecord *loadModule(apphandle app, ModuleFamily &family, const char *path, 
   }
   ModuleRecord *module = makeRecord(app, library, mi, file);
   if (!module) {
-    if (const void *cleanup = moduleFunction(mi, MODINFO_Functions, MODCMD_Cleanup)) as<TV_ModuleCleanupFunc>(cleanup)();
+    if (const void *cleanup = moduleFunction(mi, MODINFO_Functions, MODCMD_Cleanup))
+      as<TV_ModuleCleanupFunc>(cleanup)();
     mod_CloseLibrary(app, library);
     return nullptr;
   }

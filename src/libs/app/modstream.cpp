@@ -1,8 +1,9 @@
 // Stream file handles: each operation on a stream handle is one call of its
 // stream plug-in, named by the handle, through the application's stream
 // family. The family is opened with the first stream and kept.
-#include "mod_internal.h"
 #include "modstream.h"
+
+#include "mod_internal.h"
 
 using namespace tvmod;
 
@@ -53,7 +54,8 @@ int32_t streamRead(FileHandle &file, void *buffer, uint32_t length, uint32_t &co
 }
 
 int32_t streamWrite(FileHandle &file, const void *buffer, uint32_t length) {
-  const TagItem tags[] = {{MODTAG_Header, reinterpret_cast<uintptr_t>(buffer)}, {MODTAG_HeaderLength, length}, {TAG_END, 0}};
+  const TagItem tags[] = {
+      {MODTAG_Header, reinterpret_cast<uintptr_t>(buffer)}, {MODTAG_HeaderLength, length}, {TAG_END, 0}};
   return succeeded(callStream(file, MODCMD_StreamWrite, tags));
 }
 
@@ -64,7 +66,9 @@ int32_t streamSeek(FileHandle &file, int32_t offset, int32_t mode) {
   return succeeded(callStream(file, MODCMD_StreamSeek, tags));
 }
 
-uint32_t streamPosition(FileHandle &file) { return static_cast<uint32_t>(callStream(file, MODCMD_StreamGetPos, nullptr)); }
+uint32_t streamPosition(FileHandle &file) {
+  return static_cast<uint32_t>(callStream(file, MODCMD_StreamGetPos, nullptr));
+}
 
 uint32_t streamSize(FileHandle &file) { return static_cast<uint32_t>(callStream(file, MODCMD_StreamGetSize, nullptr)); }
 

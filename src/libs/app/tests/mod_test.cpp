@@ -335,7 +335,7 @@ TEST_F(PluginTest, NamedModulesAreLookedUpInTheFamily) {
       {bitmap.get(), "No", kBitmap, "", false},         // its check refuses
       {bitmap.get(), "Any", kBitmap, "", false},        // not of these subtypes
       {bitmap.get(), "Unknown", kBitmap, "", false},
-      {text.get(), "Yes", kBitmap, "Yes", false},       // loaded, but not in this list
+      {text.get(), "Yes", kBitmap, "Yes", false},  // loaded, but not in this list
   };
   for (const Case &c : cases) {
     TestCall call{};
@@ -357,8 +357,8 @@ TEST_F(PluginTest, ModuleInfoQueriesAreAnsweredWithoutTheModule) {
   const auto display = TV_DoModule(list.get(), MODCMD_Query, 0xFFFFFFFFu, &call, MODINFO_Name, "yes", MODTAG_Mode,
                                    MODINFO_DisplayName, MODTAG_NoInteraction, 1, TAG_END);
   EXPECT_STREQ(reinterpret_cast<const char *>(display), "Yes filter");
-  EXPECT_EQ(TV_DoModule(list.get(), MODCMD_Query, kBitmap, &call, MODINFO_Name, "Yes", MODTAG_Mode,
-                        MODINFO_Extension, TAG_END),
+  EXPECT_EQ(TV_DoModule(list.get(), MODCMD_Query, kBitmap, &call, MODINFO_Name, "Yes", MODTAG_Mode, MODINFO_Extension,
+                        TAG_END),
             0u);
   EXPECT_EQ(call.checks, 0u);
   EXPECT_STREQ(call.called, "");
@@ -408,8 +408,8 @@ TEST_F(PluginTest, OptionPanelsAreReadAndDestroyed) {
   for (const Case &c : cases) {
     TestCall call{};
     call.wantPanel = c.wantPanel;
-    TV_DoModule(list.get(), MODCMD_Load, kBitmap, &call, MODTAG_FileName, file("picture.bin").c_str(),
-                MODTAG_Selected, c.selected, MODTAG_NoInteraction, c.quiet, TAG_END);
+    TV_DoModule(list.get(), MODCMD_Load, kBitmap, &call, MODTAG_FileName, file("picture.bin").c_str(), MODTAG_Selected,
+                c.selected, MODTAG_NoInteraction, c.quiet, TAG_END);
     EXPECT_TRUE(c.called.contains(call.called)) << call.called;
     EXPECT_EQ(call.options, c.options);
     EXPECT_EQ(call.panelsMade, c.panels);
@@ -571,8 +571,7 @@ TEST_F(StreamHandleTest, ManyWritesFillLinesAcrossTheBuffer) {
   FileHandle *stream = TV_OpenStream(app_, "hex-stream:ignored", OSFILE_MODE_CREATE, file_.get(), TAG_END);
   ASSERT_NE(stream, nullptr);
   const std::string data = bytes(20000);
-  for (size_t at = 0; at < data.size(); at += 1000)
-    ASSERT_EQ(TV_WriteFile(stream, data.data() + at, 1000), 1);
+  for (size_t at = 0; at < data.size(); at += 1000) ASSERT_EQ(TV_WriteFile(stream, data.data() + at, 1000), 1);
   TV_CloseFile(stream);
   std::string expected;
   constexpr char digits[] = "0123456789ABCDEF";
@@ -592,7 +591,7 @@ TEST_F(StreamHandleTest, StreamsThatCannotBeOpened) {
     const char *name;
     int32_t mode;
   } cases[] = {
-      {"hex-stream", OSFILE_MODE_READ},    // an encoder cannot be read
+      {"hex-stream", OSFILE_MODE_READ},  // an encoder cannot be read
       {"hex-stream", OSFILE_MODE_UPDATE},
       {"no-such-stream", OSFILE_MODE_CREATE},
       {longName.c_str(), OSFILE_MODE_CREATE},  // longer than a stream module's name may be

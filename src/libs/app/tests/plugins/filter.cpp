@@ -23,7 +23,8 @@ void record(TestCall *call, uint32_t command, const TagItem *tags) {
     if (call->headerLength <= sizeof call->header)
       std::memcpy(call->header, reinterpret_cast<const void *>(header->ti_Data), call->headerLength);
   }
-  if (auto *file = reinterpret_cast<FileHandle *>(TVModule_Tag(tags, MODTAG_File, 0))) call->position = TV_GetFilePos(file);
+  if (auto *file = reinterpret_cast<FileHandle *>(TVModule_Tag(tags, MODTAG_File, 0)))
+    call->position = TV_GetFilePos(file);
   call->instance = reinterpret_cast<void *>(TVModule_Tag(tags, MODTAG_Instance, 0));
   call->options = TVModule_Tag(tags, MODTAG_Options, 0);
   const TagItem *progress = OS_FindTagItem(MODTAG_Progress, tags);

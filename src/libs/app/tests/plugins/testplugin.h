@@ -32,17 +32,17 @@ struct TestCall {
   int32_t wantPanel;     // nonzero: the filters with options offer a panel
 
   // Set by the plug-ins.
-  uint32_t checks;       // TESTFILTER_ bits of the check functions asked
-  char called[32];       // the module whose command ran
+  uint32_t checks;  // TESTFILTER_ bits of the check functions asked
+  char called[32];  // the module whose command ran
   uint32_t command;
   int32_t hadHeader;
   uint32_t headerLength;
   uint8_t header[MOD_HEADERSIZE];
-  uint32_t position;     // of the file when the command ran
-  void *instance;        // MODTAG_Instance
-  uintptr_t options;     // MODTAG_Options
+  uint32_t position;  // of the file when the command ran
+  void *instance;     // MODTAG_Instance
+  uintptr_t options;  // MODTAG_Options
   int32_t hadProgress;
-  uintptr_t progress;    // MODTAG_Progress
+  uintptr_t progress;  // MODTAG_Progress
   int32_t panelsMade, panelsRead, panelsDestroyed, optionsDiscarded;
 };
 
