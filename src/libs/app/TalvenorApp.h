@@ -348,10 +348,10 @@ struct AppSemaphore {
 /* Tags of module calls: what the module receives ahead of the caller's tags,
  * and the caller's tags TV_DoModuleA reads itself. */
 #define MODTAG_CalledName (TAG_USER + 0x05)     /* const char **: receives the module's name when it holds NULL */
+#define MODTAG_SubTypes (TAG_USER + 0x07)       /* the subtype mask of the call, or asked of an instance */
 #define MODTAG_Folder (TAG_USER + 0x08)         /* folder of MODTAG_FileName; 0 for a full path */
 #define MODTAG_FileName (TAG_USER + 0x09)       /* the filter's file; a stream's text after ':' */
 #define MODTAG_File (TAG_USER + 0x0A)           /* FileHandle of a filter load or save */
-#define MODTAG_SubTypes (TAG_USER + 0x07)       /* the subtype mask of the call, or asked of an instance */
 #define MODTAG_Header (TAG_USER + 0x0B)         /* first bytes of a loaded file; a stream's buffer */
 #define MODTAG_HeaderLength (TAG_USER + 0x0C)   /* their number, at most MOD_HEADERSIZE; a stream's length */
 #define MODTAG_HostFunctions (TAG_USER + 0x0D)  /* the host function table */
@@ -372,8 +372,8 @@ struct AppSemaphore {
 #define MODTAG_OpenTag3 (TAG_USER + 0xA8)       /* handed to the file layer as its tag 0x80000003 */
 #define MODTAG_BackupFolder (TAG_USER + 0xAA)   /* a folder: special folder id or path */
 #define MODTAG_BackupCount (TAG_USER + 0xAB)    /* backups kept, 5 when absent */
-#define MODTAG_SeekMode (TAG_USER + 0xDA)       /* streams */
-#define MODTAG_SeekOffset (TAG_USER + 0xDB)
+#define MODTAG_SeekMode (TAG_USER + 0xDA)       /* streams: OSFILE_SEEK_ */
+#define MODTAG_SeekOffset (TAG_USER + 0xDB)     /* streams: signed */
 #define MODTAG_OpenTag9 (TAG_USER + 0xE5)       /* handed to the file layer as its tag 0x80000009 */
 #define MODTAG_Window (TAG_USER + 0xE8)         /* window the requesters appear on */
 #define MODTAG_HideExtension (TAG_USER + 0xE9)  /* uint16_t *: written on load, read on save */
