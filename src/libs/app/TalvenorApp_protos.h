@@ -225,6 +225,19 @@ TVAPPAPI char *internal_ftoa(TVAPPPARAM double value, int32_t width, int32_t pre
 TVAPPAPI char *internal_strcpy(TVAPPPARAM const char *text, char *out, char *limit);
 
 /* measurement units */
+TVAPPAPI int32_t getunitconv(TVAPPPARAM uint16_t unit, double *size, double *subsize, int32_t *decimals);
+TVAPPAPI const char *TV_UnitKeyword(TVAPPPARAM uint16_t unit);
+TVAPPAPI uint16_t TV_FindUnitKeyword(TVAPPPARAM const char *word);
+TVAPPAPI char *TV_CtoA(TVAPPPARAM COORD coord, uint16_t unit, char *buffer);
+TVAPPAPI COORD TV_AtoC(TVAPPPARAM const char *text, uint16_t unit, OS_ExpressionWordFunc callback, void *userdata);
+TVAPPAPI int32_t TV_AtoD(TVAPPPARAM const char *text, uint16_t scale, OS_ExpressionWordFunc callback, void *userdata);
+TVAPPAPI double TV_AtoF(TVAPPPARAM const char *text, OS_ExpressionWordFunc callback, void *userdata);
+TVAPPAPI int32_t eef_atod(TVAPPPARAM const char *word, void *reader, double *value);
+TVAPPAPI char *TV_DtoA(TVAPPPARAM int32_t value, uint16_t scale, const char *suffix, char *buffer);
+TVAPPAPI char *TV_ItoA(TVAPPPARAM int32_t value, char *buffer);
+TVAPPAPI char *tv_recursive_itoa(TVAPPPARAM uint32_t value, char *out);
+TVAPPAPI int32_t TV_AtoI(TVAPPPARAM const char *text);
+TVAPPAPI int32_t TV_AtoH(TVAPPPARAM const char *text);
 
 /* matrices */
 TVAPPAPI TM2D *TV_CreateTM2D(TVAPPPARAM apphandle app);

@@ -353,19 +353,11 @@ auto integerValue(int32_t value) {
   };
 }
 
-// The size of one measurement unit in coordinate units; units outside 1 to
-// 11 count as inches. The same table as getunitconv's, which takes its place
-// once the measurement units are on hand.
-double unitSize(uint16_t unit) {
-  static constexpr double kSizes[] = {1828800.0,         720000.0,  72000.0,  304800.0,   25400.0,   303661.2702366127,
-                                      25305.10585305106, 324794.88, 54132.48, 21945600.0, 71999856.0};
-  const uint16_t number = unit & 0x3FFF;  // the upper bits ask for text forms
-  return number >= 1 && number <= std::size(kSizes) ? kSizes[number - 1] : kSizes[0];
-}
-
 auto coordValue(COORD value, uint16_t unit) {
   return [=](MacroVar &entry) {
-    entry.decimal = static_cast<float>(static_cast<double>(value) / unitSize(unit));
+    double size = 0;
+    getunitconv(unit, &size, nullptr, nullptr);
+    entry.decimal = static_cast<float>(static_cast<double>(value) / size);
     return true;
   };
 }

@@ -15,6 +15,523 @@
 #define TVDISPPARAM
 #define TVDISPPARAMVOID void
 
+struct TVD_Display;
+struct TVD_Output;
+struct TVD_Bitmap;          /* the bitmaps' record */
+struct TVD_Print;           /* the print dialog's record */
+struct TVD_ColorProfile;
+struct TVD_ColorTransform;
+
+/* ------------------------------------------------------------ path record */
+
+/* Element types of a TVD_Path and of the 32-bit path layout; readers mask
+ * the type word with TVD_PATH_TYPEMASK. */
+#define TVD_PATH_MOVETO 1
+#define TVD_PATH_LINETO 2
+#define TVD_PATH_CURVETO 3
+#define TVD_PATH_CLOSEPATH 6
+#define TVD_PATH_TYPEMASK 0x1F
+
+/* Element sizes in bytes: type word, two bytes of nothing, coordinates. */
+#define TVD_PATH_POINTSIZE 20  /* moveto, lineto: two doubles */
+#define TVD_PATH_CURVESIZE 52  /* curveto: six doubles */
+#define TVD_PATH_CLOSESIZE 2
+#define TVD_OLDPATH_POINTSIZE 12 /* the same in the 32-bit layout */
+#define TVD_OLDPATH_CURVESIZE 28
+#define TVD_OLDPATH_OTHERSIZE 2
+
+/* The box of a record that holds no point yet: its minimum above its maximum. */
+#define TVD_PATH_EMPTYMIN 2147483647.0
+#define TVD_PATH_EMPTYMAX -2147483647.0
+
+/* A path: the elements packed back to back in native byte order in a
+ * relocatable block, and the box of every coordinate stored (control
+ * points included). A record made by buildoldpath holds the 32-bit layout
+ * and keeps no box. */
+struct TVD_Path {
+  uint32_t length;  /* element bytes in use */
+  int32_t count;    /* elements */
+  double minx, miny, maxx, maxy;
+  MHandle elements;
+};
+
+/* Called for each straight segment of a walk; 0 ends the walk. */
+typedef int16_t (*TVD_SegmentFunc)(double x0, double y0, double x1, double y1, void *userdata);
+
+/* Fixed-point sines and cosines: the library's own table holds
+ * round(cos(k/8 degree) * 65535) for k = 0 to TVD_COSTABLE_LAST. */
+#define TVD_COSTABLE_LAST 720
+
+/* ----------------------------------------------------- graphics state */
+
+#define TVD_FONTNAME_SIZE 66    /* 65 bytes of name and a zero */
+#define TVD_COLORNAME_SIZE 64
+#define TVD_SPOTNAME_SIZE 12
+#define TVD_RAMPDATA_SIZE 12
+#define TVD_LINEENDDATA_SIZE 12
+#define TVD_DASHDATA_SIZE 64    /* at most 63 bytes used */
+#define TVD_PATTERN_ROWS 8
+#define TVD_FILLCOLORS 2
+#define TVD_SCREENS 4
+#define TVD_STROKES 4
+#define TVD_MASKBLENDS 2
+#define TVD_NOTSET ((int32_t)0x80000000) /* a screen frequency or angle left to the output */
+
+/* Style flags of the text attributes. */
+#define TVD_STYLE_BOLD 0x1
+#define TVD_STYLE_ITALIC 0x4
+#define TVD_STYLE_UNDERLINE 0x8
+#define TVD_STYLE_OUTLINE 0x10
+#define TVD_STYLE_REVERSE 0x20
+#define TVD_STYLE_SHADOW 0x40
+#define TVD_STYLE_SMALLCAPS 0x80
+#define TVD_STYLE_SUPERSCRIPT 0x100
+#define TVD_STYLE_SUBSCRIPT 0x200
+#define TVD_STYLE_CASE 0x400
+
+/* Command codes of text attribute strings and of fill and stroke data. */
+#define TEXT_TYPEFONT 25
+#define TEXT_TYPEWIDTH 26
+#define TEXT_TYPESIZE 27
+#define TEXT_ROTATE 28
+#define TEXT_BOLD 29
+#define TEXT_ITALIC 30
+#define TEXT_OUTLINE 31
+#define TEXT_SHADOW 32
+#define TEXT_REVERSE 33
+#define TEXT_UNDERLINE 34
+#define TEXT_SCRIPT 35
+#define TEXT_SMALLCAPS 36
+#define TEXT_CASE 37
+#define FSD_STYLETAG_COLOR 4
+#define FSD_FILL 100
+#define FSD_STROKE 101
+#define FSD_COLOR 102
+#define FSD_FILL_STYLE 103
+#define FSD_FILL_PATTERN 104
+#define FSD_STROKE_STYLE 105
+#define FSD_STROKE_WEIGHT 106
+#define FSD_STROKE_JOIN 107
+#define FSD_STROKE_LINESTART 108
+#define FSD_STROKE_LINEEND 109
+#define FSD_STROKE_CAPEND 110
+#define FSD_COLOR_STYLE 111
+#define FSD_COLOR_TINT 112
+#define FSD_STROKE_OFFSET 113
+#define FSD_SCREEN 114
+#define FSD_SCREEN_FREQUENCY 115
+#define FSD_SCREEN_ANGLE 116
+#define FSD_SCREEN_SPOT 117
+#define FSD_FILL_TRAPPING 118
+#define FSD_COLOR_BLEND 119
+#define FSD_MASK 120
+#define FSD_MASK_TYPE 121
+#define FSD_MASK_BLENDS 122
+#define FSD_MASK_BLEND 123
+#define FSD_FILLED 126
+#define FSD_STROKED 127
+
+/* Fill styles, pattern types and colour models. */
+#define TVD_FILL_SOLID 1
+#define TVD_FILL_LINEAR 2
+#define TVD_FILL_RADIAL 3
+#define TVD_FILL_SHAPE 4
+#define TVD_PATTERN_SOLID 1
+#define TVD_PATTERN_BITMAP 2
+#define TVD_RAMP_CUSTOM 1
+#define TVD_RAMP_LINEAR 2
+#define TVD_MASK_NONE 1
+#define TVD_MASK_UNIFORM 2
+#define TVD_MASK_LINEAR 3
+#define TVD_MASK_RADIAL 4
+#define TVD_MASK_SHAPE 5
+#define TVD_MODEL_BLACK 1
+#define TVD_MODEL_WHITE 2
+#define TVD_MODEL_GREY 3
+#define TVD_MODEL_RGB 4
+#define TVD_MODEL_HLS 5
+#define TVD_MODEL_HSV 6
+#define TVD_MODEL_CMYK 7
+#define TVD_MODEL_LIBRARY 8
+
+struct TVD_ScreenAttr {
+  int32_t frequency;  /* hundredths of a line per inch; TVD_NOTSET */
+  int32_t angle;      /* thousandths of a degree; TVD_NOTSET */
+  uint16_t spotkind;  /* 0 default, 1 named */
+  int32_t namelength;
+  char spotname[TVD_SPOTNAME_SIZE];
+};
+
+struct TVD_ColorAttr {
+  int32_t namelength; /* colour style */
+  char name[TVD_COLORNAME_SIZE];
+  union {
+    int32_t values[4]; /* the model's values */
+    struct {           /* library colours: native text, not terminated at 8 bytes */
+      char id[8];
+      char name[8];
+    } library;
+  } model_values;
+  uint16_t model;     /* TVD_MODEL_ */
+  uint16_t tint;      /* 0 to 10,000 */
+  uint8_t blendtype;
+  uint16_t blendamount;
+  uint16_t c, m, y, k; /* 0 to 10,000, tint applied */
+  uint16_t definitiontint;
+  uint8_t overprint;
+  uint8_t spot;
+};
+
+struct TVD_FillAttr {
+  int32_t geometry[4]; /* COORD: radial centre offsets and radius, shape size, linear box */
+  int32_t angle;       /* linear angle, thousandths of a degree */
+  uint16_t style;      /* TVD_FILL_ */
+  uint16_t patterntype;
+  uint16_t ramp;       /* TVD_RAMP_CUSTOM, or a built-in ramp from 2 on */
+  int32_t ramplength;
+  uint8_t rampdata[TVD_RAMPDATA_SIZE];
+  struct TVD_ColorAttr colors[TVD_FILLCOLORS];
+  uint8_t pattern[TVD_PATTERN_ROWS]; /* bit 7 the leftmost cell */
+  uint8_t relative;
+  uint8_t trapmode;    /* 0 default, 1 knockout, 2 overprint, 3 choke, 4 spread */
+  int32_t trapamount;
+};
+
+struct TVD_StrokeAttr {
+  int32_t offset;      /* COORD */
+  int32_t weight;      /* COORD */
+  int32_t miterlimit;  /* at least 2,000 */
+  uint16_t cap;
+  uint16_t join;       /* 1 miter */
+  uint16_t style;      /* 1 solid */
+  int32_t dashlength;
+  uint8_t dash[TVD_DASHDATA_SIZE];
+  uint16_t linestart;  /* 1 custom with data */
+  int32_t linestartlength;
+  uint8_t linestartdata[TVD_LINEENDDATA_SIZE];
+  uint16_t lineend;
+  int32_t lineendlength;
+  uint8_t lineenddata[TVD_LINEENDDATA_SIZE];
+  struct TVD_FillAttr fill;
+};
+
+struct TVD_Paint {
+  uint16_t filled;
+  uint16_t stroked;
+  uint16_t strokecount; /* 0 to TVD_STROKES */
+  struct TVD_ScreenAttr screens[TVD_SCREENS];
+  struct TVD_FillAttr fill;
+  struct TVD_StrokeAttr strokes[TVD_STROKES];
+};
+
+/* An output's text, fill, stroke and screen attributes. The meaning of the
+ * effect values is the text composition's. */
+struct TVD_GraphicsState {
+  struct TVD_Paint textpaint;
+  int32_t typeangle;    /* thousandths of a degree */
+  int32_t slantangle;
+  uint32_t styleflags;  /* TVD_STYLE_ */
+  int32_t typesize;     /* COORD */
+  uint16_t typewidth;   /* percent * 100 */
+  char fontname[TVD_FONTNAME_SIZE];
+  int32_t italicangle;
+  uint8_t italictype;
+  struct TVD_Paint underlinepaint;
+  int16_t underlinevalue;
+  uint8_t underlinetype;
+  uint8_t underlinevalue2;
+  struct TVD_Paint outlinepaint;
+  uint8_t outlinetype;
+  struct TVD_Paint reversepaint;
+  int16_t reversevalues[4];
+  uint8_t reversetype;
+  int32_t shadowvalue3, shadowvalue4;
+  struct TVD_Paint shadowpaint;
+  int16_t shadowvalue1, shadowvalue2;
+  uint8_t shadowtype;
+  uint16_t smallcapsvalue1, smallcapsvalue2;
+  uint8_t smallcapstype;
+  uint8_t smallcapsvalue3;
+  uint16_t supervalue1, supervalue2;
+  int16_t superoffset;
+  uint8_t supertype;
+  uint16_t subvalue1, subvalue2;
+  int16_t suboffset;
+  uint8_t subtype;
+  uint8_t casemode;
+};
+
+/* The transparency mask that clipping uses, beside the graphics state. */
+struct TVD_MaskState {
+  uint8_t relative;
+  uint16_t type;       /* TVD_MASK_ */
+  int32_t angle;
+  int32_t geometry[4];
+  uint16_t blends[TVD_MASKBLENDS];
+  uint16_t ramp;
+  int32_t ramplength;
+  uint8_t rampdata[TVD_RAMPDATA_SIZE];
+};
+
+/* --------------------------------------------------------- display context */
+
+#define DISPATTR_DefaultFont (TAG_USER + 0x53) /* text; get copies TVD_FONTNAME_SIZE bytes at most */
+
+#define TVD_OUTLINE_POINTS 0x8000 /* the rasteriser's outline buffer */
+#define TVD_PRINTERNAME_SIZE 64
+
+/* Printer-driver types of the print setup. */
+#define TVD_DRIVER_NONE 0
+#define TVD_DRIVER_POSTSCRIPT 4
+#define TVD_DRIVER_RASTER 5
+#define TVD_DRIVER_OTHER 7
+
+/* The printer that printer outputs use, chosen by the print setup. */
+struct TVD_PrinterChoice {
+  struct List *printers;       /* printer choices */
+  uint16_t drivertype;         /* TVD_DRIVER_ */
+  char drivername[TVD_PRINTERNAME_SIZE];  /* the driver module */
+  char destination[TVD_PRINTERNAME_SIZE];
+  char *description;
+  void *settings;              /* the driver's settings record */
+};
+
+/* Output defaults before any output opens; nothing fills them yet. */
+struct TVD_PaperDefaults {
+  uint16_t copies, papersource;
+  uint16_t xresolution, yresolution;
+  uint16_t width, height;
+  uint16_t landscape;
+};
+
+/* The display library's process-wide state: one per application. Parts
+ * typed void * belong to areas that keep their own records. */
+struct TVD_Display {
+  apphandle app;               /* every allocation of the library is made on it */
+  void *rsrc;                  /* RsrcHandle of "TalvenorDisp.rsc" */
+  struct List *outputs;        /* every open TVD_Output, in opening order */
+  char defaultfont[TVD_FONTNAME_SIZE];
+  void *fontcatalogue;
+  void *fontengine;            /* the font engine's library instance */
+  int32_t outlinepoints[TVD_OUTLINE_POINTS][2];
+  uint8_t outlinetags[TVD_OUTLINE_POINTS];
+  uint16_t outlinecontours[TVD_OUTLINE_POINTS];
+  uint16_t outlinecapacity, outlinecapacity2;
+  void *fontstate;
+  struct List *profiles;       /* TVD_ColorProfile nodes, newest first */
+  struct List *transforms;     /* TVD_ColorTransform nodes, newest first */
+  void *cmscontext;            /* the colour engine's context; its user data is the application */
+  void *shaper;
+  void *printerdrivers;        /* ModuleList of the printer family, sorted by name; NULL when none */
+  struct TVD_PrinterChoice printsetup;
+  struct TVD_PaperDefaults paper;
+  struct List *fontcollections, *fontusage, *fontrecent;
+};
+
+/* ------------------------------------------------------------------ outputs */
+
+/* Kinds as callers give them to TVD_OpenOutputA, and the kept kinds of
+ * printers: an EPS output is kept as a PostScript printer. */
+#define TVD_OUTPUT_SCREEN 0
+#define TVD_OUTPUT_SPECIAL 1
+#define TVD_OUTPUT_PRINTER 2
+#define TVD_OUTPUT_PDF 3
+#define TVD_OUTPUT_POSTSCRIPT 4
+#define TVD_OUTPUT_RASTERPRINTER 5
+#define TVD_OUTPUT_BITMAP 6
+#define TVD_OUTPUT_EPS 8
+
+/* Rendering classes. */
+#define TVD_CLASS_SPECIAL 1
+#define TVD_CLASS_RASTER 3
+#define TVD_CLASS_VECTOR 4
+
+/* Colour spaces of outputs. */
+#define TVD_COLORSPACE_GREY 2
+#define TVD_COLORSPACE_RGB 3
+#define TVD_COLORSPACE_CMYK 4
+
+#define TVD_COORD_PER_INCH 1828800
+#define TVD_SCALE_ONE 1000000       /* an output's scale, millionths */
+#define TVD_GRAPHICKINDS_VECTOR 18  /* bits 1 and 4: embedded graphics EPS, PostScript and PDF outputs take unchanged */
+#define TVD_JOBTITLE_SIZE 256
+#define TVD_PLATENAME_SIZE 64
+#define TVD_SPOOLPATH_SIZE 1024
+#define TVD_DRIVEROFFERS 14
+#define TVD_DRIVERCALL_PAIRS 36     /* driver-call block of printer and EPS outputs */
+#define TVD_PDFCALL_PAIRS 32        /* of PDF outputs */
+
+/* Tags of TVD_OpenOutputA and of the output attributes. Pointer-valued
+ * attributes (window, draw context, path data, transform, progress
+ * requester, print record) are read as pointer-wide words; every other
+ * attribute at the width its comment gives. */
+#define OUTATTR_Kind (TAG_USER + 0x01)           /* get 16: 4 and 5 read as 2 */
+#define OUTATTR_Color (TAG_USER + 0x02)          /* open: printer, EPS; 1 asks for colour */
+#define OUTATTR_XResolution (TAG_USER + 0x03)    /* dpi; get 16 by list, 32 by tag */
+#define OUTATTR_YResolution (TAG_USER + 0x04)
+#define OUTATTR_Window (TAG_USER + 0x05)         /* open: all kinds */
+#define OUTATTR_DisplayFlags (TAG_USER + 0x06)   /* 32, kept for the caller */
+#define OUTATTR_GraphicKinds (TAG_USER + 0x07)   /* get 32 */
+#define OUTATTR_Target (TAG_USER + 0x08)         /* open: draw context, bitmap or EPS file; set/get: screen draw context */
+#define OUTATTR_ProgressValue (TAG_USER + 0x15)  /* 32 */
+#define OUTATTR_ProgressMax (TAG_USER + 0x16)    /* 32 */
+#define OUTATTR_Cancelled (TAG_USER + 0x17)      /* get 16 */
+#define OUTATTR_Progress (TAG_USER + 0x18)       /* open: a progress requester; set: its text */
+#define OUTATTR_Disabled (TAG_USER + 0x19)       /* 16 */
+#define OUTATTR_ArgCount (TAG_USER + 0x1A)       /* open: printer, EPS driver options */
+#define OUTATTR_ArgWords (TAG_USER + 0x1B)
+#define OUTATTR_PageRect (TAG_USER + 0x1C)       /* get: four int32_t */
+#define OUTATTR_PathBox (TAG_USER + 0x1D)        /* get: four int32_t */
+#define OUTATTR_PathData (TAG_USER + 0x1E)       /* get: the 32-bit path, rebuilt */
+#define OUTATTR_PathLength (TAG_USER + 0x1F)     /* get 32 */
+#define OUTATTR_TextAttrs (TAG_USER + 0x20)      /* set: a command string; needs OUTATTR_TextAttrsLength */
+#define OUTATTR_TextAttrsLength (TAG_USER + 0x21)
+#define OUTATTR_PathCount (TAG_USER + 0x22)      /* get 32 */
+#define OUTATTR_Transform (TAG_USER + 0x23)      /* get: TM2D * */
+#define OUTATTR_RasterFresh (TAG_USER + 0x24)    /* get 16 */
+#define OUTATTR_JobText (TAG_USER + 0x2B)        /* open: raster printer */
+#define OUTATTR_Copies (TAG_USER + 0x30)         /* open: printer */
+#define OUTATTR_PageWidth (TAG_USER + 0x32)      /* set */
+#define OUTATTR_PageHeight (TAG_USER + 0x33)     /* set */
+#define OUTATTR_PageLeft (TAG_USER + 0x3D)       /* open: bitmap, EPS */
+#define OUTATTR_PageTop (TAG_USER + 0x3E)
+#define OUTATTR_PageRight (TAG_USER + 0x3F)
+#define OUTATTR_PageBottom (TAG_USER + 0x40)
+#define OUTATTR_UserData1 (TAG_USER + 0x4E)      /* 32 */
+#define OUTATTR_UserData2 (TAG_USER + 0x4F)
+#define OUTATTR_UserData3 (TAG_USER + 0x50)
+#define OUTATTR_PDFCallback (TAG_USER + 0x51)    /* open: PDF */
+#define OUTATTR_PDFUserData (TAG_USER + 0x52)
+#define OUTATTR_FileName (TAG_USER + 0x54)       /* open: PostScript printer */
+#define OUTATTR_ProgressHandle (TAG_USER + 0x59) /* get */
+#define OUTATTR_Print (TAG_USER + 0x5C)          /* TVD_Print *; get by tag only */
+
+/* Module commands of the printer-driver protocol. */
+#define TVD_CMD_OUTPUTQ (TAG_USER + 0x29)
+#define TVD_CMD_OPENOUTPUT (TAG_USER + 0x2A)
+#define TVD_CMD_CLOSEOUTPUT (TAG_USER + 0x2B)
+
+/* What a PDF output hands every primitive to. */
+typedef int16_t (*TVD_OutputFunc)(struct TVD_Output *output, void *userdata, uint32_t command, const struct TagItem *tags);
+
+/* One drawing target. The node of the display context's output list;
+ * fields typed void * hold records of areas that keep their own types. */
+struct TVD_Output {
+  struct TVD_Display *display;
+  apphandle app;
+  void *window;                 /* WindowHandle or NULL */
+  uint32_t userdata[3];         /* OUTATTR_UserData1 to 3 */
+  struct TVD_Path *devicepath;  /* through the current transform */
+  struct TVD_Path *documentpath;/* in the caller's coordinates */
+  struct TVD_Path *oldpath;     /* the device path in the 32-bit layout */
+  struct Stack *rasterstack;    /* clip rasters (void *) saved by clip nesting */
+  struct Stack *transformstack; /* saved transforms (TM2D *), owned */
+  TM2D *transform;              /* document to device */
+  TM2D *basetransform;          /* the initial transform */
+  void *progress;               /* progress requester or NULL */
+  struct FileHandle *file;      /* the EPS file (the caller's) or the spool file */
+  int32_t gsavedepth;
+  const char *drivername;
+  struct TagItem *drivercall;   /* driver-call block; fixed pairs first */
+  int32_t fixedpairs;
+  void *work;
+  void *scanlines;
+  struct TVD_GraphicsState gstate;
+  struct TVD_MaskState mask;
+  int32_t scalex, scaley;       /* millionths */
+  int32_t tilescalex, tilescaley;
+  int32_t rotatex, rotatey;
+  int32_t startx, starty;       /* subpath start, document coordinates */
+  int32_t currentx, currenty;   /* current point */
+  COORD pageleft, pagetop;
+  COORD pagewidth, pageheight;
+  COORD tileleft, tiletop, tileright, tilebottom;
+  COORD cellleft, celltop, cellright, cellbottom;
+  int32_t xresolution, yresolution; /* dpi */
+  int32_t deviceoffsetx, deviceoffsety;
+  void *driverinstance;         /* what the driver's OpenOutput returned */
+  uint32_t displayflags;
+  uint32_t graphickinds;
+  int32_t stripx, stripy;
+  int32_t stripwidth, stripheight; /* pixels on raster kinds, COORD on vector kinds */
+  uint16_t kind;                /* TVD_OUTPUT_, as kept */
+  uint16_t renderclass;         /* TVD_CLASS_ */
+  uint16_t pixelwidth, pixelheight;
+  uint16_t bitsperpixel;        /* raster printers */
+  uint16_t landscape;
+  uint16_t colorspace;          /* TVD_COLORSPACE_, or a driver's own */
+  int16_t alpha;
+  int16_t orientation, separation, colormode;
+  uint16_t enabled;             /* 0 during a gathering pass */
+  uint16_t textchanged;
+  uint16_t waitstate;           /* 1 while this output holds the application's wait state */
+  char jobtitle[TVD_JOBTITLE_SIZE];
+  char platename[TVD_PLATENAME_SIZE];
+  char *thumblabel;
+  void *drawcontext;
+  uint16_t rasterfresh;
+  struct TVD_Bitmap *bitmap;
+  void *tileraster, *clipraster, *patternraster, *gradientraster;
+  uint8_t pen[10], backpen[10];
+  struct TVD_ScreenAttr screens[TVD_SCREENS];
+  uint16_t dithertype;
+  void *dither;                 /* the halftone area's state */
+  uint16_t ucr, gcr;            /* 0 to 10,000 */
+  uint16_t gamma[4];            /* hundredths */
+  void *tonetables;
+  struct TVD_Print *print;
+  TVD_OutputFunc pdfcallback;
+  void *pdfuserdata;
+  char spoolpath[TVD_SPOOLPATH_SIZE];
+  uint16_t copies;
+  struct List *pages;
+  uint16_t driveroffers[TVD_DRIVEROFFERS];
+  uint16_t knockout, mirror, negative, marks;
+  int32_t markoffset, marklength;
+  struct TVD_ColorProfile *outputprofile;
+  struct TVD_ColorProfile *sourceprofiles[3]; /* grey, RGB, CMYK */
+  struct TVD_ColorTransform *sourcetransforms[3];
+};
+
+/* ------------------------------------------------------- colour profiles */
+
+/* Pixel formats of the library's own beside the colour engine's words. */
+#define TVD_FORMAT_CHANNELS 0        /* the profile's channels, one byte each */
+#define TVD_FORMAT_CHANNELSEXTRA 0x10000 /* the same with an extra byte, swapped: BGRA for three */
+
+/* A profile shared by name: the node's name is what it was opened by,
+ * "Custom" for one made from memory. */
+struct TVD_ColorProfile {
+  struct TVD_Display *display;
+  uint16_t usecount;
+  uint16_t channels;
+  void *profile;                /* the colour engine's profile */
+  uint32_t iccsize;
+  uint8_t *iccdata;             /* one spare byte at the end; or NULL */
+  uint32_t colorspace;          /* ICC colour-space signature */
+};
+
+struct TVD_ColorTransform {
+  struct TVD_Display *display;
+  uint16_t usecount;
+  uint32_t sourceformat, destinationformat;
+  struct TVD_ColorProfile *source, *destination; /* cleared when the profile ends */
+  void *transform;              /* the colour engine's transform */
+};
+
+/* The colour engine's file handler (cmsIOHANDLER) and context. */
+struct _cms_io_handler;
+struct _cmsContext_struct;
+
 #include "TalvenorDisp_protos.h"
+
+#ifdef __cplusplus
+#define TVD_DisplayInit(app, ...) (TVD_DisplayInit)(app, TV_TAGWORDS(__VA_ARGS__))
+#define TVD_SetDisplayAttr(display, ...) (TVD_SetDisplayAttr)(display, TV_TAGWORDS(__VA_ARGS__))
+#define TVD_GetDisplayAttr(display, ...) (TVD_GetDisplayAttr)(display, TV_TAGWORDS(__VA_ARGS__))
+#define TVD_OpenOutput(display, kind, ...) (TVD_OpenOutput)(display, kind, TV_TAGWORDS(__VA_ARGS__))
+#define TVD_SetOutputAttr(output, ...) (TVD_SetOutputAttr)(output, TV_TAGWORDS(__VA_ARGS__))
+#define TVD_GetOutputAttr(output, ...) (TVD_GetOutputAttr)(output, TV_TAGWORDS(__VA_ARGS__))
+#endif
 
 #endif

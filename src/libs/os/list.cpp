@@ -78,11 +78,16 @@ void setFlag(Node *node, uint32_t bit, uintptr_t on) {
     node->flags &= ~bit;
 }
 
+bool isFlagTag(uint32_t tag) { return tag >= NODEATTR_Flag1 && tag <= NODEATTR_Flag32; }
 uint32_t flagBit(uint32_t tag) { return 1u << (tag - NODEATTR_Flag1); }
 
 void applyNodeTag(void *user, const TagItem *item) {
   Node *node = header(user);
   uintptr_t data = item->ti_Data;
+  if (isFlagTag(item->ti_Tag)) {
+    setFlag(node, flagBit(item->ti_Tag), data);
+    return;
+  }
   switch (item->ti_Tag) {
     case NODEATTR_Record:
       replaceRecord(node, copyRecord(reinterpret_cast<const NodeRecord *>(data)));
@@ -107,14 +112,6 @@ void applyNodeTag(void *user, const TagItem *item) {
       break;
     case NODEATTR_Flags:
       node->flags = static_cast<uint32_t>(data);
-      break;
-    case NODEATTR_Flag1:
-    case NODEATTR_Flag2:
-    case NODEATTR_Flag4:
-    case NODEATTR_Flag8:
-    case NODEATTR_Flag16:
-    case NODEATTR_Flag32:
-      setFlag(node, flagBit(item->ti_Tag), data);
       break;
     default:
       break;
@@ -203,6 +200,7 @@ void(OS_SetNodeAttr)(void *node, ...) {
 uintptr_t OS_GetNodeAttr(void *user, uint32_t tag) {
   Node *node = header(user);
   if (!node) return 0;
+  if (isFlagTag(tag)) return node->flags & flagBit(tag);
   switch (tag) {
     case NODEATTR_Record:
       return reinterpret_cast<uintptr_t>(node->record);
@@ -216,13 +214,6 @@ uintptr_t OS_GetNodeAttr(void *user, uint32_t tag) {
       return node->userdata;
     case NODEATTR_Flags:
       return node->flags;
-    case NODEATTR_Flag1:
-    case NODEATTR_Flag2:
-    case NODEATTR_Flag4:
-    case NODEATTR_Flag8:
-    case NODEATTR_Flag16:
-    case NODEATTR_Flag32:
-      return node->flags & flagBit(tag);
     default:
       return 0;
   }

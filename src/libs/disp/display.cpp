@@ -1,0 +1,218 @@
+// The display context: the library's process-wide state, its start and end,
+// its resource file and printer-driver family, and the default font name.
+#include "TalvenorDisp.h"
+#include "disp_internal.h"
+#include "tagargs.h"
+
+namespace {
+
+constexpr char kResourceFile[] = "TalvenorDisp.rsc";
+constexpr char kDefaultTheme[] = "Default Theme";
+constexpr char kFallbackFont[] = "Helvetica";
+constexpr uint32_t kPrinterModules = 4;
+constexpr uint32_t kAnyPrinterSubtype = 7;
+
+// ---------------------------------------------------------------------------
+// What other areas provide. Each does the least that lets the display
+// context start and end until the area that owns it exists.
+
+// The resource files (RSRC_CreateRsrcHandle) will read the file; until then
+// the library runs on a handle that holds no texts.
+void *createRsrcHandle(apphandle, const char *) {
+  static char noTexts;
+  return &noTexts;
+}
+
+// The resource files (RSRC_DestroyRsrcHandle) will free the handle.
+void destroyRsrcHandle(void *) {}
+
+// The resource files' languages (RSRC_ParseLanguageString) will turn the word into a language code.
+uint32_t parseLanguage(const char *) { return 0; }
+
+// The resource files' languages and themes (RSRC_AppendLanguage, RSRC_AppendTheme,
+// RSRC_ExportLanguage, RSRC_ExportTheme) will lay the overlays and write the exports.
+void appendLanguage(void *, const char *, uint32_t) {}
+void appendTheme(void *, const char *, uint32_t, const char *) {}
+void exportLanguage(void *, const char *, uint32_t) {}
+void exportTheme(void *, const char *, uint32_t, const char *) {}
+
+// The bitmaps (initbitmaps, cleanupbitmaps) will keep the bitmap list.
+int32_t initbitmaps(TVD_Display *) { return 1; }
+void cleanupbitmaps(TVD_Display *) {}
+
+// The font catalogue (initfonts, cleanupfonts) will build and save the catalogue.
+int32_t initfonts(TVD_Display *) { return 1; }
+void cleanupfonts(TVD_Display *) {}
+
+// The font catalogue (setdefaultfont) will look the name up; with no font
+// catalogued its answer is the name Helvetica.
+void setdefaultfont(TVD_Display *display, const char *) {
+  TV_strncpy(display->defaultfont, kFallbackFont, TVD_FONTNAME_SIZE);
+}
+
+// The font selection (initselectfont, cleanupselectfont) will load and save the collection, usage and recent lists.
+int32_t initselectfont(TVD_Display *) { return 1; }
+void cleanupselectfont(TVD_Display *) {}
+
+// The module loader (TV_OpenModuleA, TV_CloseModule) will open and close the
+// printer family; until then no printer driver is present.
+void *openPrinterFamily(apphandle, uint32_t, uint32_t) { return nullptr; }
+void sortModulesByName(void *) {}
+void closeModules(void *) {}
+
+// The print setup (initprintsetup, cleanupprintsetup) will choose the
+// printer from the SETOUTPUT setting; until then no printer is chosen.
+int32_t initprintsetup(TVD_Display *) { return 1; }
+void cleanupprintsetup(TVD_Display *) {}
+
+// ---------------------------------------------------------------------------
+
+void applyLanguageOverlays(TVD_Display &display, const char *path) {
+  apphandle app = display.app;
+  uint32_t language = 0;
+  if (const char *locale = TV_GetAppArgData(app, "RSRCLOCALE", 1)) {
+    language = parseLanguage(locale);
+    if (language) appendLanguage(display.rsrc, path, language);
+  }
+  const char *theme = TV_GetAppArgData(app, "RSRCTHEME", 1);
+  if (theme) appendTheme(display.rsrc, path, language, theme);
+  if (TV_GetAppArgData(app, "RSRCEXPORT", 0)) exportLanguage(display.rsrc, path, language);
+  if (TV_GetAppArgData(app, "RSRCEXPORTTHEME", 0)) exportTheme(display.rsrc, path, language, theme ? theme : kDefaultTheme);
+}
+
+void openPrinterDrivers(TVD_Display &display) {
+  display.printerdrivers = openPrinterFamily(display.app, kPrinterModules, kAnyPrinterSubtype);
+  if (display.printerdrivers) sortModulesByName(display.printerdrivers);
+}
+
+// The parts after the resource file, undone in reverse when one fails.
+bool startParts(TVD_Display &display) {
+  apphandle app = display.app;
+  if (!initcolors(&display)) {
+    TV_dprintf(app, "display init color profiles fail\n");
+    return false;
+  }
+  if (!initbitmaps(&display)) {
+    TV_dprintf(app, "display init bitmaps fail\n");
+    cleanupcolors(&display);
+    return false;
+  }
+  if (!initfonts(&display)) {
+    TV_dprintf(app, "display init fonts fail\n");
+    cleanupbitmaps(&display);
+    cleanupcolors(&display);
+    return false;
+  }
+  openPrinterDrivers(display);
+  if (!initprintsetup(&display)) {
+    TV_dprintf(app, "display init print setup fail\n");
+    closeModules(display.printerdrivers);
+    cleanupfonts(&display);
+    cleanupbitmaps(&display);
+    cleanupcolors(&display);
+    return false;
+  }
+  initselectfont(&display);
+  return true;
+}
+
+void freeContext(TVD_Display *display) {
+  TV_FreeList(display->outputs);
+  TV_MFree(display);
+}
+
+}  // namespace
+
+// The fonts (closecurrentfont) will release the output's selected font; no font is selected until then.
+void closecurrentfont(TVD_Output *) {}
+
+// =================================================================== start, end
+
+TVD_Display *TVD_DisplayInitA(apphandle app, const TagItem *tags) {
+  auto *display = static_cast<TVD_Display *>(TV_MAlloc(app, sizeof(TVD_Display)));
+  if (!display) {
+    TV_dprintf(app, "display init alloc fail\n");
+    return nullptr;
+  }
+  display->app = app;
+  display->outlinecapacity = display->outlinecapacity2 = TVD_OUTLINE_POINTS;
+  char *path = TV_CreatePath(app, FOLDER_RESOURCES, kResourceFile);
+  display->outputs = TV_CreateListA(app, nullptr);
+  if (!path || !display->outputs) {
+    TV_FreePath(path);
+    freeContext(display);
+    return nullptr;
+  }
+  display->rsrc = createRsrcHandle(app, path);
+  if (!display->rsrc) {
+    TV_dprintf(app, "display init rsrc load fail '%s'\n", path);
+    TV_FreePath(path);
+    freeContext(display);
+    return nullptr;
+  }
+  applyLanguageOverlays(*display, path);
+  const bool started = startParts(*display);
+  TV_FreePath(path);
+  if (!started) {
+    destroyRsrcHandle(display->rsrc);
+    freeContext(display);
+    return nullptr;
+  }
+  TVD_SetDisplayAttrA(display, tags);
+  return display;
+}
+
+TVD_Display *(TVD_DisplayInit)(apphandle app, ...) {
+  COLLECT_TAGS(tags, app, app, "TVD_DisplayInit");
+  return TVD_DisplayInitA(app, tags);
+}
+
+void TVD_DisplayExit(TVD_Display *display) {
+  if (!display) return;
+  while (auto *output = static_cast<TVD_Output *>(TV_FirstNode(display->outputs))) TVD_CloseOutput(output);
+  TV_FreeList(display->outputs);
+  display->outputs = nullptr;
+  cleanupselectfont(display);
+  cleanupprintsetup(display);
+  cleanupfonts(display);
+  cleanupbitmaps(display);
+  cleanupcolors(display);
+  destroyRsrcHandle(display->rsrc);
+  closeModules(display->printerdrivers);
+  TV_MFree(display);
+}
+
+// =================================================================== attributes
+
+int32_t TVD_SetDisplayAttrA(TVD_Display *display, const TagItem *tags) {
+  if (!display) return 1;
+  const TagItem *cursor = tags;
+  while (const TagItem *item = TV_NextTagItem(&cursor))
+    if (item->ti_Tag == DISPATTR_DefaultFont) setdefaultfont(display, reinterpret_cast<const char *>(item->ti_Data));
+  return 1;
+}
+
+int32_t(TVD_SetDisplayAttr)(TVD_Display *display, ...) {
+  COLLECT_TAGS(tags, display, display ? display->app : nullptr, "TVD_SetDisplayAttr");
+  return TVD_SetDisplayAttrA(display, tags);
+}
+
+// The caller's buffer takes TVD_FONTNAME_SIZE bytes at most.
+int32_t TVD_GetDisplayAttrA(TVD_Display *display, const TagItem *tags) {
+  if (!display) return 1;
+  const TagItem *cursor = tags;
+  while (const TagItem *item = TV_NextTagItem(&cursor))
+    if (item->ti_Tag == DISPATTR_DefaultFont && item->ti_Data)
+      TV_strncpy(reinterpret_cast<char *>(item->ti_Data), display->defaultfont, TVD_FONTNAME_SIZE);
+  return 1;
+}
+
+int32_t(TVD_GetDisplayAttr)(TVD_Display *display, ...) {
+  COLLECT_TAGS(tags, display, display ? display->app : nullptr, "TVD_GetDisplayAttr");
+  return TVD_GetDisplayAttrA(display, tags);
+}
+
+uintptr_t TVD_GetDisplayAttrTag(TVD_Display *display, uint32_t tag) {
+  if (!display || tag != DISPATTR_DefaultFont) return 0;
+  return reinterpret_cast<uintptr_t>(display->defaultfont);
+}

@@ -1,0 +1,933 @@
+// Outputs: opening each kind of drawing target on the display context,
+// closing it, and its attributes.
+#include <algorithm>
+#include <cstring>
+#include <initializer_list>
+#include <optional>
+#include <vector>
+
+#include "TalvenorDisp.h"
+#include "TalvenorDisp_testing.h"
+#include "disp_internal.h"
+#include "tagargs.h"
+
+namespace {
+
+constexpr int32_t kInch = TVD_COORD_PER_INCH;
+constexpr COORD kLetterWidth = 15544800;   // 8.5 inches
+constexpr COORD kLetterHeight = 20116800;  // 11 inches
+constexpr int32_t kBitmapResolution = 72;
+constexpr uint16_t kGammaOne = 100;
+constexpr uint16_t kDefaultUCR = 8000;
+constexpr uint16_t kDefaultGCR = 10000;
+constexpr int32_t kRasterSubtype = 1;
+constexpr int32_t kPostScriptSubtype = 4;
+constexpr int32_t kAnyDriverSubtype = 7;
+constexpr char kPostScriptDriver[] = "PostScript";
+
+// Tags of the printer-driver protocol.
+constexpr uint32_t kDriverName = TAG_USER + 0x04;
+constexpr uint32_t kDriverFile = TAG_USER + 0x0A;
+constexpr uint32_t kDriverTable = TAG_USER + 0x0D;
+constexpr uint32_t kDriverSettings = TAG_USER + 0x17;
+constexpr uint32_t kNoChoice = TAG_USER + 0x1A;
+constexpr uint32_t kDriverArgCount = TAG_USER + 0x1E;
+constexpr uint32_t kDriverArgWords = TAG_USER + 0x1F;
+constexpr uint32_t kDriverTitle = TAG_USER + 0x29;
+constexpr uint32_t kDriverLandscape = TAG_USER + 0x3C;
+constexpr uint32_t kDriverColorSpace = TAG_USER + 0x79;
+constexpr uint32_t kDriverXRes = TAG_USER + 0x7A;
+constexpr uint32_t kDriverYRes = TAG_USER + 0x7B;
+constexpr uint32_t kDriverPixelWidth = TAG_USER + 0x7C;
+constexpr uint32_t kDriverPixelHeight = TAG_USER + 0x7D;  // also the strip granularity asked for
+constexpr uint32_t kDriverDepth = TAG_USER + 0x7E;
+constexpr uint32_t kDriverWindow = TAG_USER + 0xE8;
+constexpr uint32_t kDriverCopies = TAG_USER + 0x192;
+constexpr uint32_t kDriverOwnFile = TAG_USER + 0x193;
+constexpr uint32_t kDriverPaperWidth = TAG_USER + 0x194;
+constexpr uint32_t kDriverPaperHeight = TAG_USER + 0x195;
+constexpr uint32_t kDriverLeft = TAG_USER + 0x19E;
+constexpr uint32_t kDriverTop = TAG_USER + 0x19F;
+constexpr uint32_t kDriverRight = TAG_USER + 0x1A0;
+constexpr uint32_t kDriverBottom = TAG_USER + 0x1A1;
+constexpr uint32_t kDriverDither = TAG_USER + 0x1AB;
+constexpr uint32_t kDriverGamma = TAG_USER + 0x1AD;
+constexpr uint32_t kDriverUCR = TAG_USER + 0x1AE;
+constexpr uint32_t kDriverGCR = TAG_USER + 0x1AF;
+constexpr uint32_t kDriverValues = TAG_USER + 0x1B0;  // six, 0x1B4 and 0x1B5 the device offsets
+constexpr uint32_t kDriverFrequencies = TAG_USER + 0x1B6;
+constexpr uint32_t kDriverAngles = TAG_USER + 0x1B7;
+constexpr uint32_t kDriverSpots = TAG_USER + 0x1B8;
+constexpr uint32_t kDriverFileName = TAG_USER + 0x1BA;
+
+// The optional commands whose offer is asked at open, in the order of the flags.
+constexpr uint32_t kOptionalCommands[TVD_DRIVEROFFERS] = {0x2C, 0x2D, 0x2E, 0x2F, 0x30, 0x31, 0x32,
+                                                          0x33, 0x36, 0x37, 0x55, 0x56, 0x34, 0x35};
+
+// The screens bitmap outputs and raster printers start from.
+constexpr uint16_t kScreenFrequency = 6000;
+constexpr int32_t kScreenAngles[TVD_SCREENS] = {15000, 75000, 0, 45000};
+constexpr char kSpotFunction[] = "Dot";
+
+// Progress-requester attribute tags.
+constexpr uint32_t kProgressMax = TAG_USER + 0x01;
+constexpr uint32_t kProgressValue = TAG_USER + 0x02;
+constexpr uint32_t kProgressText = TAG_USER + 0x03;
+constexpr uint32_t kProgressCancelled = TAG_USER + 0x09;
+
+const TVD_TestNeighbours *standIns = nullptr;
+
+// ---------------------------------------------------------------------------
+// What other areas provide. Each does the least that lets outputs open and
+// close with complete records until the area that owns it exists.
+
+// The module loader (TV_DoModuleA on the display context's printer family) will carry driver calls.
+uintptr_t driverCall(const char *driver, uint32_t command, int32_t subtype, void *object, const TagItem *tags) {
+  if (!standIns || !standIns->drivercall) return 0;
+  return standIns->drivercall(driver, command, static_cast<uint32_t>(subtype), object, tags);
+}
+
+// The module loader (TV_QueryModule) will tell which optional commands the driver offers.
+bool driverOffers(const char *driver, uint32_t command) {
+  return standIns && standIns->driveroffers && standIns->driveroffers(driver, command);
+}
+
+// The bitmaps (TVD_GetBitmapAttrA) will answer the bitmap's colour model, alpha and size.
+void bitmapFormat(TVD_Bitmap *bitmap, TVD_Output &o) {
+  if (standIns && standIns->bitmapformat)
+    standIns->bitmapformat(bitmap, &o.colorspace, &o.alpha, &o.pixelwidth, &o.pixelheight);
+}
+
+// The bitmap callbacks (_rastermodfunctbl) will give raster printer drivers their row readers.
+void *rasterCallbackTable() { return nullptr; }
+
+// The toolkit's windows (TV_GetWindowAttr 0x8000001F, 0x80000020) will answer the
+// window's screen resolution; until then the application's.
+int32_t screenResolution(apphandle app, bool vertical) {
+  return static_cast<int32_t>(TV_GetAppAttr(app, vertical ? APPATTR_ResolutionY : APPATTR_ResolutionX));
+}
+
+// The toolkit's progress requesters (TV_CreateProgressRequester, TV_DestroyProgressRequester,
+// TV_SetProgressRequesterAttrA, TV_GetProgressRequesterAttr) will show the output's progress.
+void *createProgress(apphandle, void *) { return nullptr; }
+void destroyProgress(void *) {}
+void setProgressAttr(void *, uint32_t, uintptr_t) {}
+uintptr_t progressAttr(void *, uint32_t) { return 0; }
+
+// The halftone screens (initdither, cleanupdither) will build the screen and dither
+// matrices; until then the output keeps what was asked for.
+bool initdither(TVD_Output &o, uint16_t type, const TVD_ScreenAttr (&screens)[TVD_SCREENS]) {
+  o.dithertype = type;
+  std::copy(std::begin(screens), std::end(screens), o.screens);
+  return true;
+}
+void cleanupdither(TVD_Output &) {}
+
+// The tone tables (buildgammatables, builducrtable, buildgcrtable) will build the tables from the output's values.
+void buildgammatables(TVD_Output &) {}
+void builducrtable(TVD_Output &) {}
+void buildgcrtable(TVD_Output &) {}
+
+// The fonts (clearpsfonts) will forget the fonts sent to a PostScript job.
+void clearpsfonts(TVD_Output &) {}
+
+// The span shapes (destroyscanlines) will free the scanline list.
+void destroyscanlines(TVD_Output &) {}
+
+// The rasteriser will free its rasters.
+void freeRaster(void *&raster) {
+  TV_MFree(raster);
+  raster = nullptr;
+}
+
+// The print files will make the "tvps%d" spool file, send it after the job
+// (sendprintfile) and delete one that is not sent; until then the job goes
+// only where the driver writes it.
+bool makeSpoolFile(TVD_Output &) { return true; }
+void sendprintfile(TVD_Output &) {}
+void discardSpoolFile(TVD_Output &o) { o.spoolpath[0] = 0; }
+
+// The print setup will read the print record's page format (orientation, and the
+// paper from the printing system); until then the printing system does not answer.
+void printRecordPage(const TVD_Print *, uint16_t &landscape, COORD &width, COORD &height) {
+  landscape = 0;
+  width = kLetterWidth;
+  height = kLetterHeight;
+}
+
+// ---------------------------------------------------------------------------
+// Tag lists.
+
+const TagItem *findTag(const TagItem *tags, uint32_t tag) { return tags ? TV_FindTagItem(tag, tags) : nullptr; }
+
+uintptr_t tagData(const TagItem *tags, uint32_t tag, uintptr_t otherwise = 0) {
+  const TagItem *item = findTag(tags, tag);
+  return item ? item->ti_Data : otherwise;
+}
+
+template <class T>
+uintptr_t word(T *pointer) {
+  return reinterpret_cast<uintptr_t>(pointer);
+}
+
+// A tag list made for one driver call.
+class CallTags {
+ public:
+  CallTags(std::initializer_list<TagItem> items) : items_(items) {}
+  void add(uint32_t tag, uintptr_t data) { items_.push_back({tag, data}); }
+  // The caller's tag, passed on under the driver's when it was given.
+  void pass(const TagItem *tags, uint32_t from, uint32_t to) {
+    if (const TagItem *item = findTag(tags, from)) add(to, item->ti_Data);
+  }
+  const TagItem *list() {
+    items_.push_back({TAG_END, 0});
+    return items_.data();
+  }
+
+ private:
+  std::vector<TagItem> items_;
+};
+
+// ---------------------------------------------------------------------------
+// Pieces of opening.
+
+int32_t positiveResolution(const TagItem *tags, uint32_t tag, int32_t otherwise) {
+  const auto value = static_cast<int32_t>(tagData(tags, tag, 0));
+  return value > 0 ? value : otherwise;
+}
+
+void scaleToDevice(TVD_Output &o) { TV_ScaleTM2D(o.transform, o.xresolution, kInch, o.yresolution, kInch); }
+
+// Progress requesters of outputs start at 0 of 1 and open at once.
+void openProgress(TVD_Output &o) { o.progress = createProgress(o.app, o.window); }
+
+void holdWaitState(TVD_Output &o) {
+  TV_AppWaitState(o.app, 1);
+  o.waitstate = 1;
+}
+
+bool allocateDriverCall(TVD_Output &o, int32_t pairs) {
+  o.drivercall = static_cast<TagItem *>(TV_MAlloc(o.app, sizeof(TagItem) * static_cast<size_t>(pairs)));
+  return o.drivercall != nullptr;
+}
+
+// The fixed pairs that route every later command to the output's driver.
+void setFixedPairs(TVD_Output &o) {
+  o.drivercall[0] = {kDriverName, word(o.drivername)};
+  o.drivercall[1] = {kDriverWindow, word(o.window)};
+  o.drivercall[2] = {kNoChoice, 1};
+  o.drivercall[3] = {TAG_END, 0};
+  o.fixedpairs = 3;
+}
+
+// The driver's OpenOutput; once it answers with its output handle, every
+// later command is routed to it through the fixed pairs.
+bool openDriver(TVD_Output &o, int32_t subtype, CallTags &call) {
+  o.driverinstance = reinterpret_cast<void *>(driverCall(o.drivername, TVD_CMD_OPENOUTPUT, subtype, &o, call.list()));
+  if (!o.driverinstance) return false;
+  setFixedPairs(o);
+  return true;
+}
+
+// The caller's driver options, passed on under the driver's tags.
+void passOptions(CallTags &call, const TagItem *tags) {
+  call.pass(tags, OUTATTR_ArgCount, kDriverArgCount);
+  call.pass(tags, OUTATTR_ArgWords, kDriverArgWords);
+}
+
+void defaultScreens(TVD_ScreenAttr (&screens)[TVD_SCREENS]) {
+  for (int i = 0; i < TVD_SCREENS; ++i) {
+    screens[i] = TVD_ScreenAttr{kScreenFrequency, kScreenAngles[i], 1, 3, {}};
+    TV_strncpy(screens[i].spotname, kSpotFunction, TVD_SPOTNAME_SIZE);
+  }
+}
+
+// ------------------------------------------------------------------ openers
+
+bool openScreen(TVD_Output &o, const TagItem *tags) {
+  if (!o.window) return false;
+  o.drawcontext = reinterpret_cast<void *>(tagData(tags, OUTATTR_Target));
+  o.renderclass = TVD_CLASS_RASTER;
+  o.xresolution = screenResolution(o.app, false);
+  o.yresolution = screenResolution(o.app, true);
+  scaleToDevice(o);
+  o.colorspace = TVD_COLORSPACE_RGB;
+  return true;
+}
+
+// A resolution of 0 or below counts as not given: it would make the
+// transform singular.
+bool openSpecial(TVD_Output &o, const TagItem *tags) {
+  o.renderclass = TVD_CLASS_SPECIAL;
+  o.colorspace = TVD_COLORSPACE_RGB;
+  const int32_t x = positiveResolution(tags, OUTATTR_XResolution, 0);
+  if (x > 0) {
+    o.xresolution = x;
+    o.yresolution = positiveResolution(tags, OUTATTR_YResolution, x);
+    scaleToDevice(o);
+  }
+  if (findTag(tags, OUTATTR_Progress)) openProgress(o);
+  return true;
+}
+
+// Halftoning may change the separation amounts; a bitmap keeps the output's own.
+bool setUpBitmapTones(TVD_Output &o) {
+  TVD_ScreenAttr screens[TVD_SCREENS];
+  defaultScreens(screens);
+  const uint16_t ucr = o.ucr, gcr = o.gcr;
+  if (!initdither(o, 0, screens)) return false;
+  if (std::ranges::any_of(o.gamma, [](uint16_t g) { return g != kGammaOne; })) {
+    std::ranges::fill(o.gamma, kGammaOne);
+    buildgammatables(o);
+  }
+  if (o.ucr != ucr) {
+    o.ucr = ucr;
+    builducrtable(o);
+  }
+  if (o.gcr != gcr) {
+    o.gcr = gcr;
+    buildgcrtable(o);
+  }
+  return true;
+}
+
+bool openBitmap(TVD_Output &o, const TagItem *tags) {
+  o.bitmap = reinterpret_cast<TVD_Bitmap *>(tagData(tags, OUTATTR_Target));
+  if (!o.bitmap) return false;
+  o.renderclass = TVD_CLASS_RASTER;
+  o.xresolution = positiveResolution(tags, OUTATTR_XResolution, kBitmapResolution);
+  o.yresolution = positiveResolution(tags, OUTATTR_YResolution, kBitmapResolution);
+  scaleToDevice(o);
+  bitmapFormat(o.bitmap, o);
+  const auto left = static_cast<COORD>(tagData(tags, OUTATTR_PageLeft));
+  const auto top = static_cast<COORD>(tagData(tags, OUTATTR_PageTop));
+  const auto right = static_cast<COORD>(
+      tagData(tags, OUTATTR_PageRight, static_cast<uint32_t>(left + TV_MuluDivuCOORD(kInch, o.pixelwidth, o.xresolution))));
+  const auto bottom = static_cast<COORD>(tagData(
+      tags, OUTATTR_PageBottom, static_cast<uint32_t>(top + TV_MuluDivuCOORD(kInch, o.pixelheight, o.yresolution))));
+  o.pageleft = left;
+  o.pagetop = top;
+  o.pagewidth = right - left;
+  o.pageheight = bottom - top;
+  o.stripwidth = o.pixelwidth;
+  o.stripheight = o.pixelheight;
+  if (!setUpBitmapTones(o)) return false;
+  if (findTag(tags, OUTATTR_Progress)) openProgress(o);
+  return true;
+}
+
+bool openEPS(TVD_Output &o, const TagItem *tags) {
+  o.file = reinterpret_cast<FileHandle *>(tagData(tags, OUTATTR_Target));
+  if (!o.file) return false;
+  o.kind = TVD_OUTPUT_POSTSCRIPT;
+  o.renderclass = TVD_CLASS_VECTOR;
+  o.graphickinds = TVD_GRAPHICKINDS_VECTOR;
+  o.colorspace = TVD_COLORSPACE_CMYK;
+  o.drivername = kPostScriptDriver;
+  const auto left = static_cast<COORD>(tagData(tags, OUTATTR_PageLeft, 0));
+  const auto top = static_cast<COORD>(tagData(tags, OUTATTR_PageTop, 0));
+  const auto right = static_cast<COORD>(tagData(tags, OUTATTR_PageRight, kLetterWidth));
+  const auto bottom = static_cast<COORD>(tagData(tags, OUTATTR_PageBottom, kLetterHeight));
+  o.pageleft = left;
+  o.pagetop = top;
+  o.pagewidth = right - left + 1;
+  o.pageheight = bottom - top + 1;
+  if (!allocateDriverCall(o, TVD_DRIVERCALL_PAIRS)) return false;
+  CallTags call{{kDriverName, word(kPostScriptDriver)},
+                {kDriverWindow, word(o.window)},
+                {kNoChoice, 1},
+                {kDriverOwnFile, 1},
+                {kDriverLandscape, 0},
+                {kDriverLeft, static_cast<uint32_t>(left)},
+                {kDriverTop, static_cast<uint32_t>(top)},
+                {kDriverRight, static_cast<uint32_t>(right)},
+                {kDriverBottom, static_cast<uint32_t>(bottom)},
+                {kDriverFile, word(o.file)}};
+  call.pass(tags, OUTATTR_Color, kDriverColorSpace);
+  passOptions(call, tags);
+  if (!openDriver(o, kPostScriptSubtype, call)) return false;
+  o.stripwidth = o.pagewidth;
+  o.stripheight = o.pageheight;
+  openProgress(o);
+  return true;
+}
+
+// The page of a PostScript job: from the print dialog's record, else the
+// driver's answer.
+bool postScriptPage(TVD_Output &o, uint16_t &ownFile) {
+  COORD width = kLetterWidth, height = kLetterHeight;
+  if (o.print) {
+    printRecordPage(o.print, o.landscape, width, height);
+  } else {
+    TVD_Display &display = *o.display;
+    TagItem query[] = {{kDriverOwnFile, word(&ownFile)},
+                       {kDriverPaperWidth, word(&width)},
+                       {kDriverPaperHeight, word(&height)},
+                       {kDriverLandscape, word(&o.landscape)},
+                       {TAG_END, 0}};
+    CallTags call{{kDriverWindow, word(o.window)},
+                  {kDriverName, word(o.drivername)},
+                  {kDriverSettings, word(display.printsetup.settings)},
+                  {kNoChoice, 1}};
+    if (!driverCall(o.drivername, TVD_CMD_OUTPUTQ, kPostScriptSubtype, query, call.list())) return false;
+  }
+  o.pagewidth = o.stripwidth = width;
+  o.pageheight = o.stripheight = height;
+  return true;
+}
+
+bool openPostScriptPrinter(TVD_Output &o, const TagItem *tags) {
+  TVD_Display &display = *o.display;
+  o.kind = TVD_OUTPUT_POSTSCRIPT;
+  o.renderclass = TVD_CLASS_VECTOR;
+  o.graphickinds = TVD_GRAPHICKINDS_VECTOR;
+  o.colorspace = TVD_COLORSPACE_CMYK;
+  o.drivername = display.printsetup.drivername;
+  uint16_t ownFile = 0;
+  if (!postScriptPage(o, ownFile)) return false;
+  if (!ownFile && !makeSpoolFile(o)) return false;
+  if (const TagItem *copies = findTag(tags, OUTATTR_Copies)) o.copies = static_cast<uint16_t>(copies->ti_Data);
+  if (!allocateDriverCall(o, TVD_DRIVERCALL_PAIRS)) return false;
+  CallTags call{{kDriverName, word(o.drivername)},
+                {kDriverWindow, word(o.window)},
+                {kDriverSettings, word(display.printsetup.settings)},
+                {kNoChoice, 1}};
+  if (o.file) call.add(kDriverFile, word(o.file));
+  call.pass(tags, OUTATTR_Color, kDriverColorSpace);
+  passOptions(call, tags);
+  call.pass(tags, OUTATTR_Copies, kDriverCopies);
+  call.pass(tags, OUTATTR_FileName, kDriverFileName);
+  if (!openDriver(o, kPostScriptSubtype, call)) {
+    discardSpoolFile(o);
+    return false;
+  }
+  holdWaitState(o);
+  openProgress(o);
+  return true;
+}
+
+// What a raster printer driver is asked before its output opens, preset
+// with what stands when the driver does not answer.
+struct RasterAnswers {
+  uint16_t colorspace = 0, xresolution = 0, yresolution = 0;
+  COORD width = 0, height = 0;
+  uint16_t landscape = 0, granularity = 1, dithertype = 0;
+  int32_t values[6] = {};
+  uint16_t gamma[4] = {kGammaOne, kGammaOne, kGammaOne, kGammaOne};
+  uint16_t ucr = 0, gcr = 0;
+  uint16_t frequencies[TVD_SCREENS] = {kScreenFrequency, kScreenFrequency, kScreenFrequency, kScreenFrequency};
+  int32_t angles[TVD_SCREENS] = {kScreenAngles[0], kScreenAngles[1], kScreenAngles[2], kScreenAngles[3]};
+  char spots[TVD_SCREENS][TVD_SPOTNAME_SIZE] = {"Dot", "Dot", "Dot", "Dot"};
+};
+
+bool askRasterDriver(TVD_Output &o, uint16_t asked, RasterAnswers &a) {
+  std::vector<TagItem> query = {{kDriverColorSpace, word(&a.colorspace)}, {kDriverXRes, word(&a.xresolution)},
+                                {kDriverYRes, word(&a.yresolution)},      {kDriverPaperWidth, word(&a.width)},
+                                {kDriverPaperHeight, word(&a.height)},    {kDriverLandscape, word(&a.landscape)},
+                                {kDriverPixelHeight, word(&a.granularity)}, {kDriverDither, word(&a.dithertype)}};
+  for (uint32_t i = 0; i < 6; ++i) query.push_back({kDriverValues + i, word(&a.values[i])});
+  query.insert(query.end(), {{kDriverGamma, word(a.gamma)},
+                             {kDriverUCR, word(&a.ucr)},
+                             {kDriverGCR, word(&a.gcr)},
+                             {kDriverFrequencies, word(a.frequencies)},
+                             {kDriverAngles, word(a.angles)},
+                             {kDriverSpots, word(a.spots)},
+                             {TAG_END, 0}});
+  CallTags call{{kDriverName, word(o.drivername)},
+                {kDriverSettings, word(o.display->printsetup.settings)},
+                {kNoChoice, 1},
+                {kDriverColorSpace, asked}};
+  return driverCall(o.drivername, TVD_CMD_OUTPUTQ, kAnyDriverSubtype, query.data(), call.list()) != 0;
+}
+
+// Colour space and bits per pixel from the driver's answer: without colour
+// asked for, a colour answer becomes grey.
+void rasterPixels(TVD_Output &o, uint16_t answer, uintptr_t colourTag) {
+  const bool colour = colourTag != 0;
+  if ((answer == 3 || answer == 4 || answer == 5) && !colour) {
+    o.colorspace = TVD_COLORSPACE_GREY;
+    o.bitsperpixel = 8;
+    return;
+  }
+  o.colorspace = answer;
+  if (answer == 3 || answer == 5)
+    o.bitsperpixel = 24;
+  else if (answer == 2)
+    o.bitsperpixel = 8;
+  else if (answer == 4)
+    o.bitsperpixel = 32;
+  else
+    o.bitsperpixel = colourTag == 1 ? 24 : 8;
+}
+
+uint16_t pixelsAcross(uint16_t resolution, COORD extent) {
+  const float pixels = float(resolution) * float(extent) / float(kInch);
+  return static_cast<uint16_t>(static_cast<int64_t>(pixels));
+}
+
+int32_t roundUp(int64_t value, uint16_t granularity) {
+  const int64_t g = granularity ? granularity : 1;
+  return static_cast<int32_t>(std::min<int64_t>((value + g - 1) / g * g, INT32_MAX));
+}
+
+// A page of less than an inch of rows is one strip; a taller one goes in
+// strips of two inches.
+void rasterGeometry(TVD_Output &o, const RasterAnswers &a) {
+  o.pagewidth = a.width;
+  o.pageheight = a.height;
+  o.xresolution = a.xresolution;
+  o.yresolution = a.yresolution;
+  o.pixelwidth = pixelsAcross(a.xresolution, a.width);
+  o.pixelheight = pixelsAcross(a.yresolution, a.height);
+  o.landscape = a.landscape;
+  o.deviceoffsetx = a.values[4];
+  o.deviceoffsety = a.values[5];
+  o.stripwidth = o.pixelwidth;
+  o.stripheight = a.yresolution > o.pixelheight ? roundUp(o.pixelheight, a.granularity)
+                                                : roundUp(2 * int64_t(a.yresolution), a.granularity);
+}
+
+bool setUpRasterTones(TVD_Output &o, const RasterAnswers &a) {
+  TVD_ScreenAttr screens[TVD_SCREENS];
+  for (int i = 0; i < TVD_SCREENS; ++i) {
+    screens[i] = TVD_ScreenAttr{a.frequencies[i], a.angles[i], 1, 0, {}};
+    TV_strncpy(screens[i].spotname, a.spots[i], TVD_SPOTNAME_SIZE);
+    screens[i].namelength = static_cast<int32_t>(TV_strlen(screens[i].spotname));
+  }
+  if (!initdither(o, a.dithertype, screens)) return false;
+  if (!std::equal(std::begin(a.gamma), std::end(a.gamma), o.gamma)) {
+    std::copy(std::begin(a.gamma), std::end(a.gamma), o.gamma);
+    buildgammatables(o);
+  }
+  if (a.ucr != o.ucr) {
+    o.ucr = a.ucr;
+    builducrtable(o);
+  }
+  if (a.gcr != o.gcr) {
+    o.gcr = a.gcr;
+    buildgcrtable(o);
+  }
+  return true;
+}
+
+bool openRasterPrinter(TVD_Output &o, const TagItem *tags) {
+  TVD_Display &display = *o.display;
+  o.kind = TVD_OUTPUT_RASTERPRINTER;
+  o.renderclass = TVD_CLASS_RASTER;
+  o.drivername = display.printsetup.drivername;
+  const uintptr_t colourTag = tagData(tags, OUTATTR_Color);
+  RasterAnswers answers;
+  answers.ucr = o.ucr;
+  answers.gcr = o.gcr;
+  if (!askRasterDriver(o, colourTag == 1 ? TVD_COLORSPACE_RGB : TVD_COLORSPACE_GREY, answers)) return false;
+  rasterPixels(o, answers.colorspace, colourTag);
+  rasterGeometry(o, answers);
+  if (!setUpRasterTones(o, answers) || !allocateDriverCall(o, TVD_DRIVERCALL_PAIRS)) return false;
+  CallTags call{{kDriverName, word(o.drivername)},
+                {kDriverWindow, word(o.window)},
+                {kNoChoice, 1},
+                {kDriverSettings, word(display.printsetup.settings)},
+                {kDriverTable, word(rasterCallbackTable())},
+                {TAG_USER + 0x01, word(&o)},
+                {kDriverColorSpace, o.colorspace},
+                {kDriverPixelWidth, o.pixelwidth},
+                {kDriverPixelHeight, o.pixelheight},
+                {kDriverDepth, o.bitsperpixel},
+                {kDriverXRes, static_cast<uint32_t>(o.xresolution)},
+                {kDriverYRes, static_cast<uint32_t>(o.yresolution)}};
+  call.pass(tags, OUTATTR_Copies, kDriverCopies);
+  passOptions(call, tags);
+  call.pass(tags, OUTATTR_JobText, kDriverTitle);
+  if (!openDriver(o, kRasterSubtype, call)) return false;
+  scaleToDevice(o);
+  holdWaitState(o);
+  openProgress(o);
+  return true;
+}
+
+bool openPrinter(TVD_Output &o, const TagItem *tags) {
+  switch (o.display->printsetup.drivertype) {
+    case TVD_DRIVER_POSTSCRIPT:
+      return openPostScriptPrinter(o, tags);
+    case TVD_DRIVER_RASTER:
+      return openRasterPrinter(o, tags);
+    default:
+      return false;
+  }
+}
+
+bool openPDF(TVD_Output &o, const TagItem *tags) {
+  o.pdfcallback = reinterpret_cast<TVD_OutputFunc>(tagData(tags, OUTATTR_PDFCallback));
+  if (!o.pdfcallback) return false;
+  o.pdfuserdata = reinterpret_cast<void *>(tagData(tags, OUTATTR_PDFUserData));
+  o.renderclass = TVD_CLASS_VECTOR;
+  o.graphickinds = TVD_GRAPHICKINDS_VECTOR;
+  o.colorspace = TVD_COLORSPACE_CMYK;
+  o.pagewidth = o.stripwidth = kLetterWidth;
+  o.pageheight = o.stripheight = kLetterHeight;
+  if (!allocateDriverCall(o, TVD_PDFCALL_PAIRS)) return false;
+  o.drivercall[0] = o.drivercall[1] = {TAG_IGNORE, 0};
+  o.drivercall[2] = {TAG_END, 0};
+  o.fixedpairs = 2;
+  if (findTag(tags, OUTATTR_Progress)) openProgress(o);
+  return true;
+}
+
+bool runOpener(TVD_Output &o, int32_t kind, const TagItem *tags) {
+  switch (kind) {
+    case TVD_OUTPUT_SCREEN:
+      return openScreen(o, tags);
+    case TVD_OUTPUT_SPECIAL:
+      return openSpecial(o, tags);
+    case TVD_OUTPUT_PRINTER:
+      return openPrinter(o, tags);
+    case TVD_OUTPUT_PDF:
+      return openPDF(o, tags);
+    case TVD_OUTPUT_BITMAP:
+      return openBitmap(o, tags);
+    case TVD_OUTPUT_EPS:
+      return openEPS(o, tags);
+    default:
+      return false;
+  }
+}
+
+void askDriverOffers(TVD_Output &o) {
+  for (int i = 0; i < TVD_DRIVEROFFERS; ++i) o.driveroffers[i] = driverOffers(o.drivername, TAG_USER + kOptionalCommands[i]);
+}
+
+// --------------------------------------------------------------- lifecycle
+
+bool makeParts(TVD_Output &o) {
+  o.transform = TV_CreateTM2D(o.app);
+  o.basetransform = o.transform ? TV_CloneTM2D(o.transform) : nullptr;
+  o.transformstack = TV_CreateStack(o.app, sizeof(TM2D *));
+  o.rasterstack = TV_CreateStack(o.app, sizeof(void *));
+  o.devicepath = zz_path_create(o.display);
+  o.documentpath = zz_path_create(o.display);
+  o.oldpath = zz_path_create(o.display);
+  return o.basetransform && o.transformstack && o.rasterstack && o.devicepath && o.documentpath && o.oldpath;
+}
+
+void setUpTones(TVD_Output &o) {
+  std::ranges::fill(o.gamma, kGammaOne);
+  buildgammatables(o);
+  o.ucr = kDefaultUCR;
+  o.gcr = kDefaultGCR;
+  builducrtable(o);
+  buildgcrtable(o);
+}
+
+// Tells the driver that the job ends; a PostScript job's spool file then
+// goes to the printer.
+void closeDriver(TVD_Output &o) {
+  if (!o.driverinstance) return;
+  if (o.kind == TVD_OUTPUT_POSTSCRIPT) {
+    CallTags call{{kDriverName, word(o.drivername)},
+                  {kNoChoice, 1},
+                  o.file ? TagItem{kDriverFile, word(o.file)} : TagItem{TAG_IGNORE, 0}};
+    driverCall(o.drivername, TVD_CMD_CLOSEOUTPUT, kPostScriptSubtype, o.driverinstance, call.list());
+    clearpsfonts(o);
+    if (o.spoolpath[0] && o.file) sendprintfile(o);
+  } else if (o.kind == TVD_OUTPUT_RASTERPRINTER) {
+    CallTags call{{kDriverName, word(o.drivername)}, {kNoChoice, 1}};
+    driverCall(o.drivername, TVD_CMD_CLOSEOUTPUT, kRasterSubtype, o.driverinstance, call.list());
+  }
+  o.driverinstance = nullptr;
+}
+
+// Everything the output holds, whatever stage its opening reached. The
+// wait state is given back only by the output that took it.
+void release(TVD_Output &o) {
+  TV_MFree(o.thumblabel);
+  o.thumblabel = nullptr;
+  for (void **raster : {&o.tileraster, &o.clipraster, &o.patternraster, &o.gradientraster}) freeRaster(*raster);
+  closeDriver(o);
+  if (o.progress) destroyProgress(o.progress);
+  o.progress = nullptr;
+  if (o.waitstate) TV_AppWaitState(o.app, 0);
+  o.waitstate = 0;
+  cleanupdither(o);
+  closecurrentfont(&o);
+  destroyscanlines(o);
+  cleanupcolors_output(&o);
+  TV_MFree(o.drivercall);
+  o.drivercall = nullptr;
+  zz_path_free(o.devicepath);
+  zz_path_free(o.documentpath);
+  zz_path_free(o.oldpath);
+  o.devicepath = o.documentpath = o.oldpath = nullptr;
+  for (TM2D *saved = nullptr; TV_PopStack(o.transformstack, &saved);) TV_FreeTM2D(saved);
+  for (void *raster = nullptr; TV_PopStack(o.rasterstack, &raster);) freeRaster(raster);
+  TV_FreeStack(o.transformstack);
+  TV_FreeStack(o.rasterstack);
+  TV_FreeTM2D(o.transform);
+  TV_FreeTM2D(o.basetransform);
+  TV_MFree(o.work);
+  TV_FreeList(o.pages);
+}
+
+// -------------------------------------------------------------- attributes
+
+// The 16-bit tags of get by list; every other answered tag but the pointer
+// tags is written as 32 bits.
+bool isWordTag(uint32_t tag) {
+  switch (tag) {
+    case OUTATTR_Kind:
+    case OUTATTR_XResolution:
+    case OUTATTR_YResolution:
+    case OUTATTR_Cancelled:
+    case OUTATTR_Disabled:
+    case OUTATTR_RasterFresh:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool isPointerTag(uint32_t tag) {
+  switch (tag) {
+    case OUTATTR_Window:
+    case OUTATTR_Target:
+    case OUTATTR_PathData:
+    case OUTATTR_Transform:
+    case OUTATTR_ProgressHandle:
+      return true;
+    default:
+      return false;
+  }
+}
+
+uintptr_t pathData(TVD_Output &o) {
+  buildoldpath(o.app, o.devicepath, o.oldpath);
+  void *data = TV_MHLock(o.oldpath->elements);
+  TV_MHUnlock(o.oldpath->elements);
+  return word(data);
+}
+
+// The value of every tag answered one value at a time.
+std::optional<uintptr_t> singleAttr(TVD_Output &o, uint32_t tag) {
+  switch (tag) {
+    case OUTATTR_Kind:
+      return o.kind == TVD_OUTPUT_POSTSCRIPT || o.kind == TVD_OUTPUT_RASTERPRINTER ? TVD_OUTPUT_PRINTER : o.kind;
+    case OUTATTR_XResolution:
+      return static_cast<uint32_t>(o.xresolution);
+    case OUTATTR_YResolution:
+      return static_cast<uint32_t>(o.yresolution);
+    case OUTATTR_Window:
+      return word(o.window);
+    case OUTATTR_DisplayFlags:
+      return o.displayflags;
+    case OUTATTR_GraphicKinds:
+      return o.graphickinds;
+    case OUTATTR_Target:
+      return o.kind == TVD_OUTPUT_SCREEN ? word(o.drawcontext) : 0;
+    case OUTATTR_ProgressValue:
+      return o.progress ? progressAttr(o.progress, kProgressValue) : 0;
+    case OUTATTR_ProgressMax:
+      return o.progress ? progressAttr(o.progress, kProgressMax) : 0;
+    case OUTATTR_Cancelled:
+      return o.progress && progressAttr(o.progress, kProgressCancelled) ? 1 : 0;
+    case OUTATTR_Disabled:
+      return o.enabled ? 0 : 1;
+    case OUTATTR_PathData:
+      return pathData(o);
+    case OUTATTR_PathLength:
+      return o.oldpath->length;
+    case OUTATTR_PathCount:
+      return static_cast<uint32_t>(o.oldpath->count);
+    case OUTATTR_Transform:
+      return word(o.transform);
+    case OUTATTR_RasterFresh:
+      return o.rasterfresh;
+    case OUTATTR_UserData1:
+    case OUTATTR_UserData2:
+    case OUTATTR_UserData3:
+      return o.userdata[tag - OUTATTR_UserData1];
+    case OUTATTR_ProgressHandle:
+      return word(o.progress);
+    default:
+      return std::nullopt;
+  }
+}
+
+struct Box {
+  int32_t left, top, right, bottom;
+};
+
+// The device strip mapped back into document units.
+Box visiblePage(const TVD_Output &o) {
+  if (o.kind == TVD_OUTPUT_SPECIAL) return {-INT32_MAX, -INT32_MAX, INT32_MAX, INT32_MAX};
+  const bool turned = o.kind == TVD_OUTPUT_POSTSCRIPT && o.orientation == 1;
+  const COORD w = turned ? o.stripheight : o.stripwidth, h = turned ? o.stripwidth : o.stripheight;
+  Box box{INT32_MAX, INT32_MAX, -INT32_MAX, -INT32_MAX};
+  for (auto [dx, dy] : {std::pair{0, 0}, {0, h}, {w, 0}, {w, h}}) {
+    COORD x = 0, y = 0;
+    TV_InverseApplyTM2D(o.transform, &x, &y, dx, dy);
+    box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x), std::max(box.bottom, y)};
+  }
+  return box;
+}
+
+Box pathBox(const TVD_Output &o) {
+  const TVD_Path &p = *o.devicepath;
+  return {TV_DoubleToCoord(p.minx), TV_DoubleToCoord(p.miny), TV_DoubleToCoord(p.maxx), TV_DoubleToCoord(p.maxy)};
+}
+
+void writeBox(uintptr_t data, Box box) {
+  const int32_t values[4] = {box.left, box.top, box.right, box.bottom};
+  std::memcpy(reinterpret_cast<void *>(data), values, sizeof values);
+}
+
+void writeAttr(TVD_Output &o, uint32_t tag, uintptr_t data) {
+  if (tag == OUTATTR_PageRect) return writeBox(data, visiblePage(o));
+  if (tag == OUTATTR_PathBox) return writeBox(data, pathBox(o));
+  const std::optional<uintptr_t> value = singleAttr(o, tag);
+  if (!value) return;
+  if (isPointerTag(tag))
+    *reinterpret_cast<uintptr_t *>(data) = *value;
+  else if (isWordTag(tag))
+    *reinterpret_cast<uint16_t *>(data) = static_cast<uint16_t>(*value);
+  else
+    *reinterpret_cast<uint32_t *>(data) = static_cast<uint32_t>(*value);
+}
+
+void setTextAttributes(TVD_Output &o, const TagItem *tags, uintptr_t string) {
+  const TagItem *length = findTag(tags, OUTATTR_TextAttrsLength);
+  if (!length) return;
+  TVD_Paint &paint = o.gstate.textpaint;
+  if (parsecmdattr(&o.gstate, &o, &paint, nullptr, &paint.fill, &paint.fill.colors[0],
+                   reinterpret_cast<const uint8_t *>(string), static_cast<int32_t>(length->ti_Data)))
+    o.textchanged = 1;
+}
+
+void setAttr(TVD_Output &o, const TagItem *tags, uint32_t tag, uintptr_t data) {
+  switch (tag) {
+    case OUTATTR_XResolution:
+      o.xresolution = static_cast<int32_t>(data);
+      break;
+    case OUTATTR_YResolution:
+      o.yresolution = static_cast<int32_t>(data);
+      break;
+    case OUTATTR_DisplayFlags:
+      o.displayflags = static_cast<uint32_t>(data);
+      break;
+    case OUTATTR_Target:
+      if (o.kind == TVD_OUTPUT_SCREEN) o.drawcontext = reinterpret_cast<void *>(data);
+      break;
+    case OUTATTR_ProgressValue:
+      if (o.progress) setProgressAttr(o.progress, kProgressValue, data);
+      break;
+    case OUTATTR_ProgressMax:
+      if (o.progress) setProgressAttr(o.progress, kProgressMax, data);
+      break;
+    case OUTATTR_Progress:
+      if (o.progress) setProgressAttr(o.progress, kProgressText, data);
+      break;
+    case OUTATTR_Disabled:
+      o.enabled = static_cast<uint32_t>(data) ? 0 : 1;
+      break;
+    case OUTATTR_TextAttrs:
+      setTextAttributes(o, tags, data);
+      break;
+    case OUTATTR_PageWidth:
+      o.pagewidth = o.stripwidth = static_cast<int32_t>(data);
+      break;
+    case OUTATTR_PageHeight:
+      o.pageheight = o.stripheight = static_cast<int32_t>(data);
+      break;
+    case OUTATTR_UserData1:
+    case OUTATTR_UserData2:
+    case OUTATTR_UserData3:
+      o.userdata[tag - OUTATTR_UserData1] = static_cast<uint32_t>(data);
+      break;
+    case OUTATTR_Print:
+      o.print = reinterpret_cast<TVD_Print *>(data);
+      break;
+  }
+}
+
+}  // namespace
+
+void TVD_TestSetNeighbours(const TVD_TestNeighbours *neighbours) { standIns = neighbours; }
+
+// ====================================================================== outputs
+
+TVD_Output *TVD_OpenOutputA(TVD_Display *display, int32_t kind, const TagItem *tags) {
+  if (!display) return nullptr;
+  auto *o = static_cast<TVD_Output *>(TV_CreateNodeA(display->app, sizeof(TVD_Output), nullptr));
+  if (!o) return nullptr;
+  o->display = display;
+  o->app = display->app;
+  o->print = reinterpret_cast<TVD_Print *>(tagData(tags, OUTATTR_Print));
+  o->window = reinterpret_cast<void *>(tagData(tags, OUTATTR_Window));
+  o->kind = static_cast<uint16_t>(kind);  // a kind outside the table fails in its opener
+  o->enabled = 1;
+  o->xresolution = o->yresolution = kInch;
+  o->scalex = o->scaley = TVD_SCALE_ONE;
+  const bool driven = kind == TVD_OUTPUT_PRINTER || kind == TVD_OUTPUT_EPS;
+  bool opened = makeParts(*o);
+  if (opened) {
+    setUpTones(*o);
+    defaulttextattributes(display, &o->gstate);
+    o->mask.type = TVD_MASK_NONE;
+    if (driven) o->copies = 1;
+    opened = runOpener(*o, kind, tags);
+  }
+  if (opened && driven) askDriverOffers(*o);
+  // A colour state that cannot be set up also undoes what the opener set up.
+  if (!opened || !initcolors_output(o)) {
+    discardSpoolFile(*o);
+    release(*o);
+    TV_FreeNode(o);
+    return nullptr;
+  }
+  TVD_SetOutputAttrA(o, tags);
+  TV_AddNodeTail(display->outputs, o);
+  return o;
+}
+
+TVD_Output *(TVD_OpenOutput)(TVD_Display *display, int32_t kind, ...) {
+  COLLECT_TAGS(tags, kind, display ? display->app : nullptr, "TVD_OpenOutput");
+  return TVD_OpenOutputA(display, kind, tags);
+}
+
+void TVD_CloseOutput(TVD_Output *output) {
+  if (!output) return;
+  release(*output);
+  TV_RemoveNode(output);
+  TV_FreeNode(output);
+}
+
+// =================================================================== attributes
+
+int32_t TVD_SetOutputAttrA(TVD_Output *output, const TagItem *tags) {
+  if (!output || !tags) return 0;
+  const TagItem *cursor = tags;
+  while (const TagItem *item = TV_NextTagItem(&cursor)) setAttr(*output, tags, item->ti_Tag, item->ti_Data);
+  return 1;
+}
+
+int16_t(TVD_SetOutputAttr)(TVD_Output *output, ...) {
+  COLLECT_TAGS(tags, output, output ? output->app : nullptr, "TVD_SetOutputAttr");
+  return static_cast<int16_t>(TVD_SetOutputAttrA(output, tags));
+}
+
+int32_t TVD_GetOutputAttrA(TVD_Output *output, const TagItem *tags) {
+  if (!output || !tags) return 0;
+  const TagItem *cursor = tags;
+  while (const TagItem *item = TV_NextTagItem(&cursor))
+    if (item->ti_Data) writeAttr(*output, item->ti_Tag, item->ti_Data);
+  return 1;
+}
+
+int16_t(TVD_GetOutputAttr)(TVD_Output *output, ...) {
+  COLLECT_TAGS(tags, output, output ? output->app : nullptr, "TVD_GetOutputAttr");
+  return static_cast<int16_t>(TVD_GetOutputAttrA(output, tags));
+}
+
+uintptr_t TVD_GetOutputAttrTag(TVD_Output *output, uint32_t tag) {
+  if (!output) return 0;
+  if (tag == OUTATTR_Print) return word(output->print);
+  return singleAttr(*output, tag).value_or(0);
+}

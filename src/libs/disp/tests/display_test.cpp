@@ -1,0 +1,127 @@
+// The display context: start and end, the default font name, the
+// variable-argument forms and the library's byte functions.
+#include <string>
+
+#include "disp_fixture.h"
+
+namespace {
+
+TEST_F(DisplayTest, StartsWithItsPartsAndNoPrinter) {
+  EXPECT_EQ(display->app, app);
+  EXPECT_NE(display->rsrc, nullptr);
+  EXPECT_EQ(display->outlinecapacity, 0x8000);
+  EXPECT_EQ(display->outlinecapacity2, 0x8000);
+  ASSERT_NE(display->outputs, nullptr);
+  EXPECT_EQ(TV_CountNodes(display->outputs), 0);
+  EXPECT_NE(display->profiles, nullptr);
+  EXPECT_NE(display->transforms, nullptr);
+  EXPECT_EQ(display->printerdrivers, nullptr);
+  EXPECT_EQ(display->printsetup.drivertype, TVD_DRIVER_NONE);
+  EXPECT_EQ(TVD_OpenOutput(display, TVD_OUTPUT_PRINTER, TAG_END), nullptr);
+}
+
+TEST_F(DisplayTest, ExitClosesTheOutputsLeftOpen) {
+  for (int i = 0; i < 3; ++i) ASSERT_NE(TVD_OpenOutput(display, TVD_OUTPUT_SPECIAL, TAG_END), nullptr);
+  EXPECT_EQ(TV_CountNodes(display->outputs), 3);
+  TVD_DisplayExit(display);  // the sanitizer reports anything freed twice or not at all
+  display = nullptr;
+}
+
+TEST(DisplayStart, FailsWithoutItsResourceFolder) {
+  apphandle app = createapprecord();
+  ASSERT_NE(app, nullptr);
+  OS_FreeMemory(app->resourcesfolder);
+  app->resourcesfolder = nullptr;
+  EXPECT_EQ(TVD_DisplayInitA(app, nullptr), nullptr);
+  TVD_DisplayExit(nullptr);
+  freeapprecord(app);
+}
+
+// With no font catalogued, every name asked for gives the fallback name.
+TEST_F(DisplayTest, DefaultFontName) {
+  EXPECT_STREQ(reinterpret_cast<const char *>(TVD_GetDisplayAttrTag(display, DISPATTR_DefaultFont)), "");
+  EXPECT_EQ(TVD_SetDisplayAttr(display, DISPATTR_DefaultFont, "Times", DISPATTR_DefaultFont, "Courier", TAG_END), 1);
+  EXPECT_STREQ(reinterpret_cast<const char *>(TVD_GetDisplayAttrTag(display, DISPATTR_DefaultFont)), "Helvetica");
+
+  char name[TVD_FONTNAME_SIZE] = "untouched";
+  char other[16] = "untouched";
+  EXPECT_EQ(TVD_GetDisplayAttr(display, TAG_USER + 0x54, other, DISPATTR_DefaultFont, name, DISPATTR_DefaultFont,
+                               nullptr, TAG_END),
+            1);
+  EXPECT_STREQ(name, "Helvetica");
+  EXPECT_STREQ(other, "untouched");
+  for (uint32_t tag : {TAG_USER + 0x52, TAG_USER + 0x54, TAG_USER, uint32_t(TAG_END)})
+    EXPECT_EQ(TVD_GetDisplayAttrTag(display, tag), 0u) << std::hex << tag;
+  EXPECT_EQ(TVD_GetDisplayAttrTag(nullptr, DISPATTR_DefaultFont), 0u);
+}
+
+TEST(DisplayStart, TakesTheDefaultFontFromItsTags) {
+  apphandle app = createapprecord();
+  TVD_Display *display = TVD_DisplayInit(app, DISPATTR_DefaultFont, "Times", TAG_END);
+  ASSERT_NE(display, nullptr);
+  EXPECT_STREQ(display->defaultfont, "Helvetica");
+  // New outputs take it as their text font.
+  TVD_Output *output = TVD_OpenOutput(display, TVD_OUTPUT_SPECIAL, TAG_END);
+  ASSERT_NE(output, nullptr);
+  EXPECT_STREQ(output->gstate.fontname, "Helvetica");
+  TVD_DisplayExit(display);
+  freeapprecord(app);
+}
+
+// The variable-argument forms pass 19 pairs and report a longer list on the
+// debug output under their own name.
+TEST_F(DisplayTest, VariableArgumentFormsReportOverlongLists) {
+  char name[TVD_FONTNAME_SIZE] = "";
+  TVD_SetDisplayAttr(display, DISPATTR_DefaultFont, "Times", TAG_END);
+  testing::internal::CaptureStdout();
+  TVD_GetDisplayAttr(display, TAG_IGNORE, 0, TAG_IGNORE, 0, TAG_IGNORE, 0, TAG_IGNORE, 0, TAG_IGNORE, 0, TAG_IGNORE, 0,
+                     TAG_IGNORE, 0, TAG_IGNORE, 0, TAG_IGNORE, 0, TAG_IGNORE, 0, TAG_IGNORE, 0, TAG_IGNORE, 0,
+                     TAG_IGNORE, 0, TAG_IGNORE, 0, TAG_IGNORE, 0, TAG_IGNORE, 0, TAG_IGNORE, 0, TAG_IGNORE, 0,
+                     DISPATTR_DefaultFont, name, TAG_END);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_STREQ(name, "Helvetica");
+  name[0] = 0;
+  testing::internal::CaptureStdout();
+  TVD_GetDisplayAttr(display, TAG_IGNORE, 0, TAG_IGNORE, 0, TAG_IGNORE, 0, TAG_IGNORE, 0, TAG_IGNORE, 0, TAG_IGNORE, 0,
+                     TAG_IGNORE, 0, TAG_IGNORE, 0, TAG_IGNORE, 0, TAG_IGNORE, 0, TAG_IGNORE, 0, TAG_IGNORE, 0,
+                     TAG_IGNORE, 0, TAG_IGNORE, 0, TAG_IGNORE, 0, TAG_IGNORE, 0, TAG_IGNORE, 0, TAG_IGNORE, 0,
+                     TAG_IGNORE, 0, DISPATTR_DefaultFont, name, TAG_END);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "TVD_GetDisplayAttr buffer overflow 20\n");
+  EXPECT_STREQ(name, "");  // the pair beyond the twentieth place is dropped
+}
+
+// --------------------------------------------------------------- byte functions
+
+TEST(DisplayBytes, ToUpperTouchesAsciiLettersOnly) {
+  const struct {
+    int32_t in, out;
+  } cases[] = {{'a', 'A'}, {'z', 'Z'}, {'A', 'A'}, {'0', '0'}, {'{', '{'}, {0xE4, 0xE4}, {'`', '`'}};
+  for (const auto &c : cases) EXPECT_EQ(tvd_toupper(c.in), c.out) << c.in;
+}
+
+TEST(DisplayBytes, MoveCopiesOverlappingAreasInEitherDirection) {
+  const std::string original = "0123456789abcdef";
+  const struct {
+    size_t to, from, count;
+  } cases[] = {{0, 4, 10}, {4, 0, 10}, {3, 3, 5}, {2, 9, 0}, {0, 1, 15}, {1, 0, 15}};
+  for (const auto &c : cases) {
+    std::string moved = original, expected = original;
+    const std::string separate = original.substr(c.from, c.count);
+    expected.replace(c.to, c.count, separate);
+    EXPECT_EQ(tvd_memmove(moved.data() + c.to, moved.data() + c.from, c.count), moved.data() + c.to);
+    EXPECT_EQ(moved, expected) << c.to << " " << c.from << " " << c.count;
+    std::string copied = original;
+    tvd_memcpy(copied.data() + c.to, copied.data() + c.from, c.count);
+    EXPECT_EQ(copied, expected);
+  }
+}
+
+TEST(DisplayBytes, SetFillsWithTheLowByte) {
+  char buffer[6] = "abcde";
+  EXPECT_EQ(tvd_memset(buffer + 1, 0x178, 3), buffer + 1);
+  EXPECT_EQ(std::string(buffer), "axxxe");
+  tvd_memset(buffer, 'q', 0);
+  EXPECT_EQ(std::string(buffer), "axxxe");
+}
+
+}  // namespace
