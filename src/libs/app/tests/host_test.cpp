@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -121,6 +122,44 @@ class HostTest : public testing::Test {
 
 constexpr uint32_t kRed = 0xFFFF0000;
 constexpr uint32_t kWhite = 0xFFFFFFFF;
+
+// ---------------------------------------------------------------- start-up
+
+// Sets an environment variable for one scope and puts the old value back.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char *name, const char *value) : name_(name) {
+    if (const char *old = std::getenv(name)) old_ = old;
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+  ~ScopedVariable() {
+    if (old_)
+      setenv(name_, old_->c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+
+ private:
+  const char *name_;
+  std::optional<std::string> old_;
+};
+
+TEST(HostStart, WithoutADisplayOrWhenForcedTheMemoryBackendRuns) {
+  {
+    ScopedVariable display("DISPLAY", nullptr);
+    EXPECT_EQ(host::Start({}), host::Backend::NoDisplay);
+    EXPECT_EQ(host::Start({}), host::Backend::NoDisplay);  // started once
+    host::Stop();
+    EXPECT_EQ(host::ActiveBackend(), host::Backend::None);
+  }
+  ScopedVariable display("DISPLAY", ":4711");  // never asked: the variable wins
+  ScopedVariable forced("TALVENOR_NODISPLAY", "1");
+  EXPECT_EQ(host::Start({}), host::Backend::NoDisplay);
+  host::Stop();
+}
 
 // ---------------------------------------------------------------- clock and timers
 
