@@ -166,6 +166,15 @@ void Address(Event &event, Window *window, View *view) {
   event.viewData = view ? view->data : nullptr;
 }
 
+void ReportFrame(Window &window) {
+  Event event;
+  event.kind = EventKind::WindowBounds;
+  Address(event, &window, nullptr);
+  event.bounds = window.frame;
+  event.size = ContentSize(window);
+  Deliver(event);
+}
+
 void FireTimer(Timer &timer) {
   BackendImpl *backend = Current();
   const int64_t now = backend->now();

@@ -851,12 +851,7 @@ class Gtk final : public BackendImpl {
     window->frame = frame;
     asLayout(host(*window).layout)->wantWidth = configure->width;
     asLayout(host(*window).layout)->wantHeight = configure->height;
-    Event event;
-    event.kind = EventKind::WindowBounds;
-    Address(event, window, nullptr);
-    event.bounds = frame;
-    event.size = ContentSize(*window);
-    Deliver(event);
+    ReportFrame(*window);
     return FALSE;
   }
 
@@ -902,24 +897,29 @@ class Gtk final : public BackendImpl {
     }
   }
 
+  // A pointer event of a drawing view, from a position in the view's own window.
+  static Event viewEvent(EventKind kind, View &view, double x, double y, guint state) {
+    Event event;
+    event.kind = kind;
+    Address(event, view.window, &view);
+    event.viewX = static_cast<int32_t>(x);
+    event.viewY = static_cast<int32_t>(y);
+    event.x = view.frame.x + event.viewX;
+    event.y = view.frame.y + event.viewY;
+    event.qualifiers = qualifiersOf(state);
+    return event;
+  }
+
   static gboolean onButton(GtkWidget *, GdkEventButton *press, gpointer data) {
     auto *view = static_cast<View *>(data);
     const uint16_t button = frameworkButton(press->button);
     if (!button || (press->type != GDK_BUTTON_PRESS && press->type != GDK_BUTTON_RELEASE)) return TRUE;
-    Event event;
-    Address(event, view->window, view);
-    event.viewX = static_cast<int32_t>(press->x);
-    event.viewY = static_cast<int32_t>(press->y);
-    event.x = view->frame.x + event.viewX;
-    event.y = view->frame.y + event.viewY;
-    event.qualifiers = qualifiersOf(press->state);
+    Event event = viewEvent(EventKind::MouseUp, *view, press->x, press->y, press->state);
     event.button = button;
     Gtk &self = gtk();
     if (press->type == GDK_BUTTON_PRESS) {
       event.kind = EventKind::MouseDown;
       self.lastClicks_ = self.clicks_.press(button, event.x, event.y, press->time);
-    } else {
-      event.kind = EventKind::MouseUp;
     }
     event.clicks = self.lastClicks_;
     Deliver(event);
@@ -927,15 +927,7 @@ class Gtk final : public BackendImpl {
   }
 
   static gboolean onViewMotion(GtkWidget *, GdkEventMotion *motion, gpointer data) {
-    auto *view = static_cast<View *>(data);
-    Event event;
-    event.kind = EventKind::MouseMove;
-    Address(event, view->window, view);
-    event.viewX = static_cast<int32_t>(motion->x);
-    event.viewY = static_cast<int32_t>(motion->y);
-    event.x = view->frame.x + event.viewX;
-    event.y = view->frame.y + event.viewY;
-    event.qualifiers = qualifiersOf(motion->state);
+    Event event = viewEvent(EventKind::MouseMove, *static_cast<View *>(data), motion->x, motion->y, motion->state);
     Deliver(event);
     return TRUE;
   }
@@ -970,27 +962,25 @@ class Gtk final : public BackendImpl {
     }
   }
 
-  static gboolean onViewScroll(GtkWidget *, GdkEventScroll *scroll, gpointer data) {
-    auto *view = static_cast<View *>(data);
+  // The wheel over a view, or over the rest of the window (view NULL).
+  static void deliverWheel(const GdkEventScroll *scroll, Window &window, View *view) {
     Event event;
-    if (!wheelDelta(scroll, event)) return TRUE;
+    if (!wheelDelta(scroll, event)) return;
     event.kind = EventKind::Wheel;
-    Address(event, view->window, view);
-    pointerPosition(event, *view->window, view, scroll->x_root, scroll->y_root);
+    Address(event, &window, view);
+    pointerPosition(event, window, view, scroll->x_root, scroll->y_root);
     event.qualifiers = qualifiersOf(scroll->state);
     Deliver(event);
+  }
+
+  static gboolean onViewScroll(GtkWidget *, GdkEventScroll *scroll, gpointer data) {
+    auto *view = static_cast<View *>(data);
+    deliverWheel(scroll, *view->window, view);
     return TRUE;
   }
 
   static gboolean onWindowScroll(GtkWidget *, GdkEventScroll *scroll, gpointer data) {
-    auto *window = static_cast<Window *>(data);
-    Event event;
-    if (!wheelDelta(scroll, event)) return FALSE;
-    event.kind = EventKind::Wheel;
-    Address(event, window, nullptr);
-    pointerPosition(event, *window, nullptr, scroll->x_root, scroll->y_root);
-    event.qualifiers = qualifiersOf(scroll->state);
-    Deliver(event);
+    deliverWheel(scroll, *static_cast<Window *>(data), nullptr);
     return FALSE;
   }
 

@@ -135,6 +135,8 @@ bool IsLive(const Window *window);
 bool IsLive(const View *view);
 // Fills the window and view fields of an event.
 void Address(Event &event, Window *window, View *view);
+// Tells the framework that the user or the window manager gave the window a new frame.
+void ReportFrame(Window &window);
 // Fires a timer that came due: the event, then the next due time.
 void FireTimer(Timer &timer);
 

@@ -254,12 +254,7 @@ class NoDisplay final : public BackendImpl {
       if (!IsLive(target)) return;
       target->frame = frame;
       applyFrame(*target);
-      Event event;
-      event.kind = EventKind::WindowBounds;
-      Address(event, target, nullptr);
-      event.bounds = frame;
-      event.size = ContentSize(*target);
-      Deliver(event);
+      ReportFrame(*target);
     });
   }
 
@@ -320,27 +315,20 @@ class NoDisplay final : public BackendImpl {
 
   void queue(std::function<void()> action) { input_.push_back(std::move(action)); }
 
-  void queueWindowEvent(Window &window, EventKind kind) {
-    Window *target = &window;
-    queue([target, kind] {
-      if (!IsLive(target)) return;
+  // An event of a window (view NULL) or of a view, delivered if it still lives then.
+  void queueEvent(Window &window, View *view, EventKind kind) {
+    Window *targetWindow = &window;
+    queue([targetWindow, view, kind] {
+      if (view ? !IsLive(view) : !IsLive(targetWindow)) return;
       Event event;
       event.kind = kind;
-      Address(event, target, nullptr);
+      Address(event, targetWindow, view);
       Deliver(event);
     });
   }
 
-  void queueViewEvent(View &view, EventKind kind) {
-    View *target = &view;
-    queue([target, kind] {
-      if (!IsLive(target)) return;
-      Event event;
-      event.kind = kind;
-      Address(event, target->window, target);
-      Deliver(event);
-    });
-  }
+  void queueWindowEvent(Window &window, EventKind kind) { queueEvent(window, nullptr, kind); }
+  void queueViewEvent(View &view, EventKind kind) { queueEvent(*view.window, &view, kind); }
 
   // ---------------------------------------------------------------- the pointer
 
