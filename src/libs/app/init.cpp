@@ -84,7 +84,7 @@ void startHost(apphandle app) {
 
 // The configuration: folders, command line, settings and debug output.
 void readConfiguration(apphandle app, int32_t argc, char **argv, const TagItem *tags) {
-  appinternal::makePreferencesFolder(app);  // the file handles' makeprefpath will also make its data folders
+  makeprefpath(app);
   handleappargs(app, argc, argv, argumentDefaults(tags));
   if (TV_FindAppArg(app, "DEBUGFILE")) app->debugfile = startup::openDebugFile(app);
   startup::installOutsideCommandHandlers(app);
