@@ -73,12 +73,6 @@ bool hostOpenHelp(const char *, const char *, const char *) { return true; }
 // The host layer will sound the alert.
 void hostBeep() {}
 
-void writeDebugFile(void *file, std::string_view text) {
-  TV_WriteFile(static_cast<FileHandle *>(file), text.data(), static_cast<uint32_t>(text.size()));
-}
-
-void closeDebugFile(void *file) { TV_CloseFile(static_cast<FileHandle *>(file)); }
-
 // The requesters (TV_AlertRequesterA, type 1, button "Ok") will show debug alerts.
 void showDebugAlert(apphandle, std::string_view) {}
 
@@ -104,9 +98,7 @@ void storeLocaleArgument(apphandle app, uint32_t code) {
 // Texts and folders.
 
 constexpr uint32_t kUSEnglish = 0x656E5553;  // "enUS" packed big-endian
-constexpr size_t kPathSize = 1024;
 constexpr char kDefaultName[] = "Untitled";
-constexpr char kHelpFolder[] = "Help";
 
 void putText(std::span<char> field, std::string_view text) {
   std::ranges::copy(text, field.begin());
@@ -129,17 +121,6 @@ void storeText(std::span<char> field, const char *text) {
 bool storePath(std::span<char> field, std::string_view path) {
   if (path.size() >= field.size()) return false;
   putText(field, path);
-  return true;
-}
-
-bool joinPath(std::span<char> out, std::string_view folder, std::string_view name) {
-  while (folder.size() > 1 && folder.back() == '/') folder.remove_suffix(1);
-  const bool slash = !folder.empty() && folder.back() != '/';
-  if (folder.size() + slash + name.size() >= out.size()) return false;
-  auto end = std::ranges::copy(folder, out.begin()).out;
-  if (slash) *end++ = '/';
-  end = std::ranges::copy(name, end).out;
-  *end = 0;
   return true;
 }
 
@@ -167,7 +148,7 @@ std::string_view belowResources(const AppRecord &app, std::string_view path) {
 // working folder or argv[0]; the resources lie beside the program unless
 // TALVENOR_RESOURCES names another folder.
 void locateFolders(AppRecord &app) {
-  char exe[kPathSize];
+  char exe[TV_PATHSIZE];
   const ssize_t length = readlink("/proc/self/exe", exe, sizeof exe);
   if (length > 0 && static_cast<size_t>(length) < sizeof exe) {
     std::string_view path(exe, static_cast<size_t>(length));
@@ -179,11 +160,13 @@ void locateFolders(AppRecord &app) {
   if (resources) app.resourcesfolder = TV_DuplicateString(&app, resources);
 }
 
-// The help book: the help folder below the resources, "Help" by default.
-bool helpBook(const AppRecord &app, std::span<char> out) {
-  std::string_view folder = app.helpfolder[0] ? app.helpfolder : kHelpFolder;
-  if (folder.front() == '/') return storePath(out, folder);
-  return app.resourcesfolder && joinPath(out, app.resourcesfolder, folder);
+// The help book: the help folder, kept below the resources unless it is an
+// absolute path; the resources' help folder when none is set.
+bool helpBook(apphandle app, std::span<char> out) {
+  const auto size = static_cast<int32_t>(out.size());
+  if (!app->helpfolder[0]) return TV_MakePathAH(app, FOLDER_HELP, nullptr, out.data(), size) != nullptr;
+  if (app->helpfolder[0] == '/') return storePath(out, app->helpfolder);
+  return TV_MakePathAH(app, FOLDER_RESOURCES, app->helpfolder, out.data(), size) != nullptr;
 }
 
 bool isAbsolutePage(const char *page) { return page[0] == '/' || OS_strnicmp(page, "file://", 7) == 0; }
@@ -504,7 +487,7 @@ void writeDebugText(apphandle app, std::string_view text) {
     writeStandardOutput(text);
     return;
   }
-  if (app->debugfile) writeDebugFile(app->debugfile, text);
+  if (app->debugfile) TV_WriteFile(app->debugfile, text.data(), static_cast<uint32_t>(text.size()));
   if (TV_FindAppArg(app, "DEBUG")) writeStandardOutput(text);
   if (TV_FindAppArg(app, "DEBUGALERT")) showDebugAlert(app, text);
 }
@@ -560,7 +543,7 @@ void freeapprecord(apphandle app) {
   if (!app->parent) {
     for (List *AppRecord::*list : kSharedLists) OS_DestroyList(app->*list);
     ExitCharacterSets(app);
-    closeDebugFile(app->debugfile);
+    TV_CloseFile(app->debugfile);
     OS_FreeMemory(app->resourcesfolder);
   }
   if (globalah == app) globalah = nullptr;
@@ -645,8 +628,8 @@ uint16_t TV_SetAppPointer(apphandle app, uint16_t id) {
 
 int32_t TV_Help(apphandle app, const char *, const char *page, const char *anchor) {
   if (!app || !page) return 0;
-  char book[kPathSize];
-  if (!helpBook(*app, book)) return 0;
+  char book[TV_PATHSIZE];
+  if (!helpBook(app, book)) return 0;
   if (hostOpenHelp(book, page, anchor)) return 1;
   return isAbsolutePage(page) && hostOpenHelp(nullptr, page, anchor) ? 1 : 0;
 }

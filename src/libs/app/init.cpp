@@ -13,14 +13,13 @@ namespace {
 // the dynamic loader, the clipboard and the display's physical size.
 constexpr uint32_t kHostSystemCode = 1011;
 
-constexpr char kDefaultName[] = "Untitled";
-
 // A number word of an argument; values outside 0 to 65535 are clamped.
 uint16_t wordNumber(const char *word) { return static_cast<uint16_t>(std::clamp(OS_AtoI(word), 0, 0xFFFF)); }
 
-// A program that gives no name still gets one: settings files are named after it.
+// A program that gives no name still gets the name a NULL name stands for:
+// settings files are named after it.
 void nameApplication(apphandle app) {
-  if (!OS_GetNodeAttr(app, NODEATTR_Name)) OS_SetNodeAttr(app, NODEATTR_Name, kDefaultName, TAG_END);
+  if (!OS_GetNodeAttr(app, NODEATTR_Name)) TV_SetAppAttr(app, APPATTR_Name, nullptr, TAG_END);
 }
 
 const AppArgDefault *argumentDefaults(const TagItem *tags) {
@@ -82,11 +81,19 @@ void startHost(apphandle app) {
   startup::makePointerImages(app);
 }
 
+// Each run's debug file replaces the last one's. One that cannot be made
+// leaves the debug output to the other destinations.
+FileHandle *openDebugFile(apphandle app) {
+  char path[TV_PATHSIZE];
+  if (!TV_MakePathAH(app, FOLDER_PREFERENCES, APP_DEBUGFILE, path, sizeof path)) return nullptr;
+  return TV_OpenFile(app, path, OSFILE_MODE_CREATE, TAG_END);
+}
+
 // The configuration: folders, command line, settings and debug output.
 void readConfiguration(apphandle app, int32_t argc, char **argv, const TagItem *tags) {
   makeprefpath(app);
   handleappargs(app, argc, argv, argumentDefaults(tags));
-  if (TV_FindAppArg(app, "DEBUGFILE")) app->debugfile = startup::openDebugFile(app);
+  if (TV_FindAppArg(app, "DEBUGFILE")) app->debugfile = openDebugFile(app);
   startup::installOutsideCommandHandlers(app);
   app->debugready = 1;
 }

@@ -19,9 +19,6 @@ void *openClipboard(apphandle) { return nullptr; }
 // The application services (init_pointers) will build the pointer images.
 void makePointerImages(apphandle) {}
 
-// The file handles (TV_OpenFile, mode 2) will create "AppDebug.txt" in the preferences folder.
-void *openDebugFile(apphandle) { return nullptr; }
-
 // The host events (init_instance) will open the command socket and take outside commands.
 void installOutsideCommandHandlers(apphandle) {}
 

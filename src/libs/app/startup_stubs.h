@@ -16,7 +16,6 @@ void startHostToolkit(apphandle app);
 void installLoopTimer(apphandle app);
 void *openClipboard(apphandle app);
 void makePointerImages(apphandle app);
-void *openDebugFile(apphandle app);
 void installOutsideCommandHandlers(apphandle app);
 void measureHostDisplays(AppRecord &app);
 bool openAppResources(apphandle app, const TagItem *tags);

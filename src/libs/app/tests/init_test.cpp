@@ -1,6 +1,7 @@
 // Framework start-up, module-instance records and clean-up.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,40 @@ TEST_F(StartUpTest, DebugOutputFollowsTheDebugArgument) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "after start-up 1\n");
 }
 
+// DEBUGFILE sends the debug output of the run, from the moment the
+// configuration is read, to a debug file of its own in the preferences
+// folder; DEBUG still decides about standard output.
+TEST_F(StartUpTest, DebugFileTakesTheRunsDebugOutput) {
+  const std::string debugFile = path("config/Vellumet5/" APP_DEBUGFILE);
+  struct Case {
+    std::vector<std::string> words;
+    bool toStandardOutput;
+  } cases[] = {{{"DEBUGFILE"}, false}, {{"DEBUGFILE", "DEBUG"}, true}};
+  for (const Case &c : cases) {
+    std::filesystem::create_directories(path("config/Vellumet5"));
+    writeFile(debugFile, "the last run's lines\n");
+    ASSERT_NE(start(c.words), nullptr);
+    ASSERT_NE(app->debugfile, nullptr);
+    testing::internal::CaptureStdout();
+    TV_dprintf(app, "line %d of 100%%\n", 7);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.toStandardOutput ? "line 7 of 100%\n" : "");
+    TV_AppCleanup(app);
+    app = nullptr;
+
+    const std::string written = readFile(debugFile).value_or("<missing>");
+    EXPECT_EQ(written.find("the last run's lines"), std::string::npos) << "each run starts the file anew";
+    EXPECT_NE(written.find("InitScripting #1\n"), std::string::npos) << "start-up's own lines: " << written;
+    EXPECT_TRUE(written.ends_with("line 7 of 100%\n")) << written;
+  }
+}
+
+TEST_F(StartUpTest, ADebugFileThatCannotBeMadeLeavesStartUpGoing) {
+  writeFile(path("config"), "a file where the configuration folder should be");
+  ASSERT_NE(start({"DEBUGFILE"}), nullptr);
+  EXPECT_EQ(app->debugfile, nullptr);
+  TV_dprintf(app, "goes nowhere\n");
+}
+
 TEST_F(StartUpTest, AnUnknownKeywordIsOpenedAsAFileAndSaidSo) {
   ASSERT_NE(start({"DEBGU=1", "RSRCTHEME=Dark"}), nullptr);
   EXPECT_EQ(filesToOpen(app), (std::vector<std::string>{"DEBGU=1"}));
@@ -152,7 +187,7 @@ TEST_F(StartUpTest, TheVariableFormReportsDroppedPairsOnStandardOutput) {
 TEST_F(StartUpTest, StartUpSurvivesAllocationFailure) {
   TV_SystemInit();
   for (int32_t allowed = 0; allowed < 1000; ++allowed) {
-    Words words({"DEBUG=1", "doc.vlm", "STARTUP=script.py a"});
+    Words words({"DEBUG=1", "DEBUGFILE", "doc.vlm", "STARTUP=script.py a"});
     testing::internal::CaptureStdout();
     OS_TestFailAllocationsAfter(allowed);
     apphandle record =
