@@ -224,6 +224,10 @@ void setDefaults(AppRecord &app) {
   app.resolutionx = app.resolutiony = 72;
 }
 
+void endFileWatches(AppRecord &app) {
+  while (auto *watch = static_cast<FileWatch *>(OS_FirstNode(app.filewatches))) TV_EndFileNotify(watch);
+}
+
 void detachChild(apphandle parent, apphandle child) {
   for (void *node = OS_FirstNode(parent->children); node; node = OS_NextNode(node)) {
     if (node == child) {
@@ -519,6 +523,9 @@ apphandle appinternal::copyRecord(apphandle parent) {
   child->semaphores = nullptr;
   makeLists(*child, kOwnLists);
   child->busycount = 0;
+  // The running command's result belongs to the record it was set on.
+  child->cmdresult = 0;
+  child->resultkind = CMDRESULT_NONE;
   child->requestedpointer = child->shownpointer = POINTER_ARROW;
   setMenuDefaults(*child);
   child->creator = child->filetype = 0;
@@ -530,17 +537,23 @@ void appinternal::freeChildren(apphandle app) {
 }
 
 // Module-instance records share some lists and the folders with their
-// application; only the application's own record releases those.
+// application; only the application's own record releases those. Each
+// kind of content goes through the function of its own area, so that a
+// record freed with a result, variables or settings still set leaves
+// nothing behind.
 void freeapprecord(apphandle app) {
   if (!app) return;
   if (app->parent) detachChild(app->parent, app);
   appinternal::freeChildren(app);
+  destroycmdresult(app);
   TV_FreeAppMacro(app);
   OS_ClearPreferenceList(app->arguments);
   OS_ClearPreferenceList(app->tempsettings);
   for (List *AppRecord::*list : kOwnLists) OS_DestroyList(app->*list);
   for (List *AppRecord::*list : kLazyLists) OS_DestroyList(app->*list);
   if (!app->parent) {
+    clearmacrovarlist(app->resultvariables);
+    endFileWatches(*app);
     for (List *AppRecord::*list : kSharedLists) OS_DestroyList(app->*list);
     ExitCharacterSets(app);
     TV_CloseFile(app->debugfile);

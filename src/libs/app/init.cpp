@@ -152,24 +152,21 @@ void TV_AppCleanup(apphandle app) {
   appinternal::freeChildren(app);
   if (app->streammodules) startup::closeStreamModules(app);
   startup::closeDefaultFont(app);
-  destroycmdresult(app);
   startup::freeToolbars(app);
   if (app->menubar) startup::freeMenuBar(app);
   startup::releaseAppResources(app);
   ExitScripting(app);
-  ExitCharacterSets(app);
   startup::discardPostedMessages(app);
-  TV_FreeAppMacro(app);
   startup::closeWindowClasses(app);
   startup::closeClipboard(app);
   startup::removeLoopTimer(app);
-  clearmacrovarlist(app->resultvariables);
-  startup::endFileWatches(app);
   startup::freeModuleFamilies(app);
   startup::endTimerRequests(app);
   startup::releasePointerImages(app);
   startup::removeOutsideCommandHandlers(app);
-  // The record's lists, its settings, the debug file and the record itself.
+  // What the record holds itself: the command result, the recorded macro,
+  // the result variables, the file watches, the settings, the character
+  // sets, the debug file, its lists, and then the record.
   freeapprecord(app);
 }
 

@@ -83,9 +83,6 @@ void closeClipboard(apphandle app) { app->clipboard = nullptr; }
 // The event loop will remove the loop timer.
 void removeLoopTimer(apphandle app) { app->looptimer = nullptr; }
 
-// The file handles (TV_EndFileWatch) will end every file watch.
-void endFileWatches(apphandle) {}
-
 // The module loader will drop the module families without calling the modules.
 void freeModuleFamilies(apphandle) {}
 

@@ -47,7 +47,6 @@ void discardPostedMessages(apphandle app);
 void closeWindowClasses(apphandle app);
 void closeClipboard(apphandle app);
 void removeLoopTimer(apphandle app);
-void endFileWatches(apphandle app);
 void freeModuleFamilies(apphandle app);
 void endTimerRequests(apphandle app);
 void releasePointerImages(apphandle app);

@@ -1,7 +1,11 @@
 // Framework start-up, module-instance records and clean-up.
 #include <gtest/gtest.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +16,16 @@
 namespace {
 
 const std::string kHeader = "PREFERENCE FILE\n";
+
+// Whether every block allocated so far is still reachable. Only the
+// sanitizer build, in which the tests run, can tell.
+bool leavesNothing() {
+#if defined(__SANITIZE_ADDRESS__)
+  return __lsan_do_recoverable_leak_check() == 0;
+#else
+  return true;
+#endif
+}
 
 const AppArgDefault kDefaults[] = {{"PORTNAME", "Vellumet"}, {nullptr, nullptr}};
 
@@ -203,6 +217,72 @@ TEST_F(StartUpTest, StartUpSurvivesAllocationFailure) {
     if (complete) return;
   }
   ADD_FAILURE() << "start-up never completed";
+}
+
+// What a record holds when it ends goes with it, whichever way it ends:
+// its command result of either kind, the result variables, file watches and
+// temporary settings.
+TEST_F(StartUpTest, ARecordEndingWithResultsAndVariablesLeavesNothing) {
+  writeFile(path("watched.vlm"), "x");
+  writeFile(path("temp.prefs"), kHeader + "ZOOM 150\n");
+  const auto hold = [this](apphandle record, bool arrayResult) {
+    record->flags |= APPFLAG_RESULTS;
+    MacroArray *array = TV_BeginMacroArray(record);
+    MacroArray *nested = TV_BeginMacroArray(record);
+    ASSERT_NE(nested, nullptr);
+    TV_AddMacroArrayStr(nested, "inner", "text");
+    TV_AddMacroArrayStr(array, nullptr, "first");
+    TV_AddMacroArrayArray(array, "nested", nested);
+    if (arrayResult)
+      EXPECT_EQ(TV_SetCmdResultArray(record, array), 1);
+    else
+      EXPECT_EQ(TV_SetCmdResultStr(record, "a text result"), 1);
+    EXPECT_EQ(TV_SetMacroVarStr(record, "text", "value"), 1);
+    EXPECT_EQ(TV_SetMacroVarArray(record, "array", array), 1);
+    TV_FreeMacroArray(nested);
+    TV_FreeMacroArray(array);
+    EXPECT_NE(TV_StartFileNotify(record, path("watched.vlm").c_str(), 0, TAG_END), nullptr);
+    EXPECT_EQ(TV_LoadTempSettings(record, path("temp.prefs").c_str()), 1);
+  };
+  const std::pair<const char *, std::function<void(bool)>> endings[] = {
+      {"an application", [&](bool arrayResult) {
+         hold(start({}), arrayResult);
+         TV_AppCleanup(app);
+       }},
+      {"a bare record", [&](bool arrayResult) {
+         apphandle record = createapprecord();
+         hold(record, arrayResult);
+         freeapprecord(record);
+       }},
+      {"a module's record", [&](bool arrayResult) {
+         hold(TV_ModuleInit(start({}), APPATTR_Name, "Module", TAG_END), arrayResult);
+         TV_ModuleCleanup(static_cast<apphandle>(OS_FirstNode(app->children)));
+         TV_AppCleanup(app);
+       }},
+  };
+  for (const auto &[what, end] : endings) {
+    for (bool arrayResult : {false, true}) {
+      end(arrayResult);
+      app = nullptr;
+      EXPECT_TRUE(leavesNothing()) << what << (arrayResult ? " with an array result" : " with a text result");
+    }
+  }
+}
+
+// A module's record starts without a result: the application's stays the
+// application's when the module sets its own and ends.
+TEST_F(StartUpTest, AModulesResultIsItsOwn) {
+  ASSERT_NE(start({}), nullptr);
+  app->flags |= APPFLAG_RESULTS;
+  ASSERT_EQ(TV_SetCmdResultStr(app, "the application's"), 1);
+  apphandle module = TV_ModuleInit(app, APPATTR_Name, "Module", TAG_END);
+  ASSERT_NE(module, nullptr);
+  EXPECT_EQ(module->resultkind, CMDRESULT_NONE);
+  ASSERT_EQ(TV_SetCmdResultStr(module, "the module's"), 1);
+  EXPECT_STREQ(reinterpret_cast<const char *>(module->cmdresult), "the module's");
+  TV_ModuleCleanup(module);
+  ASSERT_EQ(app->resultkind, CMDRESULT_TEXT);
+  EXPECT_STREQ(reinterpret_cast<const char *>(app->cmdresult), "the application's");
 }
 
 TEST_F(StartUpTest, NullRecordsAreIgnored) {

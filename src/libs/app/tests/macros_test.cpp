@@ -100,9 +100,6 @@ class CommandEngine : public TempFolder {
   }
   void TearDown() override {
     OS_TestFailAllocationsAfter(-1);
-    destroycmdresult(app);
-    clearmacrovarlist(app->resultvariables);
-    OS_ClearPreferenceList(app->arguments);
     freeapprecord(app);
     TempFolder::TearDown();
   }
