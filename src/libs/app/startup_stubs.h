@@ -1,7 +1,7 @@
 // What start-up and clean-up need of areas of the framework that are not
-// built yet: the host layer and the toolkit, the resources, the module loader
-// and the file handles. Each function does the least that lets start-up go
-// on, and is replaced here when its area exists.
+// built yet: the host layer and the toolkit with its event loop, the
+// resources and the module loader. Each function does the least that lets
+// start-up go on, and is replaced here when its area exists.
 #ifndef TALVENOR_APP_STARTUP_STUBS_H
 #define TALVENOR_APP_STARTUP_STUBS_H
 
