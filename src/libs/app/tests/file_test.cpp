@@ -14,43 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "../../os/tests/temp_folder.h"
 #include "TalvenorApp.h"
 #include "TalvenorApp_testing.h"
 #include "TalvenorOS_testing.h"
+#include "settings_fixture.h"
 
 namespace {
-
-// Sets an environment variable for its lifetime and puts back what was there.
-class ScopedEnv {
- public:
-  ScopedEnv(const char *name, const std::optional<std::string> &value) : name_(name) {
-    if (const char *old = std::getenv(name)) saved_ = old;
-    if (value)
-      setenv(name, value->c_str(), 1);
-    else
-      unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (saved_)
-      setenv(name_, saved_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-  ScopedEnv(const ScopedEnv &) = delete;
-  ScopedEnv &operator=(const ScopedEnv &) = delete;
-
- private:
-  const char *name_;
-  std::optional<std::string> saved_;
-};
-
-std::string programFolder() {
-  char exe[1024];
-  const ssize_t length = readlink("/proc/self/exe", exe, sizeof exe);
-  const std::string path(exe, length > 0 ? static_cast<size_t>(length) : 0);
-  return path.substr(0, path.rfind('/'));
-}
 
 // A framework path, freed after it is read; "<NULL>" for none.
 std::string taken(char *path) {
