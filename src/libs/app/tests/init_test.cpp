@@ -225,36 +225,46 @@ TEST_F(StartUpTest, StartUpSurvivesAllocationFailure) {
 TEST_F(StartUpTest, ARecordEndingWithResultsAndVariablesLeavesNothing) {
   writeFile(path("watched.vlm"), "x");
   writeFile(path("temp.prefs"), kHeader + "ZOOM 150\n");
-  const auto hold = [this](apphandle record, bool arrayResult) {
-    record->flags |= APPFLAG_RESULTS;
-    MacroArray *array = TV_BeginMacroArray(record);
+  // An array holding a text and a nested array.
+  const auto filledArray = [](apphandle record) {
     MacroArray *nested = TV_BeginMacroArray(record);
-    ASSERT_NE(nested, nullptr);
-    TV_AddMacroArrayStr(nested, "inner", "text");
-    TV_AddMacroArrayStr(array, nullptr, "first");
-    TV_AddMacroArrayArray(array, "nested", nested);
+    MacroArray *array = TV_BeginMacroArray(record);
+    EXPECT_EQ(TV_AddMacroArrayStr(nested, "inner", "text"), 1);
+    EXPECT_EQ(TV_AddMacroArrayStr(array, nullptr, "first"), 1);
+    EXPECT_EQ(TV_AddMacroArrayArray(array, "nested", nested), 1);
+    TV_FreeMacroArray(nested);
+    return array;
+  };
+  const auto hold = [&](apphandle record, bool arrayResult) {
+    ASSERT_NE(record, nullptr);
+    record->flags |= APPFLAG_RESULTS;
+    MacroArray *result = filledArray(record);
+    MacroArray *variable = filledArray(record);
     if (arrayResult)
-      EXPECT_EQ(TV_SetCmdResultArray(record, array), 1);
+      EXPECT_EQ(TV_SetCmdResultArray(record, result), 1);
     else
       EXPECT_EQ(TV_SetCmdResultStr(record, "a text result"), 1);
     EXPECT_EQ(TV_SetMacroVarStr(record, "text", "value"), 1);
-    EXPECT_EQ(TV_SetMacroVarArray(record, "array", array), 1);
-    TV_FreeMacroArray(nested);
-    TV_FreeMacroArray(array);
+    EXPECT_EQ(TV_SetMacroVarArray(record, "array", variable), 1);
+    TV_FreeMacroArray(result);
+    TV_FreeMacroArray(variable);
     EXPECT_NE(TV_StartFileNotify(record, path("watched.vlm").c_str(), 0, TAG_END), nullptr);
     EXPECT_EQ(TV_LoadTempSettings(record, path("temp.prefs").c_str()), 1);
   };
   const std::pair<const char *, std::function<void(bool)>> endings[] = {
-      {"an application", [&](bool arrayResult) {
+      {"an application",
+       [&](bool arrayResult) {
          hold(start({}), arrayResult);
          TV_AppCleanup(app);
        }},
-      {"a bare record", [&](bool arrayResult) {
+      {"a bare record",
+       [&](bool arrayResult) {
          apphandle record = createapprecord();
          hold(record, arrayResult);
          freeapprecord(record);
        }},
-      {"a module's record", [&](bool arrayResult) {
+      {"a module's record",
+       [&](bool arrayResult) {
          hold(TV_ModuleInit(start({}), APPATTR_Name, "Module", TAG_END), arrayResult);
          TV_ModuleCleanup(static_cast<apphandle>(OS_FirstNode(app->children)));
          TV_AppCleanup(app);
