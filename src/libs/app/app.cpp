@@ -523,7 +523,9 @@ apphandle appinternal::copyRecord(apphandle parent) {
   child->semaphores = nullptr;
   makeLists(*child, kOwnLists);
   child->busycount = 0;
-  // The running command's result belongs to the record it was set on.
+  // What a record opens or sets it releases itself: the stream plug-ins and
+  // the command result of the application stay the application's.
+  child->streammodules = nullptr;
   child->cmdresult = 0;
   child->resultkind = CMDRESULT_NONE;
   child->requestedpointer = child->shownpointer = POINTER_ARROW;

@@ -279,14 +279,19 @@ TEST_F(StartUpTest, ARecordEndingWithResultsAndVariablesLeavesNothing) {
   }
 }
 
-// A module's record starts without a result: the application's stays the
-// application's when the module sets its own and ends.
-TEST_F(StartUpTest, AModulesResultIsItsOwn) {
+// A module's record starts without the application's result and stream
+// plug-ins, which a module ending would otherwise release under it: the
+// application's stay the application's when the module sets its own and ends.
+TEST_F(StartUpTest, AModuleReleasesOnlyWhatItOwns) {
   ASSERT_NE(start({}), nullptr);
   app->flags |= APPFLAG_RESULTS;
   ASSERT_EQ(TV_SetCmdResultStr(app, "the application's"), 1);
+  int streamFamily = 0;  // stands for the stream plug-ins the application opened
+  app->streammodules = &streamFamily;
   apphandle module = TV_ModuleInit(app, APPATTR_Name, "Module", TAG_END);
+  app->streammodules = nullptr;
   ASSERT_NE(module, nullptr);
+  EXPECT_EQ(module->streammodules, nullptr);
   EXPECT_EQ(module->resultkind, CMDRESULT_NONE);
   ASSERT_EQ(TV_SetCmdResultStr(module, "the module's"), 1);
   EXPECT_STREQ(reinterpret_cast<const char *>(module->cmdresult), "the module's");
