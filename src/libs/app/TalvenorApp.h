@@ -173,7 +173,7 @@ struct AppRecord {
   void *currentcharset;         /* character set that conversions of set 0 use */
   void *rsrc;                   /* RsrcHandle of the application's resource file */
   void *libraryrsrc;            /* RsrcHandle of the framework's own resource file */
-  void *debugfile;              /* FileHandle of "AppDebug.txt", or NULL */
+  struct FileHandle *debugfile; /* APP_DEBUGFILE when DEBUGFILE is given, else NULL */
   apphandle parent;             /* NULL for the application itself */
   void *activewindow;           /* WindowHandle last activated */
   void *documentwindow;         /* WindowHandle of the last active document window */
@@ -476,6 +476,10 @@ struct AppArgDefault {
  * the preferences folder $XDG_CONFIG_HOME/<application name>/ (by default
  * ~/.config/<application name>/), else read from the program folder. */
 #define APP_SETTINGS_EXTENSION ".prefs"
+
+/* The debug file that the argument DEBUGFILE asks for, made anew in the
+ * preferences folder at each start-up. */
+#define APP_DEBUGFILE "AppDebug.txt"
 
 /* ------------------------------------------------ command and macro engine */
 

@@ -173,8 +173,8 @@ TVAPPAPI struct List *TV_CreateAppMacroFunc(TVAPPPARAM apphandle app, TV_MacroMe
 TVAPPAPI void TV_FreeAppMacro(TVAPPPARAM apphandle app);
 TVAPPAPI void TV_FreeMacro(TVAPPPARAM struct List *macro);
 TVAPPAPI int32_t TV_SaveMacro(TVAPPPARAM apphandle app, struct List *macro, const char *path);
-TVAPPAPI int32_t savepython(TVAPPPARAM apphandle app, struct List *macro, struct OSFile *file, const char *path);
-TVAPPAPI int32_t savearexx(TVAPPPARAM apphandle app, struct List *macro, struct OSFile *file, const char *path);
+TVAPPAPI int32_t savepython(TVAPPPARAM apphandle app, struct List *macro, struct FileHandle *file, const char *path);
+TVAPPAPI int32_t savearexx(TVAPPPARAM apphandle app, struct List *macro, struct FileHandle *file, const char *path);
 TVAPPAPI int32_t InitScripting(TVAPPPARAM apphandle app);
 TVAPPAPI void ExitScripting(TVAPPPARAM apphandle app);
 TVAPPAPI int32_t CanPlayExternal(TVAPPPARAM apphandle app);
