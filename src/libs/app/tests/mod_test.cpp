@@ -567,6 +567,22 @@ TEST_F(StreamHandleTest, TheHexStreamWritesDigitsInLinesAndItsEndMark) {
   }
 }
 
+// A module's record starts without stream plug-ins of its own: ending it must
+// leave the application's stream family usable.
+TEST_F(StreamHandleTest, EndingAModuleRecordKeepsTheApplicationsStreams) {
+  FileHandle *first = TV_OpenStream(app_, "hex-stream", OSFILE_MODE_CREATE, file_.get(), TAG_END);
+  ASSERT_NE(first, nullptr);
+  TV_CloseFile(first);
+  apphandle module = TV_ModuleInit(app_, TAG_END);
+  ASSERT_NE(module, nullptr);
+  TV_ModuleCleanup(module);
+  FileHandle *again = TV_OpenStream(app_, "hex-stream", OSFILE_MODE_CREATE, file_.get(), TAG_END);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(TV_WriteFile(again, "\x01", 1), 1);
+  TV_CloseFile(again);
+  EXPECT_EQ(written(), ">\r\n01>\r\n");
+}
+
 TEST_F(StreamHandleTest, ManyWritesFillLinesAcrossTheBuffer) {
   FileHandle *stream = TV_OpenStream(app_, "hex-stream:ignored", OSFILE_MODE_CREATE, file_.get(), TAG_END);
   ASSERT_NE(stream, nullptr);
