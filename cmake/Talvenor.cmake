@@ -28,3 +28,62 @@ function(talvenor_tests name)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "TALVENOR_RESOURCES=${TALVENOR_RUN_DIR}")
 endfunction()
+
+# talvenor_plugin(<name> KIND <ext> FOLDER <Filters|Effects|Printers|Engines|Special>
+#                 SOURCES files... [LINK libs...] [TEST])
+# A plug-in module: a shared object named <name>.<ext> (no lib prefix) in the
+# run tree's plug-in folder, linked to the framework so that it shares the
+# program's allocator and globals. -Bsymbolic binds the entry names every
+# module defines (mi, cmd, newinit ...) to the module's own. A .rsc beside the
+# sources named after the module goes with it.
+# TEST builds a plug-in for the tests alone: it goes to
+# ${TALVENOR_TEST_PLUGIN_DIR}/<Folder>, never into the run tree, and only
+# when the tests are built.
+set(TALVENOR_TEST_PLUGIN_DIR ${CMAKE_BINARY_DIR}/test-plugins)
+function(talvenor_plugin name)
+  cmake_parse_arguments(ARG "TEST" "KIND;FOLDER" "SOURCES;LINK" ${ARGN})
+  set(kinds dfl tfl gfl eff prt lan ext cod spl str)
+  set(folders Filters Effects Printers Engines Special)
+  if(NOT ARG_KIND IN_LIST kinds)
+    message(FATAL_ERROR "talvenor_plugin(${name}): KIND must be one of ${kinds}")
+  endif()
+  if(NOT ARG_FOLDER IN_LIST folders)
+    message(FATAL_ERROR "talvenor_plugin(${name}): FOLDER must be one of ${folders}")
+  endif()
+  if(ARG_TEST)
+    if(NOT TALVENOR_TESTS)
+      return()
+    endif()
+    set(destination ${TALVENOR_TEST_PLUGIN_DIR}/${ARG_FOLDER})
+  else()
+    set(destination ${TALVENOR_RUN_DIR}/${ARG_FOLDER})
+  endif()
+  set(target plugin_${name})
+  add_library(${target} MODULE ${ARG_SOURCES})
+  set_target_properties(${target} PROPERTIES
+    OUTPUT_NAME ${name}
+    PREFIX ""
+    SUFFIX .${ARG_KIND}
+    LIBRARY_OUTPUT_DIRECTORY ${destination})
+  target_link_libraries(${target} PRIVATE TalvenorApp TalvenorOS ${ARG_LINK})
+  target_link_options(${target} PRIVATE -Wl,-Bsymbolic)
+  set(resources ${CMAKE_CURRENT_SOURCE_DIR}/${name}.rsc)
+  if(EXISTS ${resources})
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${resources} ${destination}/${name}.rsc)
+  endif()
+  set_property(GLOBAL APPEND PROPERTY TALVENOR_PLUGINS ${target})
+endfunction()
+
+# talvenor_plugin_folders()
+# Adds every plug-in's folder (src/<Family>/<name> with a CMakeLists.txt).
+function(talvenor_plugin_folders)
+  file(GLOB folders LIST_DIRECTORIES true
+    ${CMAKE_SOURCE_DIR}/src/Filters/* ${CMAKE_SOURCE_DIR}/src/Effects/* ${CMAKE_SOURCE_DIR}/src/Printers/*
+    ${CMAKE_SOURCE_DIR}/src/Engines/* ${CMAKE_SOURCE_DIR}/src/Special/*)
+  foreach(folder ${folders})
+    if(EXISTS ${folder}/CMakeLists.txt)
+      add_subdirectory(${folder})
+    endif()
+  endforeach()
+endfunction()

@@ -90,6 +90,20 @@ TVAPPAPI void TV_UnlockSemaphore(TVAPPPARAM struct AppSemaphore *semaphore);
 TVAPPAPI int32_t TV_TryLockSemaphore(TVAPPPARAM struct AppSemaphore *semaphore);
 TVAPPAPI void TV_FreeSemaphore(TVAPPPARAM struct AppSemaphore *semaphore);
 
+/* plug-in modules */
+TVAPPAPI struct List *TV_OpenModuleA(TVAPPPARAM apphandle app, uint32_t type, uint32_t subtypes, const struct TagItem *tags);
+TVAPPAPIV struct List *TV_OpenModule(TVAPPPARAM apphandle app, uint32_t type, uint32_t subtypes, ...);
+TVAPPAPI void TV_CloseModule(TVAPPPARAM struct List *modules);
+TVAPPAPI uintptr_t TV_DoModuleA(TVAPPPARAM struct List *modules, uint32_t command, uint32_t subtypes, void *object, const struct TagItem *tags);
+TVAPPAPIV uintptr_t TV_DoModule(TVAPPPARAM struct List *modules, uint32_t command, uint32_t subtypes, void *object, ...);
+TVAPPAPI int32_t TV_QueryModule(TVAPPPARAM struct List *modules, const char *name, uint32_t command);
+TVAPPAPI void *TV_FindModuleFunc(TVAPPPARAM const struct ModuleFunction *table, uint32_t id);
+TVAPPAPI const char *findmodule(TVAPPPARAM apphandle app, const char *folder, const char *name);
+TVAPPAPI void destroymlist(TVAPPPARAM struct List *families);
+TVAPPAPI void *mod_OpenLibrary(TVAPPPARAM apphandle app, const char *path, int32_t flags);
+TVAPPAPI void *mod_GetLibrarySymbol(TVAPPPARAM apphandle app, void *library, const char *name);
+TVAPPAPI void mod_CloseLibrary(TVAPPPARAM apphandle app, void *library);
+
 /* program arguments and settings */
 TVAPPAPI int32_t TV_GetAppArgCV(TVAPPPARAM apphandle app, const char *key, int32_t *count, char ***words);
 TVAPPAPI char *TV_GetAppArgData(TVAPPPARAM apphandle app, const char *key, int32_t index);
@@ -159,8 +173,8 @@ TVAPPAPI struct List *TV_CreateAppMacroFunc(TVAPPPARAM apphandle app, TV_MacroMe
 TVAPPAPI void TV_FreeAppMacro(TVAPPPARAM apphandle app);
 TVAPPAPI void TV_FreeMacro(TVAPPPARAM struct List *macro);
 TVAPPAPI int32_t TV_SaveMacro(TVAPPPARAM apphandle app, struct List *macro, const char *path);
-TVAPPAPI int32_t savepython(TVAPPPARAM apphandle app, struct List *macro, struct OSFile *file, const char *path);
-TVAPPAPI int32_t savearexx(TVAPPPARAM apphandle app, struct List *macro, struct OSFile *file, const char *path);
+TVAPPAPI int32_t savepython(TVAPPPARAM apphandle app, struct List *macro, struct FileHandle *file, const char *path);
+TVAPPAPI int32_t savearexx(TVAPPPARAM apphandle app, struct List *macro, struct FileHandle *file, const char *path);
 TVAPPAPI int32_t InitScripting(TVAPPPARAM apphandle app);
 TVAPPAPI void ExitScripting(TVAPPPARAM apphandle app);
 TVAPPAPI int32_t CanPlayExternal(TVAPPPARAM apphandle app);

@@ -73,12 +73,6 @@ bool hostOpenHelp(const char *, const char *, const char *) { return true; }
 // The host layer will sound the alert.
 void hostBeep() {}
 
-void writeDebugFile(void *file, std::string_view text) {
-  TV_WriteFile(static_cast<FileHandle *>(file), text.data(), static_cast<uint32_t>(text.size()));
-}
-
-void closeDebugFile(void *file) { TV_CloseFile(static_cast<FileHandle *>(file)); }
-
 // The requesters (TV_AlertRequesterA, type 1, button "Ok") will show debug alerts.
 void showDebugAlert(apphandle, std::string_view) {}
 
@@ -104,9 +98,7 @@ void storeLocaleArgument(apphandle app, uint32_t code) {
 // Texts and folders.
 
 constexpr uint32_t kUSEnglish = 0x656E5553;  // "enUS" packed big-endian
-constexpr size_t kPathSize = 1024;
 constexpr char kDefaultName[] = "Untitled";
-constexpr char kHelpFolder[] = "Help";
 
 void putText(std::span<char> field, std::string_view text) {
   std::ranges::copy(text, field.begin());
@@ -129,17 +121,6 @@ void storeText(std::span<char> field, const char *text) {
 bool storePath(std::span<char> field, std::string_view path) {
   if (path.size() >= field.size()) return false;
   putText(field, path);
-  return true;
-}
-
-bool joinPath(std::span<char> out, std::string_view folder, std::string_view name) {
-  while (folder.size() > 1 && folder.back() == '/') folder.remove_suffix(1);
-  const bool slash = !folder.empty() && folder.back() != '/';
-  if (folder.size() + slash + name.size() >= out.size()) return false;
-  auto end = std::ranges::copy(folder, out.begin()).out;
-  if (slash) *end++ = '/';
-  end = std::ranges::copy(name, end).out;
-  *end = 0;
   return true;
 }
 
@@ -167,7 +148,7 @@ std::string_view belowResources(const AppRecord &app, std::string_view path) {
 // working folder or argv[0]; the resources lie beside the program unless
 // TALVENOR_RESOURCES names another folder.
 void locateFolders(AppRecord &app) {
-  char exe[kPathSize];
+  char exe[TV_PATHSIZE];
   const ssize_t length = readlink("/proc/self/exe", exe, sizeof exe);
   if (length > 0 && static_cast<size_t>(length) < sizeof exe) {
     std::string_view path(exe, static_cast<size_t>(length));
@@ -179,11 +160,13 @@ void locateFolders(AppRecord &app) {
   if (resources) app.resourcesfolder = TV_DuplicateString(&app, resources);
 }
 
-// The help book: the help folder below the resources, "Help" by default.
-bool helpBook(const AppRecord &app, std::span<char> out) {
-  std::string_view folder = app.helpfolder[0] ? app.helpfolder : kHelpFolder;
-  if (folder.front() == '/') return storePath(out, folder);
-  return app.resourcesfolder && joinPath(out, app.resourcesfolder, folder);
+// The help book: the help folder, kept below the resources unless it is an
+// absolute path; the resources' help folder when none is set.
+bool helpBook(apphandle app, std::span<char> out) {
+  const auto size = static_cast<int32_t>(out.size());
+  if (!app->helpfolder[0]) return TV_MakePathAH(app, FOLDER_HELP, nullptr, out.data(), size) != nullptr;
+  if (app->helpfolder[0] == '/') return storePath(out, app->helpfolder);
+  return TV_MakePathAH(app, FOLDER_RESOURCES, app->helpfolder, out.data(), size) != nullptr;
 }
 
 bool isAbsolutePage(const char *page) { return page[0] == '/' || OS_strnicmp(page, "file://", 7) == 0; }
@@ -239,6 +222,10 @@ void setDefaults(AppRecord &app) {
   app.screenwidth = app.desktopright = 800;
   app.screenheight = app.desktopbottom = 600;
   app.resolutionx = app.resolutiony = 72;
+}
+
+void endFileWatches(AppRecord &app) {
+  while (auto *watch = static_cast<FileWatch *>(OS_FirstNode(app.filewatches))) TV_EndFileNotify(watch);
 }
 
 void detachChild(apphandle parent, apphandle child) {
@@ -504,7 +491,7 @@ void writeDebugText(apphandle app, std::string_view text) {
     writeStandardOutput(text);
     return;
   }
-  if (app->debugfile) writeDebugFile(app->debugfile, text);
+  if (app->debugfile) TV_WriteFile(app->debugfile, text.data(), static_cast<uint32_t>(text.size()));
   if (TV_FindAppArg(app, "DEBUG")) writeStandardOutput(text);
   if (TV_FindAppArg(app, "DEBUGALERT")) showDebugAlert(app, text);
 }
@@ -536,6 +523,11 @@ apphandle appinternal::copyRecord(apphandle parent) {
   child->semaphores = nullptr;
   makeLists(*child, kOwnLists);
   child->busycount = 0;
+  // What a record opens or sets it releases itself: the stream plug-ins and
+  // the command result of the application stay the application's.
+  child->streammodules = nullptr;
+  child->cmdresult = 0;
+  child->resultkind = CMDRESULT_NONE;
   child->requestedpointer = child->shownpointer = POINTER_ARROW;
   setMenuDefaults(*child);
   child->creator = child->filetype = 0;
@@ -547,20 +539,30 @@ void appinternal::freeChildren(apphandle app) {
 }
 
 // Module-instance records share some lists and the folders with their
-// application; only the application's own record releases those.
+// application; only the application's own record releases those. Each
+// kind of content goes through the function of its own area, so that a
+// record freed with a result, variables or settings still set leaves
+// nothing behind.
 void freeapprecord(apphandle app) {
   if (!app) return;
   if (app->parent) detachChild(app->parent, app);
   appinternal::freeChildren(app);
+  destroycmdresult(app);
   TV_FreeAppMacro(app);
+  // Stream handles still open lose their plug-ins here; the families then
+  // go without calling their modules.
+  startup::closeStreamModules(app);
+  startup::freeModuleFamilies(app);
   OS_ClearPreferenceList(app->arguments);
   OS_ClearPreferenceList(app->tempsettings);
   for (List *AppRecord::*list : kOwnLists) OS_DestroyList(app->*list);
   for (List *AppRecord::*list : kLazyLists) OS_DestroyList(app->*list);
   if (!app->parent) {
+    clearmacrovarlist(app->resultvariables);
+    endFileWatches(*app);
     for (List *AppRecord::*list : kSharedLists) OS_DestroyList(app->*list);
     ExitCharacterSets(app);
-    closeDebugFile(app->debugfile);
+    TV_CloseFile(app->debugfile);
     OS_FreeMemory(app->resourcesfolder);
   }
   if (globalah == app) globalah = nullptr;
@@ -645,8 +647,8 @@ uint16_t TV_SetAppPointer(apphandle app, uint16_t id) {
 
 int32_t TV_Help(apphandle app, const char *, const char *page, const char *anchor) {
   if (!app || !page) return 0;
-  char book[kPathSize];
-  if (!helpBook(*app, book)) return 0;
+  char book[TV_PATHSIZE];
+  if (!helpBook(app, book)) return 0;
   if (hostOpenHelp(book, page, anchor)) return 1;
   return isAbsolutePage(page) && hostOpenHelp(nullptr, page, anchor) ? 1 : 0;
 }

@@ -1,7 +1,9 @@
-// Shared inside the framework library: making records and the settings
-// folder, used by start-up.
+// Shared inside the framework library: making records, used by start-up,
+// and the rule for names that become folder and file names.
 #ifndef TALVENOR_APP_INTERNAL_H
 #define TALVENOR_APP_INTERNAL_H
+
+#include <string_view>
 
 #include "TalvenorApp.h"
 
@@ -15,9 +17,9 @@ apphandle copyRecord(apphandle parent);
 // Frees every module-instance record made from `app`, children first.
 void freeChildren(apphandle app);
 
-// Creates the application's preferences folder (mode 0700) and any missing
-// folder above it; true when it exists afterwards.
-bool makePreferencesFolder(apphandle app);
+// A name that names one entry of a folder and nothing else: not empty, not
+// "." or "..", without '/'.
+bool isPlainName(std::string_view name);
 
 }  // namespace appinternal
 

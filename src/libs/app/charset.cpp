@@ -16,8 +16,6 @@ namespace {
 
 #include "charset_tables.inc"
 
-constexpr const char *kCSetsFolder = "CSets";
-
 // ---------------------------------------------------------------------------
 // What other areas of the framework provide.
 
@@ -356,11 +354,11 @@ bool loadSetFolder(apphandle app, const char *folder) {
   return allRead;
 }
 
+// A program without resources has the built-in sets alone.
 bool loadCSetsFolder(apphandle app) {
   if (!app->resourcesfolder) return true;
-  char folder[OSFILE_PATHSIZE];
-  if (!OS_MakePath(app->resourcesfolder, kCSetsFolder, folder, sizeof folder)) return false;
-  return loadSetFolder(app, folder);
+  char folder[FOLDER_PATHSIZE];
+  return TV_MakePathAH(app, FOLDER_CSETS, nullptr, folder, sizeof folder) && loadSetFolder(app, folder);
 }
 
 void applyCharacterSetArgument(apphandle app) {

@@ -19,6 +19,8 @@
 
 #include "TalvenorApp.h"
 #include "TalvenorApp_testing.h"
+#include "app_internal.h"
+#include "modstream.h"
 #include "tagargs.h"
 
 namespace {
@@ -229,11 +231,14 @@ constexpr Operations kMemoryBlock = {readMemory,     writeBlock,   seekMemory,  
 
 // ------------------------------------------------------------------ kinds
 
+constexpr Operations kStream = {tvmod::streamRead,     tvmod::streamWrite, tvmod::streamSeek, tvmod::streamPosition,
+                                tvmod::streamSize,     tvmod::streamFlush, tvmod::streamClose};
+
 // Operations by kind. A kind without them cannot be opened yet.
 constexpr const Operations *kOperations[FH_KINDS] = {
     &kDisk,          // FH_DISK
     &kView,          // FH_VIEW
-    nullptr,         // FH_STREAM: comes with the module loader's stream family
+    &kStream,        // FH_STREAM
     &kMemoryHandle,  // FH_MHANDLE
     &kMemoryBlock,   // FH_MEMORY
     nullptr,         // FH_CLIPBOARD: comes with the toolkit's clipboard
@@ -246,9 +251,9 @@ const Operations *operationsOf(const FileHandle *file) {
 // The module loader's stream family serves these: it opens the stream
 // family once per application (apphandle's streammodules), asks the named
 // module to open a stream over `file`, and gives FH_STREAM its operations.
-void *openStreamObject(apphandle, const char * /*module*/, const char * /*argument*/, int32_t, FileHandle *,
-                       const TagItem *) {
-  return nullptr;
+void *openStreamObject(apphandle app, const char *module, const char *argument, int32_t mode, FileHandle *file,
+                       const TagItem *tags) {
+  return tvmod::openStream(app, module, argument, mode, file, tags);
 }
 
 // The toolkit's clipboard serves these.
@@ -261,19 +266,15 @@ apphandle applicationOf(apphandle app) {
   return app;
 }
 
+// A relative HOME is ignored, as it would depend on the working folder.
 bool homeFolder(std::span<char> out) {
   const char *home = std::getenv("HOME");
-  if (home && *home) return put(out, home);
+  if (home && home[0] == '/') return put(out, home);
   passwd entry{};
   passwd *found = nullptr;
   char buffer[4096];
   return getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_dir &&
          *found->pw_dir && put(out, found->pw_dir);
-}
-
-// A name that stays one folder below its parent.
-bool isPlainName(std::string_view name) {
-  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
 }
 
 // The settings and the user's own data live under the application's name in
@@ -282,7 +283,7 @@ bool isPlainName(std::string_view name) {
 bool preferencesFolder(apphandle app, std::span<char> out) {
   const apphandle application = applicationOf(app);
   const auto *name = application ? reinterpret_cast<const char *>(OS_GetNodeAttr(application, NODEATTR_Name)) : nullptr;
-  if (!name || !isPlainName(name)) return false;
+  if (!name || !appinternal::isPlainName(name)) return false;
   char base[FOLDER_PATHSIZE];
   const char *config = std::getenv("XDG_CONFIG_HOME");
   if (config && config[0] == '/') {
@@ -409,31 +410,51 @@ bool baseFolder(apphandle app, Base base, std::span<char> out) {
   return false;
 }
 
-bool specialFolder(apphandle app, int32_t id, std::span<char> out) {
-  const auto *found = std::ranges::find(kSpecialFolders, id, &SpecialFolder::id);
-  if (found == std::end(kSpecialFolders) || !baseFolder(app, found->base, out)) return false;
-  return !found->below || join(out, out.data(), found->below);
+// No text lies at a negative address (or at 0), so those folder words are
+// ids.
+bool isFolderId(const char *folder) { return reinterpret_cast<intptr_t>(folder) <= 0; }
+
+// The special folder a folder word names; NULL for a path text or a number
+// that is no folder id.
+const SpecialFolder *findSpecialFolder(const char *folder) {
+  const auto word = reinterpret_cast<intptr_t>(folder);
+  if (!isFolderId(folder) || word < INT32_MIN) return nullptr;
+  const auto *found = std::ranges::find(kSpecialFolders, static_cast<int32_t>(word), &SpecialFolder::id);
+  return found == std::end(kSpecialFolders) ? nullptr : found;
 }
 
-// A folder word: a path text or a special folder id. No text lies at a
-// negative address, so those words are ids. A folder that does not fit is
-// refused: a cut path names another folder.
+bool specialFolder(apphandle app, const SpecialFolder &folder, std::span<char> out) {
+  if (!baseFolder(app, folder.base, out)) return false;
+  return !folder.below || join(out, out.data(), folder.below);
+}
+
+// A folder word: a path text or a special folder id. A folder that does not
+// fit is refused: a cut path names another folder.
 bool resolveFolder(apphandle app, const char *folder, std::span<char> out) {
-  const auto word = reinterpret_cast<intptr_t>(folder);
-  if (word <= 0) return word >= INT32_MIN && specialFolder(app, static_cast<int32_t>(word), out);
+  if (isFolderId(folder)) {
+    const SpecialFolder *special = findSpecialFolder(folder);
+    return special && specialFolder(app, *special, out);
+  }
   if (folder[0] != '~') return put(out, folder);
   char home[FOLDER_PATHSIZE];
   return homeFolder(home) && put(out, home, folder + 1);
 }
 
+// The preferences folder and the folders in it hold the user's settings and
+// data: they, and any folder made on the way to them, only the user may enter.
+mode_t creationMode(const char *folder) {
+  const SpecialFolder *special = findSpecialFolder(folder);
+  return special && special->base == Base::Preferences ? 0700 : 0777;
+}
+
 // Makes the missing folders of the path, parents first. A folder that
 // another program makes meanwhile is there all the same.
-bool createFolderAt(const char *path) {
+bool createFolderAt(const char *path, mode_t mode) {
   struct stat status {};
   if (stat(path, &status) == 0) return S_ISDIR(status.st_mode);
   char parent[FOLDER_PATHSIZE];
-  if (OS_GetFilePath(path, parent, sizeof parent) && std::strcmp(parent, path) != 0) createFolderAt(parent);
-  if (mkdir(path, 0777) == 0) return true;
+  if (OS_GetFilePath(path, parent, sizeof parent) && std::strcmp(parent, path) != 0) createFolderAt(parent, mode);
+  if (mkdir(path, mode) == 0) return true;
   return errno == EEXIST && stat(path, &status) == 0 && S_ISDIR(status.st_mode);
 }
 
@@ -461,6 +482,10 @@ void applyWatchAttrs(FileWatch *watch, const TagItem *tags) {
 }
 
 }  // namespace
+
+bool appinternal::isPlainName(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
+}
 
 void TV_TestSetFileNotifyReceiver(TV_FileNotifyReceiver receiver) { notifyReceiver = receiver; }
 
@@ -681,7 +706,7 @@ char *TV_CreatePathDisplayString(apphandle app, const char *path) {
 
 int32_t TV_CreateFolder(apphandle app, const char *folder) {
   char path[FOLDER_PATHSIZE];
-  return resolveFolder(app, folder, path) && createFolderAt(path) ? 1 : 0;
+  return resolveFolder(app, folder, path) && createFolderAt(path, creationMode(folder)) ? 1 : 0;
 }
 
 int32_t makeprefpath(apphandle app) {

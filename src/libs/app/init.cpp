@@ -13,14 +13,13 @@ namespace {
 // the dynamic loader, the clipboard and the display's physical size.
 constexpr uint32_t kHostSystemCode = 1011;
 
-constexpr char kDefaultName[] = "Untitled";
-
 // A number word of an argument; values outside 0 to 65535 are clamped.
 uint16_t wordNumber(const char *word) { return static_cast<uint16_t>(std::clamp(OS_AtoI(word), 0, 0xFFFF)); }
 
-// A program that gives no name still gets one: settings files are named after it.
+// A program that gives no name still gets the name a NULL name stands for:
+// settings files are named after it.
 void nameApplication(apphandle app) {
-  if (!OS_GetNodeAttr(app, NODEATTR_Name)) OS_SetNodeAttr(app, NODEATTR_Name, kDefaultName, TAG_END);
+  if (!OS_GetNodeAttr(app, NODEATTR_Name)) TV_SetAppAttr(app, APPATTR_Name, nullptr, TAG_END);
 }
 
 const AppArgDefault *argumentDefaults(const TagItem *tags) {
@@ -82,11 +81,19 @@ void startHost(apphandle app) {
   startup::makePointerImages(app);
 }
 
+// Each run's debug file replaces the last one's. One that cannot be made
+// leaves the debug output to the other destinations.
+FileHandle *openDebugFile(apphandle app) {
+  char path[TV_PATHSIZE];
+  if (!TV_MakePathAH(app, FOLDER_PREFERENCES, APP_DEBUGFILE, path, sizeof path)) return nullptr;
+  return TV_OpenFile(app, path, OSFILE_MODE_CREATE, TAG_END);
+}
+
 // The configuration: folders, command line, settings and debug output.
 void readConfiguration(apphandle app, int32_t argc, char **argv, const TagItem *tags) {
-  appinternal::makePreferencesFolder(app);  // the file handles' makeprefpath will also make its data folders
+  makeprefpath(app);
   handleappargs(app, argc, argv, argumentDefaults(tags));
-  if (TV_FindAppArg(app, "DEBUGFILE")) app->debugfile = startup::openDebugFile(app);
+  if (TV_FindAppArg(app, "DEBUGFILE")) app->debugfile = openDebugFile(app);
   startup::installOutsideCommandHandlers(app);
   app->debugready = 1;
 }
@@ -145,24 +152,21 @@ void TV_AppCleanup(apphandle app) {
   appinternal::freeChildren(app);
   if (app->streammodules) startup::closeStreamModules(app);
   startup::closeDefaultFont(app);
-  destroycmdresult(app);
   startup::freeToolbars(app);
   if (app->menubar) startup::freeMenuBar(app);
   startup::releaseAppResources(app);
   ExitScripting(app);
-  ExitCharacterSets(app);
   startup::discardPostedMessages(app);
-  TV_FreeAppMacro(app);
   startup::closeWindowClasses(app);
   startup::closeClipboard(app);
   startup::removeLoopTimer(app);
-  clearmacrovarlist(app->resultvariables);
-  startup::endFileWatches(app);
   startup::freeModuleFamilies(app);
   startup::endTimerRequests(app);
   startup::releasePointerImages(app);
   startup::removeOutsideCommandHandlers(app);
-  // The record's lists, its settings, the debug file and the record itself.
+  // What the record holds itself: the command result, the recorded macro,
+  // the result variables, the file watches, the settings, the character
+  // sets, the debug file, its lists, and then the record.
   freeapprecord(app);
 }
 

@@ -22,7 +22,7 @@ void FileSink::put(char c) {
 }
 
 void FileSink::flush() {
-  if (used_ > 0 && !failed_ && !OS_WriteFile(file_, staged_, static_cast<uint32_t>(used_))) failed_ = true;
+  if (used_ > 0 && !failed_ && !TV_WriteFile(file_, staged_, static_cast<uint32_t>(used_))) failed_ = true;
   used_ = 0;
 }
 
@@ -444,17 +444,6 @@ bool extractCommand(const MacroCmd &cmd, tvmacro::Sink &out) {
 // application runs without scripting.
 void *findScriptingLibrary(apphandle) { return nullptr; }
 
-// The first word of a program argument or setting, looked up in the record
-// and then in the records above it; NULL when it has none.
-const char *firstArgumentWord(apphandle app, const char *key) {
-  for (apphandle record = app; record; record = record->parent) {
-    int32_t count = 0;
-    char **words = nullptr;
-    if (OS_GetPreferenceItem(record->arguments, key, &count, &words)) return count >= 2 ? words[1] : nullptr;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -476,8 +465,8 @@ MacroCmd *TV_BeginCmd(apphandle app, const char *name) {
 int32_t TV_AddCmdStr(MacroCmd *cmd, const char *word) { return cmd && addWord(cmd->words, word) ? 1 : 0; }
 
 int32_t TV_AddCmdInt(MacroCmd *cmd, int32_t value) {
-  char text[16];
-  TV_sprintf(text, sizeof text, "%d", value);
+  char text[TV_ITOA_SIZE];
+  TV_ItoA(value, text);
   return TV_AddCmdStr(cmd, text);
 }
 
@@ -748,12 +737,12 @@ void TV_FreeMacro(List *macro) {
 int32_t TV_SaveMacro(apphandle app, List *macro, const char *path) {
   if (!app || !path) return 0;
   if (!macro) macro = app->recordedmacro;
-  OSFile *file = OS_OpenFileA(path, OSFILE_MODE_CREATE, nullptr);
+  FileHandle *file = TV_OpenFile(app, path, OSFILE_MODE_CREATE, TAG_END);
   if (!file) return 0;
   const bool arexx =
       TV_stricmptail(path, ".arexx") == 0 || TV_stricmptail(path, ".rexx") == 0 || TV_stricmptail(path, ".rx") == 0;
   const int32_t written = arexx ? savearexx(app, macro, file, path) : savepython(app, macro, file, path);
-  OS_CloseFile(file);
+  TV_CloseFile(file);
   return written;
 }
 
@@ -763,7 +752,7 @@ int32_t TV_SaveMacro(apphandle app, List *macro, const char *path) {
 int32_t InitScripting(apphandle app) {
   if (!app) return 0;
   TV_dprintf(app, "InitScripting #1\n");
-  const char *port = firstArgumentWord(app, "PORTNAME");
+  const char *port = TV_GetAppArgData(app, "PORTNAME", 1);
   TV_SetAppAttr(app, APPATTR_PortName, port ? port : kDefaultPortName, TAG_END);
   TV_dprintf(app, "InitScripting #2\n");
   app->scripting = findScriptingLibrary(app);

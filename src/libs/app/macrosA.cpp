@@ -80,7 +80,7 @@ void putCommand(Sink &out, apphandle app, const MacroCmd &cmd) {
 }  // namespace
 
 // The file name in the opening comment has no '/', so it cannot end the comment.
-int32_t savearexx(apphandle app, List *macro, OSFile *file, const char *path) {
+int32_t savearexx(apphandle app, List *macro, FileHandle *file, const char *path) {
   if (!app || !file || !path) return 0;
   const char *slash = TV_strrchr(path, '/');
   char name[256];

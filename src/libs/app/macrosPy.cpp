@@ -163,7 +163,7 @@ void putCall(Sink &out, apphandle app, const MacroCmd &cmd) {
 
 }  // namespace
 
-int32_t savepython(apphandle app, List *macro, OSFile *file, const char *path) {
+int32_t savepython(apphandle app, List *macro, FileHandle *file, const char *path) {
   if (!app || !file || !path) return 0;
   tvmacro::FileSink out(file);
   out.put("#! /usr/bin/env python\n");

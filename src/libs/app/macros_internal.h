@@ -82,14 +82,14 @@ class LimitedSink : public Sink {
 // every byte reached the file.
 class FileSink : public Sink {
  public:
-  explicit FileSink(OSFile *file) : file_(file) {}
+  explicit FileSink(FileHandle *file) : file_(file) {}
   void put(char c) override;
   using Sink::put;
   bool finish();
 
  private:
   void flush();
-  OSFile *file_;
+  FileHandle *file_;
   char staged_[4096];
   size_t used_ = 0;
   bool failed_ = false;

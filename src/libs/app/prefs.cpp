@@ -5,14 +5,7 @@
 // built-in defaults under both. Every look-up asks that list, and a module's
 // record falls back to its application's. Temporary settings, while loaded,
 // answer alone for their record.
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -41,9 +34,6 @@ constexpr AppArgDefault kFrameworkDefaults[] = {
 
 constexpr std::string_view kSettingsKey = "SETTINGS";
 
-// Paths are built in buffers of this size; a longer one is refused, never cut.
-constexpr size_t kPathSize = 1024;
-
 struct ArgvDeleter {
   int32_t count;
   void operator()(char **words) const { OS_DestroyArgv(count, words); }
@@ -69,66 +59,15 @@ bool lookUp(apphandle app, const char *key, int32_t *count, char ***words) {
 
 // ------------------------------------------------------------- folders
 
-apphandle application(apphandle app) {
-  while (app->parent) app = app->parent;
-  return app;
-}
-
 const char *recordName(apphandle app) { return reinterpret_cast<const char *>(OS_GetNodeAttr(app, NODEATTR_Name)); }
 
-// A name that names one entry of a folder and nothing else.
-bool isPlainName(const char *name) {
-  return name && *name && !std::strchr(name, '/') && std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0;
-}
-
-const char *homeFolder() {
-  const char *home = std::getenv("HOME");
-  if (home && home[0] == '/') return home;
-  const passwd *user = getpwuid(getuid());
-  return user && user->pw_dir && user->pw_dir[0] == '/' ? user->pw_dir : nullptr;
-}
-
-// The folder below which applications keep their settings: $XDG_CONFIG_HOME
-// when it is an absolute path, else ~/.config.
-bool configFolder(char (&out)[kPathSize]) {
-  const char *config = std::getenv("XDG_CONFIG_HOME");
-  if (config && config[0] == '/') return OS_MakePath(config, nullptr, out, sizeof out);
-  const char *home = homeFolder();
-  return home && OS_MakePath(home, ".config", out, sizeof out);
-}
-
-// The special-folder functions of the file handles will answer these two
-// (the preferences folder -24 and the application's folder -21).
-bool preferencesFolder(apphandle app, char (&out)[kPathSize]) {
-  const char *name = recordName(application(app));
-  char config[kPathSize];
-  return isPlainName(name) && configFolder(config) && OS_MakePath(config, name, out, sizeof out);
-}
-
-bool applicationFolder(apphandle app, char (&out)[kPathSize]) {
-  const char *folder = application(app)->programfolder;
-  return folder[0] && OS_MakePath(folder, nullptr, out, sizeof out);
-}
-
-// The settings file of the record in a folder: its name with ".prefs".
-bool settingsFileIn(apphandle app, bool (*folder)(apphandle, char (&)[kPathSize]), char (&out)[kPathSize]) {
+// The settings file of the record in a folder: its name with ".prefs". A
+// record whose name would name another folder has none.
+bool settingsFileIn(apphandle app, const char *folder, char (&out)[TV_PATHSIZE]) {
   const char *name = recordName(app);
-  if (!isPlainName(name)) return false;
+  if (!name || !appinternal::isPlainName(name)) return false;
   const std::string file = std::string(name) + APP_SETTINGS_EXTENSION;
-  char path[kPathSize];
-  return folder(app, path) && OS_MakePath(path, file.c_str(), out, sizeof out);
-}
-
-// Makes each missing folder of the path, the last one private to the user.
-bool makeFolders(const char *path) {
-  const std::string_view whole(path);
-  for (size_t end = whole.find('/', 1);; end = whole.find('/', end + 1)) {
-    const std::string folder(whole.substr(0, end));
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    if (end == std::string_view::npos) break;
-  }
-  struct stat status {};
-  return stat(path, &status) == 0 && S_ISDIR(status.st_mode);
+  return TV_MakePathAH(app, folder, file.c_str(), out, sizeof out) != nullptr;
 }
 
 // ------------------------------------------------------------- settings files
@@ -149,9 +88,9 @@ bool appendSettings(apphandle app, List *list, const char *path, bool quietWhenM
 // The record's own settings file: from the preferences folder, else from the
 // application's folder. A file missing from both is the first run, not a fault.
 bool appendDefaultSettings(apphandle app, List *list) {
-  char path[kPathSize];
-  if (settingsFileIn(app, preferencesFolder, path) && appendSettings(app, list, path, true)) return true;
-  return settingsFileIn(app, applicationFolder, path) && appendSettings(app, list, path, true);
+  char path[TV_PATHSIZE];
+  if (settingsFileIn(app, FOLDER_PREFERENCES, path) && appendSettings(app, list, path, true)) return true;
+  return settingsFileIn(app, FOLDER_APPLICATION, path) && appendSettings(app, list, path, true);
 }
 
 bool appendSettingsFile(apphandle app, List *list, const char *path) {
@@ -161,9 +100,9 @@ bool appendSettingsFile(apphandle app, List *list, const char *path) {
 // Saving to the record's own settings file makes the preferences folder
 // when it has gone.
 int32_t saveSettingsFile(apphandle app, List *list, const char *path) {
-  char defaultPath[kPathSize];
+  char defaultPath[TV_PATHSIZE];
   if (!path) {
-    if (!appinternal::makePreferencesFolder(app) || !settingsFileIn(app, preferencesFolder, defaultPath)) return 0;
+    if (!TV_CreateFolder(app, FOLDER_PREFERENCES) || !settingsFileIn(app, FOLDER_PREFERENCES, defaultPath)) return 0;
     path = defaultPath;
   }
   if (OS_SavePreferenceFile(list, path)) return 1;
@@ -248,11 +187,6 @@ void applyDefaults(apphandle app, const AppArgDefault *defaults) {
 }  // namespace
 
 // ---------------------------------------------------------------------------
-
-bool appinternal::makePreferencesFolder(apphandle app) {
-  char folder[kPathSize];
-  return preferencesFolder(app, folder) && makeFolders(folder);
-}
 
 int32_t TV_GetAppArgCV(apphandle app, const char *key, int32_t *count, char ***words) {
   return lookUp(app, key, count, words) ? 1 : 0;

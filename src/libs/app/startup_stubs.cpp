@@ -19,9 +19,6 @@ void *openClipboard(apphandle) { return nullptr; }
 // The application services (init_pointers) will build the pointer images.
 void makePointerImages(apphandle) {}
 
-// The file handles (TV_OpenFile, mode 2) will create "AppDebug.txt" in the preferences folder.
-void *openDebugFile(apphandle) { return nullptr; }
-
 // The host events (init_instance) will open the command socket and take outside commands.
 void installOutsideCommandHandlers(apphandle) {}
 
@@ -56,8 +53,11 @@ void postOpenFile(apphandle app, const char *path) {
   OS_AddNodeTail(app->postedmessages, message);
 }
 
-// The module loader (TV_CloseModule) will close the stream plug-ins.
-void closeStreamModules(apphandle) {}
+// Open stream handles lose their plug-ins here; safe to call twice.
+void closeStreamModules(apphandle app) {
+  TV_CloseModule(static_cast<List *>(app->streammodules));
+  app->streammodules = nullptr;
+}
 
 // The drawing layer will close the default font.
 void closeDefaultFont(apphandle) {}
@@ -86,11 +86,12 @@ void closeClipboard(apphandle app) { app->clipboard = nullptr; }
 // The event loop will remove the loop timer.
 void removeLoopTimer(apphandle app) { app->looptimer = nullptr; }
 
-// The file handles (TV_EndFileWatch) will end every file watch.
-void endFileWatches(apphandle) {}
-
-// The module loader will drop the module families without calling the modules.
-void freeModuleFamilies(apphandle) {}
+// The modules are not called: nothing may call into them any more. Safe to
+// call twice.
+void freeModuleFamilies(apphandle app) {
+  destroymlist(app->modulefamilies);
+  app->modulefamilies = nullptr;
+}
 
 // The event loop (TV_EndTimerRequest) will end every timer request.
 void endTimerRequests(apphandle) {}

@@ -1,7 +1,7 @@
 // What start-up and clean-up need of areas of the framework that are not
-// built yet: the host layer and the toolkit, the resources, the module loader
-// and the file handles. Each function does the least that lets start-up go
-// on, and is replaced here when its area exists.
+// built yet: the host layer and the toolkit with its event loop, the
+// resources and the module loader. Each function does the least that lets
+// start-up go on, and is replaced here when its area exists.
 #ifndef TALVENOR_APP_STARTUP_STUBS_H
 #define TALVENOR_APP_STARTUP_STUBS_H
 
@@ -16,7 +16,6 @@ void startHostToolkit(apphandle app);
 void installLoopTimer(apphandle app);
 void *openClipboard(apphandle app);
 void makePointerImages(apphandle app);
-void *openDebugFile(apphandle app);
 void installOutsideCommandHandlers(apphandle app);
 void measureHostDisplays(AppRecord &app);
 bool openAppResources(apphandle app, const TagItem *tags);
@@ -48,7 +47,6 @@ void discardPostedMessages(apphandle app);
 void closeWindowClasses(apphandle app);
 void closeClipboard(apphandle app);
 void removeLoopTimer(apphandle app);
-void endFileWatches(apphandle app);
 void freeModuleFamilies(apphandle app);
 void endTimerRequests(apphandle app);
 void releasePointerImages(apphandle app);

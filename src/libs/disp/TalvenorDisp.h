@@ -322,7 +322,7 @@ struct TVD_Display {
   struct List *transforms;     /* TVD_ColorTransform nodes, newest first */
   void *cmscontext;            /* the colour engine's context; its user data is the application */
   void *shaper;
-  void *printerdrivers;        /* ModuleList of the printer family, sorted by name; NULL when none */
+  struct List *printerdrivers; /* module list of the printer family, sorted by name; NULL when none */
   struct TVD_PrinterChoice printsetup;
   struct TVD_PaperDefaults paper;
   struct List *fontcollections, *fontusage, *fontrecent;

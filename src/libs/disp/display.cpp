@@ -9,7 +9,6 @@ namespace {
 constexpr char kResourceFile[] = "TalvenorDisp.rsc";
 constexpr char kDefaultTheme[] = "Default Theme";
 constexpr char kFallbackFont[] = "Helvetica";
-constexpr uint32_t kPrinterModules = 4;
 constexpr uint32_t kAnyPrinterSubtype = 7;
 
 // ---------------------------------------------------------------------------
@@ -54,12 +53,6 @@ void setdefaultfont(TVD_Display *display, const char *) {
 int32_t initselectfont(TVD_Display *) { return 1; }
 void cleanupselectfont(TVD_Display *) {}
 
-// The module loader (TV_OpenModuleA, TV_CloseModule) will open and close the
-// printer family; until then no printer driver is present.
-void *openPrinterFamily(apphandle, uint32_t, uint32_t) { return nullptr; }
-void sortModulesByName(void *) {}
-void closeModules(void *) {}
-
 // The print setup (initprintsetup, cleanupprintsetup) will choose the
 // printer from the SETOUTPUT setting; until then no printer is chosen.
 int32_t initprintsetup(TVD_Display *) { return 1; }
@@ -80,9 +73,11 @@ void applyLanguageOverlays(TVD_Display &display, const char *path) {
   if (TV_GetAppArgData(app, "RSRCEXPORTTHEME", 0)) exportTheme(display.rsrc, path, language, theme ? theme : kDefaultTheme);
 }
 
+// Without a printer driver the list stays NULL: the display still starts,
+// and the outputs that need a driver do not open.
 void openPrinterDrivers(TVD_Display &display) {
-  display.printerdrivers = openPrinterFamily(display.app, kPrinterModules, kAnyPrinterSubtype);
-  if (display.printerdrivers) sortModulesByName(display.printerdrivers);
+  display.printerdrivers = TV_OpenModuleA(display.app, MODTYPE_PRINTER, kAnyPrinterSubtype, nullptr);
+  if (display.printerdrivers) TV_SortList(display.printerdrivers, SORT_ASCENDING, SORT_NOCASE);
 }
 
 // The parts after the resource file, undone in reverse when one fails.
@@ -106,7 +101,8 @@ bool startParts(TVD_Display &display) {
   openPrinterDrivers(display);
   if (!initprintsetup(&display)) {
     TV_dprintf(app, "display init print setup fail\n");
-    closeModules(display.printerdrivers);
+    TV_CloseModule(display.printerdrivers);
+    display.printerdrivers = nullptr;
     cleanupfonts(&display);
     cleanupbitmaps(&display);
     cleanupcolors(&display);
@@ -178,7 +174,7 @@ void TVD_DisplayExit(TVD_Display *display) {
   cleanupbitmaps(display);
   cleanupcolors(display);
   destroyRsrcHandle(display->rsrc);
-  closeModules(display->printerdrivers);
+  TV_CloseModule(display->printerdrivers);
   TV_MFree(display);
 }
 

@@ -20,17 +20,19 @@ constexpr int32_t kBitmapResolution = 72;
 constexpr uint16_t kGammaOne = 100;
 constexpr uint16_t kDefaultUCR = 8000;
 constexpr uint16_t kDefaultGCR = 10000;
-constexpr int32_t kRasterSubtype = 1;
-constexpr int32_t kPostScriptSubtype = 4;
-constexpr int32_t kAnyDriverSubtype = 7;
+constexpr uint32_t kRasterSubtype = MODSUB_PRINTER_RASTER;
+constexpr uint32_t kPostScriptSubtype = MODSUB_PRINTER_POSTSCRIPT;
+constexpr uint32_t kAnyDriverSubtype = 7;
 constexpr char kPostScriptDriver[] = "PostScript";
 
-// Tags of the printer-driver protocol.
-constexpr uint32_t kDriverName = TAG_USER + 0x04;
+// Tags of the printer-driver protocol. The module loader reads the driver
+// name, which routes the call, the window and the no-choice flag, which
+// keeps the call free of requesters and alerts.
+constexpr uint32_t kDriverName = MODINFO_Name;
 constexpr uint32_t kDriverFile = TAG_USER + 0x0A;
 constexpr uint32_t kDriverTable = TAG_USER + 0x0D;
 constexpr uint32_t kDriverSettings = TAG_USER + 0x17;
-constexpr uint32_t kNoChoice = TAG_USER + 0x1A;
+constexpr uint32_t kNoChoice = MODTAG_NoInteraction;
 constexpr uint32_t kDriverArgCount = TAG_USER + 0x1E;
 constexpr uint32_t kDriverArgWords = TAG_USER + 0x1F;
 constexpr uint32_t kDriverTitle = TAG_USER + 0x29;
@@ -41,7 +43,7 @@ constexpr uint32_t kDriverYRes = TAG_USER + 0x7B;
 constexpr uint32_t kDriverPixelWidth = TAG_USER + 0x7C;
 constexpr uint32_t kDriverPixelHeight = TAG_USER + 0x7D;  // also the strip granularity asked for
 constexpr uint32_t kDriverDepth = TAG_USER + 0x7E;
-constexpr uint32_t kDriverWindow = TAG_USER + 0xE8;
+constexpr uint32_t kDriverWindow = MODTAG_Window;
 constexpr uint32_t kDriverCopies = TAG_USER + 0x192;
 constexpr uint32_t kDriverOwnFile = TAG_USER + 0x193;
 constexpr uint32_t kDriverPaperWidth = TAG_USER + 0x194;
@@ -75,24 +77,27 @@ constexpr uint32_t kProgressValue = TAG_USER + 0x02;
 constexpr uint32_t kProgressText = TAG_USER + 0x03;
 constexpr uint32_t kProgressCancelled = TAG_USER + 0x09;
 
-const TVD_TestNeighbours *standIns = nullptr;
+// ---------------------------------------------------------------------------
+// The printer drivers: the display context's printer family. Every call
+// names its driver in its tags; with no driver of that name present the
+// call answers 0, and the output that needed it does not open.
+
+uintptr_t driverCall(const TVD_Output &o, uint32_t command, uint32_t subtype, void *object, const TagItem *tags) {
+  return TV_DoModuleA(o.display->printerdrivers, command, subtype, object, tags);
+}
+
+bool driverOffers(const TVD_Output &o, uint32_t command) {
+  return TV_QueryModule(o.display->printerdrivers, o.drivername, command) != 0;
+}
 
 // ---------------------------------------------------------------------------
 // What other areas provide. Each does the least that lets outputs open and
 // close with complete records until the area that owns it exists.
 
-// The module loader (TV_DoModuleA on the display context's printer family) will carry driver calls.
-uintptr_t driverCall(const char *driver, uint32_t command, int32_t subtype, void *object, const TagItem *tags) {
-  if (!standIns || !standIns->drivercall) return 0;
-  return standIns->drivercall(driver, command, static_cast<uint32_t>(subtype), object, tags);
-}
+// The bitmaps (TVD_GetBitmapAttrA) will answer the bitmap's colour model,
+// alpha and size; until then tests stand in for them.
+const TVD_TestNeighbours *standIns = nullptr;
 
-// The module loader (TV_QueryModule) will tell which optional commands the driver offers.
-bool driverOffers(const char *driver, uint32_t command) {
-  return standIns && standIns->driveroffers && standIns->driveroffers(driver, command);
-}
-
-// The bitmaps (TVD_GetBitmapAttrA) will answer the bitmap's colour model, alpha and size.
 void bitmapFormat(TVD_Bitmap *bitmap, TVD_Output &o) {
   if (standIns && standIns->bitmapformat)
     standIns->bitmapformat(bitmap, &o.colorspace, &o.alpha, &o.pixelwidth, &o.pixelheight);
@@ -222,8 +227,8 @@ void setFixedPairs(TVD_Output &o) {
 
 // The driver's OpenOutput; once it answers with its output handle, every
 // later command is routed to it through the fixed pairs.
-bool openDriver(TVD_Output &o, int32_t subtype, CallTags &call) {
-  o.driverinstance = reinterpret_cast<void *>(driverCall(o.drivername, TVD_CMD_OPENOUTPUT, subtype, &o, call.list()));
+bool openDriver(TVD_Output &o, uint32_t subtype, CallTags &call) {
+  o.driverinstance = reinterpret_cast<void *>(driverCall(o, TVD_CMD_OPENOUTPUT, subtype, &o, call.list()));
   if (!o.driverinstance) return false;
   setFixedPairs(o);
   return true;
@@ -369,7 +374,7 @@ bool postScriptPage(TVD_Output &o, uint16_t &ownFile) {
                   {kDriverName, word(o.drivername)},
                   {kDriverSettings, word(display.printsetup.settings)},
                   {kNoChoice, 1}};
-    if (!driverCall(o.drivername, TVD_CMD_OUTPUTQ, kPostScriptSubtype, query, call.list())) return false;
+    if (!driverCall(o, TVD_CMD_OUTPUTQ, kPostScriptSubtype, query, call.list())) return false;
   }
   o.pagewidth = o.stripwidth = width;
   o.pageheight = o.stripheight = height;
@@ -437,7 +442,7 @@ bool askRasterDriver(TVD_Output &o, uint16_t asked, RasterAnswers &a) {
                 {kDriverSettings, word(o.display->printsetup.settings)},
                 {kNoChoice, 1},
                 {kDriverColorSpace, asked}};
-  return driverCall(o.drivername, TVD_CMD_OUTPUTQ, kAnyDriverSubtype, query.data(), call.list()) != 0;
+  return driverCall(o, TVD_CMD_OUTPUTQ, kAnyDriverSubtype, query.data(), call.list()) != 0;
 }
 
 // Colour space and bits per pixel from the driver's answer: without colour
@@ -593,7 +598,7 @@ bool runOpener(TVD_Output &o, int32_t kind, const TagItem *tags) {
 }
 
 void askDriverOffers(TVD_Output &o) {
-  for (int i = 0; i < TVD_DRIVEROFFERS; ++i) o.driveroffers[i] = driverOffers(o.drivername, TAG_USER + kOptionalCommands[i]);
+  for (int i = 0; i < TVD_DRIVEROFFERS; ++i) o.driveroffers[i] = driverOffers(o, MODCMD(kOptionalCommands[i]));
 }
 
 // --------------------------------------------------------------- lifecycle
@@ -626,12 +631,12 @@ void closeDriver(TVD_Output &o) {
     CallTags call{{kDriverName, word(o.drivername)},
                   {kNoChoice, 1},
                   o.file ? TagItem{kDriverFile, word(o.file)} : TagItem{TAG_IGNORE, 0}};
-    driverCall(o.drivername, TVD_CMD_CLOSEOUTPUT, kPostScriptSubtype, o.driverinstance, call.list());
+    driverCall(o, TVD_CMD_CLOSEOUTPUT, kPostScriptSubtype, o.driverinstance, call.list());
     clearpsfonts(o);
     if (o.spoolpath[0] && o.file) sendprintfile(o);
   } else if (o.kind == TVD_OUTPUT_RASTERPRINTER) {
     CallTags call{{kDriverName, word(o.drivername)}, {kNoChoice, 1}};
-    driverCall(o.drivername, TVD_CMD_CLOSEOUTPUT, kRasterSubtype, o.driverinstance, call.list());
+    driverCall(o, TVD_CMD_CLOSEOUTPUT, kRasterSubtype, o.driverinstance, call.list());
   }
   o.driverinstance = nullptr;
 }

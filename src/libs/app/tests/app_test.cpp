@@ -9,6 +9,7 @@
 
 #include "TalvenorApp.h"
 #include "TalvenorOS_testing.h"
+#include "settings_fixture.h"
 
 namespace {
 
@@ -28,13 +29,6 @@ apphandle makeChild(apphandle app) {
   child->parent = app;
   OS_AddNodeTail(app->children, child);
   return child;
-}
-
-std::string programFolder() {
-  char exe[1024];
-  ssize_t length = readlink("/proc/self/exe", exe, sizeof exe);
-  std::string path(exe, length > 0 ? static_cast<size_t>(length) : 0);
-  return path.substr(0, path.rfind('/'));
 }
 
 class AppRecordTest : public testing::Test {

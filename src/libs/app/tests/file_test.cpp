@@ -1,6 +1,7 @@
 // File handles over disk files, views and memory; special folders and
 // paths; folder creation; file watches.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,43 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "../../os/tests/temp_folder.h"
 #include "TalvenorApp.h"
 #include "TalvenorApp_testing.h"
 #include "TalvenorOS_testing.h"
+#include "settings_fixture.h"
 
 namespace {
-
-// Sets an environment variable for its lifetime and puts back what was there.
-class ScopedEnv {
- public:
-  ScopedEnv(const char *name, const std::optional<std::string> &value) : name_(name) {
-    if (const char *old = std::getenv(name)) saved_ = old;
-    if (value)
-      setenv(name, value->c_str(), 1);
-    else
-      unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (saved_)
-      setenv(name_, saved_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-  ScopedEnv(const ScopedEnv &) = delete;
-  ScopedEnv &operator=(const ScopedEnv &) = delete;
-
- private:
-  const char *name_;
-  std::optional<std::string> saved_;
-};
-
-std::string programFolder() {
-  char exe[1024];
-  const ssize_t length = readlink("/proc/self/exe", exe, sizeof exe);
-  const std::string path(exe, length > 0 ? static_cast<size_t>(length) : 0);
-  return path.substr(0, path.rfind('/'));
-}
 
 // A framework path, freed after it is read; "<NULL>" for none.
 std::string taken(char *path) {
@@ -529,6 +499,17 @@ TEST_F(FileTest, TildeStandsForHome) {
   EXPECT_EQ(taken(TV_CreatePath(app, "docs/~x", "a")), "docs/~x/a") << "only a leading '~'";
 }
 
+// A home that depends on the working folder is no home: the user database
+// answers instead.
+TEST_F(FileTest, ARelativeHomeIsNotUsed) {
+  const passwd *user = getpwuid(getuid());
+  ASSERT_NE(user, nullptr);
+  for (const char *relative : {"relative/home", ""}) {
+    ScopedEnv relativeHome("HOME", relative);
+    EXPECT_EQ(taken(createspecialpath(app, FOLDER_HOME)), user->pw_dir) << relative;
+  }
+}
+
 TEST_F(FileTest, OverLongPathsAreRefusedNotCut) {
   const std::string longFolder = "/" + std::string(FOLDER_PATHSIZE, 'f');
   const std::string longName(TV_PATHSIZE, 'n');
@@ -539,7 +520,7 @@ TEST_F(FileTest, OverLongPathsAreRefusedNotCut) {
   EXPECT_EQ(TV_CreateFolder(app, longFolder.c_str()), 0);
   EXPECT_EQ(TV_BeginExamine(app, longFolder.c_str()), nullptr);
   EXPECT_EQ(TV_CreateFileName(app, ("/x/" + longName).c_str()), nullptr);
-  const std::string longHome = std::string(FOLDER_PATHSIZE, 'h');
+  const std::string longHome = "/" + std::string(FOLDER_PATHSIZE, 'h');
   ScopedEnv tooLongHome("HOME", longHome);
   EXPECT_EQ(createspecialpath(app, FOLDER_HOME), nullptr);
   EXPECT_EQ(TV_CreatePath(app, "~/a", "b"), nullptr);
@@ -638,9 +619,24 @@ TEST_F(FileTest, CreateFolderMakesWhatIsMissing) {
   EXPECT_TRUE(std::filesystem::is_directory(path("a/b/c")));
 }
 
-TEST_F(FileTest, MakePrefPathMakesThePreferencesFolders) {
+// The user's settings and data are the user's alone: every folder made on
+// the way to them only the user may enter. Other folders take the umask.
+TEST_F(FileTest, MakePrefPathMakesThePreferencesFoldersPrivate) {
+  const auto mode = [](const std::string &folder) {
+    struct stat status {};
+    return stat(folder.c_str(), &status) == 0 ? status.st_mode & 0777 : 0u;
+  };
   EXPECT_EQ(makeprefpath(app), 1);
   EXPECT_EQ(names(config + "/Vellumet5"), (std::vector<std::string>{"Borders", "Dictionaries"}));
+  for (const std::string &folder : {config, config + "/Vellumet5", config + "/Vellumet5/Borders"})
+    EXPECT_EQ(mode(folder), 0700u) << folder;
+  EXPECT_EQ(TV_CreateFolder(app, FOLDER_USERCOLORS), 1);
+  EXPECT_EQ(mode(config + "/Vellumet5/Colors"), 0700u);
+  const mode_t mask = umask(022);
+  EXPECT_EQ(TV_CreateFolder(app, path("shared/docs").c_str()), 1);
+  umask(mask);
+  EXPECT_EQ(mode(path("shared")), 0755u);
+  EXPECT_EQ(mode(path("shared/docs")), 0755u);
   EXPECT_EQ(makeprefpath(app), 1) << "again, all exist";
 
   writeFile(path("blocked"), "");

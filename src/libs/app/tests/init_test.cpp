@@ -1,6 +1,11 @@
 // Framework start-up, module-instance records and clean-up.
 #include <gtest/gtest.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +16,16 @@
 namespace {
 
 const std::string kHeader = "PREFERENCE FILE\n";
+
+// Whether every block allocated so far is still reachable. Only the
+// sanitizer build, in which the tests run, can tell.
+bool leavesNothing() {
+#if defined(__SANITIZE_ADDRESS__)
+  return __lsan_do_recoverable_leak_check() == 0;
+#else
+  return true;
+#endif
+}
 
 const AppArgDefault kDefaults[] = {{"PORTNAME", "Vellumet"}, {nullptr, nullptr}};
 
@@ -78,6 +93,40 @@ TEST_F(StartUpTest, DebugOutputFollowsTheDebugArgument) {
   testing::internal::CaptureStdout();
   TV_dprintf(app, "after start-up %d\n", 1);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "after start-up 1\n");
+}
+
+// DEBUGFILE sends the debug output of the run, from the moment the
+// configuration is read, to a debug file of its own in the preferences
+// folder; DEBUG still decides about standard output.
+TEST_F(StartUpTest, DebugFileTakesTheRunsDebugOutput) {
+  const std::string debugFile = path("config/Vellumet5/" APP_DEBUGFILE);
+  struct Case {
+    std::vector<std::string> words;
+    bool toStandardOutput;
+  } cases[] = {{{"DEBUGFILE"}, false}, {{"DEBUGFILE", "DEBUG"}, true}};
+  for (const Case &c : cases) {
+    std::filesystem::create_directories(path("config/Vellumet5"));
+    writeFile(debugFile, "the last run's lines\n");
+    ASSERT_NE(start(c.words), nullptr);
+    ASSERT_NE(app->debugfile, nullptr);
+    testing::internal::CaptureStdout();
+    TV_dprintf(app, "line %d of 100%%\n", 7);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.toStandardOutput ? "line 7 of 100%\n" : "");
+    TV_AppCleanup(app);
+    app = nullptr;
+
+    const std::string written = readFile(debugFile).value_or("<missing>");
+    EXPECT_EQ(written.find("the last run's lines"), std::string::npos) << "each run starts the file anew";
+    EXPECT_NE(written.find("InitScripting #1\n"), std::string::npos) << "start-up's own lines: " << written;
+    EXPECT_TRUE(written.ends_with("line 7 of 100%\n")) << written;
+  }
+}
+
+TEST_F(StartUpTest, ADebugFileThatCannotBeMadeLeavesStartUpGoing) {
+  writeFile(path("config"), "a file where the configuration folder should be");
+  ASSERT_NE(start({"DEBUGFILE"}), nullptr);
+  EXPECT_EQ(app->debugfile, nullptr);
+  TV_dprintf(app, "goes nowhere\n");
 }
 
 TEST_F(StartUpTest, AnUnknownKeywordIsOpenedAsAFileAndSaidSo) {
@@ -152,7 +201,7 @@ TEST_F(StartUpTest, TheVariableFormReportsDroppedPairsOnStandardOutput) {
 TEST_F(StartUpTest, StartUpSurvivesAllocationFailure) {
   TV_SystemInit();
   for (int32_t allowed = 0; allowed < 1000; ++allowed) {
-    Words words({"DEBUG=1", "doc.vlm", "STARTUP=script.py a"});
+    Words words({"DEBUG=1", "DEBUGFILE", "doc.vlm", "STARTUP=script.py a"});
     testing::internal::CaptureStdout();
     OS_TestFailAllocationsAfter(allowed);
     apphandle record =
@@ -168,6 +217,87 @@ TEST_F(StartUpTest, StartUpSurvivesAllocationFailure) {
     if (complete) return;
   }
   ADD_FAILURE() << "start-up never completed";
+}
+
+// What a record holds when it ends goes with it, whichever way it ends:
+// its command result of either kind, the result variables, file watches and
+// temporary settings.
+TEST_F(StartUpTest, ARecordEndingWithResultsAndVariablesLeavesNothing) {
+  writeFile(path("watched.vlm"), "x");
+  writeFile(path("temp.prefs"), kHeader + "ZOOM 150\n");
+  // An array holding a text and a nested array.
+  const auto filledArray = [](apphandle record) {
+    MacroArray *nested = TV_BeginMacroArray(record);
+    MacroArray *array = TV_BeginMacroArray(record);
+    EXPECT_EQ(TV_AddMacroArrayStr(nested, "inner", "text"), 1);
+    EXPECT_EQ(TV_AddMacroArrayStr(array, nullptr, "first"), 1);
+    EXPECT_EQ(TV_AddMacroArrayArray(array, "nested", nested), 1);
+    TV_FreeMacroArray(nested);
+    return array;
+  };
+  const auto hold = [&](apphandle record, bool arrayResult) {
+    ASSERT_NE(record, nullptr);
+    record->flags |= APPFLAG_RESULTS;
+    MacroArray *result = filledArray(record);
+    MacroArray *variable = filledArray(record);
+    if (arrayResult)
+      EXPECT_EQ(TV_SetCmdResultArray(record, result), 1);
+    else
+      EXPECT_EQ(TV_SetCmdResultStr(record, "a text result"), 1);
+    EXPECT_EQ(TV_SetMacroVarStr(record, "text", "value"), 1);
+    EXPECT_EQ(TV_SetMacroVarArray(record, "array", variable), 1);
+    TV_FreeMacroArray(result);
+    TV_FreeMacroArray(variable);
+    EXPECT_NE(TV_StartFileNotify(record, path("watched.vlm").c_str(), 0, TAG_END), nullptr);
+    EXPECT_EQ(TV_LoadTempSettings(record, path("temp.prefs").c_str()), 1);
+  };
+  const std::pair<const char *, std::function<void(bool)>> endings[] = {
+      {"an application",
+       [&](bool arrayResult) {
+         hold(start({}), arrayResult);
+         TV_AppCleanup(app);
+       }},
+      {"a bare record",
+       [&](bool arrayResult) {
+         apphandle record = createapprecord();
+         hold(record, arrayResult);
+         freeapprecord(record);
+       }},
+      {"a module's record",
+       [&](bool arrayResult) {
+         hold(TV_ModuleInit(start({}), APPATTR_Name, "Module", TAG_END), arrayResult);
+         TV_ModuleCleanup(static_cast<apphandle>(OS_FirstNode(app->children)));
+         TV_AppCleanup(app);
+       }},
+  };
+  for (const auto &[what, end] : endings) {
+    for (bool arrayResult : {false, true}) {
+      end(arrayResult);
+      app = nullptr;
+      EXPECT_TRUE(leavesNothing()) << what << (arrayResult ? " with an array result" : " with a text result");
+    }
+  }
+}
+
+// A module's record starts without the application's result and stream
+// plug-ins, which a module ending would otherwise release under it: the
+// application's stay the application's when the module sets its own and ends.
+TEST_F(StartUpTest, AModuleReleasesOnlyWhatItOwns) {
+  ASSERT_NE(start({}), nullptr);
+  app->flags |= APPFLAG_RESULTS;
+  ASSERT_EQ(TV_SetCmdResultStr(app, "the application's"), 1);
+  int streamFamily = 0;  // stands for the stream plug-ins the application opened
+  app->streammodules = &streamFamily;
+  apphandle module = TV_ModuleInit(app, APPATTR_Name, "Module", TAG_END);
+  app->streammodules = nullptr;
+  ASSERT_NE(module, nullptr);
+  EXPECT_EQ(module->streammodules, nullptr);
+  EXPECT_EQ(module->resultkind, CMDRESULT_NONE);
+  ASSERT_EQ(TV_SetCmdResultStr(module, "the module's"), 1);
+  EXPECT_STREQ(reinterpret_cast<const char *>(module->cmdresult), "the module's");
+  TV_ModuleCleanup(module);
+  ASSERT_EQ(app->resultkind, CMDRESULT_TEXT);
+  EXPECT_STREQ(reinterpret_cast<const char *>(app->cmdresult), "the application's");
 }
 
 TEST_F(StartUpTest, NullRecordsAreIgnored) {

@@ -100,9 +100,6 @@ class CommandEngine : public TempFolder {
   }
   void TearDown() override {
     OS_TestFailAllocationsAfter(-1);
-    destroycmdresult(app);
-    clearmacrovarlist(app->resultvariables);
-    OS_ClearPreferenceList(app->arguments);
     freeapprecord(app);
     TempFolder::TearDown();
   }
@@ -812,6 +809,34 @@ TEST_F(SavedScript, ArexxLinesAreOneRexxStringEach) {
   EXPECT_EQ(save("m.rexx", {}), "/* m.rexx */\nADDRESS 'it''s'\n");
 }
 
+// The writers take any file handle: a script can be saved into memory, and
+// one that does not fit its place is reported.
+TEST_F(SavedScript, WritersTakeAnyFileHandle) {
+  TV_RecordCmd(command({"setbold", "ON"}));
+  struct Case {
+    decltype(&savearexx) writer;
+    uint32_t capacity;
+    int32_t answer;
+    std::string text;
+  } cases[] = {
+      {savearexx, 512, 1, "/* m.rx */\nADDRESS 'MyPort'\n'SetBold ON'\n"},
+      {savepython, 512, 1,
+       "#! /usr/bin/env python\n# -*- coding: utf-8 -*-\n# to make executable: chmod +x /s/m.rx\n# file:/s/m.rx\n"
+       "\nfrom MyPort import *\n\nSetBold(\"ON\")\n"},
+      {savearexx, 16, 0, ""},
+      {savepython, 16, 0, ""},
+  };
+  for (const Case &c : cases) {
+    char buffer[512] = {};
+    FileHandle *file = TV_OpenMemoryFile(app, buffer, OSFILE_MODE_CREATE, FHOPEN_Capacity, c.capacity, TAG_END);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(c.writer(app, app->recordedmacro, file, "/s/m.rx"), c.answer) << c.text;
+    EXPECT_EQ(std::string(buffer, TV_GetFileSizeFH(file)), c.text);
+    EXPECT_EQ(c.writer(app, app->recordedmacro, nullptr, "/s/m.rx"), 0);
+    TV_CloseFile(file);
+  }
+}
+
 TEST_F(SavedScript, FailuresAnswerZero) {
   EXPECT_EQ(TV_SaveMacro(app, nullptr, path("missing/folder/m.py").c_str()), 0);
   EXPECT_EQ(TV_SaveMacro(app, nullptr, nullptr), 0);
@@ -852,6 +877,24 @@ TEST_F(CommandEngine, InitScriptingNamesThePort) {
   EXPECT_EQ(TV_PlayExternalMacro(app, nullptr, 0, nullptr), 0);
   ExitScripting(app);
   ExitScripting(nullptr);
+}
+
+// PORTNAME is found as every argument is: a module's record asks its
+// application, and temporary settings answer alone for their record.
+TEST_F(CommandEngine, ThePortNameIsLookedUpLikeEveryArgument) {
+  const char *port[] = {"PORTNAME", "FromTheApplication"};
+  ASSERT_EQ(TV_SetAppArgCV(app, 2, port), 1);
+  apphandle module = TV_ModuleInit(app, APPATTR_Name, "Module", TAG_END);
+  ASSERT_NE(module, nullptr);
+  InitScripting(module);
+  EXPECT_STREQ(reinterpret_cast<const char *>(TV_GetAppAttr(module, APPATTR_PortName)), "FromTheApplication");
+
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(TV_LoadTempSettings(module, path("none.prefs").c_str()), 1);
+  testing::internal::GetCapturedStdout();
+  InitScripting(module);
+  EXPECT_STREQ(reinterpret_cast<const char *>(TV_GetAppAttr(module, APPATTR_PortName)), "Vellumet");
+  TV_ModuleCleanup(module);
 }
 
 }  // namespace

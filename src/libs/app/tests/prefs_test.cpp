@@ -258,7 +258,7 @@ TEST_F(SettingsTest, ThePreferencesFolderFollowsTheEnvironment) {
   };
   for (const Case &c : cases) {
     std::filesystem::remove_all(path("home"));
-    ScopedEnv config("XDG_CONFIG_HOME", c.config ? c.config->c_str() : nullptr);
+    ScopedEnv config("XDG_CONFIG_HOME", c.config);
     EXPECT_EQ(TV_SaveSettings(app, nullptr), 1) << c.what;
     EXPECT_TRUE(readFile(c.file)) << c.what;
   }

@@ -1,10 +1,11 @@
-// A private configuration folder for the tests of arguments, settings and
-// start-up: XDG_CONFIG_HOME and HOME point into a temporary folder while a
-// test runs, so nothing is written outside it.
+// A private configuration folder for the tests of arguments, settings,
+// folders and start-up: XDG_CONFIG_HOME and HOME point into a temporary
+// folder while a test runs, so nothing is written outside it.
 #ifndef TALVENOR_APP_TESTS_SETTINGS_FIXTURE_H
 #define TALVENOR_APP_TESTS_SETTINGS_FIXTURE_H
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <optional>
@@ -14,13 +15,14 @@
 #include "../../os/tests/temp_folder.h"
 #include "TalvenorApp.h"
 
-// Sets an environment variable (NULL unsets it) for its lifetime.
+// Sets an environment variable (none: unsets it) for its lifetime and puts
+// back what was there.
 class ScopedEnv {
  public:
-  ScopedEnv(const char *name, const char *value) : name_(name) {
+  ScopedEnv(const char *name, const std::optional<std::string> &value) : name_(name) {
     if (const char *old = std::getenv(name)) old_ = old;
     if (value)
-      setenv(name, value, 1);
+      setenv(name, value->c_str(), 1);
     else
       unsetenv(name);
   }
@@ -37,6 +39,15 @@ class ScopedEnv {
   std::string name_;
   std::optional<std::string> old_;
 };
+
+// The folder of the test program's own file: the program folder that
+// start-up finds.
+inline std::string programFolder() {
+  char exe[1024];
+  const ssize_t length = readlink("/proc/self/exe", exe, sizeof exe);
+  const std::string path(exe, length > 0 ? static_cast<size_t>(length) : 0);
+  return path.substr(0, path.rfind('/'));
+}
 
 // A process argument vector: word 0 the program, then the words given.
 class Words {

@@ -1,33 +1,91 @@
-// What the display library's tests share: an application with a display
-// context, and readers of the paths the library builds.
+// What the display library's tests share: a resources folder of their own,
+// an application with a display context on it, and readers of the paths the
+// library builds.
 #ifndef TALVENOR_DISP_TESTS_FIXTURE_H
 #define TALVENOR_DISP_TESTS_FIXTURE_H
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "TalvenorDisp.h"
 
-// An application record whose resources are the run tree (TALVENOR_RESOURCES)
-// and a display context started on it.
+// A resources folder of the test's own, named by TALVENOR_RESOURCES while it
+// lives: the run tree's resource file and colour profiles, and the test
+// printer drivers asked for (file names in the build's test Printers folder).
+class PrivateResources {
+ public:
+  explicit PrivateResources(const std::vector<std::string> &printers) {
+    namespace fs = std::filesystem;
+    char pattern[] = "/tmp/talvenor-disp-XXXXXX";
+    if (!mkdtemp(pattern)) return;
+    root_ = pattern;
+    const fs::path run(TALVENOR_RUN_DIR);
+    fs::create_directory(root_ / "Profiles");
+    fs::create_directory(root_ / "Printers");
+    fs::create_symlink(run / "TalvenorDisp.rsc", root_ / "TalvenorDisp.rsc");
+    // Each profile on its own, so that nothing a test writes reaches the run tree.
+    for (const fs::directory_entry &profile : fs::directory_iterator(run / "Profiles"))
+      fs::create_symlink(profile.path(), root_ / "Profiles" / profile.path().filename());
+    for (const std::string &printer : printers)
+      fs::copy_file(fs::path(TALVENOR_TEST_PLUGIN_DIR) / "Printers" / printer, root_ / "Printers" / printer);
+    if (const char *old = getenv("TALVENOR_RESOURCES")) saved_ = old;
+    setenv("TALVENOR_RESOURCES", root_.c_str(), 1);
+  }
+  ~PrivateResources() {
+    if (root_.empty()) return;
+    if (saved_.empty())
+      unsetenv("TALVENOR_RESOURCES");
+    else
+      setenv("TALVENOR_RESOURCES", saved_.c_str(), 1);
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+  PrivateResources(const PrivateResources &) = delete;
+  PrivateResources &operator=(const PrivateResources &) = delete;
+
+  bool made() const { return !root_.empty(); }
+
+ private:
+  std::filesystem::path root_;
+  std::string saved_;
+};
+
+// The test printer drivers: "PostScript", "Bitmap" (raster) and "draft" (raster).
+inline const std::vector<std::string> kTestPrinters = {"testps.prt", "testraster.prt", "testdraft.prt"};
+
+// An application record on a resources folder of the test's own, holding the
+// printer drivers the test asks for, and a display context started on it.
 class DisplayTest : public ::testing::Test {
  protected:
+  explicit DisplayTest(std::vector<std::string> printers = {}) : printers_(std::move(printers)) {}
+
   void SetUp() override {
+    resources_ = std::make_unique<PrivateResources>(printers_);
+    ASSERT_TRUE(resources_->made());
     app = createapprecord();
     ASSERT_NE(app, nullptr);
-    ASSERT_NE(app->resourcesfolder, nullptr) << "TALVENOR_RESOURCES names the run tree";
+    ASSERT_NE(app->resourcesfolder, nullptr);
     display = TVD_DisplayInitA(app, nullptr);
     ASSERT_NE(display, nullptr);
   }
   void TearDown() override {
     TVD_DisplayExit(display);
     freeapprecord(app);
+    resources_.reset();
   }
 
   apphandle app = nullptr;
   TVD_Display *display = nullptr;
+
+ private:
+  std::vector<std::string> printers_;
+  std::unique_ptr<PrivateResources> resources_;
 };
 
 // One element of a path, its coordinates as stored.

@@ -1,8 +1,11 @@
-// The display context: start and end, the default font name, the
-// variable-argument forms and the library's byte functions.
+// The display context: start and end, its printer family, the default font
+// name, the variable-argument forms and the library's byte functions.
+#include <dlfcn.h>
+
 #include <string>
 
 #include "disp_fixture.h"
+#include "plugins/testprinter.h"
 
 namespace {
 
@@ -25,6 +28,36 @@ TEST_F(DisplayTest, ExitClosesTheOutputsLeftOpen) {
   EXPECT_EQ(TV_CountNodes(display->outputs), 3);
   TVD_DisplayExit(display);  // the sanitizer reports anything freed twice or not at all
   display = nullptr;
+}
+
+class PrinterFamilyTest : public DisplayTest {
+ protected:
+  PrinterFamilyTest() : DisplayTest(kTestPrinters) {}
+};
+
+// The family is sorted by name without regard to case, each driver with its
+// instance for the list; the end of the context ends the instances.
+TEST_F(PrinterFamilyTest, OpensAtStartSortedByNameAndClosesAtEnd) {
+  ASSERT_NE(display->printerdrivers, nullptr);
+  std::vector<std::string> names;
+  std::vector<void *> libraries;
+  for (void *node = TV_FirstNode(display->printerdrivers); node; node = TV_NextNode(node)) {
+    names.emplace_back(reinterpret_cast<const char *>(TV_GetNodeAttr(node, NODEATTR_Name)));
+    auto *entry = static_cast<ModuleNode *>(node);
+    EXPECT_NE(entry->instance, nullptr) << names.back();
+    libraries.push_back(entry->module->library);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"Bitmap", "draft", "PostScript"}));
+  std::vector<const int32_t *> live;
+  for (void *library : libraries) {
+    live.push_back(static_cast<const int32_t *>(dlsym(library, TESTPRINTER_LIVE_SYMBOL)));
+    ASSERT_NE(live.back(), nullptr);
+    EXPECT_EQ(*live.back(), 1);
+  }
+  TVD_DisplayExit(display);
+  display = nullptr;
+  // The libraries stay loaded with the application's family.
+  for (const int32_t *count : live) EXPECT_EQ(*count, 0);
 }
 
 TEST(DisplayStart, FailsWithoutItsResourceFolder) {
@@ -56,6 +89,8 @@ TEST_F(DisplayTest, DefaultFontName) {
 }
 
 TEST(DisplayStart, TakesTheDefaultFontFromItsTags) {
+  PrivateResources resources({});
+  ASSERT_TRUE(resources.made());
   apphandle app = createapprecord();
   TVD_Display *display = TVD_DisplayInit(app, DISPATTR_DefaultFont, "Times", TAG_END);
   ASSERT_NE(display, nullptr);

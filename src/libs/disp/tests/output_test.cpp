@@ -1,5 +1,6 @@
 // Outputs: every kind opens with its record and colour state and closes
-// again; the printer-driver protocol at open and close; the attributes.
+// again; the printer-driver protocol at open and close, with test printer
+// drivers loaded by the module loader; the attributes.
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -7,79 +8,28 @@
 
 #include "TalvenorDisp_testing.h"
 #include "disp_fixture.h"
+#include "plugins/testprinter.h"
 
 namespace {
 
-// ------------------------------------------------------- stand-in neighbours
+// ------------------------------------------------------- the bitmap stand-in
 
-struct Call {
-  std::string driver;
-  uint32_t command, subtype;
-  void *object;
-  std::vector<TagItem> tags;
+struct BitmapFake {
+  uint16_t space = TVD_COLORSPACE_RGB, width = 100, height = 50;
+  int16_t alpha = 0;
 };
 
-// A printer driver and a bitmap as the tests want them to answer.
-struct Fakes {
-  std::vector<Call> calls;
-  uintptr_t instance = 0x1234;        // OpenOutput's answer
-  bool queryAnswers = true;           // outputq's answer
-  std::map<uint32_t, int64_t> answers;  // single-value outputq answers by tag
-  std::vector<uint32_t> offered;      // optional commands the driver offers
-  uint16_t bitmapSpace = TVD_COLORSPACE_RGB, bitmapWidth = 100, bitmapHeight = 50;
-  int16_t bitmapAlpha = 0;
-};
-
-Fakes *fakes = nullptr;
-
-std::vector<TagItem> copyTags(const TagItem *tags) {
-  std::vector<TagItem> out;
-  for (const TagItem *t = tags; t && t->ti_Tag != TAG_END; ++t) out.push_back(*t);
-  return out;
-}
-
-// Writes each answer the driver knows at the width the protocol gives it.
-void answerQuery(const TagItem *query) {
-  for (const TagItem *q = query; q->ti_Tag != TAG_END; ++q) {
-    auto found = fakes->answers.find(q->ti_Tag);
-    if (found == fakes->answers.end()) continue;
-    switch (q->ti_Tag) {
-      case TAG_USER + 0x194:
-      case TAG_USER + 0x195:
-      case TAG_USER + 0x1B4:
-      case TAG_USER + 0x1B5:
-        *reinterpret_cast<int32_t *>(q->ti_Data) = static_cast<int32_t>(found->second);
-        break;
-      default:
-        *reinterpret_cast<uint16_t *>(q->ti_Data) = static_cast<uint16_t>(found->second);
-        break;
-    }
-  }
-}
-
-uintptr_t driverCall(const char *driver, uint32_t command, uint32_t subtype, void *object, const TagItem *tags) {
-  fakes->calls.push_back({driver ? driver : "", command, subtype, object, copyTags(tags)});
-  if (command == TVD_CMD_OUTPUTQ) {
-    if (fakes->queryAnswers) answerQuery(static_cast<const TagItem *>(object));
-    return fakes->queryAnswers;
-  }
-  if (command == TVD_CMD_OPENOUTPUT) return fakes->instance;
-  return 1;
-}
-
-int32_t driverOffers(const char *, uint32_t command) {
-  return std::ranges::find(fakes->offered, command) != fakes->offered.end();
-}
+BitmapFake *bitmapFake = nullptr;
 
 int32_t bitmapFormat(TVD_Bitmap *, uint16_t *space, int16_t *alpha, uint16_t *width, uint16_t *height) {
-  *space = fakes->bitmapSpace;
-  *alpha = fakes->bitmapAlpha;
-  *width = fakes->bitmapWidth;
-  *height = fakes->bitmapHeight;
+  *space = bitmapFake->space;
+  *alpha = bitmapFake->alpha;
+  *width = bitmapFake->width;
+  *height = bitmapFake->height;
   return 1;
 }
 
-const TVD_TestNeighbours kNeighbours = {driverCall, driverOffers, bitmapFormat};
+const TVD_TestNeighbours kNeighbours = {bitmapFormat};
 
 int16_t pdfCallback(TVD_Output *, void *, uint32_t, const TagItem *) { return 1; }
 
@@ -92,47 +42,92 @@ std::string nameOf(TVD_ColorProfile *profile) {
   return reinterpret_cast<const char *>(TV_GetNodeAttr(profile, NODEATTR_Name));
 }
 
+// The test driver of that name in the display context's printer family: its
+// instance for the family's module list.
+TestPrinter *driverNamed(TVD_Display *display, const char *name) {
+  auto *node = static_cast<ModuleNode *>(TV_FindNodeName(display->printerdrivers, name, SORT_CASE, nullptr));
+  return node ? static_cast<TestPrinter *>(node->instance) : nullptr;
+}
+
+std::vector<TestPrinterCall> driverCalls(const TestPrinter *driver, uint32_t command) {
+  std::vector<TestPrinterCall> out;
+  for (int32_t i = 0; i < std::min(driver->callCount, TESTPRINTER_CALLS); ++i)
+    if (driver->calls[i].command == command) out.push_back(driver->calls[i]);
+  return out;
+}
+
+std::vector<TagItem> tagsOf(const TestPrinterCall &call) { return {call.tags, call.tags + call.count}; }
+
+// Outputs on a display context whose printer family holds the test drivers.
 class OutputTest : public DisplayTest {
  protected:
+  OutputTest() : DisplayTest(kTestPrinters) {}
+
   void SetUp() override {
-    fakes = &state;
+    bitmapFake = &bitmap;
     TVD_TestSetNeighbours(&kNeighbours);
     DisplayTest::SetUp();
+    postscript = driverNamed(display, "PostScript");
+    raster = driverNamed(display, "Bitmap");
+    draft = driverNamed(display, "draft");
+    ASSERT_NE(postscript, nullptr);
+    ASSERT_NE(raster, nullptr);
+    ASSERT_NE(draft, nullptr);
   }
   void TearDown() override {
     DisplayTest::TearDown();
     TVD_TestSetNeighbours(nullptr);
-    fakes = nullptr;
+    bitmapFake = nullptr;
   }
 
  public:
+  // Between the cases of a table: the drivers forget their calls and answers.
+  void reset() {
+    for (TestPrinter *driver : drivers()) {
+      EXPECT_EQ(driver->openJobs, 0);
+      *driver = TestPrinter{};
+    }
+    bitmap = BitmapFake{};
+  }
+
   void choosePrinter(uint16_t type, const char *module) {
     display->printsetup.drivertype = type;
     TV_strncpy(display->printsetup.drivername, module, TVD_PRINTERNAME_SIZE);
   }
 
+  static void answer(TestPrinter *driver, std::initializer_list<TestPrinterAnswer> answers) {
+    ASSERT_LE(answers.size(), size_t(TESTPRINTER_ANSWERS));
+    std::copy(answers.begin(), answers.end(), driver->answers);
+    driver->answerCount = static_cast<int32_t>(answers.size());
+  }
+
   void answerPostScript() {
     choosePrinter(TVD_DRIVER_POSTSCRIPT, "PostScript");
-    state.answers = {{TAG_USER + 0x193, 1}, {TAG_USER + 0x194, 11906000}, {TAG_USER + 0x195, 16838000},
-                     {TAG_USER + 0x3C, 1}};
+    answer(postscript, {{TAG_USER + 0x193, 1}, {TAG_USER + 0x194, 11906000}, {TAG_USER + 0x195, 16838000},
+                        {TAG_USER + 0x3C, 1}});
   }
 
   void answerRaster(uint16_t space, int32_t resolution, COORD height, uint16_t granularity) {
     choosePrinter(TVD_DRIVER_RASTER, "Bitmap");
-    state.answers = {{TAG_USER + 0x79, space},       {TAG_USER + 0x7A, resolution}, {TAG_USER + 0x7B, resolution},
-                     {TAG_USER + 0x194, 15544800},   {TAG_USER + 0x195, height},    {TAG_USER + 0x7D, granularity},
-                     {TAG_USER + 0x1B4, 30},         {TAG_USER + 0x1B5, 40}};
+    answer(raster, {{TAG_USER + 0x79, space},     {TAG_USER + 0x7A, resolution}, {TAG_USER + 0x7B, resolution},
+                    {TAG_USER + 0x194, 15544800}, {TAG_USER + 0x195, height},    {TAG_USER + 0x7D, granularity},
+                    {TAG_USER + 0x1B4, 30},       {TAG_USER + 0x1B5, 40}});
   }
 
- protected:
-  std::vector<Call> callsOf(uint32_t command) const {
-    std::vector<Call> out;
-    for (const Call &c : state.calls)
-      if (c.command == command) out.push_back(c);
+  std::vector<TestPrinter *> drivers() const { return {postscript, raster, draft}; }
+
+  // The calls of a command to any driver.
+  std::vector<TestPrinterCall> callsOf(uint32_t command) const {
+    std::vector<TestPrinterCall> out;
+    for (TestPrinter *driver : drivers()) {
+      const std::vector<TestPrinterCall> calls = driverCalls(driver, command);
+      out.insert(out.end(), calls.begin(), calls.end());
+    }
     return out;
   }
 
-  Fakes state;
+  TestPrinter *postscript = nullptr, *raster = nullptr, *draft = nullptr;
+  BitmapFake bitmap;
 };
 
 // ------------------------------------------------------------ kinds
@@ -167,7 +162,7 @@ TEST_F(OutputTest, EveryKindOpensWithItsRecordAndClosesAgain) {
       {"grey bitmap at 144 dpi",
        TVD_OUTPUT_BITMAP,
        {{OUTATTR_Target, 0x3000}, {OUTATTR_XResolution, 144}, {OUTATTR_YResolution, 144}, {OUTATTR_PageLeft, 1000}},
-       [](OutputTest &) { fakes->bitmapSpace = TVD_COLORSPACE_GREY; }, 6, 6, TVD_CLASS_RASTER, 2, 144, 144, 0,
+       [](OutputTest &t) { t.bitmap.space = TVD_COLORSPACE_GREY; }, 6, 6, TVD_CLASS_RASTER, 2, 144, 144, 0,
        1270000, 635000, 100, 50, "*Gray22"},
       {"EPS",
        TVD_OUTPUT_EPS,
@@ -183,7 +178,7 @@ TEST_F(OutputTest, EveryKindOpensWithItsRecordAndClosesAgain) {
   };
   for (const KindCase &c : cases) {
     SCOPED_TRACE(c.name);
-    state = Fakes{};
+    reset();
     c.prepare(*this);
     std::vector<TagItem> tags = c.tags;
     tags.push_back({TAG_END, 0});
@@ -230,7 +225,8 @@ TEST_F(OutputTest, OpensFailWithoutWhatTheirKindNeeds) {
       {"screen without a window", TVD_OUTPUT_SCREEN, {{OUTATTR_Target, 0x2000}}, noPreparation},
       {"bitmap without a bitmap", TVD_OUTPUT_BITMAP, {{OUTATTR_XResolution, 72}}, noPreparation},
       {"EPS without a file", TVD_OUTPUT_EPS, {{OUTATTR_Target, 0}}, noPreparation},
-      {"EPS the driver refuses", TVD_OUTPUT_EPS, {{OUTATTR_Target, 0x4000}}, [](OutputTest &) { fakes->instance = 0; }},
+      {"EPS the driver refuses", TVD_OUTPUT_EPS, {{OUTATTR_Target, 0x4000}},
+       [](OutputTest &t) { t.postscript->refuseOpen = 1; }},
       {"PDF without a callback", TVD_OUTPUT_PDF, {{OUTATTR_PDFUserData, 1}}, noPreparation},
       {"an unknown kind", 7, {}, noPreparation},
       {"a kind beyond 16 bits", 0x10001, {}, noPreparation},
@@ -239,22 +235,22 @@ TEST_F(OutputTest, OpensFailWithoutWhatTheirKindNeeds) {
       {"a PostScript printer that does not answer", TVD_OUTPUT_PRINTER, {},
        [](OutputTest &t) {
          t.answerPostScript();
-         fakes->queryAnswers = false;
+         t.postscript->refuseQuery = 1;
        }},
       {"a PostScript printer that does not open", TVD_OUTPUT_PRINTER, {},
        [](OutputTest &t) {
          t.answerPostScript();
-         fakes->instance = 0;
+         t.postscript->refuseOpen = 1;
        }},
       {"a raster printer that does not answer", TVD_OUTPUT_PRINTER, {},
        [](OutputTest &t) {
          t.answerRaster(3, 300, 20116800, 1);
-         fakes->queryAnswers = false;
+         t.raster->refuseQuery = 1;
        }},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
-    state = Fakes{};
+    reset();
     c.prepare(*this);
     std::vector<TagItem> tags = c.tags;
     tags.push_back({TAG_END, 0});
@@ -267,43 +263,49 @@ TEST_F(OutputTest, OpensFailWithoutWhatTheirKindNeeds) {
 }
 
 TEST_F(OutputTest, EPSOutputsDriveThePostScriptDriver) {
+  choosePrinter(TVD_DRIVER_RASTER, "Bitmap");  // an EPS file goes to PostScript whatever printer is chosen
   TVD_Output *o = TVD_OpenOutput(display, TVD_OUTPUT_EPS, OUTATTR_Target, kFile, OUTATTR_Window, kWindow,
                                  OUTATTR_PageLeft, 10, OUTATTR_PageTop, 20, OUTATTR_Color, 1, OUTATTR_ArgCount, 2,
                                  TAG_END);
   ASSERT_NE(o, nullptr);
-  const std::vector<Call> opens = callsOf(TVD_CMD_OPENOUTPUT);
+  EXPECT_EQ(raster->callCount, 0);
+  const std::vector<TestPrinterCall> opens = driverCalls(postscript, TVD_CMD_OPENOUTPUT);
   ASSERT_EQ(opens.size(), 1u);
-  EXPECT_EQ(opens[0].driver, "PostScript");
-  EXPECT_EQ(opens[0].subtype, 4u);
+  EXPECT_EQ(opens[0].subtypes, 4u);
   EXPECT_EQ(opens[0].object, o);
   const std::vector<std::pair<uint32_t, uintptr_t>> expected = {
       {TAG_USER + 0x04, 0},           {TAG_USER + 0xE8, 0x1000},      {TAG_USER + 0x1A, 1},
       {TAG_USER + 0x193, 1},          {TAG_USER + 0x3C, 0},           {TAG_USER + 0x19E, 10},
       {TAG_USER + 0x19F, 20},         {TAG_USER + 0x1A0, 15544800},   {TAG_USER + 0x1A1, 20116800},
       {TAG_USER + 0x0A, 0x4000},      {TAG_USER + 0x79, 1},           {TAG_USER + 0x1E, 2}};
-  ASSERT_EQ(opens[0].tags.size(), expected.size());
+  const std::vector<TagItem> tags = tagsOf(opens[0]);
+  ASSERT_EQ(tags.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) {
-    EXPECT_EQ(opens[0].tags[i].ti_Tag, expected[i].first) << i;
+    EXPECT_EQ(tags[i].ti_Tag, expected[i].first) << i;
     if (i > 0) {
-      EXPECT_EQ(opens[0].tags[i].ti_Data, expected[i].second) << i;
+      EXPECT_EQ(tags[i].ti_Data, expected[i].second) << i;
     }
   }
-  EXPECT_STREQ(reinterpret_cast<const char *>(opens[0].tags[0].ti_Data), "PostScript");
+  EXPECT_STREQ(reinterpret_cast<const char *>(tags[0].ti_Data), "PostScript");
   EXPECT_EQ(o->pagewidth, 15544800 - 10 + 1);
   EXPECT_EQ(o->pageleft, 10);
   EXPECT_EQ(o->pagetop, 20);
-  EXPECT_EQ(o->driverinstance, reinterpret_cast<void *>(0x1234));
+  ASSERT_NE(o->driverinstance, nullptr);
+  EXPECT_EQ(postscript->openJobs, 1);
   EXPECT_EQ(o->copies, 1);
   EXPECT_EQ(o->fixedpairs, 3);
   EXPECT_EQ(o->drivercall[1].ti_Tag, TAG_USER + 0xE8);
   EXPECT_EQ(o->drivercall[3].ti_Tag, TAG_END);
   EXPECT_EQ(app->busycount, 0u);
 
+  void *const handle = o->driverinstance;
   TVD_CloseOutput(o);
-  const std::vector<Call> closes = callsOf(TVD_CMD_CLOSEOUTPUT);
+  EXPECT_EQ(postscript->openJobs, 0);
+  const std::vector<TestPrinterCall> closes = driverCalls(postscript, TVD_CMD_CLOSEOUTPUT);
   ASSERT_EQ(closes.size(), 1u);
-  EXPECT_EQ(closes[0].object, reinterpret_cast<void *>(0x1234));
-  ASSERT_EQ(closes[0].tags.size(), 3u);
+  EXPECT_EQ(closes[0].object, handle);
+  EXPECT_EQ(closes[0].subtypes, 4u);
+  ASSERT_EQ(closes[0].count, 3);
   EXPECT_EQ(closes[0].tags[1].ti_Tag, TAG_USER + 0x1A);
   EXPECT_EQ(closes[0].tags[2].ti_Tag, TAG_USER + 0x0A);
   EXPECT_EQ(closes[0].tags[2].ti_Data, 0x4000u);
@@ -311,25 +313,31 @@ TEST_F(OutputTest, EPSOutputsDriveThePostScriptDriver) {
 
 TEST_F(OutputTest, PrinterOutputsAskTheDriverAndHoldTheWaitState) {
   answerPostScript();
-  state.offered = {TAG_USER + 0x2C, TAG_USER + 0x36, TAG_USER + 0x35};
   TVD_Output *o = TVD_OpenOutput(display, TVD_OUTPUT_PRINTER, OUTATTR_Copies, 0x10003, OUTATTR_FileName, "job.ps",
                                  TAG_END);
   ASSERT_NE(o, nullptr);
   EXPECT_EQ(o->landscape, 1);
+  EXPECT_EQ(o->pagewidth, 11906000);
+  EXPECT_EQ(o->pageheight, 16838000);
   EXPECT_EQ(o->copies, 3);
   EXPECT_EQ(app->busycount, 1u);
-  const uint16_t offers[TVD_DRIVEROFFERS] = {1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  // The PostScript test driver offers BeginDocument, BeginObject and command 0x34.
+  const uint16_t offers[TVD_DRIVEROFFERS] = {1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0};
   EXPECT_TRUE(std::equal(std::begin(offers), std::end(offers), o->driveroffers));
-  const std::vector<Call> opens = callsOf(TVD_CMD_OPENOUTPUT);
+  const std::vector<TestPrinterCall> queries = driverCalls(postscript, TVD_CMD_OUTPUTQ);
+  ASSERT_EQ(queries.size(), 1u);
+  EXPECT_EQ(queries[0].subtypes, 4u);
+  const std::vector<TestPrinterCall> opens = driverCalls(postscript, TVD_CMD_OPENOUTPUT);
   ASSERT_EQ(opens.size(), 1u);
   std::map<uint32_t, uintptr_t> tags;
-  for (const TagItem &t : opens[0].tags) tags[t.ti_Tag] = t.ti_Data;
+  for (const TagItem &t : tagsOf(opens[0])) tags[t.ti_Tag] = t.ti_Data;
   EXPECT_EQ(tags.count(TAG_USER + 0x0A), 0u);  // the driver writes its own file
   EXPECT_EQ(tags[TAG_USER + 0x192], 0x10003u);
   EXPECT_STREQ(reinterpret_cast<const char *>(tags[TAG_USER + 0x1BA]), "job.ps");
   TVD_CloseOutput(o);
   EXPECT_EQ(app->busycount, 0u);
-  const std::vector<Call> closes = callsOf(TVD_CMD_CLOSEOUTPUT);
+  EXPECT_EQ(postscript->openJobs, 0);
+  const std::vector<TestPrinterCall> closes = driverCalls(postscript, TVD_CMD_CLOSEOUTPUT);
   ASSERT_EQ(closes.size(), 1u);
   EXPECT_EQ(closes[0].tags[2].ti_Tag, TAG_IGNORE);  // no file of its own to name
 }
@@ -347,7 +355,7 @@ TEST_F(OutputTest, RasterPrintersTakeTheirPixelsFromTheDriver) {
   };
   for (const auto &c : pixels) {
     SCOPED_TRACE(c.name);
-    state = Fakes{};
+    reset();
     answerRaster(c.answer, 300, 20116800, 1);
     std::vector<TagItem> tags;
     if (c.colour != 2) tags.push_back({OUTATTR_Color, c.colour});
@@ -358,10 +366,24 @@ TEST_F(OutputTest, RasterPrintersTakeTheirPixelsFromTheDriver) {
     EXPECT_EQ(o->bitsperpixel, c.bits);
     EXPECT_EQ(o->deviceoffsetx, 30);
     EXPECT_EQ(o->deviceoffsety, 40);
-    const std::vector<Call> queries = callsOf(TVD_CMD_OUTPUTQ);
+    const std::vector<TestPrinterCall> queries = driverCalls(raster, TVD_CMD_OUTPUTQ);
     ASSERT_EQ(queries.size(), 1u);
-    EXPECT_EQ(queries[0].tags.back().ti_Data, c.colour == 1 ? 3u : 2u);  // the space asked for
+    EXPECT_EQ(queries[0].subtypes, 7u);
+    ASSERT_GT(queries[0].count, 0);
+    EXPECT_EQ(queries[0].tags[queries[0].count - 1].ti_Data, c.colour == 1 ? 3u : 2u);  // the space asked for
+    // The driver opens on what it answered.
+    const std::vector<TestPrinterCall> opens = driverCalls(raster, TVD_CMD_OPENOUTPUT);
+    ASSERT_EQ(opens.size(), 1u);
+    EXPECT_EQ(opens[0].subtypes, 1u);
+    std::map<uint32_t, uintptr_t> sent;
+    for (const TagItem &t : tagsOf(opens[0])) sent[t.ti_Tag] = t.ti_Data;
+    EXPECT_EQ(sent[TAG_USER + 0x01], reinterpret_cast<uintptr_t>(o));
+    EXPECT_EQ(sent[TAG_USER + 0x79], c.space);
+    EXPECT_EQ(sent[TAG_USER + 0x7E], c.bits);
+    EXPECT_EQ(sent[TAG_USER + 0x7C], 2550u);  // 8.5 inches at 300 dpi
+    EXPECT_EQ(sent[TAG_USER + 0x7D], 3300u);
     TVD_CloseOutput(o);
+    EXPECT_EQ(driverCalls(raster, TVD_CMD_CLOSEOUTPUT).size(), 1u);
   }
   const struct {
     int32_t resolution;
@@ -375,13 +397,65 @@ TEST_F(OutputTest, RasterPrintersTakeTheirPixelsFromTheDriver) {
       {72, 1828800, 1, 144},     // exactly an inch of rows is not shorter than an inch
   };
   for (const auto &s : strips) {
-    state = Fakes{};
+    reset();
     answerRaster(3, s.resolution, s.height, s.granularity);
     TVD_Output *o = TVD_OpenOutput(display, TVD_OUTPUT_PRINTER, OUTATTR_Color, 1, TAG_END);
     ASSERT_NE(o, nullptr);
     EXPECT_EQ(o->stripheight, s.strip) << s.height << " / " << s.granularity;
     TVD_CloseOutput(o);
   }
+}
+
+// The chosen driver's name routes every call: the other raster driver of the
+// family hears nothing, and the offers are the chosen driver's.
+TEST_F(OutputTest, CallsGoToTheChosenDriverOnly) {
+  answerRaster(3, 300, 20116800, 1);
+  TVD_Output *o = TVD_OpenOutput(display, TVD_OUTPUT_PRINTER, OUTATTR_Color, 1, TAG_END);
+  ASSERT_NE(o, nullptr);
+  // The raster test driver offers BeginTile, EndTile and EndStrip.
+  const uint16_t offers[TVD_DRIVEROFFERS] = {0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+  EXPECT_TRUE(std::equal(std::begin(offers), std::end(offers), o->driveroffers));
+  TVD_CloseOutput(o);
+  EXPECT_EQ(raster->callCount, 3);  // query, open, close
+  EXPECT_EQ(draft->callCount, 0);
+  EXPECT_EQ(postscript->callCount, 0);
+
+  reset();
+  choosePrinter(TVD_DRIVER_RASTER, "draft");
+  answer(draft, {{TAG_USER + 0x79, 2}, {TAG_USER + 0x7A, 72}, {TAG_USER + 0x7B, 72}});
+  o = TVD_OpenOutput(display, TVD_OUTPUT_PRINTER, TAG_END);
+  ASSERT_NE(o, nullptr);
+  EXPECT_TRUE(std::all_of(std::begin(o->driveroffers), std::end(o->driveroffers), [](uint16_t f) { return f == 0; }));
+  TVD_CloseOutput(o);
+  EXPECT_EQ(draft->callCount, 3);
+  EXPECT_EQ(raster->callCount, 0);
+}
+
+// With no printer driver present, the outputs that need one do not open,
+// whatever printer is chosen; the others are not affected.
+TEST_F(DisplayTest, WithoutDriversOnlyTheDriverlessKindsOpen) {
+  ASSERT_EQ(display->printerdrivers, nullptr);
+  EXPECT_EQ(TVD_OpenOutput(display, TVD_OUTPUT_EPS, OUTATTR_Target, kFile, TAG_END), nullptr);
+  for (uint16_t type : {TVD_DRIVER_POSTSCRIPT, TVD_DRIVER_RASTER}) {
+    display->printsetup.drivertype = type;
+    TV_strncpy(display->printsetup.drivername, type == TVD_DRIVER_POSTSCRIPT ? "PostScript" : "Bitmap",
+               TVD_PRINTERNAME_SIZE);
+    EXPECT_EQ(TVD_OpenOutput(display, TVD_OUTPUT_PRINTER, TAG_END), nullptr) << type;
+  }
+  EXPECT_EQ(TV_CountNodes(display->outputs), 0);
+  EXPECT_EQ(app->busycount, 0u);
+  EXPECT_NE(TVD_OpenOutput(display, TVD_OUTPUT_SPECIAL, TAG_END), nullptr);
+  EXPECT_NE(TVD_OpenOutput(display, TVD_OUTPUT_PDF, OUTATTR_PDFCallback, pdfCallback, TAG_END), nullptr);
+}
+
+// A driver of another name than the one chosen is no driver for it.
+TEST_F(OutputTest, ADriverNotInTheFamilyOpensNothing) {
+  choosePrinter(TVD_DRIVER_RASTER, "Inkjet");
+  EXPECT_EQ(TVD_OpenOutput(display, TVD_OUTPUT_PRINTER, TAG_END), nullptr);
+  choosePrinter(TVD_DRIVER_POSTSCRIPT, "Inkjet");
+  EXPECT_EQ(TVD_OpenOutput(display, TVD_OUTPUT_PRINTER, TAG_END), nullptr);
+  for (TestPrinter *driver : drivers()) EXPECT_EQ(driver->callCount, 0);
+  EXPECT_EQ(app->busycount, 0u);
 }
 
 TEST_F(OutputTest, WithoutTheColourProfilesNoOutputOpens) {
@@ -398,7 +472,8 @@ TEST_F(OutputTest, WithoutTheColourProfilesNoOutputOpens) {
   std::filesystem::remove_all(folder);
   EXPECT_NE(log.find("[lcms] 1: File '"), std::string::npos) << log;
   EXPECT_NE(log.find("/Profiles/GenericCMYK.icm' not found"), std::string::npos) << log;
-  EXPECT_EQ(callsOf(TVD_CMD_CLOSEOUTPUT).size(), 1u);
+  EXPECT_EQ(driverCalls(postscript, TVD_CMD_CLOSEOUTPUT).size(), 1u);
+  EXPECT_EQ(postscript->openJobs, 0);
   EXPECT_EQ(TV_CountNodes(display->outputs), 0);
   EXPECT_EQ(TV_CountNodes(display->profiles), 0);
   EXPECT_EQ(TV_CountNodes(display->transforms), 0);

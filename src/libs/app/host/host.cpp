@@ -1,0 +1,710 @@
+// The host layer's common part: the backend choice, the registry of live
+// handles, argument checks, the loop levels, timers' rhythm, texts and the
+// in-process clipboard. What touches the machine is in the backends.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "TalvenorApp.h"
+#include "host_internal.h"
+
+namespace talvenor::host {
+
+namespace {
+
+struct State {
+  std::unique_ptr<BackendImpl> backend;
+  EventHandler handler = nullptr;
+  void *handlerData = nullptr;
+  std::vector<std::unique_ptr<Window>> windows;
+  std::vector<std::unique_ptr<View>> views;
+  std::vector<std::unique_ptr<Timer>> timers;
+  std::vector<std::unique_ptr<Cursor>> cursors;
+  Window *parking = nullptr;
+  std::vector<bool> loops;  // one per running RunLoop: true once it is to end
+  std::map<std::string, std::string, std::less<>> clipboard;
+  PointerShape pointer = PointerShape::Arrow;
+};
+
+State &state() {
+  static State instance;
+  return instance;
+}
+
+template <class T>
+auto findOwned(std::vector<std::unique_ptr<T>> &list, const T *item) {
+  return std::ranges::find_if(list, [item](const auto &owned) { return owned.get() == item; });
+}
+
+template <class T>
+bool owns(std::vector<std::unique_ptr<T>> &list, const T *item) {
+  return item && findOwned(list, item) != list.end();
+}
+
+// A handle the caller may use: the backend runs and the object lives.
+Window *live(Window *window) { return Current() && IsLive(window) ? window : nullptr; }
+View *live(View *view) { return Current() && IsLive(view) ? view : nullptr; }
+
+bool forcedNoDisplay(const StartOptions &options) {
+  if (options.noDisplay) return true;
+  const char *variable = std::getenv("TALVENOR_NODISPLAY");
+  return variable && std::strcmp(variable, "1") == 0;
+}
+
+int32_t clampCoordinate(int32_t value, const char *what) {
+  const int32_t clamped = std::clamp(value, -kMaxCoordinate, kMaxCoordinate);
+  if (clamped != value) TV_dprintf(globalah, "host: %s %d clamped to %d\n", what, value, clamped);
+  return clamped;
+}
+
+int32_t clampSize(int32_t value, const char *what) {
+  const int32_t clamped = std::clamp(value, 0, kMaxWindowSize);
+  if (clamped != value) TV_dprintf(globalah, "host: %s %d clamped to %d\n", what, value, clamped);
+  return clamped;
+}
+
+// Impossible frames (negative or huge sizes, far-away corners) are pulled
+// back into what a screen can show.
+Bounds saneFrame(const Bounds &frame) {
+  const int32_t left = clampCoordinate(frame.left, "window left");
+  const int32_t top = clampCoordinate(frame.top, "window top");
+  const int64_t width = int64_t{frame.right} - frame.left + 1;
+  const int64_t height = int64_t{frame.bottom} - frame.top + 1;
+  const int32_t w = clampSize(static_cast<int32_t>(std::clamp<int64_t>(width, INT32_MIN, INT32_MAX)), "window width");
+  const int32_t h = clampSize(static_cast<int32_t>(std::clamp<int64_t>(height, INT32_MIN, INT32_MAX)), "window height");
+  return {left, top, left + w - 1, top + h - 1};
+}
+
+Rect saneRect(const Rect &rect) {
+  return {clampCoordinate(rect.x, "view x"), clampCoordinate(rect.y, "view y"), clampSize(rect.width, "view width"),
+          clampSize(rect.height, "view height")};
+}
+
+Size saneLimit(Size size, bool minimum) {
+  auto one = [minimum](int32_t value) {
+    if (value < 0 || (minimum && value == 0)) return -1;
+    return std::min(value, kMaxWindowSize);
+  };
+  return {one(size.width), one(size.height)};
+}
+
+void destroyView(View *view) {
+  State &s = state();
+  Window *window = view->window;
+  if (window) {
+    std::erase(window->views, view);
+    if (window->focus == view) window->focus = nullptr;
+  }
+  auto owned = findOwned(s.views, view);
+  std::unique_ptr<View> doomed = std::move(*owned);
+  s.views.erase(owned);
+}
+
+void removeTimer(Timer *timer) {
+  State &s = state();
+  auto owned = findOwned(s.timers, timer);
+  if (owned == s.timers.end()) return;
+  s.backend->disarmTimer(**owned);
+  s.timers.erase(owned);
+}
+
+// Well-formed UTF-8 lead byte: the length of its character, 0 when it cannot lead.
+size_t sequenceLength(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+// The length of the valid character at the start of text, 0 when it is not one.
+size_t validCharacter(std::string_view text) {
+  const auto lead = static_cast<unsigned char>(text[0]);
+  const size_t length = sequenceLength(lead);
+  if (length == 0 || length > text.size()) return 0;
+  for (size_t i = 1; i < length; ++i)
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return 0;
+  const auto second = static_cast<unsigned char>(text[1]);
+  if (lead == 0xE0 && second < 0xA0) return 0;  // overlong
+  if (lead == 0xED && second > 0x9F) return 0;  // surrogate
+  if (lead == 0xF0 && second < 0x90) return 0;  // overlong
+  if (lead == 0xF4 && second > 0x8F) return 0;  // above U+10FFFF
+  return length;
+}
+
+struct SpecialKey {
+  uint32_t character;
+  uint32_t code;
+};
+
+constexpr SpecialKey kSpecialKeys[] = {
+    {9, kKeyTab},         {3, kKeyEnter},      {13, kKeyReturn},  {27, kKeyEscape},     {8, kKeyBackspace},
+    {127, kKeyDelete},    {28, kKeyLeft},      {30, kKeyUp},      {29, kKeyRight},      {31, kKeyDown},
+    {1, kKeyHome},        {11, kKeyPageUp},    {12, kKeyPageDown}, {4, kKeyEnd},
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- the common part
+
+BackendImpl *Current() { return state().backend.get(); }
+
+int32_t Deliver(Event &event) {
+  State &s = state();
+  return s.handler ? s.handler(event, s.handlerData) : 0;
+}
+
+bool IsLive(const Window *window) { return owns(state().windows, window); }
+bool IsLive(const View *view) { return owns(state().views, view); }
+
+void Address(Event &event, Window *window, View *view) {
+  event.window = window;
+  event.windowData = window ? window->data : nullptr;
+  event.view = view;
+  event.viewData = view ? view->data : nullptr;
+}
+
+void ReportFrame(Window &window) {
+  Event event;
+  event.kind = EventKind::WindowBounds;
+  Address(event, &window, nullptr);
+  event.bounds = window.frame;
+  event.size = ContentSize(window);
+  Deliver(event);
+}
+
+void FireTimer(Timer &timer) {
+  BackendImpl *backend = Current();
+  const int64_t now = backend->now();
+  if (timer.repeat) {
+    timer.due += timer.interval;
+    if (timer.due <= now) timer.due = now + timer.interval;
+    backend->armTimer(timer);
+  }
+  Event event;
+  event.kind = EventKind::Timer;
+  event.timer = &timer;
+  event.timerData = timer.data;
+  Deliver(event);
+}
+
+uint16_t ClickCounter::press(uint16_t button, int32_t x, int32_t y, int64_t time) {
+  const bool near = std::abs(x - x_) <= kDoubleClickDistance && std::abs(y - y_) <= kDoubleClickDistance;
+  if (button == button_ && near && time - time_ <= kDoubleClickTime && count_ < UINT16_MAX)
+    ++count_;
+  else
+    count_ = 1;
+  button_ = button;
+  x_ = x;
+  y_ = y;
+  time_ = time;
+  return count_;
+}
+
+void CopyText(std::span<char> field, const char *text) {
+  if (field.empty()) return;
+  std::string_view rest(text ? text : "");
+  size_t used = 0;
+  while (!rest.empty()) {
+    size_t length = validCharacter(rest);
+    const bool valid = length > 0;
+    if (!valid) length = 1;
+    if (used + (valid ? length : 1) >= field.size()) break;
+    if (valid)
+      std::copy_n(rest.data(), length, field.data() + used);
+    else
+      field[used] = '?';
+    used += valid ? length : 1;
+    rest.remove_prefix(length);
+  }
+  field[used] = 0;
+}
+
+Bounds Intersect(const Bounds &a, const Bounds &b) {
+  return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+}
+
+bool IsEmpty(const Bounds &area) { return area.right < area.left || area.bottom < area.top; }
+
+Bounds BoundsOf(const Rect &rect) { return {rect.x, rect.y, rect.x + rect.width - 1, rect.y + rect.height - 1}; }
+
+Size SizeOf(const Bounds &area) {
+  return {std::max(0, area.right - area.left + 1), std::max(0, area.bottom - area.top + 1)};
+}
+
+Size ContentSize(const Window &window) {
+  const Size outer = SizeOf(window.frame);
+  return {std::max(0, outer.width - window.insets.left - window.insets.right),
+          std::max(0, outer.height - window.insets.top - window.insets.bottom)};
+}
+
+View *ViewAt(Window &window, int32_t x, int32_t y) {
+  for (auto view = window.views.rbegin(); view != window.views.rend(); ++view) {
+    const Rect &f = (*view)->frame;
+    if ((*view)->visible && x >= f.x && y >= f.y && x < f.x + f.width && y < f.y + f.height) return *view;
+  }
+  return nullptr;
+}
+
+void CompleteKey(uint32_t &character, uint32_t &code) {
+  if (character != 0 || code == 0) return;
+  if (code >= kKeyF1 && code < kKeyF1 + 8) {
+    character = kFunctionKeyCharacter;
+  } else if (code >= kKeyKeypad0 && code < kKeyKeypad0 + 10) {
+    character = '0' + (code - kKeyKeypad0);
+  } else {
+    auto special = std::ranges::find(kSpecialKeys, code, &SpecialKey::code);
+    if (special != std::end(kSpecialKeys)) character = special->character;
+  }
+}
+
+// ---------------------------------------------------------------- core
+
+Backend Start(const StartOptions &options) {
+  State &s = state();
+  if (s.backend) return s.backend->kind();
+  if (!forcedNoDisplay(options)) s.backend = MakeGtkBackend();
+  if (!s.backend) s.backend = MakeNoDisplayBackend();
+  return s.backend ? s.backend->kind() : Backend::None;
+}
+
+void Stop() {
+  State &s = state();
+  if (!s.backend) return;
+  CloseCommandServices();
+  while (!s.windows.empty()) DestroyWindow(s.windows.back().get());
+  while (!s.timers.empty()) removeTimer(s.timers.back().get());
+  s.cursors.clear();
+  s.clipboard.clear();
+  s.parking = nullptr;
+  s.pointer = PointerShape::Arrow;
+  s.backend.reset();
+}
+
+Backend ActiveBackend() { return Current() ? Current()->kind() : Backend::None; }
+
+void SetEventHandler(EventHandler handler, void *data) {
+  state().handler = handler;
+  state().handlerData = data;
+}
+
+bool Iterate(int32_t timeoutMs) { return Current() && Current()->iterate(timeoutMs); }
+
+void RunLoop() {
+  State &s = state();
+  if (!Current()) return;
+  s.loops.push_back(false);
+  const size_t level = s.loops.size() - 1;
+  while (!s.loops[level]) {
+    if (!Iterate(-1) && Current()->stalled()) {
+      TV_dprintf(globalah, "host: the loop has nothing left to wait for\n");
+      break;
+    }
+  }
+  s.loops.pop_back();
+}
+
+void QuitLoop() {
+  State &s = state();
+  if (!s.loops.empty()) s.loops.back() = true;
+}
+
+int32_t LoopDepth() { return static_cast<int32_t>(state().loops.size()); }
+
+int64_t Now() { return Current() ? Current()->now() : 0; }
+int64_t WallClock() { return Current() ? Current()->wallClock() : 0; }
+
+void Beep() {
+  if (Current()) Current()->beep();
+}
+
+// ---------------------------------------------------------------- timers
+
+Timer *StartTimer(uint32_t intervalMs, bool repeat, void *data) {
+  BackendImpl *backend = Current();
+  if (!backend) return nullptr;
+  std::unique_ptr<Timer> timer = backend->makeTimer();
+  timer->interval = repeat ? std::max(intervalMs, kMinTimerInterval) : intervalMs;
+  timer->repeat = repeat;
+  timer->data = data;
+  timer->due = backend->now() + timer->interval;
+  Timer *handle = timer.get();
+  state().timers.push_back(std::move(timer));
+  backend->armTimer(*handle);
+  return handle;
+}
+
+void StopTimer(Timer *timer) {
+  if (Current()) removeTimer(timer);
+}
+
+// ---------------------------------------------------------------- screens
+
+int32_t ScreenCount() { return Current() ? static_cast<int32_t>(Current()->screens().size()) : 0; }
+
+bool GetScreen(int32_t index, ScreenInfo &info) {
+  if (!Current() || index < 0) return false;
+  const std::vector<ScreenInfo> screens = Current()->screens();
+  if (static_cast<size_t>(index) >= screens.size()) return false;
+  info = screens[static_cast<size_t>(index)];
+  return true;
+}
+
+Size DisplayExtent() {
+  Size extent;
+  if (!Current()) return extent;
+  for (const ScreenInfo &screen : Current()->screens()) {
+    extent.width = std::max(extent.width, screen.bounds.right + 1);
+    extent.height = std::max(extent.height, screen.bounds.bottom + 1);
+  }
+  return extent;
+}
+
+// ---------------------------------------------------------------- windows
+
+Window *CreateWindow(const WindowSpec &spec) {
+  BackendImpl *backend = Current();
+  if (!backend) return nullptr;
+  std::unique_ptr<Window> window = backend->makeWindow(spec);
+  if (!window) return nullptr;
+  window->kind = spec.kind;
+  window->flags = spec.flags;
+  window->frame = saneFrame(spec.frame);
+  window->data = spec.data;
+  CopyText(window->title, spec.title);
+  Window *handle = window.get();
+  state().windows.push_back(std::move(window));
+  backend->applyTitle(*handle);
+  backend->applyFlags(*handle);
+  backend->applyFrame(*handle);
+  return handle;
+}
+
+void DestroyWindow(Window *window) {
+  State &s = state();
+  if (!live(window)) return;
+  while (!window->views.empty()) destroyView(window->views.back());
+  for (auto &other : s.windows)
+    if (other->parent == window) {
+      other->parent = nullptr;
+      s.backend->applyParent(*other);
+    }
+  if (s.parking == window) s.parking = nullptr;
+  auto owned = findOwned(s.windows, window);
+  std::unique_ptr<Window> doomed = std::move(*owned);
+  s.windows.erase(owned);
+}
+
+void ShowWindow(Window *window, bool show) {
+  if (!live(window) || window->parking || window->visible == show) return;
+  window->visible = show;
+  Current()->showWindow(*window, show);
+}
+
+bool IsWindowVisible(Window *window) { return live(window) && window->visible; }
+void *WindowData(Window *window) { return live(window) ? window->data : nullptr; }
+
+void SetWindowFrame(Window *window, const Bounds &frame) {
+  if (!live(window)) return;
+  window->frame = saneFrame(frame);
+  Current()->applyFrame(*window);
+}
+
+Bounds WindowFrame(Window *window) { return live(window) ? window->frame : Bounds{}; }
+Size WindowContentSize(Window *window) { return live(window) ? ContentSize(*window) : Size{}; }
+Insets WindowInsets(Window *window) { return live(window) ? window->insets : Insets{}; }
+
+void SetWindowLimits(Window *window, Size minimum, Size maximum) {
+  if (!live(window)) return;
+  window->minimum = saneLimit(minimum, true);
+  window->maximum = saneLimit(maximum, false);
+  Current()->applyLimits(*window);
+}
+
+void SetWindowTitle(Window *window, const char *title) {
+  if (!live(window)) return;
+  CopyText(window->title, title);
+  Current()->applyTitle(*window);
+}
+
+const char *WindowTitle(Window *window) { return live(window) ? window->title : ""; }
+
+void SetWindowModified(Window *window, bool modified) {
+  if (!live(window) || window->modified == modified) return;
+  window->modified = modified;
+  Current()->applyTitle(*window);
+}
+
+void SetWindowFlags(Window *window, uint32_t flags) {
+  if (!live(window)) return;
+  window->flags = flags;
+  Current()->applyFlags(*window);
+}
+
+void RaiseWindow(Window *window) {
+  if (live(window)) Current()->raiseWindow(*window, true);
+}
+
+void LowerWindow(Window *window) {
+  if (live(window)) Current()->raiseWindow(*window, false);
+}
+
+void ActivateWindow(Window *window) {
+  if (live(window) && !window->parking) Current()->activateWindow(*window);
+}
+
+Window *ActiveWindow() { return Current() ? Current()->activeWindow() : nullptr; }
+
+void SetWindowModal(Window *window, bool modal) {
+  if (!live(window)) return;
+  window->modal = modal;
+  Current()->applyModal(*window);
+}
+
+void SetWindowParent(Window *window, Window *parent) {
+  if (!live(window) || window == parent) return;
+  window->parent = live(parent);
+  Current()->applyParent(*window);
+}
+
+void InvalidateWindow(Window *window, const Bounds &area) {
+  if (!live(window) || IsEmpty(area)) return;
+  for (View *view : window->views) {
+    const Bounds inView = Intersect(area, BoundsOf(view->frame));
+    if (IsEmpty(inView)) continue;
+    const Rect &f = view->frame;
+    InvalidateView(view, {inView.left - f.x, inView.top - f.y, inView.right - f.x, inView.bottom - f.y});
+  }
+}
+
+Window *ParkingWindow() {
+  State &s = state();
+  if (!Current()) return nullptr;
+  if (!s.parking) {
+    WindowSpec spec;
+    spec.frame = {0, 0, 549, 499};
+    spec.title = "parking";
+    s.parking = CreateWindow(spec);
+    if (s.parking) s.parking->parking = true;
+  }
+  return s.parking;
+}
+
+// ---------------------------------------------------------------- views
+
+namespace {
+
+View *makeView(Window *window, ViewKind kind, const Rect &frame, void *data) {
+  BackendImpl *backend = Current();
+  if (!backend) return nullptr;
+  if (!window) window = ParkingWindow();
+  if (!live(window)) return nullptr;
+  std::unique_ptr<View> view = backend->makeView(*window, kind);
+  if (!view) return nullptr;
+  view->kind = kind;
+  view->window = window;
+  view->frame = saneRect(frame);
+  view->data = data;
+  View *handle = view.get();
+  state().views.push_back(std::move(view));
+  window->views.push_back(handle);
+  backend->placeView(*handle);
+  if (kind != ViewKind::Drawing) backend->applyScrollBar(*handle);
+  return handle;
+}
+
+}  // namespace
+
+View *CreateDrawingView(Window *window, const Rect &frame, void *data) {
+  return makeView(window, ViewKind::Drawing, frame, data);
+}
+
+View *CreateScrollBar(Window *window, bool vertical, const Rect &frame, void *data) {
+  return makeView(window, vertical ? ViewKind::VerticalBar : ViewKind::HorizontalBar, frame, data);
+}
+
+void DestroyView(View *view) {
+  if (live(view)) destroyView(view);
+}
+
+void MoveView(View *view, Window *window) {
+  if (!live(view) || !live(window) || view->window == window) return;
+  Window *from = view->window;
+  std::erase(from->views, view);
+  if (from->focus == view) from->focus = nullptr;
+  view->window = window;
+  window->views.push_back(view);
+  Current()->moveView(*view, *from);
+}
+
+Window *ViewWindow(View *view) { return live(view) ? view->window : nullptr; }
+
+void SetViewFrame(View *view, const Rect &frame) {
+  if (!live(view)) return;
+  view->frame = saneRect(frame);
+  Current()->placeView(*view);
+}
+
+Rect ViewFrame(View *view) { return live(view) ? view->frame : Rect{}; }
+
+void ShowView(View *view, bool show) {
+  if (!live(view) || view->visible == show) return;
+  view->visible = show;
+  Current()->placeView(*view);
+}
+
+void InvalidateView(View *view, const Bounds &area) {
+  if (!live(view) || view->kind != ViewKind::Drawing) return;
+  const Bounds inside = Intersect(area, {0, 0, view->frame.width - 1, view->frame.height - 1});
+  if (!IsEmpty(inside)) Current()->invalidate(*view, inside);
+}
+
+void FocusView(View *view) {
+  if (live(view) && view->kind == ViewKind::Drawing) Current()->focusView(*view);
+}
+
+bool ViewHasFocus(View *view) { return live(view) && view->window->focus == view; }
+
+void SetScrollBar(View *view, int32_t maximum, int32_t page, int32_t value) {
+  if (!live(view) || view->kind == ViewKind::Drawing) return;
+  view->maximum = std::max(0, maximum);
+  view->page = std::max(0, page);
+  view->value = std::clamp(value, 0, view->maximum);
+  Current()->applyScrollBar(*view);
+}
+
+int32_t ScrollBarValue(View *view) { return live(view) ? view->value : 0; }
+
+// ---------------------------------------------------------------- pointers
+
+Cursor *CreateCursor(int32_t width, int32_t height, const uint32_t *pixels, int32_t hotX, int32_t hotY) {
+  BackendImpl *backend = Current();
+  if (!backend || !pixels || width <= 0 || height <= 0 || width > 256 || height > 256) return nullptr;
+  hotX = std::clamp(hotX, 0, width - 1);
+  hotY = std::clamp(hotY, 0, height - 1);
+  std::unique_ptr<Cursor> cursor = backend->makeCursor(width, height, pixels, hotX, hotY);
+  if (!cursor) return nullptr;
+  cursor->width = width;
+  cursor->height = height;
+  state().cursors.push_back(std::move(cursor));
+  return state().cursors.back().get();
+}
+
+void FreeCursor(Cursor *cursor) {
+  State &s = state();
+  auto owned = findOwned(s.cursors, cursor);
+  if (owned == s.cursors.end()) return;
+  s.cursors.erase(owned);
+  // The backend may still show it: fall back to the arrow.
+  if (s.pointer == PointerShape::Image) SetPointer(PointerShape::Arrow, nullptr);
+}
+
+void SetPointer(PointerShape shape, Cursor *image) {
+  State &s = state();
+  if (!Current()) return;
+  if (shape == PointerShape::Image && !owns(s.cursors, image)) shape = PointerShape::Arrow;
+  s.pointer = shape;
+  Current()->showPointer(shape, shape == PointerShape::Image ? image : nullptr);
+}
+
+PointerShape CurrentPointer() { return state().pointer; }
+
+// ---------------------------------------------------------------- clipboard
+
+bool SetClipboard(const char *type, const void *data, size_t length) {
+  if (!type || (!data && length)) return false;
+  state().clipboard[type].assign(static_cast<const char *>(data), length);
+  return true;
+}
+
+const void *ClipboardData(const char *type, size_t *length) {
+  if (length) *length = 0;
+  if (!type) return nullptr;
+  auto found = state().clipboard.find(std::string_view(type));
+  if (found == state().clipboard.end()) return nullptr;
+  if (length) *length = found->second.size();
+  return found->second.data();
+}
+
+void ClearClipboard() { state().clipboard.clear(); }
+
+// ---------------------------------------------------------------- the test driver
+
+namespace test {
+
+void PressKey(Window *window, uint32_t character, uint32_t code, uint16_t qualifiers) {
+  if (!live(window)) return;
+  CompleteKey(character, code);
+  Current()->key(*window, true, character, code, qualifiers);
+}
+
+void ReleaseKey(Window *window, uint32_t character, uint32_t code, uint16_t qualifiers) {
+  if (!live(window)) return;
+  CompleteKey(character, code);
+  Current()->key(*window, false, character, code, qualifiers);
+}
+
+void PressButton(Window *window, int32_t x, int32_t y, uint16_t button, uint16_t qualifiers) {
+  if (live(window)) Current()->button(*window, true, x, y, button, qualifiers);
+}
+
+void ReleaseButton(Window *window, int32_t x, int32_t y, uint16_t button, uint16_t qualifiers) {
+  if (live(window)) Current()->button(*window, false, x, y, button, qualifiers);
+}
+
+void Click(Window *window, int32_t x, int32_t y, uint16_t button, uint16_t clicks, uint16_t qualifiers) {
+  for (uint16_t i = 0; i < clicks; ++i) {
+    PressButton(window, x, y, button, qualifiers);
+    ReleaseButton(window, x, y, button, qualifiers);
+  }
+}
+
+void MoveMouse(Window *window, int32_t x, int32_t y, uint16_t qualifiers) {
+  if (live(window)) Current()->motion(*window, x, y, qualifiers);
+}
+
+void Wheel(Window *window, int32_t x, int32_t y, int32_t deltaX, int32_t deltaY, uint16_t qualifiers) {
+  if (live(window)) Current()->wheel(*window, x, y, deltaX, deltaY, qualifiers);
+}
+
+void RequestClose(Window *window) {
+  if (live(window)) Current()->closeBox(*window);
+}
+
+void UserSetFrame(Window *window, const Bounds &frame) {
+  if (live(window)) Current()->userFrame(*window, saneFrame(frame));
+}
+
+void UseScrollBar(View *view, int32_t part, int32_t value) {
+  if (live(view) && view->kind != ViewKind::Drawing) Current()->useScrollBar(*view, part, value);
+}
+
+void AdvanceClock(int64_t milliseconds) {
+  if (Current() && milliseconds > 0) Current()->advanceClock(milliseconds);
+}
+
+bool RunUntil(bool (*done)(void *data), void *data, int32_t limitMs) {
+  if (!Current() || !done) return false;
+  const int64_t end = Now() + std::max(0, limitMs);
+  while (!done(data)) {
+    const int64_t left = end - Now();
+    if (left <= 0) return done(data);
+    Iterate(static_cast<int32_t>(std::min<int64_t>(left, 50)));
+  }
+  return true;
+}
+
+void RunUntilIdle() {
+  if (!Current()) return;
+  for (int pass = 0; pass < 10000 && !Current()->idle(); ++pass) Iterate(0);
+}
+
+uint32_t ReadPixel(Window *window, int32_t x, int32_t y) { return live(window) ? Current()->readPixel(*window, x, y) : 0; }
+
+bool SnapshotWindow(Window *window, const char *path) { return live(window) && path && Current()->snapshot(*window, path); }
+
+}  // namespace test
+
+}  // namespace talvenor::host

@@ -1,0 +1,392 @@
+// host.h: the host layer under the toolkit.
+//
+// The toolkit of the framework draws its own windows, views and controls; the
+// host layer is the little it needs from the machine: an event loop with
+// timers, top-level windows placed in global screen pixels, views inside them
+// that draw through cairo and report the mouse and the keyboard, pointers,
+// the outside-command port and a clipboard. Two backends serve it: GTK 3 on
+// X11, which is what users see, and a no-display backend that keeps the same
+// state in memory, runs on a virtual clock and draws into cairo image
+// surfaces, so that the toolkit and all above it run in tests and batch jobs
+// without an X server. Nothing above this layer calls GTK.
+//
+// Internal to the framework: not part of the public prototype header. Every
+// function runs on the loop thread. Functions taking a handle accept NULL and
+// then do nothing (or answer 0 / an empty value).
+//
+// Coordinates are integer pixels. Window frames are outer bounds (decorations
+// included) in global screen pixels with inclusive right and bottom edges;
+// content sizes exclude the frame. View frames are {x, y, width, height} in
+// the window's content. Damage and update rectangles are inclusive, in the
+// view's own coordinates.
+#ifndef TALVENOR_HOST_H
+#define TALVENOR_HOST_H
+
+#include <stddef.h>
+#include <stdint.h>
+#include <sys/types.h>
+
+typedef struct _cairo cairo_t;
+
+#define TVHOSTAPI __attribute__((visibility("default")))
+
+namespace talvenor::host {
+
+// ---------------------------------------------------------------- values
+
+// Inclusive rectangle: {0, 0, 9, 9} covers 10 x 10 pixels. A right edge
+// below the left (or a bottom above the top) is an empty rectangle.
+struct Bounds {
+  int32_t left = 0, top = 0, right = -1, bottom = -1;
+};
+
+struct Rect {
+  int32_t x = 0, y = 0, width = 0, height = 0;
+};
+
+struct Size {
+  int32_t width = 0, height = 0;
+};
+
+// Widths of the decorations the window manager puts around a window's content.
+struct Insets {
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// Window sizes and positions are clamped to these; an asked-for value outside
+// writes a debug line.
+constexpr int32_t kMaxWindowSize = 16384;
+constexpr int32_t kMaxCoordinate = 32767;
+
+// Keyboard qualifier bits, the framework's own.
+constexpr uint16_t kQualOption = 0x01;
+constexpr uint16_t kQualShift = 0x02;
+constexpr uint16_t kQualControl = 0x04;
+constexpr uint16_t kQualCommand = 0x10;
+constexpr uint16_t kQualFunction = 0x20;
+
+// Key codes of special keys: 0x80000000 + n.
+constexpr uint32_t kKeyCodeBase = 0x80000000;
+constexpr uint32_t kKeyEscape = 0x8000001B;
+constexpr uint32_t kKeyF1 = 0x80000020;  // F1 to F8 follow in order
+constexpr uint32_t kKeyUp = 0x80000034;
+constexpr uint32_t kKeyDown = 0x80000035;
+constexpr uint32_t kKeyLeft = 0x80000036;
+constexpr uint32_t kKeyRight = 0x80000037;
+constexpr uint32_t kKeyPageUp = 0x8000003A;
+constexpr uint32_t kKeyPageDown = 0x8000003B;
+constexpr uint32_t kKeyHome = 0x8000003C;
+constexpr uint32_t kKeyEnd = 0x8000003D;
+constexpr uint32_t kKeyBackspace = 0x8000003E;
+constexpr uint32_t kKeyTab = 0x8000003F;
+constexpr uint32_t kKeyReturn = 0x80000040;
+constexpr uint32_t kKeyEnter = 0x80000041;
+constexpr uint32_t kKeyDelete = 0x8000007F;
+constexpr uint32_t kKeyKeypad0 = 0x80000100;  // keypad 0 to 9 follow in order
+// The character a function key types; its key code tells which one.
+constexpr uint32_t kFunctionKeyCharacter = 0x10;
+
+// ---------------------------------------------------------------- handles
+
+struct Window;  // a top-level window
+struct View;    // a drawing view or a scroll bar inside a window
+struct Timer;
+struct Cursor;  // a pointer image
+
+// ---------------------------------------------------------------- events
+
+enum class EventKind : uint16_t {
+  None = 0,
+  // Windows (window set, view NULL).
+  WindowActivated,    // became the active window of the application
+  WindowDeactivated,  // stopped being it
+  WindowBounds,       // the frame changed: bounds = new outer frame; size = new content size
+  WindowClose,        // the close box was used; the window stays until the framework acts
+  // Views (window and view set).
+  Draw,        // draw now: cairo is clipped to the damage, translated to the view; bounds = update rectangle
+  MouseDown,   // button, clicks, x/y, viewX/viewY, qualifiers
+  MouseUp,     // the same; sent to the view that had the press
+  MouseMove,   // pointer moved over the window (view may be NULL) or dragged from a view
+  Wheel,       // deltaX, deltaY: positive is left / up; pointer position as for the mouse
+  FocusIn,     // the view got keyboard focus
+  FocusOut,    // the view lost it
+  ScrollArrow, // a scroll bar's arrow: part -1 back (up, left), +1 forward; value = the bar's value
+  ScrollValue, // a scroll bar's value changed by the user: value
+  // Keyboard (window set; view = the view that has keyboard focus, or NULL).
+  KeyDown,     // character, code, repeat, qualifiers
+  KeyUp,       // character, code, qualifiers
+  Qualifiers,  // a qualifier key changed the qualifier bits: qualifiers = the new bits
+  // Loop.
+  Timer,       // timer, timerData
+  ScreenChanged,  // the set of displays or their sizes changed
+  // Outside commands (no window).
+  OpenDocuments,   // paths, pathCount
+  PrintDocuments,  // paths, pathCount
+  Quit,            // signal: the signal number, 0 for a quit request
+  DoScript,        // text (text, textLength); answer in status, reply (at most replySize - 1 bytes and a zero)
+};
+
+// Mouse buttons, numbered as the framework does.
+constexpr uint16_t kButtonPrimary = 1;
+constexpr uint16_t kButtonSecondary = 2;  // the right button
+constexpr uint16_t kButtonMiddle = 3;
+
+struct Event {
+  EventKind kind = EventKind::None;
+  Window *window = nullptr;
+  void *windowData = nullptr;  // as given at CreateWindow
+  View *view = nullptr;
+  void *viewData = nullptr;    // as given at CreateDrawingView / CreateScrollBar
+  int32_t x = 0, y = 0;          // pointer in the window's content
+  int32_t viewX = 0, viewY = 0;  // pointer relative to the view's origin
+  uint16_t qualifiers = 0;       // kQual bits at the time of the event
+  uint16_t button = 0;           // kButton
+  uint16_t clicks = 0;           // 1 single, 2 double, ...
+  uint16_t repeat = 0;           // 1 for a key held down
+  uint32_t character = 0;        // Unicode; special keys give their control character (28 left arrow ...)
+  uint32_t code = 0;             // special key code 0x80000000 + n, else 0
+  int32_t deltaX = 0, deltaY = 0;
+  int32_t part = 0;
+  int32_t value = 0;
+  Bounds bounds;
+  Size size;
+  cairo_t *cairo = nullptr;
+  Timer *timer = nullptr;
+  void *timerData = nullptr;
+  int32_t signal = 0;
+  const char *const *paths = nullptr;
+  uint32_t pathCount = 0;
+  const char *text = nullptr;
+  size_t textLength = 0;
+  int32_t status = 0;
+  char *reply = nullptr;
+  size_t replySize = 0;
+};
+
+// The framework's one entry for host events. The answer: nonzero when the
+// event was handled (a handled key does not reach the host's own controls).
+using EventHandler = int32_t (*)(Event &event, void *data);
+
+// ---------------------------------------------------------------- core
+
+enum class Backend : uint16_t { None = 0, Gtk = 1, NoDisplay = 2 };
+
+struct StartOptions {
+  bool noDisplay = false;  // force the no-display backend (the NODISPLAY argument)
+};
+
+// Starts the layer once per process: GTK when a display can be opened,
+// otherwise no display; TALVENOR_NODISPLAY=1 or options.noDisplay force no
+// display. Answers the backend (a second call answers the running one).
+TVHOSTAPI Backend Start(const StartOptions &options);
+// Destroys every window, view, timer and cursor and closes the command port.
+TVHOSTAPI void Stop();
+TVHOSTAPI Backend ActiveBackend();
+TVHOSTAPI void SetEventHandler(EventHandler handler, void *data);
+
+// One pass of the loop: waits at most timeoutMs (-1 without limit, 0 not at
+// all) for something to happen, then handles what is ready: input, timers
+// that are due, outside requests, and draw cycles for damaged views.
+// Answers true when anything was handled.
+TVHOSTAPI bool Iterate(int32_t timeoutMs);
+// Runs passes until QuitLoop ends this level; loops nest.
+TVHOSTAPI void RunLoop();
+// Ends the innermost RunLoop once the current pass is over.
+TVHOSTAPI void QuitLoop();
+TVHOSTAPI int32_t LoopDepth();
+
+// Monotonic milliseconds (virtual time without a display).
+TVHOSTAPI int64_t Now();
+// Wall-clock milliseconds since 1970 (following the virtual time without a display).
+TVHOSTAPI int64_t WallClock();
+
+TVHOSTAPI void Beep();
+
+// ---------------------------------------------------------------- timers
+
+// A timer sends EventKind::Timer intervalMs after it starts and, when it
+// repeats, every intervalMs after that. A repeating interval below
+// kMinTimerInterval is raised to it, so a request of 0 cannot spin the loop;
+// a timer that fell behind fires once and then keeps its rhythm from now.
+constexpr uint32_t kMinTimerInterval = 10;
+TVHOSTAPI Timer *StartTimer(uint32_t intervalMs, bool repeat, void *data);
+TVHOSTAPI void StopTimer(Timer *timer);
+
+// ---------------------------------------------------------------- screens
+
+struct ScreenInfo {
+  Bounds bounds;    // global pixels
+  Bounds workArea;  // where windows may go (without panels and docks)
+  int32_t widthMm = 0, heightMm = 0;  // physical size, 0 when unknown
+};
+// Screen 0 is the main screen. Answers false for an index out of range.
+TVHOSTAPI int32_t ScreenCount();
+TVHOSTAPI bool GetScreen(int32_t index, ScreenInfo &info);
+// Right and bottom extent of all screens together (exclusive: one past the last pixel).
+TVHOSTAPI Size DisplayExtent();
+
+// ---------------------------------------------------------------- windows
+
+enum class WindowKind : uint16_t {
+  Document = 1,   // normal top-level window
+  Requester = 2,  // dialog
+  Floating = 3,   // utility window
+  Palette = 4,    // utility window
+  SubRequester = 5,
+};
+
+constexpr uint32_t kWindowCloseBox = 0x01;
+constexpr uint32_t kWindowSizeBox = 0x02;  // the user may resize it
+
+struct WindowSpec {
+  WindowKind kind = WindowKind::Document;
+  uint32_t flags = kWindowCloseBox | kWindowSizeBox;
+  Bounds frame{100, 100, 199, 199};  // outer frame, global pixels
+  const char *title = nullptr;       // UTF-8
+  void *data = nullptr;              // handed back in every event of the window
+};
+
+// Window titles keep at most this many bytes (a zero after them), cut after
+// the last whole UTF-8 character.
+constexpr size_t kTitleSize = 256;
+
+TVHOSTAPI Window *CreateWindow(const WindowSpec &spec);
+// Destroys the window and the views inside it.
+TVHOSTAPI void DestroyWindow(Window *window);
+TVHOSTAPI void ShowWindow(Window *window, bool show);
+TVHOSTAPI bool IsWindowVisible(Window *window);
+TVHOSTAPI void *WindowData(Window *window);
+
+TVHOSTAPI void SetWindowFrame(Window *window, const Bounds &frame);
+// The frame last set or last reported by the window manager.
+TVHOSTAPI Bounds WindowFrame(Window *window);
+TVHOSTAPI Size WindowContentSize(Window *window);
+TVHOSTAPI Insets WindowInsets(Window *window);
+// Content-size limits; -1 (or 0 and below for the minimum) means none.
+TVHOSTAPI void SetWindowLimits(Window *window, Size minimum, Size maximum);
+TVHOSTAPI void SetWindowTitle(Window *window, const char *title);
+TVHOSTAPI const char *WindowTitle(Window *window);
+TVHOSTAPI void SetWindowModified(Window *window, bool modified);
+TVHOSTAPI void SetWindowFlags(Window *window, uint32_t flags);
+// Front and back of the window stack; activation also gives the keyboard.
+TVHOSTAPI void RaiseWindow(Window *window);
+TVHOSTAPI void LowerWindow(Window *window);
+TVHOSTAPI void ActivateWindow(Window *window);
+TVHOSTAPI Window *ActiveWindow();
+// An application-modal window takes all input while shown; a window with a
+// parent stays above it (sheets).
+TVHOSTAPI void SetWindowModal(Window *window, bool modal);
+TVHOSTAPI void SetWindowParent(Window *window, Window *parent);
+// Marks an inclusive rectangle of the content for redrawing; the views under
+// it get one draw cycle for all damage collected before it.
+TVHOSTAPI void InvalidateWindow(Window *window, const Bounds &area);
+
+// The hidden window in which views are made before they move to their window.
+TVHOSTAPI Window *ParkingWindow();
+
+// ---------------------------------------------------------------- views
+
+// A drawing view: draws through Draw events and reports the mouse, the wheel,
+// the keyboard focus and, while it has the focus, keys. Made in `window`
+// (NULL: the parking window) at `frame`, shown.
+TVHOSTAPI View *CreateDrawingView(Window *window, const Rect &frame, void *data);
+// A scroll bar: range 0 to maximum, page the visible part, value the position.
+TVHOSTAPI View *CreateScrollBar(Window *window, bool vertical, const Rect &frame, void *data);
+TVHOSTAPI void DestroyView(View *view);
+TVHOSTAPI void MoveView(View *view, Window *window);
+TVHOSTAPI Window *ViewWindow(View *view);
+TVHOSTAPI void SetViewFrame(View *view, const Rect &frame);
+TVHOSTAPI Rect ViewFrame(View *view);
+TVHOSTAPI void ShowView(View *view, bool show);
+// View coordinates, inclusive; an empty rectangle does nothing.
+TVHOSTAPI void InvalidateView(View *view, const Bounds &area);
+TVHOSTAPI void FocusView(View *view);
+TVHOSTAPI bool ViewHasFocus(View *view);
+// Scroll bars only. Setting sends no event.
+TVHOSTAPI void SetScrollBar(View *view, int32_t maximum, int32_t page, int32_t value);
+TVHOSTAPI int32_t ScrollBarValue(View *view);
+
+// ---------------------------------------------------------------- pointers
+
+enum class PointerShape : uint16_t { Arrow, Busy, Cross, OpenHand, ClosedHand, IBeam, Hidden, Image };
+
+// A pointer image from width x height pixels, 32-bit 0xAARRGGBB, not
+// premultiplied, rows from the top; the hot spot is inside the image.
+TVHOSTAPI Cursor *CreateCursor(int32_t width, int32_t height, const uint32_t *pixels, int32_t hotX, int32_t hotY);
+TVHOSTAPI void FreeCursor(Cursor *cursor);
+// The pointer over every window of the application: a shape, or with
+// PointerShape::Image the image (an Image without one shows the arrow).
+TVHOSTAPI void SetPointer(PointerShape shape, Cursor *image);
+TVHOSTAPI PointerShape CurrentPointer();
+
+// ---------------------------------------------------------------- clipboard
+
+// An in-process clipboard of typed data (MIME types); the system clipboard
+// comes with the clipboard exchange.
+TVHOSTAPI bool SetClipboard(const char *type, const void *data, size_t length);
+TVHOSTAPI const void *ClipboardData(const char *type, size_t *length);
+TVHOSTAPI void ClearClipboard();
+
+// ---------------------------------------------------------------- outside commands
+//
+// A running program listens on a per-user Unix socket for requests from
+// other programs of the same user, usually a second launch handing over its
+// files. The socket is <folder>/<port>.sock: the folder is "talvenor" under
+// $XDG_RUNTIME_DIR, or /tmp/talvenor-<uid> when that is unset, made with mode
+// 0700 and refused unless it is a real folder of ours with no access for
+// others; the port is the port name with every character outside
+// [A-Za-z0-9._-] made '_'. The socket is 0600; a connection from another
+// user is closed unanswered.
+//
+// One request per connection, then one answer. All numbers big-endian:
+//
+//   request:  "TVRQ"  kind (4 bytes)  length (u32)  payload (length bytes)
+//   answer:   "TVAN"  status (i32)    length (u32)  text (length bytes, UTF-8)
+//
+// Kinds: "OPEN" and "PRNT" carry absolute paths, each ended by a zero byte
+// (a path of kRequestPathSize bytes or more, or a relative one, is skipped);
+// "QUIT" carries nothing; "DOSC" carries script text. A payload above
+// kMaxRequestPayload bytes, an unknown kind or a malformed payload is
+// refused with kStatusBadRequest and the port goes on serving.
+
+constexpr uint32_t kMaxRequestPayload = 64 * 1024;
+constexpr size_t kRequestPathSize = 1024;  // a path's bytes and its zero
+constexpr size_t kReplySize = 16 * 1024;   // the do-script answer text, with its zero
+constexpr size_t kPortPathSize = 108;      // the socket path, with its zero (sockaddr_un)
+
+enum class RequestKind : uint32_t {
+  Open = 0x4F50454E,   // "OPEN"
+  Print = 0x50524E54,  // "PRNT"
+  Quit = 0x51554954,   // "QUIT"
+  Script = 0x444F5343, // "DOSC"
+};
+
+constexpr int32_t kStatusOk = 0;
+constexpr int32_t kStatusBadRequest = -1;
+constexpr int32_t kStatusUnavailable = -2;  // no answer: nothing listens, or the answer was not read
+
+// The socket path of a port name; false when the folder is unsafe or the
+// path does not fit.
+TVHOSTAPI bool CommandPortPath(const char *portName, char *path, size_t size);
+// Starts listening; false when another instance listens already, the folder
+// is unsafe or the socket cannot be made.
+TVHOSTAPI bool OpenCommandPort(const char *portName);
+TVHOSTAPI void CloseCommandPort();
+// The client: connects to the port, sends one request and waits (a few
+// seconds at most) for the answer. Answers the status, kStatusUnavailable
+// when nobody answered; the answer text goes to reply (may be NULL).
+TVHOSTAPI int32_t SendCommandRequest(const char *portName, RequestKind kind, const void *payload, uint32_t length,
+                                     char *reply, size_t replySize);
+// The payload of an open or print request from paths (made absolute against
+// the working folder); paths that do not fit are skipped. Answers the
+// payload's length, 0 when no path fits in the buffer.
+TVHOSTAPI uint32_t BuildPathsPayload(const char *const *paths, int32_t count, char *buffer, size_t size);
+// True when the process at the other end of a Unix socket runs as `uid`.
+TVHOSTAPI bool PeerRunsAs(int fd, uid_t uid);
+
+// SIGTERM, SIGINT and SIGHUP become EventKind::Quit, handled on the loop.
+TVHOSTAPI void CatchQuitSignals(bool on);
+
+}  // namespace talvenor::host
+
+#endif

@@ -1,0 +1,1057 @@
+// The GTK 3 backend on X11: what users see. Every window holds one container
+// that puts each view exactly at the framework's rectangle (the framework, not
+// GTK, lays out); an application style sheet takes away GTK's minimum sizes
+// so that controls fit the framework's layouts.
+// The host layer's own names come first: Xlib defines None and Window.
+#include "host_internal.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <gdk/gdkx.h>
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+#undef None
+#undef FocusIn
+#undef FocusOut
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace talvenor::host {
+
+namespace {
+
+// ---------------------------------------------------------------- the container
+
+// Children sit at the rectangles they are given; the container asks for the
+// content size it is told to have, and for no minimum while the window may be
+// resized.
+struct TvLayoutChild {
+  GtkWidget *widget;
+  GdkRectangle rect;
+};
+
+struct TvLayout {
+  GtkContainer parent;
+  GList *children;  // TvLayoutChild
+  int wantWidth, wantHeight;
+  gboolean fixedSize;
+};
+
+struct TvLayoutClass {
+  GtkContainerClass parent;
+};
+
+GType tv_layout_get_type();
+G_DEFINE_TYPE(TvLayout, tv_layout, GTK_TYPE_CONTAINER)
+
+TvLayout *asLayout(gpointer object) { return G_TYPE_CHECK_INSTANCE_CAST(object, tv_layout_get_type(), TvLayout); }
+
+TvLayoutChild *findChild(TvLayout *layout, GtkWidget *widget) {
+  for (GList *item = layout->children; item; item = item->next) {
+    auto *child = static_cast<TvLayoutChild *>(item->data);
+    if (child->widget == widget) return child;
+  }
+  return nullptr;
+}
+
+void tv_layout_init(TvLayout *layout) {
+  gtk_widget_set_has_window(GTK_WIDGET(layout), FALSE);
+  layout->wantWidth = layout->wantHeight = 1;
+}
+
+void layoutAdd(GtkContainer *container, GtkWidget *widget) {
+  TvLayout *layout = asLayout(container);
+  auto *child = g_new0(TvLayoutChild, 1);
+  child->widget = widget;
+  layout->children = g_list_append(layout->children, child);
+  gtk_widget_set_parent(widget, GTK_WIDGET(container));
+}
+
+void layoutRemove(GtkContainer *container, GtkWidget *widget) {
+  TvLayout *layout = asLayout(container);
+  TvLayoutChild *child = findChild(layout, widget);
+  if (!child) return;
+  gtk_widget_unparent(widget);
+  layout->children = g_list_remove(layout->children, child);
+  g_free(child);
+}
+
+void layoutForall(GtkContainer *container, gboolean, GtkCallback callback, gpointer data) {
+  TvLayout *layout = asLayout(container);
+  for (GList *item = layout->children; item;) {
+    auto *child = static_cast<TvLayoutChild *>(item->data);
+    item = item->next;  // the callback may remove the child
+    callback(child->widget, data);
+  }
+}
+
+void layoutAllocate(GtkWidget *widget, GtkAllocation *allocation) {
+  gtk_widget_set_allocation(widget, allocation);
+  for (GList *item = asLayout(widget)->children; item; item = item->next) {
+    auto *child = static_cast<TvLayoutChild *>(item->data);
+    if (!gtk_widget_get_visible(child->widget)) continue;
+    GtkRequisition minimum;
+    gtk_widget_get_preferred_size(child->widget, &minimum, nullptr);  // GTK wants to be asked first
+    GtkAllocation place{allocation->x + child->rect.x, allocation->y + child->rect.y, std::max(1, child->rect.width),
+                        std::max(1, child->rect.height)};
+    gtk_widget_size_allocate(child->widget, &place);
+  }
+}
+
+void layoutWidth(GtkWidget *widget, int *minimum, int *natural) {
+  TvLayout *layout = asLayout(widget);
+  *natural = layout->wantWidth;
+  *minimum = layout->fixedSize ? layout->wantWidth : 1;
+}
+
+void layoutHeight(GtkWidget *widget, int *minimum, int *natural) {
+  TvLayout *layout = asLayout(widget);
+  *natural = layout->wantHeight;
+  *minimum = layout->fixedSize ? layout->wantHeight : 1;
+}
+
+void layoutFinalize(GObject *object) {
+  g_list_free_full(asLayout(object)->children, g_free);
+  G_OBJECT_CLASS(tv_layout_parent_class)->finalize(object);
+}
+
+void tv_layout_class_init(TvLayoutClass *layoutClass) {
+  G_OBJECT_CLASS(layoutClass)->finalize = layoutFinalize;
+  GtkWidgetClass *widgetClass = GTK_WIDGET_CLASS(layoutClass);
+  widgetClass->size_allocate = layoutAllocate;
+  widgetClass->get_preferred_width = layoutWidth;
+  widgetClass->get_preferred_height = layoutHeight;
+  GtkContainerClass *containerClass = GTK_CONTAINER_CLASS(layoutClass);
+  containerClass->add = layoutAdd;
+  containerClass->remove = layoutRemove;
+  containerClass->forall = layoutForall;
+}
+
+void placeInLayout(GtkWidget *layoutWidget, GtkWidget *widget, const Rect &rect) {
+  TvLayout *layout = asLayout(layoutWidget);
+  TvLayoutChild *child = findChild(layout, widget);
+  if (!child) {
+    gtk_container_add(GTK_CONTAINER(layoutWidget), widget);
+    child = findChild(layout, widget);
+  }
+  child->rect = {rect.x, rect.y, rect.width, rect.height};
+  gtk_widget_queue_resize(layoutWidget);
+}
+
+// Buttons and entries of the theme want 34 pixels; the framework's layouts give 20 to 22.
+constexpr char kStyleSheet[] =
+    "button, entry, spinbutton, combobox button, checkbutton, radiobutton {"
+    " min-height: 0; min-width: 0; padding: 1px 4px; }\n"
+    "entry { padding-top: 0; padding-bottom: 0; }\n";
+
+// ---------------------------------------------------------------- handles
+
+class Gtk;
+Gtk &gtk();
+
+struct GtkHostWindow : Window {
+  ~GtkHostWindow() override;
+  GtkWidget *widget = nullptr;
+  GtkWidget *layout = nullptr;
+};
+
+struct GtkHostView : View {
+  ~GtkHostView() override {
+    if (widget) gtk_widget_destroy(widget);
+  }
+  GtkWidget *widget = nullptr;
+  GtkAdjustment *adjustment = nullptr;
+  bool settingBar = false;
+};
+
+struct GtkTimer : Timer {
+  ~GtkTimer() override {
+    if (source) g_source_remove(source);
+  }
+  guint source = 0;
+};
+
+struct GtkCursor : Cursor {
+  ~GtkCursor() override { g_object_unref(cursor); }
+  GdkCursor *cursor = nullptr;
+};
+
+struct FdWatch {
+  int fd;
+  FdCallback callback;
+  void *data;
+  guint source;
+};
+
+GtkHostWindow &host(Window &window) { return static_cast<GtkHostWindow &>(window); }
+GtkHostView &host(View &view) { return static_cast<GtkHostView &>(view); }
+
+// ---------------------------------------------------------------- keys and qualifiers
+
+uint16_t qualifiersOf(guint state) {
+  uint16_t bits = 0;
+  if (state & GDK_MOD1_MASK) bits |= kQualOption;
+  if (state & GDK_SHIFT_MASK) bits |= kQualShift;
+  if (state & GDK_CONTROL_MASK) bits |= kQualControl;
+  if (state & (GDK_SUPER_MASK | GDK_MOD4_MASK)) bits |= kQualCommand;
+  return bits;
+}
+
+guint stateOf(uint16_t qualifiers) {
+  guint state = 0;
+  if (qualifiers & kQualOption) state |= GDK_MOD1_MASK;
+  if (qualifiers & kQualShift) state |= GDK_SHIFT_MASK;
+  if (qualifiers & kQualControl) state |= GDK_CONTROL_MASK;
+  if (qualifiers & kQualCommand) state |= GDK_SUPER_MASK | GDK_MOD4_MASK;
+  return state;
+}
+
+// The qualifier bit of a modifier key, 0 for another key.
+uint16_t qualifierKey(guint keyval) {
+  switch (keyval) {
+    case GDK_KEY_Shift_L:
+    case GDK_KEY_Shift_R:
+      return kQualShift;
+    case GDK_KEY_Control_L:
+    case GDK_KEY_Control_R:
+      return kQualControl;
+    case GDK_KEY_Alt_L:
+    case GDK_KEY_Alt_R:
+      return kQualOption;
+    case GDK_KEY_Super_L:
+    case GDK_KEY_Super_R:
+      return kQualCommand;
+    default:
+      return 0;
+  }
+}
+
+struct KeyName {
+  guint keyval;
+  uint32_t code;
+};
+
+constexpr KeyName kKeyNames[] = {
+    {GDK_KEY_Left, kKeyLeft},          {GDK_KEY_KP_Left, kKeyLeft},         {GDK_KEY_Right, kKeyRight},
+    {GDK_KEY_KP_Right, kKeyRight},     {GDK_KEY_Up, kKeyUp},                {GDK_KEY_KP_Up, kKeyUp},
+    {GDK_KEY_Down, kKeyDown},          {GDK_KEY_KP_Down, kKeyDown},         {GDK_KEY_Home, kKeyHome},
+    {GDK_KEY_KP_Home, kKeyHome},       {GDK_KEY_End, kKeyEnd},              {GDK_KEY_KP_End, kKeyEnd},
+    {GDK_KEY_Page_Up, kKeyPageUp},     {GDK_KEY_KP_Page_Up, kKeyPageUp},    {GDK_KEY_Page_Down, kKeyPageDown},
+    {GDK_KEY_KP_Page_Down, kKeyPageDown}, {GDK_KEY_Return, kKeyReturn},     {GDK_KEY_KP_Enter, kKeyEnter},
+    {GDK_KEY_Tab, kKeyTab},            {GDK_KEY_ISO_Left_Tab, kKeyTab},     {GDK_KEY_KP_Tab, kKeyTab},
+    {GDK_KEY_Escape, kKeyEscape},      {GDK_KEY_BackSpace, kKeyBackspace},  {GDK_KEY_Delete, kKeyDelete},
+    {GDK_KEY_KP_Delete, kKeyDelete},   {GDK_KEY_F1, kKeyF1},                {GDK_KEY_F2, kKeyF1 + 1},
+    {GDK_KEY_F3, kKeyF1 + 2},          {GDK_KEY_F4, kKeyF1 + 3},            {GDK_KEY_F5, kKeyF1 + 4},
+    {GDK_KEY_F6, kKeyF1 + 5},          {GDK_KEY_F7, kKeyF1 + 6},            {GDK_KEY_F8, kKeyF1 + 7},
+    {GDK_KEY_KP_0, kKeyKeypad0},       {GDK_KEY_KP_1, kKeyKeypad0 + 1},     {GDK_KEY_KP_2, kKeyKeypad0 + 2},
+    {GDK_KEY_KP_3, kKeyKeypad0 + 3},   {GDK_KEY_KP_4, kKeyKeypad0 + 4},     {GDK_KEY_KP_5, kKeyKeypad0 + 5},
+    {GDK_KEY_KP_6, kKeyKeypad0 + 6},   {GDK_KEY_KP_7, kKeyKeypad0 + 7},     {GDK_KEY_KP_8, kKeyKeypad0 + 8},
+    {GDK_KEY_KP_9, kKeyKeypad0 + 9},
+};
+
+// The framework's view of a key: its character (a control character for the
+// special keys, and for control with a letter as the keyboard types it) and
+// its special key code.
+void frameworkKey(guint keyval, guint state, uint32_t &character, uint32_t &code) {
+  character = code = 0;
+  auto named = std::ranges::find(kKeyNames, keyval, &KeyName::keyval);
+  if (named != std::end(kKeyNames)) {
+    code = named->code;
+    CompleteKey(character, code);
+    return;
+  }
+  character = gdk_keyval_to_unicode(keyval);
+  const bool letter = (character >= 'a' && character <= 'z') || (character >= 'A' && character <= 'Z');
+  if ((state & GDK_CONTROL_MASK) && letter) character &= 0x1F;
+}
+
+// The key GTK would report for a framework key.
+guint keyvalOf(uint32_t character, uint32_t code) {
+  if (code) {
+    auto named = std::ranges::find(kKeyNames, code, &KeyName::code);
+    if (named != std::end(kKeyNames)) return named->keyval;
+  }
+  if (character >= 1 && character <= 26) return GDK_KEY_a + character - 1;  // control with a letter
+  return gdk_unicode_to_keyval(character);
+}
+
+guint keyvalOfQualifier(uint16_t bit) {
+  switch (bit) {
+    case kQualShift:
+      return GDK_KEY_Shift_L;
+    case kQualControl:
+      return GDK_KEY_Control_L;
+    case kQualOption:
+      return GDK_KEY_Alt_L;
+    case kQualCommand:
+      return GDK_KEY_Super_L;
+    default:
+      return 0;
+  }
+}
+
+// GDK numbers the right button 3 and the middle one 2; the framework the other way round.
+uint16_t frameworkButton(guint button) {
+  switch (button) {
+    case 1:
+      return kButtonPrimary;
+    case 2:
+      return kButtonMiddle;
+    case 3:
+      return kButtonSecondary;
+    default:
+      return 0;
+  }
+}
+
+unsigned int xButton(uint16_t button) { return button == kButtonSecondary ? 3 : button == kButtonMiddle ? 2 : 1; }
+
+// ---------------------------------------------------------------- the backend
+
+class Gtk final : public BackendImpl {
+ public:
+  bool start() {
+    gdk_set_allowed_backends("x11");
+    if (!gtk_init_check(nullptr, nullptr)) return false;
+    started_ = true;
+    GtkCssProvider *provider = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(provider, kStyleSheet, -1, nullptr);
+    gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(provider),
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(provider);
+    GdkDisplay *display = gdk_display_get_default();
+    g_signal_connect(display, "monitor-added", G_CALLBACK(onMonitors), nullptr);
+    g_signal_connect(display, "monitor-removed", G_CALLBACK(onMonitors), nullptr);
+    return true;
+  }
+
+  ~Gtk() override {
+    if (!started_) return;
+    for (auto &watch : watches_) g_source_remove(watch->source);
+    if (pointer_) g_object_unref(pointer_);
+    g_signal_handlers_disconnect_by_func(gdk_display_get_default(), reinterpret_cast<gpointer>(onMonitors), nullptr);
+  }
+
+  Backend kind() const override { return Backend::Gtk; }
+
+  bool iterate(int32_t timeoutMs) override {
+    bool handled = false;
+    if (timeoutMs != 0) {
+      bool timedOut = false;
+      const guint source = timeoutMs > 0 ? g_timeout_add(static_cast<guint>(timeoutMs), onWaitOver, &timedOut) : 0;
+      const bool dispatched = g_main_context_iteration(nullptr, TRUE);
+      handled = dispatched && !timedOut;
+      if (source && !timedOut) g_source_remove(source);
+    }
+    for (int pass = 0; pass < 1000 && g_main_context_pending(nullptr); ++pass)
+      handled |= g_main_context_iteration(nullptr, FALSE) != FALSE;
+    return handled;
+  }
+
+  bool stalled() override { return false; }  // the display can always wake the loop
+  int64_t now() override { return g_get_monotonic_time() / 1000; }
+  int64_t wallClock() override { return g_get_real_time() / 1000; }
+  void beep() override { gdk_display_beep(gdk_display_get_default()); }
+
+  std::unique_ptr<Timer> makeTimer() override { return std::make_unique<GtkTimer>(); }
+
+  void armTimer(Timer &timer) override {
+    auto &t = static_cast<GtkTimer &>(timer);
+    if (t.source) g_source_remove(t.source);
+    const int64_t delay = std::clamp<int64_t>(t.due - now(), 0, G_MAXUINT);
+    t.source = g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(delay), onTimer, &t, nullptr);
+  }
+
+  void disarmTimer(Timer &timer) override {
+    auto &t = static_cast<GtkTimer &>(timer);
+    if (t.source) g_source_remove(t.source);
+    t.source = 0;
+  }
+
+  void watch(int fd, FdCallback callback, void *data) override {
+    unwatch(fd);
+    auto watch = std::make_unique<FdWatch>(FdWatch{fd, callback, data, 0});
+    watch->source = g_unix_fd_add(fd, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), onFd, watch.get());
+    watches_.push_back(std::move(watch));
+  }
+
+  void unwatch(int fd) override {
+    auto found = std::ranges::find_if(watches_, [fd](const auto &w) { return w->fd == fd; });
+    if (found == watches_.end()) return;
+    g_source_remove((*found)->source);
+    watches_.erase(found);
+  }
+
+  std::vector<ScreenInfo> screens() override {
+    GdkDisplay *display = gdk_display_get_default();
+    GdkMonitor *primary = gdk_display_get_primary_monitor(display);
+    std::vector<ScreenInfo> list;
+    const int count = gdk_display_get_n_monitors(display);
+    for (int i = 0; i < count; ++i) {
+      GdkMonitor *monitor = gdk_display_get_monitor(display, i);
+      ScreenInfo info;
+      GdkRectangle r;
+      gdk_monitor_get_geometry(monitor, &r);
+      info.bounds = {r.x, r.y, r.x + r.width - 1, r.y + r.height - 1};
+      gdk_monitor_get_workarea(monitor, &r);
+      info.workArea = {r.x, r.y, r.x + r.width - 1, r.y + r.height - 1};
+      info.widthMm = gdk_monitor_get_width_mm(monitor);
+      info.heightMm = gdk_monitor_get_height_mm(monitor);
+      if (monitor == primary)
+        list.insert(list.begin(), info);
+      else
+        list.push_back(info);
+    }
+    return list;
+  }
+
+  // ---------------------------------------------------------------- windows
+
+  std::unique_ptr<Window> makeWindow(const WindowSpec &spec) override {
+    auto window = std::make_unique<GtkHostWindow>();
+    GtkWidget *widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    window->widget = widget;
+    switch (spec.kind) {
+      case WindowKind::Requester:
+      case WindowKind::SubRequester:
+        gtk_window_set_type_hint(GTK_WINDOW(widget), GDK_WINDOW_TYPE_HINT_DIALOG);
+        break;
+      case WindowKind::Floating:
+      case WindowKind::Palette:
+        gtk_window_set_type_hint(GTK_WINDOW(widget), GDK_WINDOW_TYPE_HINT_UTILITY);
+        gtk_window_set_skip_taskbar_hint(GTK_WINDOW(widget), TRUE);
+        break;
+      default:
+        break;
+    }
+    gtk_window_set_gravity(GTK_WINDOW(widget), GDK_GRAVITY_NORTH_WEST);
+    gtk_widget_add_events(widget, GDK_POINTER_MOTION_MASK | GDK_SCROLL_MASK | GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK);
+    window->layout = GTK_WIDGET(g_object_new(tv_layout_get_type(), nullptr));
+    gtk_container_add(GTK_CONTAINER(widget), window->layout);
+    gtk_widget_show(window->layout);
+    Window *handle = window.get();
+    g_signal_connect(widget, "delete-event", G_CALLBACK(onDelete), handle);
+    g_signal_connect(widget, "configure-event", G_CALLBACK(onConfigure), handle);
+    g_signal_connect(widget, "notify::is-active", G_CALLBACK(onActive), handle);
+    g_signal_connect(widget, "key-press-event", G_CALLBACK(onKey), handle);
+    g_signal_connect(widget, "key-release-event", G_CALLBACK(onKey), handle);
+    g_signal_connect(widget, "motion-notify-event", G_CALLBACK(onWindowMotion), handle);
+    g_signal_connect(widget, "scroll-event", G_CALLBACK(onWindowScroll), handle);
+    g_signal_connect(widget, "realize", G_CALLBACK(onRealize), nullptr);
+    windows_.push_back(window.get());
+    return window;
+  }
+
+  void forget(GtkHostWindow &window) { std::erase(windows_, &window); }
+
+  void showWindow(Window &window, bool show) override {
+    GtkWidget *widget = host(window).widget;
+    if (show) {
+      gtk_window_move(GTK_WINDOW(widget), window.frame.left, window.frame.top);
+      gtk_widget_show(widget);
+    } else {
+      gtk_widget_hide(widget);
+    }
+  }
+
+  void applyFrame(Window &window) override {
+    GtkHostWindow &w = host(window);
+    const Size content = ContentSize(window);
+    TvLayout *layout = asLayout(w.layout);
+    layout->wantWidth = std::max(1, content.width);
+    layout->wantHeight = std::max(1, content.height);
+    gtk_widget_queue_resize(w.layout);
+    gtk_window_move(GTK_WINDOW(w.widget), window.frame.left, window.frame.top);
+    gtk_window_resize(GTK_WINDOW(w.widget), layout->wantWidth, layout->wantHeight);
+  }
+
+  void applyLimits(Window &window) override {
+    GdkGeometry geometry{};
+    geometry.min_width = std::max(1, window.minimum.width);
+    geometry.min_height = std::max(1, window.minimum.height);
+    geometry.max_width = window.maximum.width < 0 ? G_MAXSHORT : std::max(1, window.maximum.width);
+    geometry.max_height = window.maximum.height < 0 ? G_MAXSHORT : std::max(1, window.maximum.height);
+    gtk_window_set_geometry_hints(GTK_WINDOW(host(window).widget), nullptr, &geometry,
+                                  static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+  }
+
+  // GTK has no modified mark of its own: a leading bullet stands for it.
+  void applyTitle(Window &window) override {
+    gchar *title = window.modified ? g_strconcat("\u2022 ", window.title, nullptr) : g_strdup(window.title);
+    gtk_window_set_title(GTK_WINDOW(host(window).widget), title);
+    g_free(title);
+  }
+
+  void applyFlags(Window &window) override {
+    GtkHostWindow &w = host(window);
+    const bool sizable = window.flags & kWindowSizeBox;
+    asLayout(w.layout)->fixedSize = !sizable;
+    gtk_window_set_resizable(GTK_WINDOW(w.widget), sizable);
+    gtk_window_set_deletable(GTK_WINDOW(w.widget), (window.flags & kWindowCloseBox) != 0);
+    gtk_widget_queue_resize(w.layout);
+  }
+
+  void applyModal(Window &window) override { gtk_window_set_modal(GTK_WINDOW(host(window).widget), window.modal); }
+
+  void applyParent(Window &window) override {
+    GtkWindow *parent = window.parent ? GTK_WINDOW(host(*window.parent).widget) : nullptr;
+    gtk_window_set_transient_for(GTK_WINDOW(host(window).widget), parent);
+  }
+
+  void raiseWindow(Window &window, bool front) override {
+    GdkWindow *native = gtk_widget_get_window(host(window).widget);
+    if (!native) return;
+    if (front)
+      gdk_window_raise(native);
+    else
+      gdk_window_lower(native);
+  }
+
+  void activateWindow(Window &window) override { gtk_window_present(GTK_WINDOW(host(window).widget)); }
+
+  Window *activeWindow() override {
+    for (GtkHostWindow *window : windows_)
+      if (gtk_window_is_active(GTK_WINDOW(window->widget))) return window;
+    return nullptr;
+  }
+
+  void invalidate(View &view, const Bounds &area) override {
+    gtk_widget_queue_draw_area(host(view).widget, area.left, area.top, area.right - area.left + 1,
+                               area.bottom - area.top + 1);
+  }
+
+  // ---------------------------------------------------------------- views
+
+  std::unique_ptr<View> makeView(Window &, ViewKind kind) override {
+    auto view = std::make_unique<GtkHostView>();
+    View *handle = view.get();
+    if (kind == ViewKind::Drawing) {
+      GtkWidget *area = gtk_drawing_area_new();
+      gtk_widget_set_can_focus(area, TRUE);
+      gtk_widget_add_events(area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
+                                      GDK_SCROLL_MASK | GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK);
+      g_signal_connect(area, "draw", G_CALLBACK(onDraw), handle);
+      g_signal_connect(area, "button-press-event", G_CALLBACK(onButton), handle);
+      g_signal_connect(area, "button-release-event", G_CALLBACK(onButton), handle);
+      g_signal_connect(area, "motion-notify-event", G_CALLBACK(onViewMotion), handle);
+      g_signal_connect(area, "scroll-event", G_CALLBACK(onViewScroll), handle);
+      view->widget = area;
+    } else {
+      view->adjustment = gtk_adjustment_new(0, 0, 110, 1, 10, 10);
+      const GtkOrientation orientation =
+          kind == ViewKind::VerticalBar ? GTK_ORIENTATION_VERTICAL : GTK_ORIENTATION_HORIZONTAL;
+      view->widget = gtk_scrollbar_new(orientation, view->adjustment);
+      g_signal_connect(view->widget, "change-value", G_CALLBACK(onScrollChange), handle);
+      g_signal_connect(view->adjustment, "value-changed", G_CALLBACK(onScrollValue), handle);
+    }
+    return view;
+  }
+
+  void placeView(View &view) override {
+    GtkHostView &v = host(view);
+    placeInLayout(host(*view.window).layout, v.widget, view.frame);
+    gtk_widget_set_visible(v.widget, view.visible);
+  }
+
+  void moveView(View &view, Window &from) override {
+    GtkWidget *widget = host(view).widget;
+    g_object_ref(widget);
+    gtk_container_remove(GTK_CONTAINER(host(from).layout), widget);
+    placeView(view);
+    g_object_unref(widget);
+  }
+
+  void focusView(View &view) override {
+    Window &window = *view.window;
+    if (window.focus == &view) return;
+    if (window.focus) queueViewEvent(*window.focus, EventKind::FocusOut);
+    window.focus = &view;
+    gtk_widget_grab_focus(host(view).widget);
+    queueViewEvent(view, EventKind::FocusIn);
+  }
+
+  void applyScrollBar(View &view) override {
+    GtkHostView &v = host(view);
+    v.settingBar = true;
+    const double page = std::max(1, view.page);
+    gtk_adjustment_configure(v.adjustment, view.value, 0, view.maximum + view.page, 1, page, view.page);
+    v.settingBar = false;
+  }
+
+  // ---------------------------------------------------------------- pointers
+
+  std::unique_ptr<Cursor> makeCursor(int32_t width, int32_t height, const uint32_t *pixels, int32_t hotX,
+                                     int32_t hotY) override {
+    cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(surface);
+      return nullptr;
+    }
+    unsigned char *data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int32_t y = 0; y < height; ++y)
+      for (int32_t x = 0; x < width; ++x)
+        reinterpret_cast<uint32_t *>(data + stride * y)[x] = premultiplied(pixels[y * width + x]);
+    cairo_surface_mark_dirty(surface);
+    auto cursor = std::make_unique<GtkCursor>();
+    cursor->cursor = gdk_cursor_new_from_surface(gdk_display_get_default(), surface, hotX, hotY);
+    cairo_surface_destroy(surface);
+    if (!cursor->cursor) return nullptr;
+    return cursor;
+  }
+
+  void showPointer(PointerShape shape, Cursor *image) override {
+    if (pointer_) g_object_unref(pointer_);
+    pointer_ = image ? GDK_CURSOR(g_object_ref(static_cast<GtkCursor *>(image)->cursor))
+                     : gdk_cursor_new_from_name(gdk_display_get_default(), cursorName(shape));
+    for (GtkHostWindow *window : windows_)
+      if (GdkWindow *native = gtk_widget_get_window(window->widget)) gdk_window_set_cursor(native, pointer_);
+  }
+
+  GdkCursor *pointer() const { return pointer_; }
+
+  // ---------------------------------------------------------------- the test driver
+
+  void key(Window &window, bool press, uint32_t character, uint32_t code, uint16_t qualifiers) override {
+    GtkWidget *widget = host(window).widget;
+    gtk_widget_realize(widget);
+    guint keyval = keyvalOf(character, code);
+    guint state = stateOf(qualifiers);
+    if (character == 0 && code == 0) {  // a qualifier key: the bit that changed
+      const uint16_t changed = static_cast<uint16_t>(qualifiers ^ driverQualifiers_);
+      const uint16_t bit = static_cast<uint16_t>(changed & -changed);
+      keyval = keyvalOfQualifier(bit);
+      state = stateOf(driverQualifiers_);
+      press = (qualifiers & bit) != 0;
+      driverQualifiers_ = qualifiers;
+      if (!keyval) return;
+    }
+    GdkEvent *event = gdk_event_new(press ? GDK_KEY_PRESS : GDK_KEY_RELEASE);
+    event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(widget)));
+    event->key.send_event = TRUE;
+    event->key.time = GDK_CURRENT_TIME;
+    event->key.state = state;
+    event->key.keyval = keyval;
+    event->key.is_modifier = qualifierKey(keyval) != 0;
+    GdkKeymapKey *keys = nullptr;
+    gint count = 0;
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), keyval, &keys, &count) &&
+        count > 0) {
+      event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+      event->key.group = static_cast<guint8>(keys[0].group);
+    }
+    g_free(keys);
+    gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+  }
+
+  void button(Window &window, bool press, int32_t x, int32_t y, uint16_t button, uint16_t) override {
+    Display *display = pointAt(window, x, y);
+    if (!display) return;
+    XTestFakeButtonEvent(display, xButton(button), press, CurrentTime);
+    XFlush(display);
+  }
+
+  void motion(Window &window, int32_t x, int32_t y, uint16_t) override {
+    if (Display *display = pointAt(window, x, y)) XFlush(display);
+  }
+
+  void wheel(Window &window, int32_t x, int32_t y, int32_t deltaX, int32_t deltaY, uint16_t) override {
+    Display *display = pointAt(window, x, y);
+    if (!display) return;
+    const unsigned int button = deltaY > 0 ? 4 : deltaY < 0 ? 5 : deltaX > 0 ? 6 : 7;
+    XTestFakeButtonEvent(display, button, True, CurrentTime);
+    XTestFakeButtonEvent(display, button, False, CurrentTime);
+    XFlush(display);
+  }
+
+  void closeBox(Window &window) override {
+    GtkWidget *widget = host(window).widget;
+    gtk_widget_realize(widget);
+    GdkEvent *event = gdk_event_new(GDK_DELETE);
+    event->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(widget)));
+    event->any.send_event = TRUE;
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+  }
+
+  void userFrame(Window &window, const Bounds &frame) override {
+    GtkWidget *widget = host(window).widget;
+    const Size outer = SizeOf(frame);
+    gtk_window_move(GTK_WINDOW(widget), frame.left, frame.top);
+    gtk_window_resize(GTK_WINDOW(widget), std::max(1, outer.width - window.insets.left - window.insets.right),
+                      std::max(1, outer.height - window.insets.top - window.insets.bottom));
+  }
+
+  void useScrollBar(View &view, int32_t part, int32_t value) override {
+    GtkHostView &v = host(view);
+    if (part == -1 || part == 1) {
+      gboolean stopped = FALSE;
+      g_signal_emit_by_name(v.widget, "change-value", part < 0 ? GTK_SCROLL_STEP_BACKWARD : GTK_SCROLL_STEP_FORWARD,
+                            static_cast<double>(view.value), &stopped);
+      return;
+    }
+    const int32_t wanted = part == 0 ? value : view.value + (part < 0 ? -view.page : view.page);
+    gtk_adjustment_set_value(v.adjustment, std::clamp(wanted, 0, view.maximum));
+  }
+
+  void advanceClock(int64_t milliseconds) override {
+    const int64_t end = now() + milliseconds;
+    while (now() < end) iterate(static_cast<int32_t>(std::min<int64_t>(end - now(), 50)));
+  }
+
+  bool idle() override {
+    gdk_display_sync(gdk_display_get_default());
+    return !g_main_context_pending(nullptr);
+  }
+
+  uint32_t readPixel(Window &window, int32_t x, int32_t y) override {
+    GdkPixbuf *pixbuf = capture(window);
+    if (!pixbuf) return 0;
+    uint32_t pixel = 0;
+    if (x >= 0 && y >= 0 && x < gdk_pixbuf_get_width(pixbuf) && y < gdk_pixbuf_get_height(pixbuf)) {
+      const guchar *p = gdk_pixbuf_get_pixels(pixbuf) + y * gdk_pixbuf_get_rowstride(pixbuf) +
+                        x * gdk_pixbuf_get_n_channels(pixbuf);
+      const uint32_t alpha = gdk_pixbuf_get_has_alpha(pixbuf) ? p[3] : 0xFF;
+      pixel = alpha << 24 | uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+    }
+    g_object_unref(pixbuf);
+    return pixel;
+  }
+
+  bool snapshot(Window &window, const char *path) override {
+    GdkPixbuf *pixbuf = capture(window);
+    if (!pixbuf) return false;
+    const bool saved = gdk_pixbuf_save(pixbuf, path, "png", nullptr, nullptr);
+    g_object_unref(pixbuf);
+    return saved;
+  }
+
+ private:
+  static uint32_t premultiplied(uint32_t argb) {
+    const uint32_t alpha = argb >> 24;
+    auto channel = [alpha](uint32_t value) { return (value * alpha + 127) / 255; };
+    return alpha << 24 | channel((argb >> 16) & 0xFF) << 16 | channel((argb >> 8) & 0xFF) << 8 | channel(argb & 0xFF);
+  }
+
+  static const char *cursorName(PointerShape shape) {
+    switch (shape) {
+      case PointerShape::Busy:
+        return "wait";
+      case PointerShape::Cross:
+        return "crosshair";
+      case PointerShape::OpenHand:
+        return "grab";
+      case PointerShape::ClosedHand:
+        return "grabbing";
+      case PointerShape::IBeam:
+        return "text";
+      case PointerShape::Hidden:
+        return "none";
+      default:
+        return "default";
+    }
+  }
+
+  // Moves the real pointer over a content point; the X display, or NULL when
+  // the window is not on the screen.
+  static Display *pointAt(Window &window, int32_t x, int32_t y) {
+    GdkWindow *native = gtk_widget_get_window(host(window).widget);
+    if (!native || !gdk_window_is_viewable(native)) return nullptr;
+    int originX = 0, originY = 0;
+    gdk_window_get_origin(native, &originX, &originY);
+    Display *display = gdk_x11_display_get_xdisplay(gdk_window_get_display(native));
+    XTestFakeMotionEvent(display, -1, originX + x, originY + y, CurrentTime);
+    return display;
+  }
+
+  static GdkPixbuf *capture(Window &window) {
+    GdkWindow *native = gtk_widget_get_window(host(window).widget);
+    if (!native || !gdk_window_is_viewable(native)) return nullptr;
+    gdk_display_sync(gdk_window_get_display(native));
+    return gdk_pixbuf_get_from_window(native, 0, 0, gdk_window_get_width(native), gdk_window_get_height(native));
+  }
+
+  static void queueViewEvent(View &view, EventKind kind) {
+    struct Pending {
+      View *view;
+      EventKind kind;
+    };
+    g_idle_add_full(
+        G_PRIORITY_HIGH_IDLE,
+        [](gpointer data) -> gboolean {
+          const auto *pending = static_cast<Pending *>(data);
+          if (IsLive(pending->view)) {
+            Event event;
+            event.kind = pending->kind;
+            Address(event, pending->view->window, pending->view);
+            Deliver(event);
+          }
+          return G_SOURCE_REMOVE;
+        },
+        new Pending{&view, kind}, [](gpointer data) { delete static_cast<Pending *>(data); });
+  }
+
+  // ---------------------------------------------------------------- signal handlers
+
+  static gboolean onWaitOver(gpointer data) {
+    *static_cast<bool *>(data) = true;
+    return G_SOURCE_REMOVE;
+  }
+
+  static gboolean onTimer(gpointer data) {
+    auto *timer = static_cast<GtkTimer *>(data);
+    timer->source = 0;
+    FireTimer(*timer);
+    return G_SOURCE_REMOVE;
+  }
+
+  static gboolean onFd(gint fd, GIOCondition, gpointer data) {
+    const auto *watch = static_cast<FdWatch *>(data);
+    watch->callback(fd, watch->data);  // may end this very watch
+    return G_SOURCE_CONTINUE;
+  }
+
+  static void onMonitors(GdkDisplay *, GdkMonitor *, gpointer) {
+    Event event;
+    event.kind = EventKind::ScreenChanged;
+    Deliver(event);
+  }
+
+  static void onRealize(GtkWidget *widget, gpointer) {
+    if (GdkCursor *cursor = gtk().pointer()) gdk_window_set_cursor(gtk_widget_get_window(widget), cursor);
+  }
+
+  static gboolean onDelete(GtkWidget *, GdkEvent *, gpointer data) {
+    auto *window = static_cast<Window *>(data);
+    Event event;
+    event.kind = EventKind::WindowClose;
+    Address(event, window, nullptr);
+    Deliver(event);
+    return TRUE;  // the framework decides what closing means
+  }
+
+  // Changes the framework asked for itself are not reported back.
+  static gboolean onConfigure(GtkWidget *widget, GdkEventConfigure *configure, gpointer data) {
+    auto *window = static_cast<Window *>(data);
+    GdkWindow *native = gtk_widget_get_window(widget);
+    GdkRectangle outer;
+    int x = 0, y = 0;
+    gdk_window_get_frame_extents(native, &outer);
+    gdk_window_get_origin(native, &x, &y);
+    window->insets = {x - outer.x, y - outer.y, outer.x + outer.width - (x + configure->width),
+                      outer.y + outer.height - (y + configure->height)};
+    const Bounds frame{outer.x, outer.y, outer.x + outer.width - 1, outer.y + outer.height - 1};
+    if (frame.left == window->frame.left && frame.top == window->frame.top && frame.right == window->frame.right &&
+        frame.bottom == window->frame.bottom)
+      return FALSE;
+    window->frame = frame;
+    asLayout(host(*window).layout)->wantWidth = configure->width;
+    asLayout(host(*window).layout)->wantHeight = configure->height;
+    ReportFrame(*window);
+    return FALSE;
+  }
+
+  static void onActive(GtkWidget *widget, GParamSpec *, gpointer data) {
+    Event event;
+    event.kind = gtk_window_is_active(GTK_WINDOW(widget)) ? EventKind::WindowActivated : EventKind::WindowDeactivated;
+    Address(event, static_cast<Window *>(data), nullptr);
+    Deliver(event);
+  }
+
+  static gboolean onKey(GtkWidget *, GdkEventKey *key, gpointer data) {
+    auto *window = static_cast<Window *>(data);
+    Event event;
+    Address(event, window, window->focus);
+    event.qualifiers = qualifiersOf(key->state);
+    if (const uint16_t bit = qualifierKey(key->keyval)) {
+      event.kind = EventKind::Qualifiers;
+      event.qualifiers = key->type == GDK_KEY_PRESS ? event.qualifiers | bit : event.qualifiers & ~bit;
+      return Deliver(event) != 0;
+    }
+    event.kind = key->type == GDK_KEY_PRESS ? EventKind::KeyDown : EventKind::KeyUp;
+    frameworkKey(key->keyval, key->state, event.character, event.code);
+    event.repeat = gtk().repeated(key);
+    if (event.character == 0 && event.code == 0) return FALSE;
+    return Deliver(event) != 0;
+  }
+
+  // A key held down repeats as presses without releases.
+  uint16_t repeated(const GdkEventKey *key) {
+    const bool again = key->type == GDK_KEY_PRESS && key->hardware_keycode == lastKeyDown_ && lastKeyDown_ != 0;
+    lastKeyDown_ = key->type == GDK_KEY_PRESS ? key->hardware_keycode : 0;
+    return again ? 1 : 0;
+  }
+
+  static void pointerPosition(Event &event, Window &window, View *view, double rootX, double rootY) {
+    int originX = 0, originY = 0;
+    if (GdkWindow *native = gtk_widget_get_window(host(window).widget)) gdk_window_get_origin(native, &originX, &originY);
+    event.x = static_cast<int32_t>(rootX) - originX;
+    event.y = static_cast<int32_t>(rootY) - originY;
+    if (view) {
+      event.viewX = event.x - view->frame.x;
+      event.viewY = event.y - view->frame.y;
+    }
+  }
+
+  // A pointer event of a drawing view, from a position in the view's own window.
+  static Event viewEvent(EventKind kind, View &view, double x, double y, guint state) {
+    Event event;
+    event.kind = kind;
+    Address(event, view.window, &view);
+    event.viewX = static_cast<int32_t>(x);
+    event.viewY = static_cast<int32_t>(y);
+    event.x = view.frame.x + event.viewX;
+    event.y = view.frame.y + event.viewY;
+    event.qualifiers = qualifiersOf(state);
+    return event;
+  }
+
+  static gboolean onButton(GtkWidget *, GdkEventButton *press, gpointer data) {
+    auto *view = static_cast<View *>(data);
+    const uint16_t button = frameworkButton(press->button);
+    if (!button || (press->type != GDK_BUTTON_PRESS && press->type != GDK_BUTTON_RELEASE)) return TRUE;
+    Event event = viewEvent(EventKind::MouseUp, *view, press->x, press->y, press->state);
+    event.button = button;
+    Gtk &self = gtk();
+    if (press->type == GDK_BUTTON_PRESS) {
+      event.kind = EventKind::MouseDown;
+      self.lastClicks_ = self.clicks_.press(button, event.x, event.y, press->time);
+    }
+    event.clicks = self.lastClicks_;
+    Deliver(event);
+    return TRUE;
+  }
+
+  static gboolean onViewMotion(GtkWidget *, GdkEventMotion *motion, gpointer data) {
+    Event event = viewEvent(EventKind::MouseMove, *static_cast<View *>(data), motion->x, motion->y, motion->state);
+    Deliver(event);
+    return TRUE;
+  }
+
+  static gboolean onWindowMotion(GtkWidget *, GdkEventMotion *motion, gpointer data) {
+    auto *window = static_cast<Window *>(data);
+    Event event;
+    event.kind = EventKind::MouseMove;
+    Address(event, window, nullptr);
+    pointerPosition(event, *window, nullptr, motion->x_root, motion->y_root);
+    event.qualifiers = qualifiersOf(motion->state);
+    Deliver(event);
+    return FALSE;
+  }
+
+  static bool wheelDelta(const GdkEventScroll *scroll, Event &event) {
+    switch (scroll->direction) {
+      case GDK_SCROLL_UP:
+        event.deltaY = 1;
+        return true;
+      case GDK_SCROLL_DOWN:
+        event.deltaY = -1;
+        return true;
+      case GDK_SCROLL_LEFT:
+        event.deltaX = 1;
+        return true;
+      case GDK_SCROLL_RIGHT:
+        event.deltaX = -1;
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  // The wheel over a view, or over the rest of the window (view NULL).
+  static void deliverWheel(const GdkEventScroll *scroll, Window &window, View *view) {
+    Event event;
+    if (!wheelDelta(scroll, event)) return;
+    event.kind = EventKind::Wheel;
+    Address(event, &window, view);
+    pointerPosition(event, window, view, scroll->x_root, scroll->y_root);
+    event.qualifiers = qualifiersOf(scroll->state);
+    Deliver(event);
+  }
+
+  static gboolean onViewScroll(GtkWidget *, GdkEventScroll *scroll, gpointer data) {
+    auto *view = static_cast<View *>(data);
+    deliverWheel(scroll, *view->window, view);
+    return TRUE;
+  }
+
+  static gboolean onWindowScroll(GtkWidget *, GdkEventScroll *scroll, gpointer data) {
+    deliverWheel(scroll, *static_cast<Window *>(data), nullptr);
+    return FALSE;
+  }
+
+  static gboolean onDraw(GtkWidget *, cairo_t *cr, gpointer data) {
+    auto *view = static_cast<View *>(data);
+    GdkRectangle clip;
+    if (!gdk_cairo_get_clip_rectangle(cr, &clip)) return TRUE;
+    Event event;
+    event.kind = EventKind::Draw;
+    Address(event, view->window, view);
+    event.cairo = cr;
+    event.bounds = {clip.x, clip.y, clip.x + clip.width - 1, clip.y + clip.height - 1};
+    Deliver(event);
+    return TRUE;
+  }
+
+  // The arrows report and leave moving to the framework; page areas and the
+  // thumb move the bar, which reports the new value.
+  static gboolean onScrollChange(GtkRange *, GtkScrollType scroll, gdouble, gpointer data) {
+    auto *view = static_cast<View *>(data);
+    int32_t part = 0;
+    if (scroll == GTK_SCROLL_STEP_BACKWARD || scroll == GTK_SCROLL_STEP_UP || scroll == GTK_SCROLL_STEP_LEFT) part = -1;
+    if (scroll == GTK_SCROLL_STEP_FORWARD || scroll == GTK_SCROLL_STEP_DOWN || scroll == GTK_SCROLL_STEP_RIGHT) part = 1;
+    if (part == 0) return FALSE;
+    Event event;
+    event.kind = EventKind::ScrollArrow;
+    Address(event, view->window, view);
+    event.part = part;
+    event.value = view->value;
+    Deliver(event);
+    return TRUE;
+  }
+
+  static void onScrollValue(GtkAdjustment *adjustment, gpointer data) {
+    auto *view = static_cast<View *>(data);
+    if (host(*view).settingBar) return;
+    const auto value = static_cast<int32_t>(gtk_adjustment_get_value(adjustment) + 0.5);
+    if (value == view->value) return;
+    view->value = value;
+    Event event;
+    event.kind = EventKind::ScrollValue;
+    Address(event, view->window, view);
+    event.value = value;
+    Deliver(event);
+  }
+
+  bool started_ = false;
+  std::vector<GtkHostWindow *> windows_;
+  std::vector<std::unique_ptr<FdWatch>> watches_;
+  GdkCursor *pointer_ = nullptr;
+  ClickCounter clicks_;
+  uint16_t lastClicks_ = 0;
+  uint16_t lastKeyDown_ = 0;
+  uint16_t driverQualifiers_ = 0;
+};
+
+Gtk &gtk() { return static_cast<Gtk &>(*Current()); }
+
+GtkHostWindow::~GtkHostWindow() {
+  gtk().forget(*this);
+  gtk_widget_destroy(widget);
+}
+
+}  // namespace
+
+std::unique_ptr<BackendImpl> MakeGtkBackend() {
+  const char *display = std::getenv("DISPLAY");
+  if (!display || !*display) return nullptr;  // without a display GTK is never touched
+  auto backend = std::make_unique<Gtk>();
+  if (!backend->start()) return nullptr;
+  return backend;
+}
+
+}  // namespace talvenor::host

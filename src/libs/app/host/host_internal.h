@@ -1,0 +1,180 @@
+// host_internal.h: what the host layer's common part and its two backends
+// share. Not seen above the host layer.
+#ifndef TALVENOR_HOST_INTERNAL_H
+#define TALVENOR_HOST_INTERNAL_H
+
+#include <memory>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "host.h"
+#include "host_testing.h"
+
+namespace talvenor::host {
+
+enum class ViewKind : uint16_t { Drawing, HorizontalBar, VerticalBar };
+
+// The state every backend keeps for a window; the backends add their own.
+struct Window {
+  virtual ~Window() = default;
+  WindowKind kind = WindowKind::Document;
+  uint32_t flags = 0;
+  Bounds frame;   // outer frame, global pixels
+  Insets insets;  // decorations around the content
+  Size minimum{-1, -1}, maximum{-1, -1};
+  char title[kTitleSize] = {};
+  void *data = nullptr;
+  Window *parent = nullptr;
+  std::vector<View *> views;  // in stacking order, the topmost last
+  View *focus = nullptr;      // the view with keyboard focus
+  bool visible = false;
+  bool modified = false;
+  bool modal = false;
+  bool parking = false;
+};
+
+struct View {
+  virtual ~View() = default;
+  ViewKind kind = ViewKind::Drawing;
+  Window *window = nullptr;
+  Rect frame;
+  void *data = nullptr;
+  bool visible = true;
+  int32_t maximum = 100, page = 10, value = 0;  // scroll bars
+};
+
+struct Timer {
+  virtual ~Timer() = default;
+  uint32_t interval = 0;
+  bool repeat = false;
+  void *data = nullptr;
+  int64_t due = 0;
+};
+
+struct Cursor {
+  virtual ~Cursor() = default;
+  int32_t width = 0, height = 0;
+};
+
+using FdCallback = void (*)(int fd, void *data);
+
+// What a backend does; the common part keeps the state that does not depend
+// on it and checks the arguments first.
+class BackendImpl {
+ public:
+  virtual ~BackendImpl() = default;
+  virtual Backend kind() const = 0;
+
+  virtual bool iterate(int32_t timeoutMs) = 0;
+  // Nothing can ever end a wait: no timers, no watched descriptors, no input.
+  virtual bool stalled() = 0;
+  virtual int64_t now() = 0;
+  virtual int64_t wallClock() = 0;
+  virtual void beep() = 0;
+
+  virtual std::unique_ptr<Timer> makeTimer() = 0;
+  virtual void armTimer(Timer &timer) = 0;
+  virtual void disarmTimer(Timer &timer) = 0;
+
+  // One watch per descriptor.
+  virtual void watch(int fd, FdCallback callback, void *data) = 0;
+  virtual void unwatch(int fd) = 0;
+
+  virtual std::vector<ScreenInfo> screens() = 0;
+
+  virtual std::unique_ptr<Window> makeWindow(const WindowSpec &spec) = 0;
+  virtual void showWindow(Window &window, bool show) = 0;
+  virtual void applyFrame(Window &window) = 0;
+  virtual void applyLimits(Window &window) = 0;
+  virtual void applyTitle(Window &window) = 0;
+  virtual void applyFlags(Window &window) = 0;
+  virtual void applyModal(Window &window) = 0;
+  virtual void applyParent(Window &window) = 0;
+  virtual void raiseWindow(Window &window, bool front) = 0;
+  virtual void activateWindow(Window &window) = 0;
+  virtual Window *activeWindow() = 0;
+  virtual void invalidate(View &view, const Bounds &area) = 0;
+
+  virtual std::unique_ptr<View> makeView(Window &window, ViewKind kind) = 0;
+  virtual void placeView(View &view) = 0;  // frame and visibility
+  virtual void moveView(View &view, Window &from) = 0;
+  virtual void focusView(View &view) = 0;
+  virtual void applyScrollBar(View &view) = 0;
+
+  virtual std::unique_ptr<Cursor> makeCursor(int32_t width, int32_t height, const uint32_t *pixels, int32_t hotX,
+                                             int32_t hotY) = 0;
+  virtual void showPointer(PointerShape shape, Cursor *image) = 0;
+
+  // The test driver.
+  virtual void key(Window &window, bool press, uint32_t character, uint32_t code, uint16_t qualifiers) = 0;
+  virtual void button(Window &window, bool press, int32_t x, int32_t y, uint16_t button, uint16_t qualifiers) = 0;
+  virtual void motion(Window &window, int32_t x, int32_t y, uint16_t qualifiers) = 0;
+  virtual void wheel(Window &window, int32_t x, int32_t y, int32_t deltaX, int32_t deltaY, uint16_t qualifiers) = 0;
+  virtual void closeBox(Window &window) = 0;
+  virtual void userFrame(Window &window, const Bounds &frame) = 0;
+  virtual void useScrollBar(View &view, int32_t part, int32_t value) = 0;
+  virtual void advanceClock(int64_t milliseconds) = 0;
+  virtual bool idle() = 0;  // nothing ready to handle without waiting
+  virtual uint32_t readPixel(Window &window, int32_t x, int32_t y) = 0;
+  virtual bool snapshot(Window &window, const char *path) = 0;
+};
+
+std::unique_ptr<BackendImpl> MakeNoDisplayBackend();
+// NULL when no display can be opened.
+std::unique_ptr<BackendImpl> MakeGtkBackend();
+
+// ---------------------------------------------------------------- the common part
+
+// The running backend, or NULL before Start.
+BackendImpl *Current();
+// Hands an event to the framework; answers the framework's answer.
+int32_t Deliver(Event &event);
+// Whether the handle still names a live window or view (events may destroy them).
+bool IsLive(const Window *window);
+bool IsLive(const View *view);
+// Fills the window and view fields of an event.
+void Address(Event &event, Window *window, View *view);
+// Tells the framework that the user or the window manager gave the window a new frame.
+void ReportFrame(Window &window);
+// Fires a timer that came due: the event, then the next due time.
+void FireTimer(Timer &timer);
+
+// Counts clicks: a press of the same button near the last one within the
+// double-click time counts one more.
+class ClickCounter {
+ public:
+  uint16_t press(uint16_t button, int32_t x, int32_t y, int64_t time);
+
+ private:
+  uint16_t button_ = 0;
+  uint16_t count_ = 0;
+  int32_t x_ = 0, y_ = 0;
+  int64_t time_ = 0;
+};
+constexpr int64_t kDoubleClickTime = 400;
+constexpr int32_t kDoubleClickDistance = 5;
+
+// Copies text into a field, cut after the last whole UTF-8 character that
+// fits with the zero, and with every byte that does not belong to a valid
+// UTF-8 character replaced by '?'.
+void CopyText(std::span<char> field, const char *text);
+Bounds Intersect(const Bounds &a, const Bounds &b);
+bool IsEmpty(const Bounds &area);
+Bounds BoundsOf(const Rect &rect);
+Size SizeOf(const Bounds &area);
+// Window content size from the frame and the decorations.
+Size ContentSize(const Window &window);
+// The topmost shown view of a window under a content point, or NULL.
+View *ViewAt(Window &window, int32_t x, int32_t y);
+
+// The key a key of the framework stands for: its character and code made
+// consistent (a code alone gets its control character, and the reverse).
+void CompleteKey(uint32_t &character, uint32_t &code);
+
+// Outside commands: closes the port and the signal pipe (Stop).
+void CloseCommandServices();
+
+}  // namespace talvenor::host
+
+#endif

@@ -1,0 +1,611 @@
+// The no-display backend: windows, views and timers kept in memory, a virtual
+// clock, input injected by the test driver and drawing into one cairo image
+// surface per window. It never touches GTK, so it runs where no X server is.
+#include <cairo.h>
+#include <poll.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <deque>
+#include <functional>
+
+#include "host_internal.h"
+
+namespace talvenor::host {
+
+namespace {
+
+class NoDisplay;
+
+int64_t realMilliseconds(clockid_t clock) {
+  timespec now{};
+  clock_gettime(clock, &now);
+  return int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
+}
+
+// A pretended desktop: one screen of 1920 x 1440 pixels at 96 dots per inch
+// (508 x 381 mm, whole numbers, so that the resolution computed back is exact).
+ScreenInfo defaultScreen() {
+  ScreenInfo screen;
+  screen.bounds = {0, 0, 1919, 1439};
+  screen.workArea = screen.bounds;
+  screen.widthMm = 508;
+  screen.heightMm = 381;
+  return screen;
+}
+
+struct MemoryWindow : Window {
+  explicit MemoryWindow(NoDisplay &owner) : backend(owner) {}
+  ~MemoryWindow() override;
+  NoDisplay &backend;
+  cairo_surface_t *surface = nullptr;
+};
+
+struct MemoryView : View {
+  MemoryView() : damage(cairo_region_create()) {}
+  ~MemoryView() override;
+  cairo_region_t *damage;
+};
+
+struct MemoryCursor : Cursor {
+  std::vector<uint32_t> pixels;
+};
+
+struct Watch {
+  int fd;
+  FdCallback callback;
+  void *data;
+};
+
+class NoDisplay final : public BackendImpl {
+ public:
+  NoDisplay() : wallBase_(realMilliseconds(CLOCK_REALTIME)), offset_(-realMilliseconds(CLOCK_MONOTONIC)) {
+    screens_.push_back(defaultScreen());
+  }
+
+  Backend kind() const override { return Backend::NoDisplay; }
+
+  bool iterate(int32_t timeoutMs) override {
+    bool handled = handleReady(0);
+    if (handled || timeoutMs == 0) return handled;
+    if (!wait(timeoutMs)) return false;
+    return handleReady(0);
+  }
+
+  bool stalled() override { return input_.empty() && armed_.empty() && watches_.empty() && !anyDamage(); }
+
+  int64_t now() override { return mode_ == test::ClockMode::Manual ? clock_ : realMilliseconds(CLOCK_MONOTONIC) + offset_; }
+  int64_t wallClock() override { return wallBase_ + now(); }
+  void beep() override { ++beeps_; }
+
+  std::unique_ptr<Timer> makeTimer() override { return std::make_unique<Timer>(); }
+  void armTimer(Timer &timer) override {
+    if (std::ranges::find(armed_, &timer) == armed_.end()) armed_.push_back(&timer);
+  }
+  void disarmTimer(Timer &timer) override { std::erase(armed_, &timer); }
+
+  void watch(int fd, FdCallback callback, void *data) override {
+    unwatch(fd);
+    watches_.push_back({fd, callback, data});
+  }
+  void unwatch(int fd) override { std::erase_if(watches_, [fd](const Watch &w) { return w.fd == fd; }); }
+
+  std::vector<ScreenInfo> screens() override { return screens_; }
+
+  std::unique_ptr<Window> makeWindow(const WindowSpec &) override {
+    auto window = std::make_unique<MemoryWindow>(*this);
+    window->insets = insets_;
+    known_.push_back(window.get());
+    return window;
+  }
+
+  void showWindow(Window &window, bool show) override {
+    if (show) {
+      damageAll(window);
+    } else if (active_ == &window) {
+      active_ = nullptr;
+      queueWindowEvent(window, EventKind::WindowDeactivated);
+    }
+  }
+
+  void applyFrame(Window &window) override {
+    const Size size = ContentSize(window);
+    auto &memory = static_cast<MemoryWindow &>(window);
+    if (memory.surface && (cairo_image_surface_get_width(memory.surface) != size.width ||
+                           cairo_image_surface_get_height(memory.surface) != size.height)) {
+      dropSurface(memory);
+      if (window.visible) damageAll(window);
+    }
+  }
+
+  void applyLimits(Window &) override {}
+  void applyTitle(Window &) override {}
+  void applyFlags(Window &) override {}
+  void applyModal(Window &) override {}
+  void applyParent(Window &) override {}
+  void raiseWindow(Window &, bool) override {}
+
+  void activateWindow(Window &window) override {
+    if (active_ == &window) return;
+    if (active_) queueWindowEvent(*active_, EventKind::WindowDeactivated);
+    active_ = &window;
+    queueWindowEvent(window, EventKind::WindowActivated);
+  }
+
+  Window *activeWindow() override { return active_; }
+
+  void invalidate(View &view, const Bounds &area) override {
+    const cairo_rectangle_int_t rect{area.left, area.top, area.right - area.left + 1, area.bottom - area.top + 1};
+    cairo_region_union_rectangle(static_cast<MemoryView &>(view).damage, &rect);
+  }
+
+  std::unique_ptr<View> makeView(Window &, ViewKind) override { return std::make_unique<MemoryView>(); }
+
+  void placeView(View &view) override {
+    if (view.visible && view.window->visible) invalidate(view, {0, 0, view.frame.width - 1, view.frame.height - 1});
+  }
+
+  void moveView(View &view, Window &) override { placeView(view); }
+
+  void focusView(View &view) override {
+    Window &window = *view.window;
+    if (window.focus == &view) return;
+    if (window.focus) queueViewEvent(*window.focus, EventKind::FocusOut);
+    window.focus = &view;
+    queueViewEvent(view, EventKind::FocusIn);
+  }
+
+  void applyScrollBar(View &) override {}
+
+  std::unique_ptr<Cursor> makeCursor(int32_t width, int32_t height, const uint32_t *pixels, int32_t, int32_t) override {
+    auto cursor = std::make_unique<MemoryCursor>();
+    cursor->pixels.assign(pixels, pixels + static_cast<size_t>(width) * static_cast<size_t>(height));
+    return cursor;
+  }
+
+  void showPointer(PointerShape, Cursor *) override {}
+
+  // ---------------------------------------------------------------- input
+
+  void key(Window &window, bool press, uint32_t character, uint32_t code, uint16_t qualifiers) override {
+    Window *target = &window;
+    queue([this, target, press, character, code, qualifiers] {
+      if (!IsLive(target)) return;
+      Event event = pointerEvent(*target, nullptr, qualifiers);
+      if (character == 0 && code == 0) {
+        event.kind = EventKind::Qualifiers;
+      } else {
+        event.kind = press ? EventKind::KeyDown : EventKind::KeyUp;
+        event.character = character;
+        event.code = code;
+        Address(event, target, target->focus);
+      }
+      Deliver(event);
+    });
+  }
+
+  void button(Window &window, bool press, int32_t x, int32_t y, uint16_t button, uint16_t qualifiers) override {
+    Window *target = &window;
+    const int64_t time = now();
+    queue([this, target, press, x, y, button, qualifiers, time] {
+      if (!IsLive(target)) return;
+      moveTo(*target, x, y);
+      if (press)
+        pressAt(*target, button, qualifiers, time);
+      else
+        releaseAt(*target, button, qualifiers);
+    });
+  }
+
+  void motion(Window &window, int32_t x, int32_t y, uint16_t qualifiers) override {
+    Window *target = &window;
+    queue([this, target, x, y, qualifiers] {
+      if (!IsLive(target)) return;
+      moveTo(*target, x, y);
+      View *view = IsLive(grab_) && grab_->window == target ? grab_ : drawingViewAt(*target);
+      Event event = pointerEvent(*target, view, qualifiers);
+      event.kind = EventKind::MouseMove;
+      Deliver(event);
+    });
+  }
+
+  void wheel(Window &window, int32_t x, int32_t y, int32_t deltaX, int32_t deltaY, uint16_t qualifiers) override {
+    Window *target = &window;
+    queue([this, target, x, y, deltaX, deltaY, qualifiers] {
+      if (!IsLive(target)) return;
+      moveTo(*target, x, y);
+      Event event = pointerEvent(*target, drawingViewAt(*target), qualifiers);
+      event.kind = EventKind::Wheel;
+      event.deltaX = deltaX;
+      event.deltaY = deltaY;
+      Deliver(event);
+    });
+  }
+
+  void closeBox(Window &window) override { queueWindowEvent(window, EventKind::WindowClose); }
+
+  void useScrollBar(View &view, int32_t part, int32_t value) override {
+    View *target = &view;
+    queue([target, part, value] {
+      if (!IsLive(target)) return;
+      Event event;
+      Address(event, target->window, target);
+      if (part == -1 || part == 1) {
+        event.kind = EventKind::ScrollArrow;
+        event.part = part;
+        event.value = target->value;
+        Deliver(event);
+        return;
+      }
+      int32_t wanted = part == 0 ? value : target->value + (part < 0 ? -target->page : target->page);
+      wanted = std::clamp(wanted, 0, target->maximum);
+      if (wanted == target->value) return;
+      target->value = wanted;
+      event.kind = EventKind::ScrollValue;
+      event.value = wanted;
+      Deliver(event);
+    });
+  }
+
+  void userFrame(Window &window, const Bounds &frame) override {
+    Window *target = &window;
+    queue([this, target, frame] {
+      if (!IsLive(target)) return;
+      target->frame = frame;
+      applyFrame(*target);
+      ReportFrame(*target);
+    });
+  }
+
+  // ---------------------------------------------------------------- clock
+
+  void advanceClock(int64_t milliseconds) override {
+    const int64_t target = now() + milliseconds;
+    while (Timer *timer = earliest()) {
+      if (timer->due > target) break;
+      setNow(std::max(now(), timer->due));
+      fire(*timer);
+    }
+    setNow(target);
+  }
+
+  void setMode(test::ClockMode mode) {
+    const int64_t current = now();
+    mode_ = mode;
+    setNow(current);
+  }
+
+  void setWallClock(int64_t milliseconds) { wallBase_ = milliseconds - now(); }
+  void setScreens(std::vector<ScreenInfo> screens) { screens_ = std::move(screens); }
+  void setInsets(const Insets &insets) { insets_ = insets; }
+
+  bool idle() override {
+    if (!input_.empty() || anyDamage()) return false;
+    if (std::ranges::any_of(armed_, [this](Timer *t) { return t->due <= now(); })) return false;
+    return !pollWatches(0, false);
+  }
+
+  uint32_t readPixel(Window &window, int32_t x, int32_t y) override {
+    cairo_surface_t *surface = static_cast<MemoryWindow &>(window).surface;
+    if (!surface) return 0;
+    cairo_surface_flush(surface);
+    if (x < 0 || y < 0 || x >= cairo_image_surface_get_width(surface) || y >= cairo_image_surface_get_height(surface))
+      return 0;
+    const unsigned char *row = cairo_image_surface_get_data(surface) + cairo_image_surface_get_stride(surface) * y;
+    return reinterpret_cast<const uint32_t *>(row)[x];
+  }
+
+  bool snapshot(Window &window, const char *path) override {
+    cairo_surface_t *surface = surfaceOf(static_cast<MemoryWindow &>(window));
+    return surface && cairo_surface_write_to_png(surface, path) == CAIRO_STATUS_SUCCESS;
+  }
+
+  void forget(Window &window) {
+    if (active_ == &window) active_ = nullptr;
+  }
+
+ private:
+  void setNow(int64_t value) {
+    if (mode_ == test::ClockMode::Manual)
+      clock_ = value;
+    else
+      offset_ = value - realMilliseconds(CLOCK_MONOTONIC);
+  }
+
+  void queue(std::function<void()> action) { input_.push_back(std::move(action)); }
+
+  // An event of a window (view NULL) or of a view, delivered if it still lives then.
+  void queueEvent(Window &window, View *view, EventKind kind) {
+    Window *targetWindow = &window;
+    queue([targetWindow, view, kind] {
+      if (view ? !IsLive(view) : !IsLive(targetWindow)) return;
+      Event event;
+      event.kind = kind;
+      Address(event, targetWindow, view);
+      Deliver(event);
+    });
+  }
+
+  void queueWindowEvent(Window &window, EventKind kind) { queueEvent(window, nullptr, kind); }
+  void queueViewEvent(View &view, EventKind kind) { queueEvent(*view.window, &view, kind); }
+
+  // ---------------------------------------------------------------- the pointer
+
+  void moveTo(Window &window, int32_t x, int32_t y) {
+    pointerWindow_ = &window;
+    pointerX_ = x;
+    pointerY_ = y;
+  }
+
+  View *drawingViewAt(Window &window) {
+    View *view = ViewAt(window, pointerX_, pointerY_);
+    return view && view->kind == ViewKind::Drawing ? view : nullptr;
+  }
+
+  Event pointerEvent(Window &window, View *view, uint16_t qualifiers) {
+    Event event;
+    Address(event, &window, view);
+    event.qualifiers = qualifiers;
+    if (pointerWindow_ == &window) {
+      event.x = pointerX_;
+      event.y = pointerY_;
+    }
+    if (view) {
+      event.viewX = event.x - view->frame.x;
+      event.viewY = event.y - view->frame.y;
+    }
+    return event;
+  }
+
+  void pressAt(Window &window, uint16_t button, uint16_t qualifiers, int64_t time) {
+    View *view = drawingViewAt(window);
+    if (!view && ViewAt(window, pointerX_, pointerY_)) return;  // a scroll bar takes its own clicks
+    grab_ = view;
+    Event event = pointerEvent(window, view, qualifiers);
+    event.kind = EventKind::MouseDown;
+    event.button = button;
+    event.clicks = clicks_.press(button, pointerX_, pointerY_, time);
+    lastClicks_ = event.clicks;
+    Deliver(event);
+  }
+
+  void releaseAt(Window &window, uint16_t button, uint16_t qualifiers) {
+    View *view = IsLive(grab_) && grab_->window == &window ? grab_ : drawingViewAt(window);
+    grab_ = nullptr;
+    Event event = pointerEvent(window, view, qualifiers);
+    event.kind = EventKind::MouseUp;
+    event.button = button;
+    event.clicks = lastClicks_;
+    Deliver(event);
+  }
+
+  // ---------------------------------------------------------------- the loop
+
+  bool handleReady(int32_t pollTimeout) {
+    bool handled = deliverInput();
+    handled |= pollWatches(pollTimeout, true);
+    handled |= fireDue();
+    handled |= drawDamaged();
+    return handled;
+  }
+
+  // The input queued before this pass; what the handlers queue meanwhile waits for the next.
+  bool deliverInput() {
+    size_t count = input_.size();
+    if (count == 0) return false;
+    while (count-- > 0 && !input_.empty()) {
+      std::function<void()> action = std::move(input_.front());
+      input_.pop_front();
+      action();
+    }
+    return true;
+  }
+
+  bool pollWatches(int32_t timeout, bool dispatch) {
+    if (watches_.empty()) return false;
+    std::vector<pollfd> fds;
+    for (const Watch &w : watches_) fds.push_back({w.fd, POLLIN, 0});
+    int ready;
+    do {
+      ready = ::poll(fds.data(), fds.size(), timeout);
+    } while (ready < 0 && errno == EINTR);
+    if (ready <= 0) return false;
+    if (!dispatch) return true;
+    for (const pollfd &fd : fds) {
+      if (!fd.revents) continue;
+      auto found = std::ranges::find(watches_, fd.fd, &Watch::fd);  // a callback may have ended the watch
+      if (found != watches_.end()) found->callback(found->fd, found->data);
+    }
+    return true;
+  }
+
+  Timer *earliest() {
+    auto found = std::ranges::min_element(armed_, {}, &Timer::due);
+    return found == armed_.end() ? nullptr : *found;
+  }
+
+  void fire(Timer &timer) {
+    if (!timer.repeat) disarmTimer(timer);
+    FireTimer(timer);
+  }
+
+  // Every timer that is due fires once, earliest first.
+  bool fireDue() {
+    std::vector<Timer *> due;
+    for (Timer *timer : armed_)
+      if (timer->due <= now()) due.push_back(timer);
+    std::ranges::sort(due, {}, &Timer::due);
+    for (Timer *timer : due)
+      if (std::ranges::find(armed_, timer) != armed_.end()) fire(*timer);
+    return !due.empty();
+  }
+
+  // Waits for a descriptor, the next timer or the timeout; false when
+  // nothing could ever end the wait.
+  bool wait(int32_t timeoutMs) {
+    const Timer *next = earliest();
+    int64_t deadline = timeoutMs < 0 ? INT64_MAX : now() + timeoutMs;
+    if (next) deadline = std::min(deadline, next->due);
+    if (deadline == INT64_MAX && watches_.empty()) return false;
+    if (mode_ == test::ClockMode::Manual) {
+      if (pollWatches(deadline == INT64_MAX ? -1 : 0, false) || deadline == INT64_MAX) return true;
+      setNow(deadline);
+      return true;
+    }
+    const int64_t left = deadline == INT64_MAX ? -1 : std::max<int64_t>(0, deadline - now());
+    if (watches_.empty()) {
+      const timespec pause{static_cast<time_t>(left / 1000), static_cast<long>(left % 1000) * 1000000};
+      nanosleep(&pause, nullptr);
+    } else {
+      pollWatches(static_cast<int32_t>(std::min<int64_t>(left, INT32_MAX)), false);
+    }
+    return true;
+  }
+
+  // ---------------------------------------------------------------- drawing
+
+  bool anyDamage() {
+    for (Window *window : windows())
+      for (View *view : window->views)
+        if (needsDraw(*view)) return true;
+    return false;
+  }
+
+  static bool needsDraw(View &view) {
+    return view.visible && view.kind == ViewKind::Drawing && !cairo_region_is_empty(static_cast<MemoryView &>(view).damage);
+  }
+
+  std::vector<Window *> windows() {
+    std::vector<Window *> shown;
+    for (Window *window : known_)
+      if (IsLive(window) && window->visible) shown.push_back(window);
+    return shown;
+  }
+
+  static void damageAll(Window &window) {
+    for (View *view : window.views)
+      if (view->visible && view->kind == ViewKind::Drawing)
+        Current()->invalidate(*view, {0, 0, view->frame.width - 1, view->frame.height - 1});
+  }
+
+  static void dropSurface(MemoryWindow &window) {
+    if (window.surface) cairo_surface_destroy(window.surface);
+    window.surface = nullptr;
+  }
+
+  // The window's surface at its content size, white until drawn; NULL for an empty window.
+  static cairo_surface_t *surfaceOf(MemoryWindow &window) {
+    if (window.surface) return window.surface;
+    const Size size = ContentSize(window);
+    if (size.width <= 0 || size.height <= 0) return nullptr;
+    cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size.width, size.height);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(surface);
+      return nullptr;
+    }
+    cairo_t *cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    window.surface = surface;
+    return surface;
+  }
+
+  // One draw cycle per damaged view, clipped to its damage.
+  bool drawDamaged() {
+    std::vector<View *> pending;
+    for (Window *window : windows())
+      for (View *view : window->views)
+        if (needsDraw(*view)) pending.push_back(view);
+    for (View *view : pending)
+      if (IsLive(view) && needsDraw(*view)) draw(*view);
+    return !pending.empty();
+  }
+
+  void draw(View &view) {
+    auto &memory = static_cast<MemoryView &>(view);
+    cairo_region_t *damage = memory.damage;
+    memory.damage = cairo_region_create();  // damage made while drawing waits for the next cycle
+    cairo_surface_t *surface = surfaceOf(static_cast<MemoryWindow &>(*view.window));
+    if (surface) {
+      cairo_rectangle_int_t extents;
+      cairo_region_get_extents(damage, &extents);
+      cairo_t *cr = cairo_create(surface);
+      cairo_translate(cr, view.frame.x, view.frame.y);
+      for (int i = 0; i < cairo_region_num_rectangles(damage); ++i) {
+        cairo_rectangle_int_t r;
+        cairo_region_get_rectangle(damage, i, &r);
+        cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+      }
+      cairo_clip(cr);
+      Event event;
+      event.kind = EventKind::Draw;
+      Address(event, view.window, &view);
+      event.cairo = cr;
+      event.bounds = {extents.x, extents.y, extents.x + extents.width - 1, extents.y + extents.height - 1};
+      Deliver(event);
+      cairo_destroy(cr);
+    }
+    cairo_region_destroy(damage);
+  }
+
+ public:
+  std::vector<Window *> known_;  // every window made, live or not; IsLive sorts them out
+
+ private:
+  test::ClockMode mode_ = test::ClockMode::RealTime;
+  int64_t clock_ = 0;
+  int64_t wallBase_;
+  int64_t offset_;
+  std::vector<Timer *> armed_;
+  std::vector<Watch> watches_;
+  std::deque<std::function<void()>> input_;
+  std::vector<ScreenInfo> screens_;
+  Insets insets_{0, 22, 0, 0};
+  Window *active_ = nullptr;
+  Window *pointerWindow_ = nullptr;
+  int32_t pointerX_ = 0, pointerY_ = 0;
+  View *grab_ = nullptr;
+  ClickCounter clicks_;
+  uint16_t lastClicks_ = 0;
+  uint32_t beeps_ = 0;
+};
+
+MemoryWindow::~MemoryWindow() {
+  backend.forget(*this);
+  std::erase(backend.known_, this);
+  if (surface) cairo_surface_destroy(surface);
+}
+
+MemoryView::~MemoryView() { cairo_region_destroy(damage); }
+
+NoDisplay *noDisplay() { return Current() && Current()->kind() == Backend::NoDisplay ? static_cast<NoDisplay *>(Current()) : nullptr; }
+
+}  // namespace
+
+std::unique_ptr<BackendImpl> MakeNoDisplayBackend() { return std::make_unique<NoDisplay>(); }
+
+namespace test {
+
+void SetClockMode(ClockMode mode) {
+  if (NoDisplay *backend = noDisplay()) backend->setMode(mode);
+}
+
+void SetWallClock(int64_t millisecondsSince1970) {
+  if (NoDisplay *backend = noDisplay()) backend->setWallClock(millisecondsSince1970);
+}
+
+void SetScreens(const ScreenInfo *screens, int32_t count) {
+  NoDisplay *backend = noDisplay();
+  if (!backend || !screens || count <= 0) return;
+  backend->setScreens({screens, screens + count});
+}
+
+void SetFrameInsets(const Insets &insets) {
+  if (NoDisplay *backend = noDisplay()) backend->setInsets(insets);
+}
+
+}  // namespace test
+
+}  // namespace talvenor::host

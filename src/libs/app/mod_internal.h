@@ -1,0 +1,73 @@
+// What the module loader and the module calls share.
+#ifndef TALVENOR_APP_MOD_INTERNAL_H
+#define TALVENOR_APP_MOD_INTERNAL_H
+
+#include <memory>
+
+#include "TalvenorApp.h"
+
+namespace tvmod {
+
+struct FreePath {
+  void operator()(char *path) const { TV_FreePath(path); }
+};
+// A path made by the file handles' path functions.
+using OwnedPath = std::unique_ptr<char, FreePath>;
+
+// Entries of function lists and symbols of libraries are addresses of
+// functions of the shape their command or name promises.
+template <class Function>
+Function as(const void *address) {
+  return reinterpret_cast<Function>(const_cast<void *>(address));
+}
+
+inline const char *moduleName(const ModuleRecord *module) {
+  return reinterpret_cast<const char *>(OS_GetNodeAttr(const_cast<ModuleRecord *>(module), NODEATTR_Name));
+}
+
+inline uintptr_t infoValue(const ModuleRecord &module, uint32_t tag, uintptr_t fallback = 0) {
+  const TagItem *item = OS_FindTagItem(tag, module.mi);
+  return item ? item->ti_Data : fallback;
+}
+
+// The function of `command` in one of the module's lists (MODINFO_Functions,
+// MODINFO_CheckFunctions or MODINFO_OptionsFunctions), or NULL.
+inline const void *moduleFunction(const TagItem *mi, uint32_t list, uint32_t command) {
+  const TagItem *item = OS_FindTagItem(list, mi);
+  return item ? TV_FindModuleFunc(reinterpret_cast<const ModuleFunction *>(item->ti_Data), command) : nullptr;
+}
+
+// Whether a module of mask `module` serves a request for `asked`. Some
+// look-ups let an asked mask of 0 stand for any module.
+inline bool servesSubtypes(uint32_t module, uint32_t asked, bool zeroAsksAny) {
+  return (module & asked) != 0 || (asked == 0 && zeroAsksAny);
+}
+
+inline uint32_t familyType(void *family) { return static_cast<uint32_t>(OS_GetNodeAttr(family, NODEATTR_UserData)); }
+
+// The family of `type` among the record's families, or NULL.
+ModuleFamily *findFamily(apphandle app, uint32_t type);
+
+// The first module of the family serving `asked` (an asked mask of 0: any)
+// whose name equals `name` ignoring case; NULL when none.
+ModuleRecord *findNamedModule(const ModuleFamily &family, const char *name, uint32_t asked);
+
+// The user data of a module list, or NULL for a list that is not one.
+inline ModuleListData *listData(List *modules) {
+  return modules ? reinterpret_cast<ModuleListData *>(OS_GetListAttr(modules, LISTATTR_UserData)) : nullptr;
+}
+
+inline const char *tagText(const TagItem *tags, uint32_t tag) {
+  const TagItem *item = OS_FindTagItem(tag, tags);
+  const char *text = item ? reinterpret_cast<const char *>(item->ti_Data) : nullptr;
+  return text && *text ? text : nullptr;
+}
+
+inline uintptr_t tagValue(const TagItem *tags, uint32_t tag, uintptr_t fallback = 0) {
+  const TagItem *item = OS_FindTagItem(tag, tags);
+  return item ? item->ti_Data : fallback;
+}
+
+}  // namespace tvmod
+
+#endif

@@ -1,0 +1,333 @@
+// The module loader: finds module files in their family's folder, loads each
+// once, and hands out module lists with an instance per module.
+#include <dlfcn.h>
+#include <link.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <string_view>
+
+#include "mod_internal.h"
+#include "tagargs.h"
+
+using namespace tvmod;
+
+namespace {
+
+constexpr size_t kPathSize = 1024;
+
+// Where each family lives and which files in its folder are its modules.
+struct FamilyKind {
+  uint32_t type;
+  int32_t folder;  // special folder id
+  std::array<std::string_view, 3> extensions;
+};
+
+constexpr FamilyKind kFamilies[] = {
+    {MODTYPE_FILTER, -1, {".dfl", ".tfl", ".gfl"}},
+    {MODTYPE_EFFECT, -3, {".eff"}},
+    {MODTYPE_PRINTER, -4, {".prt"}},
+    {MODTYPE_ENGINE, -2, {".lan", ".ext", ".cod"}},
+    {MODTYPE_SPECIAL, -5, {".spl", ".str"}},
+};
+
+const FamilyKind *familyKind(uint32_t type) {
+  auto found = std::ranges::find(kFamilies, type, &FamilyKind::type);
+  return found == std::end(kFamilies) ? nullptr : &*found;
+}
+
+struct EndScan {
+  void operator()(OSDirScan *scan) const { OS_EndDirectoryScan(scan); }
+};
+using FolderScan = std::unique_ptr<OSDirScan, EndScan>;
+
+// A module file: a name of the family's extensions (in any case), not a
+// dot-file. Resource files beside the modules never qualify.
+bool isModuleFileName(const FamilyKind &kind, std::string_view name) {
+  if (name.empty() || name.front() == '.') return false;
+  return std::ranges::any_of(kind.extensions, [&](std::string_view extension) {
+    return !extension.empty() && name.size() > extension.size() &&
+           OS_stricmp(name.data() + name.size() - extension.size(), extension.data()) == 0;
+  });
+}
+
+// Only a regular file can be a module: opening a FIFO or a device as a
+// library would block or worse.
+bool isRegularFile(const char *path) {
+  struct stat status {};
+  return stat(path, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// A symbol defined by the library itself, not by one it depends on: a
+// module without an entry must not be entered through someone else's.
+const void *ownSymbol(apphandle app, void *library, const char *name) {
+  void *symbol = mod_GetLibrarySymbol(app, library, name);
+  link_map *own = nullptr;
+  link_map *owner = nullptr;
+  Dl_info info{};
+  if (!symbol || dlinfo(library, RTLD_DI_LINKMAP, &own) != 0 ||
+      !dladdr1(symbol, &info, reinterpret_cast<void **>(&owner), RTLD_DL_LINKMAP))
+    return nullptr;
+  return owner == own ? symbol : nullptr;
+}
+
+// Enters a freshly loaded module: its module-info list, or NULL when it has
+// no entry or refuses this interface.
+const TagItem *enterModule(apphandle app, void *library) {
+  if (const void *newinit = ownSymbol(app, library, "newinit"))
+    return as<TV_ModuleNewInitFunc>(newinit)(app, TVMODULE_INTERFACE);
+  if (const void *init = ownSymbol(app, library, "init")) return as<TV_ModuleInitFunc>(init)(TVMODULE_INTERFACE);
+  return nullptr;
+}
+
+ModuleRecord *findByFileName(const ModuleFamily &family, std::string_view file) {
+  for (void *node = OS_FirstNode(family.records); node; node = OS_NextNode(node)) {
+    auto *module = static_cast<ModuleRecord *>(node);
+    if (file == module->filename) return module;
+  }
+  return nullptr;
+}
+
+void warnDuplicate(apphandle app, const ModuleFamily &family, const char *name, const char *file) {
+  if (!name) return;
+  if (ModuleRecord *first = findNamedModule(family, name, 0))
+    TV_dprintf(app, "module %s: the name %s is taken by %s already\n", file, name, first->filename);
+}
+
+ModuleRecord *makeRecord(apphandle app, void *library, const TagItem *mi, std::string_view file) {
+  const char *name = tagText(mi, MODINFO_Name);
+  auto *module = static_cast<ModuleRecord *>(OS_CreateNode(sizeof(ModuleRecord), NODEATTR_Name, name, TAG_END));
+  if (!module) return nullptr;
+  if (name && !OS_GetNodeAttr(module, NODEATTR_Name)) {  // the name could not be copied
+    OS_DestroyNode(module);
+    return nullptr;
+  }
+  module->app = app;
+  module->library = library;
+  module->mi = mi;
+  module->cleanup = as<TV_ModuleCleanupFunc>(moduleFunction(module->mi, MODINFO_Functions, MODCMD_Cleanup));
+  module->usecount = 1;
+  module->subtypes = static_cast<uint32_t>(infoValue(*module, MODINFO_SubTypes));
+  std::ranges::copy(file.substr(0, MODULE_FILENAMESIZE - 1), module->filename);
+  return module;
+}
+
+// Loads one module file into the family; NULL when it is no module for us.
+ModuleRecord *loadModule(apphandle app, ModuleFamily &family, const char *path, std::string_view file) {
+  void *library = mod_OpenLibrary(app, path, MODLIB_LOCAL);
+  if (!library) return nullptr;
+  const TagItem *mi = enterModule(app, library);
+  if (!mi) {
+    TV_dprintf(app, "module %s: no entry, or the interface was refused\n", path);
+    mod_CloseLibrary(app, library);
+    return nullptr;
+  }
+  ModuleRecord *module = makeRecord(app, library, mi, file);
+  if (!module) {
+    if (const void *cleanup = moduleFunction(mi, MODINFO_Functions, MODCMD_Cleanup))
+      as<TV_ModuleCleanupFunc>(cleanup)();
+    mod_CloseLibrary(app, library);
+    return nullptr;
+  }
+  warnDuplicate(app, family, moduleName(module), path);
+  OS_AddNodeTail(family.records, module);
+  return module;
+}
+
+// What an opening asks for: modules serving `asked`, or the one named.
+struct Request {
+  uint32_t asked;
+  const char *name;  // NULL: every module serving `asked`
+
+  bool foundIn(ModuleRecord *module) const {
+    if (!servesSubtypes(module->subtypes, asked, false)) return false;
+    const char *own = moduleName(module);
+    return !name || (own && OS_stricmp(own, name) == 0);
+  }
+};
+
+// Loads every module file of the folder not loaded yet, whatever its
+// subtypes; answers whether a module of the request was among the family's.
+// With a name asked for, the scan stops at that module.
+bool scanFamily(apphandle app, ModuleFamily &family, const FamilyKind &kind, const Request &request) {
+  OwnedPath folder(createspecialpath(app, TV_FOLDER(kind.folder)));
+  FolderScan scan(folder ? OS_BeginDirectoryScan(folder.get()) : nullptr);
+  if (!scan) return false;
+  bool found = false;
+  while (const FileInfo *info = OS_ScanNextFile(scan.get())) {
+    if (info->kind != FILEINFO_FILE || !isModuleFileName(kind, info->name)) continue;
+    ModuleRecord *module = findByFileName(family, info->name);
+    if (!module) {
+      char path[kPathSize];
+      if (!OS_MakePath(folder.get(), info->name, path, sizeof path) || !isRegularFile(path)) continue;
+      module = loadModule(app, family, path, info->name);
+      if (!module) continue;
+    }
+    if (request.foundIn(module)) {
+      found = true;
+      if (request.name) break;
+    }
+  }
+  return found;
+}
+
+ModuleFamily *makeFamily(apphandle app, uint32_t type) {
+  if (!app->modulefamilies) return nullptr;
+  auto *family = static_cast<ModuleFamily *>(OS_CreateNode(sizeof(ModuleFamily), NODEATTR_UserData, type, TAG_END));
+  if (!family) return nullptr;
+  family->records = OS_CreateListA(nullptr);
+  if (!family->records) {
+    OS_DestroyNode(family);
+    return nullptr;
+  }
+  OS_AddNodeTail(app->modulefamilies, family);
+  return family;
+}
+
+List *makeModuleList(apphandle app, uint32_t type) {
+  auto *data = static_cast<ModuleListData *>(OS_AllocateMemory(sizeof(ModuleListData)));
+  if (!data) return nullptr;
+  data->app = app;
+  data->type = type;
+  TagItem tags[] = {{LISTATTR_UserData, reinterpret_cast<uintptr_t>(data)}, {TAG_END, 0}};
+  List *list = OS_CreateListA(tags);
+  if (!list) OS_FreeMemory(data);
+  return list;
+}
+
+ModuleNode *makeModuleNode(ModuleRecord *module, uint32_t type) {
+  const char *name = moduleName(module);
+  auto *node = static_cast<ModuleNode *>(OS_CreateNode(sizeof(ModuleNode), NODEATTR_Name, name, TAG_END));
+  if (!node) return nullptr;
+  if (name && !OS_GetNodeAttr(node, NODEATTR_Name)) {
+    OS_DestroyNode(node);
+    return nullptr;
+  }
+  node->module = module;
+  node->type = type;
+  node->subtypes = module->subtypes;
+  ++module->usecount;
+  return node;
+}
+
+// The modules of the request, in family order; the final list takes the
+// asked name as spelled.
+bool fillModuleList(List *modules, const ModuleFamily &family, uint32_t type, const Request &request) {
+  for (void *record = OS_FirstNode(family.records); record; record = OS_NextNode(record)) {
+    auto *module = static_cast<ModuleRecord *>(record);
+    const char *own = moduleName(module);
+    if (!servesSubtypes(module->subtypes, request.asked, false)) continue;
+    if (request.name && (!own || os_strcmp(own, request.name) != 0)) continue;
+    ModuleNode *node = makeModuleNode(module, type);
+    if (!node) return false;
+    OS_AddNodeTail(modules, node);
+  }
+  return true;
+}
+
+// Each module makes its instance for the list; a module that refuses moves
+// to `rejected`.
+void makeInstances(apphandle app, List *modules, List *rejected, uint32_t asked, const TagItem *tags) {
+  const TagItem instanceTags[] = {{MODTAG_SubTypes, asked}, {TAG_MORE, reinterpret_cast<uintptr_t>(tags)}};
+  void *next = nullptr;
+  for (void *entry = OS_FirstNode(modules); entry; entry = next) {
+    next = OS_NextNode(entry);
+    auto *node = static_cast<ModuleNode *>(entry);
+    const void *initinstance = moduleFunction(node->module->mi, MODINFO_Functions, MODCMD_InitInstance);
+    if (!initinstance) continue;
+    node->instance = as<TV_ModuleInitInstanceFunc>(initinstance)(app, instanceTags);
+    if (!node->instance) {
+      OS_RemoveNode(node);
+      OS_AddNodeTail(rejected, node);
+    }
+  }
+}
+
+// Drops one use of a loaded module; the last use unloads it.
+void releaseModule(ModuleRecord *module) {
+  if (module->usecount-- != 1) return;
+  OS_RemoveNode(module);
+  if (TV_ModuleCleanupFunc cleanup = module->cleanup) {
+    module->cleanup = nullptr;
+    cleanup();
+  }
+  mod_CloseLibrary(module->app, module->library);
+  OS_DestroyNode(module);
+}
+
+}  // namespace
+
+List *TV_OpenModuleA(apphandle app, uint32_t type, uint32_t subtypes, const TagItem *tags) {
+  const FamilyKind *kind = familyKind(type);
+  if (!app || !kind) return nullptr;
+  ModuleFamily *family = findFamily(app, type);
+  if (!family && !(family = makeFamily(app, type))) return nullptr;
+  const Request request{subtypes, tagText(tags, MODINFO_Name)};
+  // A module asked for by name that is loaded already spares the scan.
+  ModuleRecord *named = request.name ? findNamedModule(*family, request.name, subtypes) : nullptr;
+  if (!(named && named->library) && !scanFamily(app, *family, *kind, request)) return nullptr;
+
+  List *modules = makeModuleList(app, type);
+  List *rejected = makeModuleList(app, type);
+  if (!modules || !rejected || !fillModuleList(modules, *family, type, request)) {
+    TV_CloseModule(rejected);
+    TV_CloseModule(modules);
+    return nullptr;
+  }
+  makeInstances(app, modules, rejected, subtypes, tags);
+  TV_CloseModule(rejected);
+  return modules;
+}
+
+List *(TV_OpenModule)(apphandle app, uint32_t type, uint32_t subtypes, ...) {
+  COLLECT_TAGS(tags, subtypes, app, "TV_OpenModule");
+  return TV_OpenModuleA(app, type, subtypes, tags);
+}
+
+void TV_CloseModule(List *modules) {
+  if (!modules) return;
+  ModuleListData *data = listData(modules);
+  apphandle app = data ? data->app : nullptr;
+  for (void *entry = OS_FirstNode(modules); entry; entry = OS_NextNode(entry)) {
+    auto *node = static_cast<ModuleNode *>(entry);
+    if (!node->instance) continue;
+    if (const void *cleanupinstance = moduleFunction(node->module->mi, MODINFO_Functions, MODCMD_CleanupInstance))
+      as<TV_ModuleCleanupInstanceFunc>(cleanupinstance)(app, node->instance);
+  }
+  while (auto *node = static_cast<ModuleNode *>(OS_RemoveNodeTail(modules))) {
+    releaseModule(node->module);
+    OS_DestroyNode(node);
+  }
+  OS_FreeMemory(data);
+  OS_DestroyList(modules);
+}
+
+const char *findmodule(apphandle app, const char *folder, const char *name) {
+  for (apphandle record = app; record; record = record->parent) {
+    for (void *family = OS_FirstNode(record->modulefamilies); family; family = OS_NextNode(family)) {
+      List *records = static_cast<ModuleFamily *>(family)->records;
+      for (void *node = OS_FirstNode(records); node; node = OS_NextNode(node)) {
+        auto *module = static_cast<ModuleRecord *>(node);
+        const char *own = moduleName(module);
+        const bool named = name ? own && OS_stricmp(own, name) == 0 : module->subtypes != 0;
+        if (!named) continue;
+        OwnedPath path(TV_CreatePath(app, folder, module->filename));
+        if (path && OS_DoesFileExist(path.get())) return module->filename;
+      }
+    }
+  }
+  return nullptr;
+}
+
+// The libraries stay loaded and their modules are not called: this runs at
+// the very end of an application, when nothing may call into them any more.
+void destroymlist(List *families) {
+  if (!families) return;
+  while (auto *family = static_cast<ModuleFamily *>(OS_RemoveNodeHead(families))) {
+    OS_DestroyList(family->records);
+    OS_DestroyNode(family);
+  }
+  OS_DestroyList(families);
+}

@@ -1,0 +1,177 @@
+// The host layer's GTK backend under a private Xvfb: real windows where they
+// were asked for, real clicks through the X server, keys, scroll bars, and a
+// screenshot saved into the build tree.
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+#include "host.h"
+#include "host_testing.h"
+
+namespace host = talvenor::host;
+namespace driver = talvenor::host::test;
+using host::EventKind;
+
+namespace {
+
+struct Seen {
+  EventKind kind;
+  host::View *view;
+  int32_t x, y, viewX, viewY;
+  uint16_t button, clicks;
+  uint32_t character, code;
+  int32_t value;
+};
+
+class GtkHostTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { backend = host::Start({}); }
+  static void TearDownTestSuite() { host::Stop(); }
+
+  void SetUp() override {
+    if (backend != host::Backend::Gtk) GTEST_SKIP() << "no X display: the GTK backend cannot start";
+    host::SetEventHandler(onEvent, this);
+  }
+
+  void TearDown() override {
+    for (host::Window *window : windows) host::DestroyWindow(window);
+    host::SetEventHandler(nullptr, nullptr);
+  }
+
+  static int32_t onEvent(host::Event &event, void *data) {
+    auto *self = static_cast<GtkHostTest *>(data);
+    self->events.push_back({event.kind, event.view, event.x, event.y, event.viewX, event.viewY, event.button,
+                            event.clicks, event.character, event.code, event.value});
+    if (event.kind == EventKind::Draw) {
+      // A blue frame of 10 pixels around a red middle.
+      cairo_set_source_rgb(event.cairo, 0, 0, 1);
+      cairo_paint(event.cairo);
+      cairo_set_source_rgb(event.cairo, 1, 0, 0);
+      cairo_rectangle(event.cairo, 10, 10, 180, 80);
+      cairo_fill(event.cairo);
+    }
+    return 1;
+  }
+
+  size_t count(EventKind kind) const {
+    return static_cast<size_t>(std::ranges::count(events, kind, &Seen::kind));
+  }
+
+  std::vector<Seen> of(EventKind kind) const {
+    std::vector<Seen> found;
+    for (const Seen &seen : events)
+      if (seen.kind == kind) found.push_back(seen);
+    return found;
+  }
+
+  // Runs the loop until `done` holds, for at most five seconds of real time.
+  bool runUntil(std::function<bool()> done) {
+    return driver::RunUntil([](void *data) { return (*static_cast<std::function<bool()> *>(data))(); }, &done, 5000);
+  }
+
+  host::Window *openWindow(const host::Bounds &frame) {
+    host::WindowSpec spec;
+    spec.frame = frame;
+    spec.title = "Vellumet5 host test";
+    host::Window *window = host::CreateWindow(spec);
+    windows.push_back(window);
+    view = host::CreateDrawingView(window, {20, 10, 200, 100}, nullptr);
+    host::ShowWindow(window, true);
+    return window;
+  }
+
+  static inline host::Backend backend = host::Backend::None;
+  std::vector<Seen> events;
+  std::vector<host::Window *> windows;
+  host::View *view = nullptr;
+};
+
+TEST_F(GtkHostTest, TheScreenIsThePinnedOne) {
+  ASSERT_GE(host::ScreenCount(), 1);
+  host::ScreenInfo screen;
+  ASSERT_TRUE(host::GetScreen(0, screen));
+  EXPECT_EQ(screen.bounds.right, 1919);
+  EXPECT_EQ(screen.bounds.bottom, 1439);
+  EXPECT_EQ(screen.widthMm, 508);
+  EXPECT_EQ(host::DisplayExtent().width, 1920);
+}
+
+TEST_F(GtkHostTest, ARealWindowOpensWhereAskedAndDraws) {
+  host::Window *window = openWindow({200, 150, 599, 449});
+  ASSERT_TRUE(runUntil([&] { return count(EventKind::Draw) > 0; }));
+  driver::RunUntilIdle();
+  const host::Bounds frame = host::WindowFrame(window);
+  EXPECT_EQ(frame.left, 200);
+  EXPECT_EQ(frame.top, 150);
+  EXPECT_EQ(frame.right, 599);
+  EXPECT_EQ(frame.bottom, 449);
+  EXPECT_EQ(host::WindowContentSize(window).width, 400);
+  // Pixels read back from the X server: blue frame, red middle, at the view's place.
+  EXPECT_EQ(driver::ReadPixel(window, 25, 15), 0xFF0000FFu);
+  EXPECT_EQ(driver::ReadPixel(window, 120, 60), 0xFFFF0000u);
+  const std::filesystem::path folder = TALVENOR_TEST_OUTPUT;
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path shot = folder / "host_window.png";
+  std::filesystem::remove(shot);
+  ASSERT_TRUE(driver::SnapshotWindow(window, shot.c_str()));
+  EXPECT_GT(std::filesystem::file_size(shot), 0u);
+}
+
+TEST_F(GtkHostTest, ARealDoubleClickReachesTheView) {
+  host::Window *window = openWindow({300, 200, 699, 499});
+  ASSERT_TRUE(runUntil([&] { return count(EventKind::Draw) > 0; }));
+  driver::Click(window, 50, 40, host::kButtonPrimary, 2, 0);
+  driver::Click(window, 60, 45, host::kButtonSecondary, 1, 0);
+  ASSERT_TRUE(runUntil([&] { return count(EventKind::MouseUp) == 3; }));
+  const auto downs = of(EventKind::MouseDown);
+  ASSERT_EQ(downs.size(), 3u);
+  EXPECT_EQ(downs[0].view, view);
+  EXPECT_EQ(downs[0].x, 50);
+  EXPECT_EQ(downs[0].y, 40);
+  EXPECT_EQ(downs[0].viewX, 30);
+  EXPECT_EQ(downs[0].viewY, 30);
+  EXPECT_EQ(downs[0].button, host::kButtonPrimary);
+  EXPECT_EQ(downs[0].clicks, 1);
+  EXPECT_EQ(downs[1].clicks, 2);
+  EXPECT_EQ(downs[2].button, host::kButtonSecondary);
+}
+
+TEST_F(GtkHostTest, KeysReachTheFocusedView) {
+  host::Window *window = openWindow({100, 100, 399, 299});
+  ASSERT_TRUE(runUntil([&] { return count(EventKind::Draw) > 0; }));
+  host::FocusView(view);
+  driver::PressKey(window, 'a', 0, 0);
+  driver::PressKey(window, 0, host::kKeyLeft, 0);
+  driver::PressKey(window, 'b', 0, host::kQualControl);
+  ASSERT_TRUE(runUntil([&] { return count(EventKind::KeyDown) == 3 && count(EventKind::FocusIn) == 1; }));
+  const auto keys = of(EventKind::KeyDown);
+  EXPECT_EQ(keys[0].view, view);
+  EXPECT_EQ(keys[0].character, uint32_t{'a'});
+  EXPECT_EQ(keys[1].character, 28u);
+  EXPECT_EQ(keys[1].code, host::kKeyLeft);
+  EXPECT_EQ(keys[2].character, 2u);  // control-B as the keyboard types it
+  EXPECT_EQ(count(EventKind::FocusIn), 1u);
+}
+
+TEST_F(GtkHostTest, ScrollBarsCloseBoxAndTimers) {
+  host::Window *window = openWindow({100, 100, 399, 299});
+  host::View *bar = host::CreateScrollBar(window, true, {284, 0, 16, 184}, nullptr);
+  host::SetScrollBar(bar, 90, 10, 0);
+  driver::UseScrollBar(bar, 2, 0);
+  driver::UseScrollBar(bar, -1, 0);
+  driver::RequestClose(window);
+  host::StartTimer(20, false, nullptr);
+  ASSERT_TRUE(runUntil([&] { return count(EventKind::Timer) == 1; }));
+  const auto values = of(EventKind::ScrollValue);
+  ASSERT_EQ(values.size(), 1u);
+  EXPECT_EQ(values[0].value, 10);
+  ASSERT_EQ(count(EventKind::ScrollArrow), 1u);
+  EXPECT_EQ(count(EventKind::WindowClose), 1u);
+  EXPECT_TRUE(host::IsWindowVisible(window));
+}
+
+}  // namespace

@@ -1,0 +1,816 @@
+// The host layer on its no-display backend: the virtual clock and timers,
+// windows and damage, draw cycles, injected input, the loop levels, and the
+// outside-command port with its checks.
+#include <cairo.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host.h"
+#include "host_testing.h"
+
+namespace host = talvenor::host;
+namespace driver = talvenor::host::test;
+using host::Bounds;
+using host::EventKind;
+
+namespace {
+
+// Run as the stranger of the peer-check test (a second process under another
+// user id): sends a quit request to the socket named in the environment and
+// exits 0 when it was answered, 1 when the connection was closed unanswered,
+// 2 when it could not connect.
+int strangerClient(const char *path) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path, sizeof address.sun_path - 1);
+  if (connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) return 2;
+  const char request[12] = {'T', 'V', 'R', 'Q', 'Q', 'U', 'I', 'T', 0, 0, 0, 0};
+  if (send(fd, request, sizeof request, MSG_NOSIGNAL) != sizeof request) return 1;
+  char answer[12];
+  return recv(fd, answer, sizeof answer, MSG_WAITALL) == sizeof answer ? 0 : 1;
+}
+
+[[maybe_unused]] const bool kStranger = [] {
+  if (const char *path = std::getenv("TALVENOR_HOSTTEST_STRANGER")) _exit(strangerClient(path));
+  return false;
+}();
+
+// What a test keeps of an event: the pointers of the event are valid only
+// during delivery.
+struct Seen {
+  EventKind kind;
+  host::Window *window;
+  host::View *view;
+  int32_t x, y, viewX, viewY;
+  uint16_t qualifiers, button, clicks;
+  uint32_t character, code;
+  int32_t deltaX, deltaY, part, value;
+  Bounds bounds;
+  host::Size size;
+  void *timerData;
+  int32_t signal;
+  std::vector<std::string> paths;
+  std::string text;
+};
+
+class HostTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(host::Start({.noDisplay = true}), host::Backend::NoDisplay);
+    driver::SetClockMode(driver::ClockMode::Manual);
+    host::SetEventHandler(onEvent, this);
+    char folder[] = "/tmp/hosttest.XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    tmp = folder;
+  }
+
+  void TearDown() override {
+    host::SetEventHandler(nullptr, nullptr);
+    host::Stop();
+    driver::UseCommandFolder(nullptr, false);
+    std::filesystem::remove_all(tmp);
+  }
+
+  static int32_t onEvent(host::Event &event, void *data) {
+    auto *self = static_cast<HostTest *>(data);
+    Seen seen{event.kind,   event.window,    event.view,     event.x,      event.y,       event.viewX,
+              event.viewY,  event.qualifiers, event.button,  event.clicks, event.character, event.code,
+              event.deltaX, event.deltaY,    event.part,     event.value,  event.bounds,  event.size,
+              event.timerData, event.signal,  {},            {}};
+    for (uint32_t i = 0; i < event.pathCount; ++i) seen.paths.emplace_back(event.paths[i]);
+    if (event.text) seen.text.assign(event.text, event.textLength);
+    self->events.push_back(seen);
+    if (self->react) self->react(event);
+    return 1;
+  }
+
+  std::vector<Seen> of(EventKind kind) const {
+    std::vector<Seen> found;
+    for (const Seen &seen : events)
+      if (seen.kind == kind) found.push_back(seen);
+    return found;
+  }
+
+  host::Window *openWindow(Bounds frame = {100, 100, 399, 299}) {
+    host::WindowSpec spec;
+    spec.frame = frame;
+    spec.title = "test";
+    host::Window *window = host::CreateWindow(spec);
+    host::ShowWindow(window, true);
+    return window;
+  }
+
+  std::string tmp;
+  std::vector<Seen> events;
+  std::function<void(host::Event &)> react;
+};
+
+constexpr uint32_t kRed = 0xFFFF0000;
+constexpr uint32_t kWhite = 0xFFFFFFFF;
+
+// ---------------------------------------------------------------- start-up
+
+// Sets an environment variable for one scope and puts the old value back.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char *name, const char *value) : name_(name) {
+    if (const char *old = std::getenv(name)) old_ = old;
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+  ~ScopedVariable() {
+    if (old_)
+      setenv(name_, old_->c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+
+ private:
+  const char *name_;
+  std::optional<std::string> old_;
+};
+
+TEST(HostStart, WithoutADisplayOrWhenForcedTheMemoryBackendRuns) {
+  {
+    ScopedVariable display("DISPLAY", nullptr);
+    EXPECT_EQ(host::Start({}), host::Backend::NoDisplay);
+    EXPECT_EQ(host::Start({}), host::Backend::NoDisplay);  // started once
+    host::Stop();
+    EXPECT_EQ(host::ActiveBackend(), host::Backend::None);
+  }
+  ScopedVariable display("DISPLAY", ":4711");  // never asked: the variable wins
+  ScopedVariable forced("TALVENOR_NODISPLAY", "1");
+  EXPECT_EQ(host::Start({}), host::Backend::NoDisplay);
+  host::Stop();
+}
+
+// ---------------------------------------------------------------- clock and timers
+
+TEST_F(HostTest, RepeatingTimerTicksOnTheVirtualClock) {
+  int tag = 0;
+  const int64_t start = host::Now();
+  host::StartTimer(140, true, &tag);
+  driver::AdvanceClock(1000);
+  const auto ticks = of(EventKind::Timer);
+  ASSERT_EQ(ticks.size(), 7u);  // at 140, 280, ... 980
+  EXPECT_EQ(ticks[0].timerData, &tag);
+  EXPECT_EQ(host::Now() - start, 1000);
+  host::Iterate(0);
+  EXPECT_EQ(of(EventKind::Timer).size(), 7u);
+}
+
+TEST_F(HostTest, IntervalZeroDoesNotSpin) {
+  const int64_t start = host::Now();
+  host::StartTimer(0, true, nullptr);
+  for (int i = 0; i < 5; ++i) host::Iterate(-1);
+  // Each pass waits for the raised interval and fires once.
+  EXPECT_EQ(of(EventKind::Timer).size(), 5u);
+  EXPECT_EQ(host::Now() - start, 5 * int64_t{host::kMinTimerInterval});
+  host::Iterate(0);
+  EXPECT_EQ(of(EventKind::Timer).size(), 5u);
+}
+
+TEST_F(HostTest, OneShotFiresOnceAndTimersFireInDueOrder) {
+  int late = 0, early = 0, now = 0;
+  host::StartTimer(300, false, &late);
+  host::StartTimer(100, false, &early);
+  host::StartTimer(0, false, &now);
+  driver::AdvanceClock(1000);
+  const auto fired = of(EventKind::Timer);
+  ASSERT_EQ(fired.size(), 3u);
+  EXPECT_EQ(fired[0].timerData, &now);
+  EXPECT_EQ(fired[1].timerData, &early);
+  EXPECT_EQ(fired[2].timerData, &late);
+}
+
+TEST_F(HostTest, TimerStoppedFromItsOwnEventStaysQuiet) {
+  host::Timer *timer = host::StartTimer(50, true, nullptr);
+  react = [](host::Event &event) {
+    if (event.kind == EventKind::Timer) host::StopTimer(event.timer);
+  };
+  driver::AdvanceClock(500);
+  EXPECT_EQ(of(EventKind::Timer).size(), 1u);
+  host::StopTimer(timer);  // already gone: nothing happens
+}
+
+TEST_F(HostTest, WallClockFollowsTheVirtualClock) {
+  driver::SetWallClock(1'700'000'000'000);
+  driver::AdvanceClock(2500);
+  EXPECT_EQ(host::WallClock(), 1'700'000'002'500);
+}
+
+// ---------------------------------------------------------------- loop levels
+
+TEST_F(HostTest, RunLoopEndsOnQuitAndLevelsNest) {
+  std::vector<int32_t> depths;
+  react = [&](host::Event &event) {
+    if (event.kind != EventKind::Timer) return;
+    depths.push_back(host::LoopDepth());
+    if (event.timerData == nullptr && depths.size() == 1) {
+      host::StartTimer(10, false, &depths);  // ends the inner loop
+      host::RunLoop();
+      host::QuitLoop();  // and then the outer one
+    } else if (event.timerData == &depths) {
+      host::QuitLoop();
+    }
+  };
+  host::StartTimer(10, false, nullptr);
+  host::RunLoop();
+  EXPECT_EQ(depths, (std::vector<int32_t>{1, 2}));
+  EXPECT_EQ(host::LoopDepth(), 0);
+}
+
+TEST_F(HostTest, RunLoopWithNothingToWaitForReturns) {
+  host::RunLoop();
+  EXPECT_EQ(host::LoopDepth(), 0);
+}
+
+// ---------------------------------------------------------------- windows
+
+TEST_F(HostTest, FrameInsetsAndContentSize) {
+  driver::SetFrameInsets({1, 22, 1, 1});
+  host::Window *window = openWindow({100, 100, 399, 299});
+  EXPECT_EQ(host::WindowContentSize(window).width, 298);
+  EXPECT_EQ(host::WindowContentSize(window).height, 177);
+  host::SetWindowFrame(window, {10, 30, 109, 79});
+  const Bounds frame = host::WindowFrame(window);
+  EXPECT_EQ(frame.left, 10);
+  EXPECT_EQ(frame.bottom, 79);
+  EXPECT_EQ(host::WindowContentSize(window).width, 98);
+}
+
+TEST_F(HostTest, ImpossibleFramesAreClamped) {
+  struct Case {
+    Bounds asked;
+    Bounds kept;
+  } cases[] = {
+      {{-100000, 0, 100000, 50}, {-host::kMaxCoordinate, 0, -host::kMaxCoordinate + host::kMaxWindowSize - 1, 50}},
+      {{10, 10, 0, 0}, {10, 10, 9, 9}},  // negative size: empty
+      {{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX},
+       {-host::kMaxCoordinate, -host::kMaxCoordinate, -host::kMaxCoordinate + host::kMaxWindowSize - 1,
+        -host::kMaxCoordinate + host::kMaxWindowSize - 1}},
+  };
+  host::Window *window = openWindow();
+  for (const Case &c : cases) {
+    host::SetWindowFrame(window, c.asked);
+    const Bounds kept = host::WindowFrame(window);
+    EXPECT_EQ(kept.left, c.kept.left);
+    EXPECT_EQ(kept.top, c.kept.top);
+    EXPECT_EQ(kept.right, c.kept.right);
+    EXPECT_EQ(kept.bottom, c.kept.bottom);
+  }
+}
+
+TEST_F(HostTest, EmptyWindowsAndEmptyDamageAreHarmless) {
+  host::Window *window = openWindow({50, 50, 49, 49});  // 0 x 0
+  host::View *view = host::CreateDrawingView(window, {0, 0, 0, 0}, nullptr);
+  host::InvalidateView(view, {0, 0, 9, 9});
+  host::InvalidateWindow(window, {0, 0, 9, 9});
+  driver::RunUntilIdle();
+  EXPECT_TRUE(of(EventKind::Draw).empty());
+  EXPECT_FALSE(driver::SnapshotWindow(window, (tmp + "/empty.png").c_str()));
+  EXPECT_EQ(driver::ReadPixel(window, 0, 0), 0u);
+
+  host::Window *other = openWindow();
+  host::View *drawn = host::CreateDrawingView(other, {0, 0, 50, 50}, nullptr);
+  driver::RunUntilIdle();
+  events.clear();
+  host::InvalidateView(drawn, {5, 5, 4, 4});      // zero area
+  host::InvalidateView(drawn, {60, 60, 70, 70});  // outside the view
+  host::InvalidateWindow(other, {10, 10, 9, 20});
+  driver::RunUntilIdle();
+  EXPECT_TRUE(of(EventKind::Draw).empty());
+}
+
+TEST_F(HostTest, TitlesAreCutAfterTheLastWholeCharacter) {
+  host::Window *window = openWindow();
+  std::string accents;
+  for (int i = 0; i < 150; ++i) accents += "\xC3\xA9";  // 300 bytes of "é"
+  host::SetWindowTitle(window, accents.c_str());
+  EXPECT_EQ(std::strlen(host::WindowTitle(window)), 254u);
+  host::SetWindowTitle(window, "a\xFF" "b\xC3");  // a stray byte and a cut character
+  EXPECT_STREQ(host::WindowTitle(window), "a?b?");
+  host::SetWindowTitle(window, nullptr);
+  EXPECT_STREQ(host::WindowTitle(window), "");
+}
+
+TEST_F(HostTest, ActivationCloseBoxAndUserResize) {
+  host::Window *a = openWindow();
+  host::Window *b = openWindow();
+  host::ActivateWindow(a);
+  host::ActivateWindow(b);
+  driver::RequestClose(a);
+  driver::UserSetFrame(b, {0, 0, 199, 121});
+  driver::RunUntilIdle();
+  std::vector<std::pair<EventKind, host::Window *>> seen;
+  for (const Seen &e : events)
+    if (e.kind != EventKind::Draw) seen.emplace_back(e.kind, e.window);
+  const std::vector<std::pair<EventKind, host::Window *>> expected = {
+      {EventKind::WindowActivated, a}, {EventKind::WindowDeactivated, a}, {EventKind::WindowActivated, b},
+      {EventKind::WindowClose, a},     {EventKind::WindowBounds, b}};
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(host::ActiveWindow(), b);
+  EXPECT_TRUE(host::IsWindowVisible(a));  // the close box only asks
+  EXPECT_EQ(of(EventKind::WindowBounds)[0].size.height, 100);
+  host::DestroyWindow(b);
+  EXPECT_EQ(host::ActiveWindow(), nullptr);
+}
+
+// ---------------------------------------------------------------- drawing
+
+TEST_F(HostTest, DamageGivesOneDrawWithTheMergedArea) {
+  host::Window *window = openWindow();
+  host::View *view = host::CreateDrawingView(window, {20, 10, 100, 50}, nullptr);
+  auto paint = [this](double red, double green, double blue) {
+    react = [red, green, blue](host::Event &event) {
+      if (event.kind != EventKind::Draw) return;
+      cairo_set_source_rgb(event.cairo, red, green, blue);
+      cairo_paint(event.cairo);  // the clip keeps it to the damage
+    };
+  };
+  paint(1, 1, 1);
+  driver::RunUntilIdle();
+  ASSERT_EQ(of(EventKind::Draw).size(), 1u);  // showing draws the whole view once
+  events.clear();
+  paint(1, 0, 0);
+  host::InvalidateView(view, {0, 0, 9, 9});
+  host::InvalidateView(view, {20, 0, 29, 9});
+  driver::RunUntilIdle();
+  const auto draws = of(EventKind::Draw);
+  ASSERT_EQ(draws.size(), 1u);
+  EXPECT_EQ(draws[0].bounds.left, 0);
+  EXPECT_EQ(draws[0].bounds.right, 29);
+  EXPECT_EQ(draws[0].bounds.bottom, 9);
+  // Window pixels: the view sits at 20, 10; only the two squares are red.
+  EXPECT_EQ(driver::ReadPixel(window, 25, 15), kRed);
+  EXPECT_EQ(driver::ReadPixel(window, 35, 15), kWhite);
+  EXPECT_EQ(driver::ReadPixel(window, 45, 15), kRed);
+  EXPECT_EQ(driver::ReadPixel(window, 25, 25), kWhite);
+  EXPECT_TRUE(driver::SnapshotWindow(window, (tmp + "/window.png").c_str()));
+  EXPECT_GT(std::filesystem::file_size(tmp + "/window.png"), 0u);
+}
+
+TEST_F(HostTest, DrawingStaysInsideItsView) {
+  host::Window *window = openWindow();
+  host::CreateDrawingView(window, {50, 40, 10, 10}, nullptr);
+  react = [](host::Event &event) {
+    if (event.kind != EventKind::Draw) return;
+    cairo_set_source_rgb(event.cairo, 1, 0, 0);
+    cairo_rectangle(event.cairo, -5, -5, 30, 30);
+    cairo_fill(event.cairo);
+  };
+  driver::RunUntilIdle();
+  EXPECT_EQ(driver::ReadPixel(window, 50, 40), kRed);
+  EXPECT_EQ(driver::ReadPixel(window, 59, 49), kRed);
+  EXPECT_EQ(driver::ReadPixel(window, 60, 49), kWhite);
+  EXPECT_EQ(driver::ReadPixel(window, 49, 40), kWhite);
+}
+
+TEST_F(HostTest, ViewsMoveFromTheParkingWindow) {
+  host::View *view = host::CreateDrawingView(nullptr, {0, 0, 30, 30}, nullptr);
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(host::ViewWindow(view), host::ParkingWindow());
+  EXPECT_FALSE(host::IsWindowVisible(host::ParkingWindow()));
+  host::Window *window = openWindow();
+  host::MoveView(view, window);
+  EXPECT_EQ(host::ViewWindow(view), window);
+  driver::RunUntilIdle();
+  EXPECT_EQ(of(EventKind::Draw).size(), 1u);
+  host::DestroyWindow(window);
+  EXPECT_EQ(host::ViewWindow(view), nullptr);  // went with its window
+}
+
+// ---------------------------------------------------------------- input
+
+TEST_F(HostTest, ClicksReachTheViewUnderThePointer) {
+  host::Window *window = openWindow();
+  int tag = 0;
+  host::View *view = host::CreateDrawingView(window, {20, 10, 100, 50}, &tag);
+  driver::RunUntilIdle();
+  events.clear();
+  driver::Click(window, 25, 17, host::kButtonPrimary, 2, host::kQualShift);
+  driver::Click(window, 200, 150, host::kButtonSecondary, 1, 0);
+  driver::RunUntilIdle();
+  const auto downs = of(EventKind::MouseDown);
+  const auto ups = of(EventKind::MouseUp);
+  ASSERT_EQ(downs.size(), 3u);
+  ASSERT_EQ(ups.size(), 3u);
+  EXPECT_EQ(downs[0].view, view);
+  EXPECT_EQ(downs[0].x, 25);
+  EXPECT_EQ(downs[0].viewX, 5);
+  EXPECT_EQ(downs[0].viewY, 7);
+  EXPECT_EQ(downs[0].qualifiers, host::kQualShift);
+  EXPECT_EQ(downs[0].clicks, 1);
+  EXPECT_EQ(downs[1].clicks, 2);  // the double click
+  EXPECT_EQ(ups[1].clicks, 2);
+  EXPECT_EQ(downs[2].view, nullptr);
+  EXPECT_EQ(downs[2].button, host::kButtonSecondary);
+  EXPECT_EQ(downs[2].clicks, 1);
+}
+
+TEST_F(HostTest, ADragStaysWithTheViewThatWasPressed) {
+  host::Window *window = openWindow();
+  host::View *view = host::CreateDrawingView(window, {20, 10, 100, 50}, nullptr);
+  driver::PressButton(window, 30, 20, host::kButtonPrimary, 0);
+  driver::MoveMouse(window, 250, 150, 0);
+  driver::ReleaseButton(window, 250, 150, host::kButtonPrimary, 0);
+  driver::MoveMouse(window, 250, 160, 0);
+  driver::RunUntilIdle();
+  const auto moves = of(EventKind::MouseMove);
+  ASSERT_EQ(moves.size(), 2u);
+  EXPECT_EQ(moves[0].view, view);
+  EXPECT_EQ(moves[0].viewX, 230);
+  EXPECT_EQ(of(EventKind::MouseUp)[0].view, view);
+  EXPECT_EQ(moves[1].view, nullptr);  // the press is over
+}
+
+TEST_F(HostTest, WheelKeysAndQualifiers) {
+  host::Window *window = openWindow();
+  host::View *view = host::CreateDrawingView(window, {0, 0, 100, 100}, nullptr);
+  driver::Wheel(window, 10, 10, 0, -1, 0);
+  host::FocusView(view);
+  driver::PressKey(window, 'a', 0, host::kQualShift);
+  driver::PressKey(window, 0, host::kKeyLeft, 0);
+  driver::PressKey(window, 0, host::kKeyF1 + 2, 0);
+  driver::PressKey(window, 0, host::kKeyKeypad0 + 7, 0);
+  driver::ReleaseKey(window, 'a', 0, 0);
+  driver::PressKey(window, 0, 0, host::kQualControl);
+  driver::RunUntilIdle();
+  const auto wheel = of(EventKind::Wheel);
+  ASSERT_EQ(wheel.size(), 1u);
+  EXPECT_EQ(wheel[0].view, view);
+  EXPECT_EQ(wheel[0].deltaY, -1);
+  ASSERT_EQ(of(EventKind::FocusIn).size(), 1u);
+  EXPECT_TRUE(host::ViewHasFocus(view));
+  struct Key {
+    uint32_t character, code;
+  };
+  const Key expected[] = {{'a', 0}, {28, host::kKeyLeft}, {host::kFunctionKeyCharacter, host::kKeyF1 + 2}, {'7', host::kKeyKeypad0 + 7}};
+  const auto downs = of(EventKind::KeyDown);
+  ASSERT_EQ(downs.size(), std::size(expected));
+  for (size_t i = 0; i < downs.size(); ++i) {
+    EXPECT_EQ(downs[i].character, expected[i].character) << i;
+    EXPECT_EQ(downs[i].code, expected[i].code) << i;
+    EXPECT_EQ(downs[i].view, view);
+  }
+  EXPECT_EQ(downs[0].qualifiers, host::kQualShift);
+  EXPECT_EQ(of(EventKind::KeyUp).size(), 1u);
+  ASSERT_EQ(of(EventKind::Qualifiers).size(), 1u);
+  EXPECT_EQ(of(EventKind::Qualifiers)[0].qualifiers, host::kQualControl);
+}
+
+TEST_F(HostTest, ScrollBarsReportUseButNotSetting) {
+  host::Window *window = openWindow();
+  host::View *bar = host::CreateScrollBar(window, true, {184, 0, 16, 160}, nullptr);
+  host::SetScrollBar(bar, 90, 10, 0);
+  driver::UseScrollBar(bar, 2, 0);     // page down
+  driver::UseScrollBar(bar, 1, 0);     // arrow: reported, not moved
+  driver::UseScrollBar(bar, 0, 500);   // thumb past the end
+  driver::UseScrollBar(bar, 0, 90);    // no change: no event
+  driver::Click(window, 190, 50, host::kButtonPrimary, 1, 0);  // the bar takes its clicks
+  driver::RunUntilIdle();
+  const auto values = of(EventKind::ScrollValue);
+  ASSERT_EQ(values.size(), 2u);
+  EXPECT_EQ(values[0].value, 10);
+  EXPECT_EQ(values[1].value, 90);
+  const auto arrows = of(EventKind::ScrollArrow);
+  ASSERT_EQ(arrows.size(), 1u);
+  EXPECT_EQ(arrows[0].part, 1);
+  EXPECT_EQ(arrows[0].value, 10);
+  EXPECT_TRUE(of(EventKind::MouseDown).empty());
+  host::SetScrollBar(bar, 50, 10, 70);
+  EXPECT_EQ(host::ScrollBarValue(bar), 50);
+}
+
+TEST_F(HostTest, InputForAWindowThatIsGoneIsDropped) {
+  host::Window *window = openWindow();
+  driver::Click(window, 5, 5, host::kButtonPrimary, 1, 0);
+  driver::PressKey(window, 'x', 0, 0);
+  host::DestroyWindow(window);
+  driver::RunUntilIdle();
+  EXPECT_TRUE(events.empty());
+}
+
+// ---------------------------------------------------------------- pointers and clipboard
+
+TEST_F(HostTest, PointersAndClipboard) {
+  const uint32_t pixels[4] = {0xFF000000, 0, 0, 0xFF000000};
+  EXPECT_EQ(host::CreateCursor(0, 2, pixels, 0, 0), nullptr);
+  host::Cursor *cursor = host::CreateCursor(2, 2, pixels, 5, 5);
+  ASSERT_NE(cursor, nullptr);
+  host::SetPointer(host::PointerShape::Image, cursor);
+  EXPECT_EQ(host::CurrentPointer(), host::PointerShape::Image);
+  host::FreeCursor(cursor);
+  EXPECT_EQ(host::CurrentPointer(), host::PointerShape::Arrow);
+  host::SetPointer(host::PointerShape::Image, cursor);  // freed: the arrow
+  EXPECT_EQ(host::CurrentPointer(), host::PointerShape::Arrow);
+
+  size_t length = 1;
+  EXPECT_EQ(host::ClipboardData("text/plain", &length), nullptr);
+  EXPECT_EQ(length, 0u);
+  ASSERT_TRUE(host::SetClipboard("text/plain", "abc", 3));
+  ASSERT_TRUE(host::SetClipboard("text/plain", "de", 2));
+  const void *data = host::ClipboardData("text/plain", &length);
+  EXPECT_EQ(std::string(static_cast<const char *>(data), length), "de");
+}
+
+// ---------------------------------------------------------------- outside commands
+
+std::vector<char> request(const char kind[4], std::string_view payload, uint32_t length) {
+  std::vector<char> bytes = {'T', 'V', 'R', 'Q'};
+  bytes.insert(bytes.end(), kind, kind + 4);
+  for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<char>(length >> shift));
+  bytes.insert(bytes.end(), payload.begin(), payload.end());
+  return bytes;
+}
+
+// Sends raw bytes to the port and reads the answer's status; INT32_MIN when none came.
+int32_t rawRequest(const std::string &path, const std::vector<char> &bytes) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  if (connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+    close(fd);
+    return INT32_MIN;
+  }
+  send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+  shutdown(fd, SHUT_WR);
+  unsigned char answer[12];
+  const ssize_t got = recv(fd, answer, sizeof answer, MSG_WAITALL);
+  close(fd);
+  if (got != sizeof answer) return INT32_MIN;
+  return static_cast<int32_t>(uint32_t{answer[4]} << 24 | uint32_t{answer[5]} << 16 | uint32_t{answer[6]} << 8 | answer[7]);
+}
+
+class CommandPortTest : public HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    driver::UseCommandFolder((tmp + "/port").c_str(), false);
+    char path[host::kPortPathSize];
+    ASSERT_TRUE(host::CommandPortPath("Vellumet5", path, sizeof path));
+    socketPath = path;
+  }
+
+  // Serves the loop until a quit request arrives, while `client` runs on another thread.
+  void serve(const std::function<void()> &client) {
+    react = [](host::Event &event) {
+      if (event.kind == EventKind::Quit) host::QuitLoop();
+    };
+    std::thread thread(client);
+    host::RunLoop();
+    thread.join();
+  }
+
+  std::string socketPath;
+};
+
+TEST_F(CommandPortTest, PortNamesBecomeSafeFileNames) {
+  struct Case {
+    const char *port;
+    const char *file;
+  } cases[] = {
+      {"Vellumet5", "Vellumet5.sock"},
+      {"../../etc/x", ".._.._etc_x.sock"},
+      {"a b\xC3\xA9", "a_b__.sock"},
+  };
+  for (const Case &c : cases) {
+    char path[host::kPortPathSize];
+    ASSERT_TRUE(host::CommandPortPath(c.port, path, sizeof path)) << c.port;
+    EXPECT_EQ(std::string(path), tmp + "/port/" + c.file);
+  }
+  char small[8];
+  EXPECT_FALSE(host::CommandPortPath("Vellumet5", small, sizeof small));  // never cut
+  EXPECT_FALSE(host::CommandPortPath("", small, sizeof small));
+}
+
+TEST_F(CommandPortTest, TheFolderMustBeOursAndClosed) {
+  struct stat info{};
+  ASSERT_EQ(stat((tmp + "/port").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  ASSERT_TRUE(host::OpenCommandPort("Vellumet5"));
+  ASSERT_EQ(stat(socketPath.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  host::CloseCommandPort();
+  EXPECT_FALSE(std::filesystem::exists(socketPath));
+
+  chmod((tmp + "/port").c_str(), 0755);
+  EXPECT_FALSE(host::OpenCommandPort("Vellumet5"));
+  std::filesystem::create_directory(tmp + "/real");
+  chmod((tmp + "/real").c_str(), 0700);
+  std::filesystem::create_directory_symlink(tmp + "/real", tmp + "/link");
+  driver::UseCommandFolder((tmp + "/link").c_str(), false);
+  EXPECT_FALSE(host::OpenCommandPort("Vellumet5"));
+}
+
+TEST_F(CommandPortTest, RuntimeFolderOrOurOwnUnderTmp) {
+  driver::UseCommandFolder(nullptr, false);
+  const char *saved = std::getenv("XDG_RUNTIME_DIR");
+  const std::string keep = saved ? saved : "";
+  setenv("XDG_RUNTIME_DIR", tmp.c_str(), 1);
+  char path[host::kPortPathSize];
+  ASSERT_TRUE(host::CommandPortPath("Vellumet5", path, sizeof path));
+  EXPECT_EQ(std::string(path), tmp + "/talvenor/Vellumet5.sock");
+  unsetenv("XDG_RUNTIME_DIR");
+  ASSERT_TRUE(host::CommandPortPath("Vellumet5", path, sizeof path));
+  EXPECT_EQ(std::string(path), "/tmp/talvenor-" + std::to_string(geteuid()) + "/Vellumet5.sock");
+  if (saved) setenv("XDG_RUNTIME_DIR", keep.c_str(), 1);
+}
+
+TEST_F(CommandPortTest, AClientOpensAFileAndQuits) {
+  ASSERT_TRUE(host::OpenCommandPort("Vellumet5"));
+  const std::string longPath = "/" + std::string(host::kRequestPathSize, 'x');
+  const char *paths[] = {"/docs/report.vlm", longPath.c_str(), "/docs/b.vlm"};
+  int32_t opened = INT32_MIN, quit = INT32_MIN;
+  serve([&] {
+    char payload[host::kMaxRequestPayload];
+    const uint32_t length = host::BuildPathsPayload(paths, 3, payload, sizeof payload);
+    opened = host::SendCommandRequest("Vellumet5", host::RequestKind::Open, payload, length, nullptr, 0);
+    quit = host::SendCommandRequest("Vellumet5", host::RequestKind::Quit, nullptr, 0, nullptr, 0);
+  });
+  EXPECT_EQ(opened, host::kStatusOk);
+  EXPECT_EQ(quit, host::kStatusOk);
+  const auto open = of(EventKind::OpenDocuments);
+  ASSERT_EQ(open.size(), 1u);
+  EXPECT_EQ(open[0].paths, (std::vector<std::string>{"/docs/report.vlm", "/docs/b.vlm"}));  // the long one skipped
+  ASSERT_EQ(of(EventKind::Quit).size(), 1u);
+  EXPECT_EQ(of(EventKind::Quit)[0].signal, 0);
+}
+
+TEST_F(CommandPortTest, BadRequestsAreRefusedAndThePortGoesOn) {
+  ASSERT_TRUE(host::OpenCommandPort("Vellumet5"));
+  struct Case {
+    const char *what;
+    std::vector<char> bytes;
+  };
+  std::vector<char> badMagic = request("QUIT", "", 0);
+  badMagic[0] = 'X';
+  const std::vector<Case> cases = {
+      {"oversized", request("OPEN", "", host::kMaxRequestPayload + 1)},
+      {"bad magic", badMagic},
+      {"unknown kind", request("OOPS", "", 0)},
+      {"open without a zero", request("OPEN", "/a", 2)},
+      {"quit with a payload", request("QUIT", "x", 1)},
+      {"script with a zero", request("DOSC", std::string_view("a\0b", 3), 3)},
+      {"cut short", request("OPEN", "/a", 10)},
+      {"header cut short", {'T', 'V', 'R'}},
+  };
+  std::vector<int32_t> statuses;
+  serve([&] {
+    for (const Case &c : cases) statuses.push_back(rawRequest(socketPath, c.bytes));
+    host::SendCommandRequest("Vellumet5", host::RequestKind::Quit, nullptr, 0, nullptr, 0);
+  });
+  ASSERT_EQ(statuses.size(), cases.size());
+  for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(statuses[i], host::kStatusBadRequest) << cases[i].what;
+  EXPECT_TRUE(of(EventKind::OpenDocuments).empty());
+  EXPECT_EQ(of(EventKind::Quit).size(), 1u);
+}
+
+TEST_F(CommandPortTest, DoScriptIsAnsweredWithTheFrameworksText) {
+  ASSERT_TRUE(host::OpenCommandPort("Vellumet5"));
+  char reply[64];
+  int32_t status = INT32_MIN;
+  serve([&] {
+    status = host::SendCommandRequest("Vellumet5", host::RequestKind::Script, "GETVERSION", 10, reply, sizeof reply);
+    host::SendCommandRequest("Vellumet5", host::RequestKind::Quit, nullptr, 0, nullptr, 0);
+  });
+  ASSERT_EQ(of(EventKind::DoScript).size(), 1u);
+  EXPECT_EQ(of(EventKind::DoScript)[0].text, "GETVERSION");
+  EXPECT_EQ(status, host::kStatusOk);
+  EXPECT_STREQ(reply, "");  // nobody wrote an answer
+}
+
+TEST_F(CommandPortTest, AnswersAreCutAfterTheLastWholeCharacter) {
+  ASSERT_TRUE(host::OpenCommandPort("Vellumet5"));
+  char reply[6];
+  int32_t status = INT32_MIN;
+  react = [](host::Event &event) {
+    if (event.kind == EventKind::DoScript) {
+      std::strcpy(event.reply, "\xC3\xA9\xC3\xA9\xC3\xA9 \xFF");
+      event.status = -1753;
+    }
+    if (event.kind == EventKind::Quit) host::QuitLoop();
+  };
+  std::thread client([&] {
+    status = host::SendCommandRequest("Vellumet5", host::RequestKind::Script, "X", 1, reply, sizeof reply);
+    host::SendCommandRequest("Vellumet5", host::RequestKind::Quit, nullptr, 0, nullptr, 0);
+  });
+  host::RunLoop();
+  client.join();
+  EXPECT_EQ(status, -1753);
+  EXPECT_STREQ(reply, "\xC3\xA9\xC3\xA9");  // a third "é" would not fit with the zero
+}
+
+TEST_F(CommandPortTest, OneListenerPerPortAndStaleSocketsGo) {
+  ASSERT_TRUE(host::OpenCommandPort("Vellumet5"));
+  const std::string first = socketPath;
+  // A second program would find this one listening.
+  const int other = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, first.c_str(), sizeof address.sun_path - 1);
+  EXPECT_EQ(connect(other, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+  close(other);
+  host::CloseCommandPort();
+
+  // A socket left by a program that died is taken over.
+  const int stale = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_EQ(bind(stale, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+  close(stale);
+  EXPECT_TRUE(host::OpenCommandPort("Vellumet5"));
+  host::CloseCommandPort();
+
+  // Anything else at the path is left alone.
+  { std::FILE *file = std::fopen(first.c_str(), "w"); std::fclose(file); }
+  EXPECT_FALSE(host::OpenCommandPort("Vellumet5"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(first));
+}
+
+TEST_F(CommandPortTest, NobodyListening) {
+  EXPECT_EQ(host::SendCommandRequest("Vellumet5", host::RequestKind::Quit, nullptr, 0, nullptr, 0),
+            host::kStatusUnavailable);
+  EXPECT_EQ(host::SendCommandRequest("Vellumet5", host::RequestKind::Script, "x", host::kMaxRequestPayload + 1,
+                                     nullptr, 0),
+            host::kStatusBadRequest);
+}
+
+TEST(PeerCheck, OnlyOurOwnUserPasses) {
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  EXPECT_TRUE(host::PeerRunsAs(pair[0], geteuid()));
+  EXPECT_FALSE(host::PeerRunsAs(pair[0], geteuid() + 1));
+  EXPECT_FALSE(host::PeerRunsAs(-1, geteuid()));
+  close(pair[0]);
+  close(pair[1]);
+}
+
+bool childDone(void *data) {
+  auto *child = static_cast<std::pair<pid_t, int> *>(data);
+  return waitpid(child->first, &child->second, WNOHANG) == child->first;
+}
+
+// A stranger reaches a socket left open to everybody, and the peer check alone turns it away.
+TEST_F(CommandPortTest, AnotherUserIsRefused) {
+  if (geteuid() != 0 || access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs root and setpriv";
+  chmod(tmp.c_str(), 0755);
+  driver::UseCommandFolder((tmp + "/open").c_str(), true);
+  ASSERT_TRUE(host::OpenCommandPort("Vellumet5"));
+  char path[host::kPortPathSize];
+  ASSERT_TRUE(host::CommandPortPath("Vellumet5", path, sizeof path));
+  char self[1024];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  ASSERT_GT(length, 0);
+  self[length] = 0;
+  driver::SetClockMode(driver::ClockMode::RealTime);
+  std::pair<pid_t, int> child{fork(), 0};
+  if (child.first == 0) {
+    setenv("TALVENOR_HOSTTEST_STRANGER", path, 1);
+    execl("/usr/bin/setpriv", "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", self, nullptr);
+    _exit(3);
+  }
+  ASSERT_TRUE(driver::RunUntil(childDone, &child, 10000));
+  ASSERT_TRUE(WIFEXITED(child.second));
+  EXPECT_EQ(WEXITSTATUS(child.second), 1);  // connected, then closed unanswered
+  EXPECT_TRUE(of(EventKind::Quit).empty());
+}
+
+TEST_F(HostTest, QuitSignalsBecomeQuitEvents) {
+  host::CatchQuitSignals(true);
+  raise(SIGTERM);
+  raise(SIGHUP);
+  driver::RunUntilIdle();
+  host::CatchQuitSignals(false);
+  const auto quits = of(EventKind::Quit);
+  ASSERT_EQ(quits.size(), 2u);
+  EXPECT_EQ(quits[0].signal, SIGTERM);
+  EXPECT_EQ(quits[1].signal, SIGHUP);
+}
+
+TEST_F(HostTest, PostedRequestsTakeTheSameRoad) {
+  const char paths[] = "/a\0relative\0";
+  EXPECT_EQ(driver::PostRequest(host::RequestKind::Print, paths, sizeof paths - 1, nullptr, 0), host::kStatusOk);
+  EXPECT_EQ(driver::PostRequest(host::RequestKind::Quit, "x", 1, nullptr, 0), host::kStatusBadRequest);
+  const auto prints = of(EventKind::PrintDocuments);
+  ASSERT_EQ(prints.size(), 1u);
+  EXPECT_EQ(prints[0].paths, std::vector<std::string>{"/a"});
+}
+
+}  // namespace

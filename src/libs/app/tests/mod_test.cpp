@@ -1,0 +1,650 @@
+// Plug-in modules: the loader, module lists and instances, module calls and
+// stream handles, with the test plug-ins and the hexadecimal stream copied
+// into a private resources folder.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "TalvenorApp.h"
+#include "plugins/testplugin.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint32_t kBitmap = MODSUB_FILTER_BITMAP;
+constexpr uint32_t kText = MODSUB_FILTER_TEXT;
+
+std::string readFile(const fs::path &file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+void writeFile(const fs::path &file, const std::string &content) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << content;
+}
+
+std::string bytes(size_t count) {
+  std::string text(count, '\0');
+  for (size_t i = 0; i < count; ++i) text[i] = static_cast<char>(i * 7 + 3);
+  return text;
+}
+
+std::string nodeName(void *node) { return reinterpret_cast<const char *>(OS_GetNodeAttr(node, NODEATTR_Name)); }
+
+std::set<std::string> names(List *list) {
+  std::set<std::string> result;
+  for (void *node = OS_FirstNode(list); node; node = OS_NextNode(node)) result.insert(nodeName(node));
+  return result;
+}
+
+struct CloseList {
+  void operator()(List *list) const { TV_CloseModule(list); }
+};
+using ModuleList = std::unique_ptr<List, CloseList>;
+
+struct CloseFile {
+  void operator()(FileHandle *file) const { TV_CloseFile(file); }
+};
+using OpenFile = std::unique_ptr<FileHandle, CloseFile>;
+
+// A resources folder of the test's own, holding the plug-ins it installs;
+// the application record made for the test finds its plug-ins there.
+class PluginTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/talvenor-mod-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    for (const char *folder : {"Filters", "Special", "Effects"}) fs::create_directory(root_ / folder);
+    if (const char *old = getenv("TALVENOR_RESOURCES")) savedResources_ = old;
+    setenv("TALVENOR_RESOURCES", root_.c_str(), 1);
+    app_ = createapprecord();
+    ASSERT_NE(app_, nullptr);
+  }
+
+  void TearDown() override {
+    freeapprecord(app_);
+    if (savedResources_.empty())
+      unsetenv("TALVENOR_RESOURCES");
+    else
+      setenv("TALVENOR_RESOURCES", savedResources_.c_str(), 1);
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+
+  // A test filter from the build, under its own or another name.
+  void install(const std::string &plugin, const std::string &as = "") {
+    fs::copy_file(fs::path(TALVENOR_TEST_PLUGIN_DIR) / "Filters" / plugin, filters() / (as.empty() ? plugin : as));
+  }
+
+  void installFilters(std::initializer_list<const char *> plugins) {
+    for (const char *plugin : plugins) install(plugin);
+  }
+
+  void installHexStream() {
+    fs::copy_file(fs::path(TALVENOR_RUN_DIR) / "Special" / "hex-stream.str", root_ / "Special" / "hex-stream.str");
+  }
+
+  fs::path filters() const { return root_ / "Filters"; }
+  fs::path file(const std::string &name) const { return root_ / name; }
+
+  ModuleFamily *family(uint32_t type) {
+    for (void *node = OS_FirstNode(app_->modulefamilies); node; node = OS_NextNode(node))
+      if (OS_GetNodeAttr(node, NODEATTR_UserData) == type) return static_cast<ModuleFamily *>(node);
+    return nullptr;
+  }
+
+  std::vector<ModuleRecord *> records(uint32_t type) {
+    std::vector<ModuleRecord *> result;
+    if (ModuleFamily *found = family(type))
+      for (void *node = OS_FirstNode(found->records); node; node = OS_NextNode(node))
+        result.push_back(static_cast<ModuleRecord *>(node));
+    return result;
+  }
+
+  std::set<std::string> recordFiles(uint32_t type) {
+    std::set<std::string> result;
+    for (ModuleRecord *record : records(type)) result.insert(record->filename);
+    return result;
+  }
+
+  ModuleNode *node(List *list, const char *name) {
+    return static_cast<ModuleNode *>(OS_FindNodeName(list, name, SORT_CASE, nullptr));
+  }
+
+  ModuleList openFilters(uint32_t subtypes, const TagItem *tags = nullptr) {
+    return ModuleList(TV_OpenModuleA(app_, MODTYPE_FILTER, subtypes, tags));
+  }
+
+  uintptr_t load(List *list, TestCall &call, const fs::path &path, uint32_t subtypes = kBitmap) {
+    return TV_DoModule(list, MODCMD_Load, subtypes, &call, MODTAG_FileName, path.c_str(), TAG_END);
+  }
+
+  fs::path root_;
+  std::string savedResources_;
+  apphandle app_ = nullptr;
+};
+
+// ---------------------------------------------------------------- loader
+
+TEST_F(PluginTest, FamilyLoadsEveryModuleOnceAndPassesOverTheRest) {
+  installFilters({"yes.gfl", "maybe.gfl", "no.gfl", "any.tfl", "refuse.gfl", "noentry.gfl"});
+  writeFile(filters() / "readme.gfl", "not a shared object\n");
+  install("yes.gfl", ".hidden.gfl");
+  install("yes.gfl", "yes.rsc");
+  install("yes.gfl", "yes.eff");  // an effect's extension in the filters' folder
+  writeFile(filters() / "notes.txt", "text\n");
+  fs::create_directory(filters() / "folder.gfl");
+
+  ModuleList bitmap = openFilters(kBitmap);
+  ASSERT_NE(bitmap, nullptr);
+  EXPECT_EQ(names(bitmap.get()), (std::set<std::string>{"Yes", "Maybe", "No"}));
+  const std::set<std::string> loaded{"yes.gfl", "maybe.gfl", "no.gfl", "any.tfl"};
+  EXPECT_EQ(recordFiles(MODTYPE_FILTER), loaded);
+
+  // A second opening finds the modules loaded, the text filter among them.
+  const std::vector<ModuleRecord *> before = records(MODTYPE_FILTER);
+  ModuleList text = openFilters(kText);
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(names(text.get()), std::set<std::string>{"Any"});
+  EXPECT_EQ(records(MODTYPE_FILTER), before);
+}
+
+TEST_F(PluginTest, SubtypesAndNamesChooseTheListedModules) {
+  installFilters({"yes.gfl", "maybe.gfl", "any.tfl"});
+  struct Case {
+    uint32_t subtypes;
+    const char *name;
+    bool listed;  // false: no list at all
+    std::set<std::string> modules;
+  } cases[] = {
+      {kBitmap, nullptr, true, {"Yes", "Maybe"}},
+      {kBitmap | kText, nullptr, true, {"Yes", "Maybe", "Any"}},
+      {MODSUB_FILTER_ANIMATION, nullptr, false, {}},
+      {0, nullptr, false, {}},
+      {kBitmap, "Maybe", true, {"Maybe"}},
+      {kBitmap, "maybe", true, {}},  // found ignoring case, listed only as spelled
+      {kText, "Maybe", false, {}},
+      {0, "Maybe", true, {}},  // loaded already: the shortcut finds it, no subtype lists it
+  };
+  for (const Case &c : cases) {
+    const TagItem tags[] = {{MODINFO_Name, reinterpret_cast<uintptr_t>(c.name)}, {TAG_END, 0}};
+    ModuleList list = openFilters(c.subtypes, tags);
+    ASSERT_EQ(list != nullptr, c.listed) << c.subtypes << " " << (c.name ? c.name : "");
+    if (list) {
+      EXPECT_EQ(names(list.get()), c.modules) << c.subtypes << " " << (c.name ? c.name : "");
+    }
+  }
+  EXPECT_EQ(TV_OpenModule(app_, 3, kBitmap, TAG_END), nullptr);
+  EXPECT_EQ(TV_OpenModule(nullptr, MODTYPE_FILTER, kBitmap, TAG_END), nullptr);
+}
+
+TEST_F(PluginTest, EachListHasItsInstancesAndClosingCleansThemUp) {
+  installFilters({"yes.gfl", "maybe.gfl", "no.gfl"});
+  TestInstances log{};
+  const TagItem tags[] = {{TESTTAG_Instances, reinterpret_cast<uintptr_t>(&log)}, {TAG_END, 0}};
+  {
+    ModuleList list = openFilters(kBitmap, tags);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(log.made, 2);
+    EXPECT_NE(node(list.get(), "Yes")->instance, nullptr);
+    EXPECT_EQ(node(list.get(), "No")->instance, nullptr);  // no initinstance
+    for (ModuleRecord *record : records(MODTYPE_FILTER)) EXPECT_EQ(record->usecount, 2) << record->filename;
+  }
+  EXPECT_EQ(log.cleaned, 2);
+  // The family still holds its modules: closing the list unloads nothing.
+  for (ModuleRecord *record : records(MODTYPE_FILTER)) {
+    EXPECT_EQ(record->usecount, 1) << record->filename;
+    EXPECT_NE(record->library, nullptr) << record->filename;
+  }
+
+  // A module refusing its instance stays out of the list and is not cleaned up.
+  log = {"Maybe", 0, 0};
+  {
+    ModuleList list = openFilters(kBitmap, tags);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(names(list.get()), (std::set<std::string>{"Yes", "No"}));
+    EXPECT_EQ(log.made, 1);
+  }
+  EXPECT_EQ(log.cleaned, 1);
+  for (ModuleRecord *record : records(MODTYPE_FILTER)) EXPECT_EQ(record->usecount, 1) << record->filename;
+}
+
+TEST_F(PluginTest, ModulesOfEqualNamesAreBothLoaded) {
+  // The program lists them to the user; the loader keeps both.
+  installFilters({"yes.gfl", "duplicate.gfl"});
+  ModuleList list = openFilters(kBitmap);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(recordFiles(MODTYPE_FILTER), (std::set<std::string>{"yes.gfl", "duplicate.gfl"}));
+}
+
+TEST_F(PluginTest, FindModuleNamesTheFileOfALoadedModule) {
+  installFilters({"yes.gfl", "maybe.gfl"});
+  ModuleList list = openFilters(kBitmap);
+  ASSERT_NE(list, nullptr);
+  EXPECT_STREQ(findmodule(app_, FOLDER_FILTERS, "MAYBE"), "maybe.gfl");
+  EXPECT_STREQ(findmodule(app_, filters().c_str(), "Yes"), "yes.gfl");
+  EXPECT_NE(findmodule(app_, FOLDER_FILTERS, nullptr), nullptr);
+  EXPECT_EQ(findmodule(app_, FOLDER_EFFECTS, "Yes"), nullptr);
+  EXPECT_EQ(findmodule(app_, FOLDER_FILTERS, "Unknown"), nullptr);
+}
+
+TEST_F(PluginTest, LibrariesAreOpenedByAbsolutePathOnly) {
+  install("yes.gfl");
+  const std::string absolute = (filters() / "yes.gfl").string();
+  EXPECT_EQ(mod_OpenLibrary(app_, "Filters/yes.gfl", MODLIB_LOCAL), nullptr);
+  EXPECT_EQ(mod_OpenLibrary(app_, nullptr, MODLIB_LOCAL), nullptr);
+  void *library = mod_OpenLibrary(app_, absolute.c_str(), MODLIB_LOCAL);
+  ASSERT_NE(library, nullptr);
+  EXPECT_NE(mod_GetLibrarySymbol(app_, library, "newinit"), nullptr);
+  EXPECT_EQ(mod_GetLibrarySymbol(app_, library, nullptr), nullptr);
+  EXPECT_EQ(mod_GetLibrarySymbol(app_, nullptr, "newinit"), nullptr);
+  mod_CloseLibrary(app_, library);
+  mod_CloseLibrary(app_, nullptr);
+}
+
+// ------------------------------------------------------------ calls
+
+TEST_F(PluginTest, LoadCallsOnlyTheFilterSureOfTheFile) {
+  installFilters({"yes.gfl", "maybe.gfl", "no.gfl"});
+  ModuleList list = openFilters(kBitmap);
+  ASSERT_NE(list, nullptr);
+  for (size_t size : {0u, 100u, 2048u, 5000u}) {
+    const std::string content = bytes(size);
+    writeFile(file("picture.bin"), content);
+    TestCall call{};
+    EXPECT_EQ(load(list.get(), call, file("picture.bin")), uintptr_t{TESTFILTER_YES}) << size;
+    EXPECT_STREQ(call.called, "Yes");
+    EXPECT_EQ(call.checks, uint32_t{TESTFILTER_YES | TESTFILTER_MAYBE | TESTFILTER_NO});
+    ASSERT_TRUE(call.hadHeader);
+    const size_t expected = std::min<size_t>(size, MOD_HEADERSIZE);
+    ASSERT_EQ(call.headerLength, expected);
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(call.header), expected), content.substr(0, expected));
+    EXPECT_EQ(call.position, 0u) << size;
+    EXPECT_EQ(call.instance, node(list.get(), "Yes")->instance);
+  }
+}
+
+TEST_F(PluginTest, CandidatesByTheChecksAnswers) {
+  struct Case {
+    std::vector<const char *> installed;
+    const char *called;  // "" none
+  } cases[] = {
+      {{"maybe.gfl", "no.gfl"}, "Maybe"},
+      {{"no.gfl"}, ""},
+      {{"any.tfl"}, "Any"},  // without a check, a candidate for any file
+  };
+  writeFile(file("picture.bin"), "GIF89a");
+  for (const Case &c : cases) {
+    for (const auto &entry : fs::directory_iterator(filters())) fs::remove(entry.path());
+    for (const char *plugin : c.installed) install(plugin);
+    freeapprecord(app_);
+    app_ = createapprecord();
+    ModuleList list = openFilters(kBitmap | kText);
+    ASSERT_NE(list, nullptr);
+    TestCall call{};
+    load(list.get(), call, file("picture.bin"), kBitmap | kText);
+    EXPECT_STREQ(call.called, c.called);
+  }
+}
+
+TEST_F(PluginTest, TheGivenFileIsSeenThroughAViewAndKeepsItsPosition) {
+  installFilters({"yes.gfl"});
+  ModuleList list = openFilters(kBitmap);
+  ASSERT_NE(list, nullptr);
+  const std::string content = bytes(300);
+  writeFile(file("picture.bin"), content);
+  OpenFile given(TV_OpenFile(app_, file("picture.bin").c_str(), OSFILE_MODE_READ, TAG_END));
+  ASSERT_NE(given, nullptr);
+  ASSERT_EQ(TV_SeekFile(given.get(), 100, OSFILE_SEEK_START), 1);
+  TestCall call{};
+  EXPECT_NE(TV_DoModule(list.get(), MODCMD_Load, kBitmap, &call, MODTAG_File, given.get(), TAG_END), 0u);
+  EXPECT_EQ(call.headerLength, 200u);
+  EXPECT_EQ(std::string(reinterpret_cast<char *>(call.header), 200), content.substr(100));
+  EXPECT_EQ(call.position, 0u);
+  EXPECT_EQ(TV_GetFilePos(given.get()), 100u);
+}
+
+TEST_F(PluginTest, NamedModulesAreLookedUpInTheFamily) {
+  installFilters({"yes.gfl", "maybe.gfl", "no.gfl", "any.tfl"});
+  ModuleList bitmap = openFilters(kBitmap);
+  ModuleList text = openFilters(kText);
+  ASSERT_NE(bitmap, nullptr);
+  ASSERT_NE(text, nullptr);
+  writeFile(file("picture.bin"), "data");
+  struct Case {
+    List *list;
+    const char *name;
+    uint32_t subtypes;
+    const char *called;
+    bool instance;
+  } cases[] = {
+      {bitmap.get(), "maybe", kBitmap, "Maybe", true},  // a maybe is enough when named
+      {bitmap.get(), "No", kBitmap, "", false},         // its check refuses
+      {bitmap.get(), "Any", kBitmap, "", false},        // not of these subtypes
+      {bitmap.get(), "Unknown", kBitmap, "", false},
+      {text.get(), "Yes", kBitmap, "Yes", false},  // loaded, but not in this list
+  };
+  for (const Case &c : cases) {
+    TestCall call{};
+    TV_DoModule(c.list, MODCMD_Load, c.subtypes, &call, MODINFO_Name, c.name, MODTAG_FileName,
+                file("picture.bin").c_str(), MODTAG_NoInteraction, 1, TAG_END);
+    EXPECT_STREQ(call.called, c.called) << c.name;
+    EXPECT_EQ(call.instance != nullptr, c.instance) << c.name;
+  }
+}
+
+TEST_F(PluginTest, ModuleInfoQueriesAreAnsweredWithoutTheModule) {
+  installFilters({"yes.gfl", "maybe.gfl"});
+  ModuleList list = openFilters(kBitmap);
+  ASSERT_NE(list, nullptr);
+  TestCall call{};
+  EXPECT_EQ(TV_DoModule(list.get(), MODCMD_Query, kBitmap, &call, MODINFO_Name, "Maybe", MODTAG_Mode,
+                        MODINFO_ColorModels, MODTAG_NoInteraction, 1, TAG_END),
+            uintptr_t{TESTFILTER_MAYBE * 0x100u});
+  const auto display = TV_DoModule(list.get(), MODCMD_Query, 0xFFFFFFFFu, &call, MODINFO_Name, "yes", MODTAG_Mode,
+                                   MODINFO_DisplayName, MODTAG_NoInteraction, 1, TAG_END);
+  EXPECT_STREQ(reinterpret_cast<const char *>(display), "Yes filter");
+  EXPECT_EQ(TV_DoModule(list.get(), MODCMD_Query, kBitmap, &call, MODINFO_Name, "Yes", MODTAG_Mode, MODINFO_Extension,
+                        TAG_END),
+            0u);
+  EXPECT_EQ(call.checks, 0u);
+  EXPECT_STREQ(call.called, "");
+
+  EXPECT_EQ(TV_QueryModule(list.get(), "maybe", MODCMD_Save), 1);
+  EXPECT_EQ(TV_QueryModule(list.get(), "Maybe", MODCMD_Perform), 0);
+  EXPECT_EQ(TV_QueryModule(list.get(), nullptr, MODCMD_Load), 1);
+  EXPECT_EQ(TV_QueryModule(list.get(), "Unknown", MODCMD_Load), 0);
+  EXPECT_EQ(TV_QueryModule(nullptr, "Yes", MODCMD_Load), 0);
+}
+
+TEST_F(PluginTest, TheCallReportsTheModuleAndShowsNoProgressItCannotMake) {
+  installFilters({"yes.gfl"});
+  ModuleList list = openFilters(kBitmap);
+  ASSERT_NE(list, nullptr);
+  writeFile(file("picture.bin"), "data");
+  TestCall call{};
+  const char *called = nullptr;
+  EXPECT_NE(TV_DoModule(list.get(), MODCMD_Load, kBitmap, &call, MODTAG_FileName, file("picture.bin").c_str(),
+                        MODTAG_CalledName, &called, MODTAG_Progress, 1, TAG_END),
+            0u);
+  EXPECT_STREQ(called, "Yes");
+  // Asked for, the progress requester is what the module finds, never the
+  // caller's flag: there is none yet.
+  EXPECT_TRUE(call.hadProgress);
+  EXPECT_EQ(call.progress, 0u);
+}
+
+TEST_F(PluginTest, OptionPanelsAreReadAndDestroyed) {
+  installFilters({"yes.gfl", "also.gfl", "maybe.gfl"});
+  ModuleList list = openFilters(kBitmap);
+  ASSERT_NE(list, nullptr);
+  writeFile(file("picture.bin"), "data");
+  struct Case {
+    const char *selected;
+    int32_t quiet;
+    int32_t wantPanel;
+    std::set<std::string> called;
+    uintptr_t options;
+    int32_t panels;
+  } cases[] = {
+      {nullptr, 0, 1, {"Also"}, TESTOPTIONS_ANSWER, 2},  // the first by display name
+      {"YES", 0, 1, {"Yes"}, TESTOPTIONS_ANSWER, 2},
+      {"Yes", 0, 0, {"Yes"}, 0, 0},
+      {"Yes", 1, 1, {"Yes", "Also"}, 0, 0},  // no interaction: the first, without panels
+  };
+  for (const Case &c : cases) {
+    TestCall call{};
+    call.wantPanel = c.wantPanel;
+    TV_DoModule(list.get(), MODCMD_Load, kBitmap, &call, MODTAG_FileName, file("picture.bin").c_str(), MODTAG_Selected,
+                c.selected, MODTAG_NoInteraction, c.quiet, TAG_END);
+    EXPECT_TRUE(c.called.contains(call.called)) << call.called;
+    EXPECT_EQ(call.options, c.options);
+    EXPECT_EQ(call.panelsMade, c.panels);
+    EXPECT_EQ(call.panelsDestroyed, c.panels);
+    EXPECT_EQ(call.panelsRead, c.panels ? 1 : 0);
+  }
+}
+
+TEST_F(PluginTest, ModuleCallsRefuseWhatIsNoModuleList) {
+  List *plain = OS_CreateListA(nullptr);
+  TestCall call{};
+  EXPECT_EQ(TV_DoModule(plain, MODCMD_Load, kBitmap, &call, TAG_END), 0u);
+  EXPECT_EQ(TV_DoModule(nullptr, MODCMD_Load, kBitmap, &call, TAG_END), 0u);
+  OS_DestroyList(plain);
+  TV_CloseModule(nullptr);
+}
+
+TEST_F(PluginTest, ALoadWithoutAFileCallsNoModule) {
+  installFilters({"any.tfl"});
+  ModuleList list = openFilters(kText);
+  ASSERT_NE(list, nullptr);
+  TestCall call{};
+  // No name: the file requester would ask, and until it exists nothing is chosen.
+  EXPECT_EQ(TV_DoModule(list.get(), MODCMD_Load, kText, &call, TAG_END), 0u);
+  EXPECT_EQ(load(list.get(), call, file("missing.txt"), kText), 0u);
+  EXPECT_STREQ(call.called, "");
+}
+
+// --------------------------------------------------------------- saving
+
+class PluginSaveTest : public PluginTest {
+ protected:
+  void SetUp() override {
+    PluginTest::SetUp();
+    install("any.tfl");
+    list_ = openFilters(kText);
+    ASSERT_NE(list_, nullptr);
+    writeFile(target(), "old contents\n");
+  }
+  void TearDown() override {
+    list_.reset();
+    PluginTest::TearDown();
+  }
+
+  fs::path target() const { return file("document.txt"); }
+  fs::path backups() const { return file("Backups"); }
+
+  uintptr_t save(const char *text, bool fail, bool backup) {
+    TestCall call{};
+    call.saveText = text;
+    call.failSave = fail;
+    return TV_DoModule(list_.get(), MODCMD_Save, kText, &call, MODTAG_FileName, target().c_str(), MODTAG_Backup,
+                       backup ? 1 : 0, MODTAG_BackupFolder, backups().c_str(), MODTAG_BackupCount, 2, TAG_END);
+  }
+
+  std::vector<std::string> namesBeside() const {
+    std::vector<std::string> result;
+    for (const auto &entry : fs::directory_iterator(root_)) result.push_back(entry.path().filename().string());
+    std::ranges::sort(result);
+    return result;
+  }
+
+  ModuleList list_;
+};
+
+TEST_F(PluginSaveTest, ASuccessfulSaveReplacesTheFile) {
+  EXPECT_EQ(save("new contents\n", false, false), 1u);
+  EXPECT_EQ(readFile(target()), "new contents\n");
+  EXPECT_EQ(namesBeside(), (std::vector<std::string>{"Effects", "Filters", "Special", "document.txt"}));
+}
+
+TEST_F(PluginSaveTest, AFailingSaveLeavesTheOldFileAsItWas) {
+  EXPECT_EQ(save("half of the new", true, true), 0u);
+  EXPECT_EQ(readFile(target()), "old contents\n");
+  EXPECT_EQ(namesBeside(), (std::vector<std::string>{"Effects", "Filters", "Special", "document.txt"}));
+}
+
+TEST_F(PluginSaveTest, BackupsRotateOnlyForSavesThatHappen) {
+  ASSERT_EQ(save("second\n", false, true), 1u);
+  EXPECT_EQ(readFile(backups() / "document.txt.bak1"), "old contents\n");
+  ASSERT_EQ(save("third\n", false, true), 1u);
+  EXPECT_EQ(readFile(backups() / "document.txt.bak1"), "second\n");
+  EXPECT_EQ(readFile(backups() / "document.txt.bak2"), "old contents\n");
+
+  EXPECT_EQ(save("fourth\n", true, true), 0u);
+  EXPECT_EQ(readFile(target()), "third\n");
+  EXPECT_EQ(readFile(backups() / "document.txt.bak1"), "second\n");
+  EXPECT_EQ(readFile(backups() / "document.txt.bak2"), "old contents\n");
+}
+
+TEST_F(PluginSaveTest, ASaveIntoAGivenFileWritesThere) {
+  MHandle memory = OS_AllocateMemoryHandle(0);
+  ASSERT_NE(memory, nullptr);
+  OpenFile given(TV_OpenMHandleFile(app_, memory, OSFILE_MODE_CREATE, TAG_END));
+  ASSERT_NE(given, nullptr);
+  TestCall call{};
+  call.saveText = "into memory";
+  EXPECT_EQ(TV_DoModule(list_.get(), MODCMD_Save, kText, &call, MODTAG_File, given.get(), TAG_END), 1u);
+  EXPECT_EQ(TV_GetFileSizeFH(given.get()), 11u);
+  EXPECT_EQ(std::string(static_cast<char *>(memory->data), 11), "into memory");
+  given.reset();
+  OS_FreeMemoryHandle(memory);
+  EXPECT_EQ(readFile(target()), "old contents\n");
+}
+
+// -------------------------------------------------------------- streams
+
+class StreamHandleTest : public PluginTest {
+ protected:
+  void SetUp() override {
+    PluginTest::SetUp();
+    installHexStream();
+    memory_ = OS_AllocateMemoryHandle(0);
+    ASSERT_NE(memory_, nullptr);
+    file_.reset(TV_OpenMHandleFile(app_, memory_, OSFILE_MODE_CREATE, TAG_END));
+    ASSERT_NE(file_, nullptr);
+  }
+  void TearDown() override {
+    file_.reset();
+    OS_FreeMemoryHandle(memory_);
+    PluginTest::TearDown();
+  }
+
+  std::string written() {
+    const uint32_t size = TV_GetFileSizeFH(file_.get());
+    return std::string(static_cast<char *>(memory_->data), size);
+  }
+
+  MHandle memory_ = nullptr;
+  OpenFile file_;
+};
+
+TEST_F(StreamHandleTest, TheHexStreamWritesDigitsInLinesAndItsEndMark) {
+  std::string line;  // 120 bytes of 0x3C make one full line
+  for (int i = 0; i < 120; ++i) line += "3C";
+  struct Case {
+    std::string data;
+    std::string text;
+  } cases[] = {
+      {"", ">\r\n"},
+      {std::string("\x00\x0F\xA5\xFF", 4), "000FA5FF>\r\n"},
+      {std::string(120, '\x3C'), line + "\r\n>\r\n"},
+      {std::string(121, '\x3C'), line + "\r\n3C>\r\n"},
+  };
+  for (const Case &c : cases) {
+    MHandle memory = OS_AllocateMemoryHandle(0);
+    OpenFile target(TV_OpenMHandleFile(app_, memory, OSFILE_MODE_CREATE, TAG_END));
+    FileHandle *stream = TV_OpenStream(app_, "hex-stream", OSFILE_MODE_CREATE, target.get(), TAG_END);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(TV_WriteFile(stream, c.data.data(), static_cast<uint32_t>(c.data.size())), 1);
+    TV_CloseFile(stream);
+    EXPECT_EQ(std::string(static_cast<char *>(memory->data), TV_GetFileSizeFH(target.get())), c.text);
+    target.reset();
+    OS_FreeMemoryHandle(memory);
+  }
+}
+
+// A module's record starts without stream plug-ins of its own: ending it must
+// leave the application's stream family usable.
+TEST_F(StreamHandleTest, EndingAModuleRecordKeepsTheApplicationsStreams) {
+  FileHandle *first = TV_OpenStream(app_, "hex-stream", OSFILE_MODE_CREATE, file_.get(), TAG_END);
+  ASSERT_NE(first, nullptr);
+  TV_CloseFile(first);
+  apphandle module = TV_ModuleInit(app_, TAG_END);
+  ASSERT_NE(module, nullptr);
+  TV_ModuleCleanup(module);
+  FileHandle *again = TV_OpenStream(app_, "hex-stream", OSFILE_MODE_CREATE, file_.get(), TAG_END);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(TV_WriteFile(again, "\x01", 1), 1);
+  TV_CloseFile(again);
+  EXPECT_EQ(written(), ">\r\n01>\r\n");
+}
+
+TEST_F(StreamHandleTest, ManyWritesFillLinesAcrossTheBuffer) {
+  FileHandle *stream = TV_OpenStream(app_, "hex-stream:ignored", OSFILE_MODE_CREATE, file_.get(), TAG_END);
+  ASSERT_NE(stream, nullptr);
+  const std::string data = bytes(20000);
+  for (size_t at = 0; at < data.size(); at += 1000) ASSERT_EQ(TV_WriteFile(stream, data.data() + at, 1000), 1);
+  TV_CloseFile(stream);
+  std::string expected;
+  constexpr char digits[] = "0123456789ABCDEF";
+  for (size_t i = 0; i < data.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(data[i]);
+    expected += digits[byte >> 4];
+    expected += digits[byte & 15];
+    if ((i + 1) % 120 == 0) expected += "\r\n";
+  }
+  expected += ">\r\n";
+  EXPECT_EQ(written(), expected);
+}
+
+TEST_F(StreamHandleTest, StreamsThatCannotBeOpened) {
+  const std::string longName(32, 'x');
+  struct Case {
+    const char *name;
+    int32_t mode;
+  } cases[] = {
+      {"hex-stream", OSFILE_MODE_READ},  // an encoder cannot be read
+      {"hex-stream", OSFILE_MODE_UPDATE},
+      {"no-such-stream", OSFILE_MODE_CREATE},
+      {longName.c_str(), OSFILE_MODE_CREATE},  // longer than a stream module's name may be
+      {"", OSFILE_MODE_CREATE},
+  };
+  for (const Case &c : cases) EXPECT_EQ(TV_OpenStream(app_, c.name, c.mode, file_.get(), TAG_END), nullptr) << c.name;
+  EXPECT_EQ(written(), "");
+}
+
+TEST_F(StreamHandleTest, AStreamReadsNothing) {
+  FileHandle *stream = TV_OpenStream(app_, "hex-stream", OSFILE_MODE_CREATE, file_.get(), TAG_END);
+  ASSERT_NE(stream, nullptr);
+  char buffer[8];
+  uint32_t count = 99;
+  EXPECT_EQ(TV_ReadFile(stream, buffer, sizeof buffer), 0);
+  TV_ReadFileV(stream, buffer, sizeof buffer, &count);
+  EXPECT_EQ(count, 0u);
+  TV_CloseFile(stream);
+  EXPECT_EQ(written(), ">\r\n");
+}
+
+// ----------------------------------------------------- function tables
+
+uintptr_t first(apphandle, const TagItem *) { return 1; }
+uintptr_t second(apphandle, const TagItem *) { return 2; }
+
+TEST(ModuleFunctionTables, TablesAreSearchedAcrossTheirContinuations) {
+  const ModuleFunction more[] = {{7, reinterpret_cast<const void *>(&second)}, {0, nullptr}};
+  const ModuleFunction table[] = {{3, reinterpret_cast<const void *>(&first)}, {MODFUNC_CONTINUE, more}, {0, nullptr}};
+  const ModuleFunction loop[] = {{MODFUNC_CONTINUE, nullptr}, {0, nullptr}};
+  const_cast<ModuleFunction &>(loop[0]).mf_Func = loop;
+  EXPECT_EQ(TV_FindModuleFunc(table, 3), reinterpret_cast<const void *>(&first));
+  EXPECT_EQ(TV_FindModuleFunc(table, 7), reinterpret_cast<const void *>(&second));
+  EXPECT_EQ(TV_FindModuleFunc(table, 8), nullptr);
+  EXPECT_EQ(TV_FindModuleFunc(table, 0), nullptr);
+  EXPECT_EQ(TV_FindModuleFunc(nullptr, 3), nullptr);
+  EXPECT_EQ(TV_FindModuleFunc(loop, 3), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,50 @@
+// What the test printer drivers and the display tests share. Each driver
+// keeps, in its instance for the display context's printer family, how it
+// is to answer and the calls it received; the tests reach that record
+// through the family's module list.
+#ifndef TALVENOR_DISP_TESTS_TESTPRINTER_H
+#define TALVENOR_DISP_TESTS_TESTPRINTER_H
+
+#include "TalvenorApp.h"
+
+#define TESTPRINTER_ANSWERS 16
+#define TESTPRINTER_CALLS 8
+#define TESTPRINTER_TAGS 40
+
+// The sets of optional commands a build offers (TEST_OFFERS).
+#define TESTPRINTER_OFFERS_NONE 0
+#define TESTPRINTER_OFFERS_POSTSCRIPT 1 /* BeginDocument, BeginObject, command 0x34 */
+#define TESTPRINTER_OFFERS_RASTER 2     /* BeginTile, EndTile, EndStrip */
+
+// The driver's count of its live instances, exported by name.
+#define TESTPRINTER_LIVE_SYMBOL "testprinter_live"
+
+// One value of the output query; the driver writes it at the width the
+// protocol gives its tag.
+struct TestPrinterAnswer {
+  uint32_t tag;
+  int32_t value;
+};
+
+struct TestPrinterCall {
+  uint32_t command;
+  uint32_t subtypes;  // of the call
+  void *object;
+  int32_t count;      // of tags
+  struct TagItem tags[TESTPRINTER_TAGS];  // the caller's, as given, without TAG_END
+};
+
+struct TestPrinter {
+  // Set by the test.
+  int32_t refuseQuery;  // the output query answers 0
+  int32_t refuseOpen;   // OpenOutput answers no output handle
+  int32_t answerCount;
+  struct TestPrinterAnswer answers[TESTPRINTER_ANSWERS];
+
+  // Set by the driver.
+  int32_t callCount;  // every call, also those beyond the record
+  struct TestPrinterCall calls[TESTPRINTER_CALLS];
+  int32_t openJobs;   // output handles given and not closed
+};
+
+#endif
