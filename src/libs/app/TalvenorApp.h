@@ -1166,6 +1166,9 @@ typedef void *(*TV_HostNewBitmapFunc)(void *object, uint32_t width, uint32_t hei
 typedef void (*TV_HostFreeBitmapFunc)(void *object);
 typedef int32_t (*TV_HostBitmapRowFunc)(void *object, uint32_t column, uint32_t row, uint32_t count, void *data);
 
+/* The table itself, ended by id 0. */
+TVAPPAPI const struct ModuleFunction themeiconmodfunctbl[];
+
 /* Bitmap attribute tags of those functions. */
 #define BMATTR_ColorModel (TAG_USER + 0x79)    /* BMCOLOR_RGB */
 #define BMATTR_ResolutionX (TAG_USER + 0x7A)

@@ -188,9 +188,8 @@ using PathText = std::unique_ptr<char, FreePath>;
 
 bool exists(apphandle app, const PathText &path) { return path && TV_DoesFileExist(app, path.get()); }
 
-PathText missing(apphandle app, const PathText &path) {
+void reportMissing(apphandle app, const PathText &path) {
   if (path) TV_dprintf(app, "%s is missing\n", path.get());
-  return nullptr;
 }
 
 // The record's name with ".rsc"; none when the record has no name.
@@ -199,8 +198,8 @@ std::string resourceFileName(apphandle app) {
   return name ? std::string(name) + ".rsc" : std::string();
 }
 
-// A module's file in its folder, named after it; else the file of the
-// module of that name that the loader has found.
+// A module's file in its folder, named after it; else the module file of
+// that name that the loader has found in the module's folder.
 PathText moduleResourcePath(apphandle app, const TagItem *tags) {
   const TagItem *folder = TV_FindTagItem(APPATTR_ProgramFolder, tags);
   const std::string name = resourceFileName(app);
@@ -208,7 +207,10 @@ PathText moduleResourcePath(apphandle app, const TagItem *tags) {
   PathText path(TV_CreatePath(app, folder ? reinterpret_cast<const char *>(folder->ti_Data) : FOLDER_RESOURCES,
                               name.c_str()));
   if (exists(app, path)) return path;
-  return missing(app, path);
+  reportMissing(app, path);
+  const auto *module = reinterpret_cast<const char *>(TV_GetAppAttr(app, APPATTR_Name));
+  const char *file = findmodule(app, FOLDER_MODULE, module);
+  return file ? PathText(TV_CreatePath(app, FOLDER_MODULE, file)) : nullptr;
 }
 
 PathText applicationResourcePath(apphandle app) {
@@ -218,7 +220,8 @@ PathText applicationResourcePath(apphandle app) {
   if (name.empty()) return nullptr;
   PathText path(TV_CreatePath(app, FOLDER_RESOURCES, name.c_str()));
   if (exists(app, path)) return path;
-  return missing(app, path);
+  reportMissing(app, path);
+  return nullptr;
 }
 
 // The language overlay, the theme and the exports the arguments ask for.

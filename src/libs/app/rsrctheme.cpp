@@ -4,8 +4,12 @@
 // reach the icon images through the host functions below.
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "TalvenorApp.h"
 #include "rsrc_internal.h"
@@ -163,6 +167,152 @@ int32_t Mwritebmrowa_themeicon(void *object, uint32_t column, uint32_t row, uint
 // ---------------------------------------------------------------------------
 // Themes.
 
-int32_t RSRC_AppendTheme(RsrcHandle *, const char *, uint32_t, const char *) { return 1; }
+const ModuleFunction themeiconmodfunctbl[] = {
+    {HOSTFUNC_GetBitmapAttr, reinterpret_cast<const void *>(Mgetattr_themeicon)},
+    {HOSTFUNC_SetBitmapAttr, reinterpret_cast<const void *>(Msetattr_themeicon)},
+    {HOSTFUNC_NewBitmap, reinterpret_cast<const void *>(Mnewbm_themeicon)},
+    {HOSTFUNC_FreeBitmap, reinterpret_cast<const void *>(Mfreebm_themeicon)},
+    {HOSTFUNC_ReadBitmapRow, reinterpret_cast<const void *>(Mreadbmrow_themeicon)},
+    {HOSTFUNC_ReadBitmapRowA, reinterpret_cast<const void *>(Mreadbmrowa_themeicon)},
+    {HOSTFUNC_WriteBitmapRow, reinterpret_cast<const void *>(Mwritebmrow_themeicon)},
+    {HOSTFUNC_WriteBitmapRowA, reinterpret_cast<const void *>(Mwritebmrowa_themeicon)},
+    {0, nullptr},
+};
 
-int32_t RSRC_ExportTheme(RsrcHandle *, const char *, uint32_t, const char *) { return 1; }
+namespace {
+
+constexpr char kExportFilter[] = "PNG";
+
+struct CloseModules {
+  void operator()(List *modules) const { TV_CloseModule(modules); }
+};
+using ModuleList = std::unique_ptr<List, CloseModules>;
+
+struct ThemePaths {
+  std::string folder;  // the resource file's folder, with its '/'
+  std::string base;    // the file's name without its extension
+};
+
+// A '.' that begins the name starts no extension.
+ThemePaths themePaths(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  const std::string_view folder = slash == std::string_view::npos ? "" : path.substr(0, slash + 1);
+  std::string_view name = path.substr(folder.size());
+  const size_t dot = name.rfind('.');
+  if (dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
+  return {std::string(folder), std::string(name)};
+}
+
+bool isFolder(apphandle app, const std::string &path) {
+  FileInfo info{};
+  return TV_GetExFileInfo(app, path.c_str(), &info) && info.kind == FILEINFO_FOLDER;
+}
+
+// The icon id of a theme file named base_<digits>..., or none.
+std::optional<uint32_t> themeIconId(std::string_view name, std::string_view base) {
+  if (name.size() < base.size() + 2 ||
+      TV_strnicmp(name.data(), std::string(base).c_str(), static_cast<int32_t>(base.size())) != 0 ||
+      name[base.size()] != '_')
+    return std::nullopt;
+  std::string_view digits = name.substr(base.size() + 1);
+  digits = digits.substr(0, std::min(digits.find_first_not_of("0123456789"), digits.size()));
+  if (digits.empty()) return std::nullopt;
+  uint32_t id = 0;
+  for (char c : digits) id = std::min<uint32_t>(id * 10 + static_cast<uint32_t>(c - '0'), 0x10000);
+  return id;
+}
+
+// The theme image becomes the icon's only image.
+void replaceIcon(RsrcHandle *handle, uint16_t id, RsrcIconImage *image) {
+  RsrcIcon *icon = addrsrc_icon(handle, id);
+  if (!icon) {
+    destroy_iconitem(image);
+    return;
+  }
+  while (auto *old = static_cast<RsrcIconImage *>(TV_RemoveNodeHead(icon->images))) destroy_iconitem(old);
+  TV_AddNodeTail(icon->images, image);
+}
+
+void loadThemeImage(RsrcHandle *handle, List *filters, uint16_t id, const std::string &file) {
+  ThemeIconBitmap bitmap = {handle, id, 0, nullptr};
+  const TagItem tags[] = {{MODTAG_HostFunctions, reinterpret_cast<uintptr_t>(themeiconmodfunctbl)},
+                          {MODTAG_FileName, reinterpret_cast<uintptr_t>(file.c_str())},
+                          {MODTAG_Progress, 0},
+                          {MODTAG_NoInteraction, 1},
+                          {TAG_END, 0}};
+  const uintptr_t loaded = TV_DoModuleA(filters, MODCMD_Load, MODSUB_FILTER_BITMAP, &bitmap, tags);
+  if (loaded && bitmap.image) {
+    replaceIcon(handle, id, std::exchange(bitmap.image, nullptr));
+    return;
+  }
+  TV_dprintf(handle->app, "theme image %s not read\n", file.c_str());
+  Mfreebm_themeicon(&bitmap);
+}
+
+// A filter is handed a copy of the image, so that whatever it frees is its own.
+void saveThemeImage(RsrcHandle *handle, List *filter, const RsrcIcon &icon, const std::string &file) {
+  const auto *image = static_cast<RsrcIconImage *>(TV_LastNode(icon.images));
+  ThemeIconBitmap bitmap = {handle, icon.id, 1,
+                            addrsrc_iconitem(handle, nullptr, image->depth, image->width, image->height, image->xres,
+                                             image->yres, image->pixels)};
+  if (!bitmap.image) return;
+  const TagItem tags[] = {{MODINFO_Name, reinterpret_cast<uintptr_t>(kExportFilter)},
+                          {MODTAG_HostFunctions, reinterpret_cast<uintptr_t>(themeiconmodfunctbl)},
+                          {MODTAG_FileName, reinterpret_cast<uintptr_t>(file.c_str())},
+                          {MODTAG_Progress, 0},
+                          {MODTAG_NoInteraction, 1},
+                          {TAG_END, 0}};
+  TV_DoModuleA(filter, MODCMD_Save, MODSUB_FILTER_BITMAP, &bitmap, tags);
+  Mfreebm_themeicon(&bitmap);
+}
+
+}  // namespace
+
+int32_t RSRC_AppendTheme(RsrcHandle *handle, const char *path, uint32_t, const char *theme) {
+  if (!handle || !path || !theme || !*theme) return 1;
+  apphandle app = handle->app;
+  const ThemePaths paths = themePaths(path);
+  std::string folder = paths.folder + theme;
+  if (!isFolder(app, folder)) folder = paths.folder + "Locale/" + theme;
+  OSDirScan *scan = TV_BeginExamine(app, folder.c_str());
+  if (!scan) return 1;
+  ModuleList filters;
+  while (const FileInfo *info = TV_ExamineNextFile(scan)) {
+    if (info->kind != FILEINFO_FILE) continue;
+    const auto id = themeIconId(info->name, paths.base);
+    if (!id) continue;
+    const std::string file = folder + "/" + info->name;
+    if (*id > 0xFFFF) {
+      TV_dprintf(app, "theme image %s: icon id out of range\n", file.c_str());
+      continue;
+    }
+    if (!filters) filters.reset(TV_OpenModule(app, MODTYPE_FILTER, MODSUB_FILTER_BITMAP, TAG_END));
+    if (filters) loadThemeImage(handle, filters.get(), static_cast<uint16_t>(*id), file);
+  }
+  TV_EndExamine(scan);
+  return 1;
+}
+
+int32_t RSRC_ExportTheme(RsrcHandle *handle, const char *path, uint32_t, const char *theme) {
+  if (!handle || !path || !theme || !*theme) return 1;
+  apphandle app = handle->app;
+  const ThemePaths paths = themePaths(path);
+  const std::string folder = paths.folder + "Locale/" + theme;
+  TV_CreateFolder(app, folder.c_str());
+  ModuleList filter;
+  bool tried = false;
+  for (void *node = TV_FirstNode(handle->icons); node; node = TV_NextNode(node)) {
+    const auto *icon = static_cast<RsrcIcon *>(node);
+    if (TV_IsListEmpty(icon->images)) continue;
+    if (!tried) {
+      filter.reset(TV_OpenModule(app, MODTYPE_FILTER, MODSUB_FILTER_BITMAP, MODINFO_Name, kExportFilter, TAG_END));
+      tried = true;
+      if (!filter) TV_dprintf(app, "the %s filter is missing: theme %s is not exported\n", kExportFilter, theme);
+    }
+    if (!filter) break;
+    char id[TV_ITOA_SIZE];
+    TV_ItoA(icon->id, id);
+    saveThemeImage(handle, filter.get(), *icon, folder + "/" + paths.base + "_" + id + ".png");
+  }
+  return 1;
+}

@@ -382,7 +382,7 @@ class RsrcStartUpTest : public SettingsFolder {
     for (const char *file : {"TalvenorApp.rsc", "TalvenorApp_de.rsc"})
       std::filesystem::copy_file(std::string(TALVENOR_APP_SOURCE) + "/" + file, path(std::string("run/") + file));
     resources_.emplace("TALVENOR_RESOURCES", path("run").c_str());
-    for (const char *variable : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) locale_.emplace_back(variable, nullptr);
+    for (const char *variable : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) locale_.emplace_back(variable, std::nullopt);
   }
   void TearDown() override {
     TV_AppCleanup(app);
@@ -490,6 +490,30 @@ TEST_F(RsrcStartUpTest, TheExportArgumentWritesLanguageFiles) {
   ASSERT_TRUE(exported);
   EXPECT_EQ(exported->rfind("LANGUAGE fr\n", 0), 0u);
   EXPECT_NE(exported->find("\t#DEFAULT :Loading\n"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// A module without a resource file of its own reads the module file that
+// the loader found for it, which holds no resource lines.
+TEST_F(RsrcTest, AModuleWithoutAResourceFileReadsItsModuleFile) {
+  OS_FreeMemory(app->resourcesfolder);
+  app->resourcesfolder = TV_DuplicateString(app, root().c_str());
+  std::filesystem::create_directory(path("Filters"));
+  std::filesystem::copy_file(std::string(TALVENOR_TEST_PLUGIN_DIR) + "/Filters/yes.gfl", path("Filters/yes.gfl"));
+  List *filters = TV_OpenModule(app, MODTYPE_FILTER, MODSUB_FILTER_BITMAP, TAG_END);
+  ASSERT_NE(filters, nullptr);
+  testing::internal::CaptureStdout();
+  apphandle child = TV_ModuleInit(app, APPATTR_Name, "Yes", APPATTR_ProgramFolder, FOLDER_FILTERS, TAG_END);
+  const std::string said = testing::internal::GetCapturedStdout();
+  ASSERT_NE(child, nullptr);
+  ASSERT_NE(child->rsrc, nullptr);
+  EXPECT_EQ(std::string(static_cast<RsrcHandle *>(child->rsrc)->path), path("Filters/yes.gfl"));
+  EXPECT_NE(said.find(path("Filters/Yes.rsc") + " is missing\n"), std::string::npos) << said;
+  TV_ModuleCleanup(child);
+  TV_CloseModule(filters);
 }
 
 }  // namespace
