@@ -47,6 +47,13 @@ void note(RsrcParser *parser, const char *at, const char *what, const char *word
 // feed; any other backslash stays.
 std::string resolveEscapes(std::string_view text);
 
+// A resource file's path split after its last '/'.
+struct SplitPath {
+  std::string_view folder;  // with its trailing '/', or empty
+  std::string_view name;
+};
+SplitPath splitPath(std::string_view path);
+
 // Reads a whole file into a new zero-ended block of the handle's
 // application; NULL when the file cannot be read or is empty.
 char *readTextFile(apphandle app, const char *path);

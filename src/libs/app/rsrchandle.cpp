@@ -634,6 +634,12 @@ void destroy_iconitem(RsrcIconImage *image) { TV_FreeNode(image); }
 // ---------------------------------------------------------------------------
 // Reading files.
 
+rsrc::SplitPath rsrc::splitPath(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return {{}, path};
+  return {path.substr(0, slash + 1), path.substr(slash + 1)};
+}
+
 char *rsrc::readTextFile(apphandle app, const char *path) {
   FileHandle *file = TV_OpenFileA(app, path, OSFILE_MODE_READ, nullptr);
   if (!file) return nullptr;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <span>
@@ -86,17 +87,6 @@ std::string languageText(uint32_t code) {
 // Codes that no language text gives (such as 'ABCD') name no overlay.
 bool isKnownLanguage(uint32_t code) { return RSRC_ParseLanguageString(languageText(code).c_str()) == code; }
 
-struct SplitPath {
-  std::string_view folder;  // with its trailing '/', or empty
-  std::string_view name;
-};
-
-SplitPath splitPath(std::string_view path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string_view::npos) return {{}, path};
-  return {path.substr(0, slash + 1), path.substr(slash + 1)};
-}
-
 // Sample.rsc gets the overlay Sample_de.rsc; an extension longer than 7
 // characters with its dot is left out.
 std::string overlayName(std::string_view name, uint32_t language) {
@@ -121,7 +111,7 @@ int32_t RSRC_AppendLanguage(RsrcHandle *handle, const char *path, uint32_t langu
     TV_dprintf(handle->app, "no overlay for the unknown language %x of %s\n", language, path);
     return 0;
   }
-  const SplitPath split = splitPath(path);
+  const rsrc::SplitPath split = rsrc::splitPath(path);
   const std::string name = overlayName(split.name, language);
   std::string overlay = joined(split.folder, name);
   if (!TV_DoesFileExist(handle->app, overlay.c_str())) overlay = joined(joined(split.folder, "Locale"), name);
@@ -308,6 +298,10 @@ std::string fileText(std::string_view text) {
 
 std::string tabs(uint16_t count) { return std::string(count, '\t'); }
 
+void append(std::string &out, std::initializer_list<std::string_view> parts) {
+  for (std::string_view part : parts) out.append(part);
+}
+
 // What the reader of the file will have in mind at each STRING line, so
 // that lines write only what changes.
 struct ContextMemory {
@@ -328,23 +322,23 @@ std::string contextLine(ContextMemory &memory, const RsrcString &string) {
   } else {
     line = "STRING ";
     if (kind == RSRC_CONTEXT_MENU || kind == RSRC_CONTEXT_REQUESTER)
-      line += (kind == RSRC_CONTEXT_MENU ? "M#" : "R#") + decimal(string.numbers[0]) + " ";
+      append(line, {kind == RSRC_CONTEXT_MENU ? "M#" : "R#", decimal(string.numbers[0]), " "});
     memory = {kind, {string.numbers[0], 0, 0, 0}, 0, RSRC_CONTEXT_LABEL};
   }
   bool written = false;
   for (uint16_t i = 1; i < 4; ++i) {
     if (string.numbers[i] == memory.numbers[i]) continue;
     if (continuation && !written) {
-      line += tabs(i) + "STRING ";
+      append(line, {tabs(i), "STRING "});
       memory.depth = i;
     }
-    line += letters[i] + decimal(string.numbers[i]) + " ";
+    append(line, {letters[i], decimal(string.numbers[i]), " "});
     memory.numbers[i] = string.numbers[i];
     std::fill(memory.numbers + i + 1, std::end(memory.numbers), 0);
     memory.type = RSRC_CONTEXT_LABEL;
     written = true;
   }
-  if (continuation && !written) line += tabs(memory.depth + 1) + "STRING ";
+  if (continuation && !written) append(line, {tabs(memory.depth + 1), "STRING "});
   // Only a line that names no number keeps the reader's type: a label after
   // a hint of the same origin must say so.
   if (type == RSRC_CONTEXT_STRING)
@@ -368,7 +362,7 @@ void exportTable(std::string &out, RsrcStringTable *table, RsrcStringLanguage *d
   const bool automatic = table->id == RSRC_TABLE_AUTO;
   ContextMemory memory;
   bool itemsOpened = !automatic;
-  if (!automatic) out += "STRINGTABLE #" + decimal(table->id) + "\n";
+  if (!automatic) append(out, {"STRINGTABLE #", decimal(table->id), "\n"});
   for (void *node = TV_FirstNode(defaults->strings); node; node = TV_NextNode(node)) {
     const auto *string = static_cast<RsrcString *>(node);
     uint16_t depth = 0;
@@ -377,18 +371,19 @@ void exportTable(std::string &out, RsrcStringTable *table, RsrcStringLanguage *d
       depth = memory.depth;
     } else {
       // Strings of STRINGITEM lines in table 100 go back as such.
-      if (!itemsOpened) out += "STRINGTABLE #" + decimal(table->id) + "\n";
+      if (!itemsOpened) append(out, {"STRINGTABLE #", decimal(table->id), "\n"});
       itemsOpened = true;
-      out += "\tSTRINGITEM #" + decimal(string->id) + " ";
+      append(out, {"\tSTRINGITEM #", decimal(string->id), " "});
     }
     const RsrcString *translation = findString(target, string->id);
-    out += ":" + fileText(translation && translation->text ? translation->text : "") + "\n";
-    out += tabs(depth + 1) + "#DEFAULT :" + fileText(string->text ? string->text : "") + "\n\n";
+    append(out, {":", fileText(translation && translation->text ? translation->text : ""), "\n"});
+    append(out, {tabs(depth + 1), "#DEFAULT :", fileText(string->text ? string->text : ""), "\n\n"});
   }
 }
 
 std::string languageFile(RsrcHandle *handle, uint32_t language) {
-  std::string out = "LANGUAGE " + languageText(language) + "\n";
+  std::string out;
+  append(out, {"LANGUAGE ", languageText(language), "\n"});
   for (void *t = TV_FirstNode(handle->stringtables); t; t = TV_NextNode(t)) {
     auto *table = static_cast<RsrcStringTable *>(t);
     for (void *l = TV_FirstNode(table->languages); l; l = TV_NextNode(l)) {
@@ -410,7 +405,7 @@ int32_t exportlanguagefile(RsrcHandle *handle, FileHandle *file, uint32_t langua
 int32_t RSRC_ExportLanguage(RsrcHandle *handle, const char *path, uint32_t language) {
   if (!handle || !path) return 0;
   if (language == 0) language = handle->defaultlanguage;
-  const SplitPath split = splitPath(path);
+  const rsrc::SplitPath split = rsrc::splitPath(path);
   const std::string name = overlayName(split.name, language);
   FileHandle *file = nullptr;
   for (const std::string &candidate : {joined(joined(split.folder, "Locale"), name), joined(split.folder, name)})

@@ -195,12 +195,9 @@ struct ThemePaths {
 
 // A '.' that begins the name starts no extension.
 ThemePaths themePaths(std::string_view path) {
-  const size_t slash = path.rfind('/');
-  const std::string_view folder = slash == std::string_view::npos ? "" : path.substr(0, slash + 1);
-  std::string_view name = path.substr(folder.size());
+  const auto [folder, name] = rsrc::splitPath(path);
   const size_t dot = name.rfind('.');
-  if (dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
-  return {std::string(folder), std::string(name)};
+  return {std::string(folder), std::string(dot != std::string_view::npos && dot > 0 ? name.substr(0, dot) : name)};
 }
 
 bool isFolder(apphandle app, const std::string &path) {
