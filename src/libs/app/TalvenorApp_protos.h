@@ -129,6 +129,16 @@ TVAPPAPI apphandle TV_ModuleInitA(TVAPPPARAM apphandle app, const struct TagItem
 TVAPPAPIV apphandle TV_ModuleInit(TVAPPPARAM apphandle app, ...);
 TVAPPAPI void TV_ModuleCleanup(TVAPPPARAM apphandle child);
 
+/* event loop */
+TVAPPAPI int32_t TV_AppEventHandler(TVAPPPARAM apphandle app);
+TVAPPAPI int32_t sendappmsg(TVAPPPARAM apphandle app, uint16_t type, uintptr_t value);
+TVAPPAPI void postappmsg(TVAPPPARAM apphandle app, uint16_t type, uintptr_t value);
+TVAPPAPI int32_t sendpostedmsg(TVAPPPARAM apphandle app);
+TVAPPAPI void clearpostedmsg(TVAPPPARAM apphandle app);
+TVAPPAPI void freepostedmsg(TVAPPPARAM struct PostedMessage *node);
+TVAPPAPI struct TimerRequest *TV_StartNewTimerRequest(TVAPPPARAM apphandle app, uint32_t date, uint32_t time, uint32_t flags, uint32_t userdata);
+TVAPPAPI int32_t TV_EndTimerRequest(TVAPPPARAM struct TimerRequest *timer);
+
 /* command and macro engine */
 TVAPPAPI struct MacroCmd *TV_BeginCmd(TVAPPPARAM apphandle app, const char *name);
 TVAPPAPI int32_t TV_AddCmdStr(TVAPPPARAM struct MacroCmd *cmd, const char *word);

@@ -5,10 +5,4 @@
 
 #include "TalvenorApp.h"
 
-/* TV_CheckFileNotify reports a changed file to the application as the
- * message APPMSG_FILENOTIFY through the event loop's queue. Until that queue
- * exists, each report goes to this receiver instead (none: dropped). */
-typedef void (*TV_FileNotifyReceiver)(apphandle app, struct FileWatch *watch);
-TVAPPAPI void TV_TestSetFileNotifyReceiver(TV_FileNotifyReceiver receiver);
-
 #endif

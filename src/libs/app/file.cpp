@@ -18,7 +18,7 @@
 #include <string_view>
 
 #include "TalvenorApp.h"
-#include "TalvenorApp_testing.h"
+#include "event_internal.h"
 #include "modstream.h"
 #include "tagargs.h"
 
@@ -443,13 +443,8 @@ bool createFolderAt(const char *path) {
 
 // ========================================================== file watches
 
-TV_FileNotifyReceiver notifyReceiver = nullptr;
-
-// The event loop will queue APPMSG_FILENOTIFY with the watch for the
-// application here (postappmsg); until that queue exists the report goes to
-// the receiver a test installed.
 void postFileNotify(apphandle app, FileWatch *watch) {
-  if (notifyReceiver) notifyReceiver(app, watch);
+  postappmsg(app, APPMSG_FILENOTIFY, reinterpret_cast<uintptr_t>(watch));
 }
 
 const char *watchedPath(FileWatch *watch) { return reinterpret_cast<const char *>(OS_GetNodeAttr(watch, NODEATTR_Name)); }
@@ -465,8 +460,6 @@ void applyWatchAttrs(FileWatch *watch, const TagItem *tags) {
 }
 
 }  // namespace
-
-void TV_TestSetFileNotifyReceiver(TV_FileNotifyReceiver receiver) { notifyReceiver = receiver; }
 
 // ================================================================ opening
 
@@ -764,8 +757,10 @@ uintptr_t TV_GetFileNotifyAttr(FileWatch *watch, uint32_t tag) {
   }
 }
 
+// A report still waiting in the queue would name a watch that is gone.
 void TV_EndFileNotify(FileWatch *watch) {
   if (!watch) return;
+  eventinternal::cancelappmsg(watch->app, APPMSG_FILENOTIFY, reinterpret_cast<uintptr_t>(watch));
   OS_RemoveNode(watch);
   OS_DestroyNode(watch);
 }
