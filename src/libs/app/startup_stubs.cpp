@@ -31,11 +31,9 @@ void measureHostDisplays(AppRecord &) {}
 // The resources (initapprsrc) will open the record's resource files and languages.
 bool openAppResources(apphandle, const TagItem *) { return true; }
 
-// The window layer (init_window_classes) will register the framework's view classes.
-bool registerWindowClasses(apphandle) { return true; }
+bool registerWindowClasses(apphandle app) { return init_window_classes(app) != 0; }
 
-// The window layer (create_mdi_frame_window) will make the control parking window.
-void createParkingWindow(apphandle) {}
+void createParkingWindow(apphandle app) { create_mdi_frame_window(app); }
 
 // The drawing layer will open "Helvetica" at size 10.
 void *openDefaultFont(apphandle) { return nullptr; }
@@ -79,8 +77,10 @@ void discardPostedMessages(apphandle app) {
   OS_ClearList(app->parkedmessages);
 }
 
-// The window layer will close the parking window and unregister the view classes.
-void closeWindowClasses(apphandle) {}
+void closeWindowClasses(apphandle app) {
+  close_mdi_frame_window(app);
+  cleanup_window_classes(app);
+}
 
 // The host layer will release the clipboard.
 void closeClipboard(apphandle app) { app->clipboard = nullptr; }
