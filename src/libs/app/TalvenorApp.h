@@ -1247,8 +1247,7 @@ struct WindowHandle {
   struct WindowHandle *sheetabove;  /* the sheet stacked on this window */
   void *rootview;                   /* what holds the window's controls: the host window */
   uint16_t inmodalloop;             /* nonzero once a modal event loop ran for the window */
-  struct DrawHandle draw;           /* the drawing state of the window's drawing area */
-  void *drawarea;                   /* the drawing view of the window's own drawing area, or NULL */
+  struct DrawHandle draw;           /* the drawing state of the window's drawing area; draw.view is its host view */
   uint16_t spacingtable;            /* the layout groups' spacing table: 0 the requesters' one, 1 the one after it */
   const void *requesterdesc;        /* requester description the window was built from; key of its remembered position */
   void *maintree;                   /* control trees (CtrlHandle) */

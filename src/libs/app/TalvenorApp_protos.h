@@ -510,7 +510,6 @@ TVAPPAPI void TV_SetDrawAttrA(TVAPPPARAM struct DrawHandle *draw, const struct T
 TVAPPAPIV void TV_SetDrawAttr(TVAPPPARAM struct DrawHandle *draw, ...);
 TVAPPAPI int16_t TV_SetDrawMode(TVAPPPARAM struct DrawHandle *draw, int16_t mode);
 TVAPPAPI void TV_SetForePen(TVAPPPARAM struct DrawHandle *draw, uint32_t pen);
-TVAPPAPI void TV_SetBackPen(TVAPPPARAM struct DrawHandle *draw, uint32_t pen);
 TVAPPAPI int32_t init_window_classes(TVAPPPARAM apphandle app);
 TVAPPAPI int32_t init_layout_class(TVAPPPARAM apphandle app);
 TVAPPAPI int32_t init_drawing_class(TVAPPPARAM apphandle app);

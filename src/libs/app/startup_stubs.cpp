@@ -30,11 +30,9 @@ void measureHostDisplays(AppRecord &app) { eventinternal::measureHostDisplays(ap
 // The resources (initapprsrc) will open the record's resource files and languages.
 bool openAppResources(apphandle, const TagItem *) { return true; }
 
-// The window layer (init_window_classes) will register the framework's view classes.
-bool registerWindowClasses(apphandle) { return true; }
+bool registerWindowClasses(apphandle app) { return init_window_classes(app) != 0; }
 
-// The window layer (create_mdi_frame_window) will make the control parking window.
-void createParkingWindow(apphandle) {}
+void createParkingWindow(apphandle app) { create_mdi_frame_window(app); }
 
 // The drawing layer will open "Helvetica" at size 10.
 void *openDefaultFont(apphandle) { return nullptr; }
@@ -58,8 +56,10 @@ void releaseAppResources(apphandle) {}
 
 void discardPostedMessages(apphandle app) { clearpostedmsg(app); }
 
-// The window layer will close the parking window and unregister the view classes.
-void closeWindowClasses(apphandle) {}
+void closeWindowClasses(apphandle app) {
+  close_mdi_frame_window(app);
+  cleanup_window_classes(app);
+}
 
 // The host layer will release the clipboard.
 void closeClipboard(apphandle app) { app->clipboard = nullptr; }
