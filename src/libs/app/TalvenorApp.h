@@ -277,13 +277,13 @@ struct AppSemaphore {
  * that carries a path keeps a copy of it as the node's name, and value
  * points to that copy. */
 struct PostedMessage {
-  uint16_t kind;   /* POSTED_ */
-  uint16_t type;   /* WINMSG_ or APPMSG_ code */
-  uint16_t id;     /* window messages: the control id */
-  uint16_t wvalue; /* window messages: the value */
-  void *window;    /* window messages: the WindowHandle */
-  uintptr_t data;  /* window messages: the data */
-  uintptr_t value; /* application messages: the value */
+  uint16_t kind;               /* POSTED_ */
+  uint16_t type;               /* WINMSG_ or APPMSG_ code */
+  uint16_t id;                 /* window messages: the control id */
+  uint16_t wvalue;             /* window messages: the value */
+  struct WindowHandle *window; /* window messages */
+  uintptr_t data;              /* window messages: the data */
+  uintptr_t value;             /* application messages: the value */
 };
 
 /* Flags of TV_StartNewTimerRequest. */

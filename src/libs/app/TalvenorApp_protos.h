@@ -131,6 +131,13 @@ TVAPPAPI void TV_ModuleCleanup(TVAPPPARAM apphandle child);
 
 /* event loop */
 TVAPPAPI int32_t TV_AppEventHandler(TVAPPPARAM apphandle app);
+TVAPPAPI int32_t TV_WinEventHandler(TVAPPPARAM struct WindowHandle *window);
+TVAPPAPI int16_t APP_SendWinMsg(TVAPPPARAM struct WindowHandle *window, void *ignored, uint16_t type, uint16_t id, uintptr_t data);
+TVAPPAPI int16_t APP_SendWinMsgExt(TVAPPPARAM struct WindowHandle *window, void *ignored, uint16_t type, uint16_t id, uintptr_t data, uint16_t value);
+TVAPPAPI void APP_PostWinMsg(TVAPPPARAM struct WindowHandle *window, uint16_t type, uint16_t id, uintptr_t data);
+TVAPPAPI void postwinmsg(TVAPPPARAM struct WindowHandle *window, uint16_t type, uint16_t id, uintptr_t data, uint16_t value);
+TVAPPAPI void cancelwinmsg(TVAPPPARAM struct WindowHandle *window, uint16_t type, uint16_t id, uintptr_t data);
+TVAPPAPI void clearpostedwinmsg(TVAPPPARAM struct WindowHandle *window);
 TVAPPAPI int32_t sendappmsg(TVAPPPARAM apphandle app, uint16_t type, uintptr_t value);
 TVAPPAPI void postappmsg(TVAPPPARAM apphandle app, uint16_t type, uintptr_t value);
 TVAPPAPI int32_t sendpostedmsg(TVAPPPARAM apphandle app);

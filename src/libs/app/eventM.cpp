@@ -1,11 +1,13 @@
-// The event loop: application messages and the posted-message queue, the
-// loop levels, the loop timer and the timer requests, and the host's events
-// turned into messages: the outside commands (open, print, quit, do-script)
+// The event loop: window and application messages and the posted-message
+// queue, the loop levels, the loop timer and the timer requests, and the
+// host's events turned into messages: keys, the mouse and the wheel, window
+// events, scroll bars, the outside commands (open, print, quit, do-script)
 // and the quit signals.
 #include <time.h>
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "event_internal.h"
 #include "host.h"
 #include "macros_internal.h"
+#include "win_internal.h"
 
 namespace host = talvenor::host;
 
@@ -25,7 +28,7 @@ namespace {
 // or a window's modal loop. A level marked ending returns as soon as it is
 // the innermost one again.
 struct LoopLevel {
-  void *window;
+  const WindowHandle *window;
   bool ending;
 };
 
@@ -41,7 +44,7 @@ void endLevel(size_t index) {
   if (index + 1 == all.size()) host::QuitLoop();
 }
 
-void runLevel(void *window) {
+void runLevel(const WindowHandle *window) {
   levels().push_back({window, false});
   host::RunLoop();
   levels().pop_back();
@@ -103,19 +106,34 @@ int32_t deliverPosted(AppRecord &app, PostedMessage *node, bool &parked) {
     return 0;
   }
   int32_t result = 0;
-  if (node->kind == POSTED_APPMSG) result = sendappmsg(&app, node->type, node->value);
+  if (node->kind == POSTED_WINMSG)
+    result = sendwinmsg(node->window, node->type, node->id, node->data, node->wvalue);
+  else if (node->kind == POSTED_APPMSG)
+    result = sendappmsg(&app, node->type, node->value);
   freepostedmsg(node);
   return result;
 }
 
-void dropMatching(List *list, uint16_t type, uintptr_t value) {
+// Removes and frees the messages of a list that `matches` picks; with
+// `firstOnly`, the first of them alone.
+template <class Matches>
+void dropMessages(List *list, Matches matches, bool firstOnly = false) {
   for (void *node = OS_FirstNode(list), *next = nullptr; node; node = next) {
     next = OS_NextNode(node);
     auto *message = static_cast<PostedMessage *>(node);
-    if (message->kind != POSTED_APPMSG || message->type != type || message->value != value) continue;
+    if (!matches(*message)) continue;
     OS_RemoveNode(message);
     freepostedmsg(message);
+    if (firstOnly) return;
   }
+}
+
+bool refreshWaits(List *queue, const WindowHandle *window) {
+  for (void *node = OS_FirstNode(queue); node; node = OS_NextNode(node)) {
+    const auto *message = static_cast<PostedMessage *>(node);
+    if (message->kind == POSTED_WINMSG && message->window == window && message->type == WINMSG_REFRESH) return true;
+  }
+  return false;
 }
 
 // An outside command reaches the application at once; while it waits, the
@@ -213,7 +231,14 @@ void checkTimerRequests(AppRecord &app) {
 
 // ------------------------------------------------------------ the loop timer
 
+// Ticks and the queue go to the front only while the application has an
+// active window; timer requests are checked on every tick. While a button
+// is held in the window, the press ticks it itself.
 void tick(AppRecord &app) {
+  if (auto *active = static_cast<WindowHandle *>(app.activewindow)) {
+    if (!active->mousebuttons) sendwinmsg(active, WINMSG_TICK, 0, 0, 0);
+    sendpostedmsg(&app);
+  }
   checkTimerRequests(app);
 }
 
@@ -388,11 +413,327 @@ void doScript(apphandle app, host::Event &event) {
   OS_FreeMemory(copy);
 }
 
+// ------------------------------------------------------------ keys
+
+// A key code 0x80000000 + n of a system key or a raw key.
+constexpr uint32_t key(uint32_t n) { return host::kKeyCodeBase + n; }
+
+struct KeyRow {
+  uint32_t key;
+  uint32_t code;
+};
+
+// Special characters typed in document windows.
+constexpr KeyRow kSysKeys[] = {
+    {9, key(0x3F)},  {3, key(0x41)},  {13, key(0x40)}, {27, key(0x1B)}, {8, key(0x3E)},
+    {127, key(0x7F)}, {28, key(0x36)}, {30, key(0x34)}, {29, key(0x37)}, {31, key(0x35)},
+    {1, key(0x3C)},  {11, key(0x3A)}, {12, key(0x3B)}, {4, key(0x3D)},
+};
+
+// Raw keys by typed character: digits and the arithmetic signs report
+// themselves, the arrows their key codes.
+constexpr KeyRow kRawCharacterKeys[] = {
+    {'0', '0'}, {'1', '1'}, {'2', '2'}, {'3', '3'}, {'4', '4'}, {'5', '5'},         {'6', '6'},
+    {'7', '7'}, {'8', '8'}, {'9', '9'}, {'.', '.'}, {'+', '+'}, {'-', '-'},         {'*', '*'},
+    {'/', '/'}, {28, key(0x36)},        {30, key(0x34)},        {29, key(0x37)},    {31, key(0x35)},
+};
+
+// Raw keys by the host's key code: the keypad digits.
+constexpr KeyRow kRawCodeKeys[] = {
+    {host::kKeyKeypad0 + 0, key(0x100)}, {host::kKeyKeypad0 + 1, key(0x101)}, {host::kKeyKeypad0 + 2, key(0x102)},
+    {host::kKeyKeypad0 + 3, key(0x103)}, {host::kKeyKeypad0 + 4, key(0x104)}, {host::kKeyKeypad0 + 5, key(0x105)},
+    {host::kKeyKeypad0 + 6, key(0x106)}, {host::kKeyKeypad0 + 7, key(0x107)}, {host::kKeyKeypad0 + 8, key(0x108)},
+    {host::kKeyKeypad0 + 9, key(0x109)},
+};
+
+// Function keys by the host's key code, when the key types the function-key character.
+constexpr KeyRow kFunctionKeys[] = {
+    {host::kKeyF1 + 0, key(0x20)}, {host::kKeyF1 + 1, key(0x21)}, {host::kKeyF1 + 2, key(0x22)},
+    {host::kKeyF1 + 3, key(0x23)}, {host::kKeyF1 + 4, key(0x24)}, {host::kKeyF1 + 5, key(0x25)},
+    {host::kKeyF1 + 6, key(0x26)}, {host::kKeyF1 + 7, key(0x27)},
+};
+
+constexpr uint16_t kControlQualifiers = QUAL_CONTROL;  // and anything above it: control, command, function
+
+uintptr_t word(int32_t value) { return static_cast<uintptr_t>(static_cast<intptr_t>(value)); }
+
+// Sends one message per row whose key is `key`.
+void sendRows(WindowHandle *window, std::span<const KeyRow> rows, uint32_t key, uint16_t type) {
+  for (const KeyRow &row : rows)
+    if (row.key == key) sendwinmsg(window, type, 0, row.code, 0);
+}
+
+// New qualifier bits: stored, and told to `window` as going up or down.
+void takeQualifiers(AppRecord &app, uint16_t qualifiers, WindowHandle *window) {
+  if (qualifiers == app.qualifiers) return;
+  const bool larger = qualifiers > app.qualifiers;
+  app.qualifiers = qualifiers;
+  if (window) sendwinmsg(window, larger ? WINMSG_QUALDOWN : WINMSG_QUALUP, 0, 0, 0);
+}
+
+// The control framework will find a window's default and cancel controls
+// in its main tree; until it exists a window has neither.
+uint16_t defaultControl(const WindowHandle *) { return 0; }
+uint16_t cancelControl(const WindowHandle *) { return 0; }
+
+// Return, Enter and Escape (or command-period) work the window's buttons.
+// Answers whether the unit was taken: a plain character goes on to the
+// host's own controls as well.
+bool requesterKey(WindowHandle *window, uint32_t unit, uint16_t qualifiers) {
+  uint16_t control = 0;
+  if (unit == 3 || unit == 13)
+    control = defaultControl(window);
+  else if (unit == 27 || (unit == '.' && qualifiers == QUAL_COMMAND))
+    control = cancelControl(window);
+  else if (unit == 9)
+    return false;  // the host moves the focus to the next control
+  if (control) {
+    sendwinmsg(window, WINMSG_CONTROL, control, 0, 0);
+    return true;
+  }
+  sendwinmsg(window, WINMSG_KEY, 0, unit, 0);
+  return unit == 3 || unit == 13 || unit == 27;
+}
+
+void documentKey(WindowHandle *window, uint32_t unit, uint16_t qualifiers) {
+  if ((qualifiers & QUAL_CONTROL) && unit >= 1 && unit <= 26) {
+    sendwinmsg(window, WINMSG_SYSKEY, 0, key(unit), 0);
+    return;
+  }
+  const auto special = std::ranges::find(kSysKeys, unit, &KeyRow::key);
+  if (special != std::end(kSysKeys))
+    sendwinmsg(window, WINMSG_SYSKEY, 0, special->code, 0);
+  else
+    sendwinmsg(window, qualifiers >= kControlQualifiers ? WINMSG_SYSKEY : WINMSG_KEY, 0, unit, 0);
+}
+
+// The function qualifier turns "0" to "9" and "a" to "k" into function key
+// codes ("9" and "a" share one); 0 for any other unit.
+uint32_t functionCode(uint32_t unit) {
+  if (unit >= '0' && unit <= '9') return key(0x20 + unit - '0');
+  if (unit >= 'a' && unit <= 'k') return key(0x29 + unit - 'a');
+  if (unit >= 'A' && unit <= 'K') return key(0x29 + unit - 'A');
+  return 0;
+}
+
+// One UTF-16 unit of typed text; true when it was taken.
+bool typedUnit(WindowHandle *window, uint32_t unit, uint16_t qualifiers) {
+  if (unit == 27 && window->mousebuttons && (window->flags & WINFLAG_DRAGGING)) {
+    sendwinmsg(window, WINMSG_DRAGABORT, 0, 0, 0);
+    return true;
+  }
+  if (qualifiers & QUAL_FUNCTION) {
+    if (const uint32_t code = functionCode(unit)) {
+      sendwinmsg(window, WINMSG_SYSKEY, 0, code, 0);
+      return true;
+    }
+  }
+  if (window->kind == WINKIND_DOCUMENT) {
+    documentKey(window, unit, qualifiers);
+    return true;
+  }
+  return requesterKey(window, unit, qualifiers);
+}
+
+// The typed character as UTF-16 units, as the text of a key event comes.
+bool typedText(WindowHandle *window, uint32_t character, uint16_t qualifiers) {
+  if (character < 0x10000) return typedUnit(window, character, qualifiers);
+  const uint32_t above = character - 0x10000;
+  bool taken = typedUnit(window, 0xD800 + (above >> 10), qualifiers);
+  return typedUnit(window, 0xDC00 + (above & 0x3FF), qualifiers) || taken;
+}
+
+// A document window hears the keyboard only while its drawing area has the focus.
+bool hearsKeys(const WindowHandle *window) { return window->kind != WINKIND_DOCUMENT || window->draw.hasfocus; }
+
+// A function key types a character of its own that is no text.
+bool isFunctionKey(const host::Event &event) { return event.character == host::kFunctionKeyCharacter && event.code; }
+
+int32_t keyDown(WindowHandle *window, const host::Event &event) {
+  takeQualifiers(*window->app, event.qualifiers, window);
+  if (!hearsKeys(window)) return 0;
+  if (!event.repeat) {
+    sendRows(window, kRawCharacterKeys, event.character, WINMSG_RAWKEYDOWN);
+    sendRows(window, kRawCodeKeys, event.code, WINMSG_RAWKEYDOWN);
+  }
+  if (isFunctionKey(event)) {
+    sendRows(window, kFunctionKeys, event.code, WINMSG_SYSKEY);
+    return 1;
+  }
+  if (event.character == 0) return 0;
+  return typedText(window, event.character, event.qualifiers) ? 1 : 0;
+}
+
+int32_t keyUp(WindowHandle *window, const host::Event &event) {
+  takeQualifiers(*window->app, event.qualifiers, window);
+  if (!hearsKeys(window)) return 0;
+  sendRows(window, kRawCharacterKeys, event.character, WINMSG_RAWKEYUP);
+  sendRows(window, kRawCodeKeys, event.code, WINMSG_RAWKEYUP);
+  return 0;
+}
+
+// ------------------------------------------------------------ the mouse and the wheel
+
+int16_t clamp16(int32_t value) { return static_cast<int16_t>(std::clamp<int32_t>(value, INT16_MIN, INT16_MAX)); }
+
+// The last mouse position, in the window's content.
+void notePointer(WindowHandle *window, const host::Event &event) {
+  window->mousex = clamp16(event.x);
+  window->mousey = clamp16(event.y);
+}
+
+// The mouse over a window; the qualifier news go to the active window.
+WindowHandle *pointerWindow(AppRecord &app, const host::Event &event) {
+  takeQualifiers(app, event.qualifiers, static_cast<WindowHandle *>(app.activewindow));
+  WindowHandle *window = wininternal::WindowOfHost(event.window);
+  if (window) notePointer(window, event);
+  return window;
+}
+
+int32_t mouseMoved(AppRecord &app, const host::Event &event) {
+  if (WindowHandle *window = pointerWindow(app, event)) sendwinmsg(window, WINMSG_MOUSEMOVE, 0, 0, 0);
+  return 0;
+}
+
+int32_t wheel(AppRecord &app, const host::Event &event) {
+  WindowHandle *window = pointerWindow(app, event);
+  if (!window) return 0;
+  if (event.deltaY != 0)
+    sendwinmsg(window, event.deltaY > 0 ? WINMSG_WHEELUP : WINMSG_WHEELDOWN, 0, word(event.deltaY), 0);
+  if (event.deltaX != 0)
+    sendwinmsg(window, event.deltaX > 0 ? WINMSG_WHEELLEFT : WINMSG_WHEELRIGHT, 0, word(event.deltaX), 0);
+  return 1;
+}
+
+// ------------------------------------------------------------ scroll bars
+
+// A value the user gave the bar; changes the framework made itself, while
+// the window was busy or being shown, are not news.
+int32_t scrollValue(WindowHandle *window, const host::Event &event) {
+  if (window->state & (WINSTATE_BUSY | WINSTATE_SHOWING)) return 0;
+  const bool horizontal = event.view == window->hscroll;
+  int32_t &stored = horizontal ? window->hvalue : window->vvalue;
+  if (event.value == stored) return 0;
+  stored = event.value;
+  sendwinmsg(window, horizontal ? WINMSG_HSCROLL : WINMSG_VSCROLL, 0, word(event.value), 0);
+  return 0;
+}
+
+// The arrows report the bar's value; the host moves the bar for the page areas.
+int32_t scrollArrow(WindowHandle *window, const host::Event &event) {
+  if (inmodal(window->app)) return 0;
+  const bool horizontal = event.view == window->hscroll;
+  const bool back = event.part < 0;
+  const uint16_t type = horizontal ? (back ? WINMSG_SCROLLLEFT : WINMSG_SCROLLRIGHT)
+                                   : (back ? WINMSG_SCROLLUP : WINMSG_SCROLLDOWN);
+  sendwinmsg(window, type, 0, word(event.value), 0);
+  return 1;
+}
+
+bool isScrollBarOf(const WindowHandle *window, const host::View *view) {
+  return view && (view == window->hscroll || view == window->vscroll);
+}
+
+// ------------------------------------------------------------ window events
+
+// The menu layer will switch the plain-key menu equivalents of document
+// windows on and off with the flag.
+void documentMenus(AppRecord &app, bool on) { app.documentmenus = on ? 1 : 0; }
+
+// The application comes to the front when one of its windows does while
+// none was active: the watched files are looked at then.
+int32_t activated(WindowHandle *window) {
+  AppRecord &app = *window->app;
+  const bool wasInBackground = app.activewindow == nullptr;
+  wininternal::MakeActiveAndFocus(window);
+  if (window->kind == WINKIND_DOCUMENT && !app.documentmenus) documentMenus(app, true);
+  if (wasInBackground) TV_CheckFileNotify(&app);
+  return 1;
+}
+
+// Only the window that was active gives up the application's active and
+// focus windows: the host may report another window's activation first.
+int32_t deactivated(WindowHandle *window) {
+  AppRecord &app = *window->app;
+  if (window->mousebuttons && (window->flags & WINFLAG_DRAGGING)) sendwinmsg(window, WINMSG_DRAGABORT, 0, 0, 0);
+  const bool wasActive = app.activewindow == window;
+  const bool hadFocus = app.focuswindow == window;
+  if (wasActive) app.activewindow = nullptr;
+  if (hadFocus) app.focuswindow = nullptr;
+  if (window->kind == WINKIND_DOCUMENT && app.documentmenus) documentMenus(app, false);
+  if (wasActive) sendwinmsg(window, WINMSG_INACTIVE, 0, 0, 0);
+  if (hadFocus) sendwinmsg(window, WINMSG_FOCUSOUT, 0, 0, 0);
+  return 1;
+}
+
+int32_t boundsChanged(WindowHandle *window, const host::Event &event) {
+  const host::Bounds &frame = event.bounds;
+  const int32_t width = frame.right - frame.left + 1;
+  const int32_t height = frame.bottom - frame.top + 1;
+  window->left = frame.left;
+  window->top = frame.top;
+  if (width == window->lastwidth && height == window->lastheight) return 0;
+  window->lastwidth = window->width = width;
+  window->lastheight = window->height = height;
+  reposition_window_decorations(window);
+  if (!(window->state & (WINSTATE_BUSY | WINSTATE_CLOSED))) sendwinmsg(window, WINMSG_SIZE, 0, 0, 0);
+  return 0;
+}
+
+int32_t closeBox(WindowHandle *window) {
+  if (!window->callback) return 0;
+  if (const uint16_t control = cancelControl(window))
+    sendwinmsg(window, WINMSG_CONTROL, control, 0, 0);
+  else
+    sendwinmsg(window, WINMSG_CLOSE, 0, 0, 0);
+  return 0;
+}
+
+int32_t windowEvent(AppRecord &app, const host::Event &event) {
+  WindowHandle *window = wininternal::WindowOfHost(event.window);
+  if (!window) return 0;
+  switch (event.kind) {
+    case host::EventKind::WindowActivated:
+      return activated(window);
+    case host::EventKind::WindowDeactivated:
+      return deactivated(window);
+    case host::EventKind::WindowBounds:
+      return boundsChanged(window, event);
+    case host::EventKind::WindowClose:
+      return closeBox(window);
+    case host::EventKind::KeyDown:
+      return keyDown(window, event);
+    case host::EventKind::KeyUp:
+      return keyUp(window, event);
+    case host::EventKind::Qualifiers:
+      takeQualifiers(app, event.qualifiers, window);
+      return 0;
+    case host::EventKind::ScrollValue:
+      return isScrollBarOf(window, event.view) ? scrollValue(window, event) : 0;
+    case host::EventKind::ScrollArrow:
+      return isScrollBarOf(window, event.view) ? scrollArrow(window, event) : 0;
+    default:
+      return 0;
+  }
+}
+
 // ------------------------------------------------------------ host events
 
+// The toolkit's views take their own events (draw cycles, presses and the
+// tracking of a held button, their focus) before the rest is turned into
+// messages here.
 int32_t onHostEvent(host::Event &event, void *data) {
   auto *app = static_cast<apphandle>(data);
+  int32_t answer = 0;
+  if (wininternal::HandleViewEvent(event, answer)) return answer;
   switch (event.kind) {
+    case host::EventKind::MouseMove:
+      return mouseMoved(*app, event);
+    case host::EventKind::Wheel:
+      return wheel(*app, event);
+    case host::EventKind::ScreenChanged:
+      eventinternal::measureHostDisplays(*app);
+      return 0;
     case host::EventKind::Timer:
       if (event.timer == app->looptimer) tick(*app);
       return 1;
@@ -409,7 +750,7 @@ int32_t onHostEvent(host::Event &event, void *data) {
       doScript(app, event);
       return 1;
     default:
-      return 0;
+      return windowEvent(*app, event);
   }
 }
 
@@ -494,6 +835,51 @@ void clearpostedmsg(apphandle app) {
 void freepostedmsg(PostedMessage *node) { OS_DestroyNode(node); }
 
 // ---------------------------------------------------------------------------
+// Window messages.
+
+int16_t APP_SendWinMsg(WindowHandle *window, void *, uint16_t type, uint16_t id, uintptr_t data) {
+  return static_cast<int16_t>(sendwinmsg(window, type, id, data, 0));
+}
+
+int16_t APP_SendWinMsgExt(WindowHandle *window, void *, uint16_t type, uint16_t id, uintptr_t data, uint16_t value) {
+  return static_cast<int16_t>(sendwinmsg(window, type, id, data, value));
+}
+
+void APP_PostWinMsg(WindowHandle *window, uint16_t type, uint16_t id, uintptr_t data) {
+  postwinmsg(window, type, id, data, 0);
+}
+
+// A busy window is in its own callback: what it posts to itself is not
+// queued. One waiting refresh redraws all there is.
+void postwinmsg(WindowHandle *window, uint16_t type, uint16_t id, uintptr_t data, uint16_t value) {
+  if (!window || !window->app || (window->state & WINSTATE_BUSY)) return;
+  List *queue = window->app->postedmessages;
+  if (!queue || (type == WINMSG_REFRESH && refreshWaits(queue, window))) return;
+  auto *node = static_cast<PostedMessage *>(OS_CreateNodeA(sizeof(PostedMessage), nullptr));
+  if (!node) return;
+  *node = {POSTED_WINMSG, type, id, value, window, data, 0};
+  OS_AddNodeTail(queue, node);
+}
+
+void cancelwinmsg(WindowHandle *window, uint16_t type, uint16_t id, uintptr_t data) {
+  if (!window || !window->app) return;
+  dropMessages(
+      window->app->postedmessages,
+      [=](const PostedMessage &message) {
+        return message.kind == POSTED_WINMSG && message.window == window && message.type == type &&
+               message.id == id && message.data == data;
+      },
+      true);
+}
+
+void clearpostedwinmsg(WindowHandle *window) {
+  if (!window || !window->app) return;
+  dropMessages(window->app->postedmessages, [window](const PostedMessage &message) {
+    return message.kind == POSTED_WINMSG && message.window == window;
+  });
+}
+
+// ---------------------------------------------------------------------------
 // The loop.
 
 int32_t TV_AppEventHandler(apphandle app) {
@@ -501,6 +887,17 @@ int32_t TV_AppEventHandler(apphandle app) {
   app->flags |= APPFLAG_LOOPRUNNING;
   if (sendpostedmsg(app) == 1) return 1;
   if (!quitting(*app)) runLevel(nullptr);
+  return 1;
+}
+
+int32_t TV_WinEventHandler(WindowHandle *window) {
+  if (!window || !window->app) return 0;
+  apphandle app = window->app;
+  app->flags |= APPFLAG_LOOPRUNNING;
+  if (sendpostedmsg(app) == 1) return 1;
+  window->inmodalloop = 1;
+  if (!quitting(*app)) runLevel(window);
+  if (quitting(*app)) endAllLevels();  // however the inner loop ended, quitting ends the outer ones too
   return 1;
 }
 
@@ -533,7 +930,18 @@ int32_t TV_EndTimerRequest(TimerRequest *timer) {
 }
 
 // ---------------------------------------------------------------------------
-// What start-up, clean-up and the file watches call.
+// What window delivery, start-up, clean-up and the file watches call.
+
+void eventinternal::endModalLoop(const WindowHandle *window) {
+  std::vector<LoopLevel> &all = levels();
+  for (size_t index = all.size(); index-- > 0;) {
+    if (all[index].window != window) continue;
+    endLevel(index);
+    return;
+  }
+}
+
+bool eventinternal::endLoopsOnQuit(apphandle app) { return app && endOnQuit(*app); }
 
 void eventinternal::installLoopTimer(apphandle app) {
   if (host::ActiveBackend() == host::Backend::None) return;
@@ -594,8 +1002,11 @@ void eventinternal::endTimerRequests(apphandle app) {
 
 // A module's record may have queued it, or the application above it.
 void eventinternal::cancelappmsg(apphandle app, uint16_t type, uintptr_t value) {
+  auto matches = [type, value](const PostedMessage &message) {
+    return message.kind == POSTED_APPMSG && message.type == type && message.value == value;
+  };
   for (apphandle record = app; record; record = record->parent) {
-    dropMatching(record->postedmessages, type, value);
-    dropMatching(record->parkedmessages, type, value);
+    dropMessages(record->postedmessages, matches);
+    dropMessages(record->parkedmessages, matches);
   }
 }

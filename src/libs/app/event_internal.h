@@ -6,6 +6,13 @@
 
 namespace eventinternal {
 
+// Window delivery: a callback's 1 or -1 ends the modal loop the window runs
+// (TV_WinEventHandler), if it runs one; the quit flag ends every loop, the
+// modal ones and the application's. endLoopsOnQuit answers whether the flag
+// was set.
+void endModalLoop(const WindowHandle *window);
+bool endLoopsOnQuit(apphandle app);
+
 // The host's events reach the framework through the event loop from now on,
 // and the loop timer ticks every EVENTLOOP_TICK milliseconds.
 void installLoopTimer(apphandle app);

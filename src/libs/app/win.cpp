@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "TalvenorApp.h"
+#include "event_internal.h"
 #include "tagargs.h"
 #include "win_internal.h"
 
@@ -22,17 +23,13 @@ using wininternal::WhileBusy;
 namespace {
 
 // ---------------------------------------------------------------------------
-// What the event loop provides. Each does the least that lets windows work
-// until the loop exists.
+// What the event loop provides.
 
-// The event loop will drop the window's posted messages (clearpostedwinmsg).
-void dropPostedMessages(WindowHandle *) {}
+void dropPostedMessages(WindowHandle *window) { clearpostedwinmsg(window); }
 
-// The event loop will end the modal loop it runs for the window.
-void endWindowLoop(WindowHandle *) { host::QuitLoop(); }
+void endWindowLoop(WindowHandle *window) { eventinternal::endModalLoop(window); }
 
-// The event loop will end the application's event loop.
-void endApplicationLoop(apphandle) { host::QuitLoop(); }
+void endApplicationLoop(apphandle app) { eventinternal::endLoopsOnQuit(app); }
 
 // ---------------------------------------------------------------------------
 // Small helpers.

@@ -550,3 +550,382 @@ TEST_F(EventTest, AScreenWithoutItsPhysicalSizeKeepsTheResolution) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------------ windows
+
+namespace {
+
+// What a window callback was given.
+struct WinSeen {
+  WindowHandle *window;
+  uint16_t type;
+  uint16_t id;
+  uintptr_t data;
+  uint16_t value;
+  uint16_t qualifiers;
+  int16_t x, y;
+  bool operator==(const WinSeen &other) const {
+    return window == other.window && type == other.type && id == other.id && data == other.data;
+  }
+};
+
+void PrintTo(const WinSeen &seen, std::ostream *out) {
+  *out << "{type " << seen.type << ", id " << seen.id << ", data 0x" << std::hex << seen.data << std::dec << "}";
+}
+
+constexpr uintptr_t code(uint32_t n) { return 0x80000000u + n; }
+
+class WindowEventTest : public EventTest {
+ protected:
+  void SetUp() override {
+    EventTest::SetUp();
+    windowCurrent = this;
+    ASSERT_NE(start(), nullptr);
+  }
+
+  void TearDown() override {
+    for (WindowHandle *window : windows) TV_FreeWindow(window);
+    windowCurrent = nullptr;
+    EventTest::TearDown();
+  }
+
+  static int32_t onWindow(WinMsg *message) {
+    WindowEventTest *self = windowCurrent;
+    self->seen.push_back({message->window, message->type, message->id, message->data, message->value,
+                          message->qualifiers, message->x, message->y});
+    return self->answer ? self->answer(*message) : 0;
+  }
+
+  WindowHandle *document() {
+    WindowHandle *window = TV_CreateWindow(app, WINATTR_Callback, onWindow, WINATTR_HScroll, 1, WINATTR_VScroll, 1,
+                                           WINATTR_Left, 100, WINATTR_Top, 100, WINATTR_Width, 400, WINATTR_Height, 300,
+                                           WINATTR_HScrollTotal, 1000, WINATTR_HScrollVisible, 100, WINATTR_VScrollTotal,
+                                           1000, WINATTR_VScrollVisible, 100, TAG_END);
+    windows.push_back(window);
+    return window;
+  }
+
+  WindowHandle *requester() {
+    WindowHandle *window = createwh(app, nullptr, WINKIND_REQUESTER, WINATTR_Callback, onWindow, WINATTR_Width, 300,
+                                    WINATTR_Height, 200, TAG_END);
+    windows.push_back(window);
+    return window;
+  }
+
+  // Opens the window, makes it the active one with the keyboard on its
+  // drawing area, and forgets the messages that took.
+  void openActive(WindowHandle *window) {
+    TV_RevealWindow(window);
+    TV_SetWindowAttr(window, WINATTR_Focus, 1, TAG_END);
+    driver::RunUntilIdle();
+    seen.clear();
+  }
+
+  static host::Window *hostOf(WindowHandle *window) { return static_cast<host::Window *>(window->hostwindow); }
+
+  std::vector<WinSeen> of(uint16_t type) const {
+    std::vector<WinSeen> found;
+    for (const WinSeen &s : seen)
+      if (s.type == type) found.push_back(s);
+    return found;
+  }
+
+  // The messages of the keyboard, without the qualifier news.
+  std::vector<WinSeen> keys() const {
+    std::vector<WinSeen> found;
+    for (const WinSeen &s : seen)
+      if (s.type == WINMSG_KEY || s.type == WINMSG_SYSKEY || s.type == WINMSG_RAWKEYDOWN ||
+          s.type == WINMSG_RAWKEYUP || s.type == WINMSG_CONTROL || s.type == WINMSG_DRAGABORT)
+        found.push_back(s);
+    return found;
+  }
+
+  static inline WindowEventTest *windowCurrent = nullptr;
+  std::vector<WindowHandle *> windows;
+  std::vector<WinSeen> seen;
+  std::function<int32_t(const WinMsg &)> answer;
+};
+
+struct KeyCase {
+  const char *what;
+  uint32_t character, hostCode;
+  uint16_t qualifiers;
+  std::vector<std::pair<uint16_t, uintptr_t>> messages;  // type and data
+};
+
+std::vector<std::pair<uint16_t, uintptr_t>> typesAndData(const std::vector<WinSeen> &seen) {
+  std::vector<std::pair<uint16_t, uintptr_t>> found;
+  for (const WinSeen &s : seen) found.emplace_back(s.type, s.data);
+  return found;
+}
+
+TEST_F(WindowEventTest, KeysInADocumentWindow) {
+  WindowHandle *window = document();
+  openActive(window);
+  const KeyCase cases[] = {
+      {"a letter", 'a', 0, 0, {{WINMSG_KEY, 'a'}}},
+      {"return", 0, host::kKeyReturn, 0, {{WINMSG_SYSKEY, code(0x40)}}},
+      {"enter", 0, host::kKeyEnter, 0, {{WINMSG_SYSKEY, code(0x41)}}},
+      {"escape", 0, host::kKeyEscape, 0, {{WINMSG_SYSKEY, code(0x1B)}}},
+      {"delete", 0, host::kKeyDelete, 0, {{WINMSG_SYSKEY, code(0x7F)}}},
+      {"home", 0, host::kKeyHome, 0, {{WINMSG_SYSKEY, code(0x3C)}}},
+      {"control-A", 1, 0, QUAL_CONTROL, {{WINMSG_SYSKEY, code(1)}}},
+      {"command-x", 'x', 0, QUAL_COMMAND, {{WINMSG_SYSKEY, 'x'}}},
+      {"shift-X", 'X', 0, QUAL_SHIFT, {{WINMSG_KEY, 'X'}}},
+      {"left arrow", 0, host::kKeyLeft, 0, {{WINMSG_RAWKEYDOWN, code(0x36)}, {WINMSG_SYSKEY, code(0x36)}}},
+      {"F3", 0, host::kKeyF1 + 2, 0, {{WINMSG_SYSKEY, code(0x22)}}},
+      {"keypad 5", 0, host::kKeyKeypad0 + 5, 0,
+       {{WINMSG_RAWKEYDOWN, '5'}, {WINMSG_RAWKEYDOWN, code(0x105)}, {WINMSG_KEY, '5'}}},
+      {"fn-9", '9', 0, QUAL_FUNCTION, {{WINMSG_RAWKEYDOWN, '9'}, {WINMSG_SYSKEY, code(0x29)}}},
+      {"fn-a", 'a', 0, QUAL_FUNCTION, {{WINMSG_SYSKEY, code(0x29)}}},
+      {"fn-K", 'K', 0, QUAL_FUNCTION, {{WINMSG_SYSKEY, code(0x33)}}},
+      {"a character beyond 16 bits", 0x1F600, 0, 0, {{WINMSG_KEY, 0xD83D}, {WINMSG_KEY, 0xDE00}}},
+  };
+  for (const KeyCase &c : cases) {
+    seen.clear();
+    driver::PressKey(hostOf(window), c.character, c.hostCode, c.qualifiers);
+    driver::RunUntilIdle();
+    EXPECT_EQ(typesAndData(keys()), c.messages) << c.what;
+    driver::ReleaseKey(hostOf(window), c.character, c.hostCode, c.qualifiers);
+    driver::RunUntilIdle();
+  }
+}
+
+TEST_F(WindowEventTest, RawKeysAreReportedOnReleaseToo) {
+  WindowHandle *window = document();
+  openActive(window);
+  driver::ReleaseKey(hostOf(window), 0, host::kKeyKeypad0 + 7, 0);
+  driver::RunUntilIdle();
+  EXPECT_EQ(typesAndData(keys()),
+            (std::vector<std::pair<uint16_t, uintptr_t>>{{WINMSG_RAWKEYUP, '7'}, {WINMSG_RAWKEYUP, code(0x107)}}));
+}
+
+TEST_F(WindowEventTest, KeysInARequester) {
+  WindowHandle *window = requester();
+  openActive(window);
+  const KeyCase cases[] = {
+      {"return without a default button", 0, host::kKeyReturn, 0, {{WINMSG_KEY, 13}}},
+      {"escape without a cancel button", 0, host::kKeyEscape, 0, {{WINMSG_KEY, 27}}},
+      {"command-period", '.', 0, QUAL_COMMAND, {{WINMSG_RAWKEYDOWN, '.'}, {WINMSG_KEY, '.'}}},
+      {"control-A", 1, 0, QUAL_CONTROL, {{WINMSG_KEY, 1}}},
+      {"tab moves the focus", 0, host::kKeyTab, 0, {}},
+      {"keypad 5", 0, host::kKeyKeypad0 + 5, 0,
+       {{WINMSG_RAWKEYDOWN, '5'}, {WINMSG_RAWKEYDOWN, code(0x105)}, {WINMSG_KEY, '5'}}},
+  };
+  for (const KeyCase &c : cases) {
+    seen.clear();
+    driver::PressKey(hostOf(window), c.character, c.hostCode, c.qualifiers);
+    driver::RunUntilIdle();
+    EXPECT_EQ(typesAndData(keys()), c.messages) << c.what;
+  }
+}
+
+TEST_F(WindowEventTest, QualifierChangesGoUpAndDown) {
+  WindowHandle *window = document();
+  openActive(window);
+  driver::PressKey(hostOf(window), 0, 0, QUAL_SHIFT);
+  driver::PressKey(hostOf(window), 0, 0, QUAL_SHIFT | QUAL_CONTROL);
+  driver::PressKey(hostOf(window), 0, 0, QUAL_CONTROL);
+  driver::PressKey(hostOf(window), 0, 0, QUAL_CONTROL);
+  driver::RunUntilIdle();
+  std::vector<uint16_t> types;
+  for (const WinSeen &s : seen) types.push_back(s.type);
+  EXPECT_EQ(types, (std::vector<uint16_t>{WINMSG_QUALDOWN, WINMSG_QUALDOWN, WINMSG_QUALUP}));
+  EXPECT_EQ(app->qualifiers, QUAL_CONTROL);
+  EXPECT_EQ(seen.back().qualifiers, QUAL_CONTROL) << "the message carries the new bits";
+}
+
+TEST_F(WindowEventTest, ADocumentWindowWithoutKeyboardFocusHearsNoKeys) {
+  WindowHandle *window = document();
+  TV_RevealWindow(window);
+  driver::RunUntilIdle();
+  window->draw.hasfocus = 0;
+  seen.clear();
+  driver::PressKey(hostOf(window), 'a', 0, 0);
+  driver::RunUntilIdle();
+  EXPECT_TRUE(keys().empty());
+}
+
+TEST_F(WindowEventTest, EscapeDuringADragAbortsIt) {
+  WindowHandle *window = document();
+  openActive(window);
+  TV_SetWindowAttr(window, WINATTR_Dragging, 1, TAG_END);
+  window->mousebuttons = 1;
+  driver::PressKey(hostOf(window), 0, host::kKeyEscape, 0);
+  driver::RunUntilIdle();
+  EXPECT_EQ(typesAndData(keys()), (std::vector<std::pair<uint16_t, uintptr_t>>{{WINMSG_DRAGABORT, 0}}));
+  window->mousebuttons = 0;
+}
+
+TEST_F(WindowEventTest, TheWheelAndTheMouse) {
+  WindowHandle *window = document();
+  openActive(window);
+  driver::Wheel(hostOf(window), 50, 60, 0, 1, 0);
+  driver::Wheel(hostOf(window), 50, 60, 0, -1, 0);
+  driver::Wheel(hostOf(window), 50, 60, 1, 0, 0);
+  driver::Wheel(hostOf(window), 50, 60, -1, 0, 0);
+  driver::RunUntilIdle();
+  EXPECT_EQ(typesAndData(seen), (std::vector<std::pair<uint16_t, uintptr_t>>{{WINMSG_WHEELUP, 1},
+                                                                            {WINMSG_WHEELDOWN, ~uintptr_t{0}},
+                                                                            {WINMSG_WHEELLEFT, 1},
+                                                                            {WINMSG_WHEELRIGHT, ~uintptr_t{0}}}));
+  EXPECT_EQ(seen[0].x, 50);
+  EXPECT_EQ(seen[0].y, 60);
+}
+
+TEST_F(WindowEventTest, ScrollBarsReportTheirArrowsAndValues) {
+  WindowHandle *window = document();
+  openActive(window);
+  auto *hbar = static_cast<host::View *>(window->hscroll);
+  auto *vbar = static_cast<host::View *>(window->vscroll);
+  ASSERT_NE(hbar, nullptr);
+  ASSERT_NE(vbar, nullptr);
+  driver::UseScrollBar(hbar, 0, 30);
+  driver::UseScrollBar(hbar, -1, 0);
+  driver::UseScrollBar(hbar, 1, 0);
+  driver::UseScrollBar(vbar, 0, 40);
+  driver::UseScrollBar(vbar, -1, 0);
+  driver::UseScrollBar(vbar, 1, 0);
+  driver::UseScrollBar(vbar, 2, 0);  // a page further
+  driver::RunUntilIdle();
+  EXPECT_EQ(typesAndData(seen), (std::vector<std::pair<uint16_t, uintptr_t>>{{WINMSG_HSCROLL, 30},
+                                                                            {WINMSG_SCROLLLEFT, 30},
+                                                                            {WINMSG_SCROLLRIGHT, 30},
+                                                                            {WINMSG_VSCROLL, 40},
+                                                                            {WINMSG_SCROLLUP, 40},
+                                                                            {WINMSG_SCROLLDOWN, 40},
+                                                                            {WINMSG_VSCROLL, 140}}));
+  EXPECT_EQ(TV_GetWindowAttr(window, WINATTR_HScrollValue), 30u);
+  EXPECT_EQ(TV_GetWindowAttr(window, WINATTR_VScrollValue), 140u);
+  seen.clear();
+  TV_SetWindowAttr(window, WINATTR_VScrollValue, 10, TAG_END);
+  driver::RunUntilIdle();
+  EXPECT_TRUE(seen.empty()) << "the framework's own changes are no news";
+}
+
+TEST_F(WindowEventTest, CloseBoxActivationAndResizing) {
+  WindowHandle *first = document();
+  WindowHandle *second = document();
+  openActive(first);
+  driver::RequestClose(hostOf(first));
+  driver::RunUntilIdle();
+  EXPECT_EQ(typesAndData(seen), (std::vector<std::pair<uint16_t, uintptr_t>>{{WINMSG_CLOSE, 0}}));
+
+  seen.clear();
+  TV_RevealWindow(second);
+  TV_ActivateWindow(second);
+  driver::RunUntilIdle();
+  EXPECT_EQ(of(WINMSG_INACTIVE), (std::vector<WinSeen>{{first, WINMSG_INACTIVE, 0, 0, 0, 0, 0, 0}}));
+  EXPECT_EQ(of(WINMSG_FOCUSOUT).size(), 1u);
+  EXPECT_EQ(of(WINMSG_ACTIVE), (std::vector<WinSeen>{{second, WINMSG_ACTIVE, 0, 0, 0, 0, 0, 0}}));
+  EXPECT_EQ(app->activewindow, second);
+  EXPECT_EQ(app->focuswindow, second);
+
+  seen.clear();
+  const host::Bounds frame = host::WindowFrame(hostOf(second));
+  driver::UserSetFrame(hostOf(second), {frame.left, frame.top, frame.right + 50, frame.bottom + 20});
+  driver::RunUntilIdle();
+  EXPECT_EQ(of(WINMSG_SIZE).size(), 1u);
+  EXPECT_EQ(TV_GetWindowAttr(second, WINATTR_Width), static_cast<uintptr_t>(frame.right - frame.left + 51));
+  seen.clear();
+  driver::UserSetFrame(hostOf(second), {frame.left + 10, frame.top + 10, frame.right + 60, frame.bottom + 30});
+  driver::RunUntilIdle();
+  EXPECT_TRUE(of(WINMSG_SIZE).empty()) << "moved, not resized";
+  EXPECT_EQ(TV_GetWindowAttr(second, WINATTR_Left), static_cast<uintptr_t>(frame.left + 10));
+}
+
+// ------------------------------------------------------------ window messages and the modal loop
+
+TEST_F(WindowEventTest, PostedWindowMessages) {
+  WindowHandle *window = document();
+  app->flags |= APPFLAG_LOOPRUNNING;
+  APP_PostWinMsg(window, WINMSG_REFRESH, 0, 0);
+  APP_PostWinMsg(window, WINMSG_REFRESH, 0, 0);
+  APP_PostWinMsg(window, WINMSG_CONTROL, 7, 1);
+  APP_PostWinMsg(window, WINMSG_CONTROL, 7, 2);
+  postwinmsg(window, WINMSG_CONTROL, 8, 3, 9);
+  cancelwinmsg(window, WINMSG_CONTROL, 7, 2);
+  EXPECT_EQ(OS_CountNodes(app->postedmessages), 3) << "one refresh waits for all";
+  answer = [&](const WinMsg &message) {
+    APP_PostWinMsg(window, WINMSG_TICK, 0, 0);  // to itself from its own callback: not queued
+    return message.type == WINMSG_CONTROL && message.id == 8 ? 2 : 0;
+  };
+  EXPECT_EQ(sendpostedmsg(app), 2) << "a nonzero answer ends the pass";
+  EXPECT_EQ(typesAndData(seen), (std::vector<std::pair<uint16_t, uintptr_t>>{
+                                    {WINMSG_REFRESH, 0}, {WINMSG_CONTROL, 1}, {WINMSG_CONTROL, 3}}));
+  EXPECT_EQ(seen.back().value, 9u);
+  EXPECT_TRUE(OS_IsListEmpty(app->postedmessages));
+
+  APP_PostWinMsg(window, WINMSG_CONTROL, 1, 1);
+  postappmsg(app, APPMSG_TIMER, 1);
+  clearpostedwinmsg(window);
+  EXPECT_EQ(OS_CountNodes(app->postedmessages), 1) << "the application's message stays";
+}
+
+TEST_F(WindowEventTest, TheAnswerOfAWindowCallbackReachesTheSender) {
+  WindowHandle *window = document();
+  for (int32_t given : {0, 2, -2, 1, -1}) {
+    answer = [given](const WinMsg &) { return given; };
+    const int16_t expected = given == -1 ? 1 : static_cast<int16_t>(given);
+    EXPECT_EQ(APP_SendWinMsg(window, nullptr, WINMSG_CONTROL, 3, 4), expected) << given;
+  }
+  EXPECT_EQ(APP_SendWinMsgExt(nullptr, nullptr, WINMSG_CONTROL, 3, 4, 5), 0);
+}
+
+TEST_F(WindowEventTest, AModalLoopEndsOnOneOrMinusOne) {
+  for (int32_t ending : {1, -1}) {
+    WindowHandle *window = requester();
+    openActive(window);
+    int keys = 0;
+    answer = [&](const WinMsg &message) {
+      if (message.type != WINMSG_KEY) return 0;
+      return ++keys == 2 ? ending : 0;
+    };
+    driver::PressKey(hostOf(window), 'a', 0, 0);
+    driver::PressKey(hostOf(window), 'b', 0, 0);
+    driver::PressKey(hostOf(window), 'c', 0, 0);
+    EXPECT_EQ(TV_WinEventHandler(window), 1);
+    EXPECT_EQ(keys, 2) << "the loop ended on the second key, " << ending;
+    EXPECT_EQ(window->inmodalloop, 1);
+    EXPECT_EQ(host::LoopDepth(), 0);
+    TV_HideWindow(window);
+    driver::RunUntilIdle();
+  }
+}
+
+TEST_F(WindowEventTest, QuittingInsideAModalLoopEndsTheApplicationsLoopToo) {
+  WindowHandle *outer = document();
+  WindowHandle *inner = requester();
+  openActive(outer);
+  TV_RevealWindow(inner);
+  answer = [&](const WinMsg &message) {
+    if (message.type != WINMSG_KEY) return 0;
+    if (message.window == outer) {  // runs a modal requester, whose callback quits
+      driver::PressKey(hostOf(inner), 'q', 0, 0);
+      EXPECT_EQ(TV_WinEventHandler(inner), 1);
+    } else {
+      TV_SetAppAttr(app, APPATTR_Quit, 1, TAG_END);
+    }
+    return 0;
+  };
+  driver::PressKey(hostOf(outer), 'm', 0, 0);
+  EXPECT_EQ(TV_AppEventHandler(app), 1);
+  EXPECT_EQ(of(WINMSG_KEY).size(), 2u);
+  EXPECT_EQ(host::LoopDepth(), 0);
+}
+
+TEST_F(WindowEventTest, TheLoopTimerTicksTheActiveWindowAndDeliversTheQueue) {
+  WindowHandle *window = document();
+  app->flags |= APPFLAG_LOOPRUNNING;
+  postappmsg(app, APPMSG_TIMER, 1);
+  driver::AdvanceClock(1000);
+  EXPECT_TRUE(seen.empty()) << "no active window: no ticks";
+  EXPECT_TRUE(received.empty()) << "and the queue waits";
+  openActive(window);
+  driver::AdvanceClock(1000);
+  EXPECT_GE(of(WINMSG_TICK).size(), 1000u / EVENTLOOP_TICK);
+  EXPECT_LE(of(WINMSG_TICK).size(), 1000u / EVENTLOOP_TICK + 1);
+  EXPECT_EQ(types(), std::vector<uint16_t>{APPMSG_TIMER});
+}
+
+}  // namespace
