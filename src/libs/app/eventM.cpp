@@ -722,36 +722,44 @@ int32_t windowEvent(AppRecord &app, const host::Event &event) {
 // The toolkit's views take their own events (draw cycles, presses and the
 // tracking of a held button, their focus) before the rest is turned into
 // messages here.
-int32_t onHostEvent(host::Event &event, void *data) {
-  auto *app = static_cast<apphandle>(data);
+int32_t dispatch(AppRecord &app, host::Event &event) {
   int32_t answer = 0;
   if (wininternal::HandleViewEvent(event, answer)) return answer;
   switch (event.kind) {
     case host::EventKind::MouseMove:
-      return mouseMoved(*app, event);
+      return mouseMoved(app, event);
     case host::EventKind::Wheel:
-      return wheel(*app, event);
+      return wheel(app, event);
     case host::EventKind::ScreenChanged:
-      eventinternal::measureHostDisplays(*app);
+      eventinternal::measureHostDisplays(app);
       return 0;
     case host::EventKind::Timer:
-      if (event.timer == app->looptimer) tick(*app);
+      if (event.timer == app.looptimer) tick(app);
       return 1;
     case host::EventKind::OpenDocuments:
-      openDocuments(app, event, APPMSG_OPENFILE);
+      openDocuments(&app, event, APPMSG_OPENFILE);
       return 1;
     case host::EventKind::PrintDocuments:
-      openDocuments(app, event, APPMSG_PRINTFILE);
+      openDocuments(&app, event, APPMSG_PRINTFILE);
       return 1;
     case host::EventKind::Quit:
-      quit(app, event);
+      quit(&app, event);
       return 1;
     case host::EventKind::DoScript:
-      doScript(app, event);
+      doScript(&app, event);
       return 1;
     default:
-      return windowEvent(*app, event);
+      return windowEvent(app, event);
   }
+}
+
+// A quit flag set where no message was delivered (a script command, say)
+// ends the loops all the same once the event is over.
+int32_t onHostEvent(host::Event &event, void *data) {
+  auto &app = *static_cast<apphandle>(data);
+  const int32_t answer = dispatch(app, event);
+  endOnQuit(app);
+  return answer;
 }
 
 // ------------------------------------------------------------ start-up

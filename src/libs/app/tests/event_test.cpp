@@ -430,6 +430,25 @@ TEST_F(EventTest, DoScriptAnswersWithTheResultOrTheVariables) {
   }
 }
 
+int32_t quitCommand(apphandle app, int32_t, char **) {
+  TV_SetAppAttr(app, APPATTR_Quit, 1, TAG_END);
+  return 1;
+}
+
+// No message is delivered to find the flag: the loop ends after the request.
+TEST_F(EventTest, AScriptCommandThatQuitsEndsTheRunningLoop) {
+  AppMacroCommand quitting[] = {{"Quit", quitCommand}, {nullptr, nullptr}};
+  driver::UseCommandFolder(path("commands").c_str(), false);
+  ASSERT_NE(start({std::string("PORTNAME=") + kPort}), nullptr);
+  TV_SetAppAttr(app, APPATTR_AppMacroTable, quitting, TAG_END);
+  int32_t status = host::kStatusUnavailable;
+  std::thread client([&] { status = host::SendCommandRequest(kPort, host::RequestKind::Script, "quit", 4, nullptr, 0); });
+  EXPECT_EQ(TV_AppEventHandler(app), 1);
+  client.join();
+  EXPECT_EQ(status, host::kStatusOk);
+  EXPECT_TRUE(received.empty());
+}
+
 TEST_F(EventTest, AReplyThatDoesNotFitEndsAfterItsLastWholeWord) {
   ASSERT_NE(start(), nullptr);
   const std::string text = "echo " + std::string(host::kReplySize + 10, 'z');
@@ -445,8 +464,9 @@ TEST_F(EventTest, AClientOnTheSocketOpensAFileInTheRunningLoopAndQuitsIt) {
   driver::UseCommandFolder(path("commands").c_str(), false);
   ASSERT_NE(start({std::string("PORTNAME=") + kPort}), nullptr);
   quitOn(APPMSG_QUIT);
-  int32_t opened = host::kStatusUnavailable, quit = host::kStatusUnavailable;
+  int32_t refused = host::kStatusUnavailable, opened = host::kStatusUnavailable, quit = host::kStatusUnavailable;
   std::thread client([&] {
+    refused = host::SendCommandRequest(kPort, static_cast<host::RequestKind>(0x4E4F5045), "x", 1, nullptr, 0);
     const std::string payload = payloadOf({"/docs/from outside.vlm"});
     opened = host::SendCommandRequest(kPort, host::RequestKind::Open, payload.data(),
                                       static_cast<uint32_t>(payload.size()), nullptr, 0);
@@ -454,6 +474,7 @@ TEST_F(EventTest, AClientOnTheSocketOpensAFileInTheRunningLoopAndQuitsIt) {
   });
   EXPECT_EQ(TV_AppEventHandler(app), 1);
   client.join();
+  EXPECT_EQ(refused, host::kStatusBadRequest) << "an unknown request is refused and the loop goes on";
   EXPECT_EQ(opened, host::kStatusOk);
   EXPECT_EQ(quit, host::kStatusOk);
   EXPECT_EQ(received, (std::vector<Received>{{APPMSG_OPENFILE, 0, "/docs/from outside.vlm", 0}, {APPMSG_QUIT, 0, "", 0}}));
