@@ -296,15 +296,17 @@ class StringSink : public tvmacro::Sink {
 class WordWriter {
  public:
   explicit WordWriter(tvmacro::Sink &out) : out_(out) {}
-  bool word(std::string_view text) {
+  void word(std::string_view text) {
     tvmacro::CountingSink counter;
     tvmacro::putMacroWord(counter, text);
     const size_t needed = counter.count() + (first_ ? 0 : 1);
-    if (full_ || !out_.fits(needed)) return !(full_ = true);
+    if (full_ || !out_.fits(needed)) {
+      full_ = true;
+      return;
+    }
     if (!first_) out_.put(' ');
     tvmacro::putMacroWord(out_, text);
     first_ = false;
-    return true;
   }
   bool full() const { return full_; }
 
@@ -590,14 +592,12 @@ WindowHandle *pointerWindow(AppRecord &app, const host::Event &event) {
   return window;
 }
 
-int32_t mouseMoved(AppRecord &app, const host::Event &event) {
-  if (WindowHandle *window = pointerWindow(app, event)) sendwinmsg(window, WINMSG_MOUSEMOVE, 0, 0, 0);
+int32_t mouseMoved(WindowHandle *window) {
+  sendwinmsg(window, WINMSG_MOUSEMOVE, 0, 0, 0);
   return 0;
 }
 
-int32_t wheel(AppRecord &app, const host::Event &event) {
-  WindowHandle *window = pointerWindow(app, event);
-  if (!window) return 0;
+int32_t wheel(WindowHandle *window, const host::Event &event) {
   if (event.deltaY != 0)
     sendwinmsg(window, event.deltaY > 0 ? WINMSG_WHEELUP : WINMSG_WHEELDOWN, 0, word(event.deltaY), 0);
   if (event.deltaX != 0)
@@ -660,7 +660,7 @@ int32_t deactivated(WindowHandle *window) {
   const bool hadFocus = app.focuswindow == window;
   if (wasActive) app.activewindow = nullptr;
   if (hadFocus) app.focuswindow = nullptr;
-  if (window->kind == WINKIND_DOCUMENT && app.documentmenus) documentMenus(app, false);
+  if (wasActive && window->kind == WINKIND_DOCUMENT && app.documentmenus) documentMenus(app, false);
   if (wasActive) sendwinmsg(window, WINMSG_INACTIVE, 0, 0, 0);
   if (hadFocus) sendwinmsg(window, WINMSG_FOCUSOUT, 0, 0, 0);
   return 1;
@@ -689,10 +689,12 @@ int32_t closeBox(WindowHandle *window) {
   return 0;
 }
 
-int32_t windowEvent(AppRecord &app, const host::Event &event) {
-  WindowHandle *window = wininternal::WindowOfHost(event.window);
-  if (!window) return 0;
+int32_t windowEvent(AppRecord &app, WindowHandle *window, const host::Event &event) {
   switch (event.kind) {
+    case host::EventKind::MouseMove:
+      return mouseMoved(window);
+    case host::EventKind::Wheel:
+      return wheel(window, event);
     case host::EventKind::WindowActivated:
       return activated(window);
     case host::EventKind::WindowDeactivated:
@@ -722,14 +724,22 @@ int32_t windowEvent(AppRecord &app, const host::Event &event) {
 // The toolkit's views take their own events (draw cycles, presses and the
 // tracking of a held button, their focus) before the rest is turned into
 // messages here.
+// The events of one of the application's windows. A callback may release
+// the window meanwhile: it is kept until its messages are sent.
+int32_t ofWindow(AppRecord &app, const host::Event &event) {
+  const bool pointer = event.kind == host::EventKind::MouseMove || event.kind == host::EventKind::Wheel;
+  WindowHandle *window = pointer ? pointerWindow(app, event) : wininternal::WindowOfHost(event.window);
+  if (!window) return 0;  // another program's window, or the parking window
+  ref_window(window);
+  const int32_t answer = windowEvent(app, window, event);
+  TV_FreeWindow(window);
+  return answer;
+}
+
 int32_t dispatch(AppRecord &app, host::Event &event) {
   int32_t answer = 0;
   if (wininternal::HandleViewEvent(event, answer)) return answer;
   switch (event.kind) {
-    case host::EventKind::MouseMove:
-      return mouseMoved(app, event);
-    case host::EventKind::Wheel:
-      return wheel(app, event);
     case host::EventKind::ScreenChanged:
       eventinternal::measureHostDisplays(app);
       return 0;
@@ -749,7 +759,7 @@ int32_t dispatch(AppRecord &app, host::Event &event) {
       doScript(&app, event);
       return 1;
     default:
-      return windowEvent(app, event);
+      return ofWindow(app, event);
   }
 }
 
