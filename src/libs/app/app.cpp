@@ -59,8 +59,7 @@ void addFontMenu(apphandle) {}
 // The menu layer will hand the menu bar to the host.
 void updateHostMenuBar(apphandle) {}
 
-// The window layer's whwaitstate will count each window's wait.
-void windowWaitState(void *, bool) {}
+void windowWaitState(void *window, bool enter) { whwaitstate(static_cast<WindowHandle *>(window), enter ? 1 : 0); }
 
 // The host layer will hide the pointer for POINTER_HIDDEN, else make it
 // visible with the image, or with the nearest system pointer of the id.

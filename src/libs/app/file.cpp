@@ -18,8 +18,8 @@
 #include <string_view>
 
 #include "TalvenorApp.h"
-#include "TalvenorApp_testing.h"
 #include "app_internal.h"
+#include "event_internal.h"
 #include "modstream.h"
 #include "tagargs.h"
 
@@ -460,13 +460,8 @@ bool createFolderAt(const char *path, mode_t mode) {
 
 // ========================================================== file watches
 
-TV_FileNotifyReceiver notifyReceiver = nullptr;
-
-// The event loop will queue APPMSG_FILENOTIFY with the watch for the
-// application here (postappmsg); until that queue exists the report goes to
-// the receiver a test installed.
 void postFileNotify(apphandle app, FileWatch *watch) {
-  if (notifyReceiver) notifyReceiver(app, watch);
+  postappmsg(app, APPMSG_FILENOTIFY, reinterpret_cast<uintptr_t>(watch));
 }
 
 const char *watchedPath(FileWatch *watch) { return reinterpret_cast<const char *>(OS_GetNodeAttr(watch, NODEATTR_Name)); }
@@ -486,8 +481,6 @@ void applyWatchAttrs(FileWatch *watch, const TagItem *tags) {
 bool appinternal::isPlainName(std::string_view name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
 }
-
-void TV_TestSetFileNotifyReceiver(TV_FileNotifyReceiver receiver) { notifyReceiver = receiver; }
 
 // ================================================================ opening
 
@@ -785,8 +778,10 @@ uintptr_t TV_GetFileNotifyAttr(FileWatch *watch, uint32_t tag) {
   }
 }
 
+// A report still waiting in the queue would name a watch that is gone.
 void TV_EndFileNotify(FileWatch *watch) {
   if (!watch) return;
+  eventinternal::cancelappmsg(watch->app, APPMSG_FILENOTIFY, reinterpret_cast<uintptr_t>(watch));
   OS_RemoveNode(watch);
   OS_DestroyNode(watch);
 }

@@ -90,12 +90,14 @@ FileHandle *openDebugFile(apphandle app) {
 }
 
 // The configuration: folders, command line, settings and debug output.
-void readConfiguration(apphandle app, int32_t argc, char **argv, const TagItem *tags) {
+// False when the program already runs and took this start-up's files.
+bool readConfiguration(apphandle app, int32_t argc, char **argv, const TagItem *tags) {
   makeprefpath(app);
   handleappargs(app, argc, argv, argumentDefaults(tags));
   if (TV_FindAppArg(app, "DEBUGFILE")) app->debugfile = openDebugFile(app);
-  startup::installOutsideCommandHandlers(app);
+  const bool ours = startup::installOutsideCommandHandlers(app);
   app->debugready = 1;
+  return ours;
 }
 
 // Everything after the resources: character sets, scripting, windows, menus.
@@ -126,7 +128,10 @@ apphandle TV_AppInitA(int32_t argc, char **argv, const TagItem *tags) {
   startHost(app);
   TV_SetAppAttrA(app, tags);
   nameApplication(app);
-  readConfiguration(app, argc, argv, tags);
+  if (!readConfiguration(app, argc, argv, tags)) {
+    TV_AppCleanup(app);
+    return nullptr;
+  }
   measureScreen(*app);
   if (!startup::openAppResources(app, tags)) {
     TV_AppCleanup(app);

@@ -12,7 +12,6 @@
 
 #include "TalvenorApp.h"
 #include "app_internal.h"
-#include "startup_stubs.h"
 
 namespace {
 
@@ -162,7 +161,7 @@ void openFileWord(apphandle app, std::string_view word) {
   if (word.starts_with('"')) word.remove_prefix(1);
   if (word.ends_with('"')) word.remove_suffix(1);
   if (word.empty()) return;
-  startup::postOpenFile(app, std::string(word).c_str());
+  postappmsg(app, APPMSG_OPENFILE, reinterpret_cast<uintptr_t>(std::string(word).c_str()));
 }
 
 void takeWords(apphandle app, int32_t argc, char **argv) {

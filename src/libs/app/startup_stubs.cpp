@@ -2,16 +2,17 @@
 // areas exist. Each says which area fills it in.
 #include "startup_stubs.h"
 
+#include "event_internal.h"
+
 namespace startup {
 
-// The host layer will report whether the per-user command socket can be opened.
-bool hostTakesOutsideCommands() { return false; }
+// Every Linux host has Unix sockets for the per-user command port.
+bool hostTakesOutsideCommands() { return true; }
 
 // The host layer will start GTK, or the no-display backend when there is no display.
 void startHostToolkit(apphandle) {}
 
-// The event loop will install the 0.14-second loop timer.
-void installLoopTimer(apphandle) {}
+void installLoopTimer(apphandle app) { eventinternal::installLoopTimer(app); }
 
 // The host layer will open the GTK clipboard, or the in-process one without a display.
 void *openClipboard(apphandle) { return nullptr; }
@@ -19,39 +20,19 @@ void *openClipboard(apphandle) { return nullptr; }
 // The application services (init_pointers) will build the pointer images.
 void makePointerImages(apphandle) {}
 
-// The host events (init_instance) will open the command socket and take outside commands.
-void installOutsideCommandHandlers(apphandle) {}
+bool installOutsideCommandHandlers(apphandle app) { return eventinternal::installOutsideCommandHandlers(app); }
 
-// The host layer will report the main display's size and physical size and the active displays.
-void measureHostDisplays(AppRecord &) {}
+void measureHostDisplays(AppRecord &app) { eventinternal::measureHostDisplays(app); }
 
 // The record's resource files with their language overlays and themes.
 bool openAppResources(apphandle app, const TagItem *tags) { return initapprsrc(app, tags) != 0; }
 
-// The window layer (init_window_classes) will register the framework's view classes.
-bool registerWindowClasses(apphandle) { return true; }
+bool registerWindowClasses(apphandle app) { return init_window_classes(app) != 0; }
 
-// The window layer (create_mdi_frame_window) will make the control parking window.
-void createParkingWindow(apphandle) {}
+void createParkingWindow(apphandle app) { create_mdi_frame_window(app); }
 
 // The drawing layer will open "Helvetica" at size 10.
 void *openDefaultFont(apphandle) { return nullptr; }
-
-// The event loop (postappmsg) will queue the message; until it runs, the
-// open-file requests wait in the queue for it to deliver them.
-void postOpenFile(apphandle app, const char *path) {
-  if (!app->postedmessages) return;
-  auto *message =
-      static_cast<PostedAppMessage *>(OS_CreateNode(sizeof(PostedAppMessage), NODEATTR_Name, path, TAG_END));
-  if (!message) return;
-  const auto name = OS_GetNodeAttr(message, NODEATTR_Name);
-  if (!name) {  // the path could not be copied
-    OS_DestroyNode(message);
-    return;
-  }
-  *message = {kPostedAppMessage, kOpenFileMessage, name};
-  OS_AddNodeTail(app->postedmessages, message);
-}
 
 // Open stream handles lose their plug-ins here; safe to call twice.
 void closeStreamModules(apphandle app) {
@@ -71,20 +52,17 @@ void freeMenuBar(apphandle app) { app->menubar = nullptr; }
 // The record's resource files.
 void releaseAppResources(apphandle app) { cleanupapprsrc(app); }
 
-// The event loop (clearpostedmsg) will free its own kinds of message with the queue.
-void discardPostedMessages(apphandle app) {
-  OS_ClearList(app->postedmessages);
-  OS_ClearList(app->parkedmessages);
-}
+void discardPostedMessages(apphandle app) { clearpostedmsg(app); }
 
-// The window layer will close the parking window and unregister the view classes.
-void closeWindowClasses(apphandle) {}
+void closeWindowClasses(apphandle app) {
+  close_mdi_frame_window(app);
+  cleanup_window_classes(app);
+}
 
 // The host layer will release the clipboard.
 void closeClipboard(apphandle app) { app->clipboard = nullptr; }
 
-// The event loop will remove the loop timer.
-void removeLoopTimer(apphandle app) { app->looptimer = nullptr; }
+void removeLoopTimer(apphandle app) { eventinternal::removeLoopTimer(app); }
 
 // The modules are not called: nothing may call into them any more. Safe to
 // call twice.
@@ -93,13 +71,11 @@ void freeModuleFamilies(apphandle app) {
   app->modulefamilies = nullptr;
 }
 
-// The event loop (TV_EndTimerRequest) will end every timer request.
-void endTimerRequests(apphandle) {}
+void endTimerRequests(apphandle app) { eventinternal::endTimerRequests(app); }
 
 // The application services (cleanup_pointers) will release the pointer images.
 void releasePointerImages(apphandle) {}
 
-// The host events will close the command socket.
-void removeOutsideCommandHandlers(apphandle) {}
+void removeOutsideCommandHandlers(apphandle app) { eventinternal::removeOutsideCommandHandlers(app); }
 
 }  // namespace startup

@@ -16,25 +16,13 @@ void startHostToolkit(apphandle app);
 void installLoopTimer(apphandle app);
 void *openClipboard(apphandle app);
 void makePointerImages(apphandle app);
-void installOutsideCommandHandlers(apphandle app);
+// False when another instance of the program took over the files to open.
+bool installOutsideCommandHandlers(apphandle app);
 void measureHostDisplays(AppRecord &app);
 bool openAppResources(apphandle app, const TagItem *tags);
 bool registerWindowClasses(apphandle app);
 void createParkingWindow(apphandle app);
 void *openDefaultFont(apphandle app);
-
-// An application message waiting in the record's posted-message queue, a
-// node of AppRecord.postedmessages. An open-file message carries its path as
-// the node's name, and value points to that name.
-struct PostedAppMessage {
-  uint16_t kind;  // kPostedAppMessage
-  uint16_t type;  // kOpenFileMessage
-  uintptr_t value;
-};
-constexpr uint16_t kPostedAppMessage = 2;
-constexpr uint16_t kOpenFileMessage = 1;
-
-void postOpenFile(apphandle app, const char *path);
 
 // ------------------------------------------------------------ clean-up
 

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "TalvenorApp.h"
-#include "TalvenorApp_testing.h"
 #include "TalvenorOS_testing.h"
 #include "settings_fixture.h"
 
@@ -676,22 +675,24 @@ TEST_F(FileTest, FilesByPath) {
 
 // ============================================================ file watches
 
-std::vector<FileWatch *> reports;
-void record(apphandle, FileWatch *watch) { reports.push_back(watch); }
-
 class WatchTest : public FileTest {
  protected:
   void SetUp() override {
     FileTest::SetUp();
-    reports.clear();
-    TV_TestSetFileNotifyReceiver(record);
     file = path("linked.eps");
     writeFile(file, "%!PS");
     touch(file, kThen);
   }
-  void TearDown() override {
-    TV_TestSetFileNotifyReceiver(nullptr);
-    FileTest::TearDown();
+
+  // The watches whose reports wait in the application's queue, in order.
+  std::vector<FileWatch *> reports() const {
+    std::vector<FileWatch *> watches;
+    for (void *node = OS_FirstNode(app->postedmessages); node; node = OS_NextNode(node)) {
+      const auto *message = static_cast<PostedMessage *>(node);
+      if (message->kind == POSTED_APPMSG && message->type == APPMSG_FILENOTIFY)
+        watches.push_back(reinterpret_cast<FileWatch *>(message->value));
+    }
+    return watches;
   }
 
   // Watches see whole seconds: times are set, not waited for.
@@ -708,13 +709,14 @@ TEST_F(WatchTest, ChangedFileIsReportedOnce) {
   FileWatch *watch = TV_StartFileNotify(app, file.c_str(), 5, TAG_END);
   ASSERT_NE(watch, nullptr);
   TV_CheckFileNotify(app);
-  EXPECT_TRUE(reports.empty()) << "unchanged";
+  EXPECT_TRUE(reports().empty()) << "unchanged";
   touch(file, kThen + 1);
   TV_CheckFileNotify(app);
-  EXPECT_EQ(reports, std::vector<FileWatch *>{watch});
+  EXPECT_EQ(reports(), std::vector<FileWatch *>{watch});
   TV_CheckFileNotify(app);
-  EXPECT_EQ(reports.size(), 1u) << "no second report without a second change";
+  EXPECT_EQ(reports().size(), 1u) << "no second report without a second change";
   TV_EndFileNotify(watch);
+  EXPECT_TRUE(reports().empty()) << "a report of a watch that is gone is dropped with it";
 }
 
 TEST_F(WatchTest, OnlyTheChangedFileOfSeveralIsReported) {
@@ -724,7 +726,7 @@ TEST_F(WatchTest, OnlyTheChangedFileOfSeveralIsReported) {
   FileWatch *second = TV_StartFileNotify(app, path("other").c_str(), 2, TAG_END);
   touch(path("other"), kThen - 60);
   TV_CheckFileNotify(app);
-  EXPECT_EQ(reports, std::vector<FileWatch *>{second});
+  EXPECT_EQ(reports(), std::vector<FileWatch *>{second});
   EXPECT_EQ(OS_CountNodes(app->filewatches), 2);
   TV_EndFileNotify(first);
   TV_EndFileNotify(second);
@@ -736,11 +738,11 @@ TEST_F(WatchTest, DeletedFileIsNotReportedUntilItReturnsChanged) {
   ASSERT_NE(watch, nullptr);
   std::filesystem::remove(file);
   TV_CheckFileNotify(app);
-  EXPECT_TRUE(reports.empty());
+  EXPECT_TRUE(reports().empty());
   writeFile(file, "%!PS-Adobe");
   touch(file, kThen + 30);
   TV_CheckFileNotify(app);
-  EXPECT_EQ(reports, std::vector<FileWatch *>{watch});
+  EXPECT_EQ(reports(), std::vector<FileWatch *>{watch});
   TV_EndFileNotify(watch);
 }
 
@@ -753,8 +755,8 @@ TEST_F(WatchTest, WatchAttributes) {
   EXPECT_EQ(TV_GetFileNotifyAttr(watch, FNATTR_UserData), 6u) << "the tag replaces the user data";
   EXPECT_EQ(std::string(reinterpret_cast<const char *>(TV_GetFileNotifyAttr(watch, FNATTR_Path))), file);
   EXPECT_EQ(TV_GetFileNotifyAttr(watch, TAG_USER + 3), 0u);
-  TV_SetFileNotifyAttr(watch, FNATTR_UserData, &reports, TAG_END);
-  EXPECT_EQ(TV_GetFileNotifyAttr(watch, FNATTR_UserData), reinterpret_cast<uintptr_t>(&reports))
+  TV_SetFileNotifyAttr(watch, FNATTR_UserData, &file, TAG_END);
+  EXPECT_EQ(TV_GetFileNotifyAttr(watch, FNATTR_UserData), reinterpret_cast<uintptr_t>(&file))
       << "user data as wide as a pointer";
   EXPECT_EQ(TV_GetFileNotifyAttr(nullptr, FNATTR_UserData), 0u);
   TV_SetFileNotifyAttr(nullptr, FNATTR_UserData, 1, TAG_END);

@@ -1,6 +1,7 @@
-// A private configuration folder for the tests of arguments, settings,
-// folders and start-up: XDG_CONFIG_HOME and HOME point into a temporary
-// folder while a test runs, so nothing is written outside it.
+// A private configuration folder for the tests of arguments, settings and
+// start-up: XDG_CONFIG_HOME, HOME and XDG_RUNTIME_DIR point into a temporary
+// folder while a test runs, so nothing is written outside it and start-up
+// never meets the command port of a program the user runs.
 #ifndef TALVENOR_APP_TESTS_SETTINGS_FIXTURE_H
 #define TALVENOR_APP_TESTS_SETTINGS_FIXTURE_H
 
@@ -91,11 +92,14 @@ inline Item argument(apphandle app, const char *key) {
   return TV_GetAppArgCV(app, key, &count, &words) ? wordsOf(count, words) : Item{};
 }
 
-// The paths of the open-file requests waiting in the record's queue.
+// The paths of the open-file messages waiting in the record's queue.
 inline std::vector<std::string> filesToOpen(apphandle app) {
   std::vector<std::string> files;
-  for (void *node = OS_FirstNode(app->postedmessages); node; node = OS_NextNode(node))
-    files.push_back(reinterpret_cast<const char *>(OS_GetNodeAttr(node, NODEATTR_Name)));
+  for (void *node = OS_FirstNode(app->postedmessages); node; node = OS_NextNode(node)) {
+    const auto *message = static_cast<PostedMessage *>(node);
+    if (message->kind == POSTED_APPMSG && message->type == APPMSG_OPENFILE)
+      files.push_back(reinterpret_cast<const char *>(message->value));
+  }
   return files;
 }
 
@@ -105,10 +109,12 @@ class SettingsFolder : public TempFolder {
     TempFolder::SetUp();
     config_.emplace("XDG_CONFIG_HOME", path("config").c_str());
     home_.emplace("HOME", path("home").c_str());
+    runtime_.emplace("XDG_RUNTIME_DIR", path("run").c_str());  // absent: no command port opens
   }
   void TearDown() override {
     config_.reset();
     home_.reset();
+    runtime_.reset();
     TempFolder::TearDown();
   }
 
@@ -121,7 +127,7 @@ class SettingsFolder : public TempFolder {
   }
 
  private:
-  std::optional<ScopedEnv> config_, home_;
+  std::optional<ScopedEnv> config_, home_, runtime_;
 };
 
 #endif

@@ -1,0 +1,135 @@
+// The framework's messages from real X input under the private Xvfb: a
+// double click in a document window's drawing area, and a held button that
+// ticks the window.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "TalvenorApp.h"
+#include "host.h"
+#include "host_testing.h"
+
+namespace host = talvenor::host;
+namespace driver = talvenor::host::test;
+
+namespace {
+
+struct Seen {
+  uint16_t type;
+  uintptr_t data;
+  int64_t when;
+};
+
+class GtkEventTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { backend = host::Start({}); }
+  static void TearDownTestSuite() { host::Stop(); }
+
+  void SetUp() override {
+    if (backend != host::Backend::Gtk) GTEST_SKIP() << "no X display: the GTK backend cannot start";
+    // Settings, preferences and the command port stay inside a folder of the test's own.
+    char pattern[] = "/tmp/talvenor-gtkevent-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder = pattern;
+    for (const char *variable : kFolders) {
+      const char *value = std::getenv(variable);
+      saved.emplace_back(variable, value ? std::optional<std::string>(value) : std::nullopt);
+      setenv(variable, folder.c_str(), 1);
+    }
+    current = this;
+    TV_SystemInit();
+    char program[] = "program";
+    char *argv[] = {program, nullptr};
+    app = TV_AppInit(1, argv, APPATTR_Name, "GtkEventTest", TAG_END);
+    ASSERT_NE(app, nullptr);
+  }
+
+  void TearDown() override {
+    if (backend != host::Backend::Gtk) return;
+    TV_FreeWindow(window);
+    TV_AppCleanup(app);
+    TV_SystemCleanup();
+    current = nullptr;
+    std::filesystem::remove_all(folder);
+    for (const auto &[variable, value] : saved)
+      if (value)
+        setenv(variable, value->c_str(), 1);
+      else
+        unsetenv(variable);
+  }
+
+  static int32_t onWindow(WinMsg *message) {
+    current->seen.push_back({message->type, message->data, host::Now()});
+    return 0;
+  }
+
+  // A document window whose first draw has happened.
+  void openDocument() {
+    window = TV_CreateWindow(app, WINATTR_Callback, onWindow, WINATTR_Left, 200, WINATTR_Top, 150, WINATTR_Width,
+                             400, WINATTR_Height, 300, TAG_END);
+    ASSERT_NE(window, nullptr);
+    TV_RevealWindow(window);
+    ASSERT_TRUE(runUntil([&] { return count(WINMSG_OPEN) > 0; }));
+  }
+
+  bool runUntil(std::function<bool()> done, int32_t limitMs = 5000) {
+    return driver::RunUntil([](void *data) { return (*static_cast<std::function<bool()> *>(data))(); }, &done, limitMs);
+  }
+
+  size_t count(uint16_t type) const { return static_cast<size_t>(std::ranges::count(seen, type, &Seen::type)); }
+
+  std::vector<Seen> of(uint16_t type) const {
+    std::vector<Seen> found;
+    for (const Seen &s : seen)
+      if (s.type == type) found.push_back(s);
+    return found;
+  }
+
+  host::Window *hostWindow() const { return static_cast<host::Window *>(window->hostwindow); }
+
+  static constexpr const char *kFolders[] = {"HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"};
+  static inline host::Backend backend = host::Backend::None;
+  static inline GtkEventTest *current = nullptr;
+  std::string folder;
+  std::vector<std::pair<const char *, std::optional<std::string>>> saved;
+  apphandle app = nullptr;
+  WindowHandle *window = nullptr;
+  std::vector<Seen> seen;
+};
+
+TEST_F(GtkEventTest, ADoubleClickGivesAButtonDownWithTheClickCount) {
+  openDocument();
+  driver::Click(hostWindow(), 120, 90, host::kButtonPrimary, 2, 0);
+  ASSERT_TRUE(runUntil([&] { return count(WINMSG_BUTTONUP) == 2; }));
+  const std::vector<Seen> downs = of(WINMSG_BUTTONDOWN), ups = of(WINMSG_BUTTONUP);
+  ASSERT_EQ(downs.size(), 2u);
+  EXPECT_EQ(downs[0].data, 0u) << "one click: the count less one";
+  EXPECT_EQ(downs[1].data, 1u) << "the second click of a double click";
+  EXPECT_EQ(ups[1].data, 1u);
+  EXPECT_EQ(app->activewindow, window) << "a press makes its window the active one";
+}
+
+TEST_F(GtkEventTest, AHeldButtonTicksAboutSevenTimesASecond) {
+  openDocument();
+  driver::PressButton(hostWindow(), 120, 90, host::kButtonPrimary, 0);
+  ASSERT_TRUE(runUntil([&] { return count(WINMSG_BUTTONDOWN) == 1; }));
+  const int64_t pressed = of(WINMSG_BUTTONDOWN)[0].when;
+  runUntil([] { return false; }, 1000);
+  driver::ReleaseButton(hostWindow(), 120, 90, host::kButtonPrimary, 0);
+  ASSERT_TRUE(runUntil([&] { return count(WINMSG_BUTTONUP) == 1; }));
+  const int64_t released = of(WINMSG_BUTTONUP)[0].when;
+  size_t whileHeld = 0;
+  for (const Seen &tick : of(WINMSG_TICK))
+    if (tick.when > pressed && tick.when <= released) ++whileHeld;
+  const auto expected = static_cast<double>(released - pressed) / EVENTLOOP_TICK;
+  EXPECT_GE(static_cast<double>(whileHeld), expected - 2) << "held for " << released - pressed << " ms";
+  EXPECT_LE(static_cast<double>(whileHeld), expected + 1) << "one stream of ticks, not two";
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+// What the window layer shares inside the framework: with the event loop and
+// the host events, and between its own files (windows, placement, views).
+#ifndef TALVENOR_APP_WIN_INTERNAL_H
+#define TALVENOR_APP_WIN_INTERNAL_H
+
+#include "TalvenorApp.h"
+#include "host.h"
+
+namespace wininternal {
+
+// The WindowHandle a host window belongs to, or NULL (the parking window).
+WindowHandle *WindowOfHost(talvenor::host::Window *window);
+
+// The host window of a window, NULL before it is made.
+inline talvenor::host::Window *HostWindow(const WindowHandle *window) {
+  return window ? static_cast<talvenor::host::Window *>(window->hostwindow) : nullptr;
+}
+
+// The toolkit's own share of the host events: the draw cycles of its drawing
+// views, presses in them and the tracking of a held button (moves, qualifier
+// changes and a tick every 0.14 seconds until the release), and their
+// keyboard focus. The host-event dispatcher asks this first; true means the
+// event was the toolkit's and `answer` is the answer for the host.
+bool HandleViewEvent(talvenor::host::Event &event, int32_t &answer);
+
+// The window becomes the application's active and focus window, with
+// WINMSG_ACTIVE when the active window changed and WINMSG_FOCUSIN when the
+// focus window changed; a document window becomes the current document window.
+void MakeActiveAndFocus(WindowHandle *window);
+
+// The tracking of a held button in this drawing area ends without a release
+// message (its window or control goes away).
+void EndTracking(const DrawHandle *draw);
+
+// The draw mode and pens every draw cycle starts with: normal mode, black
+// fore pen, white back pen.
+void ResetDrawState(DrawHandle *draw);
+
+// Bounds asked for through WINATTR_Left, WINATTR_Top, WINATTR_Width,
+// WINATTR_Height and the inner sizes, collected over one tag list.
+struct BoundsRequest {
+  int32_t left, top, width, height;
+  bool changed;
+};
+BoundsRequest StartBoundsRequest(const WindowHandle &window);
+// Takes one bound into the request unless the placement rules refuse it.
+void RequestBound(const WindowHandle &window, BoundsRequest &request, uint32_t tag, int32_t value);
+// After all tags: stores the request, places the window on the displays and
+// gives the host its frame.
+void ApplyBounds(WindowHandle *window, BoundsRequest request);
+
+// The host says nothing of a frame the framework gave it: the window takes
+// the frame as if the host had reported it (bounds and last size).
+void TakeHostFrame(WindowHandle *window);
+
+// Runs `change` with the window marked busy, so that what the host reports
+// meanwhile is not sent to the window; a mark that was there stays.
+template <class Change>
+void WhileBusy(WindowHandle *window, Change change) {
+  const bool wasBusy = window->state & WINSTATE_BUSY;
+  window->state |= WINSTATE_BUSY;
+  change();
+  if (!wasBusy) window->state &= ~WINSTATE_BUSY;
+}
+
+}  // namespace wininternal
+
+// What the control framework, the control trees, the requesters and the tool
+// bars will provide. Until they exist a window has no panels, no controls and
+// no tool bar: each stand-in does the least that lets windows work.
+namespace wincontrols {
+
+struct Size {
+  int32_t width, height;
+};
+
+// The control tree of a panel built from the requester resource of this id
+// in the window's resources; NULL leaves the panel out.
+inline void *BuildPanel(WindowHandle *, uint16_t) { return nullptr; }
+inline void DestroyTree(void *) {}
+// Binds a tree to the window (its views into the window) and finds its default control.
+inline void AttachTree(WindowHandle *, void *) {}
+inline Size MinimumSize(void *) { return {0, 0}; }
+inline Size CurrentSize(void *) { return {0, 0}; }
+// Gives a tree its place in the window's content and lays it out.
+inline void PlaceTree(void *, int32_t, int32_t, int32_t, int32_t) {}
+// Sizes the window to its controls and lays them out.
+inline void SizeWindowToControls(WindowHandle *) {}
+// Lays the window's controls out again at its present size.
+inline void LayoutControls(WindowHandle *) {}
+// Gives keyboard focus to the main tree's focus control.
+inline void FocusFirstControl(WindowHandle *) {}
+// The main tree's control of this id, NULL when there is none.
+inline void *FindControl(WindowHandle *, uint16_t) { return nullptr; }
+// Gives a control the keyboard focus.
+inline void FocusControl(WindowHandle *, void *) {}
+// The id of the control that has keyboard focus, 0 when none.
+inline uint16_t FocusedControl(WindowHandle *) { return 0; }
+// Whether the window's control of this id is a push button.
+inline bool IsPushButton(WindowHandle *, uint16_t) { return false; }
+// The id of a drawing control.
+inline uint16_t ControlId(void *) { return 0; }
+// Shows the application tool bar in a document window.
+inline void ShowToolbar(WindowHandle *) {}
+
+}  // namespace wincontrols
+
+#endif
