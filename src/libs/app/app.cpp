@@ -544,7 +544,10 @@ void appinternal::freeChildren(apphandle app) {
 // nothing behind.
 void freeapprecord(apphandle app) {
   if (!app) return;
-  if (app->parent) detachChild(app->parent, app);
+  if (app->parent) {
+    appinternal::handOverFileWatches(app, app->parent);
+    detachChild(app->parent, app);
+  }
   appinternal::freeChildren(app);
   destroycmdresult(app);
   TV_FreeAppMacro(app);
@@ -552,13 +555,17 @@ void freeapprecord(apphandle app) {
   // go without calling their modules.
   startup::closeStreamModules(app);
   startup::freeModuleFamilies(app);
+  if (!app->parent) {
+    clearmacrovarlist(app->resultvariables);
+    // Ending a watch drops its reports from the message queue, which must
+    // still be there.
+    endFileWatches(*app);
+  }
   OS_ClearPreferenceList(app->arguments);
   OS_ClearPreferenceList(app->tempsettings);
   for (List *AppRecord::*list : kOwnLists) OS_DestroyList(app->*list);
   for (List *AppRecord::*list : kLazyLists) OS_DestroyList(app->*list);
   if (!app->parent) {
-    clearmacrovarlist(app->resultvariables);
-    endFileWatches(*app);
     for (List *AppRecord::*list : kSharedLists) OS_DestroyList(app->*list);
     ExitCharacterSets(app);
     TV_CloseFile(app->debugfile);

@@ -21,6 +21,10 @@ void freeChildren(apphandle app);
 // "." or "..", without '/'.
 bool isPlainName(std::string_view name);
 
+// The file watches made through `from` (a module's record that ends) go on
+// under `to`, so that no watch names a record that is gone.
+void handOverFileWatches(apphandle from, apphandle to);
+
 }  // namespace appinternal
 
 #endif

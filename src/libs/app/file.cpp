@@ -778,6 +778,13 @@ uintptr_t TV_GetFileNotifyAttr(FileWatch *watch, uint32_t tag) {
   }
 }
 
+void appinternal::handOverFileWatches(apphandle from, apphandle to) {
+  for (void *node = OS_FirstNode(from ? from->filewatches : nullptr); node; node = OS_NextNode(node)) {
+    auto *watch = static_cast<FileWatch *>(node);
+    if (watch->app == from) watch->app = to;
+  }
+}
+
 // A report still waiting in the queue would name a watch that is gone.
 void TV_EndFileNotify(FileWatch *watch) {
   if (!watch) return;
