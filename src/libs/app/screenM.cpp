@@ -205,13 +205,14 @@ bool drawCycle(ViewInstance &instance, const host::Event &event) {
   void *previous = draw->context;
   const uint16_t drawing = draw->drawing;
   const int32_t nesting = draw->nesting, saves = draw->contextsaves;
+  const uint32_t saved = TV_GetStackCount(draw->clipstack);
   draw->context = cr;
   draw->contextsaves = 0;
   draw->drawing = 1;
   ++draw->nesting;
   wininternal::ResetDrawState(draw);
   sendDrawMessages(draw, update);
-  for (; draw->contextsaves > 0; --draw->contextsaves) cairo_restore(cr);
+  wininternal::CloseBrackets(draw, saved);
   draw->drawing = drawing;
   draw->nesting = nesting;
   draw->contextsaves = saves;
@@ -308,15 +309,9 @@ void noteQualifiers(WindowHandle *window, uint16_t qualifiers) {
   sendwinmsg(window, qualifiers > previous ? WINMSG_QUALDOWN : WINMSG_QUALUP, 0, 0, 0);
 }
 
-bool startTracking(ViewInstance &instance, const host::Event &event, int32_t &answer) {
+void beginTracking(ViewInstance &instance, const host::Event &event) {
   DrawHandle *draw = instance.draw;
-  if (!draw || !draw->window) {
-    answer = VIEWSTATUS_NOTFOUND;
-    return true;
-  }
-  if (tracking().draw) endTracking();  // a press the host never released
   WindowHandle *window = draw->window;
-  wininternal::MakeActiveAndFocus(window);
   Tracking &press = tracking();
   press.draw = draw;
   press.view = instance.view;
@@ -326,7 +321,23 @@ bool startTracking(ViewInstance &instance, const host::Event &event, int32_t &an
   storePosition(window, event, instance.view);
   window->mousebuttons = press.button;
   sendPress(draw, press.button, press.clicks);
+}
+
+bool startTracking(ViewInstance &instance, const host::Event &event, int32_t &answer) {
+  DrawHandle *draw = instance.draw;
+  if (!draw || !draw->window) {
+    answer = VIEWSTATUS_NOTFOUND;
+    return true;
+  }
+  if (tracking().draw) endTracking();  // a press the host never released
   answer = 1;
+  WindowHandle *window = draw->window;
+  // Held while the press starts: a callback that releases the window only
+  // ends the tracking, when this reference goes.
+  ref_window(window);
+  wininternal::MakeActiveAndFocus(window);
+  if (window->references > 1) beginTracking(instance, event);
+  TV_FreeWindow(window);
   return true;
 }
 

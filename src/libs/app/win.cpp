@@ -862,6 +862,11 @@ void wininternal::ResetDrawState(DrawHandle *draw) {
   draw->backpen = DRAWPEN_BACKGROUND;
 }
 
+void wininternal::CloseBrackets(DrawHandle *draw, uint32_t depth) {
+  while (TV_GetStackCount(draw->clipstack) > depth) popClip(draw);
+  for (; draw->contextsaves > 0; --draw->contextsaves) cairo_restore(contextOf(draw));
+}
+
 // ---------------------------------------------------------------------------
 // Creation and release.
 
