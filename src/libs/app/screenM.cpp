@@ -189,9 +189,9 @@ void sendDrawMessages(DrawHandle *draw, const WinRect &update) {
 
 // The host's graphics context belongs to the DrawHandle for the time of the
 // messages; the brackets the callback leaves open are closed on the context.
-bool drawCycle(ViewInstance &instance, const host::Event &event) {
+int32_t drawCycle(ViewInstance &instance, const host::Event &event) {
   DrawHandle *draw = instance.draw;
-  if (!draw || !draw->window || !event.cairo) return false;
+  if (!draw || !draw->window || !event.cairo) return VIEWSTATUS_NOTFOUND;
   WindowHandle *window = draw->window;
   ref_window(window);
   cairo_t *cr = cairo_reference(event.cairo);
@@ -220,7 +220,7 @@ bool drawCycle(ViewInstance &instance, const host::Event &event) {
   cairo_restore(cr);
   cairo_destroy(cr);
   TV_FreeWindow(window);
-  return true;
+  return 1;
 }
 
 // ---------------------------------------------------------------------------
@@ -391,8 +391,8 @@ bool wininternal::HandleViewEvent(host::Event &event, int32_t &answer) {
   if (!instance || instance != event.viewData || instance->viewclass != VIEWCLASS_DRAWING) return false;
   switch (event.kind) {
     case host::EventKind::Draw:
-      answer = 1;
-      return drawCycle(*instance, event);
+      answer = drawCycle(*instance, event);
+      return true;
     case host::EventKind::MouseDown:
       return startTracking(*instance, event, answer);
     case host::EventKind::FocusIn:

@@ -24,6 +24,9 @@ namespace {
 
 TagItem tag(uint32_t name, auto value) { return {name, talvenor::tagword(value)}; }
 
+// Table rows are named by their first field.
+constexpr auto caseName = [](const auto &info) { return std::string(info.param.name); };
+
 auto edges(const host::Bounds &b) { return std::make_tuple(b.left, b.top, b.right, b.bottom); }
 auto edges(const WinRect &r) { return std::make_tuple(r.left, r.top, r.right, r.bottom); }
 auto edges(const host::Rect &r) { return std::make_tuple(r.x, r.y, r.width, r.height); }
@@ -222,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
                        tag(WINATTR_Height, -100000)},
                       {10, 100, 1599, 99},
                       "window height -98950 clamped to 0"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    caseName);
 
 TEST_F(WindowTest, TheFreeAreaEndsAtAPaletteDockedRight) {
   WindowHandle *palette = make(WINKIND_PALETTE, {tag(WINATTR_Left, 1500), tag(WINATTR_Top, 100), tag(WINATTR_Width, 100),
@@ -290,7 +293,7 @@ INSTANTIATE_TEST_SUITE_P(
                     DecorationCase{"BothScrollBars", true, true, {0, 384, 584, 16}, {584, 0, 16, 384}, {0, 0, 584, 384}},
                     DecorationCase{"VerticalBarLeavesTheSizeBoxCorner", false, true, {}, {584, 0, 16, 384}, {0, 0, 584, 400}},
                     DecorationCase{"HorizontalBarOnly", true, false, {0, 384, 584, 16}, {}, {0, 0, 600, 384}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    caseName);
 
 TEST_F(WindowTest, AUserResizeLaysTheDecorationsOutAgainAndTinyWindowsAreHarmless) {
   WindowHandle *window = document({tag(WINATTR_HScroll, 1), tag(WINATTR_VScroll, 1)});
@@ -346,7 +349,7 @@ INSTANTIATE_TEST_SUITE_P(
                     AttributeCase{"ScrollTotal", WINATTR_VScrollTotal, 5000, WINATTR_VScrollTotal, 5000},
                     AttributeCase{"CreationOnlyTagsAreNotSet", WINATTR_HScroll, 1, WINATTR_HScroll, 0},
                     AttributeCase{"UnknownTagsAnswerZero", TAG_USER + 0x77, 5, TAG_USER + 0x77, 0}),
-    [](const auto &info) { return std::string(info.param.name); });
+    caseName);
 
 TEST_F(WindowTest, TitlesAreCutAfterTheirLastWholeCharacter) {
   WindowHandle *window = document();
@@ -539,7 +542,7 @@ INSTANTIATE_TEST_SUITE_P(Windows, DeliveryTest,
                                          DeliveryCase{"MinusOneEnds", WINKIND_PALETTE, -1, 1, false},
                                          DeliveryCase{"OtherValuesPassUnchanged", WINKIND_DOCUMENT, 5, 5, false},
                                          DeliveryCase{"AnEndedRequesterStaysBusy", WINKIND_REQUESTER, -1, 1, true}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         caseName);
 
 TEST_F(WindowTest, BusyAndWaitingWindowsTakeOnlyRefreshes) {
   WindowHandle *window = document();
@@ -758,7 +761,7 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  {{0, 0}, {39, 39}},
                  {}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    caseName);
 
 TEST_F(DrawTest, NestedBracketsRestoreTheClipAreaTheirBeginSaw) {
   giveContext();
@@ -972,7 +975,7 @@ INSTANTIATE_TEST_SUITE_P(Windows, ButtonTest,
                                          ButtonCase{"Secondary", host::kButtonSecondary, WINMSG_BUTTON2DOWN,
                                                     WINMSG_BUTTON2UP},
                                          ButtonCase{"Middle", host::kButtonMiddle, WINMSG_BUTTON3DOWN, WINMSG_BUTTON3UP}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         caseName);
 
 TEST_F(WindowTest, AHeldButtonTicksMovesAndReportsQualifiers) {
   WindowHandle *window = document();
@@ -1034,7 +1037,7 @@ TEST_P(ReleaseByPressTest, ACallbackReleasingItsWindowDuringAPressEndsTheTrackin
 INSTANTIATE_TEST_SUITE_P(Windows, ReleaseByPressTest,
                          testing::Values(ReleaseCase{"OnActivation", WINMSG_ACTIVE},
                                          ReleaseCase{"OnThePress", WINMSG_BUTTONDOWN}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         caseName);
 
 // A drawing control's area: its events come as control messages.
 TEST_F(WindowTest, ADrawingControlsAreaSendsControlMessages) {
