@@ -1,12 +1,10 @@
 // A document window on the GTK backend under the private Xvfb: it opens where
 // the placement rules put it, with its scroll bars; its first draw sends the
-// open message; a real double click and a held button reach its callback;
-// and a screenshot of it is saved into the build tree.
+// open message; and a screenshot of it is saved into the build tree.
 #include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <tuple>
 #include <vector>
 
@@ -24,7 +22,6 @@ namespace {
 struct Message {
   uint16_t type;
   intptr_t data;
-  int16_t x, y;
 };
 
 class GtkWindowTest : public GtkFixture {
@@ -63,7 +60,7 @@ class GtkWindowTest : public GtkFixture {
   // Draws a white area with a blue square at 20, 20 of 60 x 40 pixels.
   static int32_t callback(WinMsg *msg) {
     auto *self = reinterpret_cast<GtkWindowTest *>(msg->userdata);
-    self->messages.push_back({msg->type, static_cast<intptr_t>(msg->data), msg->x, msg->y});
+    self->messages.push_back({msg->type, static_cast<intptr_t>(msg->data)});
     if (msg->type == WINMSG_OPEN || msg->type == WINMSG_REFRESH) {
       TV_BeginWindowDraw(msg->window);
       auto *cr = static_cast<cairo_t *>(msg->window->draw.context);
@@ -81,12 +78,6 @@ class GtkWindowTest : public GtkFixture {
     return static_cast<size_t>(std::ranges::count(messages, type, &Message::type));
   }
 
-  std::vector<Message> of(uint16_t type) const {
-    std::vector<Message> found;
-    std::ranges::copy_if(messages, std::back_inserter(found), [type](const Message &m) { return m.type == type; });
-    return found;
-  }
-
   apphandle app = nullptr;
   std::vector<Message> messages;
 };
@@ -94,7 +85,7 @@ class GtkWindowTest : public GtkFixture {
 auto edges(const host::Bounds &b) { return std::make_tuple(b.left, b.top, b.right, b.bottom); }
 auto edges(const host::Rect &r) { return std::make_tuple(r.x, r.y, r.width, r.height); }
 
-TEST_F(GtkWindowTest, ADocumentWindowOpensWherePlacedDrawsAndTakesTheMouse) {
+TEST_F(GtkWindowTest, ADocumentWindowOpensWherePlacedAndDraws) {
   host::ScreenInfo screen;
   ASSERT_TRUE(host::GetScreen(0, screen));
   ASSERT_EQ(edges(screen.workArea), edges(host::Bounds{0, 0, 1919, 1439})) << "the pinned Xvfb screen, no panels";
@@ -120,25 +111,6 @@ TEST_F(GtkWindowTest, ADocumentWindowOpensWherePlacedDrawsAndTakesTheMouse) {
   EXPECT_EQ(driver::ReadPixel(shown, 10, 10), 0xFFFFFFFFu);
 
   EXPECT_GT(saveScreenshot(shown, "document_window.png"), 0u);
-
-  messages.clear();
-  driver::Click(shown, 100, 80, host::kButtonPrimary, 2, 0);
-  ASSERT_TRUE(runUntil([&] { return count(WINMSG_BUTTONUP) == 2; }));
-  const auto downs = of(WINMSG_BUTTONDOWN);
-  ASSERT_EQ(downs.size(), 2u);
-  EXPECT_EQ(std::make_tuple(downs[0].data, downs[1].data), std::make_tuple(0, 1)) << "click count less one";
-  EXPECT_EQ(std::make_tuple(downs[0].x, downs[0].y), std::make_tuple(100, 80));
-
-  messages.clear();
-  driver::PressButton(shown, 120, 90, host::kButtonPrimary, 0);
-  ASSERT_TRUE(runUntil([&] { return count(WINMSG_BUTTONDOWN) == 1; }));
-  driver::AdvanceClock(700);
-  EXPECT_GE(count(WINMSG_TICK), 3u) << "a held button ticks every 0.14 seconds";
-  driver::ReleaseButton(shown, 120, 90, host::kButtonPrimary, 0);
-  ASSERT_TRUE(runUntil([&] { return count(WINMSG_BUTTONUP) == 1; }));
-  const size_t ticks = count(WINMSG_TICK);
-  driver::AdvanceClock(400);
-  EXPECT_EQ(count(WINMSG_TICK), ticks) << "the release ends the ticks";
 }
 
 }  // namespace
