@@ -189,9 +189,9 @@ void sendDrawMessages(DrawHandle *draw, const WinRect &update) {
 
 // The host's graphics context belongs to the DrawHandle for the time of the
 // messages; the brackets the callback leaves open are closed on the context.
-bool drawCycle(ViewInstance &instance, const host::Event &event) {
+int32_t drawCycle(ViewInstance &instance, const host::Event &event) {
   DrawHandle *draw = instance.draw;
-  if (!draw || !draw->window || !event.cairo) return false;
+  if (!draw || !draw->window || !event.cairo) return VIEWSTATUS_NOTFOUND;
   WindowHandle *window = draw->window;
   ref_window(window);
   cairo_t *cr = cairo_reference(event.cairo);
@@ -205,13 +205,14 @@ bool drawCycle(ViewInstance &instance, const host::Event &event) {
   void *previous = draw->context;
   const uint16_t drawing = draw->drawing;
   const int32_t nesting = draw->nesting, saves = draw->contextsaves;
+  const uint32_t saved = TV_GetStackCount(draw->clipstack);
   draw->context = cr;
   draw->contextsaves = 0;
   draw->drawing = 1;
   ++draw->nesting;
   wininternal::ResetDrawState(draw);
   sendDrawMessages(draw, update);
-  for (; draw->contextsaves > 0; --draw->contextsaves) cairo_restore(cr);
+  wininternal::CloseBrackets(draw, saved);
   draw->drawing = drawing;
   draw->nesting = nesting;
   draw->contextsaves = saves;
@@ -219,7 +220,7 @@ bool drawCycle(ViewInstance &instance, const host::Event &event) {
   cairo_restore(cr);
   cairo_destroy(cr);
   TV_FreeWindow(window);
-  return true;
+  return 1;
 }
 
 // ---------------------------------------------------------------------------
@@ -308,15 +309,9 @@ void noteQualifiers(WindowHandle *window, uint16_t qualifiers) {
   sendwinmsg(window, qualifiers > previous ? WINMSG_QUALDOWN : WINMSG_QUALUP, 0, 0, 0);
 }
 
-bool startTracking(ViewInstance &instance, const host::Event &event, int32_t &answer) {
+void beginTracking(ViewInstance &instance, const host::Event &event) {
   DrawHandle *draw = instance.draw;
-  if (!draw || !draw->window) {
-    answer = VIEWSTATUS_NOTFOUND;
-    return true;
-  }
-  if (tracking().draw) endTracking();  // a press the host never released
   WindowHandle *window = draw->window;
-  wininternal::MakeActiveAndFocus(window);
   Tracking &press = tracking();
   press.draw = draw;
   press.view = instance.view;
@@ -326,7 +321,23 @@ bool startTracking(ViewInstance &instance, const host::Event &event, int32_t &an
   storePosition(window, event, instance.view);
   window->mousebuttons = press.button;
   sendPress(draw, press.button, press.clicks);
+}
+
+bool startTracking(ViewInstance &instance, const host::Event &event, int32_t &answer) {
+  DrawHandle *draw = instance.draw;
+  if (!draw || !draw->window) {
+    answer = VIEWSTATUS_NOTFOUND;
+    return true;
+  }
+  if (tracking().draw) endTracking();  // a press the host never released
   answer = 1;
+  WindowHandle *window = draw->window;
+  // Held while the press starts: a callback that releases the window only
+  // ends the tracking, when this reference goes.
+  ref_window(window);
+  wininternal::MakeActiveAndFocus(window);
+  if (window->references > 1) beginTracking(instance, event);
+  TV_FreeWindow(window);
   return true;
 }
 
@@ -380,8 +391,8 @@ bool wininternal::HandleViewEvent(host::Event &event, int32_t &answer) {
   if (!instance || instance != event.viewData || instance->viewclass != VIEWCLASS_DRAWING) return false;
   switch (event.kind) {
     case host::EventKind::Draw:
-      answer = 1;
-      return drawCycle(*instance, event);
+      answer = drawCycle(*instance, event);
+      return true;
     case host::EventKind::MouseDown:
       return startTracking(*instance, event, answer);
     case host::EventKind::FocusIn:

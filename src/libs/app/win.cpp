@@ -88,13 +88,14 @@ bool setTitle(WindowHandle *window, const char *text) {
   return true;
 }
 
-// What the host window offers: close and size boxes by kind and flags.
+// What the host window offers: close and size boxes by kind and flags; a
+// shaded window gives up the size box it was asked for.
 uint32_t hostFlags(const WindowHandle *window) {
   uint32_t flags = 0;
   if (isDocument(window) || (window->kind != WINKIND_REQUESTER && hasFlag(window, WINFLAG_CLOSEBOX)))
     flags |= host::kWindowCloseBox;
-  if ((isDocument(window) || hasFlag(window, WINFLAG_SIZEBOX)) && !hasFlag(window, WINFLAG_SHADED))
-    flags |= host::kWindowSizeBox;
+  const bool sizeBox = hasFlag(window, WINFLAG_SIZEBOX);
+  if ((isDocument(window) || sizeBox) && !(sizeBox && hasFlag(window, WINFLAG_SHADED))) flags |= host::kWindowSizeBox;
   return flags;
 }
 
@@ -305,9 +306,11 @@ void openAsSheet(WindowHandle *window, WindowHandle *parent) {
 }
 
 // A requester opens as a sheet of its sheet parent, unless it stands in a
-// stack already (it is open) or would be its own parent.
+// stack already: as an open sheet, or as the window other sheets stand on
+// (the stack would close into a ring).
 WindowHandle *sheetParentOf(const WindowHandle *window) {
-  if (window->kind != WINKIND_REQUESTER || window->sheetbelow || window->sheetparent == window) return nullptr;
+  if (window->kind != WINKIND_REQUESTER || window->sheetbelow || window->sheetabove || window->sheetparent == window)
+    return nullptr;
   return window->sheetparent && window->sheetparent->hostwindow ? window->sheetparent : nullptr;
 }
 
@@ -348,7 +351,10 @@ void centre(WindowHandle *window) {
   int32_t x = 0, y = 0;
   requesterCentre(window->app, x, y);
   // Halves are rounded down, also for negative sizes.
-  TV_SetWindowAttr(window, WINATTR_Left, x - (width >> 1), WINATTR_Top, y - (height >> 1), TAG_END);
+  auto corner = [](int32_t middle, int32_t size) {
+    return static_cast<int32_t>(std::clamp<int64_t>(int64_t{middle} - (size >> 1), INT32_MIN, INT32_MAX));
+  };
+  TV_SetWindowAttr(window, WINATTR_Left, corner(x, width), WINATTR_Top, corner(y, height), TAG_END);
 }
 
 // The host draws a shown window's drawing area after the opening is over;
@@ -529,6 +535,14 @@ bool setLimitTag(WindowHandle *window, uint32_t tag, int32_t value, Changes &cha
   }
 }
 
+// The outer size that gives the drawing area `inner` pixels.
+int32_t outerFor(const WindowHandle *window, int32_t inner, bool vertical) {
+  const host::Bounds frame = host::WindowFrame(HostWindow(window));
+  const int64_t outer = vertical ? int64_t{inner} + (frame.bottom - frame.top + 1) - window->draw.height
+                                 : int64_t{inner} + (frame.right - frame.left + 1) - window->draw.width;
+  return static_cast<int32_t>(std::clamp<int64_t>(outer, INT32_MIN, INT32_MAX));
+}
+
 // The bounds and the scroll ranges, which act after all tags.
 bool setPlacementTag(WindowHandle *window, uint32_t tag, int32_t value, Changes &changes) {
   switch (tag) {
@@ -539,14 +553,10 @@ bool setPlacementTag(WindowHandle *window, uint32_t tag, int32_t value, Changes 
       wininternal::RequestBound(*window, changes.bounds, tag, value);
       return true;
     case WINATTR_InnerWidth:
-      wininternal::RequestBound(*window, changes.bounds, WINATTR_Width,
-                                value + host::WindowFrame(HostWindow(window)).right -
-                                    host::WindowFrame(HostWindow(window)).left + 1 - window->draw.width);
+      wininternal::RequestBound(*window, changes.bounds, WINATTR_Width, outerFor(window, value, false));
       return true;
     case WINATTR_InnerHeight:
-      wininternal::RequestBound(*window, changes.bounds, WINATTR_Height,
-                                value + host::WindowFrame(HostWindow(window)).bottom -
-                                    host::WindowFrame(HostWindow(window)).top + 1 - window->draw.height);
+      wininternal::RequestBound(*window, changes.bounds, WINATTR_Height, outerFor(window, value, true));
       return true;
     case WINATTR_HScrollValue: changes.horizontal.value = value; return true;
     case WINATTR_HScrollTotal: changes.horizontal.total = value; return true;
@@ -636,10 +646,12 @@ void computeClipBounds(WindowHandle *window) {
   if (cr) {
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
-    left = static_cast<int32_t>(x1) - draw.originx;
-    top = static_cast<int32_t>(y1) - draw.originy;
-    right = left + static_cast<int32_t>(x2 - x1) - 1;
-    bottom = top + static_cast<int32_t>(y2 - y1) - 1;
+    // Fractions are cut toward zero.
+    auto whole = [](double v) { return static_cast<int32_t>(std::clamp(v, -1e9, 1e9)); };
+    left = whole(x1) - draw.originx;
+    top = whole(y1) - draw.originy;
+    right = left + whole(x2 - x1) - 1;
+    bottom = top + whole(y2 - y1) - 1;
   }
   auto clamp16 = [](int32_t v) { return static_cast<int16_t>(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX)); };
   window->clipbounds = {clamp16(left), clamp16(top), clamp16(right), clamp16(bottom)};
@@ -691,10 +703,12 @@ void removeModalRecords(WindowHandle *window) {
   }
 }
 
-// No other window or record may keep pointing at a released window.
+// No other window or record may keep pointing at a released window. A sheet
+// leaves its stack as it does when closed; sheets on a released window stand
+// free.
 void forgetWindow(WindowHandle *window) {
-  if (window->sheetbelow) window->sheetbelow->sheetabove = window->sheetabove;
-  if (window->sheetabove) window->sheetabove->sheetbelow = window->sheetbelow;
+  if (window->sheetbelow) closeSheet(window);
+  if (window->sheetabove) window->sheetabove->sheetbelow = nullptr;
   for (auto *other = static_cast<WindowHandle *>(TV_FirstNode(window->app->windows)); other;
        other = static_cast<WindowHandle *>(TV_NextNode(other)))
     if (other->sheetparent == window) other->sheetparent = nullptr;
@@ -857,6 +871,11 @@ void wininternal::ResetDrawState(DrawHandle *draw) {
   draw->forepen = DRAW_UNAPPLIED;
   TV_SetForePen(draw, DRAWPEN_FOREGROUND);
   draw->backpen = DRAWPEN_BACKGROUND;
+}
+
+void wininternal::CloseBrackets(DrawHandle *draw, uint32_t depth) {
+  while (TV_GetStackCount(draw->clipstack) > depth) popClip(draw);
+  for (; draw->contextsaves > 0; --draw->contextsaves) cairo_restore(contextOf(draw));
 }
 
 // ---------------------------------------------------------------------------

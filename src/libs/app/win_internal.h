@@ -6,6 +6,9 @@
 #include "TalvenorApp.h"
 #include "host.h"
 
+// Seen by the tests as well, which drive the views through it.
+#define TVWINAPI __attribute__((visibility("default")))
+
 namespace wininternal {
 
 // The WindowHandle a host window belongs to, or NULL (the parking window).
@@ -21,7 +24,7 @@ inline talvenor::host::Window *HostWindow(const WindowHandle *window) {
 // changes and a tick every 0.14 seconds until the release), and their
 // keyboard focus. The host-event dispatcher asks this first; true means the
 // event was the toolkit's and `answer` is the answer for the host.
-bool HandleViewEvent(talvenor::host::Event &event, int32_t &answer);
+TVWINAPI bool HandleViewEvent(talvenor::host::Event &event, int32_t &answer);
 
 // The window becomes the application's active and focus window, with
 // WINMSG_ACTIVE when the active window changed and WINMSG_FOCUSIN when the
@@ -35,6 +38,10 @@ void EndTracking(const DrawHandle *draw);
 // The draw mode and pens every draw cycle starts with: normal mode, black
 // fore pen, white back pen.
 void ResetDrawState(DrawHandle *draw);
+
+// Closes the brackets a draw cycle's callback left open: the graphics
+// states they saved and the clip areas above `depth` on the clip stack.
+void CloseBrackets(DrawHandle *draw, uint32_t depth);
 
 // Bounds asked for through WINATTR_Left, WINATTR_Top, WINATTR_Width,
 // WINATTR_Height and the inner sizes, collected over one tag list.

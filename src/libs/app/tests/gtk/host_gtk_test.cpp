@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <functional>
 #include <vector>
 
 #include "host.h"
 #include "host_testing.h"
+#include "gtk_fixture.h"
 
 namespace host = talvenor::host;
 namespace driver = talvenor::host::test;
@@ -27,11 +27,8 @@ struct Seen {
   int32_t value;
 };
 
-class GtkHostTest : public testing::Test {
+class GtkHostTest : public GtkFixture {
  protected:
-  static void SetUpTestSuite() { backend = host::Start({}); }
-  static void TearDownTestSuite() { host::Stop(); }
-
   void SetUp() override {
     if (backend != host::Backend::Gtk) GTEST_SKIP() << "no X display: the GTK backend cannot start";
     host::SetEventHandler(onEvent, this);
@@ -68,11 +65,6 @@ class GtkHostTest : public testing::Test {
     return found;
   }
 
-  // Runs the loop until `done` holds, for at most five seconds of real time.
-  bool runUntil(std::function<bool()> done) {
-    return driver::RunUntil([](void *data) { return (*static_cast<std::function<bool()> *>(data))(); }, &done, 5000);
-  }
-
   host::Window *openWindow(const host::Bounds &frame) {
     host::WindowSpec spec;
     spec.frame = frame;
@@ -84,7 +76,6 @@ class GtkHostTest : public testing::Test {
     return window;
   }
 
-  static inline host::Backend backend = host::Backend::None;
   std::vector<Seen> events;
   std::vector<host::Window *> windows;
   host::View *view = nullptr;
@@ -113,12 +104,7 @@ TEST_F(GtkHostTest, ARealWindowOpensWhereAskedAndDraws) {
   // Pixels read back from the X server: blue frame, red middle, at the view's place.
   EXPECT_EQ(driver::ReadPixel(window, 25, 15), 0xFF0000FFu);
   EXPECT_EQ(driver::ReadPixel(window, 120, 60), 0xFFFF0000u);
-  const std::filesystem::path folder = TALVENOR_TEST_OUTPUT;
-  std::filesystem::create_directories(folder);
-  const std::filesystem::path shot = folder / "host_window.png";
-  std::filesystem::remove(shot);
-  ASSERT_TRUE(driver::SnapshotWindow(window, shot.c_str()));
-  EXPECT_GT(std::filesystem::file_size(shot), 0u);
+  EXPECT_GT(saveScreenshot(window, "host_window.png"), 0u);
 }
 
 TEST_F(GtkHostTest, ARealDoubleClickReachesTheView) {
