@@ -9,16 +9,10 @@ namespace startup {
 // Every Linux host has Unix sockets for the per-user command port.
 bool hostTakesOutsideCommands() { return true; }
 
-// The host layer will start GTK, or the no-display backend when there is no display.
-void startHostToolkit(apphandle) {}
-
 void installLoopTimer(apphandle app) { eventinternal::installLoopTimer(app); }
 
 // The host layer will open the GTK clipboard, or the in-process one without a display.
 void *openClipboard(apphandle) { return nullptr; }
-
-// The application services (init_pointers) will build the pointer images.
-void makePointerImages(apphandle) {}
 
 bool installOutsideCommandHandlers(apphandle app) { return eventinternal::installOutsideCommandHandlers(app); }
 
@@ -72,9 +66,6 @@ void freeModuleFamilies(apphandle app) {
 }
 
 void endTimerRequests(apphandle app) { eventinternal::endTimerRequests(app); }
-
-// The application services (cleanup_pointers) will release the pointer images.
-void releasePointerImages(apphandle) {}
 
 void removeOutsideCommandHandlers(apphandle app) { eventinternal::removeOutsideCommandHandlers(app); }
 

@@ -12,10 +12,8 @@ namespace startup {
 // ------------------------------------------------------------ start-up
 
 bool hostTakesOutsideCommands();
-void startHostToolkit(apphandle app);
 void installLoopTimer(apphandle app);
 void *openClipboard(apphandle app);
-void makePointerImages(apphandle app);
 // False when another instance of the program took over the files to open.
 bool installOutsideCommandHandlers(apphandle app);
 void measureHostDisplays(AppRecord &app);
@@ -37,7 +35,6 @@ void closeClipboard(apphandle app);
 void removeLoopTimer(apphandle app);
 void freeModuleFamilies(apphandle app);
 void endTimerRequests(apphandle app);
-void releasePointerImages(apphandle app);
 void removeOutsideCommandHandlers(apphandle app);
 
 }  // namespace startup
