@@ -2,6 +2,8 @@
 // name, the variable-argument forms and the library's byte functions.
 #include <dlfcn.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "disp_fixture.h"
@@ -58,6 +60,72 @@ TEST_F(PrinterFamilyTest, OpensAtStartSortedByNameAndClosesAtEnd) {
   display = nullptr;
   // The libraries stay loaded with the application's family.
   for (const int32_t *count : live) EXPECT_EQ(*count, 0);
+}
+
+// ------------------------------------------------------------ resource file
+
+std::string text(TVD_Display *display, uint16_t table, uint16_t id) {
+  const char *found = TV_GetStringRH(display->app, display->rsrc, table, id);
+  return found ? found : "<none>";
+}
+
+void setArgument(apphandle app, const char *key, const char *value) {
+  const char *words[] = {key, value};
+  TV_SetAppArgCV(app, 2, words);
+}
+
+// The library's own file is read by the framework's reader without a line it
+// does not understand, and holds the texts the library looks up.
+TEST(DisplayResources, TheLibrarysFileReadsCleanly) {
+  PrivateResources resources({});
+  ASSERT_TRUE(resources.made());
+  apphandle app = createapprecord();
+  setArgument(app, "RSRCLOCALE", "en_US");
+  testing::internal::CaptureStdout();
+  TVD_Display *display = TVD_DisplayInitA(app, nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "no debug lines";
+  ASSERT_NE(display, nullptr);
+  EXPECT_EQ(text(display, 101, 1), "Printer settings");
+  EXPECT_NE(text(display, 101, 16).find("%s"), std::string::npos);
+  EXPECT_EQ(text(display, 101, 17), "OK");
+  EXPECT_EQ(text(display, 102, 1), "Printer settings.prefs");
+  TVD_DisplayExit(display);
+  freeapprecord(app);
+}
+
+// The library's texts speak the application's language: its overlay beside
+// the file or in Locale, and English for what the overlay leaves out.
+TEST(DisplayResources, TheLanguageOverlayFollowsTheApplication) {
+  PrivateResources resources({});
+  ASSERT_TRUE(resources.made());
+  apphandle app = createapprecord();
+  const std::string folder = app->resourcesfolder;
+  std::filesystem::create_directory(folder + "/Locale");
+  {
+    std::ofstream overlay(folder + "/Locale/TalvenorDisp_de.rsc");
+    overlay << "LANGUAGE de\nSTRINGTABLE #101\n\tSTRINGITEM #1 :Druckereinstellungen\n\t#DEFAULT :Printer settings\n";
+  }
+  setArgument(app, "RSRCLOCALE", "de");
+  testing::internal::CaptureStdout();
+  TVD_Display *display = TVD_DisplayInitA(app, nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  ASSERT_NE(display, nullptr);
+  EXPECT_EQ(text(display, 101, 1), "Druckereinstellungen");
+  EXPECT_EQ(text(display, 101, 2), "Load");
+  TVD_DisplayExit(display);
+  freeapprecord(app);
+}
+
+TEST(DisplayResources, AMissingFileStopsTheStart) {
+  PrivateResources resources({});
+  ASSERT_TRUE(resources.made());
+  apphandle app = createapprecord();
+  const std::string file = std::string(app->resourcesfolder) + "/TalvenorDisp.rsc";
+  std::filesystem::remove(file);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(TVD_DisplayInitA(app, nullptr), nullptr);
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("display init rsrc load fail '" + file + "'"), std::string::npos);
+  freeapprecord(app);
 }
 
 TEST(DisplayStart, FailsWithoutItsResourceFolder) {
