@@ -876,12 +876,8 @@ const char *TV_GetErrorString(void) { return nullptr; }
 AppSemaphore *TV_CreateSemaphore(apphandle app, const char *name) {
   if (!app) return nullptr;
   if (!app->semaphores && !(app->semaphores = OS_CreateListA(nullptr))) return nullptr;
-  auto *semaphore = static_cast<AppSemaphore *>(OS_CreateNode(sizeof(AppSemaphore), NODEATTR_Name, name, TAG_END));
+  auto *semaphore = static_cast<AppSemaphore *>(appinternal::createNamedNode(sizeof(AppSemaphore), name));
   if (!semaphore) return nullptr;
-  if (name && !OS_GetNodeAttr(semaphore, NODEATTR_Name)) {  // the name could not be copied
-    OS_DestroyNode(semaphore);
-    return nullptr;
-  }
   semaphore->app = app;
   OS_AddNodeTail(app->semaphores, semaphore);
   return semaphore;
