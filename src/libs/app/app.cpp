@@ -265,13 +265,31 @@ std::vector<pid_t> &helpOpeners() {
   return openers;
 }
 
+// The opener and the viewer it starts get none of the program's open files
+// and sockets: only standard input, output and error.
+class OpenerFiles {
+ public:
+  OpenerFiles() {
+    posix_spawn_file_actions_init(&actions_);
+    posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1);
+  }
+  ~OpenerFiles() { posix_spawn_file_actions_destroy(&actions_); }
+  OpenerFiles(const OpenerFiles &) = delete;
+  OpenerFiles &operator=(const OpenerFiles &) = delete;
+  const posix_spawn_file_actions_t *actions() const { return &actions_; }
+
+ private:
+  posix_spawn_file_actions_t actions_;
+};
+
 bool startOpener(const std::string &address) {
   std::erase_if(helpOpeners(), [](pid_t pid) { return waitpid(pid, nullptr, WNOHANG) != 0; });
   char program[] = "xdg-open";
   std::string argument = address;
   char *arguments[] = {program, argument.data(), nullptr};
+  const OpenerFiles files;
   pid_t pid = 0;
-  if (posix_spawnp(&pid, program, nullptr, nullptr, arguments, environ) != 0) return false;
+  if (posix_spawnp(&pid, program, files.actions(), nullptr, arguments, environ) != 0) return false;
   helpOpeners().push_back(pid);
   return true;
 }

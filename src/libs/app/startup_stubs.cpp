@@ -11,7 +11,8 @@ bool hostTakesOutsideCommands() { return true; }
 
 void installLoopTimer(apphandle app) { eventinternal::installLoopTimer(app); }
 
-// The host layer will open the GTK clipboard, or the in-process one without a display.
+// The clipboard exchange will open the system clipboard; until then the
+// host layer's in-process clipboard serves, and it needs no handle.
 void *openClipboard(apphandle) { return nullptr; }
 
 bool installOutsideCommandHandlers(apphandle app) { return eventinternal::installOutsideCommandHandlers(app); }
@@ -53,7 +54,7 @@ void closeWindowClasses(apphandle app) {
   cleanup_window_classes(app);
 }
 
-// The host layer will release the clipboard.
+// The clipboard exchange will release the system clipboard.
 void closeClipboard(apphandle app) { app->clipboard = nullptr; }
 
 void removeLoopTimer(apphandle app) { eventinternal::removeLoopTimer(app); }

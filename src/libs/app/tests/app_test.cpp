@@ -1,5 +1,6 @@
 // The application record: attributes, wait state and pointers, help, debug
 // output and semaphores.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -547,6 +548,17 @@ TEST_F(HelpTest, OnlyPagesInsideTheBookReachTheOpener) {
     EXPECT_EQ(answer, c.shown.empty() ? 0 : 1) << c.page;
     EXPECT_EQ(arguments, c.shown.empty() ? "" : "1\n" + c.shown + "\n") << c.page;
   }
+}
+
+TEST_F(HelpTest, TheOpenerGetsNoneOfTheProgramsFiles) {
+  const int held = open(path("held").c_str(), O_CREAT | O_WRONLY, 0600);  // inherited unless closed
+  ASSERT_GT(held, STDERR_FILENO);
+  writeFile(path("bin/xdg-open"), "#!/bin/sh\nif [ -e /proc/$$/fd/" + std::to_string(held) +
+                                      " ]; then echo held; else echo closed; fi > \"" + path("opened") + "\"\n");
+  int32_t answer = -1;
+  EXPECT_EQ(opened("index.html", nullptr, answer), "closed\n");
+  EXPECT_EQ(answer, 1);
+  close(held);
 }
 
 TEST_F(HelpTest, WithoutABookAnOpenerOrAPageNothingIsShown) {
