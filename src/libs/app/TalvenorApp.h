@@ -88,6 +88,7 @@ typedef struct AppRecord *apphandle;
 #define APPFLAG_QUIT 0x02
 #define APPFLAG_RESULTS 0x08
 #define APPFLAG_LOOPRUNNING 0x10
+#define APPFLAG_HOST 0x20 /* start-up started the host layer; clean-up stops it */
 
 /* Mouse pointer ids of TV_SetAppPointer and of window pointers. */
 #define POINTER_SYSTEM 0

@@ -80,6 +80,8 @@ TVAPPAPI uintptr_t TV_GetAppAttr(TVAPPPARAM apphandle app, uint32_t tag);
 /* application services */
 TVAPPAPI void TV_AppWaitState(TVAPPPARAM apphandle app, int32_t wait);
 TVAPPAPI uint16_t TV_SetAppPointer(TVAPPPARAM apphandle app, uint16_t id);
+TVAPPAPI void init_pointers(TVAPPPARAM apphandle app);
+TVAPPAPI void cleanup_pointers(TVAPPPARAM apphandle app);
 TVAPPAPI int32_t TV_Help(TVAPPPARAM apphandle app, const char *book, const char *page, const char *anchor);
 TVAPPAPI void TV_Beep(TVAPPPARAMVOID);
 TVAPPAPI const char *TV_GetErrorString(TVAPPPARAMVOID);
@@ -659,6 +661,7 @@ TVAPPAPI int32_t RSRC_BuildLanguageString(TVAPPPARAM uint32_t code, char *out);
 TVAPPAPI int32_t RSRC_AppendLanguage(TVAPPPARAM struct RsrcHandle *handle, const char *path, uint32_t language);
 TVAPPAPI int32_t initapprsrc(TVAPPPARAM apphandle app, const struct TagItem *tags);
 TVAPPAPI void cleanupapprsrc(TVAPPPARAM apphandle app);
+TVAPPAPI void RSRC_ApplyOverlays(TVAPPPARAM apphandle app, struct RsrcHandle *handle, const char *path);
 TVAPPAPI int32_t RSRC_ExportLanguage(TVAPPPARAM struct RsrcHandle *handle, const char *path, uint32_t language);
 TVAPPAPI int32_t exportlanguagefile(TVAPPPARAM struct RsrcHandle *handle, struct FileHandle *file, uint32_t language);
 TVAPPAPI int32_t TV_GetLocaleList(TVAPPPARAM apphandle app, struct List *list);

@@ -1,20 +1,28 @@
 // The application record and its services.
-#include <cstdio>
-
+#include <limits.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "TalvenorApp.h"
 #include "app_internal.h"
+#include "host.h"
 #include "startup_stubs.h"
 #include "tagargs.h"
+
+extern char **environ;
 
 namespace {
 void writeDebugText(apphandle app, std::string_view text);
@@ -44,12 +52,6 @@ namespace {
 // What other areas of the framework provide. Each does the least that lets
 // its callers go on until the area that owns it exists.
 
-// The resources' language texts will read a language text such as "deDE" into its code.
-bool parseLanguageText(const char *, uint32_t *) { return false; }
-
-// The resources' language texts will write the language text of a code.
-bool languageText(uint32_t, std::span<char>) { return false; }
-
 // The resources and the menu layer will read, build and install the menu bar.
 bool buildMenuBar(apphandle, uint16_t) { return true; }
 
@@ -60,17 +62,6 @@ void addFontMenu(apphandle) {}
 void updateHostMenuBar(apphandle) {}
 
 void windowWaitState(void *window, bool enter) { whwaitstate(static_cast<WindowHandle *>(window), enter ? 1 : 0); }
-
-// The host layer will hide the pointer for POINTER_HIDDEN, else make it
-// visible with the image, or with the nearest system pointer of the id.
-void hostSetPointer(uint16_t, void *) {}
-
-// The host layer will show the page and anchor in the help viewer; a NULL
-// book means the page is an absolute path or file address.
-bool hostOpenHelp(const char *, const char *, const char *) { return true; }
-
-// The host layer will sound the alert.
-void hostBeep() {}
 
 // The requesters (TV_AlertRequesterA, type 1, button "Ok") will show debug alerts.
 void showDebugAlert(apphandle, std::string_view) {}
@@ -83,20 +74,20 @@ void storeArgument(apphandle app, const char *key, const char *value) {
   TV_SetAppArgCV(app, 2, words);
 }
 
-bool localeArgument(apphandle app, uint32_t *code) {
+// The language the RSRCLOCALE argument names; US English without one.
+uint32_t localeArgument(apphandle app) {
   const char *text = TV_GetAppArgData(app, "RSRCLOCALE", 1);
-  return text && parseLanguageText(text, code);
+  return text ? RSRC_ParseLanguageString(text) : RSRC_LANG_ENUS;
 }
 
 void storeLocaleArgument(apphandle app, uint32_t code) {
-  char text[16];
-  if (languageText(code, text)) storeArgument(app, "RSRCLOCALE", text);
+  char text[RSRC_LANGTEXTSIZE];
+  if (RSRC_BuildLanguageString(code, text)) storeArgument(app, "RSRCLOCALE", text);
 }
 
 // ---------------------------------------------------------------------------
 // Texts and folders.
 
-constexpr uint32_t kUSEnglish = 0x656E5553;  // "enUS" packed big-endian
 constexpr char kDefaultName[] = "Untitled";
 
 void putText(std::span<char> field, std::string_view text) {
@@ -168,7 +159,154 @@ bool helpBook(apphandle app, std::span<char> out) {
   return TV_MakePathAH(app, FOLDER_RESOURCES, app->helpfolder, out.data(), size) != nullptr;
 }
 
-bool isAbsolutePage(const char *page) { return page[0] == '/' || OS_strnicmp(page, "file://", 7) == 0; }
+// ---------------------------------------------------------------------------
+// Help pages.
+//
+// A page is shown only when it is a file inside the help book, however it is
+// named: a path inside the book, an absolute path or a file address. The
+// desktop's opener gets the page as a file address that this code builds, as
+// one argument of its own, started without a shell: no page name can run a
+// command, pass an option or reach a file outside the book.
+
+constexpr std::string_view kFileScheme = "file://";
+
+bool isFileAddress(std::string_view page) {
+  return page.size() >= kFileScheme.size() && OS_strnicmp(page.data(), kFileScheme.data(), kFileScheme.size()) == 0;
+}
+
+bool isAbsolutePage(const char *page) { return page[0] == '/' || isFileAddress(page); }
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// The text of an address part with its %XX escapes resolved; none when an
+// escape is broken or stands for a zero byte, which would cut the path.
+std::optional<std::string> unescaped(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      out += text[i];
+      continue;
+    }
+    const int high = i + 2 < text.size() ? hexValue(text[i + 1]) : -1;
+    const int low = high >= 0 ? hexValue(text[i + 2]) : -1;
+    if (low < 0 || (high == 0 && low == 0)) return std::nullopt;
+    out += static_cast<char>(high * 16 + low);
+    i += 2;
+  }
+  return out;
+}
+
+// Bytes other than ASCII letters, digits and "-._~" (and '/' in a path) are
+// written as %XX, so that blanks, '#' and '?' in names stay part of them.
+void appendEscaped(std::string &out, std::string_view text, bool path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                       c == '.' || c == '_' || c == '~' || (path && c == '/');
+    if (plain) {
+      out += c;
+    } else {
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xF];
+    }
+  }
+}
+
+struct HelpPage {
+  std::string path;
+  std::string anchor;
+};
+
+// The path and anchor of an absolute page: a path, or a file address on
+// this machine (no host, or "localhost") whose fragment is the anchor
+// unless one is given.
+std::optional<HelpPage> absolutePage(std::string_view page, const char *anchor) {
+  HelpPage found{std::string(page), anchor ? anchor : ""};
+  if (!isFileAddress(page)) return found;
+  std::string_view rest = page.substr(kFileScheme.size());
+  if (rest.starts_with("localhost/")) rest.remove_prefix(9);
+  if (!rest.starts_with('/')) return std::nullopt;
+  const size_t hash = rest.find('#');
+  if (hash != std::string_view::npos && found.anchor.empty()) {
+    auto fragment = unescaped(rest.substr(hash + 1));
+    if (!fragment) return std::nullopt;
+    found.anchor = *fragment;
+  }
+  auto path = unescaped(rest.substr(0, hash));
+  if (!path) return std::nullopt;
+  found.path = *path;
+  return found;
+}
+
+// The real path of an existing file or folder; empty when there is none.
+std::string realPath(const std::string &path, bool folder) {
+  char resolved[PATH_MAX];
+  struct stat info {};
+  if (!realpath(path.c_str(), resolved) || stat(resolved, &info) != 0) return {};
+  return (folder ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode)) ? resolved : std::string();
+}
+
+bool isInside(std::string_view path, std::string_view folder) {
+  if (!folder.ends_with('/')) return path.size() > folder.size() && path.starts_with(folder) && path[folder.size()] == '/';
+  return path.size() > folder.size() && path.starts_with(folder);
+}
+
+// Openers that ended are collected whenever another one starts: an opener
+// may run as long as the viewer it starts, and nothing waits for it.
+std::vector<pid_t> &helpOpeners() {
+  static std::vector<pid_t> openers;
+  return openers;
+}
+
+// The opener and the viewer it starts get none of the program's open files
+// and sockets: only standard input, output and error.
+class OpenerFiles {
+ public:
+  OpenerFiles() {
+    posix_spawn_file_actions_init(&actions_);
+    posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1);
+  }
+  ~OpenerFiles() { posix_spawn_file_actions_destroy(&actions_); }
+  OpenerFiles(const OpenerFiles &) = delete;
+  OpenerFiles &operator=(const OpenerFiles &) = delete;
+  const posix_spawn_file_actions_t *actions() const { return &actions_; }
+
+ private:
+  posix_spawn_file_actions_t actions_;
+};
+
+bool startOpener(const std::string &address) {
+  std::erase_if(helpOpeners(), [](pid_t pid) { return waitpid(pid, nullptr, WNOHANG) != 0; });
+  char program[] = "xdg-open";
+  std::string argument = address;
+  char *arguments[] = {program, argument.data(), nullptr};
+  const OpenerFiles files;
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, program, files.actions(), nullptr, arguments, environ) != 0) return false;
+  helpOpeners().push_back(pid);
+  return true;
+}
+
+// Shows the page when it is a file inside the book.
+bool openHelpPage(const char *book, const HelpPage &page) {
+  const std::string folder = realPath(book, true);
+  const std::string file = realPath(page.path, false);
+  if (folder.empty() || file.empty() || !isInside(file, folder)) return false;
+  std::string address(kFileScheme);
+  appendEscaped(address, file, true);
+  if (!page.anchor.empty()) {
+    address += '#';
+    appendEscaped(address, page.anchor, false);
+  }
+  return startOpener(address);
+}
 
 // ---------------------------------------------------------------------------
 // Making and releasing records.
@@ -456,9 +594,84 @@ void rebuildMenus(AppRecord &app, const MenuChanges &menus) {
 // ---------------------------------------------------------------------------
 // Wait state and pointers.
 
+// The framework draws these pointers itself: their pictures are icons of its
+// resource file (RSRC_POINTERICONS + the id), drawn 16 by 16 with these hot
+// spots.
+struct DrawnPointer {
+  uint16_t id;
+  uint8_t hotX, hotY;
+};
+
+constexpr int32_t kPointerSide = 16;
+
+constexpr DrawnPointer kDrawnPointers[] = {
+    {POINTER_MAGNIFY, 6, 6},     {POINTER_REDUCE, 6, 6},     {POINTER_EYEDROP, 1, 15},    {POINTER_PASTE, 0, 0},
+    {POINTER_RESIZEVERT, 13, 9}, {POINTER_RESIZEHORZ, 0, 13}, {POINTER_RESIZE13, 7, 11},  {POINTER_RESIZE24, 7, 11},
+    {POINTER_DISTORT, 7, 7},     {POINTER_EMPTYLINK, 2, 2},  {POINTER_FULLLINK, 2, 2},    {POINTER_CROP, 8, 8},
+    {POINTER_RESHAPE, 1, 1},     {POINTER_ROTATE, 7, 7},     {POINTER_ROTATE1, 11, 11},   {POINTER_ROTATE2, 15, 15},
+    {POINTER_ROTATE3, 15, 15},   {POINTER_ROTATE4, 15, 15},  {POINTER_FULLEYEDROP, 1, 15},
+};
+
+// A theme may draw a pointer at another size: its hot spot stays on the
+// same place of the picture.
+int32_t hotSpotFor(uint8_t at, uint16_t side) { return at * side / kPointerSide; }
+
+// The icon's R, G, B, A bytes as the host's 0xAARRGGBB words.
+std::vector<uint32_t> pointerPixels(const RsrcIconImage &image) {
+  std::vector<uint32_t> pixels(static_cast<size_t>(image.width) * image.height);
+  const uint8_t *rgba = image.pixels;
+  for (uint32_t &pixel : pixels) {
+    pixel = uint32_t{rgba[3]} << 24 | uint32_t{rgba[0]} << 16 | uint32_t{rgba[1]} << 8 | rgba[2];
+    rgba += 4;
+  }
+  return pixels;
+}
+
+// NULL when the picture is missing or the host cannot make the pointer; the
+// system's pointer stands in then.
+void *makePointer(apphandle app, const DrawnPointer &pointer) {
+  auto *framework = static_cast<RsrcHandle *>(app->libraryrsrc);
+  const RsrcIconImage *image = TV_GetIconItem(app, TV_GetIconRH(app, framework, RSRC_POINTERICONS + pointer.id));
+  if (!image || !image->pixels) {
+    TV_dprintf(app, "pointer %d has no picture\n", pointer.id);
+    return nullptr;
+  }
+  const std::vector<uint32_t> pixels = pointerPixels(*image);
+  void *made = talvenor::host::CreateCursor(image->width, image->height, pixels.data(),
+                                            hotSpotFor(pointer.hotX, image->width), hotSpotFor(pointer.hotY, image->height));
+  if (!made) TV_dprintf(app, "Creating cursor %d failed!\n", pointer.id);
+  return made;
+}
+
+talvenor::host::PointerShape systemPointer(uint16_t id) {
+  using enum talvenor::host::PointerShape;
+  switch (id) {
+    case POINTER_BUSY:
+      return Busy;
+    case POINTER_CROSS:
+      return Cross;
+    case POINTER_OPENHAND:
+      return OpenHand;
+    case POINTER_CLOSEDHAND:
+      return ClosedHand;
+    case POINTER_IBEAM:
+      return IBeam;
+    default:
+      return Arrow;
+  }
+}
+
+// A pointer with a picture shows it; the others show the system's nearest.
 void showPointer(AppRecord &app, uint16_t id) {
+  namespace host = talvenor::host;
   app.shownpointer = id;
-  hostSetPointer(id, id < POINTER_COUNT ? app.pointerimages[id] : nullptr);
+  auto *image = static_cast<host::Cursor *>(id < POINTER_COUNT ? app.pointerimages[id] : nullptr);
+  if (id == POINTER_HIDDEN)
+    host::SetPointer(host::PointerShape::Hidden, nullptr);
+  else if (image)
+    host::SetPointer(host::PointerShape::Image, image);
+  else
+    host::SetPointer(systemPointer(id), nullptr);
 }
 
 void countWait(AppRecord &app, bool enter) {
@@ -620,10 +833,8 @@ uintptr_t TV_GetAppAttr(apphandle app, uint32_t tag) {
       return reinterpret_cast<uintptr_t>(app->fontnames);
     case APPATTR_CanPlayExternal:
       return static_cast<uint32_t>(CanPlayExternal(app));
-    case APPATTR_Locale: {
-      uint32_t code = 0;
-      return localeArgument(app, &code) ? code : kUSEnglish;
-    }
+    case APPATTR_Locale:
+      return localeArgument(app);
     default:
       if (const uint16_t *command = menuCommand(*app, tag)) return *command;
       return plainAttr(*app, tag).value_or(0);
@@ -651,27 +862,40 @@ uint16_t TV_SetAppPointer(apphandle app, uint16_t id) {
   return previous;
 }
 
+void init_pointers(apphandle app) {
+  if (!app) return;
+  for (const DrawnPointer &pointer : kDrawnPointers) app->pointerimages[pointer.id] = makePointer(app, pointer);
+}
+
+void cleanup_pointers(apphandle app) {
+  if (!app) return;
+  for (void *&image : app->pointerimages) {
+    talvenor::host::FreeCursor(static_cast<talvenor::host::Cursor *>(image));
+    image = nullptr;
+  }
+}
+
+// The page inside the book first; an absolute page (path or file address)
+// then on its own, which must lie inside the book as well.
 int32_t TV_Help(apphandle app, const char *, const char *page, const char *anchor) {
   if (!app || !page) return 0;
   char book[TV_PATHSIZE];
   if (!helpBook(app, book)) return 0;
-  if (hostOpenHelp(book, page, anchor)) return 1;
-  return isAbsolutePage(page) && hostOpenHelp(nullptr, page, anchor) ? 1 : 0;
+  if (openHelpPage(book, {std::string(book) + "/" + page, anchor ? anchor : ""})) return 1;
+  if (!isAbsolutePage(page)) return 0;
+  const std::optional<HelpPage> absolute = absolutePage(page, anchor);
+  return absolute && openHelpPage(book, *absolute) ? 1 : 0;
 }
 
-void TV_Beep(void) { hostBeep(); }
+void TV_Beep(void) { talvenor::host::Beep(); }
 
 const char *TV_GetErrorString(void) { return nullptr; }
 
 AppSemaphore *TV_CreateSemaphore(apphandle app, const char *name) {
   if (!app) return nullptr;
   if (!app->semaphores && !(app->semaphores = OS_CreateListA(nullptr))) return nullptr;
-  auto *semaphore = static_cast<AppSemaphore *>(OS_CreateNode(sizeof(AppSemaphore), NODEATTR_Name, name, TAG_END));
+  auto *semaphore = static_cast<AppSemaphore *>(appinternal::createNamedNode(sizeof(AppSemaphore), name));
   if (!semaphore) return nullptr;
-  if (name && !OS_GetNodeAttr(semaphore, NODEATTR_Name)) {  // the name could not be copied
-    OS_DestroyNode(semaphore);
-    return nullptr;
-  }
   semaphore->app = app;
   OS_AddNodeTail(app->semaphores, semaphore);
   return semaphore;

@@ -17,6 +17,11 @@ apphandle copyRecord(apphandle parent);
 // Frees every module-instance record made from `app`, children first.
 void freeChildren(apphandle app);
 
+// A node of `size` bytes named by its own copy of `name` (NULL: unnamed).
+// NULL when the node or the copy cannot be allocated: a record never goes on
+// without the name it was given.
+void *createNamedNode(uint32_t size, const char *name);
+
 // A name that names one entry of a folder and nothing else: not empty, not
 // "." or "..", without '/'.
 bool isPlainName(std::string_view name);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "TalvenorApp.h"
+#include "app_internal.h"
 #include "event_internal.h"
 #include "host.h"
 #include "macros_internal.h"
@@ -80,16 +81,11 @@ bool carriesPath(uint16_t type) {
 
 PostedMessage *newAppMessage(uint16_t type, uintptr_t value) {
   const char *path = carriesPath(type) ? reinterpret_cast<const char *>(value) : nullptr;
-  auto *node = static_cast<PostedMessage *>(OS_CreateNode(sizeof(PostedMessage), NODEATTR_Name, path, TAG_END));
+  auto *node = static_cast<PostedMessage *>(appinternal::createNamedNode(sizeof(PostedMessage), path));
   if (!node) return nullptr;
-  const uintptr_t name = OS_GetNodeAttr(node, NODEATTR_Name);
-  if (path && !name) {  // the path could not be copied
-    OS_DestroyNode(node);
-    return nullptr;
-  }
   node->kind = POSTED_APPMSG;
   node->type = type;
-  node->value = path ? name : value;
+  node->value = path ? OS_GetNodeAttr(node, NODEATTR_Name) : value;
   return node;
 }
 

@@ -738,13 +738,9 @@ void TV_UnlockFile(apphandle, int32_t) {}
 FileWatch *TV_StartFileNotifyA(apphandle app, const char *path, uintptr_t userdata, const TagItem *tags) {
   FileInfo info{};
   if (!app || !app->filewatches || !OS_GetFileInfo(path, &info)) return nullptr;
-  auto *watch = static_cast<FileWatch *>(
-      OS_CreateNode(sizeof(FileWatch), NODEATTR_Name, path, NODEATTR_UserData, userdata, TAG_END));
+  auto *watch = static_cast<FileWatch *>(appinternal::createNamedNode(sizeof(FileWatch), path));
   if (!watch) return nullptr;
-  if (!watchedPath(watch)) {  // the path could not be copied
-    OS_DestroyNode(watch);
-    return nullptr;
-  }
+  OS_SetNodeAttr(watch, NODEATTR_UserData, userdata, TAG_END);
   watch->app = app;
   watch->info = info;
   applyWatchAttrs(watch, tags);

@@ -4,6 +4,7 @@
 
 #include "TalvenorApp.h"
 #include "app_internal.h"
+#include "host.h"
 #include "startup_stubs.h"
 #include "tagargs.h"
 
@@ -69,16 +70,16 @@ void runStartupScript(apphandle app) {
     TV_PlayExternalMacro(app, words[1], count - 2, words + 2);
 }
 
-// The host layer, the pointers and the clipboard: the record's fields before
-// its tags are applied.
+// The host layer and what runs on it from the start: the loop timer and the
+// clipboard. GTK when a display can be opened, else the no-display backend;
+// NODISPLAY, on the command line or in the settings, asks for no display, so
+// the layer starts once they are read. A layer that runs already (a test's)
+// is shared: clean-up ends only the start it made.
 void startHost(apphandle app) {
-  app->osversion = kHostSystemCode;
-  app->outsidecommands = startup::hostTakesOutsideCommands() ? 1 : 0;
-  startup::startHostToolkit(app);
-  // The program folder was found from the program file when the record was made.
+  const talvenor::host::StartOptions options{.noDisplay = TV_FindAppArg(app, "NODISPLAY") != 0};
+  if (talvenor::host::Start(options) != talvenor::host::Backend::None) app->flags |= APPFLAG_HOST;
   startup::installLoopTimer(app);
   if (app->osversion >= 1003) app->clipboard = startup::openClipboard(app);
-  startup::makePointerImages(app);
 }
 
 // Each run's debug file replaces the last one's. One that cannot be made
@@ -89,24 +90,28 @@ FileHandle *openDebugFile(apphandle app) {
   return TV_OpenFile(app, path, OSFILE_MODE_CREATE, TAG_END);
 }
 
-// The configuration: folders, command line, settings and debug output.
-// False when the program already runs and took this start-up's files.
+// The configuration: folders, command line, settings and debug output; then
+// the host layer it asks for and the outside commands. False when the
+// program already runs and took this start-up's files.
 bool readConfiguration(apphandle app, int32_t argc, char **argv, const TagItem *tags) {
   makeprefpath(app);
   handleappargs(app, argc, argv, argumentDefaults(tags));
   if (TV_FindAppArg(app, "DEBUGFILE")) app->debugfile = openDebugFile(app);
+  startHost(app);
   const bool ours = startup::installOutsideCommandHandlers(app);
   app->debugready = 1;
   return ours;
 }
 
-// Everything after the resources: character sets, scripting, windows, menus.
+// Everything after the resources: character sets, scripting, windows, menus,
+// and the pointers, whose pictures are in the framework's resource file.
 void startServices(apphandle app, const TagItem *tags) {
   InitCharacterSets(app);
   InitScripting(app);
   if (startup::registerWindowClasses(app)) startup::createParkingWindow(app);
   applyMenuBarAgain(app, tags);
   setCursorFlash(*app);
+  init_pointers(app);
   TV_SetAppPointer(app, POINTER_ARROW);
   runStartupScript(app);
   app->defaultfont = startup::openDefaultFont(app);
@@ -125,7 +130,9 @@ apphandle TV_AppInitA(int32_t argc, char **argv, const TagItem *tags) {
   apphandle app = createapprecord();
   if (!app) return nullptr;
   globalah = app;
-  startHost(app);
+  // The program folder was found from the program file when the record was made.
+  app->osversion = kHostSystemCode;
+  app->outsidecommands = startup::hostTakesOutsideCommands() ? 1 : 0;
   TV_SetAppAttrA(app, tags);
   nameApplication(app);
   if (!readConfiguration(app, argc, argv, tags)) {
@@ -167,12 +174,14 @@ void TV_AppCleanup(apphandle app) {
   startup::removeLoopTimer(app);
   startup::freeModuleFamilies(app);
   startup::endTimerRequests(app);
-  startup::releasePointerImages(app);
+  cleanup_pointers(app);
   startup::removeOutsideCommandHandlers(app);
   // What the record holds itself: the command result, the recorded macro,
   // the result variables, the file watches, the settings, the character
   // sets, the debug file, its lists, and then the record.
+  const bool hostStarted = app->flags & APPFLAG_HOST;
   freeapprecord(app);
+  if (hostStarted) talvenor::host::Stop();
 }
 
 // A module's record reads its name, texts and folder from the module's

@@ -2,7 +2,17 @@
 // framework names. The variable-argument forms report through the
 // framework's debug output rather than the layer's.
 #include "TalvenorApp.h"
+#include "app_internal.h"
 #include "tagargs.h"
+
+void *appinternal::createNamedNode(uint32_t size, const char *name) {
+  void *node = OS_CreateNode(size, NODEATTR_Name, name, TAG_END);
+  if (node && name && !OS_GetNodeAttr(node, NODEATTR_Name)) {
+    OS_DestroyNode(node);
+    return nullptr;
+  }
+  return node;
+}
 
 void *TV_CreateNodeA(apphandle, uint32_t size, const TagItem *tags) { return OS_CreateNodeA(size, tags); }
 

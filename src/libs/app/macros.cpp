@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "TalvenorApp.h"
+#include "app_internal.h"
 #include "macros_internal.h"
 
 // ---------------------------------------------------------------------------
@@ -137,11 +138,7 @@ constexpr char kMaskedWord[] = "****";
 // Command objects.
 
 bool addWord(List *words, const char *word) {
-  void *node = OS_CreateNode(0, NODEATTR_Name, word ? word : "", TAG_END);
-  if (node && !OS_GetNodeAttr(node, NODEATTR_Name)) {  // the word could not be copied
-    OS_DestroyNode(node);
-    node = nullptr;
-  }
+  void *node = appinternal::createNamedNode(0, word ? word : "");
   OS_AddNodeTail(words, node);
   return node != nullptr;
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string_view>
 
+#include "app_internal.h"
 #include "mod_internal.h"
 #include "tagargs.h"
 
@@ -98,12 +99,8 @@ void warnDuplicate(apphandle app, const ModuleFamily &family, const char *name, 
 
 ModuleRecord *makeRecord(apphandle app, void *library, const TagItem *mi, std::string_view file) {
   const char *name = tagText(mi, MODINFO_Name);
-  auto *module = static_cast<ModuleRecord *>(OS_CreateNode(sizeof(ModuleRecord), NODEATTR_Name, name, TAG_END));
+  auto *module = static_cast<ModuleRecord *>(appinternal::createNamedNode(sizeof(ModuleRecord), name));
   if (!module) return nullptr;
-  if (name && !OS_GetNodeAttr(module, NODEATTR_Name)) {  // the name could not be copied
-    OS_DestroyNode(module);
-    return nullptr;
-  }
   module->app = app;
   module->library = library;
   module->mi = mi;
@@ -199,12 +196,8 @@ List *makeModuleList(apphandle app, uint32_t type) {
 
 ModuleNode *makeModuleNode(ModuleRecord *module, uint32_t type) {
   const char *name = moduleName(module);
-  auto *node = static_cast<ModuleNode *>(OS_CreateNode(sizeof(ModuleNode), NODEATTR_Name, name, TAG_END));
+  auto *node = static_cast<ModuleNode *>(appinternal::createNamedNode(sizeof(ModuleNode), name));
   if (!node) return nullptr;
-  if (name && !OS_GetNodeAttr(node, NODEATTR_Name)) {
-    OS_DestroyNode(node);
-    return nullptr;
-  }
   node->module = module;
   node->type = type;
   node->subtypes = module->subtypes;

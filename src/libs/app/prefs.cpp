@@ -17,12 +17,14 @@ namespace {
 
 // Arguments the framework itself reads. RSRCTHEME, RSRCEXPORTTHEME,
 // RSRCDEFAULTTHEME and PYTHONLIBRARY are read too, so they are arguments on
-// the command line, not files to open.
+// the command line, not files to open; NODISPLAY runs the program without
+// windows even where a display could be opened (batch runs).
 constexpr const char *kFrameworkKeywords[] = {
     "RSRCFILE",        "RSRCLOCALE",       "RSRCEXPORT",     "RSRCTHEME",       "RSRCEXPORTTHEME", "RSRCDEFAULTTHEME",
     "SCREENDPI",       "CHARACTERSET",     "SETTINGS",       "DEFAULTFONTSPEC", "FILEFILTER",      "SETAPPFRAMESTATE",
     "REQUESTERCENTER", "OPENSCREENBEHIND", "SETCURSORFLASH", "DEBUG",           "DEBUGFILE",       "DEBUGALERT",
     "PORTNAME",        "PYTHONLIBRARY",    "STARTUP",        "CENTERONDCLIP",   "USEASLPATHREQ",   "CREATEFILEICON",
+    "NODISPLAY",
 };
 
 constexpr AppArgDefault kFrameworkDefaults[] = {

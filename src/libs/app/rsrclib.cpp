@@ -214,14 +214,6 @@ PathText applicationResourcePath(apphandle app) {
   return nullptr;
 }
 
-// The language overlay, the theme and the exports the arguments ask for.
-void dressHandle(apphandle app, RsrcHandle *handle, const char *path, uint32_t language, const char *theme) {
-  if (language) RSRC_AppendLanguage(handle, path, language);
-  if (theme) RSRC_AppendTheme(handle, path, language, theme);
-  if (TV_FindAppArg(app, "RSRCEXPORT")) RSRC_ExportLanguage(handle, path, language);
-  if (TV_FindAppArg(app, "RSRCEXPORTTHEME")) RSRC_ExportTheme(handle, path, language, theme ? theme : kDefaultThemeName);
-}
-
 bool wantsOwnFile(const TagItem *tags) {
   const TagItem *own = TV_FindTagItem(RSRCINIT_OwnFile, tags);
   return !own || (own->ti_Data & 0xFFFF) != 0;
@@ -233,16 +225,14 @@ bool wantsOwnFile(const TagItem *tags) {
 // framework's file is needed.
 int32_t initapprsrc(apphandle app, const TagItem *tags) {
   if (!app) return 0;
-  const uint32_t language = recordLanguage(app);
-  const char *theme = recordTheme(app);
-  TV_dprintf(app, "initapprsrc name:%s theme:%s\n", TV_GetAppArgData(app, "RSRCLOCALE", 1), theme);
+  TV_dprintf(app, "initapprsrc name:%s theme:%s\n", TV_GetAppArgData(app, "RSRCLOCALE", 1), recordTheme(app));
   if (wantsOwnFile(tags)) {
     PathText path = app->parent ? moduleResourcePath(app, tags) : applicationResourcePath(app);
     if (path) {
       auto *handle = RSRC_CreateRsrcHandle(app, path.get());
       if (!handle) return 0;
       app->rsrc = handle;
-      dressHandle(app, handle, path.get(), language, theme);
+      RSRC_ApplyOverlays(app, handle, path.get());
     }
   }
   if (app->parent) return 1;
@@ -253,8 +243,20 @@ int32_t initapprsrc(apphandle app, const TagItem *tags) {
     return 0;
   }
   app->libraryrsrc = framework;
-  dressHandle(app, framework, path.get(), language, theme);
+  RSRC_ApplyOverlays(app, framework, path.get());
   return 1;
+}
+
+// Every resource file of a run speaks the record's language and wears its
+// theme: the application's, the framework's and the libraries' own.
+void RSRC_ApplyOverlays(apphandle app, RsrcHandle *handle, const char *path) {
+  if (!app || !handle || !path) return;
+  const uint32_t language = recordLanguage(app);
+  const char *theme = recordTheme(app);
+  if (language) RSRC_AppendLanguage(handle, path, language);
+  if (theme) RSRC_AppendTheme(handle, path, language, theme);
+  if (TV_FindAppArg(app, "RSRCEXPORT")) RSRC_ExportLanguage(handle, path, language);
+  if (TV_FindAppArg(app, "RSRCEXPORTTHEME")) RSRC_ExportTheme(handle, path, language, theme ? theme : kDefaultThemeName);
 }
 
 void cleanupapprsrc(apphandle app) {

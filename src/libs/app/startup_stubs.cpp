@@ -9,16 +9,11 @@ namespace startup {
 // Every Linux host has Unix sockets for the per-user command port.
 bool hostTakesOutsideCommands() { return true; }
 
-// The host layer will start GTK, or the no-display backend when there is no display.
-void startHostToolkit(apphandle) {}
-
 void installLoopTimer(apphandle app) { eventinternal::installLoopTimer(app); }
 
-// The host layer will open the GTK clipboard, or the in-process one without a display.
+// The clipboard exchange will open the system clipboard; until then the
+// host layer's in-process clipboard serves, and it needs no handle.
 void *openClipboard(apphandle) { return nullptr; }
-
-// The application services (init_pointers) will build the pointer images.
-void makePointerImages(apphandle) {}
 
 bool installOutsideCommandHandlers(apphandle app) { return eventinternal::installOutsideCommandHandlers(app); }
 
@@ -59,7 +54,7 @@ void closeWindowClasses(apphandle app) {
   cleanup_window_classes(app);
 }
 
-// The host layer will release the clipboard.
+// The clipboard exchange will release the system clipboard.
 void closeClipboard(apphandle app) { app->clipboard = nullptr; }
 
 void removeLoopTimer(apphandle app) { eventinternal::removeLoopTimer(app); }
@@ -72,9 +67,6 @@ void freeModuleFamilies(apphandle app) {
 }
 
 void endTimerRequests(apphandle app) { eventinternal::endTimerRequests(app); }
-
-// The application services (cleanup_pointers) will release the pointer images.
-void releasePointerImages(apphandle) {}
 
 void removeOutsideCommandHandlers(apphandle app) { eventinternal::removeOutsideCommandHandlers(app); }
 

@@ -1,7 +1,8 @@
-// What start-up and clean-up need of areas of the framework that are not
-// built yet: the host layer and the toolkit with its event loop, the
-// resources and the module loader. Each function does the least that lets
-// start-up go on, and is replaced here when its area exists.
+// What start-up and clean-up need of other areas of the framework. Where an
+// area is built the function hands over to it; where it is not (the
+// clipboard exchange, the menus, the tool bars, the fonts) the function does
+// the least that lets start-up go on, and is replaced here when the area
+// exists.
 #ifndef TALVENOR_APP_STARTUP_STUBS_H
 #define TALVENOR_APP_STARTUP_STUBS_H
 
@@ -12,10 +13,8 @@ namespace startup {
 // ------------------------------------------------------------ start-up
 
 bool hostTakesOutsideCommands();
-void startHostToolkit(apphandle app);
 void installLoopTimer(apphandle app);
 void *openClipboard(apphandle app);
-void makePointerImages(apphandle app);
 // False when another instance of the program took over the files to open.
 bool installOutsideCommandHandlers(apphandle app);
 void measureHostDisplays(AppRecord &app);
@@ -37,7 +36,6 @@ void closeClipboard(apphandle app);
 void removeLoopTimer(apphandle app);
 void freeModuleFamilies(apphandle app);
 void endTimerRequests(apphandle app);
-void releasePointerImages(apphandle app);
 void removeOutsideCommandHandlers(apphandle app);
 
 }  // namespace startup

@@ -308,7 +308,7 @@ struct TVD_PaperDefaults {
  * typed void * belong to areas that keep their own records. */
 struct TVD_Display {
   apphandle app;               /* every allocation of the library is made on it */
-  void *rsrc;                  /* RsrcHandle of "TalvenorDisp.rsc" */
+  struct RsrcHandle *rsrc;     /* "TalvenorDisp.rsc" with its language and theme overlays */
   struct List *outputs;        /* every open TVD_Output, in opening order */
   char defaultfont[TVD_FONTNAME_SIZE];
   void *fontcatalogue;

@@ -7,33 +7,12 @@
 namespace {
 
 constexpr char kResourceFile[] = "TalvenorDisp.rsc";
-constexpr char kDefaultTheme[] = "Default Theme";
 constexpr char kFallbackFont[] = "Helvetica";
 constexpr uint32_t kAnyPrinterSubtype = 7;
 
 // ---------------------------------------------------------------------------
 // What other areas provide. Each does the least that lets the display
 // context start and end until the area that owns it exists.
-
-// The resource files (RSRC_CreateRsrcHandle) will read the file; until then
-// the library runs on a handle that holds no texts.
-void *createRsrcHandle(apphandle, const char *) {
-  static char noTexts;
-  return &noTexts;
-}
-
-// The resource files (RSRC_DestroyRsrcHandle) will free the handle.
-void destroyRsrcHandle(void *) {}
-
-// The resource files' languages (RSRC_ParseLanguageString) will turn the word into a language code.
-uint32_t parseLanguage(const char *) { return 0; }
-
-// The resource files' languages and themes (RSRC_AppendLanguage, RSRC_AppendTheme,
-// RSRC_ExportLanguage, RSRC_ExportTheme) will lay the overlays and write the exports.
-void appendLanguage(void *, const char *, uint32_t) {}
-void appendTheme(void *, const char *, uint32_t, const char *) {}
-void exportLanguage(void *, const char *, uint32_t) {}
-void exportTheme(void *, const char *, uint32_t, const char *) {}
 
 // The bitmaps (initbitmaps, cleanupbitmaps) will keep the bitmap list.
 int32_t initbitmaps(TVD_Display *) { return 1; }
@@ -59,19 +38,6 @@ int32_t initprintsetup(TVD_Display *) { return 1; }
 void cleanupprintsetup(TVD_Display *) {}
 
 // ---------------------------------------------------------------------------
-
-void applyLanguageOverlays(TVD_Display &display, const char *path) {
-  apphandle app = display.app;
-  uint32_t language = 0;
-  if (const char *locale = TV_GetAppArgData(app, "RSRCLOCALE", 1)) {
-    language = parseLanguage(locale);
-    if (language) appendLanguage(display.rsrc, path, language);
-  }
-  const char *theme = TV_GetAppArgData(app, "RSRCTHEME", 1);
-  if (theme) appendTheme(display.rsrc, path, language, theme);
-  if (TV_GetAppArgData(app, "RSRCEXPORT", 0)) exportLanguage(display.rsrc, path, language);
-  if (TV_GetAppArgData(app, "RSRCEXPORTTHEME", 0)) exportTheme(display.rsrc, path, language, theme ? theme : kDefaultTheme);
-}
 
 // Without a printer driver the list stays NULL: the display still starts,
 // and the outputs that need a driver do not open.
@@ -139,18 +105,19 @@ TVD_Display *TVD_DisplayInitA(apphandle app, const TagItem *tags) {
     freeContext(display);
     return nullptr;
   }
-  display->rsrc = createRsrcHandle(app, path);
+  display->rsrc = RSRC_CreateRsrcHandle(app, path);
   if (!display->rsrc) {
     TV_dprintf(app, "display init rsrc load fail '%s'\n", path);
     TV_FreePath(path);
     freeContext(display);
     return nullptr;
   }
-  applyLanguageOverlays(*display, path);
+  // The library's texts follow the application's language and theme.
+  RSRC_ApplyOverlays(app, display->rsrc, path);
   const bool started = startParts(*display);
   TV_FreePath(path);
   if (!started) {
-    destroyRsrcHandle(display->rsrc);
+    RSRC_DestroyRsrcHandle(display->rsrc);
     freeContext(display);
     return nullptr;
   }
@@ -173,7 +140,7 @@ void TVD_DisplayExit(TVD_Display *display) {
   cleanupfonts(display);
   cleanupbitmaps(display);
   cleanupcolors(display);
-  destroyRsrcHandle(display->rsrc);
+  RSRC_DestroyRsrcHandle(display->rsrc);
   TV_CloseModule(display->printerdrivers);
   TV_MFree(display);
 }

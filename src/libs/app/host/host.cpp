@@ -23,9 +23,12 @@ struct State {
   std::vector<std::unique_ptr<Timer>> timers;
   std::vector<std::unique_ptr<Cursor>> cursors;
   Window *parking = nullptr;
+  int32_t starts = 0;  // Start calls not yet matched by Stop
+  uint32_t beeps = 0;
   std::vector<bool> loops;  // one per running RunLoop: true once it is to end
   std::map<std::string, std::string, std::less<>> clipboard;
   PointerShape pointer = PointerShape::Arrow;
+  Cursor *image = nullptr;  // the image shown with PointerShape::Image
 };
 
 State &state() {
@@ -264,15 +267,16 @@ void CompleteKey(uint32_t &character, uint32_t &code) {
 
 Backend Start(const StartOptions &options) {
   State &s = state();
-  if (s.backend) return s.backend->kind();
-  if (!forcedNoDisplay(options)) s.backend = MakeGtkBackend();
+  if (!s.backend && !forcedNoDisplay(options)) s.backend = MakeGtkBackend();
   if (!s.backend) s.backend = MakeNoDisplayBackend();
-  return s.backend ? s.backend->kind() : Backend::None;
+  if (!s.backend) return Backend::None;
+  ++s.starts;
+  return s.backend->kind();
 }
 
 void Stop() {
   State &s = state();
-  if (!s.backend) return;
+  if (!s.backend || --s.starts > 0) return;
   CloseCommandServices();
   while (!s.windows.empty()) DestroyWindow(s.windows.back().get());
   while (!s.timers.empty()) removeTimer(s.timers.back().get());
@@ -280,6 +284,8 @@ void Stop() {
   s.clipboard.clear();
   s.parking = nullptr;
   s.pointer = PointerShape::Arrow;
+  s.image = nullptr;
+  s.beeps = 0;
   s.backend.reset();
 }
 
@@ -317,7 +323,9 @@ int64_t Now() { return Current() ? Current()->now() : 0; }
 int64_t WallClock() { return Current() ? Current()->wallClock() : 0; }
 
 void Beep() {
-  if (Current()) Current()->beep();
+  if (!Current()) return;
+  ++state().beeps;
+  Current()->beep();
 }
 
 // ---------------------------------------------------------------- timers
@@ -588,6 +596,9 @@ Cursor *CreateCursor(int32_t width, int32_t height, const uint32_t *pixels, int3
   if (!cursor) return nullptr;
   cursor->width = width;
   cursor->height = height;
+  cursor->hotX = hotX;
+  cursor->hotY = hotY;
+  cursor->pixels.assign(pixels, pixels + static_cast<size_t>(width) * static_cast<size_t>(height));
   state().cursors.push_back(std::move(cursor));
   return state().cursors.back().get();
 }
@@ -596,9 +607,9 @@ void FreeCursor(Cursor *cursor) {
   State &s = state();
   auto owned = findOwned(s.cursors, cursor);
   if (owned == s.cursors.end()) return;
+  // The backend may still show it: fall back to the arrow first.
+  if (s.image == cursor) SetPointer(PointerShape::Arrow, nullptr);
   s.cursors.erase(owned);
-  // The backend may still show it: fall back to the arrow.
-  if (s.pointer == PointerShape::Image) SetPointer(PointerShape::Arrow, nullptr);
 }
 
 void SetPointer(PointerShape shape, Cursor *image) {
@@ -606,7 +617,8 @@ void SetPointer(PointerShape shape, Cursor *image) {
   if (!Current()) return;
   if (shape == PointerShape::Image && !owns(s.cursors, image)) shape = PointerShape::Arrow;
   s.pointer = shape;
-  Current()->showPointer(shape, shape == PointerShape::Image ? image : nullptr);
+  s.image = shape == PointerShape::Image ? image : nullptr;
+  Current()->showPointer(shape, s.image);
 }
 
 PointerShape CurrentPointer() { return state().pointer; }
@@ -704,6 +716,16 @@ void RunUntilIdle() {
 uint32_t ReadPixel(Window *window, int32_t x, int32_t y) { return live(window) ? Current()->readPixel(*window, x, y) : 0; }
 
 bool SnapshotWindow(Window *window, const char *path) { return live(window) && path && Current()->snapshot(*window, path); }
+
+uint32_t BeepCount() { return state().beeps; }
+
+Cursor *ShownCursor() { return state().image; }
+
+bool ReadCursor(Cursor *cursor, CursorImage &image) {
+  if (!owns(state().cursors, cursor)) return false;
+  image = {cursor->width, cursor->height, cursor->hotX, cursor->hotY, cursor->pixels.data()};
+  return true;
+}
 
 }  // namespace test
 

@@ -175,11 +175,15 @@ struct StartOptions {
   bool noDisplay = false;  // force the no-display backend (the NODISPLAY argument)
 };
 
-// Starts the layer once per process: GTK when a display can be opened,
-// otherwise no display; TALVENOR_NODISPLAY=1 or options.noDisplay force no
-// display. Answers the backend (a second call answers the running one).
+// Starts the layer: GTK when a display can be opened, otherwise no display;
+// TALVENOR_NODISPLAY=1 or options.noDisplay force no display. Answers the
+// backend. Starts nest, since the layer is the process's and more than one
+// part of a program (the framework's start-up, a test) may start it: a call
+// while the layer runs answers the running backend, and every Start is
+// matched by one Stop.
 TVHOSTAPI Backend Start(const StartOptions &options);
-// Destroys every window, view, timer and cursor and closes the command port.
+// Ends one Start. The last one destroys every window, view, timer and cursor
+// and closes the command port.
 TVHOSTAPI void Stop();
 TVHOSTAPI Backend ActiveBackend();
 TVHOSTAPI void SetEventHandler(EventHandler handler, void *data);

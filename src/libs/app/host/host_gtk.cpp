@@ -18,9 +18,23 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace talvenor::host {
 
 namespace {
+
+// GTK keeps what it sets up once per process, and its accessibility bridge
+// drops some of that on the floor; in the sanitizer build those blocks are
+// not this program's leaks.
+bool initGtk() {
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan::ScopedDisabler ignoreGtkSetUp;
+#endif
+  return gtk_init_check(nullptr, nullptr);
+}
 
 // ---------------------------------------------------------------- the container
 
@@ -314,7 +328,7 @@ class Gtk final : public BackendImpl {
  public:
   bool start() {
     gdk_set_allowed_backends("x11");
-    if (!gtk_init_check(nullptr, nullptr)) return false;
+    if (!initGtk()) return false;
     started_ = true;
     GtkCssProvider *provider = gtk_css_provider_new();
     gtk_css_provider_load_from_data(provider, kStyleSheet, -1, nullptr);

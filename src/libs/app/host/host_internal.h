@@ -55,6 +55,8 @@ struct Timer {
 struct Cursor {
   virtual ~Cursor() = default;
   int32_t width = 0, height = 0;
+  int32_t hotX = 0, hotY = 0;
+  std::vector<uint32_t> pixels;  // as given, for the test driver
 };
 
 using FdCallback = void (*)(int fd, void *data);

@@ -48,10 +48,6 @@ struct MemoryView : View {
   cairo_region_t *damage;
 };
 
-struct MemoryCursor : Cursor {
-  std::vector<uint32_t> pixels;
-};
-
 struct Watch {
   int fd;
   FdCallback callback;
@@ -77,7 +73,7 @@ class NoDisplay final : public BackendImpl {
 
   int64_t now() override { return mode_ == test::ClockMode::Manual ? clock_ : realMilliseconds(CLOCK_MONOTONIC) + offset_; }
   int64_t wallClock() override { return wallBase_ + now(); }
-  void beep() override { ++beeps_; }
+  void beep() override {}
 
   std::unique_ptr<Timer> makeTimer() override { return std::make_unique<Timer>(); }
   void armTimer(Timer &timer) override {
@@ -158,10 +154,8 @@ class NoDisplay final : public BackendImpl {
 
   void applyScrollBar(View &) override {}
 
-  std::unique_ptr<Cursor> makeCursor(int32_t width, int32_t height, const uint32_t *pixels, int32_t, int32_t) override {
-    auto cursor = std::make_unique<MemoryCursor>();
-    cursor->pixels.assign(pixels, pixels + static_cast<size_t>(width) * static_cast<size_t>(height));
-    return cursor;
+  std::unique_ptr<Cursor> makeCursor(int32_t, int32_t, const uint32_t *, int32_t, int32_t) override {
+    return std::make_unique<Cursor>();
   }
 
   void showPointer(PointerShape, Cursor *) override {}
@@ -569,7 +563,6 @@ class NoDisplay final : public BackendImpl {
   View *grab_ = nullptr;
   ClickCounter clicks_;
   uint16_t lastClicks_ = 0;
-  uint32_t beeps_ = 0;
 };
 
 MemoryWindow::~MemoryWindow() {

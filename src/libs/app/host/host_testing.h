@@ -62,6 +62,18 @@ TVHOSTAPI uint32_t ReadPixel(Window *window, int32_t x, int32_t y);
 // Writes the window's content to a PNG file; false when it cannot.
 TVHOSTAPI bool SnapshotWindow(Window *window, const char *path);
 
+// How often Beep sounded since the layer started.
+TVHOSTAPI uint32_t BeepCount();
+// The pointer image shown now; NULL while a system pointer is shown.
+TVHOSTAPI Cursor *ShownCursor();
+// A pointer image as it was made: size, hot spot and pixels (0xAARRGGBB,
+// rows from the top, valid while the image lives). False for no image.
+struct CursorImage {
+  int32_t width = 0, height = 0, hotX = 0, hotY = 0;
+  const uint32_t *pixels = nullptr;
+};
+TVHOSTAPI bool ReadCursor(Cursor *cursor, CursorImage &image);
+
 // Makes the next OpenCommandPort use `folder` and, when worldAccessible, leave
 // folder and socket open to every user, so that a test can show that the
 // peer check alone refuses a stranger. NULL returns to the normal folders.

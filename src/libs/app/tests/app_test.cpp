@@ -1,15 +1,26 @@
 // The application record: attributes, wait state and pointers, help, debug
 // output and semaphores.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <span>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "TalvenorApp.h"
 #include "TalvenorOS_testing.h"
+#include "host.h"
+#include "host_testing.h"
 #include "settings_fixture.h"
+
+namespace host = talvenor::host;
+namespace driver = talvenor::host::test;
 
 namespace {
 
@@ -158,7 +169,7 @@ TEST_F(AppRecordTest, StoredNumbersReadBack) {
 TEST_F(AppRecordTest, ReadOnlyAttributesIgnoreSetting) {
   const uint32_t tags[] = {APPATTR_ScreenWidth, APPATTR_ScreenHeight, APPATTR_ScreenDepth, APPATTR_ScreenValue,
                            APPATTR_ScreenFlag,  APPATTR_Const16,      APPATTR_Const1B,     APPATTR_CanPlayExternal,
-                           APPATTR_Locale,      APPATTR_ScreenText};
+                           APPATTR_ScreenText};
   std::vector<uintptr_t> before;
   for (uint32_t tag : tags) before.push_back(TV_GetAppAttr(app, tag));
   for (uint32_t tag : tags) TV_SetAppAttr(app, tag, "1234", TAG_END);
@@ -184,6 +195,35 @@ TEST_F(AppRecordTest, Flag2EReadsOneWhateverWasSet) {
 TEST_F(AppRecordTest, LocaleWithoutArgumentIsUSEnglish) {
   EXPECT_EQ(TV_GetAppAttr(app, APPATTR_Locale), 0x656E5553u);
   EXPECT_EQ(TV_GetAppAttr(app, APPATTR_Locale), uintptr_t{'e'} << 24 | uintptr_t{'n'} << 16 | 'U' << 8 | 'S');
+}
+
+// The locale is kept as the language text of RSRCLOCALE, the argument the
+// resources read, and read back as its code.
+TEST_F(AppRecordTest, LocaleIsKeptAsTheLanguageArgument) {
+  struct Case {
+    uint32_t set;
+    const char *stored;
+    uint32_t read;
+  } cases[] = {
+      {RSRC_LANG_DE, "de", RSRC_LANG_DE},
+      {RSRC_LANG_ENGB, "en_GB", RSRC_LANG_ENGB},
+      {RSRC_LANG_FR, "fr", RSRC_LANG_FR},
+      {0x70744252, "pt_BR", 0x70744252},         // "ptBR"
+      {0x6E6C0000, "nl", 0x6E6C0000},            // two letters
+      {0x41424344, "en_US", RSRC_LANG_ENUS},     // "ABCD" names no language
+      {0, "en_US", RSRC_LANG_ENUS},
+  };
+  for (const Case &c : cases) {
+    TV_SetAppAttr(app, APPATTR_Locale, c.set, TAG_END);
+    EXPECT_STREQ(TV_GetAppArgData(app, "RSRCLOCALE", 1), c.stored) << std::hex << c.set;
+    EXPECT_EQ(TV_GetAppAttr(app, APPATTR_Locale), c.read) << std::hex << c.set;
+  }
+  const char *words[] = {"RSRCLOCALE", "de_AT"};
+  TV_SetAppArgCV(app, 2, words);
+  EXPECT_EQ(TV_GetAppAttr(app, APPATTR_Locale), 0x64654154u) << "a language text given as an argument";
+  words[1] = "German";
+  TV_SetAppArgCV(app, 2, words);
+  EXPECT_EQ(TV_GetAppAttr(app, APPATTR_Locale), RSRC_LANG_ENUS) << "a text that names no language";
 }
 
 TEST_F(AppRecordTest, RecordingEmptiesTheMacroOnlyWhenSwitchedOn) {
@@ -433,19 +473,225 @@ TEST_F(AppRecordTest, ModuleRecordsAreFreedFirstOrWithTheApplication) {
 
 // ------------------------------------------------------------------ help
 
-TEST_F(AppRecordTest, HelpNeedsABookAndAPage) {
-  EXPECT_EQ(TV_Help(app, nullptr, "index.html", nullptr), 1);
-  EXPECT_EQ(TV_Help(app, "ignored", "/abs/page.html", "anchor"), 1);
+// A help book in a folder of the test's own and, as the desktop's opener, a
+// script on PATH that writes down the arguments it was started with.
+class HelpTest : public TempFolder {
+ protected:
+  void SetUp() override {
+    namespace fs = std::filesystem;
+    TempFolder::SetUp();
+    ASSERT_NE(app, nullptr);
+    fs::create_directories(path("book/sub"));
+    fs::create_directories(path("bin"));
+    for (const char *page : {"book/index.html", "book/My Page.html", "book/-n.html", "outside.html"})
+      writeFile(path(page), "<html/>");
+    fs::create_symlink(path("outside.html"), path("book/link.html"));
+    writeFile(path("bin/xdg-open"), "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"" + path("opened") + "\"\n");
+    fs::permissions(path("bin/xdg-open"), fs::perms::owner_all);
+    search_.emplace("PATH", path("bin"));
+    book = fs::canonical(path("book")).string();
+    TV_SetAppAttr(app, APPATTR_HelpFolder, book.c_str(), TAG_END);
+  }
+
+  void TearDown() override {
+    freeapprecord(app);
+    search_.reset();
+    TempFolder::TearDown();
+  }
+
+  // The arguments the opener got from one call, each on a line after their
+  // count; empty when no opener was started.
+  std::string opened(const std::string &page, const char *anchor, int32_t &answer) {
+    std::filesystem::remove(path("opened"));
+    answer = TV_Help(app, nullptr, page.c_str(), anchor);
+    int status = 0;
+    if (waitpid(-1, &status, 0) < 0) return "";
+    return readFile(path("opened")).value_or("<nothing written>");
+  }
+
+  apphandle app = createapprecord();
+  std::string book;
+
+ private:
+  std::optional<ScopedEnv> search_;
+};
+
+// Only a file inside the book is shown, however it is named; the opener gets
+// it as one file address, built here, whatever characters the name holds.
+TEST_F(HelpTest, OnlyPagesInsideTheBookReachTheOpener) {
+  const std::string address = "file://" + book;
+  struct Case {
+    std::string page;
+    const char *anchor;
+    std::string shown;  // the address, or empty when nothing is shown
+  } cases[] = {
+      {"index.html", nullptr, address + "/index.html"},
+      {"My Page.html", "part 2", address + "/My%20Page.html#part%202"},
+      {"-n.html", nullptr, address + "/-n.html"},
+      {"sub", nullptr, ""},
+      {"missing.html", nullptr, ""},
+      {"../outside.html", nullptr, ""},
+      {"link.html", nullptr, ""},
+      {book + "/index.html", "top", address + "/index.html#top"},
+      {path("outside.html"), nullptr, ""},
+      {"file://" + book + "/My%20Page.html#intro", nullptr, address + "/My%20Page.html#intro"},
+      {"FILE://localhost" + book + "/index.html#intro", "given", address + "/index.html#given"},
+      {"file://elsewhere" + book + "/index.html", nullptr, ""},
+      {"file://" + book + "/index.html%00.txt", nullptr, ""},
+      {"file://" + book + "/%2e%2e/outside.html", nullptr, ""},
+      {"file://" + book + "/index.html%", nullptr, ""},
+      {"http://example.com/index.html", nullptr, ""},
+  };
+  for (const Case &c : cases) {
+    int32_t answer = -1;
+    const std::string arguments = opened(c.page, c.anchor, answer);
+    EXPECT_EQ(answer, c.shown.empty() ? 0 : 1) << c.page;
+    EXPECT_EQ(arguments, c.shown.empty() ? "" : "1\n" + c.shown + "\n") << c.page;
+  }
+}
+
+TEST_F(HelpTest, TheOpenerGetsNoneOfTheProgramsFiles) {
+  const int held = open(path("held").c_str(), O_CREAT | O_WRONLY, 0600);  // inherited unless closed
+  ASSERT_GT(held, STDERR_FILENO);
+  writeFile(path("bin/xdg-open"), "#!/bin/sh\nif [ -e /proc/$$/fd/" + std::to_string(held) +
+                                      " ]; then echo held; else echo closed; fi > \"" + path("opened") + "\"\n");
+  int32_t answer = -1;
+  EXPECT_EQ(opened("index.html", nullptr, answer), "closed\n");
+  EXPECT_EQ(answer, 1);
+  close(held);
+}
+
+TEST_F(HelpTest, WithoutABookAnOpenerOrAPageNothingIsShown) {
+  int32_t answer = -1;
+  {
+    ScopedEnv noOpener("PATH", path("book/sub"));
+    EXPECT_EQ(opened("index.html", nullptr, answer), "");
+    EXPECT_EQ(answer, 0) << "no opener to start";
+  }
   EXPECT_EQ(TV_Help(app, nullptr, nullptr, nullptr), 0);
   EXPECT_EQ(TV_Help(nullptr, nullptr, "index.html", nullptr), 0);
-
-  OS_FreeMemory(app->resourcesfolder);
-  app->resourcesfolder = nullptr;
-  EXPECT_EQ(TV_Help(app, nullptr, "index.html", nullptr), 0) << "no resources, no book";
-  TV_SetAppAttr(app, APPATTR_HelpFolder, "/usr/share/help/vellumet", TAG_END);
-  EXPECT_EQ(TV_Help(app, nullptr, "index.html", nullptr), 1) << "a book by absolute path";
+  TV_SetAppAttr(app, APPATTR_HelpFolder, path("missing").c_str(), TAG_END);
+  EXPECT_EQ(opened(book + "/index.html", nullptr, answer), "");
+  EXPECT_EQ(answer, 0) << "no book";
   EXPECT_EQ(TV_GetErrorString(), nullptr);
+}
+
+// ------------------------------------------------------- pointers and beep
+
+// The framework's resource file and its pointers on the no-display host.
+class PointerTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(host::Start({.noDisplay = true}), host::Backend::NoDisplay);
+    ASSERT_NE(app, nullptr);
+    testing::internal::CaptureStdout();
+    const int32_t opened = initapprsrc(app, nullptr);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(opened, 1);
+    init_pointers(app);
+  }
+
+  void TearDown() override {
+    cleanup_pointers(app);
+    cleanupapprsrc(app);
+    freeapprecord(app);
+    host::Stop();
+  }
+
+  host::Cursor *image(uint16_t id) const { return static_cast<host::Cursor *>(app->pointerimages[id]); }
+
+  apphandle app = createapprecord();
+};
+
+TEST_F(PointerTest, TheDrawnPointersComeFromTheFrameworksPictures) {
+  struct Drawn {
+    uint16_t id;
+    int32_t hotX, hotY;
+  };
+  const Drawn drawn[] = {{3, 6, 6},   {4, 6, 6},   {5, 1, 15},  {9, 0, 0},   {10, 13, 9},  {11, 0, 13}, {12, 7, 11},
+                         {13, 7, 11}, {15, 7, 7},  {16, 2, 2},  {17, 2, 2},  {18, 8, 8},   {20, 1, 1},  {21, 7, 7},
+                         {22, 11, 11}, {23, 15, 15}, {24, 15, 15}, {25, 15, 15}, {26, 1, 15}};
+  for (uint16_t id = 0; id < POINTER_COUNT; ++id) {
+    const auto found = std::ranges::find(drawn, id, &Drawn::id);
+    driver::CursorImage picture;
+    if (found == std::end(drawn)) {
+      EXPECT_EQ(image(id), nullptr) << "the system's pointer: " << id;
+      continue;
+    }
+    ASSERT_TRUE(driver::ReadCursor(image(id), picture)) << id;
+    EXPECT_EQ(std::make_tuple(picture.width, picture.height, picture.hotX, picture.hotY),
+              std::make_tuple(16, 16, found->hotX, found->hotY))
+        << id;
+    // Black with a white outline on a clear ground, in the host's 0xAARRGGBB.
+    const std::span<const uint32_t> pixels(picture.pixels, 16 * 16);
+    for (uint32_t pixel : pixels) EXPECT_TRUE(pixel == 0xFF000000 || pixel == 0xFFFFFFFF || pixel >> 24 == 0) << id;
+    EXPECT_EQ(std::ranges::count(pixels, 0xFF000000u) > 0 && std::ranges::count(pixels, 0xFFFFFFFFu) > 0, true) << id;
+  }
+}
+
+TEST_F(PointerTest, EachIdShowsItsPictureOrTheNearestSystemPointer) {
+  using Shape = host::PointerShape;
+  const struct {
+    uint16_t id;
+    Shape shape;
+    bool picture;
+  } cases[] = {
+      {POINTER_SYSTEM, Shape::Arrow, false},   {POINTER_ARROW, Shape::Arrow, false},
+      {POINTER_BUSY, Shape::Busy, false},      {POINTER_MAGNIFY, Shape::Image, true},
+      {POINTER_CROSS, Shape::Cross, false},    {POINTER_OPENHAND, Shape::OpenHand, false},
+      {POINTER_IBEAM, Shape::IBeam, false},    {POINTER_HIDDEN, Shape::Hidden, false},
+      {POINTER_CLOSEDHAND, Shape::ClosedHand, false}, {POINTER_ROTATE4, Shape::Image, true},
+      {999, Shape::Arrow, false},
+  };
+  for (const auto &c : cases) {
+    TV_SetAppPointer(app, c.id);
+    EXPECT_EQ(host::CurrentPointer(), c.shape) << c.id;
+    EXPECT_EQ(driver::ShownCursor(), c.picture ? image(c.id) : nullptr) << c.id;
+  }
+}
+
+TEST_F(PointerTest, AWaitShowsTheBusyPointerAndThenTheOneAskedFor) {
+  TV_SetAppPointer(app, POINTER_CROP);
+  TV_AppWaitState(app, 1);
+  EXPECT_EQ(host::CurrentPointer(), host::PointerShape::Busy);
+  TV_AppWaitState(app, 0);
+  EXPECT_EQ(driver::ShownCursor(), image(POINTER_CROP));
+
+  app->pointerimages[POINTER_BUSY] = image(POINTER_ROTATE);  // a busy pointer with a picture of its own
+  TV_AppWaitState(app, 1);
+  EXPECT_EQ(driver::ShownCursor(), image(POINTER_ROTATE));
+  TV_AppWaitState(app, 0);
+  app->pointerimages[POINTER_BUSY] = nullptr;
+}
+
+TEST_F(PointerTest, CleanUpReleasesThePicturesAndShowsTheArrow) {
+  TV_SetAppPointer(app, POINTER_ROTATE);
+  host::Cursor *rotate = image(POINTER_ROTATE);
+  cleanup_pointers(app);
+  EXPECT_TRUE(std::ranges::all_of(app->pointerimages, [](void *slot) { return slot == nullptr; }));
+  driver::CursorImage picture;
+  EXPECT_FALSE(driver::ReadCursor(rotate, picture));
+  EXPECT_EQ(host::CurrentPointer(), host::PointerShape::Arrow);
+  TV_SetAppPointer(app, POINTER_ROTATE);
+  EXPECT_EQ(host::CurrentPointer(), host::PointerShape::Arrow) << "without its picture, the system's arrow";
+}
+
+TEST_F(PointerTest, WithoutTheFrameworksFileTheSystemPointersStandIn) {
+  cleanup_pointers(app);
+  cleanupapprsrc(app);
+  testing::internal::CaptureStdout();
+  init_pointers(app);
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("pointer 3 has no picture"), std::string::npos);
+  EXPECT_TRUE(std::ranges::all_of(app->pointerimages, [](void *slot) { return slot == nullptr; }));
+  TV_SetAppPointer(app, POINTER_MAGNIFY);
+  EXPECT_EQ(host::CurrentPointer(), host::PointerShape::Arrow);
+}
+
+TEST_F(PointerTest, TheAlertSoundsOnTheHost) {
+  const uint32_t before = driver::BeepCount();
   TV_Beep();
+  TV_Beep();
+  EXPECT_EQ(driver::BeepCount(), before + 2);
 }
 
 // ---------------------------------------------------------- debug output

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "host.h"
@@ -151,13 +152,30 @@ TEST(HostStart, WithoutADisplayOrWhenForcedTheMemoryBackendRuns) {
   {
     ScopedVariable display("DISPLAY", nullptr);
     EXPECT_EQ(host::Start({}), host::Backend::NoDisplay);
-    EXPECT_EQ(host::Start({}), host::Backend::NoDisplay);  // started once
     host::Stop();
     EXPECT_EQ(host::ActiveBackend(), host::Backend::None);
   }
   ScopedVariable display("DISPLAY", ":4711");  // never asked: the variable wins
   ScopedVariable forced("TALVENOR_NODISPLAY", "1");
   EXPECT_EQ(host::Start({}), host::Backend::NoDisplay);
+  host::Stop();
+}
+
+// Whoever started the layer keeps it while another part of the program starts
+// and stops it on top: its windows and timers stay until its own Stop.
+TEST(HostStart, StartsNestAndTheLastStopEndsTheLayer) {
+  ASSERT_EQ(host::Start({.noDisplay = true}), host::Backend::NoDisplay);
+  host::WindowSpec spec;
+  host::Window *window = host::CreateWindow(spec);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(host::Start({}), host::Backend::NoDisplay) << "the running backend, whatever the options";
+  host::Stop();
+  EXPECT_EQ(host::WindowFrame(window).right, spec.frame.right) << "the inner Stop leaves the window";
+  host::Stop();
+  EXPECT_EQ(host::ActiveBackend(), host::Backend::None);
+  host::Stop();  // one too many: nothing to end
+  EXPECT_EQ(host::Start({.noDisplay = true}), host::Backend::NoDisplay) << "and it starts again";
+  EXPECT_EQ(host::WindowFrame(window).right, -1) << "the window went with the last Stop";
   host::Stop();
 }
 
@@ -515,10 +533,20 @@ TEST_F(HostTest, PointersAndClipboard) {
   EXPECT_EQ(host::CreateCursor(0, 2, pixels, 0, 0), nullptr);
   host::Cursor *cursor = host::CreateCursor(2, 2, pixels, 5, 5);
   ASSERT_NE(cursor, nullptr);
+  driver::CursorImage image;
+  ASSERT_TRUE(driver::ReadCursor(cursor, image));
+  EXPECT_EQ(std::make_tuple(image.width, image.height, image.hotX, image.hotY), std::make_tuple(2, 2, 1, 1))
+      << "the hot spot is kept inside the image";
+  EXPECT_EQ(std::vector<uint32_t>(image.pixels, image.pixels + 4), std::vector<uint32_t>(pixels, pixels + 4));
   host::SetPointer(host::PointerShape::Image, cursor);
   EXPECT_EQ(host::CurrentPointer(), host::PointerShape::Image);
+  EXPECT_EQ(driver::ShownCursor(), cursor);
+  host::FreeCursor(host::CreateCursor(2, 2, pixels, 0, 0));
+  EXPECT_EQ(driver::ShownCursor(), cursor) << "another image going leaves the shown one";
   host::FreeCursor(cursor);
   EXPECT_EQ(host::CurrentPointer(), host::PointerShape::Arrow);
+  EXPECT_EQ(driver::ShownCursor(), nullptr);
+  EXPECT_FALSE(driver::ReadCursor(cursor, image));
   host::SetPointer(host::PointerShape::Image, cursor);  // freed: the arrow
   EXPECT_EQ(host::CurrentPointer(), host::PointerShape::Arrow);
 

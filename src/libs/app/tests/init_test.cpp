@@ -11,7 +11,11 @@
 
 #include "TalvenorApp.h"
 #include "TalvenorOS_testing.h"
+#include "host.h"
+#include "host_testing.h"
 #include "settings_fixture.h"
+
+namespace host = talvenor::host;
 
 namespace {
 
@@ -81,11 +85,50 @@ TEST_F(StartUpTest, TheRecordIsReadyWhenStartUpEnds) {
   EXPECT_EQ(app->shownpointer, POINTER_ARROW);
   EXPECT_EQ(app->debugready, 1);
   EXPECT_GE(app->osversion, 1003u);
-  EXPECT_EQ(TV_GetAppAttr(app, APPATTR_ScreenWidth), 800u);
-  EXPECT_EQ(TV_GetAppAttr(app, APPATTR_ResolutionX), 72u);
+  EXPECT_EQ(TV_GetAppAttr(app, APPATTR_ScreenWidth), 1920u) << "the no-display host's screen";
+  EXPECT_EQ(TV_GetAppAttr(app, APPATTR_ResolutionX), 96u);
   EXPECT_EQ(app->debugfile, nullptr);
   EXPECT_EQ(said, "") << "nothing to say without DEBUG";
   TV_dprintf(app, "quiet\n");
+}
+
+// The framework's test binary runs without a display: start-up brings up the
+// no-display host for the record's life, with the loop timer, the view
+// classes, the parking window and the pointers on it; clean-up ends it.
+TEST_F(StartUpTest, StartUpRunsTheHostLayerForTheRecordsLife) {
+  ASSERT_EQ(host::ActiveBackend(), host::Backend::None);
+  ASSERT_NE(start({"NODISPLAY"}), nullptr);
+  EXPECT_TRUE(filesToOpen(app).empty()) << "NODISPLAY is an argument, not a file";
+  EXPECT_EQ(host::ActiveBackend(), host::Backend::NoDisplay);
+  EXPECT_NE(app->looptimer, nullptr);
+  const auto *classes = static_cast<const ViewClasses *>(app->viewclasses);
+  ASSERT_NE(classes, nullptr);
+  EXPECT_EQ(classes->parkingwindow, host::ParkingWindow());
+  EXPECT_NE(app->pointerimages[POINTER_ROTATE], nullptr);
+  EXPECT_EQ(host::CurrentPointer(), host::PointerShape::Arrow);
+  TV_AppCleanup(app);
+  app = nullptr;
+  EXPECT_EQ(host::ActiveBackend(), host::Backend::None);
+}
+
+// A host that runs already (a test's own, with its own screens) is the one
+// start-up measures and uses; clean-up leaves it running for its owner, and
+// a record that never started the host does not stop it.
+TEST_F(StartUpTest, AHostStartedBeforeIsSharedAndKept) {
+  ASSERT_EQ(host::Start({.noDisplay = true}), host::Backend::NoDisplay);
+  const host::ScreenInfo screens[] = {{{0, 0, 1599, 1199}, {0, 0, 1599, 1199}, 0, 0},
+                                      {{1600, 0, 2623, 767}, {1600, 0, 2623, 767}, 0, 0}};
+  host::test::SetScreens(screens, 2);
+  ASSERT_NE(start({}), nullptr);
+  EXPECT_EQ(TV_GetAppAttr(app, APPATTR_ScreenWidth), 1600u);
+  EXPECT_EQ(app->desktopright, 2624u);
+  EXPECT_EQ(TV_GetAppAttr(app, APPATTR_ResolutionX), 72u) << "no physical size: the resolution stays";
+  TV_AppCleanup(app);
+  app = nullptr;
+  EXPECT_EQ(host::ActiveBackend(), host::Backend::NoDisplay);
+  TV_AppCleanup(createapprecord());
+  EXPECT_EQ(host::ActiveBackend(), host::Backend::NoDisplay);
+  host::Stop();
 }
 
 TEST_F(StartUpTest, DebugOutputFollowsTheDebugArgument) {
@@ -162,10 +205,11 @@ TEST_F(StartUpTest, ScreenResolutionAndCursorFlashFromTheArguments) {
     uint32_t tagB;
     uintptr_t b;
   } cases[] = {
+      // The no-display host's screen measures 96 dots per inch.
       {"SCREENDPI=300 150", APPATTR_ResolutionX, 300, APPATTR_ResolutionY, 150},
-      {"SCREENDPI=96", APPATTR_ResolutionX, 72, APPATTR_ResolutionY, 72},  // both directions are needed
-      {"SCREENDPI=0 abc", APPATTR_ResolutionX, 72, APPATTR_ResolutionY, 72},
-      {"SCREENDPI=-5 200", APPATTR_ResolutionX, 72, APPATTR_ResolutionY, 200},
+      {"SCREENDPI=120", APPATTR_ResolutionX, 96, APPATTR_ResolutionY, 96},  // both directions are needed
+      {"SCREENDPI=0 abc", APPATTR_ResolutionX, 96, APPATTR_ResolutionY, 96},
+      {"SCREENDPI=-5 200", APPATTR_ResolutionX, 96, APPATTR_ResolutionY, 200},
       {"SCREENDPI=99999 120", APPATTR_ResolutionX, 65535, APPATTR_ResolutionY, 120},
       {"SETCURSORFLASH=500", APPATTR_CursorFlashOn, 500, APPATTR_CursorFlashOff, 500},
       {"SETCURSORFLASH=500 300", APPATTR_CursorFlashOn, 500, APPATTR_CursorFlashOff, 300},

@@ -283,7 +283,8 @@ TEST_F(SettingsTest, ANameThatIsNotOneFolderEntryHasNoSettingsFile) {
     EXPECT_EQ(TV_SaveSettings(app, nullptr), 0) << name;
     EXPECT_EQ(TV_LoadSettings(app, nullptr), 0) << name;
   }
-  EXPECT_EQ(TempFolder::names(root()), (std::vector<std::string>{})) << "nothing was written anywhere";
+  EXPECT_EQ(TempFolder::names(root()), (std::vector<std::string>{"runtime"}))
+      << "nothing was written anywhere; the runtime folder is the fixture's";
 }
 
 // ------------------------------------------------------------- the command line

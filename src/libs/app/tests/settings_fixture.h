@@ -1,7 +1,8 @@
 // A private configuration folder for the tests of arguments, settings and
 // start-up: XDG_CONFIG_HOME, HOME and XDG_RUNTIME_DIR point into a temporary
 // folder while a test runs, so nothing is written outside it and start-up
-// never meets the command port of a program the user runs.
+// opens its command port there, never meeting the port of a program the
+// user runs.
 #ifndef TALVENOR_APP_TESTS_SETTINGS_FIXTURE_H
 #define TALVENOR_APP_TESTS_SETTINGS_FIXTURE_H
 
@@ -109,7 +110,8 @@ class SettingsFolder : public TempFolder {
     TempFolder::SetUp();
     config_.emplace("XDG_CONFIG_HOME", path("config").c_str());
     home_.emplace("HOME", path("home").c_str());
-    runtime_.emplace("XDG_RUNTIME_DIR", path("run").c_str());  // absent: no command port opens
+    mkdir(path("runtime").c_str(), 0700);
+    runtime_.emplace("XDG_RUNTIME_DIR", path("runtime").c_str());
   }
   void TearDown() override {
     config_.reset();

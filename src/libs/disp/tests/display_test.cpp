@@ -2,6 +2,8 @@
 // name, the variable-argument forms and the library's byte functions.
 #include <dlfcn.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "disp_fixture.h"
@@ -58,6 +60,72 @@ TEST_F(PrinterFamilyTest, OpensAtStartSortedByNameAndClosesAtEnd) {
   display = nullptr;
   // The libraries stay loaded with the application's family.
   for (const int32_t *count : live) EXPECT_EQ(*count, 0);
+}
+
+// ------------------------------------------------------------ resource file
+
+// A display started on an application of a resources folder of the test's
+// own, in the language asked for; `said` is the debug output of the start.
+class DisplayResources : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(resources.made());
+    ASSERT_NE(app, nullptr);
+  }
+  void TearDown() override {
+    TVD_DisplayExit(display);
+    freeapprecord(app);
+  }
+
+  TVD_Display *start(const char *language) {
+    const char *words[] = {"RSRCLOCALE", language};
+    TV_SetAppArgCV(app, 2, words);
+    testing::internal::CaptureStdout();
+    display = TVD_DisplayInitA(app, nullptr);
+    said = testing::internal::GetCapturedStdout();
+    return display;
+  }
+
+  std::string text(uint16_t table, uint16_t id) const {
+    const char *found = TV_GetStringRH(app, display->rsrc, table, id);
+    return found ? found : "<none>";
+  }
+
+  PrivateResources resources{{}};
+  apphandle app = createapprecord();
+  TVD_Display *display = nullptr;
+  std::string said;
+};
+
+// The library's own file is read by the framework's reader without a line it
+// does not understand, and holds the texts the library looks up.
+TEST_F(DisplayResources, TheLibrarysFileReadsCleanly) {
+  ASSERT_NE(start("en_US"), nullptr);
+  EXPECT_EQ(said, "") << "no debug lines";
+  EXPECT_EQ(text(101, 1), "Printer settings");
+  EXPECT_NE(text(101, 16).find("%s"), std::string::npos);
+  EXPECT_EQ(text(101, 17), "OK");
+  EXPECT_EQ(text(102, 1), "Printer settings.prefs");
+}
+
+// The library's texts speak the application's language: its overlay beside
+// the file or in Locale, and English for what the overlay leaves out.
+TEST_F(DisplayResources, TheLanguageOverlayFollowsTheApplication) {
+  const std::string folder = app->resourcesfolder;
+  std::filesystem::create_directory(folder + "/Locale");
+  std::ofstream(folder + "/Locale/TalvenorDisp_de.rsc")
+      << "LANGUAGE de\nSTRINGTABLE #101\n\tSTRINGITEM #1 :Druckereinstellungen\n\t#DEFAULT :Printer settings\n";
+  ASSERT_NE(start("de"), nullptr);
+  EXPECT_EQ(said, "");
+  EXPECT_EQ(text(101, 1), "Druckereinstellungen");
+  EXPECT_EQ(text(101, 2), "Load");
+}
+
+TEST_F(DisplayResources, AMissingFileStopsTheStart) {
+  const std::string file = std::string(app->resourcesfolder) + "/TalvenorDisp.rsc";
+  std::filesystem::remove(file);
+  EXPECT_EQ(start("en_US"), nullptr);
+  EXPECT_NE(said.find("display init rsrc load fail '" + file + "'"), std::string::npos) << said;
 }
 
 TEST(DisplayStart, FailsWithoutItsResourceFolder) {

@@ -4,14 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
-#include <functional>
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "TalvenorApp.h"
+#include "gtk_fixture.h"
 #include "host.h"
 #include "host_testing.h"
 
@@ -26,22 +23,11 @@ struct Seen {
   int64_t when;
 };
 
-class GtkEventTest : public testing::Test {
+class GtkEventTest : public GtkFixture {
  protected:
-  static void SetUpTestSuite() { backend = host::Start({}); }
-  static void TearDownTestSuite() { host::Stop(); }
-
   void SetUp() override {
     if (backend != host::Backend::Gtk) GTEST_SKIP() << "no X display: the GTK backend cannot start";
-    // Settings, preferences and the command port stay inside a folder of the test's own.
-    char pattern[] = "/tmp/talvenor-gtkevent-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder = pattern;
-    for (const char *variable : kFolders) {
-      const char *value = std::getenv(variable);
-      saved.emplace_back(variable, value ? std::optional<std::string>(value) : std::nullopt);
-      setenv(variable, folder.c_str(), 1);
-    }
+    ASSERT_TRUE(folders.emplace().made());
     current = this;
     TV_SystemInit();
     char program[] = "program";
@@ -56,12 +42,7 @@ class GtkEventTest : public testing::Test {
     TV_AppCleanup(app);
     TV_SystemCleanup();
     current = nullptr;
-    std::filesystem::remove_all(folder);
-    for (const auto &[variable, value] : saved)
-      if (value)
-        setenv(variable, value->c_str(), 1);
-      else
-        unsetenv(variable);
+    folders.reset();
   }
 
   static int32_t onWindow(WinMsg *message) {
@@ -78,10 +59,6 @@ class GtkEventTest : public testing::Test {
     ASSERT_TRUE(runUntil([&] { return count(WINMSG_OPEN) > 0; }));
   }
 
-  bool runUntil(std::function<bool()> done, int32_t limitMs = 5000) {
-    return driver::RunUntil([](void *data) { return (*static_cast<std::function<bool()> *>(data))(); }, &done, limitMs);
-  }
-
   size_t count(uint16_t type) const { return static_cast<size_t>(std::ranges::count(seen, type, &Seen::type)); }
 
   std::vector<Seen> of(uint16_t type) const {
@@ -93,11 +70,8 @@ class GtkEventTest : public testing::Test {
 
   host::Window *hostWindow() const { return static_cast<host::Window *>(window->hostwindow); }
 
-  static constexpr const char *kFolders[] = {"HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"};
-  static inline host::Backend backend = host::Backend::None;
   static inline GtkEventTest *current = nullptr;
-  std::string folder;
-  std::vector<std::pair<const char *, std::optional<std::string>>> saved;
+  std::optional<PrivateFolders> folders;
   apphandle app = nullptr;
   WindowHandle *window = nullptr;
   std::vector<Seen> seen;

@@ -1,13 +1,19 @@
 // What the GTK tests share: the backend started once per suite under the
 // private Xvfb (tests skip themselves when it is not GTK), a loop that runs
-// until a condition holds, and screenshots saved into the build tree.
+// until a condition holds, screenshots saved into the build tree, and private
+// folders for a framework that a test starts.
 #ifndef TALVENOR_APP_TESTS_GTK_FIXTURE_H
 #define TALVENOR_APP_TESTS_GTK_FIXTURE_H
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "host.h"
 #include "host_testing.h"
@@ -17,10 +23,10 @@ class GtkFixture : public testing::Test {
   static void SetUpTestSuite() { backend = talvenor::host::Start({}); }
   static void TearDownTestSuite() { talvenor::host::Stop(); }
 
-  // Runs the loop until `done` holds, for at most five seconds of real time.
-  static bool runUntil(std::function<bool()> done) {
+  // Runs the loop until `done` holds, for at most `limitMs` of real time.
+  static bool runUntil(std::function<bool()> done, int32_t limitMs = 5000) {
     return talvenor::host::test::RunUntil(
-        [](void *data) { return (*static_cast<std::function<bool()> *>(data))(); }, &done, 5000);
+        [](void *data) { return (*static_cast<std::function<bool()> *>(data))(); }, &done, limitMs);
   }
 
   // Saves a picture of the window under `name` in the build tree's
@@ -35,6 +41,38 @@ class GtkFixture : public testing::Test {
   }
 
   static inline talvenor::host::Backend backend = talvenor::host::Backend::None;
+};
+
+// While it lives, the settings, preferences and command port of a framework
+// that a test starts stay inside a folder of its own.
+class PrivateFolders {
+ public:
+  PrivateFolders() {
+    char pattern[] = "/tmp/talvenor-gtk-XXXXXX";
+    if (!mkdtemp(pattern)) return;
+    folder_ = pattern;
+    for (const char *variable : {"HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) {
+      const char *value = getenv(variable);
+      saved_.emplace_back(variable, value ? std::optional<std::string>(value) : std::nullopt);
+      setenv(variable, folder_.c_str(), 1);
+    }
+  }
+  ~PrivateFolders() {
+    for (const auto &[variable, value] : saved_)
+      if (value)
+        setenv(variable, value->c_str(), 1);
+      else
+        unsetenv(variable);
+    if (!folder_.empty()) std::filesystem::remove_all(folder_);
+  }
+  PrivateFolders(const PrivateFolders &) = delete;
+  PrivateFolders &operator=(const PrivateFolders &) = delete;
+
+  bool made() const { return !folder_.empty(); }
+
+ private:
+  std::string folder_;
+  std::vector<std::pair<const char *, std::optional<std::string>>> saved_;
 };
 
 #endif
