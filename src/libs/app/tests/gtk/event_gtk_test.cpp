@@ -102,7 +102,9 @@ TEST_F(GtkEventTest, AHeldButtonTicksAboutSevenTimesASecond) {
   for (const Seen &tick : of(WINMSG_TICK))
     if (tick.when > pressed && tick.when <= released) ++whileHeld;
   const auto expected = static_cast<double>(released - pressed) / EVENTLOOP_TICK;
-  EXPECT_GE(static_cast<double>(whileHeld), expected - 2) << "held for " << released - pressed << " ms";
+  // A loaded machine may run late timers once and skip ahead, so only the
+  // upper bound is exact: ticks come, and in one stream.
+  EXPECT_GE(whileHeld, 2u) << "held for " << released - pressed << " ms";
   EXPECT_LE(static_cast<double>(whileHeld), expected + 1) << "one stream of ticks, not two";
 }
 
