@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "TalvenorApp.h"
+#include "clipboard_fixture.h"
 #include "host.h"
 
 namespace host = talvenor::host;
@@ -39,15 +40,7 @@ class ClipboardTest : public testing::Test {
     return written == 1;
   }
 
-  // Reads one flavour whole; "<none>" when it cannot be opened.
-  std::string take(int32_t flavour) {
-    FileHandle *file = TV_OpenClipboard(app, flavour, OSFILE_MODE_READ);
-    if (!file) return "<none>";
-    std::string data(TV_GetFileSizeFH(file), '\0');
-    EXPECT_EQ(TV_ReadFile(file, data.data(), static_cast<uint32_t>(data.size())), 1);
-    TV_CloseFile(file);
-    return data;
-  }
+  std::string take(int32_t flavour) { return takeFlavour(app, flavour); }
 
   void offer(std::vector<host::ClipboardItem> items) {
     ASSERT_TRUE(host::SetClipboardItems(host::SystemClipboard(), items.data(), items.size()));

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "TalvenorApp.h"
+#include "../clipboard_fixture.h"
 
 namespace host = talvenor::host;
 
@@ -72,14 +73,7 @@ class GtkClipboardTest : public GtkFixture {
   }
   void TearDown() override { freeapprecord(app); }
 
-  std::string take(int32_t flavour) {
-    FileHandle *file = TV_OpenClipboard(app, flavour, OSFILE_MODE_READ);
-    if (!file) return "<none>";
-    std::string data(TV_GetFileSizeFH(file), '\0');
-    EXPECT_EQ(TV_ReadFile(file, data.data(), static_cast<uint32_t>(data.size())), 1);
-    TV_CloseFile(file);
-    return data;
-  }
+  std::string take(int32_t flavour) { return takeFlavour(app, flavour); }
 
   apphandle app = nullptr;
 };
