@@ -924,18 +924,43 @@ struct FileHandleMemory {
   uint32_t position;
 };
 
+/* Clipboard flavours of TV_OpenClipboard. Each names a MIME type of the
+ * clipboard; another type on the clipboard serves a reader when it conforms
+ * (the same type in any letter case, or one of the aliases listed). The
+ * program's own IFF forms have types of their own. Any other id, 17 and 18
+ * among them, names no flavour. */
+#define CLIPFLAVOUR_TEXT 10    /* "text/plain;charset=utf-8"; also UTF8_STRING, text/plain;charset=UTF-8 */
+#define CLIPFLAVOUR_CTXT 11    /* "application/x-vellumet-ctxt": IFF FORM CTXT, the program's text */
+#define CLIPFLAVOUR_TIFF 12    /* "image/tiff" */
+#define CLIPFLAVOUR_ILBM 13    /* "application/x-vellumet-ilbm": IFF FORM ILBM pictures */
+#define CLIPFLAVOUR_EPS 14     /* "image/x-eps"; also application/eps, image/eps */
+#define CLIPFLAVOUR_ILUS 15    /* "application/x-vellumet-ilus": IFF FORM ILUS, the program's drawings */
+#define CLIPFLAVOUR_RTF 16     /* "text/rtf"; also application/rtf */
+#define CLIPFLAVOUR_JPEG 19    /* "image/jpeg" */
+#define CLIPFLAVOUR_PNG 20     /* "image/png" */
+#define CLIPFLAVOUR_PICT 21    /* "image/x-pict" */
+#define CLIPFLAVOUR_HTML 22    /* "text/html" */
+#define CLIPFLAVOUR_BMP 23     /* "image/bmp"; also image/x-bmp */
+#define CLIPFLAVOUR_PDF 24     /* "application/pdf" */
+#define CLIPFLAVOUR_MACTEXT 25 /* "text/plain;charset=macintosh": Mac Roman text */
+#define CLIPFLAVOUR_UTF8 26    /* the same as CLIPFLAVOUR_TEXT */
+
+/* A clipboard flavour: its data live in a memory handle of the handle's own,
+ * written and read as FH_MHANDLE handles are; the clipboard is read when the
+ * handle opens (mode OSFILE_MODE_READ) and written when it closes (any other
+ * mode: OSFILE_MODE_CREATE replaces the clipboard's contents, the others add
+ * the flavour to them). */
 struct FileHandleClipboard {
   uint16_t flavour;
-  const char *type; /* the flavour's type identifier */
-  void *data;       /* the host layer's byte buffer */
-  uint32_t length;
-  uint32_t position;
+  const char *type;             /* the flavour's MIME type */
+  struct FileHandleMemory data; /* the data, owned by the handle */
 };
 
 /* An open file handle: allocated by the opening function, freed by
  * TV_CloseFile. A disk handle owns its OSFile and a stream handle its
  * stream; a view owns nothing (its parent stays open while it is used);
- * memory handles and blocks stay the caller's. */
+ * memory handles and blocks stay the caller's; a clipboard handle owns its
+ * data. */
 struct FileHandle {
   uint16_t kind;     /* FH_ */
   uint16_t mode;     /* the open mode */

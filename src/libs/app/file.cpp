@@ -1,5 +1,5 @@
 // File handles: one set of operations over disk files, views into other
-// handles and the caller's memory, so that a reader or writer never needs
+// handles, streams, the caller's memory and the clipboard, so that a reader or writer never needs
 // to know where its bytes go. Also the special folders and paths built from
 // them, folder creation, and file watches.
 #include <ftw.h>
@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -15,11 +16,15 @@
 #include <cstring>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "TalvenorApp.h"
 #include "app_internal.h"
 #include "event_internal.h"
+#include "host.h"
 #include "modstream.h"
 #include "tagargs.h"
 
@@ -58,6 +63,12 @@ bool put(std::span<char> out, std::string_view first, std::string_view second = 
 // The folder may be the output field itself.
 bool join(std::span<char> out, const char *folder, const char *name) {
   return OS_MakePath(folder, name, out.data(), static_cast<int32_t>(out.size())) != nullptr;
+}
+
+// A plug-in's record uses its application's folders and clipboard.
+apphandle applicationOf(apphandle app) {
+  while (app && app->parent) app = app->parent;
+  return app;
 }
 
 // ============================================================ operations
@@ -131,12 +142,17 @@ constexpr Operations kView = {
 
 // ---------------------------------------------- memory handles and blocks
 
+// A clipboard flavour keeps its data in a memory handle of its own and is
+// read, written and moved in as a memory handle is.
+FileHandleMemory &memoryOf(FileHandle &file) { return file.kind == FH_CLIPBOARD ? file.clipboard.data : file.memory; }
+bool inHandle(const FileHandle &file) { return file.kind == FH_MHANDLE || file.kind == FH_CLIPBOARD; }
+
 // The bytes of a memory kind; a handle stays locked while they are in use.
 class MemoryBytes {
  public:
   explicit MemoryBytes(FileHandle &file)
-      : handle_(file.kind == FH_MHANDLE ? file.memory.handle : nullptr),
-        data_(handle_ ? static_cast<uint8_t *>(TV_MHLock(handle_)) : file.memory.address) {}
+      : handle_(inHandle(file) ? memoryOf(file).handle : nullptr),
+        data_(handle_ ? static_cast<uint8_t *>(TV_MHLock(handle_)) : memoryOf(file).address) {}
   ~MemoryBytes() {
     if (handle_) TV_MHUnlock(handle_);
   }
@@ -152,14 +168,14 @@ class MemoryBytes {
 
 // Reading stops at the data's end, and for a handle also at its storage's
 // end, whatever length the caller gave when opening it.
-uint32_t readableEnd(const FileHandle &file) {
-  const FileHandleMemory &memory = file.memory;
-  if (file.kind != FH_MHANDLE) return memory.length;
+uint32_t readableEnd(FileHandle &file) {
+  const FileHandleMemory &memory = memoryOf(file);
+  if (!inHandle(file)) return memory.length;
   return static_cast<uint32_t>(std::min<size_t>(memory.length, memory.handle->size));
 }
 
 int32_t readMemory(FileHandle &file, void *buffer, uint32_t length, uint32_t &count) {
-  FileHandleMemory &memory = file.memory;
+  FileHandleMemory &memory = memoryOf(file);
   const uint32_t end = readableEnd(file);
   count = memory.position < end ? std::min(length, end - memory.position) : 0;
   if (count > 0) std::memcpy(buffer, MemoryBytes(file).at(memory.position), count);
@@ -169,7 +185,7 @@ int32_t readMemory(FileHandle &file, void *buffer, uint32_t length, uint32_t &co
 
 // The caller has made sure the bytes fit.
 int32_t copyIn(FileHandle &file, const void *buffer, uint32_t length) {
-  FileHandleMemory &memory = file.memory;
+  FileHandleMemory &memory = memoryOf(file);
   std::memcpy(MemoryBytes(file).at(memory.position), buffer, length);
   memory.position += length;
   memory.length = std::max(memory.length, memory.position);
@@ -177,7 +193,7 @@ int32_t copyIn(FileHandle &file, const void *buffer, uint32_t length) {
 }
 
 int32_t writeBlock(FileHandle &file, const void *buffer, uint32_t length) {
-  const FileHandleMemory &memory = file.memory;
+  const FileHandleMemory &memory = memoryOf(file);
   if (length > memory.capacity || memory.position > memory.capacity - length) return 0;
   return copyIn(file, buffer, length);
 }
@@ -187,7 +203,7 @@ int32_t writeBlock(FileHandle &file, const void *buffer, uint32_t length) {
 // last grew it to, so that a handle given with room to spare is written
 // into, never cut down.
 int32_t writeHandle(FileHandle &file, const void *buffer, uint32_t length) {
-  FileHandleMemory &memory = file.memory;
+  FileHandleMemory &memory = memoryOf(file);
   if (length > UINT32_MAX - memory.position) return 0;
   const uint64_t end = uint64_t{memory.position} + length;
   if (end > memory.handle->size) {
@@ -201,7 +217,7 @@ int32_t writeHandle(FileHandle &file, const void *buffer, uint32_t length) {
 // Positions stay within the data. A negative offset from the start is
 // refused; from the end it counts back.
 int32_t seekMemory(FileHandle &file, int32_t offset, int32_t mode) {
-  FileHandleMemory &memory = file.memory;
+  FileHandleMemory &memory = memoryOf(file);
   int64_t target = 0;
   switch (mode) {
     case OSFILE_SEEK_START:
@@ -221,27 +237,115 @@ int32_t seekMemory(FileHandle &file, int32_t offset, int32_t mode) {
   return 1;
 }
 
-uint32_t memoryPosition(FileHandle &file) { return file.memory.position; }
-uint32_t memoryLength(FileHandle &file) { return file.memory.length; }
+uint32_t memoryPosition(FileHandle &file) { return memoryOf(file).position; }
+uint32_t memoryLength(FileHandle &file) { return memoryOf(file).length; }
 
 constexpr Operations kMemoryHandle = {readMemory,     writeHandle,  seekMemory,    memoryPosition,
                                       memoryLength,   alwaysFlushed, keepOpen};
 constexpr Operations kMemoryBlock = {readMemory,     writeBlock,   seekMemory,    memoryPosition,
                                      memoryLength,   alwaysFlushed, keepOpen};
 
+// ------------------------------------------------------ clipboard flavours
+
+namespace host = talvenor::host;
+
+struct Flavour {
+  int32_t id;
+  const char *type;
+  std::array<const char *, 2> aliases;  // other types on the clipboard that serve a reader of this one
+};
+
+constexpr Flavour kFlavours[] = {
+    {CLIPFLAVOUR_TEXT, "text/plain;charset=utf-8", {"UTF8_STRING", nullptr}},
+    {CLIPFLAVOUR_CTXT, "application/x-vellumet-ctxt", {}},
+    {CLIPFLAVOUR_TIFF, "image/tiff", {}},
+    {CLIPFLAVOUR_ILBM, "application/x-vellumet-ilbm", {}},
+    {CLIPFLAVOUR_EPS, "image/x-eps", {"application/eps", "image/eps"}},
+    {CLIPFLAVOUR_ILUS, "application/x-vellumet-ilus", {}},
+    {CLIPFLAVOUR_RTF, "text/rtf", {"application/rtf", nullptr}},
+    {CLIPFLAVOUR_JPEG, "image/jpeg", {}},
+    {CLIPFLAVOUR_PNG, "image/png", {}},
+    {CLIPFLAVOUR_PICT, "image/x-pict", {}},
+    {CLIPFLAVOUR_HTML, "text/html", {}},
+    {CLIPFLAVOUR_BMP, "image/bmp", {"image/x-bmp", nullptr}},
+    {CLIPFLAVOUR_PDF, "application/pdf", {}},
+    {CLIPFLAVOUR_MACTEXT, "text/plain;charset=macintosh", {}},
+    {CLIPFLAVOUR_UTF8, "text/plain;charset=utf-8", {"UTF8_STRING", nullptr}},
+};
+
+const Flavour *findFlavour(int32_t id) {
+  auto found = std::ranges::find(kFlavours, id, &Flavour::id);
+  return found != std::ranges::end(kFlavours) ? found : nullptr;
+}
+
+// MIME types and their parameters are compared without regard to case.
+bool conforms(const std::string &offered, const Flavour &wanted) {
+  if (TV_stricmp(offered.c_str(), wanted.type) == 0) return true;
+  return std::ranges::any_of(wanted.aliases,
+                             [&](const char *alias) { return alias && TV_stricmp(offered.c_str(), alias) == 0; });
+}
+
+host::Clipboard *clipboardOf(apphandle app) {
+  const apphandle application = applicationOf(app);
+  return application ? static_cast<host::Clipboard *>(application->clipboard) : nullptr;
+}
+
+// The data of the first type on offer that serves the flavour. They come
+// from another program: all that is known of them is what arrived.
+bool readFlavour(host::Clipboard *clipboard, const Flavour &flavour, std::string &data) {
+  for (const std::string &type : host::ClipboardTypes(clipboard))
+    if (conforms(type, flavour)) return host::ClipboardData(clipboard, type.c_str(), data);
+  return false;
+}
+
+// The flavour joins what the clipboard offers, in place of data of its own
+// type that were there.
+bool addFlavour(host::Clipboard *clipboard, const host::ClipboardItem &flavour) {
+  std::vector<std::pair<std::string, std::string>> kept;
+  for (std::string &type : host::ClipboardTypes(clipboard)) {
+    std::string data;
+    if (type != flavour.type && host::ClipboardData(clipboard, type.c_str(), data))
+      kept.emplace_back(std::move(type), std::move(data));
+  }
+  std::vector<host::ClipboardItem> items;
+  for (const auto &[type, data] : kept) items.push_back({type.c_str(), data.data(), data.size()});
+  items.push_back(flavour);
+  return host::SetClipboardItems(clipboard, items.data(), items.size());
+}
+
+// What a writer wrote goes onto the clipboard only now: OSFILE_MODE_CREATE
+// replaces its contents, other modes add the flavour to them.
+bool putFlavour(FileHandle &file) {
+  host::Clipboard *clipboard = clipboardOf(file.app);
+  const MemoryBytes bytes(file);
+  const host::ClipboardItem flavour = {file.clipboard.type, bytes.at(0), file.clipboard.data.length};
+  if (file.mode != OSFILE_MODE_CREATE) return addFlavour(clipboard, flavour);
+  host::ClearClipboard(clipboard);
+  return host::SetClipboardItems(clipboard, &flavour, 1);
+}
+
+void closeClipboard(FileHandle &file) {
+  if (file.mode != OSFILE_MODE_READ && !putFlavour(file))
+    TV_dprintf(file.app, "TV_CloseFile: the clipboard did not take %s\n", file.clipboard.type);
+  TV_MHFree(file.clipboard.data.handle);
+}
+
+constexpr Operations kClipboard = {readMemory,   writeHandle,   seekMemory,    memoryPosition,
+                                   memoryLength, alwaysFlushed, closeClipboard};
+
 // ------------------------------------------------------------------ kinds
 
 constexpr Operations kStream = {tvmod::streamRead,     tvmod::streamWrite, tvmod::streamSeek, tvmod::streamPosition,
                                 tvmod::streamSize,     tvmod::streamFlush, tvmod::streamClose};
 
-// Operations by kind. A kind without them cannot be opened yet.
+// Operations by kind.
 constexpr const Operations *kOperations[FH_KINDS] = {
     &kDisk,          // FH_DISK
     &kView,          // FH_VIEW
     &kStream,        // FH_STREAM
     &kMemoryHandle,  // FH_MHANDLE
     &kMemoryBlock,   // FH_MEMORY
-    nullptr,         // FH_CLIPBOARD: comes with the toolkit's clipboard
+    &kClipboard,     // FH_CLIPBOARD
 };
 
 const Operations *operationsOf(const FileHandle *file) {
@@ -256,15 +360,28 @@ void *openStreamObject(apphandle app, const char *module, const char *argument, 
   return tvmod::openStream(app, module, argument, mode, file, tags);
 }
 
-// The toolkit's clipboard serves these.
-FileHandle *openClipboardFlavour(apphandle, int32_t /*flavour*/, int32_t /*mode*/) { return nullptr; }
+// A reader gets the clipboard's data now; a writer starts empty and leaves
+// the clipboard alone until it closes. Data too long for a handle's 32-bit
+// length are not taken.
+FileHandle *openClipboardFlavour(apphandle app, int32_t id, int32_t mode) {
+  const Flavour *flavour = findFlavour(id);
+  host::Clipboard *clipboard = clipboardOf(app);
+  std::string data;
+  if (!flavour || !clipboard) return nullptr;
+  if (mode == OSFILE_MODE_READ && (!readFlavour(clipboard, *flavour, data) || data.size() > UINT32_MAX)) return nullptr;
+  NewHandle file = newHandle(app, FH_CLIPBOARD, mode);
+  if (!file) return nullptr;
+  file->clipboard.flavour = static_cast<uint16_t>(id);
+  file->clipboard.type = flavour->type;
+  FileHandleMemory &memory = file->clipboard.data;
+  memory.handle = TV_MHAlloc(app, data.size(), 0);
+  if (!memory.handle) return nullptr;
+  memory.length = memory.capacity = static_cast<uint32_t>(data.size());
+  if (!data.empty()) std::memcpy(MemoryBytes(*file).at(0), data.data(), data.size());
+  return file.release();
+}
 
 // =============================================================== folders
-
-apphandle applicationOf(apphandle app) {
-  while (app && app->parent) app = app->parent;
-  return app;
-}
 
 // A relative HOME is ignored, as it would depend on the working folder.
 bool homeFolder(std::span<char> out) {

@@ -3,6 +3,7 @@
 #include "startup_stubs.h"
 
 #include "event_internal.h"
+#include "host.h"
 
 namespace startup {
 
@@ -11,9 +12,9 @@ bool hostTakesOutsideCommands() { return true; }
 
 void installLoopTimer(apphandle app) { eventinternal::installLoopTimer(app); }
 
-// The clipboard exchange will open the system clipboard; until then the
-// host layer's in-process clipboard serves, and it needs no handle.
-void *openClipboard(apphandle) { return nullptr; }
+// The host layer's clipboard: the display's under GTK, the process's own
+// without a display.
+void *openClipboard(apphandle) { return talvenor::host::SystemClipboard(); }
 
 bool installOutsideCommandHandlers(apphandle app) { return eventinternal::installOutsideCommandHandlers(app); }
 
@@ -54,7 +55,8 @@ void closeWindowClasses(apphandle app) {
   cleanup_window_classes(app);
 }
 
-// The clipboard exchange will release the system clipboard.
+// What this program put on the clipboard stays there until the host layer
+// stops; the record lets go of it now.
 void closeClipboard(apphandle app) { app->clipboard = nullptr; }
 
 void removeLoopTimer(apphandle app) { eventinternal::removeLoopTimer(app); }

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <map>
+#include <new>
 #include <string>
 
 #include "TalvenorApp.h"
@@ -26,7 +26,6 @@ struct State {
   int32_t starts = 0;  // Start calls not yet matched by Stop
   uint32_t beeps = 0;
   std::vector<bool> loops;  // one per running RunLoop: true once it is to end
-  std::map<std::string, std::string, std::less<>> clipboard;
   PointerShape pointer = PointerShape::Arrow;
   Cursor *image = nullptr;  // the image shown with PointerShape::Image
 };
@@ -281,7 +280,6 @@ void Stop() {
   while (!s.windows.empty()) DestroyWindow(s.windows.back().get());
   while (!s.timers.empty()) removeTimer(s.timers.back().get());
   s.cursors.clear();
-  s.clipboard.clear();
   s.parking = nullptr;
   s.pointer = PointerShape::Arrow;
   s.image = nullptr;
@@ -625,22 +623,75 @@ PointerShape CurrentPointer() { return state().pointer; }
 
 // ---------------------------------------------------------------- clipboard
 
-bool SetClipboard(const char *type, const void *data, size_t length) {
-  if (!type || (!data && length)) return false;
-  state().clipboard[type].assign(static_cast<const char *>(data), length);
+// A type offered twice keeps its first data, as under X11 a target names
+// one conversion.
+bool InProcessClipboard::set(std::span<const ClipboardItem> items) {
+  items_.clear();
+  for (const ClipboardItem &item : items) {
+    if (std::ranges::find(items_, std::string_view(item.type), &Offered::first) != items_.end()) continue;
+    items_.emplace_back(item.type, std::string(static_cast<const char *>(item.data), item.length));
+  }
   return true;
 }
 
-const void *ClipboardData(const char *type, size_t *length) {
-  if (length) *length = 0;
-  if (!type) return nullptr;
-  auto found = state().clipboard.find(std::string_view(type));
-  if (found == state().clipboard.end()) return nullptr;
-  if (length) *length = found->second.size();
-  return found->second.data();
+std::vector<std::string> InProcessClipboard::types() {
+  std::vector<std::string> types;
+  for (const auto &[type, data] : items_) types.push_back(type);
+  return types;
 }
 
-void ClearClipboard() { state().clipboard.clear(); }
+bool InProcessClipboard::data(const char *type, std::string &data) {
+  auto found = std::ranges::find(items_, std::string_view(type), &Offered::first);
+  if (found == items_.end()) return false;
+  data = found->second;
+  return true;
+}
+
+Clipboard *SystemClipboard() { return Current() ? &Current()->clipboard() : nullptr; }
+
+namespace {
+
+// The clipboard of the running backend, or NULL for any other.
+Clipboard *live(Clipboard *clipboard) { return clipboard && clipboard == SystemClipboard() ? clipboard : nullptr; }
+
+bool validItem(const ClipboardItem &item) { return item.type && *item.type && (item.data || item.length == 0); }
+
+}  // namespace
+
+// Memory that runs out while the data are copied is a failure like any other.
+bool SetClipboardItems(Clipboard *clipboard, const ClipboardItem *items, size_t count) {
+  if (!live(clipboard) || (!items && count)) return false;
+  const std::span<const ClipboardItem> offered(items, count);
+  if (!std::ranges::all_of(offered, validItem)) return false;
+  try {
+    return clipboard->set(offered);
+  } catch (const std::bad_alloc &) {
+    return false;
+  }
+}
+
+std::vector<std::string> ClipboardTypes(Clipboard *clipboard) {
+  try {
+    return live(clipboard) ? clipboard->types() : std::vector<std::string>{};
+  } catch (const std::bad_alloc &) {
+    return {};
+  }
+}
+
+bool ClipboardData(Clipboard *clipboard, const char *type, std::string &data) {
+  data.clear();
+  if (!live(clipboard) || !type) return false;
+  try {
+    if (clipboard->data(type, data)) return true;
+  } catch (const std::bad_alloc &) {
+  }
+  data.clear();
+  return false;
+}
+
+void ClearClipboard(Clipboard *clipboard) {
+  if (live(clipboard)) clipboard->clear();
+}
 
 // ---------------------------------------------------------------- the test driver
 

@@ -26,6 +26,9 @@
 #include <stdint.h>
 #include <sys/types.h>
 
+#include <string>
+#include <vector>
+
 typedef struct _cairo cairo_t;
 
 #define TVHOSTAPI __attribute__((visibility("default")))
@@ -325,11 +328,37 @@ TVHOSTAPI PointerShape CurrentPointer();
 
 // ---------------------------------------------------------------- clipboard
 
-// An in-process clipboard of typed data (MIME types); the system clipboard
-// comes with the clipboard exchange.
-TVHOSTAPI bool SetClipboard(const char *type, const void *data, size_t length);
-TVHOSTAPI const void *ClipboardData(const char *type, size_t *length);
-TVHOSTAPI void ClearClipboard();
+//
+// The clipboard holds one item offered in several types: MIME types, and
+// under X11 also the selection names other programs offer (UTF8_STRING and
+// the like). Under GTK it is the display's CLIPBOARD selection, shared with
+// every other program; without a display it lives in the process. What it
+// holds may come from another program: its data are as long as what
+// arrived, and a type that cannot be had is no data at all.
+
+struct Clipboard;
+
+struct ClipboardItem {
+  const char *type;  // MIME type
+  const void *data;
+  size_t length;
+};
+
+// The running backend's clipboard; NULL before Start.
+TVHOSTAPI Clipboard *SystemClipboard();
+// Replaces the contents with one item offered in these types, in this order
+// (a type given twice keeps its first data). UTF-8 text offered as
+// "text/plain;charset=utf-8" is also offered in X11's text types. False when
+// the clipboard cannot be taken; the old contents may then be gone.
+TVHOSTAPI bool SetClipboardItems(Clipboard *clipboard, const ClipboardItem *items, size_t count);
+// The types offered, in the offering program's order, without X11's own
+// bookkeeping targets (TARGETS, TIMESTAMP, MULTIPLE, SAVE_TARGETS).
+TVHOSTAPI std::vector<std::string> ClipboardTypes(Clipboard *clipboard);
+// Copies the data of one type; false when it is not offered or does not
+// arrive (or memory runs out), and `data` is then empty.
+TVHOSTAPI bool ClipboardData(Clipboard *clipboard, const char *type, std::string &data);
+// Empties the clipboard when this program holds it.
+TVHOSTAPI void ClearClipboard(Clipboard *clipboard);
 
 // ---------------------------------------------------------------- outside commands
 //

@@ -5,7 +5,9 @@
 
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host.h"
@@ -61,6 +63,28 @@ struct Cursor {
 
 using FdCallback = void (*)(int fd, void *data);
 
+// A backend's clipboard; the common part has checked the arguments.
+struct Clipboard {
+  virtual ~Clipboard() = default;
+  virtual bool set(std::span<const ClipboardItem> items) = 0;
+  virtual std::vector<std::string> types() = 0;
+  virtual bool data(const char *type, std::string &data) = 0;
+  virtual void clear() = 0;
+};
+
+// The clipboard of a process without a display.
+class InProcessClipboard final : public Clipboard {
+ public:
+  bool set(std::span<const ClipboardItem> items) override;
+  std::vector<std::string> types() override;
+  bool data(const char *type, std::string &data) override;
+  void clear() override { items_.clear(); }
+
+ private:
+  using Offered = std::pair<std::string, std::string>;  // type, data
+  std::vector<Offered> items_;                          // in the offered order
+};
+
 // What a backend does; the common part keeps the state that does not depend
 // on it and checks the arguments first.
 class BackendImpl {
@@ -107,6 +131,8 @@ class BackendImpl {
   virtual std::unique_ptr<Cursor> makeCursor(int32_t width, int32_t height, const uint32_t *pixels, int32_t hotX,
                                              int32_t hotY) = 0;
   virtual void showPointer(PointerShape shape, Cursor *image) = 0;
+
+  virtual Clipboard &clipboard() = 0;
 
   // The test driver.
   virtual void key(Window &window, bool press, uint32_t character, uint32_t code, uint16_t qualifiers) = 0;

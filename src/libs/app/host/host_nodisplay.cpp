@@ -160,6 +160,8 @@ class NoDisplay final : public BackendImpl {
 
   void showPointer(PointerShape, Cursor *) override {}
 
+  Clipboard &clipboard() override { return clipboard_; }
+
   // ---------------------------------------------------------------- input
 
   void key(Window &window, bool press, uint32_t character, uint32_t code, uint16_t qualifiers) override {
@@ -550,6 +552,7 @@ class NoDisplay final : public BackendImpl {
  private:
   test::ClockMode mode_ = test::ClockMode::RealTime;
   int64_t clock_ = 0;
+  InProcessClipboard clipboard_;
   int64_t wallBase_;
   int64_t offset_;
   std::vector<Timer *> armed_;

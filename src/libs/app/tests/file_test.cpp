@@ -98,7 +98,6 @@ TEST_F(FileTest, ColonInAPathIsPartOfTheName) {
   EXPECT_EQ(names(root()), std::vector<std::string>{"ZLib:content.xml"});
   EXPECT_EQ(TV_OpenStream(app, "ZLib:content.xml", OSFILE_MODE_READ, nullptr, TAG_END), nullptr)
       << "no stream plug-in serves it yet";
-  EXPECT_EQ(TV_OpenClipboard(app, 10, OSFILE_MODE_READ), nullptr) << "no clipboard serves it yet";
 }
 
 TEST_F(FileTest, MissingFileIsNotOpenedAndSaysSo) {

@@ -550,13 +550,27 @@ TEST_F(HostTest, PointersAndClipboard) {
   host::SetPointer(host::PointerShape::Image, cursor);  // freed: the arrow
   EXPECT_EQ(host::CurrentPointer(), host::PointerShape::Arrow);
 
-  size_t length = 1;
-  EXPECT_EQ(host::ClipboardData("text/plain", &length), nullptr);
-  EXPECT_EQ(length, 0u);
-  ASSERT_TRUE(host::SetClipboard("text/plain", "abc", 3));
-  ASSERT_TRUE(host::SetClipboard("text/plain", "de", 2));
-  const void *data = host::ClipboardData("text/plain", &length);
-  EXPECT_EQ(std::string(static_cast<const char *>(data), length), "de");
+
+  host::Clipboard *clipboard = host::SystemClipboard();
+  ASSERT_NE(clipboard, nullptr);
+  std::string data = "left over";
+  EXPECT_FALSE(host::ClipboardData(clipboard, "text/plain", data));
+  EXPECT_EQ(data, "");
+  const host::ClipboardItem first[] = {{"text/plain", "abc", 3}};
+  const host::ClipboardItem second[] = {{"image/png", "\x89PNG", 4}, {"text/plain", "de", 2}, {"image/png", "x", 1}};
+  ASSERT_TRUE(host::SetClipboardItems(clipboard, first, 1));
+  ASSERT_TRUE(host::SetClipboardItems(clipboard, second, 3));
+  EXPECT_EQ(host::ClipboardTypes(clipboard), (std::vector<std::string>{"image/png", "text/plain"}))
+      << "the new item alone, each type once, in the offered order";
+  ASSERT_TRUE(host::ClipboardData(clipboard, "text/plain", data));
+  EXPECT_EQ(data, "de");
+  ASSERT_TRUE(host::ClipboardData(clipboard, "image/png", data));
+  EXPECT_EQ(data, "\x89PNG") << "a type given twice keeps its first data";
+  const host::ClipboardItem untyped[] = {{nullptr, "x", 1}};
+  EXPECT_FALSE(host::SetClipboardItems(clipboard, untyped, 1));
+  EXPECT_FALSE(host::SetClipboardItems(nullptr, second, 3));
+  host::ClearClipboard(clipboard);
+  EXPECT_TRUE(host::ClipboardTypes(clipboard).empty());
 }
 
 // ---------------------------------------------------------------- outside commands
