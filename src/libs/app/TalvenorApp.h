@@ -1737,6 +1737,7 @@ struct RsrcParser {
   const char *linestart;
   const char *countedto;                   /* line numbers of the debug lines */
   uint32_t countedlines;
+  struct RsrcStringIndex *stringindex;     /* the ids each language holds, kept by parsersrcfile; NULL: the lists are searched */
   char key[RSRC_KEYSIZE];
   char value[RSRC_VALUESIZE];
 };

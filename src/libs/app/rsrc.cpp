@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "TalvenorApp.h"
 #include "rsrc_internal.h"
@@ -404,7 +405,7 @@ uint16_t rsrc::autoString(RsrcParser *parser, const char *text, uint16_t kind, s
     note(parser, parser->linestart, "more texts than table 100 can number");
     parser->nextstringid = 1;
   }
-  RsrcString *string = parser->autostrings ? addrsrc_string(parser->handle, parser->autostrings, id, text) : nullptr;
+  RsrcString *string = parser->autostrings ? rsrc::addString(parser, parser->autostrings, id, text) : nullptr;
   if (!string) return 0;
   if (string->context == 0) setstringcontext(string, kind, numbers[0], numbers[1], numbers[2], numbers[3], type);
   return id;
@@ -416,6 +417,36 @@ void rsrc::note(RsrcParser *parser, const char *at, const char *what, const char
   if (handle && parser->language != handle->defaultlanguage) RSRC_BuildLanguageString(parser->language, language);
   TV_dprintf(handle ? handle->app : nullptr, "resource file %s%s%s line %u: %s%s\n", handle ? handle->path : "",
              language[0] ? " overlay " : "", language, lineOf(parser, at), what, word);
+}
+
+namespace {
+
+// The index of one language, filled from its list when the pass first meets it.
+std::unordered_map<uint16_t, RsrcString *> &idsOf(RsrcStringIndex &index, const RsrcStringLanguage *language) {
+  auto [entry, fresh] = index.languages.try_emplace(language);
+  for (void *node = fresh ? TV_FirstNode(language->strings) : nullptr; node; node = TV_NextNode(node))
+    entry->second.try_emplace(static_cast<RsrcString *>(node)->id, static_cast<RsrcString *>(node));
+  return entry->second;
+}
+
+}  // namespace
+
+RsrcString *rsrc::addString(RsrcParser *parser, RsrcStringLanguage *language, uint16_t id, const char *text) {
+  if (!parser->stringindex || !language) return addrsrc_string(parser->handle, language, id, text);
+  try {
+    auto &ids = idsOf(*parser->stringindex, language);
+    auto [slot, added] = ids.try_emplace(id, nullptr);
+    if (!added) return slot->second;
+    RsrcString *string = appendString(parser->handle, language, id, text);
+    if (string)
+      slot->second = string;
+    else
+      ids.erase(slot);
+    return string;
+  } catch (const std::bad_alloc &) {
+    parser->stringindex = nullptr;  // possibly half filled: the rest of the pass searches the lists
+    return addrsrc_string(parser->handle, language, id, text);
+  }
 }
 
 std::string rsrc::resolveEscapes(std::string_view text) {
@@ -516,6 +547,8 @@ int32_t parsersrcfile(RsrcHandle *handle, uint32_t language) {
   const char *cursor = handle->text ? handle->text : "";
   parser->countedto = cursor;
   parser->countedlines = 1;
+  RsrcStringIndex index;
+  parser->stringindex = &index;
   while (*cursor) readTopLine(&cursor, parser);
   dropMask(parser);
   TV_MFree(parser);
@@ -645,7 +678,7 @@ void parse_stringitem(const char **cursor, RsrcParser *parser) {
       bad = !number;
       id = number.value_or(0);
     } else if (rsrc::keyIs(parser, ":") && id && parser->value[0]) {
-      addrsrc_string(parser->handle, parser->stringlanguage, id, parser->value);
+      rsrc::addString(parser, parser->stringlanguage, id, parser->value);
     }
   }
   parseline(cursor);
@@ -678,7 +711,7 @@ void parse_string(const char **cursor, RsrcParser *parser) {
     } else if (rsrc::keyIs(parser, ":") && parser->value[0] && parser->autostrings) {
       const uint16_t *n = parser->contextnumbers;
       if (uint16_t id = findstringcontextid(parser->handle, parser->contextkind, n[0], n[1], n[2], n[3], parser->contexttype))
-        addrsrc_string(parser->handle, parser->autostrings, id, parser->value);
+        rsrc::addString(parser, parser->autostrings, id, parser->value);
     }
   }
   parseline(cursor);
@@ -711,7 +744,7 @@ void parse_replacestring(const char **cursor, RsrcParser *parser) {
     parseline(cursor);
     return;
   }
-  const std::string replacement = parser->value;  // addrsrc_string resolves its escapes
+  const std::string replacement = parser->value;  // the string's record resolves its escapes
   for (void *node = TV_FirstNode(handle->stringtables); node; node = TV_NextNode(node)) {
     auto *table = static_cast<RsrcStringTable *>(node);
     RsrcStringLanguage *defaults = rsrc::findLanguage(table, handle->defaultlanguage);
@@ -720,7 +753,7 @@ void parse_replacestring(const char **cursor, RsrcParser *parser) {
       auto *string = static_cast<RsrcString *>(s);
       if (!string->text || original != string->text) continue;
       if (!target && !(target = addrsrc_stringlanguage(handle, table, parser->language))) break;
-      addrsrc_string(handle, target, string->id, replacement.c_str());
+      rsrc::addString(parser, target, string->id, replacement.c_str());
     }
   }
   parseline(cursor);

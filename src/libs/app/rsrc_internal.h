@@ -7,8 +7,16 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "TalvenorApp.h"
+
+// The strings of each language a parse pass adds to, by id, so that a file
+// with a huge string table does not search the list once per line. A
+// language's map is filled from its list the first time the pass meets it.
+struct RsrcStringIndex {
+  std::unordered_map<const RsrcStringLanguage *, std::unordered_map<uint16_t, RsrcString *>> languages;
+};
 
 namespace rsrc {
 
@@ -63,6 +71,14 @@ RsrcStringTable *findTable(RsrcHandle *handle, uint16_t id);
 
 // The first language record of a table in a language, or NULL.
 RsrcStringLanguage *findLanguage(RsrcStringTable *table, uint32_t language);
+
+// A new string of an id whose escapes are resolved, appended to the
+// language without a search for the id; NULL when it cannot be stored.
+RsrcString *appendString(RsrcHandle *handle, RsrcStringLanguage *language, uint16_t id, const char *text);
+
+// addrsrc_string for the lines of a parse pass: through the pass's index
+// when it has one.
+RsrcString *addString(RsrcParser *parser, RsrcStringLanguage *language, uint16_t id, const char *text);
 
 }  // namespace rsrc
 

@@ -227,6 +227,18 @@ RsrcHandle *newHandle(apphandle app) {
 
 RsrcStringTable *rsrc::findTable(RsrcHandle *handle, uint16_t id) { return findId<RsrcStringTable>(handle->stringtables, id); }
 
+RsrcString *rsrc::appendString(RsrcHandle *handle, RsrcStringLanguage *language, uint16_t id, const char *text) {
+  auto *string = newRecord<RsrcString>(handle->app);
+  if (!string) return nullptr;
+  string->id = id;
+  if (!(string->text = TV_DuplicateString(handle->app, rsrc::resolveEscapes(text ? text : "").c_str()))) {
+    TV_FreeNode(string);
+    return nullptr;
+  }
+  TV_AddNodeTail(language->strings, string);
+  return string;
+}
+
 RsrcStringLanguage *rsrc::findLanguage(RsrcStringTable *table, uint32_t language) {
   for (void *node = TV_FirstNode(table->languages); node; node = TV_NextNode(node))
     if (static_cast<RsrcStringLanguage *>(node)->language == language) return static_cast<RsrcStringLanguage *>(node);
@@ -384,15 +396,7 @@ RsrcStringLanguage *addrsrc_stringlanguage(RsrcHandle *handle, RsrcStringTable *
 RsrcString *addrsrc_string(RsrcHandle *handle, RsrcStringLanguage *language, uint16_t id, const char *text) {
   if (!handle || !language) return nullptr;
   if (RsrcString *found = findId<RsrcString>(language->strings, id)) return found;
-  auto *string = newRecord<RsrcString>(handle->app);
-  if (!string) return nullptr;
-  string->id = id;
-  if (!(string->text = TV_DuplicateString(handle->app, rsrc::resolveEscapes(text ? text : "").c_str()))) {
-    TV_FreeNode(string);
-    return nullptr;
-  }
-  TV_AddNodeTail(language->strings, string);
-  return string;
+  return rsrc::appendString(handle, language, id, text);
 }
 
 void setstringcontext(RsrcString *string, uint16_t kind, uint16_t n1, uint16_t n2, uint16_t n3, uint16_t n4,

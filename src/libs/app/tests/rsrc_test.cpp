@@ -262,6 +262,28 @@ TEST_F(RsrcTest, StringItemsTakeTheFirstIdAndTheFirstTextOfAnId) {
   EXPECT_EQ(text(6, 7), "<none>");
 }
 
+// Every id of a full table, written from the highest down and then once more,
+// and again in an overlay of the same language: the first text of each id stays.
+TEST_F(RsrcTest, AFullStringTableKeepsTheFirstTextOfEachId) {
+  std::string content = "STRINGTABLE #4\n";
+  for (int round = 0; round < 2; ++round)
+    for (int id = 65535; id >= 1; --id)
+      content += "STRINGITEM #" + std::to_string(id) + " :" + (round ? "Again" : "S") + std::to_string(id) + "\n";
+  ASSERT_NE(load(content), nullptr);
+  ASSERT_EQ(overlay(RSRC_LANG_ENUS, "en_US", "STRINGTABLE #4\nSTRINGITEM #1 :Changed\nSTRINGITEM #65535 :Changed\n"), 1);
+
+  RsrcStringLanguage *strings = addrsrc_stringlanguage(handle, addrsrc_stringtable(handle, 4), RSRC_LANG_ENUS);
+  ASSERT_NE(strings, nullptr);
+  const auto stored = records<RsrcString>(strings->strings);
+  ASSERT_EQ(stored.size(), 65535u);
+  for (size_t at = 0; at < stored.size(); ++at) {
+    const uint16_t id = static_cast<uint16_t>(65535 - at);
+    ASSERT_EQ(stored[at]->id, id);
+    ASSERT_STREQ(stored[at]->text, ("S" + std::to_string(id)).c_str());
+  }
+  EXPECT_EQ(text(4, 1), "S1");
+}
+
 TEST_F(RsrcTest, ZeroByteEndsTheText) {
   const std::string content = std::string("STRINGTABLE #1\nSTRINGITEM #1 :One") + '\0' + "STRINGITEM #2 :Two\n";
   ASSERT_NE(load(content), nullptr);
