@@ -16,12 +16,6 @@ namespace {
 
 #include "charset_tables.inc"
 
-// ---------------------------------------------------------------------------
-// What other areas of the framework provide.
-
-// The first word of the CHARACTERSET argument or setting.
-const char *characterSetArgument(apphandle app) { return TV_GetAppArgData(app, "CHARACTERSET", 1); }
-
 // ------------------------------------------------------------ set records
 
 CharacterSetTable *current(apphandle app) { return static_cast<CharacterSetTable *>(app->currentcharset); }
@@ -362,7 +356,7 @@ bool loadCSetsFolder(apphandle app) {
 }
 
 void applyCharacterSetArgument(apphandle app) {
-  const char *name = characterSetArgument(app);
+  const char *name = TV_GetAppArgData(app, "CHARACTERSET", 1);  // the argument's first word, or the setting
   if (!name || !*name) return;
   if (CharacterSetTable *set = TV_FindCharacterSet(app, name)) app->currentcharset = set;
 }
