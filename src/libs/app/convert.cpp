@@ -251,30 +251,37 @@ void trace(const CSetConversion *conv, const char *format, Args... args) {
   if (conv && conv->app) TV_dprintf(conv->app, format, args...);
 }
 
-// Reads one character of 16-bit units after any byte-order marks; the order
-// a mark sets is kept only when a character is read.
-int32_t read16(CSetConversion *conv, const uint8_t *buffer, int32_t length, uint32_t *code, bool pairs) {
-  if (code) *code = 0;
-  if (!buffer || !code) return 0;
-  bool bigEndian = !(conv && conv->state == kReversed);
-  int32_t used = 0;
-  uint32_t unit = 0;
-  for (;;) {
+// Passes over the byte-order marks at the start of the units, turning the
+// byte order at each reversed mark; the bytes passed over, or -1 when fewer
+// than one unit is left after them.
+int32_t skipByteOrderMarks(const CSetConversion *conv, const uint8_t *buffer, int32_t length, bool &bigEndian,
+                           bool pairs) {
+  for (int32_t used = 0;; used += 2) {
     if (length - used < 2) {
       if (pairs) trace(conv, "utf16_tounicode illegal abort\n");
-      return 0;
+      return -1;
     }
-    unit = get16(buffer + used, bigEndian);
+    const uint32_t unit = get16(buffer + used, bigEndian);
     if (unit == 0xFEFF) {
       if (pairs) trace(conv, "utf16_tounicode 0xfeff correct state\n");
     } else if (unit == 0xFFFE) {
       bigEndian = !bigEndian;
       if (pairs) trace(conv, "utf16_tounicode 0xfffe reversing state nlen:%d\n", length - used);
     } else {
-      break;
+      return used;
     }
-    used += 2;
   }
+}
+
+// Reads one character of 16-bit units after any byte-order marks; the order
+// a mark sets is kept only when a character is read.
+int32_t read16(CSetConversion *conv, const uint8_t *buffer, int32_t length, uint32_t *code, bool pairs) {
+  if (code) *code = 0;
+  if (!buffer || !code) return 0;
+  bool bigEndian = !(conv && conv->state == kReversed);
+  int32_t used = skipByteOrderMarks(conv, buffer, length, bigEndian, pairs);
+  if (used < 0) return 0;
+  const uint32_t unit = get16(buffer + used, bigEndian);
   if (pairs && unit >= 0xD800 && unit <= 0xDBFF && length - used >= 4) {
     uint32_t low = get16(buffer + used + 2, bigEndian);
     trace(conv, "utf16_tounicode 4byte sequence:%4X %4X\n", unit, low);
