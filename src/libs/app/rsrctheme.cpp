@@ -49,6 +49,35 @@ int32_t eachPixel(void *object, uint32_t column, uint32_t row, uint32_t count, V
   return 1;
 }
 
+// The value of an attribute the filters read; nothing for one unknown.
+std::optional<uint16_t> attributeOf(const ThemeIconBitmap &bitmap, uint32_t tag) {
+  const RsrcIconImage *image = bitmap.image;
+  const bool alpha = bitmap.keepalpha != 0;
+  switch (tag) {
+    case BMATTR_ColorModel:
+    case BMATTR_ColorSpace:
+      return BMCOLOR_RGB;
+    case BMATTR_ResolutionX:
+      return image ? image->xres : 0;
+    case BMATTR_ResolutionY:
+      return image ? image->yres : 0;
+    case BMATTR_Width:
+      return image ? image->width : 0;
+    case BMATTR_Height:
+      return image ? image->height : 0;
+    case BMATTR_BitsPerPixel:
+      return alpha ? 32 : 24;
+    case BMATTR_BitsPerComponent:
+      return 8;
+    case BMATTR_KeepAlpha:
+      return bitmap.keepalpha;
+    case BMATTR_Components:
+      return alpha ? 4 : 3;
+    default:
+      return std::nullopt;
+  }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -57,44 +86,11 @@ int32_t eachPixel(void *object, uint32_t column, uint32_t row, uint32_t count, V
 void Mgetattr_themeicon(void *object, const TagItem *tags) {
   ThemeIconBitmap *bitmap = bitmapOf(object);
   if (!bitmap) return;
-  const RsrcIconImage *image = bitmap->image;
-  const bool alpha = bitmap->keepalpha != 0;
   const TagItem *cursor = tags;
   while (const TagItem *item = TV_NextTagItem(&cursor)) {
     auto *out = reinterpret_cast<uint16_t *>(item->ti_Data);
     if (!out) continue;
-    switch (item->ti_Tag) {
-      case BMATTR_ColorModel:
-      case BMATTR_ColorSpace:
-        *out = BMCOLOR_RGB;
-        break;
-      case BMATTR_ResolutionX:
-        *out = image ? image->xres : 0;
-        break;
-      case BMATTR_ResolutionY:
-        *out = image ? image->yres : 0;
-        break;
-      case BMATTR_Width:
-        *out = image ? image->width : 0;
-        break;
-      case BMATTR_Height:
-        *out = image ? image->height : 0;
-        break;
-      case BMATTR_BitsPerPixel:
-        *out = alpha ? 32 : 24;
-        break;
-      case BMATTR_BitsPerComponent:
-        *out = 8;
-        break;
-      case BMATTR_KeepAlpha:
-        *out = bitmap->keepalpha;
-        break;
-      case BMATTR_Components:
-        *out = alpha ? 4 : 3;
-        break;
-      default:
-        break;
-    }
+    if (auto value = attributeOf(*bitmap, item->ti_Tag)) *out = *value;
   }
 }
 
