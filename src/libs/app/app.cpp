@@ -48,6 +48,8 @@ apphandle globalah = nullptr;
 
 namespace {
 
+void windowWaitState(void *window, bool enter) { whwaitstate(static_cast<WindowHandle *>(window), enter ? 1 : 0); }
+
 // ---------------------------------------------------------------------------
 // What other areas of the framework provide. Each does the least that lets
 // its callers go on until the area that owns it exists.
@@ -60,8 +62,6 @@ void addFontMenu(apphandle) {}
 
 // The menu layer will hand the menu bar to the host.
 void updateHostMenuBar(apphandle) {}
-
-void windowWaitState(void *window, bool enter) { whwaitstate(static_cast<WindowHandle *>(window), enter ? 1 : 0); }
 
 // The requesters (TV_AlertRequesterA, type 1, button "Ok") will show debug alerts.
 void showDebugAlert(apphandle, std::string_view) {}

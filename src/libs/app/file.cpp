@@ -352,14 +352,6 @@ const Operations *operationsOf(const FileHandle *file) {
   return file && file->kind < FH_KINDS ? kOperations[file->kind] : nullptr;
 }
 
-// The module loader's stream family serves these: it opens the stream
-// family once per application (apphandle's streammodules), asks the named
-// module to open a stream over `file`, and gives FH_STREAM its operations.
-void *openStreamObject(apphandle app, const char *module, const char *argument, int32_t mode, FileHandle *file,
-                       const TagItem *tags) {
-  return tvmod::openStream(app, module, argument, mode, file, tags);
-}
-
 // A reader gets the clipboard's data now; a writer starts empty and leaves
 // the clipboard alone until it closes. Data too long for a handle's 32-bit
 // length are not taken.
@@ -628,7 +620,8 @@ FileHandle *TV_OpenSubFile(FileHandle *file) {
 }
 
 // Only a stream name is split at ':' into a module and its argument: a path
-// may hold ':' itself.
+// may hold ':' itself. The module loader's stream family opens the stream
+// over `file` through the named module.
 FileHandle *TV_OpenStreamA(apphandle app, const char *name, int32_t mode, FileHandle *file, const TagItem *tags) {
   if (!app || !name) return nullptr;
   const std::string_view whole(name);
@@ -636,7 +629,7 @@ FileHandle *TV_OpenStreamA(apphandle app, const char *name, int32_t mode, FileHa
   const char *argument = colon == std::string_view::npos ? "" : name + colon + 1;
   NewHandle stream = newHandle(app, FH_STREAM, mode);
   if (!stream || !put(stream->stream.module, whole.substr(0, colon))) return nullptr;
-  stream->object = openStreamObject(app, stream->stream.module, argument, mode, file, tags);
+  stream->object = tvmod::openStream(app, stream->stream.module, argument, mode, file, tags);
   return stream->object ? stream.release() : nullptr;
 }
 

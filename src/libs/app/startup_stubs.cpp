@@ -1,5 +1,7 @@
-// Stand-ins for the areas that start-up and clean-up call into before those
-// areas exist. Each says which area fills it in.
+// Where start-up and clean-up call into the other areas of the framework.
+// Most hand over to an area that exists; the few whose area is not built
+// yet (the menus, the tool bars, the default font) do the least that lets
+// start-up go on, and each says which area fills it in.
 #include "startup_stubs.h"
 
 #include "event_internal.h"

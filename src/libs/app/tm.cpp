@@ -1,5 +1,7 @@
 // 2D transformation matrices: building object transforms from translations,
 // rotations and scalings, and mapping points and distances both ways.
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "TalvenorApp.h"
@@ -15,6 +17,9 @@ void setIdentity(TM2D &m) {
   m.a = m.d = 1;
   m.b = m.c = m.tx = m.ty = 0;
 }
+
+// The six numbers in the order every array form of a matrix uses.
+std::array<double, 6> coefficients(const TM2D &m) { return {m.a, m.b, m.c, m.d, m.tx, m.ty}; }
 
 double determinant(const TM2D &m) { return m.a * m.d - m.b * m.c; }
 
@@ -76,14 +81,12 @@ TM2D *TV_CloneTM2D(const TM2D *matrix) {
 
 void TV_GetTM2D(const TM2D *matrix, int32_t values[6], int32_t scale) {
   if (!matrix || !values) return;
-  const double all[6] = {matrix->a, matrix->b, matrix->c, matrix->d, matrix->tx, matrix->ty};
-  for (int i = 0; i < 6; ++i) values[i] = rounded(all[i] * scale);
+  std::ranges::transform(coefficients(*matrix), values, [scale](double v) { return rounded(v * scale); });
 }
 
 void TV_GetTM2DF(const TM2D *matrix, double values[6]) {
   if (!matrix || !values) return;
-  const double all[6] = {matrix->a, matrix->b, matrix->c, matrix->d, matrix->tx, matrix->ty};
-  for (int i = 0; i < 6; ++i) values[i] = all[i];
+  std::ranges::copy(coefficients(*matrix), values);
 }
 
 TM2D *TV_SetTM2DF(TM2D *matrix, const double values[6]) {
@@ -163,13 +166,12 @@ void TV_RotateTM2D(TM2D *matrix, int32_t num1, int32_t den1, int32_t num2, int32
 
 int32_t TV_IsIdentityTM2D(const TM2D *matrix) {
   if (!matrix) return 0;
-  const TM2D &m = *matrix;
-  return m.a == 1 && m.d == 1 && m.b == 0 && m.c == 0 && m.tx == 0 && m.ty == 0;
+  return coefficients(*matrix) == std::array<double, 6>{1, 0, 0, 1, 0, 0};
 }
 
 int32_t TV_IsEqualTM2D(const TM2D *m, const TM2D *n) {
   if (!m || !n) return 0;
-  return m->a == n->a && m->b == n->b && m->c == n->c && m->d == n->d && m->tx == n->tx && m->ty == n->ty;
+  return coefficients(*m) == coefficients(*n);
 }
 
 void TV_ApplyTM2D(const TM2D *matrix, COORD *x, COORD *y, COORD x0, COORD y0) {

@@ -1,4 +1,6 @@
 // Argument vectors: a command line or settings line split into words.
+#include <cstring>
+
 #include "TalvenorOS.h"
 
 namespace {
@@ -31,21 +33,13 @@ bool nextWord(const char *&p, Span &word) {
   return true;
 }
 
-// Copies a word with its backslash escapes resolved, as OS_strcpyrembs does.
+// Copies a word with its backslash escapes resolved. Resolving never
+// lengthens the text, so it runs in place on the raw copy.
 char *copyWord(const Span &word) {
   auto *copy = static_cast<char *>(OS_AllocateMemory(word.length + 1));
   if (!copy) return nullptr;
-  char *to = copy;
-  for (size_t i = 0; i < word.length; ++i) {
-    char c = word.start[i];
-    if (c == '\\') {
-      if (++i == word.length) break;
-      c = word.start[i];
-      c = c == 'n' || c == 'r' ? '\r' : c == 't' ? '\t' : c;
-    }
-    *to++ = c;
-  }
-  *to = 0;
+  std::memcpy(copy, word.start, word.length);
+  OS_strcpyrembs(copy, copy);
   return copy;
 }
 

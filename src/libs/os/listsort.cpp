@@ -36,32 +36,77 @@ void rotateBack(char *base, size_t to, size_t from, size_t width) {
   }
 }
 
+struct Range {
+  size_t low, high;
+};
+
+// Where one partition step left its scans: the lower part ends at `right`,
+// the upper part starts at `left`.
+struct Split {
+  size_t left, right;
+};
+
 // `less(a, b)` is compare(a, b) < 0 on element addresses.
 template <class Less>
-void partitionPass(char *base, size_t count, size_t width, Less less) {
-  struct Range {
-    size_t low, high;
-  };
-  Range stack[kStackDepth];
-  size_t depth = 0;
-  size_t low = 0, high = count - 1;
-  auto at = [&](size_t i) { return base + i * width; };
-  for (;;) {
-    size_t mid = low + (high - low) / 2;
-    if (less(at(mid), at(low))) swapBytes(at(mid), at(low), width);
-    if (less(at(high), at(mid))) {
-      swapBytes(at(mid), at(high), width);
-      if (less(at(mid), at(low))) swapBytes(at(mid), at(low), width);
+class ArraySort {
+ public:
+  ArraySort(char *base, size_t width, Less less) : base_(base), width_(width), less_(less) {}
+
+  // Partitions until every part is small enough for the final insertion
+  // pass, keeping the larger part on the stack and going on with the smaller.
+  void partitionAll(size_t count) {
+    Range stack[kStackDepth];
+    size_t depth = 0;
+    Range range{0, count - 1};
+    for (;;) {
+      const Split split = partition(range);
+      const bool lowerDone = split.right - range.low <= kThreshold;
+      const bool upperDone = range.high - split.left <= kThreshold;
+      if (lowerDone && upperDone) {
+        if (depth == 0) return;
+        range = stack[--depth];
+      } else if (lowerDone) {
+        range.low = split.left;
+      } else if (upperDone) {
+        range.high = split.right;
+      } else if (split.right - range.low > range.high - split.left) {
+        stack[depth++] = {range.low, split.right};
+        range.low = split.left;
+      } else {
+        stack[depth++] = {split.left, range.high};
+        range.high = split.right;
+      }
     }
-    size_t left = low + 1, right = high - 1;
+  }
+
+ private:
+  char *at(size_t i) const { return base_ + i * width_; }
+  bool less(size_t i, size_t j) const { return less_(at(i), at(j)); }
+  void swap(size_t i, size_t j) const { swapBytes(at(i), at(j), width_); }
+
+  // Orders the first, middle and last elements; the middle one is the pivot.
+  size_t medianOfThree(const Range &range) const {
+    const size_t mid = range.low + (range.high - range.low) / 2;
+    if (less(mid, range.low)) swap(mid, range.low);
+    if (less(range.high, mid)) {
+      swap(mid, range.high);
+      if (less(mid, range.low)) swap(mid, range.low);
+    }
+    return mid;
+  }
+
+  Split partition(const Range &range) const {
+    size_t mid = medianOfThree(range);
+    size_t left = range.low + 1, right = range.high - 1;
     do {
       // A sound comparison stops these scans at high and low anyway; the
       // bounds keep one that breaks its rules (a 32-bit difference cut to 16
       // bits can say "less" both ways) inside the array.
-      while (left < high && less(at(left), at(mid))) ++left;
-      while (right > low && less(at(mid), at(right))) --right;
+      while (left < range.high && less(left, mid)) ++left;
+      while (right > range.low && less(mid, right)) --right;
       if (left < right) {
-        swapBytes(at(left), at(right), width);
+        swap(left, right);
+        // The pivot is compared where it now stands.
         if (mid == left)
           mid = right;
         else if (mid == right)
@@ -74,27 +119,13 @@ void partitionPass(char *base, size_t count, size_t width, Less less) {
         break;
       }
     } while (left <= right);
-
-    if (right - low <= kThreshold) {
-      if (high - left <= kThreshold) {
-        if (depth == 0) return;
-        --depth;
-        low = stack[depth].low;
-        high = stack[depth].high;
-      } else {
-        low = left;
-      }
-    } else if (high - left <= kThreshold) {
-      high = right;
-    } else if (right - low > high - left) {
-      stack[depth++] = {low, right};
-      low = left;
-    } else {
-      stack[depth++] = {left, high};
-      high = right;
-    }
+    return {left, right};
   }
-}
+
+  char *base_;
+  size_t width_;
+  Less less_;
+};
 
 template <class Less>
 void insertionPass(char *base, size_t count, size_t width, Less less) {
@@ -116,7 +147,7 @@ template <class Less>
 void quickSort(void *array, size_t count, size_t width, Less less) {
   if (count == 0 || width == 0) return;
   auto *base = static_cast<char *>(array);
-  if (count > kThreshold) partitionPass(base, count, width, less);
+  if (count > kThreshold) ArraySort<Less>(base, width, less).partitionAll(count);
   insertionPass(base, count, width, less);
 }
 
