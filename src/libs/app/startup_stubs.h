@@ -1,6 +1,6 @@
 // What start-up and clean-up need of other areas of the framework. Where an
-// area is built the function hands over to it; where it is not (the
-// clipboard exchange, the menus, the tool bars, the fonts) the function does
+// area is built the function hands over to it; where it is not (the menus,
+// the tool bars, the fonts) the function does
 // the least that lets start-up go on, and is replaced here when the area
 // exists.
 #ifndef TALVENOR_APP_STARTUP_STUBS_H

@@ -2,10 +2,10 @@
 #include <cstring>
 
 #include "TalvenorOS.h"
+#include "os_internal.h"
 
 namespace {
 
-constexpr int32_t kMaxWords = 65535;  // the word count is 16-bit wherever vectors are stored
 
 bool isSeparator(char c) { return c == ' ' || c == '\t'; }
 
@@ -50,7 +50,7 @@ int32_t OS_CreateArgv(const char *text, char ***words) {
   int32_t count = 0;
   Span word{};
   for (const char *p = text; nextWord(p, word);)
-    if (++count > kMaxWords) return 0;
+    if (++count > osinternal::kMaxWords) return 0;
   if (!words) return count;
 
   auto **vector = static_cast<char **>(OS_AllocateMemory(sizeof(char *) * count));

@@ -3,17 +3,11 @@
 
 #include "TalvenorOS.h"
 #include "list_internal.h"
+#include "os_internal.h"
 
 using namespace oslist;
 
 namespace {
-
-char *copyText(const char *text) {
-  size_t length = OS_strlen(text);
-  auto *copy = static_cast<char *>(OS_AllocateMemory(length + 1));
-  if (copy) std::memcpy(copy, text, length);
-  return copy;
-}
 
 void freeRecord(NodeRecord *record) {
   if (!record) return;
@@ -33,7 +27,7 @@ NodeRecord *copyRecord(const NodeRecord *source) {
   for (size_t i = 0; i < count; ++i) {
     copy[i] = source[i];
     if (source[i].type == NRTYPE_TEXT && source[i].value) {
-      char *text = copyText(reinterpret_cast<const char *>(source[i].value));
+      char *text = osinternal::copyText(reinterpret_cast<const char *>(source[i].value));
       if (!text) {
         copy[i].type = NRTYPE_END;
         freeRecord(copy);

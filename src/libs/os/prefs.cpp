@@ -11,10 +11,10 @@
 
 #include "TalvenorOS.h"
 #include "file_internal.h"
+#include "os_internal.h"
 
 namespace {
 
-constexpr int32_t kMaxWords = 65535;  // the item's word count is 16-bit
 constexpr std::string_view kHeader = PREFERENCEFILE_HEADER;
 
 struct FreeBlock {
@@ -22,11 +22,7 @@ struct FreeBlock {
 };
 using Text = std::unique_ptr<char, FreeBlock>;
 
-Text copyText(std::string_view text) {
-  Text copy(static_cast<char *>(OS_AllocateMemory(text.size() + 1)));
-  if (copy) std::memcpy(copy.get(), text.data(), text.size());
-  return copy;
-}
+Text copyText(std::string_view text) { return Text(osinternal::copyText(text)); }
 
 bool isLetterOrDigit(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
@@ -201,7 +197,7 @@ void appendItem(TextBuffer &out, const PreferenceItem &item) {
 }  // namespace
 
 int32_t OS_SetPreferenceItem(List *list, int32_t count, const char *const *words) {
-  if (!list || count < 1 || count > kMaxWords || !words || !words[0]) return 0;
+  if (!list || count < 1 || count > osinternal::kMaxWords || !words || !words[0]) return 0;
   auto **copies = static_cast<char **>(OS_AllocateMemory(sizeof(char *) * count));
   if (!copies) return 0;
   // A word that cannot be copied stays NULL, as a NULL word does.
