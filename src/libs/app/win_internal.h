@@ -56,6 +56,10 @@ void RequestBound(const WindowHandle &window, BoundsRequest &request, uint32_t t
 // gives the host its frame.
 void ApplyBounds(WindowHandle *window, BoundsRequest request);
 
+// The height the top bar takes at the top of the window's content, where
+// the drawing area starts; 0 without a top bar.
+int32_t TopBarHeight(const WindowHandle *window);
+
 // The host says nothing of a frame the framework gave it: the window takes
 // the frame as if the host had reported it (bounds and last size).
 void TakeHostFrame(WindowHandle *window);

@@ -794,6 +794,24 @@ TEST_F(WindowEventTest, TheWheelAndTheMouse) {
   EXPECT_EQ(seen[0].y, 60);
 }
 
+// A press and a move over the window at one point report the same position:
+// both count from the top left of the window's content.
+TEST_F(WindowEventTest, PressesAndMovesReportOnePosition) {
+  WindowHandle *window = document();
+  openActive(window);
+  for (const auto &[x, y] : {std::pair{40, 30}, std::pair{0, 0}, std::pair{120, 7}}) {
+    seen.clear();
+    driver::MoveMouse(hostOf(window), x, y, 0);
+    driver::Click(hostOf(window), x, y, host::kButtonPrimary, 1, 0);
+    driver::RunUntilIdle();
+    const auto moves = of(WINMSG_MOUSEMOVE), downs = of(WINMSG_BUTTONDOWN);
+    ASSERT_EQ(moves.size(), 1u);
+    ASSERT_EQ(downs.size(), 1u);
+    EXPECT_EQ(std::make_tuple(moves[0].x, moves[0].y), std::make_tuple(x, y));
+    EXPECT_EQ(std::make_tuple(downs[0].x, downs[0].y), std::make_tuple(x, y));
+  }
+}
+
 TEST_F(WindowEventTest, ScrollBarsReportTheirArrowsAndValues) {
   WindowHandle *window = document();
   openActive(window);
