@@ -107,6 +107,9 @@ inline void *FindControl(WindowHandle *, uint16_t) { return nullptr; }
 inline void FocusControl(WindowHandle *, void *) {}
 // The id of the control that has keyboard focus, 0 when none.
 inline uint16_t FocusedControl(WindowHandle *) { return 0; }
+// The ids of the main tree's default and cancel controls, 0 when there is none.
+inline uint16_t DefaultControl(const WindowHandle *) { return 0; }
+inline uint16_t CancelControl(const WindowHandle *) { return 0; }
 // Whether the window's control of this id is a push button.
 inline bool IsPushButton(WindowHandle *, uint16_t) { return false; }
 // The id of a drawing control.
