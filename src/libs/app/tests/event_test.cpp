@@ -967,4 +967,21 @@ TEST_F(WindowEventTest, TheLoopTimerTicksTheActiveWindowAndDeliversTheQueue) {
   EXPECT_EQ(types(), std::vector<uint16_t>{APPMSG_TIMER});
 }
 
+// While a button is held its tracking ticks the window and the loop's own
+// ticks pause: one stream of ticks, not two.
+TEST_F(WindowEventTest, AHeldButtonTicksInOneStream) {
+  WindowHandle *window = document();
+  app->flags |= APPFLAG_LOOPRUNNING;
+  postappmsg(app, APPMSG_TIMER, 1);
+  openActive(window);
+  driver::PressButton(hostOf(window), 40, 30, host::kButtonPrimary, 0);
+  driver::RunUntilIdle();
+  seen.clear();
+  driver::AdvanceClock(1000);
+  EXPECT_EQ(of(WINMSG_TICK).size(), 1000u / EVENTLOOP_TICK);
+  driver::ReleaseButton(hostOf(window), 40, 30, host::kButtonPrimary, 0);
+  driver::RunUntilIdle();
+  EXPECT_EQ(window->mousebuttons, 0);
+}
+
 }  // namespace
