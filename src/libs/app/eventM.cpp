@@ -712,9 +712,6 @@ int32_t windowEvent(AppRecord &app, WindowHandle *window, const host::Event &eve
 
 // ------------------------------------------------------------ host events
 
-// The toolkit's views take their own events (draw cycles, presses and the
-// tracking of a held button, their focus) before the rest is turned into
-// messages here.
 // The events of one of the application's windows. A callback may release
 // the window meanwhile: it is kept until its messages are sent.
 int32_t ofWindow(AppRecord &app, const host::Event &event) {
@@ -727,6 +724,9 @@ int32_t ofWindow(AppRecord &app, const host::Event &event) {
   return answer;
 }
 
+// The toolkit's views take their own events (draw cycles, presses and the
+// tracking of a held button, their focus) before the rest is turned into
+// messages here.
 int32_t dispatch(AppRecord &app, host::Event &event) {
   int32_t answer = 0;
   if (wininternal::HandleViewEvent(event, answer)) return answer;
