@@ -469,20 +469,15 @@ void takeQualifiers(AppRecord &app, uint16_t qualifiers, WindowHandle *window) {
   if (window) sendwinmsg(window, larger ? WINMSG_QUALDOWN : WINMSG_QUALUP, 0, 0, 0);
 }
 
-// The control framework will find a window's default and cancel controls
-// in its main tree; until it exists a window has neither.
-uint16_t defaultControl(const WindowHandle *) { return 0; }
-uint16_t cancelControl(const WindowHandle *) { return 0; }
-
 // Return, Enter and Escape (or command-period) work the window's buttons.
 // Answers whether the unit was taken: a plain character goes on to the
 // host's own controls as well.
 bool requesterKey(WindowHandle *window, uint32_t unit, uint16_t qualifiers) {
   uint16_t control = 0;
   if (unit == 3 || unit == 13)
-    control = defaultControl(window);
+    control = wincontrols::DefaultControl(window);
   else if (unit == 27 || (unit == '.' && qualifiers == QUAL_COMMAND))
-    control = cancelControl(window);
+    control = wincontrols::CancelControl(window);
   else if (unit == 9)
     return false;  // the host moves the focus to the next control
   if (control) {
@@ -678,7 +673,7 @@ int32_t boundsChanged(WindowHandle *window, const host::Event &event) {
 
 int32_t closeBox(WindowHandle *window) {
   if (!window->callback) return 0;
-  if (const uint16_t control = cancelControl(window))
+  if (const uint16_t control = wincontrols::CancelControl(window))
     sendwinmsg(window, WINMSG_CONTROL, control, 0, 0);
   else
     sendwinmsg(window, WINMSG_CLOSE, 0, 0, 0);
@@ -717,9 +712,6 @@ int32_t windowEvent(AppRecord &app, WindowHandle *window, const host::Event &eve
 
 // ------------------------------------------------------------ host events
 
-// The toolkit's views take their own events (draw cycles, presses and the
-// tracking of a held button, their focus) before the rest is turned into
-// messages here.
 // The events of one of the application's windows. A callback may release
 // the window meanwhile: it is kept until its messages are sent.
 int32_t ofWindow(AppRecord &app, const host::Event &event) {
@@ -732,6 +724,9 @@ int32_t ofWindow(AppRecord &app, const host::Event &event) {
   return answer;
 }
 
+// The toolkit's views take their own events (draw cycles, presses and the
+// tracking of a held button, their focus) before the rest is turned into
+// messages here.
 int32_t dispatch(AppRecord &app, host::Event &event) {
   int32_t answer = 0;
   if (wininternal::HandleViewEvent(event, answer)) return answer;

@@ -253,16 +253,19 @@ bool isTracked(const host::Event &event) {
   return press.draw && event.window == host::ViewWindow(press.view);
 }
 
-// The pointer relative to the drawing area.
+// The pointer relative to the drawing area, counted down from the top of
+// the window's content as the moves over the window are: a top bar above
+// the drawing area adds its height.
 void storePosition(WindowHandle *window, const host::Event &event, host::View *view) {
-  int32_t x = event.viewX, y = event.viewY;
+  int64_t x = event.viewX, y = event.viewY;
   if (event.view != view) {
     const host::Rect frame = host::ViewFrame(view);
-    x = event.x - frame.x;
-    y = event.y - frame.y;
+    x = int64_t{event.x} - frame.x;
+    y = int64_t{event.y} - frame.y;
   }
-  window->mousex = static_cast<int16_t>(std::clamp(x, -32768, 32767));
-  window->mousey = static_cast<int16_t>(std::clamp(y, -32768, 32767));
+  y += wininternal::TopBarHeight(window);
+  window->mousex = static_cast<int16_t>(std::clamp<int64_t>(x, INT16_MIN, INT16_MAX));
+  window->mousey = static_cast<int16_t>(std::clamp<int64_t>(y, INT16_MIN, INT16_MAX));
 }
 
 // Click counts travel as the count less one.

@@ -56,6 +56,10 @@ void RequestBound(const WindowHandle &window, BoundsRequest &request, uint32_t t
 // gives the host its frame.
 void ApplyBounds(WindowHandle *window, BoundsRequest request);
 
+// The height the top bar takes at the top of the window's content, where
+// the drawing area starts; 0 without a top bar.
+int32_t TopBarHeight(const WindowHandle *window);
+
 // The host says nothing of a frame the framework gave it: the window takes
 // the frame as if the host had reported it (bounds and last size).
 void TakeHostFrame(WindowHandle *window);
@@ -103,6 +107,9 @@ inline void *FindControl(WindowHandle *, uint16_t) { return nullptr; }
 inline void FocusControl(WindowHandle *, void *) {}
 // The id of the control that has keyboard focus, 0 when none.
 inline uint16_t FocusedControl(WindowHandle *) { return 0; }
+// The ids of the main tree's default and cancel controls, 0 when there is none.
+inline uint16_t DefaultControl(const WindowHandle *) { return 0; }
+inline uint16_t CancelControl(const WindowHandle *) { return 0; }
 // Whether the window's control of this id is a push button.
 inline bool IsPushButton(WindowHandle *, uint16_t) { return false; }
 // The id of a drawing control.

@@ -147,7 +147,7 @@ struct Content {
 
 void layoutTopBar(WindowHandle *window, Content &rest) {
   if (!window->topbartree) return;
-  const int32_t height = wincontrols::MinimumSize(window->topbartree).height;
+  const int32_t height = wininternal::TopBarHeight(window);
   wincontrols::PlaceTree(window->topbartree, rest.x, rest.y, rest.width, height);
   rest.y += height;
   rest.height -= height;
@@ -242,6 +242,10 @@ void wininternal::ApplyBounds(WindowHandle *window, BoundsRequest request) {
   TakeHostFrame(window);
 }
 
+int32_t wininternal::TopBarHeight(const WindowHandle *window) {
+  return window->topbartree ? wincontrols::MinimumSize(window->topbartree).height : 0;
+}
+
 void wininternal::TakeHostFrame(WindowHandle *window) {
   const host::Bounds frame = host::WindowFrame(HostWindow(window));
   window->left = frame.left;
@@ -295,5 +299,5 @@ void initscroll(WindowHandle *window) {
 void resizescroll(WindowHandle *window) {
   if (!window || !window->topbartree) return;
   const host::Size size = host::WindowContentSize(HostWindow(window));
-  wincontrols::PlaceTree(window->topbartree, 0, 0, size.width, wincontrols::MinimumSize(window->topbartree).height);
+  wincontrols::PlaceTree(window->topbartree, 0, 0, size.width, wininternal::TopBarHeight(window));
 }

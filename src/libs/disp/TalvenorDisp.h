@@ -410,6 +410,62 @@ struct TVD_Display {
 #define TVD_CMD_OUTPUTQ (TAG_USER + 0x29)
 #define TVD_CMD_OPENOUTPUT (TAG_USER + 0x2A)
 #define TVD_CMD_CLOSEOUTPUT (TAG_USER + 0x2B)
+#define TVD_CMD_BEGINDOCUMENT (TAG_USER + 0x2C)  /* optional, as are the brackets up to ENDSUBOBJECT */
+#define TVD_CMD_ENDDOCUMENT (TAG_USER + 0x2D)
+#define TVD_CMD_BEGINTILE (TAG_USER + 0x2E)
+#define TVD_CMD_ENDTILE (TAG_USER + 0x2F)
+#define TVD_CMD_BEGINTHUMBNAIL (TAG_USER + 0x30)
+#define TVD_CMD_ENDTHUMBNAIL (TAG_USER + 0x31)
+#define TVD_CMD_BEGINPAGE (TAG_USER + 0x32)
+#define TVD_CMD_ENDPAGE (TAG_USER + 0x33)
+#define TVD_CMD_0x34 (TAG_USER + 0x34)           /* only asked for at open */
+#define TVD_CMD_ENDSTRIP (TAG_USER + 0x35)
+#define TVD_CMD_BEGINOBJECT (TAG_USER + 0x36)
+#define TVD_CMD_ENDOBJECT (TAG_USER + 0x37)
+#define TVD_CMD_BEGINSUBOBJECT (TAG_USER + 0x55)
+#define TVD_CMD_ENDSUBOBJECT (TAG_USER + 0x56)
+
+/* Tags of the printer-driver protocol: the call tags of outputq, OpenOutput
+ * and CloseOutput, and the query tags of outputq. The module loader reads
+ * the driver name, which routes the call, the window and the no-choice flag,
+ * which keeps the call free of requesters and alerts. Query answers are
+ * 16-bit except where marked 32-bit. */
+#define DRVTAG_Name MODINFO_Name                 /* the driver module's name */
+#define DRVTAG_Output (TAG_USER + 0x01)          /* the output (raster) */
+#define DRVTAG_File (TAG_USER + 0x0A)            /* the spool or EPS file */
+#define DRVTAG_Table (TAG_USER + 0x0D)           /* the raster callback table */
+#define DRVTAG_Settings (TAG_USER + 0x17)        /* the driver's settings record */
+#define DRVTAG_NoChoice MODTAG_NoInteraction     /* 1 */
+#define DRVTAG_ArgCount (TAG_USER + 0x1E)        /* the caller's argument count */
+#define DRVTAG_ArgWords (TAG_USER + 0x1F)        /* and words */
+#define DRVTAG_Title (TAG_USER + 0x29)           /* job title; query: printer name */
+#define DRVTAG_Landscape (TAG_USER + 0x3C)
+#define DRVTAG_ColorSpace (TAG_USER + 0x79)
+#define DRVTAG_XRes (TAG_USER + 0x7A)            /* dots per inch */
+#define DRVTAG_YRes (TAG_USER + 0x7B)
+#define DRVTAG_PixelWidth (TAG_USER + 0x7C)
+#define DRVTAG_PixelHeight (TAG_USER + 0x7D)     /* query: the strip granularity in rows */
+#define DRVTAG_Depth (TAG_USER + 0x7E)           /* bits per pixel */
+#define DRVTAG_Window MODTAG_Window
+#define DRVTAG_Copies (TAG_USER + 0x192)
+#define DRVTAG_OwnFile (TAG_USER + 0x193)        /* the driver writes its own file */
+#define DRVTAG_PaperWidth (TAG_USER + 0x194)     /* 32-bit, COORD */
+#define DRVTAG_PaperHeight (TAG_USER + 0x195)    /* 32-bit, COORD */
+#define DRVTAG_Left (TAG_USER + 0x19E)           /* the page box */
+#define DRVTAG_Top (TAG_USER + 0x19F)
+#define DRVTAG_Right (TAG_USER + 0x1A0)
+#define DRVTAG_Bottom (TAG_USER + 0x1A1)
+#define DRVTAG_Dither (TAG_USER + 0x1AB)
+#define DRVTAG_Gamma (TAG_USER + 0x1AD)          /* four, percent */
+#define DRVTAG_UCR (TAG_USER + 0x1AE)            /* 0 to 10,000 */
+#define DRVTAG_GCR (TAG_USER + 0x1AF)            /* 0 to 10,000 */
+#define DRVTAG_Values (TAG_USER + 0x1B0)         /* 32-bit, six, up to DRVTAG_DeviceY */
+#define DRVTAG_DeviceX (TAG_USER + 0x1B4)        /* 32-bit, the device offset */
+#define DRVTAG_DeviceY (TAG_USER + 0x1B5)        /* 32-bit */
+#define DRVTAG_Frequencies (TAG_USER + 0x1B6)    /* four plates, 16-bit each */
+#define DRVTAG_Angles (TAG_USER + 0x1B7)         /* four plates, 32-bit each */
+#define DRVTAG_Spots (TAG_USER + 0x1B8)          /* four spot-function names */
+#define DRVTAG_FileName (TAG_USER + 0x1BA)       /* the suggested output file name */
 
 /* What a PDF output hands every primitive to. */
 typedef int16_t (*TVD_OutputFunc)(struct TVD_Output *output, void *userdata, uint32_t command, const struct TagItem *tags);

@@ -301,17 +301,14 @@ void FreeColorProfile(TVD_ColorProfile *profile) {
 TVD_ColorTransform *TVD_OpenColorTransform(TVD_Display *display, TVD_ColorProfile *source, uint32_t sourceformat,
                                            TVD_ColorProfile *destination, uint32_t destinationformat) {
   if (!display || !source || !destination || !source->profile || !destination->profile) return nullptr;
-  if (TVD_ColorTransform *cached = findTransform(*display, source, sourceformat, destination, destinationformat)) {
-    if (cached->usecount == kMaxUses) return nullptr;
-    ++cached->usecount;
-    return cached;
-  }
+  if (TVD_ColorTransform *cached = findTransform(*display, source, sourceformat, destination, destinationformat))
+    return TVD_CloneColorTransform(cached);
   return makeTransform(*display, source, sourceformat, destination, destinationformat);
 }
 
 TVD_ColorTransform *TVD_CloneColorTransform(TVD_ColorTransform *transform) {
-  if (transform && transform->usecount == kMaxUses) return nullptr;
-  if (transform) ++transform->usecount;
+  if (!transform || transform->usecount == kMaxUses) return nullptr;  // one more would wrap to no use at all
+  ++transform->usecount;
   return transform;
 }
 

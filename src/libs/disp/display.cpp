@@ -2,7 +2,6 @@
 // its resource file and printer-driver family, and the default font name.
 #include "TalvenorDisp.h"
 #include "disp_internal.h"
-#include "tagargs.h"
 
 namespace {
 
@@ -126,7 +125,8 @@ TVD_Display *TVD_DisplayInitA(apphandle app, const TagItem *tags) {
 }
 
 TVD_Display *(TVD_DisplayInit)(apphandle app, ...) {
-  COLLECT_TAGS(tags, app, app, "TVD_DisplayInit");
+  OS_VARARG_TAGS(tags, TAGARRAY_SIZE, app,
+                 TV_dprintf(app, "TVD_DisplayInit buffer overflow %d\n", TAGARRAY_SIZE));
   return TVD_DisplayInitA(app, tags);
 }
 
@@ -156,7 +156,8 @@ int32_t TVD_SetDisplayAttrA(TVD_Display *display, const TagItem *tags) {
 }
 
 int32_t(TVD_SetDisplayAttr)(TVD_Display *display, ...) {
-  COLLECT_TAGS(tags, display, display ? display->app : nullptr, "TVD_SetDisplayAttr");
+  OS_VARARG_TAGS(tags, TAGARRAY_SIZE, display,
+                 TV_dprintf(display ? display->app : nullptr, "TVD_SetDisplayAttr buffer overflow %d\n", TAGARRAY_SIZE));
   return TVD_SetDisplayAttrA(display, tags);
 }
 
@@ -171,7 +172,8 @@ int32_t TVD_GetDisplayAttrA(TVD_Display *display, const TagItem *tags) {
 }
 
 int32_t(TVD_GetDisplayAttr)(TVD_Display *display, ...) {
-  COLLECT_TAGS(tags, display, display ? display->app : nullptr, "TVD_GetDisplayAttr");
+  OS_VARARG_TAGS(tags, TAGARRAY_SIZE, display,
+                 TV_dprintf(display ? display->app : nullptr, "TVD_GetDisplayAttr buffer overflow %d\n", TAGARRAY_SIZE));
   return TVD_GetDisplayAttrA(display, tags);
 }
 

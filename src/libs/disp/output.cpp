@@ -9,7 +9,6 @@
 #include "TalvenorDisp.h"
 #include "TalvenorDisp_testing.h"
 #include "disp_internal.h"
-#include "tagargs.h"
 
 namespace {
 
@@ -25,46 +24,12 @@ constexpr uint32_t kPostScriptSubtype = MODSUB_PRINTER_POSTSCRIPT;
 constexpr uint32_t kAnyDriverSubtype = 7;
 constexpr char kPostScriptDriver[] = "PostScript";
 
-// Tags of the printer-driver protocol. The module loader reads the driver
-// name, which routes the call, the window and the no-choice flag, which
-// keeps the call free of requesters and alerts.
-constexpr uint32_t kDriverName = MODINFO_Name;
-constexpr uint32_t kDriverFile = TAG_USER + 0x0A;
-constexpr uint32_t kDriverTable = TAG_USER + 0x0D;
-constexpr uint32_t kDriverSettings = TAG_USER + 0x17;
-constexpr uint32_t kNoChoice = MODTAG_NoInteraction;
-constexpr uint32_t kDriverArgCount = TAG_USER + 0x1E;
-constexpr uint32_t kDriverArgWords = TAG_USER + 0x1F;
-constexpr uint32_t kDriverTitle = TAG_USER + 0x29;
-constexpr uint32_t kDriverLandscape = TAG_USER + 0x3C;
-constexpr uint32_t kDriverColorSpace = TAG_USER + 0x79;
-constexpr uint32_t kDriverXRes = TAG_USER + 0x7A;
-constexpr uint32_t kDriverYRes = TAG_USER + 0x7B;
-constexpr uint32_t kDriverPixelWidth = TAG_USER + 0x7C;
-constexpr uint32_t kDriverPixelHeight = TAG_USER + 0x7D;  // also the strip granularity asked for
-constexpr uint32_t kDriverDepth = TAG_USER + 0x7E;
-constexpr uint32_t kDriverWindow = MODTAG_Window;
-constexpr uint32_t kDriverCopies = TAG_USER + 0x192;
-constexpr uint32_t kDriverOwnFile = TAG_USER + 0x193;
-constexpr uint32_t kDriverPaperWidth = TAG_USER + 0x194;
-constexpr uint32_t kDriverPaperHeight = TAG_USER + 0x195;
-constexpr uint32_t kDriverLeft = TAG_USER + 0x19E;
-constexpr uint32_t kDriverTop = TAG_USER + 0x19F;
-constexpr uint32_t kDriverRight = TAG_USER + 0x1A0;
-constexpr uint32_t kDriverBottom = TAG_USER + 0x1A1;
-constexpr uint32_t kDriverDither = TAG_USER + 0x1AB;
-constexpr uint32_t kDriverGamma = TAG_USER + 0x1AD;
-constexpr uint32_t kDriverUCR = TAG_USER + 0x1AE;
-constexpr uint32_t kDriverGCR = TAG_USER + 0x1AF;
-constexpr uint32_t kDriverValues = TAG_USER + 0x1B0;  // six, 0x1B4 and 0x1B5 the device offsets
-constexpr uint32_t kDriverFrequencies = TAG_USER + 0x1B6;
-constexpr uint32_t kDriverAngles = TAG_USER + 0x1B7;
-constexpr uint32_t kDriverSpots = TAG_USER + 0x1B8;
-constexpr uint32_t kDriverFileName = TAG_USER + 0x1BA;
-
 // The optional commands whose offer is asked at open, in the order of the flags.
-constexpr uint32_t kOptionalCommands[TVD_DRIVEROFFERS] = {0x2C, 0x2D, 0x2E, 0x2F, 0x30, 0x31, 0x32,
-                                                          0x33, 0x36, 0x37, 0x55, 0x56, 0x34, 0x35};
+constexpr uint32_t kOptionalCommands[TVD_DRIVEROFFERS] = {
+    TVD_CMD_BEGINDOCUMENT, TVD_CMD_ENDDOCUMENT,  TVD_CMD_BEGINTILE,      TVD_CMD_ENDTILE,
+    TVD_CMD_BEGINTHUMBNAIL, TVD_CMD_ENDTHUMBNAIL, TVD_CMD_BEGINPAGE,     TVD_CMD_ENDPAGE,
+    TVD_CMD_BEGINOBJECT,   TVD_CMD_ENDOBJECT,    TVD_CMD_BEGINSUBOBJECT, TVD_CMD_ENDSUBOBJECT,
+    TVD_CMD_0x34,          TVD_CMD_ENDSTRIP};
 
 // The screens bitmap outputs and raster printers start from.
 constexpr uint16_t kScreenFrequency = 6000;
@@ -218,9 +183,9 @@ bool allocateDriverCall(TVD_Output &o, int32_t pairs) {
 
 // The fixed pairs that route every later command to the output's driver.
 void setFixedPairs(TVD_Output &o) {
-  o.drivercall[0] = {kDriverName, word(o.drivername)};
-  o.drivercall[1] = {kDriverWindow, word(o.window)};
-  o.drivercall[2] = {kNoChoice, 1};
+  o.drivercall[0] = {DRVTAG_Name, word(o.drivername)};
+  o.drivercall[1] = {DRVTAG_Window, word(o.window)};
+  o.drivercall[2] = {DRVTAG_NoChoice, 1};
   o.drivercall[3] = {TAG_END, 0};
   o.fixedpairs = 3;
 }
@@ -236,8 +201,8 @@ bool openDriver(TVD_Output &o, uint32_t subtype, CallTags &call) {
 
 // The caller's driver options, passed on under the driver's tags.
 void passOptions(CallTags &call, const TagItem *tags) {
-  call.pass(tags, OUTATTR_ArgCount, kDriverArgCount);
-  call.pass(tags, OUTATTR_ArgWords, kDriverArgWords);
+  call.pass(tags, OUTATTR_ArgCount, DRVTAG_ArgCount);
+  call.pass(tags, OUTATTR_ArgWords, DRVTAG_ArgWords);
 }
 
 void defaultScreens(TVD_ScreenAttr (&screens)[TVD_SCREENS]) {
@@ -338,17 +303,17 @@ bool openEPS(TVD_Output &o, const TagItem *tags) {
   o.pagewidth = right - left + 1;
   o.pageheight = bottom - top + 1;
   if (!allocateDriverCall(o, TVD_DRIVERCALL_PAIRS)) return false;
-  CallTags call{{kDriverName, word(kPostScriptDriver)},
-                {kDriverWindow, word(o.window)},
-                {kNoChoice, 1},
-                {kDriverOwnFile, 1},
-                {kDriverLandscape, 0},
-                {kDriverLeft, static_cast<uint32_t>(left)},
-                {kDriverTop, static_cast<uint32_t>(top)},
-                {kDriverRight, static_cast<uint32_t>(right)},
-                {kDriverBottom, static_cast<uint32_t>(bottom)},
-                {kDriverFile, word(o.file)}};
-  call.pass(tags, OUTATTR_Color, kDriverColorSpace);
+  CallTags call{{DRVTAG_Name, word(kPostScriptDriver)},
+                {DRVTAG_Window, word(o.window)},
+                {DRVTAG_NoChoice, 1},
+                {DRVTAG_OwnFile, 1},
+                {DRVTAG_Landscape, 0},
+                {DRVTAG_Left, static_cast<uint32_t>(left)},
+                {DRVTAG_Top, static_cast<uint32_t>(top)},
+                {DRVTAG_Right, static_cast<uint32_t>(right)},
+                {DRVTAG_Bottom, static_cast<uint32_t>(bottom)},
+                {DRVTAG_File, word(o.file)}};
+  call.pass(tags, OUTATTR_Color, DRVTAG_ColorSpace);
   passOptions(call, tags);
   if (!openDriver(o, kPostScriptSubtype, call)) return false;
   o.stripwidth = o.pagewidth;
@@ -365,15 +330,15 @@ bool postScriptPage(TVD_Output &o, uint16_t &ownFile) {
     printRecordPage(o.print, o.landscape, width, height);
   } else {
     TVD_Display &display = *o.display;
-    TagItem query[] = {{kDriverOwnFile, word(&ownFile)},
-                       {kDriverPaperWidth, word(&width)},
-                       {kDriverPaperHeight, word(&height)},
-                       {kDriverLandscape, word(&o.landscape)},
+    TagItem query[] = {{DRVTAG_OwnFile, word(&ownFile)},
+                       {DRVTAG_PaperWidth, word(&width)},
+                       {DRVTAG_PaperHeight, word(&height)},
+                       {DRVTAG_Landscape, word(&o.landscape)},
                        {TAG_END, 0}};
-    CallTags call{{kDriverWindow, word(o.window)},
-                  {kDriverName, word(o.drivername)},
-                  {kDriverSettings, word(display.printsetup.settings)},
-                  {kNoChoice, 1}};
+    CallTags call{{DRVTAG_Window, word(o.window)},
+                  {DRVTAG_Name, word(o.drivername)},
+                  {DRVTAG_Settings, word(display.printsetup.settings)},
+                  {DRVTAG_NoChoice, 1}};
     if (!driverCall(o, TVD_CMD_OUTPUTQ, kPostScriptSubtype, query, call.list())) return false;
   }
   o.pagewidth = o.stripwidth = width;
@@ -393,15 +358,15 @@ bool openPostScriptPrinter(TVD_Output &o, const TagItem *tags) {
   if (!ownFile && !makeSpoolFile(o)) return false;
   if (const TagItem *copies = findTag(tags, OUTATTR_Copies)) o.copies = static_cast<uint16_t>(copies->ti_Data);
   if (!allocateDriverCall(o, TVD_DRIVERCALL_PAIRS)) return false;
-  CallTags call{{kDriverName, word(o.drivername)},
-                {kDriverWindow, word(o.window)},
-                {kDriverSettings, word(display.printsetup.settings)},
-                {kNoChoice, 1}};
-  if (o.file) call.add(kDriverFile, word(o.file));
-  call.pass(tags, OUTATTR_Color, kDriverColorSpace);
+  CallTags call{{DRVTAG_Name, word(o.drivername)},
+                {DRVTAG_Window, word(o.window)},
+                {DRVTAG_Settings, word(display.printsetup.settings)},
+                {DRVTAG_NoChoice, 1}};
+  if (o.file) call.add(DRVTAG_File, word(o.file));
+  call.pass(tags, OUTATTR_Color, DRVTAG_ColorSpace);
   passOptions(call, tags);
-  call.pass(tags, OUTATTR_Copies, kDriverCopies);
-  call.pass(tags, OUTATTR_FileName, kDriverFileName);
+  call.pass(tags, OUTATTR_Copies, DRVTAG_Copies);
+  call.pass(tags, OUTATTR_FileName, DRVTAG_FileName);
   if (!openDriver(o, kPostScriptSubtype, call)) {
     discardSpoolFile(o);
     return false;
@@ -426,22 +391,22 @@ struct RasterAnswers {
 };
 
 bool askRasterDriver(TVD_Output &o, uint16_t asked, RasterAnswers &a) {
-  std::vector<TagItem> query = {{kDriverColorSpace, word(&a.colorspace)}, {kDriverXRes, word(&a.xresolution)},
-                                {kDriverYRes, word(&a.yresolution)},      {kDriverPaperWidth, word(&a.width)},
-                                {kDriverPaperHeight, word(&a.height)},    {kDriverLandscape, word(&a.landscape)},
-                                {kDriverPixelHeight, word(&a.granularity)}, {kDriverDither, word(&a.dithertype)}};
-  for (uint32_t i = 0; i < 6; ++i) query.push_back({kDriverValues + i, word(&a.values[i])});
-  query.insert(query.end(), {{kDriverGamma, word(a.gamma)},
-                             {kDriverUCR, word(&a.ucr)},
-                             {kDriverGCR, word(&a.gcr)},
-                             {kDriverFrequencies, word(a.frequencies)},
-                             {kDriverAngles, word(a.angles)},
-                             {kDriverSpots, word(a.spots)},
+  std::vector<TagItem> query = {{DRVTAG_ColorSpace, word(&a.colorspace)}, {DRVTAG_XRes, word(&a.xresolution)},
+                                {DRVTAG_YRes, word(&a.yresolution)},      {DRVTAG_PaperWidth, word(&a.width)},
+                                {DRVTAG_PaperHeight, word(&a.height)},    {DRVTAG_Landscape, word(&a.landscape)},
+                                {DRVTAG_PixelHeight, word(&a.granularity)}, {DRVTAG_Dither, word(&a.dithertype)}};
+  for (uint32_t i = 0; i < 6; ++i) query.push_back({DRVTAG_Values + i, word(&a.values[i])});
+  query.insert(query.end(), {{DRVTAG_Gamma, word(a.gamma)},
+                             {DRVTAG_UCR, word(&a.ucr)},
+                             {DRVTAG_GCR, word(&a.gcr)},
+                             {DRVTAG_Frequencies, word(a.frequencies)},
+                             {DRVTAG_Angles, word(a.angles)},
+                             {DRVTAG_Spots, word(a.spots)},
                              {TAG_END, 0}});
-  CallTags call{{kDriverName, word(o.drivername)},
-                {kDriverSettings, word(o.display->printsetup.settings)},
-                {kNoChoice, 1},
-                {kDriverColorSpace, asked}};
+  CallTags call{{DRVTAG_Name, word(o.drivername)},
+                {DRVTAG_Settings, word(o.display->printsetup.settings)},
+                {DRVTAG_NoChoice, 1},
+                {DRVTAG_ColorSpace, asked}};
   return driverCall(o, TVD_CMD_OUTPUTQ, kAnyDriverSubtype, query.data(), call.list()) != 0;
 }
 
@@ -528,21 +493,21 @@ bool openRasterPrinter(TVD_Output &o, const TagItem *tags) {
   rasterPixels(o, answers.colorspace, colourTag);
   rasterGeometry(o, answers);
   if (!setUpRasterTones(o, answers) || !allocateDriverCall(o, TVD_DRIVERCALL_PAIRS)) return false;
-  CallTags call{{kDriverName, word(o.drivername)},
-                {kDriverWindow, word(o.window)},
-                {kNoChoice, 1},
-                {kDriverSettings, word(display.printsetup.settings)},
-                {kDriverTable, word(rasterCallbackTable())},
-                {TAG_USER + 0x01, word(&o)},
-                {kDriverColorSpace, o.colorspace},
-                {kDriverPixelWidth, o.pixelwidth},
-                {kDriverPixelHeight, o.pixelheight},
-                {kDriverDepth, o.bitsperpixel},
-                {kDriverXRes, static_cast<uint32_t>(o.xresolution)},
-                {kDriverYRes, static_cast<uint32_t>(o.yresolution)}};
-  call.pass(tags, OUTATTR_Copies, kDriverCopies);
+  CallTags call{{DRVTAG_Name, word(o.drivername)},
+                {DRVTAG_Window, word(o.window)},
+                {DRVTAG_NoChoice, 1},
+                {DRVTAG_Settings, word(display.printsetup.settings)},
+                {DRVTAG_Table, word(rasterCallbackTable())},
+                {DRVTAG_Output, word(&o)},
+                {DRVTAG_ColorSpace, o.colorspace},
+                {DRVTAG_PixelWidth, o.pixelwidth},
+                {DRVTAG_PixelHeight, o.pixelheight},
+                {DRVTAG_Depth, o.bitsperpixel},
+                {DRVTAG_XRes, static_cast<uint32_t>(o.xresolution)},
+                {DRVTAG_YRes, static_cast<uint32_t>(o.yresolution)}};
+  call.pass(tags, OUTATTR_Copies, DRVTAG_Copies);
   passOptions(call, tags);
-  call.pass(tags, OUTATTR_JobText, kDriverTitle);
+  call.pass(tags, OUTATTR_JobText, DRVTAG_Title);
   if (!openDriver(o, kRasterSubtype, call)) return false;
   scaleToDevice(o);
   holdWaitState(o);
@@ -598,7 +563,7 @@ bool runOpener(TVD_Output &o, int32_t kind, const TagItem *tags) {
 }
 
 void askDriverOffers(TVD_Output &o) {
-  for (int i = 0; i < TVD_DRIVEROFFERS; ++i) o.driveroffers[i] = driverOffers(o, MODCMD(kOptionalCommands[i]));
+  for (int i = 0; i < TVD_DRIVEROFFERS; ++i) o.driveroffers[i] = driverOffers(o, kOptionalCommands[i]);
 }
 
 // --------------------------------------------------------------- lifecycle
@@ -628,14 +593,14 @@ void setUpTones(TVD_Output &o) {
 void closeDriver(TVD_Output &o) {
   if (!o.driverinstance) return;
   if (o.kind == TVD_OUTPUT_POSTSCRIPT) {
-    CallTags call{{kDriverName, word(o.drivername)},
-                  {kNoChoice, 1},
-                  o.file ? TagItem{kDriverFile, word(o.file)} : TagItem{TAG_IGNORE, 0}};
+    CallTags call{{DRVTAG_Name, word(o.drivername)},
+                  {DRVTAG_NoChoice, 1},
+                  o.file ? TagItem{DRVTAG_File, word(o.file)} : TagItem{TAG_IGNORE, 0}};
     driverCall(o, TVD_CMD_CLOSEOUTPUT, kPostScriptSubtype, o.driverinstance, call.list());
     clearpsfonts(o);
     if (o.spoolpath[0] && o.file) sendprintfile(o);
   } else if (o.kind == TVD_OUTPUT_RASTERPRINTER) {
-    CallTags call{{kDriverName, word(o.drivername)}, {kNoChoice, 1}};
+    CallTags call{{DRVTAG_Name, word(o.drivername)}, {DRVTAG_NoChoice, 1}};
     driverCall(o, TVD_CMD_CLOSEOUTPUT, kRasterSubtype, o.driverinstance, call.list());
   }
   o.driverinstance = nullptr;
@@ -893,7 +858,8 @@ TVD_Output *TVD_OpenOutputA(TVD_Display *display, int32_t kind, const TagItem *t
 }
 
 TVD_Output *(TVD_OpenOutput)(TVD_Display *display, int32_t kind, ...) {
-  COLLECT_TAGS(tags, kind, display ? display->app : nullptr, "TVD_OpenOutput");
+  OS_VARARG_TAGS(tags, TAGARRAY_SIZE, kind,
+                 TV_dprintf(display ? display->app : nullptr, "TVD_OpenOutput buffer overflow %d\n", TAGARRAY_SIZE));
   return TVD_OpenOutputA(display, kind, tags);
 }
 
@@ -914,7 +880,8 @@ int32_t TVD_SetOutputAttrA(TVD_Output *output, const TagItem *tags) {
 }
 
 int16_t(TVD_SetOutputAttr)(TVD_Output *output, ...) {
-  COLLECT_TAGS(tags, output, output ? output->app : nullptr, "TVD_SetOutputAttr");
+  OS_VARARG_TAGS(tags, TAGARRAY_SIZE, output,
+                 TV_dprintf(output ? output->app : nullptr, "TVD_SetOutputAttr buffer overflow %d\n", TAGARRAY_SIZE));
   return static_cast<int16_t>(TVD_SetOutputAttrA(output, tags));
 }
 
@@ -927,7 +894,8 @@ int32_t TVD_GetOutputAttrA(TVD_Output *output, const TagItem *tags) {
 }
 
 int16_t(TVD_GetOutputAttr)(TVD_Output *output, ...) {
-  COLLECT_TAGS(tags, output, output ? output->app : nullptr, "TVD_GetOutputAttr");
+  OS_VARARG_TAGS(tags, TAGARRAY_SIZE, output,
+                 TV_dprintf(output ? output->app : nullptr, "TVD_GetOutputAttr buffer overflow %d\n", TAGARRAY_SIZE));
   return static_cast<int16_t>(TVD_GetOutputAttrA(output, tags));
 }
 

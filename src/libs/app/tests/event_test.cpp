@@ -794,6 +794,24 @@ TEST_F(WindowEventTest, TheWheelAndTheMouse) {
   EXPECT_EQ(seen[0].y, 60);
 }
 
+// A press and a move over the window at one point report the same position:
+// both count from the top left of the window's content.
+TEST_F(WindowEventTest, PressesAndMovesReportOnePosition) {
+  WindowHandle *window = document();
+  openActive(window);
+  for (const auto &[x, y] : {std::pair{40, 30}, std::pair{0, 0}, std::pair{120, 7}}) {
+    seen.clear();
+    driver::MoveMouse(hostOf(window), x, y, 0);
+    driver::Click(hostOf(window), x, y, host::kButtonPrimary, 1, 0);
+    driver::RunUntilIdle();
+    const auto moves = of(WINMSG_MOUSEMOVE), downs = of(WINMSG_BUTTONDOWN);
+    ASSERT_EQ(moves.size(), 1u);
+    ASSERT_EQ(downs.size(), 1u);
+    EXPECT_EQ(std::make_tuple(moves[0].x, moves[0].y), std::make_tuple(x, y));
+    EXPECT_EQ(std::make_tuple(downs[0].x, downs[0].y), std::make_tuple(x, y));
+  }
+}
+
 TEST_F(WindowEventTest, ScrollBarsReportTheirArrowsAndValues) {
   WindowHandle *window = document();
   openActive(window);
@@ -947,6 +965,23 @@ TEST_F(WindowEventTest, TheLoopTimerTicksTheActiveWindowAndDeliversTheQueue) {
   EXPECT_GE(of(WINMSG_TICK).size(), 1000u / EVENTLOOP_TICK);
   EXPECT_LE(of(WINMSG_TICK).size(), 1000u / EVENTLOOP_TICK + 1);
   EXPECT_EQ(types(), std::vector<uint16_t>{APPMSG_TIMER});
+}
+
+// While a button is held its tracking ticks the window and the loop's own
+// ticks pause: one stream of ticks, not two.
+TEST_F(WindowEventTest, AHeldButtonTicksInOneStream) {
+  WindowHandle *window = document();
+  app->flags |= APPFLAG_LOOPRUNNING;
+  postappmsg(app, APPMSG_TIMER, 1);
+  openActive(window);
+  driver::PressButton(hostOf(window), 40, 30, host::kButtonPrimary, 0);
+  driver::RunUntilIdle();
+  seen.clear();
+  driver::AdvanceClock(1000);
+  EXPECT_EQ(of(WINMSG_TICK).size(), 1000u / EVENTLOOP_TICK);
+  driver::ReleaseButton(hostOf(window), 40, 30, host::kButtonPrimary, 0);
+  driver::RunUntilIdle();
+  EXPECT_EQ(window->mousebuttons, 0);
 }
 
 }  // namespace

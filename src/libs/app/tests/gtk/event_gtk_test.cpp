@@ -20,7 +20,6 @@ namespace {
 struct Seen {
   uint16_t type;
   uintptr_t data;
-  int64_t when;
 };
 
 class GtkEventTest : public GtkFixture {
@@ -46,7 +45,7 @@ class GtkEventTest : public GtkFixture {
   }
 
   static int32_t onWindow(WinMsg *message) {
-    current->seen.push_back({message->type, message->data, host::Now()});
+    current->seen.push_back({message->type, message->data});
     return 0;
   }
 
@@ -89,23 +88,18 @@ TEST_F(GtkEventTest, ADoubleClickGivesAButtonDownWithTheClickCount) {
   EXPECT_EQ(app->activewindow, window) << "a press makes its window the active one";
 }
 
-TEST_F(GtkEventTest, AHeldButtonTicksAboutSevenTimesASecond) {
+// The rate of the ticks, and that the loop's own ticks pause meanwhile, is
+// the no-display tests' to show on a clock of their own; here the real loop
+// must deliver the held button's ticks between the press and the release.
+TEST_F(GtkEventTest, AHeldButtonTicksTheWindow) {
   openDocument();
   driver::PressButton(hostWindow(), 120, 90, host::kButtonPrimary, 0);
   ASSERT_TRUE(runUntil([&] { return count(WINMSG_BUTTONDOWN) == 1; }));
-  const int64_t pressed = of(WINMSG_BUTTONDOWN)[0].when;
-  runUntil([] { return false; }, 1000);
+  seen.clear();
+  EXPECT_TRUE(runUntil([&] { return count(WINMSG_TICK) >= 2; })) << "ticks come while the button is held";
   driver::ReleaseButton(hostWindow(), 120, 90, host::kButtonPrimary, 0);
   ASSERT_TRUE(runUntil([&] { return count(WINMSG_BUTTONUP) == 1; }));
-  const int64_t released = of(WINMSG_BUTTONUP)[0].when;
-  size_t whileHeld = 0;
-  for (const Seen &tick : of(WINMSG_TICK))
-    if (tick.when > pressed && tick.when <= released) ++whileHeld;
-  const auto expected = static_cast<double>(released - pressed) / EVENTLOOP_TICK;
-  // A loaded machine may run late timers once and skip ahead, so only the
-  // upper bound is exact: ticks come, and in one stream.
-  EXPECT_GE(whileHeld, 2u) << "held for " << released - pressed << " ms";
-  EXPECT_LE(static_cast<double>(whileHeld), expected + 1) << "one stream of ticks, not two";
+  EXPECT_EQ(window->mousebuttons, 0);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 // and records every call in its instance.
 #include <cstring>
 
+#include "TalvenorDisp.h"
 #include "TalvenorModule.h"
 #include "testprinter.h"
 
@@ -13,10 +14,6 @@ TVMODULE_EXPORT int32_t testprinter_live;
 int32_t testprinter_live = 0;
 
 namespace {
-
-constexpr uint32_t kOutputQuery = MODCMD(0x29);
-constexpr uint32_t kOpenOutput = MODCMD(0x2A);
-constexpr uint32_t kCloseOutput = MODCMD(0x2B);
 
 // What a handle of an open output holds: its driver, so that a handle from
 // elsewhere shows at once.
@@ -49,7 +46,7 @@ void record(TestPrinter &driver, uint32_t command, const TagItem *tags) {
 
 // The paper size and the six raster values are 32-bit; every other answer is 16-bit.
 bool isLongAnswer(uint32_t tag) {
-  return tag == TAG_USER + 0x194 || tag == TAG_USER + 0x195 || (tag >= TAG_USER + 0x1B0 && tag <= TAG_USER + 0x1B5);
+  return tag == DRVTAG_PaperWidth || tag == DRVTAG_PaperHeight || (tag >= DRVTAG_Values && tag <= DRVTAG_DeviceY);
 }
 
 void answer(const TestPrinter &driver, const TagItem &question) {
@@ -68,7 +65,7 @@ void answer(const TestPrinter &driver, const TagItem &question) {
 uintptr_t outputq(apphandle, const TagItem *tags) {
   TestPrinter *driver = driverOf(tags);
   if (!driver) return 0;
-  record(*driver, kOutputQuery, tags);
+  record(*driver, TVD_CMD_OUTPUTQ, tags);
   if (driver->refuseQuery) return 0;
   const auto *questions = reinterpret_cast<const TagItem *>(TVModule_Tag(tags, MODTAG_Object, 0));
   for (const TagItem *question = questions; question && question->ti_Tag != TAG_END; ++question)
@@ -79,7 +76,7 @@ uintptr_t outputq(apphandle, const TagItem *tags) {
 uintptr_t openoutput(apphandle app, const TagItem *tags) {
   TestPrinter *driver = driverOf(tags);
   if (!driver) return 0;
-  record(*driver, kOpenOutput, tags);
+  record(*driver, TVD_CMD_OPENOUTPUT, tags);
   if (driver->refuseOpen) return 0;
   auto *job = static_cast<Job *>(TV_MAlloc(app, sizeof(Job)));
   if (!job) return 0;
@@ -91,7 +88,7 @@ uintptr_t openoutput(apphandle app, const TagItem *tags) {
 uintptr_t closeoutput(apphandle, const TagItem *tags) {
   TestPrinter *driver = driverOf(tags);
   if (!driver) return 0;
-  record(*driver, kCloseOutput, tags);
+  record(*driver, TVD_CMD_CLOSEOUTPUT, tags);
   auto *job = reinterpret_cast<Job *>(TVModule_Tag(tags, MODTAG_Object, 0));
   if (!job || job->driver != driver) return 0;
   TV_MFree(job);
@@ -108,7 +105,7 @@ uintptr_t optional(apphandle, const TagItem *tags) {
   return 1;
 }
 
-#define OPTIONAL_COMMAND(id) TVMODULE_FUNCTION(MODCMD(id), optional<MODCMD(id)>)
+#define OPTIONAL_COMMAND(command) TVMODULE_FUNCTION(command, optional<command>)
 
 }  // namespace
 
@@ -124,17 +121,17 @@ void cleanupinstance(apphandle, void *instance) {
 }
 
 const ModuleFunction cmd[] = {
-    TVMODULE_FUNCTION(kOutputQuery, outputq),
-    TVMODULE_FUNCTION(kOpenOutput, openoutput),
-    TVMODULE_FUNCTION(kCloseOutput, closeoutput),
+    TVMODULE_FUNCTION(TVD_CMD_OUTPUTQ, outputq),
+    TVMODULE_FUNCTION(TVD_CMD_OPENOUTPUT, openoutput),
+    TVMODULE_FUNCTION(TVD_CMD_CLOSEOUTPUT, closeoutput),
 #if TEST_OFFERS == TESTPRINTER_OFFERS_POSTSCRIPT
-    OPTIONAL_COMMAND(0x2C),
-    OPTIONAL_COMMAND(0x36),
-    OPTIONAL_COMMAND(0x34),
+    OPTIONAL_COMMAND(TVD_CMD_BEGINDOCUMENT),
+    OPTIONAL_COMMAND(TVD_CMD_BEGINOBJECT),
+    OPTIONAL_COMMAND(TVD_CMD_0x34),
 #elif TEST_OFFERS == TESTPRINTER_OFFERS_RASTER
-    OPTIONAL_COMMAND(0x2E),
-    OPTIONAL_COMMAND(0x2F),
-    OPTIONAL_COMMAND(0x35),
+    OPTIONAL_COMMAND(TVD_CMD_BEGINTILE),
+    OPTIONAL_COMMAND(TVD_CMD_ENDTILE),
+    OPTIONAL_COMMAND(TVD_CMD_ENDSTRIP),
 #endif
     TVMODULE_FUNCTION(MODCMD_InitInstance, initinstance),
     TVMODULE_FUNCTION(MODCMD_CleanupInstance, cleanupinstance),
