@@ -402,11 +402,18 @@ void runScript(apphandle app, int32_t count, char **words, host::Event &event) {
 void doScript(apphandle app, host::Event &event) {
   event.status = host::kStatusOk;
   auto *copy = static_cast<char *>(OS_AllocateMemory(event.textLength + 1));
-  if (!copy) return;
+  if (!copy) {  // a script that could not run must not answer as if it had
+    event.status = kScriptFailed;
+    return;
+  }
   if (event.textLength) std::memcpy(copy, event.text, event.textLength);
+  const int32_t wanted = OS_CreateArgv(copy, nullptr);
   char **words = nullptr;
-  const int32_t count = OS_CreateArgv(copy, &words);
-  if (count > 0) runScript(app, count, words, event);
+  const int32_t count = wanted > 0 ? OS_CreateArgv(copy, &words) : 0;
+  if (count > 0)
+    runScript(app, count, words, event);
+  else if (wanted > 0)
+    event.status = kScriptFailed;
   OS_DestroyArgv(count, words);
   OS_FreeMemory(copy);
 }

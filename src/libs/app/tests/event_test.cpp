@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "TalvenorApp.h"
+#include "TalvenorOS_testing.h"
 #include "host.h"
 #include "host_testing.h"
 #include "settings_fixture.h"
@@ -427,6 +428,24 @@ TEST_F(EventTest, DoScriptAnswersWithTheResultOrTheVariables) {
     EXPECT_FALSE(app->flags & APPFLAG_RESULTS) << "results off again";
     EXPECT_EQ(app->resultkind, CMDRESULT_NONE);
     EXPECT_TRUE(OS_IsListEmpty(app->resultvariables));
+  }
+}
+
+// A script that cannot be run for want of memory answers as failed, never as
+// an empty success.
+TEST_F(EventTest, DoScriptOutOfMemoryAnswersFailed) {
+  ASSERT_NE(start(), nullptr);
+  for (int32_t allowed = 0; allowed < 6; ++allowed) {
+    char reply[64] = "untouched";
+    OS_TestFailAllocationsAfter(allowed);
+    const int32_t status = driver::PostRequest(host::RequestKind::Script, "Seven", 5, reply, sizeof reply);
+    OS_TestFailAllocationsAfter(-1);
+    if (allowed < 2) {
+      EXPECT_EQ(status, -1753) << allowed;
+    }
+    if (status == host::kStatusOk) {
+      EXPECT_STREQ(reply, "7") << allowed;
+    }
   }
 }
 
