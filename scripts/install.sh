@@ -12,9 +12,12 @@ done < "$here/packages.txt"
 sudo=""
 [[ $(id -u) -ne 0 ]] && sudo="sudo"
 if [[ ${#missing[@]} -gt 0 ]]; then
+  # Several builds may start at once on one machine: apt takes one at a time.
+  exec 9>"${TMPDIR:-/tmp}/talvenor-install.lock"
+  flock 9
   echo "installing: ${missing[*]}"
   $sudo apt-get update
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends "${missing[@]}"
 fi
 # The tests check that a locale with a decimal comma changes none of the
 # system's own number formatting, so one must exist.
