@@ -87,3 +87,14 @@ function(talvenor_plugin_folders)
     endif()
   endforeach()
 endfunction()
+
+# talvenor_bench(<name> SOURCES files... [LINK libs...])
+# A benchmark program bench_<name> in build/release/bench, with Google
+# Benchmark's main; scripts/bench.sh <name> runs it.
+function(talvenor_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
+  add_executable(bench_${name} ${ARG_SOURCES})
+  target_link_libraries(bench_${name} PRIVATE ${ARG_LINK} benchmark::benchmark benchmark::benchmark_main)
+  set_target_properties(bench_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${TALVENOR_BENCH_DIR}
+    BUILD_RPATH "${TALVENOR_RUN_DIR}")
+endfunction()
