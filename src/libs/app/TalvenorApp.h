@@ -19,6 +19,7 @@
 #include "TalvenorApp_units.h"
 #include "TalvenorApp_tm.h"
 #include "TalvenorApp_coord.h"
+#include "TalvenorApp_tags.h"
 #include "TalvenorApp_cmdstring.h"
 #include "TalvenorApp_charset.h"
 #include "TalvenorApp_file.h"
