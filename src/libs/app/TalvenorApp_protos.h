@@ -541,6 +541,12 @@ TVAPPAPI uintptr_t TV_GetScreenAttr(TVAPPPARAM void *screen, uint32_t tag);
 TVAPPAPI void TV_SetScreenAttrA(TVAPPPARAM void *screen, const struct TagItem *tags);
 TVAPPAPIV void TV_SetScreenAttr(TVAPPPARAM void *screen, ...);
 
+/* standard requesters */
+TVAPPAPI void *TV_CreateProgressRequesterA(TVAPPPARAM apphandle app, const struct TagItem *tags);
+TVAPPAPI void TV_SetProgressRequesterAttrA(TVAPPPARAM void *requester, const struct TagItem *tags);
+TVAPPAPI uintptr_t TV_GetProgressRequesterAttr(TVAPPPARAM void *requester, uint32_t tag);
+TVAPPAPI void TV_DestroyProgressRequester(TVAPPPARAM void *requester);
+
 /* IFF writer */
 TVAPPAPI struct IFFWriter *TV_BeginIFFSave(TVAPPPARAM apphandle app, struct FileHandle *file);
 TVAPPAPI uint32_t TV_EndIFFSave(TVAPPPARAM struct IFFWriter *writer);

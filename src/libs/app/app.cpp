@@ -19,7 +19,8 @@
 #include "TalvenorApp.h"
 #include "app_internal.h"
 #include "host.h"
-#include "startup_stubs.h"
+#include "mod_internal.h"
+#include "modstream.h"
 #include "tagargs.h"
 
 extern char **environ;
@@ -49,22 +50,6 @@ apphandle globalah = nullptr;
 namespace {
 
 void windowWaitState(void *window, bool enter) { whwaitstate(static_cast<WindowHandle *>(window), enter ? 1 : 0); }
-
-// ---------------------------------------------------------------------------
-// What other areas of the framework provide. Each does the least that lets
-// its callers go on until the area that owns it exists.
-
-// The resources and the menu layer will read, build and install the menu bar.
-bool buildMenuBar(apphandle, uint16_t) { return true; }
-
-// The menu layer will add the font menu under its item.
-void addFontMenu(apphandle) {}
-
-// The menu layer will hand the menu bar to the host.
-void updateHostMenuBar(apphandle) {}
-
-// The requesters (TV_AlertRequesterA, type 1, button "Ok") will show debug alerts.
-void showDebugAlert(apphandle, std::string_view) {}
 
 // ---------------------------------------------------------------------------
 // Arguments the record keeps for its attributes and its debug output.
@@ -572,22 +557,22 @@ void applyAttr(AppRecord &app, uint32_t tag, uintptr_t data, MenuChanges &menus)
 }
 
 void changeMenuBar(AppRecord &app, uint16_t id, bool fontNamesToo) {
-  if (app.menubar) startup::freeMenuBar(&app);
+  if (app.menubar) freemenubar(&app);
   app.menubarid = APP_NONE16;
-  if (id != APP_NONE16 && buildMenuBar(&app, id)) {
+  if (id != APP_NONE16 && createmenubar(&app, id)) {
     app.menubarid = id;
-    addFontMenu(&app);
-    updateHostMenuBar(&app);
+    add_font_menu(&app);
+    update_app_menu_bar(&app);
   } else if (!fontNamesToo) {
-    updateHostMenuBar(&app);
+    update_app_menu_bar(&app);
   }
 }
 
 void rebuildMenus(AppRecord &app, const MenuChanges &menus) {
   if (menus.menuBar) changeMenuBar(app, menus.menuBarId, menus.fontNames);
   if (menus.fontNames) {
-    addFontMenu(&app);
-    updateHostMenuBar(&app);
+    add_font_menu(&app);
+    update_app_menu_bar(&app);
   }
 }
 
@@ -705,7 +690,7 @@ void writeDebugText(apphandle app, std::string_view text) {
   }
   if (app->debugfile) TV_WriteFile(app->debugfile, text.data(), static_cast<uint32_t>(text.size()));
   if (TV_FindAppArg(app, "DEBUG")) writeStandardOutput(text);
-  if (TV_FindAppArg(app, "DEBUGALERT")) showDebugAlert(app, text);
+  if (TV_FindAppArg(app, "DEBUGALERT")) talvenor::app::showDebugAlert(app, text);
 }
 
 }  // namespace
@@ -723,7 +708,7 @@ apphandle createapprecord(void) {
 }
 
 // The module's name, texts and folder come from its own tags afterwards.
-apphandle appinternal::copyRecord(apphandle parent) {
+apphandle talvenor::app::copyRecord(apphandle parent) {
   auto *child = static_cast<AppRecord *>(OS_CreateNode(sizeof(AppRecord), NODEATTR_Name,
                                                        OS_GetNodeAttr(parent, NODEATTR_Name), NODEATTR_UserData,
                                                        OS_GetNodeAttr(parent, NODEATTR_UserData), TAG_END));
@@ -746,7 +731,7 @@ apphandle appinternal::copyRecord(apphandle parent) {
   return child;
 }
 
-void appinternal::freeChildren(apphandle app) {
+void talvenor::app::freeChildren(apphandle app) {
   while (auto *child = static_cast<apphandle>(OS_RemoveNodeHead(app->children))) TV_ModuleCleanup(child);
 }
 
@@ -758,16 +743,16 @@ void appinternal::freeChildren(apphandle app) {
 void freeapprecord(apphandle app) {
   if (!app) return;
   if (app->parent) {
-    appinternal::handOverFileWatches(app, app->parent);
+    talvenor::app::handOverFileWatches(app, app->parent);
     detachChild(app->parent, app);
   }
-  appinternal::freeChildren(app);
+  talvenor::app::freeChildren(app);
   destroycmdresult(app);
   TV_FreeAppMacro(app);
   // Stream handles still open lose their plug-ins here; the families then
   // go without calling their modules.
-  startup::closeStreamModules(app);
-  startup::freeModuleFamilies(app);
+  talvenor::app::mod::closeStreams(app);
+  talvenor::app::mod::freeModuleFamilies(app);
   if (!app->parent) {
     clearmacrovarlist(app->resultvariables);
     // Ending a watch drops its reports from the message queue, which must
@@ -894,7 +879,7 @@ const char *TV_GetErrorString(void) { return nullptr; }
 AppSemaphore *TV_CreateSemaphore(apphandle app, const char *name) {
   if (!app) return nullptr;
   if (!app->semaphores && !(app->semaphores = OS_CreateListA(nullptr))) return nullptr;
-  auto *semaphore = static_cast<AppSemaphore *>(appinternal::createNamedNode(sizeof(AppSemaphore), name));
+  auto *semaphore = static_cast<AppSemaphore *>(talvenor::app::createNamedNode(sizeof(AppSemaphore), name));
   if (!semaphore) return nullptr;
   semaphore->app = app;
   OS_AddNodeTail(app->semaphores, semaphore);

@@ -7,7 +7,7 @@
 
 #include "TalvenorApp.h"
 
-namespace appinternal {
+namespace talvenor::app {
 
 // A module-instance record of `parent`: a copy of it with lists of its own
 // and the values a new module starts with; not yet among the parent's
@@ -30,6 +30,39 @@ bool isPlainName(std::string_view name);
 // under `to`, so that no watch names a record that is gone.
 void handOverFileWatches(apphandle from, apphandle to);
 
-}  // namespace appinternal
+// The text of a debug line in an alert (type 1, button "Ok"), for DEBUGALERT.
+void showDebugAlert(apphandle app, std::string_view text);
+
+// Frees every tool bar of the record.
+void freeToolbars(apphandle app);
+
+}  // namespace talvenor::app
+
+// ---------------------------------------------------------------------------
+// Functions of areas not built yet. Each has its real signature and C
+// linkage, so that the area's own definition, whatever its arguments, meets
+// the stand-in at link time; the stand-ins sit in the files their areas will
+// fill (scripts/stand-ins.sh lists them).
+
+extern "C" {
+
+// menuM.cpp: the menu bar from the MENU resource `id` (1 when built), the
+// font menu under its item, the bar handed to the host, the bar freed; the
+// plain-key menu equivalents of document windows switched on or off.
+int32_t createmenubar(apphandle app, uint16_t id);
+void add_font_menu(apphandle app);
+void update_app_menu_bar(apphandle app);
+void freemenubar(apphandle app);
+void enabledocwindow(apphandle app, int32_t on);
+
+// gfx.cpp: a font node of that name and size in points; NULL when memory
+// runs out. Closing NULL does nothing.
+void *TV_OpenFont(apphandle app, const char *name, int32_t size);
+void TV_CloseFont(void *font);
+
+// toolbar.cpp: the application's tool bar in a new document window.
+void install_toolbar(WindowHandle *window);
+
+}  // extern "C"
 
 #endif

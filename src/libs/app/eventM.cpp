@@ -19,6 +19,11 @@
 #include "macros_internal.h"
 #include "win_internal.h"
 
+namespace win = talvenor::app::win;
+namespace controls = talvenor::app::controls;
+namespace event = talvenor::app::event;
+namespace macros = talvenor::app::macros;
+
 namespace host = talvenor::host;
 
 namespace {
@@ -81,7 +86,7 @@ bool carriesPath(uint16_t type) {
 
 PostedMessage *newAppMessage(uint16_t type, uintptr_t value) {
   const char *path = carriesPath(type) ? reinterpret_cast<const char *>(value) : nullptr;
-  auto *node = static_cast<PostedMessage *>(appinternal::createNamedNode(sizeof(PostedMessage), path));
+  auto *node = static_cast<PostedMessage *>(talvenor::app::createNamedNode(sizeof(PostedMessage), path));
   if (!node) return nullptr;
   node->kind = POSTED_APPMSG;
   node->type = type;
@@ -277,7 +282,7 @@ void quit(apphandle app, const host::Event &event) {
 }
 
 // Collects written text in a string.
-class StringSink : public tvmacro::Sink {
+class StringSink : public macros::Sink {
  public:
   void put(char c) override { text_ += c; }
   using Sink::put;
@@ -291,23 +296,23 @@ class StringSink : public tvmacro::Sink {
 // word whole or not at all.
 class WordWriter {
  public:
-  explicit WordWriter(tvmacro::Sink &out) : out_(out) {}
+  explicit WordWriter(macros::Sink &out) : out_(out) {}
   void word(std::string_view text) {
-    tvmacro::CountingSink counter;
-    tvmacro::putMacroWord(counter, text);
+    macros::CountingSink counter;
+    macros::putMacroWord(counter, text);
     const size_t needed = counter.count() + (first_ ? 0 : 1);
     if (full_ || !out_.fits(needed)) {
       full_ = true;
       return;
     }
     if (!first_) out_.put(' ');
-    tvmacro::putMacroWord(out_, text);
+    macros::putMacroWord(out_, text);
     first_ = false;
   }
   bool full() const { return full_; }
 
  private:
-  tvmacro::Sink &out_;
+  macros::Sink &out_;
   bool first_ = true;
   bool full_ = false;
 };
@@ -369,7 +374,7 @@ bool resultText(const AppRecord &app, std::string &text) {
 // value words followed by "cmdresult" and the result.
 void writeScriptReply(apphandle app, char *reply, size_t size) {
   if (!reply || size == 0) return;
-  tvmacro::BufferSink sink(reply, size);
+  macros::BufferSink sink(reply, size);
   WordWriter out(sink);
   std::string result;
   const bool hasResult = resultText(*app, result);
@@ -482,9 +487,9 @@ void takeQualifiers(AppRecord &app, uint16_t qualifiers, WindowHandle *window) {
 bool requesterKey(WindowHandle *window, uint32_t unit, uint16_t qualifiers) {
   uint16_t control = 0;
   if (unit == 3 || unit == 13)
-    control = wincontrols::DefaultControl(window);
+    control = controls::DefaultControl(window);
   else if (unit == 27 || (unit == '.' && qualifiers == QUAL_COMMAND))
-    control = wincontrols::CancelControl(window);
+    control = controls::CancelControl(window);
   else if (unit == 9)
     return false;  // the host moves the focus to the next control
   if (control) {
@@ -585,7 +590,7 @@ void notePointer(WindowHandle *window, const host::Event &event) {
 // The mouse over a window; the qualifier news go to the active window.
 WindowHandle *pointerWindow(AppRecord &app, const host::Event &event) {
   takeQualifiers(app, event.qualifiers, static_cast<WindowHandle *>(app.activewindow));
-  WindowHandle *window = wininternal::WindowOfHost(event.window);
+  WindowHandle *window = win::WindowOfHost(event.window);
   if (window) notePointer(window, event);
   return window;
 }
@@ -634,16 +639,19 @@ bool isScrollBarOf(const WindowHandle *window, const host::View *view) {
 
 // ------------------------------------------------------------ window events
 
-// The menu layer will switch the plain-key menu equivalents of document
-// windows on and off with the flag.
-void documentMenus(AppRecord &app, bool on) { app.documentmenus = on ? 1 : 0; }
+// The plain-key menu equivalents of document windows go on and off with the
+// flag, once per change.
+void documentMenus(AppRecord &app, bool on) {
+  app.documentmenus = on ? 1 : 0;
+  enabledocwindow(&app, on ? 1 : 0);
+}
 
 // The application comes to the front when one of its windows does while
 // none was active: the watched files are looked at then.
 int32_t activated(WindowHandle *window) {
   AppRecord &app = *window->app;
   const bool wasInBackground = app.activewindow == nullptr;
-  wininternal::MakeActiveAndFocus(window);
+  win::MakeActiveAndFocus(window);
   if (window->kind == WINKIND_DOCUMENT && !app.documentmenus) documentMenus(app, true);
   if (wasInBackground) TV_CheckFileNotify(&app);
   return 1;
@@ -680,7 +688,7 @@ int32_t boundsChanged(WindowHandle *window, const host::Event &event) {
 
 int32_t closeBox(WindowHandle *window) {
   if (!window->callback) return 0;
-  if (const uint16_t control = wincontrols::CancelControl(window))
+  if (const uint16_t control = controls::CancelControl(window))
     sendwinmsg(window, WINMSG_CONTROL, control, 0, 0);
   else
     sendwinmsg(window, WINMSG_CLOSE, 0, 0, 0);
@@ -723,7 +731,7 @@ int32_t windowEvent(AppRecord &app, WindowHandle *window, const host::Event &eve
 // the window meanwhile: it is kept until its messages are sent.
 int32_t ofWindow(AppRecord &app, const host::Event &event) {
   const bool pointer = event.kind == host::EventKind::MouseMove || event.kind == host::EventKind::Wheel;
-  WindowHandle *window = pointer ? pointerWindow(app, event) : wininternal::WindowOfHost(event.window);
+  WindowHandle *window = pointer ? pointerWindow(app, event) : win::WindowOfHost(event.window);
   if (!window) return 0;  // another program's window, or the parking window
   ref_window(window);
   const int32_t answer = windowEvent(app, window, event);
@@ -736,10 +744,10 @@ int32_t ofWindow(AppRecord &app, const host::Event &event) {
 // messages here.
 int32_t dispatch(AppRecord &app, host::Event &event) {
   int32_t answer = 0;
-  if (wininternal::HandleViewEvent(event, answer)) return answer;
+  if (win::HandleViewEvent(event, answer)) return answer;
   switch (event.kind) {
     case host::EventKind::ScreenChanged:
-      eventinternal::measureHostDisplays(app);
+      event::measureHostDisplays(app);
       return 0;
     case host::EventKind::Timer:
       if (event.timer == app.looptimer) tick(app);
@@ -948,7 +956,7 @@ int32_t TV_EndTimerRequest(TimerRequest *timer) {
 // ---------------------------------------------------------------------------
 // What window delivery, start-up, clean-up and the file watches call.
 
-void eventinternal::endModalLoop(const WindowHandle *window) {
+void event::endModalLoop(const WindowHandle *window) {
   std::vector<LoopLevel> &all = levels();
   for (size_t index = all.size(); index-- > 0;) {
     if (all[index].window != window) continue;
@@ -957,21 +965,21 @@ void eventinternal::endModalLoop(const WindowHandle *window) {
   }
 }
 
-bool eventinternal::endLoopsOnQuit(apphandle app) { return app && endOnQuit(*app); }
+bool event::endLoopsOnQuit(apphandle app) { return app && endOnQuit(*app); }
 
-void eventinternal::installLoopTimer(apphandle app) {
+void event::installLoopTimer(apphandle app) {
   if (host::ActiveBackend() == host::Backend::None) return;
   host::SetEventHandler(onHostEvent, app);
   app->looptimer = host::StartTimer(EVENTLOOP_TICK, true, app);
 }
 
-void eventinternal::removeLoopTimer(apphandle app) {
+void event::removeLoopTimer(apphandle app) {
   host::StopTimer(static_cast<host::Timer *>(app->looptimer));
   app->looptimer = nullptr;
   host::SetEventHandler(nullptr, nullptr);
 }
 
-bool eventinternal::installOutsideCommandHandlers(apphandle app) {
+bool event::installOutsideCommandHandlers(apphandle app) {
   if (!app->outsidecommands || host::ActiveBackend() == host::Backend::None) return true;
   host::CatchQuitSignals(true);
   const char *port = portName(app);
@@ -981,14 +989,14 @@ bool eventinternal::installOutsideCommandHandlers(apphandle app) {
   return true;
 }
 
-void eventinternal::removeOutsideCommandHandlers(apphandle) {
+void event::removeOutsideCommandHandlers(apphandle) {
   host::CloseCommandPort();
   host::CatchQuitSignals(false);
 }
 
 // The main display gives the screen size and, from its physical size, the
 // resolution; the extent covers every display (the first ten).
-void eventinternal::measureHostDisplays(AppRecord &app) {
+void event::measureHostDisplays(AppRecord &app) {
   constexpr int32_t kMaxDisplays = 10;
   host::ScreenInfo main;
   if (!host::GetScreen(0, main)) return;
@@ -1012,12 +1020,12 @@ void eventinternal::measureHostDisplays(AppRecord &app) {
   }
 }
 
-void eventinternal::endTimerRequests(apphandle app) {
+void event::endTimerRequests(apphandle app) {
   while (auto *request = static_cast<TimerRequest *>(OS_FirstNode(app->timerrequests))) TV_EndTimerRequest(request);
 }
 
 // A module's record may have queued it, or the application above it.
-void eventinternal::cancelappmsg(apphandle app, uint16_t type, uintptr_t value) {
+void event::cancelappmsg(apphandle app, uint16_t type, uintptr_t value) {
   auto matches = [type, value](const PostedMessage &message) {
     return message.kind == POSTED_APPMSG && message.type == type && message.value == value;
   };

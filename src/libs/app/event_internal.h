@@ -4,7 +4,7 @@
 
 #include "TalvenorApp.h"
 
-namespace eventinternal {
+namespace talvenor::app::event {
 
 // Window delivery: a callback's 1 or -1 ends the modal loop the window runs
 // (TV_WinEventHandler), if it runs one; the quit flag ends every loop, the
@@ -35,6 +35,6 @@ void endTimerRequests(apphandle app);
 // about to go away.
 void cancelappmsg(apphandle app, uint16_t type, uintptr_t value);
 
-}  // namespace eventinternal
+}  // namespace talvenor::app::event
 
 #endif

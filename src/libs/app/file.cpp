@@ -28,6 +28,9 @@
 #include "modstream.h"
 #include "tagargs.h"
 
+namespace event = talvenor::app::event;
+namespace mod = talvenor::app::mod;
+
 namespace {
 
 struct FreeHandle {
@@ -335,8 +338,8 @@ constexpr Operations kClipboard = {readMemory,   writeHandle,   seekMemory,    m
 
 // ------------------------------------------------------------------ kinds
 
-constexpr Operations kStream = {tvmod::streamRead,     tvmod::streamWrite, tvmod::streamSeek, tvmod::streamPosition,
-                                tvmod::streamSize,     tvmod::streamFlush, tvmod::streamClose};
+constexpr Operations kStream = {mod::streamRead,     mod::streamWrite, mod::streamSeek, mod::streamPosition,
+                                mod::streamSize,     mod::streamFlush, mod::streamClose};
 
 // Operations by kind.
 constexpr const Operations *kOperations[FH_KINDS] = {
@@ -392,7 +395,7 @@ bool homeFolder(std::span<char> out) {
 bool preferencesFolder(apphandle app, std::span<char> out) {
   const apphandle application = applicationOf(app);
   const auto *name = application ? reinterpret_cast<const char *>(OS_GetNodeAttr(application, NODEATTR_Name)) : nullptr;
-  if (!name || !appinternal::isPlainName(name)) return false;
+  if (!name || !talvenor::app::isPlainName(name)) return false;
   char base[FOLDER_PATHSIZE];
   const char *config = std::getenv("XDG_CONFIG_HOME");
   if (config && config[0] == '/') {
@@ -587,7 +590,7 @@ void applyWatchAttrs(FileWatch *watch, const TagItem *tags) {
 
 }  // namespace
 
-bool appinternal::isPlainName(std::string_view name) {
+bool talvenor::app::isPlainName(std::string_view name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
 }
 
@@ -629,7 +632,7 @@ FileHandle *TV_OpenStreamA(apphandle app, const char *name, int32_t mode, FileHa
   const char *argument = colon == std::string_view::npos ? "" : name + colon + 1;
   NewHandle stream = newHandle(app, FH_STREAM, mode);
   if (!stream || !put(stream->stream.module, whole.substr(0, colon))) return nullptr;
-  stream->object = tvmod::openStream(app, stream->stream.module, argument, mode, file, tags);
+  stream->object = mod::openStream(app, stream->stream.module, argument, mode, file, tags);
   return stream->object ? stream.release() : nullptr;
 }
 
@@ -848,7 +851,7 @@ void TV_UnlockFile(apphandle, int32_t) {}
 FileWatch *TV_StartFileNotifyA(apphandle app, const char *path, uintptr_t userdata, const TagItem *tags) {
   FileInfo info{};
   if (!app || !app->filewatches || !OS_GetFileInfo(path, &info)) return nullptr;
-  auto *watch = static_cast<FileWatch *>(appinternal::createNamedNode(sizeof(FileWatch), path));
+  auto *watch = static_cast<FileWatch *>(talvenor::app::createNamedNode(sizeof(FileWatch), path));
   if (!watch) return nullptr;
   OS_SetNodeAttr(watch, NODEATTR_UserData, userdata, TAG_END);
   watch->app = app;
@@ -884,7 +887,7 @@ uintptr_t TV_GetFileNotifyAttr(FileWatch *watch, uint32_t tag) {
   }
 }
 
-void appinternal::handOverFileWatches(apphandle from, apphandle to) {
+void talvenor::app::handOverFileWatches(apphandle from, apphandle to) {
   for (void *node = OS_FirstNode(from ? from->filewatches : nullptr); node; node = OS_NextNode(node)) {
     auto *watch = static_cast<FileWatch *>(node);
     if (watch->app == from) watch->app = to;
@@ -894,7 +897,7 @@ void appinternal::handOverFileWatches(apphandle from, apphandle to) {
 // A report still waiting in the queue would name a watch that is gone.
 void TV_EndFileNotify(FileWatch *watch) {
   if (!watch) return;
-  eventinternal::cancelappmsg(watch->app, APPMSG_FILENOTIFY, reinterpret_cast<uintptr_t>(watch));
+  event::cancelappmsg(watch->app, APPMSG_FILENOTIFY, reinterpret_cast<uintptr_t>(watch));
   OS_RemoveNode(watch);
   OS_DestroyNode(watch);
 }

@@ -5,7 +5,7 @@
 #include "app_internal.h"
 #include "tagargs.h"
 
-void *appinternal::createNamedNode(uint32_t size, const char *name) {
+void *talvenor::app::createNamedNode(uint32_t size, const char *name) {
   void *node = OS_CreateNode(size, NODEATTR_Name, name, TAG_END);
   if (node && name && !OS_GetNodeAttr(node, NODEATTR_Name)) {
     OS_DestroyNode(node);

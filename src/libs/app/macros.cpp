@@ -2,8 +2,7 @@
 // and argument words, looked up in the application's two sorted command
 // tables and handed to the handler found there. Around that: results and
 // variables that handlers leave for scripts, recording, macros (lists of
-// command lines) turned into text and back, replay, and the scripting
-// library's start and end.
+// command lines) turned into text and back, and replay.
 #include <array>
 #include <cstring>
 #include <string_view>
@@ -12,10 +11,12 @@
 #include "app_internal.h"
 #include "macros_internal.h"
 
+namespace macros = talvenor::app::macros;
+
 // ---------------------------------------------------------------------------
 // What the macro text writer and the script writers share.
 
-namespace tvmacro {
+namespace talvenor::app::macros {
 
 void FileSink::put(char c) {
   staged_[used_++] = c;
@@ -125,20 +126,19 @@ const char *tableSpelling(apphandle app, const char *name) {
   return nullptr;
 }
 
-}  // namespace tvmacro
+}  // namespace talvenor::app::macros
 
-using tvmacro::wordOf;
+using macros::wordOf;
 
 namespace {
 
-constexpr char kDefaultPortName[] = "Vellumet";
 constexpr char kMaskedWord[] = "****";
 
 // ---------------------------------------------------------------------------
 // Command objects.
 
 bool addWord(List *words, const char *word) {
-  void *node = appinternal::createNamedNode(0, word ? word : "");
+  void *node = talvenor::app::createNamedNode(0, word ? word : "");
   OS_AddNodeTail(words, node);
   return node != nullptr;
 }
@@ -394,7 +394,7 @@ int32_t addArrayEntry(MacroArray *array, const char *name, uint16_t kind, Fill f
 
 size_t lineEndLength(std::string_view text) {
   if (text.starts_with('\r') || text.starts_with('\n')) return 1;
-  return text.starts_with(tvmacro::kLineSeparator) ? tvmacro::kLineSeparator.size() : 0;
+  return text.starts_with(macros::kLineSeparator) ? macros::kLineSeparator.size() : 0;
 }
 
 // Makes a command of one line of macro text, when the line holds a word.
@@ -411,8 +411,8 @@ void appendLine(apphandle app, List *macro, std::string_view line) {
 
 // The written length of a word in macro text.
 size_t macroWordLength(const char *word) {
-  tvmacro::CountingSink counter;
-  tvmacro::putMacroWord(counter, word);
+  macros::CountingSink counter;
+  macros::putMacroWord(counter, word);
   return counter.count();
 }
 
@@ -421,25 +421,17 @@ constexpr std::string_view kMacroLineEnd = "\r\n";
 // Writes one command as a line of macro text; false when a word (with what
 // must follow it) no longer fits, the text then ending after the last word
 // that did.
-bool extractCommand(const MacroCmd &cmd, tvmacro::Sink &out) {
+bool extractCommand(const MacroCmd &cmd, macros::Sink &out) {
   for (void *node = OS_FirstNode(cmd.words); node; node = OS_NextNode(node)) {
     const bool last = !OS_NextNode(node);
     if (!out.fits(macroWordLength(wordOf(node)) + (last ? kMacroLineEnd.size() : 1))) return false;
-    tvmacro::putMacroWord(out, wordOf(node));
+    macros::putMacroWord(out, wordOf(node));
     if (!last) out.put(' ');
   }
   if (!out.fits(kMacroLineEnd.size())) return false;
   out.put(kMacroLineEnd);
   return true;
 }
-
-// ---------------------------------------------------------------------------
-// Scripting.
-
-// Finding and loading the Python library belongs to the scripting bridge,
-// which does not exist yet: until it does, no library is ever found and the
-// application runs without scripting.
-void *findScriptingLibrary(apphandle) { return nullptr; }
 
 }  // namespace
 
@@ -687,7 +679,7 @@ int32_t TV_PlayMacro(apphandle app, List *macro) {
 
 int32_t TV_ExtractMacro(List *macro, char *buffer, int32_t size) {
   if (!buffer || size <= 0) return 0;
-  tvmacro::BufferSink out(buffer, static_cast<size_t>(size));
+  macros::BufferSink out(buffer, static_cast<size_t>(size));
   for (void *cmd = OS_FirstNode(macro); cmd; cmd = OS_NextNode(cmd))
     if (!extractCommand(*static_cast<MacroCmd *>(cmd), out)) break;
   return static_cast<int32_t>(out.used());
@@ -696,7 +688,7 @@ int32_t TV_ExtractMacro(List *macro, char *buffer, int32_t size) {
 // The text and its terminator. Saturates: a macro too long to count can
 // never fit a buffer.
 int32_t TV_MacroLength(List *macro) {
-  tvmacro::CountingSink counter;
+  macros::CountingSink counter;
   for (void *cmd = OS_FirstNode(macro); cmd; cmd = OS_NextNode(cmd))
     extractCommand(*static_cast<MacroCmd *>(cmd), counter);
   return counter.count() >= INT32_MAX ? INT32_MAX : static_cast<int32_t>(counter.count() + 1);
@@ -741,31 +733,4 @@ int32_t TV_SaveMacro(apphandle app, List *macro, const char *path) {
   const int32_t written = arexx ? savearexx(app, macro, file, path) : savepython(app, macro, file, path);
   TV_CloseFile(file);
   return written;
-}
-
-// ---------------------------------------------------------------------------
-// Scripting.
-
-int32_t InitScripting(apphandle app) {
-  if (!app) return 0;
-  TV_dprintf(app, "InitScripting #1\n");
-  const char *port = TV_GetAppArgData(app, "PORTNAME", 1);
-  TV_SetAppAttr(app, APPATTR_PortName, port ? port : kDefaultPortName, TAG_END);
-  TV_dprintf(app, "InitScripting #2\n");
-  app->scripting = findScriptingLibrary(app);
-  return CanPlayExternal(app);
-}
-
-// Nothing is ever loaded yet (see findScriptingLibrary), so nothing is finalised.
-void ExitScripting(apphandle app) {
-  if (app) app->scripting = nullptr;
-}
-
-int32_t CanPlayExternal(apphandle app) { return app && app->scripting ? 1 : 0; }
-
-// Script files run only in the scripting library, and none is loaded yet.
-int32_t TV_PlayExternalMacro(apphandle app, const char *name, int32_t, char **) {
-  if (!app || !name || !*name) return 0;
-  TV_dprintf(app, "PlayExternal filename:%s\n", name);
-  return 0;
 }

@@ -5,9 +5,11 @@
 #include "TalvenorApp.h"
 #include "macros_internal.h"
 
+namespace macros = talvenor::app::macros;
+
 namespace {
 
-using tvmacro::Sink;
+using macros::Sink;
 
 // Writes the text it is given as one REXX string expression: runs of
 // printable bytes between apostrophes (an apostrophe doubled), each control
@@ -65,13 +67,13 @@ void putRexxString(Sink &out, std::string_view text) {
 void putCommand(Sink &out, apphandle app, const MacroCmd &cmd) {
   void *first = OS_FirstNode(cmd.words);
   if (!first) return;
-  const char *spelled = tvmacro::tableSpelling(app, tvmacro::wordOf(first));
+  const char *spelled = macros::tableSpelling(app, macros::wordOf(first));
   RexxString line(out);
-  tvmacro::putMacroWord(line, spelled ? spelled : tvmacro::wordOf(first));
+  macros::putMacroWord(line, spelled ? spelled : macros::wordOf(first));
   line.put(' ');
   for (void *word = OS_NextNode(first); word; word = OS_NextNode(word)) {
     if (word != OS_NextNode(first)) line.put(' ');
-    tvmacro::putMacroWord(line, tvmacro::wordOf(word));
+    macros::putMacroWord(line, macros::wordOf(word));
   }
   line.finish();
   out.put('\n');
@@ -88,7 +90,7 @@ int32_t savearexx(apphandle app, List *macro, FileHandle *file, const char *path
   char header[MACRO_HEADERLINE + 1];
   TV_sprintf(header, sizeof header, "/* %s */\n", name);
 
-  tvmacro::FileSink out(file);
+  macros::FileSink out(file);
   out.put(header);
   out.put("ADDRESS ");
   putRexxString(out, app->portname);

@@ -9,9 +9,11 @@
 #include "TalvenorApp.h"
 #include "macros_internal.h"
 
+namespace macros = talvenor::app::macros;
+
 namespace {
 
-using tvmacro::Sink;
+using macros::Sink;
 
 constexpr std::string_view kKeywords[] = {"False",  "None",   "True",    "and",      "as",       "assert", "async",
                                           "await",  "break",  "class",   "continue", "def",      "del",    "elif",
@@ -31,10 +33,6 @@ bool isModuleName(std::string_view name) {
     if (!isIdentifier(name.substr(0, dot))) return false;
   return isIdentifier(name);
 }
-
-// The built-in script functions bring their own table with the scripting
-// bridge; until then no name is spelled by it.
-const char *builtinSpelling(const char *) { return nullptr; }
 
 // The written form of one character: at most an escape of six bytes or a
 // UTF-8 sequence of four.
@@ -84,7 +82,7 @@ size_t renderCharacter(std::string_view text, bool literal, Piece &piece) {
     return 1;
   }
   uint32_t codepoint = 0;
-  const size_t length = tvmacro::utf8Length(text, &codepoint);
+  const size_t length = macros::utf8Length(text, &codepoint);
   if (length == 0) {
     // Not UTF-8, which the coding line promises: the byte is written the
     // way Python's surrogateescape carries bytes it cannot decode.
@@ -120,7 +118,7 @@ void putLiteral(Sink &out, std::string_view text) {
 // A header comment with a path: one line, however long or strange the path.
 void putPathComment(Sink &out, std::string_view prefix, const char *path) {
   out.put(prefix);
-  tvmacro::LimitedSink line(out, MACRO_HEADERLINE - prefix.size() - 1);
+  macros::LimitedSink line(out, MACRO_HEADERLINE - prefix.size() - 1);
   putText(line, path, false);
   out.put('\n');
 }
@@ -144,9 +142,9 @@ void putImport(Sink &out, std::string_view port) {
 void putCall(Sink &out, apphandle app, const MacroCmd &cmd) {
   void *first = OS_FirstNode(cmd.words);
   if (!first) return;
-  const char *name = tvmacro::wordOf(first);
-  const char *spelled = tvmacro::tableSpelling(app, name);
-  if (!spelled) spelled = builtinSpelling(name);
+  const char *name = macros::wordOf(first);
+  const char *spelled = macros::tableSpelling(app, name);
+  if (!spelled) spelled = macros::builtinSpelling(name);
   if (spelled && isIdentifier(spelled)) {
     out.put(spelled);
   } else {
@@ -156,7 +154,7 @@ void putCall(Sink &out, apphandle app, const MacroCmd &cmd) {
   out.put('(');
   for (void *word = OS_NextNode(first); word; word = OS_NextNode(word)) {
     if (word != OS_NextNode(first)) out.put(", ");
-    putLiteral(out, tvmacro::wordOf(word));
+    putLiteral(out, macros::wordOf(word));
   }
   out.put(")\n");
 }
@@ -165,7 +163,7 @@ void putCall(Sink &out, apphandle app, const MacroCmd &cmd) {
 
 int32_t savepython(apphandle app, List *macro, FileHandle *file, const char *path) {
   if (!app || !file || !path) return 0;
-  tvmacro::FileSink out(file);
+  macros::FileSink out(file);
   out.put("#! /usr/bin/env python\n");
   out.put("# -*- coding: utf-8 -*-\n");
   putPathComment(out, "# to make executable: chmod +x ", path);

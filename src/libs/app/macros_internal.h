@@ -10,7 +10,7 @@
 
 #include "TalvenorApp.h"
 
-namespace tvmacro {
+namespace talvenor::app::macros {
 
 // U+2028 in UTF-8: macro text ends a line there.
 constexpr std::string_view kLineSeparator = "\xE2\x80\xA8";
@@ -116,6 +116,14 @@ inline const char *wordOf(void *node) {
 // its second table, else NULL.
 const char *tableSpelling(apphandle app, const char *name);
 
-}  // namespace tvmacro
+// macrosBridge.cpp: the scripting library found and loaded, or NULL when
+// the application runs without scripting.
+void *findScriptingLibrary(apphandle app);
+
+// macrosBuiltin.cpp: how the built-in script functions spell `name`, or
+// NULL when it names none of them.
+const char *builtinSpelling(const char *name);
+
+}  // namespace talvenor::app::macros
 
 #endif

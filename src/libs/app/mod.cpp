@@ -21,7 +21,7 @@ bool acceptableLibraryName(const char *path) {
 
 }  // namespace
 
-namespace tvmod {
+namespace talvenor::app::mod {
 
 ModuleFamily *findFamily(apphandle app, uint32_t type) {
   if (!app) return nullptr;
@@ -39,7 +39,7 @@ ModuleRecord *findNamedModule(const ModuleFamily &family, const char *name, uint
   return nullptr;
 }
 
-}  // namespace tvmod
+}  // namespace talvenor::app::mod
 
 // Modules keep their symbols local so that the same entry names in every
 // module never meet; lazy binding loads a module without resolving what it

@@ -3,10 +3,11 @@
 #define TALVENOR_APP_MOD_INTERNAL_H
 
 #include <memory>
+#include <span>
 
 #include "TalvenorApp.h"
 
-namespace tvmod {
+namespace talvenor::app::mod {
 
 struct FreePath {
   void operator()(char *path) const { TV_FreePath(path); }
@@ -68,6 +69,43 @@ inline uintptr_t tagValue(const TagItem *tags, uint32_t tag, uintptr_t fallback 
   return item ? item->ti_Data : fallback;
 }
 
-}  // namespace tvmod
+// Every module family of the record goes, without calling its modules;
+// safe to call twice.
+void freeModuleFamilies(apphandle app);
+
+// ---------------------------------------------------------------------------
+// What the module calls ask of the user. The standard requesters (req.cpp)
+// will provide it.
+
+// A module the choice requester offers, with the option panels it shows.
+struct Candidate {
+  ModuleRecord *module;
+  void *instance;
+  const char *display;  // the name the choice requester shows
+  void *modulePanel = nullptr;
+  void *callerPanel = nullptr;
+};
+
+// String `id` of the framework's table 101 in an alert of type 3, with
+// string 4 as its button, on the window of MODTAG_Window.
+void showAlert(apphandle app, const TagItem *tags, int32_t id);
+
+// Requester 101: the candidates, sorted by display name, with `selected`
+// selected; their option panels swap as the user picks. The pick confirmed
+// with button 1, or -1.
+int32_t runChoiceRequester(apphandle app, std::span<const Candidate> candidates, size_t selected,
+                           const TagItem *tags);
+
+// A progress requester with the title of string `title` of table 101 and
+// the file name, for the length of a module call; NULL when none is shown.
+void *openProgressRequester(apphandle app, int32_t title, const char *fileName);
+void closeProgressRequester(void *requester);
+
+// The file requester (TV_FileRequesterA, mode 1 load or 2 save) with the
+// caller's title, folder, name and window, offering the pattern list (label,
+// zero, patterns, zero, ..., an extra zero); the chosen path, or NULL.
+char *fileRequester(apphandle app, bool save, const TagItem *tags, const char *patterns);
+
+}  // namespace talvenor::app::mod
 
 #endif

@@ -21,7 +21,7 @@
 
 #include "mod_internal.h"
 
-using namespace tvmod;
+using namespace talvenor::app::mod;
 
 namespace {
 
@@ -36,42 +36,6 @@ enum ModuleString : int32_t {
   kNoModule = 8,
   kNamedCannotPerform = 9,
 };
-
-struct Candidate {
-  ModuleRecord *module;
-  void *instance;
-  const char *display;  // the name the choice requester shows
-  void *modulePanel = nullptr;
-  void *callerPanel = nullptr;
-};
-
-// ---------------------------------------------------------------------------
-// The toolkit's part. Until the requesters exist, each of these answers as a
-// call without interaction does.
-
-// The standard requesters will show string `id` of table 101 in an alert of
-// type 3, with string 4 as its button, on the window of MODTAG_Window.
-void showAlert(apphandle, const TagItem *, int32_t) {}
-
-// Requester 101 will list the candidates sorted by display name with
-// `selected` selected, swap their option panels as the user picks, and
-// answer the pick confirmed with button 1, or -1. Until then the selection
-// is confirmed as it stands.
-int32_t runChoiceRequester(apphandle, std::span<const Candidate>, size_t selected, const TagItem *) {
-  return static_cast<int32_t>(selected);
-}
-
-// The standard requesters will show a progress requester with this title
-// and file name for the length of the call; none is made until then, and the
-// module sees none.
-void *openProgressRequester(apphandle, int32_t, const char *) { return nullptr; }
-void closeProgressRequester(void *) {}
-
-// The standard file requester (TV_FileRequesterA, mode 1 load or 2 save) will
-// ask for the file with the caller's title, folder, name and window, offering
-// the pattern list (label, zero, patterns, zero, ..., an extra zero), and
-// answer the chosen path; until then it answers as if cancelled.
-char *fileRequester(apphandle, bool, const TagItem *, const char *) { return nullptr; }
 
 // ---------------------------------------------------------------------------
 // File patterns the file requester offers for a module.

@@ -13,7 +13,7 @@
 #include "mod_internal.h"
 #include "tagargs.h"
 
-using namespace tvmod;
+using namespace talvenor::app::mod;
 
 namespace {
 
@@ -99,7 +99,7 @@ void warnDuplicate(apphandle app, const ModuleFamily &family, const char *name, 
 
 ModuleRecord *makeRecord(apphandle app, void *library, const TagItem *mi, std::string_view file) {
   const char *name = tagText(mi, MODINFO_Name);
-  auto *module = static_cast<ModuleRecord *>(appinternal::createNamedNode(sizeof(ModuleRecord), name));
+  auto *module = static_cast<ModuleRecord *>(talvenor::app::createNamedNode(sizeof(ModuleRecord), name));
   if (!module) return nullptr;
   module->app = app;
   module->library = library;
@@ -196,7 +196,7 @@ List *makeModuleList(apphandle app, uint32_t type) {
 
 ModuleNode *makeModuleNode(ModuleRecord *module, uint32_t type) {
   const char *name = moduleName(module);
-  auto *node = static_cast<ModuleNode *>(appinternal::createNamedNode(sizeof(ModuleNode), name));
+  auto *node = static_cast<ModuleNode *>(talvenor::app::createNamedNode(sizeof(ModuleNode), name));
   if (!node) return nullptr;
   node->module = module;
   node->type = type;
@@ -323,4 +323,9 @@ void destroymlist(List *families) {
     OS_DestroyNode(family);
   }
   OS_DestroyList(families);
+}
+
+void talvenor::app::mod::freeModuleFamilies(apphandle app) {
+  destroymlist(app->modulefamilies);
+  app->modulefamilies = nullptr;
 }

@@ -5,7 +5,7 @@
 
 #include "mod_internal.h"
 
-using namespace tvmod;
+using namespace talvenor::app::mod;
 
 namespace {
 
@@ -27,7 +27,7 @@ int32_t succeeded(uintptr_t answer) { return (answer & 0xFFFF) != 0 ? 1 : 0; }
 
 }  // namespace
 
-namespace tvmod {
+namespace talvenor::app::mod {
 
 void *openStream(apphandle app, const char *module, const char *argument, int32_t mode, FileHandle *file,
                  const TagItem *tags) {
@@ -76,4 +76,9 @@ int32_t streamFlush(FileHandle &file) { return succeeded(callStream(file, MODCMD
 
 void streamClose(FileHandle &file) { callStream(file, MODCMD_StreamClose, nullptr); }
 
-}  // namespace tvmod
+void closeStreams(apphandle app) {
+  TV_CloseModule(static_cast<List *>(app->streammodules));
+  app->streammodules = nullptr;
+}
+
+}  // namespace talvenor::app::mod

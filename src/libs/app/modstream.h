@@ -5,7 +5,7 @@
 
 #include "TalvenorApp.h"
 
-namespace tvmod {
+namespace talvenor::app::mod {
 
 // Asks the stream module `module` to open a stream over `file` (which stays
 // the caller's) with the text after ':' as `argument`; the stream, or NULL.
@@ -20,6 +20,9 @@ uint32_t streamSize(FileHandle &file);
 int32_t streamFlush(FileHandle &file);
 void streamClose(FileHandle &file);
 
-}  // namespace tvmod
+// Open stream handles lose their plug-ins; safe to call twice.
+void closeStreams(apphandle app);
+
+}  // namespace talvenor::app::mod
 
 #endif

@@ -66,7 +66,7 @@ const char *recordName(apphandle app) { return reinterpret_cast<const char *>(OS
 // record whose name would name another folder has none.
 bool settingsFileIn(apphandle app, const char *folder, char (&out)[TV_PATHSIZE]) {
   const char *name = recordName(app);
-  if (!name || !appinternal::isPlainName(name)) return false;
+  if (!name || !talvenor::app::isPlainName(name)) return false;
   const std::string file = std::string(name) + APP_SETTINGS_EXTENSION;
   return TV_MakePathAH(app, folder, file.c_str(), out, sizeof out) != nullptr;
 }

@@ -12,6 +12,8 @@
 #include "TalvenorApp.h"
 #include "rsrc_internal.h"
 
+namespace rsrc = talvenor::app::rsrc;
+
 namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }

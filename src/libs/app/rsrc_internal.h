@@ -18,7 +18,7 @@ struct RsrcStringIndex {
   std::unordered_map<const RsrcStringLanguage *, std::unordered_map<uint16_t, RsrcString *>> languages;
 };
 
-namespace rsrc {
+namespace talvenor::app::rsrc {
 
 // The key of the word parseseg read last, compared without case.
 bool keyIs(const RsrcParser *parser, const char *word);
@@ -80,6 +80,6 @@ RsrcString *appendString(RsrcHandle *handle, RsrcStringLanguage *language, uint1
 // when it has one.
 RsrcString *addString(RsrcParser *parser, RsrcStringLanguage *language, uint16_t id, const char *text);
 
-}  // namespace rsrc
+}  // namespace talvenor::app::rsrc
 
 #endif

@@ -9,6 +9,8 @@
 #include "TalvenorApp.h"
 #include "rsrc_internal.h"
 
+namespace rsrc = talvenor::app::rsrc;
+
 namespace {
 
 template <class Record>

@@ -16,6 +16,8 @@
 #include "rsrc_internal.h"
 #include "tagargs.h"
 
+namespace rsrc = talvenor::app::rsrc;
+
 namespace {
 
 // Languages whose code is not made of their letters.

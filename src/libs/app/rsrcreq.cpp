@@ -10,6 +10,8 @@
 #include "TalvenorApp.h"
 #include "rsrc_internal.h"
 
+namespace rsrc = talvenor::app::rsrc;
+
 namespace {
 
 // A word that sets flag bits.

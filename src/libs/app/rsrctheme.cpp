@@ -14,6 +14,8 @@
 #include "TalvenorApp.h"
 #include "rsrc_internal.h"
 
+namespace rsrc = talvenor::app::rsrc;
+
 namespace {
 
 ThemeIconBitmap *bitmapOf(void *object) { return static_cast<ThemeIconBitmap *>(object); }

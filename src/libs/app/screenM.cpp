@@ -17,6 +17,9 @@
 #include "tagargs.h"
 #include "win_internal.h"
 
+namespace win = talvenor::app::win;
+namespace controls = talvenor::app::controls;
+
 namespace host = talvenor::host;
 
 namespace {
@@ -184,7 +187,7 @@ void sendDrawMessages(DrawHandle *draw, const WinRect &update) {
     window->state &= ~WINSTATE_OPENPENDING;
     sendwinmsg(window, WINMSG_OPEN, 0, area, 0);
   }
-  sendwinmsg(window, WINMSG_DRAWCONTROL, wincontrols::ControlId(draw->ownercontrol), 0, 0);
+  sendwinmsg(window, WINMSG_DRAWCONTROL, controls::ControlId(draw->ownercontrol), 0, 0);
 }
 
 // The host's graphics context belongs to the DrawHandle for the time of the
@@ -210,9 +213,9 @@ int32_t drawCycle(ViewInstance &instance, const host::Event &event) {
   draw->contextsaves = 0;
   draw->drawing = 1;
   ++draw->nesting;
-  wininternal::ResetDrawState(draw);
+  win::ResetDrawState(draw);
   sendDrawMessages(draw, update);
-  wininternal::CloseBrackets(draw, saved);
+  win::CloseBrackets(draw, saved);
   draw->drawing = drawing;
   draw->nesting = nesting;
   draw->contextsaves = saves;
@@ -263,7 +266,7 @@ void storePosition(WindowHandle *window, const host::Event &event, host::View *v
     x = int64_t{event.x} - frame.x;
     y = int64_t{event.y} - frame.y;
   }
-  y += wininternal::TopBarHeight(window);
+  y += win::TopBarHeight(window);
   window->mousex = static_cast<int16_t>(std::clamp<int64_t>(x, INT16_MIN, INT16_MAX));
   window->mousey = static_cast<int16_t>(std::clamp<int64_t>(y, INT16_MIN, INT16_MAX));
 }
@@ -275,7 +278,7 @@ void sendPress(DrawHandle *draw, uint16_t button, uint16_t clicks) {
   WindowHandle *window = draw->window;
   if (draw->ownercontrol) {
     const uintptr_t data = button != host::kButtonPrimary ? 3 : clicks > 1 ? 20 : 2;
-    sendwinmsg(window, WINMSG_CONTROL, wincontrols::ControlId(draw->ownercontrol), data, 0);
+    sendwinmsg(window, WINMSG_CONTROL, controls::ControlId(draw->ownercontrol), data, 0);
     return;
   }
   const uint16_t type = button == host::kButtonMiddle      ? WINMSG_BUTTON3DOWN
@@ -287,7 +290,7 @@ void sendPress(DrawHandle *draw, uint16_t button, uint16_t clicks) {
 void sendRelease(DrawHandle *draw, uint16_t button, uint16_t clicks) {
   WindowHandle *window = draw->window;
   if (draw->ownercontrol) {
-    sendwinmsg(window, WINMSG_CONTROL, wincontrols::ControlId(draw->ownercontrol), 3, 0);
+    sendwinmsg(window, WINMSG_CONTROL, controls::ControlId(draw->ownercontrol), 3, 0);
     return;
   }
   const uint16_t type = button == host::kButtonMiddle      ? WINMSG_BUTTON3UP
@@ -298,7 +301,7 @@ void sendRelease(DrawHandle *draw, uint16_t button, uint16_t clicks) {
 
 void sendMove(DrawHandle *draw) {
   if (draw->ownercontrol)
-    sendwinmsg(draw->window, WINMSG_CONTROL, wincontrols::ControlId(draw->ownercontrol), 4, 0);
+    sendwinmsg(draw->window, WINMSG_CONTROL, controls::ControlId(draw->ownercontrol), 4, 0);
   else
     sendwinmsg(draw->window, WINMSG_MOUSEMOVE, 0, 0, 0);
 }
@@ -338,7 +341,7 @@ bool startTracking(ViewInstance &instance, const host::Event &event, int32_t &an
   // Held while the press starts: a callback that releases the window only
   // ends the tracking, when this reference goes.
   ref_window(window);
-  wininternal::MakeActiveAndFocus(window);
+  win::MakeActiveAndFocus(window);
   if (window->references > 1) beginTracking(instance, event);
   TV_FreeWindow(window);
   return true;
@@ -383,7 +386,7 @@ bool isTrackingTick(const host::Event &event) {
 // ---------------------------------------------------------------------------
 // The host events of the toolkit's views.
 
-bool wininternal::HandleViewEvent(host::Event &event, int32_t &answer) {
+bool win::HandleViewEvent(host::Event &event, int32_t &answer) {
   if (isTrackingTick(event)) {
     answer = 1;
     sendwinmsg(tracking().draw->window, WINMSG_TICK, 0, 0, 0);
@@ -408,7 +411,7 @@ bool wininternal::HandleViewEvent(host::Event &event, int32_t &answer) {
   }
 }
 
-void wininternal::EndTracking(const DrawHandle *draw) {
+void win::EndTracking(const DrawHandle *draw) {
   if (draw && tracking().draw == draw) endTracking();
 }
 

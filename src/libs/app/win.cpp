@@ -12,13 +12,18 @@
 #include <string_view>
 
 #include "TalvenorApp.h"
+#include "app_internal.h"
 #include "event_internal.h"
 #include "tagargs.h"
 #include "win_internal.h"
 
+namespace win = talvenor::app::win;
+namespace controls = talvenor::app::controls;
+namespace event = talvenor::app::event;
+
 namespace host = talvenor::host;
-using wininternal::HostWindow;
-using wininternal::WhileBusy;
+using win::HostWindow;
+using win::WhileBusy;
 
 namespace {
 
@@ -27,9 +32,9 @@ namespace {
 
 void dropPostedMessages(WindowHandle *window) { clearpostedwinmsg(window); }
 
-void endWindowLoop(WindowHandle *window) { eventinternal::endModalLoop(window); }
+void endWindowLoop(WindowHandle *window) { event::endModalLoop(window); }
 
-void endApplicationLoop(apphandle app) { eventinternal::endLoopsOnQuit(app); }
+void endApplicationLoop(apphandle app) { event::endLoopsOnQuit(app); }
 
 // ---------------------------------------------------------------------------
 // Small helpers.
@@ -124,7 +129,7 @@ void fillMessage(WindowHandle *window, uint16_t type, uint16_t id, uintptr_t dat
 int32_t callCallback(WindowHandle *window, uint16_t type, uint16_t id) {
   if (!window->callback) {
     // A push button of a window without a callback ends its modal loop.
-    if (type != WINMSG_CONTROL || !wincontrols::IsPushButton(window, id)) return 0;
+    if (type != WINMSG_CONTROL || !controls::IsPushButton(window, id)) return 0;
     if (window->inmodalloop) endWindowLoop(window);
     return 1;
   }
@@ -214,7 +219,7 @@ void readCreationTags(WindowHandle *window, const TagItem *tags) {
 void buildPanel(WindowHandle *window, const TagItem *tags, uint32_t tag, uint16_t &id, void *&tree) {
   const TagItem *item = OS_FindTagItem(tag, tags);
   if (!item || !item->ti_Data) return;
-  tree = wincontrols::BuildPanel(window, static_cast<uint16_t>(item->ti_Data));
+  tree = controls::BuildPanel(window, static_cast<uint16_t>(item->ti_Data));
   if (tree) id = static_cast<uint16_t>(item->ti_Data);
 }
 
@@ -244,15 +249,15 @@ void centreOnMainScreen(WindowHandle *window) {
   const int32_t left = (static_cast<int32_t>(window->app->screenwidth) - width) / 2;
   const int32_t top = (static_cast<int32_t>(window->app->screenheight) - height) / 2;
   host::SetWindowFrame(HostWindow(window), {left, top, left + width - 1, top + height - 1});
-  wininternal::TakeHostFrame(window);
+  win::TakeHostFrame(window);
 }
 
 void finishDocumentWindow(WindowHandle *window) {
   for (void *tree : {window->topbartree, window->bottompaneltree, window->sidepaneltree})
-    if (tree) wincontrols::AttachTree(window, tree);
+    if (tree) controls::AttachTree(window, tree);
   if (hasFlag(window, WINFLAG_HSCROLL)) window->hscroll = makeScrollBar(window, false);
   if (hasFlag(window, WINFLAG_VSCROLL)) window->vscroll = makeScrollBar(window, true);
-  wincontrols::ShowToolbar(window);
+  install_toolbar(window);
   makeDrawingArea(window);
   reposition_window_decorations(window);
 }
@@ -268,7 +273,7 @@ bool makeHostWindow(WindowHandle *window) {
   if (isDocument(window)) {
     finishDocumentWindow(window);
   } else {
-    if (window->maintree) wincontrols::AttachTree(window, window->maintree);
+    if (window->maintree) controls::AttachTree(window, window->maintree);
     centreOnMainScreen(window);
   }
   window->draw.width = static_cast<int16_t>(std::clamp(window->width, 0, INT16_MAX));
@@ -411,7 +416,7 @@ ScrollRange rangeOf(const WindowHandle *window, const ScrollFields &fields) {
 struct Changes {
   bool close = false, open = false;
   bool title = false, limits = false, topBar = false;
-  wininternal::BoundsRequest bounds;
+  win::BoundsRequest bounds;
   ScrollRange horizontal, vertical;
 };
 
@@ -472,39 +477,39 @@ void setFocus(WindowHandle *window, uintptr_t value) {
     host::ActivateWindow(HostWindow(window));
     TV_dprintf(app, "WINATTR_Focus to PALETTE wh:%X\n", shortAddress(window));
   }
-  wininternal::MakeActiveAndFocus(window);
+  win::MakeActiveAndFocus(window);
 }
 
 void setFocusControl(WindowHandle *window, uintptr_t value) {
   apphandle app = window->app;
   TV_dprintf(app, "Setting FocusControlID id:%d\n", static_cast<int32_t>(value));
-  void *control = wincontrols::FindControl(window, static_cast<uint16_t>(value));
+  void *control = controls::FindControl(window, static_cast<uint16_t>(value));
   if (!control) return;
   TV_dprintf(app, "Setting FocusControlID got ch:%X\n", shortAddress(control));
   host::ActivateWindow(HostWindow(window));
-  wincontrols::FocusControl(window, control);
+  controls::FocusControl(window, control);
   TV_dprintf(app, "called SetKeyboardFocus\n");
 }
 
 void setControlTree(WindowHandle *window, void *tree) {
   if (tree == window->maintree) return;
-  wincontrols::DestroyTree(window->maintree);
+  controls::DestroyTree(window->maintree);
   window->maintree = tree;
   if (tree) {
-    wincontrols::AttachTree(window, tree);
-    wincontrols::SizeWindowToControls(window);
+    controls::AttachTree(window, tree);
+    controls::SizeWindowToControls(window);
   }
   window->state &= ~WINSTATE_BUSY;
 }
 
 void replaceTopBar(WindowHandle *window, uint16_t id) {
-  wincontrols::DestroyTree(window->topbartree);
+  controls::DestroyTree(window->topbartree);
   window->topbartree = nullptr;
   window->topbarid = 0;
-  if (void *tree = wincontrols::BuildPanel(window, id)) {
+  if (void *tree = controls::BuildPanel(window, id)) {
     window->topbartree = tree;
     window->topbarid = id;
-    wincontrols::AttachTree(window, tree);
+    controls::AttachTree(window, tree);
   }
 }
 
@@ -550,13 +555,13 @@ bool setPlacementTag(WindowHandle *window, uint32_t tag, int32_t value, Changes 
     case WINATTR_Top:
     case WINATTR_Width:
     case WINATTR_Height:
-      wininternal::RequestBound(*window, changes.bounds, tag, value);
+      win::RequestBound(*window, changes.bounds, tag, value);
       return true;
     case WINATTR_InnerWidth:
-      wininternal::RequestBound(*window, changes.bounds, WINATTR_Width, outerFor(window, value, false));
+      win::RequestBound(*window, changes.bounds, WINATTR_Width, outerFor(window, value, false));
       return true;
     case WINATTR_InnerHeight:
-      wininternal::RequestBound(*window, changes.bounds, WINATTR_Height, outerFor(window, value, true));
+      win::RequestBound(*window, changes.bounds, WINATTR_Height, outerFor(window, value, true));
       return true;
     case WINATTR_HScrollValue: changes.horizontal.value = value; return true;
     case WINATTR_HScrollTotal: changes.horizontal.total = value; return true;
@@ -627,7 +632,7 @@ void finishChanges(WindowHandle *window, Changes &changes) {
                           {window->maxwidth, window->maxheight});
   }
   if (changes.title) host::SetWindowTitle(HostWindow(window), window->title);
-  if (changes.bounds.changed) wininternal::ApplyBounds(window, changes.bounds);
+  if (changes.bounds.changed) win::ApplyBounds(window, changes.bounds);
   applyScroll(window, kHorizontal, changes.horizontal);
   applyScroll(window, kVertical, changes.vertical);
   if (changes.topBar) {
@@ -727,7 +732,7 @@ void releaseWindow(WindowHandle *window) {
   host::DestroyWindow(HostWindow(window));
   dropPostedMessages(window);
   for (void *tree : {window->maintree, window->topbartree, window->bottompaneltree, window->sidepaneltree})
-    wincontrols::DestroyTree(tree);
+    controls::DestroyTree(tree);
   TV_FreeString(window->helpref);
   TV_RemoveNode(window);
   TV_FreeNode(window);
@@ -849,7 +854,7 @@ int32_t sendwinmsg(WindowHandle *window, uint16_t type, uint16_t id, uintptr_t d
   return result;
 }
 
-void wininternal::MakeActiveAndFocus(WindowHandle *window) {
+void win::MakeActiveAndFocus(WindowHandle *window) {
   apphandle app = window->app;
   const bool activeChanged = app->activewindow != window;
   const bool focusChanged = app->focuswindow != window;
@@ -861,11 +866,11 @@ void wininternal::MakeActiveAndFocus(WindowHandle *window) {
   TV_FreeWindow(window);
 }
 
-WindowHandle *wininternal::WindowOfHost(host::Window *window) {
+WindowHandle *win::WindowOfHost(host::Window *window) {
   return static_cast<WindowHandle *>(host::WindowData(window));
 }
 
-void wininternal::ResetDrawState(DrawHandle *draw) {
+void win::ResetDrawState(DrawHandle *draw) {
   draw->drawmode = -1;
   TV_SetDrawMode(draw, DRAWMODE_NORMAL);
   draw->forepen = DRAW_UNAPPLIED;
@@ -873,7 +878,7 @@ void wininternal::ResetDrawState(DrawHandle *draw) {
   draw->backpen = DRAWPEN_BACKGROUND;
 }
 
-void wininternal::CloseBrackets(DrawHandle *draw, uint32_t depth) {
+void win::CloseBrackets(DrawHandle *draw, uint32_t depth) {
   while (TV_GetStackCount(draw->clipstack) > depth) popClip(draw);
   for (; draw->contextsaves > 0; --draw->contextsaves) cairo_restore(contextOf(draw));
 }
@@ -959,7 +964,7 @@ uintptr_t TV_GetWindowAttr(WindowHandle *window, uint32_t tag) {
     case WINATTR_DrawHandle: return word(&window->draw);
     case WINATTR_HelpRef: return word(window->helpref);
     case WINATTR_SheetParent: return word(window->sheetparent);
-    case WINATTR_FocusControl: return wincontrols::FocusedControl(window);
+    case WINATTR_FocusControl: return controls::FocusedControl(window);
     default: return 0;
   }
 }
@@ -967,7 +972,7 @@ uintptr_t TV_GetWindowAttr(WindowHandle *window, uint32_t tag) {
 void TV_SetWindowAttrA(WindowHandle *window, const TagItem *tags) {
   if (!window) return;
   Changes changes;
-  changes.bounds = wininternal::StartBoundsRequest(*window);
+  changes.bounds = win::StartBoundsRequest(*window);
   changes.horizontal = rangeOf(window, kHorizontal);
   changes.vertical = rangeOf(window, kVertical);
   const TagItem *cursor = tags;
@@ -1009,10 +1014,10 @@ int32_t open_window(WindowHandle *window) {
   if (!window || !window->hostwindow) return 0;
   window->state &= ~WINSTATE_CLOSED;
   WhileBusy(window, [window] {
-    if (window->width == 0 || window->height == 0) wincontrols::SizeWindowToControls(window);
+    if (window->width == 0 || window->height == 0) controls::SizeWindowToControls(window);
     if (hasFlag(window, WINFLAG_CENTER)) centre(window);
   });
-  if (window->kind == WINKIND_REQUESTER && window->maintree) wincontrols::FocusFirstControl(window);
+  if (window->kind == WINKIND_REQUESTER && window->maintree) controls::FocusFirstControl(window);
   window->state |= WINSTATE_OPENPENDING | WINSTATE_SHOWING;
   if (WindowHandle *parent = sheetParentOf(window))
     openAsSheet(window, parent);
@@ -1049,7 +1054,7 @@ void startmodal(apphandle app, ModalRecord *record) {
   WindowHandle *window = record->window;
   if (window && isDocument(window) && !window->draw.hasfocus) {
     focusDrawingArea(window);
-    wininternal::MakeActiveAndFocus(window);
+    win::MakeActiveAndFocus(window);
   }
   host::SetWindowModal(static_cast<host::Window *>(record->hostwindow), true);
 }
@@ -1093,7 +1098,7 @@ void init_drawhandle(DrawHandle *draw, apphandle app, WindowHandle *window, void
 
 void free_drawhandle(DrawHandle *draw) {
   if (!draw) return;
-  wininternal::EndTracking(draw);
+  win::EndTracking(draw);
   replaceClip(draw, nullptr);
   void *saved = nullptr;
   while (draw->clipstack && TV_PopStack(draw->clipstack, &saved))
@@ -1116,7 +1121,7 @@ int32_t TV_BeginDraw(DrawHandle *draw) {
   if (!draw->drawing) {
     draw->drawing = 1;
     draw->nesting = 0;
-    wininternal::ResetDrawState(draw);
+    win::ResetDrawState(draw);
   }
   ++draw->nesting;
   return 1;

@@ -9,7 +9,7 @@
 // Seen by the tests as well, which drive the views through it.
 #define TVWINAPI __attribute__((visibility("default")))
 
-namespace wininternal {
+namespace talvenor::app::win {
 
 // The WindowHandle a host window belongs to, or NULL (the parking window).
 WindowHandle *WindowOfHost(talvenor::host::Window *window);
@@ -74,12 +74,11 @@ void WhileBusy(WindowHandle *window, Change change) {
   if (!wasBusy) window->state &= ~WINSTATE_BUSY;
 }
 
-}  // namespace wininternal
+}  // namespace talvenor::app::win
 
-// What the control framework, the control trees, the requesters and the tool
-// bars will provide. Until they exist a window has no panels, no controls and
-// no tool bar: each stand-in does the least that lets windows work.
-namespace wincontrols {
+// What the control framework and the control trees give windows (ctrl.cpp
+// and the ctrl_ files of the control classes).
+namespace talvenor::app::controls {
 
 struct Size {
   int32_t width, height;
@@ -87,36 +86,34 @@ struct Size {
 
 // The control tree of a panel built from the requester resource of this id
 // in the window's resources; NULL leaves the panel out.
-inline void *BuildPanel(WindowHandle *, uint16_t) { return nullptr; }
-inline void DestroyTree(void *) {}
+void *BuildPanel(WindowHandle *window, uint16_t id);
+void DestroyTree(void *tree);
 // Binds a tree to the window (its views into the window) and finds its default control.
-inline void AttachTree(WindowHandle *, void *) {}
-inline Size MinimumSize(void *) { return {0, 0}; }
-inline Size CurrentSize(void *) { return {0, 0}; }
+void AttachTree(WindowHandle *window, void *tree);
+Size MinimumSize(void *tree);
+Size CurrentSize(void *tree);
 // Gives a tree its place in the window's content and lays it out.
-inline void PlaceTree(void *, int32_t, int32_t, int32_t, int32_t) {}
+void PlaceTree(void *tree, int32_t left, int32_t top, int32_t width, int32_t height);
 // Sizes the window to its controls and lays them out.
-inline void SizeWindowToControls(WindowHandle *) {}
+void SizeWindowToControls(WindowHandle *window);
 // Lays the window's controls out again at its present size.
-inline void LayoutControls(WindowHandle *) {}
+void LayoutControls(WindowHandle *window);
 // Gives keyboard focus to the main tree's focus control.
-inline void FocusFirstControl(WindowHandle *) {}
+void FocusFirstControl(WindowHandle *window);
 // The main tree's control of this id, NULL when there is none.
-inline void *FindControl(WindowHandle *, uint16_t) { return nullptr; }
+void *FindControl(WindowHandle *window, uint16_t id);
 // Gives a control the keyboard focus.
-inline void FocusControl(WindowHandle *, void *) {}
+void FocusControl(WindowHandle *window, void *control);
 // The id of the control that has keyboard focus, 0 when none.
-inline uint16_t FocusedControl(WindowHandle *) { return 0; }
+uint16_t FocusedControl(WindowHandle *window);
 // The ids of the main tree's default and cancel controls, 0 when there is none.
-inline uint16_t DefaultControl(const WindowHandle *) { return 0; }
-inline uint16_t CancelControl(const WindowHandle *) { return 0; }
+uint16_t DefaultControl(const WindowHandle *window);
+uint16_t CancelControl(const WindowHandle *window);
 // Whether the window's control of this id is a push button.
-inline bool IsPushButton(WindowHandle *, uint16_t) { return false; }
+bool IsPushButton(WindowHandle *window, uint16_t id);
 // The id of a drawing control.
-inline uint16_t ControlId(void *) { return 0; }
-// Shows the application tool bar in a document window.
-inline void ShowToolbar(WindowHandle *) {}
+uint16_t ControlId(void *control);
 
-}  // namespace wincontrols
+}  // namespace talvenor::app::controls
 
 #endif

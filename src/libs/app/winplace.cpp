@@ -8,8 +8,11 @@
 #include "TalvenorApp.h"
 #include "win_internal.h"
 
+namespace win = talvenor::app::win;
+namespace controls = talvenor::app::controls;
+
 namespace host = talvenor::host;
-using wininternal::HostWindow;
+using win::HostWindow;
 
 namespace {
 
@@ -147,8 +150,8 @@ struct Content {
 
 void layoutTopBar(WindowHandle *window, Content &rest) {
   if (!window->topbartree) return;
-  const int32_t height = wininternal::TopBarHeight(window);
-  wincontrols::PlaceTree(window->topbartree, rest.x, rest.y, rest.width, height);
+  const int32_t height = win::TopBarHeight(window);
+  controls::PlaceTree(window->topbartree, rest.x, rest.y, rest.width, height);
   rest.y += height;
   rest.height -= height;
 }
@@ -159,9 +162,9 @@ int32_t layoutBottomRow(WindowHandle *window, Content &rest) {
   const Content &r = rest;
   int32_t rowHeight = 0;
   if (window->bottompaneltree) {
-    const wincontrols::Size panel = wincontrols::CurrentSize(window->bottompaneltree);
+    const controls::Size panel = controls::CurrentSize(window->bottompaneltree);
     rowHeight = window->hscroll && panel.height <= WIN_SCROLLBARSIZE ? WIN_SCROLLBARSIZE : panel.height;
-    wincontrols::PlaceTree(window->bottompaneltree, r.x, r.y + r.height - rowHeight, panel.width, rowHeight);
+    controls::PlaceTree(window->bottompaneltree, r.x, r.y + r.height - rowHeight, panel.width, rowHeight);
     if (window->hscroll)
       placeRect(window->hscroll, r.x + panel.width, r.y + r.height - rowHeight,
                 r.width - panel.width - WIN_SCROLLBARSIZE, rowHeight);
@@ -180,9 +183,9 @@ void layoutSideColumn(WindowHandle *window, Content &rest, int32_t rowHeight) {
   const int32_t corner = rowHeight == 0 ? WIN_SCROLLBARSIZE : 0;
   int32_t columnWidth = 0;
   if (window->sidepaneltree) {
-    const wincontrols::Size panel = wincontrols::CurrentSize(window->sidepaneltree);
+    const controls::Size panel = controls::CurrentSize(window->sidepaneltree);
     columnWidth = window->vscroll && panel.width <= WIN_SCROLLBARSIZE ? WIN_SCROLLBARSIZE : panel.width;
-    wincontrols::PlaceTree(window->sidepaneltree, r.x + r.width - columnWidth, r.y, columnWidth, panel.height);
+    controls::PlaceTree(window->sidepaneltree, r.x + r.width - columnWidth, r.y, columnWidth, panel.height);
     if (window->vscroll)
       placeRect(window->vscroll, r.x + r.width - columnWidth, r.y + panel.height, columnWidth,
                 r.height - panel.height - corner);
@@ -198,11 +201,11 @@ void layoutSideColumn(WindowHandle *window, Content &rest, int32_t rowHeight) {
 // ---------------------------------------------------------------------------
 // Requested bounds.
 
-wininternal::BoundsRequest wininternal::StartBoundsRequest(const WindowHandle &window) {
+win::BoundsRequest win::StartBoundsRequest(const WindowHandle &window) {
   return {window.left, window.top, window.width, window.height, false};
 }
 
-void wininternal::RequestBound(const WindowHandle &window, BoundsRequest &request, uint32_t tag, int32_t value) {
+void win::RequestBound(const WindowHandle &window, BoundsRequest &request, uint32_t tag, int32_t value) {
   int32_t WindowHandle::*stored = nullptr;
   int32_t BoundsRequest::*field = nullptr;
   switch (tag) {
@@ -219,7 +222,7 @@ void wininternal::RequestBound(const WindowHandle &window, BoundsRequest &reques
   request.changed = true;
 }
 
-void wininternal::ApplyBounds(WindowHandle *window, BoundsRequest request) {
+void win::ApplyBounds(WindowHandle *window, BoundsRequest request) {
   request.top = std::max(request.top, WIN_MINTOP);
   window->left = request.left;
   window->top = request.top;
@@ -242,11 +245,11 @@ void wininternal::ApplyBounds(WindowHandle *window, BoundsRequest request) {
   TakeHostFrame(window);
 }
 
-int32_t wininternal::TopBarHeight(const WindowHandle *window) {
-  return window->topbartree ? wincontrols::MinimumSize(window->topbartree).height : 0;
+int32_t win::TopBarHeight(const WindowHandle *window) {
+  return window->topbartree ? controls::MinimumSize(window->topbartree).height : 0;
 }
 
-void wininternal::TakeHostFrame(WindowHandle *window) {
+void win::TakeHostFrame(WindowHandle *window) {
   const host::Bounds frame = host::WindowFrame(HostWindow(window));
   window->left = frame.left;
   window->top = frame.top;
@@ -284,20 +287,20 @@ void reposition_window_decorations(WindowHandle *window) {
   draw.width = static_cast<int16_t>(std::clamp(rest.width, 0, INT16_MAX));
   draw.height = static_cast<int16_t>(std::clamp(rest.height, 0, INT16_MAX));
   if (draw.view) placeRect(draw.view, rest.x, rest.y, rest.width, rest.height);
-  wincontrols::LayoutControls(window);
+  controls::LayoutControls(window);
 }
 
 void initscroll(WindowHandle *window) {
   if (!window) return;
   for (void *tree : {window->topbartree, window->bottompaneltree, window->sidepaneltree}) {
     if (!tree) continue;
-    const wincontrols::Size minimum = wincontrols::MinimumSize(tree);
-    wincontrols::PlaceTree(tree, 0, 0, minimum.width, minimum.height);
+    const controls::Size minimum = controls::MinimumSize(tree);
+    controls::PlaceTree(tree, 0, 0, minimum.width, minimum.height);
   }
 }
 
 void resizescroll(WindowHandle *window) {
   if (!window || !window->topbartree) return;
   const host::Size size = host::WindowContentSize(HostWindow(window));
-  wincontrols::PlaceTree(window->topbartree, 0, 0, size.width, wininternal::TopBarHeight(window));
+  controls::PlaceTree(window->topbartree, 0, 0, size.width, win::TopBarHeight(window));
 }

@@ -428,3 +428,15 @@ cmsIOHANDLER *tvd_cmsOpenIOhandlerFromStream(cmsContext context, FileHandle *fil
 }
 
 int32_t tvd_cmsCloseIOhandler(cmsIOHANDLER *handler) { return handler ? handler->Close(handler) : 0; }
+
+// =============================================================== tone tables
+
+// The tables are not built yet: outputs keep their amounts only.
+// STAND-IN: tone tables
+void buildgammatables(TVD_Output *) {}
+
+// STAND-IN: tone tables
+void builducrtable(TVD_Output *) {}
+
+// STAND-IN: tone tables
+void buildgcrtable(TVD_Output *) {}

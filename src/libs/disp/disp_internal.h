@@ -1,13 +1,82 @@
-// What the display library's own areas share inside the library: the
-// services of areas not built yet, answered as their callers' quiet paths
-// need until those areas arrive.
+// What the display library's own areas share inside the library.
 #ifndef TALVENOR_DISP_INTERNAL_H
 #define TALVENOR_DISP_INTERNAL_H
 
 #include "TalvenorDisp.h"
 
-// Releases the output's current font, so that the next text output selects
-// it again from the graphics state.
-void closecurrentfont(TVD_Output *output);
+// ---------------------------------------------------------------------------
+// Functions of areas not built yet. Each has its real signature and C
+// linkage, so that the area's own definition, whatever its arguments, meets
+// the stand-in at link time; the stand-ins sit in the files their areas
+// will fill (scripts/stand-ins.sh lists them).
+
+extern "C" {
+
+// raster.cpp: frees a raster's data, its pen table and the record.
+void zz_raster_free(void *raster);
+
+// shape.cpp: frees every record of a scanline list with its arrays.
+void destroyscanlines(void *first);
+
+// color.cpp: rebuild the output's tone tables from its current amounts.
+void buildgammatables(TVD_Output *output);
+void builducrtable(TVD_Output *output);
+void buildgcrtable(TVD_Output *output);
+
+// dither.cpp: the output's halftone screens and dither state. Frequencies,
+// angles and spot names come four each, in ink order; 0 when a buffer
+// cannot be allocated.
+int32_t initdither(TVD_Output *output, uint16_t kind, const uint16_t *frequencies, const int32_t *angles,
+                   const char *const *spots);
+void cleanupdither(TVD_Output *output);
+
+// bitmap.cpp: the display context's bitmap list.
+int32_t initbitmaps(TVD_Display *display);
+void cleanupbitmaps(void);
+
+// printsetup.cpp: the printer choices of the display context, and the
+// spool file of a PostScript job (1 when the printing system took it).
+int32_t initprintsetup(TVD_Display *display);
+void cleanupprintsetup(TVD_Display *display);
+int32_t sendprintfile(TVD_Output *output);
+
+// font.cpp: the font catalogue, the default font, and the output's current
+// font (released so that the next text output selects it again from the
+// graphics state; 0 when there was none).
+int32_t initfonts(TVD_Display *display);
+void cleanupfonts(TVD_Display *display);
+void setdefaultfont(TVD_Display *display, const char *name);
+int32_t closecurrentfont(TVD_Output *output);
+
+// fontsel.cpp: the font collection, usage and recent lists with their files.
+int32_t initselectfont(TVD_Display *display);
+void cleanupselectfont(TVD_Display *display);
+
+// fontps.cpp: forgets which fonts went to the output's PostScript job.
+void clearpsfonts(TVD_Output *output);
+
+}  // extern "C"
+
+namespace talvenor::disp {
+
+// output.cpp: the screen resolution of the output's window, dots per inch.
+int32_t screenResolution(apphandle app, bool vertical);
+
+// bitmap.cpp: the bitmap's colour model, alpha flag and pixel size, written
+// into the output's fields; left as they are for a bitmap that has none.
+void readBitmapFormat(TVD_Bitmap *bitmap, TVD_Output &output);
+
+// bitmap.cpp: the row readers raster printer drivers are handed; NULL for none.
+void *rasterCallbackTable();
+
+// printsetup.cpp: the "tvps%d" spool file of a PostScript job and its
+// removal when the job is not sent; false when it cannot be made.
+bool makeSpoolFile(TVD_Output &output);
+void discardSpoolFile(TVD_Output &output);
+
+// printsetup.cpp: the page the print dialog's record describes, in COORD.
+void printRecordPage(const TVD_Print *print, uint16_t &landscape, COORD &width, COORD &height);
+
+}  // namespace talvenor::disp
 
 #endif

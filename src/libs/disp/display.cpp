@@ -6,37 +6,7 @@
 namespace {
 
 constexpr char kResourceFile[] = "TalvenorDisp.rsc";
-constexpr char kFallbackFont[] = "Helvetica";
 constexpr uint32_t kAnyPrinterSubtype = 7;
-
-// ---------------------------------------------------------------------------
-// What other areas provide. Each does the least that lets the display
-// context start and end until the area that owns it exists.
-
-// The bitmaps (initbitmaps, cleanupbitmaps) will keep the bitmap list.
-int32_t initbitmaps(TVD_Display *) { return 1; }
-void cleanupbitmaps(TVD_Display *) {}
-
-// The font catalogue (initfonts, cleanupfonts) will build and save the catalogue.
-int32_t initfonts(TVD_Display *) { return 1; }
-void cleanupfonts(TVD_Display *) {}
-
-// The font catalogue (setdefaultfont) will look the name up; with no font
-// catalogued its answer is the name Helvetica.
-void setdefaultfont(TVD_Display *display, const char *) {
-  TV_strncpy(display->defaultfont, kFallbackFont, TVD_FONTNAME_SIZE);
-}
-
-// The font selection (initselectfont, cleanupselectfont) will load and save the collection, usage and recent lists.
-int32_t initselectfont(TVD_Display *) { return 1; }
-void cleanupselectfont(TVD_Display *) {}
-
-// The print setup (initprintsetup, cleanupprintsetup) will choose the
-// printer from the SETOUTPUT setting; until then no printer is chosen.
-int32_t initprintsetup(TVD_Display *) { return 1; }
-void cleanupprintsetup(TVD_Display *) {}
-
-// ---------------------------------------------------------------------------
 
 // Without a printer driver the list stays NULL: the display still starts,
 // and the outputs that need a driver do not open.
@@ -59,7 +29,7 @@ bool startParts(TVD_Display &display) {
   }
   if (!initfonts(&display)) {
     TV_dprintf(app, "display init fonts fail\n");
-    cleanupbitmaps(&display);
+    cleanupbitmaps();
     cleanupcolors(&display);
     return false;
   }
@@ -69,7 +39,7 @@ bool startParts(TVD_Display &display) {
     TV_CloseModule(display.printerdrivers);
     display.printerdrivers = nullptr;
     cleanupfonts(&display);
-    cleanupbitmaps(&display);
+    cleanupbitmaps();
     cleanupcolors(&display);
     return false;
   }
@@ -83,9 +53,6 @@ void freeContext(TVD_Display *display) {
 }
 
 }  // namespace
-
-// The fonts (closecurrentfont) will release the output's selected font; no font is selected until then.
-void closecurrentfont(TVD_Output *) {}
 
 // =================================================================== start, end
 
@@ -138,7 +105,7 @@ void TVD_DisplayExit(TVD_Display *display) {
   cleanupselectfont(display);
   cleanupprintsetup(display);
   cleanupfonts(display);
-  cleanupbitmaps(display);
+  cleanupbitmaps();
   cleanupcolors(display);
   RSRC_DestroyRsrcHandle(display->rsrc);
   TV_CloseModule(display->printerdrivers);

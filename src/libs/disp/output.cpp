@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "TalvenorDisp.h"
-#include "TalvenorDisp_testing.h"
 #include "disp_internal.h"
 
 namespace {
@@ -41,6 +40,15 @@ constexpr uint32_t kProgressMax = TAG_USER + 0x01;
 constexpr uint32_t kProgressValue = TAG_USER + 0x02;
 constexpr uint32_t kProgressText = TAG_USER + 0x03;
 constexpr uint32_t kProgressCancelled = TAG_USER + 0x09;
+constexpr uint32_t kProgressOpenNow = TAG_USER + 0x0A;
+constexpr uint32_t kProgressWindow = TAG_USER + 0x0C;
+
+using talvenor::disp::discardSpoolFile;
+using talvenor::disp::makeSpoolFile;
+using talvenor::disp::printRecordPage;
+using talvenor::disp::rasterCallbackTable;
+using talvenor::disp::readBitmapFormat;
+using talvenor::disp::screenResolution;
 
 // ---------------------------------------------------------------------------
 // The printer drivers: the display context's printer family. Every call
@@ -53,76 +61,6 @@ uintptr_t driverCall(const TVD_Output &o, uint32_t command, uint32_t subtype, vo
 
 bool driverOffers(const TVD_Output &o, uint32_t command) {
   return TV_QueryModule(o.display->printerdrivers, o.drivername, command) != 0;
-}
-
-// ---------------------------------------------------------------------------
-// What other areas provide. Each does the least that lets outputs open and
-// close with complete records until the area that owns it exists.
-
-// The bitmaps (TVD_GetBitmapAttrA) will answer the bitmap's colour model,
-// alpha and size; until then tests stand in for them.
-const TVD_TestNeighbours *standIns = nullptr;
-
-void bitmapFormat(TVD_Bitmap *bitmap, TVD_Output &o) {
-  if (standIns && standIns->bitmapformat)
-    standIns->bitmapformat(bitmap, &o.colorspace, &o.alpha, &o.pixelwidth, &o.pixelheight);
-}
-
-// The bitmap callbacks (_rastermodfunctbl) will give raster printer drivers their row readers.
-void *rasterCallbackTable() { return nullptr; }
-
-// The toolkit's windows (TV_GetWindowAttr 0x8000001F, 0x80000020) will answer the
-// window's screen resolution; until then the application's.
-int32_t screenResolution(apphandle app, bool vertical) {
-  return static_cast<int32_t>(TV_GetAppAttr(app, vertical ? APPATTR_ResolutionY : APPATTR_ResolutionX));
-}
-
-// The toolkit's progress requesters (TV_CreateProgressRequester, TV_DestroyProgressRequester,
-// TV_SetProgressRequesterAttrA, TV_GetProgressRequesterAttr) will show the output's progress.
-void *createProgress(apphandle, void *) { return nullptr; }
-void destroyProgress(void *) {}
-void setProgressAttr(void *, uint32_t, uintptr_t) {}
-uintptr_t progressAttr(void *, uint32_t) { return 0; }
-
-// The halftone screens (initdither, cleanupdither) will build the screen and dither
-// matrices; until then the output keeps what was asked for.
-bool initdither(TVD_Output &o, uint16_t type, const TVD_ScreenAttr (&screens)[TVD_SCREENS]) {
-  o.dithertype = type;
-  std::copy(std::begin(screens), std::end(screens), o.screens);
-  return true;
-}
-void cleanupdither(TVD_Output &) {}
-
-// The tone tables (buildgammatables, builducrtable, buildgcrtable) will build the tables from the output's values.
-void buildgammatables(TVD_Output &) {}
-void builducrtable(TVD_Output &) {}
-void buildgcrtable(TVD_Output &) {}
-
-// The fonts (clearpsfonts) will forget the fonts sent to a PostScript job.
-void clearpsfonts(TVD_Output &) {}
-
-// The span shapes (destroyscanlines) will free the scanline list.
-void destroyscanlines(TVD_Output &) {}
-
-// The rasteriser will free its rasters.
-void freeRaster(void *&raster) {
-  TV_MFree(raster);
-  raster = nullptr;
-}
-
-// The print files will make the "tvps%d" spool file, send it after the job
-// (sendprintfile) and delete one that is not sent; until then the job goes
-// only where the driver writes it.
-bool makeSpoolFile(TVD_Output &) { return true; }
-void sendprintfile(TVD_Output &) {}
-void discardSpoolFile(TVD_Output &o) { o.spoolpath[0] = 0; }
-
-// The print setup will read the print record's page format (orientation, and the
-// paper from the printing system); until then the printing system does not answer.
-void printRecordPage(const TVD_Print *, uint16_t &landscape, COORD &width, COORD &height) {
-  landscape = 0;
-  width = kLetterWidth;
-  height = kLetterHeight;
 }
 
 // ---------------------------------------------------------------------------
@@ -169,7 +107,16 @@ int32_t positiveResolution(const TagItem *tags, uint32_t tag, int32_t otherwise)
 void scaleToDevice(TVD_Output &o) { TV_ScaleTM2D(o.transform, o.xresolution, kInch, o.yresolution, kInch); }
 
 // Progress requesters of outputs start at 0 of 1 and open at once.
-void openProgress(TVD_Output &o) { o.progress = createProgress(o.app, o.window); }
+void openProgress(TVD_Output &o) {
+  const TagItem tags[] = {
+      {kProgressWindow, word(o.window)}, {kProgressValue, 0}, {kProgressMax, 1}, {kProgressOpenNow, 1}, {TAG_END, 0}};
+  o.progress = TV_CreateProgressRequesterA(o.app, tags);
+}
+
+void setProgressAttr(void *progress, uint32_t tag, uintptr_t data) {
+  const TagItem tags[] = {{tag, data}, {TAG_END, 0}};
+  TV_SetProgressRequesterAttrA(progress, tags);
+}
 
 void holdWaitState(TVD_Output &o) {
   TV_AppWaitState(o.app, 1);
@@ -205,13 +152,6 @@ void passOptions(CallTags &call, const TagItem *tags) {
   call.pass(tags, OUTATTR_ArgWords, DRVTAG_ArgWords);
 }
 
-void defaultScreens(TVD_ScreenAttr (&screens)[TVD_SCREENS]) {
-  for (int i = 0; i < TVD_SCREENS; ++i) {
-    screens[i] = TVD_ScreenAttr{kScreenFrequency, kScreenAngles[i], 1, 3, {}};
-    TV_strncpy(screens[i].spotname, kSpotFunction, TVD_SPOTNAME_SIZE);
-  }
-}
-
 // ------------------------------------------------------------------ openers
 
 bool openScreen(TVD_Output &o, const TagItem *tags) {
@@ -242,21 +182,22 @@ bool openSpecial(TVD_Output &o, const TagItem *tags) {
 
 // Halftoning may change the separation amounts; a bitmap keeps the output's own.
 bool setUpBitmapTones(TVD_Output &o) {
-  TVD_ScreenAttr screens[TVD_SCREENS];
-  defaultScreens(screens);
+  constexpr uint16_t frequencies[TVD_SCREENS] = {kScreenFrequency, kScreenFrequency, kScreenFrequency,
+                                                 kScreenFrequency};
+  constexpr const char *spots[TVD_SCREENS] = {kSpotFunction, kSpotFunction, kSpotFunction, kSpotFunction};
   const uint16_t ucr = o.ucr, gcr = o.gcr;
-  if (!initdither(o, 0, screens)) return false;
+  if (!initdither(&o, 0, frequencies, kScreenAngles, spots)) return false;
   if (std::ranges::any_of(o.gamma, [](uint16_t g) { return g != kGammaOne; })) {
     std::ranges::fill(o.gamma, kGammaOne);
-    buildgammatables(o);
+    buildgammatables(&o);
   }
   if (o.ucr != ucr) {
     o.ucr = ucr;
-    builducrtable(o);
+    builducrtable(&o);
   }
   if (o.gcr != gcr) {
     o.gcr = gcr;
-    buildgcrtable(o);
+    buildgcrtable(&o);
   }
   return true;
 }
@@ -268,7 +209,7 @@ bool openBitmap(TVD_Output &o, const TagItem *tags) {
   o.xresolution = positiveResolution(tags, OUTATTR_XResolution, kBitmapResolution);
   o.yresolution = positiveResolution(tags, OUTATTR_YResolution, kBitmapResolution);
   scaleToDevice(o);
-  bitmapFormat(o.bitmap, o);
+  readBitmapFormat(o.bitmap, o);
   const auto left = static_cast<COORD>(tagData(tags, OUTATTR_PageLeft));
   const auto top = static_cast<COORD>(tagData(tags, OUTATTR_PageTop));
   const auto right = static_cast<COORD>(
@@ -458,24 +399,19 @@ void rasterGeometry(TVD_Output &o, const RasterAnswers &a) {
 }
 
 bool setUpRasterTones(TVD_Output &o, const RasterAnswers &a) {
-  TVD_ScreenAttr screens[TVD_SCREENS];
-  for (int i = 0; i < TVD_SCREENS; ++i) {
-    screens[i] = TVD_ScreenAttr{a.frequencies[i], a.angles[i], 1, 0, {}};
-    TV_strncpy(screens[i].spotname, a.spots[i], TVD_SPOTNAME_SIZE);
-    screens[i].namelength = static_cast<int32_t>(TV_strlen(screens[i].spotname));
-  }
-  if (!initdither(o, a.dithertype, screens)) return false;
+  const char *spots[TVD_SCREENS] = {a.spots[0], a.spots[1], a.spots[2], a.spots[3]};
+  if (!initdither(&o, a.dithertype, a.frequencies, a.angles, spots)) return false;
   if (!std::equal(std::begin(a.gamma), std::end(a.gamma), o.gamma)) {
     std::copy(std::begin(a.gamma), std::end(a.gamma), o.gamma);
-    buildgammatables(o);
+    buildgammatables(&o);
   }
   if (a.ucr != o.ucr) {
     o.ucr = a.ucr;
-    builducrtable(o);
+    builducrtable(&o);
   }
   if (a.gcr != o.gcr) {
     o.gcr = a.gcr;
-    buildgcrtable(o);
+    buildgcrtable(&o);
   }
   return true;
 }
@@ -581,11 +517,11 @@ bool makeParts(TVD_Output &o) {
 
 void setUpTones(TVD_Output &o) {
   std::ranges::fill(o.gamma, kGammaOne);
-  buildgammatables(o);
+  buildgammatables(&o);
   o.ucr = kDefaultUCR;
   o.gcr = kDefaultGCR;
-  builducrtable(o);
-  buildgcrtable(o);
+  builducrtable(&o);
+  buildgcrtable(&o);
 }
 
 // Tells the driver that the job ends; a PostScript job's spool file then
@@ -597,8 +533,8 @@ void closeDriver(TVD_Output &o) {
                   {DRVTAG_NoChoice, 1},
                   o.file ? TagItem{DRVTAG_File, word(o.file)} : TagItem{TAG_IGNORE, 0}};
     driverCall(o, TVD_CMD_CLOSEOUTPUT, kPostScriptSubtype, o.driverinstance, call.list());
-    clearpsfonts(o);
-    if (o.spoolpath[0] && o.file) sendprintfile(o);
+    clearpsfonts(&o);
+    if (o.spoolpath[0] && o.file) sendprintfile(&o);
   } else if (o.kind == TVD_OUTPUT_RASTERPRINTER) {
     CallTags call{{DRVTAG_Name, word(o.drivername)}, {DRVTAG_NoChoice, 1}};
     driverCall(o, TVD_CMD_CLOSEOUTPUT, kRasterSubtype, o.driverinstance, call.list());
@@ -611,15 +547,19 @@ void closeDriver(TVD_Output &o) {
 void release(TVD_Output &o) {
   TV_MFree(o.thumblabel);
   o.thumblabel = nullptr;
-  for (void **raster : {&o.tileraster, &o.clipraster, &o.patternraster, &o.gradientraster}) freeRaster(*raster);
+  for (void **raster : {&o.tileraster, &o.clipraster, &o.patternraster, &o.gradientraster}) {
+    zz_raster_free(*raster);
+    *raster = nullptr;
+  }
   closeDriver(o);
-  if (o.progress) destroyProgress(o.progress);
+  if (o.progress) TV_DestroyProgressRequester(o.progress);
   o.progress = nullptr;
   if (o.waitstate) TV_AppWaitState(o.app, 0);
   o.waitstate = 0;
-  cleanupdither(o);
+  cleanupdither(&o);
   closecurrentfont(&o);
-  destroyscanlines(o);
+  destroyscanlines(o.scanlines);
+  o.scanlines = nullptr;
   cleanupcolors_output(&o);
   TV_MFree(o.drivercall);
   o.drivercall = nullptr;
@@ -628,7 +568,7 @@ void release(TVD_Output &o) {
   zz_path_free(o.oldpath);
   o.devicepath = o.documentpath = o.oldpath = nullptr;
   for (TM2D *saved = nullptr; TV_PopStack(o.transformstack, &saved);) TV_FreeTM2D(saved);
-  for (void *raster = nullptr; TV_PopStack(o.rasterstack, &raster);) freeRaster(raster);
+  for (void *raster = nullptr; TV_PopStack(o.rasterstack, &raster);) zz_raster_free(raster);
   TV_FreeStack(o.transformstack);
   TV_FreeStack(o.rasterstack);
   TV_FreeTM2D(o.transform);
@@ -693,11 +633,11 @@ std::optional<uintptr_t> singleAttr(TVD_Output &o, uint32_t tag) {
     case OUTATTR_Target:
       return o.kind == TVD_OUTPUT_SCREEN ? word(o.drawcontext) : 0;
     case OUTATTR_ProgressValue:
-      return o.progress ? progressAttr(o.progress, kProgressValue) : 0;
+      return o.progress ? TV_GetProgressRequesterAttr(o.progress, kProgressValue) : 0;
     case OUTATTR_ProgressMax:
-      return o.progress ? progressAttr(o.progress, kProgressMax) : 0;
+      return o.progress ? TV_GetProgressRequesterAttr(o.progress, kProgressMax) : 0;
     case OUTATTR_Cancelled:
-      return o.progress && progressAttr(o.progress, kProgressCancelled) ? 1 : 0;
+      return o.progress && TV_GetProgressRequesterAttr(o.progress, kProgressCancelled) ? 1 : 0;
     case OUTATTR_Disabled:
       return o.enabled ? 0 : 1;
     case OUTATTR_PathData:
@@ -819,7 +759,16 @@ void setAttr(TVD_Output &o, const TagItem *tags, uint32_t tag, uintptr_t data) {
 
 }  // namespace
 
-void TVD_TestSetNeighbours(const TVD_TestNeighbours *neighbours) { standIns = neighbours; }
+namespace talvenor::disp {
+
+// The window is not asked for its resolution yet: a screen output takes the
+// application's.
+// STAND-IN: outputs at work
+int32_t screenResolution(apphandle app, bool vertical) {
+  return static_cast<int32_t>(TV_GetAppAttr(app, vertical ? APPATTR_ResolutionY : APPATTR_ResolutionX));
+}
+
+}  // namespace talvenor::disp
 
 // ====================================================================== outputs
 

@@ -50,7 +50,7 @@ int32_t OS_CreateArgv(const char *text, char ***words) {
   int32_t count = 0;
   Span word{};
   for (const char *p = text; nextWord(p, word);)
-    if (++count > osinternal::kMaxWords) return 0;
+    if (++count > talvenor::os::kMaxWords) return 0;
   if (!words) return count;
 
   auto **vector = static_cast<char **>(OS_AllocateMemory(sizeof(char *) * count));

@@ -535,7 +535,7 @@ void OS_UnlockFile(int32_t) {}
 
 // ============================================== shared with preference files
 
-bool osfile::replaceFile(const char *path, const void *data, size_t size) {
+bool talvenor::os::file::replaceFile(const char *path, const void *data, size_t size) {
   Replacement file(path);
   return file.fd() >= 0 && writeFully(file.fd(), static_cast<const char *>(data), size) && file.place();
 }

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-namespace osfile {
+namespace talvenor::os::file {
 
 // Makes `data` the whole content of the file at `path`. The bytes go to a new
 // file beside it, which takes the path only once every byte is written, so a
@@ -13,6 +13,6 @@ namespace osfile {
 // and for a path longer than an open file's path copy.
 bool replaceFile(const char *path, const void *data, size_t size);
 
-}  // namespace osfile
+}  // namespace talvenor::os::file
 
 #endif

@@ -5,7 +5,7 @@
 #include "list_internal.h"
 #include "os_internal.h"
 
-using namespace oslist;
+using namespace talvenor::os::list;
 
 namespace {
 
@@ -27,7 +27,7 @@ NodeRecord *copyRecord(const NodeRecord *source) {
   for (size_t i = 0; i < count; ++i) {
     copy[i] = source[i];
     if (source[i].type == NRTYPE_TEXT && source[i].value) {
-      char *text = osinternal::copyText(reinterpret_cast<const char *>(source[i].value));
+      char *text = talvenor::os::copyText(reinterpret_cast<const char *>(source[i].value));
       if (!text) {
         copy[i].type = NRTYPE_END;
         freeRecord(copy);
@@ -295,7 +295,7 @@ void *OS_FindNodePos(List *list, int32_t index) {
 void *OS_FindNodeName(List *list, const char *name, int16_t casesensitive, int32_t *pos) {
   if (!name) return nullptr;
   return findNode(list, pos, [&](void *node) {
-    const char *own = oslist::name(node);
+    const char *own = talvenor::os::list::name(node);
     if (!own) return false;
     return (casesensitive ? os_strcmp(own, name) : OS_stricmp(own, name)) == 0;
   });

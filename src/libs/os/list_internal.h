@@ -5,7 +5,7 @@
 
 #include "TalvenorOS.h"
 
-namespace oslist {
+namespace talvenor::os::list {
 
 inline Node *header(void *user) { return user ? static_cast<Node *>(user) - 1 : nullptr; }
 inline void *user(Node *node) { return node ? node + 1 : nullptr; }
@@ -40,6 +40,6 @@ inline void unlink(Node *node) {
   node->next->prev = node->prev;
 }
 
-}  // namespace oslist
+}  // namespace talvenor::os::list
 
 #endif

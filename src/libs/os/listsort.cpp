@@ -8,7 +8,7 @@
 #include "TalvenorOS.h"
 #include "list_internal.h"
 
-using namespace oslist;
+using namespace talvenor::os::list;
 
 namespace {
 

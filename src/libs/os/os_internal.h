@@ -7,7 +7,7 @@
 
 #include "TalvenorOS.h"
 
-namespace osinternal {
+namespace talvenor::os {
 
 // Word counts are 16-bit wherever argument vectors and preference items
 // keep them.
@@ -21,6 +21,6 @@ inline char *copyText(std::string_view text) {
   return copy;
 }
 
-}  // namespace osinternal
+}  // namespace talvenor::os
 
 #endif

@@ -22,7 +22,7 @@ struct FreeBlock {
 };
 using Text = std::unique_ptr<char, FreeBlock>;
 
-Text copyText(std::string_view text) { return Text(osinternal::copyText(text)); }
+Text copyText(std::string_view text) { return Text(talvenor::os::copyText(text)); }
 
 bool isLetterOrDigit(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
@@ -197,7 +197,7 @@ void appendItem(TextBuffer &out, const PreferenceItem &item) {
 }  // namespace
 
 int32_t OS_SetPreferenceItem(List *list, int32_t count, const char *const *words) {
-  if (!list || count < 1 || count > osinternal::kMaxWords || !words || !words[0]) return 0;
+  if (!list || count < 1 || count > talvenor::os::kMaxWords || !words || !words[0]) return 0;
   auto **copies = static_cast<char **>(OS_AllocateMemory(sizeof(char *) * count));
   if (!copies) return 0;
   // A word that cannot be copied stays NULL, as a NULL word does.
@@ -251,5 +251,5 @@ int32_t OS_SavePreferenceFile(List *list, const char *path) {
   for (void *node = OS_FirstNode(list); node; node = OS_NextNode(node)) appendItem(out, *itemOf(node));
   // The old file is replaced only by a complete new one: a save that fails
   // for want of memory or disk space keeps the settings saved before.
-  return out.ok() && osfile::replaceFile(path, out.data(), out.size()) ? 1 : 0;
+  return out.ok() && talvenor::os::file::replaceFile(path, out.data(), out.size()) ? 1 : 0;
 }

@@ -85,7 +85,7 @@ class WindowTest : public testing::Test {
   // The framework's share of the host events; nothing else listens here.
   static int32_t onEvent(host::Event &event, void *) {
     int32_t answer = 0;
-    wininternal::HandleViewEvent(event, answer);
+    talvenor::app::win::HandleViewEvent(event, answer);
     return answer;
   }
 

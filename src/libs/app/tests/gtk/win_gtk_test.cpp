@@ -53,7 +53,7 @@ class GtkWindowTest : public GtkFixture {
 
   static int32_t onEvent(host::Event &event, void *) {
     int32_t answer = 0;
-    wininternal::HandleViewEvent(event, answer);
+    talvenor::app::win::HandleViewEvent(event, answer);
     return answer;
   }
 

@@ -4,15 +4,23 @@
 
 #include "TalvenorApp.h"
 #include "app_internal.h"
+#include "event_internal.h"
 #include "host.h"
-#include "startup_stubs.h"
+#include "mod_internal.h"
+#include "modstream.h"
 #include "tagargs.h"
+
+namespace event = talvenor::app::event;
+namespace mod = talvenor::app::mod;
 
 namespace {
 
 // This host offers every service that the newest system code stands for:
 // the dynamic loader, the clipboard and the display's physical size.
 constexpr uint32_t kHostSystemCode = 1011;
+
+constexpr char kDefaultFont[] = "Helvetica";
+constexpr int32_t kDefaultFontSize = 10;
 
 // A number word of an argument; values outside 0 to 65535 are clamped.
 uint16_t wordNumber(const char *word) { return static_cast<uint16_t>(std::clamp(OS_AtoI(word), 0, 0xFFFF)); }
@@ -39,7 +47,7 @@ void applyMenuBarAgain(apphandle app, const TagItem *tags) {
 // resolution that is not a positive number keeps the measured one, since
 // units are divided by it.
 void measureScreen(AppRecord &app) {
-  startup::measureHostDisplays(app);
+  event::measureHostDisplays(app);
   int32_t count = 0;
   char **words = nullptr;
   if (!TV_GetAppArgCV(&app, "SCREENDPI", &count, &words) || count < 3) return;
@@ -78,8 +86,9 @@ void runStartupScript(apphandle app) {
 void startHost(apphandle app) {
   const talvenor::host::StartOptions options{.noDisplay = TV_FindAppArg(app, "NODISPLAY") != 0};
   if (talvenor::host::Start(options) != talvenor::host::Backend::None) app->flags |= APPFLAG_HOST;
-  startup::installLoopTimer(app);
-  if (app->osversion >= 1003) app->clipboard = startup::openClipboard(app);
+  event::installLoopTimer(app);
+  // The display's clipboard under GTK, the process's own without a display.
+  if (app->osversion >= 1003) app->clipboard = talvenor::host::SystemClipboard();
 }
 
 // Each run's debug file replaces the last one's. One that cannot be made
@@ -98,7 +107,7 @@ bool readConfiguration(apphandle app, int32_t argc, char **argv, const TagItem *
   handleappargs(app, argc, argv, argumentDefaults(tags));
   if (TV_FindAppArg(app, "DEBUGFILE")) app->debugfile = openDebugFile(app);
   startHost(app);
-  const bool ours = startup::installOutsideCommandHandlers(app);
+  const bool ours = event::installOutsideCommandHandlers(app);
   app->debugready = 1;
   return ours;
 }
@@ -108,13 +117,13 @@ bool readConfiguration(apphandle app, int32_t argc, char **argv, const TagItem *
 void startServices(apphandle app, const TagItem *tags) {
   InitCharacterSets(app);
   InitScripting(app);
-  if (startup::registerWindowClasses(app)) startup::createParkingWindow(app);
+  if (init_window_classes(app)) create_mdi_frame_window(app);
   applyMenuBarAgain(app, tags);
   setCursorFlash(*app);
   init_pointers(app);
   TV_SetAppPointer(app, POINTER_ARROW);
   runStartupScript(app);
-  app->defaultfont = startup::openDefaultFont(app);
+  app->defaultfont = TV_OpenFont(app, kDefaultFont, kDefaultFontSize);
 }
 
 }  // namespace
@@ -132,7 +141,8 @@ apphandle TV_AppInitA(int32_t argc, char **argv, const TagItem *tags) {
   globalah = app;
   // The program folder was found from the program file when the record was made.
   app->osversion = kHostSystemCode;
-  app->outsidecommands = startup::hostTakesOutsideCommands() ? 1 : 0;
+  // Every Linux host has Unix sockets for the per-user command port.
+  app->outsidecommands = 1;
   TV_SetAppAttrA(app, tags);
   nameApplication(app);
   if (!readConfiguration(app, argc, argv, tags)) {
@@ -140,7 +150,7 @@ apphandle TV_AppInitA(int32_t argc, char **argv, const TagItem *tags) {
     return nullptr;
   }
   measureScreen(*app);
-  if (!startup::openAppResources(app, tags)) {
+  if (!initapprsrc(app, tags)) {
     TV_AppCleanup(app);
     return nullptr;
   }
@@ -161,21 +171,25 @@ void TV_AppCleanup(apphandle app) {
     TV_ModuleCleanup(app);
     return;
   }
-  appinternal::freeChildren(app);
-  if (app->streammodules) startup::closeStreamModules(app);
-  startup::closeDefaultFont(app);
-  startup::freeToolbars(app);
-  if (app->menubar) startup::freeMenuBar(app);
-  startup::releaseAppResources(app);
+  talvenor::app::freeChildren(app);
+  if (app->streammodules) mod::closeStreams(app);
+  TV_CloseFont(app->defaultfont);
+  app->defaultfont = nullptr;
+  talvenor::app::freeToolbars(app);
+  if (app->menubar) freemenubar(app);
+  cleanupapprsrc(app);
   ExitScripting(app);
-  startup::discardPostedMessages(app);
-  startup::closeWindowClasses(app);
-  startup::closeClipboard(app);
-  startup::removeLoopTimer(app);
-  startup::freeModuleFamilies(app);
-  startup::endTimerRequests(app);
+  clearpostedmsg(app);
+  close_mdi_frame_window(app);
+  cleanup_window_classes(app);
+  // What this program put on the clipboard stays there until the host layer
+  // stops; the record lets go of it now.
+  app->clipboard = nullptr;
+  event::removeLoopTimer(app);
+  mod::freeModuleFamilies(app);
+  event::endTimerRequests(app);
   cleanup_pointers(app);
-  startup::removeOutsideCommandHandlers(app);
+  event::removeOutsideCommandHandlers(app);
   // What the record holds itself: the command result, the recorded macro,
   // the result variables, the file watches, the settings, the character
   // sets, the debug file, its lists, and then the record.
@@ -188,11 +202,11 @@ void TV_AppCleanup(apphandle app) {
 // credit tags, and its own resources from the module's folder.
 apphandle TV_ModuleInitA(apphandle app, const TagItem *tags) {
   if (!app) return nullptr;
-  apphandle child = appinternal::copyRecord(app);
+  apphandle child = talvenor::app::copyRecord(app);
   if (!child) return nullptr;
   TV_SetAppAttrA(child, tags);
   child->rsrc = nullptr;
-  if (!startup::openAppResources(child, tags)) {
+  if (!initapprsrc(child, tags)) {
     TV_ModuleCleanup(child);
     return nullptr;
   }
@@ -209,8 +223,8 @@ apphandle(TV_ModuleInit)(apphandle app, ...) {
 // TV_AppCleanup.
 void TV_ModuleCleanup(apphandle child) {
   if (!child || !child->parent) return;
-  startup::releaseAppResources(child);
-  startup::discardPostedMessages(child);
-  startup::freeModuleFamilies(child);
+  cleanupapprsrc(child);
+  clearpostedmsg(child);
+  mod::freeModuleFamilies(child);
   freeapprecord(child);
 }

@@ -1,0 +1,58 @@
+// The standard requesters: alerts, the file and folder dialogs, progress
+// requesters and the screen-resolution requester, and what the framework's
+// own areas ask of the user through them.
+#include <span>
+#include <string_view>
+
+#include "TalvenorApp.h"
+#include "app_internal.h"
+#include "mod_internal.h"
+
+// ------------------------------------------------------ progress requesters
+
+// No progress requester is shown yet: callers get none and go on without.
+// STAND-IN: requesters
+void *TV_CreateProgressRequesterA(apphandle, const TagItem *) { return nullptr; }
+
+// STAND-IN: requesters
+void TV_SetProgressRequesterAttrA(void *, const TagItem *) {}
+
+// STAND-IN: requesters
+uintptr_t TV_GetProgressRequesterAttr(void *, uint32_t) { return 0; }
+
+// STAND-IN: requesters
+void TV_DestroyProgressRequester(void *) {}
+
+// ------------------------------------------------------------ debug alerts
+
+namespace talvenor::app {
+
+// STAND-IN: requesters
+void showDebugAlert(apphandle, std::string_view) {}
+
+}  // namespace talvenor::app
+
+// ------------------------------------------------------------ module calls
+
+namespace talvenor::app::mod {
+
+// STAND-IN: requesters
+void showAlert(apphandle, const TagItem *, int32_t) {}
+
+// Without a requester the selection is confirmed as it stands.
+// STAND-IN: requesters
+int32_t runChoiceRequester(apphandle, std::span<const Candidate>, size_t selected, const TagItem *) {
+  return static_cast<int32_t>(selected);
+}
+
+// STAND-IN: requesters
+void *openProgressRequester(apphandle, int32_t, const char *) { return nullptr; }
+
+// STAND-IN: requesters
+void closeProgressRequester(void *) {}
+
+// Without a file requester every question is answered as if cancelled.
+// STAND-IN: requesters
+char *fileRequester(apphandle, bool, const TagItem *, const char *) { return nullptr; }
+
+}  // namespace talvenor::app::mod

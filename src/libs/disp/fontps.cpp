@@ -1,0 +1,8 @@
+// Font download to PostScript outputs: the fonts a job used and their
+// PostScript programs.
+#include "TalvenorDisp.h"
+#include "disp_internal.h"
+
+// No font is sent to a job yet, so there is none to forget.
+// STAND-IN: font download
+void clearpsfonts(TVD_Output *) {}
