@@ -54,12 +54,6 @@ uint32_t wholeCharacters(const std::vector<uint8_t> &text, uint32_t capacity) {
   return kept;
 }
 
-template <size_t N>
-void copyCharacters(uint32_t &length, uint8_t (&field)[N], const char *native) {
-  const std::vector<uint8_t> text = toCharacters(native);
-  length = wholeCharacters(text, N);
-  std::memcpy(field, text.data(), length);
-}
 
 uint32_t nextCharacter(const uint8_t *&cursor, int32_t &remaining) {
   uint32_t code = 0;
@@ -68,16 +62,21 @@ uint32_t nextCharacter(const uint8_t *&cursor, int32_t &remaining) {
 
 }  // namespace
 
-void talvenor::vlm::setName(VStr64 &name, const char *native) { copyCharacters(name.length, name.text, native); }
+void talvenor::vlm::setName(VStr64 &name, const char *native) {
+  const std::vector<uint8_t> text = toCharacters(native);
+  name.length = wholeCharacters(text, VSTR_NAMESIZE);
+  std::memcpy(name.text, text.data(), name.length);
+}
 
-void talvenor::vlm::setText(VStr256 &text, const char *native) { copyCharacters(text.length, text.text, native); }
-
+// A length beyond the field (a damaged file) is cut to the field.
 bool talvenor::vlm::nativeName(const VStr64 &name, char *out, int32_t size) {
-  return TV_UnicodeToNativeBuffer(vlmApp, out, size, name.text, static_cast<int32_t>(name.length), 0) != 0;
+  const auto length = static_cast<int32_t>(std::min<uint32_t>(name.length, VSTR_NAMESIZE));
+  return TV_UnicodeToNativeBuffer(vlmApp, out, size, name.text, length, 0) != 0;
 }
 
 bool talvenor::vlm::sameName(const VStr64 &name, const char *native) {
   const std::vector<uint8_t> text = toCharacters(native);
+  if (text.empty() && native && *native) return false;  // text that cannot be converted names nothing
   const uint8_t *a = name.text;
   const uint8_t *b = text.data();
   auto leftA = static_cast<int32_t>(std::min<uint32_t>(name.length, VSTR_NAMESIZE));

@@ -53,9 +53,8 @@ struct VStr256 {
 };
 
 namespace talvenor::vlm {
-// Native text into a record's name or text, cut at a whole character.
+// Native text into a record's name, cut at a whole character.
 void setName(struct VStr64 &name, const char *native);
-void setText(struct VStr256 &text, const char *native);
 // A record's name as native text; false when it does not fit.
 bool nativeName(const struct VStr64 &name, char *out, int32_t size);
 // Whether a record's name equals native text, letters compared without case.
