@@ -142,12 +142,13 @@ void VLM_DefaultGrayColor(struct ColorEdit *color);
 void VLM_DefaultMaskEdit(struct MaskEdit *mask);
 
 /* Parsing a stream into records and building streams from them. */
-void VLM_ParseFillStrokeEdit(struct LayoutElement *element, void *outertag, void *currenttag, struct FillStrokeEdit *record,
-                             struct StrokeEdit *stroke, struct FillEdit *fill, struct ColorEdit *color,
-                             const uint8_t *bytes, uint32_t length);
+void VLM_ParseFillStrokeEdit(struct LayoutElement *element, void *outertag, void *currenttag,
+                             struct FillStrokeEdit *record, struct StrokeEdit *stroke, struct FillEdit *fill,
+                             struct ColorEdit *color, const uint8_t *bytes, uint32_t length);
 void VLM_ParseMaskEdit(void *context, struct MaskEdit *mask, const uint8_t *bytes, uint32_t length);
 uint8_t *VLM_BuildFillStrokeAttr(const struct FillStrokeEdit *record, uint32_t *length);
-int32_t BuildFillStrokeAttr(struct CommandStringBuilder *builder, const struct FillStrokeEdit *record, uint32_t options);
+int32_t BuildFillStrokeAttr(struct CommandStringBuilder *builder, const struct FillStrokeEdit *record,
+                            uint32_t options);
 
 /* FSD handles. */
 FSD VLM_CreateFSD(const uint8_t *bytes, uint32_t length);

@@ -70,11 +70,7 @@ std::string escapedName(const VStr64 &name) {
   return nativeName(name, native, sizeof native) ? escape(native) : std::string();
 }
 
-char *duplicate(const std::string &text) {
-  auto *copy = static_cast<char *>(TV_MAlloc(vlmApp, text.size() + 1));
-  if (copy) std::memcpy(copy, text.c_str(), text.size() + 1);
-  return copy;
-}
+char *duplicate(const std::string &text) { return TV_DuplicateString(vlmApp, text.c_str()); }
 
 // Page numbers in paths: 0 becomes 1, anything above 9,999 (negative
 // numbers read as unsigned) becomes 9,999.
@@ -124,8 +120,6 @@ LayoutElement *chapterNamed(LayoutElement *parent, const std::string &name) {
       return static_cast<LayoutElement *>(node);
   return nullptr;
 }
-
-int32_t pageNumberOf(Document *document) { return document->currentpagenumber; }
 
 // ------------------------------------------------------------ pages
 
@@ -186,7 +180,7 @@ void freeArticles(List *articles) {
     TV_FreeList(article->containers);
     TV_MHFree(article->text);
     TV_FreePath(article->linkpath);
-    TV_MFree(article->linkformat);
+    TV_FreeString(article->linkformat);
     TV_FreeNode(article);
   }
   TV_FreeList(articles);
@@ -203,7 +197,7 @@ void freeElement(LayoutElement *element) {
   freePages(element->pages);
   freeObjects(element->pasteboard);
   TV_FreePath(element->filepath);
-  TV_MFree(element->filtername);
+  TV_FreeString(element->filtername);
   TV_FreeNode(element);
 }
 
@@ -352,7 +346,8 @@ Document *VLM_GetDocument(int32_t count, char **words) {
   if (const char *value = valueOf(count, words, "DOCUMENT")) {
     const std::string_view text(value);
     const size_t colon = findUnescaped(text, kElementSeparator);
-    if (colon != std::string_view::npos) return static_cast<Document *>(SetErrorLP(vlmApp, ERR_NODOCUMENT, 0, ERRSTR_NODOCUMENT));
+    if (colon != std::string_view::npos)
+      return static_cast<Document *>(SetErrorLP(vlmApp, ERR_NODOCUMENT, 0, ERRSTR_NODOCUMENT));
     const std::string name = unescape(text);
     if (!name.empty()) candidate = documentNamed(name);
   } else if (valueOf(count, words, "WINDOW")) {
@@ -404,7 +399,7 @@ int32_t VLM_GetArgPageNumber(const char *text, LayoutElement **element, int32_t 
     }
     if (!CurDocument) return SetError(vlmApp, ERR_NODOCUMENT, 0, ERRSTR_NODOCUMENT);
     if (!*element) *element = &CurDocument->le;
-    *number = pageNumberOf(CurDocument);
+    *number = CurDocument->currentpagenumber;
     return 1;
   }
   if (!*element) *element = currentElementOrError();
@@ -426,9 +421,9 @@ int32_t VLM_GetPageNumber(int32_t count, char **words, LayoutElement **element, 
     *number = window->pagenumber;
     return 1;
   }
-  if (!window && CurDocument && pageNumberOf(CurDocument) >= 0) {
+  if (!window && CurDocument && CurDocument->currentpagenumber >= 0) {
     *element = &CurDocument->le;
-    *number = pageNumberOf(CurDocument);
+    *number = CurDocument->currentpagenumber;
     return 1;
   }
   return SetError(vlmApp, ERR_NODOCUMENT, 0, ERRSTR_NODOCUMENT);
@@ -459,7 +454,7 @@ MPG *VLM_GetArgMPG(const char *text) {
 MPG *VLM_GetMPG(int32_t count, char **words) {
   if (const char *value = valueOf(count, words, "MPG")) return VLM_GetArgMPG(value);
   if (!CurDocument) return nullptr;
-  if (pageNumberOf(CurDocument) < 0) return static_cast<MPG *>(CurDocument->currentpage);
+  if (CurDocument->currentpagenumber < 0) return static_cast<MPG *>(CurDocument->currentpage);
   LayoutElement *element = nullptr;
   int32_t number = 0;
   if (!VLM_GetPageNumber(count, words, &element, &number)) return nullptr;
@@ -504,7 +499,7 @@ void *VLM_GetObjectParent(int32_t count, char **words) {
     }
     if (valueOf(count, words, "OBJECTID")) return SetErrorLP(vlmApp, ERR_NOOBJECT, 0, ERRSTR_NOOBJECT);
   }
-  if (CurDWindow) return CurDWindow->activelayer ? static_cast<void *>(CurDWindow->activelayer) : pageOfWindow(CurDWindow);
+  if (CurDWindow) return CurDWindow->activelayer ? CurDWindow->activelayer : pageOfWindow(CurDWindow);
   if (!CurDocument) return nullptr;
   if (CurDocument->currentcontainer) return CurDocument->currentcontainer;
   return pageOfDocument(CurDocument);
@@ -529,7 +524,7 @@ std::string itemPrefix(LayoutElement *element, uint16_t full) {
   if (full != 1 && document && currentElement(document) == element) return {};
   char *path = buildlepath(element);
   std::string prefix = path ? std::string(path) + kItemSeparator : std::string();
-  TV_MFree(path);
+  TV_FreeString(path);
   return prefix;
 }
 

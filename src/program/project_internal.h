@@ -125,8 +125,8 @@ struct MPG *VLM_GetMPG(int32_t count, char **words);
 struct MPG *VLM_GetArgMPG(const char *text);
 void *VLM_GetObjectParent(int32_t count, char **words);
 
-/* Paths for command lines and results, allocated (TV_MAlloc) for the
- * caller to free; NULL when memory runs out. */
+/* Paths for command lines and results, for the caller to free with
+ * TV_FreeString; NULL when memory runs out. */
 char *buildlepath(struct LayoutElement *element);
 char *VLM_BuildPagePath(struct LayoutElement *element, int32_t number, uint16_t full);
 char *VLM_BuildMPGPath(struct MPG *mpg, uint16_t full);

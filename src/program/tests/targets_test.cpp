@@ -33,7 +33,7 @@ class Targets : public ProgramTest {
 
   static std::string text(char *path) {
     std::string copy = path ? path : "<none>";
-    TV_MFree(path);
+    TV_FreeString(path);
     return copy;
   }
 
