@@ -6,6 +6,8 @@
 
 #include "vellumet_internal.h"
 
+extern "C" {
+
 /* Starts the framework and the program as the program does, without a
  * display and with the words given as its command line (NULL words: none);
  * answers the application record, or NULL when either start failed (then
@@ -39,5 +41,7 @@ typedef void (*VLM_TestListener)(const struct VLM_TestCall *call, void *data);
 
 /* Listens to the stand-ins (NULL stops listening). */
 void VLM_TestListen(VLM_TestListener listener, void *data);
+
+}  // extern "C"
 
 #endif

@@ -34,7 +34,7 @@ void post(DWindow &window, const DamageRect &rect) {
 // The rectangle, clipped to the view, is posted to the framework window
 // (with what refresh held back), or collected while refresh waits. Clipping
 // moves to the region damage once the windows' damage areas are built.
-// STAND-IN: window drawing
+// STAND-IN: document window drawing
 void VLM_DamageDWindowLRect(DWindow *window, int32_t left, int32_t top, int32_t right, int32_t bottom) {
   if (!window || (window->flags & DWFLAG_HIDDEN)) return;
   if (left > window->viewwidth || top > window->viewheight || right < 0 || bottom < 0) return;
@@ -56,7 +56,7 @@ void VLM_DamageDWindowLRect(DWindow *window, int32_t left, int32_t top, int32_t 
 // Layout points map to window pixels at the window's zoom and offset:
 // px = (x - left) x zoom / 1,000 x resolution / 1,828,800. The screen
 // output keeps the mapping as its transform until the output's tiles exist.
-// STAND-IN: window drawing
+// STAND-IN: document window drawing
 int32_t VLM_SetDWindowTM2D(DWindow *window) {
   if (!window || !window->output || !window->output->transform) return 0;
   const double x = window->zoom / kFullZoom * window->resolutionx / kCoordPerInch;
@@ -68,7 +68,7 @@ int32_t VLM_SetDWindowTM2D(DWindow *window) {
 
 // Drawing begins on the whole window; the page clip around the rulers
 // comes with the rulers.
-// STAND-IN: window drawing
+// STAND-IN: document window drawing
 int16_t VLM_BeginPageDraw(DWindow *window) {
   if (!window) return 0;
   return static_cast<int16_t>(TV_BeginWindowDraw(window->window));

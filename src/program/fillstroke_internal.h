@@ -8,6 +8,8 @@
 #ifndef VELLUMET_FILLSTROKE_INTERNAL_H
 #define VELLUMET_FILLSTROKE_INTERNAL_H
 
+extern "C" {
+
 typedef MHandle FSD;
 
 /* Sizes of the records' fixed text fields. */
@@ -177,6 +179,8 @@ int32_t get_linefill(struct WindowHandle *window, struct LayoutElement *element,
                      int32_t mode, void *apply, struct UndoCapture **capture);
 int32_t Rsetfsfill(struct FillStrokeEdit *record, int32_t count, char **words);
 int32_t Rsetfsstroke(struct FillStrokeEdit *record, int32_t count, char **words);
+
+}  // extern "C"
 
 namespace talvenor::vlm {
 // The stream of an FSD and its length; NULL and 0 for none.

@@ -10,6 +10,8 @@
 #ifndef VELLUMET_LAYOUT_INTERNAL_H
 #define VELLUMET_LAYOUT_INTERNAL_H
 
+extern "C" {
+
 /* Bits of MasterPage.flags. */
 #define MPFLAG_SIDES 0x3u        /* both set: double-sided; both clear: single-sided */
 #define MPFLAG_FACING 0x8u       /* facing spreads */
@@ -152,6 +154,8 @@ int32_t VLM_AddGuide(MHandle *guides, int32_t position);
 
 /* Puts an object on the page, spread or pasteboard where it now lies. */
 int32_t VLM_FixObjectLocation(void *toppage, struct Object *object, struct UndoCapture *capture);
+
+}  // extern "C"
 
 namespace talvenor::vlm {
 // The master page's size with its orientation applied.

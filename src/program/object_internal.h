@@ -7,6 +7,8 @@
 #ifndef VELLUMET_OBJECT_INTERNAL_H
 #define VELLUMET_OBJECT_INTERNAL_H
 
+extern "C" {
+
 /* Object kinds. */
 #define KIND_DRAWING 2
 #define KIND_GROUP 3
@@ -82,5 +84,7 @@ int32_t get_picture(int32_t count, char **words);
 int32_t get_eps(int32_t count, char **words);
 int32_t get_textobj(int32_t count, char **words);
 int32_t Cget_table(int32_t count, char **words);
+
+}  // extern "C"
 
 #endif

@@ -7,6 +7,8 @@
 #ifndef VELLUMET_PROJECT_INTERNAL_H
 #define VELLUMET_PROJECT_INTERNAL_H
 
+extern "C" {
+
 struct DWindow;
 struct Object;
 
@@ -130,6 +132,8 @@ void *VLM_GetObjectParent(int32_t count, char **words);
 char *buildlepath(struct LayoutElement *element);
 char *VLM_BuildPagePath(struct LayoutElement *element, int32_t number, uint16_t full);
 char *VLM_BuildMPGPath(struct MPG *mpg, uint16_t full);
+
+}  // extern "C"
 
 namespace talvenor::vlm {
 // The document a node of a tree belongs to; NULL for NULL.

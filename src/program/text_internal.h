@@ -8,6 +8,8 @@
 #ifndef VELLUMET_TEXT_INTERNAL_H
 #define VELLUMET_TEXT_INTERNAL_H
 
+extern "C" {
+
 struct Container; /* a frame's place in its article: the text flow's */
 struct TextEdit;  /* a text and its owner, for text-edit events: the text stream's */
 
@@ -67,5 +69,7 @@ int32_t allocpens_container(struct TVD_Output *output, struct Object *frame);
 int32_t refresh_container(struct TVD_Output *output, void *region, struct Object *frame);
 int32_t refreshq_container(struct TVD_Output *output, void *region, struct Object *frame);
 void Redit_article(void);
+
+}  // extern "C"
 
 #endif

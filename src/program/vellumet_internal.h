@@ -12,6 +12,8 @@
 #include "TalvenorApp.h"
 #include "TalvenorDisp.h"
 
+extern "C" {
+
 /* ------------------------------------------------------ document tree */
 
 /* Every node of a document tree begins with its type and its parent. */
@@ -51,15 +53,6 @@ struct VStr256 {
   uint32_t length;
   uint8_t text[VSTR_TEXTSIZE];
 };
-
-namespace talvenor::vlm {
-// Native text into a record's name, cut at a whole character.
-void setName(struct VStr64 &name, const char *native);
-// A record's name as native text; false when it does not fit.
-bool nativeName(const struct VStr64 &name, char *out, int32_t size);
-// Whether a record's name equals native text, letters compared without case.
-bool sameName(const struct VStr64 &name, const char *native);
-}  // namespace talvenor::vlm
 
 struct UndoCapture; /* a named undo step; the undo area's */
 struct OBList;      /* a list of objects; the object lists' area's */
@@ -202,12 +195,6 @@ struct ProgramString {
 /* The (table, id) of every string of the list, in its order. */
 extern const struct ProgramString programStrings[STR_COUNT];
 
-namespace talvenor::vlm {
-// The string's text in the current language; NULL when the resource file
-// lacks it.
-const char *programText(enum ProgramStringId string);
-}  // namespace talvenor::vlm
-
 /* ------------------------------------------- the global program record */
 
 /* Bits of the refresh-request word: whoever changes what the interface
@@ -307,7 +294,19 @@ extern struct MacroCommand _script_func[];
 int32_t Cget_version(int32_t count, char **words);
 int32_t beep(int32_t count, char **words);
 
+}  // extern "C"
+
+// Helpers every area uses.
 namespace talvenor::vlm {
+// Native text into a record's name, cut at a whole character.
+void setName(struct VStr64 &name, const char *native);
+// A record's name as native text; false when it does not fit.
+bool nativeName(const struct VStr64 &name, char *out, int32_t size);
+// Whether a record's name equals native text, letters compared without case.
+bool sameName(const struct VStr64 &name, const char *native);
+// The string's text in the current language; NULL when the resource file
+// lacks it.
+const char *programText(enum ProgramStringId string);
 // Where the tests watch the stand-ins of areas not built yet: each reports
 // what it was asked to do, when a test listens.
 void testNote(const char *call, const void *target, int32_t a = 0, int32_t b = 0, int32_t c = 0, int32_t d = 0);

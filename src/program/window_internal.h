@@ -8,6 +8,8 @@
 #ifndef VELLUMET_WINDOW_INTERNAL_H
 #define VELLUMET_WINDOW_INTERNAL_H
 
+extern "C" {
+
 /* Bits of DWindow.flags. */
 #define DWFLAG_RULERS 0x00000001u
 #define DWFLAG_GRID 0x00000100u
@@ -123,5 +125,7 @@ void VLM_DamageDWindowLRect(struct DWindow *window, int32_t left, int32_t top, i
 int32_t VLM_SetDWindowTM2D(struct DWindow *window);
 int16_t VLM_BeginPageDraw(struct DWindow *window);
 void VLM_EndDraw(struct DWindow *window);
+
+}  // extern "C"
 
 #endif

@@ -508,12 +508,12 @@ int32_t TVD_Arcnto(TVD_Output *output, COORD cx, COORD cy, COORD rx, COORD ry, i
 // rendered on raster outputs, sent to the printer driver or the PDF
 // callback on vector outputs, nothing on measuring outputs. Until the
 // painting exists nothing is drawn on any output.
-// STAND-IN: fill, stroke and clip
+// STAND-IN: painting
 int16_t TVD_Fill(TVD_Output *output) { return output ? 1 : 0; }
 
 // Strokes the current path with the output's first stroke's attributes, as
 // TVD_Fill fills it.
-// STAND-IN: fill, stroke and clip
+// STAND-IN: painting
 int16_t TVD_Stroke(TVD_Output *output) { return output ? 1 : 0; }
 
 // Fraction bits above 15 would not fit the signed 16-bit results; they
