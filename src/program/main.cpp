@@ -1,28 +1,18 @@
-// Vellumet5: the program entry.
-#include "TalvenorApp.h"
-
-namespace {
-
-// Arguments of the program itself and their defaults; the framework's own
-// come on top.
-const char *const kArgumentKeywords[] = {nullptr};
-
-const AppArgDefault kArgumentDefaults[] = {
-    {"PORTNAME", "Vellumet"},
-    {nullptr, nullptr},
-};
-
-}  // namespace
+// Vellumet5: the program entry. Everything it starts is in the program's
+// library (startup.cpp), which the tests start the same way.
+#include "vellumet_internal.h"
 
 int main(int argc, char **argv) {
   if (!TV_SystemInit()) return 1;
-  apphandle app = TV_AppInit(argc, argv, APPATTR_Name, "Vellumet5", APPATTR_Version, "5.0", APPATTR_Author, "Vellumet5",
-                             APPATTR_ArgKeywords, kArgumentKeywords, APPATTR_ArgDefaults, kArgumentDefaults, TAG_END);
-  if (!app) {
+  vlmApp = TV_AppInitA(argc, argv, apptags);
+  if (!vlmApp) {
     TV_SystemCleanup();
     return 1;
   }
-  TV_AppCleanup(app);
+  const int32_t started = VLMInit();
+  VLMExit();
+  TV_AppCleanup(vlmApp);
+  vlmApp = nullptr;
   TV_SystemCleanup();
-  return 0;
+  return started ? 0 : 1;
 }

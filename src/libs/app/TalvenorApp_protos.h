@@ -542,6 +542,7 @@ TVAPPAPI void TV_SetScreenAttrA(TVAPPPARAM void *screen, const struct TagItem *t
 TVAPPAPIV void TV_SetScreenAttr(TVAPPPARAM void *screen, ...);
 
 /* standard requesters */
+TVAPPAPI int32_t TV_AlertRequesterA(TVAPPPARAM apphandle app, struct WindowHandle *window, int32_t type, const char *format, const char *buttons, const uintptr_t *args);
 TVAPPAPI void *TV_CreateProgressRequesterA(TVAPPPARAM apphandle app, const struct TagItem *tags);
 TVAPPAPI void TV_SetProgressRequesterAttrA(TVAPPPARAM void *requester, const struct TagItem *tags);
 TVAPPAPI uintptr_t TV_GetProgressRequesterAttr(TVAPPPARAM void *requester, uint32_t tag);

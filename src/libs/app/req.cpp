@@ -5,8 +5,31 @@
 #include <string_view>
 
 #include "TalvenorApp.h"
+#include "TalvenorApp_testing.h"
 #include "app_internal.h"
 #include "mod_internal.h"
+
+namespace {
+
+TV_TestAlertFunc testAlert = nullptr;
+void *testAlertData = nullptr;
+
+}  // namespace
+
+// ------------------------------------------------------------------ alerts
+
+void TV_TestSetAlertAnswer(TV_TestAlertFunc answer, void *data) {
+  testAlert = answer;
+  testAlertData = data;
+}
+
+// Until the alert exists nobody is asked: the answer is what a test gave,
+// else 0, as if the alert had been cancelled.
+// STAND-IN: requesters
+int32_t TV_AlertRequesterA(apphandle, WindowHandle *, int32_t type, const char *format, const char *buttons,
+                           const uintptr_t *) {
+  return testAlert ? testAlert(type, format, buttons, testAlertData) : 0;
+}
 
 // ------------------------------------------------------ progress requesters
 

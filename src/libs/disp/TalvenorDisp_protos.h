@@ -45,6 +45,8 @@ TVDISPAPI int32_t TVD_Curveto(TVDISPPARAM struct TVD_Output *output, COORD x1, C
 TVDISPAPI int32_t TVD_Closepath(TVDISPPARAM struct TVD_Output *output);
 TVDISPAPI int32_t TVD_Arcto(TVDISPPARAM struct TVD_Output *output, COORD cx, COORD cy, COORD rx, COORD ry, int32_t start, int32_t end);
 TVDISPAPI int32_t TVD_Arcnto(TVDISPPARAM struct TVD_Output *output, COORD cx, COORD cy, COORD rx, COORD ry, int32_t start, int32_t end);
+TVDISPAPI int16_t TVD_Fill(TVDISPPARAM struct TVD_Output *output);
+TVDISPAPI int16_t TVD_Stroke(TVDISPPARAM struct TVD_Output *output);
 TVDISPAPI void getanglesincos(TVDISPPARAM int32_t angle, int16_t *sine, int16_t *cosine, int16_t fractionbits);
 
 /* outputs */

@@ -504,6 +504,18 @@ int32_t TVD_Arcnto(TVD_Output *output, COORD cx, COORD cy, COORD rx, COORD ry, i
   return addArc(output, cx, cy, rx, ry, start, end, true);
 }
 
+// Fills the current path with the output's fill attributes and screens:
+// rendered on raster outputs, sent to the printer driver or the PDF
+// callback on vector outputs, nothing on measuring outputs. Until the
+// painting exists nothing is drawn on any output.
+// STAND-IN: painting
+int16_t TVD_Fill(TVD_Output *output) { return output ? 1 : 0; }
+
+// Strokes the current path with the output's first stroke's attributes, as
+// TVD_Fill fills it.
+// STAND-IN: painting
+int16_t TVD_Stroke(TVD_Output *output) { return output ? 1 : 0; }
+
 // Fraction bits above 15 would not fit the signed 16-bit results; they
 // count as 15.
 void getanglesincos(int32_t angle, int16_t *sine, int16_t *cosine, int16_t fractionbits) {

@@ -1,0 +1,49 @@
+; Vellumet5.rsc: the resources of the program, read at start-up beside the
+; program. Lines beginning with ';' or '#' are remarks.
+
+; Texts of the program: names of new things, the names of undo steps (the
+; Undo and Redo menu items show them), alerts and their buttons.
+STRINGTABLE #101
+STRINGITEM #57 :OK
+STRINGITEM #58 :Untitled
+STRINGITEM #61 :Master Page
+STRINGITEM #223 :Black
+STRINGITEM #224 :White
+STRINGITEM #235 :Text Wrap
+STRINGITEM #236 :Duplicate
+STRINGITEM #237 :Transform
+STRINGITEM #238 :Rotate
+STRINGITEM #239 :Move
+STRINGITEM #240 :Nudge
+STRINGITEM #241 :Scale
+STRINGITEM #242 :Align
+STRINGITEM #243 :Distribute
+STRINGITEM #253 :Delete
+STRINGITEM #255 :Paste
+STRINGITEM #259 :°
+STRINGITEM #287 :Some of the objects are locked.|Change them anyway, unlock them, or leave them alone?
+STRINGITEM #288 :^Change|Unlock|~Cancel
+STRINGITEM #291 :^Delete|Unlock|~Cancel
+STRINGITEM #294 :A group|A group holds other objects and moves, scales and turns them as one.
+STRINGITEM #365 :Edit Object
+STRINGITEM #367 :Dissolve
+STRINGITEM #368 :Lock
+STRINGITEM #369 :Unlock
+STRINGITEM #370 :Bring to Front
+STRINGITEM #371 :Bring Forward
+STRINGITEM #372 :Send to Back
+STRINGITEM #373 :Send Backward
+STRINGITEM #374 :Move to Page
+STRINGITEM #375 :Make Mask
+STRINGITEM #376 :Release Mask
+STRINGITEM #377 :Clear Mask
+STRINGITEM #378 :Generate Mask
+STRINGITEM #379 :Create Point
+STRINGITEM #380 :Edit Point
+STRINGITEM #381 :Delete Point
+STRINGITEM #382 :Split Point
+STRINGITEM #392 :Create Compound
+STRINGITEM #393 :Dissolve Compound
+STRINGITEM #412 :Group
+STRINGITEM #413 :Ungroup
+STRINGITEM #539 :No group to dissolve|These objects are drawings: Dissolve Drawing takes them apart.

@@ -1,0 +1,47 @@
+/* Vellumet_testing.h: what the program's tests and benchmarks build their
+ * scenes with, and where they listen to the stand-ins of areas not built
+ * yet. Not for the program itself. */
+#ifndef VELLUMET_TESTING_H
+#define VELLUMET_TESTING_H
+
+#include "vellumet_internal.h"
+
+extern "C" {
+
+/* Starts the framework and the program as the program does, without a
+ * display and with the words given as its command line (NULL words: none);
+ * answers the application record, or NULL when either start failed (then
+ * nothing is left running). VLM_TestEndProgram takes both down. */
+apphandle VLM_TestStartProgram(int32_t count, const char *const *words);
+void VLM_TestEndProgram(void);
+
+/* A document of one layout element with one master page (8.5 x 11 in,
+ * margins, two columns, grid and the three master-page pages) and the
+ * pages 1 to `pages`, each 8.5 x 11 in. With `spreads`, the master page is
+ * double-sided with facing pages and every even page forms a spread with
+ * the page after it, side by side, as the automatic spreads lay them out.
+ * The document becomes the current one; NULL when memory runs out. */
+struct Document *VLM_TestCreateDocument(int32_t pages, int32_t spreads);
+
+/* A document window of `width` x `height` content pixels on the document
+ * at `zoom` (1,000 = 100 %), showing its current page, with a framework
+ * window (no display) holding a drawing view and a screen output on it.
+ * The window becomes the current one. VLM_TestCloseDWindow frees it. */
+struct DWindow *VLM_TestOpenDWindow(struct Document *document, uint16_t width, uint16_t height, uint16_t zoom);
+void VLM_TestCloseDWindow(struct DWindow *window);
+
+/* What a stand-in reports: the function, what it was called on, and up to
+ * four numbers of the call. */
+struct VLM_TestCall {
+  const char *call;
+  const void *target;
+  int32_t values[4];
+};
+typedef void (*VLM_TestListener)(const struct VLM_TestCall *call, void *data);
+
+/* Listens to the stand-ins (NULL stops listening). */
+void VLM_TestListen(VLM_TestListener listener, void *data);
+
+}  // extern "C"
+
+#endif

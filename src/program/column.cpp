@@ -1,0 +1,13 @@
+// Text columns: the text-frame kind.
+#include "vellumet_internal.h"
+
+// Serves the events of text columns: drawing, bounds, hit tests, transforms,
+// loading and saving their own data. Until the kind exists every event
+// answers 0, as for an event a kind does not serve.
+// STAND-IN: text columns
+uintptr_t objectevent_column(Object *, uint32_t, const TagItem *) { return 0; }
+
+// Answers the script variables asked for about one of the text columns.
+// Until the kind exists the command fails.
+// STAND-IN: text columns
+int32_t get_column(int32_t, char **) { return 0; }

@@ -1,0 +1,13 @@
+// Drawings: objects holding other objects inside a frame.
+#include "vellumet_internal.h"
+
+// Serves the events of drawings: drawing, bounds, hit tests, transforms,
+// loading and saving their own data. Until the kind exists every event
+// answers 0, as for an event a kind does not serve.
+// STAND-IN: drawings
+uintptr_t objectevent_drawing(Object *, uint32_t, const TagItem *) { return 0; }
+
+// Answers the script variables asked for about one of the drawings.
+// Until the kind exists the command fails.
+// STAND-IN: drawings
+int32_t get_drawing(int32_t, char **) { return 0; }

@@ -1,0 +1,13 @@
+// Ellipses and arcs.
+#include "vellumet_internal.h"
+
+// Serves the events of ellipses and arcs: drawing, bounds, hit tests, transforms,
+// loading and saving their own data. Until the kind exists every event
+// answers 0, as for an event a kind does not serve.
+// STAND-IN: ellipses and arcs
+uintptr_t objectevent_ellipse(Object *, uint32_t, const TagItem *) { return 0; }
+
+// Answers the script variables asked for about one of the ellipses and arcs.
+// Until the kind exists the command fails.
+// STAND-IN: ellipses and arcs
+int32_t get_ellipse(int32_t, char **) { return 0; }

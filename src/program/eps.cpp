@@ -1,0 +1,13 @@
+// EPS objects.
+#include "vellumet_internal.h"
+
+// Serves the events of EPS objects: drawing, bounds, hit tests, transforms,
+// loading and saving their own data. Until the kind exists every event
+// answers 0, as for an event a kind does not serve.
+// STAND-IN: EPS objects
+uintptr_t objectevent_eps(Object *, uint32_t, const TagItem *) { return 0; }
+
+// Answers the script variables asked for about one of the EPS objects.
+// Until the kind exists the command fails.
+// STAND-IN: EPS objects
+int32_t get_eps(int32_t, char **) { return 0; }

@@ -1,0 +1,13 @@
+// Polygons.
+#include "vellumet_internal.h"
+
+// Serves the events of polygons: drawing, bounds, hit tests, transforms,
+// loading and saving their own data. Until the kind exists every event
+// answers 0, as for an event a kind does not serve.
+// STAND-IN: polygons
+uintptr_t objectevent_polygon(Object *, uint32_t, const TagItem *) { return 0; }
+
+// Answers the script variables asked for about one of the polygons.
+// Until the kind exists the command fails.
+// STAND-IN: polygons
+int32_t get_polygon(int32_t, char **) { return 0; }

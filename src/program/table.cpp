@@ -1,0 +1,13 @@
+// Tables.
+#include "vellumet_internal.h"
+
+// Serves the events of tables: drawing, bounds, hit tests, transforms,
+// loading and saving their own data. Until the kind exists every event
+// answers 0, as for an event a kind does not serve.
+// STAND-IN: tables
+uintptr_t objectevent_table(Object *, uint32_t, const TagItem *) { return 0; }
+
+// Answers the script variables asked for about one of the tables.
+// Until the kind exists the command fails.
+// STAND-IN: tables
+int32_t Cget_table(int32_t, char **) { return 0; }

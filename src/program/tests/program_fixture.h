@@ -1,0 +1,53 @@
+// What the program's tests share: the program started as it starts itself,
+// without a display, with its settings and command port in the test's own
+// folder, and the script error left behind. Command lines are Words: the
+// first word stands for the command's name.
+#ifndef VELLUMET_TESTS_PROGRAM_FIXTURE_H
+#define VELLUMET_TESTS_PROGRAM_FIXTURE_H
+
+#include <string>
+#include <vector>
+
+#include "../../libs/app/tests/settings_fixture.h"
+#include "TalvenorApp_testing.h"
+#include "Vellumet_testing.h"
+
+class ProgramTest : public SettingsFolder {
+ protected:
+  void SetUp() override {
+    SettingsFolder::SetUp();
+    ASSERT_NE(start(), nullptr);
+  }
+
+  void TearDown() override {
+    VLM_TestListen(nullptr, nullptr);
+    TV_TestSetAlertAnswer(nullptr, nullptr);
+    if (vlmApp) VLM_TestEndProgram();
+    SettingsFolder::TearDown();
+  }
+
+  // The program started with these words on its command line.
+  apphandle start(std::vector<std::string> words = {}) {
+    std::vector<const char *> pointers;
+    for (const std::string &word : words) pointers.push_back(word.c_str());
+    testing::internal::CaptureStdout();
+    apphandle app = VLM_TestStartProgram(static_cast<int32_t>(pointers.size()), pointers.data());
+    said_ = testing::internal::GetCapturedStdout();
+    return app;
+  }
+
+  // The script error set last, and a clean slate before the next command.
+  static uint32_t error() { return static_cast<uint32_t>(TV_GetAppAttr(vlmApp, APPATTR_ErrorNumber)); }
+  static std::string errorText() {
+    const auto *text = reinterpret_cast<const char *>(TV_GetAppAttr(vlmApp, APPATTR_ErrorText));
+    return text ? text : "";
+  }
+  static void clearError() { SetError(vlmApp, 0, 0, nullptr); }
+
+  const std::string &said() const { return said_; }
+
+ private:
+  std::string said_;
+};
+
+#endif

@@ -1,0 +1,13 @@
+// Text objects: text on or between paths.
+#include "vellumet_internal.h"
+
+// Serves the events of text objects: drawing, bounds, hit tests, transforms,
+// loading and saving their own data. Until the kind exists every event
+// answers 0, as for an event a kind does not serve.
+// STAND-IN: text objects
+uintptr_t objectevent_textobj(Object *, uint32_t, const TagItem *) { return 0; }
+
+// Answers the script variables asked for about one of the text objects.
+// Until the kind exists the command fails.
+// STAND-IN: text objects
+int32_t get_textobj(int32_t, char **) { return 0; }

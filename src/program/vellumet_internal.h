@@ -1,0 +1,322 @@
+/* vellumet_internal.h: what the program's areas share.
+ *
+ * The program is a library (everything but main.cpp) that the program, its
+ * tests and its benchmarks link. Nothing of it is exported: plug-ins reach
+ * the program only through the host function table. This header holds the
+ * types every area uses (document-tree nodes, boxes, names, script errors,
+ * the global program record) and includes the areas' own headers.
+ */
+#ifndef VELLUMET_INTERNAL_H
+#define VELLUMET_INTERNAL_H
+
+#include "TalvenorApp.h"
+#include "TalvenorDisp.h"
+
+extern "C" {
+
+/* ------------------------------------------------------ document tree */
+
+/* Every node of a document tree begins with its type and its parent. */
+#define NODETYPE_DOCUMENT 0
+#define NODETYPE_CHAPTER 1
+#define NODETYPE_MASTERPAGE 2
+#define NODETYPE_MPG 3
+#define NODETYPE_SPREAD 4
+#define NODETYPE_PAGE 5
+#define NODETYPE_REVISION 6
+#define NODETYPE_ARTICLE 8
+#define NODETYPE_OBJECT 9
+
+struct TreeNode {
+  uint16_t nodetype; /* NODETYPE_ */
+  void *parent;      /* the node whose list holds this one; NULL for a document */
+};
+
+/* The changed mark of every status and flags word of the tree. */
+#define NODE_CHANGED 0x80000000u
+
+/* A box of coordinates. The empty box holds the largest coordinate in left
+ * and top and the smallest in right and bottom, so that points can be added. */
+struct CBBox {
+  COORD left, top, right, bottom;
+};
+
+/* Names and descriptions kept in records: a byte length and the characters
+ * as variable-length numbers; text converted in is cut at a whole character. */
+#define VSTR_NAMESIZE 64
+#define VSTR_TEXTSIZE 256
+struct VStr64 {
+  uint32_t length;
+  uint8_t text[VSTR_NAMESIZE];
+};
+struct VStr256 {
+  uint32_t length;
+  uint8_t text[VSTR_TEXTSIZE];
+};
+
+struct UndoCapture; /* a named undo step; the undo area's */
+struct OBList;      /* a list of objects; the object lists' area's */
+
+/* ------------------------------------------------------- script errors */
+
+/* Commands report failure through SetError with a code and its fixed
+ * English text, which scripts read back. */
+#define ERR_INVALIDPARAMETER 2
+#define ERR_INVALIDFILE 3
+#define ERR_NODOCUMENT 1000
+#define ERR_NOWINDOW 1001
+#define ERR_NOCHAPTER 1002
+#define ERR_NOMASTERPAGE 1003
+#define ERR_NOMPG 1004
+#define ERR_NOPAGE 1005
+#define ERR_NOTAG 1006
+#define ERR_NOVARIABLE 1007
+#define ERR_NOARTICLE 1008
+#define ERR_NOOBJECT 1009
+#define ERR_NOSELECTION 1010
+#define ERR_OBJECTLOCKED 1011
+#define ERR_NOREVISION 1012
+#define ERR_NODRAWING 1021
+#define ERR_NOGROUP 1022
+#define ERR_NOCOMPOUND 1023
+#define ERR_NOBOX 1024
+#define ERR_NOLINE 1025
+#define ERR_NOELLIPSE 1026
+#define ERR_NOPOLYGON 1027
+#define ERR_NOGRID 1028
+#define ERR_NOCOLUMN 1029
+#define ERR_NOPATH 1030
+#define ERR_NOPICTURE 1031
+#define ERR_NOEPS 1032
+#define ERR_NOTEXTOBJ 1033
+#define ERR_NOTABLE 1035
+#define ERR_NOTHINGTOUNDO 1040
+#define ERR_NOTHINGTOREDO 1041
+
+#define ERRSTR_INVALIDPARAMETER "Invalid Parameter"
+#define ERRSTR_INVALIDFILE "Invalid File"
+#define ERRSTR_NODOCUMENT "No Document"
+#define ERRSTR_NOWINDOW "No Window"
+#define ERRSTR_NOCHAPTER "No Chapter"
+#define ERRSTR_NOMASTERPAGE "No Master Page"
+#define ERRSTR_NOMPG "No Master Page Page"
+#define ERRSTR_NOPAGE "No Page"
+#define ERRSTR_NOTAG "No Tag"
+#define ERRSTR_NOVARIABLE "No Variable"
+#define ERRSTR_NOARTICLE "No Article"
+#define ERRSTR_NOOBJECT "No Object"
+#define ERRSTR_NOSELECTION "No Selection"
+#define ERRSTR_OBJECTLOCKED "Object Locked"
+#define ERRSTR_NOREVISION "No Revision"
+#define ERRSTR_NODRAWING "No Drawing"
+#define ERRSTR_NOGROUP "No Group"
+#define ERRSTR_NOCOMPOUND "No Compound"
+#define ERRSTR_NOBOX "No Box"
+#define ERRSTR_NOLINE "No Line"
+#define ERRSTR_NOELLIPSE "No Ellipse"
+#define ERRSTR_NOPOLYGON "No Polygon"
+#define ERRSTR_NOGRID "No Grid"
+#define ERRSTR_NOCOLUMN "No Column"
+#define ERRSTR_NOPATH "No Path"
+#define ERRSTR_NOPICTURE "No Picture"
+#define ERRSTR_NOEPS "No EPS"
+#define ERRSTR_NOTEXTOBJ "No TextObj"
+#define ERRSTR_NOTABLE "No Table"
+#define ERRSTR_NOTHINGTOUNDO "Nothing to Undo"
+#define ERRSTR_NOTHINGTOREDO "Nothing to Redo"
+
+/* Both record the error in the application record and answer failure, so
+ * that a handler can return them; the value is always 0 in this program. */
+int32_t SetError(apphandle app, uint32_t code, uint32_t value, const char *message);
+void *SetErrorLP(apphandle app, uint32_t code, uint32_t value, const char *message);
+
+/* ------------------------------------------------------------ strings */
+
+/* Every string of the program's resource file that the code asks for. The
+ * code names them only through this list, and a test checks that the file
+ * holds each one, so a string cannot go missing unnoticed. */
+#define VLM_PROGRAM_STRINGS(X)            \
+  X(STR_OK, 101, 57)                      \
+  X(STR_DOCUMENTNAME, 101, 58)            \
+  X(STR_MASTERPAGENAME, 101, 61)          \
+  X(STR_BLACKNAME, 101, 223)              \
+  X(STR_WHITENAME, 101, 224)              \
+  X(STR_UNDO_TEXTWRAP, 101, 235)          \
+  X(STR_UNDO_DUPLICATE, 101, 236)         \
+  X(STR_UNDO_TRANSFORM, 101, 237)         \
+  X(STR_UNDO_ROTATE, 101, 238)            \
+  X(STR_UNDO_MOVE, 101, 239)              \
+  X(STR_UNDO_NUDGE, 101, 240)             \
+  X(STR_UNDO_SCALE, 101, 241)             \
+  X(STR_UNDO_ALIGN, 101, 242)             \
+  X(STR_UNDO_DISTRIBUTE, 101, 243)        \
+  X(STR_UNDO_DELETE, 101, 253)            \
+  X(STR_UNDO_PASTE, 101, 255)             \
+  X(STR_DEGREES, 101, 259)                \
+  X(STR_LOCKQUESTION, 101, 287)           \
+  X(STR_LOCKBUTTONS, 101, 288)            \
+  X(STR_LOCKBUTTONSDELETE, 101, 291)      \
+  X(STR_GROUPINFO, 101, 294)              \
+  X(STR_UNDO_EDITOBJECT, 101, 365)        \
+  X(STR_UNDO_DISSOLVE, 101, 367)          \
+  X(STR_UNDO_LOCK, 101, 368)              \
+  X(STR_UNDO_UNLOCK, 101, 369)            \
+  X(STR_UNDO_BRINGTOFRONT, 101, 370)      \
+  X(STR_UNDO_BRINGFORWARD, 101, 371)      \
+  X(STR_UNDO_SENDTOBACK, 101, 372)        \
+  X(STR_UNDO_SENDBACKWARD, 101, 373)      \
+  X(STR_UNDO_MOVETOPAGE, 101, 374)        \
+  X(STR_UNDO_MAKEMASK, 101, 375)          \
+  X(STR_UNDO_RELEASEMASK, 101, 376)       \
+  X(STR_UNDO_CLEARMASK, 101, 377)         \
+  X(STR_UNDO_GENERATEMASK, 101, 378)      \
+  X(STR_UNDO_CREATEPOINT, 101, 379)       \
+  X(STR_UNDO_EDITPOINT, 101, 380)         \
+  X(STR_UNDO_DELETEPOINT, 101, 381)       \
+  X(STR_UNDO_SPLITPOINT, 101, 382)        \
+  X(STR_UNDO_CREATECOMPOUND, 101, 392)    \
+  X(STR_UNDO_DISSOLVECOMPOUND, 101, 393)  \
+  X(STR_UNDO_CREATEGROUP, 101, 412)       \
+  X(STR_UNDO_DISSOLVEGROUP, 101, 413)     \
+  X(STR_DISSOLVEDRAWINGS, 101, 539)
+
+enum ProgramStringId {
+#define VLM_STRING_ID(name, table, id) name,
+  VLM_PROGRAM_STRINGS(VLM_STRING_ID)
+#undef VLM_STRING_ID
+      STR_COUNT
+};
+
+struct ProgramString {
+  uint16_t table;
+  uint16_t id;
+};
+
+/* The (table, id) of every string of the list, in its order. */
+extern const struct ProgramString programStrings[STR_COUNT];
+
+/* ------------------------------------------- the global program record */
+
+/* Bits of the refresh-request word: whoever changes what the interface
+ * shows sets them, and the shell performs and clears them. */
+#define REFRESH_MENUS 0x1u
+#define REFRESH_WINDOWBAR 0x2u
+#define REFRESH_EDITPALETTE 0x20u
+#define REFRESH_PAGEPALETTE 0x200u
+#define REFRESH_DOCUMENTPALETTE 0x400u
+#define REFRESH_LAYERPALETTE 0x800u
+#define REFRESH_TEXTATTRIBUTES 0x10000u
+#define REFRESH_FILLSTROKE 0x20000u
+
+/* Sizes of the record's shared buffers. */
+#define GD_UNICODEBUFFER 1024 /* UTF-16 units: 2,048 bytes for conversions */
+#define GD_TEXTBUFFER 1024
+
+/* Measurement units of the measurement settings (the index of the unit
+ * keywords, "SAMEAS" to "METERS"). */
+#define UNIT_SAMEAS 0
+#define UNIT_INCHES 1
+#define UNIT_POINTS 5
+
+/* The one global program record of a run: made by start-up, freed last.
+ * Fields are added as their areas arrive; each starts at 0 or NULL unless
+ * its area says otherwise. */
+struct GlobalData {
+  struct TVD_Display *display;
+  struct TVD_Output *measuringoutput;   /* special output at the display's default resolution */
+  struct TVD_Output *compositionoutput; /* special output of 266 x 266 dpi */
+  struct List *documents;               /* every open document */
+  uint16_t refreshmode;                 /* 0 on, 1 off, 2 wait, 3 continue */
+  uint32_t refreshflags;                /* RefreshFlags: REFRESH_ bits */
+  struct List *clipboardmodules;        /* the special module "Clipboard" */
+  uint16_t unicodebuffer[GD_UNICODEBUFFER]; /* conversion scratch, valid until its next user */
+  char textbuffer[GD_TEXTBUFFER];           /* text scratch, valid until its next user */
+
+  /* The program preferences (the preferences' area sets their defaults). */
+  int32_t undolevels;
+  uint16_t hunit, vunit, runit, tunit; /* UNIT_: horizontal, vertical, relative, text */
+  uint16_t measurefromspread;
+  uint16_t reverseangle;
+  uint16_t dragdelay;                  /* ticks before a drag shows outlines */
+  uint16_t nudgescaleview;
+  COORD nudgestep, nudgeminor, nudgealternate, nudgealternateminor;
+  int32_t rotatestep, rotatealternate; /* thousandths of a degree */
+  COORD duplicatex, duplicatey;
+  uint16_t pasteincenter;
+  COORD movex, movey;
+  uint16_t movesnap;
+  uint16_t alignref, alignh, alignv;
+  COORD alignx, aligny;
+};
+
+/* The program's globals: the application record, the global program record,
+ * the current document and the current document window (none while there
+ * is none). */
+extern apphandle vlmApp;
+extern struct GlobalData *gd;
+extern struct Document *CurDocument;
+extern struct DWindow *CurDWindow;
+
+/* The refresh-request word. */
+#define RefreshFlags (gd->refreshflags)
+
+/* Version texts of the program. */
+extern const char rev_version[64];
+extern const char rev_date[64];
+extern const char rev_scriptstring[256];
+
+/* The application tag list of start-up. */
+extern const struct TagItem apptags[];
+
+/* Start-up after the framework started (nonzero: the program may run) and
+ * shut-down before the framework ends; shut-down is safe after a failed or
+ * partial start-up. */
+int32_t VLMInit(void);
+void VLMExit(void);
+
+/* The program preferences: defaults, then what the settings hold. */
+int32_t VLM_InitProgramPrefs(void);
+void VLM_ExitProgramPrefs(void);
+
+/* The pointer of every document window: busy while a long command runs,
+ * and back to each window's tool afterwards. */
+void VLM_SetBusyPointer(apphandle app);
+void VLM_RestorePointer(apphandle app);
+
+/* The host function table handed to plug-ins, ended by id 0. */
+extern const struct ModuleFunction modfunctbl[];
+
+/* The program's script-command table, ended by a NULL name; the framework
+ * sorts it in place when it is handed over. */
+extern struct MacroCommand _script_func[];
+
+/* Script commands of the program itself. */
+int32_t Cget_version(int32_t count, char **words);
+int32_t beep(int32_t count, char **words);
+
+}  // extern "C"
+
+// Helpers every area uses.
+namespace talvenor::vlm {
+// Native text into a record's name, cut at a whole character.
+void setName(struct VStr64 &name, const char *native);
+// A record's name as native text; false when it does not fit.
+bool nativeName(const struct VStr64 &name, char *out, int32_t size);
+// Whether a record's name equals native text, letters compared without case.
+bool sameName(const struct VStr64 &name, const char *native);
+// The string's text in the current language; NULL when the resource file
+// lacks it.
+const char *programText(enum ProgramStringId string);
+// Where the tests watch the stand-ins of areas not built yet: each reports
+// what it was asked to do, when a test listens.
+void testNote(const char *call, const void *target, int32_t a = 0, int32_t b = 0, int32_t c = 0, int32_t d = 0);
+}  // namespace talvenor::vlm
+
+#include "fillstroke_internal.h"
+#include "layout_internal.h"
+#include "project_internal.h"
+#include "object_internal.h"
+#include "text_internal.h"
+#include "window_internal.h"
+
+#endif

@@ -1,0 +1,20 @@
+// Document windows: their record, opening and closing.
+#include "vellumet_internal.h"
+
+// The window leaves its document's list and the current window; the
+// framework window, the output and the damage list go. Remembering the
+// frame, the function tables, the pens and the typing buffer come with the
+// document windows.
+// STAND-IN: document windows
+int32_t VLM_DWindowClose(DWindow *window) {
+  if (!window) return 1;
+  if (CurDWindow == window) CurDWindow = nullptr;
+  if (window->document) TV_RemoveNode(window);
+  TVD_CloseOutput(window->output);
+  TV_FreeWindow(window->window);
+  TV_MHFree(window->damage);
+  TV_MHFree(window->typing);
+  TV_FreeList(window->functiontables);
+  TV_FreeNode(window);
+  return 1;
+}

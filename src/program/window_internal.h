@@ -1,0 +1,131 @@
+/* window_internal.h: document windows.
+ *
+ * A document window is one view onto a document: one spread (or a page in
+ * no spread) of one layout element, or one master-page page, at its own
+ * zoom and offset, drawn into its own screen output. Pixels are window
+ * pixels from the top-left of the window's content.
+ */
+#ifndef VELLUMET_WINDOW_INTERNAL_H
+#define VELLUMET_WINDOW_INTERNAL_H
+
+extern "C" {
+
+/* Bits of DWindow.flags. */
+#define DWFLAG_RULERS 0x00000001u
+#define DWFLAG_GRID 0x00000100u
+#define DWFLAG_SNAPGRID 0x00000200u
+#define DWFLAG_GUIDES 0x00001000u
+#define DWFLAG_SNAPGUIDES 0x00002000u
+#define DWFLAG_RULERGUIDES 0x00008000u
+#define DWFLAG_PAGEGUIDES 0x00010000u
+#define DWFLAG_SNAPRULERGUIDES 0x00020000u
+#define DWFLAG_SNAPPAGEGUIDES 0x00040000u
+#define DWFLAG_DAMAGED 0x04000000u
+#define DWFLAG_PENS 0x08000000u
+#define DWFLAG_POINTER 0x10000000u
+#define DWFLAG_HIDDEN 0x40000000u
+#define DWFLAG_COLLECTED 0x80000000u
+
+/* The view flags new windows start with unless the preferences say
+ * otherwise: rulers, grid, snapping to the grid, guides, snapping to guides,
+ * ruler guides, page guides and both guide snaps. */
+#define DWFLAG_DEFAULTVIEW 0x7B301u
+
+/* Tool modes. */
+#define TOOL_OBJECT 1
+#define TOOL_RESHAPE 2
+#define TOOL_CROP 3
+#define TOOL_TEXT 4
+#define TOOL_ROTATE 7
+#define TOOL_LASSO 8
+
+/* The page number of a window showing a master-page page: this bit and
+ * the side. */
+#define DW_MPGVIEW ((int32_t)0x80000000)
+
+#define DW_NAMESIZE 64
+#define DW_PLATENAMESIZE 72
+#define DW_WORKPOINTS 20
+
+struct DWindow;
+typedef int32_t (*DWindowDragFunc)(struct DWindow *window, struct WinMsg *msg, void *data);
+
+struct DWindow {
+  struct Document *document;
+  uint32_t flags;                   /* DWFLAG_ */
+  struct WindowHandle *window;      /* the framework window */
+  struct DrawHandle *draw;          /* its draw handle */
+  uint16_t hideitem, revealitem;
+  char name[DW_NAMESIZE];           /* unique among the document's windows */
+  int16_t suspension;               /* refresh: 0 on; WAIT nesting; bit 15 OFF */
+  uint32_t damagecount;
+  MHandle damage;                   /* {left, top, right, bottom} entries, or NULL */
+  struct LayoutElement *layoutelement;
+  struct MasterPage *masterpage;
+  void *toppage;                    /* the spread or page holding the current page, or the MPG */
+  void *currentpage;                /* the Page or MPG shown */
+  int32_t pagenumber;               /* 1 or more; DW_MPGVIEW | side for an MPG */
+  struct Object *activelayer;       /* where new objects go, or NULL */
+  void *styletag;
+  struct LayoutElement *lastlayoutelement;
+  struct MasterPage *lastmasterpage;
+  int32_t lastpagenumber;
+  int32_t firstpage, lastpage;      /* page numbers of the spread shown */
+  COORD spreadwidth, spreadheight;
+  COORD pasteboardwidth, pasteboardheight;
+  COORD previoussizes[4];
+  int32_t toolmode;                 /* TOOL_ */
+  int32_t previoustoolmode;
+  int32_t mousemode;                /* the tool mode, or 100 and up during a drag */
+  int32_t dragstate;
+  int32_t fitmode;
+  int32_t previousfitmode;
+  void *tooldata;
+  uint16_t zoom;                    /* thousandths: 1,000 = 100 % */
+  uint16_t previouszoom;
+  uint16_t wheelzoom;
+  int16_t pendingscale;
+  uint16_t outputmode;
+  uint16_t plate;
+  int16_t overprint;
+  char platename[DW_PLATENAMESIZE];
+  int16_t printermarks, negative, mirror, proofmode;
+  COORD rulerzerox, rulerzeroy;     /* page coordinates of the rulers' zero point */
+  int16_t rulerx, rulery;           /* ruler positions in pixels */
+  int16_t rulerdirectionx, rulerdirectiony; /* +1 or -1 */
+  int16_t rulermarkx, rulermarky;
+  uint8_t rulerunitx, rulerunity;
+  struct CBBox visible;             /* visible layout area; left and top are the view offset */
+  uint16_t viewwidth, viewheight;   /* content pixels */
+  uint16_t resolutionx, resolutiony; /* dots per inch */
+  struct TVD_Output *output;        /* the screen output */
+  int32_t pens[7];
+  struct List *functiontables;
+  MHandle typing;
+  uint32_t typingcount;
+  DWindowDragFunc dragcallback;
+  void *freehandpath;
+  /* The tools' work area. */
+  int32_t dragrect[4];              /* window pixels */
+  int32_t draganchor[2];
+  int32_t halfsize[2];
+  int32_t marqueephase;
+  int32_t marqueepattern;
+  uint8_t toolstate[40];
+  COORD workpoints[DW_WORKPOINTS][2];
+  void *dragdata;
+};
+
+/* Closes a window: it leaves its document's list, and the framework window,
+ * its output and its damage go. The document stays open. */
+int32_t VLM_DWindowClose(struct DWindow *window);
+
+/* Damage, drawing sections and the view transform. */
+void VLM_DamageDWindowLRect(struct DWindow *window, int32_t left, int32_t top, int32_t right, int32_t bottom);
+int32_t VLM_SetDWindowTM2D(struct DWindow *window);
+int16_t VLM_BeginPageDraw(struct DWindow *window);
+void VLM_EndDraw(struct DWindow *window);
+
+}  // extern "C"
+
+#endif
