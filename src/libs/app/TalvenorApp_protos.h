@@ -71,8 +71,6 @@ TVAPPAPIV void TV_dprintf(TVAPPPARAM apphandle app, const char *format, ...);
 TVAPPAPI void TV_vdprintf(TVAPPPARAM apphandle app, const char *format, va_list args);
 
 /* application record */
-TVAPPAPI apphandle createapprecord(TVAPPPARAMVOID);
-TVAPPAPI void freeapprecord(TVAPPPARAM apphandle app);
 TVAPPAPI void TV_SetAppAttrA(TVAPPPARAM apphandle app, const struct TagItem *tags);
 TVAPPAPIV void TV_SetAppAttr(TVAPPPARAM apphandle app, ...);
 TVAPPAPI uintptr_t TV_GetAppAttr(TVAPPPARAM apphandle app, uint32_t tag);
@@ -80,8 +78,6 @@ TVAPPAPI uintptr_t TV_GetAppAttr(TVAPPPARAM apphandle app, uint32_t tag);
 /* application services */
 TVAPPAPI void TV_AppWaitState(TVAPPPARAM apphandle app, int32_t wait);
 TVAPPAPI uint16_t TV_SetAppPointer(TVAPPPARAM apphandle app, uint16_t id);
-TVAPPAPI void init_pointers(TVAPPPARAM apphandle app);
-TVAPPAPI void cleanup_pointers(TVAPPPARAM apphandle app);
 TVAPPAPI int32_t TV_Help(TVAPPPARAM apphandle app, const char *book, const char *page, const char *anchor);
 TVAPPAPI void TV_Beep(TVAPPPARAMVOID);
 TVAPPAPI const char *TV_GetErrorString(TVAPPPARAMVOID);
@@ -119,7 +115,6 @@ TVAPPAPI int32_t TV_SaveSettings(TVAPPPARAM apphandle app, const char *path);
 TVAPPAPI int32_t TV_LoadTempSettings(TVAPPPARAM apphandle app, const char *path);
 TVAPPAPI int32_t TV_SaveTempSettings(TVAPPPARAM apphandle app, const char *path);
 TVAPPAPI int32_t TV_FreeTempSettings(TVAPPPARAM apphandle app);
-TVAPPAPI void handleappargs(TVAPPPARAM apphandle app, int32_t argc, char **argv, const struct AppArgDefault *defaults);
 
 /* framework start-up and clean-up */
 TVAPPAPI int32_t TV_SystemInit(TVAPPPARAMVOID);
@@ -142,7 +137,6 @@ TVAPPAPI void cancelwinmsg(TVAPPPARAM struct WindowHandle *window, uint16_t type
 TVAPPAPI void clearpostedwinmsg(TVAPPPARAM struct WindowHandle *window);
 TVAPPAPI int32_t sendappmsg(TVAPPPARAM apphandle app, uint16_t type, uintptr_t value);
 TVAPPAPI void postappmsg(TVAPPPARAM apphandle app, uint16_t type, uintptr_t value);
-TVAPPAPI int32_t sendpostedmsg(TVAPPPARAM apphandle app);
 TVAPPAPI void clearpostedmsg(TVAPPPARAM apphandle app);
 TVAPPAPI void freepostedmsg(TVAPPPARAM struct PostedMessage *node);
 TVAPPAPI struct TimerRequest *TV_StartNewTimerRequest(TVAPPPARAM apphandle app, uint32_t date, uint32_t time, uint32_t flags, uint32_t userdata);
@@ -388,7 +382,6 @@ TVAPPAPI struct CSetConversion *utf16_starttonative_callback(TVAPPPARAM apphandl
 TVAPPAPI struct CSetConversion *utf16_starttounicode_callback(TVAPPPARAM apphandle app, struct CharacterSetTable *set);
 TVAPPAPI struct CSetConversion *ucs4_starttonative_callback(TVAPPPARAM apphandle app, struct CharacterSetTable *set);
 TVAPPAPI struct CSetConversion *ucs4_starttounicode_callback(TVAPPPARAM apphandle app, struct CharacterSetTable *set);
-TVAPPAPI int32_t csetconv_end_callback(TVAPPPARAM struct CSetConversion *conv);
 TVAPPAPI int32_t utf8_tonative_callback(TVAPPPARAM struct CSetConversion *conv, uint8_t *buffer, int32_t length, uint32_t code);
 TVAPPAPI int32_t utf8_tounicode_callback(TVAPPPARAM struct CSetConversion *conv, const uint8_t *buffer, int32_t length, uint32_t *code);
 TVAPPAPI int32_t utf16_tonative_callback(TVAPPPARAM struct CSetConversion *conv, uint8_t *buffer, int32_t length, uint32_t code);
@@ -486,7 +479,6 @@ TVAPPAPI void TV_DetachWindowMenu(TVAPPPARAM struct WindowHandle *window);
 TVAPPAPI int32_t TV_StartDrag(TVAPPPARAM struct WindowHandle *window, void *data);
 TVAPPAPI void TV_AbortDrag(TVAPPPARAM struct WindowHandle *window);
 TVAPPAPI void TV_EndDrag(TVAPPPARAM struct WindowHandle *window);
-TVAPPAPI int32_t sendwinmsg(TVAPPPARAM struct WindowHandle *window, uint16_t type, uint16_t id, uintptr_t data, uint16_t value);
 TVAPPAPI int32_t open_window(TVAPPPARAM struct WindowHandle *window);
 TVAPPAPI void close_window(TVAPPPARAM struct WindowHandle *window);
 TVAPPAPI void startmodal(TVAPPPARAM apphandle app, struct ModalRecord *record);
@@ -497,7 +489,6 @@ TVAPPAPI void convert_app_ltwh_to_sys_ltwh(TVAPPPARAM struct WindowHandle *windo
 TVAPPAPI void reposition_window_decorations(TVAPPPARAM struct WindowHandle *window);
 TVAPPAPI void initscroll(TVAPPPARAM struct WindowHandle *window);
 TVAPPAPI void resizescroll(TVAPPPARAM struct WindowHandle *window);
-TVAPPAPI void init_drawhandle(TVAPPPARAM struct DrawHandle *draw, apphandle app, struct WindowHandle *window, void *ownercontrol);
 TVAPPAPI void free_drawhandle(TVAPPPARAM struct DrawHandle *draw);
 TVAPPAPI int32_t TV_BeginDraw(TVAPPPARAM struct DrawHandle *draw);
 TVAPPAPI void TV_EndDraw(TVAPPPARAM struct DrawHandle *draw);
@@ -529,9 +520,6 @@ TVAPPAPI void cleanup_drawing_class(TVAPPPARAM apphandle app);
 TVAPPAPI void cleanup_listview_class(TVAPPPARAM apphandle app);
 TVAPPAPI int32_t CreateLayoutWidget(TVAPPPARAM apphandle app, void *window, const struct WinRect *bounds, void **view);
 TVAPPAPI int32_t CreateDrawingWidget(TVAPPPARAM apphandle app, void *window, const struct WinRect *bounds, void **view);
-TVAPPAPI void DisposeWidget(TVAPPPARAM void *view);
-TVAPPAPI int32_t setdrawingviewdata(TVAPPPARAM void *view, uint32_t tag, uint32_t size, const void *data);
-TVAPPAPI int32_t getdrawingviewdata(TVAPPPARAM void *view, uint32_t tag, uint32_t size, void *data, uint32_t *actual);
 TVAPPAPI int32_t create_mdi_frame_window(TVAPPPARAM apphandle app);
 TVAPPAPI void close_mdi_frame_window(TVAPPPARAM apphandle app);
 TVAPPAPI void *TV_OpenScreenA(TVAPPPARAM apphandle app, const struct TagItem *tags);

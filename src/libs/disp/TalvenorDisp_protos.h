@@ -82,8 +82,8 @@ TVDISPAPI int32_t initcolors(TVDISPPARAM struct TVD_Display *display);
 TVDISPAPI void cleanupcolors(TVDISPPARAM struct TVD_Display *display);
 TVDISPAPI int32_t initcolors_output(TVDISPPARAM struct TVD_Output *output);
 TVDISPAPI void cleanupcolors_output(TVDISPPARAM struct TVD_Output *output);
-TVDISPAPI struct _cms_io_handler *tvd_cmsOpenIOhandlerFromFile(TVDISPPARAM struct _cmsContext_struct *context, const char *path, const char *mode);
-TVDISPAPI struct _cms_io_handler *tvd_cmsOpenIOhandlerFromStream(TVDISPPARAM struct _cmsContext_struct *context, struct FileHandle *file);
-TVDISPAPI int32_t tvd_cmsCloseIOhandler(TVDISPPARAM struct _cms_io_handler *handler);
+TVDISPAPI void *tvd_cmsOpenIOhandlerFromFile(TVDISPPARAM void *context, const char *path, const char *mode);
+TVDISPAPI void *tvd_cmsOpenIOhandlerFromStream(TVDISPPARAM void *context, struct FileHandle *file);
+TVDISPAPI int32_t tvd_cmsCloseIOhandler(TVDISPPARAM void *handler);
 
 #endif

@@ -105,6 +105,28 @@ cmsIOHANDLER *makeHandler(cmsContext context, FileHandle *file, uint32_t reporte
   return io;
 }
 
+// Only the first character of the mode counts: r reads, w creates.
+cmsIOHANDLER *openFileHandler(cmsContext context, const char *path, const char *mode) {
+  if (!path || !mode) return nullptr;
+  FileHandle *file = nullptr;
+  apphandle app = appOf(context);
+  switch (mode[0]) {
+    case 'w':
+      file = TV_OpenFileA(app, path, OSFILE_MODE_CREATE, nullptr);
+      if (!file) signalFileError(context, "Couldn't create '%s'", path);
+      break;
+    case 'r':
+      file = TV_OpenFileA(app, path, OSFILE_MODE_READ, nullptr);
+      if (!file) signalFileError(context, "File '%s' not found", path);
+      break;
+    default:
+      signalFileError(context, "Unknown access mode '%c'", static_cast<int>(mode[0]));
+      break;
+  }
+  if (!file) return nullptr;
+  return makeHandler(context, file, mode[0] == 'r' ? TV_GetFileSizeFH(file) : 0, path);
+}
+
 // ------------------------------------------------------------------ profiles
 
 auto *asProfile(void *node) { return static_cast<TVD_ColorProfile *>(node); }
@@ -124,7 +146,7 @@ bool isPlainFileName(const char *name) {
 cmsHPROFILE openProfileFile(const TVD_Display &display, const char *name) {
   if (!isPlainFileName(name)) return nullptr;
   char *path = TV_CreatePath(display.app, FOLDER_PROFILES, name);
-  cmsIOHANDLER *io = path ? tvd_cmsOpenIOhandlerFromFile(contextOf(display), path, "r") : nullptr;
+  cmsIOHANDLER *io = path ? openFileHandler(contextOf(display), path, "r") : nullptr;
   TV_FreePath(path);
   return io ? cmsOpenProfileFromIOhandlerTHR(contextOf(display), io) : nullptr;
 }
@@ -402,32 +424,20 @@ void cleanupcolors_output(TVD_Output *output) {
 
 // ================================================================ file handler
 
-cmsIOHANDLER *tvd_cmsOpenIOhandlerFromFile(cmsContext context, const char *path, const char *mode) {
-  if (!path || !mode) return nullptr;
-  FileHandle *file = nullptr;
-  apphandle app = appOf(context);
-  switch (mode[0]) {
-    case 'w':
-      file = TV_OpenFileA(app, path, OSFILE_MODE_CREATE, nullptr);
-      if (!file) signalFileError(context, "Couldn't create '%s'", path);
-      break;
-    case 'r':
-      file = TV_OpenFileA(app, path, OSFILE_MODE_READ, nullptr);
-      if (!file) signalFileError(context, "File '%s' not found", path);
-      break;
-    default:
-      signalFileError(context, "Unknown access mode '%c'", static_cast<int>(mode[0]));
-      break;
-  }
-  if (!file) return nullptr;
-  return makeHandler(context, file, mode[0] == 'r' ? TV_GetFileSizeFH(file) : 0, path);
+// The engine's types stay out of the public header: the handler is a
+// cmsIOHANDLER and the context a cmsContext.
+void *tvd_cmsOpenIOhandlerFromFile(void *context, const char *path, const char *mode) {
+  return openFileHandler(static_cast<cmsContext>(context), path, mode);
 }
 
-cmsIOHANDLER *tvd_cmsOpenIOhandlerFromStream(cmsContext context, FileHandle *file) {
-  return file ? makeHandler(context, file, TV_GetFileSizeFH(file), nullptr) : nullptr;
+void *tvd_cmsOpenIOhandlerFromStream(void *context, FileHandle *file) {
+  return file ? makeHandler(static_cast<cmsContext>(context), file, TV_GetFileSizeFH(file), nullptr) : nullptr;
 }
 
-int32_t tvd_cmsCloseIOhandler(cmsIOHANDLER *handler) { return handler ? handler->Close(handler) : 0; }
+int32_t tvd_cmsCloseIOhandler(void *handler) {
+  auto *io = static_cast<cmsIOHANDLER *>(handler);
+  return io ? io->Close(io) : 0;
+}
 
 // =============================================================== tone tables
 

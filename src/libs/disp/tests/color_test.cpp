@@ -288,7 +288,7 @@ TEST_F(ColorTest, TheFileHandlerReadsWritesAndRefuses) {
   ASSERT_NE(mkdtemp(folder), nullptr);
   const std::string path = std::string(folder) + "/data.bin";
   cmsContext context = static_cast<cmsContext>(display->cmscontext);
-  cmsIOHANDLER *w = tvd_cmsOpenIOhandlerFromFile(context, path.c_str(), "wb");
+  auto *w = static_cast<cmsIOHANDLER *>(tvd_cmsOpenIOhandlerFromFile(context, path.c_str(), "wb"));
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->ReportedSize, 0u);
   EXPECT_EQ(std::string(w->PhysicalFile), path);
@@ -297,7 +297,7 @@ TEST_F(ColorTest, TheFileHandlerReadsWritesAndRefuses) {
   EXPECT_EQ(w->UsedSpace, 6u);
   EXPECT_EQ(tvd_cmsCloseIOhandler(w), 1);
 
-  cmsIOHANDLER *r = tvd_cmsOpenIOhandlerFromFile(context, path.c_str(), "r");
+  auto *r = static_cast<cmsIOHANDLER *>(tvd_cmsOpenIOhandlerFromFile(context, path.c_str(), "r"));
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->ReportedSize, 6u);
   char buffer[8] = {};
@@ -319,7 +319,8 @@ TEST_F(ColorTest, TheFileHandlerReadsWritesAndRefuses) {
   EXPECT_EQ(buffer[0], 'b');
   EXPECT_EQ(tvd_cmsCloseIOhandler(r), 1);
 
-  cmsIOHANDLER *s = tvd_cmsOpenIOhandlerFromStream(context, TV_OpenFileA(app, path.c_str(), OSFILE_MODE_READ, nullptr));
+  auto *s = static_cast<cmsIOHANDLER *>(
+      tvd_cmsOpenIOhandlerFromStream(context, TV_OpenFileA(app, path.c_str(), OSFILE_MODE_READ, nullptr)));
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->ReportedSize, 6u);
   EXPECT_STREQ(s->PhysicalFile, "");
