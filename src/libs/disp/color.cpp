@@ -244,6 +244,28 @@ TVD_ColorTransform *makeTransform(TVD_Display &display, TVD_ColorProfile *source
   return t;
 }
 
+// What ends a profile or a transform once it is out of its list.
+void releaseProfile(TVD_ColorProfile *profile) {
+  if (profile->profile) cmsCloseProfile(profile->profile);
+  TV_MFree(profile->iccdata);
+  TV_FreeNode(profile);
+}
+
+void releaseTransform(TVD_ColorTransform *transform) {
+  if (transform->transform) cmsDeleteTransform(transform->transform);
+  TV_FreeNode(transform);
+}
+
+// Freeing outright is closing the last use: a profile or transform that
+// others still use stays as it is, or they would go on with a freed one.
+template <class Counted>
+bool refuseFreeInUse(const Counted *counted, const char *what) {
+  if (counted->usecount <= 1) return false;
+  TV_dprintf(counted->display ? counted->display->app : nullptr, "%s: still in use %d times, not freed\n", what,
+             static_cast<int>(counted->usecount));
+  return true;
+}
+
 // A transform outlives the profiles it was made from.
 void forgetProfile(TVD_Display &display, const TVD_ColorProfile *profile) {
   for (void *node = TV_FirstNode(display.transforms); node; node = TV_NextNode(node)) {
@@ -286,7 +308,7 @@ void TVD_CloseColorProfile(TVD_ColorProfile *profile) {
   }
   if (profile->display) forgetProfile(*profile->display, profile);
   TV_RemoveNode(profile);
-  FreeColorProfile(profile);
+  releaseProfile(profile);
 }
 
 void *TVD_BuildColorProfileData(TVD_ColorProfile *profile, uint32_t *size) {
@@ -312,10 +334,8 @@ void *TVD_BuildColorProfileData(TVD_ColorProfile *profile, uint32_t *size) {
 void TVD_FreeColorProfileData(TVD_ColorProfile *, void *) {}
 
 void FreeColorProfile(TVD_ColorProfile *profile) {
-  if (!profile) return;
-  if (profile->profile) cmsCloseProfile(profile->profile);
-  TV_MFree(profile->iccdata);
-  TV_FreeNode(profile);
+  if (!profile || refuseFreeInUse(profile, "FreeColorProfile")) return;
+  TVD_CloseColorProfile(profile);
 }
 
 // =================================================================== transforms
@@ -341,13 +361,12 @@ void TVD_CloseColorTransform(TVD_ColorTransform *transform) {
     return;
   }
   TV_RemoveNode(transform);
-  FreeColorTransform(transform);
+  releaseTransform(transform);
 }
 
 void FreeColorTransform(TVD_ColorTransform *transform) {
-  if (!transform) return;
-  if (transform->transform) cmsDeleteTransform(transform->transform);
-  TV_FreeNode(transform);
+  if (!transform || refuseFreeInUse(transform, "FreeColorTransform")) return;
+  TVD_CloseColorTransform(transform);
 }
 
 int32_t TVD_DoColorTransform(TVD_ColorTransform *transform, const void *input, void *output, uint32_t count) {
@@ -380,9 +399,9 @@ int32_t initcolors(TVD_Display *display) {
 
 void cleanupcolors(TVD_Display *display) {
   if (!display) return;
-  while (void *node = TV_RemoveNodeHead(display->transforms)) FreeColorTransform(asTransform(node));
+  while (void *node = TV_RemoveNodeHead(display->transforms)) releaseTransform(asTransform(node));
   TV_FreeList(display->transforms);
-  while (void *node = TV_RemoveNodeHead(display->profiles)) FreeColorProfile(asProfile(node));
+  while (void *node = TV_RemoveNodeHead(display->profiles)) releaseProfile(asProfile(node));
   TV_FreeList(display->profiles);
   display->transforms = display->profiles = nullptr;
   if (display->cmscontext) cmsDeleteContext(contextOf(*display));
