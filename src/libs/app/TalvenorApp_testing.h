@@ -52,9 +52,10 @@ TVTESTAPI void init_drawhandle(struct DrawHandle *draw, apphandle app, struct Wi
 
 /* Views made by CreateLayoutWidget and CreateDrawingWidget. DisposeWidget
  * ends one (NULL or an unknown view does nothing). The data calls answer a
- * VIEWSTATUS_ code: PARAMETER for a view that is not a drawing view (or
- * NULL data), SIZEMISMATCH when `size` is not the field's, NOTSUPPORTED for
- * another tag; a read stores the field's size in `actual` when not NULL. */
+ * VIEWSTATUS_ code: PARAMETER for a view that is not a drawing view (or a
+ * write of NULL data), SIZEMISMATCH when `size` is not the field's,
+ * NOTSUPPORTED for another tag. A read stores the field's size in `actual`
+ * when not NULL; with NULL data it reads only that. */
 TVTESTAPI void DisposeWidget(void *view);
 TVTESTAPI int32_t setdrawingviewdata(void *view, uint32_t tag, uint32_t size, const void *data);
 TVTESTAPI int32_t getdrawingviewdata(void *view, uint32_t tag, uint32_t size, void *data, uint32_t *actual);
