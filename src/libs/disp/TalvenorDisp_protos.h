@@ -62,7 +62,9 @@ TVDISPAPI double TVD_atan2(TVDISPPARAM double y, double x);
  * Coordinates are document units, carried to the output's device and
  * document paths together; a NULL output answers 0 (TVD_Newpath: 1). A
  * failed append may leave the device path one element longer than the
- * document path. Angles are thousandths of a degree. getanglesincos stores,
+ * document path. TVD_Fill and TVD_Stroke paint the current path with the
+ * output's first fill or stroke; nothing is painted yet (1, NULL: 0). Angles
+ * are thousandths of a degree. getanglesincos stores,
  * through whichever pointers are not NULL, the sine and cosine with
  * `fractionbits` (0 to 15) fraction bits. */
 TVDISPAPI int32_t TVD_Newpath(TVDISPPARAM struct TVD_Output *output);
