@@ -1,14 +1,52 @@
 # Helpers shared by every component's CMakeLists.
 
-# talvenor_library(<target> <output name> [LINK libs...])
-# A shared library made of every .cpp beside its CMakeLists.
+# talvenor_library(<target> <output name> [LINK libs...] HEADERS files...
+#                   [TESTING files...])
+# A shared library made of every .cpp beside its CMakeLists. Its users see
+# the HEADERS alone (linked into build/include/<target>); the other headers
+# beside the sources stay the library's own. TESTING names the headers that
+# declare what the library exports for its tests alone; the component's
+# tests see them through <target>_testing. The library exports exactly the
+# names its HEADERS declare with its export macro and its TESTING headers
+# with TVTESTAPI: the test exports_<target> holds it to that.
 function(talvenor_library target output)
-  cmake_parse_arguments(ARG "" "" "LINK" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LINK;HEADERS;TESTING" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_library(${target} SHARED ${sources})
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ${output})
-  target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  target_include_directories(${target} PUBLIC ${CMAKE_BINARY_DIR}/include/${target})
   target_link_libraries(${target} PUBLIC ${ARG_LINK})
+  # The libraries are C++ inside: the standard library's template code must
+  # not leave them as if it were theirs.
+  target_link_options(${target} PRIVATE -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/library.map)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/library.map)
+  talvenor_link_headers(${CMAKE_BINARY_DIR}/include/${target} ${ARG_HEADERS})
+
+  add_library(${target}_testing INTERFACE)
+  talvenor_link_headers(${CMAKE_BINARY_DIR}/include-testing/${target} ${ARG_TESTING})
+  target_include_directories(${target}_testing INTERFACE ${CMAKE_BINARY_DIR}/include-testing/${target})
+  target_link_libraries(${target}_testing INTERFACE ${target})
+
+  if(TALVENOR_TESTS)
+    list(TRANSFORM ARG_HEADERS PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+    list(TRANSFORM ARG_TESTING PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+    add_test(NAME exports_${target}
+      COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/check-exports.py $<TARGET_FILE:${target}>
+              --public ${ARG_HEADERS} --testing ${ARG_TESTING})
+  endif()
+endfunction()
+
+# talvenor_link_headers(<folder> files...)
+# Links each header (relative to the current source folder) into <folder>
+# under its own name, so that an include folder holds those headers alone.
+function(talvenor_link_headers folder)
+  file(REMOVE_RECURSE ${folder})
+  file(MAKE_DIRECTORY ${folder})
+  foreach(header ${ARGN})
+    get_filename_component(name ${header} NAME)
+    file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR}/${header} ${folder}/${name} SYMBOLIC)
+  endforeach()
 endfunction()
 
 # talvenor_tests(<name> LINK libs...)
@@ -23,6 +61,14 @@ function(talvenor_tests name)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   add_executable(${name} ${sources})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  # A component's tests may include its own headers, and every linked
+  # library's testing headers.
+  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  foreach(lib ${ARG_LINK})
+    if(TARGET ${lib}_testing)
+      target_link_libraries(${name} PRIVATE ${lib}_testing)
+    endif()
+  endforeach()
   target_link_libraries(${name} PRIVATE ${ARG_LINK} GTest::gtest GTest::gtest_main GTest::gmock)
   set_target_properties(${name} PROPERTIES BUILD_RPATH "${TALVENOR_RUN_DIR}")
   add_test(NAME ${name} COMMAND ${name})

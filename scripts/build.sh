@@ -8,7 +8,7 @@ kind=${1:-release}
 root=${2:-$top/build}
 case "$kind" in
   release) args=(-DCMAKE_BUILD_TYPE=Release -DTALVENOR_SANITIZE=OFF -DTALVENOR_TESTS=OFF -DTALVENOR_BENCH=ON) ;;
-  test)    args=(-DCMAKE_BUILD_TYPE=Debug -DTALVENOR_SANITIZE=ON -DTALVENOR_TESTS=ON) ;;
+  test)    args=(-DCMAKE_BUILD_TYPE=Debug -DTALVENOR_SANITIZE=ON -DTALVENOR_TESTS=ON -DTALVENOR_WERROR=ON) ;;
   *) echo "usage: build.sh release|test [build-root]" >&2; exit 2 ;;
 esac
 cmake -S "$top" -B "$root/$kind" -G Ninja "${args[@]}" >/dev/null

@@ -6,7 +6,7 @@
 #include "TalvenorApp_base.h"
 
 /* Bit of AppRecord.flags set while TV_PlayMacro runs a macro. */
-#define APPFLAG_PLAYING 0x04
+#define APPFLAG_PLAYING 0x04u
 
 /* A command object: one command line being built or run, and a node of a
  * macro list. Each node of words carries one word as its name, in order;

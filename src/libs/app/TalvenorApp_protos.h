@@ -1,14 +1,31 @@
-/* TalvenorApp_protos.h: every function of the application framework.
+/* TalvenorApp_protos.h: every exported function of the application
+ * framework.
  *
  * One declaration a line, starting at column 0 with TVAPPAPI (V: variable
  * arguments, S: not vectored); the include-maker reads these lines to make
  * the library's other headers, so keep each declaration on one line.
  * Include TalvenorApp.h rather than this file.
+ *
+ * Contracts hold for a whole group unless a line of it says otherwise.
+ * Results are 1 for success and 0 for failure, or a pointer that is NULL on
+ * failure; a failure leaves what the caller can see as it was. A NULL record
+ * or handle makes a call do nothing and answer 0 or NULL. What a call makes
+ * and hands back is the caller's, to be ended with the group's free or close
+ * function; what it finds belongs to its owner. Everything runs on the event
+ * loop's thread. The variable-argument forms (V) collect their tags as the
+ * A forms take them, with a debug line when there are too many.
  */
 #ifndef TALVENOR_APP_PROTOS_H
 #define TALVENOR_APP_PROTOS_H
 
-/* memory */
+/* clang-format off */
+
+/* memory
+ * The operating-system layer's blocks and handles (TalvenorOS_protos.h)
+ * under the framework's names: zero-filled, NULL-safe, freed with TV_MFree /
+ * TV_MHFree. The application record and TV_MHAlloc's flags are ignored.
+ * Attributes, guards and available memory answer 0 and do nothing; there is
+ * never a locked handle to report. */
 TVAPPAPI void *TV_MAlloc(TVAPPPARAM apphandle app, size_t size);
 TVAPPAPI void TV_MFree(TVAPPPARAM void *block);
 TVAPPAPI MHandle TV_MHAlloc(TVAPPPARAM apphandle app, size_t size, uint32_t flags);
@@ -26,7 +43,9 @@ TVAPPAPI size_t TV_GetAvailableMemory(TVAPPPARAMVOID);
 TVAPPAPI size_t TV_MAvail(TVAPPPARAMVOID);
 TVAPPAPI int32_t TV_AppDebugFindLockedMH(TVAPPPARAMVOID);
 
-/* lists */
+/* lists
+ * The layer's lists and nodes under the framework's names, with the same
+ * contracts; the application record is ignored. */
 TVAPPAPI void *TV_CreateNodeA(TVAPPPARAM apphandle app, uint32_t size, const struct TagItem *tags);
 TVAPPAPIV void *TV_CreateNode(TVAPPPARAM apphandle app, uint32_t size, ...);
 TVAPPAPI void TV_FreeNode(TVAPPPARAM void *node);
@@ -66,22 +85,31 @@ TVAPPAPI void TV_SortListFuncRange(TVAPPPARAM struct List *list, OS_NodeCompareF
 TVAPPAPI void TV_SortListField(TVAPPPARAM struct List *list, int16_t order, int16_t casesensitive, int16_t item);
 TVAPPAPI void TV_SortListFieldRange(TVAPPPARAM struct List *list, int16_t order, int16_t casesensitive, int16_t item, int32_t first, int32_t last);
 
-/* debug output */
+/* debug output
+ * Formats with the framework's own formatter (at most 2,047 bytes a line)
+ * and writes where the application's DEBUG arguments send it; with a NULL
+ * record, or before start-up read them, to standard output. */
 TVAPPAPIV void TV_dprintf(TVAPPPARAM apphandle app, const char *format, ...);
 TVAPPAPI void TV_vdprintf(TVAPPPARAM apphandle app, const char *format, va_list args);
 
-/* application record */
-TVAPPAPI apphandle createapprecord(TVAPPPARAMVOID);
-TVAPPAPI void freeapprecord(TVAPPPARAM apphandle app);
+/* application record
+ * Attributes of the record that TV_AppInitA made (APPATTR_); unknown tags
+ * are passed over, a NULL record ignored (0). Texts read are the record's. */
 TVAPPAPI void TV_SetAppAttrA(TVAPPPARAM apphandle app, const struct TagItem *tags);
 TVAPPAPIV void TV_SetAppAttr(TVAPPPARAM apphandle app, ...);
 TVAPPAPI uintptr_t TV_GetAppAttr(TVAPPPARAM apphandle app, uint32_t tag);
 
-/* application services */
+/* application services
+ * TV_AppWaitState counts nested waits (the busy pointer shows while any is
+ * open); TV_SetAppPointer answers the pointer id it replaces. TV_Help opens
+ * the page of the application's help book (the book argument is not read);
+ * 1 when it was handed to the desktop. TV_Beep sounds; TV_GetErrorString
+ * has no error text here (NULL). Semaphores belong to the record, found by
+ * name with case; with one thread, locking and unlocking do nothing and
+ * TV_TryLockSemaphore answers 0. TV_FreeSemaphore takes one out of the
+ * record and frees it (NULL ignored). */
 TVAPPAPI void TV_AppWaitState(TVAPPPARAM apphandle app, int32_t wait);
 TVAPPAPI uint16_t TV_SetAppPointer(TVAPPPARAM apphandle app, uint16_t id);
-TVAPPAPI void init_pointers(TVAPPPARAM apphandle app);
-TVAPPAPI void cleanup_pointers(TVAPPPARAM apphandle app);
 TVAPPAPI int32_t TV_Help(TVAPPPARAM apphandle app, const char *book, const char *page, const char *anchor);
 TVAPPAPI void TV_Beep(TVAPPPARAMVOID);
 TVAPPAPI const char *TV_GetErrorString(TVAPPPARAMVOID);
@@ -92,7 +120,16 @@ TVAPPAPI void TV_UnlockSemaphore(TVAPPPARAM struct AppSemaphore *semaphore);
 TVAPPAPI int32_t TV_TryLockSemaphore(TVAPPPARAM struct AppSemaphore *semaphore);
 TVAPPAPI void TV_FreeSemaphore(TVAPPPARAM struct AppSemaphore *semaphore);
 
-/* plug-in modules */
+/* plug-in modules
+ * TV_OpenModuleA scans the family's folder (MODTYPE_) once, loads what fits
+ * the subtypes and answers the caller's list of module instances, NULL when
+ * no module was found or memory ran out; TV_CloseModule ends the instances
+ * and the list (NULL ignored). TV_DoModuleA calls the command in the
+ * modules of the list and answers the module's result, 0 when none took it.
+ * findmodule answers the path of a loaded module of that folder and name,
+ * owned by the loader. mod_OpenLibrary opens a shared object by absolute
+ * path (a debug line on failure); mod_GetLibrarySymbol and mod_CloseLibrary
+ * ignore the record. destroymlist frees a list of module families. */
 TVAPPAPI struct List *TV_OpenModuleA(TVAPPPARAM apphandle app, uint32_t type, uint32_t subtypes, const struct TagItem *tags);
 TVAPPAPIV struct List *TV_OpenModule(TVAPPPARAM apphandle app, uint32_t type, uint32_t subtypes, ...);
 TVAPPAPI void TV_CloseModule(TVAPPPARAM struct List *modules);
@@ -106,7 +143,15 @@ TVAPPAPI void *mod_OpenLibrary(TVAPPPARAM apphandle app, const char *path, int32
 TVAPPAPI void *mod_GetLibrarySymbol(TVAPPPARAM apphandle app, void *library, const char *name);
 TVAPPAPI void mod_CloseLibrary(TVAPPPARAM apphandle app, void *library);
 
-/* program arguments and settings */
+/* program arguments and settings
+ * Arguments and settings are items named by their first word (the key,
+ * without case). Words answered belong to the record and last until the key
+ * changes. A key set while temporary settings are loaded goes to those.
+ * Loading and saving go through the settings file at `path`, replaced
+ * durably; a failed load leaves the settings as they were. TV_FindArg
+ * answers the index of the word equal to the keyword (without case) among
+ * words 1 to count - 1, 0 when none; TV_FindAppArg answers 1 when the
+ * record has the key. TV_SetAppArgData does nothing (0). */
 TVAPPAPI int32_t TV_GetAppArgCV(TVAPPPARAM apphandle app, const char *key, int32_t *count, char ***words);
 TVAPPAPI char *TV_GetAppArgData(TVAPPPARAM apphandle app, const char *key, int32_t index);
 TVAPPAPI int32_t TV_FindAppArg(TVAPPPARAM apphandle app, const char *key);
@@ -119,9 +164,14 @@ TVAPPAPI int32_t TV_SaveSettings(TVAPPPARAM apphandle app, const char *path);
 TVAPPAPI int32_t TV_LoadTempSettings(TVAPPPARAM apphandle app, const char *path);
 TVAPPAPI int32_t TV_SaveTempSettings(TVAPPPARAM apphandle app, const char *path);
 TVAPPAPI int32_t TV_FreeTempSettings(TVAPPPARAM apphandle app);
-TVAPPAPI void handleappargs(TVAPPPARAM apphandle app, int32_t argc, char **argv, const struct AppArgDefault *defaults);
 
-/* framework start-up and clean-up */
+/* framework start-up and clean-up
+ * TV_AppInitA makes the application's record and starts the framework on it
+ * (settings, arguments, resources, host layer); NULL when a step fails, with
+ * what was started ended again. TV_AppCleanup ends it all and frees the
+ * record. A module's record (TV_ModuleInitA) shares the application's lists
+ * and folders and is ended with TV_ModuleCleanup or with its application.
+ * TV_SystemInit cannot fail; TV_SystemCleanup does nothing. */
 TVAPPAPI int32_t TV_SystemInit(TVAPPPARAMVOID);
 TVAPPAPI void TV_SystemCleanup(TVAPPPARAMVOID);
 TVAPPAPI apphandle TV_AppInitA(TVAPPPARAM int32_t argc, char **argv, const struct TagItem *tags);
@@ -131,7 +181,15 @@ TVAPPAPI apphandle TV_ModuleInitA(TVAPPPARAM apphandle app, const struct TagItem
 TVAPPAPIV apphandle TV_ModuleInit(TVAPPPARAM apphandle app, ...);
 TVAPPAPI void TV_ModuleCleanup(TVAPPPARAM apphandle child);
 
-/* event loop */
+/* event loop
+ * TV_AppEventHandler runs the loop until the application quits, and
+ * TV_WinEventHandler a modal level for the window until it ends; both answer
+ * 1 (0 for NULL). Sending delivers at once and answers the callback's answer
+ * (0 when the window or application is busy or waiting); posting queues the
+ * message for the loop, and does nothing while the window is busy. The APP_
+ * forms take a second argument that is not read. Cancel and clear take the
+ * window's queued messages away. A timer request belongs to the record's
+ * list until TV_EndTimerRequest. */
 TVAPPAPI int32_t TV_AppEventHandler(TVAPPPARAM apphandle app);
 TVAPPAPI int32_t TV_WinEventHandler(TVAPPPARAM struct WindowHandle *window);
 TVAPPAPI int16_t APP_SendWinMsg(TVAPPPARAM struct WindowHandle *window, void *ignored, uint16_t type, uint16_t id, uintptr_t data);
@@ -142,13 +200,30 @@ TVAPPAPI void cancelwinmsg(TVAPPPARAM struct WindowHandle *window, uint16_t type
 TVAPPAPI void clearpostedwinmsg(TVAPPPARAM struct WindowHandle *window);
 TVAPPAPI int32_t sendappmsg(TVAPPPARAM apphandle app, uint16_t type, uintptr_t value);
 TVAPPAPI void postappmsg(TVAPPPARAM apphandle app, uint16_t type, uintptr_t value);
-TVAPPAPI int32_t sendpostedmsg(TVAPPPARAM apphandle app);
 TVAPPAPI void clearpostedmsg(TVAPPPARAM apphandle app);
 TVAPPAPI void freepostedmsg(TVAPPPARAM struct PostedMessage *node);
 TVAPPAPI struct TimerRequest *TV_StartNewTimerRequest(TVAPPPARAM apphandle app, uint32_t date, uint32_t time, uint32_t flags, uint32_t userdata);
 TVAPPAPI int32_t TV_EndTimerRequest(TVAPPPARAM struct TimerRequest *timer);
 
-/* command and macro engine */
+/* command and macro engine
+ * A command (TV_BeginCmd) is the caller's until TV_ExecuteCmd or
+ * TV_RecordCmd has taken it and TV_FreeCmd frees it (a command a macro holds
+ * is left to the macro). executemacro runs a command line already split into
+ * words and answers the command's result code, 0 for an unknown command.
+ * TV_CreateArg and TV_DestroyArg are the layer's argument vectors and
+ * TV_ParseArg its templates (OS_ParseArgv); they ignore the record. The sort
+ * and find functions work on command tables: finds answer 1 and store the
+ * entry's index when the name is there. Results and variables are set on the
+ * record only while a script asks for them (otherwise the set answers 1 and
+ * keeps nothing); an array given to a result or variable is taken over,
+ * emptied, and still freed by the caller with TV_FreeMacroArray. A macro is
+ * a list of commands: the caller's, freed with TV_FreeMacro (NULL ignored).
+ * TV_ExtractMacro writes its text into `buffer` (at most `size` bytes) and
+ * answers the bytes written; TV_MacroLength the size the whole text needs.
+ * TV_BeginMacroArray ignores the record; TV_EndMacroArray does nothing (1).
+ * Saving writes a new file at `path`. The external scripting language is not
+ * here yet: CanPlayExternal answers 0 and TV_PlayExternalMacro plays
+ * nothing (0). */
 TVAPPAPI struct MacroCmd *TV_BeginCmd(TVAPPPARAM apphandle app, const char *name);
 TVAPPAPI int32_t TV_AddCmdStr(TVAPPPARAM struct MacroCmd *cmd, const char *word);
 TVAPPAPI int32_t TV_AddCmdInt(TVAPPPARAM struct MacroCmd *cmd, int32_t value);
@@ -199,7 +274,17 @@ TVAPPAPI void ExitScripting(TVAPPPARAM apphandle app);
 TVAPPAPI int32_t CanPlayExternal(TVAPPPARAM apphandle app);
 TVAPPAPI int32_t TV_PlayExternalMacro(TVAPPPARAM apphandle app, const char *name, int32_t count, char **words);
 
-/* strings and formatted output */
+/* strings and formatted output
+ * Texts from TV_DuplicateString, TV_ConcatString and TV_StringPrintF are the
+ * caller's, freed with TV_FreeString (NULL ignored); they ignore the record
+ * and answer NULL for a NULL text or when memory runs out. The formatter is
+ * the system's own, independent of the host locale (TalvenorApp.h gives its
+ * conversions and sizes); TV_sprintf and TV_vsprintf answer the end of what
+ * they wrote, NULL for a NULL buffer. Comparisons, copies and searches are
+ * the layer's text functions with the same NULL rules: copies and searches do
+ * nothing for NULL; the destination must hold the copy. The internal_ digit
+ * writers write at `out`, never at or past `limit`, and answer where they
+ * stopped, with no terminator. */
 TVAPPAPI size_t TV_strlen(TVAPPPARAM const char *text);
 TVAPPAPI char *TV_DuplicateString(TVAPPPARAM apphandle app, const char *text);
 TVAPPAPI char *TV_ConcatString(TVAPPPARAM apphandle app, const char *a, const char *b);
@@ -243,7 +328,15 @@ TVAPPAPI char *internal_Xtoa(TVAPPPARAM uint32_t value, int32_t width, char *out
 TVAPPAPI char *internal_ftoa(TVAPPPARAM double value, int32_t width, int32_t precision, char *out, char *limit);
 TVAPPAPI char *internal_strcpy(TVAPPPARAM const char *text, char *out, char *limit);
 
-/* measurement units */
+/* measurement units
+ * Units are the TV_UNIT_ numbers (an unknown one counts as inches).
+ * getunitconv stores the unit's size and sub-unit in points and its decimals
+ * through whichever pointers are not NULL. The writers fill the caller's
+ * buffer (TV_CTOA_SIZE, TV_ITOA_SIZE: TalvenorApp.h) and answer it, NULL for
+ * a NULL buffer; tv_recursive_itoa answers the end of the digits. The readers
+ * evaluate an expression of numbers and unit words, in the system's own
+ * number format whatever the host locale; `callback` values words they do
+ * not know (NULL: none); a text that does not read gives 0. */
 TVAPPAPI int32_t getunitconv(TVAPPPARAM uint16_t unit, double *size, double *subsize, int32_t *decimals);
 TVAPPAPI const char *TV_UnitKeyword(TVAPPPARAM uint16_t unit);
 TVAPPAPI uint16_t TV_FindUnitKeyword(TVAPPPARAM const char *word);
@@ -258,7 +351,13 @@ TVAPPAPI char *tv_recursive_itoa(TVAPPPARAM uint32_t value, char *out);
 TVAPPAPI int32_t TV_AtoI(TVAPPPARAM const char *text);
 TVAPPAPI int32_t TV_AtoH(TVAPPPARAM const char *text);
 
-/* matrices */
+/* matrices
+ * A matrix from TV_CreateTM2D or TV_CloneTM2D is the caller's, freed with
+ * TV_FreeTM2D (NULL ignored); it starts as the identity. Operations on a
+ * NULL matrix do nothing; comparisons with one answer 0. A singular matrix
+ * is not inverted (TV_InvertTM2D answers 0 and leaves it), and its inverse
+ * applications give back the point unchanged. Results are rounded to
+ * coordinates and clamped to their range; output pointers may be NULL. */
 TVAPPAPI TM2D *TV_CreateTM2D(TVAPPPARAM apphandle app);
 TVAPPAPI TM2D *TV_InitTM2D(TVAPPPARAM TM2D *matrix);
 TVAPPAPI void TV_FreeTM2D(TVAPPPARAM TM2D *matrix);
@@ -281,7 +380,17 @@ TVAPPAPI void TV_InverseApplyTM2D(TVAPPPARAM const TM2D *matrix, COORD *x, COORD
 TVAPPAPI void TV_InverseApplyTM2DF(TVAPPPARAM const TM2D *matrix, double *x, double *y, const double *x1, const double *y1);
 TVAPPAPI void TV_InverseDeltaApplyTM2D(TVAPPPARAM const TM2D *matrix, COORD *dx, COORD *dy, COORD dx1, COORD dy1);
 
-/* support functions */
+/* support functions
+ * Coordinate arithmetic is done in double precision, truncated toward zero
+ * and clamped to the coordinate range; a division by 0 gives the range's end
+ * in the dividend's direction (0 for 0). Angles are thousandths of a degree,
+ * sines and cosines 2.14 fixed point (16,384 = 1). TV_RandomNumber keeps its
+ * state in the record (NULL: 0). TV_BinarySearch answers an equal item of the
+ * sorted array or NULL (also for NULL array or comparison). The date, time,
+ * byte-order and tag functions are the layer's under the framework's names
+ * (the byte buffers take no NULL); the Get and Set tag lists are the wider
+ * items of TalvenorApp.h walked with the same control tags. tv_memcpy is
+ * safe for overlapping areas. */
 TVAPPAPI COORD TV_DoubleToCoord(TVAPPPARAM double value);
 TVAPPAPI COORD TV_DiffCOORD(TVAPPPARAM COORD a, COORD b);
 TVAPPAPI COORD TV_MulsDivsCOORD(TVAPPPARAM COORD a, int32_t b, int32_t c);
@@ -324,7 +433,17 @@ TVAPPAPI const struct SetTagItem *TV_FindSetTagItem(TVAPPPARAM uint32_t tag, con
 TVAPPAPI const struct SetTagItem *TV_NextSetTagItem(TVAPPPARAM const struct SetTagItem **cursor);
 TVAPPAPI void *tv_memcpy(TVAPPPARAM void *to, const void *from, size_t length);
 
-/* command strings and variable-length numbers */
+/* command strings and variable-length numbers
+ * A builder (TV_BeginCommandString) nests commands and ends with
+ * TV_EndCommandString, which frees it and answers the string (the caller's,
+ * freed with TV_MFree) and its length, or with TV_AbortCommandString (NULL
+ * ignored), which frees all. An add that cannot grow the string answers 0 and
+ * leaves it as it was. TV_MakeVNUM and TV_MakeSVNUM write at most
+ * VNUM_MAXBYTES bytes and answer the count (NULL buffer: 0). The readers take
+ * one number at the cursor, never past `remaining` bytes, advance both and
+ * answer the bytes taken; 0 with the cursor unmoved when there is none
+ * (NULL pointers, nothing left). Values are stored when the pointer is not
+ * NULL. */
 TVAPPAPI struct CommandStringBuilder *TV_BeginCommandString(TVAPPPARAMVOID);
 TVAPPAPI int32_t TV_StartCommand(TVAPPPARAM struct CommandStringBuilder *builder, uint32_t code, uint32_t value);
 TVAPPAPI int32_t TV_StartCommandLen(TVAPPPARAM struct CommandStringBuilder *builder);
@@ -348,7 +467,17 @@ TVAPPAPI int32_t TV_GetNumL(TVAPPPARAM const uint8_t **cursor, int32_t *remainin
 TVAPPAPI int32_t TV_GetNumW(TVAPPPARAM const uint8_t **cursor, int32_t *remaining, int16_t *value);
 TVAPPAPI int32_t TV_GetNumB(TVAPPPARAM const uint8_t **cursor, int32_t *remaining, uint8_t *value);
 
-/* character sets */
+/* character sets
+ * The record's character sets are made by InitCharacterSets (built in and
+ * from the CSets folder) and freed by ExitCharacterSets; the tables found
+ * belong to the record. TV_FindCharacterSet takes a name (compared loosely,
+ * as stricmpcset does) or a set number, NULL when none. TV_GetCharacterSetsList
+ * fills the caller's list with a node per set and answers the index of the
+ * preferred (or current) one, -1 when it is not there, for a NULL record or a
+ * NULL list (which applies the CHARSET argument instead). BuildNativeArray
+ * builds a set's reverse table (a NULL set: 1). tv_getstr, tv_geteol,
+ * tv_cmpstring and numatoi read the lines of a character-set file and never
+ * read past `length`. */
 TVAPPAPI int32_t InitCharacterSets(TVAPPPARAM apphandle app);
 TVAPPAPI struct CharacterSetTable *BuildCharacterSet(TVAPPPARAM apphandle app, const uint32_t *table, const char *name, const char *guiname, int32_t libid, int32_t newline);
 TVAPPAPI void ExitCharacterSets(TVAPPPARAM apphandle app);
@@ -364,7 +493,18 @@ TVAPPAPI const char *tv_cmpstring(TVAPPPARAM const char *line, int32_t length, c
 TVAPPAPI int32_t numatoi(TVAPPPARAM const char *text);
 TVAPPAPI int32_t qsortfunc_sortnativearray(TVAPPPARAM const void *a, const void *b);
 
-/* character-set conversion and Unicode letters */
+/* character-set conversion and Unicode letters
+ * The buffer conversions write at most size - 1 bytes and answer 1, storing
+ * the length written when `length` is not NULL; 0 when the output does not
+ * hold it all or an argument is NULL or unknown (the output may then hold a
+ * part). The forms that take a set record ignore the application record
+ * (those that take a name or number find the set in it). The single-code
+ * forms answer 1 and store the result, 0 when the code has no counterpart.
+ * A conversion (TV_Start...Conv) keeps state across calls, belongs to the
+ * caller and is ended with its TV_End...Conv, which frees it (NULL: 0). The
+ * _callback functions are the built-in Unicode sets' own and answer the
+ * bytes written or read, 0 when the code or bytes do not fit. The letter
+ * functions answer the code itself when it has no case or accent pair. */
 TVAPPAPI int32_t TV_NativeToUnicodeBuffer(TVAPPPARAM apphandle app, uint8_t *out, int32_t size, int32_t *length, const char *text, int32_t set);
 TVAPPAPI int32_t TV_NativeToUnicodeBufferSet(TVAPPPARAM apphandle app, uint8_t *out, int32_t size, int32_t *length, const char *text, struct CharacterSetTable *set);
 TVAPPAPI int32_t TV_UnicodeToNativeBuffer(TVAPPPARAM apphandle app, char *out, int32_t size, const uint8_t *text, int32_t length, int32_t set);
@@ -388,7 +528,6 @@ TVAPPAPI struct CSetConversion *utf16_starttonative_callback(TVAPPPARAM apphandl
 TVAPPAPI struct CSetConversion *utf16_starttounicode_callback(TVAPPPARAM apphandle app, struct CharacterSetTable *set);
 TVAPPAPI struct CSetConversion *ucs4_starttonative_callback(TVAPPPARAM apphandle app, struct CharacterSetTable *set);
 TVAPPAPI struct CSetConversion *ucs4_starttounicode_callback(TVAPPPARAM apphandle app, struct CharacterSetTable *set);
-TVAPPAPI int32_t csetconv_end_callback(TVAPPPARAM struct CSetConversion *conv);
 TVAPPAPI int32_t utf8_tonative_callback(TVAPPPARAM struct CSetConversion *conv, uint8_t *buffer, int32_t length, uint32_t code);
 TVAPPAPI int32_t utf8_tounicode_callback(TVAPPPARAM struct CSetConversion *conv, const uint8_t *buffer, int32_t length, uint32_t *code);
 TVAPPAPI int32_t utf16_tonative_callback(TVAPPPARAM struct CSetConversion *conv, uint8_t *buffer, int32_t length, uint32_t code);
@@ -406,7 +545,26 @@ TVAPPAPI uint32_t TV_StripUnicodeAccent(TVAPPPARAM uint32_t code);
 TVAPPAPI int32_t bsearchfunc_getnative(TVAPPPARAM const void *key, const void *entry);
 TVAPPAPI int32_t bsearchfunc_getcase(TVAPPPARAM const void *key, const void *entry);
 
-/* file handles */
+/* file handles
+ * A FileHandle reads and writes a disk file, a part of another handle, a
+ * stream plug-in, a memory handle, a block of memory or a clipboard flavour
+ * through one set of calls. It is the caller's until TV_CloseFile (NULL
+ * ignored); a stream or sub-file handle must be closed before the handle it
+ * reads. Opens answer NULL when the path, the flavour or memory fails; a
+ * disk file opened to write replaces the old one only when the new one is
+ * ready. Calls on a NULL handle answer 0; reads and writes of 0 bytes
+ * succeed; TV_ReadFileV stores the bytes read, also on failure.
+ * Folders are paths or special-folder ids (FOLDER_), found through the
+ * record. Paths from TV_CreatePath and the other Create/Duplicate calls are
+ * the caller's, freed with TV_FreePath; the Make/Get forms write at most
+ * `outsize` bytes into `out` and answer it, NULL when it does not fit.
+ * createspecialpath answers a special folder's path. The calls by path
+ * (exists, size, info, delete, rename, copy) are the layer's and ignore the
+ * record; TV_CopyFile takes the new path first. Files are not locked here
+ * (TV_LockFile: 0, the record ignored). A file watch belongs to the record until
+ * TV_EndFileNotify (NULL ignored) and posts APPMSG_FILENOTIFY when
+ * TV_CheckFileNotify finds its file changed; it cannot watch a file that
+ * does not exist (NULL). */
 TVAPPAPI struct FileHandle *TV_OpenFileA(TVAPPPARAM apphandle app, const char *path, int32_t mode, const struct TagItem *tags);
 TVAPPAPIV struct FileHandle *TV_OpenFile(TVAPPPARAM apphandle app, const char *path, int32_t mode, ...);
 TVAPPAPI struct FileHandle *TV_OpenSubFile(TVAPPPARAM struct FileHandle *file);
@@ -465,7 +623,24 @@ TVAPPAPI uintptr_t TV_GetFileNotifyAttr(TVAPPPARAM struct FileWatch *watch, uint
 TVAPPAPI void TV_EndFileNotify(TVAPPPARAM struct FileWatch *watch);
 TVAPPAPI void TV_CheckFileNotify(TVAPPPARAM apphandle app);
 
-/* windows and screens */
+/* windows and screens
+ * A window (TV_CreateWindowA: a document window; createwhA: any WINKIND_,
+ * with the resources its panels come from) is the caller's, counted:
+ * ref_window adds a reference, TV_FreeWindow drops one and the last closes
+ * and frees the window. NULL when the kind is unknown or the host refuses
+ * the window. Calls on a NULL window do nothing (0). Attributes are the
+ * WINATTR_ tags; bounds outside the screens are brought onto them. Window
+ * menus and dragging are not here yet (0, nothing done). open_window and
+ * close_window show and hide the host window; the modal records chain on the
+ * application's root record (inmodal: 1 while one is open); whwaitstate
+ * counts the window's waits. The Draw calls bracket and clip drawing on the
+ * window's drawing state: TV_BeginDraw answers 1 (also with nothing to draw
+ * on) and each is closed by its TV_EndDraw; clip rectangles are inclusive,
+ * in the view's pixels. TV_SetDrawAttrA reads no tag yet. The view classes
+ * (init_/cleanup_) are the record's own; CreateLayoutWidget and
+ * CreateDrawingWidget store a new view in *view and answer a VIEWSTATUS_
+ * code. Screens are the host's: TV_OpenScreenA answers NULL and the screen
+ * calls do nothing. */
 TVAPPAPI struct WindowHandle *TV_CreateWindowA(TVAPPPARAM apphandle app, const struct TagItem *tags);
 TVAPPAPIV struct WindowHandle *TV_CreateWindow(TVAPPPARAM apphandle app, ...);
 TVAPPAPI struct WindowHandle *createwhA(TVAPPPARAM apphandle app, void *resources, uint16_t kind, const struct TagItem *tags);
@@ -486,7 +661,6 @@ TVAPPAPI void TV_DetachWindowMenu(TVAPPPARAM struct WindowHandle *window);
 TVAPPAPI int32_t TV_StartDrag(TVAPPPARAM struct WindowHandle *window, void *data);
 TVAPPAPI void TV_AbortDrag(TVAPPPARAM struct WindowHandle *window);
 TVAPPAPI void TV_EndDrag(TVAPPPARAM struct WindowHandle *window);
-TVAPPAPI int32_t sendwinmsg(TVAPPPARAM struct WindowHandle *window, uint16_t type, uint16_t id, uintptr_t data, uint16_t value);
 TVAPPAPI int32_t open_window(TVAPPPARAM struct WindowHandle *window);
 TVAPPAPI void close_window(TVAPPPARAM struct WindowHandle *window);
 TVAPPAPI void startmodal(TVAPPPARAM apphandle app, struct ModalRecord *record);
@@ -497,7 +671,6 @@ TVAPPAPI void convert_app_ltwh_to_sys_ltwh(TVAPPPARAM struct WindowHandle *windo
 TVAPPAPI void reposition_window_decorations(TVAPPPARAM struct WindowHandle *window);
 TVAPPAPI void initscroll(TVAPPPARAM struct WindowHandle *window);
 TVAPPAPI void resizescroll(TVAPPPARAM struct WindowHandle *window);
-TVAPPAPI void init_drawhandle(TVAPPPARAM struct DrawHandle *draw, apphandle app, struct WindowHandle *window, void *ownercontrol);
 TVAPPAPI void free_drawhandle(TVAPPPARAM struct DrawHandle *draw);
 TVAPPAPI int32_t TV_BeginDraw(TVAPPPARAM struct DrawHandle *draw);
 TVAPPAPI void TV_EndDraw(TVAPPPARAM struct DrawHandle *draw);
@@ -529,9 +702,6 @@ TVAPPAPI void cleanup_drawing_class(TVAPPPARAM apphandle app);
 TVAPPAPI void cleanup_listview_class(TVAPPPARAM apphandle app);
 TVAPPAPI int32_t CreateLayoutWidget(TVAPPPARAM apphandle app, void *window, const struct WinRect *bounds, void **view);
 TVAPPAPI int32_t CreateDrawingWidget(TVAPPPARAM apphandle app, void *window, const struct WinRect *bounds, void **view);
-TVAPPAPI void DisposeWidget(TVAPPPARAM void *view);
-TVAPPAPI int32_t setdrawingviewdata(TVAPPPARAM void *view, uint32_t tag, uint32_t size, const void *data);
-TVAPPAPI int32_t getdrawingviewdata(TVAPPPARAM void *view, uint32_t tag, uint32_t size, void *data, uint32_t *actual);
 TVAPPAPI int32_t create_mdi_frame_window(TVAPPPARAM apphandle app);
 TVAPPAPI void close_mdi_frame_window(TVAPPPARAM apphandle app);
 TVAPPAPI void *TV_OpenScreenA(TVAPPPARAM apphandle app, const struct TagItem *tags);
@@ -541,14 +711,29 @@ TVAPPAPI uintptr_t TV_GetScreenAttr(TVAPPPARAM void *screen, uint32_t tag);
 TVAPPAPI void TV_SetScreenAttrA(TVAPPPARAM void *screen, const struct TagItem *tags);
 TVAPPAPIV void TV_SetScreenAttr(TVAPPPARAM void *screen, ...);
 
-/* standard requesters */
+/* standard requesters
+ * No requester is shown yet. TV_AlertRequesterA answers the button a test
+ * chose (TalvenorApp_testing.h), else 0 as if cancelled; it reads neither
+ * the record, the window nor the arguments. A progress requester
+ * (TV_CreateProgressRequesterA) would be the caller's until
+ * TV_DestroyProgressRequester (NULL ignored): creating answers NULL and the
+ * other calls do nothing (0). */
 TVAPPAPI int32_t TV_AlertRequesterA(TVAPPPARAM apphandle app, struct WindowHandle *window, int32_t type, const char *format, const char *buttons, const uintptr_t *args);
 TVAPPAPI void *TV_CreateProgressRequesterA(TVAPPPARAM apphandle app, const struct TagItem *tags);
 TVAPPAPI void TV_SetProgressRequesterAttrA(TVAPPPARAM void *requester, const struct TagItem *tags);
 TVAPPAPI uintptr_t TV_GetProgressRequesterAttr(TVAPPPARAM void *requester, uint32_t tag);
 TVAPPAPI void TV_DestroyProgressRequester(TVAPPPARAM void *requester);
 
-/* IFF writer */
+/* IFF writer
+ * A writer writes nested parts into the caller's open file handle, which it
+ * never closes. TV_EndIFFSave frees the writer and answers the bytes written
+ * at the top level (NULL: 0); parts still open are left unpatched. Each
+ * Begin is closed by one End, which writes the part's size back and pads it
+ * to an even length; the named Ends do not check the kind they close. A
+ * PUNK longer than its 16-bit size is refused at its end (0, a debug line).
+ * TV_WriteIFFData with NULL data (TV_WroteDATA) only counts bytes the caller
+ * wrote to the file itself. A failed write answers 0 and leaves the file as
+ * far as it got. */
 TVAPPAPI struct IFFWriter *TV_BeginIFFSave(TVAPPPARAM apphandle app, struct FileHandle *file);
 TVAPPAPI uint32_t TV_EndIFFSave(TVAPPPARAM struct IFFWriter *writer);
 TVAPPAPI int32_t TV_BeginIFFPart(TVAPPPARAM struct IFFWriter *writer, uint16_t kind, uint32_t id);
@@ -565,7 +750,12 @@ TVAPPAPI int32_t TV_WriteDATA(TVAPPPARAM struct IFFWriter *writer, const void *d
 TVAPPAPI int32_t TV_WriteIFFData(TVAPPPARAM struct IFFWriter *writer, const void *data, uint32_t length);
 TVAPPAPI int32_t TV_WroteDATA(TVAPPPARAM struct IFFWriter *writer, uint32_t length);
 
-/* stacks */
+/* stacks
+ * A stack of copies of fixed-size items (0 bytes: NULL), the caller's until
+ * TV_FreeStack (NULL ignored). Push and pop copy an item in or out; a pop or
+ * index read of an empty stack or with a NULL output answers 0. The current
+ * item pointer belongs to the stack and lasts until the next push or pop.
+ * TV_ClearStack empties it and answers it. */
 TVAPPAPI struct Stack *TV_CreateStack(TVAPPPARAM apphandle app, uint32_t itemsize);
 TVAPPAPI int32_t TV_PushStack(TVAPPPARAM struct Stack *stack, const void *item);
 TVAPPAPI int32_t TV_PopStack(TVAPPPARAM struct Stack *stack, void *out);
@@ -575,7 +765,18 @@ TVAPPAPI uint32_t TV_GetStackCount(TVAPPPARAM struct Stack *stack);
 TVAPPAPI struct Stack *TV_ClearStack(TVAPPPARAM struct Stack *stack);
 TVAPPAPI void TV_FreeStack(TVAPPPARAM struct Stack *stack);
 
-/* resources */
+/* resources: the resource-file parser
+ * parsersrcfile parses the handle's text under a language code into its
+ * records; 1 when done, 0 when its state cannot be allocated. The lexical
+ * functions read at `cursor` and advance it, never past the line end;
+ * parseseg and parsearg answer 1 when they read a word. The line handlers
+ * (parse_*) read their keyword's line (and the lines that belong to it) and
+ * leave the cursor at the next line; a line they cannot use is passed over
+ * and adds nothing. They take no NULL parser. The control parsers answer the
+ * control they added to the requester being read, NULL when none. readhex
+ * answers a hexadecimal digit's value, 0 for any other character;
+ * parseerror does nothing. findstringcontextid answers the automatic
+ * string's id, 0 when none. */
 TVAPPAPI int32_t parsersrcfile(TVAPPPARAM struct RsrcHandle *handle, uint32_t language);
 TVAPPAPI int32_t parseseg(TVAPPPARAM const char **cursor, struct RsrcParser *parser);
 TVAPPAPI int32_t parsearg(TVAPPPARAM const char **cursor, struct RsrcParser *parser);
@@ -614,6 +815,15 @@ TVAPPAPI struct RsrcControl *parse_help(TVAPPPARAM const char **cursor, struct R
 TVAPPAPI struct RsrcControl *parse_button(TVAPPPARAM const char **cursor, struct RsrcParser *parser, uint16_t kind);
 TVAPPAPI struct RsrcControl *parse_choose(TVAPPPARAM const char **cursor, struct RsrcParser *parser, uint16_t kind);
 TVAPPAPI struct RsrcControl *parse_space(TVAPPPARAM const char **cursor, struct RsrcParser *parser, uint16_t kind);
+/* resources: handles and look-up
+ * A resource handle reads a resource file (NULL when it does not exist or
+ * memory runs out) and is the caller's until RSRC_DestroyRsrcHandle (NULL
+ * ignored), which frees every record in it. Everything found (records,
+ * strings, icons, images) belongs to the handle and lasts as long as it.
+ * TV_GetString and TV_GetIcon look in the application's own resources;
+ * the RH forms in the handle given (TV_GetIconRH ignores the record). Look-ups
+ * answer NULL when there is no such resource. get_best_fit_iconitem picks the
+ * image nearest the depth (its second argument is not read). */
 TVAPPAPI struct RsrcHandle *RSRC_CreateRsrcHandle(TVAPPPARAM apphandle app, const char *path);
 TVAPPAPI void RSRC_DestroyRsrcHandle(TVAPPPARAM struct RsrcHandle *handle);
 TVAPPAPI void *RSRC_GetRsrc(TVAPPPARAM struct RsrcHandle *handle, uint32_t kind, uint16_t id);
@@ -626,6 +836,10 @@ TVAPPAPI struct RsrcIconImage *get_best_fit_iconitem(TVAPPPARAM struct RsrcIcon 
 TVAPPAPI uintptr_t TV_GetIconItemAttr(TVAPPPARAM struct RsrcIconImage *image, uint32_t tag);
 TVAPPAPI void localizestringtable(TVAPPPARAM apphandle app, struct RsrcStringCache *cache);
 TVAPPAPI int32_t sortrstr_compare(TVAPPPARAM const void *a, const void *b);
+/* resources: building records
+ * The addrsrc_ functions add a record to the handle (or find the one with
+ * that id) and answer it, owned by the handle; NULL for a NULL handle or
+ * parent, or when memory runs out, with nothing added. */
 TVAPPAPI struct RsrcMenuBar *addrsrc_menubar(TVAPPPARAM struct RsrcHandle *handle, uint16_t id);
 TVAPPAPI struct RsrcStringTable *addrsrc_stringtable(TVAPPPARAM struct RsrcHandle *handle, uint16_t id);
 TVAPPAPI struct RsrcIcon *addrsrc_icon(TVAPPPARAM struct RsrcHandle *handle, uint16_t id);
@@ -653,6 +867,9 @@ TVAPPAPI struct RsrcControl *addrsrc_control_popup(TVAPPPARAM struct RsrcHandle 
 TVAPPAPI struct RsrcControl *addrsrc_control_help(TVAPPPARAM struct RsrcHandle *handle, struct RsrcControl *parent, uint16_t id, int16_t left, int16_t top, int16_t right, int16_t bottom, uint16_t labelmode, uint16_t text);
 TVAPPAPI struct RsrcControl *addrsrc_control_button(TVAPPPARAM struct RsrcHandle *handle, struct RsrcControl *parent, uint16_t kind, uint16_t id, int16_t left, int16_t top, int16_t right, int16_t bottom, uint16_t width, int16_t label);
 TVAPPAPI struct RsrcControl *addrsrc_control_choose(TVAPPPARAM struct RsrcHandle *handle, struct RsrcControl *parent, uint16_t kind, uint16_t id, int16_t left, int16_t top, int16_t right, int16_t bottom, int16_t label);
+/* resources: freeing records
+ * Each frees a record and everything under it, once it is out of its list;
+ * NULL is ignored. */
 TVAPPAPI void destroy_control(TVAPPPARAM struct RsrcControl *control);
 TVAPPAPI void destroy_requester(TVAPPPARAM struct RsrcRequester *requester);
 TVAPPAPI void destroy_menu(TVAPPPARAM struct RsrcMenuBar *bar);
@@ -663,6 +880,15 @@ TVAPPAPI void destroy_str(TVAPPPARAM struct RsrcString *string);
 TVAPPAPI void destroy_strcache(TVAPPPARAM struct RsrcStringCache *cache);
 TVAPPAPI void destroy_icon(TVAPPPARAM struct RsrcIcon *icon);
 TVAPPAPI void destroy_iconitem(TVAPPPARAM struct RsrcIconImage *image);
+/* resources: languages and the application's resources
+ * Language codes are the RSRC_LANG_ values; an unknown text reads as en_US.
+ * RSRC_AppendLanguage and RSRC_ApplyOverlays lay a language's (and a
+ * theme's) file over a handle; a missing overlay answers 0 and leaves the
+ * handle as it was (the handle's own language: 1). initapprsrc and
+ * cleanupapprsrc are start-up's and clean-up's. The exports write the
+ * handle's strings for translators into a new file (RSRC_ExportLanguage
+ * answers 0 either way). getlanguagename answers a new text, the caller's
+ * (TV_FreeString), NULL when the language is unknown. */
 TVAPPAPI uint32_t RSRC_ParseLanguageString(TVAPPPARAM const char *text);
 TVAPPAPI int32_t RSRC_BuildLanguageString(TVAPPPARAM uint32_t code, char *out);
 TVAPPAPI int32_t RSRC_AppendLanguage(TVAPPPARAM struct RsrcHandle *handle, const char *path, uint32_t language);
@@ -674,10 +900,22 @@ TVAPPAPI int32_t exportlanguagefile(TVAPPPARAM struct RsrcHandle *handle, struct
 TVAPPAPI int32_t TV_GetLocaleList(TVAPPPARAM apphandle app, struct List *list);
 TVAPPAPI char *getlanguagename(TVAPPPARAM apphandle app, uint32_t code);
 TVAPPAPI uintptr_t TV_GetLocaleAttr(TVAPPPARAM apphandle app, uint32_t code, uint32_t tag);
+/* resources: string arrays
+ * TV_GetStringTableAH reads a string table of a resource file into a new
+ * array of texts, the caller's, freed with TV_FreeStringTable (which clears
+ * the pointer); 1 when done or when *array is already set, 0 when the file
+ * or table is missing. The forms without the record read the file without
+ * the application's language. */
 TVAPPAPI int32_t TV_GetStringTableAH(TVAPPPARAM apphandle app, char ***array, int32_t *count, uint32_t table, const struct TagItem *tags);
 TVAPPAPI int32_t TV_GetStringTableA(TVAPPPARAM char ***array, int32_t *count, uint32_t table, const struct TagItem *tags);
 TVAPPAPIV int32_t TV_GetStringTable(TVAPPPARAM char ***array, int32_t *count, uint32_t table, ...);
 TVAPPAPI void TV_FreeStringTable(TVAPPPARAM char ***array, int32_t *count);
+/* resources: icon themes
+ * RSRC_AppendTheme lays the theme's icons over the handle's, RSRC_ExportTheme
+ * writes them out through a bitmap filter; their language argument is not
+ * read, and no theme (NULL or empty) is 1. The M..._themeicon functions are
+ * the bitmap calls a filter makes on a theme icon while it writes or reads
+ * it; they take NULL and do nothing. */
 TVAPPAPI int32_t RSRC_AppendTheme(TVAPPPARAM struct RsrcHandle *handle, const char *path, uint32_t language, const char *theme);
 TVAPPAPI int32_t RSRC_ExportTheme(TVAPPPARAM struct RsrcHandle *handle, const char *path, uint32_t language, const char *theme);
 TVAPPAPI void Mgetattr_themeicon(TVAPPPARAM void *bitmap, const struct TagItem *tags);
@@ -688,5 +926,7 @@ TVAPPAPI int32_t Mreadbmrow_themeicon(TVAPPPARAM void *bitmap, uint32_t column, 
 TVAPPAPI int32_t Mreadbmrowa_themeicon(TVAPPPARAM void *bitmap, uint32_t column, uint32_t row, uint32_t count, void *bytes);
 TVAPPAPI int32_t Mwritebmrow_themeicon(TVAPPPARAM void *bitmap, uint32_t column, uint32_t row, uint32_t count, void *words);
 TVAPPAPI int32_t Mwritebmrowa_themeicon(TVAPPPARAM void *bitmap, uint32_t column, uint32_t row, uint32_t count, void *bytes);
+
+/* clang-format on */
 
 #endif

@@ -69,11 +69,11 @@
 #define APP_NONE16 0xFFFF /* "none" of the 16-bit menu and font-menu ids */
 
 /* Bits of AppRecord.flags. */
-#define APPFLAG_RECORDING 0x01
-#define APPFLAG_QUIT 0x02
-#define APPFLAG_RESULTS 0x08
-#define APPFLAG_LOOPRUNNING 0x10
-#define APPFLAG_HOST 0x20 /* start-up started the host layer; clean-up stops it */
+#define APPFLAG_RECORDING 0x01u
+#define APPFLAG_QUIT 0x02u
+#define APPFLAG_RESULTS 0x08u
+#define APPFLAG_LOOPRUNNING 0x10u
+#define APPFLAG_HOST 0x20u /* start-up started the host layer; clean-up stops it */
 
 /* Mouse pointer ids of TV_SetAppPointer and of window pointers. */
 #define POINTER_SYSTEM 0

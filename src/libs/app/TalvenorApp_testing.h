@@ -1,15 +1,81 @@
 /* TalvenorApp_testing.h: seams through which tests answer what a user
- * would. Not for programs. */
+ * would, and steps of the framework that its start-up, event loop and
+ * windows take on their own, exported so that tests can take them one at a
+ * time. Not for programs or plug-ins. The framework's own files include it
+ * where they use these steps. */
 #ifndef TALVENOR_APP_TESTING_H
 #define TALVENOR_APP_TESTING_H
 
 #include "TalvenorApp.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
 
 /* Answers every alert in place of the user: the function gets the alert's
  * type, its message (unformatted) and its button labels and answers the
  * button chosen (1 the default, 0 the cancel button, 2 and on the others).
  * NULL returns to the plain answer 0. */
 typedef int32_t (*TV_TestAlertFunc)(int32_t type, const char *message, const char *buttons, void *data);
-TVAPPAPI void TV_TestSetAlertAnswer(TV_TestAlertFunc answer, void *data);
+TVTESTAPI void TV_TestSetAlertAnswer(TV_TestAlertFunc answer, void *data);
+
+/* The record TV_AppInitA starts from: lists made, defaults set, folders
+ * found, nothing else started. NULL when memory runs out. The caller frees
+ * it with freeapprecord, which takes NULL, releases whatever the record
+ * still holds (a module-instance record only its own share) and frees it. */
+TVTESTAPI apphandle createapprecord(void);
+TVTESTAPI void freeapprecord(apphandle app);
+
+/* The drawn pointer images of the record: made at start-up, released at
+ * clean-up. A NULL record does nothing. */
+TVTESTAPI void init_pointers(apphandle app);
+TVTESTAPI void cleanup_pointers(apphandle app);
+
+/* The start-up reading of the command line: the settings file, then the
+ * arguments and files to open in command-line order, then the framework's
+ * and the application's defaults (list ended by a NULL key) for whatever
+ * is still missing. */
+TVTESTAPI void handleappargs(apphandle app, int32_t argc, char **argv, const struct AppArgDefault *defaults);
+
+/* Delivers the posted messages while the event loop runs; 1 when one of
+ * them ended the loop, 0 otherwise (also for NULL or a loop not running). */
+TVTESTAPI int32_t sendpostedmsg(apphandle app);
+
+/* Delivers a message to the window's callback at once; the callback's
+ * answer, or 0 when the window is NULL, busy or waiting (refreshes reach a
+ * waiting window). */
+TVTESTAPI int32_t sendwinmsg(struct WindowHandle *window, uint16_t type, uint16_t id, uintptr_t data, uint16_t value);
+
+/* Fills a drawing state for the window's draw cycles: no mode and no pen
+ * applied yet. NULL does nothing. */
+TVTESTAPI void init_drawhandle(struct DrawHandle *draw, apphandle app, struct WindowHandle *window, void *ownercontrol);
+
+/* Views made by CreateLayoutWidget and CreateDrawingWidget. DisposeWidget
+ * ends one (NULL or an unknown view does nothing). The data calls answer a
+ * VIEWSTATUS_ code: PARAMETER for a view that is not a drawing view (or a
+ * write of NULL data), SIZEMISMATCH when `size` is not the field's,
+ * NOTSUPPORTED for another tag. A read stores the field's size in `actual`
+ * when not NULL; with NULL data it reads only that. */
+TVTESTAPI void DisposeWidget(void *view);
+TVTESTAPI int32_t setdrawingviewdata(void *view, uint32_t tag, uint32_t size, const void *data);
+TVTESTAPI int32_t getdrawingviewdata(void *view, uint32_t tag, uint32_t size, void *data, uint32_t *actual);
+
+#ifdef __cplusplus
+}
+
+#include "host.h"
+
+namespace talvenor::app::win {
+
+/* The toolkit's own share of the host events: the draw cycles of its
+ * drawing views, presses in them and the tracking of a held button (moves,
+ * qualifier changes and a tick every 0.14 seconds until the release), and
+ * their keyboard focus. The host-event dispatcher asks this first; true
+ * means the event was the toolkit's and `answer` is the answer for the
+ * host. */
+TVTESTAPI bool HandleViewEvent(talvenor::host::Event &event, int32_t &answer);
+
+}  // namespace talvenor::app::win
+#endif
 
 #endif

@@ -165,12 +165,12 @@ typedef int32_t (*TV_WinFunc)(struct WinMsg *msg);
 #define WINFLAG_SHADED 0x4000
 
 /* Bits of WindowHandle.state. */
-#define WINSTATE_BUSY 0x001        /* a callback runs or the window is being adjusted: host notifications are not reported */
-#define WINSTATE_REFRESHING 0x004  /* a refresh message is being delivered */
-#define WINSTATE_DOREQUESTER 0x010 /* TV_DoRequester runs its modal loop for the window */
-#define WINSTATE_CLOSED 0x020      /* not shown; set at creation */
-#define WINSTATE_OPENPENDING 0x040 /* the next draw, or the end of opening, sends WINMSG_OPEN */
-#define WINSTATE_SHOWING 0x400     /* the host is showing the window */
+#define WINSTATE_BUSY 0x001u       /* a callback runs or the window is being adjusted: host notifications are not reported */
+#define WINSTATE_REFRESHING 0x004u /* a refresh message is being delivered */
+#define WINSTATE_DOREQUESTER 0x010u /* TV_DoRequester runs its modal loop for the window */
+#define WINSTATE_CLOSED 0x020u     /* not shown; set at creation */
+#define WINSTATE_OPENPENDING 0x040u /* the next draw, or the end of opening, sends WINMSG_OPEN */
+#define WINSTATE_SHOWING 0x400u    /* the host is showing the window */
 
 /* Placement codes of WINATTR_Left, WINATTR_Width and WINATTR_Height; any
  * other negative value is an offset from the right or bottom edge. */

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "TalvenorApp.h"
+#include "TalvenorApp_testing.h"
 #include "app_internal.h"
 #include "host.h"
 #include "mod_internal.h"

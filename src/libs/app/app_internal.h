@@ -36,6 +36,9 @@ void showDebugAlert(apphandle app, std::string_view text);
 // Frees every tool bar of the record.
 void freeToolbars(apphandle app);
 
+// Ends a conversion of a built-in Unicode set: frees its state. Answers 0.
+int32_t freeConversion(CSetConversion *conv);
+
 }  // namespace talvenor::app
 
 // ---------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "TalvenorApp.h"
+#include "app_internal.h"
 
 namespace {
 
@@ -161,8 +162,8 @@ CharacterSetTable *makeUnicodeSet(apphandle app, const UnicodeSet &form) {
   record.tonative = form.tonative;
   record.starttounicode = form.starttounicode;
   record.tounicode = form.tounicode;
-  if (form.starttonative) record.endtonative = csetconv_end_callback;
-  if (form.starttounicode) record.endtounicode = csetconv_end_callback;
+  if (form.starttonative) record.endtonative = talvenor::app::freeConversion;
+  if (form.starttounicode) record.endtounicode = talvenor::app::freeConversion;
   CharacterSetTable *set = makeSetNode(app, &record);
   if (set) buildReverse(app, set);
   return set;

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "TalvenorApp.h"
+#include "app_internal.h"
 #include "tagargs.h"
 
 namespace {
@@ -529,7 +530,7 @@ CSetConversion *ucs4_starttounicode_callback(apphandle app, CharacterSetTable *s
   return newConversion(app, set, 0);
 }
 
-int32_t csetconv_end_callback(CSetConversion *conv) {
+int32_t talvenor::app::freeConversion(CSetConversion *conv) {
   TV_MFree(conv);
   return 0;
 }

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "TalvenorApp.h"
+#include "TalvenorApp_testing.h"
 #include "app_internal.h"
 
 namespace {

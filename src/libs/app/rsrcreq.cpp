@@ -395,7 +395,7 @@ bool readStyleWord(const RsrcParser *parser, RequesterLine &line) {
   return false;
 }
 
-void readRequesterWord(const char **cursor, RsrcParser *parser, RequesterLine &line) {
+void readRequesterWord(RsrcParser *parser, RequesterLine &line) {
   const std::array<uint16_t, 4> numbers = {line.id, 0, 0, 0};
   if (rsrc::keyIs(parser, "L:")) {
     if (!line.title) line.title = rsrc::autoString(parser, parser->value, RSRC_CONTEXT_REQUESTER, numbers, RSRC_CONTEXT_LABEL);
@@ -425,7 +425,7 @@ void parse_requester(const char **cursor, RsrcParser *parser) {
     parseline(cursor);
     return;
   }
-  while (parseseg(cursor, parser)) readRequesterWord(cursor, parser, line);
+  while (parseseg(cursor, parser)) readRequesterWord(parser, line);
   parseline(cursor);
   if (!line.title) {
     rsrc::note(parser, parser->linestart, "requester without a title");

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "TalvenorApp.h"
+#include "TalvenorApp_testing.h"
 #include "app_internal.h"
 #include "event_internal.h"
 #include "host.h"

@@ -4,10 +4,8 @@
 #define TALVENOR_APP_WIN_INTERNAL_H
 
 #include "TalvenorApp.h"
+#include "TalvenorApp_testing.h"
 #include "host.h"
-
-// Seen by the tests as well, which drive the views through it.
-#define TVWINAPI __attribute__((visibility("default")))
 
 namespace talvenor::app::win {
 
@@ -19,12 +17,8 @@ inline talvenor::host::Window *HostWindow(const WindowHandle *window) {
   return window ? static_cast<talvenor::host::Window *>(window->hostwindow) : nullptr;
 }
 
-// The toolkit's own share of the host events: the draw cycles of its drawing
-// views, presses in them and the tracking of a held button (moves, qualifier
-// changes and a tick every 0.14 seconds until the release), and their
-// keyboard focus. The host-event dispatcher asks this first; true means the
-// event was the toolkit's and `answer` is the answer for the host.
-TVWINAPI bool HandleViewEvent(talvenor::host::Event &event, int32_t &answer);
+// HandleViewEvent, the toolkit's share of the host events, is declared in
+// TalvenorApp_testing.h: the tests drive the views through it.
 
 // The window becomes the application's active and focus window, with
 // WINMSG_ACTIVE when the active window changed and WINMSG_FOCUSIN when the

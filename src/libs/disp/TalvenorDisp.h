@@ -575,10 +575,6 @@ struct TVD_ColorTransform {
   void *transform;              /* the colour engine's transform */
 };
 
-/* The colour engine's file handler (cmsIOHANDLER) and context. */
-struct _cms_io_handler;
-struct _cmsContext_struct;
-
 #include "TalvenorDisp_protos.h"
 
 #ifdef __cplusplus

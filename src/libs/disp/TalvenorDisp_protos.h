@@ -1,14 +1,26 @@
-/* TalvenorDisp_protos.h: every function of the display library.
+/* TalvenorDisp_protos.h: every exported function of the display library.
  *
  * One declaration a line, starting at column 0 with TVDISPAPI (V: variable
  * arguments, S: not vectored); the include-maker reads these lines to make
  * the library's other headers, so keep each declaration on one line.
  * Include TalvenorDisp.h rather than this file.
+ *
+ * Contracts hold for a whole group unless a line of it says otherwise.
+ * Results are 1 for success and 0 for failure, or a pointer that is NULL on
+ * failure; a failure leaves nothing half made. Everything runs on the event
+ * loop's thread.
  */
 #ifndef TALVENOR_DISP_PROTOS_H
 #define TALVENOR_DISP_PROTOS_H
 
-/* display context */
+/* clang-format off */
+
+/* display context
+ * TVD_DisplayInitA makes the library's context for the application (its
+ * resource file, lists and colour engine); NULL when any part fails, with a
+ * line on the debug output. The caller ends it with TVD_DisplayExit, which
+ * closes the outputs still open and takes NULL. The attribute calls answer 1
+ * and ignore a NULL context and tags they do not know. */
 TVDISPAPI struct TVD_Display *TVD_DisplayInitA(TVDISPPARAM apphandle app, const struct TagItem *tags);
 TVDISPAPIV struct TVD_Display *TVD_DisplayInit(TVDISPPARAM apphandle app, ...);
 TVDISPAPI void TVD_DisplayExit(TVDISPPARAM struct TVD_Display *display);
@@ -18,13 +30,22 @@ TVDISPAPI int32_t TVD_GetDisplayAttrA(TVDISPPARAM struct TVD_Display *display, c
 TVDISPAPIV int32_t TVD_GetDisplayAttr(TVDISPPARAM struct TVD_Display *display, ...);
 TVDISPAPI uintptr_t TVD_GetDisplayAttrTag(TVDISPPARAM struct TVD_Display *display, uint32_t tag);
 
-/* byte functions */
+/* byte functions
+ * As the framework's: the copies are safe for overlapping areas and answer
+ * the destination; NULL is not checked. tvd_toupper folds ASCII only. */
 TVDISPAPI int32_t tvd_toupper(TVDISPPARAM int32_t byte);
 TVDISPAPI void *tvd_memmove(TVDISPPARAM void *destination, const void *source, size_t count);
 TVDISPAPI void *tvd_memcpy(TVDISPPARAM void *destination, const void *source, size_t count);
 TVDISPAPI void *tvd_memset(TVDISPPARAM void *buffer, int32_t value, size_t count);
 
-/* path record */
+/* path record
+ * A path from zz_path_create belongs to the caller and is freed with
+ * zz_path_free (NULL: 0). Appending to a NULL path, or when its memory cannot
+ * grow, answers 0 and leaves the path as it was. zz_path_new empties a path
+ * (NULL: 1). zz_path_convert makes `target` a copy of `source` (a NULL
+ * source empties it; a NULL target is 0). buildoldpath writes the 32-bit
+ * layout of `source` into `target`; it ignores the application record.
+ * TVD_atan2 answers in radians, with atan2's quadrants, 0 for (0, 0). */
 TVDISPAPI struct TVD_Path *zz_path_create(TVDISPPARAM struct TVD_Display *display);
 TVDISPAPI int32_t zz_path_free(TVDISPPARAM struct TVD_Path *path);
 TVDISPAPI int32_t zz_path_new(TVDISPPARAM struct TVD_Path *path);
@@ -37,7 +58,15 @@ TVDISPAPI int32_t zz_path_convert(TVDISPPARAM struct TVD_Path *source, struct TV
 TVDISPAPI int32_t buildoldpath(TVDISPPARAM apphandle app, struct TVD_Path *source, struct TVD_Path *target);
 TVDISPAPI double TVD_atan2(TVDISPPARAM double y, double x);
 
-/* path building on outputs */
+/* path building on outputs
+ * Coordinates are document units, carried to the output's device and
+ * document paths together; a NULL output answers 0 (TVD_Newpath: 1). A
+ * failed append may leave the device path one element longer than the
+ * document path. TVD_Fill and TVD_Stroke paint the current path with the
+ * output's first fill or stroke; nothing is painted yet (1, NULL: 0). Angles
+ * are thousandths of a degree. getanglesincos stores,
+ * through whichever pointers are not NULL, the sine and cosine with
+ * `fractionbits` (0 to 15) fraction bits. */
 TVDISPAPI int32_t TVD_Newpath(TVDISPPARAM struct TVD_Output *output);
 TVDISPAPI int32_t TVD_Moveto(TVDISPPARAM struct TVD_Output *output, COORD x, COORD y);
 TVDISPAPI int32_t TVD_Lineto(TVDISPPARAM struct TVD_Output *output, COORD x, COORD y);
@@ -49,23 +78,49 @@ TVDISPAPI int16_t TVD_Fill(TVDISPPARAM struct TVD_Output *output);
 TVDISPAPI int16_t TVD_Stroke(TVDISPPARAM struct TVD_Output *output);
 TVDISPAPI void getanglesincos(TVDISPPARAM int32_t angle, int16_t *sine, int16_t *cosine, int16_t fractionbits);
 
-/* outputs */
+/* outputs
+ * An output of a kind (TVD_OUTPUT_) opened on the display, with its colour
+ * state; NULL when the kind, its driver, memory or a colour profile fails,
+ * with nothing left behind (no spool file). It belongs to the display's list
+ * until TVD_CloseOutput (NULL ignored); TVD_DisplayExit closes what is left. */
 TVDISPAPI struct TVD_Output *TVD_OpenOutputA(TVDISPPARAM struct TVD_Display *display, int32_t kind, const struct TagItem *tags);
 TVDISPAPIV struct TVD_Output *TVD_OpenOutput(TVDISPPARAM struct TVD_Display *display, int32_t kind, ...);
 TVDISPAPI void TVD_CloseOutput(TVDISPPARAM struct TVD_Output *output);
 
-/* output attributes */
+/* output attributes
+ * A NULL output or tag list answers 0; otherwise 1 after every tag was
+ * applied or read (tags an output does not have are passed over; the short
+ * forms answer the same as 16-bit values). TVD_GetOutputAttrTag answers the
+ * one value, 0 for an unknown tag. */
 TVDISPAPI int32_t TVD_SetOutputAttrA(TVDISPPARAM struct TVD_Output *output, const struct TagItem *tags);
 TVDISPAPIV int16_t TVD_SetOutputAttr(TVDISPPARAM struct TVD_Output *output, ...);
 TVDISPAPI int32_t TVD_GetOutputAttrA(TVDISPPARAM struct TVD_Output *output, const struct TagItem *tags);
 TVDISPAPIV int16_t TVD_GetOutputAttr(TVDISPPARAM struct TVD_Output *output, ...);
 TVDISPAPI uintptr_t TVD_GetOutputAttrTag(TVDISPPARAM struct TVD_Output *output, uint32_t tag);
 
-/* graphics state */
+/* graphics state
+ * defaulttextattributes resets the state to the defaults (NULL ignored; the
+ * display is not read). parsecmdattr reads a command string into the state
+ * and the paint, stroke, fill and colour records given (NULL: not wanted);
+ * 1 when it held at least one attribute command, 0 otherwise. What it reads
+ * is applied as it goes: a malformed item ends the reading there. */
 TVDISPAPI void defaulttextattributes(TVDISPPARAM struct TVD_Display *display, struct TVD_GraphicsState *gstate);
 TVDISPAPI int32_t parsecmdattr(TVDISPPARAM struct TVD_GraphicsState *gstate, struct TVD_Output *output, struct TVD_Paint *paint, struct TVD_StrokeAttr *stroke, struct TVD_FillAttr *fill, struct TVD_ColorAttr *color, const uint8_t *string, int32_t length);
 
-/* colour profiles and transforms */
+/* colour profiles and transforms
+ * Profiles and transforms are counted and shared: each open or clone is one
+ * use, ended by one close (NULL ignored); the last close frees them. The
+ * display owns them and frees what is left at TVD_DisplayExit. Opens answer
+ * NULL (and keep nothing) for a NULL display, an unknown name, unreadable
+ * ICC data or a failure of the colour engine. FreeColorProfile and
+ * FreeColorTransform are the last close: while others still use the object
+ * they refuse, with a line on the debug output. The data of
+ * TVD_BuildColorProfileData belongs to the profile (TVD_FreeColorProfileData
+ * does nothing). initcolors, cleanupcolors and the _output pair are the
+ * display's and the outputs' own start and end. The file handler functions
+ * take the colour engine's context (cmsContext) and answer its handler
+ * (cmsIOHANDLER *), or NULL with the engine's error signalled; the handler
+ * owns the file handle it was given. */
 TVDISPAPI struct TVD_ColorProfile *TVD_OpenColorProfile(TVDISPPARAM struct TVD_Display *display, const char *name, uintptr_t unused);
 TVDISPAPI struct TVD_ColorProfile *TVD_OpenColorProfileData(TVDISPPARAM struct TVD_Display *display, const void *data, uint32_t size);
 TVDISPAPI struct TVD_ColorProfile *TVD_CloneColorProfile(TVDISPPARAM struct TVD_ColorProfile *profile);
@@ -82,8 +137,10 @@ TVDISPAPI int32_t initcolors(TVDISPPARAM struct TVD_Display *display);
 TVDISPAPI void cleanupcolors(TVDISPPARAM struct TVD_Display *display);
 TVDISPAPI int32_t initcolors_output(TVDISPPARAM struct TVD_Output *output);
 TVDISPAPI void cleanupcolors_output(TVDISPPARAM struct TVD_Output *output);
-TVDISPAPI struct _cms_io_handler *tvd_cmsOpenIOhandlerFromFile(TVDISPPARAM struct _cmsContext_struct *context, const char *path, const char *mode);
-TVDISPAPI struct _cms_io_handler *tvd_cmsOpenIOhandlerFromStream(TVDISPPARAM struct _cmsContext_struct *context, struct FileHandle *file);
-TVDISPAPI int32_t tvd_cmsCloseIOhandler(TVDISPPARAM struct _cms_io_handler *handler);
+TVDISPAPI void *tvd_cmsOpenIOhandlerFromFile(TVDISPPARAM void *context, const char *path, const char *mode);
+TVDISPAPI void *tvd_cmsOpenIOhandlerFromStream(TVDISPPARAM void *context, struct FileHandle *file);
+TVDISPAPI int32_t tvd_cmsCloseIOhandler(TVDISPPARAM void *handler);
+
+/* clang-format on */
 
 #endif

@@ -6,12 +6,20 @@
 
 #include "TalvenorDisp.h"
 
+#ifdef __cplusplus
+extern "C" {
+#endif
+
 struct TVD_TestNeighbours {
   /* A bitmap's colour model, alpha flag and size; 0 when it has none. */
   int32_t (*bitmapformat)(struct TVD_Bitmap *bitmap, uint16_t *colorspace, int16_t *alpha, uint16_t *width, uint16_t *height);
 };
 
 /* Installs the stand-ins (NULL removes them); the table must outlive its use. */
-TVDISPAPI void TVD_TestSetNeighbours(const struct TVD_TestNeighbours *neighbours);
+TVTESTAPI void TVD_TestSetNeighbours(const struct TVD_TestNeighbours *neighbours);
+
+#ifdef __cplusplus
+}
+#endif
 
 #endif

@@ -105,6 +105,28 @@ cmsIOHANDLER *makeHandler(cmsContext context, FileHandle *file, uint32_t reporte
   return io;
 }
 
+// Only the first character of the mode counts: r reads, w creates.
+cmsIOHANDLER *openFileHandler(cmsContext context, const char *path, const char *mode) {
+  if (!path || !mode) return nullptr;
+  FileHandle *file = nullptr;
+  apphandle app = appOf(context);
+  switch (mode[0]) {
+    case 'w':
+      file = TV_OpenFileA(app, path, OSFILE_MODE_CREATE, nullptr);
+      if (!file) signalFileError(context, "Couldn't create '%s'", path);
+      break;
+    case 'r':
+      file = TV_OpenFileA(app, path, OSFILE_MODE_READ, nullptr);
+      if (!file) signalFileError(context, "File '%s' not found", path);
+      break;
+    default:
+      signalFileError(context, "Unknown access mode '%c'", static_cast<int>(mode[0]));
+      break;
+  }
+  if (!file) return nullptr;
+  return makeHandler(context, file, mode[0] == 'r' ? TV_GetFileSizeFH(file) : 0, path);
+}
+
 // ------------------------------------------------------------------ profiles
 
 auto *asProfile(void *node) { return static_cast<TVD_ColorProfile *>(node); }
@@ -124,7 +146,7 @@ bool isPlainFileName(const char *name) {
 cmsHPROFILE openProfileFile(const TVD_Display &display, const char *name) {
   if (!isPlainFileName(name)) return nullptr;
   char *path = TV_CreatePath(display.app, FOLDER_PROFILES, name);
-  cmsIOHANDLER *io = path ? tvd_cmsOpenIOhandlerFromFile(contextOf(display), path, "r") : nullptr;
+  cmsIOHANDLER *io = path ? openFileHandler(contextOf(display), path, "r") : nullptr;
   TV_FreePath(path);
   return io ? cmsOpenProfileFromIOhandlerTHR(contextOf(display), io) : nullptr;
 }
@@ -222,6 +244,28 @@ TVD_ColorTransform *makeTransform(TVD_Display &display, TVD_ColorProfile *source
   return t;
 }
 
+// What ends a profile or a transform once it is out of its list.
+void releaseProfile(TVD_ColorProfile *profile) {
+  if (profile->profile) cmsCloseProfile(profile->profile);
+  TV_MFree(profile->iccdata);
+  TV_FreeNode(profile);
+}
+
+void releaseTransform(TVD_ColorTransform *transform) {
+  if (transform->transform) cmsDeleteTransform(transform->transform);
+  TV_FreeNode(transform);
+}
+
+// Freeing outright is closing the last use: a profile or transform that
+// others still use stays as it is, or they would go on with a freed one.
+template <class Counted>
+bool refuseFreeInUse(const Counted *counted, const char *what) {
+  if (counted->usecount <= 1) return false;
+  TV_dprintf(counted->display ? counted->display->app : nullptr, "%s: still in use %d times, not freed\n", what,
+             static_cast<int>(counted->usecount));
+  return true;
+}
+
 // A transform outlives the profiles it was made from.
 void forgetProfile(TVD_Display &display, const TVD_ColorProfile *profile) {
   for (void *node = TV_FirstNode(display.transforms); node; node = TV_NextNode(node)) {
@@ -264,7 +308,7 @@ void TVD_CloseColorProfile(TVD_ColorProfile *profile) {
   }
   if (profile->display) forgetProfile(*profile->display, profile);
   TV_RemoveNode(profile);
-  FreeColorProfile(profile);
+  releaseProfile(profile);
 }
 
 void *TVD_BuildColorProfileData(TVD_ColorProfile *profile, uint32_t *size) {
@@ -290,10 +334,8 @@ void *TVD_BuildColorProfileData(TVD_ColorProfile *profile, uint32_t *size) {
 void TVD_FreeColorProfileData(TVD_ColorProfile *, void *) {}
 
 void FreeColorProfile(TVD_ColorProfile *profile) {
-  if (!profile) return;
-  if (profile->profile) cmsCloseProfile(profile->profile);
-  TV_MFree(profile->iccdata);
-  TV_FreeNode(profile);
+  if (!profile || refuseFreeInUse(profile, "FreeColorProfile")) return;
+  TVD_CloseColorProfile(profile);
 }
 
 // =================================================================== transforms
@@ -319,13 +361,12 @@ void TVD_CloseColorTransform(TVD_ColorTransform *transform) {
     return;
   }
   TV_RemoveNode(transform);
-  FreeColorTransform(transform);
+  releaseTransform(transform);
 }
 
 void FreeColorTransform(TVD_ColorTransform *transform) {
-  if (!transform) return;
-  if (transform->transform) cmsDeleteTransform(transform->transform);
-  TV_FreeNode(transform);
+  if (!transform || refuseFreeInUse(transform, "FreeColorTransform")) return;
+  TVD_CloseColorTransform(transform);
 }
 
 int32_t TVD_DoColorTransform(TVD_ColorTransform *transform, const void *input, void *output, uint32_t count) {
@@ -358,9 +399,9 @@ int32_t initcolors(TVD_Display *display) {
 
 void cleanupcolors(TVD_Display *display) {
   if (!display) return;
-  while (void *node = TV_RemoveNodeHead(display->transforms)) FreeColorTransform(asTransform(node));
+  while (void *node = TV_RemoveNodeHead(display->transforms)) releaseTransform(asTransform(node));
   TV_FreeList(display->transforms);
-  while (void *node = TV_RemoveNodeHead(display->profiles)) FreeColorProfile(asProfile(node));
+  while (void *node = TV_RemoveNodeHead(display->profiles)) releaseProfile(asProfile(node));
   TV_FreeList(display->profiles);
   display->transforms = display->profiles = nullptr;
   if (display->cmscontext) cmsDeleteContext(contextOf(*display));
@@ -402,32 +443,20 @@ void cleanupcolors_output(TVD_Output *output) {
 
 // ================================================================ file handler
 
-cmsIOHANDLER *tvd_cmsOpenIOhandlerFromFile(cmsContext context, const char *path, const char *mode) {
-  if (!path || !mode) return nullptr;
-  FileHandle *file = nullptr;
-  apphandle app = appOf(context);
-  switch (mode[0]) {
-    case 'w':
-      file = TV_OpenFileA(app, path, OSFILE_MODE_CREATE, nullptr);
-      if (!file) signalFileError(context, "Couldn't create '%s'", path);
-      break;
-    case 'r':
-      file = TV_OpenFileA(app, path, OSFILE_MODE_READ, nullptr);
-      if (!file) signalFileError(context, "File '%s' not found", path);
-      break;
-    default:
-      signalFileError(context, "Unknown access mode '%c'", static_cast<int>(mode[0]));
-      break;
-  }
-  if (!file) return nullptr;
-  return makeHandler(context, file, mode[0] == 'r' ? TV_GetFileSizeFH(file) : 0, path);
+// The engine's types stay out of the public header: the handler is a
+// cmsIOHANDLER and the context a cmsContext.
+void *tvd_cmsOpenIOhandlerFromFile(void *context, const char *path, const char *mode) {
+  return openFileHandler(static_cast<cmsContext>(context), path, mode);
 }
 
-cmsIOHANDLER *tvd_cmsOpenIOhandlerFromStream(cmsContext context, FileHandle *file) {
-  return file ? makeHandler(context, file, TV_GetFileSizeFH(file), nullptr) : nullptr;
+void *tvd_cmsOpenIOhandlerFromStream(void *context, FileHandle *file) {
+  return file ? makeHandler(static_cast<cmsContext>(context), file, TV_GetFileSizeFH(file), nullptr) : nullptr;
 }
 
-int32_t tvd_cmsCloseIOhandler(cmsIOHANDLER *handler) { return handler ? handler->Close(handler) : 0; }
+int32_t tvd_cmsCloseIOhandler(void *handler) {
+  auto *io = static_cast<cmsIOHANDLER *>(handler);
+  return io ? io->Close(io) : 0;
+}
 
 // =============================================================== tone tables
 

@@ -36,6 +36,9 @@
 #define TVREG_D5(x) x
 #define TVREG_D6(x) x
 #define TVREG_D7(x) x
+/* Exported for the tests alone: only the *_testing.h headers (and the host
+ * layer's header, which its tests drive) declare with it. */
+#define TVTESTAPI __attribute__((visibility("default")))
 
 /* ------------------------------------------------------------------ tags */
 

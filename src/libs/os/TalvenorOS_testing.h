@@ -7,12 +7,20 @@
 
 #include <time.h>
 
+#ifdef __cplusplus
+extern "C" {
+#endif
+
 /* Let `count` more allocations of the layer succeed, then fail every one
  * until called again; a negative count lets every allocation succeed. */
-TVOSAPI void OS_TestFailAllocationsAfter(int32_t count);
+TVTESTAPI void OS_TestFailAllocationsAfter(int32_t count);
 
 /* Fix the layer's clock at `now` (seconds since the epoch); NULL returns to
  * the real clock. */
-TVOSAPI void OS_TestSetClock(const struct timespec *now);
+TVTESTAPI void OS_TestSetClock(const struct timespec *now);
+
+#ifdef __cplusplus
+}
+#endif
 
 #endif

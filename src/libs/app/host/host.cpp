@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <list>
 #include <new>
 #include <string>
+#include <unordered_map>
 
 #include "TalvenorApp.h"
 #include "host_internal.h"
@@ -14,14 +16,50 @@ namespace talvenor::host {
 
 namespace {
 
+// Owns the objects behind one kind of handle, in the order they were made,
+// and tells in constant time whether a handle names one of them: every call
+// checks its handle, and every control will be a view.
+template <class T>
+class Registry {
+ public:
+  T *add(std::unique_ptr<T> item) {
+    T *handle = item.get();
+    index_[handle] = items_.insert(items_.end(), std::move(item));
+    return handle;
+  }
+  bool has(const T *item) const { return item && index_.contains(item); }
+  // The object leaves the registry; it ends with the pointer handed back,
+  // so that whatever its end asks of the registry no longer finds it.
+  std::unique_ptr<T> take(const T *item) {
+    auto found = index_.find(item);
+    if (found == index_.end()) return nullptr;
+    std::unique_ptr<T> owned = std::move(*found->second);
+    items_.erase(found->second);
+    index_.erase(found);
+    return owned;
+  }
+  bool empty() const { return items_.empty(); }
+  T *newest() const { return items_.back().get(); }
+  void clear() {
+    index_.clear();
+    items_.clear();
+  }
+  auto begin() const { return items_.begin(); }
+  auto end() const { return items_.end(); }
+
+ private:
+  std::list<std::unique_ptr<T>> items_;
+  std::unordered_map<const T *, typename std::list<std::unique_ptr<T>>::iterator> index_;
+};
+
 struct State {
   std::unique_ptr<BackendImpl> backend;
   EventHandler handler = nullptr;
   void *handlerData = nullptr;
-  std::vector<std::unique_ptr<Window>> windows;
-  std::vector<std::unique_ptr<View>> views;
-  std::vector<std::unique_ptr<Timer>> timers;
-  std::vector<std::unique_ptr<Cursor>> cursors;
+  Registry<Window> windows;
+  Registry<View> views;
+  Registry<Timer> timers;
+  Registry<Cursor> cursors;
   Window *parking = nullptr;
   int32_t starts = 0;  // Start calls not yet matched by Stop
   uint32_t beeps = 0;
@@ -33,16 +71,6 @@ struct State {
 State &state() {
   static State instance;
   return instance;
-}
-
-template <class T>
-auto findOwned(std::vector<std::unique_ptr<T>> &list, const T *item) {
-  return std::ranges::find_if(list, [item](const auto &owned) { return owned.get() == item; });
-}
-
-template <class T>
-bool owns(std::vector<std::unique_ptr<T>> &list, const T *item) {
-  return item && findOwned(list, item) != list.end();
 }
 
 // A handle the caller may use: the backend runs and the object lives.
@@ -99,17 +127,14 @@ void destroyView(View *view) {
     std::erase(window->views, view);
     if (window->focus == view) window->focus = nullptr;
   }
-  auto owned = findOwned(s.views, view);
-  std::unique_ptr<View> doomed = std::move(*owned);
-  s.views.erase(owned);
+  s.views.take(view);
 }
 
 void removeTimer(Timer *timer) {
   State &s = state();
-  auto owned = findOwned(s.timers, timer);
-  if (owned == s.timers.end()) return;
-  s.backend->disarmTimer(**owned);
-  s.timers.erase(owned);
+  if (!s.timers.has(timer)) return;
+  s.backend->disarmTimer(*timer);
+  s.timers.take(timer);
 }
 
 // Well-formed UTF-8 lead byte: the length of its character, 0 when it cannot lead.
@@ -158,8 +183,8 @@ int32_t Deliver(Event &event) {
   return s.handler ? s.handler(event, s.handlerData) : 0;
 }
 
-bool IsLive(const Window *window) { return owns(state().windows, window); }
-bool IsLive(const View *view) { return owns(state().views, view); }
+bool IsLive(const Window *window) { return state().windows.has(window); }
+bool IsLive(const View *view) { return state().views.has(view); }
 
 void Address(Event &event, Window *window, View *view) {
   event.window = window;
@@ -277,8 +302,8 @@ void Stop() {
   State &s = state();
   if (!s.backend || --s.starts > 0) return;
   CloseCommandServices();
-  while (!s.windows.empty()) DestroyWindow(s.windows.back().get());
-  while (!s.timers.empty()) removeTimer(s.timers.back().get());
+  while (!s.windows.empty()) DestroyWindow(s.windows.newest());
+  while (!s.timers.empty()) removeTimer(s.timers.newest());
   s.cursors.clear();
   s.parking = nullptr;
   s.pointer = PointerShape::Arrow;
@@ -336,8 +361,7 @@ Timer *StartTimer(uint32_t intervalMs, bool repeat, void *data) {
   timer->repeat = repeat;
   timer->data = data;
   timer->due = backend->now() + timer->interval;
-  Timer *handle = timer.get();
-  state().timers.push_back(std::move(timer));
+  Timer *handle = state().timers.add(std::move(timer));
   backend->armTimer(*handle);
   return handle;
 }
@@ -380,8 +404,7 @@ Window *CreateWindow(const WindowSpec &spec) {
   window->frame = saneFrame(spec.frame);
   window->data = spec.data;
   CopyText(window->title, spec.title);
-  Window *handle = window.get();
-  state().windows.push_back(std::move(window));
+  Window *handle = state().windows.add(std::move(window));
   backend->applyTitle(*handle);
   backend->applyFlags(*handle);
   backend->applyFrame(*handle);
@@ -398,9 +421,7 @@ void DestroyWindow(Window *window) {
       s.backend->applyParent(*other);
     }
   if (s.parking == window) s.parking = nullptr;
-  auto owned = findOwned(s.windows, window);
-  std::unique_ptr<Window> doomed = std::move(*owned);
-  s.windows.erase(owned);
+  s.windows.take(window);
 }
 
 void ShowWindow(Window *window, bool show) {
@@ -513,8 +534,7 @@ View *makeView(Window *window, ViewKind kind, const Rect &frame, void *data) {
   view->window = window;
   view->frame = saneRect(frame);
   view->data = data;
-  View *handle = view.get();
-  state().views.push_back(std::move(view));
+  View *handle = state().views.add(std::move(view));
   window->views.push_back(handle);
   backend->placeView(*handle);
   if (kind != ViewKind::Drawing) backend->applyScrollBar(*handle);
@@ -597,23 +617,21 @@ Cursor *CreateCursor(int32_t width, int32_t height, const uint32_t *pixels, int3
   cursor->hotX = hotX;
   cursor->hotY = hotY;
   cursor->pixels.assign(pixels, pixels + static_cast<size_t>(width) * static_cast<size_t>(height));
-  state().cursors.push_back(std::move(cursor));
-  return state().cursors.back().get();
+  return state().cursors.add(std::move(cursor));
 }
 
 void FreeCursor(Cursor *cursor) {
   State &s = state();
-  auto owned = findOwned(s.cursors, cursor);
-  if (owned == s.cursors.end()) return;
+  if (!s.cursors.has(cursor)) return;
   // The backend may still show it: fall back to the arrow first.
   if (s.image == cursor) SetPointer(PointerShape::Arrow, nullptr);
-  s.cursors.erase(owned);
+  s.cursors.take(cursor);
 }
 
 void SetPointer(PointerShape shape, Cursor *image) {
   State &s = state();
   if (!Current()) return;
-  if (shape == PointerShape::Image && !owns(s.cursors, image)) shape = PointerShape::Arrow;
+  if (shape == PointerShape::Image && !s.cursors.has(image)) shape = PointerShape::Arrow;
   s.pointer = shape;
   s.image = shape == PointerShape::Image ? image : nullptr;
   Current()->showPointer(shape, s.image);
@@ -773,7 +791,7 @@ uint32_t BeepCount() { return state().beeps; }
 Cursor *ShownCursor() { return state().image; }
 
 bool ReadCursor(Cursor *cursor, CursorImage &image) {
-  if (!owns(state().cursors, cursor)) return false;
+  if (!state().cursors.has(cursor)) return false;
   image = {cursor->width, cursor->height, cursor->hotX, cursor->hotY, cursor->pixels.data()};
   return true;
 }

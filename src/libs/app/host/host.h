@@ -10,8 +10,10 @@
 // surfaces, so that the toolkit and all above it run in tests and batch jobs
 // without an X server. Nothing above this layer calls GTK.
 //
-// Internal to the framework: not part of the public prototype header. Every
-// function runs on the loop thread. Functions taking a handle accept NULL and
+// Internal to the framework: not part of the public prototype header, and
+// exported (TVTESTAPI) only so that the host layer's tests can drive it;
+// plug-ins and other libraries never call it. Every function runs on the
+// loop thread. Functions taking a handle accept NULL and
 // then do nothing (or answer 0 / an empty value).
 //
 // Coordinates are integer pixels. Window frames are outer bounds (decorations
@@ -31,7 +33,10 @@
 
 typedef struct _cairo cairo_t;
 
-#define TVHOSTAPI __attribute__((visibility("default")))
+// As TalvenorOS.h defines it: exported for the tests alone.
+#ifndef TVTESTAPI
+#define TVTESTAPI __attribute__((visibility("default")))
+#endif
 
 namespace talvenor::host {
 
@@ -184,30 +189,30 @@ struct StartOptions {
 // part of a program (the framework's start-up, a test) may start it: a call
 // while the layer runs answers the running backend, and every Start is
 // matched by one Stop.
-TVHOSTAPI Backend Start(const StartOptions &options);
+TVTESTAPI Backend Start(const StartOptions &options);
 // Ends one Start. The last one destroys every window, view, timer and cursor
 // and closes the command port.
-TVHOSTAPI void Stop();
-TVHOSTAPI Backend ActiveBackend();
-TVHOSTAPI void SetEventHandler(EventHandler handler, void *data);
+TVTESTAPI void Stop();
+TVTESTAPI Backend ActiveBackend();
+TVTESTAPI void SetEventHandler(EventHandler handler, void *data);
 
 // One pass of the loop: waits at most timeoutMs (-1 without limit, 0 not at
 // all) for something to happen, then handles what is ready: input, timers
 // that are due, outside requests, and draw cycles for damaged views.
 // Answers true when anything was handled.
-TVHOSTAPI bool Iterate(int32_t timeoutMs);
+TVTESTAPI bool Iterate(int32_t timeoutMs);
 // Runs passes until QuitLoop ends this level; loops nest.
-TVHOSTAPI void RunLoop();
+TVTESTAPI void RunLoop();
 // Ends the innermost RunLoop once the current pass is over.
-TVHOSTAPI void QuitLoop();
-TVHOSTAPI int32_t LoopDepth();
+TVTESTAPI void QuitLoop();
+TVTESTAPI int32_t LoopDepth();
 
 // Monotonic milliseconds (virtual time without a display).
-TVHOSTAPI int64_t Now();
+TVTESTAPI int64_t Now();
 // Wall-clock milliseconds since 1970 (following the virtual time without a display).
-TVHOSTAPI int64_t WallClock();
+TVTESTAPI int64_t WallClock();
 
-TVHOSTAPI void Beep();
+TVTESTAPI void Beep();
 
 // ---------------------------------------------------------------- timers
 
@@ -216,8 +221,8 @@ TVHOSTAPI void Beep();
 // kMinTimerInterval is raised to it, so a request of 0 cannot spin the loop;
 // a timer that fell behind fires once and then keeps its rhythm from now.
 constexpr uint32_t kMinTimerInterval = 10;
-TVHOSTAPI Timer *StartTimer(uint32_t intervalMs, bool repeat, void *data);
-TVHOSTAPI void StopTimer(Timer *timer);
+TVTESTAPI Timer *StartTimer(uint32_t intervalMs, bool repeat, void *data);
+TVTESTAPI void StopTimer(Timer *timer);
 
 // ---------------------------------------------------------------- screens
 
@@ -227,10 +232,10 @@ struct ScreenInfo {
   int32_t widthMm = 0, heightMm = 0;  // physical size, 0 when unknown
 };
 // Screen 0 is the main screen. Answers false for an index out of range.
-TVHOSTAPI int32_t ScreenCount();
-TVHOSTAPI bool GetScreen(int32_t index, ScreenInfo &info);
+TVTESTAPI int32_t ScreenCount();
+TVTESTAPI bool GetScreen(int32_t index, ScreenInfo &info);
 // Right and bottom extent of all screens together (exclusive: one past the last pixel).
-TVHOSTAPI Size DisplayExtent();
+TVTESTAPI Size DisplayExtent();
 
 // ---------------------------------------------------------------- windows
 
@@ -257,61 +262,61 @@ struct WindowSpec {
 // the last whole UTF-8 character.
 constexpr size_t kTitleSize = 256;
 
-TVHOSTAPI Window *CreateWindow(const WindowSpec &spec);
+TVTESTAPI Window *CreateWindow(const WindowSpec &spec);
 // Destroys the window and the views inside it.
-TVHOSTAPI void DestroyWindow(Window *window);
-TVHOSTAPI void ShowWindow(Window *window, bool show);
-TVHOSTAPI bool IsWindowVisible(Window *window);
-TVHOSTAPI void *WindowData(Window *window);
+TVTESTAPI void DestroyWindow(Window *window);
+TVTESTAPI void ShowWindow(Window *window, bool show);
+TVTESTAPI bool IsWindowVisible(Window *window);
+TVTESTAPI void *WindowData(Window *window);
 
-TVHOSTAPI void SetWindowFrame(Window *window, const Bounds &frame);
+TVTESTAPI void SetWindowFrame(Window *window, const Bounds &frame);
 // The frame last set or last reported by the window manager.
-TVHOSTAPI Bounds WindowFrame(Window *window);
-TVHOSTAPI Size WindowContentSize(Window *window);
-TVHOSTAPI Insets WindowInsets(Window *window);
+TVTESTAPI Bounds WindowFrame(Window *window);
+TVTESTAPI Size WindowContentSize(Window *window);
+TVTESTAPI Insets WindowInsets(Window *window);
 // Content-size limits; -1 (or 0 and below for the minimum) means none.
-TVHOSTAPI void SetWindowLimits(Window *window, Size minimum, Size maximum);
-TVHOSTAPI void SetWindowTitle(Window *window, const char *title);
-TVHOSTAPI const char *WindowTitle(Window *window);
-TVHOSTAPI void SetWindowModified(Window *window, bool modified);
-TVHOSTAPI void SetWindowFlags(Window *window, uint32_t flags);
+TVTESTAPI void SetWindowLimits(Window *window, Size minimum, Size maximum);
+TVTESTAPI void SetWindowTitle(Window *window, const char *title);
+TVTESTAPI const char *WindowTitle(Window *window);
+TVTESTAPI void SetWindowModified(Window *window, bool modified);
+TVTESTAPI void SetWindowFlags(Window *window, uint32_t flags);
 // Front and back of the window stack; activation also gives the keyboard.
-TVHOSTAPI void RaiseWindow(Window *window);
-TVHOSTAPI void LowerWindow(Window *window);
-TVHOSTAPI void ActivateWindow(Window *window);
-TVHOSTAPI Window *ActiveWindow();
+TVTESTAPI void RaiseWindow(Window *window);
+TVTESTAPI void LowerWindow(Window *window);
+TVTESTAPI void ActivateWindow(Window *window);
+TVTESTAPI Window *ActiveWindow();
 // An application-modal window takes all input while shown; a window with a
 // parent stays above it (sheets).
-TVHOSTAPI void SetWindowModal(Window *window, bool modal);
-TVHOSTAPI void SetWindowParent(Window *window, Window *parent);
+TVTESTAPI void SetWindowModal(Window *window, bool modal);
+TVTESTAPI void SetWindowParent(Window *window, Window *parent);
 // Marks an inclusive rectangle of the content for redrawing; the views under
 // it get one draw cycle for all damage collected before it.
-TVHOSTAPI void InvalidateWindow(Window *window, const Bounds &area);
+TVTESTAPI void InvalidateWindow(Window *window, const Bounds &area);
 
 // The hidden window in which views are made before they move to their window.
-TVHOSTAPI Window *ParkingWindow();
+TVTESTAPI Window *ParkingWindow();
 
 // ---------------------------------------------------------------- views
 
 // A drawing view: draws through Draw events and reports the mouse, the wheel,
 // the keyboard focus and, while it has the focus, keys. Made in `window`
 // (NULL: the parking window) at `frame`, shown.
-TVHOSTAPI View *CreateDrawingView(Window *window, const Rect &frame, void *data);
+TVTESTAPI View *CreateDrawingView(Window *window, const Rect &frame, void *data);
 // A scroll bar: range 0 to maximum, page the visible part, value the position.
-TVHOSTAPI View *CreateScrollBar(Window *window, bool vertical, const Rect &frame, void *data);
-TVHOSTAPI void DestroyView(View *view);
-TVHOSTAPI void MoveView(View *view, Window *window);
-TVHOSTAPI Window *ViewWindow(View *view);
-TVHOSTAPI void SetViewFrame(View *view, const Rect &frame);
-TVHOSTAPI Rect ViewFrame(View *view);
-TVHOSTAPI void ShowView(View *view, bool show);
+TVTESTAPI View *CreateScrollBar(Window *window, bool vertical, const Rect &frame, void *data);
+TVTESTAPI void DestroyView(View *view);
+TVTESTAPI void MoveView(View *view, Window *window);
+TVTESTAPI Window *ViewWindow(View *view);
+TVTESTAPI void SetViewFrame(View *view, const Rect &frame);
+TVTESTAPI Rect ViewFrame(View *view);
+TVTESTAPI void ShowView(View *view, bool show);
 // View coordinates, inclusive; an empty rectangle does nothing.
-TVHOSTAPI void InvalidateView(View *view, const Bounds &area);
-TVHOSTAPI void FocusView(View *view);
-TVHOSTAPI bool ViewHasFocus(View *view);
+TVTESTAPI void InvalidateView(View *view, const Bounds &area);
+TVTESTAPI void FocusView(View *view);
+TVTESTAPI bool ViewHasFocus(View *view);
 // Scroll bars only. Setting sends no event.
-TVHOSTAPI void SetScrollBar(View *view, int32_t maximum, int32_t page, int32_t value);
-TVHOSTAPI int32_t ScrollBarValue(View *view);
+TVTESTAPI void SetScrollBar(View *view, int32_t maximum, int32_t page, int32_t value);
+TVTESTAPI int32_t ScrollBarValue(View *view);
 
 // ---------------------------------------------------------------- pointers
 
@@ -319,12 +324,12 @@ enum class PointerShape : uint16_t { Arrow, Busy, Cross, OpenHand, ClosedHand, I
 
 // A pointer image from width x height pixels, 32-bit 0xAARRGGBB, not
 // premultiplied, rows from the top; the hot spot is inside the image.
-TVHOSTAPI Cursor *CreateCursor(int32_t width, int32_t height, const uint32_t *pixels, int32_t hotX, int32_t hotY);
-TVHOSTAPI void FreeCursor(Cursor *cursor);
+TVTESTAPI Cursor *CreateCursor(int32_t width, int32_t height, const uint32_t *pixels, int32_t hotX, int32_t hotY);
+TVTESTAPI void FreeCursor(Cursor *cursor);
 // The pointer over every window of the application: a shape, or with
 // PointerShape::Image the image (an Image without one shows the arrow).
-TVHOSTAPI void SetPointer(PointerShape shape, Cursor *image);
-TVHOSTAPI PointerShape CurrentPointer();
+TVTESTAPI void SetPointer(PointerShape shape, Cursor *image);
+TVTESTAPI PointerShape CurrentPointer();
 
 // ---------------------------------------------------------------- clipboard
 
@@ -345,20 +350,20 @@ struct ClipboardItem {
 };
 
 // The running backend's clipboard; NULL before Start.
-TVHOSTAPI Clipboard *SystemClipboard();
+TVTESTAPI Clipboard *SystemClipboard();
 // Replaces the contents with one item offered in these types, in this order
 // (a type given twice keeps its first data). UTF-8 text offered as
 // "text/plain;charset=utf-8" is also offered in X11's text types. False when
 // the clipboard cannot be taken; the old contents may then be gone.
-TVHOSTAPI bool SetClipboardItems(Clipboard *clipboard, const ClipboardItem *items, size_t count);
+TVTESTAPI bool SetClipboardItems(Clipboard *clipboard, const ClipboardItem *items, size_t count);
 // The types offered, in the offering program's order, without X11's own
 // bookkeeping targets (TARGETS, TIMESTAMP, MULTIPLE, SAVE_TARGETS).
-TVHOSTAPI std::vector<std::string> ClipboardTypes(Clipboard *clipboard);
+TVTESTAPI std::vector<std::string> ClipboardTypes(Clipboard *clipboard);
 // Copies the data of one type; false when it is not offered or does not
 // arrive (or memory runs out), and `data` is then empty.
-TVHOSTAPI bool ClipboardData(Clipboard *clipboard, const char *type, std::string &data);
+TVTESTAPI bool ClipboardData(Clipboard *clipboard, const char *type, std::string &data);
 // Empties the clipboard when this program holds it.
-TVHOSTAPI void ClearClipboard(Clipboard *clipboard);
+TVTESTAPI void ClearClipboard(Clipboard *clipboard);
 
 // ---------------------------------------------------------------- outside commands
 //
@@ -400,25 +405,25 @@ constexpr int32_t kStatusUnavailable = -2;  // no answer: nothing listens, or th
 
 // The socket path of a port name; false when the folder is unsafe or the
 // path does not fit.
-TVHOSTAPI bool CommandPortPath(const char *portName, char *path, size_t size);
+TVTESTAPI bool CommandPortPath(const char *portName, char *path, size_t size);
 // Starts listening; false when another instance listens already, the folder
 // is unsafe or the socket cannot be made.
-TVHOSTAPI bool OpenCommandPort(const char *portName);
-TVHOSTAPI void CloseCommandPort();
+TVTESTAPI bool OpenCommandPort(const char *portName);
+TVTESTAPI void CloseCommandPort();
 // The client: connects to the port, sends one request and waits (a few
 // seconds at most) for the answer. Answers the status, kStatusUnavailable
 // when nobody answered; the answer text goes to reply (may be NULL).
-TVHOSTAPI int32_t SendCommandRequest(const char *portName, RequestKind kind, const void *payload, uint32_t length,
+TVTESTAPI int32_t SendCommandRequest(const char *portName, RequestKind kind, const void *payload, uint32_t length,
                                      char *reply, size_t replySize);
 // The payload of an open or print request from paths (made absolute against
 // the working folder); paths that do not fit are skipped. Answers the
 // payload's length, 0 when no path fits in the buffer.
-TVHOSTAPI uint32_t BuildPathsPayload(const char *const *paths, int32_t count, char *buffer, size_t size);
+TVTESTAPI uint32_t BuildPathsPayload(const char *const *paths, int32_t count, char *buffer, size_t size);
 // True when the process at the other end of a Unix socket runs as `uid`.
-TVHOSTAPI bool PeerRunsAs(int fd, uid_t uid);
+TVTESTAPI bool PeerRunsAs(int fd, uid_t uid);
 
 // SIGTERM, SIGINT and SIGHUP become EventKind::Quit, handled on the loop.
-TVHOSTAPI void CatchQuitSignals(bool on);
+TVTESTAPI void CatchQuitSignals(bool on);
 
 }  // namespace talvenor::host
 

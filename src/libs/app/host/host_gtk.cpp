@@ -154,6 +154,7 @@ void placeInLayout(GtkWidget *layoutWidget, GtkWidget *widget, const Rect &rect)
   if (!child) {
     gtk_container_add(GTK_CONTAINER(layoutWidget), widget);
     child = findChild(layout, widget);
+    if (!child) return;  // GTK refuses a widget that has another parent
   }
   child->rect = {rect.x, rect.y, rect.width, rect.height};
   gtk_widget_queue_resize(layoutWidget);

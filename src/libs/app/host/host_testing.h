@@ -18,66 +18,66 @@ namespace talvenor::host::test {
 // and, for special keys, its code (a code alone is enough: its character is
 // added). Character and code both 0 press qualifier keys: the qualifiers
 // become the window's new qualifier bits.
-TVHOSTAPI void PressKey(Window *window, uint32_t character, uint32_t code, uint16_t qualifiers);
-TVHOSTAPI void ReleaseKey(Window *window, uint32_t character, uint32_t code, uint16_t qualifiers);
+TVTESTAPI void PressKey(Window *window, uint32_t character, uint32_t code, uint16_t qualifiers);
+TVTESTAPI void ReleaseKey(Window *window, uint32_t character, uint32_t code, uint16_t qualifiers);
 // Press and release; clicks 2 is a double click.
-TVHOSTAPI void Click(Window *window, int32_t x, int32_t y, uint16_t button, uint16_t clicks, uint16_t qualifiers);
-TVHOSTAPI void PressButton(Window *window, int32_t x, int32_t y, uint16_t button, uint16_t qualifiers);
-TVHOSTAPI void ReleaseButton(Window *window, int32_t x, int32_t y, uint16_t button, uint16_t qualifiers);
-TVHOSTAPI void MoveMouse(Window *window, int32_t x, int32_t y, uint16_t qualifiers);
+TVTESTAPI void Click(Window *window, int32_t x, int32_t y, uint16_t button, uint16_t clicks, uint16_t qualifiers);
+TVTESTAPI void PressButton(Window *window, int32_t x, int32_t y, uint16_t button, uint16_t qualifiers);
+TVTESTAPI void ReleaseButton(Window *window, int32_t x, int32_t y, uint16_t button, uint16_t qualifiers);
+TVTESTAPI void MoveMouse(Window *window, int32_t x, int32_t y, uint16_t qualifiers);
 // One wheel step: deltaY +1 up, -1 down; deltaX +1 left, -1 right.
-TVHOSTAPI void Wheel(Window *window, int32_t x, int32_t y, int32_t deltaX, int32_t deltaY, uint16_t qualifiers);
+TVTESTAPI void Wheel(Window *window, int32_t x, int32_t y, int32_t deltaX, int32_t deltaY, uint16_t qualifiers);
 // The close box.
-TVHOSTAPI void RequestClose(Window *window);
+TVTESTAPI void RequestClose(Window *window);
 // The user (or the window manager) moves or resizes the window.
-TVHOSTAPI void UserSetFrame(Window *window, const Bounds &frame);
+TVTESTAPI void UserSetFrame(Window *window, const Bounds &frame);
 // A scroll bar used by the user: part -1 / +1 an arrow, -2 / +2 a page
 // area; part 0 drags the thumb to value.
-TVHOSTAPI void UseScrollBar(View *view, int32_t part, int32_t value);
+TVTESTAPI void UseScrollBar(View *view, int32_t part, int32_t value);
 // An outside request as if it came through the command port.
-TVHOSTAPI int32_t PostRequest(RequestKind kind, const void *payload, uint32_t length, char *reply, size_t replySize);
+TVTESTAPI int32_t PostRequest(RequestKind kind, const void *payload, uint32_t length, char *reply, size_t replySize);
 
 // Without a display: how the loop's waits pass the time. Manual (the test
 // default) jumps the virtual clock to the next timer instead of sleeping;
 // RealTime sleeps and lets the virtual clock follow.
 enum class ClockMode { Manual, RealTime };
-TVHOSTAPI void SetClockMode(ClockMode mode);
+TVTESTAPI void SetClockMode(ClockMode mode);
 // Moves the virtual clock on, firing the timers that come due on the way in
 // order (under GTK the loop runs for that long).
-TVHOSTAPI void AdvanceClock(int64_t milliseconds);
-TVHOSTAPI void SetWallClock(int64_t millisecondsSince1970);
+TVTESTAPI void AdvanceClock(int64_t milliseconds);
+TVTESTAPI void SetWallClock(int64_t millisecondsSince1970);
 // Without a display: the screens (the first is the main one) and the
 // decorations the pretended window manager puts around every window.
-TVHOSTAPI void SetScreens(const ScreenInfo *screens, int32_t count);
-TVHOSTAPI void SetFrameInsets(const Insets &insets);
+TVTESTAPI void SetScreens(const ScreenInfo *screens, int32_t count);
+TVTESTAPI void SetFrameInsets(const Insets &insets);
 
 // Runs passes until `done` answers true or `limitMs` of loop time went by;
 // answers what `done` answered last.
-TVHOSTAPI bool RunUntil(bool (*done)(void *data), void *data, int32_t limitMs);
+TVTESTAPI bool RunUntil(bool (*done)(void *data), void *data, int32_t limitMs);
 // Runs passes while anything is ready, without waiting for timers.
-TVHOSTAPI void RunUntilIdle();
+TVTESTAPI void RunUntilIdle();
 
 // The window's content as last drawn, as a 32-bit ARGB pixel; 0 outside.
-TVHOSTAPI uint32_t ReadPixel(Window *window, int32_t x, int32_t y);
+TVTESTAPI uint32_t ReadPixel(Window *window, int32_t x, int32_t y);
 // Writes the window's content to a PNG file; false when it cannot.
-TVHOSTAPI bool SnapshotWindow(Window *window, const char *path);
+TVTESTAPI bool SnapshotWindow(Window *window, const char *path);
 
 // How often Beep sounded since the layer started.
-TVHOSTAPI uint32_t BeepCount();
+TVTESTAPI uint32_t BeepCount();
 // The pointer image shown now; NULL while a system pointer is shown.
-TVHOSTAPI Cursor *ShownCursor();
+TVTESTAPI Cursor *ShownCursor();
 // A pointer image as it was made: size, hot spot and pixels (0xAARRGGBB,
 // rows from the top, valid while the image lives). False for no image.
 struct CursorImage {
   int32_t width = 0, height = 0, hotX = 0, hotY = 0;
   const uint32_t *pixels = nullptr;
 };
-TVHOSTAPI bool ReadCursor(Cursor *cursor, CursorImage &image);
+TVTESTAPI bool ReadCursor(Cursor *cursor, CursorImage &image);
 
 // Makes the next OpenCommandPort use `folder` and, when worldAccessible, leave
 // folder and socket open to every user, so that a test can show that the
 // peer check alone refuses a stranger. NULL returns to the normal folders.
-TVHOSTAPI void UseCommandFolder(const char *folder, bool worldAccessible);
+TVTESTAPI void UseCommandFolder(const char *folder, bool worldAccessible);
 
 }  // namespace talvenor::host::test
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "TalvenorApp.h"
+#include "TalvenorApp_testing.h"
 
 class CharsetTest : public testing::Test {
  protected:

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "TalvenorApp.h"
+#include "TalvenorApp_testing.h"
 #include "clipboard_fixture.h"
 #include "host.h"
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "TalvenorApp.h"
+#include "TalvenorApp_testing.h"
 #include "TalvenorOS_testing.h"
 #include "host.h"
 #include "host_testing.h"

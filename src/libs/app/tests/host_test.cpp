@@ -517,6 +517,36 @@ TEST_F(HostTest, ScrollBarsReportUseButNotSetting) {
   EXPECT_EQ(host::ScrollBarValue(bar), 50);
 }
 
+// Among many handles, exactly those that were destroyed are refused: their
+// neighbours, made before and after, and views moved away from a destroyed
+// window go on working.
+TEST_F(HostTest, OnlyDestroyedHandlesAreRefused) {
+  std::vector<host::Window *> windows;
+  std::vector<host::View *> views;
+  for (int i = 0; i < 40; ++i) {
+    windows.push_back(openWindow());
+    views.push_back(host::CreateDrawingView(windows.back(), {0, 0, 10, 10}, nullptr));
+  }
+  host::MoveView(views[2], windows[3]);
+  for (int i = 0; i < 40; i += 2) host::DestroyWindow(windows[i]);
+  host::DestroyView(views[5]);
+  host::DestroyView(views[5]);  // twice is harmless
+  for (int i = 0; i < 40; ++i) {
+    const bool gone = i % 2 == 0;
+    EXPECT_EQ(host::IsWindowVisible(windows[i]), !gone) << i;
+    EXPECT_STREQ(host::WindowTitle(windows[i]), gone ? "" : "test") << i;
+    host::Window *owner = i == 2 ? windows[3] : gone || i == 5 ? nullptr : windows[i];
+    EXPECT_EQ(host::ViewWindow(views[i]), owner) << i;
+  }
+  host::Timer *first = host::StartTimer(10, true, nullptr), *second = host::StartTimer(20, true, nullptr);
+  host::StopTimer(first);
+  host::StopTimer(first);
+  events.clear();
+  driver::AdvanceClock(20);
+  ASSERT_EQ(of(EventKind::Timer).size(), 1u);
+  host::StopTimer(second);
+}
+
 TEST_F(HostTest, InputForAWindowThatIsGoneIsDropped) {
   host::Window *window = openWindow();
   driver::Click(window, 5, 5, host::kButtonPrimary, 1, 0);

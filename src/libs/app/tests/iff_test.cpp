@@ -7,6 +7,7 @@
 
 #include "../../os/tests/temp_folder.h"
 #include "TalvenorApp.h"
+#include "TalvenorApp_testing.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 
 #include "../../os/tests/temp_folder.h"
 #include "TalvenorApp.h"
+#include "TalvenorApp_testing.h"
 #include "TalvenorOS_testing.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "TalvenorApp.h"
+#include "TalvenorApp_testing.h"
 #include "plugins/testplugin.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "TalvenorApp.h"
+#include "TalvenorApp_testing.h"
 #include "TalvenorOS_testing.h"
 #include "settings_fixture.h"
 

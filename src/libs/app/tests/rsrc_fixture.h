@@ -10,6 +10,7 @@
 
 #include "../../os/tests/temp_folder.h"
 #include "TalvenorApp.h"
+#include "TalvenorApp_testing.h"
 
 class RsrcTest : public TempFolder {
  protected:

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "TalvenorApp.h"
+#include "TalvenorApp_testing.h"
 #include "host.h"
 #include "host_testing.h"
 #include "settings_fixture.h"

@@ -283,12 +283,45 @@ TEST_F(ColorTest, ATransformOutlivesItsProfiles) {
   EXPECT_EQ(transforms(), 2);
 }
 
+// Freeing outright leaves the display's lists whole: a profile or transform
+// in use by others stays, one used once goes as its last close would.
+TEST_F(ColorTest, FreeingOutrightIsClosingTheLastUse) {
+  TVD_ColorProfile *srgb = open("*srgb"), *lab = open("*Lab"), *xyz = open("*XYZ");
+  TVD_ColorTransform *t = TVD_OpenColorTransform(display, srgb, TYPE_RGB_8, lab, TYPE_Lab_DBL);
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(TVD_CloneColorTransform(t), t);
+  ASSERT_EQ(TVD_CloneColorProfile(srgb), srgb);
+
+  testing::internal::CaptureStdout();
+  FreeColorTransform(t);
+  FreeColorProfile(srgb);
+  const std::string log = testing::internal::GetCapturedStdout();
+  EXPECT_NE(log.find("FreeColorTransform: still in use 2 times"), std::string::npos) << log;
+  EXPECT_NE(log.find("FreeColorProfile: still in use 2 times"), std::string::npos) << log;
+  EXPECT_EQ(t->usecount, 2);
+  EXPECT_EQ(srgb->usecount, 2);
+  EXPECT_EQ(profiles(), 3);
+  EXPECT_EQ(transforms(), 1);
+
+  TVD_CloseColorTransform(t);
+  FreeColorTransform(t);
+  EXPECT_EQ(transforms(), 0);
+  FreeColorProfile(lab);
+  EXPECT_EQ(profiles(), 2);
+  // The list still links the others, and opening by name finds them.
+  EXPECT_EQ(open("*XYZ"), xyz);
+  EXPECT_EQ(open("*srgb"), srgb);
+  EXPECT_EQ(srgb->usecount, 3);
+  FreeColorProfile(nullptr);
+  FreeColorTransform(nullptr);
+}
+
 TEST_F(ColorTest, TheFileHandlerReadsWritesAndRefuses) {
   char folder[] = "/tmp/talvenor-handler-XXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);
   const std::string path = std::string(folder) + "/data.bin";
   cmsContext context = static_cast<cmsContext>(display->cmscontext);
-  cmsIOHANDLER *w = tvd_cmsOpenIOhandlerFromFile(context, path.c_str(), "wb");
+  auto *w = static_cast<cmsIOHANDLER *>(tvd_cmsOpenIOhandlerFromFile(context, path.c_str(), "wb"));
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->ReportedSize, 0u);
   EXPECT_EQ(std::string(w->PhysicalFile), path);
@@ -297,7 +330,7 @@ TEST_F(ColorTest, TheFileHandlerReadsWritesAndRefuses) {
   EXPECT_EQ(w->UsedSpace, 6u);
   EXPECT_EQ(tvd_cmsCloseIOhandler(w), 1);
 
-  cmsIOHANDLER *r = tvd_cmsOpenIOhandlerFromFile(context, path.c_str(), "r");
+  auto *r = static_cast<cmsIOHANDLER *>(tvd_cmsOpenIOhandlerFromFile(context, path.c_str(), "r"));
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->ReportedSize, 6u);
   char buffer[8] = {};
@@ -319,7 +352,8 @@ TEST_F(ColorTest, TheFileHandlerReadsWritesAndRefuses) {
   EXPECT_EQ(buffer[0], 'b');
   EXPECT_EQ(tvd_cmsCloseIOhandler(r), 1);
 
-  cmsIOHANDLER *s = tvd_cmsOpenIOhandlerFromStream(context, TV_OpenFileA(app, path.c_str(), OSFILE_MODE_READ, nullptr));
+  auto *s = static_cast<cmsIOHANDLER *>(
+      tvd_cmsOpenIOhandlerFromStream(context, TV_OpenFileA(app, path.c_str(), OSFILE_MODE_READ, nullptr)));
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->ReportedSize, 6u);
   EXPECT_STREQ(s->PhysicalFile, "");

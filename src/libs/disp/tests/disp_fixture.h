@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "TalvenorDisp.h"
+#include "TalvenorApp_testing.h"
 
 // A resources folder of the test's own, named by TALVENOR_RESOURCES while it
 // lives: the run tree's resource file and colour profiles, and the test

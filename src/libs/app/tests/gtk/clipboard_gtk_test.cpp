@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "TalvenorApp.h"
+#include "TalvenorApp_testing.h"
 #include "../clipboard_fixture.h"
 
 namespace host = talvenor::host;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "TalvenorApp.h"
+#include "TalvenorApp_testing.h"
 #include "gtk_fixture.h"
 #include "host.h"
 #include "host_testing.h"
