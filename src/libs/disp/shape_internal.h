@@ -1,0 +1,52 @@
+// What the span shapes' two files share: row records and their value
+// arrays, building a shape from a path, and the span-list operations that
+// both construction and the set operations use.
+#ifndef TALVENOR_DISP_SHAPE_INTERNAL_H
+#define TALVENOR_DISP_SHAPE_INTERNAL_H
+
+#include "TalvenorDisp.h"
+
+namespace talvenor::disp {
+
+// Room a new record's span array starts with.
+constexpr int32_t kSpanRoom = 10;
+
+// A record for one row, taken from the spare list (emptied, its array kept)
+// or allocated with room for at least `room` span values; NULL when memory
+// runs out. Its rows are left to the caller.
+TVD_Scanline *newscanline(apphandle app, TVD_Scanline *&spare, int32_t room);
+
+// Makes room for `more` values beyond the count; false (the list unchanged)
+// when the array cannot grow.
+bool reservespans(apphandle app, TVD_SpanList &list, int32_t more);
+
+// Frees one record with its two arrays.
+void freescanline(TVD_Scanline *record);
+
+// The last record of a list, or NULL for an empty one.
+TVD_Scanline *lastscanline(TVD_Scanline *first);
+
+// Appends records to the end of a list (an output's spare records).
+void appendscanlines(TVD_Scanline *&list, TVD_Scanline *records);
+
+// The shape of a 32-bit path as TVD_CreateShapeFromPath makes it; `collapse`
+// false leaves equal neighbouring rows unmerged.
+TVD_Shape *shapefrompath(apphandle app, const void *elements, int32_t count, const int32_t *clip, bool collapse);
+
+// Removes records without spans and merges neighbouring rows with equal spans.
+void collapseshapey(TVD_Shape *shape);
+
+// Orders the corners so that the first has the smallest y (the earliest of
+// equals) and gives their rectangle x1, y1, x2, y2 when `rect` is not NULL.
+void normalizebox(TVD_Quad *quad, int32_t *rect);
+
+// Span lists: destination := destination united with, intersected with or
+// clipped to the source (or the columns a to b). False when the
+// destination's array cannot grow; the destination is then unchanged.
+bool orxspanxspan(TVD_SpanList *destination, const TVD_SpanList *source, apphandle app);
+int32_t andxspanxspan(TVD_SpanList *destination, const TVD_SpanList *source, apphandle app);
+void andx1x2xspan(TVD_SpanList *list, int32_t a, int32_t b);
+
+}  // namespace talvenor::disp
+
+#endif
