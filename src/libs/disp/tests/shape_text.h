@@ -135,38 +135,35 @@ inline void recordRun(void *userdata, int32_t x1, int32_t first, int32_t x2, int
 
 // What every finished shape keeps: records in increasing, disjoint rows,
 // each with sorted, non-overlapping spans, all inside the rectangle's
-// columns, and y1 and y2 at the first and last rows.
-inline void expectValid(const TVD_Shape *shape) {
-  ASSERT_NE(shape, nullptr);
-  SCOPED_TRACE(describe(shape));
+// columns, and y1 and y2 at the first and last rows. Answers what is wrong,
+// or nothing.
+inline std::string invalidity(const TVD_Shape *shape) {
+  if (!shape) return "no shape";
+  std::ostringstream out;
   if (!shape->first) {
-    EXPECT_EQ(shape->y1, 0);
-    EXPECT_EQ(shape->y2, 0);
-    return;
+    if (shape->y1 != 0 || shape->y2 != 0) out << "empty with rows " << shape->y1 << ".." << shape->y2 << '\n';
+    return out.str();
   }
-  EXPECT_EQ(shape->y1, shape->first->firstrow);
+  if (shape->y1 != shape->first->firstrow) out << "y1 " << shape->y1 << '\n';
   const TVD_Scanline *last = nullptr;
   for (const TVD_Scanline *r = shape->first; r; r = r->next) {
-    EXPECT_LE(r->firstrow, r->lastrow);
-    if (last) {
-      EXPECT_GT(r->firstrow, last->lastrow);
-    }
-    ASSERT_GE(r->spans.count, 2);
-    EXPECT_EQ(r->spans.count % 2, 0);
-    EXPECT_GE(r->spans.spare, 0);
-    EXPECT_EQ(r->runs.count, 0);
+    if (r->firstrow > r->lastrow) out << "rows reversed at " << r->firstrow << '\n';
+    if (last && r->firstrow <= last->lastrow) out << "rows out of order at " << r->firstrow << '\n';
+    if (r->spans.count < 2 || r->spans.count % 2) out << "count " << r->spans.count << " at " << r->firstrow << '\n';
+    if (r->spans.spare < 0 || r->runs.count != 0) out << "lists at " << r->firstrow << '\n';
     for (int32_t i = 0; i + 1 < r->spans.count; i += 2) {
-      EXPECT_LE(r->spans.values[i], r->spans.values[i + 1]);
-      if (i > 0) {
-        EXPECT_GT(r->spans.values[i], r->spans.values[i - 1]);
-      }
+      if (r->spans.values[i] > r->spans.values[i + 1]) out << "span reversed at " << r->firstrow << '\n';
+      if (i > 0 && r->spans.values[i] <= r->spans.values[i - 1]) out << "spans overlap at " << r->firstrow << '\n';
     }
-    EXPECT_GE(r->spans.values[0], shape->x1);
-    EXPECT_LE(r->spans.values[r->spans.count - 1], shape->x2);
+    if (r->spans.count >= 2 && (r->spans.values[0] < shape->x1 || r->spans.values[r->spans.count - 1] > shape->x2))
+      out << "outside the rectangle at " << r->firstrow << '\n';
     last = r;
   }
-  EXPECT_EQ(shape->y2, last->lastrow);
+  if (shape->y2 != last->lastrow) out << "y2 " << shape->y2 << '\n';
+  return out.str();
 }
+
+inline void expectValid(const TVD_Shape *shape) { EXPECT_EQ(invalidity(shape), "") << describe(shape); }
 
 }  // namespace talvenor::test
 
