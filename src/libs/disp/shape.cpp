@@ -3,6 +3,7 @@
 // boxes and from ellipses; a transformed box is scan-filled run by run.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <tuple>
@@ -186,7 +187,7 @@ TVD_Scanline *getscanline(TVD_ShapeBuilder &b, int32_t row) {
   }
   if (!at || at->firstrow != row) {
     if (outsideClipRows(b, row)) return nullptr;
-    TVD_Scanline *record = newscanline(b.shape->app, b.spare, kSpanRoom);
+    TVD_Scanline *record = newScanline(b.shape->app, b.spare, kSpanRoom);
     if (!record) return nullptr;
     record->firstrow = record->lastrow = row;
     record->next = at;
@@ -201,7 +202,7 @@ TVD_Scanline *getscanline(TVD_ShapeBuilder &b, int32_t row) {
 
 void addCrossing(TVD_ShapeBuilder &b, int32_t row, int32_t x) {
   TVD_Scanline *record = getscanline(b, row);
-  if (!record || !reservespans(b.shape->app, record->spans, 1)) return;
+  if (!record || !reserveSpans(b.shape->app, record->spans, 1, inlineValues(record))) return;
   TVD_SpanList &list = record->spans;
   int32_t at = list.count;
   for (; at > 0 && list.values[at - 1] > x; --at) list.values[at] = list.values[at - 1];
@@ -312,11 +313,15 @@ void finishRow(TVD_ShapeBuilder &b, TVD_Scanline &record) {
   TVD_SpanList &spans = record.spans;
   pairCrossings(spans);
   mergeNeighbours(spans);
-  if (record.runs.count >= 2) {
-    if (spans.count == 0)
-      std::swap(spans, record.runs);
-    else
-      orxspanxspan(&spans, &record.runs, b.shape->app);
+  const TVD_SpanList &runs = record.runs;
+  if (runs.count >= 2 && spans.count == 0) {
+    if (reserveSpans(b.shape->app, spans, runs.count, inlineValues(&record))) {
+      std::copy(runs.values, runs.values + runs.count, spans.values);
+      spans.count = runs.count;
+      spans.spare -= runs.count;
+    }
+  } else if (runs.count >= 2) {
+    orxspanxspan(&spans, &runs, b.shape->app, inlineValues(&record));
   }
   releaseList(record.runs);
   if (b.clipping) andx1x2xspan(&spans, b.clip[0], b.clip[2]);
@@ -344,7 +349,7 @@ void finishshape(TVD_ShapeBuilder &b) {
   shape.x1 = x1;
   shape.x2 = x2;
   shape.y1 = shape.first ? shape.first->firstrow : 0;
-  shape.y2 = shape.first ? lastscanline(shape.first)->lastrow : 0;
+  shape.y2 = shape.first ? lastScanline(shape.first)->lastrow : 0;
   b.cached = b.cachedprevious = nullptr;
   b.cachedrow = kNoRowAsked;
 }
@@ -397,7 +402,21 @@ struct Chain {
 
 // ------------------------------------------------------------- records
 
-TVD_Scanline *newscanline(apphandle app, TVD_Scanline *&spare, int32_t room) {
+namespace {
+
+struct ScanlineBlock {
+  TVD_Scanline record;
+  int32_t values[kSpanRoom];
+};
+static_assert(offsetof(ScanlineBlock, values) == sizeof(TVD_Scanline));
+
+}  // namespace
+
+const int32_t *inlineValues(const TVD_Scanline *record) {
+  return reinterpret_cast<const int32_t *>(reinterpret_cast<const char *>(record) + sizeof(TVD_Scanline));
+}
+
+TVD_Scanline *newScanline(apphandle app, TVD_Scanline *&spare, int32_t room) {
   if (TVD_Scanline *record = spare) {
     spare = record->next;
     record->next = nullptr;
@@ -405,15 +424,18 @@ TVD_Scanline *newscanline(apphandle app, TVD_Scanline *&spare, int32_t room) {
     record->spans.count = 0;
     record->runs.spare += record->runs.count;
     record->runs.count = 0;
-    if (reservespans(app, record->spans, room)) return record;
+    if (reserveSpans(app, record->spans, room, inlineValues(record))) return record;
     record->next = spare;
     spare = record;
     return nullptr;
   }
-  auto *record = static_cast<TVD_Scanline *>(TV_MAlloc(app, sizeof(TVD_Scanline)));
-  if (!record) return nullptr;
-  if (!reservespans(app, record->spans, std::max(room, kSpanRoom))) {
-    TV_MFree(record);
+  auto *block = static_cast<ScanlineBlock *>(TV_MAlloc(app, sizeof(ScanlineBlock)));
+  if (!block) return nullptr;
+  TVD_Scanline *record = &block->record;
+  record->spans.values = block->values;
+  record->spans.spare = kSpanRoom;
+  if (!reserveSpans(app, record->spans, room, block->values)) {
+    TV_MFree(block);
     return nullptr;
   }
   return record;
@@ -421,7 +443,7 @@ TVD_Scanline *newscanline(apphandle app, TVD_Scanline *&spare, int32_t room) {
 
 // Arrays grow by at least half again, so a row built value by value costs
 // linear time.
-bool reservespans(apphandle app, TVD_SpanList &list, int32_t more) {
+bool reserveSpans(apphandle app, TVD_SpanList &list, int32_t more, const int32_t *fixed) {
   if (list.spare >= more) return true;
   constexpr int64_t kMostValues = std::numeric_limits<int32_t>::max() / static_cast<int64_t>(sizeof(int32_t));
   const int64_t capacity = static_cast<int64_t>(list.count) + list.spare;
@@ -431,31 +453,31 @@ bool reservespans(apphandle app, TVD_SpanList &list, int32_t more) {
   auto *values = static_cast<int32_t *>(TV_MAlloc(app, static_cast<size_t>(size) * sizeof(int32_t)));
   if (!values) return false;
   if (list.count > 0) std::memcpy(values, list.values, static_cast<size_t>(list.count) * sizeof(int32_t));
-  TV_MFree(list.values);
+  if (list.values != fixed) TV_MFree(list.values);
   list.values = values;
   list.spare = static_cast<int32_t>(size - list.count);
   return true;
 }
 
-void freescanline(TVD_Scanline *record) {
-  TV_MFree(record->spans.values);
+void freeScanline(TVD_Scanline *record) {
+  if (record->spans.values != inlineValues(record)) TV_MFree(record->spans.values);
   TV_MFree(record->runs.values);
   TV_MFree(record);
 }
 
-TVD_Scanline *lastscanline(TVD_Scanline *first) {
+TVD_Scanline *lastScanline(TVD_Scanline *first) {
   if (!first) return nullptr;
   while (first->next) first = first->next;
   return first;
 }
 
-void appendscanlines(TVD_Scanline *&list, TVD_Scanline *records) {
+void appendScanlines(TVD_Scanline *&list, TVD_Scanline *records) {
   TVD_Scanline **end = &list;
   while (*end) end = &(*end)->next;
   *end = records;
 }
 
-TVD_Shape *shapefrompath(apphandle app, const void *elements, int32_t count, const int32_t *clip, bool collapse) {
+TVD_Shape *shapeFromPath(apphandle app, const void *elements, int32_t count, const int32_t *clip, bool collapse) {
   TVD_Shape *shape = TVD_CreateEmptyShape(app);
   if (!shape) return nullptr;
   TVD_ShapeBuilder b;
@@ -470,7 +492,7 @@ void collapseshapey(TVD_Shape *shape) {
   while (shape->first && shape->first->spans.count < 2) {
     TVD_Scanline *empty = shape->first;
     shape->first = empty->next;
-    freescanline(empty);
+    freeScanline(empty);
   }
   if (!shape->first) {
     shape->y1 = shape->y2 = 0;
@@ -482,14 +504,14 @@ void collapseshapey(TVD_Shape *shape) {
   while (TVD_Scanline *next = record->next) {
     if (next->spans.count < 2) {
       record->next = next->next;
-      freescanline(next);
+      freeScanline(next);
       freedTail = !record->next;
       continue;
     }
     if (static_cast<int64_t>(next->firstrow) == static_cast<int64_t>(record->lastrow) + 1 && sameSpans(record->spans, next->spans)) {
       record->lastrow = next->lastrow;
       record->next = next->next;
-      freescanline(next);
+      freeScanline(next);
       continue;
     }
     record = next;
@@ -525,14 +547,14 @@ TVD_Shape *TVD_CreateEmptyShape(apphandle app) {
 }
 
 TVD_Shape *TVD_CreateShapeFromPath(apphandle app, const void *elements, int32_t count, const int32_t *clip) {
-  return shapefrompath(app, elements, count, clip, true);
+  return shapeFromPath(app, elements, count, clip, true);
 }
 
 TVD_Shape *TVD_CreateShapeFromBox(apphandle app, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   TVD_Shape *shape = TVD_CreateEmptyShape(app);
   if (!shape) return nullptr;
   TVD_Scanline *none = nullptr;
-  TVD_Scanline *record = newscanline(app, none, 2);
+  TVD_Scanline *record = newScanline(app, none, 2);
   if (!record) {
     TV_MFree(shape);
     return nullptr;
@@ -564,7 +586,7 @@ TVD_Shape *TVD_CreateShapeFromEllipse(apphandle app, int32_t cx, int32_t cy, int
     if (row < std::numeric_limits<int32_t>::min() || row > std::numeric_limits<int32_t>::max()) continue;
     const double radicand = static_cast<double>(rx2) - static_cast<double>(k * k) * ratio;
     const int64_t h = radicand > 0 ? static_cast<int64_t>(std::floor(std::sqrt(radicand) + 0.5)) : 0;
-    TVD_Scanline *record = newscanline(app, none, 2);
+    TVD_Scanline *record = newScanline(app, none, 2);
     if (!record) {
       TVD_FreeShape(shape);
       return nullptr;
@@ -630,14 +652,14 @@ void destroyshape(TVD_Output *output, TVD_Shape *shape) {
     TVD_FreeShape(shape);
     return;
   }
-  appendscanlines(output->scanlines, shape->first);
+  appendScanlines(output->scanlines, shape->first);
   TV_MFree(shape);
 }
 
 void destroyscanlines(TVD_Scanline *first) {
   while (first) {
     TVD_Scanline *next = first->next;
-    freescanline(first);
+    freeScanline(first);
     first = next;
   }
 }

@@ -8,30 +8,36 @@
 
 namespace talvenor::disp {
 
-// Room a new record's span array starts with.
+// Room a new record's span array starts with. A record made here carries
+// that array in its own block, so that a row's spans lie beside its rows.
 constexpr int32_t kSpanRoom = 10;
+
+// The array inside the block of a record made by newScanline; a record
+// whose spans lie elsewhere has them in an array of their own.
+const int32_t *inlineValues(const TVD_Scanline *record);
 
 // A record for one row, taken from the spare list (emptied, its array kept)
 // or allocated with room for at least `room` span values; NULL when memory
 // runs out. Its rows are left to the caller.
-TVD_Scanline *newscanline(apphandle app, TVD_Scanline *&spare, int32_t room);
+TVD_Scanline *newScanline(apphandle app, TVD_Scanline *&spare, int32_t room);
 
 // Makes room for `more` values beyond the count; false (the list unchanged)
-// when the array cannot grow.
-bool reservespans(apphandle app, TVD_SpanList &list, int32_t more);
+// when the array cannot grow. An array that is `fixed` (a record's own) is
+// left in place rather than freed when the values move out.
+bool reserveSpans(apphandle app, TVD_SpanList &list, int32_t more, const int32_t *fixed = nullptr);
 
 // Frees one record with its two arrays.
-void freescanline(TVD_Scanline *record);
+void freeScanline(TVD_Scanline *record);
 
 // The last record of a list, or NULL for an empty one.
-TVD_Scanline *lastscanline(TVD_Scanline *first);
+TVD_Scanline *lastScanline(TVD_Scanline *first);
 
 // Appends records to the end of a list (an output's spare records).
-void appendscanlines(TVD_Scanline *&list, TVD_Scanline *records);
+void appendScanlines(TVD_Scanline *&list, TVD_Scanline *records);
 
 // The shape of a 32-bit path as TVD_CreateShapeFromPath makes it; `collapse`
 // false leaves equal neighbouring rows unmerged.
-TVD_Shape *shapefrompath(apphandle app, const void *elements, int32_t count, const int32_t *clip, bool collapse);
+TVD_Shape *shapeFromPath(apphandle app, const void *elements, int32_t count, const int32_t *clip, bool collapse);
 
 // Removes records without spans and merges neighbouring rows with equal spans.
 void collapseshapey(TVD_Shape *shape);
@@ -43,7 +49,7 @@ void normalizebox(TVD_Quad *quad, int32_t *rect);
 // Span lists: destination := destination united with, intersected with or
 // clipped to the source (or the columns a to b). False when the
 // destination's array cannot grow; the destination is then unchanged.
-bool orxspanxspan(TVD_SpanList *destination, const TVD_SpanList *source, apphandle app);
+bool orxspanxspan(TVD_SpanList *destination, const TVD_SpanList *source, apphandle app, const int32_t *fixed = nullptr);
 int32_t andxspanxspan(TVD_SpanList *destination, const TVD_SpanList *source, apphandle app);
 void andx1x2xspan(TVD_SpanList *list, int32_t a, int32_t b);
 

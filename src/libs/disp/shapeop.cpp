@@ -157,9 +157,9 @@ using SpanKernel = int32_t (*)(const int32_t *, int32_t, const int32_t *, int32_
 
 // Runs a kernel in place: the destination's values move up by the source's
 // count so that results can be written from the start of the array.
-bool combineInPlace(TVD_SpanList &d, const TVD_SpanList &s, apphandle app, SpanKernel kernel) {
+bool combineInPlace(TVD_SpanList &d, const TVD_SpanList &s, apphandle app, SpanKernel kernel, const int32_t *fixed = nullptr) {
   const int32_t ns = s.count & ~1;
-  if (!reservespans(app, d, ns)) return false;
+  if (!reserveSpans(app, d, ns, fixed)) return false;
   std::memmove(d.values + ns, d.values, static_cast<size_t>(d.count) * sizeof(int32_t));
   const int32_t n = kernel(d.values + ns, d.count, s.values, ns, d.values);
   d.spare += d.count - n;
@@ -183,12 +183,21 @@ bool clippedRange(const TVD_SpanList &list, int32_t lo, int32_t hi, int32_t &fir
 
 enum class Operation { Union, Intersection, Difference };
 
-// An operand's walk: the first record that ends at or below the row.
+// An operand's walk: the first record that ends at or below the row. A
+// walk that owns its records hands each one it passes to `passed`.
 struct Walk {
   TVD_Scanline *at;
+  TVD_Scanline **passed = nullptr;
 
   const TVD_SpanList *covering(int64_t row) {
-    while (at && at->lastrow < row) at = at->next;
+    while (at && at->lastrow < row) {
+      TVD_Scanline *done = at;
+      at = at->next;
+      if (passed) {
+        done->next = *passed;
+        *passed = done;
+      }
+    }
     return at && at->firstrow <= row ? &at->spans : nullptr;
   }
   // The next row where the covering record changes.
@@ -212,65 +221,73 @@ int32_t rowContent(Operation op, const TVD_SpanList *d, const TVD_SpanList *s, i
   return 0;
 }
 
-// A new record list for rows lo to hi: one record for each run of rows over
-// which neither operand's covering record changes. A run whose spans equal
-// those of the record just above it lengthens that record, and a run left
-// without spans makes none, so the list comes out collapsed. Where memory
-// runs out, that run of rows is left out.
-TVD_Scanline *combine(Operation op, const TVD_Shape &source, const TVD_Shape &destination, int64_t lo, int64_t hi) {
-  apphandle app = destination.app;
-  Walk d{destination.first}, s{source.first};
-  TVD_Scanline *head = nullptr, **tail = &head, *last = nullptr, *spare = nullptr;
-  for (int64_t row = lo; row <= hi;) {
-    const TVD_SpanList *dl = d.covering(row), *sl = s.covering(row);
-    const int64_t end = std::min({d.nextChange(row), s.nextChange(row), hi + 1}) - 1;
-    const int32_t room = (dl ? dl->count : 0) + (sl ? sl->count : 0);
-    TVD_Scanline *record = room ? newscanline(app, spare, room) : nullptr;
-    if (record) {
-      TVD_SpanList &spans = record->spans;
-      const int32_t n = rowContent(op, dl, sl, spans.values);
-      spans.spare += spans.count - n;
-      spans.count = n;
-      const bool extends = last && static_cast<int64_t>(last->lastrow) + 1 == row && last->spans.count == n &&
-                           std::equal(spans.values, spans.values + n, last->spans.values);
-      if (n == 0 || extends) {
-        if (extends) last->lastrow = static_cast<int32_t>(end);
-        record->next = spare;
-        spare = record;
-      } else {
-        record->firstrow = static_cast<int32_t>(row);
-        record->lastrow = static_cast<int32_t>(end);
-        *tail = last = record;
-        tail = &record->next;
-      }
-    }
-    row = end + 1;
+// Where only the destination covers a row, a union and a difference keep
+// its spans as they are.
+bool keepsDestination(Operation op) { return op != Operation::Intersection; }
+
+// Whether a row covered by these records can hold spans after the operation.
+bool makesSpans(Operation op, const TVD_SpanList *d, const TVD_SpanList *s) {
+  switch (op) {
+    case Operation::Union:
+      return d || s;
+    case Operation::Intersection:
+      return d && s;
+    case Operation::Difference:
+      return d;
   }
-  destroyscanlines(spare);
-  return head;
+  return false;
 }
 
-void replaceRecords(TVD_Shape &shape, TVD_Scanline *records) {
-  destroyscanlines(shape.first);
-  shape.first = records;
+bool sameValues(const TVD_SpanList &a, const int32_t *values, int32_t count) {
+  if (a.count != count) return false;
+  for (int32_t i = 0; i < count; ++i)
+    if (a.values[i] != values[i]) return false;
+  return true;
 }
 
-void setRows(TVD_Shape &shape) {
-  shape.y1 = shape.first ? shape.first->firstrow : 0;
-  shape.y2 = shape.first ? lastscanline(shape.first)->lastrow : 0;
-}
+// The record list a combination makes. A record whose spans equal those of
+// the record just above it lengthens that one instead, and one without
+// spans is not kept, so the list comes out collapsed.
+struct Output {
+  TVD_Scanline **tail;
+  TVD_Scanline *last;
 
-void widenColumns(TVD_Shape &shape, const TVD_Shape &other) {
-  shape.x1 = std::min(shape.x1, other.x1);
-  shape.x2 = std::max(shape.x2, other.x2);
+  void add(TVD_Scanline *record, int64_t first, int64_t lastRow, TVD_Scanline *&spare) {
+    const int32_t n = record->spans.count;
+    if (n == 0 || (last && static_cast<int64_t>(last->lastrow) + 1 == first && sameValues(last->spans, record->spans.values, n))) {
+      if (n > 0) last->lastrow = static_cast<int32_t>(lastRow);
+      record->next = spare;
+      spare = record;
+      return;
+    }
+    record->firstrow = static_cast<int32_t>(first);
+    record->lastrow = static_cast<int32_t>(lastRow);
+    *tail = last = record;
+    tail = &record->next;
+  }
+};
+
+// Destination records that end before `limit`, a row the source does not
+// reach before, move over as they are, from `row` on. Answers the next row
+// that either operand covers.
+int64_t moveUntouched(Walk &d, int64_t limit, int64_t row, Output &out, TVD_Scanline *&spare) {
+  while (d.at && d.at->lastrow < limit) {
+    TVD_Scanline *record = d.at;
+    if (record->next) __builtin_prefetch(record->next);
+    d.at = record->next;
+    out.add(record, std::max<int64_t>(record->firstrow, row), record->lastrow, spare);
+    row = static_cast<int64_t>(record->lastrow) + 1;
+  }
+  return d.at && d.at->firstrow < limit ? std::max<int64_t>(row, d.at->firstrow) : limit;
 }
 
 // Copies of a list's records; a copy that cannot be allocated is left out.
-TVD_Scanline *copyRecords(const TVD_Scanline *from, apphandle app) {
-  TVD_Scanline *head = nullptr, **tail = &head, *none = nullptr;
+TVD_Scanline *copyRecords(const TVD_Scanline *from, apphandle app, TVD_Scanline **last = nullptr) {
+  TVD_Scanline *head = nullptr, **tail = &head, *none = nullptr, *copy = nullptr;
   for (; from; from = from->next) {
-    TVD_Scanline *copy = newscanline(app, none, from->spans.count);
-    if (!copy) continue;
+    TVD_Scanline *made = newScanline(app, none, from->spans.count);
+    if (!made) continue;
+    copy = made;
     std::copy(from->spans.values, from->spans.values + from->spans.count, copy->spans.values);
     copy->spans.spare -= from->spans.count;
     copy->spans.count = from->spans.count;
@@ -279,7 +296,64 @@ TVD_Scanline *copyRecords(const TVD_Scanline *from, apphandle app) {
     *tail = copy;
     tail = &copy->next;
   }
+  if (last) *last = copy;
   return head;
+}
+
+// Replaces the destination's records with new ones for rows lo to hi: one
+// record for each run of rows over which neither operand's covering record
+// changes. A run whose spans equal those of the record just above it
+// lengthens that record, and a run left without spans makes none, so the
+// list comes out collapsed. The destination's records are reused as the
+// walk passes them. Where memory runs out, that run of rows is left out.
+void combine(Operation op, const TVD_Shape &source, TVD_Shape &destination, int64_t lo, int64_t hi) {
+  apphandle app = destination.app;
+  TVD_Scanline *spare = nullptr;
+  // A shape combined with itself reads a copy of itself.
+  TVD_Scanline *own = &source == &destination ? copyRecords(source.first, app) : nullptr;
+  Walk d{destination.first, &spare}, s{own ? own : source.first};
+  destination.first = nullptr;
+  Output out{&destination.first, nullptr};
+  for (int64_t row = lo; row <= hi;) {
+    const TVD_SpanList *dl = d.covering(row), *sl = s.covering(row);
+    if (dl && !sl && keepsDestination(op)) {
+      const int64_t limit = std::min(s.nextChange(row), hi + 1);
+      if (d.at->lastrow < limit) {
+        row = moveUntouched(d, limit, row, out, spare);
+        continue;
+      }
+    }
+    const int64_t end = std::min({d.nextChange(row), s.nextChange(row), hi + 1}) - 1;
+    // The lists are walked in order: fetching the next records now hides
+    // the wait for them behind this run's work.
+    if (d.at && d.at->next) __builtin_prefetch(d.at->next);
+    if (s.at && s.at->next) __builtin_prefetch(s.at->next);
+    if (makesSpans(op, dl, sl)) {
+      if (TVD_Scanline *record = newScanline(app, spare, (dl ? dl->count : 0) + (sl ? sl->count : 0))) {
+        const int32_t n = rowContent(op, dl, sl, record->spans.values);
+        record->spans.spare += record->spans.count - n;
+        record->spans.count = n;
+        out.add(record, row, end, spare);
+      }
+    }
+    row = end + 1;
+  }
+  *out.tail = nullptr;
+  destroyscanlines(d.at);
+  destroyscanlines(spare);
+  destroyscanlines(own);
+  destination.y1 = destination.first ? destination.first->firstrow : 0;
+  destination.y2 = out.last ? out.last->lastrow : 0;
+}
+
+void replaceRecords(TVD_Shape &shape, TVD_Scanline *records) {
+  destroyscanlines(shape.first);
+  shape.first = records;
+}
+
+void widenColumns(TVD_Shape &shape, const TVD_Shape &other) {
+  shape.x1 = std::min(shape.x1, other.x1);
+  shape.x2 = std::max(shape.x2, other.x2);
 }
 
 void emptyShape(TVD_Shape &shape) {
@@ -367,7 +441,7 @@ struct BuildContext {
 // mirroring transform the sides swap, so the span takes them in order.
 void fsf_buildshape(void *userdata, int32_t x1, int32_t first, int32_t x2, int32_t last) {
   BuildContext &c = *static_cast<BuildContext *>(userdata);
-  TVD_Scanline *record = newscanline(c.shape->app, *c.spare, 2);
+  TVD_Scanline *record = newScanline(c.shape->app, *c.spare, 2);
   if (!record) {
     c.failed = true;
     return;
@@ -386,9 +460,9 @@ void fsf_buildshape(void *userdata, int32_t x1, int32_t first, int32_t x2, int32
 
 // --------------------------------------------------------------- span lists
 
-bool orxspanxspan(TVD_SpanList *destination, const TVD_SpanList *source, apphandle app) {
+bool orxspanxspan(TVD_SpanList *destination, const TVD_SpanList *source, apphandle app, const int32_t *fixed) {
   if (source->count < 2) return true;
-  return combineInPlace(*destination, *source, app, unionSpans);
+  return combineInPlace(*destination, *source, app, unionSpans, fixed);
 }
 
 int32_t andxspanxspan(TVD_SpanList *destination, const TVD_SpanList *source, apphandle app) {
@@ -431,8 +505,9 @@ int32_t TVD_OrShapeShape(TVD_Shape *source, TVD_Shape *destination) {
     return 1;
   }
   if (s.y2 < d.y1) {
-    TVD_Scanline *copies = copyRecords(s.first, d.app);
-    if (TVD_Scanline *end = lastscanline(copies)) {
+    TVD_Scanline *end = nullptr;
+    TVD_Scanline *copies = copyRecords(s.first, d.app, &end);
+    if (end) {
       end->next = d.first;
       d.first = copies;
     }
@@ -441,13 +516,12 @@ int32_t TVD_OrShapeShape(TVD_Shape *source, TVD_Shape *destination) {
     return 1;
   }
   if (s.y1 > d.y2) {
-    lastscanline(d.first)->next = copyRecords(s.first, d.app);
+    lastScanline(d.first)->next = copyRecords(s.first, d.app);
     d.y2 = s.y2;
     widenColumns(d, s);
     return 1;
   }
-  replaceRecords(d, combine(Operation::Union, s, d, std::min(s.y1, d.y1), std::max(s.y2, d.y2)));
-  setRows(d);
+  combine(Operation::Union, s, d, std::min(s.y1, d.y1), std::max(s.y2, d.y2));
   widenColumns(d, s);
   return 1;
 }
@@ -462,12 +536,11 @@ int32_t TVD_AndShapeShape(TVD_Shape *source, TVD_Shape *destination) {
   }
   const TVD_Shape &s = *source;
   if (isshapesimplebox(source) && s.x1 <= d.x1 && s.y1 <= d.y1 && d.x2 <= s.x2 && d.y2 <= s.y2) return 1;
-  replaceRecords(d, combine(Operation::Intersection, s, d, std::max(s.y1, d.y1), std::min(s.y2, d.y2)));
+  combine(Operation::Intersection, s, d, std::max(s.y1, d.y1), std::min(s.y2, d.y2));
   if (!d.first) {
     emptyShape(d);
     return 1;
   }
-  setRows(d);
   widenColumns(d, s);
   return 1;
 }
@@ -477,14 +550,13 @@ int32_t TVD_NAndShapeShape(TVD_Shape *source, TVD_Shape *destination) {
   TVD_Shape &d = *destination;
   const TVD_Shape &s = *source;
   if (s.y2 < d.y1 || d.y2 < s.y1) return 1;
-  replaceRecords(d, combine(Operation::Difference, s, d, d.y1, d.y2));
-  setRows(d);
+  combine(Operation::Difference, s, d, d.y1, d.y2);
   widenColumns(d, s);
   return 1;
 }
 
 TVD_Shape *TVD_CreateShapeFromPathAndShape(apphandle app, const void *elements, int32_t count, const int32_t *clip, TVD_Shape *shape) {
-  TVD_Shape *path = shapefrompath(app, elements, count, clip, false);
+  TVD_Shape *path = shapeFromPath(app, elements, count, clip, false);
   if (path) TVD_AndShapeShape(shape, path);
   return path;
 }
@@ -549,7 +621,7 @@ int32_t TVD_GetShapeRect(TVD_Shape *shape, int32_t top, int32_t bottom, MHandle 
   while (record && record->lastrow < top) record = record->next;
   if (!record || !covers(record, top)) return 0;
   TVD_SpanList band{};
-  if (!reservespans(shape->app, band, record->spans.count)) return 0;
+  if (!reserveSpans(shape->app, band, record->spans.count)) return 0;
   std::copy(record->spans.values, record->spans.values + record->spans.count, band.values);
   band.spare -= record->spans.count;
   band.count = record->spans.count;
@@ -597,6 +669,6 @@ int32_t TVD_OrCBBoxShape(TVD_Output *output, const CBBox *box, TVD_Shape *shape)
       TVD_OrShapeShape(&temporary, shape);
     }
   }
-  appendscanlines(output->scanlines, temporary.first);
+  appendScanlines(output->scanlines, temporary.first);
   return context.failed ? 0 : 1;
 }

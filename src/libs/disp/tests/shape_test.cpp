@@ -107,6 +107,15 @@ TEST(ShapeFromPath, SelfCrossingPathsFollowTheEvenOddRule) {
   expectValid(shape.get());
 }
 
+// A row that only horizontal edges reach takes their runs as they were
+// collected: two that only touch stay two.
+TEST(ShapeFromPath, ARowOfHorizontalEdgesAloneKeepsItsRuns) {
+  const Path32 path = Path32().polygon({{0, 3}, {4, 3}, {4, 6}, {5, 6}, {5, 3}, {9, 3}, {9, 6}}).close();
+  ShapePtr shape(TVD_CreateShapeFromPath(nullptr, path.data(), path.count(), nullptr));
+  EXPECT_EQ(spansOfRow(shape.get(), 3), "[0,4] [5,9]");
+  expectValid(shape.get());
+}
+
 TEST(ShapeFromPath, CoordinatesAtTheLimitsGiveValidShapes) {
   const std::vector<int32_t> clip = {0, 0, 9, 9};
   const Path32 huge = Path32().polygon({{kMin, kMin}, {kMax, kMin}, {kMax, kMax}, {kMin, kMax}}).close();

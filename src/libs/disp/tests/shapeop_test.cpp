@@ -81,6 +81,22 @@ TEST(ShapeOperations, NullAndEmptyOperands) {
   EXPECT_EQ(rectOf(shape.get()), (Rect{0, 0, 0, 0}));
 }
 
+// The operand read is the shape changed: each rule applies to the shape's
+// spans against themselves.
+TEST(ShapeOperations, AShapeCombinedWithItself) {
+  ShapePtr united(shapeFromText(nullptr, "0 [0,4] [5,9]; 1 [3,3]; 2..4 [1,2]"));
+  TVD_OrShapeShape(united.get(), united.get());
+  EXPECT_EQ(describe(united.get()), "0 [0,9]\n1 [3,3]\n2..4 [1,2]\n");
+  ShapePtr intersected(shapeFromText(nullptr, "0 [0,4] [6,8]; 1 [3,3]; 2..4 [1,2]"));
+  TVD_AndShapeShape(intersected.get(), intersected.get());
+  EXPECT_EQ(describe(intersected.get()), "0 [0,4] [6,8]\n2..4 [1,2]\n");
+  ShapePtr subtracted(shapeFromText(nullptr, "0 [0,4] [6,8]; 1 [3,3]"));
+  TVD_NAndShapeShape(subtracted.get(), subtracted.get());
+  // A one-pixel span removes nothing, not even itself.
+  EXPECT_EQ(describe(subtracted.get()), "1 [3,3]\n");
+  EXPECT_EQ(rectOf(subtracted.get()), (Rect{0, 1, 8, 1}));
+}
+
 // Every operation, with allocations failing at each point in turn, leaves a
 // valid destination and the whole result once memory suffices.
 TEST(ShapeOperations, RunningOutOfMemoryLeavesValidShapes) {
