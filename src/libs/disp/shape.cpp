@@ -381,6 +381,13 @@ struct Chain {
     endrow = to.y;
   }
 
+  // The next row whose advance can change x: the vertex row of the first
+  // edge; never for a vertical or horizontal second edge.
+  int64_t nextEvent(int64_t row, int64_t last) const {
+    if (!second) return adx == 0 || ady == 0 ? endrow : row + 1;
+    return adx == 0 || ady == 0 ? last : row + 1;
+  }
+
   // A horizontal edge never steps, also where rounding puts it below its row.
   void advance(int64_t row, TVD_QuadCorner vertex, TVD_QuadCorner end) {
     if (!second && row == endrow) {
@@ -705,6 +712,8 @@ void fillbox(const TVD_Quad *quad, TVD_RunFunc run, void *userdata) {
     }
     a.advance(row, p[3], p[2]);
     b.advance(row, p[1], p[2]);
+    // Rows over which neither side moves add nothing to the run.
+    if (a.x == runx1 && b.x == runx2) row = std::max(row, std::min(a.nextEvent(row, rect[3]), b.nextEvent(row, rect[3])) - 1);
   }
   emit(rect[3]);
 }

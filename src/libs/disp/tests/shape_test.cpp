@@ -245,6 +245,9 @@ TEST(ShapeFromEllipse, RowsAndRectangle) {
       {10, 10, -3, 2, "", {0, 0, 0, 0}},
       // Squares above 32 bits.
       {0, 0, 50000, 1, "-1 [0,0]\n0 [-50000,50000]\n", {-50000, -1, 50000, 1}},
+      // Rows and columns beyond the plane are left out.
+      {kMax, kMax, 2, 2, "2147483645 [2147483647,2147483647]\n2147483646 [2147483645,2147483647]\n2147483647 [2147483645,2147483647]\n",
+       {kMax - 2, kMax - 2, kMax, kMax}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << c.cx << ' ' << c.cy << ' ' << c.rx << ' ' << c.ry);
@@ -309,6 +312,9 @@ TEST(FillBox, RunsOfQuadrilaterals) {
       {"corners starting anywhere in the cycle",
        {{{10, 5}, {5, 10}, {0, 5}, {5, 0}}},
        {{5, 0, 5, 0}, {4, 1, 6, 1}, {3, 2, 7, 2}, {2, 3, 8, 3}, {1, 4, 9, 4}, {0, 5, 10, 6}, {1, 7, 9, 7}, {2, 8, 8, 8}, {3, 9, 7, 9}, {4, 10, 6, 10}}},
+      {"a box at the plane's limits",
+       {{{kMin, kMin}, {kMax, kMin}, {kMax, kMax}, {kMin, kMax}}},
+       {{kMin, kMin, kMin, kMin}, {kMin, kMin + 1, kMax, kMax}}},
       {"a horizontal edge met below its row does not step",
        {{{0, 0}, {10, 2}, {12, 2}, {2, 6}}},
        {{0, 0, 0, 0}, {0, 1, 7, 1}, {0, 2, 12, 2}, {1, 3, 10, 5}, {2, 6, 10, 6}}},

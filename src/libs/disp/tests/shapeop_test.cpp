@@ -76,6 +76,7 @@ TEST(ShapeOperations, NullAndEmptyOperands) {
   EXPECT_EQ(TVD_NAndShapeShape(nullptr, shape.get()), 1);
   EXPECT_EQ(describe(shape.get()), "0 [0,4]\n");
   EXPECT_EQ(TVD_OrShapeShape(shape.get(), nullptr), 1);
+  EXPECT_EQ(TVD_ExpandShape(nullptr, 1, 1, 1, 1), 1);
   EXPECT_EQ(TVD_AndShapeShape(nullptr, shape.get()), 1);
   EXPECT_EQ(describe(shape.get()), "");
   EXPECT_EQ(rectOf(shape.get()), (Rect{0, 0, 0, 0}));
