@@ -321,7 +321,7 @@ void finishRow(TVD_ShapeBuilder &b, TVD_Scanline &record) {
       spans.spare -= runs.count;
     }
   } else if (runs.count >= 2) {
-    orxspanxspan(&spans, &runs, b.shape->app, inlineValues(&record));
+    uniteRecordSpans(record, runs, b.shape->app);
   }
   releaseList(record.runs);
   if (b.clipping) andx1x2xspan(&spans, b.clip[0], b.clip[2]);
@@ -495,6 +495,10 @@ TVD_Shape *shapeFromPath(apphandle app, const void *elements, int32_t count, con
   return shape;
 }
 
+}  // namespace talvenor::disp
+
+using namespace talvenor::disp;
+
 void collapseshapey(TVD_Shape *shape) {
   while (shape->first && shape->first->spans.count < 2) {
     TVD_Scanline *empty = shape->first;
@@ -540,10 +544,6 @@ void normalizebox(TVD_Quad *quad, int32_t *rect) {
   rect[2] = maxx;
   rect[3] = maxy;
 }
-
-}  // namespace talvenor::disp
-
-using namespace talvenor::disp;
 
 // ------------------------------------------------------------ constructors
 

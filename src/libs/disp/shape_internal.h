@@ -39,6 +39,14 @@ void appendScanlines(TVD_Scanline *&list, TVD_Scanline *records);
 // false leaves equal neighbouring rows unmerged.
 TVD_Shape *shapeFromPath(apphandle app, const void *elements, int32_t count, const int32_t *clip, bool collapse);
 
+// Unites a record's spans with a source list, the record's own array kept
+// in place when the values outgrow it; false when memory runs out.
+bool uniteRecordSpans(TVD_Scanline &record, const TVD_SpanList &source, apphandle app);
+
+}  // namespace talvenor::disp
+
+extern "C" {
+
 // Removes records without spans and merges neighbouring rows with equal spans.
 void collapseshapey(TVD_Shape *shape);
 
@@ -46,13 +54,12 @@ void collapseshapey(TVD_Shape *shape);
 // equals) and gives their rectangle x1, y1, x2, y2 when `rect` is not NULL.
 void normalizebox(TVD_Quad *quad, int32_t *rect);
 
-// Span lists: destination := destination united with, intersected with or
-// clipped to the source (or the columns a to b). False when the
-// destination's array cannot grow; the destination is then unchanged.
-bool orxspanxspan(TVD_SpanList *destination, const TVD_SpanList *source, apphandle app, const int32_t *fixed = nullptr);
-int32_t andxspanxspan(TVD_SpanList *destination, const TVD_SpanList *source, apphandle app);
+// Span lists: destination := destination united with the source, or
+// clipped to the columns a to b. The union is false when the destination's
+// array cannot grow; the destination is then unchanged.
+int32_t orxspanxspan(TVD_SpanList *destination, const TVD_SpanList *source, apphandle app);
 void andx1x2xspan(TVD_SpanList *list, int32_t a, int32_t b);
 
-}  // namespace talvenor::disp
+}  // extern "C"
 
 #endif

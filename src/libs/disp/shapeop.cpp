@@ -167,6 +167,17 @@ bool combineInPlace(TVD_SpanList &d, const TVD_SpanList &s, apphandle app, SpanK
   return true;
 }
 
+// destination := destination intersected with the source; 0 when the
+// destination's array cannot grow.
+int32_t andxspanxspan(TVD_SpanList *destination, const TVD_SpanList *source, apphandle app) {
+  if (destination->count < 2 || source->count < 2) {
+    destination->spare += destination->count;
+    destination->count = 0;
+    return 1;
+  }
+  return combineInPlace(*destination, *source, app, intersectSpans);
+}
+
 // The range [first, last) of the spans that remain inside the columns lo to
 // hi; spans are removed only at the front and at the back.
 bool clippedRange(const TVD_SpanList &list, int32_t lo, int32_t hi, int32_t &first, int32_t &last) {
@@ -460,18 +471,20 @@ void fsf_buildshape(void *userdata, int32_t x1, int32_t first, int32_t x2, int32
 
 // --------------------------------------------------------------- span lists
 
-bool orxspanxspan(TVD_SpanList *destination, const TVD_SpanList *source, apphandle app, const int32_t *fixed) {
-  if (source->count < 2) return true;
-  return combineInPlace(*destination, *source, app, unionSpans, fixed);
+bool uniteRecordSpans(TVD_Scanline &record, const TVD_SpanList &source, apphandle app) {
+  if (source.count < 2) return true;
+  return combineInPlace(record.spans, source, app, unionSpans, inlineValues(&record));
 }
 
-int32_t andxspanxspan(TVD_SpanList *destination, const TVD_SpanList *source, apphandle app) {
-  if (destination->count < 2 || source->count < 2) {
-    destination->spare += destination->count;
-    destination->count = 0;
-    return 1;
-  }
-  return combineInPlace(*destination, *source, app, intersectSpans);
+}  // namespace talvenor::disp
+
+using namespace talvenor::disp;
+
+// --------------------------------------------------------------- span lists
+
+int32_t orxspanxspan(TVD_SpanList *destination, const TVD_SpanList *source, apphandle app) {
+  if (source->count < 2) return 1;
+  return combineInPlace(*destination, *source, app, unionSpans);
 }
 
 void andx1x2xspan(TVD_SpanList *list, int32_t a, int32_t b) {
@@ -485,10 +498,6 @@ void andx1x2xspan(TVD_SpanList *list, int32_t a, int32_t b) {
   list->values[0] = std::max(list->values[0], lo);
   list->values[list->count - 1] = std::min(list->values[list->count - 1], hi);
 }
-
-}  // namespace talvenor::disp
-
-using namespace talvenor::disp;
 
 // ---------------------------------------------------------- set operations
 
