@@ -17,14 +17,12 @@ namespace {
 
 constexpr int32_t kNoRowAsked = 2147483647;
 
-int32_t clampToInt32(int64_t v) {
-  return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
-
-int32_t clampToInt32(double v) {
-  return static_cast<int32_t>(std::clamp(v, static_cast<double>(std::numeric_limits<int32_t>::min()),
-                                         static_cast<double>(std::numeric_limits<int32_t>::max())));
-}
+// A record with the first span array it carries.
+struct ScanlineBlock {
+  TVD_Scanline record;
+  int32_t values[kSpanRoom];
+};
+static_assert(offsetof(ScanlineBlock, values) == sizeof(TVD_Scanline));
 
 // ------------------------------------------------------------- path walk
 
@@ -118,8 +116,8 @@ class PathWalk {
       const double cx = (static_cast<double>(end.x) - p0.x) - ax - bx, cy = (static_cast<double>(end.y) - p0.y) - ay - by;
       for (int32_t k = 1; k < n; ++k) {
         const double t = (k * (256 / n)) / 256.0;
-        const IntPoint q{clampToInt32(p0.x + std::trunc(((cx * t + bx) * t + ax) * t)),
-                         clampToInt32(p0.y + std::trunc(((cy * t + by) * t + ay) * t))};
+        const IntPoint q{TV_DoubleToCoord(p0.x + std::trunc(((cx * t + bx) * t + ax) * t)),
+                         TV_DoubleToCoord(p0.y + std::trunc(((cy * t + by) * t + ay) * t))};
         if (q == previous) continue;
         if (!line(previous, q)) return;
         previous = q;
@@ -359,10 +357,6 @@ void buildFromPath(TVD_ShapeBuilder &b, const void *elements, int32_t count, siz
   finishshape(b);
 }
 
-bool sameSpans(const TVD_SpanList &a, const TVD_SpanList &b) {
-  return a.count == b.count && std::equal(a.values, a.values + a.count, b.values);
-}
-
 // ----------------------------------------------------------- quad fill
 
 // One side of a quadrilateral: its first edge, then from the vertex on.
@@ -408,16 +402,6 @@ struct Chain {
 }  // namespace
 
 // ------------------------------------------------------------- records
-
-namespace {
-
-struct ScanlineBlock {
-  TVD_Scanline record;
-  int32_t values[kSpanRoom];
-};
-static_assert(offsetof(ScanlineBlock, values) == sizeof(TVD_Scanline));
-
-}  // namespace
 
 const int32_t *inlineValues(const TVD_Scanline *record) {
   return reinterpret_cast<const int32_t *>(reinterpret_cast<const char *>(record) + sizeof(TVD_Scanline));
@@ -519,7 +503,7 @@ void collapseshapey(TVD_Shape *shape) {
       freedTail = !record->next;
       continue;
     }
-    if (static_cast<int64_t>(next->firstrow) == static_cast<int64_t>(record->lastrow) + 1 && sameSpans(record->spans, next->spans)) {
+    if (static_cast<int64_t>(next->firstrow) == static_cast<int64_t>(record->lastrow) + 1 && sameSpans(record->spans, next->spans.values, next->spans.count)) {
       record->lastrow = next->lastrow;
       record->next = next->next;
       freeScanline(next);
@@ -599,17 +583,17 @@ TVD_Shape *TVD_CreateShapeFromEllipse(apphandle app, int32_t cx, int32_t cy, int
       return nullptr;
     }
     record->firstrow = record->lastrow = static_cast<int32_t>(row);
-    record->spans.values[0] = clampToInt32(cx - h);
-    record->spans.values[1] = clampToInt32(cx + h);
+    record->spans.values[0] = saturated(cx - h);
+    record->spans.values[1] = saturated(cx + h);
     record->spans.count = 2;
     record->spans.spare -= 2;
     *tail = record;
     tail = &record->next;
   }
-  shape->x1 = clampToInt32(static_cast<int64_t>(cx) - rx);
-  shape->y1 = clampToInt32(static_cast<int64_t>(cy) - ry);
-  shape->x2 = clampToInt32(static_cast<int64_t>(cx) + rx);
-  shape->y2 = clampToInt32(static_cast<int64_t>(cy) + ry);
+  shape->x1 = saturated(static_cast<int64_t>(cx) - rx);
+  shape->y1 = saturated(static_cast<int64_t>(cy) - ry);
+  shape->x2 = saturated(static_cast<int64_t>(cx) + rx);
+  shape->y2 = saturated(static_cast<int64_t>(cy) + ry);
   return shape;
 }
 
@@ -617,8 +601,8 @@ TVD_Shape *TVD_CreateShapeFromEllipse(apphandle app, int32_t cx, int32_t cy, int
 // the rows and arrays of earlier fills.
 TVD_Shape *createshapefromfill(TVD_Output *output, int32_t *extent, int16_t collapse) {
   if (!output) return nullptr;
-  const int32_t clip[4] = {0, 0, clampToInt32(static_cast<int64_t>(output->stripwidth) - 1),
-                           clampToInt32(static_cast<int64_t>(output->stripheight) - 1)};
+  const int32_t clip[4] = {0, 0, saturated(static_cast<int64_t>(output->stripwidth) - 1),
+                           saturated(static_cast<int64_t>(output->stripheight) - 1)};
   const TVD_Path *device = output->devicepath;
   TVD_Shape *shape = TVD_CreateEmptyShape(output->app);
   if (!shape) return nullptr;
@@ -701,7 +685,7 @@ void fillbox(const TVD_Quad *quad, TVD_RunFunc run, void *userdata) {
   b.start(p[0], p[1]);
   int64_t runx1 = p[0].x, runx2 = p[0].x, runfirst = rect[1];
   auto emit = [&](int64_t last) {
-    run(userdata, clampToInt32(runx1), static_cast<int32_t>(runfirst), clampToInt32(runx2), static_cast<int32_t>(last));
+    run(userdata, saturated(runx1), static_cast<int32_t>(runfirst), saturated(runx2), static_cast<int32_t>(last));
   };
   for (int64_t row = rect[1]; row <= rect[3]; ++row) {
     if (a.x != runx1 || b.x != runx2) {

@@ -16,8 +16,6 @@ namespace {
 constexpr int32_t kMinimum = std::numeric_limits<int32_t>::min();
 constexpr int32_t kMaximum = std::numeric_limits<int32_t>::max();
 
-int32_t saturated(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, kMinimum, kMaximum)); }
-
 // ------------------------------------------------------------ span kernels
 //
 // Each kernel reads two span lists and writes the result; the output may
@@ -218,20 +216,6 @@ struct Walk {
   }
 };
 
-int32_t rowContent(Operation op, const TVD_SpanList *d, const TVD_SpanList *s, int32_t *out) {
-  switch (op) {
-    case Operation::Union:
-      if (d && s) return unionSpans(d->values, d->count, s->values, s->count, out);
-      return unionSpans((d ? d : s)->values, (d ? d : s)->count, nullptr, 0, out);
-    case Operation::Intersection:
-      return d && s ? intersectSpans(d->values, d->count, s->values, s->count, out) : 0;
-    case Operation::Difference:
-      if (!d) return 0;
-      return s ? subtractSpans(d->values, d->count, s->values, s->count, out) : unionSpans(d->values, d->count, nullptr, 0, out);
-  }
-  return 0;
-}
-
 // Where only the destination covers a row, a union and a difference keep
 // its spans as they are.
 bool keepsDestination(Operation op) { return op != Operation::Intersection; }
@@ -249,11 +233,23 @@ bool makesSpans(Operation op, const TVD_SpanList *d, const TVD_SpanList *s) {
   return false;
 }
 
-bool sameValues(const TVD_SpanList &a, const int32_t *values, int32_t count) {
-  if (a.count != count) return false;
-  for (int32_t i = 0; i < count; ++i)
-    if (a.values[i] != values[i]) return false;
-  return true;
+int32_t copySpans(const TVD_SpanList &list, int32_t *out) {
+  std::copy(list.values, list.values + list.count, out);
+  return list.count;
+}
+
+// The spans of a new record for a row that makesSpans says can hold some.
+int32_t rowContent(Operation op, const TVD_SpanList *d, const TVD_SpanList *s, int32_t *out) {
+  switch (op) {
+    case Operation::Union:
+      if (d && s) return unionSpans(d->values, d->count, s->values, s->count, out);
+      return copySpans(d ? *d : *s, out);
+    case Operation::Intersection:
+      return intersectSpans(d->values, d->count, s->values, s->count, out);
+    case Operation::Difference:
+      return s ? subtractSpans(d->values, d->count, s->values, s->count, out) : copySpans(*d, out);
+  }
+  return 0;
 }
 
 // The record list a combination makes. A record whose spans equal those of
@@ -265,7 +261,7 @@ struct Output {
 
   void add(TVD_Scanline *record, int64_t first, int64_t lastRow, TVD_Scanline *&spare) {
     const int32_t n = record->spans.count;
-    if (n == 0 || (last && static_cast<int64_t>(last->lastrow) + 1 == first && sameValues(last->spans, record->spans.values, n))) {
+    if (n == 0 || (last && static_cast<int64_t>(last->lastrow) + 1 == first && sameSpans(last->spans, record->spans.values, n))) {
       if (n > 0) last->lastrow = static_cast<int32_t>(lastRow);
       record->next = spare;
       spare = record;
