@@ -35,11 +35,8 @@ struct TreeNode {
 /* The changed mark of every status and flags word of the tree. */
 #define NODE_CHANGED 0x80000000u
 
-/* A box of coordinates. The empty box holds the largest coordinate in left
- * and top and the smallest in right and bottom, so that points can be added. */
-struct CBBox {
-  COORD left, top, right, bottom;
-};
+/* Boxes of coordinates are CBBox records, defined with the display library
+ * that takes them (TalvenorDisp.h). */
 
 /* Names and descriptions kept in records: a byte length and the characters
  * as variable-length numbers; text converted in is cut at a whole character. */

@@ -44,7 +44,8 @@ TVDISPAPI void *tvd_memset(TVDISPPARAM void *buffer, int32_t value, size_t count
  * grow, answers 0 and leaves the path as it was. zz_path_new empties a path
  * (NULL: 1). zz_path_convert makes `target` a copy of `source` (a NULL
  * source empties it; a NULL target is 0). buildoldpath writes the 32-bit
- * layout of `source` into `target`; it ignores the application record.
+ * layout of `source` into `target`, followed by a zero type word outside its
+ * byte length; it ignores the application record.
  * TVD_atan2 answers in radians, with atan2's quadrants, 0 for (0, 0). */
 TVDISPAPI struct TVD_Path *zz_path_create(TVDISPPARAM struct TVD_Display *display);
 TVDISPAPI int32_t zz_path_free(TVDISPPARAM struct TVD_Path *path);
@@ -77,6 +78,52 @@ TVDISPAPI int32_t TVD_Arcnto(TVDISPPARAM struct TVD_Output *output, COORD cx, CO
 TVDISPAPI int16_t TVD_Fill(TVDISPPARAM struct TVD_Output *output);
 TVDISPAPI int16_t TVD_Stroke(TVDISPPARAM struct TVD_Output *output);
 TVDISPAPI void getanglesincos(TVDISPPARAM int32_t angle, int16_t *sine, int16_t *cosine, int16_t fractionbits);
+
+/* span shapes
+ * A shape is a region of device pixels held as row records of inclusive
+ * spans. A constructor's shape belongs to the caller, who frees it with
+ * TVD_FreeShape (NULL ignored) or hands it to an output with destroyshape:
+ * screen fills reuse its records and TVD_CloseOutput frees them. A
+ * constructor answers NULL only when memory runs out; an empty path and a
+ * radius of 0 or less give the empty shape. A path is read, not kept: at
+ * most `count` elements, up to a zero type word; `clip` (x1, y1, x2, y2,
+ * inclusive) may be NULL. createshapefromfill gives the shape of the
+ * output's current device path within its tile and, with `extent`, the
+ * edges' min x, min y, max x, max y. processpath calls `segment` for each
+ * integer segment until it answers 0; fillbox calls `run` for each run of
+ * rows of the quadrilateral. */
+TVDISPAPI struct TVD_Shape *TVD_CreateEmptyShape(TVDISPPARAM apphandle app);
+TVDISPAPI struct TVD_Shape *TVD_CreateShapeFromPath(TVDISPPARAM apphandle app, const void *elements, int32_t count, const int32_t *clip);
+TVDISPAPI struct TVD_Shape *TVD_CreateShapeFromBox(TVDISPPARAM apphandle app, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+TVDISPAPI struct TVD_Shape *TVD_CreateShapeFromEllipse(TVDISPPARAM apphandle app, int32_t cx, int32_t cy, int32_t rx, int32_t ry);
+TVDISPAPI void TVD_FreeShape(TVDISPPARAM struct TVD_Shape *shape);
+TVDISPAPI void processpath(TVDISPPARAM const void *elements, int32_t count, TVD_IntSegmentFunc segment, void *userdata, int16_t close);
+TVDISPAPI struct TVD_Shape *createshapefromfill(TVDISPPARAM struct TVD_Output *output, int32_t *extent, int16_t collapse);
+TVDISPAPI void destroyshape(TVDISPPARAM struct TVD_Output *output, struct TVD_Shape *shape);
+TVDISPAPI void destroyscanlines(TVDISPPARAM struct TVD_Scanline *first);
+TVDISPAPI void getshapebbox(TVDISPPARAM struct TVD_Shape *shape, int32_t *rect);
+TVDISPAPI int32_t isshapesimplebox(TVDISPPARAM struct TVD_Shape *shape);
+TVDISPAPI void fillbox(TVDISPPARAM const struct TVD_Quad *quad, TVD_RunFunc run, void *userdata);
+
+/* shape set operations
+ * Each changes only its last shape and answers 1, except TVD_OrCBBoxShape:
+ * 0 on an output other than a screen, or when memory runs out, the shape
+ * then unchanged. A NULL source counts as an empty shape; a NULL shape to
+ * change is left alone. Values that would leave the 32-bit plane stop at
+ * its edge. TVD_ExpandShape takes TVD_EXPAND_INFINITE sideways.
+ * TVD_FillShape calls `run` for each span, clipped to `clip` when given.
+ * TVD_GetShapeRect answers the number of values (x1, x2 pairs) free on every
+ * row from `top` to `bottom`, written into `handle`, or 0 with the handle
+ * untouched. */
+TVDISPAPI int32_t TVD_OrShapeShape(TVDISPPARAM struct TVD_Shape *source, struct TVD_Shape *destination);
+TVDISPAPI int32_t TVD_AndShapeShape(TVDISPPARAM struct TVD_Shape *source, struct TVD_Shape *destination);
+TVDISPAPI int32_t TVD_NAndShapeShape(TVDISPPARAM struct TVD_Shape *source, struct TVD_Shape *destination);
+TVDISPAPI struct TVD_Shape *TVD_CreateShapeFromPathAndShape(TVDISPPARAM apphandle app, const void *elements, int32_t count, const int32_t *clip, struct TVD_Shape *shape);
+TVDISPAPI void TVD_TranslateShape(TVDISPPARAM struct TVD_Shape *shape, int32_t dx, int32_t dy);
+TVDISPAPI int32_t TVD_ExpandShape(TVDISPPARAM struct TVD_Shape *shape, int32_t left, int32_t top, int32_t right, int32_t bottom);
+TVDISPAPI void TVD_FillShape(TVDISPPARAM struct TVD_Shape *shape, const int32_t *clip, TVD_RunFunc run, void *userdata);
+TVDISPAPI int32_t TVD_GetShapeRect(TVDISPPARAM struct TVD_Shape *shape, int32_t top, int32_t bottom, MHandle handle);
+TVDISPAPI int32_t TVD_OrCBBoxShape(TVDISPPARAM struct TVD_Output *output, const struct CBBox *box, struct TVD_Shape *shape);
 
 /* outputs
  * An output of a kind (TVD_OUTPUT_) opened on the display, with its colour

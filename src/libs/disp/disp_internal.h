@@ -15,9 +15,6 @@ extern "C" {
 // raster.cpp: frees a raster's data, its pen table and the record.
 void zz_raster_free(void *raster);
 
-// shape.cpp: frees every record of a scanline list with its arrays.
-void destroyscanlines(void *first);
-
 // color.cpp: rebuild the output's tone tables from its current amounts.
 void buildgammatables(TVD_Output *output);
 void builducrtable(TVD_Output *output);

@@ -427,12 +427,14 @@ int32_t zz_path_convert(TVD_Path *source, TVD_Path *target) {
 }
 
 // A target whose memory cannot take the converted path is left empty and the
-// failure reported, so that no caller reads a half-written path.
+// failure reported, so that no caller reads a half-written path. A zero type
+// word after the path stops a walk whose element count is too large (one
+// read before the path was rebuilt).
 int32_t buildoldpath(apphandle, TVD_Path *source, TVD_Path *target) {
   if (!source || !source->elements || !target || !target->elements) return 0;
   Locked from(source->elements);
   const uint32_t size = oldLayoutSize(from.data(), source->length);
-  if (!TV_MHRealloc(target->elements, size)) {
+  if (!TV_MHRealloc(target->elements, size + TVD_OLDPATH_ENDSIZE)) {
     target->length = 0;
     target->count = 0;
     return 0;
@@ -441,6 +443,7 @@ int32_t buildoldpath(apphandle, TVD_Path *source, TVD_Path *target) {
   target->count = source->count;
   Locked to(target->elements);
   writeOldLayout(from.data(), source->length, to.data(), to.data() + size);
+  writeAt<uint16_t>(to.data() + size, 0);
   return 1;
 }
 
