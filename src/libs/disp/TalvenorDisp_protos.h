@@ -190,4 +190,45 @@ TVDISPAPI int32_t tvd_cmsCloseIOhandler(TVDISPPARAM void *handler);
 
 /* clang-format on */
 
+/* font catalogue */
+TVDISPAPI int32_t initfonts(TVDISPPARAM struct TVD_Display *display);
+TVDISPAPI void cleanupfonts(TVDISPPARAM struct TVD_Display *display);
+TVDISPAPI int32_t initfontslocal(TVDISPPARAM struct TVD_Display *display);
+TVDISPAPI struct TVD_FontEntry *findfontentry(TVDISPPARAM struct TVD_Display *display, const char *name, uint16_t *style);
+TVDISPAPI void setdefaultfont(TVDISPPARAM struct TVD_Display *display, const char *name);
+TVDISPAPI struct TVD_FontEntry *fontentry_create(TVDISPPARAM struct TVD_Display *display);
+TVDISPAPI void fontentry_destroy(TVDISPPARAM struct TVD_Display *display, struct TVD_FontEntry *entry);
+TVDISPAPI void fontentry_update(TVDISPPARAM struct TVD_Display *display);
+TVDISPAPI int32_t sortfunc_fontentryfamily(TVDISPPARAM void *a, void *b);
+TVDISPAPI int32_t sortfunc_fontentryname(TVDISPPARAM void *a, void *b);
+TVDISPAPI struct FT_FaceRec_ *getftface(TVDISPPARAM struct TVD_Display *display, struct TVD_FontEntry *entry);
+
+/* font face names and classes */
+TVDISPAPI int32_t addfontfile(TVDISPPARAM struct TVD_Display *display, struct TVD_FontPath *path, const char *file, const struct FileInfo *info, int32_t usefontengine, int32_t showfonts);
+TVDISPAPI int32_t stringcontainsconst(TVDISPPARAM void *ignored, const char *text, const struct TVD_WordValue *table);
+TVDISPAPI int32_t iswordbreak(TVDISPPARAM int32_t ch);
+TVDISPAPI int32_t cleanname(TVDISPPARAM char *text);
+TVDISPAPI char *fromsfntstring(TVDISPPARAM struct TVD_Display *display, char *out, int32_t outsize, const struct FT_SfntName_ *name);
+
+/* font folders and the catalogue cache */
+TVDISPAPI struct TVD_FontPath *fontpath_add(TVDISPPARAM struct TVD_Display *display, const char *folder, uint16_t flags);
+TVDISPAPI void fontpath_update(TVDISPPARAM struct TVD_Display *display, struct TVD_FontPath *path, int32_t mode);
+TVDISPAPI int32_t fontpath_update_all(TVDISPPARAM struct TVD_Display *display);
+TVDISPAPI int32_t fontpath_remove(TVDISPPARAM struct TVD_Display *display, struct TVD_FontPath *path);
+TVDISPAPI int32_t fontpath_remove_all(TVDISPPARAM struct TVD_Display *display);
+TVDISPAPI void fontpath_destroy(TVDISPPARAM struct TVD_Display *display, struct TVD_FontPath *path);
+TVDISPAPI int32_t fontlist_save(TVDISPPARAM struct TVD_Display *display, const char *file, uint16_t mask);
+TVDISPAPI int32_t fontlist_append(TVDISPPARAM struct TVD_Display *display, const char *file, uint16_t mask);
+TVDISPAPI int32_t fontlist_load(TVDISPPARAM struct TVD_Display *display, const char *file, uint16_t mask);
+TVDISPAPI char *makefnamestring(TVDISPPARAM apphandle app, const char *name);
+TVDISPAPI int32_t issafefontfile(TVDISPPARAM const char *name);
+TVDISPAPI char *createlocalpath(TVDISPPARAM apphandle app, const char *path);
+TVDISPAPI void freelocalpath(TVDISPPARAM char *path);
+
+/* font settings, substitution and user tables */
+TVDISPAPI int32_t TVD_LoadFontSettings(TVDISPPARAM struct TVD_Display *display);
+TVDISPAPI void TVD_DestroyFontSubstitutionHandle(TVDISPPARAM struct TVD_FontSubstitutionHandle *table);
+TVDISPAPI void TVD_DestroyKerningHandle(TVDISPPARAM struct TVD_KerningHandle *handle);
+TVDISPAPI void TVD_DestroyTrackingHandle(TVDISPPARAM struct TVD_TrackingHandle *handle);
+
 #endif
