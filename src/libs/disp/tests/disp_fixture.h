@@ -89,12 +89,14 @@ class PrivateResources {
 };
 
 // An application record as the library's tests start it: named, so that it
-// has a preferences folder, and with DEBUG holding `debug`, by default
+// has a preferences folder, with the built-in character sets, as the
+// program's start makes them, and with DEBUG holding `debug`, by default
 // leaving the system's font folders out of the font catalogue.
 inline apphandle createTestApp(const char *debug = "NOSYSTEMFONTPATHS") {
   apphandle app = createapprecord();
   if (!app) return nullptr;
   TV_SetAppAttr(app, APPATTR_Name, "DisplayTests", TAG_END);
+  InitCharacterSets(app);
   const char *words[] = {"DEBUG", debug};
   TV_SetAppArgCV(app, 2, words);
   return app;
