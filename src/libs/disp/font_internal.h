@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "TalvenorDisp.h"
 
@@ -42,8 +43,10 @@ bool fitsFileField(const TVD_Display &display, std::string_view path);
 enum class FileFaces { Added, None, Unread };
 
 // Adds an entry per scalable face of the file, as addfontfile does with the
-// font engine on.
-FileFaces addFaces(TVD_Display &display, TVD_FontPath *path, const char *file, const FileInfo *info, bool showfonts);
+// font engine on. `buffer` holds the file's bytes while its faces are read;
+// a scan lends one to all its files.
+FileFaces addFaces(TVD_Display &display, TVD_FontPath *path, const char *file, const FileInfo *info, bool showfonts,
+                   std::vector<uint8_t> &buffer);
 
 // Runs `work`; memory that runs out ends it and answers false, so that no
 // exception leaves the library.

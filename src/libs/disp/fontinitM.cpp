@@ -59,6 +59,15 @@ std::vector<std::string> fontRoots() {
 
 using FolderId = std::pair<dev_t, ino_t>;
 
+// Whether a folder entry is a folder, links followed. The entry's own type
+// spares a look at every plain file.
+bool isFolder(DIR *dir, const dirent &entry) {
+  if (entry.d_type == DT_DIR) return true;
+  if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return false;
+  struct stat status {};
+  return fstatat(dirfd(dir), entry.d_name, &status, 0) == 0 && S_ISDIR(status.st_mode);
+}
+
 // The subfolders of a folder, by name; links are followed.
 std::vector<std::string> subfoldersOf(const std::string &folder) {
   std::vector<std::string> names;
@@ -66,8 +75,7 @@ std::vector<std::string> subfoldersOf(const std::string &folder) {
   if (!dir) return names;
   while (const dirent *entry = readdir(dir)) {
     if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-    struct stat status {};
-    if (fstatat(dirfd(dir), entry->d_name, &status, 0) == 0 && S_ISDIR(status.st_mode)) names.emplace_back(entry->d_name);
+    if (isFolder(dir, *entry)) names.emplace_back(entry->d_name);
   }
   closedir(dir);
   std::sort(names.begin(), names.end());

@@ -235,6 +235,7 @@ void rescan(TVD_Display &display, TVD_FontPath &path, int32_t mode) {
   else
     old.take(path);
   std::vector<std::string> metrics;
+  std::vector<uint8_t> buffer;
   for (const FolderFile &file : filesOf(display.app, path.folder)) {
     const std::string full = fullPath(display.app, path.folder, file.name.c_str());
     if (full.empty() || !font::fitsFileField(display, full)) continue;
@@ -244,7 +245,7 @@ void rescan(TVD_Display &display, TVD_FontPath &path, int32_t mode) {
     }
     if (mode != TVD_RESCAN_ALL && old.restore(full, file.info)) continue;
     if (path.flags & TVD_FONTPATH_SYSTEM) display.systemfontschanged = 1;
-    if (engine && font::addFaces(display, &path, full.c_str(), &file.info, show) == font::FileFaces::None)
+    if (engine && font::addFaces(display, &path, full.c_str(), &file.info, show, buffer) == font::FileFaces::None)
       rememberNoFace(display, path, full, file.info);
   }
   pairMetrics(display, path, metrics);

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "TalvenorDisp.h"
 #include "disp_internal.h"
@@ -338,14 +339,56 @@ struct FreeLocalPath {
   void operator()(char *path) const { freelocalpath(path); }
 };
 
+struct CloseFile {
+  void operator()(FileHandle *file) const { TV_CloseFile(file); }
+};
+
 // A file FreeType could not read, or not for want of memory, may read next
 // time although its stamp stays.
 bool unread(FT_Error error) { return error == FT_Err_Cannot_Open_Resource || error == FT_Err_Out_Of_Memory; }
 
+// Files up to this size are read whole and their faces opened from memory,
+// which costs far less than FreeType's mapping of each file for each face;
+// a larger file is mapped, so that only the parts the faces need are read.
+constexpr uint32_t kReadWhole = 8 << 20;
+
+// The faces of one file, opened by index from the file's bytes when they
+// were read, else from the file.
+class FaceSource {
+ public:
+  FaceSource(TVD_Display &display, const char *file, std::vector<uint8_t> &buffer)
+      : display_(display), local_(createlocalpath(display.app, file)), buffer_(buffer) {
+    if (local_) readWhole();
+  }
+
+  bool ready() const { return local_ != nullptr; }
+
+  FT_Error open(FT_Long index, FT_Face &face) const {
+    if (inMemory_)
+      return FT_New_Memory_Face(display_.fontengine, buffer_.data(), static_cast<FT_Long>(buffer_.size()), index, &face);
+    return FT_New_Face(display_.fontengine, local_.get(), index, &face);
+  }
+
+ private:
+  void readWhole() {
+    const std::unique_ptr<FileHandle, CloseFile> in(TV_OpenFileA(display_.app, local_.get(), OSFILE_MODE_READ, nullptr));
+    const uint32_t size = in ? TV_GetFileSizeFH(in.get()) : 0;
+    if (size == 0 || size > kReadWhole) return;
+    buffer_.resize(size);
+    uint32_t got = 0;
+    inMemory_ = TV_ReadFileV(in.get(), buffer_.data(), size, &got) && got == size;
+  }
+
+  TVD_Display &display_;
+  std::unique_ptr<char, FreeLocalPath> local_;
+  std::vector<uint8_t> &buffer_;
+  bool inMemory_ = false;
+};
+
 font::FileFaces facesOf(TVD_Display &display, TVD_FontPath *path, const char *file, const FileInfo *info,
-                        bool showfonts) {
-  const std::unique_ptr<char, FreeLocalPath> local(createlocalpath(display.app, file));
-  if (!local) return font::FileFaces::Unread;
+                        bool showfonts, std::vector<uint8_t> &buffer) {
+  const FaceSource source(display, file, buffer);
+  if (!source.ready()) return font::FileFaces::Unread;
   bool added = false;
   FT_Long faces = 1;
   for (FT_Long index = 0; index < faces && index < kMostFaces; ++index) {
@@ -353,7 +396,7 @@ font::FileFaces facesOf(TVD_Display &display, TVD_FontPath *path, const char *fi
       TV_dprintf(display.app, "checking font file:%s faceindex:%d (numfaces:%d)\n", file, static_cast<int32_t>(index),
                  static_cast<int32_t>(faces));
     FT_Face opened = nullptr;
-    if (const FT_Error error = FT_New_Face(display.fontengine, local.get(), index, &opened)) {
+    if (const FT_Error error = source.open(index, opened)) {
       if (index == 0 && unread(error)) return font::FileFaces::Unread;
       continue;
     }
@@ -369,10 +412,10 @@ font::FileFaces facesOf(TVD_Display &display, TVD_FontPath *path, const char *fi
 }  // namespace
 
 font::FileFaces font::addFaces(TVD_Display &display, TVD_FontPath *path, const char *file, const FileInfo *info,
-                               bool showfonts) {
+                               bool showfonts, std::vector<uint8_t> &buffer) {
   FileFaces faces = FileFaces::Unread;
   if (display.fontengine && fitsFileField(display, file))
-    tryAll([&] { faces = facesOf(display, path, file, info, showfonts); });
+    tryAll([&] { faces = facesOf(display, path, file, info, showfonts, buffer); });
   return faces;
 }
 
@@ -380,7 +423,9 @@ font::FileFaces font::addFaces(TVD_Display &display, TVD_FontPath *path, const c
 
 int32_t addfontfile(TVD_Display *display, TVD_FontPath *path, const char *file, const FileInfo *info,
                     int32_t usefontengine, int32_t showfonts) {
-  if (display && file && usefontengine) font::addFaces(*display, path, file, info, showfonts != 0);
+  if (!display || !file || !usefontengine) return 1;
+  std::vector<uint8_t> buffer;
+  font::addFaces(*display, path, file, info, showfonts != 0, buffer);
   return 1;
 }
 
