@@ -11,6 +11,68 @@ namespace {
 
 using namespace fonttest;
 
+// ------------------------------------------------------------ start
+
+TEST_F(FontTest, TheCatalogueStartsWithItsDefaults) {
+  EXPECT_EQ(display->fontsready, 1);
+  EXPECT_NE(display->fontengine, nullptr);
+  EXPECT_EQ(display->glyphcachebudget, 204800u);
+  EXPECT_EQ(display->glyphcacherows, 100u);
+  EXPECT_EQ(display->openfacelimit, 10u);
+  EXPECT_EQ(display->usesystemfonts, 1);
+  ASSERT_NE(display->fontfolder, nullptr);
+  EXPECT_EQ(fs::path(display->fontfolder), fs::path(getenv("HOME")));
+  EXPECT_STREQ(display->defaultfont, "Helvetica");  // no face catalogued
+  std::u32string sample;
+  for (const uint32_t *code = display->sampletext; *code; ++code) sample += static_cast<char32_t>(*code);
+  EXPECT_EQ(sample, U"123.AaBbCcDdEeFf");
+}
+
+// Without its list there is no catalogue to add the system's folders to;
+// with system fonts off there is nothing to add.
+TEST_F(FontTest, SystemFoldersNeedTheCatalogue) {
+  const char *words[] = {"DEBUG", "SHOWFONTS"};
+  TV_SetAppArgCV(app, 2, words);
+  List *fonts = display->fonts;
+  display->fonts = nullptr;
+  EXPECT_EQ(debugOutput([&] { EXPECT_EQ(initfontslocal(display), 0); }), "display init font table alloc fail\n");
+  display->fonts = fonts;
+  display->usesystemfonts = 0;
+  EXPECT_EQ(debugOutput([&] { EXPECT_EQ(initfontslocal(display), 1); }), "");
+  EXPECT_EQ(TV_CountNodes(display->fontpaths), 0);
+}
+
+// The cache files live in the preferences folder: an application without
+// one has no catalogue, and the display does not start.
+TEST(FontStart, NoPreferencesFolderNoCatalogue) {
+  PrivateResources resources({});
+  ASSERT_TRUE(resources.made());
+  apphandle app = createapprecord();  // no name, so no preferences folder
+  const char *words[] = {"DEBUG", "NOSYSTEMFONTPATHS"};
+  TV_SetAppArgCV(app, 2, words);
+  TVD_Display *display = nullptr;
+  const std::string said = debugOutput([&] { display = TVD_DisplayInitA(app, nullptr); });
+  EXPECT_EQ(display, nullptr);
+  EXPECT_EQ(said, "display init fonts fail\n");
+  freeapprecord(app);
+}
+
+// A default font name longer than the text state keeps is cut there.
+TEST_F(FontTest, ALongDefaultNameIsCutForTheTextState) {
+  const std::string name(100, 'N');
+  handMade("N", name.c_str(), 80);
+  fontentry_update(display);
+  setdefaultfont(display, name.c_str());
+  EXPECT_EQ(display->defaultfont, name);
+  char copy[TVD_DEFAULTFONT_SIZE];
+  TVD_GetDisplayAttr(display, DISPATTR_DefaultFont, copy, TAG_END);
+  EXPECT_EQ(copy, name);
+  TVD_Output *output = TVD_OpenOutput(display, TVD_OUTPUT_SPECIAL, TAG_END);
+  ASSERT_NE(output, nullptr);
+  EXPECT_EQ(std::string(output->gstate.fontname), name.substr(0, 65));
+  TVD_CloseOutput(output);
+}
+
 // ------------------------------------------------------------ faces of files
 
 TEST_F(FontTest, TheDejaVuFolderGivesEachFaceItsNamesAndClasses) {
