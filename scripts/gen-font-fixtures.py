@@ -25,6 +25,9 @@ from fontTools import subset
 from fontTools.ttLib import TTFont
 from fontTools.ttLib.ttCollection import TTCollection
 
+sys.dont_write_bytecode = True  # no __pycache__ in the tree
+import generated  # noqa: E402
+
 TOP = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 OUT = os.path.join(TOP, "src", "libs", "disp", "tests", "fonts")
 DEJAVU = "/usr/share/fonts/truetype/dejavu"
@@ -81,24 +84,7 @@ def outputs():
 
 
 def main(argv):
-    check = "--check" in argv[1:]
-    stale = []
-    for path, data in outputs().items():
-        if check:
-            try:
-                with open(path, "rb") as f:
-                    same = f.read() == data
-            except OSError:
-                same = False
-            if not same:
-                stale.append(path)
-            continue
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "wb") as f:
-            f.write(data)
-    for path in stale:
-        print("out of date: %s" % os.path.relpath(path, TOP))
-    return 1 if stale else 0
+    return generated.write_or_check(outputs(), "--check" in argv[1:], TOP)
 
 
 if __name__ == "__main__":
