@@ -115,7 +115,7 @@ void detach(TVD_Display &display, TVD_FontEntry *entry) {
 
 // ------------------------------------------------------------ repair
 
-// Every entry of `list` in order, so that runs and pairs can be indexed.
+// The catalogue in order, so that runs and pairs can be indexed.
 std::vector<TVD_FontEntry *> entriesOf(const TVD_Display &display) {
   std::vector<TVD_FontEntry *> entries;
   for (TVD_FontEntry *entry = font::firstEntry(display); entry; entry = font::nextEntry(entry)) entries.push_back(entry);
@@ -193,20 +193,26 @@ std::string lowerCase(const char *text) {
 }
 
 // Of the faces of one name, the one sorting last stays; the others are kept
-// aside, out of the catalogue, for the cache.
+// aside, out of the catalogue, for the cache. Each goes in catalogue order,
+// named beside the next face of its name.
 void dropDuplicates(TVD_Display &display) {
   const std::vector<TVD_FontEntry *> entries = entriesOf(display);
-  std::unordered_map<std::string, std::vector<size_t>> byName;
-  for (size_t i = 0; i < entries.size(); ++i) byName[lowerCase(entries[i]->name)].push_back(i);
-  for (auto &[name, places] : byName)
-    for (size_t k = 0; k + 1 < places.size(); ++k) {
-      TVD_FontEntry *entry = entries[places[k]];
-      TV_dprintf(display.app, "Duplicate font:%s file1:%s file2:%s\n", entry->name, entry->fontfile,
-                 entries[places[k + 1]]->fontfile);
-      TV_RemoveNode(entry);
-      detach(display, entry);
-      TV_AddNodeTail(display.fontduplicates, entry);
-    }
+  std::vector<TVD_FontEntry *> nextOfName(entries.size());
+  std::unordered_map<std::string, TVD_FontEntry *> later;
+  for (size_t i = entries.size(); i-- > 0;) {
+    TVD_FontEntry *&next = later[lowerCase(entries[i]->name)];
+    nextOfName[i] = next;
+    next = entries[i];
+  }
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (!nextOfName[i]) continue;
+    TVD_FontEntry *entry = entries[i];
+    TV_dprintf(display.app, "Duplicate font:%s file1:%s file2:%s\n", entry->name, entry->fontfile,
+               nextOfName[i]->fontfile);
+    TV_RemoveNode(entry);
+    detach(display, entry);
+    TV_AddNodeTail(display.fontduplicates, entry);
+  }
 }
 
 // The links of one face among the other faces of its family and width.
@@ -231,6 +237,16 @@ void linkStyles(const TVD_Display &display) {
   forEachRun(entries, sameFamilyAnyCase, [](std::span<TVD_FontEntry *const> run) {
     for (TVD_FontEntry *entry : run) linkFace(*entry, run);
   });
+}
+
+// Names repaired; after a change, duplicates dropped and styles linked anew.
+void repairCatalogue(TVD_Display &display) {
+  repairNames(display);
+  if (!display.fontschanged) return;
+  TV_SortListFunc(display.fonts, sortfunc_fontentryfamily);
+  dropDuplicates(display);
+  linkStyles(display);
+  display.fontschanged = 0;
 }
 
 // ------------------------------------------------------------ open faces
@@ -311,8 +327,8 @@ void loadTables(TVD_Display &display) {
   display.tracking = loadtrackingfile(&display);
 }
 
-// Everything that initfonts makes, in the order the Part builds it, each
-// step only after the one before succeeded.
+// Everything that initfonts makes, settings before folders and the system's
+// folders before the user's, each step only after the one before succeeded.
 bool startCatalogue(TVD_Display &display) {
   setDefaults(display);
   if (!makeLists(display)) return false;
@@ -470,7 +486,9 @@ int32_t initfonts(TVD_Display *display) {
   }
   display->fontengine = engine;
   // A failed start is not ended by cleanupfonts: it frees what it made.
-  if (startCatalogue(*display) && inittextshaper(display)) return 1;
+  bool started = false;
+  font::tryAll([&] { started = startCatalogue(*display); });
+  if (started && inittextshaper(display)) return 1;
   freeCatalogue(*display);
   return 0;
 }
@@ -523,20 +541,14 @@ void fontentry_destroy(TVD_Display *display, TVD_FontEntry *entry) {
 void fontentry_update(TVD_Display *display) {
   if (!display || !display->fonts) return;
   TV_SortListFunc(display->fonts, sortfunc_fontentryfamily);
-  repairNames(*display);
-  if (display->fontschanged) {
-    TV_SortListFunc(display->fonts, sortfunc_fontentryfamily);
-    dropDuplicates(*display);
-    linkStyles(*display);
-    display->fontschanged = 0;
-  }
+  font::tryAll([&] { repairCatalogue(*display); });
   for (TVD_FontEntry *entry = font::firstEntry(*display); entry; entry = font::nextEntry(entry))
     UpdateFontEntryFromUsageList(display, entry);
 }
 
-// Faces that agree in every key the Part orders by fall back on their file
-// and face index, so that the order, and which duplicate stays, never
-// depends on the order the folders were read in.
+// Family, width, weight, slant, name, folder. Faces that agree in all of
+// them fall back on their file and face index, so that the order, and which
+// duplicate stays, never depends on the order the folders were read in.
 int32_t sortfunc_fontentryfamily(void *a, void *b) {
   const TVD_FontEntry &x = *asEntry(a), &y = *asEntry(b);
   if (int32_t order = sign(TV_stricmp(x.family, y.family))) return order;

@@ -38,7 +38,7 @@ constexpr uint16_t kMetrics = IFF_PUNKID('F', '2');
 constexpr uint32_t kMajor = 1;
 constexpr uint32_t kMinor = 2;
 constexpr int16_t kBigEndian = OS_BYTEORDER_BIGENDIAN;
-constexpr char kUnsafeFont[] = "AppleMyungjo.ttf";  // opening it has brought hosts down
+constexpr char kUnsafeFont[] = "AppleMyungjo.ttf";  // the one file name a scan never opens
 constexpr char kTemporaryCache[] = "font cache";
 
 TVD_FontPath *asPath(void *node) { return static_cast<TVD_FontPath *>(node); }
