@@ -157,6 +157,9 @@ void FcCacheForce(benchmark::State &state) {
 }
 
 void FontconfigCached(benchmark::State &state) {
+  FcConfig *warm = privateConfig();  // the caches, should the rebuild not have run
+  FcConfigBuildFonts(warm);
+  FcConfigDestroy(warm);
   int faces = 0;
   for (auto _ : state) {
     FcConfig *config = privateConfig();

@@ -48,6 +48,11 @@ enum class FileFaces { Added, None, Unread };
 FileFaces addFaces(TVD_Display &display, TVD_FontPath *path, const char *file, const FileInfo *info, bool showfonts,
                    std::vector<uint8_t> &buffer);
 
+// fontpath_update, which also answers the names of the folder's subfolders,
+// so that a walk of a folder tree reads each folder once. Memory that runs
+// out throws.
+void rescanFolder(TVD_Display &display, TVD_FontPath &path, int32_t mode, std::vector<std::string> &subfolders);
+
 // Runs `work`; memory that runs out ends it and answers false, so that no
 // exception leaves the library.
 template <class Work>

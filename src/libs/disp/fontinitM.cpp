@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -59,60 +58,38 @@ std::vector<std::string> fontRoots() {
 
 using FolderId = std::pair<dev_t, ino_t>;
 
-// Whether a folder entry is a folder, links followed. The entry's own type
-// spares a look at every plain file.
-bool isFolder(DIR *dir, const dirent &entry) {
-  if (entry.d_type == DT_DIR) return true;
-  if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return false;
-  struct stat status {};
-  return fstatat(dirfd(dir), entry.d_name, &status, 0) == 0 && S_ISDIR(status.st_mode);
-}
-
-// The subfolders of a folder, by name; links are followed.
-std::vector<std::string> subfoldersOf(const std::string &folder) {
-  std::vector<std::string> names;
-  DIR *dir = opendir(folder.c_str());
-  if (!dir) return names;
-  while (const dirent *entry = readdir(dir)) {
-    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-    if (isFolder(dir, *entry)) names.emplace_back(entry->d_name);
-  }
-  closedir(dir);
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-// Every root that exists and every folder below it, each folder before its
-// subfolders and these by name. A folder met again, through a link or a
-// second root, is not walked twice, which also ends every link cycle.
-std::vector<std::string> fontFolders(const std::vector<std::string> &roots) {
-  std::vector<std::string> folders;
+// Adds and rescans every root that exists and every folder below it, each
+// folder before its subfolders and these by name. A folder met again,
+// through a link or a second root, is not walked twice, which also ends
+// every link cycle. The folder scans name the subfolders, so that each
+// folder is read once.
+void walkFolders(TVD_Display &display, const std::vector<std::string> &roots,
+                 std::unordered_set<const TVD_FontPath *> &scanned) {
   std::set<FolderId> seen;
   std::vector<std::string> pending(roots.rbegin(), roots.rend());
   while (!pending.empty()) {
-    std::string folder = std::move(pending.back());
+    const std::string folder = std::move(pending.back());
     pending.pop_back();
     struct stat status {};
     if (folder.size() >= FOLDER_PATHSIZE || stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) ||
         !seen.insert({status.st_dev, status.st_ino}).second)
       continue;
-    const std::vector<std::string> below = subfoldersOf(folder);
+    TVD_FontPath *path = fontpath_add(&display, folder.c_str(), TVD_FONTPATH_SYSTEM);
+    if (!path) continue;
+    std::vector<std::string> below;
+    font::rescanFolder(display, *path, TVD_RESCAN_CHANGED, below);
+    scanned.insert(path);
+    std::sort(below.begin(), below.end());
     for (auto name = below.rbegin(); name != below.rend(); ++name)
       pending.push_back(folder + (folder.back() == '/' ? "" : "/") + *name);
-    folders.push_back(std::move(folder));
   }
-  return folders;
 }
 
-// Adds and rescans every system folder; a system folder of the cache that
-// is no font folder any more goes with its faces.
+// The system folders, read again for what changed; a system folder of the
+// cache that is no font folder any more goes with its faces.
 void scanSystemFolders(TVD_Display &display) {
   std::unordered_set<const TVD_FontPath *> scanned;
-  for (const std::string &folder : fontFolders(fontRoots()))
-    if (TVD_FontPath *path = fontpath_add(&display, folder.c_str(), TVD_FONTPATH_SYSTEM)) {
-      fontpath_update(&display, path, TVD_RESCAN_CHANGED);
-      scanned.insert(path);
-    }
+  walkFolders(display, fontRoots(), scanned);
   std::vector<TVD_FontPath *> gone;
   for (void *node = TV_FirstNode(display.fontpaths); node; node = TV_NextNode(node)) {
     auto *path = static_cast<TVD_FontPath *>(node);

@@ -103,14 +103,18 @@ struct FolderFile {
 };
 
 // The files of a folder, by name, so that a scan comes out the same on
-// every file system; a folder that cannot be read has none.
-std::vector<FolderFile> filesOf(apphandle app, const char *folder) {
+// every file system; a folder that cannot be read has none. The names of its
+// subfolders go to `subfolders` when asked for.
+std::vector<FolderFile> filesOf(apphandle app, const char *folder, std::vector<std::string> *subfolders) {
   std::vector<FolderFile> files;
   OSDirScan *scan = TV_BeginExamine(app, folder);
   if (!scan) return files;
   try {
     for (FileInfo *info = TV_ExamineFirstFile(scan); info; info = TV_ExamineNextFile(scan))
-      if (info->kind == FILEINFO_FILE && issafefontfile(info->name)) files.push_back({info->name, *info});
+      if (info->kind == FILEINFO_FILE && issafefontfile(info->name))
+        files.push_back({info->name, *info});
+      else if (info->kind == FILEINFO_FOLDER && subfolders)
+        subfolders->emplace_back(info->name);
   } catch (...) {
     TV_EndExamine(scan);
     throw;
@@ -226,7 +230,7 @@ void pairMetrics(TVD_Display &display, const TVD_FontPath &path, const std::vect
   }
 }
 
-void rescan(TVD_Display &display, TVD_FontPath &path, int32_t mode) {
+void rescan(TVD_Display &display, TVD_FontPath &path, int32_t mode, std::vector<std::string> *subfolders) {
   const bool engine = !font::debugWord(display.app, "NOFREETYPE");
   const bool show = engine && font::debugWord(display.app, "SHOWFONTS");
   OldFaces old(display);
@@ -236,7 +240,7 @@ void rescan(TVD_Display &display, TVD_FontPath &path, int32_t mode) {
     old.take(path);
   std::vector<std::string> metrics;
   std::vector<uint8_t> buffer;
-  for (const FolderFile &file : filesOf(display.app, path.folder)) {
+  for (const FolderFile &file : filesOf(display.app, path.folder, subfolders)) {
     const std::string full = fullPath(display.app, path.folder, file.name.c_str());
     if (full.empty() || !font::fitsFileField(display, full)) continue;
     if (isMetricsFile(full)) {
@@ -589,6 +593,10 @@ int32_t appendCache(TVD_Display &display, const char *file, uint16_t mask) {
 
 }  // namespace
 
+void font::rescanFolder(TVD_Display &display, TVD_FontPath &path, int32_t mode, std::vector<std::string> &subfolders) {
+  rescan(display, path, mode, &subfolders);
+}
+
 // =================================================================== font paths
 
 TVD_FontPath *fontpath_add(TVD_Display *display, const char *folder, uint16_t flags) {
@@ -611,7 +619,7 @@ TVD_FontPath *fontpath_add(TVD_Display *display, const char *folder, uint16_t fl
 
 void fontpath_update(TVD_Display *display, TVD_FontPath *path, int32_t mode) {
   if (!display || !path || !display->fonts) return;
-  font::tryAll([&] { rescan(*display, *path, mode); });
+  font::tryAll([&] { rescan(*display, *path, mode, nullptr); });
 }
 
 int32_t fontpath_update_all(TVD_Display *display) {
