@@ -42,17 +42,20 @@ void addXdgFolders(std::vector<std::string> &roots) {
 }
 
 // The font folders fontconfig's configuration names, before it builds its
-// font list; without a configuration, the XDG data folders' font folders.
+// font list; when fontconfig has no configuration to give, the XDG data
+// folders' font folders. A configuration that names none has none.
 std::vector<std::string> fontRoots() {
   std::vector<std::string> roots;
-  if (FcConfig *config = FcInitLoadConfig()) {
-    if (FcStrList *dirs = FcConfigGetFontDirs(config)) {
-      while (FcChar8 *dir = FcStrListNext(dirs)) roots.emplace_back(reinterpret_cast<const char *>(dir));
-      FcStrListDone(dirs);
-    }
-    FcConfigDestroy(config);
+  FcConfig *config = FcInitLoadConfig();
+  if (!config) {
+    addXdgFolders(roots);
+    return roots;
   }
-  if (roots.empty()) addXdgFolders(roots);
+  if (FcStrList *dirs = FcConfigGetFontDirs(config)) {
+    while (FcChar8 *dir = FcStrListNext(dirs)) roots.emplace_back(reinterpret_cast<const char *>(dir));
+    FcStrListDone(dirs);
+  }
+  FcConfigDestroy(config);
   return roots;
 }
 
