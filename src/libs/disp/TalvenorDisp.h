@@ -28,9 +28,6 @@ struct TVD_KerningHandle;          /* the user kerning table */
 struct TVD_TrackingHandle;         /* the user tracking table */
 struct TVD_FontUsage;              /* a usage record of the font usage history */
 struct fontdata;                   /* the size-independent metrics of one face */
-struct FT_LibraryRec_;             /* FreeType's FT_Library */
-struct FT_FaceRec_;                /* FreeType's FT_Face */
-struct FT_SfntName_;               /* FreeType's FT_SfntName */
 
 /* ------------------------------------------------------------ path record */
 
@@ -384,7 +381,7 @@ struct TVD_Display {
   char defaultfont[TVD_DEFAULTFONT_SIZE];
   /* The font catalogue, built by initfonts and freed by cleanupfonts. */
   struct TVD_FontEntry *lastfound;     /* the entry the last name look-up found */
-  struct FT_LibraryRec_ *fontengine;   /* FreeType; the rasteriser renders outlines with it too */
+  void *fontengine;            /* FreeType's FT_Library; the rasteriser renders outlines with it too */
   struct List *openfaces;      /* user data the entry, content its FT_Face; most recently used first */
   struct List *glyphdata;      /* every glyphdata of every output, newest first */
   uint32_t sampletext[TVD_SAMPLETEXT_SIZE]; /* preview text of font menus, Unicode, zero-ended */

@@ -56,11 +56,11 @@ constexpr Variant kBoldItalic[] = {{&E::bolditalic, 0}, {&E::bold, 2}, {&E::ital
 constexpr Variant kSmallCaps[] = {{&E::smallcaps, 0}};
 constexpr Variant kBoldSmallCaps[] = {{&E::boldsmallcaps, 0}, {&E::bold, 4}, {&E::smallcaps, 1}};
 constexpr Variant kItalicSmallCaps[] = {{&E::italicsmallcaps, 0}, {&E::italic, 4}, {&E::smallcaps, 2}};
-constexpr Variant kAllThree[] = {{&E::bolditalicsmallcaps, 0}, {&E::bolditalic, 4}, {&E::boldsmallcaps, 2},
-                                 {&E::bold, 6},           {&E::italicsmallcaps, 1}, {&E::italic, 5},
-                                 {&E::smallcaps, 3}};
-const std::span<const Variant> kVariants[8] = {{}, kBold, kItalic, kBoldItalic, kSmallCaps, kBoldSmallCaps,
-                                               kItalicSmallCaps, kAllThree};
+constexpr Variant kAllThree[] = {
+    {&E::bolditalicsmallcaps, 0}, {&E::bolditalic, 4}, {&E::boldsmallcaps, 2}, {&E::bold, 6},
+    {&E::italicsmallcaps, 1},     {&E::italic, 5},     {&E::smallcaps, 3}};
+const std::span<const Variant> kVariants[8] = {{},         kBold,          kItalic,          kBoldItalic,
+                                               kSmallCaps, kBoldSmallCaps, kItalicSmallCaps, kAllThree};
 
 // The face that gives `style` best, with the bits it leaves to synthesis.
 TVD_FontEntry *withStyle(TVD_FontEntry *entry, uint16_t &style) {
@@ -94,9 +94,9 @@ void closeOpenFace(TVD_Display &display, const TVD_FontEntry *entry) {
 
 // A link from a live face to one about to go would outlive it.
 void unlinkFrom(const TVD_Display &display, const TVD_FontEntry *gone) {
-  constexpr TVD_FontEntry *TVD_FontEntry::*kLinks[] = {&E::bold,          &E::italic,          &E::bolditalic,
-                                                       &E::smallcaps,     &E::boldsmallcaps,   &E::italicsmallcaps,
-                                                       &E::bolditalicsmallcaps};
+  constexpr TVD_FontEntry *TVD_FontEntry::*kLinks[] = {
+      &E::bold,          &E::italic,          &E::bolditalic,         &E::smallcaps,
+      &E::boldsmallcaps, &E::italicsmallcaps, &E::bolditalicsmallcaps};
   for (TVD_FontEntry *entry = font::firstEntry(display); entry; entry = font::nextEntry(entry))
     for (auto link : kLinks)
       if (entry->*link == gone) entry->*link = nullptr;
@@ -118,7 +118,8 @@ void detach(TVD_Display &display, TVD_FontEntry *entry) {
 // The catalogue in order, so that runs and pairs can be indexed.
 std::vector<TVD_FontEntry *> entriesOf(const TVD_Display &display) {
   std::vector<TVD_FontEntry *> entries;
-  for (TVD_FontEntry *entry = font::firstEntry(display); entry; entry = font::nextEntry(entry)) entries.push_back(entry);
+  for (TVD_FontEntry *entry = font::firstEntry(display); entry; entry = font::nextEntry(entry))
+    entries.push_back(entry);
   return entries;
 }
 
@@ -151,9 +152,7 @@ const char *weightWord(int32_t weight) {
   }
 }
 
-const char *slantWord(int32_t slant) {
-  return slant == 100 ? "Italic" : slant == 110 ? "Oblique" : "";
-}
+const char *slantWord(int32_t slant) { return slant == 100 ? "Italic" : slant == 110 ? "Oblique" : ""; }
 
 std::string joined(std::string_view first, std::string_view second) {
   std::string text(first);
@@ -254,7 +253,7 @@ void repairCatalogue(TVD_Display &display) {
 FT_Face openFace(TVD_Display &display, const TVD_FontEntry &entry) {
   char *file = createlocalpath(display.app, entry.fontfile);
   FT_Face face = nullptr;
-  if (file && FT_New_Face(display.fontengine, file, entry.faceindex, &face) != 0) face = nullptr;
+  if (file && FT_New_Face(font::engineOf(display), file, entry.faceindex, &face) != 0) face = nullptr;
   freelocalpath(file);
   if (face && entry.metricsfile[0]) {
     // A metrics file that does not attach leaves the face as it is.
@@ -378,7 +377,8 @@ void freeEntries(List *&list) {
 
 void freeFontPaths(TVD_Display &display) {
   if (!display.fontpaths) return;
-  while (auto *path = static_cast<TVD_FontPath *>(TV_RemoveNodeHead(display.fontpaths))) fontpath_destroy(&display, path);
+  while (auto *path = static_cast<TVD_FontPath *>(TV_RemoveNodeHead(display.fontpaths)))
+    fontpath_destroy(&display, path);
   TV_FreeList(display.fontpaths);
   display.fontpaths = nullptr;
 }
@@ -398,7 +398,7 @@ void freeCatalogue(TVD_Display &display) {
   freeFontPaths(display);
   TV_CloseModule(display.fontmodules);
   display.fontmodules = nullptr;
-  if (display.fontengine) FT_Done_FreeType(display.fontengine);
+  if (display.fontengine) FT_Done_FreeType(font::engineOf(display));
   display.fontengine = nullptr;
   display.fontsready = 0;
 }
@@ -455,7 +455,8 @@ std::optional<font::CacheFile> findCacheFile(const TVD_Display &display, uint16_
   const char *format = TV_GetStringRH(display.app, display.rsrc, 102, id);
   const auto *appname = reinterpret_cast<const char *>(TV_GetAppAttr(display.app, APPATTR_Name));
   std::vector<char> name(namesize);
-  if (!format || !font::copyText(name.data(), name.size(), withName(format, appname ? appname : ""))) return std::nullopt;
+  if (!format || !font::copyText(name.data(), name.size(), withName(format, appname ? appname : "")))
+    return std::nullopt;
   char path[FOLDER_PATHSIZE];
   if (!TV_MakePathAH(display.app, FOLDER_PREFERENCES, name.data(), path, sizeof path)) return std::nullopt;
   font::CacheFile file{path, {}};
@@ -565,7 +566,7 @@ int32_t sortfunc_fontentryname(void *a, void *b) { return sign(TV_stricmp(asEntr
 
 // =================================================================== faces
 
-FT_Face getftface(TVD_Display *display, TVD_FontEntry *entry) {
+void *getftface(TVD_Display *display, TVD_FontEntry *entry) {
   if (!display || !entry || !display->openfaces || !display->fontengine) return nullptr;
   if (void *node = TV_FindNodeUserData(display->openfaces, reinterpret_cast<uintptr_t>(entry), nullptr)) {
     TV_RemoveNode(node);

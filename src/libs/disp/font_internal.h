@@ -3,6 +3,9 @@
 #ifndef TALVENOR_DISP_FONT_INTERNAL_H
 #define TALVENOR_DISP_FONT_INTERNAL_H
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include <cstddef>
 #include <new>
 #include <optional>
@@ -13,6 +16,9 @@
 #include "TalvenorDisp.h"
 
 namespace talvenor::disp::font {
+
+// The display's FreeType library.
+inline FT_Library engineOf(const TVD_Display &display) { return static_cast<FT_Library>(display.fontengine); }
 
 // String ids of table 102: the default font and the cache file names.
 constexpr uint16_t kDefaultFontString = 2;

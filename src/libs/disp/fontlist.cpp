@@ -375,7 +375,9 @@ class Bytes {
   explicit Bytes(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
   bool has(uint64_t at, uint64_t length) const { return at <= bytes_.size() && length <= bytes_.size() - at; }
   uint32_t u32(uint64_t at) const { return TV_MakeNativeLongBuffer(bytes_.data() + at, kBigEndian); }
-  uint16_t u16(uint64_t at) const { return static_cast<uint16_t>(TV_MakeNativeWordBuffer(bytes_.data() + at, kBigEndian)); }
+  uint16_t u16(uint64_t at) const {
+    return static_cast<uint16_t>(TV_MakeNativeWordBuffer(bytes_.data() + at, kBigEndian));
+  }
   std::string_view text(uint64_t at, uint64_t length) const {
     return {reinterpret_cast<const char *>(bytes_.data() + at), static_cast<size_t>(length)};
   }
@@ -446,14 +448,10 @@ class CacheReader {
           minor_ = bytes_.u32(data + 4);
         }
         return true;
-      case kFntp:
-        return readFolder(data, length, !current());
-      case kFent:
-        return !current() || readRecord(fontentry_create(&display_), data, data + length) != Face::Cut;
-      case kNoFace:
-        return !current() || readRecord(noFaceRecord(), data, data + length) != Face::Cut;
-      default:
-        return true;
+      case kFntp: return readFolder(data, length, !current());
+      case kFent: return !current() || readRecord(fontentry_create(&display_), data, data + length) != Face::Cut;
+      case kNoFace: return !current() || readRecord(noFaceRecord(), data, data + length) != Face::Cut;
+      default: return true;
     }
   }
 
@@ -514,8 +512,10 @@ class CacheReader {
         if (!bytes_.has(data, 12)) return false;
         for (int i = 0; i < 3; ++i) entry.stamp[i] = bytes_.u32(data + 4 * i);
         return true;
-      case kFace: return readNumber(data, length, [&](uint32_t value) { entry.faceindex = static_cast<uint16_t>(value); });
-      case kWeight: return readNumber(data, length, [&](uint32_t value) { entry.weight = static_cast<int32_t>(value); });
+      case kFace:
+        return readNumber(data, length, [&](uint32_t value) { entry.faceindex = static_cast<uint16_t>(value); });
+      case kWeight:
+        return readNumber(data, length, [&](uint32_t value) { entry.weight = static_cast<int32_t>(value); });
       case kWidth: return readNumber(data, length, [&](uint32_t value) { entry.width = static_cast<int32_t>(value); });
       case kSlant: return readNumber(data, length, [&](uint32_t value) { entry.slant = static_cast<int32_t>(value); });
       case kType:
@@ -566,7 +566,7 @@ class CacheReader {
   uint32_t major_ = 0, minor_ = 0;
 };
 
-std::vector<uint8_t> contentsOf(apphandle app, FileHandle *file) {
+std::vector<uint8_t> contentsOf(FileHandle *file) {
   std::vector<uint8_t> bytes(TV_GetFileSizeFH(file));
   uint32_t got = 0;
   if (!bytes.empty()) TV_ReadFileV(file, bytes.data(), static_cast<uint32_t>(bytes.size()), &got);
@@ -578,7 +578,7 @@ int32_t appendCache(TVD_Display &display, const char *file, uint16_t mask) {
   FileHandle *in = TV_OpenFileA(display.app, file, OSFILE_MODE_READ, nullptr);
   if (!in) return 1;
   std::vector<uint8_t> contents;
-  const bool read = font::tryAll([&] { contents = contentsOf(display.app, in); });
+  const bool read = font::tryAll([&] { contents = contentsOf(in); });
   TV_CloseFile(in);
   if (!read) {
     TV_dprintf(display.app, "font cache %s: no memory to read it\n", file);

@@ -22,15 +22,15 @@
 
 namespace font = talvenor::disp::font;
 
-const TVD_WordValue ps_weights[] = {
-    {"thin", 0},         {"extralight", 40},  {"ultralight", 40}, {"ultlight", 40},   {"light", 50},
-    {"book", 75},        {"regular", 80},     {"normal", 80},     {"medium", 100},    {"demibold", 180},
-    {"demi", 180},       {"semibold", 180},   {"extrabold", 205}, {"superbold", 205}, {"ultrabold", 205},
-    {"bold", 200},       {"ultrablack", 215}, {"superblack", 215}, {"extrablack", 215}, {"xblack", 215},
-    {"<ultra", 205},     {"black", 210},      {"heavy", 209},     {nullptr, 0}};
+const TVD_WordValue ps_weights[] = {{"thin", 0},         {"extralight", 40},  {"ultralight", 40},  {"ultlight", 40},
+                                    {"light", 50},       {"book", 75},        {"regular", 80},     {"normal", 80},
+                                    {"medium", 100},     {"demibold", 180},   {"demi", 180},       {"semibold", 180},
+                                    {"extrabold", 205},  {"superbold", 205},  {"ultrabold", 205},  {"bold", 200},
+                                    {"ultrablack", 215}, {"superblack", 215}, {"extrablack", 215}, {"xblack", 215},
+                                    {"<ultra", 205},     {"black", 210},      {"heavy", 209},      {nullptr, 0}};
 
 const TVD_WordValue ps_widths[] = {
-    {"ultracondensed", 50}, {"extracondensed", 63}, {"semicondensed", 87}, {"condensed", 75}, {"normal", 100},
+    {"ultracondensed", 50}, {"extracondensed", 63}, {"semicondensed", 87},  {"condensed", 75}, {"normal", 100},
     {"semiexpanded", 113},  {"extraexpanded", 150}, {"ultraexpanded", 200}, {"expanded", 125}, {"comp", 63},
     {"cond", 75},           {"basic", 100},         {"extended", 125},      {"extd", 125},     {nullptr, 0}};
 
@@ -211,7 +211,8 @@ void completeNames(FaceNames &names) {
   }
   if (names.full[0]) {
     cleanname(names.full);
-    if (!names.family[0]) font::copyText(names.family, std::string_view(names.full).substr(0, std::strcspn(names.full, "-")));
+    if (!names.family[0])
+      font::copyText(names.family, std::string_view(names.full).substr(0, std::strcspn(names.full, "-")));
   } else if (std::strcmp(names.style, "Regular") == 0) {
     font::copyText(names.full, names.family);
   } else {
@@ -246,8 +247,8 @@ int32_t fromWeightClass(FT_UShort weight) {
     FT_UShort below;
     int32_t value;
   };
-  static constexpr Step kSteps[] = {{150, 0},   {250, 40},  {350, 50},  {450, 80},  {550, 100}, {650, 180},
-                                    {750, 200}, {850, 205}, {925, 210}, {1000, 215}};
+  static constexpr Step kSteps[] = {{150, 0},   {250, 40},  {350, 50},  {450, 80},  {550, 100},
+                                    {650, 180}, {750, 200}, {850, 205}, {925, 210}, {1000, 215}};
   if (weight == 0) return kUnknown;
   for (const Step &step : kSteps)
     if (weight < step.below) return step.value;
@@ -365,13 +366,15 @@ class FaceSource {
 
   FT_Error open(FT_Long index, FT_Face &face) const {
     if (inMemory_)
-      return FT_New_Memory_Face(display_.fontengine, buffer_.data(), static_cast<FT_Long>(buffer_.size()), index, &face);
-    return FT_New_Face(display_.fontengine, local_.get(), index, &face);
+      return FT_New_Memory_Face(font::engineOf(display_), buffer_.data(), static_cast<FT_Long>(buffer_.size()), index,
+                                &face);
+    return FT_New_Face(font::engineOf(display_), local_.get(), index, &face);
   }
 
  private:
   void readWhole() {
-    const std::unique_ptr<FileHandle, CloseFile> in(TV_OpenFileA(display_.app, local_.get(), OSFILE_MODE_READ, nullptr));
+    const std::unique_ptr<FileHandle, CloseFile> in(
+        TV_OpenFileA(display_.app, local_.get(), OSFILE_MODE_READ, nullptr));
     const uint32_t size = in ? TV_GetFileSizeFH(in.get()) : 0;
     if (size == 0 || size > kReadWhole) return;
     buffer_.resize(size);
@@ -451,13 +454,16 @@ int32_t cleanname(char *text) {
   return static_cast<int32_t>(length - first);
 }
 
-char *fromsfntstring(TVD_Display *display, char *out, int32_t outsize, const FT_SfntName *name) {
+char *fromsfntstring(TVD_Display *display, char *out, int32_t outsize, const void *record) {
+  const auto *name = static_cast<const FT_SfntName *>(record);
   if (!display || !out || outsize <= 0 || !name) return out;
   const std::string_view bytes(reinterpret_cast<const char *>(name->string), name->string ? name->string_len : 0);
   switch (encodingOf(*name)) {
     case Encoding::Utf16: font::copyText(out, static_cast<size_t>(outsize), fromUtf16(bytes)); break;
     case Encoding::Latin1: font::copyText(out, static_cast<size_t>(outsize), fromLatin1(bytes)); break;
-    case Encoding::Macintosh: font::copyText(out, static_cast<size_t>(outsize), fromMacintosh(display->app, bytes)); break;
+    case Encoding::Macintosh:
+      font::copyText(out, static_cast<size_t>(outsize), fromMacintosh(display->app, bytes));
+      break;
     case Encoding::None: break;
   }
   return out;

@@ -19,10 +19,10 @@ namespace fonttest {
 
 namespace fs = std::filesystem;
 
-inline const fs::path kDejaVu = "/usr/share/fonts/truetype/dejavu";     // fonts-dejavu-core and -extra
-inline const fs::path kType1 = "/usr/share/fonts/type1/urw-base35";     // fonts-urw-base35
+inline const fs::path kDejaVu = "/usr/share/fonts/truetype/dejavu";  // fonts-dejavu-core and -extra
+inline const fs::path kType1 = "/usr/share/fonts/type1/urw-base35";  // fonts-urw-base35
 inline const fs::path kOpenType = "/usr/share/fonts/opentype/urw-base35";
-inline const fs::path kFixtures = TALVENOR_FONT_FIXTURES;               // scripts/gen-font-fixtures.py
+inline const fs::path kFixtures = TALVENOR_FONT_FIXTURES;  // scripts/gen-font-fixtures.py
 
 // The catalogue, or any list of entries, in its order.
 inline std::vector<TVD_FontEntry *> entriesOf(List *list) {
@@ -109,7 +109,8 @@ class FontTest : public DisplayTest {
   fs::path folderOf(const std::string &name, const std::vector<fs::path> &files) {
     const fs::path folder = scratch / name;
     fs::create_directories(folder);
-    for (const fs::path &file : files) fs::copy_file(file, folder / file.filename(), fs::copy_options::overwrite_existing);
+    for (const fs::path &file : files)
+      fs::copy_file(file, folder / file.filename(), fs::copy_options::overwrite_existing);
     return folder;
   }
 
@@ -120,7 +121,8 @@ class FontTest : public DisplayTest {
   }
 
   // An entry made by hand, as the cache reader makes them.
-  TVD_FontEntry *handMade(const char *family, const char *name, int32_t weight, int32_t slant = 0, int32_t width = 100) {
+  TVD_FontEntry *handMade(const char *family, const char *name, int32_t weight, int32_t slant = 0,
+                          int32_t width = 100) {
     TVD_FontEntry *entry = fontentry_create(display);
     TV_strcpy(entry->family, family);
     TV_strcpy(entry->name, name);

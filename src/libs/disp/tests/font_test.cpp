@@ -134,7 +134,8 @@ TEST_F(FontTest, ACollectionGivesOneEntryPerFaceWithOneStamp) {
   EXPECT_STREQ(bold->name, "Fixture Sans Bold");
   EXPECT_EQ(regular->weight, 80);
   EXPECT_EQ(bold->weight, 200);
-  EXPECT_EQ(std::vector<uint32_t>(regular->stamp, regular->stamp + 3), std::vector<uint32_t>(bold->stamp, bold->stamp + 3));
+  EXPECT_EQ(std::vector<uint32_t>(regular->stamp, regular->stamp + 3),
+            std::vector<uint32_t>(bold->stamp, bold->stamp + 3));
   EXPECT_EQ(regular->bold, bold);
 }
 
@@ -243,15 +244,16 @@ TEST_F(FontTest, WeightWordsOfRenamedFaces) {
     int32_t weight, slant;
     const char *name;
   } cases[] = {{0, 0, "Q Thin"},        {40, 0, "Q ExtraLight"}, {50, 110, "Q Light Oblique"},
-               {75, 0, "Q Normal"},      {100, 0, "Q Medium"},     {180, 0, "Q Demi"},
-               {205, 0, "Q ExtraBold"},  {209, 0, "Q Normal"},     {210, 100, "Q Black Italic"}};
+               {75, 0, "Q Normal"},     {100, 0, "Q Medium"},    {180, 0, "Q Demi"},
+               {205, 0, "Q ExtraBold"}, {209, 0, "Q Normal"},    {210, 100, "Q Black Italic"}};
   for (const auto &c : cases) {
     handMade("Q", "Q", c.weight, c.slant);
     handMade("Q", "Q", 200);
     fontentry_update(display);
     EXPECT_NE(findfontentry(display, c.name, nullptr), nullptr) << c.name;
     fontpath_remove_all(display);
-    while (void *node = TV_RemoveNodeHead(display->fonts)) fontentry_destroy(display, static_cast<TVD_FontEntry *>(node));
+    while (void *node = TV_RemoveNodeHead(display->fonts))
+      fontentry_destroy(display, static_cast<TVD_FontEntry *>(node));
   }
 }
 
@@ -277,7 +279,8 @@ TEST_F(FontTest, OneFolderUnderTwoPathsKeepsTheLaterPathsFaces) {
   std::string said = debugOutput([&] { addFolder(scratch / "link"); });
   EXPECT_EQ(countOf(said, "Duplicate font:"), 2u) << said;
   ASSERT_EQ(TV_CountNodes(display->fonts), 2);
-  for (TVD_FontEntry *entry : entriesOf(display->fonts)) EXPECT_STREQ(entry->fontpath->folder, (scratch / "link").c_str());
+  for (TVD_FontEntry *entry : entriesOf(display->fonts))
+    EXPECT_STREQ(entry->fontpath->folder, (scratch / "link").c_str());
 }
 
 // An entry that goes leaves no link, look-up or open face behind.
@@ -354,13 +357,14 @@ TEST_F(FontTest, AtTheLimitTheLeastRecentlyUsedFaceCloses) {
   ASSERT_EQ(display->openfacelimit, 10u);
   const std::vector<TVD_FontEntry *> entries = entriesOf(display->fonts);
   for (size_t i = 0; i < 10; ++i) ASSERT_NE(getftface(display, entries[i]), nullptr);
-  FT_Face first = getftface(display, entries[0]);  // used again: now the most recent
+  void *first = getftface(display, entries[0]);  // used again: now the most recent
   EXPECT_EQ(display->openfacecount, 10);
   ASSERT_NE(getftface(display, entries[10]), nullptr);
   EXPECT_EQ(display->openfacecount, 10);
   EXPECT_EQ(TV_FindNodeUserData(display->openfaces, reinterpret_cast<uintptr_t>(entries[1]), nullptr), nullptr);
   EXPECT_EQ(getftface(display, entries[0]), first);
-  EXPECT_EQ(TV_GetNodeAttr(TV_FirstNode(display->openfaces), NODEATTR_UserData), reinterpret_cast<uintptr_t>(entries[0]));
+  EXPECT_EQ(TV_GetNodeAttr(TV_FirstNode(display->openfaces), NODEATTR_UserData),
+            reinterpret_cast<uintptr_t>(entries[0]));
 }
 
 TEST_F(FontTest, ALimitOfNoFacesKeepsOne) {
@@ -386,12 +390,12 @@ TEST_F(FontTest, AMetricsFileIsAttachedToTheFace) {
   REQUIRE_FOLDER(kType1);
   const fs::path folder = folderOf("t1", {kType1 / "NimbusSans-Regular.t1"});
   addFolder(folder);
-  FT_Face bare = getftface(display, byFile(folder / "NimbusSans-Regular.t1"));
+  auto bare = static_cast<FT_Face>(getftface(display, byFile(folder / "NimbusSans-Regular.t1")));
   ASSERT_NE(bare, nullptr);
   EXPECT_FALSE(FT_HAS_KERNING(bare));
   fs::copy_file(kType1 / "NimbusSans-Regular.afm", folder / "NimbusSans-Regular.afm");
   addFolder(folder);
-  FT_Face attached = getftface(display, byFile(folder / "NimbusSans-Regular.t1"));
+  auto attached = static_cast<FT_Face>(getftface(display, byFile(folder / "NimbusSans-Regular.t1")));
   ASSERT_NE(attached, nullptr);
   EXPECT_TRUE(FT_HAS_KERNING(attached));  // the AFM's pairs
 }
@@ -408,7 +412,7 @@ TEST(FontWords, StyleWordsGiveWeightWidthAndSlant) {
       {"Extra Ultra", 205, -1, -1},         // ultra as a whole word
       {"Ultra", -1, -1, -1},                // never at the very start
       {"UltraBold", 205, -1, -1},
-      {"Ultra-Black", 210, -1, -1},        // neither ultrablack nor a whole ultra at the start
+      {"Ultra-Black", 210, -1, -1},  // neither ultrablack nor a whole ultra at the start
       {"Book Oblique", 75, -1, 110},
       {"Demi Cond", 180, 75, -1},
       {"Heavy Extended", 209, 125, -1},
@@ -454,11 +458,13 @@ TEST_F(FontTest, NameRecordsBecomeUtf8) {
   } cases[] = {
       {3, 1, 0x409, std::string("\0C\0a\0f\0\xE9", 8), "Caf\xC3\xA9"},
       {3, 1, 0x809, std::string("\xD8\x3D\xDE\x00", 4), "\xF0\x9F\x98\x80"},  // a surrogate pair, British English
-      {3, 1, 0x409, std::string("\xD8\x3D\0A", 4), "\xEF\xBF\xBD" "A"},      // a lone surrogate
-      {3, 1, 0x409, std::string("\0A\0", 3), "A\xEF\xBF\xBD"},              // an odd last byte
-      {1, 0, 0, "Caf\x8E", "Caf\xC3\xA9"},                                   // Macintosh Roman
-      {2, 2, 0, "Caf\xE9", "Caf\xC3\xA9"},                                   // ISO 8859-1
-      {3, 1, 0x407, std::string("\0X", 2), "unchanged"},                     // German
+      {3, 1, 0x409, std::string("\xD8\x3D\0A", 4),
+       "\xEF\xBF\xBD"
+       "A"},                                                    // a lone surrogate
+      {3, 1, 0x409, std::string("\0A\0", 3), "A\xEF\xBF\xBD"},  // an odd last byte
+      {1, 0, 0, "Caf\x8E", "Caf\xC3\xA9"},                      // Macintosh Roman
+      {2, 2, 0, "Caf\xE9", "Caf\xC3\xA9"},                      // ISO 8859-1
+      {3, 1, 0x407, std::string("\0X", 2), "unchanged"},        // German
       {1, 0, 2, "X", "unchanged"},
       {3, 10, 0x409, std::string("\0\0\0X", 4), "unchanged"},
   };

@@ -23,9 +23,13 @@ std::string bigEndian(uint32_t value, int bytes) {
 
 std::string padded(const std::string &data) { return data.size() % 2 ? data + std::string(1, '\0') : data; }
 
-std::string chunk(const std::string &id, const std::string &data) { return id + bigEndian(uint32_t(data.size()), 4) + padded(data); }
+std::string chunk(const std::string &id, const std::string &data) {
+  return id + bigEndian(uint32_t(data.size()), 4) + padded(data);
+}
 
-std::string item(const std::string &id, const std::string &data) { return id + bigEndian(uint32_t(data.size()), 2) + padded(data); }
+std::string item(const std::string &id, const std::string &data) {
+  return id + bigEndian(uint32_t(data.size()), 2) + padded(data);
+}
 
 std::string form(const std::string &type, const std::string &body) {
   return "FORM" + bigEndian(uint32_t(body.size() + 4), 4) + type + body;
@@ -39,13 +43,26 @@ std::string face(const std::string &name, const std::string &file) {
 }
 
 // What a test compares of an entry.
-using Fields = std::tuple<std::string, std::string, std::string, int32_t, int32_t, int32_t, uint16_t, uint16_t, uint16_t,
-                          std::string, std::string, uint32_t, uint32_t, uint32_t, std::string, uint16_t>;
+using Fields = std::tuple<std::string, std::string, std::string, int32_t, int32_t, int32_t, uint16_t, uint16_t,
+                          uint16_t, std::string, std::string, uint32_t, uint32_t, uint32_t, std::string, uint16_t>;
 
 Fields fieldsOf(const TVD_FontEntry &e) {
-  return {e.name,      e.family,    e.style,       e.width,    e.weight,   e.slant,
-          e.sm,        e.type,      e.faceindex,   e.fontfile, e.metricsfile,
-          e.stamp[0],  e.stamp[1],  e.stamp[2],    e.fontpath ? e.fontpath->folder : "", e.fontpath ? e.fontpath->flags : uint16_t(0)};
+  return {e.name,
+          e.family,
+          e.style,
+          e.width,
+          e.weight,
+          e.slant,
+          e.sm,
+          e.type,
+          e.faceindex,
+          e.fontfile,
+          e.metricsfile,
+          e.stamp[0],
+          e.stamp[1],
+          e.stamp[2],
+          e.fontpath ? e.fontpath->folder : "",
+          e.fontpath ? e.fontpath->flags : uint16_t(0)};
 }
 
 std::vector<Fields> fieldsOf(List *list) {
@@ -121,22 +138,31 @@ TEST_F(FontCacheTest, TheBytesOfASmallCache) {
   entry->stamp[2] = 3;
   const fs::path file = scratch / "small.cache";
   ASSERT_EQ(fontlist_save(display, file.c_str(), TVD_FONTPATH_USER), 1);
-  const std::string expected = std::string("FORM\0\0\0\x74" "FENT", 12) +
-                               std::string("VERS\0\0\0\x08\0\0\0\x01\0\0\0\x02", 16) +
-                               std::string("FNTP\0\0\0\x02/f", 10) + std::string("FENT\0\0\0\x4E", 8) +
-                               std::string("NA\0\x01" "A\0", 6) + std::string("FA\0\x02" "Ab", 6) +
-                               std::string("ST\0\0", 4) + std::string("WE\0\x04\0\0\0\x50", 8) +
-                               std::string("WI\0\x04\0\0\0\x57", 8) + std::string("SM\0\0", 4) +
-                               std::string("TY\0\x02\0\x01", 6) + std::string("F1\0\x08/f/a.ttf", 12) +
-                               std::string("FD\0\x0C\0\0\0\x01\0\0\0\x02\0\0\0\x03", 16) +
-                               std::string("FI\0\x04\0\0\0\x01", 8);
+  const std::string expected =
+      std::string(
+          "FORM\0\0\0\x74"
+          "FENT",
+          12) +
+      std::string("VERS\0\0\0\x08\0\0\0\x01\0\0\0\x02", 16) + std::string("FNTP\0\0\0\x02/f", 10) +
+      std::string("FENT\0\0\0\x4E", 8) +
+      std::string(
+          "NA\0\x01"
+          "A\0",
+          6) +
+      std::string(
+          "FA\0\x02"
+          "Ab",
+          6) +
+      std::string("ST\0\0", 4) + std::string("WE\0\x04\0\0\0\x50", 8) + std::string("WI\0\x04\0\0\0\x57", 8) +
+      std::string("SM\0\0", 4) + std::string("TY\0\x02\0\x01", 6) + std::string("F1\0\x08/f/a.ttf", 12) +
+      std::string("FD\0\x0C\0\0\0\x01\0\0\0\x02\0\0\0\x03", 16) + std::string("FI\0\x04\0\0\0\x01", 8);
   EXPECT_EQ(readFile(file), expected);
 }
 
 TEST_F(FontCacheTest, AnOlderVersionIsScannedAgainAndMarksTheCatalogueChanged) {
   const fs::path folder = folderOf("ttc", {kFixtures / "FixtureSans.ttc"});
-  const fs::path file =
-      cacheFile(form("FENT", version(1, 1) + chunk("FNTP", folder.string()) + face("Ghost", (folder / "g.ttf").string())));
+  const fs::path file = cacheFile(
+      form("FENT", version(1, 1) + chunk("FNTP", folder.string()) + face("Ghost", (folder / "g.ttf").string())));
   EXPECT_EQ(fontlist_append(display, file.c_str(), TVD_FONTPATH_USER), 1);
   fontentry_update(display);
   EXPECT_EQ(namesOf(display->fonts), (std::vector<std::string>{"Fixture Sans", "Fixture Sans Bold"}));
@@ -161,8 +187,8 @@ TEST_F(FontCacheTest, TheOlderLayoutNamesFoldersToScan) {
 }
 
 TEST_F(FontCacheTest, WhatIsNoCacheAddsNothing) {
-  for (const std::string &bytes : {std::string(), std::string("FORM"), std::string("FORM\0\0\0\x04ILBM", 12),
-                                   std::string(40, '\x7F')}) {
+  for (const std::string &bytes :
+       {std::string(), std::string("FORM"), std::string("FORM\0\0\0\x04ILBM", 12), std::string(40, '\x7F')}) {
     display->systemfontschanged = 0;
     const fs::path file = cacheFile(bytes);
     EXPECT_EQ(fontlist_append(display, file.c_str(), TVD_FONTPATH_USER), 1);
@@ -206,8 +232,11 @@ TEST_F(FontCacheTest, SizesPastTheEndAndOverlongTextsAreRefused) {
       {"a folder past the end", "FNTP" + bigEndian(0xFFFFFFF0u, 4) + "/f", 0, {}, 0},
       {"a huge folder", chunk("FNTP", std::string(600, 'f')) + face("Kept", "/f/k.ttf"), 1, {"Kept"}, 0},
       {"a folder with a zero", chunk("FNTP", std::string("/f\0g", 4)) + face("Kept", "/f/k.ttf"), 1, {"Kept"}, 0},
-      {"a name too long", chunk("FENT", item("NA", std::string(128, 'n')) + item("F1", "/f/n.ttf")) +
-                              face("Kept", "/f/k.ttf"), 1, {"Kept"}, 1},
+      {"a name too long",
+       chunk("FENT", item("NA", std::string(128, 'n')) + item("F1", "/f/n.ttf")) + face("Kept", "/f/k.ttf"),
+       1,
+       {"Kept"},
+       1},
       {"a file too long", chunk("FENT", item("NA", "Long") + item("F1", "/" + std::string(255, 'f'))), 1, {}, 1},
       {"a face past the end", "FENT" + bigEndian(14, 4) + "NA" + bigEndian(10, 2) + "Cu", 0, {}, 0},
       // Items are read by their own sizes; the next chunk's header is then cut.
@@ -255,7 +284,8 @@ TEST_F(FontCacheTest, AnIncrementalScanOpensOnlyWhatChanged) {
 
   stampFile(folder / "LinotypeUnivers-Thin.ttf", 5);
   said = debugOutput([&] { fontpath_update(display, path, TVD_RESCAN_CHANGED); });
-  EXPECT_EQ(said, "checking font file:" + (folder / "LinotypeUnivers-Thin.ttf").string() + " faceindex:0 (numfaces:1)\n");
+  EXPECT_EQ(said,
+            "checking font file:" + (folder / "LinotypeUnivers-Thin.ttf").string() + " faceindex:0 (numfaces:1)\n");
 
   fs::remove(folder / "FixtureSans.ttc");
   fontpath_update(display, path, TVD_RESCAN_CHANGED);
@@ -320,7 +350,7 @@ TEST_F(FontCacheTest, TheUnsafeFileIsNeverOpened) {
 TEST_F(FontCacheTest, FolderNamesAndFileNames) {
   TVD_FontPath *path = fontpath_add(display, "/fonts/a", TVD_FONTPATH_USER);
   EXPECT_EQ(fontpath_add(display, "/fonts/a/", TVD_FONTPATH_SYSTEM), path);
-  EXPECT_EQ(path->flags, TVD_FONTPATH_USER);  // an existing folder keeps its flags
+  EXPECT_EQ(path->flags, TVD_FONTPATH_USER);                              // an existing folder keeps its flags
   EXPECT_NE(fontpath_add(display, "/fonts/A", TVD_FONTPATH_USER), path);  // names with case, as the file system
   EXPECT_EQ(TV_GetNodeAttr(path, NODEATTR_UserData), 1u);
   EXPECT_EQ(TV_CountNodes(display->fontpaths), 2);
@@ -361,8 +391,8 @@ class SystemFontTest : public testing::Test {
     fs::create_directories(root / "config" / "DisplayTests");
     fs::create_directories(system);
     std::ofstream(root / "fonts.conf") << "<?xml version=\"1.0\"?>\n<fontconfig>\n<dir>" << system.string()
-                                        << "</dir>\n<cachedir>" << (root / "fccache").string()
-                                        << "</cachedir>\n</fontconfig>\n";
+                                       << "</dir>\n<cachedir>" << (root / "fccache").string()
+                                       << "</cachedir>\n</fontconfig>\n";
     config.emplace("FONTCONFIG_FILE", (root / "fonts.conf").string());
     app = createTestApp("SHOWFONTS");
     ASSERT_NE(app, nullptr);
@@ -397,7 +427,7 @@ TEST_F(SystemFontTest, FoldersBelowTheConfiguredOnesAreReadOnceAndCached) {
   fs::copy_file(kFixtures / "FixtureSans.ttc", system / "a" / "FixtureSans.ttc");
   fs::copy_file(kFixtures / "LinotypeUnivers-Thin.ttf", system / "b" / "Univers.ttf");
   fs::create_directory_symlink(system, system / "b" / "loop");  // a cycle
-  fs::create_directory_symlink(system / "a", system / "c");      // one folder twice
+  fs::create_directory_symlink(system / "a", system / "c");     // one folder twice
   writeFile(system / "fonts.dir", "0\n");
 
   std::string said;
