@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "TalvenorApp_testing.h"
 #include "TalvenorDisp.h"
 
 namespace {
