@@ -17,6 +17,9 @@ import os
 import sys
 import unicodedata
 
+sys.dont_write_bytecode = True  # no __pycache__ in the tree
+import generated  # noqa: E402
+
 TOP = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 APP = os.path.join(TOP, "src", "libs", "app")
 CSETS = os.path.join(TOP, "resources", "CSets")
@@ -275,25 +278,11 @@ def outputs():
 
 def main(argv):
     check = "--check" in argv[1:]
-    stale = []
-    for path, text in outputs().items():
-        if check:
-            try:
-                with open(path, encoding="utf-8") as f:
-                    same = f.read() == text
-            except OSError:
-                same = False
-            if not same:
-                stale.append(path)
-            continue
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "w", encoding="utf-8", newline="\n") as f:
-            f.write(text)
-    for path in stale:
-        print("out of date: %s" % os.path.relpath(path, TOP))
+    files = {path: text.encode("utf-8") for path, text in outputs().items()}
+    status = generated.write_or_check(files, check, TOP)
     if not check:
         print("case pairs %d, accent pairs %d" % (len(case_pairs()), len(accent_pairs())))
-    return 1 if stale else 0
+    return status
 
 
 if __name__ == "__main__":

@@ -21,6 +21,13 @@ struct TVD_Bitmap;          /* the bitmaps' record */
 struct TVD_Print;           /* the print dialog's record */
 struct TVD_ColorProfile;
 struct TVD_ColorTransform;
+struct TVD_FontEntry;
+struct TVD_FontPath;
+struct TVD_FontSubstitutionHandle; /* the font substitution's table */
+struct TVD_KerningHandle;          /* the user kerning table */
+struct TVD_TrackingHandle;         /* the user tracking table */
+struct TVD_FontUsage;              /* a usage record of the font usage history */
+struct fontdata;                   /* the size-independent metrics of one face */
 
 /* ------------------------------------------------------------ path record */
 
@@ -334,7 +341,9 @@ struct TVD_MaskState {
 
 /* --------------------------------------------------------- display context */
 
-#define DISPATTR_DefaultFont (TAG_USER + 0x53) /* text; get copies TVD_FONTNAME_SIZE bytes at most */
+#define DISPATTR_DefaultFont (TAG_USER + 0x53) /* text; get copies TVD_DEFAULTFONT_SIZE bytes at most */
+#define TVD_DEFAULTFONT_SIZE 128  /* the default font name with its zero */
+#define TVD_SAMPLETEXT_SIZE 65    /* the preview text: 64 characters and a zero */
 
 #define TVD_OUTLINE_POINTS 0x8000 /* the rasteriser's outline buffer */
 #define TVD_PRINTERNAME_SIZE 64
@@ -369,14 +378,39 @@ struct TVD_Display {
   apphandle app;               /* every allocation of the library is made on it */
   struct RsrcHandle *rsrc;     /* "TalvenorDisp.rsc" with its language and theme overlays */
   struct List *outputs;        /* every open TVD_Output, in opening order */
-  char defaultfont[TVD_FONTNAME_SIZE];
-  void *fontcatalogue;
-  void *fontengine;            /* the font engine's library instance */
+  char defaultfont[TVD_DEFAULTFONT_SIZE];
+  /* The font catalogue, built by initfonts and freed by cleanupfonts. */
+  struct TVD_FontEntry *lastfound;     /* the entry the last name look-up found */
+  void *fontengine;            /* FreeType's FT_Library; the rasteriser renders outlines with it too */
+  struct List *openfaces;      /* user data the entry, content its FT_Face; most recently used first */
+  struct List *glyphdata;      /* every glyphdata of every output, newest first */
+  uint32_t sampletext[TVD_SAMPLETEXT_SIZE]; /* preview text of font menus, Unicode, zero-ended */
+  uint16_t fontsready;         /* 1 once initfonts has finished */
+  uint16_t openfacecount;
+  uint32_t glyphcachebytes;    /* held by cached glyph bitmaps */
+  uint32_t glyphcachebudget;   /* bytes, 204,800 by default */
+  uint32_t glyphcacherows;     /* the largest glyph cached, rows; 100 by default */
+  uint32_t openfacelimit;      /* faces kept open; 10 by default, never below 1 */
+  char *fontfolder;            /* the SETFONTPATH folder, owned */
+  uint16_t usesystemfonts;
+  uint16_t systemfontschanged; /* the system font cache is rewritten at the end when set */
+  struct List *fontmodules;    /* closed at the end when present */
+  struct List *fonts;          /* the catalogue: TVD_FontEntry nodes in catalogue order */
+  struct List *fontpaths;      /* TVD_FontPath nodes in the order added; user data the identifier */
+  uint32_t nextfontpathid;     /* from 1 */
+  uint16_t fontschanged;       /* entries made, destroyed or renamed since the last repair */
+  /* Kept for the cache files, so that the next start need not open their
+   * files again: faces dropped as duplicates, and font folder files that
+   * hold no face (entries with only their font path, file and stamp). */
+  struct List *fontduplicates;
+  struct List *fontnofaces;
+  struct TVD_FontSubstitutionHandle *fontsubstitution;
+  struct TVD_KerningHandle *kerning;
+  struct TVD_TrackingHandle *tracking;
   int32_t outlinepoints[TVD_OUTLINE_POINTS][2];
   uint8_t outlinetags[TVD_OUTLINE_POINTS];
   uint16_t outlinecontours[TVD_OUTLINE_POINTS];
   uint16_t outlinecapacity, outlinecapacity2;
-  void *fontstate;
   struct List *profiles;       /* TVD_ColorProfile nodes, newest first */
   struct List *transforms;     /* TVD_ColorTransform nodes, newest first */
   void *cmscontext;            /* the colour engine's context; its user data is the application */
@@ -633,6 +667,75 @@ struct TVD_ColorTransform {
   struct TVD_ColorProfile *source, *destination; /* cleared when the profile ends */
   void *transform;              /* the colour engine's transform */
 };
+
+/* ---------------------------------------------------------- font catalogue */
+
+#define TVD_FONTTEXT_SIZE 128  /* full name, family and style with their zero */
+#define TVD_FONTFILE_SIZE 256  /* font and metrics file paths with their zero */
+
+/* Style bits of findfontentry: asked for, and those the face found lacks. */
+#define TVD_FONTSTYLE_BOLD 1
+#define TVD_FONTSTYLE_ITALIC 2
+#define TVD_FONTSTYLE_SMALLCAPS 4
+
+/* Kinds of face. */
+#define TVD_FONTTYPE_OTHER 0
+#define TVD_FONTTYPE_SFNT 1        /* an sfnt face with an OS/2 table */
+#define TVD_FONTTYPE_POSTSCRIPT 2  /* a face with PostScript font information */
+
+/* Font folders and the cache files that keep them: the system font folders
+ * and the folders the user added in the font setup. */
+#define TVD_FONTPATH_SYSTEM 1
+#define TVD_FONTPATH_USER 2
+
+/* Modes of fontpath_update. */
+#define TVD_RESCAN_CHANGED 0  /* open only the files that are new or changed */
+#define TVD_RESCAN_ALL 1      /* make every face anew */
+
+/* One font folder: a node of the display's font path list, whose node user
+ * data is its identifier. */
+struct TVD_FontPath {
+  uint16_t flags;  /* TVD_FONTPATH_ */
+  char *folder;    /* as given, owned */
+};
+
+/* Weights: 0 thin, 40 extra light, 50 light, 75 book, 80 regular, 100
+ * medium, 180 semibold, 200 bold, 205 extra bold, 209 heavy, 210 black, 215
+ * extra black. Widths in per cent: 50 ultra condensed to 200 ultra expanded,
+ * 100 normal. Slants: 0 upright, 100 italic, 110 oblique. */
+struct TVD_FontEntry {
+  uint16_t checkcount;           /* how often the system font check met the face */
+  struct fontdata *fontdata;     /* built on first use, owned */
+  struct TVD_FontEntry *bold;    /* the next heavier face of the family, same width and slant */
+  struct TVD_FontEntry *italic;  /* the slanted face of the same weight and width */
+  struct TVD_FontEntry *bolditalic; /* the lightest slanted face heavier than this one */
+  struct TVD_FontEntry *smallcaps, *boldsmallcaps, *italicsmallcaps, *bolditalicsmallcaps; /* never set */
+  char name[TVD_FONTTEXT_SIZE];  /* unique in the catalogue without regard to case */
+  uint64_t usecount;
+  uint32_t lastusetime, lastusedate; /* OS_TIME and OS_DATE packing */
+  char family[TVD_FONTTEXT_SIZE];
+  char style[TVD_FONTTEXT_SIZE];
+  int32_t width, weight, slant;
+  uint16_t sm;                   /* kept through the cache, read by nothing */
+  struct TVD_FontPath *fontpath; /* the folder the face came from */
+  uint16_t type;                 /* TVD_FONTTYPE_ */
+  uint16_t faceindex;
+  char fontfile[TVD_FONTFILE_SIZE];
+  char metricsfile[TVD_FONTFILE_SIZE]; /* an attached AFM or PFM file, or empty */
+  uint32_t stamp[3];             /* the font file's size, date and time when scanned */
+};
+
+/* A row of the style word tables: a word and its value; a word beginning
+ * with '<' matches only as a whole word. The tables end with a NULL word. */
+struct TVD_WordValue {
+  const char *word;
+  int32_t value;
+};
+
+/* The tables by which style names give weights, widths and slants. */
+TVDISPAPI const struct TVD_WordValue ps_weights[];
+TVDISPAPI const struct TVD_WordValue ps_widths[];
+TVDISPAPI const struct TVD_WordValue ps_slants[];
 
 #include "TalvenorDisp_protos.h"
 

@@ -1,12 +1,15 @@
 ; TalvenorDisp.rsc: the display library's resource file.
 ; Its string tables hold the texts of the library's alerts and requesters:
-; table 101 the print set-up and print-file texts, table 102 the file
-; patterns. A line whose first word is not a keyword is passed over.
+; table 101 the print set-up and print-file texts and the font preview text,
+; table 102 file names and the default font. The font cache names take the
+; application's name for their %s. A line whose first word is not a keyword
+; is passed over.
 
 STRINGTABLE #101
 STRINGITEM #1 :"Printer settings"
 STRINGITEM #2 :"Load"
 STRINGITEM #3 :"Save"
+STRINGITEM #4 :"123.AaBbCcDdEeFf"
 STRINGITEM #5 :"PostScript printer"
 STRINGITEM #6 :"Bitmap printer"
 STRINGITEM #16 :"Many spool files are waiting|The temporary folder %s already holds the spool files tvps0 to tvps99. Printing goes on with higher numbers."
@@ -16,3 +19,6 @@ STRINGITEM #19 :"OK"
 
 STRINGTABLE #102
 STRINGITEM #1 :"Printer settings.prefs"
+STRINGITEM #2 :"DejaVu Sans"
+STRINGITEM #3 :"%s User Fonts.cache"
+STRINGITEM #4 :"%s System Fonts.cache"

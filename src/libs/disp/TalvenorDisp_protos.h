@@ -190,4 +190,81 @@ TVDISPAPI int32_t tvd_cmsCloseIOhandler(TVDISPPARAM void *handler);
 
 /* clang-format on */
 
+/* font catalogue
+ * initfonts builds the catalogue of the display (font engine, settings, the
+ * system's and the user's font folders through their caches) and answers 0,
+ * having freed what it made, when the engine, a list or a cache path fails;
+ * cleanupfonts saves the system font cache when it changed and frees it all
+ * (NULL ignored). initfontslocal adds the system's font folders: 1 also when
+ * they are off. findfontentry compares names without case and answers NULL
+ * for none; given a style word (1 bold, 2 italic, 4 small caps) it answers
+ * the face that gives it best and writes back the bits left to synthesis.
+ * Entries belong to the catalogue: fontentry_create appends one (NULL when
+ * out of memory); fontentry_destroy frees one its caller took out of the
+ * list; fontentry_update sorts, renames clashing faces, drops duplicates and
+ * links styles. The sort functions answer -1, 0 or 1. getftface answers the
+ * entry's open FreeType face (an FT_Face owned by the catalogue, open until
+ * the open-face limit closes it as the least recently used or its entry
+ * goes), NULL when it does not open. */
+TVDISPAPI int32_t initfonts(TVDISPPARAM struct TVD_Display *display);
+TVDISPAPI void cleanupfonts(TVDISPPARAM struct TVD_Display *display);
+TVDISPAPI int32_t initfontslocal(TVDISPPARAM struct TVD_Display *display);
+TVDISPAPI struct TVD_FontEntry *findfontentry(TVDISPPARAM struct TVD_Display *display, const char *name, uint16_t *style);
+TVDISPAPI void setdefaultfont(TVDISPPARAM struct TVD_Display *display, const char *name);
+TVDISPAPI struct TVD_FontEntry *fontentry_create(TVDISPPARAM struct TVD_Display *display);
+TVDISPAPI void fontentry_destroy(TVDISPPARAM struct TVD_Display *display, struct TVD_FontEntry *entry);
+TVDISPAPI void fontentry_update(TVDISPPARAM struct TVD_Display *display);
+TVDISPAPI int32_t sortfunc_fontentryfamily(TVDISPPARAM void *a, void *b);
+TVDISPAPI int32_t sortfunc_fontentryname(TVDISPPARAM void *a, void *b);
+TVDISPAPI void *getftface(TVDISPPARAM struct TVD_Display *display, struct TVD_FontEntry *entry);
+
+/* font face names and classes
+ * addfontfile appends an entry for each scalable face of a font file and
+ * answers 1, also when the file holds none or cannot be read. The word
+ * functions take zero-ended texts; stringcontainsconst answers the value of
+ * the first row of the table found in the text, -1 for none or a NULL text;
+ * cleanname trims blanks in place and answers the new length.
+ * fromsfntstring converts an FT_SfntName of an English record into the
+ * buffer as UTF-8, cut after a whole character, and answers the buffer,
+ * left as it was for any other record. */
+TVDISPAPI int32_t addfontfile(TVDISPPARAM struct TVD_Display *display, struct TVD_FontPath *path, const char *file, const struct FileInfo *info, int32_t usefontengine, int32_t showfonts);
+TVDISPAPI int32_t stringcontainsconst(TVDISPPARAM void *ignored, const char *text, const struct TVD_WordValue *table);
+TVDISPAPI int32_t iswordbreak(TVDISPPARAM int32_t ch);
+TVDISPAPI int32_t cleanname(TVDISPPARAM char *text);
+TVDISPAPI char *fromsfntstring(TVDISPPARAM struct TVD_Display *display, char *out, int32_t outsize, const void *name);
+
+/* font folders and the catalogue cache
+ * Font paths belong to the display: fontpath_add answers the path of the
+ * folder (an existing one keeps its flags), NULL when out of memory;
+ * fontpath_remove and fontpath_remove_all free paths with their faces and
+ * answer 1; fontpath_destroy frees a path its caller took out of the list.
+ * fontpath_update reads a folder again, in full or only what changed.
+ * fontlist_save writes the cache of the paths of the mask whole or not at
+ * all: 0 when it could not, the old file then as it was. fontlist_append
+ * answers 1 when the file was read or does not open, 0 when it is cut short
+ * (what was read whole stays); fontlist_load first removes every path.
+ * makefnamestring and createlocalpath answer new copies (TV_MFree and
+ * freelocalpath free them), NULL when out of memory. */
+TVDISPAPI struct TVD_FontPath *fontpath_add(TVDISPPARAM struct TVD_Display *display, const char *folder, uint16_t flags);
+TVDISPAPI void fontpath_update(TVDISPPARAM struct TVD_Display *display, struct TVD_FontPath *path, int32_t mode);
+TVDISPAPI int32_t fontpath_update_all(TVDISPPARAM struct TVD_Display *display);
+TVDISPAPI int32_t fontpath_remove(TVDISPPARAM struct TVD_Display *display, struct TVD_FontPath *path);
+TVDISPAPI int32_t fontpath_remove_all(TVDISPPARAM struct TVD_Display *display);
+TVDISPAPI void fontpath_destroy(TVDISPPARAM struct TVD_Display *display, struct TVD_FontPath *path);
+TVDISPAPI int32_t fontlist_save(TVDISPPARAM struct TVD_Display *display, const char *file, uint16_t mask);
+TVDISPAPI int32_t fontlist_append(TVDISPPARAM struct TVD_Display *display, const char *file, uint16_t mask);
+TVDISPAPI int32_t fontlist_load(TVDISPPARAM struct TVD_Display *display, const char *file, uint16_t mask);
+TVDISPAPI char *makefnamestring(TVDISPPARAM apphandle app, const char *name);
+TVDISPAPI int32_t issafefontfile(TVDISPPARAM const char *name);
+TVDISPAPI char *createlocalpath(TVDISPPARAM apphandle app, const char *path);
+TVDISPAPI void freelocalpath(TVDISPPARAM char *path);
+
+/* font settings, substitution and user tables
+ * TVD_LoadFontSettings reads the font settings into the display; the
+ * destroy calls free a table and take NULL. */
+TVDISPAPI int32_t TVD_LoadFontSettings(TVDISPPARAM struct TVD_Display *display);
+TVDISPAPI void TVD_DestroyFontSubstitutionHandle(TVDISPPARAM struct TVD_FontSubstitutionHandle *table);
+TVDISPAPI void TVD_DestroyKerningHandle(TVDISPPARAM struct TVD_KerningHandle *handle);
+TVDISPAPI void TVD_DestroyTrackingHandle(TVDISPPARAM struct TVD_TrackingHandle *handle);
+
 #endif

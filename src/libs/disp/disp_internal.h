@@ -37,17 +37,32 @@ int32_t initprintsetup(TVD_Display *display);
 void cleanupprintsetup(TVD_Display *display);
 int32_t sendprintfile(TVD_Output *output);
 
-// font.cpp: the font catalogue, the default font, and the output's current
-// font (released so that the next text output selects it again from the
-// graphics state; 0 when there was none).
-int32_t initfonts(TVD_Display *display);
-void cleanupfonts(TVD_Display *display);
-void setdefaultfont(TVD_Display *display, const char *name);
+// font.cpp: the output's current font, released so that the next text
+// output selects it again from the graphics state (0 when there was none),
+// and every output's, released before font entries go; a face's font data
+// freed (NULL ignored).
 int32_t closecurrentfont(TVD_Output *output);
+void closecurentfonts(TVD_Display *display);
+void fontdata_destroy(struct fontdata *data);
 
-// fontsel.cpp: the font collection, usage and recent lists with their files.
+// fontsel.cpp: the font collection, usage and recent lists with their files;
+// the usage of a face handed over before its entry goes, and taken back into
+// an entry when the catalogue is repaired.
 int32_t initselectfont(TVD_Display *display);
 void cleanupselectfont(TVD_Display *display);
+struct TVD_FontUsage *AddFontToUsageList(TVD_Display *display, const char *name, uint32_t time, uint32_t date,
+                                         uint32_t countlow, uint32_t counthigh);
+void UpdateFontEntryFromUsageList(TVD_Display *display, TVD_FontEntry *entry);
+
+// fontsub.cpp, kerning.cpp, tracking.cpp: the global font substitution table
+// and the user kerning and tracking tables, read when the catalogue starts.
+struct TVD_FontSubstitutionHandle *loadfontsubstitutefile(TVD_Display *display);
+struct TVD_KerningHandle *loadkerningfile(TVD_Display *display);
+struct TVD_TrackingHandle *loadtrackingfile(TVD_Display *display);
+
+// textshaper.cpp: the text shaper's start and end, with the catalogue's.
+int32_t inittextshaper(TVD_Display *display);
+void cleanuptextshaper(TVD_Display *display);
 
 // fontps.cpp: forgets which fonts went to the output's PostScript job.
 void clearpsfonts(TVD_Output *output);

@@ -128,13 +128,13 @@ int32_t(TVD_SetDisplayAttr)(TVD_Display *display, ...) {
   return TVD_SetDisplayAttrA(display, tags);
 }
 
-// The caller's buffer takes TVD_FONTNAME_SIZE bytes at most.
+// The caller's buffer takes TVD_DEFAULTFONT_SIZE bytes, the zero included.
 int32_t TVD_GetDisplayAttrA(TVD_Display *display, const TagItem *tags) {
   if (!display) return 1;
   const TagItem *cursor = tags;
   while (const TagItem *item = TV_NextTagItem(&cursor))
     if (item->ti_Tag == DISPATTR_DefaultFont && item->ti_Data)
-      TV_strncpy(reinterpret_cast<char *>(item->ti_Data), display->defaultfont, TVD_FONTNAME_SIZE);
+      TV_strncpy(reinterpret_cast<char *>(item->ti_Data), display->defaultfont, TVD_DEFAULTFONT_SIZE - 1);
   return 1;
 }
 

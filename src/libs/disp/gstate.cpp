@@ -769,7 +769,8 @@ void defaulttextattributes(TVD_Display *display, TVD_GraphicsState *gs) {
   defaultPaint(gs->reversepaint, true, false);
   defaultPaint(gs->shadowpaint, true, false);
   gs->shadowpaint.fill.colors[0].tint = 5000;
-  if (display) TV_strncpy(gs->fontname, display->defaultfont, TVD_FONTNAME_SIZE);
+  // The default font name may be longer than the text state keeps.
+  if (display) TV_strncpy(gs->fontname, display->defaultfont, TVD_FONTNAME_SIZE - 1);
   gs->typesize = 304800;  // 12 points
   gs->typewidth = kFull;
   gs->italicangle = 12000;

@@ -10,15 +10,39 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "TalvenorDisp.h"
 #include "TalvenorApp_testing.h"
 
+// An environment variable set for a test's lifetime, and restored after.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char *name, const std::string &value) : name_(name) {
+    if (const char *old = getenv(name)) saved_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedVariable() {
+    if (saved_)
+      setenv(name_.c_str(), saved_->c_str(), 1);
+    else
+      unsetenv(name_.c_str());
+  }
+  ScopedVariable(const ScopedVariable &) = delete;
+  ScopedVariable &operator=(const ScopedVariable &) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> saved_;
+};
+
 // A resources folder of the test's own, named by TALVENOR_RESOURCES while it
 // lives: the run tree's resource file and colour profiles, and the test
 // printer drivers asked for (file names in the build's test Printers folder).
+// The home and configuration folders point into it too, so that nothing the
+// library writes there (the font caches) reaches the user's.
 class PrivateResources {
  public:
   explicit PrivateResources(const std::vector<std::string> &printers) {
@@ -26,6 +50,11 @@ class PrivateResources {
     char pattern[] = "/tmp/talvenor-disp-XXXXXX";
     if (!mkdtemp(pattern)) return;
     root_ = pattern;
+    fs::create_directories(root_ / "home");
+    fs::create_directories(root_ / "config");
+    home_.emplace("HOME", (root_ / "home").string());
+    config_.emplace("XDG_CONFIG_HOME", (root_ / "config").string());
+    data_.emplace("XDG_DATA_HOME", (root_ / "home" / "data").string());
     const fs::path run(TALVENOR_RUN_DIR);
     fs::create_directory(root_ / "Profiles");
     fs::create_directory(root_ / "Printers");
@@ -51,11 +80,27 @@ class PrivateResources {
   PrivateResources &operator=(const PrivateResources &) = delete;
 
   bool made() const { return !root_.empty(); }
+  const std::filesystem::path &root() const { return root_; }
 
  private:
   std::filesystem::path root_;
   std::string saved_;
+  std::optional<ScopedVariable> home_, config_, data_;
 };
+
+// An application record as the library's tests start it: named, so that it
+// has a preferences folder, with the built-in character sets, as the
+// program's start makes them, and with DEBUG holding `debug`, by default
+// leaving the system's font folders out of the font catalogue.
+inline apphandle createTestApp(const char *debug = "NOSYSTEMFONTPATHS") {
+  apphandle app = createapprecord();
+  if (!app) return nullptr;
+  TV_SetAppAttr(app, APPATTR_Name, "DisplayTests", TAG_END);
+  InitCharacterSets(app);
+  const char *words[] = {"DEBUG", debug};
+  TV_SetAppArgCV(app, 2, words);
+  return app;
+}
 
 // The test printer drivers: "PostScript", "Bitmap" (raster) and "draft" (raster).
 inline const std::vector<std::string> kTestPrinters = {"testps.prt", "testraster.prt", "testdraft.prt"};
@@ -69,7 +114,7 @@ class DisplayTest : public ::testing::Test {
   void SetUp() override {
     resources_ = std::make_unique<PrivateResources>(printers_);
     ASSERT_TRUE(resources_->made());
-    app = createapprecord();
+    app = createTestApp();
     ASSERT_NE(app, nullptr);
     ASSERT_NE(app->resourcesfolder, nullptr);
     display = TVD_DisplayInitA(app, nullptr);

@@ -92,7 +92,7 @@ class DisplayResources : public testing::Test {
   }
 
   PrivateResources resources{{}};
-  apphandle app = createapprecord();
+  apphandle app = createTestApp();
   TVD_Display *display = nullptr;
   std::string said;
 };
@@ -138,13 +138,14 @@ TEST(DisplayStart, FailsWithoutItsResourceFolder) {
   freeapprecord(app);
 }
 
-// With no font catalogued, every name asked for gives the fallback name.
+// With no font catalogued, every name asked for gives the fallback name,
+// the one of the start included.
 TEST_F(DisplayTest, DefaultFontName) {
-  EXPECT_STREQ(reinterpret_cast<const char *>(TVD_GetDisplayAttrTag(display, DISPATTR_DefaultFont)), "");
+  EXPECT_STREQ(reinterpret_cast<const char *>(TVD_GetDisplayAttrTag(display, DISPATTR_DefaultFont)), "Helvetica");
   EXPECT_EQ(TVD_SetDisplayAttr(display, DISPATTR_DefaultFont, "Times", DISPATTR_DefaultFont, "Courier", TAG_END), 1);
   EXPECT_STREQ(reinterpret_cast<const char *>(TVD_GetDisplayAttrTag(display, DISPATTR_DefaultFont)), "Helvetica");
 
-  char name[TVD_FONTNAME_SIZE] = "untouched";
+  char name[TVD_DEFAULTFONT_SIZE] = "untouched";
   char other[16] = "untouched";
   EXPECT_EQ(TVD_GetDisplayAttr(display, TAG_USER + 0x54, other, DISPATTR_DefaultFont, name, DISPATTR_DefaultFont,
                                nullptr, TAG_END),
@@ -159,7 +160,7 @@ TEST_F(DisplayTest, DefaultFontName) {
 TEST(DisplayStart, TakesTheDefaultFontFromItsTags) {
   PrivateResources resources({});
   ASSERT_TRUE(resources.made());
-  apphandle app = createapprecord();
+  apphandle app = createTestApp();
   TVD_Display *display = TVD_DisplayInit(app, DISPATTR_DefaultFont, "Times", TAG_END);
   ASSERT_NE(display, nullptr);
   EXPECT_STREQ(display->defaultfont, "Helvetica");
@@ -174,7 +175,7 @@ TEST(DisplayStart, TakesTheDefaultFontFromItsTags) {
 // The variable-argument forms pass 19 pairs and report a longer list on the
 // debug output under their own name.
 TEST_F(DisplayTest, VariableArgumentFormsReportOverlongLists) {
-  char name[TVD_FONTNAME_SIZE] = "";
+  char name[TVD_DEFAULTFONT_SIZE] = "";
   TVD_SetDisplayAttr(display, DISPATTR_DefaultFont, "Times", TAG_END);
   testing::internal::CaptureStdout();
   TVD_GetDisplayAttr(display, TAG_IGNORE, 0, TAG_IGNORE, 0, TAG_IGNORE, 0, TAG_IGNORE, 0, TAG_IGNORE, 0, TAG_IGNORE, 0,
