@@ -82,35 +82,53 @@ uint8_t *byteAt(const zz_raster &r, int32_t x, int32_t y) {
   return r.data + static_cast<size_t>(y) * static_cast<size_t>(r.rowbytes) + static_cast<size_t>(x);
 }
 
-// The bytes a pen writes into one pixel as it stands: the alpha byte first.
-struct PenPixel {
-  uint8_t bytes[5];
-  int32_t size;
+// A pen written into pixels as it stands: the alpha byte first, then the
+// channels. Runs are written a block of pixels at a time.
+class PenRun {
+ public:
+  PenRun(const zz_raster &r, const zz_pen &pen) : size_(r.bytesperpixel) {
+    int n = 0;
+    if (r.alpha) block_[n++] = pen.opacity[0];
+    for (int i = 0; i < std::min<int>(r.channels, 4); ++i) block_[n++] = pen.value[i];
+    bySize([&]<int Size>() {
+      std::memcpy(block_ + Size, block_, Size);
+      std::memcpy(block_ + 2 * Size, block_, 2 * Size);
+      std::memcpy(block_ + 4 * Size, block_, 4 * Size);
+      std::memcpy(block_ + 8 * Size, block_, 8 * Size);
+    });
+  }
+  void write(uint8_t *at, int32_t count) const {
+    if (count <= 0) return;
+    if (size_ == 1) return static_cast<void>(std::memset(at, block_[0], static_cast<size_t>(count)));
+    bySize([&]<int Size>() {
+      for (; count >= kBlockPixels; count -= kBlockPixels, at += Size * kBlockPixels)
+        std::memcpy(at, block_, Size * kBlockPixels);
+      std::memcpy(at, block_, static_cast<size_t>(count) * Size);
+    });
+  }
+
+ private:
+  static constexpr int kBlockPixels = 16;  // what the constructor's four doublings make
+  // Runs `work` with the pixel size as a constant, so that every copy is a
+  // few stores.
+  template <class Work>
+  void bySize(Work work) const {
+    switch (size_) {
+      case 1:
+        return work.template operator()<1>();
+      case 2:
+        return work.template operator()<2>();
+      case 3:
+        return work.template operator()<3>();
+      case 4:
+        return work.template operator()<4>();
+      case 5:
+        return work.template operator()<5>();
+    }
+  }
+  uint8_t block_[5 * kBlockPixels] = {};
+  int size_;
 };
-
-PenPixel penPixel(const zz_raster &r, const zz_pen &pen) {
-  PenPixel p{{}, 0};
-  if (r.alpha) p.bytes[p.size++] = pen.opacity[0];
-  for (int i = 0; i < std::min<int>(r.channels, 4); ++i) p.bytes[p.size++] = pen.value[i];
-  return p;
-}
-
-// Writes one pixel's bytes into `count` pixels from `at`, doubling the
-// copied part so that long runs cost a few block copies.
-void repeatPixel(uint8_t *at, const PenPixel &pixel, int32_t count) {
-  if (count <= 0 || pixel.size == 0) return;
-  if (pixel.size == 1) {
-    std::memset(at, pixel.bytes[0], static_cast<size_t>(count));
-    return;
-  }
-  const size_t total = static_cast<size_t>(pixel.size) * static_cast<size_t>(count);
-  std::memcpy(at, pixel.bytes, static_cast<size_t>(pixel.size));
-  for (size_t done = static_cast<size_t>(pixel.size); done < total;) {
-    const size_t n = std::min(done, total - done);
-    std::memcpy(at + done, at, n);
-    done += n;
-  }
-}
 
 // A box of pixels, both corners included.
 struct Box {
@@ -124,10 +142,9 @@ Box clipBox(Box b, int32_t width, int32_t height) {
 }
 
 void writeBox(zz_raster &r, Box b, const zz_pen &pen) {
-  const PenPixel pixel = penPixel(r, pen);
+  const PenRun run(r, pen);
   for (int64_t y = b.y0; y <= b.y1; ++y)
-    repeatPixel(pixelAt(r, static_cast<int32_t>(b.x0), static_cast<int32_t>(y)), pixel,
-                static_cast<int32_t>(b.x1 - b.x0 + 1));
+    run.write(pixelAt(r, static_cast<int32_t>(b.x0), static_cast<int32_t>(y)), static_cast<int32_t>(b.x1 - b.x0 + 1));
 }
 
 // ================================================================ span fillers
@@ -184,11 +201,6 @@ bool isOpaque(const zz_raster &t, const zz_pen &pen) {
   return std::all_of(pen.opacity, pen.opacity + std::min(opacities, 4), [](uint8_t o) { return o == 255; });
 }
 
-// The bulk of every fill: full coverage of an opaque pen copies the pen.
-void solidRun(const zz_raster &t, int32_t y, int32_t x0, int32_t x1, const zz_pen &pen, int32_t f) {
-  if (f == 256 && isOpaque(t, pen)) return repeatPixel(pixelAt(t, x0, y), penPixel(t, pen), x1 - x0);
-  for (uint8_t *px = pixelAt(t, x0, y); x0 < x1; ++x0, px += t.bytesperpixel) solidPixel(px, t, pen, f);
-}
 
 // The pattern colour laid over one tile pixel at coverage c; the pens'
 // channel opacities do not take part.
@@ -713,9 +725,8 @@ int32_t zz_raster_free(zz_raster *raster) {
 
 zz_raster *zz_raster_clear(zz_raster *raster, const zz_pen *pen) {
   if (!raster || !raster->data || !pen || raster->width == 0) return raster;
-  const PenPixel pixel = penPixel(*raster, *pen);
-  repeatPixel(raster->data, pixel, raster->width);
-  const size_t used = static_cast<size_t>(pixel.size) * static_cast<size_t>(raster->width);
+  PenRun(*raster, *pen).write(raster->data, raster->width);
+  const size_t used = static_cast<size_t>(raster->bytesperpixel) * static_cast<size_t>(raster->width);
   for (int32_t y = 1; y < raster->height; ++y) std::memcpy(pixelAt(*raster, 0, y), raster->data, used);
   return raster;
 }
@@ -743,9 +754,17 @@ int32_t zz_raster_renderpath(TVD_Output *output, TVD_Path *path, int16_t evenodd
 
 // ============================================================== span fillers
 
+// The bulk of every fill: full coverage of an opaque pen copies the pen.
 void zz_fill(int32_t y, int32_t count, const TVD_Span *spans, void *output) {
-  eachRun(output, kTile, y, count, spans, [&](const Layers &l, int32_t x0, int32_t x1, int32_t c) {
-    solidRun(*l.tile, y, x0, x1, currentPen(output), c + 1);
+  const auto *o = static_cast<const TVD_Output *>(output);
+  if (!o || !o->tileraster) return;
+  const zz_raster &t = *o->tileraster;
+  const PenRun copy(t, o->pen);
+  const bool opaque = isOpaque(t, o->pen);
+  eachRun(output, kTile, y, count, spans, [&](const Layers &, int32_t x0, int32_t x1, int32_t c) {
+    uint8_t *px = pixelAt(t, x0, y);
+    if (c == 255 && opaque) return copy.write(px, x1 - x0);
+    for (; x0 < x1; ++x0, px += t.bytesperpixel) solidPixel(px, t, o->pen, c + 1);
   });
 }
 
