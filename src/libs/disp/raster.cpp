@@ -201,7 +201,6 @@ bool isOpaque(const zz_raster &t, const zz_pen &pen) {
   return std::all_of(pen.opacity, pen.opacity + std::min(opacities, 4), [](uint8_t o) { return o == 255; });
 }
 
-
 // The pattern colour laid over one tile pixel at coverage c; the pens'
 // channel opacities do not take part.
 void patternPixel(uint8_t *px, const zz_raster &t, const zz_pen &pen, const zz_pen &back, uint8_t p, int32_t c) {
@@ -236,8 +235,8 @@ int32_t clipped(int32_t c, uint8_t k) { return (c * (k + 1)) >> 8; }
 // the pattern mixes in when `pattern` is set.
 void gradientSpans(void *output, bool clip, bool pattern, int32_t y, int32_t count, const TVD_Span *spans) {
   const unsigned needs = kTile | kGradient | (clip ? kClip : 0) | (pattern ? kPattern : 0);
-  const zz_pen *back = pattern ? &backgroundPen(output) : nullptr;
   eachRun(output, needs, y, count, spans, [&](const Layers &l, int32_t x0, int32_t x1, int32_t c) {
+    const zz_pen *back = pattern ? &backgroundPen(output) : nullptr;
     for (int32_t x = x0; x < x1; ++x) {
       const int32_t e = clip ? clipped(c, *byteAt(*l.clip, x, y)) : c;
       const uint8_t p = pattern ? *byteAt(*l.pattern, x, y) : 0;
