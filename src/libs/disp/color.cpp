@@ -709,19 +709,23 @@ int64_t greyInk(const Inks &i) {
 
 Inks plateOnly(int64_t k) { return {0, 0, 0, k}; }
 
-// A colour-style name in native text, as long as a plate colour name can be.
-bool nativeName(apphandle app, const TVD_ColorAttr &color, char (&out)[TVD_PLATENAME_SIZE]) {
-  char native[256];
+// Names as long as a plate colour name can be, and their zero.
+using PlateName = char[TVD_PLATENAME_SIZE + 1];
+
+// A colour-style name in native text; a character the native set lacks may
+// take several bytes there.
+bool nativeName(apphandle app, const TVD_ColorAttr &color, PlateName &out) {
+  char native[TVD_COLORNAME_SIZE * 8];
   const int32_t length = std::clamp<int32_t>(color.namelength, 0, TVD_COLORNAME_SIZE);
   if (!TV_UnicodeToNativeBuffer(app, native, sizeof native, reinterpret_cast<const uint8_t *>(color.name), length, 0))
     return false;
-  TV_strncpy(out, native, sizeof out);
+  TV_strncpy(out, native, TVD_PLATENAME_SIZE);
   return true;
 }
 
 bool namesThePlate(const TVD_Output &o, const TVD_ColorAttr &color) {
-  char name[TVD_PLATENAME_SIZE], plate[TVD_PLATENAME_SIZE];
-  TV_strncpy(plate, o.platename, sizeof plate);
+  PlateName name, plate;
+  TV_strncpy(plate, o.platename, TVD_PLATENAME_SIZE);
   return nativeName(o.app, color, name) && TV_stricmp(name, plate) == 0;
 }
 
@@ -838,8 +842,8 @@ bool overprints(const TVD_Output &o, const TVD_FillAttr &fill) {
 // The plate colour name as a colour-style name: whole characters of it, as
 // many as the name field holds.
 void plateNameAsStyle(const TVD_Output &o, TVD_ColorAttr &color) {
-  char plate[TVD_PLATENAME_SIZE + 1] = {};
-  std::memcpy(plate, o.platename, TVD_PLATENAME_SIZE);
+  PlateName plate;
+  TV_strncpy(plate, o.platename, TVD_PLATENAME_SIZE);
   uint8_t text[TVD_PLATENAME_SIZE * 5];
   int32_t length = 0;
   std::memset(color.name, 0, sizeof color.name);
@@ -871,7 +875,11 @@ zz_raster *patternRaster(TVD_Output &o) {
 }
 
 // One side of the pattern's cells across the raster: cells of `size`
-// 1/72 pixel from an accumulator that starts half a cell in.
+// 1/72 pixel from an accumulator that starts half a cell in. A cell is one
+// point square at a tile scale of 1,000,000; a scale too small for 1/72
+// pixel still makes cells of that size, so that the walk always moves on.
+// The products are formed in 64 bits: high resolutions at large tile
+// scales pass 32.
 class CellWalk {
  public:
   CellWalk(uint64_t scale, uint64_t resolution)
@@ -1076,9 +1084,6 @@ void make_coloredit_printable(TVD_Output *output, TVD_ColorAttr *color) {
   }
 }
 
-// A cell is one point square at a tile scale of 1,000,000. A scale too
-// small for one 1/72 pixel still makes cells of that size, so that the
-// walk over the cells always moves on.
 int32_t set_patternbrush(TVD_Output *output, const uint8_t *pattern) {
   if (!output) return 0;
   if (!pattern || isSolidPattern(pattern)) {
