@@ -333,6 +333,16 @@ TEST_F(PatternTest, CellsScaleWithTheTileScaleAndResolution) {
   EXPECT_EQ(row(0).size(), 8u);
 }
 
+// 2,400 dpi at a tile scale of 2,000,000: the product passes 32 bits.
+TEST_F(PatternTest, LargeScalesAtHighResolutionsKeepTheirCellSize) {
+  const uint8_t pattern[8] = {0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA};
+  tile(TVD_RASTER_RGB, 0, 40, 1);
+  output->xresolution = 2400;
+  output->tilescalex = 2000000;
+  set_patternbrush(output, pattern);
+  EXPECT_EQ(row(0), std::string(35, '#') + std::string(5, '.'));  // cells of 4,800 / 72 pixels, half a cell in
+}
+
 TEST_F(PatternTest, TheRasterIsKeptDroppedOrRemade) {
   const uint8_t pattern[8] = {0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F};
   const uint8_t solid[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
