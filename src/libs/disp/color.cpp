@@ -96,7 +96,7 @@ cmsIOHANDLER *makeHandler(cmsContext context, FileHandle *file, uint32_t reporte
   io->ContextID = context;
   io->stream = file;
   io->ReportedSize = reportedSize;
-  if (path) TV_strncpy(io->PhysicalFile, path, sizeof io->PhysicalFile);
+  if (path) TV_strncpy(io->PhysicalFile, path, sizeof io->PhysicalFile - 1);  // n characters, then the zero
   io->Read = tvd_cmsFileRead;
   io->Seek = tvd_cmsFileSeek;
   io->Close = tvd_cmsFileClose;
