@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "TalvenorApp_testing.h"
 #include "TalvenorDisp.h"
 #include "raster_scene.h"
 
