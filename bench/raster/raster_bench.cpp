@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -57,13 +58,43 @@ std::vector<Colour> seededColours(size_t count) {
 
 // -------------------------------------------------------------- this system
 
-// An application with a display context and a page-sized output, as a
-// bitmap output has them; the run tree holds the resources it starts from.
-class TalvenorPage {
+// The application the display context starts on: named, so that the font
+// catalogue has a preferences folder for its cache, kept in a folder of the
+// benchmark's own; the system's fonts are left out, as nothing here draws
+// text. The run tree holds the resources.
+class BenchApp {
  public:
-  TalvenorPage(uint16_t kind, int32_t width, int32_t height) {
+  BenchApp() {
+    char pattern[] = "/tmp/talvenor-bench-XXXXXX";
+    if (!mkdtemp(pattern)) return;
+    folder_ = pattern;
+    setenv("XDG_CONFIG_HOME", folder_.c_str(), 1);
     setenv("TALVENOR_RESOURCES", TALVENOR_RUN_DIR, 0);
     app_ = createapprecord();
+    if (!app_) return;
+    TV_SetAppAttr(app_, APPATTR_Name, "RasterBench", TAG_END);
+    InitCharacterSets(app_);
+    const char *words[] = {"DEBUG", "NOSYSTEMFONTPATHS"};
+    TV_SetAppArgCV(app_, 2, words);
+  }
+  ~BenchApp() {
+    if (app_) freeapprecord(app_);
+    std::error_code ignored;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+  }
+  BenchApp(const BenchApp &) = delete;
+  BenchApp &operator=(const BenchApp &) = delete;
+  apphandle get() const { return app_; }
+
+ private:
+  std::string folder_;
+  apphandle app_ = nullptr;
+};
+
+// A display context and a page-sized output, as a bitmap output has them.
+class TalvenorPage {
+ public:
+  TalvenorPage(uint16_t kind, int32_t width, int32_t height) : app_(application_.get()) {
     display_ = app_ ? TVD_DisplayInitA(app_, nullptr) : nullptr;
     output_ = display_ ? TVD_OpenOutputA(display_, TVD_OUTPUT_SPECIAL, nullptr) : nullptr;
     if (!output_) return;
@@ -73,7 +104,6 @@ class TalvenorPage {
   ~TalvenorPage() {
     zz_path_free(path_);
     TVD_DisplayExit(display_);
-    if (app_) freeapprecord(app_);
   }
   TalvenorPage(const TalvenorPage &) = delete;
   TalvenorPage &operator=(const TalvenorPage &) = delete;
@@ -96,6 +126,7 @@ class TalvenorPage {
   }
 
  private:
+  BenchApp application_;
   apphandle app_ = nullptr;
   TVD_Display *display_ = nullptr;
   TVD_Output *output_ = nullptr;
@@ -173,13 +204,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
         times_[name] = run.GetAdjustedRealTime();
     }
   }
-  // cairo's time over this system's: above 1, this system is faster.
+  // This system's time over cairo's: below 1, this system is faster.
   void printRatios() const {
-    std::printf("\n%-10s %14s %14s %12s\n", "scene", "talvenor ms", "cairo ms", "cairo/ours");
+    std::printf("\n%-10s %14s %14s %12s\n", "scene", "talvenor ms", "cairo ms", "ours/cairo");
     for (const Scene &scene : kScenes) {
       const double ours = timeOf(std::string("raster/") + scene.name + "/talvenor");
       const double theirs = timeOf(std::string("raster/") + scene.name + "/cairo");
-      if (ours > 0 && theirs > 0) std::printf("%-10s %14.2f %14.2f %12.2f\n", scene.name, ours, theirs, theirs / ours);
+      if (ours > 0 && theirs > 0) std::printf("%-10s %14.2f %14.2f %12.2f\n", scene.name, ours, theirs, ours / theirs);
     }
   }
 
