@@ -407,9 +407,9 @@ struct TVD_Display {
   struct TVD_FontSubstitutionHandle *fontsubstitution;
   struct TVD_KerningHandle *kerning;
   struct TVD_TrackingHandle *tracking;
-  int32_t outlinepoints[TVD_OUTLINE_POINTS][2];
+  long outlinepoints[TVD_OUTLINE_POINTS][2]; /* 1/64 pixel, laid out as the font engine's points */
   uint8_t outlinetags[TVD_OUTLINE_POINTS];
-  uint16_t outlinecontours[TVD_OUTLINE_POINTS];
+  int16_t outlinecontours[TVD_OUTLINE_POINTS];
   uint16_t outlinecapacity, outlinecapacity2;
   struct List *profiles;       /* TVD_ColorProfile nodes, newest first */
   struct List *transforms;     /* TVD_ColorTransform nodes, newest first */
@@ -420,6 +420,75 @@ struct TVD_Display {
   struct TVD_PaperDefaults paper;
   struct List *fontcollections, *fontusage, *fontrecent;
 };
+
+/* ------------------------------------------------------ rasters and pens */
+
+/* What a pixel of a raster holds after its optional leading alpha byte. */
+#define TVD_RASTER_GREY 0   /* coverage, clip amount or grey level */
+#define TVD_RASTER_INDEX 1  /* an index into the raster's pen table */
+#define TVD_RASTER_RGB 2
+#define TVD_RASTER_CMYK 3
+#define TVD_RASTER_BGR 4    /* any higher kind has no channel */
+
+#define TVD_RASTER_PENS 256 /* the pen table of an index raster */
+
+/* What one drawing operation paints: channel values in the order of the
+ * raster kind it was made for, and an opacity per channel (255 = opaque);
+ * opacity[0] also serves the alpha byte. For index rasters value[0] is the
+ * pen index written. */
+struct zz_pen {
+  uint8_t kind;       /* the low byte of the raster kind the pen was made for */
+  uint8_t spare;
+  uint8_t value[4];
+  uint8_t opacity[4];
+};
+
+/* A byte raster, row 0 first, rows padded to 4 bytes. */
+struct zz_raster {
+  uint16_t kind;          /* TVD_RASTER_ */
+  uint16_t bytesperpixel; /* channels, plus 1 with an alpha byte */
+  uint16_t channels;
+  int16_t alpha;          /* nonzero: every pixel starts with an alpha byte */
+  int32_t width, height;
+  int32_t rowbytes;
+  struct zz_pen *pens;    /* index rasters only: TVD_RASTER_PENS pens */
+  uint8_t *data;
+};
+
+/* A run of pixels x .. x + length - 1 of one row, covered to 0..255. The
+ * layout is the font engine's span record, which the rasteriser hands on
+ * unchanged. */
+struct TVD_Span {
+  int16_t x;
+  uint16_t length;
+  uint8_t coverage;
+};
+
+/* A span filler: composites `count` spans of raster row y. */
+typedef void (*TVD_SpanFunc)(int32_t y, int32_t count, const struct TVD_Span *spans, void *userdata);
+
+/* The user data of zz_flatfill. */
+struct TVD_FlatFill {
+  apphandle app;
+  struct zz_raster *raster;
+  const struct zz_pen *pen;
+};
+
+/* Colour modes of outputs: which plate a colour is separated for. */
+#define TVD_COLORMODE_GREY 0   /* grey composite */
+#define TVD_COLORMODE_COLOR 1  /* colour composite: colours untouched */
+#define TVD_COLORMODE_CYAN 2
+#define TVD_COLORMODE_MAGENTA 3
+#define TVD_COLORMODE_YELLOW 4
+#define TVD_COLORMODE_BLACK 5
+#define TVD_COLORMODE_SPOT 6   /* the spot colour named by the plate colour name */
+
+/* Separation modes: 0 prints no separations. */
+#define TVD_SEPARATION_NONE 0
+#define TVD_SEPARATION_SPOTSONPROCESS 2 /* spot colours also print on the process plates */
+#define TVD_SEPARATION_BYNAME 3         /* any colour named as the plate colour prints on the spot plate */
+
+#define TVD_TONETABLE_SIZE 256
 
 /* ------------------------------------------------------------------ outputs */
 
@@ -620,14 +689,15 @@ struct TVD_Output {
   void *drawcontext;
   uint16_t rasterfresh;
   struct TVD_Bitmap *bitmap;
-  void *tileraster, *clipraster, *patternraster, *gradientraster;
-  uint8_t pen[10], backpen[10];
+  struct zz_raster *tileraster, *clipraster, *patternraster, *gradientraster;
+  struct zz_pen pen, backpen;   /* current and background pen */
   struct TVD_ScreenAttr screens[TVD_SCREENS];
   uint16_t dithertype;
   void *dither;                 /* the halftone area's state */
   uint16_t ucr, gcr;            /* 0 to 10,000 */
   uint16_t gamma[4];            /* hundredths */
-  void *tonetables;
+  uint8_t ucrtable[TVD_TONETABLE_SIZE], gcrtable[TVD_TONETABLE_SIZE];
+  uint8_t gammatables[4][TVD_TONETABLE_SIZE];
   struct TVD_Print *print;
   TVD_OutputFunc pdfcallback;
   void *pdfuserdata;

@@ -154,6 +154,118 @@ TVDISPAPI uintptr_t TVD_GetOutputAttrTag(TVDISPPARAM struct TVD_Output *output, 
 TVDISPAPI void defaulttextattributes(TVDISPPARAM struct TVD_Display *display, struct TVD_GraphicsState *gstate);
 TVDISPAPI int32_t parsecmdattr(TVDISPPARAM struct TVD_GraphicsState *gstate, struct TVD_Output *output, struct TVD_Paint *paint, struct TVD_StrokeAttr *stroke, struct TVD_FillAttr *fill, struct TVD_ColorAttr *color, const uint8_t *string, int32_t length);
 
+/* scanline rasteriser
+ * zz_raster_new makes a zero-filled raster of a kind (TVD_RASTER_; index
+ * rasters with their pen table) on the application; NULL when memory fails or
+ * the size is negative or too large. The caller frees it with zz_raster_free
+ * (NULL: 0), or leaves it in an output's slot, which TVD_CloseOutput frees.
+ * zz_raster_clear writes the pen into every pixel and answers the raster.
+ * zz_raster_renderpath hands the spans of a path in device pixels, clipped to
+ * the output's tile raster, to the span filler; it answers 1 whatever it drew:
+ * without a tile raster nothing, and a path of more than 32,767 points or
+ * with a coordinate that is not a number is refused with a debug line. The
+ * span fillers take the output (zz_flatfill a TVD_FlatFill) as their user
+ * data, read and write only the rasters present and draw nothing when one
+ * they need is missing; a filler must not start another rendering. */
+TVDISPAPI struct zz_raster *zz_raster_new(TVDISPPARAM apphandle app, uint16_t kind, int16_t alpha, int32_t width, int32_t height);
+TVDISPAPI int32_t zz_raster_free(TVDISPPARAM struct zz_raster *raster);
+TVDISPAPI struct zz_raster *zz_raster_clear(TVDISPPARAM struct zz_raster *raster, const struct zz_pen *pen);
+TVDISPAPI int32_t zz_raster_renderpath(TVDISPPARAM struct TVD_Output *output, struct TVD_Path *path, int16_t evenodd, TVD_SpanFunc filler, void *userdata);
+TVDISPAPI void zz_fill(TVDISPPARAM int32_t y, int32_t count, const struct TVD_Span *spans, void *output);
+TVDISPAPI void zz_fillwithclip(TVDISPPARAM int32_t y, int32_t count, const struct TVD_Span *spans, void *output);
+TVDISPAPI void zz_fillpattern(TVDISPPARAM int32_t y, int32_t count, const struct TVD_Span *spans, void *output);
+TVDISPAPI void zz_fillpatternwithclip(TVDISPPARAM int32_t y, int32_t count, const struct TVD_Span *spans, void *output);
+TVDISPAPI void zz_fillfill(TVDISPPARAM int32_t y, int32_t count, const struct TVD_Span *spans, void *output);
+TVDISPAPI void zz_fillfillwithclip(TVDISPPARAM int32_t y, int32_t count, const struct TVD_Span *spans, void *output);
+TVDISPAPI void zz_fillfillpattern(TVDISPPARAM int32_t y, int32_t count, const struct TVD_Span *spans, void *output);
+TVDISPAPI void zz_fillfillpatternwithclip(TVDISPPARAM int32_t y, int32_t count, const struct TVD_Span *spans, void *output);
+TVDISPAPI void zz_clip(TVDISPPARAM int32_t y, int32_t count, const struct TVD_Span *spans, void *output);
+TVDISPAPI void zz_clipwithclip(TVDISPPARAM int32_t y, int32_t count, const struct TVD_Span *spans, void *output);
+TVDISPAPI void zz_fillclip(TVDISPPARAM int32_t y, int32_t count, const struct TVD_Span *spans, void *output);
+TVDISPAPI void zz_fillclipwithclip(TVDISPPARAM int32_t y, int32_t count, const struct TVD_Span *spans, void *output);
+TVDISPAPI void zz_flatfill(TVDISPPARAM int32_t y, int32_t count, const struct TVD_Span *spans, void *flatfill);
+
+/* direct raster drawing
+ * Positions are pixels of the raster; boxes include both corners. Whatever
+ * lies outside the raster is clipped away; NULL arguments draw nothing.
+ * zz_quick_fill, zz_raster_quickbox and zz_raster_quickellipse write the pen
+ * as it stands into the raster given (the output is not read);
+ * zz_raster_quickbox reorders the caller's four corners, the top one first.
+ * The others composite into the output's tile raster through its clip raster,
+ * the image calls with the output's current pen or the image's colours
+ * (icons and templates on RGB and BGR tiles only); an image whose row bytes
+ * are fewer than its width needs draws nothing. */
+TVDISPAPI void zz_quick_fill(TVDISPPARAM struct zz_raster *raster, int32_t x0, int32_t y0, int32_t x1, int32_t y1, const struct zz_pen *pen);
+TVDISPAPI void zz_raster_quickbox(TVDISPPARAM struct TVD_Output *output, struct zz_raster *raster, int32_t *corners, const struct zz_pen *pen);
+TVDISPAPI void zz_raster_quickellipse(TVDISPPARAM struct TVD_Output *output, struct zz_raster *raster, int32_t cx, int32_t cy, int32_t rx, int32_t ry, const struct zz_pen *pen);
+TVDISPAPI void zz_raster_fillbox(TVDISPPARAM struct TVD_Output *output, int32_t x0, int32_t y0, int32_t x1, int32_t y1, const struct zz_pen *pen);
+TVDISPAPI void zz_raster_strokebox(TVDISPPARAM struct TVD_Output *output, int32_t x0, int32_t y0, int32_t x1, int32_t y1, const struct zz_pen *pen);
+TVDISPAPI void zz_raster_plotpixel(TVDISPPARAM struct TVD_Output *output, int32_t x, int32_t y, const struct zz_pen *pen);
+TVDISPAPI void zz_raster_glyphfill(TVDISPPARAM struct TVD_Output *output, int32_t x, int32_t y, uint16_t width, uint16_t height, uint16_t rowbytes, const uint8_t *coverage);
+TVDISPAPI void zz_raster_iconfill(TVDISPPARAM struct TVD_Output *output, int32_t x, int32_t y, uint16_t width, uint16_t height, uint16_t rowbytes, const uint8_t *image);
+TVDISPAPI void zz_raster_templatefill(TVDISPPARAM struct TVD_Output *output, int32_t x, int32_t y, uint16_t width, uint16_t height, uint16_t rowbytes, const uint8_t *image, uint32_t color);
+
+/* colour-model conversions
+ * Amounts are 0 to 10,000, hues thousandths of a degree (any value taken
+ * modulo a turn, results 0 to 359,999); every division truncates. Results go
+ * through the pointers that are not NULL. */
+TVDISPAPI void TVD_CMYKtoRGB(TVDISPPARAM uint16_t c, uint16_t m, uint16_t y, uint16_t k, uint16_t *r, uint16_t *g, uint16_t *b);
+TVDISPAPI void TVD_RGBtoCMYK(TVDISPPARAM uint16_t r, uint16_t g, uint16_t b, uint16_t *c, uint16_t *m, uint16_t *y, uint16_t *k);
+TVDISPAPI void TVD_CMYKtoGRAY(TVDISPPARAM uint16_t c, uint16_t m, uint16_t y, uint16_t k, uint16_t *grey);
+TVDISPAPI void TVD_RGBtoGRAY(TVDISPPARAM uint16_t r, uint16_t g, uint16_t b, uint16_t *grey);
+TVDISPAPI void TVD_HLStoGRAY(TVDISPPARAM int32_t h, uint16_t l, uint16_t s, uint16_t *grey);
+TVDISPAPI void TVD_HSVtoGRAY(TVDISPPARAM int32_t h, uint16_t s, uint16_t v, uint16_t *grey);
+TVDISPAPI void TVD_HLStoRGB(TVDISPPARAM int32_t h, uint16_t l, uint16_t s, uint16_t *r, uint16_t *g, uint16_t *b);
+TVDISPAPI void TVD_HSVtoRGB(TVDISPPARAM int32_t h, uint16_t s, uint16_t v, uint16_t *r, uint16_t *g, uint16_t *b);
+TVDISPAPI void TVD_HLStoCMYK(TVDISPPARAM int32_t h, uint16_t l, uint16_t s, uint16_t *c, uint16_t *m, uint16_t *y, uint16_t *k);
+TVDISPAPI void TVD_HSVtoCMYK(TVDISPPARAM int32_t h, uint16_t s, uint16_t v, uint16_t *c, uint16_t *m, uint16_t *y, uint16_t *k);
+TVDISPAPI void TVD_RGBtoHLS(TVDISPPARAM uint16_t r, uint16_t g, uint16_t b, int32_t *h, uint16_t *l, uint16_t *s);
+TVDISPAPI void TVD_CMYKtoHLS(TVDISPPARAM uint16_t c, uint16_t m, uint16_t y, uint16_t k, int32_t *h, uint16_t *l, uint16_t *s);
+TVDISPAPI void TVD_HSVtoHLS(TVDISPPARAM int32_t h, uint16_t s, uint16_t v, int32_t *hout, uint16_t *l, uint16_t *sout);
+TVDISPAPI void TVD_RGBtoHSV(TVDISPPARAM uint16_t r, uint16_t g, uint16_t b, int32_t *h, uint16_t *s, uint16_t *v);
+TVDISPAPI void TVD_CMYKtoHSV(TVDISPPARAM uint16_t c, uint16_t m, uint16_t y, uint16_t k, int32_t *h, uint16_t *s, uint16_t *v);
+TVDISPAPI void TVD_HLStoHSV(TVDISPPARAM int32_t h, uint16_t l, uint16_t s, int32_t *hout, uint16_t *sout, uint16_t *v);
+TVDISPAPI void TVD_GRAYtoCMYK(TVDISPPARAM uint16_t grey, uint16_t *c, uint16_t *m, uint16_t *y, uint16_t *k);
+TVDISPAPI void TVD_GRAYtoRGB(TVDISPPARAM uint16_t grey, uint16_t *r, uint16_t *g, uint16_t *b);
+TVDISPAPI void TVD_GRAYtoHLS(TVDISPPARAM uint16_t grey, int32_t *h, uint16_t *l, uint16_t *s);
+TVDISPAPI void TVD_GRAYtoHSV(TVDISPPARAM uint16_t grey, int32_t *h, uint16_t *s, uint16_t *v);
+
+/* pens, separations and tone tables
+ * Pens are made for the output's tile raster kind and colour mode: the pen
+ * functions answer 0 and leave the pen as it was without a tile raster, a
+ * NULL output or colour, or (n-bit forms) a depth outside 1 to 16 bits.
+ * separate_coloredit and separate_color write the separated inks through the
+ * pointers given. set_patternbrush keeps, remakes or drops the output's
+ * pattern raster (0 when it cannot be made: the fill is drawn without its
+ * pattern). The table builders rebuild the output's tables from its amounts.
+ * The four palette-pen calls do nothing and answer 1. */
+TVDISPAPI void separate_coloredit(TVDISPPARAM struct TVD_ColorAttr *color, struct TVD_Output *output, uint16_t *c, uint16_t *m, uint16_t *y, uint16_t *k);
+TVDISPAPI void get_uems_from_coloredit(TVDISPPARAM struct TVD_Output *output, struct TVD_ColorAttr *color, uint16_t *c, uint16_t *m, uint16_t *y, uint16_t *k, uint16_t *opacity);
+TVDISPAPI int32_t get_pen_from_coloredit(TVDISPPARAM struct TVD_Output *output, struct TVD_ColorAttr *color, struct zz_pen *pen);
+TVDISPAPI int32_t set_pen_from_coloredit(TVDISPPARAM struct TVD_Output *output, struct TVD_ColorAttr *color, struct TVD_FillAttr *fill);
+TVDISPAPI int32_t get_pen_from_uems_cmyk(TVDISPPARAM struct TVD_Output *output, uint16_t c, uint16_t m, uint16_t y, uint16_t k, uint16_t opacity, struct zz_pen *pen);
+TVDISPAPI void set_pen(TVDISPPARAM struct TVD_Output *output, const struct zz_pen *pen);
+TVDISPAPI int32_t compare_pens(TVDISPPARAM const struct zz_pen *a, const struct zz_pen *b);
+TVDISPAPI int32_t get_pen_from_8bit_cmyk(TVDISPPARAM struct TVD_Output *output, uint8_t c, uint8_t m, uint8_t y, uint8_t k, struct zz_pen *pen);
+TVDISPAPI int32_t get_pen_from_n_bit_cmyk(TVDISPPARAM struct TVD_Output *output, uint16_t c, uint16_t m, uint16_t y, uint16_t k, uint16_t bits, struct zz_pen *pen);
+TVDISPAPI int32_t get_pen_from_8bit_rgb(TVDISPPARAM struct TVD_Output *output, uint8_t r, uint8_t g, uint8_t b, struct zz_pen *pen);
+TVDISPAPI int32_t get_pen_from_n_bit_rgb(TVDISPPARAM struct TVD_Output *output, uint16_t r, uint16_t g, uint16_t b, uint16_t bits, struct zz_pen *pen);
+TVDISPAPI int32_t get_pen_from_8bit_gray(TVDISPPARAM struct TVD_Output *output, uint8_t g, struct zz_pen *pen);
+TVDISPAPI int32_t get_pen_from_n_bit_gray(TVDISPPARAM struct TVD_Output *output, uint16_t g, uint16_t bits, struct zz_pen *pen);
+TVDISPAPI void separate_color(TVDISPPARAM uint16_t *c, int16_t colormode, uint16_t *m, uint16_t *y, uint16_t *k);
+TVDISPAPI int32_t is_filledit_printable(TVDISPPARAM struct TVD_Output *output, struct TVD_FillAttr *fill);
+TVDISPAPI void make_coloredit_printable(TVDISPPARAM struct TVD_Output *output, struct TVD_ColorAttr *color);
+TVDISPAPI int32_t set_patternbrush(TVDISPPARAM struct TVD_Output *output, const uint8_t *pattern);
+TVDISPAPI void builducrtable(TVDISPPARAM struct TVD_Output *output);
+TVDISPAPI void buildgcrtable(TVDISPPARAM struct TVD_Output *output);
+TVDISPAPI void buildgammatables(TVDISPPARAM struct TVD_Output *output);
+TVDISPAPI int32_t TVD_ClearPens(TVDISPPARAM struct TVD_Output *output);
+TVDISPAPI int32_t TVD_AllocatePens(TVDISPPARAM struct TVD_Output *output);
+TVDISPAPI int32_t TVD_AddFillPens(TVDISPPARAM struct TVD_Output *output);
+TVDISPAPI int32_t TVD_AddStrokePens(TVDISPPARAM struct TVD_Output *output);
+
+/* colour profiles and transforms */
+
 /* colour profiles and transforms
  * Profiles and transforms are counted and shared: each open or clone is one
  * use, ended by one close (NULL ignored); the last close frees them. The

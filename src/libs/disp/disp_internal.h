@@ -2,6 +2,8 @@
 #ifndef TALVENOR_DISP_INTERNAL_H
 #define TALVENOR_DISP_INTERNAL_H
 
+#include <cstring>
+
 #include "TalvenorDisp.h"
 
 // ---------------------------------------------------------------------------
@@ -11,14 +13,6 @@
 // will fill (scripts/stand-ins.sh lists them).
 
 extern "C" {
-
-// raster.cpp: frees a raster's data, its pen table and the record.
-void zz_raster_free(void *raster);
-
-// color.cpp: rebuild the output's tone tables from its current amounts.
-void buildgammatables(TVD_Output *output);
-void builducrtable(TVD_Output *output);
-void buildgcrtable(TVD_Output *output);
 
 // dither.cpp: the output's halftone screens and dither state. Frequencies,
 // angles and spot names come four each, in ink order; 0 when a buffer
@@ -70,6 +64,34 @@ void clearpsfonts(TVD_Output *output);
 }  // extern "C"
 
 namespace talvenor::disp {
+
+// Path elements are packed without alignment, so every access copies bytes.
+template <class T>
+T readAt(const uint8_t *at) {
+  T value;
+  std::memcpy(&value, at, sizeof value);
+  return value;
+}
+
+template <class T>
+void writeAt(uint8_t *at, T value) {
+  std::memcpy(at, &value, sizeof value);
+}
+
+// Bytes of an element of a TVD_Path; 0 for a type that never occurs there.
+inline uint32_t elementSize(uint16_t type) {
+  switch (type) {
+    case TVD_PATH_MOVETO:
+    case TVD_PATH_LINETO:
+      return TVD_PATH_POINTSIZE;
+    case TVD_PATH_CURVETO:
+      return TVD_PATH_CURVESIZE;
+    case TVD_PATH_CLOSEPATH:
+      return TVD_PATH_CLOSESIZE;
+    default:
+      return 0;
+  }
+}
 
 // output.cpp: the screen resolution of the output's window, dots per inch.
 int32_t screenResolution(apphandle app, bool vertical);

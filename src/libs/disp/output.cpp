@@ -547,7 +547,7 @@ void closeDriver(TVD_Output &o) {
 void release(TVD_Output &o) {
   TV_MFree(o.thumblabel);
   o.thumblabel = nullptr;
-  for (void **raster : {&o.tileraster, &o.clipraster, &o.patternraster, &o.gradientraster}) {
+  for (zz_raster **raster : {&o.tileraster, &o.clipraster, &o.patternraster, &o.gradientraster}) {
     zz_raster_free(*raster);
     *raster = nullptr;
   }
@@ -568,7 +568,7 @@ void release(TVD_Output &o) {
   zz_path_free(o.oldpath);
   o.devicepath = o.documentpath = o.oldpath = nullptr;
   for (TM2D *saved = nullptr; TV_PopStack(o.transformstack, &saved);) TV_FreeTM2D(saved);
-  for (void *raster = nullptr; TV_PopStack(o.rasterstack, &raster);) zz_raster_free(raster);
+  for (void *raster = nullptr; TV_PopStack(o.rasterstack, &raster);) zz_raster_free(static_cast<zz_raster *>(raster));
   TV_FreeStack(o.transformstack);
   TV_FreeStack(o.rasterstack);
   TV_FreeTM2D(o.transform);

@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "TalvenorDisp.h"
+#include "disp_internal.h"
 
 namespace {
 
@@ -23,36 +24,12 @@ bool operator==(Point a, Point b) { return a.x == b.x && a.y == b.y; }
 double cross(Point a, Point b) { return a.x * b.y - a.y * b.x; }
 double dot(Point a, Point b) { return a.x * b.x + a.y * b.y; }
 
-// Elements are packed without alignment, so every access copies bytes.
-template <class T>
-T readAt(const uint8_t *at) {
-  T value;
-  std::memcpy(&value, at, sizeof value);
-  return value;
-}
-
-template <class T>
-void writeAt(uint8_t *at, T value) {
-  std::memcpy(at, &value, sizeof value);
-}
+using talvenor::disp::readAt;
+using talvenor::disp::elementSize;
+using talvenor::disp::writeAt;
 
 uint16_t typeAt(const uint8_t *at) { return readAt<uint16_t>(at) & TVD_PATH_TYPEMASK; }
 Point pointAt(const uint8_t *at) { return {readAt<double>(at), readAt<double>(at + sizeof(double))}; }
-
-// Bytes of an element of a TVD_Path; 0 for a type that never occurs there.
-uint32_t elementSize(uint16_t type) {
-  switch (type) {
-    case TVD_PATH_MOVETO:
-    case TVD_PATH_LINETO:
-      return TVD_PATH_POINTSIZE;
-    case TVD_PATH_CURVETO:
-      return TVD_PATH_CURVESIZE;
-    case TVD_PATH_CLOSEPATH:
-      return TVD_PATH_CLOSESIZE;
-    default:
-      return 0;
-  }
-}
 
 uint32_t oldElementSize(uint16_t type) {
   switch (type) {

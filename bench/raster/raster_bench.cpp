@@ -1,0 +1,324 @@
+// The rasteriser beside cairo's image backend: each scene is a seeded page
+// of shapes at 300 dots per inch that both fill, shape by shape, in their
+// screen formats (RGB bytes here, cairo's RGB24). After the timings come the
+// ratio of the two for every scene and how far their coverage differs.
+//
+//   bench_raster [--raster_images=FOLDER] [Google Benchmark flags]
+//
+// --raster_images writes, for every scene, both coverage images and an
+// image of their difference (times 8) as PNG files into FOLDER.
+//
+// A new scene is one more row of kScenes.
+#include <benchmark/benchmark.h>
+#include <cairo.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TalvenorApp_testing.h"
+#include "TalvenorDisp.h"
+#include "raster_scene.h"
+
+namespace talvenor::bench {
+namespace {
+
+// US Letter at 300 dots per inch.
+constexpr PageSize kPage{2550, 3300, 300};
+
+struct Scene {
+  const char *name;
+  std::function<std::vector<Shape>()> shapes;
+};
+
+const Scene kScenes[] = {
+    {"polygons", [] { return seededPolygons(1, 600, kPage); }},
+    {"stars", [] { return seededStars(2, 300, kPage); }},
+};
+
+// One colour per shape, the same for both renderers.
+struct Colour {
+  uint8_t r, g, b;
+};
+
+std::vector<Colour> seededColours(size_t count) {
+  SceneRandom random(99);
+  std::vector<Colour> colours;
+  for (size_t i = 0; i < count; ++i)
+    colours.push_back({uint8_t(random.between(0, 255)), uint8_t(random.between(0, 255)), uint8_t(random.between(0, 255))});
+  return colours;
+}
+
+// -------------------------------------------------------------- this system
+
+// The application the display context starts on: named, so that the font
+// catalogue has a preferences folder for its cache, kept in a folder of the
+// benchmark's own; the system's fonts are left out, as nothing here draws
+// text. The run tree holds the resources.
+class BenchApp {
+ public:
+  BenchApp() {
+    char pattern[] = "/tmp/talvenor-bench-XXXXXX";
+    if (!mkdtemp(pattern)) return;
+    folder_ = pattern;
+    setenv("XDG_CONFIG_HOME", folder_.c_str(), 1);
+    setenv("TALVENOR_RESOURCES", TALVENOR_RUN_DIR, 0);
+    app_ = createapprecord();
+    if (!app_) return;
+    TV_SetAppAttr(app_, APPATTR_Name, "RasterBench", TAG_END);
+    InitCharacterSets(app_);
+    const char *words[] = {"DEBUG", "NOSYSTEMFONTPATHS"};
+    TV_SetAppArgCV(app_, 2, words);
+  }
+  ~BenchApp() {
+    if (app_) freeapprecord(app_);
+    std::error_code ignored;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+  }
+  BenchApp(const BenchApp &) = delete;
+  BenchApp &operator=(const BenchApp &) = delete;
+  apphandle get() const { return app_; }
+
+ private:
+  std::string folder_;
+  apphandle app_ = nullptr;
+};
+
+// A display context and a page-sized output, as a bitmap output has them.
+class TalvenorPage {
+ public:
+  TalvenorPage(uint16_t kind, int32_t width, int32_t height) : app_(application_.get()) {
+    display_ = app_ ? TVD_DisplayInitA(app_, nullptr) : nullptr;
+    output_ = display_ ? TVD_OpenOutputA(display_, TVD_OUTPUT_SPECIAL, nullptr) : nullptr;
+    if (!output_) return;
+    output_->tileraster = zz_raster_new(app_, kind, 0, width, height);
+    path_ = zz_path_create(display_);
+  }
+  ~TalvenorPage() {
+    zz_path_free(path_);
+    TVD_DisplayExit(display_);
+  }
+  TalvenorPage(const TalvenorPage &) = delete;
+  TalvenorPage &operator=(const TalvenorPage &) = delete;
+
+  bool ready() const { return output_ && output_->tileraster && path_; }
+  // Pages start white, which also brings their memory in before the timing.
+  void clear(const zz_pen &pen) { zz_raster_clear(output_->tileraster, &pen); }
+  const zz_raster &raster() const { return *output_->tileraster; }
+
+  void fill(const Shape &shape, const zz_pen &pen) {
+    zz_path_new(path_);
+    addToPath(shape, path_);
+    output_->pen = pen;
+    zz_raster_renderpath(output_, path_, 0, zz_fill, output_);
+  }
+  zz_pen pen(Colour c) {
+    zz_pen pen{};
+    get_pen_from_8bit_rgb(output_, c.r, c.g, c.b, &pen);
+    return pen;
+  }
+
+ private:
+  BenchApp application_;
+  apphandle app_ = nullptr;
+  TVD_Display *display_ = nullptr;
+  TVD_Output *output_ = nullptr;
+  TVD_Path *path_ = nullptr;
+};
+
+// --------------------------------------------------------------------- cairo
+
+class CairoPage {
+ public:
+  CairoPage(cairo_format_t format, int width, int height)
+      : surface_(cairo_image_surface_create(format, width, height)), cr_(cairo_create(surface_)) {}
+  ~CairoPage() {
+    cairo_destroy(cr_);
+    cairo_surface_destroy(surface_);
+  }
+  CairoPage(const CairoPage &) = delete;
+  CairoPage &operator=(const CairoPage &) = delete;
+
+  void clear() {
+    cairo_set_source_rgb(cr_, 1, 1, 1);
+    cairo_paint(cr_);
+  }
+  void fill(const Shape &shape, Colour c) {
+    cairo_set_source_rgb(cr_, c.r / 255.0, c.g / 255.0, c.b / 255.0);
+    addToCairo(shape, cr_);
+    cairo_fill(cr_);
+  }
+  cairo_surface_t *surface() {
+    cairo_surface_flush(surface_);
+    return surface_;
+  }
+
+ private:
+  cairo_surface_t *surface_;
+  cairo_t *cr_;
+};
+
+// ---------------------------------------------------------------- timings
+
+void timeTalvenor(benchmark::State &state, const Scene &scene) {
+  const std::vector<Shape> shapes = scene.shapes();
+  TalvenorPage page(TVD_RASTER_RGB, int32_t(kPage.width), int32_t(kPage.height));
+  if (!page.ready()) return state.SkipWithError("no display context: build the release run tree first");
+  std::vector<zz_pen> pens;
+  for (Colour c : seededColours(shapes.size())) pens.push_back(page.pen(c));
+  page.clear(page.pen({255, 255, 255}));
+  for (auto _ : state)
+    for (size_t i = 0; i < shapes.size(); ++i) page.fill(shapes[i], pens[i]);
+  state.SetItemsProcessed(int64_t(state.iterations() * shapes.size()));
+}
+
+void timeCairo(benchmark::State &state, const Scene &scene) {
+  const std::vector<Shape> shapes = scene.shapes();
+  const std::vector<Colour> colours = seededColours(shapes.size());
+  CairoPage page(CAIRO_FORMAT_RGB24, int(kPage.width), int(kPage.height));
+  page.clear();
+  for (auto _ : state)
+    for (size_t i = 0; i < shapes.size(); ++i) page.fill(shapes[i], colours[i]);
+  state.SetItemsProcessed(int64_t(state.iterations() * shapes.size()));
+}
+
+// Keeps the time of every run beside printing it, for the ratios: the
+// median of the repetitions, else the last run.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run> &runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run &run : runs) {
+      if (run.error_occurred) continue;
+      const std::string &name = run.run_name.function_name;
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+        medians_[name] = run.GetAdjustedRealTime();
+      else if (run.run_type == Run::RT_Iteration)
+        times_[name] = run.GetAdjustedRealTime();
+    }
+  }
+  // This system's time over cairo's: below 1, this system is faster.
+  void printRatios() const {
+    std::printf("\n%-10s %14s %14s %12s\n", "scene", "talvenor ms", "cairo ms", "ours/cairo");
+    for (const Scene &scene : kScenes) {
+      const double ours = timeOf(std::string("raster/") + scene.name + "/talvenor");
+      const double theirs = timeOf(std::string("raster/") + scene.name + "/cairo");
+      if (ours > 0 && theirs > 0) std::printf("%-10s %14.2f %14.2f %12.2f\n", scene.name, ours, theirs, ours / theirs);
+    }
+  }
+
+ private:
+  double timeOf(const std::string &name) const {
+    for (const auto *times : {&medians_, &times_})
+      if (const auto found = times->find(name); found != times->end()) return found->second;
+    return 0;
+  }
+  std::map<std::string, double> medians_, times_;
+};
+
+// ---------------------------------------------------------------- coverage
+
+void writeImages(const char *folder, const Scene &scene, const zz_raster &ours, cairo_surface_t *theirs) {
+  const int width = ours.width, height = ours.height;
+  cairo_surface_t *mine =
+      cairo_image_surface_create_for_data(ours.data, CAIRO_FORMAT_A8, width, height, ours.rowbytes);
+  cairo_surface_t *difference = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
+  const uint8_t *a = ours.data, *b = cairo_image_surface_get_data(theirs);
+  uint8_t *d = cairo_image_surface_get_data(difference);
+  const int strideB = cairo_image_surface_get_stride(theirs), strideD = cairo_image_surface_get_stride(difference);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      d[y * strideD + x] = uint8_t(std::min(255, 8 * std::abs(a[y * ours.rowbytes + x] - b[y * strideB + x])));
+  cairo_surface_mark_dirty(difference);
+  const std::string base = std::string(folder) + "/" + scene.name;
+  cairo_surface_write_to_png(mine, (base + "-talvenor.png").c_str());
+  cairo_surface_write_to_png(theirs, (base + "-cairo.png").c_str());
+  cairo_surface_write_to_png(difference, (base + "-difference.png").c_str());
+  cairo_surface_destroy(mine);
+  cairo_surface_destroy(difference);
+}
+
+// Both renderers' coverage of a scene: opaque shapes in one channel.
+void compareScene(const Scene &scene, const char *imageFolder) {
+  const std::vector<Shape> shapes = scene.shapes();
+  TalvenorPage ours(TVD_RASTER_GREY, int32_t(kPage.width), int32_t(kPage.height));
+  CairoPage theirs(CAIRO_FORMAT_A8, int(kPage.width), int(kPage.height));
+  if (!ours.ready()) return;
+  const zz_pen full{TVD_RASTER_GREY, 0, {255}, {255, 255, 255, 255}};
+  for (const Shape &shape : shapes) {
+    ours.fill(shape, full);
+    theirs.fill(shape, {0, 0, 0});
+  }
+  cairo_surface_t *surface = theirs.surface();
+  const CoverageDifference d =
+      compareCoverage(ours.raster().data, ours.raster().rowbytes, cairo_image_surface_get_data(surface),
+                      cairo_image_surface_get_stride(surface), ours.raster().width, ours.raster().height);
+  std::printf("%-10s %12lld %10d %14.3f %14.3f\n", scene.name, static_cast<long long>(d.inked), d.largest,
+              d.meanPerInked, 100 * d.shareOver32);
+  if (imageFolder) writeImages(imageFolder, scene, ours.raster(), surface);
+}
+
+// Takes --raster_images=FOLDER out of the arguments.
+const char *imageFolder(int &argc, char **argv) {
+  constexpr char kFlag[] = "--raster_images=";
+  const char *folder = nullptr;
+  int kept = 0;
+  for (int i = 0; i < argc; ++i) {
+    if (std::strncmp(argv[i], kFlag, sizeof kFlag - 1) == 0)
+      folder = argv[i] + sizeof kFlag - 1;
+    else
+      argv[kept++] = argv[i];
+  }
+  argc = kept;
+  return folder;
+}
+
+// The machine's load changes while the benchmarks run: the repetitions of
+// both renderers are interleaved at random, unless the caller says otherwise.
+std::vector<char *> withInterleaving(int argc, char **argv) {
+  static char interleave[] = "--benchmark_enable_random_interleaving=true";
+  std::vector<char *> args(argv, argv + argc);
+  const bool given = std::any_of(argv, argv + argc, [](const char *a) {
+    return std::strncmp(a, interleave, std::strlen("--benchmark_enable_random_interleaving")) == 0;
+  });
+  if (!given) args.insert(args.begin() + 1, interleave);
+  args.push_back(nullptr);
+  return args;
+}
+
+constexpr int kRepetitions = 5;
+
+}  // namespace
+}  // namespace talvenor::bench
+
+int main(int argc, char **argv) {
+  using namespace talvenor::bench;
+  const char *folder = imageFolder(argc, argv);
+  std::vector<char *> args = withInterleaving(argc, argv);
+  argc = static_cast<int>(args.size()) - 1;
+  argv = args.data();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  for (const Scene &scene : kScenes) {
+    benchmark::RegisterBenchmark((std::string("raster/") + scene.name + "/talvenor").c_str(), timeTalvenor, scene)
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(kRepetitions);
+    benchmark::RegisterBenchmark((std::string("raster/") + scene.name + "/cairo").c_str(), timeCairo, scene)
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(kRepetitions);
+  }
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.printRatios();
+  std::printf("\n%-10s %12s %10s %14s %14s\n", "coverage", "inked px", "largest", "mean/inked", "% over 32");
+  for (const Scene &scene : kScenes) compareScene(scene, folder);
+  benchmark::Shutdown();
+  return 0;
+}

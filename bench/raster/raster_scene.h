@@ -1,0 +1,164 @@
+// Seeded pages of shapes that the rasteriser and cairo both draw: the
+// raster benchmark times them, and the display library's tests compare the
+// coverage of the two.
+#ifndef TALVENOR_BENCH_RASTER_SCENE_H
+#define TALVENOR_BENCH_RASTER_SCENE_H
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <numbers>
+#include <random>
+#include <vector>
+
+#include "TalvenorDisp.h"
+
+namespace talvenor::bench {
+
+// A straight segment ends at (x3, y3); a curve has (x1, y1), (x2, y2) as
+// its control points.
+struct Segment {
+  bool curve;
+  double x1, y1, x2, y2, x3, y3;
+};
+
+struct Contour {
+  double x, y;
+  std::vector<Segment> segments;
+};
+
+using Shape = std::vector<Contour>;
+
+// Where and how large a page's shapes are, in pixels.
+struct PageSize {
+  double width, height, dpi;
+};
+
+class SceneRandom {
+ public:
+  explicit SceneRandom(uint32_t seed) : engine_(seed) {}
+  double between(double low, double high) { return std::uniform_real_distribution<double>(low, high)(engine_); }
+  int between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(engine_); }
+
+ private:
+  std::mt19937 engine_;
+};
+
+// Closed polygons of ten vertices around a centre, at angles in order and
+// radii of a third to the whole of 0.1 to 0.5 inch: simple outlines, some
+// with deep notches.
+inline std::vector<Shape> seededPolygons(uint32_t seed, int count, PageSize page) {
+  SceneRandom random(seed);
+  std::vector<Shape> shapes;
+  for (int i = 0; i < count; ++i) {
+    const double radius = random.between(0.1, 0.5) * page.dpi;
+    const double cx = random.between(0.0, page.width), cy = random.between(0.0, page.height);
+    double angles[10];
+    for (double &a : angles) a = random.between(0.0, 2 * std::numbers::pi);
+    std::sort(std::begin(angles), std::end(angles));
+    Contour c{};
+    for (int v = 0; v < 10; ++v) {
+      const double r = radius * random.between(0.33, 1.0);
+      const double x = cx + r * std::cos(angles[v]), y = cy + r * std::sin(angles[v]);
+      if (v == 0)
+        c = {x, y, {}};
+      else
+        c.segments.push_back({false, 0, 0, 0, 0, x, y});
+    }
+    shapes.push_back({c});
+  }
+  return shapes;
+}
+
+// Star polygons {n/2} of five to nine points whose edges bow in or out as
+// cubic curves: self-crossing curved outlines.
+inline std::vector<Shape> seededStars(uint32_t seed, int count, PageSize page) {
+  SceneRandom random(seed);
+  std::vector<Shape> shapes;
+  for (int i = 0; i < count; ++i) {
+    const double radius = random.between(0.15, 0.6) * page.dpi;
+    const double cx = random.between(0.0, page.width), cy = random.between(0.0, page.height);
+    const double turn = random.between(0.0, 2 * std::numbers::pi);
+    const int points = random.between(5, 9);
+    auto vertex = [&](int k) {
+      const double a = turn + 2 * std::numbers::pi * (k * 2 % points) / points;
+      return std::pair{cx + radius * std::cos(a), cy + radius * std::sin(a)};
+    };
+    auto [x0, y0] = vertex(0);
+    Contour c{x0, y0, {}};
+    for (int k = 1; k <= points; ++k) {
+      auto [ax, ay] = vertex(k - 1);
+      auto [bx, by] = vertex(k);
+      const double bow = random.between(-0.12, 0.12);
+      const double nx = (by - ay) * bow, ny = (ax - bx) * bow;
+      c.segments.push_back({true, ax + (bx - ax) / 3 + nx, ay + (by - ay) / 3 + ny, ax + (bx - ax) * 2 / 3 + nx,
+                            ay + (by - ay) * 2 / 3 + ny, bx, by});
+    }
+    shapes.push_back({c});
+  }
+  return shapes;
+}
+
+// Hands a shape's contours to a drawing interface: move, line, curve, close.
+template <class Move, class Line, class Curve, class Close>
+void traceShape(const Shape &shape, Move move, Line line, Curve curve, Close close) {
+  for (const Contour &c : shape) {
+    move(c.x, c.y);
+    for (const Segment &s : c.segments) {
+      if (s.curve)
+        curve(s.x1, s.y1, s.x2, s.y2, s.x3, s.y3);
+      else
+        line(s.x3, s.y3);
+    }
+    close();
+  }
+}
+
+inline void addToPath(const Shape &shape, TVD_Path *path) {
+  traceShape(
+      shape, [&](double x, double y) { zz_path_moveto(path, x, y); }, [&](double x, double y) { zz_path_lineto(path, x, y); },
+      [&](auto... xy) { zz_path_curveto(path, xy...); }, [&] { zz_path_close(path); });
+}
+
+inline void addToCairo(const Shape &shape, cairo_t *cr) {
+  traceShape(
+      shape, [&](double x, double y) { cairo_move_to(cr, x, y); }, [&](double x, double y) { cairo_line_to(cr, x, y); },
+      [&](auto... xy) { cairo_curve_to(cr, xy...); }, [&] { cairo_close_path(cr); });
+}
+
+// How two coverage images of one page differ. A pixel is inked when either
+// image covers it.
+struct CoverageDifference {
+  int largest = 0;
+  double meanPerInked = 0;
+  double shareOver32 = 0;
+  int64_t inked = 0;
+};
+
+inline CoverageDifference compareCoverage(const uint8_t *a, int strideA, const uint8_t *b, int strideB, int width,
+                                          int height) {
+  CoverageDifference d;
+  int64_t sum = 0, over32 = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const int pa = a[y * strideA + x], pb = b[y * strideB + x];
+      if (!pa && !pb) continue;
+      const int diff = std::abs(pa - pb);
+      ++d.inked;
+      sum += diff;
+      over32 += diff > 32;
+      d.largest = std::max(d.largest, diff);
+    }
+  if (d.inked) {
+    d.meanPerInked = double(sum) / double(d.inked);
+    d.shareOver32 = double(over32) / double(d.inked);
+  }
+  return d;
+}
+
+}  // namespace talvenor::bench
+
+#endif
