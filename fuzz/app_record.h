@@ -7,11 +7,8 @@
 #include <string>
 
 #include "TalvenorApp.h"
-#include "harness.h"
-
-#if __has_include("TalvenorApp_testing.h")
 #include "TalvenorApp_testing.h"
-#endif
+#include "harness.h"
 
 namespace talvenor::fuzz {
 

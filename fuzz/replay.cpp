@@ -62,12 +62,13 @@ std::vector<uint8_t> readFile(const std::string &path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void replay(const std::string &file, bool sweep) {
+// Answers the number of runs with an allocation failing.
+uint32_t replay(const std::string &file, bool sweep) {
   const std::vector<uint8_t> input = readFile(file);
   describe(file, -1);
   ::alarm(kSecondsPerRun);
   LLVMFuzzerTestOneInput(input.data(), input.size());
-  if (!sweep) return;
+  if (!sweep) return 0;
   const fuzz::Bytes payload = input.size() < 2 ? fuzz::Bytes{} : fuzz::Bytes(input).subspan(2);
   ::alarm(kSecondsPerRun);
   const uint32_t allocations = fuzz::RunPayload(payload, -1);
@@ -76,6 +77,7 @@ void replay(const std::string &file, bool sweep) {
     ::alarm(kSecondsPerRun);
     fuzz::RunPayload(payload, static_cast<int32_t>(n));
   }
+  return allocations;
 }
 
 std::vector<std::string> inputsOf(const std::string &path) {
@@ -111,8 +113,10 @@ int main(int argc, char **argv) {
     }
     for (const std::string &file : inputsOf(argument)) inputs.push_back({file, sweep});
   }
-  for (const Input &input : inputs) replay(input.path, input.sweep);
+  uint32_t failing = 0;
+  for (const Input &input : inputs) failing += replay(input.path, input.sweep);
   ::alarm(0);
-  std::fprintf(stderr, "%zu inputs replayed\n", inputs.size());
+  std::fprintf(stderr, "%zu inputs replayed, and %u runs with an allocation failing\n", inputs.size(),
+               static_cast<unsigned>(failing));
   return 0;
 }
