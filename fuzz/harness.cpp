@@ -21,7 +21,7 @@ namespace {
 
 constexpr size_t kHeaderSize = 2;
 
-// A Saturday noon of 2030, so that dates in what a run writes never vary.
+// 17 March 2030, 18:00 UTC: dates in what a run writes never vary.
 constexpr time_t kFixedClock = 1'900'000'800;
 
 struct RunState {
