@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
-# Installs the Debian packages of scripts/packages.txt that are missing; does
-# nothing when every one is present, so it is cheap to run before each build.
+# install.sh [package-list]
+# Installs the Debian packages of scripts/packages.txt (or of the list given,
+# as scripts/fuzz.sh does with its own) that are missing; does nothing when
+# every one is present, so it is cheap to run before each build.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+list=${1:-$here/packages.txt}
 missing=()
 while read -r pkg; do
   [[ -z "$pkg" || "$pkg" == \#* ]] && continue
   status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
   [[ "$status" == "install ok installed" ]] || missing+=("$pkg")
-done < "$here/packages.txt"
+done < "$list"
 sudo=""
 [[ $(id -u) -ne 0 ]] && sudo="sudo"
 if [[ ${#missing[@]} -gt 0 ]]; then

@@ -15,6 +15,11 @@ extern "C" {
  * until called again; a negative count lets every allocation succeed. */
 TVTESTAPI void OS_TestFailAllocationsAfter(int32_t count);
 
+/* How many allocations and resizes the layer was asked for since it started,
+ * failed ones included: a test that fails each of a call's allocations in
+ * turn learns from it how many there are. */
+TVTESTAPI uint32_t OS_TestAllocationCount(void);
+
 /* Fix the layer's clock at `now` (seconds since the epoch); NULL returns to
  * the real clock. */
 TVTESTAPI void OS_TestSetClock(const struct timespec *now);

@@ -12,8 +12,10 @@
 namespace {
 
 int32_t allocationsLeft = -1;  // < 0: no failure injected
+uint32_t allocationsAsked = 0;
 
 bool allocationAllowed() {
+  ++allocationsAsked;
   if (allocationsLeft < 0) return true;
   if (allocationsLeft == 0) return false;
   --allocationsLeft;
@@ -26,6 +28,8 @@ size_t storageSize(size_t size) { return size ? size : 1; }
 }  // namespace
 
 void OS_TestFailAllocationsAfter(int32_t count) { allocationsLeft = count < 0 ? -1 : count; }
+
+uint32_t OS_TestAllocationCount(void) { return allocationsAsked; }
 
 void *OS_AllocateMemory(size_t size) {
   if (!allocationAllowed()) return nullptr;

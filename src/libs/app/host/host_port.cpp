@@ -521,6 +521,17 @@ int32_t PostRequest(RequestKind kind, const void *payload, uint32_t length, char
   return answer.status;
 }
 
+int32_t PostFrame(const void *bytes, size_t length, char *reply, size_t replySize) {
+  if (reply && replySize) reply[0] = 0;
+  if (!Current() || (!bytes && length)) return kStatusBadRequest;
+  const auto *first = static_cast<const char *>(bytes);
+  const std::vector<char> received(first, first + length);
+  Answer answer;
+  if (!complete(received, answer)) answer = refuse("request cut short");
+  if (reply && replySize) CopyText({reply, replySize}, answer.text.c_str());
+  return answer.status;
+}
+
 void UseCommandFolder(const char *folder, bool worldAccessible) {
   testFolder().folder = folder ? folder : "";
   testFolder().worldAccessible = folder && worldAccessible;

@@ -36,6 +36,9 @@ TVTESTAPI void UserSetFrame(Window *window, const Bounds &frame);
 TVTESTAPI void UseScrollBar(View *view, int32_t part, int32_t value);
 // An outside request as if it came through the command port.
 TVTESTAPI int32_t PostRequest(RequestKind kind, const void *payload, uint32_t length, char *reply, size_t replySize);
+// The bytes a connection sent before it closed, through the port's frame
+// reader: the status of the answer the port writes back, and its text.
+TVTESTAPI int32_t PostFrame(const void *bytes, size_t length, char *reply, size_t replySize);
 
 // Without a display: how the loop's waits pass the time. Manual (the test
 // default) jumps the virtual clock to the next timer instead of sleeping;

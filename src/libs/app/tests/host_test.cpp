@@ -876,6 +876,38 @@ TEST_F(HostTest, QuitSignalsBecomeQuitEvents) {
   EXPECT_EQ(quits[1].signal, SIGHUP);
 }
 
+// Whole frames as a connection sends them: a well-made one is delivered, a
+// frame of another kind, one cut short and one with bytes after it are
+// refused with their reason.
+TEST_F(HostTest, FramesAreCheckedBeforeTheirRequestRuns) {
+  const auto frame = [](const char *magic, uint32_t kind, std::string body, uint32_t length) {
+    std::string bytes(magic, 4);
+    for (uint32_t word : {kind, length})
+      for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>((word >> shift) & 0xFF);
+    return bytes + body;
+  };
+  const uint32_t print = static_cast<uint32_t>(host::RequestKind::Print);
+  const struct {
+    std::string bytes;
+    int32_t status;
+    const char *reply;
+  } cases[] = {
+      {frame("TVRQ", print, std::string("/a\0", 3), 3), host::kStatusOk, ""},
+      {frame("TVAN", print, std::string("/a\0", 3), 3), host::kStatusBadRequest, "not a request"},
+      {frame("TVRQ", print, "/a", 3), host::kStatusBadRequest, "request cut short"},
+      {frame("TVRQ", print, std::string("/a\0x", 4), 3), host::kStatusBadRequest, "bytes after the request"},
+      {"TVRQ", host::kStatusBadRequest, "request cut short"},
+  };
+  for (const auto &c : cases) {
+    char reply[64] = "untouched";
+    EXPECT_EQ(driver::PostFrame(c.bytes.data(), c.bytes.size(), reply, sizeof reply), c.status) << c.reply;
+    EXPECT_STREQ(reply, c.reply);
+  }
+  const auto prints = of(EventKind::PrintDocuments);
+  ASSERT_EQ(prints.size(), 1u);
+  EXPECT_EQ(prints[0].paths, std::vector<std::string>{"/a"});
+}
+
 TEST_F(HostTest, PostedRequestsTakeTheSameRoad) {
   const char paths[] = "/a\0relative\0";
   EXPECT_EQ(driver::PostRequest(host::RequestKind::Print, paths, sizeof paths - 1, nullptr, 0), host::kStatusOk);

@@ -48,6 +48,21 @@ TEST(Memory, RefusedAllocationsGiveNull) {
   OS_FreeMemory(granted);
 }
 
+// Every request counts, refused ones too, so that a test can fail each of a
+// call's allocations in turn.
+TEST(Memory, AllocationsAreCountedRefusedOrNot) {
+  const uint32_t before = OS_TestAllocationCount();
+  void *block = OS_AllocateMemory(8);
+  MHandle handle = OS_AllocateMemoryHandle(8);
+  OS_GrowMemoryHandle(handle, 8);
+  OS_TestFailAllocationsAfter(0);
+  EXPECT_EQ(OS_AllocateMemory(8), nullptr);
+  OS_TestFailAllocationsAfter(-1);
+  OS_FreeMemory(block);
+  OS_FreeMemoryHandle(handle);
+  EXPECT_EQ(OS_TestAllocationCount() - before, 4u);
+}
+
 TEST(MemoryHandle, NewHandlesAreZeroAndUnlocked) {
   for (size_t size : {0u, 1u, 64u}) {
     MHandle handle = OS_AllocateMemoryHandle(size);

@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# fuzz.sh build | list | run <target> [seconds] [libFuzzer options...] | merge <target>
+#   build: installs clang 14 and its libFuzzer runtime and builds the fuzzing
+#          tree in build/fuzz (every library and plug-in instrumented; the
+#          targets are build/fuzz/fuzz/fuzz_<target>)
+#   list:  names the targets
+#   run:   fuzzes one target (default 600 seconds; 0 runs until stopped) in
+#          a working corpus build/fuzz/corpus/<target>, seeded from
+#          fuzz/corpus/<target> and fuzz/regressions/<target>; findings land
+#          in build/fuzz/findings/<target>/ and the run's log beside them
+#   merge: adds what the working corpus covers beyond fuzz/corpus/<target>
+#          to it, minimised
+# The test tree replays fuzz/corpus and fuzz/regressions without clang:
+#   build/test/fuzz/fuzz_<target> [--sweep | --once] file-or-folder...
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+tree=$top/build/fuzz
+command=${1:-}
+shift || true
+
+# Per target: input size cap and a time limit per input, so that a slow but
+# correct parser is noticed without stalling the run.
+max_len() {
+  case "$1" in
+    rsrc|csets|prefs|settings|macro) echo 8192 ;;
+    *) echo 4096 ;;
+  esac
+}
+
+options() {
+  local target=$1
+  local dict=$top/fuzz/dict/$target.dict
+  echo "-max_len=$(max_len "$target") -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=1024 -print_final_stats=1"
+  [[ -f $dict ]] && echo "-dict=$dict"
+  return 0
+}
+
+build() {
+  "$top/scripts/install.sh"
+  "$top/scripts/install.sh" "$top/scripts/fuzz-packages.txt"
+  CC=clang-14 CXX=clang++-14 cmake -S "$top" -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DTALVENOR_FUZZ=ON -DTALVENOR_SANITIZE=OFF -DTALVENOR_TESTS=OFF >/dev/null
+  cmake --build "$tree"
+}
+
+target_binary() {
+  local binary=$tree/fuzz/fuzz_$1
+  if [[ ! -x $binary ]]; then
+    echo "no target $1 (build first; targets: $(ls "$top/fuzz/targets" | sed 's/\.cpp$//' | tr '\n' ' '))" >&2
+    exit 2
+  fi
+  echo "$binary"
+}
+
+case "$command" in
+  build)
+    build
+    ;;
+  list)
+    ls "$top/fuzz/targets" | sed 's/\.cpp$//'
+    ;;
+  run)
+    target=${1:?target}; seconds=${2:-600}; shift 2 || shift $#
+    binary=$(target_binary "$target")
+    work=$tree/corpus/$target; findings=$tree/findings/$target
+    mkdir -p "$work" "$findings"
+    seeds=()
+    for folder in "$top/fuzz/corpus/$target" "$top/fuzz/regressions/$target"; do
+      [[ -d $folder ]] && seeds+=("$folder")
+    done
+    # shellcheck disable=SC2046
+    exec "$binary" $(options "$target") -max_total_time="$seconds" -artifact_prefix="$findings/" "$@" \
+      "$work" "${seeds[@]}"
+    ;;
+  merge)
+    target=${1:?target}
+    binary=$(target_binary "$target")
+    mkdir -p "$top/fuzz/corpus/$target"
+    # shellcheck disable=SC2046
+    "$binary" $(options "$target") -merge=1 "$top/fuzz/corpus/$target" "$tree/corpus/$target"
+    ;;
+  *)
+    sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'
+    exit 2
+    ;;
+esac
