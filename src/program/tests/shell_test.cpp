@@ -12,23 +12,10 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
 class Shell : public ProgramTest {
  protected:
-  // The program's run tree as the resources folder of this test, with the
-  // Special folder of the test plug-ins in place of its own and without the
-  // files named.
-  std::string resources(const std::set<std::string> &without = {}) {
-    const fs::path run(TALVENOR_RUN_DIR), root(path("resources"));
-    fs::create_directory(root);
-    for (const fs::directory_entry &entry : fs::directory_iterator(run)) {
-      const std::string name = entry.path().filename();
-      if (name != "Special" && !without.count(name)) fs::create_symlink(entry.path(), root / name);
-    }
-    fs::create_directory_symlink(fs::path(TALVENOR_TEST_PLUGIN_DIR) / "Special", root / "Special");
-    return root;
-  }
+  // The run tree with the Special folder of the test plug-ins.
+  std::string resources(const std::set<std::string> &without = {}) { return ProgramTest::resources("Special", without); }
 };
 
 TEST_F(Shell, StartUpMakesTheRecordAndTheMeasuringOutputs) {
