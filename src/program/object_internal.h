@@ -470,8 +470,10 @@ void holdObject(struct Object *object, bool held);
 void destroyObject(struct Object *object);
 // Deletes every object of a list through its kind, without undo.
 void deleteObjects(struct List *objects);
-// Frees an entry that left its OBList, with its parts.
+// Frees an entry that left its OBList, with its parts; the entries kept
+// for reuse go at the end of a run.
 void freeEntry(struct OBEntry *entry);
+void freeSpareEntries();
 
 // The XOR handles of the selection on a window: an object's handles, one
 // part's handle, the common rotation point. Drawing them twice removes them.

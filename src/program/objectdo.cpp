@@ -396,6 +396,7 @@ int32_t VLM_InitObjects(void) {
 }
 
 void VLM_ExitObjects(void) {
+  freeSpareEntries();
   if (!gd) return;
   TV_MFree(gd->objectkinds);
   gd->objectkinds = nullptr;

@@ -1,7 +1,9 @@
 // Object lists and the selection; and, until the object geometry is built,
 // its damage, handles, transforms and coordinate text.
 #include <algorithm>
+#include <bit>
 #include <memory>
+#include <new>
 #include <unordered_map>
 #include <vector>
 
@@ -9,76 +11,88 @@
 
 using namespace talvenor::vlm;
 
-// The entries of an OBList by object identity (the object's address, as an
-// unsigned number): sorted blocks of bounded size, so that membership,
-// insertion and removal stay logarithmic without moving every pointer of a
-// long list.
+// The entries of an OBList by object identity: an open-addressed table of
+// {object, entry} slots, kept at most seven eighths full of live and
+// removed slots, so that membership, insertion and removal take constant
+// time on average and a change never moves the other entries.
 struct OBIndex {
-  struct Slot {
-    uintptr_t key;
-    OBEntry *entry;
-  };
-  using Block = std::vector<Slot>;
-
   OBEntry *find(uintptr_t key) const {
-    const auto block = blockFor(key);
-    if (block == blocks.end()) return nullptr;
-    const auto slot = slotFor(*block, key);
-    return slot != block->end() && slot->key == key ? slot->entry : nullptr;
+    if (slots.empty()) return nullptr;
+    for (size_t i = home(key);; i = next(i)) {
+      if (slots[i].key == key) return slots[i].entry;
+      if (slots[i].key == kFree) return nullptr;
+    }
   }
 
   // false when an entry of the key is there already.
   bool insert(uintptr_t key, OBEntry *entry) {
-    if (blocks.empty()) {
-      blocks.push_back(Block{Slot{key, entry}});
-      return true;
+    if ((used + 1) * 8 > slots.size() * 7) grow();
+    size_t place = SIZE_MAX;
+    size_t i = home(key);
+    for (;; i = next(i)) {
+      if (slots[i].key == key) return false;
+      if (slots[i].key == kFree) break;
+      if (slots[i].key == kRemoved && place == SIZE_MAX) place = i;
     }
-    auto block = blockFor(key);
-    if (block == blocks.end()) --block;
-    const auto slot = slotFor(*block, key);
-    if (slot != block->end() && slot->key == key) return false;
-    block->insert(slot, Slot{key, entry});
-    if (block->size() > 2 * kBlockSize) {
-      Block upper(block->begin() + kBlockSize, block->end());
-      block->resize(kBlockSize);
-      blocks.insert(block + 1, std::move(upper));
+    if (place == SIZE_MAX) {
+      place = i;
+      ++used;
     }
+    slots[place] = {key, entry};
+    ++count;
     return true;
   }
 
   OBEntry *erase(uintptr_t key) {
-    const auto block = blockFor(key);
-    if (block == blocks.end()) return nullptr;
-    const auto slot = slotFor(*block, key);
-    if (slot == block->end() || slot->key != key) return nullptr;
-    OBEntry *entry = slot->entry;
-    block->erase(slot);
-    if (block->empty()) blocks.erase(block);
-    return entry;
+    if (slots.empty()) return nullptr;
+    for (size_t i = home(key);; i = next(i)) {
+      if (slots[i].key == kFree) return nullptr;
+      if (slots[i].key != key) continue;
+      OBEntry *entry = slots[i].entry;
+      slots[i] = {kRemoved, nullptr};
+      if (--count == 0) clear();
+      return entry;
+    }
   }
 
-  void clear() { blocks.clear(); }
+  void clear() {
+    std::fill(slots.begin(), slots.end(), Slot{kFree, nullptr});
+    used = count = 0;
+  }
 
  private:
-  static constexpr size_t kBlockSize = 256;
+  struct Slot {
+    uintptr_t key;
+    OBEntry *entry;
+  };
+  // No object lives at these addresses.
+  static constexpr uintptr_t kFree = 0;
+  static constexpr uintptr_t kRemoved = 1;
+  static constexpr size_t kFirstSize = 16;
 
-  // The first block whose last key is not below the key.
-  std::vector<Block>::const_iterator blockFor(uintptr_t key) const {
-    return std::lower_bound(blocks.begin(), blocks.end(), key,
-                            [](const Block &block, uintptr_t k) { return block.back().key < k; });
+  // The high bits of the key times the golden ratio spread neighbouring
+  // addresses over the whole table.
+  size_t home(uintptr_t key) const {
+    return static_cast<size_t>((uint64_t(key) * UINT64_C(0x9E3779B97F4A7C15)) >> shift);
   }
-  std::vector<Block>::iterator blockFor(uintptr_t key) {
-    return std::lower_bound(blocks.begin(), blocks.end(), key,
-                            [](const Block &block, uintptr_t k) { return block.back().key < k; });
-  }
-  static Block::const_iterator slotFor(const Block &block, uintptr_t key) {
-    return std::lower_bound(block.begin(), block.end(), key, [](const Slot &slot, uintptr_t k) { return slot.key < k; });
-  }
-  static Block::iterator slotFor(Block &block, uintptr_t key) {
-    return std::lower_bound(block.begin(), block.end(), key, [](const Slot &slot, uintptr_t k) { return slot.key < k; });
+  size_t next(size_t i) const { return (i + 1) & (slots.size() - 1); }
+
+  // Twice the size when the live entries fill more than half of it, else
+  // the same size without the removed slots.
+  void grow() {
+    std::vector<Slot> old(std::max(kFirstSize, count * 2 >= slots.size() / 2 ? slots.size() * 2 : slots.size()),
+                          Slot{kFree, nullptr});
+    old.swap(slots);
+    shift = 64 - static_cast<unsigned>(std::countr_zero(slots.size()));
+    used = count = 0;
+    for (const Slot &slot : old)
+      if (slot.key > kRemoved) insert(slot.key, slot.entry);
   }
 
-  std::vector<Block> blocks;
+  std::vector<Slot> slots;  // a power of two of them
+  unsigned shift = 64;      // 64 less the bits of a slot's number
+  size_t used = 0;          // live and removed slots
+  size_t count = 0;         // live slots
 };
 
 namespace {
@@ -94,14 +108,28 @@ uintptr_t keyOf(const Object *object) { return reinterpret_cast<uintptr_t>(objec
 OBListData *dataOf(List *list) { return list ? reinterpret_cast<OBListData *>(list->userdata) : nullptr; }
 
 void freeParts(OBEntry *entry) {
+  if (!entry->parts) return;
   TV_FreeList(entry->parts);
   entry->parts = nullptr;
 }
 
+// Commands make and drop entries by the thousand: entries that left their
+// lists are kept for the next ones, up to a bound, rather than freed and
+// made again.
+constexpr size_t kSpareEntries = 1 << 17;
+std::vector<OBEntry *> spareEntries;
+
 OBEntry *newEntry(Object *object) {
-  auto *entry = static_cast<OBEntry *>(
-      TV_CreateNode(vlmApp, sizeof(OBEntry), NODEATTR_UserData, reinterpret_cast<uintptr_t>(object), TAG_END));
-  if (entry) entry->object = object;
+  const TagItem user[] = {{NODEATTR_UserData, reinterpret_cast<uintptr_t>(object)}, {TAG_END, 0}};
+  OBEntry *entry = nullptr;
+  if (!spareEntries.empty()) {
+    entry = spareEntries.back();
+    spareEntries.pop_back();
+    TV_SetNodeAttrA(entry, user);
+  } else {
+    entry = static_cast<OBEntry *>(TV_CreateNodeA(vlmApp, sizeof(OBEntry), user));
+  }
+  if (entry) *entry = {object, nullptr};
   return entry;
 }
 
@@ -301,28 +329,69 @@ bool settleLocks(Document *document, List *list, int16_t lockmode) {
   return true;
 }
 
-void selectAll(void *page, void *node) {
+// Where a change of the selection happens: its document, the record of
+// its list and the window that shows it, if any.
+struct SelectionPlace {
+  Document *document;
+  OBListData *data;
+  DWindow *window;
+};
+
+// Adds the object, whose page-level parent is `top`, to the selection.
+void addToSelection(const SelectionPlace &place, Object *object, void *top) {
+  OBListData &data = *place.data;
+  if (!isPasteboard(top)) {
+    if (data.selectionpage && data.selectionpage != top) {
+      VLM_RefreshSelectionHandles(place.document);
+      VLM_ClearSelection(place.document);
+    }
+    data.selectionpage = top;
+  }
+  OBEntry *entry = VLM_AddObjectToOBList(place.document->selection, object);
+  if (entry && windowShows(place.window, object)) {
+    data.changed = 1;
+    xorObjectHandles(place.window, object, entry);
+  }
+}
+
+void addChildren(const SelectionPlace &place, List *objects, void *top) {
+  for (void *object = TV_FirstNode(objects); object; object = TV_NextNode(object))
+    addToSelection(place, static_cast<Object *>(object), top);
+}
+
+void selectAll(const SelectionPlace &place, void *page, void *node) {
   const uint16_t type = static_cast<TreeNode *>(node)->nodetype;
   List *pages = nullptr;
   if (type == NODETYPE_DOCUMENT || type == NODETYPE_CHAPTER) pages = static_cast<LayoutElement *>(node)->pages;
   if (type == NODETYPE_SPREAD) pages = static_cast<Spread *>(node)->pages;
-  for (void *child = TV_FirstNode(pages); child; child = TV_NextNode(child)) selectAll(page, child);
+  for (void *child = TV_FirstNode(pages); child; child = TV_NextNode(child)) selectAll(place, page, child);
   List *objects = nullptr;
   VLM_GetOBLink(node, &objects);
-  for (void *object = TV_FirstNode(objects); object; object = TV_NextNode(object))
-    VLM_AddObjectToSelection(static_cast<Object *>(object));
+  if (Object *first = static_cast<Object *>(TV_FirstNode(objects))) addChildren(place, objects, VLM_TopParentPG(first));
   if (node != page) return;
   LayoutElement *element = VLM_ParentLE(page);
-  for (void *object = TV_FirstNode(element ? element->pasteboard : nullptr); object; object = TV_NextNode(object))
-    VLM_AddObjectToSelection(static_cast<Object *>(object));
+  if (element) addChildren(place, element->pasteboard, element);
 }
 
 }  // namespace
 
+// An entry that cannot be kept (no room to note it) is freed.
 void talvenor::vlm::freeEntry(OBEntry *entry) {
   if (!entry) return;
   freeParts(entry);
+  if (spareEntries.size() < kSpareEntries) {
+    try {
+      spareEntries.push_back(entry);
+      return;
+    } catch (const std::bad_alloc &) {
+    }
+  }
   TV_FreeNode(entry);
+}
+
+void talvenor::vlm::freeSpareEntries() {
+  for (OBEntry *entry : spareEntries) TV_FreeNode(entry);
+  std::vector<OBEntry *>().swap(spareEntries);
 }
 
 // ================================================================= lists
@@ -371,7 +440,6 @@ OBEntry *VLM_AddObjectToOBList(List *list, Object *object) {
   if (!list || !object) return nullptr;
   OBListData *data = dataOf(list);
   if (!data && TV_FindNodeUserData(list, keyOf(object), nullptr)) return nullptr;
-  if (data && data->index->find(keyOf(object))) return nullptr;
   OBEntry *entry = newEntry(object);
   if (!entry) return nullptr;
   if (data) {
@@ -392,12 +460,12 @@ OBEntry *VLM_FindObjectInOBList(List *list, Object *object) {
 }
 
 OBEntry *VLM_RemoveObjectFromOBList(List *list, Object *object) {
-  OBEntry *entry = VLM_FindObjectInOBList(list, object);
+  if (!list || !object) return nullptr;
+  OBListData *data = dataOf(list);
+  OBEntry *entry = data ? data->index->erase(keyOf(object))
+                        : static_cast<OBEntry *>(TV_FindNodeUserData(list, keyOf(object), nullptr));
   if (!entry) return nullptr;
-  if (OBListData *data = dataOf(list)) {
-    data->index->erase(keyOf(object));
-    --data->count;
-  }
+  if (data) --data->count;
   TV_RemoveNode(entry);
   return entry;
 }
@@ -595,22 +663,7 @@ int32_t VLM_EndObjectSelection(Document *document) {
 int32_t VLM_AddObjectToSelection(Object *object) {
   Document *document = VLM_ParentDOC(object);
   OBListData *data = document ? dataOf(document->selection) : nullptr;
-  if (!data) return 1;
-  void *top = VLM_TopParentPG(object);
-  if (!isPasteboard(top)) {
-    if (data->selectionpage && data->selectionpage != top) {
-      VLM_RefreshSelectionHandles(document);
-      VLM_ClearSelection(document);
-    }
-    data->selectionpage = top;
-  }
-  OBEntry *entry = VLM_AddObjectToOBList(document->selection, object);
-  if (!entry) return 1;
-  DWindow *window = windowOf(document);
-  if (windowShows(window, object)) {
-    data->changed = 1;
-    xorObjectHandles(window, object, entry);
-  }
+  if (data) addToSelection({document, data, windowOf(document)}, object, VLM_TopParentPG(object));
   return 1;
 }
 
@@ -672,9 +725,10 @@ int32_t VLM_SelectPart(Object *object, const OBPart *part) {
 
 int32_t VLM_SelectAllObjects(void *page, void *node) {
   Document *document = VLM_ParentDOC(node);
-  if (!document) return 1;
+  OBListData *data = document ? dataOf(document->selection) : nullptr;
+  if (!data) return 1;
   VLM_BeginObjectSelection(document);
-  selectAll(page, node);
+  selectAll({document, data, windowOf(document)}, page, node);
   VLM_EndObjectSelection(document);
   return 1;
 }
