@@ -79,8 +79,8 @@ bool captureundo_box(Object *object, UndoCapture *capture) {
   auto *record = static_cast<BoxRecord *>(VLM_AddToUndoCapture(capture, undo_box, sizeof(BoxRecord)));
   if (!record) return false;
   const Box &box = boxOf(object);
-  *record = {object, box.x1, box.y1, box.x2, box.y2, object->coordbox, object->displaybox, object->centerx,
-             object->centery, {}, {}};
+  *record = {object,          box.x1,          box.y1, box.x2, box.y2, object->coordbox, object->displaybox,
+             object->centerx, object->centery, {},     {}};
   std::copy(std::begin(box.corners), std::end(box.corners), record->corners);
   std::copy(&box.radii[0][0], &box.radii[0][0] + 2 * BOX_CORNERS, &record->radii[0][0]);
   return true;
@@ -224,8 +224,8 @@ int32_t inRange(Object *object, const TagItem *tags) {
   const double left = std::min(box.x1, box.x2), right = std::max(box.x1, box.x2);
   const double top = std::min(box.y1, box.y2), bottom = std::max(box.y1, box.y2);
   const uint32_t mode = tagData(tags, OBJTAG_Mode) & 0xFF;
-  const bool outline = mode == kTestOutline ||
-                       (mode == 0 && (object->flags & OBFLAG_STROKED) && !(object->flags & OBFLAG_FILLED));
+  const bool outline =
+      mode == kTestOutline || (mode == 0 && (object->flags & OBFLAG_STROKED) && !(object->flags & OBFLAG_FILLED));
   if (outline) reach += VLM_GetStrokeWeight(object, 0) >> 1;
   const bool inOuter = x >= left - reach && x <= right + reach && y >= top - reach && y <= bottom + reach;
   if (!outline) return inOuter ? 1 : 0;
@@ -308,8 +308,8 @@ void handlePoints(const Object &object, Point points[8]) {
   const CBBox &b = object.coordbox;
   const COORD mx = static_cast<COORD>((int64_t(b.left) + b.right) >> 1);
   const COORD my = static_cast<COORD>((int64_t(b.top) + b.bottom) >> 1);
-  const Point all[8] = {{b.left, b.top},     {mx, b.top},       {b.right, b.top}, {b.right, my},
-                        {b.right, b.bottom}, {mx, b.bottom},    {b.left, b.bottom}, {b.left, my}};
+  const Point all[8] = {{b.left, b.top},     {mx, b.top},    {b.right, b.top},   {b.right, my},
+                        {b.right, b.bottom}, {mx, b.bottom}, {b.left, b.bottom}, {b.left, my}};
   std::copy(std::begin(all), std::end(all), points);
 }
 
@@ -454,7 +454,8 @@ uintptr_t objectevent_box(Object *object, uint32_t event, const TagItem *tags) {
       VLM_AddCBBoxCBBox(box, &object->displaybox);
       return 1;
     }
-    case OBJEVENT_COORDBBOX: return addCoordBox(object, reinterpret_cast<CBBox *>(tagData(tags, OBJTAG_Box)), mapOf(tags));
+    case OBJEVENT_COORDBBOX:
+      return addCoordBox(object, reinterpret_cast<CBBox *>(tagData(tags, OBJTAG_Box)), mapOf(tags));
     case OBJEVENT_INRANGE: return inRange(object, tags);
     case OBJEVENT_GETSELECTION: {
       auto *list = reinterpret_cast<List *>(tagData(tags, OBJTAG_Data));

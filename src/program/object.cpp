@@ -80,8 +80,7 @@ Registry &registry() {
 
 // An object record of `size` bytes (at least the header), registered.
 Object *allocateObject(uint32_t size) {
-  auto *object =
-      static_cast<Object *>(TV_CreateNode(vlmApp, std::max<uint32_t>(size, sizeof(Object)), TAG_END));
+  auto *object = static_cast<Object *>(TV_CreateNode(vlmApp, std::max<uint32_t>(size, sizeof(Object)), TAG_END));
   if (!object) return nullptr;
   object->node.nodetype = NODETYPE_OBJECT;
   if (!registry().add(object)) {
@@ -404,7 +403,8 @@ Object *VLM_GetObject(int32_t count, char **words) {
   if (const char *name = keywords.value("CONSTRAIN"))
     TV_SetMacroVarStr(vlmApp, name, onOff(object->flags & OBFLAG_CONSTRAINED));
   if (const char *name = keywords.value("LOCK")) TV_SetMacroVarStr(vlmApp, name, onOff(object->flags & OBFLAG_LOCKED));
-  if (const char *name = keywords.value("PRINT")) TV_SetMacroVarStr(vlmApp, name, onOff(!(object->flags & OBFLAG_NOPRINT)));
+  if (const char *name = keywords.value("PRINT"))
+    TV_SetMacroVarStr(vlmApp, name, onOff(!(object->flags & OBFLAG_NOPRINT)));
   return object;
 }
 
@@ -546,7 +546,7 @@ struct DamageRecord {
 
 struct SelectionRecord {
   Document *document;
-  List *selection;             /* the selection before: the before-record only */
+  List *selection; /* the selection before: the before-record only */
   List *damage;
 };
 
@@ -949,7 +949,8 @@ void VLM_GetOBLink(void *parent, List **list) {
     case NODETYPE_PAGE: *list = reinterpret_cast<Page *>(node)->objects; break;
     case NODETYPE_ARTICLE: *list = reinterpret_cast<Article *>(node)->anchored; break;
     case NODETYPE_OBJECT:
-      if (isContainerKind(reinterpret_cast<Object *>(node)->kind)) *list = reinterpret_cast<ContainerObject *>(node)->objects;
+      if (isContainerKind(reinterpret_cast<Object *>(node)->kind))
+        *list = reinterpret_cast<ContainerObject *>(node)->objects;
       break;
     default: break;
   }
@@ -1007,7 +1008,7 @@ int32_t VLM_RemoveObject(Object *object, UndoCapture *capture) {
 int32_t captureundo_removeobject(Object *object, UndoCapture *capture) {
   if (!capture) return 1;
   return addLinkRecord(capture, undo_removeobject, removalOf(object, static_cast<Object *>(TV_PrevNode(object)))) ? 1
-                                                                                                               : 0;
+                                                                                                                  : 0;
 }
 
 // The record comes first: without it nothing is unlinked.
@@ -1153,9 +1154,8 @@ Document *VLM_ParentDOC(void *node) {
 }
 
 LayoutElement *VLM_ParentLE(void *node) {
-  return static_cast<LayoutElement *>(walkUp(node, [](void *n) {
-    return typeOf(n) == NODETYPE_DOCUMENT || typeOf(n) == NODETYPE_CHAPTER;
-  }));
+  return static_cast<LayoutElement *>(
+      walkUp(node, [](void *n) { return typeOf(n) == NODETYPE_DOCUMENT || typeOf(n) == NODETYPE_CHAPTER; }));
 }
 
 void *VLM_ParentPG(void *node) { return walkUp(node, isPageLike); }

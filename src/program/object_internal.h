@@ -443,7 +443,6 @@ TM2D *VLM_CreateObjectParentTM2D(struct Object *object);
  * COORDs of an object's space into result arrays and variables. */
 COORD VLM_AtoHC(const char *text, OS_ExpressionWordFunc callback, void *data);
 COORD VLM_AtoVC(const char *text, OS_ExpressionWordFunc callback, void *data);
-COORD VLM_AtoRC(const char *text, OS_ExpressionWordFunc callback, void *data);
 COORD VLM_AtoObjectHC(struct Object *object, const char *text, OS_ExpressionWordFunc callback, void *data);
 COORD VLM_AtoObjectVC(struct Object *object, const char *text, OS_ExpressionWordFunc callback, void *data);
 int32_t VLM_AtoAngle(const char *text);

@@ -10,15 +10,24 @@ using namespace talvenor::vlm;
 namespace {
 
 // The built-in kinds, in the order their rows are looked up.
+// clang-format off
 const ObjectKindRow kBuiltInKinds[] = {
-    {KIND_DRAWING, objectevent_drawing, ""}, {KIND_GROUP, objectevent_group, ""},
-    {KIND_COMPOUND, objectevent_compound, ""}, {KIND_BOX, objectevent_box, ""},
-    {KIND_LINE, objectevent_line, ""},       {KIND_ELLIPSE, objectevent_ellipse, ""},
-    {KIND_POLYGON, objectevent_polygon, ""}, {KIND_GRID, objectevent_grid, ""},
-    {KIND_PATH, objectevent_path, ""},       {KIND_COLUMN, objectevent_column, ""},
-    {KIND_PICTURE, objectevent_picture, ""}, {KIND_EPS, objectevent_eps, ""},
-    {KIND_TEXTOBJ, objectevent_textobj, ""}, {KIND_TABLE, objectevent_table, ""},
+    {KIND_DRAWING,  objectevent_drawing,  ""},
+    {KIND_GROUP,    objectevent_group,    ""},
+    {KIND_COMPOUND, objectevent_compound, ""},
+    {KIND_BOX,      objectevent_box,      ""},
+    {KIND_LINE,     objectevent_line,     ""},
+    {KIND_ELLIPSE,  objectevent_ellipse,  ""},
+    {KIND_POLYGON,  objectevent_polygon,  ""},
+    {KIND_GRID,     objectevent_grid,     ""},
+    {KIND_PATH,     objectevent_path,     ""},
+    {KIND_COLUMN,   objectevent_column,   ""},
+    {KIND_PICTURE,  objectevent_picture,  ""},
+    {KIND_EPS,      objectevent_eps,      ""},
+    {KIND_TEXTOBJ,  objectevent_textobj,  ""},
+    {KIND_TABLE,    objectevent_table,    ""},
 };
+// clang-format on
 constexpr uint16_t kBuiltInCount = sizeof kBuiltInKinds / sizeof kBuiltInKinds[0];
 
 // Outputs on which non-printing objects are left out.
@@ -189,18 +198,15 @@ uintptr_t handlerEvent(const ObjectKindRow &row, Object *object, uint32_t code, 
       if (!tagData(tags, OBJTAG_Data)) return 0;
       if (isTextFrame(object)) addTextColors(object, tags);
       return row.handler(object, code, tags);
-    case OBJEVENT_DELETE:
-      return deletedTail(object, captureOf(tags), row.handler(object, code, tags));
-    case OBJEVENT_ROTATE:
-      return rotateThroughHandler(row, object, tags);
+    case OBJEVENT_DELETE: return deletedTail(object, captureOf(tags), row.handler(object, code, tags));
+    case OBJEVENT_ROTATE: return rotateThroughHandler(row, object, tags);
     case OBJEVENT_NUDGE:
       VLM_DamageContainers(object, kOnlyWhenWrapping);
       VLM_SetContainerFlags(object, kRecompose);
       if (!row.handler(object, code, tags)) return 0;
       VLM_DamageContainers(object, kOnlyWhenWrapping);
       return 1;
-    case OBJEVENT_SCALE:
-      return scaleThroughHandler(row, object, tags);
+    case OBJEVENT_SCALE: return scaleThroughHandler(row, object, tags);
     case OBJEVENT_ALLOCPENS: {
       TVD_Output *output = outputOf(tags);
       if (!output || (isTextFrame(object) && !allocpens_container(output, object))) return 0;
@@ -221,8 +227,7 @@ uintptr_t handlerEvent(const ObjectKindRow &row, Object *object, uint32_t code, 
       if (TVD_GetOutputAttrTag(output, OUTATTR_Cancelled) == 1) return 0;
       return row.handler(object, code, tags) ? 1 : 0;
     }
-    default:
-      return row.handler(object, code, tags);
+    default: return row.handler(object, code, tags);
   }
 }
 
@@ -281,8 +286,7 @@ uintptr_t pluginEvent(const ObjectKindRow &row, Object *object, uint32_t code, c
       addToOutputAttr(output, OUTATTR_ProgressMax);
       return callPlugIn(row, object, code, tags);
     }
-    case OBJEVENT_DELETE:
-      return deletedTail(object, captureOf(tags), callPlugIn(row, object, code, tags));
+    case OBJEVENT_DELETE: return deletedTail(object, captureOf(tags), callPlugIn(row, object, code, tags));
     case OBJEVENT_ROTATE: {
       Offset offset{};
       if (!rotateHeader(object, tags, offset, true)) return 0;
@@ -333,8 +337,7 @@ uintptr_t pluginEvent(const ObjectKindRow &row, Object *object, uint32_t code, c
       }
       return answer;
     }
-    default:
-      return callPlugIn(row, object, code, tags);
+    default: return callPlugIn(row, object, code, tags);
   }
 }
 

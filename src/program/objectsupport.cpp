@@ -99,8 +99,7 @@ namespace {
 
 // Tool modes that show the selection's handles and its rotation point.
 bool showsRotationPoint(int32_t mode) {
-  return mode == TOOL_OBJECT || mode == TOOL_RESHAPE || mode == TOOL_CROP || mode == TOOL_ROTATE ||
-         mode == TOOL_LASSO;
+  return mode == TOOL_OBJECT || mode == TOOL_RESHAPE || mode == TOOL_CROP || mode == TOOL_ROTATE || mode == TOOL_LASSO;
 }
 
 uintptr_t keyOf(const Object *object) { return reinterpret_cast<uintptr_t>(object); }
@@ -206,9 +205,7 @@ void sortEntries(std::vector<OBEntry *> &entries, int16_t order) {
 
 // ------------------------------------------------------ windows and pages
 
-DWindow *windowOf(Document *document) {
-  return CurDWindow && CurDWindow->document == document ? CurDWindow : nullptr;
-}
+DWindow *windowOf(Document *document) { return CurDWindow && CurDWindow->document == document ? CurDWindow : nullptr; }
 
 bool isPasteboard(const void *top) {
   const uint16_t type = top ? static_cast<const TreeNode *>(top)->nodetype : NODETYPE_DOCUMENT;
@@ -832,11 +829,6 @@ COORD VLM_AtoHC(const char *text, OS_ExpressionWordFunc callback, void *data) {
 // STAND-IN: object geometry
 COORD VLM_AtoVC(const char *text, OS_ExpressionWordFunc callback, void *data) {
   return TV_AtoC(text, axisUnit(gd->vunit), callback, data);
-}
-
-// STAND-IN: object geometry
-COORD VLM_AtoRC(const char *text, OS_ExpressionWordFunc callback, void *data) {
-  return TV_AtoC(text, axisUnit(gd->runit), callback, data);
 }
 
 // STAND-IN: object geometry

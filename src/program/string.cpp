@@ -137,7 +137,8 @@ bool equalNames(Characters a, Characters b) {
   uint32_t ca = 0, cb = 0;
   while (!a.empty()) {
     Characters restA = a, restB = b;
-    if (!nextCharacter(restA, ca) || !nextCharacter(restB, cb)) return std::equal(a.begin(), a.end(), b.begin(), b.end());
+    if (!nextCharacter(restA, ca) || !nextCharacter(restB, cb))
+      return std::equal(a.begin(), a.end(), b.begin(), b.end());
     if (TV_MakeUnicodeLower(ca) != TV_MakeUnicodeLower(cb)) return false;
     a = restA;
     b = restB;
@@ -205,16 +206,17 @@ TrailingNumber trailingNumber(Characters text) {
 // The numbered form of a name within `maximum` bytes: the old number, or a
 // blank when there is none, gives way to the next number; a name too long
 // for it keeps only the whole characters that leave room for a blank and
-// the number. Names of fewer bytes than the number keep its leading digits.
+// the number, and a maximum below even those keeps what fits of them.
 std::vector<uint8_t> numberedName(Characters name, uint32_t maximum) {
   const TrailingNumber trailing = trailingNumber(name);
-  std::vector<uint8_t> text(name.begin(), name.begin() + static_cast<ptrdiff_t>(trailing.found ? trailing.start : name.size()));
+  std::vector<uint8_t> text(name.begin(),
+                            name.begin() + static_cast<ptrdiff_t>(trailing.found ? trailing.start : name.size()));
   if (!trailing.found) text.push_back(' ');
   const uint32_t next = trailing.number + 1;
   const uint32_t digits = decimalDigits(next);
   if (text.size() + digits > maximum) {
     const uint32_t room = maximum > digits ? maximum - digits - 1 : 0;
-    text.resize(wholeCharacters(Characters(text.data(), text.size()), maximum >= digits + 1 ? room : 0));
+    text.resize(wholeCharacters(Characters(text.data(), text.size()), room));
     text.push_back(' ');
   }
   appendDecimal(text, next);

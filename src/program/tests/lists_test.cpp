@@ -192,11 +192,9 @@ TEST_F(Lists, SortingFollowsTheOrder) {
     std::vector<Object *> expected;
   };
   const Case cases[] = {
-      {OBORDER_HORIZONTAL, {lower, left}},  // equal lefts: the smaller top first
-      {OBORDER_VERTICAL, {lower, left}},
-      {OBORDER_DEPTH, {left, lower}},       // back to front
-      {OBORDER_REVERSEDEPTH, {lower, left}},
-      {0, {lower, left}},                   // other orders leave the list
+      {OBORDER_HORIZONTAL, {lower, left}},                                    // equal lefts: the smaller top first
+      {OBORDER_VERTICAL, {lower, left}},     {OBORDER_DEPTH, {left, lower}},  // back to front
+      {OBORDER_REVERSEDEPTH, {lower, left}}, {0, {lower, left}},              // other orders leave the list
   };
   for (const Case &t : cases) {
     List *list = VLM_CreateOBList();

@@ -13,7 +13,8 @@ using Bytes = std::vector<uint8_t>;
 // Counted names made and freed by the tests.
 struct Name {
   explicit Name(const std::string &native) : s(NativeToVStr(native.c_str())) {}
-  explicit Name(const Bytes &bytes, uint32_t room = 0) : s(VStrCreate(static_cast<uint32_t>(bytes.size()) + room, nullptr)) {
+  explicit Name(const Bytes &bytes, uint32_t room = 0)
+      : s(VStrCreate(static_cast<uint32_t>(bytes.size()) + room, nullptr)) {
     if (!bytes.empty()) std::memcpy(s->text, bytes.data(), bytes.size());
     s->length = static_cast<uint32_t>(bytes.size());
   }
@@ -71,8 +72,12 @@ struct Numbering {
 
 TEST_F(Names, AStringIsNumberedAfterABlankOrFullStop) {
   const Numbering cases[] = {
-      {"Chapter", "Chapter 2"},   {"Chapter 2", "Chapter 3"},  {"Chapter.9", "Chapter.10"},
-      {"Page7", "Page7 2"},       {"Page ", "Page  2"},        {"42", "42 2"},
+      {"Chapter", "Chapter 2"},
+      {"Chapter 2", "Chapter 3"},
+      {"Chapter.9", "Chapter.10"},
+      {"Page7", "Page7 2"},
+      {"Page ", "Page  2"},
+      {"42", "42 2"},
       {"v.999999999", "v.1000000000"},
       {"v.1234567890", "v.1234567890 2"},  // ten digits are text
   };
@@ -95,9 +100,15 @@ struct NameNumbering {
 
 TEST_F(Names, ANameIsNumberedWithinItsRoom) {
   const NameNumbering cases[] = {
-      {"Name", 64, "Name 1"},     {"Name 3", 64, "Name 4"},       {"Name.", 64, "Name.1"},
-      {"Page12", 64, "Page13"},   {"A 1x", 64, "A 1x 1"},         {"", 64, " 1"},
-      {"Name 99", 64, "Name 100"}, {"ABCDEFGHIJ", 10, "ABCDEFGH 1"}, {"Long name 9", 10, "Long na 10"},
+      {"Name", 64, "Name 1"},
+      {"Name 3", 64, "Name 4"},
+      {"Name.", 64, "Name.1"},
+      {"Page12", 64, "Page13"},
+      {"A 1x", 64, "A 1x 1"},
+      {"", 64, " 1"},
+      {"Name 99", 64, "Name 100"},
+      {"ABCDEFGHIJ", 10, "ABCDEFGH 1"},
+      {"Long name 9", 10, "Long na 10"},
       {"Name 999999", 11, "Nam 1000000"},
   };
   for (const NameNumbering &c : cases) {
@@ -190,11 +201,11 @@ struct SearchCase {
 
 TEST_F(Names, SearchTextEscapes) {
   const SearchCase cases[] = {
-      {"end\\", "end"},            // a backslash at the very end ends the text
-      {"?~x\\@", "?~x\\@"},        // one-character wildcard, a tilde, the page-number field
-      {"\\p\\n", "\\p\\n"},        // paragraph end and line break
-      {"\\65", "A"},                // backslash and digits name a character by its code
-      {"\\?\\*", "\\?\\*"},        // escaped wildcards are literal
+      {"end\\", "end"},      // a backslash at the very end ends the text
+      {"?~x\\@", "?~x\\@"},  // one-character wildcard, a tilde, the page-number field
+      {"\\p\\n", "\\p\\n"},  // paragraph end and line break
+      {"\\65", "A"},         // backslash and digits name a character by its code
+      {"\\?\\*", "\\?\\*"},  // escaped wildcards are literal
   };
   for (const SearchCase &c : cases) {
     VStr *search = VLM_NativeToSearchVStr(c.native);

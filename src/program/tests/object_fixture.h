@@ -21,8 +21,8 @@ class ObjectTest : public ProgramTest {
 
   void TearDown() override {
     if (gd && gd->extensionmodules)
-      TV_DoModule(gd->extensionmodules, MODCMD_Perform, MODSUB_ENGINE_EXTENSION, nullptr, MODINFO_Name,
-                  OBJECTLOG_NAME, TAG_END);
+      TV_DoModule(gd->extensionmodules, MODCMD_Perform, MODSUB_ENGINE_EXTENSION, nullptr, MODINFO_Name, OBJECTLOG_NAME,
+                  TAG_END);
     ProgramTest::TearDown();
     resources_.reset();
   }
@@ -115,7 +115,8 @@ class ObjectTest : public ProgramTest {
   // The objects of a list, in its order.
   static std::vector<Object *> objectsOf(List *list) {
     std::vector<Object *> objects;
-    for (void *node = TV_FirstNode(list); node; node = TV_NextNode(node)) objects.push_back(static_cast<Object *>(node));
+    for (void *node = TV_FirstNode(list); node; node = TV_NextNode(node))
+      objects.push_back(static_cast<Object *>(node));
     return objects;
   }
   static std::vector<Object *> targetsOf(List *oblist) {

@@ -24,11 +24,11 @@ TEST_F(Objects, CommonKeywordsAreOneTable) {
       {"ROTATE -370", -10000, -10000, 0},
       {"SKEW 10 20 ROTATE 5", 5000, 5000, 0},
       {"SKEW 10 20", 10000, 20000, 0},
-      {"SLANT 7 SKEW 10", 7000, 0, 0},            // a SKEW without both values is no SKEW
+      {"SLANT 7 SKEW 10", 7000, 0, 0},  // a SKEW without both values is no SKEW
       {"SLANT 30 TWIST -400", 30000, -40000, 0},
       {"ROTATE", 0, 0, 0},
       {"ABOUT 1 2", 0, 0, OBFLAG_FIXEDCENTER},
-      {"ABOUTCENTER ABOUT 5", 0, 0, 0},           // ABOUT with one value does nothing
+      {"ABOUTCENTER ABOUT 5", 0, 0, 0},  // ABOUT with one value does nothing
       {"NOPRINT PRINT CONSTRAIN FREE", 0, 0, OBFLAG_NOPRINT | OBFLAG_CONSTRAINED},
       {"PRINT FREE", 0, 0, 0},
   };
@@ -103,8 +103,7 @@ TEST_F(Objects, IdsNameOnlyLiveObjects) {
     EXPECT_EQ(errorText(), "No Object") << word;
   }
   EXPECT_EQ(run("GetBox OBJECTID " + id), 1);
-  EXPECT_EQ(run("EditBox OBJECTID " + std::to_string(reinterpret_cast<uintptr_t>(box))), 0)
-      << "an address is no id";
+  EXPECT_EQ(run("EditBox OBJECTID " + std::to_string(reinterpret_cast<uintptr_t>(box))), 0) << "an address is no id";
   EXPECT_EQ(error(), 1009u);
 
   // Deleted with a capture, the box lives on in the undo step but no
@@ -227,8 +226,8 @@ TEST_F(Dispatch, APlugInKindGetsItsEventWithTheObjectAndTheCallersTags) {
   log.count = 0;
   VLM_ObjectEvent(object, OBJEVENT_INFO, OBJTAG_Mode, 1, OBJTAG_Mode, 2, OBJTAG_Mode, 3, OBJTAG_Mode, 4, OBJTAG_Mode, 5,
                   OBJTAG_Mode, 6, OBJTAG_Mode, 7, OBJTAG_Mode, 8, OBJTAG_Mode, 9, OBJTAG_Mode, 10, OBJTAG_Mode, 11,
-                  OBJTAG_Mode, 12, OBJTAG_Mode, 13, OBJTAG_Mode, 14, OBJTAG_Mode, 15, OBJTAG_Mode, 16, OBJTAG_Mode,
-                  17, OBJTAG_Mode, 18, OBJTAG_Mode, 19, OBJTAG_Mode, 20, OBJTAG_Mode, 21, OBJTAG_Mode, 22, TAG_END);
+                  OBJTAG_Mode, 12, OBJTAG_Mode, 13, OBJTAG_Mode, 14, OBJTAG_Mode, 15, OBJTAG_Mode, 16, OBJTAG_Mode, 17,
+                  OBJTAG_Mode, 18, OBJTAG_Mode, 19, OBJTAG_Mode, 20, OBJTAG_Mode, 21, OBJTAG_Mode, 22, TAG_END);
   ASSERT_EQ(log.count, 1);
   int32_t modes = 0;
   for (int32_t i = 0; i < log.entries[0].tagcount; ++i) modes += log.entries[0].tags[i].ti_Tag == OBJTAG_Mode;
@@ -270,8 +269,8 @@ TEST_F(Dispatch, RotationIsUndoneFromItsRecord) {
   UndoCapture *capture = VLM_BeginUndoCapture(document, "Rotate");
   int32_t angles[2] = {45000, 45000};
   COORD corner[2] = {0, 0};
-  ASSERT_EQ(VLM_ObjectEvent(box, OBJEVENT_ROTATE, OBJTAG_Angles, angles, OBJTAG_Center, corner, OBJTAG_Capture,
-                            capture, TAG_END),
+  ASSERT_EQ(VLM_ObjectEvent(box, OBJEVENT_ROTATE, OBJTAG_Angles, angles, OBJTAG_Center, corner, OBJTAG_Capture, capture,
+                            TAG_END),
             1u);
   VLM_EndUndoCapture(capture);
   EXPECT_EQ(box->angle1, 45000);
@@ -287,8 +286,9 @@ TEST_F(Dispatch, RotationIsUndoneFromItsRecord) {
 TEST_F(Dispatch, NonPrintingObjectsAreLeftOutOnPrintersAndPDF) {
   Object *object = logged(page1);
   object->flags |= OBFLAG_NOPRINT;
-  TVD_Output *pdf = TVD_OpenOutput(gd->display, TVD_OUTPUT_PDF, OUTATTR_PDFCallback,
-                                   +[](TVD_Output *, void *, uint32_t, const TagItem *) -> int16_t { return 1; }, TAG_END);
+  TVD_Output *pdf = TVD_OpenOutput(
+      gd->display, TVD_OUTPUT_PDF, OUTATTR_PDFCallback,
+      +[](TVD_Output *, void *, uint32_t, const TagItem *) -> int16_t { return 1; }, TAG_END);
   ASSERT_NE(pdf, nullptr);
   EXPECT_EQ(VLM_ObjectEvent(object, OBJEVENT_REFRESH, OBJTAG_Output, pdf, TAG_END), 1u);
   EXPECT_EQ(VLM_ObjectEvent(object, OBJEVENT_REFRESHQ, OBJTAG_Output, pdf, TAG_END), 1u);
@@ -304,9 +304,10 @@ TEST_F(Dispatch, NonPrintingObjectsAreLeftOutOnPrintersAndPDF) {
 }
 
 TEST_F(Dispatch, ACancelledOutputDrawsNothingButCounts) {
-  TVD_Output *pdf = TVD_OpenOutput(gd->display, TVD_OUTPUT_PDF, OUTATTR_PDFCallback,
-                                   +[](TVD_Output *, void *, uint32_t, const TagItem *) -> int16_t { return 1; }, OUTATTR_Progress,
-                                   "printing", TAG_END);
+  TVD_Output *pdf = TVD_OpenOutput(
+      gd->display, TVD_OUTPUT_PDF, OUTATTR_PDFCallback,
+      +[](TVD_Output *, void *, uint32_t, const TagItem *) -> int16_t { return 1; }, OUTATTR_Progress, "printing",
+      TAG_END);
   ASSERT_NE(pdf, nullptr);
   void *progress = reinterpret_cast<void *>(TVD_GetOutputAttrTag(pdf, OUTATTR_ProgressHandle));
   if (!progress) {
@@ -385,8 +386,8 @@ TEST_F(Dispatch, ABoxAnswersItsGeometry) {
   CBBox edge{inch * 5 / 2 - 10, inch * 2 - 10, inch * 5 / 2 + 10, inch * 2 + 10};
   EXPECT_EQ(VLM_ObjectEvent(box, OBJEVENT_INRANGE, OBJTAG_Box, &edge, OBJTAG_Output, output, TAG_END), 1u);
   CBBox corner{inch * 1, inch * 1 - 10, inch * 1 + 10, inch * 1};  // inside the unturned box only
-  EXPECT_EQ(
-      VLM_ObjectEvent(box, OBJEVENT_INRANGE, OBJTAG_Box, &corner, OBJTAG_Output, output, OBJTAG_Mode, 1, TAG_END), 0u);
+  EXPECT_EQ(VLM_ObjectEvent(box, OBJEVENT_INRANGE, OBJTAG_Box, &corner, OBJTAG_Output, output, OBJTAG_Mode, 1, TAG_END),
+            0u);
 
   List *found = VLM_CreateOBList();
   VLM_ObjectEvent(box, OBJEVENT_GETSELECTION, OBJTAG_Data, found, OBJTAG_Box, &edge, OBJTAG_Output, output, TAG_END);

@@ -15,7 +15,9 @@ namespace {
 class Shell : public ProgramTest {
  protected:
   // The run tree with the Special folder of the test plug-ins.
-  std::string resources(const std::set<std::string> &without = {}) { return ProgramTest::resources("Special", without); }
+  std::string resources(const std::set<std::string> &without = {}) {
+    return ProgramTest::resources("Special", without);
+  }
 };
 
 TEST_F(Shell, StartUpMakesTheRecordAndTheMeasuringOutputs) {

@@ -230,6 +230,24 @@ TEST_F(Undo, ObjectCommandsRecordTheSelectionAroundThem) {
   EXPECT_EQ(selected(), std::vector<Object *>{b});
 }
 
+TEST_F(Undo, AnEditWhoseLastRecordFailsIsStillUndone) {
+  Object *object = drawBox("1 1 2 2");
+  auto &box = *static_cast<Box *>(static_cast<void *>(object));
+  UndoCapture *capture = VLM_BeginObjectEdit(object);
+  ASSERT_NE(capture, nullptr);
+  box.x2 = 3 * 1828800;  // the change itself, without a record of its own
+  List *records = capture->records;
+  capture->records = nullptr;  // no record can be added from here on
+  const uint16_t steps = document->undocount;
+  EXPECT_EQ(VLM_EndObjectEdit(object, capture), 0);
+  EXPECT_EQ(document->undocount, steps + 1) << "the step is kept, not abandoned";
+  capture->records = records;
+  ASSERT_EQ(run("GetUndo"), 1);
+  EXPECT_EQ(resultText(), "Edit Object");
+  ASSERT_EQ(run("Undo"), 1);
+  EXPECT_EQ(document->redocount, 1);
+}
+
 TEST_F(Undo, DoUndoTakesBackAPreview) {
   UndoCapture *preview = VLM_BeginUndoCapture(document, "preview");
   addProbe(preview, &taken, &released, 1);

@@ -1,7 +1,8 @@
 // An extension plug-in that serves an object kind by writing down every
 // event it is sent and answering what the test asked for.
-#include "TalvenorModule.h"
 #include "objectlog.h"
+
+#include "TalvenorModule.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 
 struct ObjectLogEntry {
   uint32_t event;
-  int32_t tagcount;                        // pairs seen, TAG_MORE followed, control tags left out
-  struct TagItem tags[OBJECTLOG_TAGS];     // the first of them
+  int32_t tagcount;                     // pairs seen, TAG_MORE followed, control tags left out
+  struct TagItem tags[OBJECTLOG_TAGS];  // the first of them
 };
 
 // Handed to the plug-in with a perform call (the object of the call); the
