@@ -95,9 +95,11 @@ void moveBox(CBBox &box, const Offset &offset) {
   box.bottom += offset.dy;
 }
 
+// The coordinate box too: a plug-in kind's geometry is the header's, which
+// the turn moves.
 struct RotatedRecord {
   Object *object;
-  CBBox displaybox;
+  CBBox coordbox, displaybox;
   int32_t angle1, angle2;
   COORD centerx, centery;
 };
@@ -108,7 +110,8 @@ bool recordRotation(Object *object, UndoCapture *capture) {
   if (!capture) return true;
   auto *record = static_cast<RotatedRecord *>(VLM_AddToUndoCapture(capture, undo_rotateobject, sizeof(RotatedRecord)));
   if (!record) return false;
-  *record = {object, object->displaybox, object->angle1, object->angle2, object->centerx, object->centery};
+  *record = {object,         object->coordbox, object->displaybox, object->angle1,
+             object->angle2, object->centerx,  object->centery};
   return true;
 }
 
@@ -117,6 +120,7 @@ int32_t undo_rotateobject(void *data, int32_t mode, UndoCapture *redo) {
   const RotatedRecord &record = *static_cast<RotatedRecord *>(data);
   Object *object = record.object;
   if (!recordRotation(object, redo)) return 0;
+  object->coordbox = record.coordbox;
   object->displaybox = record.displaybox;
   object->angle1 = record.angle1;
   object->angle2 = record.angle2;
