@@ -261,6 +261,18 @@ TEST_F(Dispatch, RotationTurnsTheHeaderAboutThePivot) {
   VLM_ObjectEvent(object, OBJEVENT_ROTATE, OBJTAG_Angles, back, OBJTAG_Center, here, TAG_END);
   EXPECT_EQ(object->angle1, -10000) << "the remainder keeps the sign of the sum";
   EXPECT_EQ(object->angle2, 0);
+
+  // Undone, the turn gives a plug-in kind its header geometry back.
+  const CBBox before = object->coordbox;
+  UndoCapture *capture = VLM_BeginUndoCapture(document, "Rotate");
+  ASSERT_EQ(VLM_ObjectEvent(object, OBJEVENT_ROTATE, OBJTAG_Angles, quarter, OBJTAG_Center, origin, OBJTAG_Capture,
+                            capture, TAG_END),
+            1u);
+  EXPECT_NE(object->coordbox.left, before.left);
+  EXPECT_EQ(VLM_DoUndo(capture, nullptr), 1);
+  EXPECT_EQ(object->coordbox.left, before.left);
+  EXPECT_EQ(object->coordbox.bottom, before.bottom);
+  EXPECT_EQ(object->angle1, -10000);
 }
 
 TEST_F(Dispatch, RotationIsUndoneFromItsRecord) {
