@@ -44,6 +44,7 @@ STRINGITEM #381 :Delete Point
 STRINGITEM #382 :Split Point
 STRINGITEM #392 :Create Compound
 STRINGITEM #393 :Dissolve Compound
+STRINGITEM #399 :Draw Box
 STRINGITEM #412 :Group
 STRINGITEM #413 :Ungroup
 STRINGITEM #539 :No group to dissolve|These objects are drawings: Dissolve Drawing takes them apart.

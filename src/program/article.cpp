@@ -86,6 +86,15 @@ int32_t refresh_container(TVD_Output *, void *, Object *) { return 0; }
 // STAND-IN: text flow
 int32_t refreshq_container(TVD_Output *, void *, Object *) { return 0; }
 
+// The byte range of the article's text shown by one of its containers;
+// no article has containers yet.
+// STAND-IN: text flow
+bool talvenor::vlm::containerTextRange(Article *, int32_t, uint32_t *start, uint32_t *end) {
+  if (start) *start = 0;
+  if (end) *end = 0;
+  return false;
+}
+
 // The article name and description dialog of the selected text.
 // STAND-IN: text flow
 void Redit_article(void) {}

@@ -192,7 +192,7 @@ Record paintOf(Object *object) {
   VLM_DefaultFillStrokeEdit(record.get());
   uint32_t length = 0;
   const uint8_t *stream = fsdStream(object->fsd, &length);
-  VLM_ParseFillStrokeEdit(layoutElementOf(object), nullptr, nullptr, record.get(), nullptr, &record->fill,
+  VLM_ParseFillStrokeEdit(VLM_ParentLE(object), nullptr, nullptr, record.get(), nullptr, &record->fill,
                           &record->fill.colors[0], stream, length);
   return record;
 }
@@ -445,6 +445,11 @@ int32_t VLM_GetStrokeWeight(Object *object, int32_t) {
 // colour lists exist nothing is added.
 // STAND-IN: fills, strokes and colours
 int32_t VLM_BuildColorListFS(Object *, const TagItem *, uint32_t) { return 0; }
+
+// Adds the colours used in a byte range of a text stream to a colour list;
+// until colour lists exist nothing is added.
+// STAND-IN: fills, strokes and colours
+int32_t VLM_BuildColorListText(void *, LayoutElement *, MHandle, uint32_t, uint32_t) { return 0; }
 
 int32_t VLM_SetSimpleStroke(TVD_Output *output, uint16_t pattern) {
   return setAttributes(output, [&](CommandStringBuilder *b) {

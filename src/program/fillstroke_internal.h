@@ -167,6 +167,7 @@ int32_t VLM_BeginDrawObjectS(struct TVD_Output *output, struct Object *object);
 int32_t VLM_EndDrawObjectS(struct TVD_Output *output, struct Object *object);
 int32_t VLM_GetStrokeWeight(struct Object *object, int32_t index);
 int32_t VLM_BuildColorListFS(struct Object *object, const struct TagItem *tags, uint32_t mask);
+int32_t VLM_BuildColorListText(void *list, struct LayoutElement *element, MHandle text, uint32_t start, uint32_t end);
 
 /* The fixed strokes of interface drawing. */
 int32_t VLM_SetSimpleStroke(struct TVD_Output *output, uint16_t pattern);

@@ -95,8 +95,8 @@ void *topOf(Page *page) {
 // A page that was looked for becomes its document's current page, and that
 // of every window showing its number of its layout element.
 void makeCurrent(Page *page) {
-  LayoutElement *element = layoutElementOf(page);
-  Document *document = documentOf(page);
+  LayoutElement *element = VLM_ParentLE(page);
+  Document *document = VLM_ParentDOC(page);
   if (!document) return;
   document->currentle = element;
   document->currentpagenumber = page->number;
@@ -117,7 +117,7 @@ Page *newPage(const PagePlace &place, int32_t number) {
   page->revisions = newList();
   page->flags = place.flags;
   page->number = number;
-  LayoutElement *element = layoutElementOf(place.container);
+  LayoutElement *element = VLM_ParentLE(place.container);
   MasterPage *masterpage = VLM_FindPageMasterPage(element, number, nullptr, nullptr);
   page->rect = {0, 0, masterpage ? effectiveWidth(*masterpage) : LETTER_WIDTH,
                 masterpage ? effectiveHeight(*masterpage) : LETTER_HEIGHT};
@@ -127,8 +127,6 @@ Page *newPage(const PagePlace &place, int32_t number) {
     TV_AddNodeTail(pagesOf(place.container), page);
   return page;
 }
-
-Document *documentOfElement(LayoutElement *element) { return element ? documentOf(element) : nullptr; }
 
 }  // namespace
 
@@ -271,7 +269,7 @@ MasterPage *VLM_FindPageMasterPage(LayoutElement *element, int32_t number, uint1
   if (element) findPlace(place, element, std::min(number, PAGE_LASTRECORD) + 1);
   if (show) *show = place.flags & PAGEFLAG_SHOWMASTER ? 1 : 0;
   if (infront) *infront = place.flags & PAGEFLAG_MASTERINFRONT ? 1 : 0;
-  Document *document = documentOfElement(element);
+  Document *document = VLM_ParentDOC(element);
   return document ? static_cast<MasterPage *>(TV_FirstNode(document->le.masterpages)) : nullptr;
 }
 

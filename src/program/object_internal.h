@@ -1,13 +1,17 @@
-/* object_internal.h: the common object record and the object kinds.
+/* object_internal.h: page objects and what every command does with them.
  *
- * Every page object is one list node that starts with this header; the
- * kind's own data follows it in the same block. All behaviour of a kind is
- * reached through its event handler.
+ * Every page object is one list node that starts with the common header;
+ * the kind's own data follows it in the same block. All behaviour of a
+ * kind is reached through its event handler, found in the kind registry.
+ * Every change is recorded in the undo capture it is handed (none: nothing
+ * is recorded); commands act on OBLists, the selection among them.
  */
 #ifndef VELLUMET_OBJECT_INTERNAL_H
 #define VELLUMET_OBJECT_INTERNAL_H
 
 extern "C" {
+
+/* ------------------------------------------------------------ the record */
 
 /* Object kinds. */
 #define KIND_DRAWING 2
@@ -42,6 +46,9 @@ extern "C" {
 #define OBFLAG_ATTACHED 0x40000000u
 #define OBFLAG_TEXTFRAME 0x80000000u
 
+/* Angles are kept within a turn either way, in thousandths of a degree. */
+#define ANGLE_TURN 360000
+
 struct Object {
   struct TreeNode node;        /* NODETYPE_OBJECT; parent: the node whose object list holds it */
   int16_t kind;                /* KIND_ */
@@ -53,16 +60,152 @@ struct Object {
   COORD standoffx, standoffy;  /* text-wrap distances */
   FSD fsd;                     /* the paint, or NULL */
   struct List *xdata;          /* extension data {id, data handle}, or NULL */
-  uintptr_t attachment;
+  uintptr_t attachment;        /* an object, or 0 */
+  uint32_t id;                 /* what scripts name it by: its number in the registry */
 };
+
+/* The kinds that hold objects (drawings, groups, compounds, EPS objects,
+ * text objects, tables) keep their list first in their data. */
+struct ContainerObject {
+  struct Object object;
+  struct List *objects;        /* back to front */
+};
+
+/* Extension data: one node per entry, its id as the node's user data,
+ * holding the data handle (a 32-bit byte length, then the bytes). */
+struct XDataEntry {
+  MHandle data;
+};
+
+/* Constructors: zero-filled records of `size` bytes (header and kind
+ * data), registered under a new id; NULL when memory runs out, with
+ * nothing linked. */
+struct Object *VLM_NewObject(void *parent, uint32_t size, int16_t infront, struct UndoCapture *capture);
+struct Object *VLM_CreateObject(uint32_t size, struct UndoCapture *capture);
+struct Object *VLM_DrawObjectPG(void *parent, int32_t count, char **words, uint32_t size,
+                                struct UndoCapture *capture);
+struct Object *VLM_DrawObject(int32_t count, char **words, uint32_t size, struct UndoCapture *capture);
+int32_t VLM_ObjectDrawn(struct Object *object, struct UndoCapture *capture);
+
+/* The common part of the kinds' Edit and Get commands. */
+struct Object *VLM_GetObjectCV(int32_t count, char **words, int16_t kind);
+int32_t VLM_SetObjectAttrCV(struct Object *object, int32_t count, char **words);
+struct Object *VLM_GetObject(int32_t count, char **words);
+
+/* Extension data. */
+int32_t VLM_SetXData(struct List **list, uint32_t id, MHandle data);
+uint32_t VLM_GetXData(struct List *list, uint32_t id, MHandle out);
+
+/* ------------------------------------------------- kinds and their events */
+
+/* Object events. Codes 7, 8, 19, 42 and 55 are never sent. */
+#define OBJEVENT_BUILDREPORT 1
+#define OBJEVENT_COLORLIST 2
+#define OBJEVENT_OBJECTCALLBACK 3
+#define OBJEVENT_TEXTCALLBACK 4
+#define OBJEVENT_LOAD 5
+#define OBJEVENT_SAVE 6
+#define OBJEVENT_FILENOTIFY 9
+#define OBJEVENT_DELETE 10
+#define OBJEVENT_DISSOLVE 11
+#define OBJEVENT_DUPLICATE 12
+#define OBJEVENT_GETTM2D 13
+#define OBJEVENT_SETOUTPUTTM2D 14
+#define OBJEVENT_BOUND 15
+#define OBJEVENT_DISPLAYBBOX 16
+#define OBJEVENT_COORDBBOX 17
+#define OBJEVENT_INRANGE 18
+#define OBJEVENT_GETSELECTION 20
+#define OBJEVENT_ROTATE 21
+#define OBJEVENT_NUDGE 22
+#define OBJEVENT_SCALE 23
+#define OBJEVENT_ALLOCPENS 24
+#define OBJEVENT_REFRESHQ 25
+#define OBJEVENT_REFRESH 26
+#define OBJEVENT_OUTLINE 27
+#define OBJEVENT_DRAWHANDLES 28
+#define OBJEVENT_DRAWPARTHANDLES 29
+#define OBJEVENT_TOPATH 30
+#define OBJEVENT_FILLPATH 31
+#define OBJEVENT_STROKEPATH 32
+#define OBJEVENT_SELECTPART 33
+#define OBJEVENT_CREATEPOINT 34
+#define OBJEVENT_EDITPOINT 35
+#define OBJEVENT_DELETEPOINT 36
+#define OBJEVENT_NUDGEPOINT 37
+#define OBJEVENT_SPLITPOINT 38
+#define OBJEVENT_INFO 39
+#define OBJEVENT_EDITPALETTE 40
+#define OBJEVENT_RESIZE 41
+#define OBJEVENT_RESHAPE 43
+#define OBJEVENT_RESHAPEMOVE 44
+#define OBJEVENT_CROP 45
+#define OBJEVENT_CROPMOVE 46
+#define OBJEVENT_WINMSG 47
+#define OBJEVENT_MAKEMASK 48
+#define OBJEVENT_RELEASEMASK 49
+#define OBJEVENT_CLEARMASK 50
+#define OBJEVENT_GENERATEMASK 51
+#define OBJEVENT_LOADED 52
+#define OBJEVENT_POINTGRAB 53
+#define OBJEVENT_DATASIZE 54
+#define OBJEVENT_AUTOTEXTFRAME 56
+#define OBJEVENT_TEXTEDIT 57
+#define OBJEVENT_FSDCALLBACK 58
+
+/* Tags of object events; their data is pointer-wide. */
+#define OBJTAG_Object 0x80000193u      /* the object, for the plug-in that serves its kind */
+#define OBJTAG_Callback 0x80000194u    /* ObjectCallback */
+#define OBJTAG_Output 0x80000195u      /* struct TVD_Output * */
+#define OBJTAG_Palette 0x80000196u
+#define OBJTAG_Parent 0x80000197u      /* destination parent of a duplicate */
+#define OBJTAG_Window 0x80000198u      /* struct DWindow * */
+#define OBJTAG_Region 0x8000019Au
+#define OBJTAG_Capture 0x8000019Bu     /* struct UndoCapture *; absent or NULL: nothing recorded */
+#define OBJTAG_TM2D 0x8000019Cu        /* TM2D *: parent to window-page coordinates */
+#define OBJTAG_Box 0x8000019Du         /* struct CBBox * */
+#define OBJTAG_Mode 0x8000019Eu        /* a 16-bit mode or count */
+#define OBJTAG_Data 0x8000019Fu        /* per event: colour list, offset pair, OBList, entry, message */
+#define OBJTAG_Point 0x800001A0u       /* a point {x, y} (COORD *) */
+#define OBJTAG_ScaleTM2D 0x800001A5u   /* TM2D * */
+#define OBJTAG_Angles 0x800001A6u      /* int32_t[2]: rotation and twist deltas */
+#define OBJTAG_Center 0x800001A7u      /* COORD[2]: the centre of a rotation */
+#define OBJTAG_Size 0x800001A8u
+#define OBJTAG_Lasso 0x800001A9u       /* MHandle of a lasso path */
+#define OBJTAG_TextPosition 0x800001ADu
+
+/* The callback of event 3: answer 0 to stop a container's walk. */
+typedef int32_t (*ObjectCallback)(struct Object *object, const struct TagItem *tags);
 
 /* An object kind's event handler: the object, the event code and its tags;
  * the answer is an integer or a pointer, per event, and 0 for an event the
  * kind does not serve. */
 typedef uintptr_t (*ObjectEventFunc)(struct Object *object, uint32_t event, const struct TagItem *tags);
 
+/* A row of the kind registry: a built-in kind has a handler, a kind an
+ * extension installs has the name of the plug-in module that serves it. */
+#define OBJECTKIND_NAMESIZE 32
+struct ObjectKindRow {
+  int16_t kind;
+  ObjectEventFunc handler;
+  char name[OBJECTKIND_NAMESIZE];
+};
+
+int32_t VLM_InitObjects(void);
+void VLM_ExitObjects(void);
+int32_t VLM_AddObjectEvent(int16_t kind, const char *name);
+uintptr_t VLM_ObjectEventA(struct Object *object, uint32_t code, const struct TagItem *tags);
+uintptr_t VLM_ObjectEvent(struct Object *object, uint32_t code, ...);
+
+/* The records of creation and deletion; no capture records nothing (1). */
+int32_t captureundo_deleteobject(struct Object *object, struct UndoCapture *capture);
+int32_t captureundo_createobject(struct Object *object, struct UndoCapture *capture);
+
 /* Handlers and Get commands of the built-in kinds. */
 uintptr_t objectevent_drawing(struct Object *object, uint32_t event, const struct TagItem *tags);
+uintptr_t objectevent_group(struct Object *object, uint32_t event, const struct TagItem *tags);
+uintptr_t objectevent_compound(struct Object *object, uint32_t event, const struct TagItem *tags);
+uintptr_t objectevent_box(struct Object *object, uint32_t event, const struct TagItem *tags);
 uintptr_t objectevent_line(struct Object *object, uint32_t event, const struct TagItem *tags);
 uintptr_t objectevent_ellipse(struct Object *object, uint32_t event, const struct TagItem *tags);
 uintptr_t objectevent_grid(struct Object *object, uint32_t event, const struct TagItem *tags);
@@ -85,6 +228,267 @@ int32_t get_eps(int32_t count, char **words);
 int32_t get_textobj(int32_t count, char **words);
 int32_t Cget_table(int32_t count, char **words);
 
+/* Boxes: the record and the commands. */
+#define BOX_CORNERS 4
+struct Box {
+  struct Object object;
+  COORD x1, y1, x2, y2;        /* opposite corners as given, parent coordinates before the rotation */
+  uint8_t corners[BOX_CORNERS];/* corner shapes: top-left, top-right, bottom-right, bottom-left */
+  COORD radii[BOX_CORNERS][2]; /* horizontal and vertical radius of each corner */
+};
+int32_t draw_box(int32_t count, char **words);
+int32_t edit_box(int32_t count, char **words);
+int32_t get_box(int32_t count, char **words);
+
+/* --------------------------------------------------------- undo and redo */
+
+/* How an undo record is called: take the change back (recording its
+ * inverse in the capture given, when one is), or release what it owns. */
+#define UNDO_TAKEBACK 0
+#define UNDO_RELEASE 1
+
+/* A record's function; it answers 1 to go on, 0 on failure. */
+typedef int32_t (*UndoFunc)(void *record, int32_t mode, struct UndoCapture *capture);
+
+/* One undo step: a list node of the document's undo or redo list. */
+struct UndoCapture {
+  char *name;                  /* owned, or NULL */
+  struct Document *document;
+  struct List *records;        /* newest at the head; each node's user data is its UndoFunc */
+  uint32_t nesting;            /* further begins open on it */
+};
+
+struct UndoCapture *VLM_BeginUndoCapture(struct Document *document, const char *name);
+void *VLM_AddToUndoCapture(struct UndoCapture *capture, UndoFunc fn, uint32_t size);
+int32_t VLM_EndUndoCapture(struct UndoCapture *capture);
+int32_t VLM_AbortUndoCapture(struct UndoCapture *capture);
+void VLM_FreeUndo(struct UndoCapture *capture);
+void VLM_ClearUndo(struct Document *document);
+int32_t VLM_DoUndo(struct UndoCapture *capture, struct UndoCapture *redo);
+struct UndoCapture *VLM_BeginRedoCapture(struct Document *document, const char *name);
+int32_t VLM_EndRedoCapture(struct UndoCapture *capture);
+int32_t VLM_AbortRedoCapture(struct UndoCapture *capture);
+int32_t VLM_BeginUndoGroup(struct Document *document, const char *name);
+int32_t VLM_EndUndoGroup(struct Document *document);
+
+/* Object edits and the records of selection and damage. */
+struct UndoCapture *VLM_BeginObjectEdit(struct Object *object);
+int32_t VLM_EndObjectEdit(struct Object *object, struct UndoCapture *capture);
+int32_t VLM_AbortObjectEdit(struct Object *object, struct UndoCapture *capture);
+int32_t VLM_ObjectDamageUndoCapture(struct UndoCapture *capture, struct Document *document, struct List *list,
+                                    int32_t word);
+int32_t VLM_ObjectDamage2UndoCapture(struct UndoCapture *capture, struct Document *document, struct List *list);
+int32_t VLM_BeginObjectUndoCapture(struct UndoCapture *capture, struct Document *document, struct List *damage);
+int32_t VLM_EndObjectUndoCapture(struct UndoCapture *capture, struct Document *document, struct List *damage);
+
+/* Script commands. */
+int32_t Cbegin_undogroup(int32_t count, char **words);
+int32_t Cend_undogroup(int32_t count, char **words);
+int32_t undo_action(int32_t count, char **words);
+int32_t redo_action(int32_t count, char **words);
+int32_t get_undo(int32_t count, char **words);
+int32_t get_redo(int32_t count, char **words);
+
+/* ------------------------------------------- object lists and selection */
+
+/* An OBList is a framework list of entries whose list user data is its
+ * record; a plain list of entries (no record) is searched linearly. */
+struct OBIndex; /* entries by object identity */
+struct OBListData {
+  uint32_t count;
+  struct OBIndex *index;
+  void *selectionpage;         /* the selection's page-level parent, or NULL */
+  uint16_t changed;            /* handles changed on screen since the last begin */
+  uint16_t pointshown;         /* the common rotation point was on screen at the last begin */
+  COORD pointx, pointy;
+};
+
+/* One entry: a list node whose user data is its object. */
+struct OBEntry {
+  struct Object *object;
+  struct List *parts;          /* OBPart nodes, or NULL */
+};
+
+/* Selected parts of an object. */
+#define OBPART_POINT 1
+#define OBPART_CELL 2
+#define OBPART_RELATED 3
+struct OBPart {
+  uint16_t kind;               /* OBPART_ */
+  uint16_t cell[2];            /* OBPART_CELL: the two cell coordinates as CELLINDEX gives them */
+  intptr_t value;              /* OBPART_POINT: the point index; OBPART_RELATED: the object */
+};
+
+/* Sort orders. */
+#define OBORDER_DEPTH 1
+#define OBORDER_REVERSEDEPTH 2
+#define OBORDER_HORIZONTAL 3
+#define OBORDER_VERTICAL 4
+
+/* How a command asks about locked targets. */
+#define LOCKMODE_NONE 0
+#define LOCKMODE_DELETE 1
+#define LOCKMODE_CHANGE 2
+
+struct List *VLM_CreateOBList(void);
+int32_t VLM_FreeOBList(struct List *list);
+int32_t VLM_ClearOBList(struct List *list);
+int32_t VLM_ClearSelection(struct Document *document);
+struct List *VLM_OBListFromOBHandle(struct Object *object);
+struct OBEntry *VLM_AddObjectToOBList(struct List *list, struct Object *object);
+struct OBEntry *VLM_FindObjectInOBList(struct List *list, struct Object *object);
+struct OBEntry *VLM_RemoveObjectFromOBList(struct List *list, struct Object *object);
+int32_t VLM_ReplaceObjectInOBList(struct List *list, struct OBEntry *entry, struct Object *object);
+uint32_t VLM_OBListCount(struct List *list);
+struct List *VLM_CloneOBList(struct List *list);
+void VLM_SortOBList(struct List *list, int16_t order);
+struct Object *VLM_FirstObject(struct List *list, struct OBEntry **cursor);
+struct Object *VLM_NextObject(struct OBEntry **cursor);
+struct OBPart *VLM_AddPartToOBList(struct List *list, struct Object *object, const struct OBPart *part);
+struct OBPart *VLM_RemovePartFromOBList(struct List *list, struct Object *object, const struct OBPart *part);
+struct OBPart *VLM_PartInOBList(struct List *list, struct Object *object, const struct OBPart *part);
+struct OBPart *VLM_FirstPart(struct OBEntry *entry, uint16_t kind);
+struct OBPart *VLM_NextPart(struct OBPart *part);
+int32_t VLM_OBListCoordBBox(struct List *list, struct CBBox *box);
+int32_t VLM_OBListDisplayBBox(struct List *list, struct CBBox *box);
+int32_t VLM_OBListRotatePoint(struct List *list, COORD point[2]);
+void VLM_OBListRotation(struct List *list, int32_t *rotation, int32_t *slant, int32_t *twist);
+int32_t VLM_ObjectOnSpread(void *page, struct Object *object);
+
+int32_t VLM_BeginObjectSelection(struct Document *document);
+int32_t VLM_EndObjectSelection(struct Document *document);
+int32_t VLM_AddObjectToSelection(struct Object *object);
+int32_t VLM_RemoveObjectFromSelection(struct Object *object);
+int32_t VLM_AddPartToSelection(struct Object *object, const struct OBPart *part);
+int32_t VLM_RemovePartFromSelection(struct Object *object, const struct OBPart *part);
+int32_t VLM_SelectObject(struct Object *object);
+int32_t VLM_SelectPart(struct Object *object, const struct OBPart *part);
+int32_t VLM_SelectAllObjects(void *page, void *node);
+struct List *VLM_CloneSelection(struct Document *document, int16_t order);
+struct List *VLM_CloneModifiableSelection(struct Document **document, int32_t count, char **words, int16_t lockmode,
+                                          int16_t order, uint32_t minimum, uint32_t maximum);
+int32_t begin_lockcapture(int32_t count, char **words);
+int32_t end_lockcapture(int32_t count, char **words);
+
+/* ---------------------------------------------------- links in parents */
+
+void VLM_GetOBLink(void *parent, struct List **list);
+void VLM_GetParentOBLink(struct Object *object, void **parent, struct List **list);
+struct Object *VLM_GetChildOB(void *node);
+void *VLM_GetChildPG(void *node);
+int32_t VLM_AddOBHead(void *parent, struct Object *object, struct UndoCapture *capture);
+int32_t VLM_AddOBTail(void *parent, struct Object *object, struct UndoCapture *capture);
+int32_t VLM_AddOBBefore(void *parent, struct Object *sibling, struct Object *object, struct UndoCapture *capture);
+int32_t VLM_AddOBAfter(void *parent, struct Object *sibling, struct Object *object, struct UndoCapture *capture);
+int32_t captureundo_insertobject(struct Object *object, struct UndoCapture *capture);
+int32_t VLM_RemoveObject(struct Object *object, struct UndoCapture *capture);
+int32_t captureundo_removeobject(struct Object *object, struct UndoCapture *capture);
+struct Object *VLM_RemoveOBHead(void *parent, struct UndoCapture *capture);
+int32_t VLM_SetOBFlags(struct Object *object, uint32_t flags, struct UndoCapture *capture);
+int32_t VLM_DeleteOBListObjects(struct Document *document, struct List *list, struct UndoCapture *capture);
+
+/* ------------------------------------- boxes, parents and node lists */
+
+void VLM_ClearCBBox(struct CBBox *box);
+void VLM_ClearLBBox(struct CBBox *box);
+void VLM_AddCPointCBBox(struct CBBox *box, COORD x, COORD y);
+void VLM_AddLPointLBBox(struct CBBox *box, COORD x, COORD y);
+struct CBBox *VLM_AddCBBoxCBBox(struct CBBox *box, const struct CBBox *other);
+void VLM_AddLBBoxLBBox(struct CBBox *box, const struct CBBox *other);
+void VLM_AddLBBoxCBBox(struct CBBox *box, const struct CBBox *other);
+void VLM_AndCBBoxCBBox(struct CBBox *box, const struct CBBox *other);
+
+/* Clamps of command arguments to the fields they are stored in. */
+int16_t BOUND_EMS(int32_t value);
+uint16_t BOUND_UEMS(int32_t value);
+uint16_t BOUND_UEMS_INC(int32_t value);
+uint16_t BOUND_SLUINT16(int32_t value);
+uint16_t BOUND_SLUINT16_INC(int32_t value);
+COORD BOUND_UCOORD(COORD value);
+COORD BOUND_UCOORD_INC(COORD value);
+int16_t BOUND_VSCALE(int32_t value);
+
+/* Walks up the tree; each starts at the node itself (NULL in, NULL out). */
+struct Document *VLM_ParentDOC(void *node);
+struct LayoutElement *VLM_ParentLE(void *node);
+void *VLM_ParentPG(void *node);
+void *VLM_TopParentPG(void *node);
+void *VLM_TrueParentPG(void *node);
+void *CurrentTopPGHandle(void *node);
+
+/* Node lists whose changes are recorded (a NULL capture records nothing).
+ * A change whose record cannot be made is not made (0, or NULL). */
+int32_t VLM_AddHNodeHead(void *parent, struct List *list, void *node, struct UndoCapture *capture);
+int32_t VLM_AddHNodeTail(void *parent, struct List *list, void *node, struct UndoCapture *capture);
+void *VLM_AddHNodeBefore(void *parent, struct List *list, void *before, void *node, struct UndoCapture *capture);
+void *VLM_AddHNodeAfter(void *parent, struct List *list, void *after, void *node, struct UndoCapture *capture);
+int32_t VLM_RemoveHNode(struct List *list, void *node, struct UndoCapture *capture);
+void *VLM_RemoveHNodeHead(struct List *list, struct UndoCapture *capture);
+void *VLM_RemoveHNodeTail(struct List *list, struct UndoCapture *capture);
+
+/* ------------------------------- object geometry: damage and transforms */
+
+/* Damage of changed objects and the selection handles on screen. */
+int32_t VLM_DamageObject(struct Object *object);
+int32_t VLM_DamageOBList(struct List *list);
+void VLM_DamageContainers(struct Object *object, int16_t onlywrapping);
+void VLM_RefreshSelectionHandles(struct Document *document);
+
+/* Maps from an object's parent's coordinates to its page's and to the
+ * layout's; the caller frees them (TV_FreeTM2D). */
+TM2D *VLM_CreateObjectParentPageTM2D(struct Object *object);
+TM2D *VLM_CreateObjectParentTM2D(struct Object *object);
+
+/* Coordinate text: command words to COORDs of an object's space, and
+ * COORDs of an object's space into result arrays and variables. */
+COORD VLM_AtoHC(const char *text, OS_ExpressionWordFunc callback, void *data);
+COORD VLM_AtoVC(const char *text, OS_ExpressionWordFunc callback, void *data);
+COORD VLM_AtoObjectHC(struct Object *object, const char *text, OS_ExpressionWordFunc callback, void *data);
+COORD VLM_AtoObjectVC(struct Object *object, const char *text, OS_ExpressionWordFunc callback, void *data);
+int32_t VLM_AtoAngle(const char *text);
+int32_t VLM_AddMacroArrayHCOORD(struct MacroArray *array, const char *name, COORD value);
+int32_t VLM_AddMacroArrayVCOORD(struct MacroArray *array, const char *name, COORD value);
+int32_t VLM_AddMacroArrayObjectHCOORD(struct MacroArray *array, const char *name, struct Object *object, COORD value);
+int32_t VLM_AddMacroArrayObjectVCOORD(struct MacroArray *array, const char *name, struct Object *object, COORD value);
+
 }  // extern "C"
+
+#define VLM_ObjectEvent(object, code, ...) (VLM_ObjectEvent)(object, code, TV_TAGWORDS(__VA_ARGS__))
+
+namespace talvenor::vlm {
+
+// The registry of live objects: ids are handed out increasing and never
+// reused in a run.
+//
+// The object a script names by an id word, when it is in a document and no
+// undo step holds it (or a container above it) as deleted; NULL otherwise.
+struct Object *objectOfId(const char *word);
+// Whether an undo step holds the object as deleted.
+void holdObject(struct Object *object, bool held);
+// Frees an object's paint, extension data and record, and forgets its id.
+void destroyObject(struct Object *object);
+// Deletes every object of a list through its kind, without undo.
+void deleteObjects(struct List *objects);
+// Frees an entry that left its OBList, with its parts; the entries kept
+// for reuse go at the end of a run.
+void freeEntry(struct OBEntry *entry);
+void freeSpareEntries();
+
+// The XOR handles of the selection on a window: an object's handles, one
+// part's handle, the common rotation point. Drawing them twice removes them.
+void xorObjectHandles(struct DWindow *window, struct Object *object, struct OBEntry *entry);
+void xorPartHandle(struct DWindow *window, struct Object *object, const struct OBPart *part);
+void xorRotationPoint(struct DWindow *window, COORD x, COORD y);
+
+// Angles stay within a turn, by remainder with the sign of the sum.
+inline int32_t wrapAngle(int64_t angle) { return static_cast<int32_t>(angle % ANGLE_TURN); }
+
+// The value of a tag, or `otherwise` when the list lacks it.
+inline uintptr_t tagData(const struct TagItem *tags, uint32_t tag, uintptr_t otherwise = 0) {
+  const struct TagItem *item = TV_FindTagItem(tag, tags);
+  return item ? item->ti_Data : otherwise;
+}
+
+}  // namespace talvenor::vlm
 
 #endif

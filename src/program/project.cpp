@@ -22,14 +22,6 @@ constexpr char kElementSeparator = ':';
 constexpr char kItemSeparator = '~';
 constexpr size_t kDecimalSize = 12;
 
-// ------------------------------------------------------------ keywords
-
-// The word after a keyword; a keyword without one counts as absent.
-const char *valueOf(int32_t count, char **words, const char *keyword) {
-  const int32_t at = TV_FindArg(count, words, keyword);
-  return at > 0 && at + 1 < count ? words[at + 1] : nullptr;
-}
-
 // ---------------------------------------------------------- path syntax
 
 // The position of the first `separator` not escaped with a backslash, or
@@ -138,11 +130,7 @@ void *pageOfDocument(Document *document) {
 // ------------------------------------------------------------ documents
 
 void freeObjects(List *objects) {
-  while (auto *object = static_cast<Object *>(TV_RemoveNodeHead(objects))) {
-    VLM_DeleteFSData(object->fsd);
-    TV_FreeList(object->xdata);
-    TV_FreeNode(object);
-  }
+  deleteObjects(objects);
   TV_FreeList(objects);
 }
 
@@ -203,19 +191,16 @@ void freeElement(LayoutElement *element) {
 
 }  // namespace
 
-// ------------------------------------------------------------------ tree
+// -------------------------------------------------------------- keywords
 
-Document *talvenor::vlm::documentOf(void *node) {
-  auto *tree = static_cast<TreeNode *>(node);
-  while (tree && tree->nodetype != NODETYPE_DOCUMENT) tree = static_cast<TreeNode *>(tree->parent);
-  return reinterpret_cast<Document *>(tree);
+const char *talvenor::vlm::keywordValue(int32_t count, char **words, const char *keyword) {
+  const int32_t at = TV_FindArg(count, words, keyword);
+  return at > 0 && at + 1 < count ? words[at + 1] : nullptr;
 }
 
-LayoutElement *talvenor::vlm::layoutElementOf(void *node) {
-  auto *tree = static_cast<TreeNode *>(node);
-  while (tree && tree->nodetype != NODETYPE_DOCUMENT && tree->nodetype != NODETYPE_CHAPTER)
-    tree = static_cast<TreeNode *>(tree->parent);
-  return reinterpret_cast<LayoutElement *>(tree);
+bool talvenor::vlm::hasKeyword(int32_t count, char **words, const char *keyword, int32_t values) {
+  const int32_t at = TV_FindArg(count, words, keyword);
+  return at > 0 && at + values < count;
 }
 
 // ------------------------------------------------------------- documents
@@ -258,22 +243,31 @@ Document *VLM_CreateDocument(void) {
   transform.infront = 1;
   VLM_DefaultFillStrokeEdit(&transform.fadeto);
   TV_AddNodeHead(gd->documents, document);
+  document->selection = VLM_CreateOBList();
+  if (!document->selection) {
+    VLM_DeleteDocument(document);
+    return nullptr;
+  }
   setName(le.name, programText(STR_DOCUMENTNAME));
   return document;
 }
 
-// The document's windows close, then its tree goes, objects and all.
-// Deleting the objects through their kinds, and the undo steps, the
-// selection and the text selections with what they hold, come with the
-// documents and the objects.
+// The document's windows close, its undo steps (with the objects they
+// keep) and its selection go, then its tree, objects deleted through their
+// kinds. The text selections with what they hold come with the documents.
 // STAND-IN: documents
 int32_t VLM_DeleteDocument(Document *document) {
   if (!document) return 0;
   TV_RemoveNode(document);
   while (auto *window = static_cast<DWindow *>(TV_FirstNode(document->windows))) VLM_DWindowClose(window);
   TV_FreeList(document->windows);
+  VLM_ClearUndo(document);
+  if (document->opengroup) VLM_FreeUndo(document->opengroup);
+  document->opengroup = nullptr;
   TV_FreeList(document->undolist);
   TV_FreeList(document->redolist);
+  VLM_FreeOBList(document->selection);
+  document->selection = nullptr;
   TV_FreeList(document->textselections);
   TV_MHFree(document->commandcapture);
   TV_MHFree(document->commanddefaults);
@@ -343,14 +337,14 @@ LayoutElement *getlehandle(const char *path) {
 
 Document *VLM_GetDocument(int32_t count, char **words) {
   Document *candidate = CurDocument;
-  if (const char *value = valueOf(count, words, "DOCUMENT")) {
+  if (const char *value = keywordValue(count, words, "DOCUMENT")) {
     const std::string_view text(value);
     const size_t colon = findUnescaped(text, kElementSeparator);
     if (colon != std::string_view::npos)
       return static_cast<Document *>(SetErrorLP(vlmApp, ERR_NODOCUMENT, 0, ERRSTR_NODOCUMENT));
     const std::string name = unescape(text);
     if (!name.empty()) candidate = documentNamed(name);
-  } else if (valueOf(count, words, "WINDOW")) {
+  } else if (keywordValue(count, words, "WINDOW")) {
     if (DWindow *window = VLM_GetWindow(count, words)) candidate = window->document;
   }
   if (!candidate) return static_cast<Document *>(SetErrorLP(vlmApp, ERR_NODOCUMENT, 0, ERRSTR_NODOCUMENT));
@@ -358,7 +352,7 @@ Document *VLM_GetDocument(int32_t count, char **words) {
 }
 
 DWindow *VLM_GetWindow(int32_t count, char **words) {
-  const char *value = valueOf(count, words, "WINDOW");
+  const char *value = keywordValue(count, words, "WINDOW");
   if (!value) {
     if (!CurDWindow) return static_cast<DWindow *>(SetErrorLP(vlmApp, ERR_NOWINDOW, 0, ERRSTR_NOWINDOW));
     return CurDWindow;
@@ -370,7 +364,7 @@ DWindow *VLM_GetWindow(int32_t count, char **words) {
   if (tilde != std::string_view::npos) {
     LayoutElement *element = getlehandle(std::string(text.substr(0, tilde)).c_str());
     if (!element) return nullptr;
-    document = documentOf(element);
+    document = VLM_ParentDOC(element);
     view = text.substr(tilde + 1);
   } else if (!document) {
     return static_cast<DWindow *>(SetErrorLP(vlmApp, ERR_NODOCUMENT, 0, ERRSTR_NODOCUMENT));
@@ -410,9 +404,9 @@ int32_t VLM_GetArgPageNumber(const char *text, LayoutElement **element, int32_t 
 
 int32_t VLM_GetPageNumber(int32_t count, char **words, LayoutElement **element, int32_t *number) {
   *element = nullptr;
-  if (const char *value = valueOf(count, words, "PAGE")) return VLM_GetArgPageNumber(value, element, number);
+  if (const char *value = keywordValue(count, words, "PAGE")) return VLM_GetArgPageNumber(value, element, number);
   DWindow *window = CurDWindow;
-  if (valueOf(count, words, "WINDOW")) {
+  if (keywordValue(count, words, "WINDOW")) {
     window = VLM_GetWindow(count, words);
     if (!window) return 0;
   }
@@ -442,7 +436,7 @@ MPG *VLM_GetArgMPG(const char *text) {
   if (colon != std::string_view::npos) {
     masterpage = VLM_SearchMasterPage(element, unescape(rest.substr(0, colon)).c_str());
     side = rest.substr(colon + 1);
-  } else if (Document *document = documentOf(element)) {
+  } else if (Document *document = VLM_ParentDOC(element)) {
     masterpage = document->currentmasterpage ? document->currentmasterpage
                                              : static_cast<MasterPage *>(TV_FirstNode(document->le.masterpages));
   }
@@ -452,7 +446,7 @@ MPG *VLM_GetArgMPG(const char *text) {
 }
 
 MPG *VLM_GetMPG(int32_t count, char **words) {
-  if (const char *value = valueOf(count, words, "MPG")) return VLM_GetArgMPG(value);
+  if (const char *value = keywordValue(count, words, "MPG")) return VLM_GetArgMPG(value);
   if (!CurDocument) return nullptr;
   if (CurDocument->currentpagenumber < 0) return static_cast<MPG *>(CurDocument->currentpage);
   LayoutElement *element = nullptr;
@@ -464,15 +458,15 @@ MPG *VLM_GetMPG(int32_t count, char **words) {
 }
 
 void *VLM_GetPage(int32_t count, char **words) {
-  if (valueOf(count, words, "MPG")) return VLM_GetMPG(count, words);
+  if (keywordValue(count, words, "MPG")) return VLM_GetMPG(count, words);
   LayoutElement *element = nullptr;
   int32_t number = 0;
-  if (valueOf(count, words, "PAGE")) {
+  if (keywordValue(count, words, "PAGE")) {
     if (!VLM_GetPageNumber(count, words, &element, &number)) return nullptr;
     return VLM_AutoPage(element, number, nullptr);
   }
   DWindow *window = CurDWindow;
-  if (valueOf(count, words, "WINDOW")) {
+  if (keywordValue(count, words, "WINDOW")) {
     window = VLM_GetWindow(count, words);
     if (!window) return nullptr;
   }
@@ -481,23 +475,24 @@ void *VLM_GetPage(int32_t count, char **words) {
 }
 
 // The parent named by MPG, PAGE, WINDOW or OBJECTID, else the current
-// window's or document's current container or page. Object ids name no
-// object until the objects' registry exists.
-// STAND-IN: documents
+// window's or document's current container or page.
 void *VLM_GetObjectParent(int32_t count, char **words) {
   if (count > 1) {
-    if (valueOf(count, words, "MPG")) return VLM_GetMPG(count, words);
+    if (keywordValue(count, words, "MPG")) return VLM_GetMPG(count, words);
     LayoutElement *element = nullptr;
     int32_t number = 0;
-    if (valueOf(count, words, "PAGE")) {
+    if (keywordValue(count, words, "PAGE")) {
       if (!VLM_GetPageNumber(count, words, &element, &number)) return nullptr;
       return VLM_AutoPage(element, number, nullptr);
     }
-    if (valueOf(count, words, "WINDOW")) {
+    if (keywordValue(count, words, "WINDOW")) {
       DWindow *window = VLM_GetWindow(count, words);
       return window ? pageOfWindow(window) : nullptr;
     }
-    if (valueOf(count, words, "OBJECTID")) return SetErrorLP(vlmApp, ERR_NOOBJECT, 0, ERRSTR_NOOBJECT);
+    if (const char *id = keywordValue(count, words, "OBJECTID")) {
+      if (Object *object = objectOfId(id)) return object;
+      return SetErrorLP(vlmApp, ERR_NOOBJECT, 0, ERRSTR_NOOBJECT);
+    }
   }
   if (CurDWindow) return CurDWindow->activelayer ? CurDWindow->activelayer : pageOfWindow(CurDWindow);
   if (!CurDocument) return nullptr;
@@ -520,7 +515,7 @@ namespace {
 // The prefix of an item's path: its layout element's path and '~', when a
 // full path is asked for or the element is not the current one.
 std::string itemPrefix(LayoutElement *element, uint16_t full) {
-  Document *document = documentOf(element);
+  Document *document = VLM_ParentDOC(element);
   if (full != 1 && document && currentElement(document) == element) return {};
   char *path = buildlepath(element);
   std::string prefix = path ? std::string(path) + kItemSeparator : std::string();
@@ -540,7 +535,7 @@ char *VLM_BuildMPGPath(MPG *mpg, uint16_t full) {
   if (!mpg) return nullptr;
   auto *masterpage = static_cast<MasterPage *>(mpg->node.parent);
   const char *side = wordOfSide(mpg->side);
-  Document *document = documentOf(masterpage);
+  Document *document = VLM_ParentDOC(masterpage);
   if (full != 1 && document && document->currentmasterpage == masterpage) return duplicate(side);
   auto *element = static_cast<LayoutElement *>(masterpage->node.parent);
   return duplicate(itemPrefix(element, full) + escapedName(masterpage->name) + kElementSeparator + side);

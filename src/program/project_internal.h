@@ -103,7 +103,7 @@ struct Document {
   uint32_t capturenesting;
   MHandle commanddefaults;     /* DOC_CommandDefaults */
   MHandle styletagcapture;
-  struct OBList *selection;    /* DOC_SelectedObject: made by the object lists' area */
+  struct List *selection;      /* DOC_SelectedObject: an OBList */
   struct List *textselections;
   uint32_t firstchange, lastchange; /* times of day; 0 none */
   struct TransformSettings transform;
@@ -136,10 +136,12 @@ char *VLM_BuildMPGPath(struct MPG *mpg, uint16_t full);
 }  // extern "C"
 
 namespace talvenor::vlm {
-// The document a node of a tree belongs to; NULL for NULL.
-struct Document *documentOf(void *node);
-// The layout element above a node (the node itself when it is one).
-struct LayoutElement *layoutElementOf(void *node);
+// The word after a keyword of a command (found among the arguments, letters
+// without case); NULL when the keyword is absent or nothing follows it.
+const char *keywordValue(int32_t count, char **words, const char *keyword);
+// Whether the keyword is there with `values` words after it: a keyword
+// counts only with all its values.
+bool hasKeyword(int32_t count, char **words, const char *keyword, int32_t values = 0);
 }  // namespace talvenor::vlm
 
 #endif

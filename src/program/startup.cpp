@@ -47,8 +47,9 @@ const TagItem apptags[] = {
 };
 
 // The program's state for objects: the host table for plug-ins, the global
-// record with the documents and the preferences, the display context with
-// its two measuring outputs, and the clipboard's module family. The rest of
+// record with the documents and the preferences, the object kinds, the
+// display context with its two measuring outputs, and the clipboard's
+// module family. The rest of
 // start-up (scripts, colours, menus, the plug-in families, the timer, the
 // palettes) comes with the application shell.
 // STAND-IN: start-up
@@ -59,6 +60,7 @@ int32_t VLMInit(void) {
   gd->documents = TV_CreateList(vlmApp, TAG_END);
   CurDocument = nullptr;
   CurDWindow = nullptr;
+  if (!VLM_InitObjects()) return 0;
   gd->display = TVD_DisplayInit(vlmApp, TAG_END);
   if (!gd->display) {
     say("error: could not create display handle.");
@@ -89,6 +91,8 @@ void VLMExit(void) {
     TV_FreeList(gd->documents);
   }
   VLM_ExitProgramPrefs();
+  VLM_ExitObjects();
+  TV_CloseModule(gd->extensionmodules);
   TV_CloseModule(gd->clipboardmodules);
   TVD_CloseOutput(gd->measuringoutput);
   TVD_CloseOutput(gd->compositionoutput);

@@ -72,4 +72,10 @@ void Redit_article(void);
 
 }  // extern "C"
 
+namespace talvenor::vlm {
+// The byte range of an article's text that the container at `position` of
+// its container list shows; false when there is no such container.
+bool containerTextRange(struct Article *article, int32_t position, uint32_t *start, uint32_t *end);
+}  // namespace talvenor::vlm
+
 #endif

@@ -51,8 +51,16 @@ struct VStr256 {
   uint8_t text[VSTR_TEXTSIZE];
 };
 
+/* Any counted name: the byte length and the characters. One made by the
+ * string functions is a block of length + 8 bytes (four spare at the end);
+ * one kept in a record has the record field's capacity, and whatever writes
+ * into it is told that capacity. */
+struct VStr {
+  uint32_t length;
+  uint8_t text[];
+};
+
 struct UndoCapture; /* a named undo step; the undo area's */
-struct OBList;      /* a list of objects; the object lists' area's */
 
 /* ------------------------------------------------------- script errors */
 
@@ -127,6 +135,43 @@ struct OBList;      /* a list of objects; the object lists' area's */
 int32_t SetError(apphandle app, uint32_t code, uint32_t value, const char *message);
 void *SetErrorLP(apphandle app, uint32_t code, uint32_t value, const char *message);
 
+/* ------------------------------------------------------ names and text */
+
+/* C strings: equality with only A to Z folded, chained copies, decimals
+ * (VLM_ItoA writes at most VLM_ITOA_SIZE bytes and answers the end of the
+ * digits). XK_StringUnique numbers a name in place within `size` bytes:
+ * 0, and the text unchanged, when the numbered name would not fit. */
+#define VLM_ITOA_SIZE 12
+int32_t StringsEqual(const char *a, const char *b);
+char *StringCopy(char *destination, const char *source);
+char *VLM_ItoA(int32_t value, char *buffer);
+int32_t XK_StringUnique(char *text, size_t size);
+
+/* Counted names. The made ones are the caller's, freed with VStrFree (NULL
+ * ignored); NULL when memory runs out. Copies into an existing name write
+ * at most `capacity` (`maximum`) bytes of whole characters; the numbering
+ * functions keep the name within `capacity` (`maximum`) and answer its new
+ * length. Names compare by characters; malformed bytes compare as bytes. */
+struct VStr *VStrCreate(uint32_t length, const uint8_t *bytes);
+struct VStr *VStrClone(const struct VStr *s);
+void VStrFree(struct VStr *s);
+void VStrCopy(struct VStr *destination, const struct VStr *source, uint32_t capacity);
+void VStrCopy2(struct VStr *destination, const struct VStr *source, uint32_t maximum);
+int32_t VStrCompare(const struct VStr *a, const struct VStr *b);
+int32_t VStrsEqual(const struct VStr *a, const struct VStr *b);
+int32_t VStrsSimilar(const struct VStr *a, const struct VStr *b);
+struct VStr *NativeToVStr(const char *text);
+uint32_t XK_VStrUnique(struct VStr *s, uint32_t capacity);
+uint32_t XK_VStrUnique2(struct VStr *s, uint32_t maximum);
+
+/* Search strings: the user's search text (backslash escapes, "*" and "?"
+ * wildcards) as characters, wildcard codes and text commands, and back. */
+#define SEARCH_ANYRUN 0xF800u
+#define SEARCH_ANYONE 0xF801u
+struct VStr *VLM_NativeToSearchVStr(const char *text);
+int32_t VLM_NativeToSearchVStrBuffer(uint8_t *destination, uint32_t capacity, uint32_t *length, const char *text);
+int32_t VLM_SearchVStrToNativeBuffer(char *buffer, int32_t size, const uint8_t *bytes, uint32_t length);
+
 /* ------------------------------------------------------------ strings */
 
 /* Every string of the program's resource file that the code asks for. The
@@ -173,6 +218,7 @@ void *SetErrorLP(apphandle app, uint32_t code, uint32_t value, const char *messa
   X(STR_UNDO_SPLITPOINT, 101, 382)        \
   X(STR_UNDO_CREATECOMPOUND, 101, 392)    \
   X(STR_UNDO_DISSOLVECOMPOUND, 101, 393)  \
+  X(STR_UNDO_DRAWBOX, 101, 399)           \
   X(STR_UNDO_CREATEGROUP, 101, 412)       \
   X(STR_UNDO_DISSOLVEGROUP, 101, 413)     \
   X(STR_DISSOLVEDRAWINGS, 101, 539)
@@ -204,6 +250,11 @@ extern const struct ProgramString programStrings[STR_COUNT];
 #define REFRESH_LAYERPALETTE 0x800u
 #define REFRESH_TEXTATTRIBUTES 0x10000u
 #define REFRESH_FILLSTROKE 0x20000u
+/* What an undone step may have changed: menus, window bar, toolbox, every
+ * palette, text attributes, fill and stroke, style lists, languages. */
+#define REFRESH_UNDONE 0x3F0FF3u
+/* What a redone step changes: menus, edit palette, fill and stroke. */
+#define REFRESH_REDONE 0x20021u
 
 /* Sizes of the record's shared buffers. */
 #define GD_UNICODEBUFFER 1024 /* UTF-16 units: 2,048 bytes for conversions */
@@ -244,6 +295,12 @@ struct GlobalData {
   uint16_t movesnap;
   uint16_t alignref, alignh, alignv;
   COORD alignx, aligny;
+
+  /* The object kinds: the built-in table and the rows extensions add. */
+  uint16_t objectkindcount;
+  struct ObjectKindRow *objectkinds;
+  struct List *extensionmodules;       /* the extension family, served object events */
+  uint16_t pagepaletterebuild;         /* the page palette rebuilds its list at its next refresh */
 };
 
 /* The program's globals: the application record, the global program record,
@@ -299,7 +356,7 @@ namespace talvenor::vlm {
 void setName(struct VStr64 &name, const char *native);
 // A record's name as native text; false when it does not fit.
 bool nativeName(const struct VStr64 &name, char *out, int32_t size);
-// Whether a record's name equals native text, letters compared without case.
+// Whether a record's name equals native text, as VStrsEqual compares names.
 bool sameName(const struct VStr64 &name, const char *native);
 // The string's text in the current language; NULL when the resource file
 // lacks it.

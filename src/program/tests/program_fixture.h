@@ -5,6 +5,8 @@
 #ifndef VELLUMET_TESTS_PROGRAM_FIXTURE_H
 #define VELLUMET_TESTS_PROGRAM_FIXTURE_H
 
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,21 @@ class ProgramTest : public SettingsFolder {
   static void clearError() { SetError(vlmApp, 0, 0, nullptr); }
 
   const std::string &said() const { return said_; }
+
+  // The program's run tree as a resources folder of this test, with the
+  // plug-in folder named taken from the test plug-ins and without the files
+  // named.
+  std::string resources(const std::string &plugins, const std::set<std::string> &without = {}) {
+    namespace fs = std::filesystem;
+    const fs::path run(TALVENOR_RUN_DIR), root(path("resources"));
+    fs::create_directory(root);
+    for (const fs::directory_entry &entry : fs::directory_iterator(run)) {
+      const std::string name = entry.path().filename();
+      if (name != plugins && !without.count(name)) fs::create_symlink(entry.path(), root / name);
+    }
+    fs::create_directory_symlink(fs::path(TALVENOR_TEST_PLUGIN_DIR) / plugins, root / plugins);
+    return root;
+  }
 
  private:
   std::string said_;

@@ -12,22 +12,11 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
 class Shell : public ProgramTest {
  protected:
-  // The program's run tree as the resources folder of this test, with the
-  // Special folder of the test plug-ins in place of its own and without the
-  // files named.
+  // The run tree with the Special folder of the test plug-ins.
   std::string resources(const std::set<std::string> &without = {}) {
-    const fs::path run(TALVENOR_RUN_DIR), root(path("resources"));
-    fs::create_directory(root);
-    for (const fs::directory_entry &entry : fs::directory_iterator(run)) {
-      const std::string name = entry.path().filename();
-      if (name != "Special" && !without.count(name)) fs::create_symlink(entry.path(), root / name);
-    }
-    fs::create_directory_symlink(fs::path(TALVENOR_TEST_PLUGIN_DIR) / "Special", root / "Special");
-    return root;
+    return ProgramTest::resources("Special", without);
   }
 };
 

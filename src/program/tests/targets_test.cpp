@@ -7,8 +7,6 @@
 
 namespace {
 
-using talvenor::vlm::documentOf;
-
 // Three pages, pages 2 and 3 in a spread, as the targets' table assumes.
 class Targets : public ProgramTest {
  protected:
@@ -240,7 +238,7 @@ TEST_F(Targets, ChaptersArePathComponents) {
   EXPECT_EQ(getlehandle(":"), nullptr) << "no first chapter";
   EXPECT_EQ(error(), 1002u);
   EXPECT_EQ(errorText(), "No Chapter");
-  EXPECT_EQ(documentOf(mpgOfSide(SIDE_LEFT)), document);
+  EXPECT_EQ(VLM_ParentDOC(mpgOfSide(SIDE_LEFT)), document);
 }
 
 }  // namespace

@@ -1,0 +1,140 @@
+// What the object tests share: a document of three pages (pages 2 and 3 in
+// a spread), command lines run as a script runs them with their results
+// and variables read back, boxes drawn by script, and the plug-in kind that
+// logs its events.
+#ifndef VELLUMET_TESTS_OBJECT_FIXTURE_H
+#define VELLUMET_TESTS_OBJECT_FIXTURE_H
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "plugins/objectlog.h"
+#include "program_fixture.h"
+
+class ObjectTest : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    makeDocument();
+  }
+
+  void TearDown() override {
+    if (gd && gd->extensionmodules)
+      TV_DoModule(gd->extensionmodules, MODCMD_Perform, MODSUB_ENGINE_EXTENSION, nullptr, MODINFO_Name, OBJECTLOG_NAME,
+                  TAG_END);
+    ProgramTest::TearDown();
+    resources_.reset();
+  }
+
+  void makeDocument() {
+    document = VLM_TestCreateDocument(3, 1);
+    ASSERT_NE(document, nullptr);
+    page1 = VLM_FindPage(&document->le, 1);
+    page2 = VLM_FindPage(&document->le, 2);
+    ASSERT_NE(page1, nullptr);
+    ASSERT_NE(page2, nullptr);
+  }
+
+  // The program again, with the test plug-ins' Engines folder, and the
+  // log plug-in serving kind 15 and writing into log.
+  void startWithLog() {
+    VLM_TestEndProgram();
+    resources_.emplace("TALVENOR_RESOURCES", resources("Engines"));
+    ASSERT_NE(start(), nullptr);
+    makeDocument();
+    gd->extensionmodules = TV_OpenModule(vlmApp, MODTYPE_ENGINE, MODSUB_ENGINE_EXTENSION, TAG_END);
+    ASSERT_NE(gd->extensionmodules, nullptr);
+    for (uintptr_t &answer : log.answers) answer = 1;
+    ASSERT_EQ(TV_DoModule(gd->extensionmodules, MODCMD_Perform, MODSUB_ENGINE_EXTENSION, &log, MODINFO_Name,
+                          OBJECTLOG_NAME, TAG_END),
+              1u);
+    ASSERT_EQ(VLM_AddObjectEvent(KIND_EXTENSION, OBJECTLOG_NAME), 1);
+  }
+
+  // An object of the logging kind, in front on the parent, its box set.
+  Object *logged(void *parent, CBBox box = {100, 200, 300, 400}) {
+    Object *object = VLM_NewObject(parent, sizeof(Object), 1, nullptr);
+    if (!object) return nullptr;
+    object->kind = KIND_EXTENSION;
+    object->coordbox = object->displaybox = box;
+    object->centerx = (box.left + box.right) / 2;
+    object->centery = (box.top + box.bottom) / 2;
+    return object;
+  }
+
+  // The events the log plug-in was sent, in order.
+  std::vector<uint32_t> loggedEvents() const {
+    std::vector<uint32_t> events;
+    for (int32_t i = 0; i < log.count; ++i) events.push_back(log.entries[i].event);
+    return events;
+  }
+
+  // A command line run as a script runs it, with results wanted; the
+  // handler's answer. The error and the results start clean.
+  int32_t run(const std::string &line) {
+    vlmApp->flags |= APPFLAG_RESULTS;
+    destroycmdresult(vlmApp);
+    clearmacrovarlist(vlmApp->resultvariables);
+    clearError();
+    char **words = nullptr;
+    const int32_t count = TV_CreateArg(vlmApp, line.c_str(), &words);
+    const int32_t answer = executemacro(vlmApp, count, words);
+    TV_DestroyArg(vlmApp, count, words);
+    return answer;
+  }
+
+  static int32_t resultInt() {
+    return vlmApp->resultkind == CMDRESULT_INT ? static_cast<int32_t>(static_cast<intptr_t>(vlmApp->cmdresult)) : 0;
+  }
+  static std::string resultText() {
+    return vlmApp->resultkind == CMDRESULT_TEXT ? reinterpret_cast<const char *>(vlmApp->cmdresult) : "<none>";
+  }
+
+  // A result variable, or an entry of an array variable; NULL when absent.
+  static const MacroVar *find(List *list, const std::string &name) {
+    for (void *node = TV_FirstNode(list); node; node = TV_NextNode(node))
+      if (name == static_cast<MacroVar *>(node)->name) return static_cast<MacroVar *>(node);
+    return nullptr;
+  }
+  static const MacroVar *variable(const std::string &name) { return find(vlmApp->resultvariables, name); }
+  static const MacroVar *entry(const std::string &array, const std::string &name) {
+    const MacroVar *found = variable(array);
+    return found ? find(found->entries, name) : nullptr;
+  }
+  static std::string text(const MacroVar *value) { return value && value->text ? value->text : "<none>"; }
+
+  // A box drawn by script, or NULL when the command failed.
+  Object *drawBox(const std::string &words) {
+    if (!run("DrawBox " + words)) return nullptr;
+    return talvenor::vlm::objectOfId(std::to_string(resultInt()).c_str());
+  }
+
+  static std::string idOf(const Object *object) { return std::to_string(object->id); }
+
+  // The objects of a list, in its order.
+  static std::vector<Object *> objectsOf(List *list) {
+    std::vector<Object *> objects;
+    for (void *node = TV_FirstNode(list); node; node = TV_NextNode(node))
+      objects.push_back(static_cast<Object *>(node));
+    return objects;
+  }
+  static std::vector<Object *> targetsOf(List *oblist) {
+    std::vector<Object *> objects;
+    OBEntry *cursor = nullptr;
+    for (Object *object = VLM_FirstObject(oblist, &cursor); object; object = VLM_NextObject(&cursor))
+      objects.push_back(object);
+    return objects;
+  }
+  std::vector<Object *> selected() const { return targetsOf(document->selection); }
+
+  Document *document = nullptr;
+  Page *page1 = nullptr;
+  Page *page2 = nullptr;
+  ObjectLog log{};
+
+ private:
+  std::optional<ScopedEnv> resources_;
+};
+
+#endif

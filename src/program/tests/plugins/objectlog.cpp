@@ -1,0 +1,50 @@
+// An extension plug-in that serves an object kind by writing down every
+// event it is sent and answering what the test asked for.
+#include "objectlog.h"
+
+#include "TalvenorModule.h"
+
+namespace {
+
+ObjectLog *current = nullptr;
+
+// The object of an event call is its code.
+uintptr_t objectEvent(apphandle, const TagItem *tags) {
+  const auto event = static_cast<uint32_t>(TVModule_Tag(tags, MODTAG_Object, 0));
+  if (!current) return 0;
+  if (current->count < OBJECTLOG_ENTRIES) {
+    ObjectLogEntry &entry = current->entries[current->count++];
+    entry.event = event;
+    entry.tagcount = 0;
+    const TagItem *cursor = tags;
+    while (const TagItem *item = TV_NextTagItem(&cursor)) {
+      if (entry.tagcount < OBJECTLOG_TAGS) entry.tags[entry.tagcount] = *item;
+      ++entry.tagcount;
+    }
+  }
+  return event < OBJECTLOG_EVENTS ? current->answers[event] : 0;
+}
+
+// Perform hands the plug-in the log to write into (NULL: stop writing).
+uintptr_t perform(apphandle, const TagItem *tags) {
+  current = reinterpret_cast<ObjectLog *>(TVModule_Tag(tags, MODTAG_Object, 0));
+  return 1;
+}
+
+}  // namespace
+
+const ModuleFunction cmd[] = {
+    TVMODULE_FUNCTION(MODCMD_ObjectEvent, objectEvent),
+    TVMODULE_FUNCTION(MODCMD_Perform, perform),
+    TVMODULE_END,
+};
+
+const TagItem mi[] = {
+    {MODINFO_Type, MODTYPE_ENGINE},
+    {MODINFO_SubTypes, MODSUB_ENGINE_EXTENSION},
+    {MODINFO_Name, TVMODULE_TEXT(OBJECTLOG_NAME)},
+    {MODINFO_Functions, TVMODULE_LIST(cmd)},
+    {TAG_END, 0},
+};
+
+TVMODULE_NEWINIT
