@@ -13,10 +13,12 @@
 #include <utility>
 
 #include "TalvenorApp.h"
+#include "mod_internal.h"
 #include "rsrc_internal.h"
 #include "tagargs.h"
 
 namespace rsrc = talvenor::app::rsrc;
+namespace mod = talvenor::app::mod;
 
 namespace {
 
@@ -172,11 +174,7 @@ const char *recordTheme(apphandle app) {
   return TV_GetAppArgData(app, "RSRCDEFAULTTHEME", 1);
 }
 
-// A path made by the file layer, freed with it.
-struct FreePath {
-  void operator()(char *path) const { TV_FreePath(path); }
-};
-using PathText = std::unique_ptr<char, FreePath>;
+using PathText = mod::OwnedPath;
 
 bool exists(apphandle app, const PathText &path) { return path && TV_DoesFileExist(app, path.get()); }
 
@@ -529,13 +527,9 @@ uintptr_t TV_GetLocaleAttr(apphandle app, uint32_t code, uint32_t tag) {
 
 namespace {
 
-// The suffixes under which a named resource file is looked for: resource
-// files first, then the module files that may carry the texts.
-constexpr const char *kResourceSuffixes[] = {".rsc", ".rsrc", ".eff", ".lan", ".ext", ".prt",
-                                             ".cod", ".spl",  ".str", ".tfl", ".gfl", ".dfl"};
-
-// The first existing file of the name with one of the suffixes; empty when
-// there is none.
+// The first existing file of the name with a resource file's suffix, else
+// with a module file's, whose module may carry the texts; empty when there
+// is none.
 std::string namedResourcePath(apphandle app, const TagItem *tags) {
   const TagItem *name = TV_FindTagItem(STRTABLE_Name, tags);
   if (!name || !name->ti_Data) return {};
@@ -543,10 +537,14 @@ std::string namedResourcePath(apphandle app, const TagItem *tags) {
   const char *where = folder ? reinterpret_cast<const char *>(folder->ti_Data) : FOLDER_NONE;
   char base[RSRC_PATHSIZE];
   if (!TV_MakePathAH(app, where, reinterpret_cast<const char *>(name->ti_Data), base, sizeof base)) return {};
-  for (const char *suffix : kResourceSuffixes) {
-    const std::string path = std::string(base) + suffix;
-    if (TV_DoesFileExist(app, path.c_str())) return path;
-  }
+  auto existing = [&](std::string_view suffix) {
+    std::string path = std::string(base).append(suffix);
+    return TV_DoesFileExist(app, path.c_str()) ? path : std::string();
+  };
+  for (std::string_view suffix : {".rsc", ".rsrc"})
+    if (std::string path = existing(suffix); !path.empty()) return path;
+  for (std::string_view suffix : mod::kModuleExtensions)
+    if (std::string path = existing(suffix); !path.empty()) return path;
   return {};
 }
 

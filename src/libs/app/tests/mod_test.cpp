@@ -143,9 +143,8 @@ class PluginTest : public testing::Test {
 TEST_F(PluginTest, FamilyLoadsEveryModuleOnceAndPassesOverTheRest) {
   installFilters({"yes.gfl", "maybe.gfl", "no.gfl", "any.tfl", "refuse.gfl", "noentry.gfl"});
   writeFile(filters() / "readme.gfl", "not a shared object\n");
-  install("yes.gfl", ".hidden.gfl");
-  install("yes.gfl", "yes.rsc");
-  install("yes.gfl", "yes.eff");  // an effect's extension in the filters' folder
+  for (const char *name : {".hidden.gfl", "yes.rsc", "yes.RSRC", "x.rsc.rsrc", "gfl", "yes.gflx"})
+    install("yes.gfl", name);
   writeFile(filters() / "notes.txt", "text\n");
   fs::create_directory(filters() / "folder.gfl");
 
@@ -161,6 +160,22 @@ TEST_F(PluginTest, FamilyLoadsEveryModuleOnceAndPassesOverTheRest) {
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(names(text.get()), std::set<std::string>{"Any"});
   EXPECT_EQ(records(MODTYPE_FILTER), before);
+}
+
+// A module file of another kind in the folder joins the family scanned,
+// whatever its subtypes, and is listed only when they match.
+TEST_F(PluginTest, ModuleFilesOfEveryKindJoinTheFamilyOfTheirFolder) {
+  install("yes.gfl");
+  install("any.tfl", "words.LAN");  // a language module's extension, in any case
+  install("maybe.gfl", "maybe.eff");
+  ModuleList bitmap = openFilters(kBitmap);
+  ASSERT_NE(bitmap, nullptr);
+  EXPECT_EQ(names(bitmap.get()), (std::set<std::string>{"Yes", "Maybe"}));
+  EXPECT_EQ(recordFiles(MODTYPE_FILTER), (std::set<std::string>{"yes.gfl", "words.LAN", "maybe.eff"}));
+  ModuleList text = openFilters(kText);
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(names(text.get()), std::set<std::string>{"Any"});
+  EXPECT_EQ(recordFiles(MODTYPE_FILTER).size(), 3u) << "loaded once";
 }
 
 TEST_F(PluginTest, SubtypesAndNamesChooseTheListedModules) {
