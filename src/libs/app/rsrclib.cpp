@@ -221,19 +221,18 @@ bool wantsOwnFile(const TagItem *tags) {
 
 }  // namespace
 
-// A record without a resource file of its own goes on without one; the
-// framework's file is needed.
+// A record that reads no resource file of its own says so in its init tags;
+// for every other one a missing file is a fault, like a missing framework
+// file.
 int32_t initapprsrc(apphandle app, const TagItem *tags) {
   if (!app) return 0;
   TV_dprintf(app, "initapprsrc name:%s theme:%s\n", TV_GetAppArgData(app, "RSRCLOCALE", 1), recordTheme(app));
   if (wantsOwnFile(tags)) {
     PathText path = app->parent ? moduleResourcePath(app, tags) : applicationResourcePath(app);
-    if (path) {
-      auto *handle = RSRC_CreateRsrcHandle(app, path.get());
-      if (!handle) return 0;
-      app->rsrc = handle;
-      RSRC_ApplyOverlays(app, handle, path.get());
-    }
+    auto *handle = path ? RSRC_CreateRsrcHandle(app, path.get()) : nullptr;
+    if (!handle) return 0;
+    app->rsrc = handle;
+    RSRC_ApplyOverlays(app, handle, path.get());
   }
   if (app->parent) return 1;
   PathText path(TV_CreatePath(app, FOLDER_RESOURCES, RSRC_FRAMEWORKFILE));

@@ -90,7 +90,7 @@ class EventTest : public SettingsFolder {
   apphandle start(std::vector<std::string> words = {}, bool withCallback = true) {
     Words vector(std::move(words));
     TV_SystemInit();
-    app = TV_AppInit(vector.argc(), vector.argv(), APPATTR_Name, "EventTest", APPATTR_Callback,
+    app = TV_AppInit(vector.argc(), vector.argv(), APPATTR_Name, "EventTest", RSRCINIT_OwnFile, 0, APPATTR_Callback,
                      withCallback ? onMessage : nullptr, APPATTR_AppMacroTable, commands, TAG_END);
     return app;
   }

@@ -885,7 +885,7 @@ TEST_F(CommandEngine, InitScriptingNamesThePort) {
 TEST_F(CommandEngine, ThePortNameIsLookedUpLikeEveryArgument) {
   const char *port[] = {"PORTNAME", "FromTheApplication"};
   ASSERT_EQ(TV_SetAppArgCV(app, 2, port), 1);
-  apphandle module = TV_ModuleInit(app, APPATTR_Name, "Module", TAG_END);
+  apphandle module = TV_ModuleInit(app, APPATTR_Name, "Module", RSRCINIT_OwnFile, 0, TAG_END);
   ASSERT_NE(module, nullptr);
   InitScripting(module);
   EXPECT_STREQ(reinterpret_cast<const char *>(TV_GetAppAttr(module, APPATTR_PortName)), "FromTheApplication");

@@ -589,7 +589,7 @@ TEST_F(StreamHandleTest, EndingAModuleRecordKeepsTheApplicationsStreams) {
   FileHandle *first = TV_OpenStream(app_, "hex-stream", OSFILE_MODE_CREATE, file_.get(), TAG_END);
   ASSERT_NE(first, nullptr);
   TV_CloseFile(first);
-  apphandle module = TV_ModuleInit(app_, TAG_END);
+  apphandle module = TV_ModuleInit(app_, RSRCINIT_OwnFile, 0, TAG_END);
   ASSERT_NE(module, nullptr);
   TV_ModuleCleanup(module);
   FileHandle *again = TV_OpenStream(app_, "hex-stream", OSFILE_MODE_CREATE, file_.get(), TAG_END);

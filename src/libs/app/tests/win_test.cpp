@@ -1094,7 +1094,7 @@ TEST_F(WindowStartUpTest, StartUpRegistersTheClassesAndMakesTheParkingWindow) {
   Words words({});
   ASSERT_EQ(TV_SystemInit(), 1);
   testing::internal::CaptureStdout();
-  apphandle app = TV_AppInit(words.argc(), words.argv(), APPATTR_Name, "Vellumet5", TAG_END);
+  apphandle app = TV_AppInit(words.argc(), words.argv(), APPATTR_Name, "Vellumet5", RSRCINIT_OwnFile, 0, TAG_END);
   testing::internal::GetCapturedStdout();
   ASSERT_NE(app, nullptr);
   const auto *classes = static_cast<const ViewClasses *>(app->viewclasses);
