@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,6 +16,7 @@
 
 #include "TalvenorApp.h"
 #include "TalvenorApp_testing.h"
+#include "TalvenorOS_testing.h"
 #include "plugins/testplugin.h"
 
 namespace {
@@ -499,6 +501,23 @@ TEST_F(PluginSaveTest, ASuccessfulSaveReplacesTheFile) {
 
 TEST_F(PluginSaveTest, AFailingSaveLeavesTheOldFileAsItWas) {
   EXPECT_EQ(save("half of the new", true, true), 0u);
+  EXPECT_EQ(readFile(target()), "old contents\n");
+  EXPECT_EQ(namesBeside(), (std::vector<std::string>{"Effects", "Filters", "Special", "document.txt"}));
+}
+
+int failingSync(int) {
+  errno = EIO;
+  return -1;
+}
+
+// The saved file must reach the disk before it takes the old one's name: a
+// save whose data cannot get there fails and the old file stays.
+TEST_F(PluginSaveTest, ASaveThatCannotReachTheDiskKeepsTheOldFile) {
+  static const OSTestFileCalls failing{nullptr, failingSync, nullptr, nullptr};
+  OS_TestSetFileCalls(&failing);
+  const uintptr_t saved = save("new contents\n", false, false);
+  OS_TestSetFileCalls(nullptr);
+  EXPECT_EQ(saved, 0u);
   EXPECT_EQ(readFile(target()), "old contents\n");
   EXPECT_EQ(namesBeside(), (std::vector<std::string>{"Effects", "Filters", "Special", "document.txt"}));
 }
