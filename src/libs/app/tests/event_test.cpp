@@ -952,6 +952,25 @@ TEST_F(WindowEventTest, AModalLoopEndsOnOneOrMinusOne) {
   }
 }
 
+// Any other answer goes back to the sender and the loop runs on: the key
+// typed after the answer 2 reaches the window inside the same loop.
+TEST_F(WindowEventTest, AModalLoopRunsOnWhenTheCallbackAnswersTwo) {
+  WindowHandle *window = document();
+  openActive(window);
+  std::string typed;
+  answer = [&](const WinMsg &message) {
+    if (message.type != WINMSG_KEY) return 0;
+    typed += static_cast<char>(message.data);
+    if (typed.size() > 1) return 1;
+    driver::PressKey(hostOf(window), 'b', 0, 0);
+    return 2;
+  };
+  driver::PressKey(hostOf(window), 'a', 0, 0);
+  EXPECT_EQ(TV_WinEventHandler(window), 1);
+  EXPECT_EQ(typed, "ab") << "the loop ended on b, not on the answer 2 to a";
+  EXPECT_EQ(host::LoopDepth(), 0);
+}
+
 TEST_F(WindowEventTest, QuittingInsideAModalLoopEndsTheApplicationsLoopToo) {
   WindowHandle *outer = document();
   WindowHandle *inner = requester();
