@@ -122,7 +122,7 @@ TEST_F(Files, OnlyRegularFilesOpen) {
 }
 
 TEST_F(Files, PathsLongerThanTheRecordAreRefused) {
-  const std::string longest = pathOfLength(OSFILE_PATHSIZE - 1), tooLong = pathOfLength(OSFILE_PATHSIZE);
+  const std::string longest = pathOfLength(259), tooLong = pathOfLength(260);
   for (int32_t mode = OSFILE_MODE_READ; mode <= OSFILE_MODE_UPDATE; ++mode)
     EXPECT_EQ(OS_OpenFile(tooLong.c_str(), mode, TAG_END), nullptr) << mode;
   EXPECT_FALSE(OS_DoesFileExist(tooLong.c_str())) << "nothing is created under a shortened name either";
