@@ -149,6 +149,54 @@ TEST_F(RsrcTest, AnExportedLanguageFileReadsBackTheSame) {
   RSRC_DestroyRsrcHandle(again);
 }
 
+// Two controls of one id and list items without a number share an origin.
+const char kSharedOrigins[] =
+    "REQUESTER #7 L:Find\n"
+    "VBOX\n"
+    " BUTTON #5 L:Left\n BUTTON #5 L:Right\n"
+    " POPUP #4 L:Where\n LIST\n LISTITEM :Here\n LISTITEM :There\n ENDLIST\n"
+    "END\n";
+
+// Lines of one origin translate its texts in turn (a pop-up's label and its
+// unnumbered items share one); an empty text takes its turn too, and once
+// every text had its turn a line goes to the first, which keeps its own.
+TEST_F(RsrcTest, TextsOfOneOriginAreTranslatedInTurn) {
+  ASSERT_NE(load(kSharedOrigins), nullptr);
+  ASSERT_EQ(overlay(RSRC_LANG_DE, "de",
+                    "STRING R#7 A#5 :Links\n\tSTRING :\n\tSTRING :Drittens\n"
+                    "STRING R#7 A#4 :Wo\n\tSTRING :Hier\n\tSTRING :Dort\n"),
+            1);
+  EXPECT_EQ(text(RSRC_TABLE_AUTO, 2), "Links");
+  EXPECT_EQ(text(RSRC_TABLE_AUTO, 3), "Right");
+  EXPECT_EQ(text(RSRC_TABLE_AUTO, 4), "Wo");
+  EXPECT_EQ(text(RSRC_TABLE_AUTO, 5), "Hier");
+  EXPECT_EQ(text(RSRC_TABLE_AUTO, 6), "Dort");
+}
+
+// The export writes such texts in list order, so a round trip keeps every
+// translation.
+TEST_F(RsrcTest, TextsOfOneOriginSurviveTheRoundTrip) {
+  ASSERT_NE(load(kSharedOrigins), nullptr);
+  ASSERT_EQ(
+      overlay(RSRC_LANG_DE, "de", "REPLACE Left Links\nREPLACE Right Rechts\nREPLACE Here Hier\nREPLACE There Dort\n"),
+      1);
+  write("Locale/.keep", "");
+  RSRC_ExportLanguage(handle, resourceFile().c_str(), RSRC_LANG_DE);
+  std::filesystem::remove(path("Sample_de.rsc"));  // the export is read from Locale
+  RsrcHandle *again = RSRC_CreateRsrcHandle(app, resourceFile().c_str());
+  ASSERT_NE(again, nullptr);
+  ASSERT_EQ(RSRC_AppendLanguage(again, resourceFile().c_str(), RSRC_LANG_DE), 1);
+  std::vector<std::string> before, after;
+  for (uint16_t id = 1; id <= 6; ++id) {
+    before.push_back(text(RSRC_TABLE_AUTO, id));
+    const char *read = TV_GetStringRH(app, again, RSRC_TABLE_AUTO, id);
+    after.push_back(read ? read : "<none>");
+  }
+  RSRC_DestroyRsrcHandle(again);
+  EXPECT_EQ(before, (std::vector<std::string>{"Find", "Links", "Rechts", "Where", "Hier", "Dort"}));
+  EXPECT_EQ(after, before);
+}
+
 TEST_F(RsrcTest, AnExportWithoutALocaleFolderGoesBesideTheFile) {
   ASSERT_NE(load("STRINGTABLE #5\nSTRINGITEM #1 :One\n"), nullptr);
   RSRC_ExportLanguage(handle, resourceFile().c_str(), RSRC_LANG_FR);
