@@ -75,6 +75,11 @@ namespace talvenor::app::win {
  * host. */
 TVTESTAPI bool HandleViewEvent(talvenor::host::Event &event, int32_t &answer);
 
+/* The free area beside the windows docked at the edges of the available
+ * area of the window's display, as placement code -3 sees it; edges
+ * inclusive. The tests read it whole: no placement rule uses its top edge. */
+TVTESTAPI talvenor::host::Bounds FreeArea(const WindowHandle *window);
+
 }  // namespace talvenor::app::win
 #endif
 

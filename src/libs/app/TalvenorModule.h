@@ -50,7 +50,9 @@ TVMODULE_EXPORT const struct ModuleFunction cmd[];
 
 /* The credit list: the tags of TV_ModuleInitA for the module's own record
  * (APPATTR_Name, APPATTR_Author, APPATTR_Version, APPATTR_Copyright,
- * APPATTR_Date, and APPATTR_ProgramFolder with the module's folder id). */
+ * APPATTR_Date, and APPATTR_ProgramFolder with the module's folder id). A
+ * module without a resource file of its own adds RSRCINIT_OwnFile with 0:
+ * otherwise its record does not start without one. */
 TVMODULE_EXPORT const struct TagItem modtags[];
 
 /* Called once after loading; answers `mi`, or NULL to refuse. A module

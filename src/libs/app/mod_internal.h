@@ -2,12 +2,18 @@
 #ifndef TALVENOR_APP_MOD_INTERNAL_H
 #define TALVENOR_APP_MOD_INTERNAL_H
 
+#include <array>
 #include <memory>
 #include <span>
+#include <string_view>
 
 #include "TalvenorApp.h"
 
 namespace talvenor::app::mod {
+
+// The extensions of module files, in the order a named file is looked for.
+inline constexpr std::array<std::string_view, 10> kModuleExtensions = {".eff", ".lan", ".ext", ".prt", ".cod",
+                                                                       ".spl", ".str", ".tfl", ".gfl", ".dfl"};
 
 struct FreePath {
   void operator()(char *path) const { TV_FreePath(path); }

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <span>
@@ -196,7 +195,7 @@ class SaveFile {
     if (!target_) return true;
     file_.reset();
     backUp();
-    if (std::rename(temporary_, target_.get()) == 0) {
+    if (OS_ReplaceFile(temporary_, target_.get())) {
       target_.reset();
       return true;
     }

@@ -19,19 +19,15 @@ namespace {
 
 constexpr size_t kPathSize = 1024;
 
-// Where each family lives and which files in its folder are its modules.
+// Where each family lives. Its folder may hold module files of any kind:
+// whatever a scan finds there joins the family scanned.
 struct FamilyKind {
   uint32_t type;
   int32_t folder;  // special folder id
-  std::array<std::string_view, 3> extensions;
 };
 
 constexpr FamilyKind kFamilies[] = {
-    {MODTYPE_FILTER, -1, {".dfl", ".tfl", ".gfl"}},
-    {MODTYPE_EFFECT, -3, {".eff"}},
-    {MODTYPE_PRINTER, -4, {".prt"}},
-    {MODTYPE_ENGINE, -2, {".lan", ".ext", ".cod"}},
-    {MODTYPE_SPECIAL, -5, {".spl", ".str"}},
+    {MODTYPE_FILTER, -1}, {MODTYPE_EFFECT, -3}, {MODTYPE_PRINTER, -4}, {MODTYPE_ENGINE, -2}, {MODTYPE_SPECIAL, -5},
 };
 
 const FamilyKind *familyKind(uint32_t type) {
@@ -44,14 +40,19 @@ struct EndScan {
 };
 using FolderScan = std::unique_ptr<OSDirScan, EndScan>;
 
-// A module file: a name of the family's extensions (in any case), not a
-// dot-file. Resource files beside the modules never qualify.
-bool isModuleFileName(const FamilyKind &kind, std::string_view name) {
+bool endsWith(std::string_view name, std::string_view ending) {
+  return name.size() >= ending.size() && OS_stricmp(name.data() + name.size() - ending.size(), ending.data()) == 0;
+}
+
+// A module file: not a dot-file, not one of the resource files that sit
+// beside the modules, and its last four characters one of the module
+// extensions, in any case.
+bool isModuleFileName(std::string_view name) {
   if (name.empty() || name.front() == '.') return false;
-  return std::ranges::any_of(kind.extensions, [&](std::string_view extension) {
-    return !extension.empty() && name.size() > extension.size() &&
-           OS_stricmp(name.data() + name.size() - extension.size(), extension.data()) == 0;
-  });
+  if (name.size() >= 5 && endsWith(name, ".rsc")) return false;
+  if (name.size() > 5 && endsWith(name, ".rsrc")) return false;
+  if (name.size() < 4) return false;
+  return std::ranges::any_of(kModuleExtensions, [&](std::string_view extension) { return endsWith(name, extension); });
 }
 
 // Only a regular file can be a module: opening a FIFO or a device as a
@@ -154,7 +155,7 @@ bool scanFamily(apphandle app, ModuleFamily &family, const FamilyKind &kind, con
   if (!scan) return false;
   bool found = false;
   while (const FileInfo *info = OS_ScanNextFile(scan.get())) {
-    if (info->kind != FILEINFO_FILE || !isModuleFileName(kind, info->name)) continue;
+    if (info->kind != FILEINFO_FILE || !isModuleFileName(info->name)) continue;
     ModuleRecord *module = findByFileName(family, info->name);
     if (!module) {
       char path[kPathSize];

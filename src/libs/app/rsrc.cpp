@@ -686,6 +686,58 @@ void parse_stringitem(const char **cursor, RsrcParser *parser) {
   parseline(cursor);
 }
 
+namespace {
+
+// The default-language automatic strings, for the contexts of STRING lines.
+RsrcStringLanguage *automaticDefaults(RsrcHandle *handle) {
+  RsrcStringTable *table = handle ? rsrc::findTable(handle, RSRC_TABLE_AUTO) : nullptr;
+  return table ? rsrc::findLanguage(table, handle->defaultlanguage) : nullptr;
+}
+
+// Takes the strings appended to the list since the last look into the
+// contexts index.
+void takeUpContexts(RsrcStringIndex &index, const RsrcStringLanguage *strings) {
+  if (index.contextStrings != strings) {
+    index.contexts.clear();
+    index.contextStrings = strings;
+    index.contextsTo = nullptr;
+  }
+  if (!strings) return;
+  void *node = index.contextsTo ? TV_NextNode(index.contextsTo) : TV_FirstNode(strings->strings);
+  for (; node; node = TV_NextNode(node)) {
+    const auto *string = static_cast<RsrcString *>(node);
+    const std::array<uint16_t, 5> key = {string->context, string->numbers[0], string->numbers[1], string->numbers[2],
+                                         string->numbers[3]};
+    index.contexts[key].ids.push_back(string->id);
+    index.contextsTo = node;
+  }
+}
+
+// The automatic string a STRING line's text translates: of the strings of
+// the line's context, the first one the pass has not translated yet. The
+// language export writes strings that share a context (two controls of one
+// id, list items without a number) in list order, so they read back in
+// turn. Once all are taken, the first answers, as without the index.
+uint16_t nextContextId(RsrcParser *parser) {
+  const uint16_t *n = parser->contextnumbers;
+  const auto context = static_cast<uint16_t>(parser->contextkind * 16 + parser->contexttype);
+  if (parser->stringindex) {
+    try {
+      RsrcStringIndex &index = *parser->stringindex;
+      takeUpContexts(index, automaticDefaults(parser->handle));
+      const auto found = index.contexts.find({context, n[0], n[1], n[2], n[3]});
+      if (found == index.contexts.end()) return 0;
+      RsrcStringIndex::ContextIds &ids = found->second;
+      return ids.used < ids.ids.size() ? ids.ids[ids.used++] : ids.ids.front();
+    } catch (const std::bad_alloc &) {
+      parser->stringindex = nullptr;  // possibly half filled: the rest of the pass searches the lists
+    }
+  }
+  return findstringcontextid(parser->handle, parser->contextkind, n[0], n[1], n[2], n[3], parser->contexttype);
+}
+
+}  // namespace
+
 void parse_string(const char **cursor, RsrcParser *parser) {
   static constexpr struct {
     const char *key;
@@ -710,10 +762,10 @@ void parse_string(const char **cursor, RsrcParser *parser) {
       }
     } else if (typeWord != std::end(typeWords)) {
       parser->contexttype = typeWord->type;
-    } else if (rsrc::keyIs(parser, ":") && parser->value[0] && parser->autostrings) {
-      const uint16_t *n = parser->contextnumbers;
-      if (uint16_t id = findstringcontextid(parser->handle, parser->contextkind, n[0], n[1], n[2], n[3], parser->contexttype))
-        rsrc::addString(parser, parser->autostrings, id, parser->value);
+    } else if (rsrc::keyIs(parser, ":") && parser->autostrings) {
+      // An empty text still takes its turn among the strings of its context.
+      const uint16_t id = nextContextId(parser);
+      if (id && parser->value[0]) rsrc::addString(parser, parser->autostrings, id, parser->value);
     }
   }
   parseline(cursor);
@@ -732,6 +784,64 @@ uint16_t findstringcontextid(RsrcHandle *handle, uint16_t kind, uint16_t n1, uin
   return 0;
 }
 
+namespace {
+
+// The default-language strings of every table by text. The lists do not
+// change during an overlay's pass, the only one that replaces.
+void makeTextIndex(RsrcStringIndex &index, RsrcHandle *handle) {
+  for (void *node = TV_FirstNode(handle->stringtables); node; node = TV_NextNode(node)) {
+    auto *table = static_cast<RsrcStringTable *>(node);
+    RsrcStringLanguage *defaults = rsrc::findLanguage(table, handle->defaultlanguage);
+    for (void *s = defaults ? TV_FirstNode(defaults->strings) : nullptr; s; s = TV_NextNode(s)) {
+      const auto *string = static_cast<RsrcString *>(s);
+      if (string->text) index.texts[string->text].emplace_back(table, string->id);
+    }
+  }
+  index.textsMade = true;
+}
+
+// Gives `replacement` to every default string of the text through the
+// index; false when the pass has none.
+bool replaceIndexed(RsrcParser *parser, const std::string &original, const std::string &replacement) {
+  if (!parser->stringindex) return false;
+  RsrcStringIndex &index = *parser->stringindex;
+  try {
+    if (!index.textsMade) makeTextIndex(index, parser->handle);
+  } catch (const std::bad_alloc &) {
+    parser->stringindex = nullptr;  // possibly half filled: the rest of the pass searches the lists
+    return false;
+  }
+  const auto found = index.texts.find(original);
+  if (found == index.texts.end()) return true;
+  RsrcStringTable *table = nullptr;
+  RsrcStringLanguage *target = nullptr;
+  for (const auto &[owner, id] : found->second) {
+    if (owner != table) {
+      table = owner;
+      target = addrsrc_stringlanguage(parser->handle, table, parser->language);
+    }
+    if (target) rsrc::addString(parser, target, id, replacement.c_str());
+  }
+  return true;
+}
+
+void replaceAll(RsrcParser *parser, const std::string &original, const std::string &replacement) {
+  RsrcHandle *handle = parser->handle;
+  for (void *node = TV_FirstNode(handle->stringtables); node; node = TV_NextNode(node)) {
+    auto *table = static_cast<RsrcStringTable *>(node);
+    RsrcStringLanguage *defaults = rsrc::findLanguage(table, handle->defaultlanguage);
+    RsrcStringLanguage *target = nullptr;
+    for (void *s = defaults ? TV_FirstNode(defaults->strings) : nullptr; s; s = TV_NextNode(s)) {
+      auto *string = static_cast<RsrcString *>(s);
+      if (!string->text || original != string->text) continue;
+      if (!target && !(target = addrsrc_stringlanguage(handle, table, parser->language))) break;
+      rsrc::addString(parser, target, string->id, replacement.c_str());
+    }
+  }
+}
+
+}  // namespace
+
 // Each default-language string equal to the first argument receives the
 // second as its translation. The file itself is never translated this way.
 void parse_replacestring(const char **cursor, RsrcParser *parser) {
@@ -747,17 +857,7 @@ void parse_replacestring(const char **cursor, RsrcParser *parser) {
     return;
   }
   const std::string replacement = parser->value;  // the string's record resolves its escapes
-  for (void *node = TV_FirstNode(handle->stringtables); node; node = TV_NextNode(node)) {
-    auto *table = static_cast<RsrcStringTable *>(node);
-    RsrcStringLanguage *defaults = rsrc::findLanguage(table, handle->defaultlanguage);
-    RsrcStringLanguage *target = nullptr;
-    for (void *s = defaults ? TV_FirstNode(defaults->strings) : nullptr; s; s = TV_NextNode(s)) {
-      auto *string = static_cast<RsrcString *>(s);
-      if (!string->text || original != string->text) continue;
-      if (!target && !(target = addrsrc_stringlanguage(handle, table, parser->language))) break;
-      rsrc::addString(parser, target, string->id, replacement.c_str());
-    }
-  }
+  if (!replaceIndexed(parser, original, replacement)) replaceAll(parser, original, replacement);
   parseline(cursor);
 }
 

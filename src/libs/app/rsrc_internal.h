@@ -3,19 +3,41 @@
 #ifndef TALVENOR_APP_RSRC_INTERNAL_H
 #define TALVENOR_APP_RSRC_INTERNAL_H
 
+#include <array>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "TalvenorApp.h"
 
-// The strings of each language a parse pass adds to, by id, so that a file
-// with a huge string table does not search the list once per line. A
-// language's map is filled from its list the first time the pass meets it.
+// What a parse pass looks strings up by, so that a file with a huge string
+// table does not search a list once per line:
+// - the strings of each language the pass adds to, by id, filled from the
+//   language's list the first time the pass meets it;
+// - the automatic strings of the default language by context (context word
+//   and four numbers), each context's ids in list order, taken up as the
+//   list grows; `used` counts the ids of a context the pass's STRING lines
+//   have translated, so that strings of one context are translated in turn;
+// - the default-language strings of every table by text, in table order and
+//   list order, made at the pass's first REPLACE line.
 struct RsrcStringIndex {
   std::unordered_map<const RsrcStringLanguage *, std::unordered_map<uint16_t, RsrcString *>> languages;
+
+  struct ContextIds {
+    std::vector<uint16_t> ids;
+    size_t used = 0;
+  };
+  std::map<std::array<uint16_t, 5>, ContextIds> contexts;
+  const RsrcStringLanguage *contextStrings = nullptr;  // the list the contexts come from
+  void *contextsTo = nullptr;                          // its last node taken up
+
+  std::unordered_map<std::string_view, std::vector<std::pair<RsrcStringTable *, uint16_t>>> texts;
+  bool textsMade = false;
 };
 
 namespace talvenor::app::rsrc {

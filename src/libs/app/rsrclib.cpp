@@ -13,10 +13,12 @@
 #include <utility>
 
 #include "TalvenorApp.h"
+#include "mod_internal.h"
 #include "rsrc_internal.h"
 #include "tagargs.h"
 
 namespace rsrc = talvenor::app::rsrc;
+namespace mod = talvenor::app::mod;
 
 namespace {
 
@@ -172,11 +174,7 @@ const char *recordTheme(apphandle app) {
   return TV_GetAppArgData(app, "RSRCDEFAULTTHEME", 1);
 }
 
-// A path made by the file layer, freed with it.
-struct FreePath {
-  void operator()(char *path) const { TV_FreePath(path); }
-};
-using PathText = std::unique_ptr<char, FreePath>;
+using PathText = mod::OwnedPath;
 
 bool exists(apphandle app, const PathText &path) { return path && TV_DoesFileExist(app, path.get()); }
 
@@ -223,19 +221,18 @@ bool wantsOwnFile(const TagItem *tags) {
 
 }  // namespace
 
-// A record without a resource file of its own goes on without one; the
-// framework's file is needed.
+// A record that reads no resource file of its own says so in its init tags;
+// for every other one a missing file is a fault, like a missing framework
+// file.
 int32_t initapprsrc(apphandle app, const TagItem *tags) {
   if (!app) return 0;
   TV_dprintf(app, "initapprsrc name:%s theme:%s\n", TV_GetAppArgData(app, "RSRCLOCALE", 1), recordTheme(app));
   if (wantsOwnFile(tags)) {
     PathText path = app->parent ? moduleResourcePath(app, tags) : applicationResourcePath(app);
-    if (path) {
-      auto *handle = RSRC_CreateRsrcHandle(app, path.get());
-      if (!handle) return 0;
-      app->rsrc = handle;
-      RSRC_ApplyOverlays(app, handle, path.get());
-    }
+    auto *handle = path ? RSRC_CreateRsrcHandle(app, path.get()) : nullptr;
+    if (!handle) return 0;
+    app->rsrc = handle;
+    RSRC_ApplyOverlays(app, handle, path.get());
   }
   if (app->parent) return 1;
   PathText path(TV_CreatePath(app, FOLDER_RESOURCES, RSRC_FRAMEWORKFILE));
@@ -529,13 +526,9 @@ uintptr_t TV_GetLocaleAttr(apphandle app, uint32_t code, uint32_t tag) {
 
 namespace {
 
-// The suffixes under which a named resource file is looked for: resource
-// files first, then the module files that may carry the texts.
-constexpr const char *kResourceSuffixes[] = {".rsc", ".rsrc", ".eff", ".lan", ".ext", ".prt",
-                                             ".cod", ".spl",  ".str", ".tfl", ".gfl", ".dfl"};
-
-// The first existing file of the name with one of the suffixes; empty when
-// there is none.
+// The first existing file of the name with a resource file's suffix, else
+// with a module file's, whose module may carry the texts; empty when there
+// is none.
 std::string namedResourcePath(apphandle app, const TagItem *tags) {
   const TagItem *name = TV_FindTagItem(STRTABLE_Name, tags);
   if (!name || !name->ti_Data) return {};
@@ -543,10 +536,14 @@ std::string namedResourcePath(apphandle app, const TagItem *tags) {
   const char *where = folder ? reinterpret_cast<const char *>(folder->ti_Data) : FOLDER_NONE;
   char base[RSRC_PATHSIZE];
   if (!TV_MakePathAH(app, where, reinterpret_cast<const char *>(name->ti_Data), base, sizeof base)) return {};
-  for (const char *suffix : kResourceSuffixes) {
-    const std::string path = std::string(base) + suffix;
-    if (TV_DoesFileExist(app, path.c_str())) return path;
-  }
+  auto existing = [&](std::string_view suffix) {
+    std::string path = std::string(base).append(suffix);
+    return TV_DoesFileExist(app, path.c_str()) ? path : std::string();
+  };
+  for (std::string_view suffix : {".rsc", ".rsrc"})
+    if (std::string path = existing(suffix); !path.empty()) return path;
+  for (std::string_view suffix : mod::kModuleExtensions)
+    if (std::string path = existing(suffix); !path.empty()) return path;
   return {};
 }
 

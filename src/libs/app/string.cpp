@@ -3,6 +3,7 @@
 // rounding are the system's own and never depend on the host's printf or
 // locale. Case rules touch ASCII letters only; comparisons of texts read
 // bytes as signed, so bytes 0x80 to 0xFF order before ASCII.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -37,9 +38,11 @@ char *writeDigits(uint64_t value, unsigned base, const char *digits, char *out, 
   return putChar(digits[value % base], out, limit);
 }
 
-// The width is a minimum count of digits, made up with leading zeros.
+// The width is a minimum count of digits, made up with leading zeros; a
+// width of no more digits than the number has, a negative one too, adds none.
 char *writeNumber(uint64_t value, unsigned base, const char *digits, int32_t width, char *out, char *limit) {
-  out = fillZeros(width - countDigits(value, base), out, limit);
+  const int32_t count = countDigits(value, base);
+  if (width > count) out = fillZeros(width - count, out, limit);
   return writeDigits(value, base, digits, out, limit);
 }
 
@@ -90,7 +93,8 @@ struct Conversion {
 // Reads what follows '%'; kind 0 means the format ended inside it.
 Conversion readConversion(const char *&format, va_list *args) {
   Conversion conversion{};
-  conversion.width = readCount(format, args);
+  // A width from an argument below 0 asks for no zeros at all.
+  conversion.width = std::max(readCount(format, args), 0);
   if (*format == '.') {
     ++format;
     conversion.precision = readCount(format, args);

@@ -20,6 +20,8 @@ inline talvenor::host::Window *HostWindow(const WindowHandle *window) {
 // HandleViewEvent, the toolkit's share of the host events, is declared in
 // TalvenorApp_testing.h: the tests drive the views through it.
 
+// FreeArea, the area placement code -3 sees, is declared there too.
+
 // The window becomes the application's active and focus window, with
 // WINMSG_ACTIVE when the active window changed and WINMSG_FOCUSIN when the
 // focus window changed; a document window becomes the current document window.

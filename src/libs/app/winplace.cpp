@@ -275,6 +275,11 @@ void convert_app_ltwh_to_sys_ltwh(WindowHandle *window, int32_t *left, int32_t *
   if (height) *height = narrow(h);
 }
 
+host::Bounds win::FreeArea(const WindowHandle *window) {
+  const Area free = freeArea(*window, availableArea(*window));
+  return {free.left, free.top, free.right - 1, free.bottom - 1};
+}
+
 void reposition_window_decorations(WindowHandle *window) {
   if (!window || !window->hostwindow) return;
   const host::Size size = host::WindowContentSize(HostWindow(window));

@@ -28,6 +28,7 @@ class Payload {
       : Payload(bytes.data(), static_cast<int32_t>(bytes.size())) {}
 
   bool empty() const { return remaining_ <= 0; }
+  uint32_t size() const { return remaining_ > 0 ? static_cast<uint32_t>(remaining_) : 0; }
 
   uint32_t vnum() {
     uint32_t value = 0;
@@ -519,21 +520,21 @@ class Parser {
   }
 
   // A bitmap pattern: each row (width + 7) / 8 bytes read big-endian, its low
-  // byte the pattern row (row mod 8). Rows past the payload's end read as 0;
-  // beyond eight of them nothing more can change.
+  // byte the pattern row (row mod 8). A size whose rows the payload cannot
+  // hold, a width of 0 among them, is refused and changes nothing; of the
+  // rows it holds only the last eight can count.
   static void pattern(Change &change, TVD_FillAttr &fill, Payload &p) {
     uint32_t type = p.vnum();
     uint8_t rows[TVD_PATTERN_ROWS];
     std::copy(std::begin(fill.pattern), std::end(fill.pattern), rows);
     if (type == TVD_PATTERN_BITMAP) {
       const uint32_t width = p.vnum(), height = p.vnum();
-      const uint64_t rowBytes = (uint64_t(width) + 7) / 8;
-      uint32_t missing = 0;
-      for (uint32_t row = 0; row < height && missing < TVD_PATTERN_ROWS; ++row) {
-        if (p.empty()) ++missing;
-        const auto bytes = p.take(static_cast<uint32_t>(std::min<uint64_t>(rowBytes, UINT32_MAX)));
-        rows[row % TVD_PATTERN_ROWS] = rowBytes > 0 && bytes.size() == rowBytes ? bytes.back() : 0;
-      }
+      const uint64_t rowBytes = (uint64_t{width} + 7) / 8;
+      if (height > 0 && (rowBytes == 0 || rowBytes * height > p.size())) return;
+      const uint32_t passed = height > TVD_PATTERN_ROWS ? height - TVD_PATTERN_ROWS : 0;
+      p.take(static_cast<uint32_t>(rowBytes * passed));
+      for (uint32_t row = passed; row < height; ++row)
+        rows[row % TVD_PATTERN_ROWS] = p.take(static_cast<uint32_t>(rowBytes)).back();
       if (std::ranges::all_of(rows, [](uint8_t r) { return r == 0xFF; })) type = TVD_PATTERN_SOLID;
     } else if (type == TVD_PATTERN_SOLID) {
       std::ranges::fill(rows, 0xFF);

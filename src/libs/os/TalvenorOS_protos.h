@@ -180,9 +180,14 @@ TVOSAPI void OS_vdprintf(TVOSPARAM const char *format, va_list args);
  * OS_ScanNextFile belongs to the scan and lasts until its next call. The
  * name functions write at most `outsize` bytes, zero-terminated, and answer
  * `out`, or NULL when it does not fit. OS_RenameFile never replaces an
- * existing file; OS_CopyFile leaves no partial copy. Temporary files, the
- * layer clipboard, locks and resource forks do not exist here: they answer
- * NULL or 0 and do nothing. */
+ * existing file; OS_CopyFile leaves no partial copy. OS_ReplaceFile makes a
+ * finished file (`replacement`) take the place of `target` so that even a
+ * power cut leaves the old file or the whole new one: its data reach the
+ * disk, it is renamed over target, and the folder's entry reaches the disk;
+ * 0 when the data cannot reach the disk or the rename fails, target then as
+ * it was (when only the folder's entry failed, the new file stands but may
+ * not outlive a power cut). Temporary files, the layer clipboard, locks and
+ * resource forks do not exist here: they answer NULL or 0 and do nothing. */
 TVOSAPI struct OSFile *OS_OpenFileA(TVOSPARAM const char *path, int32_t mode, const struct TagItem *tags);
 TVOSAPIV struct OSFile *OS_OpenFile(TVOSPARAM const char *path, int32_t mode, ...);
 TVOSAPI void OS_CloseFile(TVOSPARAM struct OSFile *file);
@@ -202,6 +207,7 @@ TVOSAPI int32_t OS_DeleteFile(TVOSPARAM const char *path);
 TVOSAPI int32_t OS_RenameFile(TVOSPARAM const char *path, const char *newpath);
 TVOSAPI int32_t OS_CopyFile(TVOSPARAM const char *path, const char *newpath);
 TVOSAPI int32_t OS_BackupFile(TVOSPARAM const char *path, const char *folder, int32_t count);
+TVOSAPI int32_t OS_ReplaceFile(TVOSPARAM const char *replacement, const char *target);
 TVOSAPI char *OS_MakePath(TVOSPARAM const char *folder, const char *name, char *out, int32_t outsize);
 TVOSAPI char *OS_GetFileName(TVOSPARAM const char *path, char *out, int32_t outsize);
 TVOSAPI char *OS_GetFilePath(TVOSPARAM const char *path, char *out, int32_t outsize);

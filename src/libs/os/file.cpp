@@ -11,8 +11,9 @@
 // or the new one, never nothing. Mode 2 renames as soon as the new file is
 // open, so that the path names the file being written, as its callers
 // expect; a crash while writing leaves a short file, never a missing one.
-// Copies and preference files rename only when complete, so that they
-// replace the old file with a whole new one or not at all.
+// Copies, preference files and the finished files of OS_ReplaceFile take
+// the name only when complete and on the disk (commitReplacement), so that
+// even a power cut leaves the old file or the whole new one.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -28,6 +29,7 @@
 #include <string_view>
 
 #include "TalvenorOS.h"
+#include "TalvenorOS_testing.h"
 #include "file_internal.h"
 
 // Last, so that basename is the POSIX form (which ignores a trailing '/')
@@ -52,6 +54,18 @@ using OpenFile = std::unique_ptr<OSFile, CloseFile>;
 template <class T>
 Owned<T> allocate(size_t size = sizeof(T)) {
   return Owned<T>(static_cast<T *>(OS_AllocateMemory(size)));
+}
+
+// The platform calls that writing and replacing a file go through; tests put
+// their own in front (OS_TestSetFileCalls).
+ssize_t platformWrite(int fd, const void *data, size_t size) { return write(fd, data, size); }
+int platformOpenFolder(const char *path) { return open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+
+constexpr OSTestFileCalls kPlatformCalls{platformWrite, fsync, rename, platformOpenFolder};
+
+OSTestFileCalls &fileCalls() {
+  static OSTestFileCalls calls = kPlatformCalls;
+  return calls;
 }
 
 // Repeats a platform call that a signal interrupted.
@@ -108,7 +122,7 @@ ssize_t readFully(int fd, char *buffer, size_t length) {
 
 bool writeFully(int fd, const char *buffer, size_t length) {
   while (length > 0) {
-    const ssize_t put = retry([&] { return write(fd, buffer, length); });
+    const ssize_t put = retry([&] { return fileCalls().write(fd, buffer, length); });
     if (put <= 0) return false;
     buffer += put;
     length -= static_cast<size_t>(put);
@@ -141,6 +155,32 @@ void describe(const struct stat &status, FileInfo &info) {
 // A name that does not fit leaves the field as it was.
 void setName(std::string_view name, FileInfo &info) { deliver(name, info.name, FILEINFO_NAMESIZE); }
 
+// ----------------------------------------------------------- replacing
+
+// Makes the entries of a folder reach the disk. A file system that keeps no
+// folder entries to sync says so with EINVAL, which is no failure.
+bool syncFolder(const char *folder) {
+  const int fd = retry([&] { return fileCalls().openFolder(folder); });
+  if (fd < 0) return false;
+  const bool synced = retry([&] { return fileCalls().fsync(fd); }) == 0 || errno == EINVAL;
+  close(fd);
+  return synced;
+}
+
+bool syncFolderOf(const char *path) {
+  char folder[OSFILE_PATHSIZE];
+  return OS_GetFilePath(path, folder, sizeof folder) && syncFolder(folder);
+}
+
+// The one way a finished file replaces another: its data reach the disk,
+// it takes the target's name, and the folder's new entry reaches the disk.
+// A failure before the rename leaves the target as it was.
+bool commitReplacement(int fd, const char *temporary, const char *target) {
+  if (retry([&] { return fileCalls().fsync(fd); }) != 0) return false;
+  if (fileCalls().rename(temporary, target) != 0) return false;
+  return syncFolderOf(target);
+}
+
 // ---------------------------------------------------------------- opening
 
 // A new file made under a temporary name in the folder of `target`, so that
@@ -160,9 +200,15 @@ class Replacement {
 
   int fd() const { return fd_; }
 
-  // The new file takes the target's name, replacing whatever had it.
-  bool place() {
-    placed_ = fd_ >= 0 && rename(temp_, target_) == 0;
+  // The new file, complete and on the disk, takes the target's name.
+  bool commit() {
+    placed_ = fd_ >= 0 && commitReplacement(fd_, temp_, target_);
+    return placed_;
+  }
+
+  // The new file takes the target's name now, to be written under it.
+  bool show() {
+    placed_ = fd_ >= 0 && fileCalls().rename(temp_, target_) == 0;
     return placed_;
   }
 
@@ -211,7 +257,7 @@ class Replacement {
 
 int createFile(const char *path) {
   Replacement file(path);
-  if (file.fd() < 0 || !file.place()) return -1;
+  if (file.fd() < 0 || !file.show()) return -1;
   return file.release();
 }
 
@@ -432,7 +478,7 @@ int32_t OS_CopyFile(const char *path, const char *newpath) {
     if (got == 0) break;
     if (!writeFully(copy.fd(), buffer, got)) return 0;
   }
-  return copy.place() ? 1 : 0;
+  return copy.commit() ? 1 : 0;
 }
 
 int32_t OS_BackupFile(const char *path, const char *folder, int32_t count) {
@@ -450,8 +496,22 @@ int32_t OS_BackupFile(const char *path, const char *folder, int32_t count) {
     OS_RenameFile(newer, older);
     std::memcpy(older, newer, sizeof older);
   }
-  if (OS_RenameFile(path, older)) return 1;
+  if (OS_RenameFile(path, older)) {
+    syncFolder(folder);  // the file is kept whatever this says
+    return 1;
+  }
   return OS_CopyFile(path, older);
+}
+
+int32_t OS_ReplaceFile(const char *replacement, const char *target) {
+  if (!acceptablePath(replacement) || !acceptablePath(target)) return 0;
+  const int fd = retry([&] { return open(replacement, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK); });
+  if (fd < 0) return 0;
+  struct stat status {};
+  const bool replaced =
+      fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && commitReplacement(fd, replacement, target);
+  close(fd);
+  return replaced ? 1 : 0;
 }
 
 // ================================================================= paths
@@ -537,5 +597,15 @@ void OS_UnlockFile(int32_t) {}
 
 bool talvenor::os::file::replaceFile(const char *path, const void *data, size_t size) {
   Replacement file(path);
-  return file.fd() >= 0 && writeFully(file.fd(), static_cast<const char *>(data), size) && file.place();
+  return file.fd() >= 0 && writeFully(file.fd(), static_cast<const char *>(data), size) && file.commit();
+}
+
+void OS_TestSetFileCalls(const OSTestFileCalls *calls) {
+  OSTestFileCalls &used = fileCalls();
+  used = kPlatformCalls;
+  if (!calls) return;
+  if (calls->write) used.write = calls->write;
+  if (calls->fsync) used.fsync = calls->fsync;
+  if (calls->rename) used.rename = calls->rename;
+  if (calls->openFolder) used.openFolder = calls->openFolder;
 }

@@ -78,7 +78,10 @@ std::string_view takeLine(std::string_view &rest) {
 
 // A line of words becomes an item at the end of the list. A key that begins
 // with a letter or digit replaces the item of that key; any other first byte
-// makes an item that replaces nothing. A line that cannot be read for lack of
+// makes an item that replaces nothing. The key is taken as read, with its
+// escapes resolved and whatever stood before it passed over: that is the
+// key the list holds and the writer writes, so a file reads the same before
+// and after the program saves it. A line that cannot be read for lack of
 // memory is passed over and leaves the list as it was.
 void addLine(List *list, std::string_view line) {
   Text text = copyText(line);
@@ -90,18 +93,15 @@ void addLine(List *list, std::string_view line) {
     return;
   }
   char *key = words[0];
-  if (isLetterOrDigit(key[0])) OS_strupr(key);
+  const bool replaces = isLetterOrDigit(key[0]);
+  if (replaces) OS_strupr(key);
   void *node = makeItem(key, words, count);
   if (!node) {
     OS_DestroyArgv(count, words);
     return;
   }
   OS_FreeMemory(key);
-  if (!line.empty() && isLetterOrDigit(line[0])) {
-    // The key as it stands on the line, up to the first blank or tab.
-    text.get()[std::min(line.find_first_of(" \t"), line.size())] = 0;
-    removeItem(list, text.get());
-  }
+  if (replaces) removeItem(list, itemOf(node)->words[0]);
   OS_AddNodeTail(list, node);
 }
 

@@ -48,9 +48,10 @@ struct Answer {
   std::string text;
 };
 
-struct TestFolder {
+struct TestSetup {
   std::string folder;
   bool worldAccessible = false;
+  uid_t peerUser = static_cast<uid_t>(-1);  // none: the user we run as
 };
 
 Port &port() {
@@ -58,8 +59,8 @@ Port &port() {
   return instance;
 }
 
-TestFolder &testFolder() {
-  static TestFolder instance;
+TestSetup &testSetup() {
+  static TestSetup instance;
   return instance;
 }
 
@@ -91,7 +92,7 @@ bool trustedFolder(const char *path, bool worldAccessible) {
 }
 
 bool commandFolder(std::span<char> out, bool &worldAccessible) {
-  const TestFolder &test = testFolder();
+  const TestSetup &test = testSetup();
   worldAccessible = test.worldAccessible;
   if (!test.folder.empty()) {
     if (test.folder.size() >= out.size()) return false;
@@ -312,7 +313,8 @@ void onConnect(int listener, void *) {
       if (errno == EINTR) continue;
       return;
     }
-    if (!PeerRunsAs(fd, ::geteuid())) {
+    const uid_t expected = testSetup().peerUser;
+    if (!PeerRunsAs(fd, expected == static_cast<uid_t>(-1) ? ::geteuid() : expected)) {
       TV_dprintf(globalah, "host: a connection from another user was refused\n");
       ::close(fd);
       continue;
@@ -396,7 +398,7 @@ bool OpenCommandPort(const char *portName) {
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
   struct stat info{};
-  const bool worldAccessible = testFolder().worldAccessible;
+  const bool worldAccessible = testSetup().worldAccessible;
   if (::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 ||
       ::chmod(address.sun_path, worldAccessible ? 0666 : 0600) != 0 || ::listen(fd, SOMAXCONN) != 0 ||
       ::lstat(address.sun_path, &info) != 0) {
@@ -533,9 +535,11 @@ int32_t PostFrame(const void *bytes, size_t length, char *reply, size_t replySiz
 }
 
 void UseCommandFolder(const char *folder, bool worldAccessible) {
-  testFolder().folder = folder ? folder : "";
-  testFolder().worldAccessible = folder && worldAccessible;
+  testSetup().folder = folder ? folder : "";
+  testSetup().worldAccessible = folder && worldAccessible;
 }
+
+void ExpectPeerUser(uid_t user) { testSetup().peerUser = user; }
 
 }  // namespace test
 

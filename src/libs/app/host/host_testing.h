@@ -8,6 +8,8 @@
 #ifndef TALVENOR_HOST_TESTING_H
 #define TALVENOR_HOST_TESTING_H
 
+#include <sys/types.h>
+
 #include "host.h"
 
 typedef struct _cairo_surface cairo_surface_t;
@@ -81,6 +83,11 @@ TVTESTAPI bool ReadCursor(Cursor *cursor, CursorImage &image);
 // folder and socket open to every user, so that a test can show that the
 // peer check alone refuses a stranger. NULL returns to the normal folders.
 TVTESTAPI void UseCommandFolder(const char *folder, bool worldAccessible);
+
+// Makes the command port's peer check accept `user` alone in place of the
+// user the program runs as, so that a test without root sees its own
+// connections refused as a stranger's. (uid_t)-1 returns to the normal check.
+TVTESTAPI void ExpectPeerUser(uid_t user);
 
 }  // namespace talvenor::host::test
 

@@ -586,7 +586,8 @@ class PointerTest : public testing::Test {
     ASSERT_EQ(host::Start({.noDisplay = true}), host::Backend::NoDisplay);
     ASSERT_NE(app, nullptr);
     testing::internal::CaptureStdout();
-    const int32_t opened = initapprsrc(app, nullptr);
+    const TagItem frameworkOnly[] = {{RSRCINIT_OwnFile, 0}, {TAG_END, 0}};
+    const int32_t opened = initapprsrc(app, frameworkOnly);
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(opened, 1);
     init_pointers(app);

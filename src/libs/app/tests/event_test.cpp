@@ -90,7 +90,7 @@ class EventTest : public SettingsFolder {
   apphandle start(std::vector<std::string> words = {}, bool withCallback = true) {
     Words vector(std::move(words));
     TV_SystemInit();
-    app = TV_AppInit(vector.argc(), vector.argv(), APPATTR_Name, "EventTest", APPATTR_Callback,
+    app = TV_AppInit(vector.argc(), vector.argv(), APPATTR_Name, "EventTest", RSRCINIT_OwnFile, 0, APPATTR_Callback,
                      withCallback ? onMessage : nullptr, APPATTR_AppMacroTable, commands, TAG_END);
     return app;
   }
@@ -253,10 +253,10 @@ TEST_F(EventTest, ASecondTimerFiresOnceASecondOnTheVirtualClock) {
   ASSERT_EQ(timers.size(), 4u);
   // Due a second after it started, it fires on the first tick after that second passed.
   EXPECT_GE(timers[0].when - begin, 2000);
-  EXPECT_LE(timers[0].when - begin, 2000 + EVENTLOOP_TICK);
+  EXPECT_LE(timers[0].when - begin, 2000 + 140);
   for (size_t i = 1; i < timers.size(); ++i) {
     EXPECT_EQ(timers[i].value, 7u);
-    EXPECT_NEAR(static_cast<double>(timers[i].when - timers[i - 1].when), 1000.0, EVENTLOOP_TICK);
+    EXPECT_NEAR(static_cast<double>(timers[i].when - timers[i - 1].when), 1000.0, 140);
   }
 }
 
@@ -285,7 +285,7 @@ TEST_F(EventTest, ARequestFarBehindFiresOnceAndCatchesUp) {
   TimerRequest *request = TV_StartNewTimerRequest(app, 0, 10 << 8, TIMERREQ_RELATIVE, 3);
   const uint32_t started = request->due - 10;
   driver::SetWallClock(kWallClock + 35'000);  // no tick meanwhile
-  driver::AdvanceClock(EVENTLOOP_TICK);
+  driver::AdvanceClock(140);
   EXPECT_EQ(received.size(), 1u);
   EXPECT_EQ(request->due, started + 40) << "the first due time not earlier than now";
 }
@@ -952,6 +952,25 @@ TEST_F(WindowEventTest, AModalLoopEndsOnOneOrMinusOne) {
   }
 }
 
+// Any other answer goes back to the sender and the loop runs on: the key
+// typed after the answer 2 reaches the window inside the same loop.
+TEST_F(WindowEventTest, AModalLoopRunsOnWhenTheCallbackAnswersTwo) {
+  WindowHandle *window = document();
+  openActive(window);
+  std::string typed;
+  answer = [&](const WinMsg &message) {
+    if (message.type != WINMSG_KEY) return 0;
+    typed += static_cast<char>(message.data);
+    if (typed.size() > 1) return 1;
+    driver::PressKey(hostOf(window), 'b', 0, 0);
+    return 2;
+  };
+  driver::PressKey(hostOf(window), 'a', 0, 0);
+  EXPECT_EQ(TV_WinEventHandler(window), 1);
+  EXPECT_EQ(typed, "ab") << "the loop ended on b, not on the answer 2 to a";
+  EXPECT_EQ(host::LoopDepth(), 0);
+}
+
 TEST_F(WindowEventTest, QuittingInsideAModalLoopEndsTheApplicationsLoopToo) {
   WindowHandle *outer = document();
   WindowHandle *inner = requester();
@@ -981,9 +1000,15 @@ TEST_F(WindowEventTest, TheLoopTimerTicksTheActiveWindowAndDeliversTheQueue) {
   EXPECT_TRUE(seen.empty()) << "no active window: no ticks";
   EXPECT_TRUE(received.empty()) << "and the queue waits";
   openActive(window);
+  std::vector<int64_t> ticks;  // when each tick came, on the virtual clock
+  answer = [&](const WinMsg &message) {
+    if (message.type == WINMSG_TICK) ticks.push_back(host::Now());
+    return 0;
+  };
   driver::AdvanceClock(1000);
-  EXPECT_GE(of(WINMSG_TICK).size(), 1000u / EVENTLOOP_TICK);
-  EXPECT_LE(of(WINMSG_TICK).size(), 1000u / EVENTLOOP_TICK + 1);
+  ASSERT_GE(ticks.size(), 7u) << "a tick every 0.14 seconds";
+  EXPECT_LE(ticks.size(), 8u);
+  for (size_t i = 1; i < ticks.size(); ++i) EXPECT_EQ(ticks[i] - ticks[i - 1], 140) << i;
   EXPECT_EQ(types(), std::vector<uint16_t>{APPMSG_TIMER});
 }
 
@@ -998,7 +1023,7 @@ TEST_F(WindowEventTest, AHeldButtonTicksInOneStream) {
   driver::RunUntilIdle();
   seen.clear();
   driver::AdvanceClock(1000);
-  EXPECT_EQ(of(WINMSG_TICK).size(), 1000u / EVENTLOOP_TICK);
+  EXPECT_EQ(of(WINMSG_TICK).size(), 7u) << "a tick every 0.14 seconds";
   driver::ReleaseButton(hostOf(window), 40, 30, host::kButtonPrimary, 0);
   driver::RunUntilIdle();
   EXPECT_EQ(window->mousebuttons, 0);

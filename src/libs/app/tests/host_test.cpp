@@ -2,6 +2,7 @@
 // windows and damage, draw cycles, injected input, the loop levels, and the
 // outside-command port with its checks.
 #include <cairo.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -10,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -29,27 +31,6 @@ using host::Bounds;
 using host::EventKind;
 
 namespace {
-
-// Run as the stranger of the peer-check test (a second process under another
-// user id): sends a quit request to the socket named in the environment and
-// exits 0 when it was answered, 1 when the connection was closed unanswered,
-// 2 when it could not connect.
-int strangerClient(const char *path) {
-  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, path, sizeof address.sun_path - 1);
-  if (connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) return 2;
-  const char request[12] = {'T', 'V', 'R', 'Q', 'Q', 'U', 'I', 'T', 0, 0, 0, 0};
-  if (send(fd, request, sizeof request, MSG_NOSIGNAL) != sizeof request) return 1;
-  char answer[12];
-  return recv(fd, answer, sizeof answer, MSG_WAITALL) == sizeof answer ? 0 : 1;
-}
-
-[[maybe_unused]] const bool kStranger = [] {
-  if (const char *path = std::getenv("TALVENOR_HOSTTEST_STRANGER")) _exit(strangerClient(path));
-  return false;
-}();
 
 // What a test keeps of an event: the pointers of the event are valid only
 // during delivery.
@@ -834,34 +815,106 @@ TEST(PeerCheck, OnlyOurOwnUserPasses) {
   close(pair[1]);
 }
 
+// The user id of nobody, a stranger to every test.
+constexpr uid_t kStranger = 65534;
+
+// What the stranger of the peer-check test does, in a child process that
+// has become another user: sends a quit request to the socket at `path`;
+// 0 when it was answered, 1 when the connection was closed unanswered, 2
+// when it could not connect. It calls nothing of the project's, so it runs
+// wherever the checkout lives, even where the stranger may not read it.
+int strangerClient(const char *path) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path, sizeof address.sun_path - 1);
+  if (connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) return 2;
+  const char request[12] = {'T', 'V', 'R', 'Q', 'Q', 'U', 'I', 'T', 0, 0, 0, 0};
+  if (send(fd, request, sizeof request, MSG_NOSIGNAL) != sizeof request) return 1;
+  char answer[12];
+  return recv(fd, answer, sizeof answer, MSG_WAITALL) == sizeof answer ? 0 : 1;
+}
+
 bool childDone(void *data) {
   auto *child = static_cast<std::pair<pid_t, int> *>(data);
   return waitpid(child->first, &child->second, WNOHANG) == child->first;
 }
 
+bool flagSet(void *data) { return static_cast<std::atomic<bool> *>(data)->load(); }
+
 // A stranger reaches a socket left open to everybody, and the peer check alone turns it away.
 TEST_F(CommandPortTest, AnotherUserIsRefused) {
-  if (geteuid() != 0 || access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs root and setpriv";
+  if (geteuid() != 0) GTEST_SKIP() << "only root can run a client as another user; see ThePeerCheckRefusesOtherUsers";
   chmod(tmp.c_str(), 0755);
   driver::UseCommandFolder((tmp + "/open").c_str(), true);
   ASSERT_TRUE(host::OpenCommandPort("Vellumet5"));
   char path[host::kPortPathSize];
   ASSERT_TRUE(host::CommandPortPath("Vellumet5", path, sizeof path));
-  char self[1024];
-  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-  ASSERT_GT(length, 0);
-  self[length] = 0;
   driver::SetClockMode(driver::ClockMode::RealTime);
   std::pair<pid_t, int> child{fork(), 0};
   if (child.first == 0) {
-    setenv("TALVENOR_HOSTTEST_STRANGER", path, 1);
-    execl("/usr/bin/setpriv", "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", self, nullptr);
-    _exit(3);
+    const bool stranger = setgroups(0, nullptr) == 0 && setresgid(kStranger, kStranger, kStranger) == 0 &&
+                          setresuid(kStranger, kStranger, kStranger) == 0;
+    _exit(stranger ? strangerClient(path) : 3);
   }
   ASSERT_TRUE(driver::RunUntil(childDone, &child, 10000));
   ASSERT_TRUE(WIFEXITED(child.second));
   EXPECT_EQ(WEXITSTATUS(child.second), 1);  // connected, then closed unanswered
   EXPECT_TRUE(of(EventKind::Quit).empty());
+}
+
+// The same refusal without root: the port is told to serve another user, so
+// our own connection comes from a stranger.
+TEST_F(CommandPortTest, ThePeerCheckRefusesOtherUsers) {
+  ASSERT_TRUE(host::OpenCommandPort("Vellumet5"));
+  driver::ExpectPeerUser(geteuid() + 1);
+  driver::SetClockMode(driver::ClockMode::RealTime);
+  std::atomic<bool> done = false;
+  int32_t status = INT32_MIN;
+  std::thread client([&] {
+    status = host::SendCommandRequest("Vellumet5", host::RequestKind::Quit, nullptr, 0, nullptr, 0);
+    done = true;
+  });
+  const bool ended = driver::RunUntil(flagSet, &done, 10000);
+  client.join();
+  driver::ExpectPeerUser(static_cast<uid_t>(-1));
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(status, host::kStatusUnavailable) << "closed unanswered";
+  EXPECT_TRUE(of(EventKind::Quit).empty());
+}
+
+// A folder of another user may be swapped under us: no port goes there.
+TEST_F(CommandPortTest, AFolderOfAnotherUserIsRefused) {
+  std::string theirs = tmp + "/theirs";
+  if (geteuid() == 0) {
+    ASSERT_EQ(mkdir(theirs.c_str(), 0700), 0);
+    ASSERT_EQ(chown(theirs.c_str(), kStranger, kStranger), 0);
+  } else {
+    theirs = "/tmp";  // the system's, not ours
+    struct stat info{};
+    if (stat(theirs.c_str(), &info) != 0 || info.st_uid == geteuid()) GTEST_SKIP() << "no folder of another user";
+  }
+  driver::UseCommandFolder(theirs.c_str(), false);
+  char path[host::kPortPathSize];
+  EXPECT_FALSE(host::CommandPortPath("Vellumet5", path, sizeof path));
+  EXPECT_FALSE(host::OpenCommandPort("Vellumet5"));
+}
+
+// A socket another user left at our port's path is theirs to remove.
+TEST_F(CommandPortTest, AnotherUsersStaleSocketIsLeftAlone) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can leave a socket of another user";
+  const int stale = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(bind(stale, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+  close(stale);
+  ASSERT_EQ(lchown(socketPath.c_str(), kStranger, kStranger), 0);
+  EXPECT_FALSE(host::OpenCommandPort("Vellumet5"));
+  struct stat info{};
+  ASSERT_EQ(lstat(socketPath.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISSOCK(info.st_mode));
+  EXPECT_EQ(info.st_uid, kStranger);
 }
 
 TEST_F(HostTest, QuitSignalsBecomeQuitEvents) {

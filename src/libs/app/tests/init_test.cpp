@@ -49,7 +49,7 @@ class StartUpTest : public SettingsFolder {
     EXPECT_EQ(TV_SystemInit(), 1);
     testing::internal::CaptureStdout();
     app = TV_AppInit(vector.argc(), vector.argv(), APPATTR_Name, name, APPATTR_Version, "5.0", APPATTR_ArgDefaults,
-                     kDefaults, TAG_END);
+                     kDefaults, RSRCINIT_OwnFile, 0, TAG_END);
     said = testing::internal::GetCapturedStdout();
     return app;
   }
@@ -189,7 +189,8 @@ TEST_F(StartUpTest, TheCharacterSetArgumentChoosesTheCurrentSet) {
 TEST_F(StartUpTest, AProgramWithoutANameIsUntitled) {
   Words words({});
   TV_SystemInit();
-  app = TV_AppInitA(words.argc(), words.argv(), nullptr);
+  const TagItem frameworkOnly[] = {{RSRCINIT_OwnFile, 0}, {TAG_END, 0}};
+  app = TV_AppInitA(words.argc(), words.argv(), frameworkOnly);
   ASSERT_NE(app, nullptr);
   EXPECT_EQ(std::string(reinterpret_cast<const char *>(TV_GetAppAttr(app, APPATTR_Name))), "Untitled");
   EXPECT_EQ(TV_SaveSettings(app, nullptr), 1);
@@ -234,8 +235,8 @@ TEST_F(StartUpTest, TheVariableFormReportsDroppedPairsOnStandardOutput) {
   Words words({});
   TV_SystemInit();
   testing::internal::CaptureStdout();
-  app = TV_AppInit(words.argc(), words.argv(), t, 1, t, 2, t, 3, t, 4, t, 5, t, 6, t, 7, t, 8, t, 9, t, 10, t, 11, t,
-                   12, t, 13, t, 14, t, 15, t, 16, t, 17, t, 18, t, 19, APPATTR_Number1E, 20, TAG_END);
+  app = TV_AppInit(words.argc(), words.argv(), RSRCINIT_OwnFile, 0, t, 2, t, 3, t, 4, t, 5, t, 6, t, 7, t, 8, t, 9, t,
+                   10, t, 11, t, 12, t, 13, t, 14, t, 15, t, 16, t, 17, t, 18, t, 19, APPATTR_Number1E, 20, TAG_END);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "TV_AppInit buffer overflow 20\n");
   ASSERT_NE(app, nullptr);
   EXPECT_EQ(TV_GetAppAttr(app, APPATTR_Number1D), 19u);
@@ -249,9 +250,9 @@ TEST_F(StartUpTest, StartUpSurvivesAllocationFailure) {
     Words words({"DEBUG=1", "DEBUGFILE", "doc.vlm", "STARTUP=script.py a"});
     testing::internal::CaptureStdout();
     OS_TestFailAllocationsAfter(allowed);
-    apphandle record =
-        TV_AppInit(words.argc(), words.argv(), APPATTR_Name, "Low", APPATTR_ArgDefaults, kDefaults, TAG_END);
-    apphandle child = TV_ModuleInit(record, APPATTR_Name, "Mod", TAG_END);
+    apphandle record = TV_AppInit(words.argc(), words.argv(), APPATTR_Name, "Low", APPATTR_ArgDefaults, kDefaults,
+                                  RSRCINIT_OwnFile, 0, TAG_END);
+    apphandle child = TV_ModuleInit(record, APPATTR_Name, "Mod", RSRCINIT_OwnFile, 0, TAG_END);
     OS_TestFailAllocationsAfter(-1);
     const bool complete =
         child && filesToOpen(record) == std::vector<std::string>{"doc.vlm"} && TV_GetAppArgData(child, "PORTNAME", 1);
@@ -313,7 +314,7 @@ TEST_F(StartUpTest, ARecordEndingWithResultsAndVariablesLeavesNothing) {
        }},
       {"a module's record",
        [&](bool arrayResult) {
-         hold(TV_ModuleInit(start({}), APPATTR_Name, "Module", TAG_END), arrayResult);
+         hold(TV_ModuleInit(start({}), APPATTR_Name, "Module", RSRCINIT_OwnFile, 0, TAG_END), arrayResult);
          TV_ModuleCleanup(static_cast<apphandle>(OS_FirstNode(app->children)));
          TV_AppCleanup(app);
        }},
@@ -336,7 +337,7 @@ TEST_F(StartUpTest, AModuleReleasesOnlyWhatItOwns) {
   ASSERT_EQ(TV_SetCmdResultStr(app, "the application's"), 1);
   int streamFamily = 0;  // stands for the stream plug-ins the application opened
   app->streammodules = &streamFamily;
-  apphandle module = TV_ModuleInit(app, APPATTR_Name, "Module", TAG_END);
+  apphandle module = TV_ModuleInit(app, APPATTR_Name, "Module", RSRCINIT_OwnFile, 0, TAG_END);
   app->streammodules = nullptr;
   ASSERT_NE(module, nullptr);
   EXPECT_EQ(module->streammodules, nullptr);
@@ -362,7 +363,7 @@ class ModuleTest : public StartUpTest {
     StartUpTest::SetUp();
     ASSERT_NE(start({"DEBUG=1", "RSRCTHEME=Dark"}), nullptr);
     TV_SetAppAttr(app, APPATTR_UserData, 0x1234, TAG_END);
-    child = TV_ModuleInit(app, APPATTR_Name, "Borders", APPATTR_Version, "1.2", TAG_END);
+    child = TV_ModuleInit(app, APPATTR_Name, "Borders", APPATTR_Version, "1.2", RSRCINIT_OwnFile, 0, TAG_END);
     ASSERT_NE(child, nullptr);
   }
 
@@ -424,8 +425,8 @@ TEST_F(ModuleTest, AModulesSettingsFileLiesInTheApplicationsFolder) {
 }
 
 TEST_F(ModuleTest, ModulesAreReleasedAloneOrWithTheirApplication) {
-  apphandle second = TV_ModuleInit(app, APPATTR_Name, "Second", TAG_END);
-  apphandle grandchild = TV_ModuleInit(second, APPATTR_Name, "Inner", TAG_END);
+  apphandle second = TV_ModuleInit(app, APPATTR_Name, "Second", RSRCINIT_OwnFile, 0, TAG_END);
+  apphandle grandchild = TV_ModuleInit(second, APPATTR_Name, "Inner", RSRCINIT_OwnFile, 0, TAG_END);
   ASSERT_NE(grandchild, nullptr);
   TV_LoadTempSettings(second, nullptr);
   TV_CreateSemaphore(second, "own");

@@ -495,7 +495,7 @@ TEST_F(CommandEngine, VariablesOfEveryKind) {
 }
 
 TEST_F(CommandEngine, NamesLongerThanTheirFieldAreRefused) {
-  const std::string longest(MACROVAR_NAMESIZE - 1, 'n'), tooLong(MACROVAR_NAMESIZE, 'n');
+  const std::string longest(63, 'n'), tooLong(64, 'n');
   EXPECT_EQ(TV_SetMacroVarStr(app, longest.c_str(), "kept"), 1);
   EXPECT_EQ(TV_SetMacroVarStr(app, tooLong.c_str(), "refused"), 0);
   MacroArray *array = TV_BeginMacroArray(app);
@@ -750,6 +750,9 @@ TEST_F(SavedScript, PythonWordsAreStringLiterals) {
       {{"Insert", "\xC3\xA4 \xE2\x82\xAC \xC2\x85 \xE2\x80\xA8 \xE2\x80\xA9"},
        "Insert(\"\xC3\xA4 \xE2\x82\xAC \\x85 \\u2028 \\u2029\")\n"},
       {{"Insert", "bad\xFF\xC3"}, "Insert(\"bad\\udcff\\udcc3\")\n"},
+      // Overlong forms, surrogates and code points past U+10FFFF are no UTF-8 either.
+      {{"Insert", "\xC0\xAF \xED\xA0\x80 \xF4\x90\x80\x80"},
+       "Insert(\"\\udcc0\\udcaf \\udced\\udca0\\udc80 \\udcf4\\udc90\\udc80\\udc80\")\n"},
       {{"Insert", ""}, "Insert(\"\")\n"},
       {{"exec", "import os"}, "# not a command of the application: \"exec\"(\"import os\")\n"},
       {{"x\nimport os", "y"}, "# not a command of the application: \"x\\nimport os\"(\"y\")\n"},
@@ -885,7 +888,7 @@ TEST_F(CommandEngine, InitScriptingNamesThePort) {
 TEST_F(CommandEngine, ThePortNameIsLookedUpLikeEveryArgument) {
   const char *port[] = {"PORTNAME", "FromTheApplication"};
   ASSERT_EQ(TV_SetAppArgCV(app, 2, port), 1);
-  apphandle module = TV_ModuleInit(app, APPATTR_Name, "Module", TAG_END);
+  apphandle module = TV_ModuleInit(app, APPATTR_Name, "Module", RSRCINIT_OwnFile, 0, TAG_END);
   ASSERT_NE(module, nullptr);
   InitScripting(module);
   EXPECT_STREQ(reinterpret_cast<const char *>(TV_GetAppAttr(module, APPATTR_PortName)), "FromTheApplication");

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,6 +16,7 @@
 
 #include "TalvenorApp.h"
 #include "TalvenorApp_testing.h"
+#include "TalvenorOS_testing.h"
 #include "plugins/testplugin.h"
 
 namespace {
@@ -143,9 +145,8 @@ class PluginTest : public testing::Test {
 TEST_F(PluginTest, FamilyLoadsEveryModuleOnceAndPassesOverTheRest) {
   installFilters({"yes.gfl", "maybe.gfl", "no.gfl", "any.tfl", "refuse.gfl", "noentry.gfl"});
   writeFile(filters() / "readme.gfl", "not a shared object\n");
-  install("yes.gfl", ".hidden.gfl");
-  install("yes.gfl", "yes.rsc");
-  install("yes.gfl", "yes.eff");  // an effect's extension in the filters' folder
+  for (const char *name : {".hidden.gfl", "yes.rsc", "yes.RSRC", "x.rsc.rsrc", "gfl", "yes.gflx"})
+    install("yes.gfl", name);
   writeFile(filters() / "notes.txt", "text\n");
   fs::create_directory(filters() / "folder.gfl");
 
@@ -161,6 +162,22 @@ TEST_F(PluginTest, FamilyLoadsEveryModuleOnceAndPassesOverTheRest) {
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(names(text.get()), std::set<std::string>{"Any"});
   EXPECT_EQ(records(MODTYPE_FILTER), before);
+}
+
+// A module file of another kind in the folder joins the family scanned,
+// whatever its subtypes, and is listed only when they match.
+TEST_F(PluginTest, ModuleFilesOfEveryKindJoinTheFamilyOfTheirFolder) {
+  install("yes.gfl");
+  install("any.tfl", "words.LAN");  // a language module's extension, in any case
+  install("maybe.gfl", "maybe.eff");
+  ModuleList bitmap = openFilters(kBitmap);
+  ASSERT_NE(bitmap, nullptr);
+  EXPECT_EQ(names(bitmap.get()), (std::set<std::string>{"Yes", "Maybe"}));
+  EXPECT_EQ(recordFiles(MODTYPE_FILTER), (std::set<std::string>{"yes.gfl", "words.LAN", "maybe.eff"}));
+  ModuleList text = openFilters(kText);
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(names(text.get()), std::set<std::string>{"Any"});
+  EXPECT_EQ(recordFiles(MODTYPE_FILTER).size(), 3u) << "loaded once";
 }
 
 TEST_F(PluginTest, SubtypesAndNamesChooseTheListedModules) {
@@ -488,6 +505,23 @@ TEST_F(PluginSaveTest, AFailingSaveLeavesTheOldFileAsItWas) {
   EXPECT_EQ(namesBeside(), (std::vector<std::string>{"Effects", "Filters", "Special", "document.txt"}));
 }
 
+int failingSync(int) {
+  errno = EIO;
+  return -1;
+}
+
+// The saved file must reach the disk before it takes the old one's name: a
+// save whose data cannot get there fails and the old file stays.
+TEST_F(PluginSaveTest, ASaveThatCannotReachTheDiskKeepsTheOldFile) {
+  static const OSTestFileCalls failing{nullptr, failingSync, nullptr, nullptr};
+  OS_TestSetFileCalls(&failing);
+  const uintptr_t saved = save("new contents\n", false, false);
+  OS_TestSetFileCalls(nullptr);
+  EXPECT_EQ(saved, 0u);
+  EXPECT_EQ(readFile(target()), "old contents\n");
+  EXPECT_EQ(namesBeside(), (std::vector<std::string>{"Effects", "Filters", "Special", "document.txt"}));
+}
+
 TEST_F(PluginSaveTest, BackupsRotateOnlyForSavesThatHappen) {
   ASSERT_EQ(save("second\n", false, true), 1u);
   EXPECT_EQ(readFile(backups() / "document.txt.bak1"), "old contents\n");
@@ -574,7 +608,7 @@ TEST_F(StreamHandleTest, EndingAModuleRecordKeepsTheApplicationsStreams) {
   FileHandle *first = TV_OpenStream(app_, "hex-stream", OSFILE_MODE_CREATE, file_.get(), TAG_END);
   ASSERT_NE(first, nullptr);
   TV_CloseFile(first);
-  apphandle module = TV_ModuleInit(app_, TAG_END);
+  apphandle module = TV_ModuleInit(app_, RSRCINIT_OwnFile, 0, TAG_END);
   ASSERT_NE(module, nullptr);
   TV_ModuleCleanup(module);
   FileHandle *again = TV_OpenStream(app_, "hex-stream", OSFILE_MODE_CREATE, file_.get(), TAG_END);

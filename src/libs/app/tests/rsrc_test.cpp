@@ -64,8 +64,8 @@ TEST(RsrcWords, OverlongWordsAreCutAndReadToTheirEnd) {
   const std::vector<Word> got = words(text.c_str());
   const std::string debug = testing::internal::GetCapturedStdout();
   ASSERT_EQ(got.size(), 2u);
-  EXPECT_EQ(got[0].key, std::string(RSRC_KEYSIZE - 2, 'K') + ":");
-  EXPECT_EQ(got[0].value, std::string(RSRC_VALUESIZE - 1, 'v'));
+  EXPECT_EQ(got[0].key, std::string(1022, 'K') + ":");  // 1,023 bytes with the ':'
+  EXPECT_EQ(got[0].value, std::string(4095, 'v'));
   EXPECT_EQ(got[1], (Word{"next", ""}));
   EXPECT_NE(debug.find("word cut to fit"), std::string::npos);
 }
@@ -576,9 +576,9 @@ TEST_F(RsrcTest, NativeCopiesInAnotherCharacterSetEndAfterAWholeCharacter) {
                  ideograph + "\n"),
             nullptr);
   EXPECT_EQ(text(1, 1), "Caf\xE9");
-  EXPECT_EQ(text(1, 2), std::string(RSRC_LOCALISESIZE - 1, '\xE9'));
+  EXPECT_EQ(text(1, 2), std::string(1023, '\xE9'));
   std::string escapes;
-  for (int i = 0; i < (RSRC_LOCALISESIZE - 1) / 6; ++i) escapes += "\\19968";
+  for (int i = 0; i < 1023 / 6; ++i) escapes += "\\19968";
   EXPECT_EQ(text(1, 3), escapes);
 }
 

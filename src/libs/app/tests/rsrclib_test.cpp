@@ -149,6 +149,54 @@ TEST_F(RsrcTest, AnExportedLanguageFileReadsBackTheSame) {
   RSRC_DestroyRsrcHandle(again);
 }
 
+// Two controls of one id and list items without a number share an origin.
+const char kSharedOrigins[] =
+    "REQUESTER #7 L:Find\n"
+    "VBOX\n"
+    " BUTTON #5 L:Left\n BUTTON #5 L:Right\n"
+    " POPUP #4 L:Where\n LIST\n LISTITEM :Here\n LISTITEM :There\n ENDLIST\n"
+    "END\n";
+
+// Lines of one origin translate its texts in turn (a pop-up's label and its
+// unnumbered items share one); an empty text takes its turn too, and once
+// every text had its turn a line goes to the first, which keeps its own.
+TEST_F(RsrcTest, TextsOfOneOriginAreTranslatedInTurn) {
+  ASSERT_NE(load(kSharedOrigins), nullptr);
+  ASSERT_EQ(overlay(RSRC_LANG_DE, "de",
+                    "STRING R#7 A#5 :Links\n\tSTRING :\n\tSTRING :Drittens\n"
+                    "STRING R#7 A#4 :Wo\n\tSTRING :Hier\n\tSTRING :Dort\n"),
+            1);
+  EXPECT_EQ(text(RSRC_TABLE_AUTO, 2), "Links");
+  EXPECT_EQ(text(RSRC_TABLE_AUTO, 3), "Right");
+  EXPECT_EQ(text(RSRC_TABLE_AUTO, 4), "Wo");
+  EXPECT_EQ(text(RSRC_TABLE_AUTO, 5), "Hier");
+  EXPECT_EQ(text(RSRC_TABLE_AUTO, 6), "Dort");
+}
+
+// The export writes such texts in list order, so a round trip keeps every
+// translation.
+TEST_F(RsrcTest, TextsOfOneOriginSurviveTheRoundTrip) {
+  ASSERT_NE(load(kSharedOrigins), nullptr);
+  ASSERT_EQ(
+      overlay(RSRC_LANG_DE, "de", "REPLACE Left Links\nREPLACE Right Rechts\nREPLACE Here Hier\nREPLACE There Dort\n"),
+      1);
+  write("Locale/.keep", "");
+  RSRC_ExportLanguage(handle, resourceFile().c_str(), RSRC_LANG_DE);
+  std::filesystem::remove(path("Sample_de.rsc"));  // the export is read from Locale
+  RsrcHandle *again = RSRC_CreateRsrcHandle(app, resourceFile().c_str());
+  ASSERT_NE(again, nullptr);
+  ASSERT_EQ(RSRC_AppendLanguage(again, resourceFile().c_str(), RSRC_LANG_DE), 1);
+  std::vector<std::string> before, after;
+  for (uint16_t id = 1; id <= 6; ++id) {
+    before.push_back(text(RSRC_TABLE_AUTO, id));
+    const char *read = TV_GetStringRH(app, again, RSRC_TABLE_AUTO, id);
+    after.push_back(read ? read : "<none>");
+  }
+  RSRC_DestroyRsrcHandle(again);
+  EXPECT_EQ(before, (std::vector<std::string>{"Find", "Links", "Rechts", "Where", "Hier", "Dort"}));
+  EXPECT_EQ(after, before);
+}
+
 TEST_F(RsrcTest, AnExportWithoutALocaleFolderGoesBesideTheFile) {
   ASSERT_NE(load("STRINGTABLE #5\nSTRINGITEM #1 :One\n"), nullptr);
   RSRC_ExportLanguage(handle, resourceFile().c_str(), RSRC_LANG_FR);
@@ -381,6 +429,7 @@ class RsrcStartUpTest : public SettingsFolder {
     std::filesystem::create_directories(path("run/Locale"));
     for (const char *file : {"TalvenorApp.rsc", "TalvenorApp_de.rsc"})
       std::filesystem::copy_file(std::string(TALVENOR_APP_SOURCE) + "/" + file, path(std::string("run/") + file));
+    writeFile(path("run/Sample.rsc"), "STRINGTABLE #1\nSTRINGITEM #1 :Own\n");
     resources_.emplace("TALVENOR_RESOURCES", path("run").c_str());
     for (const char *variable : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) locale_.emplace_back(variable, std::nullopt);
   }
@@ -392,11 +441,12 @@ class RsrcStartUpTest : public SettingsFolder {
     SettingsFolder::TearDown();
   }
 
-  apphandle start(std::vector<std::string> words, const char *name = "Sample") {
+  // `ownFile` 0 leaves the application's own resource file out.
+  apphandle start(std::vector<std::string> words, const char *name = "Sample", uint32_t ownFile = 1) {
     Words vector(std::move(words));
     TV_SystemInit();
     testing::internal::CaptureStdout();
-    app = TV_AppInit(vector.argc(), vector.argv(), APPATTR_Name, name, TAG_END);
+    app = TV_AppInit(vector.argc(), vector.argv(), APPATTR_Name, name, RSRCINIT_OwnFile, ownFile, TAG_END);
     said = testing::internal::GetCapturedStdout();
     return app;
   }
@@ -417,30 +467,44 @@ class RsrcStartUpTest : public SettingsFolder {
 };
 
 TEST_F(RsrcStartUpTest, StartUpReadsTheFrameworkFileAndTheApplicationsOwn) {
-  writeFile(path("run/Sample.rsc"), "STRINGTABLE #1\nSTRINGITEM #1 :Own\n");
   ASSERT_NE(start({}), nullptr);
   ASSERT_NE(framework(), nullptr);
   EXPECT_EQ(frameworkText(101, 1), "Loading");
   ASSERT_NE(own(), nullptr);
   EXPECT_STREQ(TV_GetString(app, 1, 1), "Own");
 
-  apphandle child = TV_ModuleInit(app, APPATTR_Name, "Mod", TAG_END);
-  ASSERT_NE(child, nullptr);
-  EXPECT_EQ(child->libraryrsrc, app->libraryrsrc);
-  EXPECT_EQ(child->rsrc, nullptr);  // no Mod.rsc
-  TV_ModuleCleanup(child);
-
   std::filesystem::create_directory(path("mods"));
   writeFile(path("mods/Mod.rsc"), "STRINGTABLE #1\nSTRINGITEM #1 :Module\n");
   const std::string folder = path("mods");
-  child = TV_ModuleInit(app, APPATTR_Name, "Mod", APPATTR_ProgramFolder, folder.c_str(), TAG_END);
+  apphandle child = TV_ModuleInit(app, APPATTR_Name, "Mod", APPATTR_ProgramFolder, folder.c_str(), TAG_END);
   ASSERT_NE(child, nullptr);
+  EXPECT_EQ(child->libraryrsrc, app->libraryrsrc);
   EXPECT_STREQ(TV_GetString(child, 1, 1), "Module");
   apphandle bare = TV_ModuleInit(app, APPATTR_Name, "Mod", APPATTR_ProgramFolder, folder.c_str(), RSRCINIT_OwnFile, 0x10000,
                                  TAG_END);
   ASSERT_NE(bare, nullptr);
   EXPECT_EQ(bare->rsrc, nullptr);
   TV_ModuleCleanup(bare);
+  TV_ModuleCleanup(child);
+}
+
+// Without its own resource file a record does not start, unless its init
+// tags leave that file out; the framework's file is read either way.
+TEST_F(RsrcStartUpTest, AMissingOwnFileFailsTheStartUnlessTheTagLeavesItOut) {
+  std::filesystem::remove(path("run/Sample.rsc"));
+  EXPECT_EQ(start({"DEBUG"}), nullptr);
+  EXPECT_NE(said.find(path("run/Sample.rsc") + " is missing\n"), std::string::npos) << said;
+  ASSERT_NE(start({}, "Sample", 0x10000), nullptr);
+  EXPECT_EQ(own(), nullptr);
+  EXPECT_EQ(frameworkText(101, 1), "Loading");
+
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(TV_ModuleInit(app, APPATTR_Name, "Mod", TAG_END), nullptr) << "no Mod.rsc and no module file of that name";
+  testing::internal::GetCapturedStdout();
+  apphandle child = TV_ModuleInit(app, APPATTR_Name, "Mod", RSRCINIT_OwnFile, 0, TAG_END);
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(child->rsrc, nullptr);
+  EXPECT_EQ(child->libraryrsrc, app->libraryrsrc);
   TV_ModuleCleanup(child);
 }
 

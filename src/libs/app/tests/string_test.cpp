@@ -48,6 +48,9 @@ TEST(Formatter, IntegerConversions) {
       {"0007", F("%#d", 4, 7)},
       {"007", F("%*d", 3, 7)},
       {"7", F("%*d", -4, 7)},
+      // The lowest width an argument can give must not overflow the count of zeros.
+      {"7|-7|7|1.5", F("%#d|%*d|%*x|%*f", std::numeric_limits<int32_t>::min(), 7, std::numeric_limits<int32_t>::min(),
+                       -7, std::numeric_limits<int32_t>::min(), 7, std::numeric_limits<int32_t>::min(), 1.5)},
       {"5", F("%.3d", 5)},
       {"12", F("%hd", 12)},
       {"4294967295", F("%u", -1)},
@@ -171,6 +174,8 @@ TEST(Formatter, DigitWritersWriteNothingAtTheLimit) {
   char *end = internal_Xtoa(0xBEEF, 6, buffer, buffer + 5);
   EXPECT_EQ(end, buffer + 5);
   EXPECT_EQ(std::string(buffer, end), "00BEE");
+  end = internal_itoa(-7, std::numeric_limits<int32_t>::min(), buffer, buffer + 8);
+  EXPECT_EQ(std::string(buffer, end), "-7") << "no zeros for a width below 0";
 }
 
 TEST(AllocatedStrings, PrintFCutsAt511Characters) {

@@ -240,6 +240,34 @@ TEST_F(WindowTest, TheFreeAreaEndsAtAPaletteDockedRight) {
   EXPECT_EQ(host::WindowFrame(hostOf(requester)).right, 1599) << "a hidden palette takes no room";
 }
 
+// Palettes docked at each edge narrow the free area from their side; a
+// small one docked at the right takes no bottom strip, even at the bottom.
+TEST_F(WindowTest, DockedPalettesNarrowTheFreeAreaFromTheirEdge) {
+  struct Case {
+    const char *edge;
+    host::Bounds palette, free, placed;
+  } cases[] = {
+      {"left", {0, 100, 99, 699}, {100, 20, 1599, 1149}, {100, 100, 1599, 1149}},
+      {"top", {300, 22, 1099, 121}, {0, 122, 1599, 1149}, {0, 100, 1599, 1149}},
+      {"bottom", {300, 1050, 1099, 1149}, {0, 20, 1599, 1049}, {0, 100, 1599, 1049}},
+      {"right, at the bottom", {1500, 1050, 1599, 1149}, {0, 20, 1499, 1149}, {0, 100, 1499, 1149}},
+  };
+  for (const Case &c : cases) {
+    const host::Bounds &p = c.palette;
+    WindowHandle *palette =
+        make(WINKIND_PALETTE, {tag(WINATTR_Left, p.left), tag(WINATTR_Top, p.top),
+                               tag(WINATTR_Width, p.right - p.left + 1), tag(WINATTR_Height, p.bottom - p.top + 1)});
+    TV_RevealWindow(palette);
+    ASSERT_EQ(edges(host::WindowFrame(hostOf(palette))), edges(p)) << c.edge;
+    WindowHandle *requester = make(WINKIND_REQUESTER, {tag(WINATTR_Left, -3), tag(WINATTR_Top, 100),
+                                                       tag(WINATTR_Width, -3), tag(WINATTR_Height, -3)});
+    EXPECT_EQ(edges(talvenor::app::win::FreeArea(requester)), edges(c.free)) << c.edge;
+    EXPECT_EQ(edges(host::WindowFrame(hostOf(requester))), edges(c.placed)) << c.edge;
+    TV_FreeWindow(requester);
+    TV_FreeWindow(palette);
+  }
+}
+
 TEST_F(WindowTest, CentredRequestersStandAroundTheRequesterCentre) {
   WindowHandle *first = make(WINKIND_REQUESTER, {tag(WINATTR_Center, 1), tag(WINATTR_Width, 300), tag(WINATTR_Height, 200)});
   TV_RevealWindow(first);
@@ -1094,7 +1122,7 @@ TEST_F(WindowStartUpTest, StartUpRegistersTheClassesAndMakesTheParkingWindow) {
   Words words({});
   ASSERT_EQ(TV_SystemInit(), 1);
   testing::internal::CaptureStdout();
-  apphandle app = TV_AppInit(words.argc(), words.argv(), APPATTR_Name, "Vellumet5", TAG_END);
+  apphandle app = TV_AppInit(words.argc(), words.argv(), APPATTR_Name, "Vellumet5", RSRCINIT_OwnFile, 0, TAG_END);
   testing::internal::GetCapturedStdout();
   ASSERT_NE(app, nullptr);
   const auto *classes = static_cast<const ViewClasses *>(app->viewclasses);

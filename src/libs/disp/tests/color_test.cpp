@@ -229,6 +229,23 @@ TEST_F(ColorTest, TransformsAreCached) {
   EXPECT_EQ(TVD_OpenColorTransform(nullptr, srgb, TYPE_RGB_8, lab, TYPE_Lab_DBL), nullptr);
 }
 
+// The same formats and destination from another source profile, even one
+// of the same colour space, make another transform.
+TEST_F(ColorTest, TheCacheTellsTransformsApartByTheirSource) {
+  TVD_ColorProfile *srgb = open("*srgb"), *lab = open("*Lab");
+  uint32_t size = 0;
+  void *icc = TVD_BuildColorProfileData(srgb, &size);
+  TVD_ColorProfile *copy = TVD_OpenColorProfileData(display, icc, size);
+  ASSERT_NE(copy, nullptr);
+  TVD_ColorTransform *fromSrgb = TVD_OpenColorTransform(display, srgb, TYPE_RGB_8, lab, TYPE_Lab_DBL);
+  TVD_ColorTransform *fromCopy = TVD_OpenColorTransform(display, copy, TYPE_RGB_8, lab, TYPE_Lab_DBL);
+  ASSERT_NE(fromSrgb, nullptr);
+  ASSERT_NE(fromCopy, nullptr);
+  EXPECT_NE(fromCopy, fromSrgb);
+  EXPECT_EQ(fromCopy->source, copy);
+  EXPECT_EQ(fromSrgb->usecount, 1);
+}
+
 TEST_F(ColorTest, ATransformThatCannotBeMadeIsReported) {
   TVD_ColorProfile *srgb = open("*srgb"), *gray = open("*Gray22");
   testing::internal::CaptureStdout();

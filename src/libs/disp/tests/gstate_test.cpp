@@ -212,7 +212,18 @@ TEST(GraphicsState, CommandStringsChangeIt) {
          EXPECT_EQ(f.pattern[3], 0xFF);
        }},
       {"rows past the data", [](Cmd &c) { c.start(FSD_FILL_PATTERN).v(2).v(8).v(0xFFFFFFFF).data("\x01").end(); },
-       none, 1, [](const State &s) { EXPECT_EQ(s.gs.textpaint.fill.pattern[0], 0); }},
+       none, 0, [](const State &s) { EXPECT_EQ(s.gs.textpaint.fill.pattern[0], 0xFF); }},
+      // Rows of no bytes: a payload of a few bytes must not stand for 2^32 rows.
+      {"rows of width 0", [](Cmd &c) { c.start(FSD_FILL_PATTERN).v(2).v(0).v(0xFFFFFFFF).data("\x01").end(); }, none, 0,
+       [](const State &s) { EXPECT_EQ(s.gs.textpaint.fill.pattern[0], 0xFF); }},
+      {"the last eight of ten rows",
+       [](Cmd &c) { c.start(FSD_FILL_PATTERN).v(2).v(8).v(10).data("\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19").end(); },
+       none, 1,
+       [](const State &s) {
+         const TVD_FillAttr &f = s.gs.textpaint.fill;
+         EXPECT_EQ(std::vector<uint8_t>(f.pattern, f.pattern + 8),
+                   (std::vector<uint8_t>{0x18, 0x19, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17}));
+       }},
       {"trapping", [](Cmd &c) { c.command(FSD_FILL_TRAPPING, {4, 12700}); }, none, 1,
        [](const State &s) { EXPECT_EQ(s.gs.textpaint.fill.trapamount, 12700); }},
       {"outline in force", [](Cmd &c) { c.command(TEXT_OUTLINE, {2}); },

@@ -1,6 +1,8 @@
 // Outputs: every kind opens with its record and colour state and closes
 // again; the printer-driver protocol at open and close, with test printer
 // drivers loaded by the module loader; the attributes.
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -490,6 +492,34 @@ TEST_F(OutputTest, OutputsShareTheirProfiles) {
   EXPECT_EQ(TV_CountNodes(display->transforms), 6);  // format 0 never meets a cached transform
   TVD_CloseOutput(a);
   EXPECT_EQ(b->outputprofile->usecount, 2);
+}
+
+// The end of the display closes every output still open, each once: the
+// driver is handed each of its output handles in one CloseOutput.
+TEST_F(OutputTest, TheEndOfTheDisplayClosesEachOpenOutputOnce) {
+  answerPostScript();
+  std::vector<void *> jobs;
+  for (int i = 0; i < 3; ++i) {
+    TVD_Output *output = TVD_OpenOutput(display, TVD_OUTPUT_PRINTER, TAG_END);
+    ASSERT_NE(output, nullptr);
+    jobs.push_back(output->driverinstance);
+  }
+  ASSERT_NE(TVD_OpenOutput(display, TVD_OUTPUT_SPECIAL, TAG_END), nullptr);  // no driver of its own
+  auto *node = static_cast<ModuleNode *>(TV_FindNodeName(display->printerdrivers, "PostScript", SORT_CASE, nullptr));
+  ASSERT_NE(node, nullptr);
+  void *library = node->module->library;
+  auto *count = static_cast<int32_t *>(dlsym(library, TESTPRINTER_CLOSEDCOUNT_SYMBOL));
+  auto *closed = static_cast<void **>(dlsym(library, TESTPRINTER_CLOSED_SYMBOL));
+  ASSERT_NE(count, nullptr);
+  ASSERT_NE(closed, nullptr);
+  *count = 0;
+  TVD_DisplayExit(display);
+  display = nullptr;
+  ASSERT_LE(*count, TESTPRINTER_CALLS);
+  std::vector<void *> seen(closed, closed + *count);
+  std::ranges::sort(seen);
+  std::ranges::sort(jobs);
+  EXPECT_EQ(seen, jobs);
 }
 
 // ------------------------------------------------------------ attributes

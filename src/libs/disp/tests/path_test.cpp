@@ -168,11 +168,69 @@ TEST_F(PathTest, CurvesFlattenToAQuarterUnit) {
   }
 }
 
-TEST_F(PathTest, CurvesWithoutFiniteCoordinatesEndTheirWalk) {
-  build(path, {{'M', {0, 0}}, {'C', {NAN, 0, 1, 1, 2, 2}}, {'M', {0, 0}}, {'C', {INFINITY, 0, 1e308, -1e308, 2, 2}}});
+// The segments of one small curve, worked out by hand from the flatness
+// rule (control points within a quarter unit of the chord, projecting onto
+// their own half of it) and the split at t = 1/2: a looser or tighter
+// tolerance or another split gives other points or another count.
+TEST_F(PathTest, ASmallCurveFlattensToTheSegmentsOfTheRule) {
+  build(path, {{'M', {0, 0}}, {'C', {1, 3, 5, 3, 6, -1}}});
   Collector got;
   zz_path_process(path, collect, &got, 0);
-  EXPECT_FALSE(got.segments.empty());
+  EXPECT_EQ(got.segments, (std::vector<Segment>{{0, 0, 1.21875, 1.671875},
+                                                {1.21875, 1.671875, 3, 2.125},
+                                                {3, 2.125, 4.78125, 1.265625},
+                                                {4.78125, 1.265625, 5.49609375, 0.314453125},
+                                                {5.49609375, 0.314453125, 6, -1}}));
+}
+
+// Equal, or both not a number.
+bool sameSegments(const std::vector<Segment> &a, const std::vector<Segment> &b) {
+  return std::ranges::equal(a, b, [](const Segment &x, const Segment &y) {
+    return std::ranges::equal(x, y, [](double p, double q) { return p == q || (std::isnan(p) && std::isnan(q)); });
+  });
+}
+
+int16_t count(double, double, double, double, void *data) {
+  ++*static_cast<size_t *>(data);
+  return 1;
+}
+
+// A curve whose coordinates are not finite, or whose flatness sums are not,
+// is taken as flat: its chord is emitted and the walk goes on to its end.
+TEST_F(PathTest, CurvesWithoutFiniteCoordinatesGiveTheirChord) {
+  const struct {
+    const char *name;
+    std::vector<Op> ops;
+    std::vector<Segment> expected;
+  } cases[] = {
+      {"a control point not a number",
+       {{'M', {0, 0}}, {'C', {NAN, 0, 1, 1, 2, 2}}, {'L', {3, 3}}},
+       {{0, 0, 2, 2}, {2, 2, 3, 3}}},
+      {"infinite and huge control points",
+       {{'M', {0, 0}}, {'C', {INFINITY, 0, 1e308, -1e308, 2, 2}}, {'L', {3, 3}}},
+       {{0, 0, 2, 2}, {2, 2, 3, 3}}},
+      {"an end point not a number",
+       {{'M', {0, 0}}, {'C', {1, 1, 2, 2, NAN, NAN}}, {'L', {3, 3}}},
+       {{0, 0, NAN, NAN}, {NAN, NAN, 3, 3}}},
+      {"an infinite end point",
+       {{'M', {0, 0}}, {'C', {1, 1, 2, 2, INFINITY, 0}}, {'Z', {}}},
+       {{0, 0, INFINITY, 0}, {INFINITY, 0, 0, 0}}},
+  };
+  for (const auto &c : cases) {
+    zz_path_new(path);
+    build(path, c.ops);
+    Collector got;
+    zz_path_process(path, collect, &got, 0);
+    EXPECT_TRUE(sameSegments(got.segments, c.expected)) << c.name;
+  }
+  // Finite but so large that the flatness sums overflow: subdividing stops
+  // at its depth limit, 2^20 segments at most.
+  zz_path_new(path);
+  build(path, {{'M', {0, 0}}, {'C', {0, 1e150, 1e150, 1e150, 1e150, 0}}});
+  size_t segments = 0;
+  zz_path_process(path, count, &segments, 0);
+  EXPECT_GT(segments, 1u);
+  EXPECT_LE(segments, size_t{1} << 20);
 }
 
 TEST_F(PathTest, ConvertsToTheControlPolygon) {

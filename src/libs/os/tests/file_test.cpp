@@ -1,7 +1,10 @@
 // Files and folders.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <map>
@@ -119,7 +122,7 @@ TEST_F(Files, OnlyRegularFilesOpen) {
 }
 
 TEST_F(Files, PathsLongerThanTheRecordAreRefused) {
-  const std::string longest = pathOfLength(OSFILE_PATHSIZE - 1), tooLong = pathOfLength(OSFILE_PATHSIZE);
+  const std::string longest = pathOfLength(259), tooLong = pathOfLength(260);
   for (int32_t mode = OSFILE_MODE_READ; mode <= OSFILE_MODE_UPDATE; ++mode)
     EXPECT_EQ(OS_OpenFile(tooLong.c_str(), mode, TAG_END), nullptr) << mode;
   EXPECT_FALSE(OS_DoesFileExist(tooLong.c_str())) << "nothing is created under a shortened name either";
@@ -452,6 +455,115 @@ TEST_F(Backups, CopiesAcrossFileSystems) {
   EXPECT_EQ(bak1, "current");
   EXPECT_EQ(bak2, "one");
   EXPECT_EQ(readFile(path("docs/report.txt")), "current") << "a copy leaves the file in place";
+}
+
+// ------------------------------------------------------ durable replacing
+
+// The layer's file calls, seen in order; the sync of a file (not a folder)
+// fails while `failFileSync` is set.
+struct FileCallLog {
+  static inline Strings calls;
+  static inline bool failFileSync = false;
+
+  static ssize_t write(int fd, const void *data, size_t size) {
+    calls.push_back("write");
+    return ::write(fd, data, size);
+  }
+  static int fsync(int fd) {
+    struct stat status {};
+    const bool folder = fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);
+    calls.push_back(folder ? "sync folder" : "sync file");
+    if (!folder && failFileSync) {
+      errno = EIO;
+      return -1;
+    }
+    return ::fsync(fd);
+  }
+  static int rename(const char *from, const char *to) {
+    calls.push_back(std::string("rename to ") + to);
+    return ::rename(from, to);
+  }
+  static int openFolder(const char *path) {
+    calls.push_back(std::string("open folder ") + path);
+    return ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  }
+};
+
+class Replacing : public Files {
+ protected:
+  void SetUp() override {
+    Files::SetUp();
+    FileCallLog::calls.clear();
+    FileCallLog::failFileSync = false;
+    static const OSTestFileCalls logged{FileCallLog::write, FileCallLog::fsync, FileCallLog::rename,
+                                        FileCallLog::openFolder};
+    OS_TestSetFileCalls(&logged);
+  }
+  void TearDown() override {
+    OS_TestSetFileCalls(nullptr);
+    Files::TearDown();
+  }
+
+  int32_t savePreferences(const std::string &name) {
+    List *list = OS_CreateListA(nullptr);
+    const char *words[] = {"ZOOM", "200"};
+    OS_SetPreferenceItem(list, 2, words);
+    const int32_t saved = OS_SavePreferenceFile(list, path(name).c_str());
+    OS_ClearPreferenceList(list);
+    OS_DestroyList(list);
+    return saved;
+  }
+};
+
+// Whatever replaces a file writes the new one, brings its data to the disk,
+// renames it over the old one and then brings the folder's entry there too.
+TEST_F(Replacing, EveryReplacementSyncsTheFileThenRenamesThenSyncsTheFolder) {
+  const Strings committed = {"sync file", "rename to " + path("target"), "open folder " + root(), "sync folder"};
+  Strings written = {"write"};
+  written.insert(written.end(), committed.begin(), committed.end());
+
+  EXPECT_EQ(savePreferences("target"), 1);
+  EXPECT_EQ(FileCallLog::calls, written) << "a preference file";
+
+  FileCallLog::calls.clear();
+  writeFile(path("source"), "copied");
+  EXPECT_EQ(OS_CopyFile(path("source").c_str(), path("target").c_str()), 1);
+  EXPECT_EQ(FileCallLog::calls, written) << "a copy";
+  EXPECT_EQ(readFile(path("target")), "copied");
+
+  FileCallLog::calls.clear();
+  writeFile(path("finished"), "replaced");
+  EXPECT_EQ(OS_ReplaceFile(path("finished").c_str(), path("target").c_str()), 1);
+  EXPECT_EQ(FileCallLog::calls, committed) << "a finished file";
+  EXPECT_EQ(readFile(path("target")), "replaced");
+  EXPECT_EQ(names(root()), (Strings{"source", "target"}));
+
+  FileCallLog::calls.clear();
+  ASSERT_EQ(mkdir(path("backup").c_str(), 0700), 0);
+  EXPECT_EQ(OS_BackupFile(path("target").c_str(), path("backup").c_str(), 1), 1);
+  EXPECT_EQ(FileCallLog::calls, (Strings{"open folder " + path("backup"), "sync folder"})) << "a backup";
+}
+
+TEST_F(Replacing, AFailedSyncFailsTheReplacementAndKeepsTheOldFile) {
+  writeFile(path("target"), "old");
+  writeFile(path("source"), "new");
+  FileCallLog::failFileSync = true;
+  EXPECT_EQ(savePreferences("target"), 0);
+  EXPECT_EQ(OS_CopyFile(path("source").c_str(), path("target").c_str()), 0);
+  EXPECT_EQ(OS_ReplaceFile(path("source").c_str(), path("target").c_str()), 0);
+  EXPECT_EQ(readFile(path("target")), "old");
+  EXPECT_EQ(names(root()), (Strings{"source", "target"})) << "no temporary file is left behind";
+  EXPECT_TRUE(std::ranges::none_of(FileCallLog::calls, [](const std::string &c) { return c.starts_with("rename"); }));
+}
+
+TEST_F(Files, ReplacingRefusesWhatIsNoFile) {
+  writeFile(path("target"), "old");
+  ASSERT_EQ(mkdir(path("dir").c_str(), 0700), 0);
+  EXPECT_EQ(OS_ReplaceFile(path("missing").c_str(), path("target").c_str()), 0);
+  EXPECT_EQ(OS_ReplaceFile(path("dir").c_str(), path("target").c_str()), 0);
+  EXPECT_EQ(OS_ReplaceFile(nullptr, path("target").c_str()), 0);
+  EXPECT_EQ(OS_ReplaceFile(path("target").c_str(), nullptr), 0);
+  EXPECT_EQ(readFile(path("target")), "old");
 }
 
 // ---------------------------------------------------------- folder scans

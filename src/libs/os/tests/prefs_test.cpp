@@ -177,14 +177,37 @@ TEST_F(Prefs, LinesWithoutAKeyOrWithOddQuotes) {
                  "\"\" empty key\n"
                  "T \"trunc"),
             1);
-  EXPECT_EQ(items(), (Items{{"X", "1"},
-                            {"X", "2"},
+  EXPECT_EQ(items(), (Items{{"X", "2"},
                             {"#note", "3"},
                             {"#NOTE", "4"},
                             {"K", "unclosed rest"},
                             {"", "empty", "key"},
                             {"T", "trunc"}}))
-      << "a line that begins with neither letter nor digit replaces nothing";
+      << "a key that begins with neither letter nor digit replaces nothing; an indented one does";
+}
+
+// Keys are compared as read, escapes resolved: the keys K\ and K\\ (written
+// K\\ and K\\\\) are two, and a file the program wrote reads back whole.
+TEST_F(Prefs, KeysAreComparedAsRead) {
+  ASSERT_EQ(load("PREFERENCE FILE\nK\\\\ two\nK\\ one\n"), 1);
+  EXPECT_EQ(items(), (Items{{"K\\", "two"}, {"K", "one"}})) << "a backslash that ends a word is dropped";
+  OS_ClearPreferenceList(list_);
+  set({"K\\\\", "two backslashes"});
+  set({"K\\", "one backslash"});
+  ASSERT_EQ(OS_SavePreferenceFile(list_, path("prefs").c_str()), 1);
+  ASSERT_EQ(OS_LoadPreferenceFile(list_, path("prefs").c_str()), 1);
+  EXPECT_EQ(items(), (Items{{"K\\\\", "two backslashes"}, {"K\\", "one backslash"}}));
+}
+
+// Indented lines of one key answer the same before a save and after it: the
+// last one, as for any key.
+TEST_F(Prefs, IndentedLinesOfOneKeyAnswerAlikeBeforeAndAfterASave) {
+  ASSERT_EQ(load("PREFERENCE FILE\n  ZOOM 100\n\tZOOM 200\n"), 1);
+  const Items before = items();
+  EXPECT_EQ(before, (Items{{"ZOOM", "200"}}));
+  ASSERT_EQ(OS_SavePreferenceFile(list_, path("prefs").c_str()), 1);
+  ASSERT_EQ(OS_LoadPreferenceFile(list_, path("prefs").c_str()), 1);
+  EXPECT_EQ(items(), before);
 }
 
 TEST_F(Prefs, FilesThatAreNotPreferenceFiles) {

@@ -31,7 +31,7 @@ class GtkEventTest : public GtkFixture {
     TV_SystemInit();
     char program[] = "program";
     char *argv[] = {program, nullptr};
-    app = TV_AppInit(1, argv, APPATTR_Name, "GtkEventTest", TAG_END);
+    app = TV_AppInit(1, argv, APPATTR_Name, "GtkEventTest", RSRCINIT_OwnFile, 0, TAG_END);
     ASSERT_NE(app, nullptr);
   }
 

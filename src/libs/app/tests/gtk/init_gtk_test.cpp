@@ -31,7 +31,8 @@ TEST(GtkStartUp, StartUpChoosesTheBackendTheArgumentsAskFor) {
     argv.push_back(nullptr);
     ASSERT_EQ(TV_SystemInit(), 1);
     testing::internal::CaptureStdout();
-    apphandle app = TV_AppInit(static_cast<int32_t>(argv.size() - 1), argv.data(), APPATTR_Name, "GtkStartUp", TAG_END);
+    apphandle app = TV_AppInit(static_cast<int32_t>(argv.size() - 1), argv.data(), APPATTR_Name, "GtkStartUp",
+                               RSRCINIT_OwnFile, 0, TAG_END);
     testing::internal::GetCapturedStdout();
     ASSERT_NE(app, nullptr);
     EXPECT_EQ(host::ActiveBackend(), c.backend) << c.words.size();

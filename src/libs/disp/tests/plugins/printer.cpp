@@ -12,6 +12,10 @@
 
 TVMODULE_EXPORT int32_t testprinter_live;
 int32_t testprinter_live = 0;
+TVMODULE_EXPORT int32_t testprinter_closedcount;
+int32_t testprinter_closedcount = 0;
+TVMODULE_EXPORT void *testprinter_closed[TESTPRINTER_CALLS];
+void *testprinter_closed[TESTPRINTER_CALLS] = {};
 
 namespace {
 
@@ -90,6 +94,8 @@ uintptr_t closeoutput(apphandle, const TagItem *tags) {
   if (!driver) return 0;
   record(*driver, TVD_CMD_CLOSEOUTPUT, tags);
   auto *job = reinterpret_cast<Job *>(TVModule_Tag(tags, MODTAG_Object, 0));
+  if (testprinter_closedcount < TESTPRINTER_CALLS) testprinter_closed[testprinter_closedcount] = job;
+  ++testprinter_closedcount;
   if (!job || job->driver != driver) return 0;
   TV_MFree(job);
   --driver->openJobs;

@@ -19,6 +19,12 @@
 // The driver's count of its live instances, exported by name.
 #define TESTPRINTER_LIVE_SYMBOL "testprinter_live"
 
+// The output handles CloseOutput was given, by any instance, in order (at
+// most TESTPRINTER_CALLS of them) and their count: a test reads them when
+// the instances are gone. Exported by name.
+#define TESTPRINTER_CLOSED_SYMBOL "testprinter_closed"
+#define TESTPRINTER_CLOSEDCOUNT_SYMBOL "testprinter_closedcount"
+
 // One value of the output query; the driver writes it at the width the
 // protocol gives its tag.
 struct TestPrinterAnswer {
