@@ -82,21 +82,25 @@ std::span<const NodeRecord> itemsOf(const NodeRecord *record) {
 }
 
 // The text a text or number item shows; NULL for other items.
-struct ItemText {
-  char number[TV_NUMBER_MAXCHARS + 1] = {};
-  const char *text = nullptr;
-};
-
-ItemText textOf(const NodeRecord &item) {
-  ItemText shown;
-  if (item.type == NRTYPE_TEXT) {
-    shown.text = reinterpret_cast<const char *>(item.value);
-  } else if (item.type == NRTYPE_NUMBER) {
-    TV_ItoA(static_cast<int32_t>(item.value), shown.number);
-    shown.text = shown.number;
+class ItemText {
+ public:
+  explicit ItemText(const NodeRecord &item) {
+    if (item.type == NRTYPE_TEXT) {
+      text_ = reinterpret_cast<const char *>(item.value);
+    } else if (item.type == NRTYPE_NUMBER) {
+      TV_ItoA(static_cast<int32_t>(item.value), number_);
+      text_ = number_;
+    }
   }
-  return shown;
-}
+  ItemText(const ItemText &) = delete;
+  ItemText &operator=(const ItemText &) = delete;
+
+  const char *text() const { return text_; }
+
+ private:
+  char number_[TV_NUMBER_MAXCHARS + 1] = {};
+  const char *text_ = nullptr;
+};
 
 const RsrcIconImage *imageOf(apphandle app, const NodeRecord &item) {
   return item.type == NRTYPE_ICON ? TV_GetIconItem(app, reinterpret_cast<RsrcIcon *>(item.value)) : nullptr;
@@ -188,9 +192,9 @@ void drawItems(const Row &row, const NodeRecord *record) {
     if (right <= left) break;
     if (item.flags & NRFLAG_HIDDEN) continue;
     double width = std::min<double>(item.width, right - left);
-    const ItemText shown = textOf(item);
-    if (shown.text)
-      width = draw_name_rec_text(row.cr, row.control, row.flags, &item, shown.text, fontOf(row.control), left, width,
+    const ItemText shown(item);
+    if (shown.text())
+      width = draw_name_rec_text(row.cr, row.control, row.flags, &item, shown.text(), fontOf(row.control), left, width,
                                  right, &row.rect, row.rowDisabled, row.controlDisabled, row.selected, row.columnMode);
     else if (item.type == NRTYPE_ICON)
       width = drawIconItem(row, item, left, width, right);
@@ -208,8 +212,8 @@ int32_t calcnamefieldsize(CtrlHandle *control, const NodeRecord *record, int32_t
   double rowWidth = 0, rowHeight = 0;
   for (const NodeRecord &item : itemsOf(record)) {
     host::TextExtent measured;
-    if (const ItemText shown = textOf(item); shown.text) {
-      measured = measure(fontOf(control), shown.text);
+    if (const ItemText shown(item); shown.text()) {
+      measured = measure(fontOf(control), shown.text());
     } else if (const RsrcIconImage *image = imageOf(appOf(control), item)) {
       measured = {static_cast<double>(image->width), static_cast<double>(image->height)};
     } else {
