@@ -24,6 +24,8 @@
 #include "TalvenorApp_charset.h"
 #include "TalvenorApp_file.h"
 #include "TalvenorApp_win.h"
+#include "TalvenorApp_gfx.h"
+#include "TalvenorApp_ctrl.h"
 #include "TalvenorApp_screen.h"
 #include "TalvenorApp_iff.h"
 #include "TalvenorApp_stack.h"
@@ -55,6 +57,7 @@
 #define createwh(app, resources, kind, ...) (createwh)(app, resources, kind, TV_TAGWORDS(__VA_ARGS__))
 #define TV_SetWindowAttr(window, ...) (TV_SetWindowAttr)(window, TV_TAGWORDS(__VA_ARGS__))
 #define TV_SetDrawAttr(draw, ...) (TV_SetDrawAttr)(draw, TV_TAGWORDS(__VA_ARGS__))
+#define TV_SetDisplayBitmapAttr(bitmap, ...) (TV_SetDisplayBitmapAttr)(bitmap, TV_TAGWORDS(__VA_ARGS__))
 #define TV_OpenScreen(app, ...) (TV_OpenScreen)(app, TV_TAGWORDS(__VA_ARGS__))
 #define TV_SetScreenAttr(screen, ...) (TV_SetScreenAttr)(screen, TV_TAGWORDS(__VA_ARGS__))
 #endif

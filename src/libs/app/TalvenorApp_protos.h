@@ -690,8 +690,6 @@ TVAPPAPI void TV_DrawDamage(TVAPPPARAM struct DrawHandle *draw, int16_t x0, int1
 TVAPPAPI uintptr_t TV_GetDrawAttr(TVAPPPARAM struct DrawHandle *draw, uint32_t tag);
 TVAPPAPI void TV_SetDrawAttrA(TVAPPPARAM struct DrawHandle *draw, const struct TagItem *tags);
 TVAPPAPIV void TV_SetDrawAttr(TVAPPPARAM struct DrawHandle *draw, ...);
-TVAPPAPI int16_t TV_SetDrawMode(TVAPPPARAM struct DrawHandle *draw, int16_t mode);
-TVAPPAPI void TV_SetForePen(TVAPPPARAM struct DrawHandle *draw, uint32_t pen);
 TVAPPAPI int32_t init_window_classes(TVAPPPARAM apphandle app);
 TVAPPAPI int32_t init_layout_class(TVAPPPARAM apphandle app);
 TVAPPAPI int32_t init_drawing_class(TVAPPPARAM apphandle app);
@@ -710,6 +708,99 @@ TVAPPAPI void TV_CloseScreen(TVAPPPARAM void *screen);
 TVAPPAPI uintptr_t TV_GetScreenAttr(TVAPPPARAM void *screen, uint32_t tag);
 TVAPPAPI void TV_SetScreenAttrA(TVAPPPARAM void *screen, const struct TagItem *tags);
 TVAPPAPIV void TV_SetScreenAttr(TVAPPPARAM void *screen, ...);
+
+/* drawing primitives and rulers
+ * A draw handle paints only inside a draw pass (TV_BeginDraw to TV_EndDraw
+ * of a draw cycle), on its cairo context, in the handle's coordinates with
+ * its origin added; boxes are inclusive. Outside a pass a figure damages
+ * the area it would cover, so that the next draw cycle paints it, and pens,
+ * modes, styles, fonts and text do nothing. TV_SetDrawMode answers the mode
+ * before (0 for NULL) and changes it only in a pass and to a DRAWMODE_.
+ * Pens are 0xRRGGBB (TV_AllocPenRGB); TV_FreePen and TV_SetBackPen do
+ * nothing. TV_OpenFont makes a font (NULL when memory runs out) that the
+ * caller closes with TV_CloseFont once no draw handle holds it; TV_SetFont
+ * answers the font before (NULL outside a pass or for a NULL font). Text is
+ * UTF-8, drawn black; a negative length reads to the zero byte;
+ * TV_CalcTextLength answers whole pixels. Templates and display bitmaps
+ * (at most 21,845 pixels wide) are the caller's, freed with TV_FreeTemplate
+ * and TV_FreeDisplayBitmap; reads, writes, copies and draws are cut to them
+ * (a pixel outside reads 0, TV_ReadDisplayBitmapRow answers how many pixels
+ * it read); the packed template rows are not kept (0, nothing done). The
+ * scroll calls damage the area, never move it; TV_UpdateWindow does
+ * nothing. TV_DrawRuler numbers with the record's default font. */
+TVAPPAPI void TV_DrawMoveTo(TVAPPPARAM struct DrawHandle *draw, int16_t x, int16_t y);
+TVAPPAPI void TV_DrawLineTo(TVAPPPARAM struct DrawHandle *draw, int16_t x, int16_t y);
+TVAPPAPI void TV_DrawCurveTo(TVAPPPARAM struct DrawHandle *draw, int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3);
+TVAPPAPI void TV_DrawPoint(TVAPPPARAM struct DrawHandle *draw, int16_t x, int16_t y);
+TVAPPAPI void TV_DrawLine(TVAPPPARAM struct DrawHandle *draw, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+TVAPPAPI void TV_DrawCurve(TVAPPPARAM struct DrawHandle *draw, int16_t x0, int16_t y0, int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3);
+TVAPPAPI void TV_DrawBoxXY(TVAPPPARAM struct DrawHandle *draw, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+TVAPPAPI void TV_DrawFilledBoxXY(TVAPPPARAM struct DrawHandle *draw, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+TVAPPAPI void TV_DrawOutBoxXY(TVAPPPARAM struct DrawHandle *draw, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+TVAPPAPI void TV_DrawInBoxXY(TVAPPPARAM struct DrawHandle *draw, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+TVAPPAPI void TV_DrawBoxWH(TVAPPPARAM struct DrawHandle *draw, int16_t x, int16_t y, uint16_t width, uint16_t height);
+TVAPPAPI void TV_DrawFilledBoxWH(TVAPPPARAM struct DrawHandle *draw, int16_t x, int16_t y, uint16_t width, uint16_t height);
+TVAPPAPI void TV_DrawOutBoxWH(TVAPPPARAM struct DrawHandle *draw, int16_t x, int16_t y, uint16_t width, uint16_t height);
+TVAPPAPI void TV_DrawInBoxWH(TVAPPPARAM struct DrawHandle *draw, int16_t x, int16_t y, uint16_t width, uint16_t height);
+TVAPPAPI void TV_DrawEllipse(TVAPPPARAM struct DrawHandle *draw, int16_t cx, int16_t cy, uint16_t rx, uint16_t ry);
+TVAPPAPI void TV_DrawFilledEllipse(TVAPPPARAM struct DrawHandle *draw, int16_t cx, int16_t cy, uint16_t rx, uint16_t ry);
+TVAPPAPI void TV_DrawIcon(TVAPPPARAM struct DrawHandle *draw, uint16_t icon, int16_t x, int16_t y);
+TVAPPAPI void TV_DrawIconDisabled(TVAPPPARAM struct DrawHandle *draw, uint16_t icon, int16_t x, int16_t y);
+TVAPPAPI void TV_DrawIconAsTemplate(TVAPPPARAM struct DrawHandle *draw, uint16_t icon, int16_t x, int16_t y);
+TVAPPAPI void TV_DrawText(TVAPPPARAM struct DrawHandle *draw, int16_t x, int16_t y, const char *text, int32_t length);
+TVAPPAPI int32_t TV_CalcTextLength(TVAPPPARAM struct DrawHandle *draw, const char *text, int32_t length);
+TVAPPAPI void TV_ScrollWindowXY(TVAPPPARAM struct DrawHandle *draw, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+TVAPPAPI void TV_ScrollWindowWH(TVAPPPARAM struct DrawHandle *draw, int16_t x, int16_t y, uint16_t width, uint16_t height);
+TVAPPAPI void TV_ScrollWindowPane(TVAPPPARAM struct DrawHandle *draw, const struct WinRect *rects, int32_t count);
+TVAPPAPI void TV_UpdateWindow(TVAPPPARAMVOID);
+TVAPPAPI int16_t TV_SetDrawMode(TVAPPPARAM struct DrawHandle *draw, int16_t mode);
+TVAPPAPI void TV_SetForePen(TVAPPPARAM struct DrawHandle *draw, uint32_t pen);
+TVAPPAPI void TV_SetBackPen(TVAPPPARAM struct DrawHandle *draw, uint32_t pen);
+TVAPPAPI void TV_SetFillStyle(TVAPPPARAM struct DrawHandle *draw, const uint8_t *pattern);
+TVAPPAPI void TV_SetLineStyle(TVAPPPARAM struct DrawHandle *draw, uint16_t pattern);
+TVAPPAPI uint32_t TV_AllocPenRGB(TVAPPPARAM apphandle app, uint32_t red, uint32_t green, uint32_t blue);
+TVAPPAPI void TV_FreePen(TVAPPPARAM apphandle app, uint32_t pen);
+TVAPPAPI void *TV_OpenFont(TVAPPPARAM apphandle app, const char *name, int32_t size);
+TVAPPAPI void TV_CloseFont(TVAPPPARAM void *font);
+TVAPPAPI void *TV_SetFont(TVAPPPARAM struct DrawHandle *draw, void *font);
+TVAPPAPI struct DrawTemplate *TV_CreateTemplate(TVAPPPARAM apphandle app, uint16_t width, uint16_t height);
+TVAPPAPI void TV_FreeTemplate(TVAPPPARAM struct DrawTemplate *pattern);
+TVAPPAPI int32_t TV_ReadTemplatePixel(TVAPPPARAM struct DrawTemplate *pattern, int32_t x, int32_t y);
+TVAPPAPI void TV_WriteTemplatePixel(TVAPPPARAM struct DrawTemplate *pattern, int32_t x, int32_t y, uint32_t value);
+TVAPPAPI int32_t TV_ReadTemplateRowPacked(TVAPPPARAM struct DrawTemplate *pattern, int32_t x, int32_t y, int32_t count, void *bits);
+TVAPPAPI void TV_WriteTemplateRowPacked(TVAPPPARAM struct DrawTemplate *pattern, int32_t x, int32_t y, int32_t count, const void *bits);
+TVAPPAPI void TV_DrawTemplate(TVAPPPARAM struct DrawHandle *draw, struct DrawTemplate *pattern, int16_t x, int16_t y);
+TVAPPAPI void TV_DrawTemplateRect(TVAPPPARAM struct DrawHandle *draw, struct DrawTemplate *pattern, int16_t x, int16_t y, int16_t sourcex, int16_t sourcey, uint16_t width, uint16_t height);
+TVAPPAPI struct DisplayBitmap *TV_CreateDisplayBitmap(TVAPPPARAM apphandle app, uint16_t width, uint16_t height);
+TVAPPAPI void TV_FreeDisplayBitmap(TVAPPPARAM struct DisplayBitmap *bitmap);
+TVAPPAPI uintptr_t TV_GetDisplayBitmapAttr(TVAPPPARAM struct DisplayBitmap *bitmap, uint32_t tag);
+TVAPPAPI void TV_SetDisplayBitmapAttrA(TVAPPPARAM struct DisplayBitmap *bitmap, const struct TagItem *tags);
+TVAPPAPIV void TV_SetDisplayBitmapAttr(TVAPPPARAM struct DisplayBitmap *bitmap, ...);
+TVAPPAPI int32_t TV_ReadDisplayBitmapRow(TVAPPPARAM struct DisplayBitmap *bitmap, int32_t x, int32_t y, int32_t count, uint32_t *pixels);
+TVAPPAPI void TV_WriteDisplayBitmapRow(TVAPPPARAM struct DisplayBitmap *bitmap, int32_t x, int32_t y, int32_t count, const uint32_t *pixels);
+TVAPPAPI int32_t TV_ReadDisplayBitmapPixel(TVAPPPARAM struct DisplayBitmap *bitmap, int32_t x, int32_t y);
+TVAPPAPI void TV_WriteDisplayBitmapPixel(TVAPPPARAM struct DisplayBitmap *bitmap, int32_t x, int32_t y, uint32_t rgb);
+TVAPPAPI void TV_CopyDisplayBitmap(TVAPPPARAM struct DisplayBitmap *target, int32_t targetx, int32_t targety, struct DisplayBitmap *source, int32_t sourcex, int32_t sourcey, int32_t width, int32_t height);
+TVAPPAPI void TV_DrawDisplayBitmap(TVAPPPARAM struct DrawHandle *draw, struct DisplayBitmap *bitmap, int16_t x, int16_t y);
+TVAPPAPI void TV_DrawDisplayBitmapRect(TVAPPPARAM struct DrawHandle *draw, struct DisplayBitmap *bitmap, int16_t x, int16_t y, int16_t sourcex, int16_t sourcey, uint16_t width, uint16_t height);
+TVAPPAPI void TV_DrawRGB(TVAPPPARAM struct DrawHandle *draw, int16_t x, int16_t y, uint16_t width, uint16_t height, uint32_t bytesperrow, const uint8_t *pixels);
+TVAPPAPI void TV_DrawRuler(TVAPPPARAM struct DrawHandle *draw, int16_t x, int16_t y, uint16_t length, uint16_t kind, uint16_t unit, uint16_t zoom, uint16_t flags, COORD offset);
+
+/* row and icon drawing of controls
+ * Rows draw on a cairo context (void *) the caller's draw pass holds, in
+ * fixed colours; a NULL context, rectangle or text draws nothing.
+ * calcnamefieldsize answers 1 with the record's columns measured in whole
+ * pixels (hidden columns count). draw_name_rec_text answers the width its
+ * text took. get_imageref_from_icon answers a copy of an icon's image
+ * (index 0: the image for the screen, n: the n-th) that the caller frees
+ * with TV_MFree; NULL when there is no such image or memory runs out. */
+TVAPPAPI int32_t calcnamefieldsize(TVAPPPARAM struct CtrlHandle *control, const struct NodeRecord *record, int32_t *width, int32_t *height);
+TVAPPAPI void draw_name_rec(TVAPPPARAM void *context, struct CtrlHandle *control, void *node, const struct NameRect *rect, int32_t selected, int32_t disabled, uint32_t flags);
+TVAPPAPI double draw_name_rec_text(TVAPPPARAM void *context, struct CtrlHandle *control, uint32_t flags, const struct NodeRecord *item, const char *text, int32_t font, double left, double width, double right, const struct NameRect *rect, int32_t rowdisabled, int32_t controldisabled, int32_t selected, int32_t columnmode);
+TVAPPAPI struct IconImage *get_imageref_from_icon(TVAPPPARAM apphandle app, struct RsrcIcon *icon, int32_t index, struct NameRect *rect, int32_t pressed, int32_t dimmed);
+TVAPPAPI void draw_icon(TVAPPPARAM apphandle app, void *context, struct RsrcIcon *icon, int32_t index, double x, double y, int32_t pressed, int32_t dimmed);
+TVAPPAPI void setforecolor(TVAPPPARAM struct CtrlHandle *control, void *context, int32_t disabled, int32_t selected);
+TVAPPAPI void setbackcolor(TVAPPPARAM struct CtrlHandle *control, void *context, int32_t disabled, int32_t selected, uint32_t flags);
 
 /* standard requesters
  * No requester is shown yet. TV_AlertRequesterA answers the button a test

@@ -58,11 +58,6 @@ void update_app_menu_bar(apphandle app);
 void freemenubar(apphandle app);
 void enabledocwindow(apphandle app, int32_t on);
 
-// gfx.cpp: a font node of that name and size in points; NULL when memory
-// runs out. Closing NULL does nothing.
-void *TV_OpenFont(apphandle app, const char *name, int32_t size);
-void TV_CloseFont(void *font);
-
 // toolbar.cpp: the application's tool bar in a new document window.
 void install_toolbar(WindowHandle *window);
 

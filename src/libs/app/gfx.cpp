@@ -1,11 +1,1042 @@
-// Drawing on windows: pens, draw modes, fonts and text, lines, boxes and
-// bitmaps on a window's draw cycle, and the rulers.
+// Drawing on windows: the primitives of a draw handle, its pens, draw modes,
+// fill and line styles, fonts and text, templates, display bitmaps and RGB
+// blocks, and the rulers of document windows. Inside a draw pass the
+// primitives paint on the pass's cairo context; outside one they damage the
+// area they would have covered, so that the next draw cycle paints it.
+//
+// Coordinates are the draw handle's, its origin added. One-pixel strokes
+// run through pixel centres so that lines and inclusive boxes stay crisp.
+// Pixels handed in (templates, bitmaps, RGB blocks, icons) are copied into
+// a premultiplied image for each draw, as cairo wants them, but only as far
+// as the clip lets them show.
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <numbers>
+#include <span>
+
 #include "TalvenorApp.h"
-#include "app_internal.h"
+#include "gfx_internal.h"
+#include "host.h"
+#include "tagargs.h"
 
-// No font is opened yet: the record goes on without its default font.
-// STAND-IN: window drawing
-void *TV_OpenFont(apphandle, const char *, int32_t) { return nullptr; }
+namespace host = talvenor::host;
 
-// STAND-IN: window drawing
-void TV_CloseFont(void *) {}
+namespace {
+
+bool inDrawPass(const DrawHandle *draw) { return draw && draw->drawing && draw->context; }
+
+cairo_t *contextOf(const DrawHandle *draw) { return static_cast<cairo_t *>(draw->context); }
+
+int16_t clamp16(int64_t value) { return static_cast<int16_t>(std::clamp<int64_t>(value, INT16_MIN, INT16_MAX)); }
+
+// Damage of two inclusive corners in draw-handle coordinates.
+void damage(DrawHandle *draw, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+  TV_DrawDamage(draw, clamp16(x0), clamp16(y0), clamp16(x1), clamp16(y1));
+}
+
+// The centre of a pixel in the context's coordinates.
+double centreX(const DrawHandle *draw, int64_t x) { return static_cast<double>(draw->originx + x) + 0.5; }
+double centreY(const DrawHandle *draw, int64_t y) { return static_cast<double>(draw->originy + y) + 0.5; }
+
+// ---------------------------------------------------------------------------
+// Pens and fills.
+
+// The colour of a pen: the symbolic pens are white or black.
+void penColour(uint32_t pen, float (&colour)[4]) {
+  float red = 0, green = 0, blue = 0;
+  if (pen == 0x1000000u || pen == 0x3000000u) {
+    red = green = blue = 1;
+  } else if (pen != 0x2000000u && pen != 0x4000000u && pen != 0x5000000u) {
+    red = static_cast<float>((pen >> 16) & 0xFF) / 255.0f;
+    green = static_cast<float>((pen >> 8) & 0xFF) / 255.0f;
+    blue = static_cast<float>(pen & 0xFF) / 255.0f;
+  }
+  colour[0] = red;
+  colour[1] = green;
+  colour[2] = blue;
+  colour[3] = 1;
+}
+
+void paint(DrawHandle *draw, const float (&colour)[4]) {
+  cairo_set_source_rgba(contextOf(draw), colour[0], colour[1], colour[2], colour[3]);
+}
+
+void strokeThin(cairo_t *cr, cairo_line_cap_t cap) {
+  cairo_set_line_width(cr, 1);
+  cairo_set_line_cap(cr, cap);
+  cairo_stroke(cr);
+}
+
+// Fills the current path with the pen's colour, through the set bits of the
+// fill pattern when one is set.
+void fillPath(DrawHandle *draw) {
+  cairo_t *cr = contextOf(draw);
+  auto *pattern = static_cast<cairo_pattern_t *>(draw->fillpattern);
+  if (!pattern) {
+    cairo_fill(cr);
+    return;
+  }
+  cairo_save(cr);
+  cairo_clip(cr);
+  cairo_mask(cr, pattern);
+  cairo_restore(cr);
+}
+
+void releasePattern(DrawHandle *draw) {
+  if (draw->fillpattern) cairo_pattern_destroy(static_cast<cairo_pattern_t *>(draw->fillpattern));
+  draw->fillpattern = nullptr;
+}
+
+// An 8 x 8 cell repeated from the area's origin: set bits let the pen's
+// colour through, clear bits leave the area as it is.
+cairo_pattern_t *makeFillPattern(const uint8_t *rows) {
+  cairo_surface_t *cell = cairo_image_surface_create(CAIRO_FORMAT_A8, 8, 8);
+  if (cairo_surface_status(cell) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(cell);
+    return nullptr;
+  }
+  cairo_surface_flush(cell);
+  unsigned char *data = cairo_image_surface_get_data(cell);
+  const int stride = cairo_image_surface_get_stride(cell);
+  for (int row = 0; row < 8; ++row)
+    for (int column = 0; column < 8; ++column) data[row * stride + column] = (rows[row] & (0x80 >> column)) ? 0xFF : 0;
+  cairo_surface_mark_dirty(cell);
+  cairo_pattern_t *pattern = cairo_pattern_create_for_surface(cell);
+  cairo_surface_destroy(cell);
+  if (cairo_pattern_status(pattern) != CAIRO_STATUS_SUCCESS) {
+    cairo_pattern_destroy(pattern);
+    return nullptr;
+  }
+  cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
+  cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+  return pattern;
+}
+
+// ---------------------------------------------------------------------------
+// Line styles: a 16-bit on/off pattern, most significant bit first.
+
+struct Dash {
+  double lengths[16] = {};
+  int count = 0;  // 0: solid
+  double phase = 0;
+};
+
+struct KnownStyle {
+  uint16_t pattern;
+  double phase;
+  double run;  // on and off alike
+};
+
+constexpr KnownStyle kKnownStyles[] = {
+    {0xAAAA, 0, 1}, {0x5555, 1, 1}, {0xCCCC, 0, 2}, {0x3333, 2, 2},
+    {0xF0F0, 0, 4}, {0xC3C3, 2, 4}, {0x3C3C, 6, 4}, {0x0F0F, 4, 4},
+};
+
+uint32_t rotateRight(uint32_t bits) { return ((bits >> 1) | (bits << 15)) & 0xFFFF; }
+
+// Any other pattern is turned until it starts with a set bit and ends with a
+// clear one (the turns are the phase), then read as runs of set and clear
+// bits from the top.
+Dash runsOf(uint16_t pattern) {
+  Dash dash;
+  uint32_t bits = pattern;
+  for (int turns = 0; turns < 16 && !((bits & 0x8000) && !(bits & 1)); ++turns) {
+    bits = rotateRight(bits);
+    dash.phase += 1;
+  }
+  bool set = true;
+  for (int bit = 15; bit >= 0 && dash.count < 16; set = !set) {
+    int run = 0;
+    for (; bit >= 0 && (((bits >> bit) & 1) != 0) == set; --bit) ++run;
+    dash.lengths[dash.count++] = run;
+  }
+  return dash;
+}
+
+Dash dashOf(uint16_t pattern) {
+  if (pattern == 0 || pattern == 0xFFFF) return {};
+  for (const KnownStyle &style : kKnownStyles)
+    if (style.pattern == pattern) return {{style.run, style.run}, 2, style.phase};
+  return runsOf(pattern);
+}
+
+// ---------------------------------------------------------------------------
+// Figures.
+
+void strokeLine(DrawHandle *draw, int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
+  cairo_t *cr = contextOf(draw);
+  cairo_new_path(cr);
+  cairo_move_to(cr, centreX(draw, x1), centreY(draw, y1));
+  cairo_line_to(cr, centreX(draw, x2), centreY(draw, y2));
+  // Square ends reach the last pixel, as the line's ends are inclusive.
+  strokeThin(cr, CAIRO_LINE_CAP_SQUARE);
+}
+
+void strokeCurve(DrawHandle *draw, const int64_t (&x)[4], const int64_t (&y)[4]) {
+  cairo_t *cr = contextOf(draw);
+  cairo_new_path(cr);
+  cairo_move_to(cr, centreX(draw, x[0]), centreY(draw, y[0]));
+  cairo_curve_to(cr, centreX(draw, x[1]), centreY(draw, y[1]), centreX(draw, x[2]), centreY(draw, y[2]),
+                 centreX(draw, x[3]), centreY(draw, y[3]));
+  strokeThin(cr, CAIRO_LINE_CAP_SQUARE);
+}
+
+// The bounding box of a curve's four points, widened by one.
+void damageCurve(DrawHandle *draw, const int64_t (&x)[4], const int64_t (&y)[4]) {
+  const auto [left, right] = std::minmax({x[0], x[1], x[2], x[3]});
+  const auto [top, bottom] = std::minmax({y[0], y[1], y[2], y[3]});
+  damage(draw, left - 1, top - 1, right + 1, bottom + 1);
+}
+
+// An inclusive box, its corners in order.
+struct Box {
+  int64_t left, top, right, bottom;
+};
+
+Box boxOf(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
+  return {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+}
+
+// The box's pixels as a path.
+void boxPath(DrawHandle *draw, const Box &box) {
+  cairo_t *cr = contextOf(draw);
+  cairo_new_path(cr);
+  cairo_rectangle(cr, static_cast<double>(draw->originx + box.left), static_cast<double>(draw->originy + box.top),
+                  static_cast<double>(box.right - box.left + 1), static_cast<double>(box.bottom - box.top + 1));
+}
+
+void fillBox(DrawHandle *draw, const Box &box) {
+  boxPath(draw, box);
+  fillPath(draw);
+}
+
+// In the plain colour, without the fill pattern.
+void paintBox(DrawHandle *draw, const Box &box) {
+  boxPath(draw, box);
+  cairo_fill(contextOf(draw));
+}
+
+// The frame through the centres of the box's edge pixels; a box one pixel
+// thin is all frame.
+void strokeBox(DrawHandle *draw, const Box &box) {
+  if (box.left == box.right || box.top == box.bottom) {
+    paintBox(draw, box);
+    return;
+  }
+  cairo_t *cr = contextOf(draw);
+  cairo_new_path(cr);
+  cairo_rectangle(cr, centreX(draw, box.left), centreY(draw, box.top), static_cast<double>(box.right - box.left),
+                  static_cast<double>(box.bottom - box.top));
+  strokeThin(cr, CAIRO_LINE_CAP_BUTT);
+}
+
+void drawBox(DrawHandle *draw, int64_t x1, int64_t y1, int64_t x2, int64_t y2, bool filled) {
+  if (!draw) return;
+  const Box box = boxOf(x1, y1, x2, y2);
+  if (!inDrawPass(draw)) {
+    damage(draw, box.left - 1, box.top - 1, box.right + 1, box.bottom + 1);
+    return;
+  }
+  if (filled)
+    fillBox(draw, box);
+  else
+    strokeBox(draw, box);
+}
+
+void drawBoxWH(DrawHandle *draw, int16_t x, int16_t y, uint16_t width, uint16_t height, bool filled) {
+  if (width == 0 || height == 0) return;
+  drawBox(draw, x, y, int64_t{x} + width - 1, int64_t{y} + height - 1, filled);
+}
+
+void drawEllipse(DrawHandle *draw, int16_t cx, int16_t cy, uint16_t rx, uint16_t ry, bool filled) {
+  if (!draw) return;
+  if (!inDrawPass(draw) || rx == 0 || ry == 0) {
+    damage(draw, int64_t{cx} - rx - 1, int64_t{cy} - ry - 1, int64_t{cx} + rx + 1, int64_t{cy} + ry + 1);
+    return;
+  }
+  cairo_t *cr = contextOf(draw);
+  cairo_new_path(cr);
+  // The scale shapes the path only: the outline keeps its one pixel.
+  cairo_save(cr);
+  cairo_translate(cr, centreX(draw, cx), centreY(draw, cy));
+  cairo_scale(cr, rx, ry);
+  cairo_arc(cr, 0, 0, 1, 0, 2 * std::numbers::pi);
+  cairo_restore(cr);
+  if (filled)
+    fillPath(draw);
+  else
+    strokeThin(cr, CAIRO_LINE_CAP_BUTT);
+}
+
+void drawIconOf(DrawHandle *draw, uint16_t id, int16_t x, int16_t y, bool dimmed) {
+  if (!draw) return;
+  RsrcIcon *icon = TV_GetIcon(draw->app, id);
+  const RsrcIconImage *image = TV_GetIconItem(draw->app, icon);
+  if (!image) return;
+  if (!inDrawPass(draw)) {
+    damage(draw, int64_t{x} - 1, int64_t{y} - 1, int64_t{x} + image->width + 1, int64_t{y} + image->height + 1);
+    return;
+  }
+  draw_icon(draw->app, draw->context, icon, 0, draw->originx + x, draw->originy + y, 0, dimmed ? 1 : 0);
+}
+
+// ---------------------------------------------------------------------------
+// Fonts and text.
+
+host::TextFont fontOf(void *font) {
+  return {reinterpret_cast<const char *>(TV_GetNodeAttr(font, NODEATTR_Name)),
+          static_cast<double>(static_cast<int32_t>(TV_GetNodeAttr(font, NODEATTR_UserData)))};
+}
+
+// A length below 0 takes the text up to its zero byte.
+size_t lengthOf(int32_t length) { return length < 0 ? host::kMaxTextLength + 1 : static_cast<size_t>(length); }
+
+// ---------------------------------------------------------------------------
+// Images.
+
+// Where a rectangle of source pixels lands, cut to the source so that
+// nothing outside it is read.
+struct ImagePart {
+  int64_t sourceX, sourceY;  // first source pixel
+  int64_t x, y;              // where it lands, in the context's coordinates
+  int64_t width, height;
+};
+
+bool cutToSource(ImagePart &part, int64_t sourceWidth, int64_t sourceHeight) {
+  auto cut = [](int64_t &source, int64_t &target, int64_t &size, int64_t limit) {
+    if (source < 0) {
+      target -= source;
+      size += source;
+      source = 0;
+    }
+    size = std::min(size, limit - source);
+  };
+  cut(part.sourceX, part.x, part.width, sourceWidth);
+  cut(part.sourceY, part.y, part.height, sourceHeight);
+  return part.width > 0 && part.height > 0;
+}
+
+// pixelAt(x, y) answers a source pixel, premultiplied.
+void paintImage(cairo_t *cr, ImagePart part, int64_t sourceWidth, int64_t sourceHeight,
+                const std::function<uint32_t(int64_t, int64_t)> &pixelAt) {
+  if (!cutToSource(part, sourceWidth, sourceHeight)) return;
+  const int64_t firstX = part.sourceX, firstY = part.sourceY;
+  talvenor::app::gfx::PaintPixels(cr, part.x, part.y, part.width, part.height,
+                                  [&](int64_t column, int64_t row) { return pixelAt(firstX + column, firstY + row); });
+}
+
+uint32_t opaque(uint32_t red, uint32_t green, uint32_t blue) { return 0xFF000000u | red << 16 | green << 8 | blue; }
+
+uint8_t *bitmapPixel(const DisplayBitmap *bitmap, int64_t x, int64_t y) {
+  return bitmap->pixels + y * bitmap->bytesperrow + x * 3;
+}
+
+bool insideBitmap(const DisplayBitmap *bitmap, int64_t x, int64_t y) {
+  return bitmap && x >= 0 && y >= 0 && x < bitmap->width && y < bitmap->height;
+}
+
+// The part of a row of `count` pixels from (x, y) that lies in the bitmap:
+// its first pixel and how many, and where that starts in the caller's array.
+struct RowPart {
+  int64_t x = 0, skipped = 0, count = 0;
+};
+
+RowPart rowPart(const DisplayBitmap *bitmap, int64_t x, int64_t y, int64_t count) {
+  if (!bitmap || y < 0 || y >= bitmap->height || count <= 0) return {};
+  RowPart part{x, 0, count};
+  if (part.x < 0) {
+    part.skipped = -part.x;
+    part.count += part.x;
+    part.x = 0;
+  }
+  part.count = std::min(part.count, int64_t{bitmap->width} - part.x);
+  if (part.count <= 0) return {};
+  return part;
+}
+
+void drawBitmapPart(DrawHandle *draw, DisplayBitmap *bitmap, int16_t x, int16_t y, int64_t sourceX, int64_t sourceY,
+                    int64_t width, int64_t height) {
+  if (!draw || !bitmap) return;
+  if (!inDrawPass(draw)) {
+    damage(draw, x, y, int64_t{x} + width, int64_t{y} + height);
+    return;
+  }
+  const ImagePart part{sourceX, sourceY, draw->originx + x, draw->originy + y, width, height};
+  paintImage(contextOf(draw), part, bitmap->width, bitmap->height, [bitmap](int64_t column, int64_t row) {
+    const uint8_t *pixel = bitmapPixel(bitmap, column, row);
+    return opaque(pixel[0], pixel[1], pixel[2]);
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Rulers.
+
+constexpr double kCoordPerInch = 1828800.0;
+
+struct RulerRow {
+  uint16_t unit;
+  int32_t step;              // the major step in the unit
+  uint16_t subdivisions[5];  // of a major step, level 1 to 5; 0 ends them
+};
+
+// One row per measurement unit, searched in this order; unit 0 ends it.
+// clang-format off
+constexpr RulerRow msysruler[] = {
+    {TV_UNIT_INCHES, 1, {2, 4, 8, 16, 32}},
+    {TV_UNIT_CENTIMETERS, 1, {2, 10, 50, 100, 0}},
+    {TV_UNIT_MILLIMETERS, 10, {2, 10, 50, 100, 0}},
+    {TV_UNIT_PICAS, 6, {6, 18, 36, 72, 144}},
+    {TV_UNIT_POINTS, 72, {6, 18, 72, 144, 0}},
+    {TV_UNIT_PRINTERPOINTS, 72, {6, 18, 72, 144, 0}},
+    {TV_UNIT_CICEROS, 6, {6, 18, 36, 72, 144}},
+    {TV_UNIT_DIDOTPOINTS, 36, {6, 18, 36, 72, 144}},
+    {TV_UNIT_PRINTERPICAS, 6, {6, 18, 36, 72, 144}},
+    {TV_UNIT_FEET, 1, {12, 24, 48, 96, 192}},
+    {TV_UNIT_METERS, 1, {10, 100, 1000, 0, 0}},
+    {0, 0, {0, 0, 0, 0, 0}},
+};
+// clang-format on
+
+// A level of subdivisions shows while its ticks stand at least this many
+// pixels apart.
+constexpr int64_t kSubdivisionSpacing[5] = {11, 9, 7, 5, 3};
+constexpr int32_t kFirstTickLength = 8;
+constexpr int32_t kMajorTickLength = 13;
+constexpr int32_t kDigitSpacing = 9;  // between the digits of a vertical ruler's numbers
+// A ruler whose major steps are far below a pixel apart would need a walk
+// without end; it stops after this many.
+constexpr int64_t kMaxMajorPositions = 65536;
+
+const RulerRow *rulerRow(uint16_t unit) {
+  for (const RulerRow &row : msysruler) {
+    if (row.unit == 0) break;
+    if (row.unit == unit) return &row;
+  }
+  return nullptr;
+}
+
+// The white strip with its black frame.
+void drawStrip(DrawHandle *draw, const Box &box) {
+  cairo_t *cr = contextOf(draw);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  paintBox(draw, box);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_set_dash(cr, nullptr, 0, 0);
+  strokeBox(draw, box);
+}
+
+struct RulerScale {
+  double ppi = 0;      // screen pixels per inch at the zoom
+  int64_t major = 0;   // the major step in COORD
+  int64_t pixels = 0;  // the major step in whole pixels, at least 1
+  int64_t label = 0;   // the step of the numbers, in the unit
+};
+
+// False when the ruler cannot be scaled: a zoom or resolution of 0 would
+// never reach the ruler's end.
+bool rulerScale(const DrawHandle *draw, const RulerRow &row, bool horizontal, uint16_t zoom, RulerScale &scale) {
+  const int64_t dpi = draw->app ? (horizontal ? draw->app->resolutionx : draw->app->resolutiony) : 0;
+  if (zoom == 0 || dpi == 0) return false;
+  double size = 0;
+  getunitconv(row.unit, &size, nullptr, nullptr);
+  scale.ppi = static_cast<double>(dpi) * zoom / 1000.0;
+  scale.major = static_cast<int64_t>(row.step * size);
+  scale.pixels = std::max<int64_t>(1, static_cast<int64_t>(std::floor(scale.major / kCoordPerInch * scale.ppi + 0.5)));
+  // Numbers stand at least a quarter inch of screen apart.
+  const int64_t quarter = dpi / 4;
+  const int64_t k = scale.pixels >= quarter ? 1 : (quarter + scale.pixels - 1) / scale.pixels;
+  scale.label = row.step * k;
+  return scale.major > 0;
+}
+
+class RulerWalk {
+ public:
+  RulerWalk(DrawHandle *draw, const RulerRow &row, const RulerScale &scale, bool horizontal, int16_t x, int16_t y,
+            uint16_t length, bool negate)
+      : draw_(draw), row_(row), scale_(scale), horizontal_(horizontal), x_(x), y_(y), negate_(negate) {
+    start_ = horizontal ? x : y;
+    end_ = start_ + length;
+  }
+
+  void run(COORD offset) {
+    int64_t n = offset / scale_.major;
+    if (offset < 0) --n;
+    int64_t value = n * row_.step;
+    double distance = static_cast<double>(n * scale_.major - offset) / kCoordPerInch;
+    const double majorInches = static_cast<double>(scale_.major) / kCoordPerInch;
+    int64_t last = start_;
+    for (int64_t walked = 0; walked < kMaxMajorPositions; ++walked) {
+      subdivide(distance, majorInches, last);
+      if (value % scale_.label == 0) {
+        last = pixelOf(distance);
+        label(last, negate_ ? -value : value);
+      }
+      if (last > end_) break;
+      value += row_.step;
+      distance += majorInches;
+    }
+  }
+
+ private:
+  // A hair's breadth keeps positions that are whole pixels on paper from
+  // falling one pixel short through rounding.
+  int64_t pixelOf(double inches) const {
+    return static_cast<int64_t>(std::floor(std::clamp(scale_.ppi * inches + 1e-7, -1e12, 1e12))) + start_;
+  }
+
+  bool within(int64_t pixel) const { return pixel >= start_ && pixel <= end_; }
+
+  // A tick standing on the strip's inner edge, `length` pixels into it.
+  void tick(int64_t pixel, int32_t length) {
+    if (horizontal_)
+      paintBox(draw_, {pixel, y_ + 14 - length, pixel, y_ + 13});
+    else
+      paintBox(draw_, {x_ + 14 - length, pixel, x_ + 13, pixel});
+  }
+
+  void subdivide(double distance, double majorInches, int64_t &last) {
+    int32_t length = kFirstTickLength;
+    for (int level = 0; level < 5; ++level) {
+      const int64_t count = row_.subdivisions[level];
+      if (count == 0 || scale_.pixels / count < kSubdivisionSpacing[level]) return;
+      double at = distance;
+      for (int64_t point = 1; point < count; ++point) {
+        at += majorInches / static_cast<double>(count);
+        last = pixelOf(at);
+        if (within(last)) tick(last, length);
+      }
+      length -= (length + 2) / 4;
+    }
+  }
+
+  // The long tick, and the number even when it lies before the start.
+  void label(int64_t pixel, int64_t value) {
+    if (within(pixel)) tick(pixel, kMajorTickLength);
+    char text[TV_NUMBER_MAXCHARS + 1];
+    TV_ItoA(static_cast<int32_t>(value), text);
+    if (horizontal_) {
+      if (pixel + 2 <= INT16_MAX && pixel + 2 >= INT16_MIN) TV_DrawText(draw_, clamp16(pixel + 2), y_, text, -1);
+      return;
+    }
+    for (int64_t i = 0; text[i]; ++i) {
+      const int64_t at = pixel + kDigitSpacing * i;
+      if (at <= INT16_MAX && at >= INT16_MIN) TV_DrawText(draw_, clamp16(x_ + 2), clamp16(at), text + i, 1);
+    }
+  }
+
+  DrawHandle *draw_;
+  const RulerRow &row_;
+  const RulerScale &scale_;
+  bool horizontal_;
+  int64_t x_, y_;
+  bool negate_;
+  int64_t start_ = 0, end_ = 0;
+};
+
+void damageRuler(DrawHandle *draw, int16_t x, int16_t y, uint16_t length, uint16_t kind) {
+  const int64_t across = RULER_DEPTH;
+  if (kind == RULER_HORIZONTAL)
+    damage(draw, x, y, int64_t{x} + length, int64_t{y} + across);
+  else if (kind == RULER_VERTICAL)
+    damage(draw, x, y, int64_t{x} + across, int64_t{y} + length);
+  else
+    damage(draw, x, y, int64_t{x} + across, int64_t{y} + across);
+}
+
+void drawRuler(DrawHandle *draw, int16_t x, int16_t y, uint16_t length, uint16_t kind, const RulerRow &row,
+               uint16_t zoom, uint16_t flags, COORD offset) {
+  cairo_t *cr = contextOf(draw);
+  TV_SetDrawMode(draw, DRAWMODE_NORMAL);
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+  const int64_t last = RULER_DEPTH - 1;
+  if (kind != RULER_HORIZONTAL && kind != RULER_VERTICAL) {
+    drawStrip(draw, {x, y, x + last, y + last});
+    return;
+  }
+  const bool horizontal = kind == RULER_HORIZONTAL;
+  if (length > 0) {
+    drawStrip(draw,
+              horizontal ? Box{x, y, int64_t{x} + length - 1, y + last} : Box{x, y, x + last, int64_t{y} + length - 1});
+  } else {
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_set_dash(cr, nullptr, 0, 0);
+  }
+  RulerScale scale;
+  if (!rulerScale(draw, row, horizontal, zoom, scale)) return;
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  void *font = draw->font;
+  if (draw->app && draw->app->defaultfont) draw->font = draw->app->defaultfont;
+  RulerWalk(draw, row, scale, horizontal, x, y, length, flags & RULERFLAG_NEGATE).run(offset);
+  draw->font = font;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Pixels handed in.
+
+void talvenor::app::gfx::PaintPixels(cairo_t *cr, int64_t x, int64_t y, int64_t width, int64_t height,
+                                     const PixelAt &pixelAt) {
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+  const auto clipLeft = static_cast<int64_t>(std::floor(std::max(x1, -1e9)));
+  const auto clipTop = static_cast<int64_t>(std::floor(std::max(y1, -1e9)));
+  const int64_t left = std::max(x, clipLeft), top = std::max(y, clipTop);
+  const int64_t right = std::min(x + width, static_cast<int64_t>(std::ceil(std::min(x2, 1e9))));
+  const int64_t bottom = std::min(y + height, static_cast<int64_t>(std::ceil(std::min(y2, 1e9))));
+  if (right <= left || bottom <= top) return;
+  cairo_surface_t *image =
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(right - left), static_cast<int>(bottom - top));
+  if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(image);
+    return;
+  }
+  cairo_surface_flush(image);
+  unsigned char *data = cairo_image_surface_get_data(image);
+  const int stride = cairo_image_surface_get_stride(image);
+  for (int64_t row = top; row < bottom; ++row) {
+    auto *out = reinterpret_cast<uint32_t *>(data + (row - top) * stride);
+    for (int64_t column = left; column < right; ++column) out[column - left] = pixelAt(column - x, row - y);
+  }
+  cairo_surface_mark_dirty(image);
+  cairo_save(cr);
+  cairo_set_source_surface(cr, image, static_cast<double>(left), static_cast<double>(top));
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+  cairo_new_path(cr);
+  cairo_rectangle(cr, static_cast<double>(left), static_cast<double>(top), static_cast<double>(right - left),
+                  static_cast<double>(bottom - top));
+  cairo_fill(cr);
+  cairo_restore(cr);
+  cairo_surface_destroy(image);
+}
+
+// ---------------------------------------------------------------------------
+// Figures.
+
+void TV_DrawMoveTo(DrawHandle *draw, int16_t x, int16_t y) {
+  if (!draw) return;
+  draw->penx = x;
+  draw->peny = y;
+}
+
+void TV_DrawLineTo(DrawHandle *draw, int16_t x, int16_t y) {
+  if (!draw) return;
+  const int16_t fromX = draw->penx, fromY = draw->peny;
+  if (!inDrawPass(draw)) {
+    damage(draw, std::min(fromX, x) - 1, std::min(fromY, y) - 1, std::max(fromX, x) + 1, std::max(fromY, y) + 1);
+  } else if (fromX == x && fromY == y) {
+    damage(draw, x - 1, y - 1, x + 1, y + 1);
+  } else {
+    strokeLine(draw, fromX, fromY, x, y);
+  }
+  draw->penx = x;
+  draw->peny = y;
+}
+
+void TV_DrawCurveTo(DrawHandle *draw, int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3) {
+  if (!draw) return;
+  const int64_t x[4] = {draw->penx, x1, x2, x3}, y[4] = {draw->peny, y1, y2, y3};
+  if (!inDrawPass(draw)) {
+    damageCurve(draw, x, y);
+    return;
+  }
+  strokeCurve(draw, x, y);
+  draw->penx = x3;
+  draw->peny = y3;
+}
+
+void TV_DrawPoint(DrawHandle *draw, int16_t x, int16_t y) {
+  if (draw && !inDrawPass(draw)) damage(draw, x - 1, y - 1, x + 1, y + 1);
+}
+
+void TV_DrawLine(DrawHandle *draw, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+  if (!draw) return;
+  if (inDrawPass(draw))
+    strokeLine(draw, x1, y1, x2, y2);
+  else
+    damage(draw, std::min(x1, x2) - 1, std::min(y1, y2) - 1, std::max(x1, x2), std::max(y1, y2));
+}
+
+void TV_DrawCurve(DrawHandle *draw, int16_t x0, int16_t y0, int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3,
+                  int16_t y3) {
+  if (!draw) return;
+  const int64_t x[4] = {x0, x1, x2, x3}, y[4] = {y0, y1, y2, y3};
+  if (inDrawPass(draw))
+    strokeCurve(draw, x, y);
+  else
+    damageCurve(draw, x, y);
+}
+
+void TV_DrawBoxXY(DrawHandle *draw, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+  drawBox(draw, x1, y1, x2, y2, false);
+}
+void TV_DrawFilledBoxXY(DrawHandle *draw, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+  drawBox(draw, x1, y1, x2, y2, true);
+}
+void TV_DrawOutBoxXY(DrawHandle *draw, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+  drawBox(draw, x1, y1, x2, y2, false);
+}
+void TV_DrawInBoxXY(DrawHandle *draw, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+  drawBox(draw, x1, y1, x2, y2, false);
+}
+
+void TV_DrawBoxWH(DrawHandle *draw, int16_t x, int16_t y, uint16_t width, uint16_t height) {
+  drawBoxWH(draw, x, y, width, height, false);
+}
+void TV_DrawFilledBoxWH(DrawHandle *draw, int16_t x, int16_t y, uint16_t width, uint16_t height) {
+  drawBoxWH(draw, x, y, width, height, true);
+}
+void TV_DrawOutBoxWH(DrawHandle *draw, int16_t x, int16_t y, uint16_t width, uint16_t height) {
+  drawBoxWH(draw, x, y, width, height, false);
+}
+void TV_DrawInBoxWH(DrawHandle *draw, int16_t x, int16_t y, uint16_t width, uint16_t height) {
+  drawBoxWH(draw, x, y, width, height, false);
+}
+
+void TV_DrawEllipse(DrawHandle *draw, int16_t cx, int16_t cy, uint16_t rx, uint16_t ry) {
+  drawEllipse(draw, cx, cy, rx, ry, false);
+}
+void TV_DrawFilledEllipse(DrawHandle *draw, int16_t cx, int16_t cy, uint16_t rx, uint16_t ry) {
+  drawEllipse(draw, cx, cy, rx, ry, true);
+}
+
+void TV_DrawIcon(DrawHandle *draw, uint16_t icon, int16_t x, int16_t y) { drawIconOf(draw, icon, x, y, false); }
+void TV_DrawIconDisabled(DrawHandle *draw, uint16_t icon, int16_t x, int16_t y) { drawIconOf(draw, icon, x, y, true); }
+void TV_DrawIconAsTemplate(DrawHandle *draw, uint16_t icon, int16_t x, int16_t y) {
+  drawIconOf(draw, icon, x, y, false);
+}
+
+// ---------------------------------------------------------------------------
+// Damage without drawing: content is drawn again, never moved.
+
+void TV_ScrollWindowXY(DrawHandle *draw, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+  if (draw && draw->window) TV_DrawDamage(draw, x1, y1, x2, y2);
+}
+
+void TV_ScrollWindowWH(DrawHandle *draw, int16_t x, int16_t y, uint16_t width, uint16_t height) {
+  if (draw && draw->window && width > 0 && height > 0)
+    damage(draw, x, y, int64_t{x} + width - 1, int64_t{y} + height - 1);
+}
+
+void TV_ScrollWindowPane(DrawHandle *draw, const WinRect *rects, int32_t count) {
+  if (!rects) return;
+  for (const WinRect &rect : std::span(rects, static_cast<size_t>(std::max(count, 0))))
+    TV_ScrollWindowXY(draw, rect.left, rect.top, rect.right, rect.bottom);
+}
+
+// Windows draw in their own draw cycles: there is nothing to bring forward.
+void TV_UpdateWindow(void) {}
+
+// ---------------------------------------------------------------------------
+// Pens, modes and styles.
+
+// Exclusion with white complements what lies below; without anti-aliasing a
+// figure drawn twice gives every pixel back.
+int16_t TV_SetDrawMode(DrawHandle *draw, int16_t mode) {
+  if (!draw) return 0;
+  const int16_t previous = draw->drawmode;
+  if (!inDrawPass(draw) || mode < DRAWMODE_NORMAL || mode > DRAWMODE_INVERT) return previous;
+  cairo_t *cr = contextOf(draw);
+  switch (mode) {
+    case DRAWMODE_INVERT:
+      if (previous != DRAWMODE_INVERT) cairo_set_source_rgb(cr, 1, 1, 1);
+      cairo_set_operator(cr, CAIRO_OPERATOR_EXCLUSION);
+      cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+      break;
+    case DRAWMODE_MULTIPLY: cairo_set_operator(cr, CAIRO_OPERATOR_MULTIPLY); break;
+    default:
+      if (previous != DRAWMODE_NORMAL && draw->forepen != DRAW_UNAPPLIED) {
+        penColour(draw->forepen, draw->forecolor);
+        paint(draw, draw->forecolor);
+      }
+      cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+      break;
+  }
+  if (previous == DRAWMODE_INVERT && mode != DRAWMODE_INVERT) cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
+  draw->drawmode = mode;
+  return previous;
+}
+
+// In the invert mode every pen paints white; the pen is kept for the return
+// to the normal mode.
+void TV_SetForePen(DrawHandle *draw, uint32_t pen) {
+  if (!inDrawPass(draw)) return;
+  draw->forepen = pen;
+  if (draw->drawmode == DRAWMODE_INVERT) {
+    std::ranges::fill(draw->forecolor, 1.0f);
+    return;
+  }
+  penColour(pen, draw->forecolor);
+  paint(draw, draw->forecolor);
+}
+
+void TV_SetBackPen(DrawHandle *, uint32_t) {}
+
+void TV_SetFillStyle(DrawHandle *draw, const uint8_t *pattern) {
+  if (!inDrawPass(draw)) return;
+  releasePattern(draw);
+  if (pattern) draw->fillpattern = makeFillPattern(pattern);
+}
+
+void TV_SetLineStyle(DrawHandle *draw, uint16_t pattern) {
+  if (!inDrawPass(draw)) return;
+  const Dash dash = dashOf(pattern);
+  cairo_set_dash(contextOf(draw), dash.count ? dash.lengths : nullptr, dash.count, dash.phase);
+}
+
+uint32_t TV_AllocPenRGB(apphandle, uint32_t red, uint32_t green, uint32_t blue) {
+  return (red & 0xFF) << 16 | (green & 0xFF) << 8 | (blue & 0xFF);
+}
+
+void TV_FreePen(apphandle, uint32_t) {}
+
+// ---------------------------------------------------------------------------
+// Fonts and text.
+
+// The interface font is named after the face it stands for, and sized as
+// the interface's own texts are.
+void *TV_OpenFont(apphandle app, const char *name, int32_t size) {
+  if (name && OS_stricmp(name, DRAWFONT_INTERFACE) == 0) {
+    name = DRAWFONT_INTERFACENAME;
+    size = size == 5 || size == 7 ? size + 2 : 13;
+  }
+  const TagItem tags[] = {{NODEATTR_Name, reinterpret_cast<uintptr_t>(name)},
+                          {NODEATTR_UserData, static_cast<uintptr_t>(static_cast<intptr_t>(size))},
+                          {TAG_END, 0}};
+  return TV_CreateNodeA(app, 0, tags);
+}
+
+void TV_CloseFont(void *font) {
+  if (font) TV_FreeNode(font);
+}
+
+void *TV_SetFont(DrawHandle *draw, void *font) {
+  if (!inDrawPass(draw) || !font) return nullptr;
+  void *previous = draw->font;
+  draw->font = font;
+  return previous;
+}
+
+// The line ends size + 3 pixels below y; text is black whatever the pen.
+void TV_DrawText(DrawHandle *draw, int16_t x, int16_t y, const char *text, int32_t length) {
+  if (!inDrawPass(draw) || !draw->font || !text) return;
+  const host::TextFont font = fontOf(draw->font);
+  if (font.size <= 0) return;
+  cairo_t *cr = contextOf(draw);
+  cairo_save(cr);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  host::DrawTextLine(cr, font, draw->originx + x, draw->originy + y + font.size + 3, text, lengthOf(length));
+  cairo_restore(cr);
+}
+
+int32_t TV_CalcTextLength(DrawHandle *draw, const char *text, int32_t length) {
+  if (!draw || !draw->font || !text) return 0;
+  const double width = host::MeasureText(fontOf(draw->font), text, lengthOf(length)).width;
+  return static_cast<int32_t>(std::min(width, static_cast<double>(INT32_MAX)));
+}
+
+// ---------------------------------------------------------------------------
+// Templates: one byte a pixel, 0 or 1.
+
+DrawTemplate *TV_CreateTemplate(apphandle app, uint16_t width, uint16_t height) {
+  auto *pattern = static_cast<DrawTemplate *>(OS_AllocateMemory(sizeof(DrawTemplate)));
+  if (!pattern) return nullptr;
+  pattern->pixels = static_cast<uint8_t *>(OS_AllocateMemory(std::max<size_t>(1, size_t{width} * height)));
+  if (!pattern->pixels) {
+    OS_FreeMemory(pattern);
+    return nullptr;
+  }
+  pattern->app = app;
+  pattern->width = width;
+  pattern->height = height;
+  pattern->bytesperrow = width;
+  return pattern;
+}
+
+void TV_FreeTemplate(DrawTemplate *pattern) {
+  if (!pattern) return;
+  OS_FreeMemory(pattern->pixels);
+  OS_FreeMemory(pattern);
+}
+
+int32_t TV_ReadTemplatePixel(DrawTemplate *pattern, int32_t x, int32_t y) {
+  if (!pattern || x < 0 || y < 0 || x >= pattern->width || y >= pattern->height) return 0;
+  return pattern->pixels[size_t(y) * pattern->bytesperrow + size_t(x)];
+}
+
+void TV_WriteTemplatePixel(DrawTemplate *pattern, int32_t x, int32_t y, uint32_t value) {
+  if (!pattern || x < 0 || y < 0 || x >= pattern->width || y >= pattern->height) return;
+  pattern->pixels[size_t(y) * pattern->bytesperrow + size_t(x)] = (value & 0xFF) ? 1 : 0;
+}
+
+int32_t TV_ReadTemplateRowPacked(DrawTemplate *, int32_t, int32_t, int32_t, void *) { return 0; }
+void TV_WriteTemplateRowPacked(DrawTemplate *, int32_t, int32_t, int32_t, const void *) {}
+
+void TV_DrawTemplate(DrawHandle *draw, DrawTemplate *pattern, int16_t x, int16_t y) {
+  if (pattern && inDrawPass(draw)) TV_DrawTemplateRect(draw, pattern, x, y, 0, 0, pattern->width, pattern->height);
+}
+
+// Pixels 0 are white and 1 black, both opaque.
+void TV_DrawTemplateRect(DrawHandle *draw, DrawTemplate *pattern, int16_t x, int16_t y, int16_t sourcex,
+                         int16_t sourcey, uint16_t width, uint16_t height) {
+  if (!pattern || !inDrawPass(draw)) return;
+  const ImagePart part{sourcex, sourcey, draw->originx + x, draw->originy + y, width, height};
+  paintImage(contextOf(draw), part, pattern->width, pattern->height, [pattern](int64_t column, int64_t row) {
+    return pattern->pixels[row * pattern->bytesperrow + column] ? 0xFF000000u : 0xFFFFFFFFu;
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Display bitmaps: three bytes a pixel, red, green, blue.
+
+// The bytes of a row are counted in 16 bits, so a bitmap is at most 21,845
+// pixels wide.
+DisplayBitmap *TV_CreateDisplayBitmap(apphandle, uint16_t width, uint16_t height) {
+  const size_t rowBytes = size_t{width} * 3;
+  if (rowBytes > UINT16_MAX) return nullptr;
+  auto *bitmap = static_cast<DisplayBitmap *>(OS_AllocateMemory(sizeof(DisplayBitmap)));
+  if (!bitmap) return nullptr;
+  bitmap->pixels = static_cast<uint8_t *>(OS_AllocateMemory(std::max<size_t>(1, rowBytes * height)));
+  if (!bitmap->pixels) {
+    OS_FreeMemory(bitmap);
+    return nullptr;
+  }
+  bitmap->width = width;
+  bitmap->height = height;
+  bitmap->bytesperrow = static_cast<uint16_t>(rowBytes);
+  return bitmap;
+}
+
+void TV_FreeDisplayBitmap(DisplayBitmap *bitmap) {
+  if (!bitmap) return;
+  OS_FreeMemory(bitmap->pixels);
+  OS_FreeMemory(bitmap);
+}
+
+uintptr_t TV_GetDisplayBitmapAttr(DisplayBitmap *bitmap, uint32_t tag) {
+  if (!bitmap) return 0;
+  switch (tag) {
+    case DBMATTR_UserValue: return bitmap->uservalue;
+    case DBMATTR_BytesPerPixel: return 3;
+    case DBMATTR_Width: return bitmap->width;
+    case DBMATTR_Height: return bitmap->height;
+    case DBMATTR_BitsPerPixel: return 24;
+    default: return 0;
+  }
+}
+
+void TV_SetDisplayBitmapAttrA(DisplayBitmap *bitmap, const TagItem *tags) {
+  if (!bitmap) return;
+  const TagItem *cursor = tags;
+  while (const TagItem *item = OS_NextTagItem(&cursor))
+    if (item->ti_Tag == DBMATTR_UserValue) bitmap->uservalue = static_cast<uint32_t>(item->ti_Data);
+}
+
+void(TV_SetDisplayBitmapAttr)(DisplayBitmap *bitmap, ...) {
+  COLLECT_TAGS(tags, bitmap, bitmap ? bitmap->app : nullptr, "TV_SetDisplayBitmapAttr");
+  TV_SetDisplayBitmapAttrA(bitmap, tags);
+}
+
+// Only the part of the row inside the bitmap is read; answers how many
+// pixels that is.
+int32_t TV_ReadDisplayBitmapRow(DisplayBitmap *bitmap, int32_t x, int32_t y, int32_t count, uint32_t *pixels) {
+  if (!pixels) return 0;
+  const RowPart part = rowPart(bitmap, x, y, count);
+  for (int64_t i = 0; i < part.count; ++i) {
+    const uint8_t *pixel = bitmapPixel(bitmap, part.x + i, y);
+    pixels[part.skipped + i] = uint32_t{pixel[0]} << 16 | uint32_t{pixel[1]} << 8 | pixel[2];
+  }
+  return static_cast<int32_t>(part.count);
+}
+
+void TV_WriteDisplayBitmapRow(DisplayBitmap *bitmap, int32_t x, int32_t y, int32_t count, const uint32_t *pixels) {
+  if (!pixels) return;
+  const RowPart part = rowPart(bitmap, x, y, count);
+  for (int64_t i = 0; i < part.count; ++i) {
+    uint8_t *pixel = bitmapPixel(bitmap, part.x + i, y);
+    const uint32_t rgb = pixels[part.skipped + i];
+    pixel[0] = static_cast<uint8_t>(rgb >> 16);
+    pixel[1] = static_cast<uint8_t>(rgb >> 8);
+    pixel[2] = static_cast<uint8_t>(rgb);
+  }
+}
+
+int32_t TV_ReadDisplayBitmapPixel(DisplayBitmap *bitmap, int32_t x, int32_t y) {
+  if (!insideBitmap(bitmap, x, y)) return 0;
+  const uint8_t *pixel = bitmapPixel(bitmap, x, y);
+  return pixel[0] || pixel[1] || pixel[2] ? 1 : 0;
+}
+
+void TV_WriteDisplayBitmapPixel(DisplayBitmap *bitmap, int32_t x, int32_t y, uint32_t rgb) {
+  const uint32_t row[1] = {rgb};
+  TV_WriteDisplayBitmapRow(bitmap, x, y, 1, row);
+}
+
+// Cut to every edge of both bitmaps; a copy within one bitmap may overlap.
+void TV_CopyDisplayBitmap(DisplayBitmap *target, int32_t targetx, int32_t targety, DisplayBitmap *source,
+                          int32_t sourcex, int32_t sourcey, int32_t width, int32_t height) {
+  if (!target || !source) return;
+  int64_t tx = targetx, ty = targety, sx = sourcex, sy = sourcey, w = width, h = height;
+  auto cut = [](int64_t &a, int64_t &b, int64_t &size) {
+    const int64_t below = std::min<int64_t>({a, b, 0});
+    a -= below;
+    b -= below;
+    size += below;
+  };
+  cut(sx, tx, w);
+  cut(sy, ty, h);
+  w = std::min({w, int64_t{source->width} - sx, int64_t{target->width} - tx});
+  h = std::min({h, int64_t{source->height} - sy, int64_t{target->height} - ty});
+  if (w <= 0 || h <= 0) return;
+  const bool upwards = target == source && ty > sy;
+  for (int64_t i = 0; i < h; ++i) {
+    const int64_t row = upwards ? h - 1 - i : i;
+    std::memmove(bitmapPixel(target, tx, ty + row), bitmapPixel(source, sx, sy + row), static_cast<size_t>(w) * 3);
+  }
+}
+
+void TV_DrawDisplayBitmap(DrawHandle *draw, DisplayBitmap *bitmap, int16_t x, int16_t y) {
+  if (bitmap) drawBitmapPart(draw, bitmap, x, y, 0, 0, bitmap->width, bitmap->height);
+}
+
+void TV_DrawDisplayBitmapRect(DrawHandle *draw, DisplayBitmap *bitmap, int16_t x, int16_t y, int16_t sourcex,
+                              int16_t sourcey, uint16_t width, uint16_t height) {
+  drawBitmapPart(draw, bitmap, x, y, sourcex, sourcey, width, height);
+}
+
+// A block whose rows are shorter than its width is refused: its last row
+// would run past the block.
+void TV_DrawRGB(DrawHandle *draw, int16_t x, int16_t y, uint16_t width, uint16_t height, uint32_t bytesperrow,
+                const uint8_t *pixels) {
+  if (!draw) return;
+  if (!inDrawPass(draw)) {
+    damage(draw, x, y, int64_t{x} + width, int64_t{y} + height);
+    return;
+  }
+  if (!pixels || bytesperrow < uint32_t{width} * 3) return;
+  const ImagePart part{0, 0, draw->originx + x, draw->originy + y, width, height};
+  paintImage(contextOf(draw), part, width, height, [pixels, bytesperrow](int64_t column, int64_t row) {
+    const uint8_t *pixel = pixels + row * bytesperrow + column * 3;
+    return opaque(pixel[0], pixel[1], pixel[2]);
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Rulers.
+
+void TV_DrawRuler(DrawHandle *draw, int16_t x, int16_t y, uint16_t length, uint16_t kind, uint16_t unit, uint16_t zoom,
+                  uint16_t flags, COORD offset) {
+  if (!draw) return;
+  if (!inDrawPass(draw)) {
+    damageRuler(draw, x, y, length, kind);
+    return;
+  }
+  const RulerRow *row = rulerRow(kind == RULER_CORNER ? TV_UNIT_INCHES : unit);
+  if (!row) return;
+  drawRuler(draw, x, y, length, kind, *row, zoom, flags, offset);
+  cairo_set_antialias(contextOf(draw), CAIRO_ANTIALIAS_DEFAULT);
+}

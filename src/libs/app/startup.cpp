@@ -20,6 +20,7 @@ namespace {
 // the dynamic loader, the clipboard and the display's physical size.
 constexpr uint32_t kHostSystemCode = 1011;
 
+// The font the framework draws its own texts in (rulers, for one).
 constexpr char kDefaultFont[] = "Helvetica";
 constexpr int32_t kDefaultFontSize = 10;
 

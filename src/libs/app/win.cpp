@@ -1,9 +1,10 @@
 // Windows: the WindowHandle around a host window, its attributes, opening and
 // closing with sheets, focus, the modal stack and the wait state, damage, and
 // the delivery of window messages to the window callback. Also the drawing
-// state of a drawing area: the drawing brackets, the clip area with its
-// stack, draw modes and the fore pen. Placement and the layout of the
-// decorations are in winplace.cpp, the view classes in screenM.cpp.
+// state of a drawing area: the drawing brackets and the clip area with its
+// stack. Placement and the layout of the decorations are in winplace.cpp,
+// the view classes in screenM.cpp, the drawing primitives, pens and draw
+// modes in gfx.cpp.
 #include <cairo.h>
 
 #include <algorithm>
@@ -747,30 +748,8 @@ bool inList(List *list, const void *node) {
 // ---------------------------------------------------------------------------
 // Drawing state.
 
-bool inDrawPass(const DrawHandle *draw) { return draw && draw->drawing && draw->context; }
-
 cairo_t *contextOf(const DrawHandle *draw) { return static_cast<cairo_t *>(draw->context); }
 cairo_region_t *regionOf(void *area) { return static_cast<cairo_region_t *>(area); }
-
-// The colour of a pen: the symbolic pens are white or black.
-void penColour(uint32_t pen, float (&colour)[4]) {
-  float red = 0, green = 0, blue = 0;
-  if (pen == 0x1000000u || pen == 0x3000000u) {
-    red = green = blue = 1;
-  } else if (pen != 0x2000000u && pen != 0x4000000u && pen != 0x5000000u) {
-    red = static_cast<float>((pen >> 16) & 0xFF) / 255.0f;
-    green = static_cast<float>((pen >> 8) & 0xFF) / 255.0f;
-    blue = static_cast<float>(pen & 0xFF) / 255.0f;
-  }
-  colour[0] = red;
-  colour[1] = green;
-  colour[2] = blue;
-  colour[3] = 1;
-}
-
-void paint(DrawHandle *draw, const float (&colour)[4]) {
-  cairo_set_source_rgba(contextOf(draw), colour[0], colour[1], colour[2], colour[3]);
-}
 
 void clipContext(DrawHandle *draw) {
   cairo_region_t *area = regionOf(draw->cliparea);
@@ -1216,42 +1195,4 @@ void TV_SetDrawAttrA(DrawHandle *, const TagItem *tags) {
 void(TV_SetDrawAttr)(DrawHandle *draw, ...) {
   COLLECT_TAGS(tags, draw, draw ? draw->app : nullptr, "TV_SetDrawAttr");
   TV_SetDrawAttrA(draw, tags);
-}
-
-int16_t TV_SetDrawMode(DrawHandle *draw, int16_t mode) {
-  if (!draw) return 0;
-  const int16_t previous = draw->drawmode;
-  if (!inDrawPass(draw) || mode < DRAWMODE_NORMAL || mode > DRAWMODE_INVERT) return previous;
-  cairo_t *cr = contextOf(draw);
-  switch (mode) {
-    case DRAWMODE_INVERT:
-      if (previous != DRAWMODE_INVERT) cairo_set_source_rgb(cr, 1, 1, 1);
-      cairo_set_operator(cr, CAIRO_OPERATOR_EXCLUSION);
-      break;
-    case DRAWMODE_MULTIPLY:
-      cairo_set_operator(cr, CAIRO_OPERATOR_MULTIPLY);
-      break;
-    default:
-      if (previous != DRAWMODE_NORMAL && draw->forepen != DRAW_UNAPPLIED) {
-        penColour(draw->forepen, draw->forecolor);
-        paint(draw, draw->forecolor);
-      }
-      cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-      break;
-  }
-  draw->drawmode = mode;
-  return previous;
-}
-
-// In the invert mode every pen paints white; the pen is kept for the return
-// to the normal mode.
-void TV_SetForePen(DrawHandle *draw, uint32_t pen) {
-  if (!inDrawPass(draw)) return;
-  draw->forepen = pen;
-  if (draw->drawmode == DRAWMODE_INVERT) {
-    std::ranges::fill(draw->forecolor, 1.0f);
-    return;
-  }
-  penColour(pen, draw->forecolor);
-  paint(draw, draw->forecolor);
 }

@@ -318,6 +318,46 @@ TVTESTAPI bool ViewHasFocus(View *view);
 TVTESTAPI void SetScrollBar(View *view, int32_t maximum, int32_t page, int32_t value);
 TVTESTAPI int32_t ScrollBarValue(View *view);
 
+// ---------------------------------------------------------------- text
+//
+// Text is laid out by pango and drawn through cairo at 72 dots per inch, so
+// a font of N points is N pixels high. A family is found by fontconfig; one
+// that no installed face has falls back to the interface face (the
+// desktop's sans-serif). Both backends lay text out alike, with grey
+// anti-aliasing and without hinting, so that what the no-display backend
+// draws is what the user sees. Text is UTF-8; bytes that are not are drawn
+// as replacement characters. A text is one line: line breaks in it are
+// drawn as characters. Text is drawn in the context's source colour and
+// operator. A size outside 0 < size <= kMaxTextSize, a NULL text or a NULL
+// context draws and measures nothing.
+
+struct TextFont {
+  const char *family = nullptr;  // NULL or empty: the interface face
+  double size = 0;               // pixels
+};
+
+struct TextExtent {
+  double width = 0;   // the advance of the line
+  double height = 0;  // the line box: ascent and descent
+};
+
+enum class TextAlign : uint16_t { Left, Centre, Right };
+
+// Texts longer than this are measured and drawn up to it, cut after the
+// last whole character.
+constexpr size_t kMaxTextLength = 64 * 1024;
+constexpr double kMaxTextSize = 4096;
+
+// The extent of the first `length` bytes of text (up to a zero byte).
+TVTESTAPI TextExtent MeasureText(const TextFont &font, const char *text, size_t length);
+// One line starting at x whose line box ends at `bottom`.
+TVTESTAPI void DrawTextLine(cairo_t *cr, const TextFont &font, double x, double bottom, const char *text,
+                            size_t length);
+// One line in a box: at its top, aligned across it, cut in the middle with
+// an ellipsis when it is wider, and clipped to it.
+TVTESTAPI void DrawTextInBox(cairo_t *cr, const TextFont &font, double x, double y, double width, double height,
+                             TextAlign align, const char *text, size_t length);
+
 // ---------------------------------------------------------------- pointers
 
 enum class PointerShape : uint16_t { Arrow, Busy, Cross, OpenHand, ClosedHand, IBeam, Hidden, Image };

@@ -91,6 +91,9 @@ TEST_F(StartUpTest, TheRecordIsReadyWhenStartUpEnds) {
   EXPECT_EQ(app->debugfile, nullptr);
   EXPECT_EQ(said, "") << "nothing to say without DEBUG";
   TV_dprintf(app, "quiet\n");
+  ASSERT_NE(app->defaultfont, nullptr) << "the default font, which clean-up closes";
+  EXPECT_STREQ(reinterpret_cast<const char *>(TV_GetNodeAttr(app->defaultfont, NODEATTR_Name)), "Helvetica");
+  EXPECT_EQ(TV_GetNodeAttr(app->defaultfont, NODEATTR_UserData), 10u);
 }
 
 // The framework's test binary runs without a display: start-up brings up the

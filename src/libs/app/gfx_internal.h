@@ -1,0 +1,24 @@
+// What the drawing primitives share with the rest of the framework: painting
+// pixels handed in by the caller, which the row drawing of the controls uses
+// for icons.
+#ifndef TALVENOR_APP_GFX_INTERNAL_H
+#define TALVENOR_APP_GFX_INTERNAL_H
+
+#include <cairo.h>
+#include <stdint.h>
+
+#include <functional>
+
+namespace talvenor::app::gfx {
+
+// A source pixel (column, row) as premultiplied 0xAARRGGBB.
+using PixelAt = std::function<uint32_t(int64_t column, int64_t row)>;
+
+// Paints width x height pixels with their top-left corner at (x, y) in the
+// context's coordinates, with the context's operator. Only the part the
+// clip lets show is copied, so the copy is never larger than the area drawn.
+void PaintPixels(cairo_t *cr, int64_t x, int64_t y, int64_t width, int64_t height, const PixelAt &pixelAt);
+
+}  // namespace talvenor::app::gfx
+
+#endif

@@ -1,0 +1,659 @@
+// Drawing on windows without a display: the primitives inside a draw pass on
+// an image surface, the damage they leave outside one, pens, modes, fill and
+// line styles, fonts and text, templates, display bitmaps and RGB blocks,
+// and the rulers.
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "draw_fixture.h"
+
+namespace host = talvenor::host;
+
+namespace {
+
+constexpr auto caseName = [](const auto &info) { return std::string(info.param.name); };
+
+class GfxTest : public DrawFixture {
+ public:
+  cairo_t *cr() { return static_cast<cairo_t *>(draw.context); }
+
+  std::vector<double> dash(double &offset) {
+    std::vector<double> lengths(static_cast<size_t>(cairo_get_dash_count(cr())));
+    cairo_get_dash(cr(), lengths.data(), &offset);
+    return lengths;
+  }
+};
+
+// ---------------------------------------------------------------------------
+// The edge cases of drawing on windows, one table.
+
+struct EdgeCase {
+  const char *name;
+  std::function<void(GfxTest &)> check;
+};
+
+class EdgeCaseTest : public GfxTest, public testing::WithParamInterface<EdgeCase> {};
+
+TEST_P(EdgeCaseTest, Holds) { GetParam().check(*this); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Drawing, EdgeCaseTest,
+    testing::Values(
+        // The damage of (9, 4, 20, 10) takes one pixel more right and below.
+        EdgeCase{"LineOutsideAPassDamagesToItsLargerCorner",
+                 [](GfxTest &t) {
+                   const auto damaged = t.damageOf([](DrawHandle *d) { TV_DrawLine(d, 10, 10, 20, 5); });
+                   ASSERT_TRUE(damaged);
+                   EXPECT_EQ(edges(*damaged), edges(host::Bounds{9, 4, 21, 11}));
+                 }},
+        EdgeCase{"LineToOutsideAPassDamagesOneMoreAndMovesThePen",
+                 [](GfxTest &t) {
+                   const auto damaged = t.damageOf([](DrawHandle *d) {
+                     TV_DrawMoveTo(d, 10, 10);
+                     TV_DrawLineTo(d, 20, 5);
+                   });
+                   ASSERT_TRUE(damaged);
+                   EXPECT_EQ(edges(*damaged), edges(host::Bounds{9, 4, 22, 12}));
+                   EXPECT_EQ(std::make_tuple(t.draw.penx, t.draw.peny), std::make_tuple(20, 5));
+                 }},
+        EdgeCase{"BoxFromTheLargerCornerStrokes11By11",
+                 [](GfxTest &t) {
+                   t.inPass([](DrawHandle *d) { TV_DrawBoxXY(d, 20, 20, 10, 10); });
+                   for (auto [x, y] : {std::pair{10, 10}, {20, 20}, {10, 20}, {20, 10}, {15, 10}, {10, 15}})
+                     EXPECT_EQ(t.pixel(x, y), kBlack) << x << "," << y;
+                   for (auto [x, y] : {std::pair{9, 10}, {21, 20}, {11, 11}, {15, 15}, {20, 21}})
+                     EXPECT_EQ(t.pixel(x, y), kUntouched) << x << "," << y;
+                 }},
+        EdgeCase{"ABoxOfWidthZeroDoesNothing",
+                 [](GfxTest &t) {
+                   EXPECT_FALSE(t.damageOf([](DrawHandle *d) { TV_DrawBoxWH(d, 10, 10, 0, 5); }));
+                   const auto before = t.bytes();
+                   t.inPass([](DrawHandle *d) { TV_DrawFilledBoxWH(d, 10, 10, 5, 0); });
+                   EXPECT_EQ(t.bytes(), before);
+                 }},
+        EdgeCase{"PensGiveTheirColoursAndTheInvertModeWhite",
+                 [](GfxTest &t) {
+                   t.inPass([](DrawHandle *d) {
+                     TV_SetForePen(d, 0x4000000);
+                     EXPECT_EQ(std::vector<float>(d->forecolor, d->forecolor + 4), (std::vector<float>{0, 0, 0, 1}));
+                     TV_SetForePen(d, 0x00FF8000);
+                     EXPECT_EQ(d->forecolor[0], 1.0f);
+                     EXPECT_NEAR(d->forecolor[1], 0.502, 0.001);
+                     EXPECT_EQ(d->forecolor[2], 0.0f);
+                     TV_SetDrawMode(d, DRAWMODE_INVERT);
+                     TV_SetForePen(d, 0x00FF8000);
+                     EXPECT_EQ(std::vector<float>(d->forecolor, d->forecolor + 3), (std::vector<float>{1, 1, 1}));
+                   });
+                 }},
+        EdgeCase{"LineStylesOutsideTheTableRunFromTheirTopBit",
+                 [](GfxTest &t) {
+                   t.inPass([&t](DrawHandle *d) {
+                     double offset = -1;
+                     TV_SetLineStyle(d, 0x8080);
+                     EXPECT_EQ(t.dash(offset), (std::vector<double>{1, 7, 1, 7}));
+                     EXPECT_EQ(offset, 0);
+                     TV_SetLineStyle(d, 0x0101);
+                     EXPECT_EQ(t.dash(offset), (std::vector<double>{1, 7, 1, 7}));
+                     EXPECT_EQ(offset, 1);
+                     TV_SetLineStyle(d, 0x3C3C);
+                     EXPECT_EQ(t.dash(offset), (std::vector<double>{4, 4}));
+                     EXPECT_EQ(offset, 6);
+                     TV_SetLineStyle(d, 0xFFFF);
+                     EXPECT_TRUE(t.dash(offset).empty()) << "solid";
+                   });
+                 }},
+        EdgeCase{"TheInterfaceFontTakesItsFacesNameAndSizes",
+                 [](GfxTest &t) {
+                   for (auto [asked, size] : {std::pair{7, 9}, {12, 13}, {5, 7}}) {
+                     void *font = t.font("TalVenor", asked);
+                     ASSERT_NE(font, nullptr);
+                     EXPECT_STREQ(reinterpret_cast<const char *>(TV_GetNodeAttr(font, NODEATTR_Name)),
+                                  "Lucida Grande Regular");
+                     EXPECT_EQ(TV_GetNodeAttr(font, NODEATTR_UserData), static_cast<uintptr_t>(size)) << asked;
+                   }
+                 }},
+        EdgeCase{"TheModeIsAnsweredOutsideAPassAndKept",
+                 [](GfxTest &t) {
+                   t.inPass([](DrawHandle *d) { TV_SetDrawMode(d, DRAWMODE_MULTIPLY); });
+                   EXPECT_EQ(TV_SetDrawMode(&t.draw, DRAWMODE_INVERT), DRAWMODE_MULTIPLY);
+                   EXPECT_EQ(t.draw.drawmode, DRAWMODE_MULTIPLY);
+                 }},
+        EdgeCase{"ABitmapPixelIsSetUnlessBlack",
+                 [](GfxTest &) {
+                   DisplayBitmap *bitmap = TV_CreateDisplayBitmap(nullptr, 4, 3);
+                   ASSERT_NE(bitmap, nullptr);
+                   TV_WriteDisplayBitmapPixel(bitmap, 1, 1, 0x000001);
+                   EXPECT_EQ(TV_ReadDisplayBitmapPixel(bitmap, 1, 1), 1);
+                   EXPECT_EQ(TV_ReadDisplayBitmapPixel(bitmap, 0, 0), 0);
+                   TV_WriteDisplayBitmapPixel(bitmap, 4, 0, 0xFFFFFF);
+                   EXPECT_EQ(TV_ReadDisplayBitmapPixel(bitmap, 4, 0), 0) << "outside";
+                   TV_FreeDisplayBitmap(bitmap);
+                 }},
+        EdgeCase{"ACopyIsCutToTheSourcesEdges",
+                 [](GfxTest &) {
+                   DisplayBitmap *source = TV_CreateDisplayBitmap(nullptr, 12, 12);
+                   DisplayBitmap *target = TV_CreateDisplayBitmap(nullptr, 40, 40);
+                   for (int y = 0; y < 12; ++y)
+                     for (int x = 0; x < 12; ++x) TV_WriteDisplayBitmapPixel(source, x, y, 0x010203);
+                   TV_CopyDisplayBitmap(target, 20, 20, source, 5, 5, 10, 10);
+                   int copied = 0;
+                   for (int y = 0; y < 40; ++y)
+                     for (int x = 0; x < 40; ++x) copied += TV_ReadDisplayBitmapPixel(target, x, y);
+                   EXPECT_EQ(copied, 49) << "7 x 7";
+                   EXPECT_EQ(TV_ReadDisplayBitmapPixel(target, 26, 26), 1);
+                   EXPECT_EQ(TV_ReadDisplayBitmapPixel(target, 27, 26), 0);
+                   TV_FreeDisplayBitmap(source);
+                   TV_FreeDisplayBitmap(target);
+                 }}),
+    caseName);
+
+// ---------------------------------------------------------------------------
+// Damage outside a draw pass: each primitive widens in its own way.
+
+struct DamageCase {
+  const char *name;
+  std::function<void(DrawHandle *)> action;
+  std::optional<host::Bounds> damaged;  // the bounds of the draw that follows
+};
+
+class DamageTest : public GfxTest, public testing::WithParamInterface<DamageCase> {};
+
+TEST_P(DamageTest, OutsideAPass) {
+  plainIcon(7, 5, 4, 0xFF0000FF);
+  const DamageCase &c = GetParam();
+  const auto damaged = damageOf(c.action);
+  ASSERT_EQ(damaged.has_value(), c.damaged.has_value());
+  if (damaged) {
+    EXPECT_EQ(edges(*damaged), edges(*c.damaged));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drawing, DamageTest,
+    testing::Values(
+        DamageCase{"Point", [](DrawHandle *d) { TV_DrawPoint(d, 50, 60); }, host::Bounds{49, 59, 52, 62}},
+        DamageCase{"CurveTheBoxOfItsPointsWidened",
+                   [](DrawHandle *d) { TV_DrawCurve(d, 10, 10, 40, 0, 0, 30, 20, 20); },
+                   host::Bounds{0, 0, 42, 32}},  // cut to the view
+        DamageCase{"BoxWidenedByOne", [](DrawHandle *d) { TV_DrawFilledBoxXY(d, 30, 30, 20, 25); },
+                   host::Bounds{19, 24, 32, 32}},
+        DamageCase{"Ellipse", [](DrawHandle *d) { TV_DrawEllipse(d, 100, 100, 10, 5); },
+                   host::Bounds{89, 94, 112, 107}},
+        DamageCase{"Icon", [](DrawHandle *d) { TV_DrawIcon(d, 7, 10, 20); }, host::Bounds{9, 19, 17, 26}},
+        DamageCase{"AMissingIconNothing", [](DrawHandle *d) { TV_DrawIconDisabled(d, 8, 10, 20); }, std::nullopt},
+        DamageCase{"TextNothing", [](DrawHandle *d) { TV_DrawText(d, 10, 10, "text", -1); }, std::nullopt},
+        DamageCase{"RGBBlock", [](DrawHandle *d) { TV_DrawRGB(d, 5, 6, 10, 20, 30, nullptr); },
+                   host::Bounds{5, 6, 16, 27}},
+        DamageCase{"ScrollingWithoutAWindowNothing", [](DrawHandle *d) { TV_ScrollWindowXY(d, 0, 0, 10, 10); },
+                   std::nullopt},
+        DamageCase{"HugeCoordinatesStayInTheView", [](DrawHandle *d) { TV_DrawLine(d, -32768, -32768, 32767, 32767); },
+                   host::Bounds{0, 0, 399, 399}}),
+    caseName);
+
+TEST_F(GfxTest, AVerticalRulerDamagesItsStripAndOneMore) {
+  // A taller view shows the whole of the damage of (0, 20, 16, 420).
+  host::SetViewFrame(view, {0, 0, 100, 450});
+  host::test::RunUntilIdle();
+  const auto damaged = damageOf([](DrawHandle *d) { TV_DrawRuler(d, 0, 20, 400, RULER_VERTICAL, 1, 1000, 0, 0); });
+  ASSERT_TRUE(damaged);
+  EXPECT_EQ(edges(*damaged), edges(host::Bounds{0, 20, 17, 421}));
+}
+
+TEST_F(GfxTest, InsideAPassDegenerateFiguresDamageInstead) {
+  const auto line = damageOf([this](DrawHandle *) {
+    inPass([](DrawHandle *p) {
+      TV_DrawMoveTo(p, 30, 40);
+      TV_DrawLineTo(p, 30, 40);
+    });
+  });
+  ASSERT_TRUE(line);
+  EXPECT_EQ(edges(*line), edges(host::Bounds{29, 39, 32, 42})) << "the 3 x 3 pixels around the point";
+  const auto ellipse =
+      damageOf([this](DrawHandle *) { inPass([](DrawHandle *p) { TV_DrawEllipse(p, 50, 50, 0, 4); }); });
+  ASSERT_TRUE(ellipse);
+  EXPECT_EQ(edges(*ellipse), edges(host::Bounds{49, 45, 52, 56}));
+  EXPECT_EQ(pixel(50, 50), kUntouched);
+}
+
+TEST_F(GfxTest, ACurveToOutsideAPassLeavesThePen) {
+  TV_DrawMoveTo(&draw, 1, 2);
+  TV_DrawCurveTo(&draw, 10, 10, 20, 20, 30, 30);
+  EXPECT_EQ(std::make_tuple(draw.penx, draw.peny), std::make_tuple(1, 2));
+  inPass([](DrawHandle *d) { TV_DrawCurveTo(d, 10, 10, 20, 20, 30, 30); });
+  EXPECT_EQ(std::make_tuple(draw.penx, draw.peny), std::make_tuple(30, 30));
+}
+
+// ---------------------------------------------------------------------------
+// Figures inside a pass.
+
+TEST_F(GfxTest, LinesAreCrispAndReachBothEnds) {
+  inPass([](DrawHandle *d) {
+    TV_SetForePen(d, 0xFF0000);
+    TV_DrawLine(d, 10, 30, 20, 30);
+    TV_DrawMoveTo(d, 40, 10);
+    TV_DrawLineTo(d, 40, 20);
+  });
+  EXPECT_EQ(pixel(10, 30), 0xFFFF0000u);
+  EXPECT_EQ(pixel(20, 30), 0xFFFF0000u);
+  EXPECT_EQ(pixel(21, 30), kUntouched);
+  EXPECT_EQ(pixel(15, 29), kUntouched) << "one pixel thick";
+  EXPECT_EQ(pixel(40, 10), 0xFFFF0000u);
+  EXPECT_EQ(pixel(40, 20), 0xFFFF0000u);
+  EXPECT_EQ(pixel(41, 15), kUntouched);
+}
+
+TEST_F(GfxTest, TheOriginMovesEveryFigure) {
+  draw.originx = 100;
+  draw.originy = 50;
+  inPass([](DrawHandle *d) { TV_DrawFilledBoxWH(d, 0, 0, 2, 2); });
+  EXPECT_EQ(pixel(100, 50), kBlack);
+  EXPECT_EQ(pixel(101, 51), kBlack);
+  EXPECT_EQ(pixel(0, 0), kUntouched);
+}
+
+TEST_F(GfxTest, EllipsesStrokeOnePixelAndFill) {
+  inPass([](DrawHandle *d) {
+    TV_DrawEllipse(d, 50, 50, 20, 10);
+    TV_DrawFilledEllipse(d, 150, 50, 20, 10);
+  });
+  EXPECT_EQ(pixel(50, 50), kUntouched) << "only the outline";
+  EXPECT_GT(darkIn(69, 49, 71, 51), 0) << "the outline at the right end";
+  EXPECT_EQ(pixel(150, 50), kBlack);
+  EXPECT_EQ(pixel(160, 55), kBlack);
+  EXPECT_EQ(pixel(150, 65), kUntouched);
+}
+
+TEST_F(GfxTest, AFillPatternLetsThePenThroughItsSetBits) {
+  const uint8_t checker[8] = {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55};
+  inPass([&](DrawHandle *d) {
+    TV_SetForePen(d, 0x0000FF);
+    TV_SetFillStyle(d, checker);
+    TV_DrawFilledBoxXY(d, 0, 0, 15, 15);
+    TV_SetFillStyle(d, nullptr);
+    TV_DrawFilledBoxXY(d, 20, 0, 23, 3);
+  });
+  EXPECT_EQ(pixel(0, 0), 0xFF0000FFu);
+  EXPECT_EQ(pixel(1, 0), kUntouched);
+  EXPECT_EQ(pixel(1, 1), 0xFF0000FFu);
+  EXPECT_EQ(pixel(8, 0), 0xFF0000FFu) << "the cell repeats";
+  EXPECT_EQ(pixel(21, 0), 0xFF0000FFu) << "no pattern: solid again";
+  EXPECT_EQ(draw.fillpattern, nullptr);
+}
+
+TEST_F(GfxTest, SettersOutsideAPassAreLost) {
+  const uint8_t pattern[8] = {0xFF};
+  TV_SetForePen(&draw, 0xFF0000);
+  TV_SetFillStyle(&draw, pattern);
+  TV_SetLineStyle(&draw, 0xAAAA);
+  EXPECT_EQ(draw.forepen, DRAW_UNAPPLIED);
+  EXPECT_EQ(draw.fillpattern, nullptr);
+  EXPECT_EQ(TV_SetFont(&draw, font(kPinnedFace, 10)), nullptr);
+  EXPECT_EQ(draw.font, nullptr);
+  inPass([](DrawHandle *d) {
+    EXPECT_EQ(d->forepen, DRAWPEN_FOREGROUND) << "every pass starts black";
+    EXPECT_EQ(d->drawmode, DRAWMODE_NORMAL);
+  });
+}
+
+// Exclusion with white and no anti-aliasing: the second drawing gives every
+// pixel back, the first changes them.
+TEST_F(GfxTest, AFigureDrawnTwiceInTheInvertModeRestoresThePixels) {
+  inPass([](DrawHandle *d) {
+    TV_SetForePen(d, 0xFFFFFF);
+    TV_DrawFilledBoxWH(d, 0, 0, kSize, kSize);  // opaque, as a window is
+    TV_SetForePen(d, 0x336699);
+    TV_DrawFilledEllipse(d, 60, 60, 40, 25);
+    TV_SetForePen(d, 0xFFFFFF);
+    TV_DrawFilledBoxXY(d, 120, 10, 200, 90);
+  });
+  const auto before = bytes();
+  auto invert = [](DrawHandle *d) {
+    TV_SetDrawMode(d, DRAWMODE_INVERT);
+    TV_DrawBoxXY(d, 30, 30, 170, 70);
+    TV_DrawEllipse(d, 100, 50, 33, 21);
+    TV_DrawLine(d, 10, 10, 190, 77);
+  };
+  inPass(invert);
+  EXPECT_NE(bytes(), before);
+  EXPECT_EQ(pixel(30, 30), kBlack) << "white inverted";
+  inPass(invert);
+  EXPECT_EQ(bytes(), before);
+}
+
+TEST_F(GfxTest, HugeCoordinatesDrawInsideTheArea) {
+  inPass([](DrawHandle *d) {
+    TV_DrawFilledBoxXY(d, -32768, -32768, 32767, 32767);
+    TV_DrawEllipse(d, 0, 0, 65535, 65535);
+    TV_DrawLine(d, -32768, 100, 32767, 100);
+  });
+  EXPECT_EQ(pixel(0, 0), kBlack);
+  EXPECT_EQ(pixel(kSize - 1, kSize - 1), kBlack);
+}
+
+// ---------------------------------------------------------------------------
+// Fonts and text.
+
+TEST_F(GfxTest, TextEndsItsLineSizePlusThreeBelowAndIsBlack) {
+  void *face = font(kPinnedFace, 20);
+  inPass([&](DrawHandle *d) {
+    EXPECT_EQ(TV_SetFont(d, face), nullptr) << "the previous font: none";
+    TV_SetForePen(d, 0xFF0000);
+    TV_DrawText(d, 10, 10, "Hg", -1);
+  });
+  // DejaVu Sans at 20 pixels: the line box is 23 pixels, the baseline 5 above its bottom.
+  EXPECT_GT(darkIn(10, 14, 40, 27), 20) << "the letters";
+  EXPECT_EQ(darkIn(0, 34, kSize - 1, kSize - 1), 0) << "nothing below the line's bottom at 33";
+  EXPECT_EQ(darkIn(0, 0, kSize - 1, 9), 0);
+  for (int y = 10; y < 34; ++y)
+    for (int x = 10; x < 40; ++x) {
+      const uint32_t p = pixel(x, y);
+      ASSERT_EQ(p & 0x00FFFFFF, 0u) << "black whatever the pen: " << x << "," << y;
+    }
+}
+
+TEST_F(GfxTest, TextNeedsAFontAPassAndText) {
+  inPass([](DrawHandle *d) { TV_DrawText(d, 10, 10, "no font", -1); });
+  void *face = font(kPinnedFace, 12);
+  draw.font = face;
+  TV_DrawText(&draw, 10, 10, "no pass", -1);
+  inPass([](DrawHandle *d) { TV_DrawText(d, 10, 10, nullptr, -1); });
+  EXPECT_EQ(darkIn(0, 0, kSize - 1, kSize - 1), 0);
+  void *zero = font(kPinnedFace, 0);
+  draw.font = zero;
+  inPass([](DrawHandle *d) { TV_DrawText(d, 10, 10, "size 0", -1); });
+  EXPECT_EQ(darkIn(0, 0, kSize - 1, kSize - 1), 0);
+}
+
+TEST_F(GfxTest, TextIsMeasuredInWholePixelsOutsideAPassToo) {
+  EXPECT_EQ(TV_CalcTextLength(&draw, "HHHH", -1), 0) << "no font";
+  draw.font = font(kPinnedFace, 20);
+  const int32_t one = TV_CalcTextLength(&draw, "H", -1);
+  const int32_t four = TV_CalcTextLength(&draw, "HHHH", -1);
+  EXPECT_GE(one, 14);
+  EXPECT_LE(one, 16);
+  EXPECT_NEAR(four, 4 * (one + 0.5), 2);
+  EXPECT_EQ(TV_CalcTextLength(&draw, "HHHHxyz", 4), four) << "the first bytes only";
+  EXPECT_EQ(TV_CalcTextLength(&draw, "HH\0HH", 5), TV_CalcTextLength(&draw, "HH", -1)) << "up to the zero";
+  EXPECT_EQ(TV_CalcTextLength(nullptr, "H", -1), 0);
+  EXPECT_EQ(TV_CalcTextLength(&draw, nullptr, -1), 0);
+}
+
+TEST_F(GfxTest, BrokenTextAndUnknownFacesStillDraw) {
+  draw.font = font("No Such Face At All", 16);
+  EXPECT_GT(TV_CalcTextLength(&draw, "Text", -1), 0) << "the interface face stands in";
+  inPass([](DrawHandle *d) { TV_DrawText(d, 10, 10, "A\xff\xfe-\xe2\x82", -1); });
+  EXPECT_GT(darkIn(10, 10, 100, 35), 0);
+  draw.font = font(kPinnedFace, 1 << 30);
+  inPass([](DrawHandle *d) { TV_DrawText(d, 10, 10, "huge", -1); });
+  EXPECT_EQ(TV_CalcTextLength(&draw, "huge", -1), 0) << "a size beyond any screen measures nothing";
+}
+
+TEST_F(GfxTest, SetFontAnswersThePreviousFont) {
+  void *first = font(kPinnedFace, 10), *second = font(kPinnedFace, 12);
+  inPass([&](DrawHandle *d) {
+    TV_SetFont(d, first);
+    EXPECT_EQ(TV_SetFont(d, second), first);
+    EXPECT_EQ(TV_SetFont(d, nullptr), nullptr);
+    EXPECT_EQ(d->font, second);
+  });
+  EXPECT_EQ(TV_SetFont(nullptr, first), nullptr);
+  TV_CloseFont(nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Templates, display bitmaps and RGB blocks.
+
+TEST_F(GfxTest, TemplatesKeepOneBitAPixelAndStayInside) {
+  DrawTemplate *mask = TV_CreateTemplate(app, 4, 3);
+  ASSERT_NE(mask, nullptr);
+  EXPECT_EQ(mask->bytesperrow, 4);
+  TV_WriteTemplatePixel(mask, 1, 1, 0x100);  // the low byte is 0
+  TV_WriteTemplatePixel(mask, 2, 1, 0x37);
+  EXPECT_EQ(TV_ReadTemplatePixel(mask, 1, 1), 0);
+  EXPECT_EQ(TV_ReadTemplatePixel(mask, 2, 1), 1);
+  for (auto [x, y] : {std::pair{4, 0}, {0, 3}, {-1, 0}, {0, -1}, {INT32_MAX, INT32_MAX}}) {
+    TV_WriteTemplatePixel(mask, x, y, 1);
+    EXPECT_EQ(TV_ReadTemplatePixel(mask, x, y), 0) << x << "," << y;
+  }
+  EXPECT_EQ(TV_ReadTemplateRowPacked(mask, 0, 0, 4, nullptr), 0);
+  inPass([&](DrawHandle *d) {
+    TV_DrawTemplate(d, mask, 10, 10);
+    TV_DrawTemplateRect(d, mask, 30, 10, -1, 1, 100, 100);  // cut to the template
+  });
+  EXPECT_EQ(pixel(12, 11), kBlack);
+  EXPECT_EQ(pixel(11, 11), kWhite);
+  EXPECT_EQ(pixel(13, 12), kWhite);
+  EXPECT_EQ(pixel(14, 10), kUntouched);
+  EXPECT_EQ(pixel(30, 10), kUntouched) << "the missing source column leaves its place empty";
+  EXPECT_EQ(pixel(33, 10), kBlack) << "source (2, 1) lands at 30 + 1 + 2";
+  EXPECT_EQ(pixel(31, 12), kUntouched) << "two source rows from row 1";
+  TV_FreeTemplate(mask);
+  TV_FreeTemplate(nullptr);
+}
+
+TEST_F(GfxTest, BitmapRowsAreCutToTheBitmap) {
+  DisplayBitmap *bitmap = TV_CreateDisplayBitmap(app, 4, 2);
+  ASSERT_NE(bitmap, nullptr);
+  EXPECT_EQ(bitmap->app, nullptr);
+  const uint32_t row[6] = {0x111111, 0x222222, 0x333333, 0x444444, 0x555555, 0x666666};
+  TV_WriteDisplayBitmapRow(bitmap, -1, 1, 6, row);
+  uint32_t read[6] = {7, 7, 7, 7, 7, 7};
+  EXPECT_EQ(TV_ReadDisplayBitmapRow(bitmap, -2, 1, 6, read), 4) << "the pixels that lie inside";
+  EXPECT_EQ(std::vector<uint32_t>(read, read + 6),
+            (std::vector<uint32_t>{7, 7, 0x222222, 0x333333, 0x444444, 0x555555}));
+  TV_WriteDisplayBitmapRow(bitmap, 0, 2, 4, row);
+  EXPECT_EQ(TV_ReadDisplayBitmapRow(bitmap, 0, 2, 4, read), 0) << "below the last row";
+  EXPECT_EQ(TV_ReadDisplayBitmapRow(bitmap, 0, 0, -5, read), 0);
+  TV_FreeDisplayBitmap(bitmap);
+}
+
+TEST_F(GfxTest, BitmapAttributes) {
+  DisplayBitmap *bitmap = TV_CreateDisplayBitmap(app, 5, 7);
+  TV_SetDisplayBitmapAttr(bitmap, DBMATTR_UserValue, 42, DBMATTR_Width, 99, TAG_END);
+  EXPECT_EQ(TV_GetDisplayBitmapAttr(bitmap, DBMATTR_UserValue), 42u);
+  EXPECT_EQ(TV_GetDisplayBitmapAttr(bitmap, DBMATTR_Width), 5u) << "the size is not set";
+  EXPECT_EQ(TV_GetDisplayBitmapAttr(bitmap, DBMATTR_Height), 7u);
+  EXPECT_EQ(TV_GetDisplayBitmapAttr(bitmap, DBMATTR_BytesPerPixel), 3u);
+  EXPECT_EQ(TV_GetDisplayBitmapAttr(bitmap, DBMATTR_BitsPerPixel), 24u);
+  EXPECT_EQ(TV_GetDisplayBitmapAttr(bitmap, TAG_USER + 6), 0u);
+  EXPECT_EQ(bitmap->bytesperrow, 15);
+  TV_FreeDisplayBitmap(bitmap);
+  EXPECT_NE(bitmap = TV_CreateDisplayBitmap(app, 21845, 1), nullptr);
+  TV_FreeDisplayBitmap(bitmap);
+  EXPECT_EQ(TV_CreateDisplayBitmap(app, 21846, 1), nullptr) << "its row's bytes must fit 16 bits";
+}
+
+TEST_F(GfxTest, BitmapsAndRGBBlocksDrawOpaque) {
+  DisplayBitmap *bitmap = TV_CreateDisplayBitmap(app, 3, 3);
+  TV_WriteDisplayBitmapPixel(bitmap, 0, 0, 0x102030);
+  TV_WriteDisplayBitmapPixel(bitmap, 2, 2, 0xA0B0C0);
+  const uint8_t block[2 * 8] = {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0};
+  inPass([&](DrawHandle *d) {
+    TV_DrawDisplayBitmap(d, bitmap, 10, 10);
+    TV_DrawDisplayBitmapRect(d, bitmap, 20, 10, 2, 2, 5, 5);
+    TV_DrawRGB(d, 30, 10, 2, 2, 8, block);
+    TV_DrawRGB(d, 40, 10, 3, 2, 8, block);  // rows shorter than the width
+  });
+  EXPECT_EQ(pixel(10, 10), 0xFF102030u);
+  EXPECT_EQ(pixel(11, 11), kBlack);
+  EXPECT_EQ(pixel(20, 10), 0xFFA0B0C0u);
+  EXPECT_EQ(pixel(21, 10), kUntouched);
+  EXPECT_EQ(pixel(30, 10), 0xFF010203u);
+  EXPECT_EQ(pixel(31, 11), 0xFF0A0B0Cu);
+  EXPECT_EQ(pixel(40, 10), kUntouched) << "refused";
+  TV_FreeDisplayBitmap(bitmap);
+}
+
+TEST_F(GfxTest, AnImageOnlyCopiesWhatTheClipShows) {
+  // A 20,000 pixels wide bitmap drawn into a 4 x 4 clip.
+  DisplayBitmap *bitmap = TV_CreateDisplayBitmap(app, 20000, 10);
+  ASSERT_NE(bitmap, nullptr);
+  TV_WriteDisplayBitmapPixel(bitmap, 15002, 5, 0x00FF00);
+  TV_DrawOrClip(&draw, 1, 1, 4, 4);
+  inPass([&](DrawHandle *d) { TV_DrawDisplayBitmap(d, bitmap, -15000, -4); });
+  EXPECT_EQ(pixel(1, 1), kBlack);
+  EXPECT_EQ(pixel(2, 1), 0xFF00FF00u);
+  EXPECT_EQ(pixel(0, 0), kUntouched);
+  TV_FreeDisplayBitmap(bitmap);
+}
+
+TEST_F(GfxTest, IconsDrawInTheirOwnSizeAndDimmed) {
+  plainIcon(7, 3, 2, 0xC86428FF);
+  inPass([](DrawHandle *d) {
+    TV_DrawIcon(d, 7, 10, 10);
+    TV_DrawIconDisabled(d, 7, 20, 10);
+    TV_DrawIconAsTemplate(d, 7, 30, 10);
+    TV_DrawIcon(d, 99, 40, 10);
+  });
+  EXPECT_EQ(pixel(10, 10), 0xFFC86428u);
+  EXPECT_EQ(pixel(12, 11), 0xFFC86428u);
+  EXPECT_EQ(pixel(13, 11), kUntouched);
+  EXPECT_EQ(pixel(20, 10), 0xFFE4B294u) << "200, 100, 40 dimmed";
+  EXPECT_EQ(pixel(30, 10), 0xFFC86428u);
+  EXPECT_EQ(pixel(40, 10), kUntouched);
+}
+
+TEST_F(GfxTest, PensFromComponents) {
+  EXPECT_EQ(TV_AllocPenRGB(app, 0x1FF, 0x80, 0x7), 0xFF8007u);
+  TV_FreePen(app, 0);
+  TV_UpdateWindow();
+}
+
+// ---------------------------------------------------------------------------
+// Rulers, at 72 dots per inch.
+
+class RulerTest : public GfxTest {
+ protected:
+  void SetUp() override {
+    GfxTest::SetUp();
+    app->defaultfont = font(kPinnedFace, 10);
+  }
+  void TearDown() override {
+    app->defaultfont = nullptr;
+    GfxTest::TearDown();
+  }
+
+  void ruler(int16_t x, int16_t y, uint16_t length, uint16_t kind, uint16_t unit, uint16_t zoom, uint16_t flags,
+             COORD offset) {
+    inPass([=](DrawHandle *d) { TV_DrawRuler(d, x, y, length, kind, unit, zoom, flags, offset); });
+  }
+
+  // How many pixels of a horizontal ruler's tick at x, counted up from row 13.
+  int tickAt(int x, int top = 0) const {
+    int length = 0;
+    while (length < 13 && pixel(x, top + 13 - length) == kBlack) ++length;
+    return length;
+  }
+
+  bool numberAt(int x, int top = 0) const { return darkIn(x + 2, top + 1, x + 8, top + 13) > 0; }
+};
+
+TEST_F(RulerTest, InchesTickEveryEighthAndNumberEveryInch) {
+  ruler(0, 0, 300, RULER_HORIZONTAL, TV_UNIT_INCHES, 1000, 0, 0);
+  for (int inch = 1; inch <= 4; ++inch) {
+    EXPECT_EQ(tickAt(72 * inch), 13) << inch;
+    EXPECT_TRUE(numberAt(72 * inch)) << inch;
+  }
+  EXPECT_TRUE(numberAt(0));
+  EXPECT_EQ(tickAt(36), 8) << "half inches";
+  EXPECT_EQ(tickAt(18), 6) << "quarters";
+  EXPECT_EQ(tickAt(54), 6);
+  EXPECT_EQ(tickAt(9), 4) << "eighths";
+  EXPECT_EQ(tickAt(261), 4);
+  EXPECT_EQ(tickAt(4), 0) << "no sixteenths at 72 pixels an inch";
+  EXPECT_EQ(pixel(0, 0), kBlack) << "the frame";
+  EXPECT_EQ(pixel(299, 15), kBlack);
+  EXPECT_EQ(pixel(150, 14), kWhite) << "the strip";
+  EXPECT_EQ(pixel(300, 15), kUntouched);
+  EXPECT_EQ(cairo_get_antialias(cr()), CAIRO_ANTIALIAS_DEFAULT) << "switched on again";
+}
+
+TEST_F(RulerTest, PointsAtTwoHundredPercentNumberEveryOtherInch) {
+  ruler(0, 0, 300, RULER_HORIZONTAL, TV_UNIT_POINTS, 200, 0, 0);
+  // 14.4 pixels an inch: 0, 144 and 288 points at 0, 28 and 57.
+  for (int x : {28, 57}) {
+    EXPECT_EQ(tickAt(x), 13) << x;
+    EXPECT_TRUE(numberAt(x)) << x;
+  }
+  EXPECT_TRUE(numberAt(0));
+  EXPECT_EQ(tickAt(14), 0) << "72 points: no number, no tick";
+  EXPECT_FALSE(numberAt(14));
+  EXPECT_EQ(tickAt(7), 0) << "no subdivision";
+}
+
+TEST_F(RulerTest, PointsAtFullSizeTickEveryTwelvePoints) {
+  ruler(0, 0, 200, RULER_HORIZONTAL, TV_UNIT_POINTS, 1000, 0, 0);
+  EXPECT_EQ(tickAt(72), 13);
+  for (int x : {12, 24, 36, 48, 60, 84}) EXPECT_EQ(tickAt(x), 8) << x;
+  EXPECT_EQ(tickAt(4), 0);
+  EXPECT_EQ(tickAt(30), 0);
+}
+
+TEST_F(RulerTest, ANegativeOffsetPutsZeroInsideAndNumbersBeforeTheStart) {
+  ruler(100, 0, 200, RULER_HORIZONTAL, TV_UNIT_INCHES, 1000, 0, -914400);
+  EXPECT_EQ(tickAt(136), 13) << "0 half an inch in";
+  EXPECT_TRUE(numberAt(136));
+  EXPECT_EQ(tickAt(208), 13);
+  EXPECT_GT(darkIn(66, 1, 98, 13), 0) << "-1 left of the strip";
+  EXPECT_EQ(tickAt(64), 0) << "but no tick there";
+}
+
+// Points at 200 %: numbers at 0 and 28, and nothing else between them. The
+// number at 28 reads as the text "-144" drawn on white.
+TEST_F(RulerTest, NegatedNumbersReadAsTheTextOfTheirValue) {
+  ruler(0, 0, 200, RULER_HORIZONTAL, TV_UNIT_POINTS, 200, RULERFLAG_NEGATE, 0);
+  const auto ruled = bytes();
+  inPass([this](DrawHandle *d) {
+    TV_SetForePen(d, 0xFFFFFF);
+    TV_DrawFilledBoxXY(d, 30, 1, 56, 13);
+    d->font = app->defaultfont;
+    TV_DrawText(d, 30, 0, "-144", -1);
+  });
+  EXPECT_GT(darkIn(30, 1, 56, 13), 10);
+  EXPECT_EQ(bytes(), ruled);
+}
+
+TEST_F(RulerTest, VerticalRulersWriteOneDigitEveryNinePixels) {
+  ruler(0, 0, 300, RULER_VERTICAL, TV_UNIT_INCHES, 1000, RULERFLAG_NEGATE, 0);
+  for (int x = 1; x <= 13; ++x) EXPECT_EQ(pixel(x, 72), kBlack) << "the long tick at 1 inch, " << x;
+  EXPECT_EQ(pixel(14, 72), kWhite);
+  EXPECT_EQ(pixel(6, 36), kBlack) << "the half inch, 8 pixels from the edge";
+  EXPECT_EQ(pixel(5, 36), kWhite);
+  EXPECT_GT(darkIn(2, 72, 13, 80), 0) << "the minus";
+  EXPECT_GT(darkIn(2, 81, 13, 94), 0) << "the 1 below it";
+}
+
+TEST_F(RulerTest, TheCornerIsASmallBox) {
+  ruler(20, 20, 0, RULER_CORNER, 0, 0, 0, 0);
+  EXPECT_EQ(pixel(20, 20), kBlack);
+  EXPECT_EQ(pixel(35, 35), kBlack);
+  EXPECT_EQ(pixel(21, 21), kWhite);
+  EXPECT_EQ(pixel(34, 34), kWhite);
+  EXPECT_EQ(pixel(36, 20), kUntouched);
+}
+
+TEST_F(RulerTest, WhatCannotBeScaledDrawsOnlyTheStripAndNoRowNothing) {
+  ruler(0, 0, 300, RULER_HORIZONTAL, TV_UNIT_INCHES, 0, 0, 0);
+  EXPECT_EQ(pixel(0, 0), kBlack);
+  EXPECT_EQ(tickAt(72), 0) << "zoom 0";
+  app->resolutionx = 0;
+  ruler(0, 50, 300, RULER_HORIZONTAL, TV_UNIT_INCHES, 1000, 0, 0);
+  EXPECT_EQ(pixel(0, 50), kBlack);
+  EXPECT_EQ(tickAt(72, 50), 0) << "no resolution";
+  const auto before = bytes();
+  ruler(0, 100, 300, RULER_HORIZONTAL, 0, 1000, 0, 0);
+  ruler(0, 100, 300, 7, 99, 1000, 0, 0);
+  EXPECT_EQ(bytes(), before) << "a unit without a row";
+}
+
+TEST_F(RulerTest, ExtremeScalesEnd) {
+  ruler(0, 0, 65535, RULER_HORIZONTAL, TV_UNIT_POINTS, 1, 0, INT32_MIN);
+  ruler(0, 20, 65535, RULER_VERTICAL, TV_UNIT_FEET, 65535, RULERFLAG_NEGATE, INT32_MAX);
+  EXPECT_EQ(pixel(0, 0), kBlack);
+}
+
+}  // namespace

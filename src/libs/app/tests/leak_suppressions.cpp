@@ -1,0 +1,7 @@
+// What the leak checker must not count in this test program. fontconfig
+// keeps the patterns it matches for pango in blocks linked by offsets rather
+// than pointers, and pango matches on threads of its own: the checker
+// cannot follow those links and takes the cached patterns for leaks.
+extern "C" __attribute__((visibility("default"))) const char *__lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
