@@ -869,7 +869,7 @@ TEST_F(CommandEngine, InitScriptingNamesThePort) {
     std::vector<const char *> words;
     for (const std::string &word : c.argument) words.push_back(word.c_str());
     if (!words.empty()) OS_SetPreferenceItem(app->arguments, static_cast<int32_t>(words.size()), words.data());
-    EXPECT_EQ(InitScripting(app), 0) << "no scripting library yet";
+    EXPECT_EQ(InitScripting(app), 0) << "no Python library is tried";
     EXPECT_EQ(reinterpret_cast<const char *>(TV_GetAppAttr(app, APPATTR_PortName)), c.port);
   }
   EXPECT_EQ(CanPlayExternal(app), 0);
