@@ -9,6 +9,7 @@
 #include <array>
 #include <climits>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -387,11 +388,14 @@ int32_t setControlAttr(apphandle app, int32_t count, char **words) {
   switch (const uint32_t tag = attributeOf(args.text(2))) {
     case kControlString:
       return setControl(requester, control, tag, reinterpret_cast<uintptr_t>(data));
-    case kControlSelectionArray: {
-      std::vector<int32_t> positions = macros::selectionOf(data);
-      positions.push_back(-1);
-      return setControl(requester, control, tag, reinterpret_cast<uintptr_t>(positions.data()));
-    }
+    case kControlSelectionArray:
+      try {
+        std::vector<int32_t> positions = macros::selectionOf(data);
+        positions.push_back(-1);
+        return setControl(requester, control, tag, reinterpret_cast<uintptr_t>(positions.data()));
+      } catch (const std::bad_alloc &) {
+        return 0;
+      }
     case kControlList: {
       auto *list = objectOf<List>(app, TV_AtoI(data), ObjectKind::List);
       return list ? setControl(requester, control, tag, reinterpret_cast<uintptr_t>(list)) : 0;

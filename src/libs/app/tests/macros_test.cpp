@@ -863,6 +863,7 @@ TEST_F(CommandEngine, InitScriptingNamesThePort) {
       {{"PORTNAME"}, "Vellumet"},
       {{"PORTNAME", "Other", "ignored"}, "Other"},
       {{"PORTNAME", std::string(100, 'p')}, std::string(63, 'p')},
+      {{"PORTNAME", "x" + repeat("\xC3\xA9", 40)}, "x" + repeat("\xC3\xA9", 31)},
   };
   for (const Case &c : cases) {
     OS_DeletePreferenceItem(app->arguments, "PORTNAME");
