@@ -439,7 +439,13 @@ int32_t loadpythonlibrary(apphandle app, const char *path, int32_t version) {
   PythonRuntime &runtime = python();
   runtime.library = library;
   runtime.api = api;
-  if (!api.isInitialized()) api.initializeEx(0);
+  if (api.isInitialized()) {
+    // A Python left running by an application before: its module's
+    // functions may still reach their table.
+    if (runtime.mainTable) runtime.keptTables.push_back(std::move(runtime.mainTable));
+  } else {
+    api.initializeEx(0);
+  }
   if (!initpython(app, nullptr, runtime.mainTable)) {
     TV_dprintf(app, "InitScripting #4 initpython failed\n");
     return 0;
@@ -808,8 +814,7 @@ class ScriptRun {
   uint32_t outerRun_;
 };
 
-int32_t playScript(apphandle app, macros::Scripting &scripting, const std::string &path, int32_t count,
-                   char **words) {
+int32_t playScript(apphandle app, macros::Scripting &scripting, const std::string &path, int32_t count, char **words) {
   PythonRuntime &runtime = python();
   PyThreadState *outer = py().threadStateGet();
   PyThreadState *thread = py().newInterpreter();
@@ -899,7 +904,7 @@ int32_t TV_PlayExternalMacro(apphandle app, const char *name, int32_t count, cha
   int32_t result = 0;
   if (macros::Scripting *scripting = macros::scriptingOf(app); scripting && CanPlayExternal(app)) {
     try {
-      result = playScript(app, *scripting, path, count < 0 ? 0 : count, words);
+      result = playScript(app, *scripting, path, count > 0 && words ? count : 0, words);
     } catch (const std::bad_alloc &) {
       TV_dprintf(app, "PlayExternal %s: out of memory\n", path);
     }

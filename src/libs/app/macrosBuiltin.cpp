@@ -169,13 +169,13 @@ struct FolderWord {
   int32_t folder;
 };
 constexpr FolderWord kFolderWords[] = {
-    {"Filter", -1},         {"Filters", -1},      {"Engine", -2},        {"Engines", -2},        {"Effect", -3},
-    {"Effects", -3},        {"Printer", -4},      {"Printers", -4},      {"Special", -5},        {"Color", -6},
-    {"Colors", -6},         {"CSet", -7},         {"CSets", -7},         {"CharSet", -7},        {"CharSets", -7},
-    {"CharacterSet", -7},   {"CharacterSets", -7}, {"Lib", -8},          {"Libs", -8},           {"Library", -8},
-    {"Libraries", -8},      {"Talvenor", -20},    {"App", -21},          {"Application", -21},   {"Mod", -22},
-    {"Module", -22},        {"Home", -23},        {"Pref", -24},         {"Prefs", -24},         {"Preference", -24},
-    {"Preferences", -24},   {"Tmp", -25},         {"Temp", -25},         {"Temporary", -25},
+    {"Filter", -1},       {"Filters", -1},       {"Engine", -2},   {"Engines", -2},      {"Effect", -3},
+    {"Effects", -3},      {"Printer", -4},       {"Printers", -4}, {"Special", -5},      {"Color", -6},
+    {"Colors", -6},       {"CSet", -7},          {"CSets", -7},    {"CharSet", -7},      {"CharSets", -7},
+    {"CharacterSet", -7}, {"CharacterSets", -7}, {"Lib", -8},      {"Libs", -8},         {"Library", -8},
+    {"Libraries", -8},    {"Talvenor", -20},     {"App", -21},     {"Application", -21}, {"Mod", -22},
+    {"Module", -22},      {"Home", -23},         {"Pref", -24},    {"Prefs", -24},       {"Preference", -24},
+    {"Preferences", -24}, {"Tmp", -25},          {"Temp", -25},    {"Temporary", -25},
 };
 
 // A folder's path fits this buffer or is not given at all: a cut path names
@@ -186,7 +186,8 @@ int32_t getFolderPath(apphandle app, int32_t count, char **words) {
   const Arguments args(app, count, words, "TYPE/s,?");
   if (args.early()) return *args.early();
   if (!args.text(0)) return 0;
-  const auto *found = std::ranges::find_if(kFolderWords, [&](const FolderWord &f) { return sameWord(f.word, args.text(0)); });
+  const auto *found =
+      std::ranges::find_if(kFolderWords, [&](const FolderWord &f) { return sameWord(f.word, args.text(0)); });
   if (found == std::end(kFolderWords)) return 0;
   char path[kFolderPathSize];
   if (!TV_MakePathAH(app, TV_FOLDER(found->folder), nullptr, path, sizeof path)) return 0;
@@ -251,7 +252,9 @@ int32_t stringFromCoord(apphandle app, int32_t count, char **words, uint16_t for
   return TV_SetCmdResultStr(app, text);
 }
 
-int32_t getUIStringFromCoord(apphandle app, int32_t count, char **words) { return stringFromCoord(app, count, words, 0); }
+int32_t getUIStringFromCoord(apphandle app, int32_t count, char **words) {
+  return stringFromCoord(app, count, words, 0);
+}
 
 int32_t getCmdStringFromCoord(apphandle app, int32_t count, char **words) {
   return stringFromCoord(app, count, words, TV_UNIT_COMMANDFORM);
@@ -294,8 +297,8 @@ int32_t getResourceString(apphandle app, int32_t count, char **words) {
   if (args.early()) return *args.early();
   auto *resources = objectOf<RsrcHandle>(app, args.number(0), ObjectKind::Resource);
   if (!resources || !args.number(1) || !args.number(2)) return 0;
-  const char *text = TV_GetStringRH(app, resources, static_cast<uint16_t>(args.number(1)),
-                                    static_cast<uint16_t>(args.number(2)));
+  const char *text =
+      TV_GetStringRH(app, resources, static_cast<uint16_t>(args.number(1)), static_cast<uint16_t>(args.number(2)));
   return TV_SetCmdResultStr(app, text ? text : "");
 }
 
@@ -361,15 +364,24 @@ struct AttributeWord {
   uint32_t tag;
 };
 constexpr AttributeWord kAttributeWords[] = {
-    {"STRING", kControlString},   {"STRINGARRAY", kControlStringArray}, {"LIST", kControlList},
-    {"NUMBER", kControlNumber},   {"SELECTIONARRAY", kControlSelectionArray}, {"SELECTION", kControlCurrent},
-    {"CURRENT", kControlCurrent}, {"MIN", kControlMin},                 {"MAX", kControlMax},
-    {"NUMCHARS", kControlNumChars}, {"STATE", kControlState},           {"MIXEDSTATE", kControlMixedState},
+    {"STRING", kControlString},
+    {"STRINGARRAY", kControlStringArray},
+    {"LIST", kControlList},
+    {"NUMBER", kControlNumber},
+    {"SELECTIONARRAY", kControlSelectionArray},
+    {"SELECTION", kControlCurrent},
+    {"CURRENT", kControlCurrent},
+    {"MIN", kControlMin},
+    {"MAX", kControlMax},
+    {"NUMCHARS", kControlNumChars},
+    {"STATE", kControlState},
+    {"MIXEDSTATE", kControlMixedState},
 };
 
 uint32_t attributeOf(const char *word) {
   if (!word) return 0;
-  const auto *found = std::ranges::find_if(kAttributeWords, [&](const AttributeWord &a) { return sameWord(a.word, word); });
+  const auto *found =
+      std::ranges::find_if(kAttributeWords, [&](const AttributeWord &a) { return sameWord(a.word, word); });
   return found == std::end(kAttributeWords) ? 0 : found->tag;
 }
 
@@ -454,7 +466,8 @@ int32_t getControlAttr(apphandle app, int32_t count, char **words) {
     }
     case kControlSelectionArray:
     case kControlStringArray: {
-      const auto *array = reinterpret_cast<const int32_t *>(TV_GetReqObjAttr(requester, control, kControlSelectionArray));
+      const auto *array =
+          reinterpret_cast<const int32_t *>(TV_GetReqObjAttr(requester, control, kControlSelectionArray));
       const std::vector<int32_t> positions = selectedPositions(array);
       auto *rows = reinterpret_cast<List *>(TV_GetReqObjAttr(requester, control, kControlList));
       return answerArray(app, [&](MacroArray *result) {
@@ -632,7 +645,7 @@ uint32_t localizedId(std::string_view text) {
     uint32_t first;
   };
   const Family families[] = {
-      {kMoonPhases, "", 300}, {kMonths, "", 100},   {kMonths, "4", 120},   {kMonths, "3", 140},
+      {kMoonPhases, "", 300}, {kMonths, "", 100},    {kMonths, "4", 120},   {kMonths, "3", 140},
       {kWeekdays, "", 200},   {kWeekdays, "3", 210}, {kWeekdays, "2", 220},
   };
   for (const Family &family : families) {
@@ -682,9 +695,8 @@ int32_t getScreenDPI(apphandle app, int32_t count, char **words) {
   if (count < 2 || !words[1]) return 0;
   MacroArray *array = TV_BeginMacroArray(app);
   if (!array) return 0;
-  const bool filled =
-      TV_AddMacroArrayInt(array, "X", static_cast<int32_t>(TV_GetAppAttr(app, APPATTR_ResolutionX))) &&
-      TV_AddMacroArrayInt(array, "Y", static_cast<int32_t>(TV_GetAppAttr(app, APPATTR_ResolutionY)));
+  const bool filled = TV_AddMacroArrayInt(array, "X", static_cast<int32_t>(TV_GetAppAttr(app, APPATTR_ResolutionX))) &&
+                      TV_AddMacroArrayInt(array, "Y", static_cast<int32_t>(TV_GetAppAttr(app, APPATTR_ResolutionY)));
   const int32_t answer = filled && TV_EndMacroArray(array) && TV_SetMacroVarArray(app, words[1], array) ? 1 : 0;
   TV_FreeMacroArray(array);
   return answer;
@@ -761,14 +773,15 @@ const char *builtinSpelling(const char *name) {
 void *TV_TestScriptObject(apphandle app, int32_t number) {
   macros::ScriptObjects *objects = objectsOf(app);
   if (!objects) return nullptr;
-  for (ObjectKind kind : {ObjectKind::Resource, ObjectKind::Requester, ObjectKind::List, ObjectKind::Entry,
-                          ObjectKind::ModuleList})
+  for (ObjectKind kind :
+       {ObjectKind::Resource, ObjectKind::Requester, ObjectKind::List, ObjectKind::Entry, ObjectKind::ModuleList})
     if (void *object = objects->find(number, kind)) return object;
   return nullptr;
 }
 
 int32_t TV_TestSelectionOf(const char *text, int32_t *out, int32_t size) {
   const std::vector<int32_t> positions = macros::selectionOf(text ? text : "");
-  for (int32_t i = 0; i < size && i < static_cast<int32_t>(positions.size()); ++i) out[i] = positions[static_cast<size_t>(i)];
+  for (int32_t i = 0; i < size && i < static_cast<int32_t>(positions.size()); ++i)
+    out[i] = positions[static_cast<size_t>(i)];
   return static_cast<int32_t>(positions.size());
 }

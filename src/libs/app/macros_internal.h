@@ -180,9 +180,9 @@ class ScriptObjects {
 // module's record shares its application's.
 struct Scripting {
   ScriptObjects objects;
-  std::string folder;  // the running script's folder; empty outside scripts
-  uint32_t runs = 0;   // script runs so far, which number them
-  bool python = false; // this record's scripts run in the Python library
+  std::string folder;   // the running script's folder; empty outside scripts
+  uint32_t runs = 0;    // script runs so far, which number them
+  bool python = false;  // this record's scripts run in the Python library
 };
 
 // The record's scripting, or NULL before InitScripting.

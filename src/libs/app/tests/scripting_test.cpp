@@ -51,7 +51,8 @@ int32_t clearError(int32_t, char **) {
 }
 
 int32_t width(apphandle app, int32_t, char **) {
-  return TV_SetMacroVarInt(app, "Width", 7) && TV_SetMacroVarInt(app, "WIDTH", 8) && TV_SetMacroVarStr(app, "Name", "é");
+  return TV_SetMacroVarInt(app, "Width", 7) && TV_SetMacroVarInt(app, "WIDTH", 8) &&
+         TV_SetMacroVarStr(app, "Name", "é");
 }
 
 int32_t point(apphandle app, int32_t, char **) {
@@ -99,8 +100,8 @@ const MacroCommand kFirstTable[] = {
     {"SetBold", logCall}, {"Report", logCall}, {"Fail", failing}, {"ClearError", clearError}, {nullptr, nullptr},
 };
 const AppMacroCommand kSecondTable[] = {
-    {"Width", width}, {"Point", point}, {"Row", row},   {"Echo", echo},
-    {"Inspect", inspect}, {"Play", play}, {nullptr, nullptr},
+    {"Width", width},     {"Point", point}, {"Row", row},       {"Echo", echo},
+    {"Inspect", inspect}, {"Play", play},   {nullptr, nullptr},
 };
 
 void writeText(const fs::path &file, const std::string &text) {
@@ -276,8 +277,8 @@ TEST_F(Scripts, ScriptFilesRunInTheirOwnInterpreter) {
       "left = 1\n";
   ASSERT_EQ(run(script, {"one", "two words"}, "it's \"quoted\".py"), 1);
   ASSERT_EQ(run(script, {"again"}, "it's \"quoted\".py"), 1);
-  const std::vector<std::string> once = {"from beside the script", "one two words", "True", "True WARNING SELECTIONARRAY 2",
-                                         "False"};
+  const std::vector<std::string> once = {"from beside the script", "one two words", "True",
+                                         "True WARNING SELECTIONARRAY 2", "False"};
   std::vector<std::string> expected = once;
   expected.insert(expected.end(), once.begin(), once.end());
   expected[6] = "again";
@@ -300,7 +301,8 @@ TEST_F(Scripts, AScriptThatFailsEndsOnlyItself) {
 // own back afterwards.
 TEST_F(Scripts, NestedScriptsKeepTheirFolders) {
   fs::create_directory(folder() / "inner");
-  writeText(folder() / "inner" / "inner.py", "from Vellumet import *\nimport os\nReport(os.path.basename(Script_Path))\n");
+  writeText(folder() / "inner" / "inner.py",
+            "from Vellumet import *\nimport os\nReport(os.path.basename(Script_Path))\n");
   writeText(folder() / "outer.rsc", "STRINGTABLE #1\nSTRINGITEM #1 :outer\n");
   ASSERT_EQ(run("from Vellumet import *\n"
                 "import os\n"
@@ -415,21 +417,22 @@ TEST_F(Scripts, FoldersAndMeasurements) {
 // A number names an object only while it lives, and only of its own kind;
 // what a script leaves is freed when it ends.
 TEST_F(Scripts, ListsAreHeldByNumber) {
-  ASSERT_EQ(run("from Vellumet import *\n"
-                "l = CreateList()['.result']\n"
-                "for word in ['beta', 'Alpha', 'gamma']: AppendListString(l, word)\n"
-                "e = PrependListString(l, 'Delta')['.result']\n"
-                "Inspect(l)\n"
-                "SortList(l)\n"
-                "Inspect(l)\n"
-                "SortList(l, 'NO', 'NO')\n"
-                "Inspect(l)\n"
-                "Report(str(ClearList(e)['.error']), str(ClearList(12345)['.error']), str(ClearList(0)['.error']))\n"
-                "Report(str(FreeList(l)['.error']), str(FreeList(l)['.error']), str(AppendListString(l, 'x')['.error']))\n"
-                "kept = CreateList()['.result']\n"
-                "AppendListString(kept, 'left behind')\n"
-                "Report(str(kept))\n"),
-            1);
+  ASSERT_EQ(
+      run("from Vellumet import *\n"
+          "l = CreateList()['.result']\n"
+          "for word in ['beta', 'Alpha', 'gamma']: AppendListString(l, word)\n"
+          "e = PrependListString(l, 'Delta')['.result']\n"
+          "Inspect(l)\n"
+          "SortList(l)\n"
+          "Inspect(l)\n"
+          "SortList(l, 'NO', 'NO')\n"
+          "Inspect(l)\n"
+          "Report(str(ClearList(e)['.error']), str(ClearList(12345)['.error']), str(ClearList(0)['.error']))\n"
+          "Report(str(FreeList(l)['.error']), str(FreeList(l)['.error']), str(AppendListString(l, 'x')['.error']))\n"
+          "kept = CreateList()['.result']\n"
+          "AppendListString(kept, 'left behind')\n"
+          "Report(str(kept))\n"),
+      1);
   const Calls lists = {
       {"Inspect", "Delta", "beta", "Alpha", "gamma"},
       {"Inspect", "Alpha", "beta", "Delta", "gamma"},
@@ -443,8 +446,7 @@ TEST_F(Scripts, ListsAreHeldByNumber) {
   ASSERT_EQ(said.size(), 3u);
   EXPECT_EQ(said[0], "0 0 0");
   EXPECT_EQ(said[1], "1 0 0");
-  EXPECT_EQ(TV_TestScriptObject(scriptApp, std::stoi(said[2])), nullptr)
-      << "freed when the script ended";
+  EXPECT_EQ(TV_TestScriptObject(scriptApp, std::stoi(said[2])), nullptr) << "freed when the script ended";
 }
 
 TEST_F(Scripts, ResourcesBesideTheScript) {
@@ -471,15 +473,15 @@ TEST_F(Scripts, LanguageEnginesLocalise) {
                 "Report(str(FreeLanguageEngineList(l)['.error']))\n"
                 "Report(str(DoLanguageEngineLocalizeString(l, 'Testish', 'March')['.error']))\n"),
             1);
-  EXPECT_EQ(reports(), (std::vector<std::string>{"#102", "#226", "Hello \xC3\xA9", "2024-3-5 DD.MM.YYYY", "0", "0", "1",
-                                                 "0"}));
+  EXPECT_EQ(reports(),
+            (std::vector<std::string>{"#102", "#226", "Hello \xC3\xA9", "2024-3-5 DD.MM.YYYY", "0", "0", "1", "0"}));
 }
 
 // The positions SetControlAttr hands a control as its selection.
 TEST(SelectionText, NumbersBetweenCommas) {
   const std::pair<const char *, std::vector<int32_t>> cases[] = {
-      {"0,2,5", {0, 2, 5}}, {" 1 , 22x,", {1, 22}}, {"-3,4", {3, 4}}, {"", {}}, {",,7", {7}},
-      {"99999999999", {INT32_MAX}},
+      {"0,2,5", {0, 2, 5}}, {" 1 , 22x,", {1, 22}},       {"-3,4", {3, 4}}, {"", {}},
+      {",,7", {7}},         {"99999999999", {INT32_MAX}},
   };
   for (const auto &[text, positions] : cases) {
     std::vector<int32_t> out(8);
