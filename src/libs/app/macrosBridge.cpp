@@ -543,12 +543,12 @@ bool listWord(PyObject *list, std::string &out) {
     } else if (hasType(item, py().unicodeType)) {
       std::string text;
       if (!textOf(item, text)) return false;
-      element = "\"";
+      element.push_back('"');
       for (char c : text) {
-        if (c == '"') element += '\\';
-        element += c;
+        if (c == '"') element.push_back('\\');
+        element.push_back(c);
       }
-      element += '"';
+      element.push_back('"');
     } else {
       continue;
     }

@@ -523,13 +523,39 @@ class StartupScripts : public SettingsFolder {
   int32_t canPlay = -1;
 };
 
-TEST_F(StartupScripts, RunsTheStartupScriptWithPython) {
+// A macro the command engine saves as Python is a STARTUP script as it is.
+TEST_F(StartupScripts, RunsASavedMacroAtStartUp) {
+  MacroCommand first[std::size(kFirstTable)];
+  AppMacroCommand second[std::size(kSecondTable)];
+  std::copy(std::begin(kFirstTable), std::end(kFirstTable), first);
+  std::copy(std::begin(kSecondTable), std::end(kSecondTable), second);
+  const Calls recorded = {{"SetBold", "ON"}, {"Report", "say \"hi\"", "\xC3\xA9"}};
+  apphandle recorder = createapprecord();
+  TV_SetAppAttr(recorder, APPATTR_MacroTable, first, APPATTR_PortName, "Vellumet", TAG_END);
+  for (const auto &words : recorded) {
+    MacroCmd *cmd = TV_BeginCmd(recorder, words[0].c_str());
+    for (size_t i = 1; i < words.size(); ++i) TV_AddCmdStr(cmd, words[i].c_str());
+    TV_RecordCmd(cmd);
+  }
+  ASSERT_EQ(TV_SaveMacro(recorder, nullptr, path("saved.py").c_str()), 1);
+  freeapprecord(recorder);
+
   TV_TestUsePythonLibraries(nullptr);
-  const bool ran = start();
-  if (!canPlay) GTEST_SKIP() << "no Python 3.9 or later on this system";
-  EXPECT_TRUE(ran);
+  calls.clear();
+  Words vector({"STARTUP=" + path("saved.py"), "DEBUG=1"});
+  ASSERT_EQ(TV_SystemInit(), 1);
+  testing::internal::CaptureStdout();
+  apphandle app = TV_AppInit(vector.argc(), vector.argv(), APPATTR_Name, "Scripted", APPATTR_MacroTable, first,
+                             APPATTR_AppMacroTable, second, TAG_END);
+  said = testing::internal::GetCapturedStdout();
+  ASSERT_NE(app, nullptr);
+  const int32_t python = CanPlayExternal(app);
+  TV_AppCleanup(app);
+  TV_SystemCleanup();
+  if (!python) GTEST_SKIP() << "no Python 3.9 or later on this system";
+  EXPECT_EQ(calls, recorded);
   EXPECT_NE(said.find("InitScripting #1\n"), std::string::npos);
-  EXPECT_NE(said.find("PlayExternal filename:" + path("start.py") + "\n"), std::string::npos);
+  EXPECT_NE(said.find("PlayExternal filename:" + path("saved.py") + "\n"), std::string::npos);
 }
 
 TEST_F(StartupScripts, WithoutPythonTheScriptIsSkipped) {
