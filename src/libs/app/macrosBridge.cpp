@@ -587,20 +587,16 @@ int32_t buildpythondict(PyObject *target, apphandle app, int32_t asList, List *e
 // The Python value of an entry; NULL for a kind that has none.
 PyObject *valueOf(apphandle app, const MacroVar &entry) {
   switch (entry.kind) {
-    case MACROVAR_TEXT:
-      return newText(entry.text ? entry.text : "");
-    case MACROVAR_INT:
-      return py().longFromLong(entry.integer);
-    case MACROVAR_DEC:
-      return py().floatFromDouble(entry.decimal);
+    case MACROVAR_TEXT: return newText(entry.text ? entry.text : "");
+    case MACROVAR_INT: return py().longFromLong(entry.integer);
+    case MACROVAR_DEC: return py().floatFromDouble(entry.decimal);
     case MACROVAR_ARRAY: {
       const bool asList = allNumbered(entry.entries);
       PyObject *nested = asList ? py().listNew(0) : py().dictNew();
       if (nested) buildpythondict(nested, app, asList ? 1 : 0, entry.entries);
       return nested;
     }
-    default:
-      return nullptr;
+    default: return nullptr;
   }
 }
 
@@ -623,8 +619,7 @@ int32_t buildpythondict(PyObject *target, apphandle app, int32_t asList, List *e
 
 PyObject *resultOf(apphandle app) {
   switch (app->resultkind) {
-    case CMDRESULT_TEXT:
-      return newText(reinterpret_cast<const char *>(app->cmdresult));
+    case CMDRESULT_TEXT: return newText(reinterpret_cast<const char *>(app->cmdresult));
     case CMDRESULT_ARRAY: {
       auto *entries = reinterpret_cast<List *>(app->cmdresult);
       const bool asList = allNumbered(entries);
@@ -632,8 +627,7 @@ PyObject *resultOf(apphandle app) {
       if (result) buildpythondict(result, app, asList ? 1 : 0, entries);
       return result;
     }
-    default:
-      return py().longFromLong(static_cast<int32_t>(static_cast<intptr_t>(app->cmdresult)));
+    default: return py().longFromLong(static_cast<int32_t>(static_cast<intptr_t>(app->cmdresult)));
   }
 }
 
@@ -667,8 +661,7 @@ int32_t runHandler(apphandle app, Table table, long index, std::vector<char *> &
     case Table::Second:
       if (index < 0 || position >= app->appmacrocount || !app->appmacrotable[position].func) return 0;
       return app->appmacrotable[position].func(app, count, words.data());
-    case Table::Builtin:
-      return macros::builtinCommands()[static_cast<size_t>(index)].func(app, count, words.data());
+    case Table::Builtin: return macros::builtinCommands()[static_cast<size_t>(index)].func(app, count, words.data());
   }
   return 0;
 }
@@ -677,10 +670,8 @@ const char *nameAt(apphandle app, Table table, long index) {
   if (index < 0) return nullptr;
   const auto position = static_cast<uint32_t>(index);
   switch (table) {
-    case Table::First:
-      return position < app->macrocount ? app->macrotable[position].name : nullptr;
-    case Table::Second:
-      return position < app->appmacrocount ? app->appmacrotable[position].name : nullptr;
+    case Table::First: return position < app->macrocount ? app->macrotable[position].name : nullptr;
+    case Table::Second: return position < app->appmacrocount ? app->appmacrotable[position].name : nullptr;
     case Table::Builtin:
       return position < macros::builtinCommands().size() ? macros::builtinCommands()[position].name : nullptr;
   }

@@ -64,20 +64,11 @@ namespace {
 
 void freeObject(ObjectKind kind, void *object) {
   switch (kind) {
-    case ObjectKind::Requester:
-      TV_FreeRequester(static_cast<WindowHandle *>(object));
-      break;
-    case ObjectKind::ModuleList:
-      TV_CloseModule(static_cast<List *>(object));
-      break;
-    case ObjectKind::List:
-      TV_FreeList(static_cast<List *>(object));
-      break;
-    case ObjectKind::Resource:
-      RSRC_DestroyRsrcHandle(static_cast<RsrcHandle *>(object));
-      break;
-    case ObjectKind::Entry:
-      break;  // goes with its list
+    case ObjectKind::Requester: TV_FreeRequester(static_cast<WindowHandle *>(object)); break;
+    case ObjectKind::ModuleList: TV_CloseModule(static_cast<List *>(object)); break;
+    case ObjectKind::List: TV_FreeList(static_cast<List *>(object)); break;
+    case ObjectKind::Resource: RSRC_DestroyRsrcHandle(static_cast<RsrcHandle *>(object)); break;
+    case ObjectKind::Entry: break;  // goes with its list
   }
 }
 
@@ -398,8 +389,7 @@ int32_t setControlAttr(apphandle app, int32_t count, char **words) {
   const char *data = args.text(3);
   if (!requester || !control || !args.text(2) || !data) return 0;
   switch (const uint32_t tag = attributeOf(args.text(2))) {
-    case kControlString:
-      return setControl(requester, control, tag, reinterpret_cast<uintptr_t>(data));
+    case kControlString: return setControl(requester, control, tag, reinterpret_cast<uintptr_t>(data));
     case kControlSelectionArray:
       try {
         std::vector<int32_t> positions = macros::selectionOf(data);
@@ -420,8 +410,7 @@ int32_t setControlAttr(apphandle app, int32_t count, char **words) {
     case kControlState:
     case kControlMixedState:
       return setControl(requester, control, tag, static_cast<uintptr_t>(static_cast<intptr_t>(TV_AtoI(data))));
-    default:
-      return 0;  // STRINGARRAY is read only; any other word names nothing
+    default: return 0;  // STRINGARRAY is read only; any other word names nothing
   }
 }
 
@@ -486,10 +475,8 @@ int32_t getControlAttr(apphandle app, int32_t count, char **words) {
       auto *list = reinterpret_cast<List *>(TV_GetReqObjAttr(requester, control, tag));
       return TV_SetCmdResultInt(app, listNumber(app, args.number(0), list));
     }
-    case 0:
-      return 0;
-    default:
-      return TV_SetCmdResultInt(app, static_cast<int32_t>(TV_GetReqObjAttr(requester, control, tag)));
+    case 0: return 0;
+    default: return TV_SetCmdResultInt(app, static_cast<int32_t>(TV_GetReqObjAttr(requester, control, tag)));
   }
 }
 
