@@ -510,9 +510,9 @@ class StartupScripts : public SettingsFolder {
     Words vector(words);
     EXPECT_EQ(TV_SystemInit(), 1);
     testing::internal::CaptureStdout();
-    apphandle app = TV_AppInit(vector.argc(), vector.argv(), APPATTR_Name, "Scripted", TAG_END);
+    apphandle app = TV_AppInit(vector.argc(), vector.argv(), APPATTR_Name, "Scripted", RSRCINIT_OwnFile, 0, TAG_END);
     said = testing::internal::GetCapturedStdout();
-    EXPECT_NE(app, nullptr);
+    EXPECT_NE(app, nullptr) << said;
     canPlay = CanPlayExternal(app);
     TV_AppCleanup(app);
     TV_SystemCleanup();
@@ -545,7 +545,7 @@ TEST_F(StartupScripts, RunsASavedMacroAtStartUp) {
   Words vector({"STARTUP=" + path("saved.py"), "DEBUG=1"});
   ASSERT_EQ(TV_SystemInit(), 1);
   testing::internal::CaptureStdout();
-  apphandle app = TV_AppInit(vector.argc(), vector.argv(), APPATTR_Name, "Scripted", APPATTR_MacroTable, first,
+  apphandle app = TV_AppInit(vector.argc(), vector.argv(), APPATTR_Name, "Scripted", RSRCINIT_OwnFile, 0, APPATTR_MacroTable, first,
                              APPATTR_AppMacroTable, second, TAG_END);
   said = testing::internal::GetCapturedStdout();
   ASSERT_NE(app, nullptr);
