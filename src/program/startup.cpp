@@ -24,6 +24,18 @@ const AppArgDefault kArgumentDefaults[] = {
     {nullptr, nullptr},
 };
 
+// Ends the program: the event loop acts on the quit message.
+int32_t quit(apphandle app, int32_t, char **) {
+  postappmsg(app, APPMSG_QUIT, 0);
+  return 1;
+}
+
+// The program's application commands, sorted in place when handed over.
+AppMacroCommand appCommands[] = {
+    {"QUIT", quit},
+    {nullptr, nullptr},
+};
+
 // The special outputs measure at these resolutions.
 constexpr int32_t kCompositionResolution = 266;
 
@@ -43,6 +55,7 @@ const TagItem apptags[] = {
     {APPATTR_ArgKeywords, reinterpret_cast<uintptr_t>(kArgumentKeywords)},
     {APPATTR_ArgDefaults, reinterpret_cast<uintptr_t>(kArgumentDefaults)},
     {APPATTR_MacroTable, reinterpret_cast<uintptr_t>(_script_func)},
+    {APPATTR_AppMacroTable, reinterpret_cast<uintptr_t>(appCommands)},
     {TAG_END, 0},
 };
 

@@ -56,6 +56,7 @@
 #define TV_CreateWindow(app, ...) (TV_CreateWindow)(app, TV_TAGWORDS(__VA_ARGS__))
 #define createwh(app, resources, kind, ...) (createwh)(app, resources, kind, TV_TAGWORDS(__VA_ARGS__))
 #define TV_SetWindowAttr(window, ...) (TV_SetWindowAttr)(window, TV_TAGWORDS(__VA_ARGS__))
+#define TV_SetReqObjAttr(requester, id, ...) (TV_SetReqObjAttr)(requester, id, TV_TAGWORDS(__VA_ARGS__))
 #define TV_SetDrawAttr(draw, ...) (TV_SetDrawAttr)(draw, TV_TAGWORDS(__VA_ARGS__))
 #define TV_SetDisplayBitmapAttr(bitmap, ...) (TV_SetDisplayBitmapAttr)(bitmap, TV_TAGWORDS(__VA_ARGS__))
 #define TV_OpenScreen(app, ...) (TV_OpenScreen)(app, TV_TAGWORDS(__VA_ARGS__))

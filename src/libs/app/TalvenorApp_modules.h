@@ -86,6 +86,26 @@
 #define MODCMD_DeleteHyphenation MODCMD(0x27)
 #define MODCMD_ExportHyphenation MODCMD(0x28)
 #define MODCMD_LocalizeString MODCMD(0x54)
+/* The objects (MODTAG_Object) of MODCMD_FormatDate and MODCMD_LocalizeString.
+ * Texts are Unicode, one VNUM per character; the caller's output buffer
+ * holds outputlength bytes, and the engine sets outputlength (and may set
+ * output) to its answer. */
+struct DateRequest {
+  int16_t year;
+  uint8_t month; /* 1 to 12 */
+  uint8_t day;   /* 1 to 31 */
+  const uint8_t *format;
+  uint32_t formatlength;
+  uint8_t *output;
+  uint32_t outputlength;
+};
+struct StringRequest {
+  uint32_t id; /* a month, weekday or moon-phase name, else 0: the text is handed back */
+  const uint8_t *text;
+  uint32_t textlength;
+  uint8_t *output;
+  uint32_t outputlength;
+};
 /* printer drivers: 0x29 to 0x46 and 0x4B to 0x4E, named with the drivers */
 #define MODCMD_PrinterFirst MODCMD(0x29)
 #define MODCMD_PrinterLast MODCMD(0x4E)

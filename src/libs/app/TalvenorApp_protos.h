@@ -802,14 +802,29 @@ TVAPPAPI void draw_icon(TVAPPPARAM apphandle app, void *context, struct RsrcIcon
 TVAPPAPI void setforecolor(TVAPPPARAM struct CtrlHandle *control, void *context, int32_t disabled, int32_t selected);
 TVAPPAPI void setbackcolor(TVAPPPARAM struct CtrlHandle *control, void *context, int32_t disabled, int32_t selected, uint32_t flags);
 
+/* requesters
+ * No requester can be built yet: TV_CreateRequesterRH answers NULL, so the
+ * other calls only ever see NULL, do nothing and answer 0 or NULL. A
+ * requester made would be the caller's until TV_FreeRequester;
+ * TV_DoRequester would run it modally and answer the message that ended
+ * it. Controls are named by their ids. */
+TVAPPAPI struct WindowHandle *TV_CreateRequesterRH(TVAPPPARAM apphandle app, struct RsrcHandle *handle, uint16_t id);
+TVAPPAPI void TV_FreeRequester(TVAPPPARAM struct WindowHandle *requester);
+TVAPPAPI struct WinMsg *TV_DoRequester(TVAPPPARAM struct WindowHandle *requester, TV_WinFunc callback, uintptr_t userdata);
+TVAPPAPI uintptr_t TV_GetReqObjAttr(TVAPPPARAM struct WindowHandle *requester, int32_t id, uint32_t tag);
+TVAPPAPI uintptr_t TV_SetReqObjAttrA(TVAPPPARAM struct WindowHandle *requester, int32_t id, const struct TagItem *tags);
+TVAPPAPIV uintptr_t TV_SetReqObjAttr(TVAPPPARAM struct WindowHandle *requester, int32_t id, ...);
+
 /* standard requesters
  * No requester is shown yet. TV_AlertRequesterA answers the button a test
  * chose (TalvenorApp_testing.h), else 0 as if cancelled; it reads neither
- * the record, the window nor the arguments. A progress requester
- * (TV_CreateProgressRequesterA) would be the caller's until
- * TV_DestroyProgressRequester (NULL ignored): creating answers NULL and the
- * other calls do nothing (0). */
+ * the record, the window nor the arguments. TV_AlertRequester answers the
+ * same as an unsigned 16-bit value and reads none of its further arguments.
+ * A progress requester (TV_CreateProgressRequesterA) would be the caller's
+ * until TV_DestroyProgressRequester (NULL ignored): creating answers NULL
+ * and the other calls do nothing (0). */
 TVAPPAPI int32_t TV_AlertRequesterA(TVAPPPARAM apphandle app, struct WindowHandle *window, int32_t type, const char *format, const char *buttons, const uintptr_t *args);
+TVAPPAPIV uint16_t TV_AlertRequester(TVAPPPARAM apphandle app, struct WindowHandle *window, int32_t type, const char *format, const char *buttons, ...);
 TVAPPAPI void *TV_CreateProgressRequesterA(TVAPPPARAM apphandle app, const struct TagItem *tags);
 TVAPPAPI void TV_SetProgressRequesterAttrA(TVAPPPARAM void *requester, const struct TagItem *tags);
 TVAPPAPI uintptr_t TV_GetProgressRequesterAttr(TVAPPPARAM void *requester, uint32_t tag);

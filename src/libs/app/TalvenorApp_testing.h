@@ -60,6 +60,19 @@ TVTESTAPI void DisposeWidget(void *view);
 TVTESTAPI int32_t setdrawingviewdata(void *view, uint32_t tag, uint32_t size, const void *data);
 TVTESTAPI int32_t getdrawingviewdata(void *view, uint32_t tag, uint32_t size, void *data, uint32_t *actual);
 
+/* The Python libraries InitScripting tries when PYTHONLIBRARY names none: a
+ * NULL-ended list of library names ({NULL} tries none), or NULL for the
+ * built-in list. */
+TVTESTAPI void TV_TestUsePythonLibraries(const char *const *names);
+
+/* The object a running script's number names, of any kind; NULL for a
+ * number that names none. */
+TVTESTAPI void *TV_TestScriptObject(apphandle app, int32_t number);
+
+/* The positions a script's SELECTIONARRAY text selects, at most `size` of
+ * them into `out`; answers how many there are. */
+TVTESTAPI int32_t TV_TestSelectionOf(const char *text, int32_t *out, int32_t size);
+
 #ifdef __cplusplus
 }
 

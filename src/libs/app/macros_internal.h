@@ -1,12 +1,17 @@
-// What the macro text writer and the two script writers share: places that
-// written text goes to, the macro-text form of a word, and the spelling of
-// command names by the application's tables.
+// What the macro text writer, the two script writers, the Python bridge and
+// the built-in script functions share: places that written text goes to, the
+// macro-text form of a word, the spelling of command names by the
+// application's tables, and what scripting keeps for an application.
 #ifndef TALVENOR_APP_MACROS_INTERNAL_H
 #define TALVENOR_APP_MACROS_INTERNAL_H
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "TalvenorApp.h"
 
@@ -116,13 +121,72 @@ inline const char *wordOf(void *node) {
 // its second table, else NULL.
 const char *tableSpelling(apphandle app, const char *name);
 
-// macrosBridge.cpp: the scripting library found and loaded, or NULL when
-// the application runs without scripting.
-void *findScriptingLibrary(apphandle app);
+// ---------------------------------------------------------------------------
+// Scripting.
 
-// macrosBuiltin.cpp: how the built-in script functions spell `name`, or
-// NULL when it names none of them.
+// The built-in script functions in their fixed order: a command table whose
+// handlers take the application record. Only scripts reach them.
+std::span<const AppMacroCommand> builtinCommands();
+
+// The name of a built-in as its table spells it (found without case), else
+// NULL.
 const char *builtinSpelling(const char *name);
+
+// The positions a script names for a selection: decimal numbers between
+// commas, any other character passed over, so none is negative; a part
+// without a digit names none.
+std::vector<int32_t> selectionOf(std::string_view text);
+
+// Objects that scripts hold by number. A script never sees an address: a
+// number that names no live object of the kind asked for finds nothing, so
+// a stale or made-up number cannot reach memory.
+enum class ObjectKind : uint8_t { Resource, Requester, List, Entry, ModuleList };
+
+class ScriptObjects {
+ public:
+  // A new number for `object`, made by the running script; `owner` is the
+  // number of the object it lives in (a list's entry, a requester's list),
+  // which takes it along when it goes. A borrowed object belongs to its
+  // owner and is never freed through its number. 0 when no number is left.
+  int32_t add(ObjectKind kind, void *object, int32_t owner = 0, bool borrowed = false);
+  // The object a number names, when it is of that kind.
+  void *find(int32_t handle, ObjectKind kind) const;
+  bool borrowed(int32_t handle) const;
+  // The number an object already has, else 0.
+  int32_t handleOf(const void *object, ObjectKind kind) const;
+  // Forgets a number and every number owned by it.
+  void forget(int32_t handle);
+  // Forgets every number owned by one.
+  void forgetOwnedBy(int32_t handle);
+  // Frees what the script run `run` made and left (0: everything), then
+  // forgets it.
+  void release(uint32_t run);
+
+  uint32_t run = 0;  // the script run now making objects; 0 outside scripts
+
+ private:
+  struct Entry {
+    ObjectKind kind;
+    void *object;
+    int32_t owner;
+    uint32_t run;
+    bool borrowed;
+  };
+  std::map<int32_t, Entry> entries_;
+  int32_t next_ = 1;
+};
+
+// What scripting keeps for an application record (AppRecord.scripting); a
+// module's record shares its application's.
+struct Scripting {
+  ScriptObjects objects;
+  std::string folder;   // the running script's folder; empty outside scripts
+  uint32_t runs = 0;    // script runs so far, which number them
+  bool python = false;  // this record's scripts run in the Python library
+};
+
+// The record's scripting, or NULL before InitScripting.
+inline Scripting *scriptingOf(apphandle app) { return app ? static_cast<Scripting *>(app->scripting) : nullptr; }
 
 }  // namespace talvenor::app::macros
 

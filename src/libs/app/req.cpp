@@ -1,6 +1,7 @@
-// The standard requesters: alerts, the file and folder dialogs, progress
-// requesters and the screen-resolution requester, and what the framework's
-// own areas ask of the user through them.
+// Requesters: dialogs built from REQUESTER descriptions and run modally; the
+// standard requesters built on them (alerts, the file and folder dialogs,
+// progress requesters and the screen-resolution requester); and what the
+// framework's own areas ask of the user through them.
 #include <span>
 #include <string_view>
 
@@ -16,6 +17,28 @@ void *testAlertData = nullptr;
 
 }  // namespace
 
+// --------------------------------------------------------------- requesters
+
+// Until the controls exist no requester can be built; the other calls then
+// only ever see NULL.
+// STAND-IN: requesters
+WindowHandle *TV_CreateRequesterRH(apphandle, RsrcHandle *, uint16_t) { return nullptr; }
+
+// STAND-IN: requesters
+void TV_FreeRequester(WindowHandle *) {}
+
+// STAND-IN: requesters
+WinMsg *TV_DoRequester(WindowHandle *, TV_WinFunc, uintptr_t) { return nullptr; }
+
+// STAND-IN: requesters
+uintptr_t TV_GetReqObjAttr(WindowHandle *, int32_t, uint32_t) { return 0; }
+
+// STAND-IN: requesters
+uintptr_t TV_SetReqObjAttrA(WindowHandle *, int32_t, const TagItem *) { return 0; }
+
+// STAND-IN: requesters
+uintptr_t(TV_SetReqObjAttr)(WindowHandle *, int32_t, ...) { return 0; }
+
 // ------------------------------------------------------------------ alerts
 
 void TV_TestSetAlertAnswer(TV_TestAlertFunc answer, void *data) {
@@ -29,6 +52,13 @@ void TV_TestSetAlertAnswer(TV_TestAlertFunc answer, void *data) {
 int32_t TV_AlertRequesterA(apphandle, WindowHandle *, int32_t type, const char *format, const char *buttons,
                            const uintptr_t *) {
   return testAlert ? testAlert(type, format, buttons, testAlertData) : 0;
+}
+
+// The further arguments are not read until the alert formats its message.
+// STAND-IN: requesters
+uint16_t(TV_AlertRequester)(apphandle app, WindowHandle *window, int32_t type, const char *format, const char *buttons,
+                            ...) {
+  return static_cast<uint16_t>(TV_AlertRequesterA(app, window, type, format, buttons, nullptr));
 }
 
 // ------------------------------------------------------ progress requesters

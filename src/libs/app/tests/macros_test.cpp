@@ -863,13 +863,14 @@ TEST_F(CommandEngine, InitScriptingNamesThePort) {
       {{"PORTNAME"}, "Vellumet"},
       {{"PORTNAME", "Other", "ignored"}, "Other"},
       {{"PORTNAME", std::string(100, 'p')}, std::string(63, 'p')},
+      {{"PORTNAME", "x" + repeat("\xC3\xA9", 40)}, "x" + repeat("\xC3\xA9", 31)},
   };
   for (const Case &c : cases) {
     OS_DeletePreferenceItem(app->arguments, "PORTNAME");
     std::vector<const char *> words;
     for (const std::string &word : c.argument) words.push_back(word.c_str());
     if (!words.empty()) OS_SetPreferenceItem(app->arguments, static_cast<int32_t>(words.size()), words.data());
-    EXPECT_EQ(InitScripting(app), 0) << "no scripting library yet";
+    EXPECT_EQ(InitScripting(app), 0) << "no Python library is tried";
     EXPECT_EQ(reinterpret_cast<const char *>(TV_GetAppAttr(app, APPATTR_PortName)), c.port);
   }
   EXPECT_EQ(CanPlayExternal(app), 0);

@@ -1,0 +1,50 @@
+#!/bin/sh
+# scripts.sh <program> <folder of the test scripts>
+# The program runs STARTUP scripts without a display: its first job, a script
+# that leaves a thread running, and a Python that cannot start. Exits 77
+# when the system has no Python 3 library.
+set -u
+program=$1
+here=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export XDG_CONFIG_HOME="$work" XDG_RUNTIME_DIR="$work"
+unset DISPLAY
+passed=0
+failed=0
+
+check() {
+  if eval "$2"; then
+    passed=$((passed + 1))
+  else
+    echo "FAILED: $1"
+    failed=$((failed + 1))
+  fi
+}
+
+run() {
+  name=$1
+  shift
+  "$program" DEBUG=1 "STARTUP=$here/$name.py $work/$name.txt" "$@" >"$work/$name.log" 2>&1
+  echo $? >"$work/$name.status"
+}
+
+run job
+if ! grep -q "getpythonfuncs ok" "$work/job.log"; then
+  echo "no Python 3 library: skipped"
+  exit 77
+fi
+check "the job exits 0" '[ "$(cat "$work/job.status")" = 0 ]'
+check "start-up says so" 'grep -qx "InitScripting #1" "$work/job.log" && grep -qx "PlayExternal filename:$here/job.py" "$work/job.log"'
+check "the job's answers" '[ "$(cat "$work/job.txt" 2>/dev/null)" = "1828800 Vellumet 7" ]'
+
+run daemon
+check "a thread left running does not hold the program" '[ "$(cat "$work/daemon.status")" = 0 ] && [ -f "$work/daemon.txt" ]'
+
+rm -f "$work/job.txt"
+PYTHONHOME=/nonexistent run job
+check "a Python that cannot start is passed over" '[ "$(cat "$work/job.status")" = 0 ] && [ ! -f "$work/job.txt" ]'
+
+[ $failed -eq 0 ] || cat "$work"/*.log
+echo "$passed passed, $failed failed"
+[ $failed -eq 0 ]
