@@ -13,19 +13,10 @@ namespace {
 
 // ------------------------------------------------------------- the record
 
-struct Point {
-  double x, y;
-};
-
-Point operator+(Point a, Point b) { return {a.x + b.x, a.y + b.y}; }
-Point operator-(Point a, Point b) { return {a.x - b.x, a.y - b.y}; }
-Point operator*(double f, Point a) { return {f * a.x, f * a.y}; }
-bool operator==(Point a, Point b) { return a.x == b.x && a.y == b.y; }
-double cross(Point a, Point b) { return a.x * b.y - a.y * b.x; }
-double dot(Point a, Point b) { return a.x * b.x + a.y * b.y; }
-
-using talvenor::disp::readAt;
 using talvenor::disp::elementSize;
+using talvenor::disp::kMaxFlattenDepth;
+using talvenor::disp::Point;
+using talvenor::disp::readAt;
 using talvenor::disp::writeAt;
 
 uint16_t typeAt(const uint8_t *at) { return readAt<uint16_t>(at) & TVD_PATH_TYPEMASK; }
@@ -92,11 +83,6 @@ int32_t append(TVD_Path *path, uint16_t type, std::initializer_list<Point> point
 
 // --------------------------------------------------------------- the walk
 
-// Subdividing stops here even when the chord test has not. Curves of any
-// extent a 32-bit coordinate space holds are flat long before; far larger
-// ones would otherwise take more segments than any walk can emit.
-constexpr int kMaxFlattenDepth = 20;
-
 class Walk {
  public:
   Walk(TVD_SegmentFunc segment, void *userdata, bool close) : segment_(segment), userdata_(userdata), close_(close) {}
@@ -142,25 +128,10 @@ class Walk {
 
   void emit(Point from, Point to) { going_ = segment_(from.x, from.y, to.x, to.y, userdata_) != 0; }
 
-  // Flat when both control points lie within a quarter unit of the chord's
-  // line and project onto the chord's own half at their end; all in squares.
-  static bool isFlat(Point p0, Point p1, Point p2, Point p3) {
-    const Point c = p3 - p0;
-    const double b = dot(c, c);
-    if (b < 0.001) return true;
-    const double t = 0.0625 * b;
-    const double c1 = cross(c, p1 - p0), c2 = cross(c, p3 - p2);
-    const double d1 = dot(c, p1 - p0), d2 = dot(c, p3 - p2);
-    // Coordinates too large or not numbers at all end the subdivision.
-    if (!std::isfinite(b) || !std::isfinite(c1) || !std::isfinite(c2) || !std::isfinite(d1) || !std::isfinite(d2))
-      return true;
-    return c1 * c1 <= t && c2 * c2 <= t && (d1 >= 0 || d1 * d1 <= t) && (d2 >= 0 || d2 * d2 <= t) && 2 * d1 <= b &&
-           2 * d2 <= b;
-  }
-
   void flatten(Point p0, Point p1, Point p2, Point p3, int depth) {
     if (!going_) return;
-    if (depth >= kMaxFlattenDepth || isFlat(p0, p1, p2, p3)) {
+    // A quarter of a unit from the chord, squared.
+    if (depth >= kMaxFlattenDepth || talvenor::disp::isFlatCubic(p0, p1, p2, p3, 0.0625)) {
       if (!(p3 == last_)) {
         emit(last_, p3);
         last_ = p3;
