@@ -113,6 +113,39 @@ inline bool isFlatCubic(Point p0, Point p1, Point p2, Point p3, double tolerance
          2 * d2 <= b;
 }
 
+// The element type at the start of an element, and a point stored at `at`.
+inline uint16_t typeAt(const uint8_t *at) { return readAt<uint16_t>(at) & TVD_PATH_TYPEMASK; }
+inline Point pointAt(const uint8_t *at) { return {readAt<double>(at), readAt<double>(at + sizeof(double))}; }
+
+// The box of a path or point list: empty, or widened by a point.
+template <class Record>
+void resetBox(Record &r) {
+  r.minx = r.miny = TVD_PATH_EMPTYMIN;
+  r.maxx = r.maxy = TVD_PATH_EMPTYMAX;
+}
+
+template <class Record>
+void widenBox(Record &r, Point p) {
+  r.minx = std::fmin(r.minx, p.x);
+  r.miny = std::fmin(r.miny, p.y);
+  r.maxx = std::fmax(r.maxx, p.x);
+  r.maxy = std::fmax(r.maxy, p.y);
+}
+
+// Memory of a handle held locked for a scope.
+class Locked {
+ public:
+  explicit Locked(MHandle handle) : handle_(handle), data_(static_cast<uint8_t *>(TV_MHLock(handle))) {}
+  ~Locked() { TV_MHUnlock(handle_); }
+  Locked(const Locked &) = delete;
+  Locked &operator=(const Locked &) = delete;
+  uint8_t *data() const { return data_; }
+
+ private:
+  MHandle handle_;
+  uint8_t *data_;
+};
+
 // Bytes of an element of a TVD_Path; 0 for a type that never occurs there.
 inline uint32_t elementSize(uint16_t type) {
   switch (type) {

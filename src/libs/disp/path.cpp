@@ -15,12 +15,14 @@ namespace {
 
 using talvenor::disp::elementSize;
 using talvenor::disp::kMaxFlattenDepth;
+using talvenor::disp::Locked;
 using talvenor::disp::Point;
+using talvenor::disp::pointAt;
 using talvenor::disp::readAt;
+using talvenor::disp::resetBox;
+using talvenor::disp::typeAt;
+using talvenor::disp::widenBox;
 using talvenor::disp::writeAt;
-
-uint16_t typeAt(const uint8_t *at) { return readAt<uint16_t>(at) & TVD_PATH_TYPEMASK; }
-Point pointAt(const uint8_t *at) { return {readAt<double>(at), readAt<double>(at + sizeof(double))}; }
 
 uint32_t oldElementSize(uint16_t type) {
   switch (type) {
@@ -32,32 +34,6 @@ uint32_t oldElementSize(uint16_t type) {
     default:
       return TVD_OLDPATH_OTHERSIZE;
   }
-}
-
-// The element memory held locked for a scope.
-class Locked {
- public:
-  explicit Locked(MHandle handle) : handle_(handle), data_(static_cast<uint8_t *>(TV_MHLock(handle))) {}
-  ~Locked() { TV_MHUnlock(handle_); }
-  Locked(const Locked &) = delete;
-  Locked &operator=(const Locked &) = delete;
-  uint8_t *data() const { return data_; }
-
- private:
-  MHandle handle_;
-  uint8_t *data_;
-};
-
-void resetBox(TVD_Path &path) {
-  path.minx = path.miny = TVD_PATH_EMPTYMIN;
-  path.maxx = path.maxy = TVD_PATH_EMPTYMAX;
-}
-
-void widenBox(TVD_Path &path, Point p) {
-  path.minx = std::fmin(path.minx, p.x);
-  path.miny = std::fmin(path.miny, p.y);
-  path.maxx = std::fmax(path.maxx, p.x);
-  path.maxy = std::fmax(path.maxy, p.y);
 }
 
 // Appends one element of `type` with its points; the record is unchanged

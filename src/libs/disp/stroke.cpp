@@ -19,12 +19,14 @@
 
 namespace {
 
-using talvenor::disp::cross;
 using talvenor::disp::dot;
 using talvenor::disp::elementSize;
 using talvenor::disp::kMaxFlattenDepth;
+using talvenor::disp::Locked;
 using talvenor::disp::Point;
-using talvenor::disp::readAt;
+using talvenor::disp::pointAt;
+using talvenor::disp::resetBox;
+using talvenor::disp::typeAt;
 using talvenor::disp::writeAt;
 
 constexpr double kPi = std::numbers::pi;
@@ -41,32 +43,27 @@ constexpr size_t kPointBytes = 2 * sizeof(double);
 // A point list's memory grows by at least this many points at a time.
 constexpr uint32_t kListGrowth = 32;
 
-Point pointAt(const uint8_t *at) { return {readAt<double>(at), readAt<double>(at + sizeof(double))}; }
-uint16_t typeAt(const uint8_t *at) { return readAt<uint16_t>(at) & TVD_PATH_TYPEMASK; }
 bool isFinite(Point p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 bool distinct(Point a, Point b) { return dot(b - a, b - a) > kSamePoint; }
 double lengthOf(Point v) { return std::sqrt(dot(v, v)); }
 
-// The element memory of a path held locked for a scope.
-class Locked {
- public:
-  explicit Locked(MHandle handle) : handle_(handle), data_(static_cast<uint8_t *>(TV_MHLock(handle))) {}
-  ~Locked() { TV_MHUnlock(handle_); }
-  Locked(const Locked &) = delete;
-  Locked &operator=(const Locked &) = delete;
-  uint8_t *data() const { return data_; }
+// Visits the elements of a path in order with their byte offsets, types
+// that never occur in a path as their bare type word.
+template <class Visit>
+void eachElement(const uint8_t *data, uint32_t length, Visit visit) {
+  for (uint32_t at = 0; at + sizeof(uint16_t) <= length;) {
+    const uint16_t type = typeAt(data + at);
+    const uint32_t size = std::max<uint32_t>(elementSize(type), TVD_PATH_CLOSESIZE);
+    if (size > length - at) break;
+    visit(type, at);
+    at += size;
+  }
+}
 
- private:
-  MHandle handle_;
-  uint8_t *data_;
-};
+// The points of the element at `at`.
+const uint8_t *pointsAt(const uint8_t *data, uint32_t at) { return data + at + 2 * sizeof(uint16_t); }
 
 // ============================================================ point lists
-
-void resetBox(TVD_PointList &list) {
-  list.minx = list.miny = TVD_PATH_EMPTYMIN;
-  list.maxx = list.maxy = TVD_PATH_EMPTYMAX;
-}
 
 // The list's points; valid until the next append.
 const Point *pointsOf(const TVD_PointList &list) {
@@ -84,10 +81,7 @@ bool appendPoint(TVD_PointList &list, Point p) {
     const size_t room = std::max<size_t>(list.count / 2, kListGrowth) * kPointBytes;
     if (!TV_MHRealloc(list.points, used + room)) return false;
   }
-  list.minx = std::fmin(list.minx, p.x);
-  list.maxx = std::fmax(list.maxx, p.x);
-  list.miny = std::fmin(list.miny, p.y);
-  list.maxy = std::fmax(list.maxy, p.y);
+  talvenor::disp::widenBox(list, p);
   writeAt(static_cast<uint8_t *>(list.points->data) + used, p);
   ++list.count;
   return true;
@@ -188,7 +182,7 @@ Widths widthsOf(const TVD_Output &output, const TVD_StrokeAttr &stroke) {
 }
 
 // Flattens the path into the list one subpath at a time and hands each to
-// `stroke`. Points before the first moveto make a subpath of their own, so
+// `each`. Points before the first moveto make a subpath of their own, so
 // that they are not joined to the first moveto by a line nobody drew.
 template <class Each>
 void eachSubpath(const TVD_Path &path, TVD_PointList &list, Each each) {
@@ -197,15 +191,8 @@ void eachSubpath(const TVD_Path &path, TVD_PointList &list, Each each) {
   const uint8_t *data = memory.data();
   Point current{0, 0};
   bool begun = false;
-  for (uint32_t at = 0; at < path.length;) {
-    const uint16_t type = typeAt(data + at);
-    const uint32_t size = elementSize(type);
-    if (size == 0) {
-      at += TVD_PATH_CLOSESIZE;
-      continue;
-    }
-    if (size > path.length - at) break;
-    const uint8_t *points = data + at + 2 * sizeof(uint16_t);
+  eachElement(data, path.length, [&](uint16_t type, uint32_t at) {
+    const uint8_t *points = pointsAt(data, at);
     switch (type) {
       case TVD_PATH_MOVETO:
         if (begun) {
@@ -232,8 +219,7 @@ void eachSubpath(const TVD_Path &path, TVD_PointList &list, Each each) {
         if (list.count > 0 && appendPoint(list, pointsOf(list)[0])) list.closed = 1;
         break;
     }
-    at += size;
-  }
+  });
   if (begun) each(list);
 }
 
@@ -261,7 +247,6 @@ class Contour {
   }
   // Back to the first point, when there was one.
   bool close() { return !started_ || add(first_); }
-  bool ok() const { return ok_; }
 
  private:
   TVD_Path *outline_;
@@ -584,15 +569,8 @@ std::vector<LineEnds> openSubpathEnds(const TVD_Path &path) {
     if (inSubpath && segment && open) ends.push_back(current);
   };
   Point last{0, 0};
-  for (uint32_t at = 0; at < path.length;) {
-    const uint16_t type = typeAt(data + at);
-    const uint32_t size = elementSize(type);
-    if (size == 0) {
-      at += TVD_PATH_CLOSESIZE;
-      continue;
-    }
-    if (size > path.length - at) break;
-    const uint8_t *points = data + at + 2 * sizeof(uint16_t);
+  eachElement(data, path.length, [&](uint16_t type, uint32_t at) {
+    const uint8_t *points = pointsAt(data, at);
     if (type == TVD_PATH_MOVETO) {
       finish();
       inSubpath = true;
@@ -601,7 +579,7 @@ std::vector<LineEnds> openSubpathEnds(const TVD_Path &path) {
     } else if (type == TVD_PATH_CLOSEPATH) {
       open = false;
       last = current.start;
-    } else {
+    } else if (type == TVD_PATH_LINETO || type == TVD_PATH_CURVETO) {
       const Point first = pointAt(points);
       const Point end = type == TVD_PATH_CURVETO ? pointAt(points + 4 * sizeof(double)) : first;
       if (!segment) current.startFrom = first;
@@ -609,8 +587,7 @@ std::vector<LineEnds> openSubpathEnds(const TVD_Path &path) {
       current.end = last = end;
       segment = open = true;
     }
-    at += size;
-  }
+  });
   finish();
   return ends;
 }
@@ -665,13 +642,7 @@ struct Element {
 class Elements {
  public:
   Elements(uint8_t *data, uint32_t length) : data_(data) {
-    for (uint32_t at = 0; at < length;) {
-      const uint16_t type = typeAt(data + at);
-      const uint32_t size = elementSize(type);
-      if (size > length - at) break;
-      list_.push_back({at, type, false});
-      at += size ? size : TVD_PATH_CLOSESIZE;
-    }
+    eachElement(data, length, [&](uint16_t type, uint32_t at) { list_.push_back({at, type, false}); });
   }
   size_t size() const { return list_.size(); }
   uint16_t type(size_t i) const { return list_[i].type; }
