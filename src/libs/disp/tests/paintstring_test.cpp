@@ -257,6 +257,33 @@ TEST_F(PaintTest, ThePaintReadsBackThroughTheGraphicsStateParser) {
   EXPECT_EQ(back.fill.colors[1].model_values.values[3], 4000);
 }
 
+// A serialised stroke cut anywhere is read within its bytes (the sanitizers
+// watch); whole, it reads back.
+TEST_F(PaintTest, CutStringsReadAsFarAsTheyGo) {
+  TVD_StrokeAttr s = paint.strokes[0];
+  s.style = TVD_STROKE_BITS;
+  const uint8_t bits[] = {16, 0xF0, 0xF0};
+  std::memcpy(s.dash, bits, sizeof bits);
+  s.dashlength = sizeof bits;
+  s.lineend = TVD_LINEEND_NAMED;
+  s.lineendlength = 5;
+  std::memcpy(s.lineenddata, "Spike", 5);
+  s.fill.style = TVD_FILL_RADIAL;
+  const Bytes string = stroke(s);
+  for (size_t cut = 0; cut <= string.size(); ++cut) {
+    const Bytes part(string.begin(), string.begin() + static_cast<std::ptrdiff_t>(cut));
+    TVD_StrokeAttr back = paint.strokes[0];
+    TVD_Paint read = paint;
+    parsecmdattr(&output->gstate, output, &read, &back, &back.fill, &back.fill.colors[0], part.data(),
+                 static_cast<int32_t>(part.size()));
+    if (cut < string.size()) continue;
+    EXPECT_EQ(back.style, TVD_STROKE_BITS);
+    EXPECT_EQ(back.dashlength, 3);
+    EXPECT_EQ(back.lineend, TVD_LINEEND_NAMED);
+    EXPECT_EQ(back.fill.style, TVD_FILL_RADIAL);
+  }
+}
+
 TEST_F(PaintTest, ScreensReadBackWithTheirSignedAngles) {
   TVD_ScreenAttr screens[TVD_SCREENS] = {paint.screens[0], paint.screens[1], paint.screens[2], paint.screens[3]};
   screens[0].frequency = 13300;

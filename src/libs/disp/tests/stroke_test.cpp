@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "TalvenorOS_testing.h"
 #include "raster_fixture.h"
 #include "raster_scene.h"
 
@@ -731,6 +732,47 @@ TEST_F(DashTest, DashedStrokesCapEveryDash) {
   auto out = stroke(s);
   ASSERT_EQ(out.size(), 3u);
   expectPoints(out[0].points, {{13, 1}, {13, -1}, {3, -1}, {3, 1}, {13, 1}});
+}
+
+// Lets every allocation succeed again when the test ends, however it ends.
+struct AllocationFailures {
+  explicit AllocationFailures(int32_t after) { OS_TestFailAllocationsAfter(after); }
+  ~AllocationFailures() { OS_TestFailAllocationsAfter(-1); }
+};
+
+// Memory that runs out anywhere leaves an outline of whole elements, or the
+// stroke's failure when a line-end shape could not be written; the path
+// stroked is never changed.
+TEST_F(DashTest, RunningOutOfMemoryLeavesAWellFormedOutline) {
+  polyline({{0, 0}, {40, 0}, {40, 30}, {0, 30}}, true);
+  zz_path_moveto(path, 0, 50);
+  zz_path_curveto(path, 20, 80, 40, 20, 60, 50);
+  TVD_StrokeAttr s = dashesOf(3, {10, 5, 1, 5});
+  s.weight = 2 * kPoint;
+  s.cap = TVD_CAP_ROUND;
+  s.join = TVD_JOIN_ROUND;
+  s.linestart = s.lineend = TVD_LINEEND_ARROW;
+  const auto before = elementsOf(path);
+  ASSERT_EQ(zz_path_stroke(output, path, outline, &s), 1);
+  const auto full = elementsOf(outline);
+  EXPECT_EQ(elementsOf(path), before);
+  bool whole = false;
+  for (int32_t after = 0; after < 400 && !whole; ++after) {
+    SCOPED_TRACE(after);
+    int16_t result;
+    {
+      AllocationFailures failures(after);
+      result = zz_path_stroke(output, path, outline, &s);
+    }
+    EXPECT_TRUE(result == 0 || result == 1);
+    const auto got = elementsOf(outline);
+    for (const Element &e : got)
+      for (double v : e.values) ASSERT_TRUE(std::isfinite(v));
+    EXPECT_LE(got.size(), full.size());
+    whole = result == 1 && got == full;
+  }
+  EXPECT_TRUE(whole);
+  EXPECT_EQ(elementsOf(path), before);
 }
 
 // ============================================================== quick stroke
