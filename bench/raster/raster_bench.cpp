@@ -44,9 +44,7 @@ struct Scene {
 };
 
 // Every cap with every join, widths of 0.25 to 10 points.
-StrokeStyle everyCapAndJoin(size_t i) {
-  return seededStyle(uint32_t(i), uint16_t(1 + i % 3), uint16_t(1 + i / 3 % 3));
-}
+StrokeStyle everyCapAndJoin(size_t i) { return seededStyle(uint32_t(i), uint16_t(1 + i % 3), uint16_t(1 + i / 3 % 3)); }
 
 // Dashes of 1 to 12 points with gaps of 1 to 6, at times with a short dash
 // after each, lines of 0.5 to 4 points, and arrowheads at both ends. Dots of
@@ -388,7 +386,8 @@ void compareScene(const Scene &scene, const char *imageFolder) {
   for (const StrokeStyle &style : styles) strokes.push_back(strokeAttrOf(style));
   draw(ours, shapes, strokes, std::vector<zz_pen>(shapes.size(), full));
   for (size_t i = 0; i < shapes.size(); ++i)
-    styles.empty() ? theirs.fill(shapes[i], {0, 0, 0}) : theirs.stroke(ours.forCairo(shapes[i], styles[i]), styles[i], {0, 0, 0});
+    styles.empty() ? theirs.fill(shapes[i], {0, 0, 0})
+                   : theirs.stroke(ours.forCairo(shapes[i], styles[i]), styles[i], {0, 0, 0});
   cairo_surface_t *surface = theirs.surface();
   const CoverageDifference d =
       compareCoverage(ours.raster().data, ours.raster().rowbytes, cairo_image_surface_get_data(surface),
