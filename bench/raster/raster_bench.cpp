@@ -1,7 +1,10 @@
 // The rasteriser beside cairo's image backend: each scene is a seeded page
-// of shapes at 300 dots per inch that both fill, shape by shape, in their
-// screen formats (RGB bytes here, cairo's RGB24). After the timings come the
-// ratio of the two for every scene and how far their coverage differs.
+// of shapes at 300 dots per inch that both fill or stroke, shape by shape,
+// in their screen formats (RGB bytes here, cairo's RGB24). Strokes are
+// stroked into outlines here and filled by the rasteriser, beside
+// cairo_stroke of the same polylines; arrowheads, which cairo does not draw,
+// are filled there as the same polygons. After the timings come the ratio of
+// the two for every scene and how far their coverage differs.
 //
 //   bench_raster [--raster_images=FOLDER] [Google Benchmark flags]
 //
@@ -33,14 +36,35 @@ namespace {
 // US Letter at 300 dots per inch.
 constexpr PageSize kPage{2550, 3300, 300};
 
+// A scene fills its shapes, or strokes them when it has a style for each.
 struct Scene {
   const char *name;
   std::function<std::vector<Shape>()> shapes;
+  std::function<StrokeStyle(size_t)> style;
 };
 
+// Every cap with every join, widths of 0.25 to 10 points.
+StrokeStyle everyCapAndJoin(size_t i) { return seededStyle(uint32_t(i), uint16_t(1 + i % 3), uint16_t(1 + i / 3 % 3)); }
+
+// Dashes of 1 to 12 points with gaps of 1 to 6, at times with a short dash
+// after each, lines of 0.5 to 4 points, and arrowheads at both ends. Dots of
+// no length are left out: cairo 1.16 draws none of them.
+StrokeStyle dashedWithArrows(size_t i) {
+  SceneRandom random(uint32_t(1000 + i));
+  StrokeStyle style = seededStyle(uint32_t(2000 + i), uint16_t(1 + i % 3), uint16_t(1 + i / 3 % 3));
+  style.points = random.between(0.5, 4.0);
+  style.dashes = {random.between(1.0, 12.0), random.between(1.0, 6.0)};
+  if (i % 4 == 0) style.dashes.insert(style.dashes.end(), {random.between(0.5, 1.5), random.between(1.0, 6.0)});
+  style.phase = random.between(0.0, 10.0);
+  style.arrows = true;
+  return style;
+}
+
 const Scene kScenes[] = {
-    {"polygons", [] { return seededPolygons(1, 600, kPage); }},
-    {"stars", [] { return seededStars(2, 300, kPage); }},
+    {"polygons", [] { return seededPolygons(1, 600, kPage); }, nullptr},
+    {"stars", [] { return seededStars(2, 300, kPage); }, nullptr},
+    {"strokes", [] { return seededPolylines(3, 900, kPage); }, everyCapAndJoin},
+    {"dashes", [] { return seededPolylines(4, 300, kPage); }, dashedWithArrows},
 };
 
 // One colour per shape, the same for both renderers.
@@ -99,16 +123,19 @@ class TalvenorPage {
     output_ = display_ ? TVD_OpenOutputA(display_, TVD_OUTPUT_SPECIAL, nullptr) : nullptr;
     if (!output_) return;
     output_->tileraster = zz_raster_new(app_, kind, 0, width, height);
+    output_->xresolution = output_->yresolution = int32_t(kPage.dpi);
     path_ = zz_path_create(display_);
+    outline_ = zz_path_create(display_);
   }
   ~TalvenorPage() {
     zz_path_free(path_);
+    zz_path_free(outline_);
     TVD_DisplayExit(display_);
   }
   TalvenorPage(const TalvenorPage &) = delete;
   TalvenorPage &operator=(const TalvenorPage &) = delete;
 
-  bool ready() const { return output_ && output_->tileraster && path_; }
+  bool ready() const { return output_ && output_->tileraster && path_ && outline_; }
   // Pages start white, which also brings their memory in before the timing.
   void clear(const zz_pen &pen) { zz_raster_clear(output_->tileraster, &pen); }
   const zz_raster &raster() const { return *output_->tileraster; }
@@ -118,6 +145,45 @@ class TalvenorPage {
     addToPath(shape, path_);
     output_->pen = pen;
     zz_raster_renderpath(output_, path_, 0, zz_fill, output_);
+  }
+  // As a raster output strokes: the path shortened under its line ends,
+  // then its outline filled with the non-zero rule.
+  void stroke(const Shape &shape, TVD_StrokeAttr &stroke, const zz_pen &pen) {
+    zz_path_new(path_);
+    addToPath(shape, path_);
+    if (stroke.linestart != TVD_LINEEND_NONE || stroke.lineend != TVD_LINEEND_NONE)
+      zz_path_shorten_for_arrow(output_, path_, &stroke);
+    zz_path_stroke(output_, path_, outline_, &stroke);
+    output_->pen = pen;
+    zz_raster_renderpath(output_, outline_, 0, zz_fill, output_);
+  }
+
+  // What cairo is given for a stroke: the path as shortened here, its
+  // arrowheads as polygons and its dashes in device units.
+  struct CairoStroke {
+    Shape body;
+    std::vector<Shape> heads;
+    TVD_DashRecord dash{};
+  };
+  CairoStroke forCairo(const Shape &shape, const StrokeStyle &style) {
+    TVD_StrokeAttr stroke = strokeAttrOf(style);
+    CairoStroke out;
+    build_dash(output_, &stroke, &out.dash);
+    zz_path_new(path_);
+    addToPath(shape, path_);
+    if (!style.arrows) {
+      out.body = shape;
+      return out;
+    }
+    zz_path_shorten_for_arrow(output_, path_, &stroke);
+    out.body = {pointsOf(path_)};
+    const Contour &line = out.body.front();
+    const Segment &last = line.segments.back();
+    const double lastX = line.segments.size() > 1 ? line.segments[line.segments.size() - 2].x3 : line.x;
+    const double lastY = line.segments.size() > 1 ? line.segments[line.segments.size() - 2].y3 : line.y;
+    out.heads.push_back(arrowhead(line.x, line.y, line.segments.front().x3, line.segments.front().y3, style));
+    out.heads.push_back(arrowhead(last.x3, last.y3, lastX, lastY, style));
+    return out;
   }
   zz_pen pen(Colour c) {
     zz_pen pen{};
@@ -131,6 +197,39 @@ class TalvenorPage {
   TVD_Display *display_ = nullptr;
   TVD_Output *output_ = nullptr;
   TVD_Path *path_ = nullptr;
+  TVD_Path *outline_ = nullptr;
+
+  // An open polyline read back from a path of movetos and linetos.
+  static Contour pointsOf(TVD_Path *path) {
+    Contour c{0, 0, {}, true};
+    const auto *data = static_cast<const uint8_t *>(path->elements->data);
+    for (uint32_t at = 0; at + TVD_PATH_POINTSIZE <= path->length; at += TVD_PATH_POINTSIZE) {
+      double xy[2];
+      std::memcpy(xy, data + at + 4, sizeof xy);
+      if (at == 0) {
+        c.x = xy[0];
+        c.y = xy[1];
+      } else {
+        c.segments.push_back({false, 0, 0, 0, 0, xy[0], xy[1]});
+      }
+    }
+    return c;
+  }
+
+  // The arrowhead at (x, y) of a line coming from (fromX, fromY).
+  Shape arrowhead(double x, double y, double fromX, double fromY, const StrokeStyle &style) {
+    const double w = deviceWidth(style, kPage.dpi), length = std::hypot(x - fromX, y - fromY);
+    const double fx = (x - fromX) / length, fy = (y - fromY) / length;
+    TVD_PointList list{};
+    list.points = TV_MHAlloc(app_, 0, 0);
+    float width = float(w);
+    arrow1capline(&list, x, y, double(width) * fy, -double(width) * fx, width, 0.25f);
+    const auto *xy = static_cast<const double *>(list.points->data);
+    Contour c{xy[0], xy[1], {}};
+    for (uint32_t i = 1; i < list.count; ++i) c.segments.push_back({false, 0, 0, 0, 0, xy[2 * i], xy[2 * i + 1]});
+    TV_MHFree(list.points);
+    return {c};
+  }
 };
 
 // --------------------------------------------------------------------- cairo
@@ -155,6 +254,14 @@ class CairoPage {
     addToCairo(shape, cr_);
     cairo_fill(cr_);
   }
+  void stroke(const TalvenorPage::CairoStroke &stroke, const StrokeStyle &style, Colour c) {
+    cairo_set_source_rgb(cr_, c.r / 255.0, c.g / 255.0, c.b / 255.0);
+    strokeWithCairo(stroke.body, style, kPage.dpi, &stroke.dash, cr_);
+    for (const Shape &head : stroke.heads) {
+      addToCairo(head, cr_);
+      cairo_fill(cr_);
+    }
+  }
   cairo_surface_t *surface() {
     cairo_surface_flush(surface_);
     return surface_;
@@ -167,25 +274,47 @@ class CairoPage {
 
 // ---------------------------------------------------------------- timings
 
+std::vector<StrokeStyle> stylesOf(const Scene &scene, size_t count) {
+  std::vector<StrokeStyle> styles;
+  for (size_t i = 0; scene.style && i < count; ++i) styles.push_back(scene.style(i));
+  return styles;
+}
+
+// The scene drawn once on a page of this system: filled or stroked.
+void draw(TalvenorPage &page, const std::vector<Shape> &shapes, std::vector<TVD_StrokeAttr> &strokes,
+          const std::vector<zz_pen> &pens) {
+  for (size_t i = 0; i < shapes.size(); ++i)
+    strokes.empty() ? page.fill(shapes[i], pens[i]) : page.stroke(shapes[i], strokes[i], pens[i]);
+}
+
 void timeTalvenor(benchmark::State &state, const Scene &scene) {
   const std::vector<Shape> shapes = scene.shapes();
   TalvenorPage page(TVD_RASTER_RGB, int32_t(kPage.width), int32_t(kPage.height));
   if (!page.ready()) return state.SkipWithError("no display context: build the release run tree first");
   std::vector<zz_pen> pens;
   for (Colour c : seededColours(shapes.size())) pens.push_back(page.pen(c));
+  std::vector<TVD_StrokeAttr> strokes;
+  for (const StrokeStyle &style : stylesOf(scene, shapes.size())) strokes.push_back(strokeAttrOf(style));
   page.clear(page.pen({255, 255, 255}));
-  for (auto _ : state)
-    for (size_t i = 0; i < shapes.size(); ++i) page.fill(shapes[i], pens[i]);
+  for (auto _ : state) draw(page, shapes, strokes, pens);
   state.SetItemsProcessed(int64_t(state.iterations() * shapes.size()));
 }
 
 void timeCairo(benchmark::State &state, const Scene &scene) {
   const std::vector<Shape> shapes = scene.shapes();
   const std::vector<Colour> colours = seededColours(shapes.size());
+  const std::vector<StrokeStyle> styles = stylesOf(scene, shapes.size());
+  std::vector<TalvenorPage::CairoStroke> strokes;
+  {
+    TalvenorPage page(TVD_RASTER_RGB, 1, 1);
+    if (!page.ready()) return state.SkipWithError("no display context: build the release run tree first");
+    for (size_t i = 0; i < styles.size(); ++i) strokes.push_back(page.forCairo(shapes[i], styles[i]));
+  }
   CairoPage page(CAIRO_FORMAT_RGB24, int(kPage.width), int(kPage.height));
   page.clear();
   for (auto _ : state)
-    for (size_t i = 0; i < shapes.size(); ++i) page.fill(shapes[i], colours[i]);
+    for (size_t i = 0; i < shapes.size(); ++i)
+      styles.empty() ? page.fill(shapes[i], colours[i]) : page.stroke(strokes[i], styles[i], colours[i]);
   state.SetItemsProcessed(int64_t(state.iterations() * shapes.size()));
 }
 
@@ -248,14 +377,17 @@ void writeImages(const char *folder, const Scene &scene, const zz_raster &ours, 
 // Both renderers' coverage of a scene: opaque shapes in one channel.
 void compareScene(const Scene &scene, const char *imageFolder) {
   const std::vector<Shape> shapes = scene.shapes();
+  const std::vector<StrokeStyle> styles = stylesOf(scene, shapes.size());
   TalvenorPage ours(TVD_RASTER_GREY, int32_t(kPage.width), int32_t(kPage.height));
   CairoPage theirs(CAIRO_FORMAT_A8, int(kPage.width), int(kPage.height));
   if (!ours.ready()) return;
   const zz_pen full{TVD_RASTER_GREY, 0, {255}, {255, 255, 255, 255}};
-  for (const Shape &shape : shapes) {
-    ours.fill(shape, full);
-    theirs.fill(shape, {0, 0, 0});
-  }
+  std::vector<TVD_StrokeAttr> strokes;
+  for (const StrokeStyle &style : styles) strokes.push_back(strokeAttrOf(style));
+  draw(ours, shapes, strokes, std::vector<zz_pen>(shapes.size(), full));
+  for (size_t i = 0; i < shapes.size(); ++i)
+    styles.empty() ? theirs.fill(shapes[i], {0, 0, 0})
+                   : theirs.stroke(ours.forCairo(shapes[i], styles[i]), styles[i], {0, 0, 0});
   cairo_surface_t *surface = theirs.surface();
   const CoverageDifference d =
       compareCoverage(ours.raster().data, ours.raster().rowbytes, cairo_image_surface_get_data(surface),

@@ -1,6 +1,6 @@
-// Seeded pages of shapes that the rasteriser and cairo both draw: the
-// raster benchmark times them, and the display library's tests compare the
-// coverage of the two.
+// Seeded pages of shapes that the rasteriser and cairo both draw, filled or
+// stroked: the raster benchmark times them, and the display library's tests
+// compare the coverage of the two.
 #ifndef TALVENOR_BENCH_RASTER_SCENE_H
 #define TALVENOR_BENCH_RASTER_SCENE_H
 
@@ -28,6 +28,7 @@ struct Segment {
 struct Contour {
   double x, y;
   std::vector<Segment> segments;
+  bool open = false;  // left open: stroked polylines
 };
 
 using Shape = std::vector<Contour>;
@@ -102,6 +103,70 @@ inline std::vector<Shape> seededStars(uint32_t seed, int count, PageSize page) {
   return shapes;
 }
 
+// Open polylines of three to eight vertices, each step 0.05 to 0.4 inch
+// long in any direction: lines that turn every way, sharply or not.
+inline std::vector<Shape> seededPolylines(uint32_t seed, int count, PageSize page) {
+  SceneRandom random(seed);
+  std::vector<Shape> shapes;
+  for (int i = 0; i < count; ++i) {
+    Contour c{random.between(0.0, page.width), random.between(0.0, page.height), {}, true};
+    double x = c.x, y = c.y;
+    const int vertices = random.between(3, 8);
+    for (int v = 1; v < vertices; ++v) {
+      const double a = random.between(0.0, 2 * std::numbers::pi), step = random.between(0.05, 0.4) * page.dpi;
+      x += step * std::cos(a);
+      y += step * std::sin(a);
+      c.segments.push_back({false, 0, 0, 0, 0, x, y});
+    }
+    shapes.push_back({c});
+  }
+  return shapes;
+}
+
+// How a polyline is stroked: width in points, miter limit in thousandths
+// of a degree, dashes in points (a dash first) or none, arrowheads at both
+// ends or none.
+struct StrokeStyle {
+  uint16_t cap, join;
+  double points;
+  int32_t miterLimit;
+  std::vector<double> dashes;
+  double phase = 0;
+  bool arrows = false;
+};
+
+// A width of 0.25 to 10 points and a miter limit of 2 to 90 degrees.
+inline StrokeStyle seededStyle(uint32_t seed, uint16_t cap, uint16_t join) {
+  SceneRandom random(seed);
+  return {cap, join, random.between(0.25, 10.0), random.between(2000, 90000), {}};
+}
+
+constexpr double kCoordPerPoint = 25400;
+
+inline TVD_StrokeAttr strokeAttrOf(const StrokeStyle &style) {
+  TVD_StrokeAttr s{};
+  s.weight = static_cast<int32_t>(std::lround(style.points * kCoordPerPoint));
+  s.miterlimit = style.miterLimit;
+  s.cap = style.cap;
+  s.join = style.join;
+  s.style = TVD_STROKE_SOLID;
+  s.linestart = s.lineend = style.arrows ? TVD_LINEEND_ARROW : TVD_LINEEND_NONE;
+  if (!style.dashes.empty()) {
+    s.style = TVD_STROKE_DASHES;
+    uint8_t *at = s.dash;
+    at += TV_MakeVNUM(at, static_cast<uint32_t>(std::lround(style.phase * kCoordPerPoint)));
+    at += TV_MakeVNUM(at, static_cast<uint32_t>(style.dashes.size()));
+    for (double d : style.dashes) at += TV_MakeVNUM(at, static_cast<uint32_t>(std::lround(d * kCoordPerPoint)));
+    s.dashlength = static_cast<int32_t>(at - s.dash);
+  }
+  return s;
+}
+
+// The stroke's width in pixels as the stroker takes it: never below half a pixel.
+inline double deviceWidth(const StrokeStyle &style, double dpi) {
+  return std::max(0.5, dpi * std::lround(style.points * kCoordPerPoint) / 1828800.0);
+}
+
 // Hands a shape's contours to a drawing interface: move, line, curve, close.
 template <class Move, class Line, class Curve, class Close>
 void traceShape(const Shape &shape, Move move, Line line, Curve curve, Close close) {
@@ -113,7 +178,7 @@ void traceShape(const Shape &shape, Move move, Line line, Curve curve, Close clo
       else
         line(s.x3, s.y3);
     }
-    close();
+    if (!c.open) close();
   }
 }
 
@@ -127,6 +192,27 @@ inline void addToCairo(const Shape &shape, cairo_t *cr) {
   traceShape(
       shape, [&](double x, double y) { cairo_move_to(cr, x, y); }, [&](double x, double y) { cairo_line_to(cr, x, y); },
       [&](auto... xy) { cairo_curve_to(cr, xy...); }, [&] { cairo_close_path(cr); });
+}
+
+// cairo's stroke of a shape in the style given, with dashes as the dash
+// record gives them in device units (none without one).
+inline void strokeWithCairo(const Shape &shape, const StrokeStyle &style, double dpi, const TVD_DashRecord *dash,
+                            cairo_t *cr) {
+  static constexpr cairo_line_cap_t caps[] = {CAIRO_LINE_CAP_BUTT, CAIRO_LINE_CAP_ROUND, CAIRO_LINE_CAP_SQUARE};
+  static constexpr cairo_line_join_t joins[] = {CAIRO_LINE_JOIN_MITER, CAIRO_LINE_JOIN_ROUND, CAIRO_LINE_JOIN_BEVEL};
+  cairo_set_line_width(cr, deviceWidth(style, dpi));
+  cairo_set_line_cap(cr, caps[(style.cap - 1) % 3]);
+  cairo_set_line_join(cr, joins[(style.join - 1) % 3]);
+  // The ratio of miter length to line width at the smallest angle mitered.
+  cairo_set_miter_limit(cr, 1 / std::sin(style.miterLimit * std::numbers::pi / 360000.0));
+  if (dash && dash->count) {
+    const std::vector<double> lengths(dash->lengths, dash->lengths + dash->count);
+    cairo_set_dash(cr, lengths.data(), int(lengths.size()), dash->phase);
+  } else {
+    cairo_set_dash(cr, nullptr, 0, 0);
+  }
+  addToCairo(shape, cr);
+  cairo_stroke(cr);
 }
 
 // How two coverage images of one page differ. A pixel is inked when either

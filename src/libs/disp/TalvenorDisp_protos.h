@@ -154,6 +154,84 @@ TVDISPAPI uintptr_t TVD_GetOutputAttrTag(TVDISPPARAM struct TVD_Output *output, 
 TVDISPAPI void defaulttextattributes(TVDISPPARAM struct TVD_Display *display, struct TVD_GraphicsState *gstate);
 TVDISPAPI int32_t parsecmdattr(TVDISPPARAM struct TVD_GraphicsState *gstate, struct TVD_Output *output, struct TVD_Paint *paint, struct TVD_StrokeAttr *stroke, struct TVD_FillAttr *fill, struct TVD_ColorAttr *color, const uint8_t *string, int32_t length);
 
+/* strokes
+ * zz_path_stroke empties `outline` and fills it with the outline of `path`
+ * stroked with `stroke` on the output (device units, at the output's x
+ * resolution and current scale; never thinner than half a unit), to be
+ * filled with the non-zero rule: line-end shapes first, one closed subpath
+ * each, then two contours for every closed subpath and one for every open
+ * one. It answers 0 only when a line-end shape could not be written (the
+ * outline then holds what was written); a NULL output, outline or stroke
+ * answers 0 and changes nothing. zz_path_simplestroke strokes solid with
+ * butt caps and miter joins up to ten degrees. zz_path_shorten_for_arrow
+ * shortens the path in place under its line-start and line-end shapes, so
+ * that stroking a path twice shortens it twice; it answers 1. The dash
+ * calls fill `dashpath` (emptied first) with open polylines, one a dash;
+ * dash data that gives no dash at all (no entries, lengths all 0, an output
+ * resolution of 0 or above 1,828,800 dpi) copies the subpaths whole, so such
+ * strokes are drawn solid. */
+TVDISPAPI int16_t zz_path_stroke(TVDISPPARAM struct TVD_Output *output, struct TVD_Path *path, struct TVD_Path *outline, struct TVD_StrokeAttr *stroke);
+TVDISPAPI int16_t zz_path_simplestroke(TVDISPPARAM struct TVD_Output *output, struct TVD_Path *path, struct TVD_Path *outline, int32_t weight);
+TVDISPAPI int32_t zz_path_shorten_for_arrow(TVDISPPARAM struct TVD_Output *output, struct TVD_Path *path, struct TVD_StrokeAttr *stroke);
+TVDISPAPI int32_t zz_path_dash(TVDISPPARAM struct TVD_Output *output, struct TVD_Path *path, struct TVD_Path *dashpath, struct TVD_StrokeAttr *stroke);
+TVDISPAPI void build_dash(TVDISPPARAM struct TVD_Output *output, struct TVD_StrokeAttr *stroke, struct TVD_DashRecord *dash);
+TVDISPAPI void zz_subpath_dash(TVDISPPARAM apphandle app, struct TVD_PointList *list, struct TVD_Path *dashpath, struct TVD_DashRecord *dash);
+
+/* line-end shapes
+ * The rows of _linearrowtable. A length function answers the shape's length
+ * along the line for a line width; an outline function appends the shape's
+ * outline, from the line's edge at +half a width around to the other edge,
+ * to the point list, curves flattened to the tolerance, and answers 1 (a
+ * point for which the list cannot grow is left out). addarrowpoint and
+ * addarrowcurve place points given across (a) and along (b) the line, in
+ * line widths, for the end point (x, y) and the across vector (nx, ny); they
+ * answer 0 when the list cannot grow (the curve then cut short). A curve's
+ * start point is not appended. */
+TVDISPAPI int32_t addarrowpoint(TVDISPPARAM struct TVD_PointList *list, double x, double y, double nx, double ny, double a, double b);
+TVDISPAPI int32_t addarrowcurve(TVDISPPARAM struct TVD_PointList *list, double x, double y, double nx, double ny, double a0, double b0, double a1, double b1, double a2, double b2, double a3, double b3, float tolerance);
+TVDISPAPI float flatgetlen(TVDISPPARAM float width);
+TVDISPAPI int32_t flatcapline(TVDISPPARAM struct TVD_PointList *list, double x, double y, double nx, double ny, float width, float tolerance);
+TVDISPAPI float roundgetlen(TVDISPPARAM float width);
+TVDISPAPI int32_t roundcapline(TVDISPPARAM struct TVD_PointList *list, double x, double y, double nx, double ny, float width, float tolerance);
+TVDISPAPI float arrow1getlen(TVDISPPARAM float width);
+TVDISPAPI int32_t arrow1capline(TVDISPPARAM struct TVD_PointList *list, double x, double y, double nx, double ny, float width, float tolerance);
+TVDISPAPI float arrow2getlen(TVDISPPARAM float width);
+TVDISPAPI int32_t arrow2capline(TVDISPPARAM struct TVD_PointList *list, double x, double y, double nx, double ny, float width, float tolerance);
+TVDISPAPI float arrow3getlen(TVDISPPARAM float width);
+TVDISPAPI int32_t arrow3capline(TVDISPPARAM struct TVD_PointList *list, double x, double y, double nx, double ny, float width, float tolerance);
+TVDISPAPI float arrow4getlen(TVDISPPARAM float width);
+TVDISPAPI int32_t arrow4capline(TVDISPPARAM struct TVD_PointList *list, double x, double y, double nx, double ny, float width, float tolerance);
+TVDISPAPI float ballgetlen(TVDISPPARAM float width);
+TVDISPAPI int32_t ballcapline(TVDISPPARAM struct TVD_PointList *list, double x, double y, double nx, double ny, float width, float tolerance);
+TVDISPAPI float boxgetlen(TVDISPPARAM float width);
+TVDISPAPI int32_t boxcapline(TVDISPPARAM struct TVD_PointList *list, double x, double y, double nx, double ny, float width, float tolerance);
+TVDISPAPI float diamondgetlen(TVDISPPARAM float width);
+TVDISPAPI int32_t diamondcapline(TVDISPPARAM struct TVD_PointList *list, double x, double y, double nx, double ny, float width, float tolerance);
+TVDISPAPI float egggetlen(TVDISPPARAM float width);
+TVDISPAPI int32_t eggcapline(TVDISPPARAM struct TVD_PointList *list, double x, double y, double nx, double ny, float width, float tolerance);
+TVDISPAPI float ellipsegetlen(TVDISPPARAM float width);
+TVDISPAPI int32_t ellipsecapline(TVDISPPARAM struct TVD_PointList *list, double x, double y, double nx, double ny, float width, float tolerance);
+TVDISPAPI float feather1getlen(TVDISPPARAM float width);
+TVDISPAPI int32_t feather1capline(TVDISPPARAM struct TVD_PointList *list, double x, double y, double nx, double ny, float width, float tolerance);
+TVDISPAPI float feather2getlen(TVDISPPARAM float width);
+TVDISPAPI int32_t feather2capline(TVDISPPARAM struct TVD_PointList *list, double x, double y, double nx, double ny, float width, float tolerance);
+TVDISPAPI float spike1getlen(TVDISPPARAM float width);
+TVDISPAPI int32_t spike1capline(TVDISPPARAM struct TVD_PointList *list, double x, double y, double nx, double ny, float width, float tolerance);
+TVDISPAPI float spike2getlen(TVDISPPARAM float width);
+TVDISPAPI int32_t spike2capline(TVDISPPARAM struct TVD_PointList *list, double x, double y, double nx, double ny, float width, float tolerance);
+
+/* paint serialisation
+ * Append the paint of a fill, a stroke, one colour, four screens or one
+ * screen entry to a command string being built, as the graphics-state
+ * parser reads them back; the output gives the character set of library
+ * colour names. Nothing is reported: a builder that cannot grow keeps what
+ * it held (TV_EndCommandString then answers the string so far). */
+TVDISPAPI void tvd_buildfill(TVDISPPARAM struct TVD_Output *output, struct CommandStringBuilder *builder, const struct TVD_FillAttr *fill);
+TVDISPAPI void tvd_buildstroke(TVDISPPARAM struct TVD_Output *output, struct CommandStringBuilder *builder, const struct TVD_StrokeAttr *stroke);
+TVDISPAPI void tvd_buildcolor(TVDISPPARAM struct TVD_Output *output, struct CommandStringBuilder *builder, const struct TVD_ColorAttr *color);
+TVDISPAPI void tvd_buildscreen(TVDISPPARAM struct TVD_Output *output, struct CommandStringBuilder *builder, const struct TVD_ScreenAttr *screens);
+TVDISPAPI void tvd_buildplate(TVDISPPARAM struct TVD_Output *output, struct CommandStringBuilder *builder, const struct TVD_ScreenAttr *screen);
+
 /* scanline rasteriser
  * zz_raster_new makes a zero-filled raster of a kind (TVD_RASTER_; index
  * rasters with their pen table) on the application; NULL when memory fails or
@@ -191,13 +269,17 @@ TVDISPAPI void zz_flatfill(TVDISPPARAM int32_t y, int32_t count, const struct TV
  * zz_quick_fill, zz_raster_quickbox and zz_raster_quickellipse write the pen
  * as it stands into the raster given (the output is not read);
  * zz_raster_quickbox reorders the caller's four corners, the top one first.
- * The others composite into the output's tile raster through its clip raster,
+ * zz_raster_quickstroke writes the pen, without anti-aliasing, where a solid
+ * stroke of the path with the given weight (COORD at the output's resolution
+ * and scale) covers at least half a pixel, within the output's tile raster
+ * size. The others composite into the output's tile raster through its clip raster,
  * the image calls with the output's current pen or the image's colours
  * (icons and templates on RGB and BGR tiles only); an image whose row bytes
  * are fewer than its width needs draws nothing. */
 TVDISPAPI void zz_quick_fill(TVDISPPARAM struct zz_raster *raster, int32_t x0, int32_t y0, int32_t x1, int32_t y1, const struct zz_pen *pen);
 TVDISPAPI void zz_raster_quickbox(TVDISPPARAM struct TVD_Output *output, struct zz_raster *raster, int32_t *corners, const struct zz_pen *pen);
 TVDISPAPI void zz_raster_quickellipse(TVDISPPARAM struct TVD_Output *output, struct zz_raster *raster, int32_t cx, int32_t cy, int32_t rx, int32_t ry, const struct zz_pen *pen);
+TVDISPAPI void zz_raster_quickstroke(TVDISPPARAM struct TVD_Output *output, struct zz_raster *raster, struct TVD_Path *path, int32_t weight, const struct zz_pen *pen);
 TVDISPAPI void zz_raster_fillbox(TVDISPPARAM struct TVD_Output *output, int32_t x0, int32_t y0, int32_t x1, int32_t y1, const struct zz_pen *pen);
 TVDISPAPI void zz_raster_strokebox(TVDISPPARAM struct TVD_Output *output, int32_t x0, int32_t y0, int32_t x1, int32_t y1, const struct zz_pen *pen);
 TVDISPAPI void zz_raster_plotpixel(TVDISPPARAM struct TVD_Output *output, int32_t x, int32_t y, const struct zz_pen *pen);

@@ -2,6 +2,7 @@
 #ifndef TALVENOR_DISP_INTERNAL_H
 #define TALVENOR_DISP_INTERNAL_H
 
+#include <cmath>
 #include <cstring>
 
 #include "TalvenorDisp.h"
@@ -77,6 +78,73 @@ template <class T>
 void writeAt(uint8_t *at, T value) {
   std::memcpy(at, &value, sizeof value);
 }
+
+// A point or a vector, in device or document units.
+struct Point {
+  double x, y;
+};
+
+inline Point operator+(Point a, Point b) { return {a.x + b.x, a.y + b.y}; }
+inline Point operator-(Point a, Point b) { return {a.x - b.x, a.y - b.y}; }
+inline Point operator*(double f, Point a) { return {f * a.x, f * a.y}; }
+inline bool operator==(Point a, Point b) { return a.x == b.x && a.y == b.y; }
+inline double cross(Point a, Point b) { return a.x * b.y - a.y * b.x; }
+inline double dot(Point a, Point b) { return a.x * b.x + a.y * b.y; }
+
+// Subdividing a curve stops here even when the flatness test has not.
+// Curves of any extent a 32-bit coordinate space holds are flat long before;
+// far larger ones would otherwise take more segments than any walk can emit.
+constexpr int kMaxFlattenDepth = 20;
+
+// Whether a cubic may stand as its chord: a chord shorter than about 0.032
+// units, or both control points within the tolerance (given squared) of the
+// chord's line and projecting onto the chord's own half at their end; all
+// in squares. Coordinates too large or not numbers end the subdivision.
+inline bool isFlatCubic(Point p0, Point p1, Point p2, Point p3, double tolerance2) {
+  const Point c = p3 - p0;
+  const double b = dot(c, c);
+  if (b < 0.001) return true;
+  const double t = tolerance2 * b;
+  const double c1 = cross(c, p1 - p0), c2 = cross(c, p3 - p2);
+  const double d1 = dot(c, p1 - p0), d2 = dot(c, p3 - p2);
+  if (!std::isfinite(b) || !std::isfinite(c1) || !std::isfinite(c2) || !std::isfinite(d1) || !std::isfinite(d2))
+    return true;
+  return c1 * c1 <= t && c2 * c2 <= t && (d1 >= 0 || d1 * d1 <= t) && (d2 >= 0 || d2 * d2 <= t) && 2 * d1 <= b &&
+         2 * d2 <= b;
+}
+
+// The element type at the start of an element, and a point stored at `at`.
+inline uint16_t typeAt(const uint8_t *at) { return readAt<uint16_t>(at) & TVD_PATH_TYPEMASK; }
+inline Point pointAt(const uint8_t *at) { return {readAt<double>(at), readAt<double>(at + sizeof(double))}; }
+
+// The box of a path or point list: empty, or widened by a point.
+template <class Record>
+void resetBox(Record &r) {
+  r.minx = r.miny = TVD_PATH_EMPTYMIN;
+  r.maxx = r.maxy = TVD_PATH_EMPTYMAX;
+}
+
+template <class Record>
+void widenBox(Record &r, Point p) {
+  r.minx = std::fmin(r.minx, p.x);
+  r.miny = std::fmin(r.miny, p.y);
+  r.maxx = std::fmax(r.maxx, p.x);
+  r.maxy = std::fmax(r.maxy, p.y);
+}
+
+// Memory of a handle held locked for a scope.
+class Locked {
+ public:
+  explicit Locked(MHandle handle) : handle_(handle), data_(static_cast<uint8_t *>(TV_MHLock(handle))) {}
+  ~Locked() { TV_MHUnlock(handle_); }
+  Locked(const Locked &) = delete;
+  Locked &operator=(const Locked &) = delete;
+  uint8_t *data() const { return data_; }
+
+ private:
+  MHandle handle_;
+  uint8_t *data_;
+};
 
 // Bytes of an element of a TVD_Path; 0 for a type that never occurs there.
 inline uint32_t elementSize(uint16_t type) {

@@ -13,23 +13,16 @@ namespace {
 
 // ------------------------------------------------------------- the record
 
-struct Point {
-  double x, y;
-};
-
-Point operator+(Point a, Point b) { return {a.x + b.x, a.y + b.y}; }
-Point operator-(Point a, Point b) { return {a.x - b.x, a.y - b.y}; }
-Point operator*(double f, Point a) { return {f * a.x, f * a.y}; }
-bool operator==(Point a, Point b) { return a.x == b.x && a.y == b.y; }
-double cross(Point a, Point b) { return a.x * b.y - a.y * b.x; }
-double dot(Point a, Point b) { return a.x * b.x + a.y * b.y; }
-
-using talvenor::disp::readAt;
 using talvenor::disp::elementSize;
+using talvenor::disp::kMaxFlattenDepth;
+using talvenor::disp::Locked;
+using talvenor::disp::Point;
+using talvenor::disp::pointAt;
+using talvenor::disp::readAt;
+using talvenor::disp::resetBox;
+using talvenor::disp::typeAt;
+using talvenor::disp::widenBox;
 using talvenor::disp::writeAt;
-
-uint16_t typeAt(const uint8_t *at) { return readAt<uint16_t>(at) & TVD_PATH_TYPEMASK; }
-Point pointAt(const uint8_t *at) { return {readAt<double>(at), readAt<double>(at + sizeof(double))}; }
 
 uint32_t oldElementSize(uint16_t type) {
   switch (type) {
@@ -41,32 +34,6 @@ uint32_t oldElementSize(uint16_t type) {
     default:
       return TVD_OLDPATH_OTHERSIZE;
   }
-}
-
-// The element memory held locked for a scope.
-class Locked {
- public:
-  explicit Locked(MHandle handle) : handle_(handle), data_(static_cast<uint8_t *>(TV_MHLock(handle))) {}
-  ~Locked() { TV_MHUnlock(handle_); }
-  Locked(const Locked &) = delete;
-  Locked &operator=(const Locked &) = delete;
-  uint8_t *data() const { return data_; }
-
- private:
-  MHandle handle_;
-  uint8_t *data_;
-};
-
-void resetBox(TVD_Path &path) {
-  path.minx = path.miny = TVD_PATH_EMPTYMIN;
-  path.maxx = path.maxy = TVD_PATH_EMPTYMAX;
-}
-
-void widenBox(TVD_Path &path, Point p) {
-  path.minx = std::fmin(path.minx, p.x);
-  path.miny = std::fmin(path.miny, p.y);
-  path.maxx = std::fmax(path.maxx, p.x);
-  path.maxy = std::fmax(path.maxy, p.y);
 }
 
 // Appends one element of `type` with its points; the record is unchanged
@@ -91,11 +58,6 @@ int32_t append(TVD_Path *path, uint16_t type, std::initializer_list<Point> point
 }
 
 // --------------------------------------------------------------- the walk
-
-// Subdividing stops here even when the chord test has not. Curves of any
-// extent a 32-bit coordinate space holds are flat long before; far larger
-// ones would otherwise take more segments than any walk can emit.
-constexpr int kMaxFlattenDepth = 20;
 
 class Walk {
  public:
@@ -142,25 +104,10 @@ class Walk {
 
   void emit(Point from, Point to) { going_ = segment_(from.x, from.y, to.x, to.y, userdata_) != 0; }
 
-  // Flat when both control points lie within a quarter unit of the chord's
-  // line and project onto the chord's own half at their end; all in squares.
-  static bool isFlat(Point p0, Point p1, Point p2, Point p3) {
-    const Point c = p3 - p0;
-    const double b = dot(c, c);
-    if (b < 0.001) return true;
-    const double t = 0.0625 * b;
-    const double c1 = cross(c, p1 - p0), c2 = cross(c, p3 - p2);
-    const double d1 = dot(c, p1 - p0), d2 = dot(c, p3 - p2);
-    // Coordinates too large or not numbers at all end the subdivision.
-    if (!std::isfinite(b) || !std::isfinite(c1) || !std::isfinite(c2) || !std::isfinite(d1) || !std::isfinite(d2))
-      return true;
-    return c1 * c1 <= t && c2 * c2 <= t && (d1 >= 0 || d1 * d1 <= t) && (d2 >= 0 || d2 * d2 <= t) && 2 * d1 <= b &&
-           2 * d2 <= b;
-  }
-
   void flatten(Point p0, Point p1, Point p2, Point p3, int depth) {
     if (!going_) return;
-    if (depth >= kMaxFlattenDepth || isFlat(p0, p1, p2, p3)) {
+    // A quarter of a unit from the chord, squared.
+    if (depth >= kMaxFlattenDepth || talvenor::disp::isFlatCubic(p0, p1, p2, p3, 0.0625)) {
       if (!(p3 == last_)) {
         emit(last_, p3);
         last_ = p3;

@@ -902,6 +902,17 @@ void zz_raster_quickellipse(TVD_Output *, zz_raster *raster, int32_t cx, int32_t
   }
 }
 
+// Nothing is drawn when the outline's path cannot be made.
+void zz_raster_quickstroke(TVD_Output *output, zz_raster *raster, TVD_Path *path, int32_t weight, const zz_pen *pen) {
+  if (!output || !raster || !path || !pen) return;
+  TVD_Path *outline = zz_path_create(output->display);
+  if (!outline) return;
+  zz_path_simplestroke(output, path, outline, weight);
+  TVD_FlatFill flat{output->app, raster, pen};
+  zz_raster_renderpath(output, outline, 0, zz_flatfill, &flat);
+  zz_path_free(outline);
+}
+
 void zz_raster_fillbox(TVD_Output *output, int32_t x0, int32_t y0, int32_t x1, int32_t y1, const zz_pen *pen) {
   if (!output || !pen) return;
   const TileWriter w(*output);
