@@ -785,7 +785,7 @@ struct TVD_Output {
   void *progress;               /* progress requester or NULL */
   struct FileHandle *file;      /* the EPS file (the caller's) or the spool file */
   int32_t gsavedepth;
-  const char *drivername;
+  const char *drivername;       /* the EPS driver's, or drivermodule */
   struct TagItem *drivercall;   /* driver-call block; fixed pairs first */
   int32_t fixedpairs;
   void *work;
@@ -842,6 +842,7 @@ struct TVD_Output {
   uint16_t copies;
   struct List *pages;
   uint16_t driveroffers[TVD_DRIVEROFFERS];
+  char drivermodule[TVD_PRINTERNAME_SIZE]; /* the printer chosen when the output opened */
   uint16_t knockout, mirror, negative, marks;
   int32_t markoffset, marklength;
   struct TVD_ColorProfile *outputprofile;

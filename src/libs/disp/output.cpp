@@ -136,6 +136,13 @@ bool openDriver(TVD_Output &o, uint32_t subtype, CallTags &call) {
   return true;
 }
 
+// The printer chosen now drives the output to its end, whatever is chosen
+// later.
+const char *chosenDriver(TVD_Output &o) {
+  TV_strncpy(o.drivermodule, o.display->printsetup.drivername, TVD_PRINTERNAME_SIZE - 1);
+  return o.drivermodule;
+}
+
 // The caller's driver options, passed on under the driver's tags.
 void passOptions(CallTags &call, const TagItem *tags) {
   call.pass(tags, OUTATTR_ArgCount, DRVTAG_ArgCount);
@@ -284,7 +291,7 @@ bool openPostScriptPrinter(TVD_Output &o, const TagItem *tags) {
   o.renderclass = TVD_CLASS_VECTOR;
   o.graphickinds = TVD_GRAPHICKINDS_VECTOR;
   o.colorspace = TVD_COLORSPACE_CMYK;
-  o.drivername = display.printsetup.drivername;
+  o.drivername = chosenDriver(o);
   uint16_t ownFile = 0;
   if (!postScriptPage(o, ownFile)) return false;
   if (!ownFile && !makeSpoolFile(o)) return false;
@@ -411,7 +418,7 @@ bool openRasterPrinter(TVD_Output &o, const TagItem *tags) {
   TVD_Display &display = *o.display;
   o.kind = TVD_OUTPUT_RASTERPRINTER;
   o.renderclass = TVD_CLASS_RASTER;
-  o.drivername = display.printsetup.drivername;
+  o.drivername = chosenDriver(o);
   const uintptr_t colourTag = tagData(tags, OUTATTR_Color);
   RasterAnswers answers;
   answers.ucr = o.ucr;

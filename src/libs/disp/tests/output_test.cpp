@@ -318,6 +318,18 @@ TEST_F(OutputTest, CallsGoToTheChosenDriverOnly) {
   EXPECT_EQ(raster->callCount, 0);
 }
 
+// Another printer chosen while an output is open does not take its job over.
+TEST_F(OutputTest, AnOutputKeepsTheDriverItOpenedWith) {
+  answerRaster(3, 300, 20116800, 1);
+  TVD_Output *o = TVD_OpenOutput(display, TVD_OUTPUT_PRINTER, OUTATTR_Color, 1, TAG_END);
+  ASSERT_NE(o, nullptr);
+  choosePrinter(TVD_DRIVER_POSTSCRIPT, "PostScript");
+  TVD_CloseOutput(o);
+  EXPECT_EQ(driverCalls(raster, TVD_CMD_CLOSEOUTPUT).size(), 1u);
+  EXPECT_EQ(raster->openJobs, 0);
+  EXPECT_EQ(postscript->callCount, 0);
+}
+
 // With no printer driver present, the outputs that need one do not open,
 // whatever printer is chosen; the others are not affected.
 TEST_F(DisplayTest, WithoutDriversOnlyTheDriverlessKindsOpen) {
