@@ -4,6 +4,7 @@
 // against its golden log; a raster page assembled from its strips; the
 // orientation and centring of tiles; the transform stack; and what brackets
 // out of order, refusing drivers and overlong tag lists come to.
+#include "TalvenorOS_testing.h"
 #include "output_fixture.h"
 
 namespace {
@@ -444,6 +445,62 @@ TEST_F(BracketTest, ARefusedCommandFailsItsBracket) {
   EXPECT_EQ(TVD_BeginPageOutput(o, TAG_END), 1);
   EXPECT_EQ(TVD_EndPageOutput(o), 1);
   TVD_CloseOutput(o);
+}
+
+// A clone or a push that memory refuses fails the bracket and leaves nothing
+// behind: the sanitizer's leak check would see a clone left over.
+TEST_F(BracketTest, ABracketThatCannotSaveTheTransformFails) {
+  TVD_Output *o = TVD_OpenOutput(display, TVD_OUTPUT_SPECIAL, TAG_END);
+  ASSERT_NE(o, nullptr);
+  ASSERT_EQ(TVD_BeginTileOutput(o, TAG_END), 1);
+  OS_TestFailAllocationsAfter(0);
+  EXPECT_EQ(TVD_BeginObjectOutput(o), 0);
+  OS_TestFailAllocationsAfter(-1);
+  EXPECT_EQ(depth(o), 0u);
+  uint32_t pushed = 0;
+  bool refused = false;
+  while (!refused && pushed < 1000) {
+    OS_TestFailAllocationsAfter(1);  // the clone, not the stack's growth
+    refused = !TVD_BeginPageOutput(o, TAG_END);
+    OS_TestFailAllocationsAfter(-1);
+    pushed += refused ? 0 : 1;
+  }
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(depth(o), pushed);
+  while (depth(o)) TVD_EndPageOutput(o);
+  EXPECT_EQ(TVD_BeginPageOutput(o, TAG_END), 1);
+}
+
+// A scale of 0 leaves a transform that maps everything to one point and a
+// tile of no extent: the brackets go on and nothing breaks.
+TEST_F(BracketTest, AScaleOfZeroGoesThrough) {
+  const std::filesystem::path log = logJob(postscript, "zero.log");
+  TVD_Output *o = openRaster();
+  TVD_Output *ps = openPostScript();
+  ASSERT_NE(o, nullptr);
+  ASSERT_NE(ps, nullptr);
+  EXPECT_EQ(
+      TVD_BeginTileOutput(o, BRKTAG_ScaleX, 0, BRKTAG_ScaleY, 0, BRKTAG_Right, kInch, BRKTAG_Bottom, kInch, TAG_END),
+      1);
+  EXPECT_EQ(o->scalex, 0);
+  EXPECT_EQ(o->orientation, 0);
+  int16_t more = 0;
+  EXPECT_EQ(TVD_BeginStripOutput(o), 1);
+  EXPECT_EQ(TVD_EndStripOutput(o, &more), 1);
+  EXPECT_EQ(more, 1);
+  int32_t back[2] = {};
+  TVD_ApplyITM2D(o, back, 7, 8);
+  EXPECT_EQ(back[0], 7);  // a transform that cannot be inverted gives the point back
+  EXPECT_EQ(TVD_EndTileOutput(o), 1);
+  EXPECT_EQ(TVD_BeginTileOutput(o, TAG_END), 1);
+  EXPECT_EQ(o->scalex, 1000000);
+
+  ASSERT_EQ(TVD_BeginTileOutput(ps, TAG_END), 1);
+  takeLog(log);
+  EXPECT_EQ(TVD_Scale(ps, 0, 0), 1);
+  EXPECT_EQ(ps->scalex, 0);
+  EXPECT_EQ(TVD_LScale(ps, 0, 0), 1);
+  EXPECT_EQ(takeLog(log).size(), 2u);
 }
 
 // A sub-object on a driver with neither sub-objects nor objects sends
