@@ -172,11 +172,13 @@ inline uint32_t elementSize(uint16_t type) {
 
 // The optional commands of the printer drivers, in the order of an output's
 // offer flags.
+// clang-format off
 inline constexpr uint32_t kOptionalCommands[TVD_DRIVEROFFERS] = {
     TVD_CMD_BEGINDOCUMENT,  TVD_CMD_ENDDOCUMENT,  TVD_CMD_BEGINTILE,      TVD_CMD_ENDTILE,
     TVD_CMD_BEGINTHUMBNAIL, TVD_CMD_ENDTHUMBNAIL, TVD_CMD_BEGINPAGE,      TVD_CMD_ENDPAGE,
     TVD_CMD_BEGINOBJECT,    TVD_CMD_ENDOBJECT,    TVD_CMD_BEGINSUBOBJECT, TVD_CMD_ENDSUBOBJECT,
     TVD_CMD_0x34,           TVD_CMD_ENDSTRIP};
+// clang-format on
 
 // drivercall.cpp: the next command of a printer or PDF output. Its pairs go
 // into the output's driver-call block behind the fixed pairs; what does not
