@@ -75,6 +75,36 @@ function(talvenor_tests name)
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "TALVENOR_RESOURCES=${TALVENOR_RUN_DIR}")
 endfunction()
 
+# talvenor_gtk_tests(<name> LINK libs...)
+# One GoogleTest binary from every .cpp in the component's tests/gtk/
+# folder, run under a private Xvfb with a pinned screen, theme and scale, so
+# that screenshots (build/test/tests/screenshots) and positions repeat.
+# Without xvfb-run the test says so and counts as skipped.
+function(talvenor_gtk_tests name)
+  if(NOT TALVENOR_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "LINK" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/gtk/*.cpp)
+  add_executable(${name} ${sources})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+                                           BUILD_RPATH "${TALVENOR_RUN_DIR}")
+  target_link_libraries(${name} PRIVATE ${ARG_LINK} GTest::gtest GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE TALVENOR_TEST_OUTPUT="${CMAKE_BINARY_DIR}/tests/screenshots")
+  find_program(XVFB_RUN xvfb-run)
+  if(XVFB_RUN)
+    add_test(NAME ${name}
+             COMMAND ${XVFB_RUN} -a -s "-screen 0 1920x1440x24 -dpi 96 -nolisten tcp" $<TARGET_FILE:${name}>)
+    set_tests_properties(${name} PROPERTIES
+      ENVIRONMENT "TALVENOR_RESOURCES=${TALVENOR_RUN_DIR};GDK_BACKEND=x11;GTK_THEME=Adwaita;GDK_SCALE=1;GDK_DPI_SCALE=1;NO_AT_BRIDGE=1;GTK_A11Y=none;ASAN_OPTIONS=detect_leaks=0"
+      ENVIRONMENT_MODIFICATION "TALVENOR_NODISPLAY=unset:"
+      SKIP_RETURN_CODE 77)
+  else()
+    add_test(NAME ${name} COMMAND sh -c "echo 'xvfb-run is missing: the GTK tests are skipped'; exit 77")
+    set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
+  endif()
+endfunction()
+
 # talvenor_plugin(<name> KIND <ext> FOLDER <Filters|Effects|Printers|Engines|Special>
 #                 SOURCES files... [LINK libs...] [TEST])
 # A plug-in module: a shared object named <name>.<ext> (no lib prefix) in the

@@ -643,6 +643,9 @@ struct TVD_FlatFill {
 #define TVD_CMD_ENDOBJECT (TAG_USER + 0x37)
 #define TVD_CMD_BEGINSUBOBJECT (TAG_USER + 0x55)
 #define TVD_CMD_ENDSUBOBJECT (TAG_USER + 0x56)
+#define TVD_CMD_ROTATETM (TAG_USER + 0x43)       /* vector outputs: the transform changes */
+#define TVD_CMD_SCALETM (TAG_USER + 0x44)
+#define TVD_CMD_TRANSLATETM (TAG_USER + 0x45)
 
 /* Tags of the printer-driver protocol: the call tags of outputq, OpenOutput
  * and CloseOutput, and the query tags of outputq. The module loader reads
@@ -686,6 +689,82 @@ struct TVD_FlatFill {
 #define DRVTAG_Spots (TAG_USER + 0x1B8)          /* four spot-function names */
 #define DRVTAG_FileName (TAG_USER + 0x1BA)       /* the suggested output file name */
 
+/* Tags of the bracket and transform commands. The brackets pass their
+ * callers' tags on under the driver's names (BRKTAG_ below gives each
+ * caller's tag its driver's name); values go unchanged. */
+#define DRVTAG_HUnit (TAG_USER + 0x12D)          /* measurement units */
+#define DRVTAG_VUnit (TAG_USER + 0x12E)
+#define DRVTAG_For (TAG_USER + 0x2B)             /* whom the job is for */
+#define DRVTAG_Copyright (TAG_USER + 0x2C)
+#define DRVTAG_Setting (TAG_USER + 0x191)        /* 16-bit */
+#define DRVTAG_Screens (TAG_USER + 0x196)        /* TVD_ScreenRequest[TVD_SCREENS] */
+#define DRVTAG_PageX (TAG_USER + 0x19A)          /* the page's offsets on the tile */
+#define DRVTAG_PageY (TAG_USER + 0x19B)
+#define DRVTAG_PageFarX (TAG_USER + 0x19C)
+#define DRVTAG_PageFarY (TAG_USER + 0x19D)
+#define DRVTAG_ScaleX (TAG_USER + 0x1A2)         /* thousandths */
+#define DRVTAG_ScaleY (TAG_USER + 0x1A3)
+#define DRVTAG_Marks (TAG_USER + 0x1A4)
+#define DRVTAG_Mirror (TAG_USER + 0x1A5)
+#define DRVTAG_Negative (TAG_USER + 0x1A6)
+#define DRVTAG_ColorMode (TAG_USER + 0x1A7)      /* TVD_COLORMODE_ */
+#define DRVTAG_Knockout (TAG_USER + 0x1A8)
+#define DRVTAG_PlateName (TAG_USER + 0x1A9)
+#define DRVTAG_Separation (TAG_USER + 0x1AA)
+#define DRVTAG_MarkOffset (TAG_USER + 0x1BB)
+#define DRVTAG_MarkLength (TAG_USER + 0x1BC)
+#define DRVTAG_PageList (TAG_USER + 0x1CF)       /* BeginDocument: a List with a node per tile */
+#define DRVTAG_Target (TAG_USER + 0x4A)          /* int32_t[2]: where ScaleTM carries its centre */
+#define DRVTAG_Scale (TAG_USER + 0x5A)           /* int16_t[2], thousandths */
+#define DRVTAG_Position (TAG_USER + 0x5B)        /* int32_t[2]: a centre or an offset */
+#define DRVTAG_Rotation (TAG_USER + 0x5C)        /* int32_t[2], thousandths of a degree */
+#define DRVTAG_LScale (TAG_USER + 0xC8)          /* int32_t[2], millionths */
+
+/* Tags of the output brackets. Texts: the document's title, person and
+ * copyright are counted strings (a 32-bit byte length, then the text in the
+ * framework's Unicode form); a page name and a thumbnail label are native
+ * text. The tile's and the thumbnail's box tags share their numbers: the
+ * thumbnail's are its cell (BRKTAG_Left, BRKTAG_Top the page's offset in
+ * the cell, minus BRKTAG_Right, BRKTAG_Bottom its size). */
+#define BRKTAG_Gathering (TAG_USER + 0x19)       /* tile: nonzero for a pass that sends nothing */
+#define BRKTAG_HUnit (TAG_USER + 0x29)
+#define BRKTAG_VUnit (TAG_USER + 0x2A)
+#define BRKTAG_Title (TAG_USER + 0x2B)           /* document title, page name, thumbnail label */
+#define BRKTAG_For (TAG_USER + 0x2D)
+#define BRKTAG_Copyright (TAG_USER + 0x2E)
+#define BRKTAG_Setting (TAG_USER + 0x2F)
+#define BRKTAG_Copies (TAG_USER + 0x30)          /* 16-bit */
+#define BRKTAG_ToFile (TAG_USER + 0x31)
+#define BRKTAG_Screens (TAG_USER + 0x35)         /* TVD_ScreenRequest[TVD_SCREENS] */
+#define BRKTAG_Left (TAG_USER + 0x3D)            /* COORD */
+#define BRKTAG_Top (TAG_USER + 0x3E)
+#define BRKTAG_Right (TAG_USER + 0x3F)
+#define BRKTAG_Bottom (TAG_USER + 0x40)
+#define BRKTAG_PageX (TAG_USER + 0x41)           /* page: its offset on the tile */
+#define BRKTAG_PageY (TAG_USER + 0x42)
+#define BRKTAG_PageFarX (TAG_USER + 0x43)        /* page: its far corner, for the driver */
+#define BRKTAG_PageFarY (TAG_USER + 0x44)
+#define BRKTAG_ScaleX (TAG_USER + 0x45)          /* thousandths */
+#define BRKTAG_ScaleY (TAG_USER + 0x46)
+#define BRKTAG_Marks (TAG_USER + 0x47)
+#define BRKTAG_Mirror (TAG_USER + 0x48)
+#define BRKTAG_Negative (TAG_USER + 0x49)
+#define BRKTAG_ColorMode (TAG_USER + 0x4A)       /* TVD_COLORMODE_ */
+#define BRKTAG_Knockout (TAG_USER + 0x4B)
+#define BRKTAG_PlateName (TAG_USER + 0x4C)       /* native text; at most TVD_PLATENAME_SIZE - 1 bytes kept */
+#define BRKTAG_Separation (TAG_USER + 0x4D)      /* TVD_SEPARATION_ */
+#define BRKTAG_FileName (TAG_USER + 0x54)
+#define BRKTAG_MarkOffset (TAG_USER + 0x55)      /* COORD */
+#define BRKTAG_MarkLength (TAG_USER + 0x56)
+
+/* One plate's screen as a tile asks for it; a value counts only when its
+ * flag is nonzero. */
+struct TVD_ScreenRequest {
+  uint16_t frequencygiven, anglegiven;
+  int32_t frequency;  /* hundredths of a line per inch */
+  int32_t angle;      /* thousandths of a degree */
+};
+
 /* What a PDF output hands every primitive to. */
 typedef int16_t (*TVD_OutputFunc)(struct TVD_Output *output, void *userdata, uint32_t command, const struct TagItem *tags);
 
@@ -700,13 +779,13 @@ struct TVD_Output {
   struct TVD_Path *documentpath;/* in the caller's coordinates */
   struct TVD_Path *oldpath;     /* the device path in the 32-bit layout */
   struct Stack *rasterstack;    /* clip rasters (void *) saved by clip nesting */
-  struct Stack *transformstack; /* saved transforms (TM2D *), owned */
+  struct Stack *transformstack; /* what the brackets saved, clones owned */
   TM2D *transform;              /* document to device */
   TM2D *basetransform;          /* the initial transform */
   void *progress;               /* progress requester or NULL */
   struct FileHandle *file;      /* the EPS file (the caller's) or the spool file */
   int32_t gsavedepth;
-  const char *drivername;
+  const char *drivername;       /* the EPS driver's, or drivermodule */
   struct TagItem *drivercall;   /* driver-call block; fixed pairs first */
   int32_t fixedpairs;
   void *work;
@@ -749,6 +828,7 @@ struct TVD_Output {
   struct zz_raster *tileraster, *clipraster, *patternraster, *gradientraster;
   struct zz_pen pen, backpen;   /* current and background pen */
   struct TVD_ScreenAttr screens[TVD_SCREENS];
+  struct TVD_ScreenAttr screenrequests[TVD_SCREENS]; /* the tile's, per plate; TVD_NOTSET when not asked */
   uint16_t dithertype;
   void *dither;                 /* the halftone area's state */
   uint16_t ucr, gcr;            /* 0 to 10,000 */
@@ -762,6 +842,7 @@ struct TVD_Output {
   uint16_t copies;
   struct List *pages;
   uint16_t driveroffers[TVD_DRIVEROFFERS];
+  char drivermodule[TVD_PRINTERNAME_SIZE]; /* the printer chosen when the output opened */
   uint16_t knockout, mirror, negative, marks;
   int32_t markoffset, marklength;
   struct TVD_ColorProfile *outputprofile;
@@ -873,6 +954,10 @@ TVDISPAPI const struct TVD_WordValue ps_slants[];
 #define TVD_OpenOutput(display, kind, ...) (TVD_OpenOutput)(display, kind, TV_TAGWORDS(__VA_ARGS__))
 #define TVD_SetOutputAttr(output, ...) (TVD_SetOutputAttr)(output, TV_TAGWORDS(__VA_ARGS__))
 #define TVD_GetOutputAttr(output, ...) (TVD_GetOutputAttr)(output, TV_TAGWORDS(__VA_ARGS__))
+#define TVD_BeginDocumentOutput(output, ...) (TVD_BeginDocumentOutput)(output, TV_TAGWORDS(__VA_ARGS__))
+#define TVD_BeginTileOutput(output, ...) (TVD_BeginTileOutput)(output, TV_TAGWORDS(__VA_ARGS__))
+#define TVD_BeginPageOutput(output, ...) (TVD_BeginPageOutput)(output, TV_TAGWORDS(__VA_ARGS__))
+#define TVD_BeginThumbnailOutput(output, ...) (TVD_BeginThumbnailOutput)(output, TV_TAGWORDS(__VA_ARGS__))
 #endif
 
 #endif

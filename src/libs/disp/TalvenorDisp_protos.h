@@ -145,6 +145,65 @@ TVDISPAPI int32_t TVD_GetOutputAttrA(TVDISPPARAM struct TVD_Output *output, cons
 TVDISPAPIV int16_t TVD_GetOutputAttr(TVDISPPARAM struct TVD_Output *output, ...);
 TVDISPAPI uintptr_t TVD_GetOutputAttrTag(TVDISPPARAM struct TVD_Output *output, uint32_t tag);
 
+/* output brackets
+ * Callers nest them: Document { Tile { Strip, again while TVD_EndStripOutput
+ * sets *more { Page or Thumbnail { Object { SubObject } } } } }; every
+ * drawing call stands inside a tile and a strip. A tile rebuilds the
+ * transform from the output's resolution and the tile's scale; page,
+ * thumbnail, object and sub-object brackets save it and their ends restore
+ * it. Printer and PDF outputs pass the brackets to their driver or callback
+ * (BRKTAG_ tags under their DRVTAG_ names, at most as many as the
+ * driver-call block holds: the rest is dropped with a debug line); while
+ * the output is disabled (a gathering pass) nothing is sent and no raster
+ * made. 0 for a NULL output, or when the driver answered 0 (a Begin bracket
+ * then restores what it saved); an End without its Begin does nothing else.
+ * savegstate and restoregstate count the graphics-state saves in force;
+ * TVD_BeginSubPath and TVD_EndSubPath do nothing. */
+TVDISPAPI int32_t TVD_BeginDocumentOutputA(TVDISPPARAM struct TVD_Output *output, const struct TagItem *tags);
+TVDISPAPIV int32_t TVD_BeginDocumentOutput(TVDISPPARAM struct TVD_Output *output, ...);
+TVDISPAPI int32_t TVD_EndDocumentOutput(TVDISPPARAM struct TVD_Output *output);
+TVDISPAPI int32_t TVD_BeginTileOutputA(TVDISPPARAM struct TVD_Output *output, const struct TagItem *tags);
+TVDISPAPIV int32_t TVD_BeginTileOutput(TVDISPPARAM struct TVD_Output *output, ...);
+TVDISPAPI int32_t TVD_EndTileOutput(TVDISPPARAM struct TVD_Output *output);
+TVDISPAPI int32_t TVD_BeginStripOutput(TVDISPPARAM struct TVD_Output *output);
+TVDISPAPI int32_t TVD_EndStripOutput(TVDISPPARAM struct TVD_Output *output, int16_t *more);
+TVDISPAPI int32_t TVD_BeginPageOutputA(TVDISPPARAM struct TVD_Output *output, const struct TagItem *tags);
+TVDISPAPIV int32_t TVD_BeginPageOutput(TVDISPPARAM struct TVD_Output *output, ...);
+TVDISPAPI int32_t TVD_EndPageOutput(TVDISPPARAM struct TVD_Output *output);
+TVDISPAPI int32_t TVD_BeginThumbnailOutputA(TVDISPPARAM struct TVD_Output *output, const struct TagItem *tags);
+TVDISPAPIV int32_t TVD_BeginThumbnailOutput(TVDISPPARAM struct TVD_Output *output, ...);
+TVDISPAPI int32_t TVD_EndThumbnailOutput(TVDISPPARAM struct TVD_Output *output);
+TVDISPAPI int32_t TVD_BeginObjectOutput(TVDISPPARAM struct TVD_Output *output);
+TVDISPAPI int32_t TVD_EndObjectOutput(TVDISPPARAM struct TVD_Output *output);
+TVDISPAPI int32_t TVD_BeginSubObjectOutput(TVDISPPARAM struct TVD_Output *output);
+TVDISPAPI int32_t TVD_EndSubObjectOutput(TVDISPPARAM struct TVD_Output *output);
+TVDISPAPI int32_t TVD_BeginSubPath(TVDISPPARAM struct TVD_Output *output);
+TVDISPAPI int32_t TVD_EndSubPath(TVDISPPARAM struct TVD_Output *output);
+TVDISPAPI int32_t savegstate(TVDISPPARAM struct TVD_Output *output);
+TVDISPAPI int32_t restoregstate(TVDISPPARAM struct TVD_Output *output);
+
+/* output transforms
+ * Angles are thousandths of a degree, TVD_Scale's factors thousandths and
+ * TVD_LScale's millionths, offsets and centres document units. Each changes
+ * the current transform and, on an enabled PDF or PostScript output, sends
+ * the change as given: 1, or 0 when the receiver answered 0 (NULL: 0).
+ * Changes of no effect (angles 0, factors of 100 %, offsets 0) change and
+ * send nothing, except the About forms, which always send. TVD_ApplyTM2D
+ * maps a document point to the device and TVD_ApplyITM2D back, into
+ * point[0] and point[1]. TVD_ScrollOutput moves a screen output's picture
+ * by whole pixels (right and down for positive values) and shows it in the
+ * window; a move of the picture's size or more does nothing. */
+TVDISPAPI int32_t TVD_Rotate(TVDISPPARAM struct TVD_Output *output, int32_t xangle, int32_t yangle);
+TVDISPAPI int32_t TVD_RotateAbout(TVDISPPARAM struct TVD_Output *output, int32_t xangle, int32_t yangle, COORD cx, COORD cy);
+TVDISPAPI int32_t TVD_Scale(TVDISPPARAM struct TVD_Output *output, int16_t xscale, int16_t yscale);
+TVDISPAPI int32_t TVD_LScale(TVDISPPARAM struct TVD_Output *output, int32_t xscale, int32_t yscale);
+TVDISPAPI int32_t TVD_ScaleAbout(TVDISPPARAM struct TVD_Output *output, int16_t xscale, int16_t yscale, COORD cx, COORD cy, COORD tx, COORD ty);
+TVDISPAPI int32_t TVD_LScaleAbout(TVDISPPARAM struct TVD_Output *output, int32_t xscale, int32_t yscale, COORD cx, COORD cy, COORD tx, COORD ty);
+TVDISPAPI int32_t TVD_Translate(TVDISPPARAM struct TVD_Output *output, COORD dx, COORD dy);
+TVDISPAPI void TVD_ApplyTM2D(TVDISPPARAM struct TVD_Output *output, int32_t *point, COORD x, COORD y);
+TVDISPAPI void TVD_ApplyITM2D(TVDISPPARAM struct TVD_Output *output, int32_t *point, COORD x, COORD y);
+TVDISPAPI int32_t TVD_ScrollOutput(TVDISPPARAM struct TVD_Output *output, int32_t dx, int32_t dy);
+
 /* graphics state
  * defaulttextattributes resets the state to the defaults (NULL ignored; the
  * display is not read). parsecmdattr reads a command string into the state

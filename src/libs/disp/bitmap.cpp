@@ -20,6 +20,13 @@ int32_t initbitmaps(TVD_Display *) { return 1; }
 // STAND-IN: bitmaps
 void cleanupbitmaps(void) {}
 
+// Tests may take the rows; otherwise nothing is written.
+// STAND-IN: bitmaps
+int16_t TVD_WriteBitmapRowA(TVD_Bitmap *bitmap, uint16_t x, uint16_t y, uint16_t count, const uint8_t *buffer) {
+  if (standIns && standIns->writebitmaprow) return standIns->writebitmaprow(bitmap, x, y, count, buffer);
+  return 0;
+}
+
 namespace talvenor::disp {
 
 // STAND-IN: bitmaps

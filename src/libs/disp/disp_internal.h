@@ -22,9 +22,12 @@ int32_t initdither(TVD_Output *output, uint16_t kind, const uint16_t *frequencie
                    const char *const *spots);
 void cleanupdither(TVD_Output *output);
 
-// bitmap.cpp: the display context's bitmap list.
+// bitmap.cpp: the display context's bitmap list; a run of a bitmap row
+// written from pixels in the bitmap's stored byte form (0 when nothing was
+// written).
 int32_t initbitmaps(TVD_Display *display);
 void cleanupbitmaps(void);
+int16_t TVD_WriteBitmapRowA(struct TVD_Bitmap *bitmap, uint16_t x, uint16_t y, uint16_t count, const uint8_t *buffer);
 
 // printsetup.cpp: the printer choices of the display context, and the
 // spool file of a PostScript job (1 when the printing system took it).
@@ -65,6 +68,12 @@ void clearpsfonts(TVD_Output *output);
 }  // extern "C"
 
 namespace talvenor::disp {
+
+// A pointer carried as a tag's data.
+template <class T>
+uintptr_t word(T *pointer) {
+  return reinterpret_cast<uintptr_t>(pointer);
+}
 
 // Path elements are packed without alignment, so every access copies bytes.
 template <class T>
@@ -161,8 +170,62 @@ inline uint32_t elementSize(uint16_t type) {
   }
 }
 
-// output.cpp: the screen resolution of the output's window, dots per inch.
-int32_t screenResolution(apphandle app, bool vertical);
+// The optional commands of the printer drivers, in the order of an output's
+// offer flags.
+// clang-format off
+inline constexpr uint32_t kOptionalCommands[TVD_DRIVEROFFERS] = {
+    TVD_CMD_BEGINDOCUMENT,  TVD_CMD_ENDDOCUMENT,  TVD_CMD_BEGINTILE,      TVD_CMD_ENDTILE,
+    TVD_CMD_BEGINTHUMBNAIL, TVD_CMD_ENDTHUMBNAIL, TVD_CMD_BEGINPAGE,      TVD_CMD_ENDPAGE,
+    TVD_CMD_BEGINOBJECT,    TVD_CMD_ENDOBJECT,    TVD_CMD_BEGINSUBOBJECT, TVD_CMD_ENDSUBOBJECT,
+    TVD_CMD_0x34,           TVD_CMD_ENDSTRIP};
+// clang-format on
+
+// drivercall.cpp: the next command of a printer or PDF output. Its pairs go
+// into the output's driver-call block behind the fixed pairs; what does not
+// fit is dropped, with one debug line naming the caller.
+class DriverCommand {
+ public:
+  DriverCommand(TVD_Output &output, const char *caller);
+  DriverCommand &add(uint32_t tag, uintptr_t data);
+  // A bracket caller's tags under the driver's names; tags the driver has
+  // no name for are dropped.
+  DriverCommand &addTranslated(const TagItem *tags);
+  // Ends the pairs and hands the command to the output's driver (subtype:
+  // the drivers that may answer) or its PDF callback: 1 when the answer was
+  // not 0.
+  int32_t send(uint32_t command, uint32_t subtype);
+
+ private:
+  TVD_Output &output_;
+  const char *caller_;
+  int32_t used_, room_;
+};
+
+// drivercall.cpp: whether the output's driver offers an optional command
+// (false on outputs without a driver); a command to the PDF callback
+// without a tag list (0 when it answered 0 or there is none).
+bool driverOffers(const TVD_Output &output, uint32_t command);
+int32_t callPDF(TVD_Output &output, uint32_t command);
+
+// What a pushing bracket saves on the output's transform stack; the clone
+// belongs to the entry.
+struct TransformEntry {
+  TM2D *transform;
+  int32_t rotatex, rotatey;
+  int32_t scalex, scaley;
+};
+
+// bracket.cpp: sets the per-plate screen requests to none; empties the
+// transform stack, freeing the saved clones; shows a screen output's tile
+// raster in its window.
+void clearScreenRequests(TVD_Output &output);
+void clearTransformStack(TVD_Output &output);
+void showScreenTile(TVD_Output &output);
+
+// marks.cpp: what a raster printer draws itself: the printer marks around
+// the tile, into each strip, and a thumbnail's frame, shadow and label.
+void drawPrinterMarks(TVD_Output &output);
+void drawThumbnailFrame(TVD_Output &output);
 
 // bitmap.cpp: the bitmap's colour model, alpha flag and pixel size, written
 // into the output's fields; left as they are for a bitmap that has none.

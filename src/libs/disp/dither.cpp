@@ -11,7 +11,7 @@ int32_t initdither(TVD_Output *output, uint16_t kind, const uint16_t *frequencie
   for (int i = 0; i < TVD_SCREENS; ++i) {
     TVD_ScreenAttr &screen = output->screens[i];
     screen = TVD_ScreenAttr{frequencies[i], angles[i], 1, 0, {}};
-    TV_strncpy(screen.spotname, spots[i], TVD_SPOTNAME_SIZE);
+    TV_strncpy(screen.spotname, spots[i], TVD_SPOTNAME_SIZE - 1);
     screen.namelength = static_cast<int32_t>(TV_strlen(screen.spotname));
   }
   return 1;

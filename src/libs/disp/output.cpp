@@ -23,13 +23,6 @@ constexpr uint32_t kPostScriptSubtype = MODSUB_PRINTER_POSTSCRIPT;
 constexpr uint32_t kAnyDriverSubtype = 7;
 constexpr char kPostScriptDriver[] = "PostScript";
 
-// The optional commands whose offer is asked at open, in the order of the flags.
-constexpr uint32_t kOptionalCommands[TVD_DRIVEROFFERS] = {
-    TVD_CMD_BEGINDOCUMENT, TVD_CMD_ENDDOCUMENT,  TVD_CMD_BEGINTILE,      TVD_CMD_ENDTILE,
-    TVD_CMD_BEGINTHUMBNAIL, TVD_CMD_ENDTHUMBNAIL, TVD_CMD_BEGINPAGE,     TVD_CMD_ENDPAGE,
-    TVD_CMD_BEGINOBJECT,   TVD_CMD_ENDOBJECT,    TVD_CMD_BEGINSUBOBJECT, TVD_CMD_ENDSUBOBJECT,
-    TVD_CMD_0x34,          TVD_CMD_ENDSTRIP};
-
 // The screens bitmap outputs and raster printers start from.
 constexpr uint16_t kScreenFrequency = 6000;
 constexpr int32_t kScreenAngles[TVD_SCREENS] = {15000, 75000, 0, 45000};
@@ -44,11 +37,13 @@ constexpr uint32_t kProgressOpenNow = TAG_USER + 0x0A;
 constexpr uint32_t kProgressWindow = TAG_USER + 0x0C;
 
 using talvenor::disp::discardSpoolFile;
+using talvenor::disp::kOptionalCommands;
 using talvenor::disp::makeSpoolFile;
 using talvenor::disp::printRecordPage;
 using talvenor::disp::rasterCallbackTable;
 using talvenor::disp::readBitmapFormat;
-using talvenor::disp::screenResolution;
+using talvenor::disp::TransformEntry;
+using talvenor::disp::word;
 
 // ---------------------------------------------------------------------------
 // The printer drivers: the display context's printer family. Every call
@@ -59,7 +54,7 @@ uintptr_t driverCall(const TVD_Output &o, uint32_t command, uint32_t subtype, vo
   return TV_DoModuleA(o.display->printerdrivers, command, subtype, object, tags);
 }
 
-bool driverOffers(const TVD_Output &o, uint32_t command) {
+bool askDriverOffer(const TVD_Output &o, uint32_t command) {
   return TV_QueryModule(o.display->printerdrivers, o.drivername, command) != 0;
 }
 
@@ -71,11 +66,6 @@ const TagItem *findTag(const TagItem *tags, uint32_t tag) { return tags ? TV_Fin
 uintptr_t tagData(const TagItem *tags, uint32_t tag, uintptr_t otherwise = 0) {
   const TagItem *item = findTag(tags, tag);
   return item ? item->ti_Data : otherwise;
-}
-
-template <class T>
-uintptr_t word(T *pointer) {
-  return reinterpret_cast<uintptr_t>(pointer);
 }
 
 // A tag list made for one driver call.
@@ -146,6 +136,13 @@ bool openDriver(TVD_Output &o, uint32_t subtype, CallTags &call) {
   return true;
 }
 
+// The printer chosen now drives the output to its end, whatever is chosen
+// later.
+const char *chosenDriver(TVD_Output &o) {
+  TV_strncpy(o.drivermodule, o.display->printsetup.drivername, TVD_PRINTERNAME_SIZE - 1);
+  return o.drivermodule;
+}
+
 // The caller's driver options, passed on under the driver's tags.
 void passOptions(CallTags &call, const TagItem *tags) {
   call.pass(tags, OUTATTR_ArgCount, DRVTAG_ArgCount);
@@ -158,8 +155,9 @@ bool openScreen(TVD_Output &o, const TagItem *tags) {
   if (!o.window) return false;
   o.drawcontext = reinterpret_cast<void *>(tagData(tags, OUTATTR_Target));
   o.renderclass = TVD_CLASS_RASTER;
-  o.xresolution = screenResolution(o.app, false);
-  o.yresolution = screenResolution(o.app, true);
+  auto *window = static_cast<WindowHandle *>(o.window);
+  o.xresolution = static_cast<int32_t>(TV_GetWindowAttr(window, WINATTR_DPIX));
+  o.yresolution = static_cast<int32_t>(TV_GetWindowAttr(window, WINATTR_DPIY));
   scaleToDevice(o);
   o.colorspace = TVD_COLORSPACE_RGB;
   return true;
@@ -293,7 +291,7 @@ bool openPostScriptPrinter(TVD_Output &o, const TagItem *tags) {
   o.renderclass = TVD_CLASS_VECTOR;
   o.graphickinds = TVD_GRAPHICKINDS_VECTOR;
   o.colorspace = TVD_COLORSPACE_CMYK;
-  o.drivername = display.printsetup.drivername;
+  o.drivername = chosenDriver(o);
   uint16_t ownFile = 0;
   if (!postScriptPage(o, ownFile)) return false;
   if (!ownFile && !makeSpoolFile(o)) return false;
@@ -420,7 +418,7 @@ bool openRasterPrinter(TVD_Output &o, const TagItem *tags) {
   TVD_Display &display = *o.display;
   o.kind = TVD_OUTPUT_RASTERPRINTER;
   o.renderclass = TVD_CLASS_RASTER;
-  o.drivername = display.printsetup.drivername;
+  o.drivername = chosenDriver(o);
   const uintptr_t colourTag = tagData(tags, OUTATTR_Color);
   RasterAnswers answers;
   answers.ucr = o.ucr;
@@ -499,7 +497,7 @@ bool runOpener(TVD_Output &o, int32_t kind, const TagItem *tags) {
 }
 
 void askDriverOffers(TVD_Output &o) {
-  for (int i = 0; i < TVD_DRIVEROFFERS; ++i) o.driveroffers[i] = driverOffers(o, kOptionalCommands[i]);
+  for (int i = 0; i < TVD_DRIVEROFFERS; ++i) o.driveroffers[i] = askDriverOffer(o, kOptionalCommands[i]);
 }
 
 // --------------------------------------------------------------- lifecycle
@@ -507,7 +505,7 @@ void askDriverOffers(TVD_Output &o) {
 bool makeParts(TVD_Output &o) {
   o.transform = TV_CreateTM2D(o.app);
   o.basetransform = o.transform ? TV_CloneTM2D(o.transform) : nullptr;
-  o.transformstack = TV_CreateStack(o.app, sizeof(TM2D *));
+  o.transformstack = TV_CreateStack(o.app, sizeof(TransformEntry));
   o.rasterstack = TV_CreateStack(o.app, sizeof(void *));
   o.devicepath = zz_path_create(o.display);
   o.documentpath = zz_path_create(o.display);
@@ -545,7 +543,7 @@ void closeDriver(TVD_Output &o) {
 // Everything the output holds, whatever stage its opening reached. The
 // wait state is given back only by the output that took it.
 void release(TVD_Output &o) {
-  TV_MFree(o.thumblabel);
+  TV_FreeString(o.thumblabel);
   o.thumblabel = nullptr;
   for (zz_raster **raster : {&o.tileraster, &o.clipraster, &o.patternraster, &o.gradientraster}) {
     zz_raster_free(*raster);
@@ -567,7 +565,7 @@ void release(TVD_Output &o) {
   zz_path_free(o.documentpath);
   zz_path_free(o.oldpath);
   o.devicepath = o.documentpath = o.oldpath = nullptr;
-  for (TM2D *saved = nullptr; TV_PopStack(o.transformstack, &saved);) TV_FreeTM2D(saved);
+  talvenor::disp::clearTransformStack(o);
   for (void *raster = nullptr; TV_PopStack(o.rasterstack, &raster);) zz_raster_free(static_cast<zz_raster *>(raster));
   TV_FreeStack(o.transformstack);
   TV_FreeStack(o.rasterstack);
@@ -759,17 +757,6 @@ void setAttr(TVD_Output &o, const TagItem *tags, uint32_t tag, uintptr_t data) {
 
 }  // namespace
 
-namespace talvenor::disp {
-
-// The window is not asked for its resolution yet: a screen output takes the
-// application's.
-// STAND-IN: outputs at work
-int32_t screenResolution(apphandle app, bool vertical) {
-  return static_cast<int32_t>(TV_GetAppAttr(app, vertical ? APPATTR_ResolutionY : APPATTR_ResolutionX));
-}
-
-}  // namespace talvenor::disp
-
 // ====================================================================== outputs
 
 TVD_Output *TVD_OpenOutputA(TVD_Display *display, int32_t kind, const TagItem *tags) {
@@ -790,6 +777,7 @@ TVD_Output *TVD_OpenOutputA(TVD_Display *display, int32_t kind, const TagItem *t
     setUpTones(*o);
     defaulttextattributes(display, &o->gstate);
     o->mask.type = TVD_MASK_NONE;
+    talvenor::disp::clearScreenRequests(*o);
     if (driven) o->copies = 1;
     opened = runOpener(*o, kind, tags);
   }

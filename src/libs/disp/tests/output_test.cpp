@@ -8,129 +8,9 @@
 #include <map>
 #include <string>
 
-#include "TalvenorDisp_testing.h"
-#include "disp_fixture.h"
-#include "plugins/testprinter.h"
+#include "output_fixture.h"
 
 namespace {
-
-// ------------------------------------------------------- the bitmap stand-in
-
-struct BitmapFake {
-  uint16_t space = TVD_COLORSPACE_RGB, width = 100, height = 50;
-  int16_t alpha = 0;
-};
-
-BitmapFake *bitmapFake = nullptr;
-
-int32_t bitmapFormat(TVD_Bitmap *, uint16_t *space, int16_t *alpha, uint16_t *width, uint16_t *height) {
-  *space = bitmapFake->space;
-  *alpha = bitmapFake->alpha;
-  *width = bitmapFake->width;
-  *height = bitmapFake->height;
-  return 1;
-}
-
-const TVD_TestNeighbours kNeighbours = {bitmapFormat};
-
-int16_t pdfCallback(TVD_Output *, void *, uint32_t, const TagItem *) { return 1; }
-
-void *const kWindow = reinterpret_cast<void *>(0x1000);
-void *const kDrawContext = reinterpret_cast<void *>(0x2000);
-auto *const kBitmap = reinterpret_cast<TVD_Bitmap *>(0x3000);
-void *const kFile = reinterpret_cast<void *>(0x4000);
-
-std::string nameOf(TVD_ColorProfile *profile) {
-  return reinterpret_cast<const char *>(TV_GetNodeAttr(profile, NODEATTR_Name));
-}
-
-// The test driver of that name in the display context's printer family: its
-// instance for the family's module list.
-TestPrinter *driverNamed(TVD_Display *display, const char *name) {
-  auto *node = static_cast<ModuleNode *>(TV_FindNodeName(display->printerdrivers, name, SORT_CASE, nullptr));
-  return node ? static_cast<TestPrinter *>(node->instance) : nullptr;
-}
-
-std::vector<TestPrinterCall> driverCalls(const TestPrinter *driver, uint32_t command) {
-  std::vector<TestPrinterCall> out;
-  for (int32_t i = 0; i < std::min(driver->callCount, TESTPRINTER_CALLS); ++i)
-    if (driver->calls[i].command == command) out.push_back(driver->calls[i]);
-  return out;
-}
-
-std::vector<TagItem> tagsOf(const TestPrinterCall &call) { return {call.tags, call.tags + call.count}; }
-
-// Outputs on a display context whose printer family holds the test drivers.
-class OutputTest : public DisplayTest {
- protected:
-  OutputTest() : DisplayTest(kTestPrinters) {}
-
-  void SetUp() override {
-    bitmapFake = &bitmap;
-    TVD_TestSetNeighbours(&kNeighbours);
-    DisplayTest::SetUp();
-    postscript = driverNamed(display, "PostScript");
-    raster = driverNamed(display, "Bitmap");
-    draft = driverNamed(display, "draft");
-    ASSERT_NE(postscript, nullptr);
-    ASSERT_NE(raster, nullptr);
-    ASSERT_NE(draft, nullptr);
-  }
-  void TearDown() override {
-    DisplayTest::TearDown();
-    TVD_TestSetNeighbours(nullptr);
-    bitmapFake = nullptr;
-  }
-
- public:
-  // Between the cases of a table: the drivers forget their calls and answers.
-  void reset() {
-    for (TestPrinter *driver : drivers()) {
-      EXPECT_EQ(driver->openJobs, 0);
-      *driver = TestPrinter{};
-    }
-    bitmap = BitmapFake{};
-  }
-
-  void choosePrinter(uint16_t type, const char *module) {
-    display->printsetup.drivertype = type;
-    TV_strncpy(display->printsetup.drivername, module, TVD_PRINTERNAME_SIZE);
-  }
-
-  static void answer(TestPrinter *driver, std::initializer_list<TestPrinterAnswer> answers) {
-    ASSERT_LE(answers.size(), size_t(TESTPRINTER_ANSWERS));
-    std::copy(answers.begin(), answers.end(), driver->answers);
-    driver->answerCount = static_cast<int32_t>(answers.size());
-  }
-
-  void answerPostScript() {
-    choosePrinter(TVD_DRIVER_POSTSCRIPT, "PostScript");
-    answer(postscript, {{TAG_USER + 0x193, 1}, {TAG_USER + 0x194, 11906000}, {TAG_USER + 0x195, 16838000},
-                        {TAG_USER + 0x3C, 1}});
-  }
-
-  void answerRaster(uint16_t space, int32_t resolution, COORD height, uint16_t granularity) {
-    choosePrinter(TVD_DRIVER_RASTER, "Bitmap");
-    answer(raster, {{TAG_USER + 0x79, space},     {TAG_USER + 0x7A, resolution}, {TAG_USER + 0x7B, resolution},
-                    {TAG_USER + 0x194, 15544800}, {TAG_USER + 0x195, height},    {TAG_USER + 0x7D, granularity},
-                    {TAG_USER + 0x1B4, 30},       {TAG_USER + 0x1B5, 40}});
-  }
-
-  std::vector<TestPrinter *> drivers() const { return {postscript, raster, draft}; }
-
-  // The calls of a command to any driver.
-  std::vector<TestPrinterCall> callsOf(uint32_t command) const {
-    std::vector<TestPrinterCall> out;
-    for (TestPrinter *driver : drivers()) {
-      const std::vector<TestPrinterCall> calls = driverCalls(driver, command);
-      out.insert(out.end(), calls.begin(), calls.end());
-    }
-    return out;
-  }
-
-  TestPrinter *postscript = nullptr, *raster = nullptr, *draft = nullptr;
-  BitmapFake bitmap;
-};
 
 // ------------------------------------------------------------ kinds
 
@@ -150,9 +30,14 @@ struct KindCase {
 void noPreparation(OutputTest &) {}
 
 TEST_F(OutputTest, EveryKindOpensWithItsRecordAndClosesAgain) {
+  WindowHandle *window = nullptr;
+  openWindow(window);
+  app->resolutionx = 96;  // the window's screen
+  app->resolutiony = 120;
+  const auto windowWord = reinterpret_cast<uintptr_t>(window);
   const KindCase cases[] = {
-      {"screen", TVD_OUTPUT_SCREEN, {{OUTATTR_Window, 0x1000}, {OUTATTR_Target, 0x2000}}, noPreparation,
-       0, 0, TVD_CLASS_RASTER, 3, 72, 72, 0, 0, 0, 0, 0, "*srgb"},
+      {"screen", TVD_OUTPUT_SCREEN, {{OUTATTR_Window, windowWord}, {OUTATTR_Target, 0x2000}}, noPreparation,
+       0, 0, TVD_CLASS_RASTER, 3, 96, 120, 0, 0, 0, 0, 0, "*srgb"},
       {"special", TVD_OUTPUT_SPECIAL, {}, noPreparation, 1, 1, TVD_CLASS_SPECIAL, 3, 1828800, 1828800, 0, 0, 0, 0, 0,
        "*srgb"},
       {"special at 300 dpi", TVD_OUTPUT_SPECIAL, {{OUTATTR_XResolution, 300}}, noPreparation, 1, 1,
@@ -323,8 +208,8 @@ TEST_F(OutputTest, PrinterOutputsAskTheDriverAndHoldTheWaitState) {
   EXPECT_EQ(o->pageheight, 16838000);
   EXPECT_EQ(o->copies, 3);
   EXPECT_EQ(app->busycount, 1u);
-  // The PostScript test driver offers BeginDocument, BeginObject and command 0x34.
-  const uint16_t offers[TVD_DRIVEROFFERS] = {1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0};
+  // The PostScript test driver offers the brackets up to EndObject and command 0x34.
+  const uint16_t offers[TVD_DRIVEROFFERS] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 1, 0};
   EXPECT_TRUE(std::equal(std::begin(offers), std::end(offers), o->driveroffers));
   const std::vector<TestPrinterCall> queries = driverCalls(postscript, TVD_CMD_OUTPUTQ);
   ASSERT_EQ(queries.size(), 1u);
@@ -433,6 +318,18 @@ TEST_F(OutputTest, CallsGoToTheChosenDriverOnly) {
   EXPECT_EQ(raster->callCount, 0);
 }
 
+// Another printer chosen while an output is open does not take its job over.
+TEST_F(OutputTest, AnOutputKeepsTheDriverItOpenedWith) {
+  answerRaster(3, 300, 20116800, 1);
+  TVD_Output *o = TVD_OpenOutput(display, TVD_OUTPUT_PRINTER, OUTATTR_Color, 1, TAG_END);
+  ASSERT_NE(o, nullptr);
+  choosePrinter(TVD_DRIVER_POSTSCRIPT, "PostScript");
+  TVD_CloseOutput(o);
+  EXPECT_EQ(driverCalls(raster, TVD_CMD_CLOSEOUTPUT).size(), 1u);
+  EXPECT_EQ(raster->openJobs, 0);
+  EXPECT_EQ(postscript->callCount, 0);
+}
+
 // With no printer driver present, the outputs that need one do not open,
 // whatever printer is chosen; the others are not affected.
 TEST_F(DisplayTest, WithoutDriversOnlyTheDriverlessKindsOpen) {
@@ -441,7 +338,7 @@ TEST_F(DisplayTest, WithoutDriversOnlyTheDriverlessKindsOpen) {
   for (uint16_t type : {TVD_DRIVER_POSTSCRIPT, TVD_DRIVER_RASTER}) {
     display->printsetup.drivertype = type;
     TV_strncpy(display->printsetup.drivername, type == TVD_DRIVER_POSTSCRIPT ? "PostScript" : "Bitmap",
-               TVD_PRINTERNAME_SIZE);
+               TVD_PRINTERNAME_SIZE - 1);
     EXPECT_EQ(TVD_OpenOutput(display, TVD_OUTPUT_PRINTER, TAG_END), nullptr) << type;
   }
   EXPECT_EQ(TV_CountNodes(display->outputs), 0);
@@ -551,7 +448,9 @@ TEST_F(OutputTest, AttributesAreReadAtTheirWidths) {
 }
 
 TEST_F(OutputTest, AttributesAreSetAndReadBack) {
-  TVD_Output *screen = TVD_OpenOutput(display, TVD_OUTPUT_SCREEN, OUTATTR_Window, kWindow, TAG_END);
+  WindowHandle *window = nullptr;
+  openWindow(window);
+  TVD_Output *screen = TVD_OpenOutput(display, TVD_OUTPUT_SCREEN, OUTATTR_Window, window, TAG_END);
   TVD_Output *bitmap = TVD_OpenOutput(display, TVD_OUTPUT_BITMAP, OUTATTR_Target, kBitmap, TAG_END);
   ASSERT_NE(screen, nullptr);
   ASSERT_NE(bitmap, nullptr);
@@ -578,7 +477,7 @@ TEST_F(OutputTest, AttributesAreSetAndReadBack) {
   EXPECT_EQ(bitmap->drawcontext, nullptr);
   TVD_SetOutputAttr(screen, OUTATTR_Target, kDrawContext, TAG_END);
   EXPECT_EQ(TVD_GetOutputAttrTag(screen, OUTATTR_Target), reinterpret_cast<uintptr_t>(kDrawContext));
-  EXPECT_EQ(TVD_GetOutputAttrTag(screen, OUTATTR_Window), reinterpret_cast<uintptr_t>(kWindow));
+  EXPECT_EQ(TVD_GetOutputAttrTag(screen, OUTATTR_Window), reinterpret_cast<uintptr_t>(window));
 
   TVD_SetOutputAttr(bitmap, OUTATTR_PageWidth, 777, OUTATTR_PageHeight, 888, TAG_END);
   EXPECT_EQ(bitmap->pagewidth, 777);

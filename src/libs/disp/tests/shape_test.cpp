@@ -5,6 +5,7 @@
 
 #include "TalvenorOS_testing.h"
 #include "disp_fixture.h"
+#include "window_fixture.h"
 #include "shape_text.h"
 
 namespace {
@@ -333,11 +334,14 @@ class ShapeOutputTest : public DisplayTest {
  protected:
   void SetUp() override {
     DisplayTest::SetUp();
-    screen = TVD_OpenOutput(display, TVD_OUTPUT_SCREEN, OUTATTR_Window, 0x1000, OUTATTR_PageWidth, 20, OUTATTR_PageHeight, 20, TAG_END);
+    WindowHandle *window = windows.open(app);
+    ASSERT_NE(window, nullptr);
+    screen = TVD_OpenOutput(display, TVD_OUTPUT_SCREEN, OUTATTR_Window, window, OUTATTR_PageWidth, 20, OUTATTR_PageHeight, 20, TAG_END);
     ASSERT_NE(screen, nullptr);
   }
   void TearDown() override {
     TVD_CloseOutput(screen);
+    windows.close();
     DisplayTest::TearDown();
   }
 
@@ -352,6 +356,7 @@ class ShapeOutputTest : public DisplayTest {
   }
 
   TVD_Output *screen = nullptr;
+  TestWindows windows;
 };
 
 TEST_F(ShapeOutputTest, TheCurrentPathIsClippedToTheTileAndMeasured) {

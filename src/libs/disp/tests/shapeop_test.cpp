@@ -5,6 +5,7 @@
 
 #include "TalvenorOS_testing.h"
 #include "disp_fixture.h"
+#include "window_fixture.h"
 #include "shape_text.h"
 
 namespace {
@@ -273,12 +274,15 @@ class BoxOnOutputTest : public DisplayTest {
  protected:
   void SetUp() override {
     DisplayTest::SetUp();
-    screen = TVD_OpenOutput(display, TVD_OUTPUT_SCREEN, OUTATTR_Window, 0x1000, TAG_END);
+    WindowHandle *window = windows.open(app);
+    ASSERT_NE(window, nullptr);
+    screen = TVD_OpenOutput(display, TVD_OUTPUT_SCREEN, OUTATTR_Window, window, TAG_END);
     ASSERT_NE(screen, nullptr);
     transform(1, 1);
   }
   void TearDown() override {
     TVD_CloseOutput(screen);
+    windows.close();
     DisplayTest::TearDown();
   }
   void transform(double a, double d) {
@@ -286,6 +290,7 @@ class BoxOnOutputTest : public DisplayTest {
   }
 
   TVD_Output *screen = nullptr;
+  TestWindows windows;
 };
 
 int16_t pdfCallback(TVD_Output *, void *, uint32_t, const TagItem *) { return 1; }

@@ -3,11 +3,15 @@
 //   TEST_OFFERS (TESTPRINTER_OFFERS_: the optional commands it offers).
 // It answers the output query from its instance's answers, gives each
 // output it opens a handle of its own and frees it again at CloseOutput,
-// and records every call in its instance.
+// records every call in its instance and writes it as a line of the job
+// log. A raster build assembles each page from the rows of its strips, read
+// from the output's tile raster, and writes it out at the end of the tile.
+#include <cstdio>
 #include <cstring>
 
 #include "TalvenorDisp.h"
 #include "TalvenorModule.h"
+#include "joblog.h"
 #include "testprinter.h"
 
 TVMODULE_EXPORT int32_t testprinter_live;
@@ -20,9 +24,12 @@ void *testprinter_closed[TESTPRINTER_CALLS] = {};
 namespace {
 
 // What a handle of an open output holds: its driver, so that a handle from
-// elsewhere shows at once.
+// elsewhere shows at once, and the page a raster build assembles.
 struct Job {
   TestPrinter *driver;
+  uint8_t *page;  // rows of width x channels bytes; NULL when not assembled
+  int32_t width, height, channels;
+  int32_t rows;  // complete so far
 };
 
 TestPrinter *driverOf(const TagItem *tags) {
@@ -36,12 +43,34 @@ const TagItem *callerTags(const TagItem *tags) {
   return nullptr;
 }
 
-void record(TestPrinter &driver, uint32_t command, const TagItem *tags) {
+uintptr_t callerTag(const TagItem *tags, uint32_t tag) {
+  for (const TagItem *item = callerTags(tags); item && item->ti_Tag != TAG_END; ++item)
+    if (item->ti_Tag == tag) return item->ti_Data;
+  return 0;
+}
+
+Job *jobOf(const TestPrinter &driver, const TagItem *tags) {
+  auto *job = reinterpret_cast<Job *>(TVModule_Tag(tags, MODTAG_Object, 0));
+  return job && job->driver == &driver ? job : nullptr;
+}
+
+void writeLog(apphandle app, const TestPrinter &driver, uint32_t command, uint32_t subtypes, const TagItem *tags) {
+  if (!driver.log[0]) return;
+  FILE *file = std::fopen(driver.log, "a");
+  if (!file) return;
+  const std::string line = joblog::line(app, command, joblog::number(int32_t(subtypes)), tags);
+  std::fprintf(file, "%s\n", line.c_str());
+  std::fclose(file);
+}
+
+void record(apphandle app, TestPrinter &driver, uint32_t command, const TagItem *tags) {
+  const auto subtypes = static_cast<uint32_t>(TVModule_Tag(tags, MODTAG_SubTypes, 0));
+  writeLog(app, driver, command, subtypes, callerTags(tags));
   const int32_t at = driver.callCount++;
   if (at >= TESTPRINTER_CALLS) return;
   TestPrinterCall &call = driver.calls[at];
   call.command = command;
-  call.subtypes = static_cast<uint32_t>(TVModule_Tag(tags, MODTAG_SubTypes, 0));
+  call.subtypes = subtypes;
   call.object = reinterpret_cast<void *>(TVModule_Tag(tags, MODTAG_Object, 0));
   call.count = 0;
   for (const TagItem *item = callerTags(tags); item && item->ti_Tag != TAG_END && call.count < TESTPRINTER_TAGS; ++item)
@@ -66,10 +95,10 @@ void answer(const TestPrinter &driver, const TagItem &question) {
   }
 }
 
-uintptr_t outputq(apphandle, const TagItem *tags) {
+uintptr_t outputq(apphandle app, const TagItem *tags) {
   TestPrinter *driver = driverOf(tags);
   if (!driver) return 0;
-  record(*driver, TVD_CMD_OUTPUTQ, tags);
+  record(app, *driver, TVD_CMD_OUTPUTQ, tags);
   if (driver->refuseQuery) return 0;
   const auto *questions = reinterpret_cast<const TagItem *>(TVModule_Tag(tags, MODTAG_Object, 0));
   for (const TagItem *question = questions; question && question->ti_Tag != TAG_END; ++question)
@@ -77,41 +106,87 @@ uintptr_t outputq(apphandle, const TagItem *tags) {
   return 1;
 }
 
+// ----------------------------------------------------------- raster pages
+
+// Pages of grey and RGB outputs are assembled; others are only logged.
+void startPage(apphandle app, Job &job, const TagItem *tags) {
+  const auto space = static_cast<uint16_t>(callerTag(tags, DRVTAG_ColorSpace));
+  job.channels = space == TVD_COLORSPACE_RGB ? 3 : space == TVD_COLORSPACE_GREY ? 1 : 0;
+  job.width = static_cast<int32_t>(callerTag(tags, DRVTAG_PixelWidth));
+  job.height = static_cast<int32_t>(callerTag(tags, DRVTAG_PixelHeight));
+  if (job.channels && job.width > 0 && job.height > 0)
+    job.page = static_cast<uint8_t *>(TV_MAlloc(app, size_t(job.width) * job.height * job.channels));
+}
+
+// The strip's rows, from the top of the output's tile raster, until the
+// page is complete.
+void takeStrip(Job &job, const TagItem *tags) {
+  const auto *output = reinterpret_cast<const TVD_Output *>(callerTag(tags, DRVTAG_Output));
+  const zz_raster *raster = output ? output->tileraster : nullptr;
+  if (!job.page || !raster || raster->bytesperpixel != job.channels) return;
+  const auto strip = static_cast<int32_t>(callerTag(tags, DRVTAG_PixelHeight));
+  const size_t bytes = size_t(std::min(job.width, raster->width)) * job.channels;
+  for (int32_t row = 0; row < strip && row < raster->height && job.rows < job.height; ++row, ++job.rows)
+    std::memcpy(job.page + size_t(job.rows) * job.width * job.channels, raster->data + size_t(row) * raster->rowbytes,
+                bytes);
+}
+
+void writePicture(const TestPrinter &driver, const Job &job) {
+  if (!driver.picture[0] || !job.page) return;
+  FILE *file = std::fopen(driver.picture, "wb");
+  if (!file) return;
+  std::fprintf(file, "P%d\n%d %d\n255\n", job.channels == 3 ? 6 : 5, job.width, job.height);
+  std::fwrite(job.page, 1, size_t(job.width) * job.height * job.channels, file);
+  std::fclose(file);
+}
+
+// ------------------------------------------------------------------ calls
+
 uintptr_t openoutput(apphandle app, const TagItem *tags) {
   TestPrinter *driver = driverOf(tags);
   if (!driver) return 0;
-  record(*driver, TVD_CMD_OPENOUTPUT, tags);
+  record(app, *driver, TVD_CMD_OPENOUTPUT, tags);
   if (driver->refuseOpen) return 0;
   auto *job = static_cast<Job *>(TV_MAlloc(app, sizeof(Job)));
   if (!job) return 0;
-  job->driver = driver;
+  *job = Job{driver, nullptr, 0, 0, 0, 0};
+  if (TEST_SUBTYPES == MODSUB_PRINTER_RASTER) startPage(app, *job, tags);
   ++driver->openJobs;
   return reinterpret_cast<uintptr_t>(job);
 }
 
-uintptr_t closeoutput(apphandle, const TagItem *tags) {
+uintptr_t closeoutput(apphandle app, const TagItem *tags) {
   TestPrinter *driver = driverOf(tags);
   if (!driver) return 0;
-  record(*driver, TVD_CMD_CLOSEOUTPUT, tags);
-  auto *job = reinterpret_cast<Job *>(TVModule_Tag(tags, MODTAG_Object, 0));
-  if (testprinter_closedcount < TESTPRINTER_CALLS) testprinter_closed[testprinter_closedcount] = job;
+  record(app, *driver, TVD_CMD_CLOSEOUTPUT, tags);
+  void *handle = reinterpret_cast<void *>(TVModule_Tag(tags, MODTAG_Object, 0));
+  if (testprinter_closedcount < TESTPRINTER_CALLS) testprinter_closed[testprinter_closedcount] = handle;
   ++testprinter_closedcount;
-  if (!job || job->driver != driver) return 0;
+  Job *job = jobOf(*driver, tags);
+  if (!job) return 0;
+  TV_MFree(job->page);
   TV_MFree(job);
   --driver->openJobs;
   return 1;
 }
 
-// Every optional command: recorded and done.
+// Every bracket and transform command: recorded and done, unless the test
+// has the driver refuse it. A raster build assembles its pages on the way.
 template <uint32_t Command>
-uintptr_t optional(apphandle, const TagItem *tags) {
+uintptr_t command(apphandle app, const TagItem *tags) {
   TestPrinter *driver = driverOf(tags);
   if (!driver) return 0;
-  record(*driver, Command, tags);
+  record(app, *driver, Command, tags);
+  if (driver->refuse == Command) return 0;
+  Job *job = jobOf(*driver, tags);
+  if (!job) return 0;
+  if (Command == TVD_CMD_BEGINTILE) job->rows = 0;
+  if (Command == TVD_CMD_ENDSTRIP) takeStrip(*job, tags);
+  if (Command == TVD_CMD_ENDTILE) writePicture(*driver, *job);
   return 1;
 }
 
-#define OPTIONAL_COMMAND(command) TVMODULE_FUNCTION(command, optional<command>)
+#define COMMAND(id) TVMODULE_FUNCTION(id, command<id>)
 
 }  // namespace
 
@@ -131,13 +206,24 @@ const ModuleFunction cmd[] = {
     TVMODULE_FUNCTION(TVD_CMD_OPENOUTPUT, openoutput),
     TVMODULE_FUNCTION(TVD_CMD_CLOSEOUTPUT, closeoutput),
 #if TEST_OFFERS == TESTPRINTER_OFFERS_POSTSCRIPT
-    OPTIONAL_COMMAND(TVD_CMD_BEGINDOCUMENT),
-    OPTIONAL_COMMAND(TVD_CMD_BEGINOBJECT),
-    OPTIONAL_COMMAND(TVD_CMD_0x34),
+    COMMAND(TVD_CMD_BEGINDOCUMENT),
+    COMMAND(TVD_CMD_ENDDOCUMENT),
+    COMMAND(TVD_CMD_BEGINTILE),
+    COMMAND(TVD_CMD_ENDTILE),
+    COMMAND(TVD_CMD_BEGINTHUMBNAIL),
+    COMMAND(TVD_CMD_ENDTHUMBNAIL),
+    COMMAND(TVD_CMD_BEGINPAGE),
+    COMMAND(TVD_CMD_ENDPAGE),
+    COMMAND(TVD_CMD_BEGINOBJECT),
+    COMMAND(TVD_CMD_ENDOBJECT),
+    COMMAND(TVD_CMD_0x34),
+    COMMAND(TVD_CMD_ROTATETM),
+    COMMAND(TVD_CMD_SCALETM),
+    COMMAND(TVD_CMD_TRANSLATETM),
 #elif TEST_OFFERS == TESTPRINTER_OFFERS_RASTER
-    OPTIONAL_COMMAND(TVD_CMD_BEGINTILE),
-    OPTIONAL_COMMAND(TVD_CMD_ENDTILE),
-    OPTIONAL_COMMAND(TVD_CMD_ENDSTRIP),
+    COMMAND(TVD_CMD_BEGINTILE),
+    COMMAND(TVD_CMD_ENDTILE),
+    COMMAND(TVD_CMD_ENDSTRIP),
 #endif
     TVMODULE_FUNCTION(MODCMD_InitInstance, initinstance),
     TVMODULE_FUNCTION(MODCMD_CleanupInstance, cleanupinstance),

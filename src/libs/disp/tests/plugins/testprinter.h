@@ -10,10 +10,11 @@
 #define TESTPRINTER_ANSWERS 16
 #define TESTPRINTER_CALLS 8
 #define TESTPRINTER_TAGS 40
+#define TESTPRINTER_PATH 512
 
 // The sets of optional commands a build offers (TEST_OFFERS).
 #define TESTPRINTER_OFFERS_NONE 0
-#define TESTPRINTER_OFFERS_POSTSCRIPT 1 /* BeginDocument, BeginObject, command 0x34 */
+#define TESTPRINTER_OFFERS_POSTSCRIPT 1 /* the document, tile, thumbnail, page and object brackets, command 0x34 */
 #define TESTPRINTER_OFFERS_RASTER 2     /* BeginTile, EndTile, EndStrip */
 
 // The driver's count of its live instances, exported by name.
@@ -44,6 +45,13 @@ struct TestPrinter {
   // Set by the test.
   int32_t refuseQuery;  // the output query answers 0
   int32_t refuseOpen;   // OpenOutput answers no output handle
+  uint32_t refuse;      // a bracket or transform command answered 0
+  // The file every command received is appended to as a line of the job
+  // log (joblog.h); none when empty.
+  char log[TESTPRINTER_PATH];
+  // Raster builds: the file each finished page (EndTile) is written to, a
+  // PPM of RGB pages, a PGM of grey ones; none when empty.
+  char picture[TESTPRINTER_PATH];
   int32_t answerCount;
   struct TestPrinterAnswer answers[TESTPRINTER_ANSWERS];
 
