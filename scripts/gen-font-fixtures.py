@@ -16,6 +16,7 @@ Writes, into src/libs/disp/tests/fonts:
   FixtureMorx.ttf            "Fixture Morx": f, i, l and A, a 'morx' table
                              whose one ligature machine makes f i into A,
                              and a 'GSUB' table of version 2.0
+  FixtureNoMap.ttf           "Fixture No Map": A and B, and no character map
   FixtureShiftJIS.ttf        "Fixture Shift JIS": A, B and C under a
                              Shift-JIS character map alone: 0x41 A, 0x8260
                              (fullwidth A) B, and 0xF040 (a user-defined
@@ -153,12 +154,19 @@ def morx_face_bytes():
     return face_bytes(font)
 
 
+def no_map_bytes():
+    font = rename(subset_of("DejaVuSans.ttf", "AB"), "Fixture No Map", "Regular", 400)
+    del font["cmap"]
+    return face_bytes(font)
+
+
 def outputs():
     return {os.path.join(OUT, "FixtureSans.ttc"): collection_bytes(),
             os.path.join(OUT, "LinotypeUnivers-Thin.ttf"): univers_bytes(),
             os.path.join(OUT, "FixtureLigatures.ttf"): ligature_bytes("Fixture Ligatures", "fil \uFB01\uFB02"),
             os.path.join(OUT, "FixtureDoubleF.ttf"): ligature_bytes("Fixture Double F", "fil \uFB00\uFB01\uFB02"),
             os.path.join(OUT, "FixtureMorx.ttf"): morx_face_bytes(),
+            os.path.join(OUT, "FixtureNoMap.ttf"): no_map_bytes(),
             os.path.join(OUT, "FixtureShiftJIS.ttf"): shift_jis_bytes()}
 
 

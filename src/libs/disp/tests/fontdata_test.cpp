@@ -226,6 +226,20 @@ TEST_F(FontDataTest, AShiftJisFaceReachesItsGlyphsByCodePoints) {
   EXPECT_EQ(getgindexunicode(data.get(), face, c), kGlyph | c);
 }
 
+TEST_F(FontDataTest, AFaceWithoutCharacterMapHasOnlyTheSpacesOfTypesetting) {
+  TVD_FontEntry *entry = entryOf(kFixtures / "FixtureNoMap.ttf");
+  ASSERT_NE(entry, nullptr);
+  const FontData data = dataOf(entry);
+  ASSERT_NE(data, nullptr);
+  EXPECT_TRUE(std::all_of(std::begin(data->widthtable), std::end(data->widthtable),
+                          [](int16_t width) { return width == TVD_NOWIDTH; }));
+  EXPECT_EQ(widthsOf(*data).size(), 3u);
+  EXPECT_EQ(data->widest, 0);
+  EXPECT_EQ(data->codetable, nullptr);
+  EXPECT_EQ(data->ligaturecount + data->kerncount, 0);
+  EXPECT_EQ(getgindexunicode(data.get(), getftface(display, entry), 1), kGlyph | 1);
+}
+
 TEST(FontCodes, TheShiftJisTableRunsByCodeToItsEnd) {
   EXPECT_EQ(customcmap_shiftjis[0][0], 0x20);
   EXPECT_EQ(customcmap_shiftjis[TVD_SHIFTJIS_PAIRS][0], 0);
