@@ -20,9 +20,9 @@ namespace {
 using font::FaceReading;
 using font::TableCursor;
 
-// A walk of a machine takes at most so many steps (glyphs tried): a table
-// can ask for every glyph of its classes at every depth, which grows as the
-// glyph count to the power of the depth.
+// A walk of a machine takes at most so many steps (glyphs looked at): a
+// table can ask for every glyph of its classes at every depth, which grows
+// as the glyph count to the power of the depth.
 constexpr uint32_t kStepBudget = 1000000;
 
 constexpr uint32_t kDeepestMorx = 15;
@@ -95,12 +95,11 @@ void reportBudget(const FaceReading &r, const TVD_LigatureWalk &walk, const char
                static_cast<int32_t>(kStepBudget), r.name(), r.file());
 }
 
-// Every glyph of class 4 or more of an extended class lookup, with its class,
-// until `visit` answers false.
+// Every glyph of an extended class lookup with its class, until `visit`
+// answers false.
 template <class Visit>
-void forEachClassedGlyph(const TVD_LigatureWalk &walk, Visit visit) {
+void forEachClassedGlyph(const TVD_LigatureWalk &walk, Visit offer) {
   TableCursor lookup = tableOf(walk).seek(walk.classtable);
-  auto offer = [&](uint32_t glyph, uint16_t value) { return value < kFirstClass || visit(glyph, value); };
   switch (walk.lookupformat) {
     case 2:
     case 4: {
@@ -194,6 +193,15 @@ uint32_t absolute(uint64_t base, uint64_t offset) {
   return static_cast<uint32_t>(std::min<uint64_t>(base + offset, UINT32_MAX));
 }
 
+// The walk's end and its parts (class table, state array, entry table,
+// actions, components, ligatures), given as offsets from the state table.
+void placeParts(TVD_LigatureWalk &walk, uint64_t header, uint64_t end, const uint32_t (&offsets)[6]) {
+  walk.end = static_cast<uint32_t>(end);
+  uint32_t *parts[] = {&walk.classtable, &walk.statearray, &walk.entrytable,
+                       &walk.actions,    &walk.components, &walk.ligatures};
+  for (size_t i = 0; i < 6; ++i) *parts[i] = absolute(header, offsets[i]);
+}
+
 // The walk of the 'morx' ligature subtable at `subtable`, whose extended
 // state table header follows its own 12 bytes; false when it does not fit.
 bool startMorxWalk(TableCursor table, uint64_t subtable, uint64_t end, TVD_LigatureWalk &walk) {
@@ -203,13 +211,7 @@ bool startMorxWalk(TableCursor table, uint64_t subtable, uint64_t end, TVD_Ligat
   uint32_t offsets[6];
   for (uint32_t &offset : offsets) offset = fields.u32();
   if (!fields.ok()) return false;
-  walk.end = static_cast<uint32_t>(end);
-  walk.classtable = absolute(header, offsets[0]);
-  walk.statearray = absolute(header, offsets[1]);
-  walk.entrytable = absolute(header, offsets[2]);
-  walk.actions = absolute(header, offsets[3]);
-  walk.components = absolute(header, offsets[4]);
-  walk.ligatures = absolute(header, offsets[5]);
+  placeParts(walk, header, end, offsets);
   TableCursor lookup = table.within(end).seek(walk.classtable);
   walk.lookupformat = lookup.u16();
   if (walk.lookupformat == 8) {
@@ -228,16 +230,10 @@ bool startMortWalk(TableCursor table, uint64_t subtable, uint64_t end, TVD_Ligat
   const uint64_t header = subtable + 8;
   TableCursor fields = table.within(end).seek(header);
   walk.classes = fields.u16();
-  uint16_t offsets[6];
-  for (uint16_t &offset : offsets) offset = fields.u16();
+  uint32_t offsets[6];
+  for (uint32_t &offset : offsets) offset = fields.u16();
   if (!fields.ok()) return false;
-  walk.end = static_cast<uint32_t>(end);
-  walk.classtable = absolute(header, offsets[0]);
-  walk.statearray = absolute(header, offsets[1]);
-  walk.entrytable = absolute(header, offsets[2]);
-  walk.actions = absolute(header, offsets[3]);
-  walk.components = absolute(header, offsets[4]);
-  walk.ligatures = absolute(header, offsets[5]);
+  placeParts(walk, header, end, offsets);
   TableCursor classes = table.within(end).seek(walk.classtable);
   walk.firstglyph = classes.u16();
   walk.glyphcount = classes.u16();
@@ -365,8 +361,10 @@ int32_t loadfontdata_sfnt_morx_lig(TVD_Display *display, TVD_FontEntry *entry, f
                                    uint32_t header, TVD_LigatureWalk *walk, uint32_t row, int32_t depth) {
   if (!walk || depth < 0 || depth >= TVD_AATSTACK_SIZE) return 1;
   forEachClassedGlyph(*walk, [&](uint32_t glyph, uint16_t glyphclass) {
-    loadfontdata_sfnt_morx_lig_gindex(display, entry, data, face, header, walk, row, depth, glyph, glyphclass);
-    return walk->steps <= kStepBudget;
+    if (!step(*walk)) return false;
+    if (glyphclass >= kFirstClass)
+      loadfontdata_sfnt_morx_lig_gindex(display, entry, data, face, header, walk, row, depth, glyph, glyphclass);
+    return true;
   });
   return 1;
 }
@@ -374,8 +372,7 @@ int32_t loadfontdata_sfnt_morx_lig(TVD_Display *display, TVD_FontEntry *entry, f
 int32_t loadfontdata_sfnt_morx_lig_gindex(TVD_Display *display, TVD_FontEntry *entry, fontdata *data, void *face,
                                           uint32_t header, TVD_LigatureWalk *walk, uint32_t row, int32_t depth,
                                           uint32_t glyph, uint32_t glyphclass) {
-  if (!data || !walk || depth < 0 || depth >= TVD_AATSTACK_SIZE || !step(*walk)) return 1;
-  if (glyphclass >= walk->classes) return 1;
+  if (!data || !walk || depth < 0 || depth >= TVD_AATSTACK_SIZE || glyphclass >= walk->classes) return 1;
   const TableCursor t = tableOf(*walk);
   const uint16_t index = t.seek(uint64_t{row} + uint64_t{glyphclass} * 2).u16();
   TableCursor entryfields = t.seek(walk->entrytable + uint64_t{index} * 6);
@@ -421,10 +418,8 @@ int32_t loadfontdata_sfnt_mort_lig(TVD_Display *display, TVD_FontEntry *entry, f
   TableCursor classes = t.seek(uint64_t{walk->classtable} + 4);
   for (uint32_t i = 0; i < walk->glyphcount; ++i) {
     const uint8_t glyphclass = classes.u8();
-    if (!classes.ok()) return 1;
-    if (glyphclass < kFirstClass) continue;
-    if (!step(*walk)) return 1;
-    if (glyphclass >= walk->classes) continue;
+    if (!classes.ok() || !step(*walk)) return 1;
+    if (glyphclass < kFirstClass || glyphclass >= walk->classes) continue;
     const uint8_t index = t.seek(uint64_t{row} + glyphclass).u8();
     TableCursor entryfields = t.seek(walk->entrytable + uint64_t{index} * 4);
     const uint16_t next = entryfields.u16(), flags = entryfields.u16();
