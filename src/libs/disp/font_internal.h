@@ -106,7 +106,6 @@ class TableCursor {
   TableCursor(const uint8_t *bytes, uint32_t length) : bytes_(bytes), end_(bytes ? length : 0), ok_(bytes != nullptr) {}
 
   bool ok() const { return ok_; }
-  uint64_t position() const { return at_; }
   uint64_t end() const { return end_; }
 
   // A cursor `offset` bytes on from this one's position.

@@ -120,6 +120,28 @@ TEST_F(FontDataTest, AType1FaceTakesItsPairsAndLigaturesFromItsAfmFile) {
   EXPECT_EQ(ligsOf(*data), expected);
 }
 
+TEST_F(FontDataTest, LigaturesOfTheAfmFileJoinTheWaysThroughShorterOnesInOrder) {
+  REQUIRE_FOLDER(kType1);
+  // An "L" line makes f f the fl ligature: ffi and ffl then also form from
+  // it and the following letter.
+  const fs::path folder = folderOf("afml", {kType1 / "NimbusSans-Regular.t1"});
+  std::string afm = readFile(kType1 / "NimbusSans-Regular.afm");
+  const size_t f = afm.find("N f ;");
+  ASSERT_NE(f, std::string::npos);
+  afm.insert(f + 5, " L f fl ;");
+  writeFile(folder / "NimbusSans-Regular.afm", afm);
+  addFolder(folder);
+  const FontData data = dataOf(byFile(folder / "NimbusSans-Regular.t1"));
+  ASSERT_NE(data, nullptr);
+  EXPECT_TRUE(hasLig(*data, {{'f', 'f'}, 0xFB02}));
+  EXPECT_TRUE(hasLig(*data, {{0xFB02, 'i'}, 0xFB03}));
+  EXPECT_TRUE(hasLig(*data, {{0xFB02, 'l'}, 0xFB04}));
+  const std::vector<TVD_Ligature> ligatures = ligaturesOf(*data);
+  EXPECT_TRUE(std::is_sorted(ligatures.begin(), ligatures.end(), [](const TVD_Ligature &a, const TVD_Ligature &b) {
+    return qsortfunc_sortligature(&a, &b) < 0;
+  }));
+}
+
 // ------------------------------------------------------------ ligatures
 
 TEST_F(FontDataTest, GsubLigaturesAndTheWaysThroughShorterOnes) {
