@@ -1012,7 +1012,7 @@ struct fontdata {
   MHandle ligatures;   /* struct TVD_Ligature */
   MHandle swashes;     /* struct TVD_Swash; nothing adds any */
   uint16_t widthcount, kerncount, ligaturecount, swashcount;
-  uint16_t widest;     /* the widest of the letters, digits and most punctuation of codes 32 to 122 */
+  uint16_t widest;     /* the largest width of the codes 32 to 63, 65 to 90 and 97 to 122 that have one */
   int16_t widthtable[TVD_WIDTHTABLE_SIZE]; /* TVD_NOWIDTH where a code has none */
   char downloadname[TVD_DOWNLOADNAME_SIZE]; /* the name the face is sent under to vector outputs */
   uint32_t fontprogramlength;
@@ -1058,6 +1058,8 @@ TVDISPAPI const struct TVD_GlyphName encodingtable[TVD_ENCODINGTABLE_SIZE];
  * with the controls, and the bytes it leaves undefined, at 0. */
 TVDISPAPI const uint16_t tvd_windows_cset[256];
 
+struct TVD_AFMKeyword;
+
 /* The state of an AFM file's reading. Its text ends at `end` or at a zero
  * byte, whichever comes first; the handlers and word functions move
  * `position` past what they consumed. */
@@ -1088,8 +1090,8 @@ TVDISPAPI const struct TVD_AFMKeyword table3[]; /* kern pairs */
 TVDISPAPI const struct TVD_AFMKeyword table4[]; /* composites */
 
 /* The walk of one AAT ligature machine over the glyph sequences it takes.
- * Offsets count from the start of the table; `header` is the state table's.
- * A walk ends at its step budget. */
+ * Offsets count from the start of the table; the walk's functions take the
+ * state table's offset beside it. A walk ends at its step budget. */
 #define TVD_AATSTACK_SIZE 16
 struct TVD_LigatureWalk {
   const uint8_t *table;
