@@ -610,7 +610,11 @@ int32_t addgindexcharwidth(fontdata *data, void *face, uint32_t glyph) {
 int32_t charwidthexists(const fontdata *data, uint32_t code) {
   if (!data || code == 0) return 0;
   if (code < TVD_WIDTHTABLE_SIZE && data->overlay && data->overlay[code]) code = data->overlay[code];
-  if (code < TVD_WIDTHTABLE_SIZE) return data->widthtable[code] != 0 ? 1 : 0;
+  // A slot of 0, or marked as having none, holds no width.
+  if (code < TVD_WIDTHTABLE_SIZE) {
+    const int16_t width = data->widthtable[code];
+    return width != 0 && width != TVD_NOWIDTH ? 1 : 0;
+  }
   return hasWidthEntry(*data, code) ? 1 : 0;
 }
 

@@ -39,6 +39,9 @@ TEST_F(FontDataTest, WidthsAreFontUnitsInTenThousandthsOfTheEm) {
                              [](const TVD_CharWidth &a, const TVD_CharWidth &b) { return a.code < b.code; }));
   EXPECT_GE(widths.front().code, 256u);
   EXPECT_TRUE(charwidthexists(data.get(), 0x0250));
+  EXPECT_TRUE(charwidthexists(data.get(), 'A'));
+  // A one-byte code the face has no character for has no width either.
+  EXPECT_FALSE(charwidthexists(data.get(), 0x0001));
   EXPECT_FALSE(charwidthexists(data.get(), 0x10FFFF));
   EXPECT_FALSE(charwidthexists(data.get(), 0));
 }
