@@ -16,6 +16,9 @@ Writes, into src/libs/disp/tests/fonts:
   FixtureMorx.ttf            "Fixture Morx": f, i, l and A, a 'morx' table
                              whose one ligature machine makes f i into A,
                              and a 'GSUB' table of version 2.0
+  FixtureLongLigatures.ttf   "Fixture Long Ligatures": f, i, l, a and A to E,
+                             and a 'GSUB' table of the ligatures f f i l A,
+                             f f i E, f i l a, f f B, f i C and i l D
   FixtureNoMap.ttf           "Fixture No Map": A and B, and no character map
   FixtureShiftJIS.ttf        "Fixture Shift JIS": A, B and C under a
                              Shift-JIS character map alone: 0x41 A, 0x8260
@@ -35,6 +38,7 @@ import struct
 import sys
 
 from fontTools import subset
+from fontTools.feaLib.builder import addOpenTypeFeaturesFromString
 from fontTools.ttLib import TTFont
 from fontTools.ttLib.tables._c_m_a_p import cmap_format_4
 from fontTools.ttLib.tables.DefaultTable import DefaultTable
@@ -154,6 +158,17 @@ def morx_face_bytes():
     return face_bytes(font)
 
 
+def long_ligature_bytes():
+    font = rename(subset_of("DejaVuSans.ttf", "filaABCDE"), "Fixture Long Ligatures", "Regular", 400)
+    addOpenTypeFeaturesFromString(font, """
+        feature liga {
+            sub f f i l by A; sub f f i by E; sub f i l by a;
+            sub f f by B; sub f i by C; sub i l by D;
+        } liga;
+    """)
+    return face_bytes(font)
+
+
 def no_map_bytes():
     font = rename(subset_of("DejaVuSans.ttf", "AB"), "Fixture No Map", "Regular", 400)
     del font["cmap"]
@@ -166,6 +181,7 @@ def outputs():
             os.path.join(OUT, "FixtureLigatures.ttf"): ligature_bytes("Fixture Ligatures", "fil \uFB01\uFB02"),
             os.path.join(OUT, "FixtureDoubleF.ttf"): ligature_bytes("Fixture Double F", "fil \uFB00\uFB01\uFB02"),
             os.path.join(OUT, "FixtureMorx.ttf"): morx_face_bytes(),
+            os.path.join(OUT, "FixtureLongLigatures.ttf"): long_ligature_bytes(),
             os.path.join(OUT, "FixtureNoMap.ttf"): no_map_bytes(),
             os.path.join(OUT, "FixtureShiftJIS.ttf"): shift_jis_bytes()}
 

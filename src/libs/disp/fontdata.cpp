@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <span>
 #include <vector>
@@ -32,20 +33,29 @@ const TVD_TrackPoint tracktable[TVD_TRACKS][TVD_TRACKPOINTS] = {
     {{0, -150}, {304800, -450}, {609600, -650}, {3352800, -1150}, {16510000, -2250}}};
 // clang-format on
 
-// What the library keeps beside a record's tables so that adding and
-// looking up stay cheap: where each kern pair is, whether the width entries
-// are in order, and the codes of the glyphs.
-struct TVD_KernSlot {
-  uint64_t key;  // left code << 32 | right code
-  uint32_t at;   // the pair's position plus one; 0 for a free slot
+namespace {
+
+// Entries of one kind found by a 64-bit key, by open addressing: a slot
+// holds a key and the entry's position plus one (0 for a free slot).
+// Sorting moves the entries but not which entries there are, so a position
+// found is checked, and the index is made again when it no longer holds.
+struct EntrySlot {
+  uint64_t key;
+  uint32_t at;
 };
 
+struct EntryIndex {
+  std::vector<EntrySlot> slots;
+  uint32_t indexed = 0;  // the entries taken in, from the first
+};
+
+}  // namespace
+
+// What the library keeps beside a record's tables so that adding and
+// looking up stay cheap: where each kern pair and each ligature is, whether
+// the width entries are in order, and the codes of the glyphs.
 struct TVD_FontDataIndex {
-  // Kern pairs by their codes, by open addressing. Sorting moves the pairs
-  // but not which pairs there are, so a position found is checked, and the
-  // index is made again when it no longer holds.
-  std::vector<TVD_KernSlot> kernslots;
-  uint32_t kernsindexed = 0;
+  EntryIndex kernpairs, ligatures;
   bool widthsinorder = false;
   // The first code of each glyph (of the character map, or of the code
   // table), kNoCode for none; empty until asked for.
@@ -127,50 +137,58 @@ bool insertWidth(fontdata &data, const TVD_CharWidth &entry) {
   return true;
 }
 
-// ------------------------------------------------------------ kern pairs
-
-uint64_t keyOf(uint32_t left, uint32_t right) { return uint64_t{left} << 32 | right; }
-uint64_t keyOf(const TVD_KernPair &pair) { return keyOf(pair.left, pair.right); }
+// ------------------------------------------------------------ entry indexes
 
 size_t firstSlot(uint64_t key, size_t slots) {
   return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 24) & (slots - 1);
 }
 
-void insertKern(std::vector<TVD_KernSlot> &slots, uint64_t key, uint32_t position) {
-  size_t slot = firstSlot(key, slots.size());
-  while (slots[slot].at) slot = (slot + 1) & (slots.size() - 1);
-  slots[slot] = {key, position + 1};
-}
+size_t nextSlot(size_t slot, size_t slots) { return (slot + 1) & (slots - 1); }
 
-// The index takes in the pairs appended since it last looked, and is made
-// anew when it would be more than half full or pairs went.
-void updateKernIndex(TVD_FontDataIndex &index, std::span<const TVD_KernPair> pairs, bool anew) {
-  if (anew || index.kernsindexed > pairs.size() || index.kernslots.size() < 2 * (pairs.size() + 1)) {
+// The index takes in the entries appended since it last looked, and is
+// made anew when it would be more than half full or entries went.
+template <class T, class Key>
+void updateIndex(EntryIndex &index, std::span<const T> entries, bool anew, Key key) {
+  if (anew || index.indexed > entries.size() || index.slots.size() < 2 * (entries.size() + 1)) {
     size_t slots = 64;
-    while (slots < 4 * (pairs.size() + 1)) slots *= 2;
-    index.kernslots.assign(slots, TVD_KernSlot{});
-    index.kernsindexed = 0;
+    while (slots < 4 * (entries.size() + 1)) slots *= 2;
+    index.slots.assign(slots, EntrySlot{});
+    index.indexed = 0;
   }
-  for (; index.kernsindexed < pairs.size(); ++index.kernsindexed)
-    insertKern(index.kernslots, keyOf(pairs[index.kernsindexed]), index.kernsindexed);
+  for (; index.indexed < entries.size(); ++index.indexed) {
+    const uint64_t k = key(entries[index.indexed]);
+    size_t slot = firstSlot(k, index.slots.size());
+    while (index.slots[slot].at) slot = nextSlot(slot, index.slots.size());
+    index.slots[slot] = {k, index.indexed + 1};
+  }
 }
 
-// The position of the pair (left, right) among the pairs, or -1.
-int64_t findKern(fontdata &data, std::span<const TVD_KernPair> pairs, uint32_t left, uint32_t right) {
-  TVD_FontDataIndex &index = indexOf(data);
-  const uint64_t key = keyOf(left, right);
+// The position of the entry that is the same as `wanted`, or -1. Keys may
+// be shared by entries that differ; a slot whose entry no longer has its
+// key shows that the entries moved.
+template <class T, class Key, class Same>
+int64_t findEntry(EntryIndex &index, std::span<const T> entries, const T &wanted, Key key, Same same) {
+  const uint64_t k = key(wanted);
   for (bool anew : {false, true}) {
-    updateKernIndex(index, pairs, anew);
-    const std::vector<TVD_KernSlot> &slots = index.kernslots;
-    size_t slot = firstSlot(key, slots.size());
-    while (slots[slot].at && slots[slot].key != key) slot = (slot + 1) & (slots.size() - 1);
-    if (!slots[slot].at) return -1;
-    // A sort since moves the pairs but keeps which pairs there are.
-    const uint32_t at = slots[slot].at - 1;
-    if (at < pairs.size() && keyOf(pairs[at]) == key) return at;
+    updateIndex(index, entries, anew, key);
+    bool moved = false;
+    for (size_t slot = firstSlot(k, index.slots.size()); index.slots[slot].at;
+         slot = nextSlot(slot, index.slots.size())) {
+      if (index.slots[slot].key != k) continue;
+      const uint32_t at = index.slots[slot].at - 1;
+      if (at < entries.size() && same(entries[at], wanted)) return at;
+      moved = moved || at >= entries.size() || key(entries[at]) != k;
+    }
+    if (!moved) return -1;
   }
   return -1;
 }
+
+// ------------------------------------------------------------ kern pairs
+
+uint64_t kernKey(const TVD_KernPair &pair) { return uint64_t{pair.left} << 32 | pair.right; }
+
+bool samePair(const TVD_KernPair &a, const TVD_KernPair &b) { return kernKey(a) == kernKey(b); }
 
 // ------------------------------------------------------------ ligatures
 
@@ -182,12 +200,23 @@ bool sameLigature(const TVD_Ligature &a, const TVD_Ligature &b) {
   return a.result == b.result && a.count == b.count && std::ranges::equal(componentsOf(a), componentsOf(b));
 }
 
-TVD_Ligature ligatureOf(std::initializer_list<uint32_t> components, uint32_t result) {
+uint64_t ligatureKey(const TVD_Ligature &entry) {
+  uint64_t key = 0xCBF29CE484222325ull ^ entry.count;
+  key = (key ^ entry.result) * 0x100000001B3ull;
+  for (uint32_t code : componentsOf(entry)) key = (key ^ code) * 0x100000001B3ull;
+  return key;
+}
+
+TVD_Ligature ligatureOf(std::span<const uint32_t> components, uint32_t result) {
   TVD_Ligature entry{};
   entry.result = result;
-  entry.count = static_cast<uint16_t>(components.size());
-  std::copy(components.begin(), components.end(), entry.components);
+  entry.count = static_cast<uint16_t>(std::min<size_t>(components.size(), TVD_LIGATURE_COMPONENTS));
+  std::copy_n(components.begin(), entry.count, entry.components);
   return entry;
+}
+
+TVD_Ligature ligatureOf(std::initializer_list<uint32_t> components, uint32_t result) {
+  return ligatureOf(std::span<const uint32_t>(components.begin(), components.size()), result);
 }
 
 std::vector<TVD_Ligature> ligaturesOf(const fontdata &data) {
@@ -200,11 +229,47 @@ void addLigature(apphandle app, fontdata &data, std::initializer_list<uint32_t> 
   addligature(app, &data, &entry);
 }
 
-// For each ligature of three or four characters, the ligatures that still
-// form it when a shorter ligature inside it formed first: its own parts
-// with one run of them replaced by that run's ligature. The walk takes in
-// the ligatures it adds.
+// The ligatures of two and three characters by their characters, count
+// first, so that a longer ligature finds the shorter ones inside it.
+using RunKey = std::array<uint32_t, 4>;
+using Runs = std::map<RunKey, std::vector<uint32_t>>;
+
+RunKey runKey(std::span<const uint32_t> run) {
+  RunKey key{static_cast<uint32_t>(run.size())};
+  std::ranges::copy(run, key.begin() + 1);
+  return key;
+}
+
+void noteRun(Runs &runs, const TVD_Ligature &entry) {
+  if (entry.count == 2 || entry.count == 3) runs[runKey(componentsOf(entry))].push_back(entry.result);
+}
+
+// The ligatures that still form `whole` when a shorter ligature inside it,
+// of two characters or (in one of four) three, formed first: its own
+// characters with that run replaced by the run's ligature.
+std::vector<TVD_Ligature> waysThrough(const TVD_Ligature &whole, const Runs &runs) {
+  const std::span<const uint32_t> c = componentsOf(whole);
+  std::vector<TVD_Ligature> ways;
+  for (size_t length = 2; length < c.size(); ++length)
+    for (size_t start = 0; start + length <= c.size(); ++start) {
+      const auto found = runs.find(runKey(c.subspan(start, length)));
+      if (found == runs.end()) continue;
+      for (uint32_t shorter : found->second) {
+        std::vector<uint32_t> parts(c.begin(), c.begin() + static_cast<ptrdiff_t>(start));
+        parts.push_back(shorter);
+        parts.insert(parts.end(), c.begin() + static_cast<ptrdiff_t>(start + length), c.end());
+        ways.push_back(ligatureOf(parts, whole.result));
+      }
+    }
+  return ways;
+}
+
+// Every ligature of three or four characters gets its ways through the
+// shorter ligatures held when the walk reaches it; the walk takes in the
+// ligatures it adds.
 void deriveLigatures(apphandle app, fontdata &data) {
+  Runs runs;
+  for (const TVD_Ligature &entry : ligaturesOf(data)) noteRun(runs, entry);
   for (uint32_t i = 0; i < data.ligaturecount; ++i) {
     TVD_Ligature whole;
     {
@@ -212,21 +277,10 @@ void deriveLigatures(apphandle app, fontdata &data) {
       whole = ligatures[i];
     }
     if (whole.count != 3 && whole.count != 4) continue;
-    const std::vector<TVD_Ligature> held = ligaturesOf(data);
-    const uint32_t *c = whole.components;
-    for (const TVD_Ligature &part : held) {
-      const uint32_t *p = part.components, h = part.result, g = whole.result;
-      if (whole.count == 3 && part.count == 2) {
-        if (p[0] == c[0] && p[1] == c[1]) addLigature(app, data, {h, c[2]}, g);
-        if (p[0] == c[1] && p[1] == c[2]) addLigature(app, data, {c[0], h}, g);
-      } else if (whole.count == 4 && part.count == 3) {
-        if (p[0] == c[0] && p[1] == c[1] && p[2] == c[2]) addLigature(app, data, {h, c[3]}, g);
-        if (p[0] == c[1] && p[1] == c[2] && p[2] == c[3]) addLigature(app, data, {c[0], h}, g);
-      } else if (whole.count == 4 && part.count == 2) {
-        if (p[0] == c[0] && p[1] == c[1]) addLigature(app, data, {h, c[2], c[3]}, g);
-        if (p[0] == c[1] && p[1] == c[2]) addLigature(app, data, {c[0], h, c[3]}, g);
-        if (p[0] == c[2] && p[1] == c[3]) addLigature(app, data, {c[0], c[1], h}, g);
-      }
+    for (const TVD_Ligature &way : waysThrough(whole, runs)) {
+      const uint16_t held = data.ligaturecount;
+      addligature(app, &data, &way);
+      if (data.ligaturecount != held) noteRun(runs, way);
     }
   }
 }
@@ -530,35 +584,41 @@ void fontdata_destroy(fontdata *data) {
 
 int32_t addkernpair(apphandle app, fontdata *data, uint32_t left, uint32_t right, int32_t amount, int32_t replace) {
   if (!data) return 1;
+  const TVD_KernPair added{left, right, font::wrap16(amount), 0};
   font::tryAll([&] {
-    int64_t at = -1;
+    EntryIndex &index = indexOf(*data).kernpairs;
     {
       font::LockedEntries<TVD_KernPair> pairs(data->kernpairs, data->kerncount);
-      at = findKern(*data, {pairs.begin(), pairs.end()}, left, right);
+      const int64_t at =
+          findEntry(index, std::span<const TVD_KernPair>(pairs.begin(), pairs.end()), added, kernKey, samePair);
       if (at >= 0) {
         TVD_KernPair &pair = pairs[static_cast<size_t>(at)];
         pair.amount = font::wrap16(replace ? int64_t{amount} : int64_t{pair.amount} + amount);
         return;
       }
     }
-    if (!append(app, data->kernpairs, data->kerncount, TVD_KernPair{left, right, font::wrap16(amount), 0})) return;
+    if (!append(app, data->kernpairs, data->kerncount, added)) return;
     font::LockedEntries<TVD_KernPair> pairs(data->kernpairs, data->kerncount);
-    updateKernIndex(indexOf(*data), {pairs.begin(), pairs.end()}, false);
+    updateIndex(index, std::span<const TVD_KernPair>(pairs.begin(), pairs.end()), false, kernKey);
   });
   return 1;
 }
 
 int32_t addligature(apphandle app, fontdata *data, const TVD_Ligature *entry) {
   if (!data || !entry || entry->count < 2 || entry->count > TVD_LIGATURE_COMPONENTS) return 1;
-  {
+  const TVD_Ligature copy = ligatureOf(componentsOf(*entry), entry->result);
+  font::tryAll([&] {
+    EntryIndex &index = indexOf(*data).ligatures;
+    {
+      font::LockedEntries<TVD_Ligature> ligatures(data->ligatures, data->ligaturecount);
+      if (findEntry(index, std::span<const TVD_Ligature>(ligatures.begin(), ligatures.end()), copy, ligatureKey,
+                    sameLigature) >= 0)
+        return;
+    }
+    if (!append(app, data->ligatures, data->ligaturecount, copy)) return;
     font::LockedEntries<TVD_Ligature> ligatures(data->ligatures, data->ligaturecount);
-    for (const TVD_Ligature &held : ligatures)
-      if (sameLigature(held, *entry)) return 1;
-  }
-  TVD_Ligature copy = ligatureOf({}, entry->result);
-  copy.count = entry->count;
-  std::ranges::copy(componentsOf(*entry), copy.components);
-  append(app, data->ligatures, data->ligaturecount, copy);
+    updateIndex(index, std::span<const TVD_Ligature>(ligatures.begin(), ligatures.end()), false, ligatureKey);
+  });
   return 1;
 }
 

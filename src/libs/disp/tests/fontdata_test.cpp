@@ -161,6 +161,20 @@ TEST_F(FontDataTest, GsubLigaturesAndTheWaysThroughShorterOnes) {
   }));
 }
 
+TEST_F(FontDataTest, LongerLigaturesFormThroughEveryShorterOneInside) {
+  const FontData data = dataOf(entryOf(kFixtures / "FixtureLongLigatures.ttf"));
+  ASSERT_NE(data, nullptr);
+  // The table's own: f f i l A, f f i E, f i l a, f f B, f i C, i l D. Then
+  // each run inside a longer one replaced by its ligature, the ligatures so
+  // made walked in turn: B i l gives B D.
+  const std::vector<Lig> expected = {
+      {{'B', 'D'}, 'A'},           {{'B', 'i'}, 'E'}, {{'B', 'i', 'l'}, 'A'}, {{'C', 'l'}, 'a'},
+      {{'E', 'l'}, 'A'},           {{'f', 'C'}, 'E'}, {{'f', 'C', 'l'}, 'A'}, {{'f', 'D'}, 'a'},
+      {{'f', 'a'}, 'A'},           {{'f', 'f'}, 'B'}, {{'f', 'f', 'D'}, 'A'}, {{'f', 'f', 'i'}, 'E'},
+      {{'f', 'f', 'i', 'l'}, 'A'}, {{'f', 'i'}, 'C'}, {{'f', 'i', 'l'}, 'a'}, {{'i', 'l'}, 'D'}};
+  EXPECT_EQ(ligsOf(*data), expected);
+}
+
 TEST_F(FontDataTest, ADiscretionaryLigatureIsKeptLikeAnyOther) {
   REQUIRE_FOLDER(kOpenType);
   const FontData data = dataOf(entryOf(kOpenType / "NimbusSans-Regular.otf"));
@@ -364,6 +378,13 @@ TEST_F(FontDataTest, LigaturesAreHeldOnceAndOnlyOfTwoToFiveCharacters) {
   addligature(app, data.get(), &one);
   EXPECT_EQ(ligsOf(*data),
             (std::vector<Lig>{{{'f', 'i'}, 0xFB01}, {{'f', 'i'}, 0xE000}, {{'a', 'b', 'c', 'd', 'e'}, 0xE001}}));
+  // A sort moves the ligatures; one added after it still finds its twin.
+  auto *ligatures = static_cast<TVD_Ligature *>(TV_MHLock(data->ligatures));
+  std::qsort(ligatures, data->ligaturecount, sizeof(TVD_Ligature), qsortfunc_sortligature);
+  TV_MHUnlock(data->ligatures);
+  addligature2(app, data.get(), 'f', 'i', 0xE000);
+  addligature5(app, data.get(), 'a', 'b', 'c', 'd', 'e', 0xE001);
+  EXPECT_EQ(data->ligaturecount, 3);
   EXPECT_EQ(addswash(app, data.get(), 'a', 'b', 'c', 'd'), 1);
   EXPECT_EQ(data->swashcount, 1);
 }
