@@ -945,6 +945,168 @@ TVDISPAPI const struct TVD_WordValue ps_weights[];
 TVDISPAPI const struct TVD_WordValue ps_widths[];
 TVDISPAPI const struct TVD_WordValue ps_slants[];
 
+/* ---------------------------------------------------------- font data */
+
+/* Character codes: a code point, or a glyph-index code (the glyph index with
+ * TVD_GINDEXCODE set) for a glyph that no character maps to; 0 is unmapped.
+ * Codes compare as unsigned numbers, so glyph-index codes sort last. Widths,
+ * kern amounts and track amounts are signed 16-bit values in 1/10000 em. */
+#define TVD_GINDEXCODE 0x80000000u
+#define TVD_NOWIDTH (-32768)        /* a width-table slot without a width (0x8000) */
+#define TVD_WIDTHTABLE_SIZE 256     /* codes 0 to 255 have a slot each */
+#define TVD_LIGATURE_COMPONENTS 5   /* a ligature joins 2 to 5 characters */
+#define TVD_TRACKS 5                /* track tables, loosest first */
+#define TVD_TRACKPOINTS 5           /* points of each track table */
+#define TVD_DOWNLOADNAME_SIZE 256   /* the download name with its zero */
+#define TVD_FONTDATA_ENTRIES 65535  /* at most so many entries of each kind */
+
+/* Outline kinds of font data. */
+#define TVD_OUTLINE_SFNT 1   /* TrueType or OpenType */
+#define TVD_OUTLINE_OTHER 2
+
+/* The entries of font data, each kind in a memory handle, in its order. */
+struct TVD_CharWidth {  /* codes above 255, glyph-index codes included */
+  uint32_t code;
+  int16_t width;
+  uint16_t spare;
+};
+struct TVD_KernPair {  /* by left, then right code */
+  uint32_t left, right;
+  int16_t amount;
+  uint16_t spare;
+};
+struct TVD_Ligature {  /* by qsortfunc_sortligature */
+  uint32_t result;
+  uint16_t count;      /* components, 2 to 5 */
+  uint16_t spare;
+  uint32_t components[TVD_LIGATURE_COMPONENTS];
+};
+struct TVD_Swash {  /* by previous, code, next */
+  uint16_t zero;
+  uint16_t spare;
+  uint32_t previous, code, next, replacement;
+};
+
+/* A point of a track table: at this size (COORD) the amount (1/10000 em). */
+struct TVD_TrackPoint {
+  COORD size;
+  int32_t amount;
+};
+
+/* A pair of the code table of a face whose character map is not Unicode. */
+struct TVD_CodePair {
+  uint32_t glyph;
+  uint32_t code;
+};
+
+struct TVD_FontDataIndex;  /* look-ups the library keeps beside the tables */
+
+/* The size-independent metrics of one face, built by createfontdata and
+ * owned by its font entry. A zero-filled record from TV_MAlloc is an empty
+ * one that the add functions fill. The handles and the code table are held
+ * in their orders once the record is built; the counts never exceed
+ * TVD_FONTDATA_ENTRIES. */
+struct fontdata {
+  MHandle widths;      /* struct TVD_CharWidth */
+  MHandle kernpairs;   /* struct TVD_KernPair */
+  MHandle ligatures;   /* struct TVD_Ligature */
+  MHandle swashes;     /* struct TVD_Swash; nothing adds any */
+  uint16_t widthcount, kerncount, ligaturecount, swashcount;
+  uint16_t widest;     /* the largest width of the codes 32 to 63, 65 to 90 and 97 to 122 that have one */
+  int16_t widthtable[TVD_WIDTHTABLE_SIZE]; /* TVD_NOWIDTH where a code has none */
+  char downloadname[TVD_DOWNLOADNAME_SIZE]; /* the name the face is sent under to vector outputs */
+  uint32_t fontprogramlength;
+  uint8_t *fontprogram;  /* of the current vector job, owned (TV_MAlloc) */
+  uint16_t outlinekind;  /* TVD_OUTLINE_ */
+  const uint16_t *overlay; /* code points of the one-byte codes of a symbol face, 256, or NULL */
+  struct TVD_CodePair *codetable; /* in the character map's order, owned (TV_MAlloc), or NULL */
+  uint32_t codetablecount;
+  MHandle csetarray;     /* the characters used on the current vector job */
+  uint32_t csetarraycount, csetarraybytes;
+  struct TVD_TrackPoint *tracks[TVD_TRACKS]; /* owned (TV_MAlloc) */
+  uint16_t trackcounts[TVD_TRACKS];
+  int16_t pdfbbox[4];    /* xMin, yMin, xMax, yMax per 1000 em */
+  struct TVD_FontDataIndex *index; /* the library's own, NULL until it needs one */
+};
+
+/* The track tables every face starts with: five tracks, loosest first, at
+ * 0, 12, 24, 132 and 650 points. */
+TVDISPAPI const struct TVD_TrackPoint tracktable[TVD_TRACKS][TVD_TRACKPOINTS];
+
+/* The code points of the one-byte codes of the Symbol and Zapf Dingbats
+ * encodings, 0 where a code has none. */
+TVDISPAPI const uint16_t cmapoverlay_symbols[256];
+TVDISPAPI const uint16_t cmapoverlay_dingbats[256];
+
+/* Shift-JIS codes and their code points, by code, ended by a pair of zeros. */
+#define TVD_SHIFTJIS_PAIRS 7037
+TVDISPAPI const uint16_t customcmap_shiftjis[TVD_SHIFTJIS_PAIRS + 1][2];
+
+/* ------------------------------------------- kerning and ligatures of files */
+
+/* A PostScript glyph name of metrics files and its code point. */
+struct TVD_GlyphName {
+  const char *name;
+  uint16_t code;
+};
+
+/* The glyph names metrics files may use, in byte order of the names. */
+#define TVD_ENCODINGTABLE_SIZE 357
+TVDISPAPI const struct TVD_GlyphName encodingtable[TVD_ENCODINGTABLE_SIZE];
+
+/* The code points of the bytes of PFM kern pairs: Windows code page 1252
+ * with the controls, and the bytes it leaves undefined, at 0. */
+TVDISPAPI const uint16_t tvd_windows_cset[256];
+
+struct TVD_AFMKeyword;
+
+/* The state of an AFM file's reading. Its text ends at `end` or at a zero
+ * byte, whichever comes first; the handlers and word functions move
+ * `position` past what they consumed. */
+struct afm_state {
+  apphandle app;
+  struct TVD_Display *display;
+  struct TVD_FontEntry *entry;
+  struct fontdata *fontdata;
+  void *face;                  /* FreeType's FT_Face, or NULL */
+  const char *position, *end;
+  const struct TVD_AFMKeyword *table; /* the keywords the reading knows at this point */
+  int16_t lineended;           /* the blanks after the last keyword held a line end */
+  int32_t code;                /* of the last "C" */
+  uint32_t character;          /* of the last "N", or the left of a "KPX" */
+  int32_t value;               /* the last width or kern amount */
+};
+
+/* A keyword and its handler, which answers 0 to end the reading. The tables
+ * end with a NULL keyword. */
+struct TVD_AFMKeyword {
+  const char *keyword;
+  int32_t (*handler)(struct afm_state *state);
+};
+TVDISPAPI const struct TVD_AFMKeyword table0[]; /* the file's top level */
+TVDISPAPI const struct TVD_AFMKeyword table1[]; /* character metrics */
+TVDISPAPI const struct TVD_AFMKeyword table2[]; /* kern data */
+TVDISPAPI const struct TVD_AFMKeyword table3[]; /* kern pairs */
+TVDISPAPI const struct TVD_AFMKeyword table4[]; /* composites */
+
+/* The walk of one AAT ligature machine over the glyph sequences it takes.
+ * Offsets count from the start of the table; the walk's functions take the
+ * state table's offset beside it. A walk ends at its step budget. */
+#define TVD_AATSTACK_SIZE 16
+struct TVD_LigatureWalk {
+  const uint8_t *table;
+  uint32_t length;
+  uint32_t end;                /* of the subtable */
+  uint32_t classes;            /* classes per state (a state row's width) */
+  uint32_t classtable, statearray, entrytable, actions, components, ligatures;
+  uint16_t lookupformat;       /* of the extended class lookup */
+  uint16_t firstglyph, glyphcount; /* format 8, and the old class table */
+  uint16_t unitcount;          /* formats 2, 4 and 6 */
+  uint32_t steps;              /* taken so far */
+  uint32_t stack[TVD_AATSTACK_SIZE];      /* glyph indexes by depth */
+  uint32_t characters[TVD_AATSTACK_SIZE]; /* their codes */
+};
+
 #include "TalvenorDisp_protos.h"
 
 #ifdef __cplusplus

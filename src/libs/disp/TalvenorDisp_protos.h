@@ -512,6 +512,102 @@ TVDISPAPI int32_t issafefontfile(TVDISPPARAM const char *name);
 TVDISPAPI char *createlocalpath(TVDISPPARAM apphandle app, const char *path);
 TVDISPAPI void freelocalpath(TVDISPPARAM char *path);
 
+/* font data
+ * createfontdata builds a face's metrics (NULL when the face does not open
+ * or memory runs out); its caller gives it to the entry, whose
+ * fontentry_destroy frees it with fontdata_destroy (NULL ignored). The add
+ * functions answer 1, also when they change nothing; an entry that finds no
+ * memory, or no room below TVD_FONTDATA_ENTRIES, is left out. addkernpair
+ * adds the amount to an existing pair's, or with `replace` puts it in its
+ * place; amounts wrap to 16 bits. addligature passes over an entry held
+ * already, and one of another count than 2 to 5; the numbered forms take the
+ * components, then the result. addcharwidth and addgindexcharwidth answer 0
+ * when the handle cannot grow. Callers sort after adding (qsort with the
+ * comparisons, which order codes as unsigned numbers and answer -1, 0 or
+ * 1). The look-ups answer 0 for a NULL record; getgindexunicode answers the
+ * first code of the face's character map (or code table) that gives the
+ * glyph, else its glyph-index code. The face arguments are FreeType's
+ * FT_Face. */
+TVDISPAPI struct fontdata *createfontdata(TVDISPPARAM struct TVD_Display *display, struct TVD_FontEntry *entry);
+TVDISPAPI void fontdata_destroy(TVDISPPARAM struct fontdata *data);
+TVDISPAPI int32_t addkernpair(TVDISPPARAM apphandle app, struct fontdata *data, uint32_t left, uint32_t right, int32_t amount, int32_t replace);
+TVDISPAPI int32_t addligature(TVDISPPARAM apphandle app, struct fontdata *data, const struct TVD_Ligature *entry);
+TVDISPAPI int32_t addligature2(TVDISPPARAM apphandle app, struct fontdata *data, uint32_t first, uint32_t second, uint32_t result);
+TVDISPAPI int32_t addligature3(TVDISPPARAM apphandle app, struct fontdata *data, uint32_t first, uint32_t second, uint32_t third, uint32_t result);
+TVDISPAPI int32_t addligature4(TVDISPPARAM apphandle app, struct fontdata *data, uint32_t first, uint32_t second, uint32_t third, uint32_t fourth, uint32_t result);
+TVDISPAPI int32_t addligature5(TVDISPPARAM apphandle app, struct fontdata *data, uint32_t first, uint32_t second, uint32_t third, uint32_t fourth, uint32_t fifth, uint32_t result);
+TVDISPAPI int32_t addswash(TVDISPPARAM apphandle app, struct fontdata *data, uint32_t previous, uint32_t code, uint32_t next, uint32_t replacement);
+TVDISPAPI int32_t addgindexcharwidth(TVDISPPARAM struct fontdata *data, void *face, uint32_t glyph);
+TVDISPAPI int32_t charwidthexists(TVDISPPARAM const struct fontdata *data, uint32_t code);
+TVDISPAPI int32_t addcharwidth(TVDISPPARAM struct fontdata *data, uint32_t code, int32_t width);
+TVDISPAPI uint32_t getcharindex(TVDISPPARAM const struct fontdata *data, uint32_t code);
+TVDISPAPI uint32_t getindexchar(TVDISPPARAM const struct fontdata *data, uint32_t glyph);
+TVDISPAPI uint32_t getgindexunicode(TVDISPPARAM struct fontdata *data, void *face, uint32_t glyph);
+TVDISPAPI int32_t qsortfunc_sortwidthentry(TVDISPPARAM const void *a, const void *b);
+TVDISPAPI int32_t bsearchfunc_getcharwidth(TVDISPPARAM const void *key, const void *entry);
+TVDISPAPI int32_t qsortfunc_sortkernpair(TVDISPPARAM const void *a, const void *b);
+TVDISPAPI int32_t qsortfunc_sortligature(TVDISPPARAM const void *a, const void *b);
+TVDISPAPI int32_t qsortfunc_sortswash(TVDISPPARAM const void *a, const void *b);
+
+/* kerning from font files
+ * The readers add what they find to the font data and answer 1 whatever the
+ * bytes hold: a table is read through (bytes, length) and nothing past its
+ * end, offsets inside it count from its start, and what a bad part spoils
+ * is passed over. loadfontdata_kerning chooses the face's table ('GPOS',
+ * else 'kern') or its entry's metrics file (.afm or .pfm). The AFM handlers
+ * and word functions work on the reading's state: getstring and gettoeol
+ * answer a word's or the rest of the line's length and start (the position
+ * then after the line end), getnum the next word as a 16-bit number,
+ * getcharnum and findencoding 1 when a glyph name is in encodingtable, with
+ * its code; comparestring 1 when a counted word equals a text. */
+TVDISPAPI int32_t loadfontdata_kerning(TVDISPPARAM struct TVD_Display *display, struct TVD_FontEntry *entry, struct fontdata *data, void *face);
+TVDISPAPI int32_t loadfontdata_sfnt_kern(TVDISPPARAM struct TVD_Display *display, struct TVD_FontEntry *entry, struct fontdata *data, void *face, const uint8_t *table, uint32_t length);
+TVDISPAPI int32_t loadfontdata_sfnt_GPOS(TVDISPPARAM struct TVD_Display *display, struct TVD_FontEntry *entry, struct fontdata *data, void *face, const uint8_t *table, uint32_t length);
+TVDISPAPI int32_t loadfontdata_sfnt_GPOS_lookuplist(TVDISPPARAM struct TVD_Display *display, struct TVD_FontEntry *entry, struct fontdata *data, void *face, const uint8_t *table, uint32_t length, uint32_t lookuplist);
+TVDISPAPI int32_t loadfontdata_sfnt_GPOS_lookup(TVDISPPARAM struct TVD_Display *display, struct TVD_FontEntry *entry, struct fontdata *data, void *face, const uint8_t *table, uint32_t length, uint32_t lookup);
+TVDISPAPI int32_t loadfontdata_sfnt_GPOS_lookup_kern(TVDISPPARAM struct TVD_Display *display, struct TVD_FontEntry *entry, struct fontdata *data, void *face, const uint8_t *table, uint32_t length, uint32_t subtable, uint16_t flags);
+TVDISPAPI int32_t loadfontdata_type1_pfm(TVDISPPARAM struct TVD_Display *display, struct TVD_FontEntry *entry, struct fontdata *data);
+TVDISPAPI int32_t loadfontdata_type1_afm(TVDISPPARAM struct TVD_Display *display, struct TVD_FontEntry *entry, struct fontdata *data, void *face);
+TVDISPAPI int32_t afm_geteol(TVDISPPARAM struct afm_state *state);
+TVDISPAPI int32_t endfontmetrics(TVDISPPARAM struct afm_state *state);
+TVDISPAPI int32_t getpsname(TVDISPPARAM struct afm_state *state);
+TVDISPAPI int32_t getencode(TVDISPPARAM struct afm_state *state);
+TVDISPAPI int32_t getulpos(TVDISPPARAM struct afm_state *state);
+TVDISPAPI int32_t getulthick(TVDISPPARAM struct afm_state *state);
+TVDISPAPI int32_t settable0(TVDISPPARAM struct afm_state *state);
+TVDISPAPI int32_t settable1(TVDISPPARAM struct afm_state *state);
+TVDISPAPI int32_t settable2(TVDISPPARAM struct afm_state *state);
+TVDISPAPI int32_t settable3(TVDISPPARAM struct afm_state *state);
+TVDISPAPI int32_t settable4(TVDISPPARAM struct afm_state *state);
+TVDISPAPI int32_t getcnumber(TVDISPPARAM struct afm_state *state);
+TVDISPAPI int32_t getcwidth(TVDISPPARAM struct afm_state *state);
+TVDISPAPI int32_t getcname(TVDISPPARAM struct afm_state *state);
+TVDISPAPI int32_t getsemicolon(TVDISPPARAM struct afm_state *state);
+TVDISPAPI int32_t getligature(TVDISPPARAM struct afm_state *state);
+TVDISPAPI int32_t getkpair(TVDISPPARAM struct afm_state *state);
+TVDISPAPI int32_t findencoding(TVDISPPARAM const char *start, const char *end, uint32_t *value);
+TVDISPAPI int32_t getstring(TVDISPPARAM struct afm_state *state, const char **word);
+TVDISPAPI int32_t gettoeol(TVDISPPARAM struct afm_state *state, const char **text);
+TVDISPAPI int32_t getnum(TVDISPPARAM struct afm_state *state);
+TVDISPAPI int32_t getcharnum(TVDISPPARAM struct afm_state *state, uint32_t *value);
+TVDISPAPI int32_t comparestring(TVDISPPARAM const char *word, int32_t length, const char *text);
+TVDISPAPI void skipws(TVDISPPARAM struct afm_state *state);
+
+/* ligatures from font files
+ * As the kerning readers: loadfontdata_ligatures reads one table of an sfnt
+ * face ('GSUB', else 'morx', else 'mort'). The AAT walks take the state
+ * table's offset, the walk, a state row's offset and the depth. */
+TVDISPAPI int32_t loadfontdata_ligatures(TVDISPPARAM struct TVD_Display *display, struct TVD_FontEntry *entry, struct fontdata *data, void *face);
+TVDISPAPI int32_t loadfontdata_sfnt_GSUB(TVDISPPARAM struct TVD_Display *display, struct TVD_FontEntry *entry, struct fontdata *data, void *face, const uint8_t *table, uint32_t length);
+TVDISPAPI int32_t loadfontdata_sfnt_GSUB_lookuplist(TVDISPPARAM struct TVD_Display *display, struct TVD_FontEntry *entry, struct fontdata *data, void *face, const uint8_t *table, uint32_t length, uint32_t lookuplist);
+TVDISPAPI int32_t loadfontdata_sfnt_GSUB_lookup(TVDISPPARAM struct TVD_Display *display, struct TVD_FontEntry *entry, struct fontdata *data, void *face, const uint8_t *table, uint32_t length, uint32_t lookup);
+TVDISPAPI int32_t loadfontdata_sfnt_GSUB_lookup_lig(TVDISPPARAM struct TVD_Display *display, struct TVD_FontEntry *entry, struct fontdata *data, void *face, const uint8_t *table, uint32_t length, uint32_t subtable, uint16_t flags);
+TVDISPAPI int32_t loadfontdata_sfnt_morx(TVDISPPARAM struct TVD_Display *display, struct TVD_FontEntry *entry, struct fontdata *data, void *face, const uint8_t *table, uint32_t length);
+TVDISPAPI int32_t loadfontdata_sfnt_mort(TVDISPPARAM struct TVD_Display *display, struct TVD_FontEntry *entry, struct fontdata *data, void *face, const uint8_t *table, uint32_t length);
+TVDISPAPI int32_t loadfontdata_sfnt_morx_lig(TVDISPPARAM struct TVD_Display *display, struct TVD_FontEntry *entry, struct fontdata *data, void *face, uint32_t header, struct TVD_LigatureWalk *walk, uint32_t row, int32_t depth);
+TVDISPAPI int32_t loadfontdata_sfnt_morx_lig_gindex(TVDISPPARAM struct TVD_Display *display, struct TVD_FontEntry *entry, struct fontdata *data, void *face, uint32_t header, struct TVD_LigatureWalk *walk, uint32_t row, int32_t depth, uint32_t glyph, uint32_t glyphclass);
+TVDISPAPI int32_t loadfontdata_sfnt_mort_lig(TVDISPPARAM struct TVD_Display *display, struct TVD_FontEntry *entry, struct fontdata *data, void *face, uint32_t header, struct TVD_LigatureWalk *walk, uint32_t row, int32_t depth, int32_t deepest);
+
 /* font settings, substitution and user tables
  * TVD_LoadFontSettings reads the font settings into the display; the
  * destroy calls free a table and take NULL. */

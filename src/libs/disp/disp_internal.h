@@ -37,11 +37,9 @@ int32_t sendprintfile(TVD_Output *output);
 
 // font.cpp: the output's current font, released so that the next text
 // output selects it again from the graphics state (0 when there was none),
-// and every output's, released before font entries go; a face's font data
-// freed (NULL ignored).
+// and every output's, released before font entries go.
 int32_t closecurrentfont(TVD_Output *output);
 void closecurentfonts(TVD_Display *display);
-void fontdata_destroy(struct fontdata *data);
 
 // fontsel.cpp: the font collection, usage and recent lists with their files;
 // the usage of a face handed over before its entry goes, and taken back into

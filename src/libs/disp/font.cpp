@@ -591,10 +591,6 @@ void *getftface(TVD_Display *display, TVD_FontEntry *entry) {
 
 // =================================================================== stand-ins
 
-// No font data is built yet.
-// STAND-IN: font data
-void fontdata_destroy(struct fontdata *) {}
-
 // No output selects a font yet.
 // STAND-IN: glyph data
 int32_t closecurrentfont(TVD_Output *) { return 0; }

@@ -6,7 +6,9 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <new>
 #include <optional>
 #include <string>
@@ -92,6 +94,221 @@ inline TVD_FontEntry *nextEntry(TVD_FontEntry *entry) { return static_cast<TVD_F
 inline uint32_t pathIdentifier(const TVD_FontPath *path) {
   return path ? static_cast<uint32_t>(TV_GetNodeAttr(const_cast<TVD_FontPath *>(path), NODEATTR_UserData)) : 1;
 }
+
+// ------------------------------------------------------------ font data
+
+// A font table read through its bytes: every read is checked against the
+// end (the table's, or a part's given by within), and one past it answers
+// 0 and fails the cursor for good, so that a reader tests once after a
+// group of reads. Positions count from the table's start.
+class TableCursor {
+ public:
+  TableCursor(const uint8_t *bytes, uint32_t length) : bytes_(bytes), end_(bytes ? length : 0), ok_(bytes != nullptr) {}
+
+  bool ok() const { return ok_; }
+  uint64_t end() const { return end_; }
+
+  // A cursor `offset` bytes on from this one's position.
+  TableCursor at(uint64_t offset) const {
+    TableCursor moved = *this;
+    if (ok_ && offset <= end_ - at_)
+      moved.at_ += offset;
+    else
+      moved.ok_ = false;
+    return moved;
+  }
+  // The same, at a position counted from the table's start.
+  TableCursor seek(uint64_t position) const {
+    TableCursor moved = *this;
+    if (ok_ && position <= end_)
+      moved.at_ = position;
+    else
+      moved.ok_ = false;
+    return moved;
+  }
+  // The same cursor, reading no further than `end` (never past its own).
+  TableCursor within(uint64_t end) const {
+    TableCursor bounded = *this;
+    bounded.end_ = std::max(at_, std::min(end, end_));
+    bounded.ok_ = ok_ && at_ <= end;
+    return bounded;
+  }
+  // Whether `count` records of `size` bytes lie between here and the end.
+  bool fits(uint64_t count, uint64_t size) const { return ok_ && size && count <= (end_ - at_) / size; }
+
+  uint8_t u8() { return static_cast<uint8_t>(take(1)); }
+  uint16_t u16() { return static_cast<uint16_t>(take(2)); }
+  int16_t s16() { return static_cast<int16_t>(take(2)); }
+  uint32_t u32() { return static_cast<uint32_t>(take(4)); }
+  void skip(uint64_t count) {
+    if (!ok_ || count > end_ - at_)
+      ok_ = false;
+    else
+      at_ += count;
+  }
+
+  // Reads at `offset` from here, the cursor staying where it is.
+  uint16_t u16At(uint64_t offset) const { return at(offset).u16(); }
+  uint32_t u32At(uint64_t offset) const { return at(offset).u32(); }
+
+ private:
+  // Big-endian, as sfnt tables are.
+  uint32_t take(uint32_t size) {
+    if (!ok_ || size > end_ - at_) {
+      ok_ = false;
+      return 0;
+    }
+    uint32_t value = 0;
+    for (uint32_t i = 0; i < size; ++i) value = value << 8 | bytes_[at_ + i];
+    at_ += size;
+    return value;
+  }
+
+  const uint8_t *bytes_;
+  uint64_t end_;
+  uint64_t at_ = 0;
+  bool ok_;
+};
+
+// A face's units per em; 0 without a face.
+inline uint32_t unitsPerEm(FT_Face face) { return face ? face->units_per_EM : 0; }
+
+// Font units in 1/10000 em, truncated toward zero; a face without units per
+// em counts 256.
+inline int64_t emUnits(int64_t value, uint32_t unitsperem) { return value * 10000 / (unitsperem ? unitsperem : 256); }
+
+// Amounts are kept in 16 bits, and wrap.
+inline int16_t wrap16(int64_t value) { return static_cast<int16_t>(static_cast<uint16_t>(value)); }
+
+// The face's table of `tag` whole; empty when the face has none or memory
+// runs out.
+std::vector<uint8_t> sfntTable(FT_Face face, FT_ULong tag);
+
+// Whether the face has a table of `tag`, whatever its length.
+bool hasSfntTable(FT_Face face, FT_ULong tag);
+
+// The bytes of a file named by a font entry's field, whole; empty when it
+// does not read.
+std::vector<uint8_t> entryFile(const TVD_Display &display, const char *path);
+
+// The glyph's advance in 1/10000 em, unscaled and unhinted; nothing when it
+// does not load.
+std::optional<int16_t> glyphWidth(FT_Face face, uint32_t glyph);
+
+// What a reader of a face's tables or metrics file works with: the face's
+// entry (for its name and file in debug lines and for the rules that name
+// faces), the font data it adds to, and the face that gives glyphs their
+// codes and units per em; every one may be NULL but the font data.
+struct FaceReading {
+  TVD_Display *display;
+  TVD_FontEntry *entry;
+  fontdata *data;
+  FT_Face face;
+
+  apphandle app() const { return display ? display->app : nullptr; }
+  const char *name() const { return entry ? entry->name : ""; }
+  const char *file() const { return entry ? entry->fontfile : ""; }
+  bool named(const char *text) const { return entry && TV_stricmp(entry->name, text) == 0; }
+  uint32_t code(uint32_t glyph) const { return getgindexunicode(data, face, glyph); }
+  int64_t em(int64_t value) const { return emUnits(value, unitsPerEm(face)); }
+};
+
+// The offset of the lookup list of a 'GPOS' or 'GSUB' table of version 1.0
+// longer than 9 bytes; nothing for any other.
+inline std::optional<uint32_t> lookupListOf(TableCursor table) {
+  if (table.end() <= 9 || table.u32At(0) != 0x00010000) return std::nullopt;
+  return table.u16At(8);
+}
+
+// Every lookup of the lookup list at `list`, whatever the scripts and
+// features that use it: `visit` gets each one's offset.
+template <class Visit>
+void forEachLookup(TableCursor table, uint32_t list, Visit visit) {
+  TableCursor lookups = table.seek(list);
+  const uint16_t count = lookups.u16();
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint16_t offset = lookups.u16();
+    if (!lookups.ok()) return;
+    visit(uint64_t{list} + offset);
+  }
+}
+
+// The subtables of the lookup at `lookup` when it is of `type`, has one at
+// least and does not run right to left: `visit` gets each one's offset and
+// the lookup's flags.
+template <class Visit>
+void forEachSubtable(TableCursor table, uint64_t lookup, uint16_t type, Visit visit) {
+  constexpr uint16_t kRightToLeft = 0x0001;
+  TableCursor header = table.seek(lookup);
+  const uint16_t kind = header.u16(), flags = header.u16(), count = header.u16();
+  if (!header.ok() || kind != type || count == 0 || (flags & kRightToLeft)) return;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint16_t offset = header.u16();
+    if (!header.ok()) return;
+    visit(lookup + offset, flags);
+  }
+}
+
+// The glyphs of an OpenType coverage table in coverage order: format 1 (a
+// glyph array) or 2 (ranges, each covering its last glyph minus its first
+// plus one indexes, in the order given); any other format covers nothing.
+class CoverageGlyphs {
+ public:
+  explicit CoverageGlyphs(TableCursor coverage) : cursor_(coverage) {
+    format_ = cursor_.u16();
+    left_ = cursor_.u16();
+    if (!cursor_.ok() || (format_ != 1 && format_ != 2)) left_ = 0;
+  }
+
+  // The next glyph; false after the last.
+  bool next(uint16_t &glyph) {
+    if (format_ == 1) {
+      if (left_ == 0) return false;
+      --left_;
+      glyph = cursor_.u16();
+      return cursor_.ok();
+    }
+    while (next_ > last_) {
+      if (left_ == 0) return false;
+      --left_;
+      next_ = cursor_.u16();
+      last_ = cursor_.u16();
+      cursor_.skip(2);  // the range's first coverage index, which the order makes
+      if (!cursor_.ok()) return false;
+    }
+    glyph = static_cast<uint16_t>(next_++);
+    return true;
+  }
+
+ private:
+  TableCursor cursor_;
+  uint16_t format_ = 0;
+  uint32_t left_ = 0;             // glyphs (format 1) or ranges (format 2) not read yet
+  uint32_t next_ = 1, last_ = 0;  // of the current range
+};
+
+// The font data's entries of one kind, locked while this lives.
+template <class T>
+class LockedEntries {
+ public:
+  LockedEntries(MHandle handle, uint16_t count)
+      : handle_(handle), data_(handle ? static_cast<T *>(TV_MHLock(handle)) : nullptr), count_(data_ ? count : 0) {}
+  ~LockedEntries() {
+    if (handle_) TV_MHUnlock(handle_);
+  }
+  LockedEntries(const LockedEntries &) = delete;
+  LockedEntries &operator=(const LockedEntries &) = delete;
+
+  T *begin() const { return data_; }
+  T *end() const { return data_ + count_; }
+  size_t size() const { return count_; }
+  T &operator[](size_t i) const { return data_[i]; }
+
+ private:
+  MHandle handle_;
+  T *data_;
+  size_t count_;
+};
 
 }  // namespace talvenor::disp::font
 
