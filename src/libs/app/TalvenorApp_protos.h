@@ -838,7 +838,7 @@ TVAPPAPI void LOCAL_control_show(TVAPPPARAM void *view);
 TVAPPAPI void LOCAL_control_setfontsize(TVAPPPARAM apphandle app, struct CtrlHandle *control, void *view, int32_t sizelevel);
 TVAPPAPI void LOCAL_control_addhint(TVAPPPARAM apphandle app, struct CtrlHandle *control, void *view, const char *text);
 TVAPPAPI int32_t getctrlfont(TVAPPPARAM apphandle app, struct RsrcHandle *resources, uint16_t id, char *name, int32_t *size, int32_t *style);
-TVAPPAPI int32_t parsefontspec(TVAPPPARAM const char *specification, char *name, int32_t *size, int32_t *style);
+TVAPPAPI int32_t parsefontspec(TVAPPPARAM const char *fontspec, char *name, int32_t *size, int32_t *style);
 TVAPPAPI int32_t getspacing(TVAPPPARAM int32_t choice, int32_t a, int32_t b, int32_t c);
 
 /* control trees

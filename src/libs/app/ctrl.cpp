@@ -463,6 +463,23 @@ CtrlHandle *allocate(apphandle app, size_t size) {
   return static_cast<CtrlHandle *>(TV_CreateNodeA(app, static_cast<uint32_t>(size), nullptr));
 }
 
+CtrlHandle *newControl(const CtrlMsg &msg, size_t size) {
+  CtrlHandle *control = allocate(msg.control->app, size);
+  if (control) init_ctrlhandleA(msg.control->app, control, msg.control->kind, creationTags(msg));
+  return control;
+}
+
+uintptr_t commonAttr(CtrlHandle *control, uint32_t tag) {
+  uintptr_t value = 0;
+  get_ctrlhandle_attr(&value, control, tag);
+  return value;
+}
+
+uintptr_t placeInRect(CtrlHandle *control) {
+  LOCAL_control_resize(control, nullptr, control->x, control->y, control->width, control->height);
+  return 0;
+}
+
 void release(CtrlHandle *control) {
   cleanup_ctrlhandle(control);
   TV_FreeNode(control);
@@ -716,17 +733,18 @@ void LOCAL_control_addhint(apphandle app, CtrlHandle *, void *view, const char *
   host::SetControlHint(static_cast<host::View *>(view), text);
 }
 
-// The name is cut to CTRL_FONTNAMESIZE - 1 bytes after a whole character.
-int32_t parsefontspec(const char *specification, char *name, int32_t *size, int32_t *style) {
-  if (!specification) return 0;
-  const char *comma = std::strchr(specification, ',');
-  size_t length = comma ? static_cast<size_t>(comma - specification) : std::strlen(specification);
+// A font is given as its name, optionally a comma and a size. The name is
+// cut to CTRL_FONTNAMESIZE - 1 bytes after a whole character.
+int32_t parsefontspec(const char *fontspec, char *name, int32_t *size, int32_t *style) {
+  if (!fontspec) return 0;
+  const char *comma = std::strchr(fontspec, ',');
+  size_t length = comma ? static_cast<size_t>(comma - fontspec) : std::strlen(fontspec);
   if (name) {
     if (length >= CTRL_FONTNAMESIZE) {
       length = CTRL_FONTNAMESIZE - 1;
-      while (length > 0 && (static_cast<unsigned char>(specification[length]) & 0xC0) == 0x80) --length;
+      while (length > 0 && (static_cast<unsigned char>(fontspec[length]) & 0xC0) == 0x80) --length;
     }
-    std::memcpy(name, specification, length);
+    std::memcpy(name, fontspec, length);
     name[length] = 0;
   }
   if (size) *size = comma ? OS_AtoI(comma + 1) : 0;
@@ -735,13 +753,13 @@ int32_t parsefontspec(const char *specification, char *name, int32_t *size, int3
 }
 
 int32_t getctrlfont(apphandle app, RsrcHandle *resources, uint16_t id, char *name, int32_t *size, int32_t *style) {
-  const char *specification = TV_GetStringRH(app, resources, RSRC_TABLE_AUTO, id);
-  if (!specification) specification = "default";
-  if (TV_stricmp(specification, "default") == 0 || TV_stricmp(specification, "talvenor1") == 0) {
+  const char *fontspec = TV_GetStringRH(app, resources, RSRC_TABLE_AUTO, id);
+  if (!fontspec) fontspec = "default";
+  if (TV_stricmp(fontspec, "default") == 0 || TV_stricmp(fontspec, "talvenor1") == 0) {
     const char *fallback = TV_GetAppArgData(app, "DEFAULTFONTSPEC", 1);
-    specification = fallback ? fallback : "";
+    fontspec = fallback ? fallback : "";
   }
-  return parsefontspec(specification, name, size, style);
+  return parsefontspec(fontspec, name, size, style);
 }
 
 int32_t getspacing(int32_t choice, int32_t a, int32_t b, int32_t c) {

@@ -110,12 +110,11 @@ uintptr_t setButton(Button &button, const TagItem *tags) {
 }
 
 uintptr_t createButton(const CtrlMsg &msg) {
-  const auto *tags = reinterpret_cast<const TagItem *>(msg.argument);
-  apphandle app = msg.control->app;
-  const uint16_t kind = msg.control->kind;
-  CtrlHandle *control = ctrlinternal::allocate(app, sizeof(Button));
+  const TagItem *tags = ctrlinternal::creationTags(msg);
+  CtrlHandle *control = ctrlinternal::newControl(msg, sizeof(Button));
   if (!control) return 0;
-  init_ctrlhandleA(app, control, kind, tags);
+  apphandle app = control->app;
+  const uint16_t kind = control->kind;
   const int32_t width = fixedMinimum(tags, CTRLATTR_Width, 1), height = fixedMinimum(tags, CTRLATTR_Height, 1);
   if (!ctrlinternal::makeView(control, buttonView(kind, tags, control->sizelevel), 50, 50)) {
     ctrlinternal::release(control);
@@ -141,9 +140,7 @@ uintptr_t getButton(Button &button, uint32_t tag) {
     case CTRLATTR_State:
     case CTRLATTR_MixedState: return hasState(control->kind) ? static_cast<uintptr_t>(state(control)) : 0;
     default: {
-      uintptr_t value = 0;
-      get_ctrlhandle_attr(&value, control, tag);
-      return value;
+      return ctrlinternal::commonAttr(control, tag);
     }
   }
 }
@@ -185,11 +182,6 @@ uintptr_t placeAtMinimum(CtrlHandle *control) {
   return 0;
 }
 
-uintptr_t placeInRect(CtrlHandle *control) {
-  LOCAL_control_resize(control, nullptr, control->x, control->y, control->width, control->height);
-  return 0;
-}
-
 // ------------------------------------------------------------ little arrows
 
 struct Arrow {
@@ -206,11 +198,10 @@ uintptr_t setArrow(Arrow &arrow, const TagItem *tags) {
 }
 
 uintptr_t createArrow(const CtrlMsg &msg) {
-  const auto *tags = reinterpret_cast<const TagItem *>(msg.argument);
-  apphandle app = msg.control->app;
-  CtrlHandle *control = ctrlinternal::allocate(app, sizeof(Arrow));
+  const TagItem *tags = ctrlinternal::creationTags(msg);
+  CtrlHandle *control = ctrlinternal::newControl(msg, sizeof(Arrow));
   if (!control) return 0;
-  init_ctrlhandleA(app, control, CTRLKIND_ARROW, tags);
+  apphandle app = control->app;
   control->labelpos = CTRLLABEL_LEFT;
   arrowOf(control)->style = CTRLARROW_RUPDOWN;
   if (!ctrlinternal::makeView(control, host::ControlKind::Arrows, 50, 50)) {
@@ -232,9 +223,7 @@ uintptr_t arrowMinimum(CtrlHandle *control) {
 
 uintptr_t getArrow(Arrow &arrow, uint32_t tag) {
   if (tag == CTRLATTR_Style) return static_cast<uintptr_t>(arrow.style);
-  uintptr_t value = 0;
-  get_ctrlhandle_attr(&value, &arrow.common, tag);
-  return value;
+  return ctrlinternal::commonAttr(&arrow.common, tag);
 }
 
 // ------------------------------------------------------------ help buttons
@@ -268,11 +257,10 @@ uintptr_t setHelp(Help &help, const TagItem *tags) {
 }
 
 uintptr_t createHelp(const CtrlMsg &msg) {
-  const auto *tags = reinterpret_cast<const TagItem *>(msg.argument);
-  apphandle app = msg.control->app;
-  CtrlHandle *control = ctrlinternal::allocate(app, sizeof(Help));
+  const TagItem *tags = ctrlinternal::creationTags(msg);
+  CtrlHandle *control = ctrlinternal::newControl(msg, sizeof(Help));
   if (!control) return 0;
-  init_ctrlhandleA(app, control, CTRLKIND_HELP, tags);
+  apphandle app = control->app;
   Help &help = *helpOf(control);
   help.sizelevel = control->sizelevel;
   help.style = static_cast<uint16_t>(tagData(tags, CTRLATTR_Style, 0));
@@ -298,9 +286,7 @@ void destroyHelp(Help &help) {
 uintptr_t getHelp(Help &help, uint32_t tag) {
   if (tag == CTRLATTR_Style) return help.style;
   if (tag == CTRLATTR_String) return reinterpret_cast<uintptr_t>(help.reference);
-  uintptr_t value = 0;
-  get_ctrlhandle_attr(&value, &help.common, tag);
-  return value;
+  return ctrlinternal::commonAttr(&help.common, tag);
 }
 
 uintptr_t helpMinimum(CtrlHandle *control) {
@@ -324,7 +310,7 @@ uintptr_t dobutton(CtrlMsg *msg) {
     case CTRLOP_ISCONTROL:
     case CTRLOP_WANTFOCUS: return 1;
     case CTRLOP_MINSIZE: return buttonMinimum(button);
-    case CTRLOP_PLACE: return placeInRect(msg->control);
+    case CTRLOP_PLACE: return ctrlinternal::placeInRect(msg->control);
     default: return 0;
   }
 }

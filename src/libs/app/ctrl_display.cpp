@@ -144,11 +144,10 @@ int32_t fixedMinimum(const TagItem *tags, uint32_t tag, int32_t unit) {
 }
 
 uintptr_t createDisplay(const CtrlMsg &msg) {
-  const auto *tags = reinterpret_cast<const TagItem *>(msg.argument);
-  apphandle app = msg.control->app;
-  CtrlHandle *control = ctrlinternal::allocate(app, sizeof(Display));
+  const TagItem *tags = ctrlinternal::creationTags(msg);
+  CtrlHandle *control = ctrlinternal::newControl(msg, sizeof(Display));
   if (!control) return 0;
-  init_ctrlhandleA(app, control, CTRLKIND_DISPLAY, tags);
+  apphandle app = control->app;
   Display &display = *displayOf(control);
   display.justify = CTRLJUSTIFY_LEFT;
   display.frame = CTRLFRAME_NONE;
@@ -178,9 +177,7 @@ uintptr_t getDisplay(Display &display, uint32_t tag) {
     case CTRLATTR_Justify: return display.justify;
     case CTRLATTR_Frame: return display.frame;
     default: {
-      uintptr_t value = 0;
-      get_ctrlhandle_attr(&value, &display.common, tag);
-      return value;
+      return ctrlinternal::commonAttr(&display.common, tag);
     }
   }
 }
@@ -195,8 +192,7 @@ uintptr_t displayMinimum(Display &display) {
 }
 
 uintptr_t placeDisplay(Display &display) {
-  CtrlHandle *c = &display.common;
-  LOCAL_control_resize(c, nullptr, c->x, c->y, c->width, c->height);
+  ctrlinternal::placeInRect(&display.common);
   positionText(display);
   return 0;
 }
@@ -204,11 +200,9 @@ uintptr_t placeDisplay(Display &display) {
 // ------------------------------------------------------------ spaces
 
 uintptr_t createSpace(const CtrlMsg &msg) {
-  const auto *tags = reinterpret_cast<const TagItem *>(msg.argument);
-  apphandle app = msg.control->app;
-  CtrlHandle *control = ctrlinternal::allocate(app, sizeof(CtrlHandle));
+  const TagItem *tags = ctrlinternal::creationTags(msg);
+  CtrlHandle *control = ctrlinternal::newControl(msg, sizeof(CtrlHandle));
   if (!control) return 0;
-  init_ctrlhandleA(app, control, CTRLKIND_SPACE, tags);
   LOCAL_control_setminsize(control, nullptr, fixedMinimum(tags, CTRLATTR_Width, 1),
                            fixedMinimum(tags, CTRLATTR_Height, 1));
   set_ctrlhandle_attrA(control, tags, nullptr);
@@ -241,9 +235,7 @@ uintptr_t dospace(CtrlMsg *msg) {
     case CTRLOP_CREATE: return createSpace(*msg);
     case CTRLOP_DESTROY: ctrlinternal::release(control); return 0;
     case CTRLOP_GET: {
-      uintptr_t value = 0;
-      get_ctrlhandle_attr(&value, control, static_cast<uint32_t>(msg->argument));
-      return value;
+      return ctrlinternal::commonAttr(control, static_cast<uint32_t>(msg->argument));
     }
     case CTRLOP_SET: return set_ctrlhandle_attrA(control, reinterpret_cast<const TagItem *>(msg->argument), nullptr);
     case CTRLOP_ISCONTROL: return 1;

@@ -22,6 +22,15 @@ Record *recordOf(CtrlHandle *control) {
 // A zero-filled control record of `size` bytes as the user part of a list
 // node, or NULL.
 CtrlHandle *allocate(apphandle app, size_t size);
+// The creation tags of a create message.
+inline const TagItem *creationTags(const CtrlMsg &msg) { return reinterpret_cast<const TagItem *>(msg.argument); }
+// A class's record of `size` bytes for a create message, its common part
+// filled from the creation tags; NULL when memory runs out.
+CtrlHandle *newControl(const CtrlMsg &msg, size_t size);
+// The common getter's answer, 0 for a tag it does not serve.
+uintptr_t commonAttr(CtrlHandle *control, uint32_t tag);
+// Frames the view at the rectangle the layout wrote.
+uintptr_t placeInRect(CtrlHandle *control);
 // The common cleanup, then the node.
 void release(CtrlHandle *control);
 

@@ -594,12 +594,11 @@ uintptr_t set(Group &group, const TagItem *tags) {
 }
 
 uintptr_t create(const CtrlMsg &msg) {
-  const auto *tags = reinterpret_cast<const TagItem *>(msg.argument);
-  apphandle app = msg.control->app;
-  const uint16_t kind = msg.control->kind;
-  CtrlHandle *control = ctrlinternal::allocate(app, sizeof(Group));
+  const TagItem *tags = ctrlinternal::creationTags(msg);
+  CtrlHandle *control = ctrlinternal::newControl(msg, sizeof(Group));
   if (!control) return 0;
-  init_ctrlhandleA(app, control, kind, tags);
+  apphandle app = control->app;
+  const uint16_t kind = control->kind;
   Group &group = *groupOf(control);
   const auto style = static_cast<uint16_t>(ctrlinternal::tagData(tags, CTRLATTR_Style, 0));
   group.spacingstyle = static_cast<uint16_t>(ctrlinternal::tagData(tags, CTRLATTR_SpacingStyle, 0));
@@ -627,9 +626,7 @@ void destroy(Group &group) {
 uintptr_t get(Group &group, uint32_t tag) {
   if (tag == CTRLATTR_Label) return reinterpret_cast<uintptr_t>(group.title);
   if (tag == CTRLATTR_LabelIcon) return reinterpret_cast<uintptr_t>(group.titleicon);
-  uintptr_t value = 0;
-  get_ctrlhandle_attr(&value, &group.common, tag);
-  return value;
+  return ctrlinternal::commonAttr(&group.common, tag);
 }
 
 void strokeRect(cairo_t *cr, double grey, double x, double y, double width, double height) {

@@ -117,11 +117,10 @@ host::ControlKind viewKind(uint16_t kind, uint16_t frame) {
 }
 
 uintptr_t create(const CtrlMsg &msg) {
-  const auto *tags = reinterpret_cast<const TagItem *>(msg.argument);
-  apphandle app = msg.control->app;
-  CtrlHandle *control = ctrlinternal::allocate(app, sizeof(Pane));
+  const TagItem *tags = ctrlinternal::creationTags(msg);
+  CtrlHandle *control = ctrlinternal::newControl(msg, sizeof(Pane));
   if (!control) return 0;
-  init_ctrlhandleA(app, control, msg.control->kind, tags);
+  apphandle app = control->app;
   Pane &pane = *paneOf(control);
   pane.spacingstyle = static_cast<uint16_t>(ctrlinternal::tagData(tags, CTRLATTR_SpacingStyle, 0));
   pane.table = ctrlinternal::spacingOf(tags);
@@ -192,7 +191,7 @@ uintptr_t minimumSize(Pane &pane) {
 
 uintptr_t place(Pane &pane) {
   CtrlHandle *control = &pane.common;
-  LOCAL_control_resize(control, nullptr, control->x, control->y, control->width, control->height);
+  ctrlinternal::placeInRect(control);
   if (CtrlHandle *root = pane.embedded) {
     const int32_t mx = margin(pane, CTRLSPACE_MARGINX), my = margin(pane, CTRLSPACE_MARGINY);
     ctrlinternal::placeTree(root, control->x + pane.contentx, control->y + pane.contenty, control->width - 2 * mx,

@@ -14,11 +14,6 @@ namespace {
 
 uintptr_t number(int32_t value) { return static_cast<uintptr_t>(static_cast<intptr_t>(value)); }
 
-uintptr_t placeInRect(CtrlHandle *c) {
-  LOCAL_control_resize(c, nullptr, c->x, c->y, c->width, c->height);
-  return 0;
-}
-
 // ------------------------------------------------------------ sliders
 
 struct Slider {
@@ -53,11 +48,10 @@ uintptr_t setSlider(Slider &slider, const TagItem *tags) {
 }
 
 uintptr_t createSlider(const CtrlMsg &msg) {
-  const auto *tags = reinterpret_cast<const TagItem *>(msg.argument);
-  apphandle app = msg.control->app;
-  CtrlHandle *control = ctrlinternal::allocate(app, sizeof(Slider));
+  const TagItem *tags = ctrlinternal::creationTags(msg);
+  CtrlHandle *control = ctrlinternal::newControl(msg, sizeof(Slider));
   if (!control) return 0;
-  init_ctrlhandleA(app, control, CTRLKIND_SLIDER, tags);
+  apphandle app = control->app;
   control->labelpos = CTRLLABEL_LEFT;
   Slider &slider = *sliderOf(control);
   slider.maximum = 100;
@@ -139,11 +133,10 @@ uintptr_t setTherm(Therm &therm, const TagItem *tags) {
 }
 
 uintptr_t createTherm(const CtrlMsg &msg) {
-  const auto *tags = reinterpret_cast<const TagItem *>(msg.argument);
-  apphandle app = msg.control->app;
-  CtrlHandle *control = ctrlinternal::allocate(app, sizeof(Therm));
+  const TagItem *tags = ctrlinternal::creationTags(msg);
+  CtrlHandle *control = ctrlinternal::newControl(msg, sizeof(Therm));
   if (!control) return 0;
-  init_ctrlhandleA(app, control, CTRLKIND_THERM, tags);
+  apphandle app = control->app;
   control->labelpos = CTRLLABEL_LEFT;
   Therm &therm = *thermOf(control);
   therm.total = 100;
@@ -195,7 +188,7 @@ uintptr_t doslider(CtrlMsg *msg) {
     case CTRLOP_ISCONTROL:
     case CTRLOP_WANTFOCUS: return 1;
     case CTRLOP_MINSIZE: return sliderMinimum(slider);
-    case CTRLOP_PLACE: return placeInRect(msg->control);
+    case CTRLOP_PLACE: return ctrlinternal::placeInRect(msg->control);
     default: return 0;
   }
 }
@@ -210,7 +203,7 @@ uintptr_t dotherm(CtrlMsg *msg) {
     case CTRLOP_SET: return setTherm(therm, reinterpret_cast<const TagItem *>(msg->argument));
     case CTRLOP_ISCONTROL: return 1;
     case CTRLOP_MINSIZE: return thermMinimum(msg->control);
-    case CTRLOP_PLACE: return placeInRect(msg->control);
+    case CTRLOP_PLACE: return ctrlinternal::placeInRect(msg->control);
     default: return 0;
   }
 }

@@ -148,12 +148,11 @@ uintptr_t set(Text &text, const TagItem *tags) {
 }
 
 uintptr_t create(const CtrlMsg &msg) {
-  const auto *tags = reinterpret_cast<const TagItem *>(msg.argument);
-  apphandle app = msg.control->app;
-  const uint16_t kind = msg.control->kind;
-  CtrlHandle *control = ctrlinternal::allocate(app, sizeof(Text));
+  const TagItem *tags = ctrlinternal::creationTags(msg);
+  CtrlHandle *control = ctrlinternal::newControl(msg, sizeof(Text));
   if (!control) return 0;
-  init_ctrlhandleA(app, control, kind, tags);
+  apphandle app = control->app;
+  const uint16_t kind = control->kind;
   Text &text = *textOf(control);
   const bool area = kind == CTRLKIND_MULTILINE;
   control->labelpos = area ? CTRLLABEL_LEFTABOVE : CTRLLABEL_LEFT;

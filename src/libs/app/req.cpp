@@ -142,10 +142,14 @@ WinMsg *TV_DoRequester(WindowHandle *requester, TV_WinFunc callback, uintptr_t u
   requester->state |= WINSTATE_DOREQUESTER;
   TV_WinEventHandler(requester);
   requester->state &= ~WINSTATE_DOREQUESTER;
+  // What ended the loop is the answer, whatever restoring the requester sends.
   const bool kept = requester->references > 1;
-  if (kept)
-    TV_SetWindowAttr(requester, WINATTR_Callback, oldCallback, WINATTR_UserData, oldUserData, WINATTR_Open, wasOpen,
-                     TAG_END);
+  const WinMsg ending = requester->message;
+  if (kept) {
+    TV_SetWindowAttr(requester, WINATTR_Callback, oldCallback, WINATTR_UserData, oldUserData, TAG_END);
+    if (!wasOpen) TV_SetWindowAttr(requester, WINATTR_Open, 0, TAG_END);
+    requester->message = ending;
+  }
   TV_SetAppPointer(app, pointer);
   endmodal(app, record);
   TV_FreeNode(record);

@@ -319,9 +319,8 @@ void CompleteKey(uint32_t &character, uint32_t &code) {
   }
 }
 
-bool TakesFocus(ControlKind kind) {
+bool TakesMouse(ControlKind kind) {
   switch (kind) {
-    case ControlKind::Arrows:
     case ControlKind::Progress:
     case ControlKind::Frame:
     case ControlKind::Label:
@@ -331,6 +330,8 @@ bool TakesFocus(ControlKind kind) {
       return true;
   }
 }
+
+bool TakesFocus(ControlKind kind) { return TakesMouse(kind) && kind != ControlKind::Arrows; }
 
 bool TakesText(ControlKind kind) { return kind == ControlKind::Entry || kind == ControlKind::TextArea; }
 
@@ -1098,14 +1099,21 @@ void ChooseTab(View *view, int32_t index) {
   if (control(view) && view->control == ControlKind::Tabs) Current()->chooseTab(*view, index);
 }
 
+namespace {
+
+View *slider(View *view) {
+  const bool is = control(view) && (view->control == ControlKind::Slider || view->control == ControlKind::VerticalSlider);
+  return is ? view : nullptr;
+}
+
+}  // namespace
+
 void MoveSlider(View *view, int32_t value) {
-  if (control(view) && (view->control == ControlKind::Slider || view->control == ControlKind::VerticalSlider))
-    Current()->moveSlider(*view, value, false);
+  if (slider(view)) Current()->moveSlider(*view, value, false);
 }
 
 void ReleaseSlider(View *view) {
-  if (control(view) && (view->control == ControlKind::Slider || view->control == ControlKind::VerticalSlider))
-    Current()->moveSlider(*view, view->value, true);
+  if (slider(view)) Current()->moveSlider(*view, view->value, true);
 }
 
 void ActivateOtherProgram() {
@@ -1138,6 +1146,7 @@ bool ReadControl(View *view, ControlState &out) {
   out.focused = view->window->focus == view;
   out.align = view->align;
   out.frame = view->frame;
+  out.placed = Current()->placedFrame(*view);
   return true;
 }
 

@@ -171,7 +171,11 @@ constexpr char kStyleSheet[] =
     ".tv-control, .tv-control * { font-family: sans-serif; font-size: 13px; }\n"
     ".tv-control.tv-small, .tv-control.tv-small * { font-size: 11px; }\n"
     ".tv-arrows button { min-height: 0; min-width: 0; padding: 0; }\n"
-    "scale.tv-control, progressbar.tv-control trough, progressbar.tv-control progress { min-height: 0; min-width: 0; }\n"
+    "progressbar.tv-control trough, progressbar.tv-control progress { min-height: 0; min-width: 0; }\n"
+    "scale.tv-control { min-height: 0; min-width: 0; padding: 3px 8px; }\n"
+    "scale.tv-control.vertical { padding: 8px 3px; }\n"
+    "scale.tv-control trough { min-height: 4px; min-width: 4px; margin: 0; }\n"
+    "scale.tv-control slider { min-height: 13px; min-width: 13px; margin: -5px; }\n"
     "notebook.tv-control tab { min-height: 0; min-width: 0; padding: 2px 6px; }\n";
 
 // The View a widget of a control stands for is kept on the widget.
@@ -659,7 +663,16 @@ class Gtk final : public BackendImpl {
       gdk_window_lower(native);
   }
 
-  void activateWindow(Window &window) override { gtk_window_present(GTK_WINDOW(host(window).widget)); }
+  // Asked for by the program, activation happens now: the time of the last
+  // input would lose against a later change of focus by another program.
+  void activateWindow(Window &window) override {
+    GtkWidget *widget = host(window).widget;
+    GdkWindow *native = gtk_widget_get_window(widget);
+    if (native && gtk_widget_get_visible(widget))
+      gtk_window_present_with_time(GTK_WINDOW(widget), gdk_x11_get_server_time(native));
+    else
+      gtk_window_present(GTK_WINDOW(widget));
+  }
 
   Window *activeWindow() override {
     for (GtkHostWindow *window : windows_)
@@ -874,6 +887,12 @@ class Gtk final : public BackendImpl {
       default:
         break;
     }
+  }
+
+  Rect placedFrame(View &view) override {
+    GtkAllocation allocation;
+    gtk_widget_get_allocation(host(view).widget, &allocation);
+    return {allocation.x, allocation.y, allocation.width, allocation.height};
   }
 
   void applyDefault(Window &window) override {

@@ -61,7 +61,10 @@ struct View {
 // What changed of a control, for the backend to show.
 enum class ControlChange : uint16_t { Text, Value, Range, Enabled, Small, Hint, Align, Locked, Image, Tabs, Busy, Selection };
 
-// Controls that take the keyboard focus, and those that take text.
+// Controls that take the mouse (frames, labels, panels and progress bars let
+// it through to what lies below), those that take the keyboard focus, and
+// those that take text.
+bool TakesMouse(ControlKind kind);
 bool TakesFocus(ControlKind kind);
 bool TakesText(ControlKind kind);
 // Views that draw through Draw events: drawing views and panels.
@@ -155,6 +158,8 @@ class BackendImpl {
   virtual void applyControl(View &view, ControlChange change) = 0;
   // What the user can change: the common part's record follows the widget.
   virtual void readControl(View &view) = 0;
+  // Where the desktop shows a view in its window's content.
+  virtual Rect placedFrame(View &view) = 0;
   virtual void applyDefault(Window &window) = 0;
 
   virtual std::unique_ptr<Cursor> makeCursor(int32_t width, int32_t height, const uint32_t *pixels, int32_t hotX,

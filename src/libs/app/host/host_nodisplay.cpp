@@ -159,6 +159,7 @@ class NoDisplay final : public BackendImpl {
   std::unique_ptr<View> makeControl(Window &, ControlKind) override { return std::make_unique<MemoryView>(); }
   void applyControl(View &, ControlChange) override {}
   void readControl(View &) override {}
+  Rect placedFrame(View &view) override { return view.frame; }
   void applyDefault(Window &) override {}
 
   std::unique_ptr<Cursor> makeCursor(int32_t, int32_t, const uint32_t *, int32_t, int32_t) override {
@@ -388,8 +389,7 @@ class NoDisplay final : public BackendImpl {
     return view && view->kind == ViewKind::Drawing ? view : nullptr;
   }
 
-  // The topmost view under the pointer that takes the mouse: frames, labels,
-  // panels and progress bars let clicks through to what lies below.
+  // The topmost view under the pointer that takes the mouse.
   View *inputViewAt(Window &window) {
     for (auto view = window.views.rbegin(); view != window.views.rend(); ++view) {
       const Rect &f = (*view)->frame;
@@ -399,18 +399,7 @@ class NoDisplay final : public BackendImpl {
     return nullptr;
   }
 
-  static bool takesMouse(const View &view) {
-    if (view.kind != ViewKind::Control) return true;
-    switch (view.control) {
-      case ControlKind::Frame:
-      case ControlKind::Label:
-      case ControlKind::Panel:
-      case ControlKind::Progress:
-        return false;
-      default:
-        return true;
-    }
-  }
+  static bool takesMouse(const View &view) { return view.kind != ViewKind::Control || TakesMouse(view.control); }
 
   // ---------------------------------------------------------------- controls
 

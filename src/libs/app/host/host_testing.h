@@ -64,7 +64,8 @@ struct ControlState {
   bool enabled = true, visible = true, locked = false, small = false, busy = false;
   bool isDefault = false, hasImage = false, focused = false;
   TextAlign align = TextAlign::Left;
-  Rect frame;
+  Rect frame;   // as the toolkit set it
+  Rect placed;  // where the desktop shows it in the window's content
 };
 // False when the view is no control.
 TVTESTAPI bool ReadControl(View *view, ControlState &state);

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "controls_fixture.h"
@@ -165,6 +166,24 @@ TEST_F(ControlTest, ItemListsComeFromStringsAndIcons) {
   }
   EXPECT_EQ(names, (std::vector<std::string>{"One", "Two", "<separator>", "<separator>"}));
   TV_FreeList(items);
+}
+
+TEST_F(ControlTest, FontSpecificationsGiveANameAndASize) {
+  char name[CTRL_FONTNAMESIZE];
+  int32_t size = -1, style = -1;
+  EXPECT_EQ(parsefontspec("Helvetica,12", name, &size, &style), 1);
+  EXPECT_EQ(std::make_tuple(std::string(name), size, style), std::make_tuple(std::string("Helvetica"), 12, 0));
+  EXPECT_EQ(parsefontspec("Times", name, &size, &style), 1);
+  EXPECT_EQ(std::make_tuple(std::string(name), size), std::make_tuple(std::string("Times"), 0));
+  const std::string longName(300, 'n');
+  EXPECT_EQ(parsefontspec(longName.c_str(), name, &size, &style), 1);
+  EXPECT_EQ(std::string(name).size(), size_t{CTRL_FONTNAMESIZE - 1});
+  const char *fontArgument[] = {"DEFAULTFONTSPEC", "Palatino,9"};
+  TV_SetAppArgCV(app, 2, fontArgument);
+  EXPECT_EQ(getctrlfont(app, resources, 30000, name, &size, &style), 1) << "a missing string stands for the default";
+  EXPECT_EQ(std::make_tuple(std::string(name), size), std::make_tuple(std::string("Palatino"), 9));
+  EXPECT_EQ(std::make_tuple(getspacing(1, 1, 2, 6), getspacing(2, 1, 2, 6), getspacing(3, 1, 2, 6), getspacing(0, 1, 2, 6)),
+            std::make_tuple(2, 4, 6, 1));
 }
 
 // ------------------------------------------------------------ text fields

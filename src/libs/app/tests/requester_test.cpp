@@ -306,6 +306,58 @@ TEST_F(RequesterTest, InstallingTheSameTreeTwiceChangesNothing) {
   EXPECT_EQ(window->minwidth, 20 + 300 + 20 - 2 * 12);
 }
 
+// A document window's panels come from requester descriptions: the top
+// bar over the drawing area, the bottom panel beside the horizontal scroll
+// bar, the side panel above the vertical one.
+TEST_F(RequesterTest, ADocumentWindowTakesItsPanelsFromDescriptions) {
+  WindowHandle *window = createwh(app, resources, WINKIND_DOCUMENT, WINATTR_TopBar, 100, WINATTR_BottomPanel, 110,
+                                  WINATTR_SidePanel, 102, WINATTR_HScroll, 1, WINATTR_VScroll, 1, WINATTR_Left, 100,
+                                  WINATTR_Top, 100, WINATTR_Width, 600, WINATTR_Height, 400, TAG_END);
+  ASSERT_NE(window, nullptr);
+  requesters.push_back(window);
+  auto *top = static_cast<CtrlHandle *>(window->topbartree);
+  auto *bottom = static_cast<CtrlHandle *>(window->bottompaneltree);
+  auto *side = static_cast<CtrlHandle *>(window->sidepaneltree);
+  ASSERT_TRUE(top && bottom && side);
+  EXPECT_EQ(window->topbarid, 100);
+  const host::Size content = host::WindowContentSize(hostOf(window));
+  const int32_t bar = 1 + 2 * 8;  // the row's height with the margins of a document window's table
+  EXPECT_EQ(std::make_tuple(top->x, top->y, top->width, top->height), std::make_tuple(0, 0, content.width, bar));
+  const host::Rect area = host::ViewFrame(static_cast<host::View *>(window->draw.view));
+  EXPECT_EQ(area.y, bar) << "the drawing area starts below the top bar";
+  EXPECT_EQ(bottom->y + bottom->height, content.height);
+  EXPECT_EQ(host::ViewFrame(static_cast<host::View *>(window->hscroll)).x, bottom->width);
+  EXPECT_EQ(side->x + side->width, content.width);
+  EXPECT_EQ(host::ViewFrame(static_cast<host::View *>(window->vscroll)).y, bar + side->height);
+  EXPECT_EQ(getcontrol(bottom, 2)->window, window);
+  TV_SetReqObjAttr(window, 2, CTRLATTR_Flag20, 1, TAG_END);
+  EXPECT_EQ(getcontrol(bottom, 2)->flags & CTRLFLAG_FLAG20, CTRLFLAG_FLAG20) << "the bottom panel is searched first";
+  EXPECT_EQ(getcontrol(side, 2)->flags & CTRLFLAG_FLAG20, 0);
+  EXPECT_EQ(getcontrol(top, 2)->flags & CTRLFLAG_FLAG20, 0);
+
+  TV_SetWindowAttr(window, WINATTR_TopBar, 110, TAG_END);
+  top = static_cast<CtrlHandle *>(window->topbartree);
+  ASSERT_NE(top, nullptr);
+  EXPECT_EQ(window->topbarid, 110);
+  EXPECT_EQ(host::ViewFrame(static_cast<host::View *>(window->draw.view)).y, top->minheight);
+  TV_SetWindowAttr(window, WINATTR_TopBar, 999, TAG_END);
+  EXPECT_EQ(window->topbartree, nullptr) << "a missing description leaves no top bar";
+  EXPECT_EQ(host::ViewFrame(static_cast<host::View *>(window->draw.view)).y, 0);
+}
+
+// Long work lets a requester answer: pending events reach its callback.
+TEST_F(RequesterTest, PendingEventsReachAnOpenRequester) {
+  WindowHandle *window = requester(104);
+  EXPECT_EQ(TV_StartRequester(window, onMessage, 0), 1);
+  EXPECT_EQ(TV_IsRequesterOpen(window), 1);
+  click(control(window, 6));
+  TV_DoPendingRequesterEvents();
+  ASSERT_EQ(of(WINMSG_CONTROL).size(), 1u);
+  EXPECT_EQ(of(WINMSG_CONTROL)[0].id, 6);
+  TV_EndRequester(window);
+  EXPECT_EQ(TV_IsRequesterOpen(window), 0);
+}
+
 // ------------------------------------------------------------ control events
 
 TEST_F(RequesterTest, ButtonsReportClicksQualifiersAndOtherMouseButtons) {
