@@ -28,6 +28,7 @@
 
 namespace host = talvenor::host;
 namespace win = talvenor::app::win;
+namespace controls = talvenor::app::controls;
 
 namespace {
 
@@ -337,8 +338,8 @@ void draw_icon(apphandle app, void *context, RsrcIcon *icon, int32_t index, doub
 
 namespace {
 
-using ctrlinternal::forEachChild;
-using ctrlinternal::viewOf;
+using controls::forEachChild;
+using controls::viewOf;
 
 // The class function of each kind; kinds without one are no controls here.
 // Lists, pop-ups, font choosers, drawings, fly-outs and mini-menus have no
@@ -437,14 +438,14 @@ bool giveLabel(CtrlHandle *control, const char *text) {
   if (!control->labelview && control->label && *static_cast<char *>(control->label)) {
     host::View *view = host::CreateControl(nullptr, host::ControlKind::Label, {0, 0, 70, 16}, control);
     if (control->sizelevel < 0) host::SetControlSmall(view, true);
-    if (ctrlinternal::hidden(control)) host::ShowView(view, false);
+    if (controls::hidden(control)) host::ShowView(view, false);
     if (control->flags & CTRLFLAG_DISABLED) host::EnableControl(view, false);
     // A control already in a window takes its label there.
     if (control->window) host::MoveView(view, win::HostWindow(control->window));
     control->labelview = view;
   }
   if (!control->labelview) return false;
-  ctrlinternal::showLabelText(control);
+  controls::showLabelText(control);
   calclabelsize(control);
   return true;
 }
@@ -454,7 +455,7 @@ bool giveLabel(CtrlHandle *control, const char *text) {
 // ---------------------------------------------------------------------------
 // Shared with the classes.
 
-namespace ctrlinternal {
+namespace talvenor::app::controls {
 
 const TagItem kTitleIgnore[] = {{CTRLATTR_Label, 1}, {CTRLATTR_LabelIcon, 1}, {CTRLATTR_LabelPos, 1}, {TAG_END, 0}};
 const TagItem kGroupIgnore[] = {{CTRLATTR_Label, 1}, {CTRLATTR_LabelPos, 1}, {TAG_END, 0}};
@@ -512,7 +513,7 @@ void showLabelText(CtrlHandle *control) {
   host::SetControlAlign(view, labelAlign(control->labelpos > 15 ? 0 : control->labelpos));
 }
 
-}  // namespace ctrlinternal
+}  // namespace talvenor::app::controls
 
 // ---------------------------------------------------------------------------
 // The dispatcher and its wrappers.
@@ -569,7 +570,7 @@ int32_t init_ctrlhandleA(apphandle app, CtrlHandle *control, uint16_t kind, cons
   control->kind = kind;
   control->labelpos = CTRLLABEL_LEFTABOVE;
   control->view = control->labelview = control->label = nullptr;
-  control->sizelevel = static_cast<int16_t>(static_cast<intptr_t>(ctrlinternal::tagData(tags, CTRLATTR_SizeLevel, 0)));
+  control->sizelevel = static_cast<int16_t>(static_cast<intptr_t>(controls::tagData(tags, CTRLATTR_SizeLevel, 0)));
   return 1;
 }
 
@@ -634,8 +635,8 @@ int32_t set_ctrlhandle_attrA(CtrlHandle *control, const TagItem *tags, const Tag
   // Bits the classes own (the icon label) stay unless a whole word is given.
   control->flags = static_cast<uint16_t>((before & ~clearMask) | setMask);
   const uint16_t changed = before ^ control->flags;
-  const bool hiddenOn = (changed & CTRLFLAG_HIDDEN) && ctrlinternal::hidden(control);
-  const bool hiddenOff = (changed & CTRLFLAG_HIDDEN) && !ctrlinternal::hidden(control);
+  const bool hiddenOn = (changed & CTRLFLAG_HIDDEN) && controls::hidden(control);
+  const bool hiddenOff = (changed & CTRLFLAG_HIDDEN) && !controls::hidden(control);
   if (hiddenOn) {
     showViews(control, false);
     sizeChanged = true;
@@ -696,7 +697,7 @@ void calclabelsize(CtrlHandle *control) {
 
 // Whole pixels that hold the text.
 int32_t calcstringsize(CtrlHandle *control, void *, const char *text, int32_t *width, int32_t *height, int32_t wrap) {
-  const host::TextFont font = ctrlinternal::fontOf(control);
+  const host::TextFont font = controls::fontOf(control);
   host::TextExtent extent;
   if (text && *text) {
     extent = wrap && width && *width > 0 ? host::MeasureWrappedText(font, text, host::kMaxTextLength + 1, *width)
@@ -969,7 +970,7 @@ struct Needed {
 };
 
 Needed neededSize(const WindowHandle *window, const CtrlHandle *root) {
-  const int16_t *t = ctrlinternal::windowSpacing(window);
+  const int16_t *t = controls::windowSpacing(window);
   return {t[CTRLSPACE_WINLEFT] + root->minwidth + t[CTRLSPACE_WINRIGHT] - 2 * t[CTRLSPACE_MARGINX],
           t[CTRLSPACE_WINTOP] + root->minheight + t[CTRLSPACE_WINBOTTOM] - 2 * t[CTRLSPACE_MARGINY]};
 }
@@ -984,11 +985,11 @@ void sizeWindow(WindowHandle *window, const CtrlHandle *root, int32_t width, int
                    WINATTR_InnerMaxHeight, maxHeight, TAG_END);
 }
 
-CtrlHandle *mainTree(const WindowHandle *window) { return static_cast<CtrlHandle *>(window->maintree); }
+CtrlHandle *mainTree(const WindowHandle *window) { return window ? static_cast<CtrlHandle *>(window->maintree) : nullptr; }
 
 }  // namespace
 
-namespace ctrlinternal {
+namespace talvenor::app::controls {
 
 const int16_t *builtinSpacing(uint32_t style) { return kSpacing[style >= 1 && style <= 3 ? style : 0]; }
 
@@ -1007,26 +1008,28 @@ CtrlHandle *findInWindow(const WindowHandle *window, uint16_t id) {
   return nullptr;
 }
 
+CtrlHandle *treeOf(void *tree) { return static_cast<CtrlHandle *>(tree); }
+
 // The host keeps a window's buttons and forgets one that goes away.
-uint16_t defaultControl(const WindowHandle *window) {
+uint16_t DefaultControl(const WindowHandle *window) {
   const auto *control = static_cast<CtrlHandle *>(host::ViewData(host::DefaultButton(win::HostWindow(window))));
   return control ? control->id : 0;
 }
 
-uint16_t cancelControl(const WindowHandle *window) {
+uint16_t CancelControl(const WindowHandle *window) {
   const auto *control = static_cast<CtrlHandle *>(host::ViewData(host::CancelButton(win::HostWindow(window))));
   return control ? control->id : 0;
 }
 
-bool isPushButton(const WindowHandle *window, uint16_t id) {
+bool IsPushButton(WindowHandle *window, uint16_t id) {
   CtrlHandle *control = findInWindow(window, id);
   return control && CTRL_GetControlAttr(control, CTRLATTR_Kind) == CTRLKIND_BUTTON;
 }
 
-uint16_t focusedControl(const WindowHandle *window) {
+uint16_t FocusedControl(WindowHandle *window) {
   host::Window *shown = win::HostWindow(window);
   for (void *tree : {window->maintree, window->lenttree}) {
-    CtrlHandle *found = search(static_cast<CtrlHandle *>(tree), [](CtrlHandle *control) {
+    CtrlHandle *found = search(treeOf(tree), [](CtrlHandle *control) {
       return control->view && host::ViewHasFocus(viewOf(control));
     });
     if (found && host::ViewWindow(viewOf(found)) == shown) return found->id;
@@ -1034,31 +1037,52 @@ uint16_t focusedControl(const WindowHandle *window) {
   return 0;
 }
 
-void focusControl(WindowHandle *, CtrlHandle *control) { host::FocusView(viewOf(control)); }
+void *FindControl(WindowHandle *window, uint16_t id) { return getcontrol(mainTree(window), id); }
 
-void focusFirstControl(WindowHandle *window) {
-  if (CtrlHandle *control = getfocuscontrol(mainTree(window))) focusControl(window, control);
+void FocusControl(WindowHandle *, void *control) { host::FocusView(viewOf(treeOf(control))); }
+
+void FocusFirstControl(WindowHandle *window) {
+  if (CtrlHandle *control = getfocuscontrol(mainTree(window))) FocusControl(window, control);
 }
 
-void attachTree(WindowHandle *window, CtrlHandle *root) {
+void AttachTree(WindowHandle *window, void *tree) {
+  CtrlHandle *root = treeOf(tree);
   if (!root) return;
   recursive_addsubview(window->hostwindow, root);
   addctrlwh(root, window);
+  setdefctrl(root, window);
 }
 
-Size minimumSize(const CtrlHandle *root) { return root ? Size{root->minwidth, root->minheight} : Size{0, 0}; }
-Size currentSize(const CtrlHandle *root) { return root ? Size{root->width, root->height} : Size{0, 0}; }
+void DestroyTree(void *tree) { destroycontrol(treeOf(tree)); }
 
-void placeTree(CtrlHandle *root, int32_t x, int32_t y, int32_t width, int32_t height) {
+Size MinimumSize(void *tree) {
+  const CtrlHandle *root = treeOf(tree);
+  return root ? Size{root->minwidth, root->minheight} : Size{0, 0};
+}
+
+Size CurrentSize(void *tree) {
+  const CtrlHandle *root = treeOf(tree);
+  return root ? Size{root->width, root->height} : Size{0, 0};
+}
+
+void PlaceTree(void *tree, int32_t left, int32_t top, int32_t width, int32_t height) {
+  CtrlHandle *root = treeOf(tree);
   if (!root) return;
-  root->x = x;
-  root->y = y;
+  root->x = left;
+  root->y = top;
   root->width = width;
   root->height = height;
   CTRL_Resize(root);
 }
 
-}  // namespace ctrlinternal
+void SizeWindowToControls(WindowHandle *window) {
+  controls_initsize(window);
+  controls_resize(window);
+}
+
+void LayoutControls(WindowHandle *window) { controls_resize(window); }
+
+}  // namespace talvenor::app::controls
 
 // ---------------------------------------------------------------------------
 // Building.
@@ -1169,10 +1193,8 @@ void addreqctrl(WindowHandle *window, CtrlHandle *root) {
   }
   window->maintree = root;
   if (root) {
-    ctrlinternal::attachTree(window, root);
-    setdefctrl(root, window);
-    controls_initsize(window);
-    controls_resize(window);
+    controls::AttachTree(window, root);
+    controls::SizeWindowToControls(window);
   }
   window->state &= ~WINSTATE_BUSY;
 }
@@ -1183,7 +1205,7 @@ void destroycontrol(CtrlHandle *control) {
     TV_RemoveNode(control);
     control->parent = nullptr;
   }
-  ctrlinternal::returnLentTree(control);
+  controls::returnLentTree(control);
   if (control->children) {
     while (auto *child = static_cast<CtrlHandle *>(TV_RemoveNodeHead(control->children))) {
       child->parent = nullptr;
@@ -1212,7 +1234,7 @@ int32_t controls_initsize(WindowHandle *window) {
 uintptr_t controls_resize(WindowHandle *window) {
   CtrlHandle *root = window ? mainTree(window) : nullptr;
   if (!root) return 0;
-  const int16_t *t = ctrlinternal::windowSpacing(window);
+  const int16_t *t = controls::windowSpacing(window);
   const int32_t mh = t[CTRLSPACE_MARGINX], mv = t[CTRLSPACE_MARGINY];
   root->x = t[CTRLSPACE_WINLEFT] - mh;
   root->y = t[CTRLSPACE_WINTOP] - mv;
@@ -1236,7 +1258,7 @@ void LOCAL_control_changedsize(CtrlHandle *control) {
     }
     return;
   }
-  const int16_t *t = ctrlinternal::windowSpacing(window);
+  const int16_t *t = controls::windowSpacing(window);
   root->x = t[CTRLSPACE_WINLEFT] - t[CTRLSPACE_MARGINX];
   root->y = t[CTRLSPACE_WINTOP] - t[CTRLSPACE_MARGINY];
   CTRL_CalculateMinSize(root);
@@ -1260,7 +1282,7 @@ void drawControl(CtrlHandle *control, const host::Event &event) {
     case CTRLKIND_HBOX:
     case CTRLKIND_VBOX:
     case CTRLKIND_GRID: layout_event_callback(control, event.cairo); break;
-    case CTRLKIND_DISPLAY: ctrlinternal::displayDraw(control, event.cairo); break;
+    case CTRLKIND_DISPLAY: controls::displayDraw(control, event.cairo); break;
     default: break;
   }
 }
@@ -1269,13 +1291,13 @@ void controlEvent(CtrlHandle *control, const host::Event &event) {
   switch (control->kind) {
     case CTRLKIND_BUTTON:
     case CTRLKIND_TOGGLE:
-    case CTRLKIND_CHECKBOX: ctrlinternal::buttonHit(control, event); break;
+    case CTRLKIND_CHECKBOX: controls::buttonHit(control, event); break;
     case CTRLKIND_HELP: showhelp(control); break;
-    case CTRLKIND_ARROW: ctrlinternal::arrowStep(control, event.part); break;
+    case CTRLKIND_ARROW: controls::arrowStep(control, event.part); break;
     case CTRLKIND_STRING:
-    case CTRLKIND_MULTILINE: ctrlinternal::textChanged(control); break;
+    case CTRLKIND_MULTILINE: controls::textChanged(control); break;
     case CTRLKIND_SLIDER:
-      ctrlinternal::sliderMoved(control, event.value, event.kind == host::EventKind::ValueDone);
+      controls::sliderMoved(control, event.value, event.kind == host::EventKind::ValueDone);
       break;
     case CTRLKIND_TAB: tabitem_clicked_callback(control, event.value); break;
     default: break;
@@ -1286,7 +1308,7 @@ void controlEvent(CtrlHandle *control, const host::Event &event) {
 
 // A control's window is held while its event is handled: a callback may
 // free the requester meanwhile.
-bool ctrlinternal::handleControlEvent(host::Event &event, int32_t &answer) {
+bool controls::HandleControlEvent(host::Event &event, int32_t &answer) {
   if (!host::IsControl(event.view)) return false;
   auto *control = static_cast<CtrlHandle *>(event.viewData);
   if (!control) return false;

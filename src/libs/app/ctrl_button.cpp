@@ -11,8 +11,9 @@
 #include "host.h"
 
 namespace host = talvenor::host;
-using ctrlinternal::tagData;
-using ctrlinternal::viewOf;
+namespace controls = talvenor::app::controls;
+using controls::tagData;
+using controls::viewOf;
 
 namespace {
 
@@ -24,7 +25,7 @@ struct Button {
   RsrcIcon *icon;  // not owned; shown while CTRLFLAG_ICONLABEL is set
 };
 
-Button *buttonOf(CtrlHandle *control) { return ctrlinternal::recordOf<Button>(control); }
+Button *buttonOf(CtrlHandle *control) { return controls::recordOf<Button>(control); }
 
 // A fixed minimum of 0 or none is no minimum.
 int32_t fixedMinimum(const TagItem *tags, uint32_t tag, int32_t unit) {
@@ -69,7 +70,7 @@ int32_t state(const CtrlHandle *control) {
 
 uintptr_t setButton(Button &button, const TagItem *tags) {
   CtrlHandle *control = &button.common;
-  set_ctrlhandle_attrA(control, tags, ctrlinternal::kTitleIgnore);
+  set_ctrlhandle_attrA(control, tags, controls::kTitleIgnore);
   host::View *view = viewOf(control);
   bool content = false;
   const TagItem *cursor = tags;
@@ -110,14 +111,14 @@ uintptr_t setButton(Button &button, const TagItem *tags) {
 }
 
 uintptr_t createButton(const CtrlMsg &msg) {
-  const TagItem *tags = ctrlinternal::creationTags(msg);
-  CtrlHandle *control = ctrlinternal::newControl(msg, sizeof(Button));
+  const TagItem *tags = controls::creationTags(msg);
+  CtrlHandle *control = controls::newControl(msg, sizeof(Button));
   if (!control) return 0;
   apphandle app = control->app;
   const uint16_t kind = control->kind;
   const int32_t width = fixedMinimum(tags, CTRLATTR_Width, 1), height = fixedMinimum(tags, CTRLATTR_Height, 1);
-  if (!ctrlinternal::makeView(control, buttonView(kind, tags, control->sizelevel), 50, 50)) {
-    ctrlinternal::release(control);
+  if (!controls::makeView(control, buttonView(kind, tags, control->sizelevel), 50, 50)) {
+    controls::release(control);
     return 0;
   }
   if (kind != CTRLKIND_CHECKBOX) LOCAL_control_setminsize(control, control->view, width, height);
@@ -128,7 +129,7 @@ uintptr_t createButton(const CtrlMsg &msg) {
 
 void destroyButton(Button &button) {
   char *title = button.title;
-  ctrlinternal::release(&button.common);
+  controls::release(&button.common);
   TV_FreeString(title);
 }
 
@@ -140,7 +141,7 @@ uintptr_t getButton(Button &button, uint32_t tag) {
     case CTRLATTR_State:
     case CTRLATTR_MixedState: return hasState(control->kind) ? static_cast<uintptr_t>(state(control)) : 0;
     default: {
-      return ctrlinternal::commonAttr(control, tag);
+      return controls::commonAttr(control, tag);
     }
   }
 }
@@ -189,7 +190,7 @@ struct Arrow {
   int32_t style;
 };
 
-Arrow *arrowOf(CtrlHandle *control) { return ctrlinternal::recordOf<Arrow>(control); }
+Arrow *arrowOf(CtrlHandle *control) { return controls::recordOf<Arrow>(control); }
 
 uintptr_t setArrow(Arrow &arrow, const TagItem *tags) {
   set_ctrlhandle_attrA(&arrow.common, tags, nullptr);
@@ -198,14 +199,14 @@ uintptr_t setArrow(Arrow &arrow, const TagItem *tags) {
 }
 
 uintptr_t createArrow(const CtrlMsg &msg) {
-  const TagItem *tags = ctrlinternal::creationTags(msg);
-  CtrlHandle *control = ctrlinternal::newControl(msg, sizeof(Arrow));
+  const TagItem *tags = controls::creationTags(msg);
+  CtrlHandle *control = controls::newControl(msg, sizeof(Arrow));
   if (!control) return 0;
   apphandle app = control->app;
   control->labelpos = CTRLLABEL_LEFT;
   arrowOf(control)->style = CTRLARROW_RUPDOWN;
-  if (!ctrlinternal::makeView(control, host::ControlKind::Arrows, 50, 50)) {
-    ctrlinternal::release(control);
+  if (!controls::makeView(control, host::ControlKind::Arrows, 50, 50)) {
+    controls::release(control);
     return 0;
   }
   LOCAL_control_addhint(app, control, control->view, reinterpret_cast<const char *>(tagData(tags, CTRLATTR_Hint, 0)));
@@ -223,7 +224,7 @@ uintptr_t arrowMinimum(CtrlHandle *control) {
 
 uintptr_t getArrow(Arrow &arrow, uint32_t tag) {
   if (tag == CTRLATTR_Style) return static_cast<uintptr_t>(arrow.style);
-  return ctrlinternal::commonAttr(&arrow.common, tag);
+  return controls::commonAttr(&arrow.common, tag);
 }
 
 // ------------------------------------------------------------ help buttons
@@ -235,20 +236,20 @@ struct Help {
   char *reference;  // owned: a page, optionally "#" and an anchor
 };
 
-Help *helpOf(CtrlHandle *control) { return ctrlinternal::recordOf<Help>(control); }
+Help *helpOf(CtrlHandle *control) { return controls::recordOf<Help>(control); }
 
 // The help tag of the framework's own resources serves until one is given.
 constexpr uint16_t kHelpButtonHint = 12;
 
 uintptr_t setHelp(Help &help, const TagItem *tags) {
   CtrlHandle *control = &help.common;
-  set_ctrlhandle_attrA(control, tags, ctrlinternal::kTitleIgnore);
+  set_ctrlhandle_attrA(control, tags, controls::kTitleIgnore);
   const TagItem *cursor = tags;
   while (const TagItem *item = OS_NextTagItem(&cursor)) {
     const auto *text = reinterpret_cast<const char *>(item->ti_Data);
     if (item->ti_Tag == CTRLATTR_String) {
       TV_FreeString(help.reference);
-      help.reference = ctrlinternal::copyText(control->app, text);
+      help.reference = controls::copyText(control->app, text);
     } else if (item->ti_Tag == CTRLATTR_Hint) {
       LOCAL_control_addhint(control->app, control, control->view, text);
     }
@@ -257,16 +258,16 @@ uintptr_t setHelp(Help &help, const TagItem *tags) {
 }
 
 uintptr_t createHelp(const CtrlMsg &msg) {
-  const TagItem *tags = ctrlinternal::creationTags(msg);
-  CtrlHandle *control = ctrlinternal::newControl(msg, sizeof(Help));
+  const TagItem *tags = controls::creationTags(msg);
+  CtrlHandle *control = controls::newControl(msg, sizeof(Help));
   if (!control) return 0;
   apphandle app = control->app;
   Help &help = *helpOf(control);
   help.sizelevel = control->sizelevel;
   help.style = static_cast<uint16_t>(tagData(tags, CTRLATTR_Style, 0));
   if (help.style == 0) help.style = 1;
-  if (!ctrlinternal::makeView(control, host::ControlKind::HelpButton, 50, 50)) {
-    ctrlinternal::release(control);
+  if (!controls::makeView(control, host::ControlKind::HelpButton, 50, 50)) {
+    controls::release(control);
     return 0;
   }
   LOCAL_control_setminsize(control, control->view, fixedMinimum(tags, CTRLATTR_Width, 8),
@@ -279,14 +280,14 @@ uintptr_t createHelp(const CtrlMsg &msg) {
 
 void destroyHelp(Help &help) {
   char *reference = help.reference;
-  ctrlinternal::release(&help.common);
+  controls::release(&help.common);
   TV_FreeString(reference);
 }
 
 uintptr_t getHelp(Help &help, uint32_t tag) {
   if (tag == CTRLATTR_Style) return help.style;
   if (tag == CTRLATTR_String) return reinterpret_cast<uintptr_t>(help.reference);
-  return ctrlinternal::commonAttr(&help.common, tag);
+  return controls::commonAttr(&help.common, tag);
 }
 
 uintptr_t helpMinimum(CtrlHandle *control) {
@@ -310,7 +311,7 @@ uintptr_t dobutton(CtrlMsg *msg) {
     case CTRLOP_ISCONTROL:
     case CTRLOP_WANTFOCUS: return 1;
     case CTRLOP_MINSIZE: return buttonMinimum(button);
-    case CTRLOP_PLACE: return ctrlinternal::placeInRect(msg->control);
+    case CTRLOP_PLACE: return controls::placeInRect(msg->control);
     default: return 0;
   }
 }
@@ -320,7 +321,7 @@ uintptr_t doarrow(CtrlMsg *msg) {
   if (msg->operation == CTRLOP_CREATE) return createArrow(*msg);
   Arrow &arrow = *arrowOf(msg->control);
   switch (msg->operation) {
-    case CTRLOP_DESTROY: ctrlinternal::release(msg->control); return 0;
+    case CTRLOP_DESTROY: controls::release(msg->control); return 0;
     case CTRLOP_GET: return getArrow(arrow, static_cast<uint32_t>(msg->argument));
     case CTRLOP_SET: return setArrow(arrow, reinterpret_cast<const TagItem *>(msg->argument));
     case CTRLOP_ISCONTROL: return 1;
@@ -365,7 +366,7 @@ int32_t showhelp(CtrlHandle *control) {
 // A click tells the window first of changed qualifier keys, then of itself:
 // a secondary or middle click as such, a primary one as a control event with
 // the value after the click.
-void ctrlinternal::buttonHit(CtrlHandle *control, const host::Event &event) {
+void controls::buttonHit(CtrlHandle *control, const host::Event &event) {
   WindowHandle *window = control->window;
   if (!window) return;
   if (control->kind == CTRLKIND_CHECKBOX) {
@@ -386,7 +387,7 @@ void ctrlinternal::buttonHit(CtrlHandle *control, const host::Event &event) {
 }
 
 // Which value each arrow reports depends on the style.
-void ctrlinternal::arrowStep(CtrlHandle *control, int32_t part) {
+void controls::arrowStep(CtrlHandle *control, int32_t part) {
   if (part == 0) return;
   const int32_t style = arrowOf(control)->style;
   const bool reversed = style == CTRLARROW_LEFTRIGHT || style == CTRLARROW_ANGLE || style == CTRLARROW_RUPDOWN;

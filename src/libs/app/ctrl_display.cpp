@@ -11,8 +11,9 @@
 #include "win_internal.h"
 
 namespace host = talvenor::host;
-using ctrlinternal::tagData;
-using ctrlinternal::viewOf;
+namespace controls = talvenor::app::controls;
+using controls::tagData;
+using controls::viewOf;
 
 namespace {
 
@@ -29,7 +30,7 @@ struct Display {
   int32_t contentwidth, contentheight;
 };
 
-Display *displayOf(CtrlHandle *control) { return ctrlinternal::recordOf<Display>(control); }
+Display *displayOf(CtrlHandle *control) { return controls::recordOf<Display>(control); }
 
 bool framed(const Display &display) { return display.frame != CTRLFRAME_NONE; }
 
@@ -112,7 +113,7 @@ uintptr_t setDisplay(Display &display, const TagItem *tags) {
     const uintptr_t data = item->ti_Data;
     switch (item->ti_Tag) {
       case CTRLATTR_String:
-        replaceText(display, ctrlinternal::copyText(control->app, reinterpret_cast<const char *>(data)));
+        replaceText(display, controls::copyText(control->app, reinterpret_cast<const char *>(data)));
         resized = true;
         break;
       case CTRLATTR_Number:
@@ -144,16 +145,16 @@ int32_t fixedMinimum(const TagItem *tags, uint32_t tag, int32_t unit) {
 }
 
 uintptr_t createDisplay(const CtrlMsg &msg) {
-  const TagItem *tags = ctrlinternal::creationTags(msg);
-  CtrlHandle *control = ctrlinternal::newControl(msg, sizeof(Display));
+  const TagItem *tags = controls::creationTags(msg);
+  CtrlHandle *control = controls::newControl(msg, sizeof(Display));
   if (!control) return 0;
   apphandle app = control->app;
   Display &display = *displayOf(control);
   display.justify = CTRLJUSTIFY_LEFT;
   display.frame = CTRLFRAME_NONE;
   control->labelpos = CTRLLABEL_LEFT;
-  if (!ctrlinternal::makeView(control, host::ControlKind::Panel, 500, 500)) {
-    ctrlinternal::release(control);
+  if (!controls::makeView(control, host::ControlKind::Panel, 500, 500)) {
+    controls::release(control);
     return 0;
   }
   LOCAL_control_setfontsize(app, control, control->view, control->sizelevel);
@@ -166,7 +167,7 @@ uintptr_t createDisplay(const CtrlMsg &msg) {
 void destroyDisplay(Display &display) {
   char *text = display.text;
   dropTextView(display);
-  ctrlinternal::release(&display.common);
+  controls::release(&display.common);
   TV_FreeString(text);
 }
 
@@ -177,7 +178,7 @@ uintptr_t getDisplay(Display &display, uint32_t tag) {
     case CTRLATTR_Justify: return display.justify;
     case CTRLATTR_Frame: return display.frame;
     default: {
-      return ctrlinternal::commonAttr(&display.common, tag);
+      return controls::commonAttr(&display.common, tag);
     }
   }
 }
@@ -192,7 +193,7 @@ uintptr_t displayMinimum(Display &display) {
 }
 
 uintptr_t placeDisplay(Display &display) {
-  ctrlinternal::placeInRect(&display.common);
+  controls::placeInRect(&display.common);
   positionText(display);
   return 0;
 }
@@ -200,8 +201,8 @@ uintptr_t placeDisplay(Display &display) {
 // ------------------------------------------------------------ spaces
 
 uintptr_t createSpace(const CtrlMsg &msg) {
-  const TagItem *tags = ctrlinternal::creationTags(msg);
-  CtrlHandle *control = ctrlinternal::newControl(msg, sizeof(CtrlHandle));
+  const TagItem *tags = controls::creationTags(msg);
+  CtrlHandle *control = controls::newControl(msg, sizeof(CtrlHandle));
   if (!control) return 0;
   LOCAL_control_setminsize(control, nullptr, fixedMinimum(tags, CTRLATTR_Width, 1),
                            fixedMinimum(tags, CTRLATTR_Height, 1));
@@ -233,9 +234,9 @@ uintptr_t dospace(CtrlMsg *msg) {
   CtrlHandle *control = msg->control;
   switch (msg->operation) {
     case CTRLOP_CREATE: return createSpace(*msg);
-    case CTRLOP_DESTROY: ctrlinternal::release(control); return 0;
+    case CTRLOP_DESTROY: controls::release(control); return 0;
     case CTRLOP_GET: {
-      return ctrlinternal::commonAttr(control, static_cast<uint32_t>(msg->argument));
+      return controls::commonAttr(control, static_cast<uint32_t>(msg->argument));
     }
     case CTRLOP_SET: return set_ctrlhandle_attrA(control, reinterpret_cast<const TagItem *>(msg->argument), nullptr);
     case CTRLOP_ISCONTROL: return 1;
@@ -248,7 +249,7 @@ uintptr_t dospace(CtrlMsg *msg) {
 }
 
 // The icon, centred and greyed when the display is disabled.
-void ctrlinternal::displayDraw(CtrlHandle *control, void *context) {
+void controls::displayDraw(CtrlHandle *control, void *context) {
   Display &display = *displayOf(control);
   if (!display.icon) return;
   RsrcIconImage *image = TV_GetIconItem(control->app, display.icon);
@@ -258,6 +259,6 @@ void ctrlinternal::displayDraw(CtrlHandle *control, void *context) {
   draw_icon(control->app, context, display.icon, 0, x, y, 0, control->flags & CTRLFLAG_DISABLED ? 1 : 0);
 }
 
-host::View *ctrlinternal::displayTextView(CtrlHandle *display) {
+host::View *controls::displayTextView(CtrlHandle *display) {
   return display && display->kind == CTRLKIND_DISPLAY ? displayOf(display)->textview : nullptr;
 }

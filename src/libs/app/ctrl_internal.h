@@ -1,6 +1,6 @@
-// What the control framework's files share among themselves (the framework,
-// the trees, the layout groups, the panes and the classes) and with the
-// window layer and the event loop.
+// What the control framework's files share among themselves: the framework,
+// the trees, the layout groups, the panes, the classes and the requesters.
+// What windows and the event loop ask of them is in win_internal.h.
 #ifndef TALVENOR_APP_CTRL_INTERNAL_H
 #define TALVENOR_APP_CTRL_INTERNAL_H
 
@@ -8,8 +8,9 @@
 
 #include "TalvenorApp.h"
 #include "host.h"
+#include "win_internal.h"
 
-namespace ctrlinternal {
+namespace talvenor::app::controls {
 
 // ------------------------------------------------------------ records
 
@@ -83,54 +84,8 @@ const int16_t *windowSpacing(const WindowHandle *window);
 // The control of that id in the trees of a requester: the main tree, the lent
 // tree, then the bottom panel, the side panel and the top bar.
 CtrlHandle *findInWindow(const WindowHandle *window, uint16_t id);
-// The ids of the window's default and cancel controls, 0 when none.
-uint16_t defaultControl(const WindowHandle *window);
-uint16_t cancelControl(const WindowHandle *window);
-// Whether the window's control of this id is a push button (BUTTON).
-bool isPushButton(const WindowHandle *window, uint16_t id);
-// The id of the control that has the keyboard in the window, 0 when none.
-uint16_t focusedControl(const WindowHandle *window);
-// Gives the keyboard to the control.
-void focusControl(WindowHandle *window, CtrlHandle *control);
-// Gives the keyboard to the main tree's first focus control.
-void focusFirstControl(WindowHandle *window);
-
-// A panel of a document window: the controls of the requester description
-// of that id in the window's resources, bound to the window with their views
-// in it, their minimum size computed; NULL leaves the panel out.
-CtrlHandle *buildPanel(WindowHandle *window, uint16_t id);
-// Binds a tree to a window: its views into the window and its controls told
-// their window.
-void attachTree(WindowHandle *window, CtrlHandle *root);
-// A tree's minimum and present size, 0 by 0 for none.
-struct Size {
-  int32_t width, height;
-};
-Size minimumSize(const CtrlHandle *root);
-Size currentSize(const CtrlHandle *root);
-// Gives a tree its rectangle and lays it out.
-void placeTree(CtrlHandle *root, int32_t x, int32_t y, int32_t width, int32_t height);
-
-// A released window: a tree it had lent stays where it is, with its pane,
-// which no longer names the window as the lender.
-void forgetLender(WindowHandle *window);
 // A pane about to be destroyed gives an embedded tree back to its lender.
 void returnLentTree(CtrlHandle *pane);
-
-// ------------------------------------------------------------ host events
-
-// The events of the host's controls (clicks, steps, changes, panels' draws);
-// true when the event was a control's.
-bool handleControlEvent(talvenor::host::Event &event, int32_t &answer);
-
-// What a key typed while a text field has the focus leaves to do.
-enum class TextKey {
-  NoField,  // no text field has the focus
-  Handled,  // the field took the key: nothing more happens
-  Field,    // the field inserts the key; the window does nothing with it
-  Window,   // the window handles the key as usual
-};
-TextKey textFieldKey(WindowHandle *window, const talvenor::host::Event &event);
 
 // ------------------------------------------------------------ class events
 
@@ -142,6 +97,6 @@ void displayDraw(CtrlHandle *display, void *context);
 // The static-text view a display shows its text in, or NULL.
 talvenor::host::View *displayTextView(CtrlHandle *display);
 
-}  // namespace ctrlinternal
+}  // namespace talvenor::app::controls
 
 #endif

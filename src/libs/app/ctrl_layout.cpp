@@ -17,9 +17,10 @@
 #include "host.h"
 
 namespace host = talvenor::host;
-using ctrlinternal::forEachChild;
-using ctrlinternal::hidden;
-using ctrlinternal::viewOf;
+namespace controls = talvenor::app::controls;
+using controls::forEachChild;
+using controls::hidden;
+using controls::viewOf;
 
 namespace {
 
@@ -33,7 +34,7 @@ struct Group {
   uint16_t highlight;   // bit 0x8000 of the style word
 };
 
-Group *groupOf(CtrlHandle *control) { return ctrlinternal::recordOf<Group>(control); }
+Group *groupOf(CtrlHandle *control) { return controls::recordOf<Group>(control); }
 
 bool titledKind(uint16_t kind) { return kind == CTRLKIND_HBOX || kind == CTRLKIND_VBOX || kind == CTRLKIND_GRID; }
 
@@ -571,7 +572,7 @@ void setTitle(Group &group, const char *text) {
 
 uintptr_t set(Group &group, const TagItem *tags) {
   CtrlHandle *control = &group.common;
-  set_ctrlhandle_attrA(control, tags, ctrlinternal::kGroupIgnore);
+  set_ctrlhandle_attrA(control, tags, controls::kGroupIgnore);
   const bool titled = titledKind(control->kind);
   const TagItem *cursor = tags;
   while (const TagItem *item = OS_NextTagItem(&cursor)) {
@@ -594,22 +595,22 @@ uintptr_t set(Group &group, const TagItem *tags) {
 }
 
 uintptr_t create(const CtrlMsg &msg) {
-  const TagItem *tags = ctrlinternal::creationTags(msg);
-  CtrlHandle *control = ctrlinternal::newControl(msg, sizeof(Group));
+  const TagItem *tags = controls::creationTags(msg);
+  CtrlHandle *control = controls::newControl(msg, sizeof(Group));
   if (!control) return 0;
   apphandle app = control->app;
   const uint16_t kind = control->kind;
   Group &group = *groupOf(control);
-  const auto style = static_cast<uint16_t>(ctrlinternal::tagData(tags, CTRLATTR_Style, 0));
-  group.spacingstyle = static_cast<uint16_t>(ctrlinternal::tagData(tags, CTRLATTR_SpacingStyle, 0));
-  group.table = ctrlinternal::spacingOf(tags);
+  const auto style = static_cast<uint16_t>(controls::tagData(tags, CTRLATTR_Style, 0));
+  group.spacingstyle = static_cast<uint16_t>(controls::tagData(tags, CTRLATTR_SpacingStyle, 0));
+  group.table = controls::spacingOf(tags);
   group.marginless = style & 0x000F;
   group.highlight = style & RSRCGROUP_HIGHLIGHT ? 1 : 0;
   // A text title is the desktop's group frame; an icon title is drawn here.
-  const bool framed = titledKind(kind) && ctrlinternal::tagData(tags, CTRLATTR_Label, 0) &&
-                      !ctrlinternal::tagData(tags, CTRLATTR_LabelIcon, 0);
-  if (!ctrlinternal::makeView(control, framed ? host::ControlKind::Frame : host::ControlKind::Panel, 500, 500)) {
-    ctrlinternal::release(control);
+  const bool framed = titledKind(kind) && controls::tagData(tags, CTRLATTR_Label, 0) &&
+                      !controls::tagData(tags, CTRLATTR_LabelIcon, 0);
+  if (!controls::makeView(control, framed ? host::ControlKind::Frame : host::ControlKind::Panel, 500, 500)) {
+    controls::release(control);
     return 0;
   }
   LOCAL_control_setfontsize(app, control, control->view, control->sizelevel);
@@ -619,14 +620,14 @@ uintptr_t create(const CtrlMsg &msg) {
 
 void destroy(Group &group) {
   char *title = group.title;
-  ctrlinternal::release(&group.common);
+  controls::release(&group.common);
   TV_FreeString(title);
 }
 
 uintptr_t get(Group &group, uint32_t tag) {
   if (tag == CTRLATTR_Label) return reinterpret_cast<uintptr_t>(group.title);
   if (tag == CTRLATTR_LabelIcon) return reinterpret_cast<uintptr_t>(group.titleicon);
-  return ctrlinternal::commonAttr(&group.common, tag);
+  return controls::commonAttr(&group.common, tag);
 }
 
 void strokeRect(cairo_t *cr, double grey, double x, double y, double width, double height) {
@@ -733,7 +734,7 @@ void recursive_addsubview(void *window, CtrlHandle *control) {
   if (!control || !home) return;
   host::MoveView(viewOf(control), home);
   host::MoveView(static_cast<host::View *>(control->labelview), home);
-  if (control->kind == CTRLKIND_DISPLAY) host::MoveView(ctrlinternal::displayTextView(control), home);
+  if (control->kind == CTRLKIND_DISPLAY) host::MoveView(controls::displayTextView(control), home);
   forEachChild(control, [home](CtrlHandle *child) { recursive_addsubview(home, child); });
 }
 

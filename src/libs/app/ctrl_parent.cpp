@@ -12,7 +12,8 @@
 #include "win_internal.h"
 
 namespace host = talvenor::host;
-using ctrlinternal::viewOf;
+namespace controls = talvenor::app::controls;
+using controls::viewOf;
 
 namespace {
 
@@ -29,7 +30,7 @@ struct Pane {
   int32_t contentx, contenty;
 };
 
-Pane *paneOf(CtrlHandle *control) { return ctrlinternal::recordOf<Pane>(control); }
+Pane *paneOf(CtrlHandle *control) { return controls::recordOf<Pane>(control); }
 
 bool isPane(const CtrlHandle *control) {
   return control &&
@@ -81,7 +82,7 @@ void selectTab(Pane &pane, int32_t index, bool newList) {
 
 uintptr_t set(Pane &pane, const TagItem *tags) {
   CtrlHandle *control = &pane.common;
-  set_ctrlhandle_attrA(control, tags, ctrlinternal::kGroupIgnore);
+  set_ctrlhandle_attrA(control, tags, controls::kGroupIgnore);
   const bool tab = control->kind == CTRLKIND_TAB;
   bool requested = false;
   int32_t index = pane.current;
@@ -117,17 +118,17 @@ host::ControlKind viewKind(uint16_t kind, uint16_t frame) {
 }
 
 uintptr_t create(const CtrlMsg &msg) {
-  const TagItem *tags = ctrlinternal::creationTags(msg);
-  CtrlHandle *control = ctrlinternal::newControl(msg, sizeof(Pane));
+  const TagItem *tags = controls::creationTags(msg);
+  CtrlHandle *control = controls::newControl(msg, sizeof(Pane));
   if (!control) return 0;
   apphandle app = control->app;
   Pane &pane = *paneOf(control);
-  pane.spacingstyle = static_cast<uint16_t>(ctrlinternal::tagData(tags, CTRLATTR_SpacingStyle, 0));
-  pane.table = ctrlinternal::spacingOf(tags);
-  pane.frame = static_cast<uint16_t>(ctrlinternal::tagData(tags, CTRLATTR_Frame, CTRLFRAME_NONE));
+  pane.spacingstyle = static_cast<uint16_t>(controls::tagData(tags, CTRLATTR_SpacingStyle, 0));
+  pane.table = controls::spacingOf(tags);
+  pane.frame = static_cast<uint16_t>(controls::tagData(tags, CTRLATTR_Frame, CTRLFRAME_NONE));
   pane.current = -1;
-  if (!ctrlinternal::makeView(control, viewKind(control->kind, pane.frame), 50, 50)) {
-    ctrlinternal::release(control);
+  if (!controls::makeView(control, viewKind(control->kind, pane.frame), 50, 50)) {
+    controls::release(control);
     return 0;
   }
   LOCAL_control_setfontsize(app, control, control->view, control->sizelevel);
@@ -137,7 +138,7 @@ uintptr_t create(const CtrlMsg &msg) {
 
 void destroy(Pane &pane) {
   List *items = pane.items;
-  ctrlinternal::release(&pane.common);
+  controls::release(&pane.common);
   TV_FreeList(items);
 }
 
@@ -191,10 +192,10 @@ uintptr_t minimumSize(Pane &pane) {
 
 uintptr_t place(Pane &pane) {
   CtrlHandle *control = &pane.common;
-  ctrlinternal::placeInRect(control);
+  controls::placeInRect(control);
   if (CtrlHandle *root = pane.embedded) {
     const int32_t mx = margin(pane, CTRLSPACE_MARGINX), my = margin(pane, CTRLSPACE_MARGINY);
-    ctrlinternal::placeTree(root, control->x + pane.contentx, control->y + pane.contenty, control->width - 2 * mx,
+    controls::PlaceTree(root, control->x + pane.contentx, control->y + pane.contenty, control->width - 2 * mx,
                             control->height - pane.contenty - my);
   }
   return 0;
@@ -240,7 +241,7 @@ int32_t tabitem_clicked_callback(CtrlHandle *pane, int32_t index) {
   Pane &tabs = *paneOf(pane);
   if (index == tabs.current || index < 0 || index >= tabs.count) return 0;
   tabs.current = static_cast<int16_t>(index);
-  ctrlinternal::sendControl(pane, static_cast<uintptr_t>(index));
+  controls::sendControl(pane, static_cast<uintptr_t>(index));
   return 1;
 }
 
@@ -272,11 +273,11 @@ int32_t TV_RemSubRequester(WindowHandle *requester, uint16_t id) {
   return control && giveBack(*paneOf(control)) ? 1 : 0;
 }
 
-void ctrlinternal::returnLentTree(CtrlHandle *pane) {
+void controls::returnLentTree(CtrlHandle *pane) {
   if (isPane(pane)) giveBack(*paneOf(pane));
 }
 
-void ctrlinternal::forgetLender(WindowHandle *window) {
+void controls::ForgetLender(WindowHandle *window) {
   auto *root = static_cast<CtrlHandle *>(window ? window->lenttree : nullptr);
   if (!root || !isPane(root->parent)) return;
   Pane &pane = *paneOf(root->parent);

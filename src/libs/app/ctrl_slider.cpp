@@ -7,8 +7,9 @@
 #include "host.h"
 
 namespace host = talvenor::host;
-using ctrlinternal::tagData;
-using ctrlinternal::viewOf;
+namespace controls = talvenor::app::controls;
+using controls::tagData;
+using controls::viewOf;
 
 namespace {
 
@@ -22,7 +23,7 @@ struct Slider {
   int32_t orientation;  // CTRLORIENT_
 };
 
-Slider *sliderOf(CtrlHandle *control) { return ctrlinternal::recordOf<Slider>(control); }
+Slider *sliderOf(CtrlHandle *control) { return controls::recordOf<Slider>(control); }
 
 bool vertical(const Slider &slider) { return slider.orientation == CTRLORIENT_VERTICAL; }
 
@@ -48,8 +49,8 @@ uintptr_t setSlider(Slider &slider, const TagItem *tags) {
 }
 
 uintptr_t createSlider(const CtrlMsg &msg) {
-  const TagItem *tags = ctrlinternal::creationTags(msg);
-  CtrlHandle *control = ctrlinternal::newControl(msg, sizeof(Slider));
+  const TagItem *tags = controls::creationTags(msg);
+  CtrlHandle *control = controls::newControl(msg, sizeof(Slider));
   if (!control) return 0;
   apphandle app = control->app;
   control->labelpos = CTRLLABEL_LEFT;
@@ -58,9 +59,9 @@ uintptr_t createSlider(const CtrlMsg &msg) {
   slider.orientation = tagData(tags, CTRLATTR_Orientation, 0) == CTRLORIENT_VERTICAL ? CTRLORIENT_VERTICAL
                                                                                       : CTRLORIENT_HORIZONTAL;
   const bool upright = vertical(slider);
-  if (!ctrlinternal::makeView(control, upright ? host::ControlKind::VerticalSlider : host::ControlKind::Slider,
+  if (!controls::makeView(control, upright ? host::ControlKind::VerticalSlider : host::ControlKind::Slider,
                               upright ? 19 : 80, upright ? 80 : 18)) {
-    ctrlinternal::release(control);
+    controls::release(control);
     return 0;
   }
   host::SetControlRange(viewOf(control), slider.minimum, slider.maximum);
@@ -99,7 +100,7 @@ struct Therm {
   int32_t total, current;
 };
 
-Therm *thermOf(CtrlHandle *control) { return ctrlinternal::recordOf<Therm>(control); }
+Therm *thermOf(CtrlHandle *control) { return controls::recordOf<Therm>(control); }
 
 // Compared without sign, a negative current fills the bar.
 void showProgress(Therm &therm) {
@@ -133,15 +134,15 @@ uintptr_t setTherm(Therm &therm, const TagItem *tags) {
 }
 
 uintptr_t createTherm(const CtrlMsg &msg) {
-  const TagItem *tags = ctrlinternal::creationTags(msg);
-  CtrlHandle *control = ctrlinternal::newControl(msg, sizeof(Therm));
+  const TagItem *tags = controls::creationTags(msg);
+  CtrlHandle *control = controls::newControl(msg, sizeof(Therm));
   if (!control) return 0;
   apphandle app = control->app;
   control->labelpos = CTRLLABEL_LEFT;
   Therm &therm = *thermOf(control);
   therm.total = 100;
-  if (!ctrlinternal::makeView(control, host::ControlKind::Progress, 50, 20)) {
-    ctrlinternal::release(control);
+  if (!controls::makeView(control, host::ControlKind::Progress, 50, 20)) {
+    controls::release(control);
     return 0;
   }
   LOCAL_control_addhint(app, control, control->view, reinterpret_cast<const char *>(tagData(tags, CTRLATTR_Hint, 0)));
@@ -152,7 +153,7 @@ uintptr_t createTherm(const CtrlMsg &msg) {
 
 void destroyTherm(Therm &therm) {
   char *text = therm.text;
-  ctrlinternal::release(&therm.common);
+  controls::release(&therm.common);
   TV_FreeString(text);
 }
 
@@ -182,13 +183,13 @@ uintptr_t doslider(CtrlMsg *msg) {
   if (msg->operation == CTRLOP_CREATE) return createSlider(*msg);
   Slider &slider = *sliderOf(msg->control);
   switch (msg->operation) {
-    case CTRLOP_DESTROY: ctrlinternal::release(msg->control); return 0;
+    case CTRLOP_DESTROY: controls::release(msg->control); return 0;
     case CTRLOP_GET: return getSlider(slider, static_cast<uint32_t>(msg->argument));
     case CTRLOP_SET: return setSlider(slider, reinterpret_cast<const TagItem *>(msg->argument));
     case CTRLOP_ISCONTROL:
     case CTRLOP_WANTFOCUS: return 1;
     case CTRLOP_MINSIZE: return sliderMinimum(slider);
-    case CTRLOP_PLACE: return ctrlinternal::placeInRect(msg->control);
+    case CTRLOP_PLACE: return controls::placeInRect(msg->control);
     default: return 0;
   }
 }
@@ -203,12 +204,12 @@ uintptr_t dotherm(CtrlMsg *msg) {
     case CTRLOP_SET: return setTherm(therm, reinterpret_cast<const TagItem *>(msg->argument));
     case CTRLOP_ISCONTROL: return 1;
     case CTRLOP_MINSIZE: return thermMinimum(msg->control);
-    case CTRLOP_PLACE: return ctrlinternal::placeInRect(msg->control);
+    case CTRLOP_PLACE: return controls::placeInRect(msg->control);
     default: return 0;
   }
 }
 
-void ctrlinternal::sliderMoved(CtrlHandle *control, int32_t value, bool finished) {
+void controls::sliderMoved(CtrlHandle *control, int32_t value, bool finished) {
   TV_dprintf(control->app, finished ? "SLIDER_FINISH %d\n" : "SLIDER_SLIDING %d\n", value);
   sendControl(control, number(value), finished ? SLIDER_FINISH : SLIDER_SLIDING);
 }

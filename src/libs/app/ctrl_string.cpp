@@ -11,8 +11,9 @@
 #include "host.h"
 
 namespace host = talvenor::host;
-using ctrlinternal::tagData;
-using ctrlinternal::viewOf;
+namespace controls = talvenor::app::controls;
+using controls::tagData;
+using controls::viewOf;
 
 namespace {
 
@@ -30,7 +31,7 @@ struct Text {
   double value;     // the last number read as CTRLATTR_Double
 };
 
-Text *textOf(CtrlHandle *control) { return ctrlinternal::recordOf<Text>(control); }
+Text *textOf(CtrlHandle *control) { return controls::recordOf<Text>(control); }
 
 bool multiline(const Text &text) { return text.common.kind == CTRLKIND_MULTILINE; }
 
@@ -148,8 +149,8 @@ uintptr_t set(Text &text, const TagItem *tags) {
 }
 
 uintptr_t create(const CtrlMsg &msg) {
-  const TagItem *tags = ctrlinternal::creationTags(msg);
-  CtrlHandle *control = ctrlinternal::newControl(msg, sizeof(Text));
+  const TagItem *tags = controls::creationTags(msg);
+  CtrlHandle *control = controls::newControl(msg, sizeof(Text));
   if (!control) return 0;
   apphandle app = control->app;
   const uint16_t kind = control->kind;
@@ -161,8 +162,8 @@ uintptr_t create(const CtrlMsg &msg) {
   text.lines = area ? static_cast<int32_t>(tagData(tags, CTRLATTR_Height, 0)) : 1;
   if (text.lines == 0) text.lines = 1;
   const host::ControlKind view = area ? host::ControlKind::TextArea : host::ControlKind::Entry;
-  if (!ctrlinternal::makeView(control, view, 50, area ? 50 : 10) || !newBuffer(text, area ? kMultilineChars : kStringChars)) {
-    ctrlinternal::release(control);
+  if (!controls::makeView(control, view, 50, area ? 50 : 10) || !newBuffer(text, area ? kMultilineChars : kStringChars)) {
+    controls::release(control);
     return 0;
   }
   LOCAL_control_setfontsize(app, control, control->view, control->sizelevel);
@@ -173,7 +174,7 @@ uintptr_t create(const CtrlMsg &msg) {
 
 void destroy(Text &text) {
   char *buffer = text.buffer;
-  ctrlinternal::release(&text.common);
+  controls::release(&text.common);
   TV_MFree(buffer);
 }
 
@@ -260,14 +261,14 @@ bool windowKey(uint32_t character, uint16_t qualifiers) {
 uintptr_t dostring(CtrlMsg *msg) { return dotext(msg); }
 uintptr_t domultiline(CtrlMsg *msg) { return dotext(msg); }
 
-void ctrlinternal::textChanged(CtrlHandle *control) {
+void controls::textChanged(CtrlHandle *control) {
   sendControl(control, control->kind == CTRLKIND_STRING ? CTRLTEXT_CHANGED : 0);
 }
 
 // A one-line field tells of every key before the view takes it, and of
 // Return or Enter, which a requester's default button then takes too. Keys
 // that work the window's buttons or the focus go on to the window.
-ctrlinternal::TextKey ctrlinternal::textFieldKey(WindowHandle *window, const host::Event &event) {
+controls::TextKey controls::TextFieldKey(WindowHandle *window, const host::Event &event) {
   if (!host::IsControl(event.view) || event.character == 0) return TextKey::NoField;
   auto *control = static_cast<CtrlHandle *>(event.viewData);
   if (!control || (control->kind != CTRLKIND_STRING && control->kind != CTRLKIND_MULTILINE)) return TextKey::NoField;

@@ -17,6 +17,7 @@
 
 namespace host = talvenor::host;
 namespace win = talvenor::app::win;
+namespace controls = talvenor::app::controls;
 
 namespace {
 
@@ -69,7 +70,7 @@ std::vector<TagItem> creationTags(apphandle app, RsrcHandle *resources, const Rs
   return tags;
 }
 
-CtrlHandle *controlOf(WindowHandle *requester, uint16_t id) { return ctrlinternal::findInWindow(requester, id); }
+CtrlHandle *controlOf(WindowHandle *requester, uint16_t id) { return controls::findInWindow(requester, id); }
 
 }  // namespace
 
@@ -87,7 +88,7 @@ WindowHandle *createreq(apphandle app, RsrcHandle *resources, uint16_t id, int32
   if (!window) return nullptr;
   window->spacingtable = style;
   CtrlHandle *root = createcontrols(app, window, resources, description->root, style,
-                                    ctrlinternal::builtinSpacing(style), sizelevel);
+                                    controls::builtinSpacing(style), sizelevel);
   if (!root) {
     TV_FreeWindow(window);
     return nullptr;
@@ -210,7 +211,7 @@ int32_t TV_FontRequester(void) { return 0; }
 // ---------------------------------------------------------------------------
 // Panels of document windows.
 
-CtrlHandle *ctrlinternal::buildPanel(WindowHandle *window, uint16_t id) {
+void *controls::BuildPanel(WindowHandle *window, uint16_t id) {
   auto *resources = static_cast<RsrcHandle *>(window->resources);
   const auto *description = static_cast<const RsrcRequester *>(RSRC_GetRsrc(resources, RSRC_KIND_REQUESTER, id));
   if (!description) return nullptr;
