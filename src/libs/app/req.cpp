@@ -1,7 +1,13 @@
-// Requesters: dialogs built from REQUESTER descriptions and run modally; the
-// standard requesters built on them (alerts, the file and folder dialogs,
-// progress requesters and the screen-resolution requester); and what the
-// framework's own areas ask of the user through them.
+// Requesters: every dialog of the system is a window whose content is a
+// control tree built from a REQUESTER description of a resource file. Callers
+// build one by id, set the attributes of its controls, run it modally with a
+// window callback (or open it and let it report), read the attributes back
+// and free it. A sub-requester is never shown itself: it lends its controls
+// to a pane of another requester. Built on them: the standard requesters
+// (alerts, the file and folder dialogs, progress requesters and the
+// screen-resolution requester), and what the framework's own areas ask of
+// the user through them.
+#include <algorithm>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -93,9 +99,10 @@ WindowHandle *createreq(apphandle app, RsrcHandle *resources, uint16_t id, int32
     TV_FreeWindow(window);
     return nullptr;
   }
+  // W# and H# are the least inner size; a negative one asks for none.
   window->requesterdesc = description;
-  window->requesterx = description->width;
-  window->requestery = description->height;
+  window->requesterx = std::max<int32_t>(0, static_cast<int16_t>(description->width));
+  window->requestery = std::max<int32_t>(0, static_cast<int16_t>(description->height));
   TV_SetWindowAttr(window, WINATTR_ControlTree, root, TAG_END);
   if (!(description->flags & RSRCREQ_NOTITLE) && description->title)
     TV_SetWindowAttr(window, WINATTR_Title, TV_GetStringRH(app, resources, RSRC_TABLE_AUTO, description->title),

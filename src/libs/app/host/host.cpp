@@ -414,6 +414,7 @@ void Stop() {
   s.pointer = PointerShape::Arrow;
   s.image = nullptr;
   s.beeps = 0;
+  s.applicationActive = false;
   s.backend.reset();
 }
 

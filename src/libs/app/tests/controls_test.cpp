@@ -280,6 +280,16 @@ TEST_F(ControlTest, ButtonsShowTheirLabelAsTitle) {
   EXPECT_EQ(stateOf(pictured).kind, host::ControlKind::BevelButton);
 }
 
+TEST_F(ControlTest, AHelpButtonHasAHintUntilItIsGivenOne) {
+  CtrlHandle *help = make(CTRLKIND_HELP);
+  EXPECT_EQ(stateOf(help).hint, "Show the help for this") << "the framework's own tip";
+  EXPECT_EQ(showhelp(help), 0) << "no reference of its own, no window's: nothing to open";
+  EXPECT_EQ(CTRL_GetControlAttr(help, CTRLATTR_Style), 1u);
+  CTRL_SetControlAttr(help, CTRLATTR_Hint, "About fonts", CTRLATTR_String, "intro#fonts", TAG_END);
+  EXPECT_EQ(stateOf(help).hint, "About fonts");
+  EXPECT_EQ(text(CTRL_GetControlAttr(help, CTRLATTR_String)), "intro#fonts");
+}
+
 TEST_F(ControlTest, CheckBoxesTakeAMixedState) {
   CtrlHandle *check = make(CTRLKIND_CHECKBOX, CTRLATTR_Label, "Mixed");
   CTRL_SetControlAttr(check, CTRLATTR_MixedState, 2, TAG_END);

@@ -39,6 +39,9 @@ TEST_F(RequesterTest, TheDescriptionGivesTheWindow) {
   WindowHandle *tools = requester(108);
   EXPECT_EQ(tools->kind, WINKIND_PALETTE);
   EXPECT_EQ(control(tools, 2)->sizelevel, -1) << "palettes have small controls";
+  WindowHandle *sized = requester(111);
+  EXPECT_EQ(sized->draw.width, 300) << "W# is the least inner width";
+  EXPECT_EQ(sized->draw.height, 16 + 10 + 18) << "a negative H# asks for nothing";
   EXPECT_EQ(TV_CreateRequesterRH(app, resources, 999), nullptr);
   EXPECT_EQ(TV_DoRequester(nullptr, nullptr, 0), nullptr);
 }

@@ -91,6 +91,11 @@ REQUESTER #110 L:Untitled NOTITLE :'Says what it does'
 VBOX #1
  SPACE #2 W#10 H#10
 END
+
+REQUESTER #111 L:Sized W#300 H#-2
+VBOX #1
+ SPACE #2 W#10 H#10
+END
 )";
 
 #endif
