@@ -662,21 +662,22 @@ View *makeView(Window *window, ViewKind kind, const Rect &frame, void *data) {
   return view;
 }
 
-// Controls start empty, enabled and with the range of their kind.
+// Controls start empty, enabled and with the range of their kind; a tab row
+// without tabs has none chosen.
 void initialRange(View &view) {
+  view.value = 0;
   switch (view.control) {
     case ControlKind::CheckBox:
     case ControlKind::Toggle:
       view.maximum = 1;
       break;
     case ControlKind::Tabs:
-      view.maximum = -1;
+      view.maximum = view.value = -1;
       break;
     default:
       view.maximum = 100;
       break;
   }
-  view.value = 0;
 }
 
 View *control(View *view) { return live(view) && view->kind == ViewKind::Control ? view : nullptr; }
