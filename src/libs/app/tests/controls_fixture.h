@@ -34,7 +34,7 @@ class ControlsTest : public SettingsFolder {
     current = this;
     TV_SystemInit();
     Words words({});
-    app = TV_AppInit(words.argc(), words.argv(), APPATTR_Name, "ControlsTest", TAG_END);
+    app = TV_AppInit(words.argc(), words.argv(), APPATTR_Name, "ControlsTest", RSRCINIT_OwnFile, 0, TAG_END);
     ASSERT_NE(app, nullptr);
     writeFile(path("Test.rsc"), kTestRequesters);
     resources = RSRC_CreateRsrcHandle(app, path("Test.rsc").c_str());

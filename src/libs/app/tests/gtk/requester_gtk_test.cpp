@@ -44,7 +44,7 @@ class GtkRequesterTest : public GtkFixture {
     TV_SystemInit();
     char program[] = "program";
     char *argv[] = {program, nullptr};
-    app = TV_AppInit(1, argv, APPATTR_Name, "GtkRequesterTest", TAG_END);
+    app = TV_AppInit(1, argv, APPATTR_Name, "GtkRequesterTest", RSRCINIT_OwnFile, 0, TAG_END);
     ASSERT_NE(app, nullptr);
     std::ofstream(folder / "Test.rsc") << kTestRequesters;
     resources = RSRC_CreateRsrcHandle(app, (folder / "Test.rsc").c_str());
