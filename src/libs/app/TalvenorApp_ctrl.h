@@ -1,6 +1,7 @@
-/* TalvenorApp_ctrl.h: the framework's controls, and the rows of texts,
- * numbers and icons that pop-ups, list views and menus draw: types and
- * constants. Include TalvenorApp.h rather than this file. */
+/* TalvenorApp_ctrl.h: the framework's controls (the control record, kinds,
+ * operations and attributes, layout spacing, grid tracks) and the rows of
+ * texts, numbers and icons that pop-ups, list views and menus draw: types
+ * and constants. Include TalvenorApp.h rather than this file. */
 #ifndef TALVENOR_APP_CTRL_H
 #define TALVENOR_APP_CTRL_H
 

@@ -812,7 +812,7 @@ TVAPPAPI void setbackcolor(TVAPPPARAM struct CtrlHandle *control, void *context,
  * Tags nobody serves are passed over on set and answer 0 on get. The
  * varargs forms keep at most 19 tag pairs and write an overflow line to the
  * debug output for more. fixlabelstring answers a copy the caller frees
- * with TV_MFree. getctrlfont and parsefontspec write at most
+ * with TV_FreeString. getctrlfont and parsefontspec write at most
  * CTRL_FONTNAMESIZE bytes to name, the zero included. */
 TVAPPAPI uintptr_t CTRL_DoControl(TVAPPPARAM struct CtrlMsg *msg);
 TVAPPAPI struct CtrlHandle *CTRL_CreateControlA(TVAPPPARAM apphandle app, uint16_t kind, const struct TagItem *tags);
@@ -844,10 +844,11 @@ TVAPPAPI int32_t getspacing(TVAPPPARAM int32_t choice, int32_t a, int32_t b, int
 /* control trees
  * createcontrols builds a tree from a control description, children first;
  * a child that cannot be made is left out, a root that cannot be made gives
- * NULL. The tree is the caller's until destroycontrol, unless it is
- * installed in a window (addreqctrl, WINATTR_ControlTree), which then owns
- * it. The look-ups answer NULL when no control fits; getcontrol searches
- * the whole tree, hidden controls included. */
+ * NULL. The tree is the caller's until destroycontrol (which frees its
+ * children with it), unless it is installed in a window (addreqctrl,
+ * WINATTR_ControlTree): the window then owns it and destroys the tree it
+ * had. The look-ups answer NULL when no control fits; getcontrol searches
+ * the whole tree depth first, hidden controls included. */
 TVAPPAPI struct CtrlHandle *createcontrols(TVAPPPARAM apphandle app, struct WindowHandle *window, struct RsrcHandle *resources, const struct RsrcControl *description, uint16_t spacingstyle, const int16_t *spacingtable, int32_t sizelevel);
 TVAPPAPI struct List *buildctrldatalist(TVAPPPARAM apphandle app, struct RsrcHandle *resources, const int16_t *ids);
 TVAPPAPI struct CtrlHandle *getcontrol(TVAPPPARAM struct CtrlHandle *root, uint16_t id);
@@ -879,9 +880,11 @@ TVAPPAPI int32_t layout_event_callback(TVAPPPARAM struct CtrlHandle *group, void
 /* panes, tabs and sub-requesters
  * A pane (TAB, GROUP, PARENT) shows the tree of a sub-requester, which it
  * borrows until it is given another one or TV_RemSubRequester; the tree
- * returns to its sub-requester then, and when the pane's requester is
- * freed. TV_AddSubRequester and TV_RemSubRequester answer 1 when done, 0
- * when the id names no pane or the pane has nothing to give back. */
+ * returns to its sub-requester then, and when the pane is destroyed. A
+ * sub-requester freed while its tree is lent leaves the tree with the pane.
+ * TV_AddSubRequester answers 1 when the tree moved, 0 when the id names no
+ * pane, the sub-requester has no tree or is the requester itself;
+ * TV_RemSubRequester answers 1 when a tree went back, else 0. */
 TVAPPAPI uintptr_t doparent(TVAPPPARAM struct CtrlMsg *msg);
 TVAPPAPI int32_t TV_AddSubRequester(TVAPPPARAM struct WindowHandle *requester, struct WindowHandle *subrequester, uint16_t id);
 TVAPPAPI int32_t TV_RemSubRequester(TVAPPPARAM struct WindowHandle *requester, uint16_t id);
@@ -891,8 +894,8 @@ TVAPPAPI int32_t tabitem_clicked_callback(TVAPPPARAM struct CtrlHandle *pane, in
  * The class functions of CTRL_DoControl, by kind: buttons, toggles and
  * check boxes (dobutton), little arrows, help buttons, one-line and
  * multi-line text fields, sliders, progress bars, display texts and
- * spaces. showhelp opens the help of a help button's reference (1), or
- * shows its text as a tip (0 when it has neither). */
+ * spaces. showhelp opens the help page a help button names, else its
+ * window's (page#anchor), and answers 1; 0 for no help button or no page. */
 TVAPPAPI uintptr_t dobutton(TVAPPPARAM struct CtrlMsg *msg);
 TVAPPAPI uintptr_t doarrow(TVAPPPARAM struct CtrlMsg *msg);
 TVAPPAPI uintptr_t dohelp(TVAPPPARAM struct CtrlMsg *msg);

@@ -13,10 +13,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <span>
-
 #include <cstring>
 #include <new>
+#include <span>
 #include <vector>
 
 #include "TalvenorApp.h"
@@ -385,10 +384,12 @@ struct FlagTag {
   uint16_t flag;
 };
 constexpr FlagTag kFlagTags[] = {
-    {CTRLATTR_Disabled, CTRLFLAG_DISABLED}, {CTRLATTR_Hidden, CTRLFLAG_HIDDEN},       {CTRLATTR_Flag20, CTRLFLAG_FLAG20},
-    {CTRLATTR_ReadOnly, CTRLFLAG_READONLY}, {CTRLATTR_IsCancel, CTRLFLAG_ISCANCEL},   {CTRLATTR_IsOK, CTRLFLAG_ISOK},
-    {CTRLATTR_Flag80, CTRLFLAG_FLAG80},     {CTRLATTR_Flag40, CTRLFLAG_FLAG40},       {CTRLATTR_LeaveRoom, CTRLFLAG_LEAVEROOM},
-    {CTRLATTR_Flag200, CTRLFLAG_FLAG200},   {CTRLATTR_SizeX, CTRLFLAG_SIZEX},         {CTRLATTR_SizeY, CTRLFLAG_SIZEY},
+    {CTRLATTR_Disabled, CTRLFLAG_DISABLED},   {CTRLATTR_Hidden, CTRLFLAG_HIDDEN},
+    {CTRLATTR_Flag20, CTRLFLAG_FLAG20},       {CTRLATTR_ReadOnly, CTRLFLAG_READONLY},
+    {CTRLATTR_IsCancel, CTRLFLAG_ISCANCEL},   {CTRLATTR_IsOK, CTRLFLAG_ISOK},
+    {CTRLATTR_Flag80, CTRLFLAG_FLAG80},       {CTRLATTR_Flag40, CTRLFLAG_FLAG40},
+    {CTRLATTR_LeaveRoom, CTRLFLAG_LEAVEROOM}, {CTRLATTR_Flag200, CTRLFLAG_FLAG200},
+    {CTRLATTR_SizeX, CTRLFLAG_SIZEX},         {CTRLATTR_SizeY, CTRLFLAG_SIZEY},
 };
 
 const FlagTag *flagTag(uint32_t tag) {
@@ -547,7 +548,9 @@ CtrlHandle *(CTRL_CreateControl)(apphandle app, uint16_t kind, ...) {
 
 uintptr_t CTRL_DestroyControl(CtrlHandle *control) { return send(control, CTRLOP_DESTROY, 0); }
 uintptr_t CTRL_GetControlAttr(CtrlHandle *control, uint32_t tag) { return send(control, CTRLOP_GET, tag); }
-uintptr_t CTRL_SetControlAttrA(CtrlHandle *control, const TagItem *tags) { return send(control, CTRLOP_SET, word(tags)); }
+uintptr_t CTRL_SetControlAttrA(CtrlHandle *control, const TagItem *tags) {
+  return send(control, CTRLOP_SET, word(tags));
+}
 
 uintptr_t(CTRL_SetControlAttr)(CtrlHandle *control, ...) {
   COLLECT_TAGS(tags, control, control ? control->app : nullptr, "TV_SetControlAttr");
@@ -859,7 +862,8 @@ void kindTags(Creation &made, apphandle app, RsrcHandle *resources, const RsrcCo
       addTag(tags, CTRLATTR_Justify, number(2));
       addTag(tags, CTRLATTR_Frame, number(3));
       if (dataWord(d, 4) > 0) addTag(tags, CTRLATTR_String, word(autoText(app, resources, dataWord(d, 4))));
-      if (dataWord(d, 4) < 0) addTag(tags, CTRLATTR_Icon, word(TV_GetIconRH(app, resources, static_cast<uint16_t>(-dataWord(d, 4)))));
+      if (dataWord(d, 4) < 0)
+        addTag(tags, CTRLATTR_Icon, word(TV_GetIconRH(app, resources, static_cast<uint16_t>(-dataWord(d, 4)))));
       break;
     case CTRLKIND_DRAWING:
       addTag(tags, CTRLATTR_Orientation, number(0));
@@ -892,7 +896,8 @@ void commonTags(Creation &made, apphandle app, RsrcHandle *resources, const Rsrc
   addTag(tags, CTRLATTR_Id, d.id);
   addTag(tags, CTRLATTR_Flags, d.flags);
   if (d.label > 0) addTag(tags, CTRLATTR_Label, word(autoText(app, resources, d.label)));
-  if (d.label < 0) addTag(tags, CTRLATTR_LabelIcon, word(TV_GetIconRH(app, resources, static_cast<uint16_t>(-d.label))));
+  if (d.label < 0)
+    addTag(tags, CTRLATTR_LabelIcon, word(TV_GetIconRH(app, resources, static_cast<uint16_t>(-d.label))));
   addTag(tags, CTRLATTR_LabelPos, d.labelpos);
   addTag(tags, CTRLATTR_Children, word(children));
   addTag(tags, CTRLATTR_Left, word(int32_t{d.left}));
@@ -980,12 +985,14 @@ Needed neededSize(const WindowHandle *window, const CtrlHandle *root) {
 void sizeWindow(WindowHandle *window, const CtrlHandle *root, int32_t width, int32_t height, Needed minimum) {
   const int32_t maxWidth = root->flags & CTRLFLAG_SIZEX ? -1 : width;
   const int32_t maxHeight = root->flags & CTRLFLAG_SIZEY ? -1 : height;
-  TV_SetWindowAttr(window, WINATTR_InnerWidth, width, WINATTR_InnerHeight, height, WINATTR_InnerMinWidth,
-                   minimum.width, WINATTR_InnerMinHeight, minimum.height, WINATTR_InnerMaxWidth, maxWidth,
-                   WINATTR_InnerMaxHeight, maxHeight, TAG_END);
+  TV_SetWindowAttr(window, WINATTR_InnerWidth, width, WINATTR_InnerHeight, height, WINATTR_InnerMinWidth, minimum.width,
+                   WINATTR_InnerMinHeight, minimum.height, WINATTR_InnerMaxWidth, maxWidth, WINATTR_InnerMaxHeight,
+                   maxHeight, TAG_END);
 }
 
-CtrlHandle *mainTree(const WindowHandle *window) { return window ? static_cast<CtrlHandle *>(window->maintree) : nullptr; }
+CtrlHandle *mainTree(const WindowHandle *window) {
+  return window ? static_cast<CtrlHandle *>(window->maintree) : nullptr;
+}
 
 }  // namespace
 
@@ -1002,8 +1009,8 @@ const int16_t *windowSpacing(const WindowHandle *window) { return builtinSpacing
 
 CtrlHandle *findInWindow(const WindowHandle *window, uint16_t id) {
   if (!window) return nullptr;
-  for (void *tree : {window->maintree, window->lenttree, window->bottompaneltree, window->sidepaneltree,
-                     window->topbartree})
+  for (void *tree :
+       {window->maintree, window->lenttree, window->bottompaneltree, window->sidepaneltree, window->topbartree})
     if (CtrlHandle *found = getcontrol(static_cast<CtrlHandle *>(tree), id)) return found;
   return nullptr;
 }
@@ -1029,9 +1036,8 @@ bool IsPushButton(WindowHandle *window, uint16_t id) {
 uint16_t FocusedControl(WindowHandle *window) {
   host::Window *shown = win::HostWindow(window);
   for (void *tree : {window->maintree, window->lenttree}) {
-    CtrlHandle *found = search(treeOf(tree), [](CtrlHandle *control) {
-      return control->view && host::ViewHasFocus(viewOf(control));
-    });
+    CtrlHandle *found =
+        search(treeOf(tree), [](CtrlHandle *control) { return control->view && host::ViewHasFocus(viewOf(control)); });
     if (found && host::ViewWindow(viewOf(found)) == shown) return found->id;
   }
   return 0;
@@ -1154,8 +1160,8 @@ CtrlHandle *getfocuscontrol(CtrlHandle *root) {
   walk(root, [&](CtrlHandle *control) {
     if (control->flags & (CTRLFLAG_HIDDEN | CTRLFLAG_DISABLED) || !CTRL_WantFocus(control)) return;
     const int32_t rank = focusRank(control->kind);
-    const bool better = rank > bestRank ||
-                        (rank == bestRank && (control->y < bestY || (control->y == bestY && control->x < bestX)));
+    const bool better =
+        rank > bestRank || (rank == bestRank && (control->y < bestY || (control->y == bestY && control->x < bestX)));
     if (!better) return;
     best = control;
     bestRank = rank;
@@ -1296,9 +1302,7 @@ void controlEvent(CtrlHandle *control, const host::Event &event) {
     case CTRLKIND_ARROW: controls::arrowStep(control, event.part); break;
     case CTRLKIND_STRING:
     case CTRLKIND_MULTILINE: controls::textChanged(control); break;
-    case CTRLKIND_SLIDER:
-      controls::sliderMoved(control, event.value, event.kind == host::EventKind::ValueDone);
-      break;
+    case CTRLKIND_SLIDER: controls::sliderMoved(control, event.value, event.kind == host::EventKind::ValueDone); break;
     case CTRLKIND_TAB: tabitem_clicked_callback(control, event.value); break;
     default: break;
   }
@@ -1313,9 +1317,7 @@ bool controls::HandleControlEvent(host::Event &event, int32_t &answer) {
   auto *control = static_cast<CtrlHandle *>(event.viewData);
   if (!control) return false;
   switch (event.kind) {
-    case host::EventKind::Draw:
-      drawControl(control, event);
-      break;
+    case host::EventKind::Draw: drawControl(control, event); break;
     case host::EventKind::ControlHit:
     case host::EventKind::ControlStep:
     case host::EventKind::ValueChanged:
@@ -1326,8 +1328,7 @@ bool controls::HandleControlEvent(host::Event &event, int32_t &answer) {
       TV_FreeWindow(window);
       break;
     }
-    default:
-      return false;  // keys and the focus are the window's
+    default: return false;  // keys and the focus are the window's
   }
   answer = 1;
   return true;

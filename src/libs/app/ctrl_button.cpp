@@ -272,9 +272,9 @@ uintptr_t createHelp(const CtrlMsg &msg) {
   }
   LOCAL_control_setminsize(control, control->view, fixedMinimum(tags, CTRLATTR_Width, 8),
                            fixedMinimum(tags, CTRLATTR_Height, 16));
-  LOCAL_control_addhint(app, control, control->view,
-                        TV_GetStringRH(app, static_cast<RsrcHandle *>(app->libraryrsrc), RSRC_TABLE_FRAMEWORK,
-                                       kHelpButtonHint));
+  LOCAL_control_addhint(
+      app, control, control->view,
+      TV_GetStringRH(app, static_cast<RsrcHandle *>(app->libraryrsrc), RSRC_TABLE_FRAMEWORK, kHelpButtonHint));
   LOCAL_control_setfontsize(app, control, control->view, control->sizelevel);
   setHelp(help, tags);
   return reinterpret_cast<uintptr_t>(control);

@@ -17,16 +17,16 @@ using controls::viewOf;
 
 namespace {
 
-constexpr int32_t kWrapWidth = 200;    // a longer text is broken into lines this wide
+constexpr int32_t kWrapWidth = 200;      // a longer text is broken into lines this wide
 constexpr const char *kReference = "2";  // what an empty display measures
 
 struct Display {
   CtrlHandle common;
-  uint16_t justify;     // CTRLJUSTIFY_
-  uint16_t frame;       // CTRLFRAME_
-  RsrcIcon *icon;       // not owned; shown instead of the text
-  char *text;           // owned
-  host::View *textview; // the text, over the container
+  uint16_t justify;      // CTRLJUSTIFY_
+  uint16_t frame;        // CTRLFRAME_
+  RsrcIcon *icon;        // not owned; shown instead of the text
+  char *text;            // owned
+  host::View *textview;  // the text, over the container
   int32_t contentwidth, contentheight;
 };
 

@@ -46,9 +46,15 @@ struct Spacing {
 Spacing spacingOf(const Group &group) {
   const int16_t *t = group.table;
   const bool margins = !group.marginless;
-  return {t[CTRLSPACE_LABELGAPX],      t[CTRLSPACE_LABELGAPY],     t[CTRLSPACE_SPACINGX],
-          t[CTRLSPACE_SPACINGY],       margins ? t[CTRLSPACE_MARGINX] : 0, margins ? t[CTRLSPACE_MARGINY] : 0,
-          t[CTRLSPACE_BUTTONWIDTH],    t[CTRLSPACE_BUTTONSPACING], t[CTRLSPACE_BUTTONALLOWANCE]};
+  return {t[CTRLSPACE_LABELGAPX],
+          t[CTRLSPACE_LABELGAPY],
+          t[CTRLSPACE_SPACINGX],
+          t[CTRLSPACE_SPACINGY],
+          margins ? t[CTRLSPACE_MARGINX] : 0,
+          margins ? t[CTRLSPACE_MARGINY] : 0,
+          t[CTRLSPACE_BUTTONWIDTH],
+          t[CTRLSPACE_BUTTONSPACING],
+          t[CTRLSPACE_BUTTONALLOWANCE]};
 }
 
 // Where a label sits relative to its control.
@@ -181,8 +187,12 @@ void labelTracks(Grid &grid, const std::vector<CtrlHandle *> &children, const Sp
     if (!hasLabel(child)) continue;
     const int32_t across = child->labelwidth + sp.gx, down = child->labelheight + sp.gy;
     switch (sideOf(positionOf(child))) {
-      case Side::Beside: grid.column(child->gridleft - 1).size = std::max(grid.column(child->gridleft - 1).size, across); break;
-      case Side::Right: grid.column(child->gridright).size = std::max(grid.column(child->gridright).size, across); break;
+      case Side::Beside:
+        grid.column(child->gridleft - 1).size = std::max(grid.column(child->gridleft - 1).size, across);
+        break;
+      case Side::Right:
+        grid.column(child->gridright).size = std::max(grid.column(child->gridright).size, across);
+        break;
       case Side::Above: grid.row(child->gridtop - 1).size = std::max(grid.row(child->gridtop - 1).size, down); break;
       case Side::Below: grid.row(child->gridbottom).size = std::max(grid.row(child->gridbottom).size, down); break;
       case Side::Over: break;
@@ -191,9 +201,7 @@ void labelTracks(Grid &grid, const std::vector<CtrlHandle *> &children, const Sp
 }
 
 bool raisesColumn(uint16_t position) { return position >= 3 && position <= 8; }
-bool raisesRow(uint16_t position) {
-  return position == 1 || position == 2 || (position >= 12 && position <= 15);
-}
+bool raisesRow(uint16_t position) { return position == 1 || position == 2 || (position >= 12 && position <= 15); }
 
 void spanTracks(Grid &grid, const std::vector<CtrlHandle *> &children, const Spacing &sp) {
   const int32_t longest = std::max(grid.c1 - grid.c0, grid.r1 - grid.r0);
@@ -487,9 +495,7 @@ void placeGrid(Group &group, const Children &children, int32_t titleHeight) {
   CtrlHandle &c = group.common;
   const Spacing sp = spacingOf(group);
   Grid grid;
-  if (!buildgridarray(&c, 0, &grid.columns, &grid.c0, &grid.c1, &grid.rows, &grid.r0,
-                      &grid.r1))
-    return;
+  if (!buildgridarray(&c, 0, &grid.columns, &grid.c0, &grid.c1, &grid.rows, &grid.r0, &grid.r1)) return;
   const std::vector<int32_t> across = edgesOf(grid.columns + 1, grid.c1 - grid.c0, c.x + sp.mx, c.width - 2 * sp.mx);
   const std::vector<int32_t> down =
       edgesOf(grid.rows + 1, grid.r1 - grid.r0, c.y + sp.my + titleHeight, c.height - titleHeight - 2 * sp.my);
@@ -607,8 +613,8 @@ uintptr_t create(const CtrlMsg &msg) {
   group.marginless = style & 0x000F;
   group.highlight = style & RSRCGROUP_HIGHLIGHT ? 1 : 0;
   // A text title is the desktop's group frame; an icon title is drawn here.
-  const bool framed = titledKind(kind) && controls::tagData(tags, CTRLATTR_Label, 0) &&
-                      !controls::tagData(tags, CTRLATTR_LabelIcon, 0);
+  const bool framed =
+      titledKind(kind) && controls::tagData(tags, CTRLATTR_Label, 0) && !controls::tagData(tags, CTRLATTR_LabelIcon, 0);
   if (!controls::makeView(control, framed ? host::ControlKind::Frame : host::ControlKind::Panel, 500, 500)) {
     controls::release(control);
     return 0;

@@ -19,14 +19,14 @@ namespace {
 
 struct Pane {
   CtrlHandle common;
-  int32_t count;          // items in the item list
-  int16_t current;        // the selected tab (TAB only), -1 none
-  uint16_t frame;         // CTRLFRAME_
+  int32_t count;    // items in the item list
+  int16_t current;  // the selected tab (TAB only), -1 none
+  uint16_t frame;   // CTRLFRAME_
   uint16_t spacingstyle;
   const int16_t *table;
-  List *items;            // owned: names and user-data words (a page's sub-requester)
-  CtrlHandle *embedded;   // the root of the lent tree, also the only child
-  WindowHandle *lender;   // the sub-requester that lent it
+  List *items;           // owned: names and user-data words (a page's sub-requester)
+  CtrlHandle *embedded;  // the root of the lent tree, also the only child
+  WindowHandle *lender;  // the sub-requester that lent it
   int32_t contentx, contenty;
 };
 
@@ -196,7 +196,7 @@ uintptr_t place(Pane &pane) {
   if (CtrlHandle *root = pane.embedded) {
     const int32_t mx = margin(pane, CTRLSPACE_MARGINX), my = margin(pane, CTRLSPACE_MARGINY);
     controls::PlaceTree(root, control->x + pane.contentx, control->y + pane.contenty, control->width - 2 * mx,
-                            control->height - pane.contenty - my);
+                        control->height - pane.contenty - my);
   }
   return 0;
 }

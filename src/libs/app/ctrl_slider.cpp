@@ -56,11 +56,11 @@ uintptr_t createSlider(const CtrlMsg &msg) {
   control->labelpos = CTRLLABEL_LEFT;
   Slider &slider = *sliderOf(control);
   slider.maximum = 100;
-  slider.orientation = tagData(tags, CTRLATTR_Orientation, 0) == CTRLORIENT_VERTICAL ? CTRLORIENT_VERTICAL
-                                                                                      : CTRLORIENT_HORIZONTAL;
+  slider.orientation =
+      tagData(tags, CTRLATTR_Orientation, 0) == CTRLORIENT_VERTICAL ? CTRLORIENT_VERTICAL : CTRLORIENT_HORIZONTAL;
   const bool upright = vertical(slider);
   if (!controls::makeView(control, upright ? host::ControlKind::VerticalSlider : host::ControlKind::Slider,
-                              upright ? 19 : 80, upright ? 80 : 18)) {
+                          upright ? 19 : 80, upright ? 80 : 18)) {
     controls::release(control);
     return 0;
   }

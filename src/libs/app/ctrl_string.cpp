@@ -137,7 +137,8 @@ uintptr_t set(Text &text, const TagItem *tags) {
         if (number && multiline(text)) text.lines = number, resized = true;
         break;
       case CTRLATTR_Hint:
-        if (multiline(text)) LOCAL_control_addhint(control->app, control, control->view, reinterpret_cast<const char *>(data));
+        if (multiline(text))
+          LOCAL_control_addhint(control->app, control, control->view, reinterpret_cast<const char *>(data));
         break;
       default: break;
     }
@@ -162,12 +163,14 @@ uintptr_t create(const CtrlMsg &msg) {
   text.lines = area ? static_cast<int32_t>(tagData(tags, CTRLATTR_Height, 0)) : 1;
   if (text.lines == 0) text.lines = 1;
   const host::ControlKind view = area ? host::ControlKind::TextArea : host::ControlKind::Entry;
-  if (!controls::makeView(control, view, 50, area ? 50 : 10) || !newBuffer(text, area ? kMultilineChars : kStringChars)) {
+  if (!controls::makeView(control, view, 50, area ? 50 : 10) ||
+      !newBuffer(text, area ? kMultilineChars : kStringChars)) {
     controls::release(control);
     return 0;
   }
   LOCAL_control_setfontsize(app, control, control->view, control->sizelevel);
-  if (!area) LOCAL_control_addhint(app, control, control->view, reinterpret_cast<const char *>(tagData(tags, CTRLATTR_Hint, 0)));
+  if (!area)
+    LOCAL_control_addhint(app, control, control->view, reinterpret_cast<const char *>(tagData(tags, CTRLATTR_Hint, 0)));
   set(text, tags);
   return reinterpret_cast<uintptr_t>(control);
 }

@@ -93,8 +93,8 @@ WindowHandle *createreq(apphandle app, RsrcHandle *resources, uint16_t id, int32
   WindowHandle *window = createwhA(app, resources, windowKind(description->flags, subrequester != 0), tags.data());
   if (!window) return nullptr;
   window->spacingtable = style;
-  CtrlHandle *root = createcontrols(app, window, resources, description->root, style,
-                                    controls::builtinSpacing(style), sizelevel);
+  CtrlHandle *root =
+      createcontrols(app, window, resources, description->root, style, controls::builtinSpacing(style), sizelevel);
   if (!root) {
     TV_FreeWindow(window);
     return nullptr;
@@ -238,14 +238,14 @@ void TV_TestSetAlertAnswer(TV_TestAlertFunc answer, void *data) {
 
 // Until the alert exists nobody is asked: the answer is what a test gave,
 // else 0, as if the alert had been cancelled.
-// STAND-IN: requesters
+// STAND-IN: standard requesters
 int32_t TV_AlertRequesterA(apphandle, WindowHandle *, int32_t type, const char *format, const char *buttons,
                            const uintptr_t *) {
   return testAlert ? testAlert(type, format, buttons, testAlertData) : 0;
 }
 
 // The further arguments are not read until the alert formats its message.
-// STAND-IN: requesters
+// STAND-IN: standard requesters
 uint16_t(TV_AlertRequester)(apphandle app, WindowHandle *window, int32_t type, const char *format, const char *buttons,
                             ...) {
   return static_cast<uint16_t>(TV_AlertRequesterA(app, window, type, format, buttons, nullptr));
@@ -254,23 +254,23 @@ uint16_t(TV_AlertRequester)(apphandle app, WindowHandle *window, int32_t type, c
 // ------------------------------------------------------ progress requesters
 
 // No progress requester is shown yet: callers get none and go on without.
-// STAND-IN: requesters
+// STAND-IN: standard requesters
 void *TV_CreateProgressRequesterA(apphandle, const TagItem *) { return nullptr; }
 
-// STAND-IN: requesters
+// STAND-IN: standard requesters
 void TV_SetProgressRequesterAttrA(void *, const TagItem *) {}
 
-// STAND-IN: requesters
+// STAND-IN: standard requesters
 uintptr_t TV_GetProgressRequesterAttr(void *, uint32_t) { return 0; }
 
-// STAND-IN: requesters
+// STAND-IN: standard requesters
 void TV_DestroyProgressRequester(void *) {}
 
 // ------------------------------------------------------------ debug alerts
 
 namespace talvenor::app {
 
-// STAND-IN: requesters
+// STAND-IN: standard requesters
 void showDebugAlert(apphandle, std::string_view) {}
 
 }  // namespace talvenor::app
@@ -279,23 +279,23 @@ void showDebugAlert(apphandle, std::string_view) {}
 
 namespace talvenor::app::mod {
 
-// STAND-IN: requesters
+// STAND-IN: standard requesters
 void showAlert(apphandle, const TagItem *, int32_t) {}
 
 // Without a requester the selection is confirmed as it stands.
-// STAND-IN: requesters
+// STAND-IN: standard requesters
 int32_t runChoiceRequester(apphandle, std::span<const Candidate>, size_t selected, const TagItem *) {
   return static_cast<int32_t>(selected);
 }
 
-// STAND-IN: requesters
+// STAND-IN: standard requesters
 void *openProgressRequester(apphandle, int32_t, const char *) { return nullptr; }
 
-// STAND-IN: requesters
+// STAND-IN: standard requesters
 void closeProgressRequester(void *) {}
 
 // Without a file requester every question is answered as if cancelled.
-// STAND-IN: requesters
+// STAND-IN: standard requesters
 char *fileRequester(apphandle, bool, const TagItem *, const char *) { return nullptr; }
 
 }  // namespace talvenor::app::mod

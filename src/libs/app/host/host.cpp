@@ -324,10 +324,8 @@ bool TakesMouse(ControlKind kind) {
     case ControlKind::Progress:
     case ControlKind::Frame:
     case ControlKind::Label:
-    case ControlKind::Panel:
-      return false;
-    default:
-      return true;
+    case ControlKind::Panel: return false;
+    default: return true;
   }
 }
 
@@ -668,15 +666,9 @@ void initialRange(View &view) {
   view.value = 0;
   switch (view.control) {
     case ControlKind::CheckBox:
-    case ControlKind::Toggle:
-      view.maximum = 1;
-      break;
-    case ControlKind::Tabs:
-      view.maximum = view.value = -1;
-      break;
-    default:
-      view.maximum = 100;
-      break;
+    case ControlKind::Toggle: view.maximum = 1; break;
+    case ControlKind::Tabs: view.maximum = view.value = -1; break;
+    default: view.maximum = 100; break;
   }
 }
 
@@ -790,8 +782,9 @@ std::string ControlText(View *view) {
 
 void SetControlValue(View *view, int32_t value) {
   if (!control(view)) return;
-  view->value = view->control == ControlKind::Tabs ? std::clamp(value, -1, std::max(-1, view->maximum))
-                                                   : std::clamp(value, view->minimum, std::max(view->minimum, view->maximum));
+  view->value = view->control == ControlKind::Tabs
+                    ? std::clamp(value, -1, std::max(-1, view->maximum))
+                    : std::clamp(value, view->minimum, std::max(view->minimum, view->maximum));
   applyControl(view, ControlChange::Value);
 }
 
@@ -1104,7 +1097,8 @@ void ChooseTab(View *view, int32_t index) {
 namespace {
 
 View *slider(View *view) {
-  const bool is = control(view) && (view->control == ControlKind::Slider || view->control == ControlKind::VerticalSlider);
+  const bool is =
+      control(view) && (view->control == ControlKind::Slider || view->control == ControlKind::VerticalSlider);
   return is ? view : nullptr;
 }
 

@@ -208,7 +208,7 @@ struct GtkHostView : View {
   bool setting = false;  // the framework changes the widget: no event
   guint repeat = 0;      // held little arrows
   int32_t part = 0;
-  guint pulse = 0;       // a busy progress bar
+  guint pulse = 0;  // a busy progress bar
 };
 
 struct GtkTimer : Timer {
@@ -743,7 +743,6 @@ class Gtk final : public BackendImpl {
     v.settingBar = false;
   }
 
-
   // ---------------------------------------------------------------- controls
 
   std::unique_ptr<View> makeControl(Window &, ControlKind kind) override {
@@ -753,21 +752,11 @@ class Gtk final : public BackendImpl {
       case ControlKind::PushButton:
       case ControlKind::BevelButton:
       case ControlKind::FlatButton:
-      case ControlKind::RoundButton:
-        v.widget = gtk_button_new();
-        break;
-      case ControlKind::HelpButton:
-        v.widget = gtk_button_new_with_label("?");
-        break;
-      case ControlKind::Toggle:
-        v.widget = gtk_toggle_button_new();
-        break;
-      case ControlKind::CheckBox:
-        v.widget = gtk_check_button_new();
-        break;
-      case ControlKind::Arrows:
-        v.widget = makeArrows(v);
-        break;
+      case ControlKind::RoundButton: v.widget = gtk_button_new(); break;
+      case ControlKind::HelpButton: v.widget = gtk_button_new_with_label("?"); break;
+      case ControlKind::Toggle: v.widget = gtk_toggle_button_new(); break;
+      case ControlKind::CheckBox: v.widget = gtk_check_button_new(); break;
+      case ControlKind::Arrows: v.widget = makeArrows(v); break;
       case ControlKind::Entry:
         v.widget = gtk_entry_new();
         g_signal_connect(v.widget, "changed", G_CALLBACK(onTextChanged), &v);
@@ -784,24 +773,21 @@ class Gtk final : public BackendImpl {
       case ControlKind::Slider:
       case ControlKind::VerticalSlider: {
         const bool vertical = kind == ControlKind::VerticalSlider;
-        v.widget = gtk_scale_new_with_range(vertical ? GTK_ORIENTATION_VERTICAL : GTK_ORIENTATION_HORIZONTAL, 0, 100, 1);
+        v.widget =
+            gtk_scale_new_with_range(vertical ? GTK_ORIENTATION_VERTICAL : GTK_ORIENTATION_HORIZONTAL, 0, 100, 1);
         gtk_scale_set_draw_value(GTK_SCALE(v.widget), FALSE);
         gtk_range_set_inverted(GTK_RANGE(v.widget), vertical);  // the maximum at the top
         g_signal_connect(v.widget, "value-changed", G_CALLBACK(onSliderMoved), &v);
         g_signal_connect(v.widget, "button-release-event", G_CALLBACK(onSliderReleased), &v);
         break;
       }
-      case ControlKind::Progress:
-        v.widget = gtk_progress_bar_new();
-        break;
+      case ControlKind::Progress: v.widget = gtk_progress_bar_new(); break;
       case ControlKind::Tabs:
         v.widget = gtk_notebook_new();
         gtk_notebook_set_scrollable(GTK_NOTEBOOK(v.widget), TRUE);
         g_signal_connect(v.widget, "switch-page", G_CALLBACK(onTabChosen), &v);
         break;
-      case ControlKind::Frame:
-        v.widget = gtk_frame_new(nullptr);
-        break;
+      case ControlKind::Frame: v.widget = gtk_frame_new(nullptr); break;
       case ControlKind::Label:
         v.widget = gtk_label_new("");
         gtk_label_set_line_wrap(GTK_LABEL(v.widget), TRUE);
@@ -839,7 +825,9 @@ class Gtk final : public BackendImpl {
       case ControlChange::Busy: showValue(v); break;
       case ControlChange::Enabled: gtk_widget_set_sensitive(v.widget, view.enabled); break;
       case ControlChange::Small: setClass(v.widget, "tv-small", view.small); break;
-      case ControlChange::Hint: gtk_widget_set_tooltip_text(v.widget, view.hint.empty() ? nullptr : view.hint.c_str()); break;
+      case ControlChange::Hint:
+        gtk_widget_set_tooltip_text(v.widget, view.hint.empty() ? nullptr : view.hint.c_str());
+        break;
       case ControlChange::Align: showAlign(v); break;
       case ControlChange::Locked: showLocked(v); break;
       case ControlChange::Image: showImage(v); break;
@@ -871,21 +859,14 @@ class Gtk final : public BackendImpl {
         storeSelection(view, gtk_text_iter_get_offset(&first), gtk_text_iter_get_offset(&last));
         break;
       }
-      case ControlKind::Toggle:
-        view.value = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(v.widget)) ? 1 : 0;
-        break;
-      case ControlKind::CheckBox:
-        view.value = checkValue(v.widget);
-        break;
+      case ControlKind::Toggle: view.value = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(v.widget)) ? 1 : 0; break;
+      case ControlKind::CheckBox: view.value = checkValue(v.widget); break;
       case ControlKind::Slider:
       case ControlKind::VerticalSlider:
         view.value = static_cast<int32_t>(std::lround(gtk_range_get_value(GTK_RANGE(v.widget))));
         break;
-      case ControlKind::Tabs:
-        view.value = gtk_notebook_get_current_page(GTK_NOTEBOOK(v.widget));
-        break;
-      default:
-        break;
+      case ControlKind::Tabs: view.value = gtk_notebook_get_current_page(GTK_NOTEBOOK(v.widget)); break;
+      default: break;
     }
   }
 
@@ -1146,7 +1127,6 @@ class Gtk final : public BackendImpl {
         new Pending{&view, kind}, [](gpointer data) { delete static_cast<Pending *>(data); });
   }
 
-
   // ---------------------------------------------------------------- control helpers
 
   static bool isButton(ControlKind kind) {
@@ -1185,20 +1165,13 @@ class Gtk final : public BackendImpl {
   static void showText(GtkHostView &v) {
     const char *text = v.text.c_str();
     switch (v.control) {
-      case ControlKind::HelpButton:
-        break;
-      case ControlKind::Entry:
-        gtk_entry_set_text(GTK_ENTRY(v.widget), text);
-        break;
+      case ControlKind::HelpButton: break;
+      case ControlKind::Entry: gtk_entry_set_text(GTK_ENTRY(v.widget), text); break;
       case ControlKind::TextArea:
         gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(v.inner)), text, -1);
         break;
-      case ControlKind::Frame:
-        gtk_frame_set_label(GTK_FRAME(v.widget), v.text.empty() ? nullptr : text);
-        break;
-      case ControlKind::Label:
-        gtk_label_set_text(GTK_LABEL(v.widget), text);
-        break;
+      case ControlKind::Frame: gtk_frame_set_label(GTK_FRAME(v.widget), v.text.empty() ? nullptr : text); break;
+      case ControlKind::Label: gtk_label_set_text(GTK_LABEL(v.widget), text); break;
       case ControlKind::Progress:
         gtk_progress_bar_set_text(GTK_PROGRESS_BAR(v.widget), v.text.empty() ? nullptr : text);
         gtk_progress_bar_set_show_text(GTK_PROGRESS_BAR(v.widget), !v.text.empty());
@@ -1207,8 +1180,7 @@ class Gtk final : public BackendImpl {
       case ControlKind::Slider:
       case ControlKind::VerticalSlider:
       case ControlKind::Tabs:
-      case ControlKind::Panel:
-        break;
+      case ControlKind::Panel: break;
       default:  // buttons: an image stands in for the title
         if (v.image.empty()) gtk_button_set_label(GTK_BUTTON(v.widget), text);
         break;
@@ -1222,9 +1194,7 @@ class Gtk final : public BackendImpl {
 
   static void showValue(GtkHostView &v) {
     switch (v.control) {
-      case ControlKind::Toggle:
-        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(v.widget), v.value != 0);
-        break;
+      case ControlKind::Toggle: gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(v.widget), v.value != 0); break;
       case ControlKind::CheckBox:
         gtk_toggle_button_set_inconsistent(GTK_TOGGLE_BUTTON(v.widget), v.value == 2);
         gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(v.widget), v.value == 1);
@@ -1246,8 +1216,7 @@ class Gtk final : public BackendImpl {
       case ControlKind::Tabs:
         if (v.value >= 0) gtk_notebook_set_current_page(GTK_NOTEBOOK(v.widget), v.value);
         break;
-      default:
-        break;
+      default: break;
     }
   }
 
@@ -1394,7 +1363,8 @@ class Gtk final : public BackendImpl {
     auto *v = static_cast<GtkHostView *>(data);
     const uint16_t button = frameworkButton(press->button);
     if (button == kButtonPrimary || !button || press->type != GDK_BUTTON_PRESS) return FALSE;
-    const int32_t value = v->control == ControlKind::Toggle ? (gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(v->widget)) ? 1 : 0) : 0;
+    const int32_t value =
+        v->control == ControlKind::Toggle ? (gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(v->widget)) ? 1 : 0) : 0;
     ReportControl(*v, EventKind::ControlHit, value, 0, button, qualifiersOf(press->state));
     return TRUE;
   }

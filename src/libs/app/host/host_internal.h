@@ -59,7 +59,20 @@ struct View {
 };
 
 // What changed of a control, for the backend to show.
-enum class ControlChange : uint16_t { Text, Value, Range, Enabled, Small, Hint, Align, Locked, Image, Tabs, Busy, Selection };
+enum class ControlChange : uint16_t {
+  Text,
+  Value,
+  Range,
+  Enabled,
+  Small,
+  Hint,
+  Align,
+  Locked,
+  Image,
+  Tabs,
+  Busy,
+  Selection
+};
 
 // Controls that take the mouse (frames, labels, panels and progress bars let
 // it through to what lies below), those that take the keyboard focus, and

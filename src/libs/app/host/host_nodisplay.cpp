@@ -393,7 +393,8 @@ class NoDisplay final : public BackendImpl {
   View *inputViewAt(Window &window) {
     for (auto view = window.views.rbegin(); view != window.views.rend(); ++view) {
       const Rect &f = (*view)->frame;
-      const bool inside = pointerX_ >= f.x && pointerY_ >= f.y && pointerX_ < f.x + f.width && pointerY_ < f.y + f.height;
+      const bool inside =
+          pointerX_ >= f.x && pointerY_ >= f.y && pointerX_ < f.x + f.width && pointerY_ < f.y + f.height;
       if ((*view)->visible && inside && takesMouse(**view)) return *view;
     }
     return nullptr;
@@ -423,9 +424,7 @@ class NoDisplay final : public BackendImpl {
       case ControlKind::BevelButton:
       case ControlKind::FlatButton:
       case ControlKind::RoundButton:
-      case ControlKind::HelpButton:
-        ReportControl(view, EventKind::ControlHit, 0, 0, button, qualifiers);
-        break;
+      case ControlKind::HelpButton: ReportControl(view, EventKind::ControlHit, 0, 0, button, qualifiers); break;
       case ControlKind::Toggle:
         if (primary) view.value = view.value ? 0 : 1;
         ReportControl(view, EventKind::ControlHit, view.value, 0, button, qualifiers);
@@ -435,8 +434,7 @@ class NoDisplay final : public BackendImpl {
         view.value = ClickedCheckBox(view.value);
         ReportControl(view, EventKind::ControlHit, view.value, 0, button, qualifiers);
         break;
-      default:
-        break;
+      default: break;
     }
   }
 
@@ -476,7 +474,8 @@ class NoDisplay final : public BackendImpl {
       end = nextCharacter(text, end);
     } else if (character == 13 && area) {
       insert = "\n";
-    } else if (character >= 32 && character != 127 && character <= 0x10FFFF && !(character >= 0xD800 && character < 0xE000)) {
+    } else if (character >= 32 && character != 127 && character <= 0x10FFFF &&
+               !(character >= 0xD800 && character < 0xE000)) {
       insert = utf8(character);
     } else if (character != 8 && character != 127) {
       return;

@@ -70,7 +70,8 @@ FixedMetric &fixedMetric() {
 bool measuresFixed() { return fixedMetric().characterWidth > 0 && ActiveBackend() == Backend::NoDisplay; }
 
 double characterCount(const std::string &text) {
-  return static_cast<double>(std::ranges::count_if(text, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+  return static_cast<double>(
+      std::ranges::count_if(text, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 // Lines of the fixed metric: as many whole characters a line as the width

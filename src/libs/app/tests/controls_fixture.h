@@ -15,7 +15,6 @@
 #include "settings_fixture.h"
 #include "test_requesters.h"
 
-
 // What a requester's callback was sent.
 struct Seen {
   uint16_t type;
@@ -102,9 +101,7 @@ class ControlsTest : public SettingsFolder {
                                 frame.y + frame.height / 2, button, 1, qualifiers);
   }
 
-  static std::string text(uintptr_t value) {
-    return value ? reinterpret_cast<const char *>(value) : "<NULL>";
-  }
+  static std::string text(uintptr_t value) { return value ? reinterpret_cast<const char *>(value) : "<NULL>"; }
 
   // A window callback that keeps what it was sent and answers what `answer` says.
   static int32_t onMessage(WinMsg *message) {

@@ -33,7 +33,10 @@ TEST_F(ControlTest, LabelsLoseTheirUnderscoresAndGiveTheShortcut) {
   struct Case {
     const char *given, *shown;
     uint16_t key;
-  } cases[] = {{"_Save", "Save", 's'}, {"a_b_c", "abc", 'c'}, {"___", "", 0}, {"Plain", "Plain", 0},
+  } cases[] = {{"_Save", "Save", 's'},
+               {"a_b_c", "abc", 'c'},
+               {"___", "", 0},
+               {"Plain", "Plain", 0},
                {"_\xC3\x89t\xC3\xA9", "\xC3\x89t\xC3\xA9", 0xC9}};
   for (const Case &c : cases) {
     CtrlHandle *field = make(CTRLKIND_STRING, CTRLATTR_Label, c.given);
@@ -68,17 +71,15 @@ TEST_F(ControlTest, TheVariableArgumentFormsKeepNineteenPairs) {
   const char *debug[] = {"DEBUG"};
   TV_SetAppArgCV(app, 1, debug);
   testing::internal::CaptureStdout();
-  (CTRL_SetControlAttr)(space, uintptr_t{CTRLATTR_Id}, uintptr_t{1}, uintptr_t{CTRLATTR_Id}, uintptr_t{2},
-                        uintptr_t{CTRLATTR_Id}, uintptr_t{3}, uintptr_t{CTRLATTR_Id}, uintptr_t{4},
-                        uintptr_t{CTRLATTR_Id}, uintptr_t{5}, uintptr_t{CTRLATTR_Id}, uintptr_t{6},
-                        uintptr_t{CTRLATTR_Id}, uintptr_t{7}, uintptr_t{CTRLATTR_Id}, uintptr_t{8},
-                        uintptr_t{CTRLATTR_Id}, uintptr_t{9}, uintptr_t{CTRLATTR_Id}, uintptr_t{10},
-                        uintptr_t{CTRLATTR_Id}, uintptr_t{11}, uintptr_t{CTRLATTR_Id}, uintptr_t{12},
-                        uintptr_t{CTRLATTR_Id}, uintptr_t{13}, uintptr_t{CTRLATTR_Id}, uintptr_t{14},
-                        uintptr_t{CTRLATTR_Id}, uintptr_t{15}, uintptr_t{CTRLATTR_Id}, uintptr_t{16},
-                        uintptr_t{CTRLATTR_Id}, uintptr_t{17}, uintptr_t{CTRLATTR_Id}, uintptr_t{18},
-                        uintptr_t{CTRLATTR_Id}, uintptr_t{19}, uintptr_t{CTRLATTR_Id}, uintptr_t{20},
-                        uintptr_t{TAG_END});
+  (CTRL_SetControlAttr)(
+      space, uintptr_t{CTRLATTR_Id}, uintptr_t{1}, uintptr_t{CTRLATTR_Id}, uintptr_t{2}, uintptr_t{CTRLATTR_Id},
+      uintptr_t{3}, uintptr_t{CTRLATTR_Id}, uintptr_t{4}, uintptr_t{CTRLATTR_Id}, uintptr_t{5}, uintptr_t{CTRLATTR_Id},
+      uintptr_t{6}, uintptr_t{CTRLATTR_Id}, uintptr_t{7}, uintptr_t{CTRLATTR_Id}, uintptr_t{8}, uintptr_t{CTRLATTR_Id},
+      uintptr_t{9}, uintptr_t{CTRLATTR_Id}, uintptr_t{10}, uintptr_t{CTRLATTR_Id}, uintptr_t{11},
+      uintptr_t{CTRLATTR_Id}, uintptr_t{12}, uintptr_t{CTRLATTR_Id}, uintptr_t{13}, uintptr_t{CTRLATTR_Id},
+      uintptr_t{14}, uintptr_t{CTRLATTR_Id}, uintptr_t{15}, uintptr_t{CTRLATTR_Id}, uintptr_t{16},
+      uintptr_t{CTRLATTR_Id}, uintptr_t{17}, uintptr_t{CTRLATTR_Id}, uintptr_t{18}, uintptr_t{CTRLATTR_Id},
+      uintptr_t{19}, uintptr_t{CTRLATTR_Id}, uintptr_t{20}, uintptr_t{TAG_END});
   const std::string line = testing::internal::GetCapturedStdout();
   EXPECT_EQ(CTRL_GetControlAttr(space, CTRLATTR_Id), 19u);
   EXPECT_NE(line.find("TV_SetControlAttr buffer overflow 20"), std::string::npos) << line;
@@ -182,8 +183,9 @@ TEST_F(ControlTest, FontSpecificationsGiveANameAndASize) {
   TV_SetAppArgCV(app, 2, fontArgument);
   EXPECT_EQ(getctrlfont(app, resources, 30000, name, &size, &style), 1) << "a missing string stands for the default";
   EXPECT_EQ(std::make_tuple(std::string(name), size), std::make_tuple(std::string("Palatino"), 9));
-  EXPECT_EQ(std::make_tuple(getspacing(1, 1, 2, 6), getspacing(2, 1, 2, 6), getspacing(3, 1, 2, 6), getspacing(0, 1, 2, 6)),
-            std::make_tuple(2, 4, 6, 1));
+  EXPECT_EQ(
+      std::make_tuple(getspacing(1, 1, 2, 6), getspacing(2, 1, 2, 6), getspacing(3, 1, 2, 6), getspacing(0, 1, 2, 6)),
+      std::make_tuple(2, 4, 6, 1));
 }
 
 // ------------------------------------------------------------ text fields
@@ -335,7 +337,8 @@ TEST_F(ControlTest, DisplaysShowTextsNumbersAndIcons) {
   CTRL_SetControlAttr(display, CTRLATTR_Icon, icon, TAG_END);
   CTRL_CalculateMinSize(display);
   const RsrcIconImage *image = TV_GetIconItem(app, icon);
-  EXPECT_EQ(std::make_pair(display->minwidth, display->minheight), std::make_pair(int32_t{image->width}, int32_t{image->height}));
+  EXPECT_EQ(std::make_pair(display->minwidth, display->minheight),
+            std::make_pair(int32_t{image->width}, int32_t{image->height}));
   EXPECT_EQ(text(CTRL_GetControlAttr(display, CTRLATTR_String)), "42") << "the text is kept";
 }
 

@@ -164,8 +164,8 @@ TEST_F(RequesterTest, TheVariableWindowFormKeepsNineteenPairs) {
   TV_SetAppArgCV(app, 1, debug);
   testing::internal::CaptureStdout();
   const uint32_t t = WINATTR_UserData;
-  TV_SetReqWinAttr(window, t, 1, t, 2, t, 3, t, 4, t, 5, t, 6, t, 7, t, 8, t, 9, t, 10, t, 11, t, 12, t, 13, t, 14, t, 15,
-                   t, 16, t, 17, t, 18, t, 19, t, 20, TAG_END);
+  TV_SetReqWinAttr(window, t, 1, t, 2, t, 3, t, 4, t, 5, t, 6, t, 7, t, 8, t, 9, t, 10, t, 11, t, 12, t, 13, t, 14, t,
+                   15, t, 16, t, 17, t, 18, t, 19, t, 20, TAG_END);
   const std::string line = testing::internal::GetCapturedStdout();
   EXPECT_EQ(TV_GetReqWinAttr(window, WINATTR_UserData), 19u);
   EXPECT_NE(line.find("TV_SetReqWinAttr buffer overflow 20"), std::string::npos) << line;
@@ -263,8 +263,8 @@ TEST_F(RequesterTest, ChoosingATabReportsItOnce) {
 
 TEST_F(RequesterTest, APaletteHidesWhileTheApplicationIsInTheBackground) {
   WindowHandle *tools = requester(108);
-  WindowHandle *document = TV_CreateWindow(app, WINATTR_Left, 300, WINATTR_Top, 300, WINATTR_Width, 400,
-                                           WINATTR_Height, 300, TAG_END);
+  WindowHandle *document =
+      TV_CreateWindow(app, WINATTR_Left, 300, WINATTR_Top, 300, WINATTR_Width, 400, WINATTR_Height, 300, TAG_END);
   TV_RevealWindow(tools);
   TV_RevealWindow(document);
   TV_ActivateWindow(document);
@@ -374,7 +374,8 @@ TEST_F(RequesterTest, ButtonsReportClicksQualifiersAndOtherMouseButtons) {
   driver::RunUntilIdle();
   std::vector<std::pair<uint16_t, intptr_t>> got;
   for (const Seen &s : seen)
-    if (s.type == WINMSG_CONTROL || s.type == WINMSG_BUTTON2DOWN || s.type == WINMSG_QUALDOWN || s.type == WINMSG_QUALUP)
+    if (s.type == WINMSG_CONTROL || s.type == WINMSG_BUTTON2DOWN || s.type == WINMSG_QUALDOWN ||
+        s.type == WINMSG_QUALUP)
       got.emplace_back(s.type, s.data);
   const std::vector<std::pair<uint16_t, intptr_t>> expected{{WINMSG_CONTROL, 1},  {WINMSG_BUTTON2DOWN, 1},
                                                             {WINMSG_QUALDOWN, 0}, {WINMSG_CONTROL, 0},
@@ -403,7 +404,8 @@ TEST_F(RequesterTest, ArrowsReportTheirStylesValueAndRepeatWhileHeld) {
   driver::ReleaseButton(hostOf(window), frame.x + 2, frame.y + frame.height - 2, host::kButtonPrimary, 0);
   driver::RunUntilIdle();
   driver::AdvanceClock(400);
-  EXPECT_EQ(count(of(WINMSG_CONTROL), 4, CTRLARROW_DECREMENT), 4) << "at 0, 300, 350 and 400 ms; none after the release";
+  EXPECT_EQ(count(of(WINMSG_CONTROL), 4, CTRLARROW_DECREMENT), 4)
+      << "at 0, 300, 350 and 400 ms; none after the release";
   EXPECT_EQ(frame.width, 13) << "in a wider cell the arrows keep their width";
 }
 
