@@ -811,12 +811,14 @@ TVAPPAPI void setbackcolor(TVAPPPARAM struct CtrlHandle *control, void *context,
  * a NULL control, and every operation a class does not serve, answers 0.
  * Tags nobody serves are passed over on set and answer 0 on get. The
  * varargs forms keep at most 19 tag pairs and write an overflow line to the
- * debug output for more. fixlabelstring answers a copy the caller frees
- * with TV_FreeString. getctrlfont and parsefontspec write at most
+ * debug output for more; CTRL_CreateControl takes its kind as a full word,
+ * so that the arguments after it are read soundly (one above 65535 makes
+ * nothing). fixlabelstring answers a copy the caller frees with
+ * TV_FreeString. getctrlfont and parsefontspec write at most
  * CTRL_FONTNAMESIZE bytes to name, the zero included. */
 TVAPPAPI uintptr_t CTRL_DoControl(TVAPPPARAM struct CtrlMsg *msg);
 TVAPPAPI struct CtrlHandle *CTRL_CreateControlA(TVAPPPARAM apphandle app, uint16_t kind, const struct TagItem *tags);
-TVAPPAPIV struct CtrlHandle *CTRL_CreateControl(TVAPPPARAM apphandle app, uint16_t kind, ...);
+TVAPPAPIV struct CtrlHandle *CTRL_CreateControl(TVAPPPARAM apphandle app, uint32_t kind, ...);
 TVAPPAPI uintptr_t CTRL_DestroyControl(TVAPPPARAM struct CtrlHandle *control);
 TVAPPAPI uintptr_t CTRL_GetControlAttr(TVAPPPARAM struct CtrlHandle *control, uint32_t tag);
 TVAPPAPI uintptr_t CTRL_SetControlAttrA(TVAPPPARAM struct CtrlHandle *control, const struct TagItem *tags);
@@ -917,7 +919,8 @@ TVAPPAPI uintptr_t dospace(TVAPPPARAM struct CtrlMsg *msg);
  * left open or closed as it was, its controls keep what the user entered.
  * Controls are named by their ids (searched in the main tree, the tree lent
  * elsewhere, then the panels); an id that names none answers NULL and
- * changes nothing. TV_FontRequester does nothing and answers 0. */
+ * changes nothing. TV_SetReqObjAttr takes the id as a full word for the
+ * arguments after it. TV_FontRequester does nothing and answers 0. */
 TVAPPAPI struct WindowHandle *TV_CreateRequester(TVAPPPARAM apphandle app, uint16_t id);
 TVAPPAPI struct WindowHandle *TV_CreateRequesterRH(TVAPPPARAM apphandle app, struct RsrcHandle *resources, uint16_t id);
 TVAPPAPI struct WindowHandle *TV_CreateSubRequester(TVAPPPARAM apphandle app, uint16_t id);
@@ -935,7 +938,7 @@ TVAPPAPI void TV_SetReqWinAttrA(TVAPPPARAM struct WindowHandle *requester, const
 TVAPPAPIV void TV_SetReqWinAttr(TVAPPPARAM struct WindowHandle *requester, ...);
 TVAPPAPI uintptr_t TV_GetReqObjAttr(TVAPPPARAM struct WindowHandle *requester, uint16_t id, uint32_t tag);
 TVAPPAPI uintptr_t TV_SetReqObjAttrA(TVAPPPARAM struct WindowHandle *requester, uint16_t id, const struct TagItem *tags);
-TVAPPAPIV uintptr_t TV_SetReqObjAttr(TVAPPPARAM struct WindowHandle *requester, uint16_t id, ...);
+TVAPPAPIV uintptr_t TV_SetReqObjAttr(TVAPPPARAM struct WindowHandle *requester, uint32_t id, ...);
 TVAPPAPI int32_t TV_FontRequester(TVAPPPARAMVOID);
 
 /* standard requesters

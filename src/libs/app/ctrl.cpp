@@ -541,9 +541,10 @@ CtrlHandle *CTRL_CreateControlA(apphandle app, uint16_t kind, const TagItem *tag
   return reinterpret_cast<CtrlHandle *>(send(&header, CTRLOP_CREATE, word(tags)));
 }
 
-CtrlHandle *(CTRL_CreateControl)(apphandle app, uint16_t kind, ...) {
+// The kind is a full word only so that the variable arguments can follow it.
+CtrlHandle *(CTRL_CreateControl)(apphandle app, uint32_t kind, ...) {
   COLLECT_TAGS(tags, kind, app, "CTRL_CreateContrl");
-  return CTRL_CreateControlA(app, kind, tags);
+  return kind <= UINT16_MAX ? CTRL_CreateControlA(app, static_cast<uint16_t>(kind), tags) : nullptr;
 }
 
 uintptr_t CTRL_DestroyControl(CtrlHandle *control) { return send(control, CTRLOP_DESTROY, 0); }

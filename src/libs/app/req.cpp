@@ -208,9 +208,10 @@ uintptr_t TV_SetReqObjAttrA(WindowHandle *requester, uint16_t id, const TagItem 
   return control ? CTRL_SetControlAttrA(control, tags) : 0;
 }
 
-uintptr_t(TV_SetReqObjAttr)(WindowHandle *requester, uint16_t id, ...) {
+// The id is a full word only so that the variable arguments can follow it.
+uintptr_t(TV_SetReqObjAttr)(WindowHandle *requester, uint32_t id, ...) {
   COLLECT_TAGS(tags, id, requester ? requester->app : nullptr, "TV_SetReqObjAttr");
-  return TV_SetReqObjAttrA(requester, id, tags);
+  return id <= UINT16_MAX ? TV_SetReqObjAttrA(requester, static_cast<uint16_t>(id), tags) : 0;
 }
 
 int32_t TV_FontRequester(void) { return 0; }
