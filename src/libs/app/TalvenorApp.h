@@ -61,6 +61,9 @@
 #define TV_SetDisplayBitmapAttr(bitmap, ...) (TV_SetDisplayBitmapAttr)(bitmap, TV_TAGWORDS(__VA_ARGS__))
 #define TV_OpenScreen(app, ...) (TV_OpenScreen)(app, TV_TAGWORDS(__VA_ARGS__))
 #define TV_SetScreenAttr(screen, ...) (TV_SetScreenAttr)(screen, TV_TAGWORDS(__VA_ARGS__))
+#define CTRL_CreateControl(app, kind, ...) (CTRL_CreateControl)(app, kind, TV_TAGWORDS(__VA_ARGS__))
+#define CTRL_SetControlAttr(control, ...) (CTRL_SetControlAttr)(control, TV_TAGWORDS(__VA_ARGS__))
+#define TV_SetReqWinAttr(requester, ...) (TV_SetReqWinAttr)(requester, TV_TAGWORDS(__VA_ARGS__))
 #endif
 
 #endif

@@ -15,6 +15,7 @@ STRINGITEM #6 :The file cannot be read|None of the installed filters can read a 
 STRINGITEM #7 :The file cannot be saved|The filter that was asked for cannot save in this form.
 STRINGITEM #8 :No plug-in can do this|None of the installed plug-ins can save or perform this.
 STRINGITEM #9 :The effect cannot be applied|The effect that was asked for cannot work on this.
+STRINGITEM #12 :Show the help for this
 STRINGITEM #16 :About %s...
 STRINGITEM #17 :Untitled
 

@@ -1,6 +1,7 @@
-/* TalvenorApp_ctrl.h: the framework's controls, and the rows of texts,
- * numbers and icons that pop-ups, list views and menus draw: types and
- * constants. Include TalvenorApp.h rather than this file. */
+/* TalvenorApp_ctrl.h: the framework's controls (the control record, kinds,
+ * operations and attributes, layout spacing, grid tracks) and the rows of
+ * texts, numbers and icons that pop-ups, list views and menus draw: types
+ * and constants. Include TalvenorApp.h rather than this file. */
 #ifndef TALVENOR_APP_CTRL_H
 #define TALVENOR_APP_CTRL_H
 
@@ -48,6 +49,190 @@ struct CtrlHandle {
   int32_t labelwidth, labelheight;
   struct List *children;       /* layout groups and panes; NULL for others */
 };
+
+/* Control kinds (CTRLATTR_Kind), numbered as in requester descriptions. */
+#define CTRLKIND_BUTTON 1
+#define CTRLKIND_TOGGLE 2
+#define CTRLKIND_STRING 3
+#define CTRLKIND_CHECKBOX 4
+#define CTRLKIND_POPUP 6
+#define CTRLKIND_LISTVIEW 8
+#define CTRLKIND_THERM 9
+#define CTRLKIND_SLIDER 11
+#define CTRLKIND_ARROW 12
+#define CTRLKIND_MULTILINE 13
+#define CTRLKIND_TAB 17
+#define CTRLKIND_DISPLAY 18
+#define CTRLKIND_DRAWING 19
+#define CTRLKIND_FONTPOPUP 20
+#define CTRLKIND_FONTLIST 21
+#define CTRLKIND_FLYOUT 22
+#define CTRLKIND_MINIMENU 23
+#define CTRLKIND_PANE 24    /* a plain pane, made by code only */
+#define CTRLKIND_GROUP 25
+#define CTRLKIND_HBOX 26
+#define CTRLKIND_VBOX 27
+#define CTRLKIND_GRID 28
+#define CTRLKIND_BGROUP 29
+#define CTRLKIND_HELP 30
+#define CTRLKIND_SPACE 31
+
+/* Operations of CTRL_DoControl and the class functions. */
+#define CTRLOP_CREATE 1     /* argument: creation tags; answer: the control or NULL */
+#define CTRLOP_DESTROY 2
+#define CTRLOP_GET 3        /* argument: one CTRLATTR tag; answer: its value */
+#define CTRLOP_SET 4        /* argument: tag list */
+#define CTRLOP_ISCONTROL 6
+#define CTRLOP_WANTFOCUS 20
+#define CTRLOP_MINSIZE 25
+#define CTRLOP_PLACE 26
+#define CTRLOP_REPARENT 27  /* argument: window; no class acts on it */
+
+/* The one argument of CTRL_DoControl and of every class function. For
+ * creation the control is a header holding only the application and the
+ * kind. */
+struct CtrlMsg {
+  struct CtrlHandle *control;
+  uintptr_t result;     /* cleared by the dispatcher */
+  uintptr_t argument;   /* tag list, tag or window, by operation */
+  uint16_t operation;   /* CTRLOP_ */
+};
+typedef uintptr_t (*TV_CtrlFunc)(struct CtrlMsg *msg);
+
+/* Control attributes. Flag tags (bool) set their bit for any nonzero value
+ * and answer the bit itself, 0 when clear. Texts are UTF-8; lists are Lists
+ * of nodes named by the item texts. */
+#define CTRLATTR_Label (TAG_USER + 0x01)          /* text: the label beside the control, or the title of buttons and groups */
+#define CTRLATTR_Width (TAG_USER + 0x02)          /* fixed minimum width, in the kind's unit */
+#define CTRLATTR_Height (TAG_USER + 0x03)         /* fixed minimum height, in the kind's unit */
+#define CTRLATTR_Left (TAG_USER + 0x04)           /* grid cell: first column */
+#define CTRLATTR_Top (TAG_USER + 0x05)            /* grid cell: first row */
+#define CTRLATTR_LabelPos (TAG_USER + 0x06)       /* CTRLLABEL_ */
+#define CTRLATTR_Disabled (TAG_USER + 0x0A)
+#define CTRLATTR_Hidden (TAG_USER + 0x0B)
+#define CTRLATTR_Flag20 (TAG_USER + 0x0C)
+#define CTRLATTR_Current (TAG_USER + 0x11)        /* current item, value or selection start */
+#define CTRLATTR_Total (TAG_USER + 0x12)          /* item count, total or selection length */
+#define CTRLATTR_ScrollPos (TAG_USER + 0x13)
+#define CTRLATTR_ViewSize (TAG_USER + 0x14)
+#define CTRLATTR_NumChars (TAG_USER + 0x15)       /* text fields: the most bytes of text */
+#define CTRLATTR_String (TAG_USER + 0x16)
+#define CTRLATTR_Number (TAG_USER + 0x17)
+#define CTRLATTR_Frame (TAG_USER + 0x18)          /* CTRLFRAME_ */
+#define CTRLATTR_Justify (TAG_USER + 0x19)        /* CTRLJUSTIFY_ */
+#define CTRLATTR_Orientation (TAG_USER + 0x1A)
+#define CTRLATTR_Style (TAG_USER + 0x1B)
+#define CTRLATTR_Max (TAG_USER + 0x1C)
+#define CTRLATTR_Min (TAG_USER + 0x1D)
+#define CTRLATTR_List (TAG_USER + 0x1E)
+#define CTRLATTR_Items (TAG_USER + 0x1F)
+#define CTRLATTR_State (TAG_USER + 0x21)          /* 0 off, 1 on (a mixed check box answers 2) */
+#define CTRLATTR_Flags (TAG_USER + 0x25)          /* the whole CTRLFLAG_ word */
+#define CTRLATTR_ReadOnly (TAG_USER + 0x27)
+#define CTRLATTR_IsCancel (TAG_USER + 0x2D)
+#define CTRLATTR_IsOK (TAG_USER + 0x2E)
+#define CTRLATTR_Flag80 (TAG_USER + 0x2F)         /* set only */
+#define CTRLATTR_ViewWidth (TAG_USER + 0x3D)
+#define CTRLATTR_ViewHeight (TAG_USER + 0x3E)
+#define CTRLATTR_ViewLeft (TAG_USER + 0x3F)
+#define CTRLATTR_Id (TAG_USER + 0x40)             /* a drawing answers 0 */
+#define CTRLATTR_Reserved41 (TAG_USER + 0x41)     /* 0 in every creation list; nothing acts on it */
+#define CTRLATTR_SizeLevel (TAG_USER + 0x42)      /* creation: negative gives small controls */
+#define CTRLATTR_Flag40 (TAG_USER + 0x46)
+#define CTRLATTR_Icon (TAG_USER + 0x47)           /* struct RsrcIcon *: shown instead of a text */
+#define CTRLATTR_MixedState (TAG_USER + 0x4A)     /* 0 off, 1 on, 2 mixed */
+#define CTRLATTR_LeaveRoom (TAG_USER + 0x4F)
+#define CTRLATTR_Flag200 (TAG_USER + 0x50)
+#define CTRLATTR_Callback (TAG_USER + 0x51)
+#define CTRLATTR_CallbackData (TAG_USER + 0x52)
+#define CTRLATTR_Kind (TAG_USER + 0x53)           /* get: CTRLKIND_ */
+#define CTRLATTR_Window (TAG_USER + 0x59)         /* sent when a tree is attached to a window */
+#define CTRLATTR_Children (TAG_USER + 0x5B)       /* groups: the child List, owned from then on */
+#define CTRLATTR_Right (TAG_USER + 0x5C)          /* grid cell: the column after the control */
+#define CTRLATTR_Bottom (TAG_USER + 0x5D)         /* grid cell: the row after the control */
+#define CTRLATTR_LabelIcon (TAG_USER + 0x5E)      /* struct RsrcIcon * instead of a label text */
+#define CTRLATTR_SpacingStyle (TAG_USER + 0x5F)   /* creation: 0 to 3 */
+#define CTRLATTR_SizeX (TAG_USER + 0x60)
+#define CTRLATTR_SizeY (TAG_USER + 0x61)
+#define CTRLATTR_DrawHandle (TAG_USER + 0x62)
+#define CTRLATTR_Hint (TAG_USER + 0x63)
+#define CTRLATTR_SelectionArray (TAG_USER + 0x64)
+#define CTRLATTR_MultiSelect (TAG_USER + 0x65)
+#define CTRLATTR_SpacingTable (TAG_USER + 0x66)   /* creation: const int16_t[CTRLSPACE_COUNT] */
+#define CTRLATTR_StringArray (TAG_USER + 0x67)
+#define CTRLATTR_Float (TAG_USER + 0x68)          /* float * */
+#define CTRLATTR_Double (TAG_USER + 0x69)         /* double * */
+
+/* Label positions (CTRLATTR_LabelPos); values above 15 behave as 0. */
+#define CTRLLABEL_DEFAULT 0
+#define CTRLLABEL_LEFT 1
+#define CTRLLABEL_RIGHT 2
+#define CTRLLABEL_ABOVE 3
+#define CTRLLABEL_ABOVELEFT 4
+#define CTRLLABEL_ABOVERIGHT 5
+#define CTRLLABEL_BELOW 6
+#define CTRLLABEL_BELOWLEFT 7
+#define CTRLLABEL_BELOWRIGHT 8
+#define CTRLLABEL_CENTER 9
+#define CTRLLABEL_CENTERLEFT 10
+#define CTRLLABEL_CENTERRIGHT 11
+#define CTRLLABEL_LEFTABOVE 12
+#define CTRLLABEL_LEFTBELOW 13
+#define CTRLLABEL_RIGHTABOVE 14
+#define CTRLLABEL_RIGHTBELOW 15
+
+#define CTRLFRAME_NONE 1
+#define CTRLFRAME_RAISED 2
+#define CTRLFRAME_RECESSED 3
+#define CTRLJUSTIFY_LEFT 1
+#define CTRLJUSTIFY_RIGHT 2
+#define CTRLJUSTIFY_CENTER 3
+#define CTRLJUSTIFY_JUSTIFY 4
+#define CTRLORIENT_HORIZONTAL 1
+#define CTRLORIENT_VERTICAL 2
+
+/* Arrow styles (CTRLATTR_Style of ARROW) and the values their arrows report. */
+#define CTRLARROW_UPDOWN 5
+#define CTRLARROW_LEFTRIGHT 6
+#define CTRLARROW_ANGLE 7
+#define CTRLARROW_RUPDOWN 8
+#define CTRLARROW_DECREMENT 18
+#define CTRLARROW_INCREMENT 19
+
+/* The value field of a slider's control events. */
+#define SLIDER_SLIDING 0
+#define SLIDER_FINISH 1
+
+/* Control-event data of text fields. */
+#define CTRLTEXT_CHANGED 1
+#define CTRLTEXT_RETURN 2
+
+/* A spacing table of layout groups: 13 values, by these indices. */
+#define CTRLSPACE_WINLEFT 0
+#define CTRLSPACE_WINTOP 1
+#define CTRLSPACE_WINRIGHT 2
+#define CTRLSPACE_WINBOTTOM 3
+#define CTRLSPACE_LABELGAPX 4
+#define CTRLSPACE_LABELGAPY 5
+#define CTRLSPACE_SPACINGX 6
+#define CTRLSPACE_SPACINGY 7
+#define CTRLSPACE_MARGINX 8
+#define CTRLSPACE_MARGINY 9
+#define CTRLSPACE_BUTTONWIDTH 10
+#define CTRLSPACE_BUTTONSPACING 11
+#define CTRLSPACE_BUTTONALLOWANCE 12
+#define CTRLSPACE_COUNT 13
+#define CTRLSPACE_STYLES 4
+
+/* One column or row of a grid (buildgridarray). */
+struct GridTrack {
+  int32_t size;
+  int32_t grow;    /* 1 when the track may grow */
+  int32_t weight;
+};
+
+/* A font name of getctrlfont and parsefontspec: 255 bytes and the zero. */
+#define CTRL_FONTNAMESIZE 256
 
 /* Flags of draw_name_rec. */
 #define NAMEREC_CHECKMARK 0x1u /* the row shows a check mark */

@@ -12,6 +12,7 @@ STRINGITEM #6 :Die Datei kann nicht gelesen werden|Keiner der installierten Filt
 STRINGITEM #7 :Die Datei kann nicht gesichert werden|Der verlangte Filter kann nicht in dieser Form sichern.
 STRINGITEM #8 :Kein Zusatzmodul kann das|Keines der installierten Zusatzmodule kann dies sichern oder ausführen.
 STRINGITEM #9 :Der Effekt kann nicht angewandt werden|Der verlangte Effekt kann hier nicht arbeiten.
+STRINGITEM #12 :Die Hilfe hierzu zeigen
 STRINGITEM #16 :Über %s...
 STRINGITEM #17 :Unbenannt
 

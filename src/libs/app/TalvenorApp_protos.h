@@ -802,18 +802,144 @@ TVAPPAPI void draw_icon(TVAPPPARAM apphandle app, void *context, struct RsrcIcon
 TVAPPAPI void setforecolor(TVAPPPARAM struct CtrlHandle *control, void *context, int32_t disabled, int32_t selected);
 TVAPPAPI void setbackcolor(TVAPPPARAM struct CtrlHandle *control, void *context, int32_t disabled, int32_t selected, uint32_t flags);
 
+/* control framework
+ * A control (CtrlHandle) is made by its class through CTRL_DoControl or
+ * CTRL_CreateControl[A] (NULL for a kind without class: lists, pop-ups,
+ * font lists, drawings, fly-outs and mini-menus are not built yet) and is
+ * the caller's until CTRL_DestroyControl, which frees that control alone;
+ * controls in a tree go with the tree (destroycontrol). Every operation on
+ * a NULL control, and every operation a class does not serve, answers 0.
+ * Tags nobody serves are passed over on set and answer 0 on get. The
+ * varargs forms keep at most 19 tag pairs and write an overflow line to the
+ * debug output for more; CTRL_CreateControl takes its kind as a full word,
+ * so that the arguments after it are read soundly (one above 65535 makes
+ * nothing). fixlabelstring answers a copy the caller frees with
+ * TV_FreeString. getctrlfont and parsefontspec write at most
+ * CTRL_FONTNAMESIZE bytes to name, the zero included. */
+TVAPPAPI uintptr_t CTRL_DoControl(TVAPPPARAM struct CtrlMsg *msg);
+TVAPPAPI struct CtrlHandle *CTRL_CreateControlA(TVAPPPARAM apphandle app, uint16_t kind, const struct TagItem *tags);
+TVAPPAPIV struct CtrlHandle *CTRL_CreateControl(TVAPPPARAM apphandle app, uint32_t kind, ...);
+TVAPPAPI uintptr_t CTRL_DestroyControl(TVAPPPARAM struct CtrlHandle *control);
+TVAPPAPI uintptr_t CTRL_GetControlAttr(TVAPPPARAM struct CtrlHandle *control, uint32_t tag);
+TVAPPAPI uintptr_t CTRL_SetControlAttrA(TVAPPPARAM struct CtrlHandle *control, const struct TagItem *tags);
+TVAPPAPIV uintptr_t CTRL_SetControlAttr(TVAPPPARAM struct CtrlHandle *control, ...);
+TVAPPAPI uintptr_t CTRL_CalculateMinSize(TVAPPPARAM struct CtrlHandle *control);
+TVAPPAPI uintptr_t CTRL_Resize(TVAPPPARAM struct CtrlHandle *control);
+TVAPPAPI uint16_t CTRL_WantFocus(TVAPPPARAM struct CtrlHandle *control);
+TVAPPAPI uintptr_t CTRL_Reparent(TVAPPPARAM struct CtrlHandle *control, void *window);
+TVAPPAPI int32_t init_ctrlhandleA(TVAPPPARAM apphandle app, struct CtrlHandle *control, uint16_t kind, const struct TagItem *tags);
+TVAPPAPI void cleanup_ctrlhandle(TVAPPPARAM struct CtrlHandle *control);
+TVAPPAPI int32_t get_ctrlhandle_attr(TVAPPPARAM uintptr_t *out, struct CtrlHandle *control, uint32_t tag);
+TVAPPAPI int32_t set_ctrlhandle_attrA(TVAPPPARAM struct CtrlHandle *control, const struct TagItem *tags, const struct TagItem *ignore);
+TVAPPAPI char *fixlabelstring(TVAPPPARAM apphandle app, const char *text, uint16_t *key);
+TVAPPAPI void calclabelsize(TVAPPPARAM struct CtrlHandle *control);
+TVAPPAPI int32_t calcstringsize(TVAPPPARAM struct CtrlHandle *control, void *view, const char *text, int32_t *width, int32_t *height, int32_t wrap);
+TVAPPAPI void LOCAL_control_setminsize(TVAPPPARAM struct CtrlHandle *control, void *view, int32_t width, int32_t height);
+TVAPPAPI void LOCAL_control_resize(TVAPPPARAM struct CtrlHandle *control, void *view, int32_t x, int32_t y, int32_t width, int32_t height);
+TVAPPAPI void LOCAL_control_show(TVAPPPARAM void *view);
+TVAPPAPI void LOCAL_control_setfontsize(TVAPPPARAM apphandle app, struct CtrlHandle *control, void *view, int32_t sizelevel);
+TVAPPAPI void LOCAL_control_addhint(TVAPPPARAM apphandle app, struct CtrlHandle *control, void *view, const char *text);
+TVAPPAPI int32_t getctrlfont(TVAPPPARAM apphandle app, struct RsrcHandle *resources, uint16_t id, char *name, int32_t *size, int32_t *style);
+TVAPPAPI int32_t parsefontspec(TVAPPPARAM const char *fontspec, char *name, int32_t *size, int32_t *style);
+TVAPPAPI int32_t getspacing(TVAPPPARAM int32_t choice, int32_t a, int32_t b, int32_t c);
+
+/* control trees
+ * createcontrols builds a tree from a control description, children first;
+ * a child that cannot be made is left out, a root that cannot be made gives
+ * NULL. The tree is the caller's until destroycontrol (which frees its
+ * children with it), unless it is installed in a window (addreqctrl,
+ * WINATTR_ControlTree): the window then owns it and destroys the tree it
+ * had. The look-ups answer NULL when no control fits; getcontrol searches
+ * the whole tree depth first, hidden controls included. */
+TVAPPAPI struct CtrlHandle *createcontrols(TVAPPPARAM apphandle app, struct WindowHandle *window, struct RsrcHandle *resources, const struct RsrcControl *description, uint16_t spacingstyle, const int16_t *spacingtable, int32_t sizelevel);
+TVAPPAPI struct List *buildctrldatalist(TVAPPPARAM apphandle app, struct RsrcHandle *resources, const int16_t *ids);
+TVAPPAPI struct CtrlHandle *getcontrol(TVAPPPARAM struct CtrlHandle *root, uint16_t id);
+TVAPPAPI struct CtrlHandle *getdefaultcontrol(TVAPPPARAM struct CtrlHandle *root);
+TVAPPAPI struct CtrlHandle *getesccontrol(TVAPPPARAM struct CtrlHandle *root);
+TVAPPAPI struct CtrlHandle *getfocuscontrol(TVAPPPARAM struct CtrlHandle *root);
+TVAPPAPI void setdefctrl(TVAPPPARAM struct CtrlHandle *root, struct WindowHandle *window);
+TVAPPAPI void addctrlwh(TVAPPPARAM struct CtrlHandle *root, struct WindowHandle *window);
+TVAPPAPI void addreqctrl(TVAPPPARAM struct WindowHandle *window, struct CtrlHandle *root);
+TVAPPAPI void destroycontrol(TVAPPPARAM struct CtrlHandle *control);
+TVAPPAPI int32_t controls_initsize(TVAPPPARAM struct WindowHandle *window);
+TVAPPAPI uintptr_t controls_resize(TVAPPPARAM struct WindowHandle *window);
+TVAPPAPI void LOCAL_control_changedsize(TVAPPPARAM struct CtrlHandle *control);
+
+/* layout groups
+ * HBOX, VBOX, GRID and BGROUP place their children within the rectangle
+ * the layout gives them; hidden children take no room. buildgridarray
+ * answers 1 with the column and row tracks in new arrays the caller frees
+ * with TV_MFree (0 and NULL arrays for a grid without children or when
+ * memory runs out). */
+TVAPPAPI uintptr_t dolayout(TVAPPPARAM struct CtrlMsg *msg);
+TVAPPAPI int32_t buildgridarray(TVAPPPARAM struct CtrlHandle *group, int32_t compute, struct GridTrack **columns, int32_t *firstcolumn, int32_t *columnend, struct GridTrack **rows, int32_t *firstrow, int32_t *rowend);
+TVAPPAPI void calclabelpos(TVAPPPARAM struct CtrlHandle *group, struct CtrlHandle *child, int32_t *width, int32_t *height);
+TVAPPAPI int32_t getlabelh(TVAPPPARAM struct CtrlHandle *group);
+TVAPPAPI void recursive_addsubview(TVAPPPARAM void *window, struct CtrlHandle *control);
+TVAPPAPI void recursive_removesubview(TVAPPPARAM struct CtrlHandle *control);
+TVAPPAPI int32_t layout_event_callback(TVAPPPARAM struct CtrlHandle *group, void *context);
+
+/* panes, tabs and sub-requesters
+ * A pane (TAB, GROUP, PARENT) shows the tree of a sub-requester, which it
+ * borrows until it is given another one or TV_RemSubRequester; the tree
+ * returns to its sub-requester then, and when the pane is destroyed. A
+ * sub-requester freed while its tree is lent leaves the tree with the pane.
+ * TV_AddSubRequester answers 1 when the tree moved, 0 when the id names no
+ * pane, the sub-requester has no tree or is the requester itself;
+ * TV_RemSubRequester answers 1 when a tree went back, else 0. */
+TVAPPAPI uintptr_t doparent(TVAPPPARAM struct CtrlMsg *msg);
+TVAPPAPI int32_t TV_AddSubRequester(TVAPPPARAM struct WindowHandle *requester, struct WindowHandle *subrequester, uint16_t id);
+TVAPPAPI int32_t TV_RemSubRequester(TVAPPPARAM struct WindowHandle *requester, uint16_t id);
+TVAPPAPI int32_t tabitem_clicked_callback(TVAPPPARAM struct CtrlHandle *pane, int32_t index);
+
+/* control classes
+ * The class functions of CTRL_DoControl, by kind: buttons, toggles and
+ * check boxes (dobutton), little arrows, help buttons, one-line and
+ * multi-line text fields, sliders, progress bars, display texts and
+ * spaces. showhelp opens the help page a help button names, else its
+ * window's (page#anchor), and answers 1; 0 for no help button or no page. */
+TVAPPAPI uintptr_t dobutton(TVAPPPARAM struct CtrlMsg *msg);
+TVAPPAPI uintptr_t doarrow(TVAPPPARAM struct CtrlMsg *msg);
+TVAPPAPI uintptr_t dohelp(TVAPPPARAM struct CtrlMsg *msg);
+TVAPPAPI int32_t showhelp(TVAPPPARAM struct CtrlHandle *control);
+TVAPPAPI uintptr_t dostring(TVAPPPARAM struct CtrlMsg *msg);
+TVAPPAPI uintptr_t domultiline(TVAPPPARAM struct CtrlMsg *msg);
+TVAPPAPI uintptr_t doslider(TVAPPPARAM struct CtrlMsg *msg);
+TVAPPAPI uintptr_t dotherm(TVAPPPARAM struct CtrlMsg *msg);
+TVAPPAPI uintptr_t dodisplay(TVAPPPARAM struct CtrlMsg *msg);
+TVAPPAPI uintptr_t dospace(TVAPPPARAM struct CtrlMsg *msg);
+
 /* requesters
- * No requester can be built yet: TV_CreateRequesterRH answers NULL, so the
- * other calls only ever see NULL, do nothing and answer 0 or NULL. A
- * requester made would be the caller's until TV_FreeRequester;
- * TV_DoRequester would run it modally and answer the message that ended
- * it. Controls are named by their ids. */
-TVAPPAPI struct WindowHandle *TV_CreateRequesterRH(TVAPPPARAM apphandle app, struct RsrcHandle *handle, uint16_t id);
+ * A requester is a window built from a REQUESTER description, closed until
+ * it is run; it is the caller's until TV_FreeRequester or
+ * TV_FreeSubRequester, which free its control tree with it. The building
+ * calls answer NULL when the description is missing or no root control can
+ * be made. TV_DoRequester runs it modally and answers its WinMsg (the
+ * message that ended the loop), NULL for a NULL requester; the requester is
+ * left open or closed as it was, its controls keep what the user entered.
+ * Controls are named by their ids (searched in the main tree, the tree lent
+ * elsewhere, then the panels); an id that names none answers NULL and
+ * changes nothing. TV_SetReqObjAttr takes the id as a full word for the
+ * arguments after it. TV_FontRequester does nothing and answers 0. */
+TVAPPAPI struct WindowHandle *TV_CreateRequester(TVAPPPARAM apphandle app, uint16_t id);
+TVAPPAPI struct WindowHandle *TV_CreateRequesterRH(TVAPPPARAM apphandle app, struct RsrcHandle *resources, uint16_t id);
+TVAPPAPI struct WindowHandle *TV_CreateSubRequester(TVAPPPARAM apphandle app, uint16_t id);
+TVAPPAPI struct WindowHandle *TV_CreateSubRequesterRH(TVAPPPARAM apphandle app, struct RsrcHandle *resources, uint16_t id);
+TVAPPAPI struct WindowHandle *createreq(TVAPPPARAM apphandle app, struct RsrcHandle *resources, uint16_t id, int32_t subrequester);
 TVAPPAPI void TV_FreeRequester(TVAPPPARAM struct WindowHandle *requester);
+TVAPPAPI void TV_FreeSubRequester(TVAPPPARAM struct WindowHandle *requester);
 TVAPPAPI struct WinMsg *TV_DoRequester(TVAPPPARAM struct WindowHandle *requester, TV_WinFunc callback, uintptr_t userdata);
-TVAPPAPI uintptr_t TV_GetReqObjAttr(TVAPPPARAM struct WindowHandle *requester, int32_t id, uint32_t tag);
-TVAPPAPI uintptr_t TV_SetReqObjAttrA(TVAPPPARAM struct WindowHandle *requester, int32_t id, const struct TagItem *tags);
-TVAPPAPIV uintptr_t TV_SetReqObjAttr(TVAPPPARAM struct WindowHandle *requester, int32_t id, ...);
+TVAPPAPI int32_t TV_StartRequester(TVAPPPARAM struct WindowHandle *requester, TV_WinFunc callback, uintptr_t userdata);
+TVAPPAPI void TV_EndRequester(TVAPPPARAM struct WindowHandle *requester);
+TVAPPAPI int32_t TV_IsRequesterOpen(TVAPPPARAM struct WindowHandle *requester);
+TVAPPAPI void TV_DoPendingRequesterEvents(TVAPPPARAMVOID);
+TVAPPAPI uintptr_t TV_GetReqWinAttr(TVAPPPARAM struct WindowHandle *requester, uint32_t tag);
+TVAPPAPI void TV_SetReqWinAttrA(TVAPPPARAM struct WindowHandle *requester, const struct TagItem *tags);
+TVAPPAPIV void TV_SetReqWinAttr(TVAPPPARAM struct WindowHandle *requester, ...);
+TVAPPAPI uintptr_t TV_GetReqObjAttr(TVAPPPARAM struct WindowHandle *requester, uint16_t id, uint32_t tag);
+TVAPPAPI uintptr_t TV_SetReqObjAttrA(TVAPPPARAM struct WindowHandle *requester, uint16_t id, const struct TagItem *tags);
+TVAPPAPIV uintptr_t TV_SetReqObjAttr(TVAPPPARAM struct WindowHandle *requester, uint32_t id, ...);
+TVAPPAPI int32_t TV_FontRequester(TVAPPPARAMVOID);
 
 /* standard requesters
  * No requester is shown yet. TV_AlertRequesterA answers the button a test

@@ -1,9 +1,11 @@
-// The control framework and control trees: building a requester's controls
-// from its resource, attaching them to a window, sizing, placing and focus;
-// and the rows that pop-ups, list views and menus share (a list node's
-// record of texts, numbers and icons in columns), measured and drawn on a
-// cairo context, and icons turned into images, dimmed for disabled states or
-// darkened while pressed.
+// Controls: the framework every control class shares (the dispatcher, the
+// common attributes, labels and the services the classes call), the control
+// trees (building from requester descriptions, finding controls, the default,
+// escape and focus controls, attaching a tree to a window, sizing the window
+// to it and destroying it), and the rows that pop-ups, list views and menus
+// share (a list node's record of texts, numbers and icons in columns),
+// measured and drawn on a cairo context, with icons turned into images,
+// dimmed for disabled states or darkened while pressed.
 //
 // Row colours are fixed rather than taken from the desktop's theme, so that
 // a row looks the same on every machine and in every backend.
@@ -11,14 +13,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <new>
 #include <span>
+#include <vector>
 
 #include "TalvenorApp.h"
+#include "ctrl_internal.h"
 #include "gfx_internal.h"
 #include "host.h"
+#include "tagargs.h"
 #include "win_internal.h"
 
 namespace host = talvenor::host;
+namespace win = talvenor::app::win;
+namespace controls = talvenor::app::controls;
 
 namespace {
 
@@ -323,55 +332,1005 @@ void draw_icon(apphandle app, void *context, RsrcIcon *icon, int32_t index, doub
   TV_MFree(image);
 }
 
-// ---------------------------------------------------------------------------
-// Control trees.
+// ===========================================================================
+// The control framework.
 
-// No control is built yet: a window has no panels and no controls.
+namespace {
+
+using controls::forEachChild;
+using controls::viewOf;
+
+// The class function of each kind; kinds without one are no controls here.
+// Lists, pop-ups, font choosers, drawings, fly-outs and mini-menus have no
+// class yet, so their descriptions make no control.
+TV_CtrlFunc classOf(uint16_t kind) {
+  switch (kind) {
+    case CTRLKIND_BUTTON:
+    case CTRLKIND_TOGGLE:
+    case CTRLKIND_CHECKBOX: return dobutton;
+    case CTRLKIND_STRING: return dostring;
+    case CTRLKIND_MULTILINE: return domultiline;
+    case CTRLKIND_THERM: return dotherm;
+    case CTRLKIND_SLIDER: return doslider;
+    case CTRLKIND_ARROW: return doarrow;
+    case CTRLKIND_TAB:
+    case CTRLKIND_PANE:
+    case CTRLKIND_GROUP: return doparent;
+    case CTRLKIND_DISPLAY: return dodisplay;
+    case CTRLKIND_HBOX:
+    case CTRLKIND_VBOX:
+    case CTRLKIND_GRID:
+    case CTRLKIND_BGROUP: return dolayout;
+    case CTRLKIND_HELP: return dohelp;
+    case CTRLKIND_SPACE: return dospace;
+    default: return nullptr;
+  }
+}
+
+uintptr_t send(CtrlHandle *control, uint16_t operation, uintptr_t argument) {
+  CtrlMsg message{control, 0, argument, operation};
+  return CTRL_DoControl(&message);
+}
+
+template <class T>
+uintptr_t word(T *pointer) {
+  return reinterpret_cast<uintptr_t>(pointer);
+}
+uintptr_t word(int32_t value) { return static_cast<uintptr_t>(static_cast<intptr_t>(value)); }
+
+// The flag each single-bit tag stands for.
+struct FlagTag {
+  uint32_t tag;
+  uint16_t flag;
+};
+constexpr FlagTag kFlagTags[] = {
+    {CTRLATTR_Disabled, CTRLFLAG_DISABLED},   {CTRLATTR_Hidden, CTRLFLAG_HIDDEN},
+    {CTRLATTR_Flag20, CTRLFLAG_FLAG20},       {CTRLATTR_ReadOnly, CTRLFLAG_READONLY},
+    {CTRLATTR_IsCancel, CTRLFLAG_ISCANCEL},   {CTRLATTR_IsOK, CTRLFLAG_ISOK},
+    {CTRLATTR_Flag80, CTRLFLAG_FLAG80},       {CTRLATTR_Flag40, CTRLFLAG_FLAG40},
+    {CTRLATTR_LeaveRoom, CTRLFLAG_LEAVEROOM}, {CTRLATTR_Flag200, CTRLFLAG_FLAG200},
+    {CTRLATTR_SizeX, CTRLFLAG_SIZEX},         {CTRLATTR_SizeY, CTRLFLAG_SIZEY},
+};
+
+const FlagTag *flagTag(uint32_t tag) {
+  auto found = std::ranges::find(kFlagTags, tag, &FlagTag::tag);
+  return found == std::end(kFlagTags) ? nullptr : &*found;
+}
+
+bool ignored(const TagItem *ignore, uint32_t tag) {
+  const TagItem *item = ignore ? OS_FindTagItem(tag, ignore) : nullptr;
+  return item && item->ti_Data != 0;
+}
+
+host::TextAlign labelAlign(uint16_t position) {
+  switch (position) {
+    case CTRLLABEL_RIGHT:
+    case CTRLLABEL_ABOVELEFT:
+    case CTRLLABEL_BELOWLEFT:
+    case CTRLLABEL_CENTERLEFT:
+    case CTRLLABEL_RIGHTABOVE:
+    case CTRLLABEL_RIGHTBELOW: return host::TextAlign::Left;
+    case CTRLLABEL_ABOVE:
+    case CTRLLABEL_BELOW:
+    case CTRLLABEL_CENTER: return host::TextAlign::Centre;
+    default: return host::TextAlign::Right;
+  }
+}
+
+void showViews(CtrlHandle *control, bool show) {
+  host::ShowView(viewOf(control), show);
+  host::ShowView(static_cast<host::View *>(control->labelview), show);
+}
+
+void enableViews(CtrlHandle *control, bool enabled) {
+  host::EnableControl(viewOf(control), enabled);
+  host::EnableControl(static_cast<host::View *>(control->labelview), enabled);
+}
+
+// A label view appears with the first label that has text.
+bool giveLabel(CtrlHandle *control, const char *text) {
+  if (text && !host::ShowableText(text)) {
+    TV_dprintf(control->app, "set_ctrl_attr newlabel bad string:%s\n", text);
+    return false;
+  }
+  if (!(control->flags & CTRLFLAG_ICONLABEL)) TV_FreeString(static_cast<char *>(control->label));
+  control->flags &= ~CTRLFLAG_ICONLABEL;
+  control->label = fixlabelstring(control->app, text, &control->shortcut);
+  if (!control->labelview && control->label && *static_cast<char *>(control->label)) {
+    host::View *view = host::CreateControl(nullptr, host::ControlKind::Label, {0, 0, 70, 16}, control);
+    if (control->sizelevel < 0) host::SetControlSmall(view, true);
+    if (controls::hidden(control)) host::ShowView(view, false);
+    if (control->flags & CTRLFLAG_DISABLED) host::EnableControl(view, false);
+    // A control already in a window takes its label there.
+    if (control->window) host::MoveView(view, win::HostWindow(control->window));
+    control->labelview = view;
+  }
+  if (!control->labelview) return false;
+  controls::showLabelText(control);
+  calclabelsize(control);
+  return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Shared with the classes.
+
 namespace talvenor::app::controls {
 
-// STAND-IN: controls
-void *BuildPanel(WindowHandle *, uint16_t) { return nullptr; }
+const TagItem kTitleIgnore[] = {{CTRLATTR_Label, 1}, {CTRLATTR_LabelIcon, 1}, {CTRLATTR_LabelPos, 1}, {TAG_END, 0}};
+const TagItem kGroupIgnore[] = {{CTRLATTR_Label, 1}, {CTRLATTR_LabelPos, 1}, {TAG_END, 0}};
 
-// STAND-IN: controls
-void DestroyTree(void *) {}
+CtrlHandle *allocate(apphandle app, size_t size) {
+  return static_cast<CtrlHandle *>(TV_CreateNodeA(app, static_cast<uint32_t>(size), nullptr));
+}
 
-// STAND-IN: controls
-void AttachTree(WindowHandle *, void *) {}
+CtrlHandle *newControl(const CtrlMsg &msg, size_t size) {
+  CtrlHandle *control = allocate(msg.control->app, size);
+  if (control) init_ctrlhandleA(msg.control->app, control, msg.control->kind, creationTags(msg));
+  return control;
+}
 
-// STAND-IN: controls
-Size MinimumSize(void *) { return {0, 0}; }
+uintptr_t commonAttr(CtrlHandle *control, uint32_t tag) {
+  uintptr_t value = 0;
+  get_ctrlhandle_attr(&value, control, tag);
+  return value;
+}
 
-// STAND-IN: controls
-Size CurrentSize(void *) { return {0, 0}; }
+uintptr_t placeInRect(CtrlHandle *control) {
+  LOCAL_control_resize(control, nullptr, control->x, control->y, control->width, control->height);
+  return 0;
+}
 
-// STAND-IN: controls
-void PlaceTree(void *, int32_t, int32_t, int32_t, int32_t) {}
+void release(CtrlHandle *control) {
+  cleanup_ctrlhandle(control);
+  TV_FreeNode(control);
+}
 
-// STAND-IN: controls
-void SizeWindowToControls(WindowHandle *) {}
+host::View *makeView(CtrlHandle *control, host::ControlKind kind, int32_t width, int32_t height) {
+  host::View *view = host::CreateControl(nullptr, kind, {0, 0, width, height}, control);
+  control->view = view;
+  return view;
+}
 
-// STAND-IN: controls
-void LayoutControls(WindowHandle *) {}
+uintptr_t tagData(const TagItem *tags, uint32_t tag, uintptr_t fallback) {
+  const TagItem *item = OS_FindTagItem(tag, tags);
+  return item ? item->ti_Data : fallback;
+}
 
-// STAND-IN: controls
-void FocusFirstControl(WindowHandle *) {}
+host::TextFont fontOf(const CtrlHandle *control) { return fontFor(::fontOf(control)); }
 
-// STAND-IN: controls
-void *FindControl(WindowHandle *, uint16_t) { return nullptr; }
+void sendControl(CtrlHandle *control, uintptr_t data, uint16_t value) {
+  if (control && control->window) sendwinmsg(control->window, WINMSG_CONTROL, control->id, data, value);
+}
 
-// STAND-IN: controls
-void FocusControl(WindowHandle *, void *) {}
+char *copyText(apphandle app, const char *text) { return text ? TV_DuplicateString(app, text) : nullptr; }
 
-// STAND-IN: controls
-uint16_t FocusedControl(WindowHandle *) { return 0; }
-
-// STAND-IN: controls
-uint16_t DefaultControl(const WindowHandle *) { return 0; }
-
-// STAND-IN: controls
-uint16_t CancelControl(const WindowHandle *) { return 0; }
-
-// STAND-IN: controls
-bool IsPushButton(WindowHandle *, uint16_t) { return false; }
+void showLabelText(CtrlHandle *control) {
+  auto *view = static_cast<host::View *>(control->labelview);
+  if (!view) return;
+  const bool text = !(control->flags & CTRLFLAG_ICONLABEL);
+  host::SetControlText(view, text ? static_cast<const char *>(control->label) : nullptr);
+  host::SetControlAlign(view, labelAlign(control->labelpos > 15 ? 0 : control->labelpos));
+}
 
 }  // namespace talvenor::app::controls
+
+// ---------------------------------------------------------------------------
+// The dispatcher and its wrappers.
+
+// Nothing thrown inside a class leaves the framework: a class that runs out
+// of memory answers as if it had failed.
+uintptr_t CTRL_DoControl(CtrlMsg *msg) {
+  if (!msg || !msg->control) return 0;
+  msg->result = 0;
+  const TV_CtrlFunc function = classOf(msg->control->kind);
+  if (!function) return 0;
+  try {
+    return function(msg);
+  } catch (const std::bad_alloc &) {
+    return 0;
+  }
+}
+
+CtrlHandle *CTRL_CreateControlA(apphandle app, uint16_t kind, const TagItem *tags) {
+  if (!app) return nullptr;
+  CtrlHandle header{};
+  header.app = app;
+  header.kind = kind;
+  return reinterpret_cast<CtrlHandle *>(send(&header, CTRLOP_CREATE, word(tags)));
+}
+
+// The kind is a full word only so that the variable arguments can follow it.
+CtrlHandle *(CTRL_CreateControl)(apphandle app, uint32_t kind, ...) {
+  COLLECT_TAGS(tags, kind, app, "CTRL_CreateContrl");
+  return kind <= UINT16_MAX ? CTRL_CreateControlA(app, static_cast<uint16_t>(kind), tags) : nullptr;
+}
+
+uintptr_t CTRL_DestroyControl(CtrlHandle *control) { return send(control, CTRLOP_DESTROY, 0); }
+uintptr_t CTRL_GetControlAttr(CtrlHandle *control, uint32_t tag) { return send(control, CTRLOP_GET, tag); }
+uintptr_t CTRL_SetControlAttrA(CtrlHandle *control, const TagItem *tags) {
+  return send(control, CTRLOP_SET, word(tags));
+}
+
+uintptr_t(CTRL_SetControlAttr)(CtrlHandle *control, ...) {
+  COLLECT_TAGS(tags, control, control ? control->app : nullptr, "TV_SetControlAttr");
+  return CTRL_SetControlAttrA(control, tags);
+}
+
+uintptr_t CTRL_CalculateMinSize(CtrlHandle *control) { return send(control, CTRLOP_MINSIZE, 0); }
+uintptr_t CTRL_Resize(CtrlHandle *control) { return send(control, CTRLOP_PLACE, 0); }
+uint16_t CTRL_WantFocus(CtrlHandle *control) { return static_cast<uint16_t>(send(control, CTRLOP_WANTFOCUS, 0)); }
+uintptr_t CTRL_Reparent(CtrlHandle *control, void *window) { return send(control, CTRLOP_REPARENT, word(window)); }
+
+// ---------------------------------------------------------------------------
+// The common part of every control.
+
+int32_t init_ctrlhandleA(apphandle app, CtrlHandle *control, uint16_t kind, const TagItem *tags) {
+  if (!control) return 0;
+  control->app = app;
+  control->id = 0;
+  control->flags = 0;
+  control->kind = kind;
+  control->labelpos = CTRLLABEL_LEFTABOVE;
+  control->view = control->labelview = control->label = nullptr;
+  control->sizelevel = static_cast<int16_t>(static_cast<intptr_t>(controls::tagData(tags, CTRLATTR_SizeLevel, 0)));
+  return 1;
+}
+
+void cleanup_ctrlhandle(CtrlHandle *control) {
+  if (!control) return;
+  if (!(control->flags & CTRLFLAG_ICONLABEL)) TV_FreeString(static_cast<char *>(control->label));
+  control->label = nullptr;
+  host::DestroyView(static_cast<host::View *>(control->labelview));
+  host::DestroyView(viewOf(control));
+  control->labelview = control->view = nullptr;
+}
+
+int32_t get_ctrlhandle_attr(uintptr_t *out, CtrlHandle *control, uint32_t tag) {
+  if (!out || !control) return 0;
+  if (const FlagTag *flag = flagTag(tag); flag && tag != CTRLATTR_Flag80) {
+    *out = control->flags & flag->flag;
+    return 1;
+  }
+  switch (tag) {
+    case CTRLATTR_Label: *out = control->flags & CTRLFLAG_ICONLABEL ? 0 : word(control->label); return 1;
+    case CTRLATTR_LabelPos: *out = control->labelpos; return 1;
+    case CTRLATTR_Id: *out = control->id; return 1;
+    case CTRLATTR_Flags: *out = control->flags; return 1;
+    case CTRLATTR_Kind: *out = control->kind; return 1;
+    default: return 0;
+  }
+}
+
+int32_t set_ctrlhandle_attrA(CtrlHandle *control, const TagItem *tags, const TagItem *ignore) {
+  if (!control) return 0;
+  uint16_t setMask = 0, clearMask = 0;
+  bool sizeChanged = false, labelGiven = false;
+  const char *label = nullptr;
+  const TagItem *cursor = tags;
+  while (const TagItem *item = OS_NextTagItem(&cursor)) {
+    if (ignored(ignore, item->ti_Tag)) continue;
+    if (const FlagTag *flag = flagTag(item->ti_Tag)) {
+      (item->ti_Data ? setMask : clearMask) |= flag->flag;
+      (item->ti_Data ? clearMask : setMask) &= static_cast<uint16_t>(~flag->flag);
+      continue;
+    }
+    const auto number = static_cast<int16_t>(item->ti_Data);
+    switch (item->ti_Tag) {
+      case CTRLATTR_Flags:
+        setMask = static_cast<uint16_t>(item->ti_Data);
+        clearMask = static_cast<uint16_t>(~setMask);
+        break;
+      case CTRLATTR_Left: control->gridleft = number, sizeChanged = true; break;
+      case CTRLATTR_Top: control->gridtop = number, sizeChanged = true; break;
+      case CTRLATTR_Right: control->gridright = number, sizeChanged = true; break;
+      case CTRLATTR_Bottom: control->gridbottom = number, sizeChanged = true; break;
+      case CTRLATTR_LabelPos: control->labelpos = static_cast<uint16_t>(item->ti_Data); break;
+      case CTRLATTR_Id: control->id = static_cast<uint16_t>(item->ti_Data); break;
+      case CTRLATTR_Label:
+        label = reinterpret_cast<const char *>(item->ti_Data);
+        labelGiven = true;
+        break;
+      default: break;
+    }
+  }
+  const uint16_t before = control->flags;
+  // Bits the classes own (the icon label) stay unless a whole word is given.
+  control->flags = static_cast<uint16_t>((before & ~clearMask) | setMask);
+  const uint16_t changed = before ^ control->flags;
+  const bool hiddenOn = (changed & CTRLFLAG_HIDDEN) && controls::hidden(control);
+  const bool hiddenOff = (changed & CTRLFLAG_HIDDEN) && !controls::hidden(control);
+  if (hiddenOn) {
+    showViews(control, false);
+    sizeChanged = true;
+  }
+  if (changed & CTRLFLAG_DISABLED) enableViews(control, !(control->flags & CTRLFLAG_DISABLED));
+  if (labelGiven && giveLabel(control, label)) sizeChanged = true;
+  if (hiddenOff) showViews(control, true);
+  if (hiddenOff || sizeChanged) LOCAL_control_changedsize(control);
+  return 0;
+}
+
+char *fixlabelstring(apphandle app, const char *text, uint16_t *key) {
+  if (!text) return nullptr;
+  char *copy = TV_DuplicateString(app, text);
+  if (!copy) return nullptr;
+  char *out = copy;
+  for (const char *in = text; *in; ++in) {
+    if (*in != '_') {
+      *out++ = *in;
+      continue;
+    }
+    // The key is the character after the underscore, lower-cased when it
+    // is an ASCII letter; a multi-byte character is taken whole.
+    const auto next = static_cast<unsigned char>(in[1]);
+    if (next && next != '_' && key) {
+      uint32_t character = next;
+      if (next >= 0xC0) {
+        const int length = next >= 0xF0 ? 4 : next >= 0xE0 ? 3 : 2;
+        character = next & (0xFFu >> (length + 1));
+        for (int i = 1; i < length && (static_cast<unsigned char>(in[1 + i]) & 0xC0) == 0x80; ++i)
+          character = character << 6 | (static_cast<unsigned char>(in[1 + i]) & 0x3F);
+      }
+      if (character >= 'A' && character <= 'Z') character += 'a' - 'A';
+      *key = static_cast<uint16_t>(character <= 0xFFFF ? character : 0);
+    }
+  }
+  *out = 0;
+  return copy;
+}
+
+void calclabelsize(CtrlHandle *control) {
+  if (!control) return;
+  control->labelwidth = control->labelheight = 0;
+  if (!control->label) return;
+  if (control->flags & CTRLFLAG_ICONLABEL) {
+    RsrcIconImage *image = TV_GetIconItem(control->app, static_cast<RsrcIcon *>(control->label));
+    if (!image) return;
+    control->labelwidth = image->width + 1;
+    control->labelheight = image->height;
+    return;
+  }
+  int32_t width = 0, height = 0;
+  if (!calcstringsize(control, control->labelview, static_cast<const char *>(control->label), &width, &height, 0))
+    return;
+  control->labelwidth = width + 1;
+  control->labelheight = height;
+}
+
+// Whole pixels that hold the text.
+int32_t calcstringsize(CtrlHandle *control, void *, const char *text, int32_t *width, int32_t *height, int32_t wrap) {
+  const host::TextFont font = controls::fontOf(control);
+  host::TextExtent extent;
+  if (text && *text) {
+    extent = wrap && width && *width > 0 ? host::MeasureWrappedText(font, text, host::kMaxTextLength + 1, *width)
+                                         : host::MeasureText(font, text, host::kMaxTextLength + 1);
+  }
+  if (width) *width = static_cast<int32_t>(std::ceil(extent.width));
+  if (height) *height = static_cast<int32_t>(std::ceil(extent.height));
+  return text && *text ? 1 : 0;
+}
+
+void LOCAL_control_setminsize(CtrlHandle *control, void *, int32_t width, int32_t height) {
+  if (!control) return;
+  control->fixedminwidth = width;
+  control->fixedminheight = height;
+}
+
+void LOCAL_control_resize(CtrlHandle *control, void *view, int32_t x, int32_t y, int32_t width, int32_t height) {
+  if (!view && control) view = control->view;
+  host::SetViewFrame(static_cast<host::View *>(view), {x, y, std::max(0, width), std::max(0, height)});
+}
+
+void LOCAL_control_show(void *view) { host::ShowView(static_cast<host::View *>(view), true); }
+
+void LOCAL_control_setfontsize(apphandle, CtrlHandle *, void *view, int32_t sizelevel) {
+  if (sizelevel < 0) host::SetControlSmall(static_cast<host::View *>(view), true);
+}
+
+void LOCAL_control_addhint(apphandle app, CtrlHandle *, void *view, const char *text) {
+  if (!text) return;
+  if (!host::ShowableText(text)) {
+    TV_dprintf(app, "LOCAL_control_addhint failed string:%s\n", text);
+    return;
+  }
+  host::SetControlHint(static_cast<host::View *>(view), text);
+}
+
+// A font is given as its name, optionally a comma and a size. The name is
+// cut to CTRL_FONTNAMESIZE - 1 bytes after a whole character.
+int32_t parsefontspec(const char *fontspec, char *name, int32_t *size, int32_t *style) {
+  if (!fontspec) return 0;
+  const char *comma = std::strchr(fontspec, ',');
+  size_t length = comma ? static_cast<size_t>(comma - fontspec) : std::strlen(fontspec);
+  if (name) {
+    if (length >= CTRL_FONTNAMESIZE) {
+      length = CTRL_FONTNAMESIZE - 1;
+      while (length > 0 && (static_cast<unsigned char>(fontspec[length]) & 0xC0) == 0x80) --length;
+    }
+    std::memcpy(name, fontspec, length);
+    name[length] = 0;
+  }
+  if (size) *size = comma ? OS_AtoI(comma + 1) : 0;
+  if (style) *style = 0;
+  return 1;
+}
+
+int32_t getctrlfont(apphandle app, RsrcHandle *resources, uint16_t id, char *name, int32_t *size, int32_t *style) {
+  const char *fontspec = TV_GetStringRH(app, resources, RSRC_TABLE_AUTO, id);
+  if (!fontspec) fontspec = "default";
+  if (TV_stricmp(fontspec, "default") == 0 || TV_stricmp(fontspec, "talvenor1") == 0) {
+    const char *fallback = TV_GetAppArgData(app, "DEFAULTFONTSPEC", 1);
+    fontspec = fallback ? fallback : "";
+  }
+  return parsefontspec(fontspec, name, size, style);
+}
+
+int32_t getspacing(int32_t choice, int32_t a, int32_t b, int32_t c) {
+  switch (choice) {
+    case 1: return b;
+    case 2: return (b + c) / 2;
+    case 3: return c;
+    default: return a;
+  }
+}
+
+// ===========================================================================
+// Control trees.
+
+namespace {
+
+// The built-in spacing tables, one per spacing style.
+constexpr int16_t kSpacing[CTRLSPACE_STYLES][CTRLSPACE_COUNT] = {
+    {20, 16, 20, 18, 8, 6, 8, 8, 12, 12, 68, 12, 20},
+    {10, 10, 10, 10, 6, 3, 4, 4, 8, 8, 68, 10, 10},
+    {2, 2, 2, 2, 5, 2, 2, 2, 4, 4, 68, 8, 6},
+    {1, 1, 1, 1, 2, 1, 1, 1, 1, 1, 68, 8, 2},
+};
+
+// A data word of a description; words past the end read as 0.
+int16_t dataWord(const RsrcControl &description, size_t index) {
+  return description.data && index < description.datacount ? static_cast<int16_t>(description.data[index]) : 0;
+}
+
+// The zero-ended item ids from a data word on: a copy that ends for sure.
+std::vector<int16_t> itemIds(const RsrcControl &description, size_t first) {
+  std::vector<int16_t> ids;
+  for (size_t index = first; description.data && index < description.datacount && description.data[index]; ++index)
+    ids.push_back(static_cast<int16_t>(description.data[index]));
+  ids.push_back(0);
+  return ids;
+}
+
+const char *autoText(apphandle app, RsrcHandle *resources, int32_t id) {
+  return id > 0 ? TV_GetStringRH(app, resources, RSRC_TABLE_AUTO, static_cast<uint16_t>(id)) : nullptr;
+}
+
+// What building one description gathers: the tags by kind, then the common
+// tags they continue into, and an item list the control copies.
+struct Creation {
+  std::vector<TagItem> kindTags;
+  std::vector<TagItem> commonTags;
+  List *items = nullptr;
+  bool makes = true;  // false: a kind that makes no control
+};
+
+void addTag(std::vector<TagItem> &tags, uint32_t tag, uintptr_t data) { tags.push_back({tag, data}); }
+
+void itemTags(Creation &made, apphandle app, RsrcHandle *resources, const RsrcControl &description, size_t first) {
+  const std::vector<int16_t> ids = itemIds(description, first);
+  made.items = buildctrldatalist(app, resources, ids.data());
+  made.makes = made.items != nullptr;
+  addTag(made.kindTags, CTRLATTR_List, word(made.items));
+}
+
+void kindTags(Creation &made, apphandle app, RsrcHandle *resources, const RsrcControl &d) {
+  auto &tags = made.kindTags;
+  auto number = [&](size_t index) { return word(int32_t{dataWord(d, index)}); };
+  switch (d.kind) {
+    case CTRLKIND_BUTTON:
+    case CTRLKIND_TOGGLE: addTag(tags, CTRLATTR_Width, number(0)); break;
+    case CTRLKIND_STRING:
+    case CTRLKIND_MULTILINE:
+      if (dataWord(d, 0)) addTag(tags, CTRLATTR_NumChars, static_cast<uint16_t>(dataWord(d, 0)));
+      addTag(tags, CTRLATTR_String, word(autoText(app, resources, dataWord(d, 1))));
+      addTag(tags, CTRLATTR_Width, number(2));
+      addTag(tags, CTRLATTR_Height, number(3));
+      break;
+    case CTRLKIND_CHECKBOX:
+    case CTRLKIND_THERM:
+    case CTRLKIND_FONTPOPUP: break;
+    case CTRLKIND_POPUP:
+    case CTRLKIND_TAB:
+    case CTRLKIND_FLYOUT:
+    case CTRLKIND_MINIMENU: itemTags(made, app, resources, d, 0); break;
+    case CTRLKIND_LISTVIEW:
+      addTag(tags, CTRLATTR_Width, number(0));
+      addTag(tags, CTRLATTR_Height, number(1));
+      addTag(tags, CTRLATTR_MultiSelect, d.flags & RSRCCTRLF_MULTISELECT ? 1 : 0);
+      itemTags(made, app, resources, d, 2);
+      break;
+    case CTRLKIND_SLIDER:
+      addTag(tags, CTRLATTR_Orientation, number(0));
+      addTag(tags, CTRLATTR_Min, number(1));
+      addTag(tags, CTRLATTR_Max, number(2));
+      break;
+    case CTRLKIND_ARROW: addTag(tags, CTRLATTR_Style, number(0)); break;
+    case CTRLKIND_DISPLAY:
+      addTag(tags, CTRLATTR_Width, number(0));
+      addTag(tags, CTRLATTR_Height, number(1));
+      addTag(tags, CTRLATTR_Justify, number(2));
+      addTag(tags, CTRLATTR_Frame, number(3));
+      if (dataWord(d, 4) > 0) addTag(tags, CTRLATTR_String, word(autoText(app, resources, dataWord(d, 4))));
+      if (dataWord(d, 4) < 0)
+        addTag(tags, CTRLATTR_Icon, word(TV_GetIconRH(app, resources, static_cast<uint16_t>(-dataWord(d, 4)))));
+      break;
+    case CTRLKIND_DRAWING:
+      addTag(tags, CTRLATTR_Orientation, number(0));
+      addTag(tags, CTRLATTR_Frame, number(1));
+      addTag(tags, CTRLATTR_Width, number(2));
+      addTag(tags, CTRLATTR_Height, number(3));
+      break;
+    case CTRLKIND_FONTLIST:
+    case CTRLKIND_SPACE:
+      addTag(tags, CTRLATTR_Width, number(0));
+      addTag(tags, CTRLATTR_Height, number(1));
+      break;
+    case CTRLKIND_PANE: addTag(tags, CTRLATTR_Frame, CTRLFRAME_NONE); break;
+    case CTRLKIND_GROUP: addTag(tags, CTRLATTR_Frame, number(0)); break;
+    case CTRLKIND_HBOX:
+    case CTRLKIND_VBOX:
+    case CTRLKIND_GRID:
+    case CTRLKIND_BGROUP: addTag(tags, CTRLATTR_Style, static_cast<uint16_t>(dataWord(d, 0))); break;
+    case CTRLKIND_HELP:
+      addTag(tags, CTRLATTR_Style, number(0));
+      addTag(tags, CTRLATTR_String, word(autoText(app, resources, dataWord(d, 1))));
+      break;
+    default: made.makes = false; break;
+  }
+}
+
+void commonTags(Creation &made, apphandle app, RsrcHandle *resources, const RsrcControl &d, List *children,
+                uint16_t style, const int16_t *table, int32_t level) {
+  auto &tags = made.commonTags;
+  addTag(tags, CTRLATTR_Id, d.id);
+  addTag(tags, CTRLATTR_Flags, d.flags);
+  if (d.label > 0) addTag(tags, CTRLATTR_Label, word(autoText(app, resources, d.label)));
+  if (d.label < 0)
+    addTag(tags, CTRLATTR_LabelIcon, word(TV_GetIconRH(app, resources, static_cast<uint16_t>(-d.label))));
+  addTag(tags, CTRLATTR_LabelPos, d.labelpos);
+  addTag(tags, CTRLATTR_Children, word(children));
+  addTag(tags, CTRLATTR_Left, word(int32_t{d.left}));
+  addTag(tags, CTRLATTR_Top, word(int32_t{d.top}));
+  addTag(tags, CTRLATTR_Right, word(int32_t{d.right}));
+  addTag(tags, CTRLATTR_Bottom, word(int32_t{d.bottom}));
+  addTag(tags, CTRLATTR_SpacingStyle, style);
+  addTag(tags, CTRLATTR_SpacingTable, word(table));
+  addTag(tags, CTRLATTR_Reserved41, 0);
+  addTag(tags, CTRLATTR_SizeLevel, word(level));
+  if (d.hint) addTag(tags, CTRLATTR_Hint, word(autoText(app, resources, d.hint)));
+  addTag(tags, TAG_END, 0);
+}
+
+// Children a control did not take (or that lost their parent to a failed
+// creation) are destroyed with their list.
+void dropChildren(List *children) {
+  if (!children) return;
+  while (auto *child = static_cast<CtrlHandle *>(TV_RemoveNodeHead(children))) {
+    child->parent = nullptr;
+    destroycontrol(child);
+  }
+  TV_FreeList(children);
+}
+
+List *buildChildren(apphandle app, WindowHandle *window, RsrcHandle *resources, const RsrcControl &description,
+                    uint16_t style, const int16_t *table, int32_t level) {
+  if (!description.children || TV_IsListEmpty(description.children)) return nullptr;
+  List *children = TV_CreateListA(app, nullptr);
+  if (!children) return nullptr;
+  for (void *node = TV_FirstNode(description.children); node; node = TV_NextNode(node))
+    if (CtrlHandle *child =
+            createcontrols(app, window, resources, static_cast<const RsrcControl *>(node), style, table, level))
+      TV_AddNodeTail(children, child);
+  return children;
+}
+
+// Depth first, a control before its children; the first that `matches`.
+template <class Matches>
+CtrlHandle *search(CtrlHandle *control, Matches matches) {
+  if (!control) return nullptr;
+  if (matches(control)) return control;
+  CtrlHandle *found = nullptr;
+  forEachChild(control, [&](CtrlHandle *child) {
+    if (!found) found = search(child, matches);
+  });
+  return found;
+}
+
+template <class Visit>
+void walk(CtrlHandle *control, Visit visit) {
+  if (!control) return;
+  visit(control);
+  forEachChild(control, [&](CtrlHandle *child) { walk(child, visit); });
+}
+
+int32_t focusRank(uint16_t kind) {
+  switch (kind) {
+    case CTRLKIND_STRING:
+    case CTRLKIND_MULTILINE: return 3;
+    case CTRLKIND_LISTVIEW:
+    case CTRLKIND_FONTLIST: return 2;
+    case CTRLKIND_BUTTON:
+    case CTRLKIND_SLIDER:
+    case CTRLKIND_FLYOUT:
+    case CTRLKIND_HELP: return 0;
+    default: return 1;
+  }
+}
+
+// The inner size the window needs for its tree: the window's margins around
+// the root's minimum, less the group margins the root brings itself.
+struct Needed {
+  int32_t width, height;
+};
+
+Needed neededSize(const WindowHandle *window, const CtrlHandle *root) {
+  const int16_t *t = controls::windowSpacing(window);
+  return {t[CTRLSPACE_WINLEFT] + root->minwidth + t[CTRLSPACE_WINRIGHT] - 2 * t[CTRLSPACE_MARGINX],
+          t[CTRLSPACE_WINTOP] + root->minheight + t[CTRLSPACE_WINBOTTOM] - 2 * t[CTRLSPACE_MARGINY]};
+}
+
+// The window's inner size, its minimum and, in the directions the tree may
+// not grow, its maximum, in one call.
+void sizeWindow(WindowHandle *window, const CtrlHandle *root, int32_t width, int32_t height, Needed minimum) {
+  const int32_t maxWidth = root->flags & CTRLFLAG_SIZEX ? -1 : width;
+  const int32_t maxHeight = root->flags & CTRLFLAG_SIZEY ? -1 : height;
+  TV_SetWindowAttr(window, WINATTR_InnerWidth, width, WINATTR_InnerHeight, height, WINATTR_InnerMinWidth, minimum.width,
+                   WINATTR_InnerMinHeight, minimum.height, WINATTR_InnerMaxWidth, maxWidth, WINATTR_InnerMaxHeight,
+                   maxHeight, TAG_END);
+}
+
+CtrlHandle *mainTree(const WindowHandle *window) {
+  return window ? static_cast<CtrlHandle *>(window->maintree) : nullptr;
+}
+
+}  // namespace
+
+namespace talvenor::app::controls {
+
+const int16_t *builtinSpacing(uint32_t style) { return kSpacing[style >= 1 && style <= 3 ? style : 0]; }
+
+const int16_t *spacingOf(const TagItem *tags) {
+  if (const auto *table = reinterpret_cast<const int16_t *>(tagData(tags, CTRLATTR_SpacingTable, 0))) return table;
+  return builtinSpacing(static_cast<uint32_t>(tagData(tags, CTRLATTR_SpacingStyle, 0)));
+}
+
+const int16_t *windowSpacing(const WindowHandle *window) { return builtinSpacing(window ? window->spacingtable : 0); }
+
+CtrlHandle *findInWindow(const WindowHandle *window, uint16_t id) {
+  if (!window) return nullptr;
+  for (void *tree :
+       {window->maintree, window->lenttree, window->bottompaneltree, window->sidepaneltree, window->topbartree})
+    if (CtrlHandle *found = getcontrol(static_cast<CtrlHandle *>(tree), id)) return found;
+  return nullptr;
+}
+
+CtrlHandle *treeOf(void *tree) { return static_cast<CtrlHandle *>(tree); }
+
+// The host keeps a window's buttons and forgets one that goes away.
+uint16_t DefaultControl(const WindowHandle *window) {
+  const auto *control = static_cast<CtrlHandle *>(host::ViewData(host::DefaultButton(win::HostWindow(window))));
+  return control ? control->id : 0;
+}
+
+uint16_t CancelControl(const WindowHandle *window) {
+  const auto *control = static_cast<CtrlHandle *>(host::ViewData(host::CancelButton(win::HostWindow(window))));
+  return control ? control->id : 0;
+}
+
+bool IsPushButton(WindowHandle *window, uint16_t id) {
+  CtrlHandle *control = findInWindow(window, id);
+  return control && CTRL_GetControlAttr(control, CTRLATTR_Kind) == CTRLKIND_BUTTON;
+}
+
+uint16_t FocusedControl(WindowHandle *window) {
+  host::Window *shown = win::HostWindow(window);
+  for (void *tree : {window->maintree, window->lenttree}) {
+    CtrlHandle *found =
+        search(treeOf(tree), [](CtrlHandle *control) { return control->view && host::ViewHasFocus(viewOf(control)); });
+    if (found && host::ViewWindow(viewOf(found)) == shown) return found->id;
+  }
+  return 0;
+}
+
+void *FindControl(WindowHandle *window, uint16_t id) { return getcontrol(mainTree(window), id); }
+
+void FocusControl(WindowHandle *, void *control) { host::FocusView(viewOf(treeOf(control))); }
+
+void FocusFirstControl(WindowHandle *window) {
+  if (CtrlHandle *control = getfocuscontrol(mainTree(window))) FocusControl(window, control);
+}
+
+void AttachTree(WindowHandle *window, void *tree) {
+  CtrlHandle *root = treeOf(tree);
+  if (!root) return;
+  recursive_addsubview(window->hostwindow, root);
+  addctrlwh(root, window);
+  setdefctrl(root, window);
+}
+
+void DestroyTree(void *tree) { destroycontrol(treeOf(tree)); }
+
+Size MinimumSize(void *tree) {
+  const CtrlHandle *root = treeOf(tree);
+  return root ? Size{root->minwidth, root->minheight} : Size{0, 0};
+}
+
+Size CurrentSize(void *tree) {
+  const CtrlHandle *root = treeOf(tree);
+  return root ? Size{root->width, root->height} : Size{0, 0};
+}
+
+void PlaceTree(void *tree, int32_t left, int32_t top, int32_t width, int32_t height) {
+  CtrlHandle *root = treeOf(tree);
+  if (!root) return;
+  root->x = left;
+  root->y = top;
+  root->width = width;
+  root->height = height;
+  CTRL_Resize(root);
+}
+
+void SizeWindowToControls(WindowHandle *window) {
+  controls_initsize(window);
+  controls_resize(window);
+}
+
+void LayoutControls(WindowHandle *window) { controls_resize(window); }
+
+}  // namespace talvenor::app::controls
+
+// ---------------------------------------------------------------------------
+// Building.
+
+// Children are built before their parent reads its own tags, each with the
+// size level this control passes on.
+CtrlHandle *createcontrols(apphandle app, WindowHandle *window, RsrcHandle *resources, const RsrcControl *description,
+                           uint16_t spacingstyle, const int16_t *spacingtable, int32_t sizelevel) {
+  if (!description || !app) return nullptr;
+  const int32_t level = description->flags & RSRCCTRLF_SMALL ? sizelevel - 1 : sizelevel;
+  Creation made;
+  kindTags(made, app, resources, *description);
+  if (!made.makes) {
+    TV_FreeList(made.items);
+    return nullptr;
+  }
+  List *children = buildChildren(app, window, resources, *description, spacingstyle, spacingtable, level);
+  commonTags(made, app, resources, *description, children, spacingstyle, spacingtable, level);
+  addTag(made.kindTags, TAG_MORE, word(made.commonTags.data()));
+  CtrlHandle *control = CTRL_CreateControlA(app, description->kind, made.kindTags.data());
+  TV_FreeList(made.items);
+  if (!control || control->children != children) dropChildren(children);
+  return control;
+}
+
+List *buildctrldatalist(apphandle app, RsrcHandle *resources, const int16_t *ids) {
+  List *list = TV_CreateListA(app, nullptr);
+  if (!list) return nullptr;
+  for (const int16_t *id = ids; id && *id; ++id) {
+    void *node = nullptr;
+    if (*id > 0) {
+      const char *text = autoText(app, resources, *id);
+      node = text && std::strcmp(text, "-") != 0 ? TV_CreateNode(app, 0, NODEATTR_Name, text, TAG_END)
+                                                 : TV_CreateNodeA(app, 0, nullptr);
+    } else {
+      RsrcIcon *icon = TV_GetIconRH(app, resources, static_cast<uint16_t>(-*id));
+      node = icon ? TV_CreateNode(app, 0, NODEATTR_Icon, icon, TAG_END) : TV_CreateNodeA(app, 0, nullptr);
+    }
+    if (!node) {
+      TV_FreeList(list);
+      return nullptr;
+    }
+    TV_AddNodeTail(list, node);
+  }
+  return list;
+}
+
+// ---------------------------------------------------------------------------
+// Finding.
+
+CtrlHandle *getcontrol(CtrlHandle *root, uint16_t id) {
+  return search(root, [id](CtrlHandle *control) { return control->id == id; });
+}
+
+CtrlHandle *getdefaultcontrol(CtrlHandle *root) {
+  return search(root, [](CtrlHandle *control) { return (control->flags & CTRLFLAG_ISOK) != 0; });
+}
+
+CtrlHandle *getesccontrol(CtrlHandle *root) {
+  return search(root, [](CtrlHandle *control) { return (control->flags & CTRLFLAG_ISCANCEL) != 0; });
+}
+
+// Text fields before lists before the rest, then the top-most and the
+// left-most; buttons, sliders, fly-outs and help buttons only above or left
+// of the origin.
+CtrlHandle *getfocuscontrol(CtrlHandle *root) {
+  CtrlHandle *best = nullptr;
+  int32_t bestRank = 0, bestX = 0, bestY = 0;
+  walk(root, [&](CtrlHandle *control) {
+    if (control->flags & (CTRLFLAG_HIDDEN | CTRLFLAG_DISABLED) || !CTRL_WantFocus(control)) return;
+    const int32_t rank = focusRank(control->kind);
+    const bool better =
+        rank > bestRank || (rank == bestRank && (control->y < bestY || (control->y == bestY && control->x < bestX)));
+    if (!better) return;
+    best = control;
+    bestRank = rank;
+    bestX = control->x;
+    bestY = control->y;
+  });
+  return best;
+}
+
+// ---------------------------------------------------------------------------
+// Attaching.
+
+void setdefctrl(CtrlHandle *root, WindowHandle *window) {
+  if (!window) return;
+  host::Window *shown = win::HostWindow(window);
+  walk(root, [shown](CtrlHandle *control) {
+    if (control->flags & CTRLFLAG_ISOK) host::SetDefaultButton(shown, viewOf(control));
+    if (control->flags & CTRLFLAG_ISCANCEL) host::SetCancelButton(shown, viewOf(control));
+  });
+}
+
+void addctrlwh(CtrlHandle *root, WindowHandle *window) {
+  walk(root, [window](CtrlHandle *control) {
+    control->window = window;
+    CTRL_SetControlAttr(control, CTRLATTR_Window, window, TAG_END);
+  });
+}
+
+void addreqctrl(WindowHandle *window, CtrlHandle *root) {
+  if (!window || root == window->maintree) return;
+  if (CtrlHandle *old = mainTree(window)) {
+    recursive_removesubview(old);
+    window->maintree = nullptr;
+    destroycontrol(old);
+  }
+  window->maintree = root;
+  if (root) {
+    controls::AttachTree(window, root);
+    controls::SizeWindowToControls(window);
+  }
+  window->state &= ~WINSTATE_BUSY;
+}
+
+void destroycontrol(CtrlHandle *control) {
+  if (!control) return;
+  if (control->parent) {  // still in its parent's list
+    TV_RemoveNode(control);
+    control->parent = nullptr;
+  }
+  controls::returnLentTree(control);
+  if (control->children) {
+    while (auto *child = static_cast<CtrlHandle *>(TV_RemoveNodeHead(control->children))) {
+      child->parent = nullptr;
+      destroycontrol(child);
+    }
+    TV_FreeList(control->children);
+    control->children = nullptr;
+  }
+  CTRL_DestroyControl(control);
+}
+
+// ---------------------------------------------------------------------------
+// Sizing.
+
+int32_t controls_initsize(WindowHandle *window) {
+  CtrlHandle *root = window ? mainTree(window) : nullptr;
+  if (!root) return 0;
+  root->x = root->y = 0;
+  CTRL_CalculateMinSize(root);
+  const Needed needed = neededSize(window, root);
+  const Needed inner{std::max(window->requesterx, needed.width), std::max(window->requestery, needed.height)};
+  sizeWindow(window, root, inner.width, inner.height, inner);
+  return 0;
+}
+
+uintptr_t controls_resize(WindowHandle *window) {
+  CtrlHandle *root = window ? mainTree(window) : nullptr;
+  if (!root) return 0;
+  const int16_t *t = controls::windowSpacing(window);
+  const int32_t mh = t[CTRLSPACE_MARGINX], mv = t[CTRLSPACE_MARGINY];
+  root->x = t[CTRLSPACE_WINLEFT] - mh;
+  root->y = t[CTRLSPACE_WINTOP] - mv;
+  root->width = window->draw.width + 2 * mh - t[CTRLSPACE_WINLEFT] - t[CTRLSPACE_WINRIGHT];
+  root->height = window->draw.height + 2 * mv - t[CTRLSPACE_WINTOP] - t[CTRLSPACE_WINBOTTOM];
+  return CTRL_Resize(root);
+}
+
+// A grown control relays its window out when the window is large enough,
+// and otherwise enlarges it, raising its minimum size to what it now needs.
+void LOCAL_control_changedsize(CtrlHandle *control) {
+  if (!control) return;
+  CTRL_CalculateMinSize(control);
+  WindowHandle *window = control->window;
+  if (!window) return;
+  CtrlHandle *root = mainTree(window);
+  if (!root) {
+    if (window->kind == WINKIND_DOCUMENT) {
+      initscroll(window);
+      resizescroll(window);
+    }
+    return;
+  }
+  const int16_t *t = controls::windowSpacing(window);
+  root->x = t[CTRLSPACE_WINLEFT] - t[CTRLSPACE_MARGINX];
+  root->y = t[CTRLSPACE_WINTOP] - t[CTRLSPACE_MARGINY];
+  CTRL_CalculateMinSize(root);
+  const Needed needed = neededSize(window, root);
+  const int32_t width = window->draw.width, height = window->draw.height;
+  if (width >= needed.width && height >= needed.height) {
+    controls_resize(window);
+    return;
+  }
+  sizeWindow(window, root, std::max(width, needed.width), std::max(height, needed.height), needed);
+}
+
+// ---------------------------------------------------------------------------
+// The host's events of controls.
+
+namespace {
+
+void drawControl(CtrlHandle *control, const host::Event &event) {
+  if (!event.cairo) return;
+  switch (control->kind) {
+    case CTRLKIND_HBOX:
+    case CTRLKIND_VBOX:
+    case CTRLKIND_GRID: layout_event_callback(control, event.cairo); break;
+    case CTRLKIND_DISPLAY: controls::displayDraw(control, event.cairo); break;
+    default: break;
+  }
+}
+
+void controlEvent(CtrlHandle *control, const host::Event &event) {
+  switch (control->kind) {
+    case CTRLKIND_BUTTON:
+    case CTRLKIND_TOGGLE:
+    case CTRLKIND_CHECKBOX: controls::buttonHit(control, event); break;
+    case CTRLKIND_HELP: showhelp(control); break;
+    case CTRLKIND_ARROW: controls::arrowStep(control, event.part); break;
+    case CTRLKIND_STRING:
+    case CTRLKIND_MULTILINE: controls::textChanged(control); break;
+    case CTRLKIND_SLIDER: controls::sliderMoved(control, event.value, event.kind == host::EventKind::ValueDone); break;
+    case CTRLKIND_TAB: tabitem_clicked_callback(control, event.value); break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+// A control's window is held while its event is handled: a callback may
+// free the requester meanwhile.
+bool controls::HandleControlEvent(host::Event &event, int32_t &answer) {
+  if (!host::IsControl(event.view)) return false;
+  auto *control = static_cast<CtrlHandle *>(event.viewData);
+  if (!control) return false;
+  switch (event.kind) {
+    case host::EventKind::Draw: drawControl(control, event); break;
+    case host::EventKind::ControlHit:
+    case host::EventKind::ControlStep:
+    case host::EventKind::ValueChanged:
+    case host::EventKind::ValueDone: {
+      WindowHandle *window = control->window;
+      ref_window(window);
+      controlEvent(control, event);
+      TV_FreeWindow(window);
+      break;
+    }
+    default: return false;  // keys and the focus are the window's
+  }
+  answer = 1;
+  return true;
+}

@@ -554,8 +554,14 @@ bool hearsKeys(const WindowHandle *window) { return window->kind != WINKIND_DOCU
 // A function key types a character of its own that is no text.
 bool isFunctionKey(const host::Event &event) { return event.character == host::kFunctionKeyCharacter && event.code; }
 
+// A text field with the focus sees each key first, wherever it is; what it
+// types stays its own, and only the keys that work the window's buttons and
+// the focus go on to the window.
 int32_t keyDown(WindowHandle *window, const host::Event &event) {
   takeQualifiers(*window->app, event.qualifiers, window);
+  const controls::TextKey field =
+      isFunctionKey(event) ? controls::TextKey::NoField : controls::TextFieldKey(window, event);
+  if (field == controls::TextKey::Handled) return 1;
   if (!hearsKeys(window)) return 0;
   if (!event.repeat) {
     sendRows(window, kRawCharacterKeys, event.character, WINMSG_RAWKEYDOWN);
@@ -565,7 +571,7 @@ int32_t keyDown(WindowHandle *window, const host::Event &event) {
     sendRows(window, kFunctionKeys, event.code, WINMSG_SYSKEY);
     return 1;
   }
-  if (event.character == 0) return 0;
+  if (event.character == 0 || field == controls::TextKey::Field) return 0;
   return typedText(window, event.character, event.qualifiers) ? 1 : 0;
 }
 
@@ -745,6 +751,7 @@ int32_t ofWindow(AppRecord &app, const host::Event &event) {
 int32_t dispatch(AppRecord &app, host::Event &event) {
   int32_t answer = 0;
   if (win::HandleViewEvent(event, answer)) return answer;
+  if (controls::HandleControlEvent(event, answer)) return answer;
   switch (event.kind) {
     case host::EventKind::ScreenChanged:
       event::measureHostDisplays(app);

@@ -338,35 +338,23 @@ int32_t doRequester(apphandle app, int32_t count, char **words) {
 }
 
 // Control attributes by the words scripts name them with.
-constexpr uint32_t kControlString = TAG_USER + 0x16;
-constexpr uint32_t kControlStringArray = TAG_USER + 0x67;
-constexpr uint32_t kControlList = TAG_USER + 0x1E;
-constexpr uint32_t kControlNumber = TAG_USER + 0x17;
-constexpr uint32_t kControlSelectionArray = TAG_USER + 0x64;
-constexpr uint32_t kControlCurrent = TAG_USER + 0x11;
-constexpr uint32_t kControlMin = TAG_USER + 0x1D;
-constexpr uint32_t kControlMax = TAG_USER + 0x1C;
-constexpr uint32_t kControlNumChars = TAG_USER + 0x15;
-constexpr uint32_t kControlState = TAG_USER + 0x21;
-constexpr uint32_t kControlMixedState = TAG_USER + 0x4A;
-
 struct AttributeWord {
   const char *word;
   uint32_t tag;
 };
 constexpr AttributeWord kAttributeWords[] = {
-    {"STRING", kControlString},
-    {"STRINGARRAY", kControlStringArray},
-    {"LIST", kControlList},
-    {"NUMBER", kControlNumber},
-    {"SELECTIONARRAY", kControlSelectionArray},
-    {"SELECTION", kControlCurrent},
-    {"CURRENT", kControlCurrent},
-    {"MIN", kControlMin},
-    {"MAX", kControlMax},
-    {"NUMCHARS", kControlNumChars},
-    {"STATE", kControlState},
-    {"MIXEDSTATE", kControlMixedState},
+    {"STRING", CTRLATTR_String},
+    {"STRINGARRAY", CTRLATTR_StringArray},
+    {"LIST", CTRLATTR_List},
+    {"NUMBER", CTRLATTR_Number},
+    {"SELECTIONARRAY", CTRLATTR_SelectionArray},
+    {"SELECTION", CTRLATTR_Current},
+    {"CURRENT", CTRLATTR_Current},
+    {"MIN", CTRLATTR_Min},
+    {"MAX", CTRLATTR_Max},
+    {"NUMCHARS", CTRLATTR_NumChars},
+    {"STATE", CTRLATTR_State},
+    {"MIXEDSTATE", CTRLATTR_MixedState},
 };
 
 uint32_t attributeOf(const char *word) {
@@ -376,7 +364,10 @@ uint32_t attributeOf(const char *word) {
   return found == std::end(kAttributeWords) ? 0 : found->tag;
 }
 
-int32_t setControl(WindowHandle *requester, int32_t control, uint32_t tag, uintptr_t value) {
+// A control id of a script, 0 for a number no control can have.
+uint16_t controlIdOf(int32_t number) { return number > 0 && number <= UINT16_MAX ? static_cast<uint16_t>(number) : 0; }
+
+int32_t setControl(WindowHandle *requester, uint16_t control, uint32_t tag, uintptr_t value) {
   TV_SetReqObjAttr(requester, control, tag, value, TAG_END);
   return 1;
 }
@@ -385,12 +376,12 @@ int32_t setControlAttr(apphandle app, int32_t count, char **words) {
   const Arguments args(app, count, words, "REQUESTER/9,CONTROLID/9,ATTR/S,DATA/S,?");
   if (args.early()) return *args.early();
   auto *requester = objectOf<WindowHandle>(app, args.number(0), ObjectKind::Requester);
-  const int32_t control = args.number(1);
+  const uint16_t control = controlIdOf(args.number(1));
   const char *data = args.text(3);
   if (!requester || !control || !args.text(2) || !data) return 0;
   switch (const uint32_t tag = attributeOf(args.text(2))) {
-    case kControlString: return setControl(requester, control, tag, reinterpret_cast<uintptr_t>(data));
-    case kControlSelectionArray:
+    case CTRLATTR_String: return setControl(requester, control, tag, reinterpret_cast<uintptr_t>(data));
+    case CTRLATTR_SelectionArray:
       try {
         std::vector<int32_t> positions = macros::selectionOf(data);
         positions.push_back(-1);
@@ -398,17 +389,17 @@ int32_t setControlAttr(apphandle app, int32_t count, char **words) {
       } catch (const std::bad_alloc &) {
         return 0;
       }
-    case kControlList: {
+    case CTRLATTR_List: {
       auto *list = objectOf<List>(app, TV_AtoI(data), ObjectKind::List);
       return list ? setControl(requester, control, tag, reinterpret_cast<uintptr_t>(list)) : 0;
     }
-    case kControlCurrent:
-    case kControlNumChars:
-    case kControlNumber:
-    case kControlMax:
-    case kControlMin:
-    case kControlState:
-    case kControlMixedState:
+    case CTRLATTR_Current:
+    case CTRLATTR_NumChars:
+    case CTRLATTR_Number:
+    case CTRLATTR_Max:
+    case CTRLATTR_Min:
+    case CTRLATTR_State:
+    case CTRLATTR_MixedState:
       return setControl(requester, control, tag, static_cast<uintptr_t>(static_cast<intptr_t>(TV_AtoI(data))));
     default: return 0;  // STRINGARRAY is read only; any other word names nothing
   }
@@ -445,23 +436,23 @@ int32_t getControlAttr(apphandle app, int32_t count, char **words) {
   const Arguments args(app, count, words, "REQUESTER/9,CONTROLID/9,ATTR/S,?");
   if (args.early()) return *args.early();
   auto *requester = objectOf<WindowHandle>(app, args.number(0), ObjectKind::Requester);
-  const int32_t control = args.number(1);
+  const uint16_t control = controlIdOf(args.number(1));
   if (!requester || !control || !args.text(2)) return 0;
   const uint32_t tag = attributeOf(args.text(2));
   switch (tag) {
-    case kControlString: {
+    case CTRLATTR_String: {
       const auto *text = reinterpret_cast<const char *>(TV_GetReqObjAttr(requester, control, tag));
       return TV_SetCmdResultStr(app, text ? text : "");
     }
-    case kControlSelectionArray:
-    case kControlStringArray: {
+    case CTRLATTR_SelectionArray:
+    case CTRLATTR_StringArray: {
       const auto *array =
-          reinterpret_cast<const int32_t *>(TV_GetReqObjAttr(requester, control, kControlSelectionArray));
+          reinterpret_cast<const int32_t *>(TV_GetReqObjAttr(requester, control, CTRLATTR_SelectionArray));
       const std::vector<int32_t> positions = selectedPositions(array);
-      auto *rows = reinterpret_cast<List *>(TV_GetReqObjAttr(requester, control, kControlList));
+      auto *rows = reinterpret_cast<List *>(TV_GetReqObjAttr(requester, control, CTRLATTR_List));
       return answerArray(app, [&](MacroArray *result) {
         for (int32_t position : positions) {
-          if (tag == kControlSelectionArray) {
+          if (tag == CTRLATTR_SelectionArray) {
             if (!TV_AddMacroArrayInt(result, nullptr, position)) return false;
           } else if (void *row = TV_FindNodePos(rows, position)) {
             const auto *name = reinterpret_cast<const char *>(TV_GetNodeAttr(row, NODEATTR_Name));
@@ -471,7 +462,7 @@ int32_t getControlAttr(apphandle app, int32_t count, char **words) {
         return true;
       });
     }
-    case kControlList: {
+    case CTRLATTR_List: {
       auto *list = reinterpret_cast<List *>(TV_GetReqObjAttr(requester, control, tag));
       return TV_SetCmdResultInt(app, listNumber(app, args.number(0), list));
     }

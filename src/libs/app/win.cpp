@@ -11,6 +11,7 @@
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "TalvenorApp.h"
 #include "app_internal.h"
@@ -279,6 +280,9 @@ bool makeHostWindow(WindowHandle *window) {
   }
   window->draw.width = static_cast<int16_t>(std::clamp(window->width, 0, INT16_MAX));
   window->draw.height = static_cast<int16_t>(std::clamp(window->height - kTitleBarHeight, 0, INT16_MAX));
+  // The content of the other kinds is what the host made: inner sizes asked
+  // for before any bounds are applied count from it.
+  if (!isDocument(window)) reposition_window_decorations(window);
   return true;
 }
 
@@ -492,17 +496,6 @@ void setFocusControl(WindowHandle *window, uintptr_t value) {
   TV_dprintf(app, "called SetKeyboardFocus\n");
 }
 
-void setControlTree(WindowHandle *window, void *tree) {
-  if (tree == window->maintree) return;
-  controls::DestroyTree(window->maintree);
-  window->maintree = tree;
-  if (tree) {
-    controls::AttachTree(window, tree);
-    controls::SizeWindowToControls(window);
-  }
-  window->state &= ~WINSTATE_BUSY;
-}
-
 void replaceTopBar(WindowHandle *window, uint16_t id) {
   controls::DestroyTree(window->topbartree);
   window->topbartree = nullptr;
@@ -598,7 +591,7 @@ bool setOtherTag(WindowHandle *window, uint32_t tag, uintptr_t data, Changes &ch
     case WINATTR_DragSource2: window->dragsource[1] = static_cast<uint32_t>(data); return true;
     case WINATTR_DropTarget: window->droptarget[0] = static_cast<uint32_t>(data); return true;
     case WINATTR_DropTarget2: window->droptarget[1] = static_cast<uint32_t>(data); return true;
-    case WINATTR_ControlTree: setControlTree(window, reinterpret_cast<void *>(data)); return true;
+    case WINATTR_ControlTree: addreqctrl(window, reinterpret_cast<CtrlHandle *>(data)); return true;
     case WINATTR_HelpRef: setHelpRef(window, reinterpret_cast<const char *>(data)); return true;
     case WINATTR_RequesterId: window->requesterid = static_cast<uint16_t>(data); return true;
     case WINATTR_SheetParent: window->sheetparent = reinterpret_cast<WindowHandle *>(data); return true;
@@ -725,15 +718,18 @@ void forgetWindow(WindowHandle *window) {
   if (app->focuswindow == window) app->focuswindow = nullptr;
 }
 
+// The window's trees go before its host window, their views with them; a
+// tree it lent stays with the pane that holds it.
 void releaseWindow(WindowHandle *window) {
   forgetWindow(window);
+  controls::ForgetLender(window);
+  for (void **tree : {&window->maintree, &window->topbartree, &window->bottompaneltree, &window->sidepaneltree})
+    controls::DestroyTree(std::exchange(*tree, nullptr));
   free_drawhandle(&window->draw);
   DisposeWidget(window->draw.view);
   window->draw.view = nullptr;
   host::DestroyWindow(HostWindow(window));
   dropPostedMessages(window);
-  for (void *tree : {window->maintree, window->topbartree, window->bottompaneltree, window->sidepaneltree})
-    controls::DestroyTree(tree);
   TV_FreeString(window->helpref);
   TV_RemoveNode(window);
   TV_FreeNode(window);
@@ -826,7 +822,10 @@ int32_t sendwinmsg(WindowHandle *window, uint16_t type, uint16_t id, uintptr_t d
   window->state |= WINSTATE_BUSY;
   fillMessage(window, type, id, data, value);
   const int32_t result = callCallback(window, type, id);
-  window->message = outer;
+  // The last message stays in the window (the one that ended a modal loop is
+  // what the requester answers); one delivered inside a callback gives the
+  // callback's own back.
+  if (wasBusy) window->message = outer;
   // An ended requester stays busy: it takes nothing more but refreshes.
   if (!wasBusy && !(result != 0 && window->kind == WINKIND_REQUESTER)) window->state &= ~WINSTATE_BUSY;
   TV_FreeWindow(window);
@@ -992,10 +991,11 @@ void TV_EndDrag(WindowHandle *) {}
 int32_t open_window(WindowHandle *window) {
   if (!window || !window->hostwindow) return 0;
   window->state &= ~WINSTATE_CLOSED;
-  WhileBusy(window, [window] {
-    if (window->width == 0 || window->height == 0) controls::SizeWindowToControls(window);
-    if (hasFlag(window, WINFLAG_CENTER)) centre(window);
-  });
+  window->state |= WINSTATE_BUSY;
+  if (window->width == 0 || window->height == 0) controls::SizeWindowToControls(window);
+  if (hasFlag(window, WINFLAG_CENTER)) centre(window);
+  // Opening ends the busy state, also one a requester kept when its loop ended.
+  window->state &= ~WINSTATE_BUSY;
   if (window->kind == WINKIND_REQUESTER && window->maintree) controls::FocusFirstControl(window);
   window->state |= WINSTATE_OPENPENDING | WINSTATE_SHOWING;
   if (WindowHandle *parent = sheetParentOf(window))

@@ -81,7 +81,8 @@ struct Size {
 };
 
 // The control tree of a panel built from the requester resource of this id
-// in the window's resources; NULL leaves the panel out.
+// in the window's resources, its minimum size computed; NULL leaves the
+// panel out.
 void *BuildPanel(WindowHandle *window, uint16_t id);
 void DestroyTree(void *tree);
 // Binds a tree to the window (its views into the window) and finds its default control.
@@ -102,13 +103,29 @@ void *FindControl(WindowHandle *window, uint16_t id);
 void FocusControl(WindowHandle *window, void *control);
 // The id of the control that has keyboard focus, 0 when none.
 uint16_t FocusedControl(WindowHandle *window);
-// The ids of the main tree's default and cancel controls, 0 when there is none.
+// The ids of the window's default and cancel controls, 0 when there is none.
 uint16_t DefaultControl(const WindowHandle *window);
 uint16_t CancelControl(const WindowHandle *window);
 // Whether the window's control of this id is a push button.
 bool IsPushButton(WindowHandle *window, uint16_t id);
 // The id of a drawing control.
 uint16_t ControlId(void *control);
+// A released window: a tree it had lent stays with the pane that holds it,
+// which no longer names the window as its lender.
+void ForgetLender(WindowHandle *window);
+
+// The events of the host's controls (clicks, steps, changes, panels' draws);
+// true when the event was a control's.
+bool HandleControlEvent(talvenor::host::Event &event, int32_t &answer);
+
+// What a key typed while a text field has the focus leaves to do.
+enum class TextKey {
+  NoField,  // no text field has the focus
+  Handled,  // the field took the key: nothing more happens
+  Field,    // the field inserts the key; the window does nothing with it
+  Window,   // the window handles the key as usual
+};
+TextKey TextFieldKey(WindowHandle *window, const talvenor::host::Event &event);
 
 }  // namespace talvenor::app::controls
 

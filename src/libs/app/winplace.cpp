@@ -299,6 +299,7 @@ void initscroll(WindowHandle *window) {
   if (!window) return;
   for (void *tree : {window->topbartree, window->bottompaneltree, window->sidepaneltree}) {
     if (!tree) continue;
+    CTRL_CalculateMinSize(static_cast<CtrlHandle *>(tree));
     const controls::Size minimum = controls::MinimumSize(tree);
     controls::PlaceTree(tree, 0, 0, minimum.width, minimum.height);
   }

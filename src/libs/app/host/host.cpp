@@ -66,6 +66,7 @@ struct State {
   std::vector<bool> loops;  // one per running RunLoop: true once it is to end
   PointerShape pointer = PointerShape::Arrow;
   Cursor *image = nullptr;  // the image shown with PointerShape::Image
+  bool applicationActive = false;
 };
 
 State &state() {
@@ -120,12 +121,22 @@ Size saneLimit(Size size, bool minimum) {
   return {one(size.width), one(size.height)};
 }
 
+// A window keeps no reference to a view that leaves it.
+void forgetView(Window &window, const View *view) {
+  if (window.focus == view) window.focus = nullptr;
+  if (window.defaultButton == view) {
+    window.defaultButton = nullptr;
+    state().backend->applyDefault(window);
+  }
+  if (window.cancelButton == view) window.cancelButton = nullptr;
+}
+
 void destroyView(View *view) {
   State &s = state();
   Window *window = view->window;
   if (window) {
     std::erase(window->views, view);
-    if (window->focus == view) window->focus = nullptr;
+    forgetView(*window, view);
   }
   s.views.take(view);
 }
@@ -159,6 +170,27 @@ size_t validCharacter(std::string_view text) {
   if (lead == 0xF0 && second < 0x90) return 0;  // overlong
   if (lead == 0xF4 && second > 0x8F) return 0;  // above U+10FFFF
   return length;
+}
+
+constexpr int32_t kMaxImageSide = 1024;
+
+// A text for a control: valid UTF-8 (a byte that is not becomes '?'), at most
+// kMaxTextLength bytes, cut after a whole character.
+std::string cleanText(const char *text) {
+  std::string clean;
+  std::string_view rest(text, strnlen(text, kMaxTextLength + 1));
+  while (!rest.empty()) {
+    size_t length = validCharacter(rest);
+    if (clean.size() + std::max<size_t>(length, 1) > kMaxTextLength) break;
+    if (length == 0) {
+      clean += '?';
+      length = 1;
+    } else {
+      clean.append(rest.data(), length);
+    }
+    rest.remove_prefix(length);
+  }
+  return clean;
 }
 
 struct SpecialKey {
@@ -287,6 +319,77 @@ void CompleteKey(uint32_t &character, uint32_t &code) {
   }
 }
 
+bool TakesMouse(ControlKind kind) {
+  switch (kind) {
+    case ControlKind::Progress:
+    case ControlKind::Frame:
+    case ControlKind::Label:
+    case ControlKind::Panel: return false;
+    default: return true;
+  }
+}
+
+bool TakesFocus(ControlKind kind) { return TakesMouse(kind) && kind != ControlKind::Arrows; }
+
+bool TakesText(ControlKind kind) { return kind == ControlKind::Entry || kind == ControlKind::TextArea; }
+
+bool DrawsItself(const View &view) {
+  return view.kind == ViewKind::Drawing || (view.kind == ViewKind::Control && view.control == ControlKind::Panel);
+}
+
+int32_t ClickedCheckBox(int32_t value) { return value == 1 ? 0 : 1; }
+
+void ReportControl(View &view, EventKind kind, int32_t value, int32_t part, uint16_t button, uint16_t qualifiers) {
+  Event event;
+  event.kind = kind;
+  Address(event, view.window, &view);
+  event.value = value;
+  event.part = part;
+  event.button = button;
+  event.qualifiers = qualifiers;
+  Deliver(event);
+}
+
+// The application is in the front while one of its windows is active. A
+// palette the background hid is shown again when it comes back; one the
+// framework closed meanwhile stays closed.
+void FollowApplicationActivity() {
+  State &s = state();
+  const bool active = s.backend->activeWindow() != nullptr;
+  if (active == s.applicationActive) return;
+  s.applicationActive = active;
+  std::vector<Window *> palettes;
+  for (const auto &window : s.windows)
+    if (window->kind == WindowKind::Palette && window->visible && window->backgroundHidden == active)
+      palettes.push_back(window.get());
+  for (Window *palette : palettes) {
+    palette->backgroundHidden = !active;
+    s.backend->showWindow(*palette, active);
+  }
+}
+
+int32_t UnitsBefore(std::string_view text, size_t offset) {
+  offset = std::min(offset, text.size());
+  int32_t units = 0;
+  for (size_t i = 0; i < offset; ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if ((byte & 0xC0) == 0x80) continue;
+    units += byte >= 0xF0 ? 2 : 1;  // characters above the basic plane take two units
+  }
+  return units;
+}
+
+size_t OffsetOfUnits(std::string_view text, int32_t units) {
+  size_t offset = 0;
+  while (offset < text.size() && units > 0) {
+    const auto byte = static_cast<unsigned char>(text[offset]);
+    units -= byte >= 0xF0 ? 2 : 1;
+    ++offset;
+    while (offset < text.size() && (static_cast<unsigned char>(text[offset]) & 0xC0) == 0x80) ++offset;
+  }
+  return offset;
+}
+
 // ---------------------------------------------------------------- core
 
 Backend Start(const StartOptions &options) {
@@ -309,6 +412,7 @@ void Stop() {
   s.pointer = PointerShape::Arrow;
   s.image = nullptr;
   s.beeps = 0;
+  s.applicationActive = false;
   s.backend.reset();
 }
 
@@ -319,7 +423,12 @@ void SetEventHandler(EventHandler handler, void *data) {
   state().handlerData = data;
 }
 
-bool Iterate(int32_t timeoutMs) { return Current() && Current()->iterate(timeoutMs); }
+bool Iterate(int32_t timeoutMs) {
+  if (!Current()) return false;
+  const bool handled = Current()->iterate(timeoutMs);
+  if (Current()) FollowApplicationActivity();
+  return handled;
+}
 
 void RunLoop() {
   State &s = state();
@@ -425,7 +534,9 @@ void DestroyWindow(Window *window) {
 }
 
 void ShowWindow(Window *window, bool show) {
-  if (!live(window) || window->parking || window->visible == show) return;
+  if (!live(window) || window->parking) return;
+  if (!show) window->backgroundHidden = false;
+  if (window->visible == show) return;
   window->visible = show;
   Current()->showWindow(*window, show);
 }
@@ -523,12 +634,8 @@ Window *ParkingWindow() {
 
 namespace {
 
-View *makeView(Window *window, ViewKind kind, const Rect &frame, void *data) {
-  BackendImpl *backend = Current();
-  if (!backend) return nullptr;
-  if (!window) window = ParkingWindow();
-  if (!live(window)) return nullptr;
-  std::unique_ptr<View> view = backend->makeView(*window, kind);
+// Takes a view the backend made into the registry and its window.
+View *adopt(std::unique_ptr<View> view, Window *window, ViewKind kind, const Rect &frame, void *data) {
   if (!view) return nullptr;
   view->kind = kind;
   view->window = window;
@@ -536,10 +643,38 @@ View *makeView(Window *window, ViewKind kind, const Rect &frame, void *data) {
   view->data = data;
   View *handle = state().views.add(std::move(view));
   window->views.push_back(handle);
-  backend->placeView(*handle);
-  if (kind != ViewKind::Drawing) backend->applyScrollBar(*handle);
+  Current()->placeView(*handle);
   return handle;
 }
+
+Window *homeOf(Window *window) {
+  if (!Current()) return nullptr;
+  return live(window ? window : ParkingWindow());
+}
+
+View *makeView(Window *window, ViewKind kind, const Rect &frame, void *data) {
+  Window *home = homeOf(window);
+  if (!home) return nullptr;
+  View *view = adopt(Current()->makeView(*home, kind), home, kind, frame, data);
+  if (view && kind != ViewKind::Drawing) Current()->applyScrollBar(*view);
+  return view;
+}
+
+// Controls start empty, enabled and with the range of their kind; a tab row
+// without tabs has none chosen.
+void initialRange(View &view) {
+  view.value = 0;
+  switch (view.control) {
+    case ControlKind::CheckBox:
+    case ControlKind::Toggle: view.maximum = 1; break;
+    case ControlKind::Tabs: view.maximum = view.value = -1; break;
+    default: view.maximum = 100; break;
+  }
+}
+
+View *control(View *view) { return live(view) && view->kind == ViewKind::Control ? view : nullptr; }
+
+void applyControl(View *view, ControlChange change) { Current()->applyControl(*view, change); }
 
 }  // namespace
 
@@ -559,13 +694,14 @@ void MoveView(View *view, Window *window) {
   if (!live(view) || !live(window) || view->window == window) return;
   Window *from = view->window;
   std::erase(from->views, view);
-  if (from->focus == view) from->focus = nullptr;
+  forgetView(*from, view);
   view->window = window;
   window->views.push_back(view);
   Current()->moveView(*view, *from);
 }
 
 Window *ViewWindow(View *view) { return live(view) ? view->window : nullptr; }
+void *ViewData(View *view) { return live(view) ? view->data : nullptr; }
 
 void SetViewFrame(View *view, const Rect &frame) {
   if (!live(view)) return;
@@ -582,19 +718,21 @@ void ShowView(View *view, bool show) {
 }
 
 void InvalidateView(View *view, const Bounds &area) {
-  if (!live(view) || view->kind != ViewKind::Drawing) return;
+  if (!live(view) || !DrawsItself(*view)) return;
   const Bounds inside = Intersect(area, {0, 0, view->frame.width - 1, view->frame.height - 1});
   if (!IsEmpty(inside)) Current()->invalidate(*view, inside);
 }
 
 void FocusView(View *view) {
-  if (live(view) && view->kind == ViewKind::Drawing) Current()->focusView(*view);
+  if (!live(view)) return;
+  if (view->kind == ViewKind::Drawing || (view->kind == ViewKind::Control && TakesFocus(view->control)))
+    Current()->focusView(*view);
 }
 
 bool ViewHasFocus(View *view) { return live(view) && view->window->focus == view; }
 
 void SetScrollBar(View *view, int32_t maximum, int32_t page, int32_t value) {
-  if (!live(view) || view->kind == ViewKind::Drawing) return;
+  if (!live(view) || (view->kind != ViewKind::HorizontalBar && view->kind != ViewKind::VerticalBar)) return;
   view->maximum = std::max(0, maximum);
   view->page = std::max(0, page);
   view->value = std::clamp(value, 0, view->maximum);
@@ -602,6 +740,155 @@ void SetScrollBar(View *view, int32_t maximum, int32_t page, int32_t value) {
 }
 
 int32_t ScrollBarValue(View *view) { return live(view) ? view->value : 0; }
+
+// ---------------------------------------------------------------- controls
+
+View *CreateControl(Window *window, ControlKind kind, const Rect &frame, void *data) {
+  Window *home = homeOf(window);
+  if (!home) return nullptr;
+  std::unique_ptr<View> made = Current()->makeControl(*home, kind);
+  if (!made) return nullptr;
+  made->control = kind;
+  initialRange(*made);
+  return adopt(std::move(made), home, ViewKind::Control, frame, data);
+}
+
+bool IsControl(View *view) { return control(view) != nullptr; }
+
+bool ShowableText(const char *text) {
+  if (!text) return false;
+  std::string_view rest(text, strnlen(text, kMaxTextLength + 1));
+  if (rest.size() > kMaxTextLength) return false;
+  while (!rest.empty()) {
+    const size_t length = validCharacter(rest);
+    if (length == 0) return false;
+    rest.remove_prefix(length);
+  }
+  return true;
+}
+
+void SetControlText(View *view, const char *text) {
+  if (!control(view)) return;
+  view->text = text ? cleanText(text) : std::string();
+  if (TakesText(view->control)) view->selectionStart = view->selectionEnd = UnitsBefore(view->text, view->text.size());
+  applyControl(view, ControlChange::Text);
+}
+
+std::string ControlText(View *view) {
+  if (!control(view)) return {};
+  Current()->readControl(*view);
+  return view->text;
+}
+
+void SetControlValue(View *view, int32_t value) {
+  if (!control(view)) return;
+  view->value = view->control == ControlKind::Tabs
+                    ? std::clamp(value, -1, std::max(-1, view->maximum))
+                    : std::clamp(value, view->minimum, std::max(view->minimum, view->maximum));
+  applyControl(view, ControlChange::Value);
+}
+
+int32_t ControlValue(View *view) {
+  if (!control(view)) return 0;
+  Current()->readControl(*view);
+  return view->value;
+}
+
+void SetControlRange(View *view, int32_t minimum, int32_t maximum) {
+  if (!control(view) || view->control == ControlKind::Tabs) return;
+  view->minimum = minimum;
+  view->maximum = std::max(minimum, maximum);
+  applyControl(view, ControlChange::Range);
+  SetControlValue(view, ControlValue(view));
+}
+
+void EnableControl(View *view, bool enabled) {
+  if (!control(view) || view->enabled == enabled) return;
+  view->enabled = enabled;
+  applyControl(view, ControlChange::Enabled);
+}
+
+void SetControlSmall(View *view, bool small) {
+  if (!control(view) || view->small == small) return;
+  view->small = small;
+  applyControl(view, ControlChange::Small);
+}
+
+void SetControlHint(View *view, const char *text) {
+  if (!control(view)) return;
+  view->hint = text ? cleanText(text) : std::string();
+  applyControl(view, ControlChange::Hint);
+}
+
+void SetControlAlign(View *view, TextAlign align) {
+  if (!control(view)) return;
+  view->align = align;
+  applyControl(view, ControlChange::Align);
+}
+
+void SetControlLocked(View *view, bool locked) {
+  if (!control(view) || view->locked == locked) return;
+  view->locked = locked;
+  applyControl(view, ControlChange::Locked);
+}
+
+void SetControlImage(View *view, int32_t width, int32_t height, const uint32_t *pixels) {
+  if (!control(view)) return;
+  const bool usable = pixels && width > 0 && height > 0 && width <= kMaxImageSide && height <= kMaxImageSide;
+  view->imageWidth = usable ? width : 0;
+  view->imageHeight = usable ? height : 0;
+  if (usable)
+    view->image.assign(pixels, pixels + static_cast<size_t>(width) * static_cast<size_t>(height));
+  else
+    view->image.clear();
+  applyControl(view, ControlChange::Image);
+}
+
+void SetControlTabs(View *view, const char *const *titles, int32_t count) {
+  if (!control(view) || view->control != ControlKind::Tabs) return;
+  view->tabs.clear();
+  for (int32_t i = 0; titles && i < count; ++i) view->tabs.push_back(titles[i] ? cleanText(titles[i]) : std::string());
+  view->maximum = static_cast<int32_t>(view->tabs.size()) - 1;
+  view->value = std::min(view->value, view->maximum);
+  applyControl(view, ControlChange::Tabs);
+}
+
+void SetControlBusy(View *view, bool busy) {
+  if (!control(view) || view->busy == busy) return;
+  view->busy = busy;
+  applyControl(view, ControlChange::Busy);
+}
+
+bool TextSelection(View *view, int32_t &start, int32_t &end) {
+  if (!control(view) || !TakesText(view->control)) return false;
+  Current()->readControl(*view);
+  start = view->selectionStart;
+  end = view->selectionEnd;
+  return true;
+}
+
+void SetTextSelection(View *view, int32_t start, int32_t end) {
+  if (!control(view) || !TakesText(view->control)) return;
+  Current()->readControl(*view);
+  const int32_t length = UnitsBefore(view->text, view->text.size());
+  view->selectionStart = std::clamp(start, 0, length);
+  view->selectionEnd = std::clamp(end, view->selectionStart, length);
+  applyControl(view, ControlChange::Selection);
+}
+
+void SetDefaultButton(Window *window, View *button) {
+  if (!live(window)) return;
+  window->defaultButton = live(button) && button->window == window ? button : nullptr;
+  Current()->applyDefault(*window);
+}
+
+View *DefaultButton(Window *window) { return live(window) ? window->defaultButton : nullptr; }
+
+void SetCancelButton(Window *window, View *button) {
+  if (live(window)) window->cancelButton = live(button) && button->window == window ? button : nullptr;
+}
+
+View *CancelButton(Window *window) { return live(window) ? window->cancelButton : nullptr; }
 
 // ---------------------------------------------------------------- pointers
 
@@ -785,6 +1072,79 @@ void RunUntilIdle() {
 uint32_t ReadPixel(Window *window, int32_t x, int32_t y) { return live(window) ? Current()->readPixel(*window, x, y) : 0; }
 
 bool SnapshotWindow(Window *window, const char *path) { return live(window) && path && Current()->snapshot(*window, path); }
+
+void TypeText(Window *window, const char *text, uint16_t qualifiers) {
+  if (!live(window) || !text) return;
+  for (const char *at = text; *at;) {
+    std::string_view rest(at);
+    const size_t length = std::max<size_t>(validCharacter(rest), 1);
+    uint32_t character = static_cast<unsigned char>(*at);
+    if (length > 1) {
+      character &= 0xFFu >> (length + 1);
+      for (size_t i = 1; i < length; ++i) character = character << 6 | (static_cast<unsigned char>(at[i]) & 0x3F);
+    }
+    if (character == '\n') character = 13;
+    PressKey(window, character, 0, qualifiers);
+    ReleaseKey(window, character, 0, qualifiers);
+    at += length;
+  }
+}
+
+void ChooseTab(View *view, int32_t index) {
+  if (control(view) && view->control == ControlKind::Tabs) Current()->chooseTab(*view, index);
+}
+
+namespace {
+
+View *slider(View *view) {
+  const bool is =
+      control(view) && (view->control == ControlKind::Slider || view->control == ControlKind::VerticalSlider);
+  return is ? view : nullptr;
+}
+
+}  // namespace
+
+void MoveSlider(View *view, int32_t value) {
+  if (slider(view)) Current()->moveSlider(*view, value, false);
+}
+
+void ReleaseSlider(View *view) {
+  if (slider(view)) Current()->moveSlider(*view, view->value, true);
+}
+
+void ActivateOtherProgram() {
+  if (Current()) Current()->activateOtherProgram();
+}
+
+bool WindowOnScreen(Window *window) { return live(window) && Current()->onScreen(*window); }
+
+std::vector<View *> WindowViews(Window *window) { return live(window) ? window->views : std::vector<View *>{}; }
+
+bool ReadControl(View *view, ControlState &out) {
+  if (!control(view)) return false;
+  Current()->readControl(*view);
+  out.kind = view->control;
+  out.text = view->text;
+  out.hint = view->hint;
+  out.tabs = view->tabs;
+  out.value = view->value;
+  out.minimum = view->minimum;
+  out.maximum = view->maximum;
+  out.selectionStart = view->selectionStart;
+  out.selectionEnd = view->selectionEnd;
+  out.enabled = view->enabled;
+  out.visible = view->visible;
+  out.locked = view->locked;
+  out.small = view->small;
+  out.busy = view->busy;
+  out.isDefault = view->window->defaultButton == view;
+  out.hasImage = !view->image.empty();
+  out.focused = view->window->focus == view;
+  out.align = view->align;
+  out.frame = view->frame;
+  out.placed = Current()->placedFrame(*view);
+  return true;
+}
 
 uint32_t BeepCount() { return state().beeps; }
 

@@ -56,6 +56,9 @@ struct Size {
   int32_t width = 0, height = 0;
 };
 
+// How a line of text lines up across the width it is given.
+enum class TextAlign : uint16_t { Left, Centre, Right };
+
 // Widths of the decorations the window manager puts around a window's content.
 struct Insets {
   int32_t left = 0, top = 0, right = 0, bottom = 0;
@@ -120,6 +123,11 @@ enum class EventKind : uint16_t {
   FocusOut,    // the view lost it
   ScrollArrow, // a scroll bar's arrow: part -1 back (up, left), +1 forward; value = the bar's value
   ScrollValue, // a scroll bar's value changed by the user: value
+  // Controls (window and view set; see the controls section).
+  ControlHit,    // a button, toggle, check box or tab row was used: value, button, qualifiers
+  ControlStep,   // little arrows: part +1 the upper arrow, -1 the lower one
+  ValueChanged,  // a slider moved (value), or the text of an entry or text area changed
+  ValueDone,     // a slider was let go: value
   // Keyboard (window set; view = the view that has keyboard focus, or NULL).
   KeyDown,     // character, code, repeat, qualifiers
   KeyUp,       // character, code, qualifiers
@@ -243,7 +251,7 @@ enum class WindowKind : uint16_t {
   Document = 1,   // normal top-level window
   Requester = 2,  // dialog
   Floating = 3,   // utility window
-  Palette = 4,    // utility window
+  Palette = 4,    // utility window, hidden while the application is in the background
   SubRequester = 5,
 };
 
@@ -307,16 +315,110 @@ TVTESTAPI View *CreateScrollBar(Window *window, bool vertical, const Rect &frame
 TVTESTAPI void DestroyView(View *view);
 TVTESTAPI void MoveView(View *view, Window *window);
 TVTESTAPI Window *ViewWindow(View *view);
+// What the view was made with.
+TVTESTAPI void *ViewData(View *view);
 TVTESTAPI void SetViewFrame(View *view, const Rect &frame);
 TVTESTAPI Rect ViewFrame(View *view);
 TVTESTAPI void ShowView(View *view, bool show);
 // View coordinates, inclusive; an empty rectangle does nothing.
 TVTESTAPI void InvalidateView(View *view, const Bounds &area);
+// Drawing views and the controls that take the keyboard.
 TVTESTAPI void FocusView(View *view);
 TVTESTAPI bool ViewHasFocus(View *view);
 // Scroll bars only. Setting sends no event.
 TVTESTAPI void SetScrollBar(View *view, int32_t maximum, int32_t page, int32_t value);
 TVTESTAPI int32_t ScrollBarValue(View *view);
+
+// ---------------------------------------------------------------- controls
+//
+// The host's own controls, which the toolkit's control classes wrap: views
+// like the others (made in a window, usually the parking window, moved,
+// framed, shown and focused as any view), each drawing itself in the
+// desktop's look and reporting what the user does with it:
+//
+//   ControlHit    push buttons, toggles and check boxes when clicked (value = the
+//                 value after the click: a toggle's or check box's new state, 0 for
+//                 a push button; button = the mouse button: push buttons and
+//                 toggles report the secondary and middle ones too, as a click
+//                 that changes nothing), tab rows when a tab is chosen (value =
+//                 its index)
+//   ControlStep   little arrows: at the press and then repeated while held
+//   ValueChanged  a slider moved by the user (value); the text of an entry or a
+//                 text area changed by the user
+//   ValueDone     a slider let go (value)
+//
+// Keys typed while an entry or a text area has the focus come first as KeyDown
+// with that view: an answer of 0 lets the view take the key (insert it, move
+// the caret), an answer of 1 keeps it from the view.
+//
+// Changes made through these functions send no event. Texts are UTF-8; text
+// positions (selections) count UTF-16 units, as the toolkit does.
+
+enum class ControlKind : uint16_t {
+  PushButton,   // a title
+  BevelButton,  // a push button that may show an image instead of its title
+  FlatButton,   // a bevel button without border
+  RoundButton,  // a round push button
+  HelpButton,   // a round button with the help sign
+  Toggle,       // stays pressed: value 0 or 1
+  CheckBox,     // value 0 off, 1 on, 2 mixed (a maximum of 2 allows it); a click leaves mixed for on
+  Arrows,       // a pair of little arrows, repeating while held
+  Entry,        // one line of text
+  TextArea,     // several lines of text
+  Slider,       // horizontal, minimum to maximum
+  VerticalSlider,
+  Progress,     // 0 to maximum, or busy
+  Tabs,         // a row of tabs over a page
+  Frame,        // a group frame with an optional title
+  Label,        // a static text
+  Panel,        // draws through Draw events and takes no input
+};
+
+// The first repeat of held little arrows, and the ones after it.
+constexpr int32_t kArrowRepeatDelay = 300;
+constexpr int32_t kArrowRepeatInterval = 50;
+
+// Whether a control can show the text: UTF-8, at most kMaxTextLength bytes.
+// (Controls show any other text with its faulty bytes replaced.)
+TVTESTAPI bool ShowableText(const char *text);
+// Made in `window` (NULL: the parking window) at `frame`, shown.
+TVTESTAPI View *CreateControl(Window *window, ControlKind kind, const Rect &frame, void *data);
+// Whether the view is a control (then its data is what CreateControl was given).
+TVTESTAPI bool IsControl(View *view);
+// The title of a button, toggle, check box or frame (NULL or empty: none),
+// the text of a label, entry or text area, the title of a progress bar.
+TVTESTAPI void SetControlText(View *view, const char *text);
+TVTESTAPI std::string ControlText(View *view);
+// The state of a toggle or check box, the value of a slider or progress bar,
+// the chosen tab; kept within the range.
+TVTESTAPI void SetControlValue(View *view, int32_t value);
+TVTESTAPI int32_t ControlValue(View *view);
+TVTESTAPI void SetControlRange(View *view, int32_t minimum, int32_t maximum);
+TVTESTAPI void EnableControl(View *view, bool enabled);
+// The small control size with the small interface font.
+TVTESTAPI void SetControlSmall(View *view, bool small);
+// The tip shown while the pointer rests on the control; NULL or empty: none.
+TVTESTAPI void SetControlHint(View *view, const char *text);
+// Labels: how the text lines up in the label's frame.
+TVTESTAPI void SetControlAlign(View *view, TextAlign align);
+// Entries and text areas: the user cannot change the text while locked.
+TVTESTAPI void SetControlLocked(View *view, bool locked);
+// Bevel and flat buttons: an image of width x height pixels (0xAARRGGBB, not
+// premultiplied, rows from the top) shown instead of the title; NULL: none.
+TVTESTAPI void SetControlImage(View *view, int32_t width, int32_t height, const uint32_t *pixels);
+// Tab rows: the titles of the tabs.
+TVTESTAPI void SetControlTabs(View *view, const char *const *titles, int32_t count);
+// Progress bars: busy shows that work goes on without saying how much.
+TVTESTAPI void SetControlBusy(View *view, bool busy);
+// Entries and text areas.
+TVTESTAPI bool TextSelection(View *view, int32_t &start, int32_t &end);
+TVTESTAPI void SetTextSelection(View *view, int32_t start, int32_t end);
+// The window's default button (drawn as such; NULL none) and its cancel
+// button. The host keeps them and forgets a button that goes away.
+TVTESTAPI void SetDefaultButton(Window *window, View *button);
+TVTESTAPI View *DefaultButton(Window *window);
+TVTESTAPI void SetCancelButton(Window *window, View *button);
+TVTESTAPI View *CancelButton(Window *window);
 
 // ---------------------------------------------------------------- text
 //
@@ -341,8 +443,6 @@ struct TextExtent {
   double height = 0;  // the line box: ascent and descent
 };
 
-enum class TextAlign : uint16_t { Left, Centre, Right };
-
 // Texts longer than this are measured and drawn up to it, cut after the
 // last whole character.
 constexpr size_t kMaxTextLength = 64 * 1024;
@@ -350,6 +450,9 @@ constexpr double kMaxTextSize = 4096;
 
 // The extent of the first `length` bytes of text (up to a zero byte).
 TVTESTAPI TextExtent MeasureText(const TextFont &font, const char *text, size_t length);
+// Text that may run over several lines, broken between words (or inside a
+// word longer than the width) to stay within `width`.
+TVTESTAPI TextExtent MeasureWrappedText(const TextFont &font, const char *text, size_t length, double width);
 // One line starting at x whose line box ends at `bottom`.
 TVTESTAPI void DrawTextLine(cairo_t *cr, const TextFont &font, double x, double bottom, const char *text,
                             size_t length);

@@ -15,6 +15,7 @@
 #undef FocusOut
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <span>
@@ -160,11 +161,25 @@ void placeInLayout(GtkWidget *layoutWidget, GtkWidget *widget, const Rect &rect)
   gtk_widget_queue_resize(layoutWidget);
 }
 
-// Buttons and entries of the theme want 34 pixels; the framework's layouts give 20 to 22.
+// Buttons and entries of the theme want 34 pixels; the framework's layouts
+// give 20 to 22. Controls show their text in the face and at the sizes the
+// framework measures with, so that what it sized fits.
 constexpr char kStyleSheet[] =
     "button, entry, spinbutton, combobox button, checkbutton, radiobutton {"
     " min-height: 0; min-width: 0; padding: 1px 4px; }\n"
-    "entry { padding-top: 0; padding-bottom: 0; }\n";
+    "entry { padding-top: 0; padding-bottom: 0; }\n"
+    ".tv-control, .tv-control * { font-family: sans-serif; font-size: 13px; }\n"
+    ".tv-control.tv-small, .tv-control.tv-small * { font-size: 11px; }\n"
+    ".tv-arrows button { min-height: 0; min-width: 0; padding: 0; }\n"
+    "progressbar.tv-control trough, progressbar.tv-control progress { min-height: 0; min-width: 0; }\n"
+    "scale.tv-control { min-height: 0; min-width: 0; padding: 3px 8px; }\n"
+    "scale.tv-control.vertical { padding: 8px 3px; }\n"
+    "scale.tv-control trough { min-height: 4px; min-width: 4px; margin: 0; }\n"
+    "scale.tv-control slider { min-height: 13px; min-width: 13px; margin: -5px; }\n"
+    "notebook.tv-control tab { min-height: 0; min-width: 0; padding: 2px 6px; }\n";
+
+// The View a widget of a control stands for is kept on the widget.
+constexpr const char *kViewKey = "talvenor-view";
 
 // ---------------------------------------------------------------- handles
 
@@ -179,11 +194,21 @@ struct GtkHostWindow : Window {
 
 struct GtkHostView : View {
   ~GtkHostView() override {
+    stopTimers();
     if (widget) gtk_widget_destroy(widget);
   }
+  void stopTimers() {
+    for (guint *source : {&repeat, &pulse})
+      if (*source) g_source_remove(std::exchange(*source, 0));
+  }
   GtkWidget *widget = nullptr;
+  GtkWidget *inner = nullptr;  // what takes the focus and the text: a text area's text view
   GtkAdjustment *adjustment = nullptr;
   bool settingBar = false;
+  bool setting = false;  // the framework changes the widget: no event
+  guint repeat = 0;      // held little arrows
+  int32_t part = 0;
+  guint pulse = 0;  // a busy progress bar
 };
 
 struct GtkTimer : Timer {
@@ -566,6 +591,9 @@ class Gtk final : public BackendImpl {
     g_signal_connect(widget, "motion-notify-event", G_CALLBACK(onWindowMotion), handle);
     g_signal_connect(widget, "scroll-event", G_CALLBACK(onWindowScroll), handle);
     g_signal_connect(widget, "realize", G_CALLBACK(onRealize), nullptr);
+    g_signal_connect(widget, "set-focus", G_CALLBACK(onSetFocus), handle);
+    // A palette coming back with its application does not take the keyboard.
+    if (spec.kind == WindowKind::Palette) gtk_window_set_focus_on_map(GTK_WINDOW(widget), FALSE);
     windows_.push_back(window.get());
     return window;
   }
@@ -635,7 +663,16 @@ class Gtk final : public BackendImpl {
       gdk_window_lower(native);
   }
 
-  void activateWindow(Window &window) override { gtk_window_present(GTK_WINDOW(host(window).widget)); }
+  // Asked for by the program, activation happens now: the time of the last
+  // input would lose against a later change of focus by another program.
+  void activateWindow(Window &window) override {
+    GtkWidget *widget = host(window).widget;
+    GdkWindow *native = gtk_widget_get_window(widget);
+    if (native && gtk_widget_get_visible(widget))
+      gtk_window_present_with_time(GTK_WINDOW(widget), gdk_x11_get_server_time(native));
+    else
+      gtk_window_present(GTK_WINDOW(widget));
+  }
 
   Window *activeWindow() override {
     for (GtkHostWindow *window : windows_)
@@ -705,6 +742,173 @@ class Gtk final : public BackendImpl {
     gtk_adjustment_configure(v.adjustment, view.value, 0, view.maximum + view.page, 1, page, view.page);
     v.settingBar = false;
   }
+
+  // ---------------------------------------------------------------- controls
+
+  std::unique_ptr<View> makeControl(Window &, ControlKind kind) override {
+    auto view = std::make_unique<GtkHostView>();
+    GtkHostView &v = *view;
+    switch (kind) {
+      case ControlKind::PushButton:
+      case ControlKind::BevelButton:
+      case ControlKind::FlatButton:
+      case ControlKind::RoundButton: v.widget = gtk_button_new(); break;
+      case ControlKind::HelpButton: v.widget = gtk_button_new_with_label("?"); break;
+      case ControlKind::Toggle: v.widget = gtk_toggle_button_new(); break;
+      case ControlKind::CheckBox: v.widget = gtk_check_button_new(); break;
+      case ControlKind::Arrows: v.widget = makeArrows(v); break;
+      case ControlKind::Entry:
+        v.widget = gtk_entry_new();
+        g_signal_connect(v.widget, "changed", G_CALLBACK(onTextChanged), &v);
+        break;
+      case ControlKind::TextArea:
+        v.widget = gtk_scrolled_window_new(nullptr, nullptr);
+        gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(v.widget), GTK_SHADOW_IN);
+        v.inner = gtk_text_view_new();
+        gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(v.inner), GTK_WRAP_WORD_CHAR);
+        gtk_container_add(GTK_CONTAINER(v.widget), v.inner);
+        gtk_widget_show(v.inner);
+        g_signal_connect(gtk_text_view_get_buffer(GTK_TEXT_VIEW(v.inner)), "changed", G_CALLBACK(onTextChanged), &v);
+        break;
+      case ControlKind::Slider:
+      case ControlKind::VerticalSlider: {
+        const bool vertical = kind == ControlKind::VerticalSlider;
+        v.widget =
+            gtk_scale_new_with_range(vertical ? GTK_ORIENTATION_VERTICAL : GTK_ORIENTATION_HORIZONTAL, 0, 100, 1);
+        gtk_scale_set_draw_value(GTK_SCALE(v.widget), FALSE);
+        gtk_range_set_inverted(GTK_RANGE(v.widget), vertical);  // the maximum at the top
+        g_signal_connect(v.widget, "value-changed", G_CALLBACK(onSliderMoved), &v);
+        g_signal_connect(v.widget, "button-release-event", G_CALLBACK(onSliderReleased), &v);
+        break;
+      }
+      case ControlKind::Progress: v.widget = gtk_progress_bar_new(); break;
+      case ControlKind::Tabs:
+        v.widget = gtk_notebook_new();
+        gtk_notebook_set_scrollable(GTK_NOTEBOOK(v.widget), TRUE);
+        g_signal_connect(v.widget, "switch-page", G_CALLBACK(onTabChosen), &v);
+        break;
+      case ControlKind::Frame: v.widget = gtk_frame_new(nullptr); break;
+      case ControlKind::Label:
+        v.widget = gtk_label_new("");
+        gtk_label_set_line_wrap(GTK_LABEL(v.widget), TRUE);
+        gtk_label_set_line_wrap_mode(GTK_LABEL(v.widget), PANGO_WRAP_WORD_CHAR);
+        gtk_label_set_xalign(GTK_LABEL(v.widget), 0);
+        gtk_label_set_yalign(GTK_LABEL(v.widget), 0);
+        break;
+      case ControlKind::Panel:
+        v.widget = gtk_drawing_area_new();
+        gtk_widget_set_has_window(v.widget, FALSE);  // draws, and lets the mouse through
+        g_signal_connect(v.widget, "draw", G_CALLBACK(onDraw), static_cast<View *>(&v));
+        break;
+    }
+    if (isButton(kind) || kind == ControlKind::Toggle || kind == ControlKind::CheckBox) {
+      g_signal_connect(v.widget, "clicked", G_CALLBACK(onClicked), &v);
+      if (kind != ControlKind::CheckBox)
+        g_signal_connect(v.widget, "button-press-event", G_CALLBACK(onOtherButton), &v);
+    }
+    if (kind == ControlKind::FlatButton) gtk_button_set_relief(GTK_BUTTON(v.widget), GTK_RELIEF_NONE);
+    if (kind == ControlKind::RoundButton || kind == ControlKind::HelpButton)
+      gtk_style_context_add_class(gtk_widget_get_style_context(v.widget), "circular");
+    gtk_style_context_add_class(gtk_widget_get_style_context(v.widget), "tv-control");
+    g_object_set_data(G_OBJECT(v.widget), kViewKey, &v);
+    if (v.inner) g_object_set_data(G_OBJECT(v.inner), kViewKey, &v);
+    return view;
+  }
+
+  void applyControl(View &view, ControlChange change) override {
+    GtkHostView &v = host(view);
+    v.setting = true;
+    switch (change) {
+      case ControlChange::Text: showText(v); break;
+      case ControlChange::Value:
+      case ControlChange::Range:
+      case ControlChange::Busy: showValue(v); break;
+      case ControlChange::Enabled: gtk_widget_set_sensitive(v.widget, view.enabled); break;
+      case ControlChange::Small: setClass(v.widget, "tv-small", view.small); break;
+      case ControlChange::Hint:
+        gtk_widget_set_tooltip_text(v.widget, view.hint.empty() ? nullptr : view.hint.c_str());
+        break;
+      case ControlChange::Align: showAlign(v); break;
+      case ControlChange::Locked: showLocked(v); break;
+      case ControlChange::Image: showImage(v); break;
+      case ControlChange::Tabs: showTabs(v); break;
+      case ControlChange::Selection: showSelection(v); break;
+    }
+    v.setting = false;
+  }
+
+  // The widget's text, value and selection, which the user changes.
+  void readControl(View &view) override {
+    GtkHostView &v = host(view);
+    switch (view.control) {
+      case ControlKind::Entry: {
+        view.text = gtk_entry_get_text(GTK_ENTRY(v.widget));
+        gint start = 0, end = 0;
+        gtk_editable_get_selection_bounds(GTK_EDITABLE(v.widget), &start, &end);
+        storeSelection(view, start, end);
+        break;
+      }
+      case ControlKind::TextArea: {
+        GtkTextBuffer *buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(v.inner));
+        GtkTextIter first, last;
+        gtk_text_buffer_get_bounds(buffer, &first, &last);
+        gchar *text = gtk_text_buffer_get_text(buffer, &first, &last, FALSE);
+        view.text = text;
+        g_free(text);
+        gtk_text_buffer_get_selection_bounds(buffer, &first, &last);
+        storeSelection(view, gtk_text_iter_get_offset(&first), gtk_text_iter_get_offset(&last));
+        break;
+      }
+      case ControlKind::Toggle: view.value = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(v.widget)) ? 1 : 0; break;
+      case ControlKind::CheckBox: view.value = checkValue(v.widget); break;
+      case ControlKind::Slider:
+      case ControlKind::VerticalSlider:
+        view.value = static_cast<int32_t>(std::lround(gtk_range_get_value(GTK_RANGE(v.widget))));
+        break;
+      case ControlKind::Tabs: view.value = gtk_notebook_get_current_page(GTK_NOTEBOOK(v.widget)); break;
+      default: break;
+    }
+  }
+
+  Rect placedFrame(View &view) override {
+    GtkAllocation allocation;
+    gtk_widget_get_allocation(host(view).widget, &allocation);
+    return {allocation.x, allocation.y, allocation.width, allocation.height};
+  }
+
+  void applyDefault(Window &window) override {
+    GtkWindow *shown = GTK_WINDOW(host(window).widget);
+    if (!window.defaultButton) {
+      gtk_window_set_default(shown, nullptr);
+      return;
+    }
+    GtkWidget *button = host(*window.defaultButton).widget;
+    gtk_widget_set_can_default(button, TRUE);
+    gtk_window_set_default(shown, button);
+  }
+
+  void chooseTab(View &view, int32_t index) override {
+    if (index >= 0 && index < static_cast<int32_t>(view.tabs.size()))
+      gtk_notebook_set_current_page(GTK_NOTEBOOK(host(view).widget), index);
+  }
+
+  void moveSlider(View &view, int32_t value, bool release) override {
+    if (release)
+      ReportControl(view, EventKind::ValueDone, view.value, 0, kButtonPrimary, 0);
+    else
+      gtk_range_set_value(GTK_RANGE(host(view).widget), value);
+  }
+
+  // The keyboard goes nowhere, as when the user clicked another program's
+  // window (X's None, with no window to fall back to: both 0, the name
+  // None being taken by the host layer).
+  void activateOtherProgram() override {
+    Display *display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+    XSetInputFocus(display, 0, 0, CurrentTime);
+    XFlush(display);
+  }
+
+  bool onScreen(Window &window) override { return gtk_widget_get_visible(host(window).widget); }
 
   // ---------------------------------------------------------------- pointers
 
@@ -921,6 +1125,286 @@ class Gtk final : public BackendImpl {
           return G_SOURCE_REMOVE;
         },
         new Pending{&view, kind}, [](gpointer data) { delete static_cast<Pending *>(data); });
+  }
+
+  // ---------------------------------------------------------------- control helpers
+
+  static bool isButton(ControlKind kind) {
+    return kind == ControlKind::PushButton || kind == ControlKind::BevelButton || kind == ControlKind::FlatButton ||
+           kind == ControlKind::RoundButton || kind == ControlKind::HelpButton;
+  }
+
+  static void setClass(GtkWidget *widget, const char *name, bool on) {
+    GtkStyleContext *style = gtk_widget_get_style_context(widget);
+    if (on)
+      gtk_style_context_add_class(style, name);
+    else
+      gtk_style_context_remove_class(style, name);
+  }
+
+  static int32_t checkValue(GtkWidget *check) {
+    if (gtk_toggle_button_get_inconsistent(GTK_TOGGLE_BUTTON(check))) return 2;
+    return gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(check)) ? 1 : 0;
+  }
+
+  // GTK counts characters, the framework UTF-16 units.
+  static void storeSelection(View &view, int32_t startCharacter, int32_t endCharacter) {
+    const char *text = view.text.c_str();
+    const auto offset = [&](int32_t characters) {
+      const glong length = g_utf8_strlen(text, -1);
+      return static_cast<size_t>(g_utf8_offset_to_pointer(text, std::clamp<glong>(characters, 0, length)) - text);
+    };
+    view.selectionStart = UnitsBefore(view.text, offset(std::min(startCharacter, endCharacter)));
+    view.selectionEnd = UnitsBefore(view.text, offset(std::max(startCharacter, endCharacter)));
+  }
+
+  static gint charactersOf(const std::string &text, int32_t units) {
+    return static_cast<gint>(g_utf8_pointer_to_offset(text.c_str(), text.c_str() + OffsetOfUnits(text, units)));
+  }
+
+  static void showText(GtkHostView &v) {
+    const char *text = v.text.c_str();
+    switch (v.control) {
+      case ControlKind::HelpButton: break;
+      case ControlKind::Entry: gtk_entry_set_text(GTK_ENTRY(v.widget), text); break;
+      case ControlKind::TextArea:
+        gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(v.inner)), text, -1);
+        break;
+      case ControlKind::Frame: gtk_frame_set_label(GTK_FRAME(v.widget), v.text.empty() ? nullptr : text); break;
+      case ControlKind::Label: gtk_label_set_text(GTK_LABEL(v.widget), text); break;
+      case ControlKind::Progress:
+        gtk_progress_bar_set_text(GTK_PROGRESS_BAR(v.widget), v.text.empty() ? nullptr : text);
+        gtk_progress_bar_set_show_text(GTK_PROGRESS_BAR(v.widget), !v.text.empty());
+        break;
+      case ControlKind::Arrows:
+      case ControlKind::Slider:
+      case ControlKind::VerticalSlider:
+      case ControlKind::Tabs:
+      case ControlKind::Panel: break;
+      default:  // buttons: an image stands in for the title
+        if (v.image.empty()) gtk_button_set_label(GTK_BUTTON(v.widget), text);
+        break;
+    }
+  }
+
+  static gboolean onPulse(gpointer data) {
+    gtk_progress_bar_pulse(GTK_PROGRESS_BAR(static_cast<GtkHostView *>(data)->widget));
+    return G_SOURCE_CONTINUE;
+  }
+
+  static void showValue(GtkHostView &v) {
+    switch (v.control) {
+      case ControlKind::Toggle: gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(v.widget), v.value != 0); break;
+      case ControlKind::CheckBox:
+        gtk_toggle_button_set_inconsistent(GTK_TOGGLE_BUTTON(v.widget), v.value == 2);
+        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(v.widget), v.value == 1);
+        break;
+      case ControlKind::Slider:
+      case ControlKind::VerticalSlider:
+        gtk_range_set_range(GTK_RANGE(v.widget), v.minimum, std::max(v.minimum + 1, v.maximum));
+        gtk_range_set_value(GTK_RANGE(v.widget), v.value);
+        break;
+      case ControlKind::Progress:
+        if (v.busy) {
+          if (!v.pulse) v.pulse = g_timeout_add(100, onPulse, &v);
+        } else {
+          if (v.pulse) g_source_remove(std::exchange(v.pulse, 0));
+          const double total = std::max(1, v.maximum);
+          gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(v.widget), std::clamp(v.value / total, 0.0, 1.0));
+        }
+        break;
+      case ControlKind::Tabs:
+        if (v.value >= 0) gtk_notebook_set_current_page(GTK_NOTEBOOK(v.widget), v.value);
+        break;
+      default: break;
+    }
+  }
+
+  static void showAlign(GtkHostView &v) {
+    if (v.control != ControlKind::Label) return;
+    const float x = v.align == TextAlign::Right ? 1.0f : v.align == TextAlign::Centre ? 0.5f : 0.0f;
+    gtk_label_set_xalign(GTK_LABEL(v.widget), x);
+    gtk_label_set_justify(GTK_LABEL(v.widget), v.align == TextAlign::Right    ? GTK_JUSTIFY_RIGHT
+                                               : v.align == TextAlign::Centre ? GTK_JUSTIFY_CENTER
+                                                                              : GTK_JUSTIFY_LEFT);
+  }
+
+  static void showLocked(GtkHostView &v) {
+    if (v.control == ControlKind::Entry) gtk_editable_set_editable(GTK_EDITABLE(v.widget), !v.locked);
+    if (v.control == ControlKind::TextArea) gtk_text_view_set_editable(GTK_TEXT_VIEW(v.inner), !v.locked);
+  }
+
+  static void showImage(GtkHostView &v) {
+    if (v.control != ControlKind::BevelButton && v.control != ControlKind::FlatButton) return;
+    GtkButton *button = GTK_BUTTON(v.widget);
+    if (v.image.empty()) {
+      gtk_button_set_image(button, nullptr);
+      gtk_button_set_label(button, v.text.c_str());
+      return;
+    }
+    GdkPixbuf *pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, v.imageWidth, v.imageHeight);
+    if (!pixbuf) return;
+    guchar *pixels = gdk_pixbuf_get_pixels(pixbuf);
+    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+    for (int32_t y = 0; y < v.imageHeight; ++y)
+      for (int32_t x = 0; x < v.imageWidth; ++x) {
+        const uint32_t argb = v.image[static_cast<size_t>(y) * v.imageWidth + x];
+        guchar *p = pixels + y * stride + x * 4;
+        p[0] = static_cast<guchar>(argb >> 16);
+        p[1] = static_cast<guchar>(argb >> 8);
+        p[2] = static_cast<guchar>(argb);
+        p[3] = static_cast<guchar>(argb >> 24);
+      }
+    gtk_button_set_label(button, nullptr);
+    gtk_button_set_image(button, gtk_image_new_from_pixbuf(pixbuf));
+    gtk_button_set_always_show_image(button, TRUE);
+    g_object_unref(pixbuf);
+  }
+
+  static void showTabs(GtkHostView &v) {
+    GtkNotebook *notebook = GTK_NOTEBOOK(v.widget);
+    while (gtk_notebook_get_n_pages(notebook) > 0) gtk_notebook_remove_page(notebook, -1);
+    for (const std::string &title : v.tabs) {
+      GtkWidget *page = gtk_label_new("");
+      gtk_widget_show(page);
+      gtk_notebook_append_page(notebook, page, gtk_label_new(title.c_str()));
+    }
+    if (v.value >= 0) gtk_notebook_set_current_page(notebook, v.value);
+  }
+
+  static void showSelection(GtkHostView &v) {
+    const gint start = charactersOf(v.text, v.selectionStart), end = charactersOf(v.text, v.selectionEnd);
+    if (v.control == ControlKind::Entry) {
+      gtk_editable_select_region(GTK_EDITABLE(v.widget), start, end);
+    } else if (v.control == ControlKind::TextArea) {
+      GtkTextBuffer *buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(v.inner));
+      GtkTextIter first, last;
+      gtk_text_buffer_get_iter_at_offset(buffer, &first, start);
+      gtk_text_buffer_get_iter_at_offset(buffer, &last, end);
+      gtk_text_buffer_select_range(buffer, &last, &first);
+    }
+  }
+
+  // Two small buttons one above the other; a press steps at once and again
+  // while it is held.
+  static GtkWidget *makeArrows(GtkHostView &v) {
+    GtkWidget *box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_box_set_homogeneous(GTK_BOX(box), TRUE);
+    gtk_style_context_add_class(gtk_widget_get_style_context(box), "tv-arrows");
+    struct Arrow {
+      const char *sign;
+      int part;
+    };
+    for (const Arrow &made : {Arrow{"\u25B4", 1}, Arrow{"\u25BE", -1}}) {
+      GtkWidget *arrow = gtk_button_new_with_label(made.sign);
+      gtk_widget_set_focus_on_click(arrow, FALSE);
+      g_object_set_data(G_OBJECT(arrow), "talvenor-part", GINT_TO_POINTER(made.part));
+      g_signal_connect(arrow, "button-press-event", G_CALLBACK(onArrowPress), &v);
+      g_signal_connect(arrow, "button-release-event", G_CALLBACK(onArrowRelease), &v);
+      gtk_box_pack_start(GTK_BOX(box), arrow, TRUE, TRUE, 0);
+      gtk_widget_show(arrow);
+    }
+    return box;
+  }
+
+  static gboolean onArrowPress(GtkWidget *arrow, GdkEventButton *press, gpointer data) {
+    auto *v = static_cast<GtkHostView *>(data);
+    if (press->button != 1 || press->type != GDK_BUTTON_PRESS || !v->enabled) return FALSE;
+    v->part = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(arrow), "talvenor-part"));
+    if (v->repeat) g_source_remove(v->repeat);
+    v->repeat = g_timeout_add(kArrowRepeatDelay, onArrowRepeat, v);
+    ReportControl(*v, EventKind::ControlStep, 0, v->part, kButtonPrimary, qualifiersOf(press->state));
+    return FALSE;
+  }
+
+  static gboolean onArrowRelease(GtkWidget *, GdkEventButton *, gpointer data) {
+    auto *v = static_cast<GtkHostView *>(data);
+    if (v->repeat) g_source_remove(std::exchange(v->repeat, 0));
+    return FALSE;
+  }
+
+  static gboolean onArrowRepeat(gpointer data) {
+    auto *v = static_cast<GtkHostView *>(data);
+    v->repeat = g_timeout_add(kArrowRepeatInterval, onArrowRepeat, v);
+    ReportControl(*v, EventKind::ControlStep, 0, v->part, kButtonPrimary, 0);
+    return G_SOURCE_REMOVE;
+  }
+
+  static uint16_t currentQualifiers() {
+    GdkModifierType state{};
+    return gtk_get_current_event_state(&state) ? qualifiersOf(state) : 0;
+  }
+
+  // GTK has toggled a toggle or check box before this runs; a check box
+  // leaves the mixed state on a click, which GTK would keep.
+  static void onClicked(GtkButton *button, gpointer data) {
+    auto *v = static_cast<GtkHostView *>(data);
+    if (v->setting) return;
+    int32_t value = 0;
+    if (v->control == ControlKind::CheckBox) {
+      GtkToggleButton *check = GTK_TOGGLE_BUTTON(button);
+      if (gtk_toggle_button_get_inconsistent(check)) {
+        v->setting = true;
+        gtk_toggle_button_set_inconsistent(check, FALSE);
+        gtk_toggle_button_set_active(check, TRUE);
+        v->setting = false;
+      }
+      value = checkValue(GTK_WIDGET(button));
+    } else if (v->control == ControlKind::Toggle) {
+      value = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(button)) ? 1 : 0;
+    }
+    v->value = value;
+    ReportControl(*v, EventKind::ControlHit, value, 0, kButtonPrimary, currentQualifiers());
+  }
+
+  // GTK's buttons answer the primary button alone; the others are reported
+  // as clicks that change nothing.
+  static gboolean onOtherButton(GtkWidget *, GdkEventButton *press, gpointer data) {
+    auto *v = static_cast<GtkHostView *>(data);
+    const uint16_t button = frameworkButton(press->button);
+    if (button == kButtonPrimary || !button || press->type != GDK_BUTTON_PRESS) return FALSE;
+    const int32_t value =
+        v->control == ControlKind::Toggle ? (gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(v->widget)) ? 1 : 0) : 0;
+    ReportControl(*v, EventKind::ControlHit, value, 0, button, qualifiersOf(press->state));
+    return TRUE;
+  }
+
+  static void onTextChanged(gpointer, gpointer data) {
+    auto *v = static_cast<GtkHostView *>(data);
+    if (!v->setting) ReportControl(*v, EventKind::ValueChanged, 0, 0, 0, currentQualifiers());
+  }
+
+  static void onSliderMoved(GtkRange *range, gpointer data) {
+    auto *v = static_cast<GtkHostView *>(data);
+    if (v->setting) return;
+    v->value = static_cast<int32_t>(std::lround(gtk_range_get_value(range)));
+    ReportControl(*v, EventKind::ValueChanged, v->value, 0, kButtonPrimary, 0);
+  }
+
+  static gboolean onSliderReleased(GtkWidget *, GdkEventButton *, gpointer data) {
+    auto *v = static_cast<GtkHostView *>(data);
+    ReportControl(*v, EventKind::ValueDone, v->value, 0, kButtonPrimary, 0);
+    return FALSE;
+  }
+
+  static void onTabChosen(GtkNotebook *, GtkWidget *, guint index, gpointer data) {
+    auto *v = static_cast<GtkHostView *>(data);
+    if (v->setting) return;
+    v->value = static_cast<int32_t>(index);
+    ReportControl(*v, EventKind::ControlHit, v->value, 0, kButtonPrimary, currentQualifiers());
+  }
+
+  // The user moved the focus (a click, Tab): the window follows it.
+  static void onSetFocus(GtkWindow *, GtkWidget *focus, gpointer data) {
+    auto *window = static_cast<Window *>(data);
+    View *view = nullptr;
+    for (GtkWidget *widget = focus; widget && !view; widget = gtk_widget_get_parent(widget))
+      view = static_cast<View *>(g_object_get_data(G_OBJECT(widget), kViewKey));
+    if (view && (!IsLive(view) || view->window != window)) view = nullptr;
+    if (view == window->focus) return;
+    if (window->focus) queueViewEvent(*window->focus, EventKind::FocusOut);
+    window->focus = view;
+    if (view) queueViewEvent(*view, EventKind::FocusIn);
   }
 
   // ---------------------------------------------------------------- signal handlers

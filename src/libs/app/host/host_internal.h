@@ -15,7 +15,7 @@
 
 namespace talvenor::host {
 
-enum class ViewKind : uint16_t { Drawing, HorizontalBar, VerticalBar };
+enum class ViewKind : uint16_t { Drawing, HorizontalBar, VerticalBar, Control };
 
 // The state every backend keeps for a window; the backends add their own.
 struct Window {
@@ -30,7 +30,9 @@ struct Window {
   Window *parent = nullptr;
   std::vector<View *> views;  // in stacking order, the topmost last
   View *focus = nullptr;      // the view with keyboard focus
+  View *defaultButton = nullptr, *cancelButton = nullptr;
   bool visible = false;
+  bool backgroundHidden = false;  // a palette hidden while the application is in the background
   bool modified = false;
   bool modal = false;
   bool parking = false;
@@ -43,8 +45,45 @@ struct View {
   Rect frame;
   void *data = nullptr;
   bool visible = true;
-  int32_t maximum = 100, page = 10, value = 0;  // scroll bars
+  int32_t maximum = 100, page = 10, value = 0;  // scroll bars and controls
+  // Controls.
+  ControlKind control = ControlKind::Panel;
+  int32_t minimum = 0;
+  std::string text, hint;
+  std::vector<std::string> tabs;
+  int32_t selectionStart = 0, selectionEnd = 0;  // UTF-16 units
+  bool enabled = true, locked = false, small = false, busy = false;
+  TextAlign align = TextAlign::Left;
+  int32_t imageWidth = 0, imageHeight = 0;
+  std::vector<uint32_t> image;
 };
+
+// What changed of a control, for the backend to show.
+enum class ControlChange : uint16_t {
+  Text,
+  Value,
+  Range,
+  Enabled,
+  Small,
+  Hint,
+  Align,
+  Locked,
+  Image,
+  Tabs,
+  Busy,
+  Selection
+};
+
+// Controls that take the mouse (frames, labels, panels and progress bars let
+// it through to what lies below), those that take the keyboard focus, and
+// those that take text.
+bool TakesMouse(ControlKind kind);
+bool TakesFocus(ControlKind kind);
+bool TakesText(ControlKind kind);
+// Views that draw through Draw events: drawing views and panels.
+bool DrawsItself(const View &view);
+// What a click leaves a check box at: off gives on, on off, mixed on.
+int32_t ClickedCheckBox(int32_t value);
 
 struct Timer {
   virtual ~Timer() = default;
@@ -128,6 +167,14 @@ class BackendImpl {
   virtual void focusView(View &view) = 0;
   virtual void applyScrollBar(View &view) = 0;
 
+  virtual std::unique_ptr<View> makeControl(Window &window, ControlKind kind) = 0;
+  virtual void applyControl(View &view, ControlChange change) = 0;
+  // What the user can change: the common part's record follows the widget.
+  virtual void readControl(View &view) = 0;
+  // Where the desktop shows a view in its window's content.
+  virtual Rect placedFrame(View &view) = 0;
+  virtual void applyDefault(Window &window) = 0;
+
   virtual std::unique_ptr<Cursor> makeCursor(int32_t width, int32_t height, const uint32_t *pixels, int32_t hotX,
                                              int32_t hotY) = 0;
   virtual void showPointer(PointerShape shape, Cursor *image) = 0;
@@ -142,6 +189,10 @@ class BackendImpl {
   virtual void closeBox(Window &window) = 0;
   virtual void userFrame(Window &window, const Bounds &frame) = 0;
   virtual void useScrollBar(View &view, int32_t part, int32_t value) = 0;
+  virtual void chooseTab(View &view, int32_t index) = 0;
+  virtual void moveSlider(View &view, int32_t value, bool release) = 0;
+  virtual void activateOtherProgram() = 0;
+  virtual bool onScreen(Window &window) = 0;
   virtual void advanceClock(int64_t milliseconds) = 0;
   virtual bool idle() = 0;  // nothing ready to handle without waiting
   virtual uint32_t readPixel(Window &window, int32_t x, int32_t y) = 0;
@@ -167,6 +218,17 @@ void Address(Event &event, Window *window, View *view);
 void ReportFrame(Window &window);
 // Fires a timer that came due: the event, then the next due time.
 void FireTimer(Timer &timer);
+// Hands a control's event to the framework: ControlHit, ControlStep,
+// ValueChanged or ValueDone with their value, part and button.
+void ReportControl(View &view, EventKind kind, int32_t value, int32_t part, uint16_t button, uint16_t qualifiers);
+// After every pass of the loop: palettes hide when the application went to
+// the background and show again when it came back.
+void FollowApplicationActivity();
+
+// UTF-16 units and the byte offsets of UTF-8 text: the units before a byte
+// offset, and the byte offset after that many units (cut to the text).
+int32_t UnitsBefore(std::string_view text, size_t offset);
+size_t OffsetOfUnits(std::string_view text, int32_t units);
 
 // Counts clicks: a press of the same button near the last one within the
 // double-click time counts one more.

@@ -139,7 +139,8 @@ class NoDisplay final : public BackendImpl {
   std::unique_ptr<View> makeView(Window &, ViewKind) override { return std::make_unique<MemoryView>(); }
 
   void placeView(View &view) override {
-    if (view.visible && view.window->visible) invalidate(view, {0, 0, view.frame.width - 1, view.frame.height - 1});
+    if (view.visible && view.window->visible && DrawsItself(view))
+      invalidate(view, {0, 0, view.frame.width - 1, view.frame.height - 1});
   }
 
   void moveView(View &view, Window &) override { placeView(view); }
@@ -153,6 +154,13 @@ class NoDisplay final : public BackendImpl {
   }
 
   void applyScrollBar(View &) override {}
+
+  // A control is its record in the common part: nothing to show but panels.
+  std::unique_ptr<View> makeControl(Window &, ControlKind) override { return std::make_unique<MemoryView>(); }
+  void applyControl(View &, ControlChange) override {}
+  void readControl(View &) override {}
+  Rect placedFrame(View &view) override { return view.frame; }
+  void applyDefault(Window &) override {}
 
   std::unique_ptr<Cursor> makeCursor(int32_t, int32_t, const uint32_t *, int32_t, int32_t) override {
     return std::make_unique<Cursor>();
@@ -171,13 +179,17 @@ class NoDisplay final : public BackendImpl {
       Event event = pointerEvent(*target, nullptr, qualifiers);
       if (character == 0 && code == 0) {
         event.kind = EventKind::Qualifiers;
-      } else {
-        event.kind = press ? EventKind::KeyDown : EventKind::KeyUp;
-        event.character = character;
-        event.code = code;
-        Address(event, target, target->focus);
+        Deliver(event);
+        return;
       }
-      Deliver(event);
+      event.kind = press ? EventKind::KeyDown : EventKind::KeyUp;
+      event.character = character;
+      event.code = code;
+      View *focus = target->focus;
+      Address(event, target, focus);
+      const bool taken = Deliver(event) != 0;
+      if (press && !taken && IsLive(focus) && focus->kind == ViewKind::Control && TakesText(focus->control))
+        editText(*focus, character, qualifiers);
     });
   }
 
@@ -221,6 +233,44 @@ class NoDisplay final : public BackendImpl {
 
   void closeBox(Window &window) override { queueWindowEvent(window, EventKind::WindowClose); }
 
+  void chooseTab(View &view, int32_t index) override {
+    View *target = &view;
+    queue([target, index] {
+      if (!IsLive(target) || !target->enabled || index < 0 || index > target->maximum || index == target->value) return;
+      target->value = index;
+      ReportControl(*target, EventKind::ControlHit, index, 0, kButtonPrimary, 0);
+    });
+  }
+
+  void moveSlider(View &view, int32_t value, bool release) override {
+    View *target = &view;
+    queue([target, value, release] {
+      if (!IsLive(target) || !target->enabled) return;
+      if (release) {
+        ReportControl(*target, EventKind::ValueDone, target->value, 0, kButtonPrimary, 0);
+        return;
+      }
+      const int32_t wanted = std::clamp(value, target->minimum, std::max(target->minimum, target->maximum));
+      if (wanted == target->value) return;
+      target->value = wanted;
+      ReportControl(*target, EventKind::ValueChanged, wanted, 0, kButtonPrimary, 0);
+    });
+  }
+
+  void activateOtherProgram() override {
+    queue([this] {
+      if (!active_) return;
+      Window *was = active_;
+      active_ = nullptr;
+      Event event;
+      event.kind = EventKind::WindowDeactivated;
+      Address(event, was, nullptr);
+      Deliver(event);
+    });
+  }
+
+  bool onScreen(Window &window) override { return window.visible && !window.backgroundHidden; }
+
   void useScrollBar(View &view, int32_t part, int32_t value) override {
     View *target = &view;
     queue([target, part, value] {
@@ -248,7 +298,7 @@ class NoDisplay final : public BackendImpl {
     Window *target = &window;
     queue([this, target, frame] {
       if (!IsLive(target)) return;
-      target->frame = frame;
+      target->frame = withinLimits(*target, frame);
       applyFrame(*target);
       ReportFrame(*target);
     });
@@ -339,6 +389,153 @@ class NoDisplay final : public BackendImpl {
     return view && view->kind == ViewKind::Drawing ? view : nullptr;
   }
 
+  // The topmost view under the pointer that takes the mouse.
+  View *inputViewAt(Window &window) {
+    for (auto view = window.views.rbegin(); view != window.views.rend(); ++view) {
+      const Rect &f = (*view)->frame;
+      const bool inside =
+          pointerX_ >= f.x && pointerY_ >= f.y && pointerX_ < f.x + f.width && pointerY_ < f.y + f.height;
+      if ((*view)->visible && inside && takesMouse(**view)) return *view;
+    }
+    return nullptr;
+  }
+
+  static bool takesMouse(const View &view) { return view.kind != ViewKind::Control || TakesMouse(view.control); }
+
+  // ---------------------------------------------------------------- controls
+
+  void pressControl(View &view, uint16_t button) {
+    if (!view.enabled) return;
+    pressed_ = &view;
+    if (TakesFocus(view.control) && button == kButtonPrimary) focusView(view);
+    if (view.control != ControlKind::Arrows || button != kButtonPrimary) return;
+    arrowPart_ = pointerY_ < view.frame.y + view.frame.height / 2 ? 1 : -1;
+    ReportControl(view, EventKind::ControlStep, 0, arrowPart_, button, 0);
+    if (!arrowTimer_) arrowTimer_ = makeTimer();
+    arrowTimer_->due = now() + kArrowRepeatDelay;
+    armTimer(*arrowTimer_);
+  }
+
+  // A button acts when the press is let go over it.
+  static void releaseControl(View &view, uint16_t button, uint16_t qualifiers) {
+    const bool primary = button == kButtonPrimary;
+    switch (view.control) {
+      case ControlKind::PushButton:
+      case ControlKind::BevelButton:
+      case ControlKind::FlatButton:
+      case ControlKind::RoundButton:
+      case ControlKind::HelpButton: ReportControl(view, EventKind::ControlHit, 0, 0, button, qualifiers); break;
+      case ControlKind::Toggle:
+        if (primary) view.value = view.value ? 0 : 1;
+        ReportControl(view, EventKind::ControlHit, view.value, 0, button, qualifiers);
+        break;
+      case ControlKind::CheckBox:
+        if (!primary) break;
+        view.value = ClickedCheckBox(view.value);
+        ReportControl(view, EventKind::ControlHit, view.value, 0, button, qualifiers);
+        break;
+      default: break;
+    }
+  }
+
+  void stopArrows() {
+    if (arrowTimer_) disarmTimer(*arrowTimer_);
+  }
+
+  void repeatArrows() {
+    View *arrows = pressed_;
+    if (!IsLive(arrows) || arrows->control != ControlKind::Arrows) {
+      pressed_ = nullptr;
+      return;
+    }
+    arrowTimer_->due = now() + kArrowRepeatInterval;
+    armTimer(*arrowTimer_);
+    ReportControl(*arrows, EventKind::ControlStep, 0, arrowPart_, kButtonPrimary, 0);
+  }
+
+  // A key the framework left to an entry or a text area: characters replace
+  // the selection, Backspace and Delete remove it or the character beside the
+  // caret, the arrows move the caret. The user's changes are reported.
+  static void editText(View &view, uint32_t character, uint16_t qualifiers) {
+    if (view.locked || !view.enabled || (qualifiers & (kQualControl | kQualCommand))) return;
+    std::string &text = view.text;
+    size_t start = OffsetOfUnits(text, view.selectionStart), end = OffsetOfUnits(text, view.selectionEnd);
+    const bool area = view.control == ControlKind::TextArea;
+    std::string insert;
+    if (character == 28 || character == 29) {  // left, right: a selection collapses to its edge
+      size_t caret = character == 28 ? start : end;
+      if (start == end) caret = character == 28 ? previousCharacter(text, start) : nextCharacter(text, end);
+      view.selectionStart = view.selectionEnd = UnitsBefore(text, caret);
+      return;
+    }
+    if (character == 8 && start == end) {
+      start = previousCharacter(text, start);
+    } else if (character == 127 && start == end) {
+      end = nextCharacter(text, end);
+    } else if (character == 13 && area) {
+      insert = "\n";
+    } else if (character >= 32 && character != 127 && character <= 0x10FFFF &&
+               !(character >= 0xD800 && character < 0xE000)) {
+      insert = utf8(character);
+    } else if (character != 8 && character != 127) {
+      return;
+    }
+    if (start == end && insert.empty()) return;
+    text.replace(start, end - start, insert);
+    view.selectionStart = view.selectionEnd = UnitsBefore(text, start + insert.size());
+    ReportControl(view, EventKind::ValueChanged, 0, 0, 0, qualifiers);
+  }
+
+  static size_t previousCharacter(const std::string &text, size_t offset) {
+    if (offset == 0) return 0;
+    do --offset;
+    while (offset > 0 && (static_cast<unsigned char>(text[offset]) & 0xC0) == 0x80);
+    return offset;
+  }
+
+  static size_t nextCharacter(const std::string &text, size_t offset) {
+    if (offset >= text.size()) return text.size();
+    do ++offset;
+    while (offset < text.size() && (static_cast<unsigned char>(text[offset]) & 0xC0) == 0x80);
+    return offset;
+  }
+
+  static std::string utf8(uint32_t character) {
+    std::string out;
+    if (character < 0x80) {
+      out += static_cast<char>(character);
+    } else if (character < 0x800) {
+      out += static_cast<char>(0xC0 | character >> 6);
+      out += static_cast<char>(0x80 | (character & 0x3F));
+    } else if (character < 0x10000) {
+      out += static_cast<char>(0xE0 | character >> 12);
+      out += static_cast<char>(0x80 | (character >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (character & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | character >> 18);
+      out += static_cast<char>(0x80 | (character >> 12 & 0x3F));
+      out += static_cast<char>(0x80 | (character >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (character & 0x3F));
+    }
+    return out;
+  }
+
+  // What a window manager makes of a frame the user drags: the content stays
+  // within the window's limits.
+  static Bounds withinLimits(const Window &window, Bounds frame) {
+    const Insets &in = window.insets;
+    Size content = SizeOf(frame);
+    content.width -= in.left + in.right;
+    content.height -= in.top + in.bottom;
+    if (window.minimum.width > 0) content.width = std::max(content.width, window.minimum.width);
+    if (window.minimum.height > 0) content.height = std::max(content.height, window.minimum.height);
+    if (window.maximum.width >= 0) content.width = std::min(content.width, std::max(1, window.maximum.width));
+    if (window.maximum.height >= 0) content.height = std::min(content.height, std::max(1, window.maximum.height));
+    frame.right = frame.left + std::max(0, content.width) + in.left + in.right - 1;
+    frame.bottom = frame.top + std::max(0, content.height) + in.top + in.bottom - 1;
+    return frame;
+  }
+
   Event pointerEvent(Window &window, View *view, uint16_t qualifiers) {
     Event event;
     Address(event, &window, view);
@@ -355,8 +552,12 @@ class NoDisplay final : public BackendImpl {
   }
 
   void pressAt(Window &window, uint16_t button, uint16_t qualifiers, int64_t time) {
+    if (View *under = inputViewAt(window); under && under->kind == ViewKind::Control) {
+      pressControl(*under, button);
+      return;
+    }
     View *view = drawingViewAt(window);
-    if (!view && ViewAt(window, pointerX_, pointerY_)) return;  // a scroll bar takes its own clicks
+    if (!view && inputViewAt(window)) return;  // a scroll bar takes its own clicks
     grab_ = view;
     Event event = pointerEvent(window, view, qualifiers);
     event.kind = EventKind::MouseDown;
@@ -367,6 +568,13 @@ class NoDisplay final : public BackendImpl {
   }
 
   void releaseAt(Window &window, uint16_t button, uint16_t qualifiers) {
+    if (View *pressed = pressed_) {
+      pressed_ = nullptr;
+      stopArrows();
+      if (IsLive(pressed) && pressed->window == &window && inputViewAt(window) == pressed)
+        releaseControl(*pressed, button, qualifiers);
+      return;
+    }
     View *view = IsLive(grab_) && grab_->window == &window ? grab_ : drawingViewAt(window);
     grab_ = nullptr;
     Event event = pointerEvent(window, view, qualifiers);
@@ -422,6 +630,11 @@ class NoDisplay final : public BackendImpl {
   }
 
   void fire(Timer &timer) {
+    if (&timer == arrowTimer_.get()) {
+      disarmTimer(timer);
+      repeatArrows();
+      return;
+    }
     if (!timer.repeat) disarmTimer(timer);
     FireTimer(timer);
   }
@@ -469,7 +682,7 @@ class NoDisplay final : public BackendImpl {
   }
 
   static bool needsDraw(View &view) {
-    return view.visible && view.kind == ViewKind::Drawing && !cairo_region_is_empty(static_cast<MemoryView &>(view).damage);
+    return view.visible && DrawsItself(view) && !cairo_region_is_empty(static_cast<MemoryView &>(view).damage);
   }
 
   std::vector<Window *> windows() {
@@ -481,7 +694,7 @@ class NoDisplay final : public BackendImpl {
 
   static void damageAll(Window &window) {
     for (View *view : window.views)
-      if (view->visible && view->kind == ViewKind::Drawing)
+      if (view->visible && DrawsItself(*view))
         Current()->invalidate(*view, {0, 0, view->frame.width - 1, view->frame.height - 1});
   }
 
@@ -564,6 +777,9 @@ class NoDisplay final : public BackendImpl {
   Window *pointerWindow_ = nullptr;
   int32_t pointerX_ = 0, pointerY_ = 0;
   View *grab_ = nullptr;
+  View *pressed_ = nullptr;  // the control a held button pressed
+  std::unique_ptr<Timer> arrowTimer_;
+  int32_t arrowPart_ = 0;
   ClickCounter clicks_;
   uint16_t lastClicks_ = 0;
 };

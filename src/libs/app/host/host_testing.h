@@ -10,6 +10,9 @@
 
 #include <sys/types.h>
 
+#include <string>
+#include <vector>
+
 #include "host.h"
 
 typedef struct _cairo_surface cairo_surface_t;
@@ -36,6 +39,44 @@ TVTESTAPI void UserSetFrame(Window *window, const Bounds &frame);
 // A scroll bar used by the user: part -1 / +1 an arrow, -2 / +2 a page
 // area; part 0 drags the thumb to value.
 TVTESTAPI void UseScrollBar(View *view, int32_t part, int32_t value);
+// Types UTF-8 text into the window, one key press and release a character
+// (a line feed types Return).
+TVTESTAPI void TypeText(Window *window, const char *text, uint16_t qualifiers);
+// The user chooses a tab of a tab row; moves a slider (held) to a value, or
+// lets it go.
+TVTESTAPI void ChooseTab(View *view, int32_t index);
+TVTESTAPI void MoveSlider(View *view, int32_t value);
+TVTESTAPI void ReleaseSlider(View *view);
+// The user turns to another program: no window of this one stays active.
+TVTESTAPI void ActivateOtherProgram();
+// Whether the window is on the screen now: shown, and not hidden while the
+// application is in the background.
+TVTESTAPI bool WindowOnScreen(Window *window);
+
+// What a control shows: read from the desktop's widget where the user can
+// change it (text, value, selection), else as last set.
+struct ControlState {
+  ControlKind kind = ControlKind::Panel;
+  std::string text, hint;
+  std::vector<std::string> tabs;
+  int32_t value = 0, minimum = 0, maximum = 0;
+  int32_t selectionStart = 0, selectionEnd = 0;
+  bool enabled = true, visible = true, locked = false, small = false, busy = false;
+  bool isDefault = false, hasImage = false, focused = false;
+  TextAlign align = TextAlign::Left;
+  Rect frame;   // as the toolkit set it
+  Rect placed;  // where the desktop shows it in the window's content
+};
+// False when the view is no control.
+TVTESTAPI bool ReadControl(View *view, ControlState &state);
+// The views of a window, the topmost last.
+TVTESTAPI std::vector<View *> WindowViews(Window *window);
+
+// Without a display: texts measure a fixed width a character and a fixed
+// height, whatever the font, so that sizes worked out from text come out
+// exactly; a width of 0 measures with pango again.
+TVTESTAPI void SetTextMetric(double characterWidth, double height);
+
 // An outside request as if it came through the command port.
 TVTESTAPI int32_t PostRequest(RequestKind kind, const void *payload, uint32_t length, char *reply, size_t replySize);
 // The bytes a connection sent before it closed, through the port's frame

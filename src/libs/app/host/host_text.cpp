@@ -7,6 +7,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -55,6 +56,33 @@ TextEngine *textEngine() {
 }
 
 bool usable(const TextFont &font, const char *text) { return text && font.size > 0 && font.size <= kMaxTextSize; }
+
+// The fixed metric tests give the no-display backend; a width of 0 is none.
+struct FixedMetric {
+  double characterWidth = 0, height = 0;
+};
+
+FixedMetric &fixedMetric() {
+  static FixedMetric metric;
+  return metric;
+}
+
+bool measuresFixed() { return fixedMetric().characterWidth > 0 && ActiveBackend() == Backend::NoDisplay; }
+
+double characterCount(const std::string &text) {
+  return static_cast<double>(
+      std::ranges::count_if(text, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+// Lines of the fixed metric: as many whole characters a line as the width
+// holds, at least one.
+TextExtent fixedExtent(const std::string &text, double width) {
+  const FixedMetric &metric = fixedMetric();
+  const double characters = characterCount(text);
+  const double perLine = width > 0 ? std::max(1.0, std::floor(width / metric.characterWidth)) : characters;
+  const double lines = std::max(1.0, std::ceil(characters / perLine));
+  return {std::min(characters, perLine) * metric.characterWidth, lines * metric.height};
+}
 
 // The text to lay out: up to a zero byte and the length limit, cut after a
 // whole character, with what is not UTF-8 made replacement characters.
@@ -116,12 +144,32 @@ void show(cairo_t *cr, PangoLayout *layout, double x, double top) {
 
 TextExtent MeasureText(const TextFont &font, const char *text, size_t length) {
   if (!usable(font, text)) return {};
-  TextEngine *engine = textEngine();
-  if (!engine) return {};
   const std::string clean = cleanText(text, length);
   if (clean.empty()) return {};
+  if (measuresFixed()) return fixedExtent(clean, 0);
+  TextEngine *engine = textEngine();
+  if (!engine) return {};
   const PangoRectangle box = lineBox(makeLayout(engine->measuring, font, clean).get());
   return {pixels(box.width), pixels(box.height)};
+}
+
+TextExtent MeasureWrappedText(const TextFont &font, const char *text, size_t length, double width) {
+  if (!usable(font, text) || !(width > 0 && width <= kMaxCoordinate * 4.0)) return {};
+  const std::string clean = cleanText(text, length);
+  if (clean.empty()) return {};
+  if (measuresFixed()) return fixedExtent(clean, width);
+  TextEngine *engine = textEngine();
+  if (!engine) return {};
+  const Layout layout = makeLayout(engine->measuring, font, clean);
+  pango_layout_set_single_paragraph_mode(layout.get(), FALSE);
+  pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
+  pango_layout_set_width(layout.get(), static_cast<int>(width * PANGO_SCALE));
+  const PangoRectangle box = lineBox(layout.get());
+  return {pixels(box.width), pixels(box.height)};
+}
+
+void test::SetTextMetric(double characterWidth, double height) {
+  fixedMetric() = characterWidth > 0 ? FixedMetric{characterWidth, std::max(0.0, height)} : FixedMetric{};
 }
 
 void DrawTextLine(cairo_t *cr, const TextFont &font, double x, double bottom, const char *text, size_t length) {

@@ -558,6 +558,48 @@ TEST_F(StartupScripts, RunsASavedMacroAtStartUp) {
   EXPECT_NE(said.find("PlayExternal filename:" + path("saved.py") + "\n"), std::string::npos);
 }
 
+// A script builds a requester of the resource file beside it, fills its
+// controls and reads them back by the words it names the attributes with.
+TEST_F(StartupScripts, ScriptsFillAndReadRequesters) {
+  writeFile(path("dialog.rsc"),
+            "REQUESTER #100 L:Settings\n"
+            "VBOX #1\n"
+            " STRING #2 L:Name CHARS#40\n"
+            " CHECKBOX #3 L:Remember\n"
+            " SLIDER #4 L:Level\n"
+            " BGROUP #5\n"
+            "  BUTTON #6 L:OK ISOK\n"
+            " END\n"
+            "END\n");
+  writeFile(path("dialog.py"),
+            "import sys\n"
+            "from Vellumet import *\n"
+            "said = []\n"
+            "r = OpenResource('dialog')['.result']\n"
+            "q = CreateRequester(r, 100)['.result']\n"
+            "said.append(str(q > 0))\n"
+            "SetControlAttr(q, 2, 'STRING', 'Jane \\u00e9')\n"
+            "SetControlAttr(q, 3, 'STATE', '1')\n"
+            "SetControlAttr(q, 4, 'MAX', '40')\n"
+            "SetControlAttr(q, 4, 'CURRENT', '55')\n"
+            "said.append(GetControlAttr(q, 2, 'string')['.result'] + ' ' + str(GetControlAttr(q, 3, 'STATE')['.result']))\n"
+            "said.append(str(GetControlAttr(q, 4, 'CURRENT')['.result']) + ' ' + str(GetControlAttr(q, 4, 'MAX')['.result']))\n"
+            "said.append(repr(GetControlAttr(q, 9, 'STRING')['.result']))\n"
+            "said.append(str(FreeRequester(q)['.error']) + ' ' + str(FreeRequester(q)['.error']))\n"
+            "CloseResource(r)\n"
+            "open(sys.argv[1], 'w', encoding='utf-8').write('\\n'.join(said))\n");
+  TV_TestUsePythonLibraries(nullptr);
+  Words vector({"STARTUP=" + path("dialog.py") + " " + path("said.txt"), "NODISPLAY"});
+  ASSERT_EQ(TV_SystemInit(), 1);
+  apphandle app = TV_AppInit(vector.argc(), vector.argv(), APPATTR_Name, "Scripted", RSRCINIT_OwnFile, 0, TAG_END);
+  ASSERT_NE(app, nullptr);
+  const int32_t python = CanPlayExternal(app);
+  TV_AppCleanup(app);
+  TV_SystemCleanup();
+  if (!python) GTEST_SKIP() << "no Python 3.9 or later on this system";
+  EXPECT_EQ(readFile(path("said.txt")), "True\nJane \xC3\xA9 1\n40 40\n''\n1 0");
+}
+
 TEST_F(StartupScripts, WithoutPythonTheScriptIsSkipped) {
   EXPECT_FALSE(start());
   EXPECT_EQ(canPlay, 0);

@@ -1,0 +1,102 @@
+// What the control framework's files share among themselves: the framework,
+// the trees, the layout groups, the panes, the classes and the requesters.
+// What windows and the event loop ask of them is in win_internal.h.
+#ifndef TALVENOR_APP_CTRL_INTERNAL_H
+#define TALVENOR_APP_CTRL_INTERNAL_H
+
+#include <span>
+
+#include "TalvenorApp.h"
+#include "host.h"
+#include "win_internal.h"
+
+namespace talvenor::app::controls {
+
+// ------------------------------------------------------------ records
+
+// A class's record: the common part first, its own data after it.
+template <class Record>
+Record *recordOf(CtrlHandle *control) {
+  return reinterpret_cast<Record *>(control);
+}
+
+// A zero-filled control record of `size` bytes as the user part of a list
+// node, or NULL.
+CtrlHandle *allocate(apphandle app, size_t size);
+// The creation tags of a create message.
+inline const TagItem *creationTags(const CtrlMsg &msg) { return reinterpret_cast<const TagItem *>(msg.argument); }
+// A class's record of `size` bytes for a create message, its common part
+// filled from the creation tags; NULL when memory runs out.
+CtrlHandle *newControl(const CtrlMsg &msg, size_t size);
+// The common getter's answer, 0 for a tag it does not serve.
+uintptr_t commonAttr(CtrlHandle *control, uint32_t tag);
+// Frames the view at the rectangle the layout wrote.
+uintptr_t placeInRect(CtrlHandle *control);
+// The common cleanup, then the node.
+void release(CtrlHandle *control);
+
+inline talvenor::host::View *viewOf(const CtrlHandle *control) {
+  return control ? static_cast<talvenor::host::View *>(control->view) : nullptr;
+}
+
+// A host control for the control, made in the parking window with the
+// control as its data; NULL when the host cannot make one.
+talvenor::host::View *makeView(CtrlHandle *control, talvenor::host::ControlKind kind, int32_t width, int32_t height);
+
+// The controls of a child list, in order.
+template <class Visit>
+void forEachChild(const CtrlHandle *control, Visit visit) {
+  if (!control->children) return;
+  for (void *node = TV_FirstNode(control->children); node; node = TV_NextNode(node))
+    visit(static_cast<CtrlHandle *>(node));
+}
+
+inline bool hidden(const CtrlHandle *control) { return (control->flags & CTRLFLAG_HIDDEN) != 0; }
+
+// The data of a tag in a list, or `fallback` when the list has none.
+uintptr_t tagData(const TagItem *tags, uint32_t tag, uintptr_t fallback);
+inline bool hasTag(const TagItem *tags, uint32_t tag) { return OS_FindTagItem(tag, tags) != nullptr; }
+
+// The ignore lists of the classes: a tag counts when its value is nonzero.
+extern const TagItem kTitleIgnore[];  // buttons, check boxes, help: label, label icon, label position
+extern const TagItem kGroupIgnore[];  // layout groups and panes: label, label position
+
+// ------------------------------------------------------------ services
+
+// The interface font of a control's size level.
+talvenor::host::TextFont fontOf(const CtrlHandle *control);
+// A control event of the control to its window (nothing without one).
+void sendControl(CtrlHandle *control, uintptr_t data, uint16_t value = 0);
+// Copies text into a new string (TV_FreeString), NULL for NULL.
+char *copyText(apphandle app, const char *text);
+// Sets the text of a static-text view and the view's alignment for a label position.
+void showLabelText(CtrlHandle *control);
+
+// The built-in spacing table of a style (styles 1 to 3; any other the first).
+const int16_t *builtinSpacing(uint32_t style);
+// The table a group or pane reads from its creation tags.
+const int16_t *spacingOf(const TagItem *tags);
+// The table of a window's controls.
+const int16_t *windowSpacing(const WindowHandle *window);
+
+// ------------------------------------------------------------ trees in windows
+
+// The control of that id in the trees of a requester: the main tree, the lent
+// tree, then the bottom panel, the side panel and the top bar.
+CtrlHandle *findInWindow(const WindowHandle *window, uint16_t id);
+// A pane about to be destroyed gives an embedded tree back to its lender.
+void returnLentTree(CtrlHandle *pane);
+
+// ------------------------------------------------------------ class events
+
+void buttonHit(CtrlHandle *control, const talvenor::host::Event &event);
+void arrowStep(CtrlHandle *control, int32_t part);
+void textChanged(CtrlHandle *control);
+void sliderMoved(CtrlHandle *control, int32_t value, bool finished);
+void displayDraw(CtrlHandle *display, void *context);
+// The static-text view a display shows its text in, or NULL.
+talvenor::host::View *displayTextView(CtrlHandle *display);
+
+}  // namespace talvenor::app::controls
+
+#endif

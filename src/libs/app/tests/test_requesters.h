@@ -1,0 +1,101 @@
+// The requesters of the tests of controls, with and without a display.
+#ifndef TALVENOR_APP_TESTS_TEST_REQUESTERS_H
+#define TALVENOR_APP_TESTS_TEST_REQUESTERS_H
+
+// The test requesters. Ids of controls are their numbers after #.
+inline const char kTestRequesters[] = R"(
+REQUESTER #100 L:Row NOCENTER
+HBOX #1
+ SPACE #2 W#100
+ SPACE #3 W#50 SIZEX
+END
+
+REQUESTER #101 L:Buttons NOCENTER
+BGROUP #1
+ HELP #2 S:intro#fonts
+ BUTTON #3 L:_OK ISOK
+ BUTTON #4 L:Cancel ISCANCEL
+END
+
+REQUESTER #102 L:Grid NOCENTER
+GRID #1
+ SPACE #2 L#0 T#0 R#2 B#1 W#101
+ SPACE #3 L#2 T#0 R#3 B#1 W#10
+END
+
+REQUESTER #103 L:Hidden NOCENTER
+VBOX #1
+ HBOX #2
+  SPACE #3 W#100 H#10
+  SPACE #4 W#50 H#10
+ END
+ BGROUP #5
+  BUTTON #6 L:One
+  BUTTON #7 L:Two
+ END
+ SPACE #8 W#10 H#20
+ SPACE #9 W#10 H#30
+END
+
+REQUESTER #104 L:Settings NOCENTER
+VBOX #1
+ STRING #2 L:Name CHARS#40
+ CHECKBOX #3 L:Remember
+ BGROUP #4
+  HELP #7 S:intro#fonts
+  BUTTON #5 L:_OK ISOK
+  BUTTON #6 L:Cancel ISCANCEL
+ END
+END
+
+REQUESTER #105 L:Pages NOCENTER
+VBOX #1
+ TAB #2
+ LIST
+  LISTITEM #1 :One
+  LISTITEM #2 :Two
+ ENDLIST
+ BGROUP #3
+  BUTTON #4 L:OK ISOK
+ END
+END
+
+REQUESTER #106 L:One
+VBOX #1
+ STRING #10 L:First
+END
+
+REQUESTER #107 L:Two
+VBOX #1
+ CHECKBOX #20 L:Second
+ STRING #21 L:Third
+END
+
+REQUESTER #108 L:Tools PALETTE
+VBOX #1
+ BUTTON #2 L:Tool
+END
+
+REQUESTER #109 L:Values NOCENTER TIGHT
+GRID #1
+ SLIDER #2 L#1 T#0 R#2 B#1 L:Level N#0 M#100
+ THERM #3 L#1 T#1 R#2 B#2
+ ARROW #4 L#2 T#0 R#3 B#1 UPDOWN
+ ARROW #5 L#3 T#0 R#4 B#1 RUPDOWN
+ TOGGLE #6 L#1 T#2 R#2 B#3 L:Bold
+ DISPLAY #7 L#2 T#2 R#4 B#3 S:Shown
+ MULTILINE #8 L#1 T#3 R#4 B#4 W#20 H#3
+END
+
+REQUESTER #110 L:Untitled NOTITLE :'Says what it does'
+VBOX #1
+ SPACE #2 W#10 H#10
+END
+
+REQUESTER #111 L:Sized W#300 H#-2
+VBOX #1
+ SPACE #2 W#10 H#10
+END
+)";
+
+#endif
