@@ -208,6 +208,13 @@ TEST_F(GlyphDataTest, CurrentFontCountsTheFaceUseOnceForEachNewGlyphData) {
   ASSERT_TRUE(currentfont(output));
   EXPECT_EQ(entry.usecount, 2u);
   EXPECT_EQ(output->fontcounter, counter + 2);
+  // A tile notes when it began.
+  TVD_BeginTileOutput(output, TAG_END);
+  EXPECT_NE(output->tiledate, 5678u);
+  ASSERT_TRUE(currentfont(output));
+  EXPECT_EQ(entry.lastusedate, output->tiledate);
+  EXPECT_EQ(entry.lastusetime, output->tiletime);
+  TVD_EndTileOutput(output);
 }
 
 TEST_F(GlyphDataTest, AnOutputWithoutResolutionOrScaleGetsNoGlyphData) {
