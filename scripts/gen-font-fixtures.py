@@ -24,6 +24,9 @@ Writes, into src/libs/disp/tests/fonts:
                              Shift-JIS character map alone: 0x41 A, 0x8260
                              (fullwidth A) B, and 0xF040 (a user-defined
                              code, which no conversion table has) C
+  FooBold.ttf                "Foo Bold" (family "Foo", style "Bold", weight
+                             class 700): the ASCII letters alone, and no
+                             glyph names ('post' format 3)
 
 Usage: gen-font-fixtures.py [--check]
   --check  compare with the files in the tree instead of writing them;
@@ -34,6 +37,7 @@ Run it with Debian's python3 (python3-fonttools).
 
 import io
 import os
+import string
 import struct
 import sys
 
@@ -175,6 +179,12 @@ def no_map_bytes():
     return face_bytes(font)
 
 
+def foo_bold_bytes():
+    font = rename(subset_of("DejaVuSans-Bold.ttf", string.ascii_letters), "Foo", "Bold", 700)
+    font["post"].formatType = 3.0
+    return face_bytes(font)
+
+
 def outputs():
     return {os.path.join(OUT, "FixtureSans.ttc"): collection_bytes(),
             os.path.join(OUT, "LinotypeUnivers-Thin.ttf"): univers_bytes(),
@@ -183,7 +193,8 @@ def outputs():
             os.path.join(OUT, "FixtureMorx.ttf"): morx_face_bytes(),
             os.path.join(OUT, "FixtureLongLigatures.ttf"): long_ligature_bytes(),
             os.path.join(OUT, "FixtureNoMap.ttf"): no_map_bytes(),
-            os.path.join(OUT, "FixtureShiftJIS.ttf"): shift_jis_bytes()}
+            os.path.join(OUT, "FixtureShiftJIS.ttf"): shift_jis_bytes(),
+            os.path.join(OUT, "FooBold.ttf"): foo_bold_bytes()}
 
 
 def main(argv):

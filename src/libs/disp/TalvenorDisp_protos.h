@@ -608,6 +608,70 @@ TVDISPAPI int32_t loadfontdata_sfnt_morx_lig(TVDISPPARAM struct TVD_Display *dis
 TVDISPAPI int32_t loadfontdata_sfnt_morx_lig_gindex(TVDISPPARAM struct TVD_Display *display, struct TVD_FontEntry *entry, struct fontdata *data, void *face, uint32_t header, struct TVD_LigatureWalk *walk, uint32_t row, int32_t depth, uint32_t glyph, uint32_t glyphclass);
 TVDISPAPI int32_t loadfontdata_sfnt_mort_lig(TVDISPPARAM struct TVD_Display *display, struct TVD_FontEntry *entry, struct fontdata *data, void *face, uint32_t header, struct TVD_LigatureWalk *walk, uint32_t row, int32_t depth, int32_t deepest);
 
+/* glyph data
+ * buildglyphedit fills a request from a text state: as given, or with
+ * `resolve` the catalogue's face for its name (else the substitute, the
+ * default font, the first face), the styles that face lacks and the sizes
+ * of superscript, subscript and small caps; 0, the request all zero, when
+ * no face has a name. createglyphdata answers the output's glyph data for a
+ * request with one more use (shared when one matches), NULL when no face
+ * is found, a raster output has no resolution or memory runs out.
+ * currentfont makes sure of the output's current glyph data (1) and counts
+ * the face's use; closecurrentfont drops it (0 when there was none) and
+ * closecurentfonts every output's. useglyphdata and unuseglyphdata answer
+ * the new count (0 for NULL), locking the font data's tables from the first
+ * use to the last. glyphdata_destroy frees one with its cached glyphs.
+ * findftglyph answers a cached glyph, moved to the front, or NULL;
+ * addftglyph makes room within the display's budget and answers a new
+ * glyph at the front, NULL when it is taller than the largest cached or
+ * memory runs out. */
+TVDISPAPI int32_t buildglyphedit(TVDISPPARAM struct TVD_Output *output, struct glyphedit *request, const struct TVD_GraphicsState *state, int32_t resolve);
+TVDISPAPI struct glyphdata *createglyphdata(TVDISPPARAM struct TVD_Output *output, const struct glyphedit *request);
+TVDISPAPI int32_t currentfont(TVDISPPARAM struct TVD_Output *output);
+TVDISPAPI int32_t closecurrentfont(TVDISPPARAM struct TVD_Output *output);
+TVDISPAPI void closecurentfonts(TVDISPPARAM struct TVD_Display *display);
+TVDISPAPI int32_t useglyphdata(TVDISPPARAM struct glyphdata *data);
+TVDISPAPI int32_t unuseglyphdata(TVDISPPARAM struct glyphdata *data);
+TVDISPAPI void glyphdata_destroy(TVDISPPARAM struct glyphdata *data);
+TVDISPAPI struct ftglyph *findftglyph(TVDISPPARAM struct TVD_Display *display, struct glyphdata *data, uint32_t code);
+TVDISPAPI struct ftglyph *addftglyph(TVDISPPARAM struct TVD_Display *display, struct glyphdata *data, uint32_t code, uint16_t width, uint16_t rows);
+
+/* font metric queries
+ * Each TVD_ query answers for the output's current glyph data, made when
+ * missing; without one it answers 0 (TVD_GetUnicodeAttrEx 1, filling
+ * nothing). Widths, kern amounts, overhangs and track amounts are 1/10000
+ * em; codes up to 255 of a symbol face go through its overlay. The lower-case
+ * forms answer for a glyph data in use. getcharwidth writes the code whose
+ * width it took. TVD_GetLigatureArray writes the ligature the codes form (0
+ * for none) and answers 1 when a longer one starts with them; more than six
+ * codes answer 0. The list functions hand out the current font's locked
+ * tables, valid while its glyph data lives, and answer 0 without one.
+ * TVD_GetCharSet resizes the handle to the font's codes, 4 bytes each, and
+ * answers their number. The name functions write a glyph's display or
+ * PostScript name into `size` bytes (cut, zero-ended) and answer its
+ * length; the face is FreeType's FT_Face. */
+TVDISPAPI uint16_t TVD_GetCharWidth(TVDISPPARAM struct TVD_Output *output, uint32_t code);
+TVDISPAPI uint16_t getcharwidth(TVDISPPARAM struct glyphdata *data, uint32_t code, uint32_t *codeused);
+TVDISPAPI int16_t TVD_GetKernAmount(TVDISPPARAM struct TVD_Output *output, uint32_t left, uint32_t right);
+TVDISPAPI int16_t getkernamount(TVDISPPARAM struct glyphdata *data, uint32_t left, uint32_t right);
+TVDISPAPI int16_t TVD_GetLeftOverhang(TVDISPPARAM struct TVD_Output *output, uint32_t code);
+TVDISPAPI int16_t TVD_GetRightOverhang(TVDISPPARAM struct TVD_Output *output, uint32_t code);
+TVDISPAPI int32_t TVD_IsLeftHangPunctuation(TVDISPPARAM struct TVD_Output *output, uint32_t code);
+TVDISPAPI int32_t TVD_IsRightHangPunctuation(TVDISPPARAM struct TVD_Output *output, uint32_t code);
+TVDISPAPI uint32_t TVD_GetLigature(TVDISPPARAM struct TVD_Output *output, uint32_t first, uint32_t second);
+TVDISPAPI uint32_t getligaturedisplay(TVDISPPARAM struct glyphdata *data, uint32_t first, uint32_t second);
+TVDISPAPI int32_t TVD_GetLigatureArray(TVDISPPARAM struct TVD_Output *output, int32_t count, const uint32_t *codes, uint32_t *result);
+TVDISPAPI uint32_t TVD_GetSwash(TVDISPPARAM struct TVD_Output *output, uint32_t previous, uint32_t code, uint32_t next);
+TVDISPAPI uint32_t getswashdisplay(TVDISPPARAM struct glyphdata *data, uint32_t previous, uint32_t code, uint32_t next);
+TVDISPAPI int16_t TVD_GetTrackAmount(TVDISPPARAM struct TVD_Output *output, COORD size, int32_t selector, uint32_t code);
+TVDISPAPI int32_t getkernpairlist(TVDISPPARAM struct TVD_Output *output, const struct TVD_KernPair **pairs, int32_t *count);
+TVDISPAPI int32_t getligaturelist(TVDISPPARAM struct TVD_Output *output, const struct TVD_Ligature **ligatures, int32_t *count);
+TVDISPAPI int32_t gettracktable(TVDISPPARAM struct TVD_Output *output, int32_t index, const struct TVD_TrackPoint **table, int32_t *count);
+TVDISPAPI int32_t TVD_GetCharSet(TVDISPPARAM struct TVD_Output *output, MHandle handle);
+TVDISPAPI int32_t TVD_GetUnicodeAttrEx(TVDISPPARAM struct TVD_Output *output, uint32_t code, const struct GetTagItem *list);
+TVDISPAPI int32_t getglyphguiname(TVDISPPARAM void *face, uint32_t glyph, uint32_t code, char *buffer, int32_t size);
+TVDISPAPI int32_t getglyphpsname(TVDISPPARAM void *face, uint32_t glyph, uint32_t code, char *buffer, int32_t size);
+
 /* font settings, substitution and user tables
  * TVD_LoadFontSettings reads the font settings into the display; the
  * destroy calls free a table and take NULL. */

@@ -422,6 +422,9 @@ int32_t TVD_BeginTileOutputA(TVD_Output *output, const TagItem *tags) {
   if (!output) return 0;
   TVD_Output &o = *output;
   closecurrentfont(&o);
+  // The faces this tile selects count as used when it began.
+  o.tiletime = TV_GetTime();
+  o.tiledate = TV_GetDate();
   resetTile(o);
   readTags(o, tags, readTileTag);
   buildTileTransform(o);

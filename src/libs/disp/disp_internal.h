@@ -35,12 +35,6 @@ int32_t initprintsetup(TVD_Display *display);
 void cleanupprintsetup(TVD_Display *display);
 int32_t sendprintfile(TVD_Output *output);
 
-// font.cpp: the output's current font, released so that the next text
-// output selects it again from the graphics state (0 when there was none),
-// and every output's, released before font entries go.
-int32_t closecurrentfont(TVD_Output *output);
-void closecurentfonts(TVD_Display *display);
-
 // fontsel.cpp: the font collection, usage and recent lists with their files;
 // the usage of a face handed over before its entry goes, and taken back into
 // an entry when the catalogue is repaired.
@@ -62,6 +56,14 @@ void cleanuptextshaper(TVD_Display *display);
 
 // fontps.cpp: forgets which fonts went to the output's PostScript job.
 void clearpsfonts(TVD_Output *output);
+
+// fontps.cpp: offers the glyph data's face to the receiver of an enabled
+// PDF or PostScript output and sends the font it asks for; always 1.
+int32_t downloadfont(TVD_Output *output, struct glyphdata *data);
+
+// fontsub.cpp: the replacement of a font the catalogue lacks, from the
+// output's document table, else the global one; NULL when neither has one.
+const char *getsubstitutefont(TVD_Output *output, const char *name);
 
 }  // extern "C"
 

@@ -6,3 +6,7 @@
 // No font is sent to a job yet, so there is none to forget.
 // STAND-IN: font download
 void clearpsfonts(TVD_Output *) {}
+
+// Nothing is offered yet: the text reaches vector outputs without its font.
+// STAND-IN: font download
+int32_t downloadfont(TVD_Output *, glyphdata *) { return 1; }

@@ -9,3 +9,7 @@ TVD_FontSubstitutionHandle *loadfontsubstitutefile(TVD_Display *) { return nullp
 
 // STAND-IN: font substitution
 void TVD_DestroyFontSubstitutionHandle(TVD_FontSubstitutionHandle *) {}
+
+// No table is read yet, so no font has a replacement.
+// STAND-IN: font substitution
+const char *getsubstitutefont(TVD_Output *, const char *) { return nullptr; }

@@ -1,0 +1,221 @@
+// Measuring a text of 10,000 characters of Liberation Sans as text
+// composition does, beside HarfBuzz shaping the same text, in one run.
+//
+//   Measure_talvenor   the width of every character (TVD_GetCharWidth) and
+//                      the kerning of every pair (TVD_GetKernAmount) on a
+//                      measuring output whose current font is made once
+//   Measure_harfbuzz   hb_shape of the text with HarfBuzz's own FreeType
+//                      font functions on the same face, font made once
+//   Measure_ratio      both in turn, round after round: the ratio of their
+//                      fastest rounds
+//
+// Nothing is written outside a temporary folder, removed at the end.
+#include <benchmark/benchmark.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <hb-ft.h>
+#include <hb.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <random>
+#include <vector>
+
+#include "TalvenorApp_testing.h"
+#include "TalvenorDisp.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kFace = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
+constexpr size_t kTextLength = 10000;
+constexpr int32_t k12Points = 304800;  // COORD
+
+// Words of English prose with their capitals and punctuation, drawn from a
+// fixed seed, so that every run measures the same text and its pairs meet
+// the face's kerning as prose does.
+std::vector<uint32_t> prose() {
+  static const char *const kWords[] = {
+      "The",   "layout", "of",     "a",    "page", "AV",   "WAVE",     "To",      "Yes",      "quickly", "fox",
+      "jumps", "over",   "lazy",   "dog",  "and",  "type", "Tracking", "kerning", "ligature", "office",  "affine",
+      "flow",  "text",   "Vellum", "YAWN", "T.",   "F.",   "P.",       "Lyon",    "Avignon",  "y'all"};
+  std::mt19937 random(20261213);
+  std::uniform_int_distribution<size_t> word(0, std::size(kWords) - 1), mark(0, 9);
+  std::vector<uint32_t> text;
+  while (text.size() < kTextLength) {
+    for (const char *c = kWords[word(random)]; *c; ++c) text.push_back(static_cast<uint8_t>(*c));
+    const size_t m = mark(random);
+    if (m == 0) text.push_back(',');
+    if (m == 1) text.push_back('.');
+    text.push_back(' ');
+  }
+  text.resize(kTextLength);
+  return text;
+}
+
+const std::vector<uint32_t> &text() {
+  static const std::vector<uint32_t> shared = prose();
+  return shared;
+}
+
+// A temporary home and configuration, a display without the system's font
+// folders, the face in a font folder of its own, and a measuring output
+// whose font it is.
+class Setting {
+ public:
+  Setting() {
+    char pattern[] = "/tmp/talvenor-bench-glyphs-XXXXXX";
+    root_ = mkdtemp(pattern);
+    fs::create_directories(root_ / "config");
+    fs::create_directories(root_ / "fonts");
+    if (fs::exists(kFace)) fs::copy_file(kFace, root_ / "fonts" / kFace.filename());
+    setenv("HOME", root_.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
+    setenv("TALVENOR_RESOURCES", TALVENOR_RUN_DIR, 1);
+    app_ = createapprecord();
+    TV_SetAppAttr(app_, APPATTR_Name, "GlyphsBench", TAG_END);
+    InitCharacterSets(app_);
+    const char *words[] = {"DEBUG", "NOSYSTEMFONTPATHS"};
+    TV_SetAppArgCV(app_, 2, words);
+    display_ = TVD_DisplayInitA(app_, nullptr);
+    if (!display_) return;
+    TVD_FontPath *path = fontpath_add(display_, (root_ / "fonts").c_str(), TVD_FONTPATH_USER);
+    fontpath_update(display_, path, TVD_RESCAN_ALL);
+    fontentry_update(display_);
+    output_ = TVD_OpenOutput(display_, TVD_OUTPUT_SPECIAL, OUTATTR_XResolution, 72, TAG_END);
+    if (!output_) return;
+    TV_strcpy(output_->gstate.fontname, "Liberation Sans");
+    output_->gstate.typesize = k12Points;
+    ready_ = currentfont(output_) && findfontentry(display_, "Liberation Sans", nullptr);
+  }
+  ~Setting() {
+    TVD_DisplayExit(display_);
+    freeapprecord(app_);
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+
+  bool ready() const { return ready_; }
+  TVD_Output *output() const { return output_; }
+
+ private:
+  fs::path root_;
+  apphandle app_ = nullptr;
+  TVD_Display *display_ = nullptr;
+  TVD_Output *output_ = nullptr;
+  bool ready_ = false;
+};
+
+Setting &setting() {
+  static Setting shared;
+  return shared;
+}
+
+// ------------------------------------------------------------ this system
+
+int64_t talvenorRound() {
+  TVD_Output *output = setting().output();
+  int64_t advance = 0;
+  uint32_t previous = 0;
+  for (uint32_t code : text()) {
+    advance += TVD_GetCharWidth(output, code);
+    if (previous) advance += TVD_GetKernAmount(output, previous, code);
+    previous = code;
+  }
+  return advance;
+}
+
+// ------------------------------------------------------------ HarfBuzz
+
+// The face at 12 points and 72 dpi, its font made by HarfBuzz's FreeType
+// functions, and one buffer for every round.
+class Shaper {
+ public:
+  Shaper() {
+    FT_Init_FreeType(&library_);
+    if (FT_New_Face(library_, kFace.c_str(), 0, &face_) != 0) face_ = nullptr;
+    if (!face_) return;
+    FT_Set_Char_Size(face_, 12 * 64, 12 * 64, 72, 72);
+    font_ = hb_ft_font_create_referenced(face_);
+    buffer_ = hb_buffer_create();
+  }
+  ~Shaper() {
+    hb_buffer_destroy(buffer_);
+    hb_font_destroy(font_);
+    if (face_) FT_Done_Face(face_);
+    FT_Done_FreeType(library_);
+  }
+
+  bool ready() const { return font_ != nullptr; }
+
+  int64_t round() {
+    hb_buffer_clear_contents(buffer_);
+    hb_buffer_add_utf32(buffer_, text().data(), static_cast<int>(text().size()), 0, static_cast<int>(text().size()));
+    hb_buffer_set_direction(buffer_, HB_DIRECTION_LTR);
+    hb_buffer_set_script(buffer_, HB_SCRIPT_LATIN);
+    hb_buffer_set_language(buffer_, hb_language_from_string("en", -1));
+    hb_shape(font_, buffer_, nullptr, 0);
+    unsigned count = 0;
+    const hb_glyph_position_t *positions = hb_buffer_get_glyph_positions(buffer_, &count);
+    int64_t advance = 0;
+    for (unsigned i = 0; i < count; ++i) advance += positions[i].x_advance;
+    return advance;
+  }
+
+ private:
+  FT_Library library_ = nullptr;
+  FT_Face face_ = nullptr;
+  hb_font_t *font_ = nullptr;
+  hb_buffer_t *buffer_ = nullptr;
+};
+
+Shaper &shaper() {
+  static Shaper shared;
+  return shared;
+}
+
+// ------------------------------------------------------------ benchmarks
+
+bool ready(benchmark::State &state) {
+  if (setting().ready() && shaper().ready()) return true;
+  state.SkipWithError("no display, or Liberation Sans is missing: install scripts/packages.txt");
+  return false;
+}
+
+void Measure_talvenor(benchmark::State &state) {
+  if (!ready(state)) return;
+  for (auto _ : state) benchmark::DoNotOptimize(talvenorRound());
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * text().size()));
+}
+
+void Measure_harfbuzz(benchmark::State &state) {
+  if (!ready(state)) return;
+  for (auto _ : state) benchmark::DoNotOptimize(shaper().round());
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * text().size()));
+}
+
+void Measure_ratio(benchmark::State &state) {
+  using Clock = std::chrono::steady_clock;
+  if (!ready(state)) return;
+  double fastest[2] = {1e30, 1e30};
+  for (auto _ : state) {
+    for (int side = 0; side < 2; ++side) {
+      const Clock::time_point start = Clock::now();
+      benchmark::DoNotOptimize(side == 0 ? talvenorRound() : shaper().round());
+      fastest[side] = std::min(fastest[side], std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    }
+  }
+  state.counters["talvenor_us"] = fastest[0];
+  state.counters["harfbuzz_us"] = fastest[1];
+  state.counters["ratio"] = fastest[0] / fastest[1];
+}
+
+BENCHMARK(Measure_talvenor)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Measure_harfbuzz)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Measure_ratio)->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+}  // namespace
