@@ -171,7 +171,7 @@ TEST_F(ControlTest, ItemListsComeFromStringsAndIcons) {
   TV_FreeList(items);
 }
 
-TEST_F(ControlTest, FontSpecificationsGiveANameAndASize) {
+TEST_F(ControlTest, FontWordsGiveANameAndASize) {
   char name[CTRL_FONTNAMESIZE];
   int32_t size = -1, style = -1;
   EXPECT_EQ(parsefontspec("Helvetica,12", name, &size, &style), 1);
