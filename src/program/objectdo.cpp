@@ -418,7 +418,7 @@ int32_t VLM_AddObjectEvent(int16_t kind, const char *name) {
   if (count) std::memcpy(rows, gd->objectkinds, count * sizeof(ObjectKindRow));
   rows[count].kind = kind;
   rows[count].handler = nullptr;
-  TV_strncpy(rows[count].name, name ? name : "", OBJECTKIND_NAMESIZE);
+  TV_strncpy(rows[count].name, name ? name : "", OBJECTKIND_NAMESIZE - 1);  // n characters, then the zero
   TV_MFree(gd->objectkinds);
   gd->objectkinds = rows;
   ++gd->objectkindcount;

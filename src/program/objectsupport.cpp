@@ -763,21 +763,21 @@ List *VLM_CloneModifiableSelection(Document **documentOut, int32_t count, char *
   return list;
 }
 
-int32_t begin_lockcapture(int32_t count, char **words) {
+namespace {
+
+// Either edge of a capture forgets the answer given inside the last one.
+int32_t setLockCapture(int32_t count, char **words, bool capturing) {
   Document *document = VLM_GetDocument(count, words);
   if (!document) return 0;
-  document->lockquestions = 1;
+  document->lockquestions = capturing ? 1 : 0;
   document->lockanswer = kNoAnswer;
   return 1;
 }
 
-int32_t end_lockcapture(int32_t count, char **words) {
-  Document *document = VLM_GetDocument(count, words);
-  if (!document) return 0;
-  document->lockquestions = 0;
-  document->lockanswer = kNoAnswer;
-  return 1;
-}
+}  // namespace
+
+int32_t begin_lockcapture(int32_t count, char **words) { return setLockCapture(count, words, true); }
+int32_t end_lockcapture(int32_t count, char **words) { return setLockCapture(count, words, false); }
 
 // ======================================================= object geometry
 

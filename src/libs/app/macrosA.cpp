@@ -86,7 +86,7 @@ int32_t savearexx(apphandle app, List *macro, FileHandle *file, const char *path
   if (!app || !file || !path) return 0;
   const char *slash = TV_strrchr(path, '/');
   char name[256];
-  TV_strncpy(name, slash ? slash + 1 : path, sizeof name);
+  TV_strncpy(name, slash ? slash + 1 : path, sizeof name - 1);  // n characters, then the zero
   char header[MACRO_HEADERLINE + 1];
   TV_sprintf(header, sizeof header, "/* %s */\n", name);
 

@@ -144,6 +144,29 @@ int32_t answerObject(apphandle app, ObjectKind kind, void *object, int32_t owner
   return TV_SetCmdResultInt(app, handle);
 }
 
+// The same for an object just made, which is released again when it gets
+// no number: the script could never free it.
+template <class T>
+int32_t answerNewObject(apphandle app, ObjectKind kind, T *object, void (*release)(T *)) {
+  const int32_t answer = answerObject(app, kind, object);
+  if (!answer) release(object);
+  return answer;
+}
+
+// Releases the object that the call's first argument numbers, and forgets
+// its number.
+template <class T>
+int32_t releaseObject(apphandle app, int32_t count, char **words, std::string_view argtemplate, ObjectKind kind,
+                      void (*release)(T *)) {
+  const Arguments args(app, count, words, argtemplate);
+  if (args.early()) return *args.early();
+  T *object = objectOf<T>(app, args.number(0), kind);
+  if (!object) return 0;
+  release(object);
+  objectsOf(app)->forget(args.number(0));
+  return 1;
+}
+
 // The running script's folder, or NULL outside scripts.
 const char *scriptFolder(apphandle app) {
   const macros::Scripting *scripting = macros::scriptingOf(app);
@@ -268,19 +291,11 @@ int32_t openResource(apphandle app, int32_t count, char **words) {
   if (resources) RSRC_ApplyOverlays(app, resources, path);
   TV_FreePath(path);
   if (!resources) return 0;
-  const int32_t answer = answerObject(app, ObjectKind::Resource, resources);
-  if (!answer) RSRC_DestroyRsrcHandle(resources);
-  return answer;
+  return answerNewObject(app, ObjectKind::Resource, resources, RSRC_DestroyRsrcHandle);
 }
 
 int32_t closeResource(apphandle app, int32_t count, char **words) {
-  const Arguments args(app, count, words, "RESOURCE/9,?");
-  if (args.early()) return *args.early();
-  auto *resources = objectOf<RsrcHandle>(app, args.number(0), ObjectKind::Resource);
-  if (!resources) return 0;
-  RSRC_DestroyRsrcHandle(resources);
-  objectsOf(app)->forget(args.number(0));
-  return 1;
+  return releaseObject(app, count, words, "RESOURCE/9,?", ObjectKind::Resource, RSRC_DestroyRsrcHandle);
 }
 
 int32_t getResourceString(apphandle app, int32_t count, char **words) {
@@ -312,19 +327,11 @@ int32_t createRequester(apphandle app, int32_t count, char **words) {
   WindowHandle *requester = TV_CreateRequesterRH(app, resources, static_cast<uint16_t>(args.number(1)));
   if (!requester) return 0;
   placeHelpFile(app, requester);
-  const int32_t answer = answerObject(app, ObjectKind::Requester, requester);
-  if (!answer) TV_FreeRequester(requester);
-  return answer;
+  return answerNewObject(app, ObjectKind::Requester, requester, TV_FreeRequester);
 }
 
 int32_t freeRequester(apphandle app, int32_t count, char **words) {
-  const Arguments args(app, count, words, "REQUESTER/9,?");
-  if (args.early()) return *args.early();
-  auto *requester = objectOf<WindowHandle>(app, args.number(0), ObjectKind::Requester);
-  if (!requester) return 0;
-  TV_FreeRequester(requester);
-  objectsOf(app)->forget(args.number(0));
-  return 1;
+  return releaseObject(app, count, words, "REQUESTER/9,?", ObjectKind::Requester, TV_FreeRequester);
 }
 
 int32_t doRequester(apphandle app, int32_t count, char **words) {
@@ -477,9 +484,7 @@ int32_t getControlAttr(apphandle app, int32_t count, char **words) {
 int32_t createList(apphandle app, int32_t, char **) {
   List *list = TV_CreateList(app, TAG_END);
   if (!list) return 0;
-  const int32_t answer = answerObject(app, ObjectKind::List, list);
-  if (!answer) TV_FreeList(list);
-  return answer;
+  return answerNewObject(app, ObjectKind::List, list, TV_FreeList);
 }
 
 // A list the script may change: its own, or one a control lent it.
@@ -545,19 +550,11 @@ int32_t createLanguageEngineList(apphandle app, int32_t, char **) {
   List *engines = TV_OpenModule(app, MODTYPE_ENGINE, MODSUB_ENGINE_LANGUAGE, TAG_END);
   if (!engines) return 0;
   TV_SortList(engines, 1, 0);
-  const int32_t answer = answerObject(app, ObjectKind::ModuleList, engines);
-  if (!answer) TV_CloseModule(engines);
-  return answer;
+  return answerNewObject(app, ObjectKind::ModuleList, engines, TV_CloseModule);
 }
 
 int32_t freeLanguageEngineList(apphandle app, int32_t count, char **words) {
-  const Arguments args(app, count, words, "LIST/9,?");
-  if (args.early()) return *args.early();
-  auto *engines = objectOf<List>(app, args.number(0), ObjectKind::ModuleList);
-  if (!engines) return 0;
-  TV_CloseModule(engines);
-  objectsOf(app)->forget(args.number(0));
-  return 1;
+  return releaseObject(app, count, words, "LIST/9,?", ObjectKind::ModuleList, TV_CloseModule);
 }
 
 // Texts exchanged with an engine: at most this many bytes of Unicode, one

@@ -182,6 +182,16 @@ TEST_F(Objects, ExtensionDataWalksFromZero) {
   TV_MHFree(out);
 }
 
+// A plug-in's module name longer than a row holds is cut to 31 bytes, and
+// the cut stays inside the row.
+TEST_F(Objects, AKindsModuleNameIsCutToItsRow) {
+  const std::string name(40, 'm');
+  ASSERT_EQ(VLM_AddObjectEvent(77, name.c_str()), 1);
+  const ObjectKindRow &row = gd->objectkinds[gd->objectkindcount - 1];
+  EXPECT_EQ(row.kind, 77);
+  EXPECT_EQ(std::string(row.name), std::string(31, 'm'));
+}
+
 // ------------------------------------------------------------------ events
 
 class Dispatch : public ObjectTest {

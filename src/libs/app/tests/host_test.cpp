@@ -594,13 +594,19 @@ std::vector<char> request(const char kind[4], std::string_view payload, uint32_t
   return bytes;
 }
 
+// The address of the Unix socket at `path`.
+sockaddr_un unixAddress(const char *path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path, sizeof address.sun_path - 1);
+  return address;
+}
+
 // Sends raw bytes to the port and reads the answer's status; INT32_MIN when none came.
 int32_t rawRequest(const std::string &path, const std::vector<char> &bytes) {
   const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-  if (connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+  const sockaddr_un address = unixAddress(path.c_str());
+  if (connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
     close(fd);
     return INT32_MIN;
   }
@@ -777,16 +783,14 @@ TEST_F(CommandPortTest, OneListenerPerPortAndStaleSocketsGo) {
   const std::string first = socketPath;
   // A second program would find this one listening.
   const int other = socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, first.c_str(), sizeof address.sun_path - 1);
-  EXPECT_EQ(connect(other, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+  const sockaddr_un address = unixAddress(first.c_str());
+  EXPECT_EQ(connect(other, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
   close(other);
   host::CloseCommandPort();
 
   // A socket left by a program that died is taken over.
   const int stale = socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_EQ(bind(stale, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+  ASSERT_EQ(bind(stale, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
   close(stale);
   EXPECT_TRUE(host::OpenCommandPort("Vellumet5"));
   host::CloseCommandPort();
@@ -825,10 +829,8 @@ constexpr uid_t kStranger = 65534;
 // wherever the checkout lives, even where the stranger may not read it.
 int strangerClient(const char *path) {
   const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, path, sizeof address.sun_path - 1);
-  if (connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) return 2;
+  const sockaddr_un address = unixAddress(path);
+  if (connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) return 2;
   const char request[12] = {'T', 'V', 'R', 'Q', 'Q', 'U', 'I', 'T', 0, 0, 0, 0};
   if (send(fd, request, sizeof request, MSG_NOSIGNAL) != sizeof request) return 1;
   char answer[12];
@@ -904,10 +906,8 @@ TEST_F(CommandPortTest, AFolderOfAnotherUserIsRefused) {
 TEST_F(CommandPortTest, AnotherUsersStaleSocketIsLeftAlone) {
   if (geteuid() != 0) GTEST_SKIP() << "only root can leave a socket of another user";
   const int stale = socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
-  ASSERT_EQ(bind(stale, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+  const sockaddr_un address = unixAddress(socketPath.c_str());
+  ASSERT_EQ(bind(stale, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
   close(stale);
   ASSERT_EQ(lchown(socketPath.c_str(), kStranger, kStranger), 0);
   EXPECT_FALSE(host::OpenCommandPort("Vellumet5"));

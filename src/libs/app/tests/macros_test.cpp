@@ -841,6 +841,18 @@ TEST_F(SavedScript, WritersTakeAnyFileHandle) {
   }
 }
 
+// The opening comment names the file by its last path component; one longer
+// than 255 bytes is cut there and the comment still closes.
+TEST_F(SavedScript, ArexxHeaderCutsALongFileName) {
+  char buffer[1024] = {};
+  FileHandle *file = TV_OpenMemoryFile(app, buffer, OSFILE_MODE_CREATE, FHOPEN_Capacity, 1024u, TAG_END);
+  ASSERT_NE(file, nullptr);
+  const std::string path = "/s/" + std::string(300, 'n');
+  EXPECT_EQ(savearexx(app, app->recordedmacro, file, path.c_str()), 1);
+  EXPECT_EQ(std::string(buffer, TV_GetFileSizeFH(file)), "/* " + std::string(255, 'n') + " */\nADDRESS 'MyPort'\n");
+  TV_CloseFile(file);
+}
+
 TEST_F(SavedScript, FailuresAnswerZero) {
   EXPECT_EQ(TV_SaveMacro(app, nullptr, path("missing/folder/m.py").c_str()), 0);
   EXPECT_EQ(TV_SaveMacro(app, nullptr, nullptr), 0);
