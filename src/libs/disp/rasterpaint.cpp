@@ -141,8 +141,16 @@ void paintEllipse(TVD_Output &o, zz_raster &r, const Geometry &g, int64_t xradiu
                          clamp32(int64_t(std::min<uint64_t>(y, INT32_MAX))), &pen);
 }
 
-// The radius of ring s of k: the inner distance at 0, the outer at k.
-int64_t ringRadius(const Geometry &g, int64_t s, int32_t k) { return g.inner + g.distance() * s / k; }
+// Rings from the outer distance in to the inner one, ring j of k in the
+// pen index(j). The outermost ring reaches the farthest corner only to the
+// pixel, so the box takes its pen first: no pixel of the path keeps an
+// index an earlier gradient left there.
+template <class Index>
+void paintRings(TVD_Output &o, zz_raster &r, const Geometry &g, int32_t k, Index index) {
+  const zz_pen outermost = indexPen(index(k));
+  zz_quick_fill(&r, g.box.left, g.box.top, g.box.right, g.box.bottom, &outermost);
+  for (int32_t j = k; j >= 0; --j) paintEllipse(o, r, g, g.inner + g.distance() * j / k, index(j));
+}
 
 // A shape gradient: the box in pen 0, then the path stroked ever thinner in
 // pens 1 to k, so that the last pens lie along the outline.
@@ -213,9 +221,7 @@ bool fillGradient(TVD_Output &o, TVD_FillAttr &fill) {
   switch (g.kind) {
     case Kind::kLinear: paintStrips(o, *r, g.corners, k + 1); break;
     case Kind::kShape: paintStrokes(o, *r, g, fill.geometry[0], k); break;
-    case Kind::kRadial:
-      for (int32_t s = k; s >= 0; --s) paintEllipse(o, *r, g, ringRadius(g, s, k), s);
-      break;
+    case Kind::kRadial: paintRings(o, *r, g, k, [](int32_t j) { return j; }); break;
   }
   zz_raster_renderpath(&o, o.devicepath, 1, gradientFiller(o), &o);
   return true;
@@ -270,7 +276,7 @@ bool clipRamp(TVD_Output &o, uint8_t first, uint8_t second, bool outer) {
   if (linear)
     paintStrips(o, *r, g.corners, k + 1);
   else
-    for (int32_t s = 0; s <= k; ++s) paintEllipse(o, *r, g, ringRadius(g, k - s, k), s);
+    paintRings(o, *r, g, k, [k](int32_t j) { return k - j; });
   zz_raster_renderpath(&o, o.devicepath, 1, outer ? zz_fillclipwithclip : zz_fillclip, &o);
   return true;
 }
