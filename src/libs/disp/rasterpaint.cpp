@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <numbers>
+#include <vector>
 
 #include "TalvenorDisp.h"
 #include "disp_internal.h"
@@ -116,40 +118,105 @@ zz_raster *gradientRaster(TVD_Output &o) {
 // What the gradient raster is painted with: a pen whose value is the index.
 zz_pen indexPen(int32_t index) { return {TVD_RASTER_GREY, 0, {static_cast<uint8_t>(index)}, {255, 255, 255, 255}}; }
 
+// The part of the gradient raster under the path's box, as a raster of its
+// own whose pixel (0, 0) is the whole's (left, top): the rasteriser reads the
+// gradient nowhere else, so nothing else need be painted. Empty when the box
+// lies off the raster.
+struct BoxView {
+  zz_raster raster;
+  int64_t left, top;
+  bool empty;
+};
+
+BoxView viewOf(const zz_raster &r, const LBBox &box) {
+  const int64_t left = std::max<int64_t>(box.left, 0), top = std::max<int64_t>(box.top, 0);
+  const int64_t right = std::min<int64_t>(box.right, r.width - 1), bottom = std::min<int64_t>(box.bottom, r.height - 1);
+  if (left > right || top > bottom) return {r, 0, 0, true};
+  zz_raster view = r;
+  view.data = r.data + top * r.rowbytes + left * r.bytesperpixel;
+  view.width = static_cast<int32_t>(right - left + 1);
+  view.height = static_cast<int32_t>(bottom - top + 1);
+  return {view, left, top, false};
+}
+
 // Strips across a linear gradient, from the Q0-Q3 side of its turned box to
 // the Q1-Q2 side, in pen indices 0 to count - 1.
-void paintStrips(TVD_Output &o, zz_raster &r, const int32_t *q, int32_t count) {
+void paintStrips(TVD_Output &o, BoxView &v, const int32_t *q, int32_t count) {
   const int64_t dx = int64_t(q[2]) - q[0], dy = int64_t(q[3]) - q[1];
+  auto at = [&](int corner, int64_t ox, int64_t oy, int axis) {
+    return clamp32(q[2 * corner + axis] + (axis ? oy - v.top : ox - v.left));
+  };
   for (int32_t s = 0; s < count; ++s) {
     const int64_t x0 = s * dx / count, y0 = s * dy / count;
     const int64_t x1 = (s + 1) * dx / count, y1 = (s + 1) * dy / count;
-    int32_t corners[8] = {clamp32(q[0] + x0), clamp32(q[1] + y0), clamp32(q[0] + x1), clamp32(q[1] + y1),
-                          clamp32(q[6] + x1), clamp32(q[7] + y1), clamp32(q[6] + x0), clamp32(q[7] + y0)};
+    int32_t corners[8] = {at(0, x0, y0, 0), at(0, x0, y0, 1), at(0, x1, y1, 0), at(0, x1, y1, 1),
+                          at(3, x1, y1, 0), at(3, x1, y1, 1), at(3, x0, y0, 0), at(3, x0, y0, 1)};
     const zz_pen pen = indexPen(s);
-    zz_raster_quickbox(&o, &r, corners, &pen);
+    zz_raster_quickbox(&o, &v.raster, corners, &pen);
   }
 }
 
-// An ellipse of the gradient: its y radius follows the pixels' aspect.
-void paintEllipse(TVD_Output &o, zz_raster &r, const Geometry &g, int64_t xradius, int32_t index) {
-  const auto xres = static_cast<uint64_t>(std::max(o.xresolution, 0)),
-             yres = static_cast<uint64_t>(std::max(o.yresolution, 0));
-  const uint64_t x = static_cast<uint64_t>(std::max<int64_t>(xradius, 0));
-  const uint64_t y = xres ? x * yres / xres : x;
-  const zz_pen pen = indexPen(index);
-  zz_raster_quickellipse(&o, &r, g.centre[0], g.centre[1], clamp32(int64_t(x)),
-                         clamp32(int64_t(std::min<uint64_t>(y, INT32_MAX))), &pen);
+// One ring of a radial gradient: an ellipse around the gradient's centre
+// whose y radius follows the pixels' aspect, with the rows and half-widths
+// zz_raster_quickellipse gives it.
+struct Ellipse {
+  int64_t rx, ry;
+  double ratio;  // rx^2 / ry^2
+
+  Ellipse(const TVD_Output &o, int64_t xradius) {
+    const auto xres = static_cast<uint64_t>(std::max(o.xresolution, 0));
+    const auto yres = static_cast<uint64_t>(std::max(o.yresolution, 0));
+    rx = std::clamp<int64_t>(xradius, 0, INT32_MAX);
+    ry = std::min<int64_t>(xres ? int64_t(uint64_t(rx) * yres / xres) : rx, INT32_MAX);
+    ratio = ry ? double(rx * rx) / double(ry * ry) : 0;
+  }
+
+  // The half-width on the row e rows from the centre; -1 for none.
+  int64_t halfWidth(int64_t e) const {
+    if (rx == 0 || ry == 0 || e < -ry || e > ry) return -1;
+    const double square = double(rx * rx) - double(e * e) * ratio;
+    return square > 0 ? static_cast<int64_t>(std::floor(std::sqrt(square) + 0.5)) : 0;
+  }
+};
+
+// Pixels x0 to x1 of row y of an index raster, as far as the raster reaches.
+void fillIndexRun(zz_raster &r, int64_t y, int64_t x0, int64_t x1, int32_t index) {
+  x0 = std::max<int64_t>(x0, 0);
+  x1 = std::min<int64_t>(x1, r.width - 1);
+  if (x0 <= x1) std::memset(r.data + y * r.rowbytes + x0, index, static_cast<size_t>(x1 - x0 + 1));
 }
 
-// Rings from the outer distance in to the inner one, ring j of k in the
-// pen index(j). The outermost ring reaches the farthest corner only to the
-// pixel, so the box takes its pen first: no pixel of the path keeps an
-// index an earlier gradient left there.
+// Rings from the inner distance (ring 0) out to the outer one (ring k),
+// ring j in the pen index(j), each inner ring over the outer ones. The
+// outermost ring reaches the farthest corner only to the pixel, so the box
+// takes its pen first: no pixel of the path keeps an index an earlier
+// gradient left there. Each row is written once, from the inside out: a
+// pixel takes the innermost ring whose ellipse holds it, as it would were
+// the ellipses drawn one over the other from the outermost in.
 template <class Index>
-void paintRings(TVD_Output &o, zz_raster &r, const Geometry &g, int32_t k, Index index) {
+void paintRings(TVD_Output &o, BoxView &v, const Geometry &g, int32_t k, Index index) {
+  zz_raster &r = v.raster;
   const zz_pen outermost = indexPen(index(k));
-  zz_quick_fill(&r, g.box.left, g.box.top, g.box.right, g.box.bottom, &outermost);
-  for (int32_t j = k; j >= 0; --j) paintEllipse(o, r, g, g.inner + g.distance() * j / k, index(j));
+  zz_quick_fill(&r, 0, 0, r.width - 1, r.height - 1, &outermost);
+  std::vector<Ellipse> rings;
+  rings.reserve(size_t(k) + 1);
+  for (int32_t j = 0; j <= k; ++j) rings.emplace_back(o, g.inner + g.distance() * j / k);
+  const int64_t cx = g.centre[0] - v.left, cy = g.centre[1] - v.top, reach = rings.back().ry;
+  const int64_t first = std::max<int64_t>(cy - reach, 0), last = std::min<int64_t>(cy + reach, r.height - 1);
+  for (int64_t y = first; y <= last; ++y) {
+    int64_t inside = -1;  // the half-width the inner rings have taken
+    for (int32_t j = 0; j <= k; ++j) {
+      const int64_t h = rings[size_t(j)].halfWidth(y - cy);
+      if (h <= inside) continue;
+      if (inside < 0) {
+        fillIndexRun(r, y, cx - h, cx + h, index(j));
+      } else {
+        fillIndexRun(r, y, cx - h, cx - inside - 1, index(j));
+        fillIndexRun(r, y, cx + inside + 1, cx + h, index(j));
+      }
+      inside = h;
+    }
+  }
 }
 
 // A shape gradient: the box in pen 0, then the path stroked ever thinner in
@@ -218,10 +285,12 @@ bool fillGradient(TVD_Output &o, TVD_FillAttr &fill) {
   const int32_t k = storeFillPens(o, *r, fill, n);
   if (k <= 1) return false;
   set_patternbrush(&o, fill.pattern);
+  BoxView v = viewOf(*r, g.box);
+  if (v.empty) return true;
   switch (g.kind) {
-    case Kind::kLinear: paintStrips(o, *r, g.corners, k + 1); break;
+    case Kind::kLinear: paintStrips(o, v, g.corners, k + 1); break;
     case Kind::kShape: paintStrokes(o, *r, g, fill.geometry[0], k); break;
-    case Kind::kRadial: paintRings(o, *r, g, k, [](int32_t j) { return j; }); break;
+    case Kind::kRadial: paintRings(o, v, g, k, [](int32_t j) { return j; }); break;
   }
   zz_raster_renderpath(&o, o.devicepath, 1, gradientFiller(o), &o);
   return true;
@@ -273,10 +342,12 @@ bool clipRamp(TVD_Output &o, uint8_t first, uint8_t second, bool outer) {
     clipUniform(o, first, outer);
     return true;
   }
+  BoxView v = viewOf(*r, g.box);
+  if (v.empty) return true;
   if (linear)
-    paintStrips(o, *r, g.corners, k + 1);
+    paintStrips(o, v, g.corners, k + 1);
   else
-    paintRings(o, *r, g, k, [k](int32_t j) { return k - j; });
+    paintRings(o, v, g, k, [k](int32_t j) { return k - j; });
   zz_raster_renderpath(&o, o.devicepath, 1, outer ? zz_fillclipwithclip : zz_fillclip, &o);
   return true;
 }

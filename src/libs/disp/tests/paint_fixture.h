@@ -68,7 +68,7 @@ class PaintingTest : public OutputTest {
   static void polygon(TVD_Output *o, const std::vector<std::pair<COORD, COORD>> &points, bool close = true) {
     TVD_Newpath(o);
     for (size_t i = 0; i < points.size(); ++i) (i ? TVD_Lineto : TVD_Moveto)(o, points[i].first, points[i].second);
-    if (close) TVD_Closepath(o);
+    if (close && !points.empty()) TVD_Closepath(o);
   }
 
   // A closed rectangle, in canvas pixels.

@@ -183,6 +183,21 @@ TEST(PathBox, PathsWithoutWidthGiveNoBox) {
   EXPECT_EQ(TVD_CalcPathLBBox(nullptr, nullptr, 10, nullptr), 0);
 }
 
+// Coordinates at the ends of the 32-bit plane stay on it: the box and the
+// walk's points come out clamped, never wrapped.
+TEST(PathBox, CurvesAtTheEdgeOfThePlaneStayOnIt) {
+  const OldPath path =
+      OldPath().move(-2000000000, 0).curve(-2000000000, 2000000000, 2000000000, 2000000000, 2000000000, 0);
+  const LBBox box = boxOf(path);
+  EXPECT_EQ(box.left, -2000000000);
+  EXPECT_EQ(box.right, 2000000000);
+  EXPECT_GT(box.bottom, 1000000000);
+  for (const Call &call : walk(path)) {
+    EXPECT_GE(call.y1, 0);
+    EXPECT_LE(call.y1, box.bottom);
+  }
+}
+
 // ----------------------------------------------------- turned device boxes
 
 class TurnedBox : public RasterTest {

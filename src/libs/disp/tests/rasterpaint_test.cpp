@@ -155,6 +155,36 @@ TEST_F(Gradient, TheCornersBeyondTheOutermostRingTakeItsPen) {
   for (auto [x, y] : {std::pair{0, 0}, {99, 0}, {0, 99}, {99, 99}}) EXPECT_EQ(at(o, x, y), kBlack) << x << "," << y;
 }
 
+// The rings are painted row by row, each pixel once: the gradient raster
+// holds what drawing the ellipses one over the other, the outermost first,
+// leaves there. Pixels twice as tall as wide make them ellipses.
+TEST_F(Gradient, RingsHoldWhatTheirEllipsesDrawnInTurnWould) {
+  TVD_Output *o = canvas(120, 90);
+  ASSERT_NE(o, nullptr);
+  o->yresolution = 36;
+  gradient(o, TVD_FILL_RADIAL, {10000, 0});
+  fillOf(o).geometry[0] = 10 * kPoint;
+  fillOf(o).geometry[1] = -5 * kPoint;
+  box(o, 0, 0, 120, 90);
+  EXPECT_EQ(TVD_Fill(o), 1);
+  const int32_t k = firstPenLike(o->gradientraster, grey(o, 0));
+  ASSERT_GT(k, 8);
+  const LBBox bounds{0, 0, 120, 90};
+  const int32_t cx = 70, cy = 40, reach = calcmaxdistancefrompointtobbox(o, cx, cy, &bounds);
+  zz_raster *drawn = zz_raster_new(app, TVD_RASTER_INDEX, 0, 120, 90);
+  ASSERT_NE(drawn, nullptr);
+  const zz_pen outermost = penOf(TVD_RASTER_GREY, {uint8_t(k)});
+  zz_quick_fill(drawn, 0, 0, 119, 89, &outermost);
+  for (int32_t j = k; j >= 0; --j) {
+    const zz_pen pen = penOf(TVD_RASTER_GREY, {uint8_t(j)});
+    zz_raster_quickellipse(o, drawn, cx, cy, reach * j / k, reach * j / k / 2, &pen);
+  }
+  for (int32_t y = 0; y < 90; ++y)
+    ASSERT_EQ(std::memcmp(drawn->data + y * drawn->rowbytes, o->gradientraster->data + y * drawn->rowbytes, 120), 0)
+        << "row " << y;
+  zz_raster_free(drawn);
+}
+
 // A shape gradient's size beyond the farthest corner leaves no inner
 // distance: 400 units and 100 steps; a size of 100 leaves 300 inside and 25
 // steps.
@@ -288,6 +318,39 @@ TEST_F(Gradient, AMaskWithoutItsRasterIsNotApplied) {
   EXPECT_EQ(o->gradientraster, nullptr);
   EXPECT_EQ(pixelOf(o->clipraster, 10, 10)[0], 255);
   EXPECT_EQ(pixelOf(o->clipraster, 0, 0)[0], 255);
+}
+
+// ------------------------------------------------------------- bad input
+
+// Paths with nothing to paint, with every fill style and mask type, on a
+// page turned and mirrored: each call answers as it should, a clip's end
+// leaves no clip raster, and the output paints as before afterwards.
+TEST_F(Gradient, OddPathsPaintNothingAndLeaveTheOutputUsable) {
+  TVD_Output *o = openCanvas(TVD_COLORSPACE_GREY, 40, 40, {{BRKTAG_Mirror, 1}});
+  ASSERT_NE(o, nullptr);
+  ASSERT_EQ(TVD_Rotate(o, 30000, 30000), 1);
+  const std::vector<std::pair<const char *, std::vector<std::pair<COORD, COORD>>>> paths = {
+      {"no elements", {}},
+      {"a close after the move", {{10 * kPoint, 10 * kPoint}}},
+      {"a vertical line", {{10 * kPoint, 0}, {10 * kPoint, 30 * kPoint}}}};
+  for (const auto &[name, points] : paths)
+    for (uint16_t style : {TVD_FILL_SOLID, TVD_FILL_LINEAR, TVD_FILL_RADIAL, TVD_FILL_SHAPE}) {
+      polygon(o, points);
+      gradient(o, style, {10000, 0});
+      fillOf(o).geometry[0] = 5 * kPoint;
+      mask(o, uint16_t(style + 1), 10000, 0);
+      EXPECT_EQ(TVD_Fill(o), 1) << name << " " << style;
+      EXPECT_EQ(TVD_Stroke(o), 1) << name << " " << style;
+      EXPECT_EQ(TVD_Clip(o, 1), 1) << name << " " << style;
+      EXPECT_EQ(TVD_Clip(o, 0), 1) << name << " " << style;
+      EXPECT_EQ(o->clipraster, nullptr);
+    }
+  TV_InitTM2D(o->transform);
+  TV_ScaleTM2D(o->transform, 1, kPoint, 1, kPoint);
+  gradient(o, TVD_FILL_SOLID, {10000, 10000});
+  box(o, 0, 0, 40, 40);
+  EXPECT_EQ(TVD_Fill(o), 1);
+  EXPECT_EQ(at(o, 20, 20), kBlack);
 }
 
 }  // namespace
