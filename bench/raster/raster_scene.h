@@ -300,15 +300,17 @@ struct CoverageDifference {
   int64_t inked = 0;
 };
 
-inline CoverageDifference compareCoverage(const uint8_t *a, int strideA, const uint8_t *b, int strideB, int width,
-                                          int height) {
+// The difference of two pages from the difference of each pixel: `pixel`
+// answers, for (x, y), -1 for a pixel neither inks, else how far apart the
+// two are there.
+template <class Pixel>
+CoverageDifference compareBy(int width, int height, Pixel pixel) {
   CoverageDifference d;
   int64_t sum = 0, over32 = 0;
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
-      const int pa = a[y * strideA + x], pb = b[y * strideB + x];
-      if (!pa && !pb) continue;
-      const int diff = std::abs(pa - pb);
+      const int diff = pixel(x, y);
+      if (diff < 0) continue;
       ++d.inked;
       sum += diff;
       over32 += diff > 32;
@@ -319,6 +321,14 @@ inline CoverageDifference compareCoverage(const uint8_t *a, int strideA, const u
     d.shareOver32 = double(over32) / double(d.inked);
   }
   return d;
+}
+
+inline CoverageDifference compareCoverage(const uint8_t *a, int strideA, const uint8_t *b, int strideB, int width,
+                                          int height) {
+  return compareBy(width, height, [&](int x, int y) {
+    const int pa = a[y * strideA + x], pb = b[y * strideB + x];
+    return !pa && !pb ? -1 : std::abs(pa - pb);
+  });
 }
 
 }  // namespace talvenor::bench

@@ -526,28 +526,16 @@ class CairoReference {
 // not white, and differs by its largest channel difference.
 inline CoverageDifference compareRGB(const uint8_t *a, int strideA, int bytesA, const uint8_t *b, int strideB,
                                      int bytesB, const int (&channelsB)[3], int width, int height) {
-  CoverageDifference d;
-  int64_t sum = 0, over32 = 0;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      const uint8_t *pa = a + y * strideA + x * bytesA, *pb = b + y * strideB + x * bytesB;
-      int diff = 0;
-      bool inked = false;
-      for (int c = 0; c < 3; ++c) {
-        diff = std::max(diff, std::abs(int(pa[c]) - int(pb[channelsB[c]])));
-        inked = inked || pa[c] != 255 || pb[channelsB[c]] != 255;
-      }
-      if (!inked) continue;
-      ++d.inked;
-      sum += diff;
-      over32 += diff > 32;
-      d.largest = std::max(d.largest, diff);
+  return compareBy(width, height, [&](int x, int y) {
+    const uint8_t *pa = a + y * strideA + x * bytesA, *pb = b + y * strideB + x * bytesB;
+    int diff = 0;
+    bool inked = false;
+    for (int c = 0; c < 3; ++c) {
+      diff = std::max(diff, std::abs(int(pa[c]) - int(pb[channelsB[c]])));
+      inked = inked || pa[c] != 255 || pb[channelsB[c]] != 255;
     }
-  if (d.inked) {
-    d.meanPerInked = double(sum) / double(d.inked);
-    d.shareOver32 = double(over32) / double(d.inked);
-  }
-  return d;
+    return inked ? diff : -1;
+  });
 }
 
 }  // namespace talvenor::bench

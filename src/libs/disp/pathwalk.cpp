@@ -327,6 +327,29 @@ int32_t noBox(int32_t *corners) {
   return 0;
 }
 
+// Whole units of a turned frame, integer or not: truncated toward zero
+// into the 32-bit plane.
+int32_t toCoord(int32_t v) { return v; }
+int32_t toCoord(int64_t v) { return clamp32(v); }
+int32_t toCoord(double v) { return TV_DoubleToCoord(v); }
+
+// The device path's box in the frame turned by the angle, a unit wider each
+// side, its corners turned back; the extent along the turned x axis.
+template <class Turn, class B, class P, class AddCurve>
+int32_t turnedCorners(TVD_Output *output, int32_t angle, int32_t *corners, B box, P (*convert)(talvenor::disp::Point),
+                      AddCurve addCurve) {
+  if (!output || !output->devicepath || !corners) return noBox(corners);
+  if (!turnedBox(*output->devicepath, convert, Turn(angle), box, addCurve)) return noBox(corners);
+  const auto x0 = box.x.low - 1, x1 = box.x.high + 1, y0 = box.y.low - 1, y1 = box.y.high + 1;
+  const Turn back(clamp32(-int64_t(angle)));
+  auto corner = [&](auto x, auto y) {
+    const auto p = back(x, y);
+    return IntPoint{toCoord(p.x), toCoord(p.y)};
+  };
+  writeCorners(corners, {corner(x0, y0), corner(x1, y0), corner(x1, y1), corner(x0, y1)});
+  return toCoord(x1 - x0 + 1);
+}
+
 }  // namespace
 
 // ================================================================== walks
@@ -393,27 +416,11 @@ int32_t TVD_CalcPathLBBox(LBBox *box, const void *elements, int32_t length, cons
 }
 
 int32_t calcpathbboxangle(TVD_Output *output, int32_t angle, int32_t *corners) {
-  if (!output || !output->devicepath || !corners) return noBox(corners);
-  IntBox box = kEmptyIntBox;
-  if (!turnedBox(*output->devicepath, truncated, IntTurn(angle), box, addcurvetobbox)) return noBox(corners);
-  const int64_t x0 = box.x.low - 1, x1 = box.x.high + 1, y0 = box.y.low - 1, y1 = box.y.high + 1;
-  const IntTurn back(clamp32(-int64_t(angle)));
-  writeCorners(corners, {back(x0, y0), back(x1, y0), back(x1, y1), back(x0, y1)});
-  return clamp32(x1 - x0 + 1);
+  return turnedCorners<IntTurn>(output, angle, corners, kEmptyIntBox, truncated, addcurvetobbox);
 }
 
 int32_t calcpathbboxangleF(TVD_Output *output, int32_t angle, int32_t *corners) {
-  if (!output || !output->devicepath || !corners) return noBox(corners);
-  DoubleBox box = kEmptyDoubleBox;
-  if (!turnedBox(*output->devicepath, asDouble, DoubleTurn(angle), box, addcurvetobboxF)) return noBox(corners);
-  const double x0 = box.x.low - 1, x1 = box.x.high + 1, y0 = box.y.low - 1, y1 = box.y.high + 1;
-  const DoubleTurn back(clamp32(-int64_t(angle)));
-  auto corner = [&](double x, double y) {
-    const DoublePoint p = back(x, y);
-    return IntPoint{TV_DoubleToCoord(p.x), TV_DoubleToCoord(p.y)};
-  };
-  writeCorners(corners, {corner(x0, y0), corner(x1, y0), corner(x1, y1), corner(x0, y1)});
-  return TV_DoubleToCoord(x1 - x0 + 1);
+  return turnedCorners<DoubleTurn>(output, angle, corners, kEmptyDoubleBox, asDouble, addcurvetobboxF);
 }
 
 int32_t calcmaxdistancefrompointtobbox(TVD_Output *output, int32_t x, int32_t y, const LBBox *box) {

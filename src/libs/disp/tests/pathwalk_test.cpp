@@ -6,34 +6,14 @@
 #include <vector>
 
 #include "raster_fixture.h"
+#include "shape_text.h"
 
 namespace {
 
-// A path in the 32-bit layout, built element by element.
-class OldPath {
- public:
-  OldPath &move(int32_t x, int32_t y) { return element(TVD_PATH_MOVETO, {x, y}); }
-  OldPath &line(int32_t x, int32_t y) { return element(TVD_PATH_LINETO, {x, y}); }
-  OldPath &curve(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3) {
-    return element(TVD_PATH_CURVETO, {x1, y1, x2, y2, x3, y3});
-  }
-  OldPath &close() { return element(TVD_PATH_CLOSEPATH, {}); }
-  // A bare type word of a kind no path holds.
-  OldPath &other(uint16_t type) { return element(type, {}); }
+// Paths in the 32-bit layout, element by element.
+using OldPath = talvenor::test::Path32;
 
-  const uint8_t *data() const { return bytes_.data(); }
-  int32_t length() const { return static_cast<int32_t>(bytes_.size()); }
-
- private:
-  OldPath &element(uint16_t type, std::vector<int32_t> values) {
-    const size_t at = bytes_.size();
-    bytes_.resize(at + (values.empty() ? 2 : 4 + 4 * values.size()));
-    std::memcpy(bytes_.data() + at, &type, sizeof type);
-    if (!values.empty()) std::memcpy(bytes_.data() + at + 4, values.data(), 4 * values.size());
-    return *this;
-  }
-  std::vector<uint8_t> bytes_;
-};
+int32_t lengthOf(const OldPath &path) { return static_cast<int32_t>(path.size()); }
 
 struct Call {
   int32_t x0, y0, x1, y1;
@@ -55,7 +35,7 @@ int16_t collect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, TVD_ProcessPathI
 
 std::vector<Call> walk(const OldPath &path, const TM2D *transform = nullptr, size_t stopAfter = SIZE_MAX) {
   Calls calls{{}, stopAfter};
-  TVD_ProcessPathF(path.data(), path.length(), transform, collect, reinterpret_cast<uintptr_t>(&calls));
+  TVD_ProcessPathF(path.data(), lengthOf(path), transform, collect, reinterpret_cast<uintptr_t>(&calls));
   return calls.seen;
 }
 
@@ -125,11 +105,11 @@ TEST(ProcessPathF, OddPathsWalkSafely) {
   EXPECT_EQ(walk(OldPath().move(0, 0).other(4).other(7).line(1, 0)), (std::vector<Call>{{0, 0, 1, 0, 2, 16}}));
   const OldPath cut = OldPath().move(0, 0).line(5, 0).line(9, 9);
   Calls calls;
-  TVD_ProcessPathF(cut.data(), cut.length() - 1, nullptr, collect, reinterpret_cast<uintptr_t>(&calls));
+  TVD_ProcessPathF(cut.data(), lengthOf(cut) - 1, nullptr, collect, reinterpret_cast<uintptr_t>(&calls));
   EXPECT_EQ(calls.seen, (std::vector<Call>{{0, 0, 5, 0, 2, 12}}));
   TVD_ProcessPathF(cut.data(), -5, nullptr, collect, reinterpret_cast<uintptr_t>(&calls));
   TVD_ProcessPathF(nullptr, 24, nullptr, collect, reinterpret_cast<uintptr_t>(&calls));
-  TVD_ProcessPathF(cut.data(), cut.length(), nullptr, nullptr, 0);
+  TVD_ProcessPathF(cut.data(), lengthOf(cut), nullptr, nullptr, 0);
   EXPECT_EQ(calls.seen.size(), 1u);
 }
 
@@ -137,7 +117,7 @@ TEST(ProcessPathF, OddPathsWalkSafely) {
 
 LBBox boxOf(const OldPath &path, const TM2D *transform = nullptr) {
   LBBox box{-1, -1, -1, -1};
-  EXPECT_EQ(TVD_CalcPathLBBox(&box, path.data(), path.length(), transform), 1);
+  EXPECT_EQ(TVD_CalcPathLBBox(&box, path.data(), lengthOf(path), transform), 1);
   return box;
 }
 
@@ -177,7 +157,7 @@ TEST(PathBox, PointsGoThroughTheTransform) {
 TEST(PathBox, PathsWithoutWidthGiveNoBox) {
   for (const OldPath &path : {OldPath(), OldPath().move(5, 0).line(5, 100), OldPath().move(1, 1).close()}) {
     LBBox box{7, 7, 7, 7};
-    EXPECT_EQ(TVD_CalcPathLBBox(&box, path.data(), path.length(), nullptr), 0);
+    EXPECT_EQ(TVD_CalcPathLBBox(&box, path.data(), lengthOf(path), nullptr), 0);
     expectBox(box, {7, 7, 7, 7});
   }
   EXPECT_EQ(TVD_CalcPathLBBox(nullptr, nullptr, 10, nullptr), 0);
@@ -302,9 +282,9 @@ int16_t collectInt(int32_t x0, int32_t y0, int32_t x1, int32_t y1, void *calls) 
 // block (the sanitizer watches its end).
 TEST(ProcessPathHandle, WalksTheBlocksElementsAndNoFurther) {
   const OldPath path = OldPath().move(0, 0).line(10, 0).line(10, 10);
-  MHandle block = TV_MHAlloc(nullptr, size_t(path.length()), 0);
+  MHandle block = TV_MHAlloc(nullptr, path.size(), 0);
   ASSERT_NE(block, nullptr);
-  std::memcpy(TV_MHLock(block), path.data(), size_t(path.length()));
+  std::memcpy(TV_MHLock(block), path.data(), path.size());
   TV_MHUnlock(block);
   IntCalls calls;
   processpathh(block, 50, collectInt, &calls, 1);
