@@ -11,6 +11,9 @@
 #include "raster_fixture.h"
 
 constexpr COORD kPoint = 25400;  // a device pixel of the 72-dpi canvas
+
+// Pixels of grey tiles, which hold brightness.
+inline const std::vector<uint8_t> kBlack{0}, kWhite{255};
 constexpr COORD kA4Width = 11906000, kA4Height = 16838000;
 
 inline void setCMYK(TVD_ColorAttr &colour, uint16_t c, uint16_t m, uint16_t y, uint16_t k) {

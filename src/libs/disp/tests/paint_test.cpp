@@ -251,9 +251,6 @@ TEST_F(PaintingTest, MeasuringAndGatheringOutputsPaintNothing) {
 
 // ---------------------------------------------------------- raster outputs
 
-// Grey tiles hold brightness.
-const std::vector<uint8_t> kBlack{0}, kWhite{255};
-
 class RasterPaint : public PaintingTest {};
 
 // Inside two nested clips only their common part is painted; each end gives

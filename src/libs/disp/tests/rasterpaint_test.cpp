@@ -9,8 +9,6 @@
 
 namespace {
 
-const std::vector<uint8_t> kBlack{0}, kWhite{255};
-
 // Levels of a linear mask ramp over n steps from 0 to 255, runs of equal
 // levels as one: what the gradient raster's pens hold for it.
 std::vector<uint8_t> linearLevels(int32_t n) {
