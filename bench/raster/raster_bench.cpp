@@ -3,8 +3,11 @@
 // in their screen formats (RGB bytes here, cairo's RGB24). Strokes are
 // stroked into outlines here and filled by the rasteriser, beside
 // cairo_stroke of the same polylines; arrowheads, which cairo does not draw,
-// are filled there as the same polygons. After the timings come the ratio of
-// the two for every scene and how far their coverage differs.
+// are filled there as the same polygons. The reference page of painting
+// (reference_page.h) is painted whole through a bitmap output's fills,
+// strokes and clips, beside cairo painting it with its gradients as the same
+// flat bands. After the timings come the ratio of the two for every scene
+// and how far their coverage differs.
 //
 //   bench_raster [--raster_images=FOLDER] [Google Benchmark flags]
 //
@@ -28,13 +31,18 @@
 
 #include "TalvenorApp_testing.h"
 #include "TalvenorDisp.h"
+#include "TalvenorDisp_testing.h"
 #include "raster_scene.h"
+#include "reference_page.h"
 
 namespace talvenor::bench {
 namespace {
 
 // US Letter at 300 dots per inch.
 constexpr PageSize kPage{2550, 3300, 300};
+
+// The reference page's name among the scenes.
+constexpr char kReference[] = "reference";
 
 // A scene fills its shapes, or strokes them when it has a style for each.
 struct Scene {
@@ -158,32 +166,8 @@ class TalvenorPage {
     zz_raster_renderpath(output_, outline_, 0, zz_fill, output_);
   }
 
-  // What cairo is given for a stroke: the path as shortened here, its
-  // arrowheads as polygons and its dashes in device units.
-  struct CairoStroke {
-    Shape body;
-    std::vector<Shape> heads;
-    TVD_DashRecord dash{};
-  };
   CairoStroke forCairo(const Shape &shape, const StrokeStyle &style) {
-    TVD_StrokeAttr stroke = strokeAttrOf(style);
-    CairoStroke out;
-    build_dash(output_, &stroke, &out.dash);
-    zz_path_new(path_);
-    addToPath(shape, path_);
-    if (!style.arrows) {
-      out.body = shape;
-      return out;
-    }
-    zz_path_shorten_for_arrow(output_, path_, &stroke);
-    out.body = {pointsOf(path_)};
-    const Contour &line = out.body.front();
-    const Segment &last = line.segments.back();
-    const double lastX = line.segments.size() > 1 ? line.segments[line.segments.size() - 2].x3 : line.x;
-    const double lastY = line.segments.size() > 1 ? line.segments[line.segments.size() - 2].y3 : line.y;
-    out.heads.push_back(arrowhead(line.x, line.y, line.segments.front().x3, line.segments.front().y3, style));
-    out.heads.push_back(arrowhead(last.x3, last.y3, lastX, lastY, style));
-    return out;
+    return cairoStrokeOf(output_, path_, shape, style);
   }
   zz_pen pen(Colour c) {
     zz_pen pen{};
@@ -198,38 +182,54 @@ class TalvenorPage {
   TVD_Output *output_ = nullptr;
   TVD_Path *path_ = nullptr;
   TVD_Path *outline_ = nullptr;
+};
 
-  // An open polyline read back from a path of movetos and linetos.
-  static Contour pointsOf(TVD_Path *path) {
-    Contour c{0, 0, {}, true};
-    const auto *data = static_cast<const uint8_t *>(path->elements->data);
-    for (uint32_t at = 0; at + TVD_PATH_POINTSIZE <= path->length; at += TVD_PATH_POINTSIZE) {
-      double xy[2];
-      std::memcpy(xy, data + at + 4, sizeof xy);
-      if (at == 0) {
-        c.x = xy[0];
-        c.y = xy[1];
-      } else {
-        c.segments.push_back({false, 0, 0, 0, 0, xy[0], xy[1]});
-      }
-    }
-    return c;
+// The reference page on a bitmap output of its size, which is told the
+// bitmap's format through the library's testing seam and writes its rows
+// nowhere: what the bitmaps will do is not timed.
+class ReferenceBitmap {
+ public:
+  ReferenceBitmap() : app_(application_.get()) {
+    TVD_TestSetNeighbours(&kBitmap);
+    display_ = app_ ? TVD_DisplayInitA(app_, nullptr) : nullptr;
+    if (display_)
+      output_ = TVD_OpenOutput(display_, TVD_OUTPUT_BITMAP, OUTATTR_Target, this, OUTATTR_XResolution,
+                               int32_t(kReferenceDpi), OUTATTR_YResolution, int32_t(kReferenceDpi), TAG_END);
+  }
+  ~ReferenceBitmap() {
+    TVD_DisplayExit(display_);
+    TVD_TestSetNeighbours(nullptr);
+  }
+  ReferenceBitmap(const ReferenceBitmap &) = delete;
+  ReferenceBitmap &operator=(const ReferenceBitmap &) = delete;
+
+  bool ready() const { return output_ != nullptr; }
+  TVD_Output *output() const { return output_; }
+
+  // One page: its tile, one strip that starts white, the painting.
+  void paint() {
+    TVD_BeginTileOutput(output_, BRKTAG_ScaleX, 1000, BRKTAG_ScaleY, 1000, TAG_END);
+    TVD_BeginStripOutput(output_);
+    paintReferencePage(output_);
+    int16_t more = 0;
+    TVD_EndStripOutput(output_, &more);
+    TVD_EndTileOutput(output_);
   }
 
-  // The arrowhead at (x, y) of a line coming from (fromX, fromY).
-  Shape arrowhead(double x, double y, double fromX, double fromY, const StrokeStyle &style) {
-    const double w = deviceWidth(style, kPage.dpi), length = std::hypot(x - fromX, y - fromY);
-    const double fx = (x - fromX) / length, fy = (y - fromY) / length;
-    TVD_PointList list{};
-    list.points = TV_MHAlloc(app_, 0, 0);
-    float width = float(w);
-    arrow1capline(&list, x, y, double(width) * fy, -double(width) * fx, width, 0.25f);
-    const auto *xy = static_cast<const double *>(list.points->data);
-    Contour c{xy[0], xy[1], {}};
-    for (uint32_t i = 1; i < list.count; ++i) c.segments.push_back({false, 0, 0, 0, 0, xy[2 * i], xy[2 * i + 1]});
-    TV_MHFree(list.points);
-    return {c};
+ private:
+  static int32_t format(TVD_Bitmap *, uint16_t *space, int16_t *alpha, uint16_t *width, uint16_t *height) {
+    *space = TVD_COLORSPACE_RGB;
+    *alpha = 0;
+    *width = *height = uint16_t(kReferenceSize);
+    return 1;
   }
+  static int16_t writeRow(TVD_Bitmap *, uint16_t, uint16_t, uint16_t, const uint8_t *) { return 1; }
+  static constexpr TVD_TestNeighbours kBitmap{format, writeRow};
+
+  BenchApp application_;
+  apphandle app_ = nullptr;
+  TVD_Display *display_ = nullptr;
+  TVD_Output *output_ = nullptr;
 };
 
 // --------------------------------------------------------------------- cairo
@@ -254,18 +254,15 @@ class CairoPage {
     addToCairo(shape, cr_);
     cairo_fill(cr_);
   }
-  void stroke(const TalvenorPage::CairoStroke &stroke, const StrokeStyle &style, Colour c) {
+  void stroke(const CairoStroke &stroke, const StrokeStyle &style, Colour c) {
     cairo_set_source_rgb(cr_, c.r / 255.0, c.g / 255.0, c.b / 255.0);
-    strokeWithCairo(stroke.body, style, kPage.dpi, &stroke.dash, cr_);
-    for (const Shape &head : stroke.heads) {
-      addToCairo(head, cr_);
-      cairo_fill(cr_);
-    }
+    strokeLikeTalvenor(stroke, style, kPage.dpi, cr_);
   }
   cairo_surface_t *surface() {
     cairo_surface_flush(surface_);
     return surface_;
   }
+  cairo_t *context() { return cr_; }
 
  private:
   cairo_surface_t *surface_;
@@ -304,7 +301,7 @@ void timeCairo(benchmark::State &state, const Scene &scene) {
   const std::vector<Shape> shapes = scene.shapes();
   const std::vector<Colour> colours = seededColours(shapes.size());
   const std::vector<StrokeStyle> styles = stylesOf(scene, shapes.size());
-  std::vector<TalvenorPage::CairoStroke> strokes;
+  std::vector<CairoStroke> strokes;
   {
     TalvenorPage page(TVD_RASTER_RGB, 1, 1);
     if (!page.ready()) return state.SkipWithError("no display context: build the release run tree first");
@@ -316,6 +313,26 @@ void timeCairo(benchmark::State &state, const Scene &scene) {
     for (size_t i = 0; i < shapes.size(); ++i)
       styles.empty() ? page.fill(shapes[i], colours[i]) : page.stroke(strokes[i], styles[i], colours[i]);
   state.SetItemsProcessed(int64_t(state.iterations() * shapes.size()));
+}
+
+void timeReferenceTalvenor(benchmark::State &state) {
+  ReferenceBitmap page;
+  if (!page.ready()) return state.SkipWithError("no display context: build the release run tree first");
+  for (auto _ : state) page.paint();
+}
+
+// The bitmap gives cairo the pens of the page's inks and the shortening of
+// its strokes, as it gives the library; cairo draws its rings as circles.
+void timeReferenceCairo(benchmark::State &state) {
+  ReferenceBitmap pens;
+  if (!pens.ready()) return state.SkipWithError("no display context: build the release run tree first");
+  pens.paint();
+  CairoPage page(CAIRO_FORMAT_RGB24, kReferenceSize, kReferenceSize);
+  CairoReference reference(page.context(), pens.output(), Discs::kCircles);
+  for (auto _ : state) {
+    page.clear();
+    reference.paint();
+  }
 }
 
 // Keeps the time of every run beside printing it, for the ratios: the
@@ -336,10 +353,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
   // This system's time over cairo's: below 1, this system is faster.
   void printRatios() const {
     std::printf("\n%-10s %14s %14s %12s\n", "scene", "talvenor ms", "cairo ms", "ours/cairo");
-    for (const Scene &scene : kScenes) {
-      const double ours = timeOf(std::string("raster/") + scene.name + "/talvenor");
-      const double theirs = timeOf(std::string("raster/") + scene.name + "/cairo");
-      if (ours > 0 && theirs > 0) std::printf("%-10s %14.2f %14.2f %12.2f\n", scene.name, ours, theirs, ours / theirs);
+    std::vector<std::string> names;
+    for (const Scene &scene : kScenes) names.push_back(scene.name);
+    names.push_back(kReference);
+    for (const std::string &name : names) {
+      const double ours = timeOf("raster/" + name + "/talvenor"), theirs = timeOf("raster/" + name + "/cairo");
+      if (ours > 0 && theirs > 0)
+        std::printf("%-10s %14.2f %14.2f %12.2f\n", name.c_str(), ours, theirs, ours / theirs);
     }
   }
 
@@ -397,6 +417,25 @@ void compareScene(const Scene &scene, const char *imageFolder) {
   if (imageFolder) writeImages(imageFolder, scene, ours.raster(), surface);
 }
 
+// The reference page's colours, pixel by pixel, with inked pixels those
+// that either leaves other than white; cairo's rings have the library's rows.
+void compareReference() {
+  ReferenceBitmap ours;
+  if (!ours.ready()) return;
+  ours.paint();
+  CairoPage theirs(CAIRO_FORMAT_RGB24, kReferenceSize, kReferenceSize);
+  theirs.clear();
+  CairoReference(theirs.context(), ours.output(), Discs::kRows).paint();
+  const zz_raster &raster = *ours.output()->tileraster;
+  cairo_surface_t *surface = theirs.surface();
+  const int bgr[3] = {2, 1, 0};
+  const CoverageDifference d = compareRGB(raster.data, raster.rowbytes, raster.bytesperpixel,
+                                          cairo_image_surface_get_data(surface), cairo_image_surface_get_stride(surface),
+                                          4, bgr, kReferenceSize, kReferenceSize);
+  std::printf("%-10s %12lld %10d %14.3f %14.3f\n", kReference, static_cast<long long>(d.inked), d.largest,
+              d.meanPerInked, 100 * d.shareOver32);
+}
+
 // Takes --raster_images=FOLDER out of the arguments.
 const char *imageFolder(int &argc, char **argv) {
   constexpr char kFlag[] = "--raster_images=";
@@ -446,11 +485,18 @@ int main(int argc, char **argv) {
         ->Unit(benchmark::kMillisecond)
         ->Repetitions(kRepetitions);
   }
+  benchmark::RegisterBenchmark((std::string("raster/") + kReference + "/talvenor").c_str(), timeReferenceTalvenor)
+      ->Unit(benchmark::kMillisecond)
+      ->Repetitions(kRepetitions);
+  benchmark::RegisterBenchmark((std::string("raster/") + kReference + "/cairo").c_str(), timeReferenceCairo)
+      ->Unit(benchmark::kMillisecond)
+      ->Repetitions(kRepetitions);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.printRatios();
   std::printf("\n%-10s %12s %10s %14s %14s\n", "coverage", "inked px", "largest", "mean/inked", "% over 32");
   for (const Scene &scene : kScenes) compareScene(scene, folder);
+  compareReference();
   benchmark::Shutdown();
   return 0;
 }

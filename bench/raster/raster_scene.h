@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <numbers>
 #include <random>
 #include <vector>
@@ -215,6 +216,81 @@ inline void strokeWithCairo(const Shape &shape, const StrokeStyle &style, double
   cairo_stroke(cr);
 }
 
+// What cairo is given for a stroke this system draws: the path as this
+// system shortens it under its arrowheads, the arrowheads as polygons and
+// the dashes in device units.
+struct CairoStroke {
+  Shape body;
+  std::vector<Shape> heads;
+  TVD_DashRecord dash{};
+};
+
+// An open polyline read back from a path of movetos and linetos.
+inline Contour polylineOf(TVD_Path *path) {
+  Contour c{0, 0, {}, true};
+  const auto *data = static_cast<const uint8_t *>(path->elements->data);
+  for (uint32_t at = 0; at + TVD_PATH_POINTSIZE <= path->length; at += TVD_PATH_POINTSIZE) {
+    double xy[2];
+    std::memcpy(xy, data + at + 4, sizeof xy);
+    if (at == 0) {
+      c.x = xy[0];
+      c.y = xy[1];
+    } else {
+      c.segments.push_back({false, 0, 0, 0, 0, xy[0], xy[1]});
+    }
+  }
+  return c;
+}
+
+// The arrowhead at (x, y) of a line of `width` pixels coming from (fromX, fromY).
+inline Shape arrowheadAt(apphandle app, double x, double y, double fromX, double fromY, double width) {
+  const double length = std::hypot(x - fromX, y - fromY);
+  const double fx = (x - fromX) / length, fy = (y - fromY) / length;
+  TVD_PointList list{};
+  list.points = TV_MHAlloc(app, 0, 0);
+  const auto w = float(width);
+  arrow1capline(&list, x, y, double(w) * fy, -double(w) * fx, w, 0.25f);
+  const auto *xy = static_cast<const double *>(list.points->data);
+  Contour c{xy[0], xy[1], {}};
+  for (uint32_t i = 1; i < list.count; ++i) c.segments.push_back({false, 0, 0, 0, 0, xy[2 * i], xy[2 * i + 1]});
+  TV_MHFree(list.points);
+  return {c};
+}
+
+// The stroke of a polyline (one open contour) on the output, `scratch` a
+// path to work in.
+inline CairoStroke cairoStrokeOf(TVD_Output *output, TVD_Path *scratch, const Shape &shape, const StrokeStyle &style) {
+  TVD_StrokeAttr stroke = strokeAttrOf(style);
+  CairoStroke out;
+  build_dash(output, &stroke, &out.dash);
+  zz_path_new(scratch);
+  addToPath(shape, scratch);
+  if (!style.arrows) {
+    out.body = shape;
+    return out;
+  }
+  zz_path_shorten_for_arrow(output, scratch, &stroke);
+  out.body = {polylineOf(scratch)};
+  const Contour &line = out.body.front();
+  const Segment &last = line.segments.back();
+  const double lastX = line.segments.size() > 1 ? line.segments[line.segments.size() - 2].x3 : line.x;
+  const double lastY = line.segments.size() > 1 ? line.segments[line.segments.size() - 2].y3 : line.y;
+  const double width = deviceWidth(style, output->xresolution);
+  out.heads.push_back(
+      arrowheadAt(output->app, line.x, line.y, line.segments.front().x3, line.segments.front().y3, width));
+  out.heads.push_back(arrowheadAt(output->app, last.x3, last.y3, lastX, lastY, width));
+  return out;
+}
+
+// A stroke drawn by cairo as this system draws it.
+inline void strokeLikeTalvenor(const CairoStroke &stroke, const StrokeStyle &style, double dpi, cairo_t *cr) {
+  strokeWithCairo(stroke.body, style, dpi, &stroke.dash, cr);
+  for (const Shape &head : stroke.heads) {
+    addToCairo(head, cr);
+    cairo_fill(cr);
+  }
+}
+
 // How two coverage images of one page differ. A pixel is inked when either
 // image covers it.
 struct CoverageDifference {
@@ -224,15 +300,17 @@ struct CoverageDifference {
   int64_t inked = 0;
 };
 
-inline CoverageDifference compareCoverage(const uint8_t *a, int strideA, const uint8_t *b, int strideB, int width,
-                                          int height) {
+// The difference of two pages from the difference of each pixel: `pixel`
+// answers, for (x, y), -1 for a pixel neither inks, else how far apart the
+// two are there.
+template <class Pixel>
+CoverageDifference compareBy(int width, int height, Pixel pixel) {
   CoverageDifference d;
   int64_t sum = 0, over32 = 0;
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
-      const int pa = a[y * strideA + x], pb = b[y * strideB + x];
-      if (!pa && !pb) continue;
-      const int diff = std::abs(pa - pb);
+      const int diff = pixel(x, y);
+      if (diff < 0) continue;
       ++d.inked;
       sum += diff;
       over32 += diff > 32;
@@ -243,6 +321,14 @@ inline CoverageDifference compareCoverage(const uint8_t *a, int strideA, const u
     d.shareOver32 = double(over32) / double(d.inked);
   }
   return d;
+}
+
+inline CoverageDifference compareCoverage(const uint8_t *a, int strideA, const uint8_t *b, int strideB, int width,
+                                          int height) {
+  return compareBy(width, height, [&](int x, int y) {
+    const int pa = a[y * strideA + x], pb = b[y * strideB + x];
+    return !pa && !pb ? -1 : std::abs(pa - pb);
+  });
 }
 
 }  // namespace talvenor::bench

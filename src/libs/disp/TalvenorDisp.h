@@ -69,6 +69,18 @@ struct TVD_Path {
 /* Called for each straight segment of a walk; 0 ends the walk. */
 typedef int16_t (*TVD_SegmentFunc)(double x0, double y0, double x1, double y1, void *userdata);
 
+/* The segment callback of TVD_ProcessPathF: the element that made the
+ * segment (TVD_PATH_LINETO, _CURVETO or _CLOSEPATH) and its byte offset from
+ * the start of the path, beside the caller's user value. */
+struct TVD_ProcessPathInfo {
+  uintptr_t userdata;
+  uint16_t type;
+  uint32_t offset;
+};
+
+/* Called for each segment of a 32-bit path walk; 0 ends the walk. */
+typedef int16_t (*TVD_ProcessPathFunc)(int32_t x0, int32_t y0, int32_t x1, int32_t y1, struct TVD_ProcessPathInfo *info);
+
 /* Fixed-point sines and cosines: the library's own table holds
  * round(cos(k/8 degree) * 65535) for k = 0 to TVD_COSTABLE_LAST. */
 #define TVD_COSTABLE_LAST 720
@@ -80,6 +92,10 @@ typedef int16_t (*TVD_SegmentFunc)(double x0, double y0, double x1, double y1, v
 struct CBBox {
   COORD left, top, right, bottom;
 };
+
+/* The same box in 32-bit device or document units: path boxes and the boxes
+ * of the drawing commands. */
+typedef struct CBBox LBBox;
 
 /* Values of one row: spans as pairs (x1, x2) of inclusive pixels, sorted and
  * disjoint; while a shape is built from a path, the row's edge crossings. */
@@ -647,6 +663,10 @@ struct TVD_FlatFill {
 #define TVD_CMD_ROTATETM (TAG_USER + 0x43)       /* vector outputs: the transform changes */
 #define TVD_CMD_SCALETM (TAG_USER + 0x44)
 #define TVD_CMD_TRANSLATETM (TAG_USER + 0x45)
+#define TVD_CMD_BEGINCLIP (TAG_USER + 0x38)      /* painting: every vector output takes these */
+#define TVD_CMD_FILLPATH (TAG_USER + 0x39)
+#define TVD_CMD_STROKEPATH (TAG_USER + 0x3A)
+#define TVD_CMD_ENDCLIP (TAG_USER + 0x46)
 
 /* Tags of the printer-driver protocol: the call tags of outputq, OpenOutput
  * and CloseOutput, and the query tags of outputq. The module loader reads
@@ -720,6 +740,28 @@ struct TVD_FlatFill {
 #define DRVTAG_Position (TAG_USER + 0x5B)        /* int32_t[2]: a centre or an offset */
 #define DRVTAG_Rotation (TAG_USER + 0x5C)        /* int32_t[2], thousandths of a degree */
 #define DRVTAG_LScale (TAG_USER + 0xC8)          /* int32_t[2], millionths */
+
+/* Tags of the painting commands. Boxes, corners and the centre are device
+ * units; the paths are the document path in the 32-bit layout. What a
+ * receiver keeps it copies: the records live for the command only. */
+#define DRVTAG_PathPaint (TAG_USER + 0x01)       /* FillPath, StrokePath: TVD_PathPaint * */
+#define DRVTAG_Data (TAG_USER + 0x198)           /* BeginClip: the path's first element */
+#define DRVTAG_DataLength (TAG_USER + 0x199)     /* its byte length */
+#define DRVTAG_PathBox (TAG_USER + 0x1C9)        /* LBBox *: the device path's box */
+#define DRVTAG_GradientAngle (TAG_USER + 0x1CA)  /* linear: thousandths of a degree, 0 to 359,999 */
+#define DRVTAG_GradientCorners (TAG_USER + 0x1CB) /* linear: int32_t[8], the box in the gradient's frame */
+#define DRVTAG_GradientExtent (TAG_USER + 0x1CC) /* linear: along the gradient */
+#define DRVTAG_GradientRadius (TAG_USER + 0x1CD) /* radial */
+#define DRVTAG_GradientCentre (TAG_USER + 0x1CE) /* radial: int32_t[2] */
+
+/* What FillPath and StrokePath point to: the path in the 32-bit layout and
+ * its paint, a command string of fill (or stroke) and screens. */
+struct TVD_PathPaint {
+  uint32_t pathlength;
+  const void *path;
+  uint32_t paintlength;
+  const uint8_t *paint;
+};
 
 /* Tags of the output brackets. Texts: the document's title, person and
  * copyright are counted strings (a 32-bit byte length, then the text in the

@@ -63,9 +63,7 @@ TVDISPAPI double TVD_atan2(TVDISPPARAM double y, double x);
  * Coordinates are document units, carried to the output's device and
  * document paths together; a NULL output answers 0 (TVD_Newpath: 1). A
  * failed append may leave the device path one element longer than the
- * document path. TVD_Fill and TVD_Stroke paint the current path with the
- * output's first fill or stroke; nothing is painted yet (1, NULL: 0). Angles
- * are thousandths of a degree. getanglesincos stores,
+ * document path. Angles are thousandths of a degree. getanglesincos stores,
  * through whichever pointers are not NULL, the sine and cosine with
  * `fractionbits` (0 to 15) fraction bits. */
 TVDISPAPI int32_t TVD_Newpath(TVDISPPARAM struct TVD_Output *output);
@@ -75,9 +73,71 @@ TVDISPAPI int32_t TVD_Curveto(TVDISPPARAM struct TVD_Output *output, COORD x1, C
 TVDISPAPI int32_t TVD_Closepath(TVDISPPARAM struct TVD_Output *output);
 TVDISPAPI int32_t TVD_Arcto(TVDISPPARAM struct TVD_Output *output, COORD cx, COORD cy, COORD rx, COORD ry, int32_t start, int32_t end);
 TVDISPAPI int32_t TVD_Arcnto(TVDISPPARAM struct TVD_Output *output, COORD cx, COORD cy, COORD rx, COORD ry, int32_t start, int32_t end);
-TVDISPAPI int16_t TVD_Fill(TVDISPPARAM struct TVD_Output *output);
-TVDISPAPI int16_t TVD_Stroke(TVDISPPARAM struct TVD_Output *output);
 TVDISPAPI void getanglesincos(TVDISPPARAM int32_t angle, int16_t *sine, int16_t *cosine, int16_t fractionbits);
+
+/* path walking and bounding boxes
+ * The walks and boxes of the 32-bit layout take the elements and their byte
+ * length; an element that the length cuts short ends the walk, and a type
+ * other than moveto, lineto, curveto and closepath counts as a bare type
+ * word. A transform, when given, maps every point first (TV_ApplyTM2D).
+ * TVD_ProcessPathF calls `segment` for each straight segment, curves cut
+ * into 1 to 64 equal steps of their parameter, and stops when it answers 0.
+ * TVD_CalcPathLBBox writes the box of the points and curve extremes and
+ * answers 1, or answers 0 with the box untouched when the path has no
+ * horizontal extent. The rotated boxes of the output's device path write
+ * four corners (eight values: the low and high ends of the turned frame,
+ * widened by a unit, turned back) and answer the extent along the turned x
+ * axis; a NULL output or a path without points writes zeros and answers 0.
+ * calcmaxdistancefrompointtobbox answers the distance to the farthest
+ * corner, vertical differences scaled by x / y resolution (1 when either is
+ * 0). processpathh runs processpath over the 32-bit path in a memory block,
+ * at most its whole elements. */
+TVDISPAPI void TVD_ProcessPathF(TVDISPPARAM const void *elements, int32_t length, const TM2D *transform, TVD_ProcessPathFunc segment, uintptr_t userdata);
+TVDISPAPI int32_t TVD_CalcPathLBBox(TVDISPPARAM LBBox *box, const void *elements, int32_t length, const TM2D *transform);
+TVDISPAPI int32_t calcpathbboxangle(TVDISPPARAM struct TVD_Output *output, int32_t angle, int32_t *corners);
+TVDISPAPI int32_t calcpathbboxangleF(TVDISPPARAM struct TVD_Output *output, int32_t angle, int32_t *corners);
+TVDISPAPI int32_t calcmaxdistancefrompointtobbox(TVDISPPARAM struct TVD_Output *output, int32_t x, int32_t y, const LBBox *box);
+TVDISPAPI void getanglesincosF(TVDISPPARAM int32_t angle, double *sine, double *cosine);
+TVDISPAPI void processpathh(TVDISPPARAM MHandle elements, int32_t count, TVD_IntSegmentFunc segment, void *userdata, int16_t close);
+
+/* painting
+ * TVD_Fill and TVD_Stroke paint the output's current path with its text
+ * paint's fill or first stroke and its screens; TVD_FillCBBox first makes
+ * the current path the box (document units), closed. fillpath and
+ * strokepath take the attributes and the four screens given. Measuring
+ * outputs, and outputs disabled for a gathering pass, paint nothing and
+ * answer 1. Raster outputs render into the tile raster through the clip in
+ * force, only what prints on the current plate, and answer 1. Vector
+ * outputs send FillPath or StrokePath to the driver or the PDF callback and
+ * answer its result, 0 also when the paint or the 32-bit path cannot be
+ * made. Strokes shorten the stroked path (device path on raster outputs,
+ * document path on vector ones) under their line ends, in place. TVD_Clip
+ * with a nonzero flag makes the current path a clip inside the clip in
+ * force, shaded by the output's mask on raster outputs; with 0 it ends the
+ * innermost clip (on a raster output an end without a begin does nothing).
+ * A raster clip that cannot be made answers 0 and leaves no clip in force
+ * until its end. raster_fillpath renders a fill (gradients through the
+ * output's gradient raster; a gradient whose raster cannot be made is drawn
+ * in its first colour) and raster_strokepath a stroke, each answering 1. */
+TVDISPAPI int16_t TVD_Fill(TVDISPPARAM struct TVD_Output *output);
+TVDISPAPI int16_t TVD_FillCBBox(TVDISPPARAM struct TVD_Output *output, const struct CBBox *box);
+TVDISPAPI int16_t TVD_Stroke(TVDISPPARAM struct TVD_Output *output);
+TVDISPAPI int16_t TVD_Clip(TVDISPPARAM struct TVD_Output *output, int16_t begin);
+TVDISPAPI int32_t fillpath(TVDISPPARAM struct TVD_Output *output, struct TVD_FillAttr *fill, struct TVD_ScreenAttr *screens);
+TVDISPAPI int32_t strokepath(TVDISPPARAM struct TVD_Output *output, struct TVD_StrokeAttr *stroke, struct TVD_ScreenAttr *screens);
+TVDISPAPI int32_t raster_fillpath(TVDISPPARAM struct TVD_Output *output, struct TVD_FillAttr *fill);
+TVDISPAPI int32_t raster_strokepath(TVDISPPARAM struct TVD_Output *output, struct TVD_StrokeAttr *stroke);
+
+/* path hit tests
+ * Whether the box (document units, any corner order) around a point, taken
+ * to the device by the output's base transform, touches the outline of the
+ * output's device path (Near) or, besides, has its centre inside the path
+ * by the even-odd rule, every subpath closed (In). The Point and Path forms
+ * are the same test. 1 or 0; 0 for a NULL output or box. */
+TVDISPAPI int32_t TVD_PointNearPath(TVDISPPARAM struct TVD_Output *output, const struct CBBox *box);
+TVDISPAPI int32_t TVD_PathNearPath(TVDISPPARAM struct TVD_Output *output, const struct CBBox *box);
+TVDISPAPI int32_t TVD_PointInPath(TVDISPPARAM struct TVD_Output *output, const struct CBBox *box);
+TVDISPAPI int32_t TVD_PathInPath(TVDISPPARAM struct TVD_Output *output, const struct CBBox *box);
 
 /* span shapes
  * A shape is a region of device pixels held as row records of inclusive

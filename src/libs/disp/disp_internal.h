@@ -170,6 +170,20 @@ inline uint32_t elementSize(uint16_t type) {
   }
 }
 
+// Bytes of an element of the 32-bit layout; types that never occur in a
+// path count as their bare type word.
+inline uint32_t oldElementSize(uint16_t type) {
+  switch (type) {
+    case TVD_PATH_MOVETO:
+    case TVD_PATH_LINETO:
+      return TVD_OLDPATH_POINTSIZE;
+    case TVD_PATH_CURVETO:
+      return TVD_OLDPATH_CURVESIZE;
+    default:
+      return TVD_OLDPATH_OTHERSIZE;
+  }
+}
+
 // The optional commands of the printer drivers, in the order of an output's
 // offer flags.
 // clang-format off
@@ -206,6 +220,21 @@ class DriverCommand {
 // without a tag list (0 when it answered 0 or there is none).
 bool driverOffers(const TVD_Output &output, uint32_t command);
 int32_t callPDF(TVD_Output &output, uint32_t command);
+
+// paint.cpp: what gradients measure on every output: the device path's box,
+// each double truncated toward zero; a linear gradient's angle turned as the
+// tile turns and mirrors the page (with the output's rotation when bit 0 of
+// `relative` is set), 0 to 359,999; a radial gradient's centre, the box's
+// middle moved by the offset (document units) taken to the device.
+LBBox deviceBox(const TVD_Output &output);
+int32_t gradientAngle(const TVD_Output &output, int32_t angle, uint8_t relative);
+void radialCentre(const TVD_Output &output, const LBBox &box, int32_t dx, int32_t dy, int32_t *centre);
+
+// rasterpaint.cpp: the device path made the output's clip raster, shaded by
+// its mask and laid inside the clip raster it replaces (which the slot still
+// holds, saved by the caller); false, with no clip raster in force, when it
+// cannot be made.
+bool buildClipRaster(TVD_Output &output);
 
 // What a pushing bracket saves on the output's transform stack; the clone
 // belongs to the entry.

@@ -16,6 +16,7 @@ namespace {
 using talvenor::disp::elementSize;
 using talvenor::disp::kMaxFlattenDepth;
 using talvenor::disp::Locked;
+using talvenor::disp::oldElementSize;
 using talvenor::disp::Point;
 using talvenor::disp::pointAt;
 using talvenor::disp::readAt;
@@ -23,18 +24,6 @@ using talvenor::disp::resetBox;
 using talvenor::disp::typeAt;
 using talvenor::disp::widenBox;
 using talvenor::disp::writeAt;
-
-uint32_t oldElementSize(uint16_t type) {
-  switch (type) {
-    case TVD_PATH_MOVETO:
-    case TVD_PATH_LINETO:
-      return TVD_OLDPATH_POINTSIZE;
-    case TVD_PATH_CURVETO:
-      return TVD_OLDPATH_CURVESIZE;
-    default:
-      return TVD_OLDPATH_OTHERSIZE;
-  }
-}
 
 // Appends one element of `type` with its points; the record is unchanged
 // when the memory cannot grow.
@@ -430,18 +419,6 @@ int32_t TVD_Arcto(TVD_Output *output, COORD cx, COORD cy, COORD rx, COORD ry, in
 int32_t TVD_Arcnto(TVD_Output *output, COORD cx, COORD cy, COORD rx, COORD ry, int32_t start, int32_t end) {
   return addArc(output, cx, cy, rx, ry, start, end, true);
 }
-
-// Fills the current path with the output's fill attributes and screens:
-// rendered on raster outputs, sent to the printer driver or the PDF
-// callback on vector outputs, nothing on measuring outputs. Until the
-// painting exists nothing is drawn on any output.
-// STAND-IN: painting
-int16_t TVD_Fill(TVD_Output *output) { return output ? 1 : 0; }
-
-// Strokes the current path with the output's first stroke's attributes, as
-// TVD_Fill fills it.
-// STAND-IN: painting
-int16_t TVD_Stroke(TVD_Output *output) { return output ? 1 : 0; }
 
 // Fraction bits above 15 would not fit the signed 16-bit results; they
 // count as 15.

@@ -231,16 +231,40 @@ void gradientPixel(uint8_t *px, const zz_raster &t, const zz_pen &g, int32_t e, 
 // The coverage weighted by the clip byte.
 int32_t clipped(int32_t c, uint8_t k) { return (c * (k + 1)) >> 8; }
 
+// Whether all four of a pen's opacities are whole: then it covers every
+// raster kind's bytes.
+bool wholeOpacities(const zz_pen &pen) {
+  uint32_t opacities;
+  std::memcpy(&opacities, pen.opacity, sizeof opacities);
+  return opacities == 0xFFFFFFFFu;
+}
+
 // The gradient members: the weight is the coverage, or the clipped coverage;
-// the pattern mixes in when `pattern` is set.
+// the pattern mixes in when `pattern` is set. Without a pattern, a pixel of
+// full weight takes a wholly opaque pen as it stands.
 void gradientSpans(void *output, bool clip, bool pattern, int32_t y, int32_t count, const TVD_Span *spans) {
   const unsigned needs = kTile | kGradient | (clip ? kClip : 0) | (pattern ? kPattern : 0);
   eachRun(output, needs, y, count, spans, [&](const Layers &l, int32_t x0, int32_t x1, int32_t c) {
     const zz_pen *back = pattern ? &backgroundPen(output) : nullptr;
-    for (int32_t x = x0; x < x1; ++x) {
-      const int32_t e = clip ? clipped(c, *byteAt(*l.clip, x, y)) : c;
-      const uint8_t p = pattern ? *byteAt(*l.pattern, x, y) : 0;
-      gradientPixel(pixelAt(*l.tile, x, y), *l.tile, gradientPen(l, x, y), e, back, p);
+    const zz_raster &t = *l.tile;
+    const uint8_t *indices = byteAt(*l.gradient, 0, y);
+    const uint8_t *k = clip ? byteAt(*l.clip, 0, y) : nullptr;
+    const uint8_t *cells = pattern ? byteAt(*l.pattern, 0, y) : nullptr;
+    uint8_t *px = pixelAt(t, x0, y);
+    for (int32_t x = x0; x < x1; ++x, px += t.bytesperpixel) {
+      const int32_t e = k ? clipped(c, k[x]) : c;
+      const zz_pen &g = l.gradient->pens[indices[x]];
+      if (!cells && e == 255 && wholeOpacities(g)) {
+        uint8_t *at = px;
+        if (t.alpha) *at++ = g.opacity[0];
+        switch (t.channels) {
+          case 4: std::memcpy(at, g.value, 4); break;
+          case 3: std::memcpy(at, g.value, 3); break;
+          case 1: *at = g.value[0]; break;
+        }
+        continue;
+      }
+      gradientPixel(px, t, g, e, back, cells ? cells[x] : 0);
     }
   });
 }
@@ -651,16 +675,25 @@ class EdgeWalker {
   // n rows at once move x as far as n single rows would: the error sheds
   // dy while it exceeds dy. A level segment has no rows: its walker goes
   // straight to the segment's end rather than stepping forever.
+  // The products of the rows and widths of rasters fit 64 bits; corners far
+  // off any raster need 128.
   void advance(int64_t n) {
     if (n <= 0) return;
-    __int128 error = error_ + static_cast<__int128>(n) * adx_;
+    if (n < kFits && adx_ < kFits && error_ < kFits && dy_ < kFits)
+      advanceBy<int64_t>(n);
+    else
+      advanceBy<__int128>(n);
+  }
+  template <class Wide>
+  void advanceBy(int64_t n) {
+    Wide error = error_ + static_cast<Wide>(n) * adx_;
     if (error > dy_) {
       if (dy_ == 0) {
         x_ = end_.x;
         error = 0;
       } else {
-        const __int128 steps = (error - 1) / dy_;
-        x_ = static_cast<int64_t>(std::clamp<__int128>(x_ + steps * step_, -kFar, kFar));
+        const Wide steps = (error - 1) / dy_;
+        x_ = static_cast<int64_t>(std::clamp<Wide>(x_ + steps * step_, -kFar, kFar));
         error -= steps * dy_;
       }
     }
@@ -669,6 +702,7 @@ class EdgeWalker {
 
   // Walkers off past every raster stop here; their runs look the same.
   static constexpr int64_t kFar = int64_t(1) << 40;
+  static constexpr int64_t kFits = int64_t(1) << 30;
   Corner turn_, bottom_, end_{};
   int64_t x_ = 0, step_ = 1, adx_ = 0, dy_ = 0, error_ = 0;
 };
@@ -686,8 +720,12 @@ struct RowRun {
   int64_t left, right, firstRow;
 };
 
-void fillRun(zz_raster &r, const RowRun &run, int64_t lastRow, const zz_pen &pen) {
-  zz_quick_fill(&r, clamp32(run.left), clamp32(run.firstRow), clamp32(run.right), clamp32(lastRow), &pen);
+// The pen's bytes are laid out once for the whole quadrilateral.
+void fillRun(zz_raster &r, const RowRun &run, int64_t lastRow, const PenRun &pen) {
+  const Box b = clipBox({run.left, run.firstRow, run.right, lastRow}, r.width, r.height);
+  if (b.empty()) return;
+  for (int64_t y = b.y0; y <= b.y1; ++y)
+    pen.write(pixelAt(r, static_cast<int32_t>(b.x0), static_cast<int32_t>(y)), static_cast<int32_t>(b.x1 - b.x0 + 1));
 }
 
 }  // namespace
@@ -767,10 +805,25 @@ void zz_fill(int32_t y, int32_t count, const TVD_Span *spans, void *output) {
   });
 }
 
+// Runs the clip shuts leave their pixels; runs it opens wholly, under full
+// coverage, take an opaque pen as it stands.
 void zz_fillwithclip(int32_t y, int32_t count, const TVD_Span *spans, void *output) {
+  const auto *o = static_cast<const TVD_Output *>(output);
+  if (!o || !o->tileraster) return;
+  const PenRun copy(*o->tileraster, o->pen);
+  const bool opaque = isOpaque(*o->tileraster, o->pen);
   eachRun(output, kTile | kClip, y, count, spans, [&](const Layers &l, int32_t x0, int32_t x1, int32_t c) {
-    for (int32_t x = x0; x < x1; ++x)
-      solidPixel(pixelAt(*l.tile, x, y), *l.tile, currentPen(output), clipped(c, *byteAt(*l.clip, x, y)) + 1);
+    const uint8_t *k = byteAt(*l.clip, 0, y);
+    for (int32_t x = x0; x < x1;) {
+      int32_t end = x + 1;
+      if (k[x] == 0 || (k[x] == 255 && c == 255 && opaque)) {
+        while (end < x1 && k[end] == k[x]) ++end;
+        if (k[x]) copy.write(pixelAt(*l.tile, x, y), end - x);
+      } else {
+        solidPixel(pixelAt(*l.tile, x, y), *l.tile, o->pen, clipped(c, k[x]) + 1);
+      }
+      x = end;
+    }
   });
 }
 
@@ -864,7 +917,8 @@ void zz_quick_fill(zz_raster *raster, int32_t x0, int32_t y0, int32_t x1, int32_
 void zz_raster_quickbox(TVD_Output *, zz_raster *raster, int32_t *corners, const zz_pen *pen) {
   if (!corners) return;
   rotateToTop(corners);
-  if (!raster || !pen) return;
+  if (!raster || !raster->data || !pen) return;
+  const PenRun ink(*raster, *pen);
   const Corner c[4] = {{corners[0], corners[1]}, {corners[2], corners[3]}, {corners[4], corners[5]}, {corners[6], corners[7]}};
   const int64_t top = c[0].y;
   const int64_t bottom = std::max({c[1].y, c[2].y, c[3].y});
@@ -876,13 +930,13 @@ void zz_raster_quickbox(TVD_Output *, zz_raster *raster, int32_t *corners, const
   RowRun run{left.x(), right.x(), first};
   for (int64_t y = first; y <= last; ++y) {
     if (left.x() != run.left || right.x() != run.right) {
-      fillRun(*raster, run, y - 1, *pen);
+      fillRun(*raster, run, y - 1, ink);
       run = {left.x(), right.x(), y};
     }
     left.rows(y, y);
     right.rows(y, y);
   }
-  fillRun(*raster, run, last, *pen);
+  fillRun(*raster, run, last, ink);
 }
 
 // The squares are 64-bit integers: radii of printer-sized gradients pass

@@ -33,6 +33,10 @@ inline const char *commandName(uint32_t command) {
     case TVD_CMD_ROTATETM: return "RotateTM";
     case TVD_CMD_SCALETM: return "ScaleTM";
     case TVD_CMD_TRANSLATETM: return "TranslateTM";
+    case TVD_CMD_BEGINCLIP: return "BeginClip";
+    case TVD_CMD_ENDCLIP: return "EndClip";
+    case TVD_CMD_FILLPATH: return "FillPath";
+    case TVD_CMD_STROKEPATH: return "StrokePath";
     default: return "command";
   }
 }
@@ -55,12 +59,17 @@ inline std::string counted(apphandle app, const uint8_t *data) {
   return "u" + quoted(native);
 }
 
+// `count` values of type T that `data` points to.
 template <class T>
-std::string pair(uintptr_t data) {
+std::string values(uintptr_t data, int count) {
   if (!data) return "0";
-  T values[2];
-  std::memcpy(values, reinterpret_cast<const void *>(data), sizeof values);
-  return "(" + number(values[0]) + "," + number(values[1]) + ")";
+  std::string out = "(";
+  for (int i = 0; i < count; ++i) {
+    T value;
+    std::memcpy(&value, reinterpret_cast<const uint8_t *>(data) + i * sizeof(T), sizeof value);
+    out += (i ? "," : "") + number(value);
+  }
+  return out + ")";
 }
 
 inline std::string screens(uintptr_t data) {
@@ -77,12 +86,84 @@ inline std::string screens(uintptr_t data) {
   return out + "]";
 }
 
+// A path in the 32-bit layout: M, L, C with their points, Z.
+inline std::string path(const void *elements, uint32_t length) {
+  if (!elements) return "0";
+  const auto *data = static_cast<const uint8_t *>(elements);
+  std::string out = "[";
+  for (uint32_t at = 0; at + 2 <= length;) {
+    uint16_t type;
+    std::memcpy(&type, data + at, sizeof type);
+    type &= TVD_PATH_TYPEMASK;
+    const int points = type == TVD_PATH_CURVETO ? 3 : type == TVD_PATH_MOVETO || type == TVD_PATH_LINETO ? 1 : 0;
+    const uint32_t size = points ? 4 + 8 * points : 2;
+    if (size > length - at) break;
+    out += out.size() > 1 ? " " : "";
+    out += type == TVD_PATH_MOVETO      ? "M"
+           : type == TVD_PATH_LINETO    ? "L"
+           : type == TVD_PATH_CURVETO   ? "C"
+           : type == TVD_PATH_CLOSEPATH ? "Z"
+                                        : "?";
+    for (int i = 0; i < points; ++i)
+      out += " " + values<int32_t>(reinterpret_cast<uintptr_t>(data + at + 4 + 8 * i), 2);
+    at += size;
+  }
+  return out + "]";
+}
+
+// The codes of a paint string's commands, in order.
+inline std::string paintCodes(const uint8_t *paint, uint32_t length) {
+  if (!paint) return "0";
+  std::string out = "{";
+  const uint8_t *cursor = paint;
+  auto remaining = static_cast<int32_t>(length);
+  uint32_t marker = 0, code = 0, value = 0, bytes = 0;
+  while (remaining > 0 && TV_GetVNumL(&cursor, &remaining, &marker) && marker == 0 &&
+         TV_GetVNumL(&cursor, &remaining, &code) && TV_GetVNumL(&cursor, &remaining, &value) &&
+         TV_GetVNumL(&cursor, &remaining, &bytes) && bytes <= uint32_t(remaining)) {
+    out += (out.size() > 1 ? "," : "") + number(int32_t(code));
+    cursor += bytes;
+    remaining -= int32_t(bytes);
+  }
+  return out + "}";
+}
+
+inline std::string pathPaint(uintptr_t data) {
+  if (!data) return "0";
+  TVD_PathPaint record;
+  std::memcpy(&record, reinterpret_cast<const void *>(data), sizeof record);
+  return path(record.path, record.pathlength) + paintCodes(record.paint, record.paintlength);
+}
+
+// The value of a tag of the same list.
+inline uintptr_t tagValue(const TagItem *tags, uint32_t tag) {
+  for (const TagItem *item = tags; item && item->ti_Tag != TAG_END; ++item)
+    if (item->ti_Tag == tag) return item->ti_Data;
+  return 0;
+}
+
 // Whether a pointer was given, for pointers whose address would change from
 // run to run.
 inline std::string given(uintptr_t data, const char *what) { return data ? what : "0"; }
 
-inline std::string value(apphandle app, uint32_t command, uint32_t tag, uintptr_t data) {
+// The painting commands' tags: what their pointers hold.
+inline bool paintingValue(uint32_t command, const TagItem *tags, uint32_t tag, uintptr_t data, std::string &out) {
+  if (command != TVD_CMD_FILLPATH && command != TVD_CMD_STROKEPATH && command != TVD_CMD_BEGINCLIP) return false;
+  switch (tag) {
+    case DRVTAG_PathPaint: out = pathPaint(data); return true;
+    case DRVTAG_Data:
+      out = path(reinterpret_cast<const void *>(data), static_cast<uint32_t>(tagValue(tags, DRVTAG_DataLength)));
+      return true;
+    case DRVTAG_PathBox: out = values<int32_t>(data, 4); return true;
+    case DRVTAG_GradientCorners: out = values<int32_t>(data, 8); return true;
+    case DRVTAG_GradientCentre: out = values<int32_t>(data, 2); return true;
+    default: return false;
+  }
+}
+
+inline std::string value(apphandle app, uint32_t command, const TagItem *tags, uint32_t tag, uintptr_t data) {
   const bool documentTexts = command == TVD_CMD_BEGINDOCUMENT;
+  if (std::string painted; paintingValue(command, tags, tag, data, painted)) return painted;
   switch (tag) {
     case DRVTAG_Name:
     case DRVTAG_FileName:
@@ -103,8 +184,8 @@ inline std::string value(apphandle app, uint32_t command, uint32_t tag, uintptr_
     case DRVTAG_Rotation:
     case DRVTAG_Position:
     case DRVTAG_Target:
-    case DRVTAG_LScale: return pair<int32_t>(data);
-    case DRVTAG_Scale: return pair<int16_t>(data);
+    case DRVTAG_LScale: return values<int32_t>(data, 2);
+    case DRVTAG_Scale: return values<int16_t>(data, 2);
     case DRVTAG_Screens: return screens(data);
     default: return number(static_cast<int32_t>(data));
   }
@@ -122,7 +203,7 @@ inline std::string line(apphandle app, uint32_t command, const std::string &rout
     }
     char tag[16];
     TV_sprintf(tag, sizeof tag, "0x%8X", static_cast<unsigned>(item->ti_Tag));
-    out += " " + std::string(tag) + "=" + value(app, command, item->ti_Tag, item->ti_Data);
+    out += " " + std::string(tag) + "=" + value(app, command, tags, item->ti_Tag, item->ti_Data);
   }
   return out;
 }

@@ -170,8 +170,8 @@ uintptr_t closeoutput(apphandle app, const TagItem *tags) {
   return 1;
 }
 
-// Every bracket and transform command: recorded and done, unless the test
-// has the driver refuse it. A raster build assembles its pages on the way.
+// Every bracket, transform and painting command: recorded and done, unless
+// the test has the driver refuse it. A raster build assembles its pages on the way.
 template <uint32_t Command>
 uintptr_t command(apphandle app, const TagItem *tags) {
   TestPrinter *driver = driverOf(tags);
@@ -220,6 +220,10 @@ const ModuleFunction cmd[] = {
     COMMAND(TVD_CMD_ROTATETM),
     COMMAND(TVD_CMD_SCALETM),
     COMMAND(TVD_CMD_TRANSLATETM),
+    COMMAND(TVD_CMD_BEGINCLIP),
+    COMMAND(TVD_CMD_ENDCLIP),
+    COMMAND(TVD_CMD_FILLPATH),
+    COMMAND(TVD_CMD_STROKEPATH),
 #elif TEST_OFFERS == TESTPRINTER_OFFERS_RASTER
     COMMAND(TVD_CMD_BEGINTILE),
     COMMAND(TVD_CMD_ENDTILE),

@@ -14,7 +14,7 @@
 
 // The sets of optional commands a build offers (TEST_OFFERS).
 #define TESTPRINTER_OFFERS_NONE 0
-#define TESTPRINTER_OFFERS_POSTSCRIPT 1 /* the document, tile, thumbnail, page and object brackets, command 0x34 */
+#define TESTPRINTER_OFFERS_POSTSCRIPT 1 /* the document, tile, thumbnail, page and object brackets, command 0x34; it also paints */
 #define TESTPRINTER_OFFERS_RASTER 2     /* BeginTile, EndTile, EndStrip */
 
 // The driver's count of its live instances, exported by name.
