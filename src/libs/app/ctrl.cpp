@@ -47,7 +47,6 @@ constexpr double kSmallSystemFontSize = 11;
 
 // Menu rows leave room for a check mark.
 constexpr double kCheckMarkOffset = 9;
-constexpr double kCheckMarkWidth = 10;
 constexpr double kCheckColumn = 19;
 constexpr const char *kCheckMark = "\u2713";
 
@@ -192,8 +191,12 @@ void drawItems(const Row &row, const NodeRecord *record) {
   if (row.flags & NAMEREC_MENU) {
     if (row.flags & NAMEREC_CHECKMARK) {
       setColour(row.cr, textColour(row.rowDisabled, row.selected));
-      host::DrawTextInBox(row.cr, fontFor(fontOf(row.control)), left + kCheckMarkOffset, row.rect.y, kCheckMarkWidth,
-                          row.rect.height, host::TextAlign::Left, kCheckMark, host::kMaxTextLength);
+      // The mark is drawn whole: the interface face's is a little wider
+      // than its column, and a box would cut it to an ellipsis.
+      const host::TextFont font = fontFor(fontOf(row.control));
+      const host::TextExtent mark = host::MeasureText(font, kCheckMark, host::kMaxTextLength);
+      host::DrawTextLine(row.cr, font, left + kCheckMarkOffset, row.rect.y + mark.height, kCheckMark,
+                         host::kMaxTextLength);
     }
     left += kCheckColumn;
   }
