@@ -65,6 +65,7 @@ struct State {
   Registry<Cursor> cursors;
   Registry<Menu> menus;
   PopUp popUp;
+  uint32_t popUps = 0;  // pop-ups made, the serial of the last
   Window *parking = nullptr;
   int32_t starts = 0;  // Start calls not yet matched by Stop
   uint32_t beeps = 0;
@@ -966,10 +967,10 @@ bool Choosable(const Menu &menu, int32_t position) {
   return !item.submenu && !(item.flags & (kMenuItemSeparator | kMenuItemDisabled));
 }
 
-void ReportMenuChoice(Menu *menu, int32_t position) {
+void ReportMenuChoice(uint32_t serial, Menu *menu, int32_t position) {
   State &s = state();
   const PopUp shown = s.popUp;
-  if (!shown.menu) return;
+  if (!shown.menu || shown.serial != serial) return;
   s.popUp = {};
   const bool chosen = menu && holds(shown.menu, menu) && Choosable(*menu, position);
   Event event;
@@ -1051,7 +1052,8 @@ void PopUpMenu(Menu *menu, View *at, int32_t current) {
   if (!liveMenu(menu)) return;
   closePopUp();
   const bool inside = current >= 0 && static_cast<size_t>(current) < menu->items.size();
-  state().popUp = {menu, live(at), inside ? current : -1};
+  State &s = state();
+  s.popUp = {menu, live(at), inside ? current : -1, ++s.popUps};
   Current()->popUpMenu(state().popUp);
 }
 
@@ -1282,6 +1284,17 @@ void ActivateOtherProgram() {
 }
 
 bool WindowOnScreen(Window *window) { return live(window) && Current()->onScreen(*window); }
+
+Window *WindowAt(int32_t x, int32_t y) {
+  Window *found = nullptr;
+  for (const auto &window : state().windows) {
+    const Bounds &f = window->frame;
+    const bool inside = x >= f.left && x <= f.right && y >= f.top && y <= f.bottom;
+    if (!window->visible || window->parking || !inside) continue;
+    if (!found || window->kind == WindowKind::PopUp || found->kind != WindowKind::PopUp) found = window.get();
+  }
+  return found;
+}
 
 std::vector<View *> WindowViews(Window *window) { return live(window) ? window->views : std::vector<View *>{}; }
 

@@ -894,6 +894,7 @@ class Gtk final : public BackendImpl {
   // destroyed when it closes.
   void popUpMenu(const PopUp &shown) override {
     closeMenu();
+    popUp_.serial = shown.serial;
     popUp_.menu = buildMenu(*shown.menu);
     g_signal_connect(popUp_.menu, "deactivate", G_CALLBACK(onMenuDeactivate), nullptr);
     GtkWidget *anchor = shown.at ? host(*shown.at).widget : nullptr;
@@ -1209,6 +1210,7 @@ class Gtk final : public BackendImpl {
     Menu *chosenMenu = nullptr;
     int32_t chosen = -1;
     guint idle = 0;
+    uint32_t serial = 0;
   };
 
   GtkWidget *itemWidget(const Menu *menu, int32_t position) const {
@@ -1280,8 +1282,9 @@ class Gtk final : public BackendImpl {
     shown.idle = 0;
     Menu *menu = shown.chosenMenu;
     const int32_t position = shown.chosen;
+    const uint32_t serial = shown.serial;
     gtk().closeMenu();
-    ReportMenuChoice(menu, position);
+    ReportMenuChoice(serial, menu, position);
     return G_SOURCE_REMOVE;
   }
 

@@ -79,6 +79,7 @@ struct PopUp {
   Menu *menu = nullptr;
   View *at = nullptr;
   int32_t current = -1;
+  uint32_t serial = 0;  // which pop-up this is: a choice made in an earlier one is not its
 };
 
 // What changed of a control, for the backend to show.
@@ -256,10 +257,10 @@ void FireTimer(Timer &timer);
 void ReportControl(View &view, EventKind kind, int32_t value, int32_t part, uint16_t button, uint16_t qualifiers);
 // The pop-up shown now (its menu NULL when none is).
 const PopUp &PoppedUp();
-// The shown menu closed: reports the item at `position` of `menu` (a
-// submenu of the popped-up one, or itself), or none for a NULL menu, unless
-// the pop-up ended otherwise meanwhile.
-void ReportMenuChoice(Menu *menu, int32_t position);
+// The pop-up `serial` closed: reports the item at `position` of `menu` (the
+// popped-up menu or one of its submenus), or none for a NULL menu, unless
+// that pop-up ended otherwise meanwhile.
+void ReportMenuChoice(uint32_t serial, Menu *menu, int32_t position);
 // Draws a drawn row of the menu through the framework (MenuItemDraw) on a
 // context whose origin is the row's top left.
 void DrawMenuRow(Menu &menu, int32_t position, cairo_t *cr, bool highlighted);

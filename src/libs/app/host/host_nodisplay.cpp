@@ -172,7 +172,8 @@ class NoDisplay final : public BackendImpl {
 
   void chooseMenuItem(Menu &menu, int32_t position) override {
     Menu *chosen = position < 0 ? nullptr : &menu;
-    queue([chosen, position] { ReportMenuChoice(chosen, position); });
+    const uint32_t serial = PoppedUp().serial;
+    queue([serial, chosen, position] { ReportMenuChoice(serial, chosen, position); });
   }
 
   // Below the view it is at, as wide as the view and at least kMenuWidth,

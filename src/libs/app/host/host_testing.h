@@ -102,6 +102,9 @@ struct ControlState {
 };
 // False when the view is no control.
 TVTESTAPI bool ReadControl(View *view, ControlState &state);
+// The topmost shown window whose frame holds the global point (pop-ups above
+// the others), or NULL.
+TVTESTAPI Window *WindowAt(int32_t x, int32_t y);
 // The views of a window, the topmost last.
 TVTESTAPI std::vector<View *> WindowViews(Window *window);
 
