@@ -154,7 +154,11 @@ void buildMenu(PopUp &popup) {
   host::SetControlRange(viewOf(control), 0, static_cast<int32_t>(entries.size()));
 }
 
-void choose(PopUp &popup, int32_t index) { host::SetControlValue(viewOf(&popup.common), index < 0 ? 0 : index + 1); }
+// An index outside the items chooses none.
+void choose(PopUp &popup, int32_t index) {
+  const int32_t count = popup.items ? TV_CountNodes(popup.items) : 0;
+  host::SetControlValue(viewOf(&popup.common), index < 0 || index >= count ? 0 : index + 1);
+}
 
 uintptr_t setPopup(PopUp &popup, const TagItem *tags) {
   CtrlHandle *control = &popup.common;
