@@ -232,7 +232,7 @@ typedef uintptr_t (*TV_CtrlFunc)(struct CtrlMsg *msg);
 struct FontListFamily {
   struct List *faces;
   int32_t number;
-  void *entry;  /* the display library's catalogue entry; the choosers do not read it */
+  void *entry; /* the display library's catalogue entry; the choosers do not read it */
 };
 struct FontListFace {
   uintptr_t reserved;

@@ -519,8 +519,8 @@ List *copyItems(apphandle app, List *items, bool withFlags) {
   if (!copy) return nullptr;
   for (void *node = items ? TV_FirstNode(items) : nullptr; node; node = TV_NextNode(node)) {
     const uintptr_t flags = withFlags ? TV_GetNodeAttr(node, NODEATTR_Flags) : 0;
-    void *made = TV_CreateNode(app, 0, NODEATTR_Record, TV_GetNodeAttr(node, NODEATTR_Record), NODEATTR_Flags, flags,
-                               TAG_END);
+    void *made =
+        TV_CreateNode(app, 0, NODEATTR_Record, TV_GetNodeAttr(node, NODEATTR_Record), NODEATTR_Flags, flags, TAG_END);
     if (!made) {
       TV_FreeList(copy);
       return nullptr;
@@ -575,9 +575,7 @@ void showImage(host::View *view, cairo_surface_t *surface) {
   host::SetControlImage(view, width, height, pixels.data());
 }
 
-void followCommon(const CtrlHandle *control, host::View *view) {
-  host::ShowView(view, !hidden(control));
-}
+void followCommon(const CtrlHandle *control, host::View *view) { host::ShowView(view, !hidden(control)); }
 
 host::View *companionOf(CtrlHandle *control) {
   switch (control->kind) {
@@ -1457,12 +1455,8 @@ bool controls::HandleControlEvent(host::Event &event, int32_t &answer) {
     case host::EventKind::ControlHit:
     case host::EventKind::ControlStep:
     case host::EventKind::ValueChanged:
-    case host::EventKind::ValueDone:
-      whileHeld(control, [&] { controlEvent(control, event); });
-      break;
-    case host::EventKind::MenuChosen:
-      whileHeld(control, [&] { menuChosen(control, event); });
-      break;
+    case host::EventKind::ValueDone: whileHeld(control, [&] { controlEvent(control, event); }); break;
+    case host::EventKind::MenuChosen: whileHeld(control, [&] { menuChosen(control, event); }); break;
     default:
       return false;  // keys and the focus are the window's
   }

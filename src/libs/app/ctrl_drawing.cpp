@@ -19,7 +19,7 @@ using controls::viewOf;
 namespace {
 
 constexpr int32_t kBarThickness = 16;
-constexpr int32_t kCornerRoom = 13;    // a bar leaves the window's corner free
+constexpr int32_t kCornerRoom = 13;  // a bar leaves the window's corner free
 constexpr int32_t kDefaultMinimum = 20;
 constexpr int32_t kWheelStep = 6;
 constexpr int32_t kArrowDivisor = 64;  // an arrow steps by this part of a page
@@ -110,8 +110,8 @@ void layOut(Drawing &drawing, const host::Rect &box) {
     const int32_t room = drawing.leaveroom ? kCornerRoom : 0;
     if (vertical(drawing)) {
       area.width = std::max(0, box.width - kBarThickness);
-      host::SetViewFrame(drawing.bar, {box.x + area.width, box.y, std::min(kBarThickness, box.width),
-                                       std::max(0, box.height - room)});
+      host::SetViewFrame(
+          drawing.bar, {box.x + area.width, box.y, std::min(kBarThickness, box.width), std::max(0, box.height - room)});
     } else {
       area.height = std::max(0, box.height - kBarThickness);
       host::SetViewFrame(drawing.bar, {box.x, box.y + area.height, std::max(0, box.width - room),
@@ -256,8 +256,9 @@ bool controls::drawingEvent(const host::Event &event) {
   Drawing *drawing = drawingOfView(event.view);
   if (!drawing || !drawing->bar) return false;
   const bool onBar = event.view == drawing->bar;
-  const bool ours = event.kind == host::EventKind::Wheel ||
-                    (onBar && (event.kind == host::EventKind::ScrollValue || event.kind == host::EventKind::ScrollArrow));
+  const bool ours =
+      event.kind == host::EventKind::Wheel ||
+      (onBar && (event.kind == host::EventKind::ScrollValue || event.kind == host::EventKind::ScrollArrow));
   if (!ours) return false;
   WindowHandle *window = drawing->common.window;
   ref_window(window);

@@ -25,8 +25,8 @@ namespace {
 constexpr uint32_t kHoldTime = 200;  // milliseconds held before the items pop out
 constexpr uint16_t kMarkIcon = 109;  // the fly-out mark in the button's corner
 constexpr int32_t kMarkInset = 2;
-constexpr int32_t kButtonRoom = 10;  // around the largest icon
-constexpr int32_t kImageInset = 8;   // the button's own border around its image
+constexpr int32_t kButtonRoom = 10;             // around the largest icon
+constexpr int32_t kImageInset = 8;              // the button's own border around its image
 constexpr uint32_t kItemRefused = 0x01 | 0x02;  // disabled or hidden items cannot be current
 
 struct FlyOut {
@@ -64,9 +64,9 @@ List *copyItems(apphandle app, List *items) {
   for (void *node = items ? TV_FirstNode(items) : nullptr; node; node = TV_NextNode(node)) {
     const auto *help = reinterpret_cast<const char *>(TV_GetNodeAttr(node, NODEATTR_UserData));
     const size_t length = help ? strnlen(help, host::kMaxTextLength) : 0;
-    void *made = TV_CreateNode(app, static_cast<uint32_t>(length + 1), NODEATTR_Record,
-                               TV_GetNodeAttr(node, NODEATTR_Record), NODEATTR_Flags,
-                               TV_GetNodeAttr(node, NODEATTR_Flags), TAG_END);
+    void *made =
+        TV_CreateNode(app, static_cast<uint32_t>(length + 1), NODEATTR_Record, TV_GetNodeAttr(node, NODEATTR_Record),
+                      NODEATTR_Flags, TV_GetNodeAttr(node, NODEATTR_Flags), TAG_END);
     if (!made) {
       TV_FreeList(copy);
       return nullptr;
@@ -279,8 +279,8 @@ void openPopOut(PopOut &popout) {
   spec.flags = 0;
   spec.frame = {popout.left, popout.top, popout.right - 1, popout.bottom - 1};
   popout.window = host::CreateWindow(spec);
-  popout.view = host::CreateDrawingView(popout.window,
-                                        {0, 0, popout.right - popout.left, popout.bottom - popout.top}, &popout);
+  popout.view =
+      host::CreateDrawingView(popout.window, {0, 0, popout.right - popout.left, popout.bottom - popout.top}, &popout);
   if (!popout.window || !popout.view) {
     host::DestroyWindow(popout.window);
     popout.window = nullptr;

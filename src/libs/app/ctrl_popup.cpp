@@ -218,10 +218,10 @@ uintptr_t createPopup(const CtrlMsg &msg) {
   return reinterpret_cast<uintptr_t>(control);
 }
 
-void destroyPopup(PopUp &popup) {
-  host::DestroyMenu(popup.menu);
-  List *items = popup.items;
-  controls::release(&popup.common);
+// A control with a menu of its own items goes with them.
+void destroyWithMenu(CtrlHandle *control, host::Menu *menu, List *items) {
+  host::DestroyMenu(menu);
+  controls::release(control);
   TV_FreeList(items);
 }
 
@@ -361,13 +361,6 @@ uintptr_t createMiniMenu(const CtrlMsg &msg) {
   return reinterpret_cast<uintptr_t>(control);
 }
 
-void destroyMiniMenu(MiniMenu &minimenu) {
-  host::DestroyMenu(minimenu.menu);
-  List *items = minimenu.items;
-  controls::release(&minimenu.common);
-  TV_FreeList(items);
-}
-
 uintptr_t getMiniMenu(MiniMenu &minimenu, uint32_t tag) {
   uintptr_t value = 0;
   if (get_ctrlhandle_attr(&value, &minimenu.common, tag)) return value;
@@ -397,7 +390,7 @@ uintptr_t dopopup(CtrlMsg *msg) {
   if (msg->operation == CTRLOP_CREATE) return createPopup(*msg);
   PopUp &popup = *popupOf(msg->control);
   switch (msg->operation) {
-    case CTRLOP_DESTROY: destroyPopup(popup); return 0;
+    case CTRLOP_DESTROY: destroyWithMenu(msg->control, popup.menu, popup.items); return 0;
     case CTRLOP_GET: return getPopup(popup, static_cast<uint32_t>(msg->argument));
     case CTRLOP_SET: return setPopup(popup, reinterpret_cast<const TagItem *>(msg->argument));
     case CTRLOP_ISCONTROL:
@@ -413,7 +406,7 @@ uintptr_t dominimenu(CtrlMsg *msg) {
   if (msg->operation == CTRLOP_CREATE) return createMiniMenu(*msg);
   MiniMenu &minimenu = *miniMenuOf(msg->control);
   switch (msg->operation) {
-    case CTRLOP_DESTROY: destroyMiniMenu(minimenu); return 0;
+    case CTRLOP_DESTROY: destroyWithMenu(msg->control, minimenu.menu, minimenu.items); return 0;
     case CTRLOP_GET: return getMiniMenu(minimenu, static_cast<uint32_t>(msg->argument));
     case CTRLOP_SET: return setMiniMenu(minimenu, reinterpret_cast<const TagItem *>(msg->argument));
     case CTRLOP_ISCONTROL:

@@ -58,6 +58,16 @@ ViewInstance *drawingInstanceOf(const void *view) {
   return instance && instance->viewclass == VIEWCLASS_DRAWING ? instance : nullptr;
 }
 
+// Answers a read of view data: the field's size in `actual` (when asked),
+// then the field itself when `data` is given and `size` is the field's.
+int32_t answerData(const void *field, uint32_t length, uint32_t size, void *data, uint32_t *actual) {
+  if (actual) *actual = length;
+  if (!data) return VIEWSTATUS_OK;  // only the size was asked for
+  if (size != length) return VIEWSTATUS_SIZEMISMATCH;
+  std::memcpy(data, field, length);
+  return VIEWSTATUS_OK;
+}
+
 // The frame of an inclusive rectangle; none gives an empty frame.
 host::Rect rectOf(const WinRect *bounds) {
   if (!bounds) return {};
@@ -388,7 +398,6 @@ bool isTrackingTick(const host::Event &event) {
   return event.kind == host::EventKind::Timer && tracking().timer && event.timer == tracking().timer;
 }
 
-
 // ---------------------------------------------------------------------------
 // The list-view widget: rows of a List in a drawing view, with a vertical
 // scroll bar beside it. The rows view is the container the owning control
@@ -399,7 +408,7 @@ constexpr float kConstructedRowHeight = 24;
 // rows without records measure nothing, and the row arithmetic divides by it.
 constexpr float kEmptyRowHeight = 16;
 constexpr int32_t kListBarWidth = 16;
-constexpr int32_t kGrowBoxRoom = 16;     // the bar leaves the corner to the grow box
+constexpr int32_t kGrowBoxRoom = 16;        // the bar leaves the corner to the grow box
 constexpr uint32_t kListTrackingTick = 66;  // milliseconds: the rows scroll while the pointer is held beyond them
 constexpr int32_t kWheelRows = 3;
 
@@ -465,9 +474,7 @@ bool isSelected(const ListWidget &w, int32_t row) {
   return std::ranges::find(selected(w), row) != selected(w).end();
 }
 
-float clampOrigin(const ListWidget &w, float y) {
-  return std::max(0.0f, std::min(y, imageHeight(w) - viewHeight(w)));
-}
+float clampOrigin(const ListWidget &w, float y) { return std::max(0.0f, std::min(y, imageHeight(w) - viewHeight(w))); }
 
 // The bar follows the origin; setting it sends nothing back.
 void showScroll(const ListWidget &w) {
@@ -819,7 +826,9 @@ void forOwner(ListWidget &w, Action action) {
 bool listBarEvent(ListWidget &w, const host::Event &event) {
   switch (event.kind) {
     case host::EventKind::ScrollValue: scrollThere(w, static_cast<float>(event.value)); return true;
-    case host::EventKind::ScrollArrow: scrollThere(w, w.originy + static_cast<float>(event.part) * w.rowheight); return true;
+    case host::EventKind::ScrollArrow:
+      scrollThere(w, w.originy + static_cast<float>(event.part) * w.rowheight);
+      return true;
     default: return false;
   }
 }
@@ -848,9 +857,7 @@ bool listEvent(ListWidget &w, host::Event &event, int32_t &answer) {
       redraw(w);
       answer = 0;
       return false;  // the window may want to know too
-    default:
-      answer = 0;
-      return false;
+    default: answer = 0; return false;
   }
 }
 
@@ -970,11 +977,7 @@ int32_t getListData(ListWidget &w, uint32_t tag, uint32_t size, void *data, uint
       break;
     default: return VIEWSTATUS_NOTSUPPORTED;
   }
-  if (actual) *actual = length;
-  if (!data) return VIEWSTATUS_OK;  // only the size was asked for
-  if (size != length) return VIEWSTATUS_SIZEMISMATCH;
-  std::memcpy(data, field, length);
-  return VIEWSTATUS_OK;
+  return answerData(field, length, size, data, actual);
 }
 
 }  // namespace
@@ -1135,11 +1138,7 @@ int32_t getdrawingviewdata(void *view, uint32_t tag, uint32_t size, void *data, 
     case VIEWDATA_FRAMESTYLE: field = &instance->framestyle, length = sizeof(uint16_t); break;
     default: return VIEWSTATUS_NOTSUPPORTED;
   }
-  if (actual) *actual = length;
-  if (!data) return VIEWSTATUS_OK;  // only the size was asked for
-  if (size != length) return VIEWSTATUS_SIZEMISMATCH;
-  std::memcpy(data, field, length);
-  return VIEWSTATUS_OK;
+  return answerData(field, length, size, data, actual);
 }
 
 // ---------------------------------------------------------------------------

@@ -1346,7 +1346,8 @@ bool ReadMenu(Menu *menu, MenuState &out) {
   if (!liveMenu(menu)) return false;
   out.title = menu->title;
   out.items.clear();
-  for (const Menu::Item &item : menu->items) out.items.push_back({item.text, item.command, item.flags, item.size, item.submenu});
+  for (const Menu::Item &item : menu->items)
+    out.items.push_back({item.text, item.command, item.flags, item.size, item.submenu});
   return true;
 }
 

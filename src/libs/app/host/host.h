@@ -157,7 +157,7 @@ struct Event {
   void *windowData = nullptr;  // as given at CreateWindow
   View *view = nullptr;
   void *viewData = nullptr;    // as given at CreateDrawingView / CreateScrollBar
-  Menu *menu = nullptr;
+  Menu *menu = nullptr;        // the menu of MenuChosen and MenuItemDraw
   void *menuData = nullptr;    // as given at CreateMenu
   int32_t x = 0, y = 0;          // pointer in the window's content
   int32_t viewX = 0, viewY = 0;  // pointer relative to the view's origin
@@ -435,7 +435,6 @@ TVTESTAPI void SetDefaultButton(Window *window, View *button);
 TVTESTAPI View *DefaultButton(Window *window);
 TVTESTAPI void SetCancelButton(Window *window, View *button);
 TVTESTAPI View *CancelButton(Window *window);
-
 
 // ---------------------------------------------------------------- menus
 //

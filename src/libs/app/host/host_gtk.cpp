@@ -797,9 +797,7 @@ class Gtk final : public BackendImpl {
         gtk_label_set_xalign(GTK_LABEL(v.widget), 0);
         gtk_label_set_yalign(GTK_LABEL(v.widget), 0);
         break;
-      case ControlKind::PopUpButton:
-        v.widget = makePopUpButton(v);
-        break;
+      case ControlKind::PopUpButton: v.widget = makePopUpButton(v); break;
       case ControlKind::ToolButton:
         v.widget = gtk_toggle_button_new();
         gtk_widget_add_events(v.widget, GDK_BUTTON_MOTION_MASK);
@@ -1194,7 +1192,6 @@ class Gtk final : public BackendImpl {
         new Pending{&view, kind}, [](gpointer data) { delete static_cast<Pending *>(data); });
   }
 
-
   // ---------------------------------------------------------------- menu helpers
 
   // Which item of which menu a menu item widget stands for.
@@ -1388,9 +1385,7 @@ class Gtk final : public BackendImpl {
       case ControlKind::Tabs:
       case ControlKind::Panel:
         break;
-      case ControlKind::PopUpButton:
-        gtk_label_set_text(GTK_LABEL(v.label), text);
-        break;
+      case ControlKind::PopUpButton: gtk_label_set_text(GTK_LABEL(v.label), text); break;
       default:  // buttons: an image stands in for the title
         if (v.image.empty()) gtk_button_set_label(GTK_BUTTON(v.widget), text);
         break;
@@ -1405,9 +1400,7 @@ class Gtk final : public BackendImpl {
   static void showValue(GtkHostView &v) {
     switch (v.control) {
       case ControlKind::Toggle:
-      case ControlKind::ToolButton:
-        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(v.widget), v.value != 0);
-        break;
+      case ControlKind::ToolButton: gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(v.widget), v.value != 0); break;
       case ControlKind::CheckBox:
         gtk_toggle_button_set_inconsistent(GTK_TOGGLE_BUTTON(v.widget), v.value == 2);
         gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(v.widget), v.value == 1);

@@ -114,6 +114,7 @@ struct WidgetCase {
   int32_t origin;
 };
 
+// clang-format off
 const WidgetCase kWidgetCases[] = {
     {"End scrolls to the last page", rowNames(10), {}, false, kViewHeight, [](ListWidgetTest &t) { t.press(0, host::kKeyEnd); },
      -1, {}, 80},
@@ -181,6 +182,7 @@ const WidgetCase kWidgetCases[] = {
                                           nullptr, nullptr},
      {}, false, kViewHeight, [](ListWidgetTest &t) { t.press(0, host::kKeyEnd); }, -1, {}, 60},
 };
+// clang-format on
 
 TEST_F(ListWidgetTest, KeysClicksAndScrolling) {
   for (const WidgetCase &c : kWidgetCases) {
@@ -338,8 +340,8 @@ TEST_F(ListViewTest, TheMinimumSizeIsARowAndTheScrollBar) {
   struct Case {
     uint16_t flags;
     int32_t width, height, wantWidth, wantHeight;
-  } cases[] = {{0, 0, 0, 142, 21}, {CTRLFLAG_CLASS8000, 0, 0, 22, 4}, {CTRLFLAG_CLASS8000, 2, 3, 22, 48},
-               {0, 20, 5, 160, 80}};
+  } cases[] = {
+      {0, 0, 0, 142, 21}, {CTRLFLAG_CLASS8000, 0, 0, 22, 4}, {CTRLFLAG_CLASS8000, 2, 3, 22, 48}, {0, 20, 5, 160, 80}};
   for (const Case &c : cases) {
     CtrlHandle *list = make(CTRLKIND_LISTVIEW, CTRLATTR_Flags, c.flags, CTRLATTR_Width, c.width, CTRLATTR_Height,
                             c.height, CTRLATTR_List, items);
@@ -371,44 +373,8 @@ TEST_F(ListViewTest, TheUsersChoiceIsReportedWithTheCurrentRow) {
 
 // ------------------------------------------------------------ font lists
 
-// The font list form the choosers read: families with their number and, for
-// several faces, a List of faces.
 class FontListTest : public ListsTest {
  protected:
-  void TearDown() override {
-    for (List *faces : facelists) TV_FreeList(faces);
-    ListsTest::TearDown();
-  }
-
-  void *family(List *fonts, const char *name, int32_t number, List *faces = nullptr) {
-    auto *node = static_cast<FontListFamily *>(
-        TV_CreateNode(app, sizeof(FontListFamily), NODEATTR_Name, name, TAG_END));
-    node->faces = faces;
-    node->number = number;
-    TV_AddNodeTail(fonts, node);
-    return node;
-  }
-
-  void *face(List *faces, const char *name, int32_t number) {
-    auto *node = static_cast<FontListFace *>(TV_CreateNode(app, sizeof(FontListFace), NODEATTR_Name, name, TAG_END));
-    node->number = number;
-    TV_AddNodeTail(faces, node);
-    return node;
-  }
-
-  // Arial 1000, and Times 1001 with the faces Roman 1002 and Bold 1003.
-  List *fonts() {
-    List *list = TV_CreateList(app, TAG_END);
-    made.push_back(list);
-    List *times = TV_CreateList(app, TAG_END);
-    facelists.push_back(times);
-    face(times, "Roman", 1002);
-    face(times, "Bold", 1003);
-    family(list, "Arial", 1000);
-    family(list, "Times", 1001, times);
-    return list;
-  }
-
   static int32_t accept(void *data, int32_t number) {
     static_cast<std::vector<int32_t> *>(data)->push_back(number);
     return 1;
@@ -418,7 +384,6 @@ class FontListTest : public ListsTest {
     return 0;
   }
 
-  std::vector<List *> facelists;
   std::vector<int32_t> asked;
 };
 
@@ -440,7 +405,7 @@ TEST_F(FontListTest, TheRowOfAFontIsItsFamily) {
 TEST_F(FontListTest, TheMinimumSizeHoldsTheWidestName) {
   driver::SetTextMetric(7, 16);
   List *list = fonts();
-  family(list, "Thirteen char", 1004);
+  fontNode<FontListFamily>(list, "Thirteen char", 1004);
   CtrlHandle *chooser = make(CTRLKIND_FONTLIST, CTRLATTR_List, list);
   CTRL_CalculateMinSize(chooser);
   EXPECT_EQ(chooser->minwidth, 91 + 26);
@@ -458,8 +423,7 @@ TEST_F(FontListTest, AChoiceIsReportedWhenTheCallbackLetsIt) {
   ASSERT_NE(window, nullptr);
   CtrlHandle *chooser = control(window, 6);
   List *list = fonts();
-  CTRL_SetControlAttr(chooser, CTRLATTR_List, list, CTRLATTR_Callback, refuse, CTRLATTR_CallbackData, &asked,
-                      TAG_END);
+  CTRL_SetControlAttr(chooser, CTRLATTR_List, list, CTRLATTR_Callback, refuse, CTRLATTR_CallbackData, &asked, TAG_END);
   const host::Rect rows = host::ViewFrame(viewOf(chooser));
   driver::Click(windowOf(chooser), rows.x + 10, rows.y + kRowHeight + kRowHeight / 2, host::kButtonPrimary, 1, 0);
   driver::RunUntilIdle();

@@ -193,30 +193,6 @@ TEST_F(PopupTest, AMiniMenuWithoutItemsOpensNothing) {
 
 class FontPopupTest : public PopupTest {
  protected:
-  void TearDown() override {
-    if (times) TV_FreeList(times);
-    PopupTest::TearDown();
-  }
-
-  template <class Bytes>
-  void *fontNode(List *list, const char *name, int32_t number) {
-    auto *node = static_cast<Bytes *>(TV_CreateNode(app, sizeof(Bytes), NODEATTR_Name, name, TAG_END));
-    node->number = number;
-    TV_AddNodeTail(list, node);
-    return node;
-  }
-
-  // Arial 1000, and Times 1001 with the faces Roman 1002 and Bold 1003.
-  List *fonts() {
-    List *list = named({});
-    times = TV_CreateList(app, TAG_END);
-    roman = fontNode<FontListFace>(times, "Roman", 1002);
-    bold = fontNode<FontListFace>(times, "Bold", 1003);
-    arial = fontNode<FontListFamily>(list, "Arial", 1000);
-    static_cast<FontListFamily *>(fontNode<FontListFamily>(list, "Times", 1001))->faces = times;
-    return list;
-  }
-
   static int32_t answer(void *data, int32_t number) {
     auto *self = static_cast<FontPopupTest *>(data);
     self->asked.push_back(number);
@@ -225,8 +201,6 @@ class FontPopupTest : public PopupTest {
 
   static bool checked(void *node) { return TV_GetNodeAttr(node, NODEATTR_Flag4) != 0; }
 
-  List *times = nullptr;
-  void *arial = nullptr, *roman = nullptr, *bold = nullptr;
   std::vector<int32_t> asked;
   bool accepting = false;
 };

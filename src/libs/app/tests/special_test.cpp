@@ -93,14 +93,18 @@ TEST_F(SpecialTest, TheBarsMovesAreReportedButSettingIsNot) {
   } steps[] = {
       {"an arrow", [&] { driver::UseScrollBar(bar, 1, 0); }, 3},
       {"a page", [&] { driver::UseScrollBar(bar, 2, 0); }, 203},
-      {"a wheel notch down", [&] {
+      {"a wheel notch down",
+       [&] {
          const host::Rect frame = host::ViewFrame(bar);
          driver::Wheel(windowOf(drawing), frame.x + 5, frame.y + 20, 0, -1, 0);
-       }, 209},
-      {"the wheel over the area", [&] {
+       },
+       209},
+      {"the wheel over the area",
+       [&] {
          const host::Rect frame = host::ViewFrame(viewOf(drawing));
          driver::Wheel(windowOf(drawing), frame.x + 5, frame.y + 5, 0, 1, 0);
-       }, 203},
+       },
+       203},
       {"the arrow back", [&] { driver::UseScrollBar(bar, -1, 0); }, 200},
   };
   size_t events = 0;
