@@ -200,16 +200,12 @@ uintptr_t chooserMinimum(FontChooser &chooser) {
     width = std::max(width, w);
     height = std::max(height, h);
   }
-  const bool small = control->sizelevel < 0;
   if (isPopup(control)) {
-    width += small ? 28 : 42;
-    height = std::min(height, small ? 15 : 20);
-  } else {
-    width += 26;
-    height += 6;
+    controls::popupButtonMinimum(control, width, height);
+    return 0;
   }
-  control->minwidth = std::max(width, control->fixedminwidth);
-  control->minheight = std::max(height, control->fixedminheight);
+  control->minwidth = std::max(width + 26, control->fixedminwidth);
+  control->minheight = std::max(height + 6, control->fixedminheight);
   return 0;
 }
 

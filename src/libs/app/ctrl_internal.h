@@ -121,6 +121,8 @@ void displayDraw(CtrlHandle *display, void *context);
 // it (position -1 none, and its command).
 void menuButtonHit(CtrlHandle *control, const talvenor::host::Event &event);
 void popupChosen(CtrlHandle *popup, int32_t position);
+// The least size of a pop-up button around content of that size.
+void popupButtonMinimum(CtrlHandle *control, int32_t width, int32_t height);
 void miniMenuChosen(CtrlHandle *minimenu, int32_t position);
 void fontChosen(CtrlHandle *fontpopup, int32_t position, int32_t number);
 void fontPopUpMenu(CtrlHandle *fontpopup);

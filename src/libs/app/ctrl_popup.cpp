@@ -241,7 +241,6 @@ uintptr_t getPopup(PopUp &popup, uint32_t tag) {
   }
 }
 
-// Never taller than the desktop's pop-up button: the height is capped.
 uintptr_t popupMinimum(PopUp &popup) {
   CtrlHandle *control = &popup.common;
   int32_t width = 0, height = 0;
@@ -254,9 +253,7 @@ uintptr_t popupMinimum(PopUp &popup) {
     width = std::max(width, rowWidth);
     height = std::max(height, rowHeight);
   }
-  const bool small = control->sizelevel < 0;
-  control->minwidth = std::max(width + (small ? 28 : 42), control->fixedminwidth);
-  control->minheight = std::max(std::min(height, small ? 15 : 20), control->fixedminheight);
+  controls::popupButtonMinimum(control, width, height);
   return 0;
 }
 
@@ -431,6 +428,13 @@ void controls::menuButtonHit(CtrlHandle *control, const host::Event &event) {
     case CTRLKIND_FONTPOPUP: fontPopUpMenu(control); break;
     default: break;
   }
+}
+
+// Never taller than the desktop's pop-up button: the height is capped.
+void controls::popupButtonMinimum(CtrlHandle *control, int32_t width, int32_t height) {
+  const bool small = control->sizelevel < 0;
+  control->minwidth = std::max(width + (small ? 28 : 42), control->fixedminwidth);
+  control->minheight = std::max(std::min(height, small ? 15 : 20), control->fixedminheight);
 }
 
 void controls::popupChosen(CtrlHandle *control, int32_t position) {

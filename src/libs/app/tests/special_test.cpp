@@ -121,6 +121,11 @@ TEST_F(SpecialTest, TheBarsMovesAreReportedButSettingIsNot) {
   CTRL_SetControlAttr(drawing, CTRLATTR_ScrollPos, 5000, TAG_END);
   EXPECT_EQ(CTRL_GetControlAttr(drawing, CTRLATTR_ScrollPos), 800u) << "pinned to the bar's range";
   EXPECT_EQ(eventsOf(2).size(), events + 1) << "and the pinned value is reported";
+  CTRL_SetControlAttr(drawing, CTRLATTR_Total, 100, TAG_END);
+  EXPECT_EQ(CTRL_GetControlAttr(drawing, CTRLATTR_ScrollPos), 0u) << "a total below the page leaves no range";
+  driver::UseScrollBar(bar, 1, 0);
+  driver::RunUntilIdle();
+  EXPECT_EQ(CTRL_GetControlAttr(drawing, CTRLATTR_ScrollPos), 0u);
 }
 
 // ------------------------------------------------------------ fly-outs
