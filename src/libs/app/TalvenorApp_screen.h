@@ -36,9 +36,6 @@ struct ViewClasses {
 #define VIEWDATA_MULTIPLE 0x4D536546u  /* "MSeF": uint8_t, 1 when several rows can be selected */
 #define VIEWDATA_SELECTION 0x53656C50u /* "SelP": const int32_t *, rows ended by -1; NULL none */
 
-/* The part a row of a list-view widget is, and the focus part of the widget. */
-#define VIEW_LISTPART 172
-
 /* Frame styles of a drawing view. */
 #define VIEWFRAME_NONE 1
 #define VIEWFRAME_BEVEL 2          /* and 8: drawn active, content inset 2 */

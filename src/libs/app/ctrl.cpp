@@ -575,7 +575,7 @@ void showImage(host::View *view, cairo_surface_t *surface) {
   host::SetControlImage(view, width, height, pixels.data());
 }
 
-void followCommon(const CtrlHandle *control, host::View *view) { host::ShowView(view, !hidden(control)); }
+void followHidden(const CtrlHandle *control, host::View *view) { host::ShowView(view, !hidden(control)); }
 
 host::View *companionOf(CtrlHandle *control) {
   switch (control->kind) {
@@ -1444,9 +1444,7 @@ bool controls::HandleControlEvent(host::Event &event, int32_t &answer) {
   auto *control = static_cast<CtrlHandle *>(event.viewData);
   if (!control) return false;
   switch (event.kind) {
-    case host::EventKind::Draw:
-      drawControl(control, event);
-      break;
+    case host::EventKind::Draw: drawControl(control, event); break;
     case host::EventKind::MouseDown:
     case host::EventKind::MouseMove:
     case host::EventKind::MouseUp:
@@ -1457,8 +1455,7 @@ bool controls::HandleControlEvent(host::Event &event, int32_t &answer) {
     case host::EventKind::ValueChanged:
     case host::EventKind::ValueDone: whileHeld(control, [&] { controlEvent(control, event); }); break;
     case host::EventKind::MenuChosen: whileHeld(control, [&] { menuChosen(control, event); }); break;
-    default:
-      return false;  // keys and the focus are the window's
+    default: return false;  // keys and the focus are the window's
   }
   answer = 1;
   return true;

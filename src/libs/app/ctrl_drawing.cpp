@@ -78,7 +78,7 @@ void setFrameStyle(Drawing &drawing) {
 uintptr_t setDrawing(Drawing &drawing, const TagItem *tags) {
   CtrlHandle *control = &drawing.common;
   set_ctrlhandle_attrA(control, tags, nullptr);
-  controls::followCommon(control, drawing.bar);
+  controls::followHidden(control, drawing.bar);
   const int32_t position = drawing.position, total = drawing.total, page = drawing.page;
   const uint16_t frame = drawing.frame;
   const TagItem *cursor = tags;

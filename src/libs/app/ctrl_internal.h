@@ -6,11 +6,11 @@
 
 #include <span>
 
-typedef struct _cairo_surface cairo_surface_t;
-
 #include "TalvenorApp.h"
 #include "host.h"
 #include "win_internal.h"
+
+typedef struct _cairo_surface cairo_surface_t;
 
 namespace talvenor::app::controls {
 
@@ -92,8 +92,8 @@ void showImage(talvenor::host::View *view, cairo_surface_t *surface);
 // drawing's scroll bar): where the control's views go, it goes; NULL for
 // none.
 talvenor::host::View *companionOf(CtrlHandle *control);
-// The companion is shown while the control is.
-void followCommon(const CtrlHandle *control, talvenor::host::View *view);
+// A companion is hidden while its control is.
+void followHidden(const CtrlHandle *control, talvenor::host::View *view);
 
 // The built-in spacing table of a style (styles 1 to 3; any other the first).
 const int16_t *builtinSpacing(uint32_t style);

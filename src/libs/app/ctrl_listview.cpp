@@ -52,7 +52,7 @@ const int32_t *selection(CtrlHandle *control) {
 uintptr_t setListView(ListView &listview, const TagItem *tags) {
   CtrlHandle *control = &listview.common;
   set_ctrlhandle_attrA(control, tags, nullptr);
-  controls::followCommon(control, controls::companionOf(control));
+  controls::followHidden(control, controls::companionOf(control));
   bool listGiven = false, selectionGiven = false;
   std::vector<int32_t> rows;
   const int32_t *array = nullptr;

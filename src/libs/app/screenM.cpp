@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "TalvenorApp.h"
+#include "macros_internal.h"
 #include "tagargs.h"
 #include "win_internal.h"
 
@@ -683,8 +684,8 @@ void endListTracking() {
 void storeListPointer(const ListWidget &w, const host::Event &event) {
   if (!w.control || !w.control->window) return;
   WindowHandle *window = w.control->window;
-  window->mousex = static_cast<int16_t>(std::clamp(event.x, INT16_MIN + 0, INT16_MAX + 0));
-  window->mousey = static_cast<int16_t>(std::clamp(event.y, INT16_MIN + 0, INT16_MAX + 0));
+  window->mousex = static_cast<int16_t>(std::clamp<int32_t>(event.x, INT16_MIN, INT16_MAX));
+  window->mousey = static_cast<int16_t>(std::clamp<int32_t>(event.y, INT16_MIN, INT16_MAX));
 }
 
 bool disabledList(const ListWidget &w) { return w.control && (w.control->flags & CTRLFLAG_DISABLED); }
@@ -752,16 +753,11 @@ int32_t arrowTarget(const ListWidget &w, bool up) {
   return enabledFrom(w, c == -1 ? last : c == last ? 0 : c + 1, 1);
 }
 
-// The first character of a name, as a code point, ASCII letters lowered.
+// The first character of a name, as a code point (its first byte when it
+// is no UTF-8), ASCII letters lowered.
 uint32_t firstCharacter(const char *name) {
-  const auto lead = static_cast<unsigned char>(name[0]);
-  uint32_t code = lead;
-  if (lead >= 0xC0) {
-    const int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-    code = lead & (0xFFu >> (length + 1));
-    for (int i = 1; i < length && (static_cast<unsigned char>(name[i]) & 0xC0) == 0x80; ++i)
-      code = code << 6 | (static_cast<unsigned char>(name[i]) & 0x3F);
-  }
+  uint32_t code = static_cast<unsigned char>(name[0]);
+  talvenor::app::macros::utf8Length(name, &code);
   return code >= 'A' && code <= 'Z' ? code + ('a' - 'A') : code;
 }
 

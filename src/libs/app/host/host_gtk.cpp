@@ -1383,8 +1383,7 @@ class Gtk final : public BackendImpl {
       case ControlKind::Slider:
       case ControlKind::VerticalSlider:
       case ControlKind::Tabs:
-      case ControlKind::Panel:
-        break;
+      case ControlKind::Panel: break;
       case ControlKind::PopUpButton: gtk_label_set_text(GTK_LABEL(v.label), text); break;
       default:  // buttons: an image stands in for the title
         if (v.image.empty()) gtk_button_set_label(GTK_BUTTON(v.widget), text);

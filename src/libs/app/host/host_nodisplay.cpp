@@ -476,9 +476,7 @@ class NoDisplay final : public BackendImpl {
       case ControlKind::BevelButton:
       case ControlKind::FlatButton:
       case ControlKind::RoundButton:
-      case ControlKind::HelpButton:
-        ReportControl(view, EventKind::ControlHit, 0, 0, button, qualifiers);
-        break;
+      case ControlKind::HelpButton: ReportControl(view, EventKind::ControlHit, 0, 0, button, qualifiers); break;
       case ControlKind::PopUpButton:
         ReportControl(view, EventKind::ControlHit, view.value, 0, button, qualifiers);
         break;
