@@ -224,6 +224,25 @@ typedef uintptr_t (*TV_CtrlFunc)(struct CtrlMsg *msg);
 #define CTRLSPACE_COUNT 13
 #define CTRLSPACE_STYLES 4
 
+/* The font list the font choosers show (CTRLATTR_List of FONTPOPUP and
+ * FONTLIST): family nodes whose user bytes begin as FontListFamily, named
+ * by their family (no name: a separator), with a List of face nodes whose
+ * user bytes begin as FontListFace, named by their style; a family of one
+ * font has no faces List. Font numbers are unique in the list, -1 none. */
+struct FontListFamily {
+  struct List *faces;
+  int32_t number;
+  void *entry; /* the display library's catalogue entry; the choosers do not read it */
+};
+struct FontListFace {
+  uintptr_t reserved;
+  int32_t number;
+  void *entry;
+};
+/* The choice callback of the font choosers (CTRLATTR_Callback): nonzero
+ * lets the choice of that font be reported. */
+typedef int32_t (*TV_FontChoiceFunc)(void *data, int32_t number);
+
 /* One column or row of a grid (buildgridarray). */
 struct GridTrack {
   int32_t size;

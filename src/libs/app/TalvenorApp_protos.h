@@ -639,7 +639,9 @@ TVAPPAPI void TV_CheckFileNotify(TVAPPPARAM apphandle app);
  * in the view's pixels. TV_SetDrawAttrA reads no tag yet. The view classes
  * (init_/cleanup_) are the record's own; CreateLayoutWidget and
  * CreateDrawingWidget store a new view in *view and answer a VIEWSTATUS_
- * code. Screens are the host's: TV_OpenScreenA answers NULL and the screen
+ * code, and CreateListviewWidget stores the container of a list-view
+ * widget (its rows, with a vertical scroll bar and, for a nonzero growbox,
+ * room for a grow box) in *container the same way. Screens are the host's: TV_OpenScreenA answers NULL and the screen
  * calls do nothing. */
 TVAPPAPI struct WindowHandle *TV_CreateWindowA(TVAPPPARAM apphandle app, const struct TagItem *tags);
 TVAPPAPIV struct WindowHandle *TV_CreateWindow(TVAPPPARAM apphandle app, ...);
@@ -700,6 +702,7 @@ TVAPPAPI void cleanup_drawing_class(TVAPPPARAM apphandle app);
 TVAPPAPI void cleanup_listview_class(TVAPPPARAM apphandle app);
 TVAPPAPI int32_t CreateLayoutWidget(TVAPPPARAM apphandle app, void *window, const struct WinRect *bounds, void **view);
 TVAPPAPI int32_t CreateDrawingWidget(TVAPPPARAM apphandle app, void *window, const struct WinRect *bounds, void **view);
+TVAPPAPI int32_t CreateListviewWidget(TVAPPPARAM apphandle app, void *window, const struct WinRect *bounds, int32_t growbox, void **container);
 TVAPPAPI int32_t create_mdi_frame_window(TVAPPPARAM apphandle app);
 TVAPPAPI void close_mdi_frame_window(TVAPPPARAM apphandle app);
 TVAPPAPI void *TV_OpenScreenA(TVAPPPARAM apphandle app, const struct TagItem *tags);
@@ -804,8 +807,7 @@ TVAPPAPI void setbackcolor(TVAPPPARAM struct CtrlHandle *control, void *context,
 
 /* control framework
  * A control (CtrlHandle) is made by its class through CTRL_DoControl or
- * CTRL_CreateControl[A] (NULL for a kind without class: lists, pop-ups,
- * font lists, drawings, fly-outs and mini-menus are not built yet) and is
+ * CTRL_CreateControl[A] (NULL for a kind without class) and is
  * the caller's until CTRL_DestroyControl, which frees that control alone;
  * controls in a tree go with the tree (destroycontrol). Every operation on
  * a NULL control, and every operation a class does not serve, answers 0.
@@ -896,8 +898,21 @@ TVAPPAPI int32_t tabitem_clicked_callback(TVAPPPARAM struct CtrlHandle *pane, in
  * The class functions of CTRL_DoControl, by kind: buttons, toggles and
  * check boxes (dobutton), little arrows, help buttons, one-line and
  * multi-line text fields, sliders, progress bars, display texts and
- * spaces. showhelp opens the help page a help button names, else its
- * window's (page#anchor), and answers 1; 0 for no help button or no page. */
+ * spaces, pop-ups and mini-menus, font pop-ups and font lists (dofont),
+ * list views, drawings and fly-outs. showhelp opens the help page a help
+ * button names, else its window's (page#anchor), and answers 1; 0 for no
+ * help button or no page. The font choosers read the caller's font list in
+ * place (CTRLATTR_List: family nodes whose user bytes begin with their
+ * faces List, or NULL, and their font number; face nodes with one word and
+ * their font number) and write into its node user data, NODEATTR_Flag4 and
+ * the faces Lists' user data; the list must outlive the control.
+ * update_popupitems and update_listitems rebuild a font chooser's menus or
+ * rows from its list; find_popupitem answers the family or face node of a
+ * font number (NULL when none) with its menu, item index and family
+ * position (any out pointer may be NULL); set_popupcheckmark checks or
+ * unchecks a font number's item and answers its family position, -1 for a
+ * number not in the list. flyout_track runs a fly-out's pop-out while the
+ * button is held; it is started by the press itself. */
 TVAPPAPI uintptr_t dobutton(TVAPPPARAM struct CtrlMsg *msg);
 TVAPPAPI uintptr_t doarrow(TVAPPPARAM struct CtrlMsg *msg);
 TVAPPAPI uintptr_t dohelp(TVAPPPARAM struct CtrlMsg *msg);
@@ -908,6 +923,17 @@ TVAPPAPI uintptr_t doslider(TVAPPPARAM struct CtrlMsg *msg);
 TVAPPAPI uintptr_t dotherm(TVAPPPARAM struct CtrlMsg *msg);
 TVAPPAPI uintptr_t dodisplay(TVAPPPARAM struct CtrlMsg *msg);
 TVAPPAPI uintptr_t dospace(TVAPPPARAM struct CtrlMsg *msg);
+TVAPPAPI uintptr_t dopopup(TVAPPPARAM struct CtrlMsg *msg);
+TVAPPAPI uintptr_t dominimenu(TVAPPPARAM struct CtrlMsg *msg);
+TVAPPAPI uintptr_t dofont(TVAPPPARAM struct CtrlMsg *msg);
+TVAPPAPI void update_popupitems(TVAPPPARAM struct CtrlHandle *control);
+TVAPPAPI void update_listitems(TVAPPPARAM struct CtrlHandle *control);
+TVAPPAPI void *find_popupitem(TVAPPPARAM struct CtrlHandle *control, int32_t number, void **menu, int32_t *item, int32_t *position);
+TVAPPAPI int32_t set_popupcheckmark(TVAPPPARAM struct CtrlHandle *control, int32_t number, int32_t on);
+TVAPPAPI uintptr_t dolistview(TVAPPPARAM struct CtrlMsg *msg);
+TVAPPAPI uintptr_t dodrawing(TVAPPPARAM struct CtrlMsg *msg);
+TVAPPAPI uintptr_t doflyout(TVAPPPARAM struct CtrlMsg *msg);
+TVAPPAPI void flyout_track(TVAPPPARAM struct CtrlHandle *control);
 
 /* requesters
  * A requester is a window built from a REQUESTER description, closed until

@@ -25,6 +25,17 @@ struct ViewClasses {
 #define VIEWDATA_DRAWHANDLE 0x44727748u /* "DrwH": struct DrawHandle *, pointer-sized */
 #define VIEWDATA_FRAMESTYLE 0x44727742u /* "DrwB": uint16_t, VIEWFRAME_ */
 
+/* Data of a list-view widget (setlistviewdata, getlistviewdata). Pointers
+ * are pointer-sized. */
+#define VIEWDATA_APP 0x41707048u       /* "AppH": apphandle */
+#define VIEWDATA_CONTROL 0x43747248u   /* "CtrH": struct CtrlHandle *, the control it belongs to */
+#define VIEWDATA_FRAME 0x44526563u     /* "DRec": get only, float[4] x, y, width, height of the rows */
+#define VIEWDATA_RECORD 0x44617441u    /* "DatA": get only, the widget's own record */
+#define VIEWDATA_LIST 0x4C737448u      /* "LstH": struct List *, the rows (not owned) */
+#define VIEWDATA_CURRENT 0x4C737443u   /* "LstC": int32_t, the current row, -1 none */
+#define VIEWDATA_MULTIPLE 0x4D536546u  /* "MSeF": uint8_t, 1 when several rows can be selected */
+#define VIEWDATA_SELECTION 0x53656C50u /* "SelP": const int32_t *, rows ended by -1; NULL none */
+
 /* Frame styles of a drawing view. */
 #define VIEWFRAME_NONE 1
 #define VIEWFRAME_BEVEL 2          /* and 8: drawn active, content inset 2 */

@@ -60,6 +60,15 @@ TVTESTAPI void DisposeWidget(void *view);
 TVTESTAPI int32_t setdrawingviewdata(void *view, uint32_t tag, uint32_t size, const void *data);
 TVTESTAPI int32_t getdrawingviewdata(void *view, uint32_t tag, uint32_t size, void *data, uint32_t *actual);
 
+/* The data of a list-view widget's container (CreateListviewWidget), by the
+ * VIEWDATA_ tags of TalvenorApp_screen.h, with the same answers; setting
+ * the list, the current row or the selection redraws and scrolls as the
+ * user would see it, and DisposeWidget ends the widget. A selection array
+ * is read up to its -1 and never past as many entries as the list has
+ * rows; rows outside the list count as none. */
+TVTESTAPI int32_t setlistviewdata(void *view, uint32_t tag, uint32_t size, const void *data);
+TVTESTAPI int32_t getlistviewdata(void *view, uint32_t tag, uint32_t size, void *data, uint32_t *actual);
+
 /* The Python libraries InitScripting tries when PYTHONLIBRARY names none: a
  * NULL-ended list of library names ({NULL} tries none), or NULL for the
  * built-in list. */

@@ -47,7 +47,6 @@ constexpr double kSmallSystemFontSize = 11;
 
 // Menu rows leave room for a check mark.
 constexpr double kCheckMarkOffset = 9;
-constexpr double kCheckMarkWidth = 10;
 constexpr double kCheckColumn = 19;
 constexpr const char *kCheckMark = "\u2713";
 
@@ -192,8 +191,12 @@ void drawItems(const Row &row, const NodeRecord *record) {
   if (row.flags & NAMEREC_MENU) {
     if (row.flags & NAMEREC_CHECKMARK) {
       setColour(row.cr, textColour(row.rowDisabled, row.selected));
-      host::DrawTextInBox(row.cr, fontFor(fontOf(row.control)), left + kCheckMarkOffset, row.rect.y, kCheckMarkWidth,
-                          row.rect.height, host::TextAlign::Left, kCheckMark, host::kMaxTextLength);
+      // The mark is drawn whole: the interface face's is a little wider
+      // than its column, and a box would cut it to an ellipsis.
+      const host::TextFont font = fontFor(fontOf(row.control));
+      const host::TextExtent mark = host::MeasureText(font, kCheckMark, host::kMaxTextLength);
+      host::DrawTextLine(row.cr, font, left + kCheckMarkOffset, row.rect.y + mark.height, kCheckMark,
+                         host::kMaxTextLength);
     }
     left += kCheckColumn;
   }
@@ -341,10 +344,15 @@ using controls::forEachChild;
 using controls::viewOf;
 
 // The class function of each kind; kinds without one are no controls here.
-// Lists, pop-ups, font choosers, drawings, fly-outs and mini-menus have no
-// class yet, so their descriptions make no control.
 TV_CtrlFunc classOf(uint16_t kind) {
   switch (kind) {
+    case CTRLKIND_POPUP: return dopopup;
+    case CTRLKIND_MINIMENU: return dominimenu;
+    case CTRLKIND_FONTPOPUP:
+    case CTRLKIND_FONTLIST: return dofont;
+    case CTRLKIND_LISTVIEW: return dolistview;
+    case CTRLKIND_DRAWING: return dodrawing;
+    case CTRLKIND_FLYOUT: return doflyout;
     case CTRLKIND_BUTTON:
     case CTRLKIND_TOGGLE:
     case CTRLKIND_CHECKBOX: return dobutton;
@@ -505,6 +513,79 @@ void sendControl(CtrlHandle *control, uintptr_t data, uint16_t value) {
 }
 
 char *copyText(apphandle app, const char *text) { return text ? TV_DuplicateString(app, text) : nullptr; }
+
+List *copyItems(apphandle app, List *items, bool withFlags) {
+  List *copy = TV_CreateListA(app, nullptr);
+  if (!copy) return nullptr;
+  for (void *node = items ? TV_FirstNode(items) : nullptr; node; node = TV_NextNode(node)) {
+    const uintptr_t flags = withFlags ? TV_GetNodeAttr(node, NODEATTR_Flags) : 0;
+    void *made =
+        TV_CreateNode(app, 0, NODEATTR_Record, TV_GetNodeAttr(node, NODEATTR_Record), NODEATTR_Flags, flags, TAG_END);
+    if (!made) {
+      TV_FreeList(copy);
+      return nullptr;
+    }
+    TV_AddNodeTail(copy, made);
+  }
+  return copy;
+}
+
+const char *nameOf(void *node) {
+  const auto *name = node ? reinterpret_cast<const char *>(TV_GetNodeAttr(node, NODEATTR_Name)) : nullptr;
+  return name && *name ? name : nullptr;
+}
+
+int32_t findName(List *items, const char *name) {
+  int32_t position = 0;
+  for (void *node = items && name ? TV_FirstNode(items) : nullptr; node; node = TV_NextNode(node), ++position)
+    if (const char *own = nameOf(node); own && TV_stricmp(own, name) == 0) return position;
+  return -1;
+}
+
+uint32_t argb(const uint8_t *rgba) {
+  return uint32_t{rgba[3]} << 24 | uint32_t{rgba[0]} << 16 | uint32_t{rgba[1]} << 8 | rgba[2];
+}
+
+bool showIcon(apphandle app, host::View *view, RsrcIcon *icon) {
+  IconImage *image = icon ? get_imageref_from_icon(app, icon, 0, nullptr, 0, 0) : nullptr;
+  if (!image) {
+    host::SetControlImage(view, 0, 0, nullptr);
+    return false;
+  }
+  std::vector<uint32_t> pixels(size_t{image->width} * image->height);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = argb(image->pixels + i * 4);
+  host::SetControlImage(view, image->width, image->height, pixels.data());
+  TV_MFree(image);
+  return true;
+}
+
+void showImage(host::View *view, cairo_surface_t *surface) {
+  cairo_surface_flush(surface);
+  const int32_t width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  const unsigned char *data = cairo_image_surface_get_data(surface);
+  std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x) {
+      const uint32_t pixel = reinterpret_cast<const uint32_t *>(data + stride * y)[x];
+      const uint32_t alpha = pixel >> 24;
+      auto channel = [&](int shift) { return alpha ? ((pixel >> shift & 0xFF) * 255 + alpha / 2) / alpha : 0; };
+      pixels[static_cast<size_t>(y) * width + x] = alpha << 24 | channel(16) << 16 | channel(8) << 8 | channel(0);
+    }
+  host::SetControlImage(view, width, height, pixels.data());
+}
+
+void followHidden(const CtrlHandle *control, host::View *view) { host::ShowView(view, !hidden(control)); }
+
+host::View *companionOf(CtrlHandle *control) {
+  switch (control->kind) {
+    case CTRLKIND_DISPLAY: return displayTextView(control);
+    case CTRLKIND_LISTVIEW:
+    case CTRLKIND_FONTLIST: return win::ListWidgetBar(control->view);
+    case CTRLKIND_DRAWING: return drawingBar(control);
+    default: return nullptr;
+  }
+}
 
 void showLabelText(CtrlHandle *control) {
   auto *view = static_cast<host::View *>(control->labelview);
@@ -1305,30 +1386,75 @@ void controlEvent(CtrlHandle *control, const host::Event &event) {
     case CTRLKIND_MULTILINE: controls::textChanged(control); break;
     case CTRLKIND_SLIDER: controls::sliderMoved(control, event.value, event.kind == host::EventKind::ValueDone); break;
     case CTRLKIND_TAB: tabitem_clicked_callback(control, event.value); break;
+    case CTRLKIND_POPUP:
+    case CTRLKIND_MINIMENU:
+    case CTRLKIND_FONTPOPUP: controls::menuButtonHit(control, event); break;
+    case CTRLKIND_FLYOUT: controls::flyoutMouse(control, event); break;
     default: break;
   }
 }
 
+void menuChosen(CtrlHandle *control, const host::Event &event) {
+  switch (control->kind) {
+    case CTRLKIND_POPUP: controls::popupChosen(control, event.part); break;
+    case CTRLKIND_MINIMENU: controls::miniMenuChosen(control, event.part); break;
+    case CTRLKIND_FONTPOPUP: controls::fontChosen(control, event.part, event.value); break;
+    default: break;
+  }
+}
+
+// A control whose window is held while `handle` runs: a callback may free
+// the requester meanwhile.
+template <class Handle>
+void whileHeld(CtrlHandle *control, Handle handle) {
+  WindowHandle *window = control->window;
+  ref_window(window);
+  handle();
+  TV_FreeWindow(window);
+}
+
+// Events of views that are not host controls: the rows of menus the
+// framework draws, the drawings' scroll bars and the fly-outs' pop-outs.
+bool ownViewEvent(host::Event &event, int32_t &answer) {
+  if (event.kind == host::EventKind::MenuItemDraw) {
+    auto *control = static_cast<CtrlHandle *>(event.menuData);
+    if (control && control->kind == CTRLKIND_POPUP) controls::popupRowDraw(control, event);
+    answer = 1;
+    return true;
+  }
+  if (controls::drawingEvent(event) || controls::flyoutEvent(event)) {
+    answer = 1;
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+void controls::ListChanged(CtrlHandle *control) {
+  if (control->kind == CTRLKIND_LISTVIEW) controls::listViewChanged(control);
+  if (control->kind == CTRLKIND_FONTLIST) controls::fontListChanged(control);
+}
 
 // A control's window is held while its event is handled: a callback may
 // free the requester meanwhile.
 bool controls::HandleControlEvent(host::Event &event, int32_t &answer) {
+  if (ownViewEvent(event, answer)) return true;
   if (!host::IsControl(event.view)) return false;
   auto *control = static_cast<CtrlHandle *>(event.viewData);
   if (!control) return false;
   switch (event.kind) {
     case host::EventKind::Draw: drawControl(control, event); break;
+    case host::EventKind::MouseDown:
+    case host::EventKind::MouseMove:
+    case host::EventKind::MouseUp:
+      if (control->kind != CTRLKIND_FLYOUT) return false;
+      [[fallthrough]];
     case host::EventKind::ControlHit:
     case host::EventKind::ControlStep:
     case host::EventKind::ValueChanged:
-    case host::EventKind::ValueDone: {
-      WindowHandle *window = control->window;
-      ref_window(window);
-      controlEvent(control, event);
-      TV_FreeWindow(window);
-      break;
-    }
+    case host::EventKind::ValueDone: whileHeld(control, [&] { controlEvent(control, event); }); break;
+    case host::EventKind::MenuChosen: whileHeld(control, [&] { menuChosen(control, event); }); break;
     default: return false;  // keys and the focus are the window's
   }
   answer = 1;

@@ -45,22 +45,6 @@ host::ControlKind buttonView(uint16_t kind, const TagItem *tags, int32_t sizelev
   return flags & CTRLFLAG_CLASS8000 ? host::ControlKind::FlatButton : host::ControlKind::BevelButton;
 }
 
-// The icon's image as the button's content; text only when it cannot be made.
-void showIcon(Button &button) {
-  IconImage *image = button.icon ? get_imageref_from_icon(button.common.app, button.icon, 0, nullptr, 0, 0) : nullptr;
-  if (!image) {
-    host::SetControlImage(viewOf(&button.common), 0, 0, nullptr);
-    return;
-  }
-  std::vector<uint32_t> pixels(size_t{image->width} * image->height);
-  for (size_t i = 0; i < pixels.size(); ++i) {
-    const uint8_t *p = image->pixels + i * 4;
-    pixels[i] = uint32_t{p[3]} << 24 | uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
-  }
-  host::SetControlImage(viewOf(&button.common), image->width, image->height, pixels.data());
-  TV_MFree(image);
-}
-
 bool hasState(uint16_t kind) { return kind == CTRLKIND_TOGGLE || kind == CTRLKIND_CHECKBOX; }
 
 int32_t state(const CtrlHandle *control) {
@@ -89,7 +73,7 @@ uintptr_t setButton(Button &button, const TagItem *tags) {
       case CTRLATTR_LabelIcon:
         button.icon = reinterpret_cast<RsrcIcon *>(data);
         control->flags |= CTRLFLAG_ICONLABEL;
-        showIcon(button);
+        controls::showIcon(control->app, view, button.icon);
         content = true;
         break;
       case CTRLATTR_State:

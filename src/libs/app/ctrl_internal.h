@@ -10,6 +10,8 @@
 #include "host.h"
 #include "win_internal.h"
 
+typedef struct _cairo_surface cairo_surface_t;
+
 namespace talvenor::app::controls {
 
 // ------------------------------------------------------------ records
@@ -72,6 +74,27 @@ char *copyText(apphandle app, const char *text);
 // Sets the text of a static-text view and the view's alignment for a label position.
 void showLabelText(CtrlHandle *control);
 
+// A list of copies of the items' records (and flag words when asked),
+// owned by the control; an empty list for NULL items, NULL when memory runs
+// out.
+List *copyItems(apphandle app, List *items, bool withFlags);
+// The name of a node, NULL when it has none or an empty one.
+const char *nameOf(void *node);
+// The position of the first item named `name` (compared without case), -1
+// when none is.
+int32_t findName(List *items, const char *name);
+// Shows the icon's image on a button view, or no image (false) when it has
+// none.
+bool showIcon(apphandle app, talvenor::host::View *view, RsrcIcon *icon);
+// Shows what is drawn on a cairo image surface as a button view's image.
+void showImage(talvenor::host::View *view, cairo_surface_t *surface);
+// A view of the control beside its own (a display's text, a list's or a
+// drawing's scroll bar): where the control's views go, it goes; NULL for
+// none.
+talvenor::host::View *companionOf(CtrlHandle *control);
+// A companion is hidden while its control is.
+void followHidden(const CtrlHandle *control, talvenor::host::View *view);
+
 // The built-in spacing table of a style (styles 1 to 3; any other the first).
 const int16_t *builtinSpacing(uint32_t style);
 // The table a group or pane reads from its creation tags.
@@ -94,6 +117,32 @@ void arrowStep(CtrlHandle *control, int32_t part);
 void textChanged(CtrlHandle *control);
 void sliderMoved(CtrlHandle *control, int32_t value, bool finished);
 void displayDraw(CtrlHandle *display, void *context);
+// Pop-ups, mini-menus and font pop-ups open their menu; the item chosen in
+// it (position -1 none, and its command).
+void menuButtonHit(CtrlHandle *control, const talvenor::host::Event &event);
+void popupChosen(CtrlHandle *popup, int32_t position);
+// The least size of a pop-up button around content of that size.
+void popupButtonMinimum(CtrlHandle *control, int32_t width, int32_t height);
+void miniMenuChosen(CtrlHandle *minimenu, int32_t position);
+void fontChosen(CtrlHandle *fontpopup, int32_t position, int32_t number);
+void fontPopUpMenu(CtrlHandle *fontpopup);
+// A row of a pop-up's menu that the pop-up draws.
+void popupRowDraw(CtrlHandle *popup, const talvenor::host::Event &event);
+// A list-view widget as the control's view, made in the parking window and
+// told the control it belongs to; false when it cannot be made.
+bool makeListWidget(CtrlHandle *control, bool growbox);
+// The user changed the current row of a list view or a font list.
+void listViewChanged(CtrlHandle *listview);
+void fontListChanged(CtrlHandle *fontlist);
+// A drawing's scroll bar.
+talvenor::host::View *drawingBar(CtrlHandle *drawing);
+// The events of the drawings' scroll bars and of the wheel over them or
+// their areas; true when the event was one.
+bool drawingEvent(const talvenor::host::Event &event);
+// The press, the held pointer and the release on a fly-out's button, and the
+// timer and drawing of its pop-out (flyoutEvent: true when the event was one).
+void flyoutMouse(CtrlHandle *flyout, const talvenor::host::Event &event);
+bool flyoutEvent(const talvenor::host::Event &event);
 // The static-text view a display shows its text in, or NULL.
 talvenor::host::View *displayTextView(CtrlHandle *display);
 

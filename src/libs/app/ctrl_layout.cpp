@@ -740,7 +740,7 @@ void recursive_addsubview(void *window, CtrlHandle *control) {
   if (!control || !home) return;
   host::MoveView(viewOf(control), home);
   host::MoveView(static_cast<host::View *>(control->labelview), home);
-  if (control->kind == CTRLKIND_DISPLAY) host::MoveView(controls::displayTextView(control), home);
+  host::MoveView(controls::companionOf(control), home);
   forEachChild(control, [home](CtrlHandle *child) { recursive_addsubview(home, child); });
 }
 

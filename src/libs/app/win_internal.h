@@ -27,6 +27,12 @@ inline talvenor::host::Window *HostWindow(const WindowHandle *window) {
 // focus window changed; a document window becomes the current document window.
 void MakeActiveAndFocus(WindowHandle *window);
 
+// The scroll bar of the list-view widget whose container is `container`
+// (NULL for another view), and the frame of the whole widget: the rows and
+// the bar at their right.
+talvenor::host::View *ListWidgetBar(void *container);
+void PlaceListWidget(void *container, const talvenor::host::Rect &frame);
+
 // The tracking of a held button in this drawing area ends without a release
 // message (its window or control goes away).
 void EndTracking(const DrawHandle *draw);
@@ -108,8 +114,9 @@ uint16_t DefaultControl(const WindowHandle *window);
 uint16_t CancelControl(const WindowHandle *window);
 // Whether the window's control of this id is a push button.
 bool IsPushButton(WindowHandle *window, uint16_t id);
-// The id of a drawing control.
-uint16_t ControlId(void *control);
+// A list-view widget of the control changed its current row or selection
+// by the user's hand: the control reports it to its window.
+void ListChanged(CtrlHandle *control);
 // A released window: a tree it had lent stays with the pane that holds it,
 // which no longer names the window as its lender.
 void ForgetLender(WindowHandle *window);

@@ -1,6 +1,8 @@
 // The host layer's common part: the backend choice, the registry of live
 // handles, argument checks, the loop levels, timers' rhythm, texts and the
 // in-process clipboard. What touches the machine is in the backends.
+#include <cairo.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +10,7 @@
 #include <new>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "TalvenorApp.h"
 #include "host_internal.h"
@@ -60,6 +63,9 @@ struct State {
   Registry<View> views;
   Registry<Timer> timers;
   Registry<Cursor> cursors;
+  Registry<Menu> menus;
+  PopUp popUp;
+  uint32_t popUps = 0;  // pop-ups made, the serial of the last
   Window *parking = nullptr;
   int32_t starts = 0;  // Start calls not yet matched by Stop
   uint32_t beeps = 0;
@@ -131,8 +137,11 @@ void forgetView(Window &window, const View *view) {
   if (window.cancelButton == view) window.cancelButton = nullptr;
 }
 
+void closePopUp();
+
 void destroyView(View *view) {
   State &s = state();
+  if (s.popUp.at == view) closePopUp();
   Window *window = view->window;
   if (window) {
     std::erase(window->views, view);
@@ -408,6 +417,8 @@ void Stop() {
   while (!s.windows.empty()) DestroyWindow(s.windows.newest());
   while (!s.timers.empty()) removeTimer(s.timers.newest());
   s.cursors.clear();
+  closePopUp();
+  s.menus.clear();
   s.parking = nullptr;
   s.pointer = PointerShape::Arrow;
   s.image = nullptr;
@@ -741,6 +752,11 @@ void SetScrollBar(View *view, int32_t maximum, int32_t page, int32_t value) {
 
 int32_t ScrollBarValue(View *view) { return live(view) ? view->value : 0; }
 
+void SetScrollBarWheel(View *view, bool reports) {
+  if (live(view) && (view->kind == ViewKind::HorizontalBar || view->kind == ViewKind::VerticalBar))
+    view->reportsWheel = reports;
+}
+
 // ---------------------------------------------------------------- controls
 
 View *CreateControl(Window *window, ControlKind kind, const Rect &frame, void *data) {
@@ -889,6 +905,157 @@ void SetCancelButton(Window *window, View *button) {
 }
 
 View *CancelButton(Window *window) { return live(window) ? window->cancelButton : nullptr; }
+
+// ---------------------------------------------------------------- menus
+
+namespace {
+
+Menu *liveMenu(Menu *menu) { return Current() && state().menus.has(menu) ? menu : nullptr; }
+
+Menu::Item *itemAt(Menu *menu, int32_t position) {
+  if (!liveMenu(menu) || position < 0 || static_cast<size_t>(position) >= menu->items.size()) return nullptr;
+  return &menu->items[static_cast<size_t>(position)];
+}
+
+// Whether `inner` is `outer` or shown by one of its items, at any depth.
+bool holds(const Menu *outer, const Menu *inner) {
+  for (const Menu *menu = inner; menu; menu = menu->holder)
+    if (menu == outer) return true;
+  return false;
+}
+
+void closePopUp() {
+  State &s = state();
+  if (!s.popUp.menu) return;
+  s.popUp = {};
+  s.backend->closeMenu();
+}
+
+// A menu goes with the submenus it holds, and leaves the item that showed it.
+void destroyMenu(Menu *menu) {
+  State &s = state();
+  if (InShownMenu(menu)) closePopUp();
+  for (Menu::Item &item : menu->items)
+    if (Menu *submenu = std::exchange(item.submenu, nullptr)) {
+      submenu->holder = nullptr;
+      destroyMenu(submenu);
+    }
+  if (Menu *holder = std::exchange(menu->holder, nullptr))
+    for (Menu::Item &item : holder->items)
+      if (item.submenu == menu) item.submenu = nullptr;
+  s.menus.take(menu);
+}
+
+constexpr uint32_t kMenuItemBits = kMenuItemSeparator | kMenuItemDisabled | kMenuItemChecked | kMenuItemDrawn;
+
+void setItemFlag(Menu *menu, int32_t position, uint32_t flag, bool on) {
+  if (Menu::Item *item = itemAt(menu, position)) item->flags = on ? item->flags | flag : item->flags & ~flag;
+}
+
+}  // namespace
+
+const PopUp &PoppedUp() { return state().popUp; }
+
+bool InShownMenu(const Menu *menu) {
+  const Menu *shown = state().popUp.menu;
+  return shown && menu && holds(shown, menu);
+}
+
+bool Choosable(const Menu &menu, int32_t position) {
+  if (position < 0 || static_cast<size_t>(position) >= menu.items.size()) return false;
+  const Menu::Item &item = menu.items[static_cast<size_t>(position)];
+  return !item.submenu && !(item.flags & (kMenuItemSeparator | kMenuItemDisabled));
+}
+
+void ReportMenuChoice(uint32_t serial, Menu *menu, int32_t position) {
+  State &s = state();
+  const PopUp shown = s.popUp;
+  if (!shown.menu || shown.serial != serial) return;
+  s.popUp = {};
+  const bool chosen = menu && holds(shown.menu, menu) && Choosable(*menu, position);
+  Event event;
+  event.kind = EventKind::MenuChosen;
+  Address(event, shown.at ? shown.at->window : nullptr, shown.at);
+  event.menu = chosen ? menu : shown.menu;
+  event.menuData = shown.menu->data;
+  event.part = chosen ? position : -1;
+  event.value = chosen ? static_cast<int32_t>(menu->items[static_cast<size_t>(position)].command) : 0;
+  Deliver(event);
+}
+
+void DrawMenuRow(Menu &menu, int32_t position, cairo_t *cr, bool highlighted) {
+  const Menu::Item &item = menu.items[static_cast<size_t>(position)];
+  Event event;
+  event.kind = EventKind::MenuItemDraw;
+  event.menu = &menu;
+  event.menuData = menu.data;
+  event.part = position;
+  event.value = (highlighted ? kMenuRowHighlighted : 0) | (item.flags & kMenuItemDisabled ? kMenuRowDisabled : 0);
+  event.cairo = cr;
+  event.bounds = {0, 0, item.size.width - 1, item.size.height - 1};
+  Deliver(event);
+}
+
+Menu *CreateMenu(const char *title, void *data) {
+  if (!Current()) return nullptr;
+  auto menu = std::make_unique<Menu>();
+  menu->title = title ? cleanText(title) : std::string();
+  menu->data = data;
+  return state().menus.add(std::move(menu));
+}
+
+void DestroyMenu(Menu *menu) {
+  if (liveMenu(menu)) destroyMenu(menu);
+}
+
+void SetMenuTitle(Menu *menu, const char *title) {
+  if (liveMenu(menu)) menu->title = title ? cleanText(title) : std::string();
+}
+
+int32_t AddMenuItem(Menu *menu, const MenuItem &item) {
+  if (!liveMenu(menu) || menu->items.size() >= static_cast<size_t>(kMaxMenuItems)) return -1;
+  Menu::Item made;
+  made.text = item.text ? cleanText(item.text) : std::string();
+  made.command = item.command;
+  made.flags = item.flags & kMenuItemBits;
+  if (made.flags & kMenuItemDrawn)
+    made.size = {std::clamp(item.size.width, 1, kMaxWindowSize), std::clamp(item.size.height, 1, kMaxWindowSize)};
+  menu->items.push_back(std::move(made));
+  return static_cast<int32_t>(menu->items.size()) - 1;
+}
+
+int32_t MenuItemCount(Menu *menu) { return liveMenu(menu) ? static_cast<int32_t>(menu->items.size()) : 0; }
+
+void SetMenuItemChecked(Menu *menu, int32_t position, bool checked) {
+  setItemFlag(menu, position, kMenuItemChecked, checked);
+}
+
+void SetMenuItemEnabled(Menu *menu, int32_t position, bool enabled) {
+  setItemFlag(menu, position, kMenuItemDisabled, !enabled);
+}
+
+// A replaced submenu was the menu's, and goes.
+bool SetSubmenu(Menu *menu, int32_t position, Menu *submenu) {
+  Menu::Item *item = itemAt(menu, position);
+  if (!item) return false;
+  if (submenu && (!liveMenu(submenu) || submenu->holder || holds(submenu, menu))) return false;
+  if (Menu *old = std::exchange(item->submenu, nullptr)) {
+    old->holder = nullptr;
+    destroyMenu(old);
+  }
+  item->submenu = submenu;
+  if (submenu) submenu->holder = menu;
+  return true;
+}
+
+void PopUpMenu(Menu *menu, View *at, int32_t current) {
+  if (!liveMenu(menu)) return;
+  closePopUp();
+  const bool inside = current >= 0 && static_cast<size_t>(current) < menu->items.size();
+  State &s = state();
+  s.popUp = {menu, live(at), inside ? current : -1, ++s.popUps};
+  Current()->popUpMenu(state().popUp);
+}
 
 // ---------------------------------------------------------------- pointers
 
@@ -1118,6 +1285,17 @@ void ActivateOtherProgram() {
 
 bool WindowOnScreen(Window *window) { return live(window) && Current()->onScreen(*window); }
 
+Window *WindowAt(int32_t x, int32_t y) {
+  Window *found = nullptr;
+  for (const auto &window : state().windows) {
+    const Bounds &f = window->frame;
+    const bool inside = x >= f.left && x <= f.right && y >= f.top && y <= f.bottom;
+    if (!window->visible || window->parking || !inside) continue;
+    if (!found || window->kind == WindowKind::PopUp || found->kind != WindowKind::PopUp) found = window.get();
+  }
+  return found;
+}
+
 std::vector<View *> WindowViews(Window *window) { return live(window) ? window->views : std::vector<View *>{}; }
 
 bool ReadControl(View *view, ControlState &out) {
@@ -1144,6 +1322,55 @@ bool ReadControl(View *view, ControlState &out) {
   out.frame = view->frame;
   out.placed = Current()->placedFrame(*view);
   return true;
+}
+
+ShownMenu MenuShown() {
+  const PopUp &shown = state().popUp;
+  if (!Current() || !shown.menu) return {};
+  return {shown.menu, shown.at, Current()->shownMenuBounds()};
+}
+
+bool ChooseMenuItem(Menu *menu, int32_t position) {
+  const PopUp &shown = state().popUp;
+  if (!Current() || !shown.menu) return false;
+  if (position == -1) {
+    Current()->chooseMenuItem(*shown.menu, -1);
+    return true;
+  }
+  if (!liveMenu(menu) || !InShownMenu(menu) || !Choosable(*menu, position)) return false;
+  Current()->chooseMenuItem(*menu, position);
+  return true;
+}
+
+bool ReadMenu(Menu *menu, MenuState &out) {
+  if (!liveMenu(menu)) return false;
+  out.title = menu->title;
+  out.items.clear();
+  for (const Menu::Item &item : menu->items)
+    out.items.push_back({item.text, item.command, item.flags, item.size, item.submenu});
+  return true;
+}
+
+uint32_t ReadMenuRowPixel(Menu *menu, int32_t position, int32_t x, int32_t y, bool highlighted) {
+  const Menu::Item *item = itemAt(menu, position);
+  if (!item || !(item->flags & kMenuItemDrawn)) return 0;
+  if (x < 0 || y < 0 || x >= item->size.width || y >= item->size.height) return 0;
+  cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, item->size.width, item->size.height);
+  uint32_t pixel = 0;
+  if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
+    cairo_t *cr = cairo_create(surface);
+    DrawMenuRow(*menu, position, cr, highlighted);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    const unsigned char *row = cairo_image_surface_get_data(surface) + cairo_image_surface_get_stride(surface) * y;
+    pixel = reinterpret_cast<const uint32_t *>(row)[x];
+  }
+  cairo_surface_destroy(surface);
+  return pixel;
+}
+
+bool SnapshotScreen(const Bounds &area, const char *path) {
+  return Current() && path && !IsEmpty(area) && Current()->snapshotScreen(area, path);
 }
 
 uint32_t BeepCount() { return state().beeps; }

@@ -103,6 +103,7 @@ struct Window;  // a top-level window
 struct View;    // a drawing view or a scroll bar inside a window
 struct Timer;
 struct Cursor;  // a pointer image
+struct Menu;    // a menu of items, popped up at a view
 
 // ---------------------------------------------------------------- events
 
@@ -128,6 +129,9 @@ enum class EventKind : uint16_t {
   ControlStep,   // little arrows: part +1 the upper arrow, -1 the lower one
   ValueChanged,  // a slider moved (value), or the text of an entry or text area changed
   ValueDone,     // a slider was let go: value
+  // Menus (see the menus section).
+  MenuChosen,    // a popped-up menu closed: menu, part = the chosen item's position (-1 none), value = its command
+  MenuItemDraw,  // draw a row the framework draws: menu, part = its position, value = kMenuRow bits, cairo, bounds
   // Keyboard (window set; view = the view that has keyboard focus, or NULL).
   KeyDown,     // character, code, repeat, qualifiers
   KeyUp,       // character, code, qualifiers
@@ -153,6 +157,8 @@ struct Event {
   void *windowData = nullptr;  // as given at CreateWindow
   View *view = nullptr;
   void *viewData = nullptr;    // as given at CreateDrawingView / CreateScrollBar
+  Menu *menu = nullptr;        // the menu of MenuChosen and MenuItemDraw
+  void *menuData = nullptr;    // as given at CreateMenu
   int32_t x = 0, y = 0;          // pointer in the window's content
   int32_t viewX = 0, viewY = 0;  // pointer relative to the view's origin
   uint16_t qualifiers = 0;       // kQual bits at the time of the event
@@ -253,6 +259,7 @@ enum class WindowKind : uint16_t {
   Floating = 3,   // utility window
   Palette = 4,    // utility window, hidden while the application is in the background
   SubRequester = 5,
+  PopUp = 6,  // borderless, at global coordinates, above the others; takes no activation
 };
 
 constexpr uint32_t kWindowCloseBox = 0x01;
@@ -328,6 +335,9 @@ TVTESTAPI bool ViewHasFocus(View *view);
 // Scroll bars only. Setting sends no event.
 TVTESTAPI void SetScrollBar(View *view, int32_t maximum, int32_t page, int32_t value);
 TVTESTAPI int32_t ScrollBarValue(View *view);
+// A bar that reports the wheel over it as Wheel events (view = the bar)
+// instead of moving itself; bars move themselves by default.
+TVTESTAPI void SetScrollBarWheel(View *view, bool reports);
 
 // ---------------------------------------------------------------- controls
 //
@@ -346,6 +356,10 @@ TVTESTAPI int32_t ScrollBarValue(View *view);
 //   ValueChanged  a slider moved by the user (value); the text of an entry or a
 //                 text area changed by the user
 //   ValueDone     a slider let go (value)
+//   MouseDown, MouseMove, MouseUp
+//                 tool buttons: the press, the pointer while the button is
+//                 held (in the window's content, also outside the button)
+//                 and the release, in place of clicks
 //
 // Keys typed while an entry or a text area has the focus come first as KeyDown
 // with that view: an answer of 0 lets the view take the key (insert it, move
@@ -372,6 +386,8 @@ enum class ControlKind : uint16_t {
   Frame,        // a group frame with an optional title
   Label,        // a static text
   Panel,        // draws through Draw events and takes no input
+  PopUpButton,  // a button with a drop-down mark showing its text or image; value = the chosen item + 1, 0 none
+  ToolButton,   // a bevel button that stays pressed (value 0 or 1) and reports the mouse, not clicks
 };
 
 // The first repeat of held little arrows, and the ones after it.
@@ -403,7 +419,7 @@ TVTESTAPI void SetControlHint(View *view, const char *text);
 TVTESTAPI void SetControlAlign(View *view, TextAlign align);
 // Entries and text areas: the user cannot change the text while locked.
 TVTESTAPI void SetControlLocked(View *view, bool locked);
-// Bevel and flat buttons: an image of width x height pixels (0xAARRGGBB, not
+// Bevel, flat, pop-up and tool buttons: an image of width x height pixels (0xAARRGGBB, not
 // premultiplied, rows from the top) shown instead of the title; NULL: none.
 TVTESTAPI void SetControlImage(View *view, int32_t width, int32_t height, const uint32_t *pixels);
 // Tab rows: the titles of the tabs.
@@ -419,6 +435,54 @@ TVTESTAPI void SetDefaultButton(Window *window, View *button);
 TVTESTAPI View *DefaultButton(Window *window);
 TVTESTAPI void SetCancelButton(Window *window, View *button);
 TVTESTAPI View *CancelButton(Window *window);
+
+// ---------------------------------------------------------------- menus
+//
+// A menu holds items in order: texts with a command number of the caller's,
+// a check mark and a disabled state, separators, submenus, and rows the
+// framework draws itself (MenuItemDraw events, at the row size it gave).
+// Menus are records of the host layer, not views: the desktop shows one
+// only while it is popped up, as it stands then. A menu lives until
+// DestroyMenu, which destroys the submenus it holds too. Texts that are not
+// UTF-8 are shown with their faulty bytes replaced, so positions always
+// match the items added.
+
+constexpr uint32_t kMenuItemSeparator = 0x01;
+constexpr uint32_t kMenuItemDisabled = 0x02;
+constexpr uint32_t kMenuItemChecked = 0x04;
+constexpr uint32_t kMenuItemDrawn = 0x08;  // a row of `size` the framework draws
+
+struct MenuItem {
+  const char *text = nullptr;
+  uint32_t command = 0;
+  uint32_t flags = 0;
+  Size size;  // drawn rows
+};
+
+// The state of a drawn row (MenuItemDraw value).
+constexpr int32_t kMenuRowHighlighted = 0x01;
+constexpr int32_t kMenuRowDisabled = 0x02;
+
+// A menu holds at most this many items.
+constexpr int32_t kMaxMenuItems = 4096;
+
+TVTESTAPI Menu *CreateMenu(const char *title, void *data);
+TVTESTAPI void DestroyMenu(Menu *menu);
+TVTESTAPI void SetMenuTitle(Menu *menu, const char *title);
+// Adds an item at the end; answers its position, -1 when it cannot.
+TVTESTAPI int32_t AddMenuItem(Menu *menu, const MenuItem &item);
+TVTESTAPI int32_t MenuItemCount(Menu *menu);
+TVTESTAPI void SetMenuItemChecked(Menu *menu, int32_t position, bool checked);
+TVTESTAPI void SetMenuItemEnabled(Menu *menu, int32_t position, bool enabled);
+// The item shows the submenu, which the menu holds from then on (and
+// destroys with itself); false when the submenu is held elsewhere already
+// or would hold the menu.
+TVTESTAPI bool SetSubmenu(Menu *menu, int32_t position, Menu *submenu);
+// Pops the menu up below the view (at the pointer without one), the item at
+// `current` (-1 none) highlighted, and returns. When it closes, MenuChosen
+// reports the item chosen in it or in one of its submenus, or none. One menu
+// is up at a time: another pop-up closes it first, without a report.
+TVTESTAPI void PopUpMenu(Menu *menu, View *at, int32_t current);
 
 // ---------------------------------------------------------------- text
 //

@@ -203,6 +203,7 @@ struct GtkHostView : View {
   }
   GtkWidget *widget = nullptr;
   GtkWidget *inner = nullptr;  // what takes the focus and the text: a text area's text view
+  GtkWidget *label = nullptr, *picture = nullptr;  // a pop-up button's text and image
   GtkAdjustment *adjustment = nullptr;
   bool settingBar = false;
   bool setting = false;  // the framework changes the widget: no event
@@ -562,7 +563,7 @@ class Gtk final : public BackendImpl {
 
   std::unique_ptr<Window> makeWindow(const WindowSpec &spec) override {
     auto window = std::make_unique<GtkHostWindow>();
-    GtkWidget *widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWidget *widget = gtk_window_new(spec.kind == WindowKind::PopUp ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
     window->widget = widget;
     switch (spec.kind) {
       case WindowKind::Requester:
@@ -708,6 +709,7 @@ class Gtk final : public BackendImpl {
       view->widget = gtk_scrollbar_new(orientation, view->adjustment);
       g_signal_connect(view->widget, "change-value", G_CALLBACK(onScrollChange), handle);
       g_signal_connect(view->adjustment, "value-changed", G_CALLBACK(onScrollValue), handle);
+      g_signal_connect(view->widget, "scroll-event", G_CALLBACK(onBarScroll), handle);
     }
     return view;
   }
@@ -795,6 +797,14 @@ class Gtk final : public BackendImpl {
         gtk_label_set_xalign(GTK_LABEL(v.widget), 0);
         gtk_label_set_yalign(GTK_LABEL(v.widget), 0);
         break;
+      case ControlKind::PopUpButton: v.widget = makePopUpButton(v); break;
+      case ControlKind::ToolButton:
+        v.widget = gtk_toggle_button_new();
+        gtk_widget_add_events(v.widget, GDK_BUTTON_MOTION_MASK);
+        g_signal_connect(v.widget, "button-press-event", G_CALLBACK(onToolButton), &v);
+        g_signal_connect(v.widget, "button-release-event", G_CALLBACK(onToolButton), &v);
+        g_signal_connect(v.widget, "motion-notify-event", G_CALLBACK(onToolMotion), &v);
+        break;
       case ControlKind::Panel:
         v.widget = gtk_drawing_area_new();
         gtk_widget_set_has_window(v.widget, FALSE);  // draws, and lets the mouse through
@@ -874,6 +884,61 @@ class Gtk final : public BackendImpl {
     GtkAllocation allocation;
     gtk_widget_get_allocation(host(view).widget, &allocation);
     return {allocation.x, allocation.y, allocation.width, allocation.height};
+  }
+
+  // ---------------------------------------------------------------- menus
+
+  // The pop-up is made afresh from its menu each time it pops up, and
+  // destroyed when it closes.
+  void popUpMenu(const PopUp &shown) override {
+    closeMenu();
+    popUp_.serial = shown.serial;
+    popUp_.menu = buildMenu(*shown.menu);
+    g_signal_connect(popUp_.menu, "deactivate", G_CALLBACK(onMenuDeactivate), nullptr);
+    GtkWidget *anchor = shown.at ? host(*shown.at).widget : nullptr;
+    GdkEvent *trigger = gtk_get_current_event();
+    if (anchor && gtk_widget_get_mapped(anchor))
+      gtk_menu_popup_at_widget(GTK_MENU(popUp_.menu), anchor, GDK_GRAVITY_SOUTH_WEST, GDK_GRAVITY_NORTH_WEST, trigger);
+    else
+      gtk_menu_popup_at_pointer(GTK_MENU(popUp_.menu), trigger);
+    if (trigger) gdk_event_free(trigger);
+    if (GtkWidget *current = itemWidget(shown.menu, shown.current))
+      gtk_menu_shell_select_item(GTK_MENU_SHELL(popUp_.menu), current);
+  }
+
+  void closeMenu() override {
+    if (popUp_.idle) g_source_remove(popUp_.idle);
+    GtkWidget *menu = popUp_.menu;
+    popUp_ = {};
+    if (!menu) return;
+    gtk_menu_popdown(GTK_MENU(menu));
+    gtk_widget_destroy(menu);
+  }
+
+  // The item is activated as a click would, then the menu closes.
+  void chooseMenuItem(Menu &menu, int32_t position) override {
+    if (!popUp_.menu) return;
+    if (GtkWidget *item = itemWidget(&menu, position)) gtk_widget_activate(item);
+    gtk_menu_shell_deactivate(GTK_MENU_SHELL(popUp_.menu));
+  }
+
+  Bounds shownMenuBounds() override {
+    GdkWindow *native = popUp_.menu ? gtk_widget_get_window(gtk_widget_get_toplevel(popUp_.menu)) : nullptr;
+    if (!native || !gdk_window_is_viewable(native)) return {};
+    int x = 0, y = 0;
+    gdk_window_get_origin(native, &x, &y);
+    return {x, y, x + gdk_window_get_width(native) - 1, y + gdk_window_get_height(native) - 1};
+  }
+
+  bool snapshotScreen(const Bounds &area, const char *path) override {
+    GdkWindow *root = gdk_get_default_root_window();
+    gdk_display_sync(gdk_window_get_display(root));
+    const Size size = SizeOf(area);
+    GdkPixbuf *pixbuf = gdk_pixbuf_get_from_window(root, area.left, area.top, size.width, size.height);
+    if (!pixbuf) return false;
+    const bool saved = gdk_pixbuf_save(pixbuf, path, "png", nullptr, nullptr);
+    g_object_unref(pixbuf);
+    return saved;
   }
 
   void applyDefault(Window &window) override {
@@ -1127,11 +1192,149 @@ class Gtk final : public BackendImpl {
         new Pending{&view, kind}, [](gpointer data) { delete static_cast<Pending *>(data); });
   }
 
+  // ---------------------------------------------------------------- menu helpers
+
+  // Which item of which menu a menu item widget stands for.
+  struct MenuEntry {
+    Menu *menu;
+    int32_t position;
+    GtkWidget *widget;
+  };
+
+  struct ShownPopUp {
+    GtkWidget *menu = nullptr;  // the top GtkMenu
+    std::vector<MenuEntry> entries;
+    Menu *chosenMenu = nullptr;
+    int32_t chosen = -1;
+    guint idle = 0;
+    uint32_t serial = 0;
+  };
+
+  GtkWidget *itemWidget(const Menu *menu, int32_t position) const {
+    for (const MenuEntry &entry : popUp_.entries)
+      if (entry.menu == menu && entry.position == position) return entry.widget;
+    return nullptr;
+  }
+
+  GtkWidget *menuItemWidget(Menu &menu, int32_t position) {
+    const Menu::Item &item = menu.items[static_cast<size_t>(position)];
+    if (item.flags & kMenuItemSeparator) return gtk_separator_menu_item_new();
+    GtkWidget *widget = nullptr;
+    if (item.flags & kMenuItemDrawn) {
+      widget = gtk_menu_item_new();
+      GtkWidget *row = gtk_drawing_area_new();
+      gtk_widget_set_size_request(row, item.size.width, item.size.height);
+      g_signal_connect(row, "draw", G_CALLBACK(onMenuRowDraw), widget);
+      gtk_container_add(GTK_CONTAINER(widget), row);
+      gtk_widget_show(row);
+    } else if (item.flags & kMenuItemChecked) {
+      widget = gtk_check_menu_item_new_with_label(item.text.c_str());
+      gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(widget), TRUE);
+    } else {
+      widget = gtk_menu_item_new_with_label(item.text.c_str());
+    }
+    gtk_widget_set_sensitive(widget, !(item.flags & kMenuItemDisabled));
+    if (item.submenu) gtk_menu_item_set_submenu(GTK_MENU_ITEM(widget), buildMenu(*item.submenu));
+    g_signal_connect(widget, "activate", G_CALLBACK(onMenuItem), nullptr);
+    return widget;
+  }
+
+  GtkWidget *buildMenu(Menu &menu) {
+    GtkWidget *shell = gtk_menu_new();
+    gtk_style_context_add_class(gtk_widget_get_style_context(shell), "tv-control");
+    for (size_t i = 0; i < menu.items.size(); ++i) {
+      const auto position = static_cast<int32_t>(i);
+      GtkWidget *widget = menuItemWidget(menu, position);
+      popUp_.entries.push_back({&menu, position, widget});
+      gtk_menu_shell_append(GTK_MENU_SHELL(shell), widget);
+      gtk_widget_show(widget);
+    }
+    return shell;
+  }
+
+  const MenuEntry *entryOf(const GtkWidget *widget) const {
+    for (const MenuEntry &entry : popUp_.entries)
+      if (entry.widget == widget) return &entry;
+    return nullptr;
+  }
+
+  static void onMenuItem(GtkMenuItem *widget, gpointer) {
+    ShownPopUp &shown = gtk().popUp_;
+    const MenuEntry *entry = gtk().entryOf(GTK_WIDGET(widget));
+    if (!entry || !Choosable(*entry->menu, entry->position)) return;
+    shown.chosenMenu = entry->menu;
+    shown.chosen = entry->position;
+  }
+
+  // GTK closes the menu before it activates the item chosen: the report
+  // waits until both are over.
+  static void onMenuDeactivate(GtkMenuShell *shell, gpointer) {
+    ShownPopUp &shown = gtk().popUp_;
+    if (GTK_WIDGET(shell) != shown.menu || shown.idle) return;
+    shown.idle = g_idle_add(onMenuClosed, nullptr);
+  }
+
+  static gboolean onMenuClosed(gpointer) {
+    ShownPopUp &shown = gtk().popUp_;
+    shown.idle = 0;
+    Menu *menu = shown.chosenMenu;
+    const int32_t position = shown.chosen;
+    const uint32_t serial = shown.serial;
+    gtk().closeMenu();
+    ReportMenuChoice(serial, menu, position);
+    return G_SOURCE_REMOVE;
+  }
+
+  static gboolean onMenuRowDraw(GtkWidget *, cairo_t *cr, gpointer data) {
+    auto *item = static_cast<GtkWidget *>(data);
+    const MenuEntry *entry = gtk().entryOf(item);
+    if (!entry) return TRUE;
+    const bool highlighted = gtk_widget_get_state_flags(item) & GTK_STATE_FLAG_PRELIGHT;
+    DrawMenuRow(*entry->menu, entry->position, cr, highlighted);
+    return TRUE;
+  }
+
   // ---------------------------------------------------------------- control helpers
 
   static bool isButton(ControlKind kind) {
     return kind == ControlKind::PushButton || kind == ControlKind::BevelButton || kind == ControlKind::FlatButton ||
-           kind == ControlKind::RoundButton || kind == ControlKind::HelpButton;
+           kind == ControlKind::RoundButton || kind == ControlKind::HelpButton || kind == ControlKind::PopUpButton;
+  }
+
+  // A button showing its text, or an image instead, and a drop-down mark.
+  static GtkWidget *makePopUpButton(GtkHostView &v) {
+    GtkWidget *button = gtk_button_new();
+    GtkWidget *box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 2);
+    v.label = gtk_label_new("");
+    gtk_label_set_xalign(GTK_LABEL(v.label), 0);
+    gtk_label_set_ellipsize(GTK_LABEL(v.label), PANGO_ELLIPSIZE_END);
+    v.picture = gtk_image_new();
+    GtkWidget *mark = gtk_image_new_from_icon_name("pan-down-symbolic", GTK_ICON_SIZE_MENU);
+    gtk_box_pack_start(GTK_BOX(box), v.label, TRUE, TRUE, 0);
+    gtk_box_pack_start(GTK_BOX(box), v.picture, TRUE, TRUE, 0);
+    gtk_box_pack_end(GTK_BOX(box), mark, FALSE, FALSE, 0);
+    gtk_widget_show(v.label);
+    gtk_widget_show(mark);
+    gtk_widget_show(box);
+    gtk_container_add(GTK_CONTAINER(button), box);
+    return button;
+  }
+
+  static GdkPixbuf *pixbufOf(const GtkHostView &v) {
+    GdkPixbuf *pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, v.imageWidth, v.imageHeight);
+    if (!pixbuf) return nullptr;
+    guchar *pixels = gdk_pixbuf_get_pixels(pixbuf);
+    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+    for (int32_t y = 0; y < v.imageHeight; ++y)
+      for (int32_t x = 0; x < v.imageWidth; ++x) {
+        const uint32_t argb = v.image[static_cast<size_t>(y) * v.imageWidth + x];
+        guchar *p = pixels + y * stride + x * 4;
+        p[0] = static_cast<guchar>(argb >> 16);
+        p[1] = static_cast<guchar>(argb >> 8);
+        p[2] = static_cast<guchar>(argb);
+        p[3] = static_cast<guchar>(argb >> 24);
+      }
+    return pixbuf;
   }
 
   static void setClass(GtkWidget *widget, const char *name, bool on) {
@@ -1181,6 +1384,7 @@ class Gtk final : public BackendImpl {
       case ControlKind::VerticalSlider:
       case ControlKind::Tabs:
       case ControlKind::Panel: break;
+      case ControlKind::PopUpButton: gtk_label_set_text(GTK_LABEL(v.label), text); break;
       default:  // buttons: an image stands in for the title
         if (v.image.empty()) gtk_button_set_label(GTK_BUTTON(v.widget), text);
         break;
@@ -1194,7 +1398,8 @@ class Gtk final : public BackendImpl {
 
   static void showValue(GtkHostView &v) {
     switch (v.control) {
-      case ControlKind::Toggle: gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(v.widget), v.value != 0); break;
+      case ControlKind::Toggle:
+      case ControlKind::ToolButton: gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(v.widget), v.value != 0); break;
       case ControlKind::CheckBox:
         gtk_toggle_button_set_inconsistent(GTK_TOGGLE_BUTTON(v.widget), v.value == 2);
         gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(v.widget), v.value == 1);
@@ -1235,26 +1440,25 @@ class Gtk final : public BackendImpl {
   }
 
   static void showImage(GtkHostView &v) {
-    if (v.control != ControlKind::BevelButton && v.control != ControlKind::FlatButton) return;
+    if (v.control == ControlKind::PopUpButton) {
+      GdkPixbuf *pixbuf = v.image.empty() ? nullptr : pixbufOf(v);
+      gtk_image_set_from_pixbuf(GTK_IMAGE(v.picture), pixbuf);
+      gtk_widget_set_visible(v.picture, pixbuf != nullptr);
+      gtk_widget_set_visible(v.label, pixbuf == nullptr);
+      if (pixbuf) g_object_unref(pixbuf);
+      return;
+    }
+    if (v.control != ControlKind::BevelButton && v.control != ControlKind::FlatButton &&
+        v.control != ControlKind::ToolButton)
+      return;
     GtkButton *button = GTK_BUTTON(v.widget);
     if (v.image.empty()) {
       gtk_button_set_image(button, nullptr);
       gtk_button_set_label(button, v.text.c_str());
       return;
     }
-    GdkPixbuf *pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, v.imageWidth, v.imageHeight);
+    GdkPixbuf *pixbuf = pixbufOf(v);
     if (!pixbuf) return;
-    guchar *pixels = gdk_pixbuf_get_pixels(pixbuf);
-    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
-    for (int32_t y = 0; y < v.imageHeight; ++y)
-      for (int32_t x = 0; x < v.imageWidth; ++x) {
-        const uint32_t argb = v.image[static_cast<size_t>(y) * v.imageWidth + x];
-        guchar *p = pixels + y * stride + x * 4;
-        p[0] = static_cast<guchar>(argb >> 16);
-        p[1] = static_cast<guchar>(argb >> 8);
-        p[2] = static_cast<guchar>(argb);
-        p[3] = static_cast<guchar>(argb >> 24);
-      }
     gtk_button_set_label(button, nullptr);
     gtk_button_set_image(button, gtk_image_new_from_pixbuf(pixbuf));
     gtk_button_set_always_show_image(button, TRUE);
@@ -1352,6 +1556,8 @@ class Gtk final : public BackendImpl {
       value = checkValue(GTK_WIDGET(button));
     } else if (v->control == ControlKind::Toggle) {
       value = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(button)) ? 1 : 0;
+    } else if (v->control == ControlKind::PopUpButton) {
+      value = v->value;  // the choice in its menu changes it, not the click
     }
     v->value = value;
     ReportControl(*v, EventKind::ControlHit, value, 0, kButtonPrimary, currentQualifiers());
@@ -1366,6 +1572,33 @@ class Gtk final : public BackendImpl {
     const int32_t value =
         v->control == ControlKind::Toggle ? (gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(v->widget)) ? 1 : 0) : 0;
     ReportControl(*v, EventKind::ControlHit, value, 0, button, qualifiersOf(press->state));
+    return TRUE;
+  }
+
+  // The framework presses and releases a tool button; GTK only reports.
+  static gboolean onToolButton(GtkWidget *, GdkEventButton *press, gpointer data) {
+    auto *v = static_cast<GtkHostView *>(data);
+    const uint16_t button = frameworkButton(press->button);
+    if (!button || !v->enabled || (press->type != GDK_BUTTON_PRESS && press->type != GDK_BUTTON_RELEASE)) return TRUE;
+    Event event;
+    event.kind = press->type == GDK_BUTTON_PRESS ? EventKind::MouseDown : EventKind::MouseUp;
+    Address(event, v->window, v);
+    pointerPosition(event, *v->window, v, press->x_root, press->y_root);
+    event.button = button;
+    event.clicks = 1;
+    event.qualifiers = qualifiersOf(press->state);
+    Deliver(event);
+    return TRUE;
+  }
+
+  static gboolean onToolMotion(GtkWidget *, GdkEventMotion *motion, gpointer data) {
+    auto *v = static_cast<GtkHostView *>(data);
+    Event event;
+    event.kind = EventKind::MouseMove;
+    Address(event, v->window, v);
+    pointerPosition(event, *v->window, v, motion->x_root, motion->y_root);
+    event.qualifiers = qualifiersOf(motion->state);
+    Deliver(event);
     return TRUE;
   }
 
@@ -1626,6 +1859,13 @@ class Gtk final : public BackendImpl {
     return TRUE;
   }
 
+  static gboolean onBarScroll(GtkWidget *, GdkEventScroll *scroll, gpointer data) {
+    auto *view = static_cast<View *>(data);
+    if (!view->reportsWheel) return FALSE;
+    deliverWheel(scroll, *view->window, view);
+    return TRUE;
+  }
+
   static void onScrollValue(GtkAdjustment *adjustment, gpointer data) {
     auto *view = static_cast<View *>(data);
     if (host(*view).settingBar) return;
@@ -1640,6 +1880,7 @@ class Gtk final : public BackendImpl {
   }
 
   bool started_ = false;
+  ShownPopUp popUp_;
   std::vector<GtkHostWindow *> windows_;
   std::vector<std::unique_ptr<FdWatch>> watches_;
   GdkCursor *pointer_ = nullptr;

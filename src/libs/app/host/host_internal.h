@@ -56,6 +56,30 @@ struct View {
   TextAlign align = TextAlign::Left;
   int32_t imageWidth = 0, imageHeight = 0;
   std::vector<uint32_t> image;
+  bool reportsWheel = false;  // scroll bars: the wheel over it is the framework's
+};
+
+// A menu: the model both backends show while it is popped up.
+struct Menu {
+  struct Item {
+    std::string text;
+    uint32_t command = 0;
+    uint32_t flags = 0;  // kMenuItem bits
+    Size size;           // drawn rows
+    Menu *submenu = nullptr;
+  };
+  std::string title;
+  void *data = nullptr;
+  std::vector<Item> items;
+  Menu *holder = nullptr;  // the menu one of whose items shows this one
+};
+
+// The menu popped up now.
+struct PopUp {
+  Menu *menu = nullptr;
+  View *at = nullptr;
+  int32_t current = -1;
+  uint32_t serial = 0;  // which pop-up this is: a choice made in an earlier one is not its
 };
 
 // What changed of a control, for the backend to show.
@@ -175,6 +199,12 @@ class BackendImpl {
   virtual Rect placedFrame(View &view) = 0;
   virtual void applyDefault(Window &window) = 0;
 
+  // Shows the pop-up the common part keeps (PoppedUp); the choice is
+  // reported later through ReportMenuChoice, on the loop.
+  virtual void popUpMenu(const PopUp &popUp) = 0;
+  // Takes the pop-up away without a report.
+  virtual void closeMenu() = 0;
+
   virtual std::unique_ptr<Cursor> makeCursor(int32_t width, int32_t height, const uint32_t *pixels, int32_t hotX,
                                              int32_t hotY) = 0;
   virtual void showPointer(PointerShape shape, Cursor *image) = 0;
@@ -197,6 +227,10 @@ class BackendImpl {
   virtual bool idle() = 0;  // nothing ready to handle without waiting
   virtual uint32_t readPixel(Window &window, int32_t x, int32_t y) = 0;
   virtual bool snapshot(Window &window, const char *path) = 0;
+  // The user's choice in the menu popped up (the common part has checked it).
+  virtual void chooseMenuItem(Menu &menu, int32_t position) = 0;
+  virtual Bounds shownMenuBounds() = 0;
+  virtual bool snapshotScreen(const Bounds &area, const char *path) = 0;
 };
 
 std::unique_ptr<BackendImpl> MakeNoDisplayBackend();
@@ -221,6 +255,21 @@ void FireTimer(Timer &timer);
 // Hands a control's event to the framework: ControlHit, ControlStep,
 // ValueChanged or ValueDone with their value, part and button.
 void ReportControl(View &view, EventKind kind, int32_t value, int32_t part, uint16_t button, uint16_t qualifiers);
+// The pop-up shown now (its menu NULL when none is).
+const PopUp &PoppedUp();
+// The pop-up `serial` closed: reports the item at `position` of `menu` (the
+// popped-up menu or one of its submenus), or none for a NULL menu, unless
+// that pop-up ended otherwise meanwhile.
+void ReportMenuChoice(uint32_t serial, Menu *menu, int32_t position);
+// Draws a drawn row of the menu through the framework (MenuItemDraw) on a
+// context whose origin is the row's top left.
+void DrawMenuRow(Menu &menu, int32_t position, cairo_t *cr, bool highlighted);
+// Whether `menu` is the popped-up menu or one of the submenus it holds.
+bool InShownMenu(const Menu *menu);
+// Whether the user can choose that item: it exists, shows no submenu and is
+// neither a separator nor disabled.
+bool Choosable(const Menu &menu, int32_t position);
+
 // After every pass of the loop: palettes hide when the application went to
 // the background and show again when it came back.
 void FollowApplicationActivity();

@@ -24,6 +24,10 @@ int64_t realMilliseconds(clockid_t clock) {
   return int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
 }
 
+// Pop-up menus as a desktop would lay them out.
+constexpr int32_t kMenuWidth = 120;
+constexpr int32_t kMenuRowHeight = 20;
+
 // A pretended desktop: one screen of 1920 x 1440 pixels at 96 dots per inch
 // (508 x 381 mm, whole numbers, so that the resolution computed back is exact).
 ScreenInfo defaultScreen() {
@@ -89,9 +93,9 @@ class NoDisplay final : public BackendImpl {
 
   std::vector<ScreenInfo> screens() override { return screens_; }
 
-  std::unique_ptr<Window> makeWindow(const WindowSpec &) override {
+  std::unique_ptr<Window> makeWindow(const WindowSpec &spec) override {
     auto window = std::make_unique<MemoryWindow>(*this);
-    window->insets = insets_;
+    window->insets = spec.kind == WindowKind::PopUp ? Insets{} : insets_;
     known_.push_back(window.get());
     return window;
   }
@@ -162,6 +166,41 @@ class NoDisplay final : public BackendImpl {
   Rect placedFrame(View &view) override { return view.frame; }
   void applyDefault(Window &) override {}
 
+  // The pop-up is the common part's record; the test driver chooses in it.
+  void popUpMenu(const PopUp &) override {}
+  void closeMenu() override {}
+
+  void chooseMenuItem(Menu &menu, int32_t position) override {
+    Menu *chosen = position < 0 ? nullptr : &menu;
+    const uint32_t serial = PoppedUp().serial;
+    queue([serial, chosen, position] { ReportMenuChoice(serial, chosen, position); });
+  }
+
+  // Below the view it is at, as wide as the view and at least kMenuWidth,
+  // kMenuRowHeight a row (drawn rows their own height).
+  Bounds shownMenuBounds() override {
+    const PopUp &shown = PoppedUp();
+    int32_t left = pointerX_, top = pointerY_, width = kMenuWidth;
+    Window *window = shown.at ? shown.at->window : pointerWindow_;
+    if (shown.at) {
+      left = shown.at->frame.x;
+      top = shown.at->frame.y + shown.at->frame.height;
+      width = std::max(width, shown.at->frame.width);
+    }
+    if (window) {
+      left += window->frame.left + window->insets.left;
+      top += window->frame.top + window->insets.top;
+    }
+    int32_t height = 0;
+    for (const Menu::Item &item : shown.menu->items) {
+      height += item.flags & kMenuItemDrawn ? item.size.height : kMenuRowHeight;
+      if (item.flags & kMenuItemDrawn) width = std::max(width, item.size.width);
+    }
+    return {left, top, left + width - 1, top + height - 1};
+  }
+
+  bool snapshotScreen(const Bounds &, const char *) override { return false; }
+
   std::unique_ptr<Cursor> makeCursor(int32_t, int32_t, const uint32_t *, int32_t, int32_t) override {
     return std::make_unique<Cursor>();
   }
@@ -212,6 +251,8 @@ class NoDisplay final : public BackendImpl {
       if (!IsLive(target)) return;
       moveTo(*target, x, y);
       View *view = IsLive(grab_) && grab_->window == target ? grab_ : drawingViewAt(*target);
+      if (IsLive(pressed_) && pressed_->window == target && pressed_->control == ControlKind::ToolButton)
+        view = pressed_;
       Event event = pointerEvent(*target, view, qualifiers);
       event.kind = EventKind::MouseMove;
       Deliver(event);
@@ -223,7 +264,7 @@ class NoDisplay final : public BackendImpl {
     queue([this, target, x, y, deltaX, deltaY, qualifiers] {
       if (!IsLive(target)) return;
       moveTo(*target, x, y);
-      Event event = pointerEvent(*target, drawingViewAt(*target), qualifiers);
+      Event event = pointerEvent(*target, wheelViewAt(*target), qualifiers);
       event.kind = EventKind::Wheel;
       event.deltaX = deltaX;
       event.deltaY = deltaY;
@@ -389,6 +430,13 @@ class NoDisplay final : public BackendImpl {
     return view && view->kind == ViewKind::Drawing ? view : nullptr;
   }
 
+  // The drawing view under the pointer, or a bar there that reports the wheel.
+  View *wheelViewAt(Window &window) {
+    View *view = ViewAt(window, pointerX_, pointerY_);
+    if (view && (view->kind == ViewKind::Drawing || view->reportsWheel)) return view;
+    return nullptr;
+  }
+
   // The topmost view under the pointer that takes the mouse.
   View *inputViewAt(Window &window) {
     for (auto view = window.views.rbegin(); view != window.views.rend(); ++view) {
@@ -404,9 +452,13 @@ class NoDisplay final : public BackendImpl {
 
   // ---------------------------------------------------------------- controls
 
-  void pressControl(View &view, uint16_t button) {
+  void pressControl(View &view, uint16_t button, uint16_t qualifiers) {
     if (!view.enabled) return;
     pressed_ = &view;
+    if (view.control == ControlKind::ToolButton) {
+      toolEvent(view, EventKind::MouseDown, button, qualifiers);
+      return;
+    }
     if (TakesFocus(view.control) && button == kButtonPrimary) focusView(view);
     if (view.control != ControlKind::Arrows || button != kButtonPrimary) return;
     arrowPart_ = pointerY_ < view.frame.y + view.frame.height / 2 ? 1 : -1;
@@ -425,6 +477,9 @@ class NoDisplay final : public BackendImpl {
       case ControlKind::FlatButton:
       case ControlKind::RoundButton:
       case ControlKind::HelpButton: ReportControl(view, EventKind::ControlHit, 0, 0, button, qualifiers); break;
+      case ControlKind::PopUpButton:
+        ReportControl(view, EventKind::ControlHit, view.value, 0, button, qualifiers);
+        break;
       case ControlKind::Toggle:
         if (primary) view.value = view.value ? 0 : 1;
         ReportControl(view, EventKind::ControlHit, view.value, 0, button, qualifiers);
@@ -436,6 +491,15 @@ class NoDisplay final : public BackendImpl {
         break;
       default: break;
     }
+  }
+
+  // A tool button's press and release, at the pointer.
+  void toolEvent(View &view, EventKind kind, uint16_t button, uint16_t qualifiers) {
+    Event event = pointerEvent(*view.window, &view, qualifiers);
+    event.kind = kind;
+    event.button = button;
+    event.clicks = 1;
+    Deliver(event);
   }
 
   void stopArrows() {
@@ -553,7 +617,7 @@ class NoDisplay final : public BackendImpl {
 
   void pressAt(Window &window, uint16_t button, uint16_t qualifiers, int64_t time) {
     if (View *under = inputViewAt(window); under && under->kind == ViewKind::Control) {
-      pressControl(*under, button);
+      pressControl(*under, button, qualifiers);
       return;
     }
     View *view = drawingViewAt(window);
@@ -571,6 +635,11 @@ class NoDisplay final : public BackendImpl {
     if (View *pressed = pressed_) {
       pressed_ = nullptr;
       stopArrows();
+      // The button that had the press has the release, wherever it is.
+      if (IsLive(pressed) && pressed->control == ControlKind::ToolButton) {
+        toolEvent(*pressed, EventKind::MouseUp, button, qualifiers);
+        return;
+      }
       if (IsLive(pressed) && pressed->window == &window && inputViewAt(window) == pressed)
         releaseControl(*pressed, button, qualifiers);
       return;

@@ -47,6 +47,39 @@ TVTESTAPI void TypeText(Window *window, const char *text, uint16_t qualifiers);
 TVTESTAPI void ChooseTab(View *view, int32_t index);
 TVTESTAPI void MoveSlider(View *view, int32_t value);
 TVTESTAPI void ReleaseSlider(View *view);
+// The menu popped up now, NULL when none is, with the view it is at and its
+// place on the screen (global pixels).
+struct ShownMenu {
+  Menu *menu = nullptr;
+  View *at = nullptr;
+  Bounds bounds;
+};
+TVTESTAPI ShownMenu MenuShown();
+// The user chooses the item at `position` of the menu shown or of one of its
+// submenus (the menu then closes and reports it), or with -1 closes it
+// without a choice. False, and nothing happens, when that menu is not up or
+// the item is a separator, disabled or holds a submenu.
+TVTESTAPI bool ChooseMenuItem(Menu *menu, int32_t position);
+// What a menu holds.
+struct MenuItemState {
+  std::string text;
+  uint32_t command = 0;
+  uint32_t flags = 0;  // kMenuItem bits
+  Size size;
+  Menu *submenu = nullptr;
+};
+struct MenuState {
+  std::string title;
+  std::vector<MenuItemState> items;
+};
+// False for no menu.
+TVTESTAPI bool ReadMenu(Menu *menu, MenuState &state);
+// A drawn row as the framework draws it now, highlighted or not: the 32-bit
+// ARGB pixel at x, y of the row; 0 outside it or for a row that is not drawn.
+TVTESTAPI uint32_t ReadMenuRowPixel(Menu *menu, int32_t position, int32_t x, int32_t y, bool highlighted);
+// Under GTK: the screen's content around `area` (global pixels), written to
+// a PNG file. False without a display or when it cannot be written.
+TVTESTAPI bool SnapshotScreen(const Bounds &area, const char *path);
 // The user turns to another program: no window of this one stays active.
 TVTESTAPI void ActivateOtherProgram();
 // Whether the window is on the screen now: shown, and not hidden while the
@@ -69,6 +102,9 @@ struct ControlState {
 };
 // False when the view is no control.
 TVTESTAPI bool ReadControl(View *view, ControlState &state);
+// The topmost shown window whose frame holds the global point (pop-ups above
+// the others), or NULL.
+TVTESTAPI Window *WindowAt(int32_t x, int32_t y);
 // The views of a window, the topmost last.
 TVTESTAPI std::vector<View *> WindowViews(Window *window);
 

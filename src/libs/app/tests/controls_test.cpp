@@ -22,7 +22,7 @@ using ControlTest = ControlsTest;
 // ------------------------------------------------------------ the framework
 
 TEST_F(ControlTest, KindsWithoutClassMakeNoControl) {
-  for (uint16_t kind : {0, 5, 6, 7, 8, 10, 14, 15, 16, 19, 20, 21, 22, 23, 32, 200})
+  for (uint16_t kind : {0, 5, 7, 10, 14, 15, 16, 32, 200})
     EXPECT_EQ(CTRL_CreateControl(app, kind, CTRLATTR_Id, 1, TAG_END), nullptr) << kind;
   // A kind that is a button in its low 16 bits is still no kind.
   EXPECT_EQ(CTRL_CreateControl(app, 0x10000u + CTRLKIND_BUTTON, CTRLATTR_Id, 1, TAG_END), nullptr);

@@ -48,6 +48,8 @@ struct Seen {
   int32_t signal;
   std::vector<std::string> paths;
   std::string text;
+  host::Menu *menu = nullptr;
+  void *menuData = nullptr;
 };
 
 class HostTest : public testing::Test {
@@ -76,6 +78,8 @@ class HostTest : public testing::Test {
               event.timerData, event.signal,  {},            {}};
     for (uint32_t i = 0; i < event.pathCount; ++i) seen.paths.emplace_back(event.paths[i]);
     if (event.text) seen.text.assign(event.text, event.textLength);
+    seen.menu = event.menu;
+    seen.menuData = event.menuData;
     self->events.push_back(seen);
     if (self->react) self->react(event);
     return 1;
@@ -496,6 +500,207 @@ TEST_F(HostTest, ScrollBarsReportUseButNotSetting) {
   EXPECT_TRUE(of(EventKind::MouseDown).empty());
   host::SetScrollBar(bar, 50, 10, 70);
   EXPECT_EQ(host::ScrollBarValue(bar), 50);
+}
+
+// ---------------------------------------------------------------- menus, pop-ups and tool buttons
+
+auto edges(const Bounds &b) { return std::make_tuple(b.left, b.top, b.right, b.bottom); }
+
+std::vector<std::string> textsOf(host::Menu *menu) {
+  driver::MenuState state;
+  std::vector<std::string> texts;
+  if (driver::ReadMenu(menu, state))
+    for (const driver::MenuItemState &item : state.items) texts.push_back(item.text);
+  return texts;
+}
+
+// Positions are the items added, whatever their text: a text that is not
+// UTF-8 is shown repaired rather than left out.
+TEST_F(HostTest, MenusHoldTheirItemsInPlace) {
+  host::Menu *menu = host::CreateMenu("Edit", nullptr);
+  EXPECT_EQ(host::AddMenuItem(menu, {"Cut", 1, 0, {}}), 0);
+  EXPECT_EQ(host::AddMenuItem(menu, {nullptr, 0, host::kMenuItemSeparator, {}}), 1);
+  EXPECT_EQ(host::AddMenuItem(menu, {"Bad\xFF", 2, host::kMenuItemDisabled, {}}), 2);
+  EXPECT_EQ(host::AddMenuItem(menu, {"Row", 3, host::kMenuItemDrawn, {0, -5}}), 3);
+  EXPECT_EQ(host::MenuItemCount(menu), 4);
+  EXPECT_EQ(textsOf(menu), (std::vector<std::string>{"Cut", "", "Bad?", "Row"}));
+  host::SetMenuItemChecked(menu, 0, true);
+  host::SetMenuItemEnabled(menu, 2, true);
+  host::SetMenuItemChecked(menu, 9, true);  // no such item: nothing
+  driver::MenuState state;
+  ASSERT_TRUE(driver::ReadMenu(menu, state));
+  EXPECT_EQ(state.title, "Edit");
+  EXPECT_EQ(state.items[0].flags, host::kMenuItemChecked);
+  EXPECT_EQ(state.items[2].flags, 0u);
+  EXPECT_EQ(state.items[3].size.width, 1) << "a drawn row is at least one pixel";
+  EXPECT_EQ(state.items[3].size.height, 1);
+  host::Menu *sub = host::CreateMenu("More", nullptr);
+  EXPECT_TRUE(host::SetSubmenu(menu, 0, sub));
+  EXPECT_FALSE(host::SetSubmenu(menu, 2, sub)) << "one item shows a submenu";
+  EXPECT_FALSE(host::SetSubmenu(sub, 0, menu)) << "no item of the submenu (it has none) nor a cycle";
+  host::AddMenuItem(sub, {"Deeper", 4, 0, {}});
+  EXPECT_FALSE(host::SetSubmenu(sub, 0, menu)) << "a menu cannot show the menu that holds it";
+  host::DestroyMenu(menu);
+  EXPECT_FALSE(driver::ReadMenu(sub, state)) << "the submenu went with its menu";
+  EXPECT_EQ(host::AddMenuItem(menu, {"Late", 0, 0, {}}), -1);
+}
+
+TEST_F(HostTest, APoppedUpMenuReportsTheChoiceOrNone) {
+  host::Window *window = openWindow({100, 100, 399, 299});
+  host::View *button = host::CreateControl(window, host::ControlKind::PopUpButton, {10, 20, 80, 20}, nullptr);
+  int owner = 0;
+  host::Menu *menu = host::CreateMenu(nullptr, &owner);
+  host::AddMenuItem(menu, {"One", 11, 0, {}});
+  host::AddMenuItem(menu, {nullptr, 0, host::kMenuItemSeparator, {}});
+  host::AddMenuItem(menu, {"Two", 12, 0, {}});
+  host::AddMenuItem(menu, {"Off", 13, host::kMenuItemDisabled, {}});
+  host::AddMenuItem(menu, {"More", 14, 0, {}});
+  host::Menu *sub = host::CreateMenu("More", &owner);
+  host::AddMenuItem(sub, {"Deep", 21, 0, {}});
+  host::SetSubmenu(menu, 4, sub);
+  EXPECT_FALSE(driver::ChooseMenuItem(menu, 0)) << "nothing is popped up";
+  host::PopUpMenu(menu, button, 2);
+  const driver::ShownMenu shown = driver::MenuShown();
+  EXPECT_EQ(shown.menu, menu);
+  EXPECT_EQ(shown.at, button);
+  EXPECT_EQ(shown.bounds.left, 110) << "below the button, in global pixels";
+  EXPECT_EQ(shown.bounds.top, 100 + 22 + 40);
+  EXPECT_FALSE(driver::ChooseMenuItem(menu, 1)) << "a separator";
+  EXPECT_FALSE(driver::ChooseMenuItem(menu, 3)) << "a disabled item";
+  EXPECT_FALSE(driver::ChooseMenuItem(menu, 4)) << "an item with a submenu";
+  EXPECT_TRUE(driver::ChooseMenuItem(menu, 2));
+  driver::RunUntilIdle();
+  EXPECT_EQ(driver::MenuShown().menu, nullptr);
+  host::PopUpMenu(menu, button, -1);
+  EXPECT_TRUE(driver::ChooseMenuItem(sub, 0));
+  driver::RunUntilIdle();
+  host::PopUpMenu(menu, button, -1);
+  EXPECT_TRUE(driver::ChooseMenuItem(nullptr, -1)) << "closed without a choice";
+  driver::RunUntilIdle();
+  const auto chosen = of(EventKind::MenuChosen);
+  ASSERT_EQ(chosen.size(), 3u);
+  EXPECT_EQ(chosen[0].menu, menu);
+  EXPECT_EQ(chosen[0].part, 2);
+  EXPECT_EQ(chosen[0].value, 12);
+  EXPECT_EQ(chosen[0].view, button);
+  EXPECT_EQ(chosen[0].window, window);
+  EXPECT_EQ(chosen[0].menuData, &owner);
+  EXPECT_EQ(chosen[1].menu, sub);
+  EXPECT_EQ(chosen[1].part, 0);
+  EXPECT_EQ(chosen[1].value, 21);
+  EXPECT_EQ(chosen[2].part, -1);
+  EXPECT_EQ(chosen[2].value, 0);
+}
+
+// A menu that goes, or whose view goes, closes without a report; so does
+// one that another pop-up replaces.
+TEST_F(HostTest, APopUpEndsQuietlyWhenItsMenuOrViewGoes) {
+  host::Window *window = openWindow();
+  host::View *view = host::CreateDrawingView(window, {0, 0, 50, 50}, nullptr);
+  host::Menu *first = host::CreateMenu(nullptr, nullptr);
+  host::Menu *second = host::CreateMenu(nullptr, nullptr);
+  host::AddMenuItem(first, {"A", 1, 0, {}});
+  host::AddMenuItem(second, {"B", 2, 0, {}});
+  host::PopUpMenu(first, view, 0);
+  ASSERT_TRUE(driver::ChooseMenuItem(first, 0));
+  host::PopUpMenu(second, view, 0);  // before the choice is delivered
+  driver::RunUntilIdle();
+  EXPECT_EQ(driver::MenuShown().menu, second);
+  host::DestroyView(view);
+  EXPECT_EQ(driver::MenuShown().menu, nullptr);
+  host::PopUpMenu(first, nullptr, 0);
+  host::DestroyMenu(first);
+  EXPECT_EQ(driver::MenuShown().menu, nullptr);
+  driver::RunUntilIdle();
+  EXPECT_TRUE(of(EventKind::MenuChosen).empty());
+}
+
+TEST_F(HostTest, DrawnRowsAreTheFrameworksToDraw) {
+  int owner = 0;
+  host::Menu *menu = host::CreateMenu(nullptr, &owner);
+  host::AddMenuItem(menu, {"plain", 1, 0, {}});
+  host::AddMenuItem(menu, {"row", 2, host::kMenuItemDrawn | host::kMenuItemDisabled, {40, 16}});
+  react = [](host::Event &event) {
+    if (event.kind != EventKind::MenuItemDraw) return;
+    const bool highlighted = event.value & host::kMenuRowHighlighted;
+    cairo_set_source_rgb(event.cairo, highlighted ? 1 : 0, 0, (event.value & host::kMenuRowDisabled) ? 1 : 0);
+    cairo_paint(event.cairo);
+  };
+  EXPECT_EQ(driver::ReadMenuRowPixel(menu, 1, 5, 5, false), 0xFF0000FFu);
+  EXPECT_EQ(driver::ReadMenuRowPixel(menu, 1, 39, 15, true), 0xFFFF00FFu);
+  EXPECT_EQ(driver::ReadMenuRowPixel(menu, 1, 40, 5, true), 0u) << "outside the row";
+  EXPECT_EQ(driver::ReadMenuRowPixel(menu, 0, 1, 1, true), 0u) << "a row the desktop draws";
+  const auto draws = of(EventKind::MenuItemDraw);
+  ASSERT_EQ(draws.size(), 2u);
+  EXPECT_EQ(draws[0].menu, menu);
+  EXPECT_EQ(draws[0].menuData, &owner);
+  EXPECT_EQ(draws[0].part, 1);
+  EXPECT_EQ(edges(draws[0].bounds), std::make_tuple(0, 0, 39, 15));
+}
+
+// A tool button leaves the press to the framework: it reports the mouse,
+// also where the pointer goes while the button is held, and stays as the
+// framework set it.
+TEST_F(HostTest, AToolButtonReportsTheHeldMouse) {
+  host::Window *window = openWindow();
+  host::View *tool = host::CreateControl(window, host::ControlKind::ToolButton, {10, 10, 30, 30}, nullptr);
+  driver::PressButton(window, 20, 20, host::kButtonPrimary, 0);
+  driver::MoveMouse(window, 150, 25, 0);
+  driver::ReleaseButton(window, 150, 25, host::kButtonPrimary, 0);
+  driver::Click(window, 20, 20, host::kButtonPrimary, 1, 0);
+  driver::RunUntilIdle();
+  const auto downs = of(EventKind::MouseDown), moves = of(EventKind::MouseMove), ups = of(EventKind::MouseUp);
+  ASSERT_EQ(downs.size(), 2u);
+  ASSERT_EQ(moves.size(), 1u);
+  ASSERT_EQ(ups.size(), 2u);
+  EXPECT_EQ(downs[0].view, tool);
+  EXPECT_EQ(moves[0].view, tool);
+  EXPECT_EQ(moves[0].x, 150);
+  EXPECT_EQ(ups[0].view, tool);
+  EXPECT_EQ(ups[0].x, 150);
+  EXPECT_TRUE(of(EventKind::ControlHit).empty());
+  EXPECT_EQ(host::ControlValue(tool), 0);
+  host::SetControlValue(tool, 1);
+  EXPECT_EQ(host::ControlValue(tool), 1);
+}
+
+TEST_F(HostTest, APopUpButtonKeepsItsValueOnAClick) {
+  host::Window *window = openWindow();
+  host::View *button = host::CreateControl(window, host::ControlKind::PopUpButton, {10, 10, 80, 20}, nullptr);
+  host::SetControlRange(button, 0, 3);
+  host::SetControlValue(button, 2);
+  driver::Click(window, 40, 20, host::kButtonPrimary, 1, 0);
+  driver::RunUntilIdle();
+  const auto hits = of(EventKind::ControlHit);
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_EQ(hits[0].value, 2);
+  EXPECT_EQ(host::ControlValue(button), 2);
+}
+
+TEST_F(HostTest, APopUpWindowHasNoDecorations) {
+  host::WindowSpec spec;
+  spec.kind = host::WindowKind::PopUp;
+  spec.frame = {500, 400, 599, 424};
+  host::Window *popup = host::CreateWindow(spec);
+  EXPECT_EQ(host::WindowInsets(popup).top, 0);
+  EXPECT_EQ(host::WindowContentSize(popup).width, 100);
+  EXPECT_EQ(host::WindowContentSize(popup).height, 25);
+  EXPECT_EQ(edges(host::WindowFrame(popup)), std::make_tuple(500, 400, 599, 424));
+}
+
+TEST_F(HostTest, ABarMayLeaveTheWheelToTheFramework) {
+  host::Window *window = openWindow();
+  host::View *mine = host::CreateScrollBar(window, true, {0, 0, 16, 100}, nullptr);
+  host::View *own = host::CreateScrollBar(window, true, {50, 0, 16, 100}, nullptr);
+  host::SetScrollBarWheel(mine, true);
+  driver::Wheel(window, 5, 50, 0, -1, 0);
+  driver::Wheel(window, 55, 50, 0, -1, 0);
+  driver::RunUntilIdle();
+  const auto wheels = of(EventKind::Wheel);
+  ASSERT_EQ(wheels.size(), 2u);
+  EXPECT_EQ(wheels[0].view, mine);
+  EXPECT_EQ(wheels[1].view, nullptr) << "a bar that moves itself is not the framework's";
+  EXPECT_NE(own, nullptr);
 }
 
 // Among many handles, exactly those that were destroyed are refused: their

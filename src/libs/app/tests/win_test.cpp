@@ -1071,7 +1071,8 @@ INSTANTIATE_TEST_SUITE_P(Windows, ReleaseByPressTest,
 // A drawing control's area: its events come as control messages.
 TEST_F(WindowTest, ADrawingControlsAreaSendsControlMessages) {
   WindowHandle *window = document();
-  int control = 0;
+  CtrlHandle control{};
+  control.id = 7;
   DrawHandle area{};
   init_drawhandle(&area, app, window, &control);
   area.width = area.height = 50;
@@ -1089,7 +1090,10 @@ TEST_F(WindowTest, ADrawingControlsAreaSendsControlMessages) {
   driver::MoveMouse(hostOf(window), 125, 125, 0);
   driver::RunUntilIdle();
   std::vector<intptr_t> data;
-  for (const Message &message : of(WINMSG_CONTROL)) data.push_back(message.data);
+  for (const Message &message : of(WINMSG_CONTROL)) {
+    data.push_back(message.data);
+    EXPECT_EQ(message.id, 7) << "the drawing control's id";
+  }
   EXPECT_EQ(data, (std::vector<intptr_t>{3, 3, 2, 3, 20, 3, 2, 4}));
   driver::ReleaseButton(hostOf(window), 125, 125, host::kButtonPrimary, 0);
   driver::RunUntilIdle();
