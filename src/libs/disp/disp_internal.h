@@ -245,10 +245,12 @@ struct TransformEntry {
 };
 
 // bracket.cpp: sets the per-plate screen requests to none; empties the
-// transform stack, freeing the saved clones; shows a screen output's tile
-// raster in its window.
+// transform stack, freeing the saved clones; the drawing area a screen
+// output shows its tile in (the draw context it was given, else its
+// window's own); shows a screen output's tile raster in its window.
 void clearScreenRequests(TVD_Output &output);
 void clearTransformStack(TVD_Output &output);
+DrawHandle *screenDrawHandle(const TVD_Output &output);
 void showScreenTile(TVD_Output &output);
 
 // marks.cpp: what a raster printer draws itself: the printer marks around
