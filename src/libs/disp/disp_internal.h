@@ -35,6 +35,13 @@ int32_t initprintsetup(TVD_Display *display);
 void cleanupprintsetup(TVD_Display *display);
 int32_t sendprintfile(TVD_Output *output);
 
+// textline.cpp: a line of text on the output: begun with the current text
+// attributes, a character set at a document position (x, baseline y) with
+// its advance, ended and sent.
+void TVD_BeginTextLine(TVD_Output *output);
+int32_t TVD_OutputChar(TVD_Output *output, COORD x, COORD y, uint32_t code, COORD advance);
+void TVD_EndTextLine(TVD_Output *output);
+
 // fontsel.cpp: the font collection, usage and recent lists with their files;
 // the usage of a face handed over before its entry goes, and taken back into
 // an entry when the catalogue is repaired.
