@@ -4,11 +4,12 @@
 // drawn twice and gone again; EPS data placed on vector outputs only; and
 // the setters of fill and stroke colours and of a dotted stroke.
 #include "furniture_fixture.h"
+#include "furniture_scene.h"
 #include "screen_scene.h"
 
 namespace {
 
-constexpr uint32_t kPage = 0xFAFAF0, kBorder = 0x000000, kShadow = 0x606060, kPasteboard = 0xC0C0D0;
+using scene::kBorder, scene::kPage, scene::kPasteboard, scene::kShadow;
 constexpr uint32_t kBlue = 0x0000FF, kRed = 0xFF0000, kGreen = 0x00FF00, kPaper = 0xFFFFFF;
 
 uint32_t shown(uint32_t colour) { return 0xFF000000u | colour; }
@@ -200,21 +201,14 @@ TEST_F(DecorationTest, GuidesRunBetweenTheirEndPixels) {
 
 // -------------------------------------------------------------------- icons
 
-// An icon of 4 by 3 pixels whose shape is an L of green pixels; the others
-// are transparent.
+// The scene's icon in the application's resources: an L of green pixels
+// in 4 by 3.
 class IconTest : public DecorationTest {
  protected:
-  static constexpr uint16_t kIcon = 4711;
+  static constexpr uint16_t kIcon = scene::kIcon;
   void SetUp() override {
     DecorationTest::SetUp();
-    RsrcIcon *icon = addrsrc_icon(display->rsrc, kIcon);
-    ASSERT_NE(icon, nullptr);
-    uint8_t pixels[3][4][4] = {};
-    for (auto [x, y] : {std::pair{0, 0}, {0, 1}, {0, 2}, {1, 2}, {2, 2}, {3, 2}}) {
-      pixels[y][x][1] = 255;
-      pixels[y][x][3] = 255;
-    }
-    ASSERT_NE(addrsrc_iconitem(display->rsrc, icon, 32, 4, 3, 72, 72, &pixels[0][0][0]), nullptr);
+    ASSERT_TRUE(scene::addIcon(display->rsrc));
     saved = app->rsrc;
     app->rsrc = display->rsrc;
   }

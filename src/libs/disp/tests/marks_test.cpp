@@ -34,8 +34,9 @@ Page readPage(const std::filesystem::path &file) {
   int maximum = 0;
   in >> magic >> page.width >> page.height >> maximum;
   in.get();
-  page.pixels.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (magic != "P6" || page.pixels.size() != size_t(page.width) * page.height * 3) page = Page{};
+  if (magic != "P6" || page.width <= 0 || page.height <= 0) return Page{};
+  page.pixels.resize(size_t(page.width) * page.height * 3);
+  if (!in.read(page.pixels.data(), std::streamsize(page.pixels.size()))) return Page{};
   return page;
 }
 
@@ -132,9 +133,10 @@ TEST_F(MarksTest, MarksKeepTheirSizeOnPaperAtHalfScale) {
   EXPECT_NEAR(bottomRight.across(), 40, 1);
   EXPECT_NEAR(bottomRight.x0, right + 10, 1);
 
-  // The bar stands 8 points right of the rectangle, starting 8 points above its foot.
+  // The bar stands 8 points right of the rectangle, starting 8 points above
+  // its foot, where the crop mark's hairline has faded.
   const int barX = right + 16 + 14;
-  const std::vector<std::pair<int, int>> runs = runsUp(page, barX, bottom, 10);
+  const std::vector<std::pair<int, int>> runs = runsUp(page, barX, bottom - 3, 10);
   ASSERT_EQ(runs.size(), 10u);
   for (size_t i = 0; i < runs.size(); ++i) {
     EXPECT_NEAR(runs[i].first, 28, 1) << "patch " << i;
@@ -142,7 +144,7 @@ TEST_F(MarksTest, MarksKeepTheirSizeOnPaperAtHalfScale) {
       EXPECT_NEAR(runs[i].second, 4, 1) << "gap after patch " << i;
     }
   }
-  EXPECT_NEAR(inkedIn(page, right + 1, bottom - 40, right + 60, bottom - 1).x0, right + 16, 1);
+  EXPECT_NEAR(inkedIn(page, right + 1, bottom - 40, right + 60, bottom - 3).x0, right + 16, 1);
 
   // The registration targets sit in the middle above and below.
   const int middle = (left + right) / 2;
@@ -171,7 +173,7 @@ TEST_F(MarksTest, ASpotPlateGetsTheGreyBar) {
     const int right = corners[2], bottom = corners[3];
     // At 100 %: 8 points in, 16-point steps, 14-point patches.
     const int first = right + 16 + 14, second = first + 32;
-    const std::vector<std::pair<int, int>> runs = runsUp(page, first, bottom, 10);
+    const std::vector<std::pair<int, int>> runs = runsUp(page, first, bottom - 3, 10);
     ASSERT_EQ(runs.size(), 10u);
     EXPECT_EQ(inkedIn(page, second - 4, bottom - 320, second + 4, bottom - 20).count > 0, c.secondColumn);
     if (c.mode != TVD_COLORMODE_SPOT) continue;
