@@ -667,6 +667,7 @@ struct TVD_FlatFill {
 #define TVD_CMD_FILLPATH (TAG_USER + 0x39)
 #define TVD_CMD_STROKEPATH (TAG_USER + 0x3A)
 #define TVD_CMD_ENDCLIP (TAG_USER + 0x46)
+#define TVD_CMD_SENDEPS (TAG_USER + 0x3C)        /* vector outputs: EPS data placed on the page */
 
 /* Tags of the printer-driver protocol: the call tags of outputq, OpenOutput
  * and CloseOutput, and the query tags of outputq. The module loader reads
@@ -745,7 +746,7 @@ struct TVD_FlatFill {
  * units; the paths are the document path in the 32-bit layout. What a
  * receiver keeps it copies: the records live for the command only. */
 #define DRVTAG_PathPaint (TAG_USER + 0x01)       /* FillPath, StrokePath: TVD_PathPaint * */
-#define DRVTAG_Data (TAG_USER + 0x198)           /* BeginClip: the path's first element */
+#define DRVTAG_Data (TAG_USER + 0x198)           /* BeginClip: the path's first element; SendEps: the EPS text */
 #define DRVTAG_DataLength (TAG_USER + 0x199)     /* its byte length */
 #define DRVTAG_PathBox (TAG_USER + 0x1C9)        /* LBBox *: the device path's box */
 #define DRVTAG_GradientAngle (TAG_USER + 0x1CA)  /* linear: thousandths of a degree, 0 to 359,999 */
@@ -762,6 +763,11 @@ struct TVD_PathPaint {
   uint32_t paintlength;
   const uint8_t *paint;
 };
+
+/* Tags of SendEps beside DRVTAG_Data and DRVTAG_DataLength: a pointer to
+ * the EPS file's bounding box {left, top, right, bottom}; with them go the
+ * scale in both forms, the device point and the rotation angles. */
+#define DRVTAG_EPSBox (TAG_USER + 0x88)
 
 /* Tags of the output brackets. Texts: the document's title, person and
  * copyright are counted strings (a 32-bit byte length, then the text in the
@@ -1224,6 +1230,32 @@ struct TVD_LigatureWalk {
   uint32_t stack[TVD_AATSTACK_SIZE];      /* glyph indexes by depth */
   uint32_t characters[TVD_AATSTACK_SIZE]; /* their codes */
 };
+
+/* ------------------------------------------------------- screen furniture */
+
+/* What the segments of a quick stroke remember between them: the last end
+ * point drawn to, in pixels, and whether the next segment is the first. */
+struct TVD_QuickStroke {
+  struct TVD_Output *output;
+  int32_t lastx, lasty;
+  int16_t first;
+};
+
+/* Selection handle kinds of TVD_DrawHandle: squares of 5, 7 and 3 pixels
+ * outlined or filled, circles, a cross, a whirl and a diamond. */
+#define TVD_HANDLE_SQUARE 0
+#define TVD_HANDLE_FILLEDSQUARE 1
+#define TVD_HANDLE_CROSS 2
+#define TVD_HANDLE_CIRCLE 3
+#define TVD_HANDLE_DISC 4
+#define TVD_HANDLE_BIGSQUARE 5
+#define TVD_HANDLE_FILLEDBIGSQUARE 6
+#define TVD_HANDLE_WHIRL 7
+#define TVD_HANDLE_DIAMOND 8
+#define TVD_HANDLE_DOT 9
+
+/* The colour of TVD_DrawIcon that keeps the icon's own colours. */
+#define TVD_ICON_OWNCOLORS (-1)
 
 #include "TalvenorDisp_protos.h"
 

@@ -501,6 +501,54 @@ TVDISPAPI void *tvd_cmsOpenIOhandlerFromFile(TVDISPPARAM void *context, const ch
 TVDISPAPI void *tvd_cmsOpenIOhandlerFromStream(TVDISPPARAM void *context, struct FileHandle *file);
 TVDISPAPI int32_t tvd_cmsCloseIOhandler(TVDISPPARAM void *handler);
 
+/* quick drawing on screen outputs
+ * Outlines and rough fills drawn straight into a screen output's draw
+ * context (its OUTATTR_Target) in its current pen, without anti-aliasing
+ * and without the tile raster; every other output, and a screen output
+ * without a draw context, draws nothing. Each answers 1 (NULL output: 0).
+ * TVD_SimpleStroke draws the device path as one-pixel lines in the line
+ * style of the first stroke's dash (get_dash_as_pattern), which stays set.
+ * get_dash_as_pattern writes the 16-bit line style, most significant bit
+ * first, one bit a pixel: solid (0xFFFF) for any style but bits and dashes
+ * and for dash data that holds no length; its first argument is not read.
+ * fsf_screen is the run filler (user data the output) and ppf_strokepath
+ * the segment callback (user data a TVD_QuickStroke) of these calls. */
+TVDISPAPI int32_t TVD_SimpleFill(TVDISPPARAM struct TVD_Output *output);
+TVDISPAPI int32_t TVD_SimpleFillCBBox(TVDISPPARAM struct TVD_Output *output, const struct CBBox *box);
+TVDISPAPI int32_t TVD_SimpleStroke(TVDISPPARAM struct TVD_Output *output);
+TVDISPAPI void get_dash_as_pattern(TVDISPPARAM uintptr_t ignored, const struct TVD_StrokeAttr *stroke, uint16_t *pattern);
+TVDISPAPI void fsf_screen(TVDISPPARAM void *output, int32_t x1, int32_t first, int32_t x2, int32_t last);
+TVDISPAPI int16_t ppf_strokepath(TVDISPPARAM double x0, double y0, double x1, double y1, void *walk);
+
+/* screen decorations and small outputs
+ * Document windows' furniture in device pixels: colours are 0x00RRGGBB,
+ * positions document units through the current transform. Page borders,
+ * the grid, guides and icons paint the output's tile raster, clipped to
+ * it; the page borders answer 0 without a tile raster, the others draw
+ * nothing then. Handles are drawn on a screen output's window through its
+ * draw context (else the window's own) in the inverting draw mode, so that
+ * drawing one twice removes it; kinds are TVD_HANDLE_, others draw nothing.
+ * A NULL output answers 0, anything else 1, except TVD_OutputEPSL: on
+ * PostScript and PDF outputs with EPS data it answers what the driver or
+ * the PDF callback answered to SendEps (0 or 1), also during a gathering
+ * pass; elsewhere it sends nothing and answers 1. TVD_OutputEPS takes its
+ * scales in thousandths, TVD_OutputEPSL in millionths; their seventh
+ * argument is not read. The three set calls write the output's first fill
+ * or a stroke (0 or 1; other numbers change nothing) with components of 0
+ * to 10,000, whatever the output's kind. */
+TVDISPAPI int32_t TVD_DrawPageBorders(TVDISPPARAM struct TVD_Output *output, int16_t count, const struct CBBox *boxes, uint32_t pagecolor, uint32_t bordercolor, int16_t shadowside, uint32_t shadowcolor, uint32_t pasteboardcolor);
+TVDISPAPI int32_t TVD_DrawPageGrid(TVDISPPARAM struct TVD_Output *output, COORD x0, COORD y0, COORD dx, COORD dy, COORD x1, COORD y1, uint32_t color, int16_t arm);
+TVDISPAPI int32_t TVD_DrawPageHGuides(TVDISPPARAM struct TVD_Output *output, const COORD *positions, int16_t count, COORD extent, uint32_t color);
+TVDISPAPI int32_t TVD_DrawPageVGuides(TVDISPPARAM struct TVD_Output *output, const COORD *positions, int16_t count, COORD extent, uint32_t color);
+TVDISPAPI int32_t TVD_DrawCBBoxHandles(TVDISPPARAM struct TVD_Output *output, uint16_t kind, const struct CBBox *box);
+TVDISPAPI int32_t TVD_DrawHandle(TVDISPPARAM struct TVD_Output *output, uint16_t kind, COORD x, COORD y);
+TVDISPAPI int32_t TVD_DrawIcon(TVDISPPARAM struct TVD_Output *output, uint16_t id, int32_t color, int16_t hotx, int16_t hoty, COORD x, COORD y);
+TVDISPAPI int32_t TVD_OutputEPS(TVDISPPARAM struct TVD_Output *output, COORD x, COORD y, int16_t xscale, int16_t yscale, const struct CBBox *box, int32_t ignored, const void *data, uint32_t length);
+TVDISPAPI int32_t TVD_OutputEPSL(TVDISPPARAM struct TVD_Output *output, COORD x, COORD y, int32_t xscale, int32_t yscale, const struct CBBox *box, int32_t ignored, const void *data, uint32_t length);
+TVDISPAPI void setoutputfillcolorCMYK(TVDISPPARAM struct TVD_Output *output, uint16_t c, uint16_t m, uint16_t y, uint16_t k);
+TVDISPAPI void setoutputstrokecolorCMYK(TVDISPPARAM struct TVD_Output *output, uint16_t stroke, uint16_t c, uint16_t m, uint16_t y, uint16_t k);
+TVDISPAPI void setoutputstrokedash(TVDISPPARAM struct TVD_Output *output, uint16_t stroke);
+
 /* clang-format on */
 
 /* font catalogue

@@ -18,6 +18,7 @@ namespace {
 namespace disp = talvenor::disp;
 using disp::DriverCommand;
 using disp::driverOffers;
+using disp::screenDrawHandle;
 using disp::TransformEntry;
 using disp::word;
 
@@ -294,13 +295,6 @@ void prepareTileRaster(TVD_Output &o, int32_t width, int32_t height, uint16_t ki
   o.backpen = o.pen;
 }
 
-// The drawing area a screen output shows its tile in: the draw context it
-// was given, else its window's own.
-DrawHandle *screenDrawHandle(const TVD_Output &o) {
-  if (o.drawcontext) return static_cast<DrawHandle *>(o.drawcontext);
-  return reinterpret_cast<DrawHandle *>(TV_GetWindowAttr(static_cast<WindowHandle *>(o.window), WINATTR_DrawHandle));
-}
-
 int32_t drawAttr(DrawHandle *draw, uint32_t tag) {
   return std::max<int32_t>(0, static_cast<int16_t>(TV_GetDrawAttr(draw, tag)));
 }
@@ -369,6 +363,11 @@ void clearScreenRequests(TVD_Output &o) {
 
 void clearTransformStack(TVD_Output &o) {
   for (TransformEntry entry{}; TV_PopStack(o.transformstack, &entry);) TV_FreeTM2D(entry.transform);
+}
+
+DrawHandle *screenDrawHandle(const TVD_Output &o) {
+  if (o.drawcontext) return static_cast<DrawHandle *>(o.drawcontext);
+  return reinterpret_cast<DrawHandle *>(TV_GetWindowAttr(static_cast<WindowHandle *>(o.window), WINATTR_DrawHandle));
 }
 
 void showScreenTile(TVD_Output &o) {

@@ -35,6 +35,13 @@ int32_t initprintsetup(TVD_Display *display);
 void cleanupprintsetup(TVD_Display *display);
 int32_t sendprintfile(TVD_Output *output);
 
+// textline.cpp: a line of text on the output: begun with the current text
+// attributes, a character set at a document position (x, baseline y) with
+// its advance, ended and sent.
+void TVD_BeginTextLine(TVD_Output *output);
+int32_t TVD_OutputChar(TVD_Output *output, COORD x, COORD y, uint32_t code, COORD advance);
+void TVD_EndTextLine(TVD_Output *output);
+
 // fontsel.cpp: the font collection, usage and recent lists with their files;
 // the usage of a face handed over before its entry goes, and taken back into
 // an entry when the catalogue is repaired.
@@ -245,10 +252,12 @@ struct TransformEntry {
 };
 
 // bracket.cpp: sets the per-plate screen requests to none; empties the
-// transform stack, freeing the saved clones; shows a screen output's tile
-// raster in its window.
+// transform stack, freeing the saved clones; the drawing area a screen
+// output shows its tile in (the draw context it was given, else its
+// window's own); shows a screen output's tile raster in its window.
 void clearScreenRequests(TVD_Output &output);
 void clearTransformStack(TVD_Output &output);
+DrawHandle *screenDrawHandle(const TVD_Output &output);
 void showScreenTile(TVD_Output &output);
 
 // marks.cpp: what a raster printer draws itself: the printer marks around

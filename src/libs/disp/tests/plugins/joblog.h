@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "TalvenorDisp.h"
 
@@ -37,6 +38,7 @@ inline const char *commandName(uint32_t command) {
     case TVD_CMD_ENDCLIP: return "EndClip";
     case TVD_CMD_FILLPATH: return "FillPath";
     case TVD_CMD_STROKEPATH: return "StrokePath";
+    case TVD_CMD_SENDEPS: return "SendEps";
     default: return "command";
   }
 }
@@ -161,9 +163,30 @@ inline bool paintingValue(uint32_t command, const TagItem *tags, uint32_t tag, u
   }
 }
 
+// SendEps: the EPS text, as many bytes as its length tag gives with its
+// line ends shown as \n so that the command stays one line of the log,
+// and the bounding box.
+inline bool epsValue(uint32_t command, const TagItem *tags, uint32_t tag, uintptr_t data, std::string &out) {
+  if (command != TVD_CMD_SENDEPS) return false;
+  if (tag == DRVTAG_EPSBox) {
+    out = values<int32_t>(data, 4);
+    return true;
+  }
+  if (tag != DRVTAG_Data) return false;
+  out = "0";
+  if (!data) return true;
+  out = "\"";
+  const auto length = static_cast<size_t>(tagValue(tags, DRVTAG_DataLength));
+  for (const char c : std::string_view(reinterpret_cast<const char *>(data), length))
+    out += c == '\n' ? std::string("\\n") : std::string(1, c);
+  out += "\"";
+  return true;
+}
+
 inline std::string value(apphandle app, uint32_t command, const TagItem *tags, uint32_t tag, uintptr_t data) {
   const bool documentTexts = command == TVD_CMD_BEGINDOCUMENT;
   if (std::string painted; paintingValue(command, tags, tag, data, painted)) return painted;
+  if (std::string eps; epsValue(command, tags, tag, data, eps)) return eps;
   switch (tag) {
     case DRVTAG_Name:
     case DRVTAG_FileName:

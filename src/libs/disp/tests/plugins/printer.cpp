@@ -170,8 +170,9 @@ uintptr_t closeoutput(apphandle app, const TagItem *tags) {
   return 1;
 }
 
-// Every bracket, transform and painting command: recorded and done, unless
-// the test has the driver refuse it. A raster build assembles its pages on the way.
+// Every bracket, transform, painting and EPS command: recorded and done,
+// unless the test has the driver refuse it. A raster build assembles its
+// pages on the way.
 template <uint32_t Command>
 uintptr_t command(apphandle app, const TagItem *tags) {
   TestPrinter *driver = driverOf(tags);
@@ -224,6 +225,7 @@ const ModuleFunction cmd[] = {
     COMMAND(TVD_CMD_ENDCLIP),
     COMMAND(TVD_CMD_FILLPATH),
     COMMAND(TVD_CMD_STROKEPATH),
+    COMMAND(TVD_CMD_SENDEPS),
 #elif TEST_OFFERS == TESTPRINTER_OFFERS_RASTER
     COMMAND(TVD_CMD_BEGINTILE),
     COMMAND(TVD_CMD_ENDTILE),
