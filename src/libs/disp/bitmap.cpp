@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -22,6 +23,9 @@
 #include "TalvenorDisp_testing.h"
 #include "bitmap_internal.h"
 #include "disp_internal.h"
+
+using talvenor::disp::DriverCommand;
+using talvenor::disp::word;
 
 namespace {
 
@@ -1589,23 +1593,23 @@ bool turnedBox(const TVD_Output &o, const TM2D *m, const TVD_Bitmap &bm, int64_t
   return true;
 }
 
-// One coordinate of the inverse walk along a device row: the error term of
-// a line drawer takes it from its start to its end in `steps` columns.
+// One coordinate of the inverse walk along a device row: each device
+// column takes the bitmap pixel nearest to where it maps back. Stepping
+// from the exact start keeps every pixel where the inverse map puts it;
+// stepping between rounded ends would shift pixels by up to half a bitmap
+// pixel along the row. A column that maps halfway between two pixels takes
+// the right or lower one, as rounding does, also when the arithmetic lands
+// a hair short of halfway.
 class SourceStep {
  public:
-  SourceStep(int64_t start, int64_t end, int64_t steps)
-      : value_(start),
-        delta_(end >= start ? end - start : start - end),
-        direction_(end >= start ? 1 : -1),
-        error_(delta_ / 2),
-        steps_(steps) {}
-  int64_t value() const { return value_; }
-  void next() {
-    for (error_ += delta_; error_ > steps_; error_ -= steps_) value_ += direction_;
-  }
+  SourceStep(double start, double step, uint16_t size) : value_(start + kHalf), step_(step), end_(size) {}
+  // The pixel, or -1 outside the bitmap's `size` pixels.
+  int32_t pixel() const { return value_ >= 0 && value_ < end_ ? static_cast<int32_t>(value_) : -1; }
+  void next() { value_ += step_; }
 
  private:
-  int64_t value_, delta_, direction_, error_, steps_;
+  static constexpr double kHalf = 0.5 + 1e-7;
+  double value_, step_, end_;
 };
 
 // The block that holds the pixels being read, kept locked while the walk
@@ -1663,17 +1667,16 @@ void abnormal_shape(TVD_Output *output, int32_t x, int32_t y, TM2D *matrix, TVD_
   }
   touch(bm);
   BlockCursor cursor(bm);
-  const int64_t steps = box.right - box.left;
+  const TM2D &inverse = *matrix;
   for (int64_t r = box.top; r <= box.bottom; ++r) {
-    COORD sx = 0, sy = 0, ex = 0, ey = 0;
-    TV_ApplyTM2D(matrix, &sx, &sy, static_cast<COORD>(box.left - dx), static_cast<COORD>(r - dy));
-    TV_ApplyTM2D(matrix, &ex, &ey, static_cast<COORD>(box.right - dx), static_cast<COORD>(r - dy));
-    SourceStep across(sx, ex, steps), down(sy, ey, steps);
+    const double cx = double(box.left - dx), cy = double(r - dy);
+    SourceStep across(inverse.a * cx + inverse.c * cy + inverse.tx, inverse.a, bm.width),
+        down(inverse.b * cx + inverse.d * cy + inverse.ty, inverse.b, bm.height);
     int64_t first = -1;
     uint32_t count = 0;
     for (int64_t c = box.left; c <= box.right; ++c, across.next(), down.next()) {
-      const int64_t u = across.value(), v = down.value();
-      if (u < 0 || u >= bm.width || v < 0 || v >= bm.height) continue;
+      const int32_t u = across.pixel(), v = down.pixel();
+      if (u < 0 || v < 0) continue;
       const uint8_t *p = cursor.pixel(static_cast<uint32_t>(u), static_cast<uint32_t>(v));
       if (!p) return;
       if (first < 0) first = c;
@@ -1726,12 +1729,72 @@ void place(TVD_Output &o, COORD x, COORD y, int32_t xscale, int32_t yscale, TVD_
   TV_FreeTM2D(m);
 }
 
+// The paint a vector output draws a bitmap with: whether the fill is on,
+// the fill when it is, and the screens, as a command string of their own
+// (NULL when memory fails).
+uint8_t *bitmapPaint(TVD_Output &o, uint32_t &length) {
+  CommandStringBuilder *builder = TV_BeginCommandString();
+  if (!builder) return nullptr;
+  TVD_Paint &paint = o.gstate.textpaint;
+  if (!TV_StartCommand(builder, FSD_FILLED, 0) || !TV_AddCommandVNUM(builder, paint.filled ? 1 : 0) ||
+      !TV_EndCommand(builder)) {
+    TV_AbortCommandString(builder);
+    return nullptr;
+  }
+  if (paint.filled) tvd_buildfill(&o, builder, &paint.fill);
+  tvd_buildscreen(&o, builder, paint.screens);
+  return TV_EndCommandString(builder, &length);
+}
+
+// The bitmap goes to the printer driver or the PDF callback, which read its
+// rows through the callback table while the command lasts.
+int16_t sendBitmap(TVD_Output &o, COORD x, COORD y, int32_t xscale, int32_t yscale, TVD_Bitmap &bm) {
+  std::vector<uint8_t> triples;
+  try {
+    triples = paletteTriples(bm);
+  } catch (const std::bad_alloc &) {
+    return 0;
+  }
+  uint32_t length = 0;
+  uint8_t *paint = bitmapPaint(o, length);
+  if (!paint) return 1;
+  const int32_t longScale[2] = {xscale, yscale};
+  const int16_t shortScale[2] = {static_cast<int16_t>(xscale / 1000), static_cast<int16_t>(yscale / 1000)};
+  const int32_t position[2] = {x, y};
+  const int32_t rotation[2] = {0, 0};
+  const int32_t sent = DriverCommand(o, "TVD_OutputRasterL")
+                           .add(DRVTAG_Paint, word(paint))
+                           .add(DRVTAG_PaintLength, length)
+                           .add(DRVTAG_Table, word(_bmmodfunctbl))
+                           .add(DRVTAG_LScale, word(longScale))
+                           .add(DRVTAG_Scale, word(shortScale))
+                           .add(DRVTAG_Position, word(position))
+                           .add(DRVTAG_Rotation, word(rotation))
+                           .add(BMATTR_ColorModel, bm.model)
+                           .add(BMATTR_Alpha, static_cast<uint16_t>(bm.alpha))
+                           .add(BMATTR_BytesPerPixel, bm.bytesperpixel)
+                           .add(BMATTR_BitsPerChannel, bm.bitsperchannel)
+                           .add(BMATTR_Channels, bm.channels)
+                           .add(BMATTR_Width, bm.width)
+                           .add(BMATTR_Height, bm.height)
+                           .add(BMATTR_Depth, bm.depth)
+                           .add(BMATTR_XResolution, bm.xresolution)
+                           .add(BMATTR_YResolution, bm.yresolution)
+                           .add(BMATTR_PaletteCount, bm.paletteentries)
+                           .add(MOD_BitmapPalette, triples.empty() ? 0 : word(triples.data()))
+                           .add(DRVTAG_Bitmap, word(&bm))
+                           .send(TVD_CMD_SENDBITMAP, MODSUB_PRINTER_POSTSCRIPT);
+  TV_MFree(paint);
+  return sent ? 1 : 0;
+}
+
 }  // namespace
 
 int16_t TVD_OutputRasterL(TVD_Output *output, COORD x, COORD y, int32_t xscale, int32_t yscale, TVD_Bitmap *bitmap) {
   if (!output || !bitmap) return 0;
   TVD_Output &o = *output;
   if (o.kind == TVD_OUTPUT_SPECIAL || !o.enabled) return 1;
+  if (o.kind == TVD_OUTPUT_PDF || o.kind == TVD_OUTPUT_POSTSCRIPT) return sendBitmap(o, x, y, xscale, yscale, *bitmap);
   TVD_Paint &paint = o.gstate.textpaint;
   if (paint.filled) {
     if (!is_filledit_printable(&o, &paint.fill)) return 1;
