@@ -47,7 +47,8 @@ constexpr uint16_t kResolutionDefault = 72;
 constexpr uint16_t kResolutionLow = 20, kResolutionHigh = 9999;
 constexpr int32_t kMillion = 1000000;
 constexpr int32_t kInch = TVD_COORD_PER_INCH;
-constexpr uint32_t kPaperInk = 39;  // inks at most this light fill the box instead
+constexpr uint32_t kPaperInk = 39;       // inks at most this light fill the box instead
+constexpr int64_t kStripeColumns = 256;  // device columns a turned bitmap is drawn in at a time
 
 uintptr_t tagData(uint32_t tag, uintptr_t otherwise, const TagItem *tags) {
   const TagItem *item = TV_FindTagItem(tag, tags);
@@ -609,6 +610,12 @@ void writeValue(uint8_t *p, uint16_t size, uint32_t v) {
 
 constexpr uint16_t kPlainBytes = 4;  // the most a plain value holds
 
+// The bytes of one pixel, copied a byte at a time: pixels are a few bytes
+// long, too short for a general copy to pay.
+void copyPixel(uint8_t *to, const uint8_t *from, size_t size) {
+  for (size_t k = 0; k < size; ++k) to[k] = from[k];
+}
+
 bool plain(const TVD_Bitmap &bm) { return bm.bytesperpixel <= kPlainBytes; }
 
 bool packs(const TVD_Bitmap &bm) {
@@ -852,14 +859,20 @@ uint32_t sampleRow(const TVD_Bitmap &bm, const DeviceBox &box, const uint8_t *so
       box.left > box.x ? bm.width / 2 + (box.left - box.x) * int64_t(bm.width) - pixel * box.w : bm.width / 2;
   uint32_t count = 0;
   for (int32_t column = box.left; column <= box.right && pixel < bm.width; ++column) {
-    std::memcpy(sampled + count * size, source + size_t(pixel) * size, size);
+    copyPixel(sampled + count * size, source + size_t(pixel) * size, size);
     ++count;
     for (accumulator += bm.width; accumulator > box.w; accumulator -= box.w) ++pixel;
   }
   return count;
 }
 
-// The tile raster's pixel of (x, y) and the clip's coverage byte there.
+bool opaque(const zz_pen &pen, int channels) {
+  for (int k = 0; k < channels; ++k)
+    if (pen.opacity[k] != 255) return false;
+  return true;
+}
+
+// The tile raster's pixel of (x, y).
 uint8_t *tilePixel(const zz_raster &t, int32_t x, int32_t y) {
   return t.data + size_t(y) * size_t(t.rowbytes) + size_t(x) * t.bytesperpixel;
 }
@@ -1473,30 +1486,129 @@ const ModuleFunction _rastermodfunctbl[] = {
 namespace {
 
 // `count` pixels of the bitmap in A form made pens of the output's tile raster.
-void makedbmarray(TVD_Bitmap *bitmap, TVD_Output *output, zz_pen *pens, const uint8_t *pixels, uint32_t count) {
-  if (!bitmap || !output || !pens || !pixels) return;
-  const TVD_Bitmap &bm = *bitmap;
-  TVD_Output &o = *output;
-  const PixelLayout layout(bm);
-  const size_t size = bm.bytesperpixel;
-  const TVD_Paint &paint = o.gstate.textpaint;
-  TVD_ColorAttr colour = paint.fill.colors[0];
-  const uint32_t tint = colour.tint;
-  // Neighbouring pixels are often alike, enlarged ones always: their pen
-  // is made once.
-  const uint8_t *previous = nullptr;
-  for (uint32_t i = 0; i < count; ++i, pixels += size) {
-    zz_pen &pen = pens[i];
-    if (previous && std::memcmp(previous, pixels, size) == 0) {
-      pen = pens[i - 1];
-      continue;
+// The pens one drawing has made, by the pixel they were made from: a
+// picture repeats its colours, in enlargements many times over. Pens hold
+// only within one drawing, where the output's colour state stands still;
+// each drawing starts a new generation. Pixels of more than four bytes are
+// not kept.
+class PenCache {
+ public:
+  PenCache() {
+    if (++generation_ == 0) {
+      std::fill(std::begin(entries_), std::end(entries_), Entry{});
+      generation_ = 1;
     }
+  }
+  PenCache(const PenCache &) = delete;
+  PenCache &operator=(const PenCache &) = delete;
+
+  // The pen of the pixel of this key, or NULL; `slot` then takes it.
+  const zz_pen *find(uint32_t key, zz_pen *&slot) {
+    Entry &e = entries_[(key * 0x9E3779B1u) >> (32 - kBits)];
+    if (e.generation == generation_ && e.key == key) return &e.pen;
+    e.generation = generation_;
+    e.key = key;
+    slot = &e.pen;
+    return nullptr;
+  }
+
+ private:
+  static constexpr int kBits = 14;
+  struct Entry {
+    uint32_t generation, key;
+    zz_pen pen;
+  };
+  static inline Entry entries_[size_t(1) << kBits] = {};
+  static inline uint32_t generation_ = 0;
+};
+
+// The pens of one drawing of a bitmap, pixel by pixel: its own colours, or
+// a tint of the fill when the fill is on. Alike neighbours share the pen
+// made last; other pixels seen before in the drawing find theirs in the
+// cache.
+class PenMaker {
+ public:
+  PenMaker(const TVD_Bitmap &bm, TVD_Output &o)
+      : bm_(bm),
+        o_(o),
+        layout_(bm),
+        size_(bm.bytesperpixel),
+        filled_(o.gstate.textpaint.filled != 0),
+        colour_(o.gstate.textpaint.fill.colors[0]),
+        tint_(colour_.tint) {}
+
+  // Whether the pixels are their own pens, to be copied into the tile
+  // raster as they are: 8-bit RGB without alpha in its own colours, on an
+  // output that passes such colours through, without a clip to lay them
+  // through or an alpha byte to raise.
+  bool copies() const {
+    const zz_raster *t = o_.tileraster;
+    return !filled_ && bm_.model == TVD_BITMAP_RGB && bm_.bitsperchannel == 8 && !bm_.alpha && t && !t->alpha &&
+           !o_.clipraster && talvenor::disp::rgbPensArePlain(o_);
+  }
+
+  const zz_pen &pen(const uint8_t *pixel) {
+    if (size_ > kPlainBytes) {
+      if (!made_ || std::memcmp(last_, pixel, size_) != 0) {
+        make(pixel, pen_);
+        std::memcpy(last_, pixel, size_);
+      }
+    } else if (const uint32_t key = readValue(pixel, size_); !made_ || key != key_) {
+      key_ = key;
+      zz_pen *slot = nullptr;
+      if (const zz_pen *known = cache_.find(key, slot)) {
+        pen_ = *known;
+      } else {
+        make(pixel, pen_);
+        *slot = pen_;
+      }
+    }
+    made_ = true;
+    return pen_;
+  }
+
+ private:
+  void make(const uint8_t *pixel, zz_pen &pen) {
     pen = zz_pen{};
-    if (paint.filled)
-      tintPen(bm, &o, layout, pixels, colour, tint, pen);
+    if (filled_)
+      tintPen(bm_, &o_, layout_, pixel, colour_, tint_, pen);
     else
-      ownColourPen(bm, &o, layout, pixels, pen);
-    previous = pixels;
+      ownColourPen(bm_, &o_, layout_, pixel, pen);
+  }
+
+  const TVD_Bitmap &bm_;
+  TVD_Output &o_;
+  const PixelLayout layout_;
+  const uint16_t size_;
+  const bool filled_;
+  TVD_ColorAttr colour_;  // the fill's first colour, its tint changed pixel by pixel
+  const uint32_t tint_;
+  PenCache cache_;
+  bool made_ = false;
+  uint32_t key_ = 0;
+  uint8_t last_[16] = {};
+  zz_pen pen_{};
+};
+
+// `count` pixels of the bitmap in A form made pens of the output's tile raster.
+void makedbmarray(PenMaker &maker, zz_pen *pens, const uint8_t *pixels, uint32_t count, uint16_t size) {
+  for (uint32_t i = 0; i < count; ++i, pixels += size) pens[i] = maker.pen(pixels);
+}
+
+// A pen laid over a tile pixel at the clip's coverage c (255 without a
+// clip): the alpha byte keeps the larger amount, each channel moves towards
+// the pen's value by its opacity.
+void layPen(uint8_t *px, const zz_pen &pen, const zz_raster &t, int channels, bool clipped, int32_t c) {
+  if (t.alpha) {
+    const int32_t a = clipped ? ((c + 1) * pen.opacity[0]) >> 8 : pen.opacity[0];
+    *px = static_cast<uint8_t>(std::max<int32_t>(*px, a));
+    ++px;
+  }
+  for (int k = 0; k < channels; ++k) {
+    const int32_t v = pen.value[k];
+    int32_t op = pen.opacity[k];
+    if (clipped) op = ((op + 1) * c) >> 8;
+    px[k] = static_cast<uint8_t>(op == 255 ? v : px[k] + (((op + 1) * (v - px[k])) >> 8));
   }
 }
 
@@ -1512,22 +1624,14 @@ void drawzzpenarray(TVD_Output *output, int32_t x, int32_t y, const zz_pen *pens
   const auto n = static_cast<int32_t>(std::min<int64_t>(count, width - x));
   const uint8_t *coverage = clip ? clip->data + size_t(y) * size_t(clip->rowbytes) + size_t(x) : nullptr;
   uint8_t *px = tilePixel(*t, x, y);
-  for (int32_t i = 0; i < n; ++i) {
+  const int channels = std::min<int>(t->channels, 4);
+  for (int32_t i = 0; i < n; ++i, px += t->bytesperpixel) {
     const zz_pen &pen = pens[i];
-    const int32_t c = coverage ? coverage[i] : 255;
-    uint8_t *at = px;
-    if (t->alpha) {
-      const int32_t a = coverage ? ((c + 1) * pen.opacity[0]) >> 8 : pen.opacity[0];
-      *at = static_cast<uint8_t>(std::max<int32_t>(*at, a));
-      ++at;
+    if (!coverage && !t->alpha && opaque(pen, channels)) {
+      for (int k = 0; k < channels; ++k) px[k] = pen.value[k];
+      continue;
     }
-    for (int k = 0; k < std::min<int>(t->channels, 4); ++k) {
-      const int32_t v = pen.value[k];
-      int32_t op = pen.opacity[k];
-      if (coverage) op = ((op + 1) * c) >> 8;
-      at[k] = static_cast<uint8_t>(op == 255 ? v : at[k] + (((op + 1) * (v - at[k])) >> 8));
-    }
-    px += t->bytesperpixel;
+    layPen(px, pen, *t, channels, coverage != nullptr, coverage ? coverage[i] : 255);
   }
 }
 
@@ -1556,6 +1660,8 @@ void scalebm_shape(TVD_Output *output, int32_t x, int32_t y, TM2D *matrix, TVD_B
       box.top > box.y ? bm.height / 2 + (box.top - box.y) * int64_t(bm.height) - row * box.h : bm.height / 2;
   int64_t read = -1, sampledFrom = -1;
   uint32_t count = 0;
+  PenMaker maker(bm, o);
+  const bool copies = maker.copies();
   for (int32_t r = box.top; r <= box.bottom && row < bm.height; ++r) {
     if (row != read) {
       TVD_ReadBitmapRowA(&bm, 0, static_cast<uint16_t>(row), bm.width, source.data());
@@ -1563,10 +1669,13 @@ void scalebm_shape(TVD_Output *output, int32_t x, int32_t y, TM2D *matrix, TVD_B
     }
     if (sampledFrom != row) {
       count = sampleRow(bm, box, source.data(), sampled.data());
-      makedbmarray(&bm, &o, pens.data(), sampled.data(), count);
+      if (!copies) makedbmarray(maker, pens.data(), sampled.data(), count, bm.bytesperpixel);
       sampledFrom = row;
     }
-    drawzzpenarray(&o, box.left, r, pens.data(), count);
+    if (copies)
+      std::memcpy(tilePixel(*o.tileraster, box.left, r), sampled.data(), size_t(count) * size);
+    else
+      drawzzpenarray(&o, box.left, r, pens.data(), count);
     for (accumulator += bm.height; accumulator > box.h; accumulator -= box.h) ++row;
   }
 }
@@ -1593,27 +1702,77 @@ bool turnedBox(const TVD_Output &o, const TM2D *m, const TVD_Bitmap &bm, int64_t
   return true;
 }
 
-// One coordinate of the inverse walk along a device row: each device
-// column takes the bitmap pixel nearest to where it maps back. Stepping
-// from the exact start keeps every pixel where the inverse map puts it;
-// stepping between rounded ends would shift pixels by up to half a bitmap
-// pixel along the row. A column that maps halfway between two pixels takes
-// the right or lower one, as rounding does, also when the arithmetic lands
-// a hair short of halfway.
-class SourceStep {
- public:
-  SourceStep(double start, double step, uint16_t size) : value_(start + kHalf), step_(step), end_(size) {}
-  // The pixel, or -1 outside the bitmap's `size` pixels.
-  int32_t pixel() const { return value_ >= 0 && value_ < end_ ? static_cast<int32_t>(value_) : -1; }
-  void next() { value_ += step_; }
-
- private:
-  static constexpr double kHalf = 0.5 + 1e-7;
-  double value_, step_, end_;
+// Where a run of device columns maps back into the bitmap: each column
+// takes the bitmap pixel nearest to where it maps, stepping from the exact
+// start of the run. (Stepping between the rounded ends of the run would
+// shift pixels by up to half a bitmap pixel along it.) A column that maps
+// halfway between two pixels takes the right or lower one, as rounding
+// does, also when the arithmetic lands a hair short of halfway.
+struct InverseRun {
+  double u, v;    // where the first column maps
+  double du, dv;  // the step of one column
 };
 
-// The block that holds the pixels being read, kept locked while the walk
-// stays inside it.
+constexpr double kHalfway = 0.5 + 1e-7;
+
+// The steps i = 0 to n of start + i x step that lie at least a hair inside
+// [0, size); an empty range (first > last) when none does.
+struct StepRange {
+  int64_t first, last;
+};
+
+StepRange insideSteps(double start, double step, double size, int64_t n) {
+  constexpr double kHair = 1e-6;
+  const double low = kHair, high = size - kHair;
+  if (step == 0) return start >= low && start <= high ? StepRange{0, n} : StepRange{1, 0};
+  double from = (low - start) / step, to = (high - start) / step;
+  if (step < 0) std::swap(from, to);
+  const auto clamp = [n](double v) { return static_cast<int64_t>(std::clamp(v, -1.0, double(n) + 1)); };
+  return {std::max<int64_t>(clamp(std::ceil(from)), 0), std::min<int64_t>(clamp(std::floor(to)), n)};
+}
+
+// Calls take(column, x, y) for the columns first to last of a run that map
+// into a bitmap of width by height pixels; stops with false when take does.
+// Columns well inside the bitmap step in fixed point of 32 fraction bits;
+// those near its edges are checked one by one.
+template <class Take>
+bool walkRun(const InverseRun &run, int64_t first, int64_t last, uint16_t width, uint16_t height, Take take) {
+  const double u0 = run.u + kHalfway, v0 = run.v + kHalfway;
+  const int64_t n = last - first;
+  auto checked = [&](int64_t from, int64_t to) {
+    for (int64_t i = from; i <= to; ++i) {
+      const double u = u0 + double(i) * run.du, v = v0 + double(i) * run.dv;
+      if (u >= 0 && u < width && v >= 0 && v < height &&
+          !take(first + i, static_cast<uint32_t>(u), static_cast<uint32_t>(v)))
+        return false;
+    }
+    return true;
+  };
+  const StepRange across = insideSteps(u0, run.du, width, n), down = insideSteps(v0, run.dv, height, n);
+  const int64_t from = std::max(across.first, down.first), to = std::min(across.last, down.last);
+  if (from > to) return checked(0, n);
+  if (!checked(0, from - 1)) return false;
+  constexpr double kOne = 4294967296.0;
+  int64_t u = std::llround((u0 + double(from) * run.du) * kOne), v = std::llround((v0 + double(from) * run.dv) * kOne);
+  const int64_t du = std::llround(run.du * kOne), dv = std::llround(run.dv * kOne);
+  for (int64_t i = from; i <= to; ++i, u += du, v += dv)
+    if (!take(first + i, static_cast<uint32_t>(u >> 32), static_cast<uint32_t>(v >> 32))) return false;
+  return checked(to + 1, n);
+}
+
+// The block that holds the pixels being read: its place in the bitmap and
+// its bytes, which stay locked while reading stays inside it.
+struct BlockWindow {
+  const uint8_t *data = nullptr;
+  uint32_t x0 = 0, y0 = 0, width = 0, height = 0;  // an empty window holds no pixel
+  uint32_t rowbytes = 0, size = 0;
+
+  bool holds(uint32_t x, uint32_t y) const { return x - x0 < width && y - y0 < height; }
+  const uint8_t *pixel(uint32_t x, uint32_t y) const {
+    return data + size_t(y - y0) * rowbytes + size_t(x - x0) * size;
+  }
+};
+
 class BlockCursor {
  public:
   explicit BlockCursor(TVD_Bitmap &bm) : bm_(bm) {}
@@ -1621,30 +1780,40 @@ class BlockCursor {
   BlockCursor(const BlockCursor &) = delete;
   BlockCursor &operator=(const BlockCursor &) = delete;
 
-  // The pixel's bytes; NULL when its block cannot be brought in.
-  const uint8_t *pixel(uint32_t x, uint32_t y) {
-    if (!data_ || x < x0_ || x >= x0_ + bm_.blockwidth || y < y0_ || y >= y0_ + bm_.blockheight) {
-      release();
-      const Spot s = spotOf(bm_, x, y);
-      if (!usable(bm_, s.block)) return nullptr;
-      block_ = &bm_.blocks[s.block];
-      data_ = static_cast<uint8_t *>(TV_MHLock(block_->memory));
-      x0_ = block_->x;
-      y0_ = block_->y;
-    }
-    return data_ + size_t(y - y0_) * bm_.blockrowbytes + size_t(x - x0_) * bm_.bytesperpixel;
+  // The block of the pixel, brought in and locked, the one before unlocked;
+  // an empty window when it cannot be brought in.
+  BlockWindow window(uint32_t x, uint32_t y) {
+    release();
+    const Spot s = spotOf(bm_, x, y);
+    if (!usable(bm_, s.block)) return {};
+    block_ = &bm_.blocks[s.block];
+    locked_ = static_cast<const uint8_t *>(TV_MHLock(block_->memory));
+    return {locked_, block_->x, block_->y, bm_.blockwidth, bm_.blockheight, bm_.blockrowbytes, bm_.bytesperpixel};
   }
 
  private:
   void release() {
-    if (data_) TV_MHUnlock(block_->memory);
-    data_ = nullptr;
+    if (locked_) TV_MHUnlock(block_->memory);
+    locked_ = nullptr;
   }
   TVD_Bitmap &bm_;
   TVD_BitmapBlock *block_ = nullptr;
-  uint8_t *data_ = nullptr;
-  uint32_t x0_ = 0, y0_ = 0;
+  const uint8_t *locked_ = nullptr;
 };
+
+// A run of a row of pixels that are their own pens, copied into the tile
+// raster's row; false when a block cannot be brought in.
+bool copyRun(const InverseRun &run, int64_t left, int64_t right, const TVD_Bitmap &bm, BlockCursor &cursor,
+             uint8_t *row) {
+  return walkRun(run, left, right, bm.width, bm.height,
+                 [row, &cursor, w = BlockWindow{}](int64_t c, uint32_t u, uint32_t v) mutable {
+                   if (!w.holds(u, v) && !(w = cursor.window(u, v)).data) return false;
+                   const uint8_t *p = w.pixel(u, v);
+                   uint8_t *px = row + c * 3;
+                   px[0] = p[0], px[1] = p[1], px[2] = p[2];
+                   return true;
+                 });
+}
 
 // abnormal_shape inverts the matrix in place.
 void abnormal_shape(TVD_Output *output, int32_t x, int32_t y, TM2D *matrix, TVD_Bitmap *bitmap) {
@@ -1656,35 +1825,42 @@ void abnormal_shape(TVD_Output *output, int32_t x, int32_t y, TM2D *matrix, TVD_
   const int64_t dx = int64_t(x) - ox, dy = int64_t(y) - oy;
   TurnedBox box;
   if (!turnedBox(o, matrix, bm, dx, dy, box) || !TV_InvertTM2D(matrix)) return;
-  const size_t size = bm.bytesperpixel, columns = size_t(box.right - box.left + 1);
-  std::vector<uint8_t> row;
   std::vector<zz_pen> pens;
   try {
-    row.resize(columns * size);
-    pens.resize(columns);
+    pens.resize(size_t(std::min<int64_t>(box.right - box.left + 1, kStripeColumns)));
   } catch (const std::bad_alloc &) {
     return;
   }
   touch(bm);
   BlockCursor cursor(bm);
+  PenMaker maker(bm, o);
+  const bool copies = maker.copies();
   const TM2D &inverse = *matrix;
-  for (int64_t r = box.top; r <= box.bottom; ++r) {
-    const double cx = double(box.left - dx), cy = double(r - dy);
-    SourceStep across(inverse.a * cx + inverse.c * cy + inverse.tx, inverse.a, bm.width),
-        down(inverse.b * cx + inverse.d * cy + inverse.ty, inverse.b, bm.height);
-    int64_t first = -1;
-    uint32_t count = 0;
-    for (int64_t c = box.left; c <= box.right; ++c, across.next(), down.next()) {
-      const int32_t u = across.pixel(), v = down.pixel();
-      if (u < 0 || v < 0) continue;
-      const uint8_t *p = cursor.pixel(static_cast<uint32_t>(u), static_cast<uint32_t>(v));
-      if (!p) return;
-      if (first < 0) first = c;
-      std::memcpy(row.data() + size_t(count++) * size, p, size);
+  // Columns are taken a stripe at a time, all rows of a stripe before the
+  // next: the rows of a stripe read the same few bitmap rows, which then
+  // stay in the processor's cache.
+  for (int64_t left = box.left; left <= box.right; left += kStripeColumns) {
+    const int64_t right = std::min(box.right, left + kStripeColumns - 1);
+    for (int64_t r = box.top; r <= box.bottom; ++r) {
+      const double cx = double(left - dx), cy = double(r - dy);
+      const InverseRun run{inverse.a * cx + inverse.c * cy + inverse.tx, inverse.b * cx + inverse.d * cy + inverse.ty,
+                           inverse.a, inverse.b};
+      if (copies) {
+        if (!copyRun(run, left, right, bm, cursor, tilePixel(*o.tileraster, 0, static_cast<int32_t>(r)))) return;
+        continue;
+      }
+      int64_t first = -1;
+      uint32_t count = 0;
+      if (!walkRun(run, left, right, bm.width, bm.height,
+                   [&, w = BlockWindow{}](int64_t c, uint32_t u, uint32_t v) mutable {
+                     if (!w.holds(u, v) && !(w = cursor.window(u, v)).data) return false;
+                     if (first < 0) first = c;
+                     pens[count++] = maker.pen(w.pixel(u, v));
+                     return true;
+                   }))
+        return;
+      if (count) drawzzpenarray(&o, static_cast<int32_t>(first), static_cast<int32_t>(r), pens.data(), count);
     }
-    if (!count) continue;
-    makedbmarray(&bm, &o, pens.data(), row.data(), count);
-    drawzzpenarray(&o, static_cast<int32_t>(first), static_cast<int32_t>(r), pens.data(), count);
   }
 }
 

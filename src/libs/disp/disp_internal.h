@@ -215,6 +215,11 @@ class DriverCommand {
   int32_t used_, room_;
 };
 
+// color.cpp: whether the pen of every 8-bit RGB colour on the output is
+// that colour, opaque, in the order of an RGB tile raster: a colour
+// composite without negative.
+bool rgbPensArePlain(const TVD_Output &output);
+
 // drivercall.cpp: whether the output's driver offers an optional command
 // (false on outputs without a driver); a command to the PDF callback
 // without a tag list (0 when it answered 0 or there is none).

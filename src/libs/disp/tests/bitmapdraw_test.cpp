@@ -337,6 +337,32 @@ TEST_F(BitmapDrawTest, TurnedBitmapsMatchCairosNearestNeighbours) {
   EXPECT_LE(unsure, drawn / 100);
 }
 
+// Pixels that are their own pens are copied straight into the tile; laid
+// as pens through a clip that lets everything through, the same pixels land.
+TEST_F(BitmapDrawTest, CopiedPixelsLandAsTheirPensWould) {
+  const Bytes rgb = gradient(60, 40);
+  TVD_Bitmap *bm = source(TVD_BITMAP_RGB, 60, 40, 24, rgb);
+  for (int32_t angle : {0, 30000}) {
+    SCOPED_TRACE(angle);
+    TVD_Output *copied = canvas(), *laid = canvas();
+    ASSERT_TRUE(copied && laid);
+    laid->clipraster = zz_raster_new(app, TVD_RASTER_GREY, 0, 100, 50);
+    ASSERT_NE(laid->clipraster, nullptr);
+    std::memset(laid->clipraster->data, 255, size_t(laid->clipraster->rowbytes) * 50);
+    for (TVD_Output *o : {copied, laid}) {
+      TVD_RotateAbout(o, angle, angle, 50 * kPoint, 25 * kPoint);
+      EXPECT_EQ(TVD_OutputRasterL(o, 5 * kPoint, -5 * kPoint, 1500000, 1500000, bm), 1);
+    }
+    int drawn = 0;
+    for (int32_t y = 0; y < 50; ++y)
+      for (int32_t x = 0; x < 100; ++x) {
+        ASSERT_EQ(pixel(copied, x, y), pixel(laid, x, y)) << x << "," << y;
+        drawn += pixel(copied, x, y) != white(copied);
+      }
+    EXPECT_GT(drawn, 2000);
+  }
+}
+
 // ------------------------------------------------------- vector outputs
 
 TEST_F(BitmapDrawTest, PostScriptReceivesSendBitmap) {
