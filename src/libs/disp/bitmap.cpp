@@ -540,40 +540,6 @@ bool rectInside(const TVD_Bitmap &bm, uint32_t x, uint32_t y, uint32_t w, uint32
   return x + w <= bm.width && y + h <= bm.height;
 }
 
-// Calls piece(bytes, index of the first pixel, pixels) for the part of a
-// row run in each block, left to right.
-template <class Piece>
-bool walkRow(TVD_Bitmap &bm, uint32_t x, uint32_t y, uint32_t count, bool writes, Piece piece) {
-  for (uint32_t done = 0; done < count;) {
-    const Spot s = spotOf(bm, x + done, y);
-    const uint32_t n = std::min(count - done, bm.blockwidth - s.x);
-    if (!usable(bm, s.block)) return false;
-    TVD_BitmapBlock &b = bm.blocks[s.block];
-    LockedBlock locked(b);
-    piece(byteOf(bm, locked.data(), s), done, n);
-    if (writes) b.changed = 1;
-    done += n;
-  }
-  return true;
-}
-
-// The same down a column: piece(bytes, first, pixels), rows a block row
-// length apart.
-template <class Piece>
-bool walkColumn(TVD_Bitmap &bm, uint32_t x, uint32_t y, uint32_t count, bool writes, Piece piece) {
-  for (uint32_t done = 0; done < count;) {
-    const Spot s = spotOf(bm, x, y + done);
-    const uint32_t n = std::min(count - done, bm.blockheight - s.y);
-    if (!usable(bm, s.block)) return false;
-    TVD_BitmapBlock &b = bm.blocks[s.block];
-    LockedBlock locked(b);
-    piece(byteOf(bm, locked.data(), s), done, n);
-    if (writes) b.changed = 1;
-    done += n;
-  }
-  return true;
-}
-
 // A rectangle block by block, block rows from the top, blocks from the left:
 // piece(bytes, first column, first row, columns, rows), rows a block row
 // length apart.
@@ -594,6 +560,22 @@ bool walkRect(TVD_Bitmap &bm, uint32_t x, uint32_t y, uint32_t w, uint32_t h, bo
     row += rows;
   }
   return true;
+}
+
+// A run of a row, block by block from the left: piece(bytes, index of the
+// first pixel, pixels).
+template <class Piece>
+bool walkRow(TVD_Bitmap &bm, uint32_t x, uint32_t y, uint32_t count, bool writes, Piece piece) {
+  return walkRect(bm, x, y, count, 1, writes,
+                  [&](uint8_t *p, uint32_t first, uint32_t, uint32_t n, uint32_t) { piece(p, first, n); });
+}
+
+// The same down a column: piece(bytes, first, pixels), rows a block row
+// length apart.
+template <class Piece>
+bool walkColumn(TVD_Bitmap &bm, uint32_t x, uint32_t y, uint32_t count, bool writes, Piece piece) {
+  return walkRect(bm, x, y, 1, count, writes,
+                  [&](uint8_t *p, uint32_t, uint32_t first, uint32_t, uint32_t n) { piece(p, first, n); });
 }
 
 // ============================================================= plain values
