@@ -289,7 +289,7 @@ void addAtHead(TVD_Bitmap &bm) {
 
 // Bitmaps are in the list from the end of their creation on.
 void bringToFront(TVD_Bitmap &bm) {
-  if (!bm.app || !_bmlist) return;
+  if (!bm.listed || !_bmlist) return;
   TV_RemoveNode(&bm);
   addAtHead(bm);
 }
@@ -950,6 +950,7 @@ TVD_Bitmap *TVD_CreateBitmapA(apphandle app, uint32_t model, uint32_t width, uin
 
   bm->app = app;
   addAtHead(*bm);
+  bm->listed = 1;
   bm->profile = TVD_CloneColorProfile(reinterpret_cast<TVD_ColorProfile *>(tagData(MOD_ColorProfileHandle, 0, tags)));
   TV_dprintf(app, "TVD_CreateBitmapA FPOFlag:%d\n", bm->flags & TVD_BITMAPF_REDUCED);
   summaryLine(app, "TVD_CreateBitmap", *bm);
@@ -965,7 +966,7 @@ void TVD_FreeBitmap(TVD_Bitmap *bitmap) {
   if (!bitmap) return;
   TVD_Bitmap &bm = *bitmap;
   TV_dprintf(bm.app, "TVD_FreeBitmap bm:%X\n", shortAddress(bitmap));
-  if (bm.app) TV_RemoveNode(bitmap);
+  if (bm.listed) TV_RemoveNode(bitmap);
   release(bitmap);
 }
 

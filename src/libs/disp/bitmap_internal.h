@@ -22,7 +22,7 @@ struct TVD_BitmapBlock {
 // first. Width and height are the stored pixels; the full size differs only
 // in a reduced copy.
 struct TVD_Bitmap {
-  apphandle app;                     // NULL until the bitmap is in the list
+  apphandle app;                     // the creator's
   int32_t scratchfile;               // descriptor of the scratch file, -1 until made
   struct TVD_ColorProfile *profile;  // one use held, or NULL
   uint32_t *palette;                 // palette model: 0x00RRGGBB entries
@@ -39,6 +39,7 @@ struct TVD_Bitmap {
   uint16_t reduction;
   uint16_t xresolution, fullxresolution, yresolution, fullyresolution;
   uint16_t paletteentries;
+  int16_t listed;      // 1 once the bitmap is in the bitmap list
   int16_t mostrecent;  // 1 at the head of the bitmap list
   int16_t alpha;
   uint64_t scratchend;  // where the next new slot goes

@@ -242,6 +242,16 @@ TEST_F(BitmapTest, AccessMakesABitmapTheMostRecent) {
   EXPECT_EQ(TVD_ReadBitmapPixel(b, 1, 1), 9u);
   drop(a);
   EXPECT_EQ(TVD_ReadBitmapPixel(b, 1, 1), 9u);
+  // A bitmap made without an application is in the list all the same.
+  TVD_Bitmap *orphan = TVD_CreateBitmap(nullptr, TVD_BITMAP_GREY, 10, 10, 8, TAG_END);
+  ASSERT_NE(orphan, nullptr);
+  EXPECT_EQ(orphan->mostrecent, 1);
+  TVD_ReadBitmapPixel(b, 1, 1);
+  EXPECT_EQ(TVD_WriteBitmapPixel(orphan, 2, 2, 5), 1);
+  EXPECT_EQ(orphan->mostrecent, 1);
+  EXPECT_EQ(b->mostrecent, 0);
+  TVD_FreeBitmap(orphan);
+  EXPECT_EQ(TVD_ReadBitmapPixel(b, 1, 1), 9u);
 }
 
 // -------------------------------------------------------------- callbacks
