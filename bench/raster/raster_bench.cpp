@@ -31,7 +31,6 @@
 
 #include "TalvenorApp_testing.h"
 #include "TalvenorDisp.h"
-#include "TalvenorDisp_testing.h"
 #include "raster_scene.h"
 #include "reference_page.h"
 
@@ -184,21 +183,22 @@ class TalvenorPage {
   TVD_Path *outline_ = nullptr;
 };
 
-// The reference page on a bitmap output of its size, which is told the
-// bitmap's format through the library's testing seam and writes its rows
-// nowhere: what the bitmaps will do is not timed.
+// The reference page on a bitmap output of its size, which writes each
+// finished tile into its RGB bitmap.
 class ReferenceBitmap {
  public:
   ReferenceBitmap() : app_(application_.get()) {
-    TVD_TestSetNeighbours(&kBitmap);
     display_ = app_ ? TVD_DisplayInitA(app_, nullptr) : nullptr;
     if (display_)
-      output_ = TVD_OpenOutput(display_, TVD_OUTPUT_BITMAP, OUTATTR_Target, this, OUTATTR_XResolution,
+      bitmap_ = TVD_CreateBitmap(app_, TVD_BITMAP_RGB, uint32_t(kReferenceSize), uint32_t(kReferenceSize), 24, TAG_END);
+    if (bitmap_)
+      output_ = TVD_OpenOutput(display_, TVD_OUTPUT_BITMAP, OUTATTR_Target, bitmap_, OUTATTR_XResolution,
                                int32_t(kReferenceDpi), OUTATTR_YResolution, int32_t(kReferenceDpi), TAG_END);
   }
   ~ReferenceBitmap() {
+    TVD_CloseOutput(output_);
+    TVD_FreeBitmap(bitmap_);
     TVD_DisplayExit(display_);
-    TVD_TestSetNeighbours(nullptr);
   }
   ReferenceBitmap(const ReferenceBitmap &) = delete;
   ReferenceBitmap &operator=(const ReferenceBitmap &) = delete;
@@ -217,18 +217,10 @@ class ReferenceBitmap {
   }
 
  private:
-  static int32_t format(TVD_Bitmap *, uint16_t *space, int16_t *alpha, uint16_t *width, uint16_t *height) {
-    *space = TVD_COLORSPACE_RGB;
-    *alpha = 0;
-    *width = *height = uint16_t(kReferenceSize);
-    return 1;
-  }
-  static int16_t writeRow(TVD_Bitmap *, uint16_t, uint16_t, uint16_t, const uint8_t *) { return 1; }
-  static constexpr TVD_TestNeighbours kBitmap{format, writeRow};
-
   BenchApp application_;
   apphandle app_ = nullptr;
   TVD_Display *display_ = nullptr;
+  TVD_Bitmap *bitmap_ = nullptr;
   TVD_Output *output_ = nullptr;
 };
 

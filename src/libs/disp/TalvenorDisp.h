@@ -746,7 +746,7 @@ struct TVD_FlatFill {
  * units; the paths are the document path in the 32-bit layout. What a
  * receiver keeps it copies: the records live for the command only. */
 #define DRVTAG_PathPaint (TAG_USER + 0x01)       /* FillPath, StrokePath: TVD_PathPaint * */
-#define DRVTAG_Data (TAG_USER + 0x198)           /* BeginClip: the path's first element; SendEps: the EPS text */
+#define DRVTAG_Data (TAG_USER + 0x198)           /* BeginClip: the path's first element; SendEps: the EPS text; SendBitmap: the paint */
 #define DRVTAG_DataLength (TAG_USER + 0x199)     /* its byte length */
 #define DRVTAG_PathBox (TAG_USER + 0x1C9)        /* LBBox *: the device path's box */
 #define DRVTAG_GradientAngle (TAG_USER + 0x1CA)  /* linear: thousandths of a degree, 0 to 359,999 */
@@ -982,10 +982,10 @@ struct TVD_ColorTransform {
 #define MOD_ColorProfileHandle (TAG_USER + 0xF0)   /* get: a use the caller closes */
 
 /* The command that hands a bitmap to a printer driver or the PDF callback,
- * and its tags beside the bitmap attribute tags above. */
+ * and its tag beside the bitmap attribute tags above; the paint (whether
+ * the fill is on, the fill, the screens) comes as a command string in
+ * DRVTAG_Data and DRVTAG_DataLength. */
 #define TVD_CMD_SENDBITMAP (TAG_USER + 0x3B)
-#define DRVTAG_Paint (TAG_USER + 0x198)            /* the fill and screens as a command string */
-#define DRVTAG_PaintLength (TAG_USER + 0x199)
 #define DRVTAG_Bitmap (TAG_USER + 0x197)           /* the object of the callbacks */
 
 /* Ids of the callback tables that plug-ins reach bitmaps and rasters

@@ -1922,8 +1922,8 @@ int16_t sendBitmap(TVD_Output &o, COORD x, COORD y, int32_t xscale, int32_t ysca
   const int32_t position[2] = {x, y};
   const int32_t rotation[2] = {0, 0};
   const int32_t sent = DriverCommand(o, "TVD_OutputRasterL")
-                           .add(DRVTAG_Paint, word(paint))
-                           .add(DRVTAG_PaintLength, length)
+                           .add(DRVTAG_Data, word(paint))
+                           .add(DRVTAG_DataLength, length)
                            .add(DRVTAG_Table, word(_bmmodfunctbl))
                            .add(DRVTAG_LScale, word(longScale))
                            .add(DRVTAG_Scale, word(shortScale))

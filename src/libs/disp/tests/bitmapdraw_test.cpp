@@ -214,12 +214,19 @@ TEST_F(BitmapDrawTest, WithTheFillOnABitmapIsATintOfIt) {
   EXPECT_EQ(pixel(o, 1, 1), white(o));
   EXPECT_EQ(o->gstate.textpaint.fill.colors[0].tint, 10000);
 
-  TVD_Output *light = canvas(TVD_BITMAP_GREY);
-  fillWith(light, 30, 0, 0, 0);  // 0.3 % cyan
-  TVD_Bitmap *black = source(TVD_BITMAP_GREY, 4, 4, 8, Bytes(16, 0));
-  EXPECT_EQ(TVD_OutputRasterL(light, kPoint, kPoint, 1000000, 1000000, black), 1);
-  for (int32_t y = 0; y < 6; ++y)
-    for (int32_t x = 0; x < 6; ++x) EXPECT_GE(pixel(light, x, y)[0], 250) << x << "," << y;
+  // 0.39 % of each ink: the bitmap's box, 4 by 4 pixels at 200 %, is filled
+  // with it and the black pixels are not drawn.
+  TVD_Output *light = canvas();
+  const TVD_ColorAttr faint = fillWith(light, 39, 39, 39, 39);
+  TVD_Bitmap *black = source(TVD_BITMAP_GREY, 2, 2, 8, Bytes(4, 0));
+  EXPECT_EQ(TVD_OutputRasterL(light, kPoint, 2 * kPoint, 2000000, 2000000, black), 1);
+  const Bytes tint = colourPen(light, faint, 10000);
+  ASSERT_NE(tint, white(light));
+  for (int32_t y = 0; y < 8; ++y)
+    for (int32_t x = 0; x < 8; ++x) {
+      const bool inside = x >= 1 && x < 5 && y >= 2 && y < 6;
+      EXPECT_EQ(pixel(light, x, y), inside ? tint : white(light)) << x << "," << y;
+    }
 }
 
 TEST_F(BitmapDrawTest, OutputsThatDrawNothingAnswerDone) {
@@ -405,8 +412,8 @@ int16_t takeBitmap(TVD_Output *output, void *data, uint32_t command, const TagIt
   auto &sent = *static_cast<SentBitmap *>(data);
   if (command != TVD_CMD_SENDBITMAP) return 1;
   ++sent.calls;
-  const auto *paint = reinterpret_cast<const uint8_t *>(TV_FindTagItem(DRVTAG_Paint, tags)->ti_Data);
-  const auto length = static_cast<int32_t>(TV_FindTagItem(DRVTAG_PaintLength, tags)->ti_Data);
+  const auto *paint = reinterpret_cast<const uint8_t *>(TV_FindTagItem(DRVTAG_Data, tags)->ti_Data);
+  const auto length = static_cast<int32_t>(TV_FindTagItem(DRVTAG_DataLength, tags)->ti_Data);
   sent.painted = parsecmdattr(&output->gstate, output, &sent.paint, nullptr, &sent.paint.fill, nullptr, paint, length);
   const auto *table = reinterpret_cast<const ModuleFunction *>(TV_FindTagItem(DRVTAG_Table, tags)->ti_Data);
   auto *bitmap = reinterpret_cast<TVD_Bitmap *>(TV_FindTagItem(DRVTAG_Bitmap, tags)->ti_Data);

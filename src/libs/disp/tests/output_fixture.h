@@ -135,11 +135,12 @@ class OutputTest : public DisplayTest {
     }
   }
 
-  // A bitmap of 100 by 50 pixels, by default a byte a channel, for a bitmap
-  // output to draw into; freed with the test.
-  TVD_Bitmap *targetBitmap(uint32_t model = TVD_BITMAP_RGB, int16_t alpha = 0, uint32_t depth = 0) {
+  // A bitmap of 100 by 50 pixels unless given, by default a byte a channel,
+  // for a bitmap output to draw into; freed with the test.
+  TVD_Bitmap *targetBitmap(uint32_t model = TVD_BITMAP_RGB, int16_t alpha = 0, uint32_t depth = 0,
+                           uint16_t width = 100, uint16_t height = 50) {
     if (!depth) depth = model == TVD_BITMAP_RGB ? 24 : model == TVD_BITMAP_CMYK ? 32 : model == TVD_BITMAP_BW ? 1 : 8;
-    TVD_Bitmap *made = TVD_CreateBitmap(app, model, 100, 50, depth, BMATTR_Alpha, alpha, TAG_END);
+    TVD_Bitmap *made = TVD_CreateBitmap(app, model, width, height, depth, BMATTR_Alpha, alpha, TAG_END);
     if (made) bitmaps.push_back(made);
     return made;
   }

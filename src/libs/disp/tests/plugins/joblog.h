@@ -213,7 +213,7 @@ inline std::string value(apphandle app, uint32_t command, const TagItem *tags, u
     case DRVTAG_LScale: return values<int32_t>(data, 2);
     case DRVTAG_Scale: return values<int16_t>(data, 2);
     case DRVTAG_Screens: return screens(data);
-    case DRVTAG_Paint: return given(data, "paint");
+    case DRVTAG_Data: return given(data, "paint");
     default: return number(static_cast<int32_t>(data));
   }
 }
