@@ -16,12 +16,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "TalvenorApp_testing.h"
 #include "TalvenorDisp.h"
+#include "bench_ratio.h"
 #include "bitmap_scene.h"
 
 namespace talvenor::bench {
@@ -170,38 +170,6 @@ void timeCairo(benchmark::State &state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * kPageWidth * kPageHeight);
 }
 
-// Keeps the time of every run beside printing it, for the ratio: the median
-// of the repetitions, else the last run.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run> &runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run &run : runs) {
-      if (run.error_occurred) continue;
-      const std::string &name = run.run_name.function_name;
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-        medians_[name] = run.GetAdjustedRealTime();
-      else if (run.run_type == Run::RT_Iteration && !medians_.count(name))
-        times_[name] = run.GetAdjustedRealTime();
-    }
-  }
-  // This system's time over cairo's: below 1, this system is faster.
-  void printRatio() const {
-    const double ours = timeOf("bitmap/talvenor"), theirs = timeOf("bitmap/cairo");
-    if (ours > 0 && theirs > 0)
-      std::printf("\n%14s %14s %12s\n%14.2f %14.2f %12.2f\n", "talvenor ms", "cairo ms", "ours/cairo", ours, theirs,
-                  ours / theirs);
-  }
-
- private:
-  double timeOf(const std::string &name) const {
-    for (const auto *times : {&medians_, &times_})
-      if (const auto found = times->find(name); found != times->end()) return found->second;
-    return 0;
-  }
-  std::map<std::string, double> medians_, times_;
-};
-
 // The two pages pixel by pixel: cairo's colours made pens as the output
 // makes them, so that only where the pictures land can differ.
 void comparePages() {
@@ -239,19 +207,6 @@ void comparePages() {
               static_cast<long long>(differing), kPageWidth * kPageHeight, farthest);
 }
 
-// The machine's load changes while the benchmarks run: the repetitions of
-// both are interleaved at random, unless the caller says otherwise.
-std::vector<char *> withInterleaving(int argc, char **argv) {
-  static char interleave[] = "--benchmark_enable_random_interleaving=true";
-  std::vector<char *> args(argv, argv + argc);
-  const bool given = std::any_of(argv, argv + argc, [](const char *a) {
-    return std::strncmp(a, interleave, std::strlen("--benchmark_enable_random_interleaving")) == 0;
-  });
-  if (!given) args.insert(args.begin() + 1, interleave);
-  args.push_back(nullptr);
-  return args;
-}
-
 constexpr int kRepetitions = 5;
 
 }  // namespace
@@ -268,9 +223,13 @@ int main(int argc, char **argv) {
       ->Unit(benchmark::kMillisecond)
       ->Repetitions(kRepetitions);
   benchmark::RegisterBenchmark("bitmap/cairo", timeCairo)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
-  RatioReporter reporter;
+  TimesReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.printRatio();
+  // This system's time over cairo's: below 1, this system is faster.
+  const double ours = reporter.timeOf("bitmap/talvenor"), theirs = reporter.timeOf("bitmap/cairo");
+  if (ours > 0 && theirs > 0)
+    std::printf("\n%14s %14s %12s\n%14.2f %14.2f %12.2f\n", "talvenor ms", "cairo ms", "ours/cairo", ours, theirs,
+                ours / theirs);
   comparePages();
   benchmark::Shutdown();
   return 0;

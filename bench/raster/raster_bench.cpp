@@ -31,6 +31,7 @@
 
 #include "TalvenorApp_testing.h"
 #include "TalvenorDisp.h"
+#include "bench_ratio.h"
 #include "raster_scene.h"
 #include "reference_page.h"
 
@@ -329,19 +330,8 @@ void timeReferenceCairo(benchmark::State &state) {
 
 // Keeps the time of every run beside printing it, for the ratios: the
 // median of the repetitions, else the last run.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public TimesReporter {
  public:
-  void ReportRuns(const std::vector<Run> &runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run &run : runs) {
-      if (run.error_occurred) continue;
-      const std::string &name = run.run_name.function_name;
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-        medians_[name] = run.GetAdjustedRealTime();
-      else if (run.run_type == Run::RT_Iteration)
-        times_[name] = run.GetAdjustedRealTime();
-    }
-  }
   // This system's time over cairo's: below 1, this system is faster.
   void printRatios() const {
     std::printf("\n%-10s %14s %14s %12s\n", "scene", "talvenor ms", "cairo ms", "ours/cairo");
@@ -354,14 +344,6 @@ class RatioReporter : public benchmark::ConsoleReporter {
         std::printf("%-10s %14.2f %14.2f %12.2f\n", name.c_str(), ours, theirs, ours / theirs);
     }
   }
-
- private:
-  double timeOf(const std::string &name) const {
-    for (const auto *times : {&medians_, &times_})
-      if (const auto found = times->find(name); found != times->end()) return found->second;
-    return 0;
-  }
-  std::map<std::string, double> medians_, times_;
 };
 
 // ---------------------------------------------------------------- coverage
@@ -441,19 +423,6 @@ const char *imageFolder(int &argc, char **argv) {
   }
   argc = kept;
   return folder;
-}
-
-// The machine's load changes while the benchmarks run: the repetitions of
-// both renderers are interleaved at random, unless the caller says otherwise.
-std::vector<char *> withInterleaving(int argc, char **argv) {
-  static char interleave[] = "--benchmark_enable_random_interleaving=true";
-  std::vector<char *> args(argv, argv + argc);
-  const bool given = std::any_of(argv, argv + argc, [](const char *a) {
-    return std::strncmp(a, interleave, std::strlen("--benchmark_enable_random_interleaving")) == 0;
-  });
-  if (!given) args.insert(args.begin() + 1, interleave);
-  args.push_back(nullptr);
-  return args;
 }
 
 constexpr int kRepetitions = 5;

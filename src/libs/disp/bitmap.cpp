@@ -47,8 +47,7 @@ constexpr uint16_t kResolutionDefault = 72;
 constexpr uint16_t kResolutionLow = 20, kResolutionHigh = 9999;
 constexpr int32_t kMillion = 1000000;
 constexpr int32_t kInch = TVD_COORD_PER_INCH;
-constexpr uint32_t kPaperInk = 39;       // inks at most this light fill the box instead
-constexpr int64_t kStripeColumns = 256;  // device columns a turned bitmap is drawn in at a time
+constexpr uint32_t kPaperInk = 39;  // inks at most this light fill the box instead
 
 uintptr_t tagData(uint32_t tag, uintptr_t otherwise, const TagItem *tags) {
   const TagItem *item = TV_FindTagItem(tag, tags);
@@ -1716,10 +1715,12 @@ StepRange insideSteps(double start, double step, double size, int64_t n) {
 
 // Calls take(column, x, y) for the columns first to last of a run that map
 // into a bitmap of width by height pixels; stops with false when take does.
-// Columns well inside the bitmap step in fixed point of 32 fraction bits;
-// those near its edges are checked one by one.
-template <class Take>
-bool walkRun(const InverseRun &run, int64_t first, int64_t last, uint16_t width, uint16_t height, Take take) {
+// The columns well inside the bitmap go to span(column, count, x, y, dx,
+// dy) instead, in fixed point of 32 fraction bits; those near its edges are
+// checked one by one.
+template <class Take, class Span>
+bool walkRun(const InverseRun &run, int64_t first, int64_t last, uint16_t width, uint16_t height, Take take,
+             Span span) {
   const double u0 = run.u + kHalfway, v0 = run.v + kHalfway;
   const int64_t n = last - first;
   auto checked = [&](int64_t from, int64_t to) {
@@ -1736,11 +1737,18 @@ bool walkRun(const InverseRun &run, int64_t first, int64_t last, uint16_t width,
   if (from > to) return checked(0, n);
   if (!checked(0, from - 1)) return false;
   constexpr double kOne = 4294967296.0;
-  int64_t u = std::llround((u0 + double(from) * run.du) * kOne), v = std::llround((v0 + double(from) * run.dv) * kOne);
-  const int64_t du = std::llround(run.du * kOne), dv = std::llround(run.dv * kOne);
-  for (int64_t i = from; i <= to; ++i, u += du, v += dv)
-    if (!take(first + i, static_cast<uint32_t>(u >> 32), static_cast<uint32_t>(v >> 32))) return false;
+  const int64_t u = std::llround((u0 + double(from) * run.du) * kOne);
+  const int64_t v = std::llround((v0 + double(from) * run.dv) * kOne);
+  if (!span(first + from, to - from + 1, u, v, std::llround(run.du * kOne), std::llround(run.dv * kOne))) return false;
   return checked(to + 1, n);
+}
+
+// A span taken pixel by pixel.
+template <class Take>
+bool eachOfSpan(Take &take, int64_t column, int64_t count, int64_t u, int64_t v, int64_t du, int64_t dv) {
+  for (int64_t i = 0; i < count; ++i, u += du, v += dv)
+    if (!take(column + i, static_cast<uint32_t>(u >> 32), static_cast<uint32_t>(v >> 32))) return false;
+  return true;
 }
 
 // The block that holds the pixels being read: its place in the bitmap and
@@ -1766,35 +1774,73 @@ class BlockCursor {
   // The block of the pixel, brought in and locked, the one before unlocked;
   // an empty window when it cannot be brought in.
   BlockWindow window(uint32_t x, uint32_t y) {
+    if (window_.data && window_.holds(x, y)) return window_;
     release();
     const Spot s = spotOf(bm_, x, y);
     if (!usable(bm_, s.block)) return {};
     block_ = &bm_.blocks[s.block];
-    locked_ = static_cast<const uint8_t *>(TV_MHLock(block_->memory));
-    return {locked_, block_->x, block_->y, bm_.blockwidth, bm_.blockheight, bm_.blockrowbytes, bm_.bytesperpixel};
+    window_ = {static_cast<const uint8_t *>(TV_MHLock(block_->memory)),
+               block_->x,
+               block_->y,
+               bm_.blockwidth,
+               bm_.blockheight,
+               bm_.blockrowbytes,
+               bm_.bytesperpixel};
+    return window_;
   }
 
  private:
   void release() {
-    if (locked_) TV_MHUnlock(block_->memory);
-    locked_ = nullptr;
+    if (window_.data) TV_MHUnlock(block_->memory);
+    window_ = {};
   }
   TVD_Bitmap &bm_;
   TVD_BitmapBlock *block_ = nullptr;
-  const uint8_t *locked_ = nullptr;
+  BlockWindow window_;
 };
+
+// A span of a row of pixels that are their own pens (three bytes), copied
+// into the tile raster from `out` on; false when a block cannot be brought
+// in. The block's bounds are kept in fixed point, and the offset of its
+// first byte from where the bitmap's pixel (0, 0) would be, in locals, which
+// the copying cannot touch: the loop then keeps everything it steps in
+// registers. (Inlined into its caller, it would not.)
+[[gnu::noinline]] bool copySpan(BlockCursor &cursor, uint8_t *out, int64_t count, int64_t u, int64_t v, int64_t du,
+                                int64_t dv) {
+  const uint8_t *data = nullptr;
+  size_t origin = 0, rowbytes = 0;
+  int64_t left = 0, right = 0, top = 0, bottom = 0;  // an empty block until the first pixel
+  for (uint8_t *end = out + count * 3; out != end; out += 3, u += du, v += dv) {
+    if (u < left || u >= right || v < top || v >= bottom) {
+      const BlockWindow w = cursor.window(static_cast<uint32_t>(u >> 32), static_cast<uint32_t>(v >> 32));
+      if (!w.data) return false;
+      data = w.data;
+      rowbytes = w.rowbytes;
+      origin = size_t(w.y0) * rowbytes + size_t(w.x0) * 3;
+      left = int64_t(w.x0) << 32, right = int64_t(w.x0 + w.width) << 32;
+      top = int64_t(w.y0) << 32, bottom = int64_t(w.y0 + w.height) << 32;
+    }
+    const uint8_t *p = data + (size_t(v >> 32) * rowbytes + size_t(u >> 32) * 3 - origin);
+    out[0] = p[0], out[1] = p[1], out[2] = p[2];
+  }
+  return true;
+}
 
 // A run of a row of pixels that are their own pens, copied into the tile
 // raster's row; false when a block cannot be brought in.
 bool copyRun(const InverseRun &run, int64_t left, int64_t right, const TVD_Bitmap &bm, BlockCursor &cursor,
              uint8_t *row) {
-  return walkRun(run, left, right, bm.width, bm.height,
-                 [row, &cursor, w = BlockWindow{}](int64_t c, uint32_t u, uint32_t v) mutable {
-                   if (!w.holds(u, v) && !(w = cursor.window(u, v)).data) return false;
-                   const uint8_t *p = w.pixel(u, v);
-                   uint8_t *px = row + c * 3;
-                   px[0] = p[0], px[1] = p[1], px[2] = p[2];
-                   return true;
+  auto take = [row, &cursor](int64_t c, uint32_t u, uint32_t v) {
+    const BlockWindow w = cursor.window(u, v);
+    if (!w.data) return false;
+    const uint8_t *p = w.pixel(u, v);
+    uint8_t *px = row + c * 3;
+    px[0] = p[0], px[1] = p[1], px[2] = p[2];
+    return true;
+  };
+  return walkRun(run, left, right, bm.width, bm.height, take,
+                 [row, &cursor](int64_t c, int64_t count, int64_t u, int64_t v, int64_t du, int64_t dv) {
+                   return copySpan(cursor, row + c * 3, count, u, v, du, dv);
                  });
 }
 
@@ -1810,7 +1856,7 @@ void abnormal_shape(TVD_Output *output, int32_t x, int32_t y, TM2D *matrix, TVD_
   if (!turnedBox(o, matrix, bm, dx, dy, box) || !TV_InvertTM2D(matrix)) return;
   std::vector<zz_pen> pens;
   try {
-    pens.resize(size_t(std::min<int64_t>(box.right - box.left + 1, kStripeColumns)));
+    pens.resize(size_t(box.right - box.left + 1));
   } catch (const std::bad_alloc &) {
     return;
   }
@@ -1819,31 +1865,29 @@ void abnormal_shape(TVD_Output *output, int32_t x, int32_t y, TM2D *matrix, TVD_
   PenMaker maker(bm, o);
   const bool copies = maker.copies();
   const TM2D &inverse = *matrix;
-  // Columns are taken a stripe at a time, all rows of a stripe before the
-  // next: the rows of a stripe read the same few bitmap rows, which then
-  // stay in the processor's cache.
-  for (int64_t left = box.left; left <= box.right; left += kStripeColumns) {
-    const int64_t right = std::min(box.right, left + kStripeColumns - 1);
-    for (int64_t r = box.top; r <= box.bottom; ++r) {
-      const double cx = double(left - dx), cy = double(r - dy);
-      const InverseRun run{inverse.a * cx + inverse.c * cy + inverse.tx, inverse.b * cx + inverse.d * cy + inverse.ty,
-                           inverse.a, inverse.b};
-      if (copies) {
-        if (!copyRun(run, left, right, bm, cursor, tilePixel(*o.tileraster, 0, static_cast<int32_t>(r)))) return;
-        continue;
-      }
-      int64_t first = -1;
-      uint32_t count = 0;
-      if (!walkRun(run, left, right, bm.width, bm.height,
-                   [&, w = BlockWindow{}](int64_t c, uint32_t u, uint32_t v) mutable {
-                     if (!w.holds(u, v) && !(w = cursor.window(u, v)).data) return false;
-                     if (first < 0) first = c;
-                     pens[count++] = maker.pen(w.pixel(u, v));
-                     return true;
-                   }))
-        return;
-      if (count) drawzzpenarray(&o, static_cast<int32_t>(first), static_cast<int32_t>(r), pens.data(), count);
+  for (int64_t r = box.top; r <= box.bottom; ++r) {
+    const double cx = double(box.left - dx), cy = double(r - dy);
+    const InverseRun run{inverse.a * cx + inverse.c * cy + inverse.tx, inverse.b * cx + inverse.d * cy + inverse.ty,
+                         inverse.a, inverse.b};
+    if (copies) {
+      if (!copyRun(run, box.left, box.right, bm, cursor, tilePixel(*o.tileraster, 0, static_cast<int32_t>(r)))) return;
+      continue;
     }
+    int64_t first = -1;
+    uint32_t count = 0;
+    auto take = [&](int64_t c, uint32_t u, uint32_t v) {
+      const BlockWindow w = cursor.window(u, v);
+      if (!w.data) return false;
+      if (first < 0) first = c;
+      pens[count++] = maker.pen(w.pixel(u, v));
+      return true;
+    };
+    if (!walkRun(run, box.left, box.right, bm.width, bm.height, take,
+                 [&take](int64_t c, int64_t n, int64_t u, int64_t v, int64_t du, int64_t dv) {
+                   return eachOfSpan(take, c, n, u, v, du, dv);
+                 }))
+      return;
+    if (count) drawzzpenarray(&o, static_cast<int32_t>(first), static_cast<int32_t>(r), pens.data(), count);
   }
 }
 
