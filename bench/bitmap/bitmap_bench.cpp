@@ -21,6 +21,7 @@
 
 #include "TalvenorApp_testing.h"
 #include "TalvenorDisp.h"
+#include "bench_app.h"
 #include "bench_ratio.h"
 #include "bitmap_scene.h"
 
@@ -34,38 +35,18 @@ constexpr int32_t kScale = 3000000;  // 300 %
 constexpr int32_t kAngle = 30000;    // thousandths of a degree
 constexpr COORD kPixel = TVD_COORD_PER_INCH / kDpi;
 
-// The application the display context starts on, with its settings in a
-// folder of the benchmark's own; the run tree holds the resources.
+// A display context on an application of the benchmark's own.
 class BenchDisplay {
  public:
-  BenchDisplay() {
-    char pattern[] = "/tmp/talvenor-bench-XXXXXX";
-    if (!mkdtemp(pattern)) return;
-    folder_ = pattern;
-    setenv("XDG_CONFIG_HOME", folder_.c_str(), 1);
-    setenv("TALVENOR_RESOURCES", TALVENOR_RUN_DIR, 0);
-    app_ = createapprecord();
-    if (!app_) return;
-    TV_SetAppAttr(app_, APPATTR_Name, "BitmapBench", TAG_END);
-    InitCharacterSets(app_);
-    const char *words[] = {"DEBUG", "NOSYSTEMFONTPATHS"};
-    TV_SetAppArgCV(app_, 2, words);
-    display_ = TVD_DisplayInitA(app_, nullptr);
-  }
-  ~BenchDisplay() {
-    TVD_DisplayExit(display_);
-    if (app_) freeapprecord(app_);
-    std::error_code ignored;
-    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
-  }
+  BenchDisplay() : display_(app_.get() ? TVD_DisplayInitA(app_.get(), nullptr) : nullptr) {}
+  ~BenchDisplay() { TVD_DisplayExit(display_); }
   BenchDisplay(const BenchDisplay &) = delete;
   BenchDisplay &operator=(const BenchDisplay &) = delete;
-  apphandle app() const { return app_; }
+  apphandle app() const { return app_.get(); }
   TVD_Display *display() const { return display_; }
 
  private:
-  std::string folder_;
-  apphandle app_ = nullptr;
+  BenchApp app_{"BitmapBench"};
   TVD_Display *display_ = nullptr;
 };
 

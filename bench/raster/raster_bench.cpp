@@ -31,6 +31,7 @@
 
 #include "TalvenorApp_testing.h"
 #include "TalvenorDisp.h"
+#include "bench_app.h"
 #include "bench_ratio.h"
 #include "raster_scene.h"
 #include "reference_page.h"
@@ -90,39 +91,6 @@ std::vector<Colour> seededColours(size_t count) {
 
 // -------------------------------------------------------------- this system
 
-// The application the display context starts on: named, so that the font
-// catalogue has a preferences folder for its cache, kept in a folder of the
-// benchmark's own; the system's fonts are left out, as nothing here draws
-// text. The run tree holds the resources.
-class BenchApp {
- public:
-  BenchApp() {
-    char pattern[] = "/tmp/talvenor-bench-XXXXXX";
-    if (!mkdtemp(pattern)) return;
-    folder_ = pattern;
-    setenv("XDG_CONFIG_HOME", folder_.c_str(), 1);
-    setenv("TALVENOR_RESOURCES", TALVENOR_RUN_DIR, 0);
-    app_ = createapprecord();
-    if (!app_) return;
-    TV_SetAppAttr(app_, APPATTR_Name, "RasterBench", TAG_END);
-    InitCharacterSets(app_);
-    const char *words[] = {"DEBUG", "NOSYSTEMFONTPATHS"};
-    TV_SetAppArgCV(app_, 2, words);
-  }
-  ~BenchApp() {
-    if (app_) freeapprecord(app_);
-    std::error_code ignored;
-    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
-  }
-  BenchApp(const BenchApp &) = delete;
-  BenchApp &operator=(const BenchApp &) = delete;
-  apphandle get() const { return app_; }
-
- private:
-  std::string folder_;
-  apphandle app_ = nullptr;
-};
-
 // A display context and a page-sized output, as a bitmap output has them.
 class TalvenorPage {
  public:
@@ -176,7 +144,7 @@ class TalvenorPage {
   }
 
  private:
-  BenchApp application_;
+  BenchApp application_{"RasterBench"};
   apphandle app_ = nullptr;
   TVD_Display *display_ = nullptr;
   TVD_Output *output_ = nullptr;
@@ -218,7 +186,7 @@ class ReferenceBitmap {
   }
 
  private:
-  BenchApp application_;
+  BenchApp application_{"RasterBench"};
   apphandle app_ = nullptr;
   TVD_Display *display_ = nullptr;
   TVD_Bitmap *bitmap_ = nullptr;
