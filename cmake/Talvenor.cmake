@@ -170,6 +170,8 @@ endfunction()
 function(talvenor_bench name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
   add_executable(bench_${name} ${ARG_SOURCES})
+  # bench/ holds the headers the benchmarks share.
+  target_include_directories(bench_${name} PRIVATE ${PROJECT_SOURCE_DIR}/bench)
   target_link_libraries(bench_${name} PRIVATE ${ARG_LINK} benchmark::benchmark benchmark::benchmark_main)
   set_target_properties(bench_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${TALVENOR_BENCH_DIR}
     BUILD_RPATH "${TALVENOR_RUN_DIR}")

@@ -31,7 +31,8 @@
 
 #include "TalvenorApp_testing.h"
 #include "TalvenorDisp.h"
-#include "TalvenorDisp_testing.h"
+#include "bench_app.h"
+#include "bench_ratio.h"
 #include "raster_scene.h"
 #include "reference_page.h"
 
@@ -90,39 +91,6 @@ std::vector<Colour> seededColours(size_t count) {
 
 // -------------------------------------------------------------- this system
 
-// The application the display context starts on: named, so that the font
-// catalogue has a preferences folder for its cache, kept in a folder of the
-// benchmark's own; the system's fonts are left out, as nothing here draws
-// text. The run tree holds the resources.
-class BenchApp {
- public:
-  BenchApp() {
-    char pattern[] = "/tmp/talvenor-bench-XXXXXX";
-    if (!mkdtemp(pattern)) return;
-    folder_ = pattern;
-    setenv("XDG_CONFIG_HOME", folder_.c_str(), 1);
-    setenv("TALVENOR_RESOURCES", TALVENOR_RUN_DIR, 0);
-    app_ = createapprecord();
-    if (!app_) return;
-    TV_SetAppAttr(app_, APPATTR_Name, "RasterBench", TAG_END);
-    InitCharacterSets(app_);
-    const char *words[] = {"DEBUG", "NOSYSTEMFONTPATHS"};
-    TV_SetAppArgCV(app_, 2, words);
-  }
-  ~BenchApp() {
-    if (app_) freeapprecord(app_);
-    std::error_code ignored;
-    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
-  }
-  BenchApp(const BenchApp &) = delete;
-  BenchApp &operator=(const BenchApp &) = delete;
-  apphandle get() const { return app_; }
-
- private:
-  std::string folder_;
-  apphandle app_ = nullptr;
-};
-
 // A display context and a page-sized output, as a bitmap output has them.
 class TalvenorPage {
  public:
@@ -176,7 +144,7 @@ class TalvenorPage {
   }
 
  private:
-  BenchApp application_;
+  BenchApp application_{"RasterBench"};
   apphandle app_ = nullptr;
   TVD_Display *display_ = nullptr;
   TVD_Output *output_ = nullptr;
@@ -184,21 +152,22 @@ class TalvenorPage {
   TVD_Path *outline_ = nullptr;
 };
 
-// The reference page on a bitmap output of its size, which is told the
-// bitmap's format through the library's testing seam and writes its rows
-// nowhere: what the bitmaps will do is not timed.
+// The reference page on a bitmap output of its size, which writes each
+// finished tile into its RGB bitmap.
 class ReferenceBitmap {
  public:
   ReferenceBitmap() : app_(application_.get()) {
-    TVD_TestSetNeighbours(&kBitmap);
     display_ = app_ ? TVD_DisplayInitA(app_, nullptr) : nullptr;
     if (display_)
-      output_ = TVD_OpenOutput(display_, TVD_OUTPUT_BITMAP, OUTATTR_Target, this, OUTATTR_XResolution,
+      bitmap_ = TVD_CreateBitmap(app_, TVD_BITMAP_RGB, uint32_t(kReferenceSize), uint32_t(kReferenceSize), 24, TAG_END);
+    if (bitmap_)
+      output_ = TVD_OpenOutput(display_, TVD_OUTPUT_BITMAP, OUTATTR_Target, bitmap_, OUTATTR_XResolution,
                                int32_t(kReferenceDpi), OUTATTR_YResolution, int32_t(kReferenceDpi), TAG_END);
   }
   ~ReferenceBitmap() {
+    TVD_CloseOutput(output_);
+    TVD_FreeBitmap(bitmap_);
     TVD_DisplayExit(display_);
-    TVD_TestSetNeighbours(nullptr);
   }
   ReferenceBitmap(const ReferenceBitmap &) = delete;
   ReferenceBitmap &operator=(const ReferenceBitmap &) = delete;
@@ -217,18 +186,10 @@ class ReferenceBitmap {
   }
 
  private:
-  static int32_t format(TVD_Bitmap *, uint16_t *space, int16_t *alpha, uint16_t *width, uint16_t *height) {
-    *space = TVD_COLORSPACE_RGB;
-    *alpha = 0;
-    *width = *height = uint16_t(kReferenceSize);
-    return 1;
-  }
-  static int16_t writeRow(TVD_Bitmap *, uint16_t, uint16_t, uint16_t, const uint8_t *) { return 1; }
-  static constexpr TVD_TestNeighbours kBitmap{format, writeRow};
-
-  BenchApp application_;
+  BenchApp application_{"RasterBench"};
   apphandle app_ = nullptr;
   TVD_Display *display_ = nullptr;
+  TVD_Bitmap *bitmap_ = nullptr;
   TVD_Output *output_ = nullptr;
 };
 
@@ -337,19 +298,8 @@ void timeReferenceCairo(benchmark::State &state) {
 
 // Keeps the time of every run beside printing it, for the ratios: the
 // median of the repetitions, else the last run.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public TimesReporter {
  public:
-  void ReportRuns(const std::vector<Run> &runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run &run : runs) {
-      if (run.error_occurred) continue;
-      const std::string &name = run.run_name.function_name;
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-        medians_[name] = run.GetAdjustedRealTime();
-      else if (run.run_type == Run::RT_Iteration)
-        times_[name] = run.GetAdjustedRealTime();
-    }
-  }
   // This system's time over cairo's: below 1, this system is faster.
   void printRatios() const {
     std::printf("\n%-10s %14s %14s %12s\n", "scene", "talvenor ms", "cairo ms", "ours/cairo");
@@ -362,14 +312,6 @@ class RatioReporter : public benchmark::ConsoleReporter {
         std::printf("%-10s %14.2f %14.2f %12.2f\n", name.c_str(), ours, theirs, ours / theirs);
     }
   }
-
- private:
-  double timeOf(const std::string &name) const {
-    for (const auto *times : {&medians_, &times_})
-      if (const auto found = times->find(name); found != times->end()) return found->second;
-    return 0;
-  }
-  std::map<std::string, double> medians_, times_;
 };
 
 // ---------------------------------------------------------------- coverage
@@ -449,19 +391,6 @@ const char *imageFolder(int &argc, char **argv) {
   }
   argc = kept;
   return folder;
-}
-
-// The machine's load changes while the benchmarks run: the repetitions of
-// both renderers are interleaved at random, unless the caller says otherwise.
-std::vector<char *> withInterleaving(int argc, char **argv) {
-  static char interleave[] = "--benchmark_enable_random_interleaving=true";
-  std::vector<char *> args(argv, argv + argc);
-  const bool given = std::any_of(argv, argv + argc, [](const char *a) {
-    return std::strncmp(a, interleave, std::strlen("--benchmark_enable_random_interleaving")) == 0;
-  });
-  if (!given) args.insert(args.begin() + 1, interleave);
-  args.push_back(nullptr);
-  return args;
 }
 
 constexpr int kRepetitions = 5;

@@ -788,4 +788,82 @@ TVDISPAPI void TVD_DestroyFontSubstitutionHandle(TVDISPPARAM struct TVD_FontSubs
 TVDISPAPI void TVD_DestroyKerningHandle(TVDISPPARAM struct TVD_KerningHandle *handle);
 TVDISPAPI void TVD_DestroyTrackingHandle(TVDISPPARAM struct TVD_TrackingHandle *handle);
 
+/* bitmaps
+ * A bitmap is made in a colour model (TVD_BITMAP_) at a size and depth,
+ * with the BMATTR_ tags; NULL for a zero size or depth, a model or depth
+ * out of range, no display context started, or memory or a scratch file
+ * that fails. It is the caller's until TVD_FreeBitmap (NULL ignored), or
+ * until the last display context ends. The attribute calls answer 1 and
+ * pass over what a tag does not allow. initbitmaps and cleanupbitmaps are
+ * the display context's start and end of the bitmap list. */
+TVDISPAPI struct TVD_Bitmap *TVD_CreateBitmapA(TVDISPPARAM apphandle app, uint32_t model, uint32_t width, uint32_t height, uint32_t depth, const struct TagItem *tags);
+TVDISPAPIV struct TVD_Bitmap *TVD_CreateBitmap(TVDISPPARAM apphandle app, uint32_t model, uint32_t width, uint32_t height, uint32_t depth, ...);
+TVDISPAPI void TVD_FreeBitmap(TVDISPPARAM struct TVD_Bitmap *bitmap);
+TVDISPAPI struct TVD_Bitmap *TVD_DuplicateBitmap(TVDISPPARAM struct TVD_Bitmap *bitmap);
+TVDISPAPI int32_t TVD_GetBitmapAttrA(TVDISPPARAM struct TVD_Bitmap *bitmap, const struct TagItem *tags);
+TVDISPAPIV int32_t TVD_GetBitmapAttr(TVDISPPARAM struct TVD_Bitmap *bitmap, ...);
+TVDISPAPI int32_t TVD_SetBitmapAttrA(TVDISPPARAM struct TVD_Bitmap *bitmap, const struct TagItem *tags);
+TVDISPAPIV int32_t TVD_SetBitmapAttr(TVDISPPARAM struct TVD_Bitmap *bitmap, ...);
+TVDISPAPI int32_t initbitmaps(TVDISPPARAM struct TVD_Display *display);
+TVDISPAPI void cleanupbitmaps(TVDISPPARAMVOID);
+
+/* bitmap pixel access
+ * Pixels, runs of a row or column and rectangles of stored pixels, (0, 0)
+ * the top-left one: 1 when done, 0 when any part lies outside the bitmap
+ * (nothing is touched then) or a block cannot be brought back from the
+ * scratch file (the blocks before it are done). The A forms exchange
+ * pixels in their stored bytes; the plain forms one 32-bit value a pixel,
+ * the stored bytes high byte first, and refuse pixels of more than 4 bytes.
+ * With TVD_BITMAPF_PACKED and other than 8 bits a channel, the plain pixel
+ * and rectangle calls exchange a byte a channel (the writers pack the
+ * caller's values in place); the row and column readers give the stored
+ * values. The row writers of a reduced copy take full-size rows, which they
+ * thin out (0 for a row passed over) and resample in the caller's buffer.
+ * TVD_CopyBitmapRect copies nothing and answers 0. */
+TVDISPAPI int16_t TVD_ReadBitmapPixelA(TVDISPPARAM struct TVD_Bitmap *bitmap, uint16_t x, uint16_t y, uint8_t *buffer);
+TVDISPAPI int16_t TVD_WriteBitmapPixelA(TVDISPPARAM struct TVD_Bitmap *bitmap, uint16_t x, uint16_t y, const uint8_t *buffer);
+TVDISPAPI int16_t TVD_ReadBitmapRowA(TVDISPPARAM struct TVD_Bitmap *bitmap, uint16_t x, uint16_t y, uint16_t count, uint8_t *buffer);
+TVDISPAPI int16_t TVD_WriteBitmapRowA(TVDISPPARAM struct TVD_Bitmap *bitmap, uint16_t x, uint16_t y, uint16_t count, uint8_t *buffer);
+TVDISPAPI int16_t TVD_ReadBitmapColumnA(TVDISPPARAM struct TVD_Bitmap *bitmap, uint16_t x, uint16_t y, uint16_t count, uint8_t *buffer);
+TVDISPAPI int16_t TVD_WriteBitmapColumnA(TVDISPPARAM struct TVD_Bitmap *bitmap, uint16_t x, uint16_t y, uint16_t count, const uint8_t *buffer);
+TVDISPAPI int16_t TVD_FillBitmapRectA(TVDISPPARAM struct TVD_Bitmap *bitmap, uint16_t x, uint16_t y, uint16_t width, uint16_t height, const uint8_t *pixel);
+TVDISPAPI uint32_t TVD_ReadBitmapPixel(TVDISPPARAM struct TVD_Bitmap *bitmap, uint16_t x, uint16_t y);
+TVDISPAPI int16_t TVD_WriteBitmapPixel(TVDISPPARAM struct TVD_Bitmap *bitmap, uint16_t x, uint16_t y, uint32_t value);
+TVDISPAPI int16_t TVD_ReadBitmapRow(TVDISPPARAM struct TVD_Bitmap *bitmap, uint16_t x, uint16_t y, uint16_t count, uint32_t *values);
+TVDISPAPI int16_t TVD_WriteBitmapRow(TVDISPPARAM struct TVD_Bitmap *bitmap, uint16_t x, uint16_t y, uint16_t count, uint32_t *values);
+TVDISPAPI int16_t TVD_ReadBitmapColumn(TVDISPPARAM struct TVD_Bitmap *bitmap, uint16_t x, uint16_t y, uint16_t count, uint32_t *values);
+TVDISPAPI int16_t TVD_WriteBitmapColumn(TVDISPPARAM struct TVD_Bitmap *bitmap, uint16_t x, uint16_t y, uint16_t count, uint32_t *values);
+TVDISPAPI int16_t TVD_ReadBitmapRect(TVDISPPARAM struct TVD_Bitmap *bitmap, uint16_t x, uint16_t y, uint16_t width, uint16_t height, uint32_t *values);
+TVDISPAPI int16_t TVD_WriteBitmapRect(TVDISPPARAM struct TVD_Bitmap *bitmap, uint16_t x, uint16_t y, uint16_t width, uint16_t height, uint32_t *values);
+TVDISPAPI int16_t TVD_FillBitmapRect(TVDISPPARAM struct TVD_Bitmap *bitmap, uint16_t x, uint16_t y, uint16_t width, uint16_t height, uint32_t value);
+TVDISPAPI uint32_t TVD_PackPixel(TVDISPPARAM uint16_t bits, uint16_t channels, uint32_t value);
+TVDISPAPI uint32_t TVD_UnpackPixel(TVDISPPARAM uint16_t bits, uint16_t channels, uint32_t value);
+TVDISPAPI int16_t TVD_CopyBitmapRect(TVDISPPARAM struct TVD_Bitmap *a, struct TVD_Bitmap *b);
+
+/* bitmap callbacks
+ * The functions of _bmmodfunctbl and _rastermodfunctbl. The bitmap ones
+ * answer 1 whatever the bitmap call answered; the raster readers read the
+ * current strip of the output's tile raster (1, also for a raster without
+ * channels; 0 for a run outside it or no raster). */
+TVDISPAPI int32_t Mset_bmattr(TVDISPPARAM struct TVD_Bitmap *bitmap, const struct TagItem *tags);
+TVDISPAPI int32_t Mget_bmattr(TVDISPPARAM struct TVD_Bitmap *bitmap, const struct TagItem *tags);
+TVDISPAPI int32_t Mwrite_bmrow(TVDISPPARAM struct TVD_Bitmap *bitmap, uint32_t x, uint32_t y, uint32_t count, uint32_t *values);
+TVDISPAPI int32_t Mread_bmrow(TVDISPPARAM struct TVD_Bitmap *bitmap, uint32_t x, uint32_t y, uint32_t count, uint32_t *values);
+TVDISPAPI int32_t Mwrite_bmrowa(TVDISPPARAM struct TVD_Bitmap *bitmap, uint32_t x, uint32_t y, uint32_t count, uint8_t *bytes);
+TVDISPAPI int32_t Mread_bmrowa(TVDISPPARAM struct TVD_Bitmap *bitmap, uint32_t x, uint32_t y, uint32_t count, uint8_t *bytes);
+TVDISPAPI int32_t Mraster_readrow(TVDISPPARAM struct TVD_Output *output, uint32_t x, uint32_t y, uint32_t count, uint32_t *values);
+TVDISPAPI int32_t Mraster_readrowalpha(TVDISPPARAM struct TVD_Output *output, uint32_t x, uint32_t y, uint32_t count, uint8_t *bytes);
+
+/* raster output of bitmaps
+ * Draws a bitmap with its top-left corner at the document point (x, y),
+ * scaled in millionths (TVD_OutputRaster: thousandths) of its size at its
+ * own resolution: resampled into the tile raster of a raster output
+ * (turned when the output is), handed to the printer driver or PDF
+ * callback of a vector output with SendBitmap. 1 when drawn or nothing was
+ * to be drawn; 0 when the receiver refused or memory failed (NULL: 0).
+ * TVD_AddBitmapPens does nothing. */
+TVDISPAPI int16_t TVD_OutputRasterL(TVDISPPARAM struct TVD_Output *output, COORD x, COORD y, int32_t xscale, int32_t yscale, struct TVD_Bitmap *bitmap);
+TVDISPAPI int16_t TVD_OutputRaster(TVDISPPARAM struct TVD_Output *output, COORD x, COORD y, int16_t xscale, int16_t yscale, struct TVD_Bitmap *bitmap);
+TVDISPAPI int32_t TVD_AddBitmapPens(TVDISPPARAM struct TVD_Output *output, struct TVD_Bitmap *bitmap);
+
 #endif

@@ -1,6 +1,5 @@
-/* TalvenorDisp_testing.h: the seam through which tests stand in for the
- * bitmaps, which outputs ask for their format and write their tiles into,
- * and which are not built yet.
+/* TalvenorDisp_testing.h: what tests reach in the display library and
+ * programs do not.
  * Not for programs. */
 #ifndef TALVENOR_DISP_TESTING_H
 #define TALVENOR_DISP_TESTING_H
@@ -11,16 +10,20 @@
 extern "C" {
 #endif
 
-struct TVD_TestNeighbours {
-  /* A bitmap's colour model, alpha flag and size; 0 when it has none. */
-  int32_t (*bitmapformat)(struct TVD_Bitmap *bitmap, uint16_t *colorspace, int16_t *alpha, uint16_t *width, uint16_t *height);
-  /* A run of a row written, pixels in the bitmap's stored byte form; 0 when
-   * nothing was written. */
-  int16_t (*writebitmaprow)(struct TVD_Bitmap *bitmap, uint16_t x, uint16_t y, uint16_t count, const uint8_t *buffer);
-};
+/* A memory budget for the bitmaps' blocks: while it is set (not 0), the
+ * trial allocations by which the bitmaps judge whether memory is short fail
+ * once the resident blocks of all bitmaps and the trial together would pass
+ * `bytes`, so that blocks move out to the scratch files as they would when
+ * memory runs out. 0 removes it. */
+TVTESTAPI void TVD_TestSetMemoryBudget(size_t bytes);
 
-/* Installs the stand-ins (NULL removes them); the table must outlive its use. */
-TVTESTAPI void TVD_TestSetNeighbours(const struct TVD_TestNeighbours *neighbours);
+/* The bitmaps' own steps. makeroom answers 1 when `size` bytes can be
+ * expected to be had, after moving the least recently used blocks of the
+ * bitmaps that allow it out to their scratch files. drawzzpenarray lays
+ * `count` pens into the output's tile raster from (x, y) rightwards, through
+ * its clip raster. */
+TVTESTAPI int32_t makeroom(apphandle app, uint32_t size);
+TVTESTAPI void drawzzpenarray(struct TVD_Output *output, int32_t x, int32_t y, const struct zz_pen *pens, uint32_t count);
 
 #ifdef __cplusplus
 }

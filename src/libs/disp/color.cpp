@@ -1019,6 +1019,13 @@ int32_t get_pen_from_n_bit_rgb(TVD_Output *output, uint16_t r, uint16_t g, uint1
 
 int32_t get_pen_from_8bit_gray(TVD_Output *output, uint8_t g, zz_pen *pen) { return greyPen(output, g, 255, pen); }
 
+// A colour composite passes the light of each channel through unchanged:
+// amounts of 10,000ths and back give every byte again.
+bool talvenor::disp::rgbPensArePlain(const TVD_Output &output) {
+  return output.tileraster && output.tileraster->kind == TVD_RASTER_RGB &&
+         output.colormode == TVD_COLORMODE_COLOR && !output.negative;
+}
+
 int32_t get_pen_from_n_bit_gray(TVD_Output *output, uint16_t g, uint16_t bits, zz_pen *pen) {
   return greyPen(output, g, sampleTop(bits), pen);
 }

@@ -22,13 +22,6 @@ int32_t initdither(TVD_Output *output, uint16_t kind, const uint16_t *frequencie
                    const char *const *spots);
 void cleanupdither(TVD_Output *output);
 
-// bitmap.cpp: the display context's bitmap list; a run of a bitmap row
-// written from pixels in the bitmap's stored byte form (0 when nothing was
-// written).
-int32_t initbitmaps(TVD_Display *display);
-void cleanupbitmaps(void);
-int16_t TVD_WriteBitmapRowA(struct TVD_Bitmap *bitmap, uint16_t x, uint16_t y, uint16_t count, const uint8_t *buffer);
-
 // printsetup.cpp: the printer choices of the display context, and the
 // spool file of a PostScript job (1 when the printing system took it).
 int32_t initprintsetup(TVD_Display *display);
@@ -222,6 +215,11 @@ class DriverCommand {
   int32_t used_, room_;
 };
 
+// color.cpp: whether the pen of every 8-bit RGB colour on the output is
+// that colour, opaque, in the order of an RGB tile raster: a colour
+// composite without negative.
+bool rgbPensArePlain(const TVD_Output &output);
+
 // drivercall.cpp: whether the output's driver offers an optional command
 // (false on outputs without a driver); a command to the PDF callback
 // without a tag list (0 when it answered 0 or there is none).
@@ -264,13 +262,6 @@ void showScreenTile(TVD_Output &output);
 // the tile, into each strip, and a thumbnail's frame, shadow and label.
 void drawPrinterMarks(TVD_Output &output);
 void drawThumbnailFrame(TVD_Output &output);
-
-// bitmap.cpp: the bitmap's colour model, alpha flag and pixel size, written
-// into the output's fields; left as they are for a bitmap that has none.
-void readBitmapFormat(TVD_Bitmap *bitmap, TVD_Output &output);
-
-// bitmap.cpp: the row readers raster printer drivers are handed; NULL for none.
-void *rasterCallbackTable();
 
 // printsetup.cpp: the "tvps%d" spool file of a PostScript job and its
 // removal when the job is not sent; false when it cannot be made.

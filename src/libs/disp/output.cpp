@@ -40,8 +40,6 @@ using talvenor::disp::discardSpoolFile;
 using talvenor::disp::kOptionalCommands;
 using talvenor::disp::makeSpoolFile;
 using talvenor::disp::printRecordPage;
-using talvenor::disp::rasterCallbackTable;
-using talvenor::disp::readBitmapFormat;
 using talvenor::disp::TransformEntry;
 using talvenor::disp::word;
 
@@ -200,14 +198,28 @@ bool setUpBitmapTones(TVD_Output &o) {
   return true;
 }
 
+// The tile raster writes its rows into the bitmap as they stand, so the
+// bitmap's pixels must be the raster's: a byte a channel (and its alpha).
+bool readBitmapFormat(TVD_Output &o) {
+  uint16_t model = 0, alpha = 0, width = 0, height = 0, bytes = 0;
+  TVD_GetBitmapAttr(o.bitmap, BMATTR_ColorModel, &model, BMATTR_Alpha, &alpha, BMATTR_Width, &width, BMATTR_Height,
+                    &height, BMATTR_BytesPerPixel, &bytes, TAG_END);
+  const uint16_t channels = model == TVD_BITMAP_RGB ? 3 : model == TVD_BITMAP_CMYK ? 4 : 1;
+  if (bytes != channels + (alpha ? 1 : 0)) return false;
+  o.colorspace = model;
+  o.alpha = alpha ? 1 : 0;
+  o.pixelwidth = width;
+  o.pixelheight = height;
+  return true;
+}
+
 bool openBitmap(TVD_Output &o, const TagItem *tags) {
   o.bitmap = reinterpret_cast<TVD_Bitmap *>(tagData(tags, OUTATTR_Target));
-  if (!o.bitmap) return false;
+  if (!o.bitmap || !readBitmapFormat(o)) return false;
   o.renderclass = TVD_CLASS_RASTER;
   o.xresolution = positiveResolution(tags, OUTATTR_XResolution, kBitmapResolution);
   o.yresolution = positiveResolution(tags, OUTATTR_YResolution, kBitmapResolution);
   scaleToDevice(o);
-  readBitmapFormat(o.bitmap, o);
   const auto left = static_cast<COORD>(tagData(tags, OUTATTR_PageLeft));
   const auto top = static_cast<COORD>(tagData(tags, OUTATTR_PageTop));
   const auto right = static_cast<COORD>(
@@ -431,7 +443,7 @@ bool openRasterPrinter(TVD_Output &o, const TagItem *tags) {
                 {DRVTAG_Window, word(o.window)},
                 {DRVTAG_NoChoice, 1},
                 {DRVTAG_Settings, word(display.printsetup.settings)},
-                {DRVTAG_Table, word(rasterCallbackTable())},
+                {DRVTAG_Table, word(_rastermodfunctbl)},
                 {DRVTAG_Output, word(&o)},
                 {DRVTAG_ColorSpace, o.colorspace},
                 {DRVTAG_PixelWidth, o.pixelwidth},

@@ -4,6 +4,8 @@
 // against its golden log; a raster page assembled from its strips; the
 // orientation and centring of tiles; the transform stack; and what brackets
 // out of order, refusing drivers and overlong tag lists come to.
+#include <array>
+
 #include "TalvenorOS_testing.h"
 #include "output_fixture.h"
 
@@ -274,7 +276,7 @@ TEST_F(BracketTest, ASmallerTileIsCentredOnTheDevicePage) {
 // Every tile starts from the defaults; a bitmap output takes the plates'
 // screens that are flagged, and a name of 63 bytes whole but no more.
 TEST_F(BracketTest, TileTagsSetTheJobAndTheNextTileStartsAfresh) {
-  TVD_Output *o = TVD_OpenOutput(display, TVD_OUTPUT_BITMAP, OUTATTR_Target, kBitmap, TAG_END);
+  TVD_Output *o = TVD_OpenOutput(display, TVD_OUTPUT_BITMAP, OUTATTR_Target, targetBitmap(), TAG_END);
   ASSERT_NE(o, nullptr);
   const TVD_ScreenRequest screens[TVD_SCREENS] = {{1, 0, 8500, 7}, {0, 1, 9, 15000}, {0, 0, 1, 1}, {1, 1, 6000, 0}};
   const std::string name63(63, 'P'), name80(80, 'Q');
@@ -312,15 +314,24 @@ TEST_F(BracketTest, TileTagsSetTheJobAndTheNextTileStartsAfresh) {
 
 // The tile raster is the bitmap's size, kept while that stays, white at each
 // strip (clear where the bitmap has alpha), and written into the bitmap at
-// the tile's end. A gathering tile makes no raster.
+// the tile's end. A gathering tile makes no raster and writes nothing.
 TEST_F(BracketTest, ABitmapOutputRendersIntoItsTileRasterAndWritesItOut) {
-  TVD_Output *o = TVD_OpenOutput(display, TVD_OUTPUT_BITMAP, OUTATTR_Target, kBitmap, TAG_END);
+  TVD_Bitmap *target = targetBitmap();
+  ASSERT_NE(target, nullptr);
+  const uint8_t marked[3] = {1, 2, 3};
+  ASSERT_EQ(TVD_FillBitmapRectA(target, 0, 0, 100, 50, marked), 1);
+  auto pixelOf = [&](uint16_t x, uint16_t y) {
+    std::array<uint8_t, 3> p{};
+    EXPECT_EQ(TVD_ReadBitmapPixelA(target, x, y, p.data()), 1);
+    return p;
+  };
+  TVD_Output *o = TVD_OpenOutput(display, TVD_OUTPUT_BITMAP, OUTATTR_Target, target, TAG_END);
   ASSERT_NE(o, nullptr);
   EXPECT_EQ(TVD_BeginTileOutput(o, BRKTAG_Gathering, 1, TAG_END), 1);
   EXPECT_EQ(o->tileraster, nullptr);
   EXPECT_EQ(TVD_GetOutputAttrTag(o, OUTATTR_RasterFresh), 0u);
   EXPECT_EQ(TVD_EndTileOutput(o), 1);
-  EXPECT_TRUE(bitmap.rows.empty());
+  EXPECT_EQ(pixelOf(0, 0), (std::array<uint8_t, 3>{1, 2, 3}));
 
   EXPECT_EQ(TVD_BeginTileOutput(o, BRKTAG_Gathering, 0, TAG_END), 1);
   zz_raster *made = o->tileraster;
@@ -331,18 +342,15 @@ TEST_F(BracketTest, ABitmapOutputRendersIntoItsTileRasterAndWritesItOut) {
   EXPECT_EQ(made->data[0], 255);
   made->data[made->rowbytes * 49 + 99 * 3] = 7;
   EXPECT_EQ(TVD_EndTileOutput(o), 1);
-  ASSERT_EQ(bitmap.rows.size(), 50u);
-  EXPECT_EQ(bitmap.rows[49].size(), 300u);
-  EXPECT_EQ(bitmap.rows[49][297], 7);
-  EXPECT_EQ(bitmap.rows[0][0], 255);
+  EXPECT_EQ(pixelOf(99, 49), (std::array<uint8_t, 3>{7, 255, 255}));
+  EXPECT_EQ(pixelOf(0, 0), (std::array<uint8_t, 3>{255, 255, 255}));
 
   EXPECT_EQ(TVD_BeginTileOutput(o, TAG_END), 1);
   EXPECT_EQ(o->tileraster, made);
   EXPECT_EQ(TVD_GetOutputAttrTag(o, OUTATTR_RasterFresh), 0u);
   TVD_CloseOutput(o);
 
-  bitmap.alpha = 1;
-  o = TVD_OpenOutput(display, TVD_OUTPUT_BITMAP, OUTATTR_Target, kBitmap, TAG_END);
+  o = TVD_OpenOutput(display, TVD_OUTPUT_BITMAP, OUTATTR_Target, targetBitmap(TVD_BITMAP_RGB, 1), TAG_END);
   ASSERT_NE(o, nullptr);
   EXPECT_EQ(TVD_BeginTileOutput(o, TAG_END), 1);
   ASSERT_NE(o->tileraster, nullptr);

@@ -236,7 +236,7 @@ TEST_F(IconTest, AnIconPaintsItsShapeInAColourOrItsOwnColours) {
   for (int y = 98; y < 104; ++y)
     for (int x = 298; x < 306; ++x) EXPECT_EQ(pixel(x, y), kWhite) << "the missing icon at " << x << ", " << y;
 
-  TVD_Output *bitmapOutput = TVD_OpenOutput(display, TVD_OUTPUT_BITMAP, OUTATTR_Target, kBitmap, TAG_END);
+  TVD_Output *bitmapOutput = TVD_OpenOutput(display, TVD_OUTPUT_BITMAP, OUTATTR_Target, targetBitmap(), TAG_END);
   ASSERT_EQ(TVD_BeginTileOutput(bitmapOutput, TAG_END), 1);
   ASSERT_EQ(TVD_BeginStripOutput(bitmapOutput), 1);
   const std::vector<uint8_t> blank(bitmapOutput->tileraster->data,
@@ -289,7 +289,7 @@ TEST_F(DecorationTest, HandlesDrawnTwiceLeaveTheWindowAsItWas) {
 
 TEST_F(DecorationTest, HandlesNeedAScreenWithAWindow) {
   TVD_Output *bitmapOutput =
-      TVD_OpenOutput(display, TVD_OUTPUT_BITMAP, OUTATTR_Target, kBitmap, OUTATTR_Window, window, TAG_END);
+      TVD_OpenOutput(display, TVD_OUTPUT_BITMAP, OUTATTR_Target, targetBitmap(), OUTATTR_Window, window, TAG_END);
   ASSERT_NE(bitmapOutput, nullptr);
   TVD_Output *windowless = TVD_OpenOutput(display, TVD_OUTPUT_SPECIAL, OUTATTR_XResolution, 72, TAG_END);
   const std::vector<uint32_t> before = picture();

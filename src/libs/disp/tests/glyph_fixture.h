@@ -11,11 +11,13 @@
 
 namespace fonttest {
 
-// A bitmap output needs a bitmap only for what the bitmaps area reads.
-inline TVD_Bitmap *const kNoBitmap = reinterpret_cast<TVD_Bitmap *>(0x3000);
-
 class GlyphTest : public FontDataTest {
  protected:
+  void TearDown() override {
+    for (TVD_Bitmap *target : targets) TVD_FreeBitmap(target);
+    FontDataTest::TearDown();
+  }
+
   // A folder of the test's own holding `files`, read into the catalogue.
   void catalogue(const std::string &name, const std::vector<fs::path> &files) { addFolder(folderOf(name, files)); }
 
@@ -28,9 +30,12 @@ class GlyphTest : public FontDataTest {
     return output;
   }
 
-  // A raster output that renders text at `dpi`.
+  // A raster output that renders text at `dpi`, into a bitmap of its own.
   TVD_Output *bitmap(int32_t dpi) {
-    TVD_Output *output = TVD_OpenOutput(display, TVD_OUTPUT_BITMAP, OUTATTR_Target, kNoBitmap, OUTATTR_XResolution, dpi,
+    TVD_Bitmap *target = TVD_CreateBitmap(app, TVD_BITMAP_RGB, 100, 50, 24, TAG_END);
+    EXPECT_NE(target, nullptr);
+    if (target) targets.push_back(target);
+    TVD_Output *output = TVD_OpenOutput(display, TVD_OUTPUT_BITMAP, OUTATTR_Target, target, OUTATTR_XResolution, dpi,
                                         OUTATTR_YResolution, dpi, TAG_END);
     EXPECT_NE(output, nullptr);
     return output;
@@ -50,6 +55,8 @@ class GlyphTest : public FontDataTest {
       state.typesize = size;
     });
   }
+
+  std::vector<TVD_Bitmap *> targets;
 };
 
 }  // namespace fonttest

@@ -1,6 +1,7 @@
-// What the output tests share: a stand-in for the bitmaps, the test printer
-// drivers of the display context's printer family with the calls they
-// received, and a window on the host without a display for screen outputs.
+// What the output tests share: bitmaps for bitmap outputs to draw into, the
+// test printer drivers of the display context's printer family with the
+// calls they received, and a window on the host without a display for
+// screen outputs.
 #ifndef TALVENOR_DISP_TESTS_OUTPUT_FIXTURE_H
 #define TALVENOR_DISP_TESTS_OUTPUT_FIXTURE_H
 
@@ -11,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "TalvenorDisp_testing.h"
 #include "disp_fixture.h"
 #include "plugins/joblog.h"
 #include "plugins/testprinter.h"
@@ -52,39 +52,10 @@ inline void expectGolden(const std::string &name, const std::vector<std::string>
         << name << " line " << i + 1;
 }
 
-// ------------------------------------------------------- the bitmap stand-in
-
-struct BitmapFake {
-  uint16_t space = TVD_COLORSPACE_RGB, width = 100, height = 50;
-  int16_t alpha = 0;
-  std::map<uint16_t, std::vector<uint8_t>> rows;  // what was written, by row
-};
-
-inline BitmapFake *bitmapFake = nullptr;
-
-inline int32_t bitmapFormat(TVD_Bitmap *, uint16_t *space, int16_t *alpha, uint16_t *width, uint16_t *height) {
-  *space = bitmapFake->space;
-  *alpha = bitmapFake->alpha;
-  *width = bitmapFake->width;
-  *height = bitmapFake->height;
-  return 1;
-}
-
-// Rows of the bitmap's pixels, 3 bytes each (the fake is RGB), from x on.
-inline int16_t writeBitmapRow(TVD_Bitmap *, uint16_t x, uint16_t y, uint16_t count, const uint8_t *buffer) {
-  std::vector<uint8_t> &row = bitmapFake->rows[y];
-  row.resize(std::max<size_t>(row.size(), size_t(x + count) * 3));
-  std::copy(buffer, buffer + size_t(count) * 3, row.begin() + x * 3);
-  return 1;
-}
-
-inline const TVD_TestNeighbours kNeighbours = {bitmapFormat, writeBitmapRow};
-
 inline int16_t pdfCallback(TVD_Output *, void *, uint32_t, const TagItem *) { return 1; }
 
 inline void *const kWindow = reinterpret_cast<void *>(0x1000);
 inline void *const kDrawContext = reinterpret_cast<void *>(0x2000);
-inline auto *const kBitmap = reinterpret_cast<TVD_Bitmap *>(0x3000);
 inline void *const kFile = reinterpret_cast<void *>(0x4000);
 
 inline std::string nameOf(TVD_ColorProfile *profile) {
@@ -118,8 +89,6 @@ class OutputTest : public DisplayTest {
     char pattern[] = "/tmp/talvenor-jobs-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     jobs = pattern;
-    bitmapFake = &bitmap;
-    TVD_TestSetNeighbours(&kNeighbours);
     DisplayTest::SetUp();
     postscript = driverNamed(display, "PostScript");
     raster = driverNamed(display, "Bitmap");
@@ -130,9 +99,8 @@ class OutputTest : public DisplayTest {
   }
   void TearDown() override {
     windows.close();
+    for (TVD_Bitmap *made : bitmaps) TVD_FreeBitmap(made);
     DisplayTest::TearDown();
-    TVD_TestSetNeighbours(nullptr);
-    bitmapFake = nullptr;
     std::error_code ignored;
     if (!jobs.empty()) std::filesystem::remove_all(jobs, ignored);
   }
@@ -165,7 +133,16 @@ class OutputTest : public DisplayTest {
       EXPECT_EQ(driver->openJobs, 0);
       *driver = TestPrinter{};
     }
-    bitmap = BitmapFake{};
+  }
+
+  // A bitmap of 100 by 50 pixels unless given, by default a byte a channel,
+  // for a bitmap output to draw into; freed with the test.
+  TVD_Bitmap *targetBitmap(uint32_t model = TVD_BITMAP_RGB, int16_t alpha = 0, uint32_t depth = 0,
+                           uint16_t width = 100, uint16_t height = 50) {
+    if (!depth) depth = model == TVD_BITMAP_RGB ? 24 : model == TVD_BITMAP_CMYK ? 32 : model == TVD_BITMAP_BW ? 1 : 8;
+    TVD_Bitmap *made = TVD_CreateBitmap(app, model, width, height, depth, BMATTR_Alpha, alpha, TAG_END);
+    if (made) bitmaps.push_back(made);
+    return made;
   }
 
   void choosePrinter(uint16_t type, const char *module) {
@@ -211,7 +188,7 @@ class OutputTest : public DisplayTest {
   }
 
   TestPrinter *postscript = nullptr, *raster = nullptr, *draft = nullptr;
-  BitmapFake bitmap;
+  std::vector<TVD_Bitmap *> bitmaps;
   std::filesystem::path jobs;  // a folder of the test's own
 
  private:

@@ -35,6 +35,8 @@ TEST_F(OutputTest, EveryKindOpensWithItsRecordAndClosesAgain) {
   app->resolutionx = 96;  // the window's screen
   app->resolutiony = 120;
   const auto windowWord = reinterpret_cast<uintptr_t>(window);
+  const auto rgbWord = reinterpret_cast<uintptr_t>(targetBitmap());
+  const auto greyWord = reinterpret_cast<uintptr_t>(targetBitmap(TVD_BITMAP_GREY));
   const KindCase cases[] = {
       {"screen", TVD_OUTPUT_SCREEN, {{OUTATTR_Window, windowWord}, {OUTATTR_Target, 0x2000}}, noPreparation,
        0, 0, TVD_CLASS_RASTER, 3, 96, 120, 0, 0, 0, 0, 0, "*srgb"},
@@ -44,12 +46,12 @@ TEST_F(OutputTest, EveryKindOpensWithItsRecordAndClosesAgain) {
        TVD_CLASS_SPECIAL, 3, 300, 300, 0, 0, 0, 0, 0, "*srgb"},
       {"special at 300 by 600 dpi", TVD_OUTPUT_SPECIAL, {{OUTATTR_XResolution, 300}, {OUTATTR_YResolution, 600}},
        noPreparation, 1, 1, TVD_CLASS_SPECIAL, 3, 300, 600, 0, 0, 0, 0, 0, "*srgb"},
-      {"bitmap", TVD_OUTPUT_BITMAP, {{OUTATTR_Target, 0x3000}}, noPreparation, 6, 6, TVD_CLASS_RASTER, 3, 72, 72, 0,
+      {"bitmap", TVD_OUTPUT_BITMAP, {{OUTATTR_Target, rgbWord}}, noPreparation, 6, 6, TVD_CLASS_RASTER, 3, 72, 72, 0,
        2540000, 1270000, 100, 50, "*srgb"},
       {"grey bitmap at 144 dpi",
        TVD_OUTPUT_BITMAP,
-       {{OUTATTR_Target, 0x3000}, {OUTATTR_XResolution, 144}, {OUTATTR_YResolution, 144}, {OUTATTR_PageLeft, 1000}},
-       [](OutputTest &t) { t.bitmap.space = TVD_COLORSPACE_GREY; }, 6, 6, TVD_CLASS_RASTER, 2, 144, 144, 0,
+       {{OUTATTR_Target, greyWord}, {OUTATTR_XResolution, 144}, {OUTATTR_YResolution, 144}, {OUTATTR_PageLeft, 1000}},
+       noPreparation, 6, 6, TVD_CLASS_RASTER, 2, 144, 144, 0,
        1270000, 635000, 100, 50, "*Gray22"},
       {"EPS",
        TVD_OUTPUT_EPS,
@@ -103,6 +105,8 @@ TEST_F(OutputTest, EveryKindOpensWithItsRecordAndClosesAgain) {
 }
 
 TEST_F(OutputTest, OpensFailWithoutWhatTheirKindNeeds) {
+  const auto deepGrey = reinterpret_cast<uintptr_t>(targetBitmap(TVD_BITMAP_GREY, 0, 16));
+  const auto wideRGB = reinterpret_cast<uintptr_t>(targetBitmap(TVD_BITMAP_RGB, 1, 48));
   const struct {
     const char *name;
     int32_t kind;
@@ -111,6 +115,9 @@ TEST_F(OutputTest, OpensFailWithoutWhatTheirKindNeeds) {
   } cases[] = {
       {"screen without a window", TVD_OUTPUT_SCREEN, {{OUTATTR_Target, 0x2000}}, noPreparation},
       {"bitmap without a bitmap", TVD_OUTPUT_BITMAP, {{OUTATTR_XResolution, 72}}, noPreparation},
+      // The tile's rows go into the bitmap a byte a channel.
+      {"bitmap of 16-bit grey", TVD_OUTPUT_BITMAP, {{OUTATTR_Target, deepGrey}}, noPreparation},
+      {"bitmap of 16-bit RGB with alpha", TVD_OUTPUT_BITMAP, {{OUTATTR_Target, wideRGB}}, noPreparation},
       {"EPS without a file", TVD_OUTPUT_EPS, {{OUTATTR_Target, 0}}, noPreparation},
       {"EPS the driver refuses", TVD_OUTPUT_EPS, {{OUTATTR_Target, 0x4000}},
        [](OutputTest &t) { t.postscript->refuseOpen = 1; }},
@@ -451,7 +458,7 @@ TEST_F(OutputTest, AttributesAreSetAndReadBack) {
   WindowHandle *window = nullptr;
   openWindow(window);
   TVD_Output *screen = TVD_OpenOutput(display, TVD_OUTPUT_SCREEN, OUTATTR_Window, window, TAG_END);
-  TVD_Output *bitmap = TVD_OpenOutput(display, TVD_OUTPUT_BITMAP, OUTATTR_Target, kBitmap, TAG_END);
+  TVD_Output *bitmap = TVD_OpenOutput(display, TVD_OUTPUT_BITMAP, OUTATTR_Target, targetBitmap(), TAG_END);
   ASSERT_NE(screen, nullptr);
   ASSERT_NE(bitmap, nullptr);
   const struct {
@@ -501,7 +508,7 @@ TEST_F(OutputTest, OpeningTagsAreAppliedAfterTheOpener) {
 TEST_F(OutputTest, VisiblePageRectangle) {
   TVD_Output *special = TVD_OpenOutput(display, TVD_OUTPUT_SPECIAL, TAG_END);
   TVD_Output *pdf = TVD_OpenOutput(display, TVD_OUTPUT_PDF, OUTATTR_PDFCallback, pdfCallback, TAG_END);
-  TVD_Output *bitmap = TVD_OpenOutput(display, TVD_OUTPUT_BITMAP, OUTATTR_Target, kBitmap, TAG_END);
+  TVD_Output *bitmap = TVD_OpenOutput(display, TVD_OUTPUT_BITMAP, OUTATTR_Target, targetBitmap(), TAG_END);
   ASSERT_NE(special, nullptr);
   ASSERT_NE(pdf, nullptr);
   ASSERT_NE(bitmap, nullptr);

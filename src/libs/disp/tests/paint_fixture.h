@@ -41,10 +41,9 @@ class PaintingTest : public OutputTest {
   // A bitmap output of width by height pixels at 72 dpi with its tile and
   // strip begun, white; NULL when it does not open.
   TVD_Output *openCanvas(uint16_t space, uint16_t width, uint16_t height, std::vector<TagItem> tileTags = {}) {
-    bitmap.space = space;
-    bitmap.width = width;
-    bitmap.height = height;
-    TVD_Output *o = TVD_OpenOutput(display, TVD_OUTPUT_BITMAP, OUTATTR_Target, kBitmap, TAG_END);
+    // The colour spaces of outputs are numbered as the bitmaps' colour models.
+    TVD_Bitmap *target = targetBitmap(space, 0, 0, width, height);
+    TVD_Output *o = TVD_OpenOutput(display, TVD_OUTPUT_BITMAP, OUTATTR_Target, target, TAG_END);
     if (!o) return nullptr;
     tileTags.push_back({TAG_END, 0});
     if (!TVD_BeginTileOutputA(o, tileTags.data()) || !TVD_BeginStripOutput(o)) return nullptr;

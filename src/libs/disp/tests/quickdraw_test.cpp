@@ -212,7 +212,7 @@ TEST_F(QuickDrawTest, OtherOutputsAndScreensWithoutADrawContextDrawNothing) {
   std::vector<TVD_Output *> others = {
       TVD_OpenOutput(display, TVD_OUTPUT_PRINTER, TAG_END),
       TVD_OpenOutput(display, TVD_OUTPUT_PDF, OUTATTR_PDFCallback, pdfCallback, TAG_END),
-      TVD_OpenOutput(display, TVD_OUTPUT_BITMAP, OUTATTR_Target, kBitmap, TAG_END),
+      TVD_OpenOutput(display, TVD_OUTPUT_BITMAP, OUTATTR_Target, targetBitmap(), TAG_END),
       TVD_OpenOutput(display, TVD_OUTPUT_SPECIAL, OUTATTR_XResolution, 72, TAG_END),
       TVD_OpenOutput(display, TVD_OUTPUT_SCREEN, OUTATTR_Window, window, TAG_END),
   };

@@ -39,6 +39,7 @@ inline const char *commandName(uint32_t command) {
     case TVD_CMD_FILLPATH: return "FillPath";
     case TVD_CMD_STROKEPATH: return "StrokePath";
     case TVD_CMD_SENDEPS: return "SendEps";
+    case TVD_CMD_SENDBITMAP: return "SendBitmap";
     default: return "command";
   }
 }
@@ -203,6 +204,8 @@ inline std::string value(apphandle app, uint32_t command, const TagItem *tags, u
     case DRVTAG_Table: return given(data, "table");
     case DRVTAG_ArgWords: return given(data, "words");
     case DRVTAG_Output: return given(data, "output");
+    case DRVTAG_Bitmap: return given(data, "bitmap");
+    case MOD_BitmapPalette: return given(data, "palette");
     case DRVTAG_PageList: return data ? "list(" + number(TV_CountNodes(reinterpret_cast<List *>(data))) + ")" : "0";
     case DRVTAG_Rotation:
     case DRVTAG_Position:
@@ -210,6 +213,7 @@ inline std::string value(apphandle app, uint32_t command, const TagItem *tags, u
     case DRVTAG_LScale: return values<int32_t>(data, 2);
     case DRVTAG_Scale: return values<int16_t>(data, 2);
     case DRVTAG_Screens: return screens(data);
+    case DRVTAG_Data: return given(data, "paint");
     default: return number(static_cast<int32_t>(data));
   }
 }

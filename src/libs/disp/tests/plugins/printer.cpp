@@ -5,9 +5,11 @@
 // output it opens a handle of its own and frees it again at CloseOutput,
 // records every call in its instance and writes it as a line of the job
 // log. A raster build assembles each page from the rows of its strips, read
-// from the output's tile raster, and writes it out at the end of the tile.
+// through the row reader of the table it was opened with, and writes it out
+// at the end of the tile.
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "TalvenorDisp.h"
 #include "TalvenorModule.h"
@@ -30,6 +32,7 @@ struct Job {
   uint8_t *page;  // rows of width x channels bytes; NULL when not assembled
   int32_t width, height, channels;
   int32_t rows;  // complete so far
+  TVD_RasterRowFunc readRow;
 };
 
 TestPrinter *driverOf(const TagItem *tags) {
@@ -114,21 +117,25 @@ void startPage(apphandle app, Job &job, const TagItem *tags) {
   job.channels = space == TVD_COLORSPACE_RGB ? 3 : space == TVD_COLORSPACE_GREY ? 1 : 0;
   job.width = static_cast<int32_t>(callerTag(tags, DRVTAG_PixelWidth));
   job.height = static_cast<int32_t>(callerTag(tags, DRVTAG_PixelHeight));
-  if (job.channels && job.width > 0 && job.height > 0)
+  const auto *table = reinterpret_cast<const ModuleFunction *>(callerTag(tags, DRVTAG_Table));
+  job.readRow = reinterpret_cast<TVD_RasterRowFunc>(TV_FindModuleFunc(table, TVD_BMFUNC_READROW));
+  if (job.channels && job.width > 0 && job.height > 0 && job.readRow)
     job.page = static_cast<uint8_t *>(TV_MAlloc(app, size_t(job.width) * job.height * job.channels));
 }
 
-// The strip's rows, from the top of the output's tile raster, until the
-// page is complete.
+// The strip's rows, read from its top, until the page is complete: a
+// value a pixel, its bytes high byte first.
 void takeStrip(Job &job, const TagItem *tags) {
-  const auto *output = reinterpret_cast<const TVD_Output *>(callerTag(tags, DRVTAG_Output));
-  const zz_raster *raster = output ? output->tileraster : nullptr;
-  if (!job.page || !raster || raster->bytesperpixel != job.channels) return;
+  auto *output = reinterpret_cast<TVD_Output *>(callerTag(tags, DRVTAG_Output));
+  if (!job.page || !output) return;
   const auto strip = static_cast<int32_t>(callerTag(tags, DRVTAG_PixelHeight));
-  const size_t bytes = size_t(std::min(job.width, raster->width)) * job.channels;
-  for (int32_t row = 0; row < strip && row < raster->height && job.rows < job.height; ++row, ++job.rows)
-    std::memcpy(job.page + size_t(job.rows) * job.width * job.channels, raster->data + size_t(row) * raster->rowbytes,
-                bytes);
+  std::vector<uint32_t> values(static_cast<size_t>(job.width));
+  for (int32_t row = 0; row < strip && job.rows < job.height; ++row, ++job.rows) {
+    if (!job.readRow(output, 0, static_cast<uint32_t>(row), static_cast<uint32_t>(job.width), values.data())) return;
+    uint8_t *out = job.page + size_t(job.rows) * job.width * job.channels;
+    for (uint32_t value : values)
+      for (int32_t c = job.channels - 1; c >= 0; --c) *out++ = static_cast<uint8_t>(value >> (8 * c));
+  }
 }
 
 void writePicture(const TestPrinter &driver, const Job &job) {
@@ -149,7 +156,7 @@ uintptr_t openoutput(apphandle app, const TagItem *tags) {
   if (driver->refuseOpen) return 0;
   auto *job = static_cast<Job *>(TV_MAlloc(app, sizeof(Job)));
   if (!job) return 0;
-  *job = Job{driver, nullptr, 0, 0, 0, 0};
+  *job = Job{driver, nullptr, 0, 0, 0, 0, nullptr};
   if (TEST_SUBTYPES == MODSUB_PRINTER_RASTER) startPage(app, *job, tags);
   ++driver->openJobs;
   return reinterpret_cast<uintptr_t>(job);
@@ -226,6 +233,7 @@ const ModuleFunction cmd[] = {
     COMMAND(TVD_CMD_FILLPATH),
     COMMAND(TVD_CMD_STROKEPATH),
     COMMAND(TVD_CMD_SENDEPS),
+    COMMAND(TVD_CMD_SENDBITMAP),
 #elif TEST_OFFERS == TESTPRINTER_OFFERS_RASTER
     COMMAND(TVD_CMD_BEGINTILE),
     COMMAND(TVD_CMD_ENDTILE),
