@@ -450,6 +450,13 @@ TEST_F(RasterTextTest, SpacesAreNeverRenderedAndStrokedTextTakesTheOutlinePath) 
   hello(o);
   // The outline path renders through the painting and caches nothing.
   EXPECT_EQ(findftglyph(display, o->glyphdata, 'H'), nullptr);
+  // So does a bold the face lacks and imitates.
+  o->gstate.textpaint.stroked = 0;
+  text(o, [](TVD_GraphicsState &state) { state.styleflags |= TVD_STYLE_BOLD; });
+  hello(o);
+  ASSERT_NE(o->glyphdata, nullptr);
+  EXPECT_NE(o->glyphdata->synthetic & TVD_FONTSTYLE_BOLD, 0u);
+  EXPECT_EQ(findftglyph(display, o->glyphdata, 'H'), nullptr);
 }
 
 // ------------------------------------------------------------ what is not drawn
