@@ -581,3 +581,45 @@ TEST_F(Damage, WrappingMarksOnlyFramesBehindTheObject) {
 }
 
 }  // namespace
+
+// --------------------------------------------------------------- handles
+
+namespace {
+
+uintptr_t tagOf(const ObjectLogEntry &entry, uint32_t tag) {
+  for (int32_t i = 0; i < entry.tagcount && i < OBJECTLOG_TAGS; ++i)
+    if (entry.tags[i].ti_Tag == tag) return entry.tags[i].ti_Data;
+  return 0;
+}
+
+}  // namespace
+
+TEST_F(ObjectTest, HandlesAndOutlinesAreDrawnByTheObjectsOwnEvents) {
+  startWithLog();
+  Object *shown = logged(page1);
+  Object *elsewhere = logged(page2);
+  ASSERT_NE(elsewhere, nullptr);
+  DWindow *window = VLM_TestOpenDWindow(document, 800, 600, 1000);
+  ASSERT_NE(window, nullptr);
+  if (!VLM_BeginPageDraw(window)) GTEST_SKIP() << "the test window cannot be drawn on here";
+  VLM_EndDraw(window);
+
+  log.count = 0;
+  VLM_SelectObject(shown);
+  ASSERT_EQ(loggedEvents(), std::vector<uint32_t>{OBJEVENT_DRAWHANDLES});
+  const ObjectLogEntry &drawn = log.entries[0];
+  EXPECT_EQ(tagOf(drawn, OBJTAG_Output), reinterpret_cast<uintptr_t>(window->output));
+  EXPECT_EQ(tagOf(drawn, OBJTAG_Mode), uintptr_t{TOOL_OBJECT});
+  EXPECT_EQ(tagOf(drawn, OBJTAG_Data), reinterpret_cast<uintptr_t>(TV_FirstNode(document->selection)));
+
+  log.count = 0;
+  VLM_RefreshSelectionHandles(document);
+  VLM_DrawSelectionOutline(document);
+  VLM_DrawSampleOutline(document, gd->measuringoutput);
+  EXPECT_EQ(loggedEvents(), (std::vector<uint32_t>{OBJEVENT_DRAWHANDLES, OBJEVENT_OUTLINE, OBJEVENT_OUTLINE}));
+
+  log.count = 0;
+  VLM_SelectObject(elsewhere);
+  EXPECT_EQ(loggedEvents(), std::vector<uint32_t>{OBJEVENT_DRAWHANDLES})
+      << "the old handles go; the window shows page 1, not the new object's";
+}
