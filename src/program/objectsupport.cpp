@@ -1165,18 +1165,27 @@ CBBox movedBy(const CBBox &box, COORD dx, COORD dy) {
 // One walk of the hit test or the marquee: pages first, the node's objects
 // back to front, then the pasteboard when the node is the reference, with
 // the node as the reference. `visit` answers true to end the whole walk.
+// `visit` is given each object with its offset; the objects of a page or
+// spread share their parent's corner, which is found once.
 template <class Visit>
 bool walkObjects(void *reference, void *node, Visit &visit) {
   for (void *page = TV_FirstNode(get_pghlisthandle(node)); page; page = TV_NextNode(page))
     if (walkObjects(reference, page, visit)) return true;
-  auto objects = [&visit](List *list, void *as) {
-    for (void *object = TV_FirstNode(list); object; object = TV_NextNode(object))
-      if (visit(as, static_cast<Object *>(object))) return true;
+  auto objects = [&visit](void *owner, List *list, void *as) {
+    const uint16_t type = typeOf(owner);
+    const bool shared = type == NODETYPE_PAGE || type == NODETYPE_SPREAD;
+    const COORD corner[2] = {saturate(nearEdgeOf(owner, kX)), saturate(nearEdgeOf(owner, kY))};
+    for (void *node = TV_FirstNode(list); node; node = TV_NextNode(node)) {
+      auto *object = static_cast<Object *>(node);
+      COORD offset[2] = {corner[0], corner[1]};
+      if (!shared) VLM_GetObjectOffset(as, object, &offset[0], &offset[1]);
+      if (visit(object, offset)) return true;
+    }
     return false;
   };
-  if (objects(get_obhlisthandle(node), reference)) return true;
+  if (objects(node, get_obhlisthandle(node), reference)) return true;
   LayoutElement *element = node == reference ? VLM_ParentLE(node) : nullptr;
-  return element && static_cast<void *>(element) != node && objects(element->pasteboard, node);
+  return element && static_cast<void *>(element) != node && objects(element, element->pasteboard, node);
 }
 
 }  // namespace
@@ -1187,10 +1196,8 @@ int32_t recursive_inrange(void *reference, void *node, Object **found, const CBB
   bool hit = false;
   TagItem tags[] = {
       {OBJTAG_Box, 0}, {OBJTAG_Mode, 0}, {OBJTAG_Output, reinterpret_cast<uintptr_t>(output)}, {TAG_END, 0}};
-  auto visit = [&](void *as, Object *object) {
-    COORD x = 0, y = 0;
-    VLM_GetObjectOffset(as, object, &x, &y);
-    const CBBox test = movedBy(*box, -x, -y);
+  auto visit = [&](Object *object, const COORD offset[2]) {
+    const CBBox test = movedBy(*box, -offset[0], -offset[1]);
     tags[0].ti_Data = reinterpret_cast<uintptr_t>(&test);
     if (!VLM_ObjectEventA(object, OBJEVENT_INRANGE, tags)) return false;
     *found = object;
@@ -1213,8 +1220,9 @@ int32_t recursive_getselection(void *reference, void *node, List *list, const CB
                           {OBJTAG_Mode, 0},
                           {OBJTAG_Lasso, flag},
                           {TAG_END, 0}};
-  auto visit = [&](void *as, Object *object) {
-    VLM_GetObjectOffset(as, object, &offset[0], &offset[1]);
+  auto visit = [&](Object *object, const COORD at[2]) {
+    offset[0] = at[0];
+    offset[1] = at[1];
     test = movedBy(*box, -offset[0], -offset[1]);
     VLM_ObjectEventA(object, OBJEVENT_GETSELECTION, tags);
     return false;
