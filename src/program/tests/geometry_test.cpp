@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "host_testing.h"
 #include "object_fixture.h"
 
 using talvenor::vlm::programText;
@@ -581,6 +582,27 @@ TEST_F(Damage, WrappingMarksOnlyFramesBehindTheObject) {
 }
 
 }  // namespace
+
+// Handles are drawn inverted on the window: drawn again, they are gone.
+TEST_F(Damage, HandlesDrawnTwiceLeaveTheWindowAsItWas) {
+  Object *box = drawBox("1 1 2 2");
+  ASSERT_NE(box, nullptr);
+  auto *host = static_cast<talvenor::host::Window *>(window->window->hostwindow);
+  if (!host) GTEST_SKIP() << "the test window has no picture of the host";
+  const int32_t size = inches(3);
+  const auto picture = [&] {
+    std::vector<uint32_t> pixels;
+    for (int32_t y = 0; y < size; ++y)
+      for (int32_t x = 0; x < size; ++x) pixels.push_back(talvenor::host::test::ReadPixel(host, x, y));
+    return pixels;
+  };
+  const std::vector<uint32_t> before = picture();
+  talvenor::vlm::xorObjectHandles(window, box, nullptr);
+  const std::vector<uint32_t> once = picture();
+  talvenor::vlm::xorObjectHandles(window, box, nullptr);
+  if (once == before) GTEST_SKIP() << "this backend keeps no picture of drawing outside a draw cycle";
+  EXPECT_TRUE(picture() == before);
+}
 
 // --------------------------------------------------------------- handles
 
