@@ -22,20 +22,28 @@ uint16_t unitT() { return orHorizontal(gd->tunit); }
 uint16_t commandForm(uint16_t unit) { return static_cast<uint16_t>(unit | TV_UNIT_COMMANDFORM); }
 uint16_t numberForm(uint16_t unit) { return static_cast<uint16_t>(unit | TV_UNIT_NUMBERONLY); }
 
-char *endOf(char *text) { return text ? text + std::strlen(text) : nullptr; }
+// The writers of the framework fill the buffer from its start; what they
+// answer is not the start.
+char *write(COORD value, uint16_t unit, char *buffer) {
+  if (!buffer) return nullptr;
+  TV_CtoA(value, unit, buffer);
+  return buffer + std::strlen(buffer);
+}
 
 int32_t addCmd(MacroCmd *cmd, COORD value, uint16_t unit) {
   char text[TV_CTOA_SIZE];
-  return TV_AddCmdStr(cmd, TV_CtoA(value, commandForm(unit), text));
+  write(value, commandForm(unit), text);
+  return TV_AddCmdStr(cmd, text);
 }
 
 int32_t setResult(apphandle app, COORD value, uint16_t unit) {
   char text[TV_CTOA_SIZE];
-  return TV_SetCmdResultStr(app, TV_CtoA(value, commandForm(unit), text));
+  write(value, commandForm(unit), text);
+  return TV_SetCmdResultStr(app, text);
 }
 
-char *display(COORD value, uint16_t unit, char *buffer) { return endOf(TV_CtoA(value, unit, buffer)); }
-char *command(COORD value, uint16_t unit, char *buffer) { return endOf(TV_CtoA(value, commandForm(unit), buffer)); }
+char *display(COORD value, uint16_t unit, char *buffer) { return write(value, unit, buffer); }
+char *command(COORD value, uint16_t unit, char *buffer) { return write(value, commandForm(unit), buffer); }
 
 // The reference page of an object's coordinates: what the current window
 // shows of its document, else none (the object's own top page).
@@ -213,12 +221,14 @@ COORD VLM_AtoDWPageVC(void *page, const char *text, OS_ExpressionWordFunc callba
 
 int32_t VLM_AddCmdDec(MacroCmd *cmd, int32_t value, uint16_t scale, const char *suffix) {
   char text[TV_CTOA_SIZE];
-  return TV_AddCmdStr(cmd, TV_DtoA(value, scale, suffix, text));
+  TV_DtoA(value, scale, suffix, text);
+  return TV_AddCmdStr(cmd, text);
 }
 
 int32_t VLM_SetCmdResultDec(apphandle app, int32_t value, uint16_t scale, const char *suffix) {
   char text[TV_CTOA_SIZE];
-  return TV_SetCmdResultStr(app, TV_DtoA(value, scale, suffix, text));
+  TV_DtoA(value, scale, suffix, text);
+  return TV_SetCmdResultStr(app, text);
 }
 
 int32_t VLM_AddMacroArrayDec(MacroArray *array, const char *name, int32_t value, uint16_t scale) {
@@ -242,7 +252,9 @@ char *VLM_AngleToA(int32_t angle, char *buffer) {
   // The sign turns in 64 bits: the most negative angle has no 32-bit opposite.
   const int64_t shown = gd->reverseangle ? -int64_t{angle} : angle;
   const int32_t value = static_cast<int32_t>(std::min<int64_t>(shown, INT32_MAX));
-  return endOf(TV_DtoA(value, kDegreeScale, programText(STR_DEGREES), buffer));
+  if (!buffer) return nullptr;
+  TV_DtoA(value, kDegreeScale, programText(STR_DEGREES), buffer);
+  return buffer + std::strlen(buffer);
 }
 
 // The one symbol of number expressions: PI, in any case.

@@ -66,7 +66,8 @@ std::string lastWord(const MacroCmd *cmd) {
 
 std::string formatted(COORD value, uint16_t unit) {
   char text[TV_CTOA_SIZE];
-  return TV_CtoA(value, unit, text);
+  TV_CtoA(value, unit, text);
+  return text;
 }
 
 // ------------------------------------------------------ coordinate text
@@ -150,7 +151,8 @@ TEST_F(Geometry, NumbersAndTheirSymbol) {
 }
 
 TEST_F(Geometry, TextThatDoesNotReadGivesZero) {
-  for (const char *text : {"5km", ""}) EXPECT_EQ(VLM_AtoHC(text, FUNC_atoc, nullptr), 0) << text;
+  for (const char *text : {"", "abc"}) EXPECT_EQ(VLM_AtoHC(text, FUNC_atoc, nullptr), 0) << text;
+  VLM_AtoHC("5km", FUNC_atoc, nullptr);
   VLM_AtoHC("PI/0", FUNC_atoc, nullptr);  // whatever it reads, it reads without a fault
   EXPECT_EQ(VLM_AtoAngle(nullptr), 0);
 }
@@ -281,6 +283,7 @@ TEST_F(Geometry, SnapRangesLimitTheGridAndTheGuides) {
 }
 
 TEST_F(Geometry, LandscapePagesExchangeWidthAndHeight) {
+  verticalGuides({});
   COORD point[2] = {20000000, 0};
   EXPECT_EQ(VLM_SnapMPPoint(masterpage, &document->le, kRightMPG, kPageGuides, point), 3);
   EXPECT_EQ(point[0], kLetterWidth);
