@@ -2,6 +2,7 @@
 // rulers, snapping, object offsets and maps, hit tests and marquees,
 // damage and the text frames around a changed object.
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -512,6 +513,19 @@ class Damage : public Geometry {
     if (name == "VLM_SetContainerFlags") self->marked.push_back(static_cast<const Object *>(call->target));
   }
 
+  // The test window's draw cycles run the step a test left.
+  static int32_t paint(WinMsg *msg) {
+    auto &step = *reinterpret_cast<std::function<void()> *>(msg->userdata);
+    if ((msg->type == WINMSG_OPEN || msg->type == WINMSG_REFRESH) && step) {
+      const std::function<void()> run = std::move(step);
+      step = nullptr;
+      TV_BeginWindowDraw(msg->window);
+      run();
+      TV_EndWindowDraw(msg->window);
+    }
+    return 0;
+  }
+
   // Pixels of an inch on the window at 100 %.
   int32_t inches(double n) const { return static_cast<int32_t>(n * window->resolutionx); }
 
@@ -587,11 +601,22 @@ TEST_F(Damage, WrappingMarksOnlyFramesBehindTheObject) {
 }  // namespace
 
 // Handles are drawn inverted on the window: drawn again, they are gone.
+// The drawing runs in the window's draw cycles, whose picture the host
+// keeps.
 TEST_F(Damage, HandlesDrawnTwiceLeaveTheWindowAsItWas) {
   Object *box = drawBox("1 1 2 2");
   ASSERT_NE(box, nullptr);
   auto *host = static_cast<talvenor::host::Window *>(window->window->hostwindow);
   if (!host) GTEST_SKIP() << "the test window has no picture of the host";
+  std::function<void()> step;
+  TV_SetWindowAttr(window->window, WINATTR_Callback, &Damage::paint, WINATTR_UserData, &step, TAG_END);
+  TV_RevealWindow(window->window);
+  const auto inCycle = [&](std::function<void()> draw) {
+    step = std::move(draw);
+    TV_DamageWindow(window->window, 0, 0, int16_t(window->viewwidth - 1), int16_t(window->viewheight - 1));
+    talvenor::host::test::RunUntilIdle();
+    EXPECT_FALSE(step) << "the window was not drawn";
+  };
   const int32_t size = inches(3);
   const auto picture = [&] {
     std::vector<uint32_t> pixels;
@@ -599,12 +624,16 @@ TEST_F(Damage, HandlesDrawnTwiceLeaveTheWindowAsItWas) {
       for (int32_t x = 0; x < size; ++x) pixels.push_back(talvenor::host::test::ReadPixel(host, x, y));
     return pixels;
   };
+  inCycle([] {});
   const std::vector<uint32_t> before = picture();
-  talvenor::vlm::xorObjectHandles(window, box, nullptr);
-  const std::vector<uint32_t> once = picture();
-  talvenor::vlm::xorObjectHandles(window, box, nullptr);
-  if (once == before) GTEST_SKIP() << "this backend keeps no picture of drawing outside a draw cycle";
-  EXPECT_TRUE(picture() == before);
+  const auto handles = [&] {
+    talvenor::vlm::xorRotationPoint(window, 3 * kInch / 2, 3 * kInch / 2);
+    talvenor::vlm::xorObjectHandles(window, box, nullptr);
+  };
+  inCycle(handles);
+  EXPECT_FALSE(picture() == before) << "the handles show";
+  inCycle(handles);
+  EXPECT_TRUE(picture() == before) << "drawn again, they are gone";
 }
 
 // --------------------------------------------------------------- handles
