@@ -489,6 +489,34 @@ TEST_F(Geometry, AMarqueeCollectsTheObjectsInIt) {
   VLM_FreeOBList(list);
 }
 
+TEST_F(Geometry, PathTestsAskTheOutputsPathAndRefuseABrokenStoredOne) {
+  TVD_Output *output = gd->measuringoutput;
+  ASSERT_TRUE(TVD_Newpath(output));
+  TVD_Moveto(output, 0, 0);
+  TVD_Lineto(output, kInch, 0);
+  TVD_Lineto(output, kInch, kInch);
+  TVD_Lineto(output, 0, kInch);
+  TVD_Closepath(output);
+  const CBBox inside = around(kInch / 2, kInch / 2), outside = around(2 * kInch, kInch / 2);
+  const CBBox edge = around(kInch, kInch / 2);
+  EXPECT_EQ(VLM_IsPathInPath(output, &inside, nullptr), 1);
+  EXPECT_EQ(VLM_IsPathInPath(output, &outside, nullptr), 0);
+  EXPECT_EQ(VLM_IsPathNearPath(output, &edge, nullptr), 1);
+  EXPECT_EQ(VLM_IsPathNearPath(output, &outside, nullptr), 0);
+
+  MHandle stored = TV_MHAlloc(vlmApp, 8, 0);
+  ASSERT_NE(stored, nullptr);
+  uint32_t length = 4;
+  std::memcpy(stored->data, &length, sizeof length);
+  EXPECT_EQ(VLM_IsPathInPath(output, &inside, stored), 1);
+  length = 5;
+  std::memcpy(stored->data, &length, sizeof length);
+  EXPECT_EQ(VLM_IsPathInPath(output, &inside, stored), 0) << "a length beyond the handle";
+  EXPECT_EQ(VLM_IsPathNearPath(output, &edge, stored), 0);
+  EXPECT_EQ(stored->locks, 0u) << "unlocked after the test";
+  TV_MHFree(stored);
+}
+
 // ----------------------------------------------------------------- damage
 
 struct Pixels {
