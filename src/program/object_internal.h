@@ -596,6 +596,9 @@ int32_t FUNC_atoi(const char *name, void *spare, double *value);
 COORD VLM_MuluDivsCOORD(COORD value, uint16_t multiplier, int16_t divisor);
 /* A framework window's resolution in dots per inch. */
 void VLM_GetRDPI(struct WindowHandle *window, uint16_t *horizontal, uint16_t *vertical);
+/* A requester control's inclusive rectangle in the window's content, 16-bit;
+ * 0, and the rectangle untouched, when the requester has no such control. */
+int32_t VLM_GetDimensions(struct WindowHandle *requester, uint16_t id, struct WinRect *rect);
 
 }  // extern "C"
 

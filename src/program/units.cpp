@@ -280,3 +280,13 @@ void VLM_GetRDPI(WindowHandle *window, uint16_t *horizontal, uint16_t *vertical)
   if (horizontal) *horizontal = static_cast<uint16_t>(x);
   if (vertical) *vertical = static_cast<uint16_t>(y);
 }
+
+int32_t VLM_GetDimensions(WindowHandle *requester, uint16_t id, WinRect *rect) {
+  auto *root = requester ? static_cast<CtrlHandle *>(requester->maintree) : nullptr;
+  const CtrlHandle *control = root ? getcontrol(root, id) : nullptr;
+  if (!control || !rect) return 0;
+  const auto clamp = [](int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX)); };
+  *rect = {clamp(control->x), clamp(control->y), clamp(int64_t{control->x} + control->width - 1),
+           clamp(int64_t{control->y} + control->height - 1)};
+  return 1;
+}

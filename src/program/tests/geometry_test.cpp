@@ -517,6 +517,35 @@ TEST_F(Geometry, PathTestsAskTheOutputsPathAndRefuseABrokenStoredOne) {
   TV_MHFree(stored);
 }
 
+TEST_F(Geometry, AControlsDimensionsAreItsInclusiveRectangle) {
+  CtrlHandle *space = CTRL_CreateControl(vlmApp, CTRLKIND_SPACE, TAG_END);
+  ASSERT_NE(space, nullptr);
+  space->id = 7;
+  WindowHandle *requester = TV_CreateWindow(vlmApp, WINATTR_ControlTree, space, TAG_END);
+  ASSERT_NE(requester, nullptr);
+  space->x = 10, space->y = 20, space->width = 80, space->height = 24;
+  WinRect rect{1, 2, 3, 4};
+  EXPECT_EQ(VLM_GetDimensions(requester, 7, &rect), 1);
+  EXPECT_EQ(rect.left, 10);
+  EXPECT_EQ(rect.top, 20);
+  EXPECT_EQ(rect.right, 89);
+  EXPECT_EQ(rect.bottom, 43);
+  space->x = 40000;
+  EXPECT_EQ(VLM_GetDimensions(requester, 7, &rect), 1);
+  EXPECT_EQ(rect.left, INT16_MAX) << "kept to 16 bits";
+  rect = {1, 2, 3, 4};
+  EXPECT_EQ(VLM_GetDimensions(requester, 8, &rect), 0);
+  EXPECT_EQ(rect.left, 1) << "untouched";
+  EXPECT_EQ(VLM_GetDimensions(nullptr, 7, &rect), 0);
+
+  uint16_t x = 0, y = 0;
+  VLM_GetRDPI(requester, &x, &y);
+  EXPECT_EQ(x, TV_GetWindowAttr(requester, WINATTR_DPIX));
+  EXPECT_EQ(y, TV_GetWindowAttr(requester, WINATTR_DPIY));
+  requester->references = 1;
+  TV_FreeWindow(requester);
+}
+
 // ----------------------------------------------------------------- damage
 
 struct Pixels {
