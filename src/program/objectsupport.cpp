@@ -1164,9 +1164,9 @@ CBBox movedBy(const CBBox &box, COORD dx, COORD dy) {
 
 // One walk of the hit test or the marquee: pages first, the node's objects
 // back to front, then the pasteboard when the node is the reference, with
-// the node as the reference. `visit` answers true to end the whole walk.
-// `visit` is given each object with its offset; the objects of a page or
-// spread share their parent's corner, which is found once.
+// the node as the reference. `visit` is given each object with its offset
+// (the objects of a page or spread share their parent's corner, found
+// once) and answers true to end the whole walk.
 template <class Visit>
 bool walkObjects(void *reference, void *node, Visit &visit) {
   for (void *page = TV_FirstNode(get_pghlisthandle(node)); page; page = TV_NextNode(page))
@@ -1236,25 +1236,25 @@ namespace {
 // A stored path: a 32-bit byte length, then the elements; the length must
 // lie within the handle.
 template <class Test>
-int32_t pathTest(TVD_Output *output, const CBBox *point, MHandle path, Test pointTest, Test pathTest) {
-  if (!path) return pointTest(output, point) ? 1 : 0;
+int32_t askPath(TVD_Output *output, const CBBox *point, MHandle path, Test ofPoint, Test ofPath) {
+  if (!path) return ofPoint(output, point) ? 1 : 0;
   const auto *data = static_cast<const uint8_t *>(TV_MHLock(path));
   uint32_t length = 0;
-  const bool whole = data && path->size >= sizeof length && (std::memcpy(&length, data, sizeof length), true) &&
-                     length <= path->size - sizeof length;
-  const int32_t inside = whole && pathTest(output, point) ? 1 : 0;
+  const bool sized = data && path->size >= sizeof length;
+  if (sized) std::memcpy(&length, data, sizeof length);
+  const int32_t answer = sized && length <= path->size - sizeof length && ofPath(output, point) ? 1 : 0;
   TV_MHUnlock(path);
-  return inside;
+  return answer;
 }
 
 }  // namespace
 
 int32_t VLM_IsPathInPath(TVD_Output *output, const CBBox *point, MHandle path) {
-  return pathTest(output, point, path, TVD_PointInPath, TVD_PathInPath);
+  return askPath(output, point, path, TVD_PointInPath, TVD_PathInPath);
 }
 
 int32_t VLM_IsPathNearPath(TVD_Output *output, const CBBox *point, MHandle path) {
-  return pathTest(output, point, path, TVD_PointNearPath, TVD_PathNearPath);
+  return askPath(output, point, path, TVD_PointNearPath, TVD_PathNearPath);
 }
 
 // ================================================================= damage
