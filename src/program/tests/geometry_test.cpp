@@ -609,6 +609,25 @@ TEST_F(Damage, RectanglesGrowByAPixelAndStayInTheView) {
       << "text links above, overflow below";
 }
 
+TEST_F(Damage, DamagedGeometryDamagesNothingAndNeverFaults) {
+  Object *inverted = bare(page1, {2 * kInch, kInch, kInch, 2 * kInch});
+  Object *huge = bare(page1, {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX});
+  ASSERT_NE(huge, nullptr);
+  damage.clear();
+  VLM_DamageObject(inverted);
+  EXPECT_TRUE(damage.empty()) << "left above right";
+  VLM_DamageObject(huge);
+  EXPECT_EQ(damage, (std::vector<Pixels>{{0, 0, 800, 600}})) << "the whole view";
+  window->zoom = 0;
+  VLM_DamageObject(huge);
+  window->viewwidth = window->viewheight = 0;
+  VLM_DamageObject(huge);
+  VLM_DamageContainers(nullptr, 0);
+  VLM_ReformatMPGContainers(nullptr);
+  VLM_DamageDWindowObject(nullptr, huge);
+  EXPECT_EQ(VLM_ObjectChanged(nullptr), VLM_PageChanged(nullptr));
+}
+
 TEST_F(Damage, OneRectangleForTheListedObjectsTheWindowShows) {
   Object *a = bare(page1, {kInch, kInch, 2 * kInch, 2 * kInch});
   Object *b = bare(page1, {3 * kInch, 3 * kInch, 4 * kInch, 4 * kInch});
