@@ -439,6 +439,45 @@ TEST_F(Geometry, MapsTurnByTheObjectsAngles) {
   TV_FreeTM2D(saved);
 }
 
+// An object inside a turned container is turned by the container first,
+// then by its own angles.
+TEST_F(Geometry, ChainsTurnByTheOutermostContainerFirst) {
+  Object *outer = bare(page1, {0, 0, 2 * kInch, 2 * kInch});
+  Object *inner = bare(page1, {0, 0, kInch, kInch});
+  ASSERT_NE(inner, nullptr);
+  outer->angle1 = outer->angle2 = 90000;
+  outer->centerx = outer->centery = kInch;
+  inner->angle1 = inner->angle2 = 30000;
+  inner->centerx = 3 * kInch;
+  inner->node.parent = outer;
+  TM2D *map = VLM_CreateObjectPageTM2D(inner);
+  TM2D *parent = VLM_CreateObjectParentPageTM2D(inner);
+  TM2D *outerFirst = TV_CreateTM2D(vlmApp), *innerFirst = TV_CreateTM2D(vlmApp), *outerOnly = TV_CreateTM2D(vlmApp);
+  ASSERT_TRUE(map && parent && outerFirst && innerFirst && outerOnly);
+  const auto turn = [](TM2D *m, const Object *o) {
+    TV_RotateTM2D(m, o->angle1, 1000, o->angle2, 1000, o->centerx, o->centery);
+  };
+  turn(outerFirst, outer), turn(outerFirst, inner);
+  turn(innerFirst, inner), turn(innerFirst, outer);
+  turn(outerOnly, outer);
+  EXPECT_TRUE(TV_IsEqualTM2D(map, outerFirst));
+  EXPECT_FALSE(TV_IsEqualTM2D(map, innerFirst));
+  EXPECT_TRUE(TV_IsEqualTM2D(parent, outerOnly)) << "the container's turn alone";
+
+  TVD_Output *output = gd->measuringoutput;
+  auto *transform = reinterpret_cast<TM2D *>(TVD_GetOutputAttrTag(output, OUTATTR_Transform));
+  ASSERT_NE(transform, nullptr);
+  TM2D *saved = TV_CloneTM2D(transform), *expected = TV_CloneTM2D(transform);
+  ASSERT_TRUE(saved && expected);
+  turn(expected, outer), turn(expected, inner);
+  EXPECT_EQ(VLM_SetObjectOutputTM2D(inner, output), 1);
+  EXPECT_TRUE(TV_IsEqualTM2D(transform, expected)) << "the output turned by the container, then the object";
+  TV_CopyTM2D(transform, saved);
+  for (TM2D *m : {saved, expected}) TV_FreeTM2D(m);
+  inner->node.parent = page1;
+  for (TM2D *m : {map, parent, outerFirst, innerFirst, outerOnly}) TV_FreeTM2D(m);
+}
+
 CBBox around(COORD x, COORD y) { return {x - 10, y - 10, x + 10, y + 10}; }
 
 TEST_F(Geometry, HitTestsFindTheFrontOrTheBackObject) {
