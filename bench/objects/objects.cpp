@@ -7,6 +7,10 @@
 //   DeleteUndo  delete 10,000 boxes with an undo capture, Undo, Redo; the
 //               peer of Undo and of Redo is the deletion (goal: each at most
 //               twice its time).
+//   Hit         the frontmost of 100,000 boxes on a page under a point;
+//   Marquee     every one of them in a marquee around the page: the peer
+//               of both walks the page's list reading each object's stored
+//               display box (goal: at most 10 times).
 //
 // The program starts without a display, with its settings and command port
 // in a temporary folder removed at the end.
@@ -112,6 +116,8 @@ class Scene {
     const COORD x = (i % 100) * 10000, y = (i / 100) * 10000;
     box->object.kind = KIND_BOX;
     box->x1 = x, box->y1 = y, box->x2 = x + 9000, box->y2 = y + 9000;
+    box->object.coordbox = box->object.displaybox = {x, y, x + 9000, y + 9000};
+    box->object.centerx = x + 4500, box->object.centery = y + 4500;
   }
 
  private:
@@ -189,7 +195,79 @@ void DeleteUndo(benchmark::State &state) {
   state.counters["redo_ratio_of_best"] = redoing.best / deleting.best;
 }
 
+bool overlaps(const CBBox &a, const CBBox &b) {
+  return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+}
+
+// The plain walk: the last object whose stored display box the box
+// touches, or each one it touches.
+Object *lastUnder(List *objects, const CBBox &box) {
+  Object *found = nullptr;
+  for (void *node = TV_FirstNode(objects); node; node = TV_NextNode(node))
+    if (overlaps(static_cast<Object *>(node)->displaybox, box)) found = static_cast<Object *>(node);
+  return found;
+}
+
+void allUnder(List *objects, const CBBox &box, std::vector<Object *> &found) {
+  for (void *node = TV_FirstNode(objects); node; node = TV_NextNode(node))
+    if (overlaps(static_cast<Object *>(node)->displaybox, box)) found.push_back(static_cast<Object *>(node));
+}
+
+void Hit(benchmark::State &state) {
+  if (!program().started()) return state.SkipWithError("the program did not start");
+  Scene scene(100000);
+  if (!scene.ok()) return state.SkipWithError("no document");
+  Page *page = scene.page();
+  // On the edge of the box in row 500, column 50.
+  const CBBox point{500000 - 10, 5000000 + 4490, 500000 + 10, 5000000 + 4510};
+  Times ours, peer;
+  for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
+    Object *found = nullptr;
+    recursive_inrange(page, page, &found, &point, gd->measuringoutput, 1);
+    const Clock::time_point middle = Clock::now();
+    Object *plain = lastUnder(page->objects, point);
+    const Clock::time_point end = Clock::now();
+    ours.add(seconds(start, middle));
+    peer.add(seconds(middle, end));
+    if (!found || found != plain) return state.SkipWithError("the walks found different objects");
+  }
+  report(state, "inrange", ours, "plain_walk", peer);
+}
+
+void Marquee(benchmark::State &state) {
+  if (!program().started()) return state.SkipWithError("the program did not start");
+  Scene scene(100000);
+  if (!scene.ok()) return state.SkipWithError("no document");
+  Page *page = scene.page();
+  const CBBox marquee{-1000, -1000, 1000000, 10000000};
+  List *list = VLM_CreateOBList();
+  std::vector<Object *> plain;
+  Times ours, peer;
+  for (auto _ : state) {
+    state.PauseTiming();
+    VLM_ClearOBList(list);
+    plain.clear();
+    state.ResumeTiming();
+    const Clock::time_point start = Clock::now();
+    recursive_getselection(page, page, list, &marquee, 0, gd->measuringoutput);
+    const Clock::time_point middle = Clock::now();
+    allUnder(page->objects, marquee, plain);
+    const Clock::time_point end = Clock::now();
+    ours.add(seconds(start, middle));
+    peer.add(seconds(middle, end));
+    if (VLM_OBListCount(list) != plain.size() || plain.size() != 100000) {
+      VLM_FreeOBList(list);
+      return state.SkipWithError("the walks found different objects");
+    }
+  }
+  VLM_FreeOBList(list);
+  report(state, "getselection", ours, "plain_walk", peer);
+}
+
 }  // namespace
 
 BENCHMARK(Selection)->Unit(benchmark::kMillisecond);
 BENCHMARK(DeleteUndo)->Unit(benchmark::kMillisecond);
+BENCHMARK(Hit)->Unit(benchmark::kMillisecond);
+BENCHMARK(Marquee)->Unit(benchmark::kMillisecond);

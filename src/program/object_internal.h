@@ -426,30 +426,179 @@ int32_t VLM_RemoveHNode(struct List *list, void *node, struct UndoCapture *captu
 void *VLM_RemoveHNodeHead(struct List *list, struct UndoCapture *capture);
 void *VLM_RemoveHNodeTail(struct List *list, struct UndoCapture *capture);
 
-/* ------------------------------- object geometry: damage and transforms */
+/* ------------------------------------------------------ object geometry */
 
-/* Damage of changed objects and the selection handles on screen. */
+/* Damage of changed objects, text that wraps around them, and the
+ * selection handles on screen, drawn so that drawing them again removes
+ * them. Damage rectangles are window pixels. */
+void VLM_DamageDWindowObject(struct DWindow *window, struct Object *object);
+void VLM_DamageDWindowObjectBBox(struct DWindow *window, struct Object *object, struct CBBox *accumulator);
 int32_t VLM_DamageObject(struct Object *object);
 int32_t VLM_DamageOBList(struct List *list);
+int32_t VLM_ObjectChanged(struct Object *object);
 void VLM_DamageContainers(struct Object *object, int16_t onlywrapping);
+void VLM_ReformatMPGContainers(void *node);
+int16_t VLM_DrawSelectionHandles(struct DWindow *window);
 void VLM_RefreshSelectionHandles(struct Document *document);
+void VLM_DrawSelectionOutline(struct Document *document);
+void VLM_DrawSampleOutline(struct Document *document, struct TVD_Output *output);
 
-/* Maps from an object's parent's coordinates to its page's and to the
- * layout's; the caller frees them (TV_FreeTM2D). */
+/* Where an object's coordinates lie in the layout, and the maps that turn
+ * them by their containers' rotations; the caller frees every map
+ * (TV_FreeTM2D). NULL reference: the object's top page. */
+void VLM_GetObjectOffset(void *reference, struct Object *object, COORD *x, COORD *y);
+int32_t createobjecttm2d(void *node, TM2D *map);
+TM2D *VLM_CreateObjectPageTM2D(struct Object *object);
 TM2D *VLM_CreateObjectParentPageTM2D(struct Object *object);
+TM2D *VLM_CreateObjectTM2D(struct Object *object);
 TM2D *VLM_CreateObjectParentTM2D(struct Object *object);
+int32_t VLM_SetObjectOutputTM2D(void *node, struct TVD_Output *output);
 
-/* Coordinate text: command words to COORDs of an object's space, and
- * COORDs of an object's space into result arrays and variables. */
-COORD VLM_AtoHC(const char *text, OS_ExpressionWordFunc callback, void *data);
-COORD VLM_AtoVC(const char *text, OS_ExpressionWordFunc callback, void *data);
-COORD VLM_AtoObjectHC(struct Object *object, const char *text, OS_ExpressionWordFunc callback, void *data);
-COORD VLM_AtoObjectVC(struct Object *object, const char *text, OS_ExpressionWordFunc callback, void *data);
-int32_t VLM_AtoAngle(const char *text);
+/* Hit tests: the frontmost (all = 1) or backmost (all = 0) object under a
+ * box of layout coordinates (*found is set only on a hit: 1), and the
+ * objects or parts in a marquee added to a list. */
+int32_t recursive_inrange(void *reference, void *node, struct Object **found, const struct CBBox *box,
+                          struct TVD_Output *output, int16_t all);
+int32_t recursive_getselection(void *reference, void *node, struct List *list, const struct CBBox *box, uint32_t flag,
+                               struct TVD_Output *output);
+/* Whether the box around a point is in (near) the output's current path or
+ * a stored path (a 32-bit byte length, then its elements). */
+int32_t VLM_IsPathInPath(struct TVD_Output *output, const struct CBBox *point, MHandle path);
+int32_t VLM_IsPathNearPath(struct TVD_Output *output, const struct CBBox *point, MHandle path);
+
+/* Coordinate spaces: object space (as objects store them), layout space
+ * (the window's page or spread) and ruler space. NULL object: the value as
+ * it is; NULL reference: the object's top page. Results saturate at the
+ * ends of the COORD range. */
+COORD VLM_FromObjectHCOORD(void *reference, struct Object *object, COORD value);
+COORD VLM_FromObjectVCOORD(void *reference, struct Object *object, COORD value);
+COORD VLM_ToObjectHCOORD(void *reference, struct Object *object, COORD value);
+COORD VLM_ToObjectVCOORD(void *reference, struct Object *object, COORD value);
+COORD VLM_FromPageHCOORD(void *node, COORD value);
+COORD VLM_FromPageVCOORD(void *node, COORD value);
+COORD VLM_ToPageHCOORD(void *node, COORD value);
+COORD VLM_ToPageVCOORD(void *node, COORD value);
+COORD VLM_FromDWObjectHCOORD(void *reference, struct Object *object, COORD value);
+COORD VLM_FromDWObjectVCOORD(void *reference, struct Object *object, COORD value);
+COORD VLM_ToDWObjectHCOORD(void *reference, struct Object *object, COORD value);
+COORD VLM_ToDWObjectVCOORD(void *reference, struct Object *object, COORD value);
+COORD VLM_FromDWPageHCOORD(void *node, COORD value);
+COORD VLM_FromDWPageVCOORD(void *node, COORD value);
+COORD VLM_ToDWPageHCOORD(void *node, COORD value);
+COORD VLM_ToDWPageVCOORD(void *node, COORD value);
+
+/* Snapping to the grid and the guides: points {x, y} and boxes, moved in
+ * place; the answer has bit 1 when x was snapped and bit 2 when y was. The
+ * master-page forms take page space and the window's mode bits (DWFLAG_);
+ * a negative page number is DW_MPGVIEW with the side. */
+int32_t VLM_SnapMPPoint(struct MasterPage *masterpage, struct LayoutElement *element, int32_t number, uint32_t mode,
+                        COORD *point);
+int32_t VLM_SnapMPBBox(struct MasterPage *masterpage, struct LayoutElement *element, int32_t number, uint32_t mode,
+                       struct CBBox *box, COORD *offset);
+int32_t VLM_SnapPoint(struct DWindow *window, COORD *point);
+int32_t VLM_SnapBBox(struct DWindow *window, struct CBBox *box, COORD *offset);
+
+/* Where objects live: a page-like node's rectangle ({0, 0, 0, 0} for any
+ * other), whether an object lies on a page, and the lists of a node's
+ * child objects (back to front) and pages; NULL where it has none. */
+void VLM_GetPageDimensions(void *node, struct CBBox *rect);
+int32_t VLM_ObjectOnPage(void *page, struct Object *object);
+struct List *get_obhlisthandle(void *node);
+struct Object *VLM_GetLastChildOB(void *node);
+struct List *get_pghlisthandle(void *node);
+
+/* ------------------------------------------- units and coordinate text */
+
+/* Every coordinate users and scripts see is text in the measurement unit
+ * of its axis (H horizontal, V vertical, R relative, T text): command
+ * words and results in command form, result arrays and variables as plain
+ * numbers, display text with the unit's marks. Object members convert from
+ * or to the object's space first, Page members from a page's, DW members
+ * to the current window's ruler; a NULL node converts nothing. Display and
+ * command-form writers fill a buffer of TV_CTOA_SIZE bytes and answer the
+ * end of the text. */
+int32_t VLM_AddCmdCOORD(struct MacroCmd *cmd, COORD value, uint16_t unit);
+int32_t VLM_AddCmdHCOORD(struct MacroCmd *cmd, COORD value);
+int32_t VLM_AddCmdVCOORD(struct MacroCmd *cmd, COORD value);
+int32_t VLM_AddCmdRCOORD(struct MacroCmd *cmd, COORD value);
+int32_t VLM_AddCmdTCOORD(struct MacroCmd *cmd, COORD value);
+int32_t VLM_AddCmdObjectHCOORD(struct MacroCmd *cmd, struct Object *object, COORD value);
+int32_t VLM_AddCmdObjectVCOORD(struct MacroCmd *cmd, struct Object *object, COORD value);
+int32_t VLM_AddCmdPageHCOORD(struct MacroCmd *cmd, void *page, COORD value);
+int32_t VLM_AddCmdPageVCOORD(struct MacroCmd *cmd, void *page, COORD value);
+int32_t VLM_SetCmdResultCOORD(apphandle app, COORD value, uint16_t unit);
+int32_t VLM_SetCmdResultHCOORD(apphandle app, COORD value);
+int32_t VLM_SetCmdResultVCOORD(apphandle app, COORD value);
+int32_t VLM_SetCmdResultRCOORD(apphandle app, COORD value);
+int32_t VLM_SetCmdResultTCOORD(apphandle app, COORD value);
+int32_t VLM_AddMacroArrayCOORD(struct MacroArray *array, const char *name, COORD value, uint16_t unit);
 int32_t VLM_AddMacroArrayHCOORD(struct MacroArray *array, const char *name, COORD value);
 int32_t VLM_AddMacroArrayVCOORD(struct MacroArray *array, const char *name, COORD value);
+int32_t VLM_AddMacroArrayRCOORD(struct MacroArray *array, const char *name, COORD value);
+int32_t VLM_AddMacroArrayTCOORD(struct MacroArray *array, const char *name, COORD value);
 int32_t VLM_AddMacroArrayObjectHCOORD(struct MacroArray *array, const char *name, struct Object *object, COORD value);
 int32_t VLM_AddMacroArrayObjectVCOORD(struct MacroArray *array, const char *name, struct Object *object, COORD value);
+int32_t VLM_AddMacroArrayPageHCOORD(struct MacroArray *array, const char *name, void *page, COORD value);
+int32_t VLM_AddMacroArrayPageVCOORD(struct MacroArray *array, const char *name, void *page, COORD value);
+int32_t VLM_SetMacroVarCOORD(apphandle app, const char *name, COORD value, uint16_t unit);
+int32_t VLM_SetMacroVarHCOORD(apphandle app, const char *name, COORD value);
+int32_t VLM_SetMacroVarVCOORD(apphandle app, const char *name, COORD value);
+int32_t VLM_SetMacroVarRCOORD(apphandle app, const char *name, COORD value);
+int32_t VLM_SetMacroVarTCOORD(apphandle app, const char *name, COORD value);
+int32_t VLM_SetMacroVarObjectHCOORD(apphandle app, const char *name, struct Object *object, COORD value);
+int32_t VLM_SetMacroVarObjectVCOORD(apphandle app, const char *name, struct Object *object, COORD value);
+int32_t VLM_SetMacroVarPageHCOORD(apphandle app, const char *name, void *page, COORD value);
+int32_t VLM_SetMacroVarPageVCOORD(apphandle app, const char *name, void *page, COORD value);
+char *VLM_HCtoA(COORD value, char *buffer);
+char *VLM_VCtoA(COORD value, char *buffer);
+char *VLM_RCtoA(COORD value, char *buffer);
+char *VLM_TCtoA(COORD value, char *buffer);
+char *VLM_ObjectHCtoA(struct Object *object, COORD value, char *buffer);
+char *VLM_ObjectVCtoA(struct Object *object, COORD value, char *buffer);
+char *VLM_DWObjectHCtoA(struct Object *object, COORD value, char *buffer);
+char *VLM_DWObjectVCtoA(struct Object *object, COORD value, char *buffer);
+char *VLM_PageHCtoA(void *page, COORD value, char *buffer);
+char *VLM_PageVCtoA(void *page, COORD value, char *buffer);
+char *VLM_DWPageHCtoA(void *page, COORD value, char *buffer);
+char *VLM_DWPageVCtoA(void *page, COORD value, char *buffer);
+char *TV_MHCtoA(COORD value, char *buffer);
+char *TV_MVCtoA(COORD value, char *buffer);
+char *TV_MRCtoA(COORD value, char *buffer);
+char *TV_MTCtoA(COORD value, char *buffer);
+COORD VLM_AtoHC(const char *text, OS_ExpressionWordFunc callback, void *data);
+COORD VLM_AtoVC(const char *text, OS_ExpressionWordFunc callback, void *data);
+COORD VLM_AtoRC(const char *text, OS_ExpressionWordFunc callback, void *data);
+COORD VLM_AtoTC(const char *text, OS_ExpressionWordFunc callback, void *data);
+COORD VLM_AtoObjectHC(struct Object *object, const char *text, OS_ExpressionWordFunc callback, void *data);
+COORD VLM_AtoObjectVC(struct Object *object, const char *text, OS_ExpressionWordFunc callback, void *data);
+COORD VLM_AtoDWObjectHC(struct Object *object, const char *text, OS_ExpressionWordFunc callback, void *data);
+COORD VLM_AtoDWObjectVC(struct Object *object, const char *text, OS_ExpressionWordFunc callback, void *data);
+COORD VLM_AtoPageHC(void *page, const char *text, OS_ExpressionWordFunc callback, void *data);
+COORD VLM_AtoPageVC(void *page, const char *text, OS_ExpressionWordFunc callback, void *data);
+COORD VLM_AtoDWPageHC(void *page, const char *text, OS_ExpressionWordFunc callback, void *data);
+COORD VLM_AtoDWPageVC(void *page, const char *text, OS_ExpressionWordFunc callback, void *data);
+
+/* Numbers: value / scale as text (scale 1, 10, 100, 1,000 or 10,000),
+ * expressions read as integers, angles in thousandths of a degree (shown
+ * and read with the opposite sign under the reverse-angle setting), and
+ * the symbol callback of expressions (PI). */
+int32_t VLM_AddCmdDec(struct MacroCmd *cmd, int32_t value, uint16_t scale, const char *suffix);
+int32_t VLM_SetCmdResultDec(apphandle app, int32_t value, uint16_t scale, const char *suffix);
+int32_t VLM_AddMacroArrayDec(struct MacroArray *array, const char *name, int32_t value, uint16_t scale);
+int32_t VLM_SetMacroVarDec(apphandle app, const char *name, int32_t value, uint16_t scale);
+int32_t VLM_AtoI(const char *text, OS_ExpressionWordFunc callback, void *data);
+int32_t VLM_AtoAngle(const char *text);
+char *VLM_AngleToA(int32_t angle, char *buffer);
+int32_t FUNC_atod(const char *name, void *spare, double *value);
+int32_t FUNC_atoc(const char *name, void *spare, double *value);
+int32_t FUNC_atoi(const char *name, void *spare, double *value);
+/* value x multiplier / divisor, a negative divisor negating the result. */
+COORD VLM_MuluDivsCOORD(COORD value, uint16_t multiplier, int16_t divisor);
+/* A framework window's resolution in dots per inch. */
+void VLM_GetRDPI(struct WindowHandle *window, uint16_t *horizontal, uint16_t *vertical);
+/* A requester control's inclusive rectangle in the window's content, 16-bit;
+ * 0, and the rectangle untouched, when the requester has no such control. */
+int32_t VLM_GetDimensions(struct WindowHandle *requester, uint16_t id, struct WinRect *rect);
 
 }  // extern "C"
 

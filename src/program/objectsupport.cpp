@@ -1,7 +1,9 @@
-// Object lists and the selection; and, until the object geometry is built,
-// its damage, handles, transforms and coordinate text.
+// Object lists and the selection, and object geometry: the spaces of
+// objects, pages and rulers, snapping, object offsets and maps, hit tests
+// and marquees, damage and the selection handles on screen.
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <unordered_map>
@@ -779,92 +781,819 @@ int32_t setLockCapture(int32_t count, char **words, bool capturing) {
 int32_t begin_lockcapture(int32_t count, char **words) { return setLockCapture(count, words, true); }
 int32_t end_lockcapture(int32_t count, char **words) { return setLockCapture(count, words, false); }
 
-// ======================================================= object geometry
-
-// Windows are not damaged for changed objects yet; they redraw whole.
-// STAND-IN: object geometry
-int32_t VLM_DamageObject(Object *) { return 1; }
-
-// STAND-IN: object geometry
-int32_t VLM_DamageOBList(List *) { return 1; }
-
-// Text frames around a changed object are not marked yet.
-// STAND-IN: object geometry
-void VLM_DamageContainers(Object *, int16_t) {}
-
-// The selection's handles are not drawn on windows yet.
-// STAND-IN: object geometry
-void VLM_RefreshSelectionHandles(Document *) {}
-
-// STAND-IN: object geometry
-void talvenor::vlm::xorObjectHandles(DWindow *, Object *, OBEntry *) {}
-
-// STAND-IN: object geometry
-void talvenor::vlm::xorPartHandle(DWindow *, Object *, const OBPart *) {}
-
-// STAND-IN: object geometry
-void talvenor::vlm::xorRotationPoint(DWindow *, COORD, COORD) {}
-
-// No container object turns its members yet, and page coordinates are
-// the layout's: the maps are the identity.
-// STAND-IN: object geometry
-TM2D *VLM_CreateObjectParentPageTM2D(Object *) { return TV_CreateTM2D(vlmApp); }
-
-// STAND-IN: object geometry
-TM2D *VLM_CreateObjectParentTM2D(Object *) { return TV_CreateTM2D(vlmApp); }
+// ======================================================= coordinate spaces
 
 namespace {
 
-uint16_t axisUnit(uint16_t unit) { return unit ? unit : gd->hunit; }
+// Pasteboard objects anchored to a page's far edge count from 100 inches
+// beyond it.
+constexpr int64_t kAnchorDistance = 182880000;
+
+COORD saturate(int64_t value) { return static_cast<COORD>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
+
+uint16_t typeOf(const void *node) { return node ? static_cast<const TreeNode *>(node)->nodetype : UINT16_MAX; }
+
+// The rectangle of a master-page page, spread or page; NULL for any other
+// node.
+const CBBox *pageRect(const void *node) {
+  switch (typeOf(node)) {
+    case NODETYPE_MPG: return &static_cast<const MPG *>(node)->rect;
+    case NODETYPE_SPREAD: return &static_cast<const Spread *>(node)->rect;
+    case NODETYPE_PAGE: return &static_cast<const Page *>(node)->rect;
+    default: return nullptr;
+  }
+}
+
+// One axis of the plane: x uses left and right, y top and bottom.
+struct Axis {
+  bool vertical;
+  COORD nearEdge(const CBBox &r) const { return vertical ? r.top : r.left; }
+  COORD farEdge(const CBBox &r) const { return vertical ? r.bottom : r.right; }
+  uint32_t anchorFlag() const { return vertical ? OBFLAG_PASTEBOARDV : OBFLAG_PASTEBOARDH; }
+  COORD rulerZero(const DWindow &w) const { return vertical ? w.rulerzeroy : w.rulerzerox; }
+  int16_t rulerDirection(const DWindow &w) const { return vertical ? w.rulerdirectiony : w.rulerdirectionx; }
+};
+constexpr Axis kX{false}, kY{true};
+
+int64_t nearEdgeOf(const void *node, Axis axis) {
+  const CBBox *rect = pageRect(node);
+  return rect ? axis.nearEdge(*rect) : 0;
+}
+
+// Where an object's coordinate origin lies in the layout on one axis: the
+// corner of its page or spread, the far edge of the reference page less
+// 100 inches for an anchored pasteboard axis, else the layout's own origin.
+int64_t objectOrigin(void *reference, Object *object, Axis axis) {
+  void *parent = VLM_ParentPG(object);
+  const uint16_t type = typeOf(parent);
+  if (type == NODETYPE_PAGE || type == NODETYPE_SPREAD) return nearEdgeOf(parent, axis);
+  if ((type != NODETYPE_DOCUMENT && type != NODETYPE_CHAPTER) || !(object->flags & axis.anchorFlag())) return 0;
+  const CBBox *rect = pageRect(reference ? reference : VLM_TopParentPG(object));
+  return (rect ? axis.farEdge(*rect) : 0) - kAnchorDistance;
+}
+
+COORD fromObject(void *reference, Object *object, COORD value, Axis axis) {
+  return object ? saturate(value + objectOrigin(reference, object, axis)) : value;
+}
+
+COORD toObject(void *reference, Object *object, COORD value, Axis axis) {
+  return object ? saturate(value - objectOrigin(reference, object, axis)) : value;
+}
+
+// Rulers measure objects from the page they truly lie on, unless they
+// measure from the spread.
+int64_t truePageEdge(Object *object, Axis axis) {
+  return gd->measurefromspread ? 0 : nearEdgeOf(VLM_TrueParentPG(object), axis);
+}
+
+int64_t toRuler(int64_t value, Axis axis) {
+  return CurDWindow ? (value - axis.rulerZero(*CurDWindow)) * axis.rulerDirection(*CurDWindow) : value;
+}
+
+int64_t fromRuler(int64_t value, Axis axis) {
+  return CurDWindow ? value * axis.rulerDirection(*CurDWindow) + axis.rulerZero(*CurDWindow) : value;
+}
+
+COORD fromDWObject(void *reference, Object *object, COORD value, Axis axis) {
+  int64_t layout = value;
+  if (object) layout += objectOrigin(reference, object, axis) - truePageEdge(object, axis);
+  return saturate(toRuler(layout, axis));
+}
+
+COORD toDWObject(void *reference, Object *object, COORD value, Axis axis) {
+  int64_t layout = fromRuler(value, axis);
+  if (object) layout += truePageEdge(object, axis) - objectOrigin(reference, object, axis);
+  return saturate(layout);
+}
 
 }  // namespace
 
-// Coordinates are read and written in the measurement units as they are,
-// without moving them between the spaces of objects, pages and rulers.
-// STAND-IN: object geometry
-COORD VLM_AtoHC(const char *text, OS_ExpressionWordFunc callback, void *data) {
-  return TV_AtoC(text, gd->hunit, callback, data);
+COORD VLM_FromObjectHCOORD(void *reference, Object *object, COORD value) {
+  return fromObject(reference, object, value, kX);
+}
+COORD VLM_FromObjectVCOORD(void *reference, Object *object, COORD value) {
+  return fromObject(reference, object, value, kY);
+}
+COORD VLM_ToObjectHCOORD(void *reference, Object *object, COORD value) {
+  return toObject(reference, object, value, kX);
+}
+COORD VLM_ToObjectVCOORD(void *reference, Object *object, COORD value) {
+  return toObject(reference, object, value, kY);
+}
+COORD VLM_FromPageHCOORD(void *node, COORD value) { return saturate(value + nearEdgeOf(node, kX)); }
+COORD VLM_FromPageVCOORD(void *node, COORD value) { return saturate(value + nearEdgeOf(node, kY)); }
+COORD VLM_ToPageHCOORD(void *node, COORD value) { return saturate(value - nearEdgeOf(node, kX)); }
+COORD VLM_ToPageVCOORD(void *node, COORD value) { return saturate(value - nearEdgeOf(node, kY)); }
+COORD VLM_FromDWObjectHCOORD(void *reference, Object *object, COORD value) {
+  return fromDWObject(reference, object, value, kX);
+}
+COORD VLM_FromDWObjectVCOORD(void *reference, Object *object, COORD value) {
+  return fromDWObject(reference, object, value, kY);
+}
+COORD VLM_ToDWObjectHCOORD(void *reference, Object *object, COORD value) {
+  return toDWObject(reference, object, value, kX);
+}
+COORD VLM_ToDWObjectVCOORD(void *reference, Object *object, COORD value) {
+  return toDWObject(reference, object, value, kY);
+}
+COORD VLM_FromDWPageHCOORD(void *node, COORD value) { return saturate(toRuler(value + nearEdgeOf(node, kX), kX)); }
+COORD VLM_FromDWPageVCOORD(void *node, COORD value) { return saturate(toRuler(value + nearEdgeOf(node, kY), kY)); }
+COORD VLM_ToDWPageHCOORD(void *node, COORD value) { return saturate(fromRuler(value, kX) - nearEdgeOf(node, kX)); }
+COORD VLM_ToDWPageVCOORD(void *node, COORD value) { return saturate(fromRuler(value, kY) - nearEdgeOf(node, kY)); }
+
+// ================================================================ snapping
+
+namespace {
+
+// The starting guide candidate, which any real one beats.
+constexpr int64_t kFar = static_cast<int32_t>(0xC0000001u);
+
+int64_t distance(int64_t a, int64_t b) { return a > b ? a - b : b - a; }
+
+// Only a strictly nearer candidate replaces the best: on equal distances
+// the earlier one stays.
+void consider(int64_t candidate, COORD value, int64_t &best) {
+  if (distance(candidate, value) < distance(best, value)) best = candidate;
 }
 
-// STAND-IN: object geometry
-COORD VLM_AtoVC(const char *text, OS_ExpressionWordFunc callback, void *data) {
-  return TV_AtoC(text, axisUnit(gd->vunit), callback, data);
+// The grid line nearest the value; none on an axis whose spacing is below
+// one unit (a damaged file), which would divide by zero. The remainder
+// truncates, as stored layouts were snapped with it.
+bool gridLine(COORD value, COORD spacing, COORD offset, int64_t &line) {
+  if (spacing < 1) return false;
+  const int64_t shifted = int64_t{value} + (spacing >> 1);
+  line = shifted - (shifted - offset) % spacing;
+  return true;
 }
 
-// STAND-IN: object geometry
-COORD VLM_AtoObjectHC(Object *, const char *text, OS_ExpressionWordFunc callback, void *data) {
-  return VLM_AtoHC(text, callback, data);
+// The page's edges, margins and columns as candidates of both axes.
+void pageGuides(const MasterPage &masterpage, uint16_t side, const COORD point[2], int64_t best[2]) {
+  const int64_t width = effectiveWidth(masterpage), height = effectiveHeight(masterpage);
+  int64_t left = masterpage.margininside, right = masterpage.marginoutside;
+  if (side == SIDE_CENTER) right = masterpage.margininside;
+  if (side == SIDE_LEFT) std::swap(left, right);
+  for (int64_t y : {int64_t{0}, int64_t{masterpage.margintop}, height - masterpage.marginbottom, height})
+    consider(y, point[1], best[1]);
+  for (int64_t x : {int64_t{0}, left, width - right, width}) consider(x, point[0], best[0]);
+  const int64_t columns = masterpage.columns, gutter = masterpage.gutter;
+  if (columns < 2) return;
+  const int64_t column = (width - right - left - (columns - 1) * gutter) / columns;
+  for (int64_t i = 1; i < columns; ++i) {
+    consider(left + i * column + (i - 1) * gutter, point[0], best[0]);
+    consider(left + i * (column + gutter), point[0], best[0]);
+  }
 }
 
-// STAND-IN: object geometry
-COORD VLM_AtoObjectVC(Object *, const char *text, OS_ExpressionWordFunc callback, void *data) {
-  return VLM_AtoVC(text, callback, data);
+// Ruler guides in list order; a list read from a file may lack its end
+// mark, so the walk also stops at the handle's size.
+void rulerGuides(MHandle guides, COORD value, int64_t &best) {
+  if (!guides || !guides->data) return;
+  const auto *entries = static_cast<const GuideEntry *>(guides->data);
+  const size_t count = guides->size / sizeof(GuideEntry);
+  for (size_t i = 0; i < count && entries[i].inuse; ++i) consider(entries[i].position, value, best);
 }
 
-// Angles are read in degrees, as thousandths; the reverse-angle setting
-// turns their sign.
-// STAND-IN: object geometry
-int32_t VLM_AtoAngle(const char *text) {
-  const int32_t angle = TV_AtoD(text, 1000, nullptr, nullptr);
-  return gd->reverseangle ? -angle : angle;
+void dropBeyond(int64_t &candidate, COORD value, COORD range, int64_t none) {
+  if (distance(candidate, value) > range) candidate = none;
 }
 
-// STAND-IN: object geometry
-int32_t VLM_AddMacroArrayHCOORD(MacroArray *array, const char *name, COORD value) {
-  return TV_AddMacroArrayCOORD(array, name, value, gd->hunit | TV_UNIT_NUMBERONLY);
+// The guide when it is strictly nearer than the grid line, else the grid
+// line; false when the axis has neither.
+bool choose(bool hasGrid, int64_t grid, int64_t guide, COORD &value) {
+  const bool hasGuide = guide != kFar;
+  if (hasGuide && (!hasGrid || distance(guide, value) < distance(grid, value)))
+    value = saturate(guide);
+  else if (hasGrid)
+    value = saturate(grid);
+  else
+    return false;
+  return true;
 }
 
-// STAND-IN: object geometry
-int32_t VLM_AddMacroArrayVCOORD(MacroArray *array, const char *name, COORD value) {
-  return TV_AddMacroArrayCOORD(array, name, value, axisUnit(gd->vunit) | TV_UNIT_NUMBERONLY);
+}  // namespace
+
+int32_t VLM_SnapMPPoint(MasterPage *masterpage, LayoutElement *element, int32_t number, uint32_t mode, COORD *point) {
+  if (!masterpage || !point) return 0;
+  const int16_t side =
+      number >= 0 ? VLM_GetPageSide(element, number, masterpage) : static_cast<int16_t>(number & 0xFFFF);
+  const MPG *mpg = VLM_SearchMPG(masterpage, side);
+  bool hasGrid[2] = {false, false};
+  int64_t grid[2] = {0, 0};
+  if (mode & DWFLAG_SNAPGRID) {
+    hasGrid[0] = gridLine(point[0], masterpage->gridx, masterpage->gridoffsetx, grid[0]);
+    hasGrid[1] = gridLine(point[1], masterpage->gridy, masterpage->gridoffsety, grid[1]);
+    if (masterpage->flags & MPFLAG_SNAPRANGE) {
+      hasGrid[0] = hasGrid[0] && distance(grid[0], point[0]) <= masterpage->snaprangex;
+      hasGrid[1] = hasGrid[1] && distance(grid[1], point[1]) <= masterpage->snaprangey;
+    }
+  }
+  int64_t guide[2] = {kFar, kFar};
+  // Without a master-page page for the side there are no guide settings:
+  // only the grid applies.
+  if ((mode & DWFLAG_SNAPGUIDES) && mpg) {
+    if (mode & DWFLAG_SNAPPAGEGUIDES) pageGuides(*masterpage, mpg->side, point, guide);
+    if (mode & DWFLAG_SNAPRULERGUIDES) {
+      rulerGuides(mpg->vguides, point[0], guide[0]);
+      rulerGuides(mpg->hguides, point[1], guide[1]);
+    }
+    if (mpg->flags & MPGFLAG_GUIDERANGE) {
+      dropBeyond(guide[0], point[0], mpg->guiderangex, kFar);
+      dropBeyond(guide[1], point[1], mpg->guiderangey, kFar);
+    }
+  }
+  int32_t bits = 0;
+  if (choose(hasGrid[0], grid[0], guide[0], point[0])) bits |= 1;
+  if (choose(hasGrid[1], grid[1], guide[1], point[1])) bits |= 2;
+  return bits;
 }
 
-// STAND-IN: object geometry
-int32_t VLM_AddMacroArrayObjectHCOORD(MacroArray *array, const char *name, Object *, COORD value) {
-  return VLM_AddMacroArrayHCOORD(array, name, value);
+int32_t VLM_SnapPoint(DWindow *window, COORD *point) {
+  if (!window || !point) return 0;
+  if (typeOf(window->toppage) == NODETYPE_SPREAD) {
+    for (void *node = TV_FirstNode(static_cast<Spread *>(window->toppage)->pages); node; node = TV_NextNode(node)) {
+      const auto *page = static_cast<Page *>(node);
+      const CBBox &r = page->rect;
+      if (point[0] < r.left || point[0] >= r.right || point[1] < r.top || point[1] >= r.bottom) continue;
+      MasterPage *masterpage = VLM_FindPageMasterPage(window->layoutelement, page->number, nullptr, nullptr);
+      COORD local[2] = {saturate(int64_t{point[0]} - r.left), saturate(int64_t{point[1]} - r.top)};
+      const int32_t bits = VLM_SnapMPPoint(masterpage, window->layoutelement, page->number, window->flags, local);
+      point[0] = saturate(int64_t{local[0]} + r.left);
+      point[1] = saturate(int64_t{local[1]} + r.top);
+      return bits;
+    }
+  }
+  return VLM_SnapMPPoint(window->masterpage, window->layoutelement, window->pagenumber, window->flags, point);
 }
 
-// STAND-IN: object geometry
-int32_t VLM_AddMacroArrayObjectVCOORD(MacroArray *array, const char *name, Object *, COORD value) {
-  return VLM_AddMacroArrayVCOORD(array, name, value);
+namespace {
+
+// The offset of one axis from the corners' snaps: the nearer of two moved
+// corners (the far one on a tie), the one that moved, or none.
+int64_t cornerOffset(bool nearMoved, int64_t nearOffset, bool farMoved, int64_t farOffset) {
+  if (nearMoved && farMoved) return distance(nearOffset, 0) < distance(farOffset, 0) ? nearOffset : farOffset;
+  if (nearMoved) return nearOffset;
+  return farMoved ? farOffset : 0;
+}
+
+template <class Snap>
+int32_t snapBox(CBBox *box, COORD *offset, Snap snap) {
+  if (!box) return 0;
+  COORD first[2] = {box->left, box->top}, second[2] = {box->right, box->bottom};
+  const int32_t a = snap(first), b = snap(second);
+  const int64_t dx = cornerOffset(a & 1, int64_t{box->left} - first[0], b & 1, int64_t{box->right} - second[0]);
+  const int64_t dy = cornerOffset(a & 2, int64_t{box->top} - first[1], b & 2, int64_t{box->bottom} - second[1]);
+  *box = {saturate(box->left - dx), saturate(box->top - dy), saturate(box->right - dx), saturate(box->bottom - dy)};
+  if (offset) {
+    offset[0] = saturate(dx);
+    offset[1] = saturate(dy);
+  }
+  return a | b;
+}
+
+}  // namespace
+
+int32_t VLM_SnapBBox(DWindow *window, CBBox *box, COORD *offset) {
+  return snapBox(box, offset, [window](COORD *point) { return VLM_SnapPoint(window, point); });
+}
+
+int32_t VLM_SnapMPBBox(MasterPage *masterpage, LayoutElement *element, int32_t number, uint32_t mode, CBBox *box,
+                       COORD *offset) {
+  return snapBox(box, offset, [&](COORD *point) { return VLM_SnapMPPoint(masterpage, element, number, mode, point); });
+}
+
+// ============================================================== questions
+
+void VLM_GetPageDimensions(void *node, CBBox *rect) {
+  if (!rect) return;
+  const CBBox *found = pageRect(node);
+  *rect = found ? *found : CBBox{0, 0, 0, 0};
+}
+
+int32_t VLM_ObjectOnPage(void *page, Object *object) {
+  return page && object && VLM_TrueParentPG(object) == page ? 1 : 0;
+}
+
+List *get_obhlisthandle(void *node) {
+  List *list = nullptr;
+  VLM_GetOBLink(node, &list);
+  return list;
+}
+
+Object *VLM_GetLastChildOB(void *node) {
+  List *list = get_obhlisthandle(node);
+  return list ? static_cast<Object *>(TV_LastNode(list)) : nullptr;
+}
+
+List *get_pghlisthandle(void *node) {
+  switch (typeOf(node)) {
+    case NODETYPE_DOCUMENT:
+    case NODETYPE_CHAPTER: return static_cast<LayoutElement *>(node)->pages;
+    case NODETYPE_SPREAD: return static_cast<Spread *>(node)->pages;
+    default: return nullptr;
+  }
+}
+
+// ======================================================= object transforms
+
+void VLM_GetObjectOffset(void *reference, Object *object, COORD *x, COORD *y) {
+  const COORD ox = object ? saturate(objectOrigin(reference, object, kX)) : 0;
+  const COORD oy = object ? saturate(objectOrigin(reference, object, kY)) : 0;
+  if (x) *x = ox;
+  if (y) *y = oy;
+}
+
+int32_t createobjecttm2d(void *node, TM2D *map) {
+  if (typeOf(node) != NODETYPE_OBJECT || !map) return 1;
+  auto *object = static_cast<Object *>(node);
+  createobjecttm2d(object->node.parent, map);
+  const TagItem tags[] = {{OBJTAG_TM2D, reinterpret_cast<uintptr_t>(map)}, {TAG_END, 0}};
+  return static_cast<int32_t>(VLM_ObjectEventA(object, OBJEVENT_GETTM2D, tags));
+}
+
+namespace {
+
+// The reference of an object's maps into the layout: the document's
+// current page, else the object's own top page.
+void *currentReference(Object *object) {
+  Document *document = VLM_ParentDOC(object);
+  return document ? document->currentpage : nullptr;
+}
+
+// A new map: the object's offset into the layout when asked for, then the
+// rotations from the outermost container down to `innermost`.
+TM2D *objectMap(Object *object, void *innermost, bool translated) {
+  if (!object) return nullptr;
+  TM2D *map = TV_CreateTM2D(vlmApp);
+  if (!map) return nullptr;
+  if (translated) {
+    COORD x = 0, y = 0;
+    VLM_GetObjectOffset(currentReference(object), object, &x, &y);
+    TV_TranslateTM2D(map, x, y);
+  }
+  createobjecttm2d(innermost, map);
+  return map;
+}
+
+}  // namespace
+
+TM2D *VLM_CreateObjectPageTM2D(Object *object) { return objectMap(object, object, false); }
+TM2D *VLM_CreateObjectParentPageTM2D(Object *object) {
+  return objectMap(object, object ? object->node.parent : nullptr, false);
+}
+TM2D *VLM_CreateObjectTM2D(Object *object) { return objectMap(object, object, true); }
+TM2D *VLM_CreateObjectParentTM2D(Object *object) {
+  return objectMap(object, object ? object->node.parent : nullptr, true);
+}
+
+int32_t VLM_SetObjectOutputTM2D(void *node, TVD_Output *output) {
+  if (typeOf(node) != NODETYPE_OBJECT) return 1;
+  auto *object = static_cast<Object *>(node);
+  if (!VLM_SetObjectOutputTM2D(object->node.parent, output)) return 0;
+  const TagItem tags[] = {{OBJTAG_Output, reinterpret_cast<uintptr_t>(output)}, {TAG_END, 0}};
+  return static_cast<int32_t>(VLM_ObjectEventA(object, OBJEVENT_SETOUTPUTTM2D, tags));
+}
+
+// ============================================================ hit testing
+
+namespace {
+
+CBBox movedBy(const CBBox &box, COORD dx, COORD dy) {
+  return {saturate(int64_t{box.left} + dx), saturate(int64_t{box.top} + dy), saturate(int64_t{box.right} + dx),
+          saturate(int64_t{box.bottom} + dy)};
+}
+
+// One walk of the hit test or the marquee: pages first, the node's objects
+// back to front, then the pasteboard when the node is the reference, with
+// the node as the reference. `visit` is given each object with its offset
+// (the objects of a page or spread share their parent's corner, found
+// once) and answers true to end the whole walk.
+template <class Visit>
+bool walkObjects(void *reference, void *node, Visit &visit) {
+  for (void *page = TV_FirstNode(get_pghlisthandle(node)); page; page = TV_NextNode(page))
+    if (walkObjects(reference, page, visit)) return true;
+  auto objects = [&visit](void *owner, List *list, void *as) {
+    const uint16_t type = typeOf(owner);
+    const bool shared = type == NODETYPE_PAGE || type == NODETYPE_SPREAD;
+    const COORD corner[2] = {saturate(nearEdgeOf(owner, kX)), saturate(nearEdgeOf(owner, kY))};
+    for (void *node = TV_FirstNode(list); node; node = TV_NextNode(node)) {
+      auto *object = static_cast<Object *>(node);
+      COORD offset[2] = {corner[0], corner[1]};
+      if (!shared) VLM_GetObjectOffset(as, object, &offset[0], &offset[1]);
+      if (visit(object, offset)) return true;
+    }
+    return false;
+  };
+  if (objects(node, get_obhlisthandle(node), reference)) return true;
+  LayoutElement *element = node == reference ? VLM_ParentLE(node) : nullptr;
+  return element && static_cast<void *>(element) != node && objects(element, element->pasteboard, node);
+}
+
+}  // namespace
+
+int32_t recursive_inrange(void *reference, void *node, Object **found, const CBBox *box, TVD_Output *output,
+                          int16_t all) {
+  if (!node || !found || !box) return 0;
+  bool hit = false;
+  TagItem tags[] = {
+      {OBJTAG_Box, 0}, {OBJTAG_Mode, 0}, {OBJTAG_Output, reinterpret_cast<uintptr_t>(output)}, {TAG_END, 0}};
+  auto visit = [&](Object *object, const COORD offset[2]) {
+    const CBBox test = movedBy(*box, -offset[0], -offset[1]);
+    tags[0].ti_Data = reinterpret_cast<uintptr_t>(&test);
+    if (!VLM_ObjectEventA(object, OBJEVENT_INRANGE, tags)) return false;
+    *found = object;
+    hit = true;
+    return all == 0;
+  };
+  walkObjects(reference, node, visit);
+  return hit ? 1 : 0;
+}
+
+int32_t recursive_getselection(void *reference, void *node, List *list, const CBBox *box, uint32_t flag,
+                               TVD_Output *output) {
+  if (!node || !list || !box) return 0;
+  COORD offset[2] = {0, 0};
+  CBBox test{};
+  const TagItem tags[] = {{OBJTAG_Data, reinterpret_cast<uintptr_t>(list)},
+                          {OBJTAG_Box, reinterpret_cast<uintptr_t>(&test)},
+                          {OBJTAG_Point, reinterpret_cast<uintptr_t>(offset)},
+                          {OBJTAG_Output, reinterpret_cast<uintptr_t>(output)},
+                          {OBJTAG_Mode, 0},
+                          {OBJTAG_Lasso, flag},
+                          {TAG_END, 0}};
+  auto visit = [&](Object *object, const COORD at[2]) {
+    offset[0] = at[0];
+    offset[1] = at[1];
+    test = movedBy(*box, -offset[0], -offset[1]);
+    VLM_ObjectEventA(object, OBJEVENT_GETSELECTION, tags);
+    return false;
+  };
+  walkObjects(reference, node, visit);
+  return 1;
+}
+
+namespace {
+
+// A stored path: a 32-bit byte length, then the elements; the length must
+// lie within the handle.
+template <class Test>
+int32_t askPath(TVD_Output *output, const CBBox *point, MHandle path, Test ofPoint, Test ofPath) {
+  if (!path) return ofPoint(output, point) ? 1 : 0;
+  const auto *data = static_cast<const uint8_t *>(TV_MHLock(path));
+  uint32_t length = 0;
+  const bool sized = data && path->size >= sizeof length;
+  if (sized) std::memcpy(&length, data, sizeof length);
+  const int32_t answer = sized && length <= path->size - sizeof length && ofPath(output, point) ? 1 : 0;
+  TV_MHUnlock(path);
+  return answer;
+}
+
+}  // namespace
+
+int32_t VLM_IsPathInPath(TVD_Output *output, const CBBox *point, MHandle path) {
+  return askPath(output, point, path, TVD_PointInPath, TVD_PathInPath);
+}
+
+int32_t VLM_IsPathNearPath(TVD_Output *output, const CBBox *point, MHandle path) {
+  return askPath(output, point, path, TVD_PointNearPath, TVD_PathNearPath);
+}
+
+// ================================================================= damage
+
+namespace {
+
+// Pixels a text frame's damage reaches beyond its box: its text links
+// above (when shown) and its overflow mark below.
+constexpr int32_t kTextLinkPixels = 15;
+constexpr int32_t kOverflowPixels = 10;
+constexpr uintptr_t kShowTextLinks = 0x20;
+
+// A pixel box that unions start from: left and top at their maximum,
+// right and bottom at 0.
+constexpr CBBox kNoPixels{INT32_MAX, INT32_MAX, 0, 0};
+
+bool isLayoutElement(const void *node) {
+  const uint16_t type = typeOf(node);
+  return type == NODETYPE_DOCUMENT || type == NODETYPE_CHAPTER;
+}
+
+// Damage asks more of a window than selection does: the object's top page
+// (master-page pages included) must be the page or spread it shows, and a
+// pasteboard object's layout element the one it shows.
+bool windowShowsForDamage(const DWindow *window, Object *object) {
+  void *top = VLM_TopParentPG(object);
+  if (!window || !top) return false;
+  if (isLayoutElement(top)) return window->layoutelement == top;
+  return top == window->currentpage || top == window->toppage;
+}
+
+// The object's damage rectangle on the window in pixels, grown by a pixel
+// on every side and clipped to the view; false when it lies wholly outside.
+bool damageRect(DWindow *window, Object *object, CBBox &pixels) {
+  const CBBox &box = object->displaybox;
+  if (!window || !window->output || box.left > box.right || box.top > box.bottom) return false;
+  COORD x = 0, y = 0;
+  VLM_GetObjectOffset(window->currentpage ? window->currentpage : VLM_TopParentPG(object), object, &x, &y);
+  const CBBox placed = movedBy(box, x, y);
+  VLM_SetDWindowTM2D(window);
+  int32_t a[2] = {0, 0}, b[2] = {0, 0};
+  TVD_ApplyTM2D(window->output, a, placed.left, placed.top);
+  TVD_ApplyTM2D(window->output, b, placed.right, placed.bottom);
+  int64_t left = std::min(a[0], b[0]) - 1, top = std::min(a[1], b[1]) - 1;
+  int64_t right = std::max(a[0], b[0]) + 1, bottom = std::max(a[1], b[1]) + 1;
+  if (object->flags & OBFLAG_TEXTFRAME) {
+    bottom += kOverflowPixels;
+    if (TVD_GetOutputAttrTag(window->output, OUTATTR_DisplayFlags) & kShowTextLinks) top -= kTextLinkPixels;
+  }
+  if (right < 0 || bottom < 0 || left > window->viewwidth || top > window->viewheight) return false;
+  pixels = {saturate(std::max<int64_t>(left, 0)), saturate(std::max<int64_t>(top, 0)),
+            saturate(std::min<int64_t>(right, window->viewwidth)),
+            saturate(std::min<int64_t>(bottom, window->viewheight))};
+  return true;
+}
+
+// The current window first, then every other window of the document.
+template <class Each>
+void eachWindow(Document *document, Each each) {
+  if (!document) return;
+  DWindow *current = windowOf(document);
+  if (current) each(current);
+  for (void *node = TV_FirstNode(document->windows); node; node = TV_NextNode(node))
+    if (node != current) each(static_cast<DWindow *>(node));
+}
+
+}  // namespace
+
+void VLM_DamageDWindowObject(DWindow *window, Object *object) {
+  CBBox pixels{};
+  if (object && damageRect(window, object, pixels))
+    VLM_DamageDWindowLRect(window, pixels.left, pixels.top, pixels.right, pixels.bottom);
+}
+
+void VLM_DamageDWindowObjectBBox(DWindow *window, Object *object, CBBox *accumulator) {
+  CBBox pixels{};
+  if (!object || !accumulator || !damageRect(window, object, pixels)) return;
+  accumulator->left = std::min(accumulator->left, pixels.left);
+  accumulator->top = std::min(accumulator->top, pixels.top);
+  accumulator->right = std::max(accumulator->right, pixels.right);
+  accumulator->bottom = std::max(accumulator->bottom, pixels.bottom);
+}
+
+int32_t VLM_DamageObject(Object *object) {
+  eachWindow(VLM_ParentDOC(object), [object](DWindow *window) {
+    if (windowShowsForDamage(window, object)) VLM_DamageDWindowObject(window, object);
+  });
+  return 1;
+}
+
+int32_t VLM_DamageOBList(List *list) {
+  OBEntry *cursor = nullptr;
+  Object *first = VLM_FirstObject(list, &cursor);
+  eachWindow(VLM_ParentDOC(first), [list](DWindow *window) {
+    CBBox pixels = kNoPixels;
+    OBEntry *at = nullptr;
+    for (Object *object = VLM_FirstObject(list, &at); object; object = VLM_NextObject(&at))
+      if (windowShowsForDamage(window, object)) VLM_DamageDWindowObjectBBox(window, object, &pixels);
+    if (pixels.left <= pixels.right && pixels.top <= pixels.bottom)
+      VLM_DamageDWindowLRect(window, pixels.left, pixels.top, pixels.right, pixels.bottom);
+  });
+  return 1;
+}
+
+int32_t VLM_ObjectChanged(Object *object) { return VLM_PageChanged(VLM_ParentPG(object)); }
+
+// ============================================================= containers
+
+namespace {
+
+constexpr uint16_t kRecomposeAndRedraw = 3;
+constexpr uint16_t kRecomputeLines = 1;
+constexpr uint32_t kTextRecompose = 0x80000006u;
+
+bool overlaps(const CBBox &a, const CBBox &b) {
+  return a.left < b.right && a.top < b.bottom && b.left < a.right && b.top < a.bottom;
+}
+
+// Event 3's callback for text that wraps around a changed object: a frame
+// the box overlaps recomposes and redraws.
+int32_t markWrappingFrame(Object *object, const TagItem *tags) {
+  const TagItem *item = TV_FindTagItem(OBJTAG_Box, tags);
+  if (!item) return SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER);
+  if (!(object->flags & OBFLAG_TEXTFRAME)) return 1;
+  const auto *box = reinterpret_cast<const CBBox *>(item->ti_Data);
+  if (box && !overlaps(*box, object->displaybox)) return 1;
+  VLM_SetContainerFlags(object, kRecomposeAndRedraw);
+  VLM_DamageObject(object);
+  return 1;
+}
+
+int32_t markFrameLines(Object *object, const TagItem *) {
+  if (object->flags & OBFLAG_TEXTFRAME) VLM_SetContainerFlags(object, kRecomputeLines);
+  return 1;
+}
+
+// Event 4's callback: every text an object holds is marked for
+// recomposition.
+int32_t markText(TextEdit *edit, const TagItem *) {
+  VLM_TextEditEventA(edit, kTextRecompose, nullptr);
+  return 1;
+}
+
+// Pages of documents, chapters and spreads first, then the node's own
+// objects back to front up to, not including, `stop`.
+template <class Each>
+void eachObjectUnder(void *node, Object *stop, Each each) {
+  for (void *page = TV_FirstNode(get_pghlisthandle(node)); page; page = TV_NextNode(page))
+    eachObjectUnder(page, stop, each);
+  for (void *object = TV_FirstNode(get_obhlisthandle(node)); object && object != stop; object = TV_NextNode(object))
+    each(static_cast<Object *>(object));
+}
+
+}  // namespace
+
+void VLM_DamageContainers(Object *object, int16_t onlywrapping) {
+  if (!object) return;
+  if (object->flags & OBFLAG_TEXTFRAME) VLM_SetContainerFlags(object, kRecomposeAndRedraw);
+  if (onlywrapping && !(object->flags & OBFLAG_WRAPMODE)) return;
+  void *top = VLM_TopParentPG(object);
+  COORD x = 0, y = 0;
+  void *reference = currentReference(object);
+  VLM_GetObjectOffset(reference ? reference : top, object, &x, &y);
+  const CBBox box = movedBy(object->displaybox, x, y);
+  eachObjectUnder(top, object, [&](Object *behind) {
+    COORD bx = 0, by = 0;
+    VLM_GetObjectOffset(reference ? reference : top, behind, &bx, &by);
+    const CBBox local = movedBy(box, -bx, -by);
+    const TagItem tags[] = {{OBJTAG_Callback, reinterpret_cast<uintptr_t>(&markWrappingFrame)},
+                            {OBJTAG_Box, reinterpret_cast<uintptr_t>(&local)},
+                            {TAG_END, 0}};
+    VLM_ObjectEventA(behind, OBJEVENT_OBJECTCALLBACK, tags);
+  });
+}
+
+void VLM_ReformatMPGContainers(void *node) {
+  const TagItem frames[] = {{OBJTAG_Callback, reinterpret_cast<uintptr_t>(&markFrameLines)}, {TAG_END, 0}};
+  const TagItem texts[] = {{OBJTAG_Callback, reinterpret_cast<uintptr_t>(&markText)}, {TAG_END, 0}};
+  eachObjectUnder(node, nullptr, [&](Object *object) {
+    VLM_ObjectEventA(object, OBJEVENT_OBJECTCALLBACK, frames);
+    VLM_ObjectEventA(object, OBJEVENT_TEXTCALLBACK, texts);
+  });
+}
+
+// ====================================================== selection handles
+
+namespace {
+
+constexpr uint32_t kComplementPen = 0x2000000;
+constexpr int16_t kDrawNormal = 1;
+constexpr int16_t kDrawComplement = 3;
+constexpr uint16_t kSolidLine = 0xFFFF;
+constexpr uint16_t kRotationHandle = 2;
+
+// The window's pen and mode for drawing that a second drawing removes;
+// answers the mode that was set.
+int16_t beginComplement(DWindow *window) {
+  TV_SetForePen(window->draw, kComplementPen);
+  const int16_t previous = TV_SetDrawMode(window->draw, kDrawComplement);
+  TV_SetLineStyle(window->draw, kSolidLine);
+  return previous;
+}
+
+// Draws on the window's output in one tile placed at the object offset
+// (reference: the window's current page), strip after strip.
+template <class Draw>
+void inTile(DWindow *window, COORD x, COORD y, Draw draw) {
+  if (!TVD_BeginTileOutput(window->output, BRKTAG_Left, saturate(int64_t{x} - window->visible.left), BRKTAG_Top,
+                           saturate(int64_t{y} - window->visible.top), BRKTAG_ScaleX, uintptr_t{window->zoom},
+                           BRKTAG_ScaleY, uintptr_t{window->zoom}, TAG_END))
+    return;
+  int16_t more = 0;
+  do {
+    if (!TVD_BeginStripOutput(window->output)) break;
+    draw();
+    more = 0;
+    if (!TVD_EndStripOutput(window->output, &more)) break;
+  } while (more);
+  TVD_EndTileOutput(window->output);
+}
+
+template <class Draw>
+void inObjectTile(DWindow *window, Object *object, Draw draw) {
+  COORD x = 0, y = 0;
+  VLM_GetObjectOffset(window->currentpage ? window->currentpage : VLM_TopParentPG(object), object, &x, &y);
+  inTile(window, x, y, draw);
+}
+
+// One XOR drawing on its own page draw; nothing when the draw cannot
+// begin.
+template <class Draw>
+void xorDraw(DWindow *window, Draw draw) {
+  if (!window || !window->output || !VLM_BeginPageDraw(window)) return;
+  beginComplement(window);
+  draw();
+  TV_SetDrawMode(window->draw, kDrawNormal);
+  VLM_EndDraw(window);
+}
+
+void drawObjectHandles(DWindow *window, Object *object, OBEntry *entry) {
+  inObjectTile(window, object, [&] {
+    const TagItem tags[] = {{OBJTAG_Output, reinterpret_cast<uintptr_t>(window->output)},
+                            {OBJTAG_Mode, static_cast<uintptr_t>(window->toolmode)},
+                            {entry ? OBJTAG_Data : TAG_IGNORE, reinterpret_cast<uintptr_t>(entry)},
+                            {TAG_END, 0}};
+    VLM_ObjectEventA(object, OBJEVENT_DRAWHANDLES, tags);
+  });
+}
+
+// The common rotation point counts in the coordinates of the selection's
+// first object.
+void drawRotationPoint(DWindow *window, COORD x, COORD y) {
+  OBEntry *cursor = nullptr;
+  Object *first = window->document ? VLM_FirstObject(window->document->selection, &cursor) : nullptr;
+  COORD ox = 0, oy = 0;
+  if (first) VLM_GetObjectOffset(window->currentpage ? window->currentpage : VLM_TopParentPG(first), first, &ox, &oy);
+  inTile(window, ox, oy, [&] { TVD_DrawHandle(window->output, kRotationHandle, x, y); });
+}
+
+}  // namespace
+
+void talvenor::vlm::xorObjectHandles(DWindow *window, Object *object, OBEntry *entry) {
+  if (object) xorDraw(window, [&] { drawObjectHandles(window, object, entry); });
+}
+
+void talvenor::vlm::xorPartHandle(DWindow *window, Object *object, const OBPart *part) {
+  if (!object || !part) return;
+  xorDraw(window, [&] {
+    inObjectTile(window, object, [&] {
+      const TagItem tags[] = {{OBJTAG_Data, reinterpret_cast<uintptr_t>(part)},
+                              {OBJTAG_Output, reinterpret_cast<uintptr_t>(window->output)},
+                              {OBJTAG_Mode, static_cast<uintptr_t>(window->toolmode)},
+                              {TAG_END, 0}};
+      VLM_ObjectEventA(object, OBJEVENT_DRAWPARTHANDLES, tags);
+    });
+  });
+}
+
+void talvenor::vlm::xorRotationPoint(DWindow *window, COORD x, COORD y) {
+  xorDraw(window, [&] { drawRotationPoint(window, x, y); });
+}
+
+int16_t VLM_DrawSelectionHandles(DWindow *window) {
+  if (!window || !window->output || !window->document) return kDrawNormal;
+  const int16_t previous = beginComplement(window);
+  List *selection = window->document->selection;
+  OBEntry *entry = nullptr;
+  Object *first = VLM_FirstObject(selection, &entry);
+  for (Object *object = first; object; object = VLM_NextObject(&entry))
+    if (windowShows(window, object)) drawObjectHandles(window, object, entry);
+  if (first && showsRotationPoint(window->toolmode)) {
+    COORD point[2] = {0, 0};
+    const bool fixed = VLM_OBListRotatePoint(selection, point) != 0;
+    if (fixed || window->toolmode == TOOL_ROTATE) drawRotationPoint(window, point[0], point[1]);
+  }
+  return previous;
+}
+
+void VLM_RefreshSelectionHandles(Document *document) {
+  DWindow *window = windowOf(document);
+  if (!window || !window->output || !VLM_BeginPageDraw(window)) return;
+  VLM_DrawSelectionHandles(window);
+  TV_SetDrawMode(window->draw, kDrawNormal);
+  VLM_EndDraw(window);
+}
+
+namespace {
+
+// Each selected object's outline, moved by its offset, in an object
+// bracket of its own: on a window, the objects it shows (reference: its
+// current page); elsewhere all of them (reference: their top pages).
+void strokeOutlines(Document *document, TVD_Output *output, const DWindow *window) {
+  const TagItem tags[] = {{OBJTAG_Output, reinterpret_cast<uintptr_t>(output)}, {TAG_END, 0}};
+  OBEntry *cursor = nullptr;
+  for (Object *object = VLM_FirstObject(document->selection, &cursor); object; object = VLM_NextObject(&cursor)) {
+    if (window && !windowShows(window, object)) continue;
+    COORD x = 0, y = 0;
+    VLM_GetObjectOffset(window ? window->currentpage : nullptr, object, &x, &y);
+    if (!TVD_BeginObjectOutput(output)) continue;
+    TVD_Translate(output, x, y);
+    VLM_ObjectEventA(object, OBJEVENT_OUTLINE, tags);
+    TVD_EndObjectOutput(output);
+  }
+}
+
+}  // namespace
+
+void VLM_DrawSelectionOutline(Document *document) {
+  DWindow *window = windowOf(document);
+  xorDraw(window, [&] {
+    inTile(window, 0, 0, [&] {
+      VLM_SetSimpleStroke(window->output, kSolidLine);
+      strokeOutlines(document, window->output, window);
+    });
+  });
+}
+
+void VLM_DrawSampleOutline(Document *document, TVD_Output *output) {
+  if (!document || !output) return;
+  VLM_SetSimpleStroke(output, kSolidLine);
+  strokeOutlines(document, output, nullptr);
 }
