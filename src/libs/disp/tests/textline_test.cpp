@@ -1,7 +1,9 @@
 // Text lines: characters gathered into lines of one attribute run and one
 // baseline, sent to a PDF callback as FillText and StrokeText with their
-// attributes, paint and kerned characters; decorations; disabled outputs;
-// and characters that cannot be placed.
+// attributes, paint and kerned characters; decorations; glyphs on a bitmap
+// output against cairo's, from the cache and from their outlines, a
+// malformed outline among them; disabled outputs; and characters that
+// cannot be placed.
 #include <cairo-ft.h>
 #include <cairo.h>
 
