@@ -450,17 +450,25 @@ TEST_F(RasterTextTest, SpacesAreNeverRenderedAndStrokedTextTakesTheOutlinePath) 
   TVD_OutputChar(o, 0, 0, ' ', 100000);
   TVD_EndTextLine(o);
   EXPECT_EQ(findftglyph(display, o->glyphdata, ' '), nullptr);
+  EXPECT_EQ(std::ranges::count(inkOf(o->tileraster), 0), kWidth * kHeight) << "a space draws nothing";
   o->gstate.textpaint.stroked = 1;
   hello(o);
   // The outline path renders through the painting and caches nothing.
   EXPECT_EQ(findftglyph(display, o->glyphdata, 'H'), nullptr);
-  // So does a bold the face lacks and imitates.
+  EXPECT_GT(kWidth * kHeight - std::ranges::count(inkOf(o->tileraster), 0), 500) << "the outlines are painted";
+  // So does a bold or an italic the face lacks and imitates.
   o->gstate.textpaint.stroked = 0;
-  text(o, [](TVD_GraphicsState &state) { state.styleflags |= TVD_STYLE_BOLD; });
-  hello(o);
-  ASSERT_NE(o->glyphdata, nullptr);
-  EXPECT_NE(o->glyphdata->synthetic & TVD_FONTSTYLE_BOLD, 0u);
-  EXPECT_EQ(findftglyph(display, o->glyphdata, 'H'), nullptr);
+  for (const auto &[style, synthetic] : {std::pair{TVD_STYLE_BOLD, TVD_FONTSTYLE_BOLD},
+                                        std::pair{TVD_STYLE_ITALIC, TVD_FONTSTYLE_ITALIC}}) {
+    text(o, [style](TVD_GraphicsState &state) {
+      state.styleflags &= ~(TVD_STYLE_BOLD | TVD_STYLE_ITALIC);
+      state.styleflags |= style;
+    });
+    hello(o);
+    ASSERT_NE(o->glyphdata, nullptr);
+    EXPECT_NE(o->glyphdata->synthetic & synthetic, 0u) << style;
+    EXPECT_EQ(findftglyph(display, o->glyphdata, 'H'), nullptr) << style;
+  }
 }
 
 // The fixture's A is two contours: (100, 0), (500, 0) and a control point
