@@ -641,8 +641,7 @@ void eachImagePixel(TVD_Output *o, int32_t x, int32_t y, uint16_t width, uint16_
 
 // Text is most of what raster outputs draw, glyph after glyph: without a
 // clip each row of coverage goes straight into the tile, its pixels of no
-// coverage passed over, for the channel counts of the tile kinds. Answers
-// false for a tile of another layout, which the general walk then draws.
+// coverage passed over, as glyphPixel would composite them.
 template <int Channels, bool Alpha>
 void glyphRows(zz_raster &t, const Box &b, int32_t x, int32_t y, uint16_t rowbytes, const uint8_t *coverage,
                const zz_pen &pen) {
@@ -672,6 +671,9 @@ void glyphRows(zz_raster &t, const Box &b, int32_t x, int32_t y, uint16_t rowbyt
   }
 }
 
+// A glyph drawn into a tile without a clip, for the channel counts of the
+// tile kinds; false for a tile of another layout, which the general walk
+// then draws.
 bool unclippedGlyph(TVD_Output &o, int32_t x, int32_t y, uint16_t width, uint16_t height, uint16_t rowbytes,
                     const uint8_t *coverage) {
   zz_raster &t = *o.tileraster;
