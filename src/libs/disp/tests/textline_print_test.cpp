@@ -27,7 +27,6 @@ class PrintedText : public PaintingTest {
     for (const bool stroked : {false, true}) {
       o->gstate.textpaint.stroked = stroked;
       o->gstate.textpaint.strokes[0].weight = 5080;
-      o->textchanged = 1;
       TVD_BeginTextLine(o);
       COORD x = kX;
       for (const char c : {'H', 'i'}) {
