@@ -27,6 +27,11 @@ Writes, into src/libs/disp/tests/fonts:
   FooBold.ttf                "Foo Bold" (family "Foo", style "Bold", weight
                              class 700): the ASCII letters alone, and no
                              glyph names ('post' format 3)
+  FixtureOpenContour.ttf     "Fixture Open Contour": A, drawn as two
+                             contours, the first of which ends on a
+                             quadratic control point: on (100, 0), on
+                             (500, 0), off (500, 400); then on (600, 0),
+                             on (700, 0), on (700, 100)
 
 Usage: gen-font-fixtures.py [--check]
   --check  compare with the files in the tree instead of writing them;
@@ -46,6 +51,7 @@ from fontTools.feaLib.builder import addOpenTypeFeaturesFromString
 from fontTools.ttLib import TTFont
 from fontTools.ttLib.tables._c_m_a_p import cmap_format_4
 from fontTools.ttLib.tables.DefaultTable import DefaultTable
+from fontTools.ttLib.tables._g_l_y_f import GlyphCoordinates
 from fontTools.ttLib.ttCollection import TTCollection
 
 sys.dont_write_bytecode = True  # no __pycache__ in the tree
@@ -185,6 +191,19 @@ def foo_bold_bytes():
     return face_bytes(font)
 
 
+def open_contour_bytes():
+    font = rename(subset_of("DejaVuSans.ttf", "A"), "Fixture Open Contour", "Regular", 400)
+    glyf = font["glyf"]
+    glyph = glyf[font.getBestCmap()[ord("A")]]
+    glyph.coordinates = GlyphCoordinates([(100, 0), (500, 0), (500, 400), (600, 0), (700, 0), (700, 100)])
+    glyph.flags = bytearray([1, 1, 0, 1, 1, 1])
+    glyph.endPtsOfContours = [2, 5]
+    glyph.numberOfContours = 2
+    glyph.program.fromBytecode(b"")
+    glyph.recalcBounds(glyf)
+    return face_bytes(font)
+
+
 def outputs():
     return {os.path.join(OUT, "FixtureSans.ttc"): collection_bytes(),
             os.path.join(OUT, "LinotypeUnivers-Thin.ttf"): univers_bytes(),
@@ -194,7 +213,8 @@ def outputs():
             os.path.join(OUT, "FixtureLongLigatures.ttf"): long_ligature_bytes(),
             os.path.join(OUT, "FixtureNoMap.ttf"): no_map_bytes(),
             os.path.join(OUT, "FixtureShiftJIS.ttf"): shift_jis_bytes(),
-            os.path.join(OUT, "FooBold.ttf"): foo_bold_bytes()}
+            os.path.join(OUT, "FooBold.ttf"): foo_bold_bytes(),
+            os.path.join(OUT, "FixtureOpenContour.ttf"): open_contour_bytes()}
 
 
 def main(argv):

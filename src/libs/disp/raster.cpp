@@ -639,6 +639,59 @@ void eachImagePixel(TVD_Output *o, int32_t x, int32_t y, uint16_t width, uint16_
   }
 }
 
+// Text is most of what raster outputs draw, glyph after glyph: without a
+// clip each row of coverage goes straight into the tile, its pixels of no
+// coverage passed over, as glyphPixel would composite them.
+template <int Channels, bool Alpha>
+void glyphRows(zz_raster &t, const Box &b, int32_t x, int32_t y, uint16_t rowbytes, const uint8_t *coverage,
+               const zz_pen &pen) {
+  constexpr int kBytes = Channels + (Alpha ? 1 : 0);
+  int32_t weight[Channels];
+  for (int i = 0; i < Channels; ++i) weight[i] = pen.opacity[i] + 1;
+  const bool opaque = std::all_of(weight, weight + Channels, [](int32_t w) { return w == 256; });
+  for (int64_t r = b.y0; r <= b.y1; ++r) {
+    const uint8_t *m = coverage + static_cast<size_t>(r - y) * rowbytes + static_cast<size_t>(b.x0 - x);
+    uint8_t *px = pixelAt(t, static_cast<int32_t>(b.x0), static_cast<int32_t>(r));
+    for (int64_t c = b.x0; c <= b.x1; ++c, ++m, px += kBytes) {
+      // Most of a glyph's box is bare: eight bare bytes are passed at once.
+      for (uint64_t eight = 0; c + 8 <= b.x1 + 1 && (std::memcpy(&eight, m, 8), eight == 0);)
+        c += 8, m += 8, px += 8 * kBytes;
+      if (c > b.x1) break;
+      if (!*m) continue;
+      uint8_t *channel = px;
+      if constexpr (Alpha) raise(*channel++, (*m * weight[0]) >> 8);
+      if (opaque && *m == 255) {
+        for (int i = 0; i < Channels; ++i) channel[i] = pen.value[i];
+      } else if (opaque) {
+        for (int i = 0; i < Channels; ++i) channel[i] = blend(channel[i], pen.value[i], *m + 1);
+      } else {
+        for (int i = 0; i < Channels; ++i) channel[i] = apply(channel[i], pen.value[i], *m * weight[i]);
+      }
+    }
+  }
+}
+
+// A glyph drawn into a tile without a clip, for the channel counts of the
+// tile kinds; false for a tile of another layout, which the general walk
+// then draws.
+bool unclippedGlyph(TVD_Output &o, int32_t x, int32_t y, uint16_t width, uint16_t height, uint16_t rowbytes,
+                    const uint8_t *coverage) {
+  zz_raster &t = *o.tileraster;
+  const Box b = clipBox({x, y, int64_t(x) + width - 1, int64_t(y) + height - 1}, t.width, t.height);
+  if (b.empty()) return true;
+  const int bytes = t.channels + (t.alpha ? 1 : 0);
+  if (t.bytesperpixel != bytes) return false;
+  switch (t.channels * 2 + (t.alpha ? 1 : 0)) {
+    case 2: glyphRows<1, false>(t, b, x, y, rowbytes, coverage, o.pen); return true;
+    case 3: glyphRows<1, true>(t, b, x, y, rowbytes, coverage, o.pen); return true;
+    case 6: glyphRows<3, false>(t, b, x, y, rowbytes, coverage, o.pen); return true;
+    case 7: glyphRows<3, true>(t, b, x, y, rowbytes, coverage, o.pen); return true;
+    case 8: glyphRows<4, false>(t, b, x, y, rowbytes, coverage, o.pen); return true;
+    case 9: glyphRows<4, true>(t, b, x, y, rowbytes, coverage, o.pen); return true;
+    default: return false;
+  }
+}
+
 // One side of a quadrilateral walked row by row with the integer error term
 // of a line drawer: from the top vertex to its turning corner, then from
 // there to the bottom vertex.
@@ -992,6 +1045,9 @@ void zz_raster_plotpixel(TVD_Output *output, int32_t x, int32_t y, const zz_pen 
 
 void zz_raster_glyphfill(TVD_Output *output, int32_t x, int32_t y, uint16_t width, uint16_t height, uint16_t rowbytes,
                          const uint8_t *coverage) {
+  if (output && coverage && rowbytes >= width && !output->clipraster && output->tileraster &&
+      output->tileraster->data && unclippedGlyph(*output, x, y, width, height, rowbytes, coverage))
+    return;
   eachImagePixel(output, x, y, width, height, rowbytes, coverage, 1,
                  [&](const TileWriter &w, int32_t c, int32_t r, const uint8_t *m) {
                    glyphPixel(w.pixel(c, r), w.tile(), output->pen, (*m * w.clipWeight(c, r)) >> 8);

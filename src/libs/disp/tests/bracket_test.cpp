@@ -15,12 +15,6 @@ constexpr COORD kInch = 1828800;
 constexpr COORD kPixel = kInch / 300;  // at the raster printer's 300 dpi
 constexpr COORD kA4Width = 11906000, kA4Height = 16838000;
 
-// The PDF callback of these tests: every command becomes a line of the log.
-int16_t logPDF(TVD_Output *output, void *log, uint32_t command, const TagItem *tags) {
-  static_cast<std::vector<std::string> *>(log)->push_back(joblog::line(output->app, command, "pdf", tags));
-  return 1;
-}
-
 class BracketTest : public OutputTest {
  protected:
   // A PostScript printer with A4 paper that writes its own file.

@@ -310,11 +310,6 @@ TEST_F(DecorationTest, HandlesNeedAScreenWithAWindow) {
 
 // ---------------------------------------------------------------------- EPS
 
-int16_t logPDF(TVD_Output *output, void *log, uint32_t command, const TagItem *tags) {
-  static_cast<std::vector<std::string> *>(log)->push_back(joblog::line(output->app, command, "pdf", tags));
-  return 1;
-}
-
 TEST_F(DecorationTest, EPSDataGoesToVectorOutputsOnly) {
   const char eps[] = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 100 50\n";
   const CBBox box{0, 0, 100, 50};

@@ -2,7 +2,8 @@
 // the pages it assembles from its strips: at 50 % output scale the marks
 // keep their size on paper, a spot plate gets the grey bar, strips that end
 // above the tile's foot still show the marks once, and a thumbnail gets its
-// frame and shadow.
+// frame and shadow, and its label when it has a title.
+#include "font_fixture.h"
 #include "output_fixture.h"
 
 namespace {
@@ -107,6 +108,27 @@ class MarksTest : public OutputTest {
     }
     EXPECT_EQ(TVD_EndTileOutput(o), 1);
     return corners;
+  }
+
+  // A page of one thumbnail, width by height, half an inch from the page's
+  // corner, in every strip, with its title when given; the output is
+  // closed. Answers the device position of the thumbnail's corner.
+  std::vector<int32_t> printThumbnail(TVD_Output *o, COORD width, COORD height, const char *title = nullptr) {
+    constexpr COORD kCell = kInch / 2;
+    EXPECT_EQ(TVD_BeginTileOutput(o, BRKTAG_Right, kPaper * kInch, BRKTAG_Bottom, kPaper * kInch, TAG_END), 1);
+    std::vector<int32_t> corner(2);
+    for (int16_t more = 1, strips = 0; more && strips < 20; ++strips) {
+      EXPECT_EQ(TVD_BeginStripOutput(o), 1);
+      if (strips == 0) TVD_ApplyTM2D(o, corner.data(), kCell, kCell);
+      EXPECT_EQ(TVD_BeginThumbnailOutput(o, BRKTAG_Left, kCell, BRKTAG_Top, kCell, BRKTAG_Right, kCell - width,
+                                         BRKTAG_Bottom, kCell - height, BRKTAG_Title, title, TAG_END),
+                1);
+      EXPECT_EQ(TVD_EndThumbnailOutput(o), 1);
+      EXPECT_EQ(TVD_EndStripOutput(o, &more), 1);
+    }
+    EXPECT_EQ(TVD_EndTileOutput(o), 1);
+    TVD_CloseOutput(o);
+    return corner;
   }
 };
 
@@ -228,20 +250,7 @@ TEST_F(MarksTest, AScaleOfNothingDrawsNoMarks) {
 TEST_F(MarksTest, AThumbnailWithoutALabelGetsItsFrameAndShadow) {
   TVD_Output *o = openRaster("thumbnail.ppm");
   ASSERT_NE(o, nullptr);
-  constexpr COORD kWidth = 2 * kInch, kHeight = 3 * kInch, kCell = kInch / 2;
-  EXPECT_EQ(TVD_BeginTileOutput(o, BRKTAG_Right, kPaper * kInch, BRKTAG_Bottom, kPaper * kInch, TAG_END), 1);
-  int32_t corner[2];
-  for (int16_t more = 1, strips = 0; more && strips < 20; ++strips) {
-    EXPECT_EQ(TVD_BeginStripOutput(o), 1);
-    if (strips == 0) TVD_ApplyTM2D(o, corner, kCell, kCell);
-    EXPECT_EQ(TVD_BeginThumbnailOutput(o, BRKTAG_Left, kCell, BRKTAG_Top, kCell, BRKTAG_Right, kCell - kWidth,
-                                       BRKTAG_Bottom, kCell - kHeight, TAG_END),
-              1);
-    EXPECT_EQ(TVD_EndThumbnailOutput(o), 1);
-    EXPECT_EQ(TVD_EndStripOutput(o, &more), 1);
-  }
-  EXPECT_EQ(TVD_EndTileOutput(o), 1);
-  TVD_CloseOutput(o);
+  const std::vector<int32_t> corner = printThumbnail(o, 2 * kInch, 3 * kInch);
   const Page page = readPage(jobs / "thumbnail.ppm");
   ASSERT_GT(page.width, 0);
   const int x0 = corner[0], y0 = corner[1], x1 = x0 + 2 * kDpi, y1 = y0 + 3 * kDpi;
@@ -255,6 +264,25 @@ TEST_F(MarksTest, AThumbnailWithoutALabelGetsItsFrameAndShadow) {
   EXPECT_NEAR(page.rgb(x1 + 8, (y0 + y1) / 2)[0], 128, 10) << "the shadow right";
   EXPECT_EQ(inkedIn(page, x0 - 12, y0 + 12, x0 - 2, y1).count, 0) << "no shadow left";
   EXPECT_EQ(inkedIn(page, x0, y1 + 16, x1, y1 + 16 + 2 * kDpi).count, 0) << "no label";
+}
+
+// A title is the thumbnail's label: centred under the frame in the first
+// face of the catalogue, 72 points high, a third of an inch below.
+TEST_F(MarksTest, AThumbnailWithATitleShowsItsLabelCentredUnderTheFrame) {
+  if (!addFonts({fonttest::kDejaVu / "DejaVuSans.ttf"})) GTEST_SKIP() << "DejaVu Sans: install scripts/packages.txt";
+  TVD_Output *o = openRaster("label.ppm");
+  ASSERT_NE(o, nullptr);
+  const std::vector<int32_t> corner = printThumbnail(o, 2 * kInch, 2 * kInch, "AB");
+  const Page page = readPage(jobs / "label.ppm");
+  ASSERT_GT(page.width, 0);
+  const int x0 = corner[0], y0 = corner[1], x1 = x0 + 2 * kDpi, y1 = y0 + 2 * kDpi;
+  // Below the shadow (6 points, 3 points off), down to the page's foot.
+  const Extent label = inkedIn(page, 0, y1 + 16, page.width - 1, page.height - 1);
+  ASSERT_GT(label.count, 500) << "the label's ink";
+  EXPECT_NEAR((label.x0 + label.x1) / 2, (x0 + x1) / 2, 8) << "centred under the frame";
+  EXPECT_GT(label.across(), kDpi) << "\"AB\" at 72 points is wider than an inch";
+  EXPECT_LT(label.across(), 2 * kDpi);
+  EXPECT_NEAR(label.y1, y1 + kDpi / 3 + kDpi, 4) << "its baseline a third of an inch and the size below";
 }
 
 }  // namespace

@@ -54,6 +54,13 @@ inline void expectGolden(const std::string &name, const std::vector<std::string>
 
 inline int16_t pdfCallback(TVD_Output *, void *, uint32_t, const TagItem *) { return 1; }
 
+// A PDF callback that keeps each command as a line of the job log, in the
+// std::vector<std::string> its user data points to.
+inline int16_t logPDF(TVD_Output *output, void *log, uint32_t command, const TagItem *tags) {
+  static_cast<std::vector<std::string> *>(log)->push_back(joblog::line(output->app, command, "pdf", tags));
+  return 1;
+}
+
 inline void *const kWindow = reinterpret_cast<void *>(0x1000);
 inline void *const kDrawContext = reinterpret_cast<void *>(0x2000);
 inline void *const kFile = reinterpret_cast<void *>(0x4000);
@@ -143,6 +150,23 @@ class OutputTest : public DisplayTest {
     TVD_Bitmap *made = TVD_CreateBitmap(app, model, width, height, depth, BMATTR_Alpha, alpha, TAG_END);
     if (made) bitmaps.push_back(made);
     return made;
+  }
+
+  // A font folder of the test's own holding copies of `files`, read into
+  // the catalogue; false when a file is missing or the folder is not read.
+  bool addFonts(const std::vector<std::filesystem::path> &files) {
+    const std::filesystem::path folder = jobs / "fonts";
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    for (const std::filesystem::path &file : files)
+      if (!std::filesystem::copy_file(file, folder / file.filename(),
+                                      std::filesystem::copy_options::overwrite_existing, error))
+        return false;
+    TVD_FontPath *path = fontpath_add(display, folder.c_str(), TVD_FONTPATH_USER);
+    if (!path) return false;
+    fontpath_update(display, path, TVD_RESCAN_ALL);
+    fontentry_update(display);
+    return true;
   }
 
   void choosePrinter(uint16_t type, const char *module) {

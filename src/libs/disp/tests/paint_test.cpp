@@ -21,11 +21,6 @@ std::string ownTags(const std::string &line) {
   return at == std::string::npos ? line : line.substr(at + 12);
 }
 
-int16_t logPDF(TVD_Output *output, void *log, uint32_t command, const TagItem *tags) {
-  static_cast<std::vector<std::string> *>(log)->push_back(joblog::line(output->app, command, "pdf", tags));
-  return 1;
-}
-
 // A square, a triangle and a curved shape in the middle of an A4 page.
 void square(TVD_Output *o) {
   PaintingTest::polygon(o, {{1828800, 1828800}, {3657600, 1828800}, {3657600, 3657600}, {1828800, 3657600}});

@@ -228,6 +228,39 @@ TEST_F(TileDrawTest, GlyphsLayThePenThroughTheirCoverage) {
   EXPECT_EQ(pixelOf(output->tileraster, 2, 0), (std::vector<uint8_t>{0, 0, 0, 0}));
 }
 
+// Without a clip a glyph takes a quicker way into the tile; it must come
+// out as it does through a clip that lets everything through, on every
+// tile layout, with opaque and translucent pens, over long bare runs and
+// past the tile's edges.
+TEST_F(TileDrawTest, GlyphsWithoutAClipDrawAsThroughAnOpenClip) {
+  constexpr int kWidth = 24, kHeight = 3;
+  std::vector<uint8_t> glyph(size_t(kWidth) * kHeight);
+  for (size_t i = 0; i < glyph.size(); ++i) glyph[i] = i % 11 == 3 ? 255 : i % 13 == 5 ? uint8_t(i * 37) : 0;
+  const struct {
+    uint16_t kind;
+    int16_t alpha;
+    std::initializer_list<uint8_t> values;
+  } tiles[] = {{TVD_RASTER_GREY, 0, {90}}, {TVD_RASTER_RGB, 0, {10, 20, 30}}, {TVD_RASTER_RGB, 1, {10, 20, 30}},
+               {TVD_RASTER_CMYK, 0, {1, 2, 3, 4}}};
+  for (const auto &t : tiles)
+    for (const uint8_t opacity : {uint8_t(255), uint8_t(100)})
+      for (const int32_t x : {0, -5, 7}) {
+        std::vector<uint8_t> drawn[2];
+        for (const bool clipped : {false, true}) {
+          fillBytes(tile(t.kind, t.alpha, 20, 4), 200);
+          zz_raster_free(output->clipraster);
+          output->clipraster = nullptr;
+          if (clipped) fillBytes(make(&TVD_Output::clipraster, TVD_RASTER_GREY, 0, 20, 4), 255);
+          output->pen = penOf(t.kind, t.values, opacity);
+          zz_raster_glyphfill(output, x, 1, kWidth, kHeight, kWidth, glyph.data());
+          drawn[clipped] = tileBytes();
+        }
+        EXPECT_EQ(drawn[0], drawn[1]) << "kind " << t.kind << " alpha " << t.alpha << " opacity " << int(opacity)
+                                      << " x " << x;
+        EXPECT_NE(std::ranges::count(drawn[0], 200), std::ssize(drawn[0])) << "the glyph shows";
+      }
+}
+
 // Four bytes an icon pixel: three colour bytes in the tile's order and alpha.
 std::vector<uint8_t> icon(int width, std::vector<std::array<uint8_t, 4>> pixels) {
   std::vector<uint8_t> bytes;

@@ -1,7 +1,9 @@
 // Text lines: characters gathered into lines of one attribute run and one
 // baseline, sent to a PDF callback as FillText and StrokeText with their
-// attributes, paint and kerned characters; decorations; disabled outputs;
-// and characters that cannot be placed.
+// attributes, paint and kerned characters; decorations; glyphs on a bitmap
+// output against cairo's, from the cache and from their outlines, a
+// malformed outline among them; disabled outputs; and characters that
+// cannot be placed.
 #include <cairo-ft.h>
 #include <cairo.h>
 
@@ -358,14 +360,16 @@ class RasterTextTest : public TextLineTest {
  protected:
   static constexpr int kWidth = 400, kHeight = 100;
 
-  // A 300-dpi bitmap output drawing into a white grey tile of its own.
+  // A 300-dpi bitmap output on a grey bitmap of its own with its tile and
+  // strip begun: its tile raster is the page, white.
   TVD_Output *page() {
-    TVD_Output *o = bitmap(300);
-    if (!o) return nullptr;
+    TVD_Bitmap *target = TVD_CreateBitmap(app, TVD_BITMAP_GREY, kWidth, kHeight, 8, TAG_END);
+    if (!target) return nullptr;
+    targets.push_back(target);
+    TVD_Output *o = TVD_OpenOutput(display, TVD_OUTPUT_BITMAP, OUTATTR_Target, target, OUTATTR_XResolution, 300,
+                                   OUTATTR_YResolution, 300, TAG_END);
+    if (!o || !TVD_BeginTileOutput(o, TAG_END) || !TVD_BeginStripOutput(o)) return nullptr;
     font(o, "DejaVu Sans", k12Points);
-    zz_raster_free(o->tileraster);
-    o->tileraster = zz_raster_new(app, TVD_RASTER_GREY, 0, kWidth, kHeight);
-    if (o->tileraster) std::memset(o->tileraster->data, 255, size_t(o->tileraster->rowbytes) * kHeight);
     return o;
   }
 
@@ -446,17 +450,50 @@ TEST_F(RasterTextTest, SpacesAreNeverRenderedAndStrokedTextTakesTheOutlinePath) 
   TVD_OutputChar(o, 0, 0, ' ', 100000);
   TVD_EndTextLine(o);
   EXPECT_EQ(findftglyph(display, o->glyphdata, ' '), nullptr);
+  EXPECT_EQ(std::ranges::count(inkOf(o->tileraster), 0), kWidth * kHeight) << "a space draws nothing";
   o->gstate.textpaint.stroked = 1;
   hello(o);
   // The outline path renders through the painting and caches nothing.
   EXPECT_EQ(findftglyph(display, o->glyphdata, 'H'), nullptr);
-  // So does a bold the face lacks and imitates.
+  EXPECT_GT(kWidth * kHeight - std::ranges::count(inkOf(o->tileraster), 0), 500) << "the outlines are painted";
+  // So does a bold or an italic the face lacks and imitates.
   o->gstate.textpaint.stroked = 0;
-  text(o, [](TVD_GraphicsState &state) { state.styleflags |= TVD_STYLE_BOLD; });
-  hello(o);
-  ASSERT_NE(o->glyphdata, nullptr);
-  EXPECT_NE(o->glyphdata->synthetic & TVD_FONTSTYLE_BOLD, 0u);
-  EXPECT_EQ(findftglyph(display, o->glyphdata, 'H'), nullptr);
+  for (const auto &[style, synthetic] : {std::pair{TVD_STYLE_BOLD, TVD_FONTSTYLE_BOLD},
+                                        std::pair{TVD_STYLE_ITALIC, TVD_FONTSTYLE_ITALIC}}) {
+    text(o, [style](TVD_GraphicsState &state) {
+      state.styleflags &= ~(TVD_STYLE_BOLD | TVD_STYLE_ITALIC);
+      state.styleflags |= style;
+    });
+    hello(o);
+    ASSERT_NE(o->glyphdata, nullptr);
+    EXPECT_NE(o->glyphdata->synthetic & synthetic, 0u) << style;
+    EXPECT_EQ(findftglyph(display, o->glyphdata, 'H'), nullptr) << style;
+  }
+}
+
+// The fixture's A is two contours: (100, 0), (500, 0) and a control point
+// (500, 400) that ends the first; (600, 0), (700, 0), (700, 100). The curve
+// from the control point closes on the first contour's own start.
+TEST_F(TextLineTest, AContourEndingOnAControlPointClosesOnItsOwnStart) {
+  catalogue("open", {kFixtures / "FixtureOpenContour.ttf"});
+  TVD_Output *o = special(300);  // measuring: outlines, and every path collects
+  font(o, "Fixture Open Contour", 100 * kPoint);
+  TVD_Newpath(o);
+  TVD_BeginTextLine(o);
+  TVD_OutputChar(o, 0, kBaseline, 'A', kAdvance);
+  TVD_EndTextLine(o);
+  const std::vector<Element> path = elementsOf(o->documentpath);
+  std::vector<uint16_t> types;
+  for (const Element &e : path) types.push_back(e.type);
+  ASSERT_EQ(types, (std::vector<uint16_t>{TVD_PATH_MOVETO, TVD_PATH_LINETO, TVD_PATH_CURVETO, TVD_PATH_CLOSEPATH,
+                                          TVD_PATH_MOVETO, TVD_PATH_LINETO, TVD_PATH_LINETO, TVD_PATH_CLOSEPATH}));
+  const std::vector<double> &start = path[0].values, &curve = path[2].values, &second = path[4].values;
+  EXPECT_EQ(curve[4], start[0]);
+  EXPECT_EQ(curve[5], start[1]);
+  EXPECT_NE(second[0], start[0]) << "the contours are apart";
+  // Both control points of the curve lie on the control point's side.
+  EXPECT_EQ(curve[0], path[1].values[0]);
+  EXPECT_LT(curve[1], start[1]);
 }
 
 // ------------------------------------------------------------ what is not drawn

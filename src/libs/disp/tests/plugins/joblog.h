@@ -40,6 +40,8 @@ inline const char *commandName(uint32_t command) {
     case TVD_CMD_STROKEPATH: return "StrokePath";
     case TVD_CMD_SENDEPS: return "SendEps";
     case TVD_CMD_SENDBITMAP: return "SendBitmap";
+    case TVD_CMD_FILLTEXT: return "FillText";
+    case TVD_CMD_STROKETEXT: return "StrokeText";
     default: return "command";
   }
 }
@@ -164,6 +166,66 @@ inline bool paintingValue(uint32_t command, const TagItem *tags, uint32_t tag, u
   }
 }
 
+// One item of a text command string: the name, size, width, angles and
+// styles with what they carry (angles and kerns signed), the font name as
+// text; paint commands by their code alone; characters as 'c' or U+XXXX.
+inline bool textItem(const uint8_t *&cursor, int32_t &remaining, std::string &out) {
+  uint32_t first = 0;
+  if (*cursor != 0) {
+    if (!TV_GetVNumL(&cursor, &remaining, &first)) return false;
+    if (first > 0x20 && first < 0x7F) {
+      out += "'" + std::string(1, static_cast<char>(first)) + "'";
+      return true;
+    }
+    char text[16];
+    TV_sprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(first));
+    out += text;
+    return true;
+  }
+  uint32_t code = 0, value = 0, bytes = 0;
+  if (!TV_GetVNumL(&cursor, &remaining, &first) || !TV_GetVNumL(&cursor, &remaining, &code) ||
+      !TV_GetVNumL(&cursor, &remaining, &value) || !TV_GetVNumL(&cursor, &remaining, &bytes) ||
+      bytes > uint32_t(remaining))
+    return false;
+  const uint8_t *payload = cursor;
+  cursor += bytes;
+  remaining -= int32_t(bytes);
+  out += number(int32_t(code));
+  if (value) out += "/" + number(int32_t(value));
+  if (code == TEXT_TYPEFONT) {
+    out += "=" + quoted(std::string(reinterpret_cast<const char *>(payload), bytes).c_str());
+  } else if (code == TEXT_TYPESIZE || code == TEXT_TYPEWIDTH || code == TEXT_ROTATE || code == TEXT_BOLD ||
+             code == TEXT_ITALIC || code == TEXT_SMALLCAPS || code == 70) {
+    const bool sign = code == TEXT_ROTATE || code == 70;
+    std::string numbers;
+    for (auto left = int32_t(bytes); left > 0;) {
+      int32_t n = 0;
+      uint32_t u = 0;
+      if (sign ? !TV_GetSVNumL(&payload, &left, &n) : !TV_GetVNumL(&payload, &left, &u)) return false;
+      numbers += (numbers.empty() ? "" : ",") + number(sign ? n : int32_t(u));
+    }
+    out += "=" + numbers;
+  }
+  return true;
+}
+
+// FillText and StrokeText: the line's x, y and end x, then the items of
+// its command string.
+inline std::string textLine(uintptr_t data) {
+  if (!data) return "0";
+  TVD_TextCommand record;
+  std::memcpy(&record, reinterpret_cast<const void *>(data), sizeof record);
+  const int32_t box[3] = {record.x, record.y, record.endx};
+  std::string out = values<int32_t>(reinterpret_cast<uintptr_t>(box), 3) + "{";
+  const uint8_t *cursor = record.string;
+  int32_t remaining = cursor ? record.length : 0;
+  while (remaining > 0) {
+    out += out.back() == '{' ? "" : " ";
+    if (!textItem(cursor, remaining, out)) return out + " ?}";
+  }
+  return out + "}";
+}
+
 // SendEps: the EPS text, as many bytes as its length tag gives with its
 // line ends shown as \n so that the command stays one line of the log,
 // and the bounding box.
@@ -188,6 +250,7 @@ inline std::string value(apphandle app, uint32_t command, const TagItem *tags, u
   const bool documentTexts = command == TVD_CMD_BEGINDOCUMENT;
   if (std::string painted; paintingValue(command, tags, tag, data, painted)) return painted;
   if (std::string eps; epsValue(command, tags, tag, data, eps)) return eps;
+  if ((command == TVD_CMD_FILLTEXT || command == TVD_CMD_STROKETEXT) && tag == DRVTAG_TextLine) return textLine(data);
   switch (tag) {
     case DRVTAG_Name:
     case DRVTAG_FileName:

@@ -177,7 +177,7 @@ uintptr_t closeoutput(apphandle app, const TagItem *tags) {
   return 1;
 }
 
-// Every bracket, transform, painting and EPS command: recorded and done,
+// Every bracket, transform, painting, text and EPS command: recorded and done,
 // unless the test has the driver refuse it. A raster build assembles its
 // pages on the way.
 template <uint32_t Command>
@@ -234,6 +234,8 @@ const ModuleFunction cmd[] = {
     COMMAND(TVD_CMD_STROKEPATH),
     COMMAND(TVD_CMD_SENDEPS),
     COMMAND(TVD_CMD_SENDBITMAP),
+    COMMAND(TVD_CMD_FILLTEXT),
+    COMMAND(TVD_CMD_STROKETEXT),
 #elif TEST_OFFERS == TESTPRINTER_OFFERS_RASTER
     COMMAND(TVD_CMD_BEGINTILE),
     COMMAND(TVD_CMD_ENDTILE),
