@@ -457,6 +457,9 @@ int32_t VLM_AddMacroArrayObjectVCOORD(struct MacroArray *array, const char *name
 
 namespace talvenor::vlm {
 
+// Whether objects of the kind hold objects (a ContainerObject's list).
+bool isContainerKind(int16_t kind);
+
 // The registry of live objects: ids are handed out increasing and never
 // reused in a run.
 //
