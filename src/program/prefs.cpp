@@ -1221,14 +1221,26 @@ void writeAlignDefaults() {
   line.keep();
 }
 
+// The program's print defaults: their start values, then the preference
+// line and the command's own DEFAULT line. The display library's print and
+// font settings join here as the display library offers them.
+void get_printprefs() {
+  VLM_DefaultPrintSettings(&gd->printdefaults);
+  for (const char *key : {"PRINTDEFAULTS", "SETPRINTDEFAULTS"}) {
+    int32_t count = 0;
+    char **words = nullptr;
+    if (TV_GetAppArgCV(vlmApp, key, &count, &words) && count > 0) Pset_printdefaults(count, words, 1);
+  }
+}
+
 // The groups that start-up and re-reading apply alike, in their order.
-// The print and font settings join them with the print area.
 void readGroups() {
   get_measurementprefs();
   get_generalprefs();
   get_viewprefs();
   get_typographicprefs();
   get_drawingprefs();
+  get_printprefs();
   get_pathprefs();
   get_editorprefs();
   get_toolboxprefs();
@@ -1415,6 +1427,7 @@ void VLM_ExitProgramPrefs(void) {
   if (!gd) return;
   if (gd->palettesrestored) VLM_SavePersistantPrefs();
   freeRecentFiles();
+  VLM_FreePrintSettings(&gd->printdefaults);
 }
 
 int32_t toolbar(int32_t argc, char **argv) { return preferenceCommand(argc, argv, Ptoolbar); }

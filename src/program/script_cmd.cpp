@@ -93,6 +93,7 @@ MacroCommand _script_func[] = {
     {"SetNavigatorDefaults", set_navigatordefaults},
     {"LoadSnapshot", load_snapshot},
     {"SaveSnapshot", save_snapshot},
+    {"SetPrintDefaults", Cset_printdefaults},
     {nullptr, nullptr},
 };
 

@@ -312,6 +312,43 @@ struct PaletteState {
   int16_t x, y, width, height;
 };
 
+/* Print settings: the program's defaults in gd, and one copy in every
+ * document. */
+#define PRINT_RANGESIZE 64
+#define PRINT_FULLSCALE 1000
+#define PRINTRANGE_DOCUMENT 0
+#define PRINTRANGE_CHAPTER 1
+#define PRINTRANGE_PAGE 2
+#define PRINTRANGE_RANGE 3
+#define PRINTSCALE_ACTUAL 0
+#define PRINTSCALE_CUSTOM 1
+#define PRINTSCALE_FULLPAGE 2
+#define PRINTSCALE_THUMBNAILS 3
+#define PRINTIMPOSE_NORMAL 0
+#define PRINTIMPOSE_SIGNATURE 1
+#define PRINTIMPOSE_REPEATING 2
+struct PrintSettings {
+  uint16_t copies;
+  char pagerange[PRINT_RANGESIZE];
+  uint16_t rangekind;  /* PRINTRANGE_ */
+  uint16_t sides;      /* 0 both, 1 odd, 2 even */
+  uint16_t scalemode;  /* PRINTSCALE_ */
+  uint16_t scale;      /* thousandths */
+  uint16_t tiling;
+  COORD tilingoverlap;
+  uint16_t output;     /* 0 grayscale, 1 colour, 2 separations, 3 process, 4 spot */
+  uint16_t pictures, drawings, collate, reverseorder, printblank, printermarks, mirror, negative;
+  uint16_t imposition; /* PRINTIMPOSE_ */
+  uint16_t signaturefirst, signaturesecond;
+  COORD signatureoffset;
+  uint16_t repeatcolumns, repeatrows;
+  COORD repeathgap, repeatvgap;
+  uint16_t mailmerge;
+  char *mergefile;     /* owned (TV_CreateString), or NULL */
+  int32_t firstrecord, lastrecord; /* 1-based; 0 open */
+  COORD markoffset, marklength;
+};
+
 /* One tool of the main toolbox. The list has room for GD_TOOLITEMS records,
  * and the items in use are followed by one of kind 0. */
 #define GD_TOOLITEMS 40
@@ -425,6 +462,9 @@ struct GlobalData {
   char scratchpath[GD_PATHSIZE], pdfpath[GD_PATHSIZE], mailmergepath[GD_PATHSIZE], printpath[GD_PATHSIZE];
   char texteditor[GD_PATHSIZE], bitmapeditor[GD_PATHSIZE], drawingeditor[GD_PATHSIZE];
 
+  /* print defaults */
+  struct PrintSettings printdefaults;
+
   /* palettes, tool bar and window defaults */
   uint16_t toolbarshown, toolbarstyle;
   int16_t toolbarx, toolbary;
@@ -524,6 +564,7 @@ void testNote(const char *call, const void *target, int32_t a = 0, int32_t b = 0
 #include "expr_internal.h"
 #include "fillstroke_internal.h"
 #include "prefs_internal.h"
+#include "print_internal.h"
 #include "layout_internal.h"
 #include "project_internal.h"
 #include "object_internal.h"
