@@ -60,6 +60,7 @@ STRINGITEM #4 :~/Documents/Scripts
 STRINGITEM #7 :~/Documents
 STRINGITEM #8 :~/Documents
 STRINGITEM #9 :~/Documents
+STRINGITEM #41 :%s Scripts.scr
 STRINGITEM #60 :xdg-open
 STRINGITEM #61 :xdg-open
 STRINGITEM #62 :xdg-open

@@ -97,6 +97,7 @@ int32_t VLMInit(void) {
     say("error: could not init program prefs.");
     return 0;
   }
+  if (!VLM_InitScripts()) return 0;
   return get_paletteprefs();
 }
 
@@ -108,6 +109,7 @@ void VLMExit(void) {
     while (auto *document = static_cast<Document *>(TV_FirstNode(gd->documents))) VLM_DeleteDocument(document);
     TV_FreeList(gd->documents);
   }
+  VLM_ExitScripts();
   VLM_ExitProgramPrefs();
   VLM_ExitFunc();
   VLM_FreeInstalledItems();

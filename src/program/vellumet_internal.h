@@ -223,6 +223,7 @@ int32_t VLM_SearchVStrToNativeBuffer(char *buffer, int32_t size, const uint8_t *
   X(STR_UNDO_DISSOLVEGROUP, 101, 413)     \
   X(STR_DISSOLVEDRAWINGS, 101, 539)       \
   X(STR_WINDOWDEFAULTS, 101, 264)         \
+  X(STR_SCRIPTSFILE, 152, 41)             \
   X(STR_DEFAULTFOLDER, 152, 1)            \
   X(STR_TEXTFOLDER, 152, 2)               \
   X(STR_GRAPHICFOLDER, 152, 3)            \
@@ -330,13 +331,13 @@ struct PaletteState {
 struct PrintSettings {
   uint16_t copies;
   char pagerange[PRINT_RANGESIZE];
-  uint16_t rangekind;  /* PRINTRANGE_ */
-  uint16_t sides;      /* 0 both, 1 odd, 2 even */
-  uint16_t scalemode;  /* PRINTSCALE_ */
-  uint16_t scale;      /* thousandths */
+  uint16_t rangekind; /* PRINTRANGE_ */
+  uint16_t sides;     /* 0 both, 1 odd, 2 even */
+  uint16_t scalemode; /* PRINTSCALE_ */
+  uint16_t scale;     /* thousandths */
   uint16_t tiling;
   COORD tilingoverlap;
-  uint16_t output;     /* 0 grayscale, 1 colour, 2 separations, 3 process, 4 spot */
+  uint16_t output; /* 0 grayscale, 1 colour, 2 separations, 3 process, 4 spot */
   uint16_t pictures, drawings, collate, reverseorder, printblank, printermarks, mirror, negative;
   uint16_t imposition; /* PRINTIMPOSE_ */
   uint16_t signaturefirst, signaturesecond;
@@ -344,7 +345,7 @@ struct PrintSettings {
   uint16_t repeatcolumns, repeatrows;
   COORD repeathgap, repeatvgap;
   uint16_t mailmerge;
-  char *mergefile;     /* owned (TV_CreateString), or NULL */
+  char *mergefile;                 /* owned (TV_CreateString), or NULL */
   int32_t firstrecord, lastrecord; /* 1-based; 0 open */
   COORD markoffset, marklength;
 };
@@ -379,6 +380,20 @@ struct InstalledItem {
  * command and holds the module's internal name. */
 struct ScriptHandler {
   char modulename[64];
+};
+
+/* A stored script: named command lines run from the Scripts menu, keys,
+ * the tool bar and the script palette. */
+#define SCRIPT_MENU 0x1000u
+#define SCRIPT_KEY 0x2000u
+struct ScriptRecord {
+  uint16_t flags;     /* SCRIPT_; other bits kept as read */
+  struct VStr64 name; /* unique among the scripts, without case */
+  struct VStr256 annotation;
+  uint32_t menuitem;   /* 53000 and up while in the Scripts menu */
+  uint32_t key;        /* 0 or a function key 0x80000020 to 0x80000033 */
+  uint16_t qualifiers; /* 1 option, 2 shift, 4 control */
+  MHandle body;        /* 32-bit length, the text, at least one zero */
 };
 
 /* The one global program record of a run: made by start-up, freed last.
@@ -491,6 +506,10 @@ struct GlobalData {
   struct List *installeditems;
   struct List *scripthandlers;
 
+  /* The stored scripts (ScriptRecord nodes) and whether one is running. */
+  struct List *scripts;
+  uint16_t scriptrunning;
+
   /* The functions cell formulas call. */
   uint16_t functioncount;
   const struct FormulaFunction *functiontable;
@@ -538,6 +557,17 @@ void VLM_FreeInstalledItems(void);
 /* The program's script-command table, ended by a NULL name; the framework
  * sorts it in place when it is handed over. */
 extern struct MacroCommand _script_func[];
+
+/* The stored scripts: read at start-up from the stored-scripts file,
+ * freed at shut-down; merge_scripts appends a file's scripts (those read
+ * before a fault stay), load_scripts replaces the list only when the whole
+ * file reads. */
+#define REFRESH_SCRIPTPALETTE 0x100u
+#define REFRESH_SCRIPTMENU 0x2000000u
+int32_t VLM_InitScripts(void);
+int32_t VLM_ExitScripts(void);
+int32_t merge_scripts(const char *path);
+int32_t load_scripts(const char *path);
 
 /* Script commands of the program itself. */
 int32_t Cget_version(int32_t count, char **words);
