@@ -21,6 +21,7 @@ STRINGITEM #243 :Distribute
 STRINGITEM #253 :Delete
 STRINGITEM #255 :Paste
 STRINGITEM #259 :°
+STRINGITEM #264 :-1,-1,900,700
 STRINGITEM #287 :Some of the objects are locked.|Change them anyway, unlock them, or leave them alone?
 STRINGITEM #288 :^Change|Unlock|~Cancel
 STRINGITEM #291 :^Delete|Unlock|~Cancel
@@ -48,3 +49,18 @@ STRINGITEM #399 :Draw Box
 STRINGITEM #412 :Group
 STRINGITEM #413 :Ungroup
 STRINGITEM #539 :No group to dissolve|These objects are drawings: Dissolve Drawing takes them apart.
+
+; Default folders of the preferences (documents, texts, graphics, scripts,
+; PDF files, mail-merge data, print files) and the external editors.
+STRINGTABLE #152
+STRINGITEM #1 :~/Documents
+STRINGITEM #2 :~/Documents
+STRINGITEM #3 :~/Pictures
+STRINGITEM #4 :~/Documents/Scripts
+STRINGITEM #7 :~/Documents
+STRINGITEM #8 :~/Documents
+STRINGITEM #9 :~/Documents
+STRINGITEM #41 :%s Scripts.scr
+STRINGITEM #60 :xdg-open
+STRINGITEM #61 :xdg-open
+STRINGITEM #62 :xdg-open

@@ -77,3 +77,7 @@ int16_t VLM_BeginPageDraw(DWindow *window) {
 void VLM_EndDraw(DWindow *window) {
   if (window) TV_EndWindowDraw(window->window);
 }
+
+// Nothing to draw until document windows have rulers.
+// STAND-IN: document window drawing
+void VLM_RedrawRulers(DWindow *) {}

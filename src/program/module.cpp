@@ -1,26 +1,189 @@
-// The host function table: what plug-ins reach of the program, by id.
+// The host function table: what plug-ins reach of the program, by id, and
+// the entry points that are the table's own (the program's texts, the tree
+// walk, installing tools, object kinds and commands).
+#include <cstring>
+
 #include "VellumetHost.h"
 #include "vellumet_internal.h"
 
 namespace {
 
 constexpr uint16_t kTypeMask = 0x7FFF;
+constexpr uint16_t kPluginToolGroup = 20;
 
-// The walk over the document tree. Every node handed to plug-ins is a list
-// node that begins with its type and its parent.
+TreeNode *treeNode(void *node) { return static_cast<TreeNode *>(node); }
+
+// ---------------------------------------------------------- the program's texts
+
+bool isProgramText(uint32_t tag) {
+  return (tag >= VLMAPP_Name && tag <= VLMAPP_Date) || tag == VLMAPP_Major || tag == VLMAPP_Minor;
+}
+
+// Values are pointer-wide: each found tag's data points at a pointer slot.
+int32_t Mget_appattr(const TagItem *tags) {
+  const TagItem *cursor = tags;
+  while (const TagItem *item = TV_NextTagItem(&cursor)) {
+    if (!isProgramText(item->ti_Tag) || !item->ti_Data) continue;
+    const TagItem *own = TV_FindTagItem(item->ti_Tag, apptags);
+    if (own) *reinterpret_cast<uintptr_t *>(item->ti_Data) = own->ti_Data;
+  }
+  return 1;
+}
+
+// ---------------------------------------------------------- the tree walk
+
+// Every node handed to plug-ins is a list node that begins with its type and
+// its parent.
 void *Mget_next(void *node) { return node ? TV_NextNode(node) : nullptr; }
 
-void *Mget_parent(void *node) { return node ? static_cast<TreeNode *>(node)->parent : nullptr; }
+void *Mget_parent(void *node) { return node ? treeNode(node)->parent : nullptr; }
 
-uint16_t Mget_type(void *node) { return node ? static_cast<TreeNode *>(node)->nodetype & kTypeMask : 0; }
+uint16_t Mget_type(void *node) { return node ? treeNode(node)->nodetype & kTypeMask : 0; }
+
+List *layoutElementChildren(LayoutElement *le, uint16_t kind) {
+  switch (kind) {
+    case VLMCHILD_CHAPTERS: return le->chapters;
+    case VLMCHILD_MASTERPAGES: return le->masterpages;
+    case VLMCHILD_PAGES: return le->pages;
+    case VLMCHILD_REVISIONS: return le->revisions;
+    case VLMCHILD_STYLETAGS: return le->styletags;
+    case VLMCHILD_ARTICLES: return le->articles;
+    case VLMCHILD_OBJECTS: return le->pasteboard;
+    case VLMCHILD_VARIABLES: return le->variables;
+    default: return nullptr;
+  }
+}
+
+// The lists of articles, bitmaps, cells and export ranges join as their
+// areas arrive.
+List *childList(void *node, uint16_t kind) {
+  const bool objects = kind == VLMCHILD_OBJECTS, revisions = kind == VLMCHILD_REVISIONS;
+  switch (treeNode(node)->nodetype) {
+    case NODETYPE_DOCUMENT:
+    case NODETYPE_CHAPTER: return layoutElementChildren(static_cast<LayoutElement *>(node), kind);
+    case NODETYPE_MASTERPAGE: {
+      auto *masterpage = static_cast<MasterPage *>(node);
+      if (kind == VLMCHILD_MPGS || kind == VLMCHILD_PAGES) return masterpage->mpgs;
+      return revisions ? masterpage->revisions : nullptr;
+    }
+    case NODETYPE_MPG: return objects ? static_cast<MPG *>(node)->objects : nullptr;
+    case NODETYPE_SPREAD: {
+      auto *spread = static_cast<Spread *>(node);
+      if (kind == VLMCHILD_PAGES) return spread->pages;
+      return objects ? spread->objects : revisions ? spread->revisions : nullptr;
+    }
+    case NODETYPE_PAGE: {
+      auto *page = static_cast<Page *>(node);
+      return objects ? page->objects : revisions ? page->revisions : nullptr;
+    }
+    case NODETYPE_OBJECT: {
+      auto *object = static_cast<Object *>(node);
+      return objects && talvenor::vlm::isContainerKind(object->kind)
+                 ? reinterpret_cast<ContainerObject *>(object)->objects
+                 : nullptr;
+    }
+    default: return nullptr;
+  }
+}
+
+void *Mget_child(void *node, uint16_t kind) {
+  List *list = node ? childList(node, kind) : nullptr;
+  return list ? TV_FirstNode(list) : nullptr;
+}
+
+// ---------------------------------------------------------- installing
+
+const char *textTag(const TagItem *tags, uint32_t tag) {
+  const TagItem *item = TV_FindTagItem(tag, tags);
+  return item ? reinterpret_cast<const char *>(item->ti_Data) : nullptr;
+}
+
+// A plug-in's tool goes after the others, its tool mode naming its place.
+// The list keeps a closing record, so a full list refuses the tool.
+int32_t installTool(const char *name, const TagItem *tags) {
+  const uint16_t position = gd->maintoolcount;
+  if (position + 1 >= GD_TOOLITEMS) {
+    TV_dprintf(vlmApp, "Minstall: the main toolbox is full, tool %s refused\n", name);
+    return 0;
+  }
+  MainToolItem &item = gd->maintoolitems[position];
+  item = MainToolItem{};
+  item.kind = TOOLITEM_TOOL;
+  item.toolid = static_cast<int16_t>(TOOLMODE_PLUGIN + position);
+  item.group = kPluginToolGroup;
+  const TagItem *icon = TV_FindTagItem(VLMINSTALL_Data, tags);
+  item.icon = icon ? reinterpret_cast<void *>(icon->ti_Data) : nullptr;
+  const char *hint = textTag(tags, VLMINSTALL_Hint);
+  TV_strncpy(item.moduletoolname, name, sizeof(item.moduletoolname) - 1);
+  TV_strncpy(item.toolmodename, name, sizeof(item.toolmodename) - 1);
+  TV_strncpy(item.hint, hint ? hint : name, sizeof(item.hint) - 1);
+  gd->maintoolitems[position + 1] = MainToolItem{};
+  gd->maintoolcount = position + 1;
+  return 1;
+}
+
+int32_t installCommand(const char *name, const TagItem *tags) {
+  if (!gd->scripthandlers && !(gd->scripthandlers = TV_CreateList(vlmApp, TAG_END))) return 0;
+  const char *command = textTag(tags, VLMINSTALL_Data);
+  if (!command) return 1;
+  auto *handler =
+      static_cast<ScriptHandler *>(TV_CreateNode(vlmApp, sizeof(ScriptHandler), NODEATTR_Name, command, TAG_END));
+  if (!handler) return 0;
+  TV_strncpy(handler->modulename, name, sizeof(handler->modulename) - 1);
+  TV_AddNodeTail(gd->scripthandlers, handler);
+  return 1;
+}
+
+int32_t installItem(uint32_t kind, const char *name, const TagItem *tags) {
+  if (!gd->installeditems && !(gd->installeditems = TV_CreateList(vlmApp, TAG_END))) return 0;
+  auto *item = static_cast<InstalledItem *>(TV_CreateNode(vlmApp, sizeof(InstalledItem), NODEATTR_Name, name, TAG_END));
+  if (!item) return 0;
+  const TagItem *subkind = TV_FindTagItem(VLMINSTALL_SubKind, tags);
+  item->kind = kind;
+  item->subkind = subkind ? static_cast<uint16_t>(subkind->ti_Data) : 0;
+  TV_strncpy(item->name, name, sizeof(item->name) - 1);
+  TV_AddNodeTail(gd->installeditems, item);
+  return 1;
+}
+
+int32_t Minstall(const TagItem *tags) {
+  const TagItem *kind = TV_FindTagItem(VLMINSTALL_Kind, tags);
+  const char *name = textTag(tags, VLMINSTALL_Name);
+  if (!kind || !name || !gd) return SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER);
+  switch (kind->ti_Data) {
+    case VLMITEM_TOOL: return installTool(name, tags);
+    case VLMITEM_OBJECTKIND: {
+      const TagItem *number = TV_FindTagItem(VLMINSTALL_SubKind, tags);
+      if (number) VLM_AddObjectEvent(static_cast<int16_t>(number->ti_Data), name);
+      return 1;
+    }
+    case VLMITEM_COMMAND: return installCommand(name, tags);
+    case VLMITEM_NONE: return 1;
+    default: return installItem(static_cast<uint32_t>(kind->ti_Data), name, tags);
+  }
+}
+
+template <typename F>
+const void *entry(F function) {
+  return reinterpret_cast<const void *>(function);
+}
 
 }  // namespace
 
 // Rows are added as the areas that serve them arrive; the first row of an
 // id is the one found.
 const ModuleFunction modfunctbl[] = {
-    {VLMHOST_GetNext, reinterpret_cast<const void *>(Mget_next)},
-    {VLMHOST_GetParent, reinterpret_cast<const void *>(Mget_parent)},
-    {VLMHOST_GetType, reinterpret_cast<const void *>(Mget_type)},
+    {VLMHOST_GetAppAttr, entry(Mget_appattr)},
+    {VLMHOST_GetNext, entry(Mget_next)},
+    {VLMHOST_GetParent, entry(Mget_parent)},
+    {VLMHOST_GetChild, entry(Mget_child)},
+    {VLMHOST_GetType, entry(Mget_type)},
+    {VLMHOST_Install, entry(Minstall)},
     {0, nullptr},
 };
+
+void VLM_FreeInstalledItems(void) {
+  TV_FreeList(gd->installeditems);
+  TV_FreeList(gd->scripthandlers);
+  gd->installeditems = gd->scripthandlers = nullptr;
+}

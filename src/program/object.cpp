@@ -877,18 +877,6 @@ bool addLinkRecord(UndoCapture *capture, UndoFunc fn, const LinkRecord &payload)
 
 LinkRecord removalOf(Object *object, Object *previous) { return {object->node.parent, object, previous}; }
 
-bool isContainerKind(int16_t kind) {
-  switch (kind) {
-    case KIND_DRAWING:
-    case KIND_GROUP:
-    case KIND_COMPOUND:
-    case KIND_EPS:
-    case KIND_TEXTOBJ:
-    case KIND_TABLE: return true;
-    default: return false;
-  }
-}
-
 // Undoing keeps to the change even when its inverse cannot be recorded:
 // the redo step then lacks it.
 int32_t undo_insertobject(void *data, int32_t mode, UndoCapture *redo) {
@@ -1328,4 +1316,16 @@ void *VLM_RemoveHNodeTail(List *list, UndoCapture *capture) {
   if (!node || !record(capture, undo_removehnodetail, {parentOf(node), list, node, nullptr})) return nullptr;
   TV_RemoveNode(node);
   return node;
+}
+
+bool talvenor::vlm::isContainerKind(int16_t kind) {
+  switch (kind) {
+    case KIND_DRAWING:
+    case KIND_GROUP:
+    case KIND_COMPOUND:
+    case KIND_EPS:
+    case KIND_TEXTOBJ:
+    case KIND_TABLE: return true;
+    default: return false;
+  }
 }

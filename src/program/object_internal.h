@@ -606,6 +606,9 @@ int32_t VLM_GetDimensions(struct WindowHandle *requester, uint16_t id, struct Wi
 
 namespace talvenor::vlm {
 
+// Whether objects of the kind hold objects (a ContainerObject's list).
+bool isContainerKind(int16_t kind);
+
 // The registry of live objects: ids are handed out increasing and never
 // reused in a run.
 //

@@ -9,3 +9,24 @@ void VLM_SetBusyPointer(apphandle) {}
 // pointer returns.
 // STAND-IN: palettes
 void VLM_RestorePointer(apphandle) {}
+
+// The floating palettes keep their state in the global record until they
+// have windows: opening and closing only mark them.
+// STAND-IN: palettes
+void VLM_OpenPalette(uint16_t palette) {
+  if (palette == PALETTE_COUNT)
+    gd->toolboxopen = 1;
+  else if (palette < PALETTE_COUNT)
+    gd->palettes[palette].open = 1;
+}
+
+// STAND-IN: palettes
+void VLM_ClosePalette(uint16_t palette) {
+  if (palette == PALETTE_COUNT)
+    gd->toolboxopen = 0;
+  else if (palette < PALETTE_COUNT)
+    gd->palettes[palette].open = 0;
+}
+
+// STAND-IN: palettes
+void VLM_PositionPalette(uint16_t) {}

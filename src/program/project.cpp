@@ -222,6 +222,7 @@ Document *VLM_CreateDocument(void) {
     *list = TV_CreateList(vlmApp, TAG_END);
   le.flags = LEFLAG_NAMEFOLLOWSFILE;
   le.pathform = kPathFormNative;
+  if (gd) VLM_CopyPrintSettings(&document->print, &gd->printdefaults);
   for (NumberingSettings *numbering : {&le.chapternumbering, &le.pagenumbering}) {
     numbering->modes = kNumberingModes;
     numbering->start = 1;
@@ -259,6 +260,7 @@ Document *VLM_CreateDocument(void) {
 int32_t VLM_DeleteDocument(Document *document) {
   if (!document) return 0;
   TV_RemoveNode(document);
+  VLM_DeletePrintPrefs(document);
   while (auto *window = static_cast<DWindow *>(TV_FirstNode(document->windows))) VLM_DWindowClose(window);
   TV_FreeList(document->windows);
   VLM_ClearUndo(document);

@@ -107,6 +107,7 @@ struct Document {
   struct List *textselections;
   uint32_t firstchange, lastchange; /* times of day; 0 none */
   struct TransformSettings transform;
+  struct PrintSettings print;  /* a copy of the program's defaults at first */
 };
 
 /* Documents. */

@@ -3,6 +3,7 @@
 // the program the same way.
 #include <cstdio>
 
+#include "VellumetHost.h"
 #include "vellumet_internal.h"
 
 apphandle vlmApp = nullptr;
@@ -50,8 +51,11 @@ void say(const char *line) {
 const TagItem apptags[] = {
     {APPATTR_Name, reinterpret_cast<uintptr_t>("Vellumet5")},
     {APPATTR_Author, reinterpret_cast<uintptr_t>("Vellumet5")},
+    {APPATTR_Copyright, reinterpret_cast<uintptr_t>("Vellumet5, page layout and publishing")},
     {APPATTR_Version, reinterpret_cast<uintptr_t>(rev_version)},
     {APPATTR_Date, reinterpret_cast<uintptr_t>(rev_date)},
+    {VLMAPP_Major, reinterpret_cast<uintptr_t>("5")},
+    {VLMAPP_Minor, reinterpret_cast<uintptr_t>("0")},
     {APPATTR_ArgKeywords, reinterpret_cast<uintptr_t>(kArgumentKeywords)},
     {APPATTR_ArgDefaults, reinterpret_cast<uintptr_t>(kArgumentDefaults)},
     {APPATTR_MacroTable, reinterpret_cast<uintptr_t>(_script_func)},
@@ -88,11 +92,13 @@ int32_t VLMInit(void) {
                                          OUTATTR_YResolution, kCompositionResolution, TAG_END);
   gd->clipboardmodules =
       TV_OpenModule(vlmApp, MODTYPE_SPECIAL, MODSUB_SPECIAL_CLIPBOARD, MODINFO_Name, "Clipboard", TAG_END);
+  VLM_InitFunc();
   if (!VLM_InitProgramPrefs()) {
     say("error: could not init program prefs.");
     return 0;
   }
-  return 1;
+  if (!VLM_InitScripts()) return 0;
+  return get_paletteprefs();
 }
 
 // Documents still open are deleted with their trees before the list goes.
@@ -103,7 +109,10 @@ void VLMExit(void) {
     while (auto *document = static_cast<Document *>(TV_FirstNode(gd->documents))) VLM_DeleteDocument(document);
     TV_FreeList(gd->documents);
   }
+  VLM_ExitScripts();
   VLM_ExitProgramPrefs();
+  VLM_ExitFunc();
+  VLM_FreeInstalledItems();
   VLM_ExitObjects();
   TV_CloseModule(gd->extensionmodules);
   TV_CloseModule(gd->clipboardmodules);

@@ -221,7 +221,19 @@ int32_t VLM_SearchVStrToNativeBuffer(char *buffer, int32_t size, const uint8_t *
   X(STR_UNDO_DRAWBOX, 101, 399)           \
   X(STR_UNDO_CREATEGROUP, 101, 412)       \
   X(STR_UNDO_DISSOLVEGROUP, 101, 413)     \
-  X(STR_DISSOLVEDRAWINGS, 101, 539)
+  X(STR_DISSOLVEDRAWINGS, 101, 539)       \
+  X(STR_WINDOWDEFAULTS, 101, 264)         \
+  X(STR_SCRIPTSFILE, 152, 41)             \
+  X(STR_DEFAULTFOLDER, 152, 1)            \
+  X(STR_TEXTFOLDER, 152, 2)               \
+  X(STR_GRAPHICFOLDER, 152, 3)            \
+  X(STR_SCRIPTFOLDER, 152, 4)             \
+  X(STR_PDFFOLDER, 152, 7)                \
+  X(STR_MAILMERGEFOLDER, 152, 8)          \
+  X(STR_PRINTFOLDER, 152, 9)              \
+  X(STR_TEXTEDITOR, 152, 60)              \
+  X(STR_BITMAPEDITOR, 152, 61)            \
+  X(STR_DRAWINGEDITOR, 152, 62)
 
 enum ProgramStringId {
 #define VLM_STRING_ID(name, table, id) name,
@@ -266,41 +278,241 @@ extern const struct ProgramString programStrings[STR_COUNT];
 #define UNIT_INCHES 1
 #define UNIT_POINTS 5
 
+/* Preference records: see prefs_internal.h. */
+#define GD_PATHSIZE 1024
+#define GD_RECENTFILES 8
+#define GD_TOOLBARITEMS 100
+
+/* One item of the tool bar: a space, a menu command (its menu item id), a
+ * stored script (its number and name) or a tool (its tool mode). */
+#define TOOLBAR_SPACE 1
+#define TOOLBAR_MENU 3
+#define TOOLBAR_SCRIPT 4
+#define TOOLBAR_TOOL 5
+struct ToolbarItem {
+  uint16_t kind; /* TOOLBAR_ */
+  uint16_t id;
+  char name[32];
+};
+
+/* The floating palettes that remember where they were; the edit palette
+ * uses neither size nor width. */
+enum PaletteId {
+  PALETTE_EDIT,
+  PALETTE_COLOR,
+  PALETTE_STYLE,
+  PALETTE_LAYER,
+  PALETTE_SCRIPT,
+  PALETTE_PAGE,
+  PALETTE_DOCUMENT,
+  PALETTE_COUNT
+};
+struct PaletteState {
+  uint16_t open;
+  uint16_t collapsed;
+  int16_t x, y, width, height;
+};
+
+/* Print settings: the program's defaults in gd, and one copy in every
+ * document. */
+#define PRINT_RANGESIZE 64
+#define PRINT_FULLSCALE 1000
+#define PRINTRANGE_DOCUMENT 0
+#define PRINTRANGE_CHAPTER 1
+#define PRINTRANGE_PAGE 2
+#define PRINTRANGE_RANGE 3
+#define PRINTSCALE_ACTUAL 0
+#define PRINTSCALE_CUSTOM 1
+#define PRINTSCALE_FULLPAGE 2
+#define PRINTSCALE_THUMBNAILS 3
+#define PRINTIMPOSE_NORMAL 0
+#define PRINTIMPOSE_SIGNATURE 1
+#define PRINTIMPOSE_REPEATING 2
+struct PrintSettings {
+  uint16_t copies;
+  char pagerange[PRINT_RANGESIZE];
+  uint16_t rangekind; /* PRINTRANGE_ */
+  uint16_t sides;     /* 0 both, 1 odd, 2 even */
+  uint16_t scalemode; /* PRINTSCALE_ */
+  uint16_t scale;     /* thousandths */
+  uint16_t tiling;
+  COORD tilingoverlap;
+  uint16_t output; /* 0 grayscale, 1 colour, 2 separations, 3 process, 4 spot */
+  uint16_t pictures, drawings, collate, reverseorder, printblank, printermarks, mirror, negative;
+  uint16_t imposition; /* PRINTIMPOSE_ */
+  uint16_t signaturefirst, signaturesecond;
+  COORD signatureoffset;
+  uint16_t repeatcolumns, repeatrows;
+  COORD repeathgap, repeatvgap;
+  uint16_t mailmerge;
+  char *mergefile;                 /* owned (TV_CreateString), or NULL */
+  int32_t firstrecord, lastrecord; /* 1-based; 0 open */
+  COORD markoffset, marklength;
+};
+
+/* One tool of the main toolbox. The list has room for GD_TOOLITEMS records,
+ * and the items in use are followed by one of kind 0. */
+#define GD_TOOLITEMS 40
+#define TOOLITEM_END 0
+#define TOOLITEM_SEPARATOR 1
+#define TOOLITEM_TOOL 3
+#define TOOLMODE_PLUGIN 0x8000 /* plus its position: the tool mode of a plug-in's tool */
+struct MainToolItem {
+  uint16_t kind;      /* TOOLITEM_ */
+  int16_t toolid;     /* the tool mode it selects */
+  uint16_t group;     /* flyout group; 0 none */
+  uint16_t controlid; /* assigned when the toolbox is built */
+  uint16_t flyoutindex;
+  void *icon;              /* NULL: not shown */
+  char moduletoolname[32]; /* a plug-in tool's module; empty for built-in tools */
+  char toolmodename[32];   /* the word SETTOOLMODE takes */
+  char hint[64];
+};
+
+/* What an extension plug-in installed under a name (Minstall). */
+struct InstalledItem {
+  uint32_t kind;
+  uint16_t subkind;
+  char name[34];
+};
+
+/* A script command an extension plug-in serves: the node is named by the
+ * command and holds the module's internal name. */
+struct ScriptHandler {
+  char modulename[64];
+};
+
+/* A stored script: named command lines run from the Scripts menu, keys,
+ * the tool bar and the script palette. */
+#define SCRIPT_MENU 0x1000u
+#define SCRIPT_KEY 0x2000u
+struct ScriptRecord {
+  uint16_t flags;     /* SCRIPT_; other bits kept as read */
+  struct VStr64 name; /* unique among the scripts, without case */
+  struct VStr256 annotation;
+  uint32_t menuitem;   /* 53000 and up while in the Scripts menu */
+  uint32_t key;        /* 0 or a function key 0x80000020 to 0x80000033 */
+  uint16_t qualifiers; /* 1 option, 2 shift, 4 control */
+  MHandle body;        /* 32-bit length, the text, at least one zero */
+};
+
 /* The one global program record of a run: made by start-up, freed last.
  * Fields are added as their areas arrive; each starts at 0 or NULL unless
  * its area says otherwise. */
 struct GlobalData {
   struct TVD_Display *display;
-  struct TVD_Output *measuringoutput;   /* special output at the display's default resolution */
-  struct TVD_Output *compositionoutput; /* special output of 266 x 266 dpi */
-  struct List *documents;               /* every open document */
-  uint16_t refreshmode;                 /* 0 on, 1 off, 2 wait, 3 continue */
-  uint32_t refreshflags;                /* RefreshFlags: REFRESH_ bits */
-  struct List *clipboardmodules;        /* the special module "Clipboard" */
+  struct TVD_Output *measuringoutput;       /* special output at the display's default resolution */
+  struct TVD_Output *compositionoutput;     /* special output of 266 x 266 dpi */
+  struct List *documents;                   /* every open document */
+  uint16_t refreshmode;                     /* 0 on, 1 off, 2 wait, 3 continue */
+  uint32_t refreshflags;                    /* RefreshFlags: REFRESH_ bits */
+  struct List *clipboardmodules;            /* the special module "Clipboard" */
   uint16_t unicodebuffer[GD_UNICODEBUFFER]; /* conversion scratch, valid until its next user */
   char textbuffer[GD_TEXTBUFFER];           /* text scratch, valid until its next user */
 
-  /* The program preferences (the preferences' area sets their defaults). */
+  /* The program preferences (the preferences' area sets their defaults;
+   * prefs_internal.h says what each holds). */
+  uint16_t prefcapture;      /* a preference capture is open */
+  uint16_t palettesrestored; /* the palette lines were read: shut-down writes preferences */
+  uint16_t barwidth, barheight;
+
+  /* general */
+  uint16_t prefflags; /* PREF_ */
   int32_t undolevels;
+  struct VStr64 jobname;
+  int32_t jobnumber;
+  uint16_t backupinterval, backupcount;
+  char backuppath[GD_PATHSIZE];
+  uint16_t cursoronrate, cursoroffrate;
+  uint16_t usetopbar, showctrlkbe, autorememberwinpos, usesystemprinting;
+  uint16_t smartflags; /* SMART_ */
+  uint16_t loadingdefaults;
+  uint16_t filefilter, usefileextensions;
+  uint16_t recentchanged, recentcount;
+  char *recentnames[GD_RECENTFILES];
+
+  /* view defaults and measurements */
+  uint32_t newwindowmodes; /* WINMODE_ */
+  uint16_t viewscalemode, viewscale;
+  uint32_t viewflags; /* VIEW_ */
+  uint16_t scalemin, scalemax;
+  uint8_t pagecolor[3], pagebordercolor[3], pageshadowcolor[3], pasteboardcolor[3];
+  uint16_t gridsize;
+  uint8_t gridcolor[3], pageguidecolor[3], rulerguidecolor[3], invisiblecolor[3], columnoutlinecolor[3];
   uint16_t hunit, vunit, runit, tunit; /* UNIT_: horizontal, vertical, relative, text */
   uint16_t measurefromspread;
   uint16_t reverseangle;
-  uint16_t dragdelay;                  /* ticks before a drag shows outlines */
+
+  /* editing and tool defaults */
+  uint16_t liveupdate;
+  uint16_t dragdelay; /* ticks before a drag shows outlines */
+  uint16_t dblclickmode;
+  struct VStr64 dblclickscript;
+  uint16_t dblclickitem;
   uint16_t nudgescaleview;
   COORD nudgestep, nudgeminor, nudgealternate, nudgealternateminor;
   int32_t rotatestep, rotatealternate; /* thousandths of a degree */
   COORD duplicatex, duplicatey;
-  uint16_t pasteincenter;
+  uint16_t pasteincenter, autocolumnslike, leaveexternaldefaults, autocolumns, selectonpaste;
+  uint16_t magnifystep, dragzoomcenter;
+  COORD boxcornerx, boxcornery;
+  uint16_t columnopaque;
+  COORD columngutter;
+  uint16_t griddivcolumns, griddivrows;
+  int32_t arcstart, arcend;
+  uint16_t polygonsides;
+  int32_t polygonoffsetangle;
+  uint16_t polygondeflection, polygonangledeflection;
   COORD movex, movey;
   uint16_t movesnap;
   uint16_t alignref, alignh, alignv;
   COORD alignx, aligny;
+  uint16_t exportcolormodel, exportxresolution, exportyresolution, exportalpha;
+  uint16_t converttopathoption;
+
+  /* folders and external editors */
+  char settingspath[GD_PATHSIZE], documentpath[GD_PATHSIZE], textpath[GD_PATHSIZE], graphicpath[GD_PATHSIZE],
+      scriptpath[GD_PATHSIZE];
+  uint16_t usescratch;
+  char scratchpath[GD_PATHSIZE], pdfpath[GD_PATHSIZE], mailmergepath[GD_PATHSIZE], printpath[GD_PATHSIZE];
+  char texteditor[GD_PATHSIZE], bitmapeditor[GD_PATHSIZE], drawingeditor[GD_PATHSIZE];
+
+  /* print defaults */
+  struct PrintSettings printdefaults;
+
+  /* palettes, tool bar and window defaults */
+  uint16_t toolbarshown, toolbarstyle;
+  int16_t toolbarx, toolbary;
+  uint16_t toolbarcount;
+  struct ToolbarItem toolbaritems[GD_TOOLBARITEMS];
+  uint16_t toolboxopen, toolboxcollapsed;
+  uint32_t toolboxlayout;
+  int16_t toolboxx, toolboxy;
+  struct PaletteState palettes[PALETTE_COUNT];
+  int16_t navigatorwidth, navigatorheight;
+  int16_t windowx, windowy, windowwidth, windowheight;
 
   /* The object kinds: the built-in table and the rows extensions add. */
   uint16_t objectkindcount;
   struct ObjectKindRow *objectkinds;
-  struct List *extensionmodules;       /* the extension family, served object events */
-  uint16_t pagepaletterebuild;         /* the page palette rebuilds its list at its next refresh */
+  struct List *extensionmodules; /* the extension family, served object events */
+  uint16_t pagepaletterebuild;   /* the page palette rebuilds its list at its next refresh */
+
+  /* What extension plug-ins install: main toolbox items (with the
+   * built-in ones), InstalledItem nodes, and ScriptHandler nodes (made on
+   * first use). */
+  uint16_t maintoolcount;
+  struct MainToolItem maintoolitems[GD_TOOLITEMS];
+  struct List *installeditems;
+  struct List *scripthandlers;
+
+  /* The stored scripts (ScriptRecord nodes) and whether one is running. */
+  struct List *scripts;
+  uint16_t scriptrunning;
+
+  /* The functions cell formulas call. */
+  uint16_t functioncount;
+  const struct FormulaFunction *functiontable;
 };
 
 /* The program's globals: the application record, the global program record,
@@ -337,12 +549,25 @@ void VLM_ExitProgramPrefs(void);
 void VLM_SetBusyPointer(apphandle app);
 void VLM_RestorePointer(apphandle app);
 
-/* The host function table handed to plug-ins, ended by id 0. */
+/* The host function table handed to plug-ins, ended by id 0, and the
+ * release of what plug-ins installed through it. */
 extern const struct ModuleFunction modfunctbl[];
+void VLM_FreeInstalledItems(void);
 
 /* The program's script-command table, ended by a NULL name; the framework
  * sorts it in place when it is handed over. */
 extern struct MacroCommand _script_func[];
+
+/* The stored scripts: read at start-up from the stored-scripts file,
+ * freed at shut-down; merge_scripts appends a file's scripts (those read
+ * before a fault stay), load_scripts replaces the list only when the whole
+ * file reads. */
+#define REFRESH_SCRIPTPALETTE 0x100u
+#define REFRESH_SCRIPTMENU 0x2000000u
+int32_t VLM_InitScripts(void);
+int32_t VLM_ExitScripts(void);
+int32_t merge_scripts(const char *path);
+int32_t load_scripts(const char *path);
 
 /* Script commands of the program itself. */
 int32_t Cget_version(int32_t count, char **words);
@@ -366,7 +591,10 @@ const char *programText(enum ProgramStringId string);
 void testNote(const char *call, const void *target, int32_t a = 0, int32_t b = 0, int32_t c = 0, int32_t d = 0);
 }  // namespace talvenor::vlm
 
+#include "expr_internal.h"
 #include "fillstroke_internal.h"
+#include "prefs_internal.h"
+#include "print_internal.h"
 #include "layout_internal.h"
 #include "project_internal.h"
 #include "object_internal.h"

@@ -122,6 +122,9 @@ int32_t VLM_DWindowClose(struct DWindow *window);
 
 /* Damage, drawing sections and the view transform. */
 void VLM_DamageDWindowLRect(struct DWindow *window, int32_t left, int32_t top, int32_t right, int32_t bottom);
+/* Draws the rulers again in the measurement units now in force, when the
+ * window shows them in no unit of its own. */
+void VLM_RedrawRulers(struct DWindow *window);
 int32_t VLM_SetDWindowTM2D(struct DWindow *window);
 int16_t VLM_BeginPageDraw(struct DWindow *window);
 void VLM_EndDraw(struct DWindow *window);

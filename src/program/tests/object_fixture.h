@@ -70,40 +70,6 @@ class ObjectTest : public ProgramTest {
     return events;
   }
 
-  // A command line run as a script runs it, with results wanted; the
-  // handler's answer. The error and the results start clean.
-  int32_t run(const std::string &line) {
-    vlmApp->flags |= APPFLAG_RESULTS;
-    destroycmdresult(vlmApp);
-    clearmacrovarlist(vlmApp->resultvariables);
-    clearError();
-    char **words = nullptr;
-    const int32_t count = TV_CreateArg(vlmApp, line.c_str(), &words);
-    const int32_t answer = executemacro(vlmApp, count, words);
-    TV_DestroyArg(vlmApp, count, words);
-    return answer;
-  }
-
-  static int32_t resultInt() {
-    return vlmApp->resultkind == CMDRESULT_INT ? static_cast<int32_t>(static_cast<intptr_t>(vlmApp->cmdresult)) : 0;
-  }
-  static std::string resultText() {
-    return vlmApp->resultkind == CMDRESULT_TEXT ? reinterpret_cast<const char *>(vlmApp->cmdresult) : "<none>";
-  }
-
-  // A result variable, or an entry of an array variable; NULL when absent.
-  static const MacroVar *find(List *list, const std::string &name) {
-    for (void *node = TV_FirstNode(list); node; node = TV_NextNode(node))
-      if (name == static_cast<MacroVar *>(node)->name) return static_cast<MacroVar *>(node);
-    return nullptr;
-  }
-  static const MacroVar *variable(const std::string &name) { return find(vlmApp->resultvariables, name); }
-  static const MacroVar *entry(const std::string &array, const std::string &name) {
-    const MacroVar *found = variable(array);
-    return found ? find(found->entries, name) : nullptr;
-  }
-  static std::string text(const MacroVar *value) { return value && value->text ? value->text : "<none>"; }
-
   // A box drawn by script, or NULL when the command failed.
   Object *drawBox(const std::string &words) {
     if (!run("DrawBox " + words)) return nullptr;

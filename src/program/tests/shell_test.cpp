@@ -78,7 +78,8 @@ TEST_F(Shell, ThePreferencesStartAtTheirDefaults) {
       {"move x", gd->movex, 457200},
       {"move y", gd->movey, 457200},
       {"move snap", gd->movesnap, 0},
-      {"refresh word", gd->refreshflags, 0},
+      {"refresh word: the menus, tool bar, style lists and Scripts menu asked for by start-up", gd->refreshflags,
+       0x21C0005},
   };
   for (const Default &d : defaults) EXPECT_EQ(d.value, d.expected) << d.name;
   EXPECT_EQ(sizeof gd->unicodebuffer, 2048u);

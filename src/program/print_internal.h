@@ -1,0 +1,28 @@
+/* print_internal.h: print settings, the program's defaults (gd) and every
+ * document's own copy. */
+#ifndef VELLUMET_PRINT_INTERNAL_H
+#define VELLUMET_PRINT_INTERNAL_H
+
+#include <stdint.h>
+
+extern "C" {
+
+/* The program's defaults (all but the drawings and mail-merge switches,
+ * which keep theirs); a copy that owns its merge file (0 when memory ran
+ * out: the copy has none); the release of what a record owns. */
+void VLM_DefaultPrintSettings(struct PrintSettings *settings);
+int32_t VLM_CopyPrintSettings(struct PrintSettings *to, const struct PrintSettings *from);
+void VLM_FreePrintSettings(struct PrintSettings *settings);
+
+/* Frees what a document's print settings own; before it is deleted. */
+void VLM_DeletePrintPrefs(struct Document *document);
+
+/* Applies a SetPrintDefaults line: to the program's defaults when loading
+ * (the PRINTDEFAULTS preference) or with DEFAULT (then kept as a
+ * preference), else to the document the words name. */
+int32_t Pset_printdefaults(int32_t argc, char **argv, int32_t loading);
+int32_t Cset_printdefaults(int32_t argc, char **argv);
+
+}  // extern "C"
+
+#endif
