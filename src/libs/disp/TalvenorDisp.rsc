@@ -16,6 +16,8 @@ STRINGITEM #16 :"Many spool files are waiting|The temporary folder %s already ho
 STRINGITEM #17 :"OK"
 STRINGITEM #18 :"The spool file cannot be created|%s could not be created, so the job cannot be printed."
 STRINGITEM #19 :"OK"
+STRINGITEM #20 :"The job was not printed|The printer %s did not take the job: %s"
+STRINGITEM #21 :"OK"
 
 STRINGTABLE #102
 STRINGITEM #1 :"Printer settings.prefs"

@@ -15,19 +15,6 @@
 
 extern "C" {
 
-// dither.cpp: the output's halftone screens and dither state. Frequencies,
-// angles and spot names come four each, in ink order; 0 when a buffer
-// cannot be allocated.
-int32_t initdither(TVD_Output *output, uint16_t kind, const uint16_t *frequencies, const int32_t *angles,
-                   const char *const *spots);
-void cleanupdither(TVD_Output *output);
-
-// printsetup.cpp: the printer choices of the display context, and the
-// spool file of a PostScript job (1 when the printing system took it).
-int32_t initprintsetup(TVD_Display *display);
-void cleanupprintsetup(TVD_Display *display);
-int32_t sendprintfile(TVD_Output *output);
-
 // textline.cpp: a line of text on the output: begun with the current text
 // attributes, a character set at a document position (x, baseline y) with
 // its advance, ended and sent.
