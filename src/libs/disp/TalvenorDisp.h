@@ -1500,6 +1500,8 @@ struct TVD_QuickStroke {
 #define TVD_GetBitmapAttr(bitmap, ...) (TVD_GetBitmapAttr)(bitmap, TV_TAGWORDS(__VA_ARGS__))
 #define TVD_SetBitmapAttr(bitmap, ...) (TVD_SetBitmapAttr)(bitmap, TV_TAGWORDS(__VA_ARGS__))
 #define TVD_GetPrintAttr(print, ...) (TVD_GetPrintAttr)(print, TV_TAGWORDS(__VA_ARGS__))
+#define TVD_PrintSetupRequester(display, ...) (TVD_PrintSetupRequester)(display, TV_TAGWORDS(__VA_ARGS__))
+#define TVD_PrintRequester(display, ...) (TVD_PrintRequester)(display, TV_TAGWORDS(__VA_ARGS__))
 #define TVD_GetDefaultOutputAttr(display, ...) (TVD_GetDefaultOutputAttr)(display, TV_TAGWORDS(__VA_ARGS__))
 #endif
 

@@ -926,4 +926,17 @@ TVDISPAPI int32_t TVD_GetDefaultOutputAttrA(TVDISPPARAM struct TVD_Display *disp
 TVDISPAPIV uint16_t TVD_GetDefaultOutputAttr(TVDISPPARAM struct TVD_Display *display, ...);
 TVDISPAPI uintptr_t TVD_GetDefaultOutputAttrTag(TVDISPPARAM struct TVD_Display *display, uint32_t tag);
 
+/* print requesters
+ * TVD_PrintSetupRequesterA runs the printer setup requester (1 when the
+ * user accepted; the choice and the drivers' settings change only then),
+ * or with PRTTAG_PrintSetup the page-setup dialog for that setup's page
+ * format. TVD_PrintRequesterA runs the print dialog and answers a print
+ * record of the caller's (TVD_FreePrint), NULL when cancelled. The
+ * desktop's page-setup and print dialogs are not shown yet: they answer as
+ * if cancelled. */
+TVDISPAPI int32_t TVD_PrintSetupRequesterA(TVDISPPARAM struct TVD_Display *display, const struct TagItem *tags);
+TVDISPAPIV int32_t TVD_PrintSetupRequester(TVDISPPARAM struct TVD_Display *display, ...);
+TVDISPAPI struct TVD_Print *TVD_PrintRequesterA(TVDISPPARAM struct TVD_Display *display, const struct TagItem *tags);
+TVDISPAPIV struct TVD_Print *TVD_PrintRequester(TVDISPPARAM struct TVD_Display *display, ...);
+
 #endif

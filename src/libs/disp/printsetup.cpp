@@ -614,6 +614,305 @@ int32_t sendprintfile(TVD_Output *output) {
   return job ? 1 : 0;
 }
 
+// ===================================================== print requesters
+
+namespace {
+
+constexpr uint16_t kSetupRequester = 1001;
+constexpr uint16_t kAcceptAndKeep = 1, kAccept = 2, kCancel = 3;
+constexpr uint16_t kOptionsPane = 5, kLoadButton = 8, kSaveButton = 9, kPrinterList = 10;
+constexpr uint16_t kDefaultUnit = 1;
+
+// The printer setup requester's own record, its user pointer.
+struct SetupState {
+  TVD_Display *display;
+  WindowHandle *requester;
+  WindowHandle *options;  // the driver's sub-requester in the pane, or NULL
+  uint16_t hunit, vunit;
+  int32_t selected;  // list position; -1 when none
+  uint16_t ended;    // the button that ended the requester
+  uint16_t type;
+  char driver[TVD_PRINTERNAME_SIZE];
+  char destination[TVD_PRINTERNAME_SIZE];
+  char description[TVD_DESCRIPTION_SIZE];
+};
+
+std::vector<TagItem> stateTags(const SetupState &state) {
+  std::vector<TagItem> tags = driverTags(state.driver, state.destination, state.description);
+  tags.insert(tags.end(),
+              {{DRVTAG_Window, word(state.requester)}, {DRVTAG_HUnit, state.hunit}, {DRVTAG_VUnit, state.vunit}});
+  return tags;
+}
+
+TVD_PrinterEntry *selectedEntry(const SetupState &state) {
+  return state.selected < 0 ? nullptr : entryOf(TV_FindNodePos(state.display->printsetup.printers, state.selected));
+}
+
+void *unaccepted(const TVD_PrinterEntry &entry) {
+  return reinterpret_cast<void *>(TV_GetNodeAttr(const_cast<TVD_PrinterEntry *>(&entry), NODEATTR_UserData));
+}
+
+void setUnaccepted(TVD_PrinterEntry &entry, void *settings) {
+  TV_SetNodeAttr(&entry, NODEATTR_UserData, word(settings), TAG_END);
+}
+
+// The options read into new settings for the selected printer, which keeps
+// them until the requester is accepted. The driver reads its controls
+// inside the main requester, which lends it the options' user pointer.
+void *saveprefdata(SetupState &state) {
+  TVD_PrinterEntry *entry = selectedEntry(state);
+  if (!entry || !state.options) return nullptr;
+  if (void *old = unaccepted(*entry)) {
+    freeSettings(*state.display, *entry, old);
+    setUnaccepted(*entry, nullptr);
+  }
+  const uintptr_t own = TV_GetReqWinAttr(state.requester, WINATTR_UserPointer);
+  TV_SetReqWinAttr(state.requester, WINATTR_UserPointer, TV_GetReqWinAttr(state.options, WINATTR_UserPointer), TAG_END);
+  std::vector<TagItem> tags = driverTags(*entry);
+  tags.insert(tags.end(), {{DRVTAG_SubRequester, word(state.requester)}, {DRVTAG_Window, word(state.requester)}});
+  void *settings = reinterpret_cast<void *>(showgui(*state.display, TVD_SHOWGUI_READ, std::move(tags)));
+  TV_SetReqWinAttr(state.requester, WINATTR_UserPointer, own, TAG_END);
+  setUnaccepted(*entry, settings);
+  return settings;
+}
+
+void dropOptions(SetupState &state) {
+  if (!state.options) return;
+  TV_RemSubRequester(state.requester, kOptionsPane);
+  std::vector<TagItem> tags = stateTags(state);
+  tags.push_back({DRVTAG_SubRequester, word(state.options)});
+  showgui(*state.display, TVD_SHOWGUI_FREEGUI, std::move(tags));
+  state.options = nullptr;
+}
+
+// The options of the printer now selected, in place of the last one's,
+// whose values the printer keeps until the requester ends.
+void update_printsetup(SetupState &state) {
+  if (state.options) {
+    saveprefdata(state);
+    dropOptions(state);
+  }
+  state.selected = static_cast<int32_t>(TV_GetReqObjAttr(state.requester, kPrinterList, CTRLATTR_Current));
+  void *settings = nullptr;
+  if (const TVD_PrinterEntry *entry = selectedEntry(state)) {
+    state.type = entry->drivertype;
+    TV_strncpy(state.driver, entry->drivername, TVD_PRINTERNAME_SIZE - 1);
+    TV_strncpy(state.destination, entry->destination, TVD_PRINTERNAME_SIZE - 1);
+    TV_strncpy(state.description, entry->hasdescription ? entry->description : "", TVD_DESCRIPTION_SIZE - 1);
+    settings = unaccepted(*entry) ? unaccepted(*entry) : entry->settings;
+  } else {
+    TV_strncpy(state.driver, kPostScriptDriver, TVD_PRINTERNAME_SIZE - 1);
+    state.destination[0] = state.description[0] = 0;
+  }
+  std::vector<TagItem> tags = stateTags(state);
+  if (settings) tags.push_back({DRVTAG_Settings, word(settings)});
+  auto *options = reinterpret_cast<WindowHandle *>(showgui(*state.display, TVD_SHOWGUI_CREATE, std::move(tags)));
+  if (options && TV_AddSubRequester(state.requester, options, kOptionsPane)) {
+    state.options = options;
+  } else if (options) {
+    state.options = options;
+    dropOptions(state);
+  }
+}
+
+// Loading and saving printer settings files ask for a file first.
+int32_t askSettingsFile(SetupState &state, uint16_t button);
+
+int32_t printprefs_callback(WinMsg *msg) {
+  auto *state = reinterpret_cast<SetupState *>(TV_GetReqWinAttr(msg->window, WINATTR_UserPointer));
+  if (!state) return 0;
+  if (msg->type == WINMSG_CONTROL) {
+    switch (msg->id) {
+      case kAcceptAndKeep:
+      case kAccept:
+      case kCancel: state->ended = msg->id; return -1;
+      case kLoadButton:
+      case kSaveButton:
+        if (askSettingsFile(*state, msg->id)) msg->type = WINMSG_OPEN;
+        break;
+      case kPrinterList:
+        if (static_cast<int32_t>(TV_GetReqObjAttr(state->requester, kPrinterList, CTRLATTR_Current)) !=
+            state->selected) {
+          update_printsetup(*state);
+          msg->type = WINMSG_OPEN;
+        }
+        break;
+      default: break;
+    }
+  }
+  if (!state->options) return 0;
+  auto callback = reinterpret_cast<TV_WinFunc>(TV_GetReqWinAttr(state->options, WINATTR_Callback));
+  if (!callback) return 0;
+  WindowHandle *window = msg->window;
+  msg->window = state->options;
+  const int32_t answer = callback(msg);
+  msg->window = window;
+  return answer;
+}
+
+// A file requester to choose the settings file is not there yet: nothing
+// is loaded or saved.
+// STAND-IN: standard requesters
+int32_t askSettingsFile(SetupState &, uint16_t) { return 0; }
+
+// Settings read but not accepted go back to their drivers.
+void dropUnaccepted(SetupState &state) {
+  for (void *node = TV_FirstNode(state.display->printsetup.printers); node; node = TV_NextNode(node)) {
+    TVD_PrinterEntry &entry = *entryOf(node);
+    if (void *settings = unaccepted(entry)) {
+      freeSettings(*state.display, entry, settings);
+      setUnaccepted(entry, nullptr);
+    }
+  }
+}
+
+// Every printer takes the settings read for it; the display's choice
+// follows a printer whose old settings it held.
+void acceptUnaccepted(SetupState &state) {
+  TVD_Display &d = *state.display;
+  for (void *node = TV_FirstNode(d.printsetup.printers); node; node = TV_NextNode(node)) {
+    TVD_PrinterEntry &entry = *entryOf(node);
+    void *settings = unaccepted(entry);
+    if (!settings) continue;
+    if (d.printsetup.settings == entry.settings) d.printsetup.settings = settings;
+    freeSettings(d, entry, entry.settings);
+    entry.settings = settings;
+    setUnaccepted(entry, nullptr);
+  }
+}
+
+void acceptSetup(SetupState &state) {
+  TVD_Display &d = *state.display;
+  if (!state.options) return;
+  void *settings = saveprefdata(state);
+  if (!settings) return;
+  acceptUnaccepted(state);
+  TVD_PrinterChoice &chosen = d.printsetup;
+  chosen.settings = settings;
+  chosen.drivertype = state.type;
+  TV_strncpy(chosen.drivername, state.driver, TVD_PRINTERNAME_SIZE - 1);
+  TV_strncpy(chosen.destination, state.destination, TVD_PRINTERNAME_SIZE - 1);
+  TV_strncpy(chosen.description, state.description, TVD_DESCRIPTION_SIZE - 1);
+  // Kept: written into the settings file itself, not only the running
+  // program's settings.
+  const bool keep = state.ended == kAcceptAndKeep && TV_LoadTempSettings(d.app, nullptr);
+  TVD_SavePrintSettings(&d);
+  if (keep) {
+    TV_SaveTempSettings(d.app, nullptr);
+    TV_FreeTempSettings(d.app);
+  }
+}
+
+int32_t chosenPosition(const TVD_Display &d) {
+  int32_t position = 0;
+  for (void *node = TV_FirstNode(d.printsetup.printers); node; node = TV_NextNode(node), ++position) {
+    const TVD_PrinterEntry &entry = *entryOf(node);
+    if (sameText(entry.drivername, d.printsetup.drivername) && sameText(entry.destination, d.printsetup.destination))
+      return position;
+  }
+  return -1;
+}
+
+int32_t runSetupRequester(TVD_Display &d, const TagItem *tags) {
+  if (!d.printerdrivers) return 0;
+  WindowHandle *requester = TV_CreateRequesterRH(d.app, d.rsrc, kSetupRequester);
+  if (!requester) return 0;
+  SetupState state{};
+  state.display = &d;
+  state.requester = requester;
+  state.hunit = static_cast<uint16_t>(tagData(tags, PRTTAG_HUnit, kDefaultUnit));
+  state.vunit = static_cast<uint16_t>(tagData(tags, PRTTAG_VUnit, kDefaultUnit));
+  state.selected = -1;
+  if (auto *parent = tagPointer<WindowHandle>(tags, PRTTAG_Parent))
+    TV_SetReqWinAttr(requester, WINATTR_SheetParent, parent, TAG_END);
+  TV_SetReqWinAttr(requester, WINATTR_UserPointer, &state, TAG_END);
+  TV_SetReqObjAttr(requester, kPrinterList, CTRLATTR_Items, d.printsetup.printers, CTRLATTR_Current,
+                   static_cast<uintptr_t>(static_cast<intptr_t>(chosenPosition(d))), TAG_END);
+  update_printsetup(state);
+  TV_DoRequester(requester, printprefs_callback, 0);
+  const bool accepted = state.ended == kAcceptAndKeep || state.ended == kAccept;
+  if (accepted) {
+    acceptSetup(state);
+    acceptUnaccepted(state);
+  } else {
+    dropUnaccepted(state);
+  }
+  dropOptions(state);
+  TV_FreeRequester(requester);
+  return accepted ? 1 : 0;
+}
+
+// The desktop's page-setup dialog is not there yet: it answers as if
+// cancelled, and nothing changes.
+// STAND-IN: print dialogs
+bool runPageSetupDialog(TVD_Display &, WindowHandle *, TVD_PageFormat &) { return false; }
+
+// The desktop's print dialog is not there yet: it answers as if cancelled.
+// STAND-IN: print dialogs
+bool runPrintDialog(TVD_Display &, WindowHandle *, const TVD_PageFormat &, TVD_PrintSettings &) { return false; }
+
+// Accepted, the page setup prints through the PostScript driver on the
+// default CUPS queue.
+int32_t runPageSetup(TVD_Display &d, TVD_PrintSetup &setup, const TagItem *tags) {
+  if (!setup_pmpageformat(&d, &setup.pageformat)) return 0;
+  if (!runPageSetupDialog(d, tagPointer<WindowHandle>(tags, PRTTAG_Parent), *setup.pageformat)) return 0;
+  d.printsetup.drivertype = TVD_DRIVER_POSTSCRIPT;
+  TV_strncpy(d.printsetup.drivername, kPostScriptDriver, TVD_PRINTERNAME_SIZE - 1);
+  const std::string queue = queueFor("");
+  TV_strncpy(d.printsetup.destination, queue.c_str(), TVD_PRINTERNAME_SIZE - 1);
+  return 1;
+}
+
+}  // namespace
+
+int32_t TVD_PrintSetupRequesterA(TVD_Display *display, const TagItem *tags) {
+  if (!display) return 0;
+  if (auto *setup = tagPointer<TVD_PrintSetup>(tags, PRTTAG_PrintSetup)) return runPageSetup(*display, *setup, tags);
+  return runSetupRequester(*display, tags);
+}
+
+int32_t(TVD_PrintSetupRequester)(TVD_Display *display, ...) {
+  OS_VARARG_TAGS(
+      tags, TAGARRAY_SIZE, display,
+      TV_dprintf(display ? display->app : nullptr, "TVD_PrintSetupRequester buffer overflow %d\n", TAGARRAY_SIZE));
+  return TVD_PrintSetupRequesterA(display, tags);
+}
+
+TVD_Print *TVD_PrintRequesterA(TVD_Display *display, const TagItem *tags) {
+  if (!display || !display->printerdrivers) return nullptr;
+  TVD_PageFormat *format = nullptr;
+  auto *setup = tagPointer<TVD_PrintSetup>(tags, PRTTAG_PrintSetup);
+  if (setup && setup_pmpageformat(display, &setup->pageformat)) format = setup->pageformat;
+  TVD_PageFormat *own = nullptr;
+  if (!format) {
+    if (!setup_pmpageformat(display, &own)) return nullptr;
+    format = own;
+  }
+  TVD_PrintSettings settings{};
+  settings.copies = 1;
+  if (const auto *name = tagPointer<const char>(tags, PRTTAG_JobName))
+    TV_strncpy(settings.jobname, name, TVD_JOBNAME_SIZE - 1);
+  if (const auto last = static_cast<int32_t>(tagData(tags, PRTTAG_LastPage))) {
+    settings.firstpage = static_cast<int32_t>(tagData(tags, PRTTAG_FirstPage, 1));
+    settings.lastpage = last;
+  }
+  auto *print = static_cast<TVD_Print *>(TV_MAlloc(display->app, sizeof(TVD_Print)));
+  if (!print || !runPrintDialog(*display, tagPointer<WindowHandle>(tags, PRTTAG_Parent), *format, settings)) {
+    TV_MFree(print);
+    TV_MFree(own);
+    return nullptr;
+  }
+  *print = TVD_Print{display, format, settings, static_cast<uint16_t>(own ? 1 : 0)};
+  return print;
+}
+
+TVD_Print *(TVD_PrintRequester)(TVD_Display *display, ...) {
+  OS_VARARG_TAGS(
+      tags, TAGARRAY_SIZE, display,
+      TV_dprintf(display ? display->app : nullptr, "TVD_PrintRequester buffer overflow %d\n", TAGARRAY_SIZE));
+  return TVD_PrintRequesterA(display, tags);
+}
+
 // ====================================================== output defaults
 
 namespace {

@@ -235,11 +235,45 @@ uintptr_t saveSettings(apphandle app, TestPrinter &driver, const TestPrinterSett
   return 1;
 }
 
+// The options show the record's value; the record read from them takes the
+// value typed there, for the destination shown.
+uintptr_t newOptions(apphandle app, TestPrinter &driver, const TestPrinterSettings *settings, const TagItem *tags) {
+  if (!driver.resources) driver.resources = RSRC_CreateRsrcHandle(app, TESTPRINTER_RSC);
+  WindowHandle *options = TV_CreateSubRequesterRH(app, driver.resources, TESTPRINTER_OPTIONS);
+  if (!options) return 0;
+  ++driver.optionsMade;
+  const std::string value = std::to_string(settings ? settings->value : 0);
+  TV_SetReqObjAttr(options, TESTPRINTER_VALUEFIELD, CTRLATTR_String, value.c_str(), TAG_END);
+  auto *window = reinterpret_cast<WindowHandle *>(callerTag(tags, DRVTAG_Window));
+  if (driver.onOptions) driver.onOptions(window, options, driver.onOptionsData);
+  return reinterpret_cast<uintptr_t>(options);
+}
+
+uintptr_t readOptions(apphandle app, TestPrinter &driver, const TagItem *tags) {
+  auto *requester = reinterpret_cast<WindowHandle *>(callerTag(tags, DRVTAG_SubRequester));
+  if (!requester || driver.refuseSettings) return 0;
+  auto *made = reinterpret_cast<TestPrinterSettings *>(newSettings(app, driver, tags));
+  if (!made) return 0;
+  const auto *text =
+      reinterpret_cast<const char *>(TV_GetReqObjAttr(requester, TESTPRINTER_VALUEFIELD, CTRLATTR_String));
+  made->value = text ? std::atoi(text) : 0;
+  return reinterpret_cast<uintptr_t>(made);
+}
+
 uintptr_t showgui(apphandle app, const TagItem *tags) {
   TestPrinter *driver = driverOf(tags);
   if (!driver) return 0;
   auto *settings = reinterpret_cast<TestPrinterSettings *>(callerTag(tags, DRVTAG_Settings));
   switch (callerTag(tags, DRVTAG_Action)) {
+    case TVD_SHOWGUI_CREATE: return newOptions(app, *driver, settings, tags);
+    case TVD_SHOWGUI_FREEGUI:
+      if (auto *options = reinterpret_cast<WindowHandle *>(callerTag(tags, DRVTAG_SubRequester))) {
+        TV_FreeSubRequester(options);
+        ++driver->optionsFreed;
+        return 1;
+      }
+      return 0;
+    case TVD_SHOWGUI_READ: return readOptions(app, *driver, tags);
     case TVD_SHOWGUI_NEW: return newSettings(app, *driver, tags);
     case TVD_SHOWGUI_SAVE: return saveSettings(app, *driver, settings);
     case TVD_SHOWGUI_FREE:
@@ -260,6 +294,7 @@ void *initinstance(apphandle app, const TagItem *) {
 }
 
 void cleanupinstance(apphandle, void *instance) {
+  RSRC_DestroyRsrcHandle(static_cast<TestPrinter *>(instance)->resources);
   TV_MFree(instance);
   --testprinter_live;
 }
