@@ -968,10 +968,16 @@ TVAPPAPIV uintptr_t TV_SetReqObjAttr(TVAPPPARAM struct WindowHandle *requester, 
 TVAPPAPI int32_t TV_FontRequester(TVAPPPARAMVOID);
 
 /* standard requesters
- * No requester is shown yet. TV_AlertRequesterA answers the button a test
- * chose (TalvenorApp_testing.h), else 0 as if cancelled; it reads neither
- * the record, the window nor the arguments. TV_AlertRequester answers the
- * same as an unsigned 16-bit value and reads none of its further arguments.
+ * An alert formats its message with the framework's formatter (the A form
+ * from an array of argument words) into at most 255 bytes, cut after a whole
+ * character; the first "|" parts the headline from the explanation. The
+ * button text names the buttons ("|" between them, "^" the default and "~"
+ * the cancel button); the answer is 1 for the default button, 0 for the
+ * cancel button or a closed alert, 2, 3, ... for the others. Alerts of up to
+ * three buttons are the desktop's message dialog; one of more buttons is
+ * answered 0 until its requester is built. TV_AlertRequester answers the
+ * same as an unsigned 16-bit value. A test may answer every alert
+ * (TalvenorApp_testing.h).
  * A progress requester (TV_CreateProgressRequesterA) would be the caller's
  * until TV_DestroyProgressRequester (NULL ignored): creating answers NULL
  * and the other calls do nothing (0). */

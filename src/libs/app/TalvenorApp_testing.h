@@ -13,9 +13,9 @@ extern "C" {
 #endif
 
 /* Answers every alert in place of the user: the function gets the alert's
- * type, its message (unformatted) and its button labels and answers the
- * button chosen (1 the default, 0 the cancel button, 2 and on the others).
- * NULL returns to the plain answer 0. */
+ * type, its formatted message and its button text and answers the button
+ * chosen (1 the default, 0 the cancel button, 2 and on the others). NULL
+ * gives the alerts back to the host's dialogs. */
 typedef int32_t (*TV_TestAlertFunc)(int32_t type, const char *message, const char *buttons, void *data);
 TVTESTAPI void TV_TestSetAlertAnswer(TV_TestAlertFunc answer, void *data);
 
@@ -85,6 +85,10 @@ TVTESTAPI int32_t TV_TestSelectionOf(const char *text, int32_t *out, int32_t siz
 #ifdef __cplusplus
 }
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "host.h"
 
 namespace talvenor::app::win {
@@ -103,6 +107,28 @@ TVTESTAPI bool HandleViewEvent(talvenor::host::Event &event, int32_t &answer);
 TVTESTAPI talvenor::host::Bounds FreeArea(const WindowHandle *window);
 
 }  // namespace talvenor::app::win
+
+namespace talvenor::app {
+
+/* One button of an alert: its label and the answer it gives (1 the
+ * default button, 0 the cancel button, 2, 3, ... the others in order). */
+struct AlertLabel {
+  std::string text;
+  int32_t answer = 0;
+};
+
+/* The buttons of an alert's button text: "|" separates labels (and "," in
+ * quoted labels), a leading "^" marks the default and "~" the cancel button,
+ * a backslash makes the next character ordinary. */
+TVTESTAPI std::vector<AlertLabel> alertLabels(std::string_view buttons);
+
+/* The name a save dialog starts with, from the caller's start name and
+ * extension (1 to 4 characters, else none); `untitled` names a new file.
+ * `added` tells whether the extension was added to the name. */
+TVTESTAPI std::string saveName(std::string_view start, std::string_view extension, std::string_view untitled,
+                               bool &added);
+
+}  // namespace talvenor::app
 #endif
 
 #endif

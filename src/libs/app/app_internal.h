@@ -30,6 +30,10 @@ bool isPlainName(std::string_view name);
 // under `to`, so that no watch names a record that is gone.
 void handOverFileWatches(apphandle from, apphandle to);
 
+// The length of the longest start of `text` that fits `limit` bytes and
+// ends after a whole UTF-8 character.
+size_t wholeCharacters(std::string_view text, size_t limit);
+
 // The text of a debug line in an alert (type 1, button "Ok"), for DEBUGALERT.
 void showDebugAlert(apphandle app, std::string_view text);
 

@@ -7,8 +7,12 @@
 // (alerts, the file and folder dialogs, progress requesters and the
 // screen-resolution requester), and what the framework's own areas ask of
 // the user through them.
+#include <stdarg.h>
+
 #include <algorithm>
+#include <cstring>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -232,25 +236,227 @@ void *controls::BuildPanel(WindowHandle *window, uint16_t id) {
 
 // ------------------------------------------------------------------ alerts
 
+namespace talvenor::app {
+
+std::vector<AlertLabel> alertLabels(std::string_view buttons) {
+  const size_t n = buttons.size();
+  // First pass: which items are the default and the cancel button.
+  size_t items = 0;
+  int64_t defaultItem = -1, cancelItem = -1;
+  bool itemStart = true, quotedItem = false;
+  for (size_t i = 0; i < n; ++i) {
+    const char c = buttons[i];
+    if (itemStart) {
+      quotedItem = c == '"';
+      if (c == '^') defaultItem = static_cast<int64_t>(items);
+      if (c == '~') cancelItem = static_cast<int64_t>(items);
+      itemStart = false;
+    }
+    if (c == '\\') {
+      ++i;
+    } else if (c == '|' || (c == ',' && quotedItem)) {
+      ++items;
+      itemStart = true;
+    }
+  }
+  if (defaultItem < 0) defaultItem = 0;
+  if (cancelItem < 0) cancelItem = static_cast<int64_t>(items);
+
+  // Second pass: the labels. Once an item began with a quote, every later
+  // item is read in quote mode too.
+  auto marker = [](char c) { return c == '^' || c == '_' || c == '~'; };
+  std::vector<AlertLabel> labels;
+  bool quoteMode = false;
+  int32_t nextAnswer = 2;
+  for (size_t i = 0;; ++i) {
+    if (i < n && buttons[i] == '"') quoteMode = true;
+    while (i < n && marker(buttons[i])) ++i;
+    AlertLabel label;
+    for (; i < n; ++i) {
+      const char c = buttons[i];
+      if (c == '\\' && i + 1 < n) {
+        label.text += buttons[++i];
+        continue;
+      }
+      if (c == '|' || (quoteMode && c == ',')) break;
+      if (quoteMode && c == '"') {
+        while (i + 1 < n && marker(buttons[i + 1])) ++i;
+        continue;
+      }
+      label.text += c;
+    }
+    const auto index = static_cast<int64_t>(labels.size());
+    label.answer = index == defaultItem ? 1 : index == cancelItem ? 0 : nextAnswer++;
+    labels.push_back(std::move(label));
+    if (i >= n) break;
+  }
+  return labels;
+}
+
+}  // namespace talvenor::app
+
+namespace {
+
+// Alert texts end after the last whole character that fits this many bytes.
+constexpr size_t kAlertTextBytes = 255;
+
+// The message from an array of argument words: each conversion is handed to
+// the framework's formatter with the words it takes, so both forms of the
+// alert format alike.
+std::string formatWords(const char *format, const uintptr_t *args) {
+  std::string text;
+  size_t next = 0;
+  auto take = [&]() -> uintptr_t { return args ? args[next++] : 0; };
+  char piece[1024];
+  for (const char *f = format ? format : ""; *f;) {
+    if (*f != '%') {
+      text += *f++;
+      continue;
+    }
+    std::string conversion = "%";
+    for (++f; *f && (TV_isdigit(*f) || *f == '.' || *f == 'h' || *f == '#' || *f == '*'); ++f) {
+      if (*f == '#' || *f == '*')
+        conversion += std::to_string(static_cast<int32_t>(take()));
+      else
+        conversion += *f;
+    }
+    const char kind = *f;
+    if (!kind) break;
+    ++f;
+    conversion += kind;
+    switch (kind) {
+      case 's': TV_sprintf(piece, sizeof piece, conversion.c_str(), reinterpret_cast<const char *>(take())); break;
+      case 'f': {
+        const uintptr_t bits = take();
+        double value = 0;
+        if constexpr (sizeof bits == sizeof value) std::memcpy(&value, &bits, sizeof value);
+        TV_sprintf(piece, sizeof piece, conversion.c_str(), value);
+        break;
+      }
+      case 'v': TV_sprintf(piece, sizeof piece, conversion.c_str(), static_cast<int64_t>(take())); break;
+      case 'y':
+      case 'Y': {
+        const auto count = static_cast<int32_t>(take());
+        TV_sprintf(piece, sizeof piece, conversion.c_str(), count, reinterpret_cast<const void *>(take()));
+        break;
+      }
+      case 'd':
+      case 'u':
+      case 'o':
+      case 'x':
+      case 'X':
+      case 'c': TV_sprintf(piece, sizeof piece, conversion.c_str(), static_cast<int32_t>(take())); break;
+      default: TV_sprintf(piece, sizeof piece, conversion.c_str()); break;
+    }
+    text += piece;
+    if (text.size() > kAlertTextBytes + 4) break;
+  }
+  text.resize(talvenor::app::wholeCharacters(text, kAlertTextBytes));
+  return text;
+}
+
+const talvenor::app::AlertLabel *labelAnswering(std::span<const talvenor::app::AlertLabel> labels, bool other,
+                                                int32_t answer) {
+  for (const auto &label : labels)
+    if (other ? label.answer >= 2 : label.answer == answer) return &label;
+  return nullptr;
+}
+
+int32_t runHostAlert(WindowHandle *window, std::string_view headline, std::string_view explanation,
+                     std::span<const talvenor::app::AlertLabel> labels) {
+  host::AlertRequest request;
+  request.headline = headline;
+  request.explanation = explanation;
+  if (const auto *label = labelAnswering(labels, false, 1)) request.defaultLabel = label->text;
+  if (const auto *label = labelAnswering(labels, false, 0)) request.cancelLabel = label->text;
+  if (const auto *label = labelAnswering(labels, true, 0)) request.otherLabel = label->text;
+  switch (host::RunAlert(win::HostWindow(window), request)) {
+    case host::AlertAnswer::Default: return 1;
+    case host::AlertAnswer::Other: return 2;
+    case host::AlertAnswer::Cancel: break;
+  }
+  return 0;
+}
+
+// An alert of more than three buttons is a requester of the framework's own;
+// until it is built, such an alert is answered as if cancelled.
+// STAND-IN: standard requesters
+int32_t runAlertRequester(apphandle, WindowHandle *, int32_t, std::string_view, std::string_view,
+                          std::span<const talvenor::app::AlertLabel>) {
+  return 0;
+}
+
+}  // namespace
+
 void TV_TestSetAlertAnswer(TV_TestAlertFunc answer, void *data) {
   testAlert = answer;
   testAlertData = data;
 }
 
-// Until the alert exists nobody is asked: the answer is what a test gave,
-// else 0, as if the alert had been cancelled.
-// STAND-IN: standard requesters
-int32_t TV_AlertRequesterA(apphandle, WindowHandle *, int32_t type, const char *format, const char *buttons,
-                           const uintptr_t *) {
-  return testAlert ? testAlert(type, format, buttons, testAlertData) : 0;
+int32_t TV_AlertRequesterA(apphandle app, WindowHandle *window, int32_t type, const char *format, const char *buttons,
+                           const uintptr_t *args) {
+  const std::string message = formatWords(format, args);
+  if (testAlert) return testAlert(type, message.c_str(), buttons, testAlertData);
+  const size_t bar = message.find('|');
+  const std::string_view text(message);
+  const std::string_view headline = text.substr(0, bar);
+  const std::string_view explanation = bar == std::string::npos ? std::string_view() : text.substr(bar + 1);
+  const std::vector<talvenor::app::AlertLabel> labels = talvenor::app::alertLabels(buttons ? buttons : "");
+  if (labels.size() <= 3) return runHostAlert(window, headline, explanation, labels);
+  return runAlertRequester(app, window, type, headline, explanation, labels);
 }
 
-// The further arguments are not read until the alert formats its message.
-// STAND-IN: standard requesters
 uint16_t(TV_AlertRequester)(apphandle app, WindowHandle *window, int32_t type, const char *format, const char *buttons,
                             ...) {
-  return static_cast<uint16_t>(TV_AlertRequesterA(app, window, type, format, buttons, nullptr));
+  // The arguments are formatted here, where they are still a va_list, and
+  // the alert gets the text as its one argument.
+  char message[kAlertTextBytes * 4 + 1];
+  va_list args;
+  va_start(args, buttons);
+  TV_vsprintf(message, sizeof message, format, args);
+  va_end(args);
+  const uintptr_t words[] = {reinterpret_cast<uintptr_t>(message)};
+  return static_cast<uint16_t>(TV_AlertRequesterA(app, window, type, "%s", buttons, words));
 }
+
+// ------------------------------------------------------------ file dialogs
+
+namespace talvenor::app {
+
+namespace {
+
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && TV_strnicmp(a.data(), b.data(), static_cast<int32_t>(a.size())) == 0;
+}
+
+}  // namespace
+
+std::string saveName(std::string_view start, std::string_view extension, std::string_view untitled, bool &added) {
+  added = false;
+  if (extension.size() > 4) extension = {};
+  if (start.empty()) {
+    if (extension.empty()) return {};
+    added = true;
+    return std::string(untitled) + "." + std::string(extension);
+  }
+  if (extension.empty()) return std::string(start);
+  // The last dot that starts a short ending other than the extension: an
+  // ending of the extension's length is taken for another extension and
+  // replaced; the extension itself, in any case, is passed over.
+  for (size_t dot = start.size() - 1; dot > 0; --dot) {
+    const size_t tail = start.size() - dot - 1;
+    if (start[dot] != '.' || tail < 1 || tail > 4) continue;
+    if (sameIgnoringCase(start.substr(dot + 1), extension)) continue;
+    if (tail == extension.size()) return std::string(start.substr(0, dot + 1)) + std::string(extension);
+    break;
+  }
+  if (start.size() > extension.size() && sameIgnoringCase(start.substr(start.size() - extension.size()), extension))
+    return std::string(start);
+  added = true;
+  return std::string(start) + "." + std::string(extension);
+}
+
+}  // namespace talvenor::app
 
 // ------------------------------------------------------ progress requesters
 
@@ -271,8 +477,11 @@ void TV_DestroyProgressRequester(void *) {}
 
 namespace talvenor::app {
 
-// STAND-IN: standard requesters
-void showDebugAlert(apphandle, std::string_view) {}
+void showDebugAlert(apphandle app, std::string_view text) {
+  const std::string line(text);
+  const uintptr_t words[] = {reinterpret_cast<uintptr_t>(line.c_str())};
+  TV_AlertRequesterA(app, nullptr, 1, "%s", "Ok", words);
+}
 
 }  // namespace talvenor::app
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "TalvenorApp.h"
+#include "app_internal.h"
 
 namespace {
 
@@ -399,3 +400,17 @@ void TV_memcpy(void *dest, const void *source, size_t n) { TV_memmove(dest, sour
 void TV_memset(void *buffer, int32_t byte, size_t n) {
   if (buffer) os_memset(buffer, byte, n);
 }
+
+// ------------------------------------------------------- UTF-8 cuts
+
+namespace talvenor::app {
+
+size_t wholeCharacters(std::string_view text, size_t limit) {
+  if (text.size() <= limit) return text.size();
+  size_t end = limit;
+  // Step back over continuation bytes to the start of the character cut.
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return end;
+}
+
+}  // namespace talvenor::app

@@ -780,6 +780,29 @@ TVDISPAPI int32_t TVD_GetUnicodeAttrEx(TVDISPPARAM struct TVD_Output *output, ui
 TVDISPAPI int32_t getglyphguiname(TVDISPPARAM void *face, uint32_t glyph, uint32_t code, char *buffer, int32_t size);
 TVDISPAPI int32_t getglyphpsname(TVDISPPARAM void *face, uint32_t glyph, uint32_t code, char *buffer, int32_t size);
 
+/* text lines
+ * A caller brackets a line of text with TVD_BeginTextLine and
+ * TVD_EndTextLine and places each character with TVD_OutputChar at its
+ * document position (COORD), after setting the output's text attributes.
+ * Characters of equal attributes on one baseline are gathered, up to
+ * TVD_TEXTLINE_SIZE, and drawn from the glyph data on raster outputs or
+ * sent as FillText and StrokeText to vector outputs, with their reverse
+ * box, shadow and underlines. A disabled output draws and keeps nothing.
+ * An output whose line cannot be allocated draws and sends no text.
+ * TVD_BeginTextLine answers 0 then (and for NULL), TVD_EndTextLine 1 when
+ * it sent a line. sendtextline, drawtextline and drawchar are the steps of
+ * the sending; buildtextattr and buildtextchars append the text attributes
+ * and the characters of a line to a command string (0 when the string
+ * could not grow). */
+TVDISPAPI int32_t TVD_BeginTextLine(TVDISPPARAM struct TVD_Output *output);
+TVDISPAPI void TVD_OutputChar(TVDISPPARAM struct TVD_Output *output, COORD x, COORD y, uint32_t code, COORD advance);
+TVDISPAPI int32_t TVD_EndTextLine(TVDISPPARAM struct TVD_Output *output);
+TVDISPAPI void sendtextline(TVDISPPARAM struct TVD_Output *output);
+TVDISPAPI void drawtextline(TVDISPPARAM struct TVD_Output *output, struct TVD_Paint *block, struct glyphdata *data, COORD dx, COORD dy);
+TVDISPAPI void drawchar(TVDISPPARAM struct TVD_Output *output, struct TVD_Paint *block, struct glyphdata *data, COORD x, COORD y, uint32_t code, uint32_t flags);
+TVDISPAPI int32_t buildtextattr(TVDISPPARAM apphandle app, struct CommandStringBuilder *builder, struct glyphdata *data);
+TVDISPAPI int32_t buildtextchars(TVDISPPARAM struct CommandStringBuilder *builder, struct glyphdata *data, const struct TVD_TextLine *line);
+
 /* font settings, substitution and user tables
  * TVD_LoadFontSettings reads the font settings into the display; the
  * destroy calls free a table and take NULL. */

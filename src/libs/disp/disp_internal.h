@@ -15,13 +15,6 @@
 
 extern "C" {
 
-// textline.cpp: a line of text on the output: begun with the current text
-// attributes, a character set at a document position (x, baseline y) with
-// its advance, ended and sent.
-void TVD_BeginTextLine(TVD_Output *output);
-int32_t TVD_OutputChar(TVD_Output *output, COORD x, COORD y, uint32_t code, COORD advance);
-void TVD_EndTextLine(TVD_Output *output);
-
 // fontsel.cpp: the font collection, usage and recent lists with their files;
 // the usage of a face handed over before its entry goes, and taken back into
 // an entry when the catalogue is repaired.
@@ -47,6 +40,10 @@ void clearpsfonts(TVD_Output *output);
 // fontps.cpp: offers the glyph data's face to the receiver of an enabled
 // PDF or PostScript output and sends the font it asks for; always 1.
 int32_t downloadfont(TVD_Output *output, struct glyphdata *data);
+
+// fontps.cpp: records a character a disabled PDF or PostScript output used,
+// for the fonts its job will need.
+int32_t usescharacter(TVD_Output *output, struct fontdata *data, uint32_t code);
 
 // fontsub.cpp: the replacement of a font the catalogue lacks, from the
 // output's document table, else the global one; NULL when neither has one.
@@ -206,6 +203,9 @@ class DriverCommand {
 // that colour, opaque, in the order of an RGB tile raster: a colour
 // composite without negative.
 bool rgbPensArePlain(const TVD_Output &output);
+
+// textline.cpp: drops the output's text line with its glyph data use.
+void freeTextLine(TVD_Output &output);
 
 // drivercall.cpp: whether the output's driver offers an optional command
 // (false on outputs without a driver); a command to the PDF callback

@@ -1072,11 +1072,15 @@ std::span<const TVD_Ligature> ligaturesOf(const glyphdata &data) {
   return tableOf(data.ligatures, data.fontdata->ligaturecount);
 }
 
-// A one-byte code of a symbol face stands for the character its overlay
-// gives.
-uint32_t throughOverlay(const fontdata &data, uint32_t code) {
+}  // namespace
+
+uint32_t font::throughOverlay(const fontdata &data, uint32_t code) {
   return code < TVD_WIDTHTABLE_SIZE && data.overlay && data.overlay[code] ? data.overlay[code] : code;
 }
+
+namespace {
+
+using font::throughOverlay;
 
 std::optional<int16_t> widthOf(const glyphdata &data, uint32_t code) {
   code = throughOverlay(*data.fontdata, code);
@@ -1141,7 +1145,9 @@ uint16_t widthWithFallback(const glyphdata &data, uint32_t code, uint32_t *used)
   return width ? static_cast<uint16_t>(*width) : kFallbackWidth;
 }
 
-bool drawnAsSmallCapital(uint8_t casemode, uint32_t code) {
+}  // namespace
+
+bool font::drawnAsSmallCapital(uint8_t casemode, uint32_t code) {
   switch (casemode) {
     case TVD_CASEMODE_ALL: return true;
     case TVD_CASEMODE_LOWER: return TV_UnicodeIsLower(code) != 0;
@@ -1151,6 +1157,10 @@ bool drawnAsSmallCapital(uint8_t casemode, uint32_t code) {
     default: return false;
   }
 }
+
+namespace {
+
+using font::drawnAsSmallCapital;
 
 bool synthesisesSmallCaps(const glyphdata &data) { return (data.synthetic & TVD_FONTSTYLE_SMALLCAPS) != 0; }
 
@@ -1269,9 +1279,9 @@ int32_t writeName(char *buffer, int32_t size, std::string_view name) {
   return static_cast<int32_t>(font::copyText(buffer, static_cast<size_t>(size), name));
 }
 
-// The glyph a code names in the face: a glyph-index code its index, through
-// a code table the first glyph of the code point, else the engine's.
-uint32_t glyphIndexOf(const fontdata &data, FT_Face face, uint32_t code) {
+}  // namespace
+
+uint32_t font::glyphIndexOf(const fontdata &data, FT_Face face, uint32_t code) {
   if (code & TVD_GINDEXCODE) return code & ~TVD_GINDEXCODE;
   if (data.codetable) {
     const uint32_t glyph = getcharindex(&data, code);
@@ -1280,7 +1290,7 @@ uint32_t glyphIndexOf(const fontdata &data, FT_Face face, uint32_t code) {
   return FT_Get_Char_Index(face, code);
 }
 
-}  // namespace
+using font::glyphIndexOf;
 
 uint16_t getcharwidth(glyphdata *data, uint32_t code, uint32_t *codeused) {
   return data ? widthWithFallback(*data, code, codeused) : 0;

@@ -191,6 +191,22 @@ bool hasSfntTable(FT_Face face, FT_ULong tag);
 // does not read.
 std::vector<uint8_t> entryFile(const TVD_Display &display, const char *path);
 
+// A one-byte code of a symbol face stands for the character its overlay
+// gives.
+uint32_t throughOverlay(const fontdata &data, uint32_t code);
+
+// Whether a case mode draws the code as a small capital.
+bool drawnAsSmallCapital(uint8_t casemode, uint32_t code);
+
+// The glyph a code names in the face: a glyph-index code its index, through
+// a code table the first glyph of the code point, else the engine's.
+uint32_t glyphIndexOf(const fontdata &data, FT_Face face, uint32_t code);
+
+// The name a face is offered to vector outputs under, made once into the
+// font data: its PostScript name, else its catalogue name with blanks as
+// '-'.
+const char *downloadNameOf(TVD_Display &display, TVD_FontEntry &entry, fontdata &data);
+
 // The glyph's advance in 1/10000 em, unscaled and unhinted; nothing when it
 // does not load.
 std::optional<int16_t> glyphWidth(FT_Face face, uint32_t glyph);

@@ -761,3 +761,18 @@ int32_t qsortfunc_sortswash(const void *a, const void *b) {
   if (int32_t code = order(x.code, y.code)) return code;
   return order(x.next, y.next);
 }
+
+// Vector receivers know a face by the name its program declares; a face
+// without one goes by its catalogue name, which must be one word there.
+const char *font::downloadNameOf(TVD_Display &display, TVD_FontEntry &entry, fontdata &data) {
+  char *name = data.downloadname;
+  if (name[0]) return name;
+  const char *postscript = FT_Get_Postscript_Name(static_cast<FT_Face>(getftface(&display, &entry)));
+  if (postscript && *postscript) {
+    font::copyText(data.downloadname, postscript);
+  } else {
+    font::copyText(data.downloadname, entry.name);
+    std::replace(name, name + std::strlen(name), ' ', '-');
+  }
+  return name;
+}

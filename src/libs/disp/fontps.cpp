@@ -10,3 +10,7 @@ void clearpsfonts(TVD_Output *) {}
 // Nothing is offered yet: the text reaches vector outputs without its font.
 // STAND-IN: font download
 int32_t downloadfont(TVD_Output *, glyphdata *) { return 1; }
+
+// Nothing is downloaded yet, so there is nothing to record the character for.
+// STAND-IN: font download
+int32_t usescharacter(TVD_Output *, fontdata *, uint32_t) { return 1; }

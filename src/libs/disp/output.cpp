@@ -567,6 +567,7 @@ void release(TVD_Output &o) {
   if (o.waitstate) TV_AppWaitState(o.app, 0);
   o.waitstate = 0;
   cleanupdither(&o);
+  talvenor::disp::freeTextLine(o);
   closecurrentfont(&o);
   destroyscanlines(o.scanlines);
   o.scanlines = nullptr;

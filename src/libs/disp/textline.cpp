@@ -1,15 +1,518 @@
-// Text line output: characters of equal attributes on one baseline gathered
-// into lines, rendered on raster outputs and sent as text commands to
-// vector outputs.
+// Text lines: characters of equal attributes gathered into lines, rendered
+// from the glyph data on raster outputs and sent as FillText and StrokeText
+// to vector outputs, with their reverse box, shadow and underlines.
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <vector>
+
 #include "TalvenorDisp.h"
 #include "disp_internal.h"
+#include "font_internal.h"
 
-// No text reaches any output yet: lines are begun, filled and ended empty.
-// STAND-IN: text line output
-void TVD_BeginTextLine(TVD_Output *) {}
+namespace font = talvenor::disp::font;
+using talvenor::disp::DriverCommand;
+using talvenor::disp::word;
 
-// STAND-IN: text line output
-int32_t TVD_OutputChar(TVD_Output *, COORD, COORD, uint32_t, COORD) { return 1; }
+namespace {
 
-// STAND-IN: text line output
-void TVD_EndTextLine(TVD_Output *) {}
+constexpr uint32_t kSpace = 0x0020;
+constexpr uint32_t kKernCommand = 70;
+constexpr uint32_t kKernValue = 1;
+constexpr uint32_t kStyleValue = 16;  // what the bold, italic and small-caps commands carry
+constexpr uint32_t kSmallCapsWidth = 10000;
+constexpr uint32_t kSmallCapsHeight = 8000;
+constexpr uint32_t kDriverSubtype = 4;  // the drivers that take painting commands
+constexpr int64_t kEm = 10000;          // decoration amounts are 1/10000 em
+
+bool isVector(const TVD_Output &o) { return o.kind == TVD_OUTPUT_PDF || o.kind == TVD_OUTPUT_POSTSCRIPT; }
+bool isSpecial(const TVD_Output &o) { return o.kind == TVD_OUTPUT_SPECIAL; }
+
+// Positions near the ends of the COORD range stay at its ends rather than
+// wrap to the other side of the page.
+COORD clampCoord(int64_t value) {
+  return static_cast<COORD>(
+      std::clamp<int64_t>(value, std::numeric_limits<COORD>::min(), std::numeric_limits<COORD>::max()));
+}
+
+// A decoration amount (1/10000 em) of a length: 64 bits, as a large type
+// size times an amount does not fit 32.
+int64_t emPart(int64_t amount, int64_t length) { return amount * length / kEm; }
+
+// The type size scaled by the type width: the em that horizontal amounts
+// count in.
+int64_t widthEm(const TVD_GraphicsState &s) { return emPart(s.typewidth, s.typesize); }
+
+void emptyLine(TVD_TextLine &line) {
+  unuseglyphdata(line.glyphdata);
+  line.glyphdata = nullptr;
+  line.count = 0;
+}
+
+// A path the line's decorations paint, opened and closed as the output's
+// paths are, except on measuring outputs, which only collect.
+template <class Build>
+void decorationPath(TVD_Output &o, Build build) {
+  const bool brackets = !isSpecial(o);
+  if (brackets) {
+    TVD_BeginSubPath(&o);
+    TVD_Newpath(&o);
+  }
+  build();
+  if (brackets) TVD_EndSubPath(&o);
+}
+
+void paintReverse(TVD_Output &o, TVD_TextLine &line) {
+  TVD_GraphicsState &s = line.state;
+  const int64_t width = widthEm(s), size = s.typesize;
+  const int16_t *margin = s.reversevalues;  // left, top, right, bottom
+  const COORD left = clampCoord(line.startx - emPart(margin[0], width));
+  const COORD top = clampCoord(line.baseline - emPart(margin[1], size));
+  const COORD right = clampCoord(line.endx + emPart(margin[2], width));
+  const COORD bottom = clampCoord(line.baseline + emPart(margin[3], size));
+  decorationPath(o, [&] {
+    TVD_Moveto(&o, left, top);
+    TVD_Lineto(&o, right, top);
+    TVD_Lineto(&o, right, bottom);
+    TVD_Lineto(&o, left, bottom);
+    TVD_Closepath(&o);
+  });
+  TVD_Paint &block = (s.styleflags & TVD_STYLE_OUTLINE) ? s.outlinepaint : s.textpaint;
+  if (block.filled) fillpath(&o, &block.fill, block.screens);
+  if (block.stroked) strokepath(&o, &block.strokes[0], block.screens);
+}
+
+// A shadow at an angle of its own needs the face turned by it; otherwise
+// the line's own glyph data serves.
+glyphdata *shadowGlyphData(TVD_Output &o, TVD_TextLine &line) {
+  const TVD_GraphicsState &s = line.state;
+  if (s.shadowvalue3 == 0 && s.shadowvalue4 == 0) {
+    useglyphdata(line.glyphdata);
+    return line.glyphdata;
+  }
+  glyphedit request;
+  if (!buildglyphedit(&o, &request, &s, 1)) return nullptr;
+  request.angle1 = clampCoord(int64_t{request.angle1} - s.shadowvalue3);
+  request.angle2 = clampCoord(int64_t{request.angle2} - s.shadowvalue4);
+  return createglyphdata(&o, &request);
+}
+
+void paintShadow(TVD_Output &o, TVD_TextLine &line) {
+  glyphdata *data = shadowGlyphData(o, line);
+  if (!data) return;
+  TVD_GraphicsState &s = line.state;
+  const COORD dx = clampCoord(emPart(s.shadowvalue1, widthEm(s)));
+  const COORD dy = clampCoord(emPart(s.shadowvalue2, s.typesize));
+  drawtextline(&o, &s.shadowpaint, data, dx, dy);
+  unuseglyphdata(data);
+}
+
+void paintUnderlines(TVD_Output &o, TVD_TextLine &line) {
+  TVD_Paint &block = line.state.underlinepaint;
+  const int64_t position = line.baseline + emPart(line.state.underlinevalue, line.state.typesize);
+  const int count = std::min<int>(block.strokecount, TVD_STROKES);
+  for (int i = 0; i < count; ++i) {
+    TVD_StrokeAttr &stroke = block.strokes[i];
+    const COORD y = clampCoord(position + stroke.offset);
+    decorationPath(o, [&] {
+      TVD_Moveto(&o, line.startx, y);
+      TVD_Lineto(&o, line.endx, y);
+    });
+    strokepath(&o, &stroke, block.screens);
+  }
+}
+
+// ---------------------------------------------------------- vector outputs
+
+// One command of the text attributes: its code, its value and what `add`
+// appends inside it.
+template <class Add>
+bool attributeCommand(CommandStringBuilder *builder, uint32_t code, uint32_t value, Add add) {
+  if (!TV_StartCommand(builder, code, value)) return false;
+  const bool added = add();
+  return TV_EndCommand(builder) && added;
+}
+
+// A FillText (fill given) or StrokeText (stroke given) of the line, with
+// the box it spans along its baseline.
+void sendTextCommand(TVD_Output &o, const TVD_Paint &block, glyphdata &data, const TVD_TextLine &line, COORD dx,
+                     COORD dy, const TVD_FillAttr *fill, const TVD_StrokeAttr *stroke) {
+  CommandStringBuilder *builder = TV_BeginCommandString();
+  if (!builder) return;
+  const bool attributes = buildtextattr(o.app, builder, &data) != 0;
+  if (fill) tvd_buildfill(&o, builder, fill);
+  if (stroke) tvd_buildstroke(&o, builder, stroke);
+  tvd_buildscreen(&o, builder, block.screens);
+  if (!attributes || !buildtextchars(builder, &data, &line)) {
+    TV_AbortCommandString(builder);
+    return;
+  }
+  uint32_t length = 0;
+  uint8_t *string = TV_EndCommandString(builder, &length);
+  if (!string) return;
+  const TVD_TextCommand record{clampCoord(int64_t{dx} + line.startx), clampCoord(int64_t{dy} + line.baseline),
+                               clampCoord(int64_t{dx} + line.endx), static_cast<int32_t>(length), string};
+  DriverCommand(o, "drawtextline")
+      .add(DRVTAG_TextLine, word(&record))
+      .send(fill ? TVD_CMD_FILLTEXT : TVD_CMD_STROKETEXT, kDriverSubtype);
+  TV_MFree(string);
+}
+
+// ---------------------------------------------------------- raster outputs
+
+// Whether a block draws anything on the current plate.
+bool printable(TVD_Output &o, TVD_Paint &block) {
+  return (block.filled && is_filledit_printable(&o, &block.fill)) ||
+         (block.stroked && is_filledit_printable(&o, &block.strokes[0].fill));
+}
+
+// Cached coverage serves only a plain solid fill of the glyph as the face
+// renders it.
+uint32_t drawFlags(const TVD_Output &o, const TVD_Paint &block, const glyphdata &data) {
+  uint32_t flags = o.renderclass;
+  const bool graded = block.filled && (block.fill.style == TVD_FILL_LINEAR || block.fill.style == TVD_FILL_RADIAL);
+  if (block.stroked || graded || (data.synthetic & (TVD_FONTSTYLE_BOLD | TVD_FONTSTYLE_ITALIC)))
+    flags &= ~uint32_t{TVD_DRAWCHAR_BITMAP};
+  return flags;
+}
+
+void drawRasterLine(TVD_Output &o, TVD_Paint &block, glyphdata &data, const TVD_TextLine &line, COORD dx, COORD dy) {
+  if (!printable(o, block)) return;
+  if (!isSpecial(o)) set_pen_from_coloredit(&o, &block.fill.colors[0], &block.fill);
+  const uint32_t flags = drawFlags(o, block, data);
+  const COORD y = clampCoord(int64_t{dy} + line.baseline);
+  for (uint32_t i = 0; i < std::min<uint32_t>(line.count, TVD_TEXTLINE_SIZE); ++i) {
+    const TVD_TextLineEntry &entry = line.entries[i];
+    if (static_cast<uint32_t>(entry.code) == kSpace) continue;
+    drawchar(&o, &block, &data, clampCoord(int64_t{dx} + entry.position), y, static_cast<uint32_t>(entry.code), flags);
+  }
+}
+
+// ---------------------------------------------------------------- drawchar
+
+// Coverage rows top first and without padding, whatever the engine's pitch
+// and depth; 1-bit glyphs (embedded bitmaps) become full coverage.
+void copyCoverage(const FT_Bitmap &bitmap, uint8_t *out) {
+  const uint32_t width = bitmap.width;
+  for (uint32_t row = 0; row < bitmap.rows; ++row) {
+    const int64_t pitch = bitmap.pitch;
+    const int64_t from = pitch >= 0 ? int64_t{row} * pitch : (int64_t{bitmap.rows} - 1 - row) * -pitch;
+    const uint8_t *source = bitmap.buffer + from;
+    uint8_t *target = out + size_t{row} * width;
+    if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
+      std::memcpy(target, source, width);
+    } else {
+      for (uint32_t x = 0; x < width; ++x) target[x] = (source[x >> 3] & (0x80u >> (x & 7))) ? 255 : 0;
+    }
+  }
+}
+
+bool fitsInt16(int64_t value) {
+  return value >= std::numeric_limits<int16_t>::min() && value <= std::numeric_limits<int16_t>::max();
+}
+
+// The glyph rendered at the device point, drawn and kept in the glyph
+// data's cache under the code the caller gave.
+void drawRendered(TVD_Output &o, glyphdata &data, FT_GlyphSlot slot, const int32_t device[2], uint32_t code) {
+  const FT_Bitmap &bitmap = slot->bitmap;
+  if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY && bitmap.pixel_mode != FT_PIXEL_MODE_MONO) return;
+  if (bitmap.width > UINT16_MAX || bitmap.rows > UINT16_MAX || (bitmap.rows && !bitmap.buffer)) return;
+  const auto width = static_cast<uint16_t>(bitmap.width), rows = static_cast<uint16_t>(bitmap.rows);
+  // The engine counts y upwards from the translated origin.
+  const COORD left = slot->bitmap_left;
+  const COORD top = clampCoord(2 * int64_t{device[1]} - slot->bitmap_top);
+  const int64_t xoffset = int64_t{device[0]} - slot->bitmap_left, yoffset = int64_t{slot->bitmap_top} - device[1];
+  ftglyph *cached =
+      fitsInt16(xoffset) && fitsInt16(yoffset) ? addftglyph(o.display, &data, code, width, rows) : nullptr;
+  std::vector<uint8_t> own;
+  uint8_t *coverage = nullptr;
+  if (cached) {
+    cached->xoffset = static_cast<int16_t>(xoffset);
+    cached->yoffset = static_cast<int16_t>(yoffset);
+    coverage = TVD_FTGLYPH_COVERAGE(cached);
+  } else {
+    own.resize(size_t{width} * rows);
+    coverage = own.data();
+  }
+  copyCoverage(bitmap, coverage);
+  zz_raster_glyphfill(&o, left, top, width, rows, width, coverage);
+}
+
+// Glyph outlines in device units on an identity transform: the engine's
+// 26.6 units from the device point, y turned downwards.
+class OutlinePath {
+ public:
+  OutlinePath(TVD_Output &o, const int32_t device[2]) : o_(o), x_(device[0]), y_(device[1]) {}
+
+  void add(const FT_Outline &outline) {
+    int first = 0;
+    for (int c = 0; c < outline.n_contours; ++c) {
+      const int last = outline.contours[c];
+      if (last < first || last >= outline.n_points) return;
+      addContour(outline, first, last);
+      first = last + 1;
+    }
+  }
+
+ private:
+  struct P {
+    int64_t x, y;
+  };
+
+  P device(const FT_Vector &v) const { return {v.x / 64 + x_, y_ - v.y / 64}; }
+  void moveto(P p) { TVD_Moveto(&o_, clampCoord(p.x), clampCoord(p.y)); }
+  void lineto(P p) { TVD_Lineto(&o_, clampCoord(p.x), clampCoord(p.y)); }
+  void curveto(P a, P b, P c) {
+    TVD_Curveto(&o_, clampCoord(a.x), clampCoord(a.y), clampCoord(b.x), clampCoord(b.y), clampCoord(c.x),
+                clampCoord(c.y));
+  }
+
+  // A quadratic segment as a cubic, its control points two thirds of the
+  // way to the quadratic one.
+  void quadto(P from, P control, P to) {
+    curveto({from.x + 2 * (control.x - from.x) / 3, from.y + 2 * (control.y - from.y) / 3},
+            {to.x + 2 * (control.x - to.x) / 3, to.y + 2 * (control.y - to.y) / 3}, to);
+  }
+
+  void addContour(const FT_Outline &outline, int first, int last) {
+    // Points past the contour's end are its start: that closes it, and a
+    // contour ending in control points reads nothing beyond itself.
+    const auto point = [&](int i) { return device(outline.points[i > last ? first : i]); };
+    const auto tag = [&](int i) { return FT_CURVE_TAG(outline.tags[i > last ? first : i]); };
+    P current = point(first);
+    moveto(current);
+    for (int i = first + 1; i <= last; ++i) {
+      switch (tag(i)) {
+        case FT_CURVE_TAG_CUBIC:
+          curveto(point(i), point(i + 1), point(i + 2));
+          current = point(i + 2);
+          i += 2;
+          break;
+        case FT_CURVE_TAG_CONIC: {
+          const P control = point(i);
+          P to = point(i + 1);
+          if (tag(i + 1) == FT_CURVE_TAG_CONIC && i + 1 <= last) {
+            to = {(control.x + to.x) / 2, (control.y + to.y) / 2};
+          } else {
+            ++i;
+          }
+          quadto(current, control, to);
+          current = to;
+          break;
+        }
+        default: current = point(i); lineto(current);
+      }
+    }
+    TVD_Closepath(&o_);
+  }
+
+  TVD_Output &o_;
+  int64_t x_, y_;
+};
+
+// The glyph's outline filled and stroked as the block asks, on an identity
+// transform, as its points are device units already.
+void drawOutline(TVD_Output &o, TVD_Paint &block, FT_GlyphSlot slot, const int32_t device[2]) {
+  if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return;
+  TM2D *identity = TV_CreateTM2D(o.app);
+  if (!identity) return;
+  TM2D *saved = o.transform;
+  o.transform = identity;
+  if (!isSpecial(o)) TVD_Newpath(&o);
+  OutlinePath(o, device).add(slot->outline);
+  if (!isSpecial(o)) {
+    if (block.filled) raster_fillpath(&o, &block.fill);
+    if (block.stroked) raster_strokepath(&o, &block.strokes[0]);
+  }
+  o.transform = saved;
+  TV_FreeTM2D(identity);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------- interface
+
+namespace talvenor::disp {
+
+void freeTextLine(TVD_Output &output) {
+  if (!output.textline) return;
+  emptyLine(*output.textline);
+  TV_MFree(output.textline);
+  output.textline = nullptr;
+}
+
+}  // namespace talvenor::disp
+
+int32_t TVD_BeginTextLine(TVD_Output *output) {
+  if (!output) return 0;
+  if (!output->textline) {
+    output->textline = static_cast<TVD_TextLine *>(TV_MAlloc(output->app, sizeof(TVD_TextLine)));
+    if (!output->textline) return 0;
+    output->textline->glyphdata = nullptr;
+  }
+  emptyLine(*output->textline);
+  return 1;
+}
+
+void TVD_OutputChar(TVD_Output *output, COORD x, COORD y, uint32_t code, COORD advance) {
+  if (!output) return;
+  TVD_Output &o = *output;
+  if (!o.enabled) {
+    // A gathering pass only learns which characters the job's fonts need.
+    if (!isVector(o) || !currentfont(&o)) return;
+    const glyphdata &data = *o.glyphdata;
+    if ((data.synthetic & TVD_FONTSTYLE_SMALLCAPS) && font::drawnAsSmallCapital(data.smallcapscase, code))
+      code = TV_MakeUnicodeUpper(code);
+    usescharacter(&o, data.fontdata, code);
+    return;
+  }
+  if (!o.textline || !currentfont(&o)) return;
+  TVD_TextLine &line = *o.textline;
+  uint32_t used = code;
+  const uint16_t width = getcharwidth(o.glyphdata, code, &used);
+  TV_dprintf(o.app, "TVD_OutputChar #2 %d (%d) width:%d (%d)\n", static_cast<int>(code), static_cast<int>(used),
+             static_cast<int>(width), 10000);
+  const bool vector = isVector(o);
+  if (line.count > 0 && !o.textchanged && y == line.baseline && line.count < TVD_TEXTLINE_SIZE) {
+    line.entries[line.count++] = {vector ? clampCoord(int64_t{x} - line.endx) : x, static_cast<int32_t>(used)};
+    line.endx = clampCoord(int64_t{x} + advance);
+    return;
+  }
+  if (line.count > 0) sendtextline(&o);
+  line.state = o.gstate;
+  line.startx = x;
+  line.baseline = y;
+  line.entries[0] = {vector ? 0 : x, static_cast<int32_t>(used)};
+  line.count = 1;
+  line.endx = clampCoord(int64_t{x} + advance);
+  line.glyphdata = o.glyphdata;
+  useglyphdata(line.glyphdata);
+  o.textchanged = 0;
+}
+
+int32_t TVD_EndTextLine(TVD_Output *output) {
+  if (!output || !output->textline || !output->enabled || output->textline->count == 0) return 0;
+  sendtextline(output);
+  return 1;
+}
+
+void sendtextline(TVD_Output *output) {
+  if (!output || !output->textline || output->textline->count == 0) return;
+  TVD_Output &o = *output;
+  TVD_TextLine &line = *o.textline;
+  const bool raster = !isSpecial(o) && !isVector(o);
+  if (raster) savegstate(&o);
+  TVD_GraphicsState &s = line.state;
+  if (s.styleflags & TVD_STYLE_REVERSE) paintReverse(o, line);
+  if (s.styleflags & TVD_STYLE_SHADOW) paintShadow(o, line);
+  if (s.styleflags & TVD_STYLE_UNDERLINE) paintUnderlines(o, line);
+  TVD_Paint &block = (s.styleflags & TVD_STYLE_OUTLINE)   ? s.outlinepaint
+                     : (s.styleflags & TVD_STYLE_REVERSE) ? s.reversepaint
+                                                          : s.textpaint;
+  drawtextline(&o, &block, line.glyphdata, 0, 0);
+  emptyLine(line);
+  if (raster) restoregstate(&o);
+}
+
+void drawtextline(TVD_Output *output, TVD_Paint *block, glyphdata *data, COORD dx, COORD dy) {
+  if (!output || !output->textline || !block || !data) return;
+  TVD_Output &o = *output;
+  const TVD_TextLine &line = *o.textline;
+  if (!isVector(o)) {
+    drawRasterLine(o, *block, *data, line, dx, dy);
+    return;
+  }
+  if (block->filled == 1) sendTextCommand(o, *block, *data, line, dx, dy, &block->fill, nullptr);
+  if (block->stroked == 1) sendTextCommand(o, *block, *data, line, dx, dy, nullptr, &block->strokes[0]);
+}
+
+void drawchar(TVD_Output *output, TVD_Paint *block, glyphdata *data, COORD x, COORD y, uint32_t code, uint32_t flags) {
+  if (!output || !block || !data || !data->entry || !data->fontdata) return;
+  TVD_Output &o = *output;
+  int32_t device[2] = {0, 0};
+  TVD_ApplyTM2D(&o, device, x, y);
+  auto face = static_cast<FT_Face>(getftface(o.display, data->entry));
+  if (!face) return;
+  const bool bitmap = (flags & TVD_DRAWCHAR_BITMAP) != 0;
+  if (bitmap) {
+    if (const ftglyph *cached = findftglyph(o.display, data, code)) {
+      zz_raster_glyphfill(&o, clampCoord(int64_t{device[0]} - cached->xoffset),
+                          clampCoord(int64_t{device[1]} - cached->yoffset), cached->width, cached->rows, cached->width,
+                          TVD_FTGLYPH_COVERAGE(cached));
+      return;
+    }
+  }
+  FT_Matrix matrix{data->matrix[0], data->matrix[1], data->matrix[2], data->matrix[3]};
+  FT_Vector translation{FT_Pos{device[0]} * 64, FT_Pos{device[1]} * 64};
+  FT_Set_Transform(face, &matrix, bitmap ? &translation : nullptr);
+  uint32_t drawn = code;
+  FT_Error sized = 0;
+  if ((data->synthetic & TVD_FONTSTYLE_SMALLCAPS) && font::drawnAsSmallCapital(data->smallcapscase, code)) {
+    drawn = TV_MakeUnicodeUpper(code);
+    sized = FT_Set_Char_Size(face, data->smallcapsxsize, data->smallcapsysize, data->enginexresolution,
+                             data->engineyresolution);
+  } else {
+    sized = FT_Set_Char_Size(face, data->xsize, data->ysize, data->enginexresolution, data->engineyresolution);
+  }
+  const uint32_t glyph = font::glyphIndexOf(*data->fontdata, face, font::throughOverlay(*data->fontdata, drawn));
+  const FT_Int32 load = bitmap ? FT_LOAD_RENDER : FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING;
+  const bool loaded = !sized && !FT_Load_Glyph(face, glyph, load);
+  // The face is shared: the next user sets its own transform.
+  if (loaded && bitmap) drawRendered(o, *data, face->glyph, device, code);
+  if (loaded && !bitmap) drawOutline(o, *block, face->glyph, device);
+  FT_Set_Transform(face, nullptr, nullptr);
+}
+
+int32_t buildtextattr(apphandle, CommandStringBuilder *builder, glyphdata *data) {
+  if (!builder || !data || !data->display || !data->entry || !data->fontdata) return 0;
+  const char *name = font::downloadNameOf(*data->display, *data->entry, *data->fontdata);
+  const auto vnum = [&](uint32_t n) { return TV_AddCommandVNUM(builder, n) != 0; };
+  bool ok = attributeCommand(builder, TEXT_TYPEFONT, 0, [&] {
+    return TV_AddCommandDATA(builder, name, static_cast<uint32_t>(std::strlen(name))) != 0;
+  });
+  ok = attributeCommand(builder, TEXT_TYPESIZE, 0, [&] { return vnum(static_cast<uint32_t>(data->size)); }) && ok;
+  ok = attributeCommand(builder, TEXT_TYPEWIDTH, 0, [&] { return vnum(data->width); }) && ok;
+  ok = attributeCommand(builder, TEXT_ROTATE, 0,
+                        [&] {
+                          const bool first = TV_AddCommandSVNUM(builder, data->angle1) != 0;
+                          return data->angle2 == data->angle1 ? first
+                                                              : TV_AddCommandSVNUM(builder, data->angle2) != 0 && first;
+                        }) &&
+       ok;
+  ok = attributeCommand(builder, TEXT_BOLD, kStyleValue,
+                        [&] { return vnum((data->synthetic & TVD_FONTSTYLE_BOLD) ? 1 : 0); }) &&
+       ok;
+  ok = attributeCommand(builder, TEXT_ITALIC, kStyleValue,
+                        [&] { return vnum((data->synthetic & TVD_FONTSTYLE_ITALIC) ? 2 : 0); }) &&
+       ok;
+  ok = attributeCommand(builder, TEXT_SMALLCAPS, kStyleValue,
+                        [&] {
+                          if (!(data->synthetic & TVD_FONTSTYLE_SMALLCAPS)) return vnum(0);
+                          return vnum(data->smallcapskind) && vnum(kSmallCapsWidth) && vnum(kSmallCapsHeight) &&
+                                 vnum(data->smallcapscase);
+                        }) &&
+       ok;
+  return ok ? 1 : 0;
+}
+
+int32_t buildtextchars(CommandStringBuilder *builder, glyphdata *data, const TVD_TextLine *line) {
+  if (!builder || !data || !data->fontdata || !line) return 0;
+  const fontdata &tables = *data->fontdata;
+  const uint32_t count = std::min<uint32_t>(line->count, TVD_TEXTLINE_SIZE);
+  bool ok = true;
+  for (uint32_t i = 0; i < count; ++i) {
+    const TVD_TextLineEntry &entry = line->entries[i];
+    if (i > 0 && entry.position != 0) {
+      ok = TV_StartCommand(builder, kKernCommand, kKernValue) && ok;
+      ok = TV_AddCommandSVNUM(builder, entry.position) && ok;
+      ok = TV_EndCommand(builder) && ok;
+    }
+    ok = TV_AddCommandVNUM(builder, font::throughOverlay(tables, static_cast<uint32_t>(entry.code))) && ok;
+  }
+  return ok ? 1 : 0;
+}

@@ -69,6 +69,8 @@ struct State {
   Window *parking = nullptr;
   int32_t starts = 0;  // Start calls not yet matched by Stop
   uint32_t beeps = 0;
+  test::AlertAnswerer alertAnswerer = nullptr;
+  void *alertAnswererData = nullptr;
   std::vector<bool> loops;  // one per running RunLoop: true once it is to end
   PointerShape pointer = PointerShape::Arrow;
   Cursor *image = nullptr;  // the image shown with PointerShape::Image
@@ -469,6 +471,13 @@ void Beep() {
   if (!Current()) return;
   ++state().beeps;
   Current()->beep();
+}
+
+AlertAnswer RunAlert(Window *parent, const AlertRequest &request) {
+  State &s = state();
+  if (s.alertAnswerer) return s.alertAnswerer(request, s.alertAnswererData);
+  if (!Current()) return AlertAnswer::Cancel;
+  return Current()->runAlert(parent, request);
 }
 
 // ---------------------------------------------------------------- timers
@@ -1374,6 +1383,11 @@ bool SnapshotScreen(const Bounds &area, const char *path) {
 }
 
 uint32_t BeepCount() { return state().beeps; }
+
+void SetAlertAnswerer(AlertAnswerer answerer, void *data) {
+  state().alertAnswerer = answerer;
+  state().alertAnswererData = data;
+}
 
 Cursor *ShownCursor() { return state().image; }
 

@@ -606,6 +606,21 @@ enum class RequestKind : uint32_t {
   Script = 0x444F5343, // "DOSC"
 };
 
+// ---------------------------------------------------------------- alerts
+
+// The desktop's message dialog: a headline, an explanation under it and up
+// to three buttons. Empty labels leave a button out; the default button is
+// always there.
+struct AlertRequest {
+  std::string headline, explanation;
+  std::string defaultLabel, cancelLabel, otherLabel;
+};
+enum class AlertAnswer { Default, Cancel, Other };
+// Shows the alert modally (over `parent` when given) and answers the button
+// used; closing it otherwise answers Cancel, and so does a host without a
+// display unless a test answers in the user's place.
+TVTESTAPI AlertAnswer RunAlert(Window *parent, const AlertRequest &request);
+
 constexpr int32_t kStatusOk = 0;
 constexpr int32_t kStatusBadRequest = -1;
 constexpr int32_t kStatusUnavailable = -2;  // no answer: nothing listens, or the answer was not read

@@ -507,6 +507,27 @@ class Gtk final : public BackendImpl {
   int64_t wallClock() override { return g_get_real_time() / 1000; }
   void beep() override { gdk_display_beep(gdk_display_get_default()); }
 
+  // The buttons run from the left: other, cancel, default, as the desktop
+  // places a dialog's action last.
+  AlertAnswer runAlert(Window *parent, const AlertRequest &request) override {
+    GtkWindow *owner = parent ? GTK_WINDOW(host(*parent).widget) : nullptr;
+    const auto flags = static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT);
+    GtkWidget *dialog =
+        gtk_message_dialog_new(owner, flags, GTK_MESSAGE_OTHER, GTK_BUTTONS_NONE, "%s", request.headline.c_str());
+    if (!request.explanation.empty())
+      gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", request.explanation.c_str());
+    gtk_window_set_position(GTK_WINDOW(dialog), owner ? GTK_WIN_POS_CENTER_ON_PARENT : GTK_WIN_POS_CENTER);
+    if (!request.otherLabel.empty()) gtk_dialog_add_button(GTK_DIALOG(dialog), request.otherLabel.c_str(), kOther);
+    if (!request.cancelLabel.empty())
+      gtk_dialog_add_button(GTK_DIALOG(dialog), request.cancelLabel.c_str(), GTK_RESPONSE_CANCEL);
+    gtk_dialog_add_button(GTK_DIALOG(dialog), request.defaultLabel.c_str(), GTK_RESPONSE_OK);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+    const gint response = gtk_dialog_run(GTK_DIALOG(dialog));
+    gtk_widget_destroy(dialog);
+    if (response == GTK_RESPONSE_OK) return AlertAnswer::Default;
+    return response == kOther ? AlertAnswer::Other : AlertAnswer::Cancel;
+  }
+
   std::unique_ptr<Timer> makeTimer() override { return std::make_unique<GtkTimer>(); }
 
   void armTimer(Timer &timer) override {
@@ -1128,6 +1149,7 @@ class Gtk final : public BackendImpl {
   }
 
  private:
+  static constexpr gint kOther = 1;  // the response of the third button
   static uint32_t premultiplied(uint32_t argb) {
     const uint32_t alpha = argb >> 24;
     auto channel = [alpha](uint32_t value) { return (value * alpha + 127) / 255; };

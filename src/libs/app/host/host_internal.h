@@ -161,6 +161,7 @@ class BackendImpl {
   virtual int64_t now() = 0;
   virtual int64_t wallClock() = 0;
   virtual void beep() = 0;
+  virtual AlertAnswer runAlert(Window *parent, const AlertRequest &request) = 0;
 
   virtual std::unique_ptr<Timer> makeTimer() = 0;
   virtual void armTimer(Timer &timer) = 0;

@@ -78,6 +78,8 @@ class NoDisplay final : public BackendImpl {
   int64_t now() override { return mode_ == test::ClockMode::Manual ? clock_ : realMilliseconds(CLOCK_MONOTONIC) + offset_; }
   int64_t wallClock() override { return wallBase_ + now(); }
   void beep() override {}
+  // Nobody is there to answer.
+  AlertAnswer runAlert(Window *, const AlertRequest &) override { return AlertAnswer::Cancel; }
 
   std::unique_ptr<Timer> makeTimer() override { return std::make_unique<Timer>(); }
   void armTimer(Timer &timer) override {

@@ -144,6 +144,11 @@ TVTESTAPI uint32_t ReadPixel(Window *window, int32_t x, int32_t y);
 // Writes the window's content to a PNG file; false when it cannot.
 TVTESTAPI bool SnapshotWindow(Window *window, const char *path);
 
+// Answers every alert of RunAlert in the user's place, on either backend;
+// NULL gives the alerts back to the backend.
+using AlertAnswerer = AlertAnswer (*)(const AlertRequest &request, void *data);
+TVTESTAPI void SetAlertAnswerer(AlertAnswerer answerer, void *data);
+
 // How often Beep sounded since the layer started.
 TVTESTAPI uint32_t BeepCount();
 // The pointer image shown now; NULL while a system pointer is shown.
