@@ -240,10 +240,16 @@ typedef void (*TVD_RunFunc)(void *userdata, int32_t x1, int32_t first, int32_t x
 struct TVD_ScreenAttr {
   int32_t frequency;  /* hundredths of a line per inch; TVD_NOTSET */
   int32_t angle;      /* thousandths of a degree; TVD_NOTSET */
-  uint16_t spotkind;  /* 0 default, 1 named */
+  uint16_t spotkind;  /* TVD_SPOT_ */
   int32_t namelength;
   char spotname[TVD_SPOTNAME_SIZE];
 };
+
+/* Spot kinds of screen settings. */
+#define TVD_SPOT_DEFAULT 0
+#define TVD_SPOT_NAMED 1
+#define TVD_SPOT_DOT 2
+#define TVD_SPOT_LINE 3
 
 struct TVD_ColorAttr {
   int32_t namelength; /* colour style */
@@ -428,15 +434,100 @@ struct TVD_DashRecord {
 #define TVD_DRIVER_RASTER 5
 #define TVD_DRIVER_OTHER 7
 
+#define TVD_DESCRIPTION_SIZE 66
+
 /* The printer that printer outputs use, chosen by the print setup. */
 struct TVD_PrinterChoice {
-  struct List *printers;       /* printer choices */
+  struct List *printers;       /* TVD_PrinterEntry nodes */
   uint16_t drivertype;         /* TVD_DRIVER_ */
   char drivername[TVD_PRINTERNAME_SIZE];  /* the driver module */
-  char destination[TVD_PRINTERNAME_SIZE];
-  char *description;
-  void *settings;              /* the driver's settings record */
+  char destination[TVD_PRINTERNAME_SIZE]; /* the CUPS queue, or the driver's own name */
+  char description[TVD_DESCRIPTION_SIZE]; /* the queue's instance; empty when none */
+  void *settings;              /* the driver's settings record, or NULL */
 };
+
+/* One printer of the print setup's list, a node named by the text the
+ * printer list shows. The node's user data (NODEATTR_UserData) holds
+ * settings read from the setup requester and not yet accepted. */
+struct TVD_PrinterEntry {
+  uint16_t drivertype;
+  char drivername[TVD_PRINTERNAME_SIZE];
+  char destination[TVD_PRINTERNAME_SIZE];
+  char description[TVD_DESCRIPTION_SIZE];
+  uint16_t hasdescription;     /* a choice without one matches only an empty one */
+  void *settings;              /* the driver's settings record, or NULL */
+  int32_t optioncount;         /* the queue's CUPS options, the entry's own */
+  void *options;               /* cups_option_t * */
+};
+
+/* A page format: the record documents keep with their print settings, in
+ * the text form of TVD_SavePrintSetup. Sizes in points, of the paper
+ * upright; orientation 1 is portrait, 2 landscape. */
+#define TVD_PAPERNAME_SIZE 64
+#define TVD_PORTRAIT 1
+#define TVD_LANDSCAPE 2
+struct TVD_PageFormat {
+  char paper[TVD_PAPERNAME_SIZE];
+  double width, height;
+  uint16_t orientation;
+  double left, top, right, bottom; /* margins */
+};
+
+struct TVD_PrintSetup {
+  struct TVD_Display *display;
+  struct TVD_PageFormat *pageformat; /* the record's own, or NULL */
+};
+
+/* What the print dialog chose. Pages 0 to 0 print every page. */
+#define TVD_JOBNAME_SIZE 256
+struct TVD_PrintSettings {
+  char jobname[TVD_JOBNAME_SIZE];
+  uint16_t copies;             /* 0 when not known */
+  int32_t firstpage, lastpage;
+  uint16_t collate, duplex;
+};
+
+struct TVD_Print {
+  struct TVD_Display *display;
+  struct TVD_PageFormat *pageformat; /* the print setup's, or the record's own */
+  struct TVD_PrintSettings settings;
+  uint16_t ownformat;          /* the page format is freed with the record */
+};
+
+/* Tags of the print requesters. */
+#define PRTTAG_HUnit (TAG_USER + 0x29)          /* 16: measurement units of the driver's options */
+#define PRTTAG_VUnit (TAG_USER + 0x2A)
+#define PRTTAG_JobName (TAG_USER + 0x2B)        /* UTF-8 text */
+#define PRTTAG_Parent (TAG_USER + 0x5A)         /* WindowHandle * */
+#define PRTTAG_PrintSetup (TAG_USER + 0x5B)     /* TVD_PrintSetup * */
+#define PRTTAG_FirstPage (TAG_USER + 0x5D)
+#define PRTTAG_LastPage (TAG_USER + 0x5E)       /* nonzero: the pages offered end here */
+
+/* Print attributes (TVD_GetPrintAttrA): 16-bit values but for the pages. */
+#define PRINTATTR_Color (TAG_USER + 0x02)
+#define PRINTATTR_Copies (TAG_USER + 0x30)
+#define PRINTATTR_FirstPage (TAG_USER + 0x5D)   /* 32: 0 for every page */
+#define PRINTATTR_LastPage (TAG_USER + 0x5E)    /* 32: 0 for every page */
+#define PRINTATTR_Collate (TAG_USER + 0x5F)
+#define PRINTATTR_Duplex (TAG_USER + 0x60)
+#define TVD_ALLPAGES_ABOVE 1000000              /* a last page beyond this prints every page */
+
+/* Tags of TVD_GetDefaultOutputAttrA. Each value points to the caller's
+ * variable, except the kind and the print setup, which are values. */
+#define DEFATTR_Kind OUTATTR_Kind               /* value 0: the screen's defaults */
+#define DEFATTR_HUnit (TAG_USER + 0x29)
+#define DEFATTR_VUnit (TAG_USER + 0x2A)
+#define DEFATTR_Printer (TAG_USER + 0x2B)       /* text, TVD_PRINTERNAME_SIZE bytes at most */
+#define DEFATTR_Setting (TAG_USER + 0x2F)       /* 16 */
+#define DEFATTR_Copies (TAG_USER + 0x30)        /* 16 */
+#define DEFATTR_ToFile (TAG_USER + 0x31)        /* 16: the driver writes a file of its own */
+#define DEFATTR_PageWidth (TAG_USER + 0x32)     /* 32, COORD */
+#define DEFATTR_PageHeight (TAG_USER + 0x33)    /* 32, COORD */
+#define DEFATTR_Screens (TAG_USER + 0x35)       /* TVD_ScreenRequest[TVD_DEFAULTSCREENS] */
+#define DEFATTR_FileName (TAG_USER + 0x54)
+#define DEFATTR_PrintSetup (TAG_USER + 0x5B)    /* value: a TVD_PrintSetup * */
+#define DEFATTR_Profile (TAG_USER + 0x61)       /* TVD_ColorProfile **: a use of "*srgb", the caller's */
+#define TVD_DEFAULTSCREENS 5
 
 /* Output defaults before any output opens; nothing fills them yet. */
 struct TVD_PaperDefaults {
@@ -563,6 +654,42 @@ struct TVD_FlatFill {
 #define TVD_SEPARATION_BYNAME 3         /* any colour named as the plate colour prints on the spot plate */
 
 #define TVD_TONETABLE_SIZE 256
+
+/* ------------------------------------------------------- halftone screens */
+
+/* A spot function: the dot's height at (x, y), each -1 to 1 across the cell. */
+typedef double (*TVD_SpotFunc)(double x, double y);
+
+/* The spot function table: by name, ended by an empty pair. */
+struct TVD_SpotFunction {
+  const char *name;
+  TVD_SpotFunc function;
+};
+TVDISPAPI const struct TVD_SpotFunction _spotfunctable[];
+
+#define TVD_SCREENCELL_LIMIT 32767 /* a screen cell holds fewer pixels */
+
+/* Dither kinds of raster outputs. */
+#define TVD_DITHER_NONE 0
+#define TVD_DITHER_ORDERED 1        /* and 2 */
+#define TVD_DITHER_SCREEN 3         /* and 4 */
+#define TVD_DITHER_DIFFUSION 5
+
+/* One ink's halftone: a threshold matrix of cell width x cell height
+ * bytes, row by row; NULL when the cell could not be made. The ordered
+ * dithers share constant matrices. */
+struct TVD_Screen {
+  TVD_SpotFunc spot;
+  int32_t angle;                /* thousandths of a degree */
+  uint16_t frequency;           /* hundredths of a line per inch, 100 at least */
+  uint16_t spare[2];
+  uint16_t cellwidth, cellheight;
+  int16_t cellsize;
+  const uint8_t *matrix;
+};
+
+/* The error-diffusion entry points. */
+typedef int32_t (*TVD_DitherFunc)(struct TVD_Output *output);
 
 /* ------------------------------------------------------------------ outputs */
 
@@ -710,6 +837,20 @@ struct TVD_FlatFill {
 #define DRVTAG_Angles (TAG_USER + 0x1B7)         /* four plates, 32-bit each */
 #define DRVTAG_Spots (TAG_USER + 0x1B8)          /* four spot-function names */
 #define DRVTAG_FileName (TAG_USER + 0x1BA)       /* the suggested output file name */
+
+/* The driver's options and settings (TVD_CMD_SHOWGUI): its own tag list. */
+#define TVD_CMD_SHOWGUI MODCMD_ShowGUI
+#define DRVTAG_PrinterFile MODTAG_FileName       /* the queue's printer description, a path */
+#define DRVTAG_Action (TAG_USER + 0x18)          /* TVD_SHOWGUI_ */
+#define DRVTAG_SubRequester (TAG_USER + 0x19)
+#define DRVTAG_Destination (TAG_USER + 0x29)
+#define DRVTAG_Description (TAG_USER + 0x2A)
+#define TVD_SHOWGUI_CREATE 1     /* the options sub-requester for DRVTAG_Settings */
+#define TVD_SHOWGUI_FREEGUI 2    /* frees DRVTAG_SubRequester */
+#define TVD_SHOWGUI_READ 3       /* new settings read from DRVTAG_SubRequester */
+#define TVD_SHOWGUI_NEW 4        /* new settings for a destination, saved or default */
+#define TVD_SHOWGUI_SAVE 5       /* stores DRVTAG_Settings in the application's settings */
+#define TVD_SHOWGUI_FREE 6       /* frees DRVTAG_Settings */
 
 /* Tags of the bracket and transform commands. The brackets pass their
  * callers' tags on under the driver's names (BRKTAG_ below gives each
@@ -878,8 +1019,12 @@ struct TVD_Output {
   struct zz_pen pen, backpen;   /* current and background pen */
   struct TVD_ScreenAttr screens[TVD_SCREENS];
   struct TVD_ScreenAttr screenrequests[TVD_SCREENS]; /* the tile's, per plate; TVD_NOTSET when not asked */
-  uint16_t dithertype;
-  void *dither;                 /* the halftone area's state */
+  uint16_t dithertype;          /* TVD_DITHER_ */
+  struct TVD_Screen halftones[TVD_SCREENS]; /* cyan, magenta, yellow, black (grey, one bit) */
+  TVD_DitherFunc ditherfunc;    /* error diffusion */
+  uint8_t *ditherline;
+  uint32_t ditherlinesize;
+  uint8_t **errorrows;          /* in one block with their pointers */
   uint16_t ucr, gcr;            /* 0 to 10,000 */
   uint16_t gamma[4];            /* hundredths */
   uint8_t ucrtable[TVD_TONETABLE_SIZE], gcrtable[TVD_TONETABLE_SIZE];
@@ -1391,6 +1536,10 @@ struct TVD_QuickStroke {
   (TVD_CreateBitmap)(app, model, width, height, depth, TV_TAGWORDS(__VA_ARGS__))
 #define TVD_GetBitmapAttr(bitmap, ...) (TVD_GetBitmapAttr)(bitmap, TV_TAGWORDS(__VA_ARGS__))
 #define TVD_SetBitmapAttr(bitmap, ...) (TVD_SetBitmapAttr)(bitmap, TV_TAGWORDS(__VA_ARGS__))
+#define TVD_GetPrintAttr(print, ...) (TVD_GetPrintAttr)(print, TV_TAGWORDS(__VA_ARGS__))
+#define TVD_PrintSetupRequester(display, ...) (TVD_PrintSetupRequester)(display, TV_TAGWORDS(__VA_ARGS__))
+#define TVD_PrintRequester(display, ...) (TVD_PrintRequester)(display, TV_TAGWORDS(__VA_ARGS__))
+#define TVD_GetDefaultOutputAttr(display, ...) (TVD_GetDefaultOutputAttr)(display, TV_TAGWORDS(__VA_ARGS__))
 #endif
 
 #endif

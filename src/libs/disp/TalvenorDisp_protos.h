@@ -889,4 +889,77 @@ TVDISPAPI int16_t TVD_OutputRasterL(TVDISPPARAM struct TVD_Output *output, COORD
 TVDISPAPI int16_t TVD_OutputRaster(TVDISPPARAM struct TVD_Output *output, COORD x, COORD y, int16_t xscale, int16_t yscale, struct TVD_Bitmap *bitmap);
 TVDISPAPI int32_t TVD_AddBitmapPens(TVDISPPARAM struct TVD_Output *output, struct TVD_Bitmap *bitmap);
 
+/* halftone screens and dithering
+ * initdither starts an output's dither state of a kind (TVD_DITHER_) from
+ * four frequencies, angles and spot names in ink order (cyan, magenta,
+ * yellow, black); 0 when an error-diffusion buffer cannot be had.
+ * cleanupdither ends it. buildscreenmatrix makes a screen's threshold cell
+ * at a resolution, raising its frequency until the cell holds fewer than
+ * TVD_SCREENCELL_LIMIT pixels; setupscreen rebuilds a bitmap output's
+ * screens for four settings of the caller's; get_spot_data_from_plateedit
+ * resolves a screen from the caller's, the tile's and the default setting,
+ * the first that is set winning for each part (what none sets is left). The
+ * error-diffusion entry points and spot functions are those of the
+ * output's state and of _spotfunctable. */
+TVDISPAPI int32_t initdither(TVDISPPARAM struct TVD_Output *output, uint16_t kind, const uint16_t *frequencies, const int32_t *angles, const char *const *spots);
+TVDISPAPI void cleanupdither(TVDISPPARAM struct TVD_Output *output);
+TVDISPAPI void buildscreenmatrix(TVDISPPARAM int32_t xresolution, struct TVD_Screen *screen, int32_t yresolution);
+TVDISPAPI void setupscreen(TVDISPPARAM struct TVD_Output *output, const struct TVD_ScreenAttr *settings);
+TVDISPAPI void get_spot_data_from_plateedit(TVDISPPARAM const struct TVD_ScreenAttr *setting, const struct TVD_ScreenAttr *tile, const struct TVD_ScreenAttr *fallback, TVD_SpotFunc *function, uint16_t *frequency, int32_t *angle);
+TVDISPAPI int32_t gs_floyddither_bw(TVDISPPARAM struct TVD_Output *output);
+TVDISPAPI int32_t rgb_floyddither_cmy(TVDISPPARAM struct TVD_Output *output);
+TVDISPAPI int32_t cmyk_floyddither_cmyk(TVDISPPARAM struct TVD_Output *output);
+TVDISPAPI double ssdot(TVDISPPARAM double x, double y);
+TVDISPAPI double ssnewdot(TVDISPPARAM double x, double y);
+TVDISPAPI double ssring(TVDISPPARAM double x, double y);
+TVDISPAPI double ssdonut(TVDISPPARAM double x, double y);
+TVDISPAPI double ssline(TVDISPPARAM double x, double y);
+TVDISPAPI double sstriangle(TVDISPPARAM double x, double y);
+TVDISPAPI double sspropeller(TVDISPPARAM double x, double y);
+
+/* print setup, print records and print files
+ * initprintsetup lists the printer choices (the printer drivers, drivers
+ * that print by themselves, the CUPS queues) and chooses the saved one, or
+ * the default; cleanupprintsetup hands the drivers' settings back.
+ * TVD_LoadPrintSettings and TVD_SavePrintSettings restore and store the
+ * choice as "SETOUTPUT" (always 1). Page formats go to documents as the
+ * text of TVD_SavePrintSetup (a block of the caller's, NULL and size 0
+ * without a format); TVD_LoadPrintSetup reads it back over the default
+ * format (the default stays when it does not read). setup_pmpageformat
+ * keeps a usable format or replaces it with the default (0 when memory
+ * fails). Print attributes answer 16-bit values, the pages 32-bit; NULL
+ * records and pointers are passed over. sendprintfile hands a closed
+ * PostScript job to CUPS and deletes it (1 when CUPS took it, else an
+ * error alert). The defaults query answers before any output opens; the
+ * tag form answers 0. */
+TVDISPAPI int32_t initprintsetup(TVDISPPARAM struct TVD_Display *display);
+TVDISPAPI void cleanupprintsetup(TVDISPPARAM struct TVD_Display *display);
+TVDISPAPI int32_t TVD_LoadPrintSettings(TVDISPPARAM struct TVD_Display *display);
+TVDISPAPI int32_t TVD_SavePrintSettings(TVDISPPARAM struct TVD_Display *display);
+TVDISPAPI void *TVD_SavePrintSetup(TVDISPPARAM struct TVD_PrintSetup *setup, uint32_t *size);
+TVDISPAPI struct TVD_PrintSetup *TVD_LoadPrintSetup(TVDISPPARAM struct TVD_Display *display, const void *data, uint32_t size);
+TVDISPAPI void TVD_FreePrintSetup(TVDISPPARAM struct TVD_PrintSetup *setup);
+TVDISPAPI int32_t setup_pmpageformat(TVDISPPARAM struct TVD_Display *display, struct TVD_PageFormat **format);
+TVDISPAPI void TVD_FreePrint(TVDISPPARAM struct TVD_Print *print);
+TVDISPAPI uintptr_t TVD_GetPrintAttrTag(TVDISPPARAM struct TVD_Print *print, uint32_t tag);
+TVDISPAPI int32_t TVD_GetPrintAttrA(TVDISPPARAM struct TVD_Print *print, const struct TagItem *tags);
+TVDISPAPIV int32_t TVD_GetPrintAttr(TVDISPPARAM struct TVD_Print *print, ...);
+TVDISPAPI int32_t sendprintfile(TVDISPPARAM struct TVD_Output *output);
+TVDISPAPI int32_t TVD_GetDefaultOutputAttrA(TVDISPPARAM struct TVD_Display *display, const struct TagItem *tags);
+TVDISPAPIV uint16_t TVD_GetDefaultOutputAttr(TVDISPPARAM struct TVD_Display *display, ...);
+TVDISPAPI uintptr_t TVD_GetDefaultOutputAttrTag(TVDISPPARAM struct TVD_Display *display, uint32_t tag);
+
+/* print requesters
+ * TVD_PrintSetupRequesterA runs the printer setup requester (1 when the
+ * user accepted; the choice and the drivers' settings change only then),
+ * or with PRTTAG_PrintSetup the page-setup dialog for that setup's page
+ * format. TVD_PrintRequesterA runs the print dialog and answers a print
+ * record of the caller's (TVD_FreePrint), NULL when cancelled. The
+ * desktop's page-setup and print dialogs are not shown yet: they answer as
+ * if cancelled. */
+TVDISPAPI int32_t TVD_PrintSetupRequesterA(TVDISPPARAM struct TVD_Display *display, const struct TagItem *tags);
+TVDISPAPIV int32_t TVD_PrintSetupRequester(TVDISPPARAM struct TVD_Display *display, ...);
+TVDISPAPI struct TVD_Print *TVD_PrintRequesterA(TVDISPPARAM struct TVD_Display *display, const struct TagItem *tags);
+TVDISPAPIV struct TVD_Print *TVD_PrintRequester(TVDISPPARAM struct TVD_Display *display, ...);
+
 #endif

@@ -15,19 +15,6 @@
 
 extern "C" {
 
-// dither.cpp: the output's halftone screens and dither state. Frequencies,
-// angles and spot names come four each, in ink order; 0 when a buffer
-// cannot be allocated.
-int32_t initdither(TVD_Output *output, uint16_t kind, const uint16_t *frequencies, const int32_t *angles,
-                   const char *const *spots);
-void cleanupdither(TVD_Output *output);
-
-// printsetup.cpp: the printer choices of the display context, and the
-// spool file of a PostScript job (1 when the printing system took it).
-int32_t initprintsetup(TVD_Display *display);
-void cleanupprintsetup(TVD_Display *display);
-int32_t sendprintfile(TVD_Output *output);
-
 // fontsel.cpp: the font collection, usage and recent lists with their files;
 // the usage of a face handed over before its entry goes, and taken back into
 // an entry when the catalogue is repaired.

@@ -1,42 +1,1015 @@
-// Printing: the printer choices of the display context, the print setup and
-// print requesters, the spool file of a PostScript job and its submission,
+// Printing: the printer choices of the display context (printer drivers and
+// CUPS queues) and the settings that keep them, page formats and print
+// records, the spool file of a PostScript job and its submission to CUPS,
 // and the output defaults query.
+#include <cups/cups.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "TalvenorDisp.h"
 #include "disp_internal.h"
 
 namespace {
 
-constexpr COORD kLetterWidth = 15544800;   // 8.5 inches
-constexpr COORD kLetterHeight = 20116800;  // 11 inches
+constexpr uint32_t kAnyDriver = 7;
+constexpr uint32_t kEveryModule = 0xFFFFFFFFu;
+constexpr char kPostScriptDriver[] = "PostScript";
+constexpr char kRasterDriver[] = "Bitmap";
+constexpr char kSettingKey[] = "SETOUTPUT";
+constexpr uint16_t kStringTable = 101;
+constexpr uint16_t kPostScriptName = 5;
+constexpr uint16_t kRasterName = 6;
+constexpr uint16_t kSpoolWarning = 16, kSpoolWarningButtons = 17;
+constexpr uint16_t kSpoolError = 18, kSpoolErrorButtons = 19;
+constexpr uint16_t kRefused = 20, kRefusedButtons = 21;
+constexpr int32_t kAlertWarning = 2, kAlertError = 3;
+constexpr int kSpoolWarnAfter = 100;
+constexpr int kSpoolNames = 10000;  // a folder that full is not one to print through
+constexpr double kCoordPerPoint = TVD_COORD_PER_INCH / 72.0;
+constexpr double kLetterWidth = 612, kLetterHeight = 792;
+constexpr int32_t kScreenFrequency = 6000;
+constexpr int32_t kScreenAngles[TVD_DEFAULTSCREENS] = {15000, 75000, 0, 45000, 45000};
+constexpr char kPageFormatTag[] = "TVPF1";
+
+using talvenor::disp::word;
+
+// ------------------------------------------------------------ tag lists
+
+uintptr_t tagData(const TagItem *tags, uint32_t tag, uintptr_t otherwise = 0) {
+  const TagItem *item = tags ? TV_FindTagItem(tag, tags) : nullptr;
+  return item ? item->ti_Data : otherwise;
+}
+
+template <typename T>
+T *tagPointer(const TagItem *tags, uint32_t tag) {
+  return reinterpret_cast<T *>(tagData(tags, tag));
+}
+
+template <typename T>
+void store(uintptr_t where, T value) {
+  if (where) std::memcpy(reinterpret_cast<void *>(where), &value, sizeof value);
+}
+
+bool fits(const char *text, size_t size) { return text && std::strlen(text) < size; }
+
+// ----------------------------------------------------------- the drivers
+
+// One showgui call to the named driver: its own tag list, without the
+// fixed pairs of an output.
+uintptr_t showgui(const TVD_Display &display, uint32_t action, std::vector<TagItem> tags) {
+  tags.push_back({DRVTAG_Action, action});
+  tags.push_back({DRVTAG_NoChoice, 1});
+  tags.push_back({TAG_END, 0});
+  return TV_DoModuleA(display.printerdrivers, TVD_CMD_SHOWGUI, kAnyDriver, nullptr, tags.data());
+}
+
+std::vector<TagItem> driverTags(const char *driver, const char *destination, const char *description) {
+  return {
+      {DRVTAG_Name, word(driver)}, {DRVTAG_Destination, word(destination)}, {DRVTAG_Description, word(description)}};
+}
+
+std::vector<TagItem> driverTags(const TVD_PrinterEntry &entry) {
+  return driverTags(entry.drivername, entry.destination, entry.hasdescription ? entry.description : nullptr);
+}
+
+void freeSettings(const TVD_Display &display, const TVD_PrinterEntry &entry, void *settings) {
+  if (!settings) return;
+  std::vector<TagItem> tags = driverTags(entry);
+  tags.push_back({DRVTAG_Settings, word(settings)});
+  showgui(display, TVD_SHOWGUI_FREE, std::move(tags));
+}
+
+// ------------------------------------------------------------ the choices
+
+TVD_PrinterEntry *entryOf(void *node) { return static_cast<TVD_PrinterEntry *>(node); }
+
+// A name that does not fit its field would name another queue when cut:
+// the choice is left out.
+TVD_PrinterEntry *addChoice(TVD_Display &display, const char *label, uint16_t type, const char *driver,
+                            const char *destination, const char *description) {
+  if (!fits(label, TVD_PRINTERNAME_SIZE) || !fits(destination, TVD_PRINTERNAME_SIZE) ||
+      (description && !fits(description, TVD_DESCRIPTION_SIZE))) {
+    TV_dprintf(display.app, "print setup: printer name too long, left out: %s\n", label ? label : "");
+    return nullptr;
+  }
+  const TagItem tags[] = {{NODEATTR_Name, word(label)}, {TAG_END, 0}};
+  auto *entry = entryOf(TV_CreateNodeA(display.app, sizeof(TVD_PrinterEntry), tags));
+  if (!entry) return nullptr;
+  entry->drivertype = type;
+  TV_strncpy(entry->drivername, driver, TVD_PRINTERNAME_SIZE - 1);
+  TV_strncpy(entry->destination, destination, TVD_PRINTERNAME_SIZE - 1);
+  if (description) TV_strncpy(entry->description, description, TVD_DESCRIPTION_SIZE - 1);
+  entry->hasdescription = description ? 1 : 0;
+  TV_AddNodeTail(display.printsetup.printers, entry);
+  return entry;
+}
+
+bool hasDriver(const TVD_Display &display, const char *name) {
+  return TV_FindNodeName(display.printerdrivers, name, SORT_CASE, nullptr) != nullptr;
+}
+
+TVD_PrinterEntry *addDriverChoice(TVD_Display &display, const char *driver, uint16_t type, uint16_t label) {
+  if (!hasDriver(display, driver)) return nullptr;
+  const char *name = TV_GetStringRH(display.app, display.rsrc, kStringTable, label);
+  if (!name) name = driver;
+  return addChoice(display, name, type, driver, name, "");
+}
+
+// Drivers other than the two of the system that print by themselves.
+TVD_PrinterEntry *addOwnPrinters(TVD_Display &display) {
+  TVD_PrinterEntry *first = nullptr;
+  for (void *node = TV_FirstNode(display.printerdrivers); node; node = TV_NextNode(node)) {
+    const auto *name = reinterpret_cast<const char *>(TV_GetNodeAttr(node, NODEATTR_Name));
+    if (!name || !TV_stricmp(name, kPostScriptDriver) || !TV_stricmp(name, kRasterDriver)) continue;
+    const TagItem tags[] = {
+        {DRVTAG_Name, word(name)}, {DRVTAG_NoChoice, 1}, {MODTAG_Mode, MODINFO_SubTypes}, {TAG_END, 0}};
+    const auto answer =
+        static_cast<uint16_t>(TV_DoModuleA(display.printerdrivers, MODCMD_Query, kEveryModule, nullptr, tags));
+    if (!answer) continue;
+    const uint16_t type = answer == 2 ? TVD_DRIVER_OTHER : answer == 4 ? TVD_DRIVER_POSTSCRIPT : TVD_DRIVER_RASTER;
+    TVD_PrinterEntry *entry = addChoice(display, name, type, name, name, "");
+    if (!first) first = entry;
+  }
+  return first;
+}
+
+// Every CUPS queue prints through the PostScript driver; the entry keeps
+// its own copy of the queue's options.
+TVD_PrinterEntry *addQueues(TVD_Display &display) {
+  cups_dest_t *dests = nullptr;
+  const int count = cupsGetDests(&dests);
+  TVD_PrinterEntry *fallback = nullptr;
+  for (int i = 0; i < count; ++i) {
+    const cups_dest_t &dest = dests[i];
+    TVD_PrinterEntry *entry =
+        addChoice(display, dest.name, TVD_DRIVER_POSTSCRIPT, kPostScriptDriver, dest.name, dest.instance);
+    if (!entry) continue;
+    cups_option_t *options = nullptr;
+    int kept = 0;
+    for (int o = 0; o < dest.num_options; ++o)
+      kept = cupsAddOption(dest.options[o].name, dest.options[o].value, kept, &options);
+    entry->optioncount = kept;
+    entry->options = options;
+    if (dest.is_default) fallback = entry;
+  }
+  cupsFreeDests(count, dests);
+  return fallback;
+}
+
+void choose(TVD_Display &display, const TVD_PrinterEntry &entry) {
+  TVD_PrinterChoice &chosen = display.printsetup;
+  chosen.drivertype = entry.drivertype;
+  TV_strncpy(chosen.drivername, entry.drivername, TVD_PRINTERNAME_SIZE - 1);
+  TV_strncpy(chosen.destination, entry.destination, TVD_PRINTERNAME_SIZE - 1);
+  TV_strncpy(chosen.description, entry.hasdescription ? entry.description : "", TVD_DESCRIPTION_SIZE - 1);
+  chosen.settings = entry.settings;
+}
+
+void *newSettings(const TVD_Display &display, const TVD_PrinterEntry &entry) {
+  return reinterpret_cast<void *>(showgui(display, TVD_SHOWGUI_NEW, driverTags(entry)));
+}
+
+// The settings the driver keeps for a choice replace the choice's own.
+void takeSettings(TVD_Display &display, TVD_PrinterEntry &entry, void *settings) {
+  if (entry.settings && entry.settings != settings) {
+    if (display.printsetup.settings == entry.settings) display.printsetup.settings = nullptr;
+    freeSettings(display, entry, entry.settings);
+  }
+  entry.settings = settings;
+}
+
+bool sameText(const char *a, const char *b) { return TV_stricmp(a ? a : "", b ? b : "") == 0; }
+
+bool matches(const TVD_PrinterEntry &entry, const char *driver, const char *destination, const char *description) {
+  if (!sameText(entry.drivername, driver) || !sameText(entry.destination, destination)) return false;
+  const char *own = entry.hasdescription ? entry.description : nullptr;
+  if (!own) return !description || !*description;
+  return std::strcmp(own, description ? description : "") == 0;
+}
+
+// The three words of a "SETOUTPUT" setting; missing words read as empty.
+struct SavedChoice {
+  std::string driver, destination, description;
+};
+
+// Read by position: a template of unnamed items would take an empty word
+// (the usual empty description) as an item's keyword and lose the driver.
+bool readSetting(apphandle app, SavedChoice &out) {
+  int32_t count = 0;
+  char **words = nullptr;
+  if (!TV_GetAppArgCV(app, kSettingKey, &count, &words) || !words) return false;
+  const auto word = [&](int32_t i) { return i < count && words[i] ? std::string(words[i]) : std::string(); };
+  out = {word(1), word(2), word(3)};
+  return !out.driver.empty();
+}
+
+void writeSetting(apphandle app, const char *driver, const char *destination, const char *description) {
+  const char *words[] = {kSettingKey, driver, destination, description};
+  TV_SetAppArgCV(app, 4, words);
+}
+
+// ------------------------------------------------------------ page formats
+
+TVD_PageFormat *newPageFormat(apphandle app) {
+  return static_cast<TVD_PageFormat *>(TV_MAlloc(app, sizeof(TVD_PageFormat)));
+}
+
+// The media of the CUPS default queue, else US Letter.
+void defaultPage(TVD_PageFormat &format) {
+  format = TVD_PageFormat{};
+  TV_strncpy(format.paper, "na_letter_8.5x11in", TVD_PAPERNAME_SIZE - 1);
+  format.width = kLetterWidth;
+  format.height = kLetterHeight;
+  format.orientation = TVD_PORTRAIT;
+  cups_dest_t *dests = nullptr;
+  const int count = cupsGetDests(&dests);
+  const cups_dest_t *dest = cupsGetDest(nullptr, nullptr, count, dests);
+  const char *media = dest ? cupsGetOption("media", dest->num_options, dest->options) : nullptr;
+  pwg_media_t *size = media ? pwgMediaForPWG(media) : nullptr;
+  if (!size && media) size = pwgMediaForLegacy(media);
+  if (size && fits(size->pwg, TVD_PAPERNAME_SIZE)) {
+    TV_strncpy(format.paper, size->pwg, TVD_PAPERNAME_SIZE - 1);
+    format.width = size->width * 72.0 / 2540.0;
+    format.height = size->length * 72.0 / 2540.0;
+  }
+  cupsFreeDests(count, dests);
+}
+
+bool usable(const TVD_PageFormat &format) {
+  return format.width > 0 && format.height > 0 &&
+         (format.orientation == TVD_PORTRAIT || format.orientation == TVD_LANDSCAPE) &&
+         std::memchr(format.paper, 0, TVD_PAPERNAME_SIZE) != nullptr;
+}
+
+// The text form: thousandths of a point, written and read without the
+// locale.
+void appendNumber(std::string &out, double points) {
+  char buffer[24];
+  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, std::llround(points * 1000));
+  if (error == std::errc()) out.append(buffer, end);
+}
+
+std::string flatten(const TVD_PageFormat &format) {
+  std::string out = kPageFormatTag;
+  out += " paper=";
+  out += format.paper;
+  out += " size=";
+  appendNumber(out, format.width);
+  out += ',';
+  appendNumber(out, format.height);
+  out += " orientation=";
+  out += char('0' + format.orientation);
+  out += " margins=";
+  for (double margin : {format.left, format.top, format.right, format.bottom}) {
+    appendNumber(out, margin);
+    out += ',';
+  }
+  out.pop_back();
+  return out;
+}
+
+bool readNumbers(std::string_view text, double *values, int count) {
+  for (int i = 0; i < count; ++i) {
+    long long thousandths = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), thousandths);
+    if (error != std::errc()) return false;
+    values[i] = double(thousandths) / 1000;
+    text.remove_prefix(size_t(end - text.data()));
+    if (i + 1 < count) {
+      if (text.empty() || text.front() != ',') return false;
+      text.remove_prefix(1);
+    }
+  }
+  return text.empty();
+}
+
+bool unflatten(std::string_view text, TVD_PageFormat &format) {
+  TVD_PageFormat read{};
+  size_t at = 0;
+  bool first = true;
+  while (at <= text.size()) {
+    const size_t end = std::min(text.find(' ', at), text.size());
+    const std::string_view item = text.substr(at, end - at);
+    at = end + 1;
+    if (first) {
+      if (item != kPageFormatTag) return false;
+      first = false;
+      continue;
+    }
+    const size_t equals = item.find('=');
+    if (equals == std::string_view::npos) return false;
+    const std::string_view key = item.substr(0, equals), value = item.substr(equals + 1);
+    double numbers[4];
+    if (key == "paper" && value.size() < TVD_PAPERNAME_SIZE) {
+      std::memcpy(read.paper, value.data(), value.size());
+    } else if (key == "size" && readNumbers(value, numbers, 2)) {
+      read.width = numbers[0];
+      read.height = numbers[1];
+    } else if (key == "orientation" && value.size() == 1) {
+      read.orientation = static_cast<uint16_t>(value[0] - '0');
+    } else if (key == "margins" && readNumbers(value, numbers, 4)) {
+      read.left = numbers[0];
+      read.top = numbers[1];
+      read.right = numbers[2];
+      read.bottom = numbers[3];
+    } else {
+      return false;
+    }
+  }
+  if (!usable(read)) return false;
+  format = read;
+  return true;
+}
+
+// The page of a format in COORD, turned for landscape.
+void pageSize(const TVD_PageFormat &format, COORD &width, COORD &height) {
+  width = static_cast<COORD>(format.width * kCoordPerPoint);
+  height = static_cast<COORD>(format.height * kCoordPerPoint);
+  if (format.orientation != TVD_PORTRAIT) std::swap(width, height);
+}
+
+// ------------------------------------------------------------ spool files
+
+const char *displayString(const TVD_Display &display, uint16_t id) {
+  const char *text = TV_GetStringRH(display.app, display.rsrc, kStringTable, id);
+  return text ? text : "";
+}
+
+void alert(const TVD_Output &o, int32_t kind, uint16_t message, uint16_t buttons,
+           std::initializer_list<const char *> args) {
+  std::vector<uintptr_t> words;
+  for (const char *arg : args) words.push_back(word(arg));
+  TV_AlertRequesterA(o.app, static_cast<WindowHandle *>(o.window), kind, displayString(*o.display, message),
+                     displayString(*o.display, buttons), words.data());
+}
+
+// Made for the job alone: a new file, never through a link, that only its
+// owner reads.
+enum class Spool { Made, Taken, Failed };
+
+Spool createSpool(const char *path) {
+  const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    close(fd);
+    return Spool::Made;
+  }
+  return errno == EEXIST ? Spool::Taken : Spool::Failed;
+}
 
 }  // namespace
 
-// No printer is chosen: outputs that need one do not open.
-// STAND-IN: print setup
-int32_t initprintsetup(TVD_Display *) { return 1; }
+// ======================================================== printer choices
 
-// STAND-IN: print setup
-void cleanupprintsetup(TVD_Display *) {}
+int32_t initprintsetup(TVD_Display *display) {
+  TVD_Display &d = *display;
+  d.printsetup = TVD_PrinterChoice{};
+  d.printsetup.printers = TV_CreateListA(d.app, nullptr);
+  if (!d.printsetup.printers) return 0;
+  addDriverChoice(d, kRasterDriver, TVD_DRIVER_RASTER, kRasterName);
+  addDriverChoice(d, kPostScriptDriver, TVD_DRIVER_POSTSCRIPT, kPostScriptName);
+  TVD_PrinterEntry *fallback = addOwnPrinters(d);
+  if (TVD_PrinterEntry *queue = addQueues(d)) fallback = queue;
+  if (!fallback) fallback = entryOf(TV_FirstNode(d.printsetup.printers));
+  TVD_LoadPrintSettings(display);
+  if (!d.printsetup.settings && fallback) {
+    takeSettings(d, *fallback, newSettings(d, *fallback));
+    choose(d, *fallback);
+  }
+  return 1;
+}
 
-// No spool file is ever made, so none is sent.
-// STAND-IN: print setup
-int32_t sendprintfile(TVD_Output *) { return 0; }
+void cleanupprintsetup(TVD_Display *display) {
+  TVD_Display &d = *display;
+  for (void *node = TV_FirstNode(d.printsetup.printers); node; node = TV_NextNode(node)) {
+    TVD_PrinterEntry &entry = *entryOf(node);
+    freeSettings(d, entry, reinterpret_cast<void *>(TV_GetNodeAttr(node, NODEATTR_UserData)));
+    if (entry.settings == d.printsetup.settings) d.printsetup.settings = nullptr;
+    freeSettings(d, entry, entry.settings);
+    entry.settings = nullptr;
+    cupsFreeOptions(entry.optioncount, static_cast<cups_option_t *>(entry.options));
+  }
+  TV_FreeList(d.printsetup.printers);
+  d.printsetup.printers = nullptr;
+}
+
+int32_t TVD_LoadPrintSettings(TVD_Display *display) {
+  if (!display) return 1;
+  TVD_Display &d = *display;
+  SavedChoice saved;
+  if (!readSetting(d.app, saved)) return 1;
+  for (void *node = TV_FirstNode(d.printsetup.printers); node; node = TV_NextNode(node)) {
+    TVD_PrinterEntry &entry = *entryOf(node);
+    if (!matches(entry, saved.driver.c_str(), saved.destination.c_str(), saved.description.c_str())) continue;
+    void *settings = newSettings(d, entry);
+    if (!settings) continue;
+    takeSettings(d, entry, settings);
+    choose(d, entry);
+    break;
+  }
+  return 1;
+}
+
+int32_t TVD_SavePrintSettings(TVD_Display *display) {
+  if (!display || !display->printerdrivers || !display->printsetup.settings) return 1;
+  const TVD_PrinterChoice &chosen = display->printsetup;
+  writeSetting(display->app, chosen.drivername, chosen.destination, chosen.description);
+  std::vector<TagItem> tags = driverTags(chosen.drivername, chosen.destination, chosen.description);
+  tags.push_back({DRVTAG_Settings, word(chosen.settings)});
+  showgui(*display, TVD_SHOWGUI_SAVE, std::move(tags));
+  return 1;
+}
+
+// =========================================================== page formats
+
+int32_t setup_pmpageformat(TVD_Display *display, TVD_PageFormat **format) {
+  if (!format) return 0;
+  if (*format && !usable(**format)) {
+    TV_MFree(*format);
+    *format = nullptr;
+  }
+  if (*format) return 1;
+  *format = newPageFormat(display ? display->app : nullptr);
+  if (!*format) return 0;
+  defaultPage(**format);
+  return 1;
+}
+
+void *TVD_SavePrintSetup(TVD_PrintSetup *setup, uint32_t *size) {
+  if (size) *size = 0;
+  if (!setup || !setup->pageformat || !size) return nullptr;
+  const std::string text = flatten(*setup->pageformat);
+  void *block = TV_MAlloc(setup->display ? setup->display->app : nullptr, text.size());
+  if (!block) return nullptr;
+  std::memcpy(block, text.data(), text.size());
+  *size = static_cast<uint32_t>(text.size());
+  return block;
+}
+
+TVD_PrintSetup *TVD_LoadPrintSetup(TVD_Display *display, const void *data, uint32_t size) {
+  apphandle app = display ? display->app : nullptr;
+  auto *setup = static_cast<TVD_PrintSetup *>(TV_MAlloc(app, sizeof(TVD_PrintSetup)));
+  if (!setup) return nullptr;
+  *setup = TVD_PrintSetup{display, nullptr};
+  if (!setup_pmpageformat(display, &setup->pageformat)) return setup;
+  if (data && size && !unflatten(std::string_view(static_cast<const char *>(data), size), *setup->pageformat))
+    TV_dprintf(app, "print setup: the stored page format does not read, the default stands\n");
+  return setup;
+}
+
+void TVD_FreePrintSetup(TVD_PrintSetup *setup) {
+  if (!setup) return;
+  TV_MFree(setup->pageformat);
+  TV_MFree(setup);
+}
+
+// ========================================================= print records
+
+void TVD_FreePrint(TVD_Print *print) {
+  if (!print) return;
+  if (print->ownformat) TV_MFree(print->pageformat);
+  TV_MFree(print);
+}
+
+uintptr_t TVD_GetPrintAttrTag(TVD_Print *print, uint32_t tag) {
+  if (!print) return 0;
+  const TVD_PrintSettings &s = print->settings;
+  const bool allPages = s.lastpage <= 0 || s.lastpage > TVD_ALLPAGES_ABOVE;
+  switch (tag) {
+    case PRINTATTR_Color: return 1;
+    case PRINTATTR_Copies: return s.copies;
+    case PRINTATTR_FirstPage: return allPages ? 0 : static_cast<uintptr_t>(s.firstpage);
+    case PRINTATTR_LastPage: return allPages ? 0 : static_cast<uintptr_t>(s.lastpage);
+    case PRINTATTR_Collate: return s.collate;
+    case PRINTATTR_Duplex: return s.duplex ? 1 : 0;
+    default: return 0;
+  }
+}
+
+int32_t TVD_GetPrintAttrA(TVD_Print *print, const TagItem *tags) {
+  const TagItem *cursor = tags;
+  while (const TagItem *item = TV_NextTagItem(&cursor)) {
+    if (!item->ti_Data) continue;
+    const uintptr_t value = TVD_GetPrintAttrTag(print, item->ti_Tag);
+    switch (item->ti_Tag) {
+      case PRINTATTR_Color:
+      case PRINTATTR_Copies:
+      case PRINTATTR_Collate:
+      case PRINTATTR_Duplex: store(item->ti_Data, static_cast<uint16_t>(value)); break;
+      case PRINTATTR_FirstPage:
+      case PRINTATTR_LastPage: store(item->ti_Data, static_cast<int32_t>(value)); break;
+      default: break;
+    }
+  }
+  return 1;
+}
+
+int32_t(TVD_GetPrintAttr)(TVD_Print *print, ...) {
+  OS_VARARG_TAGS(tags, TAGARRAY_SIZE, print,
+                 TV_dprintf(print && print->display ? print->display->app : nullptr,
+                            "TVD_GetPrintAttr buffer overflow %d\n", TAGARRAY_SIZE));
+  return TVD_GetPrintAttrA(print, tags);
+}
+
+// =============================================================== spooling
 
 namespace talvenor::disp {
 
-// Without a spool file the job goes only where the driver writes it.
-// STAND-IN: print setup
-bool makeSpoolFile(TVD_Output &) { return true; }
+bool makeSpoolFile(TVD_Output &o) {
+  o.spoolpath[0] = 0;
+  char name[16];
+  char path[TVD_SPOOLPATH_SIZE] = {};
+  for (int n = 0; n < kSpoolNames; ++n) {
+    if (n == kSpoolWarnAfter) {
+      char *folder = createspecialpath(o.app, FOLDER_TEMPORARY);
+      alert(o, kAlertWarning, kSpoolWarning, kSpoolWarningButtons, {folder ? folder : ""});
+      TV_FreePath(folder);
+    }
+    std::snprintf(name, sizeof name, "tvps%d", n);
+    if (!TV_MakePathAH(o.app, FOLDER_TEMPORARY, name, path, sizeof path)) continue;
+    const Spool made = createSpool(path);
+    if (made == Spool::Taken) continue;
+    if (made == Spool::Failed) break;
+    TV_strncpy(o.spoolpath, path, TVD_SPOOLPATH_SIZE - 1);
+    o.file = TV_OpenFileA(o.app, o.spoolpath, OSFILE_MODE_UPDATE, nullptr);
+    if (o.file) return true;
+    discardSpoolFile(o);
+    break;
+  }
+  alert(o, kAlertError, kSpoolError, kSpoolErrorButtons, {path});
+  return false;
+}
 
-// STAND-IN: print setup
-void discardSpoolFile(TVD_Output &output) { output.spoolpath[0] = 0; }
+// Only a spool file is the output's own: an EPS output writes into its
+// caller's file.
+void discardSpoolFile(TVD_Output &o) {
+  if (!o.spoolpath[0]) return;
+  TV_CloseFile(o.file);
+  o.file = nullptr;
+  unlink(o.spoolpath);
+  o.spoolpath[0] = 0;
+}
 
-// The printing system is not asked yet: every page is letter, portrait.
-// STAND-IN: print setup
-void printRecordPage(const TVD_Print *, uint16_t &landscape, COORD &width, COORD &height) {
-  landscape = 0;
-  width = kLetterWidth;
-  height = kLetterHeight;
+void printRecordPage(const TVD_Print *print, uint16_t &landscape, COORD &width, COORD &height) {
+  TVD_PageFormat format{};
+  if (print && print->pageformat && usable(*print->pageformat))
+    format = *print->pageformat;
+  else
+    defaultPage(format);
+  landscape = format.orientation == TVD_LANDSCAPE ? 1 : 0;
+  pageSize(format, width, height);
 }
 
 }  // namespace talvenor::disp
+
+namespace {
+
+// The PostScript driver's own choice names no queue: its jobs go to the
+// default one.
+std::string queueFor(const char *destination) {
+  cups_dest_t *dests = nullptr;
+  const int count = cupsGetDests(&dests);
+  const cups_dest_t *dest = cupsGetDest(destination, nullptr, count, dests);
+  if (!dest) dest = cupsGetDest(nullptr, nullptr, count, dests);
+  std::string queue = dest ? dest->name : destination;
+  cupsFreeDests(count, dests);
+  return queue;
+}
+
+}  // namespace
+
+// The job goes to CUPS by its file, with its title and copies as data; the
+// spool file goes whether or not CUPS took it. A refusal is shown here, as
+// the close that sends the job has no result to give it back by.
+int32_t sendprintfile(TVD_Output *output) {
+  TVD_Output &o = *output;
+  TV_CloseFile(o.file);
+  o.file = nullptr;
+  cups_option_t *options = nullptr;
+  int count = 0;
+  if (o.copies >= 2) {
+    char copies[8];
+    std::snprintf(copies, sizeof copies, "%u", unsigned(o.copies));
+    count = cupsAddOption("copies", copies, count, &options);
+  }
+  const std::string queue = queueFor(o.display->printsetup.destination);
+  const char *destination = queue.c_str();
+  const int job = cupsPrintFile(destination, o.spoolpath, o.jobtitle, count, options);
+  cupsFreeOptions(count, options);
+  if (!job) {
+    const char *reason = cupsLastErrorString();
+    TV_dprintf(o.app, "sendprintfile: %s refused the job: %s\n", destination, reason ? reason : "");
+    alert(o, kAlertError, kRefused, kRefusedButtons, {destination, reason ? reason : ""});
+  }
+  unlink(o.spoolpath);
+  o.spoolpath[0] = 0;
+  return job ? 1 : 0;
+}
+
+// ===================================================== print requesters
+
+namespace {
+
+constexpr uint16_t kSetupRequester = 1001;
+constexpr uint16_t kAcceptAndKeep = 1, kAccept = 2, kCancel = 3;
+constexpr uint16_t kOptionsPane = 5, kLoadButton = 8, kSaveButton = 9, kPrinterList = 10;
+constexpr uint16_t kDefaultUnit = 1;
+
+// The printer setup requester's own record, its user pointer.
+struct SetupState {
+  TVD_Display *display;
+  WindowHandle *requester;
+  WindowHandle *options;  // the driver's sub-requester in the pane, or NULL
+  uint16_t hunit, vunit;
+  int32_t selected;  // list position; -1 when none
+  uint16_t ended;    // the button that ended the requester
+  uint16_t type;
+  char driver[TVD_PRINTERNAME_SIZE];
+  char destination[TVD_PRINTERNAME_SIZE];
+  char description[TVD_DESCRIPTION_SIZE];
+};
+
+std::vector<TagItem> stateTags(const SetupState &state) {
+  std::vector<TagItem> tags = driverTags(state.driver, state.destination, state.description);
+  tags.insert(tags.end(),
+              {{DRVTAG_Window, word(state.requester)}, {DRVTAG_HUnit, state.hunit}, {DRVTAG_VUnit, state.vunit}});
+  return tags;
+}
+
+TVD_PrinterEntry *selectedEntry(const SetupState &state) {
+  return state.selected < 0 ? nullptr : entryOf(TV_FindNodePos(state.display->printsetup.printers, state.selected));
+}
+
+void *unaccepted(const TVD_PrinterEntry &entry) {
+  return reinterpret_cast<void *>(TV_GetNodeAttr(const_cast<TVD_PrinterEntry *>(&entry), NODEATTR_UserData));
+}
+
+void setUnaccepted(TVD_PrinterEntry &entry, void *settings) {
+  TV_SetNodeAttr(&entry, NODEATTR_UserData, word(settings), TAG_END);
+}
+
+// The options read into new settings for the selected printer, which keeps
+// them until the requester is accepted. The driver reads its controls
+// inside the main requester, which lends it the options' user pointer.
+void *saveprefdata(SetupState &state) {
+  TVD_PrinterEntry *entry = selectedEntry(state);
+  if (!entry || !state.options) return nullptr;
+  if (void *old = unaccepted(*entry)) {
+    freeSettings(*state.display, *entry, old);
+    setUnaccepted(*entry, nullptr);
+  }
+  const uintptr_t own = TV_GetReqWinAttr(state.requester, WINATTR_UserPointer);
+  TV_SetReqWinAttr(state.requester, WINATTR_UserPointer, TV_GetReqWinAttr(state.options, WINATTR_UserPointer), TAG_END);
+  std::vector<TagItem> tags = driverTags(*entry);
+  tags.insert(tags.end(), {{DRVTAG_SubRequester, word(state.requester)}, {DRVTAG_Window, word(state.requester)}});
+  void *settings = reinterpret_cast<void *>(showgui(*state.display, TVD_SHOWGUI_READ, std::move(tags)));
+  TV_SetReqWinAttr(state.requester, WINATTR_UserPointer, own, TAG_END);
+  setUnaccepted(*entry, settings);
+  return settings;
+}
+
+void dropOptions(SetupState &state) {
+  if (!state.options) return;
+  TV_RemSubRequester(state.requester, kOptionsPane);
+  std::vector<TagItem> tags = stateTags(state);
+  tags.push_back({DRVTAG_SubRequester, word(state.options)});
+  showgui(*state.display, TVD_SHOWGUI_FREEGUI, std::move(tags));
+  state.options = nullptr;
+}
+
+// The options of the printer now selected, in place of the last one's,
+// whose values the printer keeps until the requester ends.
+void update_printsetup(SetupState &state) {
+  if (state.options) {
+    saveprefdata(state);
+    dropOptions(state);
+  }
+  state.selected = static_cast<int32_t>(TV_GetReqObjAttr(state.requester, kPrinterList, CTRLATTR_Current));
+  void *settings = nullptr;
+  if (const TVD_PrinterEntry *entry = selectedEntry(state)) {
+    state.type = entry->drivertype;
+    TV_strncpy(state.driver, entry->drivername, TVD_PRINTERNAME_SIZE - 1);
+    TV_strncpy(state.destination, entry->destination, TVD_PRINTERNAME_SIZE - 1);
+    TV_strncpy(state.description, entry->hasdescription ? entry->description : "", TVD_DESCRIPTION_SIZE - 1);
+    settings = unaccepted(*entry) ? unaccepted(*entry) : entry->settings;
+  } else {
+    TV_strncpy(state.driver, kPostScriptDriver, TVD_PRINTERNAME_SIZE - 1);
+    state.destination[0] = state.description[0] = 0;
+  }
+  std::vector<TagItem> tags = stateTags(state);
+  if (settings) tags.push_back({DRVTAG_Settings, word(settings)});
+  auto *options = reinterpret_cast<WindowHandle *>(showgui(*state.display, TVD_SHOWGUI_CREATE, std::move(tags)));
+  if (options && TV_AddSubRequester(state.requester, options, kOptionsPane)) {
+    state.options = options;
+  } else if (options) {
+    state.options = options;
+    dropOptions(state);
+  }
+}
+
+// Loading and saving printer settings files ask for a file first.
+int32_t askSettingsFile(SetupState &state, uint16_t button);
+
+int32_t printprefs_callback(WinMsg *msg) {
+  auto *state = reinterpret_cast<SetupState *>(TV_GetReqWinAttr(msg->window, WINATTR_UserPointer));
+  if (!state) return 0;
+  if (msg->type == WINMSG_CONTROL) {
+    switch (msg->id) {
+      case kAcceptAndKeep:
+      case kAccept:
+      case kCancel: state->ended = msg->id; return -1;
+      case kLoadButton:
+      case kSaveButton:
+        if (askSettingsFile(*state, msg->id)) msg->type = WINMSG_OPEN;
+        break;
+      case kPrinterList:
+        if (static_cast<int32_t>(TV_GetReqObjAttr(state->requester, kPrinterList, CTRLATTR_Current)) !=
+            state->selected) {
+          update_printsetup(*state);
+          msg->type = WINMSG_OPEN;
+        }
+        break;
+      default: break;
+    }
+  }
+  if (!state->options) return 0;
+  auto callback = reinterpret_cast<TV_WinFunc>(TV_GetReqWinAttr(state->options, WINATTR_Callback));
+  if (!callback) return 0;
+  WindowHandle *window = msg->window;
+  msg->window = state->options;
+  const int32_t answer = callback(msg);
+  msg->window = window;
+  return answer;
+}
+
+// A file requester to choose the settings file is not there yet: nothing
+// is loaded or saved.
+// STAND-IN: standard requesters
+int32_t askSettingsFile(SetupState &, uint16_t) { return 0; }
+
+// Settings read but not accepted go back to their drivers.
+void dropUnaccepted(SetupState &state) {
+  for (void *node = TV_FirstNode(state.display->printsetup.printers); node; node = TV_NextNode(node)) {
+    TVD_PrinterEntry &entry = *entryOf(node);
+    if (void *settings = unaccepted(entry)) {
+      freeSettings(*state.display, entry, settings);
+      setUnaccepted(entry, nullptr);
+    }
+  }
+}
+
+// Every printer takes the settings read for it; the display's choice
+// follows a printer whose old settings it held.
+void acceptUnaccepted(SetupState &state) {
+  TVD_Display &d = *state.display;
+  for (void *node = TV_FirstNode(d.printsetup.printers); node; node = TV_NextNode(node)) {
+    TVD_PrinterEntry &entry = *entryOf(node);
+    void *settings = unaccepted(entry);
+    if (!settings) continue;
+    if (d.printsetup.settings == entry.settings) d.printsetup.settings = settings;
+    freeSettings(d, entry, entry.settings);
+    entry.settings = settings;
+    setUnaccepted(entry, nullptr);
+  }
+}
+
+void acceptSetup(SetupState &state) {
+  TVD_Display &d = *state.display;
+  if (!state.options) return;
+  void *settings = saveprefdata(state);
+  if (!settings) return;
+  acceptUnaccepted(state);
+  TVD_PrinterChoice &chosen = d.printsetup;
+  chosen.settings = settings;
+  chosen.drivertype = state.type;
+  TV_strncpy(chosen.drivername, state.driver, TVD_PRINTERNAME_SIZE - 1);
+  TV_strncpy(chosen.destination, state.destination, TVD_PRINTERNAME_SIZE - 1);
+  TV_strncpy(chosen.description, state.description, TVD_DESCRIPTION_SIZE - 1);
+  // Kept: written into the settings file itself, not only the running
+  // program's settings.
+  const bool keep = state.ended == kAcceptAndKeep && TV_LoadTempSettings(d.app, nullptr);
+  TVD_SavePrintSettings(&d);
+  if (keep) {
+    TV_SaveTempSettings(d.app, nullptr);
+    TV_FreeTempSettings(d.app);
+  }
+}
+
+int32_t chosenPosition(const TVD_Display &d) {
+  int32_t position = 0;
+  for (void *node = TV_FirstNode(d.printsetup.printers); node; node = TV_NextNode(node), ++position) {
+    const TVD_PrinterEntry &entry = *entryOf(node);
+    if (sameText(entry.drivername, d.printsetup.drivername) && sameText(entry.destination, d.printsetup.destination))
+      return position;
+  }
+  return -1;
+}
+
+int32_t runSetupRequester(TVD_Display &d, const TagItem *tags) {
+  if (!d.printerdrivers) return 0;
+  WindowHandle *requester = TV_CreateRequesterRH(d.app, d.rsrc, kSetupRequester);
+  if (!requester) return 0;
+  SetupState state{};
+  state.display = &d;
+  state.requester = requester;
+  state.hunit = static_cast<uint16_t>(tagData(tags, PRTTAG_HUnit, kDefaultUnit));
+  state.vunit = static_cast<uint16_t>(tagData(tags, PRTTAG_VUnit, kDefaultUnit));
+  state.selected = -1;
+  if (auto *parent = tagPointer<WindowHandle>(tags, PRTTAG_Parent))
+    TV_SetReqWinAttr(requester, WINATTR_SheetParent, parent, TAG_END);
+  TV_SetReqWinAttr(requester, WINATTR_UserPointer, &state, TAG_END);
+  TV_SetReqObjAttr(requester, kPrinterList, CTRLATTR_Items, d.printsetup.printers, CTRLATTR_Current,
+                   static_cast<uintptr_t>(static_cast<intptr_t>(chosenPosition(d))), TAG_END);
+  update_printsetup(state);
+  TV_DoRequester(requester, printprefs_callback, 0);
+  const bool accepted = state.ended == kAcceptAndKeep || state.ended == kAccept;
+  if (accepted) {
+    acceptSetup(state);
+    acceptUnaccepted(state);
+  } else {
+    dropUnaccepted(state);
+  }
+  dropOptions(state);
+  TV_FreeRequester(requester);
+  return accepted ? 1 : 0;
+}
+
+// The desktop's page-setup dialog is not there yet: it answers as if
+// cancelled, and nothing changes.
+// STAND-IN: print dialogs
+bool runPageSetupDialog(TVD_Display &, WindowHandle *, TVD_PageFormat &) { return false; }
+
+// The desktop's print dialog is not there yet: it answers as if cancelled.
+// STAND-IN: print dialogs
+bool runPrintDialog(TVD_Display &, WindowHandle *, const TVD_PageFormat &, TVD_PrintSettings &) { return false; }
+
+// Accepted, the page setup prints through the PostScript driver on the
+// default CUPS queue.
+int32_t runPageSetup(TVD_Display &d, TVD_PrintSetup &setup, const TagItem *tags) {
+  if (!setup_pmpageformat(&d, &setup.pageformat)) return 0;
+  if (!runPageSetupDialog(d, tagPointer<WindowHandle>(tags, PRTTAG_Parent), *setup.pageformat)) return 0;
+  d.printsetup.drivertype = TVD_DRIVER_POSTSCRIPT;
+  TV_strncpy(d.printsetup.drivername, kPostScriptDriver, TVD_PRINTERNAME_SIZE - 1);
+  const std::string queue = queueFor("");
+  TV_strncpy(d.printsetup.destination, queue.c_str(), TVD_PRINTERNAME_SIZE - 1);
+  return 1;
+}
+
+}  // namespace
+
+int32_t TVD_PrintSetupRequesterA(TVD_Display *display, const TagItem *tags) {
+  if (!display) return 0;
+  if (auto *setup = tagPointer<TVD_PrintSetup>(tags, PRTTAG_PrintSetup)) return runPageSetup(*display, *setup, tags);
+  return runSetupRequester(*display, tags);
+}
+
+int32_t(TVD_PrintSetupRequester)(TVD_Display *display, ...) {
+  OS_VARARG_TAGS(
+      tags, TAGARRAY_SIZE, display,
+      TV_dprintf(display ? display->app : nullptr, "TVD_PrintSetupRequester buffer overflow %d\n", TAGARRAY_SIZE));
+  return TVD_PrintSetupRequesterA(display, tags);
+}
+
+TVD_Print *TVD_PrintRequesterA(TVD_Display *display, const TagItem *tags) {
+  if (!display || !display->printerdrivers) return nullptr;
+  TVD_PageFormat *format = nullptr;
+  auto *setup = tagPointer<TVD_PrintSetup>(tags, PRTTAG_PrintSetup);
+  if (setup && setup_pmpageformat(display, &setup->pageformat)) format = setup->pageformat;
+  TVD_PageFormat *own = nullptr;
+  if (!format) {
+    if (!setup_pmpageformat(display, &own)) return nullptr;
+    format = own;
+  }
+  TVD_PrintSettings settings{};
+  settings.copies = 1;
+  if (const auto *name = tagPointer<const char>(tags, PRTTAG_JobName))
+    TV_strncpy(settings.jobname, name, TVD_JOBNAME_SIZE - 1);
+  if (const auto last = static_cast<int32_t>(tagData(tags, PRTTAG_LastPage))) {
+    settings.firstpage = static_cast<int32_t>(tagData(tags, PRTTAG_FirstPage, 1));
+    settings.lastpage = last;
+  }
+  auto *print = static_cast<TVD_Print *>(TV_MAlloc(display->app, sizeof(TVD_Print)));
+  if (!print || !runPrintDialog(*display, tagPointer<WindowHandle>(tags, PRTTAG_Parent), *format, settings)) {
+    TV_MFree(print);
+    TV_MFree(own);
+    return nullptr;
+  }
+  *print = TVD_Print{display, format, settings, static_cast<uint16_t>(own ? 1 : 0)};
+  return print;
+}
+
+TVD_Print *(TVD_PrintRequester)(TVD_Display *display, ...) {
+  OS_VARARG_TAGS(
+      tags, TAGARRAY_SIZE, display,
+      TV_dprintf(display ? display->app : nullptr, "TVD_PrintRequester buffer overflow %d\n", TAGARRAY_SIZE));
+  return TVD_PrintRequesterA(display, tags);
+}
+
+// ====================================================== output defaults
+
+namespace {
+
+void defaultScreens(uintptr_t where) {
+  auto *screens = reinterpret_cast<TVD_ScreenRequest *>(where);
+  if (!screens) return;
+  for (int i = 0; i < TVD_DEFAULTSCREENS; ++i) screens[i] = {1, 1, kScreenFrequency, kScreenAngles[i]};
+}
+
+void copyName(uintptr_t where, const char *name) {
+  if (where) TV_strncpy(reinterpret_cast<char *>(where), name, TVD_PRINTERNAME_SIZE - 1);
+}
+
+// The page of a print setup, without a driver.
+int32_t pageSetupDefaults(TVD_Display &d, const TVD_PrintSetup &setup, const TagItem *tags) {
+  TVD_PageFormat format{};
+  if (setup.pageformat && usable(*setup.pageformat))
+    format = *setup.pageformat;
+  else
+    defaultPage(format);
+  COORD width = 0, height = 0;
+  pageSize(format, width, height);
+  const TagItem *cursor = tags;
+  while (const TagItem *item = TV_NextTagItem(&cursor)) {
+    switch (item->ti_Tag) {
+      case DEFATTR_Printer: copyName(item->ti_Data, d.printsetup.destination); break;
+      case DEFATTR_Setting:
+      case DEFATTR_Copies: store(item->ti_Data, uint16_t(1)); break;
+      case DEFATTR_ToFile: store(item->ti_Data, uint16_t(0)); break;
+      case DEFATTR_PageWidth: store(item->ti_Data, width); break;
+      case DEFATTR_PageHeight: store(item->ti_Data, height); break;
+      case DEFATTR_Screens: defaultScreens(item->ti_Data); break;
+      default: break;
+    }
+  }
+  return 1;
+}
+
+// The chosen driver answers for its printer.
+int32_t driverDefaults(TVD_Display &d, const TagItem *tags) {
+  if (!d.printsetup.settings) return 0;
+  COORD width = 0, height = 0;
+  uint16_t landscape = 0;
+  struct Pass {
+    uint32_t caller, driver;
+  };
+  constexpr Pass passes[] = {{DEFATTR_HUnit, DRVTAG_HUnit},     {DEFATTR_VUnit, DRVTAG_VUnit},
+                             {DEFATTR_Printer, DRVTAG_Title},   {DEFATTR_Setting, DRVTAG_Setting},
+                             {DEFATTR_Copies, DRVTAG_Copies},   {DEFATTR_ToFile, DRVTAG_OwnFile},
+                             {DEFATTR_Screens, DRVTAG_Screens}, {DEFATTR_FileName, DRVTAG_FileName}};
+  std::vector<TagItem> query;
+  for (const Pass &pass : passes)
+    if (const TagItem *item = TV_FindTagItem(pass.caller, tags)) {
+      if (pass.caller == DEFATTR_Screens) defaultScreens(item->ti_Data);
+      query.push_back({pass.driver, item->ti_Data});
+    }
+  query.insert(query.end(), {{DRVTAG_PaperWidth, word(&width)},
+                             {DRVTAG_PaperHeight, word(&height)},
+                             {DRVTAG_Landscape, word(&landscape)},
+                             {TAG_END, 0}});
+  const TagItem call[] = {{DRVTAG_Name, word(d.printsetup.drivername)},
+                          {DRVTAG_Settings, word(d.printsetup.settings)},
+                          {DRVTAG_NoChoice, 1},
+                          {TAG_END, 0}};
+  if (!TV_DoModuleA(d.printerdrivers, TVD_CMD_OUTPUTQ, kAnyDriver, query.data(), call)) return 0;
+  if (landscape) std::swap(width, height);
+  store(tagData(tags, DEFATTR_PageWidth), width);
+  store(tagData(tags, DEFATTR_PageHeight), height);
+  return 1;
+}
+
+}  // namespace
+
+int32_t TVD_GetDefaultOutputAttrA(TVD_Display *display, const TagItem *tags) {
+  if (!display || !tags) return 0;
+  TVD_Display &d = *display;
+  if (const TagItem *kind = TV_FindTagItem(DEFATTR_Kind, tags); kind && kind->ti_Data == TVD_OUTPUT_SCREEN) {
+    const TagItem *cursor = tags;
+    while (const TagItem *item = TV_NextTagItem(&cursor))
+      if (item->ti_Tag == DEFATTR_Profile && item->ti_Data)
+        store(item->ti_Data, TVD_OpenColorProfile(display, "*srgb", 0));
+    return 1;
+  }
+  if (const auto *setup = tagPointer<TVD_PrintSetup>(tags, DEFATTR_PrintSetup))
+    return pageSetupDefaults(d, *setup, tags);
+  if (d.printsetup.drivertype == TVD_DRIVER_POSTSCRIPT || d.printsetup.drivertype == TVD_DRIVER_RASTER)
+    return driverDefaults(d, tags);
+  const TVD_PrintSetup none{display, nullptr};
+  return pageSetupDefaults(d, none, tags);
+}
+
+uint16_t(TVD_GetDefaultOutputAttr)(TVD_Display *display, ...) {
+  OS_VARARG_TAGS(
+      tags, TAGARRAY_SIZE, display,
+      TV_dprintf(display ? display->app : nullptr, "TVD_GetDefaultOutputAttr buffer overflow %d\n", TAGARRAY_SIZE));
+  return static_cast<uint16_t>(TVD_GetDefaultOutputAttrA(display, tags));
+}
+
+uintptr_t TVD_GetDefaultOutputAttrTag(TVD_Display *, uint32_t) { return 0; }

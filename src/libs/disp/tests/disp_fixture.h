@@ -4,6 +4,7 @@
 #ifndef TALVENOR_DISP_TESTS_FIXTURE_H
 #define TALVENOR_DISP_TESTS_FIXTURE_H
 
+#include <cups/cups.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -55,6 +56,10 @@ class PrivateResources {
     home_.emplace("HOME", (root_ / "home").string());
     config_.emplace("XDG_CONFIG_HOME", (root_ / "config").string());
     data_.emplace("XDG_DATA_HOME", (root_ / "home" / "data").string());
+    // No CUPS server answers there: the machine's printers stay out of the
+    // tests. CUPS reads the variable again once its server is cleared.
+    cups_.emplace("CUPS_SERVER", (root_ / "no-cups.sock").string());
+    cupsSetServer(nullptr);
     const fs::path run(TALVENOR_RUN_DIR);
     fs::create_directory(root_ / "Profiles");
     fs::create_directory(root_ / "Printers");
@@ -75,6 +80,8 @@ class PrivateResources {
       setenv("TALVENOR_RESOURCES", saved_.c_str(), 1);
     std::error_code ignored;
     std::filesystem::remove_all(root_, ignored);
+    cups_.reset();
+    cupsSetServer(nullptr);
   }
   PrivateResources(const PrivateResources &) = delete;
   PrivateResources &operator=(const PrivateResources &) = delete;
@@ -85,7 +92,7 @@ class PrivateResources {
  private:
   std::filesystem::path root_;
   std::string saved_;
-  std::optional<ScopedVariable> home_, config_, data_;
+  std::optional<ScopedVariable> home_, config_, data_, cups_;
 };
 
 // An application record as the library's tests start it: named, so that it

@@ -169,9 +169,12 @@ class OutputTest : public DisplayTest {
     return true;
   }
 
+  // The driver is chosen without settings; the choice made at the start
+  // keeps its own.
   void choosePrinter(uint16_t type, const char *module) {
     display->printsetup.drivertype = type;
     TV_strncpy(display->printsetup.drivername, module, TVD_PRINTERNAME_SIZE - 1);
+    display->printsetup.settings = nullptr;
   }
 
   static void answer(TestPrinter *driver, std::initializer_list<TestPrinterAnswer> answers) {

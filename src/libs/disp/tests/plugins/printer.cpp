@@ -8,7 +8,9 @@
 // through the row reader of the table it was opened with, and writes it out
 // at the end of the tile.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "TalvenorDisp.h"
@@ -198,6 +200,93 @@ uintptr_t command(apphandle app, const TagItem *tags) {
 
 }  // namespace
 
+// ------------------------------------------------------------ settings
+
+int32_t savedValue(apphandle app, const TestPrinterSettings &settings) {
+  int32_t count = 0;
+  char **words = nullptr;
+  if (!TV_GetAppArgCV(app, TESTPRINTER_SETTINGKEY, &count, &words) || count < 4) return 0;
+  if (std::strcmp(words[1], settings.driver) || std::strcmp(words[2], settings.destination)) return 0;
+  return std::atoi(words[3]);
+}
+
+void copyText(char (&to)[64], uintptr_t text) {
+  if (text) std::snprintf(to, sizeof to, "%s", reinterpret_cast<const char *>(text));
+}
+
+uintptr_t newSettings(apphandle app, TestPrinter &driver, const TagItem *tags) {
+  if (driver.refuseSettings) return 0;
+  auto *made = static_cast<TestPrinterSettings *>(TV_MAlloc(app, sizeof(TestPrinterSettings)));
+  if (!made) return 0;
+  *made = TestPrinterSettings{};
+  copyText(made->driver, reinterpret_cast<uintptr_t>(TEST_NAME));
+  copyText(made->destination, callerTag(tags, DRVTAG_Destination));
+  made->value = savedValue(app, *made);
+  ++driver.settingsMade;
+  return reinterpret_cast<uintptr_t>(made);
+}
+
+uintptr_t saveSettings(apphandle app, TestPrinter &driver, const TestPrinterSettings *settings) {
+  if (!settings) return 0;
+  const std::string value = std::to_string(settings->value);
+  const char *words[] = {TESTPRINTER_SETTINGKEY, settings->driver, settings->destination, value.c_str()};
+  TV_SetAppArgCV(app, 4, words);
+  ++driver.settingsSaved;
+  return 1;
+}
+
+// The options show the record's value; the record read from them takes the
+// value typed there, for the destination shown.
+uintptr_t newOptions(apphandle app, TestPrinter &driver, const TestPrinterSettings *settings, const TagItem *tags) {
+  if (!driver.resources) driver.resources = RSRC_CreateRsrcHandle(app, TESTPRINTER_RSC);
+  WindowHandle *options = TV_CreateSubRequesterRH(app, driver.resources, TESTPRINTER_OPTIONS);
+  if (!options) return 0;
+  ++driver.optionsMade;
+  const std::string value = std::to_string(settings ? settings->value : 0);
+  TV_SetReqObjAttr(options, TESTPRINTER_VALUEFIELD, CTRLATTR_String, value.c_str(), TAG_END);
+  auto *window = reinterpret_cast<WindowHandle *>(callerTag(tags, DRVTAG_Window));
+  if (driver.onOptions) driver.onOptions(window, options, driver.onOptionsData);
+  return reinterpret_cast<uintptr_t>(options);
+}
+
+uintptr_t readOptions(apphandle app, TestPrinter &driver, const TagItem *tags) {
+  auto *requester = reinterpret_cast<WindowHandle *>(callerTag(tags, DRVTAG_SubRequester));
+  if (!requester || driver.refuseSettings) return 0;
+  auto *made = reinterpret_cast<TestPrinterSettings *>(newSettings(app, driver, tags));
+  if (!made) return 0;
+  const auto *text =
+      reinterpret_cast<const char *>(TV_GetReqObjAttr(requester, TESTPRINTER_VALUEFIELD, CTRLATTR_String));
+  made->value = text ? std::atoi(text) : 0;
+  return reinterpret_cast<uintptr_t>(made);
+}
+
+uintptr_t showgui(apphandle app, const TagItem *tags) {
+  TestPrinter *driver = driverOf(tags);
+  if (!driver) return 0;
+  auto *settings = reinterpret_cast<TestPrinterSettings *>(callerTag(tags, DRVTAG_Settings));
+  switch (callerTag(tags, DRVTAG_Action)) {
+    case TVD_SHOWGUI_CREATE: return newOptions(app, *driver, settings, tags);
+    case TVD_SHOWGUI_FREEGUI:
+      if (auto *options = reinterpret_cast<WindowHandle *>(callerTag(tags, DRVTAG_SubRequester))) {
+        TV_FreeSubRequester(options);
+        ++driver->optionsFreed;
+        return 1;
+      }
+      return 0;
+    case TVD_SHOWGUI_READ: return readOptions(app, *driver, tags);
+    case TVD_SHOWGUI_NEW: return newSettings(app, *driver, tags);
+    case TVD_SHOWGUI_SAVE: return saveSettings(app, *driver, settings);
+    case TVD_SHOWGUI_FREE:
+      if (!settings) return 0;
+      TV_MFree(settings);
+      ++driver->settingsFreed;
+      return 1;
+    default: return 0;
+  }
+}
+
+// ------------------------------------------------------------ instances
+
 void *initinstance(apphandle app, const TagItem *) {
   auto *driver = static_cast<TestPrinter *>(TV_MAlloc(app, sizeof(TestPrinter)));
   if (driver) ++testprinter_live;
@@ -205,12 +294,14 @@ void *initinstance(apphandle app, const TagItem *) {
 }
 
 void cleanupinstance(apphandle, void *instance) {
+  RSRC_DestroyRsrcHandle(static_cast<TestPrinter *>(instance)->resources);
   TV_MFree(instance);
   --testprinter_live;
 }
 
 const ModuleFunction cmd[] = {
     TVMODULE_FUNCTION(TVD_CMD_OUTPUTQ, outputq),
+    TVMODULE_FUNCTION(TVD_CMD_SHOWGUI, showgui),
     TVMODULE_FUNCTION(TVD_CMD_OPENOUTPUT, openoutput),
     TVMODULE_FUNCTION(TVD_CMD_CLOSEOUTPUT, closeoutput),
 #if TEST_OFFERS == TESTPRINTER_OFFERS_POSTSCRIPT

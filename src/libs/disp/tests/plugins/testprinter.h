@@ -54,11 +54,36 @@ struct TestPrinter {
   char picture[TESTPRINTER_PATH];
   int32_t answerCount;
   struct TestPrinterAnswer answers[TESTPRINTER_ANSWERS];
+  int32_t refuseSettings; // showgui makes no settings record (action 4)
+  // Called when the driver has made an options sub-requester (showgui
+  // action 1) for a requester, with the test's data.
+  void (*onOptions)(struct WindowHandle *requester, struct WindowHandle *options, void *data);
+  void *onOptionsData;
 
   // Set by the driver.
   int32_t callCount;  // every call, also those beyond the record
   struct TestPrinterCall calls[TESTPRINTER_CALLS];
   int32_t openJobs;   // output handles given and not closed
+  // Its settings records (showgui, not among the calls): made, freed, saved;
+  // its options sub-requesters made and freed.
+  int32_t settingsMade, settingsFreed, settingsSaved;
+  int32_t optionsMade, optionsFreed;
+  struct RsrcHandle *resources; // the options' description (testprinter.rsc)
+};
+
+/* A settings record of the test drivers: the driver and destination it
+ * was made for and a value, kept by action 5 as the application setting
+ * TESTPRINTER_SETTINGKEY with the three as its words; action 4 takes the
+ * value from there when driver and destination are the record's. */
+#define TESTPRINTER_SETTINGKEY "SETOUTPUT4"
+/* The options sub-requester (REQUESTER 1 of testprinter.rsc): a text field
+ * that shows and takes the settings record's value. */
+#define TESTPRINTER_OPTIONS 1
+#define TESTPRINTER_VALUEFIELD 20
+struct TestPrinterSettings {
+  char driver[64];
+  char destination[64];
+  int32_t value;
 };
 
 #endif
