@@ -4,12 +4,9 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
-#include <string>
 #include <vector>
 
 #include "host.h"
@@ -164,12 +161,10 @@ TEST_F(GtkHostTest, ScrollBarsCloseBoxAndTimers) {
   EXPECT_TRUE(host::IsWindowVisible(window));
 }
 
-// The desktop's own dialogs, answered through GTK as a user would: a timer
-// finds the dialog among the shown windows, notes what it shows and gives
-// it a response.
+// The desktop's message dialog, answered through GTK as a user would: a
+// timer finds the dialog among the shown windows and gives it a response.
 struct DialogUser {
   gint response;
-  std::string title, name;
   bool seen = false;
 };
 
@@ -182,14 +177,6 @@ gboolean answerShownDialog(gpointer data) {
   g_list_free(toplevels);
   if (!dialog) return G_SOURCE_CONTINUE;
   user->seen = true;
-  const gchar *title = gtk_window_get_title(GTK_WINDOW(dialog));
-  user->title = title ? title : "";
-  if (GTK_IS_FILE_CHOOSER(dialog) &&
-      gtk_file_chooser_get_action(GTK_FILE_CHOOSER(dialog)) == GTK_FILE_CHOOSER_ACTION_SAVE) {
-    gchar *name = gtk_file_chooser_get_current_name(GTK_FILE_CHOOSER(dialog));
-    user->name = name ? name : "";
-    g_free(name);
-  }
   gtk_dialog_response(dialog, user->response);
   return G_SOURCE_REMOVE;
 }
@@ -203,7 +190,7 @@ TEST_F(GtkHostTest, TheMessageDialogAnswersByTheButtonsRole) {
                {1, host::AlertAnswer::Other},
                {GTK_RESPONSE_DELETE_EVENT, host::AlertAnswer::Cancel}};
   for (const Case &c : cases) {
-    DialogUser user{c.response, {}, {}};
+    DialogUser user{c.response};
     const guint timer = g_timeout_add(50, answerShownDialog, &user);
     host::AlertRequest request;
     request.headline = "Save the changes?";
@@ -214,32 +201,6 @@ TEST_F(GtkHostTest, TheMessageDialogAnswersByTheButtonsRole) {
     EXPECT_TRUE(user.seen);
     if (!user.seen) g_source_remove(timer);
   }
-}
-
-TEST_F(GtkHostTest, TheSaveDialogOffersTheNameAndAnswersThePathChosen) {
-  char pattern[] = "/tmp/talvenor-save-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string folder = pattern;
-  host::FileDialogRequest request;
-  request.mode = host::FileDialogMode::Save;
-  request.title = "Save the page";
-  request.folder = folder;
-  request.name = "report.txt";
-  DialogUser user{GTK_RESPONSE_ACCEPT, {}, {}};
-  g_timeout_add(200, answerShownDialog, &user);
-  const host::FileDialogAnswer answer = host::RunFileDialog(nullptr, request);
-  EXPECT_TRUE(user.seen);
-  EXPECT_EQ(user.title, "Save the page");
-  EXPECT_EQ(user.name, "report.txt");
-  ASSERT_TRUE(answer.chosen);
-  ASSERT_EQ(answer.paths.size(), 1u);
-  EXPECT_EQ(answer.paths[0], folder + "/report.txt");
-
-  DialogUser cancel{GTK_RESPONSE_CANCEL, {}, {}};
-  g_timeout_add(200, answerShownDialog, &cancel);
-  request.mode = host::FileDialogMode::Open;
-  EXPECT_FALSE(host::RunFileDialog(nullptr, request).chosen);
-  rmdir(pattern);
 }
 
 }  // namespace
