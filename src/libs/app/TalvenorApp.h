@@ -64,6 +64,10 @@
 #define CTRL_CreateControl(app, kind, ...) (CTRL_CreateControl)(app, kind, TV_TAGWORDS(__VA_ARGS__))
 #define CTRL_SetControlAttr(control, ...) (CTRL_SetControlAttr)(control, TV_TAGWORDS(__VA_ARGS__))
 #define TV_SetReqWinAttr(requester, ...) (TV_SetReqWinAttr)(requester, TV_TAGWORDS(__VA_ARGS__))
+#define TV_FileRequester(app, mode, buffer, size, ...) (TV_FileRequester)(app, mode, buffer, size, TV_TAGWORDS(__VA_ARGS__))
+#define TV_CreateProgressRequester(app, ...) (TV_CreateProgressRequester)(app, TV_TAGWORDS(__VA_ARGS__))
+#define TV_SetProgressRequesterAttr(requester, ...) (TV_SetProgressRequesterAttr)(requester, TV_TAGWORDS(__VA_ARGS__))
+#define TV_BusyRequester(requester, operation, ...) (TV_BusyRequester)(requester, operation, TV_TAGWORDS(__VA_ARGS__))
 #endif
 
 #endif

@@ -974,19 +974,40 @@ TVAPPAPI int32_t TV_FontRequester(TVAPPPARAMVOID);
  * button text names the buttons ("|" between them, "^" the default and "~"
  * the cancel button); the answer is 1 for the default button, 0 for the
  * cancel button or a closed alert, 2, 3, ... for the others. Alerts of up to
- * three buttons are the desktop's message dialog; one of more buttons is
- * answered 0 until its requester is built. TV_AlertRequester answers the
- * same as an unsigned 16-bit value. A test may answer every alert
- * (TalvenorApp_testing.h).
- * A progress requester (TV_CreateProgressRequesterA) would be the caller's
- * until TV_DestroyProgressRequester (NULL ignored): creating answers NULL
- * and the other calls do nothing (0). */
+ * three buttons are the desktop's message dialog, alerts of more a requester
+ * of the framework's own (type ALERT_ gives its icon). TV_AlertRequester
+ * answers the same as an unsigned 16-bit value. A test may answer every
+ * alert (TalvenorApp_testing.h).
+ * TV_FileRequesterA runs the desktop's file dialog (FILEREQ_OPEN, _SAVE) or
+ * folder dialog (FILEREQ_FOLDER: drawer_requester) with FILEREQ_ tags and
+ * answers the chosen path: in `buffer` when one is given, else a copy the
+ * caller frees (TV_FreeString). NULL when cancelled or when the path does not
+ * fit a nonzero `size`; a path also needs to fit the FILEREQ_Drawer and
+ * FILEREQ_File buffers to be written into them. myPreviewProc answers 0
+ * (no previews); myFilterProc answers 1 for folders and text files.
+ * A progress requester (TV_CreateProgressRequesterA, PROGREQ_ tags) is the
+ * caller's until TV_DestroyProgressRequester; with PROGREQ_Delayed (the
+ * default) an opening waits until the task ran a second and is below 60 %.
+ * Setting lets the requester handle its pending events; reading
+ * PROGREQ_Cancelled tells whether Stop was clicked. NULL records answer 0.
+ * TV_BusyRequesterA serves BUSYREQ_ operations on the same records.
+ * TV_ScreenRequester asks for the screen resolution and answers 0. */
 TVAPPAPI int32_t TV_AlertRequesterA(TVAPPPARAM apphandle app, struct WindowHandle *window, int32_t type, const char *format, const char *buttons, const uintptr_t *args);
 TVAPPAPIV uint16_t TV_AlertRequester(TVAPPPARAM apphandle app, struct WindowHandle *window, int32_t type, const char *format, const char *buttons, ...);
+TVAPPAPI char *TV_FileRequesterA(TVAPPPARAM apphandle app, int32_t mode, char *buffer, int32_t size, const struct TagItem *tags);
+TVAPPAPIV char *TV_FileRequester(TVAPPPARAM apphandle app, int32_t mode, char *buffer, int32_t size, ...);
+TVAPPAPI char *drawer_requester(TVAPPPARAM apphandle app, char *buffer, int32_t size, const struct TagItem *tags);
+TVAPPAPI int32_t myPreviewProc(TVAPPPARAM void *data);
+TVAPPAPI int32_t myFilterProc(TVAPPPARAM const char *item, const struct FileInfo *information);
 TVAPPAPI void *TV_CreateProgressRequesterA(TVAPPPARAM apphandle app, const struct TagItem *tags);
+TVAPPAPIV void *TV_CreateProgressRequester(TVAPPPARAM apphandle app, ...);
 TVAPPAPI void TV_SetProgressRequesterAttrA(TVAPPPARAM void *requester, const struct TagItem *tags);
+TVAPPAPIV void TV_SetProgressRequesterAttr(TVAPPPARAM void *requester, ...);
 TVAPPAPI uintptr_t TV_GetProgressRequesterAttr(TVAPPPARAM void *requester, uint32_t tag);
 TVAPPAPI void TV_DestroyProgressRequester(TVAPPPARAM void *requester);
+TVAPPAPI uintptr_t TV_BusyRequesterA(TVAPPPARAM void *requester, int32_t operation, const struct TagItem *tags);
+TVAPPAPIV uintptr_t TV_BusyRequester(TVAPPPARAM void *requester, int32_t operation, ...);
+TVAPPAPI int32_t TV_ScreenRequester(TVAPPPARAM apphandle app);
 
 /* IFF writer
  * A writer writes nested parts into the caller's open file handle, which it

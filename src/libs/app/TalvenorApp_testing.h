@@ -19,6 +19,12 @@ extern "C" {
 typedef int32_t (*TV_TestAlertFunc)(int32_t type, const char *message, const char *buttons, void *data);
 TVTESTAPI void TV_TestSetAlertAnswer(TV_TestAlertFunc answer, void *data);
 
+/* Called by TV_DoRequester once the requester is open and before its modal
+ * loop runs, so that a test can act on the requesters the framework builds
+ * and runs itself (queue a click, fill a field). NULL ends it. */
+typedef void (*TV_TestRequesterFunc)(struct WindowHandle *requester, void *data);
+TVTESTAPI void TV_TestSetRequesterHook(TV_TestRequesterFunc hook, void *data);
+
 /* The record TV_AppInitA starts from: lists made, defaults set, folders
  * found, nothing else started. NULL when memory runs out. The caller frees
  * it with freeapprecord, which takes NULL, releases whatever the record

@@ -243,6 +243,62 @@ struct ModalRecord {
   struct WindowHandle *sheetparent;
 };
 
+/* Standard requesters. Alert types of TV_AlertRequesterA. */
+#define ALERT_NOTE 1
+#define ALERT_WARNING 2
+#define ALERT_ERROR 3
+#define ALERT_QUESTION 4
+
+/* Modes of TV_FileRequesterA. */
+#define FILEREQ_OPEN 1
+#define FILEREQ_SAVE 2
+#define FILEREQ_FOLDER 3
+
+/* Tags of TV_FileRequesterA; the modes each serves in brackets. */
+#define FILEREQ_Title (TAG_USER + 0x01)         /* text [1 2 3]; dialogs of one title share their place */
+#define FILEREQ_Drawer (TAG_USER + 0x02)        /* char buffer [1 2 3]: start folder; receives the chosen one */
+#define FILEREQ_File (TAG_USER + 0x03)          /* char buffer [1 2]: start name; receives the chosen one */
+#define FILEREQ_OKText (TAG_USER + 0x04)        /* text [1 2 3]: the action button */
+#define FILEREQ_CancelText (TAG_USER + 0x05)    /* text [1 2 3] */
+#define FILEREQ_UpdateDrawer (TAG_USER + 0x06)  /* bool [1 2 3]: write the chosen folder into FILEREQ_Drawer */
+#define FILEREQ_UpdateFile (TAG_USER + 0x07)    /* bool [1 2]: write the chosen name into FILEREQ_File */
+#define FILEREQ_FileTypes (TAG_USER + 0x08)     /* four-character codes [1 2]; no effect */
+#define FILEREQ_FilterLabel (TAG_USER + 0x09)   /* text [1 2]; no effect */
+#define FILEREQ_Extension (TAG_USER + 0x0A)     /* text of 1 to 4 characters [2]: the extension of the save name */
+#define FILEREQ_DrawerSize (TAG_USER + 0x0B)    /* bytes of the FILEREQ_Drawer buffer, 256 when absent */
+#define FILEREQ_FileSize (TAG_USER + 0x0C)      /* bytes of the FILEREQ_File buffer, 256 when absent */
+#define FILEREQ_Message (TAG_USER + 0x0D)       /* text [1 2 3] shown in the dialog */
+#define FILEREQ_HideExtension (TAG_USER + 0x0F) /* int16_t * [2]: receives 0, no extension is hidden */
+#define FILEREQ_Creator (TAG_USER + 0x10)       /* four-character code [2] */
+#define FILEREQ_Type (TAG_USER + 0x11)          /* four-character code [2] */
+#define FILEREQ_Stationery (TAG_USER + 0x12)    /* int16_t * [1 2]: receives 0, there is no stationery */
+#define FILEREQ_FileList (TAG_USER + 0x13)      /* List * [1 3]: several may be chosen; a node per path */
+#define FILEREQ_Window (TAG_USER + 0x14)        /* WindowHandle * [1 2 3]: the dialog belongs to it */
+#define FILEREQ_NoPackages (TAG_USER + 0x16)    /* bool [1 2]; no effect */
+
+/* Attributes of progress requesters (TV_CreateProgressRequesterA and the
+ * others). */
+#define PROGREQ_Total (TAG_USER + 0x01)          /* the bar's maximum */
+#define PROGREQ_Current (TAG_USER + 0x02)        /* the bar's value */
+#define PROGREQ_Text (TAG_USER + 0x03)           /* the text line */
+#define PROGREQ_Title (TAG_USER + 0x04)          /* the window's title */
+#define PROGREQ_App (TAG_USER + 0x05)            /* TV_BusyRequesterA creating: the application */
+#define PROGREQ_ButtonText (TAG_USER + 0x06)     /* the Stop button's label */
+#define PROGREQ_ButtonDisabled (TAG_USER + 0x07)
+#define PROGREQ_BarDisabled (TAG_USER + 0x08)
+#define PROGREQ_Cancelled (TAG_USER + 0x09)      /* get: handles pending events first */
+#define PROGREQ_Open (TAG_USER + 0x0A)           /* 1 open, 0 close */
+#define PROGREQ_Delayed (TAG_USER + 0x0B)        /* opening waits until the task proves long */
+#define PROGREQ_Window (TAG_USER + 0x0C)         /* WindowHandle * the requester belongs to */
+
+/* Operations of TV_BusyRequesterA. */
+#define BUSYREQ_CREATE 1
+#define BUSYREQ_FREE 2
+#define BUSYREQ_OPEN 3
+#define BUSYREQ_CLOSE 4
+#define BUSYREQ_GET 5
+#define BUSYREQ_SET 6
+
 struct WindowHandle {
   apphandle app;
   void *resources;                  /* RsrcHandle the window's panels are read from */

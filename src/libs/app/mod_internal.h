@@ -80,8 +80,8 @@ inline uintptr_t tagValue(const TagItem *tags, uint32_t tag, uintptr_t fallback 
 void freeModuleFamilies(apphandle app);
 
 // ---------------------------------------------------------------------------
-// What the module calls ask of the user. The standard requesters (req.cpp)
-// will provide it.
+// What the module calls ask of the user, through the standard requesters
+// (req.cpp).
 
 // A module the choice requester offers, with the option panels it shows.
 struct Candidate {
@@ -109,8 +109,11 @@ void closeProgressRequester(void *requester);
 
 // The file requester (TV_FileRequesterA, mode 1 load or 2 save) with the
 // caller's title, folder, name and window, offering the pattern list (label,
-// zero, patterns, zero, ..., an extra zero); the chosen path, or NULL.
-char *fileRequester(apphandle app, bool save, const TagItem *tags, const char *patterns);
+// zero, patterns, zero, ..., an extra zero) and the extension, creator and
+// type of the caller, else of `module` (may be NULL). The chosen folder and
+// name go back into the caller's texts as far as MODTAG_FolderSize and
+// MODTAG_FileNameSize allow. The chosen path (TV_FreePath), or NULL.
+char *fileRequester(apphandle app, bool save, const TagItem *tags, const char *patterns, const ModuleRecord *module);
 
 }  // namespace talvenor::app::mod
 

@@ -129,11 +129,12 @@ using OpenFile = std::unique_ptr<FileHandle, CloseFile>;
 
 // The path of a filter's file: asked with the file requester, or named by
 // the caller's tags. NULL when there is none.
-OwnedPath filterPath(apphandle app, bool save, const TagItem *tags, const std::string &patterns) {
+OwnedPath filterPath(apphandle app, bool save, const TagItem *tags, const std::string &patterns,
+                     const ModuleRecord *module) {
   const char *name = tagText(tags, MODTAG_FileName);
   const TagItem *ask = OS_FindTagItem(MODTAG_UseRequester, tags);
   if (ask ? ask->ti_Data != 0 : !name) {
-    OwnedPath chosen(fileRequester(app, save, tags, patterns.c_str()));
+    OwnedPath chosen(fileRequester(app, save, tags, patterns.c_str(), module));
     return chosen && *chosen ? std::move(chosen) : nullptr;
   }
   const auto *folder = reinterpret_cast<const char *>(tagValue(tags, MODTAG_Folder));
@@ -142,9 +143,10 @@ OwnedPath filterPath(apphandle app, bool save, const TagItem *tags, const std::s
 
 // The file of a filter load: a view of the caller's handle, or the file
 // named by the tags, opened for reading.
-FileHandle *openLoadFile(apphandle app, const TagItem *tags, const std::string &patterns) {
+FileHandle *openLoadFile(apphandle app, const TagItem *tags, const std::string &patterns,
+                         const ModuleRecord *named) {
   if (auto *given = reinterpret_cast<FileHandle *>(tagValue(tags, MODTAG_File))) return TV_OpenSubFile(given);
-  OwnedPath path = filterPath(app, false, tags, patterns);
+  OwnedPath path = filterPath(app, false, tags, patterns, named);
   if (!path) return nullptr;
   const TagItem open[] = {{OSFILE_HideExtension, tagValue(tags, MODTAG_HideExtension)},
                           {OSFILE_WriteProtected, tagValue(tags, MODTAG_ReadOnly)},
@@ -176,7 +178,7 @@ class SaveFile {
     }
     std::string patterns;
     addwinmodfiletypes(patterns, module);
-    target_ = filterPath(app, true, tags, patterns);
+    target_ = filterPath(app, true, tags, patterns, &module);
     if (target_ && makeTemporaryName())
       file_.reset(TV_OpenFileA(app, temporary_, OSFILE_MODE_CREATE, createTags(module).data()));
   }
@@ -300,7 +302,7 @@ class ModuleCall {
   bool isFilterCall(uint32_t command) const { return type_ == MODTYPE_FILTER && command_ == command; }
 
   bool openLoad() {
-    file_.reset(openLoadFile(app_, tags_, loadPatterns()));
+    file_.reset(openLoadFile(app_, tags_, loadPatterns(), namedModule()));
     if (!file_) {
       TV_dprintf(app_, "TV_DoModule: no file to load\n");
       return false;
@@ -310,13 +312,18 @@ class ModuleCall {
     return true;
   }
 
+  ModuleRecord *namedModule() const {
+    const ModuleFamily *family = name_ ? findFamily(app_, type_) : nullptr;
+    return family ? findNamedModule(*family, name_, subtypes_) : nullptr;
+  }
+
   // The patterns of the module named, else of every module of the call's
   // subtypes.
   std::string loadPatterns() const {
     std::string patterns;
     const ModuleFamily *family = findFamily(app_, type_);
     if (!family) return patterns;
-    if (ModuleRecord *named = name_ ? findNamedModule(*family, name_, subtypes_) : nullptr) {
+    if (ModuleRecord *named = namedModule()) {
       addwinmodfiletypes(patterns, *named);
       return patterns;
     }

@@ -11,15 +11,19 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "TalvenorApp.h"
 #include "TalvenorApp_testing.h"
 #include "app_internal.h"
 #include "ctrl_internal.h"
+#include "event_internal.h"
 #include "host.h"
 #include "mod_internal.h"
 #include "tagargs.h"
@@ -33,6 +37,8 @@ namespace {
 
 TV_TestAlertFunc testAlert = nullptr;
 void *testAlertData = nullptr;
+TV_TestRequesterFunc requesterHook = nullptr;
+void *requesterHookData = nullptr;
 
 // The spacing style of the requester flags: TIGHTEST wins over TIGHT.
 uint16_t spacingStyle(uint16_t flags) {
@@ -152,6 +158,7 @@ WinMsg *TV_DoRequester(WindowHandle *requester, TV_WinFunc callback, uintptr_t u
   const uintptr_t wasOpen = TV_GetWindowAttr(requester, WINATTR_Open);
   TV_SetWindowAttr(requester, WINATTR_Callback, callback, WINATTR_UserData, userdata, WINATTR_Open, 1, TAG_END);
   requester->state |= WINSTATE_DOREQUESTER;
+  if (requesterHook) requesterHook(requester, requesterHookData);
   TV_WinEventHandler(requester);
   requester->state &= ~WINSTATE_DOREQUESTER;
   // What ended the loop is the answer, whatever restoring the requester sends.
@@ -378,12 +385,110 @@ int32_t runHostAlert(WindowHandle *window, std::string_view headline, std::strin
   return 0;
 }
 
-// An alert of more than three buttons is a requester of the framework's own;
-// until it is built, such an alert is answered as if cancelled.
-// STAND-IN: standard requesters
-int32_t runAlertRequester(apphandle, WindowHandle *, int32_t, std::string_view, std::string_view,
-                          std::span<const talvenor::app::AlertLabel>) {
-  return 0;
+// Ids of the requester that alerts of more than three buttons are built as.
+enum AlertControl : uint16_t {
+  kAlertFirstButton = 100,
+  kAlertIcon = 200,
+  kAlertHeadline = 201,
+  kAlertGap = 202,
+  kAlertExplanation = 203,
+  kAlertColumn = 1000,
+  kAlertRow = 1001,
+  kAlertButtons = 1002,
+  kAlertTexts = 1003,
+};
+
+uint16_t alertIcon(int32_t type) {
+  switch (type) {
+    case ALERT_NOTE: return 114;
+    case ALERT_WARNING: return 113;
+    case ALERT_QUESTION: return 115;
+    default: return 112;
+  }
+}
+
+// A group of the controls of the list, which it owns from then on; NULL
+// when it cannot be made, with the controls destroyed.
+CtrlHandle *groupOf(apphandle app, uint16_t kind, uint16_t id, List *children, uint16_t spacing = 0) {
+  if (!children) return nullptr;
+  CtrlHandle *made = CTRL_CreateControl(app, kind, CTRLATTR_Id, id, CTRLATTR_SpacingStyle, spacing,
+                                        CTRLATTR_Children, children, TAG_END);
+  if (made) return made;
+  while (auto *child = static_cast<CtrlHandle *>(TV_RemoveNodeHead(children))) destroycontrol(child);
+  TV_FreeList(children);
+  return nullptr;
+}
+
+// A group of the controls given; NULL ones are left out.
+CtrlHandle *group(apphandle app, uint16_t kind, uint16_t id, std::initializer_list<CtrlHandle *> children,
+                  uint16_t spacing = 0) {
+  List *list = TV_CreateListA(app, nullptr);
+  for (CtrlHandle *child : children) {
+    if (child && list)
+      TV_AddNodeTail(list, child);
+    else if (child)
+      destroycontrol(child);
+  }
+  return groupOf(app, kind, id, list, spacing);
+}
+
+CtrlHandle *alertText(apphandle app, uint16_t id, std::string_view text, bool small) {
+  const std::string copy(text);
+  return CTRL_CreateControl(app, CTRLKIND_DISPLAY, CTRLATTR_Id, id, CTRLATTR_String, copy.c_str(), CTRLATTR_ReadOnly,
+                            1, CTRLATTR_SizeLevel, small ? -1 : 0, TAG_END);
+}
+
+CtrlHandle *alertButtons(apphandle app, std::span<const talvenor::app::AlertLabel> labels) {
+  List *list = TV_CreateListA(app, nullptr);
+  if (!list) return nullptr;
+  uint16_t id = kAlertFirstButton;
+  for (const auto &label : labels) {
+    // A button both default and cancel is the default one.
+    CtrlHandle *button =
+        CTRL_CreateControl(app, CTRLKIND_BUTTON, CTRLATTR_Id, id++, CTRLATTR_Label, label.text.c_str(), CTRLATTR_IsOK,
+                           label.answer == 1, CTRLATTR_IsCancel, label.answer == 0, TAG_END);
+    if (button) TV_AddNodeTail(list, button);
+  }
+  return groupOf(app, CTRLKIND_BGROUP, kAlertButtons, list);
+}
+
+CtrlHandle *alertControls(apphandle app, int32_t type, std::string_view headline, std::string_view explanation,
+                          std::span<const talvenor::app::AlertLabel> labels) {
+  auto *framework = static_cast<RsrcHandle *>(app->libraryrsrc);
+  CtrlHandle *icon = CTRL_CreateControl(app, CTRLKIND_DISPLAY, CTRLATTR_Id, kAlertIcon, CTRLATTR_Icon,
+                                        TV_GetIconRH(app, framework, alertIcon(type)), TAG_END);
+  CtrlHandle *gap = CTRL_CreateControl(app, CTRLKIND_DISPLAY, CTRLATTR_Id, kAlertGap, CTRLATTR_Width, 1, TAG_END);
+  CtrlHandle *texts = alertText(app, kAlertHeadline, headline, false);
+  if (!explanation.empty())
+    texts = group(app, CTRLKIND_VBOX, kAlertTexts, {texts, alertText(app, kAlertExplanation, explanation, true)});
+  CtrlHandle *row = group(app, CTRLKIND_HBOX, kAlertRow, {icon, gap, texts}, 3);
+  return group(app, CTRLKIND_VBOX, kAlertColumn, {row, alertButtons(app, labels)});
+}
+
+// The answer is the code of the button whose event ended the requester.
+int32_t runAlertRequester(apphandle app, WindowHandle *window, int32_t type, std::string_view headline,
+                          std::string_view explanation, std::span<const talvenor::app::AlertLabel> labels) {
+  CtrlHandle *root = app ? alertControls(app, type, headline, explanation, labels) : nullptr;
+  if (!root) return 0;
+  const TagItem tags[] = {{WINATTR_Title, TV_GetAppAttr(app, APPATTR_Name)},
+                          {WINATTR_Center, 1},
+                          {WINATTR_CloseBox, 0},
+                          {WINATTR_SizeBox, 0},
+                          {window ? WINATTR_SheetParent : TAG_IGNORE, reinterpret_cast<uintptr_t>(window)},
+                          {TAG_END, 0}};
+  WindowHandle *requester = createwhA(app, app->libraryrsrc, WINKIND_REQUESTER, tags);
+  if (!requester) {
+    destroycontrol(root);
+    return 0;
+  }
+  TV_SetWindowAttr(requester, WINATTR_ControlTree, root, TAG_END);
+  const WinMsg *ended = TV_DoRequester(requester, nullptr, 0);
+  int32_t answer = 0;
+  if (ended && ended->type == WINMSG_CONTROL && ended->id >= kAlertFirstButton &&
+      ended->id < kAlertFirstButton + labels.size())
+    answer = labels[ended->id - kAlertFirstButton].answer;
+  TV_FreeRequester(requester);
+  return answer;
 }
 
 }  // namespace
@@ -391,6 +496,11 @@ int32_t runAlertRequester(apphandle, WindowHandle *, int32_t, std::string_view, 
 void TV_TestSetAlertAnswer(TV_TestAlertFunc answer, void *data) {
   testAlert = answer;
   testAlertData = data;
+}
+
+void TV_TestSetRequesterHook(TV_TestRequesterFunc hook, void *data) {
+  requesterHook = hook;
+  requesterHookData = data;
 }
 
 int32_t TV_AlertRequesterA(apphandle app, WindowHandle *window, int32_t type, const char *format, const char *buttons,
@@ -458,20 +568,460 @@ std::string saveName(std::string_view start, std::string_view extension, std::st
 
 }  // namespace talvenor::app
 
+namespace {
+
+using talvenor::app::mod::tagText;
+using talvenor::app::mod::tagValue;
+
+constexpr int32_t kTextBufferSize = 256;  // FILEREQ_Drawer and FILEREQ_File without their sizes
+constexpr size_t kSavePathBytes = 1024;
+constexpr uint16_t kUntitledString = 17;
+
+template <class T>
+T *tagPointer(const TagItem *tags, uint32_t tag) {
+  return reinterpret_cast<T *>(tagValue(tags, tag));
+}
+
+// Dialogs of one title share where they were last.
+int32_t placeKey(const char *title) {
+  uint32_t key = 0;
+  for (const char *c = title; c && *c; ++c) key = static_cast<uint32_t>(static_cast<signed char>(*c)) + 2 * key;
+  return static_cast<int32_t>(key);
+}
+
+std::string textOf(const char *text) { return text ? text : ""; }
+
+host::FileDialogRequest dialogRequest(apphandle app, host::FileDialogMode mode, const TagItem *tags) {
+  host::FileDialogRequest request;
+  request.mode = mode;
+  request.title = textOf(tagText(tags, FILEREQ_Title));
+  request.acceptLabel = textOf(tagText(tags, FILEREQ_OKText));
+  request.cancelLabel = textOf(tagText(tags, FILEREQ_CancelText));
+  request.message = textOf(tagText(tags, FILEREQ_Message));
+  request.client = textOf(reinterpret_cast<const char *>(TV_GetAppAttr(app, APPATTR_Name)));
+  request.placeKey = placeKey(tagText(tags, FILEREQ_Title));
+  if (const char *drawer = tagText(tags, FILEREQ_Drawer)) {
+    talvenor::app::mod::OwnedPath folder(TV_CreatePath(app, drawer, nullptr));
+    request.folder = textOf(folder.get());
+  }
+  request.several = mode != host::FileDialogMode::Save && tagValue(tags, FILEREQ_FileList) != 0;
+  return request;
+}
+
+// The name a save offers: the caller's, fitted to the extension. The
+// extension is never hidden here.
+void offerSaveName(apphandle app, host::FileDialogRequest &request, const TagItem *tags) {
+  const char *untitled = TV_GetStringRH(app, static_cast<RsrcHandle *>(app->libraryrsrc), RSRC_TABLE_FRAMEWORK,
+                                        kUntitledString);
+  bool added = false;
+  request.name = talvenor::app::saveName(textOf(tagText(tags, FILEREQ_File)), textOf(tagText(tags, FILEREQ_Extension)),
+                                         untitled && *untitled ? untitled : "Untitled", added);
+}
+
+host::FileDialogAnswer runFileDialog(const host::FileDialogRequest &request, const TagItem *tags) {
+  auto *window = tagPointer<WindowHandle>(tags, FILEREQ_Window);
+  return host::RunFileDialog(window ? win::HostWindow(window) : nullptr, request);
+}
+
+// Every path chosen becomes a node of the caller's list; the last one is
+// the answer.
+std::string chosenPath(apphandle app, const host::FileDialogAnswer &answer, const TagItem *tags) {
+  if (!answer.chosen || answer.paths.empty()) return {};
+  if (auto *list = tagPointer<List>(tags, FILEREQ_FileList)) {
+    TV_ClearList(list);
+    for (const std::string &path : answer.paths)
+      TV_CreateNode(app, 0, NODEATTR_Name, path.c_str(), NODEATTR_AddTail, list, TAG_END);
+  }
+  return answer.paths.back();
+}
+
+// The path into the caller's buffer, which is the answer, or a copy the
+// caller frees (TV_FreeString); NULL when it does not fit the size given.
+char *deliver(apphandle app, const std::string &path, char *buffer, int32_t size) {
+  if (size > 0) {
+    if (path.size() + 1 >= static_cast<size_t>(size)) return nullptr;
+    if (buffer) {
+      std::memcpy(buffer, path.c_str(), path.size() + 1);
+      return buffer;
+    }
+  }
+  return TV_DuplicateString(app, path.c_str());
+}
+
+int32_t bufferSize(const TagItem *tags, uint32_t tag) {
+  return static_cast<int32_t>(static_cast<uint16_t>(tagValue(tags, tag, kTextBufferSize)));
+}
+
+// The caller's folder and name texts take the chosen ones when it asks;
+// a part that does not fit leaves its text as it was.
+void updateCallerTexts(const std::string &path, const TagItem *tags) {
+  auto *drawer = tagPointer<char>(tags, FILEREQ_Drawer);
+  if (drawer && tagValue(tags, FILEREQ_UpdateDrawer)) {
+    char folder[OSFILE_PATHSIZE];
+    if (OS_GetFilePath(path.c_str(), folder, sizeof folder) &&
+        TV_strlen(folder) < static_cast<size_t>(bufferSize(tags, FILEREQ_DrawerSize)))
+      std::strcpy(drawer, folder);
+  }
+  auto *file = tagPointer<char>(tags, FILEREQ_File);
+  if (file && tagValue(tags, FILEREQ_UpdateFile)) {
+    char name[OSFILE_PATHSIZE];
+    if (OS_GetFileName(path.c_str(), name, sizeof name) &&
+        TV_strlen(name) < static_cast<size_t>(bufferSize(tags, FILEREQ_FileSize)))
+      std::strcpy(file, name);
+  }
+}
+
+void clearOutWord(const TagItem *tags, uint32_t tag) {
+  if (auto *word = tagPointer<int16_t>(tags, tag)) *word = 0;
+}
+
+}  // namespace
+
+char *TV_FileRequesterA(apphandle app, int32_t mode, char *buffer, int32_t size, const TagItem *tags) {
+  if (mode == FILEREQ_FOLDER) return drawer_requester(app, buffer, size, tags);
+  if (buffer && size > 0) *buffer = '\0';
+  if (!app || (mode != FILEREQ_OPEN && mode != FILEREQ_SAVE)) return nullptr;
+  const bool save = mode == FILEREQ_SAVE;
+  host::FileDialogRequest request =
+      dialogRequest(app, save ? host::FileDialogMode::Save : host::FileDialogMode::Open, tags);
+  if (save) offerSaveName(app, request, tags);
+  const host::FileDialogAnswer answer = runFileDialog(request, tags);
+  const std::string path = chosenPath(app, answer, tags);
+  if (path.empty() || path.size() > kSavePathBytes) return nullptr;
+  clearOutWord(tags, FILEREQ_Stationery);
+  if (save) clearOutWord(tags, FILEREQ_HideExtension);
+  char *delivered = deliver(app, path, buffer, size);
+  if (delivered) updateCallerTexts(path, tags);
+  return delivered;
+}
+
+char *(TV_FileRequester)(apphandle app, int32_t mode, char *buffer, int32_t size, ...) {
+  COLLECT_TAGS(tags, size, app, "TV_FileRequester");
+  return TV_FileRequesterA(app, mode, buffer, size, tags);
+}
+
+char *drawer_requester(apphandle app, char *buffer, int32_t size, const TagItem *tags) {
+  if (!app) return nullptr;
+  const host::FileDialogAnswer answer = runFileDialog(dialogRequest(app, host::FileDialogMode::Folder, tags), tags);
+  const std::string path = chosenPath(app, answer, tags);
+  if (path.empty()) return nullptr;
+  char *delivered = deliver(app, path, buffer, size);
+  auto *drawer = tagPointer<char>(tags, FILEREQ_Drawer);
+  if (delivered && drawer && tagValue(tags, FILEREQ_UpdateDrawer) &&
+      path.size() < static_cast<size_t>(bufferSize(tags, FILEREQ_DrawerSize)))
+    std::memcpy(drawer, path.c_str(), path.size() + 1);
+  return delivered;
+}
+
+// The desktop's dialog shows no previews.
+int32_t myPreviewProc(void *) { return 0; }
+
+// Folders, and files of type TEXT: on this system, text files by their
+// extension.
+int32_t myFilterProc(const char *item, const FileInfo *information) {
+  if (!information || information->kind == FILEINFO_FOLDER) return 1;
+  const std::string_view name = item ? item : information->name;
+  for (std::string_view extension : {".txt", ".text"})
+    if (name.size() > extension.size() &&
+        talvenor::app::sameIgnoringCase(name.substr(name.size() - extension.size()), extension))
+      return 1;
+  return 0;
+}
+
 // ------------------------------------------------------ progress requesters
 
-// No progress requester is shown yet: callers get none and go on without.
-// STAND-IN: standard requesters
-void *TV_CreateProgressRequesterA(apphandle, const TagItem *) { return nullptr; }
+namespace {
 
-// STAND-IN: standard requesters
-void TV_SetProgressRequesterAttrA(void *, const TagItem *) {}
+// Requester 100 of the framework's resources and its controls.
+constexpr uint16_t kProgressRequester = 100;
+constexpr uint16_t kProgressText = 100;
+constexpr uint16_t kProgressBar = 101;
+constexpr uint16_t kProgressStop = 102;
 
-// STAND-IN: standard requesters
-uintptr_t TV_GetProgressRequesterAttr(void *, uint32_t) { return 0; }
+// A delayed requester opens only for a task that is still far from its end
+// once it ran this long (ticks of 1/60 second) ...
+constexpr int64_t kOpenDelayTicks = 60;
+// ... that is, below this percentage.
+constexpr uint64_t kFarFromDonePercent = 60;
 
-// STAND-IN: standard requesters
-void TV_DestroyProgressRequester(void *) {}
+int64_t ticks() { return host::Now() * 60 / 1000; }
+
+struct ProgressRequester {
+  apphandle app;
+  WindowHandle *window;
+  bool delayed = true;
+  bool open = false;
+  // When a delayed opening began to wait; none while it does not.
+  std::optional<int64_t> waitingSince;
+  bool cancelled = false;
+  ModalRecord *modal = nullptr;
+};
+
+ProgressRequester *progressOf(void *record) { return static_cast<ProgressRequester *>(record); }
+
+int32_t progressCallback(WinMsg *message) {
+  auto *progress = reinterpret_cast<ProgressRequester *>(message->userdata);
+  if (message->type == WINMSG_CONTROL && message->id == kProgressStop) progress->cancelled = true;
+  return 0;
+}
+
+void openNow(ProgressRequester &progress) {
+  progress.waitingSince.reset();
+  auto *modal = static_cast<ModalRecord *>(TV_CreateNodeA(progress.app, sizeof(ModalRecord), nullptr));
+  if (!modal) return;
+  *modal = {0, progress.window->hostwindow, progress.window, progress.window->sheetparent};
+  startmodal(progress.app, modal);
+  progress.modal = modal;
+  TV_SetWindowAttr(progress.window, WINATTR_Callback, progressCallback, WINATTR_UserData, &progress, WINATTR_Open, 1,
+                   TAG_END);
+  progress.open = true;
+}
+
+void closeNow(ProgressRequester &progress) {
+  progress.waitingSince.reset();
+  if (!progress.open) return;
+  TV_SetWindowAttr(progress.window, WINATTR_Open, 0, TAG_END);
+  endmodal(progress.app, progress.modal);
+  TV_FreeNode(progress.modal);
+  progress.modal = nullptr;
+  progress.open = false;
+}
+
+// A task that finishes quickly, or is well on its way after a second,
+// never shows its requester.
+void checkDelayedOpen(ProgressRequester &progress) {
+  if (!progress.waitingSince || ticks() - *progress.waitingSince <= kOpenDelayTicks) return;
+  const auto total = static_cast<uint32_t>(TV_GetReqObjAttr(progress.window, kProgressBar, CTRLATTR_Total));
+  const auto current = static_cast<uint32_t>(TV_GetReqObjAttr(progress.window, kProgressBar, CTRLATTR_Current));
+  if (total == 0 || uint64_t{current} * 100 / total < kFarFromDonePercent) openNow(progress);
+}
+
+void setControl(ProgressRequester &progress, uint16_t id, uint32_t tag, uintptr_t value) {
+  TV_SetReqObjAttr(progress.window, id, tag, value, TAG_END);
+}
+
+void applyProgressTag(ProgressRequester &progress, const TagItem &item) {
+  switch (item.ti_Tag) {
+    case PROGREQ_Total:
+      setControl(progress, kProgressBar, CTRLATTR_Total, item.ti_Data);
+      checkDelayedOpen(progress);
+      break;
+    case PROGREQ_Current:
+      setControl(progress, kProgressBar, CTRLATTR_Current, item.ti_Data);
+      checkDelayedOpen(progress);
+      break;
+    case PROGREQ_Text: setControl(progress, kProgressText, CTRLATTR_String, item.ti_Data); break;
+    case PROGREQ_Title: TV_SetWindowAttr(progress.window, WINATTR_Title, item.ti_Data, TAG_END); break;
+    case PROGREQ_ButtonText: setControl(progress, kProgressStop, CTRLATTR_Label, item.ti_Data); break;
+    case PROGREQ_ButtonDisabled: setControl(progress, kProgressStop, CTRLATTR_Disabled, item.ti_Data != 0); break;
+    case PROGREQ_BarDisabled: setControl(progress, kProgressBar, CTRLATTR_Disabled, item.ti_Data != 0); break;
+    case PROGREQ_Cancelled: progress.cancelled = item.ti_Data != 0; break;
+    case PROGREQ_Delayed: progress.delayed = item.ti_Data != 0; break;
+    case PROGREQ_Window: TV_SetWindowAttr(progress.window, WINATTR_SheetParent, item.ti_Data, TAG_END); break;
+    default: break;
+  }
+}
+
+void setProgress(ProgressRequester &progress, const TagItem *tags) {
+  std::optional<bool> openAsked;
+  const TagItem *cursor = tags;
+  while (const TagItem *item = OS_NextTagItem(&cursor)) {
+    if (item->ti_Tag == PROGREQ_Open)
+      openAsked = item->ti_Data != 0;
+    else
+      applyProgressTag(progress, *item);
+  }
+  if (openAsked == true && !progress.open) {
+    if (progress.delayed)
+      progress.waitingSince = ticks();
+    else
+      openNow(progress);
+  } else if (openAsked == false) {
+    closeNow(progress);
+  }
+  TV_DoPendingRequesterEvents();
+}
+
+}  // namespace
+
+void *TV_CreateProgressRequesterA(apphandle app, const TagItem *tags) {
+  if (!app) return nullptr;
+  WindowHandle *window = createreq(app, static_cast<RsrcHandle *>(app->libraryrsrc), kProgressRequester, 0);
+  if (!window) return nullptr;
+  auto *progress = static_cast<ProgressRequester *>(TV_CreateNodeA(app, sizeof(ProgressRequester), nullptr));
+  if (!progress) {
+    TV_FreeRequester(window);
+    return nullptr;
+  }
+  new (progress) ProgressRequester{.app = app, .window = window, .waitingSince = std::nullopt};
+  setProgress(*progress, tags);
+  return progress;
+}
+
+void *(TV_CreateProgressRequester)(apphandle app, ...) {
+  COLLECT_TAGS(tags, app, app, "TV_CreateProgressRequester");
+  return TV_CreateProgressRequesterA(app, tags);
+}
+
+void TV_SetProgressRequesterAttrA(void *record, const TagItem *tags) {
+  if (ProgressRequester *progress = progressOf(record)) setProgress(*progress, tags);
+}
+
+void(TV_SetProgressRequesterAttr)(void *record, ...) {
+  COLLECT_TAGS(tags, record, record ? progressOf(record)->app : nullptr, "TV_SetProgressRequesterAttr");
+  TV_SetProgressRequesterAttrA(record, tags);
+}
+
+uintptr_t TV_GetProgressRequesterAttr(void *record, uint32_t tag) {
+  ProgressRequester *progress = progressOf(record);
+  if (!progress) return 0;
+  WindowHandle *window = progress->window;
+  switch (tag) {
+    case PROGREQ_Total: return TV_GetReqObjAttr(window, kProgressBar, CTRLATTR_Total);
+    case PROGREQ_Current: return TV_GetReqObjAttr(window, kProgressBar, CTRLATTR_Current);
+    case PROGREQ_Text: return TV_GetReqObjAttr(window, kProgressText, CTRLATTR_String);
+    case PROGREQ_Title: return TV_GetWindowAttr(window, WINATTR_Title);
+    case PROGREQ_ButtonText: return TV_GetReqObjAttr(window, kProgressStop, CTRLATTR_Label);
+    case PROGREQ_ButtonDisabled: return TV_GetReqObjAttr(window, kProgressStop, CTRLATTR_Disabled);
+    case PROGREQ_BarDisabled: return TV_GetReqObjAttr(window, kProgressBar, CTRLATTR_Disabled);
+    case PROGREQ_Cancelled:
+      // The Stop button is seen without the caller handling any events.
+      TV_DoPendingRequesterEvents();
+      return progress->cancelled;
+    case PROGREQ_Open: return progress->open;
+    case PROGREQ_Delayed: return progress->delayed;
+    case PROGREQ_Window: return TV_GetWindowAttr(window, WINATTR_SheetParent);
+    default: return 0;
+  }
+}
+
+void TV_DestroyProgressRequester(void *record) {
+  ProgressRequester *progress = progressOf(record);
+  if (!progress) return;
+  closeNow(*progress);
+  TV_FreeRequester(progress->window);
+  progress->~ProgressRequester();
+  TV_FreeNode(progress);
+}
+
+uintptr_t TV_BusyRequesterA(void *record, int32_t operation, const TagItem *tags) {
+  ProgressRequester *progress = progressOf(record);
+  switch (operation) {
+    case BUSYREQ_CREATE:
+      return reinterpret_cast<uintptr_t>(
+          TV_CreateProgressRequesterA(reinterpret_cast<apphandle>(tagValue(tags, PROGREQ_App)), tags));
+    case BUSYREQ_FREE: TV_DestroyProgressRequester(record); return 1;
+    case BUSYREQ_OPEN: {
+      if (!progress) return 0;
+      const TagItem open[] = {{PROGREQ_Open, 1}, {TAG_END, 0}};
+      setProgress(*progress, open);
+      return progress->open;
+    }
+    case BUSYREQ_CLOSE: {
+      const TagItem close[] = {{PROGREQ_Open, 0}, {TAG_END, 0}};
+      TV_SetProgressRequesterAttrA(record, close);
+      return 1;
+    }
+    case BUSYREQ_GET: return tags ? TV_GetProgressRequesterAttr(record, tags->ti_Tag) : 0;
+    case BUSYREQ_SET: TV_SetProgressRequesterAttrA(record, tags); return 1;
+    default: return 1;
+  }
+}
+
+uintptr_t(TV_BusyRequester)(void *record, int32_t operation, ...) {
+  COLLECT_TAGS(tags, operation, record ? progressOf(record)->app : nullptr, "TV_BusyRequester");
+  return TV_BusyRequesterA(record, operation, tags);
+}
+
+// ------------------------------------------------------- screen requester
+
+namespace {
+
+// Requester 103 of the framework's resources: fields 10 and 11 the dots per
+// inch across and down; button 1 uses them, 3 also keeps them in the
+// settings.
+constexpr uint16_t kScreenRequester = 103;
+constexpr uint16_t kScreenAcross = 10;
+constexpr uint16_t kScreenDown = 11;
+constexpr uint16_t kScreenUse = 1;
+constexpr uint16_t kScreenKeep = 3;
+
+struct Resolution {
+  int32_t across = 0, down = 0;
+  bool operator==(const Resolution &) const = default;
+};
+
+int32_t fieldNumber(WindowHandle *requester, uint16_t id) {
+  const auto *text = reinterpret_cast<const char *>(TV_GetReqObjAttr(requester, id, CTRLATTR_String));
+  return text ? std::clamp(OS_AtoI(text), 0, int32_t{UINT16_MAX}) : 0;
+}
+
+// The resolution the user gave: both numbers, or none.
+Resolution enteredResolution(WindowHandle *requester) {
+  const Resolution entered{fieldNumber(requester, kScreenAcross), fieldNumber(requester, kScreenDown)};
+  return entered.across > 0 && entered.down > 0 ? entered : Resolution{};
+}
+
+Resolution shownResolution(apphandle app, WindowHandle *requester) {
+  if (!TV_FindAppArg(app, "SCREENDPI")) return {};
+  const Resolution shown{static_cast<int32_t>(TV_GetAppAttr(app, APPATTR_ResolutionX)),
+                         static_cast<int32_t>(TV_GetAppAttr(app, APPATTR_ResolutionY))};
+  char text[16];
+  TV_sprintf(text, sizeof text, "%d", shown.across);
+  TV_SetReqObjAttr(requester, kScreenAcross, CTRLATTR_String, text, TAG_END);
+  TV_sprintf(text, sizeof text, "%d", shown.down);
+  TV_SetReqObjAttr(requester, kScreenDown, CTRLATTR_String, text, TAG_END);
+  return shown;
+}
+
+// No resolution given means the screen's own again, found as at start-up:
+// the record never holds 0, since units are divided by it.
+void applyResolution(apphandle app, const Resolution &resolution) {
+  constexpr int32_t kUnmeasured = 72;
+  const Resolution applied = resolution.across > 0 ? resolution : Resolution{kUnmeasured, kUnmeasured};
+  TV_SetAppAttr(app, APPATTR_ResolutionX, applied.across, APPATTR_ResolutionY, applied.down, TAG_END);
+  if (resolution.across <= 0) talvenor::app::event::measureHostDisplays(*app);
+}
+
+void rememberResolution(apphandle app, const Resolution &resolution) {
+  if (resolution.across <= 0) {
+    TV_DeleteAppArg(app, "SCREENDPI");
+    return;
+  }
+  char across[16], down[16];
+  TV_sprintf(across, sizeof across, "%d", resolution.across);
+  TV_sprintf(down, sizeof down, "%d", resolution.down);
+  const char *words[] = {"SCREENDPI", across, down};
+  TV_SetAppArgCV(app, 3, words);
+}
+
+}  // namespace
+
+int32_t TV_ScreenRequester(apphandle app) {
+  WindowHandle *requester =
+      app ? createreq(app, static_cast<RsrcHandle *>(app->libraryrsrc), kScreenRequester, 0) : nullptr;
+  if (!requester) return 0;
+  const Resolution old = shownResolution(app, requester);
+  const WinMsg *ended = TV_DoRequester(requester, nullptr, 0);
+  const uint16_t button = ended && ended->type == WINMSG_CONTROL ? ended->id : 0;
+  if (button == kScreenUse || button == kScreenKeep) {
+    const Resolution entered = enteredResolution(requester);
+    const bool changed = entered != old;
+    if (changed) {
+      sendappmsg(app, APPMSG_SCREENCHANGING, 0);
+      applyResolution(app, entered);
+    }
+    if (button == kScreenKeep) TV_LoadTempSettings(app, nullptr);
+    rememberResolution(app, entered);
+    if (button == kScreenKeep) {
+      TV_SaveTempSettings(app, nullptr);
+      TV_FreeTempSettings(app);
+    }
+    if (changed) sendappmsg(app, APPMSG_SCREENCHANGED, 0);
+  }
+  TV_FreeRequester(requester);
+  return 0;
+}
 
 // ------------------------------------------------------------ debug alerts
 
@@ -489,23 +1039,169 @@ void showDebugAlert(apphandle app, std::string_view text) {
 
 namespace talvenor::app::mod {
 
-// STAND-IN: standard requesters
-void showAlert(apphandle, const TagItem *, int32_t) {}
+namespace {
 
-// Without a requester the selection is confirmed as it stands.
-// STAND-IN: standard requesters
-int32_t runChoiceRequester(apphandle, std::span<const Candidate>, size_t selected, const TagItem *) {
-  return static_cast<int32_t>(selected);
+// Framework string table 101: the button of the module calls' alerts.
+constexpr uint16_t kModuleAlertButton = 4;
+
+// Requester 101 of the framework's resources and its controls.
+constexpr uint16_t kChoiceRequester = 101;
+constexpr uint16_t kChoiceConfirm = 1;
+constexpr uint16_t kChoiceCancel = 2;
+constexpr uint16_t kChoiceList = 10;
+constexpr uint16_t kChoiceName = 11;
+constexpr uint16_t kModulePlace = 12;
+constexpr uint16_t kCallerPlace = 13;
+
+const char *frameworkString(apphandle app, uint16_t id) {
+  return TV_GetStringRH(app, static_cast<RsrcHandle *>(app->libraryrsrc), RSRC_TABLE_FRAMEWORK, id);
 }
 
-// STAND-IN: standard requesters
-void *openProgressRequester(apphandle, int32_t, const char *) { return nullptr; }
+// What the choice requester's callback works on.
+struct Choice {
+  WindowHandle *requester;
+  std::span<const Candidate> candidates;
+  size_t selected;
+};
 
-// STAND-IN: standard requesters
-void closeProgressRequester(void *) {}
+auto *panelOf(void *panel) { return static_cast<WindowHandle *>(panel); }
 
-// Without a file requester every question is answered as if cancelled.
-// STAND-IN: standard requesters
-char *fileRequester(apphandle, bool, const TagItem *, const char *) { return nullptr; }
+// The selected candidate's panels take their places; a place without a
+// panel is hidden.
+void showPanels(const Choice &choice) {
+  const Candidate &candidate = choice.candidates[choice.selected];
+  for (auto [place, panel] : {std::pair{kModulePlace, candidate.modulePanel}, {kCallerPlace, candidate.callerPanel}}) {
+    TV_RemSubRequester(choice.requester, place);
+    if (panel) TV_AddSubRequester(choice.requester, panelOf(panel), place);
+    TV_SetReqObjAttr(choice.requester, place, CTRLATTR_Hidden, panel == nullptr, TAG_END);
+  }
+}
+
+// Each panel's own callback sees the requester's messages with its own user
+// pointer in place of the requester's.
+int32_t passToPanels(const Choice &choice, WinMsg *message) {
+  const Candidate &candidate = choice.candidates[choice.selected];
+  int32_t answer = 0;
+  for (void *panel : {candidate.modulePanel, candidate.callerPanel}) {
+    if (!panel) continue;
+    auto callback = reinterpret_cast<TV_WinFunc>(TV_GetWindowAttr(panelOf(panel), WINATTR_Callback));
+    if (!callback) continue;
+    const uintptr_t own = TV_GetWindowAttr(choice.requester, WINATTR_UserPointer);
+    TV_SetWindowAttr(choice.requester, WINATTR_UserPointer, TV_GetWindowAttr(panelOf(panel), WINATTR_UserPointer),
+                     TAG_END);
+    answer = callback(message);
+    TV_SetWindowAttr(choice.requester, WINATTR_UserPointer, own, TAG_END);
+  }
+  return answer;
+}
+
+int32_t selmod_callback(WinMsg *message) {
+  auto *choice = reinterpret_cast<Choice *>(message->userdata);
+  if (message->type == WINMSG_CONTROL) {
+    if (message->id == kChoiceConfirm || message->id == kChoiceCancel) return 1;
+    if (message->id == kChoiceList) {
+      const auto row = static_cast<intptr_t>(TV_GetReqObjAttr(choice->requester, kChoiceList, CTRLATTR_Current));
+      if (row >= 0 && static_cast<size_t>(row) < choice->candidates.size() &&
+          static_cast<size_t>(row) != choice->selected) {
+        choice->selected = static_cast<size_t>(row);
+        showPanels(*choice);
+      }
+    }
+  }
+  return passToPanels(*choice, message);
+}
+
+void listCandidates(const Choice &choice) {
+  if (choice.candidates.size() == 1) {
+    TV_SetReqObjAttr(choice.requester, kChoiceList, CTRLATTR_Hidden, 1, TAG_END);
+    TV_SetReqObjAttr(choice.requester, kChoiceName, CTRLATTR_String, choice.candidates.front().display, TAG_END);
+    return;
+  }
+  List *names = TV_CreateList(choice.requester->app, TAG_END);
+  if (!names) return;
+  for (const Candidate &candidate : choice.candidates)
+    TV_CreateNode(choice.requester->app, 0, NODEATTR_Name, candidate.display, NODEATTR_AddTail, names, TAG_END);
+  TV_SetReqObjAttr(choice.requester, kChoiceList, CTRLATTR_List, names, CTRLATTR_Current, choice.selected, TAG_END);
+  TV_SetReqObjAttr(choice.requester, kChoiceName, CTRLATTR_String, "", TAG_END);
+  TV_FreeList(names);
+}
+
+void labelChoice(WindowHandle *requester, const TagItem *tags) {
+  if (const char *title = tagText(tags, MODTAG_ChoiceTitle)) TV_SetWindowAttr(requester, WINATTR_Title, title, TAG_END);
+  if (const char *label = tagText(tags, MODTAG_ChoiceButton1))
+    TV_SetReqObjAttr(requester, kChoiceConfirm, CTRLATTR_Label, label, TAG_END);
+  if (const char *label = tagText(tags, MODTAG_ChoiceButton2))
+    TV_SetReqObjAttr(requester, kChoiceCancel, CTRLATTR_Label, label, TAG_END);
+  if (auto window = tagValue(tags, MODTAG_Window)) TV_SetWindowAttr(requester, WINATTR_SheetParent, window, TAG_END);
+}
+
+// The extension, creator and type the file requester gets: the caller's,
+// else the module's.
+uintptr_t fileDetail(const TagItem *tags, const ModuleRecord *module, uint32_t tag) {
+  return tagValue(tags, tag, module ? infoValue(*module, tag) : 0);
+}
+
+// The caller's folder and name texts are written back only as far as the
+// sizes it gives; without a size its text is not touched (it may be a
+// literal). Sizes past what the file requester takes are cut to it.
+uintptr_t callerSize(const TagItem *tags, uint32_t tag) { return std::min<uintptr_t>(tagValue(tags, tag), UINT16_MAX); }
+
+}  // namespace
+
+void showAlert(apphandle app, const TagItem *tags, int32_t id) {
+  const char *text = frameworkString(app, static_cast<uint16_t>(id));
+  const uintptr_t words[] = {reinterpret_cast<uintptr_t>(text ? text : "")};
+  TV_AlertRequesterA(app, reinterpret_cast<WindowHandle *>(tagValue(tags, MODTAG_Window)), ALERT_ERROR, "%s",
+                     frameworkString(app, kModuleAlertButton), words);
+}
+
+int32_t runChoiceRequester(apphandle app, std::span<const Candidate> candidates, size_t selected,
+                           const TagItem *tags) {
+  if (candidates.empty()) return -1;
+  WindowHandle *requester = createreq(app, static_cast<RsrcHandle *>(app->libraryrsrc), kChoiceRequester, 0);
+  if (!requester) return -1;
+  Choice choice{requester, candidates, std::min(selected, candidates.size() - 1)};
+  labelChoice(requester, tags);
+  listCandidates(choice);
+  showPanels(choice);
+  const WinMsg *ended = TV_DoRequester(requester, selmod_callback, reinterpret_cast<uintptr_t>(&choice));
+  const bool confirmed = ended && ended->type == WINMSG_CONTROL && ended->id == kChoiceConfirm;
+  TV_RemSubRequester(requester, kModulePlace);
+  TV_RemSubRequester(requester, kCallerPlace);
+  TV_FreeRequester(requester);
+  return confirmed ? static_cast<int32_t>(choice.selected) : -1;
+}
+
+// Opens once the module's work proves long.
+void *openProgressRequester(apphandle app, int32_t title, const char *fileName) {
+  const char *text = title ? frameworkString(app, static_cast<uint16_t>(title)) : nullptr;
+  const TagItem tags[] = {{text ? PROGREQ_Title : TAG_IGNORE, reinterpret_cast<uintptr_t>(text)},
+                          {fileName ? PROGREQ_Text : TAG_IGNORE, reinterpret_cast<uintptr_t>(fileName)},
+                          {PROGREQ_Open, 1},
+                          {TAG_END, 0}};
+  return TV_CreateProgressRequesterA(app, tags);
+}
+
+void closeProgressRequester(void *requester) { TV_DestroyProgressRequester(requester); }
+
+char *fileRequester(apphandle app, bool save, const TagItem *tags, const char *patterns, const ModuleRecord *module) {
+  const uintptr_t folderSize = callerSize(tags, MODTAG_FolderSize);
+  const uintptr_t nameSize = callerSize(tags, MODTAG_FileNameSize);
+  const TagItem request[] = {
+      {FILEREQ_Title, tagValue(tags, MODTAG_RequesterTitle)},
+      {FILEREQ_Drawer, tagValue(tags, MODTAG_Folder)},
+      {FILEREQ_File, tagValue(tags, MODTAG_FileName)},
+      {FILEREQ_UpdateDrawer, folderSize != 0},
+      {FILEREQ_DrawerSize, folderSize},
+      {FILEREQ_UpdateFile, nameSize != 0},
+      {FILEREQ_FileSize, nameSize},
+      {FILEREQ_FilterLabel, reinterpret_cast<uintptr_t>(patterns)},
+      {FILEREQ_Extension, fileDetail(tags, module, MODINFO_Extension)},
+      {FILEREQ_Creator, fileDetail(tags, module, MODINFO_Creator)},
+      {FILEREQ_Type, fileDetail(tags, module, MODINFO_FileType)},
+      {FILEREQ_Window, tagValue(tags, MODTAG_Window)},
+      {TAG_END, 0}};
+  return TV_FileRequesterA(app, save ? FILEREQ_SAVE : FILEREQ_OPEN, nullptr, 0, request);
+}
 
 }  // namespace talvenor::app::mod

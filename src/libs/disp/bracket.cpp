@@ -27,7 +27,6 @@ constexpr int32_t kThousandths = 1000;
 constexpr int32_t kDefaultMarkOffset = 127000;  // 5 points
 constexpr int32_t kDefaultMarkLength = 508000;  // 20 points
 constexpr uint16_t kOpaque = 10000;
-constexpr uint32_t kProgressTitle = TAG_USER + 0x04;
 constexpr uint32_t kPostScript = MODSUB_PRINTER_POSTSCRIPT;
 constexpr uint32_t kRaster = MODSUB_PRINTER_RASTER;
 constexpr uint32_t kEither = MODSUB_PRINTER_POSTSCRIPT | MODSUB_PRINTER_RASTER;
@@ -161,7 +160,7 @@ void setJobTitle(TVD_Output &o, const TagItem *tags) {
     o.jobtitle[sizeof o.jobtitle - 1] = 0;
   }
   if (o.progress && o.jobtitle[0]) {
-    const TagItem title[] = {{kProgressTitle, word(o.jobtitle)}, {TAG_END, 0}};
+    const TagItem title[] = {{PROGREQ_Title, word(o.jobtitle)}, {TAG_END, 0}};
     TV_SetProgressRequesterAttrA(o.progress, title);
   }
 }

@@ -28,14 +28,6 @@ constexpr uint16_t kScreenFrequency = 6000;
 constexpr int32_t kScreenAngles[TVD_SCREENS] = {15000, 75000, 0, 45000};
 constexpr char kSpotFunction[] = "Dot";
 
-// Progress-requester attribute tags.
-constexpr uint32_t kProgressMax = TAG_USER + 0x01;
-constexpr uint32_t kProgressValue = TAG_USER + 0x02;
-constexpr uint32_t kProgressText = TAG_USER + 0x03;
-constexpr uint32_t kProgressCancelled = TAG_USER + 0x09;
-constexpr uint32_t kProgressOpenNow = TAG_USER + 0x0A;
-constexpr uint32_t kProgressWindow = TAG_USER + 0x0C;
-
 using talvenor::disp::discardSpoolFile;
 using talvenor::disp::kOptionalCommands;
 using talvenor::disp::makeSpoolFile;
@@ -96,8 +88,12 @@ void scaleToDevice(TVD_Output &o) { TV_ScaleTM2D(o.transform, o.xresolution, kIn
 
 // Progress requesters of outputs start at 0 of 1 and open at once.
 void openProgress(TVD_Output &o) {
-  const TagItem tags[] = {
-      {kProgressWindow, word(o.window)}, {kProgressValue, 0}, {kProgressMax, 1}, {kProgressOpenNow, 1}, {TAG_END, 0}};
+  const TagItem tags[] = {{PROGREQ_Window, word(o.window)},
+                          {PROGREQ_Current, 0},
+                          {PROGREQ_Total, 1},
+                          {PROGREQ_Delayed, 0},
+                          {PROGREQ_Open, 1},
+                          {TAG_END, 0}};
   o.progress = TV_CreateProgressRequesterA(o.app, tags);
 }
 
@@ -644,11 +640,11 @@ std::optional<uintptr_t> singleAttr(TVD_Output &o, uint32_t tag) {
     case OUTATTR_Target:
       return o.kind == TVD_OUTPUT_SCREEN ? word(o.drawcontext) : 0;
     case OUTATTR_ProgressValue:
-      return o.progress ? TV_GetProgressRequesterAttr(o.progress, kProgressValue) : 0;
+      return o.progress ? TV_GetProgressRequesterAttr(o.progress, PROGREQ_Current) : 0;
     case OUTATTR_ProgressMax:
-      return o.progress ? TV_GetProgressRequesterAttr(o.progress, kProgressMax) : 0;
+      return o.progress ? TV_GetProgressRequesterAttr(o.progress, PROGREQ_Total) : 0;
     case OUTATTR_Cancelled:
-      return o.progress && TV_GetProgressRequesterAttr(o.progress, kProgressCancelled) ? 1 : 0;
+      return o.progress && TV_GetProgressRequesterAttr(o.progress, PROGREQ_Cancelled) ? 1 : 0;
     case OUTATTR_Disabled:
       return o.enabled ? 0 : 1;
     case OUTATTR_PathData:
@@ -737,13 +733,13 @@ void setAttr(TVD_Output &o, const TagItem *tags, uint32_t tag, uintptr_t data) {
       if (o.kind == TVD_OUTPUT_SCREEN) o.drawcontext = reinterpret_cast<void *>(data);
       break;
     case OUTATTR_ProgressValue:
-      if (o.progress) setProgressAttr(o.progress, kProgressValue, data);
+      if (o.progress) setProgressAttr(o.progress, PROGREQ_Current, data);
       break;
     case OUTATTR_ProgressMax:
-      if (o.progress) setProgressAttr(o.progress, kProgressMax, data);
+      if (o.progress) setProgressAttr(o.progress, PROGREQ_Total, data);
       break;
     case OUTATTR_Progress:
-      if (o.progress) setProgressAttr(o.progress, kProgressText, data);
+      if (o.progress) setProgressAttr(o.progress, PROGREQ_Text, data);
       break;
     case OUTATTR_Disabled:
       o.enabled = static_cast<uint32_t>(data) ? 0 : 1;

@@ -71,6 +71,8 @@ struct State {
   uint32_t beeps = 0;
   test::AlertAnswerer alertAnswerer = nullptr;
   void *alertAnswererData = nullptr;
+  test::FileDialogAnswerer fileDialogAnswerer = nullptr;
+  void *fileDialogAnswererData = nullptr;
   std::vector<bool> loops;  // one per running RunLoop: true once it is to end
   PointerShape pointer = PointerShape::Arrow;
   Cursor *image = nullptr;  // the image shown with PointerShape::Image
@@ -478,6 +480,13 @@ AlertAnswer RunAlert(Window *parent, const AlertRequest &request) {
   if (s.alertAnswerer) return s.alertAnswerer(request, s.alertAnswererData);
   if (!Current()) return AlertAnswer::Cancel;
   return Current()->runAlert(parent, request);
+}
+
+FileDialogAnswer RunFileDialog(Window *parent, const FileDialogRequest &request) {
+  State &s = state();
+  if (s.fileDialogAnswerer) return s.fileDialogAnswerer(request, s.fileDialogAnswererData);
+  if (!Current()) return {};
+  return Current()->runFileDialog(parent, request);
 }
 
 // ---------------------------------------------------------------- timers
@@ -1387,6 +1396,11 @@ uint32_t BeepCount() { return state().beeps; }
 void SetAlertAnswerer(AlertAnswerer answerer, void *data) {
   state().alertAnswerer = answerer;
   state().alertAnswererData = data;
+}
+
+void SetFileDialogAnswerer(FileDialogAnswerer answerer, void *data) {
+  state().fileDialogAnswerer = answerer;
+  state().fileDialogAnswererData = data;
 }
 
 Cursor *ShownCursor() { return state().image; }

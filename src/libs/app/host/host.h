@@ -621,6 +621,28 @@ enum class AlertAnswer { Default, Cancel, Other };
 // display unless a test answers in the user's place.
 TVTESTAPI AlertAnswer RunAlert(Window *parent, const AlertRequest &request);
 
+// ---------------------------------------------------------- file dialogs
+
+// The desktop's dialogs that choose a file to open, a place and name to save
+// under, or folders. Empty texts leave the desktop's own.
+enum class FileDialogMode { Open, Save, Folder };
+struct FileDialogRequest {
+  FileDialogMode mode = FileDialogMode::Open;
+  std::string title, acceptLabel, cancelLabel, message;
+  std::string client;  // the program asking, for the desktop's records
+  std::string folder;  // where the dialog starts
+  std::string name;    // save: the name it offers
+  int32_t placeKey = 0;  // dialogs of one key share where they were last
+  bool several = false;  // open and folder: more than one may be chosen
+};
+struct FileDialogAnswer {
+  bool chosen = false;             // false: cancelled or closed
+  std::vector<std::string> paths;  // absolute, in the order chosen; save: one
+};
+// Runs the dialog modally (over `parent` when given). A host without a
+// display answers not chosen unless a test answers in the user's place.
+TVTESTAPI FileDialogAnswer RunFileDialog(Window *parent, const FileDialogRequest &request);
+
 constexpr int32_t kStatusOk = 0;
 constexpr int32_t kStatusBadRequest = -1;
 constexpr int32_t kStatusUnavailable = -2;  // no answer: nothing listens, or the answer was not read

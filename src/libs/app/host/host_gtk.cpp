@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <span>
 #include <string>
 #include <string_view>
@@ -526,6 +527,50 @@ class Gtk final : public BackendImpl {
     gtk_widget_destroy(dialog);
     if (response == GTK_RESPONSE_OK) return AlertAnswer::Default;
     return response == kOther ? AlertAnswer::Other : AlertAnswer::Cancel;
+  }
+
+  // The desktop's file chooser. The message shows above the chooser's own
+  // widgets; a save asks before it replaces a file, as users expect of it.
+  FileDialogAnswer runFileDialog(Window *parent, const FileDialogRequest &request) override {
+    static constexpr GtkFileChooserAction kActions[] = {
+        GTK_FILE_CHOOSER_ACTION_OPEN, GTK_FILE_CHOOSER_ACTION_SAVE, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER};
+    const bool save = request.mode == FileDialogMode::Save;
+    GtkWindow *owner = parent ? GTK_WINDOW(host(*parent).widget) : nullptr;
+    const char *accept = !request.acceptLabel.empty() ? request.acceptLabel.c_str() : save ? "_Save" : "_Open";
+    const char *cancel = !request.cancelLabel.empty() ? request.cancelLabel.c_str() : "_Cancel";
+    GtkWidget *dialog = gtk_file_chooser_dialog_new(request.title.c_str(), owner,
+                                                    kActions[static_cast<int>(request.mode)], cancel,
+                                                    GTK_RESPONSE_CANCEL, accept, GTK_RESPONSE_ACCEPT, nullptr);
+    GtkFileChooser *chooser = GTK_FILE_CHOOSER(dialog);
+    gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+    gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+    gtk_file_chooser_set_local_only(chooser, TRUE);
+    gtk_file_chooser_set_select_multiple(chooser, request.several && !save);
+    gtk_file_chooser_set_do_overwrite_confirmation(chooser, save);
+    if (!request.folder.empty()) gtk_file_chooser_set_current_folder(chooser, request.folder.c_str());
+    if (save && !request.name.empty()) gtk_file_chooser_set_current_name(chooser, request.name.c_str());
+    if (!request.message.empty()) {
+      GtkWidget *message = gtk_label_new(request.message.c_str());
+      gtk_label_set_line_wrap(GTK_LABEL(message), TRUE);
+      gtk_box_pack_start(GTK_BOX(gtk_dialog_get_content_area(GTK_DIALOG(dialog))), message, FALSE, FALSE, 6);
+      gtk_box_reorder_child(GTK_BOX(gtk_dialog_get_content_area(GTK_DIALOG(dialog))), message, 0);
+      gtk_widget_show(message);
+    }
+    if (auto size = dialogSizes_.find(request.placeKey); size != dialogSizes_.end())
+      gtk_window_set_default_size(GTK_WINDOW(dialog), size->second.first, size->second.second);
+    FileDialogAnswer answer;
+    if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+      GSList *files = gtk_file_chooser_get_filenames(chooser);
+      for (GSList *file = files; file; file = file->next) answer.paths.emplace_back(static_cast<char *>(file->data));
+      g_slist_free_full(files, g_free);
+      answer.chosen = !answer.paths.empty();
+    }
+    gint width = 0, height = 0;
+    gtk_window_get_size(GTK_WINDOW(dialog), &width, &height);
+    dialogSizes_[request.placeKey] = {width, height};
+    gtk_widget_destroy(dialog);
+    return answer;
   }
 
   std::unique_ptr<Timer> makeTimer() override { return std::make_unique<GtkTimer>(); }
@@ -1150,6 +1195,7 @@ class Gtk final : public BackendImpl {
 
  private:
   static constexpr gint kOther = 1;  // the response of the third button
+  std::map<int32_t, std::pair<gint, gint>> dialogSizes_;  // file dialogs by place key
   static uint32_t premultiplied(uint32_t argb) {
     const uint32_t alpha = argb >> 24;
     auto channel = [alpha](uint32_t value) { return (value * alpha + 127) / 255; };

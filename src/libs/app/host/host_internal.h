@@ -162,6 +162,7 @@ class BackendImpl {
   virtual int64_t wallClock() = 0;
   virtual void beep() = 0;
   virtual AlertAnswer runAlert(Window *parent, const AlertRequest &request) = 0;
+  virtual FileDialogAnswer runFileDialog(Window *parent, const FileDialogRequest &request) = 0;
 
   virtual std::unique_ptr<Timer> makeTimer() = 0;
   virtual void armTimer(Timer &timer) = 0;

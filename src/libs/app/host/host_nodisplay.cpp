@@ -80,6 +80,7 @@ class NoDisplay final : public BackendImpl {
   void beep() override {}
   // Nobody is there to answer.
   AlertAnswer runAlert(Window *, const AlertRequest &) override { return AlertAnswer::Cancel; }
+  FileDialogAnswer runFileDialog(Window *, const FileDialogRequest &) override { return {}; }
 
   std::unique_ptr<Timer> makeTimer() override { return std::make_unique<Timer>(); }
   void armTimer(Timer &timer) override {

@@ -148,6 +148,10 @@ TVTESTAPI bool SnapshotWindow(Window *window, const char *path);
 // NULL gives the alerts back to the backend.
 using AlertAnswerer = AlertAnswer (*)(const AlertRequest &request, void *data);
 TVTESTAPI void SetAlertAnswerer(AlertAnswerer answerer, void *data);
+// Answers every file dialog of RunFileDialog in the user's place, on either
+// backend; NULL gives the dialogs back to the backend.
+using FileDialogAnswerer = FileDialogAnswer (*)(const FileDialogRequest &request, void *data);
+TVTESTAPI void SetFileDialogAnswerer(FileDialogAnswerer answerer, void *data);
 
 // How often Beep sounded since the layer started.
 TVTESTAPI uint32_t BeepCount();

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -17,11 +18,16 @@
 #include "TalvenorApp.h"
 #include "TalvenorApp_testing.h"
 #include "TalvenorOS_testing.h"
+#include "host.h"
+#include "host_testing.h"
+#include "settings_fixture.h"
 #include "plugins/testplugin.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+namespace host = talvenor::host;
+namespace driver = talvenor::host::test;
 
 constexpr uint32_t kBitmap = MODSUB_FILTER_BITMAP;
 constexpr uint32_t kText = MODSUB_FILTER_TEXT;
@@ -405,37 +411,6 @@ TEST_F(PluginTest, TheCallReportsTheModuleAndShowsNoProgressItCannotMake) {
   EXPECT_EQ(call.progress, 0u);
 }
 
-TEST_F(PluginTest, OptionPanelsAreReadAndDestroyed) {
-  installFilters({"yes.gfl", "also.gfl", "maybe.gfl"});
-  ModuleList list = openFilters(kBitmap);
-  ASSERT_NE(list, nullptr);
-  writeFile(file("picture.bin"), "data");
-  struct Case {
-    const char *selected;
-    int32_t quiet;
-    int32_t wantPanel;
-    std::set<std::string> called;
-    uintptr_t options;
-    int32_t panels;
-  } cases[] = {
-      {nullptr, 0, 1, {"Also"}, TESTOPTIONS_ANSWER, 2},  // the first by display name
-      {"YES", 0, 1, {"Yes"}, TESTOPTIONS_ANSWER, 2},
-      {"Yes", 0, 0, {"Yes"}, 0, 0},
-      {"Yes", 1, 1, {"Yes", "Also"}, 0, 0},  // no interaction: the first, without panels
-  };
-  for (const Case &c : cases) {
-    TestCall call{};
-    call.wantPanel = c.wantPanel;
-    TV_DoModule(list.get(), MODCMD_Load, kBitmap, &call, MODTAG_FileName, file("picture.bin").c_str(), MODTAG_Selected,
-                c.selected, MODTAG_NoInteraction, c.quiet, TAG_END);
-    EXPECT_TRUE(c.called.contains(call.called)) << call.called;
-    EXPECT_EQ(call.options, c.options);
-    EXPECT_EQ(call.panelsMade, c.panels);
-    EXPECT_EQ(call.panelsDestroyed, c.panels);
-    EXPECT_EQ(call.panelsRead, c.panels ? 1 : 0);
-  }
-}
-
 TEST_F(PluginTest, ModuleCallsRefuseWhatIsNoModuleList) {
   List *plain = OS_CreateListA(nullptr);
   TestCall call{};
@@ -450,7 +425,7 @@ TEST_F(PluginTest, ALoadWithoutAFileCallsNoModule) {
   ModuleList list = openFilters(kText);
   ASSERT_NE(list, nullptr);
   TestCall call{};
-  // No name: the file requester would ask, and until it exists nothing is chosen.
+  // No name: the file requester asks, and nobody answers it here.
   EXPECT_EQ(TV_DoModule(list.get(), MODCMD_Load, kText, &call, TAG_END), 0u);
   EXPECT_EQ(load(list.get(), call, file("missing.txt"), kText), 0u);
   EXPECT_STREQ(call.called, "");
@@ -680,6 +655,258 @@ TEST(ModuleFunctionTables, TablesAreSearchedAcrossTheirContinuations) {
   EXPECT_EQ(TV_FindModuleFunc(table, 0), nullptr);
   EXPECT_EQ(TV_FindModuleFunc(nullptr, 3), nullptr);
   EXPECT_EQ(TV_FindModuleFunc(loop, 3), nullptr);
+}
+
+// ------------------------------------------------------------ requesters
+
+// A framework started on the host without a display, its own resources
+// beside the plug-ins: the choice, file and progress requesters of module
+// calls are real, and the tests answer them in the user's place.
+class PluginRequesterTest : public PluginTest {
+ protected:
+  void SetUp() override {
+    PluginTest::SetUp();
+    fs::copy_file(fs::path(TALVENOR_RUN_DIR) / "TalvenorApp.rsc", root_ / "TalvenorApp.rsc");
+    for (const char *folder : {"config", "home", "runtime"}) fs::create_directory(root_ / folder);
+    fs::permissions(root_ / "runtime", fs::perms::owner_all);
+    config_.emplace("XDG_CONFIG_HOME", (root_ / "config").string());
+    home_.emplace("HOME", (root_ / "home").string());
+    runtime_.emplace("XDG_RUNTIME_DIR", (root_ / "runtime").string());
+    freeapprecord(app_);
+    app_ = nullptr;
+    ASSERT_EQ(host::Start({.noDisplay = true}), host::Backend::NoDisplay);
+    driver::SetClockMode(driver::ClockMode::Manual);
+    driver::SetTextMetric(7, 16);
+    TV_SystemInit();
+    Words words({});
+    app_ = TV_AppInit(words.argc(), words.argv(), APPATTR_Name, "PluginTest", RSRCINIT_OwnFile, 0, TAG_END);
+    ASSERT_NE(app_, nullptr);
+  }
+  void TearDown() override {
+    TV_TestSetRequesterHook(nullptr, nullptr);
+    TV_TestSetAlertAnswer(nullptr, nullptr);
+    driver::SetFileDialogAnswerer(nullptr, nullptr);
+    TV_AppCleanup(app_);
+    app_ = nullptr;
+    TV_SystemCleanup();
+    driver::SetTextMetric(0, 0);
+    host::Stop();
+    config_.reset();
+    home_.reset();
+    runtime_.reset();
+    PluginTest::TearDown();
+  }
+
+ private:
+  std::optional<ScopedEnv> config_, home_, runtime_;
+};
+
+CtrlHandle *controlOf(WindowHandle *requester, uint16_t id) {
+  return getcontrol(static_cast<CtrlHandle *>(requester->maintree), id);
+}
+
+void clickAt(CtrlHandle *control, int32_t dx, int32_t dy) {
+  auto *view = static_cast<host::View *>(control->view);
+  const host::Rect frame = host::ViewFrame(view);
+  driver::Click(host::ViewWindow(view), frame.x + dx, frame.y + dy, host::kButtonPrimary, 1, 0);
+}
+
+void clickMiddle(CtrlHandle *control) {
+  const host::Rect frame = host::ViewFrame(static_cast<host::View *>(control->view));
+  clickAt(control, frame.width / 2, frame.height / 2);
+}
+
+void confirmChoice(WindowHandle *requester, void *) { clickMiddle(controlOf(requester, 1)); }
+
+// What the choice requester showed, and what the user does in it: picks a
+// row (none: -1), then ends it with a button.
+struct ChoiceUser {
+  int32_t row = -1;
+  uint16_t button = 1;
+  std::vector<std::string> rows{};
+  bool listShown = false;
+  std::string single{};
+  int shown = 0;
+};
+
+constexpr int32_t kRowHeight = 18;  // a row of the list with the tests' text metric
+
+void useChoice(WindowHandle *requester, void *data) {
+  auto *user = static_cast<ChoiceUser *>(data);
+  ++user->shown;
+  CtrlHandle *list = controlOf(requester, 10);
+  for (void *node = OS_FirstNode(reinterpret_cast<List *>(CTRL_GetControlAttr(list, CTRLATTR_List))); node;
+       node = OS_NextNode(node))
+    user->rows.push_back(nodeName(node));
+  user->listShown = CTRL_GetControlAttr(list, CTRLATTR_Hidden) == 0;
+  const auto *single = reinterpret_cast<const char *>(TV_GetReqObjAttr(requester, 11, CTRLATTR_String));
+  user->single = single ? single : "";
+  if (user->row >= 0) clickAt(list, 20, user->row * kRowHeight + kRowHeight / 2);
+  clickMiddle(controlOf(requester, user->button));
+}
+
+TEST_F(PluginRequesterTest, FiltersSureOfAFileAreOfferedSortedAndThePickedOneRuns) {
+  installFilters({"yes.gfl", "also.gfl", "maybe.gfl"});
+  ModuleList list = openFilters(kBitmap);
+  ASSERT_NE(list, nullptr);
+  writeFile(file("picture.bin"), "data");
+  struct Case {
+    int32_t row;
+    uint16_t button;
+    const char *called;
+  } cases[] = {{1, 1, "Yes"}, {-1, 1, "Also"}, {1, 2, ""}};
+  for (const Case &c : cases) {
+    ChoiceUser user{.row = c.row, .button = c.button};
+    TV_TestSetRequesterHook(useChoice, &user);
+    TestCall call{};
+    const uintptr_t answer = load(list.get(), call, file("picture.bin"));
+    EXPECT_EQ(user.shown, 1);
+    EXPECT_EQ(user.rows, (std::vector<std::string>{"Also filter", "Yes filter"})) << "the maybe filter is no candidate";
+    EXPECT_TRUE(user.listShown);
+    EXPECT_STREQ(call.called, c.called) << c.row << " " << c.button;
+    EXPECT_EQ(answer != 0, c.button == 1) << "a cancelled choice calls nothing";
+  }
+}
+
+TEST_F(PluginRequesterTest, ASingleFilterWithOptionsIsShownByName) {
+  installFilters({"yes.gfl"});
+  ModuleList list = openFilters(kBitmap);
+  ASSERT_NE(list, nullptr);
+  writeFile(file("picture.bin"), "data");
+  ChoiceUser user;
+  TV_TestSetRequesterHook(useChoice, &user);
+  TestCall call{};
+  call.wantPanel = 1;
+  EXPECT_NE(load(list.get(), call, file("picture.bin")), 0u);
+  EXPECT_EQ(user.shown, 1);
+  EXPECT_FALSE(user.listShown);
+  EXPECT_EQ(user.single, "Yes filter");
+  EXPECT_EQ(call.options, uintptr_t{TESTOPTIONS_ANSWER});
+  EXPECT_EQ(call.panelsDestroyed, 1);
+}
+
+TEST_F(PluginRequesterTest, OptionPanelsAreReadAndDestroyed) {
+  TV_TestSetRequesterHook(confirmChoice, nullptr);
+  installFilters({"yes.gfl", "also.gfl", "maybe.gfl"});
+  ModuleList list = openFilters(kBitmap);
+  ASSERT_NE(list, nullptr);
+  writeFile(file("picture.bin"), "data");
+  struct Case {
+    const char *selected;
+    int32_t quiet;
+    int32_t wantPanel;
+    std::set<std::string> called;
+    uintptr_t options;
+    int32_t panels;
+  } cases[] = {
+      {nullptr, 0, 1, {"Also"}, TESTOPTIONS_ANSWER, 2},  // the first by display name
+      {"YES", 0, 1, {"Yes"}, TESTOPTIONS_ANSWER, 2},
+      {"Yes", 0, 0, {"Yes"}, 0, 0},
+      {"Yes", 1, 1, {"Yes", "Also"}, 0, 0},  // no interaction: the first, without panels
+  };
+  for (const Case &c : cases) {
+    TestCall call{};
+    call.wantPanel = c.wantPanel;
+    TV_DoModule(list.get(), MODCMD_Load, kBitmap, &call, MODTAG_FileName, file("picture.bin").c_str(), MODTAG_Selected,
+                c.selected, MODTAG_NoInteraction, c.quiet, TAG_END);
+    EXPECT_TRUE(c.called.contains(call.called)) << call.called;
+    EXPECT_EQ(call.options, c.options);
+    EXPECT_EQ(call.panelsMade, c.panels);
+    EXPECT_EQ(call.panelsDestroyed, c.panels);
+    EXPECT_EQ(call.panelsRead, c.panels ? 1 : 0);
+  }
+}
+
+
+struct Dialogs {
+  std::vector<host::FileDialogRequest> asked;
+  host::FileDialogAnswer answer;
+};
+
+host::FileDialogAnswer answerDialog(const host::FileDialogRequest &request, void *data) {
+  auto *dialogs = static_cast<Dialogs *>(data);
+  dialogs->asked.push_back(request);
+  return dialogs->answer;
+}
+
+// The caller's folder and name texts take the chosen ones only as far as the
+// sizes it gives.
+TEST_F(PluginRequesterTest, AFilterLoadOpensTheFileTheFileRequesterChose) {
+  installFilters({"yes.gfl"});
+  ModuleList list = openFilters(kBitmap);
+  ASSERT_NE(list, nullptr);
+  writeFile(file("picture.bin"), "picture data");
+  Dialogs dialogs;
+  dialogs.answer = {true, {file("picture.bin").string()}};
+  driver::SetFileDialogAnswerer(answerDialog, &dialogs);
+  struct Case {
+    uint32_t folderSize, nameSize;
+    std::string folder, name;
+  } cases[] = {
+      {256, 256, root_.string(), "picture.bin"},
+      {0, 0, "start", "old.bin"},
+      {static_cast<uint32_t>(root_.string().size()), 11, "start", "old.bin"},  // no room for the terminator
+  };
+  for (const Case &c : cases) {
+    char folder[256] = "start", name[256] = "old.bin";
+    TestCall call{};
+    EXPECT_NE(TV_DoModule(list.get(), MODCMD_Load, kBitmap, &call, MODTAG_UseRequester, 1, MODTAG_RequesterTitle,
+                          "Open a picture", MODTAG_Folder, folder, MODTAG_FolderSize, c.folderSize, MODTAG_FileName,
+                          name, MODTAG_FileNameSize, c.nameSize, TAG_END),
+              0u);
+    EXPECT_STREQ(call.called, "Yes");
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(call.header), call.headerLength), "picture data");
+    EXPECT_EQ(folder, c.folder) << c.folderSize;
+    EXPECT_EQ(name, c.name) << c.nameSize;
+  }
+  ASSERT_FALSE(dialogs.asked.empty());
+  EXPECT_EQ(dialogs.asked[0].mode, host::FileDialogMode::Open);
+  EXPECT_EQ(dialogs.asked[0].title, "Open a picture");
+
+  dialogs.answer = {};
+  TestCall call{};
+  EXPECT_EQ(TV_DoModule(list.get(), MODCMD_Load, kBitmap, &call, MODTAG_UseRequester, 1, TAG_END), 0u);
+  EXPECT_STREQ(call.called, "") << "cancelled: no file, no call";
+}
+
+TEST_F(PluginRequesterTest, TheModuleFindsAProgressRequesterThatOnlyAskedForItsOpening) {
+  installFilters({"yes.gfl"});
+  ModuleList list = openFilters(kBitmap);
+  ASSERT_NE(list, nullptr);
+  writeFile(file("picture.bin"), "data");
+  TestCall call{};
+  EXPECT_NE(TV_DoModule(list.get(), MODCMD_Load, kBitmap, &call, MODTAG_FileName, file("picture.bin").c_str(),
+                        MODTAG_Progress, 1, TAG_END),
+            0u);
+  ASSERT_NE(call.progress, 0u);
+  EXPECT_NE(call.progress, 1u) << "the requester, not the caller's flag";
+  EXPECT_EQ(app_->modallist ? TV_CountNodes(app_->modallist) : 0, 0) << "a quick load shows nothing";
+}
+
+struct Alerted {
+  int32_t type = 0;
+  std::string message, buttons;
+};
+
+int32_t keepAlert(int32_t type, const char *message, const char *buttons, void *data) {
+  *static_cast<Alerted *>(data) = {type, message, buttons};
+  return 1;
+}
+
+TEST_F(PluginRequesterTest, AMissingNamedModuleIsReportedInAnErrorAlert) {
+  installFilters({"yes.gfl"});
+  ModuleList list = openFilters(kBitmap);
+  ASSERT_NE(list, nullptr);
+  Alerted alerted;
+  TV_TestSetAlertAnswer(keepAlert, &alerted);
+  TestCall call{};
+  writeFile(file("picture.bin"), "data");
+  EXPECT_EQ(TV_DoModule(list.get(), MODCMD_Load, kBitmap, &call, MODINFO_Name, "Nowhere", MODTAG_FileName,
+                        file("picture.bin").c_str(), TAG_END),
+            0u);
+  EXPECT_EQ(alerted.type, 3);
+  EXPECT_EQ(alerted.message.substr(0, alerted.message.find('|')), "The plug-in cannot be found");
+  EXPECT_EQ(alerted.buttons, "OK");
 }
 
 }  // namespace

@@ -519,6 +519,21 @@ class StartupScripts : public SettingsFolder {
     return readFile(path("ran.txt")) == "ran";
   }
 
+  // Starts the framework without a display, with the script of that name as
+  // its STARTUP script and the path of said.txt as its argument; false when
+  // no Python could run it.
+  bool runWithoutDisplay(const std::string &script) {
+    TV_TestUsePythonLibraries(nullptr);
+    Words vector({"STARTUP=" + path(script) + " " + path("said.txt"), "NODISPLAY"});
+    EXPECT_EQ(TV_SystemInit(), 1);
+    apphandle app = TV_AppInit(vector.argc(), vector.argv(), APPATTR_Name, "Scripted", RSRCINIT_OwnFile, 0, TAG_END);
+    EXPECT_NE(app, nullptr);
+    const int32_t python = app ? CanPlayExternal(app) : 0;
+    TV_AppCleanup(app);
+    TV_SystemCleanup();
+    return python != 0;
+  }
+
   std::string said;
   int32_t canPlay = -1;
 };
@@ -588,16 +603,35 @@ TEST_F(StartupScripts, ScriptsFillAndReadRequesters) {
             "said.append(str(FreeRequester(q)['.error']) + ' ' + str(FreeRequester(q)['.error']))\n"
             "CloseResource(r)\n"
             "open(sys.argv[1], 'w', encoding='utf-8').write('\\n'.join(said))\n");
-  TV_TestUsePythonLibraries(nullptr);
-  Words vector({"STARTUP=" + path("dialog.py") + " " + path("said.txt"), "NODISPLAY"});
-  ASSERT_EQ(TV_SystemInit(), 1);
-  apphandle app = TV_AppInit(vector.argc(), vector.argv(), APPATTR_Name, "Scripted", RSRCINIT_OwnFile, 0, TAG_END);
-  ASSERT_NE(app, nullptr);
-  const int32_t python = CanPlayExternal(app);
-  TV_AppCleanup(app);
-  TV_SystemCleanup();
-  if (!python) GTEST_SKIP() << "no Python 3.9 or later on this system";
+  if (!runWithoutDisplay("dialog.py")) GTEST_SKIP() << "no Python 3.9 or later on this system";
   EXPECT_EQ(readFile(path("said.txt")), "True\nJane \xC3\xA9 1\n40 40\n''\n1 0");
+}
+
+// The script's own list fills a list view of its requester; the rows it
+// selects by text read back as numbers and as names.
+TEST_F(StartupScripts, ScriptsSelectRowsOfAListView) {
+  writeFile(path("pick.rsc"),
+            "REQUESTER #100 L:Pick\n"
+            "VBOX #1\n"
+            " LISTVIEW #2 W#120 H#100 MULTISELECT\n"
+            "END\n");
+  writeFile(path("pick.py"),
+            "import sys\n"
+            "from Vellumet import *\n"
+            "r = OpenResource('pick')['.result']\n"
+            "q = CreateRequester(r, 100)['.result']\n"
+            "l = CreateList()['.result']\n"
+            "for word in ['r0', 'r1', 'r2', 'r3', 'r4', 'r5', 'r6']: AppendListString(l, word)\n"
+            "SetControlAttr(q, 2, 'LIST', str(l))\n"
+            "SetControlAttr(q, 2, 'SELECTIONARRAY', '0,2,5')\n"
+            "said = [repr(GetControlAttr(q, 2, 'SELECTIONARRAY')['.result']),\n"
+            "        repr(GetControlAttr(q, 2, 'STRINGARRAY')['.result'])]\n"
+            "FreeRequester(q)\n"
+            "FreeList(l)\n"
+            "CloseResource(r)\n"
+            "open(sys.argv[1], 'w').write('\\n'.join(said))\n");
+  if (!runWithoutDisplay("pick.py")) GTEST_SKIP() << "no Python 3.9 or later on this system";
+  EXPECT_EQ(readFile(path("said.txt")), "[0, 2, 5]\n['r0', 'r2', 'r5']");
 }
 
 TEST_F(StartupScripts, WithoutPythonTheScriptIsSkipped) {

@@ -3,6 +3,7 @@
 // screenshot saved into the build tree.
 #include <cairo.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <algorithm>
 #include <functional>
@@ -158,6 +159,48 @@ TEST_F(GtkHostTest, ScrollBarsCloseBoxAndTimers) {
   ASSERT_EQ(count(EventKind::ScrollArrow), 1u);
   EXPECT_EQ(count(EventKind::WindowClose), 1u);
   EXPECT_TRUE(host::IsWindowVisible(window));
+}
+
+// The desktop's message dialog, answered through GTK as a user would: a
+// timer finds the dialog among the shown windows and gives it a response.
+struct DialogUser {
+  gint response;
+  bool seen = false;
+};
+
+gboolean answerShownDialog(gpointer data) {
+  auto *user = static_cast<DialogUser *>(data);
+  GList *toplevels = gtk_window_list_toplevels();
+  GtkDialog *dialog = nullptr;
+  for (GList *item = toplevels; item && !dialog; item = item->next)
+    if (GTK_IS_DIALOG(item->data) && gtk_widget_get_visible(GTK_WIDGET(item->data))) dialog = GTK_DIALOG(item->data);
+  g_list_free(toplevels);
+  if (!dialog) return G_SOURCE_CONTINUE;
+  user->seen = true;
+  gtk_dialog_response(dialog, user->response);
+  return G_SOURCE_REMOVE;
+}
+
+TEST_F(GtkHostTest, TheMessageDialogAnswersByTheButtonsRole) {
+  struct Case {
+    gint response;
+    host::AlertAnswer answer;
+  } cases[] = {{GTK_RESPONSE_OK, host::AlertAnswer::Default},
+               {GTK_RESPONSE_CANCEL, host::AlertAnswer::Cancel},
+               {1, host::AlertAnswer::Other},
+               {GTK_RESPONSE_DELETE_EVENT, host::AlertAnswer::Cancel}};
+  for (const Case &c : cases) {
+    DialogUser user{c.response};
+    const guint timer = g_timeout_add(50, answerShownDialog, &user);
+    host::AlertRequest request;
+    request.headline = "Save the changes?";
+    request.defaultLabel = "Save";
+    request.cancelLabel = "Cancel";
+    request.otherLabel = "Don't save";
+    EXPECT_EQ(host::RunAlert(nullptr, request), c.answer) << c.response;
+    EXPECT_TRUE(user.seen);
+    if (!user.seen) g_source_remove(timer);
+  }
 }
 
 }  // namespace

@@ -63,21 +63,30 @@ const ModuleFunction checkcmd[] = {
 #endif
 
 #if TEST_OPTIONS
-int panel;
+// The panel: a sub-requester of one text, made in code.
+WindowHandle *makePanel(apphandle app) {
+  CtrlHandle *text = CTRL_CreateControl(app, CTRLKIND_DISPLAY, CTRLATTR_String, TEST_NAME " options", TAG_END);
+  if (!text) return nullptr;
+  const TagItem tags[] = {{WINATTR_ControlTree, reinterpret_cast<uintptr_t>(text)}, {TAG_END, 0}};
+  WindowHandle *panel = createwhA(app, nullptr, WINKIND_SUBREQUESTER, tags);
+  if (!panel) destroycontrol(text);
+  return panel;
+}
 
-uintptr_t optionsload(apphandle, const TagItem *tags) {
+uintptr_t optionsload(apphandle app, const TagItem *tags) {
   TestCall *call = testCall(tags);
   if (!call) return 0;
   switch (TVModule_Tag(tags, MODOPT_Action, 0)) {
     case MODOPT_CREATE:
       if (!call->wantPanel) return 0;
       ++call->panelsMade;
-      return reinterpret_cast<uintptr_t>(&panel);
+      return reinterpret_cast<uintptr_t>(makePanel(app));
     case MODOPT_READ:
       ++call->panelsRead;
       return TESTOPTIONS_ANSWER;
     case MODOPT_DESTROY:
       ++call->panelsDestroyed;
+      TV_FreeSubRequester(reinterpret_cast<WindowHandle *>(TVModule_Tag(tags, MODOPT_Data, 0)));
       return 0;
     case MODOPT_DISCARD:
       ++call->optionsDiscarded;
