@@ -30,6 +30,7 @@
 #include "TalvenorApp_iff.h"
 #include "TalvenorApp_stack.h"
 #include "TalvenorApp_rsrc.h"
+#include "TalvenorApp_menu.h"
 
 #include "TalvenorApp_protos.h"
 

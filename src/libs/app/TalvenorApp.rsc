@@ -18,6 +18,8 @@ STRINGITEM #9 :The effect cannot be applied|The effect that was asked for cannot
 STRINGITEM #12 :Show the help for this
 STRINGITEM #16 :About %s...
 STRINGITEM #17 :Untitled
+; The Preferences item of the application menu.
+STRINGITEM #18 :Preferences...
 
 ; The names of the languages, as "language text,name".
 STRINGTABLE #110

@@ -1100,6 +1100,80 @@ TVAPPAPI struct RsrcControl *parse_help(TVAPPPARAM const char **cursor, struct R
 TVAPPAPI struct RsrcControl *parse_button(TVAPPPARAM const char **cursor, struct RsrcParser *parser, uint16_t kind);
 TVAPPAPI struct RsrcControl *parse_choose(TVAPPPARAM const char **cursor, struct RsrcParser *parser, uint16_t kind);
 TVAPPAPI struct RsrcControl *parse_space(TVAPPPARAM const char **cursor, struct RsrcParser *parser, uint16_t kind);
+/* menus: the menu bar, font and context menus, key-equivalent text
+ * The menu bar is built from the MENU resource that APPATTR_MenuBar names and
+ * shown in every document window. Entries are named by (bar, title, item,
+ * sub-item) ids; MENU_NONE (-1) selects the first title, the title itself
+ * or the item itself. The operations answer 1, or 0 (changing nothing) when
+ * the record has no bar, the bar id differs or an entry is missing. Labels
+ * are shown cut to 255 bytes after a whole character. A pick reaches the
+ * application callback as APPMSG_MENU with id << 16 | qualifiers; a font
+ * pick (sub-items MENU_FIRSTFONT onward, at most MENU_MAXFONTS) reports the
+ * font item, and TV_GetFontMenuName then writes the font's name, at most
+ * MENU_FONTNAMESIZE bytes with the zero (NULL and an empty text when none
+ * was picked). add_kbe_to_menu_text writes at most MENU_KBETEXTSIZE bytes.
+ * A context menu is its caller's until TV_FreeContextMenu (NULL ignored);
+ * TV_StartContextMenu opens it for a button message and returns once the
+ * user chose (reported as a pick of the menu bar's entry of that id) or
+ * cancelled. createmenustring writes at most MENU_LABELSIZE bytes. */
+TVAPPAPI int32_t TV_AddMenuItem(TVAPPPARAM apphandle app, int32_t bar, int32_t title, const char *label, uint32_t modifiers, int32_t key, int32_t checkable, int32_t id);
+TVAPPAPI int32_t TV_InsertMenuItem(TVAPPPARAM apphandle app, int32_t bar, int32_t title, int32_t place, const char *label, uint32_t modifiers, int32_t key, int32_t checkable, int32_t id);
+TVAPPAPI int32_t TV_AddSubItem(TVAPPPARAM apphandle app, int32_t bar, int32_t title, int32_t item, const char *label, uint32_t modifiers, int32_t key, int32_t checkable, int32_t id);
+TVAPPAPI int32_t TV_InsertSubItem(TVAPPPARAM apphandle app, int32_t bar, int32_t title, int32_t item, int32_t place, const char *label, uint32_t modifiers, int32_t key, int32_t checkable, int32_t id);
+TVAPPAPI int32_t TV_RemoveMenuItem(TVAPPPARAM apphandle app, int32_t bar, int32_t title, int32_t item);
+TVAPPAPI int32_t TV_RemoveSubItem(TVAPPPARAM apphandle app, int32_t bar, int32_t title, int32_t item, int32_t sub);
+TVAPPAPI int32_t TV_RenameMenuItem(TVAPPPARAM apphandle app, int32_t bar, int32_t title, int32_t item, const char *label);
+TVAPPAPI int32_t TV_RenameSubItem(TVAPPPARAM apphandle app, int32_t bar, int32_t title, int32_t item, int32_t sub, const char *label);
+TVAPPAPI int32_t TV_CheckMenuItem(TVAPPPARAM apphandle app, int32_t bar, int32_t title, int32_t item, int32_t on);
+TVAPPAPI int32_t TV_CheckSubItem(TVAPPPARAM apphandle app, int32_t bar, int32_t title, int32_t item, int32_t sub, int32_t on);
+TVAPPAPI int32_t TV_DisableMenuItem(TVAPPPARAM apphandle app, int32_t bar, int32_t title, int32_t item, int32_t on);
+TVAPPAPI int32_t TV_DisableSubItem(TVAPPPARAM apphandle app, int32_t bar, int32_t title, int32_t item, int32_t sub, int32_t on);
+TVAPPAPI int32_t TV_DisableMenu(TVAPPPARAM apphandle app, int32_t bar, int32_t title, int32_t on);
+TVAPPAPI int32_t TV_MenuKeyCheck(TVAPPPARAM apphandle app, int32_t bar, int32_t key, uint16_t qualifiers);
+TVAPPAPI void TV_BeginMenuUpdate(TVAPPPARAM apphandle app, int32_t bar);
+TVAPPAPI void TV_EndMenuUpdate(TVAPPPARAM apphandle app, int32_t bar);
+TVAPPAPI struct MenuItem *find_menu_item(TVAPPPARAM apphandle app, int32_t bar, int32_t title, int32_t item, int32_t sub, void **menu, int32_t *position);
+TVAPPAPI void *buildmenu(TVAPPPARAM apphandle app, uint16_t id, struct List *list);
+TVAPPAPI int32_t buildmenuitem(TVAPPPARAM apphandle app, void *menu, struct MenuItem *item);
+TVAPPAPI struct List *createmenulist(TVAPPPARAM apphandle app, void *owner, struct List *nodes);
+TVAPPAPI void freemenulist(TVAPPPARAM struct List *list);
+TVAPPAPI void freemitem(TVAPPPARAM struct MenuItem *item);
+TVAPPAPI struct MenuItem *newmenuitem(TVAPPPARAMVOID);
+TVAPPAPI struct List *newmenulist(TVAPPPARAMVOID);
+TVAPPAPI int32_t addsubmenu(TVAPPPARAM apphandle app, struct MenuItem *item, void *menu, int32_t position);
+TVAPPAPI char *createmenustring(TVAPPPARAM const char *label, char *buffer);
+TVAPPAPI void enabledocwindow(TVAPPPARAM apphandle app, int32_t on);
+TVAPPAPI struct MenuItem *find_menuitem(TVAPPPARAM apphandle app, uint16_t id);
+TVAPPAPI void add_font_menu(TVAPPPARAM apphandle app);
+TVAPPAPI int32_t TV_CheckFontMenuItem(TVAPPPARAM apphandle app, const char *name);
+TVAPPAPI char *TV_GetFontMenuName(TVAPPPARAM apphandle app, char *buffer);
+TVAPPAPI struct ContextMenu *TV_CreateContextMenu(TVAPPPARAM apphandle app, uint16_t id);
+TVAPPAPI void TV_FreeContextMenu(TVAPPPARAM struct ContextMenu *menu);
+TVAPPAPI int32_t TV_DisableContextMenuItem(TVAPPPARAM struct ContextMenu *menu, int32_t id, int32_t on);
+TVAPPAPI int32_t TV_CheckContextMenuItem(TVAPPPARAM struct ContextMenu *menu, int32_t id, int32_t on);
+TVAPPAPI void TV_StartContextMenu(TVAPPPARAM struct ContextMenu *menu, struct WinMsg *message);
+TVAPPAPI void *buildcontext(TVAPPPARAM apphandle app, struct ContextMenu *menu);
+TVAPPAPI struct MenuItem *find_context_menu_item(TVAPPPARAM struct List *entries, int32_t id, void **menu, int32_t *position);
+TVAPPAPI int32_t add_kbe_to_menu_text(TVAPPPARAM char *buffer, const char *label, int32_t key, uint32_t modifiers);
+/* tool bars
+ * The application's tool bar is shown under the menu bar of every document
+ * window while it is visible; a click reaches the application callback as
+ * APPMSG_TOOLBAR. TV_CreateToolBar answers NULL (leaving nothing behind)
+ * without an application name or host tool bar; the bar is the caller's
+ * until TV_FreeToolBar (NULL ignored) or the application's clean-up. Items
+ * are found by their command; a command of no item changes nothing and
+ * reads 0. The source nodes of TOOLBARATTR_Items carry the command as user
+ * data, the label as name, the icon id as icon (or first number) and a
+ * zero-ended help text as their user bytes. */
+TVAPPAPI struct ToolBarRecord *TV_CreateToolBar(TVAPPPARAM apphandle app);
+TVAPPAPI void TV_SetToolBarAttrA(TVAPPPARAM struct ToolBarRecord *toolbar, const struct TagItem *tags);
+TVAPPAPIV void TV_SetToolBarAttr(TVAPPPARAM struct ToolBarRecord *toolbar, ...);
+TVAPPAPI uintptr_t TV_GetToolBarAttr(TVAPPPARAM struct ToolBarRecord *toolbar, uint32_t tag);
+TVAPPAPI void TV_SetToolItemAttrA(TVAPPPARAM struct ToolBarRecord *toolbar, uint32_t command, const struct TagItem *tags);
+TVAPPAPIV void TV_SetToolItemAttr(TVAPPPARAM struct ToolBarRecord *toolbar, uint32_t command, ...);
+TVAPPAPI uintptr_t TV_GetToolItemAttr(TVAPPPARAM struct ToolBarRecord *toolbar, uint32_t command, uint32_t tag);
+TVAPPAPI void TV_FreeToolBar(TVAPPPARAM struct ToolBarRecord *toolbar);
+TVAPPAPI void install_toolbar(TVAPPPARAM struct WindowHandle *window);
 /* resources: handles and look-up
  * A resource handle reads a resource file (NULL when it does not exist or
  * memory runs out) and is the caller's until RSRC_DestroyRsrcHandle (NULL

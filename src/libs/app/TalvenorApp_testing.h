@@ -114,6 +114,9 @@ TVTESTAPI talvenor::host::Bounds FreeArea(const WindowHandle *window);
 
 }  // namespace talvenor::app::win
 
+struct ToolBarRecord;
+struct ToolBarItem;
+
 namespace talvenor::app {
 
 /* One button of an alert: its label and the answer it gives (1 the
@@ -133,6 +136,9 @@ TVTESTAPI std::vector<AlertLabel> alertLabels(std::string_view buttons);
  * `added` tells whether the extension was added to the name. */
 TVTESTAPI std::string saveName(std::string_view start, std::string_view extension, std::string_view untitled,
                                bool &added);
+
+/* The identifier by which the host knows a tool-bar item. */
+TVTESTAPI void toolItemIdentifier(const ToolBarRecord *toolbar, const ToolBarItem *item, char *buffer);
 
 }  // namespace talvenor::app
 #endif

@@ -40,30 +40,26 @@ void showDebugAlert(apphandle app, std::string_view text);
 // Frees every tool bar of the record.
 void freeToolbars(apphandle app);
 
+// A host command of a menu entry, a served menu key or a tool item, or a
+// context menu's choice, as the application hears it; false when it is
+// passed on.
+bool menuCommand(apphandle app, uint32_t command, uint16_t qualifiers);
+
 // Ends a conversion of a built-in Unicode set: frees its state. Answers 0.
 int32_t freeConversion(CSetConversion *conv);
 
 }  // namespace talvenor::app
 
 // ---------------------------------------------------------------------------
-// Functions of areas not built yet. Each has its real signature and C
-// linkage, so that the area's own definition, whatever its arguments, meets
-// the stand-in at link time; the stand-ins sit in the files their areas will
-// fill (scripts/stand-ins.sh lists them).
+// The menu bar (menuM.cpp): built from the MENU resource `id` (1 when
+// built), its host menus made, handed to the host, freed.
 
 extern "C" {
 
-// menuM.cpp: the menu bar from the MENU resource `id` (1 when built), the
-// font menu under its item, the bar handed to the host, the bar freed; the
-// plain-key menu equivalents of document windows switched on or off.
 int32_t createmenubar(apphandle app, uint16_t id);
-void add_font_menu(apphandle app);
+void buildmenubar(apphandle app);
 void update_app_menu_bar(apphandle app);
 void freemenubar(apphandle app);
-void enabledocwindow(apphandle app, int32_t on);
-
-// toolbar.cpp: the application's tool bar in a new document window.
-void install_toolbar(WindowHandle *window);
 
 }  // extern "C"
 

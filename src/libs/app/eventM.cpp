@@ -703,6 +703,9 @@ int32_t closeBox(WindowHandle *window) {
 
 int32_t windowEvent(AppRecord &app, WindowHandle *window, const host::Event &event) {
   switch (event.kind) {
+    case host::EventKind::ContextMenuKey:
+      sendwinmsg(window, WINMSG_BUTTON2DOWN, 0, 1, 0);
+      return 1;
     case host::EventKind::MouseMove:
       return mouseMoved(window);
     case host::EventKind::Wheel:
@@ -771,6 +774,9 @@ int32_t dispatch(AppRecord &app, host::Event &event) {
     case host::EventKind::DoScript:
       doScript(&app, event);
       return 1;
+    case host::EventKind::Command:
+      takeQualifiers(app, event.qualifiers, static_cast<WindowHandle *>(app.activewindow));
+      return talvenor::app::menuCommand(&app, static_cast<uint32_t>(event.value), event.qualifiers) ? 1 : 0;
     default:
       return ofWindow(app, event);
   }
@@ -827,6 +833,61 @@ bool handOver(apphandle app, const char *port) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Menu and tool-bar commands.
+
+MenuItem *find_menuitem(apphandle app, uint16_t id) {
+  auto *bar = app ? static_cast<MenuBar *>(app->menubar) : nullptr;
+  if (!bar) return nullptr;
+  for (auto *title = static_cast<MenuItem *>(OS_FirstNode(bar->titles)); title;
+       title = static_cast<MenuItem *>(OS_NextNode(title)))
+    for (auto *item = static_cast<MenuItem *>(title->children ? OS_FirstNode(title->children) : nullptr); item;
+         item = static_cast<MenuItem *>(OS_NextNode(item))) {
+      const bool parent = item->children && !OS_IsListEmpty(item->children);
+      for (auto *entry = parent ? static_cast<MenuItem *>(OS_FirstNode(item->children)) : item; entry;
+           entry = parent ? static_cast<MenuItem *>(OS_NextNode(entry)) : nullptr)
+        if (entry->id == id && !(entry->flags & MENUFLAG_DISABLED)) return entry;
+    }
+  return nullptr;
+}
+
+namespace {
+
+constexpr uint32_t kAboutCommand = 0x61626F75;  // 'abou'
+constexpr uint32_t kPrefsCommand = 0x70726566;  // 'pref'
+constexpr uint32_t kFontPicksEnd = MENU_FIRSTFONT + MENU_MAXFONTS;
+
+// The id the application hears for a host command; 0 passes it on.
+uint16_t commandId(AppRecord &app, uint32_t command) {
+  if (command == kAboutCommand) return app.menucommands[0];
+  if (command == kPrefsCommand) return app.prefscommand;
+  if ((command & 0xFF000000u) != MENU_COMMAND) return 0;
+  const uint32_t id = command - MENU_COMMAND;
+  const MenuItem *item = id <= 0xFFFF ? find_menuitem(&app, static_cast<uint16_t>(id)) : nullptr;
+  if (!item || (item->flags & MENUFLAG_CHANGING)) return 0;
+  if (id < MENU_FIRSTFONT || id >= kFontPicksEnd) return item->id;
+  app.pickedfontitem = static_cast<int32_t>(id);
+  return app.fontsubmenuitem;
+}
+
+}  // namespace
+
+bool talvenor::app::menuCommand(apphandle app, uint32_t command, uint16_t qualifiers) {
+  if (!app) return false;
+  if ((command & 0xFF000000u) == TOOLBAR_COMMAND) {
+    WinMsg message{};
+    message.type = WINMSG_CONTROL;
+    message.id = static_cast<uint16_t>(command & 0xFFFF);
+    message.qualifiers = qualifiers;
+    sendappmsg(app, APPMSG_TOOLBAR, reinterpret_cast<uintptr_t>(&message));
+    return true;
+  }
+  const uint16_t id = commandId(*app, command);
+  if (!id) return false;
+  sendappmsg(app, APPMSG_MENU, static_cast<uintptr_t>(id) << 16 | qualifiers);
+  return true;
+}
 
 // ---------------------------------------------------------------------------
 // Application messages and the queue.

@@ -64,6 +64,10 @@ struct State {
   Registry<Timer> timers;
   Registry<Cursor> cursors;
   Registry<Menu> menus;
+  Registry<ToolBar> toolBars;
+  Menu *menuBar = nullptr;
+  test::MenuAnswerer menuAnswerer = nullptr;
+  void *menuAnswererData = nullptr;
   PopUp popUp;
   uint32_t popUps = 0;  // pop-ups made, the serial of the last
   Window *parking = nullptr;
@@ -422,7 +426,9 @@ void Stop() {
   while (!s.timers.empty()) removeTimer(s.timers.newest());
   s.cursors.clear();
   closePopUp();
+  s.menuBar = nullptr;
   s.menus.clear();
+  s.toolBars.clear();
   s.parking = nullptr;
   s.pointer = PointerShape::Arrow;
   s.image = nullptr;
@@ -961,13 +967,71 @@ void destroyMenu(Menu *menu) {
   if (Menu *holder = std::exchange(menu->holder, nullptr))
     for (Menu::Item &item : holder->items)
       if (item.submenu == menu) item.submenu = nullptr;
+  if (s.menuBar == menu) {
+    s.menuBar = nullptr;
+    s.backend->menuBarChanged();
+  }
   s.menus.take(menu);
+}
+
+// Document windows show the menu bar anew after a change to it.
+void barChanged(const Menu *menu) {
+  State &s = state();
+  if (s.menuBar && holds(s.menuBar, menu)) s.backend->menuBarChanged();
 }
 
 constexpr uint32_t kMenuItemBits = kMenuItemSeparator | kMenuItemDisabled | kMenuItemChecked | kMenuItemDrawn;
 
 void setItemFlag(Menu *menu, int32_t position, uint32_t flag, bool on) {
-  if (Menu::Item *item = itemAt(menu, position)) item->flags = on ? item->flags | flag : item->flags & ~flag;
+  Menu::Item *item = itemAt(menu, position);
+  if (!item) return;
+  item->flags = on ? item->flags | flag : item->flags & ~flag;
+  barChanged(menu);
+}
+
+Menu::Item madeItem(const MenuItem &item) {
+  Menu::Item made;
+  made.text = item.text ? cleanText(item.text) : std::string();
+  made.command = item.command;
+  made.flags = item.flags & kMenuItemBits;
+  if (made.flags & kMenuItemDrawn)
+    made.size = {std::clamp(item.size.width, 1, kMaxWindowSize), std::clamp(item.size.height, 1, kMaxWindowSize)};
+  return made;
+}
+
+// A letter typed with Control arrives as its control character.
+uint32_t typedKey(uint32_t character, uint32_t code, uint16_t qualifiers) {
+  if (code >= kKeyF1 && code < kKeyF1 + 20) return code;
+  if (code) return 0;
+  if ((qualifiers & kQualControl) && character >= 1 && character <= 26) return 'A' + character - 1;
+  return character >= 'a' && character <= 'z' ? character - 'a' + 'A' : character;
+}
+
+// The first enabled item of the menu (or its submenus) that serves the key.
+const Menu::Item *servingItem(const Menu &menu, uint32_t key, uint16_t qualifiers) {
+  for (const Menu::Item &item : menu.items) {
+    if (item.flags & (kMenuItemSeparator | kMenuItemDisabled)) continue;
+    if (item.submenu) {
+      if (const Menu::Item *found = servingItem(*item.submenu, key, qualifiers)) return found;
+    } else if (item.key.served && item.key.key == key && item.key.qualifiers == qualifiers) {
+      return &item;
+    }
+  }
+  return nullptr;
+}
+
+ToolBar *liveBar(ToolBar *bar) { return Current() && state().toolBars.has(bar) ? bar : nullptr; }
+
+ToolBar::Item *toolItemAt(ToolBar *bar, int32_t position) {
+  if (!liveBar(bar) || position < 0 || static_cast<size_t>(position) >= bar->items.size()) return nullptr;
+  return &bar->items[static_cast<size_t>(position)];
+}
+
+// The windows that show the tool bar hear of its change.
+void toolBarChanged(const ToolBar *bar) {
+  State &s = state();
+  for (auto &window : s.windows)
+    if (window->toolBar == bar) s.backend->toolBarChanged(*window);
 }
 
 }  // namespace
@@ -991,6 +1055,10 @@ void ReportMenuChoice(uint32_t serial, Menu *menu, int32_t position) {
   if (!shown.menu || shown.serial != serial) return;
   s.popUp = {};
   const bool chosen = menu && holds(shown.menu, menu) && Choosable(*menu, position);
+  if (shown.answer) {
+    *shown.answer = chosen ? menu->items[static_cast<size_t>(position)].command : 0;
+    return;
+  }
   Event event;
   event.kind = EventKind::MenuChosen;
   Address(event, shown.at ? shown.at->window : nullptr, shown.at);
@@ -1030,17 +1098,53 @@ void SetMenuTitle(Menu *menu, const char *title) {
   if (liveMenu(menu)) menu->title = title ? cleanText(title) : std::string();
 }
 
-int32_t AddMenuItem(Menu *menu, const MenuItem &item) {
+int32_t AddMenuItem(Menu *menu, const MenuItem &item) { return InsertMenuItem(menu, -1, item); }
+
+int32_t InsertMenuItem(Menu *menu, int32_t position, const MenuItem &item) {
   if (!liveMenu(menu) || menu->items.size() >= static_cast<size_t>(kMaxMenuItems)) return -1;
-  Menu::Item made;
-  made.text = item.text ? cleanText(item.text) : std::string();
-  made.command = item.command;
-  made.flags = item.flags & kMenuItemBits;
-  if (made.flags & kMenuItemDrawn)
-    made.size = {std::clamp(item.size.width, 1, kMaxWindowSize), std::clamp(item.size.height, 1, kMaxWindowSize)};
-  menu->items.push_back(std::move(made));
-  return static_cast<int32_t>(menu->items.size()) - 1;
+  const size_t at = position < 0 ? menu->items.size() : std::min(static_cast<size_t>(position), menu->items.size());
+  menu->items.insert(menu->items.begin() + static_cast<ptrdiff_t>(at), madeItem(item));
+  barChanged(menu);
+  return static_cast<int32_t>(at);
 }
+
+void RemoveMenuItem(Menu *menu, int32_t position) {
+  if (!itemAt(menu, position)) return;
+  if (InShownMenu(menu)) closePopUp();
+  SetSubmenu(menu, position, nullptr);
+  menu->items.erase(menu->items.begin() + position);
+  barChanged(menu);
+}
+
+void SetMenuItemText(Menu *menu, int32_t position, const char *text) {
+  Menu::Item *item = itemAt(menu, position);
+  if (!item) return;
+  item->text = text ? cleanText(text) : std::string();
+  barChanged(menu);
+}
+
+void SetMenuItemKey(Menu *menu, int32_t position, const MenuKey &key) {
+  Menu::Item *item = itemAt(menu, position);
+  if (!item) return;
+  item->key = key;
+  item->key.qualifiers &= kQualOption | kQualShift | kQualControl | kQualCommand;
+  if (key.key >= 'a' && key.key <= 'z') item->key.key = key.key - 'a' + 'A';
+  barChanged(menu);
+}
+
+MenuKey MenuItemKey(Menu *menu, int32_t position) {
+  const Menu::Item *item = itemAt(menu, position);
+  return item ? item->key : MenuKey{};
+}
+
+void SetMenuBar(Menu *menu) {
+  State &s = state();
+  if (!Current() || (menu && !liveMenu(menu))) return;
+  s.menuBar = menu;
+  s.backend->menuBarChanged();
+}
+
+Menu *MenuBar() { return Current() ? state().menuBar : nullptr; }
 
 int32_t MenuItemCount(Menu *menu) { return liveMenu(menu) ? static_cast<int32_t>(menu->items.size()) : 0; }
 
@@ -1063,6 +1167,7 @@ bool SetSubmenu(Menu *menu, int32_t position, Menu *submenu) {
   }
   item->submenu = submenu;
   if (submenu) submenu->holder = menu;
+  barChanged(menu);
   return true;
 }
 
@@ -1071,8 +1176,163 @@ void PopUpMenu(Menu *menu, View *at, int32_t current) {
   closePopUp();
   const bool inside = current >= 0 && static_cast<size_t>(current) < menu->items.size();
   State &s = state();
-  s.popUp = {menu, live(at), inside ? current : -1, ++s.popUps};
+  s.popUp = {menu, live(at), inside ? current : -1, ++s.popUps, nullptr};
   Current()->popUpMenu(state().popUp);
+}
+
+// The loop runs until the pop-up reports, or until something else took it
+// away (another pop-up, the menu's end).
+uint32_t RunMenu(Menu *menu) {
+  State &s = state();
+  if (!liveMenu(menu)) return 0;
+  if (s.menuAnswerer) {
+    const int32_t position = s.menuAnswerer(menu, s.menuAnswererData);
+    return Choosable(*menu, position) ? menu->items[static_cast<size_t>(position)].command : 0;
+  }
+  if (s.backend->kind() == Backend::NoDisplay) return 0;
+  closePopUp();
+  uint32_t answer = 0;
+  const uint32_t serial = ++s.popUps;
+  s.popUp = {menu, nullptr, -1, serial, &answer};
+  s.backend->popUpMenu(s.popUp);
+  while (s.popUp.menu && s.popUp.serial == serial) Iterate(-1);
+  return answer;
+}
+
+// ---------------------------------------------------------------- tool bars
+
+ToolBar *CreateToolBar(const char *identifier) {
+  if (!Current()) return nullptr;
+  auto bar = std::make_unique<ToolBar>();
+  bar->identifier = identifier ? cleanText(identifier) : std::string();
+  return state().toolBars.add(std::move(bar));
+}
+
+void DestroyToolBar(ToolBar *bar) {
+  State &s = state();
+  if (!liveBar(bar)) return;
+  for (auto &window : s.windows)
+    if (window->toolBar == bar) {
+      window->toolBar = nullptr;
+      s.backend->toolBarChanged(*window);
+    }
+  s.toolBars.take(bar);
+}
+
+void SetToolBarItems(ToolBar *bar, const ToolItem *items, int32_t count) {
+  if (!liveBar(bar)) return;
+  bar->items.clear();
+  for (int32_t i = 0; items && i < std::min(count, kMaxMenuItems); ++i) {
+    const ToolItem &given = items[i];
+    ToolBar::Item item;
+    item.label = given.label ? cleanText(given.label) : std::string();
+    item.hint = given.hint ? cleanText(given.hint) : std::string();
+    item.command = given.command;
+    item.separator = given.separator;
+    if (given.pixels && given.imageWidth > 0 && given.imageHeight > 0 && given.imageWidth <= 256 &&
+        given.imageHeight <= 256) {
+      item.imageWidth = given.imageWidth;
+      item.imageHeight = given.imageHeight;
+      item.image.assign(given.pixels, given.pixels + given.imageWidth * given.imageHeight);
+    }
+    bar->items.push_back(std::move(item));
+  }
+  toolBarChanged(bar);
+}
+
+int32_t ToolItemCount(ToolBar *bar) { return liveBar(bar) ? static_cast<int32_t>(bar->items.size()) : 0; }
+
+void SetToolItemEnabled(ToolBar *bar, int32_t position, bool enabled) {
+  ToolBar::Item *item = toolItemAt(bar, position);
+  if (!item || item->enabled == enabled) return;
+  item->enabled = enabled;
+  toolBarChanged(bar);
+}
+
+bool ToolItemEnabled(ToolBar *bar, int32_t position) {
+  const ToolBar::Item *item = toolItemAt(bar, position);
+  return item && item->enabled;
+}
+
+void SetToolItemSelected(ToolBar *bar, int32_t position, bool selected) {
+  ToolBar::Item *item = toolItemAt(bar, position);
+  if (!item || item->selected == selected) return;
+  item->selected = selected;
+  toolBarChanged(bar);
+}
+
+bool ToolItemSelected(ToolBar *bar, int32_t position) {
+  const ToolBar::Item *item = toolItemAt(bar, position);
+  return item && item->selected;
+}
+
+void AttachToolBar(Window *window, ToolBar *bar) {
+  if (!live(window) || !ShowsMenuBar(*window) || (bar && !liveBar(bar))) return;
+  window->toolBar = bar;
+  Current()->toolBarChanged(*window);
+}
+
+void ShowToolBar(Window *window, bool shown) {
+  if (!live(window) || window->toolBarShown == shown) return;
+  window->toolBarShown = shown;
+  Current()->toolBarChanged(*window);
+}
+
+// ---------------------------------------------------------------- commands
+
+bool ShowsMenuBar(const Window &window) { return window.kind == WindowKind::Document && !window.parking; }
+
+// Text fields keep their keys; the bar's keys reach the windows that show it.
+bool ServeMenuKey(Window &window, uint32_t character, uint32_t code, uint16_t qualifiers) {
+  State &s = state();
+  if (!s.menuBar || !ShowsMenuBar(window)) return false;
+  if (View *focus = window.focus; focus && focus->kind == ViewKind::Control && TakesText(focus->control)) return false;
+  const uint32_t key = typedKey(character, code, qualifiers);
+  if (!key) return false;
+  const uint16_t bits = qualifiers & (kQualOption | kQualShift | kQualControl | kQualCommand);
+  const Menu::Item *item = servingItem(*s.menuBar, key, bits);
+  if (!item) return false;
+  ReportCommand(&window, item->command, qualifiers);
+  return true;
+}
+
+void ReportCommand(Window *window, uint32_t command, uint16_t qualifiers) {
+  Event event;
+  event.kind = EventKind::Command;
+  Address(event, window && IsLive(window) ? window : nullptr, nullptr);
+  event.value = static_cast<int32_t>(command);
+  event.qualifiers = qualifiers;
+  Deliver(event);
+}
+
+void ReportContextMenuKey(Window &window) {
+  Event event;
+  event.kind = EventKind::ContextMenuKey;
+  Address(event, &window, window.focus);
+  Deliver(event);
+}
+
+std::string MenuKeyText(const MenuKey &key) {
+  if (!key.key) return {};
+  std::string text;
+  if (key.qualifiers & kQualControl) text += "Ctrl+";
+  if (key.qualifiers & kQualCommand) text += "Super+";
+  if (key.qualifiers & kQualOption) text += "Alt+";
+  if (key.qualifiers & kQualShift) text += "Shift+";
+  if (key.key >= kKeyF1 && key.key < kKeyF1 + 20) return text + "F" + std::to_string(key.key - kKeyF1 + 1);
+  char utf8[8] = {};
+  const uint32_t c = key.key;
+  if (c < 0x80) {
+    utf8[0] = static_cast<char>(c);
+  } else if (c < 0x800) {
+    utf8[0] = static_cast<char>(0xC0 | (c >> 6));
+    utf8[1] = static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    utf8[0] = static_cast<char>(0xE0 | (c >> 12));
+    utf8[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    utf8[2] = static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return text + utf8;
 }
 
 // ---------------------------------------------------------------- pointers
@@ -1358,6 +1618,47 @@ bool ChooseMenuItem(Menu *menu, int32_t position) {
   if (!liveMenu(menu) || !InShownMenu(menu) || !Choosable(*menu, position)) return false;
   Current()->chooseMenuItem(*menu, position);
   return true;
+}
+
+void SetMenuAnswerer(MenuAnswerer answerer, void *data) {
+  state().menuAnswerer = answerer;
+  state().menuAnswererData = answerer ? data : nullptr;
+}
+
+bool ChooseMenuBarItem(Window *window, Menu *menu, int32_t position) {
+  State &s = state();
+  if (!live(window) || !ShowsMenuBar(*window) || !s.menuBar || !liveMenu(menu) || !holds(s.menuBar, menu) ||
+      !Choosable(*menu, position))
+    return false;
+  return s.backend->chooseMenuBarItem(*window, *menu, position);
+}
+
+std::string ShownMenuKey(Window *window, Menu *menu, int32_t position) {
+  State &s = state();
+  if (!live(window) || !ShowsMenuBar(*window) || !s.menuBar || !itemAt(menu, position) || !holds(s.menuBar, menu))
+    return {};
+  return s.backend->shownMenuKey(*window, *menu, position);
+}
+
+void PressContextMenuKey(Window *window) {
+  if (live(window)) Current()->contextMenuKey(*window);
+}
+
+bool ReadToolBar(Window *window, ToolBarState &out) {
+  if (!live(window)) return false;
+  out = {};
+  out.bar = window->toolBar;
+  if (!out.bar) return true;
+  out.shown = Current()->toolBarOnScreen(*window);
+  for (const ToolBar::Item &item : out.bar->items) out.labels.push_back(item.separator ? std::string() : item.label);
+  return true;
+}
+
+bool ClickToolItem(Window *window, int32_t position) {
+  if (!live(window) || !window->toolBar || !window->toolBarShown) return false;
+  const ToolBar::Item *item = toolItemAt(window->toolBar, position);
+  if (!item || item->separator || !item->enabled) return false;
+  return Current()->clickToolItem(*window, position);
 }
 
 bool ReadMenu(Menu *menu, MenuState &out) {

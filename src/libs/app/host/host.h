@@ -104,6 +104,7 @@ struct View;    // a drawing view or a scroll bar inside a window
 struct Timer;
 struct Cursor;  // a pointer image
 struct Menu;    // a menu of items, popped up at a view
+struct ToolBar; // a row of command buttons at the top of document windows
 
 // ---------------------------------------------------------------- events
 
@@ -139,6 +140,9 @@ enum class EventKind : uint16_t {
   // Loop.
   Timer,       // timer, timerData
   ScreenChanged,  // the set of displays or their sizes changed
+  // Commands (window: where the user gave it, or NULL).
+  Command,         // a menu-bar item, a served menu key or a tool item: value = its command, qualifiers
+  ContextMenuKey,  // the context-menu key (Menu, Shift+F10) in a window: view = the view with the focus
   // Outside commands (no window).
   OpenDocuments,   // paths, pathCount
   PrintDocuments,  // paths, pathCount
@@ -483,6 +487,66 @@ TVTESTAPI bool SetSubmenu(Menu *menu, int32_t position, Menu *submenu);
 // reports the item chosen in it or in one of its submenus, or none. One menu
 // is up at a time: another pop-up closes it first, without a report.
 TVTESTAPI void PopUpMenu(Menu *menu, View *at, int32_t current);
+// Pops the menu up at the pointer and waits until it closes; answers the
+// command of the item chosen, 0 when none was. A host without a display
+// answers 0 at once unless a test answers in the user's place.
+TVTESTAPI uint32_t RunMenu(Menu *menu);
+// Adds an item before `position` (-1 or past the end: at the end); answers
+// its position, -1 when it cannot.
+TVTESTAPI int32_t InsertMenuItem(Menu *menu, int32_t position, const MenuItem &item);
+// Takes the item away, with the submenu it shows.
+TVTESTAPI void RemoveMenuItem(Menu *menu, int32_t position);
+TVTESTAPI void SetMenuItemText(Menu *menu, int32_t position, const char *text);
+
+// The key equivalent an item shows beside its text: a character (letters
+// shown as capitals) or kKeyF1 + n for the function key Fn, with kQual bits
+// (key 0: none). A served key chooses the item when it is typed in a window
+// that shows the menu bar while no text field there has the focus; the host
+// serves the menu bar's keys itself, so text fields keep theirs.
+struct MenuKey {
+  uint32_t key = 0;
+  uint16_t qualifiers = 0;
+  bool served = false;
+};
+TVTESTAPI void SetMenuItemKey(Menu *menu, int32_t position, const MenuKey &key);
+TVTESTAPI MenuKey MenuItemKey(Menu *menu, int32_t position);
+
+// The application's menu bar: the items of `menu` are its titles, each
+// showing its submenu, at the top of every document window. Choosing an
+// item (or typing its served key) sends Command with the item's command.
+// The caller keeps the menu; NULL shows none.
+TVTESTAPI void SetMenuBar(Menu *menu);
+TVTESTAPI Menu *MenuBar();
+
+// ---------------------------------------------------------------- tool bars
+//
+// A tool bar shows a row of command buttons under the menu bar of the
+// document windows it is attached to; a click sends Command with the item's
+// command. Items are replaced all at once; their states are kept by
+// position.
+
+struct ToolItem {
+  const char *label = nullptr;  // UTF-8
+  const char *hint = nullptr;   // NULL or empty: none
+  uint32_t command = 0;
+  bool separator = false;
+  int32_t imageWidth = 0, imageHeight = 0;  // 0xAARRGGBB, not premultiplied, rows from the top
+  const uint32_t *pixels = nullptr;
+};
+
+TVTESTAPI ToolBar *CreateToolBar(const char *identifier);
+// Leaves every window it is attached to.
+TVTESTAPI void DestroyToolBar(ToolBar *bar);
+TVTESTAPI void SetToolBarItems(ToolBar *bar, const ToolItem *items, int32_t count);
+TVTESTAPI int32_t ToolItemCount(ToolBar *bar);
+TVTESTAPI void SetToolItemEnabled(ToolBar *bar, int32_t position, bool enabled);
+TVTESTAPI bool ToolItemEnabled(ToolBar *bar, int32_t position);
+TVTESTAPI void SetToolItemSelected(ToolBar *bar, int32_t position, bool selected);
+TVTESTAPI bool ToolItemSelected(ToolBar *bar, int32_t position);
+// Document windows only: the window shows the tool bar (NULL: none), or
+// hides it while keeping it.
+TVTESTAPI void AttachToolBar(Window *window, ToolBar *bar);
+TVTESTAPI void ShowToolBar(Window *window, bool shown);
 
 // ---------------------------------------------------------------- text
 //

@@ -191,6 +191,18 @@ struct GtkHostWindow : Window {
   ~GtkHostWindow() override;
   GtkWidget *widget = nullptr;
   GtkWidget *layout = nullptr;
+  // Document windows: the menu bar and the tool bar above the content, in
+  // a box of their own.
+  GtkWidget *bars = nullptr;
+  GtkWidget *menuBar = nullptr;
+  GtkWidget *toolRow = nullptr;
+  struct BarEntry {
+    Menu *menu;
+    int32_t position;
+    GtkWidget *widget;
+  };
+  std::vector<BarEntry> barEntries;  // the menu bar's items, as last built
+  int barsShown = 0;                 // the bars' height the window's size allows for
 };
 
 struct GtkHostView : View {
@@ -482,6 +494,7 @@ class Gtk final : public BackendImpl {
 
   ~Gtk() override {
     if (!started_) return;
+    if (barsIdle_) g_source_remove(barsIdle_);
     for (auto &watch : watches_) g_source_remove(watch->source);
     if (pointer_) g_object_unref(pointer_);
     g_signal_handlers_disconnect_by_func(gdk_display_get_default(), reinterpret_cast<gpointer>(onMonitors), nullptr);
@@ -647,7 +660,16 @@ class Gtk final : public BackendImpl {
     gtk_window_set_gravity(GTK_WINDOW(widget), GDK_GRAVITY_NORTH_WEST);
     gtk_widget_add_events(widget, GDK_POINTER_MOTION_MASK | GDK_SCROLL_MASK | GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK);
     window->layout = GTK_WIDGET(g_object_new(tv_layout_get_type(), nullptr));
-    gtk_container_add(GTK_CONTAINER(widget), window->layout);
+    if (spec.kind == WindowKind::Document) {
+      GtkWidget *box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+      window->bars = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+      gtk_box_pack_start(GTK_BOX(box), window->bars, FALSE, FALSE, 0);
+      gtk_box_pack_start(GTK_BOX(box), window->layout, TRUE, TRUE, 0);
+      gtk_container_add(GTK_CONTAINER(widget), box);
+      gtk_widget_show(box);
+    } else {
+      gtk_container_add(GTK_CONTAINER(widget), window->layout);
+    }
     gtk_widget_show(window->layout);
     Window *handle = window.get();
     g_signal_connect(widget, "delete-event", G_CALLBACK(onDelete), handle);
@@ -662,6 +684,7 @@ class Gtk final : public BackendImpl {
     // A palette coming back with its application does not take the keyboard.
     if (spec.kind == WindowKind::Palette) gtk_window_set_focus_on_map(GTK_WINDOW(widget), FALSE);
     windows_.push_back(window.get());
+    if (window->bars) showBars(*window);
     return window;
   }
 
@@ -685,7 +708,7 @@ class Gtk final : public BackendImpl {
     layout->wantHeight = std::max(1, content.height);
     gtk_widget_queue_resize(w.layout);
     gtk_window_move(GTK_WINDOW(w.widget), window.frame.left, window.frame.top);
-    gtk_window_resize(GTK_WINDOW(w.widget), layout->wantWidth, layout->wantHeight);
+    gtk_window_resize(GTK_WINDOW(w.widget), layout->wantWidth, layout->wantHeight + barsHeight(w));
   }
 
   void applyLimits(Window &window) override {
@@ -767,6 +790,7 @@ class Gtk final : public BackendImpl {
       g_signal_connect(area, "button-release-event", G_CALLBACK(onButton), handle);
       g_signal_connect(area, "motion-notify-event", G_CALLBACK(onViewMotion), handle);
       g_signal_connect(area, "scroll-event", G_CALLBACK(onViewScroll), handle);
+      g_signal_connect(area, "popup-menu", G_CALLBACK(onPopupMenuKey), handle);
       view->widget = area;
     } else {
       view->adjustment = gtk_adjustment_new(0, 0, 110, 1, 10, 10);
@@ -988,6 +1012,77 @@ class Gtk final : public BackendImpl {
     gtk_menu_shell_deactivate(GTK_MENU_SHELL(popUp_.menu));
   }
 
+  // The menu bars of the document windows are built again once the changes
+  // of a pass are over, and not while the user has one of them open.
+  void menuBarChanged() override {
+    if (!barsIdle_) barsIdle_ = g_idle_add(onBarsIdle, nullptr);
+  }
+
+  void toolBarChanged(Window &window) override {
+    GtkHostWindow &w = host(window);
+    if (!w.bars) return;
+    buildToolBar(w);
+    showBars(w);
+  }
+
+  bool chooseMenuBarItem(Window &window, Menu &menu, int32_t position) override {
+    flushBars();
+    GtkWidget *widget = barWidget(host(window), &menu, position);
+    if (!widget) return false;
+    gtk_widget_activate(widget);
+    return true;
+  }
+
+  std::string shownMenuKey(Window &window, Menu &menu, int32_t position) override {
+    flushBars();
+    GtkWidget *widget = barWidget(host(window), &menu, position);
+    GtkWidget *label = widget ? gtk_bin_get_child(GTK_BIN(widget)) : nullptr;
+    if (!label || !GTK_IS_ACCEL_LABEL(label)) return {};
+    guint key = 0;
+    GdkModifierType modifiers{};
+    gtk_accel_label_get_accel(GTK_ACCEL_LABEL(label), &key, &modifiers);
+    if (!key) return {};
+    gchar *text = gtk_accelerator_get_label(key, modifiers);
+    std::string shown = text ? text : "";
+    g_free(text);
+    return shown;
+  }
+
+  void contextMenuKey(Window &window) override {
+    GtkWidget *widget = host(window).widget;
+    gtk_widget_realize(widget);
+    GdkEvent *event = gdk_event_new(GDK_KEY_PRESS);
+    event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(widget)));
+    event->key.send_event = TRUE;
+    event->key.time = GDK_CURRENT_TIME;
+    event->key.keyval = GDK_KEY_Menu;
+    GdkKeymapKey *keys = nullptr;
+    gint count = 0;
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), GDK_KEY_Menu, &keys,
+                                          &count) &&
+        count > 0)
+      event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+    g_free(keys);
+    gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+  }
+
+  bool clickToolItem(Window &window, int32_t position) override {
+    GtkWidget *bar = host(window).toolRow;
+    GtkToolItem *item = bar ? gtk_toolbar_get_nth_item(GTK_TOOLBAR(bar), position) : nullptr;
+    if (!item || !GTK_IS_TOOL_BUTTON(item)) return false;
+    gtk_widget_activate(gtk_bin_get_child(GTK_BIN(item)));
+    return true;
+  }
+
+  // On the screen, and the content laid out below it.
+  bool toolBarOnScreen(Window &window) override {
+    GtkHostWindow &w = host(window);
+    GtkWidget *bar = w.toolRow;
+    return bar && gtk_widget_get_visible(bar) && gtk_widget_get_mapped(bar) && contentTop(w) == barsHeight(w);
+  }
+
   Bounds shownMenuBounds() override {
     GdkWindow *native = popUp_.menu ? gtk_widget_get_window(gtk_widget_get_toplevel(popUp_.menu)) : nullptr;
     if (!native || !gdk_window_is_viewable(native)) return {};
@@ -1146,7 +1241,7 @@ class Gtk final : public BackendImpl {
     const Size outer = SizeOf(frame);
     gtk_window_move(GTK_WINDOW(widget), frame.left, frame.top);
     gtk_window_resize(GTK_WINDOW(widget), std::max(1, outer.width - window.insets.left - window.insets.right),
-                      std::max(1, outer.height - window.insets.top - window.insets.bottom));
+                      std::max(1, outer.height - window.insets.top - window.insets.bottom) + barsHeight(host(window)));
   }
 
   void useScrollBar(View &view, int32_t part, int32_t value) override {
@@ -1228,6 +1323,7 @@ class Gtk final : public BackendImpl {
     if (!native || !gdk_window_is_viewable(native)) return nullptr;
     int originX = 0, originY = 0;
     gdk_window_get_origin(native, &originX, &originY);
+    originY += contentTop(host(window));
     Display *display = gdk_x11_display_get_xdisplay(gdk_window_get_display(native));
     XTestFakeMotionEvent(display, -1, originX + x, originY + y, CurrentTime);
     return display;
@@ -1237,7 +1333,9 @@ class Gtk final : public BackendImpl {
     GdkWindow *native = gtk_widget_get_window(host(window).widget);
     if (!native || !gdk_window_is_viewable(native)) return nullptr;
     gdk_display_sync(gdk_window_get_display(native));
-    return gdk_pixbuf_get_from_window(native, 0, 0, gdk_window_get_width(native), gdk_window_get_height(native));
+    const int bars = contentTop(host(window));
+    return gdk_pixbuf_get_from_window(native, 0, bars, gdk_window_get_width(native),
+                                      std::max(1, gdk_window_get_height(native) - bars));
   }
 
   static void queueViewEvent(View &view, EventKind kind) {
@@ -1258,6 +1356,208 @@ class Gtk final : public BackendImpl {
           return G_SOURCE_REMOVE;
         },
         new Pending{&view, kind}, [](gpointer data) { delete static_cast<Pending *>(data); });
+  }
+
+  // ---------------------------------------------------------------- menu bars and tool bars
+
+  static constexpr guint kBarsRetry = 100;  // milliseconds until an open menu bar is looked at again
+
+  // The height the bars take above the content; 0 for other windows.
+  static int barsHeight(GtkHostWindow &window) {
+    if (!window.bars || !gtk_widget_get_visible(window.bars)) return 0;
+    int minimum = 0, natural = 0;
+    gtk_widget_get_preferred_height(window.bars, &minimum, &natural);
+    return natural;
+  }
+
+  // Where the content starts in the window as shown now: below the bars
+  // as they were last laid out.
+  static int contentTop(GtkHostWindow &window) {
+    if (!window.bars) return 0;
+    GtkAllocation allocation;
+    gtk_widget_get_allocation(window.layout, &allocation);
+    return allocation.y >= 0 && gtk_widget_get_realized(window.layout) ? allocation.y : barsHeight(window);
+  }
+
+  // The content keeps its size when the bars come, go or change.
+  void showBars(GtkHostWindow &window) {
+    if (!window.menuBar) buildMenuBar(window);
+    if (!window.toolRow) buildToolBar(window);
+    const bool menus = MenuBar() != nullptr;
+    const bool tools = window.Window::toolBar && window.toolBarShown;
+    gtk_widget_set_visible(window.menuBar, menus);
+    gtk_widget_set_visible(window.toolRow, tools);
+    gtk_widget_set_visible(window.bars, menus || tools);
+    const int height = barsHeight(window);
+    if (height == window.barsShown) return;
+    window.barsShown = height;
+    applyFrame(window);
+  }
+
+  static gboolean onBarsIdle(gpointer) {
+    Gtk &self = gtk();
+    for (GtkHostWindow *window : self.windows_)
+      if (window->menuBar && gtk_menu_shell_get_selected_item(GTK_MENU_SHELL(window->menuBar))) {
+        self.barsIdle_ = g_timeout_add(kBarsRetry, onBarsIdle, nullptr);  // open: again once the user is done
+        return G_SOURCE_REMOVE;
+      }
+    self.barsIdle_ = 0;
+    self.rebuildBars();
+    return G_SOURCE_REMOVE;
+  }
+
+  void flushBars() {
+    if (!barsIdle_) return;
+    g_source_remove(std::exchange(barsIdle_, 0));
+    rebuildBars();
+  }
+
+  void rebuildBars() {
+    for (GtkHostWindow *window : windows_)
+      if (window->bars) {
+        buildMenuBar(*window);
+        showBars(*window);
+      }
+  }
+
+  // A lasting copy of the menu bar's model: one widget an item, each
+  // knowing the item it shows.
+  void buildMenuBar(GtkHostWindow &window) {
+    if (window.menuBar) gtk_widget_destroy(window.menuBar);
+    window.barEntries.clear();
+    window.menuBar = gtk_menu_bar_new();
+    gtk_box_pack_start(GTK_BOX(window.bars), window.menuBar, FALSE, FALSE, 0);
+    gtk_box_reorder_child(GTK_BOX(window.bars), window.menuBar, 0);
+    if (Menu *bar = MenuBar()) fillBarMenu(window, *bar, window.menuBar);
+    gtk_widget_show_all(window.menuBar);
+  }
+
+  void fillBarMenu(GtkHostWindow &window, Menu &menu, GtkWidget *shell) {
+    for (size_t i = 0; i < menu.items.size(); ++i) {
+      const Menu::Item &item = menu.items[i];
+      const auto position = static_cast<int32_t>(i);
+      GtkWidget *widget = item.flags & kMenuItemSeparator ? gtk_separator_menu_item_new() : textItem(item);
+      if (item.submenu) {
+        GtkWidget *submenu = gtk_menu_new();
+        fillBarMenu(window, *item.submenu, submenu);
+        gtk_menu_item_set_submenu(GTK_MENU_ITEM(widget), submenu);
+      } else if (!(item.flags & kMenuItemSeparator)) {
+        g_signal_connect(widget, "activate", G_CALLBACK(onBarItem), &window);
+      }
+      window.barEntries.push_back({&menu, position, widget});
+      gtk_menu_shell_append(GTK_MENU_SHELL(shell), widget);
+    }
+  }
+
+  // A text item with its check mark, its state and its key.
+  static GtkWidget *textItem(const Menu::Item &item) {
+    GtkWidget *widget = nullptr;
+    if (item.flags & kMenuItemChecked) {
+      widget = gtk_check_menu_item_new_with_label(item.text.c_str());
+      gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(widget), TRUE);
+    } else {
+      widget = gtk_menu_item_new_with_label(item.text.c_str());
+    }
+    gtk_widget_set_sensitive(widget, !(item.flags & kMenuItemDisabled));
+    showKey(widget, item.key);
+    return widget;
+  }
+
+  // Shown only: the host serves the keys itself (an accelerator group
+  // would take Ctrl+C and Ctrl+V from the text fields).
+  static void showKey(GtkWidget *widget, const MenuKey &key) {
+    GtkWidget *label = gtk_bin_get_child(GTK_BIN(widget));
+    if (!key.key || !label || !GTK_IS_ACCEL_LABEL(label)) return;
+    guint keyval = 0;
+    if (key.key >= kKeyF1 && key.key < kKeyF1 + 20)
+      keyval = GDK_KEY_F1 + (key.key - kKeyF1);
+    else
+      keyval = gdk_keyval_to_lower(gdk_unicode_to_keyval(key.key));
+    gtk_accel_label_set_accel(GTK_ACCEL_LABEL(label), keyval, static_cast<GdkModifierType>(stateOf(key.qualifiers)));
+  }
+
+  static GtkWidget *barWidget(GtkHostWindow &window, const Menu *menu, int32_t position) {
+    for (const GtkHostWindow::BarEntry &entry : window.barEntries)
+      if (entry.menu == menu && entry.position == position) return entry.widget;
+    return nullptr;
+  }
+
+  // A check item the user activated shows its own state until the model says
+  // otherwise: the bar is built again from the model.
+  static void onBarItem(GtkMenuItem *widget, gpointer data) {
+    auto *window = static_cast<GtkHostWindow *>(data);
+    if (gtk().barsIdle_) return;  // the bar shows a model that changed since
+    for (const GtkHostWindow::BarEntry &entry : window->barEntries) {
+      if (entry.widget != GTK_WIDGET(widget)) continue;
+      if (!Choosable(*entry.menu, entry.position)) return;
+      const uint32_t command = entry.menu->items[static_cast<size_t>(entry.position)].command;
+      if (GTK_IS_CHECK_MENU_ITEM(widget)) gtk().menuBarChanged();
+      ReportCommand(window, command, currentQualifiers());
+      return;
+    }
+  }
+
+  void buildToolBar(GtkHostWindow &window) {
+    if (window.toolRow) gtk_widget_destroy(window.toolRow);
+    window.toolRow = gtk_toolbar_new();
+    gtk_toolbar_set_style(GTK_TOOLBAR(window.toolRow), GTK_TOOLBAR_BOTH);
+    gtk_box_pack_start(GTK_BOX(window.bars), window.toolRow, FALSE, FALSE, 0);
+    ToolBar *bar = window.Window::toolBar;
+    for (size_t i = 0; bar && i < bar->items.size(); ++i) {
+      const ToolBar::Item &item = bar->items[i];
+      GtkToolItem *tool = nullptr;
+      if (item.separator) {
+        tool = gtk_separator_tool_item_new();
+      } else {
+        GtkWidget *image = nullptr;
+        if (!item.image.empty()) {
+          GdkPixbuf *pixbuf = pixbufOf(item);
+          image = gtk_image_new_from_pixbuf(pixbuf);
+          g_object_unref(pixbuf);
+        }
+        tool = gtk_toggle_tool_button_new();
+        gtk_tool_button_set_label(GTK_TOOL_BUTTON(tool), item.label.c_str());
+        if (image) gtk_tool_button_set_icon_widget(GTK_TOOL_BUTTON(tool), image);
+        gtk_toggle_tool_button_set_active(GTK_TOGGLE_TOOL_BUTTON(tool), item.selected);
+        if (!item.hint.empty()) gtk_tool_item_set_tooltip_text(tool, item.hint.c_str());
+        gtk_widget_set_sensitive(GTK_WIDGET(tool), item.enabled);
+        g_object_set_data(G_OBJECT(tool), "tv-command", GUINT_TO_POINTER(item.command));
+        g_signal_connect(tool, "toggled", G_CALLBACK(onToolItem), &window);
+      }
+      gtk_toolbar_insert(GTK_TOOLBAR(window.toolRow), tool, -1);
+    }
+    gtk_widget_show_all(window.toolRow);
+  }
+
+  static GdkPixbuf *pixbufOf(const ToolBar::Item &item) {
+    GdkPixbuf *pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, item.imageWidth, item.imageHeight);
+    guchar *pixels = gdk_pixbuf_get_pixels(pixbuf);
+    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+    for (int32_t y = 0; y < item.imageHeight; ++y)
+      for (int32_t x = 0; x < item.imageWidth; ++x) {
+        const uint32_t argb = item.image[static_cast<size_t>(y * item.imageWidth + x)];
+        guchar *p = pixels + y * stride + x * 4;
+        p[0] = static_cast<guchar>(argb >> 16);
+        p[1] = static_cast<guchar>(argb >> 8);
+        p[2] = static_cast<guchar>(argb);
+        p[3] = static_cast<guchar>(argb >> 24);
+      }
+    return pixbuf;
+  }
+
+  // The button shows the item's selected state, not the click's: it is set
+  // back before the command goes out.
+  static void onToolItem(GtkToggleToolButton *button, gpointer data) {
+    Gtk &self = gtk();
+    if (self.syncingTools_) return;
+    auto *window = static_cast<GtkHostWindow *>(data);
+    ToolBar *bar = window->Window::toolBar;
+    const gint position = gtk_toolbar_get_item_index(GTK_TOOLBAR(window->toolRow), GTK_TOOL_ITEM(button));
+    if (!bar || position < 0 || static_cast<size_t>(position) >= bar->items.size()) return;
+    self.syncingTools_ = true;
+    gtk_toggle_tool_button_set_active(button, bar->items[static_cast<size_t>(position)].selected);
+    self.syncingTools_ = false;
+    ReportCommand(window, GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(button), "tv-command")), currentQualifiers());
   }
 
   // ---------------------------------------------------------------- menu helpers
@@ -1295,13 +1595,10 @@ class Gtk final : public BackendImpl {
       g_signal_connect(row, "draw", G_CALLBACK(onMenuRowDraw), widget);
       gtk_container_add(GTK_CONTAINER(widget), row);
       gtk_widget_show(row);
-    } else if (item.flags & kMenuItemChecked) {
-      widget = gtk_check_menu_item_new_with_label(item.text.c_str());
-      gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(widget), TRUE);
+      gtk_widget_set_sensitive(widget, !(item.flags & kMenuItemDisabled));
     } else {
-      widget = gtk_menu_item_new_with_label(item.text.c_str());
+      widget = textItem(item);
     }
-    gtk_widget_set_sensitive(widget, !(item.flags & kMenuItemDisabled));
     if (item.submenu) gtk_menu_item_set_submenu(GTK_MENU_ITEM(widget), buildMenu(*item.submenu));
     g_signal_connect(widget, "activate", G_CALLBACK(onMenuItem), nullptr);
     return widget;
@@ -1755,7 +2052,8 @@ class Gtk final : public BackendImpl {
     int x = 0, y = 0;
     gdk_window_get_frame_extents(native, &outer);
     gdk_window_get_origin(native, &x, &y);
-    window->insets = {x - outer.x, y - outer.y, outer.x + outer.width - (x + configure->width),
+    const int bars = barsHeight(host(*window));
+    window->insets = {x - outer.x, y - outer.y + bars, outer.x + outer.width - (x + configure->width),
                       outer.y + outer.height - (y + configure->height)};
     const Bounds frame{outer.x, outer.y, outer.x + outer.width - 1, outer.y + outer.height - 1};
     if (frame.left == window->frame.left && frame.top == window->frame.top && frame.right == window->frame.right &&
@@ -1763,7 +2061,7 @@ class Gtk final : public BackendImpl {
       return FALSE;
     window->frame = frame;
     asLayout(host(*window).layout)->wantWidth = configure->width;
-    asLayout(host(*window).layout)->wantHeight = configure->height;
+    asLayout(host(*window).layout)->wantHeight = std::max(1, configure->height - bars);
     ReportFrame(*window);
     return FALSE;
   }
@@ -1785,11 +2083,30 @@ class Gtk final : public BackendImpl {
       event.qualifiers = key->type == GDK_KEY_PRESS ? event.qualifiers | bit : event.qualifiers & ~bit;
       return Deliver(event) != 0;
     }
+    if (key->type == GDK_KEY_PRESS && isContextMenuKey(key)) {
+      // The focused drawing view hears it as GTK's popup-menu; a window
+      // without one hears it here.
+      if (window->focus && window->focus->kind == ViewKind::Drawing) return FALSE;
+      ReportContextMenuKey(*window);
+      return TRUE;
+    }
     event.kind = key->type == GDK_KEY_PRESS ? EventKind::KeyDown : EventKind::KeyUp;
     frameworkKey(key->keyval, key->state, event.character, event.code);
     event.repeat = gtk().repeated(key);
     if (event.character == 0 && event.code == 0) return FALSE;
+    if (key->type == GDK_KEY_PRESS && ServeMenuKey(*window, event.character, event.code, event.qualifiers)) return TRUE;
     return Deliver(event) != 0;
+  }
+
+  static bool isContextMenuKey(const GdkEventKey *key) {
+    const guint modifiers = key->state & gtk_accelerator_get_default_mod_mask();
+    return key->keyval == GDK_KEY_Menu || (key->keyval == GDK_KEY_F10 && modifiers == GDK_SHIFT_MASK);
+  }
+
+  static gboolean onPopupMenuKey(GtkWidget *, gpointer data) {
+    auto *view = static_cast<View *>(data);
+    if (IsLive(view) && view->window) ReportContextMenuKey(*view->window);
+    return TRUE;
   }
 
   // A key held down repeats as presses without releases.
@@ -1801,7 +2118,9 @@ class Gtk final : public BackendImpl {
 
   static void pointerPosition(Event &event, Window &window, View *view, double rootX, double rootY) {
     int originX = 0, originY = 0;
-    if (GdkWindow *native = gtk_widget_get_window(host(window).widget)) gdk_window_get_origin(native, &originX, &originY);
+    if (GdkWindow *native = gtk_widget_get_window(host(window).widget))
+      gdk_window_get_origin(native, &originX, &originY);
+    originY += contentTop(host(window));
     event.x = static_cast<int32_t>(rootX) - originX;
     event.y = static_cast<int32_t>(rootY) - originY;
     if (view) {
@@ -1957,12 +2276,15 @@ class Gtk final : public BackendImpl {
   uint16_t lastClicks_ = 0;
   uint16_t lastKeyDown_ = 0;
   uint16_t driverQualifiers_ = 0;
+  guint barsIdle_ = 0;
+  bool syncingTools_ = false;
 };
 
 Gtk &gtk() { return static_cast<Gtk &>(*Current()); }
 
 GtkHostWindow::~GtkHostWindow() {
   gtk().forget(*this);
+  barEntries.clear();
   gtk_widget_destroy(widget);
 }
 

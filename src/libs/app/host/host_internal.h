@@ -36,6 +36,8 @@ struct Window {
   bool modified = false;
   bool modal = false;
   bool parking = false;
+  ToolBar *toolBar = nullptr;  // document windows: the tool bar attached
+  bool toolBarShown = false;
 };
 
 struct View {
@@ -67,6 +69,7 @@ struct Menu {
     uint32_t flags = 0;  // kMenuItem bits
     Size size;           // drawn rows
     Menu *submenu = nullptr;
+    MenuKey key;
   };
   std::string title;
   void *data = nullptr;
@@ -80,6 +83,21 @@ struct PopUp {
   View *at = nullptr;
   int32_t current = -1;
   uint32_t serial = 0;  // which pop-up this is: a choice made in an earlier one is not its
+  uint32_t *answer = nullptr;  // RunMenu's: the choice is written here, not reported
+};
+
+// A tool bar: the model both backends show in the windows it is attached to.
+struct ToolBar {
+  struct Item {
+    std::string label, hint;
+    uint32_t command = 0;
+    bool separator = false;
+    bool enabled = true, selected = false;
+    int32_t imageWidth = 0, imageHeight = 0;
+    std::vector<uint32_t> image;
+  };
+  std::string identifier;
+  std::vector<Item> items;
 };
 
 // What changed of a control, for the backend to show.
@@ -232,6 +250,16 @@ class BackendImpl {
   // The user's choice in the menu popped up (the common part has checked it).
   virtual void chooseMenuItem(Menu &menu, int32_t position) = 0;
   virtual Bounds shownMenuBounds() = 0;
+  // The menu bar, or a menu it shows, changed: document windows show it anew.
+  virtual void menuBarChanged() = 0;
+  // The window's tool bar, its items or their states changed, or it was shown or hidden.
+  virtual void toolBarChanged(Window &window) = 0;
+  // The test driver of menu bars and tool bars (the common part has checked the item).
+  virtual bool chooseMenuBarItem(Window &window, Menu &menu, int32_t position) = 0;
+  virtual std::string shownMenuKey(Window &window, Menu &menu, int32_t position) = 0;
+  virtual void contextMenuKey(Window &window) = 0;
+  virtual bool clickToolItem(Window &window, int32_t position) = 0;
+  virtual bool toolBarOnScreen(Window &window) = 0;
   virtual bool snapshotScreen(const Bounds &area, const char *path) = 0;
 };
 
@@ -271,6 +299,19 @@ bool InShownMenu(const Menu *menu);
 // Whether the user can choose that item: it exists, shows no submenu and is
 // neither a separator nor disabled.
 bool Choosable(const Menu &menu, int32_t position);
+
+// Whether the window shows the menu bar and takes a tool bar.
+bool ShowsMenuBar(const Window &window);
+// A key typed in the window: when it is a served key of an enabled item of
+// the menu bar, the item's Command goes to the framework and the answer is
+// true (the key goes no further).
+bool ServeMenuKey(Window &window, uint32_t character, uint32_t code, uint16_t qualifiers);
+// Sends Command for a command of the window's menu bar or tool bar.
+void ReportCommand(Window *window, uint32_t command, uint16_t qualifiers);
+// The context-menu key was pressed in the window.
+void ReportContextMenuKey(Window &window);
+// The text of a menu key as the menu bar shows it ("Ctrl+Shift+S", "F1").
+std::string MenuKeyText(const MenuKey &key);
 
 // After every pass of the loop: palettes hide when the application went to
 // the background and show again when it came back.

@@ -202,6 +202,41 @@ class NoDisplay final : public BackendImpl {
     return {left, top, left + width - 1, top + height - 1};
   }
 
+  // The menu bar and the tool bars are the common part's records.
+  void menuBarChanged() override {}
+  void toolBarChanged(Window &) override {}
+
+  bool chooseMenuBarItem(Window &window, Menu &menu, int32_t position) override {
+    Window *target = &window;
+    const uint32_t command = menu.items[static_cast<size_t>(position)].command;
+    queue([target, command] {
+      if (IsLive(target)) ReportCommand(target, command, 0);
+    });
+    return true;
+  }
+
+  std::string shownMenuKey(Window &, Menu &menu, int32_t position) override {
+    return MenuKeyText(menu.items[static_cast<size_t>(position)].key);
+  }
+
+  void contextMenuKey(Window &window) override {
+    Window *target = &window;
+    queue([target] {
+      if (IsLive(target)) ReportContextMenuKey(*target);
+    });
+  }
+
+  bool clickToolItem(Window &window, int32_t position) override {
+    Window *target = &window;
+    const uint32_t command = window.toolBar->items[static_cast<size_t>(position)].command;
+    queue([target, command] {
+      if (IsLive(target)) ReportCommand(target, command, 0);
+    });
+    return true;
+  }
+
+  bool toolBarOnScreen(Window &window) override { return window.toolBar && window.toolBarShown; }
+
   bool snapshotScreen(const Bounds &, const char *) override { return false; }
 
   std::unique_ptr<Cursor> makeCursor(int32_t, int32_t, const uint32_t *, int32_t, int32_t) override {
@@ -224,6 +259,7 @@ class NoDisplay final : public BackendImpl {
         Deliver(event);
         return;
       }
+      if (press && ServeMenuKey(*target, character, code, qualifiers)) return;
       event.kind = press ? EventKind::KeyDown : EventKind::KeyUp;
       event.character = character;
       event.code = code;

@@ -60,6 +60,29 @@ TVTESTAPI ShownMenu MenuShown();
 // without a choice. False, and nothing happens, when that menu is not up or
 // the item is a separator, disabled or holds a submenu.
 TVTESTAPI bool ChooseMenuItem(Menu *menu, int32_t position);
+// Answers the menus of RunMenu in the user's place, on either backend: the
+// position of the item chosen in the menu (-1 none); NULL gives them back.
+using MenuAnswerer = int32_t (*)(Menu *menu, void *data);
+TVTESTAPI void SetMenuAnswerer(MenuAnswerer answerer, void *data);
+// The user chooses an item of the menu bar of a document window: `menu` is
+// the bar's menu or one of its submenus. False when the window shows no menu
+// bar or the item cannot be chosen.
+TVTESTAPI bool ChooseMenuBarItem(Window *window, Menu *menu, int32_t position);
+// The key equivalent of the item as the window's menu bar shows it ("Ctrl+S",
+// "F1"); empty for none.
+TVTESTAPI std::string ShownMenuKey(Window *window, Menu *menu, int32_t position);
+// The user presses the context-menu key in the window.
+TVTESTAPI void PressContextMenuKey(Window *window);
+// What a window's tool bar shows.
+struct ToolBarState {
+  ToolBar *bar = nullptr;
+  bool shown = false;
+  std::vector<std::string> labels;  // one an item, empty for separators
+};
+TVTESTAPI bool ReadToolBar(Window *window, ToolBarState &state);
+// The user clicks the tool item at `position` of the window's tool bar.
+// False when it is not shown there, is a separator or is disabled.
+TVTESTAPI bool ClickToolItem(Window *window, int32_t position);
 // What a menu holds.
 struct MenuItemState {
   std::string text;

@@ -260,6 +260,16 @@ TEST_F(AppRecordTest, MenuBarChangesOnlyOnADifferentId) {
       {"the last differing id wins", 5, {6, 7, 5}, 7},
       {"ids are 16-bit", APP_NONE16, {0x10009}, 9},
   };
+  // A bar is built, and its id kept, only from a MENU resource of that id.
+  char file[] = "/tmp/talvenor-menubars-XXXXXX";
+  const int fd = mkstemp(file);
+  ASSERT_GE(fd, 0);
+  const std::string menus = "MENU #5\nMENU #6\nMENU #7\nMENU #9\n";
+  ASSERT_EQ(write(fd, menus.data(), menus.size()), static_cast<ssize_t>(menus.size()));
+  close(fd);
+  app->rsrc = RSRC_CreateRsrcHandle(app, file);
+  unlink(file);
+  ASSERT_NE(app->rsrc, nullptr);
   for (const Case &c : cases) {
     TV_SetAppAttr(app, APPATTR_MenuBar, c.before, TAG_END);
     ASSERT_EQ(TV_GetAppAttr(app, APPATTR_MenuBar), c.before) << c.what;
@@ -269,6 +279,10 @@ TEST_F(AppRecordTest, MenuBarChangesOnlyOnADifferentId) {
     TV_SetAppAttrA(app, tags.data());
     EXPECT_EQ(TV_GetAppAttr(app, APPATTR_MenuBar), c.after) << c.what;
   }
+  TV_SetAppAttr(app, APPATTR_MenuBar, 8, TAG_END);
+  EXPECT_EQ(TV_GetAppAttr(app, APPATTR_MenuBar), APP_NONE16) << "no MENU 8: no bar";
+  RSRC_DestroyRsrcHandle(static_cast<RsrcHandle *>(app->rsrc));
+  app->rsrc = nullptr;
 }
 
 TEST_F(AppRecordTest, ControlTagsAreHonoured) {
