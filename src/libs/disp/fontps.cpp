@@ -6,6 +6,7 @@
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstring>
 #include <memory>
@@ -376,7 +377,11 @@ int32_t write_t1(buildps_state *state) {
   buildps_state &s = *state;
   const std::vector<uint8_t> file = font::entryFile(*s.output->display, s.glyphdata->entry->fontfile);
   const std::vector<font::Type1Segment> segments = font::type1Segments(file);
-  if (segments.empty()) return 0;
+  // A program without its encrypted part would define no glyphs.
+  if (std::ranges::none_of(segments, [](const font::Type1Segment &segment) {
+        return segment.part != font::Type1Part::Text && !segment.bytes.empty();
+      }))
+    return 0;
   for (const font::Type1Segment &segment : segments) {
     if (segment.part != font::Type1Part::Binary) {
       flush(s);
@@ -445,18 +450,20 @@ int32_t print_body(buildps_state *state) {
     if (!found) return 0;
     boundaries = std::move(*found);
   }
+  // Everything is made before anything is written, so that a failure
+  // leaves no part of the program behind.
   std::vector<uint8_t> directory;
-  if (!font::tryAll([&] { directory = font::sfntDirectory(0x00010000, *tables); })) return 0;
-  std::vector<uint32_t> starts;
+  std::vector<std::vector<uint32_t>> starts;
+  const bool made = font::tryAll([&] {
+    directory = font::sfntDirectory(0x00010000, *tables);
+    for (const font::SfntTable &table : *tables)
+      starts.push_back(stringStarts(static_cast<uint32_t>(table.bytes.size()),
+                                    table.tag == kGlyf ? boundaries : std::vector<uint32_t>{}));
+  });
+  if (!made) return 0;
   text(s, "/sfnts [");
-  writeStrings(s, directory, starts);
-  for (const font::SfntTable &table : *tables) {
-    const auto length = static_cast<uint32_t>(table.bytes.size());
-    if (!font::tryAll(
-            [&] { starts = stringStarts(length, table.tag == kGlyf ? boundaries : std::vector<uint32_t>{}); }))
-      return 0;
-    writeStrings(s, table.bytes, starts);
-  }
+  writeStrings(s, directory, {});
+  for (size_t i = 0; i < tables->size(); ++i) writeStrings(s, (*tables)[i].bytes, starts[i]);
   text(s, "\n] def\n");
   return 1;
 }

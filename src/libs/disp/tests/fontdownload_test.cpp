@@ -472,6 +472,35 @@ TEST_F(ProgramTest, AType1ProgramCopiesTheTextAndWritesTheBinaryAsHexLines) {
   }
 }
 
+TEST_F(ProgramTest, AProgramThatCannotBeCopiedOrWrappedIsSentAsType3) {
+  REQUIRE_FOLDER(kType1);
+  // A Type 1 face whose file turned into something else once it was open.
+  TVD_Output *o = special();
+  TVD_FontEntry *nimbus = faceOf(kNimbusT1);
+  ASSERT_NE(nimbus, nullptr);
+  font(o, nimbus->name);
+  ASSERT_TRUE(currentfont(o));
+  const fs::path replacement = fs::path(nimbus->fontfile).concat(".new");
+  writeFile(replacement, "%!PS-AdobeFont-1.0: cut before its encrypted part\n");
+  fs::rename(replacement, nimbus->fontfile);
+  for (char32_t c : std::u32string_view(U"Helo Wrd!?")) usescharacter(o, o->glyphdata->fontdata, c);
+  nameUsed(o);
+  ASSERT_EQ(buildpsfont(o, o->glyphdata, TVD_DOWNLOAD_DEFAULT, nullptr), 1);
+  EXPECT_EQ(kindOf(storedProgram(o->glyphdata)), "Type 3");
+
+  // A TrueType face whose 'loca' points past its 'glyf'.
+  std::string foo = readFile(kFixtures / "FooBold.ttf");
+  for (uint16_t i = 0; i < bigEndian16(foo, 4); ++i) {
+    if (foo.substr(12 + 16 * i, 4) != "loca") continue;
+    const uint32_t loca = bigEndian32(foo, 12 + 16 * i + 8);
+    foo[loca + 2] = foo[loca + 3] = foo[loca + 4] = foo[loca + 5] = '\x7F';
+  }
+  const fs::path broken = scratch / "broken" / "FooBroken.ttf";
+  fs::create_directories(broken.parent_path());
+  writeFile(broken, foo);
+  EXPECT_EQ(kindOf(build(broken, U"ABCDEFGHIJ", TVD_DOWNLOAD_TYPE42)), "Type 3");
+}
+
 TEST_F(ProgramTest, AType42ProgramHoldsTheTrueTypeTablesInStringsCutAtGlyphBoundaries) {
   const std::string program = build(kDejaVuSans, U"Helo Wrd!?", TVD_DOWNLOAD_TYPE42);
   ASSERT_EQ(kindOf(program), "Type 42");
