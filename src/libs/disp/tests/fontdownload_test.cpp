@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "TalvenorOS_testing.h"
 #include "glyph_fixture.h"
 #include "output_fixture.h"
 
@@ -286,6 +287,26 @@ TEST_F(FontDownloadTest, ACharacterRecordedAfterNamingKeepsEveryName) {
   closecurrentfont(o);
   ASSERT_TRUE(currentfont(o));  // the next offer names the new ones
   EXPECT_EQ(recordedOf(tables).names, (std::vector<std::string>{"A", "B", "C", "D"}));
+}
+
+TEST_F(FontDownloadTest, ACharacterSetThatCannotGrowKeepsWhatItHas) {
+  Receiver receiver;
+  receiver.answer = 0;
+  TVD_Output *o = openPDF(receiver);
+  glyphdata *data = offer(o, faceOf(kDejaVuSans), U"B");
+  ASSERT_NE(data, nullptr);
+  fontdata &tables = *data->fontdata;
+  OS_TestFailAllocationsAfter(0);
+  EXPECT_EQ(usescharacter(o, &tables, 'A'), 1);
+  OS_TestFailAllocationsAfter(-1);
+  EXPECT_EQ(recordedOf(tables).codes, std::vector<uint32_t>{'B'});
+  usescharacter(o, &tables, 'A');
+  // The name cannot be added: the entry stays unnamed and the offer goes on.
+  OS_TestFailAllocationsAfter(0);
+  EXPECT_EQ(downloadfont(o, data), 1);
+  OS_TestFailAllocationsAfter(-1);
+  EXPECT_EQ(recordedOf(tables).names, (std::vector<std::string>{"", "B"}));
+  EXPECT_NE(receiver.log.back().find("=[41=- 42=B]"), std::string::npos) << receiver.log.back();
 }
 
 // ============================================================ the offer
