@@ -320,7 +320,7 @@ std::unique_ptr<buildps_state, decltype(&TV_MFree)> newState(TVD_Output &output,
 
 bool font::buildPostScriptFont(TVD_Output &output, glyphdata &data, uint32_t flags, FileHandle *file) {
   fontdata *tables = data.fontdata;
-  if (!tables || !data.entry || !output.display || (!file && tables->fontprogram)) return true;
+  if (!tables || !data.entry || !output.display || tables->fontprogram) return true;
   const auto face = static_cast<FT_Face>(getftface(output.display, data.entry));
   if (!face) return true;
   auto state = newState(output, data, flags, file, face);
