@@ -349,6 +349,44 @@ TEST_F(FontDownloadTest, APDFCallbackIsAskedAndGivenTheProgramWithTheUsedGlyphNa
   EXPECT_EQ(tables->csetarraycount, 0u);
 }
 
+// A PDF job of one line of text, as composition shows it: a collecting pass
+// on the disabled output records its characters, the drawing pass offers
+// the face with their glyph names before the line goes out.
+TEST_F(FontDownloadTest, TextLinesRecordTheCharactersAJobsDrawingPassOffers) {
+  Receiver receiver;
+  TVD_Output *o = openPDF(receiver);
+  TVD_FontEntry *dejavu = faceOf(kDejaVuSans);
+  ASSERT_NE(dejavu, nullptr);
+  auto show = [&](const char *text) {
+    TV_strcpy(o->gstate.fontname, dejavu->name);
+    o->gstate.typesize = kTwelvePoints;
+    o->textchanged = 1;
+    closecurrentfont(o);
+    TVD_BeginTextLine(o);
+    COORD x = 0;
+    for (const char *c = text; *c; ++c) {
+      const COORD advance = TVD_GetCharWidth(o, static_cast<uint8_t>(*c)) * int64_t{kTwelvePoints} / 10000;
+      TVD_OutputChar(o, x, 3657600, static_cast<uint8_t>(*c), advance);
+      x += advance;
+    }
+    TVD_EndTextLine(o);
+  };
+  o->enabled = 0;
+  show("Hi!");
+  EXPECT_TRUE(receiver.log.empty());
+  ASSERT_NE(dejavu->fontdata, nullptr);
+  EXPECT_EQ(recordedOf(*dejavu->fontdata).codes, (std::vector<uint32_t>{'!', 'H', 'i'}));
+  o->enabled = 1;
+  show("Hi!");
+  std::vector<std::string> commands;
+  for (const std::string &line : receiver.log) commands.push_back(line.substr(0, line.find(' ')));
+  EXPECT_EQ(commands, (std::vector<std::string>{"DownloadFontQ", "DownloadFont", "FillText"}));
+  EXPECT_NE(receiver.log[0].find("=[21=exclam 48=H 69=i]"), std::string::npos) << receiver.log[0];
+  EXPECT_EQ(receiver.tags[DRVTAG_PDFFontKind], uintptr_t{TVD_PDFFONT_TRUETYPE});
+  // The line names the face as the download record does.
+  EXPECT_NE(receiver.log[2].find("DejaVuSans"), std::string::npos) << receiver.log[2];
+}
+
 TEST_F(FontDownloadTest, DownloadNamesComeFromThePostScriptNameOrTheEntryAndFitTheRecord) {
   Receiver receiver;
   TVD_Output *o = openPDF(receiver);
