@@ -36,11 +36,17 @@ struct Receiver {
   std::string program;
   std::map<uint32_t, uintptr_t> tags;
   std::vector<int16_t> box;
+  std::vector<uint32_t> commands;
+  std::string text;  // the command string of the last FillText
 };
 
 int16_t receive(TVD_Output *output, void *user, uint32_t command, const TagItem *tags) {
   auto &receiver = *static_cast<Receiver *>(user);
   receiver.log.push_back(joblog::line(output->app, command, "pdf", tags));
+  receiver.commands.push_back(command);
+  if (command == TVD_CMD_FILLTEXT)
+    if (const auto *line = reinterpret_cast<const TVD_TextCommand *>(joblog::tagValue(tags, DRVTAG_TextLine)))
+      receiver.text.assign(reinterpret_cast<const char *>(line->string), size_t(line->length));
   if (command == TVD_CMD_DOWNLOADFONTQ) return receiver.answer;
   if (command != TVD_CMD_DOWNLOADFONT) return 1;
   receiver.tags.clear();
@@ -378,13 +384,11 @@ TEST_F(FontDownloadTest, TextLinesRecordTheCharactersAJobsDrawingPassOffers) {
   EXPECT_EQ(recordedOf(*dejavu->fontdata).codes, (std::vector<uint32_t>{'!', 'H', 'i'}));
   o->enabled = 1;
   show("Hi!");
-  std::vector<std::string> commands;
-  for (const std::string &line : receiver.log) commands.push_back(line.substr(0, line.find(' ')));
-  EXPECT_EQ(commands, (std::vector<std::string>{"DownloadFontQ", "DownloadFont", "FillText"}));
+  EXPECT_EQ(receiver.commands, (std::vector<uint32_t>{TVD_CMD_DOWNLOADFONTQ, TVD_CMD_DOWNLOADFONT, TVD_CMD_FILLTEXT}));
   EXPECT_NE(receiver.log[0].find("=[21=exclam 48=H 69=i]"), std::string::npos) << receiver.log[0];
   EXPECT_EQ(receiver.tags[DRVTAG_PDFFontKind], uintptr_t{TVD_PDFFONT_TRUETYPE});
   // The line names the face as the download record does.
-  EXPECT_NE(receiver.log[2].find("DejaVuSans"), std::string::npos) << receiver.log[2];
+  EXPECT_NE(receiver.text.find("DejaVuSans"), std::string::npos);
 }
 
 TEST_F(FontDownloadTest, DownloadNamesComeFromThePostScriptNameOrTheEntryAndFitTheRecord) {
