@@ -811,6 +811,77 @@ TVDISPAPI void TVD_DestroyFontSubstitutionHandle(TVDISPPARAM struct TVD_FontSubs
 TVDISPAPI void TVD_DestroyKerningHandle(TVDISPPARAM struct TVD_KerningHandle *handle);
 TVDISPAPI void TVD_DestroyTrackingHandle(TVDISPPARAM struct TVD_TrackingHandle *handle);
 
+/* font download
+ * downloadfont offers the glyph data's face to the receiver of a PDF or
+ * PostScript output and sends the program it asks for; usescharacter
+ * records a code a job's collecting pass used in the font data's
+ * csetarray (a code up to 255 through the face's overlay); both answer 1
+ * whatever came of it. bsearchfunc_getcsetarray orders csetarray entries
+ * by code as unsigned numbers. Mfont_download, the row of fontdownfunctbl,
+ * writes the program of the glyph data of DRVTAG_GlyphData for the
+ * download record of DRVTAG_FontDownload into the driver's file, in the
+ * formats of DRVTAG_DownloadFlags (TVD_DOWNLOAD_DEFAULT without); 0 without
+ * those tags or when writing fails. clearpsfonts forgets the programs and
+ * used characters of every face at the end of a job, clearpsfontdata those
+ * of one (NULL ignored). */
+TVDISPAPI int32_t downloadfont(TVDISPPARAM struct TVD_Output *output, struct glyphdata *data);
+TVDISPAPI int32_t usescharacter(TVDISPPARAM struct TVD_Output *output, struct fontdata *data, uint32_t code);
+TVDISPAPI int32_t bsearchfunc_getcsetarray(TVDISPPARAM const void *key, const void *entry);
+TVDISPAPI int32_t Mfont_download(TVDISPPARAM struct TVD_Output *output, struct FileHandle *file, const struct TagItem *tags);
+TVDISPAPI void clearpsfonts(TVDISPPARAM struct TVD_Output *output);
+TVDISPAPI void clearpsfontdata(TVDISPPARAM struct fontdata *data);
+
+/* PostScript font programs
+ * buildpsfont builds the program of the glyph data's face for the formats
+ * in `flags`: into `file` when one is given, else into the font data, once
+ * a job (a stored program is kept); it answers 1. write_psfont chooses
+ * Type 3 for faces with at most 9 used characters, else Type 1 for
+ * PostScript faces and Type 42 for TrueType faces when the flags hold
+ * TVD_DOWNLOAD_TYPE42, else Type 3; a Type 1 or Type 42 program that
+ * cannot be made becomes Type 3. The writers answer 1 when they wrote
+ * their program, 0 (having written nothing of it) when they could not.
+ * buildps_write_table writes a table as the hexadecimal strings of a
+ * Type 42 program, 'glyf' (split 1) cut at glyph boundaries by the face's
+ * 'head' and 'loca'; buildps_printf appends at most TVD_BUILDPS_FORMAT
+ * bytes formatted by the framework's formatter. */
+TVDISPAPI int32_t buildpsfont(TVDISPPARAM struct TVD_Output *output, struct glyphdata *data, uint32_t flags, struct FileHandle *file);
+TVDISPAPI int32_t write_psfont(TVDISPPARAM struct buildps_state *state);
+TVDISPAPI int32_t write_t1(TVDISPPARAM struct buildps_state *state);
+TVDISPAPI int32_t write_t2(TVDISPPARAM struct buildps_state *state);
+TVDISPAPI int32_t write_t3(TVDISPPARAM struct buildps_state *state);
+TVDISPAPI int32_t write_t42(TVDISPPARAM struct buildps_state *state);
+TVDISPAPI int32_t print_header(TVDISPPARAM struct buildps_state *state);
+TVDISPAPI int32_t print_body(TVDISPPARAM struct buildps_state *state);
+TVDISPAPI int32_t print_trailer(TVDISPPARAM struct buildps_state *state);
+TVDISPAPI int32_t type3_width(TVDISPPARAM struct buildps_state *state);
+TVDISPAPI int32_t type3_encoding(TVDISPPARAM struct buildps_state *state);
+TVDISPAPI int32_t type3_outlines(TVDISPPARAM struct buildps_state *state);
+TVDISPAPI int32_t buildps_write_table(TVDISPPARAM struct buildps_state *state, const uint8_t *bytes, uint32_t length, int32_t split, uint32_t headlength, uint32_t localength);
+TVDISPAPIV int32_t buildps_printf(TVDISPPARAM struct buildps_state *state, const char *format, ...);
+
+/* PDF font programs
+ * buildpdffont builds the program of the glyph data's face into the
+ * download record (the caller frees it with TV_MFree) and writes the
+ * description's tags at `tags` (TVD_PDFFONT_TAGS items, the last TAG_END);
+ * 1 when a program was made. The builders answer the program (TV_MAlloc)
+ * with its length and fill the description, or NULL: sfnt faces, Type 1
+ * files (segmented, hexadecimal or plain binary), and the faces of Mac OS
+ * resource files, which this system cannot open and answer none.
+ * parse_fond reads a font family resource for a face: whether it has an
+ * sfnt resource and its id, and the LWFN file name of its PostScript name
+ * (0 when the resource is too short). lookup_lwfn_by_fond makes the path
+ * of that file beside the suitcase: 0 when it exists, 1 when it does not,
+ * 6 when the path does not fit. */
+TVDISPAPI int32_t buildpdffont(TVDISPPARAM struct TVD_Output *output, struct glyphdata *data, struct TVD_FontDownload *record, struct TagItem *tags);
+TVDISPAPI uint8_t *buildpdffont_tt(TVDISPPARAM struct TVD_Output *output, struct glyphdata *data, uint32_t *length, struct TVD_PDFFontInfo *info);
+TVDISPAPI uint8_t *buildpdffont_pfb(TVDISPPARAM struct TVD_Output *output, struct glyphdata *data, const uint8_t *bytes, uint32_t size, uint32_t *length, struct TVD_PDFFontInfo *info);
+TVDISPAPI uint8_t *buildpdffont_fromlfwn(TVDISPPARAM struct TVD_Output *output, const char *path, uint32_t *length, struct TVD_PDFFontInfo *info);
+TVDISPAPI uint8_t *buildpdffont_fromsuitcase(TVDISPPARAM struct TVD_Output *output, struct glyphdata *data, const char *path, uint32_t faceindex, uint32_t *length, struct TVD_PDFFontInfo *info);
+TVDISPAPI uint8_t *buildpdffont_fromfond(TVDISPPARAM struct TVD_Output *output, struct glyphdata *data, struct TVD_Resource *fond, uint32_t faceindex, uint32_t *length, struct TVD_PDFFontInfo *info);
+TVDISPAPI uint8_t *buildpdffont_fromsfnt(TVDISPPARAM struct TVD_Output *output, struct glyphdata *data, struct TVD_ResourceFile *file, int16_t id, uint32_t *length, struct TVD_PDFFontInfo *info);
+TVDISPAPI int32_t parse_fond(TVDISPPARAM const uint8_t *fond, uint32_t size, uint32_t faceindex, int32_t *hassfnt, int16_t *sfntid, char *lwfnname, int32_t namesize);
+TVDISPAPI int32_t lookup_lwfn_by_fond(TVDISPPARAM const char *lwfnname, const char *suitcase, char *path, int32_t size);
+
 /* bitmaps
  * A bitmap is made in a colour model (TVD_BITMAP_) at a size and depth,
  * with the BMATTR_ tags; NULL for a zero size or depth, a model or depth

@@ -34,17 +34,6 @@ struct TVD_TrackingHandle *loadtrackingfile(TVD_Display *display);
 int32_t inittextshaper(TVD_Display *display);
 void cleanuptextshaper(TVD_Display *display);
 
-// fontps.cpp: forgets which fonts went to the output's PostScript job.
-void clearpsfonts(TVD_Output *output);
-
-// fontps.cpp: offers the glyph data's face to the receiver of an enabled
-// PDF or PostScript output and sends the font it asks for; always 1.
-int32_t downloadfont(TVD_Output *output, struct glyphdata *data);
-
-// fontps.cpp: records a character a disabled PDF or PostScript output used,
-// for the fonts its job will need.
-int32_t usescharacter(TVD_Output *output, struct fontdata *data, uint32_t code);
-
 // fontsub.cpp: the replacement of a font the catalogue lacks, from the
 // output's document table, else the global one; NULL when neither has one.
 const char *getsubstitutefont(TVD_Output *output, const char *name);
@@ -192,6 +181,9 @@ class DriverCommand {
   // the drivers that may answer) or its PDF callback: 1 when the answer was
   // not 0.
   int32_t send(uint32_t command, uint32_t subtype);
+  // The same, answering what the receiver answered (a PDF callback's
+  // 16 bits).
+  uintptr_t answer(uint32_t command, uint32_t subtype);
 
  private:
   TVD_Output &output_;

@@ -70,13 +70,16 @@ DriverCommand &DriverCommand::addTranslated(const TagItem *tags) {
   return *this;
 }
 
-int32_t DriverCommand::send(uint32_t command, uint32_t subtype) {
+uintptr_t DriverCommand::answer(uint32_t command, uint32_t subtype) {
   TVD_Output &o = output_;
   if (!o.drivercall) return 0;
   o.drivercall[std::min(used_, room_)] = {TAG_END, 0};
-  if (o.kind == TVD_OUTPUT_PDF) return o.pdfcallback && o.pdfcallback(&o, o.pdfuserdata, command, o.drivercall) ? 1 : 0;
-  return TV_DoModuleA(o.display->printerdrivers, command, subtype, o.driverinstance, o.drivercall) ? 1 : 0;
+  if (o.kind == TVD_OUTPUT_PDF)
+    return o.pdfcallback ? static_cast<uint16_t>(o.pdfcallback(&o, o.pdfuserdata, command, o.drivercall)) : 0;
+  return TV_DoModuleA(o.display->printerdrivers, command, subtype, o.driverinstance, o.drivercall);
 }
+
+int32_t DriverCommand::send(uint32_t command, uint32_t subtype) { return answer(command, subtype) ? 1 : 0; }
 
 bool driverOffers(const TVD_Output &output, uint32_t command) {
   const auto *found = std::ranges::find(kOptionalCommands, command);

@@ -811,6 +811,9 @@ TVD_Output *(TVD_OpenOutput)(TVD_Display *display, int32_t kind, ...) {
 
 void TVD_CloseOutput(TVD_Output *output) {
   if (!output) return;
+  // A PDF job's fonts are forgotten at its end, as a PostScript job's are
+  // when its driver is told.
+  if (output->kind == TVD_OUTPUT_PDF) clearpsfonts(output);
   release(*output);
   TV_RemoveNode(output);
   TV_FreeNode(output);

@@ -85,6 +85,8 @@ inline size_t linesStartingWith(const std::string &text, const std::string &star
 // with a scratch folder for font folders and cache files of the test's own.
 class FontTest : public DisplayTest {
  protected:
+  using DisplayTest::DisplayTest;
+
   void SetUp() override {
     DisplayTest::SetUp();
     char pattern[] = "/tmp/talvenor-fonts-XXXXXX";

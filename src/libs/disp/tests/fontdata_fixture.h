@@ -97,6 +97,8 @@ inline void PrintTo(const Lig &lig, std::ostream *out) {
 // The catalogue's entries of font files copied into a folder of the test.
 class FontDataTest : public FontTest {
  protected:
+  using FontTest::FontTest;
+
   // The entry of the file's first face, read from a folder of its own with
   // the other files named (metrics files).
   TVD_FontEntry *entryOf(const fs::path &file, const std::vector<fs::path> &beside = {}) {

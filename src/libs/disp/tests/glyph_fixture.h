@@ -13,6 +13,8 @@ namespace fonttest {
 
 class GlyphTest : public FontDataTest {
  protected:
+  using FontDataTest::FontDataTest;
+
   void TearDown() override {
     for (TVD_Bitmap *target : targets) TVD_FreeBitmap(target);
     FontDataTest::TearDown();

@@ -42,6 +42,8 @@ inline const char *commandName(uint32_t command) {
     case TVD_CMD_SENDBITMAP: return "SendBitmap";
     case TVD_CMD_FILLTEXT: return "FillText";
     case TVD_CMD_STROKETEXT: return "StrokeText";
+    case TVD_CMD_DOWNLOADFONTQ: return "DownloadFontQ";
+    case TVD_CMD_DOWNLOADFONT: return "DownloadFont";
     default: return "command";
   }
 }
@@ -246,11 +248,49 @@ inline bool epsValue(uint32_t command, const TagItem *tags, uint32_t tag, uintpt
   return true;
 }
 
+// The used characters of a face: each code in hexadecimal with its glyph
+// name, up to the zero entry.
+inline std::string characters(uintptr_t data) {
+  if (!data) return "0";
+  const auto *bytes = reinterpret_cast<const uint8_t *>(data);
+  std::string out = "[";
+  for (const uint8_t *at = bytes;; at += sizeof(TVD_CSetEntry)) {
+    TVD_CSetEntry entry;
+    std::memcpy(&entry, at, sizeof entry);
+    if (!entry.code && !entry.glyph && !entry.name) break;
+    char code[16];
+    TV_sprintf(code, sizeof code, "%X", static_cast<unsigned>(entry.code));
+    out += (out.size() > 1 ? " " : "") + std::string(code) + "=" +
+           (entry.name ? reinterpret_cast<const char *>(bytes + entry.name) : "-");
+  }
+  return out + "]";
+}
+
+// DownloadFontQ and DownloadFont: the download record's name and program
+// length, the used characters and the PDF description's box.
+inline bool fontValue(uint32_t command, uint32_t tag, uintptr_t data, std::string &out) {
+  if (command != TVD_CMD_DOWNLOADFONTQ && command != TVD_CMD_DOWNLOADFONT) return false;
+  switch (tag) {
+    case DRVTAG_FontDownload: {
+      if (!data) return (out = "0"), true;
+      const auto *record = reinterpret_cast<const TVD_FontDownload *>(data);
+      out = "record(" + quoted(record->name) + "," + number(int32_t(record->length)) + "," +
+            (record->program ? "program" : "none") + "," + number(record->one) + ")";
+      return true;
+    }
+    case DRVTAG_CharSet: out = characters(data); return true;
+    case DRVTAG_GlyphData: out = given(data, "glyphdata"); return true;
+    case DRVTAG_PDFFontBox: out = values<int16_t>(data, 4); return true;
+    default: return false;
+  }
+}
+
 inline std::string value(apphandle app, uint32_t command, const TagItem *tags, uint32_t tag, uintptr_t data) {
   const bool documentTexts = command == TVD_CMD_BEGINDOCUMENT;
   if (std::string painted; paintingValue(command, tags, tag, data, painted)) return painted;
   if (std::string eps; epsValue(command, tags, tag, data, eps)) return eps;
   if ((command == TVD_CMD_FILLTEXT || command == TVD_CMD_STROKETEXT) && tag == DRVTAG_TextLine) return textLine(data);
+  if (std::string font; fontValue(command, tag, data, font)) return font;
   switch (tag) {
     case DRVTAG_Name:
     case DRVTAG_FileName:

@@ -196,6 +196,16 @@ uintptr_t command(apphandle app, const TagItem *tags) {
   return 1;
 }
 
+#if TEST_OFFERS == TESTPRINTER_OFFERS_POSTSCRIPT
+// A PostScript build wants the fonts its instance says it takes.
+uintptr_t downloadfontq(apphandle app, const TagItem *tags) {
+  TestPrinter *driver = driverOf(tags);
+  if (!driver) return 0;
+  record(app, *driver, TVD_CMD_DOWNLOADFONTQ, tags);
+  return driver->fontFormats;
+}
+#endif
+
 #define COMMAND(id) TVMODULE_FUNCTION(id, command<id>)
 
 }  // namespace
@@ -327,6 +337,8 @@ const ModuleFunction cmd[] = {
     COMMAND(TVD_CMD_SENDBITMAP),
     COMMAND(TVD_CMD_FILLTEXT),
     COMMAND(TVD_CMD_STROKETEXT),
+    TVMODULE_FUNCTION(TVD_CMD_DOWNLOADFONTQ, downloadfontq),
+    COMMAND(TVD_CMD_DOWNLOADFONT),
 #elif TEST_OFFERS == TESTPRINTER_OFFERS_RASTER
     COMMAND(TVD_CMD_BEGINTILE),
     COMMAND(TVD_CMD_ENDTILE),

@@ -46,6 +46,7 @@ struct TestPrinter {
   int32_t refuseQuery;  // the output query answers 0
   int32_t refuseOpen;   // OpenOutput answers no output handle
   uint32_t refuse;      // a bracket or transform command answered 0
+  uint32_t fontFormats; // DownloadFontQ's answer: the font program formats taken, 0 for none
   // The file every command received is appended to as a line of the job
   // log (joblog.h); none when empty.
   char log[TESTPRINTER_PATH];
