@@ -22,5 +22,6 @@ const ModuleFunction modfunctbl[] = {
     {VLMHOST_GetNext, reinterpret_cast<const void *>(Mget_next)},
     {VLMHOST_GetParent, reinterpret_cast<const void *>(Mget_parent)},
     {VLMHOST_GetType, reinterpret_cast<const void *>(Mget_type)},
+    {MODFUNC_CONTINUE, objectmodfunctbl},
     {0, nullptr},
 };
