@@ -57,4 +57,74 @@ typedef int32_t (*VLMHost_TagFunc)(const struct TagItem *tags);
 #define VLMITEM_COMMAND 0x80000069u
 #define VLMITEM_NONE 0x8000006Au
 
+/* The object entries: making, linking, copying, deleting and damaging
+ * objects, their header through attribute tags, their outlines as paths,
+ * and filter data for their kinds. None records undo. Where an entry takes
+ * "an object or a reference", a node of type VLMHOST_OBJECTREF whose third
+ * 32-bit word is the object stands for it. */
+#define VLMHOST_BuildObjectFillPath 33     /* int32_t (void *object, MHandle path, uint32_t *length) */
+#define VLMHOST_BuildObjectStrokePath 34   /* the same, the stroke outline */
+#define VLMHOST_NewGroup 37                /* struct Object *(void *parent, COORD l, COORD t, COORD r, COORD b, const struct TagItem *) */
+#define VLMHOST_NewCompound 38             /* the same, a compound */
+#define VLMHOST_LoadObjectData 67          /* uintptr_t (struct Object *, void *data, uint32_t size) */
+#define VLMHOST_SaveObjectData 68          /* uintptr_t (void *object, void *output, uint32_t size) */
+#define VLMHOST_LoadObject 69              /* struct Object *(void *parent, int16_t kind) */
+#define VLMHOST_GetParentWH 92             /* struct WindowHandle *(struct Object *) */
+#define VLMHOST_GetPageCV 305              /* void *(int32_t count, char **words) */
+#define VLMHOST_CreateObject 306           /* struct Object *(int16_t kind, uint32_t privatesize, const struct TagItem *) */
+#define VLMHOST_AddObjectInFront 307       /* int32_t (void *parent, struct Object *) */
+#define VLMHOST_AddObjectInBack 308        /* int32_t (void *parent, struct Object *) */
+#define VLMHOST_LockObject 309             /* void *(struct Object *): its private data */
+#define VLMHOST_UnlockObject 310           /* int32_t (void) */
+#define VLMHOST_DuplicateObject 311        /* struct Object *(void *parent, struct Object *, uint32_t privatesize) */
+#define VLMHOST_DeleteObject 312           /* int32_t (struct Object *) */
+#define VLMHOST_AddObjectToList 315        /* struct OBEntry *(struct List *, struct Object *) */
+#define VLMHOST_SetObjectAttr 316          /* int32_t (struct Object *, const struct TagItem *) */
+#define VLMHOST_GetObjectAttr 317          /* int32_t (void *object, const struct TagItem *) */
+#define VLMHOST_SelectObject 318           /* int32_t (struct Object *) */
+#define VLMHOST_DamageObject 319           /* int32_t (struct Object *) */
+#define VLMHOST_GetObjectCV 320            /* struct Object *(int32_t count, char **words) */
+#define VLMHOST_CreateObjectTM2D 321       /* TM2D *(struct Object *) */
+#define VLMHOST_CreateParentObjectTM2D 325 /* TM2D *(struct Object *) */
+
+#define VLMHOST_OBJECTREF 0x8009
+
+/* Object attribute tags. Set: the value, or a pointer to boxes, points and
+ * records; get: a pointer to where the answer goes; booleans are 16-bit. */
+#define OBJATTR_FrameInsets 0x80000041u
+#define OBJATTR_FrameColumns 0x80000042u    /* {int16 count, int32 gutter} */
+#define OBJATTR_Kind 0x80000047u
+#define OBJATTR_DisplayBBox 0x80000048u
+#define OBJATTR_BaseSize 0x80000049u        /* groups and compounds: {int32 width, int32 height} */
+#define OBJATTR_CoordBox 0x8000004Au
+#define OBJATTR_Locked 0x8000004Bu
+#define OBJATTR_Constrain 0x8000004Cu
+#define OBJATTR_NoPrint 0x8000004Du
+#define OBJATTR_Filled 0x8000004Eu
+#define OBJATTR_Stroked 0x8000004Fu
+#define OBJATTR_Angles 0x80000050u
+#define OBJATTR_FixedCentre 0x80000051u
+#define OBJATTR_Centre 0x80000052u
+#define OBJATTR_WrapShape 0x80000053u
+#define OBJATTR_WrapMode 0x80000054u
+#define OBJATTR_Framed 0x80000055u          /* groups and compounds */
+#define OBJATTR_TextFrame 0x80000057u
+#define OBJATTR_Article 0x80000058u
+#define OBJATTR_FrameNumber 0x80000059u
+#define OBJATTR_ContentScale 0x8000005Au    /* groups and compounds: {int16 h, int16 v}, tenths of a percent */
+#define OBJATTR_ContentOffset 0x8000005Bu   /* groups and compounds: {COORD x, COORD y} */
+#define OBJATTR_ContentRotation 0x8000005Cu /* groups and compounds: {int32 slant, int32 twist} */
+#define OBJATTR_Standoffs 0x80000089u
+#define OBJATTR_ArticleNumber 0x80000096u
+#define OBJATTR_AnchorX 0x800000BAu
+#define OBJATTR_AnchorY 0x800000BBu
+#define OBJATTR_Attachment 0x800000BCu
+#define OBJATTR_XDataID 0x800000C4u
+#define OBJATTR_XData 0x800000C5u
+#define OBJATTR_FrameColumnList 0x800000C7u /* {int16 n, n pairs of int32} */
+#define OBJATTR_HUnits 0x8000012Du
+#define OBJATTR_VUnits 0x8000012Eu
+#define OBJATTR_RUnits 0x8000012Fu
+#define OBJATTR_TUnits 0x80000130u
+
 #endif

@@ -434,6 +434,10 @@ uintptr_t objectevent_box(Object *object, uint32_t event, const TagItem *tags) {
   switch (event) {
     case OBJEVENT_OBJECTCALLBACK: return callback(object, tags);
     case OBJEVENT_DELETE: return 1;
+    case OBJEVENT_DUPLICATE:
+      return reinterpret_cast<uintptr_t>(duplicateOBJECT(reinterpret_cast<void *>(tagData(tags, OBJTAG_Parent)), object,
+                                                         sizeof(Box), static_cast<int16_t>(tagData(tags, OBJTAG_Mode, 1)),
+                                                         reinterpret_cast<UndoCapture *>(tagData(tags, OBJTAG_Capture))));
     case OBJEVENT_GETTM2D: {
       auto *map = reinterpret_cast<TM2D *>(tagData(tags, OBJTAG_TM2D));
       if (!map) return 0;

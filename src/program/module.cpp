@@ -179,6 +179,7 @@ const ModuleFunction modfunctbl[] = {
     {VLMHOST_GetChild, entry(Mget_child)},
     {VLMHOST_GetType, entry(Mget_type)},
     {VLMHOST_Install, entry(Minstall)},
+    {MODFUNC_CONTINUE, objectmodfunctbl},
     {0, nullptr},
 };
 

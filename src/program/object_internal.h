@@ -426,6 +426,36 @@ int32_t VLM_RemoveHNode(struct List *list, void *node, struct UndoCapture *captu
 void *VLM_RemoveHNodeHead(struct List *list, struct UndoCapture *capture);
 void *VLM_RemoveHNodeTail(struct List *list, struct UndoCapture *capture);
 
+/* ------------------------------------ what most kinds share, and ranges */
+
+/* The copy a kind answers event 12 with: header, paint and private data
+ * (size: header and private data); a text frame's copy gets an article of
+ * its own. NULL when memory runs out, with nothing left linked. */
+struct Object *duplicateOBJECT(void *parent, struct Object *object, uint32_t size, int16_t infront,
+                               struct UndoCapture *capture);
+/* Whether a point, mapped, lies in a box, edges included; boundPoint adds
+ * the mapped point to the box. */
+int32_t VLM_HandleInRange(const TM2D *map, const struct CBBox *box, COORD x, COORD y);
+int32_t VLM_HandleInRangeOutput(struct TVD_Output *output, const struct CBBox *box, COORD x, COORD y);
+void boundPoint(const TM2D *map, struct CBBox *box, COORD x, COORD y);
+/* Hit test of the objects that hold text: the object and its container
+ * kind (1: a text frame). */
+int32_t VLM_ContainerInRange(struct TVD_Output *output, struct Object *object, const struct CBBox *box,
+                             struct Object **found, int16_t *kind);
+int32_t VLM_RefreshQContainer(struct Object *object, struct TVD_Output *output, void *region);
+int32_t VLM_RefreshContainer(struct Object *object, struct TVD_Output *output, void *region);
+
+/* A reference to an object, made for export filters, which may hand it
+ * back in place of the object (node type VLMHOST_OBJECTREF). */
+struct ObjectRef {
+  struct TreeNode node;
+  struct Object *object;
+  struct List *children;       /* references of a group's members */
+};
+
+/* The object entries of the host function table; modfunctbl goes on in it. */
+extern const struct ModuleFunction objectmodfunctbl[];
+
 /* ------------------------------------------------------ object geometry */
 
 /* Damage of changed objects, text that wraps around them, and the
@@ -640,6 +670,12 @@ inline uintptr_t tagData(const struct TagItem *tags, uint32_t tag, uintptr_t oth
   const struct TagItem *item = TV_FindTagItem(tag, tags);
   return item ? item->ti_Data : otherwise;
 }
+
+// An object, or the object that a reference node made for export names.
+struct Object *objectOfNode(void *node);
+
+// The size a kind asks for a new object of its own (0: it makes none so).
+uint32_t kindObjectSize(int16_t kind);
 
 }  // namespace talvenor::vlm
 

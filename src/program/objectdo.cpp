@@ -450,3 +450,14 @@ int32_t captureundo_deleteobject(Object *object, UndoCapture *capture) {
 int32_t captureundo_createobject(Object *object, UndoCapture *capture) {
   return !capture || addObjectRecord(object, capture, undo_createobject) ? 1 : 0;
 }
+
+// The whole size of a new object of a kind, asked before it exists: a
+// handler kind answers it, a plug-in kind answers its private size only.
+// The built-in kinds answer 0.
+uint32_t talvenor::vlm::kindObjectSize(int16_t kind) {
+  const ObjectKindRow *row = gd ? kindRow(kind) : nullptr;
+  if (!row) return 0;
+  if (row->handler) return static_cast<uint32_t>(row->handler(nullptr, OBJEVENT_DATASIZE, nullptr));
+  const auto size = static_cast<uint32_t>(callPlugIn(*row, nullptr, OBJEVENT_DATASIZE, nullptr));
+  return size ? size + static_cast<uint32_t>(sizeof(Object)) : 0;
+}

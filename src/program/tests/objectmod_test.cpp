@@ -1,0 +1,182 @@
+// The object entries of the host function table, reached by id as a
+// plug-in reaches them.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "VellumetHost.h"
+#include "object_fixture.h"
+
+namespace {
+
+class HostObjects : public ObjectTest {
+ protected:
+  template <typename F>
+  static F entry(uint32_t id) {
+    return reinterpret_cast<F>(TV_FindModuleFunc(modfunctbl, id));
+  }
+
+  using CreateFunc = Object *(*)(int16_t, uint32_t, const TagItem *);
+  using AddFunc = int32_t (*)(void *, Object *);
+  using SetFunc = int32_t (*)(Object *, const TagItem *);
+  using GetFunc = int32_t (*)(void *, const TagItem *);
+  using PathFunc = int32_t (*)(void *, MHandle, uint32_t *);
+
+  CreateFunc create = entry<CreateFunc>(VLMHOST_CreateObject);
+  AddFunc infront = entry<AddFunc>(VLMHOST_AddObjectInFront);
+  AddFunc inback = entry<AddFunc>(VLMHOST_AddObjectInBack);
+  SetFunc set = entry<SetFunc>(VLMHOST_SetObjectAttr);
+  GetFunc get = entry<GetFunc>(VLMHOST_GetObjectAttr);
+};
+
+TEST_F(HostObjects, EveryObjectEntryIsInTheTable) {
+  for (uint32_t id : {33u,  34u,  67u,  68u,  69u,  92u,  305u, 306u, 307u, 308u, 309u,
+                      310u, 311u, 312u, 315u, 316u, 317u, 318u, 319u, 320u, 321u, 325u})
+    EXPECT_NE(TV_FindModuleFunc(modfunctbl, id), nullptr) << id;
+  EXPECT_NE(TV_FindModuleFunc(modfunctbl, VLMHOST_GetNext), nullptr) << "the tree walk is still found first";
+}
+
+TEST_F(HostObjects, AnObjectMadeWithItsDisplayBoxIsLinkedWithoutBounding) {
+  startWithLog();
+  const CBBox box{10, 20, 30, 40};
+  const TagItem tags[] = {{OBJATTR_DisplayBBox, reinterpret_cast<uintptr_t>(&box)}, {TAG_END, 0}};
+  Object *object = create(KIND_EXTENSION, 8, tags);
+  ASSERT_NE(object, nullptr);
+  EXPECT_EQ(object->node.parent, nullptr);
+  EXPECT_FALSE(object->flags & OBFLAG_STALEBOUNDS);
+  ASSERT_EQ(infront(page1, object), 1);
+  EXPECT_EQ(object->node.parent, page1);
+  for (uint32_t event : loggedEvents()) EXPECT_NE(event, static_cast<uint32_t>(OBJEVENT_BOUND));
+
+  Object *stale = create(KIND_EXTENSION, 0, nullptr);
+  ASSERT_NE(stale, nullptr);
+  ASSERT_EQ(inback(page1, stale), 1);
+  EXPECT_EQ(objectsOf(page1->objects), (std::vector<Object *>{stale, object}));
+  EXPECT_EQ(loggedEvents().back(), static_cast<uint32_t>(OBJEVENT_BOUND)) << "stale bounds are computed on linking";
+  EXPECT_FALSE(stale->flags & OBFLAG_STALEBOUNDS);
+}
+
+TEST_F(HostObjects, ABoxIsNoParentAndHasNoCoordinateBoxOfItsOwn) {
+  Object *box = drawBox("100 200 300 400");
+  ASSERT_NE(box, nullptr);
+  Object *loose = create(KIND_BOX, sizeof(Box) - sizeof(Object), nullptr);
+  ASSERT_NE(loose, nullptr);
+  EXPECT_EQ(inback(box, loose), 0);
+  EXPECT_EQ(error(), 2u);
+  EXPECT_EQ(loose->node.parent, nullptr);
+
+  const CBBox before = box->coordbox;
+  const CBBox other{1, 2, 3, 4};
+  const TagItem setting[] = {{OBJATTR_CoordBox, reinterpret_cast<uintptr_t>(&other)}, {TAG_END, 0}};
+  EXPECT_EQ(set(box, setting), 1);
+  EXPECT_EQ(std::memcmp(&box->coordbox, &before, sizeof(CBBox)), 0);
+  CBBox read{7, 7, 7, 7};
+  const TagItem getting[] = {{OBJATTR_CoordBox, reinterpret_cast<uintptr_t>(&read)}, {TAG_END, 0}};
+  EXPECT_EQ(get(box, getting), 1);
+  EXPECT_EQ(read.left, 7) << "nothing is written";
+  VLM_ObjectEvent(loose, OBJEVENT_DELETE, TAG_END);
+}
+
+TEST_F(HostObjects, HeaderTagsSetAndReadThroughAReference) {
+  Object *box = drawBox("100 200 300 400");
+  ASSERT_NE(box, nullptr);
+  const int32_t angles[2] = {370000, -5000};
+  const TagItem setting[] = {{OBJATTR_Locked, 1},    {OBJATTR_Angles, reinterpret_cast<uintptr_t>(angles)},
+                             {OBJATTR_WrapShape, 3}, {OBJATTR_WrapMode, 7},
+                             {OBJATTR_WrapMode, 4},  {0x80000999u, 5},
+                             {OBJATTR_Filled, 1},    {TAG_END, 0}};
+  EXPECT_EQ(set(box, setting), 1);
+  EXPECT_EQ(box->flags & OBFLAG_WRAPSHAPE, 0u) << "shape 3 is ignored";
+  EXPECT_EQ(box->flags & OBFLAG_WRAPMODE, 4u) << "mode 7 is ignored, mode 4 taken";
+
+  ObjectRef reference{{0x8009, nullptr}, box, nullptr};
+  int16_t locked = 0, filled = 0, mode = -1, kind = 0;
+  int32_t read[2] = {};
+  Object *attached = box;
+  const TagItem getting[] = {{OBJATTR_Locked, reinterpret_cast<uintptr_t>(&locked)},
+                             {OBJATTR_Filled, reinterpret_cast<uintptr_t>(&filled)},
+                             {OBJATTR_WrapMode, reinterpret_cast<uintptr_t>(&mode)},
+                             {OBJATTR_Kind, reinterpret_cast<uintptr_t>(&kind)},
+                             {OBJATTR_Angles, reinterpret_cast<uintptr_t>(read)},
+                             {OBJATTR_Attachment, reinterpret_cast<uintptr_t>(&attached)},
+                             {TAG_END, 0}};
+  EXPECT_EQ(get(&reference, getting), 1);
+  EXPECT_EQ(locked, 1);
+  EXPECT_EQ(filled, 1);
+  EXPECT_EQ(mode, 4);
+  EXPECT_EQ(kind, KIND_BOX);
+  EXPECT_EQ(read[0], 10000);
+  EXPECT_EQ(read[1], -5000);
+  EXPECT_EQ(attached, nullptr);
+}
+
+TEST_F(HostObjects, ExtensionDataIsWalkedFromIdZeroToZero) {
+  Object *box = drawBox("100 200 300 400");
+  ASSERT_NE(box, nullptr);
+  for (uint32_t id : {5u, 9u}) {
+    MHandle data = TV_MHAlloc(vlmApp, 8, 0);
+    ASSERT_NE(data, nullptr);
+    const uint32_t words[2] = {4, id * 11};
+    std::memcpy(TV_MHLock(data), words, sizeof words);
+    const TagItem setting[] = {{OBJATTR_XDataID, id}, {OBJATTR_XData, reinterpret_cast<uintptr_t>(data)}, {TAG_END, 0}};
+    EXPECT_EQ(set(box, setting), 1);
+    TV_MHFree(data);
+  }
+  std::vector<uint32_t> seen;
+  uint32_t id = 0;
+  for (int step = 0; step < 4; ++step) {
+    const TagItem walking[] = {{OBJATTR_XDataID, reinterpret_cast<uintptr_t>(&id)}, {TAG_END, 0}};
+    EXPECT_EQ(get(box, walking), 1);
+    seen.push_back(id);
+    if (!id) break;
+  }
+  EXPECT_EQ(seen, (std::vector<uint32_t>{5, 9, 0}));
+}
+
+TEST_F(HostObjects, ABoxsFillPathIsItsClosedRectangle) {
+  Object *box = drawBox("100 200 300 400");
+  ASSERT_NE(box, nullptr);
+  MHandle path = TV_MHAlloc(vlmApp, 4, 0);
+  ASSERT_NE(path, nullptr);
+  uint32_t length = 0;
+  ASSERT_EQ(entry<PathFunc>(VLMHOST_BuildObjectFillPath)(box, path, &length), 1);
+  ASSERT_EQ(length, 4u * 12 + 2) << "a move, three lines and a close";
+  const auto *bytes = static_cast<const uint8_t *>(TV_MHLock(path));
+  struct Point32 {
+    int32_t x, y;
+  } points[4];
+  for (int i = 0; i < 4; ++i) {
+    uint16_t type = 0;
+    std::memcpy(&type, bytes + i * 12, sizeof type);
+    EXPECT_EQ(type & TVD_PATH_TYPEMASK, i ? TVD_PATH_LINETO : TVD_PATH_MOVETO);
+    std::memcpy(&points[i], bytes + i * 12 + 4, sizeof(Point32));
+  }
+  uint16_t close = 0;
+  std::memcpy(&close, bytes + 48, sizeof close);
+  EXPECT_EQ(close & TVD_PATH_TYPEMASK, TVD_PATH_CLOSEPATH);
+  EXPECT_EQ(points[0].y, points[1].y);
+  EXPECT_EQ(points[1].x, points[2].x);
+  EXPECT_EQ(points[2].y, points[3].y);
+  EXPECT_EQ(points[3].x, points[0].x);
+  EXPECT_LT(points[0].x, points[1].x);
+  EXPECT_LT(points[0].y, points[3].y);
+  TV_MHUnlock(path);
+  TV_MHFree(path);
+}
+
+TEST_F(HostObjects, DuplicateAndDeleteWorkWithoutUndo) {
+  Object *box = drawBox("100 200 300 400");
+  ASSERT_NE(box, nullptr);
+  using DupFunc = Object *(*)(void *, Object *, uint32_t);
+  using DelFunc = int32_t (*)(Object *);
+  Object *copy = entry<DupFunc>(VLMHOST_DuplicateObject)(page1, box, sizeof(Box) - sizeof(Object));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(objectsOf(page1->objects), (std::vector<Object *>{box, copy}));
+  EXPECT_EQ(reinterpret_cast<Box *>(copy)->x2, reinterpret_cast<Box *>(box)->x2);
+  EXPECT_EQ(entry<DelFunc>(VLMHOST_DeleteObject)(copy), 1);
+  EXPECT_EQ(objectsOf(page1->objects), std::vector<Object *>{box});
+  using LockFunc = void *(*)(Object *);
+  EXPECT_EQ(entry<LockFunc>(VLMHOST_LockObject)(box), reinterpret_cast<uint8_t *>(box) + sizeof(Object));
+}
+
+}  // namespace
