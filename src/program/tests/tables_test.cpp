@@ -596,10 +596,17 @@ TEST_F(Tables, EveryHostFunctionIsOneOfTheTablesIdsOnce) {
   ASSERT_EQ(std::size(kHostIds), 116u);
   const std::set<uint32_t> known(std::begin(kHostIds), std::end(kHostIds));
   std::set<uint32_t> seen;
-  for (const ModuleFunction *row = modfunctbl; row->mf_ID; ++row) {
+  // A continuation row goes on in the table it points to.
+  const ModuleFunction *row = modfunctbl;
+  while (row && row->mf_ID) {
+    if (row->mf_ID == MODFUNC_CONTINUE) {
+      row = static_cast<const ModuleFunction *>(row->mf_Func);
+      continue;
+    }
     EXPECT_TRUE(known.count(row->mf_ID)) << row->mf_ID;
     EXPECT_TRUE(seen.insert(row->mf_ID).second) << row->mf_ID << " twice";
     EXPECT_NE(row->mf_Func, nullptr) << row->mf_ID;
+    ++row;
   }
   EXPECT_EQ(TV_FindModuleFunc(modfunctbl, 64), nullptr);
   EXPECT_NE(TV_FindModuleFunc(modfunctbl, VLMHOST_GetAppAttr), nullptr);
