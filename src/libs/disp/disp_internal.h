@@ -28,14 +28,6 @@ int32_t initprintsetup(TVD_Display *display);
 void cleanupprintsetup(TVD_Display *display);
 int32_t sendprintfile(TVD_Output *output);
 
-// fontsel.cpp: the font collection, usage and recent lists with their files;
-// the usage of a face handed over before its entry goes, and taken back into
-// an entry when the catalogue is repaired.
-int32_t initselectfont(TVD_Display *display);
-void cleanupselectfont(TVD_Display *display);
-struct TVD_FontUsage *AddFontToUsageList(TVD_Display *display, const char *name, uint32_t time, uint32_t date,
-                                         uint32_t countlow, uint32_t counthigh);
-void UpdateFontEntryFromUsageList(TVD_Display *display, TVD_FontEntry *entry);
 
 // fontsub.cpp, kerning.cpp, tracking.cpp: the global font substitution table
 // and the user kerning and tracking tables, read when the catalogue starts.

@@ -80,6 +80,11 @@ struct CacheFile {
   std::string read;
 };
 
+// A file of the preferences folder named `name`, read from there or from
+// the Defaults folder; nothing when its path cannot be made. Memory that
+// runs out throws.
+std::optional<CacheFile> preferenceFile(const TVD_Display &display, const char *name);
+
 // The cache file of string (102, id), formatted with the application's name
 // into at most `namesize` bytes; nothing when its path cannot be made.
 std::optional<CacheFile> cacheFile(const TVD_Display &display, uint16_t id, size_t namesize);
