@@ -89,6 +89,17 @@ std::optional<CacheFile> preferenceFile(const TVD_Display &display, const char *
 // into at most `namesize` bytes; nothing when its path cannot be made.
 std::optional<CacheFile> cacheFile(const TVD_Display &display, uint16_t id, size_t namesize);
 
+// A node of `size` user bytes named by a copy of `name` (none: nameless);
+// NULL when the node or the copy cannot be made.
+inline void *createNamedNode(apphandle app, uint32_t size, const char *name) {
+  void *node = TV_CreateNode(app, size, NODEATTR_Name, name, TAG_END);
+  if (node && name && !TV_GetNodeAttr(node, NODEATTR_Name)) {
+    TV_FreeNode(node);
+    return nullptr;
+  }
+  return node;
+}
+
 // The catalogue in its order; NULL at the end.
 inline TVD_FontEntry *firstEntry(const TVD_Display &display) {
   return display.fonts ? static_cast<TVD_FontEntry *>(TV_FirstNode(display.fonts)) : nullptr;

@@ -27,7 +27,11 @@ constexpr uint16_t kMixedString = 20, kNoneString = 21, kGroupingString = 22, kB
 using Item = TVD_FontMenuItem;
 using Record = TVD_FontListControl;
 
-const char *nameOf(void *node) { return reinterpret_cast<const char *>(TV_GetNodeAttr(node, NODEATTR_Name)); }
+// A name lost to memory reads as empty.
+const char *nameOf(void *node) {
+  const char *name = reinterpret_cast<const char *>(TV_GetNodeAttr(node, NODEATTR_Name));
+  return name ? name : "";
+}
 Item *asItem(void *node) { return static_cast<Item *>(node); }
 Record *asRecord(void *node) { return static_cast<Record *>(node); }
 
@@ -41,9 +45,9 @@ const char *stringOf(const TVD_Display &display, uint16_t id) {
 // An item; no name makes a separator, which is disabled. `checkable` items
 // carry node flag 16.
 Item *makeItem(const TVD_Display &display, const char *name, uint32_t id, TVD_FontEntry *entry, bool checkable) {
-  auto *item = asItem(TV_CreateNode(display.app, sizeof(Item), NODEATTR_Name, name, NODEATTR_Flag16, checkable ? 1 : 0,
-                                    NODEATTR_Flag1, name ? 0 : 1, TAG_END));
+  auto *item = asItem(font::createNamedNode(display.app, sizeof(Item), name));
   if (!item) return nullptr;
+  TV_SetNodeAttr(item, NODEATTR_Flag16, checkable ? 1 : 0, NODEATTR_Flag1, name ? 0 : 1, TAG_END);
   item->id = id;
   item->entry = entry;
   return item;
@@ -504,21 +508,23 @@ List *familyList(const TVD_Display &display, bool styles) {
   for (TVD_FontEntry *entry = font::firstEntry(display); entry; entry = font::nextEntry(entry)) {
     if (!family || TV_stricmp(nameOf(family), entry->family) != 0) {
       faces = styles ? TV_CreateList(display.app, TAG_END) : nullptr;
-      family = TV_CreateNode(display.app, 0, NODEATTR_Name, entry->family, NODEATTR_AddTail, list, NODEATTR_UserData,
-                             faces, TAG_END);
+      family = font::createNamedNode(display.app, 0, entry->family);
       if (!family || (styles && !faces)) {
+        if (family) TV_FreeNode(family);
         TV_FreeList(faces);
         TVD_FreeFontList(list);
         return nullptr;
       }
+      TV_SetNodeAttr(family, NODEATTR_UserData, faces, TAG_END);
+      TV_AddNodeTail(list, family);
     }
     if (!styles) continue;
     // The style's node keeps the face's full name in its own bytes.
-    auto *style = static_cast<char *>(TV_CreateNode(display.app, TVD_FONTTEXT_SIZE, NODEATTR_Name, entry->style,
-                                                    NODEATTR_Flag16, 1, NODEATTR_AddTail, faces, TAG_END));
+    auto *style = static_cast<char *>(font::createNamedNode(display.app, TVD_FONTTEXT_SIZE, entry->style));
     if (!style) continue;
     font::copyText(style, TVD_FONTTEXT_SIZE, entry->name);
-    TV_SetNodeAttr(style, NODEATTR_UserData, style, TAG_END);
+    TV_SetNodeAttr(style, NODEATTR_UserData, style, NODEATTR_Flag16, 1, TAG_END);
+    TV_AddNodeTail(faces, style);
   }
   for (void *node = TV_FirstNode(list); node; node = TV_NextNode(node)) {
     List *styleList = reinterpret_cast<List *>(TV_GetNodeAttr(node, NODEATTR_UserData));
@@ -530,12 +536,15 @@ List *familyList(const TVD_Display &display, bool styles) {
 List *faceList(const TVD_Display &display) {
   List *list = TV_CreateList(display.app, TAG_END);
   if (!list) return nullptr;
-  for (TVD_FontEntry *entry = font::firstEntry(display); entry; entry = font::nextEntry(entry))
-    if (!TV_CreateNode(display.app, 0, NODEATTR_Name, entry->name, NODEATTR_Flag16, 1, NODEATTR_AddTail, list,
-                       TAG_END)) {
+  for (TVD_FontEntry *entry = font::firstEntry(display); entry; entry = font::nextEntry(entry)) {
+    void *face = font::createNamedNode(display.app, 0, entry->name);
+    if (!face) {
       TVD_FreeFontList(list);
       return nullptr;
     }
+    TV_SetNodeAttr(face, NODEATTR_Flag16, 1, TAG_END);
+    TV_AddNodeTail(list, face);
+  }
   return list;
 }
 

@@ -444,8 +444,7 @@ int32_t SaveUsageList(TVD_Display *display) {
 
 TVD_FontCollection *AddCollection(TVD_Display *display, const char *name) {
   if (!display || !display->fontcollections || !name || findCollection(*display, name)) return nullptr;
-  auto *collection =
-      asCollection(TV_CreateNode(display->app, sizeof(TVD_FontCollection), NODEATTR_Name, name, TAG_END));
+  auto *collection = asCollection(font::createNamedNode(display->app, sizeof(TVD_FontCollection), name));
   if (!collection) return nullptr;
   collection->app = display->app;
   collection->display = display;
@@ -464,7 +463,9 @@ int32_t AddMemberToCollection(TVD_FontCollection *collection, const char *name, 
   if (!collection || !name) return 0;
   List *members = membersOf(collection, kind);
   if (findMember(members, name)) return 0;
-  if (!TV_CreateNode(collection->app, 0, NODEATTR_Name, name, NODEATTR_AddTail, members, TAG_END)) return 0;
+  void *member = font::createNamedNode(collection->app, 0, name);
+  if (!member) return 0;
+  TV_AddNodeTail(members, member);
   collection->display->collectionschanged = 1;
   return 1;
 }
@@ -502,9 +503,9 @@ TVD_FontUsage *AddFontToUsageList(TVD_Display *display, const char *name, uint32
   const uint64_t count = uint64_t{counthigh} << 32 | countlow;
   auto *usage = asUsage(TV_FindNodeName(display->fontusage, name, 1, nullptr));
   if (!usage) {
-    usage = asUsage(TV_CreateNode(display->app, sizeof(TVD_FontUsage), NODEATTR_Name, name, NODEATTR_AddTail,
-                                  display->fontusage, TAG_END));
+    usage = asUsage(font::createNamedNode(display->app, sizeof(TVD_FontUsage), name));
     if (!usage) return nullptr;
+    TV_AddNodeTail(display->fontusage, usage);
   }
   if (later(date, time, usage->date, usage->time)) {
     usage->date = date;
