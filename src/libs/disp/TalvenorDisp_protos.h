@@ -809,10 +809,17 @@ TVDISPAPI int32_t buildtextchars(TVDISPPARAM struct CommandStringBuilder *builde
  * a rescan request; the keys after it are then not read);
  * TVD_SaveFontSettings sets them as program arguments. TVD_FontSetup runs
  * the font setup requester and answers 1 when confirming added or removed a
- * font folder. The destroy calls free a table and take NULL. */
+ * font folder; the fontsetup_ calls are its callback and the steps of its
+ * buttons on the requester it runs (1 when the folder list changed). The
+ * destroy calls free a table and take NULL. */
 TVDISPAPI int32_t TVD_LoadFontSettings(TVDISPPARAM struct TVD_Display *display);
 TVDISPAPI int32_t TVD_SaveFontSettings(TVDISPPARAM struct TVD_Display *display);
 TVDISPAPI int32_t TVD_FontSetup(TVDISPPARAM struct TVD_Display *display);
+TVDISPAPI int32_t fontsetup_callback(TVDISPPARAM struct WinMsg *msg);
+TVDISPAPI void fontsetup_updatelist(TVDISPPARAM struct WindowHandle *requester);
+TVDISPAPI int32_t fontsetup_addpath(TVDISPPARAM struct WindowHandle *requester);
+TVDISPAPI int32_t fontsetup_removepath(TVDISPPARAM struct WindowHandle *requester);
+TVDISPAPI int32_t fontsetup_updatepath(TVDISPPARAM struct WindowHandle *requester);
 TVDISPAPI void TVD_DestroyFontSubstitutionHandle(TVDISPPARAM struct TVD_FontSubstitutionHandle *table);
 TVDISPAPI void TVD_DestroyKerningHandle(TVDISPPARAM struct TVD_KerningHandle *handle);
 TVDISPAPI void TVD_DestroyTrackingHandle(TVDISPPARAM struct TVD_TrackingHandle *handle);

@@ -28,6 +28,11 @@ int32_t initprintsetup(TVD_Display *display);
 void cleanupprintsetup(TVD_Display *display);
 int32_t sendprintfile(TVD_Output *output);
 
+// fontsetup.cpp: the folder requester of the font setup (mode 3 of the
+// framework's file requester): the folder chosen, starting in `start`,
+// written into `folder` (`size` bytes with the zero); false when cancelled.
+bool chooseFontFolder(apphandle app, WindowHandle *parent, const char *title, const char *text, const char *start,
+                      char *folder, int32_t size);
 
 // fontsub.cpp, kerning.cpp, tracking.cpp: the global font substitution table
 // and the user kerning and tracking tables, read when the catalogue starts.

@@ -464,7 +464,8 @@ int32_t positionOf(const TVD_Display &display, const TVD_FontCollection *collect
 // cancelling takes it away again.
 bool newCollection(Record &record) {
   TVD_Display &display = *record.display;
-  TVD_FontCollection *collection = AddCollection(&display, stringOf(display, kNewCollectionName));
+  const char *name = stringOf(display, kNewCollectionName);
+  TVD_FontCollection *collection = name[0] ? AddCollection(&display, name) : nullptr;
   if (!collection) return false;
   if (!edit_collection(&display, record.requester, collection)) {
     RemoveCollection(collection);

@@ -5,10 +5,12 @@
 // so their readers take any bytes: a line that does not parse is passed
 // over, names are cut to 255 bytes after a whole character, and numbers that
 // leave their fields break the line rather than wrap.
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "TalvenorDisp.h"
 #include "disp_internal.h"
@@ -528,10 +530,304 @@ void UpdateFontEntryFromUsageList(TVD_Display *display, TVD_FontEntry *entry) {
 
 // =================================================================== requesters
 
-// Nothing is edited yet: the editor answers as if cancelled, so that no
-// caller takes an untouched collection for a confirmed one.
-// STAND-IN: collection requesters
-int32_t edit_collection(TVD_Display *, WindowHandle *, TVD_FontCollection *) { return 0; }
+namespace {
 
-// STAND-IN: collection requesters
-int32_t define_collections(TVD_Display *, WindowHandle *, TVD_FontCollection *) { return 0; }
+constexpr uint16_t kEditorRequester = 3133, kCollectionsRequester = 3134;
+constexpr uint16_t kFavoritesString = 27, kNewCollectionName = 33;
+constexpr uint16_t kIconIn = 100, kIconOut = 101, kIconFamilyIn = 102;
+constexpr int32_t kFaceIndent = 17;  // pixels of a face row under its family row
+constexpr int32_t kIconWidth = 15;
+
+// Control ids of the collection editor and the collection list.
+enum : uint16_t {
+  kOK = 1,
+  kCancel = 2,
+  kNew = 5,
+  kEdit = 6,
+  kRemove = 7,
+  kNameField = 10,
+  kNameText = 11,
+  kRows = 100
+};
+constexpr uint16_t kCollections = 10;
+
+bool isFavoritesName(const char *name) { return name && TV_stricmp(name, kFavorites) == 0; }
+
+bool endedWith(const WinMsg *ended, uint16_t id) { return ended && ended->type == WINMSG_CONTROL && ended->id == id; }
+
+void openOver(WindowHandle *requester, WindowHandle *parent) {
+  if (parent) TV_SetReqWinAttr(requester, WINATTR_SheetParent, parent, TAG_END);
+}
+
+constexpr size_t kNoFamily = SIZE_MAX;
+
+bool sameFamily(const TVD_FontEntry *a, const TVD_FontEntry *b) {
+  return a && b && TV_stricmp(a->family, b->family) == 0;
+}
+
+// An item of a row's record: a text or an icon in a column of `width`
+// pixels (0: as wide as it is).
+NodeRecord recordItem(uint8_t type, int32_t width, const void *value) {
+  NodeRecord item{};
+  item.type = type;
+  item.align = NRALIGN_LEFT;
+  item.width = static_cast<uint16_t>(width);
+  item.value = reinterpret_cast<uintptr_t>(value);
+  return item;
+}
+
+// A row of the collection editor: a family of two faces or more, a face
+// under its family's row, or a face alone.
+enum class RowKind : uintptr_t { Family = 0, FamilyFace = 1, LoneFace = 2 };
+
+struct EditorRow {
+  std::string name;
+  RowKind kind;
+  bool checked;
+  size_t family;  // the row of a face's family, kNoFamily for a lone face
+};
+
+class CollectionEditor {
+ public:
+  CollectionEditor(TVD_Display &display, TVD_FontCollection &collection, WindowHandle *requester)
+      : display_(display), collection_(collection), requester_(requester) {}
+
+  void build() {
+    TVD_FontEntry *previous = nullptr;
+    size_t family = kNoFamily;
+    for (TVD_FontEntry *entry = font::firstEntry(display_); entry; entry = font::nextEntry(entry)) {
+      if (!sameFamily(previous, entry)) {
+        family = kNoFamily;
+        if (sameFamily(entry, font::nextEntry(entry))) {
+          family = rows_.size();
+          rows_.push_back(
+              {entry->family, RowKind::Family, FamilyIsInCollection(&collection_, entry->family) != 0, kNoFamily});
+        }
+      }
+      rows_.push_back({entry->name, family == kNoFamily ? RowKind::LoneFace : RowKind::FamilyFace,
+                       FontIsInCollection(&collection_, entry->name) != 0, family});
+      previous = entry;
+    }
+  }
+
+  const std::vector<EditorRow> &rows() const { return rows_; }
+
+  // The rows as the list view shows them: the indent, the membership icon
+  // and the name.
+  void show(int32_t current) {
+    List *list = TV_CreateList(display_.app, TAG_END);
+    if (!list) return;
+    for (const EditorRow &row : rows_) {
+      NodeRecord record[4] = {};
+      size_t at = 0;
+      if (row.kind == RowKind::FamilyFace) record[at++] = recordItem(NRTYPE_TEXT, kFaceIndent, "");
+      record[at++] = recordItem(NRTYPE_ICON, kIconWidth, TV_GetIconRH(display_.app, display_.rsrc, iconOf(row)));
+      record[at++] = recordItem(NRTYPE_TEXT, 0, row.name.c_str());
+      TV_CreateNode(display_.app, 0, NODEATTR_Record, record, NODEATTR_UserData, static_cast<uintptr_t>(row.kind),
+                    NODEATTR_AddTail, list, TAG_END);
+    }
+    TV_SetReqObjAttr(requester_, kRows, CTRLATTR_List, list, CTRLATTR_Current, current, TAG_END);
+    TV_FreeList(list);
+  }
+
+  // A click that falls on the icon of the current row toggles it.
+  void click(const WinMsg &msg) {
+    const auto current = static_cast<int32_t>(TV_GetReqObjAttr(requester_, kRows, CTRLATTR_Current));
+    if (current < 0 || static_cast<size_t>(current) >= rows_.size()) return;
+    const auto left = static_cast<int32_t>(TV_GetReqObjAttr(requester_, kRows, CTRLATTR_ViewLeft));
+    const int32_t indent = rows_[current].kind == RowKind::FamilyFace ? kFaceIndent : 0;
+    const int32_t x = msg.x - left;
+    if (x < indent || x >= indent + kIconWidth) return;
+    rows_[current].checked = !rows_[current].checked;
+    show(current);
+  }
+
+  // Both member lists become the checked rows.
+  void apply() {
+    TV_ClearList(collection_.faces);
+    TV_ClearList(collection_.families);
+    for (const EditorRow &row : rows_)
+      if (row.checked) AddMemberToCollection(&collection_, row.name.c_str(), row.kind == RowKind::Family ? 2 : 1);
+    display_.collectionschanged = 1;
+  }
+
+ private:
+  uint16_t iconOf(const EditorRow &row) const {
+    if (row.checked) return kIconIn;
+    return row.family != kNoFamily && rows_[row.family].checked ? kIconFamilyIn : kIconOut;
+  }
+
+  TVD_Display &display_;
+  TVD_FontCollection &collection_;
+  WindowHandle *requester_;
+  std::vector<EditorRow> rows_;
+};
+
+struct EditorRun {
+  CollectionEditor *editor;
+  TVD_FontCollection *collection;
+  bool favorites;
+};
+
+// A name another collection has, or none, would merge or lose collections
+// at the next start: it is refused and the requester stays.
+bool acceptsName(const TVD_FontCollection &collection, WindowHandle *requester) {
+  const char *name = reinterpret_cast<const char *>(TV_GetReqObjAttr(requester, kNameField, CTRLATTR_String));
+  if (!name || !name[0]) return false;
+  TVD_FontCollection *named = findCollection(*collection.display, name);
+  return !named || named == &collection;
+}
+
+int32_t editorCallback(WinMsg *msg) {
+  if (!msg || msg->type != WINMSG_CONTROL) return 0;
+  auto &run = *reinterpret_cast<EditorRun *>(msg->userdata);
+  switch (msg->id) {
+    case kOK:
+      if (run.favorites || acceptsName(*run.collection, msg->window)) return -1;
+      TV_Beep();
+      return 0;
+    case kCancel: return -1;
+    case kRows: run.editor->click(*msg); return 0;
+    default: return 0;
+  }
+}
+
+void renameCollection(TVD_FontCollection &collection, WindowHandle *requester) {
+  const char *name = reinterpret_cast<const char *>(TV_GetReqObjAttr(requester, kNameField, CTRLATTR_String));
+  if (name && TV_strcmp(name, nameOf(&collection)) != 0) {
+    const std::string copy = name;  // the field's text may go with the node's
+    TV_SetNodeAttr(&collection, NODEATTR_Name, copy.c_str(), TAG_END);
+  }
+}
+
+bool runEditor(TVD_Display &display, WindowHandle *parent, TVD_FontCollection &collection) {
+  WindowHandle *requester = TV_CreateRequesterRH(display.app, display.rsrc, kEditorRequester);
+  if (!requester) return false;
+  openOver(requester, parent);
+  const bool favorites = isFavoritesName(nameOf(&collection));
+  TV_SetReqObjAttr(requester, favorites ? kNameField : kNameText, CTRLATTR_Hidden, 1, TAG_END);
+  if (favorites)
+    TV_SetReqObjAttr(requester, kNameText, CTRLATTR_String,
+                     TV_GetStringRH(display.app, display.rsrc, 101, kFavoritesString), TAG_END);
+  else
+    TV_SetReqObjAttr(requester, kNameField, CTRLATTR_String, nameOf(&collection), TAG_END);
+  CollectionEditor editor(display, collection, requester);
+  editor.build();
+  editor.show(-1);
+  EditorRun run{&editor, &collection, favorites};
+  const bool confirmed = endedWith(TV_DoRequester(requester, editorCallback, reinterpret_cast<uintptr_t>(&run)), kOK);
+  if (confirmed) {
+    if (!favorites) renameCollection(collection, requester);
+    editor.apply();
+  }
+  TV_FreeRequester(requester);
+  return confirmed;
+}
+
+// ------------------------------------------------------- collection list
+
+class CollectionList {
+ public:
+  CollectionList(TVD_Display &display, WindowHandle *requester) : display_(display), requester_(requester) {}
+
+  void show(TVD_FontCollection *current) {
+    struct Shown {
+      std::string name;
+      TVD_FontCollection *collection;
+    };
+    std::vector<Shown> shown;
+    for (void *node = TV_FirstNode(display_.fontcollections); node; node = TV_NextNode(node)) {
+      const char *name = TV_strcmp(nameOf(node), kFavorites) == 0
+                             ? TV_GetStringRH(display_.app, display_.rsrc, 101, kFavoritesString)
+                             : nameOf(node);
+      shown.push_back({name ? name : nameOf(node), asCollection(node)});
+    }
+    std::stable_sort(shown.begin(), shown.end(),
+                     [](const Shown &a, const Shown &b) { return TV_stricmp(a.name.c_str(), b.name.c_str()) < 0; });
+    collections_.clear();
+    List *list = TV_CreateList(display_.app, TAG_END);
+    if (!list) return;
+    int32_t row = -1;
+    for (const Shown &entry : shown) {
+      if (entry.collection == current) row = static_cast<int32_t>(collections_.size());
+      collections_.push_back(entry.collection);
+      TV_CreateNode(display_.app, 0, NODEATTR_Name, entry.name.c_str(), NODEATTR_AddTail, list, TAG_END);
+    }
+    TV_SetReqObjAttr(requester_, kCollections, CTRLATTR_List, list, CTRLATTR_Current, row, TAG_END);
+    TV_FreeList(list);
+    select(row);
+  }
+
+  void select(int32_t row) {
+    current_ = row >= 0 && static_cast<size_t>(row) < collections_.size() ? collections_[row] : nullptr;
+    TV_SetReqObjAttr(requester_, kEdit, CTRLATTR_Disabled, current_ ? 0 : 1, TAG_END);
+    TV_SetReqObjAttr(requester_, kRemove, CTRLATTR_Disabled, current_ ? 0 : 1, TAG_END);
+  }
+
+  void add() {
+    const char *name = TV_GetStringRH(display_.app, display_.rsrc, 101, kNewCollectionName);
+    if (!name || findCollection(display_, name)) return;
+    TVD_FontCollection *made = AddCollection(&display_, name);
+    if (!made) return;
+    if (runEditor(display_, requester_, *made))
+      show(made);
+    else
+      RemoveCollection(made);
+  }
+
+  void edit() {
+    if (current_ && runEditor(display_, requester_, *current_)) show(current_);
+  }
+
+  void remove() {
+    if (!current_) return;
+    RemoveCollection(current_);
+    show(nullptr);
+  }
+
+ private:
+  TVD_Display &display_;
+  WindowHandle *requester_;
+  std::vector<TVD_FontCollection *> collections_;  // by row
+  TVD_FontCollection *current_ = nullptr;
+};
+
+int32_t collectionsCallback(WinMsg *msg) {
+  if (!msg || msg->type != WINMSG_CONTROL) return 0;
+  auto &list = *reinterpret_cast<CollectionList *>(msg->userdata);
+  switch (msg->id) {
+    case kOK:
+    case kCancel: return -1;
+    case kNew: list.add(); return 0;
+    case kEdit: list.edit(); return 0;
+    case kRemove: list.remove(); return 0;
+    case kCollections:
+      list.select(static_cast<int32_t>(TV_GetReqObjAttr(msg->window, kCollections, CTRLATTR_Current)));
+      return 0;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+int32_t edit_collection(TVD_Display *display, WindowHandle *parent, TVD_FontCollection *collection) {
+  if (!display || !collection) return 0;
+  bool confirmed = false;
+  font::tryAll([&] { confirmed = runEditor(*display, parent, *collection); });
+  return confirmed ? 1 : 0;
+}
+
+int32_t define_collections(TVD_Display *display, WindowHandle *parent, TVD_FontCollection *select) {
+  if (!display || !display->fontcollections) return 0;
+  WindowHandle *requester = TV_CreateRequesterRH(display->app, display->rsrc, kCollectionsRequester);
+  if (!requester) return 0;
+  openOver(requester, parent);
+  bool confirmed = false;
+  font::tryAll([&] {
+    CollectionList list(*display, requester);
+    list.show(select);
+    confirmed = endedWith(TV_DoRequester(requester, collectionsCallback, reinterpret_cast<uintptr_t>(&list)), kOK);
+  });
+  TV_FreeRequester(requester);
+  return confirmed ? 1 : 0;
+}
