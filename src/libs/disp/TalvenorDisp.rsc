@@ -1,6 +1,7 @@
 ; TalvenorDisp.rsc: the display library's resource file.
 ; Its string tables hold the texts of the library's alerts and requesters:
-; table 101 the print set-up and print-file texts and the font preview text,
+; table 101 the print set-up and print-file texts, the font preview text and
+; the texts of the font setup, the font menus and the collection requesters,
 ; table 102 file names and the default font. The font cache names take the
 ; application's name for their %s. A line whose first word is not a keyword
 ; is passed over.
@@ -12,12 +13,30 @@ STRINGITEM #3 :"Save"
 STRINGITEM #4 :"123.AaBbCcDdEeFf"
 STRINGITEM #5 :"PostScript printer"
 STRINGITEM #6 :"Bitmap printer"
+STRINGITEM #7 :"Choose the folder in which adding a font folder starts."
+STRINGITEM #8 :"Choose"
+STRINGITEM #9 :"Choose a folder of fonts to add to the catalogue."
+STRINGITEM #11 :"Folder to start in"
+STRINGITEM #12 :"Add a font folder"
 STRINGITEM #16 :"Many spool files are waiting|The temporary folder %s already holds the spool files tvps0 to tvps99. Printing goes on with higher numbers."
 STRINGITEM #17 :"OK"
 STRINGITEM #18 :"The spool file cannot be created|%s could not be created, so the job cannot be printed."
 STRINGITEM #19 :"OK"
-STRINGITEM #20 :"The job was not printed|The printer %s did not take the job: %s"
-STRINGITEM #21 :"OK"
+STRINGITEM #20 :"Mixed"
+STRINGITEM #21 :"None"
+STRINGITEM #22 :"Grouping"
+STRINGITEM #23 :"Every face"
+STRINGITEM #24 :"Families with styles"
+STRINGITEM #25 :"Show"
+STRINGITEM #26 :"All fonts"
+STRINGITEM #27 :"Favorites"
+STRINGITEM #28 :"Recently used"
+STRINGITEM #29 :"Most used"
+STRINGITEM #30 :"New collection…"
+STRINGITEM #31 :"Edit collection…"
+STRINGITEM #33 :"New collection"
+STRINGITEM #40 :"The job was not printed|The printer %s did not take the job: %s"
+STRINGITEM #41 :"OK"
 
 STRINGTABLE #102
 STRINGITEM #1 :"Printer settings.prefs"
@@ -43,3 +62,169 @@ VBOX
   BUTTON #1 L:'Use and keep' ISOK
  END
 END
+
+; Font setup: 10 the user's font folders, 4 adds one, 5 removes the one
+; chosen, 6 reads it again; 11 to 13 the glyph cache in KB, the tallest
+; glyph cached in rows and the faces kept open; 14 the system's fonts; 18
+; the folder adding starts in, 19 chooses it; 1 keeps the settings, 2 uses
+; them for this run, 3 cancels.
+REQUESTER #1034 L:'Font setup' :'Sets which font folders the catalogue reads and how much of the fonts it keeps at hand.'
+VBOX
+ HBOX
+  LISTVIEW #10 W#320 H#160 L:'Font folders'
+  VBOX
+   BUTTON #4 L:'Add…' :'Adds a folder of fonts.'
+   BUTTON #5 L:Remove :'Takes the chosen folder out of the catalogue.'
+   BUTTON #6 L:Update :'Reads the chosen folder again.'
+  END
+ END
+ GRID
+  STRING #11 L:'Glyph cache (KB)' CHARS#7 W#70 L#0 T#0
+  STRING #12 L:'Tallest cached glyph (rows)' CHARS#7 W#70 L#0 T#1
+  STRING #13 L:'Open faces' CHARS#7 W#70 L#0 T#2
+ END
+ CHECKBOX #14 L:'Use the system fonts (from the next start)'
+ HBOX
+  STRING #18 L:'Add folders from' CHARS#30
+  BUTTON #19 L:'Choose…'
+ END
+ BGROUP
+  BUTTON #3 L:Cancel ISCANCEL
+  BUTTON #2 L:'This run'
+  BUTTON #1 L:Save ISOK
+ END
+END
+
+; Collection editor: 10 the name, 11 the name of "Favorites", which cannot
+; be renamed; 100 the catalogue's families and faces, a click on a row's
+; icon takes it in or out; 1 keeps the changes, 2 cancels.
+REQUESTER #3133 L:'Edit collection' :'Chooses the fonts and families of a collection.'
+VBOX
+ STRING #10 L:Name CHARS#40
+ DISPLAY #11 L:Name W#280 LEFT
+ LISTVIEW #100 W#360 H#280 L:Fonts
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:OK ISOK
+ END
+END
+
+; Collections: 10 the collections; 5 makes one, 6 edits the one chosen, 7
+; removes it; 1 and 2 close.
+REQUESTER #3134 L:'Font collections' :'Makes, edits and removes collections of fonts.'
+VBOX
+ HBOX
+  LISTVIEW #10 W#240 H#200 L:Collections
+  VBOX
+   BUTTON #5 L:'New…'
+   BUTTON #6 L:'Edit…'
+   BUTTON #7 L:Remove
+  END
+ END
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:Done ISOK
+ END
+END
+
+; Collection membership in the editor's rows: 100 in the collection, 101
+; out of it, 102 a face out of it whose family is in.
+ICON #100
+ICONMASK 15 15
+FFFE
+FFFE
+FFFE
+FFFE
+FFFE
+FFFE
+FFFE
+FFFE
+FFFE
+FFFE
+FFFE
+FFFE
+FFFE
+FFFE
+FFFE
+ICONPART 1 15 15
+FFFE
+8002
+8006
+800A
+8012
+8022
+C042
+A082
+9102
+8A02
+8402
+8002
+8002
+8002
+FFFE
+ICON #101
+ICONMASK 15 15
+FFFE
+FFFE
+FFFE
+FFFE
+FFFE
+FFFE
+FFFE
+FFFE
+FFFE
+FFFE
+FFFE
+FFFE
+FFFE
+FFFE
+FFFE
+ICONPART 1 15 15
+FFFE
+8002
+8002
+8002
+8002
+8002
+8002
+8002
+8002
+8002
+8002
+8002
+8002
+8002
+FFFE
+ICON #102
+ICONMASK 15 15
+FFFE
+FFFE
+FFFE
+FFFE
+FFFE
+FFFE
+FFFE
+FFFE
+FFFE
+FFFE
+FFFE
+FFFE
+FFFE
+FFFE
+FFFE
+ICONPART 1 15 15
+FFFE
+8002
+8002
+8002
+8002
+8382
+8382
+8382
+8382
+8382
+8002
+8002
+8002
+8002
+FFFE

@@ -804,9 +804,22 @@ TVDISPAPI int32_t buildtextattr(TVDISPPARAM apphandle app, struct CommandStringB
 TVDISPAPI int32_t buildtextchars(TVDISPPARAM struct CommandStringBuilder *builder, struct glyphdata *data, const struct TVD_TextLine *line);
 
 /* font settings, substitution and user tables
- * TVD_LoadFontSettings reads the font settings into the display; the
+ * TVD_LoadFontSettings reads the font settings into the display (0 when a
+ * key's words do not fit it or the settings file cannot be loaded to reset
+ * a rescan request; the keys after it are then not read);
+ * TVD_SaveFontSettings sets them as program arguments. TVD_FontSetup runs
+ * the font setup requester and answers 1 when confirming added or removed a
+ * font folder; the fontsetup_ calls are its callback and the steps of its
+ * buttons on the requester it runs (1 when the folder list changed). The
  * destroy calls free a table and take NULL. */
 TVDISPAPI int32_t TVD_LoadFontSettings(TVDISPPARAM struct TVD_Display *display);
+TVDISPAPI int32_t TVD_SaveFontSettings(TVDISPPARAM struct TVD_Display *display);
+TVDISPAPI int32_t TVD_FontSetup(TVDISPPARAM struct TVD_Display *display);
+TVDISPAPI int32_t fontsetup_callback(TVDISPPARAM struct WinMsg *msg);
+TVDISPAPI void fontsetup_updatelist(TVDISPPARAM struct WindowHandle *requester);
+TVDISPAPI int32_t fontsetup_addpath(TVDISPPARAM struct WindowHandle *requester);
+TVDISPAPI int32_t fontsetup_removepath(TVDISPPARAM struct WindowHandle *requester);
+TVDISPAPI int32_t fontsetup_updatepath(TVDISPPARAM struct WindowHandle *requester);
 TVDISPAPI void TVD_DestroyFontSubstitutionHandle(TVDISPPARAM struct TVD_FontSubstitutionHandle *table);
 TVDISPAPI void TVD_DestroyKerningHandle(TVDISPPARAM struct TVD_KerningHandle *handle);
 TVDISPAPI void TVD_DestroyTrackingHandle(TVDISPPARAM struct TVD_TrackingHandle *handle);
@@ -881,6 +894,57 @@ TVDISPAPI uint8_t *buildpdffont_fromfond(TVDISPPARAM struct TVD_Output *output, 
 TVDISPAPI uint8_t *buildpdffont_fromsfnt(TVDISPPARAM struct TVD_Output *output, struct glyphdata *data, struct TVD_ResourceFile *file, int16_t id, uint32_t *length, struct TVD_PDFFontInfo *info);
 TVDISPAPI int32_t parse_fond(TVDISPPARAM const uint8_t *fond, uint32_t size, uint32_t faceindex, int32_t *hassfnt, int16_t *sfntid, char *lwfnname, int32_t namesize);
 TVDISPAPI int32_t lookup_lwfn_by_fond(TVDISPPARAM const char *lwfnname, const char *suitcase, char *path, int32_t size);
+
+/* font collections and usage history
+ * initselectfont and cleanupselectfont start and end the selection data
+ * with the display. Collections and usage records are nodes of the
+ * display's lists (TalvenorDisp.h), named by their collection or font;
+ * names compare with case. The files FontCollections and FontUsage are read
+ * from the preferences folder, else from Defaults, and replaced whole in
+ * the preferences folder. AddCollection answers NULL for a name taken;
+ * AddMemberToCollection (kind 1 a face, else a family) and
+ * RemoveMemberFromCollection answer 0 when nothing changed. Of two usages
+ * of one font the later use and the larger count win. define_collections
+ * and edit_collection run the collection requesters over `parent` (1 when
+ * ended with OK). */
+TVDISPAPI int32_t initselectfont(TVDISPPARAM struct TVD_Display *display);
+TVDISPAPI void cleanupselectfont(TVDISPPARAM struct TVD_Display *display);
+TVDISPAPI int32_t LoadCollectionList(TVDISPPARAM struct TVD_Display *display);
+TVDISPAPI int32_t LoadUsageList(TVDISPPARAM struct TVD_Display *display);
+TVDISPAPI int32_t SaveCollectionList(TVDISPPARAM struct TVD_Display *display);
+TVDISPAPI int32_t SaveUsageList(TVDISPPARAM struct TVD_Display *display);
+TVDISPAPI struct TVD_FontCollection *AddCollection(TVDISPPARAM struct TVD_Display *display, const char *name);
+TVDISPAPI int32_t AddMemberToCollection(TVDISPPARAM struct TVD_FontCollection *collection, const char *name, int32_t kind);
+TVDISPAPI int32_t RemoveMemberFromCollection(TVDISPPARAM struct TVD_FontCollection *collection, const char *name, int32_t kind);
+TVDISPAPI void RemoveCollection(TVDISPPARAM struct TVD_FontCollection *collection);
+TVDISPAPI struct TVD_FontUsage *AddFontToUsageList(TVDISPPARAM struct TVD_Display *display, const char *name, uint32_t time, uint32_t date, uint32_t countlow, uint32_t counthigh);
+TVDISPAPI void UpdateFontEntryFromUsageList(TVDISPPARAM struct TVD_Display *display, struct TVD_FontEntry *entry);
+TVDISPAPI int32_t define_collections(TVDISPPARAM struct TVD_Display *display, struct WindowHandle *parent, struct TVD_FontCollection *select);
+TVDISPAPI int32_t edit_collection(TVDISPPARAM struct TVD_Display *display, struct WindowHandle *parent, struct TVD_FontCollection *collection);
+
+/* font lists
+ * TVD_GetFontList answers a new list of the catalogue's names (form 1
+ * families, 2 families with their styles, 3 the "Favorites" collection as
+ * font-list items, any other one node per face), freed with
+ * TVD_FreeFontList; NULL when memory runs out. TVD_SetFontList attaches a
+ * font list to a font control (options TVD_FONTLIST_); the record of a
+ * requester and control lives for the run and keeps its grouping and view.
+ * A requester calls TVD_ClearFontList before it is freed. Calls for a
+ * requester and control without a record do nothing (0, NULL). */
+TVDISPAPI struct List *TVD_GetFontList(TVDISPPARAM struct TVD_Display *display, int32_t form);
+TVDISPAPI void TVD_FreeFontList(TVDISPPARAM struct List *list);
+TVDISPAPI uintptr_t TVD_SetFontList(TVDISPPARAM struct TVD_Display *display, struct WindowHandle *requester, uint16_t control, uint32_t options);
+TVDISPAPI void TVD_UpdateFontList(TVDISPPARAM struct TVD_Display *display, struct WindowHandle *requester, uint16_t control);
+TVDISPAPI struct TVD_FontListControl *tvd_SetFontListView(TVDISPPARAM struct TVD_Display *display, struct WindowHandle *requester, uint16_t control, uint16_t view);
+TVDISPAPI void TVD_ClearFontList(TVDISPPARAM struct TVD_Display *display, struct WindowHandle *requester, uint16_t control);
+TVDISPAPI void TVD_SetCurrentFont(TVDISPPARAM struct TVD_Display *display, struct WindowHandle *requester, uint16_t control, const char *name);
+TVDISPAPI int32_t TVD_GetCurrentFont(TVDISPPARAM struct TVD_Display *display, struct WindowHandle *requester, uint16_t control, char *buffer);
+TVDISPAPI void buildfontlist(TVDISPPARAM struct TVD_FontListControl *record);
+TVDISPAPI int32_t setcurrentfont(TVDISPPARAM struct TVD_FontListControl *record, int32_t changed);
+TVDISPAPI void clearfontlist(TVDISPPARAM struct TVD_FontListControl *record);
+TVDISPAPI int32_t itemselect_callback(TVDISPPARAM void *record, int32_t id);
+TVDISPAPI int32_t FontIsInCollection(TVDISPPARAM struct TVD_FontCollection *collection, const char *name);
+TVDISPAPI int32_t FamilyIsInCollection(TVDISPPARAM struct TVD_FontCollection *collection, const char *family);
 
 /* bitmaps
  * A bitmap is made in a colour model (TVD_BITMAP_) at a size and depth,

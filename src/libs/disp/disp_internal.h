@@ -15,14 +15,11 @@
 
 extern "C" {
 
-// fontsel.cpp: the font collection, usage and recent lists with their files;
-// the usage of a face handed over before its entry goes, and taken back into
-// an entry when the catalogue is repaired.
-int32_t initselectfont(TVD_Display *display);
-void cleanupselectfont(TVD_Display *display);
-struct TVD_FontUsage *AddFontToUsageList(TVD_Display *display, const char *name, uint32_t time, uint32_t date,
-                                         uint32_t countlow, uint32_t counthigh);
-void UpdateFontEntryFromUsageList(TVD_Display *display, TVD_FontEntry *entry);
+// fontsetup.cpp: the folder requester of the font setup (mode 3 of the
+// framework's file requester): the folder chosen, starting in `start`,
+// written into `folder` (`size` bytes with the zero); false when cancelled.
+bool chooseFontFolder(apphandle app, WindowHandle *parent, const char *title, const char *text, const char *start,
+                      char *folder, int32_t size);
 
 // fontsub.cpp, kerning.cpp, tracking.cpp: the global font substitution table
 // and the user kerning and tracking tables, read when the catalogue starts.

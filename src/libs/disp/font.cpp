@@ -488,18 +488,21 @@ std::optional<font::CacheFile> findCacheFile(const TVD_Display &display, uint16_
   std::vector<char> name(namesize);
   if (!format || !font::copyText(name.data(), name.size(), withName(format, appname ? appname : "")))
     return std::nullopt;
-  char path[FOLDER_PATHSIZE];
-  if (!TV_MakePathAH(display.app, FOLDER_PREFERENCES, name.data(), path, sizeof path)) return std::nullopt;
-  font::CacheFile file{path, {}};
-  if (TV_DoesFileExist(display.app, path))
-    file.read = path;
-  else if (TV_MakePathAH(display.app, FOLDER_DEFAULTS, name.data(), path, sizeof path) &&
-           TV_DoesFileExist(display.app, path))
-    file.read = path;
-  return file;
+  return font::preferenceFile(display, name.data());
 }
 
 }  // namespace
+
+std::optional<font::CacheFile> font::preferenceFile(const TVD_Display &display, const char *name) {
+  char path[FOLDER_PATHSIZE];
+  if (!TV_MakePathAH(display.app, FOLDER_PREFERENCES, name, path, sizeof path)) return std::nullopt;
+  font::CacheFile file{path, {}};
+  if (TV_DoesFileExist(display.app, path))
+    file.read = path;
+  else if (TV_MakePathAH(display.app, FOLDER_DEFAULTS, name, path, sizeof path) && TV_DoesFileExist(display.app, path))
+    file.read = path;
+  return file;
+}
 
 std::optional<font::CacheFile> font::cacheFile(const TVD_Display &display, uint16_t id, size_t namesize) {
   std::optional<CacheFile> file;

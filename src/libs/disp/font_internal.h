@@ -80,9 +80,25 @@ struct CacheFile {
   std::string read;
 };
 
+// A file of the preferences folder named `name`, read from there or from
+// the Defaults folder; nothing when its path cannot be made. Memory that
+// runs out throws.
+std::optional<CacheFile> preferenceFile(const TVD_Display &display, const char *name);
+
 // The cache file of string (102, id), formatted with the application's name
 // into at most `namesize` bytes; nothing when its path cannot be made.
 std::optional<CacheFile> cacheFile(const TVD_Display &display, uint16_t id, size_t namesize);
+
+// A node of `size` user bytes named by a copy of `name` (none: nameless);
+// NULL when the node or the copy cannot be made.
+inline void *createNamedNode(apphandle app, uint32_t size, const char *name) {
+  void *node = TV_CreateNode(app, size, NODEATTR_Name, name, TAG_END);
+  if (node && name && !TV_GetNodeAttr(node, NODEATTR_Name)) {
+    TV_FreeNode(node);
+    return nullptr;
+  }
+  return node;
+}
 
 // The catalogue in its order; NULL at the end.
 inline TVD_FontEntry *firstEntry(const TVD_Display &display) {

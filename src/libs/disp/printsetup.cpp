@@ -30,7 +30,7 @@ constexpr uint16_t kPostScriptName = 5;
 constexpr uint16_t kRasterName = 6;
 constexpr uint16_t kSpoolWarning = 16, kSpoolWarningButtons = 17;
 constexpr uint16_t kSpoolError = 18, kSpoolErrorButtons = 19;
-constexpr uint16_t kRefused = 20, kRefusedButtons = 21;
+constexpr uint16_t kRefused = 40, kRefusedButtons = 41;
 constexpr int32_t kAlertWarning = 2, kAlertError = 3;
 constexpr int kSpoolWarnAfter = 100;
 constexpr int kSpoolNames = 10000;  // a folder that full is not one to print through
