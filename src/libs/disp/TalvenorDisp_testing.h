@@ -25,7 +25,7 @@ TVTESTAPI void TVD_TestSetMemoryBudget(size_t bytes);
 TVTESTAPI int32_t makeroom(apphandle app, uint32_t size);
 TVTESTAPI void drawzzpenarray(struct TVD_Output *output, int32_t x, int32_t y, const struct zz_pen *pens, uint32_t count);
 
-/* The font setup's folder requester until the framework's exists: while an
+/* The font setup's folder requester for tests: while an
  * answer is set it is asked in the user's place, with the folder it would
  * start in; it writes the chosen folder into `folder` (at most `size` bytes
  * with the zero) and answers 1, or answers 0 to cancel. NULL removes it. */

@@ -82,12 +82,18 @@ void *testFolderData = nullptr;
 
 }  // namespace
 
-// The framework's folder requester is not built yet: a test's answer is
-// taken, else the choice is cancelled.
-// STAND-IN: standard requesters
-bool chooseFontFolder(apphandle, WindowHandle *, const char *, const char *, const char *start, char *folder,
-                      int32_t size) {
-  return testFolder && testFolder(start, folder, size, testFolderData) != 0;
+// The desktop's folder dialog, starting in `start`; a test's answer, when
+// one is set, is taken in the user's place.
+bool chooseFontFolder(apphandle app, WindowHandle *parent, const char *title, const char *text, const char *start,
+                      char *folder, int32_t size) {
+  if (testFolder) return testFolder(start, folder, size, testFolderData) != 0;
+  // The start folder goes in a buffer of our own: the requester may write
+  // into its FILEREQ_Drawer buffer.
+  char drawer[1024] = "";
+  if (start) TV_strncpy(drawer, start, sizeof drawer - 1);
+  return TV_FileRequester(app, FILEREQ_FOLDER, folder, size, FILEREQ_Title, title, FILEREQ_Message, text,
+                          FILEREQ_Drawer, drawer, FILEREQ_DrawerSize, static_cast<int32_t>(sizeof drawer),
+                          FILEREQ_Window, parent, TAG_END) != nullptr;
 }
 
 void TVD_TestSetFolderAnswer(TVD_TestFolderFunc answer, void *data) {

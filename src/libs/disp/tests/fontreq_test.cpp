@@ -331,6 +331,38 @@ TEST_F(FontSetupTest, ConfirmingForTheRunCataloguesAnAddedFolderButStoresNothing
   EXPECT_FALSE(fs::exists(preference("DisplayTests User Fonts.cache")));
 }
 
+// Without a test's folder answer the setup asks the framework's folder
+// dialog, which starts in the font path.
+TEST_F(FontSetupTest, AddingAFolderAsksTheDesktopsFolderDialog) {
+  REQUIRE_FOLDER(kDejaVu);
+  namespace host = talvenor::host;
+  struct Asked {
+    std::string folder, chosen;
+    host::FileDialogMode mode = host::FileDialogMode::Open;
+  } asked;
+  asked.chosen = folderOf("user", {kDejaVu / "DejaVuSans.ttf", kDejaVu / "DejaVuSerif.ttf"}).string();
+  host::test::SetFileDialogAnswerer(
+      [](const host::FileDialogRequest &request, void *data) {
+        auto &asked = *static_cast<Asked *>(data);
+        asked.folder = request.folder;
+        asked.mode = request.mode;
+        host::FileDialogAnswer answer;
+        answer.chosen = true;
+        answer.paths = {asked.chosen};
+        return answer;
+      },
+      &asked);
+  TV_FreePath(display->fontfolder);
+  display->fontfolder = TV_DuplicatePath(app, scratch.c_str());
+  then([&](WindowHandle *setup) { click(setup, 4); });
+  then([&](WindowHandle *setup) { click(setup, 2); });
+  EXPECT_EQ(TVD_FontSetup(display), 1);
+  host::test::SetFileDialogAnswerer(nullptr, nullptr);
+  EXPECT_EQ(asked.mode, host::FileDialogMode::Folder);
+  EXPECT_EQ(fs::path(asked.folder), scratch);
+  EXPECT_NE(entry("DejaVu Serif"), nullptr);
+}
+
 TEST_F(FontSetupTest, SavingWritesTheSettingsAndTheUserCache) {
   REQUIRE_FOLDER(kDejaVu);
   answer.folders = {folderOf("user", {kDejaVu / "DejaVuSans.ttf"}).string()};
