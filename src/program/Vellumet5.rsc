@@ -7,6 +7,7 @@ STRINGTABLE #101
 STRINGITEM #57 :OK
 STRINGITEM #58 :Untitled
 STRINGITEM #61 :Master Page
+STRINGITEM #62 :Chapter
 STRINGITEM #223 :Black
 STRINGITEM #224 :White
 STRINGITEM #235 :Text Wrap
@@ -22,6 +23,8 @@ STRINGITEM #253 :Delete
 STRINGITEM #255 :Paste
 STRINGITEM #259 :°
 STRINGITEM #264 :-1,-1,900,700
+STRINGITEM #282 :%s: save the changes to "%s" before closing?
+STRINGITEM #283 :^Save|Don't Save|~Cancel
 STRINGITEM #287 :Some of the objects are locked.|Change them anyway, unlock them, or leave them alone?
 STRINGITEM #288 :^Change|Unlock|~Cancel
 STRINGITEM #291 :^Delete|Unlock|~Cancel
@@ -48,7 +51,27 @@ STRINGITEM #393 :Dissolve Compound
 STRINGITEM #399 :Draw Box
 STRINGITEM #412 :Group
 STRINGITEM #413 :Ungroup
+STRINGITEM #439 :New Chapter
+STRINGITEM #440 :Delete Chapter
+STRINGITEM #441 :Chapter Setup
+STRINGITEM #442 :Move Chapter
+STRINGITEM #443 :Document Setup
+STRINGITEM #456 :see
+STRINGITEM #457 :see also
+STRINGITEM #458 :–
+STRINGITEM #459 :Index
+STRINGITEM #460 :Contents
+STRINGITEM #461 :Page
+STRINGITEM #462 :Table of Contents
+STRINGITEM #463 :Figure
+STRINGITEM #464 :Page
+STRINGITEM #465 :List of Figures
+STRINGITEM #478 :Caption
+STRINGITEM #485 :Figure
+STRINGITEM #486 :continued
 STRINGITEM #539 :No group to dissolve|These objects are drawings: Dissolve Drawing takes them apart.
+STRINGITEM #562 :Revision
+STRINGITEM #563 :Delete Revision
 
 ; Default folders of the preferences (documents, texts, graphics, scripts,
 ; PDF files, mail-merge data, print files) and the external editors.
@@ -61,6 +84,9 @@ STRINGITEM #7 :~/Documents
 STRINGITEM #8 :~/Documents
 STRINGITEM #9 :~/Documents
 STRINGITEM #41 :%s Scripts.scr
+STRINGITEM #42 :%s Text Styles.tag
+STRINGITEM #43 :%s Colors.tag
+STRINGITEM #44 :%s Object Styles.tag
 STRINGITEM #60 :xdg-open
 STRINGITEM #61 :xdg-open
 STRINGITEM #62 :xdg-open

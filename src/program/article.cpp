@@ -98,3 +98,13 @@ bool talvenor::vlm::containerTextRange(Article *, int32_t, uint32_t *start, uint
 // The article name and description dialog of the selected text.
 // STAND-IN: text flow
 void Redit_article(void) {}
+
+// Numbers the article's name until no other article of the layout element
+// has it.
+// STAND-IN: text flow
+int32_t VLM_UniqueArticleName(LayoutElement *, Article *) { return 1; }
+
+// Recomputes the chapter level of every article of the document from the
+// pages of its frames.
+// STAND-IN: text flow
+int32_t VLM_AdjustAllArticleLevels(Document *, UndoCapture *) { return 1; }

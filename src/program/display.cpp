@@ -81,3 +81,17 @@ void VLM_EndDraw(DWindow *window) {
 // Nothing to draw until document windows have rulers.
 // STAND-IN: document window drawing
 void VLM_RedrawRulers(DWindow *) {}
+
+// The whole window is damaged.
+// STAND-IN: document window drawing
+void VLM_DamageDWindow(DWindow *) {}
+
+// Every window showing pages first to last of the layout element (last 0:
+// to the end) is damaged there.
+// STAND-IN: document window drawing
+void VLM_DamagePageRange(LayoutElement *, int32_t, int32_t) {}
+
+// Recomputes the window's spread, pasteboard and visible area from its
+// page and zoom; answers whether the view changed.
+// STAND-IN: document window drawing
+int32_t calc_newdisplay(DWindow *, int16_t) { return 0; }

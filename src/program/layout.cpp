@@ -327,3 +327,84 @@ int32_t VLM_AddGuide(MHandle *guides, int32_t position) {
 // lies on; until then objects stay where they are.
 // STAND-IN: pages and spreads
 int32_t VLM_FixObjectLocation(void *, Object *, UndoCapture *) { return 1; }
+
+// -------------------------------------------------------------- deletion
+
+namespace {
+
+// Until deletion records what it takes apart, a master page or page deleted
+// under a capture stays whole, kept by the step: the list records put it
+// back, and it is freed with the step unless undo did.
+using DeleteFunc = int32_t (*)(void *node, UndoCapture *capture);
+struct HeldRecord {
+  void *node;
+  DeleteFunc remove;
+};
+
+int32_t undo_heldnode(void *record, int32_t mode, UndoCapture *redo);
+
+int32_t undo_restorednode(void *record, int32_t mode, UndoCapture *redo) {
+  const HeldRecord &held = *static_cast<HeldRecord *>(record);
+  return mode == UNDO_TAKEBACK ? held.remove(held.node, redo) : 1;
+}
+
+bool hold(void *node, DeleteFunc remove, UndoFunc fn, UndoCapture *capture) {
+  auto *record = static_cast<HeldRecord *>(VLM_AddToUndoCapture(capture, fn, sizeof(HeldRecord)));
+  if (!record) return false;
+  *record = {node, remove};
+  return true;
+}
+
+int32_t undo_heldnode(void *record, int32_t mode, UndoCapture *redo) {
+  HeldRecord &held = *static_cast<HeldRecord *>(record);
+  if (!held.node) return 1;
+  if (mode == UNDO_TAKEBACK) {
+    if (redo) hold(held.node, held.remove, undo_restorednode, redo);
+    held.node = nullptr;
+    return 1;
+  }
+  held.remove(held.node, nullptr);
+  return 1;
+}
+
+int32_t deleteMasterPageNode(void *node, UndoCapture *capture) {
+  return VLM_DeleteMasterPage(static_cast<MasterPage *>(node), capture);
+}
+
+int32_t deletePageNode(void *node, UndoCapture *capture) { return VLM_DeletePage(node, capture); }
+
+void freeRevisions(List *revisions) {
+  while (auto *revision = static_cast<Revision *>(TV_RemoveNodeHead(revisions))) VLM_DeleteRevision(revision, nullptr);
+}
+
+}  // namespace
+
+// Deletes the master page with its MPGs, their objects and its revisions.
+// STAND-IN: pages and spreads
+int32_t VLM_DeleteMasterPage(MasterPage *masterpage, UndoCapture *capture) {
+  if (!masterpage) return 1;
+  if (capture) return hold(masterpage, deleteMasterPageNode, undo_heldnode, capture) ? 1 : 0;
+  for (void *mpg = TV_FirstNode(masterpage->mpgs); mpg; mpg = TV_NextNode(mpg))
+    deleteObjects(static_cast<MPG *>(mpg)->objects);
+  freeRevisions(masterpage->revisions);
+  destroy_masterpage(masterpage);
+  return 1;
+}
+
+// Deletes a page, or a spread with its pages, with their objects and
+// revisions.
+// STAND-IN: pages and spreads
+int32_t VLM_DeletePage(void *node, UndoCapture *capture) {
+  if (!node) return 1;
+  if (capture) return hold(node, deletePageNode, undo_heldnode, capture) ? 1 : 0;
+  if (typeOf(node) == NODETYPE_SPREAD) {
+    auto *spread = static_cast<Spread *>(node);
+    while (void *page = TV_RemoveNodeHead(spread->pages)) VLM_DeletePage(page, nullptr);
+    deleteObjects(spread->objects);
+    freeRevisions(spread->revisions);
+  } else if (typeOf(node) == NODETYPE_PAGE) {
+    deleteObjects(static_cast<Page *>(node)->objects);
+    freeRevisions(static_cast<Page *>(node)->revisions);
+  }
+  return destroy_page(node);
+}

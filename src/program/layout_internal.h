@@ -132,6 +132,10 @@ struct MasterPage *VLM_CreateMasterPage(struct LayoutElement *element, struct Un
 struct MPG *VLM_CreateMPG(struct MasterPage *masterpage, uint16_t side, struct UndoCapture *capture);
 int32_t destroy_page(void *node);
 void destroy_masterpage(struct MasterPage *masterpage);
+/* Deletes a master page, or a page or spread with what it holds (the
+ * caller unlinks it), into the capture or freed. */
+int32_t VLM_DeleteMasterPage(struct MasterPage *masterpage, struct UndoCapture *capture);
+int32_t VLM_DeletePage(void *node, struct UndoCapture *capture);
 
 /* The first master page named so (letters compared without case), in the
  * layout element and then up its parents; NULL when none. */

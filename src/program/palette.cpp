@@ -30,3 +30,8 @@ void VLM_ClosePalette(uint16_t palette) {
 
 // STAND-IN: palettes
 void VLM_PositionPalette(uint16_t) {}
+
+// The welcome navigator follows the open documents; it opens with the
+// palettes.
+// STAND-IN: palettes
+void update_navigator(int16_t) {}

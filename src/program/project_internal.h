@@ -11,6 +11,13 @@ extern "C" {
 
 struct DWindow;
 struct Object;
+struct Article;
+struct MasterPage;
+struct StyleTag;
+struct Variable;
+struct TVD_FontSubstitutionHandle;
+struct TVD_KerningHandle;
+struct TVD_TrackingHandle;
 
 /* How pages or chapters are counted. */
 #define NUMBERING_AUTOMATIC 0
@@ -74,6 +81,25 @@ struct TransformSettings {
   uint16_t widthmode, heightmode;
 };
 
+/* The remembered settings of index, contents and figure-list generation. */
+struct IndexSettings {
+  struct VStr64 title;
+  uint32_t flags;
+  struct VStr64 texts[4];
+  int32_t sequence[4];         /* the command sequence of an entry */
+  struct VStr64 separator, endseparator;
+  struct VStr64 continued;
+};
+struct ContentsSettings {
+  struct VStr64 texts[4];
+};
+struct FigureListSettings {
+  struct VStr64 title;
+  uint16_t flags;
+  struct VStr64 texts[3];
+  uint16_t options;
+};
+
 struct Document {
   struct LayoutElement le;
   struct VStr64 storedtext;
@@ -108,18 +134,137 @@ struct Document {
   uint32_t firstchange, lastchange; /* times of day; 0 none */
   struct TransformSettings transform;
   struct PrintSettings print;  /* a copy of the program's defaults at first */
+  struct TVD_FontSubstitutionHandle *fontsubstitution; /* the display library's, owned; NULL until it makes them */
+  struct TVD_KerningHandle *kerning;
+  struct TVD_TrackingHandle *tracking;
+  struct List *figuretypes;
+  struct List *bookmarks;
+  struct List *indextopics;
+  uint32_t textmarkbase, indexmarkbase, figuremarkbase; /* set while a loaded document is merged in */
+  struct IndexSettings index;
+  struct ContentsSettings contents;
+  struct FigureListSettings figurelist;
 };
 
-/* Documents. */
+/* A dated note on a document, chapter, master page or page. */
+#define REVISION_CREATED 1
+#define REVISION_MODIFIED 2
+struct Revision {
+  struct TreeNode node;        /* NODETYPE_REVISION; parent: what it revises */
+  uint16_t kind;               /* REVISION_ */
+  uint32_t date, time;         /* packed as in FileInfo */
+  uint16_t major, minor;
+  struct VStr64 user;
+  struct VStr256 description;
+  uint32_t id;                 /* what scripts name it by; never given twice in a run */
+};
+
+/* Documents and chapters: made with their defaults and uniquely named,
+ * changed marks that climb to the document, and deletion (with a capture
+ * the element is kept by an undo record until the record goes). */
 struct Document *VLM_CreateDocument(void);
-int32_t VLM_DeleteDocument(struct Document *document);
+struct Chapter *VLM_CreateChapter(struct LayoutElement *parent, struct UndoCapture *capture);
+int32_t VLM_SetDocumentName(struct Document *document, const char *name, int16_t keep);
+int32_t VLM_SetDocumentNameV(struct Document *document, const struct VStr *name, int16_t keep);
+int32_t VLM_UniqueDocumentName(struct Document *document);
+int32_t VLM_SetChapterName(struct Chapter *chapter, const char *name);
+int32_t VLM_SetChapterNameV(struct Chapter *chapter, const struct VStr *name);
+int32_t VLM_UniqueChapterName(struct LayoutElement *parent, struct Chapter *chapter);
+int32_t VLM_MoveChapter(struct Chapter *chapter, struct LayoutElement *target, int32_t position,
+                        struct UndoCapture *capture);
+int32_t VLM_GetChapterNumber(struct Chapter *chapter);
 int32_t VLM_DocumentChanged(struct Document *document);
+int32_t VLM_DocumentUnchanged(struct Document *document);
+int32_t VLM_LayoutElementChanged(struct LayoutElement *element);
+int32_t VLM_MasterPageChanged(struct MasterPage *masterpage);
 int32_t VLM_PageChanged(void *node);
+int32_t VLM_ArticleChanged(struct Article *article);
+int32_t VLM_TagChanged(void *tag);
+int32_t VLM_DeleteLE(struct LayoutElement *element, struct UndoCapture *capture);
+int32_t destroy_lehandle(struct LayoutElement *element);
+int32_t VLM_DeleteDocument(struct Document *document);
+int32_t captureundo_createle(struct LayoutElement *element, struct UndoCapture *capture);
+int32_t captureundo_deletele(struct LayoutElement *element, struct UndoCapture *capture);
+int32_t undo_createle(void *record, int32_t mode, struct UndoCapture *redo);
+int32_t undo_deletele(void *record, int32_t mode, struct UndoCapture *redo);
+
+/* Revisions: made (versioned one minor step above the node's newest),
+ * changed by the keywords of a command, found by REVISION id or as the
+ * current one, and freed (not unlinked: the caller does that). */
+struct Revision *VLM_CreateRevision(void *node, struct UndoCapture *capture);
+struct Revision *AddRevision(void *node, int32_t count, char **words);
+int32_t SetRevision(struct Revision *revision, int32_t count, char **words);
+struct Revision *VLM_GetRevision(int32_t count, char **words);
+int32_t VLM_DeleteRevision(struct Revision *revision, struct UndoCapture *capture);
+
+/* Script commands of documents, chapters and revisions. */
+int32_t Cnew_document(int32_t count, char **words);
+int32_t Cget_documents(int32_t count, char **words);
+int32_t Cset_documentname(int32_t count, char **words);
+int32_t Cget_documentname(int32_t count, char **words);
+int32_t Cset_documentdesc(int32_t count, char **words);
+int32_t Cget_documentdesc(int32_t count, char **words);
+int32_t Cset_documentauthor(int32_t count, char **words);
+int32_t Cget_documentauthor(int32_t count, char **words);
+int32_t Cset_documentcopyright(int32_t count, char **words);
+int32_t Cget_documentcopyright(int32_t count, char **words);
+int32_t Cset_documentstatus(int32_t count, char **words);
+int32_t Cget_documentstatus(int32_t count, char **words);
+int32_t Cnew_chapter(int32_t count, char **words);
+int32_t Cget_chapters(int32_t count, char **words);
+int32_t Cset_chaptername(int32_t count, char **words);
+int32_t Ccurrent_chapter(int32_t count, char **words);
+int32_t Ccurrent_chapterpath(int32_t count, char **words);
+int32_t Cset_chapterdesc(int32_t count, char **words);
+int32_t Cget_chapterdesc(int32_t count, char **words);
+int32_t Cmove_chapter(int32_t count, char **words);
+int32_t Cget_chapternumber(int32_t count, char **words);
+int32_t Cdelete_chapter(int32_t count, char **words);
+int32_t Cset_chapternumbering(int32_t count, char **words);
+int32_t Cset_pagenumbering(int32_t count, char **words);
+int32_t Cget_chapternumbering(int32_t count, char **words);
+int32_t Cget_pagenumbering(int32_t count, char **words);
+int32_t Cclose_document(int32_t count, char **words);
+int32_t Clog_revision(int32_t count, char **words);
+int32_t Cget_revisions(int32_t count, char **words);
+int32_t Cset_revision(int32_t count, char **words);
+int32_t Cget_revision(int32_t count, char **words);
+int32_t Cdelete_revision(int32_t count, char **words);
+
+/* Walks of a document tree: set the callbacks wanted (any may be NULL) on
+ * a context from VLM_InitRecursive; VLM_Recursive walks and frees it. */
+typedef int32_t (*RecursiveFunc)(void *node, void *data);
+struct RecursiveContext {
+  RecursiveFunc layoutelement;
+  RecursiveFunc article;
+  RecursiveFunc masterpage;
+  RecursiveFunc page;
+  RecursiveFunc object;
+  RecursiveFunc text;          /* handed a TextEdit */
+  struct LayoutElement *root;
+  struct LayoutElement *current;
+  void *data;
+};
+struct RecursiveContext *VLM_InitRecursive(struct LayoutElement *root);
+void VLM_Recursive(struct RecursiveContext *context, void *data);
+void recursive_layoutelement(struct LayoutElement *element, struct RecursiveContext *context);
+void recursive_page(void *node, struct RecursiveContext *context);
+void recursive_object(struct Object *object, struct RecursiveContext *context);
+
+/* Lists of list controls: rows of layout elements, master pages, or both
+ * as a tree; each answers the row of what it looks for, or -1. */
+int32_t update_lelist(struct List *list, struct LayoutElement *element);
+int32_t update_mplist(struct List *list, struct LayoutElement *element, struct MasterPage *masterpage);
+int32_t update_layoutlist(struct List *list, struct LayoutElement *element, void *wanted);
 
 /* Command targets from keyword arguments; each sets the script error when
  * it answers none, unless said otherwise. */
 struct Document *VLM_GetDocument(int32_t count, char **words);
 struct LayoutElement *getlehandle(const char *path);
+struct LayoutElement *VLM_GetLayoutElement(int32_t count, char **words);
+struct MasterPage *VLM_GetMasterPage(int32_t count, char **words);
+struct StyleTag *VLM_GetTag(int32_t count, char **words);
+struct Variable *VLM_GetVar(int32_t count, char **words);
 struct DWindow *VLM_GetWindow(int32_t count, char **words);
 int32_t VLM_GetPageNumber(int32_t count, char **words, struct LayoutElement **element, int32_t *number);
 int32_t VLM_GetArgPageNumber(const char *text, struct LayoutElement **element, int32_t *number);
@@ -131,8 +276,12 @@ void *VLM_GetObjectParent(int32_t count, char **words);
 /* Paths for command lines and results, for the caller to free with
  * TV_FreeString; NULL when memory runs out. */
 char *buildlepath(struct LayoutElement *element);
+char *VLM_BuildLayoutElementPath(struct LayoutElement *element);
+char *getmppath(struct LayoutElement *element, char *buffer);
 char *VLM_BuildPagePath(struct LayoutElement *element, int32_t number, uint16_t full);
 char *VLM_BuildMPGPath(struct MPG *mpg, uint16_t full);
+char *VLM_BuildMasterPagePath(struct MasterPage *masterpage, uint16_t full);
+char *VLM_BuildWindowPath(struct DWindow *window);
 
 }  // extern "C"
 

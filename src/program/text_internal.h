@@ -69,6 +69,32 @@ int32_t allocpens_container(struct TVD_Output *output, struct Object *frame);
 int32_t refresh_container(struct TVD_Output *output, void *region, struct Object *frame);
 int32_t refreshq_container(struct TVD_Output *output, void *region, struct Object *frame);
 void Redit_article(void);
+int32_t VLM_UniqueArticleName(struct LayoutElement *element, struct Article *article);
+int32_t VLM_AdjustAllArticleLevels(struct Document *document, struct UndoCapture *capture);
+
+/* Style tags and text variables: found by name in a layout element and
+ * its parents (NULL, with error 1006 or 1007, when none), made, freed. */
+struct StyleTag;
+struct Variable;
+#define STYLEKIND_COLOR 4
+#define STYLEFLAG_LOCKED 0x1u
+struct StyleTag *VLM_SearchTag(struct LayoutElement *element, struct StyleTag *skip, struct StyleTag *skip2,
+                               const struct VStr *name);
+struct Variable *VLM_SearchVar(struct LayoutElement *element, const struct VStr *name);
+struct StyleTag *Mnew_tag(struct Document *document, uint16_t kind, uint32_t flags, const struct VStr *name,
+                          const struct VStr *next, const uint8_t *data, uint32_t length);
+int32_t VLM_DeleteTag(struct StyleTag *tag, struct UndoCapture *capture);
+int32_t VLM_DeleteVar(struct Variable *variable, struct UndoCapture *capture);
+/* Adds the tags of the kinds in the mask (bit n: style kind n) from a
+ * style-tag file; error 3 when it cannot be read. */
+int32_t VLM_AppendStyleTags(struct Document *document, const char *path, uint32_t kinds);
+/* Marks for recomposition every text of the element and its chapters that
+ * holds a field of that command and kind. */
+#define TEXT_NUMBER 16
+#define TEXT_NAME 20
+#define TEXTNAME_DOCUMENT 1
+#define TEXTNAME_CHAPTER 2
+int32_t VLM_DamageTextCmd(struct LayoutElement *element, uint32_t command, uint32_t kind);
 
 }  // extern "C"
 

@@ -181,6 +181,29 @@ int32_t VLM_SearchVStrToNativeBuffer(char *buffer, int32_t size, const uint8_t *
   X(STR_OK, 101, 57)                      \
   X(STR_DOCUMENTNAME, 101, 58)            \
   X(STR_MASTERPAGENAME, 101, 61)          \
+  X(STR_CHAPTERNAME, 101, 62)             \
+  X(STR_CLOSEQUESTION, 101, 282)          \
+  X(STR_CLOSEBUTTONS, 101, 283)           \
+  X(STR_UNDO_NEWCHAPTER, 101, 439)        \
+  X(STR_UNDO_DELETECHAPTER, 101, 440)     \
+  X(STR_UNDO_CHAPTERSETUP, 101, 441)      \
+  X(STR_UNDO_MOVECHAPTER, 101, 442)       \
+  X(STR_UNDO_DOCUMENTSETUP, 101, 443)     \
+  X(STR_INDEXTEXT1, 101, 456)             \
+  X(STR_INDEXTEXT2, 101, 457)             \
+  X(STR_INDEXTEXT3, 101, 458)             \
+  X(STR_INDEXTITLE, 101, 459)             \
+  X(STR_CONTENTSTEXT2, 101, 460)          \
+  X(STR_CONTENTSTEXT3, 101, 461)          \
+  X(STR_CONTENTSTEXT1, 101, 462)          \
+  X(STR_FIGURESTEXT1, 101, 463)           \
+  X(STR_FIGURESTEXT3, 101, 464)           \
+  X(STR_FIGURESTITLE, 101, 465)           \
+  X(STR_FIGURESTEXT2, 101, 478)           \
+  X(STR_FIGURETYPENAME, 101, 485)         \
+  X(STR_INDEXCONTINUED, 101, 486)         \
+  X(STR_UNDO_SETREVISION, 101, 562)       \
+  X(STR_UNDO_DELETEREVISION, 101, 563)    \
   X(STR_BLACKNAME, 101, 223)              \
   X(STR_WHITENAME, 101, 224)              \
   X(STR_UNDO_TEXTWRAP, 101, 235)          \
@@ -224,6 +247,9 @@ int32_t VLM_SearchVStrToNativeBuffer(char *buffer, int32_t size, const uint8_t *
   X(STR_DISSOLVEDRAWINGS, 101, 539)       \
   X(STR_WINDOWDEFAULTS, 101, 264)         \
   X(STR_SCRIPTSFILE, 152, 41)             \
+  X(STR_TEXTSTYLESFILE, 152, 42)          \
+  X(STR_COLORSTYLESFILE, 152, 43)         \
+  X(STR_OBJECTSTYLESFILE, 152, 44)        \
   X(STR_DEFAULTFOLDER, 152, 1)            \
   X(STR_TEXTFOLDER, 152, 2)               \
   X(STR_GRAPHICFOLDER, 152, 3)            \
@@ -568,6 +594,10 @@ int32_t VLM_InitScripts(void);
 int32_t VLM_ExitScripts(void);
 int32_t merge_scripts(const char *path);
 int32_t load_scripts(const char *path);
+
+/* The welcome navigator follows the open documents; the File menu's Save. */
+void update_navigator(int16_t alerted);
+int32_t Rsave_document(void);
 
 /* Script commands of the program itself. */
 int32_t Cget_version(int32_t count, char **words);

@@ -18,3 +18,16 @@ int32_t VLM_DWindowClose(DWindow *window) {
   TV_FreeNode(window);
   return 1;
 }
+
+// Every window of the document is titled "%s-%s" (document name, window
+// name) again, with the document's changed mark; the titles come with the
+// document windows.
+// STAND-IN: document windows
+void VLM_WindowRenamed(Document *) {}
+
+// The window's tool data is cleared and handed to its tool's leave
+// handler; tools come with the document windows.
+// STAND-IN: document windows
+void VLM_LeaveTool(DWindow *window) {
+  if (window) window->tooldata = nullptr;
+}

@@ -120,8 +120,17 @@ struct DWindow {
  * its output and its damage go. The document stays open. */
 int32_t VLM_DWindowClose(struct DWindow *window);
 
+/* Titles after a document's name changed, and the tool left. */
+void VLM_WindowRenamed(struct Document *document);
+void VLM_LeaveTool(struct DWindow *window);
+
 /* Damage, drawing sections and the view transform. */
 void VLM_DamageDWindowLRect(struct DWindow *window, int32_t left, int32_t top, int32_t right, int32_t bottom);
+/* Damage of a whole window, and of every window that shows pages first to
+ * last of a layout element (last 0: to the end). */
+void VLM_DamageDWindow(struct DWindow *window);
+void VLM_DamagePageRange(struct LayoutElement *element, int32_t first, int32_t last);
+int32_t calc_newdisplay(struct DWindow *window, int16_t force);
 /* Draws the rulers again in the measurement units now in force, when the
  * window shows them in no unit of its own. */
 void VLM_RedrawRulers(struct DWindow *window);
