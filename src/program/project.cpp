@@ -205,11 +205,11 @@ bool talvenor::vlm::hasKeyword(int32_t count, char **words, const char *keyword,
 
 // ------------------------------------------------------------- documents
 
-// The document with its lists, its numbering, the current view on itself
-// and the transform defaults, at the head of the document list and named.
-// Making its name unique among the open documents, the print and PDF
-// settings, the display library's tables and the index, contents and figure
-// settings come with the documents.
+// The document with its lists, its numbering, the current view on itself,
+// the transform defaults and its print and PDF settings, at the head of the
+// document list and named. Making its name unique among the open documents,
+// the display library's tables and the index, contents and figure settings
+// come with the documents.
 // STAND-IN: documents
 Document *VLM_CreateDocument(void) {
   auto *document = static_cast<Document *>(TV_CreateNode(vlmApp, sizeof(Document), TAG_END));
@@ -223,6 +223,7 @@ Document *VLM_CreateDocument(void) {
   le.flags = LEFLAG_NAMEFOLLOWSFILE;
   le.pathform = kPathFormNative;
   if (gd) VLM_CopyPrintSettings(&document->print, &gd->printdefaults);
+  VLM_DefaultPDFSettings(&document->pdf);
   for (NumberingSettings *numbering : {&le.chapternumbering, &le.pagenumbering}) {
     numbering->modes = kNumberingModes;
     numbering->start = 1;
