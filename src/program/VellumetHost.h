@@ -17,6 +17,8 @@
 #define VLMHOST_GetChild 13   /* void *(void *node, uint16_t kind): the first child of a kind, or NULL */
 #define VLMHOST_GetType 14    /* uint16_t (void *node): the node type, without the top bit */
 #define VLMHOST_GetAppAttr 88 /* int32_t (const struct TagItem *tags): the program's texts, see below */
+#define VLMHOST_SetPrintPrefs 86 /* int32_t (void *document, const uint8_t *data, uint32_t length): print data read */
+#define VLMHOST_GetPrintPrefs 87 /* int32_t (void *document, MHandle data, uint32_t *length): print data to keep */
 #define VLMHOST_Install 300   /* int32_t (const struct TagItem *tags): installs a tool, kind, command or item */
 
 typedef void *(*VLMHost_NodeFunc)(void *node);

@@ -179,6 +179,8 @@ const ModuleFunction modfunctbl[] = {
     {VLMHOST_GetChild, entry(Mget_child)},
     {VLMHOST_GetType, entry(Mget_type)},
     {VLMHOST_Install, entry(Minstall)},
+    {VLMHOST_SetPrintPrefs, entry(Mset_printprefs)},
+    {VLMHOST_GetPrintPrefs, entry(Mget_printprefs)},
     {MODFUNC_CONTINUE, objectmodfunctbl},
     {0, nullptr},
 };

@@ -302,6 +302,7 @@ bool initDocument(Document &document) {
   defaultTransform(document.transform);
   defaultGenerationSettings(document);
   if (!VLM_CopyPrintSettings(&document.print, &gd->printdefaults)) return false;
+  VLM_DefaultPDFSettings(&document.pdf);
   std::vector<List **> lists = elementLists(le);
   for (List **list : {&document.windows, &document.undolist, &document.redolist, &document.textselections,
                       &document.figuretypes, &document.bookmarks, &document.indextopics})

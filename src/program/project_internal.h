@@ -144,6 +144,9 @@ struct Document {
   struct IndexSettings index;
   struct ContentsSettings contents;
   struct FigureListSettings figurelist;
+  struct PDFSettings pdf;
+  struct TVD_PrintSetup *printsetup; /* the page format it prints on; owned, or NULL */
+  struct TVD_Print *printjob;        /* what the print dialog answered last; owned, or NULL */
 };
 
 /* A dated note on a document, chapter, master page or page. */
@@ -272,6 +275,11 @@ void *VLM_GetPage(int32_t count, char **words);
 struct MPG *VLM_GetMPG(int32_t count, char **words);
 struct MPG *VLM_GetArgMPG(const char *text);
 void *VLM_GetObjectParent(int32_t count, char **words);
+
+/* A stored path in the host's form: `form` is the notation it was written
+ * in (5 native; 0 or a NULL form: to be found, and stored). Takes the path
+ * over and answers it, or a new path (TV_FreePath) with the form set to 5. */
+char *VLM_MakeNativeFile(char *path, uint16_t *form);
 
 /* Paths for command lines and results, for the caller to free with
  * TV_FreeString; NULL when memory runs out. */

@@ -373,7 +373,26 @@ struct PrintSettings {
   uint16_t mailmerge;
   char *mergefile;                 /* owned (TV_CreateString), or NULL */
   int32_t firstrecord, lastrecord; /* 1-based; 0 open */
+  uint8_t *mergefields;            /* as a loaded file held them, until applied; owned, or NULL */
+  uint32_t mergefieldslength;
   COORD markoffset, marklength;
+};
+
+/* A document's PDF export settings; passwords are zero-ended texts of at
+ * most PDF_PASSWORDSIZE - 1 bytes. */
+#define PDF_PASSWORDSIZE 64
+struct PDFSettings {
+  uint16_t output; /* 0 grayscale, 1 colour */
+  uint16_t rangekind; /* PRINTRANGE_ */
+  char pagerange[PRINT_RANGESIZE];
+  uint16_t compression, picturecompression, encoding, fontembedding, encryption;
+  char ownerpassword[PDF_PASSWORDSIZE];
+  char userpassword[PDF_PASSWORDSIZE];
+  uint16_t noprint, noedit, nocopy, noform;
+  uint16_t fullpage;
+  uint16_t bookmarkflags; /* 1 bookmarks, 2 with the contents, 4 with the bookmarks */
+  uint16_t quality;       /* per cent */
+  uint16_t downsample, downsamplelimit, downsampletarget; /* switch, dpi, dpi */
 };
 
 /* One tool of the main toolbox. The list has room for GD_TOOLITEMS records,

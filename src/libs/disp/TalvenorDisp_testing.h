@@ -32,6 +32,15 @@ TVTESTAPI void drawzzpenarray(struct TVD_Output *output, int32_t x, int32_t y, c
 typedef int32_t (*TVD_TestFolderFunc)(const char *start, char *folder, int32_t size, void *data);
 TVTESTAPI void TVD_TestSetFolderAnswer(TVD_TestFolderFunc answer, void *data);
 
+/* The desktop's page-setup and print dialogs for tests: while an answer is
+ * set it is asked in the user's place, on a display or not, with the page
+ * format shown and, for the print dialog, the print settings offered (NULL
+ * for the page setup). It may change them and answers 1 to accept, 0 to
+ * cancel. NULL removes it. */
+typedef int32_t (*TVD_TestPrintDialogFunc)(struct TVD_PageFormat *format, struct TVD_PrintSettings *settings,
+                                           void *data);
+TVTESTAPI void TVD_TestSetPrintDialogAnswer(TVD_TestPrintDialogFunc answer, void *data);
+
 #ifdef __cplusplus
 }
 #endif

@@ -247,6 +247,14 @@ void discardSpoolFile(TVD_Output &output);
 // printsetup.cpp: the page the print dialog's record describes, in COORD.
 void printRecordPage(const TVD_Print *print, uint16_t &landscape, COORD &width, COORD &height);
 
+// printdialog.cpp: the desktop's page-setup dialog, editing a page format,
+// and its print dialog, choosing copies, pages, collating and duplex for a
+// page format; true when the user accepted, and only then is anything
+// changed.
+bool runPageSetupDialog(TVD_Display &display, WindowHandle *parent, TVD_PageFormat &format);
+bool runPrintDialog(TVD_Display &display, WindowHandle *parent, const TVD_PageFormat &format,
+                    TVD_PrintSettings &settings);
+
 }  // namespace talvenor::disp
 
 #endif

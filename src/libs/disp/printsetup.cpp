@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -40,6 +41,8 @@ constexpr int32_t kScreenFrequency = 6000;
 constexpr int32_t kScreenAngles[TVD_DEFAULTSCREENS] = {15000, 75000, 0, 45000, 45000};
 constexpr char kPageFormatTag[] = "TVPF1";
 
+using talvenor::disp::runPageSetupDialog;
+using talvenor::disp::runPrintDialog;
 using talvenor::disp::word;
 
 // ------------------------------------------------------------ tag lists
@@ -656,9 +659,19 @@ void setUnaccepted(TVD_PrinterEntry &entry, void *settings) {
   TV_SetNodeAttr(&entry, NODEATTR_UserData, word(settings), TAG_END);
 }
 
-// The options read into new settings for the selected printer, which keeps
-// them until the requester is accepted. The driver reads its controls
+// New settings read from the options shown. The driver reads its controls
 // inside the main requester, which lends it the options' user pointer.
+void *readOptions(SetupState &state, std::vector<TagItem> tags) {
+  const uintptr_t own = TV_GetReqWinAttr(state.requester, WINATTR_UserPointer);
+  TV_SetReqWinAttr(state.requester, WINATTR_UserPointer, TV_GetReqWinAttr(state.options, WINATTR_UserPointer), TAG_END);
+  tags.insert(tags.end(), {{DRVTAG_SubRequester, word(state.requester)}, {DRVTAG_Window, word(state.requester)}});
+  void *settings = reinterpret_cast<void *>(showgui(*state.display, TVD_SHOWGUI_READ, std::move(tags)));
+  TV_SetReqWinAttr(state.requester, WINATTR_UserPointer, own, TAG_END);
+  return settings;
+}
+
+// The options read into new settings for the selected printer, which keeps
+// them until the requester is accepted.
 void *saveprefdata(SetupState &state) {
   TVD_PrinterEntry *entry = selectedEntry(state);
   if (!entry || !state.options) return nullptr;
@@ -666,12 +679,7 @@ void *saveprefdata(SetupState &state) {
     freeSettings(*state.display, *entry, old);
     setUnaccepted(*entry, nullptr);
   }
-  const uintptr_t own = TV_GetReqWinAttr(state.requester, WINATTR_UserPointer);
-  TV_SetReqWinAttr(state.requester, WINATTR_UserPointer, TV_GetReqWinAttr(state.options, WINATTR_UserPointer), TAG_END);
-  std::vector<TagItem> tags = driverTags(*entry);
-  tags.insert(tags.end(), {{DRVTAG_SubRequester, word(state.requester)}, {DRVTAG_Window, word(state.requester)}});
-  void *settings = reinterpret_cast<void *>(showgui(*state.display, TVD_SHOWGUI_READ, std::move(tags)));
-  TV_SetReqWinAttr(state.requester, WINATTR_UserPointer, own, TAG_END);
+  void *settings = readOptions(state, driverTags(*entry));
   setUnaccepted(*entry, settings);
   return settings;
 }
@@ -750,10 +758,122 @@ int32_t printprefs_callback(WinMsg *msg) {
   return answer;
 }
 
-// A file requester to choose the settings file is not there yet: nothing
-// is loaded or saved.
-// STAND-IN: standard requesters
-int32_t askSettingsFile(SetupState &, uint16_t) { return 0; }
+// ------------------------------------------------- printer settings files
+
+constexpr uint16_t kFileNameTable = 102;
+constexpr int32_t kSettingsTitle = 1, kLoadLabel = 2, kSaveLabel = 3, kSettingsFileName = 1;
+constexpr int32_t kDriverKeys = 10;  // the drivers' own keys "SETOUTPUT1" to "SETOUTPUT10"
+constexpr size_t kSettingsPathSize = 256;
+
+std::string driverKey(int32_t number) { return kSettingKey + std::to_string(number); }
+
+// The file the user names in the desktop's file dialog; empty when
+// cancelled.
+std::string chooseSettingsFile(const SetupState &state, bool save) {
+  const TVD_Display &d = *state.display;
+  char path[kSettingsPathSize] = "";
+  char name[kSettingsPathSize] = "";
+  if (const char *offered = TV_GetStringRH(d.app, d.rsrc, kFileNameTable, kSettingsFileName))
+    TV_strncpy(name, offered, sizeof name - 1);
+  const char *title = TV_GetStringRH(d.app, d.rsrc, kStringTable, kSettingsTitle);
+  const char *action = TV_GetStringRH(d.app, d.rsrc, kStringTable, save ? kSaveLabel : kLoadLabel);
+  const char *chosen =
+      TV_FileRequester(d.app, save ? FILEREQ_SAVE : FILEREQ_OPEN, path, static_cast<int32_t>(sizeof path),
+                       FILEREQ_Title, title, FILEREQ_OKText, action, FILEREQ_File, name, FILEREQ_FileSize,
+                       static_cast<int32_t>(sizeof name), FILEREQ_Window, state.requester, TAG_END);
+  return chosen ? std::string(path) : std::string();
+}
+
+// Which of the drivers' numbered keys a settings file holds; false when it
+// does not read as one.
+bool heldDriverKeys(const std::string &path, std::array<bool, kDriverKeys + 1> &held) {
+  List *file = OS_CreateListA(nullptr);
+  if (!file) return false;
+  const bool read = OS_AppendPreferenceFile(file, path.c_str()) != 0;
+  for (int32_t number = 1; number <= kDriverKeys; ++number)
+    held[number] = read && OS_GetPreferenceItem(file, driverKey(number).c_str(), nullptr, nullptr);
+  OS_ClearPreferenceList(file);
+  OS_DestroyList(file);
+  return read;
+}
+
+// The printer a loaded file names becomes the selected one, with its
+// driver's options showing the file's settings.
+void showLoadedChoice(SetupState &state) {
+  TVD_Display &d = *state.display;
+  SavedChoice saved;
+  readSetting(d.app, saved);
+  TV_strncpy(state.driver, saved.driver.c_str(), TVD_PRINTERNAME_SIZE - 1);
+  TV_strncpy(state.destination, saved.destination.c_str(), TVD_PRINTERNAME_SIZE - 1);
+  TV_strncpy(state.description, saved.description.c_str(), TVD_DESCRIPTION_SIZE - 1);
+  int32_t position = 0;
+  for (void *node = TV_FirstNode(d.printsetup.printers); node; node = TV_NextNode(node), ++position) {
+    const TVD_PrinterEntry &entry = *entryOf(node);
+    if (!matches(entry, state.driver, state.destination, state.description)) continue;
+    state.selected = position;
+    state.type = entry.drivertype;
+    TV_SetReqObjAttr(state.requester, kPrinterList, CTRLATTR_Current, static_cast<uintptr_t>(position), TAG_END);
+    break;
+  }
+  void *settings = reinterpret_cast<void *>(showgui(d, TVD_SHOWGUI_NEW, stateTags(state)));
+  std::vector<TagItem> tags = stateTags(state);
+  if (settings) tags.push_back({DRVTAG_Settings, word(settings)});
+  auto *options = reinterpret_cast<WindowHandle *>(showgui(d, TVD_SHOWGUI_CREATE, std::move(tags)));
+  if (options) {
+    state.options = options;
+    if (!TV_AddSubRequester(state.requester, options, kOptionsPane)) dropOptions(state);
+  }
+  if (settings) {
+    tags = stateTags(state);
+    tags.push_back({DRVTAG_Settings, word(settings)});
+    showgui(d, TVD_SHOWGUI_FREE, std::move(tags));
+  }
+}
+
+// The drivers' numbered keys that the file lacks go from the program's
+// settings, so that no driver takes settings the file does not hold. A
+// file that does not read changes nothing.
+bool loadSettingsFile(SetupState &state) {
+  TVD_Display &d = *state.display;
+  saveprefdata(state);
+  const std::string path = chooseSettingsFile(state, false);
+  if (path.empty()) return false;
+  std::array<bool, kDriverKeys + 1> held{};
+  if (!heldDriverKeys(path, held)) {
+    TV_dprintf(d.app, "print setup: %s is no settings file, nothing loaded\n", path.c_str());
+    return false;
+  }
+  if (!TV_LoadTempSettings(d.app, path.c_str())) return false;
+  for (int32_t number = 1; number <= kDriverKeys; ++number)
+    if (!held[number]) TV_DeleteAppArg(d.app, driverKey(number).c_str());
+  dropOptions(state);
+  showLoadedChoice(state);
+  TV_FreeTempSettings(d.app);
+  return true;
+}
+
+// The file gets the printer shown and what its options hold, in the
+// driver's own keys.
+bool saveSettingsFile(SetupState &state) {
+  TVD_Display &d = *state.display;
+  const std::string path = chooseSettingsFile(state, true);
+  if (path.empty() || !TV_LoadTempSettings(d.app, path.c_str())) return false;
+  void *settings =
+      state.options ? readOptions(state, driverTags(state.driver, state.destination, state.description)) : nullptr;
+  writeSetting(d.app, state.driver, state.destination, state.description);
+  std::vector<TagItem> tags = stateTags(state);
+  tags.push_back({DRVTAG_Settings, word(settings)});
+  if (settings) showgui(d, TVD_SHOWGUI_SAVE, tags);
+  const bool saved = TV_SaveTempSettings(d.app, path.c_str()) != 0;
+  if (settings) showgui(d, TVD_SHOWGUI_FREE, std::move(tags));
+  TV_FreeTempSettings(d.app);
+  if (!saved) TV_dprintf(d.app, "print setup: %s could not be written\n", path.c_str());
+  return saved;
+}
+
+int32_t askSettingsFile(SetupState &state, uint16_t button) {
+  return (button == kLoadButton ? loadSettingsFile(state) : saveSettingsFile(state)) ? 1 : 0;
+}
 
 // Settings read but not accepted go back to their drivers.
 void dropUnaccepted(SetupState &state) {
@@ -841,15 +961,6 @@ int32_t runSetupRequester(TVD_Display &d, const TagItem *tags) {
   TV_FreeRequester(requester);
   return accepted ? 1 : 0;
 }
-
-// The desktop's page-setup dialog is not there yet: it answers as if
-// cancelled, and nothing changes.
-// STAND-IN: print dialogs
-bool runPageSetupDialog(TVD_Display &, WindowHandle *, TVD_PageFormat &) { return false; }
-
-// The desktop's print dialog is not there yet: it answers as if cancelled.
-// STAND-IN: print dialogs
-bool runPrintDialog(TVD_Display &, WindowHandle *, const TVD_PageFormat &, TVD_PrintSettings &) { return false; }
 
 // Accepted, the page setup prints through the PostScript driver on the
 // default CUPS queue.

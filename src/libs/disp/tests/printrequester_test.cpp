@@ -1,11 +1,16 @@
 // The print requesters without a display: the printer setup requester with
-// the test drivers' options, driven by injected clicks, and the print and
-// page-setup dialogs while the desktop's are not there.
+// the test drivers' options, driven by injected clicks, its printer
+// settings files through the desktop's file dialog answered by the test,
+// and the page-setup and print dialogs answered in the user's place.
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "TalvenorDisp_testing.h"
 #include "disp_fixture.h"
 #include "output_fixture.h"
 #include "window_fixture.h"
@@ -129,7 +134,178 @@ TEST_F(PrintRequesterTest, CancelChangesNothing) {
   EXPECT_EQ(TV_FindAppArg(app, "SETOUTPUT"), 0);
 }
 
-// The desktop's dialogs are not there: they answer as if cancelled.
+// The desktop's file dialog answering with one path, and what it was asked.
+struct FileAnswer {
+  std::string path;
+  std::vector<host::FileDialogMode> modes;
+  std::vector<std::string> labels;
+  static host::FileDialogAnswer answer(const host::FileDialogRequest &request, void *data) {
+    auto &self = *static_cast<FileAnswer *>(data);
+    self.modes.push_back(request.mode);
+    self.labels.push_back(request.acceptLabel);
+    host::FileDialogAnswer answer;
+    answer.chosen = !self.path.empty();
+    if (answer.chosen) answer.paths = {self.path};
+    return answer;
+  }
+};
+
+class SettingsFileTest : public PrintRequesterTest {
+ protected:
+  void SetUp() override {
+    PrintRequesterTest::SetUp();
+    if (HasFatalFailure()) return;
+    file.path = std::string(std::getenv("HOME")) + "/Printer settings.prefs";
+    host::test::SetFileDialogAnswerer(FileAnswer::answer, &file);
+  }
+  void TearDown() override {
+    host::test::SetFileDialogAnswerer(nullptr, nullptr);
+    PrintRequesterTest::TearDown();
+  }
+
+  // A settings file holding these lines, each its words.
+  void writeFile(const std::vector<std::vector<const char *>> &lines) {
+    List *list = OS_CreateListA(nullptr);
+    for (const std::vector<const char *> &line : lines)
+      OS_SetPreferenceItem(list, static_cast<int32_t>(line.size()), line.data());
+    ASSERT_EQ(OS_SavePreferenceFile(list, file.path.c_str()), 1);
+    OS_ClearPreferenceList(list);
+    OS_DestroyList(list);
+  }
+  std::string fileText() const {
+    std::ifstream in(file.path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  void setKey(const std::vector<const char *> &words) {
+    ASSERT_EQ(TV_SetAppArgCV(app, static_cast<int32_t>(words.size()), words.data()), 1);
+  }
+
+  FileAnswer file;
+};
+
+// Saved, the file holds the printer shown and what its options hold, in
+// the driver's own key.
+TEST_F(SettingsFileTest, SavingWritesThePrinterShownWithItsOptions) {
+  script.steps = {[](WindowHandle *requester, WindowHandle *options) {
+    TV_SetReqObjAttr(options, 20, CTRLATTR_String, "42", TAG_END);
+    pushButton(requester, 9);  // "Save..."
+    pushButton(requester, 3);  // "Cancel"
+  }};
+  EXPECT_EQ(TVD_PrintSetupRequester(display, TAG_END), 0);
+  EXPECT_EQ(file.modes, std::vector<host::FileDialogMode>{host::FileDialogMode::Save});
+  EXPECT_EQ(file.labels, std::vector<std::string>{"Save"});
+  const std::string text = fileText();
+  EXPECT_NE(text.find("SETOUTPUT Bitmap \"Bitmap printer\""), std::string::npos) << text;
+  EXPECT_NE(text.find("SETOUTPUT4 Bitmap \"Bitmap printer\" 42"), std::string::npos) << text;
+  EXPECT_EQ(raster->settingsMade - raster->settingsFreed, 1) << "what was read for the file went back";
+  EXPECT_EQ(raster->optionsMade, raster->optionsFreed);
+}
+
+// Loaded, the file's printer is selected with its settings in the options,
+// and the drivers' numbered keys the file lacks are gone.
+TEST_F(SettingsFileTest, LoadingShowsTheFilesPrinterAndDropsTheKeysItLacks) {
+  writeFile({{"SETOUTPUT", "PostScript", "PostScript printer", ""},
+             {"SETOUTPUT4", "PostScript", "PostScript printer", "7"},
+             {"SETOUTPUT7", "x"}});
+  setKey({"SETOUTPUT3", "kept"});
+  setKey({"SETOUTPUT7", "y"});
+  std::string shown;
+  // The modal loop takes only what was queued before it ran: both pushes
+  // go first, and the loaded options are looked at when they are made.
+  script.steps = {[](WindowHandle *requester, WindowHandle *) {
+                    pushButton(requester, 8);  // "Load..."
+                    pushButton(requester, 2);  // "Use"
+                  },
+                  [&shown](WindowHandle *, WindowHandle *options) {
+                    shown = reinterpret_cast<const char *>(TV_GetReqObjAttr(options, 20, CTRLATTR_String));
+                  }};
+  EXPECT_EQ(TVD_PrintSetupRequester(display, TAG_END), 1);
+  EXPECT_EQ(file.modes, std::vector<host::FileDialogMode>{host::FileDialogMode::Open});
+  EXPECT_EQ(file.labels, std::vector<std::string>{"Load"});
+  EXPECT_EQ(shown, "7") << "the options show the file's settings";
+  EXPECT_STREQ(display->printsetup.drivername, "PostScript");
+  EXPECT_STREQ(display->printsetup.destination, "PostScript printer");
+  EXPECT_EQ(valueOf(display->printsetup.settings), 7);
+  EXPECT_EQ(TV_FindAppArg(app, "SETOUTPUT3"), 0) << "a numbered key the file lacks is removed";
+  EXPECT_STREQ(TV_GetAppArgData(app, "SETOUTPUT7", 1), "y") << "one it holds stays as the program had it";
+  EXPECT_EQ(postscript->optionsMade, postscript->optionsFreed);
+  EXPECT_EQ(raster->optionsMade, raster->optionsFreed);
+}
+
+// Cancelled file dialogs and files that are no settings files change
+// nothing.
+TEST_F(SettingsFileTest, NothingChangesWithoutASettingsFile) {
+  setKey({"SETOUTPUT3", "kept"});
+  for (const std::string &content : {std::string(), std::string("not a settings file\n")}) {
+    if (content.empty()) {
+      file.path.clear();
+    } else {
+      file.path = std::string(std::getenv("HOME")) + "/other.prefs";
+      std::ofstream(file.path) << content;
+    }
+    script.next = 0;
+    script.steps = {[](WindowHandle *requester, WindowHandle *) {
+      pushButton(requester, 8);
+      pushButton(requester, 3);
+    }};
+    EXPECT_EQ(TVD_PrintSetupRequester(display, TAG_END), 0);
+    EXPECT_STREQ(TV_GetAppArgData(app, "SETOUTPUT3", 1), "kept") << content;
+    EXPECT_STREQ(display->printsetup.drivername, "Bitmap") << content;
+    EXPECT_EQ(raster->optionsMade, raster->optionsFreed) << content;
+  }
+  EXPECT_EQ(file.modes.size(), 2u);
+}
+
+// The desktop's dialogs answered in the user's place: the page setup edits
+// the page format and prints through the PostScript driver; the print
+// dialog's choices come back in the print record.
+TEST_F(PrintRequesterTest, AcceptedDialogsAnswerWhatWasChosen) {
+  struct Asked {
+    int pageSetups = 0, prints = 0;
+    TVD_PrintSettings offered{};
+  } asked;
+  TVD_TestSetPrintDialogAnswer(
+      [](TVD_PageFormat *format, TVD_PrintSettings *settings, void *data) -> int32_t {
+        auto &asked = *static_cast<Asked *>(data);
+        if (!settings) {
+          ++asked.pageSetups;
+          format->orientation = TVD_LANDSCAPE;
+          return 1;
+        }
+        ++asked.prints;
+        asked.offered = *settings;
+        settings->copies = 2;
+        settings->firstpage = 3;
+        settings->lastpage = 7;
+        return 1;
+      },
+      &asked);
+  TVD_PrintSetup *setup = TVD_LoadPrintSetup(display, nullptr, 0);
+  ASSERT_NE(setup, nullptr);
+  EXPECT_EQ(TVD_PrintSetupRequester(display, PRTTAG_PrintSetup, setup, TAG_END), 1);
+  EXPECT_EQ(asked.pageSetups, 1);
+  ASSERT_NE(setup->pageformat, nullptr);
+  EXPECT_EQ(setup->pageformat->orientation, TVD_LANDSCAPE);
+  EXPECT_STREQ(display->printsetup.drivername, "PostScript");
+  TVD_Print *print = TVD_PrintRequester(display, PRTTAG_PrintSetup, setup, PRTTAG_JobName, "Report", PRTTAG_FirstPage,
+                                        2, PRTTAG_LastPage, 9, TAG_END);
+  TVD_TestSetPrintDialogAnswer(nullptr, nullptr);
+  ASSERT_NE(print, nullptr);
+  EXPECT_STREQ(asked.offered.jobname, "Report");
+  EXPECT_EQ(asked.offered.firstpage, 2);
+  EXPECT_EQ(asked.offered.lastpage, 9);
+  EXPECT_EQ(print->pageformat, setup->pageformat) << "the print setup's page format is used";
+  EXPECT_EQ(TVD_GetPrintAttrTag(print, PRINTATTR_Copies), 2u);
+  EXPECT_EQ(TVD_GetPrintAttrTag(print, PRINTATTR_FirstPage), 3u);
+  EXPECT_EQ(TVD_GetPrintAttrTag(print, PRINTATTR_LastPage), 7u);
+  TVD_FreePrint(print);
+  TVD_FreePrintSetup(setup);
+}
+
+// Without a display, and with no test answering, the desktop's dialogs
+// cannot be shown: they answer as if cancelled and nothing changes.
 TEST_F(PrintRequesterTest, DialogsAnswerAsCancelled) {
   TVD_PrintSetup *setup = TVD_LoadPrintSetup(display, nullptr, 0);
   ASSERT_NE(setup, nullptr);

@@ -20,7 +20,7 @@ class GtkScreenFixture : public GtkFixture {
  protected:
   void SetUp() override {
     if (backend != talvenor::host::Backend::Gtk) GTEST_SKIP() << "no X display: the GTK backend cannot start";
-    resources = std::make_unique<PrivateResources>(std::vector<std::string>{});
+    resources = std::make_unique<PrivateResources>(printers);
     ASSERT_TRUE(resources->made());
     talvenor::host::SetEventHandler(onEvent, this);
     app = createTestApp();
@@ -76,6 +76,7 @@ class GtkScreenFixture : public GtkFixture {
     return reinterpret_cast<const uint32_t *>(row)[x] | 0xFF000000u;
   }
 
+  std::vector<std::string> printers;  // the test printer drivers the resources hold
   std::unique_ptr<PrivateResources> resources;
   apphandle app = nullptr;
   TVD_Display *display = nullptr;
