@@ -49,15 +49,18 @@ function(talvenor_link_headers folder)
   endforeach()
 endfunction()
 
-# talvenor_tests(<name> LINK libs...)
+# talvenor_tests(<name> [SHARDS n] LINK libs...)
 # One GoogleTest binary from every .cpp in the component's tests/ folder,
 # run as one CTest test: a process per test case would spend more time
 # starting the sanitizers than testing. Pick cases with --gtest_filter.
+# A binary whose cases are slow (each starts the program) runs as n CTest
+# tests, <name>_1 to <name>_n, each a GoogleTest shard of the cases, so
+# that they run side by side; <name>_TESTS names them for the caller.
 function(talvenor_tests name)
   if(NOT TALVENOR_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "LINK" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS" "LINK" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   add_executable(${name} ${sources})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
@@ -71,8 +74,21 @@ function(talvenor_tests name)
   endforeach()
   target_link_libraries(${name} PRIVATE ${ARG_LINK} GTest::gtest GTest::gtest_main GTest::gmock)
   set_target_properties(${name} PROPERTIES BUILD_RPATH "${TALVENOR_RUN_DIR}")
-  add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "TALVENOR_RESOURCES=${TALVENOR_RUN_DIR}")
+  if(NOT ARG_SHARDS)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "TALVENOR_RESOURCES=${TALVENOR_RUN_DIR}")
+    set(${name}_TESTS ${name} PARENT_SCOPE)
+    return()
+  endif()
+  set(tests "")
+  foreach(shard RANGE 1 ${ARG_SHARDS})
+    math(EXPR index "${shard} - 1")
+    add_test(NAME ${name}_${shard} COMMAND ${name})
+    set_tests_properties(${name}_${shard} PROPERTIES ENVIRONMENT
+      "TALVENOR_RESOURCES=${TALVENOR_RUN_DIR};GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${index}")
+    list(APPEND tests ${name}_${shard})
+  endforeach()
+  set(${name}_TESTS ${tests} PARENT_SCOPE)
 endfunction()
 
 # talvenor_gtk_tests(<name> LINK libs...)
