@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "VellumetHost.h"
-#include "vellumet_internal.h"
+#include "group_internal.h"
 
 using talvenor::vlm::kindObjectSize;
 using talvenor::vlm::objectOfNode;
@@ -262,8 +262,6 @@ WindowHandle *Mget_parentwh(Object *object) {
 
 void *Mget_pagecv(int32_t count, char **words) { return VLM_GetObjectParent(count, words); }
 
-int32_t Mset_objectattr(Object *object, const TagItem *tags);
-
 Object *Mcreate_object(int16_t kind, uint32_t privatesize, const TagItem *tags) {
   if (privatesize > UINT32_MAX - sizeof(Object)) return nullptr;
   Object *object = VLM_CreateObject(static_cast<uint32_t>(sizeof(Object)) + privatesize, nullptr);
@@ -308,6 +306,34 @@ int32_t Mdelete_object(Object *object) {
 
 OBEntry *Madd_objecttolist(List *list, Object *object) { return VLM_AddObjectToOBList(list, object); }
 
+int32_t Mselect_object(Object *object) { return VLM_SelectObject(object); }
+
+int32_t Mdamage_object(Object *object) {
+  if (!object) return 0;
+  VLM_ObjectChanged(object);
+  VLM_DamageObject(object);
+  VLM_DamageContainers(object, 1);
+  VLM_UpdatePageRange(VLM_ParentDOC(object), nullptr);
+  RefreshFlags |= REFRESH_WINDOWBAR | REFRESH_EDITPALETTE | REFRESH_PAGEPALETTE | REFRESH_FILLSTROKE;
+  return 1;
+}
+
+Object *Mget_objectcv(int32_t count, char **words) {
+  Document *document = nullptr;
+  List *targets = VLM_CloneModifiableSelection(&document, count, words, LOCKMODE_CHANGE, 0, 1, 1);
+  if (!targets) return nullptr;
+  OBEntry *entry = nullptr;
+  Object *object = VLM_FirstObject(targets, &entry);
+  VLM_FreeOBList(targets);
+  return object;
+}
+
+TM2D *Mcreate_objecttm2d(Object *object) { return VLM_CreateObjectTM2D(object); }
+
+TM2D *Mcreate_parentobjecttm2d(Object *object) { return VLM_CreateObjectParentTM2D(object); }
+
+}  // namespace
+
 int32_t Mset_objectattr(Object *object, const TagItem *tags) {
   if (!object) return 0;
   XDataCursor xdata;
@@ -343,34 +369,6 @@ int32_t Mget_objectattr(void *node, const TagItem *tags) {
   return 1;
 }
 
-int32_t Mselect_object(Object *object) { return VLM_SelectObject(object); }
-
-int32_t Mdamage_object(Object *object) {
-  if (!object) return 0;
-  VLM_ObjectChanged(object);
-  VLM_DamageObject(object);
-  VLM_DamageContainers(object, 1);
-  VLM_UpdatePageRange(VLM_ParentDOC(object), nullptr);
-  RefreshFlags |= REFRESH_WINDOWBAR | REFRESH_EDITPALETTE | REFRESH_PAGEPALETTE | REFRESH_FILLSTROKE;
-  return 1;
-}
-
-Object *Mget_objectcv(int32_t count, char **words) {
-  Document *document = nullptr;
-  List *targets = VLM_CloneModifiableSelection(&document, count, words, LOCKMODE_CHANGE, 0, 1, 1);
-  if (!targets) return nullptr;
-  OBEntry *entry = nullptr;
-  Object *object = VLM_FirstObject(targets, &entry);
-  VLM_FreeOBList(targets);
-  return object;
-}
-
-TM2D *Mcreate_objecttm2d(Object *object) { return VLM_CreateObjectTM2D(object); }
-
-TM2D *Mcreate_parentobjecttm2d(Object *object) { return VLM_CreateObjectParentTM2D(object); }
-
-}  // namespace
-
 Object *talvenor::vlm::objectOfNode(void *node) {
   if (!node) return nullptr;
   if (static_cast<TreeNode *>(node)->nodetype != VLMHOST_OBJECTREF) return static_cast<Object *>(node);
@@ -380,6 +378,7 @@ Object *talvenor::vlm::objectOfNode(void *node) {
 const ModuleFunction objectmodfunctbl[] = {
     {VLMHOST_BuildObjectFillPath, reinterpret_cast<const void *>(Mbuild_objectfillpath)},
     {VLMHOST_BuildObjectStrokePath, reinterpret_cast<const void *>(Mbuild_objectstrokepath)},
+    {VLMHOST_NewGroup, reinterpret_cast<const void *>(Mnew_group)},
     {VLMHOST_LoadObjectData, reinterpret_cast<const void *>(Mload_objectdata)},
     {VLMHOST_SaveObjectData, reinterpret_cast<const void *>(Msave_objectdata)},
     {VLMHOST_LoadObject, reinterpret_cast<const void *>(Mload_object)},
