@@ -233,13 +233,9 @@ int32_t coordBox(Object *object, const TagItem *tags) {
   return answer;
 }
 
-bool overlaps(const CBBox &a, const CBBox &b) {
-  return !(a.left > b.right || a.top > b.bottom || a.right < b.left || a.bottom < b.top);
-}
-
 uintptr_t inRange(Object *object, const TagItem *tags) {
   const CBBox *probe = boxOf(tags);
-  if (!probe || !overlaps(object->displaybox, *probe)) return 0;
+  if (!probe || !group::touches(object, *probe)) return 0;
   uintptr_t answer = 0;
   for (void *node = TV_FirstNode(membersOf(object)); node; node = TV_NextNode(node)) {
     answer = VLM_ObjectEventA(static_cast<Object *>(node), OBJEVENT_INRANGE, tags);
@@ -728,6 +724,11 @@ const ContainerKindRow *talvenor::vlm::group::kindRow(int16_t kind) {
   return nullptr;
 }
 
+bool talvenor::vlm::group::touches(const Object *object, const CBBox &probe) {
+  const CBBox &d = object->displaybox;
+  return !(d.left > probe.right || d.top > probe.bottom || d.right < probe.left || d.bottom < probe.top);
+}
+
 bool talvenor::vlm::group::initRecord(Object *object) {
   Group &group = groupOf(object);
   if (!group.container.objects && !(group.container.objects = TV_CreateList(vlmApp, TAG_END))) return false;
@@ -946,16 +947,11 @@ int32_t create_group(int32_t count, char **words) {
     return SetError(vlmApp, ERR_NOPAGE, 0, ERRSTR_NOPAGE);
   }
   UndoCapture *capture = VLM_BeginUndoCapture(document, programText(STR_UNDO_CREATEGROUP));
-  if (!capture || !VLM_ObjectDamageUndoCapture(capture, document, targets, 1)) {
-    if (capture) VLM_AbortUndoCapture(capture);
+  Object *object = nullptr;
+  if (!capture || !VLM_ObjectDamageUndoCapture(capture, document, targets, 1) ||
+      !(object = VLM_CreateObject(sizeof(Group), capture))) {
     VLM_FreeOBList(targets);
-    return 0;
-  }
-  Object *object = VLM_CreateObject(sizeof(Group), capture);
-  if (!object) {
-    VLM_AbortUndoCapture(capture);
-    VLM_FreeOBList(targets);
-    return 0;
+    return capture ? group::failStep(document, capture) : 0;
   }
   VLM_SetBusyPointer(vlmApp);
   const bool made = makeGroup(object, document, targets, count, words, capture) &&
@@ -980,9 +976,8 @@ int32_t dissolve_group(int32_t count, char **words) {
   if (!targets) return 0;
   UndoCapture *capture = VLM_BeginUndoCapture(document, programText(STR_UNDO_DISSOLVEGROUP));
   if (!capture || !VLM_ObjectDamageUndoCapture(capture, document, targets, 1)) {
-    if (capture) VLM_AbortUndoCapture(capture);
     VLM_FreeOBList(targets);
-    return 0;
+    return capture ? group::failStep(document, capture) : 0;
   }
   VLM_SetBusyPointer(vlmApp);
   VLM_BeginObjectSelection(document);

@@ -95,6 +95,10 @@ uintptr_t event(struct Object *object, uint32_t code, const struct TagItem *tags
 // cannot be made.
 bool initRecord(struct Object *object);
 
+// Whether the display box meets the probe box: what a hit test asks
+// before it asks the members.
+bool touches(const struct Object *object, const struct CBBox &probe);
+
 // Sends every member the event with the tags; 0 at the first member that
 // answers 0, else 1.
 uintptr_t membersFollow(struct Object *object, uint32_t code, const struct TagItem *tags);

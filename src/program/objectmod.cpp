@@ -306,34 +306,10 @@ int32_t Mdelete_object(Object *object) {
 
 OBEntry *Madd_objecttolist(List *list, Object *object) { return VLM_AddObjectToOBList(list, object); }
 
-int32_t Mselect_object(Object *object) { return VLM_SelectObject(object); }
-
-int32_t Mdamage_object(Object *object) {
-  if (!object) return 0;
-  VLM_ObjectChanged(object);
-  VLM_DamageObject(object);
-  VLM_DamageContainers(object, 1);
-  VLM_UpdatePageRange(VLM_ParentDOC(object), nullptr);
-  RefreshFlags |= REFRESH_WINDOWBAR | REFRESH_EDITPALETTE | REFRESH_PAGEPALETTE | REFRESH_FILLSTROKE;
-  return 1;
-}
-
-Object *Mget_objectcv(int32_t count, char **words) {
-  Document *document = nullptr;
-  List *targets = VLM_CloneModifiableSelection(&document, count, words, LOCKMODE_CHANGE, 0, 1, 1);
-  if (!targets) return nullptr;
-  OBEntry *entry = nullptr;
-  Object *object = VLM_FirstObject(targets, &entry);
-  VLM_FreeOBList(targets);
-  return object;
-}
-
-TM2D *Mcreate_objecttm2d(Object *object) { return VLM_CreateObjectTM2D(object); }
-
-TM2D *Mcreate_parentobjecttm2d(Object *object) { return VLM_CreateObjectParentTM2D(object); }
-
 }  // namespace
 
+// The common tags are also where the tag functions of kinds send the
+// tags they do not know.
 int32_t Mset_objectattr(Object *object, const TagItem *tags) {
   if (!object) return 0;
   XDataCursor xdata;
@@ -368,6 +344,36 @@ int32_t Mget_objectattr(void *node, const TagItem *tags) {
   }
   return 1;
 }
+
+namespace {
+
+int32_t Mselect_object(Object *object) { return VLM_SelectObject(object); }
+
+int32_t Mdamage_object(Object *object) {
+  if (!object) return 0;
+  VLM_ObjectChanged(object);
+  VLM_DamageObject(object);
+  VLM_DamageContainers(object, 1);
+  VLM_UpdatePageRange(VLM_ParentDOC(object), nullptr);
+  RefreshFlags |= REFRESH_WINDOWBAR | REFRESH_EDITPALETTE | REFRESH_PAGEPALETTE | REFRESH_FILLSTROKE;
+  return 1;
+}
+
+Object *Mget_objectcv(int32_t count, char **words) {
+  Document *document = nullptr;
+  List *targets = VLM_CloneModifiableSelection(&document, count, words, LOCKMODE_CHANGE, 0, 1, 1);
+  if (!targets) return nullptr;
+  OBEntry *entry = nullptr;
+  Object *object = VLM_FirstObject(targets, &entry);
+  VLM_FreeOBList(targets);
+  return object;
+}
+
+TM2D *Mcreate_objecttm2d(Object *object) { return VLM_CreateObjectTM2D(object); }
+
+TM2D *Mcreate_parentobjecttm2d(Object *object) { return VLM_CreateObjectParentTM2D(object); }
+
+}  // namespace
 
 Object *talvenor::vlm::objectOfNode(void *node) {
   if (!node) return nullptr;

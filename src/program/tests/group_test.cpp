@@ -75,12 +75,15 @@ TEST_F(Groups, GroupingNeedsTwoObjectsAndACurrentPage) {
   EXPECT_EQ(run("CreateGroup OBJECTIDLIST " + idOf(made[0])), 0);
   EXPECT_EQ(error(), static_cast<uint32_t>(ERR_NOSELECTION));
 
+  void *top = document->currenttoppage;
+  const uint16_t steps = document->undocount;
   document->currenttoppage = nullptr;
   EXPECT_EQ(run("Group OBJECTIDLIST " + idList(made)), 0);
+  document->currenttoppage = top;
   EXPECT_EQ(error(), static_cast<uint32_t>(ERR_NOPAGE));
   EXPECT_EQ(errorText(), "No Page");
   EXPECT_EQ(objectsOf(page1->objects), made) << "nothing changed";
-  EXPECT_EQ(document->undocount, 0u);
+  EXPECT_EQ(document->undocount, steps) << "no step was stored";
 }
 
 TEST_F(Groups, ALockedMemberLocksTheGroup) {
