@@ -180,14 +180,18 @@ int32_t callback(Object *object, const TagItem *tags) {
   return static_cast<int32_t>(group::membersFollow(object, OBJEVENT_OBJECTCALLBACK, tags));
 }
 
-// Members leave from the head, each deleted with the same tags; the list
-// itself goes now, or with the deletion record's release.
+// Members leave from the head, each deleted with the same tags, and the
+// list goes with the deletion record's release; without a capture they go
+// at once (a member of a kind nobody serves too), and the list with them.
 int32_t deleteMembers(Object *object, const TagItem *tags) {
   UndoCapture *capture = captureOf(tags);
+  if (!capture) {
+    deleteObjects(membersOf(object));
+    destroy_group(object);
+    return 1;
+  }
   while (Object *member = VLM_RemoveOBHead(object, capture)) VLM_ObjectEventA(member, OBJEVENT_DELETE, tags);
-  if (capture) return captureundo_deletegroup(object, capture);
-  destroy_group(object);
-  return 1;
+  return captureundo_deletegroup(object, capture);
 }
 
 uintptr_t duplicate(Object *object, const TagItem *tags) {
@@ -942,6 +946,7 @@ int32_t create_group(int32_t count, char **words) {
   Document *document = nullptr;
   List *targets = VLM_CloneModifiableSelection(&document, count, words, LOCKMODE_CHANGE, OBORDER_DEPTH, 2, 0);
   if (!targets) return 0;
+  VLM_SortOBList(targets, OBORDER_DEPTH);  // an id list comes in the caller's order
   if (!document || !document->currenttoppage) {
     VLM_FreeOBList(targets);
     return SetError(vlmApp, ERR_NOPAGE, 0, ERRSTR_NOPAGE);

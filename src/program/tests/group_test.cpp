@@ -21,9 +21,10 @@ class Groups : public ObjectTest {
     return made;
   }
 
-  std::string idList(const std::vector<Object *> &objects) {
-    std::string list;
-    for (Object *o : objects) list += (list.empty() ? "" : ",") + idOf(o);
+  // The words of an OBJECTIDLIST: the count, then the ids.
+  static std::string idList(const std::vector<Object *> &objects) {
+    std::string list = std::to_string(objects.size());
+    for (Object *o : objects) list += " " + idOf(o);
     return list;
   }
 
@@ -72,7 +73,7 @@ TEST_F(Groups, AGroupTakesItsMembersInOrderAndGoesToTheFrontUnlessOnlyInBackIsGi
 
 TEST_F(Groups, GroupingNeedsTwoObjectsAndACurrentPage) {
   std::vector<Object *> made = boxes({"1 1 2 2", "3 3 4 4"});
-  EXPECT_EQ(run("CreateGroup OBJECTIDLIST " + idOf(made[0])), 0);
+  EXPECT_EQ(run("CreateGroup OBJECTIDLIST " + idList({made[0]})), 0);
   EXPECT_EQ(error(), static_cast<uint32_t>(ERR_NOSELECTION));
 
   void *top = document->currenttoppage;
@@ -106,7 +107,7 @@ TEST_F(Groups, DissolvingPutsTheMembersBackAtTheGroupsPlaceInOrderAndSelectsThem
   Object *g = group({made[1], made[2]}, "INBACK");
   ASSERT_NE(g, nullptr);
   ASSERT_EQ(objectsOf(page1->objects), (std::vector<Object *>{g, made[0], made[3]}));
-  ASSERT_EQ(run("UnGroup OBJECTIDLIST " + idOf(g) + "," + idOf(made[0])), 1);
+  ASSERT_EQ(run("UnGroup OBJECTIDLIST " + idList({g, made[0]})), 1);
   EXPECT_EQ(objectsOf(page1->objects), (std::vector<Object *>{made[1], made[2], made[0], made[3]}));
   EXPECT_EQ(selected(), (std::vector<Object *>{made[1], made[2]}));
   EXPECT_EQ(talvenor::vlm::objectOfId(idOf(g).c_str()), nullptr) << "the group is gone";
@@ -116,6 +117,29 @@ TEST_F(Groups, DissolvingPutsTheMembersBackAtTheGroupsPlaceInOrderAndSelectsThem
   EXPECT_EQ(membersOf(g), (std::vector<Object *>{made[1], made[2]}));
   ASSERT_EQ(run("Redo"), 1);
   EXPECT_EQ(objectsOf(page1->objects), (std::vector<Object *>{made[1], made[2], made[0], made[3]}));
+}
+
+int32_t countAlert(int32_t, const char *, const char *, void *data) {
+  ++*static_cast<int *>(data);
+  return 1;
+}
+
+TEST_F(Groups, DissolvingOnlyDrawingsWithAlertSaysSo) {
+  int alerts = 0;
+  TV_TestSetAlertAnswer(countAlert, &alerts);
+  Object *drawing = VLM_NewObject(page1, sizeof(ContainerObject), 1, nullptr);
+  ASSERT_NE(drawing, nullptr);
+  drawing->kind = KIND_DRAWING;
+  EXPECT_EQ(run("DissolveGroup ALERT OBJECTID " + idOf(drawing)), 1);
+  EXPECT_EQ(alerts, 1);
+  EXPECT_EQ(run("DissolveGroup OBJECTID " + idOf(drawing)), 1);
+  EXPECT_EQ(alerts, 1) << "only with ALERT";
+
+  std::vector<Object *> made = boxes({"1 1 2 2", "3 3 4 4"});
+  Object *g = group(made);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(run("UnGroup ALERT OBJECTIDLIST " + idList({drawing, g})), 1);
+  EXPECT_EQ(alerts, 1) << "a group among the targets";
 }
 
 TEST_F(Groups, GroupingIsUndoneAndRedone) {
@@ -172,8 +196,9 @@ TEST_F(Groups, ANewGroupReadsItsContentValuesAndOtherKindsAreNoGroup) {
   EXPECT_EQ(text(entry("s", "H")), "100%");
   EXPECT_EQ(text(entry("s", "V")), "100%");
   EXPECT_EQ(text(variable("f")), "OFF");
-  EXPECT_EQ(text(entry("p", "LEFT")), "1");
-  EXPECT_EQ(text(entry("p", "BOTTOM")), "4");
+  ASSERT_NE(entry("p", "LEFT"), nullptr);
+  EXPECT_FLOAT_EQ(entry("p", "LEFT")->decimal, 1.0f);
+  EXPECT_FLOAT_EQ(entry("p", "BOTTOM")->decimal, 4.0f);
   EXPECT_EQ(text(entry("r", "TWIST")).rfind("20", 0), 0u) << text(entry("r", "TWIST"));
 
   EXPECT_EQ(run("GetGroup OBJECTID " + idOf(made[0])), 0);

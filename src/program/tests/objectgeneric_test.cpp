@@ -238,9 +238,9 @@ TEST_F(RotationPage, ButtonsStepFlipAndToggle) {
     uint16_t qualifiers;
     std::string line;
   };
-  for (const Case &c : {Case{50, 18, 0, "LOCK"}, Case{51, 18, 0, "EDITOBJECT CONSTRAIN"},
-                        Case{52, 18, 0, "EDITOBJECT NOPRINT"}, Case{41, 18, 0, "ROTATE 5" + degrees},
-                        Case{41, 19, QUAL_SHIFT, "ROTATE -0.5" + degrees}}) {
+  for (const Case &c :
+       {Case{50, 18, 0, "LOCK"}, Case{51, 18, 0, "EDITOBJECT CONSTRAIN"}, Case{52, 18, 0, "EDITOBJECT NOPRINT"},
+        Case{41, 18, 0, "ROTATE 5" + degrees}, Case{41, 19, QUAL_SHIFT, "ROTATE -0.5" + degrees}}) {
     SCOPED_TRACE(c.line);
     setFields("0", "0", "0");
     WinMsg message = control(c.id, c.data, c.qualifiers);
@@ -258,4 +258,3 @@ TEST_F(RotationPage, ButtonsStepFlipAndToggle) {
 }
 
 }  // namespace
-
