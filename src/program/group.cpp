@@ -22,7 +22,7 @@ constexpr uint32_t kHandleModes = 0x18E;
 constexpr uint32_t kLastToolMode = 8;
 // Refresh bits after grouping and dissolving: menus, edit palette, fill
 // and stroke.
-constexpr uint32_t kRefreshGrouped = REFRESH_MENUS | REFRESH_EDITPALETTE | 0x20000u;
+constexpr uint32_t kRefreshGrouped = REFRESH_MENUS | REFRESH_EDITPALETTE | REFRESH_FILLSTROKE;
 constexpr uint32_t kKeyDelete = 0x8000007Fu;
 constexpr uint32_t kKeyBackspace = 0x8000003Eu;
 
@@ -56,14 +56,13 @@ void moveBox(CBBox &box, COORD dx, COORD dy) {
   box.top += dy, box.bottom += dy;
 }
 
-// A copy of the map turned by the group's angles about its centre, or
-// about the given one; NULL when memory runs out.
-TM2D *turned(const TM2D *map, const Object &object, COORD cx, COORD cy) {
+// A copy of the map turned by the group's angles about its centre; NULL
+// when memory runs out.
+TM2D *turned(const TM2D *map, const Object &object) {
   TM2D *copy = map ? TV_CloneTM2D(map) : TV_CreateTM2D(vlmApp);
-  if (copy) TV_RotateTM2D(copy, object.angle1, 1000, object.angle2, 1000, cx, cy);
+  if (copy) TV_RotateTM2D(copy, object.angle1, 1000, object.angle2, 1000, object.centerx, object.centery);
   return copy;
 }
-TM2D *turned(const TM2D *map, const Object &object) { return turned(map, object, object.centerx, object.centery); }
 
 // A copy of the caller's map that the bounding step may change.
 int32_t boundWithCopy(Object *object, const TM2D *map) {
@@ -320,7 +319,7 @@ int32_t scale(Object *object, const TagItem *tags) {
 int32_t refresh(Object *object, uint32_t code, const TagItem *tags) {
   TVD_Output *output = outputOf(tags);
   void *region = reinterpret_cast<void *>(tagData(tags, OBJTAG_Region));
-  if (!output || !region) return 0;
+  if (!output || !TV_FindTagItem(OBJTAG_Region, tags)) return 0;
   if (!group::membersFollow(object, code, tags)) return 0;
   if (code == OBJEVENT_REFRESHQ) return VLM_RefreshQContainer(object, output, region);
   return VLM_RefreshContainer(object, output, region) ? 1 : 0;
