@@ -2,6 +2,7 @@
 // on to their members, their undo, and the host functions of plug-ins.
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "VellumetHost.h"
@@ -159,6 +160,10 @@ TEST_F(Groups, AGroupsPositionScalesItsMembersAboutTheLeftEdgeOrOnlyMovesThem) {
   std::vector<Object *> made = boxes({"0 0 1 1", "1 1 2 2"});
   Object *g = group(made);
   ASSERT_NE(g, nullptr);
+  ASSERT_EQ(run("EditGroup OBJECTID " + idOf(g) + " POSITION 0 0 4"), 1);
+  expectBox(made[1], kInch, kInch, 2 * kInch, 2 * kInch);
+  EXPECT_EQ(boundsOf(g).right, 2 * kInch) << "a POSITION of three values is no POSITION";
+
   ASSERT_EQ(run("EditGroup OBJECTID " + idOf(g) + " POSITION 0 0 4 2"), 1);
   expectBox(made[0], 0, 0, 2 * kInch, kInch);
   expectBox(made[1], 2 * kInch, kInch, 4 * kInch, 2 * kInch);
@@ -175,6 +180,29 @@ TEST_F(Groups, AGroupsPositionScalesItsMembersAboutTheLeftEdgeOrOnlyMovesThem) {
   expectBox(made[0], 0, 0, kInch, kInch);
   expectBox(made[1], kInch, kInch, 2 * kInch, 2 * kInch);
   EXPECT_EQ(boundsOf(g).right, 2 * kInch);
+}
+
+TEST_F(Groups, AdjustKeepsATurnedGroupsCornerWhereItWasShown) {
+  std::vector<Object *> made = boxes({"0 0 1 1", "1 1 2 2"});
+  Object *g = group(made, "FRAMED");
+  ASSERT_NE(g, nullptr);
+  ASSERT_EQ(run("EditGroup OBJECTID " + idOf(g) + " ROTATE 90"), 1);
+  // The corner opposite the moved one keeps its place on the page.
+  auto shownCorner = [&](COORD x, COORD y) {
+    TM2D *map = TV_CreateTM2D(vlmApp);
+    TV_RotateTM2D(map, g->angle1, 1000, g->angle2, 1000, g->centerx, g->centery);
+    COORD at[2] = {};
+    TV_ApplyTM2D(map, &at[0], &at[1], x, y);
+    TV_FreeTM2D(map);
+    return std::make_pair(at[0], at[1]);
+  };
+  const auto before = shownCorner(0, 0);
+  ASSERT_EQ(run("EditGroup OBJECTID " + idOf(g) + " POSITION 0 0 4 2 ADJUST"), 1);
+  const CBBox &b = boundsOf(g);
+  EXPECT_EQ(b.right - b.left, 4 * kInch);
+  const auto after = shownCorner(b.left, b.top);
+  EXPECT_NEAR(after.first, before.first, 2);
+  EXPECT_NEAR(after.second, before.second, 2);
 }
 
 TEST_F(Groups, AGroupWithoutWidthIsMovedAndScaledOnlyWhereItHasSize) {
