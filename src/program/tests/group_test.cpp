@@ -72,6 +72,33 @@ TEST_F(Groups, AGroupTakesItsMembersInOrderAndGoesToTheFrontUnlessOnlyInBackIsGi
   }
 }
 
+TEST_F(Groups, GroupingAcrossASpreadKeepsEveryObjectWhereItWas) {
+  Page *page3 = VLM_FindPage(&document->le, 3);
+  ASSERT_NE(page3, nullptr);
+  const COORD width = page2->rect.right - page2->rect.left;
+  page3->rect = {page2->rect.right, page2->rect.top, page2->rect.right + width, page2->rect.bottom};
+  Object *left = drawBox("1 1 2 2 PAGE 2");
+  Object *right = drawBox("9 1 10 2 PAGE 3");
+  ASSERT_NE(left, nullptr);
+  ASSERT_NE(right, nullptr);
+  void *spread = page2->node.parent;
+  ASSERT_EQ(static_cast<TreeNode *>(spread)->nodetype, NODETYPE_SPREAD);
+  document->currentpage = page2;
+  document->currenttoppage = spread;
+  auto onSpread = [&](Object *object) {
+    COORD x = 0, y = 0;
+    VLM_GetObjectOffset(spread, object, &x, &y);
+    return std::make_pair(x + box(object).x1, y + box(object).y1);
+  };
+  const auto leftBefore = onSpread(left), rightBefore = onSpread(right);
+  ASSERT_NE(box(right).x1, rightBefore.first) << "the right page lies beside the left one";
+  Object *g = group({left, right});
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->node.parent, spread);
+  EXPECT_EQ(onSpread(left), leftBefore);
+  EXPECT_EQ(onSpread(right), rightBefore);
+}
+
 TEST_F(Groups, GroupingNeedsTwoObjectsAndACurrentPage) {
   std::vector<Object *> made = boxes({"1 1 2 2", "3 3 4 4"});
   EXPECT_EQ(run("CreateGroup OBJECTIDLIST " + idList({made[0]})), 0);
