@@ -908,9 +908,27 @@ int32_t undo_obflags(void *data, int32_t mode, UndoCapture *redo) {
 
 enum class Place { Head, Tail, Before, After };
 
+// The containers an object holds at its deepest, itself included; every
+// link below it was checked, so the walk stays within the limit.
+int32_t heightOf(Object *object) {
+  if (!isContainerKind(object->kind)) return 0;
+  int32_t deepest = 0;
+  for (void *node = TV_FirstNode(reinterpret_cast<ContainerObject *>(object)->objects); node; node = TV_NextNode(node))
+    deepest = std::max(deepest, heightOf(static_cast<Object *>(node)));
+  return deepest + 1;
+}
+
+// Containers pass every event on to their members, so how deep they nest
+// is how deep events recurse: a link that would nest them deeper is
+// refused, whatever a file asks for.
+bool nestsTooDeep(void *parent, Object *object) {
+  return nestingDepth(parent) + (object ? heightOf(object) : 0) > kDeepestNesting;
+}
+
 int32_t addObject(void *parent, Object *sibling, Object *object, UndoCapture *capture, Place place) {
   List *list = nullptr;
   VLM_GetOBLink(parent, &list);
+  if (list && nestsTooDeep(parent, object)) return SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER);
   if (!list || !object || !captureundo_insertobject(object, capture)) return 0;
   switch (place) {
     case Place::Head: TV_AddNodeHead(list, object); break;
@@ -1316,6 +1334,14 @@ void *VLM_RemoveHNodeTail(List *list, UndoCapture *capture) {
   if (!node || !record(capture, undo_removehnodetail, {parentOf(node), list, node, nullptr})) return nullptr;
   TV_RemoveNode(node);
   return node;
+}
+
+int32_t talvenor::vlm::nestingDepth(void *node) {
+  int32_t depth = 0;
+  for (auto *n = static_cast<TreeNode *>(node); n && n->nodetype == NODETYPE_OBJECT;
+       n = static_cast<TreeNode *>(n->parent))
+    ++depth;
+  return depth;
 }
 
 bool talvenor::vlm::isContainerKind(int16_t kind) {

@@ -438,6 +438,15 @@ struct Object *duplicateOBJECT(void *parent, struct Object *object, uint32_t siz
 int32_t VLM_HandleInRange(const TM2D *map, const struct CBBox *box, COORD x, COORD y);
 int32_t VLM_HandleInRangeOutput(struct TVD_Output *output, const struct CBBox *box, COORD x, COORD y);
 void boundPoint(const TM2D *map, struct CBBox *box, COORD x, COORD y);
+/* The rotation page of the object edit palette: angle fields 40 rotation,
+ * 42 slant, 44 twist with steppers 41, 43, 45, flips 46 and 47, toggles
+ * 50 lock, 51 constrain, 52 print. It shows the object's angles and flags,
+ * and turns field edits and buttons into ROTATE, SKEW, LOCK, UNLOCK and
+ * EDITOBJECT command lines; ep_rotate adds the deltas to the fields first. */
+void epobject_set(struct WindowHandle *palette, struct Object *object);
+int32_t epobject_apply(struct WindowHandle *palette, struct Object *object);
+int32_t ep_rotate(struct WindowHandle *palette, struct Object *object, int32_t rotation, int32_t slant, int32_t twist);
+int32_t epobject_event(struct WindowHandle *palette, struct WinMsg *message, struct Object *object);
 /* Hit test of the objects that hold text: the object and its container
  * kind (1: a text frame). */
 int32_t VLM_ContainerInRange(struct TVD_Output *output, struct Object *object, const struct CBBox *box,
@@ -453,8 +462,12 @@ struct ObjectRef {
   struct List *children;       /* references of a group's members */
 };
 
-/* The object entries of the host function table; modfunctbl goes on in it. */
+/* The object entries of the host function table; modfunctbl goes on in it.
+ * The common object tags are also where each kind's own tag functions
+ * send the tags they do not know. */
 extern const struct ModuleFunction objectmodfunctbl[];
+int32_t Mset_objectattr(struct Object *object, const struct TagItem *tags);
+int32_t Mget_objectattr(void *object, const struct TagItem *tags);
 
 /* ------------------------------------------------------ object geometry */
 
@@ -638,6 +651,10 @@ namespace talvenor::vlm {
 
 // Whether objects of the kind hold objects (a ContainerObject's list).
 bool isContainerKind(int16_t kind);
+// Containers nest at most this deep: their events recurse into members.
+constexpr int32_t kDeepestNesting = 256;
+// The containers at and above a node (0 for a page or any other node).
+int32_t nestingDepth(void *node);
 
 // The registry of live objects: ids are handed out increasing and never
 // reused in a run.

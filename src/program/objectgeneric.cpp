@@ -1,8 +1,14 @@
 // What most kinds share beside their events: the copy every kind makes of
-// itself, and the small range tests of their hit tests and drawing.
+// itself, the small range tests of their hit tests and drawing, and the
+// rotation page that every kind's edit palette shows.
+#include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "vellumet_internal.h"
+
+using talvenor::vlm::programText;
+using talvenor::vlm::wrapAngle;
 
 namespace {
 
@@ -115,4 +121,132 @@ int32_t VLM_RefreshQContainer(Object *object, TVD_Output *output, void *region) 
 int32_t VLM_RefreshContainer(Object *object, TVD_Output *output, void *region) {
   if (object && (object->flags & OBFLAG_TEXTFRAME)) refresh_container(output, region, object);
   return 1;
+}
+
+// ============================================ the rotation page of palettes
+
+namespace {
+
+constexpr uint16_t kRotationField = 40;
+constexpr uint16_t kRotationStepper = 41;
+constexpr uint16_t kSlantField = 42;
+constexpr uint16_t kSlantStepper = 43;
+constexpr uint16_t kTwistField = 44;
+constexpr uint16_t kTwistStepper = 45;
+constexpr uint16_t kFlipSlant = 46;
+constexpr uint16_t kFlipTwist = 47;
+constexpr uint16_t kLockToggle = 50;
+constexpr uint16_t kConstrainToggle = 51;
+constexpr uint16_t kPrintToggle = 52;
+constexpr uintptr_t kStepDown = 19;
+constexpr int32_t kHalfTurn = 180000;
+
+// Icons of the toggles, on and off.
+constexpr uint16_t kLockedIcon = 120, kUnlockedIcon = 121;
+constexpr uint16_t kConstrainedIcon = 104, kFreeIcon = 123;
+constexpr uint16_t kNoPrintIcon = 105, kPrintIcon = 122;
+
+struct Angles {
+  int32_t rotation, slant, twist;
+};
+
+const char *fieldText(WindowHandle *palette, uint16_t id) {
+  return reinterpret_cast<const char *>(TV_GetReqObjAttr(palette, id, CTRLATTR_String));
+}
+
+bool hasText(WindowHandle *palette, uint16_t id) {
+  const char *text = fieldText(palette, id);
+  return text && *text;
+}
+
+int32_t fieldAngle(WindowHandle *palette, uint16_t id) {
+  const char *text = fieldText(palette, id);
+  return text ? VLM_AtoAngle(text) : 0;
+}
+
+Angles readAngles(WindowHandle *palette) {
+  return {fieldAngle(palette, kRotationField), fieldAngle(palette, kSlantField), fieldAngle(palette, kTwistField)};
+}
+
+void writeAngle(WindowHandle *palette, uint16_t id, int32_t angle) {
+  char text[TV_CTOA_SIZE + 16];
+  VLM_AngleToA(angle, text);
+  TV_SetReqObjAttr(palette, id, CTRLATTR_String, text, TAG_END);
+}
+
+void writeAngles(WindowHandle *palette, const Angles &angles) {
+  writeAngle(palette, kRotationField, angles.rotation);
+  writeAngle(palette, kSlantField, angles.slant);
+  writeAngle(palette, kTwistField, angles.twist);
+}
+
+// Whether the fields already say the object's two angles.
+bool fieldsShow(WindowHandle *palette, const Object *object) {
+  if (!hasText(palette, kRotationField) || !hasText(palette, kSlantField) || !hasText(palette, kTwistField))
+    return false;
+  const Angles a = readAngles(palette);
+  return wrapAngle(int64_t(a.rotation) + a.slant) == object->angle1 &&
+         wrapAngle(int64_t(a.rotation) + a.twist) == object->angle2;
+}
+
+void setToggle(WindowHandle *palette, uint16_t id, bool on, uint16_t onIcon, uint16_t offIcon) {
+  TV_SetReqObjAttr(palette, id, CTRLATTR_State, on ? 1 : 0, TAG_END);
+  if (RsrcIcon *icon = TV_GetIcon(vlmApp, on ? onIcon : offIcon))
+    TV_SetReqObjAttr(palette, id, CTRLATTR_Icon, icon, TAG_END);
+}
+
+// Runs a command of words and angles, each angle in thousandths with the
+// degree text.
+int32_t issue(std::initializer_list<const char *> words, std::initializer_list<int32_t> angles = {}) {
+  auto word = words.begin();
+  MacroCmd *cmd = TV_BeginCmd(vlmApp, *word);
+  if (!cmd) return 0;
+  for (++word; word != words.end(); ++word) TV_AddCmdStr(cmd, *word);
+  for (int32_t angle : angles) VLM_AddCmdDec(cmd, angle, 1000, programText(STR_DEGREES));
+  return TV_ExecuteCmd(cmd);
+}
+
+}  // namespace
+
+void epobject_set(WindowHandle *palette, Object *object) {
+  if (!palette || !object) return;
+  if (!fieldsShow(palette, object)) {
+    const int32_t a1 = object->angle1, a2 = object->angle2;
+    const int32_t rotation = std::abs(int64_t{a1}) < std::abs(int64_t{a2}) ? a1 : a2;
+    writeAngles(palette, {rotation, a1 - rotation, a2 - rotation});
+  }
+  setToggle(palette, kLockToggle, object->flags & OBFLAG_LOCKED, kLockedIcon, kUnlockedIcon);
+  setToggle(palette, kConstrainToggle, object->flags & OBFLAG_CONSTRAINED, kConstrainedIcon, kFreeIcon);
+  setToggle(palette, kPrintToggle, object->flags & OBFLAG_NOPRINT, kNoPrintIcon, kPrintIcon);
+}
+
+int32_t ep_rotate(WindowHandle *palette, Object *object, int32_t rotation, int32_t slant, int32_t twist) {
+  if (!palette || !object) return 0;
+  Angles a = readAngles(palette);
+  a.rotation += rotation, a.slant += slant, a.twist += twist;
+  writeAngles(palette, a);
+  const int64_t first = int64_t(a.rotation) + a.slant - object->angle1;
+  const int64_t second = int64_t(a.rotation) + a.twist - object->angle2;
+  if (first == second && first == 0) return 1;
+  if (first == second) return issue({"ROTATE"}, {wrapAngle(first)});
+  return issue({"SKEW"}, {wrapAngle(first), wrapAngle(second)});
+}
+
+int32_t epobject_apply(WindowHandle *palette, Object *object) { return ep_rotate(palette, object, 0, 0, 0); }
+
+int32_t epobject_event(WindowHandle *palette, WinMsg *message, Object *object) {
+  if (!palette || !message || !object || message->type != WINMSG_CONTROL) return 0;
+  const int32_t step = (message->qualifiers & QUAL_SHIFT) ? gd->rotatealternate : gd->rotatestep;
+  const int32_t delta = message->data == kStepDown ? -step : step;
+  switch (message->id) {
+    case kRotationStepper: return ep_rotate(palette, object, delta, 0, 0);
+    case kSlantStepper: return ep_rotate(palette, object, 0, delta, 0);
+    case kTwistStepper: return ep_rotate(palette, object, 0, 0, delta);
+    case kFlipSlant: return ep_rotate(palette, object, -2 * fieldAngle(palette, kRotationField), kHalfTurn, 0);
+    case kFlipTwist: return ep_rotate(palette, object, -2 * fieldAngle(palette, kRotationField), 0, kHalfTurn);
+    case kLockToggle: return issue({(object->flags & OBFLAG_LOCKED) ? "UNLOCK" : "LOCK"});
+    case kConstrainToggle: return issue({"EDITOBJECT", (object->flags & OBFLAG_CONSTRAINED) ? "FREE" : "CONSTRAIN"});
+    case kPrintToggle: return issue({"EDITOBJECT", (object->flags & OBFLAG_NOPRINT) ? "PRINT" : "NOPRINT"});
+    default: return 0;
+  }
 }

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "VellumetHost.h"
-#include "vellumet_internal.h"
+#include "group_internal.h"
 
 using talvenor::vlm::kindObjectSize;
 using talvenor::vlm::objectOfNode;
@@ -262,8 +262,6 @@ WindowHandle *Mget_parentwh(Object *object) {
 
 void *Mget_pagecv(int32_t count, char **words) { return VLM_GetObjectParent(count, words); }
 
-int32_t Mset_objectattr(Object *object, const TagItem *tags);
-
 Object *Mcreate_object(int16_t kind, uint32_t privatesize, const TagItem *tags) {
   if (privatesize > UINT32_MAX - sizeof(Object)) return nullptr;
   Object *object = VLM_CreateObject(static_cast<uint32_t>(sizeof(Object)) + privatesize, nullptr);
@@ -308,6 +306,10 @@ int32_t Mdelete_object(Object *object) {
 
 OBEntry *Madd_objecttolist(List *list, Object *object) { return VLM_AddObjectToOBList(list, object); }
 
+}  // namespace
+
+// The common tags are also where the tag functions of kinds send the
+// tags they do not know.
 int32_t Mset_objectattr(Object *object, const TagItem *tags) {
   if (!object) return 0;
   XDataCursor xdata;
@@ -342,6 +344,8 @@ int32_t Mget_objectattr(void *node, const TagItem *tags) {
   }
   return 1;
 }
+
+namespace {
 
 int32_t Mselect_object(Object *object) { return VLM_SelectObject(object); }
 
@@ -380,6 +384,7 @@ Object *talvenor::vlm::objectOfNode(void *node) {
 const ModuleFunction objectmodfunctbl[] = {
     {VLMHOST_BuildObjectFillPath, reinterpret_cast<const void *>(Mbuild_objectfillpath)},
     {VLMHOST_BuildObjectStrokePath, reinterpret_cast<const void *>(Mbuild_objectstrokepath)},
+    {VLMHOST_NewGroup, reinterpret_cast<const void *>(Mnew_group)},
     {VLMHOST_LoadObjectData, reinterpret_cast<const void *>(Mload_objectdata)},
     {VLMHOST_SaveObjectData, reinterpret_cast<const void *>(Msave_objectdata)},
     {VLMHOST_LoadObject, reinterpret_cast<const void *>(Mload_object)},

@@ -1,6 +1,6 @@
 // The program's script-command table. Each area adds the rows of the
 // commands it serves; names are compared without case.
-#include "vellumet_internal.h"
+#include "group_internal.h"
 
 MacroCommand _script_func[] = {
     {"GetVersion", Cget_version},
@@ -10,6 +10,12 @@ MacroCommand _script_func[] = {
     {"DrawBox", draw_box},
     {"EditBox", edit_box},
     {"GetBox", get_box},
+    {"CreateGroup", create_group},
+    {"Group", create_group},
+    {"DissolveGroup", dissolve_group},
+    {"UnGroup", dissolve_group},
+    {"EditGroup", edit_group},
+    {"GetGroup", get_group},
     {"Undo", undo_action},
     {"GetUndo", get_undo},
     {"Redo", redo_action},

@@ -30,7 +30,7 @@ class HostObjects : public ObjectTest {
 };
 
 TEST_F(HostObjects, EveryObjectEntryIsInTheTable) {
-  for (uint32_t id : {33u,  34u,  67u,  68u,  69u,  92u,  305u, 306u, 307u, 308u, 309u,
+  for (uint32_t id : {33u,  34u,  37u,  67u,  68u,  69u,  92u,  305u, 306u, 307u, 308u, 309u,
                       310u, 311u, 312u, 315u, 316u, 317u, 318u, 319u, 320u, 321u, 325u})
     EXPECT_NE(TV_FindModuleFunc(modfunctbl, id), nullptr) << id;
   EXPECT_NE(TV_FindModuleFunc(modfunctbl, VLMHOST_GetNext), nullptr) << "the tree walk is still found first";
