@@ -140,6 +140,11 @@ TEST_F(Compounds, MembersPaintAsOneShapeWithTheBackmostTargetsPaintInItsPlace) {
   EXPECT_EQ(selected(), (std::vector<Object *>{back, front}));
   EXPECT_EQ(drawn(back), (std::vector<Painted>{{kFill, 1, 0}, {kStroke, 1, kInch / 20}}));
   EXPECT_EQ(drawn(front), (std::vector<Painted>{{kStroke, 1, kInch / 5}}));
+
+  ASSERT_EQ(run("Undo"), 1);
+  EXPECT_EQ(objectsOf(page1->objects), (std::vector<Object *>{bottom, made, top}));
+  EXPECT_EQ(membersOf(made), (std::vector<Object *>{back, front}));
+  EXPECT_EQ(drawn(made), (std::vector<Painted>{{kFill, 2, 0}, {kStroke, 2, kInch / 20}}));
 }
 
 TEST_F(Compounds, AStrokedUnfilledCompoundIsHitOnlyNearItsOutlines) {
