@@ -62,17 +62,13 @@ uintptr_t refresh(Object *object, const TagItem *tags) {
 
 // ------------------------------------------------------------ hit test
 
-bool overlaps(const CBBox &a, const CBBox &b) {
-  return !(a.left > b.right || a.top > b.bottom || a.right < b.left || a.bottom < b.top);
-}
-
 // The members' joined shape is what is hit: near its outlines, within
 // half the compound's stroke, when only they are painted or asked for;
 // else inside it under the output's fill rule.
 uintptr_t inRange(Object *object, const TagItem *tags) {
   const auto *probe = reinterpret_cast<const CBBox *>(tagData(tags, OBJTAG_Box));
   TVD_Output *output = outputOf(tags);
-  if (!probe || !output || !overlaps(object->displaybox, *probe) || !TVD_Newpath(output)) return 0;
+  if (!probe || !output || !group::touches(object, *probe) || !TVD_Newpath(output)) return 0;
   const uint32_t mode = tagData(tags, OBJTAG_Mode) & 0xFF;
   auto lasso = reinterpret_cast<MHandle>(tagData(tags, OBJTAG_Lasso));
   const bool outline =
@@ -230,9 +226,8 @@ int32_t create_compound(int32_t count, char **words) {
   UndoCapture *capture = VLM_BeginUndoCapture(document, programText(STR_UNDO_CREATECOMPOUND));
   Object *object = capture ? VLM_CreateObject(sizeof(Group), capture) : nullptr;
   if (!object) {
-    if (capture) VLM_AbortUndoCapture(capture);
     VLM_FreeOBList(targets);
-    return 0;
+    return capture ? group::failStep(document, capture) : 0;
   }
   VLM_SetBusyPointer(vlmApp);
   const bool made = makeCompound(object, targets, count, words, capture);
