@@ -147,6 +147,22 @@ TEST_F(Compounds, MembersPaintAsOneShapeWithTheBackmostTargetsPaintInItsPlace) {
   EXPECT_EQ(drawn(made), (std::vector<Painted>{{kFill, 2, 0}, {kStroke, 2, kInch / 20}}));
 }
 
+TEST_F(Compounds, ANestedCompoundAddsAllItsMembersPathsToTheOuterOnesFill) {
+  Object *a = drawBox("1 1 4 4");
+  Object *b = drawBox("2 2 3 3");
+  Object *c = drawBox("5 5 6 6");
+  ASSERT_TRUE(a && b && c);
+  paint(a, kInch / 10, true);
+  Object *inner = compound({a, b});
+  ASSERT_NE(inner, nullptr);
+  Object *outer = compound({inner, c});
+  ASSERT_NE(outer, nullptr);
+  EXPECT_EQ(membersOf(outer), (std::vector<Object *>{inner, c}));
+  EXPECT_EQ(drawn(outer), (std::vector<Painted>{{kFill, 3, 0}, {kStroke, 3, kInch / 10}}));
+  EXPECT_EQ(hit(outer, 5 * kInch / 2, 5 * kInch / 2), 0u) << "the inner square is a hole";
+  EXPECT_EQ(hit(outer, 3 * kInch / 2, 3 * kInch / 2), 1u);
+}
+
 TEST_F(Compounds, AStrokedUnfilledCompoundIsHitOnlyNearItsOutlines) {
   Object *back = drawBox("1 1 3 3");
   Object *front = drawBox("2 2 4 4");
