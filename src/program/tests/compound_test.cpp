@@ -163,6 +163,23 @@ TEST_F(Compounds, ANestedCompoundAddsAllItsMembersPathsToTheOuterOnesFill) {
   EXPECT_EQ(hit(outer, 3 * kInch / 2, 3 * kInch / 2), 1u);
 }
 
+TEST_F(Compounds, ACopyCarriesItsOwnPaintAndMembers) {
+  Object *back = drawBox("1 1 3 3");
+  Object *front = drawBox("2 2 4 4");
+  ASSERT_TRUE(back && front);
+  paint(back, kInch / 10, true);
+  Object *made = compound({back, front});
+  ASSERT_NE(made, nullptr);
+  auto *copy = reinterpret_cast<Object *>(VLM_ObjectEvent(made, OBJEVENT_DUPLICATE, OBJTAG_Parent, page2, TAG_END));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->kind, KIND_COMPOUND);
+  EXPECT_NE(copy->fsd, made->fsd);
+  const std::vector<Object *> copied = membersOf(copy);
+  ASSERT_EQ(copied.size(), 2u);
+  EXPECT_TRUE(copied[0] != back && copied[1] != front);
+  EXPECT_EQ(drawn(copy), (std::vector<Painted>{{kFill, 2, 0}, {kStroke, 2, kInch / 10}}));
+}
+
 TEST_F(Compounds, AStrokedUnfilledCompoundIsHitOnlyNearItsOutlines) {
   Object *back = drawBox("1 1 3 3");
   Object *front = drawBox("2 2 4 4");
