@@ -160,7 +160,10 @@ bool makeCompound(Object *object, List *targets, int32_t count, char **words, Un
 // The members' own paint shows again, since they kept it all along.
 int32_t dissolve_COMPOUND(Object *object, const TagItem *tags) {
   UndoCapture *capture = reinterpret_cast<UndoCapture *>(tagData(tags, OBJTAG_Capture));
-  void *parent = object->node.parent;
+  void *parent = nullptr;
+  List *siblings = nullptr;
+  VLM_GetParentOBLink(object, &parent, &siblings);
+  if (!siblings) return 0;  // a detached compound has no place to give its members
   Document *document = VLM_ParentDOC(object);
   VLM_ObjectChanged(object);
   VLM_DamageObject(object);
