@@ -74,6 +74,19 @@ extern const struct ObjectKeyRow groupsyskey_func[];
 /* The delete and backspace keys of object kinds. */
 void Rdelete_object(void);
 
+/* Compounds: the group's record painted as one shape with the compound's
+ * own fill and stroke. Events 11 (dissolve) and the drawing and hit-test
+ * events are the compound's; every other event is the group's. */
+extern const struct ObjectKeyRow compoundkey_func[];
+extern const struct ObjectKeyRow compoundsyskey_func[];
+int32_t dissolve_COMPOUND(struct Object *compound, const struct TagItem *tags);
+int32_t create_compound(int32_t count, char **words);
+int32_t dissolve_compound(int32_t count, char **words);
+int32_t edit_compound(int32_t count, char **words);
+int32_t get_compound(int32_t count, char **words);
+struct Object *Mnew_compound(void *parent, COORD left, COORD top, COORD right, COORD bottom,
+                             const struct TagItem *tags);
+
 }  // extern "C"
 
 namespace talvenor::vlm::group {
