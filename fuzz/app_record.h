@@ -4,6 +4,7 @@
 #ifndef TALVENOR_FUZZ_APP_RECORD_H
 #define TALVENOR_FUZZ_APP_RECORD_H
 
+#include <cstdio>
 #include <string>
 
 #include "TalvenorApp.h"
@@ -29,6 +30,17 @@ class AppRecord {
  private:
   apphandle app_;
 };
+
+// Names the application "FuzzFonts" and puts `bytes` into its preferences
+// folder as the file `name`; false when it cannot.
+inline bool PutPreference(apphandle app, const char *name, Bytes bytes) {
+  TV_SetAppAttr(app, APPATTR_Name, "FuzzFonts", TAG_END);
+  char path[FOLDER_PATHSIZE];
+  if (!TV_CreateFolder(app, FOLDER_PREFERENCES) || !TV_MakePathAH(app, FOLDER_PREFERENCES, name, path, sizeof path))
+    return false;
+  const std::string written = WriteFile("input", bytes);
+  return std::rename(written.c_str(), path) == 0;
+}
 
 }  // namespace talvenor::fuzz
 

@@ -72,13 +72,7 @@ void Run(Bytes payload) {
   AppRecord record;
   if (!record) return;
   apphandle app = record.get();
-  TV_SetAppAttr(app, APPATTR_Name, "FuzzFonts", TAG_END);
-  char path[FOLDER_PATHSIZE];
-  if (!TV_CreateFolder(app, FOLDER_PREFERENCES) ||
-      !TV_MakePathAH(app, FOLDER_PREFERENCES, usage ? "FontUsage" : "FontCollections", path, sizeof path))
-    return;
-  const std::string written = WriteFile("input", payload.subspan(1));
-  if (::rename(written.c_str(), path) != 0) return;
+  if (!PutPreference(app, usage ? "FontUsage" : "FontCollections", payload.subspan(1))) return;
 
   std::string first;
   {

@@ -590,6 +590,7 @@ struct TVD_Display {
   uint16_t collectionschanged;
   struct List *fontlistcontrols;
   int32_t fontrequesterframe[4]; /* left, top, width, height */
+  uint16_t showfontsample;      /* the font selection requester shows its sample line */
 };
 
 /* ------------------------------------------------------ rasters and pens */
@@ -766,9 +767,10 @@ typedef int32_t (*TVD_DitherFunc)(struct TVD_Output *output);
 #define OUTATTR_PageTop (TAG_USER + 0x3E)
 #define OUTATTR_PageRight (TAG_USER + 0x3F)
 #define OUTATTR_PageBottom (TAG_USER + 0x40)
-#define OUTATTR_UserData1 (TAG_USER + 0x4E)      /* 32 */
+#define OUTATTR_UserData1 (TAG_USER + 0x4E)      /* pointer-sized user data words */
 #define OUTATTR_UserData2 (TAG_USER + 0x4F)
 #define OUTATTR_UserData3 (TAG_USER + 0x50)
+#define OUTATTR_FontSubstitution OUTATTR_UserData1 /* the document's TVD_FontSubstitutionHandle */
 #define OUTATTR_PDFCallback (TAG_USER + 0x51)    /* open: PDF */
 #define OUTATTR_PDFUserData (TAG_USER + 0x52)
 #define OUTATTR_FileName (TAG_USER + 0x54)       /* open: PostScript printer */
@@ -970,7 +972,7 @@ struct TVD_Output {
   struct TVD_Display *display;
   apphandle app;
   void *window;                 /* WindowHandle or NULL */
-  uint32_t userdata[3];         /* OUTATTR_UserData1 to 3 */
+  uintptr_t userdata[3];        /* OUTATTR_UserData1 to 3; the first is the document's font substitution table */
   struct TVD_Path *devicepath;  /* through the current transform */
   struct TVD_Path *documentpath;/* in the caller's coordinates */
   struct TVD_Path *oldpath;     /* the device path in the 32-bit layout */
@@ -1341,6 +1343,59 @@ struct TVD_FontListControl {
   char current[TVD_FONTTEXT_SIZE];
   void *optionseparator, *noneitem, *mixeditem, *extraitem, *fontseparator;
 };
+
+/* ------------------------------------------------ font selection requester */
+
+#define TVD_SELECTFONT_NAME_SIZE 256
+#define TVD_SAMPLETEXT_BYTES 64  /* the sample line's characters as variable-length numbers */
+
+/* The work record of one run of the font selection requester, its window's
+ * user pointer. */
+struct TVD_FontSelection {
+  apphandle app;
+  struct TVD_Display *display;
+  struct WindowHandle *parent;
+  struct WindowHandle *requester;
+  void *reserved;               /* the caller's third argument, kept unused */
+  const uint8_t *textattrs;     /* the caller's text attributes, or NULL */
+  int32_t textattrslength;
+  struct List *views;           /* the items of the view pop-up; node user data the item id */
+  int32_t viewposition;         /* the pop-up's current item */
+  struct TVD_Output *sample;    /* opened on the first drawing of the sample */
+  uint32_t background;          /* 0xRRGGBB behind the sample */
+  char name[TVD_SELECTFONT_NAME_SIZE];
+  uint16_t mixed;
+  uint16_t options;             /* TVD_FONTLIST_ */
+};
+
+/* ------------------------------------------------------ font substitution */
+
+/* One substitution: the font a document names that the catalogue lacks, and
+ * the installed font that replaces it. "Convert to" rewrites the document's
+ * text to the replacement, "Display as" only draws with it. */
+#define TVD_FONTSUB_DISPLAY 0
+#define TVD_FONTSUB_CONVERT 1
+#define TVD_FONTSUB_NAME_SIZE 128  /* each name with its zero */
+struct TVD_FontSubstitution {
+  uint16_t mode;  /* TVD_FONTSUB_ */
+  char missing[TVD_FONTSUB_NAME_SIZE];
+  char replacement[TVD_FONTSUB_NAME_SIZE];
+};
+
+/* A table of substitutions, sorted by missing font without case; an entry
+ * equal to others goes after them. The global table hangs in the display,
+ * each document has one of its own. */
+struct TVD_FontSubstitutionHandle {
+  struct TVD_Display *display;
+  struct TVD_FontSubstitution *entries;
+  uint32_t count;
+  uint32_t spare;  /* free entries left in the array */
+};
+
+/* Tags of TVD_SubstituteFontList and TVD_EditFontSubstitutionHandle. */
+#define FONTSUBTAG_ArgCount (TAG_USER + 0x1A)  /* the words of the command that opens the document */
+#define FONTSUBTAG_ArgWords (TAG_USER + 0x1B)  /* char ** */
+#define FONTSUBTAG_Parent (TAG_USER + 0x5A)    /* WindowHandle * */
 
 /* ---------------------------------------------------------- font data */
 

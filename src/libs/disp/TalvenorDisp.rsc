@@ -35,6 +35,8 @@ STRINGITEM #29 :"Most used"
 STRINGITEM #30 :"New collection…"
 STRINGITEM #31 :"Edit collection…"
 STRINGITEM #33 :"New collection"
+STRINGITEM #50 :"Convert to"
+STRINGITEM #51 :"Display as"
 STRINGITEM #40 :"The job was not printed|The printer %s did not take the job: %s"
 STRINGITEM #41 :"OK"
 
@@ -126,6 +128,99 @@ VBOX
   BUTTON #1 L:Done ISOK
  END
 END
+
+; Font substitution, when a document names fonts this system lacks and in
+; the editor of the substitutions: 10 the missing fonts with how each is
+; replaced, a click on the current row's mode or icon changes it; 20 the
+; mode, 21 the replacement, 22 whether the substitution holds for every
+; document, 23 chooses the replacement in the font selection; 1 applies, 2
+; cancels.
+REQUESTER #3136 L:'Font substitution' :'Chooses the installed fonts that replace the fonts this system lacks.'
+VBOX
+ LISTVIEW #10 W#70 H#12 L:'Missing fonts'
+ HBOX
+  POPUP #20 L:Mode
+  LIST
+   LISTITEM #1 :'Convert to'
+   LISTITEM #2 :'Display as'
+  ENDLIST
+  FONTPOPUP #21 L:Replacement
+  BUTTON #23 L:'Choose…' :'Chooses the replacement in the font selection.'
+ END
+ CHECKBOX #22 L:'For every document'
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:OK ISOK
+ END
+END
+
+; Where a substitution holds: 242 every document, 243 this document.
+ICON #242
+ICONMASK 15 15
+07C0
+1FF0
+3FF8
+7FFC
+7FFC
+FFFE
+FFFE
+FFFE
+FFFE
+7FFC
+7FFC
+3FF8
+1FF0
+07C0
+0000
+ICONPART 1 15 15
+07C0
+1830
+2108
+4104
+4104
+8102
+FFFE
+8102
+8102
+4104
+4104
+2108
+1830
+07C0
+0000
+ICON #243
+ICONMASK 15 15
+3FC0
+3FE0
+3FF0
+3FF8
+3FF8
+3FF8
+3FF8
+3FF8
+3FF8
+3FF8
+3FF8
+3FF8
+3FF8
+3FF8
+3FF8
+ICONPART 1 15 15
+3FC0
+2060
+2050
+2048
+2078
+2008
+2008
+2008
+2008
+2008
+2008
+2008
+2008
+2008
+3FF8
 
 ; Collection membership in the editor's rows: 100 in the collection, 101
 ; out of it, 102 a face out of it whose family is in.

@@ -824,6 +824,35 @@ TVDISPAPI void TVD_DestroyFontSubstitutionHandle(TVDISPPARAM struct TVD_FontSubs
 TVDISPAPI void TVD_DestroyKerningHandle(TVDISPPARAM struct TVD_KerningHandle *handle);
 TVDISPAPI void TVD_DestroyTrackingHandle(TVDISPPARAM struct TVD_TrackingHandle *handle);
 
+/* font substitution
+ * The global table (the display's, read from FontSubstitutionData at the
+ * catalogue's start) and each document's table hold entries sorted by
+ * missing font without case. TVD_CreateFontSubstitutionHandle answers an
+ * empty table (NULL when out of memory). TVD_SubstituteFontList takes the
+ * fonts of a document being opened (node name the font, node bytes a
+ * buffer of the node user data's size) and leaves in the list exactly the
+ * fonts to convert, their buffers holding the replacement; 1 to go on, 0
+ * when cancelled or the rows or the requester cannot be made (tags
+ * FONTSUBTAG_). TVD_EditFontSubstitutionHandle edits the document's and the
+ * global table (the global one alone without a document table); 1 when
+ * confirmed, 0 without a global table. getsubstitutefont answers the
+ * replacement of a missing font from the output's document table, else the
+ * global one, or NULL. savefontsubstitutefile replaces the file whole: 0
+ * when it could not, the old file then as it was. addfontsubentry answers
+ * the copy it inserted (NULL when out of memory). applyfontsubtolist
+ * answers 1 when the global table changed. */
+TVDISPAPI struct TVD_FontSubstitutionHandle *TVD_CreateFontSubstitutionHandle(TVDISPPARAM struct TVD_Display *display);
+TVDISPAPI int32_t TVD_SubstituteFontList(TVDISPPARAM struct TVD_FontSubstitutionHandle *table, struct List *fonts, const struct TagItem *tags);
+TVDISPAPI int32_t TVD_EditFontSubstitutionHandle(TVDISPPARAM struct TVD_Display *display, struct TVD_FontSubstitutionHandle *table, const struct TagItem *tags);
+TVDISPAPI const char *getsubstitutefont(TVDISPPARAM struct TVD_Output *output, const char *name);
+TVDISPAPI struct TVD_FontSubstitutionHandle *loadfontsubstitutefile(TVDISPPARAM struct TVD_Display *display);
+TVDISPAPI int32_t savefontsubstitutefile(TVDISPPARAM struct TVD_FontSubstitutionHandle *table);
+TVDISPAPI struct List *buildfontsubdisplaylh(TVDISPPARAM struct TVD_FontSubstitutionHandle *table, struct List *fonts);
+TVDISPAPI struct TVD_FontSubstitution *addfontsubentry(TVDISPPARAM struct TVD_FontSubstitutionHandle *table, const struct TVD_FontSubstitution *entry);
+TVDISPAPI int32_t applyfontsubtolist(TVDISPPARAM struct TVD_FontSubstitutionHandle *table, struct List *rows, struct List *fonts);
+TVDISPAPI int32_t fontsub_callback(TVDISPPARAM struct WinMsg *msg);
+TVDISPAPI void selectnewfsenode(TVDISPPARAM struct WindowHandle *requester, int32_t row);
+
 /* font download
  * downloadfont offers the glyph data's face to the receiver of a PDF or
  * PostScript output and sends the program it asks for; usescharacter

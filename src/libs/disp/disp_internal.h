@@ -21,9 +21,8 @@ extern "C" {
 bool chooseFontFolder(apphandle app, WindowHandle *parent, const char *title, const char *text, const char *start,
                       char *folder, int32_t size);
 
-// fontsub.cpp, kerning.cpp, tracking.cpp: the global font substitution table
-// and the user kerning and tracking tables, read when the catalogue starts.
-struct TVD_FontSubstitutionHandle *loadfontsubstitutefile(TVD_Display *display);
+// kerning.cpp, tracking.cpp: the user kerning and tracking tables, read when
+// the catalogue starts.
 struct TVD_KerningHandle *loadkerningfile(TVD_Display *display);
 struct TVD_TrackingHandle *loadtrackingfile(TVD_Display *display);
 
@@ -31,9 +30,10 @@ struct TVD_TrackingHandle *loadtrackingfile(TVD_Display *display);
 int32_t inittextshaper(TVD_Display *display);
 void cleanuptextshaper(TVD_Display *display);
 
-// fontsub.cpp: the replacement of a font the catalogue lacks, from the
-// output's document table, else the global one; NULL when neither has one.
-const char *getsubstitutefont(TVD_Output *output, const char *name);
+// fontselect.cpp: the font selection requester over `parent`: 1 when
+// confirmed, the chosen name then in `name` (`size` bytes with the zero).
+int32_t TVD_SelectFont(TVD_Display *display, WindowHandle *parent, void *reserved, char *name, int32_t size,
+                       uint16_t *mixed, uint32_t options, const uint8_t *textattrs, int32_t textattrslength);
 
 }  // extern "C"
 

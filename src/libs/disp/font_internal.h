@@ -85,6 +85,16 @@ struct CacheFile {
 // runs out throws.
 std::optional<CacheFile> preferenceFile(const TVD_Display &display, const char *name);
 
+// The text of a file of the preferences folder, or of Defaults when the
+// user has none (a missing or unreadable file reads as empty); nothing when
+// its path cannot be made. Memory that runs out throws.
+std::optional<std::string> readSettingsText(const TVD_Display &display, const char *name);
+
+// Replaces a file of the preferences folder with `text`: written whole
+// beside the old one, which it replaces only when complete, so that a failed
+// write leaves the old file. False when it could not.
+bool writeSettingsText(const TVD_Display &display, const char *name, const std::string &text);
+
 // The cache file of string (102, id), formatted with the application's name
 // into at most `namesize` bytes; nothing when its path cannot be made.
 std::optional<CacheFile> cacheFile(const TVD_Display &display, uint16_t id, size_t namesize);

@@ -126,49 +126,17 @@ bool later(uint32_t date, uint32_t time, uint32_t thanDate, uint32_t thanTime) {
 
 // ----------------------------------------------------------------- files
 
-// A file of the preferences folder, or of Defaults when the user has none
-// (a missing file reads as empty); nothing when its path cannot be made.
-// Memory that runs out throws.
-std::optional<std::string> readSettingsText(const TVD_Display &display, const char *name) {
-  const auto file = font::preferenceFile(display, name);
-  if (!file) return std::nullopt;
-  std::string text;
-  FileHandle *handle =
-      file->read.empty() ? nullptr : TV_OpenFileA(display.app, file->read.c_str(), OSFILE_MODE_READ, nullptr);
-  if (!handle) return text;
-  text.resize(TV_GetFileSizeFH(handle));
-  const bool read = TV_ReadFile(handle, text.data(), static_cast<uint32_t>(text.size())) != 0;
-  TV_CloseFile(handle);
-  if (!read) text.clear();
-  return text;
-}
-
 // Reads a file of the preferences folder with `reader`; false when its path
 // cannot be made or memory runs out.
 template <class Reader>
 bool readSettingsFile(TVD_Display &display, const char *name, Reader reader) {
   bool found = false;
   font::tryAll([&] {
-    const auto text = readSettingsText(display, name);
+    const auto text = font::readSettingsText(display, name);
     found = text.has_value();
     if (text) reader(display, *text);
   });
   return found;
-}
-
-// The file is written whole beside the old one and takes its place only
-// when complete, so that a failed write leaves the old file.
-bool writeSettingsText(const TVD_Display &display, const char *name, const std::string &text) {
-  const auto file = font::preferenceFile(display, name);
-  if (!file || !TV_CreateFolder(display.app, FOLDER_PREFERENCES)) return false;
-  const std::string temporary = file->write + ".new";
-  FileHandle *handle = TV_OpenFileA(display.app, temporary.c_str(), OSFILE_MODE_CREATE, nullptr);
-  if (!handle) return false;
-  const bool written = TV_WriteFile(handle, text.data(), static_cast<uint32_t>(text.size())) != 0;
-  TV_CloseFile(handle);
-  if (written && OS_ReplaceFile(temporary.c_str(), file->write.c_str())) return true;
-  OS_DeleteFile(temporary.c_str());
-  return false;
 }
 
 // Lines of a text file; a line ends at a CR or an LF, and the blanks, tabs
@@ -360,6 +328,40 @@ void freeFontListControls(TVD_Display &display) {
 
 }  // namespace
 
+// =================================================================== text files
+
+// A file of the preferences folder, or of Defaults when the user has none
+// (a missing file reads as empty); nothing when its path cannot be made.
+// Memory that runs out throws.
+std::optional<std::string> font::readSettingsText(const TVD_Display &display, const char *name) {
+  const auto file = preferenceFile(display, name);
+  if (!file) return std::nullopt;
+  std::string text;
+  FileHandle *handle =
+      file->read.empty() ? nullptr : TV_OpenFileA(display.app, file->read.c_str(), OSFILE_MODE_READ, nullptr);
+  if (!handle) return text;
+  text.resize(TV_GetFileSizeFH(handle));
+  const bool read = TV_ReadFile(handle, text.data(), static_cast<uint32_t>(text.size())) != 0;
+  TV_CloseFile(handle);
+  if (!read) text.clear();
+  return text;
+}
+
+// The file is written whole beside the old one and takes its place only
+// when complete, so that a failed write leaves the old file.
+bool font::writeSettingsText(const TVD_Display &display, const char *name, const std::string &text) {
+  const auto file = preferenceFile(display, name);
+  if (!file || !TV_CreateFolder(display.app, FOLDER_PREFERENCES)) return false;
+  const std::string temporary = file->write + ".new";
+  FileHandle *handle = TV_OpenFileA(display.app, temporary.c_str(), OSFILE_MODE_CREATE, nullptr);
+  if (!handle) return false;
+  const bool written = TV_WriteFile(handle, text.data(), static_cast<uint32_t>(text.size())) != 0;
+  TV_CloseFile(handle);
+  if (written && OS_ReplaceFile(temporary.c_str(), file->write.c_str())) return true;
+  OS_DeleteFile(temporary.c_str());
+  return false;
+}
+
 // =================================================================== settings
 
 int32_t TVD_LoadFontSettings(TVD_Display *display) {
@@ -391,6 +393,7 @@ int32_t TVD_SaveFontSettings(TVD_Display *display) {
 int32_t initselectfont(TVD_Display *display) {
   if (!display) return 0;
   for (int32_t &side : display->fontrequesterframe) side = -1;
+  display->showfontsample = 1;
   display->fontlistcontrols = TV_CreateList(display->app, TAG_END);
   display->fontcollections = TV_CreateList(display->app, TAG_END);
   display->fontusage = TV_CreateList(display->app, TAG_END);
@@ -430,7 +433,7 @@ int32_t LoadUsageList(TVD_Display *display) {
 
 int32_t SaveCollectionList(TVD_Display *display) {
   if (!display || !display->fontcollections || !display->collectionschanged) return 1;
-  font::tryAll([&] { writeSettingsText(*display, kCollectionsFile, collectionsText(*display)); });
+  font::tryAll([&] { font::writeSettingsText(*display, kCollectionsFile, collectionsText(*display)); });
   display->collectionschanged = 0;
   return 1;
 }
@@ -438,7 +441,7 @@ int32_t SaveCollectionList(TVD_Display *display) {
 int32_t SaveUsageList(TVD_Display *display) {
   if (!display || !display->fontusage) return 1;
   gatherUsage(*display);
-  font::tryAll([&] { writeSettingsText(*display, kUsageFile, usageText(*display)); });
+  font::tryAll([&] { font::writeSettingsText(*display, kUsageFile, usageText(*display)); });
   return 1;
 }
 

@@ -609,6 +609,9 @@ bool isPointerTag(uint32_t tag) {
     case OUTATTR_PathData:
     case OUTATTR_Transform:
     case OUTATTR_ProgressHandle:
+    case OUTATTR_UserData1:
+    case OUTATTR_UserData2:
+    case OUTATTR_UserData3:
       return true;
     default:
       return false;
@@ -756,7 +759,7 @@ void setAttr(TVD_Output &o, const TagItem *tags, uint32_t tag, uintptr_t data) {
     case OUTATTR_UserData1:
     case OUTATTR_UserData2:
     case OUTATTR_UserData3:
-      o.userdata[tag - OUTATTR_UserData1] = static_cast<uint32_t>(data);
+      o.userdata[tag - OUTATTR_UserData1] = data;
       break;
     case OUTATTR_Print:
       o.print = reinterpret_cast<TVD_Print *>(data);

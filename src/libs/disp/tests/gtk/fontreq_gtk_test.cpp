@@ -1,7 +1,9 @@
 // The font requesters and a font pop-up's menu shown by GTK under the private
-// Xvfb, kept as screenshots in the build tree.
+// Xvfb, kept as screenshots in the build tree; the modal ones are run as
+// their callers run them, photographed once they show and cancelled.
 #include <cstdio>
 #include <filesystem>
+#include <string>
 
 #include "gtk_screen_fixture.h"
 
@@ -32,6 +34,69 @@ TEST_F(GtkFontRequesterTest, TheFontSetupShows) {
   EXPECT_GT(saveScreenshot(hostOf(setup), "font-setup.png"), 0u);
   TV_EndRequester(setup);
   TV_FreeRequester(setup);
+}
+
+// A modal requester photographed a few ticks after it shows, then
+// cancelled, while its caller's loop runs.
+class GtkModalRequesterTest : public GtkFontRequesterTest {
+ protected:
+  void TearDown() override {
+    host::StopTimer(timer);
+    GtkFontRequesterTest::TearDown();
+  }
+
+  // Runs `run` (which opens a requester) with the photographer on.
+  template <class Run>
+  void photograph(const char *name, Run run) {
+    shotName = name;
+    host::SetEventHandler(onEvent, this);
+    timer = host::StartTimer(50, true, this);
+    run();
+  }
+
+  static int32_t onEvent(host::Event &event, void *data) {
+    auto &self = *static_cast<GtkModalRequesterTest *>(data);
+    if (event.kind == host::EventKind::Timer && event.timer == self.timer) {
+      self.tick();
+      return 1;
+    }
+    int32_t answer = 0;
+    talvenor::app::win::HandleViewEvent(event, answer);
+    return answer;
+  }
+
+  // The shot is taken on one tick and the requester cancelled on the
+  // next: the shot runs the host's loop, which must not swallow the end.
+  void tick() {
+    WindowHandle *shown = nullptr;
+    for (void *node = TV_FirstNode(app->windows); node; node = TV_NextNode(node))
+      if (auto *window = static_cast<WindowHandle *>(node);
+          window->kind == WINKIND_REQUESTER && TV_IsRequesterOpen(window) && host::IsWindowVisible(hostOf(window)))
+        shown = window;
+    if (!shown || ++ticks < 6) return;
+    if (ticks == 6)
+      bytes = saveScreenshot(hostOf(shown), shotName.c_str());
+    else
+      sendwinmsg(shown, WINMSG_CONTROL, 2, 0, 0);
+  }
+
+  host::Timer *timer = nullptr;
+  std::string shotName;
+  int ticks = 0;
+  uintmax_t bytes = 0;
+};
+
+TEST_F(GtkModalRequesterTest, TheFontSubstitutionRequesterShowsTheMissingFonts) {
+  List *fonts = TV_CreateList(app, TAG_END);
+  for (const char *name : {"Helvetica Bold", "Futura Medium", "Garamond"})
+    TV_CreateNode(app, 128, NODEATTR_Name, name, NODEATTR_UserData, 128, NODEATTR_AddTail, fonts, TAG_END);
+  TVD_FontSubstitutionHandle *document = TVD_CreateFontSubstitutionHandle(display);
+  const TVD_FontSubstitution known{TVD_FONTSUB_CONVERT, "Futura Medium", "DejaVu Sans"};
+  addfontsubentry(display->fontsubstitution, &known);
+  photograph("font-substitution.png", [&] { EXPECT_EQ(TVD_SubstituteFontList(document, fonts, nullptr), 0); });
+  EXPECT_GT(bytes, 0u);
+  TVD_DestroyFontSubstitutionHandle(document);
+  TV_FreeList(fonts);
 }
 
 // Disabled: under Xvfb the click on the font pop-up opens no menu that the
