@@ -26,6 +26,7 @@ struct TVD_FontPath;
 struct TVD_FontSubstitutionHandle; /* the font substitution's table */
 struct TVD_KerningHandle;          /* the user kerning table */
 struct TVD_TrackingHandle;         /* the user tracking table */
+struct TVD_LigatureHandle;         /* the user ligature table */
 struct TVD_FontUsage;              /* a usage record of the font usage history */
 struct fontdata;                   /* the size-independent metrics of one face */
 struct glyphdata;                  /* one face at one size and transform, shared by outputs */
@@ -1712,6 +1713,25 @@ struct TVD_QuickStroke {
 
 /* The colour of TVD_DrawIcon that keeps the icon's own colours. */
 #define TVD_ICON_OWNCOLORS (-1)
+
+/* ------------------------------------ user kerning, ligature and tracking */
+
+/* The editing handles of the user tables: documents hold a kerning and a
+ * tracking handle, the display one slot of each kind for the tables read
+ * at the start. Their lists stay empty: the user files hold no content the
+ * system reads. */
+struct TVD_KerningHandle {
+  struct TVD_Display *owner;
+  struct List *list;
+};
+struct TVD_LigatureHandle {
+  struct TVD_Display *owner;
+  struct List *list;
+};
+struct TVD_TrackingHandle {
+  struct TVD_Display *owner;
+  struct List *list;
+};
 
 #include "TalvenorDisp_protos.h"
 

@@ -803,6 +803,24 @@ TVDISPAPI void drawchar(TVDISPPARAM struct TVD_Output *output, struct TVD_Paint 
 TVDISPAPI int32_t buildtextattr(TVDISPPARAM apphandle app, struct CommandStringBuilder *builder, struct glyphdata *data);
 TVDISPAPI int32_t buildtextchars(TVDISPPARAM struct CommandStringBuilder *builder, struct glyphdata *data, const struct TVD_TextLine *line);
 
+/* user kerning, ligature and tracking tables
+ * The create calls answer a handle with an empty list, NULL when memory
+ * runs out (nothing is left made then); the destroy calls take NULL. The
+ * loaders read their file of the preferences folder (else of Defaults)
+ * and keep nothing of it: they answer NULL. The savers write the file of
+ * the handle's owner as a tab, "C" and a line feed, and answer 1 (also for
+ * NULL), 0 when the file cannot be made. */
+TVDISPAPI struct TVD_KerningHandle *TVD_CreateKerningHandle(TVDISPPARAM struct TVD_Display *owner);
+TVDISPAPI struct TVD_LigatureHandle *TVD_CreateLigatureHandle(TVDISPPARAM struct TVD_Display *owner);
+TVDISPAPI struct TVD_TrackingHandle *TVD_CreateTrackingHandle(TVDISPPARAM struct TVD_Display *owner);
+TVDISPAPI void TVD_DestroyLigatureHandle(TVDISPPARAM struct TVD_LigatureHandle *handle);
+TVDISPAPI struct TVD_KerningHandle *loadkerningfile(TVDISPPARAM struct TVD_Display *display);
+TVDISPAPI struct TVD_LigatureHandle *loadligaturefile(TVDISPPARAM struct TVD_Display *owner);
+TVDISPAPI struct TVD_TrackingHandle *loadtrackingfile(TVDISPPARAM struct TVD_Display *display);
+TVDISPAPI int32_t savekerningfile(TVDISPPARAM struct TVD_KerningHandle *handle);
+TVDISPAPI int32_t saveligaturefile(TVDISPPARAM struct TVD_LigatureHandle *handle);
+TVDISPAPI int32_t savetrackingfile(TVDISPPARAM struct TVD_TrackingHandle *handle);
+
 /* font settings, substitution and user tables
  * TVD_LoadFontSettings reads the font settings into the display (0 when a
  * key's words do not fit it or the settings file cannot be loaded to reset

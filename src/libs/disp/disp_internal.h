@@ -21,11 +21,9 @@ extern "C" {
 bool chooseFontFolder(apphandle app, WindowHandle *parent, const char *title, const char *text, const char *start,
                       char *folder, int32_t size);
 
-// fontsub.cpp, kerning.cpp, tracking.cpp: the global font substitution table
-// and the user kerning and tracking tables, read when the catalogue starts.
+// fontsub.cpp: the global font substitution table, read when the catalogue
+// starts.
 struct TVD_FontSubstitutionHandle *loadfontsubstitutefile(TVD_Display *display);
-struct TVD_KerningHandle *loadkerningfile(TVD_Display *display);
-struct TVD_TrackingHandle *loadtrackingfile(TVD_Display *display);
 
 // textshaper.cpp: the text shaper's start and end, with the catalogue's.
 int32_t inittextshaper(TVD_Display *display);
