@@ -34,6 +34,7 @@ STRINGITEM #28 :"Recently used"
 STRINGITEM #29 :"Most used"
 STRINGITEM #30 :"New collection…"
 STRINGITEM #31 :"Edit collection…"
+STRINGITEM #32 :"Family: %s   Style: %s\nWeight: %d   Width: %d   Italic: %d"
 STRINGITEM #33 :"New collection"
 STRINGITEM #50 :"Convert to"
 STRINGITEM #51 :"Display as"
@@ -221,6 +222,74 @@ ICONPART 1 15 15
 2008
 2008
 3FF8
+
+; Kerning editor: 10 the font, 30 its description (kept hidden), 11 the
+; font's kern pairs, 12 a pair typed, 14 its amount, 13 the sample; 1 and 2
+; close.
+REQUESTER #1058 L:'Kerning' :'Shows the kerning pairs of a font.'
+VBOX
+ FONTPOPUP #10 L:Font
+ DISPLAY #30 L:Font LEFT
+ HBOX
+  LISTVIEW #11 W#200 H#240 L:Pairs
+  VBOX
+   STRING #12 L:Pair CHARS#8
+   STRING #14 L:Amount CHARS#8
+   DRAWING #13 W#260 H#160 RECESSED
+  END
+ END
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:OK ISOK
+ END
+END
+
+; Ligature editor: 10 the font, 30 its description (kept hidden), 11 the
+; font's ligatures with a scroller, 13 the sample of the one chosen, 15 its
+; characters; 1 and 2 close.
+REQUESTER #1059 L:'Ligatures' :'Shows the ligatures of a font.'
+VBOX
+ FONTPOPUP #10 L:Font
+ DISPLAY #30 L:Font LEFT
+ HBOX
+  DRAWING #11 W#260 H#240 VSCROLL RECESSED
+  DRAWING #13 W#200 H#160 RECESSED
+ END
+ DISPLAY #15 W#460 LEFT
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:OK ISOK
+ END
+END
+
+; Tracking editor: 10 the font, 30 its description (kept hidden), 11 the
+; track table, 12 its ranges, 20 and 21 the size and amount of the one
+; chosen, 5 adds a range to this run of the editor; 1 and 2 close.
+REQUESTER #1131 L:'Tracking' :'Shows the track tables of a font.'
+VBOX
+ FONTPOPUP #10 L:Font
+ DISPLAY #30 L:Font LEFT
+ POPUP #11 L:Table
+ LIST
+  LISTITEM #0 :'Very loose'
+  LISTITEM #1 :Loose
+  LISTITEM #2 :Normal
+  LISTITEM #3 :Tight
+  LISTITEM #4 :'Very tight'
+ ENDLIST
+ HBOX
+  LISTVIEW #12 W#220 H#160 L:Ranges
+  VBOX
+   STRING #20 L:Size CHARS#10
+   STRING #21 L:Amount CHARS#8
+   BUTTON #5 L:'Add range'
+  END
+ END
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:OK ISOK
+ END
+END
 
 ; Collection membership in the editor's rows: 100 in the collection, 101
 ; out of it, 102 a face out of it whose family is in.

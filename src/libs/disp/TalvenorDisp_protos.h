@@ -803,6 +803,59 @@ TVDISPAPI void drawchar(TVDISPPARAM struct TVD_Output *output, struct TVD_Paint 
 TVDISPAPI int32_t buildtextattr(TVDISPPARAM apphandle app, struct CommandStringBuilder *builder, struct glyphdata *data);
 TVDISPAPI int32_t buildtextchars(TVDISPPARAM struct CommandStringBuilder *builder, struct glyphdata *data, const struct TVD_TextLine *line);
 
+/* user kerning, ligature and tracking tables
+ * The create calls answer a handle with an empty list, NULL when memory
+ * runs out (nothing is left made then); the destroy calls take NULL. The
+ * loaders read their file of the preferences folder (else of Defaults)
+ * and keep nothing of it: they answer NULL. The savers write the file of
+ * the handle's owner as a tab, "C" and a line feed, and answer 1 (also for
+ * NULL), 0 when the file cannot be made. */
+TVDISPAPI struct TVD_KerningHandle *TVD_CreateKerningHandle(TVDISPPARAM struct TVD_Display *owner);
+TVDISPAPI struct TVD_LigatureHandle *TVD_CreateLigatureHandle(TVDISPPARAM struct TVD_Display *owner);
+TVDISPAPI struct TVD_TrackingHandle *TVD_CreateTrackingHandle(TVDISPPARAM struct TVD_Display *owner);
+TVDISPAPI void TVD_DestroyLigatureHandle(TVDISPPARAM struct TVD_LigatureHandle *handle);
+TVDISPAPI struct TVD_KerningHandle *loadkerningfile(TVDISPPARAM struct TVD_Display *display);
+TVDISPAPI struct TVD_LigatureHandle *loadligaturefile(TVDISPPARAM struct TVD_Display *owner);
+TVDISPAPI struct TVD_TrackingHandle *loadtrackingfile(TVDISPPARAM struct TVD_Display *display);
+TVDISPAPI int32_t savekerningfile(TVDISPPARAM struct TVD_KerningHandle *handle);
+TVDISPAPI int32_t saveligaturefile(TVDISPPARAM struct TVD_LigatureHandle *handle);
+TVDISPAPI int32_t savetrackingfile(TVDISPPARAM struct TVD_TrackingHandle *handle);
+
+/* kerning, ligature and tracking editors
+ * The Edit calls run an editor over the window of EDITTAG_Window on the
+ * font of EDITTAG_FontName (the display's default font without it) and
+ * answer 1 when OK closed it, 0 otherwise or when the requester cannot be
+ * made; nothing of the font data changes either way. The paired forms take
+ * at most TAGARRAY_SIZE - 1 pairs. The other calls are the steps and the
+ * window callbacks of the editors on their records: showing a font, a pair,
+ * a table or a range, sizing, drawing and a click in the ligature list at
+ * a y of the list's area; setkpename and settrename rewrite a node's
+ * columns and, for an index of 0 or more, show the list again with that
+ * row chosen. */
+TVDISPAPI int32_t TVD_EditKerningHandleA(TVDISPPARAM struct TVD_Display *display, const struct TagItem *tags);
+TVDISPAPIV int32_t TVD_EditKerningHandle(TVDISPPARAM struct TVD_Display *display, ...);
+TVDISPAPI int32_t TVD_EditLigatureHandleA(TVDISPPARAM struct TVD_Display *display, const struct TagItem *tags);
+TVDISPAPIV int32_t TVD_EditLigatureHandle(TVDISPPARAM struct TVD_Display *display, ...);
+TVDISPAPI int32_t TVD_EditTrackingHandleA(TVDISPPARAM struct TVD_Display *display, const struct TagItem *tags);
+TVDISPAPIV int32_t TVD_EditTrackingHandle(TVDISPPARAM struct TVD_Display *display, ...);
+TVDISPAPI void newfont_editkern(TVDISPPARAM struct editkern_state *state);
+TVDISPAPI void newkp_editkern(TVDISPPARAM struct editkern_state *state, int32_t index);
+TVDISPAPI void refresh_editkern(TVDISPPARAM struct editkern_state *state);
+TVDISPAPI void setkpename(TVDISPPARAM struct editkern_state *state, void *node, int32_t index);
+TVDISPAPI int32_t editkerning_callback(TVDISPPARAM struct WinMsg *msg);
+TVDISPAPI void newfont_editligature(TVDISPPARAM struct editligature_state *state);
+TVDISPAPI void size_editligature(TVDISPPARAM struct editligature_state *state);
+TVDISPAPI void draw_editligature(TVDISPPARAM struct editligature_state *state);
+TVDISPAPI void drawlist_editligature(TVDISPPARAM struct editligature_state *state);
+TVDISPAPI void drawsample_editligature(TVDISPPARAM struct editligature_state *state);
+TVDISPAPI void mousedown_editligature(TVDISPPARAM struct editligature_state *state, uintptr_t ignored, int32_t y);
+TVDISPAPI int32_t editligature_callback(TVDISPPARAM struct WinMsg *msg);
+TVDISPAPI void newfont_edittrack(TVDISPPARAM struct edittrack_state *state);
+TVDISPAPI void newtable_edittrack(TVDISPPARAM struct edittrack_state *state, int32_t table);
+TVDISPAPI void newrange_edittrack(TVDISPPARAM struct edittrack_state *state, int32_t index);
+TVDISPAPI void settrename(TVDISPPARAM struct edittrack_state *state, void *node, int32_t index);
+TVDISPAPI int32_t edittracking_callback(TVDISPPARAM struct WinMsg *msg);
+
 /* font settings, substitution and user tables
  * TVD_LoadFontSettings reads the font settings into the display (0 when a
  * key's words do not fit it or the settings file cannot be loaded to reset

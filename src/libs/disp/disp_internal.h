@@ -21,11 +21,6 @@ extern "C" {
 bool chooseFontFolder(apphandle app, WindowHandle *parent, const char *title, const char *text, const char *start,
                       char *folder, int32_t size);
 
-// kerning.cpp, tracking.cpp: the user kerning and tracking tables, read when
-// the catalogue starts.
-struct TVD_KerningHandle *loadkerningfile(TVD_Display *display);
-struct TVD_TrackingHandle *loadtrackingfile(TVD_Display *display);
-
 // textshaper.cpp: the text shaper's start and end, with the catalogue's.
 int32_t inittextshaper(TVD_Display *display);
 void cleanuptextshaper(TVD_Display *display);

@@ -352,6 +352,38 @@ class LockedEntries {
   size_t count_;
 };
 
+// ----------------------------------------------------------- user tables
+
+// A user table file of the preferences folder (else of Defaults), read
+// whole and forgotten: no content of it is defined. A file of more than
+// kUserTableLimit bytes is not read.
+constexpr uint32_t kUserTableLimit = 1u << 20;
+void readUserTable(const TVD_Display *display, const char *name);
+
+// Replaces the file of the owner's preferences folder by the three bytes
+// every user table file holds; false when it cannot be made.
+bool saveUserTable(const TVD_Display *owner, const char *name);
+
+// An editing handle with an empty list; NULL, with nothing left made, when
+// memory runs out.
+template <class Handle>
+Handle *createUserHandle(TVD_Display *owner) {
+  auto *handle = static_cast<Handle *>(OS_AllocateMemory(sizeof(Handle)));
+  if (!handle) return nullptr;
+  handle->owner = owner;
+  handle->list = TV_CreateList(owner ? owner->app : nullptr, TAG_END);
+  if (handle->list) return handle;
+  OS_FreeMemory(handle);
+  return nullptr;
+}
+
+template <class Handle>
+void destroyUserHandle(Handle *handle) {
+  if (!handle) return;
+  TV_FreeList(handle->list);
+  OS_FreeMemory(handle);
+}
+
 }  // namespace talvenor::disp::font
 
 #endif

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -596,8 +597,57 @@ void skipws(afm_state *state) {
 
 // =================================================================== user tables
 
-// STAND-IN: user kerning tables
-TVD_KerningHandle *loadkerningfile(TVD_Display *) { return nullptr; }
+namespace {
+constexpr char kKerningFile[] = "KerningData";
+// What every user table file holds: no table has a defined form yet.
+constexpr char kUserTableBytes[] = "\tC\n";
+}  // namespace
 
-// STAND-IN: user kerning tables
-void TVD_DestroyKerningHandle(TVD_KerningHandle *) {}
+void font::readUserTable(const TVD_Display *display, const char *name) {
+  if (!display) return;
+  tryAll([&] {
+    const auto file = preferenceFile(*display, name);
+    if (!file || file->read.empty()) return;
+    FileHandle *handle = TV_OpenFileA(display->app, file->read.c_str(), OSFILE_MODE_READ, nullptr);
+    if (!handle) return;
+    const uint32_t size = TV_GetFileSizeFH(handle);
+    if (size > 0 && size <= kUserTableLimit) {
+      std::vector<char> block(size);
+      TV_ReadFile(handle, block.data(), size);
+    }
+    TV_CloseFile(handle);
+  });
+}
+
+// Written beside the old file and put in its place only when complete.
+bool font::saveUserTable(const TVD_Display *owner, const char *name) {
+  bool saved = false;
+  tryAll([&] {
+    const auto file = preferenceFile(*owner, name);
+    if (!file || !TV_CreateFolder(owner->app, FOLDER_PREFERENCES)) return;
+    const std::string temporary = file->write + ".new";
+    FileHandle *handle = TV_OpenFileA(owner->app, temporary.c_str(), OSFILE_MODE_CREATE, nullptr);
+    if (!handle) return;
+    const bool written = TV_WriteFile(handle, kUserTableBytes, sizeof kUserTableBytes - 1) != 0;
+    TV_CloseFile(handle);
+    saved = written && OS_ReplaceFile(temporary.c_str(), file->write.c_str());
+    if (!saved) OS_DeleteFile(temporary.c_str());
+  });
+  return saved;
+}
+
+TVD_KerningHandle *TVD_CreateKerningHandle(TVD_Display *owner) {
+  return font::createUserHandle<TVD_KerningHandle>(owner);
+}
+
+void TVD_DestroyKerningHandle(TVD_KerningHandle *handle) { font::destroyUserHandle(handle); }
+
+TVD_KerningHandle *loadkerningfile(TVD_Display *display) {
+  font::readUserTable(display, kKerningFile);
+  return nullptr;
+}
+
+int32_t savekerningfile(TVD_KerningHandle *handle) {
+  if (!handle) return 1;
+  return handle->owner && font::saveUserTable(handle->owner, kKerningFile) ? 1 : 0;
+}

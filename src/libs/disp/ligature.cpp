@@ -1,6 +1,7 @@
 // Ligatures from font files: the ligature substitutions of a face's 'GSUB'
 // table, or the ligatures its AAT state machines ('morx', else 'mort') form,
-// found by walking each machine over the glyph sequences it takes.
+// found by walking each machine over the glyph sequences it takes; and the
+// user ligature tables.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TAGS_H
@@ -434,4 +435,26 @@ int32_t loadfontdata_sfnt_mort_lig(TVD_Display *display, TVD_FontEntry *entry, f
       loadfontdata_sfnt_mort_lig(display, entry, data, face, header, walk, absolute(header, next), depth + 1, deepest);
   }
   return 1;
+}
+
+// =================================================================== user tables
+
+namespace {
+constexpr char kLigatureFile[] = "LigatureData";
+}  // namespace
+
+TVD_LigatureHandle *TVD_CreateLigatureHandle(TVD_Display *owner) {
+  return font::createUserHandle<TVD_LigatureHandle>(owner);
+}
+
+void TVD_DestroyLigatureHandle(TVD_LigatureHandle *handle) { font::destroyUserHandle(handle); }
+
+TVD_LigatureHandle *loadligaturefile(TVD_Display *owner) {
+  font::readUserTable(owner, kLigatureFile);
+  return nullptr;
+}
+
+int32_t saveligaturefile(TVD_LigatureHandle *handle) {
+  if (!handle) return 1;
+  return handle->owner && font::saveUserTable(handle->owner, kLigatureFile) ? 1 : 0;
 }
