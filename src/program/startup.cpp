@@ -73,7 +73,7 @@ constexpr uint32_t kAboutItem = 820, kUndoItem = 201, kCutItem = 210, kCopyItem 
 constexpr uint32_t kSignature = 0x564C4D20;  // 'VLM '
 constexpr uint32_t kTagKeptResource3 = TAG_USER + 0x29;
 
-// The special outputs measure at these resolutions.
+// Text is composed at this resolution.
 constexpr int32_t kCompositionResolution = 266;
 
 // One second, packed as hours << 24 | minutes << 16 | seconds << 8.
@@ -104,7 +104,8 @@ constexpr ProgramStringId kViewScales[] = {STR_SCALE_ACTUAL,    STR_SCALE_FULLPA
                                            STR_SCALE_50,        STR_SCALE_75,         STR_SCALE_150,
                                            STR_SCALE_200,       STR_SCALE_400,        STR_SCALE_OTHER};
 
-// The start-up box's status line and its place for the About box's credits.
+// The start-up box's close button (hidden: the box closes itself) and its
+// status line.
 constexpr uint16_t kStartupBoxClose = 1, kStartupBoxStatus = 15;
 
 void say(const char *line) {
