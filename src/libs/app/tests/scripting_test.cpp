@@ -549,14 +549,14 @@ TEST_F(StartupScripts, ALateStartUpRunsTheScriptWhenTheLoopFirstRuns) {
                              APPATTR_LateStartup, 1, TAG_END);
   ASSERT_NE(app, nullptr);
   const bool python = CanPlayExternal(app) != 0;
-  const std::string afterStart = readFile(path("ran.txt"));
+  const bool ranAtStart = readFile(path("ran.txt")).has_value();
   // Quitting ends each loop as soon as it has started.
   TV_SetAppAttr(app, APPATTR_Quit, 1, TAG_END);
   TV_AppEventHandler(app);
   TV_AppEventHandler(app);
   TV_AppCleanup(app);
   TV_SystemCleanup();
-  EXPECT_EQ(afterStart, "") << "not run by the framework's start-up";
+  EXPECT_FALSE(ranAtStart) << "not run by the framework's start-up";
   if (!python) GTEST_SKIP() << "no Python 3.9 or later on this system";
   EXPECT_EQ(readFile(path("ran.txt")), "ran") << "run by the first loop, and only there";
 }
