@@ -4,6 +4,12 @@
 ; Texts of the program: names of new things, the names of undo steps (the
 ; Undo and Redo menu items show them), alerts and their buttons.
 STRINGTABLE #101
+STRINGITEM #48 :Starting
+STRINGITEM #49 :Reading the filters
+STRINGITEM #50 :Reading the languages
+STRINGITEM #52 :Reading the preferences
+STRINGITEM #54 :Reading the stored scripts
+STRINGITEM #55 :Reading the colours
 STRINGITEM #57 :OK
 STRINGITEM #58 :Untitled
 STRINGITEM #61 :Master Page
@@ -23,12 +29,26 @@ STRINGITEM #253 :Delete
 STRINGITEM #255 :Paste
 STRINGITEM #259 :°
 STRINGITEM #264 :-1,-1,900,700
+STRINGITEM #268 :Other
+STRINGITEM #279 :Other...
 STRINGITEM #282 :%s: save the changes to "%s" before closing?
 STRINGITEM #283 :^Save|Don't Save|~Cancel
 STRINGITEM #287 :Some of the objects are locked.|Change them anyway, unlock them, or leave them alone?
 STRINGITEM #288 :^Change|Unlock|~Cancel
 STRINGITEM #291 :^Delete|Unlock|~Cancel
 STRINGITEM #294 :A group|A group holds other objects and moves, scales and turns them as one.
+STRINGITEM #298 :Reading the effects
+STRINGITEM #300 :Full Pasteboard
+STRINGITEM #303 :Actual Size
+STRINGITEM #304 :Fit Page
+STRINGITEM #305 :Fit Page Width
+STRINGITEM #306 :Fit Page Height
+STRINGITEM #307 :25%
+STRINGITEM #308 :50%
+STRINGITEM #309 :75%
+STRINGITEM #310 :150%
+STRINGITEM #311 :200%
+STRINGITEM #312 :400%
 STRINGITEM #365 :Edit Object
 STRINGITEM #367 :Dissolve
 STRINGITEM #368 :Lock
@@ -66,12 +86,17 @@ STRINGITEM #462 :Table of Contents
 STRINGITEM #463 :Figure
 STRINGITEM #464 :Page
 STRINGITEM #465 :List of Figures
+STRINGITEM #476 :Reading the engines
 STRINGITEM #478 :Caption
 STRINGITEM #485 :Figure
 STRINGITEM #486 :continued
 STRINGITEM #539 :No group to dissolve|These objects are drawings: Dissolve Drawing takes them apart.
 STRINGITEM #562 :Revision
 STRINGITEM #563 :Delete Revision
+
+; The help book every help button opens.
+STRINGTABLE #103
+STRINGITEM #1 :Help
 
 ; Default folders of the preferences (documents, texts, graphics, scripts,
 ; PDF files, mail-merge data, print files) and the external editors.
@@ -90,3 +115,162 @@ STRINGITEM #44 :%s Object Styles.tag
 STRINGITEM #60 :xdg-open
 STRINGITEM #61 :xdg-open
 STRINGITEM #62 :xdg-open
+
+; The start-up box (SHOWSTARTUP): the program's name and version, and 15 the
+; step start-up has come to; 1 closes the About box that shares its layout.
+REQUESTER #1011 L:Vellumet5 NOSIZE NOCLOSE :'Shows how far the program has come in starting.'
+VBOX
+ DISPLAY #10 W#320 S:'Vellumet5 5.0.6'
+ DISPLAY #15 W#320 LEFT
+ BGROUP
+  BUTTON #1 L:OK ISOK ISCANCEL
+ END
+END
+
+; Plug-ins whose internal names are taken twice: 10 lists them; the program
+; ends when 1 closes the requester.
+REQUESTER #3138 L:'Plug-ins named twice' NOSIZE :'Lists the plug-ins whose names another plug-in has taken.'
+VBOX
+ DISPLAY #20 W#320 LEFT S:'These plug-ins have the name of another one. Remove one of each pair and start again.'
+ LISTVIEW #10 W#320 H#120 L:Plug-ins
+ BGROUP
+  BUTTON #1 L:Quit ISOK ISCANCEL
+ END
+END
+
+; The menu bar: File 100, Edit 200, Layout 300, Type 400, Objects 500,
+; Scripts 600, View 700, Help 800. Start-up removes what the plug-ins and
+; the arguments leave no use for (items 120 to 124, 520 and 4333).
+MENU #2000
+MTITLE #100 L:_File
+MITEM #101 L:New K:<menu>N
+MITEM #102 L:'Open...' K:<menu>O
+MITEM #103 L:'Append...'
+MITEM #105 L:'Open Recent' SUBITEMS
+MITEM #0
+MITEM #110 L:'Close View' K:<menu>W
+MITEM #111 L:Save K:<menu>S
+MITEM #112 L:'Save As...'
+MITEM #113 L:'Save as Template...'
+MITEM #114 L:Revert
+MITEM #0
+MITEM #120 L:'Insert Text...'
+MITEM #121 L:'Place Graphic...'
+MITEM #122 L:'Export Text...'
+MITEM #123 L:'Export Graphic...'
+MITEM #124 L:'Formats...'
+MITEM #125 L:'Import...'
+MITEM #126 L:'Export...'
+MITEM #115 L:'Save as PDF...'
+MITEM #116 L:'Collect for Output...'
+MITEM #0
+MITEM #130 L:'Preferences...'
+MITEM #1310 L:'Print Setup...'
+MITEM #140 L:'Print...' K:<menu>P
+MITEM #0
+MITEM #160 L:Quit K:<menu>Q
+MTITLE #200 L:_Edit
+MITEM #201 L:Undo K:<menu>Z
+MITEM #202 L:Redo K:<shift><menu>Z
+MITEM #0
+MITEM #210 L:Cut K:<menu>X
+MITEM #211 L:Copy K:<menu>C
+MITEM #212 L:Paste K:<menu>V
+MITEM #213 L:Delete
+MITEM #214 L:'Select All' K:<menu>A
+MITEM #0
+MITEM #220 L:'Find and Replace...' K:<menu>F
+MITEM #221 L:'Find Again'
+MITEM #222 L:'Replace Again'
+MITEM #230 L:'Check Spelling...'
+MITEM #231 L:'Look Up Spelling...'
+MITEM #0
+MITEM #240 L:'Information...'
+MITEM #241 L:'Send to Editor'
+MTITLE #300 L:_Layout
+MITEM #301 L:'Master Page Setup...'
+MITEM #302 L:'Document Setup...'
+MITEM #303 L:'Chapter Setup...'
+MITEM #304 L:'Page Setup...'
+MITEM #0
+MITEM #310 L:'Insert Pages...'
+MITEM #311 L:'Delete Pages...'
+MITEM #312 L:'Move Pages...'
+MITEM #0
+MITEM #320 L:'Document Report...'
+MITEM #321 L:'Revision Log...'
+MITEM #0
+MITEM #330 L:'Grid...'
+MITEM #331 L:'Show Grid' CHECK
+MITEM #332 L:'Snap to Grid' CHECK
+MITEM #333 L:'Guides...'
+MITEM #334 L:'Show Guides' CHECK
+MITEM #335 L:'Snap to Guides' CHECK
+MITEM #340 L:'Rulers...'
+MITEM #341 L:'Show Rulers' CHECK
+MITEM #0
+MITEM #350 L:'Create Columns...'
+MITEM #351 L:'Link Text'
+MITEM #352 L:'Break Text Routing'
+MTITLE #400 L:_Type
+MITEM #401 L:Font
+MITEM #402 L:Size SUBITEMS
+MITEM #405 L:Width SUBITEMS
+MITEM #410 L:Style
+MSUB #4101 L:Normal CHECK
+MSUB #4102 L:Bold CHECK
+MSUB #4103 L:Italic CHECK
+MSUB #4104 L:Underline CHECK
+MITEM #0
+MITEM #412 L:'Attributes...'
+MITEM #414 L:'Tracking...'
+MITEM #415 L:'Leading...'
+MITEM #420 L:'Tabs...'
+MITEM #421 L:'Paragraph...'
+MITEM #425 L:'Rules...'
+MITEM #0
+MITEM #431 L:Table
+MSUB #4310 L:'Insert Table...'
+MSUB #4311 L:'Insert Rows'
+MSUB #4312 L:'Insert Columns'
+MSUB #4333 L:'Debug Formulas'
+MTITLE #500 L:_Objects
+MITEM #501 L:'Bring to Front'
+MITEM #502 L:'Send to Back'
+MITEM #0
+MITEM #510 L:Group
+MITEM #511 L:Ungroup
+MITEM #520 L:'Edit Points'
+MTITLE #600 L:_Scripts
+MITEM #601 L:'Run Script...'
+MITEM #602 L:'Record Script'
+MITEM #603 L:'Stored Scripts...'
+MTITLE #700 L:_View
+MITEM #705 L:'Go to Page...'
+MITEM #7010 L:'Actual Size'
+MITEM #7011 L:'Fit Page'
+MITEM #730 L:'New View'
+MTITLE #800 L:_Help
+MITEM #801 L:'Vellumet5 Help'
+MITEM #820 L:'About Vellumet5'
+
+; The context menus of text (100) and of objects (101).
+MENU #100
+MTITLE #1 L:Text
+MITEM #210 L:Cut
+MITEM #211 L:Copy
+MITEM #212 L:Paste
+MITEM #0
+MITEM #412 L:'Attributes...'
+MITEM #421 L:'Paragraph...'
+
+MENU #101
+MTITLE #1 L:Objects
+MITEM #210 L:Cut
+MITEM #211 L:Copy
+MITEM #212 L:Paste
+MITEM #213 L:Delete
+MITEM #0
+MITEM #501 L:'Bring to Front'
+MITEM #502 L:'Send to Back'
+MITEM #240 L:'Information...'

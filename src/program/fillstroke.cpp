@@ -466,3 +466,10 @@ int32_t VLM_SetSolidStroke(TVD_Output *output) {
 }
 
 int32_t VLM_SetWireFrameStroke(TVD_Output *output) { return VLM_SetSolidStroke(output); }
+
+// Reads the colour libraries; the program starts with none.
+// STAND-IN: fills, strokes and colours
+int32_t VLM_InitColors(void) { return 1; }
+
+// STAND-IN: fills, strokes and colours
+void VLM_ExitColors(void) {}

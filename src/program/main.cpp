@@ -1,18 +1,22 @@
 // Vellumet5: the program entry. Everything it starts is in the program's
-// library (startup.cpp), which the tests start the same way.
+// library (startup.cpp), which the tests start the same way. The program
+// answers 0 after a run and 1 when it could not start.
 #include "vellumet_internal.h"
 
 int main(int argc, char **argv) {
   if (!TV_SystemInit()) return 1;
   vlmApp = TV_AppInitA(argc, argv, apptags);
-  if (!vlmApp) {
-    TV_SystemCleanup();
-    return 1;
+  int32_t started = 0;
+  if (vlmApp) {
+    started = static_cast<int16_t>(VLMInit()) != 0;
+    if (started) {
+      TV_AppEventHandler(vlmApp);
+      close_navigator();
+    }
+    VLMExit();
+    TV_AppCleanup(vlmApp);
+    vlmApp = nullptr;
   }
-  const int32_t started = VLMInit();
-  VLMExit();
-  TV_AppCleanup(vlmApp);
-  vlmApp = nullptr;
   TV_SystemCleanup();
   return started ? 0 : 1;
 }

@@ -91,3 +91,16 @@ const ToolbarToolRow _toolbartool[] = {
     {0, 0, 0, nullptr},
 };
 // clang-format on
+
+// Runs a menu item with the qualifier keys of the pick; reported to tests
+// until the menus' handlers exist.
+// STAND-IN: menu picks
+int32_t menupick(uint16_t id, uint16_t qualifiers) {
+  talvenor::vlm::testNote("menupick", nullptr, id, qualifiers);
+  return 1;
+}
+
+// Turns a message of the tool bar or a window bar into a pick, a script, a
+// tool or a view command.
+// STAND-IN: menu picks
+void toolbar_event(WinMsg *) {}

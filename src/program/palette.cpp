@@ -31,7 +31,16 @@ void VLM_ClosePalette(uint16_t palette) {
 // STAND-IN: palettes
 void VLM_PositionPalette(uint16_t) {}
 
-// The welcome navigator follows the open documents; it opens with the
-// palettes.
+// Performs the refreshes the refresh-request word asks for, and clears it.
 // STAND-IN: palettes
-void update_navigator(int16_t) {}
+void refresh_interface(void) {
+  talvenor::vlm::testNote("refresh_interface", nullptr, static_cast<int32_t>(RefreshFlags));
+}
+
+// The welcome navigator follows the open documents; it opens with the
+// palettes. Reported to tests until it exists.
+// STAND-IN: palettes
+void update_navigator(int16_t alerted) { talvenor::vlm::testNote("update_navigator", nullptr, alerted); }
+
+// STAND-IN: palettes
+void close_navigator(void) { talvenor::vlm::testNote("close_navigator", nullptr); }

@@ -55,3 +55,27 @@ uintptr_t VLM_TextEditEventA(TextEdit *, uint32_t, const TagItem *) { return 0; 
 void VLM_GetFillStrokeEditString(const FillStrokeEdit *, char *buffer) {
   if (buffer) buffer[0] = 0;
 }
+
+// Builds the five dispatch arrays of the text commands; until text
+// composition comes there are none to build.
+// STAND-IN: text editing
+void create_funcarrays(void) {}
+
+// STAND-IN: text editing
+void destroy_funcarrays(void) {}
+
+// Hides the document's text cursor or selection; there is none yet.
+// STAND-IN: text editing
+void VLM_RefreshTextSelection(Document *) {}
+
+// Derives the text selection's places again after its text changed.
+// STAND-IN: text editing
+void VLM_GetTSPositions(Document *) {}
+
+// Shows the document's text cursor or selection again.
+// STAND-IN: text editing
+void VLM_RefreshNewTextSelection(Document *) {}
+
+// Forgets the attributes typing would give the next characters.
+// STAND-IN: text editing
+void VLM_ClearTextCommandDefaults(Document *) {}

@@ -259,7 +259,29 @@ int32_t VLM_SearchVStrToNativeBuffer(char *buffer, int32_t size, const uint8_t *
   X(STR_PRINTFOLDER, 152, 9)              \
   X(STR_TEXTEDITOR, 152, 60)              \
   X(STR_BITMAPEDITOR, 152, 61)            \
-  X(STR_DRAWINGEDITOR, 152, 62)
+  X(STR_DRAWINGEDITOR, 152, 62)          \
+  X(STR_STARTUP_BEGIN, 101, 48)           \
+  X(STR_STARTUP_FILTERS, 101, 49)         \
+  X(STR_STARTUP_EFFECTS, 101, 298)        \
+  X(STR_STARTUP_ENGINES, 101, 476)        \
+  X(STR_STARTUP_LANGUAGES, 101, 50)       \
+  X(STR_STARTUP_PREFERENCES, 101, 52)     \
+  X(STR_STARTUP_SCRIPTS, 101, 54)         \
+  X(STR_STARTUP_COLORS, 101, 55)          \
+  X(STR_OTHERSIZE, 101, 279)              \
+  X(STR_SCALE_ACTUAL, 101, 303)           \
+  X(STR_SCALE_FULLPAGE, 101, 304)         \
+  X(STR_SCALE_PASTEBOARD, 101, 300)       \
+  X(STR_SCALE_PAGEWIDTH, 101, 305)        \
+  X(STR_SCALE_PAGEHEIGHT, 101, 306)       \
+  X(STR_SCALE_25, 101, 307)               \
+  X(STR_SCALE_50, 101, 308)               \
+  X(STR_SCALE_75, 101, 309)               \
+  X(STR_SCALE_150, 101, 310)              \
+  X(STR_SCALE_200, 101, 311)              \
+  X(STR_SCALE_400, 101, 312)              \
+  X(STR_SCALE_OTHER, 101, 268)            \
+  X(STR_HELPBOOK, 103, 1)
 
 enum ProgramStringId {
 #define VLM_STRING_ID(name, table, id) name,
@@ -275,6 +297,15 @@ struct ProgramString {
 
 /* The (table, id) of every string of the list, in its order. */
 extern const struct ProgramString programStrings[STR_COUNT];
+
+/* Requesters and menus of the resource file: the start-up box, the list of
+ * plug-ins whose names are taken twice, the menu bar, and the context menus
+ * of text and of objects. */
+#define REQ_STARTUP 1011
+#define REQ_DUPLICATES 3138
+#define MENUBAR_MAIN 2000
+#define MENU_TEXTCONTEXT 100
+#define MENU_OBJECTCONTEXT 101
 
 /* ------------------------------------------- the global program record */
 
@@ -558,6 +589,17 @@ struct GlobalData {
   /* The functions cell formulas call. */
   uint16_t functioncount;
   const struct FormulaFunction *functiontable;
+
+  /* The shell: the one-second timer with its countdowns (in ticks), the
+   * plug-in families, the context menus, and the lists of the type-size,
+   * type-width and view-scale pop-ups, each ended by an "other" entry. */
+  struct TimerRequest *timer;
+  uint16_t autosavecountdown, navigatorcountdown;
+  struct List *filtermodules, *effectmodules, *enginemodules, *languagemodules;
+  uint16_t noengines; /* 1: no engine of the formats' subtype is there */
+  struct ContextMenu *textcontextmenu, *objectcontextmenu;
+  struct List *typesizes, *typewidths, *viewscales;
+  void *sizeother, *widthother, *scaleother;
 };
 
 /* The program's globals: the application record, the global program record,
@@ -584,6 +626,46 @@ extern const struct TagItem apptags[];
  * partial start-up. */
 int32_t VLMInit(void);
 void VLMExit(void);
+
+/* The application callback: what the event loop hands the program that no
+ * window takes (files to open, the timer, menus, the tool bar, quitting,
+ * screen changes). */
+int32_t AppCallback(struct AppMsg *message);
+
+/* The context menus of text and of objects, made once; freed at shut-down.
+ * refresh_menu brings the menu bar's checks, greying and run-time lists up
+ * to date. */
+int32_t VLM_InitMenus(void);
+void VLM_ExitMenus(void);
+void refresh_menu(void);
+
+/* What the callback and start-up hand on to the areas that own it: the menu
+ * pick (an item id and the qualifier bits) and the tool bar's messages; the
+ * opening of a file the system names (tags for the loading filter), the
+ * automatic save, quitting, the recent-files menu and the first-run set-up;
+ * the interface refresh and the navigator; the colours; the windows leaving
+ * and coming back to the screen; the text-command arrays and the text
+ * selection of a document. */
+int32_t menupick(uint16_t id, uint16_t qualifiers);
+void toolbar_event(struct WinMsg *message);
+int32_t open_file(const char *path, const struct TagItem *tags);
+void auto_save(void);
+void Rquit_vellumet(void);
+void refresh_recentmenu(void);
+void InstallApp(void);
+void refresh_interface(void);
+
+void close_navigator(void);
+int32_t VLM_InitColors(void);
+void VLM_ExitColors(void);
+void VLM_GetOffScreen(void);
+void VLM_GetOnScreen(void);
+void create_funcarrays(void);
+void destroy_funcarrays(void);
+void VLM_RefreshTextSelection(struct Document *document);
+void VLM_GetTSPositions(struct Document *document);
+void VLM_RefreshNewTextSelection(struct Document *document);
+void VLM_ClearTextCommandDefaults(struct Document *document);
 
 /* The program preferences: defaults, then what the settings hold. */
 int32_t VLM_InitProgramPrefs(void);

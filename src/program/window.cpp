@@ -31,3 +31,12 @@ void VLM_WindowRenamed(Document *) {}
 void VLM_LeaveTool(DWindow *window) {
   if (window) window->tooldata = nullptr;
 }
+
+// Releases every document window's output and pens, and takes the palettes
+// off the screen, while the screen changes.
+// STAND-IN: document windows
+void VLM_GetOffScreen(void) {}
+
+// Reads the ruler sizes again and gives every window its output back.
+// STAND-IN: document windows
+void VLM_GetOnScreen(void) {}

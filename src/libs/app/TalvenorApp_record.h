@@ -55,6 +55,7 @@
 #define APPATTR_PrefsCommand (TAG_USER + 0x43)
 #define APPATTR_AppMacroTable (TAG_USER + 0x47) /* struct AppMacroCommand array, sorted when set */
 #define APPATTR_DefaultTheme (TAG_USER + 0x48)  /* kept as the RSRCDEFAULTTHEME argument; write only */
+#define APPATTR_LateStartup (TAG_USER + 0x49)   /* nonzero: the STARTUP script waits for the event loop */
 
 /* Sizes of the record's texts, terminator included; longer texts are cut. */
 #define APPTEXT_SCREEN 64
@@ -74,6 +75,7 @@
 #define APPFLAG_RESULTS 0x08u
 #define APPFLAG_LOOPRUNNING 0x10u
 #define APPFLAG_HOST 0x20u /* start-up started the host layer; clean-up stops it */
+#define APPFLAG_LATESTARTUP 0x40u /* the STARTUP script runs when the event loop first starts */
 
 /* Mouse pointer ids of TV_SetAppPointer and of window pointers. */
 #define POINTER_SYSTEM 0

@@ -508,6 +508,9 @@ void applyAttr(AppRecord &app, uint32_t tag, uintptr_t data, MenuChanges &menus)
     case APPATTR_Quit:
       setFlag(app, APPFLAG_QUIT, data != 0);
       break;
+    case APPATTR_LateStartup:
+      setFlag(app, APPFLAG_LATESTARTUP, data != 0);
+      break;
     case APPATTR_ArgKeywords:
       app.argkeywords = reinterpret_cast<const char **>(data);
       break;

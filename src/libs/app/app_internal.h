@@ -40,6 +40,9 @@ void showDebugAlert(apphandle app, std::string_view text);
 // Frees every tool bar of the record.
 void freeToolbars(apphandle app);
 
+// Runs the STARTUP argument's script, when it names one.
+void runStartupScript(apphandle app);
+
 // A host command of a menu entry, a served menu key or a tool item, or a
 // context menu's choice, as the application hears it; false when it is
 // passed on.

@@ -977,6 +977,10 @@ void clearpostedwinmsg(WindowHandle *window) {
 int32_t TV_AppEventHandler(apphandle app) {
   if (!app) return 0;
   app->flags |= APPFLAG_LOOPRUNNING;
+  if (app->flags & APPFLAG_LATESTARTUP) {
+    app->flags &= ~APPFLAG_LATESTARTUP;
+    talvenor::app::runStartupScript(app);
+  }
   if (sendpostedmsg(app) == 1) return 1;
   if (!quitting(*app)) runLevel(nullptr);
   return 1;

@@ -72,14 +72,6 @@ void setCursorFlash(AppRecord &app) {
   if (app.cursorflashon == 0 || app.cursorflashoff == 0) app.cursorflashon = app.cursorflashoff = 0;
 }
 
-// STARTUP names a script and the words handed to it.
-void runStartupScript(apphandle app) {
-  int32_t count = 0;
-  char **words = nullptr;
-  if (TV_GetAppArgCV(app, "STARTUP", &count, &words) && count > 1 && words[1])
-    TV_PlayExternalMacro(app, words[1], count - 2, words + 2);
-}
-
 // The host layer and what runs on it from the start: the loop timer and the
 // clipboard. GTK when a display can be opened, else the no-display backend;
 // NODISPLAY, on the command line or in the settings, asks for no display, so
@@ -124,11 +116,21 @@ void startServices(apphandle app, const TagItem *tags) {
   setCursorFlash(*app);
   init_pointers(app);
   TV_SetAppPointer(app, POINTER_ARROW);
-  runStartupScript(app);
+  // An application with a start-up of its own after this one has the
+  // script wait for its event loop, when its documents and state exist.
+  if (!(app->flags & APPFLAG_LATESTARTUP)) talvenor::app::runStartupScript(app);
   app->defaultfont = TV_OpenFont(app, kDefaultFont, kDefaultFontSize);
 }
 
 }  // namespace
+
+// STARTUP names a script and the words handed to it.
+void talvenor::app::runStartupScript(apphandle app) {
+  int32_t count = 0;
+  char **words = nullptr;
+  if (TV_GetAppArgCV(app, "STARTUP", &count, &words) && count > 1 && words[1])
+    TV_PlayExternalMacro(app, words[1], count - 2, words + 2);
+}
 
 int32_t TV_SystemInit(void) {
   OS_SystemInit();

@@ -43,8 +43,7 @@ class ObjectTest : public ProgramTest {
     resources_.emplace("TALVENOR_RESOURCES", resources("Engines"));
     ASSERT_NE(start(), nullptr);
     makeDocument();
-    gd->extensionmodules = TV_OpenModule(vlmApp, MODTYPE_ENGINE, MODSUB_ENGINE_EXTENSION, TAG_END);
-    ASSERT_NE(gd->extensionmodules, nullptr);
+    ASSERT_NE(gd->extensionmodules, nullptr) << "start-up opens the extensions";
     for (uintptr_t &answer : log.answers) answer = 1;
     ASSERT_EQ(TV_DoModule(gd->extensionmodules, MODCMD_Perform, MODSUB_ENGINE_EXTENSION, &log, MODINFO_Name,
                           OBJECTLOG_NAME, TAG_END),

@@ -18,7 +18,7 @@ class ProgramTest : public SettingsFolder {
  protected:
   void SetUp() override {
     SettingsFolder::SetUp();
-    ASSERT_NE(start(), nullptr);
+    ASSERT_NE(start(), nullptr) << said();
   }
 
   void TearDown() override {

@@ -41,9 +41,11 @@ check "the job's answers" '[ "$(cat "$work/job.txt" 2>/dev/null)" = "1828800 Vel
 run daemon
 check "a thread left running does not hold the program" '[ "$(cat "$work/daemon.status")" = 0 ] && [ -f "$work/daemon.txt" ]'
 
+# Without its script the program runs until a quit signal ends it.
 rm -f "$work/job.txt"
-PYTHONHOME=/nonexistent run job
-check "a Python that cannot start is passed over" '[ "$(cat "$work/job.status")" = 0 ] && [ ! -f "$work/job.txt" ]'
+PYTHONHOME=/nonexistent sh "$here/startstop.sh" "$program" DEBUG=1 "STARTUP=$here/job.py $work/job.txt" >"$work/nopython.log" 2>&1
+echo $? >"$work/nopython.status"
+check "a Python that cannot start is passed over" '[ "$(cat "$work/nopython.status")" = 0 ] && [ ! -f "$work/job.txt" ]'
 
 [ $failed -eq 0 ] || cat "$work"/*.log
 echo "$passed passed, $failed failed"

@@ -538,6 +538,29 @@ class StartupScripts : public SettingsFolder {
   int32_t canPlay = -1;
 };
 
+// An application with a start-up of its own after the framework's has the
+// STARTUP script wait for its event loop, and run there once.
+TEST_F(StartupScripts, ALateStartUpRunsTheScriptWhenTheLoopFirstRuns) {
+  TV_TestUsePythonLibraries(nullptr);
+  writeFile(path("late.py"), "import sys\nopen(sys.argv[1], 'a').write('ran')\n");
+  Words vector({"STARTUP=" + path("late.py") + " " + path("ran.txt"), "NODISPLAY"});
+  ASSERT_EQ(TV_SystemInit(), 1);
+  apphandle app = TV_AppInit(vector.argc(), vector.argv(), APPATTR_Name, "Scripted", RSRCINIT_OwnFile, 0,
+                             APPATTR_LateStartup, 1, TAG_END);
+  ASSERT_NE(app, nullptr);
+  const bool python = CanPlayExternal(app) != 0;
+  const bool ranAtStart = readFile(path("ran.txt")).has_value();
+  // Quitting ends each loop as soon as it has started.
+  TV_SetAppAttr(app, APPATTR_Quit, 1, TAG_END);
+  TV_AppEventHandler(app);
+  TV_AppEventHandler(app);
+  TV_AppCleanup(app);
+  TV_SystemCleanup();
+  EXPECT_FALSE(ranAtStart) << "not run by the framework's start-up";
+  if (!python) GTEST_SKIP() << "no Python 3.9 or later on this system";
+  EXPECT_EQ(readFile(path("ran.txt")), "ran") << "run by the first loop, and only there";
+}
+
 // A macro the command engine saves as Python is a STARTUP script as it is.
 TEST_F(StartupScripts, RunsASavedMacroAtStartUp) {
   MacroCommand first[std::size(kFirstTable)];
