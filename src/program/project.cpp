@@ -1403,7 +1403,9 @@ int32_t Cdelete_chapter(int32_t count, char **words) {
     return 0;
   }
   VLM_LayoutElementChanged(parentElement(element));
+  VLM_BeginObjectSelection(document);
   VLM_ClearSelection(document);
+  VLM_EndObjectSelection(document);
   VLM_ClearTextSelection(document);
   // Whatever pointed into the chapter (a sub-chapter too) lets go of it.
   if (document->currentle && within(document->currentle, element)) {

@@ -315,6 +315,47 @@ TEST_F(Documents, NumberingKeywordsChangeAllOrNothing) {
   EXPECT_EQ(entryText("c", "STARTMODE"), "AUTOODD");
 }
 
+TEST_F(Documents, ANewChapterCountsOnFromTheHighestNumberUntilTheNextRenumbering) {
+  Document *document = newDocument("Numbers");
+  ASSERT_NE(document, nullptr);
+  for (const char *chapter : {"A", "B", "C"})
+    ASSERT_EQ(run(std::string("NewChapter ") + chapter + " 9 DOCUMENT Numbers"), 1);
+  reinterpret_cast<Chapter *>(getlehandle(":C"))->number = 5;
+  Chapter *made = VLM_CreateChapter(&document->le, nullptr);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->number, 6);
+  EXPECT_EQ(VLM_GetChapterNumber(made), 4);
+  EXPECT_EQ(name(made->le), "Chapter");
+  EXPECT_EQ(VLM_CreateChapter(&document->le, nullptr)->le.name.length, 9u) << "Chapter 2";
+}
+
+TEST_F(Documents, ChangedMarksClimbToTheDocumentAndTouchTheWindowsOnce) {
+  Document *document = VLM_TestCreateDocument(1, 0);
+  ASSERT_NE(document, nullptr);
+  ASSERT_EQ(run("NewChapter Part 1"), 1);
+  ASSERT_EQ(run("SetDocumentStatus UNCHANGED"), 1);
+  LayoutElement *part = getlehandle(":Part");
+  part->status = 0;
+  RefreshFlags = 0;
+  VLM_LayoutElementChanged(part);
+  EXPECT_TRUE(part->status & NODE_CHANGED);
+  EXPECT_TRUE(document->le.status & NODE_CHANGED);
+  EXPECT_EQ(RefreshFlags & REFRESH_MENUS, REFRESH_MENUS);
+  EXPECT_NE(document->firstchange, 0u);
+  RefreshFlags = 0;
+  document->firstchange = 0;
+  VLM_DocumentChanged(document);
+  EXPECT_EQ(RefreshFlags, 0u) << "a second change leaves the menus alone";
+  EXPECT_NE(document->firstchange, 0u) << "but starts the automatic save's clock again";
+  VLM_DocumentUnchanged(document);
+  EXPECT_FALSE(document->le.status & NODE_CHANGED);
+  EXPECT_EQ(RefreshFlags, REFRESH_MENUS);
+  auto *masterpage = static_cast<MasterPage *>(TV_FirstNode(document->le.masterpages));
+  VLM_MasterPageChanged(masterpage);
+  EXPECT_TRUE(masterpage->flags & NODE_CHANGED);
+  EXPECT_TRUE(document->le.status & NODE_CHANGED);
+}
+
 // -------------------------------------------------------------- targets
 
 TEST_F(Documents, DocumentValuesAreNamesNotPaths) {
