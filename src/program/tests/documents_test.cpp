@@ -128,7 +128,16 @@ TEST_F(Documents, StatusUnchangedEmptiesUndoAndRedo) {
   EXPECT_TRUE(document->le.status & NODE_CHANGED);
 }
 
-int32_t answerWith(int32_t, const char *, const char *, void *data) { return *static_cast<int32_t *>(data); }
+struct Answer {
+  int32_t button;
+  std::string asked;
+};
+
+int32_t answerWith(int32_t, const char *message, const char *, void *data) {
+  auto *answer = static_cast<Answer *>(data);
+  answer->asked = message;
+  return answer->button;
+}
 
 TEST_F(Documents, AChangedDocumentClosesOnlyWhenForcedOrLetGo) {
   Document *document = newDocument("Close");
@@ -136,13 +145,15 @@ TEST_F(Documents, AChangedDocumentClosesOnlyWhenForcedOrLetGo) {
   ASSERT_EQ(run("SetDocumentStatus CHANGED"), 1);
   EXPECT_EQ(run("CloseDocument"), 0);
   EXPECT_EQ(error(), 2u);
-  int32_t answer = 1;  // save: nothing can save a document yet
+  Answer answer{1, ""};  // save: nothing can save a document yet
   TV_TestSetAlertAnswer(answerWith, &answer);
   EXPECT_EQ(run("CloseDocument ALERT"), 0) << "a failed save keeps the document";
-  answer = 0;
+  EXPECT_NE(answer.asked.find("Vellumet5"), std::string::npos) << answer.asked;
+  EXPECT_NE(answer.asked.find("\"Close\""), std::string::npos) << answer.asked;
+  answer.button = 0;
   EXPECT_EQ(run("CloseDocument ALERT"), 0);
   EXPECT_EQ(TV_CountNodes(gd->documents), 1);
-  answer = 2;
+  answer.button = 2;
   EXPECT_EQ(run("CloseDocument ALERT"), 1);
   EXPECT_TRUE(TV_IsListEmpty(gd->documents));
   EXPECT_EQ(CurDocument, nullptr);
@@ -379,6 +390,22 @@ TEST_F(Documents, DocumentValuesAreNamesNotPaths) {
   const std::string longPart(256, 'p');
   EXPECT_EQ(getlehandle((":" + longPart).c_str()), nullptr);
   EXPECT_EQ(error(), 1002u);
+  const struct {
+    const char *keyword;
+    std::string value;
+    uint32_t code;
+  } items[] = {{"STYLETAG", longPart, 1002},        {"STYLETAG", "~" + longPart, 1002},
+               {"VARIABLE", longPart + "~x", 1002}, {"STYLETAG", "Missing:Part~Body", 1002},
+               {"STYLETAG", "~Body", 1006},         {"VARIABLE", "Date", 1007}};
+  for (const auto &item : items) {
+    clearError();
+    Words line({item.keyword, item.value});
+    const void *found = std::string(item.keyword) == "STYLETAG"
+                            ? static_cast<void *>(VLM_GetTag(line.argc(), line.argv()))
+                            : static_cast<void *>(VLM_GetVar(line.argc(), line.argv()));
+    EXPECT_EQ(found, nullptr) << item.value;
+    EXPECT_EQ(error(), item.code) << item.value;
+  }
   EXPECT_EQ(getlehandle("Missing"), nullptr);
   EXPECT_EQ(error(), 1002u);
 }
