@@ -326,6 +326,26 @@ TEST_F(Documents, NumberingKeywordsChangeAllOrNothing) {
   EXPECT_EQ(entryText("c", "STARTMODE"), "AUTOODD");
 }
 
+TEST_F(Documents, ANewChapterIsUndoneRedoneAndFreedWithItsSteps) {
+  Document *document = newDocument("Steps");
+  ASSERT_NE(document, nullptr);
+  ASSERT_EQ(run("NewChapter Part 1"), 1);
+  LayoutElement *part = getlehandle(":Part");
+  ASSERT_EQ(run("Undo"), 1);
+  EXPECT_TRUE(TV_IsListEmpty(document->le.chapters));
+  ASSERT_EQ(run("CurrentChapterPath"), 1);
+  EXPECT_EQ(result(), "") << "the chapter left the tree, so the document is current";
+  ASSERT_EQ(run("Redo"), 1);
+  EXPECT_EQ(getlehandle(":Part"), part);
+  ASSERT_EQ(run("Undo"), 1);
+  ASSERT_EQ(run("SetDocumentStatus UNCHANGED"), 1) << "the redo step holding the chapter goes";
+  EXPECT_TRUE(TV_IsListEmpty(document->le.chapters));
+  ASSERT_EQ(run("NewChapter Part 1"), 1);
+  ASSERT_EQ(run("Undo"), 1);
+  ASSERT_EQ(run("Redo"), 1);
+  EXPECT_EQ(TV_CountNodes(document->le.chapters), 1);
+}
+
 TEST_F(Documents, ANewChapterCountsOnFromTheHighestNumberUntilTheNextRenumbering) {
   Document *document = newDocument("Numbers");
   ASSERT_NE(document, nullptr);
