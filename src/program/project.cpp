@@ -138,7 +138,28 @@ const char *wordOfSide(uint16_t side) {
 
 // ------------------------------------------------------------ the tree
 
-LayoutElement *currentElement(Document *document) { return document->currentle ? document->currentle : &document->le; }
+LayoutElement *parentElement(LayoutElement *element) { return static_cast<LayoutElement *>(element->node.parent); }
+
+bool isListed(List *list, const void *wanted) {
+  for (void *node = TV_FirstNode(list); node; node = TV_NextNode(node))
+    if (node == wanted) return true;
+  return false;
+}
+
+// Whether a chapter is still in its document's tree: an undone NewChapter
+// leaves it to the redo step, out of the tree.
+bool attached(LayoutElement *element) {
+  for (LayoutElement *level = element; isChapter(level); level = parentElement(level))
+    if (!isListed(parentElement(level)->chapters, level)) return false;
+  return true;
+}
+
+// The element commands address when they name none; one that left the
+// tree gives way to the document.
+LayoutElement *currentElement(Document *document) {
+  if (document->currentle && !attached(document->currentle)) document->currentle = nullptr;
+  return document->currentle ? document->currentle : &document->le;
+}
 
 LayoutElement *noChapter() {
   return static_cast<LayoutElement *>(SetErrorLP(vlmApp, ERR_NOCHAPTER, 0, ERRSTR_NOCHAPTER));
@@ -167,18 +188,10 @@ LayoutElement *chapterNamed(LayoutElement *parent, const std::string &name) {
   return nullptr;
 }
 
-LayoutElement *parentElement(LayoutElement *element) { return static_cast<LayoutElement *>(element->node.parent); }
-
 // Whether `inner` is `outer` or lies within it.
 bool within(LayoutElement *inner, LayoutElement *outer) {
   for (LayoutElement *level = inner; level; level = parentElement(level))
     if (level == outer) return true;
-  return false;
-}
-
-bool isListed(List *list, const void *wanted) {
-  for (void *node = TV_FirstNode(list); node; node = TV_NextNode(node))
-    if (node == wanted) return true;
   return false;
 }
 
@@ -354,6 +367,30 @@ void deletePasteboard(LayoutElement *element, UndoCapture *capture) {
   }
 }
 
+// A window showing a deleted chapter shows the document's first page.
+void showDocument(DWindow *window, Document *document) {
+  window->layoutelement = &document->le;
+  window->masterpage = nullptr;
+  window->pagenumber = 1;
+  Page *page = VLM_FindPage(&document->le, 1);
+  window->currentpage = page;
+  window->toppage = page && typeOf(page->node.parent) == NODETYPE_SPREAD ? page->node.parent : page;
+  calc_newdisplay(window, 1);
+  VLM_DamageDWindow(window);
+}
+// Nothing of an open document may point at an element that goes: it stops
+// being current, and windows showing it show their document. Only
+// addresses are compared, since what lay above the element may be gone.
+void forgetElement(LayoutElement *element) {
+  for (void *node = TV_FirstNode(gd ? gd->documents : nullptr); node; node = TV_NextNode(node)) {
+    auto *document = static_cast<Document *>(node);
+    if (document->currentle == element) document->currentle = nullptr;
+    for (void *window = TV_FirstNode(document->windows); window; window = TV_NextNode(window))
+      if (static_cast<DWindow *>(window)->layoutelement == element)
+        showDocument(static_cast<DWindow *>(window), document);
+  }
+}
+
 // ------------------------------------------------------------- names
 
 // The next name of a numbered series: a name without a number becomes the
@@ -413,13 +450,23 @@ Chapter *VLM_CreateChapter(LayoutElement *parent, UndoCapture *capture) {
   for (void *node = TV_FirstNode(parent->chapters); node; node = TV_NextNode(node))
     highest = std::max(highest, static_cast<uint32_t>(static_cast<Chapter *>(node)->number));
   chapter->number = static_cast<int32_t>(highest + 1);
+  // The creation record comes before the insertion's, so that undo unlinks
+  // the chapter before the record deletes it into the redo step (which then
+  // frees it when it goes). It stands for nothing until the insertion is made.
+  ElementRecord *created = nullptr;
+  if (capture) {
+    created = static_cast<ElementRecord *>(VLM_AddToUndoCapture(capture, undo_createle, sizeof(ElementRecord)));
+    if (!created) {
+      destroy_lehandle(&le);
+      return nullptr;
+    }
+    created->element = nullptr;
+  }
   if (!VLM_AddHNodeTail(parent, parent->chapters, chapter, capture)) {
     destroy_lehandle(&le);
     return nullptr;
   }
-  // Undoing the creation deletes the chapter into the redo step, which
-  // frees it when it goes.
-  captureundo_createle(&le, capture);
+  if (created) created->element = &le;
   VLM_SetChapterName(chapter, programText(STR_CHAPTERNAME));
   return chapter;
 }
@@ -592,6 +639,7 @@ int32_t VLM_DeleteLE(LayoutElement *element, UndoCapture *capture) {
 
 int32_t destroy_lehandle(LayoutElement *element) {
   if (!element) return 1;
+  forgetElement(element);
   freeRevisionList(element->revisions);
   for (List **list : elementLists(*element)) TV_FreeList(*list);
   TV_FreeString(element->filtername);
@@ -1236,18 +1284,6 @@ void takePagesFromDocument(Document *document, Chapter *chapter, UndoCapture *st
     if (!VLM_RemoveObject(object, step) || !VLM_AddOBTail(&to, object, step)) return;
 }
 
-// A window showing a deleted chapter shows the document's first page.
-void showDocument(DWindow *window, Document *document) {
-  window->layoutelement = &document->le;
-  window->masterpage = nullptr;
-  window->pagenumber = 1;
-  Page *page = VLM_FindPage(&document->le, 1);
-  window->currentpage = page;
-  window->toppage = page && typeOf(page->node.parent) == NODETYPE_SPREAD ? page->node.parent : page;
-  calc_newdisplay(window, 1);
-  VLM_DamageDWindow(window);
-}
-
 }  // namespace
 
 int32_t Cnew_chapter(int32_t count, char **words) {
@@ -1403,7 +1439,9 @@ int32_t Cdelete_chapter(int32_t count, char **words) {
     return 0;
   }
   VLM_LayoutElementChanged(parentElement(element));
+  VLM_BeginObjectSelection(document);
   VLM_ClearSelection(document);
+  VLM_EndObjectSelection(document);
   VLM_ClearTextSelection(document);
   // Whatever pointed into the chapter (a sub-chapter too) lets go of it.
   if (document->currentle && within(document->currentle, element)) {

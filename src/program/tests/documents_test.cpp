@@ -128,7 +128,16 @@ TEST_F(Documents, StatusUnchangedEmptiesUndoAndRedo) {
   EXPECT_TRUE(document->le.status & NODE_CHANGED);
 }
 
-int32_t answerWith(int32_t, const char *, const char *, void *data) { return *static_cast<int32_t *>(data); }
+struct Answer {
+  int32_t button;
+  std::string asked;
+};
+
+int32_t answerWith(int32_t, const char *message, const char *, void *data) {
+  auto *answer = static_cast<Answer *>(data);
+  answer->asked = message;
+  return answer->button;
+}
 
 TEST_F(Documents, AChangedDocumentClosesOnlyWhenForcedOrLetGo) {
   Document *document = newDocument("Close");
@@ -136,13 +145,15 @@ TEST_F(Documents, AChangedDocumentClosesOnlyWhenForcedOrLetGo) {
   ASSERT_EQ(run("SetDocumentStatus CHANGED"), 1);
   EXPECT_EQ(run("CloseDocument"), 0);
   EXPECT_EQ(error(), 2u);
-  int32_t answer = 1;  // save: nothing can save a document yet
+  Answer answer{1, ""};  // save: nothing can save a document yet
   TV_TestSetAlertAnswer(answerWith, &answer);
   EXPECT_EQ(run("CloseDocument ALERT"), 0) << "a failed save keeps the document";
-  answer = 0;
+  EXPECT_NE(answer.asked.find("Vellumet5"), std::string::npos) << answer.asked;
+  EXPECT_NE(answer.asked.find("\"Close\""), std::string::npos) << answer.asked;
+  answer.button = 0;
   EXPECT_EQ(run("CloseDocument ALERT"), 0);
   EXPECT_EQ(TV_CountNodes(gd->documents), 1);
-  answer = 2;
+  answer.button = 2;
   EXPECT_EQ(run("CloseDocument ALERT"), 1);
   EXPECT_TRUE(TV_IsListEmpty(gd->documents));
   EXPECT_EQ(CurDocument, nullptr);
@@ -315,6 +326,67 @@ TEST_F(Documents, NumberingKeywordsChangeAllOrNothing) {
   EXPECT_EQ(entryText("c", "STARTMODE"), "AUTOODD");
 }
 
+TEST_F(Documents, ANewChapterIsUndoneRedoneAndFreedWithItsSteps) {
+  Document *document = newDocument("Steps");
+  ASSERT_NE(document, nullptr);
+  ASSERT_EQ(run("NewChapter Part 1"), 1);
+  LayoutElement *part = getlehandle(":Part");
+  ASSERT_EQ(run("Undo"), 1);
+  EXPECT_TRUE(TV_IsListEmpty(document->le.chapters));
+  ASSERT_EQ(run("CurrentChapterPath"), 1);
+  EXPECT_EQ(result(), "") << "the chapter left the tree, so the document is current";
+  ASSERT_EQ(run("Redo"), 1);
+  EXPECT_EQ(getlehandle(":Part"), part);
+  ASSERT_EQ(run("Undo"), 1);
+  ASSERT_EQ(run("SetDocumentStatus UNCHANGED"), 1) << "the redo step holding the chapter goes";
+  EXPECT_TRUE(TV_IsListEmpty(document->le.chapters));
+  ASSERT_EQ(run("NewChapter Part 1"), 1);
+  ASSERT_EQ(run("Undo"), 1);
+  ASSERT_EQ(run("Redo"), 1);
+  EXPECT_EQ(TV_CountNodes(document->le.chapters), 1);
+}
+
+TEST_F(Documents, ANewChapterCountsOnFromTheHighestNumberUntilTheNextRenumbering) {
+  Document *document = newDocument("Numbers");
+  ASSERT_NE(document, nullptr);
+  for (const char *chapter : {"A", "B", "C"})
+    ASSERT_EQ(run(std::string("NewChapter ") + chapter + " 9 DOCUMENT Numbers"), 1);
+  reinterpret_cast<Chapter *>(getlehandle(":C"))->number = 5;
+  Chapter *made = VLM_CreateChapter(&document->le, nullptr);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->number, 6);
+  EXPECT_EQ(VLM_GetChapterNumber(made), 4);
+  EXPECT_EQ(name(made->le), "Chapter");
+  EXPECT_EQ(VLM_CreateChapter(&document->le, nullptr)->le.name.length, 9u) << "Chapter 2";
+}
+
+TEST_F(Documents, ChangedMarksClimbToTheDocumentAndTouchTheWindowsOnce) {
+  Document *document = VLM_TestCreateDocument(1, 0);
+  ASSERT_NE(document, nullptr);
+  ASSERT_EQ(run("NewChapter Part 1"), 1);
+  ASSERT_EQ(run("SetDocumentStatus UNCHANGED"), 1);
+  LayoutElement *part = getlehandle(":Part");
+  part->status = 0;
+  RefreshFlags = 0;
+  VLM_LayoutElementChanged(part);
+  EXPECT_TRUE(part->status & NODE_CHANGED);
+  EXPECT_TRUE(document->le.status & NODE_CHANGED);
+  EXPECT_EQ(RefreshFlags & REFRESH_MENUS, REFRESH_MENUS);
+  EXPECT_NE(document->firstchange, 0u);
+  RefreshFlags = 0;
+  document->firstchange = 0;
+  VLM_DocumentChanged(document);
+  EXPECT_EQ(RefreshFlags, 0u) << "a second change leaves the menus alone";
+  EXPECT_NE(document->firstchange, 0u) << "but starts the automatic save's clock again";
+  VLM_DocumentUnchanged(document);
+  EXPECT_FALSE(document->le.status & NODE_CHANGED);
+  EXPECT_EQ(RefreshFlags, REFRESH_MENUS);
+  auto *masterpage = static_cast<MasterPage *>(TV_FirstNode(document->le.masterpages));
+  VLM_MasterPageChanged(masterpage);
+  EXPECT_TRUE(masterpage->flags & NODE_CHANGED);
+  EXPECT_TRUE(document->le.status & NODE_CHANGED);
+}
+
 // -------------------------------------------------------------- targets
 
 TEST_F(Documents, DocumentValuesAreNamesNotPaths) {
@@ -338,6 +410,22 @@ TEST_F(Documents, DocumentValuesAreNamesNotPaths) {
   const std::string longPart(256, 'p');
   EXPECT_EQ(getlehandle((":" + longPart).c_str()), nullptr);
   EXPECT_EQ(error(), 1002u);
+  const struct {
+    const char *keyword;
+    std::string value;
+    uint32_t code;
+  } items[] = {{"STYLETAG", longPart, 1002},        {"STYLETAG", "~" + longPart, 1002},
+               {"VARIABLE", longPart + "~x", 1002}, {"STYLETAG", "Missing:Part~Body", 1002},
+               {"STYLETAG", "~Body", 1006},         {"VARIABLE", "Date", 1007}};
+  for (const auto &item : items) {
+    clearError();
+    Words line({item.keyword, item.value});
+    const void *found = std::string(item.keyword) == "STYLETAG"
+                            ? static_cast<void *>(VLM_GetTag(line.argc(), line.argv()))
+                            : static_cast<void *>(VLM_GetVar(line.argc(), line.argv()));
+    EXPECT_EQ(found, nullptr) << item.value;
+    EXPECT_EQ(error(), item.code) << item.value;
+  }
   EXPECT_EQ(getlehandle("Missing"), nullptr);
   EXPECT_EQ(error(), 1002u);
 }
