@@ -46,8 +46,9 @@ constexpr int32_t kShownTable = 2;                           // the track table 
 constexpr TVD_EditTrackRange kNewRange = {152400, -100, 0};  // 6 points, -1 %
 constexpr size_t kPairTextSize = 32;                         // what the pair field gives, zero included
 
-// The widths in pixels of the list rows' columns.
-constexpr uint16_t kPairColumn = 30, kKernAmountColumn = 60, kSizeColumn = 42, kTrackAmountColumn = 80;
+// Where the list rows' columns end, in percent of the list's width.
+constexpr int32_t kPairColumn = 30, kKernAmountColumn = 60, kSizeColumn = 42, kTrackAmountColumn = 80;
+constexpr int32_t kListWidth = 200;  // the width of a list the columns are measured on
 
 // ----------------------------------------------------------------- texts
 
@@ -140,12 +141,15 @@ std::string describe(const char *format, const TVD_FontEntry &entry) {
   return out;
 }
 
-// A list row of two text columns: the record copies the texts.
-void setColumns(void *node, const std::string &first, uint8_t firstAlign, uint16_t firstWidth,
-                const std::string &second, uint16_t secondWidth) {
+// A list row of two text columns ending at `firstEnd` and `secondEnd`
+// percent of a list's width; the record copies the texts.
+void setColumns(void *node, const std::string &first, uint8_t firstAlign, int32_t firstEnd, const std::string &second,
+                int32_t secondEnd) {
+  const auto pixels = [](int32_t percent) { return static_cast<uint16_t>(std::max(1, kListWidth * percent / 100)); };
   NodeRecord record[3] = {};
-  record[0] = {NRTYPE_TEXT, 0, firstAlign, 0, firstWidth, 0, reinterpret_cast<uintptr_t>(first.c_str())};
-  record[1] = {NRTYPE_TEXT, 0, NRALIGN_RIGHT, 0, secondWidth, 0, reinterpret_cast<uintptr_t>(second.c_str())};
+  record[0] = {NRTYPE_TEXT, 0, firstAlign, 0, pixels(firstEnd), 0, reinterpret_cast<uintptr_t>(first.c_str())};
+  record[1] = {
+      NRTYPE_TEXT, 0, NRALIGN_RIGHT, 0, pixels(secondEnd - firstEnd), 0, reinterpret_cast<uintptr_t>(second.c_str())};
   TV_SetNodeAttr(node, NODEATTR_Record, record, TAG_END);
 }
 
