@@ -224,6 +224,13 @@ Page *VLM_AutoPage(void *container, int32_t number, UndoCapture *capture) {
   PagePlace place;
   findPlace(place, container, number);
   Page *page = place.page;
+  if (!page && number == PAGE_LASTRECORD) {
+    // Any page: the page of the highest number there is, else one made
+    // with that number, never a second page of one number.
+    PagePlace highest;
+    findPlace(highest, container, place.highest);
+    if (highest.page) return highest.page;
+  }
   if (!page) {
     page = newPage(place, number == PAGE_LASTRECORD ? place.highest : number, capture);
     if (!page || number == PAGE_LASTRECORD) return page;

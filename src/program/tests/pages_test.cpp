@@ -182,6 +182,25 @@ TEST_F(Pages, MasterPagesAreRenamedListedAndMoved) {
   EXPECT_EQ(VLM_SearchMasterPage(chapter, "B")->node.parent, chapter);
 }
 
+TEST_F(Pages, MasterPagesListInTheirOrderAndPageSizesInTheTables) {
+  for (const char *name : {"B", "A", "C"}) ASSERT_EQ(run(std::string("NewMasterPage ") + name + " 0 0"), 1);
+  std::vector<std::string> names;
+  for (void *node = TV_NextNode(first); node; node = TV_NextNode(node)) {
+    char text[80];
+    ASSERT_TRUE(talvenor::vlm::nativeName(static_cast<MasterPage *>(node)->name, text, sizeof text));
+    names.emplace_back(text);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"B", "A", "C"}));
+  ASSERT_EQ(run("GetMasterPages list"), 1);
+  EXPECT_EQ(resultInt(), 4);
+  ASSERT_EQ(run("GetDefaultPageSizes sizes CUSTOM"), 1);
+  EXPECT_EQ(resultInt(), 20) << "the custom entry is not counted";
+  ASSERT_NE(variable("sizes"), nullptr);
+  EXPECT_EQ(TV_CountNodes(variable("sizes")->entries), 21);
+  EXPECT_EQ(run("GetDefaultPageSizes"), 0);
+  EXPECT_EQ(error(), static_cast<uint32_t>(ERR_INVALIDPARAMETER));
+}
+
 // ------------------------------------------------------------- geometry
 
 TEST_F(Pages, GeometrySettingsAreBoundedAndKept) {
@@ -201,8 +220,10 @@ TEST_F(Pages, GeometrySettingsAreBoundedAndKept) {
   EXPECT_EQ(run("SetMarginGuides 1i 2i 3i"), 0);
   EXPECT_EQ(error(), static_cast<uint32_t>(ERR_INVALIDPARAMETER));
   ASSERT_EQ(run("GetColumnGuides cols"), 1);
-  EXPECT_NE(entry("cols", "COUNT"), nullptr);
-  EXPECT_NE(entry("cols", "GUTTER"), nullptr);
+  ASSERT_NE(entry("cols", "COUNT"), nullptr);
+  EXPECT_EQ(entry("cols", "COUNT")->integer, 10000);
+  ASSERT_NE(entry("cols", "GUTTER"), nullptr);
+  EXPECT_FLOAT_EQ(entry("cols", "GUTTER")->decimal, 0.25f);
   // The last settings are the defaults of new master pages.
   ASSERT_EQ(run("SetDimensions 5i 7i LANDSCAPE"), 1);
   ASSERT_EQ(run("NewMasterPage N 0 0"), 1);
@@ -330,6 +351,15 @@ TEST_F(Pages, APageMadeUnderACaptureGoesWithItsUndoStep) {
   EXPECT_EQ(VLM_FindPage(&document->le, 9), nullptr);
   ASSERT_EQ(run("Redo"), 1);
   EXPECT_EQ(VLM_FindPage(&document->le, 9), made);
+}
+
+TEST_F(Pages, AnyPageIsMadeOnlyInAnEmptyLayoutElement) {
+  LayoutElement *chapter = addChapter(&document->le, "Empty");
+  Page *made = VLM_AutoPage(chapter, 32767, nullptr);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->number, 1);
+  EXPECT_EQ(VLM_AutoPage(&document->le, 32767, nullptr), VLM_FindPage(&document->le, 5));
+  EXPECT_EQ(pageNumbers(&document->le), (std::vector<int32_t>{1, 2, 3, 4, 5})) << "no second page 5";
 }
 
 TEST_F(Pages, LandscapeIsTheGoverningMasterPages) {
