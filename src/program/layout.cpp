@@ -453,11 +453,13 @@ int32_t VLM_DeleteMasterPage(MasterPage *masterpage, UndoCapture *capture) {
 
 int32_t VLM_DeleteMPG(MPG *mpg, UndoCapture *capture) {
   if (!mpg) return 0;
+  if (!capture) {
+    deleteObjects(mpg->objects);
+    return destroy_mpg(mpg);
+  }
   while (Object *object = VLM_RemoveOBHead(mpg, capture))
     VLM_ObjectEvent(object, OBJEVENT_DELETE, OBJTAG_Capture, capture, TAG_END);
-  if (capture) return captureundo_deletempg(mpg, capture);
-  destroy_mpg(mpg);
-  return 1;
+  return captureundo_deletempg(mpg, capture);
 }
 
 int32_t destroy_masterpage(MasterPage *masterpage) {

@@ -292,10 +292,13 @@ int32_t VLM_DeletePage(void *node, UndoCapture *capture) {
     auto *spread = static_cast<Spread *>(node);
     while (void *page = VLM_RemoveHNodeHead(spread->pages, capture)) VLM_DeletePage(page, capture);
   }
+  if (!capture) {
+    deleteObjects(get_obhlisthandle(node));
+    return destroy_page(node);
+  }
   while (Object *object = VLM_RemoveOBHead(node, capture))
     VLM_ObjectEvent(object, OBJEVENT_DELETE, OBJTAG_Capture, capture, TAG_END);
-  if (capture) return captureundo_deletepage(node, capture);
-  return destroy_page(node);
+  return captureundo_deletepage(node, capture);
 }
 
 int32_t destroy_page(void *node) {
