@@ -31,11 +31,14 @@ STRINGITEM #259 :°
 STRINGITEM #264 :-1,-1,900,700
 STRINGITEM #268 :Other
 STRINGITEM #279 :Other...
+STRINGITEM #281 :^Delete|~Cancel
 STRINGITEM #282 :%s: save the changes to "%s" before closing?
 STRINGITEM #283 :^Save|Don't Save|~Cancel
 STRINGITEM #287 :Some of the objects are locked.|Change them anyway, unlock them, or leave them alone?
 STRINGITEM #288 :^Change|Unlock|~Cancel
 STRINGITEM #291 :^Delete|Unlock|~Cancel
+STRINGITEM #292 :Delete pages %ld to %ld?|The objects on them are deleted with them.
+STRINGITEM #293 :Delete page %ld?|The objects on it are deleted with it.
 STRINGITEM #294 :A group|A group holds other objects and moves, scales and turns them as one.
 STRINGITEM #298 :Reading the effects
 STRINGITEM #300 :Full Pasteboard
@@ -71,6 +74,15 @@ STRINGITEM #393 :Dissolve Compound
 STRINGITEM #399 :Draw Box
 STRINGITEM #412 :Group
 STRINGITEM #413 :Ungroup
+STRINGITEM #416 :Delete Pages
+STRINGITEM #417 :Move Pages
+STRINGITEM #418 :Page Spread
+STRINGITEM #419 :New Master Page
+STRINGITEM #420 :Master Page Settings
+STRINGITEM #421 :Move Master Page
+STRINGITEM #422 :Delete Master Page
+STRINGITEM #423 :Insert Pages
+STRINGITEM #424 :Select Master Page
 STRINGITEM #439 :New Chapter
 STRINGITEM #440 :Delete Chapter
 STRINGITEM #441 :Chapter Setup
@@ -91,6 +103,27 @@ STRINGITEM #478 :Caption
 STRINGITEM #485 :Figure
 STRINGITEM #486 :continued
 STRINGITEM #539 :No group to dissolve|These objects are drawings: Dissolve Drawing takes them apart.
+STRINGITEM #541 :US Letter
+STRINGITEM #542 :US Legal
+STRINGITEM #543 :US Tabloid
+STRINGITEM #544 :US Poster
+STRINGITEM #545 :US Letter Half
+STRINGITEM #546 :US Legal Half
+STRINGITEM #547 :US Business Card
+STRINGITEM #548 :US Magazine
+STRINGITEM #549 :US Magazine Narrow
+STRINGITEM #550 :US Magazine Wide
+STRINGITEM #551 :US Magazine Broad
+STRINGITEM #552 :#10 Envelope
+STRINGITEM #553 :Compact Disc
+STRINGITEM #554 :A3
+STRINGITEM #555 :A4
+STRINGITEM #556 :A5
+STRINGITEM #557 :B4
+STRINGITEM #558 :B5
+STRINGITEM #559 :C6 Envelope
+STRINGITEM #560 :DL Envelope
+STRINGITEM #561 :Custom
 STRINGITEM #562 :Revision
 STRINGITEM #563 :Delete Revision
 

@@ -82,14 +82,25 @@ void VLM_EndDraw(DWindow *window) {
 // STAND-IN: document window drawing
 void VLM_RedrawRulers(DWindow *) {}
 
-// The whole window is damaged.
+// The whole view is damaged.
 // STAND-IN: document window drawing
-void VLM_DamageDWindow(DWindow *) {}
+void VLM_DamageDWindow(DWindow *window) {
+  if (window) VLM_DamageDWindowLRect(window, 0, 0, window->viewwidth, window->viewheight);
+}
 
-// Every window showing pages first to last of the layout element (last 0:
-// to the end) is damaged there.
+// Every window on the layout element whose shown pages meet the range is
+// damaged whole, until damage knows where each page lies in the view.
 // STAND-IN: document window drawing
-void VLM_DamagePageRange(LayoutElement *, int32_t, int32_t) {}
+void VLM_DamagePageRange(LayoutElement *element, int32_t first, int32_t last) {
+  Document *document = VLM_ParentDOC(element);
+  if (!document) return;
+  testNote("VLM_DamagePageRange", element, first, last);
+  for (void *node = TV_FirstNode(document->windows); node; node = TV_NextNode(node)) {
+    auto *window = static_cast<DWindow *>(node);
+    if (window->layoutelement != element || window->pagenumber < 0) continue;
+    if (window->lastpage >= first && (last == 0 || window->firstpage <= last)) VLM_DamageDWindow(window);
+  }
+}
 
 // Recomputes the window's spread, pasteboard and visible area from its
 // page and zoom; answers whether the view changed.

@@ -694,6 +694,17 @@ struct Object *objectOfNode(void *node);
 // The size a kind asks for a new object of its own (0: it makes none so).
 uint32_t kindObjectSize(int16_t kind);
 
+// Adds an undo record holding the payload: 1 without a capture, 0 when the
+// record cannot be made.
+template <typename Payload>
+int32_t captureRecord(struct UndoCapture *capture, UndoFunc fn, const Payload &payload) {
+  if (!capture) return 1;
+  auto *record = static_cast<Payload *>(VLM_AddToUndoCapture(capture, fn, sizeof(Payload)));
+  if (!record) return 0;
+  *record = payload;
+  return 1;
+}
+
 }  // namespace talvenor::vlm
 
 #endif

@@ -14,38 +14,11 @@ void *listenerData = nullptr;
 
 constexpr double kCoordPerInch = 1828800.0;
 constexpr double kFullZoom = 1000.0;
-constexpr uint32_t kNewSpreadFlags = SPREADFLAG_EXPANDED | SPREADFLAG_AUTOMATIC;
-
-// An automatic spread of the pages first and first + 1, side by side; the
-// second page is made only when it is among the document's pages.
-Spread *addSpread(LayoutElement &element, const MasterPage &masterpage, int32_t first, int32_t pages) {
-  auto *spread = static_cast<Spread *>(TV_CreateNode(vlmApp, sizeof(Spread), TAG_END));
-  if (!spread) return nullptr;
-  spread->node = {NODETYPE_SPREAD, &element};
-  spread->flags = kNewSpreadFlags;
-  spread->first = first;
-  spread->last = first + 1;
-  spread->pages = TV_CreateList(vlmApp, TAG_END);
-  spread->objects = TV_CreateList(vlmApp, TAG_END);
-  spread->revisions = TV_CreateList(vlmApp, TAG_END);
-  const COORD width = effectiveWidth(masterpage), height = effectiveHeight(masterpage);
-  spread->rect = {0, 0, 2 * width, height};
-  TV_AddNodeTail(element.pages, spread);
-  COORD x = 0;
-  for (int32_t number = first; number <= spread->last && number <= pages; ++number, x += width) {
-    Page *page = VLM_AutoPage(spread, number, nullptr);
-    if (!page) return nullptr;
-    page->rect = {x, 0, x + width, height};
-  }
-  return spread;
-}
-
-bool addPages(Document &document, const MasterPage &masterpage, int32_t pages, bool spreads) {
-  for (int32_t number = 1; number <= pages; ++number) {
-    const bool left = spreads && number % 2 == 0;
-    if (left ? !addSpread(document.le, masterpage, number++, pages) : !VLM_AutoPage(&document.le, number, nullptr))
-      return false;
-  }
+// Pages made in order: with a double-sided master page, each left page
+// joins the automatic spread of the right page after it.
+bool addPages(Document &document, int32_t pages) {
+  for (int32_t number = 1; number <= pages; ++number)
+    if (!VLM_AutoPage(&document.le, number, nullptr)) return false;
   return true;
 }
 
@@ -92,7 +65,7 @@ Document *VLM_TestCreateDocument(int32_t pages, int32_t spreads) {
   }
   if (spreads) masterpage->flags |= MPFLAG_SIDES;
   document->currentmasterpage = masterpage;
-  if (!addPages(*document, *masterpage, pages, spreads != 0)) {
+  if (!addPages(*document, pages)) {
     VLM_DeleteDocument(document);
     return nullptr;
   }

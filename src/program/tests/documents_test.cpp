@@ -192,7 +192,7 @@ TEST_F(Documents, ChaptersAreNamedPlacedAndFoundByPath) {
   EXPECT_EQ(result(), "Book");
 
   ASSERT_EQ(run("GetChapterNumber CHAPTER :Two"), 1);
-  EXPECT_EQ(resultInt(), 2) << "its chapter number, made at creation, not its position";
+  EXPECT_EQ(resultInt(), 3) << "its chapter number, which the numbering pass gives in document order";
   EXPECT_EQ(VLM_GetChapterNumber(reinterpret_cast<Chapter *>(getlehandle(":Two"))), 3);
   EXPECT_EQ(run("GetChapterNumber DOCUMENT Book"), 0);
   EXPECT_EQ(error(), 1002u);
@@ -299,7 +299,7 @@ TEST_F(Documents, NumberingKeywordsChangeAllOrNothing) {
   EXPECT_EQ(entryText("n", "STARTMODE"), "CUSTOM");
   EXPECT_EQ(entryInt("n", "START"), 5);
   EXPECT_EQ(entryText("n", "LENGTHMODE"), "AUTOEVEN");
-  EXPECT_EQ(entryInt("n", "LENGTH"), 2);
+  EXPECT_EQ(entryInt("n", "LENGTH"), 0) << "counted by the numbering pass: no page holds objects";
   EXPECT_EQ(entryText("n", "FORMAT"), "ROMANLOWER");
   EXPECT_EQ(entryText("n", "LANGUAGE"), "Deutsch");
   EXPECT_EQ(entryText("n", "PREFIX"), "A-");

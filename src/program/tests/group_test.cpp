@@ -91,7 +91,7 @@ TEST_F(Groups, GroupingAcrossASpreadKeepsEveryObjectWhereItWas) {
     return std::make_pair(x + box(object).x1, y + box(object).y1);
   };
   const auto leftBefore = onSpread(left), rightBefore = onSpread(right);
-  ASSERT_NE(box(right).x1, rightBefore.first) << "the right page lies beside the left one";
+  ASSERT_EQ(right->node.parent, spread) << "objects on a spread's pages lie on the spread";
   Object *g = group({left, right});
   ASSERT_NE(g, nullptr);
   EXPECT_EQ(g->node.parent, spread);

@@ -113,14 +113,18 @@ TEST_F(Layout, AListWithoutItsEndMarkEndsAtTheHandle) {
   TV_MHFree(list);
 }
 
-TEST_F(Layout, APageThatCannotBeRecordedIsNotMade) {
-  auto *capture = reinterpret_cast<UndoCapture *>(document);  // any capture: none can be served yet
-  EXPECT_EQ(VLM_AutoPage(&document->le, 5, capture), nullptr);
-  EXPECT_EQ(VLM_FindPage(&document->le, 5), nullptr);
+TEST_F(Layout, RecordsMadeUnderACaptureGoWhenItIsTakenBack) {
+  UndoCapture *capture = VLM_BeginUndoCapture(document, "made");
+  ASSERT_NE(capture, nullptr);
+  ASSERT_NE(VLM_AutoPage(&document->le, 5, capture), nullptr);
+  MasterPage *made = VLM_CreateMasterPage(&document->le, capture);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(TV_CountNodes(made->mpgs), 3);
   Page *second = VLM_AutoPage(&document->le, 2, capture);
-  ASSERT_NE(second, nullptr) << "an existing page changes nothing";
+  ASSERT_NE(second, nullptr) << "an existing page is found";
   EXPECT_EQ(second->number, 2);
-  EXPECT_EQ(VLM_CreateMasterPage(&document->le, capture), nullptr);
+  EXPECT_EQ(VLM_DoUndo(capture, nullptr), 1);
+  EXPECT_EQ(VLM_FindPage(&document->le, 5), nullptr);
   EXPECT_EQ(TV_CountNodes(document->le.masterpages), 1);
 }
 

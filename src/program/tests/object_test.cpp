@@ -87,7 +87,8 @@ TEST_F(Objects, DrawBoxWantsFourCoordinatesAndGetBoxABox) {
 
   Object *box = drawBox("1 1 2 2 PAGE 2");
   ASSERT_NE(box, nullptr);
-  EXPECT_EQ(box->node.parent, page2);
+  EXPECT_EQ(box->node.parent, page2->node.parent) << "the spread of page 2 holds its objects";
+  EXPECT_EQ(VLM_TrueParentPG(box), page2);
   EXPECT_EQ(run("EditBox POSITION 1 1 2"), 1) << "a POSITION without four values is no POSITION";
   EXPECT_EQ(static_cast<Box *>(static_cast<void *>(box))->x2, 3657600);
 }

@@ -50,7 +50,7 @@ TEST_F(Shared, ABoxCopiesItsHeaderPaintAndCornersButNotItsFrameOrAttachment) {
 
 TEST_F(Shared, ACopyInFrontGoesToTheFrontAndAFrameWithoutArticleCopiesPlainly) {
   Object *back = drawBox("0 0 10 10");
-  Object *box = drawBox("100 200 300 400");
+  Object *box = drawBox("1 2 3 4");
   ASSERT_NE(back, nullptr);
   ASSERT_NE(box, nullptr);
   box->flags |= OBFLAG_TEXTFRAME;
@@ -62,7 +62,7 @@ TEST_F(Shared, ACopyInFrontGoesToTheFrontAndAFrameWithoutArticleCopiesPlainly) {
 }
 
 TEST_F(Shared, ACopyIsRecordedAndUndone) {
-  Object *box = drawBox("100 200 300 400");
+  Object *box = drawBox("1 2 3 4");
   ASSERT_NE(box, nullptr);
   UndoCapture *capture = VLM_BeginUndoCapture(document, "Copy");
   ASSERT_NE(capture, nullptr);

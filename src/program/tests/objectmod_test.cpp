@@ -165,7 +165,7 @@ TEST_F(HostObjects, ABoxsFillPathIsItsClosedRectangle) {
 }
 
 TEST_F(HostObjects, DuplicateAndDeleteWorkWithoutUndo) {
-  Object *box = drawBox("100 200 300 400");
+  Object *box = drawBox("1 2 3 4");
   ASSERT_NE(box, nullptr);
   using DupFunc = Object *(*)(void *, Object *, uint32_t);
   using DelFunc = int32_t (*)(Object *);

@@ -60,10 +60,14 @@ TEST_F(Targets, AMissingPageIsMadeOnce) {
   EXPECT_EQ(VLM_FindPage(&document->le, 9999), nullptr);
   Page *made = page({"PAGE", "12000"});
   ASSERT_NE(made, nullptr);
-  EXPECT_EQ(made->node.parent, &document->le);
-  EXPECT_EQ(static_cast<Page *>(TV_LastNode(document->le.pages)), made) << "after the spread, in number order";
+  // A right page of a double-sided document: the last automatic spread
+  // holds it, after the spreads of the numbers between.
+  auto *spread = static_cast<Spread *>(made->node.parent);
+  ASSERT_EQ(spread->node.nodetype, NODETYPE_SPREAD);
+  EXPECT_EQ(spread->first, 9998);
+  EXPECT_EQ(TV_LastNode(document->le.pages), spread) << "in number order";
+  EXPECT_EQ(TV_CountNodes(spread->pages), 1) << "only used pages exist";
   EXPECT_EQ(page({"PAGE", "9999"}), made);
-  EXPECT_EQ(TV_CountNodes(document->le.pages), 3) << "page 1, the spread, page 9,999";
 }
 
 TEST_F(Targets, PagesOfASpreadLieSideBySide) {
