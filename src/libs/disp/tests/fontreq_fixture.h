@@ -70,6 +70,17 @@ class FontReqTest : public FontSelTest {
     if (!timer) timer = host::StartTimer(5, true, this);
   }
 
+  // A step that waits for requester `id` to be the one on top: a nested
+  // requester may not have drawn yet when the step after its opening runs.
+  Script on(uint16_t id, Script step) {
+    return [this, id, step](WindowHandle *requester) {
+      if (TV_GetReqWinAttr(requester, WINATTR_RequesterId) == id)
+        step(requester);
+      else
+        steps.push_front(on(id, step));
+    };
+  }
+
   static int32_t onEvent(host::Event &event, void *data) {
     auto &self = *static_cast<FontReqTest *>(data);
     if (event.kind == host::EventKind::Timer && event.timer == self.timer) {
