@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "TalvenorDisp.h"
@@ -201,13 +202,13 @@ bool fillViews(Work &work) {
 
 // ------------------------------------------------------------------ run
 
-void openRequester(Work &work, char *name, uint16_t *mixed) {
+void openRequester(Work &work, const char *name, int32_t size, uint16_t *mixed) {
   TVD_Display &display = *work.display;
   WindowHandle *requester = work.requester;
   TV_SetReqObjAttr(requester, kSpare, CTRLATTR_Hidden, 1, TAG_END);
   TV_SetReqWinAttr(requester, WINATTR_UserPointer, &work, TAG_END);
   if (work.parent) TV_SetReqWinAttr(requester, WINATTR_SheetParent, work.parent, TAG_END);
-  if (name) font::copyText(work.name, name);
+  if (name && size > 0) font::copyText(work.name, std::string_view(name, ::strnlen(name, static_cast<size_t>(size))));
   work.mixed = mixed && *mixed ? 1 : 0;
   if (!mixed) work.options &= ~TVD_FONTLIST_MIXED;
   TVD_SetFontList(&display, requester, kFonts, work.options | TVD_FONTLIST_PLAIN);
@@ -276,7 +277,7 @@ int32_t TVD_SelectFont(TVD_Display *display, WindowHandle *parent, void *reserve
   work->requester = TV_CreateRequesterRH(display->app, display->rsrc, kRequester);
   bool confirmed = false;
   if (work->requester) {
-    openRequester(*work, name, mixed);
+    openRequester(*work, name, size, mixed);
     const WinMsg *ended = TV_DoRequester(work->requester, fontsel_callback, reinterpret_cast<uintptr_t>(work));
     confirmed = ended && ended->type == WINMSG_CONTROL && ended->id == kOK;
     closeRequester(*work, confirmed, name, size, mixed);
