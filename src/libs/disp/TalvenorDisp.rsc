@@ -130,6 +130,40 @@ VBOX
  END
 END
 
+; Font selection: 30 shows all fonts, the favourites, the recently or the
+; most used fonts or one collection in the list 10; 31 edits the
+; collections; 20 the sample line in the chosen font, 21 shows it, 22 edits
+; its text; 23 stays hidden; 1 takes the font, 2 cancels.
+REQUESTER #3131 L:'Choose a font' :'Chooses a font, with a sample line set in it.'
+VBOX
+ HBOX
+  POPUP #30 L:Show
+  BUTTON #31 L:'Collections…' :'Makes, edits and removes collections of fonts.'
+ END
+ FONTLIST #10 W#40 H#14 L:Font
+ DRAWING #20 W#320 H#48
+ HBOX
+  CHECKBOX #21 L:'Show a sample'
+  BUTTON #22 L:'Sample text…' :'Changes the text of the sample line.'
+  BUTTON #23 L:More
+ END
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:OK ISOK
+ END
+END
+
+; Sample text: 10 the text of the font selection's sample line; 1 takes
+; it, 2 cancels.
+REQUESTER #3132 L:'Sample text' :'Sets the text of the sample line of the font selection.'
+VBOX
+ STRING #10 L:Sample CHARS#40
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:OK ISOK
+ END
+END
+
 ; Font substitution, when a document names fonts this system lacks and in
 ; the editor of the substitutions: 10 the missing fonts with how each is
 ; replaced, a click on the current row's mode or icon changes it; 20 the

@@ -877,6 +877,26 @@ TVDISPAPI void TVD_DestroyFontSubstitutionHandle(TVDISPPARAM struct TVD_FontSubs
 TVDISPAPI void TVD_DestroyKerningHandle(TVDISPPARAM struct TVD_KerningHandle *handle);
 TVDISPAPI void TVD_DestroyTrackingHandle(TVDISPPARAM struct TVD_TrackingHandle *handle);
 
+/* font selection requester
+ * TVD_SelectFont runs the font selection requester over `parent` and
+ * answers 1 when it is confirmed: the chosen name is then in `name`, cut to
+ * `size` bytes with its zero after a whole character, and the mixed state
+ * in *mixed when the caller gave one; without one the list offers no mixed
+ * item. The list is plain (options with TVD_FONTLIST_PLAIN); the caller's
+ * text attributes, when given, are set on the sample before its own font
+ * and size. The frame and the show-sample setting are kept in the display
+ * for the next run. update_fontsel_collectionlist rebuilds the view pop-up;
+ * fontsel_callback is the requester's callback; fontsel_display draws the
+ * sample area and update_fontsel_textsample the sample line into a drawing
+ * control (0 when it has no draw handle); get_text_sample edits the sample
+ * text over `parent` (1 when confirmed with a text). */
+TVDISPAPI int32_t TVD_SelectFont(TVDISPPARAM struct TVD_Display *display, struct WindowHandle *parent, void *reserved, char *name, int32_t size, uint16_t *mixed, uint32_t options, const uint8_t *textattrs, int32_t textattrslength);
+TVDISPAPI void update_fontsel_collectionlist(TVDISPPARAM struct TVD_FontSelection *work);
+TVDISPAPI int32_t fontsel_callback(TVDISPPARAM struct WinMsg *msg);
+TVDISPAPI void fontsel_display(TVDISPPARAM struct WindowHandle *requester, struct TVD_FontSelection *work);
+TVDISPAPI int32_t update_fontsel_textsample(TVDISPPARAM struct WindowHandle *requester, uint16_t control, struct TVD_FontSelection *work);
+TVDISPAPI int32_t get_text_sample(TVDISPPARAM struct TVD_Display *display, struct WindowHandle *parent);
+
 /* font substitution
  * The global table (the display's, read from FontSubstitutionData at the
  * catalogue's start) and each document's table hold entries sorted by

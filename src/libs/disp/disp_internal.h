@@ -25,11 +25,6 @@ bool chooseFontFolder(apphandle app, WindowHandle *parent, const char *title, co
 int32_t inittextshaper(TVD_Display *display);
 void cleanuptextshaper(TVD_Display *display);
 
-// fontselect.cpp: the font selection requester over `parent`: 1 when
-// confirmed, the chosen name then in `name` (`size` bytes with the zero).
-int32_t TVD_SelectFont(TVD_Display *display, WindowHandle *parent, void *reserved, char *name, int32_t size,
-                       uint16_t *mixed, uint32_t options, const uint8_t *textattrs, int32_t textattrslength);
-
 }  // extern "C"
 
 namespace talvenor::disp {

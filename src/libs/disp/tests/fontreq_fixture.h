@@ -29,16 +29,26 @@ inline CtrlHandle *control(WindowHandle *requester, uint16_t id) {
 inline host::View *viewOf(const CtrlHandle *control) { return static_cast<host::View *>(control->view); }
 
 inline void click(WindowHandle *requester, uint16_t id) {
-  const host::Rect frame = host::ViewFrame(viewOf(control(requester, id)));
-  driver::Click(host::ViewWindow(viewOf(control(requester, id))), frame.x + frame.width / 2, frame.y + frame.height / 2,
+  CtrlHandle *target = control(requester, id);
+  if (!target) {
+    ADD_FAILURE() << "no control " << id << " in the requester on top";
+    return;
+  }
+  const host::Rect frame = host::ViewFrame(viewOf(target));
+  driver::Click(host::ViewWindow(viewOf(target)), frame.x + frame.width / 2, frame.y + frame.height / 2,
                 host::kButtonPrimary, 1, 0);
 }
 
 // A click at `x` pixels into row `row` of a list view.
 inline void clickRow(WindowHandle *requester, uint16_t id, int32_t row, int32_t x) {
-  const host::Rect frame = host::ViewFrame(viewOf(control(requester, id)));
+  CtrlHandle *target = control(requester, id);
+  if (!target) {
+    ADD_FAILURE() << "no list " << id << " in the requester on top";
+    return;
+  }
+  const host::Rect frame = host::ViewFrame(viewOf(target));
   const auto height = static_cast<int32_t>(16);  // the test text metric's row
-  driver::Click(host::ViewWindow(viewOf(control(requester, id))), frame.x + x, frame.y + 2 + row * height + height / 2,
+  driver::Click(host::ViewWindow(viewOf(target)), frame.x + x, frame.y + 2 + row * height + height / 2,
                 host::kButtonPrimary, 1, 0);
 }
 
@@ -68,6 +78,17 @@ class FontReqTest : public FontSelTest {
   void then(Script step) {
     steps.push_back(std::move(step));
     if (!timer) timer = host::StartTimer(5, true, this);
+  }
+
+  // A step that waits for requester `id` to be the one on top: a nested
+  // requester may not have drawn yet when the step after its opening runs.
+  Script on(uint16_t id, Script step) {
+    return [this, id, step](WindowHandle *requester) {
+      if (TV_GetReqWinAttr(requester, WINATTR_RequesterId) == id)
+        step(requester);
+      else
+        steps.push_front(on(id, step));
+    };
   }
 
   static int32_t onEvent(host::Event &event, void *data) {

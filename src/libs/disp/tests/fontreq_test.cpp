@@ -111,15 +111,15 @@ TEST_F(FontReqTest, TheCollectionListMakesEditsAndRemovesCollections) {
     EXPECT_EQ(TV_GetReqObjAttr(list, 7, CTRLATTR_Disabled), 1u);
     click(list, 5);
   });
-  then([](WindowHandle *editor) { typeInto(editor, 10, "Alpha"); });
+  then(on(3133, [](WindowHandle *editor) { typeInto(editor, 10, "Alpha"); }));
   then([](WindowHandle *editor) { click(editor, 1); });
-  then([&](WindowHandle *list) {
+  then(on(3134, [&](WindowHandle *list) {
     const char *current = reinterpret_cast<const char *>(TV_GetReqObjAttr(list, 10, CTRLATTR_String));
     made = current ? current : "";
     EXPECT_EQ(TV_GetReqObjAttr(list, 7, CTRLATTR_Disabled), 0u);
     click(list, 7);
-  });
-  then([](WindowHandle *list) { click(list, 1); });
+  }));
+  then(on(3134, [](WindowHandle *list) { click(list, 1); }));
   EXPECT_EQ(define_collections(display, nullptr, nullptr), 1);
   EXPECT_EQ(made, "Alpha") << "the new collection is the current entry";
   EXPECT_EQ(collectionNames(), (std::vector<std::string>{"Favorites", "Zebra"})) << "and was removed";

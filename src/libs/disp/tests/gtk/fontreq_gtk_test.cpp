@@ -99,6 +99,18 @@ TEST_F(GtkModalRequesterTest, TheFontSubstitutionRequesterShowsTheMissingFonts) 
   TV_FreeList(fonts);
 }
 
+TEST_F(GtkModalRequesterTest, TheFontSelectionRequesterShowsASample) {
+  const std::filesystem::path dejavu = "/usr/share/fonts/truetype/dejavu";
+  if (!std::filesystem::exists(dejavu)) GTEST_SKIP() << dejavu << " is missing";
+  fontpath_update(display, fontpath_add(display, dejavu.c_str(), TVD_FONTPATH_USER), TVD_RESCAN_ALL);
+  fontentry_update(display);
+  char name[TVD_FONTTEXT_SIZE] = "DejaVu Serif";
+  photograph("font-selection.png", [&] {
+    EXPECT_EQ(TVD_SelectFont(display, nullptr, nullptr, name, sizeof name, nullptr, 0, nullptr, 0), 0);
+  });
+  EXPECT_GT(bytes, 0u);
+}
+
 // Disabled: under Xvfb the click on the font pop-up opens no menu that the
 // test driver sees; to be mended with the pop-up's host menu.
 TEST_F(GtkFontRequesterTest, DISABLED_AFontPopUpShowsItsViewAndGroupingSubmenus) {
