@@ -298,7 +298,7 @@ void defaultTransform(TransformSettings &transform) {
 }
 
 // Everything of a new document but its place in the document list and its
-// name; false when any of its lists cannot be made.
+// name; false when any of its lists or handles cannot be made.
 bool initDocument(Document &document) {
   LayoutElement &le = document.le;
   initElement(le, NODETYPE_DOCUMENT, nullptr);
@@ -316,6 +316,12 @@ bool initDocument(Document &document) {
   defaultGenerationSettings(document);
   if (!VLM_CopyPrintSettings(&document.print, &gd->printdefaults)) return false;
   VLM_DefaultPDFSettings(&document.pdf);
+  // The document's own font substitutions and user kerning and tracking
+  // tables live in the display library, behind these handles.
+  document.fontsubstitution = TVD_CreateFontSubstitutionHandle(gd->display);
+  document.kerning = TVD_CreateKerningHandle(gd->display);
+  document.tracking = TVD_CreateTrackingHandle(gd->display);
+  if (!document.fontsubstitution || !document.kerning || !document.tracking) return false;
   std::vector<List **> lists = elementLists(le);
   for (List **list : {&document.windows, &document.undolist, &document.redolist, &document.textselections,
                       &document.figuretypes, &document.bookmarks, &document.indextopics})

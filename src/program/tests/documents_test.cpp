@@ -51,6 +51,9 @@ TEST_F(Documents, NewDocumentsGetUniqueNamesAndTheNewestIsListedFirst) {
   EXPECT_EQ(CurDocument, second);
   EXPECT_EQ(CurDWindow, nullptr);
   EXPECT_TRUE(TV_IsListEmpty(second->undolist)) << "making a document records no undo";
+  EXPECT_NE(second->fontsubstitution, nullptr) << "each document has its own substitution table";
+  EXPECT_NE(second->kerning, nullptr);
+  EXPECT_NE(second->tracking, nullptr);
   ASSERT_EQ(run("GetDocuments names"), 1);
   EXPECT_EQ(resultInt(), 2);
   EXPECT_EQ(entries("names"), (std::vector<std::string>{"e2e 2", "E2E"}));
