@@ -128,6 +128,44 @@ TEST_F(Articles, ANewArticleIsEmptyAndItsFramesFollowInOrder) {
   TV_MFree(edit);
 }
 
+TEST_F(Articles, MakingAnArticleWithItsFramesIsUndoneAndRedone) {
+  Object *first = frameOn(page1);
+  Object *second = frameOn(page1);
+  UndoCapture *capture = VLM_BeginUndoCapture(document, "Link");
+  Article *article = VLM_CreateArticle(&document->le, capture);
+  ASSERT_NE(article, nullptr);
+  ASSERT_EQ(VLM_AddContainer(article, first, nullptr, capture), 1);
+  ASSERT_EQ(VLM_AddContainer(article, second, nullptr, capture), 1);
+  VLM_EndUndoCapture(capture);
+
+  ASSERT_EQ(run("Undo"), 1);
+  EXPECT_TRUE(articlesOf(&document->le).empty());
+  EXPECT_EQ(first->flags & OBFLAG_TEXTFRAME, 0u);
+  EXPECT_EQ(second->flags & OBFLAG_TEXTFRAME, 0u);
+
+  ASSERT_EQ(run("Redo"), 1);
+  ASSERT_EQ(articlesOf(&document->le), std::vector<Article *>{article});
+  const std::vector<Container *> containers = containersOf(article);
+  ASSERT_EQ(containers.size(), 2u);
+  EXPECT_EQ(containers[0]->frame, first);
+  EXPECT_EQ(containers[1]->frame, second);
+  EXPECT_EQ(containers[1]->position, 1);
+  EXPECT_NE(second->flags & OBFLAG_TEXTFRAME, 0u);
+}
+
+TEST_F(Articles, ACopiedFrameStartsAnArticleOfItsOwn) {
+  std::vector<Object *> frames;
+  Article *article = articleWithFrames(1, &frames);
+  ASSERT_NE(article, nullptr);
+  Object *copy = duplicateOBJECT(page1, frames[0], sizeof(Box), 1, nullptr);
+  ASSERT_NE(copy, nullptr);
+  Article *copied = nullptr;
+  ASSERT_EQ(VLM_FindArticle(copy, &copied, nullptr), 1);
+  EXPECT_NE(copied, article);
+  EXPECT_EQ(containersOf(copied).size(), 1u);
+  EXPECT_EQ(containersOf(article).size(), 1u);
+}
+
 TEST_F(Articles, DeletingTheOnlyFrameDeletesTheArticleAndUndoBringsBothBack) {
   std::vector<Object *> frames;
   Article *article = articleWithFrames(1, &frames);
@@ -224,7 +262,9 @@ TEST_F(Articles, OutOfMemoryLeavesNothingBehind) {
     EXPECT_EQ(frame->flags & OBFLAG_TEXTFRAME ? 1 : 0, added) << allowed;
     VLM_AbortUndoCapture(capture);
     completed = deleted != 0;
-    if (made && !completed && added) ASSERT_EQ(VLM_DeleteContainer(frame, nullptr), 1);
+    if (made && !completed && added) {
+      ASSERT_EQ(VLM_DeleteContainer(frame, nullptr), 1);
+    }
     if (made && !completed && !added) {
       TV_RemoveNode(made);
       VLM_DeleteArticle(made, nullptr);
@@ -268,6 +308,30 @@ TEST_F(Articles, NamesAreUniqueWithoutCaseAndFoundUpTheTree) {
   EXPECT_EQ(SearchArticle(chapter, "Head"), nullptr);
   EXPECT_EQ(VLM_GetArticleIndex(second), 1);
   EXPECT_EQ(VLM_GetArticleIndex(first), 0);
+  TV_RemoveNode(second);
+  EXPECT_EQ(VLM_GetArticleIndex(second), 0) << "not in the list";
+  TV_AddNodeTail(document->le.articles, second);
+}
+
+TEST_F(Articles, DeletingAnArticleDropsItsTextSelectionsOnly) {
+  Article *article = articleWithFrames(1);
+  Article *other = articleWithFrames(1);
+  ASSERT_NE(other, nullptr);
+  const auto select = [&](uint8_t kind, void *owner) {
+    auto *node = static_cast<TextSelect *>(TV_CreateNode(vlmApp, sizeof(TextSelect), TAG_END));
+    node->kind = kind;
+    node->owner = owner;
+    TV_AddNodeTail(document->textselections, node);
+    return node;
+  };
+  select(TEXTKIND_ARTICLE, article);
+  TextSelect *kept = select(TEXTKIND_ARTICLE, other);
+  TextSelect *otherKind = select(TEXTKIND_TEXTOBJ, article);
+  TV_RemoveNode(article);
+  ASSERT_EQ(VLM_DeleteArticle(article, nullptr), 1);
+  std::vector<void *> left;
+  for (void *node = TV_FirstNode(document->textselections); node; node = TV_NextNode(node)) left.push_back(node);
+  EXPECT_EQ(left, (std::vector<void *>{kept, otherKind}));
 }
 
 TEST_F(Articles, AnArticleLivesAtTheLowestLevelHoldingAllItsFrames) {
