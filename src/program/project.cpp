@@ -1938,8 +1938,10 @@ void recursive_object(Object *object, RecursiveContext *context) {
     VLM_ObjectEventA(object, OBJEVENT_OBJECTCALLBACK, tags);
   }
   if (context->text) {
+    // The kinds hand each text to the callback with the data tag list.
+    const TagItem data[] = {{kTextWalkTag, reinterpret_cast<uintptr_t>(context)}, {TAG_END, 0}};
     const TagItem tags[] = {{OBJTAG_Callback, reinterpret_cast<uintptr_t>(&recursive_textcallback)},
-                            {kTextWalkTag, reinterpret_cast<uintptr_t>(context)},
+                            {OBJTAG_Data, reinterpret_cast<uintptr_t>(data)},
                             {TAG_END, 0}};
     VLM_ObjectEventA(object, OBJEVENT_TEXTCALLBACK, tags);
   }
@@ -1963,7 +1965,7 @@ void recursive_layoutelement(LayoutElement *element, RecursiveContext *context) 
       if (!context->text) continue;
       if (TextEdit *edit = createtextedit_ARTICLE(article)) {
         context->text(edit, context->data);
-        TV_FreeNode(edit);
+        TV_MFree(edit);
       }
     }
   }

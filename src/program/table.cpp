@@ -11,3 +11,14 @@ uintptr_t objectevent_table(Object *, uint32_t, const TagItem *) { return 0; }
 // Until the kind exists the command fails.
 // STAND-IN: tables
 int32_t Cget_table(int32_t, char **) { return 0; }
+
+// The text events of a table cell's text answer 0, as for an event the
+// kind does not serve, until the kind exists.
+// STAND-IN: tables
+uintptr_t textselectevent_cell(void *, uint32_t, const TagItem *) { return 0; }
+
+// STAND-IN: tables
+uintptr_t textstructevent_cell(void *, uint32_t, const TagItem *) { return 0; }
+
+// STAND-IN: tables
+uintptr_t texteditevent_cell(void *, uint32_t, const TagItem *) { return 0; }

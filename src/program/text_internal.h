@@ -10,8 +10,209 @@
 
 extern "C" {
 
-struct Container; /* a frame's place in its article: the text flow's */
-struct TextEdit;  /* a text and its owner, for text-edit events: the text stream's */
+/* ------------------------------------------------------- the text stream
+ *
+ * A text is a handle holding a signed 32-bit byte length N in host order and
+ * N bytes of items. An item is a character (a non-zero VNUM, its code point)
+ * or a text command: a zero VNUM, then the VNUMs code, flags and payload
+ * length L, then L payload bytes. Offsets into a text count from the first
+ * item and always fall on item boundaries. */
+#define TEXTSTREAM_HEADER 4
+
+/* Container kinds: the first byte of every text-edit, text-selection and
+ * composition record. */
+#define TEXTKIND_ARTICLE 1
+#define TEXTKIND_TEXTOBJ 2
+#define TEXTKIND_CELL 3
+
+/* A text and its owner, for text-edit events; made for one operation and
+ * freed by the caller with TV_MFree. */
+struct TextEdit {
+  uint8_t kind;                   /* TEXTKIND_ */
+  struct LayoutElement *element;  /* the owner's layout element */
+  MHandle text;
+  void *owner;                    /* the article, the text object or the table */
+  void *cell;                     /* table cells only */
+};
+
+/* One text selection: a node of a document's text-selection list, made by
+ * its container with the size its kind needs. Code outside the container
+ * reads only these common fields; the kind's own position part follows. */
+#define TEXTSELECT_BACKWARDS 0x2u /* the moving end is the start */
+struct TextSelect {
+  uint8_t kind;                   /* TEXTKIND_ */
+  uint8_t flags;                  /* TEXTSELECT_ */
+  struct TextAttributes attributes; /* in force at the start */
+  uint32_t start, end;
+  MHandle text;
+  void *owner;                    /* the article, the text object or the table */
+};
+
+/* A byte range of one text, for the text host functions and for saving;
+ * freed with TV_FreeNode. */
+#define NODETYPE_TEXTRANGE 0x8008
+struct TextRange {
+  uint16_t nodetype;              /* NODETYPE_TEXTRANGE */
+  struct LayoutElement *element;
+  uint8_t kind;                   /* TEXTKIND_ */
+  MHandle text;
+  uint32_t start, end;
+  struct List *styletags;
+  struct List *variables;
+  uint32_t reserved;              /* 0 */
+  void *owner;
+  void *cell;
+};
+
+/* Text events. Codes and their tags are 0x80000000 + n. */
+#define TSE_BUILDTEXTEDIT 0x80000001u
+#define TSE_CHANGED 0x80000002u
+#define TSE_GETOBJECTHANDLE 0x80000003u
+#define TSE_AUTOCOLUMN 0x80000004u
+#define TSE_MAKERANGE 0x80000005u
+#define TSE_CLEANUPRANGE 0x80000006u
+#define TSE_DRAWHILIGHT 0x80000007u
+#define TSE_REFRESH 0x80000008u
+#define TSE_DUPLICATE 0x80000009u
+#define TSE_INSELECTION 0x8000000Au
+#define TSE_EXTENDPOINT 0x8000000Bu
+#define TSE_UPDATEPOSITION 0x8000000Cu
+#define TSE_SELECTPOINT 0x8000000Du
+#define TSE_SETPOSITION 0x8000000Eu
+#define TSE_GETPOSITION 0x8000000Fu
+#define TSE_INOVERFLOW 0x80000010u
+#define TSE_COPYPOINT 0x80000011u
+#define TSE_DAMAGE 0x80000012u
+#define TSE_COMPARE 0x80000013u
+
+#define TEE_DAMAGERANGE 0x80000001u
+#define TEE_ADJUSTOFFSETS 0x80000002u
+#define TEE_INSERTTEXT 0x80000003u
+#define TEE_REPLACETEXT 0x80000004u
+#define TEE_DELETETEXT 0x80000005u
+#define TEE_REFORMAT 0x80000006u
+#define TEE_GETPAGE 0x80000007u
+#define TEE_ADDTEXTSELECT 0x80000008u
+#define TEE_NEXTTEXTEDIT 0x80000009u
+#define TEE_GETOWNER 0x8000000Au
+
+/* Tags of the text-edit events. */
+#define TEETAG_List 0x80000002u
+#define TEETAG_Data 0x80000006u
+#define TEETAG_Length 0x80000007u
+#define TEETAG_Offset 0x80000008u
+#define TEETAG_Change 0x80000009u
+#define TEETAG_Capture 0x8000000Au
+#define TEETAG_Start 0x8000000Bu
+#define TEETAG_End 0x8000000Cu
+
+#define TSTR_BUILDBASELINEPATH 0x80000002u
+#define TSTR_RELEASE 0x80000003u
+#define TSTR_GETHHOLE 0x80000004u
+#define TSTR_GETHLEFTEDGE 0x80000005u
+#define TSTR_GETHRIGHTEDGE 0x80000006u
+
+/* The data tag of the tag list handed to a walk's text callback. */
+#define TEXTWALKTAG_Data 0x80000002u
+
+/* An event handler of one container kind: the target record (a TextSelect,
+ * a TextEdit or a composition request, each starting with the kind), the
+ * event code and its tags. */
+typedef uintptr_t (*TextEventFunc)(void *target, uint32_t event, const struct TagItem *tags);
+struct TextEventRow {
+  uint16_t kind;                  /* TEXTKIND_; 0 ends a table */
+  TextEventFunc handler;
+};
+extern const struct TextEventRow textselectevent_func[];
+extern const struct TextEventRow textstructevent_func[];
+extern const struct TextEventRow texteditevent_func[];
+
+uintptr_t VLM_TextSelectEventA(void *select, uint32_t event, const struct TagItem *tags);
+uintptr_t VLM_TextSelectEvent(void *select, uint32_t event, ...);
+uintptr_t VLM_TextStructEventA(void *view, uint32_t event, const struct TagItem *tags);
+uintptr_t VLM_TextStructEvent(void *view, uint32_t event, ...);
+uintptr_t VLM_TextEditEvent(struct TextEdit *edit, uint32_t event, ...);
+
+/* The kinds' handlers. */
+uintptr_t textselectevent_article(void *select, uint32_t event, const struct TagItem *tags);
+uintptr_t textstructevent_article(void *view, uint32_t event, const struct TagItem *tags);
+uintptr_t texteditevent_article(void *edit, uint32_t event, const struct TagItem *tags);
+uintptr_t textselectevent_textobj(void *select, uint32_t event, const struct TagItem *tags);
+uintptr_t textstructevent_textobj(void *view, uint32_t event, const struct TagItem *tags);
+uintptr_t texteditevent_textobj(void *edit, uint32_t event, const struct TagItem *tags);
+uintptr_t textselectevent_cell(void *select, uint32_t event, const struct TagItem *tags);
+uintptr_t textstructevent_cell(void *view, uint32_t event, const struct TagItem *tags);
+uintptr_t texteditevent_cell(void *edit, uint32_t event, const struct TagItem *tags);
+
+/* Walks of every text of a layout element's tree: articles, master-page
+ * pages, pages, then the pasteboard, chapters first. VLM_RecursiveText
+ * hands each text to the walk's callback and stops, answering 0, at the
+ * first callback that answers 0 (1 when the walk finished); callers put
+ * their data behind the callback. VLM_ProcessText calls the callback for
+ * every text whatever it answers, with a tag list holding
+ * TEXTWALKTAG_Data = data. */
+struct TextWalk;
+typedef int16_t (*TextWalkFunc)(struct TextEdit *edit, struct TextWalk *walk);
+struct TextWalk {
+  TextWalkFunc callback;
+};
+typedef int32_t (*TextProcessFunc)(struct TextEdit *edit, const struct TagItem *tags);
+int32_t VLM_RecursiveText(struct LayoutElement *element, struct TextWalk *walk);
+void VLM_ProcessText(struct LayoutElement *element, TextProcessFunc callback, void *data);
+
+/* ------------------------------------------------ articles and containers */
+
+/* Bits of Container.flags: what composition must recompute. */
+#define CONTAINER_LINES 0x1u
+#define CONTAINER_SHAPE 0x2u
+
+/* Column-settings entries of a container, told apart by their node user
+ * data: insets of the text area from the frame's bounds, and custom column
+ * widths (a width and the gutter after it per column). */
+#define COLUMNSET_MARGINS 1
+#define COLUMNSET_WIDTHS 2
+struct ColumnMargins {
+  COORD left, top, right, bottom;
+};
+struct ColumnWidth {
+  COORD width, gutter;
+};
+struct ColumnWidths {
+  uint16_t count;                 /* pairs that follow */
+  struct ColumnWidth columns[];
+};
+
+/* No span band cached. */
+#define SPANBAND_NONE ((int32_t)0x80000000)
+
+/* One text frame of an article: a list node of the article's containers. */
+struct Container {
+  uint16_t flags;                 /* CONTAINER_ */
+  int32_t position;               /* place in the container list */
+  int32_t number;                 /* order key within the article */
+  uint16_t columns;
+  COORD gutter;
+  struct Object *frame;
+  /* what the last free-area computation found */
+  uint16_t columnsused;
+  COORD gutterused;
+  struct CBBox textbox;           /* frame coordinates */
+  struct ColumnWidths *widthsused;
+  struct ColumnMargins *marginsused;
+  int32_t pixelbox[4];            /* the same box in 266-dpi pixels */
+  struct TVD_Shape *shape;        /* the free area, or NULL */
+  int32_t spantop, spanbottom;    /* pixel rows of the cached spans; SPANBAND_NONE */
+  int32_t spancount;              /* 32-bit values in the cache, two a span */
+  MHandle spans;
+  struct List *settings;          /* column-settings entries, or NULL */
+  int32_t linecount;
+  MHandle lines;                  /* the line table */
+  int32_t savedlinecount;
+  MHandle savedlines;             /* taken before an edit, or NULL */
+  int32_t damagedfirst, damagedlast;
+  uint32_t textstart, textend;
+  uint16_t carryover[3];          /* row counter, paragraph counter, paragraph line */
+};
 
 struct Article {
   struct TreeNode node;        /* NODETYPE_ARTICLE; parent: its layout element */
@@ -54,6 +255,23 @@ void VLM_GetFillStrokeEditString(const struct FillStrokeEdit *record, char *buff
 
 /* Articles and text frames. */
 struct Article *VLM_CreateArticle(struct LayoutElement *element, struct UndoCapture *capture);
+void destroy_article(struct Article *article);
+void VLM_RemoveTSArticle(struct Document *document, struct Article *article);
+int32_t VLM_FindArticle2(struct Object *frame, struct Article **article, struct Container **container);
+int32_t VLM_GetArticleIndex(struct Article *article);
+struct Article *SearchArticle(struct LayoutElement *element, const char *name);
+int32_t VLM_SetArticleName(struct Article *article, const char *name);
+int32_t VLM_SetArticleNameV(struct Article *article, const struct VStr *name);
+int32_t VLM_AdjustArticleLevel(struct Article *article, struct UndoCapture *capture);
+int32_t sortcontainers(void *a, void *b);
+void FreeQTable(struct Container *container);
+void destroy_container(struct Container *container);
+int32_t cleanup_article(struct Article *article, struct UndoCapture *capture);
+int32_t captureundo_createarticle(struct Article *article, struct UndoCapture *capture);
+int32_t captureundo_deletearticle(struct Article *article, struct UndoCapture *capture);
+int32_t captureundo_createcontainer(struct Article *article, struct Container *container, struct UndoCapture *capture);
+int32_t captureundo_deletecontainer(struct Article *article, struct Container *container, struct UndoCapture *capture);
+int32_t captureundo_columngutter(struct Article *article, struct Container *container, struct UndoCapture *capture);
 int32_t VLM_DeleteArticle(struct Article *article, struct UndoCapture *capture);
 int32_t VLM_AddContainer(struct Article *article, struct Object *frame, int32_t *position, struct UndoCapture *capture);
 int32_t VLM_DeleteContainer(struct Object *frame, struct UndoCapture *capture);
@@ -99,9 +317,37 @@ int32_t VLM_DamageTextCmd(struct LayoutElement *element, uint32_t command, uint3
 }  // extern "C"
 
 namespace talvenor::vlm {
+// The items of a text: where the first begins and how many bytes they
+// take, never more than the handle holds (none for a NULL handle).
+struct TextBytes {
+  const uint8_t *items;
+  int32_t length;
+};
+TextBytes textBytes(MHandle text);
+
+// One item of a text: a character, or a command with its payload.
+struct TextItem {
+  uint32_t character;             // 0 for a command
+  uint32_t code, flags;
+  const uint8_t *payload;
+  uint32_t length;
+};
+// Reads the item at the cursor and moves past it. False at the end, and
+// for an item cut short (a payload longer than what remains), which is
+// never read: the walk ends there with the cursor on it.
+bool nextTextItem(const uint8_t *&cursor, int32_t &remaining, TextItem &item);
+// Whether the item takes a text position (a caret stands before and after
+// it), and whether it is an attribute command.
+inline bool isPositionItem(const TextItem &item) { return item.character || (item.flags & TEXTFLAG_POSITION); }
+inline bool isAttributeItem(const TextItem &item) { return !item.character && !(item.flags & TEXTFLAG_PLACEBOUND); }
+
 // The byte range of an article's text that the container at `position` of
 // its container list shows; false when there is no such container.
 bool containerTextRange(struct Article *article, int32_t position, uint32_t *start, uint32_t *end);
 }  // namespace talvenor::vlm
+
+#define VLM_TextSelectEvent(select, event, ...) (VLM_TextSelectEvent)(select, event, TV_TAGWORDS(__VA_ARGS__))
+#define VLM_TextStructEvent(view, event, ...) (VLM_TextStructEvent)(view, event, TV_TAGWORDS(__VA_ARGS__))
+#define VLM_TextEditEvent(edit, event, ...) (VLM_TextEditEvent)(edit, event, TV_TAGWORDS(__VA_ARGS__))
 
 #endif

@@ -11,3 +11,14 @@ uintptr_t objectevent_textobj(Object *, uint32_t, const TagItem *) { return 0; }
 // Until the kind exists the command fails.
 // STAND-IN: text objects
 int32_t get_textobj(int32_t, char **) { return 0; }
+
+// The text events of a text object's text answer 0, as for an event the
+// kind does not serve, until the kind exists.
+// STAND-IN: text objects
+uintptr_t textselectevent_textobj(void *, uint32_t, const TagItem *) { return 0; }
+
+// STAND-IN: text objects
+uintptr_t textstructevent_textobj(void *, uint32_t, const TagItem *) { return 0; }
+
+// STAND-IN: text objects
+uintptr_t texteditevent_textobj(void *, uint32_t, const TagItem *) { return 0; }

@@ -200,21 +200,13 @@ TEST_F(Paint, InterfaceStrokesAreHairlines) {
   EXPECT_EQ(stroke.fill.colors[0].model, TVD_MODEL_BLACK);
 }
 
-TEST_F(Paint, TextFramesAreServedOnlyOnceArticlesExist) {
-  std::vector<std::string> heard;
-  VLM_TestListen(
-      [](const VLM_TestCall *call, void *data) {
-        static_cast<std::vector<std::string> *>(data)->push_back(std::string(call->call) + " " +
-                                                                 std::to_string(call->values[0]));
-      },
-      &heard);
+TEST_F(Paint, TextFramesAreServedOnlyByTheirArticles) {
   Object *box = object(0);
   Object *frame = object(OBFLAG_TEXTFRAME);
   EXPECT_EQ(VLM_SetContainerFlags(box, 3), 0);
-  EXPECT_EQ(VLM_SetContainerFlags(frame, 3), 1);
+  EXPECT_EQ(VLM_SetContainerFlags(frame, 3), 0) << "no article holds it";
   EXPECT_EQ(VLM_ScaleContainer(box, 2, 1, nullptr), 0);
-  EXPECT_EQ(VLM_ScaleContainer(frame, 2, 1, nullptr), 1);
-  EXPECT_EQ(heard, (std::vector<std::string>{"VLM_SetContainerFlags 3", "VLM_ScaleContainer 2"}));
+  EXPECT_EQ(VLM_ScaleContainer(frame, 2, 1, nullptr), 0);
 
   Article *article = reinterpret_cast<Article *>(1);
   int32_t position = 7;

@@ -606,7 +606,37 @@ class Damage : public Geometry {
     const std::string name = call->call;
     if (name == "VLM_DamageDWindowLRect" && call->target == self->window)
       self->damage.push_back({call->values[0], call->values[1], call->values[2], call->values[3]});
-    if (name == "VLM_SetContainerFlags") self->marked.push_back(static_cast<const Object *>(call->target));
+  }
+
+  // Makes each object the frame of an article of its own.
+  void makeFrames(std::initializer_list<Object *> objects) {
+    for (Object *object : objects) {
+      Article *article = VLM_CreateArticle(&document->le, nullptr);
+      ASSERT_NE(article, nullptr);
+      ASSERT_EQ(VLM_AddContainer(article, object, nullptr, nullptr), 1);
+      frames.push_back(object);
+    }
+    clearMarks();
+  }
+
+  void clearMarks() {
+    for (Object *frame : frames) container(frame)->flags = 0;
+  }
+
+  static Container *container(Object *frame) {
+    Container *found = nullptr;
+    VLM_FindArticle2(frame, nullptr, &found);
+    return found;
+  }
+
+  // The frames marked for recomposition since the last look, in the
+  // order they were made.
+  std::vector<const Object *> marked() {
+    std::vector<const Object *> found;
+    for (Object *frame : frames)
+      if (container(frame)->flags) found.push_back(frame);
+    clearMarks();
+    return found;
   }
 
   // The test window's draw cycles run the step a test left.
@@ -627,7 +657,7 @@ class Damage : public Geometry {
 
   DWindow *window = nullptr;
   std::vector<Pixels> damage;
-  std::vector<const Object *> marked;
+  std::vector<Object *> frames;
 };
 
 TEST_F(Damage, RectanglesGrowByAPixelAndStayInTheView) {
@@ -691,26 +721,22 @@ TEST_F(Damage, WrappingMarksOnlyFramesBehindTheObject) {
   Object *before = bare(page1, {2 * kInch, 2 * kInch, 5 * kInch, 5 * kInch});
   Object *apart = bare(page1, {6 * kInch, 6 * kInch, 7 * kInch, 7 * kInch});
   ASSERT_NE(apart, nullptr);
-  for (Object *frame : {behind, moved, before, apart}) frame->flags |= OBFLAG_TEXTFRAME;
-  marked.clear();
+  makeFrames({behind, moved, before, apart});
   VLM_DamageContainers(moved, 1);
-  EXPECT_EQ(marked, (std::vector<const Object *>{moved})) << "wrap mode 0";
+  EXPECT_EQ(marked(), (std::vector<const Object *>{moved})) << "wrap mode 0";
 
   moved->flags |= 1;
-  marked.clear();
   damage.clear();
   VLM_DamageContainers(moved, 1);
-  EXPECT_EQ(marked, (std::vector<const Object *>{moved, behind}));
+  EXPECT_EQ(marked(), (std::vector<const Object *>{behind, moved}));
   EXPECT_EQ(damage.size(), 1u) << "the frame behind is redrawn";
 
   moved->flags &= ~OBFLAG_WRAPMODE;
-  marked.clear();
   VLM_DamageContainers(moved, 0);
-  EXPECT_EQ(marked, (std::vector<const Object *>{moved, behind})) << "wrapping or not";
+  EXPECT_EQ(marked(), (std::vector<const Object *>{behind, moved})) << "wrapping or not";
 
-  marked.clear();
   VLM_ReformatMPGContainers(page1);
-  EXPECT_EQ(marked, (std::vector<const Object *>{behind, moved, before, apart}));
+  EXPECT_EQ(marked(), (std::vector<const Object *>{behind, moved, before, apart}));
 }
 
 }  // namespace
