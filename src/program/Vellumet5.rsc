@@ -4,6 +4,7 @@
 ; Texts of the program: names of new things, the names of undo steps (the
 ; Undo and Redo menu items show them), alerts and their buttons.
 STRINGTABLE #101
+STRINGITEM #35 :Yellow
 STRINGITEM #48 :Starting
 STRINGITEM #49 :Reading the filters
 STRINGITEM #50 :Reading the languages

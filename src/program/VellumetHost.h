@@ -89,6 +89,16 @@ typedef int32_t (*VLMHost_TagFunc)(const struct TagItem *tags);
 #define VLMHOST_CreateObjectTM2D 321       /* TM2D *(struct Object *) */
 #define VLMHOST_CreateParentObjectTM2D 325 /* TM2D *(struct Object *) */
 
+/* The paint of objects as fill and stroke data: the stream itself (31
+ * replaces it, the handle it replaces freed, and refuses a stream whose
+ * items run past its end; 32 copies it into the caller's handle, resized),
+ * and the fill and stroke attributes read from it (313, 314). 32 to 314
+ * take an object or a reference. */
+#define VLMHOST_WriteObjectFS 31           /* int32_t (void *object, const uint8_t *bytes, uint32_t length) */
+#define VLMHOST_ReadObjectFS 32            /* int32_t (void *object, MHandle stream, uint32_t *length) */
+#define VLMHOST_ReadObjectFillCmd 313      /* the same, the fill attributes */
+#define VLMHOST_ReadObjectStrokeCmd 314    /* the same, the stroke attributes */
+
 #define VLMHOST_OBJECTREF 0x8009
 
 /* Object attribute tags. Set: the value, or a pointer to boxes, points and

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "VellumetHost.h"
 #include "vellumet_internal.h"
 
 using namespace talvenor::vlm;
@@ -42,7 +43,6 @@ constexpr uint32_t kStroked = 127;
 constexpr uint32_t kSolid = 1;
 constexpr uint32_t kBitPattern = 2;
 constexpr uint32_t kPatternPositions = 16;
-constexpr uint32_t kBevel = 3;
 constexpr uint32_t kMiter = 1;
 constexpr uint32_t kPlainCap = 1;
 constexpr uint16_t kSolidPatternWord = 0xFFFF;
@@ -137,65 +137,12 @@ bool firstStroke(CommandStringBuilder *b, const StrokeEdit &stroke) {
   });
 }
 
-// The hairline of interface feedback: bevel joins, flat ends, plain caps,
-// process black.
-bool interfaceStroke(CommandStringBuilder *b, uint16_t pattern) {
-  ColorEdit black{};
-  VLM_DefaultBlackColor(&black);
-  black.model = FSMODEL_BLACK;
-  return oneStroke(b, [&] {
-    return strokeStyle(b, pattern) && item(b, kStrokeWeight, {1, 0}) && signedItem(b, kStrokeOffset, 0) &&
-           item(b, kStrokeJoin, {kBevel}) && item(b, kStrokeLineStart, {kFlatEnd}) &&
-           item(b, kStrokeLineEnd, {kFlatEnd}) && item(b, kStrokeCapEnd, {kPlainCap}) &&
-           item(b, kFillStyle, {kSolid}) && item(b, kFillPattern, {kSolid}) && colorBlock(b, black);
-  });
-}
-
-// Builds an attribute string and hands it to the output; false when it
-// cannot be built.
-template <typename Items>
-bool setAttributes(TVD_Output *output, Items items) {
-  Builder builder(TV_BeginCommandString());
-  if (!builder || !items(builder.get())) return false;
-  uint32_t length = 0;
-  uint8_t *string = TV_EndCommandString(builder.release(), &length);
-  if (!string) return false;
-  TVD_SetOutputAttr(output, OUTATTR_TextAttrs, string, OUTATTR_TextAttrsLength, length, TAG_END);
-  TV_MFree(string);
-  return true;
-}
-
-bool setFill(TVD_Output *output, const FillStrokeEdit &record) {
-  return setAttributes(output, [&](CommandStringBuilder *b) {
-    return item(b, kFilled, {1}) && TV_StartCommand(b, kFill, 0) && solidFill(b, record.fill) && TV_EndCommand(b) &&
-           oneStroke(b, [&] { return item(b, kStrokeLineStart, {kFlatEnd}) && item(b, kStrokeLineEnd, {kFlatEnd}); });
-  });
-}
-
-bool setStroke(TVD_Output *output, const FillStrokeEdit &record) {
-  return setAttributes(output, [&](CommandStringBuilder *b) {
-    return item(b, kStroked, {1}) && (record.strokecount == 0 || firstStroke(b, record.strokes[0]));
-  });
-}
-
 // ---------------------------------------------------------------- records
 
 struct FreeRecord {
   void operator()(FillStrokeEdit *record) const { TV_MFree(record); }
 };
 using Record = std::unique_ptr<FillStrokeEdit, FreeRecord>;
-
-// An object's paint as an edit record, starting from the defaults.
-Record paintOf(Object *object) {
-  Record record(static_cast<FillStrokeEdit *>(TV_MAlloc(vlmApp, sizeof(FillStrokeEdit))));
-  if (!record) return nullptr;
-  VLM_DefaultFillStrokeEdit(record.get());
-  uint32_t length = 0;
-  const uint8_t *stream = fsdStream(object->fsd, &length);
-  VLM_ParseFillStrokeEdit(VLM_ParentLE(object), nullptr, nullptr, record.get(), nullptr, &record->fill,
-                          &record->fill.colors[0], stream, length);
-  return record;
-}
 
 void defaultColor(ColorEdit &color, ProgramStringId name, uint16_t tint, uint16_t black) {
   color = ColorEdit{};
@@ -331,6 +278,77 @@ int32_t BuildFillStrokeAttr(CommandStringBuilder *builder, const FillStrokeEdit 
   return record ? TV_AddCommandDATA(builder, record, sizeof *record) : 0;
 }
 
+// Appends the fill attributes of the record: its filled switch and, until
+// the stream codec exists, a solid fill in its first colour.
+// STAND-IN: fills, strokes and colours
+int32_t BuildFillAttr(CommandStringBuilder *builder, const FillStrokeEdit *record, uint32_t) {
+  if (!record) return 0;
+  return item(builder, kFilled, {record->filled}) && TV_StartCommand(builder, kFill, 0) &&
+                 solidFill(builder, record->fill) && TV_EndCommand(builder)
+             ? 1
+             : 0;
+}
+
+// Appends the stroke attributes of the record: its stroked switch and, until
+// the stream codec exists, its first stroke as a solid line with flat ends.
+// STAND-IN: fills, strokes and colours
+int32_t BuildStrokeAttr(CommandStringBuilder *builder, const FillStrokeEdit *record, uint32_t) {
+  if (!record) return 0;
+  return item(builder, kStroked, {record->stroked}) &&
+                 (record->strokecount == 0 || firstStroke(builder, record->strokes[0]))
+             ? 1
+             : 0;
+}
+
+namespace {
+
+// A new command string from the items the builder function appends.
+template <typename Items>
+uint8_t *commandString(uint32_t *length, Items items) {
+  if (length) *length = 0;
+  Builder builder(TV_BeginCommandString());
+  if (!builder || !items(builder.get())) return nullptr;
+  uint32_t made = 0;
+  uint8_t *string = TV_EndCommandString(builder.release(), &made);
+  if (string && length) *length = made;
+  return string;
+}
+
+}  // namespace
+
+// The fill attributes, then a first stroke with flat ends.
+// STAND-IN: fills, strokes and colours
+uint8_t *VLM_BuildFillAttr(const FillStrokeEdit *record, uint32_t *length) {
+  if (!record) return nullptr;
+  return commandString(length, [&](CommandStringBuilder *b) {
+    return BuildFillAttr(b, record, 3) &&
+           oneStroke(b, [&] { return item(b, kStrokeLineStart, {kFlatEnd}) && item(b, kStrokeLineEnd, {kFlatEnd}); });
+  });
+}
+
+// STAND-IN: fills, strokes and colours
+uint8_t *VLM_BuildStrokeAttr(const FillStrokeEdit *record, uint32_t *length) {
+  if (!record) return nullptr;
+  return commandString(length, [&](CommandStringBuilder *b) { return BuildStrokeAttr(b, record, 3) != 0; });
+}
+
+// Until the stream codec exists the screens are left to the output: an
+// empty string.
+// STAND-IN: fills, strokes and colours
+uint8_t *VLM_BuildScreenAttr(const FillStrokeEdit *record, uint32_t *length) {
+  if (!record) return nullptr;
+  return commandString(length, [](CommandStringBuilder *) { return true; });
+}
+
+// Until the stream codec exists every mask is none.
+// STAND-IN: fills, strokes and colours
+uint8_t *VLM_BuildMaskAttr(const MaskEdit *mask, uint32_t *length) {
+  if (!mask) return nullptr;
+  return commandString(length, [](CommandStringBuilder *b) {
+    return TV_StartCommand(b, FSD_MASK, 0) && item(b, FSD_MASK_STYLE, {1}) && TV_EndCommand(b);
+  });
+}
+
 // ------------------------------------------------------------ FSD handles
 
 FSD VLM_CreateFSD(const uint8_t *bytes, uint32_t length) {
@@ -365,16 +383,88 @@ const uint8_t *talvenor::vlm::fsdStream(FSD fsd, uint32_t *length) {
   return data + kLeadingWords;
 }
 
-// Gives the object the default paint of new objects: a solid fill and one
-// half-point solid stroke, both in the black colour style; until the stream
-// codec exists, as the bytes of the default record.
-// STAND-IN: fills, strokes and colours
-int32_t VLM_SetDefaultFSD(Object *object) {
-  if (!object) return 0;
-  FillStrokeEdit record{};
-  VLM_DefaultFillStrokeEdit(&record);
-  return replaceFSD(object, reinterpret_cast<const uint8_t *>(&record), sizeof record) ? 1 : 0;
+namespace {
+
+// ------------------------------------------------------------ standard paint
+
+// STYLETAG_COLOR {L{name}}: the colour style of the program's text.
+bool colorReference(CommandStringBuilder *b, ProgramStringId text) {
+  VStr64 name{};
+  setName(name, programText(text));
+  return TV_StartCommand(b, FSD_STYLETAG_COLOR, 0) && TV_StartCommandLen(b) &&
+         (name.length == 0 || TV_AddCommandDATA(b, name.text, name.length)) && TV_EndCommandLen(b) && TV_EndCommand(b);
 }
+
+// FILL_STYLE {1}, COLOR_TINT {10000}, then the colour's own items.
+template <typename Color>
+bool solidItems(CommandStringBuilder *b, Color color) {
+  return item(b, FSD_FILL_STYLE, {TVD_FILL_SOLID}) && item(b, FSD_COLOR_TINT, {FS_FULL}) && color();
+}
+
+// FILL {solid in the colour}.
+template <typename Color>
+bool standardFill(CommandStringBuilder *b, Color color) {
+  return TV_StartCommand(b, FSD_FILL, 0) && solidItems(b, color) && TV_EndCommand(b);
+}
+
+// STROKE {1, L{style, half-point weight, solid in the black colour style}}.
+bool standardStroke(CommandStringBuilder *b, uint16_t pattern) {
+  return oneStroke(b, [&] {
+    return strokeStyle(b, pattern) && item(b, FSD_STROKE_WEIGHT, {1, FS_HALFPOINT}) &&
+           solidItems(b, [&] { return colorReference(b, STR_BLACKNAME); });
+  });
+}
+
+// A solid fill in a colour style and a half-point solid black stroke.
+bool namedPaint(CommandStringBuilder *b, ProgramStringId fill) {
+  return standardFill(b, [&] { return colorReference(b, fill); }) && standardStroke(b, kSolidPatternWord);
+}
+
+// Process yellow named after the program's text, and a dotted black stroke:
+// the paint of a highlighted text frame.
+bool yellowPaint(CommandStringBuilder *b) {
+  return standardFill(b,
+                      [&] {
+                        return item(b, FSD_COLOR_STYLE,
+                                    {0, 0, 0, FS_FULL, 0, FS_FULL, FSMODEL_CMYK, 0, 0, FS_FULL, 0}) &&
+                               colorReference(b, STR_YELLOWNAME);
+                      }) &&
+         standardStroke(b, kDashedPatternWord);
+}
+
+// Stores the paint the builder function writes on the object, in the handle
+// it has or a new one; the object keeps its paint when memory runs out.
+template <typename Items>
+int32_t storeStandard(Object *object, Items items) {
+  if (!object) return 0;
+  uint32_t length = 0;
+  uint8_t *stream = commandString(&length, items);
+  if (!stream) return 0;
+  FSD fsd = object->fsd;
+  const bool stored = fsd ? TV_MHRealloc(fsd, kLeadingWords + length) != 0
+                          : (fsd = TV_MHAlloc(vlmApp, kLeadingWords + length, 0)) != nullptr;
+  if (stored) {
+    auto *data = static_cast<uint8_t *>(fsd->data);
+    const uint32_t words[2] = {0, length};
+    std::memcpy(data, words, sizeof words);
+    if (length) std::memcpy(data + kLeadingWords, stream, length);
+    object->fsd = fsd;
+  }
+  TV_MFree(stream);
+  return stored ? 1 : 0;
+}
+
+}  // namespace
+
+int32_t VLM_SetDefaultFSD(Object *object) {
+  return storeStandard(object, [](CommandStringBuilder *b) { return namedPaint(b, STR_BLACKNAME); });
+}
+
+int32_t VLM_SetColumnFSD(Object *object) {
+  return storeStandard(object, [](CommandStringBuilder *b) { return namedPaint(b, STR_WHITENAME); });
+}
+
+int32_t VLM_SetYellowColumnFSD(Object *object) { return storeStandard(object, yellowPaint); }
 
 // Replaces the object's paint, recording the old one in the capture. Until
 // that record exists, a change that could not be undone is not made.
@@ -386,59 +476,130 @@ int32_t VLM_SetObjectFSD(Object *object, const uint8_t *bytes, uint32_t length, 
 
 // -------------------------------------------------------------- painting
 
-// Sets the output's fill and stroke attributes from the object's paint and
-// allocates their pens; until the display library's pens exist, only the
-// attributes are set.
-// STAND-IN: fills, strokes and colours
-int32_t VLM_AllocPensFS(TVD_Output *output, Object *object) {
-  if (!output || !object) return 0;
-  if (!(object->flags & (OBFLAG_FILLED | OBFLAG_STROKED))) return 1;
-  Record record = paintOf(object);
-  if (!record) return 0;
-  if ((object->flags & OBFLAG_FILLED) && !setFill(output, *record)) return 0;
-  return !(object->flags & OBFLAG_STROKED) || setStroke(output, *record) ? 1 : 0;
+namespace {
+
+// Paint read from fill and stroke data, starting from the defaults, style
+// references resolved in the layout element; null when memory runs out.
+Record readPaint(LayoutElement *element, FSD fsd) {
+  Record record(static_cast<FillStrokeEdit *>(TV_MAlloc(vlmApp, sizeof(FillStrokeEdit))));
+  if (!record) return nullptr;
+  VLM_DefaultFillStrokeEdit(record.get());
+  uint32_t length = 0;
+  const uint8_t *stream = fsdStream(fsd, &length);
+  VLM_ParseFillStrokeEdit(element, nullptr, nullptr, record.get(), nullptr, &record->fill, &record->fill.colors[0],
+                          stream, length);
+  return record;
 }
 
-// Starts a new path and, for a filled object, sets the output's fill from
-// the object's paint. Until the stream codec exists the fill is painted
-// solid in its first colour; gradients and patterns wait for it.
-// STAND-IN: fills, strokes and colours
+// An object's paint; its style references resolve in the document or
+// chapter above its page.
+Record paintOf(Object *object) { return readPaint(VLM_ParentLE(object), object->fsd); }
+
+// Hands an attribute string to the output and frees it; false for none.
+bool setString(TVD_Output *output, uint8_t *string, uint32_t length) {
+  if (!string) return false;
+  TVD_SetOutputAttr(output, OUTATTR_TextAttrs, string, OUTATTR_TextAttrsLength, length, TAG_END);
+  TV_MFree(string);
+  return true;
+}
+
+// The fill attributes also set the first stroke's ends flat, so that an
+// arrow of a stroke drawn before does not survive into a fill.
+bool setFill(TVD_Output *output, const FillStrokeEdit &record) {
+  uint32_t length = 0;
+  uint8_t *string = VLM_BuildFillAttr(&record, &length);
+  return setString(output, string, length);
+}
+
+bool setStroke(TVD_Output *output, const FillStrokeEdit &record) {
+  uint32_t length = 0;
+  uint8_t *string = VLM_BuildStrokeAttr(&record, &length);
+  return setString(output, string, length);
+}
+
+bool filled(const Object *object) { return (object->flags & OBFLAG_FILLED) != 0; }
+bool stroked(const Object *object) { return (object->flags & OBFLAG_STROKED) != 0; }
+
+// The object's fill or stroke set on the output and its pens allocated.
+bool fillPens(TVD_Output *output, const FillStrokeEdit &record) {
+  return setFill(output, record) && TVD_AddFillPens(output);
+}
+bool strokePens(TVD_Output *output, const FillStrokeEdit &record) {
+  return setStroke(output, record) && TVD_AddStrokePens(output);
+}
+
+}  // namespace
+
+int32_t VLM_AllocPensFS(TVD_Output *output, Object *object) {
+  if (!output || !object) return 0;
+  if (!filled(object) && !stroked(object)) return 1;
+  Record record = paintOf(object);
+  if (!record) return 0;
+  if (filled(object) && !fillPens(output, *record)) return 0;
+  return !stroked(object) || strokePens(output, *record) ? 1 : 0;
+}
+
+int32_t VLM_AllocPensF(TVD_Output *output, Object *object) {
+  if (!output || !object) return 0;
+  if (!filled(object)) return 1;
+  Record record = paintOf(object);
+  return record && fillPens(output, *record) ? 1 : 0;
+}
+
+int32_t VLM_AllocPensS(TVD_Output *output, Object *object) {
+  if (!output || !object) return 0;
+  if (!stroked(object)) return 1;
+  Record record = paintOf(object);
+  return record && strokePens(output, *record) ? 1 : 0;
+}
+
 int32_t VLM_BeginDrawObjectF(TVD_Output *output, Object *object) {
   if (!output || !object || !TVD_Newpath(output)) return 0;
-  if (!(object->flags & OBFLAG_FILLED)) return 1;
+  if (!filled(object)) return 1;
   Record record = paintOf(object);
   return record && setFill(output, *record) ? 1 : 0;
 }
 
 int32_t VLM_EndDrawObjectF(TVD_Output *output, Object *object) {
   if (!output || !object) return 0;
-  return object->flags & OBFLAG_FILLED ? TVD_Fill(output) : 1;
+  return filled(object) ? TVD_Fill(output) : 1;
 }
 
-// Starts a new path and, for a stroked object, sets the output's strokes
-// from the object's paint. Until the stream codec exists the first stroke is
-// painted as a solid line with flat ends; dashes, line ends and a second
-// stroke wait for it.
-// STAND-IN: fills, strokes and colours
 int32_t VLM_BeginDrawObjectS(TVD_Output *output, Object *object) {
   if (!output || !object || !TVD_Newpath(output)) return 0;
-  if (!(object->flags & OBFLAG_STROKED)) return 1;
+  if (!stroked(object)) return 1;
   Record record = paintOf(object);
   return record && setStroke(output, *record) ? 1 : 0;
 }
 
 int32_t VLM_EndDrawObjectS(TVD_Output *output, Object *object) {
   if (!output || !object) return 0;
-  return object->flags & OBFLAG_STROKED ? TVD_Stroke(output) : 1;
+  return stroked(object) ? TVD_Stroke(output) : 1;
 }
 
+// Only the first stroke counts, and a shaped line end may reach six times
+// its weight beyond the path. The index is not looked at.
 int32_t VLM_GetStrokeWeight(Object *object, int32_t) {
-  if (!object || !(object->flags & OBFLAG_STROKED)) return 0;
+  if (!object || !stroked(object)) return 0;
   Record record = paintOf(object);
   if (!record) return 0;
   const StrokeEdit &stroke = record->strokes[0];
-  const bool shaped = stroke.linestart != kFlatEnd || stroke.lineend != kFlatEnd;
+  const bool shaped = stroke.linestart != FSEND_FLAT || stroke.lineend != FSEND_FLAT;
   return shaped ? stroke.weight * kLineEndGrowth : stroke.weight;
+}
+
+// Paint of parts without an object flag word (table cells): the data's own
+// FILLED switch decides.
+int32_t VLM_SetFSDFillOutput(TVD_Output *output, void *node, FSD fsd) {
+  if (!output || !node || !fsd) return 0;
+  Record record = readPaint(VLM_ParentLE(node), fsd);
+  return record && record->filled == 1 && setFill(output, *record) ? 1 : 0;
+}
+
+int32_t VLM_SetFSDStrokeOutput(TVD_Output *output, void *node, FSD fsd) {
+  if (!output || !node || !fsd) return 0;
+  Record record = readPaint(VLM_ParentLE(node), fsd);
+  return record && record->stroked == 1 && setStroke(output, *record) ? 1 : 0;
 }
 
 // Adds the colours of the object's fill and stroke to a colour list; until
@@ -451,10 +612,64 @@ int32_t VLM_BuildColorListFS(Object *, const TagItem *, uint32_t) { return 0; }
 // STAND-IN: fills, strokes and colours
 int32_t VLM_BuildColorListText(void *, LayoutElement *, MHandle, uint32_t, uint32_t) { return 0; }
 
-int32_t VLM_SetSimpleStroke(TVD_Output *output, uint16_t pattern) {
-  return setAttributes(output, [&](CommandStringBuilder *b) {
-    return oneStroke(b, [&] { return strokeStyle(b, pattern); });
+// ------------------------------------------------------ interface paint
+
+namespace {
+
+// COLOR {1, L{COLOR_STYLE {definition}, COLOR_TINT {10000}, COLOR_BLEND {1}}}.
+bool fixedColor(CommandStringBuilder *b, std::initializer_list<uint32_t> definition) {
+  return TV_StartCommand(b, FSD_COLOR, 0) && TV_AddCommandVNUM(b, 1) && TV_StartCommandLen(b) &&
+         item(b, FSD_COLOR_STYLE, definition) && item(b, FSD_COLOR_TINT, {FS_FULL}) &&
+         item(b, FSD_COLOR_BLEND, {FSBLEND_NONE}) && TV_EndCommandLen(b) && TV_EndCommand(b);
+}
+
+// Process black, by the black model.
+bool processBlack(CommandStringBuilder *b) { return fixedColor(b, {0, 0, 0, 0, FS_FULL, FS_FULL, FSMODEL_BLACK}); }
+
+// FILL_STYLE {1}, FILL_PATTERN {1} and the colour: a solid fill's items.
+template <typename Color>
+bool solidFillItems(CommandStringBuilder *b, Color color) {
+  return item(b, FSD_FILL_STYLE, {TVD_FILL_SOLID}) && item(b, FSD_FILL_PATTERN, {TVD_PATTERN_SOLID}) && color();
+}
+
+// A hairline with bevel joins, flat ends and plain caps in the colour.
+template <typename Style, typename Color>
+bool hairline(CommandStringBuilder *b, Style style, Color color) {
+  return oneStroke(b, [&] {
+    return style() && item(b, FSD_STROKE_WEIGHT, {1, 0}) && signedItem(b, FSD_STROKE_OFFSET, 0) &&
+           item(b, FSD_STROKE_JOIN, {FSJOIN_BEVEL}) && item(b, FSD_STROKE_LINESTART, {FSEND_FLAT}) &&
+           item(b, FSD_STROKE_LINEEND, {FSEND_FLAT}) && item(b, FSD_STROKE_CAPEND, {FSCAP_PLAIN}) &&
+           solidFillItems(b, color);
   });
+}
+
+// The hairline of interface feedback in process black.
+bool interfaceStroke(CommandStringBuilder *b, uint16_t pattern) {
+  return hairline(
+      b, [&] { return strokeStyle(b, pattern); }, [&] { return processBlack(b); });
+}
+
+// Builds an attribute string and hands it to the output; false when it
+// cannot be built.
+template <typename Items>
+bool setAttributes(TVD_Output *output, Items items) {
+  if (!output) return false;
+  uint32_t length = 0;
+  uint8_t *string = commandString(&length, items);
+  return setString(output, string, length);
+}
+
+}  // namespace
+
+int32_t VLM_SetSimpleFill(TVD_Output *output) {
+  return setAttributes(output, [](CommandStringBuilder *b) { return item(b, FSD_FILL_PATTERN, {TVD_PATTERN_SOLID}); });
+}
+
+// Only the first stroke's style is set: weight, ends and colour stay as the
+// output has them.
+int32_t VLM_SetSimpleStroke(TVD_Output *output, uint16_t pattern) {
+  return setAttributes(output,
+                       [&](CommandStringBuilder *b) { return oneStroke(b, [&] { return strokeStyle(b, pattern); }); });
 }
 
 int32_t VLM_SetDashedStroke(TVD_Output *output) {
@@ -466,6 +681,137 @@ int32_t VLM_SetSolidStroke(TVD_Output *output) {
 }
 
 int32_t VLM_SetWireFrameStroke(TVD_Output *output) { return VLM_SetSolidStroke(output); }
+
+// A solid hairline in the text-frame outline colour of the view
+// preferences, defined by its RGB values.
+int32_t VLM_SetContainerOutlineStroke(TVD_Output *output) {
+  if (!output || !gd) return 0;
+  uint16_t rgb[3];
+  for (int i = 0; i < 3; ++i) rgb[i] = static_cast<uint16_t>(gd->columnoutlinecolor[i] * uint32_t{FS_FULL} / 255);
+  uint16_t c = 0, m = 0, y = 0, k = 0;
+  TVD_RGBtoCMYK(rgb[0], rgb[1], rgb[2], &c, &m, &y, &k);
+  return setAttributes(output, [&](CommandStringBuilder *b) {
+    return hairline(
+        b, [&] { return item(b, FSD_STROKE_STYLE, {FSSTROKE_SOLID}); },
+        [&] {
+          return fixedColor(b, {0, c, m, y, k, FS_FULL, FSMODEL_RGB, rgb[0], rgb[1], rgb[2]});
+        });
+  });
+}
+
+// The black and white fills write their items without a FILL wrapper.
+int32_t VLM_SetBlackFill(TVD_Output *output) {
+  return setAttributes(output,
+                       [](CommandStringBuilder *b) { return solidFillItems(b, [&] { return processBlack(b); }); });
+}
+
+int32_t VLM_SetWhiteFill(TVD_Output *output) {
+  return setAttributes(output, [](CommandStringBuilder *b) {
+    return solidFillItems(b, [&] { return fixedColor(b, {0, 0, 0, 0, 0, FS_FULL, FSMODEL_WHITE}); });
+  });
+}
+
+int32_t VLM_DrawUIStroke(TVD_Output *output) {
+  if (!VLM_SetDashedStroke(output)) return 0;
+  return TVD_Stroke(output);
+}
+
+// ------------------------------------------------------------ host functions
+
+namespace {
+
+// Whether the bytes are whole items: every command's header and payload,
+// and every character, end within the bytes. Readers skip what they do not
+// know by its length, so a stream cut inside an item would be read out of
+// step; plug-ins get such a stream refused.
+bool wholeItems(const uint8_t *bytes, uint32_t length) {
+  if (length > static_cast<uint32_t>(INT32_MAX)) return false;
+  constexpr uint8_t kMoreBytes = 0x80;  // a number's byte that another follows
+  const uint8_t *cursor = bytes;
+  auto remaining = static_cast<int32_t>(length);
+  while (remaining > 0) {
+    const bool command = *cursor == 0;
+    uint32_t header[4];
+    if (!TV_GetVNumArray(&cursor, &remaining, header)) return false;
+    if (!command) {
+      if (cursor[-1] & kMoreBytes) return false;
+      continue;
+    }
+    cursor += header[3];
+    remaining -= static_cast<int32_t>(header[3]);
+  }
+  return true;
+}
+
+// The bytes into the caller's handle, resized to hold just them.
+int32_t copyOut(MHandle handle, const uint8_t *bytes, uint32_t length, uint32_t *out) {
+  if (out) *out = 0;
+  if (!handle || !TV_MHRealloc(handle, length)) return 0;
+  if (length) std::memcpy(TV_MHLock(handle), bytes, length);
+  TV_MHUnlock(handle);
+  if (out) *out = length;
+  return 1;
+}
+
+// A built attribute string into the caller's handle; 0 when it was not
+// built or does not fit.
+int32_t copyOutString(MHandle handle, uint8_t *string, uint32_t length, uint32_t *out) {
+  if (out) *out = 0;
+  if (!string) return 0;
+  const int32_t copied = copyOut(handle, string, length, out);
+  TV_MFree(string);
+  return copied;
+}
+
+// The plug-in's stream becomes the object's paint in a handle of its own;
+// the handle it replaces is freed.
+int32_t Mwrite_objectfs(void *node, const uint8_t *bytes, uint32_t length) {
+  Object *object = objectOfNode(node);
+  if (!object || (!bytes && length) || !wholeItems(bytes, length)) return 0;
+  return replaceFSD(object, bytes, length) ? 1 : 0;
+}
+
+int32_t Mread_objectfs(void *node, MHandle handle, uint32_t *out) {
+  Object *object = objectOfNode(node);
+  if (out) *out = 0;
+  if (!object) return 0;
+  uint32_t length = 0;
+  const uint8_t *stream = fsdStream(object->fsd, &length);
+  return copyOut(handle, stream, length, out);
+}
+
+int32_t Mread_objectfillcmd(void *node, MHandle handle, uint32_t *out) {
+  Object *object = objectOfNode(node);
+  if (out) *out = 0;
+  if (!object || !handle) return 0;
+  Record record = paintOf(object);
+  if (!record) return 0;
+  uint32_t length = 0;
+  uint8_t *string = VLM_BuildFillAttr(record.get(), &length);
+  return copyOutString(handle, string, length, out);
+}
+
+int32_t Mread_objectstrokecmd(void *node, MHandle handle, uint32_t *out) {
+  Object *object = objectOfNode(node);
+  if (out) *out = 0;
+  if (!object || !handle) return 0;
+  Record record = paintOf(object);
+  if (!record) return 0;
+  uint32_t length = 0;
+  uint8_t *string = VLM_BuildStrokeAttr(record.get(), &length);
+  return copyOutString(handle, string, length, out);
+}
+
+}  // namespace
+
+// modfunctbl goes on in these entries, and they in the object entries.
+const ModuleFunction fillstrokemodfunctbl[] = {
+    {VLMHOST_WriteObjectFS, reinterpret_cast<const void *>(Mwrite_objectfs)},
+    {VLMHOST_ReadObjectFS, reinterpret_cast<const void *>(Mread_objectfs)},
+    {VLMHOST_ReadObjectFillCmd, reinterpret_cast<const void *>(Mread_objectfillcmd)},
+    {VLMHOST_ReadObjectStrokeCmd, reinterpret_cast<const void *>(Mread_objectstrokecmd)},
+    {MODFUNC_CONTINUE, objectmodfunctbl},
+};
 
 // Reads the colour libraries; the program starts with none.
 // STAND-IN: fills, strokes and colours

@@ -181,7 +181,7 @@ const ModuleFunction modfunctbl[] = {
     {VLMHOST_Install, entry(Minstall)},
     {VLMHOST_SetPrintPrefs, entry(Mset_printprefs)},
     {VLMHOST_GetPrintPrefs, entry(Mget_printprefs)},
-    {MODFUNC_CONTINUE, objectmodfunctbl},
+    {MODFUNC_CONTINUE, fillstrokemodfunctbl},
     {0, nullptr},
 };
 

@@ -206,6 +206,7 @@ int32_t VLM_SearchVStrToNativeBuffer(char *buffer, int32_t size, const uint8_t *
   X(STR_UNDO_DELETEREVISION, 101, 563)    \
   X(STR_BLACKNAME, 101, 223)              \
   X(STR_WHITENAME, 101, 224)              \
+  X(STR_YELLOWNAME, 101, 35)              \
   X(STR_UNDO_TEXTWRAP, 101, 235)          \
   X(STR_UNDO_DUPLICATE, 101, 236)         \
   X(STR_UNDO_TRANSFORM, 101, 237)         \
