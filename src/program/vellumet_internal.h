@@ -757,6 +757,7 @@ void testNote(const char *call, const void *target, int32_t a = 0, int32_t b = 0
 
 #include "expr_internal.h"
 #include "fillstroke_internal.h"
+#include "textattr_internal.h"
 #include "prefs_internal.h"
 #include "print_internal.h"
 #include "layout_internal.h"
