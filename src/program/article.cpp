@@ -70,10 +70,6 @@ void VLM_CopyTCAttributes(Container *, Container *) {}
 // STAND-IN: text flow
 TextEdit *createtextedit_ARTICLE(Article *) { return nullptr; }
 
-// Composes the article's containers up to the given one.
-// STAND-IN: text flow
-void VLM_FormatTextContainer(DWindow *, Article *, Container *) {}
-
 // Allocates the pens of a text frame's text.
 // STAND-IN: text flow
 int32_t allocpens_container(TVD_Output *, Object *) { return 0; }

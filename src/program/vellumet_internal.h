@@ -774,6 +774,7 @@ void testNote(const char *call, const void *target, int32_t a = 0, int32_t b = 0
 #include "object_internal.h"
 #include "text_internal.h"
 #include "styletag_internal.h"
+#include "compose_internal.h"
 #include "window_internal.h"
 
 #endif
