@@ -331,6 +331,77 @@ int32_t BuildFillStrokeAttr(CommandStringBuilder *builder, const FillStrokeEdit 
   return record ? TV_AddCommandDATA(builder, record, sizeof *record) : 0;
 }
 
+// Appends the fill attributes of the record: its filled switch and, until
+// the stream codec exists, a solid fill in its first colour.
+// STAND-IN: fills, strokes and colours
+int32_t BuildFillAttr(CommandStringBuilder *builder, const FillStrokeEdit *record, uint32_t) {
+  if (!record) return 0;
+  return item(builder, kFilled, {record->filled}) && TV_StartCommand(builder, kFill, 0) &&
+                 solidFill(builder, record->fill) && TV_EndCommand(builder)
+             ? 1
+             : 0;
+}
+
+// Appends the stroke attributes of the record: its stroked switch and, until
+// the stream codec exists, its first stroke as a solid line with flat ends.
+// STAND-IN: fills, strokes and colours
+int32_t BuildStrokeAttr(CommandStringBuilder *builder, const FillStrokeEdit *record, uint32_t) {
+  if (!record) return 0;
+  return item(builder, kStroked, {record->stroked}) &&
+                 (record->strokecount == 0 || firstStroke(builder, record->strokes[0]))
+             ? 1
+             : 0;
+}
+
+namespace {
+
+// A new command string from the items the builder function appends.
+template <typename Items>
+uint8_t *commandString(uint32_t *length, Items items) {
+  if (length) *length = 0;
+  Builder builder(TV_BeginCommandString());
+  if (!builder || !items(builder.get())) return nullptr;
+  uint32_t made = 0;
+  uint8_t *string = TV_EndCommandString(builder.release(), &made);
+  if (string && length) *length = made;
+  return string;
+}
+
+}  // namespace
+
+// The fill attributes, then a first stroke with flat ends.
+// STAND-IN: fills, strokes and colours
+uint8_t *VLM_BuildFillAttr(const FillStrokeEdit *record, uint32_t *length) {
+  if (!record) return nullptr;
+  return commandString(length, [&](CommandStringBuilder *b) {
+    return BuildFillAttr(b, record, 3) &&
+           oneStroke(b, [&] { return item(b, kStrokeLineStart, {kFlatEnd}) && item(b, kStrokeLineEnd, {kFlatEnd}); });
+  });
+}
+
+// STAND-IN: fills, strokes and colours
+uint8_t *VLM_BuildStrokeAttr(const FillStrokeEdit *record, uint32_t *length) {
+  if (!record) return nullptr;
+  return commandString(length, [&](CommandStringBuilder *b) { return BuildStrokeAttr(b, record, 3) != 0; });
+}
+
+// Until the stream codec exists the screens are left to the output: an
+// empty string.
+// STAND-IN: fills, strokes and colours
+uint8_t *VLM_BuildScreenAttr(const FillStrokeEdit *record, uint32_t *length) {
+  if (!record) return nullptr;
+  return commandString(length, [](CommandStringBuilder *) { return true; });
+}
+
+// Until the stream codec exists every mask is none.
+// STAND-IN: fills, strokes and colours
+uint8_t *VLM_BuildMaskAttr(const MaskEdit *mask, uint32_t *length) {
+  if (!mask) return nullptr;
+  return commandString(length, [](CommandStringBuilder *b) {
+    return TV_StartCommand(b, FSD_MASK, 0) && item(b, FSD_MASK_STYLE, {1}) && TV_EndCommand(b);
+  });
+}
+
 // ------------------------------------------------------------ FSD handles
 
 FSD VLM_CreateFSD(const uint8_t *bytes, uint32_t length) {

@@ -33,6 +33,77 @@ typedef MHandle FSD;
 #define FSCOLOR_NAMED 0x1u
 #define FSCOLOR_DEFINED 0x2u
 
+/* Item codes of fill and stroke data beyond those the display library reads
+ * itself (its header names the rest, FSD_STYLETAG_COLOR and FSD_FILL to
+ * FSD_STROKED): the style references whose data is read in their place. */
+#define FSD_STYLETAG_OBJECT 3
+#define FSD_STYLETAG_FPATTERN 5
+#define FSD_STYLETAG_LPATTERN 6
+#define FSD_MASK_STYLE FSD_MASK_TYPE /* 121 */
+
+/* Keys of the geometry blocks of gradient fills and masks. */
+#define FSKEY_RAMP 1     /* L{V ramp, and for FSRAMP_NAMED the name} */
+#define FSKEY_GEOMETRY 2 /* linear: four positions; radial: centre; shape: distance */
+#define FSKEY_EXTENT 3   /* linear: relative; radial: radius */
+
+/* Ramps of gradients. */
+#define FSRAMP_NAMED 1
+#define FSRAMP_LINEAR 2
+#define FSRAMP_INVLINEAR 3
+#define FSRAMP_LOG 4
+#define FSRAMP_INVLOG 5
+#define FSRAMP_SIN 6
+#define FSRAMP_INVSIN 7
+#define FSRAMP_SAW 8
+#define FSRAMP_INVSAW 9
+
+/* Stroke styles; a bit pattern has 16 positions, the first the most
+ * significant bit of its first byte. */
+#define FSSTROKE_SOLID 1
+#define FSSTROKE_PATTERN 2
+#define FSSTROKE_DASH 3
+#define FS_PATTERNPOSITIONS 16
+
+/* Joins, line ends and caps of strokes. */
+#define FSJOIN_MITER 1
+#define FSJOIN_ROUND 2
+#define FSJOIN_BEVEL 3
+#define FS_MITERFLOOR 2000 /* thousandths: a smaller miter limit reads as this */
+#define FSEND_NAMED 1
+#define FSEND_FLAT 2
+#define FSEND_ROUND 3
+#define FSEND_ARROW 4
+#define FSCAP_PLAIN 1
+#define FSCAP_ROUND 2
+#define FSCAP_SQUARE 3
+
+/* Trapping of fills. */
+#define FSTRAP_DEFAULT 0
+#define FSTRAP_KNOCKOUT 1
+#define FSTRAP_OVERPRINT 2
+#define FSTRAP_CHOKE 3
+#define FSTRAP_SPREAD 4
+
+/* Blends of colours, and the flag bits of a colour definition. */
+#define FSBLEND_NONE 1
+#define FSBLEND_SOLID 2
+#define FSDEFINE_OVERPRINT 0x1u
+#define FSDEFINE_SPOT 0x2u
+
+/* Standard values: 100 % (and black) in ten-thousandths, the weight of a
+ * half-point stroke, the miter limit of a new stroke. */
+#define FS_FULL 10000
+#define FS_HALFPOINT 12700
+#define FS_MITERLIMIT 11000
+
+/* Options of the builders: write FILLED and STROKED; write every colour
+ * both by name and by definition; write a named colour by name, any other
+ * by definition. */
+#define FSBUILD_SWITCHES 0x1u
+#define FSBUILD_BOTH 0x2u
+#define FSBUILD_BYNAME 0x4u
+#define FSBUILD_USUAL (FSBUILD_SWITCHES | FSBUILD_BOTH)
+
 /* Colour models. */
 #define FSMODEL_BLACK 1
 #define FSMODEL_WHITE 2
@@ -42,6 +113,11 @@ typedef MHandle FSD;
 #define FSMODEL_HSV 6
 #define FSMODEL_CMYK 7
 #define FSMODEL_LIBRARY 8
+#define FSMODEL_TRUMATCH 9 /* models 9 to 13 carry no values */
+#define FSMODEL_FOCALTONE 10
+#define FSMODEL_CIE 11
+#define FSMODEL_YCC 12
+#define FSMODEL_YIQ 13
 
 struct ScreenEdit {
   int32_t frequency; /* hundredths of a line per inch, or FS_UNSET */
@@ -151,29 +227,49 @@ void VLM_ParseMaskEdit(void *context, struct MaskEdit *mask, const uint8_t *byte
 uint8_t *VLM_BuildFillStrokeAttr(const struct FillStrokeEdit *record, uint32_t *length);
 int32_t BuildFillStrokeAttr(struct CommandStringBuilder *builder, const struct FillStrokeEdit *record,
                             uint32_t options);
+int32_t BuildFillAttr(struct CommandStringBuilder *builder, const struct FillStrokeEdit *record, uint32_t options);
+int32_t BuildStrokeAttr(struct CommandStringBuilder *builder, const struct FillStrokeEdit *record, uint32_t options);
+uint8_t *VLM_BuildFillAttr(const struct FillStrokeEdit *record, uint32_t *length);
+uint8_t *VLM_BuildStrokeAttr(const struct FillStrokeEdit *record, uint32_t *length);
+uint8_t *VLM_BuildScreenAttr(const struct FillStrokeEdit *record, uint32_t *length);
+uint8_t *VLM_BuildMaskAttr(const struct MaskEdit *mask, uint32_t *length);
 
 /* FSD handles. */
 FSD VLM_CreateFSD(const uint8_t *bytes, uint32_t length);
 FSD VLM_DuplicateFSData(FSD fsd);
 int32_t VLM_DeleteFSData(FSD fsd);
 int32_t VLM_SetDefaultFSD(struct Object *object);
+int32_t VLM_SetColumnFSD(struct Object *object);
+int32_t VLM_SetYellowColumnFSD(struct Object *object);
 int32_t VLM_SetObjectFSD(struct Object *object, const uint8_t *bytes, uint32_t length, struct UndoCapture *capture);
 
 /* Painting objects on outputs. */
 int32_t VLM_AllocPensFS(struct TVD_Output *output, struct Object *object);
+int32_t VLM_AllocPensF(struct TVD_Output *output, struct Object *object);
+int32_t VLM_AllocPensS(struct TVD_Output *output, struct Object *object);
 int32_t VLM_BeginDrawObjectF(struct TVD_Output *output, struct Object *object);
 int32_t VLM_EndDrawObjectF(struct TVD_Output *output, struct Object *object);
 int32_t VLM_BeginDrawObjectS(struct TVD_Output *output, struct Object *object);
 int32_t VLM_EndDrawObjectS(struct TVD_Output *output, struct Object *object);
 int32_t VLM_GetStrokeWeight(struct Object *object, int32_t index);
+int32_t VLM_SetFSDFillOutput(struct TVD_Output *output, void *node, FSD fsd);
+int32_t VLM_SetFSDStrokeOutput(struct TVD_Output *output, void *node, FSD fsd);
 int32_t VLM_BuildColorListFS(struct Object *object, const struct TagItem *tags, uint32_t mask);
 int32_t VLM_BuildColorListText(void *list, struct LayoutElement *element, MHandle text, uint32_t start, uint32_t end);
 
-/* The fixed strokes of interface drawing. */
+/* The fixed strokes and fills of interface drawing. */
+int32_t VLM_SetSimpleFill(struct TVD_Output *output);
 int32_t VLM_SetSimpleStroke(struct TVD_Output *output, uint16_t pattern);
 int32_t VLM_SetDashedStroke(struct TVD_Output *output);
 int32_t VLM_SetSolidStroke(struct TVD_Output *output);
 int32_t VLM_SetWireFrameStroke(struct TVD_Output *output);
+int32_t VLM_SetContainerOutlineStroke(struct TVD_Output *output);
+int32_t VLM_SetBlackFill(struct TVD_Output *output);
+int32_t VLM_SetWhiteFill(struct TVD_Output *output);
+int32_t VLM_DrawUIStroke(struct TVD_Output *output);
+
+/* The paint entries of the host function table (ids 31, 32, 313, 314). */
+extern const struct ModuleFunction fillstrokemodfunctbl[];
 
 /* The line-and-fill dialog and the commands that reproduce a record. */
 int32_t get_linefill(struct WindowHandle *window, struct LayoutElement *element, struct FillStrokeEdit *record,
