@@ -194,6 +194,7 @@ int32_t VLM_SearchVStrToNativeBuffer(char *buffer, int32_t size, const uint8_t *
   X(STR_UNDO_STYLETAG, 101, 445)         \
   X(STR_UNDO_DELETESTYLETAG, 101, 446)   \
   X(STR_STYLETAGNAME, 101, 64)           \
+  X(STR_DEFAULTLANGUAGE, 101, 116)       \
   X(STR_INDEXTEXT1, 101, 456)             \
   X(STR_INDEXTEXT2, 101, 457)             \
   X(STR_INDEXTEXT3, 101, 458)             \
@@ -642,6 +643,13 @@ struct GlobalData {
   struct ContextMenu *textcontextmenu, *objectcontextmenu;
   struct List *typesizes, *typewidths, *viewscales;
   void *sizeother, *widthother, *scaleother;
+
+  /* The text commands' dispatch arrays, the default text attributes and
+   * the attributes the pick-up tool took (a command string). */
+  struct TextCommandArrays *textarrays;
+  struct TextAttributes *textdefaults;
+  uint8_t *pickedattributes;
+  uint32_t pickedlength;
 };
 
 /* The program's globals: the application record, the global program record,
