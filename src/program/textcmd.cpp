@@ -221,6 +221,41 @@ int tagDepth = 0;
 
 TextCommandArrays *arrays() { return gd ? gd->textarrays : nullptr; }
 
+// Puts the four paint targets back as they were when it goes.
+class SavedTargets {
+ public:
+  explicit SavedTargets(PositionStruct *context)
+      : context_(context),
+        paint_(context->paintTarget),
+        stroke_(context->strokeTarget),
+        fill_(context->fillTarget),
+        colour_(context->colourTarget) {}
+  ~SavedTargets() {
+    context_->paintTarget = paint_;
+    context_->strokeTarget = stroke_;
+    context_->fillTarget = fill_;
+    context_->colourTarget = colour_;
+  }
+  SavedTargets(const SavedTargets &) = delete;
+  SavedTargets &operator=(const SavedTargets &) = delete;
+
+ private:
+  PositionStruct *context_;
+  FillStrokeEdit *paint_;
+  StrokeEdit *stroke_;
+  FillEdit *fill_;
+  ColorEdit *colour_;
+};
+
+// Aims the targets at the record: its fill and that fill's first colour,
+// no stroke.
+void targetPaint(PositionStruct *context, FillStrokeEdit &record) {
+  context->paintTarget = &record;
+  context->strokeTarget = nullptr;
+  context->fillTarget = &record.fill;
+  context->colourTarget = &record.fill.colors[0];
+}
+
 // Applies the run through the getattr array.
 void applyRun(PositionStruct *context, const uint8_t *bytes, int32_t size) {
   if (TextCommandArrays *all = arrays()) vlm::walkTextCommands(context, all->getattr, bytes, size);
@@ -235,19 +270,9 @@ void applyPaint(PositionStruct *context, const uint8_t **cursor, int32_t *remain
   int32_t size = 0;
   p.rest(bytes, size);
   if (!array || !record) return;
-  FillStrokeEdit *paint = context->paintTarget;
-  StrokeEdit *stroke = context->strokeTarget;
-  FillEdit *fill = context->fillTarget;
-  ColorEdit *colour = context->colourTarget;
-  context->paintTarget = record;
-  context->strokeTarget = nullptr;
-  context->fillTarget = &record->fill;
-  context->colourTarget = &record->fill.colors[0];
+  SavedTargets saved(context);
+  targetPaint(context, *record);
   vlm::walkTextCommands(context, array, bytes, size);
-  context->paintTarget = paint;
-  context->strokeTarget = stroke;
-  context->fillTarget = fill;
-  context->colourTarget = colour;
 }
 
 void applyPaint(PositionStruct *context, Payload &p, FillStrokeEdit &record) {
@@ -632,107 +657,81 @@ void getattr_TEXT_WIDOWORPHAN(PositionStruct *context, const uint8_t **cursor, i
 // outdent flag and its paint; any other command goes to the getattr array
 // with the paint as target. The font is empty and the outdent off unless
 // the block gives them, and the paint starts with neither switch given.
-void applyOrnament(PositionStruct *context, Payload &p, char (&font)[TEXT_NAMESIZE], uint8_t &outdent,
+// Answers whether the font changed.
+bool applyOrnament(PositionStruct *context, Payload &p, char (&field)[TEXT_NAMESIZE], uint8_t &outdent,
                    FillStrokeEdit &paint) {
-  font[0] = 0;
+  char font[TEXT_NAMESIZE] = "";
   outdent = 0;
   paint.contentflags &= ~(FSEDIT_FILLED | FSEDIT_STROKED);
   const uint8_t *bytes = nullptr;
   int32_t size = 0;
-  if (!p.block(bytes, size) || !arrays() || nesting >= kNestingLimit) return;
-  ++nesting;
-  FillStrokeEdit *paintTarget = context->paintTarget;
-  StrokeEdit *stroke = context->strokeTarget;
-  FillEdit *fill = context->fillTarget;
-  ColorEdit *colour = context->colourTarget;
-  context->paintTarget = &paint;
-  context->strokeTarget = nullptr;
-  context->fillTarget = &paint.fill;
-  context->colourTarget = &paint.fill.colors[0];
-  uint32_t item[4];
-  while (size > 0 && TV_GetVNumArray(&bytes, &size, item)) {
-    if (item[0]) continue;
-    const uint8_t *at = bytes;
-    auto left = static_cast<int32_t>(item[3]);
-    bytes += item[3];
-    size -= static_cast<int32_t>(item[3]);
-    if (item[1] == TEXT_TYPEFONT) {
-      copyFont(font, at, left);
-    } else if (item[1] == TEXT_INDENTMARK) {
-      Payload flag(at, left);
-      flag.u(outdent);
-    } else if (item[1] < TEXT_CODES) {
-      arrays()->getattr[item[1]](context, &at, &left);
+  if (p.block(bytes, size) && arrays() && nesting < kNestingLimit) {
+    ++nesting;
+    SavedTargets saved(context);
+    targetPaint(context, paint);
+    uint32_t item[4];
+    while (size > 0 && TV_GetVNumArray(&bytes, &size, item)) {
+      if (item[0]) continue;
+      const uint8_t *at = bytes;
+      auto left = static_cast<int32_t>(item[3]);
+      bytes += item[3];
+      size -= static_cast<int32_t>(item[3]);
+      if (item[1] == TEXT_TYPEFONT) {
+        copyFont(font, at, left);
+      } else if (item[1] == TEXT_INDENTMARK) {
+        Payload flag(at, left);
+        flag.u(outdent);
+      } else if (item[1] < TEXT_CODES) {
+        arrays()->getattr[item[1]](context, &at, &left);
+      }
     }
+    --nesting;
   }
-  context->paintTarget = paintTarget;
-  context->strokeTarget = stroke;
-  context->fillTarget = fill;
-  context->colourTarget = colour;
-  --nesting;
+  if (std::strcmp(font, field) == 0) return false;
+  std::memcpy(field, font, sizeof font);
+  return true;
+}
+
+// The first value of a block, kept when the block holds none; false when
+// there is no block.
+template <typename T>
+bool firstOfBlock(Payload &p, T &value) {
+  const uint8_t *bytes = nullptr;
+  int32_t size = 0;
+  if (!p.block(bytes, size)) return false;
+  Payload inner(bytes, size);
+  inner.u(value);
+  return true;
 }
 
 void getattr_TEXT_DROPCAP(PositionStruct *context, const uint8_t **cursor, int32_t *remaining) {
   Payload p(*cursor, *remaining);
   TextAttributes &record = attrs(context);
   uint8_t chars = record.dropCapChars, lines = record.dropCapLines;
-  if (!p.u(chars)) {
-    settle(context, TABIT_DROPCAP, false);
-    return;
-  }
+  if (!p.u(chars)) return settle(context, TABIT_DROPCAP, false);
   p.u(lines);
-  char font[TEXT_NAMESIZE];
-  applyOrnament(context, p, font, record.dropCapOutdent, record.dropCapPaint);
-  bool changed = store(record.dropCapChars, chars) | store(record.dropCapLines, lines);
-  if (std::strcmp(font, record.dropCapFont) != 0) {
-    std::memcpy(record.dropCapFont, font, sizeof font);
-    changed = true;
-  }
+  bool changed = applyOrnament(context, p, record.dropCapFont, record.dropCapOutdent, record.dropCapPaint);
+  changed |= store(record.dropCapChars, chars) | store(record.dropCapLines, lines);
   settle(context, TABIT_DROPCAP, changed);
 }
 
+// An empty character block is no bullet.
 void getattr_TEXT_BULLET(PositionStruct *context, const uint8_t **cursor, int32_t *remaining) {
   Payload p(*cursor, *remaining);
   TextAttributes &record = attrs(context);
-  const uint8_t *bytes = nullptr;
-  int32_t size = 0;
-  if (!p.block(bytes, size)) {
-    settle(context, TABIT_BULLET, false);
-    return;
-  }
   uint32_t bullet = 0;
-  Payload characters(bytes, size);
-  characters.u(bullet);
-  char font[TEXT_NAMESIZE];
-  applyOrnament(context, p, font, record.bulletOutdent, record.bulletPaint);
-  bool changed = store(record.bulletChar, bullet);
-  if (std::strcmp(font, record.bulletFont) != 0) {
-    std::memcpy(record.bulletFont, font, sizeof font);
-    changed = true;
-  }
-  settle(context, TABIT_BULLET, changed);
+  if (!firstOfBlock(p, bullet)) return settle(context, TABIT_BULLET, false);
+  bool changed = applyOrnament(context, p, record.bulletFont, record.bulletOutdent, record.bulletPaint);
+  settle(context, TABIT_BULLET, store(record.bulletChar, bullet) || changed);
 }
 
 void getattr_TEXT_NUMBERED(PositionStruct *context, const uint8_t **cursor, int32_t *remaining) {
   Payload p(*cursor, *remaining);
   TextAttributes &record = attrs(context);
-  const uint8_t *bytes = nullptr;
-  int32_t size = 0;
-  if (!p.block(bytes, size)) {
-    settle(context, TABIT_NUMBERED, false);
-    return;
-  }
   uint8_t numbering = record.numbering;
-  Payload inner(bytes, size);
-  inner.u(numbering);
-  char font[TEXT_NAMESIZE];
-  applyOrnament(context, p, font, record.numberOutdent, record.numberPaint);
-  bool changed = store(record.numbering, numbering);
-  if (std::strcmp(font, record.numberFont) != 0) {
-    std::memcpy(record.numberFont, font, sizeof font);
-    changed = true;
-  }
-  settle(context, TABIT_NUMBERED, changed);
+  if (!firstOfBlock(p, numbering)) return settle(context, TABIT_NUMBERED, false);
+  bool changed = applyOrnament(context, p, record.numberFont, record.numberOutdent, record.numberPaint);
+  settle(context, TABIT_NUMBERED, store(record.numbering, numbering) || changed);
 }
 
 void getattr_TEXT_AKERN(PositionStruct *context, const uint8_t **cursor, int32_t *remaining) {
@@ -962,16 +961,11 @@ void getattr_STROKED(PositionStruct *context, const uint8_t **cursor, int32_t *r
 // Applies a nested run with the stroke, fill and colour targets given, and
 // puts the three back afterwards.
 void applyWithTargets(PositionStruct *context, const uint8_t *bytes, int32_t size, StrokeEdit *stroke, FillEdit *fill) {
-  StrokeEdit *savedStroke = context->strokeTarget;
-  FillEdit *savedFill = context->fillTarget;
-  ColorEdit *savedColour = context->colourTarget;
+  SavedTargets saved(context);
   context->strokeTarget = stroke;
   context->fillTarget = fill;
   context->colourTarget = fill ? &fill->colors[0] : nullptr;
   applyRun(context, bytes, size);
-  context->strokeTarget = savedStroke;
-  context->fillTarget = savedFill;
-  context->colourTarget = savedColour;
 }
 
 void getattr_FILL(PositionStruct *context, const uint8_t **cursor, int32_t *remaining) {
@@ -1005,14 +999,13 @@ void getattr_COLOR(PositionStruct *context, const uint8_t **cursor, int32_t *rem
   FillEdit *fill = context->fillTarget;
   uint16_t count = 0;
   if (!fill || !p.u(count)) return;
-  ColorEdit *saved = context->colourTarget;
+  SavedTargets saved(context);
   const uint8_t *bytes = nullptr;
   int32_t size = 0;
   for (uint16_t i = 0; i < count && i < FS_FILLCOLORS && p.block(bytes, size); ++i) {
     context->colourTarget = &fill->colors[i];
     applyRun(context, bytes, size);
   }
-  context->colourTarget = saved;
   paintStale(context);
 }
 
@@ -2005,12 +1998,7 @@ void vlm::leaveStyleTag(void) {
 }
 
 void vlm::resetPaintTargets(PositionStruct *context) {
-  if (!context) return;
-  FillStrokeEdit &paint = context->current.attributes.textPaint;
-  context->paintTarget = &paint;
-  context->strokeTarget = nullptr;
-  context->fillTarget = &paint.fill;
-  context->colourTarget = &paint.fill.colors[0];
+  if (context) targetPaint(context, context->current.attributes.textPaint);
 }
 
 bool vlm::applyTextCommands(TextAttributes *record, LayoutElement *element, const uint8_t *bytes, uint32_t length) {
