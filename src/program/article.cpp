@@ -730,10 +730,6 @@ uintptr_t texteditevent_article(void *, uint32_t, const TagItem *) { return 0; }
 // STAND-IN: text flow
 uintptr_t textstructevent_article(void *, uint32_t, const TagItem *) { return 0; }
 
-// Composes the article's containers up to the given one.
-// STAND-IN: text flow
-void VLM_FormatTextContainer(DWindow *, Article *, Container *) {}
-
 // Allocates the pens of a text frame's text.
 // STAND-IN: text flow
 int32_t allocpens_container(TVD_Output *, Object *) { return 0; }

@@ -258,6 +258,11 @@ void VLM_ParseFillStrokeEdit(LayoutElement *, void *, void *, FillStrokeEdit *re
 // STAND-IN: fills, strokes and colours
 void VLM_ParseMaskEdit(void *, MaskEdit *, const uint8_t *, uint32_t) {}
 
+// Reads one screen block into the screen record; until the stream codec
+// exists the screen is left as it was.
+// STAND-IN: fills, strokes and colours
+void VLM_ParsePlateEdit(void *, ScreenEdit *, const uint8_t *, uint32_t) {}
+
 // Writes the record as fill and stroke data; until the stream codec exists
 // the data are the record's bytes.
 // STAND-IN: fills, strokes and colours

@@ -224,6 +224,7 @@ void VLM_ParseFillStrokeEdit(struct LayoutElement *element, void *outertag, void
                              struct FillStrokeEdit *record, struct StrokeEdit *stroke, struct FillEdit *fill,
                              struct ColorEdit *color, const uint8_t *bytes, uint32_t length);
 void VLM_ParseMaskEdit(void *context, struct MaskEdit *mask, const uint8_t *bytes, uint32_t length);
+void VLM_ParsePlateEdit(void *ignored, struct ScreenEdit *screen, const uint8_t *bytes, uint32_t length);
 uint8_t *VLM_BuildFillStrokeAttr(const struct FillStrokeEdit *record, uint32_t *length);
 int32_t BuildFillStrokeAttr(struct CommandStringBuilder *builder, const struct FillStrokeEdit *record,
                             uint32_t options);

@@ -249,6 +249,7 @@ void get_generalprefs() {
 // text-attribute commands; while loadingdefaults is set those commands
 // change the defaults only.
 void get_typographicprefs() {
+  VLM_InitText();
   gd->smartflags = SMART_DASHES | SMART_BULLETS | SMART_DOUBLEQUOTES | SMART_SINGLEQUOTES;
   applyStored("SETSMART", Pset_smart);
   gd->loadingdefaults = 1;
@@ -1418,6 +1419,7 @@ int32_t VLM_InitProgramPrefs(void) {
   gd->barwidth = static_cast<uint16_t>(TV_GetAppAttr(vlmApp, APPATTR_Const16));
   gd->barheight = static_cast<uint16_t>(TV_GetAppAttr(vlmApp, APPATTR_Const17));
   readGroups();
+  if (!gd->textdefaults) return 0;
   fillMainToolItems();
   get_orphanedprefs();
   return 1;
@@ -1428,6 +1430,7 @@ void VLM_ExitProgramPrefs(void) {
   if (gd->palettesrestored) VLM_SavePersistantPrefs();
   freeRecentFiles();
   VLM_FreePrintSettings(&gd->printdefaults);
+  VLM_ExitText();
 }
 
 int32_t toolbar(int32_t argc, char **argv) { return preferenceCommand(argc, argv, Ptoolbar); }

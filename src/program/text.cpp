@@ -245,14 +245,6 @@ void VLM_GetFillStrokeEditString(const FillStrokeEdit *, char *buffer) {
   if (buffer) buffer[0] = 0;
 }
 
-// Builds the five dispatch arrays of the text commands; until text
-// composition comes there are none to build.
-// STAND-IN: text editing
-void create_funcarrays(void) {}
-
-// STAND-IN: text editing
-void destroy_funcarrays(void) {}
-
 // Hides the document's text cursor or selection; there is none yet.
 // STAND-IN: text editing
 void VLM_RefreshTextSelection(Document *) {}

@@ -281,7 +281,6 @@ int32_t VLM_SetContainerNumber(struct Object *frame, int32_t number);
 int32_t VLM_SetContainerFlags(struct Object *frame, uint16_t flags);
 int32_t VLM_ScaleContainer(struct Object *frame, COORD newwidth, COORD oldwidth, struct UndoCapture *capture);
 void VLM_CopyTCAttributes(struct Container *target, struct Container *source);
-void VLM_FormatTextContainer(struct DWindow *window, struct Article *article, struct Container *container);
 struct TextEdit *createtextedit_ARTICLE(struct Article *article);
 int32_t allocpens_container(struct TVD_Output *output, struct Object *frame);
 int32_t refresh_container(struct TVD_Output *output, void *region, struct Object *frame);

@@ -112,8 +112,8 @@ extern "C" {
 #define TEXT_CODES 128
 
 /* Sizes of the record's fields. */
-#define TEXT_NAMESIZE 64     /* fonts (NUL-terminated), tag and language names */
-#define TEXT_TAGNAMEMAX 63   /* longest style-tag name a command may give */
+#define TEXT_NAMESIZE 64   /* fonts (NUL-terminated), tag and language names */
+#define TEXT_TAGNAMEMAX 63 /* longest style-tag name a command may give */
 #define TEXT_TABSTOPS 40
 #define TEXT_HYPHENDATA 16
 
@@ -192,7 +192,7 @@ extern "C" {
 #define TABIT_RULEBELOWINSETS 60
 #define TABIT_RULEBELOWSTYLE 61
 #define TEXTBIT_WORD(bit) ((bit) >> 5)
-#define TEXTBIT_MASK(bit) (1u << ((bit) & 31))
+#define TEXTBIT_MASK(bit) (1u << ((bit)&31))
 
 /* ------------------------------------------------------------ the record */
 
@@ -209,14 +209,14 @@ struct TabStop {
   int16_t kind;        /* TABKIND_ */
   uint32_t leaderChar; /* 0: none */
   uint32_t alignChar;
-  int32_t position;    /* COORD */
+  int32_t position; /* COORD */
 };
 
 /* Percentages are in hundredths of a per cent (10,000 is 100 %), angles in
  * thousandths of a degree, lengths COORD. */
 struct FormatAttributes {
-  uint32_t mixedBits[2];   /* set when a command changed the attribute during a walk */
-  uint32_t definedBits[2]; /* set whenever a command of the attribute was applied */
+  uint32_t mixedBits[2];      /* set when a command changed the attribute during a walk */
+  uint32_t definedBits[2];    /* set whenever a command of the attribute was applied */
   struct VStr64 paragraphTag; /* empty: none */
   struct VStr64 characterTag;
   char fontName[TEXT_NAMESIZE]; /* UTF-8 */
@@ -227,13 +227,13 @@ struct FormatAttributes {
   int32_t slantAngle;
   uint8_t italicKind; /* 1 custom, 2 standard, 3 backslant */
   int32_t italicAngle;
-  uint8_t underlineKind;      /* 1 custom, 2 single, 3 double, 4 strike-through */
-  uint8_t underlineExtent;    /* 1 words, 2 characters, 3 everything */
-  int16_t underlinePosition;  /* of the type size, below the baseline */
-  uint8_t outlineKind;        /* 1 custom, 2 standard */
-  uint8_t reverseKind;        /* 1 custom, 2 standard */
-  int16_t reverseExtents[4];  /* of the type size */
-  uint8_t shadowKind;         /* 1 custom, 2 standard */
+  uint8_t underlineKind;                /* 1 custom, 2 single, 3 double, 4 strike-through */
+  uint8_t underlineExtent;              /* 1 words, 2 characters, 3 everything */
+  int16_t underlinePosition;            /* of the type size, below the baseline */
+  uint8_t outlineKind;                  /* 1 custom, 2 standard */
+  uint8_t reverseKind;                  /* 1 custom, 2 standard */
+  int16_t reverseExtents[4];            /* of the type size */
+  uint8_t shadowKind;                   /* 1 custom, 2 standard */
   int16_t shadowOffsetX, shadowOffsetY; /* of the type size */
   int32_t shadowRotation, shadowSkew;
   uint8_t smallCapsKind;    /* 1 custom, 2 standard, 3 title */
@@ -325,6 +325,99 @@ struct TextAttributes : FormatAttributes {
   struct FillStrokeEdit numberPaint;
 };
 
+/* ------------------------------------------------------ walking a text */
+
+struct FormatStruct;
+struct PositionStruct;
+struct StyleTag;
+struct LayoutElement;
+
+/* Style tags based on style tags are replayed at most this deep; a tag
+ * already being replayed is never replayed again inside itself. */
+#define TEXT_TAGDEPTH 16
+
+/* ------------------------------------------------- the dispatch arrays */
+
+/* A command's handler gets a cursor on its payload and the payload's length,
+ * both its own to advance; a getcmd handler writes the one command that
+ * states its attribute in the record, as a new command string (the
+ * caller's, freed with TV_MFree), or answers NULL. */
+typedef void (*TextCommandFunc)(struct PositionStruct *context, const uint8_t **cursor, int32_t *remaining);
+typedef void (*FormatCommandFunc)(struct FormatStruct *context, const uint8_t **cursor, int32_t *remaining);
+typedef uint8_t *(*GetCommandFunc)(const struct TextAttributes *record, uint32_t *length);
+
+/* One handler per code in each array; codes no table names hold the
+ * array's do-nothing handler. Made at start-up, never changed after. */
+struct TextCommandArrays {
+  TextCommandFunc getattr[TEXT_CODES];
+  TextCommandFunc position[TEXT_CODES];
+  TextCommandFunc display[TEXT_CODES];
+  FormatCommandFunc format[TEXT_CODES];
+  GetCommandFunc getcmd[TEXT_CODES];
+};
+
+void getattr_ignore(struct PositionStruct *context, const uint8_t **cursor, int32_t *remaining);
+void position_ignore(struct PositionStruct *context, const uint8_t **cursor, int32_t *remaining);
+void display_ignore(struct PositionStruct *context, const uint8_t **cursor, int32_t *remaining);
+void format_ignore(struct FormatStruct *context, const uint8_t **cursor, int32_t *remaining);
+uint8_t *getcmd_ignore(const struct TextAttributes *record, uint32_t *length);
+
+/* The default attributes: made (or written again) from the defaults when
+ * the typographic preferences are read, freed at shut-down. Copies of them
+ * for a caller's record: the format part, and the whole record. */
+int32_t VLM_InitText(void);
+void VLM_ExitText(void);
+void VLM_DefaultFormatTextAttributes(struct FormatAttributes *record);
+void VLM_DefaultTextAttributes(struct TextAttributes *record);
+
+/* Paint inside text: the rest of a payload applied as paint commands to
+ * the record, through the getattr or the display array; the targets are
+ * as they were afterwards. */
+void getattr_parsefsedit(struct PositionStruct *context, const uint8_t **cursor, int32_t *remaining,
+                         struct FillStrokeEdit *record);
+void display_parsefsedit(struct PositionStruct *context, const uint8_t **cursor, int32_t *remaining,
+                         struct FillStrokeEdit *record);
+
+/* The writers of paint: each appends commands to the open builder and
+ * answers 0 when the string cannot grow. */
+int32_t getcmd_fsedit(struct CommandStringBuilder *builder, const struct FillStrokeEdit *record);
+int32_t getcmd_fedit(struct CommandStringBuilder *builder, const struct FillEdit *fill);
+int32_t getcmd_sedit(struct CommandStringBuilder *builder, const struct StrokeEdit *stroke);
+int32_t getcmd_pedit(struct CommandStringBuilder *builder, const struct ScreenEdit *screen);
+int32_t getcmd_cedit(struct CommandStringBuilder *builder, const struct ColorEdit *color);
+
+/* Attribute strings: for the measuring output (glyph metrics only), for
+ * drawing (the whole look), the paint of the characters alone (NULL with
+ * outline on), and the commands of a pattern's defined attributes. Each is
+ * a new string, the caller's (TV_MFree), NULL when memory runs out. */
+uint8_t *VLM_BuildFormatTextAttr(const struct TextAttributes *record, uint32_t *length);
+uint8_t *VLM_BuildTextAttr(const struct TextAttributes *record, uint32_t *length);
+uint8_t *VLM_BuildTextColorAttr(const struct TextAttributes *record, uint32_t *length);
+uint8_t *VLM_BuildDefinedTextAttr(const struct TextAttributes *pattern, uint32_t *length);
+/* 1 when the record matches the pattern on every attribute it defines. */
+int32_t VLM_CompareTextAttributes(const struct TextAttributes *pattern, const struct TextAttributes *record);
+
 }  // extern "C"
+
+namespace talvenor::vlm {
+// Hands every command of the run to its handler in the array, passing over
+// characters and codes beyond the arrays; a command that claims more bytes
+// than remain ends the run.
+void walkTextCommands(struct PositionStruct *context, TextCommandFunc const *array, const uint8_t *bytes,
+                      uint32_t length);
+// Style-tag replay: enter answers false, and the tag is not to be
+// replayed, when it is being replayed already or the chain is full;
+// every entry that answered true is left once replay is done.
+bool enterStyleTag(struct StyleTag *tag);
+void leaveStyleTag(void);
+// Points the paint targets at the paint of the current context's
+// attributes, as at the start of a walk.
+void resetPaintTargets(struct PositionStruct *context);
+// Applies a run of text commands to the record through the getattr array,
+// style tags found from the layout element (none: no tags); false when
+// memory runs out, the record then as it was.
+bool applyTextCommands(struct TextAttributes *record, struct LayoutElement *element, const uint8_t *bytes,
+                       uint32_t length);
+}  // namespace talvenor::vlm
 
 #endif

@@ -24,6 +24,7 @@ extern "C" {
 #define NODETYPE_SPREAD 4
 #define NODETYPE_PAGE 5
 #define NODETYPE_REVISION 6
+#define NODETYPE_STYLETAG 7
 #define NODETYPE_ARTICLE 8
 #define NODETYPE_OBJECT 9
 
@@ -189,6 +190,11 @@ int32_t VLM_SearchVStrToNativeBuffer(char *buffer, int32_t size, const uint8_t *
   X(STR_UNDO_CHAPTERSETUP, 101, 441)      \
   X(STR_UNDO_MOVECHAPTER, 101, 442)       \
   X(STR_UNDO_DOCUMENTSETUP, 101, 443)     \
+  X(STR_UNDO_NEWSTYLETAG, 101, 444)      \
+  X(STR_UNDO_STYLETAG, 101, 445)         \
+  X(STR_UNDO_DELETESTYLETAG, 101, 446)   \
+  X(STR_STYLETAGNAME, 101, 64)           \
+  X(STR_DEFAULTLANGUAGE, 101, 116)       \
   X(STR_INDEXTEXT1, 101, 456)             \
   X(STR_INDEXTEXT2, 101, 457)             \
   X(STR_INDEXTEXT3, 101, 458)             \
@@ -620,6 +626,10 @@ struct GlobalData {
   struct List *scripts;
   uint16_t scriptrunning;
 
+  /* The colour libraries (ColorLibrary nodes) read at start-up, in the
+   * order the application's and then the user's colour folder gave them. */
+  struct List *colorlibraries;
+
   /* The functions cell formulas call. */
   uint16_t functioncount;
   const struct FormulaFunction *functiontable;
@@ -634,6 +644,13 @@ struct GlobalData {
   struct ContextMenu *textcontextmenu, *objectcontextmenu;
   struct List *typesizes, *typewidths, *viewscales;
   void *sizeother, *widthother, *scaleother;
+
+  /* The text commands' dispatch arrays, the default text attributes and
+   * the attributes the pick-up tool took (a command string). */
+  struct TextCommandArrays *textarrays;
+  struct TextAttributes *textdefaults;
+  uint8_t *pickedattributes;
+  uint32_t pickedlength;
 };
 
 /* The program's globals: the application record, the global program record,
@@ -765,6 +782,8 @@ void testNote(const char *call, const void *target, int32_t a = 0, int32_t b = 0
 #include "project_internal.h"
 #include "object_internal.h"
 #include "text_internal.h"
+#include "styletag_internal.h"
+#include "compose_internal.h"
 #include "window_internal.h"
 
 #endif

@@ -1,0 +1,250 @@
+/* compose_internal.h: text composed into lines, and composed lines walked
+ * back to positions.
+ *
+ * Every kind of text container (articles, text objects, table cells) asks
+ * for composition by filling a ContainerView. The composer works in a
+ * FormatStruct made from it and fills the container's line table; position
+ * walks and the drawing of lines work in a PositionStruct. Lines are
+ * measured on the first measuring output; free areas are shapes in pixels
+ * of the 266-dpi composition output.
+ */
+#ifndef VELLUMET_COMPOSE_INTERNAL_H
+#define VELLUMET_COMPOSE_INTERNAL_H
+
+extern "C" {
+
+struct StyleTag;
+struct TextSelect;
+
+/* A coordinate not set yet: a line not placed, a paragraph top not taken,
+ * no tab character met. */
+#define COORD_UNSET ((COORD)0x80000001)
+
+/* ---------------------------------------------------- composition request */
+
+/* What a container kind asks to have composed. The kind comes first:
+ * text-structure events are dispatched on the first byte. */
+struct ContainerView {
+  uint8_t kind;                 /* TEXTKIND_ */
+  uint16_t shiftlines;          /* 1: alignment moves the line in its span; 0: it is kept in the entry */
+  struct LayoutElement *element;
+  void *page;                   /* fields number this page */
+  struct Object *owner;         /* the frame, the text object or the table */
+  MHandle text;
+  uint32_t start;               /* byte offset of the items where composition starts */
+  uint32_t end;                 /* out: where it stopped */
+  MHandle lines;                /* the line table to fill */
+  int32_t linecount;            /* out */
+  uint16_t row;                 /* in and out: the running row number */
+  uint16_t paragraphs;          /* in and out: paragraphs completed */
+  uint16_t paragraphline;       /* in and out: the next line's index in its paragraph */
+  uint16_t column;              /* the column being drawn; composition leaves it */
+  void *ownerdata[3];           /* articles: [1] the article, [2] the container's position */
+};
+
+/* ---------------------------------------------------------- line table */
+
+/* Bits of LineEntry.flags. */
+#define LINE_AUTOHYPHEN 0x01u
+#define LINE_BULLET 0x02u
+#define LINE_NUMBER 0x08u
+#define LINE_PARAGRAPHSTART 0x10u
+#define LINE_HARDEND 0x20u /* ends a visual line at a break or the end of the text */
+
+/* One entry: a run of text in one horizontal span of the free area.
+ * Coordinates are in the frame's own space. */
+struct LineEntry {
+  uint16_t flags;         /* LINE_ */
+  uint16_t row;
+  uint16_t paragraphs;    /* paragraphs completed before it */
+  uint16_t paragraphline; /* shift lines 1: its index in its paragraph; 0: the alignment to draw */
+  uint16_t column;
+  int32_t wordextra;      /* justification per break space (shift lines 0: the space count) */
+  int32_t glyphextra;     /* justification per glyph gap (shift lines 0: the glyph count) */
+  uint32_t start, end;    /* relative to the container's start offset */
+  struct CBBox linebox;
+  struct CBBox extentbox; /* the line box grown by paragraph rules */
+  COORD x;                /* where the entry starts, aligned */
+  COORD baseline;         /* 0 without a baseline-lead mode */
+  COORD width;            /* what the glyphs take, justified */
+  COORD available;        /* the span's width */
+};
+
+/* What became of a line (FormatStruct.result). */
+#define LINERESULT_LAST 0x01u         /* the container's composition ends after it */
+#define LINERESULT_CONTINUES 0x02u    /* ended for width or at a tab: the row goes on */
+#define LINERESULT_ENTRY 0x04u        /* an entry was made */
+#define LINERESULT_PARAGRAPHEND 0x10u
+#define LINERESULT_NEXTCOLUMN 0x20u
+#define LINERESULT_OVERSET 0x40u
+#define LINERESULT_AFTERSPACE 0x80u   /* the glyph before was a break space */
+#define LINERESULT_BREAKSAVED 0x100u  /* the break context holds a break to go back to */
+
+/* Kinds of break opportunity (FormatStruct.breakkind). */
+#define BREAK_NONE 0      /* before any glyph */
+#define BREAK_SPACE 1
+#define BREAK_HYPHEN 2    /* after a hyphen, a soft break or a breaking character */
+#define BREAK_AUTOHYPHEN 3
+
+/* ------------------------------------------------------- composition state */
+
+/* The state at one place of a line. The fields up to `available` are the
+ * line state, copied alone while no attribute changed. */
+struct FormatContext {
+  const uint8_t *position; /* into the locked text */
+  int32_t left;            /* bytes after it */
+  COORD inkright;          /* pen before the last glyph plus its width without tracking */
+  COORD penx;              /* relative to the line x */
+  COORD lineheight;        /* largest leading on the line */
+  COORD largestsize;
+  COORD leading;           /* of the current glyph */
+  uint16_t spaces;         /* break spaces, for justification */
+  uint16_t glyphs;         /* a ligature counts for each character it replaces */
+  COORD linex;             /* frame coordinates; COORD_UNSET before placement */
+  COORD linetop;           /* COORD_UNSET before a column's first line */
+  uint16_t column;
+  COORD available;         /* the span's width */
+  struct FormatAttributes attributes; /* the mixed bits are the change words */
+  struct FormatAttributes *savedparagraph; /* before the last paragraph tag, or NULL */
+  struct FormatAttributes *savedcharacter; /* before the last character tag, or NULL */
+};
+
+/* One composition run: one container's text into its line table. It keeps
+ * a tile open on the shared measuring output, so one runs at a time. */
+struct FormatStruct {
+  struct ContainerView *view;
+  struct TVD_Output *output;
+  uint16_t metricsstale;    /* the output's text attributes are to be rebuilt */
+  struct FormatContext current;
+  struct FormatContext breakat;   /* at the line's last break opportunity */
+  struct FormatContext hyphen;    /* scratch for trial breaks (line state only) */
+  struct FormatAttributes paragraph; /* at the current paragraph's first line */
+  struct FormatAttributes line;      /* at the current line's start */
+  uint32_t previous;        /* last character of the line; 0 at its start */
+  uint16_t row;
+  uint16_t columnlines;     /* lines stored since the column began */
+  uint16_t paragraphs;
+  uint16_t paragraphline;
+  uint16_t dropcapchars;    /* drop-cap characters still to compose */
+  uint16_t dropcaplines;    /* rows still to indent beside the drop cap */
+  COORD dropcapwidth;
+  char savedfont[TEXT_NAMESIZE]; /* the body font while a drop cap has its own; empty otherwise */
+  COORD savedsize;          /* the body size while a drop cap is composed */
+  COORD indentmark;         /* left indent from an indent-here mark */
+  struct StyleTag *firsttag, *currenttag;
+  uint16_t stop;            /* the line (segment) is finished */
+  uint16_t linestartpending;
+  uint16_t paragraphstart;  /* the next line begins a paragraph */
+  uint16_t pairkern;        /* the previous glyph may kern with the next */
+  uint16_t placementneeded;
+  uint16_t breaksallowed;
+  uint16_t breakkind;       /* BREAK_ */
+  uint16_t insidetag;
+  uint16_t restartnumbering;
+  struct LineEntry entry;   /* the entry being built */
+  int32_t entrycount;
+  COORD lefthang;
+  COORD paragraphtop;       /* COORD_UNSET when not taken */
+  uint16_t result;          /* LINERESULT_ */
+  uint16_t tabkind;         /* 1 ended at a tab, 2 at a right-indent tab */
+  uint16_t tabstate;        /* pending tab: 0 none, 1 left, 2 centre, 3 right, 4 and up on a character */
+  COORD tabposition;
+  uint32_t tabchar;
+  COORD tabcharx;           /* COORD_UNSET when the character was not met */
+};
+
+/* The state of a position walk at one place. */
+struct PositionContext {
+  const uint8_t *position;
+  int32_t left;
+  COORD caretx;             /* where a caret stands after the last glyph */
+  COORD baseline;
+  COORD nextx;              /* the pen for the next glyph */
+  struct TextAttributes attributes;
+  struct TextAttributes *savedparagraph;
+  struct TextAttributes *savedcharacter;
+};
+
+/* A position walk or a drawing pass over composed lines. The attribute
+ * handlers of the text commands work in it too. */
+struct PositionStruct {
+  struct ContainerView *view;
+  struct TVD_Output *output;
+  uint16_t metricsstale;
+  struct PositionContext saved;   /* the hit state; the mixed bits' snapshot */
+  struct PositionContext current;
+  /* the walk of the current line */
+  COORD wordextra, glyphextra;
+  const struct LineEntry *line;   /* NULL outside a line */
+  const uint8_t *lineend;
+  uint32_t previous;
+  uint16_t row, paragraphs, paragraphline, spare;
+  uint16_t dropcapchars;          /* the drop cap's countdown */
+  char savedfont[TEXT_NAMESIZE + 1];
+  COORD savedsize;
+  uint16_t paintsaved;
+  struct FillStrokeEdit savedpaint;
+  struct StyleTag *firsttag, *currenttag;
+  uint16_t linestart;
+  uint16_t pairkern;
+  uint16_t insidetag;
+  /* text set on a path */
+  void *baselinepath;
+  int32_t baselinecount;
+  uint8_t valign;                 /* 14 or 15 move glyphs 3/8 or 5/8 of the size off the path */
+  uint16_t sizescale;             /* 10,000 = 100 % */
+  /* where paint commands inside the text land */
+  struct FillStrokeEdit *paintTarget;
+  struct StrokeEdit *strokeTarget;
+  struct FillEdit *fillTarget;
+  struct ColorEdit *colourTarget;
+};
+
+/* ------------------------------------------------------------- functions */
+
+/* The driver: composes the article's stale containers in order, up to and
+ * including `last` (all when NULL), each for `page` or, with none, for its
+ * frame's page. 1 when every container visited is up to date. */
+int32_t VLM_FormatTextContainer(void *page, struct Article *article, struct Container *last);
+int32_t CalculateQTable(void *previous, struct Container *container);
+int32_t calculate_ltable(void *page, struct Article *article, struct Container *container);
+
+struct FormatStruct *VLM_CreateFormatStruct(struct ContainerView *view);
+void VLM_FreeFormatStruct(struct FormatStruct *format);
+struct PositionStruct *VLM_CreatePositionStruct(struct TVD_Output *output, struct ContainerView *view);
+void VLM_FreePositionStruct(struct PositionStruct *position);
+void CopyFDContext(struct FormatStruct *format, struct FormatContext *destination, struct FormatContext *source);
+void CopyPDContext(struct PositionStruct *position, struct PositionContext *destination,
+                   const struct PositionContext *source);
+
+/* Lines. */
+int32_t CalculateLTable(struct FormatStruct *format);
+uint16_t formatline(struct FormatStruct *format);
+int32_t GetNewlineH(struct FormatStruct *format, COORD height);
+int32_t GetNewline(struct FormatStruct *format);
+void gotnewline(struct FormatStruct *format);
+
+/* Glyphs. A cursor and its byte count are NULL for generated characters. */
+int32_t FormatGlyph(struct FormatStruct *format, const uint8_t **cursor, int32_t *left, uint32_t character);
+void formatglyph_linestart(struct FormatStruct *format, uint32_t character);
+uint32_t formatglyph_getlig(struct FormatStruct *format, const uint8_t **cursor, int32_t *left, uint16_t dropcapleft,
+                            int32_t *extra, uint32_t character);
+uint32_t formatglyph_getnextchar(struct FormatStruct *format, const uint8_t *cursor, int32_t left, uint32_t previous);
+void format_object(struct FormatStruct *format, COORD width, COORD height);
+void format_string(struct FormatStruct *format, const uint8_t *items, int32_t length);
+/* Hyphenates the word the line stopped in; nonzero when it broke it. */
+int32_t autohyphenate(struct FormatStruct *format);
+
+/* Positions. */
+int32_t gettsposition(struct TextSelect *select);
+void VLM_GetTSPosition(struct TextSelect *select);
+int32_t GetTSStart(struct PositionStruct *position, struct TextSelect *select);
+int32_t GetTSEnd(struct PositionStruct *position, struct TextSelect *select);
+int32_t SetTS(struct PositionStruct *position, struct TextSelect *select, COORD x, COORD y, uint16_t column,
+              uint16_t pointislocal, uint16_t setstart);
+void PositionGlyph(struct PositionStruct *position, const uint8_t **cursor, int32_t *left, uint32_t character);
+void position_string(struct PositionStruct *position, const uint8_t *bytes, int32_t length);
+
+}  // extern "C"
+
+#endif
