@@ -468,6 +468,39 @@ struct ObjectRef {
 extern const struct ModuleFunction objectmodfunctbl[];
 int32_t Mset_objectattr(struct Object *object, const struct TagItem *tags);
 int32_t Mget_objectattr(void *object, const struct TagItem *tags);
+/* Each built-in kind's own tags, reached through the generic attribute
+ * entries by the object's kind. A writer takes the object; a reader the
+ * object or a reference to it (text objects also a text range of their
+ * text). Each ends with the common tags. Bitmaps and table cells are nodes
+ * of their own. */
+int32_t Mset_drawingattr(struct Object *object, const struct TagItem *tags);
+int32_t Mget_drawingattr(void *object, const struct TagItem *tags);
+int32_t Mset_boxattr(struct Object *object, const struct TagItem *tags);
+int32_t Mget_boxattr(void *object, const struct TagItem *tags);
+int32_t Mset_lineattr(struct Object *object, const struct TagItem *tags);
+int32_t Mget_lineattr(void *object, const struct TagItem *tags);
+int32_t Mset_ellipseattr(struct Object *object, const struct TagItem *tags);
+int32_t Mget_ellipseattr(void *object, const struct TagItem *tags);
+int32_t Mset_gridattr(struct Object *object, const struct TagItem *tags);
+int32_t Mget_gridattr(void *object, const struct TagItem *tags);
+int32_t Mset_polygonattr(struct Object *object, const struct TagItem *tags);
+int32_t Mget_polygonattr(void *object, const struct TagItem *tags);
+int32_t Mset_pathattr(struct Object *object, const struct TagItem *tags);
+int32_t Mget_pathattr(void *object, const struct TagItem *tags);
+int32_t Mset_columnattr(struct Object *object, const struct TagItem *tags);
+int32_t Mget_columnattr(void *object, const struct TagItem *tags);
+int32_t Mset_pictureattr(struct Object *object, const struct TagItem *tags);
+int32_t Mget_pictureattr(void *object, const struct TagItem *tags);
+int32_t Mset_epsattr(struct Object *object, const struct TagItem *tags);
+int32_t Mget_epsattr(void *object, const struct TagItem *tags);
+int32_t Mset_textobjattr(void *object, const struct TagItem *tags);
+int32_t Mget_textobjattr(void *object, const struct TagItem *tags);
+int32_t Mset_tableattr(struct Object *object, const struct TagItem *tags);
+int32_t Mget_tableattr(void *object, const struct TagItem *tags);
+int32_t Mset_bmattrA(void *bitmap, const struct TagItem *tags);
+int32_t Mget_bmattrA(void *bitmap, const struct TagItem *tags);
+int32_t Mset_cellattr(void *cell, const struct TagItem *tags);
+int32_t Mget_cellattr(void *cell, const struct TagItem *tags);
 
 /* ------------------------------------------------------ object geometry */
 
