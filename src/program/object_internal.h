@@ -228,6 +228,13 @@ int32_t get_eps(int32_t count, char **words);
 int32_t get_textobj(int32_t count, char **words);
 int32_t Cget_table(int32_t count, char **words);
 
+/* Selection and query commands: SelectObject, GetObjects, GetObject,
+ * GetSelectedObjects. */
+int32_t select_object(int32_t count, char **words);
+int32_t get_objects(int32_t count, char **words);
+int32_t get_object(int32_t count, char **words);
+int32_t get_selectedobjects(int32_t count, char **words);
+
 /* Boxes: the record and the commands. */
 #define BOX_CORNERS 4
 struct Box {
@@ -532,10 +539,11 @@ int32_t VLM_SetObjectOutputTM2D(void *node, struct TVD_Output *output);
 
 /* Hit tests: the frontmost (all = 1) or backmost (all = 0) object under a
  * box of layout coordinates (*found is set only on a hit: 1), and the
- * objects or parts in a marquee added to a list. */
+ * objects or parts in a marquee, or inside a lasso path (an MHandle as
+ * VLM_IsPathInPath reads it, 0 for none), added to a list. */
 int32_t recursive_inrange(void *reference, void *node, struct Object **found, const struct CBBox *box,
                           struct TVD_Output *output, int16_t all);
-int32_t recursive_getselection(void *reference, void *node, struct List *list, const struct CBBox *box, uint32_t flag,
+int32_t recursive_getselection(void *reference, void *node, struct List *list, const struct CBBox *box, uintptr_t lasso,
                                struct TVD_Output *output);
 /* Whether the box around a point is in (near) the output's current path or
  * a stored path (a 32-bit byte length, then its elements). */
