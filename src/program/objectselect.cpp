@@ -55,11 +55,10 @@ void emptySelection(Document *document) {
 // ------------------------------------------------------------- neighbours
 
 // The object in front of the first selected one (behind it, for below);
-// past the end of its parent's list the other end is taken.
+// past the end of its parent's list the other end is taken. Something is
+// selected.
 int32_t selectNeighbour(Document *document, bool above, bool add) {
-  OBEntry *cursor = nullptr;
-  Object *first = VLM_FirstObject(document->selection, &cursor);
-  if (!first) return 1;
+  Object *first = VLM_FirstObject(document->selection, nullptr);
   void *parent = first->node.parent;
   auto *candidate = static_cast<Object *>(above ? TV_NextNode(first) : TV_PrevNode(first));
   if (!candidate) candidate = above ? VLM_GetChildOB(parent) : VLM_GetLastChildOB(parent);
@@ -146,10 +145,11 @@ List *keepOne(List *candidates, bool backmost) {
   return kept;
 }
 
-// The candidates of an area rule into the list; false when no area rule
-// is given. RANGE needs its four values, else AT its two; LASSO at least
-// three words.
-bool collectArea(int32_t count, char **words, void *page, void *node, List *candidates, bool &failed) {
+enum class Area { None, Collected, Failed };
+
+// The candidates of an area rule into the list. RANGE needs its four
+// values, else AT its two; LASSO at least three words.
+Area collectArea(int32_t count, char **words, void *page, void *node, List *candidates) {
   CBBox box{};
   MHandle lasso = nullptr;
   if (hasKeyword(count, words, "RANGE", 4)) {
@@ -162,13 +162,13 @@ bool collectArea(int32_t count, char **words, void *page, void *node, List *cand
     box = {x, y, x, y};
   } else if (hasKeyword(count, words, "LASSO", 3)) {
     lasso = readLasso(count, words, TV_FindArg(count, words, "LASSO") + 1, box);
-    if (!lasso) return failed = true;
+    if (!lasso) return Area::Failed;
   } else {
-    return false;
+    return Area::None;
   }
   collect(page, node, candidates, box, lasso);
   TV_MHFree(lasso);
-  return true;
+  return Area::Collected;
 }
 
 // ------------------------------------------------------------ combining
@@ -252,16 +252,15 @@ void combine(Document *document, List *former, List *candidates, Combination com
 int32_t selectCandidates(Document *document, void *page, int32_t count, char **words) {
   OBListOwner candidates{VLM_CreateOBList()};
   if (!candidates.list) return 0;
-  bool failed = false;
-  if (collectArea(count, words, page, containerOr(document, page), candidates.list, failed)) {
+  const Area area = collectArea(count, words, page, containerOr(document, page), candidates.list);
+  if (area == Area::Failed) return 0;
+  if (area == Area::Collected) {
     if (hasKeyword(count, words, "BACKMOST") || hasKeyword(count, words, "FRONTMOST")) {
       List *kept = keepOne(candidates.list, hasKeyword(count, words, "BACKMOST"));
       if (!kept) return 0;
       VLM_FreeOBList(candidates.list);
       candidates.list = kept;
     }
-  } else if (failed) {
-    return 0;
   } else if (const char *id = keywordValue(count, words, "OBJECTID")) {
     Object *object = objectOfId(id);
     if (!object) return SetError(vlmApp, ERR_NOOBJECT, 0, ERRSTR_NOOBJECT);
@@ -358,6 +357,7 @@ int32_t select_object(int32_t count, char **words) {
   } else if (hasKeyword(count, words, "NONE")) {
     emptySelection(document);
   } else if (hasKeyword(count, words, "ABOVE") || hasKeyword(count, words, "BELOW")) {
+    if (!VLM_FirstObject(document->selection, nullptr)) return 1;
     answer = selectNeighbour(document, hasKeyword(count, words, "ABOVE"), hasKeyword(count, words, "ADD"));
   } else {
     return selectCandidates(document, page, count, words);
