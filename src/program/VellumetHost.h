@@ -16,6 +16,8 @@
 #define VLMHOST_GetParent 12  /* void *(void *node): the node's parent */
 #define VLMHOST_GetChild 13   /* void *(void *node, uint16_t kind): the first child of a kind, or NULL */
 #define VLMHOST_GetType 14    /* uint16_t (void *node): the node type, without the top bit */
+#define VLMHOST_SetAttr 15    /* int32_t (void *node, const struct TagItem *tags): sets a node's attributes, by its type and kind */
+#define VLMHOST_GetAttr 16    /* int32_t (void *node, const struct TagItem *tags): reads them, each into where its data points */
 #define VLMHOST_GetAppAttr 88 /* int32_t (const struct TagItem *tags): the program's texts, see below */
 #define VLMHOST_SetPrintPrefs 86 /* int32_t (void *document, const uint8_t *data, uint32_t length): print data read */
 #define VLMHOST_GetPrintPrefs 87 /* int32_t (void *document, MHandle data, uint32_t *length): print data to keep */
@@ -25,6 +27,7 @@ typedef void *(*VLMHost_NodeFunc)(void *node);
 typedef void *(*VLMHost_ChildFunc)(void *node, uint16_t kind);
 typedef uint16_t (*VLMHost_TypeFunc)(void *node);
 typedef int32_t (*VLMHost_TagFunc)(const struct TagItem *tags);
+typedef int32_t (*VLMHost_AttrFunc)(void *node, const struct TagItem *tags);
 
 /* Child kinds of VLMHOST_GetChild. */
 #define VLMCHILD_CHAPTERS 1

@@ -745,3 +745,13 @@ int32_t refreshq_container(TVD_Output *, void *, Object *) { return 0; }
 // The article name and description dialog of the selected text.
 // STAND-IN: text flow
 void Redit_article(void) {}
+
+// Applies the tags a plug-in sets on an article or a range of its text.
+// Until articles exist nothing is applied, and the plug-in is told so.
+// STAND-IN: text flow
+int32_t Mset_articleattr(void *, const TagItem *) { return 0; }
+
+// Answers the tags a plug-in asks of an article or a range of its text.
+// Until articles exist nothing is answered, and the plug-in is told so.
+// STAND-IN: text flow
+int32_t Mget_articleattr(void *, const TagItem *) { return 0; }

@@ -545,3 +545,15 @@ int32_t get_box(int32_t count, char **words) {
   }
   return TV_SetCmdResultInt(vlmApp, static_cast<int32_t>(object->id));
 }
+
+// Applies the tags a plug-in sets on one of the boxes: the kind's
+// own, then the common ones. Until the kind exists nothing is applied, and
+// the plug-in is told so.
+// STAND-IN: boxes
+int32_t Mset_boxattr(Object *, const TagItem *) { return 0; }
+
+// Answers the tags a plug-in asks of one of the boxes: the kind's
+// own, then the common ones. Until the kind exists nothing is answered,
+// and the plug-in is told so.
+// STAND-IN: boxes
+int32_t Mget_boxattr(void *, const TagItem *) { return 0; }

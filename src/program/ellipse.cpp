@@ -11,3 +11,15 @@ uintptr_t objectevent_ellipse(Object *, uint32_t, const TagItem *) { return 0; }
 // Until the kind exists the command fails.
 // STAND-IN: ellipses and arcs
 int32_t get_ellipse(int32_t, char **) { return 0; }
+
+// Applies the tags a plug-in sets on one of the ellipses and arcs: the kind's
+// own, then the common ones. Until the kind exists nothing is applied, and
+// the plug-in is told so.
+// STAND-IN: ellipses and arcs
+int32_t Mset_ellipseattr(Object *, const TagItem *) { return 0; }
+
+// Answers the tags a plug-in asks of one of the ellipses and arcs: the kind's
+// own, then the common ones. Until the kind exists nothing is answered,
+// and the plug-in is told so.
+// STAND-IN: ellipses and arcs
+int32_t Mget_ellipseattr(void *, const TagItem *) { return 0; }

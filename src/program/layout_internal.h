@@ -272,6 +272,19 @@ int32_t insert_page(int32_t count, char **words);
 int32_t delete_page(int32_t count, char **words);
 int32_t move_page(int32_t count, char **words);
 
+
+/* Master pages, their pages, spreads and pages as plug-ins read and build
+ * them: the attribute tags of each. A reader also takes an export
+ * context's object range standing for the node. */
+int32_t Mset_masterpageattr(struct MasterPage *masterpage, const struct TagItem *tags);
+int32_t Mget_masterpageattr(void *masterpage, const struct TagItem *tags);
+int32_t Mset_mpgattr(struct MPG *mpg, const struct TagItem *tags);
+int32_t Mget_mpgattr(void *mpg, const struct TagItem *tags);
+int32_t Mset_spreadattr(struct Spread *spread, const struct TagItem *tags);
+int32_t Mget_spreadattr(void *spread, const struct TagItem *tags);
+int32_t Mset_pageattr(struct Page *page, const struct TagItem *tags);
+int32_t Mget_pageattr(void *page, const struct TagItem *tags);
+
 }  // extern "C"
 
 namespace talvenor::vlm {

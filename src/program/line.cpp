@@ -11,3 +11,15 @@ uintptr_t objectevent_line(Object *, uint32_t, const TagItem *) { return 0; }
 // Until the kind exists the command fails.
 // STAND-IN: lines
 int32_t get_line(int32_t, char **) { return 0; }
+
+// Applies the tags a plug-in sets on one of the lines: the kind's
+// own, then the common ones. Until the kind exists nothing is applied, and
+// the plug-in is told so.
+// STAND-IN: lines
+int32_t Mset_lineattr(Object *, const TagItem *) { return 0; }
+
+// Answers the tags a plug-in asks of one of the lines: the kind's
+// own, then the common ones. Until the kind exists nothing is answered,
+// and the plug-in is told so.
+// STAND-IN: lines
+int32_t Mget_lineattr(void *, const TagItem *) { return 0; }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "VellumetHost.h"
+#include "group_internal.h"
 #include "vellumet_internal.h"
 
 namespace {
@@ -90,6 +91,102 @@ void *Mget_child(void *node, uint16_t kind) {
   List *list = node ? childList(node, kind) : nullptr;
   return list ? TV_FirstNode(list) : nullptr;
 }
+
+// ---------------------------------------------------------- attributes
+
+using AttributeWriter = int32_t (*)(Object *, const TagItem *);
+using AttributeReader = int32_t (*)(void *, const TagItem *);
+
+struct KindAttributes {
+  int16_t kind;
+  AttributeWriter set;
+  AttributeReader get;
+};
+
+int32_t setTextObjectAttributes(Object *object, const TagItem *tags) { return Mset_textobjattr(object, tags); }
+
+// Compounds keep the group's record, and with it the group's tags.
+constexpr KindAttributes kKindAttributes[] = {
+    {KIND_DRAWING, Mset_drawingattr, Mget_drawingattr},
+    {KIND_GROUP, Mset_groupattr, Mget_groupattr},
+    {KIND_COMPOUND, Mset_groupattr, Mget_groupattr},
+    {KIND_BOX, Mset_boxattr, Mget_boxattr},
+    {KIND_LINE, Mset_lineattr, Mget_lineattr},
+    {KIND_ELLIPSE, Mset_ellipseattr, Mget_ellipseattr},
+    {KIND_GRID, Mset_gridattr, Mget_gridattr},
+    {KIND_POLYGON, Mset_polygonattr, Mget_polygonattr},
+    {KIND_PATH, Mset_pathattr, Mget_pathattr},
+    {KIND_COLUMN, Mset_columnattr, Mget_columnattr},
+    {KIND_PICTURE, Mset_pictureattr, Mget_pictureattr},
+    {KIND_EPS, Mset_epsattr, Mget_epsattr},
+    {KIND_TEXTOBJ, setTextObjectAttributes, Mget_textobjattr},
+    {KIND_TABLE, Mset_tableattr, Mget_tableattr},
+};
+
+// The kinds plug-ins add have the common tags only.
+KindAttributes kindAttributes(int16_t kind) {
+  for (const KindAttributes &row : kKindAttributes)
+    if (row.kind == kind) return row;
+  return {kind, Mset_objectattr, Mget_objectattr};
+}
+
+// An export context hands out ranges of text; the byte after the head says
+// whose text a range holds.
+constexpr uint16_t kTextRange = 0x8008;
+constexpr uint8_t kArticleText = 1, kTextObjectText = 2;
+struct TextRangeHead {
+  TreeNode node;
+  uint8_t subkind;
+};
+
+int32_t textAttributes(void *node, const TagItem *tags, bool set) {
+  uint8_t subkind = kArticleText;
+  if (treeNode(node)->nodetype == kTextRange) subkind = static_cast<TextRangeHead *>(node)->subkind;
+  switch (subkind) {
+    case kArticleText: return set ? Mset_articleattr(node, tags) : Mget_articleattr(node, tags);
+    case kTextObjectText: return set ? Mset_textobjattr(node, tags) : Mget_textobjattr(node, tags);
+    default: return 0;
+  }
+}
+
+// A writer takes the object itself, never a reference standing for it; a
+// reader follows a reference on its own.
+int32_t objectAttributes(void *node, const TagItem *tags, bool set) {
+  Object *object = talvenor::vlm::objectOfNode(node);
+  if (!object) return 0;
+  const KindAttributes functions = kindAttributes(object->kind);
+  return set ? functions.set(object, tags) : functions.get(node, tags);
+}
+
+// An export context's object range stands for the node it covers when it
+// is read, but it is not that node's record: nothing is written through it.
+bool refusesWriting(void *node) {
+  const uint16_t type = treeNode(node)->nodetype;
+  return (type & ~kTypeMask) && type != kTextRange && type != VLMHOST_OBJECTREF;
+}
+
+int32_t attributes(void *node, const TagItem *tags, bool set) {
+  if (!node || (set && refusesWriting(node))) return 0;
+  switch (Mget_type(node)) {
+    case NODETYPE_DOCUMENT: return set ? Mset_docattr(static_cast<Document *>(node), tags) : Mget_docattr(node, tags);
+    case NODETYPE_CHAPTER: return set ? Mset_chapattr(static_cast<Chapter *>(node), tags) : Mget_chapattr(node, tags);
+    case NODETYPE_MASTERPAGE:
+      return set ? Mset_masterpageattr(static_cast<MasterPage *>(node), tags) : Mget_masterpageattr(node, tags);
+    case NODETYPE_MPG: return set ? Mset_mpgattr(static_cast<MPG *>(node), tags) : Mget_mpgattr(node, tags);
+    case NODETYPE_SPREAD: return set ? Mset_spreadattr(static_cast<Spread *>(node), tags) : Mget_spreadattr(node, tags);
+    case NODETYPE_PAGE: return set ? Mset_pageattr(static_cast<Page *>(node), tags) : Mget_pageattr(node, tags);
+    case NODETYPE_ARTICLE: return textAttributes(node, tags, set);
+    case NODETYPE_OBJECT: return objectAttributes(node, tags, set);
+    case NODETYPE_BITMAP: return set ? Mset_bmattrA(node, tags) : Mget_bmattrA(node, tags);
+    case NODETYPE_VARIABLE: return 1;
+    case NODETYPE_CELL: return set ? Mset_cellattr(node, tags) : Mget_cellattr(node, tags);
+    default: return 0;
+  }
+}
+
+int32_t Mset_attr(void *node, const TagItem *tags) { return attributes(node, tags, true); }
+
+int32_t Mget_attr(void *node, const TagItem *tags) { return attributes(node, tags, false); }
 
 // ---------------------------------------------------------- installing
 
@@ -178,6 +275,8 @@ const ModuleFunction modfunctbl[] = {
     {VLMHOST_GetParent, entry(Mget_parent)},
     {VLMHOST_GetChild, entry(Mget_child)},
     {VLMHOST_GetType, entry(Mget_type)},
+    {VLMHOST_SetAttr, entry(Mset_attr)},
+    {VLMHOST_GetAttr, entry(Mget_attr)},
     {VLMHOST_Install, entry(Minstall)},
     {VLMHOST_SetPrintPrefs, entry(Mset_printprefs)},
     {VLMHOST_GetPrintPrefs, entry(Mget_printprefs)},

@@ -228,6 +228,13 @@ int32_t get_eps(int32_t count, char **words);
 int32_t get_textobj(int32_t count, char **words);
 int32_t Cget_table(int32_t count, char **words);
 
+/* Selection and query commands: SelectObject, GetObjects, GetObject,
+ * GetSelectedObjects. */
+int32_t select_object(int32_t count, char **words);
+int32_t get_objects(int32_t count, char **words);
+int32_t get_object(int32_t count, char **words);
+int32_t get_selectedobjects(int32_t count, char **words);
+
 /* Boxes: the record and the commands. */
 #define BOX_CORNERS 4
 struct Box {
@@ -468,6 +475,39 @@ struct ObjectRef {
 extern const struct ModuleFunction objectmodfunctbl[];
 int32_t Mset_objectattr(struct Object *object, const struct TagItem *tags);
 int32_t Mget_objectattr(void *object, const struct TagItem *tags);
+/* Each built-in kind's own tags, reached through the generic attribute
+ * entries by the object's kind. A writer takes the object; a reader the
+ * object or a reference to it (text objects also a text range of their
+ * text). Each ends with the common tags. Bitmaps and table cells are nodes
+ * of their own. */
+int32_t Mset_drawingattr(struct Object *object, const struct TagItem *tags);
+int32_t Mget_drawingattr(void *object, const struct TagItem *tags);
+int32_t Mset_boxattr(struct Object *object, const struct TagItem *tags);
+int32_t Mget_boxattr(void *object, const struct TagItem *tags);
+int32_t Mset_lineattr(struct Object *object, const struct TagItem *tags);
+int32_t Mget_lineattr(void *object, const struct TagItem *tags);
+int32_t Mset_ellipseattr(struct Object *object, const struct TagItem *tags);
+int32_t Mget_ellipseattr(void *object, const struct TagItem *tags);
+int32_t Mset_gridattr(struct Object *object, const struct TagItem *tags);
+int32_t Mget_gridattr(void *object, const struct TagItem *tags);
+int32_t Mset_polygonattr(struct Object *object, const struct TagItem *tags);
+int32_t Mget_polygonattr(void *object, const struct TagItem *tags);
+int32_t Mset_pathattr(struct Object *object, const struct TagItem *tags);
+int32_t Mget_pathattr(void *object, const struct TagItem *tags);
+int32_t Mset_columnattr(struct Object *object, const struct TagItem *tags);
+int32_t Mget_columnattr(void *object, const struct TagItem *tags);
+int32_t Mset_pictureattr(struct Object *object, const struct TagItem *tags);
+int32_t Mget_pictureattr(void *object, const struct TagItem *tags);
+int32_t Mset_epsattr(struct Object *object, const struct TagItem *tags);
+int32_t Mget_epsattr(void *object, const struct TagItem *tags);
+int32_t Mset_textobjattr(void *object, const struct TagItem *tags);
+int32_t Mget_textobjattr(void *object, const struct TagItem *tags);
+int32_t Mset_tableattr(struct Object *object, const struct TagItem *tags);
+int32_t Mget_tableattr(void *object, const struct TagItem *tags);
+int32_t Mset_bmattrA(void *bitmap, const struct TagItem *tags);
+int32_t Mget_bmattrA(void *bitmap, const struct TagItem *tags);
+int32_t Mset_cellattr(void *cell, const struct TagItem *tags);
+int32_t Mget_cellattr(void *cell, const struct TagItem *tags);
 
 /* ------------------------------------------------------ object geometry */
 
@@ -499,10 +539,11 @@ int32_t VLM_SetObjectOutputTM2D(void *node, struct TVD_Output *output);
 
 /* Hit tests: the frontmost (all = 1) or backmost (all = 0) object under a
  * box of layout coordinates (*found is set only on a hit: 1), and the
- * objects or parts in a marquee added to a list. */
+ * objects or parts in a marquee, or inside a lasso path (an MHandle as
+ * VLM_IsPathInPath reads it, 0 for none), added to a list. */
 int32_t recursive_inrange(void *reference, void *node, struct Object **found, const struct CBBox *box,
                           struct TVD_Output *output, int16_t all);
-int32_t recursive_getselection(void *reference, void *node, struct List *list, const struct CBBox *box, uint32_t flag,
+int32_t recursive_getselection(void *reference, void *node, struct List *list, const struct CBBox *box, uintptr_t lasso,
                                struct TVD_Output *output);
 /* Whether the box around a point is in (near) the output's current path or
  * a stored path (a 32-bit byte length, then its elements). */

@@ -1208,7 +1208,7 @@ int32_t recursive_inrange(void *reference, void *node, Object **found, const CBB
   return hit ? 1 : 0;
 }
 
-int32_t recursive_getselection(void *reference, void *node, List *list, const CBBox *box, uint32_t flag,
+int32_t recursive_getselection(void *reference, void *node, List *list, const CBBox *box, uintptr_t lasso,
                                TVD_Output *output) {
   if (!node || !list || !box) return 0;
   COORD offset[2] = {0, 0};
@@ -1218,7 +1218,7 @@ int32_t recursive_getselection(void *reference, void *node, List *list, const CB
                           {OBJTAG_Point, reinterpret_cast<uintptr_t>(offset)},
                           {OBJTAG_Output, reinterpret_cast<uintptr_t>(output)},
                           {OBJTAG_Mode, 0},
-                          {OBJTAG_Lasso, flag},
+                          {OBJTAG_Lasso, lasso},
                           {TAG_END, 0}};
   auto visit = [&](Object *object, const COORD at[2]) {
     offset[0] = at[0];

@@ -11,3 +11,15 @@ uintptr_t objectevent_polygon(Object *, uint32_t, const TagItem *) { return 0; }
 // Until the kind exists the command fails.
 // STAND-IN: polygons
 int32_t get_polygon(int32_t, char **) { return 0; }
+
+// Applies the tags a plug-in sets on one of the polygons: the kind's
+// own, then the common ones. Until the kind exists nothing is applied, and
+// the plug-in is told so.
+// STAND-IN: polygons
+int32_t Mset_polygonattr(Object *, const TagItem *) { return 0; }
+
+// Answers the tags a plug-in asks of one of the polygons: the kind's
+// own, then the common ones. Until the kind exists nothing is answered,
+// and the plug-in is told so.
+// STAND-IN: polygons
+int32_t Mget_polygonattr(void *, const TagItem *) { return 0; }

@@ -291,6 +291,14 @@ char *VLM_BuildMPGPath(struct MPG *mpg, uint16_t full);
 char *VLM_BuildMasterPagePath(struct MasterPage *masterpage, uint16_t full);
 char *VLM_BuildWindowPath(struct DWindow *window);
 
+/* Documents and chapters as plug-ins read and build them: the attribute
+ * tags of each. A writer takes the node; a reader also an export context's
+ * reference to it. */
+int32_t Mset_docattr(struct Document *document, const struct TagItem *tags);
+int32_t Mget_docattr(void *document, const struct TagItem *tags);
+int32_t Mset_chapattr(struct Chapter *chapter, const struct TagItem *tags);
+int32_t Mget_chapattr(void *chapter, const struct TagItem *tags);
+
 }  // extern "C"
 
 namespace talvenor::vlm {

@@ -22,3 +22,25 @@ uintptr_t textstructevent_cell(void *, uint32_t, const TagItem *) { return 0; }
 
 // STAND-IN: tables
 uintptr_t texteditevent_cell(void *, uint32_t, const TagItem *) { return 0; }
+
+// Applies the tags a plug-in sets on one of the tables: the kind's
+// own, then the common ones. Until the kind exists nothing is applied, and
+// the plug-in is told so.
+// STAND-IN: tables
+int32_t Mset_tableattr(Object *, const TagItem *) { return 0; }
+
+// Answers the tags a plug-in asks of one of the tables: the kind's
+// own, then the common ones. Until the kind exists nothing is answered,
+// and the plug-in is told so.
+// STAND-IN: tables
+int32_t Mget_tableattr(void *, const TagItem *) { return 0; }
+
+// Applies the tags a plug-in sets on a table cell. Until tables exist no
+// cell does.
+// STAND-IN: tables
+int32_t Mset_cellattr(void *, const TagItem *) { return 0; }
+
+// Answers the tags a plug-in asks of a table cell. Until tables exist no
+// cell does.
+// STAND-IN: tables
+int32_t Mget_cellattr(void *, const TagItem *) { return 0; }

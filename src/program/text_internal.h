@@ -288,6 +288,10 @@ int32_t refreshq_container(struct TVD_Output *output, void *region, struct Objec
 void Redit_article(void);
 int32_t VLM_UniqueArticleName(struct LayoutElement *element, struct Article *article);
 int32_t VLM_AdjustAllArticleLevels(struct Document *document, struct UndoCapture *capture);
+/* An article's attribute tags for plug-ins; a text range of article text
+ * stands for its article. */
+int32_t Mset_articleattr(void *article, const struct TagItem *tags);
+int32_t Mget_articleattr(void *article, const struct TagItem *tags);
 
 /* Style tags and text variables: found by name in a layout element and
  * its parents (NULL, with error 1006 or 1007, when none), made, freed. */

@@ -22,3 +22,15 @@ uintptr_t textstructevent_textobj(void *, uint32_t, const TagItem *) { return 0;
 
 // STAND-IN: text objects
 uintptr_t texteditevent_textobj(void *, uint32_t, const TagItem *) { return 0; }
+
+// Applies the tags a plug-in sets on one of the text objects: the kind's
+// own, then the common ones. Until the kind exists nothing is applied, and
+// the plug-in is told so.
+// STAND-IN: text objects
+int32_t Mset_textobjattr(void *, const TagItem *) { return 0; }
+
+// Answers the tags a plug-in asks of one of the text objects: the kind's
+// own, then the common ones. Until the kind exists nothing is answered,
+// and the plug-in is told so.
+// STAND-IN: text objects
+int32_t Mget_textobjattr(void *, const TagItem *) { return 0; }

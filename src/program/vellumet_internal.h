@@ -27,6 +27,9 @@ extern "C" {
 #define NODETYPE_STYLETAG 7
 #define NODETYPE_ARTICLE 8
 #define NODETYPE_OBJECT 9
+#define NODETYPE_BITMAP 10
+#define NODETYPE_VARIABLE 11
+#define NODETYPE_CELL 12
 
 struct TreeNode {
   uint16_t nodetype; /* NODETYPE_ */

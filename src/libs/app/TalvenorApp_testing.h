@@ -114,6 +114,16 @@ TVTESTAPI talvenor::host::Bounds FreeArea(const WindowHandle *window);
 
 }  // namespace talvenor::app::win
 
+namespace talvenor::app::controls {
+
+/* The events of the host's controls (clicks, steps, changes, panels' draws)
+ * and of the menu rows the framework draws for them. The host-event
+ * dispatcher asks this after HandleViewEvent; true means the event was a
+ * control's and `answer` is the answer for the host. */
+TVTESTAPI bool HandleControlEvent(talvenor::host::Event &event, int32_t &answer);
+
+}  // namespace talvenor::app::controls
+
 struct ToolBarRecord;
 struct ToolBarItem;
 

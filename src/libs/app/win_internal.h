@@ -121,9 +121,9 @@ void ListChanged(CtrlHandle *control);
 // which no longer names the window as its lender.
 void ForgetLender(WindowHandle *window);
 
-// The events of the host's controls (clicks, steps, changes, panels' draws);
-// true when the event was a control's.
-bool HandleControlEvent(talvenor::host::Event &event, int32_t &answer);
+// HandleControlEvent, the host controls' share of the host events, is
+// declared in TalvenorApp_testing.h: tests of other libraries route events
+// through it as the loop does.
 
 // What a key typed while a text field has the focus leaves to do.
 enum class TextKey {

@@ -179,4 +179,96 @@ TEST_F(HostObjects, DuplicateAndDeleteWorkWithoutUndo) {
   EXPECT_EQ(entry<LockFunc>(VLMHOST_LockObject)(box), reinterpret_cast<uint8_t *>(box) + sizeof(Object));
 }
 
+// A loading filter sets a group's tags through the generic entry, its
+// own and the common ones, and a saving filter reads them back through a
+// reference; a compound takes the group's tags.
+TEST_F(HostObjects, TheGenericAttributeEntriesReachAGroupsOwnTags) {
+  using NewFunc = Object *(*)(void *, COORD, COORD, COORD, COORD, const TagItem *);
+  auto setAttr = entry<VLMHost_AttrFunc>(VLMHOST_SetAttr);
+  auto getAttr = entry<VLMHost_AttrFunc>(VLMHOST_GetAttr);
+  ASSERT_NE(setAttr, nullptr);
+  ASSERT_NE(getAttr, nullptr);
+  for (uint32_t id : {VLMHOST_NewGroup, VLMHOST_NewCompound}) {
+    Object *group = entry<NewFunc>(id)(page1, 100, 200, 300, 400, nullptr);
+    ASSERT_NE(group, nullptr) << id;
+    const COORD offset[2] = {-70, 90};
+    const TagItem setting[] = {{OBJATTR_Framed, 1},
+                               {OBJATTR_ContentOffset, reinterpret_cast<uintptr_t>(offset)},
+                               {OBJATTR_Locked, 1},
+                               {TAG_END, 0}};
+    EXPECT_EQ(setAttr(group, setting), 1) << id;
+    EXPECT_TRUE(group->flags & OBFLAG_FRAMED) << id;
+    EXPECT_TRUE(group->flags & OBFLAG_LOCKED) << "the common tags follow the kind's, " << id;
+
+    ObjectRef reference{{VLMHOST_OBJECTREF, nullptr}, group, nullptr};
+    uint16_t framed = 0, locked = 0;
+    int16_t kind = 0;
+    COORD read[2] = {};
+    const TagItem getting[] = {{OBJATTR_Framed, reinterpret_cast<uintptr_t>(&framed)},
+                               {OBJATTR_ContentOffset, reinterpret_cast<uintptr_t>(read)},
+                               {OBJATTR_Locked, reinterpret_cast<uintptr_t>(&locked)},
+                               {OBJATTR_Kind, reinterpret_cast<uintptr_t>(&kind)},
+                               {TAG_END, 0}};
+    EXPECT_EQ(getAttr(&reference, getting), 1) << id;
+    EXPECT_EQ(framed, 1) << id;
+    EXPECT_EQ(read[0], -70) << id;
+    EXPECT_EQ(read[1], 90) << id;
+    EXPECT_EQ(locked, 1) << id;
+    EXPECT_EQ(kind, id == VLMHOST_NewGroup ? KIND_GROUP : KIND_COMPOUND);
+
+    // A reference handed back for writing reaches the object and stays
+    // the reference it was.
+    const TagItem unframing[] = {{OBJATTR_Framed, 0}, {TAG_END, 0}};
+    EXPECT_EQ(setAttr(&reference, unframing), 1) << id;
+    EXPECT_FALSE(group->flags & OBFLAG_FRAMED) << id;
+    EXPECT_EQ(reference.node.nodetype, VLMHOST_OBJECTREF);
+    EXPECT_EQ(reference.object, group);
+  }
+}
+
+// Kinds without tags of their own have the common ones; a kind whose tag
+// functions are still missing takes and answers nothing and says so; a
+// variable has no tags to refuse; nodes without attributes and object
+// ranges held for reading refuse.
+TEST_F(HostObjects, TheGenericAttributeEntriesDispatchByNodeTypeAndKind) {
+  auto setAttr = entry<VLMHost_AttrFunc>(VLMHOST_SetAttr);
+  auto getAttr = entry<VLMHost_AttrFunc>(VLMHOST_GetAttr);
+  ASSERT_NE(setAttr, nullptr);
+  ASSERT_NE(getAttr, nullptr);
+  const TagItem locking[] = {{OBJATTR_Locked, 1}, {TAG_END, 0}};
+  uint16_t locked = 7;
+  const TagItem asking[] = {{OBJATTR_Locked, reinterpret_cast<uintptr_t>(&locked)}, {TAG_END, 0}};
+
+  for (int16_t kind : {int16_t{KIND_EXTENSION}, int16_t{40}}) {
+    Object object{};
+    object.node.nodetype = NODETYPE_OBJECT;
+    object.kind = kind;
+    EXPECT_EQ(setAttr(&object, locking), 1) << kind;
+    EXPECT_TRUE(object.flags & OBFLAG_LOCKED) << kind;
+    locked = 7;
+    EXPECT_EQ(getAttr(&object, asking), 1) << kind;
+    EXPECT_EQ(locked, 1) << kind;
+  }
+
+  Object table{};
+  table.node.nodetype = NODETYPE_OBJECT;
+  table.kind = KIND_TABLE;
+  EXPECT_EQ(setAttr(&table, locking), 0);
+  EXPECT_FALSE(table.flags & OBFLAG_LOCKED) << "not even the common tags are half applied";
+  locked = 7;
+  EXPECT_EQ(getAttr(&table, asking), 0);
+  EXPECT_EQ(locked, 7);
+
+  TreeNode variable{NODETYPE_VARIABLE, nullptr};
+  EXPECT_EQ(setAttr(&variable, locking), 1);
+  EXPECT_EQ(getAttr(&variable, asking), 1);
+
+  TreeNode revision{NODETYPE_REVISION, nullptr}, range{0x8005, page1};
+  EXPECT_EQ(setAttr(&revision, locking), 0);
+  EXPECT_EQ(getAttr(&revision, asking), 0);
+  EXPECT_EQ(setAttr(&range, locking), 0);
+  EXPECT_EQ(setAttr(nullptr, locking), 0);
+  EXPECT_EQ(getAttr(nullptr, asking), 0);
+}
+
 }  // namespace

@@ -60,9 +60,7 @@ class GtkModalRequesterTest : public GtkFontRequesterTest {
       self.tick();
       return 1;
     }
-    int32_t answer = 0;
-    talvenor::app::win::HandleViewEvent(event, answer);
-    return answer;
+    return routeEvent(event);
   }
 
   // The shot is taken on one tick and the requester cancelled on the
@@ -111,9 +109,9 @@ TEST_F(GtkModalRequesterTest, TheFontSelectionRequesterShowsASample) {
   EXPECT_GT(bytes, 0u);
 }
 
-// Disabled: under Xvfb the click on the font pop-up opens no menu that the
-// test driver sees; to be mended with the pop-up's host menu.
-TEST_F(GtkFontRequesterTest, DISABLED_AFontPopUpShowsItsViewAndGroupingSubmenus) {
+// A click on a font pop-up opens its menu: the view and grouping submenus
+// head the fonts.
+TEST_F(GtkFontRequesterTest, AFontPopUpShowsItsViewAndGroupingSubmenus) {
   const std::filesystem::path file = std::filesystem::path(getenv("HOME")) / "Fonts.rsc";
   FILE *out = std::fopen(file.c_str(), "w");
   ASSERT_NE(out, nullptr);

@@ -76,6 +76,14 @@ class GtkScreenFixture : public GtkFixture {
     return reinterpret_cast<const uint32_t *>(row)[x] | 0xFF000000u;
   }
 
+  // The toolkit's views and then the host controls take their events, as
+  // the framework's loop lets them: a click on a pop-up opens its menu.
+  static int32_t routeEvent(talvenor::host::Event &event) {
+    int32_t answer = 0;
+    if (!talvenor::app::win::HandleViewEvent(event, answer)) talvenor::app::controls::HandleControlEvent(event, answer);
+    return answer;
+  }
+
   std::vector<std::string> printers;  // the test printer drivers the resources hold
   std::unique_ptr<PrivateResources> resources;
   apphandle app = nullptr;
@@ -84,11 +92,7 @@ class GtkScreenFixture : public GtkFixture {
   int draws = 0;
 
  private:
-  static int32_t onEvent(talvenor::host::Event &event, void *) {
-    int32_t answer = 0;
-    talvenor::app::win::HandleViewEvent(event, answer);
-    return answer;
-  }
+  static int32_t onEvent(talvenor::host::Event &event, void *) { return routeEvent(event); }
 
   static int32_t callback(WinMsg *msg) {
     auto *self = reinterpret_cast<GtkScreenFixture *>(msg->userdata);
