@@ -24,6 +24,7 @@ extern "C" {
 #define NODETYPE_SPREAD 4
 #define NODETYPE_PAGE 5
 #define NODETYPE_REVISION 6
+#define NODETYPE_STYLETAG 7
 #define NODETYPE_ARTICLE 8
 #define NODETYPE_OBJECT 9
 
@@ -189,6 +190,10 @@ int32_t VLM_SearchVStrToNativeBuffer(char *buffer, int32_t size, const uint8_t *
   X(STR_UNDO_CHAPTERSETUP, 101, 441)      \
   X(STR_UNDO_MOVECHAPTER, 101, 442)       \
   X(STR_UNDO_DOCUMENTSETUP, 101, 443)     \
+  X(STR_UNDO_NEWSTYLETAG, 101, 444)      \
+  X(STR_UNDO_STYLETAG, 101, 445)         \
+  X(STR_UNDO_DELETESTYLETAG, 101, 446)   \
+  X(STR_STYLETAGNAME, 101, 64)           \
   X(STR_INDEXTEXT1, 101, 456)             \
   X(STR_INDEXTEXT2, 101, 457)             \
   X(STR_INDEXTEXT3, 101, 458)             \
@@ -619,6 +624,10 @@ struct GlobalData {
   struct List *scripts;
   uint16_t scriptrunning;
 
+  /* The colour libraries (ColorLibrary nodes) read at start-up, in the
+   * order the application's and then the user's colour folder gave them. */
+  struct List *colorlibraries;
+
   /* The functions cell formulas call. */
   uint16_t functioncount;
   const struct FormulaFunction *functiontable;
@@ -764,6 +773,7 @@ void testNote(const char *call, const void *target, int32_t a = 0, int32_t b = 0
 #include "project_internal.h"
 #include "object_internal.h"
 #include "text_internal.h"
+#include "styletag_internal.h"
 #include "window_internal.h"
 
 #endif

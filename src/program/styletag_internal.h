@@ -1,0 +1,142 @@
+/* styletag_internal.h: style tags, colour libraries and colour lists.
+ *
+ * A style tag is a named attribute set of a layout element (a document or a
+ * chapter). Streams name tags only by name; a name is resolved from the
+ * element that owns the stream upwards, a chapter's tag hiding its
+ * document's tag of the same name. Colour libraries are the ready-made
+ * colours read at start-up from the two colour folders.
+ */
+#ifndef VELLUMET_STYLETAG_INTERNAL_H
+#define VELLUMET_STYLETAG_INTERNAL_H
+
+extern "C" {
+
+/* Tag kinds: each equals the text-command code that names tags of the kind
+ * (STYLEKIND_COLOR is text_internal.h's). */
+#define STYLEKIND_PARAGRAPH 1
+#define STYLEKIND_CHARACTER 2
+#define STYLEKIND_OBJECT 3
+#define STYLEKIND_FPATTERN 5
+#define STYLEKIND_LPATTERN 6
+
+/* Flags of a tag besides STYLEFLAG_LOCKED: paragraphs of the tag go into
+ * tables of contents; the tag was made for a drawing and not edited since;
+ * the tag is in use. */
+#define STYLEFLAG_TOC 0x2u
+#define STYLEFLAG_DRAWING 0x4u
+#define STYLEFLAG_INUSE 0x80000000u
+
+/* Kind masks: kind k is bit (1 << k). Without a kind word a mask is
+ * STYLEMASK_DEFAULT, which never selects fill or line patterns. */
+#define STYLEMASK_DEFAULT 30u
+
+/* Names of tags are at most this many bytes. */
+#define STYLETAG_NAMESIZE 64
+
+struct StyleTag {
+  struct TreeNode node; /* NODETYPE_STYLETAG; parent: its layout element */
+  uint16_t kind;        /* STYLEKIND_ */
+  uint32_t flags;       /* STYLEFLAG_ */
+  struct VStr64 name;   /* unique without case among the element's tags */
+  struct VStr64 next;   /* the tag a new paragraph takes; empty: none */
+  MHandle data;         /* 32-bit byte length, then the command data */
+};
+
+/* Tag records: made with the default name at the tail of the element's
+ * list (with a capture, undo takes the tag out again), named, filled and
+ * found by name from the element upwards (NULL with error 1006 "No Tag"). */
+struct StyleTag *VLM_CreateTag(struct LayoutElement *element, struct UndoCapture *capture);
+int32_t VLM_SetTagName(struct LayoutElement *element, struct StyleTag *tag, const char *name);
+int32_t VLM_SetTagNameV(struct LayoutElement *element, struct StyleTag *tag, const struct VStr *name);
+int32_t VLM_UniqueTagName(struct LayoutElement *element, struct StyleTag *tag);
+int32_t VLM_SetTagData(struct StyleTag *tag, const uint8_t *bytes, uint32_t length);
+struct StyleTag *VLM_SearchTagLevel(struct LayoutElement *element, const struct VStr *name);
+/* The last command item of that code the named tag's stream yields, a
+ * referenced tag contributing where its reference stands: a copy for the
+ * caller to free with TV_MFree, NULL when none. */
+uint8_t *VLM_SearchTagForCmd(struct LayoutElement *element, struct StyleTag *skip, struct StyleTag *skip2,
+                             const struct VStr *name, uint32_t code, uint32_t *length);
+
+/* Host functions 20 and 21. */
+int32_t Mget_tag(void *tag, uint16_t *kind, uint16_t *flags, struct VStr **name, struct VStr **next, MHandle data,
+                 uint32_t *length);
+
+/* Rewriting the streams that name a tag when it is renamed or deleted. */
+int32_t renametag_lehandle(struct LayoutElement *element, int16_t root, const struct VStr *oldname,
+                           const struct VStr *newname, struct UndoCapture *capture);
+int32_t deletetag_lehandle(struct LayoutElement *element, int16_t root, const struct VStr *name,
+                           struct UndoCapture *capture);
+
+/* Script commands of style tags. */
+int32_t new_styletag(int32_t count, char **words);
+int32_t set_styletag(int32_t count, char **words);
+int32_t set_styletagname(int32_t count, char **words);
+int32_t get_styletag(int32_t count, char **words);
+int32_t get_styletagdata(int32_t count, char **words);
+int32_t begin_styletag(int32_t count, char **words);
+int32_t end_styletag(int32_t count, char **words);
+int32_t delete_styletag(int32_t count, char **words);
+int32_t get_styletags(int32_t count, char **words);
+int32_t get_colors(int32_t count, char **words);
+int32_t Sset_paragraphstyle(int32_t count, char **words);
+int32_t Sget_paragraphstyle(int32_t count, char **words);
+int32_t Sset_characterstyle(int32_t count, char **words);
+int32_t Sget_characterstyle(int32_t count, char **words);
+
+/* ---------------------------------------------------- colour libraries */
+
+/* Texts of a library are native text of at most COLORLIB_TEXTSIZE - 1
+ * bytes. */
+#define COLORLIB_TEXTSIZE 48
+#define COLORLIB_SPOT 1
+#define COLORLIB_PROCESS 0
+
+/* One colour of a library: cyan, magenta, yellow and black for a CMYK
+ * library; red, green, blue and 0 for an RGB one; each 0 to 10,000. */
+struct LibraryColor {
+  char name[COLORLIB_TEXTSIZE];
+  uint16_t components[4];
+};
+
+/* One library file: a node of gd->colorlibraries. */
+struct ColorLibrary {
+  char id[COLORLIB_TEXTSIZE];
+  char name[COLORLIB_TEXTSIZE];
+  char copyright1[COLORLIB_TEXTSIZE];
+  char copyright2[COLORLIB_TEXTSIZE];
+  char prefix[COLORLIB_TEXTSIZE];
+  char suffix[COLORLIB_TEXTSIZE];
+  uint16_t pagesize;
+  uint16_t separation; /* COLORLIB_SPOT or COLORLIB_PROCESS */
+  uint16_t colortype;  /* FSMODEL_CMYK or FSMODEL_RGB */
+  uint16_t range;      /* what stands for 100 % in the file */
+  uint16_t colorcount;
+  struct List *colors; /* LibraryColor nodes */
+};
+
+int32_t loadcolorlibraryfolder(apphandle app, const char *folder);
+int32_t loadcolorlibrary(apphandle app, const char *path);
+const char *cmpstring(const char *text, int32_t ignored, const char *keyword);
+void geteol(const char **cursor, uint32_t *remaining);
+const char *getstr(char *buffer, const char *text);
+
+/* ---------------------------------------------------------- colour lists */
+
+/* A colour list holds one node per display name (without case), whose user
+ * bytes are a ColorEdit. */
+int32_t buildcolorlist_fill(struct List *list, const struct FillEdit *fill);
+int32_t buildcolorlist_color(struct List *list, const struct ColorEdit *color);
+/* The display name of a colour, in gd's text buffer until its next user. */
+char *generatecolorname(const struct ColorEdit *color);
+
+}  // extern "C"
+
+namespace talvenor::vlm {
+// A tag's command data and its length; NULL and 0 for none.
+const uint8_t *tagStream(const struct StyleTag *tag, uint32_t *length);
+// The library of that id and its colour of that name (both without case,
+// the first match of the lists winning); NULL when either is missing.
+const struct LibraryColor *libraryColor(const char *id, const char *name, const struct ColorLibrary **library);
+}  // namespace talvenor::vlm
+
+#endif
