@@ -441,16 +441,6 @@ int32_t VLM_GetStrokeWeight(Object *object, int32_t) {
   return shaped ? stroke.weight * kLineEndGrowth : stroke.weight;
 }
 
-// Adds the colours of the object's fill and stroke to a colour list; until
-// colour lists exist nothing is added.
-// STAND-IN: fills, strokes and colours
-int32_t VLM_BuildColorListFS(Object *, const TagItem *, uint32_t) { return 0; }
-
-// Adds the colours used in a byte range of a text stream to a colour list;
-// until colour lists exist nothing is added.
-// STAND-IN: fills, strokes and colours
-int32_t VLM_BuildColorListText(void *, LayoutElement *, MHandle, uint32_t, uint32_t) { return 0; }
-
 int32_t VLM_SetSimpleStroke(TVD_Output *output, uint16_t pattern) {
   return setAttributes(output, [&](CommandStringBuilder *b) {
     return oneStroke(b, [&] { return strokeStyle(b, pattern); });
@@ -466,10 +456,3 @@ int32_t VLM_SetSolidStroke(TVD_Output *output) {
 }
 
 int32_t VLM_SetWireFrameStroke(TVD_Output *output) { return VLM_SetSolidStroke(output); }
-
-// Reads the colour libraries; the program starts with none.
-// STAND-IN: fills, strokes and colours
-int32_t VLM_InitColors(void) { return 1; }
-
-// STAND-IN: fills, strokes and colours
-void VLM_ExitColors(void) {}
