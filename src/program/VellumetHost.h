@@ -22,6 +22,11 @@
 #define VLMHOST_SetPrintPrefs 86 /* int32_t (void *document, const uint8_t *data, uint32_t length): print data read */
 #define VLMHOST_GetPrintPrefs 87 /* int32_t (void *document, MHandle data, uint32_t *length): print data to keep */
 #define VLMHOST_Install 300   /* int32_t (const struct TagItem *tags): installs a tool, kind, command or item */
+#define VLMHOST_NewTag 20     /* void *(void *node, uint16_t kind, uint32_t flags, const VStr *name, const VStr *next,
+                                 const uint8_t *data, uint32_t length): the tag holding this definition, found or made */
+#define VLMHOST_GetTag 21     /* int32_t (void *tag, uint16_t *kind, uint16_t *flags, VStr **name, VStr **next,
+                                 MHandle data, uint32_t *length): a tag's contents; the names stay the program's */
+#define VLMHOST_TAGREF 0x8007 /* a node standing for a tag: type, then the tag */
 
 typedef void *(*VLMHost_NodeFunc)(void *node);
 typedef void *(*VLMHost_ChildFunc)(void *node, uint16_t kind);

@@ -607,16 +607,6 @@ int32_t VLM_SetFSDStrokeOutput(TVD_Output *output, void *node, FSD fsd) {
   return record && record->stroked == 1 && setStroke(output, *record) ? 1 : 0;
 }
 
-// Adds the colours of the object's fill and stroke to a colour list; until
-// colour lists exist nothing is added.
-// STAND-IN: fills, strokes and colours
-int32_t VLM_BuildColorListFS(Object *, const TagItem *, uint32_t) { return 0; }
-
-// Adds the colours used in a byte range of a text stream to a colour list;
-// until colour lists exist nothing is added.
-// STAND-IN: fills, strokes and colours
-int32_t VLM_BuildColorListText(void *, LayoutElement *, MHandle, uint32_t, uint32_t) { return 0; }
-
 // ------------------------------------------------------ interface paint
 
 namespace {
@@ -817,10 +807,3 @@ const ModuleFunction fillstrokemodfunctbl[] = {
     {VLMHOST_ReadObjectStrokeCmd, reinterpret_cast<const void *>(Mread_objectstrokecmd)},
     {MODFUNC_CONTINUE, objectmodfunctbl},
 };
-
-// Reads the colour libraries; the program starts with none.
-// STAND-IN: fills, strokes and colours
-int32_t VLM_InitColors(void) { return 1; }
-
-// STAND-IN: fills, strokes and colours
-void VLM_ExitColors(void) {}

@@ -280,6 +280,8 @@ const ModuleFunction modfunctbl[] = {
     {VLMHOST_Install, entry(Minstall)},
     {VLMHOST_SetPrintPrefs, entry(Mset_printprefs)},
     {VLMHOST_GetPrintPrefs, entry(Mget_printprefs)},
+    {VLMHOST_NewTag, entry(Mnew_tag)},
+    {VLMHOST_GetTag, entry(Mget_tag)},
     {MODFUNC_CONTINUE, fillstrokemodfunctbl},
     {0, nullptr},
 };

@@ -30,6 +30,20 @@ MacroCommand _script_func[] = {
     {"GetRedo", get_redo},
     {"BeginUndoGroup", Cbegin_undogroup},
     {"EndUndoGroup", Cend_undogroup},
+    {"NewStyleTag", new_styletag},
+    {"SetStyleTag", set_styletag},
+    {"SetStyleTagName", set_styletagname},
+    {"GetStyleTag", get_styletag},
+    {"GetStyleTagData", get_styletagdata},
+    {"BeginStyleTag", begin_styletag},
+    {"EndStyleTag", end_styletag},
+    {"DeleteStyleTag", delete_styletag},
+    {"GetStyleTags", get_styletags},
+    {"GetColors", get_colors},
+    {"SetParagraphStyle", Sset_paragraphstyle},
+    {"GetParagraphStyle", Sget_paragraphstyle},
+    {"SetCharacterStyle", Sset_characterstyle},
+    {"GetCharacterStyle", Sget_characterstyle},
     {"BeginPrefCapture", begin_prefcapture},
     {"EndPrefCapture", end_prefcapture},
     {"LoadSettings", load_settings},
@@ -187,5 +201,7 @@ MacroCommand _script_func[] = {
 // attributes at start-up; rows join as the commands arrive.
 MacroCommand _default_ta_func[] = {
     {"SetJobNumbering", set_jobnumbering},
+    {"SetParagraphStyle", Sset_paragraphstyle},
+    {"SetCharacterStyle", Sset_characterstyle},
     {nullptr, nullptr},
 };

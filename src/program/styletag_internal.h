@@ -42,6 +42,13 @@ struct StyleTag {
   MHandle data;         /* 32-bit byte length, then the command data */
 };
 
+/* What a plug-in may be handed in place of a tag: a node of type
+ * VLMHOST_TAGREF that names it. */
+struct TagRef {
+  struct TreeNode node;
+  struct StyleTag *tag;
+};
+
 /* Tag records: made with the default name at the tail of the element's
  * list (with a capture, undo takes the tag out again), named, filled and
  * found by name from the element upwards (NULL with error 1006 "No Tag"). */
@@ -57,7 +64,7 @@ struct StyleTag *VLM_SearchTagLevel(struct LayoutElement *element, const struct 
 uint8_t *VLM_SearchTagForCmd(struct LayoutElement *element, struct StyleTag *skip, struct StyleTag *skip2,
                              const struct VStr *name, uint32_t code, uint32_t *length);
 
-/* Host functions 20 and 21. */
+/* Host function 21 (20, Mnew_tag, is text_internal.h's). */
 int32_t Mget_tag(void *tag, uint16_t *kind, uint16_t *flags, struct VStr **name, struct VStr **next, MHandle data,
                  uint32_t *length);
 
