@@ -275,13 +275,12 @@ void applyPaint(PositionStruct *context, const uint8_t **cursor, int32_t *remain
   vlm::walkTextCommands(context, array, bytes, size);
 }
 
+// The rest of the payload as paint of the record, through the getattr array.
 void applyPaint(PositionStruct *context, Payload &p, FillStrokeEdit &record) {
-  const uint8_t *at = p.at();
-  int32_t left = p.left();
   const uint8_t *bytes = nullptr;
   int32_t size = 0;
   p.rest(bytes, size);
-  getattr_parsefsedit(context, &at, &left, &record);
+  applyPaint(context, &bytes, &size, &record, arrays() ? arrays()->getattr : nullptr);
 }
 
 // ----------------------------------------------------- attribute handlers
@@ -352,17 +351,17 @@ const uint8_t *tagCommands(const StyleTag *tag, uint32_t *length) {
   return bytes + sizeof stored;
 }
 
-// The tag of that name for the walked text, unless it is being replayed.
-StyleTag *findTag(PositionStruct *context, const VStr64 &name) {
+// The tag of that name for the walked text; NULL with error 1006 when
+// there is none.
+StyleTag *findTag(PositionStruct *context, const VStr64 &name, StyleTag *skip, StyleTag *skip2) {
   LayoutElement *element = context->view ? context->view->element : nullptr;
   if (!element) return static_cast<StyleTag *>(SetErrorLP(vlmApp, ERR_NOTAG, 0, ERRSTR_NOTAG));
-  StyleTag *tag = VLM_SearchTag(element, context->firsttag, context->currenttag, asVStr(name));
-  if (tag && std::find(tagChain, tagChain + tagDepth, tag) != tagChain + tagDepth) return nullptr;
-  return tag;
+  return VLM_SearchTag(element, skip, skip2, asVStr(name));
 }
 
 // Replays the tag's commands through the getattr array with the targets as
-// they are.
+// they are. A tag already being replayed, here or further out, is passed
+// over, so tags based on each other end.
 void replayTag(PositionStruct *context, StyleTag *tag, bool textTag) {
   if (!vlm::enterStyleTag(tag)) return;
   StyleTag *first = context->firsttag, *current = context->currenttag;
@@ -390,7 +389,7 @@ void getattr_STYLETAG(PositionStruct *context, const uint8_t **cursor, int32_t *
   VStr64 name{};
   copyName(name, bytes, size);
   const bool outermost = !context->insidetag;
-  if (StyleTag *tag = findTag(context, name)) {
+  if (StyleTag *tag = findTag(context, name, context->firsttag, context->currenttag)) {
     if (outermost) saveBeforeTag(context, saved);
     replayTag(context, tag, true);
   } else if (outermost && context->current.*saved) {
@@ -1231,9 +1230,7 @@ bool referenceName(Payload &p, VStr64 &name) {
 // Replays a referenced tag's paint with the targets as they are; a tag
 // already being replayed is passed over.
 void replayReference(PositionStruct *context, const VStr64 &name) {
-  LayoutElement *element = context->view ? context->view->element : nullptr;
-  if (!element) return;
-  if (StyleTag *tag = VLM_SearchTag(element, nullptr, nullptr, asVStr(name))) replayTag(context, tag, false);
+  if (StyleTag *tag = findTag(context, name, nullptr, nullptr)) replayTag(context, tag, false);
 }
 
 void getattr_STYLETAG_OBJECT(PositionStruct *context, const uint8_t **cursor, int32_t *remaining) {
