@@ -377,8 +377,13 @@ TEST_F(TextAttr, PlaceBoundReservedAndUnknownCodesChangeNoAttribute) {
     std::memset(all->definedBits, 0xFF, sizeof all->definedBits);
     EXPECT_EQ(VLM_CompareTextAttributes(all.get(), r.get()), 1) << "code " << code;
   }
-  // The importer's kern and hyphen codes are the kern and the hyphen.
+  // Attribute codes position, and paint codes display, as they apply.
   const TextCommandArrays &arrays = *gd->textarrays;
+  for (uint32_t code : {TEXT_TYPESIZE, TEXT_TABRULER, FSD_FILL, FSD_FILLED})
+    EXPECT_EQ(arrays.position[code], arrays.getattr[code]) << code;
+  for (uint32_t code : {STYLETAG_COLOR, FSD_STROKE, FSD_COLOR_TINT})
+    EXPECT_EQ(arrays.display[code], arrays.getattr[code]) << code;
+  // The importer's kern and hyphen codes are the kern and the hyphen.
   for (auto pair : {std::pair{TEXT_KERN2, TEXT_KERN}, std::pair{TEXT_HYPHEN2, TEXT_HYPHEN}}) {
     EXPECT_EQ(arrays.getattr[pair.first], arrays.getattr[pair.second]);
     EXPECT_EQ(arrays.position[pair.first], arrays.position[pair.second]);
