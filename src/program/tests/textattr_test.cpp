@@ -637,4 +637,85 @@ TEST_F(TextAttr, APatternWritesOnlyWholeAttributes) {
   EXPECT_EQ(VLM_CompareTextAttributes(pattern.get(), record.get()), 1);
 }
 
+// ------------------------------------------------------------- style tags
+
+class TextTags : public TextAttr {
+ protected:
+  void SetUp() override {
+    TextAttr::SetUp();
+    document = VLM_TestCreateDocument(1, 0);
+    ASSERT_NE(document, nullptr);
+  }
+
+  StyleTag *tag(const char *name, const Bytes &commands, uint16_t kind = STYLEKIND_PARAGRAPH) {
+    StyleTag *made = VLM_CreateTag(&document->le, nullptr);
+    EXPECT_NE(made, nullptr);
+    if (!made) return nullptr;
+    made->kind = kind;
+    EXPECT_EQ(VLM_SetTagName(&document->le, made, name), 1);
+    EXPECT_EQ(VLM_SetTagData(made, commands.data(), static_cast<uint32_t>(commands.size())), 1);
+    return made;
+  }
+
+  // One walk over the commands, with the document's tags.
+  void walk(TextAttributes &record, const Bytes &commands) {
+    ASSERT_TRUE(
+        vlm::applyTextCommands(&record, &document->le, commands.data(), static_cast<uint32_t>(commands.size())));
+  }
+
+  static Bytes paragraph(const std::string &name) { return cmd(STYLETAG_PARAGRAPH, block(chars(name))); }
+
+  Document *document = nullptr;
+};
+
+TEST_F(TextTags, AMissingParagraphTagRestoresWhatTheLastTagChanged) {
+  tag("Big", cmd(TEXT_TYPESIZE, V(355600)) + cmd(TEXT_ALIGNMENT, V(1)));
+  Record r = cleared();
+  walk(*r, paragraph("Big"));
+  EXPECT_EQ(r->typeSize, 355600);
+  EXPECT_EQ(name(r->paragraphTag), "Big");
+  r = cleared();
+  walk(*r, paragraph("Big") + paragraph("Gone"));
+  EXPECT_EQ(r->typeSize, 304800);
+  EXPECT_EQ(r->alignment, 0);
+  EXPECT_EQ(name(r->paragraphTag), "Gone");
+  // What changed inside stays marked.
+  EXPECT_TRUE(mixed(*r, TABIT_SIZE));
+}
+
+TEST_F(TextTags, TagsBasedOnTagsReplayEachTagOnceAndEnd) {
+  tag("A", paragraph("B") + cmd(TEXT_TYPESIZE, V(254000)));
+  tag("B", paragraph("C") + cmd(TEXT_TYPEWIDTH, V(9000)));
+  tag("C", paragraph("B") + paragraph("C") + cmd(TEXT_TRACKING, S(-300)));
+  Record r = cleared();
+  walk(*r, paragraph("A"));
+  EXPECT_EQ(r->typeSize, 254000);
+  EXPECT_EQ(r->typeWidth, 9000);
+  EXPECT_EQ(r->tracking, -300);
+  // Only the outermost tag is recorded.
+  EXPECT_EQ(name(r->paragraphTag), "A");
+}
+
+TEST_F(TextTags, AColourNamedByAColourTagStaysNamed) {
+  tag("Red",
+      cmd(FSD_COLOR_STYLE,
+          V(0) + V(0) + V(10000) + V(10000) + V(0) + V(10000) + V(FSMODEL_CMYK) + V(0) + V(10000) + V(10000) + V(0)),
+      STYLEKIND_COLOR);
+  Record r = defaults();
+  walk(*r, cmd(FSD_FILL, cmd(FSD_COLOR, V(1) + block(cmd(STYLETAG_COLOR, block(chars("Red")))))));
+  const ColorEdit &colour = r->textPaint.fill.colors[0];
+  EXPECT_EQ(colour.flags & (FSCOLOR_NAMED | FSCOLOR_DEFINED), FSCOLOR_NAMED);
+  EXPECT_EQ(name(colour.name), "Red");
+  EXPECT_EQ(colour.model, FSMODEL_CMYK);
+  EXPECT_EQ(colour.values.components[1], 10000);
+}
+
+TEST_F(TextTags, ObjectStylesNamingThemselvesEnd) {
+  tag("Loop", cmd(STYLETAG_OBJECT, block(chars("Loop"))) + cmd(FSD_STROKED, V(1)), STYLEKIND_OBJECT);
+  Record r = defaults();
+  walk(*r, cmd(STYLETAG_OBJECT, block(chars("Loop"))));
+  EXPECT_EQ(name(r->textPaint.objectstyle), "Loop");
+  EXPECT_EQ(r->textPaint.stroked, 1);
+}
+
 }  // namespace
