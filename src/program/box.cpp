@@ -218,16 +218,12 @@ int32_t fillpath_box(Object *object, TVD_Output *output) {
   cornersOf(box, corners);
   Radii radii[BOX_CORNERS];
   clampedRadii(box, radii);
-  for (int i = 0; i < BOX_CORNERS; ++i)
-    if (!addCorner(output, i, corners[i], box.corners[i], radii[i], i == 0)) {
-      TVD_EndSubPath(output);
-      return 0;
-    }
-  if (!TVD_Closepath(output)) {
-    TVD_EndSubPath(output);
-    return 0;
-  }
-  return TVD_EndSubPath(output);
+  bool built = true;
+  for (int i = 0; i < BOX_CORNERS && built; ++i)
+    built = addCorner(output, i, corners[i], box.corners[i], radii[i], i == 0);
+  built = built && TVD_Closepath(output);
+  const int32_t ended = TVD_EndSubPath(output);
+  return built ? ended : 0;
 }
 
 // ------------------------------------------------------------ the events
@@ -351,7 +347,10 @@ int32_t moveBy(Object *object, const TagItem *tags, bool moveCentre) {
   keepCoordBox(box);
   CBBox &d = object->displaybox;
   d.left += dx, d.right += dx, d.top += dy, d.bottom += dy;
-  if (moveCentre) object->centerx += dx, object->centery += dy;
+  if (moveCentre) {
+    object->centerx += dx;
+    object->centery += dy;
+  }
   return 1;
 }
 

@@ -65,7 +65,8 @@ class Boxes : public ObjectTest {
   }
 
   // Whether the outline passes through a point given in units of kU; arcs
-  // are placed with 14-bit sines, so within a ten-thousandth of the radius.
+  // are placed with 14-bit sines, so within a few ten-thousandths of the
+  // radius.
   static bool passes(const Points &points, int x, int y) {
     const double tolerance = 2000;
     return std::any_of(points.begin(), points.end(), [&](const std::pair<double, double> &p) {
@@ -319,6 +320,32 @@ TEST_F(Boxes, EditBoxChangesTheCornersItNames) {
   EXPECT_EQ(types(), (std::vector<int>{3, 3, 3, 3}));
   EXPECT_EQ(std::memcmp(boxOf(box).radii, before.radii, sizeof before.radii), 0);
   EXPECT_EQ(box->angle1, 10000);
+}
+
+TEST_F(Boxes, AdjustKeepsATurnedBoxsFirstCornerInPlace) {
+  Object *box = drawBox("1 1 3 2 ROTATE 90");
+  ASSERT_NE(box, nullptr);
+  const std::string id = " OBJECTID " + idOf(box);
+  // Where the first corner shows on the page, through the box's turn.
+  auto shown = [&] {
+    TM2D *map = VLM_CreateObjectParentTM2D(box);
+    VLM_ObjectEvent(box, OBJEVENT_GETTM2D, OBJTAG_TM2D, map, TAG_END);
+    COORD x = 0, y = 0;
+    TV_ApplyTM2D(map, &x, &y, boxOf(box).x1, boxOf(box).y1);
+    TV_FreeTM2D(map);
+    return std::pair{x, y};
+  };
+  const auto before = shown();
+  ASSERT_EQ(run("EditBox POSITION 1 1 5 4 ADJUST" + id), 1);
+  EXPECT_NEAR(shown().first, before.first, 2);
+  EXPECT_NEAR(shown().second, before.second, 2);
+  EXPECT_EQ(TV_DiffCOORD(boxOf(box).x2, boxOf(box).x1), 4 * kInch) << "the size is the one given";
+  EXPECT_EQ(box->centerx, (int64_t(boxOf(box).x1) + boxOf(box).x2) >> 1) << "the centre follows the moved box";
+
+  ASSERT_EQ(run("EditBox POSITION 1 1 3 2" + id), 1);
+  ASSERT_EQ(run("EditBox POSITION 1 1 5 4" + id), 1);
+  EXPECT_GT(std::abs(shown().first - before.first) + std::abs(shown().second - before.second), kInch / 2)
+      << "without ADJUST the corner turns about the new centre";
 }
 
 TEST_F(Boxes, GetBoxAnswersACorner) {
