@@ -42,7 +42,7 @@ STRINGITEM #288 :^Change|Unlock|~Cancel
 STRINGITEM #291 :^Delete|Unlock|~Cancel
 STRINGITEM #292 :Delete pages %ld to %ld?|The objects on them are deleted with them.
 STRINGITEM #293 :Delete page %ld?|The objects on it are deleted with it.
-STRINGITEM #294 :A group|A group holds other objects and moves, scales and turns them as one.
+STRINGITEM #294 :Object information|The edit palette shows the selected object's shape, position and paint, and changes them.
 STRINGITEM #298 :Reading the effects
 STRINGITEM #300 :Full Pasteboard
 STRINGITEM #303 :Actual Size

@@ -76,6 +76,7 @@ typedef int32_t (*VLMHost_AttrFunc)(void *node, const struct TagItem *tags);
 #define VLMHOST_BuildObjectStrokePath 34   /* the same, the stroke outline */
 #define VLMHOST_NewGroup 37                /* struct Object *(void *parent, COORD l, COORD t, COORD r, COORD b, const struct TagItem *) */
 #define VLMHOST_NewCompound 38             /* the same, a compound */
+#define VLMHOST_NewBox 39                  /* struct Object *(void *parent, COORD x1, COORD y1, COORD x2, COORD y2, const struct TagItem *) */
 #define VLMHOST_LoadObjectData 67          /* uintptr_t (struct Object *, void *data, uint32_t size) */
 #define VLMHOST_SaveObjectData 68          /* uintptr_t (void *object, void *output, uint32_t size) */
 #define VLMHOST_LoadObject 69              /* struct Object *(void *parent, int16_t kind) */
@@ -134,6 +135,9 @@ typedef int32_t (*VLMHost_AttrFunc)(void *node, const struct TagItem *tags);
 #define OBJATTR_ContentScale 0x8000005Au    /* groups and compounds: {int16 h, int16 v}, tenths of a percent */
 #define OBJATTR_ContentOffset 0x8000005Bu   /* groups and compounds: {COORD x, COORD y} */
 #define OBJATTR_ContentRotation 0x8000005Cu /* groups and compounds: {int32 slant, int32 twist} */
+#define OBJATTR_CornerType 0x80000065u     /* boxes: 0 NORMAL, 1 ROUND, 2 SCALLOP, 3 BEVEL, 4 INSET (get: 16-bit) */
+#define OBJATTR_CornerRadii 0x80000066u    /* boxes: {COORD horizontal, COORD vertical} */
+#define OBJATTR_CornerIndex 0x80000070u    /* boxes: the corner the corner tags after it read or write */
 #define OBJATTR_Standoffs 0x80000089u
 #define OBJATTR_ArticleNumber 0x80000096u
 #define OBJATTR_AnchorX 0x800000BAu

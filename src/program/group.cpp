@@ -376,8 +376,8 @@ int32_t loaded(Object *object, const TagItem *tags) {
 
 // clang-format off
 const ContainerKindRow kContainerKinds[] = {
-    {KIND_GROUP, "EDITGROUP", 135, groupkey_func, groupsyskey_func, STR_GROUPINFO},
-    {KIND_COMPOUND, "EDITCOMPOUND", 273, compoundkey_func, compoundsyskey_func, STR_GROUPINFO},
+    {KIND_GROUP, "EDITGROUP", 135, groupkey_func, groupsyskey_func, STR_OBJECTINFO},
+    {KIND_COMPOUND, "EDITCOMPOUND", 273, compoundkey_func, compoundsyskey_func, STR_OBJECTINFO},
 };
 // clang-format on
 

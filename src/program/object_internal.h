@@ -243,6 +243,24 @@ struct Box {
   uint8_t corners[BOX_CORNERS];/* corner shapes: top-left, top-right, bottom-right, bottom-left */
   COORD radii[BOX_CORNERS][2]; /* horizontal and vertical radius of each corner */
 };
+/* The outline every drawing, hit test and path of a box builds, in the
+ * box's own coordinates on an output its caller has turned. */
+int32_t fillpath_box(struct Object *object, struct TVD_Output *output);
+/* The box's geometry record: no capture records nothing (1); 0 when the
+ * record cannot be made. */
+int32_t captureundo_box(struct Object *object, struct UndoCapture *capture);
+int32_t undo_box(void *record, int32_t mode, struct UndoCapture *redo);
+/* The interactive events of boxes: the edit-palette page, the resize
+ * drag, key messages of the tool and the handle under the pointer. */
+uintptr_t editpalette_BOX(struct Object *object, const struct TagItem *tags);
+uintptr_t resize_BOX(struct Object *object, const struct TagItem *tags);
+uintptr_t winmsg_BOX(struct Object *object, const struct TagItem *tags);
+uintptr_t pointgrab_BOX(struct Object *object, const struct TagItem *tags);
+/* Host functions: a new box under a parent (no undo, bounds stale), and
+ * the box tags, which fall through to the common object tags. */
+struct Object *Mnew_box(void *parent, COORD x1, COORD y1, COORD x2, COORD y2, const struct TagItem *tags);
+int32_t Mset_boxattr(struct Object *object, const struct TagItem *tags);
+int32_t Mget_boxattr(void *object, const struct TagItem *tags);
 int32_t draw_box(int32_t count, char **words);
 int32_t edit_box(int32_t count, char **words);
 int32_t get_box(int32_t count, char **words);
@@ -482,8 +500,6 @@ int32_t Mget_objectattr(void *object, const struct TagItem *tags);
  * of their own. */
 int32_t Mset_drawingattr(struct Object *object, const struct TagItem *tags);
 int32_t Mget_drawingattr(void *object, const struct TagItem *tags);
-int32_t Mset_boxattr(struct Object *object, const struct TagItem *tags);
-int32_t Mget_boxattr(void *object, const struct TagItem *tags);
 int32_t Mset_lineattr(struct Object *object, const struct TagItem *tags);
 int32_t Mget_lineattr(void *object, const struct TagItem *tags);
 int32_t Mset_ellipseattr(struct Object *object, const struct TagItem *tags);

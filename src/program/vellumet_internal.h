@@ -234,7 +234,7 @@ int32_t VLM_SearchVStrToNativeBuffer(char *buffer, int32_t size, const uint8_t *
   X(STR_LOCKBUTTONSDELETE, 101, 291)      \
   X(STR_DELETEPAGES, 101, 292)            \
   X(STR_DELETEPAGE, 101, 293)             \
-  X(STR_GROUPINFO, 101, 294)              \
+  X(STR_OBJECTINFO, 101, 294)             \
   X(STR_UNDO_EDITOBJECT, 101, 365)        \
   X(STR_UNDO_DISSOLVE, 101, 367)          \
   X(STR_UNDO_LOCK, 101, 368)              \
