@@ -823,10 +823,15 @@ void gotnewline(FormatStruct *format) {
 
 namespace {
 
+// The record the measuring output's attributes are written from: only its
+// format part is read. One composition runs at a time.
+TextAttributes metricsRecord;
+
 // The output measures with the attributes in force.
 void refreshMetrics(FormatStruct *format) {
   uint32_t length = 0;
-  if (uint8_t *string = VLM_BuildFormatTextAttr(&format->current.attributes, &length)) {
+  static_cast<FormatAttributes &>(metricsRecord) = format->current.attributes;
+  if (uint8_t *string = VLM_BuildFormatTextAttr(&metricsRecord, &length)) {
     TVD_SetOutputAttr(format->output, OUTATTR_TextAttrs, string, OUTATTR_TextAttrsLength, length, TAG_END);
     TV_MFree(string);
   }
