@@ -10,6 +10,42 @@
 using namespace talvenor::vlm;
 
 namespace {
+// Where a pre-scan stands: past a paragraph's first attribute after its
+// first character, at a paragraph start, or past that first character.
+enum PreScanState { kAttributeSeen, kParagraphStart, kCharacterSeen };
+
+}  // namespace
+
+// One run of the driver hands the pre-scan on from container to container,
+// so that a long chain is scanned once, not once per container.
+struct ScanCarry {
+  bool valid = false;
+  LayoutElement *element = nullptr;
+  uint32_t offset = 0;
+  PreScanState state = kParagraphStart;
+  FormatAttributes current{}, paragraph{};
+  FormatAttributes *savedparagraph = nullptr, *savedcharacter = nullptr;
+
+  ScanCarry() = default;
+  ScanCarry(const ScanCarry &) = delete;
+  ScanCarry &operator=(const ScanCarry &) = delete;
+  ~ScanCarry() { forget(); }
+
+  void forget() {
+    TV_MFree(savedparagraph);
+    if (savedcharacter != savedparagraph) TV_MFree(savedcharacter);
+    savedparagraph = savedcharacter = nullptr;
+    valid = false;
+  }
+};
+
+namespace {
+
+int32_t composeContainer(void *page, Article *article, Container *container, ScanCarry *carry);
+
+}  // namespace
+
+namespace {
 
 // Free areas are shapes of the 266-dpi composition output.
 constexpr int32_t kShapeDPI = 266;
@@ -31,7 +67,7 @@ constexpr uint32_t kArticleOverset = 0x1;
 
 int64_t wide(COORD value) { return value; }
 
-COORD toCoord(int32_t pixels) { return TV_MulsDivuCOORD(pixels, kCoordPerInch, kShapeDPI); }
+COORD toCoord(int32_t pixels) { return static_cast<COORD>(wide(pixels) * kCoordPerInch / kShapeDPI); }
 
 // ------------------------------------------------------- break character sets
 
@@ -140,6 +176,7 @@ void releaseQTable(Container *container) {
 // ------------------------------------------------------------------ driver
 
 int32_t VLM_FormatTextContainer(void *page, Article *article, Container *last) {
+  ScanCarry carry;
   for (Container *container = firstContainer(article); container; container = nextContainer(container)) {
     if (container->flags & CONTAINER_SHAPE) {
       if (!CalculateQTable(article->containers, container)) return 0;
@@ -147,7 +184,7 @@ int32_t VLM_FormatTextContainer(void *page, Article *article, Container *last) {
     }
     if (container->flags & CONTAINER_LINES) {
       void *on = page ? page : VLM_ParentPG(container->frame);
-      if (!calculate_ltable(on, article, container)) return 0;
+      if (!composeContainer(on, article, container, &carry)) return 0;
     }
     if (container == last) break;
   }
@@ -200,6 +237,12 @@ int32_t CalculateQTable(void *, Container *container) {
 }
 
 int32_t calculate_ltable(void *page, Article *article, Container *container) {
+  return composeContainer(page, article, container, nullptr);
+}
+
+namespace {
+
+int32_t composeContainer(void *page, Article *article, Container *container, ScanCarry *carry) {
   gd->formatstart = TV_GetTime();
   ContainerView view{};
   view.kind = TEXTKIND_ARTICLE;
@@ -219,6 +262,7 @@ int32_t calculate_ltable(void *page, Article *article, Container *container) {
   view.ownerdata[2] = reinterpret_cast<void *>(static_cast<intptr_t>(container->position));
   FormatStruct *format = VLM_CreateFormatStruct(&view);
   if (!format) return 0;
+  format->carry = carry;
   if (!CalculateLTable(format)) {
     // The container stays marked: the next drawing tries again.
     VLM_FreeFormatStruct(format);
@@ -241,6 +285,8 @@ int32_t calculate_ltable(void *page, Article *article, Container *container) {
   gd->formatend = TV_GetTime();
   return 1;
 }
+
+}  // namespace
 
 // --------------------------------------------------------------- contexts
 
@@ -365,13 +411,12 @@ uint32_t offsetOf(const FormatStruct *format, const uint8_t *position) {
 }
 
 // The attributes in force where the container starts, and those of the
-// first character of the paragraph it starts in.
-void preScan(FormatStruct *format, const uint8_t *items, uint32_t budget) {
-  const uint8_t *cursor = items;
-  auto left = static_cast<int32_t>(budget);
-  enum { kAttributeSeen, kParagraphStart, kCharacterSeen } state = kParagraphStart;
+// first character of the paragraph it starts in, scanned from `from`.
+PreScanState preScan(FormatStruct *format, const uint8_t *from, const uint8_t *to, PreScanState state) {
+  const uint8_t *cursor = from;
+  auto left = static_cast<int32_t>(to - from);
   TextItem item;
-  while (readTextItem(&cursor, &left, &item)) {
+  while (nextTextItem(cursor, left, item)) {
     if (item.character) {
       if (state == kParagraphStart) state = kCharacterSeen;
     } else if (item.flags & 0xF) {
@@ -384,7 +429,7 @@ void preScan(FormatStruct *format, const uint8_t *items, uint32_t budget) {
       formatCommand(format, item);
     }
   }
-  if (state != kAttributeSeen) format->paragraph = format->current.attributes;
+  return state;
 }
 
 // Grows the extent box by the paragraph's rules above and below.
@@ -436,14 +481,70 @@ bool storeEntry(FormatStruct *format) {
 
 }  // namespace
 
+namespace {
+
+// A copy of a saved-attribute buffer of the caller's own; NULL for none,
+// or when memory runs out (the carry is then not used).
+FormatAttributes *copyOf(const FormatAttributes *buffer, bool &ok) {
+  if (!buffer) return nullptr;
+  auto *copy = static_cast<FormatAttributes *>(TV_MAlloc(vlmApp, sizeof(FormatAttributes)));
+  if (copy)
+    *copy = *buffer;
+  else
+    ok = false;
+  return copy;
+}
+
+// Takes up the scan where the container before left it.
+bool resumeScan(FormatStruct *format, const ScanCarry &carry, uint32_t start) {
+  if (!carry.valid || carry.element != format->view->element || carry.offset > start) return false;
+  bool ok = true;
+  FormatContext &c = format->current;
+  c.attributes = carry.current;
+  format->paragraph = carry.paragraph;
+  c.savedparagraph = copyOf(carry.savedparagraph, ok);
+  c.savedcharacter = carry.savedcharacter == carry.savedparagraph ? c.savedparagraph
+                                                                  : copyOf(carry.savedcharacter, ok);
+  if (ok) return true;
+  TV_MFree(c.savedparagraph);
+  if (c.savedcharacter != c.savedparagraph) TV_MFree(c.savedcharacter);
+  c.savedparagraph = c.savedcharacter = nullptr;
+  VLM_DefaultFormatTextAttributes(&c.attributes);
+  return false;
+}
+
+void keepScan(ScanCarry &carry, const FormatStruct *format, uint32_t offset, PreScanState state) {
+  carry.forget();
+  bool ok = true;
+  const FormatContext &c = format->current;
+  carry.current = c.attributes;
+  carry.paragraph = format->paragraph;
+  carry.savedparagraph = copyOf(c.savedparagraph, ok);
+  carry.savedcharacter = c.savedcharacter == c.savedparagraph ? carry.savedparagraph : copyOf(c.savedcharacter, ok);
+  carry.element = format->view->element;
+  carry.offset = offset;
+  carry.state = state;
+  carry.valid = ok;
+}
+
+}  // namespace
+
 int32_t CalculateLTable(FormatStruct *format) {
   ContainerView *view = format->view;
-  auto *data = static_cast<uint8_t *>(TV_MHLock(view->text));
-  int32_t length = 0;
-  const uint8_t *items = textItems(data, &length);
+  TV_MHLock(view->text);
+  const TextBytes text = textBytes(view->text);
+  const uint8_t *items = text.items;
+  const int32_t length = items ? text.length : 0;
   format->itembase = items;
   const uint32_t start = std::min<uint32_t>(view->start, static_cast<uint32_t>(length));
-  preScan(format, items, start);
+  ScanCarry *carry = format->carry;
+  PreScanState state = kParagraphStart;
+  if (carry && resumeScan(format, *carry, start))
+    state = preScan(format, items + carry->offset, items + start, carry->state);
+  else
+    state = preScan(format, items, items + start, kParagraphStart);
+  if (carry) keepScan(*carry, format, start, state);
+  if (state != kAttributeSeen) format->paragraph = format->current.attributes;
   format->current.position = items + start;
   format->current.left = length - static_cast<int32_t>(start);
   format->breakat.attributes = format->current.attributes;
@@ -565,7 +666,7 @@ void skipAfterBreak(FormatStruct *format) {
   for (;;) {
     const uint8_t *next = c.position;
     int32_t left = c.left;
-    if (!readTextItem(&next, &left, &item)) return;
+    if (!nextTextItem(next, left, item)) return;
     bool last = false;
     if (item.character) {
       if (item.character != 0x20) return;
@@ -682,7 +783,7 @@ uint16_t formatline(FormatStruct *format) {
   while (!format->stop && c.left > 0) {
     const uint8_t *next = c.position;
     int32_t left = c.left;
-    if (!readTextItem(&next, &left, &item)) {
+    if (!nextTextItem(next, left, item)) {
       c.left = 0;
       break;
     }
@@ -1051,7 +1152,7 @@ uint32_t formatglyph_getlig(FormatStruct *format, const uint8_t **cursor, int32_
 
 uint32_t formatglyph_getnextchar(FormatStruct *format, const uint8_t *cursor, int32_t left, uint32_t previous) {
   TextItem item;
-  while (readTextItem(&cursor, &left, &item)) {
+  while (nextTextItem(cursor, left, item)) {
     if (item.character) return changeCase(format->current.attributes, item.character, previous);
     if (item.flags & kPositionFlags) return 0;
   }
@@ -1085,7 +1186,7 @@ void format_string(FormatStruct *format, const uint8_t *items, int32_t length) {
   const uint8_t *cursor = items;
   int32_t left = length;
   TextItem item;
-  while (!format->stop && readTextItem(&cursor, &left, &item)) {
+  while (!format->stop && nextTextItem(cursor, left, item)) {
     if (item.character) {
       FormatGlyph(format, &cursor, &left, item.character);
       continue;
@@ -1175,34 +1276,4 @@ COORD talvenor::vlm::leadingOf(uint8_t mode, int32_t value, COORD size, COORD *g
   }
   if (gridstep) *gridstep = (mode == 4 || mode == 5) && value > 0 ? value : leading;
   return leading;
-}
-
-const uint8_t *talvenor::vlm::textItems(const uint8_t *data, int32_t *length) {
-  int32_t n = 0;
-  std::memcpy(&n, data, sizeof n);
-  *length = std::max(n, 0);
-  return data + TEXTSTREAM_HEADER;
-}
-
-bool talvenor::vlm::readTextItem(const uint8_t **cursor, int32_t *left, TextItem *item) {
-  uint32_t value = 0;
-  if (*left <= 0 || !TV_GetVNumL(cursor, left, &value)) return false;
-  *item = TextItem{};
-  if (value) {
-    item->character = value;
-    return true;
-  }
-  uint32_t length = 0;
-  if (!TV_GetVNumL(cursor, left, &item->code) || !TV_GetVNumL(cursor, left, &item->flags) ||
-      !TV_GetVNumL(cursor, left, &length)) {
-    // A command cut short in its header ends the text.
-    *cursor += *left;
-    *left = 0;
-    return false;
-  }
-  item->payload = *cursor;
-  item->length = static_cast<int32_t>(std::min<uint32_t>(length, static_cast<uint32_t>(*left)));
-  *cursor += item->length;
-  *left -= item->length;
-  return true;
 }

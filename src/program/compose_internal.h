@@ -15,6 +15,7 @@ extern "C" {
 
 struct StyleTag;
 struct TextSelect;
+struct ScanCarry;
 
 /* A coordinate not set yet: a line not placed, a paragraph top not taken,
  * no tab character met. */
@@ -152,6 +153,7 @@ struct FormatStruct {
   uint32_t tabchar;
   COORD tabcharx;           /* COORD_UNSET when the character was not met */
   const uint8_t *itembase;  /* where the locked text's items start */
+  struct ScanCarry *carry;  /* the pre-scan of the container before, in one run of the driver */
 };
 
 /* The state of a position walk at one place. */
@@ -284,20 +286,6 @@ int32_t string_TEXT_NAME(struct ContainerView *view, void *unused, const uint8_t
 
 namespace talvenor::vlm {
 
-// One item of a text: a character, or a command with the payload bytes the
-// text holds of it.
-struct TextItem {
-  uint32_t character;     // 0 for a command
-  uint32_t code, flags;
-  const uint8_t *payload;
-  int32_t length;
-};
-
-// Reads the item at the cursor and steps over it (a payload the text cuts
-// short is stepped over to the text's end); false at the end.
-bool readTextItem(const uint8_t **cursor, int32_t *left, TextItem *item);
-// The items of a locked text: where they start, and how many bytes.
-const uint8_t *textItems(const uint8_t *data, int32_t *length);
 // Runs the command's format or position handler on its payload.
 void formatCommand(FormatStruct *format, const TextItem &item);
 void positionCommand(PositionStruct *position, const TextItem &item);

@@ -465,7 +465,7 @@ void readDecoration(const uint8_t **cursor, int32_t *left, char (&font)[TEXT_NAM
   int32_t length = 0;
   if (!readBlock(cursor, left, &block, &length)) return;
   TextItem item;
-  while (readTextItem(&block, &length, &item)) {
+  while (nextTextItem(block, length, item)) {
     if (item.character) continue;
     if (item.code == TEXT_TYPEFONT) readFontName(item.payload, item.length, font);
     if (item.code == TEXT_INDENTMARK) {
@@ -797,12 +797,13 @@ StyleTag *findTag(LayoutElement *element, StyleTag *first, StyleTag *current, co
 // Hands each command of a tag's data to a handler.
 template <class Handler>
 void replayTag(StyleTag *tag, Handler handle) {
-  if (!tag->data) return;
-  const auto *data = static_cast<const uint8_t *>(TV_MHLock(tag->data));
-  int32_t length = 0;
-  const uint8_t *cursor = textItems(data, &length);
+  const TextBytes data = textBytes(tag->data);
+  if (!data.items) return;
+  TV_MHLock(tag->data);
+  const uint8_t *cursor = data.items;
+  int32_t length = data.length;
   TextItem item;
-  while (readTextItem(&cursor, &length, &item))
+  while (nextTextItem(cursor, length, item))
     if (!item.character) handle(item);
   TV_MHUnlock(tag->data);
 }

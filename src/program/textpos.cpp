@@ -27,8 +27,10 @@ class Walk {
  public:
   explicit Walk(PositionStruct *p) : p_(p) {
     const ContainerView *view = p->view;
-    data_ = static_cast<const uint8_t *>(TV_MHLock(view->text));
-    items_ = textItems(data_, &length_);
+    TV_MHLock(view->text);
+    const TextBytes text = textBytes(view->text);
+    items_ = text.items;
+    length_ = items_ ? text.length : 0;
     if (view->lines && view->linecount > 0) {
       lines_ = static_cast<const LineEntry *>(TV_MHLock(view->lines));
       count_ = view->linecount;
@@ -98,7 +100,7 @@ class Walk {
     while (c.position < end) {
       const uint8_t *next = c.position;
       auto left = static_cast<int32_t>(end - c.position);
-      if (!readTextItem(&next, &left, &item)) break;
+      if (!nextTextItem(next, left, item)) break;
       step(next);
       if (!item.character && item.code < TEXT_CODES && gd->textarrays) {
         const uint8_t *payload = item.payload;
@@ -117,7 +119,7 @@ class Walk {
     while (c.position < end) {
       const uint8_t *next = c.position;
       auto left = static_cast<int32_t>(end - c.position);
-      if (!readTextItem(&next, &left, &item)) break;
+      if (!nextTextItem(next, left, item)) break;
       if (item.character)
         PositionGlyph(p_, &next, &left, item.character);
       else
@@ -139,7 +141,6 @@ class Walk {
 
  private:
   PositionStruct *p_;
-  const uint8_t *data_ = nullptr;
   const uint8_t *items_ = nullptr;
   int32_t length_ = 0;
   const LineEntry *lines_ = nullptr;
@@ -265,7 +266,7 @@ void position_string(PositionStruct *p, const uint8_t *bytes, int32_t length) {
   const uint8_t *cursor = bytes;
   int32_t left = length;
   TextItem item;
-  while (readTextItem(&cursor, &left, &item)) {
+  while (nextTextItem(cursor, left, item)) {
     if (item.character)
       PositionGlyph(p, &cursor, &left, item.character);
     else
@@ -277,16 +278,17 @@ void position_string(PositionStruct *p, const uint8_t *bytes, int32_t length) {
 
 int32_t gettsposition(TextSelect *select) {
   if (select->start < select->end && select->text) {
-    const auto *data = static_cast<const uint8_t *>(TV_MHLock(select->text));
-    int32_t length = 0;
-    const uint8_t *items = textItems(data, &length);
+    TV_MHLock(select->text);
+    const TextBytes text = textBytes(select->text);
+    const uint8_t *items = text.items;
+    const int32_t length = items ? text.length : 0;
     const uint32_t oldEnd = select->end;
     const uint8_t *cursor = items + std::min<uint32_t>(select->start, static_cast<uint32_t>(length));
     int32_t left = static_cast<int32_t>(items + length - cursor);
     TextItem item;
     bool found = false;
     // Attribute commands before the range's first position are left out.
-    for (const uint8_t *before = cursor; readTextItem(&cursor, &left, &item); before = cursor)
+    for (const uint8_t *before = cursor; nextTextItem(cursor, left, item); before = cursor)
       if (takesPosition(item)) {
         select->start = static_cast<uint32_t>(before - items);
         select->end = static_cast<uint32_t>(cursor - items);
@@ -295,7 +297,7 @@ int32_t gettsposition(TextSelect *select) {
       }
     if (!found) select->end = static_cast<uint32_t>(length);
     // ...and so are those after its last.
-    while (found && static_cast<uint32_t>(cursor - items) < oldEnd && readTextItem(&cursor, &left, &item))
+    while (found && static_cast<uint32_t>(cursor - items) < oldEnd && nextTextItem(cursor, left, item))
       if (takesPosition(item)) select->end = static_cast<uint32_t>(cursor - items);
     TV_MHUnlock(select->text);
   }
@@ -396,15 +398,17 @@ uint32_t hitInLine(PositionStruct *p, Walk &walk, COORD x) {
   TextItem item;
   while (c.position < p->lineend) {
     const COORD before = c.caretx;
+    const uint32_t at = walk.offsetOf(c.position);
     const uint8_t *next = c.position;
     auto left = static_cast<int32_t>(p->lineend - c.position);
-    if (!readTextItem(&next, &left, &item)) break;
+    if (!nextTextItem(next, left, item)) break;
     if (item.character)
       PositionGlyph(p, &next, &left, item.character);
     else
       positionCommand(p, item);
     walk.step(next);
     if (!takesPosition(item)) continue;
+    hit = at;
     if (!item.character && item.code >= TEXT_NEWPARA && item.code <= TEXT_EOP) break;
     const COORD middle = static_cast<COORD>((static_cast<int64_t>(before) + c.caretx) >> 1);
     if (x <= middle) break;
