@@ -144,7 +144,8 @@ class ComposeTest : public ObjectTest {
   // output gives them.
   struct Metrics {
     std::vector<uint16_t> widths;
-    std::vector<int16_t> kerns;  // of each character with the one before it
+    std::vector<int16_t> kerns;   // of each character with the one before it
+    std::vector<int16_t> tracks;  // of the default tracking table at the size
   };
   Metrics measure(const std::u32string &text, COORD size) {
     TextAttributes record;
@@ -162,6 +163,7 @@ class ComposeTest : public ObjectTest {
     for (char32_t c : text) {
       m.widths.push_back(TVD_GetCharWidth(output, c));
       m.kerns.push_back(previous ? TVD_GetKernAmount(output, previous, c) : 0);
+      m.tracks.push_back(TVD_GetTrackAmount(output, size, record.trackTable, c));
       previous = c;
     }
     TVD_EndTileOutput(output);
@@ -169,14 +171,15 @@ class ComposeTest : public ObjectTest {
   }
 
   // How far a run's last glyph reaches, set from a line's start: each
-  // advance truncated as the composer takes it.
+  // advance truncated as the composer takes it, the tracking in the pen's
+  // advance but not in the last glyph's reach.
   COORD reach(const std::u32string &text, COORD size) {
     const Metrics m = measure(text, size);
     int64_t pen = 0, ink = 0;
     for (size_t i = 0; i < text.size(); ++i) {
       const int64_t width = m.widths[i] + m.kerns[i];
       ink = pen + static_cast<int64_t>(size) * width / 10000;
-      pen += static_cast<int64_t>(size) * width / 10000;
+      pen += static_cast<int64_t>(size) * std::max<int64_t>(width + m.tracks[i], 0) / 10000;
     }
     return static_cast<COORD>(ink);
   }

@@ -406,3 +406,75 @@ TEST_F(Driver, HandingTheScanOnComposesAsScanningFromTheStart) {
     for (size_t i = 0; i < alone.size(); ++i) EXPECT_TRUE(sameLine(alone[i], handedOn[k][i])) << k << ", " << i;
   }
 }
+
+// -------------------------------------------------------- tabs and breaks
+
+namespace {
+
+std::vector<uint8_t> tabRuler(uint32_t kind, COORD position) {
+  std::vector<uint8_t> payload = Stream::values({1, kind, static_cast<uint32_t>(position), 0});
+  return payload;
+}
+
+}  // namespace
+
+// The text after a tab is an entry of its own, set at the stop as the
+// stop's kind aligns it; the gap before the stop belongs to the entry
+// before it.
+TEST_F(ComposeTest, TabsSetTheTextAfterThemAtTheirStops) {
+  Object *box = frame("1 1 5 6");
+  ASSERT_NE(box, nullptr);
+  const COORD stop = 2 * kInch, left = kInch;
+  const COORD bb = reach(U"bb", kTwelve);
+  struct Case {
+    uint32_t kind;
+    COORD x;
+  };
+  const Case cases[] = {{1, left + stop}, {2, left + stop - bb / 2}, {3, left + stop - bb}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.kind);
+    setText(Stream().command(TEXT_TABRULER, 0, tabRuler(c.kind, stop)).chars(U"a").command(TEXT_TAB, 5).chars(U"bb"));
+    ASSERT_EQ(VLM_FormatTextContainer(page1, article, nullptr), 1);
+    const std::vector<LineEntry> table = lines(box);
+    ASSERT_EQ(table.size(), 2u);
+    EXPECT_EQ(table[1].linebox.top, table[0].linebox.top);
+    EXPECT_EQ(textOf(table[1].start, table[1].end), U"bb");
+    EXPECT_EQ(table[1].x, c.x);
+    EXPECT_EQ(table[0].linebox.right, table[1].x - 1);
+  }
+
+  // Without stops of its own the text goes to the next default stop.
+  setText(Stream().command(TEXT_DEFAULTTABSTOP, 0, Stream::values({kInch / 2})).chars(U"a").command(TEXT_TAB, 5).chars(U"bb"));
+  ASSERT_EQ(VLM_FormatTextContainer(page1, article, nullptr), 1);
+  EXPECT_EQ(lines(box)[1].x, left + kInch / 2);
+}
+
+// A soft hyphen shows its hyphen only when the line ends there.
+TEST_F(ComposeTest, ASoftHyphenShowsOnlyWhereTheLineEnds) {
+  const COORD size = 24 * kPoint;
+  const std::vector<uint8_t> hyphen = {0, 1, '-'};
+  const Stream text = Stream().size(size).chars(U"aaaa").command(TEXT_SOFTBREAK, 1, hyphen).chars(U"bbbb cc");
+  std::ostringstream right;
+  right.precision(8);
+  right << 1 + static_cast<double>(widest(U"aaaa-", size) + 2 * kPoint) / kInch;
+  ASSERT_LT(widest(U"aaaa-", size) + 2 * kPoint, widest(U"aaaab", size));
+  Object *narrow = frame("1 1 " + right.str() + " 6");
+  ASSERT_NE(narrow, nullptr);
+  setText(text);
+  ASSERT_EQ(VLM_FormatTextContainer(page1, article, nullptr), 1);
+  std::vector<LineEntry> table = lines(narrow);
+  ASSERT_GE(table.size(), 2u);
+  EXPECT_EQ(textOf(table[0].start, table[0].end), U"aaaa");
+  EXPECT_EQ(table[0].width, reach(U"aaaa-", size)) << "the hyphen shows";
+  EXPECT_EQ(textOf(table[1].start, table[1].end).substr(0, 4), U"bbbb");
+
+  ASSERT_EQ(VLM_DeleteContainer(narrow, nullptr), 1);
+  article = VLM_CreateArticle(&document->le, nullptr);
+  Object *wide = frame("1 1 7 6");
+  ASSERT_NE(wide, nullptr);
+  setText(text);
+  ASSERT_EQ(VLM_FormatTextContainer(page1, article, nullptr), 1);
+  table = lines(wide);
+  ASSERT_EQ(table.size(), 1u);
+  EXPECT_EQ(table[0].width, reach(U"aaaabbbb cc", size)) << "no hyphen, no room taken";
+}

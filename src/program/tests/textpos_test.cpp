@@ -153,3 +153,17 @@ TEST_F(Positions, ARangeOfAttributeCommandsBecomesTheItemAfterThem) {
   EXPECT_EQ(select.attributes.mixedBits[0], 0u);
   EXPECT_EQ(select.attributes.mixedBits[1], 0u);
 }
+
+// Tracking that takes more than a glyph's width advances nothing, alike in
+// composition and in positions.
+TEST_F(Positions, TrackingBeyondTheWidthAdvancesNothing) {
+  Stream text;
+  text.command(TEXT_TRACKING, 0, Stream::signedValues({-30000}));
+  const uint32_t a = text.size();
+  compose(text.chars(U"abc"));
+  const std::vector<LineEntry> lines = table();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].width, reach(U"c", 12 * kPoint)) << "every glyph set at the line's start";
+  EXPECT_EQ(caretAt(prefix + a + 1).second, lines[0].x);
+  EXPECT_EQ(caretAt(prefix + a + 2).second, lines[0].x);
+}
