@@ -5,6 +5,8 @@
 
 #include "vellumet_internal.h"
 
+using namespace talvenor::vlm;
+
 namespace {
 
 constexpr int32_t kShapeDPI = 266;
@@ -14,7 +16,7 @@ constexpr COORD kPixelStep = 6875;
 constexpr uint32_t kTagFormat = 0x80000002u, kTagGrid = 0x80000004u, kTagLeftIndent = 0x80000005u,
                    kTagRightIndent = 0x80000006u;
 
-int32_t px(COORD value) { return static_cast<int32_t>(static_cast<int64_t>(value) * kShapeDPI / kCoordPerInch); }
+int32_t px(int64_t value) { return static_cast<int32_t>(value * kShapeDPI / kCoordPerInch); }
 COORD coord(int32_t pixels) { return static_cast<COORD>(static_cast<int64_t>(pixels) * kCoordPerInch / kShapeDPI); }
 
 Container *containerOf(const ContainerView *view) {
@@ -40,9 +42,9 @@ int32_t spansOver(Container *container, int32_t top, int32_t bottom) {
 // The next line top from `top`: the first grid step not above the line's
 // bottom, or the bottom itself without a grid.
 COORD nextTop(COORD top, COORD height, COORD grid) {
-  if (grid <= 0) return top + height;
+  if (grid <= 0) return clampCoord(static_cast<int64_t>(top) + height);
   const int64_t steps = (std::max<int64_t>(height, 0) + grid - 1) / grid;
-  return static_cast<COORD>(top + steps * grid);
+  return clampCoord(top + steps * grid);
 }
 
 // The free width at the line's place, moving the line right and down until
@@ -60,7 +62,8 @@ uint32_t freeSegment(const ContainerView *view, const TagItem *tags) {
   const auto indent = static_cast<COORD>(static_cast<intptr_t>(leftTag->ti_Data));
   const auto rightIndent = static_cast<COORD>(static_cast<intptr_t>(rightTag->ti_Data));
   const CBBox &box = container->textbox;
-  const int32_t m = px(indent + box.left), l = px(box.right - rightIndent), t = px(box.bottom);
+  const int32_t m = px(static_cast<int64_t>(indent) + box.left), l = px(static_cast<int64_t>(box.right) - rightIndent),
+                t = px(box.bottom);
   int32_t o = px(box.top);
   if (o < container->pixelbox[1]) ++o;
   const COORD least =
@@ -85,15 +88,15 @@ uint32_t freeSegment(const ContainerView *view, const TagItem *tags) {
       c.lineheight = c.leading;
       f->paragraphtop = COORD_UNSET;
       a = px(next);
-      next += grid > 0 ? grid : kPixelStep;
+      next = clampCoord(static_cast<int64_t>(next) + (grid > 0 ? grid : kPixelStep));
       w = m;
     }
-    if (px(c.linetop + c.lineheight) > t) {
+    if (px(static_cast<int64_t>(c.linetop) + c.lineheight) > t) {
       // One column: past its bottom the container is full.
       ++c.column;
       return 0;
     }
-    const int32_t count = spansOver(container, a, px(c.linetop + c.lineheight));
+    const int32_t count = spansOver(container, a, px(static_cast<int64_t>(c.linetop) + c.lineheight));
     const auto *spans = static_cast<const int32_t *>(TV_MHLock(container->spans));
     int32_t i = 0;
     while (i < count && spans[2 * i + 1] <= w) ++i;

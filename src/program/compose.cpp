@@ -2,6 +2,7 @@
 // their free areas with run-around, the composition contexts, the line
 // composer and the glyph composer.
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -437,14 +438,14 @@ void extendForRules(const FormatAttributes &p, LineEntry &entry) {
   const COORD top = entry.linebox.top, bottom = entry.linebox.bottom, height = bottom - top;
   if ((entry.flags & LINE_PARAGRAPHSTART) && p.ruleAboveMode) {
     if (p.ruleAboveMode == 3)
-      entry.extentbox.top = std::min(entry.extentbox.top, top - p.ruleAboveOffset - kRuleReach);
+      entry.extentbox.top = std::min(entry.extentbox.top, clampCoord(wide(top) - p.ruleAboveOffset - kRuleReach));
     else if (p.ruleAboveMode == 2)
       entry.extentbox.top = std::min(
           entry.extentbox.top, static_cast<COORD>(top - wide(height) * p.ruleAboveOffset / 10000 - kRuleReach));
   }
   if ((entry.flags & LINE_HARDEND) && p.ruleBelowMode) {
     if (p.ruleBelowMode == 3)
-      entry.extentbox.bottom = std::max(entry.extentbox.bottom, bottom + p.ruleBelowOffset + kRuleReach);
+      entry.extentbox.bottom = std::max(entry.extentbox.bottom, clampCoord(wide(bottom) + p.ruleBelowOffset + kRuleReach));
     else if (p.ruleBelowMode == 2)
       entry.extentbox.bottom = std::max(entry.extentbox.bottom,
                                         static_cast<COORD>(bottom + wide(height) * p.ruleBelowOffset / 10000 + kRuleReach));
@@ -610,19 +611,19 @@ COORD placeIndent(FormatStruct *format) {
   if (format->paragraphline != 0) {
     COORD indent = format->tabstate       ? 0
                    : format->dropcaplines ? format->dropcapwidth
-                                          : static_cast<COORD>(p.leftIndent);
+                                          : clampCoord(p.leftIndent);
     return std::max(indent, format->indentmark);
   }
-  const COORD indent = std::max<COORD>(0, p.firstLineIndent + static_cast<COORD>(p.leftIndent));
+  const COORD indent = clampCoord(std::max<int64_t>(0, wide(p.firstLineIndent) + p.leftIndent));
   if (format->columnlines > 0) {
     if (format->paragraphtop == COORD_UNSET)
       format->paragraphtop = c.linetop;
     else
       c.linetop = format->paragraphtop;
     if (p.spaceBeforeMode == 1)
-      c.linetop = format->paragraphtop + p.spaceBefore;
+      c.linetop = clampCoord(wide(format->paragraphtop) + p.spaceBefore);
     else if (p.spaceBeforeMode == 2)
-      c.linetop += static_cast<COORD>(wide(c.lineheight) * static_cast<int16_t>(p.spaceBefore) / 10000);
+      c.linetop = clampCoord(c.linetop + wide(c.lineheight) * static_cast<int16_t>(p.spaceBefore) / 10000);
   }
   return indent;
 }
@@ -637,11 +638,11 @@ void nextTabStop(FormatStruct *format, COORD x) {
   const FormatAttributes &a = format->current.attributes;
   const COORD left = columnEdge(format, TSTR_GETHLEFTEDGE);
   const int32_t count = std::min<int32_t>(a.tabCount, TEXT_TABSTOPS);
-  if (count && x < left + a.tabStops[count - 1].position) {
+  if (count && x < wide(left) + a.tabStops[count - 1].position) {
     for (int32_t i = 0; i < count; ++i)
-      if (x < left + a.tabStops[i].position) {
+      if (x < wide(left) + a.tabStops[i].position) {
         format->tabstate = static_cast<uint16_t>(std::max<int16_t>(a.tabStops[i].kind, 0));
-        format->tabposition = left + a.tabStops[i].position;
+        format->tabposition = clampCoord(wide(left) + a.tabStops[i].position);
         format->tabchar = a.tabStops[i].alignChar;
         return;
       }
@@ -654,7 +655,7 @@ void nextTabStop(FormatStruct *format, COORD x) {
     return;
   }
   const int64_t k = std::max<int64_t>(1, (wide(x) - left) / step + 1);
-  format->tabposition = static_cast<COORD>(left + k * step);
+  format->tabposition = clampCoord(left + k * step);
 }
 
 // After a line that broke at a space or a hyphen, what begins the next is
@@ -687,7 +688,8 @@ void skipAfterBreak(FormatStruct *format) {
 
 // Moves an aligned entry back inside its span.
 COORD keepInSpan(COORD x, COORD spanx, COORD available, COORD width) {
-  return x + width > spanx + available ? spanx + available - width : x;
+  const int64_t end = wide(spanx) + available;
+  return wide(x) + width > end ? clampCoord(end - width) : x;
 }
 
 void justify(FormatStruct *format, COORD &width) {
@@ -735,7 +737,7 @@ int32_t GetNewlineH(FormatStruct *format, COORD height) {
   const TagItem tags[] = {{kTagFormat, reinterpret_cast<uintptr_t>(format)},
                           {kTagGrid, word(grid)},
                           {kTagLeftIndent, word(indent)},
-                          {kTagRightIndent, format->paragraph.rightIndent},
+                          {kTagRightIndent, word(clampCoord(format->paragraph.rightIndent))},
                           {TAG_END, 0}};
   const auto width = static_cast<COORD>(VLM_TextStructEventA(format->view, TSTR_GETHHOLE, tags));
   if (width) {
@@ -881,20 +883,20 @@ void gotnewline(FormatStruct *format) {
   e.baseline = baselineOf(line, top, height, c.largestsize);
   e.width = width;
   e.available = available;
-  e.linebox = {x, top, x + width, top + height};
+  e.linebox = {x, top, clampCoord(wide(x) + width), clampCoord(wide(top) + height)};
   e.extentbox = e.linebox;
 
   if (format->result & LINERESULT_CONTINUES) {
     if (format->tabkind == 0) {
-      c.linex = x + available;
+      c.linex = clampCoord(wide(x) + available);
       format->tabstate = 0;
     } else if (format->tabkind == 2) {
-      c.linex = x + width;
+      c.linex = clampCoord(wide(x) + width);
       format->tabstate = 3;
       format->tabposition = columnEdge(format, TSTR_GETHRIGHTEDGE);
       format->tabchar = 0;
     } else {
-      c.linex = x + width;
+      c.linex = clampCoord(wide(x) + width);
       nextTabStop(format, c.linex);
       if (format->tabstate == 1) c.linex = format->tabposition;
     }
@@ -907,13 +909,13 @@ void gotnewline(FormatStruct *format) {
   format->tabstate = 0;
   format->indentmark = 0;
   c.linex = COORD_UNSET;
-  c.linetop = top + height;
+  c.linetop = e.linebox.bottom;
   if (format->result & LINERESULT_PARAGRAPHEND) {
     const FormatAttributes &p = format->paragraph;
     if (p.spaceAfterMode == 1)
-      c.linetop += p.spaceAfter;
+      c.linetop = clampCoord(wide(c.linetop) + p.spaceAfter);
     else if (p.spaceAfterMode == 2)
-      c.linetop += static_cast<COORD>(wide(height) * p.spaceAfter / 10000);
+      c.linetop = clampCoord(c.linetop + wide(height) * p.spaceAfter / 10000);
   }
   e.flags |= LINE_HARDEND;
   c.lineheight = 0;
@@ -1253,6 +1255,10 @@ const uint16_t talvenor::vlm::dropcapsizearray[10] = {0, 125, 250, 375, 500, 625
 
 uint16_t talvenor::vlm::dropCapLines(uint8_t lines) { return std::min<uint16_t>(lines, 9); }
 
+COORD talvenor::vlm::clampCoord(int64_t value) {
+  return static_cast<COORD>(std::clamp<int64_t>(value, INT32_MIN + 2, INT32_MAX));
+}
+
 COORD talvenor::vlm::scaled(COORD size, uint32_t percent) {
   return static_cast<COORD>(wide(size) * percent / 10000);
 }
@@ -1265,7 +1271,7 @@ uint32_t talvenor::vlm::penAdvance(int32_t width, int32_t track) {
 COORD talvenor::vlm::leadingOf(uint8_t mode, int32_t value, COORD size, COORD *gridstep) {
   COORD leading = size;
   switch (mode) {
-    case 1: leading = size + value; break;
+    case 1: leading = clampCoord(wide(size) + value); break;
     case 2: leading = value; break;
     case 3: leading = static_cast<COORD>(wide(size) * static_cast<uint16_t>(value) / 10000); break;
     case 4:

@@ -296,6 +296,9 @@ COORD leadingOf(uint8_t mode, int32_t value, COORD size, COORD *gridstep = nullp
 // The pen's advance over a glyph of width plus tracking (1/10,000 em): a
 // sum below 0 advances nothing.
 uint32_t penAdvance(int32_t width, int32_t track);
+// A length computed wide, held to what a coordinate can be (never the
+// values that mean unset).
+COORD clampCoord(int64_t value);
 // A type size scaled by a percentage (10,000 = 100 %).
 COORD scaled(COORD size, uint32_t percent);
 // A character as the case change of the attributes shows it.

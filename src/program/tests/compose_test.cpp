@@ -478,3 +478,50 @@ TEST_F(ComposeTest, ASoftHyphenShowsOnlyWhereTheLineEnds) {
   ASSERT_EQ(table.size(), 1u);
   EXPECT_EQ(table[0].width, reach(U"aaaabbbb cc", size)) << "no hyphen, no room taken";
 }
+
+// Streams from files and plug-ins: codes beyond the table, names and tab
+// rulers longer than their fields, lengths far out of range and a payload
+// that claims more than the text holds compose without reading past it.
+TEST_F(ComposeTest, DamagedStreamsComposeWithoutReadingPastTheText) {
+  Object *box = frame("1 1 4 6");
+  ASSERT_NE(box, nullptr);
+  std::vector<uint8_t> ruler = Stream::values({60});
+  for (uint32_t i = 0; i < 60; ++i) {
+    const std::vector<uint8_t> stop = Stream::values({1, i * kInch / 8, 0});
+    ruler.insert(ruler.end(), stop.begin(), stop.end());
+  }
+  const std::string longName(100, 'x');
+  Stream text;
+  text.command(300, 0, {1, 2, 3})
+      .command(TEXT_TYPEFONT, 0, {longName.begin(), longName.end()})
+      .command(STYLETAG_PARAGRAPH, 0, [] {
+        std::vector<uint8_t> p = Stream::values({70});
+        p.insert(p.end(), 70, 'a');
+        return p;
+      }())
+      .command(TEXT_TABRULER, 0, ruler)
+      .command(TEXT_LEFTINDENT, 0, Stream::values({0xFFFFFFFFu}))
+      .command(TEXT_PARALEADBEFORE, 0, Stream::values({1, 0x7FFFFFFFu}))
+      .command(TEXT_LEADING, 0, Stream::values({2, 0x7FFFFFFFu}))
+      .chars(U"a")
+      .command(TEXT_TAB, 5)
+      .chars(U"b")
+      .paragraph()
+      .chars(U"c");
+  std::vector<uint8_t> bytes = text.bytes();
+  const std::vector<uint8_t> cut = {0, TEXT_BULLET, 0, 40, 3, 'x'};  // claims 40 bytes, holds 2
+  bytes.insert(bytes.end(), cut.begin(), cut.end());
+  Stream damaged;
+  damaged.command(TEXT_ALIGNMENT, 0, Stream::values({2}));
+  setText(damaged);
+  // The text as the file had it, cut-short command last.
+  const auto length = static_cast<int32_t>(prefix + bytes.size());
+  ASSERT_TRUE(TV_MHRealloc(article->text, 4 + static_cast<size_t>(length)));
+  auto *data = static_cast<uint8_t *>(TV_MHLock(article->text));
+  std::memcpy(data, &length, sizeof length);
+  std::memcpy(data + 4 + prefix, bytes.data(), bytes.size());
+  TV_MHUnlock(article->text);
+  containerOf(box)->flags |= CONTAINER_LINES;
+  EXPECT_EQ(VLM_FormatTextContainer(page1, article, nullptr), 1);
+  EXPECT_LE(containerOf(box)->textend, static_cast<uint32_t>(length));
+}
