@@ -77,18 +77,17 @@ constexpr uint32_t kOpening[] = {0x0022, 0x0027, 0x0028, 0x005B, 0x007B, 0x00A3,
                                  0xFE35, 0xFE37, 0xFE39, 0xFE3B, 0xFE3D, 0xFE3F, 0xFE41, 0xFE43, 0xFE59,
                                  0xFE5B, 0xFE5D, 0xFF08, 0xFF3B, 0xFF5B, 0xFFE1, 0xFFE5};
 constexpr uint32_t kClosing[] = {
-    0x0021, 0x0022, 0x0027, 0x0029, 0x002C, 0x002D, 0x002E, 0x003A, 0x003B, 0x003F, 0x005D, 0x007D, 0x00A2,
-    0x00B7, 0x02C7, 0x02C9, 0x2015, 0x2016, 0x2019, 0x201D, 0x2022, 0x2032, 0x3001, 0x3002, 0x3005, 0x3009,
-    0x300B, 0x300D, 0x300F, 0x3011, 0x3015, 0x3017, 0x301E, 0xFE30, 0xFE31, 0xFE33, 0xFE34, 0xFE36, 0xFE38,
-    0xFE3A, 0xFE3C, 0xFE3E, 0xFE40, 0xFE42, 0xFE44, 0xFE4F, 0xFE50, 0xFE52, 0xFE54, 0xFE55, 0xFE56, 0xFE57,
-    0xFE5A, 0xFE5C, 0xFE5E, 0xFF01, 0xFF09, 0xFF0C, 0xFF0E, 0xFF1A, 0xFF1B, 0xFF1F, 0xFF5C, 0xFF5D, 0xFF5E,
-    0xFF64, 0xFFE0};
+    0x0021, 0x0022, 0x0027, 0x0029, 0x002C, 0x002D, 0x002E, 0x003A, 0x003B, 0x003F, 0x005D, 0x007D, 0x00A2, 0x00B7,
+    0x02C7, 0x02C9, 0x2015, 0x2016, 0x2019, 0x201D, 0x2022, 0x2032, 0x3001, 0x3002, 0x3005, 0x3009, 0x300B, 0x300D,
+    0x300F, 0x3011, 0x3015, 0x3017, 0x301E, 0xFE30, 0xFE31, 0xFE33, 0xFE34, 0xFE36, 0xFE38, 0xFE3A, 0xFE3C, 0xFE3E,
+    0xFE40, 0xFE42, 0xFE44, 0xFE4F, 0xFE50, 0xFE52, 0xFE54, 0xFE55, 0xFE56, 0xFE57, 0xFE5A, 0xFE5C, 0xFE5E, 0xFF01,
+    0xFF09, 0xFF0C, 0xFF0E, 0xFF1A, 0xFF1B, 0xFF1F, 0xFF5C, 0xFF5D, 0xFF5E, 0xFF64, 0xFFE0};
 struct Range {
   uint32_t first, last;
 };
-constexpr Range kIdeographic[] = {{0x2E80, 0x2FFF},   {0x3040, 0x309F},   {0x30A0, 0x30FF},   {0x3400, 0x4DB5},
-                                  {0x4E00, 0x9FBB},   {0xA000, 0xA48F},   {0xA490, 0xA4CF},   {0xF900, 0xFAD9},
-                                  {0xFE62, 0xFE66},   {0xFF10, 0xFF19},   {0x20000, 0x2A6D6}, {0x2F800, 0x2FA1D}};
+constexpr Range kIdeographic[] = {{0x2E80, 0x2FFF}, {0x3040, 0x309F}, {0x30A0, 0x30FF},   {0x3400, 0x4DB5},
+                                  {0x4E00, 0x9FBB}, {0xA000, 0xA48F}, {0xA490, 0xA4CF},   {0xF900, 0xFAD9},
+                                  {0xFE62, 0xFE66}, {0xFF10, 0xFF19}, {0x20000, 0x2A6D6}, {0x2F800, 0x2FA1D}};
 
 template <size_t N>
 bool among(const uint32_t (&set)[N], uint32_t c) {
@@ -316,8 +315,7 @@ FormatStruct *VLM_CreateFormatStruct(ContainerView *view) {
   format->output = gd->measuringoutput;
   Document *document = view->element ? VLM_ParentDOC(view->element) : nullptr;
   // Fonts missing here are measured as the document substitutes them.
-  TVD_SetOutputAttr(format->output, OUTATTR_FontSubstitution, document ? document->fontsubstitution : nullptr,
-                    TAG_END);
+  TVD_SetOutputAttr(format->output, OUTATTR_FontSubstitution, document ? document->fontsubstitution : nullptr, TAG_END);
   TVD_BeginTileOutputA(format->output, nullptr);
   format->metricsstale = 1;
   format->current.linex = format->current.linetop = COORD_UNSET;
@@ -362,8 +360,7 @@ void releasePositionBuffers(PositionStruct *position, PositionContext *owner) {
     return buffer == other->savedparagraph || buffer == other->savedcharacter;
   };
   if (owner->savedparagraph && !heldElsewhere(owner->savedparagraph)) TV_MFree(owner->savedparagraph);
-  if (owner->savedcharacter && owner->savedcharacter != owner->savedparagraph &&
-      !heldElsewhere(owner->savedcharacter))
+  if (owner->savedcharacter && owner->savedcharacter != owner->savedparagraph && !heldElsewhere(owner->savedcharacter))
     TV_MFree(owner->savedcharacter);
   owner->savedparagraph = owner->savedcharacter = nullptr;
 }
@@ -440,15 +437,16 @@ void extendForRules(const FormatAttributes &p, LineEntry &entry) {
     if (p.ruleAboveMode == 3)
       entry.extentbox.top = std::min(entry.extentbox.top, clampCoord(wide(top) - p.ruleAboveOffset - kRuleReach));
     else if (p.ruleAboveMode == 2)
-      entry.extentbox.top = std::min(
-          entry.extentbox.top, static_cast<COORD>(top - wide(height) * p.ruleAboveOffset / 10000 - kRuleReach));
+      entry.extentbox.top = std::min(entry.extentbox.top,
+                                     static_cast<COORD>(top - wide(height) * p.ruleAboveOffset / 10000 - kRuleReach));
   }
   if ((entry.flags & LINE_HARDEND) && p.ruleBelowMode) {
     if (p.ruleBelowMode == 3)
-      entry.extentbox.bottom = std::max(entry.extentbox.bottom, clampCoord(wide(bottom) + p.ruleBelowOffset + kRuleReach));
+      entry.extentbox.bottom =
+          std::max(entry.extentbox.bottom, clampCoord(wide(bottom) + p.ruleBelowOffset + kRuleReach));
     else if (p.ruleBelowMode == 2)
-      entry.extentbox.bottom = std::max(entry.extentbox.bottom,
-                                        static_cast<COORD>(bottom + wide(height) * p.ruleBelowOffset / 10000 + kRuleReach));
+      entry.extentbox.bottom = std::max(
+          entry.extentbox.bottom, static_cast<COORD>(bottom + wide(height) * p.ruleBelowOffset / 10000 + kRuleReach));
   }
 }
 
@@ -504,8 +502,7 @@ bool resumeScan(FormatStruct *format, const ScanCarry &carry, uint32_t start) {
   c.attributes = carry.current;
   format->paragraph = carry.paragraph;
   c.savedparagraph = copyOf(carry.savedparagraph, ok);
-  c.savedcharacter = carry.savedcharacter == carry.savedparagraph ? c.savedparagraph
-                                                                  : copyOf(carry.savedcharacter, ok);
+  c.savedcharacter = carry.savedcharacter == carry.savedparagraph ? c.savedparagraph : copyOf(carry.savedcharacter, ok);
   if (ok) return true;
   TV_MFree(c.savedparagraph);
   if (c.savedcharacter != c.savedparagraph) TV_MFree(c.savedcharacter);
@@ -609,9 +606,7 @@ COORD placeIndent(FormatStruct *format) {
   const FormatAttributes &p = format->paragraph;
   FormatContext &c = format->current;
   if (format->paragraphline != 0) {
-    COORD indent = format->tabstate       ? 0
-                   : format->dropcaplines ? format->dropcapwidth
-                                          : clampCoord(p.leftIndent);
+    COORD indent = format->tabstate ? 0 : format->dropcaplines ? format->dropcapwidth : clampCoord(p.leftIndent);
     return std::max(indent, format->indentmark);
   }
   const COORD indent = clampCoord(std::max<int64_t>(0, wide(p.firstLineIndent) + p.leftIndent));
@@ -1065,8 +1060,8 @@ int32_t FormatGlyph(FormatStruct *format, const uint8_t **cursor, int32_t *left,
   if (cursor) code = formatglyph_getlig(format, cursor, left, format->dropcapchars, &extra, code);
 
   if (breakSpace(code)) {
-    const bool opportunity = !opening(format->previous) &&
-                             !(cursor && closing(formatglyph_getnextchar(format, *cursor, *left, code)));
+    const bool opportunity =
+        !opening(format->previous) && !(cursor && closing(formatglyph_getnextchar(format, *cursor, *left, code)));
     if (opportunity) {
       if (format->breaksallowed) {
         if (!(format->result & LINERESULT_AFTERSPACE)) saveBreak(format);
@@ -1259,9 +1254,7 @@ COORD talvenor::vlm::clampCoord(int64_t value) {
   return static_cast<COORD>(std::clamp<int64_t>(value, INT32_MIN + 2, INT32_MAX));
 }
 
-COORD talvenor::vlm::scaled(COORD size, uint32_t percent) {
-  return static_cast<COORD>(wide(size) * percent / 10000);
-}
+COORD talvenor::vlm::scaled(COORD size, uint32_t percent) { return static_cast<COORD>(wide(size) * percent / 10000); }
 
 uint32_t talvenor::vlm::penAdvance(int32_t width, int32_t track) {
   const int32_t sum = width + track;

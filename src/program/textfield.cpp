@@ -18,8 +18,7 @@ int32_t string_TEXT_NUMBER(ContainerView *, const FormatAttributes *, const uint
 }
 
 // STAND-IN: field texts
-int32_t string_TEXT_REVISION(ContainerView *, const FormatAttributes *, const uint8_t **, int32_t *,
-                             FieldText *out) {
+int32_t string_TEXT_REVISION(ContainerView *, const FormatAttributes *, const uint8_t **, int32_t *, FieldText *out) {
   return noText(out);
 }
 

@@ -20,21 +20,11 @@ constexpr int32_t kFontMax = TEXT_NAMESIZE - 1;
 
 // Each reads one value while bytes remain and leaves the value in force
 // otherwise; the answer says whether a value was there.
-bool read(const uint8_t **cursor, int32_t *left, uint8_t &value) {
-  return TV_GetVNumB(cursor, left, &value) != 0;
-}
-bool read(const uint8_t **cursor, int32_t *left, uint16_t &value) {
-  return TV_GetVNumW(cursor, left, &value) != 0;
-}
-bool read(const uint8_t **cursor, int32_t *left, uint32_t &value) {
-  return TV_GetVNumL(cursor, left, &value) != 0;
-}
-bool read(const uint8_t **cursor, int32_t *left, int16_t &value) {
-  return TV_GetSVNumW(cursor, left, &value) != 0;
-}
-bool read(const uint8_t **cursor, int32_t *left, int32_t &value) {
-  return TV_GetSVNumL(cursor, left, &value) != 0;
-}
+bool read(const uint8_t **cursor, int32_t *left, uint8_t &value) { return TV_GetVNumB(cursor, left, &value) != 0; }
+bool read(const uint8_t **cursor, int32_t *left, uint16_t &value) { return TV_GetVNumW(cursor, left, &value) != 0; }
+bool read(const uint8_t **cursor, int32_t *left, uint32_t &value) { return TV_GetVNumL(cursor, left, &value) != 0; }
+bool read(const uint8_t **cursor, int32_t *left, int16_t &value) { return TV_GetSVNumW(cursor, left, &value) != 0; }
+bool read(const uint8_t **cursor, int32_t *left, int32_t &value) { return TV_GetSVNumL(cursor, left, &value) != 0; }
 
 // A nested block: its bytes, stepped over. A block claiming more than
 // remains ends the command: false, with nothing left to read.
@@ -307,8 +297,8 @@ void format_TEXT_SCRIPT(FormatStruct *f, const uint8_t **cursor, int32_t *left) 
     changed |= store(f, width, w, TABIT_SCRIPT);
     changed |= store(f, size, s, TABIT_SCRIPT);
     const uint32_t style = super ? TEXTSTYLE_SUPERSCRIPT : TEXTSTYLE_SUBSCRIPT;
-    changed |= store(f, a.styleBits, (a.styleBits & ~(TEXTSTYLE_SUPERSCRIPT | TEXTSTYLE_SUBSCRIPT)) | style,
-                     TABIT_SCRIPT);
+    changed |=
+        store(f, a.styleBits, (a.styleBits & ~(TEXTSTYLE_SUPERSCRIPT | TEXTSTYLE_SUBSCRIPT)) | style, TABIT_SCRIPT);
   }
   if (changed) stale(f);
 }
@@ -741,8 +731,8 @@ void format_TEXT_INLINEOBJECT(FormatStruct *f, const uint8_t **cursor, int32_t *
 
 // ---------------------------------------------------------------- rules
 
-void rule(FormatStruct *f, const uint8_t **cursor, int32_t *left, uint8_t &mode, int32_t &offset,
-          uint8_t &widthMode, int32_t (&insets)[2], uint8_t &style, int firstBit) {
+void rule(FormatStruct *f, const uint8_t **cursor, int32_t *left, uint8_t &mode, int32_t &offset, uint8_t &widthMode,
+          int32_t (&insets)[2], uint8_t &style, int firstBit) {
   uint8_t m = 0;
   if (!read(cursor, left, m)) return;
   store(f, mode, m, firstBit);
@@ -884,12 +874,8 @@ void position_TEXT_NUMBER(PositionStruct *p, const uint8_t **c, int32_t *l) {
 void position_TEXT_REVISION(PositionStruct *p, const uint8_t **c, int32_t *l) {
   positionField(p, c, l, string_TEXT_REVISION);
 }
-void position_TEXT_DATE(PositionStruct *p, const uint8_t **c, int32_t *l) {
-  positionField(p, c, l, string_TEXT_DATE);
-}
-void position_TEXT_TIME(PositionStruct *p, const uint8_t **c, int32_t *l) {
-  positionField(p, c, l, string_TEXT_TIME);
-}
+void position_TEXT_DATE(PositionStruct *p, const uint8_t **c, int32_t *l) { positionField(p, c, l, string_TEXT_DATE); }
+void position_TEXT_TIME(PositionStruct *p, const uint8_t **c, int32_t *l) { positionField(p, c, l, string_TEXT_TIME); }
 void position_TEXT_NAME(PositionStruct *p, const uint8_t **cursor, int32_t *left) {
   FieldText text{};
   string_TEXT_NAME(p->view, nullptr, cursor, left, &text, FIELDTEXT_SIZE);

@@ -148,9 +148,8 @@ class Walk {
 };
 
 void report(TextSelect *select, uint32_t lineTag, int32_t line, uint32_t xTag, COORD x) {
-  const TagItem tags[] = {{lineTag, static_cast<uintptr_t>(line)},
-                          {xTag, static_cast<uintptr_t>(static_cast<intptr_t>(x))},
-                          {TAG_END, 0}};
+  const TagItem tags[] = {
+      {lineTag, static_cast<uintptr_t>(line)}, {xTag, static_cast<uintptr_t>(static_cast<intptr_t>(x))}, {TAG_END, 0}};
   VLM_TextSelectEventA(select, TSE_SETPOSITION, tags);
 }
 

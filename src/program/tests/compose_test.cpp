@@ -180,12 +180,13 @@ TEST_F(ComposeTest, AThreeLineDropCapIsSizedByTheLeading) {
   ASSERT_NE(box, nullptr);
   setText(Stream()
               .size(10 * kPoint)
-              .command(TEXT_LEADING, 0, [] {
-                std::vector<uint8_t> p = Stream::values({1});
-                const std::vector<uint8_t> extra = Stream::signedValues({2 * kPoint});
-                p.insert(p.end(), extra.begin(), extra.end());
-                return p;
-              }())
+              .command(TEXT_LEADING, 0,
+                       [] {
+                         std::vector<uint8_t> p = Stream::values({1});
+                         const std::vector<uint8_t> extra = Stream::signedValues({2 * kPoint});
+                         p.insert(p.end(), extra.begin(), extra.end());
+                         return p;
+                       }())
               .command(TEXT_DROPCAP, 0, Stream::values({1, 3}))
               .chars(kParagraph));
   ASSERT_EQ(VLM_FormatTextContainer(page1, article, nullptr), 1);
@@ -366,11 +367,10 @@ bool sameLine(const LineEntry &a, const LineEntry &b) {
   const auto box = [](const CBBox &x, const CBBox &y) {
     return x.left == y.left && x.top == y.top && x.right == y.right && x.bottom == y.bottom;
   };
-  return a.flags == b.flags && a.row == b.row && a.paragraphs == b.paragraphs &&
-         a.paragraphline == b.paragraphline && a.column == b.column && a.wordextra == b.wordextra &&
-         a.glyphextra == b.glyphextra && a.start == b.start && a.end == b.end && box(a.linebox, b.linebox) &&
-         box(a.extentbox, b.extentbox) && a.x == b.x && a.baseline == b.baseline && a.width == b.width &&
-         a.available == b.available;
+  return a.flags == b.flags && a.row == b.row && a.paragraphs == b.paragraphs && a.paragraphline == b.paragraphline &&
+         a.column == b.column && a.wordextra == b.wordextra && a.glyphextra == b.glyphextra && a.start == b.start &&
+         a.end == b.end && box(a.linebox, b.linebox) && box(a.extentbox, b.extentbox) && a.x == b.x &&
+         a.baseline == b.baseline && a.width == b.width && a.available == b.available;
 }
 
 }  // namespace
@@ -444,7 +444,11 @@ TEST_F(ComposeTest, TabsSetTheTextAfterThemAtTheirStops) {
   }
 
   // Without stops of its own the text goes to the next default stop.
-  setText(Stream().command(TEXT_DEFAULTTABSTOP, 0, Stream::values({kInch / 2})).chars(U"a").command(TEXT_TAB, 5).chars(U"bb"));
+  setText(Stream()
+              .command(TEXT_DEFAULTTABSTOP, 0, Stream::values({kInch / 2}))
+              .chars(U"a")
+              .command(TEXT_TAB, 5)
+              .chars(U"bb"));
   ASSERT_EQ(VLM_FormatTextContainer(page1, article, nullptr), 1);
   EXPECT_EQ(lines(box)[1].x, left + kInch / 2);
 }
@@ -494,11 +498,12 @@ TEST_F(ComposeTest, DamagedStreamsComposeWithoutReadingPastTheText) {
   Stream text;
   text.command(300, 0, {1, 2, 3})
       .command(TEXT_TYPEFONT, 0, {longName.begin(), longName.end()})
-      .command(STYLETAG_PARAGRAPH, 0, [] {
-        std::vector<uint8_t> p = Stream::values({70});
-        p.insert(p.end(), 70, 'a');
-        return p;
-      }())
+      .command(STYLETAG_PARAGRAPH, 0,
+               [] {
+                 std::vector<uint8_t> p = Stream::values({70});
+                 p.insert(p.end(), 70, 'a');
+                 return p;
+               }())
       .command(TEXT_TABRULER, 0, ruler)
       .command(TEXT_LEFTINDENT, 0, Stream::values({0xFFFFFFFFu}))
       .command(TEXT_PARALEADBEFORE, 0, Stream::values({1, 0x7FFFFFFFu}))
