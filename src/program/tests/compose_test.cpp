@@ -530,3 +530,19 @@ TEST_F(ComposeTest, DamagedStreamsComposeWithoutReadingPastTheText) {
   EXPECT_EQ(VLM_FormatTextContainer(page1, article, nullptr), 1);
   EXPECT_LE(containerOf(box)->textend, static_cast<uint32_t>(length));
 }
+
+// "fi" forms the font's ligature while the tracking lies in the ligature
+// range; outside it the two glyphs stay.
+TEST_F(ComposeTest, LigaturesFormOnlyWithinTheirTrackingRange) {
+  Object *box = frame("1 1 4 6");
+  ASSERT_NE(box, nullptr);
+  setText(Stream().chars(U"fi"));
+  ASSERT_EQ(VLM_FormatTextContainer(page1, article, nullptr), 1);
+  const COORD ligature = reach(U"\uFB01", kTwelve);
+  ASSERT_NE(ligature, reach(U"fi", kTwelve)) << "the font has an fi ligature of its own width";
+  EXPECT_EQ(lines(box)[0].width, ligature);
+
+  setText(Stream().command(TEXT_TRACKING, 0, Stream::signedValues({2500})).chars(U"fi"));
+  ASSERT_EQ(VLM_FormatTextContainer(page1, article, nullptr), 1);
+  EXPECT_GT(lines(box)[0].width, ligature) << "tracking outside the range: two glyphs";
+}
