@@ -725,11 +725,6 @@ uintptr_t textselectevent_article(void *, uint32_t, const TagItem *) { return 0;
 // STAND-IN: text flow
 uintptr_t texteditevent_article(void *, uint32_t, const TagItem *) { return 0; }
 
-// The free segments and column edges of an article frame come with
-// composition.
-// STAND-IN: text flow
-uintptr_t textstructevent_article(void *, uint32_t, const TagItem *) { return 0; }
-
 // Allocates the pens of a text frame's text.
 // STAND-IN: text flow
 int32_t allocpens_container(TVD_Output *, Object *) { return 0; }

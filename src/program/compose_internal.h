@@ -15,6 +15,7 @@ extern "C" {
 
 struct StyleTag;
 struct TextSelect;
+struct ScanCarry;
 
 /* A coordinate not set yet: a line not placed, a paragraph top not taken,
  * no tab character met. */
@@ -151,6 +152,8 @@ struct FormatStruct {
   COORD tabposition;
   uint32_t tabchar;
   COORD tabcharx;           /* COORD_UNSET when the character was not met */
+  const uint8_t *itembase;  /* where the locked text's items start */
+  struct ScanCarry *carry;  /* the pre-scan of the container before, in one run of the driver */
 };
 
 /* The state of a position walk at one place. */
@@ -179,6 +182,8 @@ struct PositionStruct {
   const uint8_t *lineend;
   uint32_t previous;
   uint16_t row, paragraphs, paragraphline, spare;
+  int32_t lineindex;              /* the line walked, -1 before any */
+  uint32_t walkoffset;            /* where a walk stopped, from the text start, between calls */
   uint16_t dropcapchars;          /* the drop cap's countdown */
   char savedfont[TEXT_NAMESIZE + 1];
   COORD savedsize;
@@ -245,6 +250,69 @@ int32_t SetTS(struct PositionStruct *position, struct TextSelect *select, COORD 
 void PositionGlyph(struct PositionStruct *position, const uint8_t **cursor, int32_t *left, uint32_t character);
 void position_string(struct PositionStruct *position, const uint8_t *bytes, int32_t length);
 
+/* Handlers of the text commands in composition and in position walks:
+ * the tables the dispatch arrays are made from, each ended by a row
+ * without a handler. */
+struct FormatCommandRow {
+  uint16_t code;
+  FormatCommandFunc handler;
+};
+struct PositionCommandRow {
+  uint16_t code;
+  TextCommandFunc handler;
+};
+extern const struct FormatCommandRow format_func[];
+extern const struct PositionCommandRow position_func[];
+
+/* Field texts: what a field command shows, made for the page the view is
+ * composed for. Each answers 1 when it made a text. */
+#define FIELDTEXT_SIZE 256
+struct FieldText {
+  uint32_t length;
+  uint8_t text[FIELDTEXT_SIZE]; /* VNUM characters */
+};
+int32_t string_TEXT_NUMBER(struct ContainerView *view, const struct FormatAttributes *attributes,
+                           const uint8_t **cursor, int32_t *remaining, struct FieldText *out);
+int32_t string_TEXT_REVISION(struct ContainerView *view, const struct FormatAttributes *attributes,
+                             const uint8_t **cursor, int32_t *remaining, struct FieldText *out);
+int32_t string_TEXT_DATE(struct ContainerView *view, const struct FormatAttributes *attributes,
+                         const uint8_t **cursor, int32_t *remaining, struct FieldText *out);
+int32_t string_TEXT_TIME(struct ContainerView *view, const struct FormatAttributes *attributes,
+                         const uint8_t **cursor, int32_t *remaining, struct FieldText *out);
+int32_t string_TEXT_NAME(struct ContainerView *view, void *unused, const uint8_t **cursor, int32_t *remaining,
+                         struct FieldText *out, uint32_t room);
+
 }  // extern "C"
+
+namespace talvenor::vlm {
+
+// Runs the command's format or position handler on its payload.
+void formatCommand(FormatStruct *format, const TextItem &item);
+void positionCommand(PositionStruct *position, const TextItem &item);
+
+// Leading of a line whose largest size is `size`, by leading mode and value;
+// with `gridstep`, the baseline grid step that goes with it.
+COORD leadingOf(uint8_t mode, int32_t value, COORD size, COORD *gridstep = nullptr);
+// The pen's advance over a glyph of width plus tracking (1/10,000 em): a
+// sum below 0 advances nothing.
+uint32_t penAdvance(int32_t width, int32_t track);
+// A length computed wide, held to what a coordinate can be (never the
+// values that mean unset).
+COORD clampCoord(int64_t value);
+// A type size scaled by a percentage (10,000 = 100 %).
+COORD scaled(COORD size, uint32_t percent);
+// A character as the case change of the attributes shows it.
+uint32_t changeCase(const FormatAttributes &attributes, uint32_t character, uint32_t previous);
+// The longest ligature (of at most `longest` characters) that the
+// character forms with those after the cursor, the cursor then past them
+// and `extra` raised by their count; the character itself when none forms.
+uint32_t longestLigature(struct TVD_Output *output, const FormatAttributes &attributes, uint32_t character,
+                         const uint8_t **cursor, int32_t *left, int32_t longest, int32_t *extra);
+// Drop-cap sizes by line count, percent of the leading.
+extern const uint16_t dropcapsizearray[10];
+// The rows a drop cap spans: more than the table holds size as its last.
+uint16_t dropCapLines(uint8_t lines);
+
+}  // namespace talvenor::vlm
 
 #endif

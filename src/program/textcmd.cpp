@@ -1800,6 +1800,8 @@ void create_funcarrays(void) {
     if (isPaintCode(entry.code)) all->display[entry.code] = entry.handler;
   }
   for (const CommandEntry &entry : getcmd_func) all->getcmd[entry.code] = entry.handler;
+  for (const FormatCommandRow *row = format_func; row->handler; ++row) all->format[row->code] = row->handler;
+  for (const PositionCommandRow *row = position_func; row->handler; ++row) all->position[row->code] = row->handler;
   gd->textarrays = all;
 }
 

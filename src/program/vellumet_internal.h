@@ -522,6 +522,7 @@ struct GlobalData {
   struct TVD_Display *display;
   struct TVD_Output *measuringoutput;       /* special output at the display's default resolution */
   struct TVD_Output *compositionoutput;     /* special output of 266 x 266 dpi */
+  uint32_t formatstart, formatend;          /* time of day around the last container's composition */
   struct List *documents;                   /* every open document */
   uint16_t refreshmode;                     /* 0 on, 1 off, 2 wait, 3 continue */
   uint32_t refreshflags;                    /* RefreshFlags: REFRESH_ bits */
