@@ -22,3 +22,7 @@ uintptr_t textstructevent_cell(void *, uint32_t, const TagItem *) { return 0; }
 
 // STAND-IN: tables
 uintptr_t texteditevent_cell(void *, uint32_t, const TagItem *) { return 0; }
+
+// Until the kind exists no table has cells, so paint commands on cells fail.
+// STAND-IN: tables
+FSD *TABLE_CellFSD(Object *, uint16_t, uint16_t, uint16_t) { return nullptr; }
