@@ -259,4 +259,42 @@ TEST_F(PaintCommands, CellTargetsNeedCellsAndNoStyleTag) {
   EXPECT_EQ(error(), 0u);
 }
 
+// The road end to end: a colour style defined by script paints a box, and
+// undo and redo move between the two paints.
+class PaintScript : public ProgramTest {};
+
+TEST_F(PaintScript, AColourStyleDefinedByScriptPaintsABoxWithUndo) {
+  ASSERT_EQ(run("NewDocument Book"), 1);
+  ASSERT_EQ(run("NewMasterPage Main 8.5i 11i"), 1);
+  ASSERT_EQ(run("NewStyleTag Brand COLOR"), 1);
+  ASSERT_EQ(run("BEGINSTYLETAG"), 1);
+  ASSERT_EQ(run("SetColor CMYK 0 100 80 10 STYLETAG Brand"), 1);
+  ASSERT_EQ(run("ENDSTYLETAG"), 1);
+  ASSERT_EQ(run("DrawBox 1i 1i 3i 2i PAGE 1"), 1);
+  Object *box = talvenor::vlm::objectOfId(std::to_string(resultInt()).c_str());
+  ASSERT_NE(box, nullptr);
+  const std::vector<uint8_t> before = streamOf(box->fsd);
+
+  ASSERT_EQ(run("SetColorStyle Brand FILL"), 1);
+  const std::vector<uint8_t> after = streamOf(box->fsd);
+  const FillStrokeEdit record = readRecord(after.data(), static_cast<uint32_t>(after.size()), &CurDocument->le);
+  EXPECT_EQ(nameOf(record.fill.colors[0].name), "Brand");
+  EXPECT_EQ(record.fill.colors[0].flags, FSCOLOR_NAMED);
+  EXPECT_EQ(record.fill.colors[0].process[1], 10000) << "the values come from the style";
+  EXPECT_EQ(record.fill.colors[0].process[2], 8000);
+  EXPECT_EQ(record.fill.colors[0].process[3], 1000);
+
+  box->flags &= ~OBFLAG_FILLED;
+  ASSERT_EQ(run("Filled ON"), 1);
+  EXPECT_NE(box->flags & OBFLAG_FILLED, 0u);
+  ASSERT_EQ(run("GetColors names"), 1);
+  EXPECT_EQ(resultInt(), 3);
+
+  ASSERT_EQ(run("Undo"), 1);
+  ASSERT_EQ(run("Undo"), 1);
+  EXPECT_EQ(streamOf(box->fsd), before);
+  ASSERT_EQ(run("Redo"), 1);
+  EXPECT_EQ(streamOf(box->fsd), after);
+}
+
 }  // namespace

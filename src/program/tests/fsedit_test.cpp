@@ -366,4 +366,89 @@ TEST_F(EditRecords, TruncatedStreamsReadAsFarAsTheyGo) {
   EXPECT_EQ(readRecord(Stream().cmd(101, V(2).v(40))).strokes[0].weight, 12700);
 }
 
+class StyleReferences : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    document = VLM_TestCreateDocument(1, 0);
+    ASSERT_NE(document, nullptr);
+  }
+
+  // A tag of the document holding the stream.
+  StyleTag *tag(const std::string &name, const Stream &data, uint16_t kind = 3) {
+    StyleTag *made = VLM_CreateTag(&document->le, nullptr);
+    if (!made) return nullptr;
+    made->kind = kind;
+    VLM_SetTagName(&document->le, made, name.c_str());
+    return VLM_SetTagData(made, data.data(), data.size()) ? made : nullptr;
+  }
+
+  static Stream reference(uint32_t code, const std::string &name) {
+    return Stream().cmd(code, Stream().block(Stream().text(name)));
+  }
+
+  Document *document = nullptr;
+};
+
+TEST_F(StyleReferences, AColourStyleGivesItsDefinitionAndTheColourStaysNamed) {
+  ASSERT_NE(tag("Spot", Stream().cmd(111, colorDefinition(2, {0, 10000, 0, 0}, 10000, 7, {0, 10000, 0, 0})), 4),
+            nullptr);
+  clearError();
+  FillStrokeEdit record = readRecord(Stream().cmd(100, reference(4, "spot")), &document->le);
+  const ColorEdit &color = record.fill.colors[0];
+  EXPECT_EQ(color.flags, FSCOLOR_NAMED);
+  EXPECT_EQ(nameOf(color.name), "spot");
+  EXPECT_EQ(color.spot, 1);
+  EXPECT_EQ(color.process[1], 10000);
+  EXPECT_EQ(error(), 0u);
+
+  record = readRecord(Stream().cmd(100, reference(4, "Missing")), &document->le);
+  EXPECT_EQ(record.fill.colors[0].process[3], 10000) << "the default black's values stay";
+  EXPECT_EQ(nameOf(record.fill.colors[0].name), "Missing");
+  EXPECT_EQ(error(), 1006u);
+}
+
+TEST_F(StyleReferences, AnObjectStyleIsReadInItsPlaceAndTheFlagsDescribeTheStreamAlone) {
+  ASSERT_NE(tag("Frame", Stream().cmd(126, V(0)).cmd(101, V(1).block(Stream().cmd(106, V(1).v(500))))), nullptr);
+  ASSERT_NE(tag("Hatch", Stream().cmd(104, V(2).v(8).v(1).raw({0x81})), 5), nullptr);
+  ASSERT_NE(tag("Dots", Stream().cmd(105, V(2).v(16).raw({0x55, 0x55})), 6), nullptr);
+  FillStrokeEdit record = readRecord(Stream()
+                                         .cmd(3, Stream().block(Stream().text("Frame")))
+                                         .cmd(127, V(0))
+                                         .cmd(100, reference(5, "Hatch"))
+                                         .cmd(101, V(1).block(reference(6, "Dots"))),
+                                     &document->le);
+  EXPECT_EQ(nameOf(record.objectstyle), "Frame");
+  EXPECT_EQ(record.contentflags, FSEDIT_OBJECTSTYLE | FSEDIT_STROKED) << "FILLED came from the style";
+  EXPECT_EQ(record.mixedflags, FSEDIT_OBJECTSTYLE);
+  EXPECT_EQ(record.filled, 0);
+  EXPECT_EQ(record.fill.pattern[0], 0x81);
+  EXPECT_EQ(record.strokes[0].weight, 500) << "the stream's own stroke adds to the style's";
+  EXPECT_EQ(record.strokes[0].style, 2);
+}
+
+TEST_F(StyleReferences, ChainsOfReferencesEndWhereverTheyPoint) {
+  // A style naming itself, and a cycle of three, are each read once.
+  ASSERT_NE(tag("Self", Stream().cmd(112, V(1)).cmd(3, Stream().block(Stream().text("Self"))).cmd(126, V(0))), nullptr);
+  FillStrokeEdit record = readRecord(Stream().cmd(3, Stream().block(Stream().text("Self"))), &document->le);
+  EXPECT_EQ(record.filled, 0);
+  EXPECT_EQ(record.fill.colors[0].tint, 1);
+
+  ASSERT_NE(tag("A", Stream().cmd(3, Stream().block(Stream().text("B")))), nullptr);
+  ASSERT_NE(tag("B", Stream().cmd(3, Stream().block(Stream().text("C"))).cmd(126, V(0))), nullptr);
+  ASSERT_NE(tag("C", Stream().cmd(3, Stream().block(Stream().text("B"))).cmd(127, V(0))), nullptr);
+  record = readRecord(Stream().cmd(3, Stream().block(Stream().text("A"))), &document->le);
+  EXPECT_EQ(record.filled, 0);
+  EXPECT_EQ(record.stroked, 0);
+
+  // A chain of twenty is followed sixteen deep.
+  for (int i = 0; i < 20; ++i)
+    ASSERT_NE(tag("L" + std::to_string(i), Stream()
+                                               .cmd(112, V(static_cast<uint32_t>(i)))
+                                               .cmd(3, Stream().block(Stream().text("L" + std::to_string(i + 1))))),
+              nullptr);
+  record = readRecord(Stream().cmd(3, Stream().block(Stream().text("L0"))), &document->le);
+  EXPECT_EQ(record.fill.colors[0].tint, 15);
+}
+
 }  // namespace
