@@ -297,4 +297,48 @@ TEST_F(PaintScript, AColourStyleDefinedByScriptPaintsABoxWithUndo) {
   EXPECT_EQ(streamOf(box->fsd), after);
 }
 
+TEST_F(PaintScript, AStyleTagsPaintIsEditedByScriptWithUndo) {
+  ASSERT_EQ(run("NewDocument Book"), 1);
+  ASSERT_EQ(run("NewStyleTag Frame OBJECT"), 1);
+  VStr *name = NativeToVStr("Frame");
+  StyleTag *frame = VLM_SearchTag(&CurDocument->le, nullptr, nullptr, name);
+  VStrFree(name);
+  ASSERT_NE(frame, nullptr);
+  auto data = [&] {
+    uint32_t length = 0;
+    const uint8_t *bytes = talvenor::vlm::tagStream(frame, &length);
+    return std::vector<uint8_t>(bytes, bytes + length);
+  };
+  const std::vector<uint8_t> before = data();
+  ASSERT_EQ(run("SetStrokeWeight 2pt STYLETAG Frame"), 1);
+  const std::vector<uint8_t> after = data();
+  EXPECT_EQ(after, firstStroke(Stream().cmd(106, V(1).v(50800))).bytes);
+  ASSERT_EQ(run("Undo"), 1);
+  EXPECT_EQ(data(), before);
+  ASSERT_EQ(run("Redo"), 1);
+  EXPECT_EQ(data(), after);
+  EXPECT_EQ(run("SetStrokeWeight 2pt STYLETAG Nothing"), 0);
+  EXPECT_EQ(error(), 1006u);
+}
+
+TEST_F(PaintCommands, LibraryColoursArePaintedByTheirProcessValues) {
+  ASSERT_NE(talvenor::vlm::libraryColor("VLMBASIC", "Deep Red", nullptr), nullptr)
+      << "the program's own library is read at start-up";
+  Object *box = paintedBox();
+  ASSERT_EQ(run("SetColor LIBRARY vlmbasic \"deep red\" FILL"), 1);
+  std::vector<uint8_t> stream = streamOf(box->fsd);
+  FillStrokeEdit record = readRecord(stream.data(), static_cast<uint32_t>(stream.size()));
+  const ColorEdit &color = record.fill.colors[0];
+  EXPECT_EQ(color.model, FSMODEL_LIBRARY);
+  EXPECT_EQ(std::vector<uint16_t>(color.process, color.process + 4), (std::vector<uint16_t>{0, 10000, 8000, 1000}));
+  EXPECT_STREQ(color.values.library.id, "vlmbasi") << "the words as given, cut to the record";
+  EXPECT_STREQ(color.values.library.name, "deep red");
+
+  ASSERT_EQ(run("SetColor LIBRARY nowhere red FILL"), 1);
+  stream = streamOf(box->fsd);
+  record = readRecord(stream.data(), static_cast<uint32_t>(stream.size()));
+  EXPECT_EQ(std::vector<uint16_t>(record.fill.colors[0].process, record.fill.colors[0].process + 4),
+            (std::vector<uint16_t>{0, 0, 0, 0}));
+}
+
 }  // namespace
