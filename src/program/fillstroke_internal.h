@@ -333,6 +333,44 @@ int32_t set_screen(int32_t count, char **words);
 namespace talvenor::vlm {
 // The stream of an FSD and its length; NULL and 0 for none.
 const uint8_t *fsdStream(FSD fsd, uint32_t *length);
+
+// Fill and stroke data being read: numbers that are missing read as 0, and
+// nothing is read past the end.
+struct FSDBytes {
+  const uint8_t *at;
+  int32_t left;
+
+  uint32_t number() {
+    uint32_t value = 0;
+    TV_GetVNumL(&at, &left, &value);
+    return value;
+  }
+  int32_t signedNumber() {
+    int32_t value = 0;
+    TV_GetSVNumL(&at, &left, &value);
+    return value;
+  }
+  bool empty() const { return left <= 0; }
+  void skip(int32_t count) {
+    count = count < left ? count : (left > 0 ? left : 0);
+    at += count;
+    left -= count;
+  }
+  // A length block: its byte count and that many bytes, cut to what is left.
+  FSDBytes block() {
+    const uint32_t count = number();
+    const int32_t taken = left > 0 && count < static_cast<uint32_t>(left) ? static_cast<int32_t>(count)
+                                                                            : (left > 0 ? left : 0);
+    FSDBytes inside{at, taken};
+    skip(taken);
+    return inside;
+  }
+  // NULL bytes are none.
+  static FSDBytes of(const uint8_t *bytes, uint32_t length) {
+    if (!bytes) return {nullptr, 0};
+    return {bytes, static_cast<int32_t>(length < 0x7FFFFFFFu ? length : 0x7FFFFFFFu)};
+  }
+};
 }  // namespace talvenor::vlm
 
 #endif

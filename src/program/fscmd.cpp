@@ -12,6 +12,8 @@ using namespace talvenor::vlm;
 
 namespace {
 
+using Bytes = FSDBytes;
+
 constexpr uint32_t kLeadingWords = 2 * sizeof(uint32_t);
 constexpr uint16_t kWipeAll = 0xFFFF;
 constexpr int32_t kPercent = 100;
@@ -64,41 +66,6 @@ uint16_t targetOf(int32_t count, char **words) {
 bool isCellTarget(uint16_t target) { return target >= kFirstCellTarget && target <= kLastCellTarget; }
 
 // ----------------------------------------------------------- merging
-
-// A stretch of bytes being read; a number that is missing reads as 0.
-struct Bytes {
-  const uint8_t *at;
-  int32_t left;
-
-  uint32_t number() {
-    uint32_t value = 0;
-    TV_GetVNumL(&at, &left, &value);
-    return value;
-  }
-  int32_t signedNumber() {
-    int32_t value = 0;
-    TV_GetSVNumL(&at, &left, &value);
-    return value;
-  }
-  bool empty() const { return left <= 0; }
-  void skip(int32_t count) {
-    count = std::min(count, std::max(left, 0));
-    at += count;
-    left -= count;
-  }
-  Bytes block() {
-    const uint32_t count = number();
-    const int32_t taken = static_cast<int32_t>(std::min<uint32_t>(count, static_cast<uint32_t>(std::max(left, 0))));
-    Bytes inside{at, taken};
-    skip(taken);
-    return inside;
-  }
-};
-
-Bytes bytesOf(const uint8_t *bytes, uint32_t length) {
-  if (!bytes) return {nullptr, 0};
-  return {bytes, static_cast<int32_t>(std::min<uint32_t>(length, INT32_MAX))};
-}
 
 // One item of a level: a character (its bytes) or a command.
 struct Item {
@@ -564,10 +531,10 @@ void mergeTextCommand(CommandStringBuilder *b, const Item &command, Address a, c
 Built mergedText(const uint8_t *stream, uint32_t length, uint16_t target, Address a, const NewItem &item) {
   return buildItem([&](CommandStringBuilder *b) {
     if (target == kTargetText || target == kTargetObject) {
-      merge(b, bytesOf(stream, length), a, item);
+      merge(b, Bytes::of(stream, length), a, item);
       return;
     }
-    Bytes level = bytesOf(stream, length);
+    Bytes level = Bytes::of(stream, length);
     Item current{};
     while (nextItem(level, current)) {
       if (!current.character && current.code == kTextCommandOf[target])
@@ -578,7 +545,7 @@ Built mergedText(const uint8_t *stream, uint32_t length, uint16_t target, Addres
   });
 }
 
-// Data of {u32 length, bytes} handles: the command capture and tag data.
+// The command capture: a 32-bit byte length, then the text commands.
 const uint8_t *countedStream(MHandle handle, uint32_t *length) {
   *length = 0;
   if (!handle || handle->size < sizeof(uint32_t)) return nullptr;
@@ -624,7 +591,7 @@ int32_t undo_taghandle(void *data, int32_t mode, UndoCapture *redo);
 int32_t recordTag(StyleTag *tag, UndoCapture *capture) {
   if (!capture) return 1;
   uint32_t length = 0;
-  const uint8_t *stream = countedStream(tag->data, &length);
+  const uint8_t *stream = tagStream(tag, &length);
   auto *record = static_cast<TagRecord *>(VLM_AddToUndoCapture(capture, undo_taghandle, sizeof(TagRecord) + length));
   if (!record) return 0;
   record->tag = tag;
@@ -652,7 +619,7 @@ int32_t tagPath(int32_t count, char **words, uint16_t target, Address a, const N
   UndoCapture *capture = VLM_BeginUndoCapture(VLM_ParentDOC(tag), programText(STR_UNDO_STYLETAG));
   if (!capture) return 0;
   uint32_t length = 0;
-  const uint8_t *stream = countedStream(tag->data, &length);
+  const uint8_t *stream = tagStream(tag, &length);
   Built result = mergedText(stream, length, target, a, item);
   // The change goes on without its record when that cannot be made.
   if (result.bytes) recordTag(tag, capture);
@@ -933,7 +900,7 @@ void getrampmacro(CommandStringBuilder *builder, int32_t index, int32_t count, c
 
 int32_t setfs_recursive(CommandStringBuilder *builder, const uint8_t *bytes, uint32_t length, int16_t stroke,
                         int16_t color, uint16_t code, uint32_t newlength, const uint8_t *newbytes, uint16_t second) {
-  merge(builder, bytesOf(bytes, length), {stroke, color, code, second}, {newbytes, newbytes ? newlength : 0});
+  merge(builder, Bytes::of(bytes, length), {stroke, color, code, second}, {newbytes, newbytes ? newlength : 0});
   return 1;
 }
 

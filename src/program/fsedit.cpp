@@ -11,6 +11,8 @@ using namespace talvenor::vlm;
 
 namespace {
 
+using Bytes = FSDBytes;
+
 constexpr uint16_t kHalf = 5000;
 constexpr uint8_t kSolidRow = 0xFF;
 constexpr uint32_t kPatternRows = 8;
@@ -23,42 +25,6 @@ constexpr int32_t kShapeDistance = 228600;
 constexpr uint32_t kColorsOfSolid = 1;
 
 // ------------------------------------------------------------- reading
-
-// A stretch of bytes being read; a number that is missing reads as 0.
-struct Bytes {
-  const uint8_t *at;
-  int32_t left;
-
-  uint32_t number() {
-    uint32_t value = 0;
-    TV_GetVNumL(&at, &left, &value);
-    return value;
-  }
-  int32_t signedNumber() {
-    int32_t value = 0;
-    TV_GetSVNumL(&at, &left, &value);
-    return value;
-  }
-  bool empty() const { return left <= 0; }
-  void skip(int32_t count) {
-    count = std::min(count, std::max(left, 0));
-    at += count;
-    left -= count;
-  }
-  // A length block: its byte count and that many bytes, cut to what is left.
-  Bytes block() {
-    const uint32_t count = number();
-    const int32_t taken = static_cast<int32_t>(std::min<uint32_t>(count, static_cast<uint32_t>(std::max(left, 0))));
-    Bytes inside{at, taken};
-    skip(taken);
-    return inside;
-  }
-};
-
-Bytes bytesOf(const uint8_t *bytes, uint32_t length) {
-  if (!bytes) return {nullptr, 0};
-  return {bytes, static_cast<int32_t>(std::min<uint32_t>(length, INT32_MAX))};
-}
 
 // The next command of a level, characters passed over; false at the end.
 // A payload that runs past the level is cut to it.
@@ -79,7 +45,7 @@ bool nextCommand(Bytes &level, uint32_t &code, Bytes &payload) {
 
 // The bytes of the longest run of whole characters that fits the capacity.
 uint32_t wholeCharacters(const uint8_t *text, uint32_t length, uint32_t capacity) {
-  Bytes cursor = bytesOf(text, length);
+  Bytes cursor = Bytes::of(text, length);
   uint32_t kept = 0;
   while (!cursor.empty()) {
     const int32_t size = TV_SkipVNum(&cursor.at, &cursor.left);
@@ -108,18 +74,6 @@ void nativeField(Bytes text, char *field, int32_t size) {
 }
 
 const VStr *asVStr(const VStr64 &name) { return reinterpret_cast<const VStr *>(&name); }
-
-// A tag's command data: a 32-bit byte length, then the stream.
-const uint8_t *tagData(const StyleTag *tag, uint32_t *length) {
-  *length = 0;
-  MHandle data = tag->data;
-  if (!data || data->size < sizeof(uint32_t)) return nullptr;
-  const auto *bytes = static_cast<const uint8_t *>(data->data);
-  uint32_t stored = 0;
-  std::memcpy(&stored, bytes, sizeof stored);
-  *length = static_cast<uint32_t>(std::min<size_t>(stored, data->size - sizeof(uint32_t)));
-  return bytes + sizeof(uint32_t);
-}
 
 // What is being read into: the record, the stroke when inside one, the fill
 // and the colour of the place; the style tags whose data is being read, the
@@ -164,9 +118,9 @@ bool readReferenced(Place &place, const VStr64 &name) {
   StyleTag *tag = referencedTag(place, name);
   if (!tag) return false;
   uint32_t length = 0;
-  const uint8_t *data = tagData(tag, &length);
+  const uint8_t *data = tagStream(tag, &length);
   place.chain[place.depth++] = tag;
-  parseLevel(place, bytesOf(data, length));
+  parseLevel(place, Bytes::of(data, length));
   --place.depth;
   return true;
 }
@@ -764,12 +718,12 @@ void VLM_ParseFillStrokeEdit(LayoutElement *element, void *outertag, void *curre
   Place place{element, record, stroke, fill, color, {}, 0};
   if (outertag) place.chain[place.depth++] = static_cast<StyleTag *>(outertag);
   if (currenttag && currenttag != outertag) place.chain[place.depth++] = static_cast<StyleTag *>(currenttag);
-  parseLevel(place, bytesOf(bytes, length));
+  parseLevel(place, Bytes::of(bytes, length));
 }
 
 void VLM_ParsePlateEdit(void *, ScreenEdit *screen, const uint8_t *bytes, uint32_t length) {
   if (!screen) return;
-  Bytes level = bytesOf(bytes, length);
+  Bytes level = Bytes::of(bytes, length);
   uint32_t code = 0;
   Bytes payload{};
   while (nextCommand(level, code, payload)) {
@@ -786,7 +740,7 @@ void VLM_ParsePlateEdit(void *, ScreenEdit *screen, const uint8_t *bytes, uint32
 
 void VLM_ParseColorEdit(void *, ColorEdit *color, const uint8_t *bytes, uint32_t length) {
   if (!color) return;
-  Bytes level = bytesOf(bytes, length);
+  Bytes level = Bytes::of(bytes, length);
   uint32_t code = 0;
   Bytes payload{};
   while (nextCommand(level, code, payload))
@@ -795,7 +749,7 @@ void VLM_ParseColorEdit(void *, ColorEdit *color, const uint8_t *bytes, uint32_t
 
 void VLM_ParseMaskEdit(void *context, MaskEdit *mask, const uint8_t *bytes, uint32_t length) {
   if (!mask) return;
-  Bytes level = bytesOf(bytes, length);
+  Bytes level = Bytes::of(bytes, length);
   uint32_t code = 0;
   Bytes payload{};
   while (nextCommand(level, code, payload))
@@ -804,7 +758,7 @@ void VLM_ParseMaskEdit(void *context, MaskEdit *mask, const uint8_t *bytes, uint
 
 void ParseMaskEdit(void *, MaskEdit *mask, const uint8_t *bytes, uint32_t length) {
   if (!mask) return;
-  Bytes level = bytesOf(bytes, length);
+  Bytes level = Bytes::of(bytes, length);
   uint32_t code = 0;
   Bytes payload{};
   while (nextCommand(level, code, payload)) {
@@ -815,7 +769,7 @@ void ParseMaskEdit(void *, MaskEdit *mask, const uint8_t *bytes, uint32_t length
 
 void ParseBlendEdit(void *, void *, uint16_t *level, const uint8_t *bytes, uint32_t length) {
   if (!level) return;
-  Bytes items = bytesOf(bytes, length);
+  Bytes items = Bytes::of(bytes, length);
   uint32_t code = 0;
   Bytes payload{};
   while (nextCommand(items, code, payload))
