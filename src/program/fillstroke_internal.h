@@ -279,9 +279,8 @@ int32_t get_linefill(struct WindowHandle *window, struct LayoutElement *element,
 int32_t Rsetfsfill(struct FillStrokeEdit *record, int32_t count, char **words);
 int32_t Rsetfsstroke(struct FillStrokeEdit *record, int32_t count, char **words);
 
-/* The parts of an edit record: one screen block, a colour definition and
- * blend, a mask's payload, one mask level; the builders of each part. */
-void VLM_ParsePlateEdit(void *ignored, struct ScreenEdit *screen, const uint8_t *bytes, uint32_t length);
+/* The parts of an edit record: a colour definition and blend, a mask's
+ * payload, one mask level; the builders of each part. */
 void VLM_ParseColorEdit(void *ignored, struct ColorEdit *color, const uint8_t *bytes, uint32_t length);
 void ParseMaskEdit(void *context, struct MaskEdit *mask, const uint8_t *bytes, uint32_t length);
 void ParseBlendEdit(void *ignored, void *ignored2, uint16_t *level, const uint8_t *bytes, uint32_t length);
