@@ -63,46 +63,6 @@ bool item(CommandStringBuilder *b, uint32_t code, std::initializer_list<uint32_t
   return TV_EndCommand(b) != 0;
 }
 
-bool colorStyle(CommandStringBuilder *b, const ColorEdit &color) {
-  if (!TV_StartCommand(b, kColorStyle, 0)) return false;
-  const uint32_t flags = (color.overprint ? 1u : 0u) | (color.spot ? 2u : 0u);
-  bool ok = TV_AddCommandVNUM(b, flags);
-  for (uint16_t value : color.process) ok = ok && TV_AddCommandVNUM(b, value);
-  ok = ok && TV_AddCommandVNUM(b, color.definitiontint);
-  // A library colour is painted by its process values.
-  const bool library = color.model == FSMODEL_LIBRARY;
-  ok = ok && TV_AddCommandVNUM(b, library ? FSMODEL_CMYK : color.model);
-  const int32_t *values = color.values.components;
-  switch (library ? FSMODEL_CMYK : color.model) {
-    case FSMODEL_GRAY: ok = ok && TV_AddCommandVNUM(b, static_cast<uint32_t>(values[0])); break;
-    case FSMODEL_RGB:
-      for (int i = 0; i < 3; ++i) ok = ok && TV_AddCommandVNUM(b, static_cast<uint32_t>(values[i]));
-      break;
-    case FSMODEL_HLS:
-    case FSMODEL_HSV:
-      ok = ok && TV_AddCommandSVNUM(b, values[0]) && TV_AddCommandVNUM(b, static_cast<uint32_t>(values[1])) &&
-           TV_AddCommandVNUM(b, static_cast<uint32_t>(values[2]));
-      break;
-    case FSMODEL_CMYK:
-      for (int i = 0; i < 4; ++i)
-        ok = ok && TV_AddCommandVNUM(b, library ? color.process[i] : static_cast<uint32_t>(values[i]));
-      break;
-    default: break;
-  }
-  return ok && TV_EndCommand(b);
-}
-
-// COLOR {1, L{COLOR_STYLE, COLOR_TINT, COLOR_BLEND}}: one colour block.
-bool colorBlock(CommandStringBuilder *b, const ColorEdit &color) {
-  return TV_StartCommand(b, kColor, 0) && TV_AddCommandVNUM(b, 1) && TV_StartCommandLen(b) && colorStyle(b, color) &&
-         item(b, kColorTint, {color.tint}) && item(b, kColorBlend, {kSolid}) && TV_EndCommandLen(b) && TV_EndCommand(b);
-}
-
-// The items of a solid fill in the fill's first colour.
-bool solidFill(CommandStringBuilder *b, const FillEdit &fill) {
-  return item(b, kFillStyle, {kSolid}) && item(b, kFillPattern, {kSolid}) && colorBlock(b, fill.colors[0]);
-}
-
 // STROKE {1, L{items}}: one stroke; the items go between the brackets.
 template <typename Items>
 bool oneStroke(CommandStringBuilder *b, Items items) {
@@ -121,28 +81,24 @@ bool signedItem(CommandStringBuilder *b, uint32_t code, int32_t value) {
   return TV_StartCommand(b, code, 0) && TV_AddCommandVNUM(b, 1) && TV_AddCommandSVNUM(b, value) && TV_EndCommand(b);
 }
 
-bool join(CommandStringBuilder *b, const StrokeEdit &stroke) {
-  if (stroke.join != kMiter) return item(b, kStrokeJoin, {stroke.join});
-  return TV_StartCommand(b, kStrokeJoin, 0) && TV_AddCommandVNUM(b, kMiter) &&
-         TV_AddCommandSVNUM(b, stroke.miterlimit) && TV_EndCommand(b);
-}
-
-// The first stroke as a solid line with flat ends in its fill's first colour.
-bool firstStroke(CommandStringBuilder *b, const StrokeEdit &stroke) {
-  return oneStroke(b, [&] {
-    return item(b, kStrokeStyle, {kSolid}) && item(b, kStrokeWeight, {1, static_cast<uint32_t>(stroke.weight)}) &&
-           signedItem(b, kStrokeOffset, stroke.offset) && join(b, stroke) &&
-           item(b, kStrokeLineStart, {kFlatEnd}) && item(b, kStrokeLineEnd, {kFlatEnd}) &&
-           item(b, kStrokeCapEnd, {stroke.cap}) && solidFill(b, stroke.fill);
-  });
-}
-
 // ---------------------------------------------------------------- records
 
 struct FreeRecord {
   void operator()(FillStrokeEdit *record) const { TV_MFree(record); }
 };
 using Record = std::unique_ptr<FillStrokeEdit, FreeRecord>;
+
+// A new command string from the items the builder function appends.
+template <typename Items>
+uint8_t *commandString(uint32_t *length, Items items) {
+  if (length) *length = 0;
+  Builder builder(TV_BeginCommandString());
+  if (!builder || !items(builder.get())) return nullptr;
+  uint32_t made = 0;
+  uint8_t *string = TV_EndCommandString(builder.release(), &made);
+  if (string && length) *length = made;
+  return string;
+}
 
 // Replaces an object's paint with a copy of the bytes; the object is left
 // as it was when memory runs out.
