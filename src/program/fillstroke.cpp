@@ -63,46 +63,6 @@ bool item(CommandStringBuilder *b, uint32_t code, std::initializer_list<uint32_t
   return TV_EndCommand(b) != 0;
 }
 
-bool colorStyle(CommandStringBuilder *b, const ColorEdit &color) {
-  if (!TV_StartCommand(b, kColorStyle, 0)) return false;
-  const uint32_t flags = (color.overprint ? 1u : 0u) | (color.spot ? 2u : 0u);
-  bool ok = TV_AddCommandVNUM(b, flags);
-  for (uint16_t value : color.process) ok = ok && TV_AddCommandVNUM(b, value);
-  ok = ok && TV_AddCommandVNUM(b, color.definitiontint);
-  // A library colour is painted by its process values.
-  const bool library = color.model == FSMODEL_LIBRARY;
-  ok = ok && TV_AddCommandVNUM(b, library ? FSMODEL_CMYK : color.model);
-  const int32_t *values = color.values.components;
-  switch (library ? FSMODEL_CMYK : color.model) {
-    case FSMODEL_GRAY: ok = ok && TV_AddCommandVNUM(b, static_cast<uint32_t>(values[0])); break;
-    case FSMODEL_RGB:
-      for (int i = 0; i < 3; ++i) ok = ok && TV_AddCommandVNUM(b, static_cast<uint32_t>(values[i]));
-      break;
-    case FSMODEL_HLS:
-    case FSMODEL_HSV:
-      ok = ok && TV_AddCommandSVNUM(b, values[0]) && TV_AddCommandVNUM(b, static_cast<uint32_t>(values[1])) &&
-           TV_AddCommandVNUM(b, static_cast<uint32_t>(values[2]));
-      break;
-    case FSMODEL_CMYK:
-      for (int i = 0; i < 4; ++i)
-        ok = ok && TV_AddCommandVNUM(b, library ? color.process[i] : static_cast<uint32_t>(values[i]));
-      break;
-    default: break;
-  }
-  return ok && TV_EndCommand(b);
-}
-
-// COLOR {1, L{COLOR_STYLE, COLOR_TINT, COLOR_BLEND}}: one colour block.
-bool colorBlock(CommandStringBuilder *b, const ColorEdit &color) {
-  return TV_StartCommand(b, kColor, 0) && TV_AddCommandVNUM(b, 1) && TV_StartCommandLen(b) && colorStyle(b, color) &&
-         item(b, kColorTint, {color.tint}) && item(b, kColorBlend, {kSolid}) && TV_EndCommandLen(b) && TV_EndCommand(b);
-}
-
-// The items of a solid fill in the fill's first colour.
-bool solidFill(CommandStringBuilder *b, const FillEdit &fill) {
-  return item(b, kFillStyle, {kSolid}) && item(b, kFillPattern, {kSolid}) && colorBlock(b, fill.colors[0]);
-}
-
 // STROKE {1, L{items}}: one stroke; the items go between the brackets.
 template <typename Items>
 bool oneStroke(CommandStringBuilder *b, Items items) {
@@ -121,191 +81,12 @@ bool signedItem(CommandStringBuilder *b, uint32_t code, int32_t value) {
   return TV_StartCommand(b, code, 0) && TV_AddCommandVNUM(b, 1) && TV_AddCommandSVNUM(b, value) && TV_EndCommand(b);
 }
 
-bool join(CommandStringBuilder *b, const StrokeEdit &stroke) {
-  if (stroke.join != kMiter) return item(b, kStrokeJoin, {stroke.join});
-  return TV_StartCommand(b, kStrokeJoin, 0) && TV_AddCommandVNUM(b, kMiter) &&
-         TV_AddCommandSVNUM(b, stroke.miterlimit) && TV_EndCommand(b);
-}
-
-// The first stroke as a solid line with flat ends in its fill's first colour.
-bool firstStroke(CommandStringBuilder *b, const StrokeEdit &stroke) {
-  return oneStroke(b, [&] {
-    return item(b, kStrokeStyle, {kSolid}) && item(b, kStrokeWeight, {1, static_cast<uint32_t>(stroke.weight)}) &&
-           signedItem(b, kStrokeOffset, stroke.offset) && join(b, stroke) &&
-           item(b, kStrokeLineStart, {kFlatEnd}) && item(b, kStrokeLineEnd, {kFlatEnd}) &&
-           item(b, kStrokeCapEnd, {stroke.cap}) && solidFill(b, stroke.fill);
-  });
-}
-
 // ---------------------------------------------------------------- records
 
 struct FreeRecord {
   void operator()(FillStrokeEdit *record) const { TV_MFree(record); }
 };
 using Record = std::unique_ptr<FillStrokeEdit, FreeRecord>;
-
-void defaultColor(ColorEdit &color, ProgramStringId name, uint16_t tint, uint16_t black) {
-  color = ColorEdit{};
-  color.flags = FSCOLOR_NAMED;
-  setName(color.name, programText(name));
-  color.tint = tint;
-  color.blend = 1;
-  color.model = FSMODEL_CMYK;
-  color.values.components[3] = black;
-  color.process[3] = black;
-  color.definitiontint = kFull;
-}
-
-// Replaces an object's paint with a copy of the bytes; the object is left
-// as it was when memory runs out.
-bool replaceFSD(Object *object, const uint8_t *bytes, uint32_t length) {
-  FSD fsd = VLM_CreateFSD(bytes, length);
-  if (!fsd) return false;
-  VLM_DeleteFSData(object->fsd);
-  object->fsd = fsd;
-  return true;
-}
-
-}  // namespace
-
-void VLM_DefaultFillStrokeEdit(FillStrokeEdit *record) {
-  if (!record) return;
-  record->contentflags = record->mixedflags = 0;
-  record->objectstyle.length = 0;
-  record->filled = record->stroked = 1;
-  VLM_DefaultScreenEdit(record);
-  VLM_DefaultFillEdit(&record->fill);
-  record->strokecount = 1;
-  for (StrokeEdit &stroke : record->strokes) VLM_DefaultStrokeEdit(&stroke);
-}
-
-void VLM_DefaultFillEdit(FillEdit *fill) {
-  if (!fill) return;
-  fill->style = kSolid;
-  fill->angle = 0;
-  std::memset(fill->geometry, 0, sizeof fill->geometry);
-  fill->ramp = kDefaultRamp;
-  std::memset(fill->pattern, kSolidPattern, sizeof fill->pattern);
-  for (ColorEdit &color : fill->colors) VLM_DefaultBlackColor(&color);
-  fill->trapping = 0;
-  fill->trappingamount = 0;
-}
-
-void VLM_DefaultStrokeEdit(StrokeEdit *stroke) {
-  if (!stroke) return;
-  stroke->offset = 0;
-  stroke->weight = kHalfPoint;
-  stroke->style = kSolid;
-  stroke->cap = kPlainCap;
-  stroke->join = kMiter;
-  stroke->miterlimit = kMiterLimit;
-  stroke->linestart = stroke->lineend = kFlatEnd;
-  VLM_DefaultFillEdit(&stroke->fill);
-}
-
-void VLM_DefaultScreenEdit(FillStrokeEdit *record) {
-  if (!record) return;
-  for (ScreenEdit &screen : record->screens) VLM_DefaultPlateEdit(&screen);
-}
-
-void VLM_DefaultPlateEdit(ScreenEdit *screen) {
-  if (!screen) return;
-  screen->frequency = screen->angle = FS_UNSET;
-  screen->spotkind = 0;
-}
-
-void VLM_DefaultColorEdit(ColorEdit *color) { VLM_DefaultBlackColor(color); }
-
-void VLM_DefaultBlackColor(ColorEdit *color) {
-  if (color) defaultColor(*color, STR_BLACKNAME, kFull, kFull);
-}
-
-void VLM_DefaultWhiteColor(ColorEdit *color) {
-  if (color) defaultColor(*color, STR_WHITENAME, kFull, 0);
-}
-
-void VLM_DefaultGrayColor(ColorEdit *color) {
-  if (color) defaultColor(*color, STR_BLACKNAME, kHalf, kFull);
-}
-
-void VLM_DefaultMaskEdit(MaskEdit *mask) {
-  if (!mask) return;
-  mask->flags[0] = mask->flags[1] = 0;
-  mask->kind = 1;
-  mask->angle = 0;
-  std::memset(mask->geometry, 0, sizeof mask->geometry);
-  mask->levels[0] = mask->levels[1] = 0;
-  mask->ramp = 0;
-}
-
-// Reads fill and stroke data into the record over what it holds, style
-// references resolved in the layout element. Until the stream codec exists
-// an FSD holds the bytes of an edit record: such a stream is copied into
-// the record, what the record already read kept in its flag words; any
-// other stream leaves the record as it was.
-// STAND-IN: fills, strokes and colours
-void VLM_ParseFillStrokeEdit(LayoutElement *, void *, void *, FillStrokeEdit *record, StrokeEdit *, FillEdit *,
-                             ColorEdit *, const uint8_t *bytes, uint32_t length) {
-  if (!record || !bytes || length != sizeof(FillStrokeEdit)) return;
-  const uint32_t content = record->contentflags, mixed = record->mixedflags;
-  std::memcpy(record, bytes, sizeof *record);
-  record->contentflags |= content;
-  record->mixedflags |= mixed;
-}
-
-// Reads the mask of fill and stroke data into the mask record; until the
-// stream codec exists no mask is read.
-// STAND-IN: fills, strokes and colours
-void VLM_ParseMaskEdit(void *, MaskEdit *, const uint8_t *, uint32_t) {}
-
-// Reads one screen block into the screen record; until the stream codec
-// exists the screen is left as it was.
-// STAND-IN: fills, strokes and colours
-void VLM_ParsePlateEdit(void *, ScreenEdit *, const uint8_t *, uint32_t) {}
-
-// Writes the record as fill and stroke data; until the stream codec exists
-// the data are the record's bytes.
-// STAND-IN: fills, strokes and colours
-uint8_t *VLM_BuildFillStrokeAttr(const FillStrokeEdit *record, uint32_t *length) {
-  if (length) *length = 0;
-  if (!record) return nullptr;
-  auto *bytes = static_cast<uint8_t *>(TV_MAlloc(vlmApp, sizeof *record));
-  if (!bytes) return nullptr;
-  std::memcpy(bytes, record, sizeof *record);
-  if (length) *length = sizeof *record;
-  return bytes;
-}
-
-// Appends the record as fill and stroke data to the builder; until the
-// stream codec exists the data are the record's bytes.
-// STAND-IN: fills, strokes and colours
-int32_t BuildFillStrokeAttr(CommandStringBuilder *builder, const FillStrokeEdit *record, uint32_t) {
-  return record ? TV_AddCommandDATA(builder, record, sizeof *record) : 0;
-}
-
-// Appends the fill attributes of the record: its filled switch and, until
-// the stream codec exists, a solid fill in its first colour.
-// STAND-IN: fills, strokes and colours
-int32_t BuildFillAttr(CommandStringBuilder *builder, const FillStrokeEdit *record, uint32_t) {
-  if (!record) return 0;
-  return item(builder, kFilled, {record->filled}) && TV_StartCommand(builder, kFill, 0) &&
-                 solidFill(builder, record->fill) && TV_EndCommand(builder)
-             ? 1
-             : 0;
-}
-
-// Appends the stroke attributes of the record: its stroked switch and, until
-// the stream codec exists, its first stroke as a solid line with flat ends.
-// STAND-IN: fills, strokes and colours
-int32_t BuildStrokeAttr(CommandStringBuilder *builder, const FillStrokeEdit *record, uint32_t) {
-  if (!record) return 0;
-  return item(builder, kStroked, {record->stroked}) &&
-                 (record->strokecount == 0 || firstStroke(builder, record->strokes[0]))
-             ? 1
-             : 0;
-}
-
-namespace {
 
 // A new command string from the items the builder function appends.
 template <typename Items>
@@ -319,40 +100,17 @@ uint8_t *commandString(uint32_t *length, Items items) {
   return string;
 }
 
+// Replaces an object's paint with a copy of the bytes; the object is left
+// as it was when memory runs out.
+bool replaceFSD(Object *object, const uint8_t *bytes, uint32_t length) {
+  FSD fsd = VLM_CreateFSD(bytes, length);
+  if (!fsd) return false;
+  VLM_DeleteFSData(object->fsd);
+  object->fsd = fsd;
+  return true;
+}
+
 }  // namespace
-
-// The fill attributes, then a first stroke with flat ends.
-// STAND-IN: fills, strokes and colours
-uint8_t *VLM_BuildFillAttr(const FillStrokeEdit *record, uint32_t *length) {
-  if (!record) return nullptr;
-  return commandString(length, [&](CommandStringBuilder *b) {
-    return BuildFillAttr(b, record, 3) &&
-           oneStroke(b, [&] { return item(b, kStrokeLineStart, {kFlatEnd}) && item(b, kStrokeLineEnd, {kFlatEnd}); });
-  });
-}
-
-// STAND-IN: fills, strokes and colours
-uint8_t *VLM_BuildStrokeAttr(const FillStrokeEdit *record, uint32_t *length) {
-  if (!record) return nullptr;
-  return commandString(length, [&](CommandStringBuilder *b) { return BuildStrokeAttr(b, record, 3) != 0; });
-}
-
-// Until the stream codec exists the screens are left to the output: an
-// empty string.
-// STAND-IN: fills, strokes and colours
-uint8_t *VLM_BuildScreenAttr(const FillStrokeEdit *record, uint32_t *length) {
-  if (!record) return nullptr;
-  return commandString(length, [](CommandStringBuilder *) { return true; });
-}
-
-// Until the stream codec exists every mask is none.
-// STAND-IN: fills, strokes and colours
-uint8_t *VLM_BuildMaskAttr(const MaskEdit *mask, uint32_t *length) {
-  if (!mask) return nullptr;
-  return commandString(length, [](CommandStringBuilder *b) {
-    return TV_StartCommand(b, FSD_MASK, 0) && item(b, FSD_MASK_STYLE, {1}) && TV_EndCommand(b);
-  });
-}
 
 // ------------------------------------------------------------ FSD handles
 
@@ -470,14 +228,6 @@ int32_t VLM_SetColumnFSD(Object *object) {
 }
 
 int32_t VLM_SetYellowColumnFSD(Object *object) { return storeStandard(object, yellowPaint); }
-
-// Replaces the object's paint, recording the old one in the capture. Until
-// that record exists, a change that could not be undone is not made.
-// STAND-IN: fills, strokes and colours
-int32_t VLM_SetObjectFSD(Object *object, const uint8_t *bytes, uint32_t length, UndoCapture *capture) {
-  if (!object || capture) return 0;
-  return replaceFSD(object, bytes, length) ? 1 : 0;
-}
 
 // -------------------------------------------------------------- painting
 

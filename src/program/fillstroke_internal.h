@@ -206,6 +206,7 @@ struct MaskEdit {
 
 struct Object;
 struct LayoutElement;
+struct StyleTag;
 
 /* Defaults of the records. */
 void VLM_DefaultFillStrokeEdit(struct FillStrokeEdit *record);
@@ -242,7 +243,7 @@ int32_t VLM_DeleteFSData(FSD fsd);
 int32_t VLM_SetDefaultFSD(struct Object *object);
 int32_t VLM_SetColumnFSD(struct Object *object);
 int32_t VLM_SetYellowColumnFSD(struct Object *object);
-int32_t VLM_SetObjectFSD(struct Object *object, const uint8_t *bytes, uint32_t length, struct UndoCapture *capture);
+int32_t VLM_SetObjectFSD(struct Object *object, const uint8_t *bytes, uint32_t length, int32_t *changed);
 
 /* Painting objects on outputs. */
 int32_t VLM_AllocPensFS(struct TVD_Output *output, struct Object *object);
@@ -278,11 +279,97 @@ int32_t get_linefill(struct WindowHandle *window, struct LayoutElement *element,
 int32_t Rsetfsfill(struct FillStrokeEdit *record, int32_t count, char **words);
 int32_t Rsetfsstroke(struct FillStrokeEdit *record, int32_t count, char **words);
 
+/* The parts of an edit record: a colour definition and blend, a mask's
+ * payload, one mask level; the builders of each part. */
+void VLM_ParseColorEdit(void *ignored, struct ColorEdit *color, const uint8_t *bytes, uint32_t length);
+void ParseMaskEdit(void *context, struct MaskEdit *mask, const uint8_t *bytes, uint32_t length);
+void ParseBlendEdit(void *ignored, void *ignored2, uint16_t *level, const uint8_t *bytes, uint32_t length);
+int32_t BuildFill(struct CommandStringBuilder *builder, const struct FillEdit *fill, uint32_t options);
+int32_t BuildStroke(struct CommandStringBuilder *builder, const struct StrokeEdit *stroke, uint32_t options);
+int32_t BuildColor(struct CommandStringBuilder *builder, const struct ColorEdit *color, uint32_t options);
+int32_t BuildScreen(struct CommandStringBuilder *builder, const struct ScreenEdit *screens);
+int32_t BuildMask(struct CommandStringBuilder *builder, const struct MaskEdit *mask);
+int32_t BuildBlend(struct CommandStringBuilder *builder, uint16_t level);
+
+/* The fill, stroke and colour commands. Each merges one item into the
+ * paint of its targets at an address: stroke -1 the top level, 0 the fill,
+ * n the n-th stroke; colour -1 that level, k the (k+1)-th colour; every
+ * item of the code (and of the second code; 0xFFFF: every paint item) at
+ * the target level is replaced. A count command gives no item. */
+int32_t set_fscommand(apphandle app, int32_t count, char **words, int16_t stroke, int16_t color, uint16_t code,
+                      uint32_t length, const uint8_t *bytes, uint16_t second);
+int32_t setfs_recursive(struct CommandStringBuilder *builder, const uint8_t *bytes, uint32_t length, int16_t stroke,
+                        int16_t color, uint16_t code, uint32_t newlength, const uint8_t *newbytes, uint16_t second);
+int32_t captureundo_fsdhandle(FSD *handle, struct UndoCapture *capture);
+int32_t captureundo_taghandle(struct StyleTag *tag, struct UndoCapture *capture);
+int32_t hexnibble(int32_t character);
+void getrampmacro(struct CommandStringBuilder *builder, int32_t index, int32_t count, char **words);
+int32_t set_filled(int32_t count, char **words);
+int32_t set_stroked(int32_t count, char **words);
+int32_t set_objectstyle(int32_t count, char **words);
+int32_t set_strokestyle(int32_t count, char **words);
+int32_t set_fpatternstyle(int32_t count, char **words);
+int32_t set_colorstyle(int32_t count, char **words);
+int32_t set_strokecount(int32_t count, char **words);
+int32_t set_stroke(int32_t count, char **words);
+int32_t set_strokeweight(int32_t count, char **words);
+int32_t set_strokejoin(int32_t count, char **words);
+int32_t set_strokebegin(int32_t count, char **words);
+int32_t set_strokeend(int32_t count, char **words);
+int32_t set_strokecap(int32_t count, char **words);
+int32_t set_strokeoffset(int32_t count, char **words);
+int32_t set_fill(int32_t count, char **words);
+int32_t set_fpattern(int32_t count, char **words);
+int32_t set_trapping(int32_t count, char **words);
+int32_t set_colorcount(int32_t count, char **words);
+int32_t set_color(int32_t count, char **words);
+int32_t Sset_colorblend(int32_t count, char **words);
+int32_t set_colortint(int32_t count, char **words);
+int32_t set_screen(int32_t count, char **words);
+
 }  // extern "C"
 
 namespace talvenor::vlm {
 // The stream of an FSD and its length; NULL and 0 for none.
 const uint8_t *fsdStream(FSD fsd, uint32_t *length);
+
+// Fill and stroke data being read: numbers that are missing read as 0, and
+// nothing is read past the end.
+struct FSDBytes {
+  const uint8_t *at;
+  int32_t left;
+
+  uint32_t number() {
+    uint32_t value = 0;
+    TV_GetVNumL(&at, &left, &value);
+    return value;
+  }
+  int32_t signedNumber() {
+    int32_t value = 0;
+    TV_GetSVNumL(&at, &left, &value);
+    return value;
+  }
+  bool empty() const { return left <= 0; }
+  void skip(int32_t count) {
+    count = count < left ? count : (left > 0 ? left : 0);
+    at += count;
+    left -= count;
+  }
+  // A length block: its byte count and that many bytes, cut to what is left.
+  FSDBytes block() {
+    const uint32_t count = number();
+    const int32_t taken = left > 0 && count < static_cast<uint32_t>(left) ? static_cast<int32_t>(count)
+                                                                            : (left > 0 ? left : 0);
+    FSDBytes inside{at, taken};
+    skip(taken);
+    return inside;
+  }
+  // NULL bytes are none.
+  static FSDBytes of(const uint8_t *bytes, uint32_t length) {
+    if (!bytes) return {nullptr, 0};
+    return {bytes, static_cast<int32_t>(length < 0x7FFFFFFFu ? length : 0x7FFFFFFFu)};
+  }
+};
 }  // namespace talvenor::vlm
 
 #endif

@@ -227,6 +227,10 @@ int32_t get_picture(int32_t count, char **words);
 int32_t get_eps(int32_t count, char **words);
 int32_t get_textobj(int32_t count, char **words);
 int32_t Cget_table(int32_t count, char **words);
+/* The slot of the paint of a table cell (the two indices of a selected
+ * cell): its fill (0) or its top, bottom, left or right border (1 to 4); the
+ * cell is made when missing. NULL when there is no such cell. */
+FSD *TABLE_CellFSD(struct Object *table, uint16_t first, uint16_t second, uint16_t part);
 
 /* Selection and query commands: SelectObject, GetObjects, GetObject,
  * GetSelectedObjects. */

@@ -44,3 +44,7 @@ int32_t Mset_cellattr(void *, const TagItem *) { return 0; }
 // cell does.
 // STAND-IN: tables
 int32_t Mget_cellattr(void *, const TagItem *) { return 0; }
+
+// Until the kind exists no table has cells, so paint commands on cells fail.
+// STAND-IN: tables
+FSD *TABLE_CellFSD(Object *, uint16_t, uint16_t, uint16_t) { return nullptr; }

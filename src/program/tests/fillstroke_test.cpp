@@ -132,22 +132,32 @@ TEST_F(Paint, ARecordReadsBackWhatItWasBuiltFrom) {
   FillStrokeEdit untouched = defaults();
   VLM_ParseFillStrokeEdit(nullptr, nullptr, nullptr, &untouched, nullptr, &untouched.fill, &untouched.fill.colors[0],
                           bytes, length - 1);
-  EXPECT_EQ(untouched.strokes[0].weight, 12700) << "a stream it cannot read leaves the record";
+  EXPECT_EQ(untouched.strokes[0].weight, 50800) << "a cut stream reads what comes before the cut";
   TV_MFree(bytes);
 }
 
-TEST_F(Paint, APaintChangeThatCannotBeUndoneIsNotMade) {
+TEST_F(Paint, StoringPaintKeepsTheHandleAndSaysWhetherItChanged) {
   Object *box = object(OBFLAG_FILLED);
   FSD before = box->fsd;
   const uint8_t bytes[] = {1, 2, 3};
-  auto *capture = reinterpret_cast<UndoCapture *>(box);  // any capture: none can be served yet
-  EXPECT_EQ(VLM_SetObjectFSD(box, bytes, sizeof bytes, capture), 0);
+  int32_t changed = 0;
+  EXPECT_EQ(VLM_SetObjectFSD(box, bytes, sizeof bytes, &changed), 1);
   EXPECT_EQ(box->fsd, before);
-  EXPECT_EQ(VLM_SetObjectFSD(box, bytes, sizeof bytes, nullptr), 1);
+  EXPECT_EQ(changed, 1);
   uint32_t length = 0;
   const uint8_t *stream = talvenor::vlm::fsdStream(box->fsd, &length);
   ASSERT_EQ(length, 3u);
   EXPECT_EQ(std::memcmp(stream, bytes, 3), 0);
+  changed = 0;
+  EXPECT_EQ(VLM_SetObjectFSD(box, bytes, sizeof bytes, &changed), 1);
+  EXPECT_EQ(changed, 0) << "the same bytes change nothing";
+
+  Object *bare = object(0);
+  VLM_DeleteFSData(bare->fsd);
+  bare->fsd = nullptr;
+  EXPECT_EQ(VLM_SetObjectFSD(bare, bytes, 2, &changed), 1);
+  EXPECT_EQ(changed, 1) << "a new handle is a change";
+  EXPECT_EQ(VLM_SetObjectFSD(bare, nullptr, 2, nullptr), 0);
 }
 
 TEST_F(Paint, StrokeWeightsGrowWithLineEnds) {
