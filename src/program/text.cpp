@@ -225,19 +225,6 @@ int32_t readlocaltextdata(Document *, MHandle, uint32_t, uint32_t, MHandle, uint
 // STAND-IN: text editing
 int32_t writetextdata(Document *, TextEdit *, uint32_t *, const uint8_t *, uint32_t, UndoCapture *) { return 0; }
 
-// Clears the document's text selections; a document has none yet.
-// STAND-IN: text editing
-void VLM_ClearTextSelection(Document *) {}
-
-// Drops the text selections inside an object's text; a document has none
-// yet.
-// STAND-IN: text editing
-void VLM_RemoveTSObject(Document *, Object *) {}
-
-// Whether the list holds exactly one selection with a range in it.
-// STAND-IN: text editing
-int32_t VLM_TextSelectIsRange(List *) { return 0; }
-
 // Writes a readable summary of the record; until the summaries exist it is
 // empty.
 // STAND-IN: text editing
@@ -260,3 +247,8 @@ void VLM_RefreshNewTextSelection(Document *) {}
 // Forgets the attributes typing would give the next characters.
 // STAND-IN: text editing
 void VLM_ClearTextCommandDefaults(Document *) {}
+
+// Attribute commands cannot be merged into text yet: the merge fails, so
+// that no caller takes pending attributes as applied.
+// STAND-IN: text editing
+int32_t VLM_SetCommand(TextEdit *, uint32_t *, uint32_t *, const uint8_t *, uint32_t, UndoCapture *) { return 0; }

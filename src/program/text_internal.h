@@ -48,6 +48,16 @@ struct TextSelect {
   void *owner;                    /* the article, the text object or the table */
 };
 
+/* An article's text selection: the common part, then where its ends lie
+ * in the article's containers and their line tables. */
+struct ArticleSelect {
+  struct TextSelect common;
+  int32_t startcontainer, startline;
+  COORD startx;
+  int32_t endcontainer, endline;
+  COORD endx;
+};
+
 /* A byte range of one text, for the text host functions and for saving;
  * freed with TV_FreeNode. */
 #define NODETYPE_TEXTRANGE 0x8008
@@ -95,6 +105,10 @@ struct TextRange {
 #define TEE_ADDTEXTSELECT 0x80000008u
 #define TEE_NEXTTEXTEDIT 0x80000009u
 #define TEE_GETOWNER 0x8000000Au
+
+/* The tag of the text-selection events that names another selection, a
+ * copy of one or a list to link a copy into. */
+#define TSETAG_Other 0x80000002u
 
 /* Tags of the text-edit events. */
 #define TEETAG_List 0x80000002u
@@ -248,6 +262,38 @@ void VLM_ClearTextSelection(struct Document *document);
 void VLM_RemoveTSObject(struct Document *document, struct Object *object);
 int32_t VLM_TextSelectIsRange(struct List *selections);
 uintptr_t VLM_TextEditEventA(struct TextEdit *edit, uint32_t event, const struct TagItem *tags);
+/* Raw edits through the text-edit events, each recorded in the capture
+ * when one is given. */
+int16_t VLM_RawInsert(struct TextEdit *edit, uint32_t offset, const uint8_t *data, uint32_t length,
+                      struct UndoCapture *capture);
+int16_t VLM_RawReplace(struct TextEdit *edit, uint32_t offset, const uint8_t *data, uint32_t length,
+                       struct UndoCapture *capture);
+int16_t VLM_RawDelete(struct TextEdit *edit, uint32_t offset, uint32_t length, struct UndoCapture *capture);
+/* Inserts characters and text commands at every text selection of the
+ * document, replacing a selected range when `replace` is set; every caret
+ * ends after what went in. */
+int32_t insert_data(struct Document *document, const uint8_t *data, uint32_t length, struct UndoCapture *capture,
+                    int16_t redraw);
+int32_t insert_data2(struct Document *document, const uint8_t *data, uint32_t length, struct UndoCapture *capture,
+                     int16_t redraw, int16_t replace);
+/* Deletes the selected range but keeps its attribute commands, so that
+ * the text after it keeps its attributes. */
+int32_t deleteTS(struct TextSelect *select, struct UndoCapture *capture);
+int16_t refreshTS(struct TextSelect *select, struct TextSelect *before);
+int32_t VLM_WordCount(const uint8_t *data, uint32_t length);
+/* Attribute commands merged into a range of a text (the range moves with
+ * the edits). */
+int32_t VLM_SetCommand(struct TextEdit *edit, uint32_t *start, uint32_t *end, const uint8_t *data, uint32_t length,
+                       struct UndoCapture *capture);
+/* The text-damage bracket of an edit: phase 1 before the change, 0 after. */
+#define TEXTDAMAGE_BEFORE 1
+#define TEXTDAMAGE_AFTER 0
+int32_t VLM_TextDamageUndoCapture(struct UndoCapture *capture, struct Document *document, int16_t phase);
+int32_t textdamageundo(void *record, int32_t mode, struct UndoCapture *redo);
+/* The raw undo records of article text. */
+int32_t undorawinsertarticle(void *record, int32_t mode, struct UndoCapture *redo);
+int32_t undorawreplacearticle(void *record, int32_t mode, struct UndoCapture *redo);
+int32_t undorawdeletearticle(void *record, int32_t mode, struct UndoCapture *redo);
 /* A readable summary of a fill and stroke record; the buffer holds
  * TEXT_SUMMARYSIZE bytes. */
 #define TEXT_SUMMARYSIZE 5000
