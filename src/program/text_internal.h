@@ -356,9 +356,7 @@ int32_t VLM_DeleteVar(struct Variable *variable, struct UndoCapture *capture);
  * style-tag file; error 3 when it cannot be read. */
 int32_t VLM_AppendStyleTags(struct Document *document, const char *path, uint32_t kinds);
 /* Marks for recomposition every text of the element and its chapters that
- * holds a field of that command and kind. */
-#define TEXT_NUMBER 16
-#define TEXT_NAME 20
+ * holds a field of that command (TEXT_NUMBER, TEXT_NAME) and kind. */
 #define TEXTNAME_DOCUMENT 1
 #define TEXTNAME_CHAPTER 2
 int32_t VLM_DamageTextCmd(struct LayoutElement *element, uint32_t command, uint32_t kind);

@@ -45,19 +45,7 @@ extern "C" {
 #define TEXT_DATE 18
 #define TEXT_TIME 19
 #define TEXT_NAME 20
-#define TEXT_TYPEFONT 25
-#define TEXT_TYPEWIDTH 26
-#define TEXT_TYPESIZE 27
-#define TEXT_ROTATE 28
-#define TEXT_BOLD 29
-#define TEXT_ITALIC 30
-#define TEXT_OUTLINE 31
-#define TEXT_SHADOW 32
-#define TEXT_REVERSE 33
-#define TEXT_UNDERLINE 34
-#define TEXT_SCRIPT 35
-#define TEXT_SMALLCAPS 36
-#define TEXT_CASE 37
+/* Codes 25 (TEXT_TYPEFONT) to 37 (TEXT_CASE) are the display library's (TalvenorDisp.h). */
 #define TEXT_TRACKSTRETCH 38
 #define TEXT_TRACKING 50
 #define TEXT_TRACKTABLE 51
