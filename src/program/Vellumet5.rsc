@@ -313,3 +313,192 @@ MITEM #0
 MITEM #501 L:'Bring to Front'
 MITEM #502 L:'Send to Back'
 MITEM #240 L:'Information...'
+
+; Markers of invisible characters, drawn in the invisibles colour with
+; their baseline on row 7 (the space's on row 6): 207 paragraph end,
+; 208 indent here, 209 tab, 210 column break, 211 page break, 212 line
+; break, 213 space, 214 mark, index mark, figure mark and bookmark.
+ICON #207
+ICONMASK 8 10
+3E
+74
+74
+34
+0A
+0A
+0A
+0A
+00
+00
+ICONPART 1 8 10
+3E
+74
+74
+34
+0A
+0A
+0A
+0A
+00
+00
+ICON #208
+ICONMASK 8 10
+00
+80
+C0
+E0
+F0
+E0
+C0
+80
+00
+00
+ICONPART 1 8 10
+00
+80
+C0
+E0
+F0
+E0
+C0
+80
+00
+00
+ICON #209
+ICONMASK 8 10
+00
+00
+00
+04
+02
+FE
+02
+04
+00
+00
+ICONPART 1 8 10
+00
+00
+00
+04
+02
+FE
+02
+04
+00
+00
+ICON #210
+ICONMASK 8 10
+00
+10
+10
+10
+10
+92
+54
+38
+10
+00
+ICONPART 1 8 10
+00
+10
+10
+10
+10
+92
+54
+38
+10
+00
+ICON #211
+ICONMASK 8 10
+FE
+00
+10
+10
+10
+54
+38
+10
+00
+FE
+ICONPART 1 8 10
+FE
+00
+10
+10
+10
+54
+38
+10
+00
+FE
+ICON #212
+ICONMASK 8 10
+00
+02
+02
+02
+22
+42
+FE
+40
+20
+00
+ICONPART 1 8 10
+00
+02
+02
+02
+22
+42
+FE
+40
+20
+00
+ICON #213
+ICONMASK 8 10
+00
+00
+00
+00
+18
+18
+00
+00
+00
+00
+ICONPART 1 8 10
+00
+00
+00
+00
+18
+18
+00
+00
+00
+00
+ICON #214
+ICONMASK 8 10
+00
+00
+00
+10
+38
+7C
+FE
+00
+00
+00
+ICONPART 1 8 10
+00
+00
+00
+10
+38
+7C
+FE
+00
+00
+00

@@ -36,3 +36,10 @@ int32_t string_TEXT_TIME(ContainerView *, const FormatAttributes *, const uint8_
 int32_t string_TEXT_NAME(ContainerView *, void *, const uint8_t **, int32_t *, FieldText *out, uint32_t) {
   return noText(out);
 }
+
+// Inline objects in quick redraws are drawn as in full ones, keeping the
+// pending text line.
+// STAND-IN: field texts
+void displayq_TEXT_INLINEOBJECT(PositionStruct *p, const uint8_t **cursor, int32_t *remaining) {
+  talvenor::vlm::drawInlineObject(p, cursor, remaining, true);
+}
