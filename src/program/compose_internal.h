@@ -250,6 +250,14 @@ int32_t SetTS(struct PositionStruct *position, struct TextSelect *select, COORD 
 void PositionGlyph(struct PositionStruct *position, const uint8_t **cursor, int32_t *left, uint32_t character);
 void position_string(struct PositionStruct *position, const uint8_t *bytes, int32_t length);
 
+/* Drawing composed lines on the position struct's output: every line
+ * (0 when the user cancelled), quickly, and after an edit only the lines
+ * that differ from the old table within the first and last line given. */
+int32_t RefreshLTable(struct PositionStruct *position);
+int32_t RefreshQLTable(struct PositionStruct *position);
+int32_t RefreshTSLTable(struct PositionStruct *position, struct TextSelect *select, MHandle oldlines, int32_t oldcount,
+                        uint32_t first, uint32_t last);
+
 /* Handlers of the text commands in composition and in position walks:
  * the tables the dispatch arrays are made from, each ended by a row
  * without a handler. */
@@ -285,6 +293,10 @@ int32_t string_TEXT_NAME(struct ContainerView *view, void *unused, const uint8_t
 }  // extern "C"
 
 namespace talvenor::vlm {
+
+// The composition view of an article's container, for the page given or,
+// with none, the frame's own page.
+void articleView(ContainerView &view, Article *article, Container *container, void *page);
 
 // Runs the command's format or position handler on its payload.
 void formatCommand(FormatStruct *format, const TextItem &item);
