@@ -715,34 +715,7 @@ int32_t cleanup_article(Article *article, UndoCapture *capture) {
   return 1;
 }
 
-// ===================================================== text events
-
-// Articles answer the text-selection events that edits need: a text-edit
-// record, the change mark and copies. Highlights, hit tests and positions
-// answer 0 (a redraw, 1 with nothing drawn) until they are built.
-// STAND-IN: text flow
-uintptr_t textselectevent_article(void *target, uint32_t event, const TagItem *tags) {
-  auto *select = static_cast<ArticleSelect *>(target);
-  auto *article = static_cast<Article *>(select->common.owner);
-  switch (event) {
-    case TSE_BUILDTEXTEDIT:
-      return reinterpret_cast<uintptr_t>(article ? createtextedit_ARTICLE(article) : nullptr);
-    case TSE_CHANGED:
-      VLM_ArticleChanged(article);
-      return 1;
-    case TSE_DUPLICATE: {
-      auto *copy = static_cast<ArticleSelect *>(TV_CreateNode(vlmApp, sizeof(ArticleSelect), TAG_END));
-      if (!copy) return 0;
-      std::memcpy(static_cast<void *>(copy), select, sizeof(ArticleSelect));
-      if (auto *list = reinterpret_cast<List *>(tagData(tags, TSETAG_Other))) TV_AddNodeTail(list, copy);
-      return reinterpret_cast<uintptr_t>(copy);
-    }
-    case TSE_REFRESH:
-      return 1;
-    default:
-      return 0;
-  }
-}
+// ===================================================== frame drawing
 
 // Allocates the pens of a text frame's text.
 // STAND-IN: text flow

@@ -122,6 +122,24 @@ uint32_t freeSegment(const ContainerView *view, const TagItem *tags) {
 
 }  // namespace
 
+void talvenor::vlm::columnEdges(const Container *container, uint16_t column, COORD *left, COORD *right) {
+  const CBBox &box = container->textbox;
+  int64_t l = box.left, r = box.left;
+  if (const ColumnWidths *widths = container->widthsused) {
+    for (uint16_t k = 0; k < column && k < widths->count; ++k)
+      l += int64_t{widths->columns[k].width} + widths->columns[k].gutter;
+    r = l + (column < widths->count ? widths->columns[column].width : 0);
+  } else {
+    const int64_t count = std::max<uint16_t>(container->columnsused, 1);
+    const int64_t gutter = container->gutterused;
+    const int64_t width = (int64_t{box.right} - box.left - gutter * (count - 1)) / count;
+    l += column * (width + gutter);
+    r = l + width;
+  }
+  if (left) *left = clampCoord(l);
+  if (right) *right = clampCoord(r);
+}
+
 // Answers composition from the container's free area as one column; the
 // frame's columns, custom widths and margins come with article frames.
 // STAND-IN: article frame geometry

@@ -23,3 +23,8 @@ int32_t Mset_columnattr(Object *, const TagItem *) { return 0; }
 // and the plug-in is told so.
 // STAND-IN: text columns
 int32_t Mget_columnattr(void *, const TagItem *) { return 0; }
+
+// Adds a column frame for an overflowing article. Until the kind exists no
+// frame is added, and the caller is told so.
+// STAND-IN: text columns
+int32_t autocolumn(Article *, UndoCapture *) { return 0; }

@@ -303,6 +303,10 @@ int32_t string_TEXT_NAME(struct ContainerView *view, void *unused, const uint8_t
 
 namespace talvenor::vlm {
 
+// The composition view of an article's container, for the page given or,
+// with none, the frame's own page.
+void articleView(ContainerView &view, Article *article, Container *container, void *page);
+
 // Runs the command's format or position handler on its payload.
 void formatCommand(FormatStruct *format, const TextItem &item);
 void positionCommand(PositionStruct *position, const TextItem &item);

@@ -221,6 +221,11 @@ int32_t readlocaltextdata(Document *, MHandle, uint32_t, uint32_t, MHandle, uint
   return 0;
 }
 
+// Cleans a whole text: marks, inline objects and commands made whole again.
+// Until it exists nothing is cleaned, and the caller is told so.
+// STAND-IN: text editing
+int32_t cleanup_textcallback(TextEdit *, const TagItem *) { return 0; }
+
 // Inserts text data into a text at a position.
 // STAND-IN: text editing
 int32_t writetextdata(Document *, TextEdit *, uint32_t *, const uint8_t *, uint32_t, UndoCapture *) { return 0; }

@@ -109,6 +109,41 @@ struct TextRange {
 /* The tag of the text-selection events that names another selection, a
  * copy of one or a list to link a copy into. */
 #define TSETAG_Other 0x80000002u
+/* Tags of the text-selection events. Where TSE_GETPOSITION answers through
+ * a tag, its value points to what is written: the kind name 8 bytes, the
+ * owner and article a pointer, containers, lines, counts and the cell an
+ * int32_t, x's, baselines and a text start a COORD or uint32_t, a line box
+ * four COORDs, a place (start x, baseline) two, a line table an MHandle,
+ * a frame an Object pointer. Points are two COORDs ({x, y}), output points
+ * two int32_t. Start and end tags come in pairs: the end's is the start's
+ * plus one. */
+#define TSETAG_Offset 0x80000001u         /* also: the collapse flag of TSE_SELECTPOINT */
+#define TSETAG_Point 0x80000003u
+#define TSETAG_Capture 0x80000004u
+#define TSETAG_TopPage 0x80000005u
+#define TSETAG_StartLine 0x80000006u
+#define TSETAG_EndLine 0x80000007u
+#define TSETAG_StartX 0x80000008u
+#define TSETAG_EndX 0x80000009u
+#define TSETAG_StartY 0x8000000Au         /* TSE_SELECTPOINT */
+#define TSETAG_EndY 0x8000000Bu
+#define TSETAG_StartBaseline 0x8000000Au  /* TSE_GETPOSITION */
+#define TSETAG_StartContainer 0x8000000Cu
+#define TSETAG_EndContainer 0x8000000Du
+#define TSETAG_StartFrame 0x8000000Eu
+#define TSETAG_StartLineBox 0x80000010u
+#define TSETAG_StartPlace 0x80000012u
+#define TSETAG_KindName 0x80000014u
+#define TSETAG_Owner 0x80000015u
+#define TSETAG_Cell 0x80000016u
+#define TSETAG_StartTextStart 0x80000017u
+#define TSETAG_StartLineTable 0x80000019u
+#define TSETAG_StartLineCount 0x8000001Bu
+#define TSETAG_ContainerCount 0x8000001Du
+#define TSETAG_FromEnd 0x8000001Eu        /* TSE_COPYPOINT: nonzero takes the other's end */
+#define TSETAG_ToEnd 0x8000001Fu          /* nonzero sets this selection's end */
+#define TSETAG_Sort 0x80000020u
+#define TSETAG_Article 0x80000021u
 
 /* Tags of the text-edit events. */
 #define TEETAG_List 0x80000002u
@@ -334,6 +369,11 @@ int32_t refreshq_container(struct TVD_Output *output, void *region, struct Objec
 void Redit_article(void);
 int32_t VLM_UniqueArticleName(struct LayoutElement *element, struct Article *article);
 int32_t VLM_AdjustAllArticleLevels(struct Document *document, struct UndoCapture *capture);
+/* Adds a column frame on a new page for an overflowing article. */
+int32_t autocolumn(struct Article *article, struct UndoCapture *capture);
+/* Cleans a whole text (tag TEETAG_Capture: the undo capture); 1, or 0 on
+ * failure. */
+int32_t cleanup_textcallback(struct TextEdit *edit, const struct TagItem *tags);
 /* An article's attribute tags for plug-ins; a text range of article text
  * stands for its article. */
 int32_t Mset_articleattr(void *article, const struct TagItem *tags);
@@ -391,6 +431,9 @@ inline bool isAttributeItem(const TextItem &item) { return !item.character && !(
 // The byte range of an article's text that the container at `position` of
 // its container list shows; false when there is no such container.
 bool containerTextRange(struct Article *article, int32_t position, uint32_t *start, uint32_t *end);
+// The left and right edges of a container's column, in the frame's space,
+// before its margins.
+void columnEdges(const struct Container *container, uint16_t column, COORD *left, COORD *right);
 }  // namespace talvenor::vlm
 
 #define VLM_TextSelectEvent(select, event, ...) (VLM_TextSelectEvent)(select, event, TV_TAGWORDS(__VA_ARGS__))

@@ -31,7 +31,7 @@ class Positions : public ComposeTest {
     view.lines = container->lines;
     view.linecount = container->linecount;
     view.ownerdata[1] = article;
-    select = TextSelect{};
+    whole = ArticleSelect{};
     select.kind = TEXTKIND_ARTICLE;
     select.text = article->text;
     select.owner = article;
@@ -71,7 +71,9 @@ class Positions : public ComposeTest {
   Object *box = nullptr;
   Container *container = nullptr;
   ContainerView view{};
-  TextSelect select{};
+  // An article's selection: its events write the article's part too.
+  ArticleSelect whole{};
+  TextSelect &select = whole.common;
 };
 
 }  // namespace
