@@ -168,6 +168,22 @@ TEST_F(TextDrawing, LinesOutsideThePageAreSkippedWithTheirAttributesApplied) {
   EXPECT_EQ(sizeOf(drawn[0]), 14u * kPoint);
 }
 
+// A frame after the first starts with the attributes the text before it
+// set, characters of every length passed over on the way.
+TEST_F(TextDrawing, ALaterFrameDrawsWithTheAttributesOfTheTextBeforeIt) {
+  Object *first = this->frame("1 1 3 1.5");
+  Object *second = this->frame("1 2 3 4");
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  std::u32string filler;
+  for (int i = 0; i < 40; ++i) filler += U"wide \u00e9t\u00e9 \u4e2d\U0001F600 ";
+  compose(second, Stream().size(12 * kPoint).chars(U"\u00e9t\u00e9 \u4e2d").size(14 * kPoint).chars(filler));
+  ASSERT_GT(view.start, 0u) << "the fixture needs text in the first frame";
+  const std::vector<SentLine> drawn = sent();
+  ASSERT_FALSE(drawn.empty());
+  EXPECT_EQ(sizeOf(drawn[0]), 14u * kPoint);
+}
+
 // 12 x 375 % of a 10-point size with 2 points of extra leading is 45
 // points; its baseline stands 77 % of that below the line's top, and the
 // text after it goes back to the line's baseline.
