@@ -251,6 +251,31 @@ TEST_F(TextDrawing, ADiscretionaryHyphenShowsOnlyAtALineEnd) {
   EXPECT_EQ(charactersOf(drawn[1]), U"ordinary into");
 }
 
+// A tab stop with a leader fills the segment the tab ends with leader
+// characters on the grid of their width, none past the segment's right.
+TEST_F(TextDrawing, ATabLeaderFillsItsSegmentOnTheGridOfItsWidth) {
+  Object *frame = this->frame("1 1 4 6");
+  ASSERT_NE(frame, nullptr);
+  const COORD size = 12 * kPoint, stop = 2 * kInch;
+  std::vector<uint8_t> ruler = Stream::values({1, TABKIND_LEFT, static_cast<uint32_t>(stop)});
+  const std::vector<uint8_t> leader = Stream::values({1, 1, '.'});
+  ruler.push_back(static_cast<uint8_t>(leader.size()));
+  ruler.insert(ruler.end(), leader.begin(), leader.end());
+  compose(frame, Stream().size(size).command(TEXT_TABRULER, 0, ruler).chars(U"a").command(TEXT_TAB, 5).chars(U"b"));
+  const std::vector<LineEntry> table = lines(frame);
+  ASSERT_GE(table.size(), 2u);
+  const Metrics m = measure(U"a.", size);
+  const int64_t dot = int64_t{size} * m.widths[1] / 10000;
+  const int64_t afterA = table[0].x + int64_t{size} * std::max<int64_t>(m.widths[0] + m.tracks[0], 0) / 10000;
+  int64_t pen = dot * static_cast<uint16_t>((afterA + dot / 2) / dot);
+  size_t dots = 0;
+  for (; pen + dot <= table[0].linebox.right; pen += dot) ++dots;
+  ASSERT_GT(dots, 10u);
+  std::u32string all;
+  for (const SentLine &line : sent()) all += charactersOf(line);
+  EXPECT_EQ(all, U"a" + std::u32string(dots, U'.') + U"b");
+}
+
 // Markers of invisible characters and the line's cancel checks leave the
 // text where it was; the quick redraw sends the same lines.
 TEST_F(TextDrawing, InvisiblesAndTheQuickRedrawSendTheSameText) {
