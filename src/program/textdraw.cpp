@@ -15,6 +15,8 @@ using namespace talvenor::vlm;
 namespace {
 
 constexpr uint32_t kHyphen = 0x2D, kSpace = 0x20;
+// Bytes of a variable-length number: more follow while the top bit is set.
+constexpr uint8_t kVnumMore = 0x80, kVnumValue = 0x7F;
 constexpr uint32_t kTagContext = 0x80000002u;
 // A decoration with its own paint says so in its flags.
 constexpr uint32_t kOwnPaint = 0x2;
@@ -32,6 +34,16 @@ constexpr double kShortSegment = 500.0;
 
 // Baseline of a drop cap below its first line's top, percent of its size.
 constexpr uint16_t dropcapoffsetarray[10] = {0, 77, 77, 77, 77, 77, 77, 77, 77, 77};
+
+// The end of the character at `at`, or NULL when a command (or anything
+// the item reader is to judge) stands there. A first byte with value bits
+// is never the zero that starts a command.
+const uint8_t *pastCharacter(const uint8_t *at, const uint8_t *end) {
+  if (!(*at & kVnumValue)) return nullptr;
+  for (int n = 0; at < end && n < VNUM_MAXBYTES; ++at, ++n)
+    if (!(*at & kVnumMore)) return at + 1;
+  return nullptr;
+}
 
 bool outside(const CBBox &line, const int32_t (&visible)[4]) {
   return line.left > visible[2] || line.right < visible[0] || line.top > visible[3] || line.bottom < visible[1];
@@ -68,11 +80,16 @@ class Locked {
   }
 
   // Commands up to `end` through the getattr handlers; characters are
-  // passed over.
+  // passed over without being read, as every frame of a long chain walks
+  // the text before it.
   void attributesTo(const uint8_t *end) {
     PositionContext &c = p_->current;
     TextItem item;
     while (c.position < end) {
+      if (const uint8_t *after = pastCharacter(c.position, end)) {
+        step(after);
+        continue;
+      }
       const uint8_t *next = c.position;
       auto left = static_cast<int32_t>(end - c.position);
       if (!nextTextItem(next, left, item)) break;

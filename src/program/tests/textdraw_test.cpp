@@ -168,6 +168,22 @@ TEST_F(TextDrawing, LinesOutsideThePageAreSkippedWithTheirAttributesApplied) {
   EXPECT_EQ(sizeOf(drawn[0]), 14u * kPoint);
 }
 
+// A frame after the first starts with the attributes the text before it
+// set, characters of every length passed over on the way.
+TEST_F(TextDrawing, ALaterFrameDrawsWithTheAttributesOfTheTextBeforeIt) {
+  Object *first = this->frame("1 1 3 1.5");
+  Object *second = this->frame("1 2 3 4");
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  std::u32string filler;
+  for (int i = 0; i < 40; ++i) filler += U"wide \u00e9t\u00e9 \u4e2d\U0001F600 ";
+  compose(second, Stream().size(12 * kPoint).chars(U"\u00e9t\u00e9 \u4e2d").size(14 * kPoint).chars(filler));
+  ASSERT_GT(view.start, 0u) << "the fixture needs text in the first frame";
+  const std::vector<SentLine> drawn = sent();
+  ASSERT_FALSE(drawn.empty());
+  EXPECT_EQ(sizeOf(drawn[0]), 14u * kPoint);
+}
+
 // 12 x 375 % of a 10-point size with 2 points of extra leading is 45
 // points; its baseline stands 77 % of that below the line's top, and the
 // text after it goes back to the line's baseline.
@@ -233,6 +249,31 @@ TEST_F(TextDrawing, ADiscretionaryHyphenShowsOnlyAtALineEnd) {
   ASSERT_EQ(drawn.size(), 2u);
   EXPECT_EQ(charactersOf(drawn[0]), U"word word extra-");
   EXPECT_EQ(charactersOf(drawn[1]), U"ordinary into");
+}
+
+// A tab stop with a leader fills the segment the tab ends with leader
+// characters on the grid of their width, none past the segment's right.
+TEST_F(TextDrawing, ATabLeaderFillsItsSegmentOnTheGridOfItsWidth) {
+  Object *frame = this->frame("1 1 4 6");
+  ASSERT_NE(frame, nullptr);
+  const COORD size = 12 * kPoint, stop = 2 * kInch;
+  std::vector<uint8_t> ruler = Stream::values({1, TABKIND_LEFT, static_cast<uint32_t>(stop)});
+  const std::vector<uint8_t> leader = Stream::values({1, 1, '.'});
+  ruler.push_back(static_cast<uint8_t>(leader.size()));
+  ruler.insert(ruler.end(), leader.begin(), leader.end());
+  compose(frame, Stream().size(size).command(TEXT_TABRULER, 0, ruler).chars(U"a").command(TEXT_TAB, 5).chars(U"b"));
+  const std::vector<LineEntry> table = lines(frame);
+  ASSERT_GE(table.size(), 2u);
+  const Metrics m = measure(U"a.", size);
+  const int64_t dot = int64_t{size} * m.widths[1] / 10000;
+  const int64_t afterA = table[0].x + int64_t{size} * std::max<int64_t>(m.widths[0] + m.tracks[0], 0) / 10000;
+  int64_t pen = dot * static_cast<uint16_t>((afterA + dot / 2) / dot);
+  size_t dots = 0;
+  for (; pen + dot <= table[0].linebox.right; pen += dot) ++dots;
+  ASSERT_GT(dots, 10u);
+  std::u32string all;
+  for (const SentLine &line : sent()) all += charactersOf(line);
+  EXPECT_EQ(all, U"a" + std::u32string(dots, U'.') + U"b");
 }
 
 // Markers of invisible characters and the line's cancel checks leave the
