@@ -216,6 +216,8 @@ MacroCommand _script_func[] = {
     {"InsertPage", insert_page},
     {"DeletePage", delete_page},
     {"MovePage", move_page},
+    {"BeginCommandCapture", begin_commandcapture},
+    {"EndCommandCapture", end_commandcapture},
     {nullptr, nullptr},
 };
 

@@ -249,11 +249,3 @@ void VLM_GetTSPositions(Document *) {}
 // STAND-IN: text editing
 void VLM_RefreshNewTextSelection(Document *) {}
 
-// Forgets the attributes typing would give the next characters.
-// STAND-IN: text editing
-void VLM_ClearTextCommandDefaults(Document *) {}
-
-// Attribute commands cannot be merged into text yet: the merge fails, so
-// that no caller takes pending attributes as applied.
-// STAND-IN: text editing
-int32_t VLM_SetCommand(TextEdit *, uint32_t *, uint32_t *, const uint8_t *, uint32_t, UndoCapture *) { return 0; }

@@ -320,6 +320,47 @@ int32_t VLM_WordCount(const uint8_t *data, uint32_t length);
  * the edits). */
 int32_t VLM_SetCommand(struct TextEdit *edit, uint32_t *start, uint32_t *end, const uint8_t *data, uint32_t length,
                        struct UndoCapture *capture);
+/* The common handler of the text-attribute script commands: the command
+ * built from the words goes to the default attributes, a style tag, the
+ * document's command capture, its pending attributes (nothing selected)
+ * or the selected text, frames, articles or cells. 1, or 0 with the script
+ * error set. */
+int32_t set_command(int32_t count, char **words, const uint8_t *data, uint32_t length);
+/* Applies every command of the data to the record. */
+void ParseDefaultTA(struct TextAttributes *record, const uint8_t *data, uint32_t length);
+/* After a style-tag reference of `code` was merged over the range, clears
+ * from it the commands of every attribute the tag's data defines. */
+int32_t VLM_SetTagSubCommand(struct StyleTag *tag, struct StyleTag *current, uint32_t code, struct TextEdit *edit,
+                             uint32_t *start, uint32_t *end, const uint8_t *data, uint32_t length,
+                             struct UndoCapture *capture);
+/* "BeginCommandCapture" and "EndCommandCapture": the attribute commands
+ * between the outermost pair are applied once, at its end. */
+int32_t begin_commandcapture(int32_t count, char **words);
+int32_t end_commandcapture(int32_t count, char **words);
+/* The document's pending attributes merged into its selected ranges and
+ * dropped (1 when there are none); a command string merged into every
+ * selected range. */
+int32_t apply_commanddefaults(struct Document *document, struct UndoCapture *capture);
+int32_t apply_commands(struct Document *document, const uint8_t *data, uint32_t length, struct UndoCapture *capture);
+/* The attributes the user works on, as a new record the caller frees with
+ * TV_MFree (NULL when there is nothing to describe): in the object and
+ * reshape tools those of the selected texts, *mode (may be NULL) set to
+ * "FRAME" or "CELL"; in the text tool those at the first text selection
+ * with the pending attributes applied, *mode NULL. Bits of mixedBits mark
+ * attributes that vary inside what is described. */
+struct TextAttributes *VLM_GetTSTextAttributes(const char **mode);
+/* With the word DEFAULT, a copy of the default attributes; otherwise
+ * VLM_GetTSTextAttributes. */
+struct TextAttributes *VLM_GetTextAttributes(int32_t count, char **words);
+/* The attributes a run of commands gives, from the defaults; style-tag
+ * references are found from the element, nested ones from the tag. Out is
+ * left as it was when no context can be made. */
+void VLM_GetTA(struct LayoutElement *element, struct StyleTag *tag, struct TextAttributes *out, const uint8_t *bytes,
+               uint32_t length);
+/* Folds the attributes of [start, end) of one text into the record: what
+ * changes inside the range is marked mixed. The end is cut to the text. */
+void gettsattr(struct TextAttributes *record, struct Object *object, struct TextEdit *edit, uint32_t start,
+               uint32_t end);
 /* The text-damage bracket of an edit: phase 1 before the change, 0 after. */
 #define TEXTDAMAGE_BEFORE 1
 #define TEXTDAMAGE_AFTER 0

@@ -226,6 +226,7 @@ int32_t VLM_SearchVStrToNativeBuffer(char *buffer, int32_t size, const uint8_t *
   X(STR_UNDO_ALIGN, 101, 242)             \
   X(STR_UNDO_DISTRIBUTE, 101, 243)        \
   X(STR_UNDO_DELETE, 101, 253)            \
+  X(STR_UNDO_TEXTATTRIBUTES, 101, 251)    \
   X(STR_UNDO_PASTE, 101, 255)             \
   X(STR_DEGREES, 101, 259)                \
   X(STR_DELETEPAGEBUTTONS, 101, 281)      \
