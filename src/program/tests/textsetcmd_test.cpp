@@ -127,6 +127,33 @@ TEST_F(AttributeCommands, EveryCommandOfTheDataIsMergedAndAnEndPastTheTextIsCut)
   TV_MFree(edit);
 }
 
+TEST_F(AttributeCommands, AStyleTagOverARangeClearsTheAttributesItDefines) {
+  ASSERT_EQ(run("NewStyleTag Strong CHARACTER"), 1);
+  VStr *name = NativeToVStr("Strong");
+  ASSERT_NE(name, nullptr);
+  StyleTag *tag = VLM_SearchTag(&document->le, nullptr, nullptr, name);
+  ASSERT_NE(tag, nullptr);
+  const Bytes slanted = italic();
+  ASSERT_EQ(VLM_SetTagData(tag, slanted.data(), static_cast<uint32_t>(slanted.size())), 1);
+  TextAttributes record{};
+  VLM_DefaultTextAttributes(&record);
+  const Bytes none = written(STYLETAG_CHARACTER, record);
+  VStrCopy(reinterpret_cast<VStr *>(&record.characterTag), name, VSTR_NAMESIZE);
+  VStrFree(name);
+  const Bytes strong = written(STYLETAG_CHARACTER, record);
+  VLM_DefaultTextAttributes(&record);
+  const Bytes upright = written(TEXT_ITALIC, record);
+
+  Article *a = article(chars("a") + slanted + chars("bcd") + upright + chars("e"));
+  ASSERT_NE(a, nullptr);
+  TextEdit *edit = createtextedit_ARTICLE(a);
+  uint32_t start = 1, end = static_cast<uint32_t>(1 + slanted.size() + 3);
+  EXPECT_EQ(VLM_SetCommand(edit, &start, &end, strong.data(), static_cast<uint32_t>(strong.size()), nullptr), 1);
+  TV_MFree(edit);
+  EXPECT_EQ(show(textOf(a)), show(chars("a") + strong + chars("bcd") + none + chars("e")))
+      << "the tag's italic holds inside without commands of its own, and nothing restates it after";
+}
+
 // ---------------------------------------------------------- set_command
 
 TEST_F(AttributeCommands, BoldOverASelectedRangeIsOneUndoStep) {
@@ -274,12 +301,19 @@ TEST_F(AttributeCommands, StyleTagsTakeTheCommandUnlessLocked) {
   ASSERT_EQ(length, before + on.size());
   EXPECT_EQ(Bytes(data + before, data + length), on);
 
+  ASSERT_EQ(run("BeginCommandCapture"), 1);
+  ASSERT_EQ(apply({"SetBold", "OFF"}, bold(false)), 1);
+  ASSERT_EQ(run("EndCommandCapture STYLETAG Heading"), 1);
+  data = tagStream(tag, &length);
+  ASSERT_EQ(length, before + 2 * on.size());
+  EXPECT_EQ(Bytes(data + before + on.size(), data + length), bold(false)) << "a capture ends into a tag";
+
   tag->flags |= STYLEFLAG_LOCKED;
   EXPECT_EQ(apply({"SetBold", "ON", "STYLETAG", "Heading"}, on), 0);
   EXPECT_EQ(error(), 1011u);
   EXPECT_EQ(errorText(), "Object Locked");
   tagStream(tag, &length);
-  EXPECT_EQ(length, before + on.size());
+  EXPECT_EQ(length, before + 2 * on.size());
 }
 
 TEST_F(AttributeCommands, TheDefaultsTakeTheCommandWhenUsedOrWhileTheyAreRead) {
