@@ -27,6 +27,17 @@
 #define VLMHOST_GetTag 21     /* int32_t (void *tag, uint16_t *kind, uint16_t *flags, VStr **name, VStr **next,
                                  MHandle data, uint32_t *length): a tag's contents; the names stay the program's */
 #define VLMHOST_TAGREF 0x8007 /* a node standing for a tag: type, then the tag */
+/* Style lists of a node's nearest layout element (the list's flags and
+ * entries are the program's; see its style lists). */
+#define VLMHOST_CreateStyleList 326      /* struct List *(void *node, uint16_t kind, uint16_t flags) */
+#define VLMHOST_SetStyleList 327         /* int32_t (struct List *list, void *node, uint16_t kind, uint16_t flags) */
+#define VLMHOST_HasStyleListChanged 328  /* uint16_t (struct List *list, uint16_t mask): the bits set, now cleared */
+#define VLMHOST_SetStyleListChanged 329  /* int32_t (struct List *list, uint16_t bits) */
+#define VLMHOST_UpdateStyleList 330      /* int32_t (struct List *list): rebuilt */
+#define VLMHOST_FreeStyleList 331        /* int32_t (struct List *list) */
+#define VLMHOST_SetCurrentStyle 332      /* int16_t (struct List *list, const VStr *name, int16_t changed): its entry */
+#define VLMHOST_NoCurrentStyle 333       /* int32_t (struct List *list): -1 */
+#define VLMHOST_SearchTag 334            /* void *(void *node, const VStr *name): the tag, or NULL (error 1006) */
 
 typedef void *(*VLMHost_NodeFunc)(void *node);
 typedef void *(*VLMHost_ChildFunc)(void *node, uint16_t kind);

@@ -42,6 +42,13 @@ typedef void (*VLM_TestListener)(const struct VLM_TestCall *call, void *data);
 /* Listens to the stand-ins (NULL stops listening). */
 void VLM_TestListen(VLM_TestListener listener, void *data);
 
+/* The type-attribute commands hand what they build to the sink in place of
+ * the common attribute handler, and answer what it answers (NULL: the
+ * handler again). */
+typedef int32_t (*VLM_TestCommandSink)(int32_t count, char **words, const uint8_t *bytes, uint32_t length,
+                                       void *data);
+void VLM_TestSinkTypeCommands(VLM_TestCommandSink sink, void *data);
+
 }  // extern "C"
 
 #endif

@@ -258,6 +258,11 @@ void get_typographicprefs() {
     char **words = nullptr;
     if (TV_GetAppArgCV(vlmApp, row->name, &count, &words) && count > 0) row->func(count, words);
   }
+  // The replayed lines are the defaults themselves, not changes to them.
+  if (gd->textdefaults) {
+    std::memset(gd->textdefaults->mixedBits, 0, sizeof gd->textdefaults->mixedBits);
+    std::memset(gd->textdefaults->definedBits, 0, sizeof gd->textdefaults->definedBits);
+  }
   gd->loadingdefaults = 0;
 }
 

@@ -563,6 +563,17 @@ int32_t deletetag_lehandle(LayoutElement *, int16_t, const VStr *, UndoCapture *
 
 // ============================================================== commands
 
+namespace {
+
+// Texts and objects that name the tag show its new contents.
+void damageNamers(LayoutElement *element, uint32_t kind, const VStr64 &name) {
+  const TagItem tags[] = {{DAMAGETAG_Code, kind}, {DAMAGETAG_Name, reinterpret_cast<uintptr_t>(asVStr(name))},
+                          {TAG_END, 0}};
+  VLM_DamageTextCmdA(element, tags);
+}
+
+}  // namespace
+
 int32_t new_styletag(int32_t count, char **words) {
   if (count < 2) return invalidParameter();
   const uint16_t kind = newKind(count, words);
@@ -688,6 +699,7 @@ int32_t end_styletag(int32_t count, char **words) {
   if (isLocked(tag)) return locked();
   tag->flags &= ~STYLEFLAG_DRAWING;
   makeCurrent(tag);
+  damageNamers(elementOf(tag), tag->kind, tag->name);
   refreshKind(tag->kind);
   VLM_LayoutElementChanged(elementOf(tag));
   return 1;
@@ -716,6 +728,7 @@ int32_t delete_styletag(int32_t count, char **words) {
     VStr64 with{};
     setName(with, replacement);
     renametag_lehandle(element, 1, asVStr(name), asVStr(with), capture);
+    damageNamers(element, STYLETAG_PARAGRAPH, with);
   } else {
     deletetag_lehandle(element, 1, asVStr(name), capture);
   }
@@ -757,7 +770,3 @@ int32_t VLM_DeleteVar(Variable *variable, UndoCapture *) {
 // adds nothing, as for a missing file.
 // STAND-IN: style-tag files
 int32_t VLM_AppendStyleTags(Document *, const char *, uint32_t) { return 1; }
-
-// Texts are not composed yet, so no field waits for recomposition.
-// STAND-IN: text damage
-int32_t VLM_DamageTextCmd(LayoutElement *, uint32_t, uint32_t) { return 1; }

@@ -74,6 +74,62 @@ int32_t renametag_lehandle(struct LayoutElement *element, int16_t root, const st
 int32_t deletetag_lehandle(struct LayoutElement *element, int16_t root, const struct VStr *name,
                            struct UndoCapture *capture);
 
+/* Style lists: framework lists of a layout element's tags (none: only the
+ * fixed entries) with their record as list user data. The flags ask for a
+ * "none" entry (STYLELIST_NONE, or STYLELIST_NOCOLOR in colour lists), a
+ * current-style entry that always stays, only the tags in use, and the tree
+ * form (the document and each chapter with their own tags) in place of the
+ * flat one (the element's tags and those above it). Every rebuild and change
+ * of the fixed entries sets the changed mask; each consumer tests and
+ * clears its own bits. A tag entry's text is its name and a blank, or '+'
+ * for the current style changed locally. */
+#define STYLELIST_NONE 0x1u
+#define STYLELIST_NOCOLOR 0x2u
+#define STYLELIST_CURRENT 0x4u
+#define STYLELIST_INUSE 0x4000u
+#define STYLELIST_TREE 0x8000u
+struct StyleListRecord {
+  struct LayoutElement *element;
+  uint16_t changed;
+  uint16_t kind; /* 0: every kind */
+  uint16_t flags;
+  uint16_t fixedcount;
+  void *none, *current, *separator;
+};
+struct List *VLM_CreateStyleList(struct LayoutElement *element, uint16_t kind, uint16_t flags);
+int32_t VLM_SetStyleList(struct List *list, struct LayoutElement *element, uint16_t kind, uint16_t flags);
+int32_t VLM_UpdateStyleList(struct List *list);
+int32_t VLM_EmptyStyleList(struct List *list, struct LayoutElement *element);
+uint16_t VLM_HasStyleListChanged(struct List *list, uint16_t mask);
+int32_t VLM_SetStyleListChanged(struct List *list, uint16_t bits);
+void VLM_FreeStyleList(struct List *list);
+/* The name an entry stands for: "none" an empty name (1), a tag entry its
+ * tag's name cut to `limit` bytes (1), any other entry 0. */
+int32_t VLM_GetCurrentStyle(struct List *list, int32_t index, struct VStr *name, uint32_t limit);
+/* Marks the current style (NULL: unknown, empty: none); the index of the
+ * entry that shows it, or -1. */
+int32_t VLM_SetCurrentStyle(struct List *list, const struct VStr *name, int16_t changed);
+int32_t VLM_NoCurrentStyle(struct List *list);
+/* Locked tags first, then by entry text without case. */
+int32_t stylesort(void *a, void *b);
+/* A tag dialog's based-on and next-style lists; the index of the selected
+ * name's entry, or -1. */
+int32_t update_basetaglist(struct LayoutElement *element, struct List *list, uint16_t kind, const struct VStr *selected,
+                           const struct VStr *excluded);
+int32_t update_nexttaglist(struct LayoutElement *element, struct List *list, uint16_t kind, const struct VStr *selected,
+                           const struct VStr *excluded);
+/* Host functions 326 to 334: the same for any node of the tree, through
+ * its nearest layout element. */
+struct List *Mcreate_stylelist(void *node, uint16_t kind, uint16_t flags);
+int32_t Mset_stylelist(struct List *list, void *node, uint16_t kind, uint16_t flags);
+uint16_t Mhas_stylelistchanged(struct List *list, uint16_t mask);
+int32_t Mset_stylelistchanged(struct List *list, uint16_t bits);
+int32_t Mupdate_stylelist(struct List *list);
+int32_t Mfree_stylelist(struct List *list);
+int16_t Mset_currentstyle(struct List *list, const struct VStr *name, int16_t changed);
+int32_t Mno_currentstyle(struct List *list);
+struct StyleTag *Msearch_tag(void *node, const struct VStr *name);
+
 /* Script commands of style tags. */
 int32_t new_styletag(int32_t count, char **words);
 int32_t set_styletag(int32_t count, char **words);

@@ -437,10 +437,29 @@ int32_t VLM_DeleteVar(struct Variable *variable, struct UndoCapture *capture);
  * style-tag file; error 3 when it cannot be read. */
 int32_t VLM_AppendStyleTags(struct Document *document, const char *path, uint32_t kinds);
 /* Marks for recomposition every text of the element and its chapters that
- * holds a field of that command (TEXT_NUMBER, TEXT_NAME) and kind. */
+ * holds a field of that command (TEXT_NUMBER, TEXT_DATE, TEXT_TIME,
+ * TEXT_NAME) and kind. The tag-list form also finds style-tag references
+ * (codes 1 to 6 all match one another, also inside paint items) and the
+ * name fields of one variable, and redraws the objects whose paint names
+ * the tag. 1, or 0 (error 2) for a list without a code. */
 #define TEXTNAME_DOCUMENT 1
 #define TEXTNAME_CHAPTER 2
 int32_t VLM_DamageTextCmd(struct LayoutElement *element, uint32_t command, uint32_t kind);
+#define DAMAGETAG_Code 0x80000003u    /* the command code, 16 bits; required */
+#define DAMAGETAG_Kind 0x80000004u    /* the field kind, 16 bits; 0 when absent */
+#define DAMAGETAG_Name 0x80000005u    /* const struct VStr *: the tag's or variable's name */
+#define DAMAGETAG_Capture 0x8000000Au /* an undo capture, taken and not used */
+int32_t VLM_DamageTextCmdA(struct LayoutElement *element, const struct TagItem *tags);
+/* The walk's steps: one text (the callback of object event 4), one
+ * object's paint and its cells' (event 3), one fill and stroke handle
+ * (event 58), a page with its child pages, and the check of a nested
+ * stream (1 at the first match). */
+int32_t damagetextcallback(struct TextEdit *edit, const struct TagItem *tags);
+int32_t damageobjectcallback(struct Object *object, const struct TagItem *tags);
+int32_t damagefsdcallback(struct Object *object, FSD fsd, int16_t filled, int16_t stroked, const struct TagItem *tags);
+int32_t damagetextcmdpg(void *page, const struct TagItem *tags);
+int32_t damagetext_subcmdparse(const uint8_t *bytes, uint32_t length, uint32_t code, uint32_t kind,
+                               const struct VStr *name);
 
 }  // extern "C"
 

@@ -385,6 +385,61 @@ uint8_t *VLM_BuildDefinedTextAttr(const struct TextAttributes *pattern, uint32_t
 /* 1 when the record matches the pattern on every attribute it defines. */
 int32_t VLM_CompareTextAttributes(const struct TextAttributes *pattern, const struct TextAttributes *record);
 
+/* The type-attribute script commands: each Set command builds the text
+ * command of its attribute and hands it to set_command with its words;
+ * each Get command answers an attribute of the default attributes
+ * ("DEFAULT") or of the selection. */
+int32_t Sset_font(int32_t count, char **words);
+int32_t Sset_typesize(int32_t count, char **words);
+int32_t Sset_typewidth(int32_t count, char **words);
+int32_t Sset_typeangle(int32_t count, char **words);
+int32_t Sset_baseline(int32_t count, char **words);
+int32_t Sset_normal(int32_t count, char **words);
+int32_t Sset_bold(int32_t count, char **words);
+int32_t Sset_italic(int32_t count, char **words);
+int32_t Sset_outline(int32_t count, char **words);
+int32_t Sset_shadow(int32_t count, char **words);
+int32_t Sset_underline(int32_t count, char **words);
+int32_t Sset_reverse(int32_t count, char **words);
+int32_t Sset_smallcaps(int32_t count, char **words);
+int32_t Sset_script(int32_t count, char **words);
+int32_t Sset_superscript(int32_t count, char **words);
+int32_t Sset_subscript(int32_t count, char **words);
+int32_t Sset_case(int32_t count, char **words);
+int32_t Sset_tracking(int32_t count, char **words);
+int32_t Sset_tracktable(int32_t count, char **words);
+int32_t Sset_trackrange(int32_t count, char **words);
+int32_t Sset_trackstretch(int32_t count, char **words);
+int32_t Sset_kerning(int32_t count, char **words);
+int32_t Sset_optical(int32_t count, char **words);
+int32_t Sset_hanging(int32_t count, char **words);
+int32_t Sset_ligature(int32_t count, char **words);
+int32_t Sset_hyphenation(int32_t count, char **words);
+int32_t Sset_hyphenlanguage(int32_t count, char **words);
+int32_t Sset_language(int32_t count, char **words);
+int32_t Sset_alignment(int32_t count, char **words);
+int32_t Sset_lastlineflush(int32_t count, char **words);
+int32_t Sset_minlinelength(int32_t count, char **words);
+int32_t Sset_leading(int32_t count, char **words);
+int32_t Sset_baselineleading(int32_t count, char **words);
+int32_t Sset_paragraphleading(int32_t count, char **words);
+int32_t Sset_firstline(int32_t count, char **words);
+int32_t Sset_indent(int32_t count, char **words);
+int32_t Sset_widoworphan(int32_t count, char **words);
+int32_t Sset_direction(int32_t count, char **words);
+int32_t Sset_defaulttabstop(int32_t count, char **words);
+int32_t Sset_tabruler(int32_t count, char **words);
+int32_t Sset_dropcap(int32_t count, char **words);
+int32_t Sset_bullet(int32_t count, char **words);
+int32_t Sset_numbered(int32_t count, char **words);
+int32_t Sset_ruleabove(int32_t count, char **words);
+int32_t Sset_rulebelow(int32_t count, char **words);
+int32_t Sget_font(int32_t count, char **words);
+int32_t Sget_typesize(int32_t count, char **words);
+int32_t Sget_typewidth(int32_t count, char **words);
+int32_t Sget_baseline(int32_t count, char **words);
+int32_t Sget_fontlist(int32_t count, char **words);
+
 }  // extern "C"
 
 namespace talvenor::vlm {
@@ -406,6 +461,55 @@ void resetPaintTargets(struct PositionStruct *context);
 // memory runs out, the record then as it was.
 bool applyTextCommands(struct TextAttributes *record, struct LayoutElement *element, const uint8_t *bytes,
                        uint32_t length);
+// The length of UTF-8 text cut to at most `limit` bytes at a whole
+// character.
+int32_t wholeUtf8(const uint8_t *bytes, int32_t size, int32_t limit);
+// Writes into a command-string builder; after the first add that fails
+// every later one is passed over and ok() stays false.
+class Writer {
+ public:
+  explicit Writer(CommandStringBuilder *builder) : builder_(builder), ok_(builder != nullptr) {}
+
+  bool ok() const { return ok_; }
+  CommandStringBuilder *builder() const { return builder_; }
+
+  Writer &u(uint32_t number) {
+    ok_ = ok_ && TV_AddCommandVNUM(builder_, number);
+    return *this;
+  }
+  Writer &s(int32_t number) {
+    ok_ = ok_ && TV_AddCommandSVNUM(builder_, number);
+    return *this;
+  }
+  Writer &data(const void *bytes, uint32_t length) {
+    ok_ = ok_ && (!length || TV_AddCommandDATA(builder_, bytes, length));
+    return *this;
+  }
+  Writer &name(const VStr64 &text) { return data(text.text, text.length < VSTR_NAMESIZE ? text.length : VSTR_NAMESIZE); }
+  Writer &check(bool done) {
+    ok_ = ok_ && done;
+    return *this;
+  }
+
+  template <typename Body>
+  Writer &command(uint32_t code, uint32_t flags, Body body) {
+    ok_ = ok_ && TV_StartCommand(builder_, code, flags);
+    if (ok_) body();
+    ok_ = ok_ && TV_EndCommand(builder_);
+    return *this;
+  }
+  template <typename Body>
+  Writer &block(Body body) {
+    ok_ = ok_ && TV_StartCommandLen(builder_);
+    if (ok_) body();
+    ok_ = ok_ && TV_EndCommandLen(builder_);
+    return *this;
+  }
+
+ private:
+  CommandStringBuilder *builder_;
+  bool ok_;
+};
 }  // namespace talvenor::vlm
 
 #endif

@@ -14,6 +14,8 @@
 #include "vellumet_internal.h"
 
 namespace vlm = talvenor::vlm;
+using vlm::Writer;
+using vlm::wholeUtf8;
 
 namespace {
 
@@ -110,15 +112,6 @@ bool sameName(const VStr64 &a, const VStr64 &b) {
 
 const VStr *asVStr(const VStr64 &name) { return reinterpret_cast<const VStr *>(&name); }
 
-// The length of UTF-8 text cut to at most `limit` bytes at a whole
-// character.
-int32_t wholeUtf8(const uint8_t *bytes, int32_t size, int32_t limit) {
-  if (size <= limit) return size;
-  int32_t cut = limit;
-  while (cut > 0 && (bytes[cut] & kUtf8Follow) == kUtf8Continuation) --cut;
-  return cut;
-}
-
 // A font name: UTF-8 up to a zero byte, at most TEXT_NAMESIZE - 1 bytes.
 void copyFont(char (&font)[TEXT_NAMESIZE], const uint8_t *bytes, int32_t size) {
   int32_t length = 0;
@@ -140,53 +133,6 @@ void copyNative(char *field, int32_t size, const uint8_t *bytes, int32_t length)
 }
 
 // ------------------------------------------------------------- writing
-
-// Writes into a command-string builder; after the first add that fails
-// every later one is passed over and ok() stays false.
-class Writer {
- public:
-  explicit Writer(CommandStringBuilder *builder) : builder_(builder), ok_(builder != nullptr) {}
-
-  bool ok() const { return ok_; }
-  CommandStringBuilder *builder() const { return builder_; }
-
-  Writer &u(uint32_t number) {
-    ok_ = ok_ && TV_AddCommandVNUM(builder_, number);
-    return *this;
-  }
-  Writer &s(int32_t number) {
-    ok_ = ok_ && TV_AddCommandSVNUM(builder_, number);
-    return *this;
-  }
-  Writer &data(const void *bytes, uint32_t length) {
-    ok_ = ok_ && (!length || TV_AddCommandDATA(builder_, bytes, length));
-    return *this;
-  }
-  Writer &name(const VStr64 &text) { return data(text.text, std::min<uint32_t>(text.length, VSTR_NAMESIZE)); }
-  Writer &check(bool done) {
-    ok_ = ok_ && done;
-    return *this;
-  }
-
-  template <typename Body>
-  Writer &command(uint32_t code, uint32_t flags, Body body) {
-    ok_ = ok_ && TV_StartCommand(builder_, code, flags);
-    if (ok_) body();
-    ok_ = ok_ && TV_EndCommand(builder_);
-    return *this;
-  }
-  template <typename Body>
-  Writer &block(Body body) {
-    ok_ = ok_ && TV_StartCommandLen(builder_);
-    if (ok_) body();
-    ok_ = ok_ && TV_EndCommandLen(builder_);
-    return *this;
-  }
-
- private:
-  CommandStringBuilder *builder_;
-  bool ok_;
-};
 
 // ------------------------------------------------------------- the walk
 
@@ -2034,4 +1980,11 @@ uint8_t *VLM_BuildTextColorAttr(const TextAttributes *record, uint32_t *length) 
   if (!record || (record->styleBits & TEXTSTYLE_OUTLINE)) return nullptr;
   return newString(length,
                    [&](Writer &w) { w.check(BuildFillStrokeAttr(w.builder(), &record->textPaint, FSBUILD_USUAL)); });
+}
+
+int32_t talvenor::vlm::wholeUtf8(const uint8_t *bytes, int32_t size, int32_t limit) {
+  if (size <= limit) return size;
+  int32_t cut = limit;
+  while (cut > 0 && (bytes[cut] & kUtf8Follow) == kUtf8Continuation) --cut;
+  return cut;
 }

@@ -325,6 +325,10 @@ int32_t VLM_SearchVStrToNativeBuffer(char *buffer, int32_t size, const uint8_t *
   X(STR_SCALE_200, 101, 311)              \
   X(STR_SCALE_400, 101, 312)              \
   X(STR_SCALE_OTHER, 101, 268)            \
+  X(STR_NOSTYLE, 101, 113)                \
+  X(STR_NOCOLOR, 101, 114)                \
+  X(STR_SAMESTYLE, 101, 229)              \
+  X(STR_CURRENTSTYLE, 101, 260)           \
   X(STR_HELPBOOK, 103, 1)
 
 enum ProgramStringId {

@@ -7,43 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "command_bytes.h"
 #include "program_fixture.h"
 
 namespace {
 
 namespace vlm = talvenor::vlm;
-using Bytes = std::vector<uint8_t>;
-
-Bytes operator+(Bytes a, const Bytes &b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
-Bytes V(uint32_t number) {
-  uint8_t bytes[VNUM_MAXBYTES];
-  return Bytes(bytes, bytes + TV_MakeVNUM(bytes, number));
-}
-
-Bytes S(int32_t number) {
-  uint8_t bytes[VNUM_MAXBYTES];
-  return Bytes(bytes, bytes + TV_MakeSVNUM(bytes, number));
-}
-
-Bytes block(const Bytes &bytes) { return V(static_cast<uint32_t>(bytes.size())) + bytes; }
-
-// Text as characters: one VNUM each.
-Bytes chars(const std::string &text) {
-  Bytes out;
-  for (unsigned char c : text) out = out + V(c);
-  return out;
-}
-
-Bytes raw(const std::string &text) { return Bytes(text.begin(), text.end()); }
-
-Bytes cmd(uint32_t code, const Bytes &payload = {}, uint32_t flags = 0) {
-  return Bytes{0} + V(code) + V(flags) + V(static_cast<uint32_t>(payload.size())) + payload;
-}
-
 // The codes of a command string, characters left out.
 std::vector<uint32_t> codes(const Bytes &string) {
   std::vector<uint32_t> found;
