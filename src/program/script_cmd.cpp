@@ -216,6 +216,12 @@ MacroCommand _script_func[] = {
     {"InsertPage", insert_page},
     {"DeletePage", delete_page},
     {"MovePage", move_page},
+    {"Open", Copen},
+    {"OpenDocument", open_document},
+    {"SaveDocument", save_document},
+    {"RevertDocument", revert_document},
+    {"Quit", quit_vellumet},
+    {"CheckExternalLinks", check_externallinks},
     {nullptr, nullptr},
 };
 

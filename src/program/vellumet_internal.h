@@ -324,7 +324,18 @@ int32_t VLM_SearchVStrToNativeBuffer(char *buffer, int32_t size, const uint8_t *
   X(STR_SCALE_200, 101, 311)              \
   X(STR_SCALE_400, 101, 312)              \
   X(STR_SCALE_OTHER, 101, 268)            \
-  X(STR_HELPBOOK, 103, 1)
+  X(STR_HELPBOOK, 103, 1)                 \
+  X(STR_OPENTITLE, 101, 84)               \
+  X(STR_SAVETITLE, 101, 89)               \
+  X(STR_SAVETEMPLATETITLE, 101, 90)       \
+  X(STR_FILECANCEL, 101, 129)             \
+  X(STR_SAVEBUTTON, 101, 133)             \
+  X(STR_OPENBUTTON, 101, 134)             \
+  X(STR_FILEFORMAT, 101, 142)             \
+  X(STR_QUITQUESTION, 101, 284)           \
+  X(STR_REVERTQUESTION, 101, 289)         \
+  X(STR_REVERTBUTTONS, 101, 290)          \
+  X(STR_AUTOSAVETITLE, 101, 334)
 
 enum ProgramStringId {
 #define VLM_STRING_ID(name, table, id) name,
@@ -655,6 +666,10 @@ struct GlobalData {
   struct TextAttributes *textdefaults;
   uint8_t *pickedattributes;
   uint32_t pickedlength;
+
+  /* The texts handed to plug-ins by the host's get functions, one kept
+   * copy per kind (HostCopySlot). */
+  struct VStr *hostcopies[11];
 };
 
 /* The program's globals: the application record, the global program record,
@@ -754,6 +769,7 @@ int32_t load_scripts(const char *path);
 /* The welcome navigator follows the open documents; the File menu's Save. */
 void update_navigator(int16_t alerted);
 int32_t Rsave_document(void);
+void add_openrecent_path(const char *path);
 
 /* Script commands of the program itself. */
 int32_t Cget_version(int32_t count, char **words);
