@@ -125,6 +125,25 @@ TEST_F(OpenSave, OpenDocumentLoadsWhatTheFilterBuiltAsTheCurrentDocument) {
   EXPECT_EQ(revision->minor, 2);
 }
 
+TEST_F(OpenSave, ATemplateOpensUntitledBesideItsFileAndIsSavedAsOne) {
+  const std::string file = path("docs/Form.vlm");
+  writeFile(file, document("Form", "template"));
+  ASSERT_EQ(runQuoted("OpenDocument FILE", file, "FILTER iff-doc NOSTATUS"), 1) << errorText();
+  Document *opened = CurDocument;
+  ASSERT_NE(opened, nullptr);
+  const std::string untitled = talvenor::vlm::programText(STR_DOCUMENTNAME);
+  EXPECT_EQ(nameOf(opened->le.name), untitled);
+  EXPECT_STREQ(opened->le.filepath, path("docs/" + untitled).c_str());
+  EXPECT_TRUE(opened->le.flags & LEFLAG_NAMEFOLLOWSFILE);
+
+  const std::string copy = path("docs/Copy.vlm");
+  ASSERT_EQ(runQuoted("SaveDocument FILE", copy, "TEMPLATE FILTER iff-doc FORCE NOSTATUS"), 1) << errorText();
+  EXPECT_EQ(readFile(copy), document(untitled, "template"));
+  EXPECT_EQ(opened->le.filepath, nullptr) << "the open document stays untitled";
+  EXPECT_EQ(nameOf(opened->le.name), untitled);
+  EXPECT_FALSE(opened->le.flags & LEFLAG_TEMPLATE);
+}
+
 TEST_F(OpenSave, AMissingOrTruncatedDocumentIsAnErrorAndLoadsNothing) {
   Document *open = newDocument("Open", "kept");
   const std::string truncated = path("docs/Cut.vlm");

@@ -7,8 +7,9 @@
 //   <description>
 //   END
 // A load builds two pages, a master page "Body", a chapter numbered 7 and a
-// revision 3.2 (the page-range pass numbers the chapter again); a file
-// without its end line is refused. A save writes the
+// revision 3.2 (the page-range pass numbers the chapter again), and a
+// document described as "template" is a template; a file without its end
+// line is refused. A save writes the
 // document's name and description; a document described as "fail" makes
 // the save fail after writing half of the file.
 #include <cstring>
@@ -101,7 +102,10 @@ uintptr_t load(apphandle, const TagItem *tags) {
   const size_t descriptionEnd = nameEnd == std::string::npos ? nameEnd : content.find('\n', nameEnd + 1);
   if (descriptionEnd != std::string::npos && descriptionEnd < endAt) {
     const Text description = text(content.substr(nameEnd + 1, descriptionEnd - nameEnd - 1).c_str());
-    const TagItem described[] = {{LEATTR_Description, reinterpret_cast<uintptr_t>(&description)}, {TAG_END, 0}};
+    const bool isTemplate = content.compare(nameEnd + 1, descriptionEnd - nameEnd - 1, "template") == 0;
+    const TagItem described[] = {{LEATTR_Description, reinterpret_cast<uintptr_t>(&description)},
+                                 {DOCATTR_Template, isTemplate ? 1u : 0u},
+                                 {TAG_END, 0}};
     setAttr(document, described);
   }
   return 1;
