@@ -19,6 +19,7 @@
 namespace {
 
 constexpr const char *kHeader = "VLMTEST1\n";
+const std::string kDocumentFilter = std::string(TALVENOR_TEST_PLUGIN_DIR) + "/Documents/docfilter.dfl";
 
 std::string nameOf(const VStr64 &name) {
   char text[VSTR_NAMESIZE * 4];
@@ -53,7 +54,7 @@ class OpenSave : public ProgramTest {
  protected:
   void SetUp() override {
     SettingsFolder::SetUp();
-    resources_.emplace("TALVENOR_RESOURCES", resources("Filters"));
+    resources_.emplace("TALVENOR_RESOURCES", withDocumentFilter());
     ASSERT_NE(start(), nullptr) << said();
     ASSERT_NE(gd->filtermodules, nullptr);
     mkdir(path("docs").c_str(), 0700);
@@ -61,6 +62,18 @@ class OpenSave : public ProgramTest {
   void TearDown() override {
     OS_TestSetClock(nullptr);
     ProgramTest::TearDown();
+  }
+
+  // The run tree as a resources folder whose Filters folder holds the test
+  // document filter alone.
+  std::string withDocumentFilter() {
+    namespace fs = std::filesystem;
+    const fs::path run(TALVENOR_RUN_DIR), root(path("resources"));
+    fs::create_directories(root / "Filters");
+    for (const fs::directory_entry &entry : fs::directory_iterator(run))
+      if (entry.path().filename() != "Filters") fs::create_symlink(entry.path(), root / entry.path().filename());
+    fs::create_symlink(kDocumentFilter, root / "Filters" / "docfilter.dfl");
+    return root;
   }
 
   static std::string document(const std::string &name, const std::string &description) {
@@ -73,8 +86,7 @@ class OpenSave : public ProgramTest {
 
   // What the test filter's check saw as the file of the last save.
   static std::string lastSaveName() {
-    const std::string plugin = std::string(TALVENOR_TEST_PLUGIN_DIR) + "/Filters/docfilter.dfl";
-    void *handle = dlopen(plugin.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    void *handle = dlopen(kDocumentFilter.c_str(), RTLD_NOW | RTLD_NOLOAD);
     if (!handle) return "<not loaded>";
     auto seen = reinterpret_cast<const char *(*)()>(dlsym(handle, "docfilter_lastsavename"));
     std::string name = seen ? seen() : "<no symbol>";
