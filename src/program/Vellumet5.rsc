@@ -16,9 +16,16 @@ STRINGITEM #58 :Untitled
 STRINGITEM #61 :Master Page
 STRINGITEM #62 :Chapter
 STRINGITEM #64 :Style
+STRINGITEM #84 :Open Document
+STRINGITEM #89 :Save Document
+STRINGITEM #90 :Save as Template
 STRINGITEM #113 :No Style
 STRINGITEM #114 :None
 STRINGITEM #116 :English
+STRINGITEM #129 :Cancel
+STRINGITEM #133 :Save
+STRINGITEM #134 :Open
+STRINGITEM #142 :File format
 STRINGITEM #223 :Black
 STRINGITEM #224 :White
 STRINGITEM #229 :Same Style
@@ -42,8 +49,11 @@ STRINGITEM #279 :Other...
 STRINGITEM #281 :^Delete|~Cancel
 STRINGITEM #282 :%s: save the changes to "%s" before closing?
 STRINGITEM #283 :^Save|Don't Save|~Cancel
+STRINGITEM #284 :%s: save the changes to "%s" before quitting?
 STRINGITEM #287 :Some of the objects are locked.|Change them anyway, unlock them, or leave them alone?
 STRINGITEM #288 :^Change|Unlock|~Cancel
+STRINGITEM #289 :Revert "%s" to its saved version?|The changes made since it was saved are lost.
+STRINGITEM #290 :^Revert|~Cancel
 STRINGITEM #291 :^Delete|Unlock|~Cancel
 STRINGITEM #292 :Delete pages %ld to %ld?|The objects on them are deleted with them.
 STRINGITEM #293 :Delete page %ld?|The objects on it are deleted with it.
@@ -60,6 +70,7 @@ STRINGITEM #309 :75%
 STRINGITEM #310 :150%
 STRINGITEM #311 :200%
 STRINGITEM #312 :400%
+STRINGITEM #334 :Saving a safety copy...
 STRINGITEM #365 :Edit Object
 STRINGITEM #367 :Dissolve
 STRINGITEM #368 :Lock

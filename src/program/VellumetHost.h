@@ -39,6 +39,82 @@
 #define VLMHOST_NoCurrentStyle 333       /* int32_t (struct List *list): -1 */
 #define VLMHOST_SearchTag 334            /* void *(void *node, const VStr *name): the tag, or NULL (error 1006) */
 
+/* Loading and saving: a plug-in resolves the context of its call (the
+ * MODTAG_Object of a filter's load or save) for the kind of data it reads
+ * or writes (a filter subtype) and gets the node to fill or read. The
+ * version is 1; the operation MODCMD_Load or MODCMD_Save. */
+#define VLMHOST_ResolveData 10    /* void *(int32_t version, uint16_t kind, uint32_t operation, void *context) */
+#define VLMHOST_NewResolveData 66 /* void *(int32_t version, uint16_t kind, uint32_t operation, const struct TagItem *tags):
+                                     the context in tag MODTAG_Object */
+typedef void *(*VLMHost_ResolveFunc)(int32_t version, uint16_t kind, uint32_t operation, void *context);
+typedef void *(*VLMHost_NewResolveFunc)(int32_t version, uint16_t kind, uint32_t operation, const struct TagItem *tags);
+
+/* Documents, chapters, revisions, master pages, their pages, spreads, pages
+ * and guides, made without undo; the attribute entries (15, 16) read and
+ * write their tags. Texts are VStr; those handed back stay the host's
+ * until the next request of the same kind of text. */
+#define VLMHOST_NewChapter 17     /* void *(void *element, const struct TagItem *tags) */
+#define VLMHOST_NewRevision 18    /* void *(void *node, uint16_t kind, uint32_t date, uint32_t time, uint16_t major,
+                                     uint16_t minor, const VStr *user, const VStr *description) */
+#define VLMHOST_GetRevision 19    /* int32_t (void *revision, uint16_t *kind, uint32_t *date, uint32_t *time,
+                                     uint16_t *major, uint16_t *minor, VStr **user, VStr **description) */
+#define VLMHOST_NewMasterPage 25  /* void *(void *element, const struct TagItem *tags) */
+#define VLMHOST_NewMPG 26         /* void *(void *masterpage, int16_t side, const struct TagItem *tags): side 0 is RIGHT */
+#define VLMHOST_WriteGuides 27    /* int32_t (void *mpg, int16_t kind, const int32_t *positions, uint16_t count):
+                                     kind 0 horizontal, 1 vertical */
+#define VLMHOST_ReadGuides 28     /* int32_t (void *mpg, int16_t kind, MHandle positions, uint16_t *count) */
+#define VLMHOST_NewSpread 29      /* void *(void *element, int32_t first, int32_t last, const struct TagItem *tags) */
+#define VLMHOST_NewPage 30        /* void *(void *element, int32_t number, const struct TagItem *tags) */
+typedef void *(*VLMHost_NewFunc)(void *node, const struct TagItem *tags);
+typedef void *(*VLMHost_NewMPGFunc)(void *masterpage, int16_t side, const struct TagItem *tags);
+typedef void *(*VLMHost_NewSpreadFunc)(void *element, int32_t first, int32_t last, const struct TagItem *tags);
+typedef void *(*VLMHost_NewPageFunc)(void *element, int32_t number, const struct TagItem *tags);
+typedef int32_t (*VLMHost_WriteGuidesFunc)(void *mpg, int16_t kind, const int32_t *positions, uint16_t count);
+typedef int32_t (*VLMHost_ReadGuidesFunc)(void *mpg, int16_t kind, MHandle positions, uint16_t *count);
+
+/* Attribute tags of documents and chapters (layout elements), master
+ * pages, master-page pages, spreads and pages. */
+#define LEATTR_FilterName 0x80000004u  /* const char * */
+#define LEATTR_Name 0x80000029u        /* VStr * (also master pages and pages) */
+#define LEATTR_Description 0x8000002Au /* VStr * (also master pages and pages) */
+#define LEATTR_Author 0x8000002Bu
+#define LEATTR_Copyright 0x8000002Cu
+#define LEATTR_File 0x8000002Eu
+#define DOCATTR_StoredText 0x8000002Fu
+#define CHAPATTR_Number 0x80000030u    /* uint16_t */
+#define LEATTR_ChapterNumbering 0x80000031u
+#define LEATTR_PageNumbering 0x80000032u
+#define DOCATTR_Bounds 0x80000048u     /* CBBox, read only */
+#define DOCATTR_Template 0x8000008Bu   /* read: 2 when set */
+#define DOCATTR_CreatedDate 0x800000B0u
+#define DOCATTR_ModifiedDate 0x800000B1u
+#define DOCATTR_SavedDate 0x800000B2u
+#define DOCATTR_PrintedDate 0x800000B3u
+#define DOCATTR_CreatedTime 0x800000B4u
+#define DOCATTR_ModifiedTime 0x800000B5u
+#define DOCATTR_SavedTime 0x800000B6u
+#define DOCATTR_PrintedTime 0x800000B7u
+#define MPATTR_Double 0x80000033u
+#define MPGATTR_Side 0x80000034u
+#define SPREADATTR_Arrangement 0x80000035u /* 0 automatic, 1 side by side, 2 one above the other */
+#define SPREADATTR_First 0x80000036u
+#define SPREADATTR_Last 0x80000037u
+#define PAGEATTR_Number 0x80000038u
+#define PAGEATTR_ShowMaster 0x80000039u
+#define PAGEATTR_MasterInFront 0x8000003Au
+#define PAGEATTR_MasterPage 0x8000003Bu
+#define MPATTR_Landscape 0x8000003Cu
+#define MPATTR_Rect 0x8000003Du
+#define MPATTR_Bleed 0x8000003Eu
+#define MPATTR_Grid 0x8000003Fu
+#define MPATTR_GridInterval 0x80000040u
+#define MPATTR_Margins 0x80000041u
+#define MPATTR_Columns 0x80000042u
+#define MPGATTR_VGuideRange 0x80000043u
+#define MPGATTR_HGuideRange 0x80000044u
+#define MPATTR_Facing 0x800000ACu
+#define SPREADATTR_Automatic 0x800000B9u
+
 typedef void *(*VLMHost_NodeFunc)(void *node);
 typedef void *(*VLMHost_ChildFunc)(void *node, uint16_t kind);
 typedef uint16_t (*VLMHost_TypeFunc)(void *node);

@@ -284,6 +284,12 @@ int32_t Mset_spreadattr(struct Spread *spread, const struct TagItem *tags);
 int32_t Mget_spreadattr(void *spread, const struct TagItem *tags);
 int32_t Mset_pageattr(struct Page *page, const struct TagItem *tags);
 int32_t Mget_pageattr(void *page, const struct TagItem *tags);
+struct MasterPage *Mnew_masterpage(struct LayoutElement *element, const struct TagItem *tags);
+struct MPG *Mnew_mpg(struct MasterPage *masterpage, int16_t side, const struct TagItem *tags);
+int32_t Mwrite_guidedata(void *mpg, int16_t kind, const int32_t *positions, uint16_t count);
+int32_t Mread_guidedata(void *mpg, int16_t kind, MHandle data, uint16_t *count);
+struct Spread *Mnew_spread(struct LayoutElement *element, int32_t first, int32_t last, const struct TagItem *tags);
+struct Page *Mnew_page(struct LayoutElement *element, int32_t number, const struct TagItem *tags);
 
 }  // extern "C"
 

@@ -2126,16 +2126,3 @@ int32_t update_layoutlist(List *list, LayoutElement *element, void *wanted) {
   uplayoutlist(list, element, 0);
   return rowOf(list, wanted);
 }
-
-// Opens a document the system names. Until documents are read, the request
-// is reported to tests and the file is left alone.
-// STAND-IN: opening and saving
-int32_t open_file(const char *path, const TagItem *) {
-  talvenor::vlm::testNote("open_file", path);
-  return 0;
-}
-
-// Saves every changed document into the backup folder when its time has
-// come; reported to tests until documents are saved.
-// STAND-IN: opening and saving
-void auto_save(void) { talvenor::vlm::testNote("auto_save", nullptr); }

@@ -299,6 +299,174 @@ int32_t Mget_docattr(void *document, const struct TagItem *tags);
 int32_t Mset_chapattr(struct Chapter *chapter, const struct TagItem *tags);
 int32_t Mget_chapattr(void *chapter, const struct TagItem *tags);
 
+/* The host keeps one copy of each kind of text a get function hands a
+ * plug-in, freed when the slot is filled again (and at shut-down). */
+enum HostCopySlot {
+  HOSTCOPY_NAME,
+  HOSTCOPY_DESCRIPTION,
+  HOSTCOPY_AUTHOR,
+  HOSTCOPY_COPYRIGHT,
+  HOSTCOPY_CHAPTERMASTERPAGE,
+  HOSTCOPY_PAGEMASTERPAGE, /* also the master-page names of pages */
+  HOSTCOPY_CHAPTERLANGUAGE,
+  HOSTCOPY_PAGELANGUAGE,
+  HOSTCOPY_CHAPTERPREFIX,
+  HOSTCOPY_PAGEPREFIX,
+  HOSTCOPY_STOREDTEXT,
+  HOSTCOPY_COUNT
+};
+struct VStr *VLM_HostCopy(enum HostCopySlot slot, const struct VStr *text);
+void VLM_FreeHostCopies(void);
+
+/* Nodes an export context hands plug-ins in place of tree nodes: an object
+ * range (whose page field is what the page and element readers read), and
+ * a wrapper of a master-page page. */
+#define NODETYPE_MPGREF 0x8003
+#define NODETYPE_OBJECTRANGE 0x8005
+struct ObjectRange {
+  struct TreeNode node; /* NODETYPE_OBJECTRANGE; parent: the document */
+  void *page;           /* what holds the first object */
+  struct List *objects, *texts, *revisions, *tags;
+  struct List *variables; /* the document's, not owned */
+};
+struct MPGRef {
+  struct TreeNode node; /* NODETYPE_MPGREF */
+  struct MPG *mpg;
+};
+
+int32_t Mset_leattr(struct LayoutElement *element, const struct TagItem *tags);
+int32_t Mget_leattr(void *element, const struct TagItem *tags);
+void getchapbbox(struct LayoutElement *element, struct CBBox *box);
+void recursive_getchapbbox(void *first, struct CBBox *box);
+struct Chapter *Mnew_chapter(struct LayoutElement *element, const struct TagItem *tags);
+struct Revision *Mnew_revision(void *node, uint16_t kind, uint32_t date, uint32_t time, uint16_t major,
+                               uint16_t minor, const struct VStr *user, const struct VStr *description);
+int32_t Mget_revision(struct Revision *revision, uint16_t *kind, uint32_t *date, uint32_t *time, uint16_t *major,
+                      uint16_t *minor, struct VStr **user, struct VStr **description);
+
+/* Data kinds of import and export contexts: the filter subtypes. */
+#define DATAKIND_BITMAP 1
+#define DATAKIND_VECTOR 2
+#define DATAKIND_TEXT 4
+#define DATAKIND_EPS 8
+#define DATAKIND_DOCUMENT 32
+#define CONTEXT_MARKER 0xFFFF /* where a tree node holds its type */
+
+/* An import context: begun for a kind and a target, resolved by the
+ * plug-in into a temporary document with a place for the data, ended
+ * (merged into the target or made a document of its own) or aborted. */
+struct LoadContext {
+  uint16_t marker;             /* CONTEXT_MARKER */
+  void *parent;                /* always NULL */
+  struct UndoCapture *capture;
+  struct DWindow *window;
+  struct Document *document;   /* the target; NULL: a new document */
+  void *page;
+  void *textPage;
+  struct Document *tempDocument;
+  struct Page *tempPage;
+  struct Object *object;
+  struct Article *article;
+  void *resolved;
+  uint16_t kind, interactive, hasPoint, useWindow, external, isText, hasFit;
+  COORD pointx, pointy;
+  COORD fitwidth, fitheight;
+};
+
+/* What a save changes on a document while it is written, kept so that a
+ * failed save leaves the document as it was. */
+struct DocumentFileState {
+  uint32_t saveddate, savedtime;
+  uint32_t flags;
+  struct VStr64 name;
+  char *filepath;   /* owned copies */
+  char *filtername;
+  uint16_t pathform;
+  uint16_t kept;
+};
+
+/* An export context: begun for a kind and a source, resolved by the
+ * plug-in for the kind it writes, ended (what was written recorded on the
+ * source) or aborted (nothing recorded). */
+struct SaveContext {
+  uint16_t marker;             /* CONTEXT_MARKER */
+  void *parent;                /* always NULL */
+  struct List *objects;
+  void *range;
+  struct Document *document;
+  struct Object *sourceObject;
+  void *resolved;
+  uint16_t kind, nativeKinds, renderKinds, optionsSet;
+  struct Object *renderedEPS;
+  void *renderedBitmap;
+  uint16_t colorModel, alpha, xResolution, yResolution;
+  struct DocumentFileState before; /* the document before the resolve renamed it */
+};
+
+struct LoadContext *VLM_BeginLoadA(uint16_t kind, struct Document *document, void *page, const struct TagItem *tags);
+struct LoadContext *VLM_BeginLoad(uint16_t kind, struct Document *document, void *page, ...);
+void *VLM_EndLoadA(struct LoadContext *context, const struct TagItem *tags);
+void *VLM_EndLoad(struct LoadContext *context, ...);
+void VLM_AbortLoad(struct LoadContext *context);
+void *VLM_ResolveDocumentLoad(struct LoadContext *context);
+void *VLM_ResolveTextLoad(struct LoadContext *context);
+void *VLM_EndDocumentLoad(struct LoadContext *context, const struct TagItem *tags);
+int32_t VLM_ProcessDocument(struct Document *source, struct Document *target, const struct TagItem *tags,
+                            int16_t showProgress);
+/* Host ids 66 and 10: a context resolved for the plug-in's kind. */
+void *Mnewresolve_data(int32_t version, uint16_t kind, uint32_t operation, const struct TagItem *tags);
+void *Mresolve_data(int32_t version, uint16_t kind, uint32_t operation, void *context);
+
+struct SaveContext *VLM_BeginSaveA(uint16_t kind, struct Document *document, struct List *objects);
+struct SaveContext *VLM_BeginSave(uint16_t kind, struct Document *document, struct List *objects, ...);
+uint16_t VLM_GetSaveDTypes(struct SaveContext *context, int16_t withRendered);
+void *VLM_ResolveDocumentSave(struct SaveContext *context, const struct TagItem *tags);
+int32_t VLM_EndSaveA(struct SaveContext *context, const struct TagItem *tags);
+int32_t VLM_EndSave(struct SaveContext *context, ...);
+int32_t VLM_AbortSave(struct SaveContext *context);
+
+/* What the contexts leave to the content areas: the places built for
+ * pictures, drawings, EPS objects and text, their ends, and the object and
+ * text ranges of exports. */
+void *VLM_ResolveBitmapLoad(struct LoadContext *context);
+void *VLM_ResolveVectorLoad(struct LoadContext *context);
+void *VLM_ResolveEPSLoad(struct LoadContext *context);
+void *VLM_EndBitmapLoad(struct LoadContext *context, const struct TagItem *tags);
+void *VLM_EndVectorLoad(struct LoadContext *context, const struct TagItem *tags);
+void *VLM_EndEPSLoad(struct LoadContext *context, const struct TagItem *tags);
+void *VLM_EndTextLoad(struct LoadContext *context, const struct TagItem *tags);
+int32_t VLM_BuildExportRange(struct SaveContext *context);
+void *VLM_ResolveContentSave(struct SaveContext *context, const struct TagItem *tags);
+void VLM_FreeExportRange(struct SaveContext *context);
+
+/* A document's saved date, flags, name, path and filter before a save:
+ * kept, put back when the save fails, dropped when it succeeds. */
+void VLM_KeepFileState(const struct Document *document, struct DocumentFileState *state);
+void VLM_RestoreFileState(struct Document *document, struct DocumentFileState *state);
+void VLM_DropFileState(struct DocumentFileState *state);
+/* Prepares a loaded document for its target: marks renumbered, the
+ * clean-up walk, fonts substituted; 0 when the user cancelled. */
+int32_t VLM_PrepareLoadedDocument(struct Document *source, struct Document *target, const struct TagItem *tags,
+                                  int16_t showProgress);
+
+/* The document a file's name gives: the name without a final extension of
+ * one to three characters, into `out` of `size` bytes. */
+void VLM_DocumentNameFromFile(const char *path, char *out, int32_t size);
+
+/* Opening, saving, reverting, quitting and the automatic save. */
+int32_t Copen(int32_t count, char **words);
+int32_t open_document(int32_t count, char **words);
+int32_t save_document(int32_t count, char **words);
+int32_t revert_document(int32_t count, char **words);
+int32_t quit_vellumet(int32_t count, char **words);
+int32_t check_externallinks(int32_t count, char **words);
+
+/* Merging a loaded document into an open one, recorded in the capture. */
+int32_t VLM_MergeDocuments(struct Document *target, struct Document *source, struct UndoCapture *capture);
+int32_t VLM_MergePage(struct Document *target, void *container, struct Document *source, void *sourcecontainer,
+                      struct UndoCapture *capture);
+void recursive_appendpage(void *node, int32_t offset, struct UndoCapture *capture);
+
 }  // extern "C"
 
 namespace talvenor::vlm {

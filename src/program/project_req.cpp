@@ -9,10 +9,16 @@
 // STAND-IN: file menu
 int32_t Rsave_document(void) { return 0; }
 
-// Quitting asks about every changed document first; until documents are
-// saved there is nothing to ask, and the event loop ends at once.
+// Quitting asks about every changed document first.
+void Rquit_vellumet(void) {
+  char quit[] = "QUIT", alert[] = "ALERT";
+  char *words[] = {quit, alert};
+  quit_vellumet(2, words);
+}
+
+// Adds a file to the recent files of the File menu.
 // STAND-IN: file menu
-void Rquit_vellumet(void) { TV_SetAppAttr(vlmApp, APPATTR_Quit, 1, TAG_END); }
+void add_openrecent_path(const char *) {}
 
 // Lists the recent files in the File menu.
 // STAND-IN: file menu

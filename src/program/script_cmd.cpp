@@ -268,6 +268,12 @@ MacroCommand _script_func[] = {
     {"GetTypeWidth", Sget_typewidth},
     {"GetBaseline", Sget_baseline},
     {"GetFontList", Sget_fontlist},
+    {"Open", Copen},
+    {"OpenDocument", open_document},
+    {"SaveDocument", save_document},
+    {"RevertDocument", revert_document},
+    {"Quit", quit_vellumet},
+    {"CheckExternalLinks", check_externallinks},
     {nullptr, nullptr},
 };
 

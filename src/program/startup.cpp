@@ -427,6 +427,7 @@ void VLMExit(void) {
   TVD_CloseOutput(gd->compositionoutput);
   TVD_DisplayExit(gd->display);
   VLM_FreeInstalledItems();
+  VLM_FreeHostCopies();
   for (List *list : {gd->typesizes, gd->typewidths, gd->viewscales}) TV_FreeList(list);
   destroy_funcarrays();
   TV_MFree(gd);

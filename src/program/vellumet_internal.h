@@ -329,7 +329,18 @@ int32_t VLM_SearchVStrToNativeBuffer(char *buffer, int32_t size, const uint8_t *
   X(STR_NOCOLOR, 101, 114)                \
   X(STR_SAMESTYLE, 101, 229)              \
   X(STR_CURRENTSTYLE, 101, 260)           \
-  X(STR_HELPBOOK, 103, 1)
+  X(STR_HELPBOOK, 103, 1)                 \
+  X(STR_OPENTITLE, 101, 84)               \
+  X(STR_SAVETITLE, 101, 89)               \
+  X(STR_SAVETEMPLATETITLE, 101, 90)       \
+  X(STR_FILECANCEL, 101, 129)             \
+  X(STR_SAVEBUTTON, 101, 133)             \
+  X(STR_OPENBUTTON, 101, 134)             \
+  X(STR_FILEFORMAT, 101, 142)             \
+  X(STR_QUITQUESTION, 101, 284)           \
+  X(STR_REVERTQUESTION, 101, 289)         \
+  X(STR_REVERTBUTTONS, 101, 290)          \
+  X(STR_AUTOSAVETITLE, 101, 334)
 
 enum ProgramStringId {
 #define VLM_STRING_ID(name, table, id) name,
@@ -660,6 +671,10 @@ struct GlobalData {
   struct TextAttributes *textdefaults;
   uint8_t *pickedattributes;
   uint32_t pickedlength;
+
+  /* The texts handed to plug-ins by the host's get functions, one kept
+   * copy per kind (HostCopySlot). */
+  struct VStr *hostcopies[11];
 };
 
 /* The program's globals: the application record, the global program record,
@@ -759,6 +774,7 @@ int32_t load_scripts(const char *path);
 /* The welcome navigator follows the open documents; the File menu's Save. */
 void update_navigator(int16_t alerted);
 int32_t Rsave_document(void);
+void add_openrecent_path(const char *path);
 
 /* Script commands of the program itself. */
 int32_t Cget_version(int32_t count, char **words);

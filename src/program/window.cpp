@@ -40,3 +40,8 @@ void VLM_GetOffScreen(void) {}
 // Reads the ruler sizes again and gives every window its output back.
 // STAND-IN: document windows
 void VLM_GetOnScreen(void) {}
+
+// Opens a document window on the document and makes it current; until
+// document windows are built there is none to open.
+// STAND-IN: document windows
+DWindow *VLM_OpenDWindow(Document *) { return nullptr; }

@@ -122,6 +122,7 @@ int32_t VLM_DWindowClose(struct DWindow *window);
 
 /* Titles after a document's name changed, and the tool left. */
 void VLM_WindowRenamed(struct Document *document);
+struct DWindow *VLM_OpenDWindow(struct Document *document);
 void VLM_LeaveTool(struct DWindow *window);
 
 /* Damage, drawing sections and the view transform. */
