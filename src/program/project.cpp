@@ -2139,3 +2139,27 @@ int32_t open_file(const char *path, const TagItem *) {
 // come; reported to tests until documents are saved.
 // STAND-IN: opening and saving
 void auto_save(void) { talvenor::vlm::testNote("auto_save", nullptr); }
+
+// ============================================ import and export contexts
+
+// No data comes from a plug-in until loading exists: a paste has no
+// context to fill and fails.
+// STAND-IN: opening and saving
+LoadContext *VLM_BeginLoadA(uint16_t, Document *, void *, const TagItem *) { return nullptr; }
+
+// STAND-IN: opening and saving
+void *VLM_EndLoadA(LoadContext *, const TagItem *) { return nullptr; }
+
+// STAND-IN: opening and saving
+void VLM_AbortLoad(LoadContext *) {}
+
+// No data goes to a plug-in until saving exists: a copy has no context to
+// write from and fails.
+// STAND-IN: opening and saving
+SaveContext *VLM_BeginSaveA(uint16_t, Document *, List *) { return nullptr; }
+
+// STAND-IN: opening and saving
+int32_t VLM_EndSaveA(SaveContext *, const TagItem *) { return 0; }
+
+// STAND-IN: opening and saving
+int32_t VLM_AbortSave(SaveContext *) { return 1; }

@@ -324,6 +324,9 @@ int32_t VLM_SearchVStrToNativeBuffer(char *buffer, int32_t size, const uint8_t *
   X(STR_SCALE_200, 101, 311)              \
   X(STR_SCALE_400, 101, 312)              \
   X(STR_SCALE_OTHER, 101, 268)            \
+  X(STR_UNDO_TYPING, 101, 250)            \
+  X(STR_UNDO_TEXTCHANGE, 101, 251)        \
+  X(STR_UNDO_CHANGECASE, 101, 258)        \
   X(STR_HELPBOOK, 103, 1)
 
 enum ProgramStringId {
