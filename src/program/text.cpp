@@ -194,26 +194,6 @@ void VLM_ProcessText(LayoutElement *element, TextProcessFunc callback, void *use
 
 // ========================================================= text editing
 
-// Copies the selected text to the clipboard.
-// STAND-IN: text editing
-int32_t copy_text(int32_t, char **) { return 0; }
-
-// Copies the selected text to the clipboard and deletes it.
-// STAND-IN: text editing
-int32_t cut_text(int32_t, char **) { return 0; }
-
-// Deletes the selected text.
-// STAND-IN: text editing
-int32_t delete_text(int32_t, char **) { return 0; }
-
-// Inserts the clipboard's text at the text selection.
-// STAND-IN: text editing
-int32_t paste_text(int32_t, char **) { return 0; }
-
-// Selects all of the current text, or none of it, or a part.
-// STAND-IN: text editing
-int32_t select_text(int32_t, char **) { return 0; }
-
 // Copies a byte range of a text stream as self-contained text data.
 // STAND-IN: text editing
 int32_t readlocaltextdata(Document *, MHandle, uint32_t, uint32_t, MHandle, uint32_t *length) {
@@ -249,3 +229,6 @@ void VLM_GetTSPositions(Document *) {}
 // STAND-IN: text editing
 void VLM_RefreshNewTextSelection(Document *) {}
 
+// Scrolls the caret into view; there is no window to scroll yet.
+// STAND-IN: text editing
+void VLM_CursorOnScreen(Document *) {}

@@ -8,6 +8,9 @@
 #ifndef VELLUMET_TEXT_INTERNAL_H
 #define VELLUMET_TEXT_INTERNAL_H
 
+#include <functional>
+#include <vector>
+
 extern "C" {
 
 /* ------------------------------------------------------- the text stream
@@ -375,6 +378,85 @@ int32_t undorawdeletearticle(void *record, int32_t mode, struct UndoCapture *red
 #define TEXT_SUMMARYSIZE 5000
 void VLM_GetFillStrokeEditString(const struct FillStrokeEdit *record, char *buffer);
 
+/* Text editing commands: inserts, clipboard, deletion and drops, markers,
+ * kerns, inline objects and case, cursor movement and selection. */
+int32_t insert(int32_t count, char **words);
+int32_t insert_char(int32_t count, char **words);
+int32_t insert_space(int32_t count, char **words);
+int32_t insert_dash(int32_t count, char **words);
+int32_t insert_soft(int32_t count, char **words);
+int32_t insert_nonbreaking(int32_t count, char **words);
+int32_t insert_break(int32_t count, char **words);
+int32_t insert_control(int32_t count, char **words);
+int32_t insert_number(int32_t count, char **words);
+int32_t insert_name(int32_t count, char **words);
+int32_t insert_date(int32_t count, char **words);
+int32_t insert_time(int32_t count, char **words);
+int32_t insert_revision(int32_t count, char **words);
+int32_t remove_soft(int32_t count, char **words);
+int32_t Cdrop_text(int32_t count, char **words);
+int32_t edit_text(int32_t count, char **words);
+/* The work of CopyText and DeleteText, which CutText joins. */
+int32_t CopyText(struct Document *document, int32_t count, char **words);
+int32_t DeleteText(struct Document *document);
+int32_t insert_mark(int32_t count, char **words);
+int32_t Cinsert_figuremark(int32_t count, char **words);
+int32_t Cinsert_bookmark(int32_t count, char **words);
+int32_t insert_indexmark(int32_t count, char **words);
+int32_t set_pairkern(int32_t count, char **words);
+int32_t remove_pairkern(int32_t count, char **words);
+int32_t insert_inlineobject(int32_t count, char **words);
+int32_t make_uppercase(int32_t count, char **words);
+int32_t make_lowercase(int32_t count, char **words);
+int32_t make_capitalized(int32_t count, char **words);
+int32_t text_cursor(int32_t count, char **words);
+int32_t get_cursor(int32_t count, char **words);
+int32_t get_cursorcount(int32_t count, char **words);
+/* Expands the last text selection (every one from the first with
+ * `fromfirst`) to the whole text, its paragraph, word, container or line
+ * (EXPAND_); error 1010 without a selection. */
+#define EXPAND_ALL 0
+#define EXPAND_PARAGRAPH 1
+#define EXPAND_WORD 2
+#define EXPAND_CONTAINER 3
+#define EXPAND_LINE 4
+int32_t expandselect(struct Document *document, int16_t mode, int16_t fromfirst);
+int32_t VLM_ParagraphSelect(struct TextSelect *select);
+int32_t VLM_WordSelect(struct TextSelect *select);
+/* The cursor movements: the selection, the words from the keyword on; 1,
+ * or 0 when the words do not do. */
+typedef int32_t (*CursorFunc)(struct TextSelect *select, int32_t count, char **words);
+int32_t cursorleftTS(struct TextSelect *select, int32_t count, char **words);
+int32_t cursorrightTS(struct TextSelect *select, int32_t count, char **words);
+int32_t cursorbofTS(struct TextSelect *select, int32_t count, char **words);
+int32_t cursoreofTS(struct TextSelect *select, int32_t count, char **words);
+int32_t cursorbolTS(struct TextSelect *select, int32_t count, char **words);
+int32_t cursoreolTS(struct TextSelect *select, int32_t count, char **words);
+/* The caret kept in view; the input method told the caret moved, or
+ * switched off. */
+void VLM_CursorOnScreen(struct Document *document);
+void VLM_InputMethodReset(struct Document *document);
+void VLM_InputMethodOff(struct Document *document);
+/* A new selection (the caller's) at the point of the text container
+ * under the box of the page, or NULL. */
+struct TextSelect *VLM_GetSelection(void *page, void *root, const struct CBBox *box, COORD x, COORD y,
+                                    int16_t frontfirst);
+/* Import and export contexts around a plug-in call: opened for a data
+ * kind (MODSUB_FILTER_), then ended (the data placed, or written) or
+ * abandoned. A text context needs exactly one text selection. */
+struct LoadContext;
+struct SaveContext;
+struct LoadContext *VLM_BeginLoadA(uint16_t kind, struct Document *document, void *page, const struct TagItem *tags);
+void *VLM_EndLoadA(struct LoadContext *context, const struct TagItem *tags);
+void VLM_AbortLoad(struct LoadContext *context);
+struct SaveContext *VLM_BeginSaveA(uint16_t kind, struct Document *document, struct List *objects);
+int32_t VLM_EndSaveA(struct SaveContext *context, const struct TagItem *tags);
+int32_t VLM_AbortSave(struct SaveContext *context);
+/* A new selection (a caret at offset 0, in no list) in the first text
+ * container under the box of the page, tried from `node` front-most first
+ * (direction 1) or back-most first; NULL when there is none. */
+struct TextSelect *recursive_gettextselect(void *page, void *node, const struct CBBox *box, int16_t direction);
+
 /* Articles and text frames. */
 struct Article *VLM_CreateArticle(struct LayoutElement *element, struct UndoCapture *capture);
 void destroy_article(struct Article *article);
@@ -464,6 +546,33 @@ int32_t damagetext_subcmdparse(const uint8_t *bytes, uint32_t length, uint32_t c
 }  // extern "C"
 
 namespace talvenor::vlm {
+// Items of a text being built: characters and commands as VNUMs.
+using ItemBytes = std::vector<uint8_t>;
+void addVnum(ItemBytes &out, uint32_t number);
+// A block: its length as a VNUM, then its bytes.
+void addBlock(ItemBytes &out, const uint8_t *data, uint32_t length);
+void addCommand(ItemBytes &out, uint32_t code, uint32_t flags, const ItemBytes &payload);
+// A word of a command line in the current character set as characters (a
+// backslash and digits name a code point); false when it does not convert.
+bool addNativeText(ItemBytes &out, const char *text);
+// Whether a word is the keyword, letters without case.
+bool sameWord(const char *word, const char *keyword);
+// Items inserted at every text selection inside the open capture, which
+// the call closes: bracketed by text-damage records, a failure taken back.
+int32_t insertItemsStep(struct Document *document, const uint8_t *data, uint32_t length,
+                        struct UndoCapture *capture, bool replace);
+// An edit of every text selection as one undo step named `name`, bracketed
+// by text-damage records with the highlight hidden: `each` edits one
+// selection inside the capture, answers false when it failed and sets `redraw` when the
+// selection changed. A failure takes the whole step back (0); otherwise
+// the selections are placed again, with the extras of TEXTSTEP_.
+constexpr uint32_t TEXTSTEP_ONSCREEN = 0x1;     // the caret scrolled into view
+constexpr uint32_t TEXTSTEP_DROPPENDING = 0x2;  // pending attributes dropped
+constexpr uint32_t TEXTSTEP_INPUTRESET = 0x4;   // the input method told
+constexpr uint32_t TEXTSTEP_REFRESH = 0x8;      // menus and text attributes refreshed
+int32_t editEachSelection(struct Document *document, enum ProgramStringId name, uint32_t extras,
+                          const std::function<bool(struct TextSelect *select, struct UndoCapture *capture, bool &redraw)> &each);
+
 // The items of a text: where the first begins and how many bytes they
 // take, never more than the handle holds (none for a NULL handle).
 struct TextBytes {

@@ -329,6 +329,8 @@ int32_t VLM_SearchVStrToNativeBuffer(char *buffer, int32_t size, const uint8_t *
   X(STR_NOCOLOR, 101, 114)                \
   X(STR_SAMESTYLE, 101, 229)              \
   X(STR_CURRENTSTYLE, 101, 260)           \
+  X(STR_UNDO_TYPING, 101, 250)            \
+  X(STR_UNDO_CHANGECASE, 101, 258)        \
   X(STR_HELPBOOK, 103, 1)                 \
   X(STR_OPENTITLE, 101, 84)               \
   X(STR_SAVETITLE, 101, 89)               \
