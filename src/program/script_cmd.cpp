@@ -216,6 +216,11 @@ MacroCommand _script_func[] = {
     {"InsertPage", insert_page},
     {"DeletePage", delete_page},
     {"MovePage", move_page},
+    {"EditBookmark", Cedit_bookmark},
+    {"DeleteBookmark", Cdelete_bookmark},
+    {"FindText", find_text},
+    {"ReplaceText", replace_text},
+    {"ReplaceAttr", replace_attr},
     {nullptr, nullptr},
 };
 

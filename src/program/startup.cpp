@@ -428,6 +428,7 @@ void VLMExit(void) {
   TVD_DisplayExit(gd->display);
   VLM_FreeInstalledItems();
   for (List *list : {gd->typesizes, gd->typewidths, gd->viewscales}) TV_FreeList(list);
+  VLM_ExitFind();
   destroy_funcarrays();
   TV_MFree(gd);
   gd = nullptr;

@@ -214,24 +214,6 @@ int32_t paste_text(int32_t, char **) { return 0; }
 // STAND-IN: text editing
 int32_t select_text(int32_t, char **) { return 0; }
 
-// Copies a byte range of a text stream as self-contained text data.
-// STAND-IN: text editing
-int32_t readlocaltextdata(Document *, MHandle, uint32_t, uint32_t, MHandle, uint32_t *length) {
-  if (length) *length = 0;
-  return 0;
-}
-
-// Inserts text data into a text at a position.
-// STAND-IN: text editing
-int32_t writetextdata(Document *, TextEdit *, uint32_t *, const uint8_t *, uint32_t, UndoCapture *) { return 0; }
-
-// Writes a readable summary of the record; until the summaries exist it is
-// empty.
-// STAND-IN: text editing
-void VLM_GetFillStrokeEditString(const FillStrokeEdit *, char *buffer) {
-  if (buffer) buffer[0] = 0;
-}
-
 // Hides the document's text cursor or selection; there is none yet.
 // STAND-IN: text editing
 void VLM_RefreshTextSelection(Document *) {}
