@@ -150,6 +150,97 @@ STRINGITEM #560 :DL Envelope
 STRINGITEM #561 :Custom
 STRINGITEM #562 :Revision
 STRINGITEM #563 :Delete Revision
+STRINGITEM #474 :Edit Bookmark
+STRINGITEM #475 :Delete Bookmark
+STRINGITEM #250 :Replace
+STRINGITEM #117 :Attributes: 
+STRINGITEM #118 :Paragraph style 
+STRINGITEM #119 :Character style 
+STRINGITEM #120 :Font 
+STRINGITEM #121 :Style 
+STRINGITEM #122 :Size 
+STRINGITEM #123 :italic
+STRINGITEM #163 :none
+STRINGITEM #164 :on
+STRINGITEM #165 :off
+STRINGITEM #167 :bold
+STRINGITEM #168 :underline
+STRINGITEM #169 :outline
+STRINGITEM #170 :shadow
+STRINGITEM #171 :reverse
+STRINGITEM #172 :small caps
+STRINGITEM #173 :superscript
+STRINGITEM #174 :subscript
+STRINGITEM #175 :upper case
+STRINGITEM #176 :lower case
+STRINGITEM #177 :capitalised
+STRINGITEM #178 :Angle 
+STRINGITEM #179 :Baseline shift 
+STRINGITEM #180 :Alignment 
+STRINGITEM #181 :left
+STRINGITEM #182 :centred
+STRINGITEM #183 :right
+STRINGITEM #184 :justified
+STRINGITEM #185 :Last line flush 
+STRINGITEM #186 :Tracking 
+STRINGITEM #187 :Leading 
+STRINGITEM #188 :loose
+STRINGITEM #189 :normal
+STRINGITEM #190 :tight
+STRINGITEM #191 :very tight
+STRINGITEM #192 :very loose
+STRINGITEM #193 :range 
+STRINGITEM #194 : relative
+STRINGITEM #195 : automatic
+STRINGITEM #196 : fixed
+STRINGITEM #197 : grid
+STRINGITEM #198 :maintain
+STRINGITEM #199 :baseline grid
+STRINGITEM #200 : fixed
+STRINGITEM #201 : relative
+STRINGITEM #202 :Paragraph space 
+STRINGITEM #203 :Indents 
+STRINGITEM #204 :First line 
+STRINGITEM #205 :Minimum line 
+STRINGITEM #206 :Widows and orphans 
+STRINGITEM #207 :keep together
+STRINGITEM #208 :keep lines 
+STRINGITEM #209 :Bullet 
+STRINGITEM #210 :Drop cap 
+STRINGITEM #211 :Hyphenation 
+STRINGITEM #212 :Kerning 
+STRINGITEM #213 :Ligatures 
+STRINGITEM #214 :Hanging punctuation 
+STRINGITEM #215 :Optical alignment 
+STRINGITEM #216 :Language 
+STRINGITEM #217 :up
+STRINGITEM #218 :down
+STRINGITEM #219 :Tabs 
+STRINGITEM #222 :Direction 
+STRINGITEM #302 :Width 
+STRINGITEM #482 :Numbering 
+STRINGITEM #483 :Rule above 
+STRINGITEM #484 :Rule below 
+STRINGITEM #517 :Object style 
+STRINGITEM #518 :Stroked 
+STRINGITEM #519 :Stroke 
+STRINGITEM #520 :Filled 
+STRINGITEM #521 :Fill 
+STRINGITEM #522 :Linear blend 
+STRINGITEM #523 :Radial blend 
+STRINGITEM #524 :Shape blend 
+STRINGITEM #525 :colour 
+STRINGITEM #526 :from 
+STRINGITEM #527 :to 
+STRINGITEM #528 :White
+STRINGITEM #529 :Registration
+STRINGITEM #530 :Grey 
+STRINGITEM #531 :CMYK 
+STRINGITEM #532 :RGB 
+STRINGITEM #533 :HSV 
+STRINGITEM #534 :Lab 
+STRINGITEM #535 :Library 
+STRINGITEM #537 :stretch 
 
 ; The help book every help button opens.
 STRINGTABLE #103

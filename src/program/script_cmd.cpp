@@ -304,6 +304,11 @@ MacroCommand _script_func[] = {
     {"MakeUppercase", make_uppercase},
     {"MakeLowerCase", make_lowercase},
     {"MakeCapitalized", make_capitalized},
+    {"EditBookmark", Cedit_bookmark},
+    {"DeleteBookmark", Cdelete_bookmark},
+    {"FindText", find_text},
+    {"ReplaceText", replace_text},
+    {"ReplaceAttr", replace_attr},
     {nullptr, nullptr},
 };
 

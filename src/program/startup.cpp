@@ -429,6 +429,7 @@ void VLMExit(void) {
   VLM_FreeInstalledItems();
   VLM_FreeHostCopies();
   for (List *list : {gd->typesizes, gd->typewidths, gd->viewscales}) TV_FreeList(list);
+  VLM_ExitFind();
   destroy_funcarrays();
   TV_MFree(gd);
   gd = nullptr;

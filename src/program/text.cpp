@@ -194,28 +194,6 @@ void VLM_ProcessText(LayoutElement *element, TextProcessFunc callback, void *use
 
 // ========================================================= text editing
 
-// Copies a byte range of a text stream as self-contained text data.
-// STAND-IN: text editing
-int32_t readlocaltextdata(Document *, MHandle, uint32_t, uint32_t, MHandle, uint32_t *length) {
-  if (length) *length = 0;
-  return 0;
-}
-
-// Cleans a whole text: marks, inline objects and commands made whole again.
-// Until it exists nothing is cleaned, and the caller is told so.
-// STAND-IN: text editing
-int32_t cleanup_textcallback(TextEdit *, const TagItem *) { return 0; }
-
-// Inserts text data into a text at a position.
-// STAND-IN: text editing
-int32_t writetextdata(Document *, TextEdit *, uint32_t *, const uint8_t *, uint32_t, UndoCapture *) { return 0; }
-
-// Writes a readable summary of the record; until the summaries exist it is
-// empty.
-// STAND-IN: text editing
-void VLM_GetFillStrokeEditString(const FillStrokeEdit *, char *buffer) {
-  if (buffer) buffer[0] = 0;
-}
 
 // Hides the document's text cursor or selection; there is none yet.
 // STAND-IN: text editing

@@ -543,6 +543,98 @@ int32_t damagetextcmdpg(void *page, const struct TagItem *tags);
 int32_t damagetext_subcmdparse(const uint8_t *bytes, uint32_t length, uint32_t code, uint32_t kind,
                                const struct VStr *name);
 
+/* ------------------------------------------------- marks and bookmarks
+ *
+ * Markers in text carry a number as the first VNUM of their payload (text,
+ * index and figure marks) or a bookmark id. Walks find the next free number
+ * of a code in a layout element's tree and find a marker by number. */
+uint32_t VLM_GetNextMark(struct LayoutElement *element, uint16_t code);
+int32_t VLM_FindMark(struct LayoutElement *element, uint16_t code, uint32_t number, struct Object **frame,
+                     int16_t format);
+int32_t VLM_FindMarkName(struct LayoutElement *element, uint16_t code, uint32_t number, struct VStr *name,
+                         uint32_t maximum);
+
+/* A document's bookmark: a node of its bookmark list whose user data is
+ * its id; where it was last drawn, and its name, unique without case. */
+#define BOOKMARK_NAMESIZE 64
+struct Bookmark {
+  uint32_t id;
+  COORD x, y;
+  void *page;
+  struct VStr64 name;
+};
+struct Bookmark *VLM_CreateBookmark(struct Document *document, const struct VStr *name, struct UndoCapture *capture);
+int32_t VLM_UniqueBookmarkName(struct Document *document, struct Bookmark *bookmark);
+struct Bookmark *VLM_GetBookmark(struct Document **document, int32_t count, char **words);
+int32_t VLM_DeleteBookmark(struct Document *document, struct Bookmark *bookmark, struct UndoCapture *capture);
+struct Bookmark *VLM_UpdateBookmarkCache(struct Document *document, const uint8_t *payload, uint32_t length,
+                                         void *page, COORD x, COORD y);
+int32_t Cedit_bookmark(int32_t count, char **words);
+int32_t Cdelete_bookmark(int32_t count, char **words);
+
+/* Index topics and figure types: nodes of the document's lists whose user
+ * data is their id. */
+struct IndexTopic {
+  uint32_t id;
+  struct VStr64 name;
+  struct List *xrefs;
+  struct List *marks;
+};
+struct FigureType {
+  uint32_t id;
+  struct VStr64 name;
+  struct List *figures;
+};
+struct IndexTopic *VLM_CreateIndexTopic(struct Document *document, const struct VStr *name);
+struct FigureType *VLM_FindFigureType(struct Document *document, const struct VStr *name);
+struct FigureType *VLM_CreateFigureType(struct Document *document, const struct VStr *name,
+                                        struct UndoCapture *capture);
+
+/* ------------------------------------------------ text data interchange
+ *
+ * A run of text travels with the attribute set in force at its start in
+ * front of it (local form), and, for plug-ins, with every document-local id
+ * replaced by a name (general form). A run put into a text is followed by
+ * the set in force there, so that the text after it keeps its look. */
+int32_t readgeneraltextdata(struct Document *document, MHandle text, uint32_t start, uint32_t end, MHandle out,
+                            uint32_t *length);
+uint8_t *generalize_text(struct Document *document, const uint8_t *data, uint32_t length, uint32_t *newlength);
+uint8_t *localize_text(struct Document *document, const uint8_t *data, uint32_t length, uint32_t *newlength,
+                       struct UndoCapture *capture);
+int32_t localize_textedit_callback(struct TextEdit *edit, struct Document *document);
+/* Removes missing-font commands and commands restating what is in force;
+ * the capture comes as tag TEETAG_Capture. */
+int32_t cleanup_textcallback(struct TextEdit *edit, const struct TagItem *tags);
+int32_t cleanup_styletag(struct StyleTag *tag);
+int32_t write_text(void *node, const uint8_t *data, uint32_t length, struct UndoCapture *capture);
+int32_t Mwrite_text(void *node, const uint8_t *data, uint32_t length);
+int32_t Mread_text(void *node, MHandle out, uint32_t *length);
+/* The attribute set in force at an offset of a text, a new block (TV_MFree)
+ * with its length; NULL when memory runs out. */
+uint8_t *VLM_BuildAttributeSet(MHandle text, uint32_t offset, uint32_t *length);
+
+/* ------------------------------- attribute summaries and selection queries */
+void VLM_GetTextAttributesString(const struct TextAttributes *record, char *buffer);
+char *GetColorEditString(char *end, const struct ColorEdit *color);
+COORD VLM_GetTAFontSize(const struct TextAttributes *record);
+/* The caret of a selection's start as a box of no width over its line, in
+ * the frame's coordinates. */
+int32_t VLM_GetCursorLocation(struct TextSelect *select, struct CBBox *box);
+
+/* ------------------------------------------------------ find and replace */
+int32_t find_text(int32_t count, char **words);
+int32_t replace_text(int32_t count, char **words);
+int32_t replace_attr(int32_t count, char **words);
+int32_t findtext(MHandle text, uint32_t offset, uint32_t *start, uint32_t *end, int16_t skipfirst);
+int32_t find_textselect(struct Document *document, int16_t skipfirst);
+int32_t find_document(struct Document *document, struct Object **stop, int16_t skipfirst);
+struct Object *find_getfirstobject_lehandle(struct LayoutElement *element);
+struct Object *find_getnextobject(struct Object *object);
+uint16_t UnicodeWordType(uint32_t code);
+int32_t process_findattr(struct TextEdit *edit, const struct TagItem *tags);
+/* Frees the stored search strings and patterns at shut-down. */
+void VLM_ExitFind(void);
+
 }  // extern "C"
 
 namespace talvenor::vlm {

@@ -342,7 +342,98 @@ int32_t VLM_SearchVStrToNativeBuffer(char *buffer, int32_t size, const uint8_t *
   X(STR_QUITQUESTION, 101, 284)           \
   X(STR_REVERTQUESTION, 101, 289)         \
   X(STR_REVERTBUTTONS, 101, 290)          \
-  X(STR_AUTOSAVETITLE, 101, 334)
+  X(STR_AUTOSAVETITLE, 101, 334)         \
+  X(STR_UNDO_EDITBOOKMARK, 101, 474)      \
+  X(STR_UNDO_DELETEBOOKMARK, 101, 475)    \
+  X(STR_UNDO_REPLACE, 101, 250) \
+  X(STR_SUM_ATTRIBUTES, 101, 117) \
+  X(STR_SUM_PARAGRAPHTAG, 101, 118) \
+  X(STR_SUM_CHARACTERTAG, 101, 119) \
+  X(STR_SUM_FONT, 101, 120) \
+  X(STR_SUM_STYLE, 101, 121) \
+  X(STR_SUM_SIZE, 101, 122) \
+  X(STR_SUM_ITALIC, 101, 123) \
+  X(STR_SUM_NONE, 101, 163) \
+  X(STR_SUM_ON, 101, 164) \
+  X(STR_SUM_OFF, 101, 165) \
+  X(STR_SUM_BOLD, 101, 167) \
+  X(STR_SUM_UNDERLINE, 101, 168) \
+  X(STR_SUM_OUTLINE, 101, 169) \
+  X(STR_SUM_SHADOW, 101, 170) \
+  X(STR_SUM_REVERSE, 101, 171) \
+  X(STR_SUM_SMALLCAPS, 101, 172) \
+  X(STR_SUM_SUPERSCRIPT, 101, 173) \
+  X(STR_SUM_SUBSCRIPT, 101, 174) \
+  X(STR_SUM_UPPER, 101, 175) \
+  X(STR_SUM_LOWER, 101, 176) \
+  X(STR_SUM_CAPITALISED, 101, 177) \
+  X(STR_SUM_ANGLE, 101, 178) \
+  X(STR_SUM_BASELINE, 101, 179) \
+  X(STR_SUM_ALIGNMENT, 101, 180) \
+  X(STR_SUM_LEFT, 101, 181) \
+  X(STR_SUM_CENTRED, 101, 182) \
+  X(STR_SUM_RIGHT, 101, 183) \
+  X(STR_SUM_JUSTIFIED, 101, 184) \
+  X(STR_SUM_LASTLINE, 101, 185) \
+  X(STR_SUM_TRACKING, 101, 186) \
+  X(STR_SUM_LEADING, 101, 187) \
+  X(STR_SUM_LOOSE, 101, 188) \
+  X(STR_SUM_NORMAL, 101, 189) \
+  X(STR_SUM_TIGHT, 101, 190) \
+  X(STR_SUM_VERYTIGHT, 101, 191) \
+  X(STR_SUM_VERYLOOSE, 101, 192) \
+  X(STR_SUM_RANGE, 101, 193) \
+  X(STR_SUM_RELATIVE, 101, 194) \
+  X(STR_SUM_AUTOMATIC, 101, 195) \
+  X(STR_SUM_FIXED, 101, 196) \
+  X(STR_SUM_GRID, 101, 197) \
+  X(STR_SUM_MAINTAIN, 101, 198) \
+  X(STR_SUM_BASELINELEAD, 101, 199) \
+  X(STR_SUM_BASEFIXED, 101, 200) \
+  X(STR_SUM_BASERELATIVE, 101, 201) \
+  X(STR_SUM_SPACING, 101, 202) \
+  X(STR_SUM_INDENTS, 101, 203) \
+  X(STR_SUM_FIRSTLINE, 101, 204) \
+  X(STR_SUM_MINLINE, 101, 205) \
+  X(STR_SUM_WIDOWORPHAN, 101, 206) \
+  X(STR_SUM_KEEPTOGETHER, 101, 207) \
+  X(STR_SUM_KEEPLINES, 101, 208) \
+  X(STR_SUM_BULLET, 101, 209) \
+  X(STR_SUM_DROPCAP, 101, 210) \
+  X(STR_SUM_HYPHENATION, 101, 211) \
+  X(STR_SUM_KERNING, 101, 212) \
+  X(STR_SUM_LIGATURES, 101, 213) \
+  X(STR_SUM_HANGING, 101, 214) \
+  X(STR_SUM_OPTICAL, 101, 215) \
+  X(STR_SUM_LANGUAGE, 101, 216) \
+  X(STR_SUM_UP, 101, 217) \
+  X(STR_SUM_DOWN, 101, 218) \
+  X(STR_SUM_TABS, 101, 219) \
+  X(STR_SUM_DIRECTION, 101, 222) \
+  X(STR_SUM_WIDTH, 101, 302) \
+  X(STR_SUM_NUMBERING, 101, 482) \
+  X(STR_SUM_RULEABOVE, 101, 483) \
+  X(STR_SUM_RULEBELOW, 101, 484) \
+  X(STR_SUM_OBJECTSTYLE, 101, 517) \
+  X(STR_SUM_STROKED, 101, 518) \
+  X(STR_SUM_STROKE, 101, 519) \
+  X(STR_SUM_FILLED, 101, 520) \
+  X(STR_SUM_FILL, 101, 521) \
+  X(STR_SUM_LINEAR, 101, 522) \
+  X(STR_SUM_RADIAL, 101, 523) \
+  X(STR_SUM_SHAPE, 101, 524) \
+  X(STR_SUM_COLOURIS, 101, 525) \
+  X(STR_SUM_FROM, 101, 526) \
+  X(STR_SUM_TO, 101, 527) \
+  X(STR_SUM_COLOR1, 101, 528) \
+  X(STR_SUM_COLOR2, 101, 529) \
+  X(STR_SUM_COLOR3, 101, 530) \
+  X(STR_SUM_COLOR7, 101, 531) \
+  X(STR_SUM_COLOR4, 101, 532) \
+  X(STR_SUM_COLOR5, 101, 533) \
+  X(STR_SUM_COLOR6, 101, 534) \
+  X(STR_SUM_COLOR8, 101, 535) \
+  X(STR_SUM_STRETCH, 101, 537)
 
 enum ProgramStringId {
 #define VLM_STRING_ID(name, table, id) name,
@@ -533,6 +624,18 @@ struct ScriptRecord {
   MHandle body;        /* 32-bit length, the text, at least one zero */
 };
 
+/* The find-and-replace state the find commands and their palette share for
+ * the whole run: the last search and replacement (search strings, owned),
+ * the switches (0 or 1), the direction the palette shows (the search always
+ * runs forward), the scopes (0 the current text, 1 chapter, 2 document) and
+ * the attribute patterns (made with the defaults on first use, owned). */
+struct FindState {
+  struct VStr *find, *replace;
+  uint16_t wholewords, casesensitive, ignoreaccents, wildcards;
+  uint16_t direction, scope, attributescope;
+  struct TextAttributes *findattributes, *replaceattributes;
+};
+
 /* The one global program record of a run: made by start-up, freed last.
  * Fields are added as their areas arrive; each starts at 0 or NULL unless
  * its area says otherwise. */
@@ -677,6 +780,8 @@ struct GlobalData {
   /* The texts handed to plug-ins by the host's get functions, one kept
    * copy per kind (HostCopySlot). */
   struct VStr *hostcopies[11];
+  /* The last search and its switches. */
+  struct FindState find;
 };
 
 /* The program's globals: the application record, the global program record,
