@@ -282,6 +282,7 @@ const ModuleFunction modfunctbl[] = {
     {VLMHOST_GetPrintPrefs, entry(Mget_printprefs)},
     {VLMHOST_NewTag, entry(Mnew_tag)},
     {VLMHOST_GetTag, entry(Mget_tag)},
+    {VLMHOST_NewArticle, entry(Mnew_article)},
     {MODFUNC_CONTINUE, fillstrokemodfunctbl},
     {0, nullptr},
 };

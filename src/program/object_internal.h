@@ -269,6 +269,32 @@ int32_t draw_box(int32_t count, char **words);
 int32_t edit_box(int32_t count, char **words);
 int32_t get_box(int32_t count, char **words);
 
+/* Text columns: a rectangular text frame whose container gives its
+ * columns. */
+struct Column {
+  struct Object object;
+  COORD left, top, right, bottom; /* the frame box, parent coordinates before the rotation */
+};
+/* One closed rectangle per column of the frame's container (one for a
+ * column in no article), in the column's own coordinates. */
+int32_t fillpath_column(struct Object *object, struct TVD_Output *output);
+/* The column's geometry record: box, display box and rotation centre. */
+int32_t captureundo_column(struct Object *object, struct UndoCapture *capture);
+int32_t undo_column(void *record, int32_t mode, struct UndoCapture *redo);
+/* The interactive events of columns: information, the edit-palette page,
+ * the resize drag, key messages and the handle under the pointer. */
+uintptr_t info_COLUMN(struct Object *object, const struct TagItem *tags);
+uintptr_t editpalette_COLUMN(struct Object *object, const struct TagItem *tags);
+uintptr_t resize_COLUMN(struct Object *object, const struct TagItem *tags);
+uintptr_t winmsg_COLUMN(struct Object *object, const struct TagItem *tags);
+uintptr_t pointgrab_COLUMN(struct Object *object, const struct TagItem *tags);
+/* Host function: a new column under a parent (no undo, no container). */
+struct Object *Mnew_column(void *parent, COORD left, COORD top, COORD right, COORD bottom,
+                           const struct TagItem *tags);
+int32_t draw_column(int32_t count, char **words);
+int32_t create_columns(int32_t count, char **words);
+int32_t edit_column(int32_t count, char **words);
+
 /* --------------------------------------------------------- undo and redo */
 
 /* How an undo record is called: take the change back (recording its
