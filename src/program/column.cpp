@@ -60,25 +60,6 @@ void setBox(Column &column, const CBBox &box) {
   centreOnBox(column);
 }
 
-TM2D *turned(const TM2D *map, const Object &object, COORD cx, COORD cy) {
-  TM2D *copy = map ? TV_CloneTM2D(map) : TV_CreateTM2D(vlmApp);
-  if (copy) TV_RotateTM2D(copy, object.angle1, 1000, object.angle2, 1000, cx, cy);
-  return copy;
-}
-
-TM2D *turned(const TM2D *map, const Object &object) { return turned(map, object, object.centerx, object.centery); }
-
-bool beginTurned(TVD_Output *output, const Object &object) {
-  if (!TVD_BeginObjectOutput(output)) return false;
-  TVD_RotateAbout(output, object.angle1, object.angle2, object.centerx, object.centery);
-  return true;
-}
-
-int32_t endTurned(TVD_Output *output, bool done) {
-  const int32_t closed = TVD_EndObjectOutput(output);
-  return done ? closed : 0;
-}
-
 // The container of a column that is a text frame; NULL for a plain column,
 // which is no error.
 Container *containerOf(Object *object, Article **article = nullptr) {
@@ -188,7 +169,7 @@ int32_t bound_COLUMN(Object *object, const TagItem *tags) {
   Column &column = columnOf(object);
   centreOnBox(column);
   keepCoordBox(column);
-  TM2D *t = turned(mapOf(tags), *object);
+  TM2D *t = turnedMap(mapOf(tags), *object);
   if (!t) return 0;
   VLM_ClearCBBox(&object->displaybox);
   Corner corners[4];
@@ -213,18 +194,12 @@ int32_t boundAfter(Object *object, const TagItem *tags) {
   return answer;
 }
 
-int32_t getdisplaybbox_COLUMN(Object *object, const TagItem *tags) {
-  auto *box = reinterpret_cast<CBBox *>(tagData(tags, OBJTAG_Box));
-  if (!box) return 0;
-  VLM_AddCBBoxCBBox(box, &object->displaybox);
-  return 1;
-}
 
 int32_t getcoordbbox_COLUMN(Object *object, const TagItem *tags) {
   auto *box = reinterpret_cast<CBBox *>(tagData(tags, OBJTAG_Box));
   if (!box) return 0;
   const TM2D *map = mapOf(tags);
-  TM2D *t = map ? turned(map, *object) : nullptr;
+  TM2D *t = map ? turnedMap(map, *object) : nullptr;
   if (map && !t) return 0;
   Corner corners[4];
   cornersOf(columnOf(object), corners);
@@ -237,8 +212,7 @@ int32_t inrange_COLUMN(Object *object, const TagItem *tags) {
   const auto *probe = reinterpret_cast<const CBBox *>(tagData(tags, OBJTAG_Box));
   TVD_Output *output = outputOf(tags);
   if (!probe || !output) return 0;
-  const CBBox &d = object->displaybox;
-  if (probe->right < d.left || probe->bottom < d.top || d.right < probe->left || d.bottom < probe->top) return 0;
+  if (!touchesDisplayBox(*object, *probe)) return 0;
   const uint32_t mode = tagData(tags, OBJTAG_Mode) & 0xFF;
   auto lasso = reinterpret_cast<MHandle>(tagData(tags, OBJTAG_Lasso));
   if (!beginTurned(output, *object)) return 0;
@@ -263,12 +237,6 @@ int32_t getselection_COLUMN(Object *object, const TagItem *tags) {
   return 1;
 }
 
-int32_t gettm2d_COLUMN(Object *object, const TagItem *tags) {
-  auto *map = reinterpret_cast<TM2D *>(tagData(tags, OBJTAG_TM2D));
-  if (!map) return 0;
-  TV_RotateTM2D(map, object->angle1, 1000, object->angle2, 1000, object->centerx, object->centery);
-  return 1;
-}
 
 int32_t setoutputtm2d_COLUMN(Object *object, const TagItem *tags) {
   TVD_Output *output = outputOf(tags);
@@ -306,7 +274,7 @@ int32_t scale_COLUMN(Object *object, const TagItem *tags) {
   if (!s || !map) return 0;
   if (!captureundo_column(object, captureOf(tags))) return 0;
   Column &column = columnOf(object);
-  TM2D *before = turned(map, *object);
+  TM2D *before = turnedMap(map, *object);
   if (!before) return 0;
   Corner a{}, b{}, centre{};
   TV_ApplyTM2D(before, &a.x, &a.y, column.left, column.top);
@@ -315,7 +283,7 @@ int32_t scale_COLUMN(Object *object, const TagItem *tags) {
   TV_ApplyTM2D(s, &a.x, &a.y, a.x, a.y);
   TV_ApplyTM2D(s, &b.x, &b.y, b.x, b.y);
   TV_ApplyTM2D(s, &centre.x, &centre.y, object->centerx, object->centery);
-  TM2D *after = turned(map, *object, centre.x, centre.y);
+  TM2D *after = turnedMap(map, *object, centre.x, centre.y);
   if (!after) return 0;
   object->centerx = centre.x, object->centery = centre.y;
   TV_InverseApplyTM2D(after, &column.left, &column.top, a.x, a.y);
@@ -464,10 +432,6 @@ int32_t topath_COLUMN(Object *object, const TagItem *tags) {
   return endTurned(output, fillpath_column(object, output) != 0);
 }
 
-uintptr_t objectcallback_COLUMN(Object *object, const TagItem *tags) {
-  auto fn = reinterpret_cast<ObjectCallback>(tagData(tags, OBJTAG_Callback));
-  return fn ? static_cast<uint32_t>(fn(object, tags)) : 0;
-}
 
 uintptr_t duplicate_COLUMN(Object *object, const TagItem *tags) {
   return reinterpret_cast<uintptr_t>(duplicateOBJECT(reinterpret_cast<void *>(tagData(tags, OBJTAG_Parent)), object,
@@ -538,14 +502,7 @@ int32_t autotextframe_COLUMN(Object *object, const TagItem *tags) {
   Page *page = nextPage(element, step);
   Object *copy = page ? VLM_NewObject(page, sizeof(Column), 1, step) : nullptr;
   if (copy) {
-    copy->kind = object->kind;
-    copy->flags = object->flags & ~OBFLAG_TEXTFRAME;
-    copy->coordbox = object->coordbox;
-    copy->displaybox = object->displaybox;
-    copy->centerx = object->centerx, copy->centery = object->centery;
-    copy->angle1 = object->angle1, copy->angle2 = object->angle2;
-    copy->standoffx = object->standoffx, copy->standoffy = object->standoffy;
-    copy->attachment = 0;
+    copyHeader(copy, object);
     const Column &from = columnOf(object);
     Column &to = columnOf(copy);
     to.left = from.left, to.top = from.top, to.right = from.right, to.bottom = from.bottom;
@@ -568,16 +525,16 @@ uintptr_t objectevent_column(Object *object, uint32_t event, const TagItem *tags
   if (!object) return 0;
   switch (event) {
     case OBJEVENT_COLORLIST: return VLM_BuildColorListFS(object, tags, kFillAndStroke);
-    case OBJEVENT_OBJECTCALLBACK: return objectcallback_COLUMN(object, tags);
+    case OBJEVENT_OBJECTCALLBACK: return callObjectBack(object, tags);
     case OBJEVENT_TEXTCALLBACK:
     case OBJEVENT_LOAD:
     case OBJEVENT_SAVE:
     case OBJEVENT_DELETE: return 1;
     case OBJEVENT_DUPLICATE: return duplicate_COLUMN(object, tags);
-    case OBJEVENT_GETTM2D: return gettm2d_COLUMN(object, tags);
+    case OBJEVENT_GETTM2D: return turnTagMap(object, tags);
     case OBJEVENT_SETOUTPUTTM2D: return setoutputtm2d_COLUMN(object, tags);
     case OBJEVENT_BOUND: return bound_COLUMN(object, tags);
-    case OBJEVENT_DISPLAYBBOX: return getdisplaybbox_COLUMN(object, tags);
+    case OBJEVENT_DISPLAYBBOX: return addDisplayBox(object, tags);
     case OBJEVENT_COORDBBOX: return getcoordbbox_COLUMN(object, tags);
     case OBJEVENT_INRANGE: return inrange_COLUMN(object, tags);
     case OBJEVENT_GETSELECTION: return getselection_COLUMN(object, tags);

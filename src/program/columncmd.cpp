@@ -236,18 +236,12 @@ COORD geometryWidth(Object *object) {
   return TV_DiffCOORD(box.right, box.left);
 }
 
-TM2D *turnedAbout(const TM2D *map, const Object &object) {
-  TM2D *copy = map ? TV_CloneTM2D(map) : TV_CreateTM2D(vlmApp);
-  if (copy) TV_RotateTM2D(copy, object.angle1, 1000, object.angle2, 1000, object.centerx, object.centery);
-  return copy;
-}
-
 // The top-left corner mapped through the parent's map turned about the
 // object's centre.
 void turnedCorner(const TM2D *map, Object *object, COORD &x, COORD &y) {
   const Column &column = columnOf(object);
   x = column.left, y = column.top;
-  if (TM2D *t = turnedAbout(map, *object)) {
+  if (TM2D *t = turnedMap(map, *object)) {
     TV_ApplyTM2D(t, &x, &y, column.left, column.top);
     TV_FreeTM2D(t);
   }

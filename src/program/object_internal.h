@@ -778,6 +778,25 @@ inline uintptr_t tagData(const struct TagItem *tags, uint32_t tag, uintptr_t oth
 // An object, or the object that a reference node made for export names.
 struct Object *objectOfNode(void *node);
 
+// What the kinds' events share. The map turned by the object's angles
+// about a centre (its own by default) maps the object's unturned
+// geometry; a NULL map gives the turn alone; the caller frees it.
+TM2D *turnedMap(const TM2D *map, const struct Object &object, COORD cx, COORD cy);
+TM2D *turnedMap(const TM2D *map, const struct Object &object);
+// An object bracket on the output turned the same way; false when it does
+// not open. Its end closes it, and a failed step inside fails the event.
+bool beginTurned(struct TVD_Output *output, const struct Object &object);
+int32_t endTurned(struct TVD_Output *output, bool done);
+// Events 3 (the callback of the tag), 13 (the tag's map turned) and 16
+// (the display box added to the tag's box).
+uintptr_t callObjectBack(struct Object *object, const struct TagItem *tags);
+int32_t turnTagMap(struct Object *object, const struct TagItem *tags);
+int32_t addDisplayBox(struct Object *object, const struct TagItem *tags);
+// Whether a probe overlaps the display box, touching edges included.
+bool touchesDisplayBox(const struct Object &object, const struct CBBox &probe);
+// The header fields a copy takes over from its source.
+void copyHeader(struct Object *copy, const struct Object *source);
+
 // The size a kind asks for a new object of its own (0: it makes none so).
 uint32_t kindObjectSize(int16_t kind);
 
