@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "TalvenorOS_testing.h"
 #include "VellumetHost.h"
 #include "program_fixture.h"
 
@@ -67,6 +68,11 @@ Points endPoints(TVD_Output *output) {
 
 class Columns : public ProgramTest {
  protected:
+  void TearDown() override {
+    OS_TestFailAllocationsAfter(-1);
+    ProgramTest::TearDown();
+  }
+
   void SetUp() override {
     ProgramTest::SetUp();
     document = VLM_TestCreateDocument(4, 0);
@@ -694,6 +700,42 @@ TEST_F(Columns, AnOverflowingArticleGetsALikeFrameOnANewPage) {
 
   Object *plain = Mnew_column(page1, 0, 0, 100, 100, nullptr);
   EXPECT_EQ(VLM_ObjectEvent(plain, OBJEVENT_AUTOTEXTFRAME, TAG_END), 0u) << "in no article";
+}
+
+}  // namespace
+
+namespace {
+
+// Objects of a page and its articles' count, to see that a failed command
+// left nothing behind.
+int32_t objectsOn(void *page) {
+  int32_t count = 0;
+  for (Object *object = VLM_GetChildOB(page); object; object = static_cast<Object *>(TV_NextNode(object))) ++count;
+  return count;
+}
+
+TEST_F(Columns, ColumnCommandsThatRunOutOfMemoryLeaveNothingBehind) {
+  const std::string lines[] = {"DrawColumn 1i 1i 3i 4i COLUMNS 2 PAGE 1",
+                               "CreateColumns PAGE 3 TO 6 INDIVIDUAL COLUMNS 2 IDLIST ids"};
+  for (const std::string &line : lines) {
+    bool done = false;
+    for (int32_t allowed = 0; allowed < 400 && !done; allowed += 7) {
+      const int32_t articles = TV_CountNodes(document->le.articles);
+      const int32_t pages = VLM_GetLayoutElementPageCount(&document->le);
+      const int32_t onPage1 = objectsOn(page1);
+      void *page3 = VLM_FindPage(&document->le, 3);
+      const int32_t onPage3 = objectsOn(page3);
+      OS_TestFailAllocationsAfter(allowed);
+      done = run(line) == 1;
+      OS_TestFailAllocationsAfter(-1);
+      if (done) break;
+      EXPECT_EQ(TV_CountNodes(document->le.articles), articles) << line << ", " << allowed;
+      EXPECT_EQ(VLM_GetLayoutElementPageCount(&document->le), pages) << line << ", " << allowed;
+      EXPECT_EQ(objectsOn(page1), onPage1) << line << ", " << allowed;
+      EXPECT_EQ(objectsOn(page3), onPage3) << line << ", " << allowed;
+    }
+    EXPECT_TRUE(done) << line;
+  }
 }
 
 }  // namespace
