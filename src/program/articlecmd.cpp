@@ -31,7 +31,9 @@ constexpr size_t kLongestElementPath = 200;
 constexpr uint32_t kLastAttributeCode = 199;
 constexpr uint32_t kStructureBits = 0x3;
 
-Container *firstContainer(const Article *article) { return static_cast<Container *>(TV_FirstNode(article->containers)); }
+Container *firstContainer(const Article *article) {
+  return static_cast<Container *>(TV_FirstNode(article->containers));
+}
 Container *nextContainer(Container *container) { return static_cast<Container *>(TV_NextNode(container)); }
 LayoutElement *elementOf(const Article *article) { return static_cast<LayoutElement *>(article->node.parent); }
 
@@ -106,9 +108,9 @@ bool copySettings(List *from, List **to) {
   if (!copy) return false;
   for (void *entry = TV_FirstNode(from); entry; entry = TV_NextNode(entry)) {
     const uint32_t size = entrySize(entry);
-    void *node = size ? TV_CreateNode(vlmApp, size, NODEATTR_UserData, TV_GetNodeAttr(entry, NODEATTR_UserData),
-                                      TAG_END)
-                      : nullptr;
+    void *node = size
+                     ? TV_CreateNode(vlmApp, size, NODEATTR_UserData, TV_GetNodeAttr(entry, NODEATTR_UserData), TAG_END)
+                     : nullptr;
     if (!node) {
       TV_FreeList(copy);
       return false;
@@ -297,8 +299,10 @@ class RouteStep {
       if (std::find(unique.begin(), unique.end(), article) == unique.end()) unique.push_back(article);
     std::unique_ptr<RouteState> state = snapshot(unique);
     state_ = state.get();
-    if (!addRouteRecord(capture, std::move(state))) state_ = nullptr;
-    else record_ = TV_FirstNode(capture->records);
+    if (!addRouteRecord(capture, std::move(state)))
+      state_ = nullptr;
+    else
+      record_ = TV_FirstNode(capture->records);
   }
   bool ready() const { return !capture_ || record_; }
   // An article made by the step had no containers and no text before it.
@@ -780,8 +784,8 @@ bool applySettings(const FrameSettings &s, int32_t count, char **words, Article 
 // button goes ahead.
 bool removalAgreed() {
   DWindow *window = CurDWindow;
-  return TV_AlertRequesterA(vlmApp, window ? window->window : nullptr, ALERT_WARNING,
-                            programText(STR_REMOVEFRAMETEXT), programText(STR_DELETEPAGEBUTTONS), nullptr) == 1;
+  return TV_AlertRequesterA(vlmApp, window ? window->window : nullptr, ALERT_WARNING, programText(STR_REMOVEFRAMETEXT),
+                            programText(STR_DELETEPAGEBUTTONS), nullptr) == 1;
 }
 
 enum class FrameStep { Done, Failed, Refused };
@@ -883,8 +887,7 @@ Article *articleOfId(const char *word) {
   const int32_t id = VLM_AtoI(word, nullptr, nullptr);
   if (id <= 0 || !gd) return nullptr;
   for (void *node = TV_FirstNode(gd->documents); node; node = TV_NextNode(node))
-    if (Article *article = articleInTree(&static_cast<Document *>(node)->le, static_cast<uint32_t>(id)))
-      return article;
+    if (Article *article = articleInTree(&static_cast<Document *>(node)->le, static_cast<uint32_t>(id))) return article;
   return nullptr;
 }
 
@@ -967,8 +970,8 @@ int32_t undo_articlefields(void *data, int32_t mode, UndoCapture *redo);
 bool captureFields(Article *article, UndoCapture *capture) {
   char *path = article->linkpath ? TV_DuplicatePath(vlmApp, article->linkpath) : nullptr;
   if (article->linkpath && !path) return false;
-  const ArticleFieldsRecord record{article,          article->name,      article->description, article->author,
-                                   article->copyright, article->linkflags, path};
+  const ArticleFieldsRecord record{
+      article, article->name, article->description, article->author, article->copyright, article->linkflags, path};
   if (captureRecord(capture, undo_articlefields, record)) return true;
   TV_FreePath(path);
   return false;
@@ -1252,7 +1255,9 @@ int32_t Mget_articleattr(void *node, const TagItem *tags) {
     const uintptr_t where = item->ti_Data;
     if (!where) continue;
     switch (item->ti_Tag) {
-      case ARTATTR_LinkFormat: std::memcpy(reinterpret_cast<void *>(where), &article->linkformat, sizeof(char *)); break;
+      case ARTATTR_LinkFormat:
+        std::memcpy(reinterpret_cast<void *>(where), &article->linkformat, sizeof(char *));
+        break;
       case ARTATTR_Name:
         if (!handOut(0, &article->name, where)) return 0;
         break;

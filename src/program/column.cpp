@@ -37,9 +37,7 @@ const TM2D *mapOf(const TagItem *tags) { return reinterpret_cast<const TM2D *>(t
 TVD_Output *outputOf(const TagItem *tags) { return reinterpret_cast<TVD_Output *>(tagData(tags, OBJTAG_Output)); }
 UndoCapture *captureOf(const TagItem *tags) { return reinterpret_cast<UndoCapture *>(tagData(tags, OBJTAG_Capture)); }
 
-COORD saturate(int64_t value) {
-  return static_cast<COORD>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
-}
+COORD saturate(int64_t value) { return static_cast<COORD>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
 
 COORD middle(COORD a, COORD b) { return static_cast<COORD>((int64_t(a) + b) >> 1); }
 
@@ -123,8 +121,8 @@ struct ColumnRecord {
 
 ColumnRecord recordOf(Object *object) {
   const Column &column = columnOf(object);
-  return {object, column.left, column.top, column.right, column.bottom, object->displaybox, object->centerx,
-          object->centery};
+  return {object,        column.left,        column.top,      column.right,
+          column.bottom, object->displaybox, object->centerx, object->centery};
 }
 
 }  // namespace
@@ -194,7 +192,6 @@ int32_t boundAfter(Object *object, const TagItem *tags) {
   return answer;
 }
 
-
 int32_t getcoordbbox_COLUMN(Object *object, const TagItem *tags) {
   auto *box = reinterpret_cast<CBBox *>(tagData(tags, OBJTAG_Box));
   if (!box) return 0;
@@ -236,7 +233,6 @@ int32_t getselection_COLUMN(Object *object, const TagItem *tags) {
   if (inrange_COLUMN(object, tags)) VLM_AddObjectToOBList(list, object);
   return 1;
 }
-
 
 int32_t setoutputtm2d_COLUMN(Object *object, const TagItem *tags) {
   TVD_Output *output = outputOf(tags);
@@ -432,12 +428,10 @@ int32_t topath_COLUMN(Object *object, const TagItem *tags) {
   return endTurned(output, fillpath_column(object, output) != 0);
 }
 
-
 uintptr_t duplicate_COLUMN(Object *object, const TagItem *tags) {
-  return reinterpret_cast<uintptr_t>(duplicateOBJECT(reinterpret_cast<void *>(tagData(tags, OBJTAG_Parent)), object,
-                                                     sizeof(Column),
-                                                     static_cast<int16_t>(tagData(tags, OBJTAG_Mode, 1)),
-                                                     captureOf(tags)));
+  return reinterpret_cast<uintptr_t>(
+      duplicateOBJECT(reinterpret_cast<void *>(tagData(tags, OBJTAG_Parent)), object, sizeof(Column),
+                      static_cast<int16_t>(tagData(tags, OBJTAG_Mode, 1)), captureOf(tags)));
 }
 
 int32_t loaded_COLUMN(Object *object, const TagItem *tags) {
@@ -582,7 +576,8 @@ bool masterFrame(LayoutElement *element, int32_t number, NewFrame &frame) {
   if (masterpage->flags & MPFLAG_LANDSCAPE) page = {page.top, page.left, page.bottom, page.right};
   int64_t left = page.left + int64_t(masterpage->margininside);
   int64_t right = page.right - int64_t(masterpage->marginoutside);
-  if (side == 1) left = page.left + int64_t(masterpage->marginoutside), right = page.right - int64_t(masterpage->margininside);
+  if (side == 1)
+    left = page.left + int64_t(masterpage->marginoutside), right = page.right - int64_t(masterpage->margininside);
   if (side == 2) right = page.right - int64_t(masterpage->margininside);
   frame.box = {saturate(left), saturate(page.top + int64_t(masterpage->margintop)), saturate(right),
                saturate(page.bottom - int64_t(masterpage->marginbottom))};

@@ -95,8 +95,7 @@ int32_t draw_column(int32_t count, char **words) {
   container->gutter = gd->columngutter;
   readColumns(count, words, container->columns);
   readGutter(count, words, container->gutter);
-  if (!(note ? VLM_SetYellowColumnFSD(object) : VLM_SetColumnFSD(object)))
-    return group::failStep(document, capture);
+  if (!(note ? VLM_SetYellowColumnFSD(object) : VLM_SetColumnFSD(object))) return group::failStep(document, capture);
   if (!VLM_ObjectDrawn(object, capture)) return group::failStep(document, capture);
   VLM_EndUndoCapture(capture);
   return 1;
@@ -214,8 +213,8 @@ int32_t create_columns(int32_t count, char **words) {
   for (int32_t number = first; number <= last; ++number)
     if (!layOutPage(layout, number, capture)) return failLayout(document, capture, layout.ids);
   if (layout.ids) {
-    const bool stored = TV_AddMacroArrayInt(layout.ids, "COUNT", layout.made) &&
-                        TV_SetMacroVarArray(vlmApp, variable, layout.ids);
+    const bool stored =
+        TV_AddMacroArrayInt(layout.ids, "COUNT", layout.made) && TV_SetMacroVarArray(vlmApp, variable, layout.ids);
     if (!stored) return failLayout(document, capture, layout.ids);
     TV_FreeMacroArray(layout.ids);
   }

@@ -238,8 +238,8 @@ TEST_F(Columns, EachColumnIsOneRectangleOfTheFrame) {
   container->settings = TV_CreateList(vlmApp, TAG_END);
   TV_AddNodeTail(container->settings, entry);
   container->columns = 2;
-  EXPECT_EQ(rectanglesOf(column), (Points{{0, 0}, {100, 0}, {100, 500}, {0, 500}, {150, 0}, {450, 0}, {450, 500},
-                                          {150, 500}}))
+  EXPECT_EQ(rectanglesOf(column),
+            (Points{{0, 0}, {100, 0}, {100, 500}, {0, 500}, {150, 0}, {450, 0}, {450, 500}, {150, 500}}))
       << "custom widths, not the frame's edge";
 
   container->columns = 0;
