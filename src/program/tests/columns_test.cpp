@@ -507,6 +507,15 @@ TEST_F(Columns, LinkingPastFramesOfTheSameArticleMovesThemToANewOne) {
   EXPECT_EQ(chains(), after);
 }
 
+TEST_F(Columns, RoutingByPointFindsTheFrameUnderIt) {
+  Object *left = draw("1i 1i 3i 4i"), *right = draw("5i 1i 7i 4i");
+  ASSERT_EQ(run("SetTextRouting FROM 2i 2i PAGE 1 TO 6i 2i PAGE 1"), 1) << errorText();
+  EXPECT_EQ(articleOf(right), articleOf(left));
+  EXPECT_EQ(frameIds(articleOf(left)), (std::vector<uint32_t>{left->id, right->id}));
+  EXPECT_EQ(run("SetTextRouting FROM 2i 2i PAGE 1 TO 4i 6i PAGE 1"), 0);
+  EXPECT_EQ(error(), 1009u) << "no frame there";
+}
+
 TEST_F(Columns, RoutingToAnotherDocumentIsRefused) {
   Object *here = draw();
   Document *other = VLM_TestCreateDocument(1, 0);
