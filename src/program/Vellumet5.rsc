@@ -48,6 +48,7 @@ STRINGITEM #260 :Mixed
 STRINGITEM #264 :-1,-1,900,700
 STRINGITEM #268 :Other
 STRINGITEM #279 :Other...
+STRINGITEM #280 :The frame holds the article's only text.|Remove the frame and delete the article with its text?
 STRINGITEM #281 :^Delete|~Cancel
 STRINGITEM #282 :%s: save the changes to "%s" before closing?
 STRINGITEM #283 :^Save|Don't Save|~Cancel
@@ -92,6 +93,11 @@ STRINGITEM #381 :Delete Point
 STRINGITEM #382 :Split Point
 STRINGITEM #392 :Create Compound
 STRINGITEM #393 :Dissolve Compound
+STRINGITEM #394 :Draw Column
+STRINGITEM #395 :Create Columns
+STRINGITEM #396 :Text Frame
+STRINGITEM #397 :Link Text Frames
+STRINGITEM #398 :Break Text Link
 STRINGITEM #399 :Draw Box
 STRINGITEM #412 :Group
 STRINGITEM #413 :Ungroup
@@ -112,6 +118,7 @@ STRINGITEM #443 :Document Setup
 STRINGITEM #444 :New Style
 STRINGITEM #445 :Change Style
 STRINGITEM #446 :Delete Style
+STRINGITEM #450 :Article
 STRINGITEM #456 :see
 STRINGITEM #457 :see also
 STRINGITEM #458 :–

@@ -197,6 +197,32 @@ typedef int32_t (*VLMHost_AttrFunc)(void *node, const struct TagItem *tags);
 
 #define VLMHOST_OBJECTREF 0x8009
 
+/* Articles and text columns for import filters: a new article in the
+ * layout element above a node, a new column (no container) in front of a
+ * parent's objects. */
+#define VLMHOST_NewArticle 22 /* void *(void *node, const struct TagItem *tags) */
+#define VLMHOST_NewColumn 43  /* struct Object *(void *parent, COORD l, COORD t, COORD r, COORD b, const struct TagItem *) */
+
+/* Article attribute tags. Set: the value (names as VStr pointers); get: a
+ * pointer to where the answer goes. A text-range node of article text
+ * stands for its article. */
+#define ARTATTR_LinkFormat 0x80000004u /* const char * or NULL */
+#define ARTATTR_Name 0x80000029u
+#define ARTATTR_Desc 0x8000002Au
+#define ARTATTR_Author 0x8000002Bu
+#define ARTATTR_Copyright 0x8000002Cu
+#define ARTATTR_FileLink 0x8000002Eu   /* struct VLMFileLink * */
+#define ARTATTR_Number 0x80000045u
+#define ARTATTR_Containers 0x80000046u /* get only */
+#define ARTATTR_Anchored 0x800000BCu   /* get: the word holds an attachment key; the object goes back, or NULL */
+/* The file an article's text is linked to: flags bit 0 EXTERNAL. */
+struct VLMFileLink {
+  uint16_t flags;
+  uint16_t pathform;
+  uint32_t date, time;
+  char *path;
+};
+
 /* Object attribute tags. Set: the value, or a pointer to boxes, points and
  * records; get: a pointer to where the answer goes; booleans are 16-bit. */
 #define OBJATTR_FrameInsets 0x80000041u

@@ -14,6 +14,8 @@ constexpr uint16_t kRecomputeBoth = CONTAINER_LINES | CONTAINER_SHAPE;
 constexpr uint16_t kNewLinkPathFormat = 5;
 constexpr int16_t kOnlyWhenWrapping = 1;
 
+uint32_t lastArticleId = 0;
+
 bool isFrame(const Object *object) { return object && (object->flags & OBFLAG_TEXTFRAME); }
 
 Container *firstContainer(const Article *article) {
@@ -311,6 +313,7 @@ Article *VLM_CreateArticle(LayoutElement *element, UndoCapture *capture) {
   auto *article = static_cast<Article *>(TV_CreateNode(vlmApp, sizeof(Article), TAG_END));
   if (!article) return nullptr;
   article->node.nodetype = NODETYPE_ARTICLE;
+  article->id = ++lastArticleId;
   article->linkpathform = kNewLinkPathFormat;
   article->number = -1;
   article->anchored = TV_CreateList(vlmApp, TAG_END);
@@ -732,13 +735,3 @@ int32_t refreshq_container(TVD_Output *, void *, Object *) { return 0; }
 // The article name and description dialog of the selected text.
 // STAND-IN: text flow
 void Redit_article(void) {}
-
-// Applies the tags a plug-in sets on an article or a range of its text.
-// Until articles exist nothing is applied, and the plug-in is told so.
-// STAND-IN: text flow
-int32_t Mset_articleattr(void *, const TagItem *) { return 0; }
-
-// Answers the tags a plug-in asks of an article or a range of its text.
-// Until articles exist nothing is answered, and the plug-in is told so.
-// STAND-IN: text flow
-int32_t Mget_articleattr(void *, const TagItem *) { return 0; }

@@ -70,30 +70,6 @@ void centreOnBox(Box &box) {
   box.object.centery = middle(box.y1, box.y2);
 }
 
-// A copy of the map turned by the object's angles about a centre: it maps
-// the box's own coordinates. NULL map: the turn alone.
-TM2D *turned(const TM2D *map, const Object &object, COORD cx, COORD cy) {
-  TM2D *copy = map ? TV_CloneTM2D(map) : TV_CreateTM2D(vlmApp);
-  if (copy) TV_RotateTM2D(copy, object.angle1, 1000, object.angle2, 1000, cx, cy);
-  return copy;
-}
-
-TM2D *turned(const TM2D *map, const Object &object) { return turned(map, object, object.centerx, object.centery); }
-
-// Opens an object bracket on the output turned by the object's angles
-// about its centre; false when the bracket does not open.
-bool beginTurned(TVD_Output *output, const Object &object) {
-  if (!TVD_BeginObjectOutput(output)) return false;
-  TVD_RotateAbout(output, object.angle1, object.angle2, object.centerx, object.centery);
-  return true;
-}
-
-// Closes the bracket; a failed step inside it fails the event.
-int32_t endTurned(TVD_Output *output, bool done) {
-  const int32_t closed = TVD_EndObjectOutput(output);
-  return done ? closed : 0;
-}
-
 // ------------------------------------------------------------- undo
 
 struct BoxRecord {
@@ -236,7 +212,7 @@ int32_t bound_BOX(Object *object, const TagItem *tags) {
   Box &box = boxOf(object);
   centreOnBox(box);
   keepCoordBox(box);
-  TM2D *t = turned(map, *object);
+  TM2D *t = turnedMap(map, *object);
   if (!t) return 0;
   VLM_ClearCBBox(&object->displaybox);
   Point corners[BOX_CORNERS];
@@ -264,12 +240,6 @@ int32_t boundAfter(Object *object, const TagItem *tags) {
   return answer;
 }
 
-int32_t getdisplaybbox_BOX(Object *object, const TagItem *tags) {
-  auto *box = reinterpret_cast<CBBox *>(tagData(tags, OBJTAG_Box));
-  if (!box) return 0;
-  VLM_AddCBBoxCBBox(box, &object->displaybox);
-  return 1;
-}
 
 // With a map the corners go through it turned by the angles; without one
 // they are added as they are, which is how widths are measured.
@@ -277,7 +247,7 @@ int32_t getcoordbbox_BOX(Object *object, const TagItem *tags) {
   auto *box = reinterpret_cast<CBBox *>(tagData(tags, OBJTAG_Box));
   if (!box) return 0;
   const TM2D *map = mapOf(tags);
-  TM2D *t = map ? turned(map, *object) : nullptr;
+  TM2D *t = map ? turnedMap(map, *object) : nullptr;
   if (map && !t) return 0;
   Point corners[BOX_CORNERS];
   cornersOf(boxOf(object), corners);
@@ -294,8 +264,7 @@ int32_t inrange_BOX(Object *object, const TagItem *tags) {
   const auto *probe = reinterpret_cast<const CBBox *>(tagData(tags, OBJTAG_Box));
   TVD_Output *output = outputOf(tags);
   if (!probe || !output) return 0;
-  const CBBox &d = object->displaybox;
-  if (probe->right < d.left || probe->bottom < d.top || d.right < probe->left || d.bottom < probe->top) return 0;
+  if (!touchesDisplayBox(*object, *probe)) return 0;
   const uint32_t mode = tagData(tags, OBJTAG_Mode) & 0xFF;
   auto lasso = reinterpret_cast<MHandle>(tagData(tags, OBJTAG_Lasso));
   if (!beginTurned(output, *object)) return 0;
@@ -322,12 +291,6 @@ int32_t getselection_BOX(Object *object, const TagItem *tags) {
   return 1;
 }
 
-int32_t gettm2d_BOX(Object *object, const TagItem *tags) {
-  auto *map = reinterpret_cast<TM2D *>(tagData(tags, OBJTAG_TM2D));
-  if (!map) return 0;
-  TV_RotateTM2D(map, object->angle1, 1000, object->angle2, 1000, object->centerx, object->centery);
-  return 1;
-}
 
 int32_t setoutputtm2d_BOX(Object *object, const TagItem *tags) {
   TVD_Output *output = outputOf(tags);
@@ -368,7 +331,7 @@ int32_t scale_BOX(Object *object, const TagItem *tags) {
   if (!s || !map) return 0;
   if (!captureundo_box(object, captureOf(tags))) return 0;
   Box &box = boxOf(object);
-  TM2D *t1 = turned(map, *object);
+  TM2D *t1 = turnedMap(map, *object);
   if (!t1) return 0;
   Point p1{}, p2{};
   TV_ApplyTM2D(t1, &p1.x, &p1.y, box.x1, box.y1);
@@ -378,7 +341,7 @@ int32_t scale_BOX(Object *object, const TagItem *tags) {
   TV_ApplyTM2D(s, &p2.x, &p2.y, p2.x, p2.y);
   Point centre{};
   TV_ApplyTM2D(s, &centre.x, &centre.y, object->centerx, object->centery);
-  TM2D *t2 = turned(map, *object, centre.x, centre.y);
+  TM2D *t2 = turnedMap(map, *object, centre.x, centre.y);
   if (!t2) return 0;
   object->centerx = centre.x, object->centery = centre.y;
   TV_InverseApplyTM2D(t2, &box.x1, &box.y1, p1.x, p1.y);
@@ -453,10 +416,6 @@ int32_t info_BOX() {
   return 1;
 }
 
-uintptr_t objectcallback_BOX(Object *object, const TagItem *tags) {
-  auto fn = reinterpret_cast<ObjectCallback>(tagData(tags, OBJTAG_Callback));
-  return fn ? static_cast<uint32_t>(fn(object, tags)) : 0;
-}
 
 uintptr_t duplicate_BOX(Object *object, const TagItem *tags) {
   return reinterpret_cast<uintptr_t>(duplicateOBJECT(reinterpret_cast<void *>(tagData(tags, OBJTAG_Parent)), object,
@@ -476,16 +435,16 @@ uintptr_t objectevent_box(Object *object, uint32_t event, const TagItem *tags) {
   if (!object) return 0;
   switch (event) {
     case OBJEVENT_COLORLIST: return VLM_BuildColorListFS(object, tags, kFillAndStroke);
-    case OBJEVENT_OBJECTCALLBACK: return objectcallback_BOX(object, tags);
+    case OBJEVENT_OBJECTCALLBACK: return callObjectBack(object, tags);
     case OBJEVENT_TEXTCALLBACK:
     case OBJEVENT_LOAD:
     case OBJEVENT_SAVE:
     case OBJEVENT_DELETE: return 1;
     case OBJEVENT_DUPLICATE: return duplicate_BOX(object, tags);
-    case OBJEVENT_GETTM2D: return gettm2d_BOX(object, tags);
+    case OBJEVENT_GETTM2D: return turnTagMap(object, tags);
     case OBJEVENT_SETOUTPUTTM2D: return setoutputtm2d_BOX(object, tags);
     case OBJEVENT_BOUND: return bound_BOX(object, tags);
-    case OBJEVENT_DISPLAYBBOX: return getdisplaybbox_BOX(object, tags);
+    case OBJEVENT_DISPLAYBBOX: return addDisplayBox(object, tags);
     case OBJEVENT_COORDBBOX: return getcoordbbox_BOX(object, tags);
     case OBJEVENT_INRANGE: return inrange_BOX(object, tags);
     case OBJEVENT_GETSELECTION: return getselection_BOX(object, tags);
@@ -668,7 +627,7 @@ void placeCorners(Object *object, char **position, bool adjust, UndoCapture *cap
   TM2D *map = VLM_CreateObjectParentTM2D(object);
   const Point first = readPoint(object, position), second = readPoint(object, position + 2);
   Point p = first;
-  if (TM2D *before = turned(map, *object)) {
+  if (TM2D *before = turnedMap(map, *object)) {
     TV_ApplyTM2D(before, &p.x, &p.y, first.x, first.y);
     TV_FreeTM2D(before);
   }
@@ -676,7 +635,7 @@ void placeCorners(Object *object, char **position, bool adjust, UndoCapture *cap
   centreOnBox(box);
   if (adjust) {
     Point q = first;
-    if (TM2D *after = turned(map, *object)) {
+    if (TM2D *after = turnedMap(map, *object)) {
       TV_ApplyTM2D(after, &q.x, &q.y, first.x, first.y);
       TV_FreeTM2D(after);
     }

@@ -302,6 +302,7 @@ const ModuleFunction modfunctbl[] = {
     {VLMHOST_ReadGuides, entry(Mread_guidedata)},
     {VLMHOST_NewSpread, entry(Mnew_spread)},
     {VLMHOST_NewPage, entry(Mnew_page)},
+    {VLMHOST_NewArticle, entry(Mnew_article)},
     {MODFUNC_CONTINUE, fillstrokemodfunctbl},
     {0, nullptr},
 };

@@ -269,6 +269,32 @@ int32_t draw_box(int32_t count, char **words);
 int32_t edit_box(int32_t count, char **words);
 int32_t get_box(int32_t count, char **words);
 
+/* Text columns: a rectangular text frame whose container gives its
+ * columns. */
+struct Column {
+  struct Object object;
+  COORD left, top, right, bottom; /* the frame box, parent coordinates before the rotation */
+};
+/* One closed rectangle per column of the frame's container (one for a
+ * column in no article), in the column's own coordinates. */
+int32_t fillpath_column(struct Object *object, struct TVD_Output *output);
+/* The column's geometry record: box, display box and rotation centre. */
+int32_t captureundo_column(struct Object *object, struct UndoCapture *capture);
+int32_t undo_column(void *record, int32_t mode, struct UndoCapture *redo);
+/* The interactive events of columns: information, the edit-palette page,
+ * the resize drag, key messages and the handle under the pointer. */
+uintptr_t info_COLUMN(struct Object *object, const struct TagItem *tags);
+uintptr_t editpalette_COLUMN(struct Object *object, const struct TagItem *tags);
+uintptr_t resize_COLUMN(struct Object *object, const struct TagItem *tags);
+uintptr_t winmsg_COLUMN(struct Object *object, const struct TagItem *tags);
+uintptr_t pointgrab_COLUMN(struct Object *object, const struct TagItem *tags);
+/* Host function: a new column under a parent (no undo, no container). */
+struct Object *Mnew_column(void *parent, COORD left, COORD top, COORD right, COORD bottom,
+                           const struct TagItem *tags);
+int32_t draw_column(int32_t count, char **words);
+int32_t create_columns(int32_t count, char **words);
+int32_t edit_column(int32_t count, char **words);
+
 /* --------------------------------------------------------- undo and redo */
 
 /* How an undo record is called: take the change back (recording its
@@ -751,6 +777,25 @@ inline uintptr_t tagData(const struct TagItem *tags, uint32_t tag, uintptr_t oth
 
 // An object, or the object that a reference node made for export names.
 struct Object *objectOfNode(void *node);
+
+// What the kinds' events share. The map turned by the object's angles
+// about a centre (its own by default) maps the object's unturned
+// geometry; a NULL map gives the turn alone; the caller frees it.
+TM2D *turnedMap(const TM2D *map, const struct Object &object, COORD cx, COORD cy);
+TM2D *turnedMap(const TM2D *map, const struct Object &object);
+// An object bracket on the output turned the same way; false when it does
+// not open. Its end closes it, and a failed step inside fails the event.
+bool beginTurned(struct TVD_Output *output, const struct Object &object);
+int32_t endTurned(struct TVD_Output *output, bool done);
+// Events 3 (the callback of the tag), 13 (the tag's map turned) and 16
+// (the display box added to the tag's box).
+uintptr_t callObjectBack(struct Object *object, const struct TagItem *tags);
+int32_t turnTagMap(struct Object *object, const struct TagItem *tags);
+int32_t addDisplayBox(struct Object *object, const struct TagItem *tags);
+// Whether a probe overlaps the display box, touching edges included.
+bool touchesDisplayBox(const struct Object &object, const struct CBBox &probe);
+// The header fields a copy takes over from its source.
+void copyHeader(struct Object *copy, const struct Object *source);
 
 // The size a kind asks for a new object of its own (0: it makes none so).
 uint32_t kindObjectSize(int16_t kind);

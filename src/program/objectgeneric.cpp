@@ -8,13 +8,12 @@
 #include "vellumet_internal.h"
 
 using talvenor::vlm::programText;
+using talvenor::vlm::tagData;
 using talvenor::vlm::wrapAngle;
 
-namespace {
-
-// The header fields a copy takes over; the text-frame bit stays behind,
-// since the copy is a frame only once it has an article of its own.
-void copyHeader(Object *copy, const Object *source) {
+// The text-frame bit stays behind, since the copy is a frame only once it
+// is a container of an article.
+void talvenor::vlm::copyHeader(Object *copy, const Object *source) {
   copy->kind = source->kind;
   copy->flags = source->flags & ~OBFLAG_TEXTFRAME;
   copy->coordbox = source->coordbox;
@@ -24,6 +23,53 @@ void copyHeader(Object *copy, const Object *source) {
   copy->standoffx = source->standoffx, copy->standoffy = source->standoffy;
   copy->attachment = 0;
 }
+
+TM2D *talvenor::vlm::turnedMap(const TM2D *map, const Object &object, COORD cx, COORD cy) {
+  TM2D *copy = map ? TV_CloneTM2D(map) : TV_CreateTM2D(vlmApp);
+  if (copy) TV_RotateTM2D(copy, object.angle1, 1000, object.angle2, 1000, cx, cy);
+  return copy;
+}
+
+TM2D *talvenor::vlm::turnedMap(const TM2D *map, const Object &object) {
+  return turnedMap(map, object, object.centerx, object.centery);
+}
+
+bool talvenor::vlm::beginTurned(TVD_Output *output, const Object &object) {
+  if (!TVD_BeginObjectOutput(output)) return false;
+  TVD_RotateAbout(output, object.angle1, object.angle2, object.centerx, object.centery);
+  return true;
+}
+
+int32_t talvenor::vlm::endTurned(TVD_Output *output, bool done) {
+  const int32_t closed = TVD_EndObjectOutput(output);
+  return done ? closed : 0;
+}
+
+uintptr_t talvenor::vlm::callObjectBack(Object *object, const TagItem *tags) {
+  auto fn = reinterpret_cast<ObjectCallback>(tagData(tags, OBJTAG_Callback));
+  return fn ? static_cast<uint32_t>(fn(object, tags)) : 0;
+}
+
+int32_t talvenor::vlm::turnTagMap(Object *object, const TagItem *tags) {
+  auto *map = reinterpret_cast<TM2D *>(tagData(tags, OBJTAG_TM2D));
+  if (!map) return 0;
+  TV_RotateTM2D(map, object->angle1, 1000, object->angle2, 1000, object->centerx, object->centery);
+  return 1;
+}
+
+int32_t talvenor::vlm::addDisplayBox(Object *object, const TagItem *tags) {
+  auto *box = reinterpret_cast<CBBox *>(tagData(tags, OBJTAG_Box));
+  if (!box) return 0;
+  VLM_AddCBBoxCBBox(box, &object->displaybox);
+  return 1;
+}
+
+bool talvenor::vlm::touchesDisplayBox(const Object &object, const CBBox &probe) {
+  const CBBox &d = object.displaybox;
+  return !(probe.right < d.left || probe.bottom < d.top || d.right < probe.left || d.bottom < probe.top);
+}
+
+namespace {
 
 // Unlinks and frees a copy that cannot become what its source was.
 void discardCopy(Object *copy, UndoCapture *capture) {
@@ -55,7 +101,7 @@ Object *duplicateOBJECT(void *parent, Object *object, uint32_t size, int16_t inf
   if (!parent || !object || size < sizeof(Object)) return nullptr;
   Object *copy = VLM_NewObject(parent, size, infront, capture);
   if (!copy) return nullptr;
-  copyHeader(copy, object);
+  talvenor::vlm::copyHeader(copy, object);
   if (object->fsd) copy->fsd = VLM_DuplicateFSData(object->fsd);
   std::memcpy(reinterpret_cast<uint8_t *>(copy) + sizeof(Object),
               reinterpret_cast<const uint8_t *>(object) + sizeof(Object), size - sizeof(Object));

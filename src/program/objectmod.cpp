@@ -387,6 +387,7 @@ const ModuleFunction objectmodfunctbl[] = {
     {VLMHOST_NewGroup, reinterpret_cast<const void *>(Mnew_group)},
     {VLMHOST_NewCompound, reinterpret_cast<const void *>(Mnew_compound)},
     {VLMHOST_NewBox, reinterpret_cast<const void *>(Mnew_box)},
+    {VLMHOST_NewColumn, reinterpret_cast<const void *>(Mnew_column)},
     {VLMHOST_LoadObjectData, reinterpret_cast<const void *>(Mload_objectdata)},
     {VLMHOST_SaveObjectData, reinterpret_cast<const void *>(Msave_objectdata)},
     {VLMHOST_LoadObject, reinterpret_cast<const void *>(Mload_object)},

@@ -284,6 +284,7 @@ struct Article {
   int32_t number;              /* -1 when it has none */
   int32_t containercount;
   struct List *containers;     /* in text order */
+  uint32_t id;                 /* what scripts name it by; never reused in a run */
 };
 
 /* Text editing. */
@@ -501,6 +502,42 @@ int32_t cleanup_textcallback(struct TextEdit *edit, const struct TagItem *tags);
  * stands for its article. */
 int32_t Mset_articleattr(void *article, const struct TagItem *tags);
 int32_t Mget_articleattr(void *article, const struct TagItem *tags);
+/* A new article for plug-ins in the layout element above the node (no
+ * undo). */
+struct Article *Mnew_article(void *node, const struct TagItem *tags);
+/* One more column frame for an article whose text overflows, on the page
+ * after the last of its layout element. */
+int32_t autocolumn(struct Article *article, struct UndoCapture *capture);
+/* The article a command's keywords name (ARTICLEID, ARTICLE, else the
+ * one text selection), and its overset state after composing it. */
+struct Article *VLM_GetArticle(int32_t count, char **words);
+int32_t VLM_GetArticleOverset(struct Article *article);
+/* Splits an article before a container: that container and the later
+ * ones move to a new article with the text they showed. */
+int32_t break_article(struct Article *article, int32_t position, struct UndoCapture *capture);
+/* The frontmost (frontmost = 1) or backmost text frame under a point of
+ * the top page, searched from a node; NULL when none. */
+struct Object *recursive_gettextroute(void *top, void *node, COORD x, COORD y, int16_t frontmost);
+/* Text frames, routing and article commands. */
+int32_t set_textframe(int32_t count, char **words);
+int32_t get_textframe(int32_t count, char **words);
+int32_t set_textrouting(int32_t count, char **words);
+int32_t break_textrouting(int32_t count, char **words);
+int32_t get_articleids(int32_t count, char **words);
+int32_t get_articleid(int32_t count, char **words);
+int32_t get_articlename(int32_t count, char **words);
+int32_t set_articlename(int32_t count, char **words);
+int32_t get_articledesc(int32_t count, char **words);
+int32_t set_articledesc(int32_t count, char **words);
+int32_t set_article(int32_t count, char **words);
+int32_t get_article(int32_t count, char **words);
+int32_t get_articlewordcount(int32_t count, char **words);
+int32_t get_articleoverset(int32_t count, char **words);
+/* A container's column count, gutter, custom widths and margins, recorded
+ * together; and one kind of column-settings entry taken away. */
+int32_t captureundo_columnsettings(struct Article *article, struct Container *container,
+                                   struct UndoCapture *capture);
+void removeColumnSetting(struct Container *container, uintptr_t kind);
 
 /* Style tags and text variables: found by name in a layout element and
  * its parents (NULL, with error 1006 or 1007, when none), made, freed. */
