@@ -38,7 +38,7 @@ STRINGITEM #240 :Nudge
 STRINGITEM #241 :Scale
 STRINGITEM #242 :Align
 STRINGITEM #243 :Distribute
-STRINGITEM #250 :Typing
+STRINGITEM #250 :Text Edit
 STRINGITEM #251 :Text Change
 STRINGITEM #253 :Delete
 STRINGITEM #255 :Paste
@@ -159,7 +159,6 @@ STRINGITEM #562 :Revision
 STRINGITEM #563 :Delete Revision
 STRINGITEM #474 :Edit Bookmark
 STRINGITEM #475 :Delete Bookmark
-STRINGITEM #250 :Replace
 STRINGITEM #117 :Attributes: 
 STRINGITEM #118 :Paragraph style 
 STRINGITEM #119 :Character style 

@@ -520,7 +520,7 @@ int32_t replace_text(int32_t count, char **words) {
   if (!document) return 0;
   find.scope = scope;
   if (!hasFindString()) return invalidParameter();
-  UndoCapture *capture = VLM_BeginUndoCapture(document, programText(STR_UNDO_REPLACE));
+  UndoCapture *capture = VLM_BeginUndoCapture(document, programText(STR_UNDO_TEXTEDIT));
   if (!capture) return 0;
   VLM_TextDamageUndoCapture(capture, document, TEXTDAMAGE_BEFORE);
   VLM_RefreshTextSelection(document);
@@ -604,7 +604,7 @@ int32_t replace_attr(int32_t count, char **words) {
   Document *document = scopeOf(count, words, scope, element);
   if (!document) return 0;
   find.attributescope = scope;
-  UndoCapture *capture = VLM_BeginUndoCapture(document, programText(STR_UNDO_REPLACE));
+  UndoCapture *capture = VLM_BeginUndoCapture(document, programText(STR_UNDO_TEXTEDIT));
   if (!capture) return 0;
   if (!VLM_TextDamageUndoCapture(capture, document, TEXTDAMAGE_BEFORE)) {
     VLM_AbortUndoCapture(capture);

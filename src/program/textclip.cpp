@@ -133,7 +133,7 @@ int32_t paste_text(int32_t count, char **words) {
   Document *document = VLM_GetDocument(count, words);
   if (!document) return 0;
   // Without its undo step a paste could not be taken back: it fails.
-  UndoCapture *capture = VLM_BeginUndoCapture(document, programText(STR_UNDO_TYPING));
+  UndoCapture *capture = VLM_BeginUndoCapture(document, programText(STR_UNDO_TEXTEDIT));
   if (!capture) return 0;
   VLM_TextDamageUndoCapture(capture, document, TEXTDAMAGE_BEFORE);
   uint32_t pasteWord = 0;
@@ -186,7 +186,7 @@ int32_t Cdrop_text(int32_t count, char **words) {
     TV_FreeNode(target);
     return invalidParameter();
   }
-  UndoCapture *capture = VLM_BeginUndoCapture(document, programText(STR_UNDO_TYPING));
+  UndoCapture *capture = VLM_BeginUndoCapture(document, programText(STR_UNDO_TEXTEDIT));
   if (!capture) {
     TV_FreeNode(target);
     return invalidParameter();
@@ -241,7 +241,7 @@ int32_t edit_text(int32_t count, char **words) {
   const bool backspace = TV_FindArg(count, words, "BACKSPACE") > 0;
   if (!backspace && TV_FindArg(count, words, "DELETE") <= 0) return 1;
   constexpr uint32_t kExtras = TEXTSTEP_DROPPENDING | TEXTSTEP_ONSCREEN | TEXTSTEP_INPUTRESET | TEXTSTEP_REFRESH;
-  return editEachSelection(document, STR_UNDO_TYPING, kExtras,
+  return editEachSelection(document, STR_UNDO_TEXTEDIT, kExtras,
                            [backspace](TextSelect *select, UndoCapture *capture, bool &redraw) {
                              widen(select, backspace);
                              if (select->start == select->end) return true;

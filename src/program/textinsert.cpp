@@ -179,7 +179,7 @@ bool storableCharacter(int64_t code) { return code > 0 && code <= 0x10FFFF && (c
 
 // The common frame: the items go in at every selection as one step.
 int32_t insertItems(Document *document, const ItemBytes &items) {
-  UndoCapture *capture = VLM_BeginUndoCapture(document, programText(STR_UNDO_TYPING));
+  UndoCapture *capture = VLM_BeginUndoCapture(document, programText(STR_UNDO_TEXTEDIT));
   if (!capture) return 0;
   return insertItemsStep(document, items.data(), static_cast<uint32_t>(items.size()), capture, true);
 }

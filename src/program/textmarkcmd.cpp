@@ -260,7 +260,7 @@ int32_t insert_inlineobject(int32_t count, char **words) {
   } catch (const std::bad_alloc &) {
     return 0;
   }
-  UndoCapture *capture = beginTextStep(document, STR_UNDO_TYPING);
+  UndoCapture *capture = beginTextStep(document, STR_UNDO_TEXTEDIT);
   if (!capture) return 0;
   bool rangeDeleted = false;
   if (select && owner) {

@@ -336,7 +336,7 @@ int32_t VLM_SearchVStrToNativeBuffer(char *buffer, int32_t size, const uint8_t *
   X(STR_NOCOLOR, 101, 114)                \
   X(STR_SAMESTYLE, 101, 229)              \
   X(STR_CURRENTSTYLE, 101, 260)           \
-  X(STR_UNDO_TYPING, 101, 250)            \
+  X(STR_UNDO_TEXTEDIT, 101, 250)            \
   X(STR_UNDO_CHANGECASE, 101, 258)        \
   X(STR_HELPBOOK, 103, 1)                 \
   X(STR_OPENTITLE, 101, 84)               \
@@ -352,7 +352,6 @@ int32_t VLM_SearchVStrToNativeBuffer(char *buffer, int32_t size, const uint8_t *
   X(STR_AUTOSAVETITLE, 101, 334)         \
   X(STR_UNDO_EDITBOOKMARK, 101, 474)      \
   X(STR_UNDO_DELETEBOOKMARK, 101, 475)    \
-  X(STR_UNDO_REPLACE, 101, 250) \
   X(STR_SUM_ATTRIBUTES, 101, 117) \
   X(STR_SUM_PARAGRAPHTAG, 101, 118) \
   X(STR_SUM_CHARACTERTAG, 101, 119) \
