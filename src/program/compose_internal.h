@@ -250,13 +250,18 @@ int32_t SetTS(struct PositionStruct *position, struct TextSelect *select, COORD 
 void PositionGlyph(struct PositionStruct *position, const uint8_t **cursor, int32_t *left, uint32_t character);
 void position_string(struct PositionStruct *position, const uint8_t *bytes, int32_t length);
 
-/* Drawing composed lines on the position struct's output: every line
- * (0 when the user cancelled), quickly, and after an edit only the lines
- * that differ from the old table within the first and last line given. */
+/* Drawing composed lines on an output, in a PositionStruct made on it. */
 int32_t RefreshLTable(struct PositionStruct *position);
 int32_t RefreshQLTable(struct PositionStruct *position);
 int32_t RefreshTSLTable(struct PositionStruct *position, struct TextSelect *select, MHandle oldlines, int32_t oldcount,
-                        uint32_t first, uint32_t last);
+                        uint32_t firstline, uint32_t lastline);
+void VLM_DamageDWindowTextBBox(struct DWindow *window, const COORD *box);
+void DisplayGlyph(struct PositionStruct *position, const uint8_t **cursor, int32_t *left, uint32_t character);
+void display_string(struct PositionStruct *position, const uint8_t *bytes, int32_t length);
+void DisplayRuleAbove(struct PositionStruct *position);
+void DisplayRuleBelow(struct PositionStruct *position);
+void DisplayLeader(struct PositionStruct *position, uint32_t leader);
+int16_t gettextplacefunc(int32_t x1, int32_t y1, int32_t x2, int32_t y2, struct TVD_ProcessPathInfo *info);
 
 /* Handlers of the text commands in composition and in position walks:
  * the tables the dispatch arrays are made from, each ended by a row
@@ -271,6 +276,10 @@ struct PositionCommandRow {
 };
 extern const struct FormatCommandRow format_func[];
 extern const struct PositionCommandRow position_func[];
+/* The display handlers, by the same kind of table. */
+extern const struct PositionCommandRow display_func[];
+/* The quick variant of the inline-object handler, for quick redraws. */
+void displayq_TEXT_INLINEOBJECT(struct PositionStruct *position, const uint8_t **cursor, int32_t *remaining);
 
 /* Field texts: what a field command shows, made for the page the view is
  * composed for. Each answers 1 when it made a text. */
@@ -348,6 +357,18 @@ uint32_t changeCase(const FormatAttributes &attributes, uint32_t character, uint
 // and `extra` raised by their count; the character itself when none forms.
 uint32_t longestLigature(struct TVD_Output *output, const FormatAttributes &attributes, uint32_t character,
                          const uint8_t **cursor, int32_t *left, int32_t longest, int32_t *extra);
+// A counted block of a payload, stepped over; a block claiming more than
+// remains ends the payload: false, nothing left to read.
+bool readBlock(const uint8_t **cursor, int32_t *left, const uint8_t **bytes, int32_t *length);
+// The object anchored in a container's text under an id, or NULL; its box
+// in its parent's coordinates.
+struct Object *inlineObject(const ContainerView *view, uint32_t id);
+CBBox objectBox(struct Object *object);
+// Draws the inline object a payload names at the pen and moves the pen
+// past it; the quick form keeps the pending text line.
+void drawInlineObject(PositionStruct *position, const uint8_t **cursor, int32_t *remaining, bool quick);
+// The display handler of a command, on its payload.
+void displayCommand(PositionStruct *position, const TextItem &item);
 // Drop-cap sizes by line count, percent of the leading.
 extern const uint16_t dropcapsizearray[10];
 // The rows a drop cap spans: more than the table holds size as its last.

@@ -1802,6 +1802,7 @@ void create_funcarrays(void) {
   for (const CommandEntry &entry : getcmd_func) all->getcmd[entry.code] = entry.handler;
   for (const FormatCommandRow *row = format_func; row->handler; ++row) all->format[row->code] = row->handler;
   for (const PositionCommandRow *row = position_func; row->handler; ++row) all->position[row->code] = row->handler;
+  for (const PositionCommandRow *row = display_func; row->handler; ++row) all->display[row->code] = row->handler;
   gd->textarrays = all;
 }
 

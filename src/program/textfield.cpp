@@ -706,3 +706,11 @@ int32_t string_TEXT_NAME(ContainerView *view, void *, const uint8_t **cursor, in
   }
   return 1;
 }
+
+// ========================================================= quick drawing
+
+// Inline objects in quick redraws are drawn with the objects' quick
+// refresh, keeping the pending text line.
+void displayq_TEXT_INLINEOBJECT(PositionStruct *p, const uint8_t **cursor, int32_t *remaining) {
+  talvenor::vlm::drawInlineObject(p, cursor, remaining, true);
+}

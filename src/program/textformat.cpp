@@ -26,9 +26,9 @@ bool read(const uint8_t **cursor, int32_t *left, uint32_t &value) { return TV_Ge
 bool read(const uint8_t **cursor, int32_t *left, int16_t &value) { return TV_GetSVNumW(cursor, left, &value) != 0; }
 bool read(const uint8_t **cursor, int32_t *left, int32_t &value) { return TV_GetSVNumL(cursor, left, &value) != 0; }
 
-// A nested block: its bytes, stepped over. A block claiming more than
-// remains ends the command: false, with nothing left to read.
-bool readBlock(const uint8_t **cursor, int32_t *left, const uint8_t **bytes, int32_t *length) {
+}  // namespace
+
+bool talvenor::vlm::readBlock(const uint8_t **cursor, int32_t *left, const uint8_t **bytes, int32_t *length) {
   uint32_t count = 0;
   if (!TV_GetVNumL(cursor, left, &count)) return false;
   if (count > static_cast<uint32_t>(*left)) {
@@ -42,6 +42,8 @@ bool readBlock(const uint8_t **cursor, int32_t *left, const uint8_t **bytes, int
   *left -= static_cast<int32_t>(count);
   return true;
 }
+
+namespace {
 
 // The longest start of UTF-8 bytes that fits `room` and ends on a whole
 // character.
@@ -691,9 +693,11 @@ void format_TEXT_LANGUAGE(FormatStruct *f, const uint8_t **cursor, int32_t *left
 
 // ------------------------------------------------------- inline objects
 
+}  // namespace
+
 // The object anchored in the text under that id: the article's anchored
 // objects, or the owner's children for the other kinds.
-Object *inlineObject(const ContainerView *view, uint32_t id) {
+Object *talvenor::vlm::inlineObject(const ContainerView *view, uint32_t id) {
   List *objects = nullptr;
   if (view->kind == TEXTKIND_ARTICLE && view->ownerdata[1])
     objects = static_cast<Article *>(view->ownerdata[1])->anchored;
@@ -704,7 +708,7 @@ Object *inlineObject(const ContainerView *view, uint32_t id) {
 }
 
 // The object's bounding box in its parent's coordinates.
-CBBox objectBox(Object *object) {
+CBBox talvenor::vlm::objectBox(Object *object) {
   CBBox box;
   VLM_ClearCBBox(&box);
   TM2D *map = VLM_CreateObjectParentTM2D(object);
@@ -712,6 +716,8 @@ CBBox objectBox(Object *object) {
   TV_FreeTM2D(map);
   return box;
 }
+
+namespace {
 
 bool inlineBox(const ContainerView *view, const uint8_t **cursor, int32_t *left, CBBox *box) {
   uint32_t id = 0;
