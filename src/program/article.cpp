@@ -718,19 +718,7 @@ int32_t cleanup_article(Article *article, UndoCapture *capture) {
   return 1;
 }
 
-// ===================================================== frame drawing
-
-// Allocates the pens of a text frame's text.
-// STAND-IN: text flow
-int32_t allocpens_container(TVD_Output *, Object *) { return 0; }
-
-// Draws a text frame's text.
-// STAND-IN: text flow
-int32_t refresh_container(TVD_Output *, void *, Object *) { return 0; }
-
-// Draws a text frame's text quickly.
-// STAND-IN: text flow
-int32_t refreshq_container(TVD_Output *, void *, Object *) { return 0; }
+// ========================================================= stand-ins
 
 // The article name and description dialog of the selected text.
 // STAND-IN: text flow

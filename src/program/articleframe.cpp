@@ -1,5 +1,6 @@
-// Article frames as composition sees them: the free segments of a
-// container's free area at a line's height, and its column edges.
+// Article frames as composition and drawing see them: the free segments of
+// a container's free area at a line's height in its columns, the column
+// edges, and the drawing of a frame's text with the overflow marker.
 #include <algorithm>
 #include <cstdlib>
 
@@ -13,8 +14,16 @@ constexpr int32_t kShapeDPI = 266;
 constexpr COORD kCoordPerInch = 1828800;
 // Without a baseline grid a line that finds no room moves down a pixel.
 constexpr COORD kPixelStep = 6875;
-constexpr uint32_t kTagFormat = 0x80000002u, kTagGrid = 0x80000004u, kTagLeftIndent = 0x80000005u,
-                   kTagRightIndent = 0x80000006u;
+constexpr uint32_t kTagFormat = 0x80000002u, kTagColumn = 0x80000003u, kTagGrid = 0x80000004u,
+                   kTagLeftIndent = 0x80000005u, kTagRightIndent = 0x80000006u;
+constexpr uint32_t kOverset = 0x1;
+// The overflow marker: its icon in its own colours, drawn with its top-left
+// corner this many output units left of the frame's bottom-right corner.
+constexpr uint16_t kOverflowIcon = 274;
+constexpr int32_t kOwnColours = -1;
+constexpr int16_t kMarkerOffset = 10;
+constexpr uint32_t kOutputDraw = 0x80000008u;
+constexpr uint32_t kMarkerPen = 0x2000000;
 
 int32_t px(int64_t value) { return static_cast<int32_t>(value * kShapeDPI / kCoordPerInch); }
 COORD coord(int32_t pixels) { return static_cast<COORD>(static_cast<int64_t>(pixels) * kCoordPerInch / kShapeDPI); }
@@ -47,8 +56,41 @@ COORD nextTop(COORD top, COORD height, COORD grid) {
   return clampCoord(top + steps * grid);
 }
 
-// The free width at the line's place, moving the line right and down until
-// a segment wide enough is found; 0 when the container has no more room.
+ColumnMargins marginsOf(const Container *container) {
+  return container->marginsused ? *container->marginsused : ColumnMargins{};
+}
+
+// The pixel limits of a column for the line being placed: left and right
+// within the indents, top and bottom within the margins.
+struct Limits {
+  int32_t left, right, top, bottom;
+};
+
+Limits limitsOf(const Container *container, uint16_t column, COORD indent, COORD rightIndent) {
+  COORD l = 0, r = 0;
+  columnEdges(container, column, &l, &r);
+  const ColumnMargins margins = marginsOf(container);
+  const CBBox &box = container->textbox;
+  Limits limits{px(int64_t{indent} + l + margins.left), px(int64_t{r} - rightIndent - margins.right),
+                px(int64_t{box.top} + margins.top), px(int64_t{box.bottom} - margins.bottom)};
+  if (limits.top < container->pixelbox[1]) ++limits.top;
+  return limits;
+}
+
+// The line moves to the start of the next row: the row counter goes up,
+// the line is as high as its leading and starts a new paragraph top.
+void newRow(FormatStruct *f, int32_t left, COORD top) {
+  FormatContext &c = f->current;
+  c.linex = coord(left);
+  ++f->row;
+  c.linetop = top;
+  c.lineheight = c.leading;
+  f->paragraphtop = COORD_UNSET;
+}
+
+// The free width at the line's place, moving the line right, down and into
+// the next columns until a segment wide enough is found; 0 when the
+// container has no more room.
 uint32_t freeSegment(const ContainerView *view, const TagItem *tags) {
   const TagItem *formatTag = tagOf(tags, kTagFormat), *gridTag = tagOf(tags, kTagGrid),
                 *leftTag = tagOf(tags, kTagLeftIndent), *rightTag = tagOf(tags, kTagRightIndent);
@@ -61,11 +103,9 @@ uint32_t freeSegment(const ContainerView *view, const TagItem *tags) {
   const auto grid = static_cast<COORD>(static_cast<intptr_t>(gridTag->ti_Data));
   const auto indent = static_cast<COORD>(static_cast<intptr_t>(leftTag->ti_Data));
   const auto rightIndent = static_cast<COORD>(static_cast<intptr_t>(rightTag->ti_Data));
-  const CBBox &box = container->textbox;
-  const int32_t m = px(static_cast<int64_t>(indent) + box.left), l = px(static_cast<int64_t>(box.right) - rightIndent),
-                t = px(box.bottom);
-  int32_t o = px(box.top);
-  if (o < container->pixelbox[1]) ++o;
+  Limits limits = limitsOf(container, c.column, indent, rightIndent);
+  int32_t m = limits.left, l = limits.right;
+  const int32_t o = limits.top, t = limits.bottom;
   const COORD least =
       f->tabstate ? 0 : std::min<COORD>(static_cast<COORD>(f->line.minLineLength), coord(std::abs(l - m)) / 2);
   int32_t w = px(c.linex);
@@ -82,19 +122,20 @@ uint32_t freeSegment(const ContainerView *view, const TagItem *tags) {
   COORD width = 0;
   do {
     if (w >= l) {
-      c.linex = coord(m);
-      ++f->row;
-      c.linetop = next;
-      c.lineheight = c.leading;
-      f->paragraphtop = COORD_UNSET;
+      newRow(f, m, next);
       a = px(next);
       next = clampCoord(static_cast<int64_t>(next) + (grid > 0 ? grid : kPixelStep));
       w = m;
     }
     if (px(static_cast<int64_t>(c.linetop) + c.lineheight) > t) {
-      // One column: past its bottom the container is full.
-      ++c.column;
-      return 0;
+      if (++c.column >= container->columnsused) return 0;
+      limits = limitsOf(container, c.column, indent, rightIndent);
+      m = limits.left;
+      l = limits.right;
+      newRow(f, m, coord(o));
+      next = nextTop(c.linetop, c.lineheight, grid);
+      a = o;
+      w = m;
     }
     const int32_t count = spansOver(container, a, px(static_cast<int64_t>(c.linetop) + c.lineheight));
     const auto *spans = static_cast<const int32_t *>(TV_MHLock(container->spans));
@@ -120,6 +161,47 @@ uint32_t freeSegment(const ContainerView *view, const TagItem *tags) {
   return static_cast<uint32_t>(std::max<COORD>(width, 0));
 }
 
+// A column's edge with the margins applied, as tab stops and alignment
+// measure from it.
+uintptr_t columnEdge(const ContainerView *view, const TagItem *tags, bool left) {
+  const TagItem *columnTag = tagOf(tags, kTagColumn);
+  if (!columnTag) return SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER);
+  const Container *container = containerOf(view);
+  if (!container || !container->shape) return 0;
+  COORD l = 0, r = 0;
+  columnEdges(container, static_cast<uint16_t>(columnTag->ti_Data), &l, &r);
+  const ColumnMargins margins = marginsOf(container);
+  const COORD edge = left ? clampCoord(int64_t{l} + margins.left) : clampCoord(int64_t{r} - margins.right);
+  return static_cast<uintptr_t>(static_cast<intptr_t>(edge));
+}
+
+// Draws a frame's text after composing the article up to it, and for a
+// full redraw the overflow marker of an overset article's last frame.
+int32_t drawContainer(TVD_Output *output, void *page, Object *frame, bool quick) {
+  Article *article = nullptr;
+  Container *container = nullptr;
+  if (!output || !VLM_FindArticle2(frame, &article, &container) || !article || !container) return 0;
+  VLM_FormatTextContainer(page, article, container);
+  ContainerView view{};
+  articleView(view, article, container, page);
+  PositionStruct *p = VLM_CreatePositionStruct(output, &view);
+  if (!p) return 0;
+  const int32_t result = quick ? RefreshQLTable(p) : RefreshLTable(p);
+  if (!quick) {
+    TV_MHFree(container->savedlines);
+    container->savedlines = nullptr;
+    container->savedlinecount = 0;
+    if (container == TV_LastNode(article->containers) && (article->flags & kOverset)) {
+      if (auto *draw = reinterpret_cast<DrawHandle *>(TVD_GetOutputAttrTag(output, kOutputDraw)))
+        TV_SetForePen(draw, kMarkerPen);
+      TVD_DrawIcon(output, kOverflowIcon, kOwnColours, kMarkerOffset, 0, frame->displaybox.right,
+                   frame->displaybox.bottom);
+    }
+  }
+  VLM_FreePositionStruct(p);
+  return result;
+}
+
 }  // namespace
 
 void talvenor::vlm::columnEdges(const Container *container, uint16_t column, COORD *left, COORD *right) {
@@ -140,16 +222,23 @@ void talvenor::vlm::columnEdges(const Container *container, uint16_t column, COO
   if (right) *right = clampCoord(r);
 }
 
-// Answers composition from the container's free area as one column; the
-// frame's columns, custom widths and margins come with article frames.
-// STAND-IN: article frame geometry
 uintptr_t textstructevent_article(void *target, uint32_t event, const TagItem *tags) {
   const auto *view = static_cast<const ContainerView *>(target);
-  Container *container = view ? containerOf(view) : nullptr;
+  if (!view) return 0;
   switch (event) {
-    case TSTR_GETHHOLE: return view ? freeSegment(view, tags) : 0;
-    case TSTR_GETHLEFTEDGE: return container ? static_cast<uintptr_t>(container->textbox.left) : 0;
-    case TSTR_GETHRIGHTEDGE: return container ? static_cast<uintptr_t>(container->textbox.right) : 0;
+    case TSTR_GETHHOLE: return freeSegment(view, tags);
+    case TSTR_GETHLEFTEDGE: return columnEdge(view, tags, true);
+    case TSTR_GETHRIGHTEDGE: return columnEdge(view, tags, false);
     default: return 0;
   }
+}
+
+int32_t allocpens_container(TVD_Output *, Object *) { return 1; }
+
+int32_t refresh_container(TVD_Output *output, void *page, Object *frame) {
+  return drawContainer(output, page, frame, false);
+}
+
+int32_t refreshq_container(TVD_Output *output, void *page, Object *frame) {
+  return drawContainer(output, page, frame, true);
 }

@@ -199,10 +199,6 @@ void VLM_ProcessText(LayoutElement *element, TextProcessFunc callback, void *use
 // STAND-IN: text editing
 void VLM_RefreshTextSelection(Document *) {}
 
-// Derives the text selection's places again after its text changed.
-// STAND-IN: text editing
-void VLM_GetTSPositions(Document *) {}
-
 // Shows the document's text cursor or selection again.
 // STAND-IN: text editing
 void VLM_RefreshNewTextSelection(Document *) {}

@@ -298,6 +298,10 @@ int32_t readlocaltextdata(struct Document *document, MHandle text, uint32_t star
 int32_t writetextdata(struct Document *document, struct TextEdit *edit, uint32_t *position, const uint8_t *data,
                       uint32_t length, struct UndoCapture *capture);
 void VLM_ClearTextSelection(struct Document *document);
+/* Draws the highlight of every selection of the window's document, or of
+ * one, in complement: a second drawing takes it off. */
+void VLM_DrawTextSelection(struct DWindow *window);
+void VLM_DrawTSHilight(struct DWindow *window, struct TextSelect *select);
 void VLM_RemoveTSObject(struct Document *document, struct Object *object);
 int32_t VLM_TextSelectIsRange(struct List *selections);
 uintptr_t VLM_TextEditEventA(struct TextEdit *edit, uint32_t event, const struct TagItem *tags);

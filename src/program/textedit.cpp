@@ -343,6 +343,12 @@ int16_t VLM_RawDelete(TextEdit *edit, uint32_t offset, uint32_t length, UndoCapt
 
 namespace {
 
+// Highlights are drawn in complement with the window's symbolic pen 2, so
+// that drawing one twice takes it off.
+constexpr uint32_t kHighlightPen = 0x2000000;
+constexpr int16_t kDrawNormal = 1, kDrawComplement = 3;
+constexpr uint16_t kSolidLine = 0xFFFF;
+
 template <class Visit>
 bool eachTextSelect(Document *document, Visit visit) {
   for (void *node = TV_FirstNode(document->textselections); node; node = TV_NextNode(node))
@@ -514,6 +520,34 @@ int32_t deleteTS(TextSelect *select, UndoCapture *capture) {
 
 int16_t refreshTS(TextSelect *select, TextSelect *before) {
   return static_cast<int16_t>(VLM_TextSelectEvent(select, TSE_REFRESH, TSETAG_Other, before, TAG_END));
+}
+
+void VLM_GetTSPositions(Document *document) {
+  TVD_Output *output = gd ? gd->measuringoutput : nullptr;
+  if (!document || TV_IsListEmpty(document->textselections) || !output) return;
+  if (!TVD_BeginTileOutputA(output, nullptr)) return;
+  eachTextSelect(document, [](TextSelect *select) {
+    gettsposition(select);
+    return true;
+  });
+  TVD_EndTileOutput(output);
+}
+
+void VLM_DrawTSHilight(DWindow *window, TextSelect *select) {
+  if (!window || !select) return;
+  TV_SetForePen(window->draw, kHighlightPen);
+  TV_SetDrawMode(window->draw, kDrawComplement);
+  TV_SetLineStyle(window->draw, kSolidLine);
+  VLM_TextSelectEvent(select, TSE_DRAWHILIGHT, TSETAG_Other, window, TAG_END);
+  TV_SetDrawMode(window->draw, kDrawNormal);
+}
+
+void VLM_DrawTextSelection(DWindow *window) {
+  if (!window || !window->document) return;
+  eachTextSelect(window->document, [window](TextSelect *select) {
+    VLM_DrawTSHilight(window, select);
+    return true;
+  });
 }
 
 int32_t VLM_TextSelectIsRange(List *selections) {

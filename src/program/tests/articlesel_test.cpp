@@ -306,3 +306,19 @@ TEST_F(ArticleSelections, AutomaticColumnsOnAnArticleThatFitsOnlyMarkTheLastFram
   EXPECT_EQ(containerOf(first)->flags & CONTAINER_LINES, 0u);
   EXPECT_EQ(containerOf(second)->flags & CONTAINER_LINES, CONTAINER_LINES);
 }
+
+// The positions of every selection of the document are found again at
+// once, each in the frame that now shows it.
+TEST_F(ArticleSelections, EverySelectionOfTheDocumentIsPositionedAgain) {
+  compose();
+  ArticleSelect *early = selection(startOf(first, 1), startOf(first, 1));
+  ArticleSelect *late = selection(startOf(second, 1), startOf(second, 1) + 2);
+  ASSERT_NE(late, nullptr);
+  VLM_GetTSPositions(document);
+  EXPECT_EQ(early->startcontainer, 0);
+  EXPECT_EQ(early->startline, 1);
+  EXPECT_EQ(late->startcontainer, 1);
+  EXPECT_EQ(late->endcontainer, 1);
+  EXPECT_EQ(late->endline, 1);
+  EXPECT_GT(late->endx, late->startx);
+}
