@@ -169,7 +169,7 @@ TEST_F(AttributeCommands, BoldOverASelectedRangeIsOneUndoStep) {
   EXPECT_EQ(show(textOf(a)), show(merged));
   EXPECT_EQ(document->undocount, steps + 1);
   EXPECT_EQ(RefreshFlags & 0x10001u, 0x10001u);
-  EXPECT_EQ(range->start, 1u) << "the selection keeps its start before the bold-on";
+  EXPECT_EQ(range->start, 1u + on.size()) << "the range is trimmed to its first character, after the bold-on";
 
   ASSERT_EQ(run("Undo"), 1);
   EXPECT_EQ(textOf(a), chars("abcde"));
