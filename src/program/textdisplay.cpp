@@ -175,7 +175,16 @@ void display_TEXT_INLINEOBJECT(PositionStruct *p, const uint8_t **cursor, int32_
 
 // Bookmarks show their marker; the cache of where they were drawn is kept
 // by the marks.
-void display_TEXT_BOOKMARK(PositionStruct *p, const uint8_t **, int32_t *) { drawMarker(p, kIconMark); }
+// Page output (PDF bookmarks) learns from the cache where each bookmark was
+// last drawn, so every drawing records it, shown or not.
+void display_TEXT_BOOKMARK(PositionStruct *p, const uint8_t **cursor, int32_t *left) {
+  const ContainerView *view = p->view;
+  LayoutElement *element = view->element ? view->element : VLM_ParentLE(view->page ? view->page : view->owner);
+  if (element && *left > 0)
+    VLM_UpdateBookmarkCache(VLM_ParentDOC(element), *cursor, static_cast<uint32_t>(*left), view->page,
+                            p->current.nextx, p->current.baseline);
+  drawMarker(p, kIconMark);
+}
 
 }  // namespace
 

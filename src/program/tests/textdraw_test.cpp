@@ -231,6 +231,23 @@ TEST_F(TextDrawing, AManualKernMovesTheNextGlyph) {
   EXPECT_EQ(ends[1] - ends[0], -15240 - pairKern);
 }
 
+// A drawn bookmark tells the document where it stands: on the line's
+// baseline, after the glyphs before it.
+TEST_F(TextDrawing, ADrawnBookmarkRecordsWhereItStands) {
+  Object *frame = this->frame("1 1 4 6");
+  ASSERT_NE(frame, nullptr);
+  compose(frame, Stream().size(12 * kPoint).chars(U"Ab").command(TEXT_BOOKMARK, TEXTFLAG_MARKER, {7}).chars(U"cd"));
+  const std::vector<LineEntry> table = lines(frame);
+  ASSERT_EQ(table.size(), 1u);
+  ASSERT_EQ(sent().size(), 1u);
+  auto *bookmark = static_cast<Bookmark *>(TV_FindNodeUserData(document->bookmarks, 7, nullptr));
+  ASSERT_NE(bookmark, nullptr);
+  EXPECT_EQ(bookmark->id, 7u);
+  EXPECT_EQ(bookmark->y, table[0].baseline);
+  EXPECT_GT(bookmark->x, table[0].x) << "after A and b";
+  EXPECT_LT(bookmark->x, table[0].x + table[0].available);
+}
+
 // A discretionary hyphen shows where the line breaks at it, and nowhere
 // else.
 TEST_F(TextDrawing, ADiscretionaryHyphenShowsOnlyAtALineEnd) {
