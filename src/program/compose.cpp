@@ -245,21 +245,7 @@ namespace {
 int32_t composeContainer(void *page, Article *article, Container *container, ScanCarry *carry) {
   gd->formatstart = TV_GetTime();
   ContainerView view{};
-  view.kind = TEXTKIND_ARTICLE;
-  view.shiftlines = 1;
-  view.element = VLM_ParentLE(page);
-  view.page = page;
-  view.owner = container->frame;
-  view.text = article->text;
-  view.start = container->textstart;
-  view.end = container->textend;
-  view.lines = container->lines;
-  view.linecount = container->linecount;
-  view.row = container->carryover[0];
-  view.paragraphs = container->carryover[1];
-  view.paragraphline = container->carryover[2];
-  view.ownerdata[1] = article;
-  view.ownerdata[2] = reinterpret_cast<void *>(static_cast<intptr_t>(container->position));
+  articleViewOn(view, article, container, page);
   FormatStruct *format = VLM_CreateFormatStruct(&view);
   if (!format) return 0;
   format->carry = carry;

@@ -334,6 +334,8 @@ namespace talvenor::vlm {
 // The composition view of an article's container, for the page given or,
 // with none, the frame's own page.
 void articleView(ContainerView &view, Article *article, Container *container, void *page);
+// The same for exactly the page given, none included.
+void articleViewOn(ContainerView &view, Article *article, Container *container, void *page);
 
 // Runs the command's format or position handler on its payload.
 void formatCommand(FormatStruct *format, const TextItem &item);
