@@ -196,7 +196,7 @@ int32_t beginLoad(LoadContext &context, apphandle app, const TagItem *tags, cons
   if (!context.file || !context.host) return 0;
   for (uint32_t id : required) {
     if (!TV_FindModuleFunc(context.host, id)) {
-      TV_dprintf(app, "%s: the host lacks function %lu\n", "native filter load", static_cast<unsigned long>(id));
+      TV_dprintf(app, "native filter load: the host lacks function %u\n", static_cast<unsigned>(id));
       return 0;
     }
   }
@@ -398,7 +398,7 @@ int32_t open_VERS(LoadContext &context, uint32_t size) {
   context.version = getU32(fields);
   context.revision = getU32(fields + 4);
   if (context.version < kRefusedVersion) return 1;
-  TV_dprintf(context.app, "native filter: form version %lu is too new\n", static_cast<unsigned long>(context.version));
+  TV_dprintf(context.app, "native filter: form version %u is too new\n", static_cast<unsigned>(context.version));
   showAlert(context.strings, context.window, *context.traits, context.traits->alertTooNew);
   return 0;
 }

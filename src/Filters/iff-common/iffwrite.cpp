@@ -65,7 +65,7 @@ int32_t beginSave(SaveContext &context, apphandle app, const TagItem *tags, cons
   if (!context.file || !context.host) return 0;
   for (uint32_t id : required) {
     if (!TV_FindModuleFunc(context.host, id)) {
-      TV_dprintf(app, "native filter save: the host lacks function %lu\n", static_cast<unsigned long>(id));
+      TV_dprintf(app, "native filter save: the host lacks function %u\n", static_cast<unsigned>(id));
       return 0;
     }
   }
@@ -109,8 +109,8 @@ int32_t writeChunk(SaveContext &context, uint32_t id, const void *data, uint32_t
 
 int32_t writePunk(SaveContext &context, uint16_t id, const void *data, uint32_t length) {
   if (length > kMaxCounted) {
-    TV_dprintf(context.app, "native filter: a record of %lu bytes does not fit its 16-bit size\n",
-               static_cast<unsigned long>(length));
+    TV_dprintf(context.app, "native filter: a record of %u bytes does not fit its 16-bit size\n",
+               static_cast<unsigned>(length));
     return 0;
   }
   return TV_BeginPUNK(context.writer, id) && TV_WriteDATA(context.writer, data, length) && TV_EndPUNK(context.writer)
@@ -129,8 +129,8 @@ bool putvstr(Bytes &bytes, const VStr *text) {
 int32_t writevstr(SaveContext &context, const VStr *text) {
   Bytes bytes;
   if (!putvstr(bytes, text)) {
-    TV_dprintf(context.app, "native filter: a text of %lu bytes does not fit its 16-bit count\n",
-               static_cast<unsigned long>(text->length));
+    TV_dprintf(context.app, "native filter: a text of %u bytes does not fit its 16-bit count\n",
+               static_cast<unsigned>(text->length));
     return 0;
   }
   return TV_WriteDATA(context.writer, bytes.data(), static_cast<uint32_t>(bytes.size())) ? 1 : 0;
