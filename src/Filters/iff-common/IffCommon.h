@@ -189,17 +189,29 @@ struct Progress {
  * command codes; answers true with `out` filled when it converted anything. */
 using ConvertFunc = bool (*)(LoadContext &context, std::span<const uint8_t> data, std::vector<uint8_t> &out);
 
-/* What every chunk handler of a load sees. A filter's own state derives from
- * it and its handlers cast back (see handler<>). */
-struct LoadContext {
+/* What a load or save call works with: the call's tags, the filter's own
+ * record (its string table 102), and the node it fills or writes. */
+struct CallContext {
   apphandle app = nullptr;
-  apphandle strings = nullptr; /* the filter's own record: its string table 102 */
+  apphandle strings = nullptr;
   WindowHandle *window = nullptr;
   FileHandle *file = nullptr;
   const ModuleFunction *host = nullptr;
   const TagItem *tags = nullptr;
   const FilterTraits *traits = nullptr;
-  void *target = nullptr; /* the node the load fills */
+  void *target = nullptr;
+};
+
+/* Takes the call's window, file and host table, checks that the host has
+ * every function of `required` and resolves the target for the filter's
+ * data kind and the operation (MODCMD_Load or MODCMD_Save); 0 when any of
+ * them is missing. */
+int32_t beginCall(CallContext &context, apphandle app, const TagItem *tags, const FilterTraits &traits,
+                  std::span<const uint32_t> required, uint32_t operation);
+
+/* What every chunk handler of a load sees. A filter's own state derives from
+ * it and its handlers cast back (see handler<>). */
+struct LoadContext : CallContext {
   uint32_t version = 1;
   uint32_t revision = 0;
   Progress progress;
@@ -292,17 +304,9 @@ bool convertVersion1(LoadContext &context, std::span<const uint8_t> data, std::v
 
 /* ------------------------------------------------------------------ saving */
 
-struct SaveContext {
-  apphandle app = nullptr;
-  apphandle strings = nullptr;
-  WindowHandle *window = nullptr;
-  FileHandle *file = nullptr;
+struct SaveContext : CallContext {
   IFFWriter *writer = nullptr;
   MHandle scratch = nullptr; /* reused by every record that fetches variable-length data */
-  const ModuleFunction *host = nullptr;
-  const TagItem *tags = nullptr;
-  const FilterTraits *traits = nullptr;
-  void *target = nullptr; /* the node the save writes */
   VLMHost_AttrFunc getAttr = nullptr;
   VLMHost_AttrFunc setAttr = nullptr;
   VLMHost_ChildFunc getChild = nullptr;

@@ -185,8 +185,8 @@ bool takevstr(const uint8_t *&cursor, const uint8_t *end, OwnedVStr &out) {
 
 // -------------------------------------------------------------- the walk
 
-int32_t beginLoad(LoadContext &context, apphandle app, const TagItem *tags, const FilterTraits &traits,
-                  std::span<const uint32_t> required) {
+int32_t beginCall(CallContext &context, apphandle app, const TagItem *tags, const FilterTraits &traits,
+                  std::span<const uint32_t> required, uint32_t operation) {
   context.app = app;
   context.tags = tags;
   context.traits = &traits;
@@ -196,18 +196,23 @@ int32_t beginLoad(LoadContext &context, apphandle app, const TagItem *tags, cons
   if (!context.file || !context.host) return 0;
   for (uint32_t id : required) {
     if (!TV_FindModuleFunc(context.host, id)) {
-      TV_dprintf(app, "native filter load: the host lacks function %u\n", static_cast<unsigned>(id));
+      TV_dprintf(app, "native filter: the host lacks function %u\n", static_cast<unsigned>(id));
       return 0;
     }
   }
+  auto resolve = hostFunction<VLMHost_NewResolveFunc>(context.host, VLMHOST_NewResolveData);
+  context.target = resolve ? resolve(1, traits.dataKind, operation, tags) : nullptr;
+  return context.target ? 1 : 0;
+}
+
+int32_t beginLoad(LoadContext &context, apphandle app, const TagItem *tags, const FilterTraits &traits,
+                  std::span<const uint32_t> required) {
+  if (!beginCall(context, app, tags, traits, required, MODCMD_Load)) return 0;
   context.setAttr = hostFunction<VLMHost_AttrFunc>(context.host, VLMHOST_SetAttr);
   context.newRevision = hostFunction<NewRevisionFunc>(context.host, VLMHOST_NewRevision);
   context.newTag = hostFunction<NewTagFunc>(context.host, VLMHOST_NewTag);
   context.newVariable = hostFunction<NewVariableFunc>(context.host, kHostNewVariable);
   context.loadObjectData = hostFunction<LoadObjectDataFunc>(context.host, VLMHOST_LoadObjectData);
-  auto resolve = hostFunction<VLMHost_NewResolveFunc>(context.host, VLMHOST_NewResolveData);
-  context.target = resolve ? resolve(1, traits.dataKind, MODCMD_Load, tags) : nullptr;
-  if (!context.target) return 0;
   context.version = 1;
   context.revision = 0;
   startProgress(context, tags);

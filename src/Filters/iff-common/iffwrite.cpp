@@ -56,19 +56,7 @@ Bytes &Bytes::zeros(size_t count) {
 
 int32_t beginSave(SaveContext &context, apphandle app, const TagItem *tags, const FilterTraits &traits,
                   std::span<const uint32_t> required) {
-  context.app = app;
-  context.tags = tags;
-  context.traits = &traits;
-  context.window = reinterpret_cast<WindowHandle *>(TVModule_Tag(tags, MODTAG_Window, 0));
-  context.file = reinterpret_cast<FileHandle *>(TVModule_Tag(tags, MODTAG_File, 0));
-  context.host = reinterpret_cast<const ModuleFunction *>(TVModule_Tag(tags, MODTAG_HostFunctions, 0));
-  if (!context.file || !context.host) return 0;
-  for (uint32_t id : required) {
-    if (!TV_FindModuleFunc(context.host, id)) {
-      TV_dprintf(app, "native filter save: the host lacks function %u\n", static_cast<unsigned>(id));
-      return 0;
-    }
-  }
+  if (!beginCall(context, app, tags, traits, required, MODCMD_Save)) return 0;
   context.getAttr = hostFunction<VLMHost_AttrFunc>(context.host, VLMHOST_GetAttr);
   context.setAttr = hostFunction<VLMHost_AttrFunc>(context.host, VLMHOST_SetAttr);
   context.getChild = hostFunction<VLMHost_ChildFunc>(context.host, VLMHOST_GetChild);
@@ -77,9 +65,6 @@ int32_t beginSave(SaveContext &context, apphandle app, const TagItem *tags, cons
   context.getRevision = hostFunction<GetRevisionFunc>(context.host, VLMHOST_GetRevision);
   context.getTag = hostFunction<GetTagFunc>(context.host, VLMHOST_GetTag);
   context.getVariable = hostFunction<GetVariableFunc>(context.host, kHostGetVariable);
-  auto resolve = hostFunction<VLMHost_NewResolveFunc>(context.host, VLMHOST_NewResolveData);
-  context.target = resolve ? resolve(1, traits.dataKind, MODCMD_Save, tags) : nullptr;
-  if (!context.target) return 0;
   context.scratch = TV_MHAlloc(app, 0, 0);
   context.writer = context.scratch ? TV_BeginIFFSave(app, context.file) : nullptr;
   if (context.writer) return 1;

@@ -22,109 +22,67 @@ int32_t open_CTXT(IlusLoadState &state, uint32_t size) {
   return state.writeText(state.object, text.data(), static_cast<uint32_t>(text.size())) ? 1 : 0;
 }
 
+namespace {
+
+int32_t notYet(apphandle app, const char *what, const char *done) {
+  TV_dprintf(app, "iff-ilus: %s cannot be %s yet\n", what, done);
+  return 0;
+}
+
+}  // namespace
+
 // Until pictures, EPS objects, text objects and tables are stored, a form
 // holding one fails to load and a page holding one fails to save, with a
 // debug line: nothing is written or read half.
 // STAND-IN: pictures, EPS data, text objects and tables
-int32_t open_PI(IlusLoadState &state, uint32_t, const uint8_t *) {
-  TV_dprintf(state.app, "iff-ilus: pictures cannot be read yet\n");
-  return 0;
-}
+int32_t open_PI(IlusLoadState &state, uint32_t, const uint8_t *) { return notYet(state.app, "pictures", "read"); }
 
 // STAND-IN: pictures, EPS data, text objects and tables
-int32_t open_PS(IlusLoadState &state, uint32_t, const uint8_t *) {
-  TV_dprintf(state.app, "iff-ilus: EPS objects cannot be read yet\n");
-  return 0;
-}
+int32_t open_PS(IlusLoadState &state, uint32_t, const uint8_t *) { return notYet(state.app, "EPS objects", "read"); }
 
 // STAND-IN: pictures, EPS data, text objects and tables
-int32_t open_TO(IlusLoadState &state, uint32_t, const uint8_t *) {
-  TV_dprintf(state.app, "iff-ilus: text objects cannot be read yet\n");
-  return 0;
-}
+int32_t open_TO(IlusLoadState &state, uint32_t, const uint8_t *) { return notYet(state.app, "text objects", "read"); }
 
 // STAND-IN: pictures, EPS data, text objects and tables
-int32_t open_TA(IlusLoadState &state, uint32_t, const uint8_t *) {
-  TV_dprintf(state.app, "iff-ilus: tables cannot be read yet\n");
-  return 0;
-}
+int32_t open_TA(IlusLoadState &state, uint32_t, const uint8_t *) { return notYet(state.app, "tables", "read"); }
 
 // STAND-IN: pictures, EPS data, text objects and tables
-int32_t open_FORMILBM(IlusLoadState &state, uint32_t) {
-  TV_dprintf(state.app, "iff-ilus: picture bitmaps cannot be read yet\n");
-  return 0;
-}
+int32_t open_FORMILBM(IlusLoadState &state, uint32_t) { return notYet(state.app, "picture bitmaps", "read"); }
 
 // STAND-IN: pictures, EPS data, text objects and tables
-int32_t open_FORMAEPS(IlusLoadState &state, uint32_t) {
-  TV_dprintf(state.app, "iff-ilus: EPS data cannot be read yet\n");
-  return 0;
-}
+int32_t open_FORMAEPS(IlusLoadState &state, uint32_t) { return notYet(state.app, "EPS data", "read"); }
 
 // STAND-IN: pictures, EPS data, text objects and tables
-int32_t open_FORMAPDF(IlusLoadState &state, uint32_t) {
-  TV_dprintf(state.app, "iff-ilus: PDF data cannot be read yet\n");
-  return 0;
-}
+int32_t open_FORMAPDF(IlusLoadState &state, uint32_t) { return notYet(state.app, "PDF data", "read"); }
 
 // STAND-IN: pictures, EPS data, text objects and tables
-int32_t open_FORMPICT(IlusLoadState &state, uint32_t) {
-  TV_dprintf(state.app, "iff-ilus: EPS data cannot be read yet\n");
-  return 0;
-}
+int32_t open_FORMPICT(IlusLoadState &state, uint32_t) { return notYet(state.app, "EPS data", "read"); }
 
 // STAND-IN: pictures, EPS data, text objects and tables
-int32_t open_FORMCELL(IlusLoadState &state, uint32_t) {
-  TV_dprintf(state.app, "iff-ilus: table cells cannot be read yet\n");
-  return 0;
-}
+int32_t open_FORMCELL(IlusLoadState &state, uint32_t) { return notYet(state.app, "table cells", "read"); }
 
 // STAND-IN: pictures, EPS data, text objects and tables
-int32_t open_OBMH(IlusLoadState &state, uint32_t) {
-  TV_dprintf(state.app, "iff-ilus: picture bitmaps cannot be read yet\n");
-  return 0;
-}
+int32_t open_OBMH(IlusLoadState &state, uint32_t) { return notYet(state.app, "picture bitmaps", "read"); }
 
 // STAND-IN: pictures, EPS data, text objects and tables
-int32_t open_PICT(IlusLoadState &state, uint32_t) {
-  TV_dprintf(state.app, "iff-ilus: EPS data cannot be read yet\n");
-  return 0;
-}
+int32_t open_PICT(IlusLoadState &state, uint32_t) { return notYet(state.app, "EPS data", "read"); }
 
 // STAND-IN: pictures, EPS data, text objects and tables
-int32_t open_BODY(IlusLoadState &state, uint32_t) {
-  TV_dprintf(state.app, "iff-ilus: EPS data cannot be read yet\n");
-  return 0;
-}
+int32_t open_BODY(IlusLoadState &state, uint32_t) { return notYet(state.app, "EPS data", "read"); }
 
 // STAND-IN: pictures, EPS data, text objects and tables
-int32_t open_CELL(IlusLoadState &state, uint32_t) {
-  TV_dprintf(state.app, "iff-ilus: table cells cannot be read yet\n");
-  return 0;
-}
+int32_t open_CELL(IlusLoadState &state, uint32_t) { return notYet(state.app, "table cells", "read"); }
 
 // STAND-IN: pictures, EPS data, text objects and tables
-int32_t save_PICTURE(IlusSaveState &state, void *) {
-  TV_dprintf(state.app, "iff-ilus: pictures cannot be saved yet\n");
-  return 0;
-}
+int32_t save_PICTURE(IlusSaveState &state, void *) { return notYet(state.app, "pictures", "saved"); }
 
 // STAND-IN: pictures, EPS data, text objects and tables
-int32_t save_EPS(IlusSaveState &state, void *) {
-  TV_dprintf(state.app, "iff-ilus: EPS objects cannot be saved yet\n");
-  return 0;
-}
+int32_t save_EPS(IlusSaveState &state, void *) { return notYet(state.app, "EPS objects", "saved"); }
 
 // STAND-IN: pictures, EPS data, text objects and tables
-int32_t save_TEXTOBJ(IlusSaveState &state, void *) {
-  TV_dprintf(state.app, "iff-ilus: text objects cannot be saved yet\n");
-  return 0;
-}
+int32_t save_TEXTOBJ(IlusSaveState &state, void *) { return notYet(state.app, "text objects", "saved"); }
 
 // STAND-IN: pictures, EPS data, text objects and tables
-int32_t save_TABLE(IlusSaveState &state, void *) {
-  TV_dprintf(state.app, "iff-ilus: tables cannot be saved yet\n");
-  return 0;
-}
+int32_t save_TABLE(IlusSaveState &state, void *) { return notYet(state.app, "tables", "saved"); }
 
 }  // namespace talvenor::ilus

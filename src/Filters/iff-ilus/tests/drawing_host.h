@@ -72,7 +72,7 @@ struct Node {
 
 // Bytes that a pointer-valued tag points to; 0 for a tag whose value is
 // the data itself.
-size_t recordSize(uint32_t tag) {
+inline size_t recordSize(uint32_t tag) {
   using namespace ilus;
   switch (tag) {
     case AttrDisplayBox:
@@ -101,7 +101,7 @@ size_t recordSize(uint32_t tag) {
 }
 
 // Values the host answers as 32 bits; every other value is 16 bits.
-bool isWide(uint32_t tag) {
+inline bool isWide(uint32_t tag) {
   using namespace ilus;
   return tag == AttrFrameArticle || tag == AttrFrameNumber || tag == AttrArticleNumber || tag == AttrArticleFrames ||
          tag == AttrPolygonOffset;
