@@ -648,6 +648,9 @@ struct IndexTopic *VLM_CreateIndexTopic(struct Document *document, const struct 
 struct FigureType *VLM_FindFigureType(struct Document *document, const struct VStr *name);
 struct FigureType *VLM_CreateFigureType(struct Document *document, const struct VStr *name,
                                         struct UndoCapture *capture);
+/* The figure type a command's words name (TYPE name, else TYPEID id),
+ * which becomes the document's current one, else the current type. */
+struct FigureType *VLM_GetFigureType(struct Document **document, int32_t count, char **words);
 
 /* ------------------------------------------------ text data interchange
  *
