@@ -631,6 +631,30 @@ struct Bookmark *VLM_UpdateBookmarkCache(struct Document *document, const uint8_
 int32_t Cedit_bookmark(int32_t count, char **words);
 int32_t Cdelete_bookmark(int32_t count, char **words);
 
+/* Palette lists of markers. The text-mark list shows, under a header row
+ * per layout element (tree order, indented by depth), a row per text mark:
+ * its number and name, user data the number | TEXTMARKROW_MARK. The
+ * bookmarks list holds a row per bookmark of the document, labelled with
+ * its name, user data the bookmark, sorted by label. The lists' user data
+ * (LISTATTR_UserData) is their record. */
+#define TEXTMARKROW_MARK 0x80000000u
+struct TextMarkListRecord {
+  struct List *list;
+  struct LayoutElement *element;
+  uint16_t indent;
+};
+struct BookmarksListRecord {
+  struct Document *document;
+};
+struct List *VLM_CreateTextMarkList(struct LayoutElement *element);
+int32_t VLM_UpdateTextMarkList(struct List *list);
+void VLM_FreeTextMarkList(struct List *list);
+int32_t VLM_SetCurrentTextMark(struct List *list);
+struct List *VLM_CreateBookmarksList(struct Document *document);
+int32_t VLM_UpdateBookmarksList(struct List *list);
+void VLM_FreeBookmarksList(struct List *list);
+int32_t VLM_SetCurrentBookmark(struct List *list, struct Bookmark *bookmark);
+
 /* Index topics and figure types: nodes of the document's lists whose user
  * data is their id. */
 struct IndexTopic {
