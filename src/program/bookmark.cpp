@@ -1,8 +1,12 @@
 // Marks and bookmarks: the next free number of a marker kind in a whole
 // document, markers found by number, and the document's bookmarks with
-// their names, their script commands and where each was last drawn.
+// their names, their script commands and where each was last drawn, and the
+// palette lists of text marks and bookmarks.
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <new>
+#include <string>
 #include <vector>
 
 #include "vellumet_internal.h"
@@ -320,3 +324,196 @@ Bookmark *VLM_UpdateBookmarkCache(Document *document, const uint8_t *payload, ui
     setBookmarkName(bookmark, cursor, std::min(n, static_cast<uint32_t>(remaining)));
   return bookmark;
 }
+
+// ------------------------------------------------------- palette lists
+
+namespace {
+
+constexpr uint16_t kIndentStep = 8;
+constexpr uint16_t kChapterIcon = 246;
+constexpr uint16_t kIconWidth = 8;
+// A row's item that only indents what follows.
+constexpr uint8_t kIndentItem = 1;
+// A mark's name shows at most this many bytes.
+constexpr size_t kMarkNameBytes = 40;
+
+NodeRecord indentItem(uint16_t indent) {
+  NodeRecord item{};
+  item.type = kIndentItem;
+  item.value = indent;
+  return item;
+}
+
+NodeRecord textItem(const std::string &text) {
+  NodeRecord item{};
+  item.type = NRTYPE_TEXT;
+  item.value = reinterpret_cast<uintptr_t>(text.c_str());
+  return item;
+}
+
+// A new row of the items (their texts copied); NULL when memory runs out.
+void *newRow(std::vector<NodeRecord> items, uintptr_t data, bool header) {
+  items.push_back(NodeRecord{});
+  return TV_CreateNode(vlmApp, 0, NODEATTR_Record, items.data(), NODEATTR_UserData, data, NODEATTR_Flag1,
+                       header ? 1 : 0, TAG_END);
+}
+
+void addRow(List *list, void *row) {
+  if (row) TV_AddNodeTail(list, row);
+}
+
+// Whole characters of the native text, at most `limit` bytes of them.
+std::string cutToWhole(std::string text, size_t limit) {
+  if (text.size() <= limit) return text;
+  size_t end = limit;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  text.resize(end);
+  return text;
+}
+
+std::string nativeMarkName(const uint8_t *name, uint32_t length) {
+  if (!name || !length) return {};
+  std::vector<char> buffer(4 * static_cast<size_t>(length) + 1);
+  if (!TV_UnicodeToNativeBuffer(vlmApp, buffer.data(), static_cast<int32_t>(buffer.size()), name,
+                                static_cast<int32_t>(length), 0))
+    return {};
+  return cutToWhole(buffer.data(), kMarkNameBytes);
+}
+
+struct MarkRow {
+  uint32_t number;
+  std::string name;
+};
+using MarkRows = std::map<const LayoutElement *, std::vector<MarkRow>>;
+
+struct MarkCollect {
+  TextWalk walk;
+  MarkRows *rows;
+};
+
+// Every text mark of a text, under the layout element the text lies in.
+int16_t collectMarks(TextEdit *edit, TextWalk *walk) {
+  MarkRows &rows = *stateOf<MarkCollect>(walk)->rows;
+  const LayoutElement *element = edit->element ? edit->element : VLM_ParentLE(edit->owner);
+  eachCommand(edit->text, TEXT_MARK, [&](const TextItem &item, uint32_t) {
+    MarkerPayload marker;
+    if (readMarker(item, marker))
+      rows[element].push_back({marker.number, nativeMarkName(marker.name, marker.namelength)});
+    return true;
+  });
+  return 1;
+}
+
+std::string nativeElementName(const LayoutElement *element) {
+  char native[4 * VSTR_NAMESIZE + 1];
+  return nativeName(element->name, native, sizeof native) ? native : "";
+}
+
+// A header row for the element, its marks a step deeper, then its
+// chapters the same way.
+void markRows(TextMarkListRecord &record, const LayoutElement *element, uint16_t depth, const MarkRows &rows) {
+  record.indent = static_cast<uint16_t>(kIndentStep * depth + kIndentStep);
+  std::vector<NodeRecord> header = {indentItem(static_cast<uint16_t>(kIndentStep * depth))};
+  if (depth > 0) {
+    NodeRecord icon{};
+    icon.type = NRTYPE_ICON;
+    icon.width = kIconWidth;
+    icon.value = reinterpret_cast<uintptr_t>(TV_GetIcon(vlmApp, kChapterIcon));
+    header.push_back(icon);
+  }
+  const std::string name = nativeElementName(element);
+  header.push_back(textItem(name));
+  addRow(record.list, newRow(header, 0, true));
+  if (const auto found = rows.find(element); found != rows.end()) {
+    for (const MarkRow &mark : found->second) {
+      char number[VLM_ITOA_SIZE];
+      VLM_ItoA(static_cast<int32_t>(mark.number), number);
+      const std::string text = number;
+      addRow(record.list, newRow({indentItem(record.indent), textItem(text), textItem(mark.name)},
+                                 mark.number | TEXTMARKROW_MARK, false));
+    }
+  }
+  for (void *chapter = TV_FirstNode(element->chapters); chapter; chapter = TV_NextNode(chapter))
+    markRows(record, static_cast<const LayoutElement *>(chapter), static_cast<uint16_t>(depth + 1), rows);
+}
+
+template <class Record>
+Record *listRecord(List *list) {
+  return list ? reinterpret_cast<Record *>(TV_GetListAttr(list, LISTATTR_UserData)) : nullptr;
+}
+
+template <class Record>
+List *createList(const Record &values) {
+  auto *record = static_cast<Record *>(TV_MAlloc(vlmApp, sizeof(Record)));
+  if (!record) return nullptr;
+  *record = values;
+  List *list = TV_CreateList(vlmApp, LISTATTR_UserData, record, TAG_END);
+  if (!list) TV_MFree(record);
+  return list;
+}
+
+template <class Record>
+void freeList(List *list) {
+  if (!list) return;
+  TV_MFree(listRecord<Record>(list));
+  TV_FreeList(list);
+}
+
+}  // namespace
+
+List *VLM_CreateTextMarkList(LayoutElement *element) {
+  List *list = createList(TextMarkListRecord{nullptr, element, 0});
+  if (!list) return nullptr;
+  listRecord<TextMarkListRecord>(list)->list = list;
+  VLM_UpdateTextMarkList(list);
+  return list;
+}
+
+int32_t VLM_UpdateTextMarkList(List *list) try {
+  TextMarkListRecord *record = listRecord<TextMarkListRecord>(list);
+  if (!record) return 0;
+  TV_ClearList(list);
+  if (!record->element) return 1;
+  MarkRows rows;
+  MarkCollect collect{{collectMarks}, &rows};
+  VLM_RecursiveText(record->element, &collect.walk);
+  markRows(*record, record->element, 0, rows);
+  return 1;
+} catch (const std::bad_alloc &) {
+  return 0;
+}
+
+void VLM_FreeTextMarkList(List *list) { freeList<TextMarkListRecord>(list); }
+
+int32_t VLM_SetCurrentTextMark(List *list) {
+  int32_t position = 0;
+  for (void *row = TV_FirstNode(list); row; row = TV_NextNode(row), ++position)
+    if (!TV_GetNodeAttr(row, NODEATTR_Flag1)) return position;
+  return -1;
+}
+
+List *VLM_CreateBookmarksList(Document *document) {
+  List *list = createList(BookmarksListRecord{document});
+  if (list) VLM_UpdateBookmarksList(list);
+  return list;
+}
+
+int32_t VLM_UpdateBookmarksList(List *list) {
+  BookmarksListRecord *record = listRecord<BookmarksListRecord>(list);
+  if (!record) return 0;
+  TV_ClearList(list);
+  if (!record->document) return 1;
+  for (void *node = TV_FirstNode(record->document->bookmarks); node; node = TV_NextNode(node)) {
+    auto *bookmark = static_cast<Bookmark *>(node);
+    char native[4 * BOOKMARK_NAMESIZE + 1];
+    if (!nativeName(bookmark->name, native, sizeof native)) native[0] = 0;
+    addRow(list, TV_CreateNode(vlmApp, 0, NODEATTR_Name, native, NODEATTR_UserData, bookmark, TAG_END));
+  }
+  if (TV_CountNodes(list) >= 2) TV_SortList(list, SORT_ASCENDING, SORT_NOCASE);
+  return 1;
+}
+
+void VLM_FreeBookmarksList(List *list) { freeList<BookmarksListRecord>(list); }
+
+// The list opens on its first row, whichever bookmark is current.
+int32_t VLM_SetCurrentBookmark(List *, Bookmark *) { return 0; }

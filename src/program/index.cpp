@@ -5,6 +5,8 @@
 
 #include "vellumet_internal.h"
 
+using talvenor::vlm::keywordValue;
+
 namespace {
 
 template <class Entry>
@@ -59,4 +61,23 @@ FigureType *VLM_CreateFigureType(Document *document, const VStr *name, UndoCaptu
     XK_VStrUnique2(own, VSTR_NAMESIZE);
   }
   return type;
+}
+
+FigureType *VLM_GetFigureType(Document **found, int32_t count, char **words) {
+  Document *document = VLM_GetDocument(count, words);
+  if (found) *found = document;
+  if (!document) return nullptr;
+  FigureType *type = nullptr;
+  if (const char *word = keywordValue(count, words, "TYPE")) {
+    if (VStr *name = NativeToVStr(word)) {
+      type = VLM_FindFigureType(document, name);
+      VStrFree(name);
+    }
+  } else if (const char *id = keywordValue(count, words, "TYPEID")) {
+    type = static_cast<FigureType *>(
+        TV_FindNodeUserData(document->figuretypes, static_cast<uint32_t>(VLM_AtoI(id, nullptr, nullptr)), nullptr));
+  }
+  // A type named but not found leaves the current one in force.
+  if (type) document->currentfiguretype = type;
+  return static_cast<FigureType *>(document->currentfiguretype);
 }

@@ -327,6 +327,11 @@ MacroCommand _script_func[] = {
     {"GetArticle", get_article},
     {"GetArticleWordCount", get_articlewordcount},
     {"GetArticleOverset", get_articleoverset},
+    {"InsertMark", insert_mark},
+    {"InsertFigure", Cinsert_figuremark},
+    {"InsertFigureMark", Cinsert_figuremark},
+    {"InsertBookmark", Cinsert_bookmark},
+    {"InsertIndexMark", insert_indexmark},
     {nullptr, nullptr},
 };
 

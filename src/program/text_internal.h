@@ -147,6 +147,20 @@ struct TextRange {
 #define TSETAG_ToEnd 0x8000001Fu          /* nonzero sets this selection's end */
 #define TSETAG_Sort 0x80000020u
 #define TSETAG_Article 0x80000021u
+#define TSETAG_EndBaseline 0x8000000Bu    /* TSE_GETPOSITION */
+#define TSETAG_EndFrame 0x8000000Fu
+#define TSETAG_EndLineBox 0x80000011u
+#define TSETAG_EndPlace 0x80000013u
+#define TSETAG_EndTextStart 0x80000018u
+#define TSETAG_EndLineTable 0x8000001Au
+#define TSETAG_EndLineCount 0x8000001Cu
+#define TSETAG_PointMode 0x80000002u      /* TSE_SELECTPOINT: 0 page, 1 frame coordinates */
+/* TSE_SETPOSITION on a cell: a movement (CELLMOVE_), and for CELLMOVE_AT
+ * the column and row it names. */
+#define TSETAG_CellMove 0x80000020u
+#define TSETAG_CellColumn 0x80000022u
+#define TSETAG_CellRow 0x80000023u
+#define CELLMOVE_AT 11
 
 /* Tags of the text-edit events. */
 #define TEETAG_List 0x80000002u
@@ -461,6 +475,10 @@ int32_t VLM_AbortSave(struct SaveContext *context);
  * container under the box of the page, tried from `node` front-most first
  * (direction 1) or back-most first; NULL when there is none. */
 struct TextSelect *recursive_gettextselect(void *page, void *node, const struct CBBox *box, int16_t direction);
+/* The same test for one object, the box in its page's space, on a tile
+ * open on the output: a caret in the text under the box, in no list. */
+struct TextSelect *VLM_GetTextSelectContainerInRange(struct TVD_Output *output, struct Object *object,
+                                                     const struct CBBox *box);
 
 /* Articles and text frames. */
 struct Article *VLM_CreateArticle(struct LayoutElement *element, struct UndoCapture *capture);
@@ -613,6 +631,30 @@ struct Bookmark *VLM_UpdateBookmarkCache(struct Document *document, const uint8_
 int32_t Cedit_bookmark(int32_t count, char **words);
 int32_t Cdelete_bookmark(int32_t count, char **words);
 
+/* Palette lists of markers. The text-mark list shows, under a header row
+ * per layout element (tree order, indented by depth), a row per text mark:
+ * its number and name, user data the number | TEXTMARKROW_MARK. The
+ * bookmarks list holds a row per bookmark of the document, labelled with
+ * its name, user data the bookmark, sorted by label. The lists' user data
+ * (LISTATTR_UserData) is their record. */
+#define TEXTMARKROW_MARK 0x80000000u
+struct TextMarkListRecord {
+  struct List *list;
+  struct LayoutElement *element;
+  uint16_t indent;
+};
+struct BookmarksListRecord {
+  struct Document *document;
+};
+struct List *VLM_CreateTextMarkList(struct LayoutElement *element);
+int32_t VLM_UpdateTextMarkList(struct List *list);
+void VLM_FreeTextMarkList(struct List *list);
+int32_t VLM_SetCurrentTextMark(struct List *list);
+struct List *VLM_CreateBookmarksList(struct Document *document);
+int32_t VLM_UpdateBookmarksList(struct List *list);
+void VLM_FreeBookmarksList(struct List *list);
+int32_t VLM_SetCurrentBookmark(struct List *list, struct Bookmark *bookmark);
+
 /* Index topics and figure types: nodes of the document's lists whose user
  * data is their id. */
 struct IndexTopic {
@@ -630,6 +672,9 @@ struct IndexTopic *VLM_CreateIndexTopic(struct Document *document, const struct 
 struct FigureType *VLM_FindFigureType(struct Document *document, const struct VStr *name);
 struct FigureType *VLM_CreateFigureType(struct Document *document, const struct VStr *name,
                                         struct UndoCapture *capture);
+/* The figure type a command's words name (TYPE name, else TYPEID id),
+ * which becomes the document's current one, else the current type. */
+struct FigureType *VLM_GetFigureType(struct Document **document, int32_t count, char **words);
 
 /* ------------------------------------------------ text data interchange
  *

@@ -13,47 +13,8 @@ using namespace talvenor::vlm;
 
 namespace {
 
-// The position tags of the text-selection events: of each pair the first
-// is the selection's start, the second its end.
-constexpr uint32_t kStartLine = TAG_USER + 0x06;
-constexpr uint32_t kEndLine = TAG_USER + 0x07;
-constexpr uint32_t kStartX = TAG_USER + 0x08;
-constexpr uint32_t kEndX = TAG_USER + 0x09;
-constexpr uint32_t kStartContainer = TAG_USER + 0x0C;
-constexpr uint32_t kEndContainer = TAG_USER + 0x0D;
-constexpr uint32_t kStartFrame = TAG_USER + 0x0E;
-constexpr uint32_t kEndFrame = TAG_USER + 0x0F;
-constexpr uint32_t kStartLineBox = TAG_USER + 0x10;
-constexpr uint32_t kEndLineBox = TAG_USER + 0x11;
-constexpr uint32_t kStartBaseline = TAG_USER + 0x12;
-constexpr uint32_t kEndBaseline = TAG_USER + 0x13;
-constexpr uint32_t kKindName = TAG_USER + 0x14;
-constexpr uint32_t kArticle = TAG_USER + 0x15;
-constexpr uint32_t kOwnerObject = TAG_USER + 0x16;
-constexpr uint32_t kStartTextStart = TAG_USER + 0x17;
-constexpr uint32_t kEndTextStart = TAG_USER + 0x18;
-constexpr uint32_t kStartLines = TAG_USER + 0x19;
-constexpr uint32_t kEndLines = TAG_USER + 0x1A;
-constexpr uint32_t kStartLineCount = TAG_USER + 0x1B;
-constexpr uint32_t kEndLineCount = TAG_USER + 0x1C;
-constexpr uint32_t kContainerCount = TAG_USER + 0x1D;
-// TSE_SETPOSITION's cell movement and the cell it names.
-constexpr uint32_t kCellMove = TAG_USER + 0x20;
-constexpr uint32_t kCellColumn = TAG_USER + 0x22;
-constexpr uint32_t kCellRow = TAG_USER + 0x23;
-constexpr uint32_t kCellAt = 11;
-// TSE_SELECTPOINT's tags.
-constexpr uint32_t kCollapse = TAG_USER + 0x01;
-constexpr uint32_t kPointMode = TAG_USER + 0x02;
-constexpr uint32_t kPointStartX = TAG_USER + 0x08;
-constexpr uint32_t kPointEndX = TAG_USER + 0x09;
-constexpr uint32_t kPointStartY = TAG_USER + 0x0A;
-constexpr uint32_t kPointEndY = TAG_USER + 0x0B;
+// Where a frame-space point is given to TSE_SELECTPOINT.
 constexpr uint32_t kFrameCoordinates = 1;
-// TSE_COPYPOINT's tags.
-constexpr uint32_t kTakeEnd = TAG_USER + 0x1E;
-constexpr uint32_t kSetEnd = TAG_USER + 0x1F;
-constexpr uint32_t kNormalise = TAG_USER + 0x20;
 // The tags of object event 57 that name a table's cell.
 constexpr uint32_t kEventCellColumn = 0x800001AAu;
 constexpr uint32_t kEventCellRow = 0x800001ABu;
@@ -140,8 +101,9 @@ Lines linesOf(TextSelect *select, bool end) {
   Lines lines;
   MHandle table = nullptr;
   int32_t count = 0;
-  VLM_TextSelectEvent(select, TSE_GETPOSITION, end ? kEndTextStart : kStartTextStart, &lines.textStart,
-                      end ? kEndLines : kStartLines, &table, end ? kEndLineCount : kStartLineCount, &count, TAG_END);
+  VLM_TextSelectEvent(select, TSE_GETPOSITION, end ? TSETAG_EndTextStart : TSETAG_StartTextStart, &lines.textStart,
+                      end ? TSETAG_EndLineTable : TSETAG_StartLineTable, &table,
+                      end ? TSETAG_EndLineCount : TSETAG_StartLineCount, &count, TAG_END);
   if (!table || !table->data || count <= 0) return lines;
   lines.entries = static_cast<const LineEntry *>(table->data);
   lines.count = std::min<int32_t>(count, static_cast<int32_t>(table->size / sizeof(LineEntry)));
@@ -149,19 +111,20 @@ Lines linesOf(TextSelect *select, bool end) {
 }
 
 void setLines(TextSelect *select, int32_t start, int32_t end) {
-  VLM_TextSelectEvent(select, TSE_SETPOSITION, kStartLine, start, kEndLine, end, TAG_END);
+  VLM_TextSelectEvent(select, TSE_SETPOSITION, TSETAG_StartLine, start, TSETAG_EndLine, end, TAG_END);
 }
 
 void setContainers(TextSelect *select, int32_t container) {
-  VLM_TextSelectEvent(select, TSE_SETPOSITION, kStartContainer, container, kEndContainer, container, TAG_END);
+  VLM_TextSelectEvent(select, TSE_SETPOSITION, TSETAG_StartContainer, container, TSETAG_EndContainer, container,
+                      TAG_END);
 }
 
 // A caret put on a line at x (frame coordinates), halfway down its box.
 void caretOnLine(TextSelect *select, const LineEntry &line, COORD x, bool end) {
   const COORD clamped = std::clamp(x, line.linebox.left, std::max(line.linebox.left, line.linebox.right));
   const COORD y = static_cast<COORD>((int64_t{line.linebox.top} + line.linebox.bottom) / 2);
-  VLM_TextSelectEvent(select, TSE_SELECTPOINT, kCollapse, 1, kPointMode, kFrameCoordinates,
-                      end ? kPointEndX : kPointStartX, clamped, end ? kPointEndY : kPointStartY, y, TAG_END);
+  VLM_TextSelectEvent(select, TSE_SELECTPOINT, TSETAG_Offset, 1, TSETAG_PointMode, kFrameCoordinates,
+                      end ? TSETAG_EndX : TSETAG_StartX, clamped, end ? TSETAG_EndY : TSETAG_StartY, y, TAG_END);
 }
 
 bool encloses(const LineEntry &line, COORD x) { return line.linebox.left <= x && x <= line.linebox.right; }
@@ -298,7 +261,7 @@ static int32_t cursoreopTS(TextSelect *select, int32_t, char **) {
 
 int32_t cursorbolTS(TextSelect *select, int32_t, char **) {
   const Lines lines = linesOf(select, false);
-  int32_t index = position<int32_t>(select, kStartLine);
+  int32_t index = position<int32_t>(select, TSETAG_StartLine);
   const LineEntry *line = lines.at(index);
   if (!line) return 1;
   while (index > 0 && lines.entries[index - 1].row == line->row) --index;
@@ -310,7 +273,7 @@ int32_t cursorbolTS(TextSelect *select, int32_t, char **) {
 
 int32_t cursoreolTS(TextSelect *select, int32_t, char **) {
   const Lines lines = linesOf(select, true);
-  int32_t index = position<int32_t>(select, kEndLine);
+  int32_t index = position<int32_t>(select, TSETAG_EndLine);
   const LineEntry *line = lines.at(index);
   if (!line) return 1;
   while (index + 1 < lines.count && lines.entries[index + 1].row == line->row) ++index;
@@ -328,7 +291,7 @@ int32_t cursoreolTS(TextSelect *select, int32_t, char **) {
 }
 
 int32_t cursorbofTS(TextSelect *select, int32_t, char **) {
-  const uint32_t textStart = position<uint32_t>(select, kStartTextStart, select->start);
+  const uint32_t textStart = position<uint32_t>(select, TSETAG_StartTextStart, select->start);
   collapseAt(select, firstPositionFrom(select->text, textStart));
   return 1;
 }
@@ -347,17 +310,17 @@ int32_t cursoreofTS(TextSelect *select, int32_t, char **) {
 
 static int32_t cursorupTS(TextSelect *select, int32_t count, char **words) {
   const Lines lines = linesOf(select, false);
-  const int32_t current = position<int32_t>(select, kStartLine);
-  const int32_t container = position<int32_t>(select, kStartContainer);
+  const int32_t current = position<int32_t>(select, TSETAG_StartLine);
+  const int32_t container = position<int32_t>(select, TSETAG_StartContainer);
   if (const LineEntry *line = lines.at(current)) {
     for (int32_t index = current - 1; index >= 0; --index) {
       const LineEntry &entry = lines.entries[index];
       if (entry.column != line->column) {
-        VLM_TextSelectEvent(select, TSE_SETPOSITION, kEndLine, index, kEndContainer, container, TAG_END);
+        VLM_TextSelectEvent(select, TSE_SETPOSITION, TSETAG_EndLine, index, TSETAG_EndContainer, container, TAG_END);
         return cursoreolTS(select, count, words);
       }
       if (entry.linebox.top >= line->linebox.top) continue;
-      const COORD x = position<COORD>(select, kStartX);
+      const COORD x = position<COORD>(select, TSETAG_StartX);
       int32_t chosen = index;
       for (int32_t other = index; other >= 0 && lines.entries[other].linebox.top == entry.linebox.top; --other) {
         if (encloses(lines.entries[other], x)) {
@@ -372,7 +335,7 @@ static int32_t cursorupTS(TextSelect *select, int32_t count, char **words) {
   }
   if (container > 0) {
     setContainers(select, container - 1);
-    const int32_t previous = position<int32_t>(select, kStartLineCount);
+    const int32_t previous = position<int32_t>(select, TSETAG_StartLineCount);
     const int32_t last = std::max(previous - 1, 0);
     setLines(select, last, last);
     return cursoreolTS(select, count, words);
@@ -383,18 +346,19 @@ static int32_t cursorupTS(TextSelect *select, int32_t count, char **words) {
 
 static int32_t cursordownTS(TextSelect *select, int32_t count, char **words) {
   const Lines lines = linesOf(select, true);
-  const int32_t current = position<int32_t>(select, kEndLine);
-  const int32_t container = position<int32_t>(select, kEndContainer);
-  const int32_t containers = position<int32_t>(select, kContainerCount);
+  const int32_t current = position<int32_t>(select, TSETAG_EndLine);
+  const int32_t container = position<int32_t>(select, TSETAG_EndContainer);
+  const int32_t containers = position<int32_t>(select, TSETAG_ContainerCount);
   if (const LineEntry *line = lines.at(current)) {
     for (int32_t index = current + 1; index < lines.count; ++index) {
       const LineEntry &entry = lines.entries[index];
       if (entry.column != line->column) {
-        VLM_TextSelectEvent(select, TSE_SETPOSITION, kStartLine, index, kStartContainer, container, TAG_END);
+        VLM_TextSelectEvent(select, TSE_SETPOSITION, TSETAG_StartLine, index, TSETAG_StartContainer, container,
+                            TAG_END);
         return cursorbolTS(select, count, words);
       }
       if (entry.linebox.top <= line->linebox.top) continue;
-      const COORD x = position<COORD>(select, kEndX);
+      const COORD x = position<COORD>(select, TSETAG_EndX);
       int32_t chosen = index;
       for (int32_t other = index; other < lines.count && lines.entries[other].linebox.top == entry.linebox.top;
            ++other) {
@@ -410,7 +374,7 @@ static int32_t cursordownTS(TextSelect *select, int32_t count, char **words) {
   }
   if (container + 1 < containers) {
     setContainers(select, container + 1);
-    if (position<int32_t>(select, kStartLineCount) > 0) {
+    if (position<int32_t>(select, TSETAG_StartLineCount) > 0) {
       setLines(select, 0, 0);
       return cursorbolTS(select, count, words);
     }
@@ -424,7 +388,7 @@ namespace {
 // Cell movements: the table moves the selection to the cell; articles and
 // text objects pass the tag over, so these act as BOC there.
 int32_t cellMove(TextSelect *select, uint32_t movement) {
-  VLM_TextSelectEvent(select, TSE_SETPOSITION, kCellMove, movement, TAG_END);
+  VLM_TextSelectEvent(select, TSE_SETPOSITION, TSETAG_CellMove, movement, TAG_END);
   return cursorbofTS(select, 0, noWords());
 }
 
@@ -432,8 +396,9 @@ int32_t cellMove(TextSelect *select, uint32_t movement) {
 
 static int32_t cursorcellTS(TextSelect *select, int32_t count, char **words) {
   if (count < 3) return 0;
-  VLM_TextSelectEvent(select, TSE_SETPOSITION, kCellMove, kCellAt, kCellColumn, VLM_AtoI(words[1], nullptr, nullptr),
-                      kCellRow, VLM_AtoI(words[2], nullptr, nullptr), TAG_END);
+  VLM_TextSelectEvent(select, TSE_SETPOSITION, TSETAG_CellMove, CELLMOVE_AT, TSETAG_CellColumn,
+                      VLM_AtoI(words[1], nullptr, nullptr), TSETAG_CellRow, VLM_AtoI(words[2], nullptr, nullptr),
+                      TAG_END);
   return cursorbofTS(select, count, words);
 }
 
@@ -488,13 +453,13 @@ bool expandWith(TextSelect *select, CursorFunc toStart, CursorFunc toEnd) {
   if (!copy) return false;
   toStart(select, 0, noWords());
   select->end = std::max(copy->end, select->start);
-  VLM_TextSelectEvent(select, TSE_COPYPOINT, TSETAG_Other, copy, kTakeEnd, 1, kSetEnd, 1, TAG_END);
+  VLM_TextSelectEvent(select, TSE_COPYPOINT, TSETAG_Other, copy, TSETAG_FromEnd, 1, TSETAG_ToEnd, 1, TAG_END);
   TV_FreeNode(copy);
   copy = reinterpret_cast<TextSelect *>(VLM_TextSelectEvent(select, TSE_DUPLICATE, TAG_END));
   if (!copy) return false;
   toEnd(select, 0, noWords());
   select->start = std::min(copy->start, select->end);
-  VLM_TextSelectEvent(select, TSE_COPYPOINT, TSETAG_Other, copy, kTakeEnd, 0, kSetEnd, 0, TAG_END);
+  VLM_TextSelectEvent(select, TSE_COPYPOINT, TSETAG_Other, copy, TSETAG_FromEnd, 0, TSETAG_ToEnd, 0, TAG_END);
   TV_FreeNode(copy);
   return true;
 }
@@ -613,7 +578,7 @@ namespace {
 // A caret at the first position of the container a new selection stands
 // in.
 void caretAtFirst(TextSelect *select) {
-  VLM_TextSelectEvent(select, TSE_SELECTPOINT, kCollapse, 1, kPointStartX, kFirstPoint, kPointStartY, kFirstPoint,
+  VLM_TextSelectEvent(select, TSE_SELECTPOINT, TSETAG_Offset, 1, TSETAG_StartX, kFirstPoint, TSETAG_StartY, kFirstPoint,
                       TAG_END);
 }
 
@@ -701,8 +666,8 @@ int32_t selectUnder(Document *document, void *page, int32_t count, char **words,
     selectionCleared(document);
     return 1;
   }
-  VLM_TextSelectEvent(found, TSE_SELECTPOINT, kPointStartX, box.left, kPointStartY, box.top, kPointEndX, box.right,
-                      kPointEndY, box.bottom, TAG_END);
+  VLM_TextSelectEvent(found, TSE_SELECTPOINT, TSETAG_StartX, box.left, TSETAG_StartY, box.top, TSETAG_EndX, box.right,
+                      TSETAG_EndY, box.bottom, TAG_END);
   VLM_SelectObject(reinterpret_cast<Object *>(VLM_TextSelectEvent(found, TSE_GETOBJECTHANDLE, TAG_END)));
   bool keepPending = false;
   if (!add) {
@@ -763,7 +728,7 @@ int32_t text_cursor(int32_t count, char **words) {
     auto *anchor = reinterpret_cast<TextSelect *>(VLM_TextSelectEvent(select, TSE_DUPLICATE, TAG_END));
     if (!anchor) return 0;
     const bool reversed = select->flags & TEXTSELECT_BACKWARDS;
-    VLM_TextSelectEvent(select, TSE_COPYPOINT, TSETAG_Other, select, kTakeEnd, reversed ? 0 : 1, kSetEnd,
+    VLM_TextSelectEvent(select, TSE_COPYPOINT, TSETAG_Other, select, TSETAG_FromEnd, reversed ? 0 : 1, TSETAG_ToEnd,
                         reversed ? 1 : 0, TAG_END);
     if (!row->move(select, count - from, words + from)) {
       TV_FreeNode(anchor);
@@ -771,8 +736,8 @@ int32_t text_cursor(int32_t count, char **words) {
     }
     const bool anchorReversed = anchor->flags & TEXTSELECT_BACKWARDS;
     const bool nowReversed = select->flags & TEXTSELECT_BACKWARDS;
-    VLM_TextSelectEvent(select, TSE_COPYPOINT, TSETAG_Other, anchor, kTakeEnd, anchorReversed ? 1 : 0, kSetEnd,
-                        nowReversed ? 1 : 0, kNormalise, 1, TAG_END);
+    VLM_TextSelectEvent(select, TSE_COPYPOINT, TSETAG_Other, anchor, TSETAG_FromEnd, anchorReversed ? 1 : 0,
+                        TSETAG_ToEnd, nowReversed ? 1 : 0, TSETAG_Sort, 1, TAG_END);
     TV_FreeNode(anchor);
   }
   selectionsMoved(document, true);
@@ -789,8 +754,8 @@ struct CursorResult {
 
 // clang-format off
 constexpr CursorResult kNumbers[] = {
-    {"FRAMESTART", kStartContainer}, {"FRAMEEND", kEndContainer}, {"LINESTART", kStartLine},
-    {"LINEEND", kEndLine}};
+    {"FRAMESTART", TSETAG_StartContainer}, {"FRAMEEND", TSETAG_EndContainer}, {"LINESTART", TSETAG_StartLine},
+    {"LINEEND", TSETAG_EndLine}};
 // clang-format on
 
 bool positionArray(TextSelect *select, const char *name, bool end) {
@@ -799,8 +764,9 @@ bool positionArray(TextSelect *select, const char *name, bool end) {
   COORD x = 0;
   COORD point[2] = {0, 0};
   CBBox box{};
-  VLM_TextSelectEvent(select, TSE_GETPOSITION, end ? kEndX : kStartX, &x, end ? kEndBaseline : kStartBaseline, point,
-                      end ? kEndLineBox : kStartLineBox, &box, TAG_END);
+  VLM_TextSelectEvent(select, TSE_GETPOSITION, end ? TSETAG_EndX : TSETAG_StartX, &x,
+                      end ? TSETAG_EndPlace : TSETAG_StartPlace, point, end ? TSETAG_EndLineBox : TSETAG_StartLineBox,
+                      &box, TAG_END);
   const bool ok = VLM_AddMacroArrayHCOORD(array, end ? "X2" : "X1", x) &&
                   VLM_AddMacroArrayVCOORD(array, end ? "Y2" : "Y1", point[1]) &&
                   VLM_AddMacroArrayVCOORD(array, end ? "TOP2" : "TOP1", box.top) &&
@@ -824,20 +790,20 @@ int32_t get_cursor(int32_t count, char **words) {
   if (!select) return noSelection();
   if (const char *name = keywordValue(count, words, "TYPE")) {
     char kind[8] = {};
-    VLM_TextSelectEvent(select, TSE_GETPOSITION, kKindName, kind, TAG_END);
+    VLM_TextSelectEvent(select, TSE_GETPOSITION, TSETAG_KindName, kind, TAG_END);
     kind[sizeof kind - 1] = 0;
     TV_SetMacroVarStr(vlmApp, name, kind);
   }
   if (const char *name = keywordValue(count, words, "ARTICLEID")) {
-    auto *article = position<Article *>(select, kArticle);
+    auto *article = position<Article *>(select, TSETAG_Owner);
     TV_SetMacroVarInt(vlmApp, name, article ? article->number : 0);
   }
   if (const char *name = keywordValue(count, words, "OBJECTID"))
-    TV_SetMacroVarInt(vlmApp, name, objectId(position<Object *>(select, kOwnerObject)));
+    TV_SetMacroVarInt(vlmApp, name, objectId(position<Object *>(select, TSETAG_Cell)));
   if (const char *name = keywordValue(count, words, "FRAMESTARTID"))
-    TV_SetMacroVarInt(vlmApp, name, objectId(position<Object *>(select, kStartFrame)));
+    TV_SetMacroVarInt(vlmApp, name, objectId(position<Object *>(select, TSETAG_StartFrame)));
   if (const char *name = keywordValue(count, words, "FRAMEENDID"))
-    TV_SetMacroVarInt(vlmApp, name, objectId(position<Object *>(select, kEndFrame)));
+    TV_SetMacroVarInt(vlmApp, name, objectId(position<Object *>(select, TSETAG_EndFrame)));
   for (const CursorResult &result : kNumbers)
     if (const char *name = keywordValue(count, words, result.keyword))
       TV_SetMacroVarInt(vlmApp, name, position<int32_t>(select, result.tag));

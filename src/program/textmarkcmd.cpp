@@ -3,6 +3,7 @@
 // and the case of selected letters. Every command works on all text
 // selections of the document as one undo step.
 #include <algorithm>
+#include <initializer_list>
 #include <new>
 
 #include "group_internal.h"
@@ -11,9 +12,6 @@
 using namespace talvenor::vlm;
 
 namespace {
-
-// The position tag that answers what owns a selection's text.
-constexpr uint32_t kTagOwner = TAG_USER + 0x21;
 
 int32_t invalidParameter() { return SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER); }
 int32_t noSelection() { return SetError(vlmApp, ERR_NOSELECTION, 0, ERRSTR_NOSELECTION); }
@@ -190,19 +188,162 @@ bool holdsOwner(Object *object, void *owner) {
   return false;
 }
 
+// What anchoring changes of an object besides where it lies.
+struct AnchorRecord {
+  Object *object;
+  uint32_t flags;
+  uintptr_t attachment;
+};
+
+// Undo puts the object's attachment back as it was, so that an object
+// back on its page is not taken for an anchored one.
+int32_t undo_anchor(void *data, int32_t mode, UndoCapture *redo) {
+  if (mode != UNDO_TAKEBACK) return 1;
+  const auto &record = *static_cast<AnchorRecord *>(data);
+  Object *object = record.object;
+  if (!captureRecord(redo, undo_anchor, AnchorRecord{object, object->flags, object->attachment})) return 0;
+  object->flags = (object->flags & ~OBFLAG_ATTACHED) | (record.flags & OBFLAG_ATTACHED);
+  object->attachment = record.attachment;
+  return 1;
+}
+
 // The object leaves its page for the owner's list of anchored objects.
 bool anchor(Object *object, void *owner, UndoCapture *capture) {
   VLM_DamageObject(object);
   VLM_RemoveObjectFromSelection(object);
   VLM_DamageContainers(object, 0);
   VLM_ObjectChanged(object);
-  if (!VLM_RemoveObject(object, capture) || !VLM_AddOBTail(owner, object, capture)) return false;
+  if (!VLM_RemoveObject(object, capture) || !VLM_AddOBTail(owner, object, capture) ||
+      !captureRecord(capture, undo_anchor, AnchorRecord{object, object->flags, object->attachment}))
+    return false;
   object->attachment = 0;
   object->flags |= OBFLAG_ATTACHED;
   return true;
 }
 
+// ----------------------------------------------------------- markers
+
+// A marker's payload: its number, more numbers, then the name as a block
+// of characters when NAME gives one. False when the name does not convert.
+bool markerPayload(ItemBytes &payload, std::initializer_list<uint32_t> numbers, const char *name) {
+  for (uint32_t number : numbers) addVnum(payload, number);
+  if (!name) return true;
+  ItemBytes characters;
+  if (!addNativeText(characters, name)) return false;
+  addBlock(payload, characters.data(), static_cast<uint32_t>(characters.size()));
+  return true;
+}
+
+// The marker goes in at the start of every text selection, the text kept,
+// inside the step's capture (opened here when the command has none yet);
+// the command answers the number.
+int32_t insertMarker(Document *document, UndoCapture *capture, uint32_t code, const ItemBytes &payload,
+                     uint32_t number) {
+  if (!capture) capture = VLM_BeginUndoCapture(document, programText(STR_UNDO_TEXTEDIT));
+  if (!capture) return 0;
+  ItemBytes item;
+  try {
+    addCommand(item, code, TEXTFLAG_MARKER, payload);
+  } catch (const std::bad_alloc &) {
+    return group::failStep(document, capture);
+  }
+  if (!insertItemsStep(document, item.data(), static_cast<uint32_t>(item.size()), capture, false)) return 0;
+  TV_SetCmdResultInt(vlmApp, static_cast<int32_t>(number));
+  return 1;
+}
+
+// What a builder answers, or nothing (0, empty) when memory runs out.
+template <class Build>
+auto guarded(Build build) -> decltype(build()) {
+  try {
+    return build();
+  } catch (const std::bad_alloc &) {
+    return {};
+  }
+}
+
+IndexTopic *topicOf(Document *document, int32_t count, char **words) {
+  if (const char *word = keywordValue(count, words, "TOPIC")) {
+    VStr *name = NativeToVStr(word);
+    IndexTopic *topic = name ? VLM_CreateIndexTopic(document, name) : nullptr;
+    VStrFree(name);
+    return topic;
+  }
+  if (const char *id = keywordValue(count, words, "TOPICID"))
+    return static_cast<IndexTopic *>(
+        TV_FindNodeUserData(document->indextopics, static_cast<uint32_t>(VLM_AtoI(id, nullptr, nullptr)), nullptr));
+  return nullptr;
+}
+
 }  // namespace
+
+// ============================================================ markers
+
+int32_t insert_mark(int32_t count, char **words) {
+  Document *document = VLM_GetDocument(count, words);
+  if (!document) return 0;
+  return guarded([&] {
+    const uint32_t number = VLM_GetNextMark(&document->le, TEXT_MARK);
+    ItemBytes payload;
+    if (!markerPayload(payload, {number}, keywordValue(count, words, "NAME"))) return invalidParameter();
+    return insertMarker(document, nullptr, TEXT_MARK, payload, number);
+  });
+}
+
+int32_t Cinsert_figuremark(int32_t count, char **words) {
+  Document *document = VLM_GetDocument(count, words);
+  if (!document) return 0;
+  return guarded([&] {
+    const uint32_t number = VLM_GetNextMark(&document->le, TEXT_FIGUREMARK);
+    const FigureType *type = VLM_GetFigureType(nullptr, count, words);
+    ItemBytes payload;
+    if (!markerPayload(payload, {number, type ? type->id : 0}, keywordValue(count, words, "NAME")))
+      return invalidParameter();
+    return insertMarker(document, nullptr, TEXT_FIGUREMARK, payload, number);
+  });
+}
+
+int32_t Cinsert_bookmark(int32_t count, char **words) {
+  if (count < 2) return invalidParameter();
+  Document *document = VLM_GetDocument(count, words);
+  if (!document) return 0;
+  UndoCapture *capture = VLM_BeginUndoCapture(document, programText(STR_UNDO_TEXTEDIT));
+  if (!capture) return 0;
+  VStr *name = nullptr;
+  if (const char *word = keywordValue(count, words, "NAME")) name = NativeToVStr(word);
+  Bookmark *bookmark = VLM_CreateBookmark(document, name, capture);
+  VStrFree(name);
+  if (!bookmark) {
+    VLM_AbortUndoCapture(capture);
+    return 0;
+  }
+  document->currentbookmark = bookmark;
+  const uint32_t id = bookmark->id;
+  uint8_t encoded[VNUM_MAXBYTES];
+  const ItemBytes payload = guarded([&] { return ItemBytes(encoded, encoded + TV_MakeVNUM(encoded, id)); });
+  if (!payload.empty() && insertMarker(document, capture, TEXT_BOOKMARK, payload, id)) return 1;
+  if (payload.empty()) VLM_AbortUndoCapture(capture);
+  // A bookmark that no text names would only clutter the list.
+  VLM_DeleteBookmark(document, bookmark, nullptr);
+  return 0;
+}
+
+int32_t insert_indexmark(int32_t count, char **words) {
+  if (count < 2) return invalidParameter();
+  Document *document = VLM_GetDocument(count, words);
+  if (!document) return 0;
+  UndoCapture *capture = VLM_BeginUndoCapture(document, programText(STR_UNDO_TEXTEDIT));
+  if (!capture) return 0;
+  const IndexTopic *topic = topicOf(document, count, words);
+  const uint32_t number = VLM_GetNextMark(&document->le, TEXT_INDEXMARK);
+  ItemBytes payload;
+  // No usable topic is no error of its own: the command only fails.
+  if (!topic || !guarded([&] { return markerPayload(payload, {number, topic->id}, nullptr); })) {
+    VLM_AbortUndoCapture(capture);
+    return 0;
+  }
+  return insertMarker(document, capture, TEXT_INDEXMARK, payload, number);
+}
 
 // ============================================================== kerns
 
@@ -249,7 +390,7 @@ int32_t insert_inlineobject(int32_t count, char **words) {
   if (!object || !document) return invalidParameter();
   auto *select = static_cast<TextSelect *>(TV_FirstNode(document->textselections));
   void *owner = nullptr;
-  if (select) VLM_TextSelectEvent(select, TSE_GETPOSITION, kTagOwner, &owner, TAG_END);
+  if (select) VLM_TextSelectEvent(select, TSE_GETPOSITION, TSETAG_Article, &owner, TAG_END);
   // Anchored in its own text, the object would flow inside itself.
   if (owner && holdsOwner(object, owner)) return invalidParameter();
   ItemBytes item;

@@ -335,14 +335,89 @@ COORD VLM_GetTAFontSize(const TextAttributes *record) {
 
 int32_t VLM_GetCursorLocation(TextSelect *select, CBBox *box) {
   if (!select || !box) return 0;
-  // Where TSE_GETPOSITION writes the start caret's x and its line's box.
-  constexpr uint32_t kStartX = 0x80000008u, kStartLineBox = 0x80000010u;
   COORD x = 0;
-  VLM_TextSelectEvent(select, TSE_GETPOSITION, kStartLineBox, box, kStartX, &x, TAG_END);
+  VLM_TextSelectEvent(select, TSE_GETPOSITION, TSETAG_StartLineBox, box, TSETAG_StartX, &x, TAG_END);
   box->left = box->right = x;
   return 1;
 }
 
-// Finds no text under a box until the selection queries exist.
-// STAND-IN: selection queries
-TextSelect *recursive_gettextselect(void *, void *, const CBBox *, int16_t) { return nullptr; }
+namespace {
+
+CBBox movedBack(const CBBox &box, COORD x, COORD y) {
+  return {TV_DiffCOORD(box.left, x), TV_DiffCOORD(box.top, y), TV_DiffCOORD(box.right, x), TV_DiffCOORD(box.bottom, y)};
+}
+
+bool inRange(TVD_Output *output, Object *object, const CBBox *box) {
+  const uintptr_t hit =
+      VLM_ObjectEvent(object, OBJEVENT_INRANGE, OBJTAG_Box, box, OBJTAG_Mode, 1, OBJTAG_Output, output, TAG_END);
+  return hit != 0;
+}
+
+// A caret in the text, linked into no list: the caller links or frees it.
+TextSelect *looseSelection(TextEdit *edit, const int32_t *container) {
+  List *scratch = TV_CreateList(vlmApp, TAG_END);
+  if (!scratch) return nullptr;
+  auto *select = reinterpret_cast<TextSelect *>(
+      container ? VLM_TextEditEvent(edit, TEE_ADDTEXTSELECT, TEETAG_Offset, *container, TEETAG_List, scratch, TAG_END)
+                : VLM_TextEditEvent(edit, TEE_ADDTEXTSELECT, TEETAG_List, scratch, TAG_END));
+  if (select) TV_RemoveNode(select);
+  TV_FreeList(scratch);
+  return select;
+}
+
+// The objects of a list in the walk's direction: front-most first for
+// direction 1. Each is tried with the box in its own page's space, on a
+// tile that carries that page's offset.
+TextSelect *searchObjects(void *reference, Object *first, const CBBox &box, int16_t direction) {
+  TVD_Output *output = gd ? gd->compositionoutput : nullptr;
+  if (!output) return nullptr;
+  for (Object *object = first; object;
+       object = static_cast<Object *>(direction ? TV_PrevNode(object) : TV_NextNode(object))) {
+    COORD x = 0, y = 0;
+    VLM_GetObjectOffset(reference, object, &x, &y);
+    if (!TVD_BeginTileOutput(output, BRKTAG_Left, x, BRKTAG_Top, y, TAG_END)) continue;
+    const CBBox moved = movedBack(box, x, y);
+    TextSelect *found = VLM_GetTextSelectContainerInRange(output, object, &moved);
+    TVD_EndTileOutput(output);
+    if (found) return found;
+  }
+  return nullptr;
+}
+
+Object *firstOf(List *list, int16_t direction) {
+  return static_cast<Object *>(direction ? TV_LastNode(list) : TV_FirstNode(list));
+}
+
+}  // namespace
+
+TextSelect *recursive_gettextselect(void *page, void *node, const CBBox *box, int16_t direction) {
+  if (!page || !node || !box) return nullptr;
+  for (void *child = VLM_GetChildPG(node); child; child = TV_NextNode(child))
+    if (TextSelect *found = recursive_gettextselect(page, child, box, direction)) return found;
+  Object *first = direction ? VLM_GetLastChildOB(node) : VLM_GetChildOB(node);
+  if (TextSelect *found = searchObjects(page, first, *box, direction)) return found;
+  if (node != page) return nullptr;
+  LayoutElement *element = VLM_ParentLE(page);
+  return element ? searchObjects(page, firstOf(element->pasteboard, direction), *box, direction) : nullptr;
+}
+
+TextSelect *VLM_GetTextSelectContainerInRange(TVD_Output *output, Object *object, const CBBox *box) {
+  if (!output || !object || !box) return nullptr;
+  if (object->flags & OBFLAG_TEXTFRAME) {
+    Article *article = nullptr;
+    int32_t container = 0;
+    if (!inRange(output, object, box) || !VLM_FindArticle(object, &article, &container) || !article) return nullptr;
+    TextEdit *edit = createtextedit_ARTICLE(article);
+    if (!edit) return nullptr;
+    TextSelect *select = looseSelection(edit, &container);
+    TV_MFree(edit);
+    return select;
+  }
+  // A table answers the cell under the box; objects without text none.
+  auto *edit = reinterpret_cast<TextEdit *>(
+      VLM_ObjectEvent(object, OBJEVENT_TEXTEDIT, OBJTAG_Box, box, OBJTAG_Output, output, TAG_END));
+  if (!edit) return nullptr;
+  TextSelect *select = inRange(output, object, box) ? looseSelection(edit, nullptr) : nullptr;
+  TV_MFree(edit);
+  return select;
+}

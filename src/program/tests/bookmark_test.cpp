@@ -133,4 +133,99 @@ TEST_F(Marks, DrawingABookmarkCommandCachesWhereAndMakesAMissingBookmark) {
   EXPECT_EQ(nameOf(cached), "x");
 }
 
+// --------------------------------------------------------- palette lists
+
+// A row of a list: its texts in order, header flag and user data.
+struct Row {
+  std::vector<std::string> texts;
+  bool header;
+  uintptr_t data;
+  bool operator==(const Row &) const = default;
+};
+
+std::vector<Row> rowsOf(List *list) {
+  std::vector<Row> rows;
+  for (void *node = TV_FirstNode(list); node; node = TV_NextNode(node)) {
+    Row row{{}, TV_GetNodeAttr(node, NODEATTR_Flag1) != 0, TV_GetNodeAttr(node, NODEATTR_UserData)};
+    const auto *item = reinterpret_cast<const NodeRecord *>(TV_GetNodeAttr(node, NODEATTR_Record));
+    for (; item && item->type != NRTYPE_END; ++item)
+      if (item->type == NRTYPE_TEXT) row.texts.emplace_back(reinterpret_cast<const char *>(item->value));
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+TEST_F(Marks, TheTextMarkListShowsEachLayoutElementsMarksUnderItsHeader) {
+  ASSERT_NE(article(chars("a") + mark(3, "Intro") + chars("b") + mark(1)), nullptr);
+  ASSERT_NE(article(command(TEXT_INDEXMARK, TEXTFLAG_MARKER, {4, 1}) + mark(2, "Two")), nullptr);
+  ASSERT_EQ(run("NewChapter Part 1"), 1);
+  auto *chapter = static_cast<LayoutElement *>(TV_FirstNode(document->le.chapters));
+  ASSERT_NE(chapter, nullptr);
+  Article *inChapter = VLM_CreateArticle(chapter, nullptr);
+  ASSERT_NE(inChapter, nullptr);
+  const TextData text = mark(9, "Deep");
+  ASSERT_TRUE(TV_MHRealloc(inChapter->text, TEXTSTREAM_HEADER + text.size()));
+  const auto length = static_cast<int32_t>(text.size());
+  std::memcpy(inChapter->text->data, &length, sizeof length);
+  std::memcpy(static_cast<uint8_t *>(inChapter->text->data) + TEXTSTREAM_HEADER, text.data(), text.size());
+
+  List *list = VLM_CreateTextMarkList(&document->le);
+  ASSERT_NE(list, nullptr);
+  const std::string documentName(document->le.name.text, document->le.name.text + document->le.name.length);
+  const std::vector<Row> want = {
+      {{documentName}, true, 0},
+      {{"3", "Intro"}, false, 0x80000003},
+      {{"1", ""}, false, 0x80000001},
+      {{"2", "Two"}, false, 0x80000002},
+      {{"Part"}, true, 0},
+      {{"9", "Deep"}, false, 0x80000009},
+  };
+  EXPECT_EQ(rowsOf(list), want);
+  EXPECT_EQ(VLM_SetCurrentTextMark(list), 1);
+
+  // Rows are indented by depth; the chapter's header carries its icon.
+  std::vector<uint16_t> indents;
+  for (void *node = TV_FirstNode(list); node; node = TV_NextNode(node))
+    indents.push_back(
+        static_cast<uint16_t>(reinterpret_cast<const NodeRecord *>(TV_GetNodeAttr(node, NODEATTR_Record))->value));
+  EXPECT_EQ(indents, (std::vector<uint16_t>{0, 8, 8, 8, 8, 16}));
+
+  VLM_FreeTextMarkList(list);
+
+  // A chapter without marks: its header alone, no current row, until a
+  // mark arrives and the list is brought up to date.
+  ASSERT_EQ(run("NewChapter Empty 2"), 1);
+  auto *empty = static_cast<LayoutElement *>(TV_FirstNode(chapter->chapters));
+  ASSERT_NE(empty, nullptr) << "made in the current chapter";
+  list = VLM_CreateTextMarkList(empty);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(rowsOf(list), (std::vector<Row>{{{"Empty"}, true, 0}}));
+  EXPECT_EQ(VLM_SetCurrentTextMark(list), -1);
+  Article *late = VLM_CreateArticle(empty, nullptr);
+  ASSERT_NE(late, nullptr);
+  ASSERT_TRUE(TV_MHRealloc(late->text, TEXTSTREAM_HEADER + text.size()));
+  std::memcpy(late->text->data, &length, sizeof length);
+  std::memcpy(static_cast<uint8_t *>(late->text->data) + TEXTSTREAM_HEADER, text.data(), text.size());
+  ASSERT_EQ(VLM_UpdateTextMarkList(list), 1);
+  EXPECT_EQ(rowsOf(list), (std::vector<Row>{{{"Empty"}, true, 0}, {{"9", "Deep"}, false, 0x80000009}}));
+  EXPECT_EQ(VLM_SetCurrentTextMark(list), 1);
+  VLM_FreeTextMarkList(list);
+}
+
+TEST_F(Marks, TheBookmarksListIsSortedByName) {
+  List *empty = VLM_CreateBookmarksList(document);
+  ASSERT_NE(empty, nullptr);
+  EXPECT_TRUE(rowsOf(empty).empty());
+  Bookmark *b = bookmark("beta");
+  Bookmark *a = bookmark("Alpha");
+  Bookmark *c = bookmark("gamma");
+  ASSERT_EQ(VLM_UpdateBookmarksList(empty), 1);
+  const std::vector<Row> want = {{{"Alpha"}, false, reinterpret_cast<uintptr_t>(a)},
+                                 {{"beta"}, false, reinterpret_cast<uintptr_t>(b)},
+                                 {{"gamma"}, false, reinterpret_cast<uintptr_t>(c)}};
+  EXPECT_EQ(rowsOf(empty), want);
+  EXPECT_EQ(VLM_SetCurrentBookmark(empty, c), 0) << "the first row, whichever is current";
+  VLM_FreeBookmarksList(empty);
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 // name and read articles, and the plug-in functions of both.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -200,6 +201,31 @@ TEST_F(ColumnRoad, AColumnDrawnOnANewDocumentHoldsTheTextTypedIntoIt) {
   ASSERT_EQ(TV_CountNodes(frames->entries), 2);
   EXPECT_EQ(static_cast<MacroVar *>(TV_FirstNode(frames->entries))->integer, id);
   EXPECT_EQ(entry("frames", "COUNT")->integer, 1);
+}
+
+TEST_F(ColumnRoad, ScriptsSelectTheColumnAndTypeIntoIt) {
+  ASSERT_EQ(run("NewDocument Book"), 1);
+  ASSERT_EQ(run("NewMasterPage Main 8.5i 11i"), 1);
+  ASSERT_EQ(run("DrawColumn 1i 1i 7.5i 10i PAGE 1"), 1);
+  const int32_t id = resultInt();
+  ASSERT_NE(id, 0);
+  ASSERT_EQ(run("SelectText INOBJECT " + std::to_string(id)), 1) << errorText();
+  ASSERT_EQ(run("Insert \"Hello, world.\""), 1) << errorText();
+  ASSERT_EQ(run("GetArticleWordCount"), 1);
+  EXPECT_EQ(resultInt(), 2);
+  ASSERT_EQ(run("GetArticleOverset"), 1);
+  EXPECT_EQ(resultText(), "FALSE");
+  ASSERT_EQ(run("GetArticle FRAMES frames"), 1);
+  const MacroVar *frames = variable("frames");
+  ASSERT_NE(frames, nullptr);
+  EXPECT_EQ(static_cast<MacroVar *>(TV_FirstNode(frames->entries))->integer, id);
+  EXPECT_EQ(entry("frames", "COUNT")->integer, 1);
+
+  // The same column found again by a point inside it.
+  ASSERT_EQ(run("SelectText AT 2i 2i PAGE 1"), 1);
+  ASSERT_EQ(run("Insert \"Oh. \""), 1) << errorText();
+  ASSERT_EQ(run("GetArticleWordCount"), 1);
+  EXPECT_EQ(resultInt(), 3);
 }
 
 // ------------------------------------------------------ the rectangles
@@ -461,6 +487,32 @@ TEST_F(Columns, LinkingTheLastFrameToAnotherArticlesFirstJoinsThem) {
   EXPECT_EQ(frameIds(first), (std::vector<uint32_t>{a[0]->id, a[1]->id, b->id}));
   EXPECT_EQ(textOf(first), chars("one two")) << "the empty article added nothing";
   EXPECT_EQ(TV_CountNodes(document->le.articles), 1) << "the second article went";
+  const Chains after = chains();
+
+  ASSERT_EQ(run("Undo"), 1);
+  EXPECT_EQ(chains(), before);
+  ASSERT_EQ(run("Redo"), 1);
+  EXPECT_EQ(chains(), after);
+}
+
+TEST_F(Columns, LinkingOntoAnArticleWithTextAppendsItsText) {
+  Object *a = draw();
+  Object *b = draw();
+  Article *first = articleOf(a), *second = articleOf(b);
+  setText(first, chars("one") + kBoldOn + chars("two"));
+  setText(second, chars("three"));
+  const Chains before = chains();
+  ASSERT_EQ(run("SetTextRouting FROM OBJECTID " + idOf(a) + " TO OBJECTID " + idOf(b)), 1) << errorText();
+  EXPECT_EQ(articleOf(b), first);
+  EXPECT_EQ(TV_CountNodes(document->le.articles), 1) << "the second article went";
+  const Bytes text = textOf(first);
+  const Bytes head = chars("one") + kBoldOn + chars("two");
+  ASSERT_GT(text.size(), head.size() + 5);
+  EXPECT_EQ(Bytes(text.begin(), text.begin() + static_cast<long>(head.size())), head);
+  EXPECT_EQ(Bytes(text.end() - 5, text.end()), chars("three"));
+  // Between them the attributes the absorbed text had: bold is off again.
+  const Bytes between(text.begin() + static_cast<long>(head.size()), text.end() - 5);
+  EXPECT_NE(std::search(between.begin(), between.end(), kBoldOff.begin(), kBoldOff.end()), between.end());
   const Chains after = chains();
 
   ASSERT_EQ(run("Undo"), 1);

@@ -144,4 +144,34 @@ TEST_F(TextCursor, GetCursorReportsTheSelectionAskedFor) {
   EXPECT_EQ(error(), static_cast<uint32_t>(ERR_NOSELECTION));
 }
 
+TEST_F(TextCursor, ExtendMovesOneEndAndTheAnchorStays) {
+  Article *made = article(chars("abcd"));
+  ASSERT_NE(made, nullptr);
+  TextSelect *selection = select(made, 1, 1);
+  struct Step {
+    const char *line;
+    uint32_t start, end;
+    bool reversed;
+  };
+  const Step steps[] = {
+      {"TextCursor EXTEND RIGHT", 1, 2, false},
+      {"TextCursor RIGHT EXTEND", 1, 3, false},
+      {"TextCursor EXTEND LEFT", 1, 2, false},
+      {"TextCursor EXTEND LEFT", 1, 1, false},
+      // Past the anchor the ends swap and the start moves from now on.
+      {"TextCursor EXTEND LEFT", 0, 1, true},
+      // Back to the anchor the start still moves; crossing it again turns
+      // the selection round once more.
+      {"TextCursor EXTEND RIGHT", 1, 1, true},
+      {"TextCursor EXTEND EOA", 1, 4, false},
+  };
+  for (const Step &step : steps) {
+    SCOPED_TRACE(step.line);
+    ASSERT_EQ(run(step.line), 1);
+    EXPECT_EQ(selection->start, step.start);
+    EXPECT_EQ(selection->end, step.end);
+    EXPECT_EQ((selection->flags & TEXTSELECT_BACKWARDS) != 0, step.reversed);
+  }
+}
+
 }  // namespace

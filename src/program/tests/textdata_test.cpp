@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "VellumetHost.h"
 #include "textdoc_fixture.h"
 
 namespace {
@@ -174,6 +175,38 @@ TEST_F(Interchange, CleaningLeavesOnlyCommandsThatChangeSomething) {
     TV_MFree(edit);
     EXPECT_EQ(textOf(a), c.after);
   }
+}
+
+TEST_F(Interchange, PlugInsWriteAndReadAnArticlesTextThroughTheHostTable) {
+  using Write = int32_t (*)(void *, const uint8_t *, uint32_t);
+  using Read = int32_t (*)(void *, MHandle, uint32_t *);
+  auto write = reinterpret_cast<Write>(TV_FindModuleFunc(modfunctbl, 23));
+  auto read = reinterpret_cast<Read>(TV_FindModuleFunc(modfunctbl, 24));
+  ASSERT_NE(write, nullptr);
+  ASSERT_NE(read, nullptr);
+
+  Article *a = article(chars("ab"));
+  const TextData more = chars("cd");
+  ASSERT_EQ(write(a, more.data(), static_cast<uint32_t>(more.size())), 1);
+  EXPECT_EQ(textOf(a), chars("abcd")) << "the data is appended unchanged";
+
+  MHandle out = TV_MHAlloc(vlmApp, 0, 0);
+  ASSERT_NE(out, nullptr);
+  uint32_t length = 0;
+  ASSERT_EQ(read(a, out, &length), 1);
+  const TextData general(static_cast<uint8_t *>(out->data), static_cast<uint8_t *>(out->data) + length);
+  size_t end = 0;
+  EXPECT_FALSE(leadingCommands(general, &end).empty()) << "the set in force comes first";
+  EXPECT_EQ(TextData(general.begin() + static_cast<long>(end), general.end()), chars("abcd"));
+
+  // A page is no text: refused with the parameter error, nothing read.
+  length = 0;
+  EXPECT_EQ(read(page1, out, &length), 0);
+  EXPECT_EQ(error(), 2u);
+  EXPECT_EQ(write(page1, more.data(), static_cast<uint32_t>(more.size())), 0);
+  EXPECT_EQ(error(), 2u);
+  EXPECT_EQ(length, 0u);
+  TV_MHFree(out);
 }
 
 }  // namespace
