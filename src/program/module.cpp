@@ -5,6 +5,7 @@
 
 #include "VellumetHost.h"
 #include "group_internal.h"
+#include "text_internal.h"
 #include "vellumet_internal.h"
 
 namespace {
@@ -303,6 +304,8 @@ const ModuleFunction modfunctbl[] = {
     {VLMHOST_NewSpread, entry(Mnew_spread)},
     {VLMHOST_NewPage, entry(Mnew_page)},
     {VLMHOST_NewArticle, entry(Mnew_article)},
+    {VLMHOST_WriteText, entry(Mwrite_text)},
+    {VLMHOST_ReadText, entry(Mread_text)},
     {MODFUNC_CONTINUE, fillstrokemodfunctbl},
     {0, nullptr},
 };
