@@ -197,6 +197,20 @@ typedef int32_t (*VLMHost_AttrFunc)(void *node, const struct TagItem *tags);
 
 #define VLMHOST_OBJECTREF 0x8009
 
+/* The makers of the drawing kinds and the path data of path objects:
+ * (parent, four coordinates, tag list) unless said. */
+#define VLMHOST_NewDrawing 36
+#define VLMHOST_NewLine 40
+#define VLMHOST_NewEllipse 41
+#define VLMHOST_NewGrid 44        /* (parent, four coordinates, uint16_t across, uint16_t down, tags) */
+#define VLMHOST_NewPolygon 45     /* (parent, four coordinates, int32_t sides, tags) */
+#define VLMHOST_NewPath 46
+#define VLMHOST_WritePathData 47  /* int32_t (void *path, const uint8_t *elements, uint32_t length): appended */
+#define VLMHOST_ReadPathData 48   /* int32_t (void *path, MHandle elements, uint32_t *length) */
+#define VLMHOST_NewEPS 49
+#define VLMHOST_NewPicture 52
+#define VLMHOST_NewTextObject 63  /* (parent, int32_t x, int32_t y, tags) */
+
 /* Articles and text columns for import filters: a new article in the
  * layout element above a node, a new column (no container) in front of a
  * parent's objects. */

@@ -1,4 +1,5 @@
 // Drawings: objects holding other objects inside a frame.
+#include "drawkind_internal.h"
 #include "vellumet_internal.h"
 
 // Serves the events of drawings: drawing, bounds, hit tests, transforms,
@@ -23,3 +24,8 @@ int32_t Mset_drawingattr(Object *, const TagItem *) { return 0; }
 // and the plug-in is told so.
 // STAND-IN: drawings
 int32_t Mget_drawingattr(void *, const TagItem *) { return 0; }
+
+// Makes a drawing for a filter. Until the kind exists there is none, and a
+// form holding one fails to load.
+// STAND-IN: drawings
+Object *Mnew_drawing(void *, COORD, COORD, COORD, COORD, const TagItem *) { return nullptr; }

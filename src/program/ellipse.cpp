@@ -1,4 +1,5 @@
 // Ellipses and arcs.
+#include "drawkind_internal.h"
 #include "vellumet_internal.h"
 
 // Serves the events of ellipses and arcs: drawing, bounds, hit tests, transforms,
@@ -23,3 +24,8 @@ int32_t Mset_ellipseattr(Object *, const TagItem *) { return 0; }
 // and the plug-in is told so.
 // STAND-IN: ellipses and arcs
 int32_t Mget_ellipseattr(void *, const TagItem *) { return 0; }
+
+// Makes an ellipse for a filter. Until the kind exists there is none, and a
+// form holding one fails to load.
+// STAND-IN: ellipses and arcs
+Object *Mnew_ellipse(void *, COORD, COORD, COORD, COORD, const TagItem *) { return nullptr; }

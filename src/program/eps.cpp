@@ -1,4 +1,5 @@
 // EPS objects.
+#include "drawkind_internal.h"
 #include "vellumet_internal.h"
 
 // Serves the events of EPS objects: drawing, bounds, hit tests, transforms,
@@ -23,3 +24,8 @@ int32_t Mset_epsattr(Object *, const TagItem *) { return 0; }
 // and the plug-in is told so.
 // STAND-IN: EPS objects
 int32_t Mget_epsattr(void *, const TagItem *) { return 0; }
+
+// Makes an EPS object for a filter. Until the kind exists there is none, and
+// a form holding one fails to load.
+// STAND-IN: EPS objects
+Object *Mnew_eps(void *, COORD, COORD, COORD, COORD, const TagItem *) { return nullptr; }

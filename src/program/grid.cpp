@@ -1,4 +1,5 @@
 // Grids.
+#include "drawkind_internal.h"
 #include "vellumet_internal.h"
 
 // Serves the events of grids: drawing, bounds, hit tests, transforms,
@@ -23,3 +24,8 @@ int32_t Mset_gridattr(Object *, const TagItem *) { return 0; }
 // and the plug-in is told so.
 // STAND-IN: grids
 int32_t Mget_gridattr(void *, const TagItem *) { return 0; }
+
+// Makes a grid for a filter. Until the kind exists there is none, and a
+// form holding one fails to load.
+// STAND-IN: grids
+Object *Mnew_grid(void *, COORD, COORD, COORD, COORD, uint16_t, uint16_t, const TagItem *) { return nullptr; }

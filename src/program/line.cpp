@@ -1,4 +1,5 @@
 // Lines.
+#include "drawkind_internal.h"
 #include "vellumet_internal.h"
 
 // Serves the events of lines: drawing, bounds, hit tests, transforms,
@@ -23,3 +24,8 @@ int32_t Mset_lineattr(Object *, const TagItem *) { return 0; }
 // and the plug-in is told so.
 // STAND-IN: lines
 int32_t Mget_lineattr(void *, const TagItem *) { return 0; }
+
+// Makes a line for a filter. Until the kind exists there is none, and a
+// form holding one fails to load.
+// STAND-IN: lines
+Object *Mnew_line(void *, COORD, COORD, COORD, COORD, const TagItem *) { return nullptr; }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "VellumetHost.h"
+#include "drawkind_internal.h"
 #include "group_internal.h"
 
 using talvenor::vlm::kindObjectSize;
@@ -409,5 +410,16 @@ const ModuleFunction objectmodfunctbl[] = {
     {VLMHOST_GetObjectCV, reinterpret_cast<const void *>(Mget_objectcv)},
     {VLMHOST_CreateObjectTM2D, reinterpret_cast<const void *>(Mcreate_objecttm2d)},
     {VLMHOST_CreateParentObjectTM2D, reinterpret_cast<const void *>(Mcreate_parentobjecttm2d)},
+    {VLMHOST_NewDrawing, reinterpret_cast<const void *>(Mnew_drawing)},
+    {VLMHOST_NewLine, reinterpret_cast<const void *>(Mnew_line)},
+    {VLMHOST_NewEllipse, reinterpret_cast<const void *>(Mnew_ellipse)},
+    {VLMHOST_NewGrid, reinterpret_cast<const void *>(Mnew_grid)},
+    {VLMHOST_NewPolygon, reinterpret_cast<const void *>(Mnew_polygon)},
+    {VLMHOST_NewPath, reinterpret_cast<const void *>(Mnew_path)},
+    {VLMHOST_WritePathData, reinterpret_cast<const void *>(Mwrite_pathdata)},
+    {VLMHOST_ReadPathData, reinterpret_cast<const void *>(Mread_pathdata)},
+    {VLMHOST_NewEPS, reinterpret_cast<const void *>(Mnew_eps)},
+    {VLMHOST_NewPicture, reinterpret_cast<const void *>(Mnew_picture)},
+    {VLMHOST_NewTextObject, reinterpret_cast<const void *>(Mnew_textobj)},
     {0, nullptr},
 };

@@ -1,4 +1,5 @@
 // Paths.
+#include "drawkind_internal.h"
 #include "vellumet_internal.h"
 
 // Serves the events of paths: drawing, bounds, hit tests, transforms,
@@ -23,3 +24,21 @@ int32_t Mset_pathattr(Object *, const TagItem *) { return 0; }
 // and the plug-in is told so.
 // STAND-IN: path objects
 int32_t Mget_pathattr(void *, const TagItem *) { return 0; }
+
+// Makes a path object for a filter. Until the kind exists there is none, and
+// a form holding one fails to load.
+// STAND-IN: path objects
+Object *Mnew_path(void *, COORD, COORD, COORD, COORD, const TagItem *) { return nullptr; }
+
+// Appends elements to a path object's path. Until the kind exists there is
+// no path to take them.
+// STAND-IN: path objects
+int32_t Mwrite_pathdata(void *, const uint8_t *, uint32_t) { return 0; }
+
+// Copies a path object's elements for a filter. Until the kind exists there
+// is no path to copy, and the save that asked fails.
+// STAND-IN: path objects
+int32_t Mread_pathdata(void *, MHandle, uint32_t *length) {
+  if (length) *length = 0;
+  return 0;
+}

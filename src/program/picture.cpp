@@ -1,4 +1,5 @@
 // Pictures.
+#include "drawkind_internal.h"
 #include "vellumet_internal.h"
 
 // Serves the events of pictures: drawing, bounds, hit tests, transforms,
@@ -33,3 +34,8 @@ int32_t Mset_bmattrA(void *, const TagItem *) { return 0; }
 // bitmaps exist there is none to read.
 // STAND-IN: pictures
 int32_t Mget_bmattrA(void *, const TagItem *) { return 0; }
+
+// Makes a picture for a filter. Until the kind exists there is none, and a
+// form holding one fails to load.
+// STAND-IN: pictures
+Object *Mnew_picture(void *, COORD, COORD, COORD, COORD, const TagItem *) { return nullptr; }

@@ -1,4 +1,5 @@
 // Polygons.
+#include "drawkind_internal.h"
 #include "vellumet_internal.h"
 
 // Serves the events of polygons: drawing, bounds, hit tests, transforms,
@@ -23,3 +24,8 @@ int32_t Mset_polygonattr(Object *, const TagItem *) { return 0; }
 // and the plug-in is told so.
 // STAND-IN: polygons
 int32_t Mget_polygonattr(void *, const TagItem *) { return 0; }
+
+// Makes a polygon for a filter. Until the kind exists there is none, and a
+// form holding one fails to load.
+// STAND-IN: polygons
+Object *Mnew_polygon(void *, COORD, COORD, COORD, COORD, int32_t, const TagItem *) { return nullptr; }

@@ -1,4 +1,5 @@
 // Text objects: text on or between paths.
+#include "drawkind_internal.h"
 #include "vellumet_internal.h"
 
 // Serves the events of text objects: drawing, bounds, hit tests, transforms,
@@ -34,3 +35,8 @@ int32_t Mset_textobjattr(void *, const TagItem *) { return 0; }
 // and the plug-in is told so.
 // STAND-IN: text objects
 int32_t Mget_textobjattr(void *, const TagItem *) { return 0; }
+
+// Makes a text object for a filter. Until the kind exists there is none, and
+// a form holding one fails to load.
+// STAND-IN: text objects
+Object *Mnew_textobj(void *, int32_t, int32_t, const TagItem *) { return nullptr; }

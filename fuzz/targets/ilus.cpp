@@ -1,0 +1,54 @@
+// Drawing forms: the payload is a file read by the iff-ilus filter through
+// the module loader into a page of the host the filter's tests use, which
+// keeps every object, attribute and path the filter makes. A form the
+// filter answers as read is saved again from that page.
+#include <cstdlib>
+#include <cstring>
+
+#include "app_record.h"
+#include "drawing_host.h"
+
+namespace talvenor::fuzz {
+
+namespace {
+
+struct CloseModules {
+  void operator()(List *modules) const { TV_CloseModule(modules); }
+};
+
+uintptr_t call(List *modules, drawing::DrawingHost &host, uint32_t command, void *node, FileHandle *file) {
+  const std::vector<ModuleFunction> table = host.table();
+  return TV_DoModule(modules, command, MODSUB_FILTER_VECTOR, node, MODINFO_Name, "iff-ilus", MODTAG_File, file,
+                     MODTAG_HostFunctions, table.data(), MODTAG_NoInteraction, 1, TAG_END);
+}
+
+}  // namespace
+
+void Run(Bytes payload) {
+  const char *resources = std::getenv("TALVENOR_RESOURCES");
+  AppRecord app(resources ? resources : Folder());
+  if (!app) return;
+  std::unique_ptr<List, CloseModules> modules(
+      TV_OpenModule(app.get(), MODTYPE_FILTER, MODSUB_FILTER_VECTOR, MODINFO_Name, "iff-ilus", TAG_END));
+  if (!modules) Fail("iff-ilus is missing from the run tree");
+  drawing::DrawingHost host;
+  host.root.type = 2;
+  MHandle input = TV_MHAlloc(app.get(), payload.size(), 0);
+  MHandle output = TV_MHAlloc(app.get(), 0, 0);
+  if (!input || !output) Fail("no memory for the files");
+  if (!payload.empty()) std::memcpy(input->data, payload.data(), payload.size());
+  FileHandle *in = TV_OpenMHandleFile(app.get(), input, OSFILE_MODE_READ, FHOPEN_Length, payload.size(), TAG_END);
+  FileHandle *out = TV_OpenMHandleFile(app.get(), output, OSFILE_MODE_CREATE, TAG_END);
+  uintptr_t loaded = 0;
+  {
+    FailingAllocations failing;
+    loaded = call(modules.get(), host, MODCMD_Load, nullptr, in);
+  }
+  if (loaded) call(modules.get(), host, MODCMD_Save, &host.root, out);
+  TV_CloseFile(out);
+  TV_CloseFile(in);
+  TV_MHFree(output);
+  TV_MHFree(input);
+}
+
+}  // namespace talvenor::fuzz
