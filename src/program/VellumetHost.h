@@ -215,6 +215,11 @@ typedef int32_t (*VLMHost_AttrFunc)(void *node, const struct TagItem *tags);
  * layout element above a node, a new column (no container) in front of a
  * parent's objects. */
 #define VLMHOST_NewArticle 22 /* void *(void *node, const struct TagItem *tags) */
+/* The text of an article, a text object, a cell or a text range in the form
+ * that travels between documents: inline objects by their ids, style tags
+ * and other document records by name. 23 appends to it. */
+#define VLMHOST_WriteText 23  /* int32_t (void *node, const uint8_t *data, uint32_t length) */
+#define VLMHOST_ReadText 24   /* int32_t (void *node, MHandle out, uint32_t *length) */
 #define VLMHOST_NewColumn 43  /* struct Object *(void *parent, COORD l, COORD t, COORD r, COORD b, const struct TagItem *) */
 /* Text in its document-independent form for filters: written into (or
  * read out of) an article or a text-range node of article text. */
@@ -274,6 +279,7 @@ struct VLMFileLink {
 #define OBJATTR_AnchorX 0x800000BAu
 #define OBJATTR_AnchorY 0x800000BBu
 #define OBJATTR_Attachment 0x800000BCu
+#define OBJATTR_Id 0x800000BDu              /* get: the uint32_t id by which texts anchor the object */
 #define OBJATTR_XDataID 0x800000C4u
 #define OBJATTR_XData 0x800000C5u
 #define OBJATTR_FrameColumnList 0x800000C7u /* {int16 n, n pairs of int32} */

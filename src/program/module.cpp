@@ -5,6 +5,7 @@
 
 #include "VellumetHost.h"
 #include "group_internal.h"
+#include "text_internal.h"
 #include "vellumet_internal.h"
 
 namespace {

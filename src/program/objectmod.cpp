@@ -180,6 +180,7 @@ void getHeaderTag(Object *object, uint32_t tag, uintptr_t where) {
     case OBJATTR_AnchorX: put(where, boolean(object->flags & OBFLAG_PASTEBOARDH)); break;
     case OBJATTR_AnchorY: put(where, boolean(object->flags & OBFLAG_PASTEBOARDV)); break;
     case OBJATTR_Attachment: put<Object *>(where, (object->flags & OBFLAG_ATTACHED) ? object : nullptr); break;
+    case OBJATTR_Id: put<uint32_t>(where, object->id); break;
     case OBJATTR_HUnits: put<int16_t>(where, static_cast<int16_t>(gd->hunit)); break;
     case OBJATTR_VUnits: put<int16_t>(where, static_cast<int16_t>(gd->vunit)); break;
     case OBJATTR_RUnits: put<int16_t>(where, static_cast<int16_t>(gd->runit)); break;

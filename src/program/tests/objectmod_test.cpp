@@ -93,7 +93,8 @@ TEST_F(HostObjects, HeaderTagsSetAndReadThroughAReference) {
   int16_t locked = 0, filled = 0, mode = -1, kind = 0;
   int32_t read[2] = {};
   Object *attached = box;
-  const TagItem getting[] = {{OBJATTR_Locked, reinterpret_cast<uintptr_t>(&locked)},
+  uint32_t id = 0;
+  const TagItem getting[] = {{OBJATTR_Id, reinterpret_cast<uintptr_t>(&id)},{OBJATTR_Locked, reinterpret_cast<uintptr_t>(&locked)},
                              {OBJATTR_Filled, reinterpret_cast<uintptr_t>(&filled)},
                              {OBJATTR_WrapMode, reinterpret_cast<uintptr_t>(&mode)},
                              {OBJATTR_Kind, reinterpret_cast<uintptr_t>(&kind)},
@@ -108,6 +109,8 @@ TEST_F(HostObjects, HeaderTagsSetAndReadThroughAReference) {
   EXPECT_EQ(read[0], 10000);
   EXPECT_EQ(read[1], -5000);
   EXPECT_EQ(attached, nullptr);
+  EXPECT_NE(box->id, 0u);
+  EXPECT_EQ(id, box->id) << "the id texts anchor it by";
 }
 
 TEST_F(HostObjects, ExtensionDataIsWalkedFromIdZeroToZero) {
