@@ -327,6 +327,7 @@ MacroCommand _script_func[] = {
     {"GetArticle", get_article},
     {"GetArticleWordCount", get_articlewordcount},
     {"GetArticleOverset", get_articleoverset},
+    {"ExportPDF", export_pdf},
     {nullptr, nullptr},
 };
 
