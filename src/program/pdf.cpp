@@ -257,7 +257,6 @@ bool writeFile(PDFWriter *writer) {
   pdf_encryption_write(writer);
   if (!paged || writer->failed) return false;
   writeXrefAndTrailer(writer);
-  pdf_encryption_end(writer);
   return !writer->failed;
 }
 
@@ -311,10 +310,14 @@ int32_t export_pdf(int32_t count, char **words) {
   auto writer = std::make_unique<PDFWriter>();
   writer->app = vlmApp;
   writer->window = CurDWindow ? CurDWindow->window : nullptr;
-  if (!readOptions(*writer, count, words)) return SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER);
+  if (!readOptions(*writer, count, words)) {
+    pdf_encryption_end(writer.get());
+    return SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER);
+  }
   uint32_t pagecount = 0;
   void **pages = getpagearray(count, words, &pagecount, 1);
   if (!pages || pagecount == 0) {
+    pdf_encryption_end(writer.get());
     TV_MFree(pages);
     return 0;
   }
@@ -323,6 +326,7 @@ int32_t export_pdf(int32_t count, char **words) {
   writer->document = VLM_ParentDOC(pages[0]);
   int32_t result = 0;
   if (writer->document && notePrinted(*writer->document)) result = runExport(writer.get(), count, words);
+  pdf_encryption_end(writer.get());
   pdf_cleanup(writer.get());
   TV_MFree(pages);
   TV_CheckFileNotify(vlmApp);

@@ -214,6 +214,7 @@ int32_t pdf_encryption_writeunistring(struct PDFWriter *writer, struct PDFObject
 int32_t pdf_encryption_begin(struct PDFWriter *writer);
 int32_t pdf_encryption_write(struct PDFWriter *writer);
 int32_t pdf_encryption_trailer(struct PDFWriter *writer);
+/* Wipes the passwords and the file key; every export ends with it. */
 int32_t pdf_encryption_end(struct PDFWriter *writer);
 /* The RC4 key of an object's strings and streams; its length (10 or 16). */
 uint32_t pdf_encryption_objectkey(struct PDFWriter *writer, const struct PDFObjectRef *object, uint8_t key[16]);

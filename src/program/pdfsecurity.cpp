@@ -176,7 +176,14 @@ int32_t pdf_encryption_trailer(PDFWriter *writer) {
   return 1;
 }
 
-int32_t pdf_encryption_end(PDFWriter *) { return 1; }
+// Nothing of the passwords or keys outlives the export, whether or not it
+// got as far as making them.
+int32_t pdf_encryption_end(PDFWriter *writer) {
+  wipe(writer->ownerpassword);
+  wipe(writer->userpassword);
+  wipeBytes(writer->filekey, sizeof writer->filekey);
+  return 1;
+}
 
 uint32_t pdf_encryption_objectkey(PDFWriter *writer, const PDFObjectRef *object, uint8_t key[16]) {
   const uint32_t length = keyLength(writer);

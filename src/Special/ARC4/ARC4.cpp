@@ -80,28 +80,4 @@ uintptr_t StreamCount(apphandle, const TagItem *tags) {
 
 }  // namespace
 
-const ModuleFunction cmd[] = {
-    TVMODULE_FUNCTION(MODCMD_StreamOpen, StreamOpen),
-    TVMODULE_FUNCTION(MODCMD_StreamRead, stream::readNothing),
-    TVMODULE_FUNCTION(MODCMD_StreamWrite, StreamWrite),
-    TVMODULE_FUNCTION(MODCMD_StreamClose, StreamClose),
-    TVMODULE_FUNCTION(MODCMD_StreamSeek, stream::answerNothing),
-    TVMODULE_FUNCTION(MODCMD_StreamFlush, StreamFlush),
-    TVMODULE_FUNCTION(MODCMD_StreamGetPos, StreamCount),
-    TVMODULE_FUNCTION(MODCMD_StreamGetSize, StreamCount),
-    TVMODULE_FUNCTION(MODCMD_InitInstance, initinstance),
-    TVMODULE_FUNCTION(MODCMD_CleanupInstance, cleanupinstance),
-    TVMODULE_END,
-};
-
-const TagItem mi[] = {
-    {MODINFO_Type, MODTYPE_SPECIAL},
-    {MODINFO_SubTypes, MODSUB_SPECIAL_STREAM},
-    {MODINFO_Name, TVMODULE_TEXT("ARC4")},
-    {MODINFO_DisplayName, TVMODULE_TEXT("ARC4")},
-    {MODINFO_Author, TVMODULE_TEXT("Vellumet5")},
-    {MODINFO_Functions, TVMODULE_LIST(cmd)},
-    {TAG_END, 0},
-};
-
-TVMODULE_NEWINIT
+TVSTREAM_MODULE("ARC4", StreamOpen, StreamWrite, StreamClose, StreamFlush, StreamCount)

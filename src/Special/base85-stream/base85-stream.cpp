@@ -97,28 +97,5 @@ uintptr_t StreamClose(apphandle, const TagItem *tags) {
 
 }  // namespace
 
-const ModuleFunction cmd[] = {
-    TVMODULE_FUNCTION(MODCMD_StreamOpen, StreamOpen),
-    TVMODULE_FUNCTION(MODCMD_StreamRead, stream::readNothing),
-    TVMODULE_FUNCTION(MODCMD_StreamWrite, StreamWrite),
-    TVMODULE_FUNCTION(MODCMD_StreamClose, StreamClose),
-    TVMODULE_FUNCTION(MODCMD_StreamSeek, stream::answerNothing),
-    TVMODULE_FUNCTION(MODCMD_StreamFlush, stream::answerNothing),
-    TVMODULE_FUNCTION(MODCMD_StreamGetPos, stream::answerNothing),
-    TVMODULE_FUNCTION(MODCMD_StreamGetSize, stream::answerNothing),
-    TVMODULE_FUNCTION(MODCMD_InitInstance, initinstance),
-    TVMODULE_FUNCTION(MODCMD_CleanupInstance, cleanupinstance),
-    TVMODULE_END,
-};
-
-const TagItem mi[] = {
-    {MODINFO_Type, MODTYPE_SPECIAL},
-    {MODINFO_SubTypes, MODSUB_SPECIAL_STREAM},
-    {MODINFO_Name, TVMODULE_TEXT("base85-stream")},
-    {MODINFO_DisplayName, TVMODULE_TEXT("base85-stream")},
-    {MODINFO_Author, TVMODULE_TEXT("Vellumet5")},
-    {MODINFO_Functions, TVMODULE_LIST(cmd)},
-    {TAG_END, 0},
-};
-
-TVMODULE_NEWINIT
+TVSTREAM_MODULE("base85-stream", StreamOpen, StreamWrite, StreamClose, talvenor::stream::answerNothing,
+                talvenor::stream::answerNothing)

@@ -71,4 +71,32 @@ uintptr_t answerNothing(apphandle app, const TagItem *tags);
 
 }  // namespace talvenor::stream
 
+// The function list, module information and newinit of a stream plug-in
+// named NAME, served by its own open, write, close, flush and position
+// functions; read and seek read and move nothing.
+#define TVSTREAM_MODULE(NAME, OPEN, WRITE, CLOSE, FLUSH, POSITION)           \
+  const ModuleFunction cmd[] = {                                             \
+      TVMODULE_FUNCTION(MODCMD_StreamOpen, OPEN),                            \
+      TVMODULE_FUNCTION(MODCMD_StreamRead, talvenor::stream::readNothing),   \
+      TVMODULE_FUNCTION(MODCMD_StreamWrite, WRITE),                          \
+      TVMODULE_FUNCTION(MODCMD_StreamClose, CLOSE),                          \
+      TVMODULE_FUNCTION(MODCMD_StreamSeek, talvenor::stream::answerNothing), \
+      TVMODULE_FUNCTION(MODCMD_StreamFlush, FLUSH),                          \
+      TVMODULE_FUNCTION(MODCMD_StreamGetPos, POSITION),                      \
+      TVMODULE_FUNCTION(MODCMD_StreamGetSize, POSITION),                     \
+      TVMODULE_FUNCTION(MODCMD_InitInstance, initinstance),                  \
+      TVMODULE_FUNCTION(MODCMD_CleanupInstance, cleanupinstance),            \
+      TVMODULE_END,                                                          \
+  };                                                                         \
+  const TagItem mi[] = {                                                     \
+      {MODINFO_Type, MODTYPE_SPECIAL},                                       \
+      {MODINFO_SubTypes, MODSUB_SPECIAL_STREAM},                             \
+      {MODINFO_Name, TVMODULE_TEXT(NAME)},                                   \
+      {MODINFO_DisplayName, TVMODULE_TEXT(NAME)},                            \
+      {MODINFO_Author, TVMODULE_TEXT("Vellumet5")},                          \
+      {MODINFO_Functions, TVMODULE_LIST(cmd)},                               \
+      {TAG_END, 0},                                                          \
+  };                                                                         \
+  TVMODULE_NEWINIT
+
 #endif
