@@ -186,8 +186,18 @@ TEST_F(ExportPDF, FailuresWriteNothingAndKeepTheOldFile) {
   EXPECT_EQ(fileText(file), old);
 
   const std::string missing = path("no such folder/out.pdf");
+  std::string alerted;
+  TV_TestSetAlertAnswer(
+      [](int32_t, const char *message, const char *, void *data) {
+        *static_cast<std::string *>(data) = message ? message : "";
+        return 1;
+      },
+      &alerted);
   EXPECT_EQ(run("ExportPDF FILE \"" + missing + "\""), 0);
   EXPECT_NE(error(), 0u);
+  EXPECT_EQ(alerted, "") << "no alert without ALERT";
+  EXPECT_EQ(run("ExportPDF FILE \"" + missing + "\" ALERT"), 0);
+  EXPECT_NE(alerted.find(missing), std::string::npos) << alerted;
   EXPECT_FALSE(fs::exists(path("no such folder")));
   for (const fs::directory_entry &entry : fs::directory_iterator(path("")))
     EXPECT_EQ(entry.path().filename().string().rfind(".tvpdf", 0), std::string::npos) << "no file left beside";
