@@ -250,6 +250,7 @@ STRINGITEM #533 :HSV
 STRINGITEM #534 :Lab 
 STRINGITEM #535 :Library 
 STRINGITEM #537 :stretch 
+STRINGITEM #573 :%s cannot write the PDF file "%s".|Check that the folder exists and can be written to.
 
 ; The help book every help button opens.
 STRINGTABLE #103

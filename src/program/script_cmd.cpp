@@ -332,6 +332,7 @@ MacroCommand _script_func[] = {
     {"InsertFigureMark", Cinsert_figuremark},
     {"InsertBookmark", Cinsert_bookmark},
     {"InsertIndexMark", insert_indexmark},
+    {"ExportPDF", export_pdf},
     {nullptr, nullptr},
 };
 

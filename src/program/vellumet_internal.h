@@ -439,7 +439,8 @@ int32_t VLM_SearchVStrToNativeBuffer(char *buffer, int32_t size, const uint8_t *
   X(STR_SUM_COLOR5, 101, 533) \
   X(STR_SUM_COLOR6, 101, 534) \
   X(STR_SUM_COLOR8, 101, 535) \
-  X(STR_SUM_STRETCH, 101, 537)
+  X(STR_SUM_STRETCH, 101, 537) \
+  X(STR_PDFCANNOTOPEN, 101, 573)
 
 enum ProgramStringId {
 #define VLM_STRING_ID(name, table, id) name,
@@ -923,5 +924,6 @@ void testNote(const char *call, const void *target, int32_t a = 0, int32_t b = 0
 #include "styletag_internal.h"
 #include "compose_internal.h"
 #include "window_internal.h"
+#include "pdf_internal.h"
 
 #endif

@@ -157,6 +157,8 @@ struct StringRequest {
 #define MODTAG_Window (TAG_USER + 0xE8)         /* window the requesters appear on */
 #define MODTAG_HideExtension (TAG_USER + 0xE9)  /* uint16_t *: written on load, read on save */
 #define MODTAG_Count (TAG_USER + 0xEB)          /* uint32_t *: bytes a stream read */
+#define MODTAG_StreamKey (TAG_USER + 0xEC)      /* const uint8_t *: the key of a cipher stream */
+#define MODTAG_StreamKeyLength (TAG_USER + 0xED) /* its length in bytes */
 #define MODTAG_ReadOnly (TAG_USER + 0xEF)       /* uint16_t *: receives 1 when the loaded file is not writable */
 #define MODTAG_FolderSize (TAG_USER + 0xF1)     /* bytes of the MODTAG_Folder buffer the file requester may write */
 #define MODTAG_FileNameSize (TAG_USER + 0xF2)   /* bytes of the MODTAG_FileName buffer the file requester may write */

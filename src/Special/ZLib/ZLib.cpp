@@ -1,0 +1,78 @@
+// ZLib: a write-only stream that compresses everything written to it in the
+// zlib format (deflate with its header and checksum), which PDF's
+// FlateDecode reads, and writes the result to the file beneath. Closing
+// ends the compressed data.
+#include <zlib.h>
+
+#include "StreamFrame.h"
+
+namespace stream = talvenor::stream;
+
+namespace {
+
+struct ZLibStream {
+  stream::StreamRecord head;
+  z_stream zip;
+  bool started;  // deflateInit succeeded: deflateEnd is owed
+  stream::OutputBuffer output;
+};
+
+void release(stream::StreamRecord &record) {
+  auto &zlib = reinterpret_cast<ZLibStream &>(record);
+  if (zlib.started) deflateEnd(&zlib.zip);
+  zlib.started = false;
+}
+
+uintptr_t StreamOpen(apphandle, const TagItem *tags) {
+  auto *zlib = static_cast<ZLibStream *>(stream::openRecord(tags, sizeof(ZLibStream), release));
+  if (!zlib) return 0;
+  zlib->started = deflateInit(&zlib->zip, Z_DEFAULT_COMPRESSION) == Z_OK;
+  if (!zlib->started) {
+    stream::freeRecord(&zlib->head);
+    return 0;
+  }
+  return reinterpret_cast<uintptr_t>(zlib);
+}
+
+// Runs the compressor over the pending input (finishing when asked) and
+// writes what it makes beneath each time the buffer fills; false when a
+// write beneath failed or the compressor refused.
+bool deflateInto(ZLibStream &zlib, int flush) {
+  for (;;) {
+    zlib.zip.next_out = zlib.output.bytes + zlib.output.used;
+    zlib.zip.avail_out = stream::kOutputSize - zlib.output.used;
+    const int result = deflate(&zlib.zip, flush);
+    zlib.output.used = stream::kOutputSize - zlib.zip.avail_out;
+    if (result == Z_STREAM_ERROR) return false;
+    if (zlib.output.used == stream::kOutputSize && !stream::drain(zlib.head, zlib.output)) return false;
+    if (flush == Z_FINISH ? result == Z_STREAM_END : zlib.zip.avail_in == 0 && zlib.zip.avail_out > 0) return true;
+  }
+}
+
+uintptr_t StreamWrite(apphandle, const TagItem *tags) {
+  auto *zlib = stream::streamOf<ZLibStream>(tags);
+  const uint8_t *bytes = nullptr;
+  uint32_t length = 0;
+  if (!zlib || !stream::writeArguments(tags, bytes, length)) return 0;
+  if (length == 0) return zlib->output.failed ? 0 : 1;
+  zlib->zip.next_in = const_cast<Bytef *>(bytes);
+  zlib->zip.avail_in = length;
+  const bool written = deflateInto(*zlib, Z_NO_FLUSH);
+  zlib->zip.next_in = nullptr;
+  zlib->zip.avail_in = 0;
+  return written && !zlib->output.failed ? 1 : 0;
+}
+
+uintptr_t StreamClose(apphandle, const TagItem *tags) {
+  auto *zlib = stream::streamOf<ZLibStream>(tags);
+  if (!zlib) return 0;
+  const bool finished = deflateInto(*zlib, Z_FINISH);
+  const bool written = stream::drain(zlib->head, zlib->output) && finished;
+  stream::freeRecord(&zlib->head);
+  return written ? 1 : 0;
+}
+
+}  // namespace
+
+TVSTREAM_MODULE("ZLib", StreamOpen, StreamWrite, StreamClose, talvenor::stream::answerNothing,
+                talvenor::stream::answerNothing)
