@@ -29,6 +29,8 @@ STRINGITEM #129 :Cancel
 STRINGITEM #133 :Save
 STRINGITEM #134 :Open
 STRINGITEM #142 :File format
+STRINGITEM #157 :Append Style Tags
+STRINGITEM #158 :Save Style Tags
 STRINGITEM #223 :Black
 STRINGITEM #224 :White
 STRINGITEM #229 :Same Style
@@ -121,6 +123,9 @@ STRINGITEM #443 :Document Setup
 STRINGITEM #444 :New Style
 STRINGITEM #445 :Change Style
 STRINGITEM #446 :Delete Style
+STRINGITEM #447 :New Variable
+STRINGITEM #448 :Change Variable
+STRINGITEM #449 :Delete Variable
 STRINGITEM #450 :Article
 STRINGITEM #456 :see
 STRINGITEM #457 :see also
@@ -137,6 +142,7 @@ STRINGITEM #478 :Caption
 STRINGITEM #485 :Figure
 STRINGITEM #486 :continued
 STRINGITEM #539 :No group to dissolve|These objects are drawings: Dissolve Drawing takes them apart.
+STRINGITEM #540 :This style-tag file comes from a newer version of the program and cannot be read.
 STRINGITEM #541 :US Letter
 STRINGITEM #542 :US Legal
 STRINGITEM #543 :US Tabloid

@@ -27,6 +27,13 @@
 #define VLMHOST_GetTag 21     /* int32_t (void *tag, uint16_t *kind, uint16_t *flags, VStr **name, VStr **next,
                                  MHandle data, uint32_t *length): a tag's contents; the names stay the program's */
 #define VLMHOST_TAGREF 0x8007 /* a node standing for a tag: type, then the tag */
+/* Text variables of a node's nearest layout element; a variable's value is
+ * its characters (VNUMs). */
+#define VLMHOST_NewVariable 70 /* void *(void *node, uint16_t kind, uint32_t flags, const VStr *name,
+                                  const uint8_t *value, uint32_t length): the variable holding it, found or made */
+#define VLMHOST_GetVariable 71 /* int32_t (void *variable, uint16_t *kind, uint16_t *flags, VStr **name,
+                                  MHandle value, uint32_t *length); the name stays the program's */
+#define VLMHOST_VARREF 0x800B  /* a node standing for a variable: type, then the variable */
 /* Style lists of a node's nearest layout element (the list's flags and
  * entries are the program's; see its style lists). */
 #define VLMHOST_CreateStyleList 326      /* struct List *(void *node, uint16_t kind, uint16_t flags) */

@@ -283,6 +283,8 @@ const ModuleFunction modfunctbl[] = {
     {VLMHOST_GetPrintPrefs, entry(Mget_printprefs)},
     {VLMHOST_NewTag, entry(Mnew_tag)},
     {VLMHOST_GetTag, entry(Mget_tag)},
+    {VLMHOST_NewVariable, entry(Mnew_variable)},
+    {VLMHOST_GetVariable, entry(Mget_variable)},
     {VLMHOST_CreateStyleList, entry(Mcreate_stylelist)},
     {VLMHOST_SetStyleList, entry(Mset_stylelist)},
     {VLMHOST_HasStyleListChanged, entry(Mhas_stylelistchanged)},

@@ -52,19 +52,10 @@ void makeUnique(LayoutElement *element, StyleTag *tag, VStr64 &name) {
   while (namesake(element, tag, asVStr(name))) XK_VStrUnique2(asVStr(name), STYLETAG_NAMESIZE);
 }
 
-MHandle newData(const uint8_t *bytes, uint32_t length) {
-  MHandle data = TV_MHAlloc(vlmApp, kLengthWord + length, 0);
-  if (!data) return nullptr;
-  auto *at = static_cast<uint8_t *>(data->data);
-  std::memcpy(at, &length, kLengthWord);
-  if (length) std::memcpy(at + kLengthWord, bytes, length);
-  return data;
-}
-
 MHandle copyData(const StyleTag *tag) {
   uint32_t length = 0;
   const uint8_t *bytes = tagStream(tag, &length);
-  return newData(bytes, length);
+  return countedHandle(bytes, length);
 }
 
 void freeTag(StyleTag *tag) {
@@ -252,16 +243,6 @@ uint16_t newKind(int32_t count, char **words) {
   return STYLEKIND_CHARACTER;
 }
 
-uint32_t kindMask(int32_t count, char **words) {
-  const struct {
-    const char *word;
-    uint32_t mask;
-  } masks[] = {{"TEXT", 6}, {"PARAGRAPH", 2}, {"CHARACTER", 4}, {"OBJECT", 8}, {"COLOR", 16}};
-  for (const auto &entry : masks)
-    if (hasKeyword(count, words, entry.word)) return entry.mask;
-  return STYLEMASK_DEFAULT;
-}
-
 std::string nativeOf(const VStr64 &name) {
   char native[kNativeSize];
   return nativeName(name, native, sizeof native) ? native : "";
@@ -369,14 +350,27 @@ int32_t styleAtSelection(uint32_t) { return SetError(vlmApp, ERR_NOSELECTION, 0,
 
 // ================================================================ records
 
-const uint8_t *talvenor::vlm::tagStream(const StyleTag *tag, uint32_t *length) {
+MHandle talvenor::vlm::countedHandle(const uint8_t *bytes, uint32_t length) {
+  MHandle data = TV_MHAlloc(vlmApp, kLengthWord + length, 0);
+  if (!data) return nullptr;
+  auto *at = static_cast<uint8_t *>(data->data);
+  std::memcpy(at, &length, kLengthWord);
+  if (length) std::memcpy(at + kLengthWord, bytes, length);
+  return data;
+}
+
+const uint8_t *talvenor::vlm::countedBytes(MHandle handle, uint32_t *length) {
   *length = 0;
-  if (!tag || !tag->data || tag->data->size < kLengthWord) return nullptr;
-  const auto *at = static_cast<const uint8_t *>(tag->data->data);
+  if (!handle || handle->size < kLengthWord) return nullptr;
+  const auto *at = static_cast<const uint8_t *>(handle->data);
   uint32_t stored = 0;
   std::memcpy(&stored, at, kLengthWord);
-  *length = static_cast<uint32_t>(std::min<size_t>(stored, tag->data->size - kLengthWord));
+  *length = static_cast<uint32_t>(std::min<size_t>(stored, handle->size - kLengthWord));
   return at + kLengthWord;
+}
+
+const uint8_t *talvenor::vlm::tagStream(const StyleTag *tag, uint32_t *length) {
+  return countedBytes(tag ? tag->data : nullptr, length);
 }
 
 StyleTag *VLM_CreateTag(LayoutElement *element, UndoCapture *capture) {
@@ -386,7 +380,7 @@ StyleTag *VLM_CreateTag(LayoutElement *element, UndoCapture *capture) {
   tag->node.nodetype = NODETYPE_STYLETAG;
   tag->node.parent = element;
   tag->kind = STYLEKIND_CHARACTER;
-  tag->data = newData(nullptr, 0);
+  tag->data = countedHandle(nullptr, 0);
   if (!tag->data || !captureRecord(capture, undo_createtag, TagRecord{tag})) {
     freeTag(tag);
     return nullptr;
@@ -421,7 +415,7 @@ int32_t VLM_UniqueTagName(LayoutElement *element, StyleTag *tag) {
 
 int32_t VLM_SetTagData(StyleTag *tag, const uint8_t *bytes, uint32_t length) {
   if (!tag || (!bytes && length)) return 0;
-  MHandle data = newData(bytes, length);
+  MHandle data = countedHandle(bytes, length);
   if (!data) return 0;
   TV_MHFree(tag->data);
   tag->data = data;
@@ -461,6 +455,16 @@ uint8_t *VLM_SearchTagForCmd(LayoutElement *element, StyleTag *skip, StyleTag *s
   std::memcpy(copy, item.data(), item.size());
   if (length) *length = static_cast<uint32_t>(item.size());
   return copy;
+}
+
+uint32_t talvenor::vlm::styleKindMask(int32_t count, char **words) {
+  const struct {
+    const char *word;
+    uint32_t mask;
+  } masks[] = {{"TEXT", 6}, {"PARAGRAPH", 2}, {"CHARACTER", 4}, {"OBJECT", 8}, {"COLOR", 16}};
+  for (const auto &entry : masks)
+    if (hasKeyword(count, words, entry.word)) return entry.mask;
+  return STYLEMASK_DEFAULT;
 }
 
 // ========================================================= host functions
@@ -516,7 +520,8 @@ StyleTag *Mnew_tag(Document *node, uint16_t kind, uint32_t flags, const VStr *na
 }
 
 namespace {
-// The copies of names that Mget_tag hands out, kept until its next call.
+// The copies of names that Mget_tag and Mget_variable hand out, kept until
+// the next call of either.
 struct HandedNames {
   VStr *name = nullptr, *next = nullptr;
   void release() {
@@ -528,6 +533,12 @@ struct HandedNames {
 HandedNames handed;
 }  // namespace
 
+void talvenor::vlm::handOutNames(const VStr64 &name, VStr **nameout, const VStr64 &next, VStr **nextout) {
+  handed.release();
+  if (nameout) *nameout = handed.name = VStrClone(asVStr(name));
+  if (nextout) *nextout = handed.next = VStrClone(asVStr(next));
+}
+
 int32_t Mget_tag(void *node, uint16_t *kind, uint16_t *flags, VStr **name, VStr **next, MHandle data,
                  uint32_t *length) {
   if (node && static_cast<TreeNode *>(node)->nodetype == VLMHOST_TAGREF) node = static_cast<TagRef *>(node)->tag;
@@ -535,9 +546,7 @@ int32_t Mget_tag(void *node, uint16_t *kind, uint16_t *flags, VStr **name, VStr 
   if (!tag || tag->node.nodetype != NODETYPE_STYLETAG) return 0;
   if (kind) *kind = tag->kind;
   if (flags) *flags = static_cast<uint16_t>(tag->flags);
-  handed.release();
-  if (name) *name = handed.name = VStrClone(asVStr(tag->name));
-  if (next) *next = handed.next = VStrClone(asVStr(tag->next));
+  handOutNames(tag->name, name, tag->next, next);
   if (data) {
     uint32_t size = 0;
     const uint8_t *bytes = tagStream(tag, &size);
@@ -547,19 +556,6 @@ int32_t Mget_tag(void *node, uint16_t *kind, uint16_t *flags, VStr **name, VStr 
   }
   return 1;
 }
-
-// ============================================================ references
-
-// Rewrites every stream of the element (and with `root`, of its chapters)
-// that names the old name to name the new one; until the streams can be
-// walked, the tag alone changes.
-// STAND-IN: style-tag references
-int32_t renametag_lehandle(LayoutElement *, int16_t, const VStr *, const VStr *, UndoCapture *) { return 1; }
-
-// Empties every reference to the name in the element's streams; until the
-// streams can be walked, the tag alone goes.
-// STAND-IN: style-tag references
-int32_t deletetag_lehandle(LayoutElement *, int16_t, const VStr *, UndoCapture *) { return 1; }
 
 // ============================================================== commands
 
@@ -737,7 +733,7 @@ int32_t delete_styletag(int32_t count, char **words) {
   return 1;
 }
 
-int32_t get_styletags(int32_t count, char **words) { return listTags(count, words, kindMask(count, words)); }
+int32_t get_styletags(int32_t count, char **words) { return listTags(count, words, styleKindMask(count, words)); }
 
 int32_t get_colors(int32_t count, char **words) { return listTags(count, words, 1u << STYLEKIND_COLOR); }
 
@@ -752,21 +748,3 @@ int32_t Sset_characterstyle(int32_t count, char **words) {
 int32_t Sget_paragraphstyle(int32_t, char **) { return styleAtSelection(STYLEKIND_PARAGRAPH); }
 
 int32_t Sget_characterstyle(int32_t, char **) { return styleAtSelection(STYLEKIND_CHARACTER); }
-
-// ===================================================== text variables etc.
-
-// STAND-IN: text variables
-Variable *VLM_SearchVar(LayoutElement *, const VStr *) {
-  return static_cast<Variable *>(SetErrorLP(vlmApp, ERR_NOVARIABLE, 0, ERRSTR_NOVARIABLE));
-}
-
-// STAND-IN: text variables
-int32_t VLM_DeleteVar(Variable *variable, UndoCapture *) {
-  TV_FreeNode(variable);
-  return 1;
-}
-
-// Reads a style-tag file into the document; until tag files are read it
-// adds nothing, as for a missing file.
-// STAND-IN: style-tag files
-int32_t VLM_AppendStyleTags(Document *, const char *, uint32_t) { return 1; }

@@ -73,6 +73,39 @@ int32_t renametag_lehandle(struct LayoutElement *element, int16_t root, const st
                            const struct VStr *newname, struct UndoCapture *capture);
 int32_t deletetag_lehandle(struct LayoutElement *element, int16_t root, const struct VStr *name,
                            struct UndoCapture *capture);
+/* The walks both share: the old name and the new one (NULL: the tag is
+ * deleted and its references come to name nothing). Every rewritten
+ * stream keeps its old bytes in the capture. A walk's callbacks find the
+ * names in TEXTWALKTAG_Data (texts; capture TEETAG_Capture) or OBJTAG_Data
+ * (objects and paint; capture OBJTAG_Capture). */
+struct TagNames {
+  const struct VStr *oldname;
+  const struct VStr *newname;
+};
+int32_t rewritetag_lehandle(struct LayoutElement *element, int16_t root, const struct TagNames *names,
+                            struct UndoCapture *capture);
+int32_t rewritetag_tag(struct StyleTag *tag, const struct TagNames *names, struct UndoCapture *capture);
+int32_t rewritetag_article(struct Article *article, const struct TagNames *names, struct UndoCapture *capture);
+int32_t rewritetag_object(struct Object *object, const struct TagNames *names, struct UndoCapture *capture);
+int32_t rewritetag_page(void *page, const struct TagNames *names, struct UndoCapture *capture);
+int32_t rewritetag_textcallback(struct TextEdit *edit, const struct TagItem *tags);
+int32_t rewritetag_objectcallback(struct Object *object, const struct TagItem *tags);
+int32_t rewritetag_fsdcallback(struct Object *object, FSD fsd, int16_t filled, int16_t stroked,
+                               const struct TagItem *tags);
+/* Reads the top-level item at `at` (its byte count is the result, 0 at the
+ * end or for an item cut short); when a reference in it changes, `item` is
+ * its replacement of `length` bytes, for the caller to free with TV_MFree.
+ * Text effects' paint is looked into in texts only, and only to rename. */
+int32_t rewritetag_checkcmd(const uint8_t *at, uint32_t remaining, const struct TagNames *names, int16_t textstream,
+                            int16_t *changed, uint8_t **item, uint32_t *length);
+
+/* Style-tag files: an IFF FORM "CTAG" with a "VERS" chunk (version 2,
+ * revision 1) and a "CTAG" chunk of one PUNK record per tag. writeTAG
+ * writes one record (0 on a write failure, or for a tag too large for the
+ * record's 16-bit size). */
+int32_t writeTAG(struct IFFWriter *writer, struct StyleTag *tag);
+int32_t append_styletags(int32_t count, char **words);
+int32_t save_styletags(int32_t count, char **words);
 
 /* Style lists: framework lists of a layout element's tags (none: only the
  * fixed entries) with their record as list user data. The flags ask for a
@@ -146,6 +179,48 @@ int32_t Sget_paragraphstyle(int32_t count, char **words);
 int32_t Sset_characterstyle(int32_t count, char **words);
 int32_t Sget_characterstyle(int32_t count, char **words);
 
+/* ------------------------------------------------------ text variables
+ *
+ * A text variable is a named value of a layout element that name fields
+ * (TEXT_NAME, kind 8) show; a name resolves from the element upwards like a
+ * tag's. The value is VNUM characters behind a 32-bit byte length. */
+#define VARIABLE_NAMESIZE 64
+#define VARIABLE_VALUESIZE 2048 /* the most a command sets */
+#define VARIABLEFLAG_MERGE 0x1u /* bound to a mail-merge column */
+struct Variable {
+  struct TreeNode node; /* NODETYPE_VARIABLE; parent: its layout element */
+  uint16_t kind;        /* 0 for variables made by commands */
+  uint32_t flags;       /* VARIABLEFLAG_; the others are the plug-ins' */
+  uint32_t column;      /* the 1-based mail-merge column */
+  struct VStr64 name;   /* unique without case among the element's variables */
+  MHandle value;        /* 32-bit byte length, then the characters */
+};
+/* What a plug-in may be handed in place of a variable: a node of type
+ * VLMHOST_VARREF that names it. */
+struct VariableRef {
+  struct TreeNode node;
+  struct Variable *variable;
+};
+/* Made with the default name at the tail of the element's list; named and
+ * made unique; the value replaced, damaging the fields that show it. */
+struct Variable *VLM_CreateVar(struct LayoutElement *element);
+int32_t VLM_SetVarName(struct LayoutElement *element, struct Variable *variable, const char *name);
+int32_t VLM_SetVarNameV(struct LayoutElement *element, struct Variable *variable, const struct VStr *name);
+int32_t VLM_UniqueVarName(struct LayoutElement *element, struct Variable *variable);
+int32_t VLM_SetVarData(struct Variable *variable, const uint8_t *characters, uint32_t length);
+/* Host functions 70 and 71. */
+struct Variable *Mnew_variable(void *node, uint16_t kind, uint32_t flags, const struct VStr *name,
+                               const uint8_t *value, uint32_t length);
+int32_t Mget_variable(void *variable, uint16_t *kind, uint16_t *flags, struct VStr **name, MHandle value,
+                      uint32_t *length);
+/* Script commands of text variables. */
+int32_t new_variable(int32_t count, char **words);
+int32_t set_variablename(int32_t count, char **words);
+int32_t set_variablevalue(int32_t count, char **words);
+int32_t Cget_variablevalue(int32_t count, char **words);
+int32_t delete_variable(int32_t count, char **words);
+int32_t get_variables(int32_t count, char **words);
+
 /* ---------------------------------------------------- colour libraries */
 
 /* Texts of a library are native text of at most COLORLIB_TEXTSIZE - 1
@@ -195,8 +270,33 @@ char *generatecolorname(const struct ColorEdit *color);
 }  // extern "C"
 
 namespace talvenor::vlm {
+// The kind mask the words name: TEXT, PARAGRAPH, CHARACTER, OBJECT or
+// COLOR, tested in this order, else STYLEMASK_DEFAULT.
+uint32_t styleKindMask(int32_t count, char **words);
+// A handle of a 32-bit byte length and the bytes (tag data, variable
+// values): made from bytes (NULL when memory runs out), and read, never past
+// the handle (NULL and 0 for none).
+MHandle countedHandle(const uint8_t *bytes, uint32_t length);
+const uint8_t *countedBytes(MHandle handle, uint32_t *length);
 // A tag's command data and its length; NULL and 0 for none.
 const uint8_t *tagStream(const struct StyleTag *tag, uint32_t *length);
+// Names handed to plug-ins by the get functions of tags and variables:
+// the copies of the call before are freed, then each out given gets one.
+void handOutNames(const struct VStr64 &name, struct VStr **nameout, const struct VStr64 &next,
+                  struct VStr **nextout);
+// Copies a nested stream (paint) into `out` with its references changed;
+// 0, with `out` incomplete, for a stream with an item cut short.
+int32_t rewritetag_subcmdparse(const uint8_t *bytes, uint32_t length, const struct TagNames *names,
+                               ItemBytes *out, int16_t *changed);
+// Tag data of a style-tag file of that version into `out`, the first
+// version's commands converted to the present layouts; 1.
+int32_t processCTXT(uint32_t version, ItemBytes *out, const uint8_t *data, uint32_t length);
+// Adds the tags of the kinds in the mask from a style-tag file to the
+// element; 1 when read to its end, 0 on failure (error 3 for a file that is
+// not one), with the tags read before the failure kept.
+int32_t appendStyleTags(struct LayoutElement *element, const char *path, uint32_t mask);
+// A variable's value: its characters and their byte length.
+const uint8_t *variableValue(const struct Variable *variable, uint32_t *length);
 // The library of that id and its colour of that name (both without case,
 // the first match of the lists winning); NULL when either is missing.
 const struct LibraryColor *libraryColor(const char *id, const char *name, const struct ColorLibrary **library);

@@ -679,13 +679,17 @@ int32_t string_TEXT_NAME(ContainerView *view, void *, const uint8_t **cursor, in
       field.character('-');
       break;
     case 8: {
-      // A variable's value is not told yet: one that exists shows nothing.
       Variable *variable = nullptr;
       if (VStr *name = block && length ? VStrCreate(length, block) : nullptr) {
         variable = VLM_SearchVar(element, name);
         VStrFree(name);
       }
-      if (!variable) field.character('-');
+      uint32_t bytes = 0;
+      const uint8_t *value = variable ? talvenor::vlm::variableValue(variable, &bytes) : nullptr;
+      if (!variable)
+        field.character('-');
+      else if (value)
+        field.characters(value, bytes);
       break;
     }
     case 11:

@@ -196,6 +196,12 @@ int32_t VLM_SearchVStrToNativeBuffer(char *buffer, int32_t size, const uint8_t *
   X(STR_UNDO_NEWSTYLETAG, 101, 444)      \
   X(STR_UNDO_STYLETAG, 101, 445)         \
   X(STR_UNDO_DELETESTYLETAG, 101, 446)   \
+  X(STR_UNDO_NEWVARIABLE, 101, 447)      \
+  X(STR_UNDO_VARIABLE, 101, 448)         \
+  X(STR_UNDO_DELETEVARIABLE, 101, 449)   \
+  X(STR_APPENDTAGS, 101, 157)            \
+  X(STR_SAVETAGS, 101, 158)              \
+  X(STR_TAGFILEVERSION, 101, 540)        \
   X(STR_STYLETAGNAME, 101, 64)           \
   X(STR_DEFAULTLANGUAGE, 101, 116)       \
   X(STR_INDEXTEXT1, 101, 456)             \
