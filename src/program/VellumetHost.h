@@ -202,6 +202,10 @@ typedef int32_t (*VLMHost_AttrFunc)(void *node, const struct TagItem *tags);
  * parent's objects. */
 #define VLMHOST_NewArticle 22 /* void *(void *node, const struct TagItem *tags) */
 #define VLMHOST_NewColumn 43  /* struct Object *(void *parent, COORD l, COORD t, COORD r, COORD b, const struct TagItem *) */
+/* Text for plug-ins in the document-independent form: written into an
+ * article (appended) or a text range (in its place), read from either. */
+#define VLMHOST_WriteText 23 /* int32_t (void *node, const uint8_t *data, uint32_t length) */
+#define VLMHOST_ReadText 24  /* int32_t (void *node, MHandle out, uint32_t *length) */
 
 /* Article attribute tags. Set: the value (names as VStr pointers); get: a
  * pointer to where the answer goes. A text-range node of article text

@@ -23,3 +23,8 @@ int32_t Mset_drawingattr(Object *, const TagItem *) { return 0; }
 // and the plug-in is told so.
 // STAND-IN: drawings
 int32_t Mget_drawingattr(void *, const TagItem *) { return 0; }
+
+// Makes a drawing with the given box on a parent for a plug-in. Until the
+// kind exists none is made.
+// STAND-IN: drawings
+Object *Mnew_drawing(void *, COORD, COORD, COORD, COORD, const TagItem *) { return nullptr; }
