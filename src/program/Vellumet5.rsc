@@ -257,6 +257,10 @@ STRINGITEM #534 :Lab
 STRINGITEM #535 :Library 
 STRINGITEM #537 :stretch 
 STRINGITEM #573 :%s cannot write the PDF file "%s".|Check that the folder exists and can be written to.
+STRINGITEM #362 :Greyscale
+STRINGITEM #363 :RGB
+STRINGITEM #364 :CMYK
+STRINGITEM #930 :Processing...
 
 ; The help book every help button opens.
 STRINGTABLE #103
@@ -300,6 +304,37 @@ VBOX
  BGROUP
   BUTTON #1 L:Quit ISOK ISCANCEL
  END
+END
+
+; Beside a filter's options: 200 keeps an imported picture (3089), EPS
+; object (3090) or drawing (3091) linked to its file.
+REQUESTER #3089 L:Picture :'Whether the picture stays linked to its file.'
+VBOX
+ CHECKBOX #200 L:'Link to the file'
+END
+
+REQUESTER #3090 L:EPS :'Whether the EPS object stays linked to its file.'
+VBOX
+ CHECKBOX #200 L:'Link to the file'
+END
+
+REQUESTER #3091 L:Drawing :'Whether the drawing stays linked to its file.'
+VBOX
+ CHECKBOX #200 L:'Link to the file'
+END
+
+; Beside a bitmap or EPS filter's options when the export is rendered: 200
+; the colour model, 201 and 202 the dots per inch across and down, 210 an
+; alpha channel; 205 stays hidden.
+REQUESTER #3092 L:Rendering :'How the export is rendered.'
+VBOX
+ POPUP #200 L:'Colour model'
+ GRID
+  STRING #201 L:Across CHARS#5 W#60 L#0 T#0
+  STRING #202 L:Down CHARS#5 W#60 L#0 T#1
+ END
+ CHECKBOX #210 L:'Alpha channel'
+ DISPLAY #205 W#200 LEFT
 END
 
 ; The menu bar: File 100, Edit 200, Layout 300, Type 400, Objects 500,

@@ -244,6 +244,11 @@ LoadContext *VLM_BeginLoadA(uint16_t kind, Document *document, void *page, const
   }
   LoadContext *context = newLoadContext();
   if (!context) return nullptr;
+  // What holds the selected text takes the tags and objects that come with
+  // a text.
+  if (kind == DATAKIND_TEXT)
+    VLM_TextSelectEvent(TV_FirstNode(document->textselections), TSE_GETPOSITION, TSETAG_Article, &context->textPage,
+                        TAG_END);
   context->kind = kind;
   context->document = document;
   context->page = page;

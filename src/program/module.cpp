@@ -56,8 +56,20 @@ List *layoutElementChildren(LayoutElement *le, uint16_t kind) {
   }
 }
 
-// The lists of articles, bitmaps, cells and export ranges join as their
-// areas arrive.
+// An export's object range: its revisions, tags, text ranges (in the
+// articles' place), objects and variables.
+List *rangeChildren(ObjectRange *range, uint16_t kind) {
+  switch (kind) {
+    case VLMCHILD_REVISIONS: return range->revisions;
+    case VLMCHILD_STYLETAGS: return range->tags;
+    case VLMCHILD_ARTICLES: return range->texts;
+    case VLMCHILD_OBJECTS: return range->objects;
+    case VLMCHILD_VARIABLES: return range->variables;
+    default: return nullptr;
+  }
+}
+
+// The lists of articles, bitmaps and cells join as their areas arrive.
 List *childList(void *node, uint16_t kind) {
   const bool objects = kind == VLMCHILD_OBJECTS, revisions = kind == VLMCHILD_REVISIONS;
   switch (treeNode(node)->nodetype) {
@@ -83,6 +95,12 @@ List *childList(void *node, uint16_t kind) {
       return objects && talvenor::vlm::isContainerKind(object->kind)
                  ? reinterpret_cast<ContainerObject *>(object)->objects
                  : nullptr;
+    }
+    case NODETYPE_OBJECTRANGE: return rangeChildren(static_cast<ObjectRange *>(node), kind);
+    case VLMHOST_OBJECTREF: return objects ? static_cast<ObjectRef *>(node)->children : nullptr;
+    case NODETYPE_TEXTRANGE: {
+      auto *range = static_cast<TextRange *>(node);
+      return kind == VLMCHILD_STYLETAGS ? range->styletags : kind == VLMCHILD_VARIABLES ? range->variables : nullptr;
     }
     default: return nullptr;
   }

@@ -263,6 +263,7 @@ uintptr_t pointgrab_BOX(struct Object *object, const struct TagItem *tags);
 /* Host functions: a new box under a parent (no undo, bounds stale), and
  * the box tags, which fall through to the common object tags. */
 struct Object *Mnew_box(void *parent, COORD x1, COORD y1, COORD x2, COORD y2, const struct TagItem *tags);
+struct Object *Mnew_drawing(void *parent, COORD x1, COORD y1, COORD x2, COORD y2, const struct TagItem *tags);
 int32_t Mset_boxattr(struct Object *object, const struct TagItem *tags);
 int32_t Mget_boxattr(void *object, const struct TagItem *tags);
 int32_t draw_box(int32_t count, char **words);

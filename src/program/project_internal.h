@@ -14,6 +14,7 @@ struct Object;
 struct Article;
 struct MasterPage;
 struct StyleTag;
+struct TextEdit;
 struct Variable;
 struct TVD_FontSubstitutionHandle;
 struct TVD_KerningHandle;
@@ -439,6 +440,36 @@ int32_t VLM_BuildExportRange(struct SaveContext *context);
 void *VLM_ResolveContentSave(struct SaveContext *context, const struct TagItem *tags);
 void VLM_FreeExportRange(struct SaveContext *context);
 
+/* Placing loaded objects when a load ends (returns the made object, the
+ * target page when the plug-in added loose objects, or NULL), and a
+ * reference to an object put into the text at the single text selection. */
+void *VLM_EndObjectLoad(struct LoadContext *context, const struct TagItem *tags);
+void VLM_InsertInlineObject(struct Document *document, struct Object *object, int16_t interactive,
+                            struct UndoCapture *capture);
+/* The ranges of an export: references to the objects (a group's members
+ * under its reference, found with findhnode), the text ranges of the text
+ * frames among them and the references to the object, colour and pattern
+ * tags; freed whole with free_RangePG. */
+struct ObjectRef;
+struct TagRef;
+int32_t save_objectcallback(struct Object *object, const struct TagItem *tags);
+void *findhnode(void *node, struct Object *object);
+void free_RangePG(struct ObjectRange *range);
+void free_RangeOB(struct ObjectRef *reference);
+void free_RangeTAG(struct TagRef *reference);
+void free_RangeREV(void *revision);
+void *VLM_ResolveBitmapSave(struct SaveContext *context, const struct TagItem *tags);
+void *VLM_ResolveEPSSave(struct SaveContext *context, const struct TagItem *tags);
+
+/* The program's panel beside a filter's options (the loader's options
+ * callback): the rendering of a bitmap or EPS export, the link option of
+ * an import, taken into the context of the call. */
+#define REQ_IMPORTBITMAP 3089
+#define REQ_IMPORTEPS 3090
+#define REQ_IMPORTVECTOR 3091
+#define REQ_EXPORTRENDERING 3092
+uintptr_t AppGUI(apphandle app, uint32_t type, uint32_t subtype, uint32_t command, const struct TagItem *tags);
+
 /* A document's saved date, flags, name, path and filter before a save:
  * kept, put back when the save fails, dropped when it succeeds. */
 void VLM_KeepFileState(const struct Document *document, struct DocumentFileState *state);
@@ -448,6 +479,26 @@ void VLM_DropFileState(struct DocumentFileState *state);
  * clean-up walk, fonts substituted; 0 when the user cancelled. */
 int32_t VLM_PrepareLoadedDocument(struct Document *source, struct Document *target, const struct TagItem *tags,
                                   int16_t showProgress);
+
+/* The walks that prepare a loaded document: the size-up count of its
+ * progress, the clean-up of every tag, article, page and object (frameless
+ * articles without ARTICLE_KEEP dropped; progress may be NULL), and the
+ * fonts its texts and tags name, gathered into a sorted list of 64-byte
+ * nodes and replaced by the names the substitution left in them. */
+void sizeup_lehandle(struct LayoutElement *element, uint32_t *counter);
+void sizeup_page(void *page, uint32_t *counter);
+void sizeup_object(struct Object *object, uint32_t *counter);
+void adjust_lehandle(struct Document *document, struct LayoutElement *element, void *progress);
+void adjust_page(void *page, void *progress);
+void adjust_object(struct Object *object, void *progress);
+int32_t calcbbox_objectcallback(struct Object *object, const struct TagItem *tags);
+int32_t gatherfonts_textcallback(struct TextEdit *edit, const struct TagItem *tags);
+int32_t fixfonts_textcallback(struct TextEdit *edit, const struct TagItem *tags);
+void gatherfonts_tags(struct LayoutElement *element, struct List *fonts);
+void fixfonts_tags(struct LayoutElement *element, struct List *fonts);
+void gatherfonts_textdata(struct List *fonts, const uint8_t *data, uint32_t length);
+int32_t fixfonts_textdata(struct List *fonts, MHandle text);
+int32_t fixfonts_taghandle(struct List *fonts, struct StyleTag *tag);
 
 /* The document a file's name gives: the name without a final extension of
  * one to three characters, into `out` of `size` bytes. */

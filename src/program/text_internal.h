@@ -282,7 +282,7 @@ struct Container {
 
 struct Article {
   struct TreeNode node;        /* NODETYPE_ARTICLE; parent: its layout element */
-  uint32_t flags;              /* bit 0: overset */
+  uint32_t flags;              /* bit 0: overset; ARTICLE_KEEP */
   struct VStr64 name;
   struct VStr256 description;
   struct VStr64 author;
@@ -300,6 +300,10 @@ struct Article {
   struct List *containers;     /* in text order */
   uint32_t id;                 /* what scripts name it by; never reused in a run */
 };
+
+/* Kept by the clean-up of a loaded document although it has no frame: the
+ * article that carries the text of a text import. */
+#define ARTICLE_KEEP 0x80000000u
 
 /* Text editing. */
 int32_t copy_text(int32_t count, char **words);

@@ -10,8 +10,10 @@ using namespace talvenor::vlm;
 
 namespace {
 
-// What the clipboard plug-in and the contexts read beside the host tags.
-constexpr uint32_t kTagPasteWord = TAG_USER + 0x05;
+// What the clipboard plug-in and the contexts read beside the host tags:
+// the loader stores the name of the plug-in that loaded where the first
+// points.
+constexpr uint32_t kTagLoadedBy = MODTAG_CalledName;
 constexpr uint32_t kTagCapture = TAG_USER + 0xC2;
 constexpr uint32_t kTagNoFormatting = TAG_USER + 0xEA;
 constexpr uint32_t kTagInteractive = TAG_USER + 0x01;
@@ -136,9 +138,9 @@ int32_t paste_text(int32_t count, char **words) {
   UndoCapture *capture = VLM_BeginUndoCapture(document, programText(STR_UNDO_TEXTEDIT));
   if (!capture) return 0;
   VLM_TextDamageUndoCapture(capture, document, TEXTDAMAGE_BEFORE);
-  uint32_t pasteWord = 0;
+  const char *loadedBy = nullptr;
   std::vector<TagItem> tags = {{MODTAG_HostFunctions, reinterpret_cast<uintptr_t>(modfunctbl)},
-                               {kTagPasteWord, reinterpret_cast<uintptr_t>(&pasteWord)},
+                               {kTagLoadedBy, reinterpret_cast<uintptr_t>(&loadedBy)},
                                {MODINFO_Name, reinterpret_cast<uintptr_t>("Clipboard")},
                                {kTagCapture, reinterpret_cast<uintptr_t>(capture)},
                                {MODTAG_NoInteraction, 1}};
