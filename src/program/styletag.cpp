@@ -319,34 +319,15 @@ void setComponents(int32_t count, char **words, const char *keyword, const uint1
   }
 }
 
-void answerColor(int32_t count, char **words, const ColorEdit &color) {
+}  // namespace
+
+void talvenor::vlm::answerColor(int32_t count, char **words, const ColorEdit &color) {
   const uint16_t *cmyk = color.process;
   uint16_t rgb[3] = {};
   TVD_CMYKtoRGB(cmyk[0], cmyk[1], cmyk[2], cmyk[3], &rgb[0], &rgb[1], &rgb[2]);
   setComponents(count, words, "RGBCOLOR", rgb, 3);
   setComponents(count, words, "CMYKCOLOR", cmyk, 4);
 }
-
-// Answers the attributes the commands of a paragraph or character tag
-// produce; until text attributes can be computed, every attribute is
-// answered as one the tag leaves unset.
-// STAND-IN: text editing
-int32_t textTagData(StyleTag *, int32_t count, char **words) {
-  for (const char *keyword : {"TYPEFONT", "TYPESIZE", "TYPEWIDTH"}) setVariable(count, words, keyword, "<UNDEFINED>");
-  return 1;
-}
-
-// Applies a paragraph or character tag through the text commands; until
-// they can be applied, there is nothing the tag could be applied to.
-// STAND-IN: text editing
-int32_t applyStyle(uint32_t, int32_t, char **) { return SetError(vlmApp, ERR_NOSELECTION, 0, ERRSTR_NOSELECTION); }
-
-// The paragraph or character tag at the text selection; until text can be
-// selected there is no selection.
-// STAND-IN: text editing
-int32_t styleAtSelection(uint32_t) { return SetError(vlmApp, ERR_NOSELECTION, 0, ERRSTR_NOSELECTION); }
-
-}  // namespace
 
 // ================================================================ records
 

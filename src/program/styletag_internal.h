@@ -300,6 +300,17 @@ const uint8_t *variableValue(const struct Variable *variable, uint32_t *length);
 // The library of that id and its colour of that name (both without case,
 // the first match of the lists winning); NULL when either is missing.
 const struct LibraryColor *libraryColor(const char *id, const char *name, const struct ColorLibrary **library);
+// Stores the colour into the variables after "RGBCOLOR" (three) and
+// "CMYKCOLOR" (four) as percentages, for each keyword given with them.
+void answerColor(int32_t count, char **words, const struct ColorEdit &color);
+// Paragraph (kind 1) and character (kind 2) tags applied to text and read
+// back: the attributes a tag's commands give, answered into the variables
+// the words name; the tag named by word 1 applied wherever the words send
+// attribute commands; the tag name at the text selection as the command's
+// result, "MIXED" when it varies. 1, or 0 with the script error set.
+int32_t textTagData(struct StyleTag *tag, int32_t count, char **words);
+int32_t applyStyle(uint16_t kind, int32_t count, char **words);
+int32_t styleAtSelection(uint16_t kind);
 }  // namespace talvenor::vlm
 
 #endif

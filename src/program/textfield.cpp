@@ -1,7 +1,8 @@
-// Field texts: what page numbers, revisions, dates, times and names show in
-// the text, for the page the text is composed for. Numbers, dates, times
-// and revisions are the language engines' to format; without one a number
-// shows its decimal digits and a date, time or revision its format text.
+// Field texts: what page and marker numbers, revisions, dates, times and
+// names show in the text, for the page the text is composed for. Numbers,
+// dates, times and revisions are the language engines' to format; without
+// one a number shows its decimal digits and a date, time or revision its
+// format text.
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -282,6 +283,31 @@ void *relatedPage(const ContainerView *view, uint16_t kind) {
   return container ? pageOf(container->frame) : nullptr;
 }
 
+// ------------------------------------------------------------ markers
+
+// Marker numbers are counted over the whole document, so a field finds its
+// marker anywhere in it. The frames' stored ranges tell where the marker
+// stands: the field may be composed while those frames are.
+Object *markerFrame(LayoutElement *element, uint16_t code, uint32_t number) {
+  Document *document = VLM_ParentDOC(element);
+  Object *frame = nullptr;
+  if (!document || !VLM_FindMark(&document->le, code, number, &frame, 0)) return nullptr;
+  return frame;
+}
+
+// The name of the marker, when it is found.
+bool markerName(Field &field, LayoutElement *element, uint16_t code, const uint8_t *block, uint32_t length) {
+  const uint8_t *cursor = block;
+  auto left = static_cast<int32_t>(length);
+  uint32_t number = 0;
+  Document *document = VLM_ParentDOC(element);
+  if (!block || !document || !TV_GetVNumL(&cursor, &left, &number)) return false;
+  VStr256 name{};
+  if (!VLM_FindMarkName(&document->le, code, number, reinterpret_cast<VStr *>(&name), VSTR_TEXTSIZE)) return false;
+  field.name(reinterpret_cast<const VStr *>(&name));
+  return true;
+}
+
 // ------------------------------------------------------------ numbers
 
 struct NumberField {
@@ -454,9 +480,11 @@ int32_t string_TEXT_NUMBER(ContainerView *view, const FormatAttributes *attribut
     case kLine: appendNumber(field, element, attributes, f.language, 0, f.style); return 1;
     case kMark:
     case kIndexMark:
-    case kFigure:
-      // Marks are not found yet: the number cannot be told.
+    case kFigure: {
+      const uint16_t code = f.kind == kMark ? TEXT_MARK : f.kind == kIndexMark ? TEXT_INDEXMARK : TEXT_FIGUREMARK;
+      pageNumber(field, pageOf(markerFrame(element, code, f.argument)), f, attributes, f.language, true);
       return 1;
+    }
     case kFigureNumber: plain(0); return 1;
     default: return 0;
   }
@@ -674,10 +702,11 @@ int32_t string_TEXT_NAME(ContainerView *view, void *, const uint8_t **cursor, in
       break;
     case 6:
     case 7:
-    case 9:
-      // Marks are not found yet: their names cannot be told.
-      field.character('-');
+    case 9: {
+      const uint16_t code = kind == 6 ? TEXT_MARK : kind == 7 ? TEXT_INDEXMARK : TEXT_FIGUREMARK;
+      if (!markerName(field, element, code, block, length)) field.character('-');
       break;
+    }
     case 8: {
       Variable *variable = nullptr;
       if (VStr *name = block && length ? VStrCreate(length, block) : nullptr) {

@@ -504,6 +504,17 @@ int32_t applyToSelection(Document *document, int32_t count, char **words, const 
   return 1;
 }
 
+// A command used as a default while the program runs: the defaults
+// describe no selection, so nothing in them is mixed, and they keep no
+// trace of the commands that made them, as after they are first read.
+void useAsDefaults(const uint8_t *data, uint32_t length) {
+  TextAttributes *defaults = gd->textdefaults;
+  ParseDefaultTA(defaults, data, length);
+  if (!defaults) return;
+  defaults->mixedBits[0] = defaults->mixedBits[1] = 0;
+  defaults->definedBits[0] = defaults->definedBits[1] = 0;
+}
+
 }  // namespace
 
 // ============================================================ interface
@@ -552,11 +563,11 @@ int32_t set_command(int32_t count, char **words, const uint8_t *data, uint32_t l
   }
   const int32_t last = count - 1;
   if (last > 0 && TV_FindArg(count, words, "USE") == last) {
-    ParseDefaultTA(gd->textdefaults, data, length);
+    useAsDefaults(data, length);
     return VLM_SavePref(last, words);
   }
   if (last > 0 && TV_FindArg(count, words, "SAVE") == last) {
-    ParseDefaultTA(gd->textdefaults, data, length);
+    useAsDefaults(data, length);
     return VLM_SavePref(count, words);
   }
   if (TV_FindArg(count, words, "STYLETAG")) {

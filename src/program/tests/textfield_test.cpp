@@ -70,6 +70,28 @@ class Fields : public ObjectTest {
     return out;
   }
 
+  // A number or name field that refers to a marker by its number.
+  static std::vector<uint8_t> marker(uint32_t kind, uint32_t number) {
+    std::vector<uint8_t> out;
+    value(out, kind);
+    block(out, Stream::values({number}));
+    return out;
+  }
+
+  // The article's text; with two frames the first ends at `split`.
+  static bool fill(Article *article, const Stream &text, uint32_t split = 0) {
+    const std::vector<uint8_t> &bytes = text.bytes();
+    if (TV_MHRealloc(article->text, TEXTSTREAM_HEADER + bytes.size()) != 1) return false;
+    const auto length = static_cast<int32_t>(bytes.size());
+    std::memcpy(article->text->data, &length, sizeof length);
+    std::memcpy(static_cast<uint8_t *>(article->text->data) + TEXTSTREAM_HEADER, bytes.data(), bytes.size());
+    auto *first = static_cast<Container *>(TV_FirstNode(article->containers));
+    auto *last = static_cast<Container *>(TV_LastNode(article->containers));
+    if (first != last) first->textend = last->textstart = split;
+    last->textend = text.size();
+    return true;
+  }
+
   Object *frameOn(void *page) {
     Object *object = VLM_NewObject(page, sizeof(Box), 1, nullptr);
     if (object) {
@@ -187,4 +209,57 @@ TEST_F(Fields, EnginesFormatWhatTheyCanAndTheRestKeepsTheProgramsForm) {
   EXPECT_EQ(NumberToAscii(&document->le, nullptr, language, &request), 1);
   ASSERT_EQ(request.outputlength, 3u);
   EXPECT_EQ(std::string(digits, digits + 3), "-42");
+}
+
+// Marker references find their marker anywhere in the document: its page
+// as the page numbering shows it, or its name; "-" when there is none.
+TEST_F(Fields, MarkerReferencesShowTheMarkersPageOrName) {
+  document->le.pagenumbering.start = 10;
+  Article *article = twoFrames();
+  ASSERT_NE(article, nullptr);
+  Stream stream;
+  stream.chars(U"ab").command(TEXT_MARK, TEXTFLAG_MARKER, Stream::values({0, 2, 'I', 'n'}));
+  const uint32_t split = stream.size();
+  stream.chars(U"cd")
+      .command(TEXT_MARK, TEXTFLAG_MARKER, Stream::values({3, 2, 'C', 'h'}))
+      .command(TEXT_INDEXMARK, TEXTFLAG_MARKER, Stream::values({4, 1}))
+      .command(TEXT_FIGUREMARK, TEXTFLAG_MARKER, Stream::values({5, 1, 3, 'F', 'i', 'g'}))
+      .chars(U"e");
+  ASSERT_TRUE(fill(article, stream, split));
+
+  auto *masterpage = static_cast<MasterPage *>(TV_FirstNode(document->le.masterpages));
+  ASSERT_NE(masterpage, nullptr);
+  MPG *left = VLM_SearchMPG(masterpage, SIDE_LEFT);
+  ASSERT_NE(left, nullptr);
+  Article *onMaster = VLM_CreateArticle(&document->le, nullptr);
+  ASSERT_NE(onMaster, nullptr);
+  ASSERT_EQ(VLM_AddContainer(onMaster, frameOn(left), nullptr, nullptr), 1);
+  Stream masterText;
+  ASSERT_TRUE(fill(onMaster, masterText.command(TEXT_MARK, TEXTFLAG_MARKER, Stream::values({9}))));
+
+  ContainerView view = on(page1, &document->le);
+  const struct {
+    uint32_t kind, number;
+    std::u32string shows;
+  } numbers[] = {
+      {23, 0, U"10"},
+      {23, 3, U"11"},
+      {24, 4, U"11"},
+      {25, 5, U"11"},
+      // A master-page page shows its side; each kind counts its own markers.
+      {23, 9, U"-Left"},
+      {23, 7, U"-"},
+      {24, 3, U"-"},
+  };
+  for (const auto &c : numbers)
+    EXPECT_EQ(text(string_TEXT_NUMBER, view, marker(c.kind, c.number)), c.shows) << c.kind << " " << c.number;
+
+  const struct {
+    uint32_t kind, number;
+    std::u32string shows;
+  } names[] = {
+      {6, 3, U"Ch"}, {6, 0, U"In"}, {9, 5, U"Fig"}, {7, 4, U""}, {6, 9, U""}, {6, 8, U"-"}, {9, 3, U"-"},
+  };
+  for (const auto &c : names) EXPECT_EQ(name(view, marker(c.kind, c.number)), c.shows) << c.kind << " " << c.number;
+  EXPECT_EQ(name(view, Stream::values({6})), U"-") << "no number given";
 }

@@ -269,6 +269,14 @@ TEST_F(TypeCommands, AStoredTypeSizeIsTheDefaultAfterARestartWithoutAWindow) {
   EXPECT_EQ(gd->textdefaults->mixedBits[0] | gd->textdefaults->definedBits[0], 0u);
 }
 
+TEST_F(TypeCommands, ADefaultUsedWhileRunningReadsBackAsItselfNotMixed) {
+  VLM_TestSinkTypeCommands(nullptr, nullptr);
+  ASSERT_EQ(run("SetTypeSize 14 USE"), 1) << errorText();
+  ASSERT_EQ(run("GetTypeSize DEFAULT"), 1) << errorText();
+  EXPECT_EQ(resultText(), "14pt");
+  EXPECT_EQ(gd->textdefaults->mixedBits[0] | gd->textdefaults->definedBits[0], 0u);
+}
+
 TEST_F(TypeCommands, GetCommandsAnswerTheDefaultsWithoutAWindowAndNoSelectionOtherwise) {
   ASSERT_EQ(run("GetFont DEFAULT"), 1);
   EXPECT_EQ(resultText(), "Helvetica");
