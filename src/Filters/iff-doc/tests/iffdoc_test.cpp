@@ -1,0 +1,238 @@
+// iff-doc in the running program: documents saved and opened again with
+// the filters of the run tree (iff-doc nesting iff-ilus and iff-ctxt),
+// files of our own making read, the filter's check, and saves stopped
+// half way.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../../../program/tests/program_fixture.h"
+#include "TalvenorModule.h"
+#include "vellumet_internal.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::string;
+
+// ----------------------------------------------------------- file bytes
+
+Bytes u16(uint32_t value) { return {static_cast<char>(value >> 8), static_cast<char>(value)}; }
+Bytes u32(uint32_t value) { return u16(value >> 16) + u16(value & 0xFFFF); }
+Bytes vstr(const Bytes &text) { return u16(static_cast<uint32_t>(text.size())) + text; }
+Bytes pad(const Bytes &data) { return data.size() % 2 ? data + '\0' : data; }
+Bytes chunk(const Bytes &id, const Bytes &data) { return id + u32(static_cast<uint32_t>(data.size())) + pad(data); }
+Bytes form(const Bytes &type, const Bytes &parts) { return chunk("FORM", type + parts); }
+[[maybe_unused]] Bytes punk(const Bytes &id, const Bytes &data) {
+  return id + u16(static_cast<uint32_t>(data.size())) + pad(data);
+}
+
+// A numbering chunk with all seven fields.
+[[maybe_unused]] Bytes numbering(uint16_t modes, uint32_t start, uint32_t length, const Bytes &masterpage,
+                                 uint16_t format, const Bytes &language, const Bytes &prefix) {
+  return u16(modes) + u32(start) + u32(length) + vstr(masterpage) + u16(format) + vstr(language) + vstr(prefix);
+}
+
+Bytes bytesOf(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+void putBytes(const std::string &path, const Bytes &bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+uint32_t be32(const Bytes &bytes, size_t at) {
+  return uint32_t{static_cast<uint8_t>(bytes[at])} << 24 | uint32_t{static_cast<uint8_t>(bytes[at + 1])} << 16 |
+         uint32_t{static_cast<uint8_t>(bytes[at + 2])} << 8 | static_cast<uint8_t>(bytes[at + 3]);
+}
+
+// The parts of an IFF file as "path:id size" lines, forms entered; the
+// data of the chunks named in `valued` is shown too.
+void outline(const Bytes &bytes, size_t from, size_t to, const std::string &path, std::vector<std::string> &out) {
+  size_t at = from;
+  while (at + 8 <= to) {
+    const Bytes id = bytes.substr(at, 4);
+    const uint32_t size = be32(bytes, at + 4);
+    if (at + 8 + size > to) {
+      out.push_back(path + id + " runs past its form");
+      return;
+    }
+    if (id == "FORM" && size >= 4) {
+      const std::string inner = path + bytes.substr(at + 8, 4) + "/";
+      out.push_back(inner);
+      outline(bytes, at + 12, at + 8 + size, inner, out);
+    } else {
+      out.push_back(path + id + " " + std::to_string(size));
+    }
+    at += 8 + size + (size & 1);
+  }
+}
+
+std::vector<std::string> outlineOf(const Bytes &bytes) {
+  std::vector<std::string> out;
+  outline(bytes, 0, bytes.size(), "", out);
+  return out;
+}
+
+// ------------------------------------------------------ document values
+
+std::string textOf(const void *vstr) {
+  const auto *text = static_cast<const VStr *>(vstr);
+  return std::string(reinterpret_cast<const char *>(text->text), text->length);
+}
+
+Bytes handleBytes(MHandle handle) {
+  return handle && handle->data ? Bytes(static_cast<const char *>(handle->data), handle->size) : Bytes();
+}
+
+Bytes articleText(Article *article) {
+  MHandle text = TV_MHAlloc(vlmApp, 0, 0);
+  uint32_t length = 0;
+  Bytes bytes;
+  if (text && Mread_text(article, text, &length)) bytes = handleBytes(text).substr(0, length);
+  TV_MHFree(text);
+  return bytes;
+}
+
+std::string revisionsOf(List *revisions) {
+  std::string out;
+  for (void *node = TV_FirstNode(revisions); node; node = TV_NextNode(node)) {
+    const auto *revision = static_cast<Revision *>(node);
+    out += textOf(&revision->user) + "/" + textOf(&revision->description) + " " + std::to_string(revision->major) +
+           "." + std::to_string(revision->minor) + ";";
+  }
+  return out;
+}
+
+std::string hex(const Bytes &bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char byte : bytes) {
+    out += digits[byte >> 4];
+    out += digits[byte & 15];
+  }
+  return out;
+}
+
+// What a round trip must keep of a layout element, as text.
+void describe(LayoutElement *element, std::vector<std::string> &out) {
+  out.push_back("element " + textOf(&element->name) + " revisions " + revisionsOf(element->revisions));
+  for (void *node = TV_FirstNode(element->masterpages); node; node = TV_NextNode(node)) {
+    auto *masterpage = static_cast<MasterPage *>(node);
+    const CBBox &r = masterpage->rect;
+    out.push_back("masterpage " + textOf(&masterpage->name) + " " + std::to_string(r.right - r.left) + "x" +
+                  std::to_string(r.bottom - r.top) + " columns " + std::to_string(masterpage->columns));
+  }
+  for (void *node = TV_FirstNode(element->pages); node; node = TV_NextNode(node)) {
+    auto *page = static_cast<Page *>(node);
+    out.push_back("page " + std::to_string(page->number) + " master " + textOf(&page->masterpage) + " revisions " +
+                  revisionsOf(page->revisions));
+    for (void *item = TV_FirstNode(page->objects); item; item = TV_NextNode(item)) {
+      auto *object = static_cast<Object *>(item);
+      const CBBox &box = object->coordbox;
+      out.push_back("  object kind " + std::to_string(object->kind) + " " + std::to_string(box.left) + "," +
+                    std::to_string(box.top) + "," + std::to_string(box.right) + "," + std::to_string(box.bottom) +
+                    " paint " + std::to_string(handleBytes(object->fsd).size()) + " bytes");
+      if (object->fsd) out.push_back("  paint " + hex(handleBytes(object->fsd)));
+    }
+  }
+  for (void *node = TV_FirstNode(element->articles); node; node = TV_NextNode(node))
+    out.push_back("article text " + hex(articleText(static_cast<Article *>(node))));
+  for (void *node = TV_FirstNode(element->variables); node; node = TV_NextNode(node)) {
+    auto *variable = static_cast<Variable *>(node);
+    out.push_back("variable " + textOf(&variable->name) + " = " + hex(handleBytes(variable->value)));
+  }
+  for (void *node = TV_FirstNode(element->chapters); node; node = TV_NextNode(node))
+    describe(static_cast<LayoutElement *>(node), out);
+}
+
+std::vector<std::string> describe(Document *document) {
+  std::vector<std::string> out;
+  if (document) describe(&document->le, out);
+  return out;
+}
+
+// ------------------------------------------------------------- fixture
+
+class IffDoc : public ProgramTest {
+ protected:
+  std::string file(const std::string &name) { return path(name); }
+
+  int32_t save(const std::string &target) {
+    return run("SaveDocument FILE \"" + target + "\" FILTER iff-doc FORCE NOSTATUS");
+  }
+  int32_t open(const std::string &source) {
+    return run("OpenDocument FILE \"" + source + "\" FILTER iff-doc NOSTATUS");
+  }
+
+  // A document of one master page "Main" and page 1, with nothing else.
+  Document *plainDocument() {
+    if (run("NewDocument Plain") != 1 || run("NewMasterPage Main 8.5i 11i") != 1) return nullptr;
+    return CurDocument;
+  }
+
+  // The file holds FORM DOC with `body` after its version.
+  Document *load(const Bytes &body, const std::string &name = "made.vlm") {
+    putBytes(file(name), form("DOC ", chunk("VERS", u32(2) + u32(1)) + body));
+    if (open(file(name)) != 1) return nullptr;
+    return CurDocument;
+  }
+};
+
+// ------------------------------------------------------------ round trip
+
+TEST_F(IffDoc, ADocumentSavedAndOpenedAgainKeepsItsTreeTextPaintAndRevisions) {
+  ASSERT_EQ(run("NewDocument Book"), 1);
+  ASSERT_EQ(run("NewMasterPage Main 8.5i 11i"), 1);
+  ASSERT_EQ(run("DrawColumn 1i 1i 7.5i 10i PAGE 1"), 1);
+  const std::string column = std::to_string(resultInt());
+  ASSERT_EQ(run("SelectText INOBJECT " + column), 1) << errorText();
+  ASSERT_EQ(run("Insert \"Hello, world.\""), 1) << errorText();
+  ASSERT_EQ(run("DrawBox 1i 1i 3i 2i PAGE 1"), 1);
+  ASSERT_EQ(run("SetColor CMYK 0 100 80 10 FILL"), 1) << errorText();
+  // The page holding drawings carries its revision twice in the file, in
+  // its own form and in its drawing's: it comes back once.
+  ASSERT_EQ(run("LogRevision PAGE 1 USER ann DESCRIPTION \"first draft\""), 1) << errorText();
+  ASSERT_EQ(run("NewChapter Part 1"), 1);
+  ASSERT_EQ(run("NewVariable Price 12 CHAPTER :Part"), 1) << errorText();
+  Document *made = CurDocument;
+  ASSERT_NE(made, nullptr);
+  const std::vector<std::string> before = describe(made);
+  ASSERT_EQ(before.size(), 10u);
+  EXPECT_EQ(before[2], "page 1 master  revisions ann/first draft 1.0;");
+  EXPECT_NE(before[7].find("48656c6c6f2c20776f726c642e"), std::string::npos) << "the text typed: " << before[7];
+
+  const std::string saved = file("x.vlm");
+  ASSERT_EQ(save(saved), 1) << errorText();
+  const Bytes bytes = bytesOf(saved);
+  ASSERT_GE(bytes.size(), 12u);
+  EXPECT_EQ(bytes.substr(0, 4), "FORM");
+  EXPECT_EQ(be32(bytes, 4), bytes.size() - 8);
+  EXPECT_EQ(bytes.substr(8, 4), "DOC ");
+  ASSERT_EQ(run("CloseDocument FORCE"), 1);
+
+  ASSERT_EQ(open(saved), 1) << errorText();
+  Document *opened = CurDocument;
+  ASSERT_NE(opened, nullptr);
+  ASSERT_NE(opened, made);
+  const std::vector<std::string> after = describe(opened);
+  ASSERT_FALSE(after.empty());
+  // All but the first line, which names the document: the reopened one is
+  // named after its file.
+  EXPECT_EQ(std::vector<std::string>(after.begin() + 1, after.end()),
+            std::vector<std::string>(before.begin() + 1, before.end()));
+
+  // Saved again: the same parts of the same sizes.
+  const std::string again = file("y.vlm");
+  ASSERT_EQ(save(again), 1) << errorText();
+  EXPECT_EQ(outlineOf(bytesOf(again)), outlineOf(bytes));
+}
+
+}  // namespace
