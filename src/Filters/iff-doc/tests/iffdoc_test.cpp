@@ -14,6 +14,7 @@
 
 #include "../../../program/tests/program_fixture.h"
 #include "TalvenorModule.h"
+#include "TalvenorOS_testing.h"
 #include "vellumet_internal.h"
 
 namespace {
@@ -29,13 +30,10 @@ Bytes vstr(const Bytes &text) { return u16(static_cast<uint32_t>(text.size())) +
 Bytes pad(const Bytes &data) { return data.size() % 2 ? data + '\0' : data; }
 Bytes chunk(const Bytes &id, const Bytes &data) { return id + u32(static_cast<uint32_t>(data.size())) + pad(data); }
 Bytes form(const Bytes &type, const Bytes &parts) { return chunk("FORM", type + parts); }
-[[maybe_unused]] Bytes punk(const Bytes &id, const Bytes &data) {
-  return id + u16(static_cast<uint32_t>(data.size())) + pad(data);
-}
 
 // A numbering chunk with all seven fields.
-[[maybe_unused]] Bytes numbering(uint16_t modes, uint32_t start, uint32_t length, const Bytes &masterpage,
-                                 uint16_t format, const Bytes &language, const Bytes &prefix) {
+Bytes numbering(uint16_t modes, uint32_t start, uint32_t length, const Bytes &masterpage, uint16_t format,
+                const Bytes &language, const Bytes &prefix) {
   return u16(modes) + u32(start) + u32(length) + vstr(masterpage) + u16(format) + vstr(language) + vstr(prefix);
 }
 
@@ -233,6 +231,187 @@ TEST_F(IffDoc, ADocumentSavedAndOpenedAgainKeepsItsTreeTextPaintAndRevisions) {
   const std::string again = file("y.vlm");
   ASSERT_EQ(save(again), 1) << errorText();
   EXPECT_EQ(outlineOf(bytesOf(again)), outlineOf(bytes));
+}
+
+// ------------------------------------------------------------ the check
+
+// The filter's check function, called as the module loader calls it.
+class IffDocCheck : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    module_ = dlopen((std::string(TALVENOR_RUN_DIR) + "/Filters/iff-doc.dfl").c_str(), RTLD_NOW);
+    ASSERT_NE(module_, nullptr) << dlerror();
+    const auto *info = static_cast<const TagItem *>(dlsym(module_, "mi"));
+    ASSERT_NE(info, nullptr);
+    const auto *checks = reinterpret_cast<const ModuleFunction *>(TVModule_Tag(info, MODINFO_CheckFunctions, 0));
+    check_ = reinterpret_cast<TV_ModuleCheckFunc>(TV_FindModuleFunc(checks, MODCMD_Load));
+    ASSERT_NE(check_, nullptr);
+  }
+  void TearDown() override {
+    if (module_) dlclose(module_);
+    ProgramTest::TearDown();
+  }
+
+  // The answer for a file whose first `header` bytes the loader read, with
+  // the file or without; the file stands at its start afterwards.
+  uintptr_t answer(const Bytes &bytes, size_t header, bool withFile) {
+    MHandle handle = TV_MHAlloc(vlmApp, bytes.size(), 0);
+    if (!handle) return 99;
+    std::memcpy(handle->data, bytes.data(), bytes.size());
+    FileHandle *file = TV_OpenMHandleFile(vlmApp, handle, OSFILE_MODE_READ, FHOPEN_Length, bytes.size(), TAG_END);
+    const TagItem tags[] = {{MODTAG_Header, reinterpret_cast<uintptr_t>(bytes.data())},
+                            {MODTAG_HeaderLength, header},
+                            {withFile ? MODTAG_File : TAG_IGNORE, reinterpret_cast<uintptr_t>(file)},
+                            {TAG_END, 0}};
+    const uintptr_t answered = check_(vlmApp, tags);
+    const uint32_t position = TV_GetFilePos(file);
+    TV_CloseFile(file);
+    TV_MHFree(handle);
+    return position == 0 ? answered : 98;
+  }
+
+ private:
+  void *module_ = nullptr;
+  TV_ModuleCheckFunc check_ = nullptr;
+};
+
+TEST_F(IffDocCheck, AnswersByTheHeaderAndByTheFormsOfTheFile) {
+  const Bytes document = form("DOC ", chunk("VERS", u32(2) + u32(1)));
+  const Bytes drawing = form("ILUS", chunk("VERS", u32(2) + u32(1)));
+  const Bytes catalogue = chunk("CAT ", Bytes("DOC ") + drawing + document);
+  const struct {
+    const char *name;
+    Bytes bytes;
+    size_t header;
+    bool withFile;
+    uintptr_t expected;
+  } cases[] = {
+      {"FORM, size and DOC from the header alone", document, 16, false, MODCHECK_YES},
+      {"a header of 12 bytes", document, 12, true, MODCHECK_NO},
+      {"neither FORM nor CAT", Bytes("LIST") + document.substr(4), 16, true, MODCHECK_NO},
+      {"a drawing without a document, with its file", drawing, 16, true, MODCHECK_NO},
+      {"a drawing without a document, no file", drawing, 16, false, MODCHECK_MAYBE},
+      {"a CAT holding a drawing and a document", catalogue, 16, true, MODCHECK_YES},
+  };
+  for (const auto &row : cases) EXPECT_EQ(answer(row.bytes, row.header, row.withFile), row.expected) << row.name;
+}
+
+// -------------------------------------------------------------- readers
+
+// What a file of our own making loads into; `load` fails the case when the
+// file does not load.
+TEST_F(IffDoc, ReadersTakeEachChunkToItsNodeAndPassOverWhatTheyDoNotKnow) {
+  const Bytes odd = chunk("ZZZZ", "abc");  // unknown, odd, with its pad byte
+  const Bytes page = form("PAGE", chunk("PAGE", u32(1) + u32(1) + vstr("Main")) + odd + chunk("NAME", "Front"));
+  const Bytes masterpage =
+      form("MPAG", chunk("MPAG", u32(0)) + odd + chunk("NAME", "Main") +
+                       form("LMPG", odd + chunk("HGUI", u32(0) + u32(0) + u16(0) + u32(5000))) +
+                       form("SMPG", chunk("VGUI", u32(0) + u32(0) + u16(0) + u32(7000) + u16(0) + u32(9000) + "x")));
+  const struct {
+    const char *name;
+    Bytes body;
+    std::vector<std::string> expected;  // description, master page, guides, pages
+  } cases[] = {
+      {"unknown chunks of odd size, at the top and in every form",
+       odd + chunk("ANNO", "kept") + masterpage + page,
+       {"kept", "Main", "left h 5000;right v 7000,9000;", "1 Front Main;"}},
+      {"a chunk larger than its form ends the walk, keeping what was read",
+       chunk("ANNO", "first") + masterpage + Bytes("ANNO") + u32(1000) + "cut",
+       {"first", "Main", "left h 5000;right v 7000,9000;", ""}},
+      {"node chunks outside their forms are passed over",
+       chunk("PAGE", u32(1) + u32(3) + vstr("X")) + chunk("MPAG", u32(3)) + chunk("ARTI", u32(0) + u32(1) + u32(0)) +
+           chunk("HGUI", u32(0) + u32(0) + u16(0) + u32(1)) + chunk("ANNO", "after"),
+       {"after", "", "", ""}},
+  };
+  int index = 0;
+  for (const auto &row : cases) {
+    SCOPED_TRACE(row.name);
+    Document *loaded = load(row.body, "case" + std::to_string(index++) + ".vlm");
+    ASSERT_NE(loaded, nullptr) << errorText();
+    std::vector<std::string> seen{textOf(&loaded->le.description), "", "", ""};
+    if (auto *masterpage = static_cast<MasterPage *>(TV_FirstNode(loaded->le.masterpages))) {
+      seen[1] = textOf(&masterpage->name);
+      for (void *node = TV_FirstNode(masterpage->mpgs); node; node = TV_NextNode(node)) {
+        auto *mpg = static_cast<MPG *>(node);
+        for (int direction = 0; direction < 2; ++direction) {
+          MHandle guides = direction == 0 ? mpg->hguides : mpg->vguides;
+          if (!guides) continue;
+          seen[2] += std::string(mpg->side == SIDE_LEFT    ? "left"
+                                 : mpg->side == SIDE_RIGHT ? "right"
+                                                           : "centre") +
+                     (direction == 0 ? " h " : " v ");
+          const auto *entries = static_cast<const GuideEntry *>(guides->data);
+          for (size_t i = 0; i < guides->size / sizeof(GuideEntry) && entries[i].inuse; ++i)
+            seen[2] += (i ? "," : "") + std::to_string(entries[i].position);
+          seen[2] += ";";
+        }
+      }
+    }
+    for (void *node = TV_FirstNode(loaded->le.pages); node; node = TV_NextNode(node)) {
+      auto *made = static_cast<Page *>(node);
+      seen[3] += std::to_string(made->number) + " " + textOf(&made->name) + " " + textOf(&made->masterpage) + ";";
+    }
+    EXPECT_EQ(seen, row.expected);
+    ASSERT_EQ(run("CloseDocument FORCE"), 1);
+  }
+}
+
+TEST_F(IffDoc, NumberingEndingEarlyKeepsTheFieldsItLacks) {
+  // The document's page numbering: custom start 5, then the short chunk of
+  // a second element leaves format, language and prefix as they were.
+  const Bytes full = chunk("PNUM", numbering(0x33, 5, 9, "Main", 3, "", "A-"));
+  const Bytes chapter =
+      form("CHAP", chunk("CHAP", u32(0) + u32(2)) + full + chunk("PNUM", u16(0x14) + u32(7) + u32(8) + vstr("Other")));
+  Document *loaded = load(full + chapter);
+  ASSERT_NE(loaded, nullptr) << errorText();
+  const NumberingSettings &own = loaded->le.pagenumbering;
+  EXPECT_EQ(own.modes, 0x33);
+  EXPECT_EQ(own.start, 5);
+  EXPECT_EQ(own.format, 3);
+  EXPECT_EQ(textOf(&own.prefix), "A-");
+  auto *inner = static_cast<LayoutElement *>(TV_FirstNode(loaded->le.chapters));
+  ASSERT_NE(inner, nullptr);
+  const NumberingSettings &short_ = inner->pagenumbering;
+  EXPECT_EQ(short_.modes, 0x13) << "a start mode of 4 leaves the one the element had";
+  EXPECT_EQ(short_.start, 7);
+  EXPECT_EQ(textOf(&short_.masterpage), "Other");
+  EXPECT_EQ(short_.format, 3) << "format, language and prefix as they were";
+  EXPECT_EQ(textOf(&short_.prefix), "A-");
+}
+
+TEST_F(IffDoc, ANewerVersionIsRefusedAndLeavesNoDocument) {
+  putBytes(file("new.vlm"), form("DOC ", chunk("VERS", u32(3) + u32(0)) + chunk("ANNO", "never")));
+  TV_TestSetAlertAnswer(nullptr, nullptr);
+  const uint32_t before = TV_CountNodes(gd->documents);
+  EXPECT_EQ(open(file("new.vlm")), 0);
+  EXPECT_EQ(TV_CountNodes(gd->documents), before);
+}
+
+// ---------------------------------------------------------- failed saves
+
+// A save that runs out of memory anywhere (every host answer and every
+// record it needs) answers 0 and leaves the file saved before as it was.
+TEST_F(IffDoc, ASaveStoppedHalfWayLeavesThePreviousFileAsItWas) {
+  ASSERT_NE(plainDocument(), nullptr);
+  ASSERT_EQ(run("DrawColumn 1i 1i 7.5i 10i PAGE 1"), 1);
+  ASSERT_EQ(run("SelectText INOBJECT " + std::to_string(resultInt())), 1) << errorText();
+  ASSERT_EQ(run("Insert \"Kept text.\""), 1) << errorText();
+  const std::string target = file("kept.vlm");
+  putBytes(target, "the previous file");
+  int failures = 0;
+  for (int32_t allowed = 0; allowed < 100000; allowed += 7) {
+    OS_TestFailAllocationsAfter(allowed);
+    const int32_t saved = save(target);
+    OS_TestFailAllocationsAfter(-1);
+    if (saved == 1) break;
+    ++failures;
+    ASSERT_EQ(bytesOf(target), "the previous file") << "after " << allowed << " allocations";
+  }
+  EXPECT_GT(failures, 10) << "the save needs memory all the way";
+  const Bytes written = bytesOf(target);
+  ASSERT_GE(written.size(), 12u);
+  EXPECT_EQ(written.substr(8, 4), "DOC ");
 }
 
 }  // namespace
