@@ -15,6 +15,7 @@
 #include "../../../program/tests/program_fixture.h"
 #include "TalvenorModule.h"
 #include "TalvenorOS_testing.h"
+#include "VellumetHost.h"
 #include "vellumet_internal.h"
 
 namespace {
@@ -194,7 +195,11 @@ TEST_F(IffDoc, ADocumentSavedAndOpenedAgainKeepsItsTreeTextPaintAndRevisions) {
   ASSERT_EQ(run("SelectText INOBJECT " + column), 1) << errorText();
   ASSERT_EQ(run("Insert \"Hello, world.\""), 1) << errorText();
   ASSERT_EQ(run("DrawBox 1i 1i 3i 2i PAGE 1"), 1);
+  Object *box = talvenor::vlm::objectOfId(std::to_string(resultInt()).c_str());
+  ASSERT_NE(box, nullptr);
+  const Bytes plainPaint = handleBytes(box->fsd);
   ASSERT_EQ(run("SetColor CMYK 0 100 80 10 FILL"), 1) << errorText();
+  ASSERT_NE(handleBytes(box->fsd), plainPaint) << "the box is painted in CMYK";
   // The page holding drawings carries its revision twice in the file, in
   // its own form and in its drawing's: it comes back once.
   ASSERT_EQ(run("LogRevision PAGE 1 USER ann DESCRIPTION \"first draft\""), 1) << errorText();
@@ -386,6 +391,95 @@ TEST_F(IffDoc, ANewerVersionIsRefusedAndLeavesNoDocument) {
   const uint32_t before = TV_CountNodes(gd->documents);
   EXPECT_EQ(open(file("new.vlm")), 0);
   EXPECT_EQ(TV_CountNodes(gd->documents), before);
+}
+
+// Text command data: a command is 0, then its code, flags and payload
+// length as VNUMs, then the payload.
+Bytes vnum(uint32_t value) {
+  Bytes out;
+  int groups = 1;
+  while (groups < 5 && value >> (7 * groups)) ++groups;
+  for (int i = groups - 1; i >= 0; --i) {
+    const auto byte = static_cast<char>((value >> (7 * i)) & 0x7F);
+    out += i ? static_cast<char>(byte | 0x80) : byte;
+  }
+  return out;
+}
+Bytes command(uint32_t code, const Bytes &payload) {
+  return Bytes(1, '\0') + vnum(code) + vnum(0) + vnum(static_cast<uint32_t>(payload.size())) + payload;
+}
+
+// A style tag's data is converted from the old command set only when the
+// file is of version 1, which a file without a version chunk is.
+TEST_F(IffDoc, StyleTagsOfAFileWithoutVersionAreConvertedAsVersionOne) {
+  const Bytes stored = command(27, u32(12000));  // width before its unit existed
+  const Bytes converted = command(27, vnum(12000)) + command(26, vnum(10000));
+  const Bytes tags = chunk("CTAG", Bytes("TG") + u16(static_cast<uint32_t>(14 + stored.size())) + u16(1) + u16(0) +
+                                       vstr("Body") + vstr("") + u16(static_cast<uint32_t>(stored.size())) + stored);
+  const struct {
+    const char *name;
+    Bytes file;
+    Bytes expected;
+  } cases[] = {
+      {"no version chunk", form("DOC ", tags), converted},
+      {"version 1", form("DOC ", chunk("VERS", u32(1) + u32(0)) + tags), converted},
+      {"version 2", form("DOC ", chunk("VERS", u32(2) + u32(1)) + tags), stored},
+  };
+  int index = 0;
+  for (const auto &row : cases) {
+    SCOPED_TRACE(row.name);
+    const std::string name = file("tags" + std::to_string(index++) + ".vlm");
+    putBytes(name, row.file);
+    ASSERT_EQ(open(name), 1) << errorText();
+    auto *tag = static_cast<StyleTag *>(TV_FirstNode(CurDocument->le.styletags));
+    while (tag && textOf(&tag->name) != "Body") tag = static_cast<StyleTag *>(TV_NextNode(tag));
+    ASSERT_NE(tag, nullptr);
+    EXPECT_EQ(tag->flags & 4u, 0u) << "the document filter adds no flag";
+    const Bytes data = handleBytes(tag->data);
+    EXPECT_EQ(hex(data.substr(4)), hex(row.expected));
+    ASSERT_EQ(run("CloseDocument FORCE"), 1);
+  }
+}
+
+TEST_F(IffDoc, ACatalogueHoldingADocumentLoadsTheDocument) {
+  const Bytes drawing = form("ILUS", chunk("VERS", u32(2) + u32(1)));
+  // A catalogue of mixed forms has a blank type.
+  putBytes(file("cat.vlm"),
+           chunk("CAT ", Bytes("    ") + drawing +
+                             form("DOC ", chunk("ANNO", "inside") + chunk("FILE", u16(0) + u16(5) + u32(0) + u32(0) +
+                                                                                      vstr("/elsewhere/old.vlm")))));
+  ASSERT_EQ(open(file("cat.vlm")), 1) << errorText();
+  EXPECT_EQ(textOf(&CurDocument->le.description), "inside");
+  EXPECT_STREQ(CurDocument->le.filtername, "iff-doc") << "a link without a filter name leaves the loader's";
+}
+
+// An article whose text lives in an outside file is written without its
+// text and comes back with its link and no text.
+TEST_F(IffDoc, AnExternalArticleReloadsWithItsLinkAndWithoutText) {
+  ASSERT_NE(plainDocument(), nullptr);
+  ASSERT_EQ(run("DrawColumn 1i 1i 7.5i 10i PAGE 1"), 1);
+  ASSERT_EQ(run("SelectText INOBJECT " + std::to_string(resultInt())), 1) << errorText();
+  ASSERT_EQ(run("Insert \"Outside.\""), 1) << errorText();
+  auto *article = static_cast<Article *>(TV_FirstNode(CurDocument->le.articles));
+  ASSERT_NE(article, nullptr);
+  VLMFileLink external{1, 5, 20261214, 0, const_cast<char *>("/texts/outside.txt")};
+  const TagItem set[] = {{ARTATTR_FileLink, reinterpret_cast<uintptr_t>(&external)}, {TAG_END, 0}};
+  ASSERT_EQ(Mset_articleattr(article, set), 1);
+  ASSERT_EQ(save(file("outside.vlm")), 1) << errorText();
+  const std::vector<std::string> parts = outlineOf(bytesOf(file("outside.vlm")));
+  EXPECT_EQ(std::count_if(parts.begin(), parts.end(),
+                          [](const std::string &part) { return part.find("ARTI/CTXT/") != std::string::npos; }),
+            0)
+      << "no text form for the article";
+  ASSERT_EQ(run("CloseDocument FORCE"), 1);
+
+  ASSERT_EQ(open(file("outside.vlm")), 1) << errorText();
+  auto *reloaded = static_cast<Article *>(TV_FirstNode(CurDocument->le.articles));
+  ASSERT_NE(reloaded, nullptr) << "its frame keeps it";
+  EXPECT_EQ(reloaded->linkflags & 1u, 1u);
+  ASSERT_NE(reloaded->linkpath, nullptr);
+  EXPECT_NE(std::string(reloaded->linkpath).find("outside.txt"), std::string::npos);
+  EXPECT_EQ(hex(articleText(reloaded)).find(hex("Outside.")), std::string::npos);
 }
 
 // ---------------------------------------------------------- failed saves
