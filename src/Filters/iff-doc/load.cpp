@@ -93,7 +93,7 @@ int32_t notOpen(DocLoadState &state, const char *chunk) {
   return 1;
 }
 
-// The whole chunk, at most `length` bytes of it read, zero-filled beyond.
+// A fixed record: what the chunk holds of it, the rest zero.
 template <size_t N>
 bool readRecord(DocLoadState &state, uint32_t size, uint8_t (&record)[N]) {
   return readFixed(state.file, size, record, N);

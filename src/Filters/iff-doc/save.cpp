@@ -81,11 +81,11 @@ int32_t writeINDX(DocSaveState &state) {
 
 int32_t writeTOF(DocSaveState &state) {
   auto getPrefs = hostFunction<GetPrefsFunc>(state.host, kHostGetTofPrefs);
-  auto getType = hostFunction<GetFigureTypeFunc>(state.host, kHostGetFigureType);
-  if (!getPrefs || !getType) return 1;
+  auto getFigureType = hostFunction<GetFigureTypeFunc>(state.host, kHostGetFigureType);
+  if (!getPrefs || !getFigureType) return 1;
   if (!beginForm(state, kTOF) || !writePrefs(state, getPrefs)) return 0;
   VStr *name = nullptr;
-  for (int32_t index = 0; getType(state.target, index, &name); ++index) {
+  for (int32_t index = 0; getFigureType(state.target, index, &name); ++index) {
     if (!name || !name->length) continue;
     Bytes bytes;
     if (!putvstr(bytes, name) || !TV_BeginCHUNK(state.writer, kFTYP) ||
