@@ -186,6 +186,18 @@ int32_t open_REVSchunk(DocLoadState &state, uint32_t size) {
   return readREVS(state, size, [&](const RevisionRecord &record) { return newRevision(state, owner, record); });
 }
 
+// The document's version is the low 16 bits of the chunk's first word.
+int32_t open_VERSchunk(DocLoadState &state, uint32_t size) {
+  uint8_t record[8];
+  if (!readRecord(state, size, record)) return 0;
+  state.version = getU32(record) & 0xFFFFu;
+  state.revision = getU32(record + 4);
+  if (state.version < kRefusedVersion) return 1;
+  TV_dprintf(state.app, "iff-doc: document version %u is too new\n", static_cast<unsigned>(state.version));
+  showAlert(state.strings, state.window, traits, kAlertTooNew);
+  return 0;
+}
+
 // ---------------------------------------------------------- node chunks
 
 int32_t open_ARTIchunk(DocLoadState &state, uint32_t size) {
@@ -369,7 +381,7 @@ const ChunkEntry kChunks[] = {
     {kANNO, open_ANNO},
     {kAUTH, open_AUTH},
     {kCOPY, open__C_b},
-    {kVERS, open_VERS},
+    {kVERS, handler<DocLoadState, open_VERSchunk>},
     {kITOP, handler<DocLoadState, open_ITOP>},
     {kFTYP, handler<DocLoadState, open_FTYP>},
     {kPREF, handler<DocLoadState, open_PREF>},

@@ -392,6 +392,10 @@ TEST_F(IffDoc, ANewerVersionIsRefusedAndLeavesNoDocument) {
   const uint32_t before = TV_CountNodes(gd->documents);
   EXPECT_EQ(open(file("new.vlm")), 0);
   EXPECT_EQ(TV_CountNodes(gd->documents), before);
+  // Only the low 16 bits of the first word are the version.
+  putBytes(file("wide.vlm"), form("DOC ", chunk("VERS", u32(0x10002) + u32(1)) + chunk("ANNO", "read")));
+  ASSERT_EQ(open(file("wide.vlm")), 1) << errorText();
+  EXPECT_EQ(textOf(&CurDocument->le.description), "read");
 }
 
 // Text command data: a command is 0, then its code, flags and payload
