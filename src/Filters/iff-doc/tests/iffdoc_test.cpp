@@ -487,6 +487,45 @@ TEST_F(IffDoc, AnExternalArticleReloadsWithItsLinkAndWithoutText) {
   EXPECT_EQ(hex(articleText(reloaded)).find(hex("Outside.")), std::string::npos);
 }
 
+// The pages of an element, spreads entered, with the objects on them.
+std::string pagesOf(LayoutElement *element) {
+  std::string out;
+  const auto page = [&](Page *made) {
+    out += "p" + std::to_string(made->number) + "(" + std::to_string(TV_CountNodes(made->objects)) + ")";
+  };
+  for (void *node = TV_FirstNode(element->pages); node; node = TV_NextNode(node)) {
+    if (static_cast<TreeNode *>(node)->nodetype != NODETYPE_SPREAD) {
+      page(static_cast<Page *>(node));
+      out += " ";
+      continue;
+    }
+    auto *spread = static_cast<Spread *>(node);
+    out += "[" + std::to_string(spread->first) + "-" + std::to_string(spread->last) + ":";
+    for (void *inner = TV_FirstNode(spread->pages); inner; inner = TV_NextNode(inner)) page(static_cast<Page *>(inner));
+    out += " objects " + std::to_string(TV_CountNodes(spread->objects)) + "] ";
+  }
+  return out;
+}
+
+// Pages come back in their order and with their numbers, also inside the
+// spreads of facing master pages; the host's append would otherwise give
+// back the page of the highest number.
+TEST_F(IffDoc, PagesAndSpreadsComeBackInOrderWithTheirNumbers) {
+  ASSERT_EQ(run("NewDocument Spreads"), 1);
+  ASSERT_EQ(run("NewMasterPage Main 8.5i 11i DOUBLE FACING"), 1) << errorText();
+  for (int number = 1; number <= 5; ++number) {
+    for (int box = 0; box < number % 3 + 1; ++box)
+      ASSERT_EQ(run("DrawBox 1i 1i 2i 2i PAGE " + std::to_string(number)), 1) << errorText();
+  }
+  const std::string before = pagesOf(&CurDocument->le);
+  ASSERT_EQ(before, "p1(2) [2-3:p2(0)p3(0) objects 4] [4-5:p4(0)p5(0) objects 5] ")
+      << "facing pages make spreads, which hold the objects drawn on their pages";
+  ASSERT_EQ(save(file("spreads.vlm")), 1) << errorText();
+  ASSERT_EQ(run("CloseDocument FORCE"), 1);
+  ASSERT_EQ(open(file("spreads.vlm")), 1) << errorText();
+  EXPECT_EQ(pagesOf(&CurDocument->le), before);
+}
+
 // ---------------------------------------------------------- failed saves
 
 // A save that runs out of memory anywhere (every host answer and every
