@@ -80,6 +80,16 @@ std::vector<std::string> outlineOf(const Bytes &bytes) {
   return out;
 }
 
+// The file with the values of the ATTR PUNKs "DS" and "TS" zeroed.
+Bytes withoutSavingTime(Bytes bytes) {
+  const size_t attr = bytes.find("ATTR");
+  for (const char *punk : {"DS", "TS"}) {
+    const size_t at = attr == Bytes::npos ? Bytes::npos : bytes.find(Bytes(punk) + u16(4), attr);
+    if (at != Bytes::npos && at + 8 <= bytes.size()) bytes.replace(at + 4, 4, 4, '\0');
+  }
+  return bytes;
+}
+
 // ------------------------------------------------------ document values
 
 std::string textOf(const void *vstr) {
@@ -233,10 +243,10 @@ TEST_F(IffDoc, ADocumentSavedAndOpenedAgainKeepsItsTreeTextPaintAndRevisions) {
   EXPECT_EQ(std::vector<std::string>(after.begin() + 1, after.end()),
             std::vector<std::string>(before.begin() + 1, before.end()));
 
-  // Saved again: the same parts of the same sizes.
-  const std::string again = file("y.vlm");
-  ASSERT_EQ(save(again), 1) << errorText();
-  EXPECT_EQ(outlineOf(bytesOf(again)), outlineOf(bytes));
+  // Saved again over the same file: the same bytes but for the date and
+  // time of saving.
+  ASSERT_EQ(save(saved), 1) << errorText();
+  EXPECT_EQ(hex(withoutSavingTime(bytesOf(saved))), hex(withoutSavingTime(bytes)));
 }
 
 // ------------------------------------------------------------ the check
