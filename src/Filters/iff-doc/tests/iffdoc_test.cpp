@@ -562,4 +562,64 @@ TEST_F(IffDoc, ASaveStoppedHalfWayLeavesThePreviousFileAsItWas) {
   EXPECT_EQ(written.substr(8, 4), "DOC ");
 }
 
+// The filter called as the loader calls it, on a file of the test's own
+// and with a host table that may refuse: a save stopped by a write that
+// fails or by a host answer of 0 answers 0, and a file that refuses writes
+// keeps its bytes.
+VLMHost_AttrFunc realGetAttr = nullptr;
+int32_t refuseAll(void *, const TagItem *) { return 0; }
+int32_t refuseOnPages(void *node, const TagItem *tags) {
+  return static_cast<TreeNode *>(node)->nodetype == NODETYPE_PAGE ? 0 : realGetAttr(node, tags);
+}
+int32_t refuseOnArticles(void *node, const TagItem *tags) {
+  return static_cast<TreeNode *>(node)->nodetype == NODETYPE_ARTICLE ? 0 : realGetAttr(node, tags);
+}
+
+TEST_F(IffDoc, ARefusedWriteOrHostAnswerStopsTheSaveWithZero) {
+  ASSERT_NE(plainDocument(), nullptr);
+  ASSERT_EQ(run("DrawColumn 1i 1i 7.5i 10i PAGE 1"), 1);
+  ASSERT_EQ(run("SelectText INOBJECT " + std::to_string(resultInt())), 1) << errorText();
+  ASSERT_EQ(run("Insert \"Kept text.\""), 1) << errorText();
+  Document *document = CurDocument;
+  realGetAttr = reinterpret_cast<VLMHost_AttrFunc>(TV_FindModuleFunc(modfunctbl, VLMHOST_GetAttr));
+  ASSERT_NE(realGetAttr, nullptr);
+  List *filter = TV_OpenModule(vlmApp, MODTYPE_FILTER, MODSUB_FILTER_DOCUMENT, MODINFO_Name, "iff-doc", TAG_END);
+  ASSERT_NE(filter, nullptr);
+  const struct {
+    const char *name;
+    int32_t mode;
+    VLMHost_AttrFunc getAttr;
+    uintptr_t expected;
+  } cases[] = {
+      {"the whole host", OSFILE_MODE_UPDATE, nullptr, 1},
+      {"a file that refuses writes", OSFILE_MODE_READ, nullptr, 0},
+      {"the document's attributes refused", OSFILE_MODE_UPDATE, refuseAll, 0},
+      {"a page's attributes refused", OSFILE_MODE_UPDATE, refuseOnPages, 0},
+      {"an article's attributes refused", OSFILE_MODE_UPDATE, refuseOnArticles, 0},
+  };
+  const Bytes previous = "the previous file";
+  int index = 0;
+  for (const auto &row : cases) {
+    SCOPED_TRACE(row.name);
+    const ModuleFunction table[] = {{VLMHOST_GetAttr, reinterpret_cast<const void *>(row.getAttr)},
+                                    {MODFUNC_CONTINUE, modfunctbl}};
+    const std::string target = file("refused" + std::to_string(index++) + ".vlm");
+    putBytes(target, previous);
+    FileHandle *out = TV_OpenFile(vlmApp, target.c_str(), row.mode, TAG_END);
+    ASSERT_NE(out, nullptr);
+    const uintptr_t saved =
+        TV_DoModule(filter, MODCMD_Save, MODSUB_FILTER_DOCUMENT, document, MODINFO_Name, "iff-doc", MODTAG_File, out,
+                    MODTAG_HostFunctions, row.getAttr ? table : modfunctbl, MODTAG_NoInteraction, 1, TAG_END);
+    TV_CloseFile(out);
+    EXPECT_EQ(saved != 0, row.expected != 0);
+    if (row.mode == OSFILE_MODE_READ) {
+      EXPECT_EQ(bytesOf(target), previous);
+    }
+    if (row.expected) {
+      EXPECT_EQ(bytesOf(target).substr(8, 4), "DOC ");
+    }
+  }
+  TV_CloseModule(filter);
+}
+
 }  // namespace
