@@ -139,7 +139,8 @@ using NewTagFunc = void *(*)(void *node, uint16_t kind, uint32_t flags, const VS
                              const uint8_t *data, uint32_t length);
 using GetTagFunc = int32_t (*)(void *tag, uint16_t *kind, uint16_t *flags, VStr **name, VStr **next, MHandle data,
                                uint32_t *length);
-using NewVariableFunc = void *(*)(void *node, uint16_t kind, uint16_t flags, const VStr *name, const uint8_t *data,
+/* The flags of a new variable are a full 32-bit word, as the host takes them. */
+using NewVariableFunc = void *(*)(void *node, uint16_t kind, uint32_t flags, const VStr *name, const uint8_t *data,
                                   uint32_t length);
 using GetVariableFunc = int32_t (*)(void *variable, uint16_t *kind, uint16_t *flags, VStr **name, MHandle data,
                                     uint32_t *length);
@@ -286,6 +287,17 @@ int32_t open_AUTH(LoadContext &context, uint32_t size);
 int32_t open__C_b(LoadContext &context, uint32_t size);
 int32_t open_FILE(LoadContext &context, uint32_t size);
 int32_t open_REVS(LoadContext &context, uint32_t size);
+/* One "RV" record of a REVS chunk, as open_REVS hands it to the host. */
+struct RevisionRecord {
+  uint16_t kind = 0;
+  uint32_t date = 0, time = 0;
+  uint16_t major = 0, minor = 0;
+  OwnedVStr user, description;
+};
+/* Reads the records of a REVS chunk, handing each to `each`. */
+int32_t readREVS(LoadContext &context, uint32_t size, const std::function<int32_t(const RevisionRecord &)> &each);
+/* Makes one revision of `owner` from a record. */
+int32_t newRevision(LoadContext &context, void *owner, const RevisionRecord &record);
 int32_t open_VARI(LoadContext &context, uint32_t size);
 int32_t open_CTAG(LoadContext &context, uint32_t size);
 int32_t open_VERS(LoadContext &context, uint32_t size);

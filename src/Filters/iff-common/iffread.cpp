@@ -333,8 +333,7 @@ int32_t open_FILE(LoadContext &context, uint32_t size) {
   return context.setAttr(informationTarget(context), set) ? 1 : 0;
 }
 
-int32_t open_REVS(LoadContext &context, uint32_t size) {
-  if (!context.newRevision) return 0;
+int32_t readREVS(LoadContext &context, uint32_t size, const std::function<int32_t(const RevisionRecord &)> &each) {
   return forEachPunk(context, size, [&](uint16_t id, uint32_t punkSize) -> int32_t {
     if (id != kRV) return 1;
     std::vector<uint8_t> bytes;
@@ -343,15 +342,31 @@ int32_t open_REVS(LoadContext &context, uint32_t size) {
     std::memcpy(fixed, bytes.data(), std::min<size_t>(bytes.size(), sizeof fixed));
     const uint8_t *cursor = bytes.data() + std::min<size_t>(bytes.size(), sizeof fixed);
     const uint8_t *end = bytes.data() + bytes.size();
-    OwnedVStr user, description;
-    if (cursor < end && !takevstr(cursor, end, user)) return 0;
-    if (cursor < end && !takevstr(cursor, end, description)) return 0;
-    if (context.traits->revisionNameMax && user.length() > context.traits->revisionNameMax) user = OwnedVStr();
-    return context.newRevision(listTarget(context), getU16(fixed), getU32(fixed + 2), getU32(fixed + 6),
-                               getU16(fixed + 10), getU16(fixed + 12), user.get(), description.get())
-               ? 1
-               : 0;
+    RevisionRecord record;
+    if (cursor < end && !takevstr(cursor, end, record.user)) return 0;
+    if (cursor < end && !takevstr(cursor, end, record.description)) return 0;
+    if (context.traits->revisionNameMax && record.user.length() > context.traits->revisionNameMax)
+      record.user = OwnedVStr();
+    record.kind = getU16(fixed);
+    record.date = getU32(fixed + 2);
+    record.time = getU32(fixed + 6);
+    record.major = getU16(fixed + 10);
+    record.minor = getU16(fixed + 12);
+    return each(record);
   });
+}
+
+int32_t newRevision(LoadContext &context, void *owner, const RevisionRecord &record) {
+  return context.newRevision && context.newRevision(owner, record.kind, record.date, record.time, record.major,
+                                                    record.minor, record.user.get(), record.description.get())
+             ? 1
+             : 0;
+}
+
+int32_t open_REVS(LoadContext &context, uint32_t size) {
+  if (!context.newRevision) return 0;
+  return readREVS(context, size,
+                  [&](const RevisionRecord &record) { return newRevision(context, listTarget(context), record); });
 }
 
 // A variable's or tag's data run to its stated length or the record's end,

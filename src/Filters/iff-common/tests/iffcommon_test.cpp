@@ -201,10 +201,11 @@ int32_t getTag(void *tag, uint16_t *kind, uint16_t *flags, iff::VStr **name, iff
   fill(data, t.data, length);
   return 1;
 }
-void *newVariable(void *target, uint16_t kind, uint16_t flags, const iff::VStr *name, const uint8_t *data,
+void *newVariable(void *target, uint16_t kind, uint32_t flags, const iff::VStr *name, const uint8_t *data,
                   uint32_t length) {
   Node *node = nodeOf(target);
-  node->variables.push_back({kind, flags, textOf(name), std::string(reinterpret_cast<const char *>(data), length)});
+  node->variables.push_back(
+      {kind, static_cast<uint16_t>(flags), textOf(name), std::string(reinterpret_cast<const char *>(data), length)});
   return node;
 }
 int32_t getVariable(void *variable, uint16_t *kind, uint16_t *flags, iff::VStr **name, MHandle data, uint32_t *length) {

@@ -375,7 +375,7 @@ inline void *newTag(void *, uint16_t, uint32_t, const iff::VStr *, const iff::VS
   return &current->root;
 }
 inline int32_t getTag(void *, uint16_t *, uint16_t *, iff::VStr **, iff::VStr **, MHandle, uint32_t *) { return 0; }
-inline void *newVariable(void *, uint16_t, uint16_t, const iff::VStr *, const uint8_t *, uint32_t) {
+inline void *newVariable(void *, uint16_t, uint32_t, const iff::VStr *, const uint8_t *, uint32_t) {
   return &current->root;
 }
 inline int32_t getVariable(void *, uint16_t *, uint16_t *, iff::VStr **, MHandle, uint32_t *) { return 0; }

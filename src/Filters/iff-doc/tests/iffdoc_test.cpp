@@ -1,0 +1,625 @@
+// iff-doc in the running program: documents saved and opened again with
+// the filters of the run tree (iff-doc nesting iff-ilus and iff-ctxt),
+// files of our own making read, the filter's check, and saves stopped
+// half way.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../../../program/tests/program_fixture.h"
+#include "TalvenorModule.h"
+#include "TalvenorOS_testing.h"
+#include "VellumetHost.h"
+#include "vellumet_internal.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::string;
+
+// ----------------------------------------------------------- file bytes
+
+Bytes u16(uint32_t value) { return {static_cast<char>(value >> 8), static_cast<char>(value)}; }
+Bytes u32(uint32_t value) { return u16(value >> 16) + u16(value & 0xFFFF); }
+Bytes vstr(const Bytes &text) { return u16(static_cast<uint32_t>(text.size())) + text; }
+Bytes pad(const Bytes &data) { return data.size() % 2 ? data + '\0' : data; }
+Bytes chunk(const Bytes &id, const Bytes &data) { return id + u32(static_cast<uint32_t>(data.size())) + pad(data); }
+Bytes form(const Bytes &type, const Bytes &parts) { return chunk("FORM", type + parts); }
+
+// A numbering chunk with all seven fields.
+Bytes numbering(uint16_t modes, uint32_t start, uint32_t length, const Bytes &masterpage, uint16_t format,
+                const Bytes &language, const Bytes &prefix) {
+  return u16(modes) + u32(start) + u32(length) + vstr(masterpage) + u16(format) + vstr(language) + vstr(prefix);
+}
+
+Bytes bytesOf(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+void putBytes(const std::string &path, const Bytes &bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+uint32_t be32(const Bytes &bytes, size_t at) {
+  return uint32_t{static_cast<uint8_t>(bytes[at])} << 24 | uint32_t{static_cast<uint8_t>(bytes[at + 1])} << 16 |
+         uint32_t{static_cast<uint8_t>(bytes[at + 2])} << 8 | static_cast<uint8_t>(bytes[at + 3]);
+}
+
+// The parts of an IFF file as "path:id size" lines, forms entered; the
+// data of the chunks named in `valued` is shown too.
+void outline(const Bytes &bytes, size_t from, size_t to, const std::string &path, std::vector<std::string> &out) {
+  size_t at = from;
+  while (at + 8 <= to) {
+    const Bytes id = bytes.substr(at, 4);
+    const uint32_t size = be32(bytes, at + 4);
+    if (at + 8 + size > to) {
+      out.push_back(path + id + " runs past its form");
+      return;
+    }
+    if (id == "FORM" && size >= 4) {
+      const std::string inner = path + bytes.substr(at + 8, 4) + "/";
+      out.push_back(inner);
+      outline(bytes, at + 12, at + 8 + size, inner, out);
+    } else {
+      out.push_back(path + id + " " + std::to_string(size));
+    }
+    at += 8 + size + (size & 1);
+  }
+}
+
+std::vector<std::string> outlineOf(const Bytes &bytes) {
+  std::vector<std::string> out;
+  outline(bytes, 0, bytes.size(), "", out);
+  return out;
+}
+
+// The file with the values of the ATTR PUNKs "DS" and "TS" zeroed.
+Bytes withoutSavingTime(Bytes bytes) {
+  const size_t attr = bytes.find("ATTR");
+  for (const char *punk : {"DS", "TS"}) {
+    const size_t at = attr == Bytes::npos ? Bytes::npos : bytes.find(Bytes(punk) + u16(4), attr);
+    if (at != Bytes::npos && at + 8 <= bytes.size()) bytes.replace(at + 4, 4, 4, '\0');
+  }
+  return bytes;
+}
+
+// ------------------------------------------------------ document values
+
+std::string textOf(const void *vstr) {
+  const auto *text = static_cast<const VStr *>(vstr);
+  return std::string(reinterpret_cast<const char *>(text->text), text->length);
+}
+
+Bytes handleBytes(MHandle handle) {
+  return handle && handle->data ? Bytes(static_cast<const char *>(handle->data), handle->size) : Bytes();
+}
+
+Bytes articleText(Article *article) {
+  MHandle text = TV_MHAlloc(vlmApp, 0, 0);
+  uint32_t length = 0;
+  Bytes bytes;
+  if (text && Mread_text(article, text, &length)) bytes = handleBytes(text).substr(0, length);
+  TV_MHFree(text);
+  return bytes;
+}
+
+std::string revisionsOf(List *revisions) {
+  std::string out;
+  for (void *node = TV_FirstNode(revisions); node; node = TV_NextNode(node)) {
+    const auto *revision = static_cast<Revision *>(node);
+    out += textOf(&revision->user) + "/" + textOf(&revision->description) + " " + std::to_string(revision->major) +
+           "." + std::to_string(revision->minor) + ";";
+  }
+  return out;
+}
+
+std::string hex(const Bytes &bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char byte : bytes) {
+    out += digits[byte >> 4];
+    out += digits[byte & 15];
+  }
+  return out;
+}
+
+// What a round trip must keep of a layout element, as text.
+void describe(LayoutElement *element, std::vector<std::string> &out) {
+  out.push_back("element " + textOf(&element->name) + " revisions " + revisionsOf(element->revisions));
+  for (void *node = TV_FirstNode(element->masterpages); node; node = TV_NextNode(node)) {
+    auto *masterpage = static_cast<MasterPage *>(node);
+    const CBBox &r = masterpage->rect;
+    out.push_back("masterpage " + textOf(&masterpage->name) + " " + std::to_string(r.right - r.left) + "x" +
+                  std::to_string(r.bottom - r.top) + " columns " + std::to_string(masterpage->columns));
+  }
+  for (void *node = TV_FirstNode(element->pages); node; node = TV_NextNode(node)) {
+    auto *page = static_cast<Page *>(node);
+    out.push_back("page " + std::to_string(page->number) + " master " + textOf(&page->masterpage) + " revisions " +
+                  revisionsOf(page->revisions));
+    for (void *item = TV_FirstNode(page->objects); item; item = TV_NextNode(item)) {
+      auto *object = static_cast<Object *>(item);
+      const CBBox &box = object->coordbox;
+      out.push_back("  object kind " + std::to_string(object->kind) + " " + std::to_string(box.left) + "," +
+                    std::to_string(box.top) + "," + std::to_string(box.right) + "," + std::to_string(box.bottom) +
+                    " paint " + std::to_string(handleBytes(object->fsd).size()) + " bytes");
+      if (object->fsd) out.push_back("  paint " + hex(handleBytes(object->fsd)));
+    }
+  }
+  for (void *node = TV_FirstNode(element->articles); node; node = TV_NextNode(node))
+    out.push_back("article text " + hex(articleText(static_cast<Article *>(node))));
+  for (void *node = TV_FirstNode(element->variables); node; node = TV_NextNode(node)) {
+    auto *variable = static_cast<Variable *>(node);
+    out.push_back("variable " + textOf(&variable->name) + " = " + hex(handleBytes(variable->value)));
+  }
+  for (void *node = TV_FirstNode(element->chapters); node; node = TV_NextNode(node))
+    describe(static_cast<LayoutElement *>(node), out);
+}
+
+std::vector<std::string> describe(Document *document) {
+  std::vector<std::string> out;
+  if (document) describe(&document->le, out);
+  return out;
+}
+
+// ------------------------------------------------------------- fixture
+
+class IffDoc : public ProgramTest {
+ protected:
+  std::string file(const std::string &name) { return path(name); }
+
+  int32_t save(const std::string &target) {
+    return run("SaveDocument FILE \"" + target + "\" FILTER iff-doc FORCE NOSTATUS");
+  }
+  int32_t open(const std::string &source) {
+    return run("OpenDocument FILE \"" + source + "\" FILTER iff-doc NOSTATUS");
+  }
+
+  // A document of one master page "Main" and page 1, with nothing else.
+  Document *plainDocument() {
+    if (run("NewDocument Plain") != 1 || run("NewMasterPage Main 8.5i 11i") != 1) return nullptr;
+    return CurDocument;
+  }
+
+  // The file holds FORM DOC with `body` after its version.
+  Document *load(const Bytes &body, const std::string &name = "made.vlm") {
+    putBytes(file(name), form("DOC ", chunk("VERS", u32(2) + u32(1)) + body));
+    if (open(file(name)) != 1) return nullptr;
+    return CurDocument;
+  }
+};
+
+// ------------------------------------------------------------ round trip
+
+TEST_F(IffDoc, ADocumentSavedAndOpenedAgainKeepsItsTreeTextPaintAndRevisions) {
+  ASSERT_EQ(run("NewDocument Book"), 1);
+  ASSERT_EQ(run("NewMasterPage Main 8.5i 11i"), 1);
+  ASSERT_EQ(run("DrawColumn 1i 1i 7.5i 10i PAGE 1"), 1);
+  const std::string column = std::to_string(resultInt());
+  ASSERT_EQ(run("SelectText INOBJECT " + column), 1) << errorText();
+  ASSERT_EQ(run("Insert \"Hello, world.\""), 1) << errorText();
+  ASSERT_EQ(run("DrawBox 1i 1i 3i 2i PAGE 1"), 1);
+  Object *box = talvenor::vlm::objectOfId(std::to_string(resultInt()).c_str());
+  ASSERT_NE(box, nullptr);
+  const Bytes plainPaint = handleBytes(box->fsd);
+  ASSERT_EQ(run("SetColor CMYK 0 100 80 10 FILL"), 1) << errorText();
+  ASSERT_NE(handleBytes(box->fsd), plainPaint) << "the box is painted in CMYK";
+  // The page holding drawings carries its revision twice in the file, in
+  // its own form and in its drawing's: it comes back once.
+  ASSERT_EQ(run("LogRevision PAGE 1 USER ann DESCRIPTION \"first draft\""), 1) << errorText();
+  ASSERT_EQ(run("NewChapter Part 1"), 1);
+  ASSERT_EQ(run("NewVariable Price 12 CHAPTER :Part"), 1) << errorText();
+  Document *made = CurDocument;
+  ASSERT_NE(made, nullptr);
+  const std::vector<std::string> before = describe(made);
+  ASSERT_EQ(before.size(), 10u);
+  EXPECT_EQ(before[2], "page 1 master  revisions ann/first draft 1.0;");
+  EXPECT_NE(before[7].find("48656c6c6f2c20776f726c642e"), std::string::npos) << "the text typed: " << before[7];
+
+  const std::string saved = file("x.vlm");
+  ASSERT_EQ(save(saved), 1) << errorText();
+  const Bytes bytes = bytesOf(saved);
+  ASSERT_GE(bytes.size(), 12u);
+  EXPECT_EQ(bytes.substr(0, 4), "FORM");
+  EXPECT_EQ(be32(bytes, 4), bytes.size() - 8);
+  EXPECT_EQ(bytes.substr(8, 4), "DOC ");
+  ASSERT_EQ(run("CloseDocument FORCE"), 1);
+
+  // Opened with its progress shown, which every chunk moves.
+  ASSERT_EQ(run("OpenDocument FILE \"" + saved + "\" FILTER iff-doc"), 1) << errorText();
+  Document *opened = CurDocument;
+  ASSERT_NE(opened, nullptr);
+  ASSERT_NE(opened, made);
+  const std::vector<std::string> after = describe(opened);
+  ASSERT_FALSE(after.empty());
+  // All but the first line, which names the document: the reopened one is
+  // named after its file.
+  EXPECT_EQ(std::vector<std::string>(after.begin() + 1, after.end()),
+            std::vector<std::string>(before.begin() + 1, before.end()));
+
+  // Saved again over the same file: the same bytes but for the date and
+  // time of saving.
+  ASSERT_EQ(save(saved), 1) << errorText();
+  EXPECT_EQ(hex(withoutSavingTime(bytesOf(saved))), hex(withoutSavingTime(bytes)));
+}
+
+// ------------------------------------------------------------ the check
+
+// The filter's check function, called as the module loader calls it.
+class IffDocCheck : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    module_ = dlopen((std::string(TALVENOR_RUN_DIR) + "/Filters/iff-doc.dfl").c_str(), RTLD_NOW);
+    ASSERT_NE(module_, nullptr) << dlerror();
+    const auto *info = static_cast<const TagItem *>(dlsym(module_, "mi"));
+    ASSERT_NE(info, nullptr);
+    const auto *checks = reinterpret_cast<const ModuleFunction *>(TVModule_Tag(info, MODINFO_CheckFunctions, 0));
+    check_ = reinterpret_cast<TV_ModuleCheckFunc>(TV_FindModuleFunc(checks, MODCMD_Load));
+    ASSERT_NE(check_, nullptr);
+  }
+  void TearDown() override {
+    if (module_) dlclose(module_);
+    ProgramTest::TearDown();
+  }
+
+  // The answer for a file whose first `header` bytes the loader read, with
+  // the file or without; the file stands at its start afterwards.
+  uintptr_t answer(const Bytes &bytes, size_t header, bool withFile) {
+    MHandle handle = TV_MHAlloc(vlmApp, bytes.size(), 0);
+    if (!handle) return 99;
+    std::memcpy(handle->data, bytes.data(), bytes.size());
+    FileHandle *file = TV_OpenMHandleFile(vlmApp, handle, OSFILE_MODE_READ, FHOPEN_Length, bytes.size(), TAG_END);
+    const TagItem tags[] = {{MODTAG_Header, reinterpret_cast<uintptr_t>(bytes.data())},
+                            {MODTAG_HeaderLength, header},
+                            {withFile ? MODTAG_File : TAG_IGNORE, reinterpret_cast<uintptr_t>(file)},
+                            {TAG_END, 0}};
+    const uintptr_t answered = check_(vlmApp, tags);
+    const uint32_t position = TV_GetFilePos(file);
+    TV_CloseFile(file);
+    TV_MHFree(handle);
+    return position == 0 ? answered : 98;
+  }
+
+ private:
+  void *module_ = nullptr;
+  TV_ModuleCheckFunc check_ = nullptr;
+};
+
+TEST_F(IffDocCheck, AnswersByTheHeaderAndByTheFormsOfTheFile) {
+  const Bytes document = form("DOC ", chunk("VERS", u32(2) + u32(1)));
+  const Bytes drawing = form("ILUS", chunk("VERS", u32(2) + u32(1)));
+  const Bytes catalogue = chunk("CAT ", Bytes("DOC ") + drawing + document);
+  const struct {
+    const char *name;
+    Bytes bytes;
+    size_t header;
+    bool withFile;
+    uintptr_t expected;
+  } cases[] = {
+      {"FORM, size and DOC from the header alone", document, 16, false, MODCHECK_YES},
+      {"a header of 12 bytes", document, 12, true, MODCHECK_NO},
+      {"neither FORM nor CAT", Bytes("LIST") + document.substr(4), 16, true, MODCHECK_NO},
+      {"a drawing without a document, with its file", drawing, 16, true, MODCHECK_NO},
+      {"a drawing without a document, no file", drawing, 16, false, MODCHECK_MAYBE},
+      {"a CAT holding a drawing and a document", catalogue, 16, true, MODCHECK_YES},
+  };
+  for (const auto &row : cases) EXPECT_EQ(answer(row.bytes, row.header, row.withFile), row.expected) << row.name;
+}
+
+// -------------------------------------------------------------- readers
+
+// What a file of our own making loads into; `load` fails the case when the
+// file does not load.
+TEST_F(IffDoc, ReadersTakeEachChunkToItsNodeAndPassOverWhatTheyDoNotKnow) {
+  const Bytes odd = chunk("ZZZZ", "abc");  // unknown, odd, with its pad byte
+  const Bytes page = form("PAGE", chunk("PAGE", u32(1) + u32(1) + vstr("Main")) + odd + chunk("NAME", "Front"));
+  const Bytes masterpage =
+      form("MPAG", chunk("MPAG", u32(0)) + odd + chunk("NAME", "Main") +
+                       form("LMPG", odd + chunk("HGUI", u32(0) + u32(0) + u16(0) + u32(5000))) +
+                       form("SMPG", chunk("VGUI", u32(0) + u32(0) + u16(0) + u32(7000) + u16(0) + u32(9000) + "x")));
+  const struct {
+    const char *name;
+    Bytes body;
+    std::vector<std::string> expected;  // description, master page, guides, pages
+  } cases[] = {
+      {"unknown chunks of odd size, at the top and in every form",
+       odd + chunk("ANNO", "kept") + masterpage + page,
+       {"kept", "Main", "left h 5000;right v 7000,9000;", "1 Front Main;"}},
+      {"a chunk larger than its form ends the walk, keeping what was read",
+       chunk("ANNO", "first") + masterpage + Bytes("ANNO") + u32(1000) + "cut",
+       {"first", "Main", "left h 5000;right v 7000,9000;", ""}},
+      {"node chunks outside their forms are passed over",
+       chunk("PAGE", u32(1) + u32(3) + vstr("X")) + chunk("MPAG", u32(3)) + chunk("ARTI", u32(0) + u32(1) + u32(0)) +
+           chunk("HGUI", u32(0) + u32(0) + u16(0) + u32(1)) + chunk("ANNO", "after"),
+       {"after", "", "", ""}},
+  };
+  int index = 0;
+  for (const auto &row : cases) {
+    SCOPED_TRACE(row.name);
+    Document *loaded = load(row.body, "case" + std::to_string(index++) + ".vlm");
+    ASSERT_NE(loaded, nullptr) << errorText();
+    std::vector<std::string> seen{textOf(&loaded->le.description), "", "", ""};
+    if (auto *masterpage = static_cast<MasterPage *>(TV_FirstNode(loaded->le.masterpages))) {
+      seen[1] = textOf(&masterpage->name);
+      for (void *node = TV_FirstNode(masterpage->mpgs); node; node = TV_NextNode(node)) {
+        auto *mpg = static_cast<MPG *>(node);
+        for (int direction = 0; direction < 2; ++direction) {
+          MHandle guides = direction == 0 ? mpg->hguides : mpg->vguides;
+          if (!guides) continue;
+          seen[2] += std::string(mpg->side == SIDE_LEFT    ? "left"
+                                 : mpg->side == SIDE_RIGHT ? "right"
+                                                           : "centre") +
+                     (direction == 0 ? " h " : " v ");
+          const auto *entries = static_cast<const GuideEntry *>(guides->data);
+          for (size_t i = 0; i < guides->size / sizeof(GuideEntry) && entries[i].inuse; ++i)
+            seen[2] += (i ? "," : "") + std::to_string(entries[i].position);
+          seen[2] += ";";
+        }
+      }
+    }
+    for (void *node = TV_FirstNode(loaded->le.pages); node; node = TV_NextNode(node)) {
+      auto *made = static_cast<Page *>(node);
+      seen[3] += std::to_string(made->number) + " " + textOf(&made->name) + " " + textOf(&made->masterpage) + ";";
+    }
+    EXPECT_EQ(seen, row.expected);
+    ASSERT_EQ(run("CloseDocument FORCE"), 1);
+  }
+}
+
+TEST_F(IffDoc, NumberingEndingEarlyKeepsTheFieldsItLacks) {
+  // The document's page numbering: custom start 5, then the short chunk of
+  // a second element leaves format, language and prefix as they were.
+  const Bytes full = chunk("PNUM", numbering(0x33, 5, 9, "Main", 3, "", "A-"));
+  const Bytes chapter =
+      form("CHAP", chunk("CHAP", u32(0) + u32(2)) + full + chunk("PNUM", u16(0x14) + u32(7) + u32(8) + vstr("Other")));
+  Document *loaded = load(full + chapter);
+  ASSERT_NE(loaded, nullptr) << errorText();
+  const NumberingSettings &own = loaded->le.pagenumbering;
+  EXPECT_EQ(own.modes, 0x33);
+  EXPECT_EQ(own.start, 5);
+  EXPECT_EQ(own.format, 3);
+  EXPECT_EQ(textOf(&own.prefix), "A-");
+  auto *inner = static_cast<LayoutElement *>(TV_FirstNode(loaded->le.chapters));
+  ASSERT_NE(inner, nullptr);
+  const NumberingSettings &short_ = inner->pagenumbering;
+  EXPECT_EQ(short_.modes, 0x13) << "a start mode of 4 leaves the one the element had";
+  EXPECT_EQ(short_.start, 7);
+  EXPECT_EQ(textOf(&short_.masterpage), "Other");
+  EXPECT_EQ(short_.format, 3) << "format, language and prefix as they were";
+  EXPECT_EQ(textOf(&short_.prefix), "A-");
+}
+
+TEST_F(IffDoc, ANewerVersionIsRefusedAndLeavesNoDocument) {
+  putBytes(file("new.vlm"), form("DOC ", chunk("VERS", u32(3) + u32(0)) + chunk("ANNO", "never")));
+  TV_TestSetAlertAnswer(nullptr, nullptr);
+  const uint32_t before = TV_CountNodes(gd->documents);
+  EXPECT_EQ(open(file("new.vlm")), 0);
+  EXPECT_EQ(TV_CountNodes(gd->documents), before);
+  // Only the low 16 bits of the first word are the version.
+  putBytes(file("wide.vlm"), form("DOC ", chunk("VERS", u32(0x10002) + u32(1)) + chunk("ANNO", "read")));
+  ASSERT_EQ(open(file("wide.vlm")), 1) << errorText();
+  EXPECT_EQ(textOf(&CurDocument->le.description), "read");
+}
+
+// Text command data: a command is 0, then its code, flags and payload
+// length as VNUMs, then the payload.
+Bytes vnum(uint32_t value) {
+  Bytes out;
+  int groups = 1;
+  while (groups < 5 && value >> (7 * groups)) ++groups;
+  for (int i = groups - 1; i >= 0; --i) {
+    const auto byte = static_cast<char>((value >> (7 * i)) & 0x7F);
+    out += i ? static_cast<char>(byte | 0x80) : byte;
+  }
+  return out;
+}
+Bytes command(uint32_t code, const Bytes &payload) {
+  return Bytes(1, '\0') + vnum(code) + vnum(0) + vnum(static_cast<uint32_t>(payload.size())) + payload;
+}
+
+// A style tag's data is converted from the old command set only when the
+// file is of version 1, which a file without a version chunk is.
+TEST_F(IffDoc, StyleTagsOfAFileWithoutVersionAreConvertedAsVersionOne) {
+  const Bytes stored = command(27, u32(12000));  // width before its unit existed
+  const Bytes converted = command(27, vnum(12000)) + command(26, vnum(10000));
+  const Bytes tags = chunk("CTAG", Bytes("TG") + u16(static_cast<uint32_t>(14 + stored.size())) + u16(1) + u16(0) +
+                                       vstr("Body") + vstr("") + u16(static_cast<uint32_t>(stored.size())) + stored);
+  const struct {
+    const char *name;
+    Bytes file;
+    Bytes expected;
+  } cases[] = {
+      {"no version chunk", form("DOC ", tags), converted},
+      {"version 1", form("DOC ", chunk("VERS", u32(1) + u32(0)) + tags), converted},
+      {"version 2", form("DOC ", chunk("VERS", u32(2) + u32(1)) + tags), stored},
+  };
+  int index = 0;
+  for (const auto &row : cases) {
+    SCOPED_TRACE(row.name);
+    const std::string name = file("tags" + std::to_string(index++) + ".vlm");
+    putBytes(name, row.file);
+    ASSERT_EQ(open(name), 1) << errorText();
+    auto *tag = static_cast<StyleTag *>(TV_FirstNode(CurDocument->le.styletags));
+    while (tag && textOf(&tag->name) != "Body") tag = static_cast<StyleTag *>(TV_NextNode(tag));
+    ASSERT_NE(tag, nullptr);
+    EXPECT_EQ(tag->flags & 4u, 0u) << "the document filter adds no flag";
+    const Bytes data = handleBytes(tag->data);
+    EXPECT_EQ(hex(data.substr(4)), hex(row.expected));
+    ASSERT_EQ(run("CloseDocument FORCE"), 1);
+  }
+}
+
+TEST_F(IffDoc, ACatalogueHoldingADocumentLoadsTheDocument) {
+  const Bytes drawing = form("ILUS", chunk("VERS", u32(2) + u32(1)));
+  // A catalogue of mixed forms has a blank type; the document's file link
+  // is of the older kind, without the filter's name.
+  putBytes(file("cat.vlm"),
+           chunk("CAT ", Bytes("    ") + drawing +
+                             form("DOC ", chunk("ANNO", "inside") + chunk("FILE", u16(0) + u16(5) + u32(0) + u32(0) +
+                                                                                      vstr("/elsewhere/old.vlm")))));
+  ASSERT_EQ(open(file("cat.vlm")), 1) << errorText();
+  EXPECT_EQ(textOf(&CurDocument->le.description), "inside");
+}
+
+// An article whose text lives in an outside file is written without its
+// text and comes back with its link and no text.
+TEST_F(IffDoc, AnExternalArticleReloadsWithItsLinkAndWithoutText) {
+  ASSERT_NE(plainDocument(), nullptr);
+  ASSERT_EQ(run("DrawColumn 1i 1i 7.5i 10i PAGE 1"), 1);
+  ASSERT_EQ(run("SelectText INOBJECT " + std::to_string(resultInt())), 1) << errorText();
+  ASSERT_EQ(run("Insert \"Outside.\""), 1) << errorText();
+  auto *article = static_cast<Article *>(TV_FirstNode(CurDocument->le.articles));
+  ASSERT_NE(article, nullptr);
+  VLMFileLink external{1, 5, 20261214, 0, const_cast<char *>("/texts/outside.txt")};
+  const TagItem set[] = {{ARTATTR_FileLink, reinterpret_cast<uintptr_t>(&external)}, {TAG_END, 0}};
+  ASSERT_EQ(Mset_articleattr(article, set), 1);
+  ASSERT_EQ(save(file("outside.vlm")), 1) << errorText();
+  const std::vector<std::string> parts = outlineOf(bytesOf(file("outside.vlm")));
+  EXPECT_EQ(std::count_if(parts.begin(), parts.end(),
+                          [](const std::string &part) { return part.find("ARTI/CTXT/") != std::string::npos; }),
+            0)
+      << "no text form for the article";
+  ASSERT_EQ(run("CloseDocument FORCE"), 1);
+
+  ASSERT_EQ(open(file("outside.vlm")), 1) << errorText();
+  auto *reloaded = static_cast<Article *>(TV_FirstNode(CurDocument->le.articles));
+  ASSERT_NE(reloaded, nullptr) << "its frame keeps it";
+  EXPECT_EQ(reloaded->linkflags & 1u, 1u);
+  ASSERT_NE(reloaded->linkpath, nullptr);
+  EXPECT_NE(std::string(reloaded->linkpath).find("outside.txt"), std::string::npos);
+  EXPECT_EQ(hex(articleText(reloaded)).find(hex("Outside.")), std::string::npos);
+}
+
+// The pages of an element, spreads entered, with the objects on them.
+std::string pagesOf(LayoutElement *element) {
+  std::string out;
+  const auto page = [&](Page *made) {
+    out += "p" + std::to_string(made->number) + "(" + std::to_string(TV_CountNodes(made->objects)) + ")";
+  };
+  for (void *node = TV_FirstNode(element->pages); node; node = TV_NextNode(node)) {
+    if (static_cast<TreeNode *>(node)->nodetype != NODETYPE_SPREAD) {
+      page(static_cast<Page *>(node));
+      out += " ";
+      continue;
+    }
+    auto *spread = static_cast<Spread *>(node);
+    out += "[" + std::to_string(spread->first) + "-" + std::to_string(spread->last) + ":";
+    for (void *inner = TV_FirstNode(spread->pages); inner; inner = TV_NextNode(inner)) page(static_cast<Page *>(inner));
+    out += " objects " + std::to_string(TV_CountNodes(spread->objects)) + "] ";
+  }
+  return out;
+}
+
+// Pages come back in their order and with their numbers, also inside the
+// spreads of facing master pages; the host's append would otherwise give
+// back the page of the highest number.
+TEST_F(IffDoc, PagesAndSpreadsComeBackInOrderWithTheirNumbers) {
+  ASSERT_EQ(run("NewDocument Spreads"), 1);
+  ASSERT_EQ(run("NewMasterPage Main 8.5i 11i DOUBLE FACING"), 1) << errorText();
+  for (int number = 1; number <= 5; ++number) {
+    for (int box = 0; box < number % 3 + 1; ++box)
+      ASSERT_EQ(run("DrawBox 1i 1i 2i 2i PAGE " + std::to_string(number)), 1) << errorText();
+  }
+  const std::string before = pagesOf(&CurDocument->le);
+  ASSERT_EQ(before, "p1(2) [2-3:p2(0)p3(0) objects 4] [4-5:p4(0)p5(0) objects 5] ")
+      << "facing pages make spreads, which hold the objects drawn on their pages";
+  ASSERT_EQ(save(file("spreads.vlm")), 1) << errorText();
+  ASSERT_EQ(run("CloseDocument FORCE"), 1);
+  ASSERT_EQ(open(file("spreads.vlm")), 1) << errorText();
+  EXPECT_EQ(pagesOf(&CurDocument->le), before);
+}
+
+// ---------------------------------------------------------- failed saves
+
+// A save that runs out of memory anywhere (every host answer and every
+// record it needs) answers 0 and leaves the file saved before as it was.
+TEST_F(IffDoc, ASaveStoppedHalfWayLeavesThePreviousFileAsItWas) {
+  ASSERT_NE(plainDocument(), nullptr);
+  ASSERT_EQ(run("DrawColumn 1i 1i 7.5i 10i PAGE 1"), 1);
+  ASSERT_EQ(run("SelectText INOBJECT " + std::to_string(resultInt())), 1) << errorText();
+  ASSERT_EQ(run("Insert \"Kept text.\""), 1) << errorText();
+  const std::string target = file("kept.vlm");
+  putBytes(target, "the previous file");
+  int failures = 0;
+  for (int32_t allowed = 0; allowed < 100000; allowed += 7) {
+    OS_TestFailAllocationsAfter(allowed);
+    const int32_t saved = save(target);
+    OS_TestFailAllocationsAfter(-1);
+    if (saved == 1) break;
+    ++failures;
+    ASSERT_EQ(bytesOf(target), "the previous file") << "after " << allowed << " allocations";
+  }
+  EXPECT_GT(failures, 10) << "the save needs memory all the way";
+  const Bytes written = bytesOf(target);
+  ASSERT_GE(written.size(), 12u);
+  EXPECT_EQ(written.substr(8, 4), "DOC ");
+}
+
+// The filter called as the loader calls it, on a file of the test's own
+// and with a host table that may refuse: a save stopped by a write that
+// fails or by a host answer of 0 answers 0, and a file that refuses writes
+// keeps its bytes.
+VLMHost_AttrFunc realGetAttr = nullptr;
+int32_t refuseAll(void *, const TagItem *) { return 0; }
+int32_t refuseOnPages(void *node, const TagItem *tags) {
+  return static_cast<TreeNode *>(node)->nodetype == NODETYPE_PAGE ? 0 : realGetAttr(node, tags);
+}
+int32_t refuseOnArticles(void *node, const TagItem *tags) {
+  return static_cast<TreeNode *>(node)->nodetype == NODETYPE_ARTICLE ? 0 : realGetAttr(node, tags);
+}
+
+TEST_F(IffDoc, ARefusedWriteOrHostAnswerStopsTheSaveWithZero) {
+  ASSERT_NE(plainDocument(), nullptr);
+  ASSERT_EQ(run("DrawColumn 1i 1i 7.5i 10i PAGE 1"), 1);
+  ASSERT_EQ(run("SelectText INOBJECT " + std::to_string(resultInt())), 1) << errorText();
+  ASSERT_EQ(run("Insert \"Kept text.\""), 1) << errorText();
+  Document *document = CurDocument;
+  realGetAttr = reinterpret_cast<VLMHost_AttrFunc>(TV_FindModuleFunc(modfunctbl, VLMHOST_GetAttr));
+  ASSERT_NE(realGetAttr, nullptr);
+  List *filter = TV_OpenModule(vlmApp, MODTYPE_FILTER, MODSUB_FILTER_DOCUMENT, MODINFO_Name, "iff-doc", TAG_END);
+  ASSERT_NE(filter, nullptr);
+  const struct {
+    const char *name;
+    int32_t mode;
+    VLMHost_AttrFunc getAttr;
+    uintptr_t expected;
+  } cases[] = {
+      {"the whole host", OSFILE_MODE_UPDATE, nullptr, 1},
+      {"a file that refuses writes", OSFILE_MODE_READ, nullptr, 0},
+      {"the document's attributes refused", OSFILE_MODE_UPDATE, refuseAll, 0},
+      {"a page's attributes refused", OSFILE_MODE_UPDATE, refuseOnPages, 0},
+      {"an article's attributes refused", OSFILE_MODE_UPDATE, refuseOnArticles, 0},
+  };
+  const Bytes previous = "the previous file";
+  int index = 0;
+  for (const auto &row : cases) {
+    SCOPED_TRACE(row.name);
+    const ModuleFunction table[] = {{VLMHOST_GetAttr, reinterpret_cast<const void *>(row.getAttr)},
+                                    {MODFUNC_CONTINUE, modfunctbl}};
+    const std::string target = file("refused" + std::to_string(index++) + ".vlm");
+    putBytes(target, previous);
+    FileHandle *out = TV_OpenFile(vlmApp, target.c_str(), row.mode, TAG_END);
+    ASSERT_NE(out, nullptr);
+    const uintptr_t saved =
+        TV_DoModule(filter, MODCMD_Save, MODSUB_FILTER_DOCUMENT, document, MODINFO_Name, "iff-doc", MODTAG_File, out,
+                    MODTAG_HostFunctions, row.getAttr ? table : modfunctbl, MODTAG_NoInteraction, 1, TAG_END);
+    TV_CloseFile(out);
+    EXPECT_EQ(saved != 0, row.expected != 0);
+    if (row.mode == OSFILE_MODE_READ) {
+      EXPECT_EQ(bytesOf(target), previous);
+    }
+    if (row.expected) {
+      EXPECT_EQ(bytesOf(target).substr(8, 4), "DOC ");
+    }
+  }
+  TV_CloseModule(filter);
+}
+
+}  // namespace
