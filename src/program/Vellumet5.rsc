@@ -257,6 +257,7 @@ STRINGITEM #534 :Lab
 STRINGITEM #535 :Library 
 STRINGITEM #537 :stretch 
 STRINGITEM #573 :%s cannot write the PDF file "%s".|Check that the folder exists and can be written to.
+STRINGITEM #950 :The face "%s" has no font that the PDF file can hold.
 STRINGITEM #362 :Greyscale
 STRINGITEM #363 :RGB
 STRINGITEM #364 :CMYK

@@ -296,7 +296,7 @@ int32_t runExport(PDFWriter *writer, int32_t count, char **words) {
     char *arguments[] = {path.data(), word};
     TV_PlayExternalMacro(vlmApp, script, 2, arguments);
   }
-  if (!written) return SetError(vlmApp, ERR_INVALIDFILE, 0, ERRSTR_INVALIDFILE);
+  if (!written) return SetError(vlmApp, ERR_INVALIDFILE, 0, writer->errortext ? writer->errortext : ERRSTR_INVALIDFILE);
   return 1;
 }
 
@@ -411,6 +411,7 @@ void clearPageMarks(PDFWriter *writer) {
   writer->hascontent = true;
   writer->images.clear();
   writer->procset = 0;
+  writer->textcache.clear();
   for (auto *list :
        {&writer->fonts, &writer->fillstates, &writer->strokestates, &writer->colorspaces, &writer->patterns})
     for (PDFResource &entry : *list) entry.used = 0;

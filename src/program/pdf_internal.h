@@ -9,6 +9,7 @@
 
 #include <deque>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 /* An indirect object: numbered in creation order, its header's file offset
@@ -55,6 +56,60 @@ struct PDFResource {
 
 #define PDF_SCRATCHSIZE 256
 #define PDF_PADDEDSIZE 32 /* a padded password */
+
+// Fonts and text
+
+/* One character of a font written to the file: its Unicode, its glyph in
+ * the font program, the code the page text uses for it and, for one that
+ * WinAnsi has no code for, its glyph's PostScript name (empty when none). */
+struct PDFFontCode {
+  uint32_t unicode;
+  uint32_t glyph;
+  uint16_t code;
+  std::string name;
+};
+
+#define PDFFONT_NAMESIZE 128
+
+/* A font of the export, known by the name the text lines use for it: its
+ * codes, its metrics and its objects (NULL when absent). It is written to
+ * the file once, at its first download. */
+struct PDFFont {
+  uint16_t format;             /* TVD_PDFFONT_ and the CID-keyed 6 and 7 */
+  char name[PDFFONT_NAMESIZE]; /* the download name */
+  std::string psname;          /* the name, or the standard name it stands for */
+  uint32_t number;             /* resource name /F<number> */
+  size_t resource;             /* its entry in the writer's fonts */
+  uint16_t encoding;           /* characters addressed through an encoding */
+  uint16_t allwinansi, standard, twobyte;
+  bool written;
+  int16_t box[4];
+  int32_t italicangle, ascent, descent, capheight, stemv;
+  struct PDFObjectRef *fontobject, *descendant, *descriptor, *encodingobject, *fontfile, *tounicode;
+  uint32_t firstcode, lastcode;
+  std::vector<struct PDFFontCode> codes;             /* by code */
+  std::unordered_map<uint32_t, uint32_t> byunicode;  /* Unicode to the lowest code's entry */
+};
+
+/* What the page's text state holds since the last BT, so that an unchanged
+ * value is not written again. A "Q" restores the text state of its "q", so
+ * every value is forgotten then, and at each page start. */
+struct PDFTextCache {
+  struct PDFFont *font;
+  bool fontset, widthset, charspacingset, wordspacingset;
+  std::string fontname;
+  int32_t size;
+  int32_t width;
+  int32_t charspacing, wordspacing; /* COORD, in text space */
+  uint16_t bold;
+  void clear() {
+    font = nullptr;
+    fontset = widthset = charspacingset = wordspacingset = false;
+    fontname.clear();
+    size = width = charspacing = wordspacing = 0;
+    bold = 0;
+  }
+};
 
 struct PDFWriter {
   apphandle app;
@@ -114,6 +169,18 @@ struct PDFWriter {
 
   /* Set when any byte of the file was lost: the export then fails. */
   bool failed;
+  /* The error text of an area that failed the export with its own
+   * message; NULL for the writer's own. It outlives the writer. */
+  const char *errortext;
+
+  // Output callbacks, fills and strokes
+  struct FillStrokeEdit edit; /* the fill and stroke last parsed */
+
+  // Fonts and text
+  std::deque<struct PDFFont> fontlist; /* addresses stay */
+  uint32_t fontnumber;                 /* the last font number given out */
+  struct PDFTextCache textcache;
+  struct FillEdit textfill; /* the paint of filled text */
 };
 
 extern "C" {
@@ -247,6 +314,42 @@ int16_t pdf_outputfunc(struct TVD_Output *output, void *userdata, uint32_t comma
 int32_t pdf_outlines_build(struct PDFWriter *writer);
 int32_t pdf_outlines_write(struct PDFWriter *writer);
 void pdf_outlines_free(struct PDFWriter *writer);
+
+// Output callbacks, fills and strokes
+/* The operators of a fill's paint, and of the stroke state and colour of
+ * the edit record after parsing the bytes given (none: as parsed). */
+int32_t pdf_outputfill(struct PDFWriter *writer, const struct FillEdit *fill, const struct TagItem *tags);
+int32_t pdf_outputstroke(struct PDFWriter *writer, const uint8_t *bytes, uint32_t length);
+
+/* ------------------------------------------------------ fonts and text */
+
+// Fonts and text
+int16_t pdf_downloadfontq(struct TVD_Output *output, struct PDFWriter *writer, const struct TagItem *tags);
+int16_t pdf_downloadfont(struct TVD_Output *output, struct PDFWriter *writer, const struct TagItem *tags);
+int16_t pdf_filltext(struct TVD_Output *output, struct PDFWriter *writer, const struct TagItem *tags);
+int16_t pdf_stroketext(struct TVD_Output *output, struct PDFWriter *writer, const struct TagItem *tags);
+/* Finds the font of that name (marking it used on the page) or makes it
+ * with its codes from the character list (12-byte entries ended by a
+ * Unicode 0; none for only WinAnsi); NULL when it cannot be made. */
+struct PDFFont *pdf_addfont(struct PDFWriter *writer, const char *name, uint16_t encoding, const uint8_t *characters);
+/* The written font of that name, else the first written one, marked used
+ * on the page; NULL when no font has been written. */
+struct PDFFont *pdf_setfont(struct PDFWriter *writer, const char *name);
+/* A name's bytes as a PDF name writes them (without the "/"), cut to fit
+ * the buffer; answers the buffer. */
+char *pdf_convertstring(char *out, size_t size, const char *name);
+/* Orders spacing counts falling (PDFSpacing records). */
+int pdf_cwsort(const void *a, const void *b);
+/* One text line as a text object; 1, or 0 when nothing could be written. */
+int32_t showtext(struct PDFWriter *writer, const struct TagItem *tags, int32_t fill);
+/* One character in the current font's code; 0 when the buffer cannot grow. */
+int32_t pdf_bufferunicode(struct PDFWriter *writer, uint32_t unicode);
+
+/* A spacing value of a text line and how many characters have it. */
+struct PDFSpacing {
+  int32_t value;
+  uint16_t count;
+};
 
 }  // extern "C"
 

@@ -62,3 +62,11 @@ int32_t pdf_outlines_write(PDFWriter *) { return 1; }
 
 // STAND-IN: PDF outlines
 void pdf_outlines_free(PDFWriter *) {}
+
+// Writes no paint: text and shapes show in the reader's default black.
+// STAND-IN: PDF fills
+int32_t pdf_outputfill(PDFWriter *, const FillEdit *, const TagItem *) { return 1; }
+
+// Writes no stroke state: outlines show in the reader's default line.
+// STAND-IN: PDF strokes
+int32_t pdf_outputstroke(PDFWriter *, const uint8_t *, uint32_t) { return 1; }

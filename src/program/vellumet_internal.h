@@ -447,6 +447,7 @@ int32_t VLM_SearchVStrToNativeBuffer(char *buffer, int32_t size, const uint8_t *
   X(STR_SUM_COLOR8, 101, 535) \
   X(STR_SUM_STRETCH, 101, 537) \
   X(STR_PDFCANNOTOPEN, 101, 573) \
+  X(STR_PDFNOFONT, 101, 950) \
   X(STR_MODEL_GREY, 101, 362) \
   X(STR_MODEL_RGB, 101, 363) \
   X(STR_MODEL_CMYK, 101, 364) \

@@ -98,6 +98,40 @@ class ComposeTest : public ObjectTest {
     return VLM_FindArticle2(object, nullptr, &container) ? container : nullptr;
   }
 
+  // The view that draws a composed frame of the article on page 1.
+  ContainerView viewOf(Object *frame, const Container &container) {
+    ContainerView view{};
+    view.kind = TEXTKIND_ARTICLE;
+    view.shiftlines = 1;
+    view.element = &document->le;
+    view.page = page1;
+    view.owner = frame;
+    view.text = article->text;
+    view.start = container.textstart;
+    view.end = container.textend;
+    view.lines = container.lines;
+    view.linecount = container.linecount;
+    view.ownerdata[1] = article;
+    return view;
+  }
+
+  // Another font of the system for the test's own font folder: its name,
+  // empty when it is not installed.
+  std::string addFont(const std::filesystem::path &source) {
+    namespace fs = std::filesystem;
+    if (!fs::exists(source)) return {};
+    fs::copy_file(source, path("fonts") / source.filename(), fs::copy_options::overwrite_existing);
+    TVD_FontPath *fonts = fontpath_add(gd->display, path("fonts").c_str(), TVD_FONTPATH_USER);
+    if (!fonts) return {};
+    fontpath_update(gd->display, fonts, TVD_RESCAN_ALL);
+    fontentry_update(gd->display);
+    for (void *node = TV_FirstNode(gd->display->fonts); node; node = TV_NextNode(node)) {
+      const auto *entry = static_cast<TVD_FontEntry *>(node);
+      if (fs::path(entry->fontfile).filename() == source.filename()) return entry->name;
+    }
+    return {};
+  }
+
   // The article's text: the font first, then the stream.
   void setText(const Stream &body) {
     Stream text;

@@ -69,18 +69,7 @@ class TextDrawing : public ComposeTest {
     ASSERT_EQ(VLM_FormatTextContainer(page1, article, nullptr), 1);
     Container *container = containerOf(frame);
     ASSERT_NE(container, nullptr);
-    view = ContainerView{};
-    view.kind = TEXTKIND_ARTICLE;
-    view.shiftlines = 1;
-    view.element = &document->le;
-    view.page = page1;
-    view.owner = frame;
-    view.text = article->text;
-    view.start = container->textstart;
-    view.end = container->textend;
-    view.lines = container->lines;
-    view.linecount = container->linecount;
-    view.ownerdata[1] = article;
+    view = viewOf(frame, *container);
   }
 
   int32_t draw(TVD_Output *output, bool quick = false) {
@@ -105,23 +94,6 @@ class TextDrawing : public ComposeTest {
     log.clear();
     EXPECT_EQ(draw(pdf), 1);
     return log;
-  }
-
-  // Another font of the system for the test's own font folder: its name,
-  // empty when it is not installed.
-  std::string addFont(const std::filesystem::path &source) {
-    namespace fs = std::filesystem;
-    if (!fs::exists(source)) return {};
-    fs::copy_file(source, path("fonts") / source.filename(), fs::copy_options::overwrite_existing);
-    TVD_FontPath *fonts = fontpath_add(gd->display, path("fonts").c_str(), TVD_FONTPATH_USER);
-    if (!fonts) return {};
-    fontpath_update(gd->display, fonts, TVD_RESCAN_ALL);
-    fontentry_update(gd->display);
-    for (void *node = TV_FirstNode(gd->display->fonts); node; node = TV_NextNode(node)) {
-      const auto *entry = static_cast<TVD_FontEntry *>(node);
-      if (fs::path(entry->fontfile).filename() == source.filename()) return entry->name;
-    }
-    return {};
   }
 
   TVD_Output *pdf = nullptr;
