@@ -7,8 +7,9 @@
 // document's set-up left out). The sizes of both files are reported.
 // Goal: save and open each at least 10 times faster than Scribus.
 //
-// Arguments: --rounds=N (default 10). bench/text/install-peers.sh installs
-// Scribus; when it is missing or cannot run here, that is reported.
+// Arguments: --rounds=N (default 10); --no-peers times this side alone.
+// bench/text/install-peers.sh installs Scribus; when it is missing or
+// cannot run here, that is reported.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -97,8 +98,11 @@ void times(const char *what, const Figure &ours, const Figure &peer) {
 
 int main(int argc, char **argv) {
   int rounds = 10;
-  for (int i = 1; i < argc; ++i)
+  bool peers = true;
+  for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--rounds=", 9) == 0) rounds = std::max(1, std::atoi(argv[i] + 9));
+    if (std::strcmp(argv[i], "--no-peers") == 0) peers = false;
+  }
   Program program;
   if (!program.ready()) {
     std::fprintf(stderr, "the program did not start, or %s is missing\n", kFontFile);
@@ -112,7 +116,11 @@ int main(int argc, char **argv) {
   const Side here = ours(program, scene, rounds);
   const fs::path folder = program.root() / "scribus";
   fs::create_directories(folder);
-  const Side peer = scribus(folder, paragraphs, rounds);
+  Side peer;
+  if (peers)
+    peer = scribus(folder, paragraphs, rounds);
+  else
+    peer.save.note = peer.load.note = "--no-peers";
   printSide("Vellumet5 (iff-doc)", here);
   printSide("Scribus 1.5.8 (.sla)", peer);
   times("save: times faster than Scribus", here.save, peer.save);

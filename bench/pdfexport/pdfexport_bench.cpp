@@ -19,8 +19,9 @@
 // This side and pdfTeX run in turn each round; Scribus starts once (half a
 // minute here) and exports as many times.
 //
-// Arguments: --rounds=N (default 5). bench/text/install-peers.sh installs
-// the peers; one that is missing or cannot run here is reported as such.
+// Arguments: --rounds=N (default 5); --no-peers times this side alone.
+// bench/text/install-peers.sh installs the peers; one that is missing or
+// cannot run here is reported as such.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -158,7 +159,9 @@ void printPeak(const char *what, const Side &side) {
 
 int main(int argc, char **argv) {
   int rounds = 5;
+  bool peers = true;
   for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--no-peers") == 0) peers = false;
     if (std::strncmp(argv[i], "--rounds=", 9) == 0) rounds = std::max(1, std::atoi(argv[i] + 9));
     if (std::strncmp(argv[i], "--child=", 8) == 0) return child(argv[i] + 8);
   }
@@ -190,13 +193,14 @@ int main(int argc, char **argv) {
   ours.output = here / kOurs;
   pdftex.output = tex / "text.pdf";
   if (!installed("pdftex")) pdftex.time.note = "pdftex is not installed (bench/text/install-peers.sh)";
+  if (!peers) pdftex.time.note = scribusSide.time.note = "--no-peers";
   for (int round = 0; round < rounds; ++round) {
     oursRound(self, here, ours, compose, exported);
     texRound(tex, pdftex);
   }
-  if (installed("scribus"))
+  if (peers && installed("scribus"))
     scribus(peer, paragraphs, rounds, scribusSide);
-  else
+  else if (peers)
     scribusSide.time.note = "scribus is not installed (bench/text/install-peers.sh)";
 
   print("Vellumet5 compose + export", ours.time);
