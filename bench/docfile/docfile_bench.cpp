@@ -33,6 +33,32 @@ void printSide(const char *name, const Side &side) {
   if (side.bytes) std::printf("  %-30s %ju bytes\n", "file", side.bytes);
 }
 
+// The characters of an article's text (its commands may be written
+// otherwise, a size equal to the default left out).
+int64_t characters(Article *article) {
+  if (!article || !article->text) return 0;
+  const auto *data = static_cast<const uint8_t *>(TV_MHLock(article->text));
+  int32_t left = 0;
+  std::memcpy(&left, data, sizeof left);
+  const uint8_t *cursor = data + sizeof left;
+  int64_t count = 0;
+  talvenor::vlm::TextItem item;
+  while (talvenor::vlm::nextTextItem(cursor, left, item))
+    if (item.character) ++count;
+  TV_MHUnlock(article->text);
+  return count;
+}
+
+// What an opened document lacks of the saved one: its last page, or its
+// article's characters; empty when it has both.
+std::string lacks(Document *opened, const Scene &scene) {
+  if (!VLM_FindPage(&opened->le, kArticleFrames)) return "page " + std::to_string(kArticleFrames);
+  auto *article = static_cast<Article *>(TV_FirstNode(opened->le.articles));
+  const int64_t saved = characters(scene.article());
+  if (saved == 0 || characters(article) != saved) return "the article's characters";
+  return {};
+}
+
 // Saves the scene's document and opens the file again, `rounds` times
 // each; the opened documents are closed untimed.
 Side ours(const Program &program, Scene &scene, int rounds) {
@@ -53,13 +79,24 @@ Side ours(const Program &program, Scene &scene, int rounds) {
   }
   side.bytes = fileSize(file);
   for (int round = 0; round < rounds; ++round) {
+    CurDocument = scene.document();
     const Clock::time_point start = Clock::now();
     if (!Program::run(open, &error)) {
       side.load.note = "OpenDocument failed: " + error;
       return side;
     }
     side.load.add(since(start));
-    if (CurDocument && CurDocument != scene.document()) VLM_DeleteDocument(CurDocument);
+    if (!CurDocument || CurDocument == scene.document()) {
+      side.load.note = "OpenDocument made no document";
+      side.load.seconds.clear();
+      return side;
+    }
+    if (const std::string missing = lacks(CurDocument, scene); !missing.empty()) {
+      side.load.note = "the opened document lacks " + missing;
+      side.load.seconds.clear();
+    }
+    VLM_DeleteDocument(CurDocument);
+    if (!side.load.note.empty()) return side;
   }
   CurDocument = scene.document();
   return side;
