@@ -19,7 +19,9 @@
 // This side and pdfTeX run in turn each round; Scribus starts once (half a
 // minute here) and exports as many times.
 //
-// Arguments: --rounds=N (default 5); --no-peers times this side alone.
+// Arguments: --rounds=N (default 5); --no-peers times this side alone;
+// --outputs=FOLDER keeps every side's input and output there (vellumet/,
+// pdftex/, scribus/); --child=FOLDER is one round of this side alone.
 // bench/text/install-peers.sh installs the peers; one that is missing or
 // cannot run here is reported as such.
 #include <cstdio>
@@ -160,13 +162,14 @@ void printPeak(const char *what, const Side &side) {
 int main(int argc, char **argv) {
   int rounds = 5;
   bool peers = true;
+  fs::path root;
   for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--outputs=", 10) == 0) root = fs::absolute(argv[i] + 10);
     if (std::strcmp(argv[i], "--no-peers") == 0) peers = false;
     if (std::strncmp(argv[i], "--rounds=", 9) == 0) rounds = std::max(1, std::atoi(argv[i] + 9));
     if (std::strncmp(argv[i], "--child=", 8) == 0) return child(argv[i] + 8);
   }
   std::vector<std::vector<std::string>> paragraphs;
-  fs::path root;
   {
     Program program;
     if (!program.ready()) {
@@ -177,9 +180,10 @@ int main(int argc, char **argv) {
     if (!scene.ok()) return std::printf("  no scene\n"), 1;
     paragraphs = fillFrames(program, scene);
   }
+  const bool keep = !root.empty();
   char pattern[] = "/tmp/talvenor-bench-pdfexport-XXXXXX";
-  if (!mkdtemp(pattern)) return 1;
-  root = pattern;
+  if (!keep && !mkdtemp(pattern)) return 1;
+  if (!keep) root = pattern;
   const fs::path self = fs::read_symlink("/proc/self/exe");
   const fs::path here = root / "vellumet", tex = root / "pdftex", peer = root / "scribus";
   for (const fs::path &folder : {here, tex, peer}) fs::create_directories(folder);
@@ -219,6 +223,6 @@ int main(int argc, char **argv) {
   checkOutput("Vellumet5", ours.output);
   checkOutput("pdfTeX", pdftex.output);
   checkOutput("Scribus 1.5.8", scribusSide.output);
-  fs::remove_all(root);
+  if (!keep) fs::remove_all(root);
   return 0;
 }
