@@ -35,18 +35,18 @@ void printSide(const char *name, const Side &side) {
 
 // The characters of an article's text (its commands may be written
 // otherwise, a size equal to the default left out).
-int64_t characters(Article *article) {
-  if (!article || !article->text) return 0;
+std::vector<uint32_t> characters(Article *article) {
+  std::vector<uint32_t> out;
+  if (!article || !article->text) return out;
   const auto *data = static_cast<const uint8_t *>(TV_MHLock(article->text));
   int32_t left = 0;
   std::memcpy(&left, data, sizeof left);
   const uint8_t *cursor = data + sizeof left;
-  int64_t count = 0;
   talvenor::vlm::TextItem item;
   while (talvenor::vlm::nextTextItem(cursor, left, item))
-    if (item.character) ++count;
+    if (item.character) out.push_back(item.character);
   TV_MHUnlock(article->text);
-  return count;
+  return out;
 }
 
 // What an opened document lacks of the saved one: its last page, or its
@@ -54,8 +54,8 @@ int64_t characters(Article *article) {
 std::string lacks(Document *opened, const Scene &scene) {
   if (!VLM_FindPage(&opened->le, kArticleFrames)) return "page " + std::to_string(kArticleFrames);
   auto *article = static_cast<Article *>(TV_FirstNode(opened->le.articles));
-  const int64_t saved = characters(scene.article());
-  if (saved == 0 || characters(article) != saved) return "the article's characters";
+  const std::vector<uint32_t> saved = characters(scene.article());
+  if (saved.empty() || characters(article) != saved) return "the article's characters";
   return {};
 }
 
