@@ -1,0 +1,228 @@
+// The 200-page document of the text benchmark composed and exported as PDF
+// beside its peers, in one run, the same seeded paragraphs on every side:
+//
+//   Vellumet5  a process of this benchmark (--child) starts the program,
+//              makes the 200 linked frames of paragraphs, composes them all
+//              (every frame stale) and writes the 200 pages with ExportPDF;
+//              composition and export are timed inside it, its peak memory
+//              is the whole process's;
+//   pdfTeX     sets the same paragraphs in plain TeX into a PDF, timed as a
+//              whole process with its peak memory;
+//   Scribus    1.5.8 lays the same text out in 200 linked frames without a
+//              window and exports them as PDF, the export timed inside its
+//              script (its start, the set-up and the layout left out); its
+//              peak memory is its own process's at the end.
+//
+// Goals: 18 times Scribus's pages a second and half pdfTeX's; a tenth of
+// Scribus's peak memory. Every output is checked with qpdf --check; its
+// pages and the characters pdftotext reads are reported beside its size.
+// This side and pdfTeX run in turn each round; Scribus starts once (half a
+// minute here) and exports as many times.
+//
+// Arguments: --rounds=N (default 5); --no-peers times this side alone;
+// --outputs=FOLDER keeps every side's input and output there (vellumet/,
+// pdftex/, scribus/); --child=FOLDER is one round of this side alone.
+// bench/text/install-peers.sh installs the peers; one that is missing or
+// cannot run here is reported as such.
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "text_article.h"
+
+namespace {
+
+using namespace talvenor::bench;
+
+constexpr const char *kOurs = "vellumet.pdf";
+
+struct Side {
+  Figure time;
+  std::vector<double> peaksKiB;
+  fs::path output;
+  double peakKiB() const {
+    Figure peaks;
+    peaks.seconds = peaksKiB;
+    return peaks.median();
+  }
+};
+
+// The child: the document made, composed and exported into the folder;
+// the seconds of composition and of export written into vellumet.txt, or
+// what failed into vellumet.err.
+int child(const fs::path &folder) {
+  std::ofstream failed(folder / "vellumet.err");
+  Program program;
+  if (!program.ready()) return failed << "the program did not start, or " << kFontFile << " is missing\n", 1;
+  Scene scene(kArticleFrames);
+  if (!scene.ok()) return failed << "no scene\n", 1;
+  fillFrames(program, scene);
+  Clock::time_point start = Clock::now();
+  if (!scene.compose()) return failed << "composition failed\n", 1;
+  const double composed = since(start);
+  std::string error;
+  start = Clock::now();
+  if (!Program::run("ExportPDF FILE \"" + (folder / kOurs).string() + "\"", &error))
+    return failed << "ExportPDF failed: " << error << "\n", 1;
+  const double exported = since(start);
+  std::ofstream(folder / "vellumet.txt") << composed << "\n" << exported << "\n";
+  fs::remove(folder / "vellumet.err");
+  return 0;
+}
+
+std::string firstLine(const fs::path &file) {
+  std::ifstream in(file);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+// One round of this side: the child process, timed inside, its peak kept.
+void oursRound(const fs::path &self, const fs::path &folder, Side &side, Figure &compose, Figure &exported) {
+  if (!side.time.note.empty()) return;
+  fs::remove(folder / "vellumet.txt");
+  const auto done = runMeasured(folder, "'" + self.string() + "' --child='" + folder.string() + "'");
+  const std::vector<double> seconds = numbersIn(folder / "vellumet.txt");
+  if (!done || seconds.size() != 2) {
+    const std::string why = firstLine(folder / "vellumet.err");
+    side.time.note = why.empty() ? "the child process failed" : why;
+    return;
+  }
+  compose.add(seconds[0]);
+  exported.add(seconds[1]);
+  side.time.add(seconds[0] + seconds[1]);
+  side.peaksKiB.push_back(static_cast<double>(done->peakKiB));
+}
+
+void texRound(const fs::path &folder, Side &side) {
+  if (!side.time.note.empty()) return;
+  if (auto done = runMeasured(folder, "pdftex -interaction=batchmode text.tex")) {
+    side.time.add(done->seconds);
+    side.time.pages = texPages(folder / "text.log");
+    side.peaksKiB.push_back(static_cast<double>(done->peakKiB));
+  } else {
+    side.time.note = "pdftex failed";
+  }
+}
+
+// Scribus exports into one file `rounds` times; the seconds of each, one a
+// line, and its peak memory in KiB.
+void scribus(const fs::path &folder, const std::vector<std::vector<std::string>> &paragraphs, int rounds, Side &side) {
+  side.time.pages = kArticleFrames;
+  side.output = folder / "scribus.pdf";
+  const std::string script = scribusFrames(folder, kArticleFrames, paragraphs) + scribusSetText() +
+                             "pdf = scribus.PDFfile()\n"
+                             "pdf.file = out('scribus.pdf')\n"
+                             "timed('export.txt', " +
+                             std::to_string(rounds) +
+                             ", pdf.save)\n"
+                             "peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss\n"
+                             "open(out('peak.txt'), 'w').write(repr(peak))\n";
+  const bool ran = runScribus(folder, script);
+  for (double s : numbersIn(folder / "export.txt")) side.time.add(s);
+  for (double kib : numbersIn(folder / "peak.txt")) side.peaksKiB.push_back(kib);
+  if (side.time.seconds.empty()) side.time.note = scribusFailure(ran);
+}
+
+// What a shell command prints, its first line holding `key`, past the key.
+std::string lineOf(const std::string &command, const std::string &key) {
+  std::string found;
+  if (FILE *pipe = popen(command.c_str(), "r")) {
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe))
+      if (found.empty() && std::strncmp(line, key.c_str(), key.size()) == 0) found = line + key.size();
+    pclose(pipe);
+  }
+  found.erase(0, found.find_first_not_of(' '));
+  found.erase(found.find_last_not_of(" \n") + 1);
+  return found;
+}
+
+// The output's size, qpdf's verdict, its pages and the characters of its text.
+void checkOutput(const char *name, const fs::path &file) {
+  if (!fs::exists(file)) return (void)std::printf("  %-14s no output\n", name);
+  const std::string quoted = "'" + file.string() + "'";
+  const int status = std::system(("qpdf --check " + quoted + " >/dev/null 2>&1").c_str());
+  const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const char *verdict = code == 0 ? "passes" : code == 3 ? "warns" : code == 127 ? "qpdf missing" : "FAILS";
+  const std::string pages = lineOf("pdfinfo " + quoted + " 2>/dev/null", "Pages:");
+  const std::string chars = lineOf("pdftotext " + quoted + " - 2>/dev/null | tr -d ' \\n\\f' | wc -c", "");
+  std::printf("  %-14s %10ju bytes  qpdf --check %-6s  %s pages  %s characters of text\n", name, fileSize(file),
+              verdict, pages.empty() ? "?" : pages.c_str(), chars.empty() ? "?" : chars.c_str());
+}
+
+void printPeak(const char *what, const Side &side) {
+  if (!side.peaksKiB.empty()) std::printf("  %-30s %9.1f MiB peak memory\n", what, side.peakKiB() / 1024);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  int rounds = 5;
+  bool peers = true;
+  fs::path root;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--outputs=", 10) == 0) root = fs::absolute(argv[i] + 10);
+    if (std::strcmp(argv[i], "--no-peers") == 0) peers = false;
+    if (std::strncmp(argv[i], "--rounds=", 9) == 0) rounds = std::max(1, std::atoi(argv[i] + 9));
+    if (std::strncmp(argv[i], "--child=", 8) == 0) return child(argv[i] + 8);
+  }
+  std::vector<std::vector<std::string>> paragraphs;
+  {
+    Program program;
+    if (!program.ready()) {
+      std::fprintf(stderr, "the program did not start, or %s is missing\n", kFontFile);
+      return 1;
+    }
+    Scene scene(kArticleFrames);
+    if (!scene.ok()) return std::printf("  no scene\n"), 1;
+    paragraphs = fillFrames(program, scene);
+  }
+  const bool keep = !root.empty();
+  char pattern[] = "/tmp/talvenor-bench-pdfexport-XXXXXX";
+  if (!keep && !mkdtemp(pattern)) return 1;
+  if (!keep) root = pattern;
+  const fs::path self = fs::read_symlink("/proc/self/exe");
+  const fs::path here = root / "vellumet", tex = root / "pdftex", peer = root / "scribus";
+  for (const fs::path &folder : {here, tex, peer}) fs::create_directories(folder);
+  writeTeX(tex / "text.tex", paragraphs);
+
+  std::printf("pdfexport: %d linked frames of seeded paragraphs composed and exported as PDF, %d rounds\n",
+              kArticleFrames, rounds);
+  Side ours, pdftex, scribusSide;
+  Figure compose, exported;
+  ours.time.pages = compose.pages = exported.pages = kArticleFrames;
+  ours.output = here / kOurs;
+  pdftex.output = tex / "text.pdf";
+  if (!installed("pdftex")) pdftex.time.note = "pdftex is not installed (bench/text/install-peers.sh)";
+  if (!peers) pdftex.time.note = scribusSide.time.note = "--no-peers";
+  for (int round = 0; round < rounds; ++round) {
+    oursRound(self, here, ours, compose, exported);
+    texRound(tex, pdftex);
+  }
+  if (peers && installed("scribus"))
+    scribus(peer, paragraphs, rounds, scribusSide);
+  else if (peers)
+    scribusSide.time.note = "scribus is not installed (bench/text/install-peers.sh)";
+
+  print("Vellumet5 compose + export", ours.time);
+  print("  of it composition", compose);
+  print("  of it export", exported);
+  print("pdfTeX (whole process)", pdftex.time);
+  print("Scribus 1.5.8 export", scribusSide.time);
+  printPeak("Vellumet5 (whole process)", ours);
+  printPeak("pdfTeX", pdftex);
+  printPeak("Scribus 1.5.8", scribusSide);
+  ratio("pages/s over Scribus's", ours.time, scribusSide.time);
+  ratio("pages/s over pdfTeX's", ours.time, pdftex.time);
+  if (ours.peakKiB() > 0 && scribusSide.peakKiB() > 0)
+    std::printf("  %-30s %.3f\n", "peak memory over Scribus's", ours.peakKiB() / scribusSide.peakKiB());
+  std::printf("outputs\n");
+  checkOutput("Vellumet5", ours.output);
+  checkOutput("pdfTeX", pdftex.output);
+  checkOutput("Scribus 1.5.8", scribusSide.output);
+  if (!keep) fs::remove_all(root);
+  return 0;
+}
