@@ -267,6 +267,9 @@ bool readU16(FileHandle *file, uint16_t &value);
 bool readU32(FileHandle *file, uint32_t &value);
 bool skipBytes(FileHandle *file, uint64_t count);
 bool readAll(FileHandle *file, uint32_t size, std::vector<uint8_t> &out);
+/* The start of a record read whole, copied into a fixed record of `length`
+ * bytes, zeroed beyond what the record holds; answers the bytes taken. */
+size_t takeFixed(const std::vector<uint8_t> &bytes, void *out, size_t length);
 
 /* One vstr of the file, NULL-free: false on a read failure. */
 bool readvstr(FileHandle *file, OwnedVStr &out);

@@ -165,6 +165,13 @@ bool readAll(FileHandle *file, uint32_t size, std::vector<uint8_t> &out) {
   return readExact(file, out.data(), size);
 }
 
+size_t takeFixed(const std::vector<uint8_t> &bytes, void *out, size_t length) {
+  const size_t taken = std::min(bytes.size(), length);
+  std::memset(out, 0, length);
+  if (taken) std::memcpy(out, bytes.data(), taken);
+  return taken;
+}
+
 bool readvstr(FileHandle *file, OwnedVStr &out) {
   uint16_t length = 0;
   if (!readU16(file, length)) return false;
@@ -319,8 +326,7 @@ int32_t open_FILE(LoadContext &context, uint32_t size) {
   std::vector<uint8_t> bytes;
   if (!readAll(context.file, size, bytes)) return 0;
   uint8_t fixed[12] = {};
-  std::memcpy(fixed, bytes.data(), std::min<size_t>(bytes.size(), sizeof fixed));
-  const uint8_t *cursor = bytes.data() + std::min<size_t>(bytes.size(), sizeof fixed);
+  const uint8_t *cursor = bytes.data() + takeFixed(bytes, fixed, sizeof fixed);
   const uint8_t *end = bytes.data() + bytes.size();
   OwnedVStr path, filter;
   if (cursor < end && !takevstr(cursor, end, path)) return 0;
@@ -339,8 +345,7 @@ int32_t readREVS(LoadContext &context, uint32_t size, const std::function<int32_
     std::vector<uint8_t> bytes;
     if (!readAll(context.file, punkSize, bytes)) return 0;
     uint8_t fixed[14] = {};
-    std::memcpy(fixed, bytes.data(), std::min<size_t>(bytes.size(), sizeof fixed));
-    const uint8_t *cursor = bytes.data() + std::min<size_t>(bytes.size(), sizeof fixed);
+    const uint8_t *cursor = bytes.data() + takeFixed(bytes, fixed, sizeof fixed);
     const uint8_t *end = bytes.data() + bytes.size();
     RevisionRecord record;
     if (cursor < end && !takevstr(cursor, end, record.user)) return 0;

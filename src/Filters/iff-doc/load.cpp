@@ -141,8 +141,7 @@ int32_t openNumbering(DocLoadState &state, uint32_t size, uint32_t recordTag, ui
   std::vector<uint8_t> bytes;
   if (!readAll(state.file, size, bytes)) return 0;
   uint8_t fixed[10] = {};
-  std::memcpy(fixed, bytes.data(), std::min<size_t>(bytes.size(), sizeof fixed));
-  const uint8_t *cursor = bytes.data() + std::min<size_t>(bytes.size(), sizeof fixed);
+  const uint8_t *cursor = bytes.data() + takeFixed(bytes, fixed, sizeof fixed);
   const uint8_t *end = bytes.data() + bytes.size();
   const uint16_t modes = getU16(fixed);
   OwnedVStr masterpage, language, prefix;
@@ -263,7 +262,7 @@ int32_t openGuides(DocLoadState &state, uint32_t size, uint32_t rangeTag, int16_
   std::vector<uint8_t> bytes;
   if (!readAll(state.file, size, bytes)) return 0;
   uint8_t fixed[8] = {};
-  std::memcpy(fixed, bytes.data(), std::min<size_t>(bytes.size(), sizeof fixed));
+  takeFixed(bytes, fixed, sizeof fixed);
   const HostGuideRange range{getU32(fixed) & 1u, getI32(fixed + 4)};
   if (!setTags(state, state.mpg, {{rangeTag, pointer(&range)}})) return 0;
   for (size_t at = sizeof fixed; at + 6 <= bytes.size(); at += 6) {
@@ -298,7 +297,7 @@ int32_t open_PAGEchunk(DocLoadState &state, uint32_t size) {
   std::vector<uint8_t> bytes;
   if (!readAll(state.file, size, bytes)) return 0;
   uint8_t fixed[8] = {};
-  std::memcpy(fixed, bytes.data(), std::min<size_t>(bytes.size(), sizeof fixed));
+  takeFixed(bytes, fixed, sizeof fixed);
   const uint32_t flags = getU32(fixed);
   if (state.pages && !state.pages->empty() && state.pages->back().page == state.page)
     state.pages->back().number = getU32(fixed + 4);
