@@ -435,7 +435,6 @@ class PDFTextPath : public ComposeTest {
     const bool ok = !writer.failed;
     pdf_cleanup(&writer);
     std::ofstream(path(name), std::ios::binary) << memory.text();
-    if (getenv("KEEPPDF")) std::ofstream(std::string("/tmp/pdftext-") + name, std::ios::binary) << memory.text();
     return ok;
   }
 
@@ -443,32 +442,48 @@ class PDFTextPath : public ComposeTest {
 };
 
 TEST_F(PDFTextPath, ComposedTextReachesTheFileWithItsFontEmbedded) {
-  // Each row: the font file, the PostScript name pdffonts lists, its kind.
+  const std::string dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";               // fonts-dejavu-core
+  const std::string nimbus = "/usr/share/fonts/opentype/urw-base35/NimbusRoman-Regular.otf";  // fonts-urw-base35
+  // Each row: the font file, the text, what pdffonts lists of the font
+  // (PostScript name and kind), and what the content holds (the font's own
+  // kerns may split the string into a TJ array).
   const struct {
-    const char *file, *postscript, *kind;
-  } rows[] = {{"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "DejaVuSans", "TrueType"},  // fonts-dejavu-core
-              {"/usr/share/fonts/opentype/urw-base35/NimbusRoman-Regular.otf", "NimbusRoman-Regular", "Type 1C"}};
+    std::string file;
+    std::u32string text;
+    const char *postscript, *kind, *content;
+  } rows[] = {
+      {dejavu, U"Hello, world. (\u00C9t\u00E9)", "DejaVuSans", "TrueType", "\\050\\311t\\351\\051)"},
+      {dejavu, U"Tab \u0100", "DejaVuSans", "CID TrueType", "Tab \\001)"},
+      {nimbus, U"Hello, world. \u0100", "NimbusRoman-Regular", "Type 1C", ". \\001)"},
+  };
   const bool tools = haveCommand("qpdf") && haveCommand("pdffonts") && haveCommand("pdftotext");
   int checked = 0;
   for (const auto &row : rows) {
     const std::string face = addFont(row.file);
     if (face.empty()) continue;
     fontName = face;
-    const std::string name = std::string(row.postscript) + ".pdf";
-    ASSERT_TRUE(writeFile(name, U"Hello, world. (\u00C9t\u00E9)")) << row.file;
+    const std::string name = "row" + std::to_string(checked) + ".pdf";
+    ASSERT_TRUE(writeFile(name, row.text)) << row.file;
     EXPECT_NE(content.find("/F1 12 Tf"), std::string::npos) << content;
-    // The font's own kerns may split the string into a TJ array.
-    EXPECT_NE(content.find("\\050\\311t\\351\\051)"), std::string::npos) << content;
+    EXPECT_NE(content.find(row.content), std::string::npos) << content;
     ++checked;
     if (!tools) continue;
     const std::string file = path(name);
     EXPECT_EQ(std::system(("qpdf --check \"" + file + "\" >/dev/null 2>&1").c_str()), 0) << row.file;
     const std::string fonts = commandOutput("pdffonts \"" + file + "\" 2>&1");
-    EXPECT_NE(fonts.find(row.postscript), std::string::npos) << fonts;
-    EXPECT_NE(fonts.find(row.kind), std::string::npos) << fonts;
+    EXPECT_NE(fonts.find(std::string(row.postscript) + " "), std::string::npos) << fonts;
+    EXPECT_NE(fonts.find(std::string(" ") + row.kind + " "), std::string::npos) << fonts;
     EXPECT_NE(fonts.find(" yes "), std::string::npos) << "embedded: " << fonts;
-    EXPECT_NE(commandOutput("pdftotext \"" + file + "\" - 2>&1").find("Hello, world. (\u00C9t\u00E9)"),
-              std::string::npos);
+    std::string utf8;
+    for (char32_t c : row.text) {
+      if (c < 0x80) {
+        utf8 += static_cast<char>(c);
+      } else {
+        utf8 += static_cast<char>(0xC0 | (c >> 6));
+        utf8 += static_cast<char>(0x80 | (c & 0x3F));
+      }
+    }
+    EXPECT_NE(commandOutput("pdftotext \"" + file + "\" - 2>&1").find(utf8), std::string::npos) << utf8;
   }
   if (checked == 0) GTEST_SKIP() << "neither DejaVu Sans nor Nimbus Roman is installed";
   if (!tools) GTEST_SKIP() << "qpdf, pdffonts or pdftotext is missing: the files were not read back";
