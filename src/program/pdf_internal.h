@@ -174,7 +174,7 @@ struct PDFWriter {
   const char *errortext;
 
   // Output callbacks, fills and strokes
-  struct FillStrokeEdit edit; /* the fill and stroke last parsed */
+  struct FillStrokeEdit fsedit; /* the fill and stroke last parsed */
 
   // Fonts and text
   std::deque<struct PDFFont> fontlist; /* addresses stay */

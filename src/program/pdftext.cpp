@@ -67,7 +67,7 @@ int32_t readSigned(const TextItem &item, size_t index, bool *found = nullptr) {
 // Reads the line's commands and characters; paint commands go to the
 // writer's edit record (filled text into the text fill).
 bool readRun(PDFWriter *writer, const TVD_TextCommand &line, int32_t fill, TextRun &run) {
-  VLM_DefaultFillStrokeEdit(&writer->edit);
+  VLM_DefaultFillStrokeEdit(&writer->fsedit);
   VLM_DefaultFillEdit(&writer->textfill);
   run.characters.reserve(kRunSize);
   const uint8_t *cursor = line.string;
@@ -117,12 +117,12 @@ bool readRun(PDFWriter *writer, const TVD_TextCommand &line, int32_t fill, TextR
         break;
       default: {
         const auto length = static_cast<uint32_t>(cursor - start);
-        StrokeEdit &stroke = writer->edit.strokes[0];
+        StrokeEdit &stroke = writer->fsedit.strokes[0];
         if (fill)
-          VLM_ParseFillStrokeEdit(writer->layoutelement, nullptr, nullptr, &writer->edit, nullptr, &writer->textfill,
+          VLM_ParseFillStrokeEdit(writer->layoutelement, nullptr, nullptr, &writer->fsedit, nullptr, &writer->textfill,
                                   &writer->textfill.colors[0], start, length);
         else
-          VLM_ParseFillStrokeEdit(writer->layoutelement, nullptr, nullptr, &writer->edit, &stroke, &stroke.fill,
+          VLM_ParseFillStrokeEdit(writer->layoutelement, nullptr, nullptr, &writer->fsedit, &stroke, &stroke.fill,
                                   &stroke.fill.colors[0], start, length);
         break;
       }

@@ -111,7 +111,7 @@ class PDFFonts : public ProgramTest {
 
   // Sends a filled line as the display library does; the callback's answer.
   int16_t line(const char *font, int32_t size, const std::vector<Glyph> &chars, uint32_t width = 10000,
-               uint32_t italic = 0, uint32_t smallcaps = 0) {
+               uint32_t italic = 0, uint32_t smallcaps = 0, int32_t angle = 0, bool fill = true) {
     CommandStringBuilder *builder = TV_BeginCommandString();
     auto number = [&](uint32_t code, uint32_t value, uint32_t n) {
       TV_StartCommand(builder, code, value);
@@ -124,6 +124,9 @@ class PDFFonts : public ProgramTest {
     number(TEXT_TYPESIZE, 0, static_cast<uint32_t>(size));
     number(TEXT_TYPEWIDTH, 0, width);
     number(TEXT_ITALIC, 16, italic);
+    TV_StartCommand(builder, TEXT_ROTATE, 0);
+    TV_AddCommandSVNUM(builder, angle);
+    TV_EndCommand(builder);
     if (smallcaps) {
       TV_StartCommand(builder, TEXT_SMALLCAPS, 16);
       for (uint32_t n : {1u, 10000u, 8000u, smallcaps - 1}) TV_AddCommandVNUM(builder, n);
@@ -141,7 +144,7 @@ class PDFFonts : public ProgramTest {
     uint8_t *string = TV_EndCommandString(builder, &length);
     const TVD_TextCommand record{72 * kPt, 720 * kPt, 0, static_cast<int32_t>(length), string};
     const TagItem tags[] = {{DRVTAG_TextLine, reinterpret_cast<uintptr_t>(&record)}, {TAG_END, 0}};
-    const int16_t answer = pdf_filltext(nullptr, &writer_, tags);
+    const int16_t answer = fill ? pdf_filltext(nullptr, &writer_, tags) : pdf_stroketext(nullptr, &writer_, tags);
     TV_MFree(string);
     return answer;
   }
@@ -249,6 +252,9 @@ TEST_F(PDFFonts, NamesAndEncodingsOfSimpleAndTwoByteFonts) {
   EXPECT_NE(object("/BaseFont /Wide").find("/Subtype /Type0"), std::string::npos);
   EXPECT_NE(file.find("<0000> <FFFF> 0\r\n"), std::string::npos);
   EXPECT_NE(file.find("<0041> <0041>"), std::string::npos) << "ToUnicode of two-byte codes";
+  // Tw reaches no blank of two-byte codes: a wide blank is an adjustment.
+  ASSERT_EQ(line("Wide", 12 * kPt, glyphs(U"A B", 0, kPt / 5)), 1);
+  EXPECT_NE(writer_.content.find("0 Tc 0 Tw [<00410020>-16.66<0042>]TJ"), std::string::npos) << writer_.content;
 }
 
 TEST_F(PDFFonts, CIDKeyedFontsWriteGlyphIndicesAndMapThemBack) {
@@ -278,6 +284,8 @@ struct TextCase {
   std::vector<std::vector<Glyph>> lines;
   std::vector<std::string> holds, lacks;
   uint32_t width = 10000, italic = 0, smallcaps = 0;
+  int32_t angle = 0;
+  bool fill = true;
 };
 
 TEST_F(PDFFonts, LinesWriteTheirStateOnceAndSpacingAsLittleAsTheyCan) {
@@ -304,11 +312,14 @@ TEST_F(PDFFonts, LinesWriteTheirStateOnceAndSpacingAsLittleAsTheyCan) {
       {"escapes", {glyphs(U"(\\)\u00E9")}, {"(\\050\\134\\051\\351)Tj"}, {}},
       {"ligature without code", {glyphs(U"\uFB01")}, {"(fi)Tj"}, {}},
       {"small capitals", {glyphs(U"aB")}, {"(AB)Tj"}, {}, 10000, 0, 1},
+      {"rotated", {glyphs(U"A")}, {"0.86603 0.5 -0.5 0.86603 72 72 Tm\r\n"}, {}, 10000, 0, 0, 30000},
+      {"outlined", {glyphs(U"A")}, {"1 Tr\r\n"}, {"0 Tr"}, 10000, 0, 0, 0, false},
   };
   for (const TextCase &c : cases) {
     writer_.content.clear();
     writer_.textcache.clear();
-    for (const auto &chars : c.lines) ASSERT_EQ(line("Serif", 12 * kPt, chars, c.width, c.italic, c.smallcaps), 1);
+    for (const auto &chars : c.lines)
+      ASSERT_EQ(line("Serif", 12 * kPt, chars, c.width, c.italic, c.smallcaps, c.angle, c.fill), 1);
     for (const std::string &text : c.holds)
       EXPECT_NE(writer_.content.find(text), std::string::npos) << c.what << ": " << text << "\n" << writer_.content;
     for (const std::string &text : c.lacks)
@@ -435,7 +446,6 @@ class PDFTextPath : public ComposeTest {
     const bool ok = !writer.failed;
     pdf_cleanup(&writer);
     std::ofstream(path(name), std::ios::binary) << memory.text();
-    if (getenv("KEEPPDF")) std::ofstream(std::string("/tmp/pdftext-") + name, std::ios::binary) << memory.text();
     return ok;
   }
 
@@ -443,32 +453,48 @@ class PDFTextPath : public ComposeTest {
 };
 
 TEST_F(PDFTextPath, ComposedTextReachesTheFileWithItsFontEmbedded) {
-  // Each row: the font file, the PostScript name pdffonts lists, its kind.
+  const std::string dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";               // fonts-dejavu-core
+  const std::string nimbus = "/usr/share/fonts/opentype/urw-base35/NimbusRoman-Regular.otf";  // fonts-urw-base35
+  // Each row: the font file, the text, what pdffonts lists of the font
+  // (PostScript name and kind), and what the content holds (the font's own
+  // kerns may split the string into a TJ array).
   const struct {
-    const char *file, *postscript, *kind;
-  } rows[] = {{"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "DejaVuSans", "TrueType"},  // fonts-dejavu-core
-              {"/usr/share/fonts/opentype/urw-base35/NimbusRoman-Regular.otf", "NimbusRoman-Regular", "Type 1C"}};
+    std::string file;
+    std::u32string text;
+    const char *postscript, *kind, *content;
+  } rows[] = {
+      {dejavu, U"Hello, world. (\u00C9t\u00E9)", "DejaVuSans", "TrueType", "\\050\\311t\\351\\051)"},
+      {dejavu, U"Tab \u0100", "DejaVuSans", "CID TrueType", "Tab \\001)"},
+      {nimbus, U"Hello, world. \u0100", "NimbusRoman-Regular", "Type 1C", ". \\001)"},
+  };
   const bool tools = haveCommand("qpdf") && haveCommand("pdffonts") && haveCommand("pdftotext");
   int checked = 0;
   for (const auto &row : rows) {
     const std::string face = addFont(row.file);
     if (face.empty()) continue;
     fontName = face;
-    const std::string name = std::string(row.postscript) + ".pdf";
-    ASSERT_TRUE(writeFile(name, U"Hello, world. (\u00C9t\u00E9)")) << row.file;
+    const std::string name = "row" + std::to_string(checked) + ".pdf";
+    ASSERT_TRUE(writeFile(name, row.text)) << row.file;
     EXPECT_NE(content.find("/F1 12 Tf"), std::string::npos) << content;
-    // The font's own kerns may split the string into a TJ array.
-    EXPECT_NE(content.find("\\050\\311t\\351\\051)"), std::string::npos) << content;
+    EXPECT_NE(content.find(row.content), std::string::npos) << content;
     ++checked;
     if (!tools) continue;
     const std::string file = path(name);
     EXPECT_EQ(std::system(("qpdf --check \"" + file + "\" >/dev/null 2>&1").c_str()), 0) << row.file;
     const std::string fonts = commandOutput("pdffonts \"" + file + "\" 2>&1");
-    EXPECT_NE(fonts.find(row.postscript), std::string::npos) << fonts;
-    EXPECT_NE(fonts.find(row.kind), std::string::npos) << fonts;
+    EXPECT_NE(fonts.find(std::string(row.postscript) + " "), std::string::npos) << fonts;
+    EXPECT_NE(fonts.find(std::string(" ") + row.kind + " "), std::string::npos) << fonts;
     EXPECT_NE(fonts.find(" yes "), std::string::npos) << "embedded: " << fonts;
-    EXPECT_NE(commandOutput("pdftotext \"" + file + "\" - 2>&1").find("Hello, world. (\u00C9t\u00E9)"),
-              std::string::npos);
+    std::string utf8;
+    for (char32_t c : row.text) {
+      if (c < 0x80) {
+        utf8 += static_cast<char>(c);
+      } else {
+        utf8 += static_cast<char>(0xC0 | (c >> 6));
+        utf8 += static_cast<char>(0x80 | (c & 0x3F));
+      }
+    }
+    EXPECT_NE(commandOutput("pdftotext \"" + file + "\" - 2>&1").find(utf8), std::string::npos) << utf8;
   }
   if (checked == 0) GTEST_SKIP() << "neither DejaVu Sans nor Nimbus Roman is installed";
   if (!tools) GTEST_SKIP() << "qpdf, pdffonts or pdftotext is missing: the files were not read back";
