@@ -63,31 +63,32 @@ class TagsInUse : public TextDocumentTest {
 };
 
 TEST_F(TagsInUse, TextsObjectsAndTagsMarkWhatTheyNeedAndNothingElse) {
-  ASSERT_TRUE(makeTags({"Body PARAGRAPH", "Lead PARAGRAPH", "Empty PARAGRAPH", "Emph CHARACTER", "Inner CHARACTER",
-                        "Idle PARAGRAPH", "Orphan CHARACTER", "Red COLOR", "Shade COLOR", "Ink COLOR", "Blue COLOR",
-                        "Green COLOR", "Gold COLOR", "Rust COLOR", "Teal COLOR", "Frame OBJECT", "Dots FPATTERN",
-                        "Dash LPATTERN", "Spare COLOR"}))
+  ASSERT_TRUE(makeTags({"Body PARAGRAPH", "Lead PARAGRAPH",   "Empty PARAGRAPH", "Emph CHARACTER", "Inner CHARACTER",
+                        "Idle PARAGRAPH", "Orphan CHARACTER", "Red COLOR",       "Shade COLOR",    "Ink COLOR",
+                        "Blue COLOR",     "Green COLOR",      "Gold COLOR",      "Rust COLOR",     "Teal COLOR",
+                        "Frame OBJECT",   "Dots FPATTERN",    "Dash LPATTERN",   "Spare COLOR",    "Sky COLOR"}))
       << errorText();
   // Lead's own commands name a colour, which counts where Lead shows
   // content, and a character tag Lead is based on, which passes on its
   // attributes but not its name; Idle, which nothing applies, names Orphan.
   ASSERT_TRUE(setData(tag("Lead"), reference(STYLETAG_CHARACTER, "Inner") + fill(colour("Ink"))));
   ASSERT_TRUE(setData(tag("Idle"), reference(STYLETAG_CHARACTER, "Orphan")));
-  ASSERT_NE(article(reference(STYLETAG_PARAGRAPH, "Body") + chars("ab") + reference(STYLETAG_CHARACTER, "Emph") +
-                    fill(colour("Red")) + chars("c") + kParagraphEnd + reference(STYLETAG_PARAGRAPH, "Lead") +
-                    chars("d") + kParagraphEnd + reference(STYLETAG_PARAGRAPH, "Empty") + kParagraphEnd +
-                    reference(STYLETAG_PARAGRAPH, "Body") + shadow(fill(colour("Shade"))) + chars("e")),
-            nullptr);
+  Article *text = article(reference(STYLETAG_PARAGRAPH, "Body") + chars("ab") + reference(STYLETAG_CHARACTER, "Emph") +
+                          fill(colour("Red")) + chars("c") + kParagraphEnd + reference(STYLETAG_PARAGRAPH, "Lead") +
+                          chars("d") + kParagraphEnd + reference(STYLETAG_PARAGRAPH, "Empty") + kParagraphEnd +
+                          reference(STYLETAG_PARAGRAPH, "Body") + shadow(fill(colour("Shade"))) + chars("e"));
+  ASSERT_NE(text, nullptr);
   // Filled and stroked; stroked only; filled only.
   ASSERT_NE(painted(reference(STYLETAG_OBJECT, "Frame") + fill(colour("Blue") + reference(5, "Dots")) +
                     stroke(reference(6, "Dash"))),
             nullptr);
   ASSERT_NE(painted(fill(colour("Green")) + stroke(colour("Gold")), page2, OBFLAG_STROKED), nullptr);
   ASSERT_NE(painted(stroke(colour("Spare")), page1, OBFLAG_FILLED), nullptr);
-  // A master-page object, and one on the pasteboard.
+  // A master-page object, one on the pasteboard and one anchored in the text.
   ASSERT_NE(masterPage(), nullptr);
   ASSERT_NE(painted(fill(colour("Rust")), masterPage(), OBFLAG_FILLED), nullptr);
   ASSERT_NE(painted(fill(colour("Teal")), &document->le, OBFLAG_FILLED), nullptr);
+  ASSERT_NE(painted(fill(colour("Sky")), text, OBFLAG_FILLED), nullptr);
 
   ASSERT_EQ(VLM_UpdateTagInUse(document), 1);
   const struct {
@@ -97,7 +98,7 @@ TEST_F(TagsInUse, TextsObjectsAndTagsMarkWhatTheyNeedAndNothingElse) {
       {"Body", true},  {"Lead", true},    {"Inner", false}, {"Ink", true},    {"Emph", true},
       {"Red", true},   {"Shade", true},   {"Frame", true},  {"Blue", true},   {"Dots", true},
       {"Dash", true},  {"Gold", true},    {"Rust", true},   {"Teal", true},   {"Empty", false},
-      {"Idle", false}, {"Orphan", false}, {"Green", false}, {"Spare", false},
+      {"Idle", false}, {"Orphan", false}, {"Green", false}, {"Spare", false}, {"Sky", true},
   };
   for (const auto &c : cases) {
     ASSERT_NE(tag(c.name), nullptr) << c.name;
