@@ -8,6 +8,7 @@ STRINGITEM #35 :Yellow
 STRINGITEM #39 :Left
 STRINGITEM #40 :Centre
 STRINGITEM #41 :Right
+STRINGITEM #42 :%s%s by %s
 STRINGITEM #48 :Starting
 STRINGITEM #49 :Reading the filters
 STRINGITEM #50 :Reading the languages
@@ -262,6 +263,18 @@ STRINGITEM #362 :Greyscale
 STRINGITEM #363 :RGB
 STRINGITEM #364 :CMYK
 STRINGITEM #930 :Processing...
+; The credit texts of the About and start-up boxes, one every few seconds
+; (a backslash-n breaks the line; a text starting with ! is passed over).
+STRINGITEM #350 :Page layout for people who care about pages.
+STRINGITEM #351 :Style tags, text variables and\nthe tags in use, kept by name.
+STRINGITEM #352 :Every action is a command line:\nrecord it, replay it, script it.
+STRINGITEM #353 :Filters read and write documents,\npictures and text.
+STRINGITEM #354 :Master pages, spreads, chapters\nand revisions.
+STRINGITEM #355 :Fills, strokes and colour styles\nfor objects and text alike.
+STRINGITEM #356 :Indexes, tables of contents\nand tables of figures.
+STRINGITEM #357 :PDF export with fonts, bookmarks\nand encryption.
+STRINGITEM #358 :Mail merge with text variables.
+STRINGITEM #359 :Thank you for reading the credits.
 
 ; The help book every help button opens.
 STRINGTABLE #103
@@ -285,11 +298,15 @@ STRINGITEM #60 :xdg-open
 STRINGITEM #61 :xdg-open
 STRINGITEM #62 :xdg-open
 
-; The start-up box (SHOWSTARTUP): the program's name and version, and 15 the
-; step start-up has come to; 1 closes the About box that shares its layout.
-REQUESTER #1011 L:Vellumet5 NOSIZE NOCLOSE :'Shows how far the program has come in starting.'
+; The About box, and the start-up box (SHOWSTARTUP): 20 the program's
+; picture, the program's name and version, 30 the credit text that changes
+; every few seconds, and 15 the version, the credit lines or the step
+; start-up has come to; 1 closes the About box (hidden in the start-up box).
+REQUESTER #1011 L:Vellumet5 NOSIZE NOCLOSE :'Shows the program, its makers and how far it has come in starting.'
 VBOX
+ DRAWING #20 W#307 H#286
  DISPLAY #10 W#320 S:'Vellumet5 5.0.6'
+ DISPLAY #30 W#320 H#36
  DISPLAY #15 W#320 LEFT
  BGROUP
   BUTTON #1 L:OK ISOK ISCANCEL

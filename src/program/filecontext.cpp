@@ -336,6 +336,7 @@ void *VLM_EndDocumentLoad(LoadContext *context, const TagItem *tags) {
     result = target;
   } else {
     if (!VLM_ProcessDocument(loaded, loaded, tags, 1)) return nullptr;
+    VLM_AdjustPrintPrefs(loaded);
     context->tempDocument = nullptr;
     context->document = loaded;
     if (CurDWindow) VLM_LeaveTool(CurDWindow);

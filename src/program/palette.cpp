@@ -32,8 +32,14 @@ void VLM_ClosePalette(uint16_t palette) {
 void VLM_PositionPalette(uint16_t) {}
 
 // Performs the refreshes the refresh-request word asks for, and clears it.
+// Meanwhile only the tags-in-use scan is done (the bit stays while there
+// is no current document).
 // STAND-IN: palettes
 void refresh_interface(void) {
+  if ((RefreshFlags & REFRESH_TAGSINUSE) && CurDocument) {
+    RefreshFlags &= ~REFRESH_TAGSINUSE;
+    VLM_UpdateTagInUse(CurDocument);
+  }
   talvenor::vlm::testNote("refresh_interface", nullptr, static_cast<int32_t>(RefreshFlags));
 }
 

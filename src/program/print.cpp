@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -254,16 +255,40 @@ bool addImposition(CommandStringBuilder *b, const PrintSettings &print) {
   return true;
 }
 
-// The merge file and records go only with mail merge on. The merge-field
-// assignments come from the document's variables, which keep no merge
-// columns yet, so there are none to write.
-bool addMailMerge(CommandStringBuilder *b, const PrintSettings &print) {
+// The document's variables bound to merge columns, in column order: the
+// first variable of each column only.
+std::map<uint32_t, const Variable *> mergeColumns(const Document &document) {
+  std::map<uint32_t, const Variable *> columns;
+  for (void *node = TV_FirstNode(document.le.variables); node; node = TV_NextNode(node)) {
+    const auto *variable = static_cast<const Variable *>(node);
+    if (variable->flags & VARIABLEFLAG_MERGE) columns.try_emplace(variable->column, variable);
+  }
+  return columns;
+}
+
+// Each bound column as its number and a length block of the variable's
+// name; nothing when no variable is bound.
+bool addMergeFields(CommandStringBuilder *b, const Document &document) {
+  const std::map<uint32_t, const Variable *> columns = mergeColumns(document);
+  if (columns.empty()) return true;
+  if (!TV_StartCommand(b, kMergeFields, 0)) return false;
+  for (const auto &[column, variable] : columns)
+    if (!TV_AddCommandVNUM(b, column) || !TV_StartCommandLen(b) ||
+        !TV_AddCommandDATA(b, variable->name.text, variable->name.length) || !TV_EndCommandLen(b))
+      return false;
+  return TV_EndCommand(b) != 0;
+}
+
+// The merge file, records and merge fields go only with mail merge on.
+bool addMailMerge(CommandStringBuilder *b, const Document &document) {
+  const PrintSettings &print = document.print;
   if (!addNumbers(b, kMailMerge, {print.mailmerge})) return false;
   if (!print.mailmerge) return true;
   const char *path = print.mergefile ? print.mergefile : "";
   return TV_StartCommand(b, kMergeFile, 0) && TV_AddCommandVNUM(b, kPathFormNative) &&
          TV_AddCommandDATA(b, path, static_cast<uint32_t>(std::strlen(path))) && TV_EndCommand(b) &&
-         addNumbers(b, kFirstRecord, {word(print.firstrecord)}) && addNumbers(b, kLastRecord, {word(print.lastrecord)});
+         addNumbers(b, kFirstRecord, {word(print.firstrecord)}) &&
+         addNumbers(b, kLastRecord, {word(print.lastrecord)}) && addMergeFields(b, document);
 }
 
 // The passwords are written empty: a document file is no place for them in
@@ -295,7 +320,7 @@ std::vector<uint8_t> buildPrintData(const Document &document, bool &built) {
   CommandStringBuilder *b = TV_BeginCommandString();
   if (!b) return {};
   if (!addNumbers(b, kOutput, {document.print.output}) || !addImposition(b, document.print) ||
-      !addMailMerge(b, document.print) || !addPdf(b, document.pdf) || !addPrintSetup(b, document.printsetup)) {
+      !addMailMerge(b, document) || !addPdf(b, document.pdf) || !addPrintSetup(b, document.printsetup)) {
     TV_AbortCommandString(b);
     return {};
   }
@@ -513,6 +538,41 @@ void VLM_DeletePrintPrefs(Document *document) {
   document->printsetup = nullptr;
   TVD_FreePrint(document->printjob);
   document->printjob = nullptr;
+}
+
+// Unbinds every variable of the document, then binds the first variable of
+// each stored name to its column. An item cut short ends the reading.
+void VLM_AdjustPrintPrefs(Document *document) {
+  if (!document) return;
+  for (void *node = TV_FirstNode(document->le.variables); node; node = TV_NextNode(node)) {
+    auto *variable = static_cast<Variable *>(node);
+    variable->flags &= ~VARIABLEFLAG_MERGE;
+    variable->column = 0;
+  }
+  const uint8_t *cursor = document->print.mergefields;
+  auto remaining = static_cast<int32_t>(std::min<uint32_t>(document->print.mergefieldslength, INT32_MAX));
+  while (cursor && remaining > 0) {
+    uint32_t column = 0, length = 0;
+    if (TV_GetVNumL(&cursor, &remaining, &column) <= 0 || TV_GetVNumL(&cursor, &remaining, &length) <= 0 ||
+        length > static_cast<uint32_t>(remaining))
+      break;
+    std::vector<uint8_t> name(sizeof length + length);
+    std::memcpy(name.data(), &length, sizeof length);
+    if (length) std::memcpy(name.data() + sizeof length, cursor, length);
+    cursor += length;
+    remaining -= static_cast<int32_t>(length);
+    for (void *node = TV_FirstNode(document->le.variables); node; node = TV_NextNode(node)) {
+      auto *variable = static_cast<Variable *>(node);
+      if (VStrsEqual(reinterpret_cast<const VStr *>(&variable->name), reinterpret_cast<const VStr *>(name.data()))) {
+        variable->flags |= VARIABLEFLAG_MERGE;
+        variable->column = column;
+        break;
+      }
+    }
+  }
+  TV_MFree(document->print.mergefields);
+  document->print.mergefields = nullptr;
+  document->print.mergefieldslength = 0;
 }
 
 void VLM_DefaultPDFSettings(PDFSettings *settings) {

@@ -18,6 +18,11 @@ void VLM_FreePrintSettings(struct PrintSettings *settings);
  * print job; before it is deleted. */
 void VLM_DeletePrintPrefs(struct Document *document);
 
+/* After a document is loaded on its own: its variables bound to the mail-
+ * merge columns the loaded print data named (every other binding
+ * cleared), and that data freed. */
+void VLM_AdjustPrintPrefs(struct Document *document);
+
 /* A new document's PDF export settings. */
 void VLM_DefaultPDFSettings(struct PDFSettings *settings);
 

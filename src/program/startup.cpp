@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <utility>
 
 #include "VellumetHost.h"
 #include "vellumet_internal.h"
@@ -17,6 +18,7 @@ DWindow *CurDWindow = nullptr;
 const char rev_version[64] = "5.0.6.4";
 const char rev_date[64] = "11/11/17";
 const char rev_scriptstring[256] = "5.0.6 4 11/11/17";
+const char rev_userstring[256] = "Vellumet5.0.6.4 11/11/17";
 
 namespace {
 
@@ -116,7 +118,8 @@ void say(const char *line) {
 
 // ------------------------------------------------------------ start-up box
 
-// The box that shows how far start-up has come, when SHOWSTARTUP asks for it.
+// The box that shows how far start-up has come, when SHOWSTARTUP asks for
+// it: the About box without its credit lines, kept alive between the steps.
 class StartupBox {
  public:
   // False when the box was asked for and cannot be made.
@@ -124,18 +127,35 @@ class StartupBox {
     if (!TV_FindAppArg(vlmApp, "SHOWSTARTUP")) return true;
     box_ = TV_CreateRequester(vlmApp, REQ_STARTUP);
     if (!box_) return false;
+    if (!about_init(box_, 0)) {
+      TV_FreeRequester(box_);
+      box_ = nullptr;
+      return false;
+    }
+    update_aboutcredit(box_, 1);
     TV_SetReqObjAttr(box_, kStartupBoxClose, CTRLATTR_Hidden, 1, TAG_END);
-    TV_StartRequester(box_, nullptr, 0);
+    // The box's state is its user data, which opening it sets.
+    TV_StartRequester(box_, about_callback, TV_GetReqWinAttr(box_, WINATTR_UserData));
+    about_display(box_);
     status(STR_STARTUP_BEGIN);
     return true;
   }
 
-  void status(ProgramStringId string) const { show(talvenor::vlm::programText(string)); }
+  // Each step's text; between the steps the credit text moves on and the
+  // box's events are answered.
+  void status(ProgramStringId string) const {
+    show(talvenor::vlm::programText(string));
+    advance();
+  }
+  void advance() const {
+    if (box_) update_aboutcredit(box_, 1);
+  }
 
   void close() {
     if (!box_) return;
     show("");
     TV_EndRequester(box_);
+    about_cleanup(box_);
     TV_FreeRequester(box_);
     box_ = nullptr;
   }
@@ -190,13 +210,8 @@ const char *moduleName(void *node) { return reinterpret_cast<const char *>(TV_Ge
 // internal name. Read from the module itself: a query by name would find
 // the first of two equal names.
 const char *displayName(void *node) {
-  const auto *module = static_cast<ModuleNode *>(node);
-  if (module->module && module->module->mi) {
-    const TagItem *shown = OS_FindTagItem(MODINFO_DisplayName, module->module->mi);
-    const auto *text = shown ? reinterpret_cast<const char *>(shown->ti_Data) : nullptr;
-    if (text && *text) return text;
-  }
-  return moduleName(node);
+  const char *shown = talvenor::vlm::moduleInfoText(node, MODINFO_DisplayName);
+  return shown ? shown : moduleName(node);
 }
 
 // Every module whose internal name equals its predecessor's, without case,
@@ -225,11 +240,20 @@ void removeMenuItems() {
   TV_RemoveMenuItem(vlmApp, MENUBAR_MAIN, kObjectsMenu, kAlwaysRemovedObjectItem);
 }
 
-// The font menu lists the display library's fonts.
+// The font menu lists the display library's fonts. The favourite fonts
+// (the "Favorites" collection) are handed over beside them; the framework
+// keeps no such list today and passes the attribute over, and the list is
+// ours to free either way.
+constexpr uint32_t kFavouriteFontNames = TAG_USER + 0x44;
+
 void handOverFontList() {
   if (List *fonts = TVD_GetFontList(gd->display, 0)) {
     TV_SetAppAttr(vlmApp, APPATTR_FontNames, fonts, TAG_END);
     TVD_FreeFontList(fonts);
+  }
+  if (List *favourites = TVD_GetFontList(gd->display, 3)) {
+    TV_SetAppAttr(vlmApp, kFavouriteFontNames, favourites, TAG_END);
+    TVD_FreeFontList(favourites);
   }
 }
 
@@ -374,6 +398,14 @@ const TagItem apptags[] = {
     {TAG_END, 0},
 };
 
+const char *talvenor::vlm::moduleInfoText(void *node, uint32_t tag) {
+  const auto *module = static_cast<ModuleNode *>(node);
+  if (!module || !module->module || !module->module->mi) return nullptr;
+  const TagItem *item = OS_FindTagItem(tag, module->module->mi);
+  const auto *text = item ? reinterpret_cast<const char *>(item->ti_Data) : nullptr;
+  return text && *text ? text : nullptr;
+}
+
 int32_t VLMInit(void) {
   TV_SetAppAttr(vlmApp, APPATTR_UserData, modfunctbl, TAG_END);
   gd = static_cast<GlobalData *>(TV_MAlloc(vlmApp, sizeof(GlobalData)));
@@ -395,6 +427,7 @@ int32_t VLMInit(void) {
     TV_SetAppAttr(vlmApp, APPATTR_HelpFolder, help, TAG_END);
   VLM_InitFunc();
   if (!VLM_InitObjects()) return 0;
+  box.advance();
   List *duplicates = TV_CreateList(vlmApp, TAG_END);
   const bool started = startServices(box, duplicates);
   if (started) startShell();
@@ -429,6 +462,8 @@ void VLMExit(void) {
   VLM_FreeInstalledItems();
   VLM_FreeHostCopies();
   for (List *list : {gd->typesizes, gd->typewidths, gd->viewscales}) TV_FreeList(list);
+  for (List *&list : gd->stylelists) VLM_FreeStyleList(std::exchange(list, nullptr));
+  for (List *&list : gd->inusestylelists) VLM_FreeStyleList(std::exchange(list, nullptr));
   VLM_ExitFind();
   destroy_funcarrays();
   TV_MFree(gd);

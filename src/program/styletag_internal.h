@@ -99,6 +99,28 @@ int32_t rewritetag_fsdcallback(struct Object *object, FSD fsd, int16_t filled, i
 int32_t rewritetag_checkcmd(const uint8_t *at, uint32_t remaining, const struct TagNames *names, int16_t textstream,
                             int16_t *changed, uint8_t **item, uint32_t *length);
 
+/* The tags in use: a scan of a document and its chapters clears the in-use
+ * mark of every tag and marks each tag a text or an object needs, named in
+ * its paint or in the attributes where its text shows content; names are
+ * resolved from the element being scanned (an unknown name marks nothing
+ * and leaves error 1006). The in-use style lists of the global record are
+ * rebuilt afterwards. Only painted paint counts: an object's fill while it
+ * is filled, its strokes while it is stroked. */
+struct TagInUseScan {
+  struct LayoutElement *element; /* the element names resolve from */
+};
+int32_t VLM_UpdateTagInUse(struct Document *document);
+int32_t recursive_taginuse_lehandle(struct LayoutElement *element, struct TagInUseScan *scan);
+int32_t recursive_taginuse_page(void *page, struct TagInUseScan *scan);
+int32_t taginuse_object(struct Object *object, struct TagInUseScan *scan);
+int32_t taginuse_textdata(struct TagInUseScan *scan, const uint8_t *bytes, uint32_t length);
+int32_t taginuse_textattr(struct TagInUseScan *scan, const struct TextAttributes *attributes);
+int32_t taginuse_objectdata(struct TagInUseScan *scan, const uint8_t *bytes, uint32_t length, int16_t filled,
+                            int16_t stroked);
+int32_t taginuse_fillstrokestyle(struct TagInUseScan *scan, const struct FillStrokeEdit *paint);
+int32_t taginuse_fillstyle(struct TagInUseScan *scan, const struct FillEdit *fill);
+int32_t taginuse_colorstyle(struct TagInUseScan *scan, const struct ColorEdit *color);
+
 /* Style-tag files: an IFF FORM "CTAG" with a "VERS" chunk (version 2,
  * revision 1) and a "CTAG" chunk of one PUNK record per tag. writeTAG
  * writes one record (0 on a write failure, or for a tag too large for the

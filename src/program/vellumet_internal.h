@@ -489,6 +489,7 @@ extern const struct ProgramString programStrings[STR_COUNT];
 #define REFRESH_LAYERPALETTE 0x800u
 #define REFRESH_TEXTATTRIBUTES 0x10000u
 #define REFRESH_FILLSTROKE 0x20000u
+#define REFRESH_TAGSINUSE 0x4000000u /* the tags-in-use scan of the current document */
 /* What an undone step may have changed: menus, window bar, toolbox, every
  * palette, text attributes, fill and stroke, style lists, languages. */
 #define REFRESH_UNDONE 0x3F0FF3u
@@ -800,6 +801,15 @@ struct GlobalData {
   struct VStr *hostcopies[11];
   /* The last search and its switches. */
   struct FindState find;
+
+  /* The program's style lists of the palettes and menus, colour, object,
+   * character and paragraph: of every tag, and of the tags in use (made
+   * by the palettes; NULL until then). */
+  struct List *stylelists[4];
+  struct List *inusestylelists[4];
+
+  /* Time of day around the last drawing of the About box's picture. */
+  uint32_t picturestart, pictureend;
 };
 
 /* The program's globals: the application record, the global program record,
@@ -817,6 +827,7 @@ extern struct DWindow *CurDWindow;
 extern const char rev_version[64];
 extern const char rev_date[64];
 extern const char rev_scriptstring[256];
+extern const char rev_userstring[256];
 
 /* The application tag list of start-up. */
 extern const struct TagItem apptags[];
@@ -854,6 +865,34 @@ void Rquit_vellumet(void);
 void refresh_recentmenu(void);
 void InstallApp(void);
 void refresh_interface(void);
+
+/* The About box (Rabout_vellumet) and the start-up box, both requester
+ * REQ_STARTUP: the state about_init attaches as the requester's user data
+ * (with credit lines: the About box's, shown after a pause), the tick and
+ * the rotating credit text (events: the pending requester events are
+ * dispatched after it), the picture drawn into the box, the state freed.
+ * rle_decompress unpacks PackBits until at least `count` bytes are used
+ * (their number is the result); the destination holds the whole output. */
+struct AboutState {
+  uint32_t pens[8];    /* the colours of the picture's indices */
+  uint16_t delaycount; /* 0: no credit lines; else counts ticks up to their start */
+  int16_t ticksleft;   /* of the credit line shown */
+  int16_t cyclesleft;  /* passes that leave the last line out */
+  uint32_t nextline;
+  struct List *credits; /* lines named by their text, user data the ticks they stay */
+  uint16_t crediton;    /* the credit texts exist */
+  uint16_t creditindex; /* the next of the ten credit texts */
+  uint32_t lastchange;  /* packed time of day of the last credit-text change */
+};
+void Rabout_vellumet(void);
+int32_t about_init(struct WindowHandle *requester, int16_t credits);
+int32_t about_callback(struct WinMsg *message);
+void about_tick(struct WindowHandle *requester);
+void about_display(struct WindowHandle *requester);
+void update_aboutcredit(struct WindowHandle *requester, int16_t events);
+void about_cleanup(struct WindowHandle *requester);
+int32_t addmodulelist(struct List *credits, struct List *modules, uint32_t subtypes, const char *suffix);
+uint32_t rle_decompress(uint8_t *destination, const uint8_t *bytes, uint16_t count);
 
 void close_navigator(void);
 int32_t VLM_InitColors(void);
@@ -918,6 +957,12 @@ bool sameName(const struct VStr64 &name, const char *native);
 // The string's text in the current language; NULL when the resource file
 // lacks it.
 const char *programText(enum ProgramStringId string);
+// A text of a loaded module's information (MODINFO_ tags), NULL when it
+// has none or an empty one.
+const char *moduleInfoText(void *module, uint32_t tag);
+// The About picture scaled to width x height: its colour indices, row by
+// row, into `indices` (room for width x height bytes).
+void scaleAboutPicture(int32_t width, int32_t height, uint8_t *indices);
 // Where the tests watch the stand-ins of areas not built yet: each reports
 // what it was asked to do, when a test listens.
 void testNote(const char *call, const void *target, int32_t a = 0, int32_t b = 0, int32_t c = 0, int32_t d = 0);

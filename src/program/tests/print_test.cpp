@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -321,6 +322,68 @@ TEST_F(PrintData, DataCutShortChangesNothing) {
   const Bytes missingNumber = DataBuilder().numbers(1, {}).data();
   set(document_, missingNumber);
   EXPECT_EQ(error(), static_cast<uint32_t>(ERR_INVALIDFILE)) << "a code without its number";
+}
+
+// Variables bound to merge columns travel as code 44 and are bound again
+// once the loaded document is complete.
+class MergeFields : public PrintData {
+ protected:
+  static Variable *variable(Document *document, const char *name, uint32_t column = 0, bool merged = false) {
+    Variable *made = VLM_CreateVar(&document->le);
+    if (!made || !VLM_SetVarName(&document->le, made, name)) return nullptr;
+    made->column = column;
+    if (merged) made->flags |= VARIABLEFLAG_MERGE;
+    return made;
+  }
+  static std::string binding(const Variable *variable) {
+    return variable->flags & VARIABLEFLAG_MERGE ? std::to_string(variable->column) : "-";
+  }
+};
+
+TEST_F(MergeFields, EachBoundColumnIsWrittenOnceInColumnOrder) {
+  document_->print.mailmerge = 1;
+  ASSERT_NE(variable(document_, "City", 7, true), nullptr);
+  ASSERT_NE(variable(document_, "Name", 0, true), nullptr);
+  ASSERT_NE(variable(document_, "Town", 7, true), nullptr);  // column 7 is City's
+  ASSERT_NE(variable(document_, "Date", 3), nullptr);        // not bound
+  const std::vector<Command> commands = commandsOf(get(document_));
+  const auto fields = std::find_if(commands.begin(), commands.end(), [](const Command &c) { return c.code == 44; });
+  ASSERT_NE(fields, commands.end());
+  EXPECT_EQ(std::prev(fields)->code, 43u) << "after the records";
+  EXPECT_EQ(fields->payload, (Bytes{0, 4, 'N', 'a', 'm', 'e', 7, 4, 'C', 'i', 't', 'y'}));
+
+  document_->print.mailmerge = 0;
+  for (const Command &command : commandsOf(get(document_))) EXPECT_NE(command.code, 44u);
+  document_->print.mailmerge = 1;
+  for (void *node = TV_FirstNode(document_->le.variables); node; node = TV_NextNode(node))
+    static_cast<Variable *>(node)->flags &= ~VARIABLEFLAG_MERGE;
+  for (const Command &command : commandsOf(get(document_))) EXPECT_NE(command.code, 44u) << "no bound variable";
+}
+
+TEST_F(MergeFields, LoadedFieldsBindTheFirstVariableOfEachNameAndAreFreed) {
+  const struct {
+    const char *what;
+    std::string fields;
+    std::string expected;  // the bindings of city, Name, Spare, Old
+  } cases[] = {
+      {"names without case", std::string("\2\4CITY\5\4name", 12), "2 5 - -"},
+      {"a name of no variable", std::string("\1\4Gone\3\5Spare", 13), "- - 3 -"},
+      {"an item cut short ends the reading", std::string("\4\4City\6\11Nam", 11), "4 - - -"},
+      {"nothing stored", std::string(), "- - - -"},
+  };
+  for (const auto &c : cases) {
+    Document *loaded = VLM_TestCreateDocument(1, 0);
+    ASSERT_NE(loaded, nullptr);
+    const std::vector<Variable *> variables = {variable(loaded, "city"), variable(loaded, "Name"),
+                                               variable(loaded, "Spare"), variable(loaded, "Old", 9, true)};
+    set(loaded, c.fields.empty() ? DataBuilder().numbers(40, {1}).data() : DataBuilder().bytes(44, c.fields).data());
+    VLM_AdjustPrintPrefs(loaded);
+    std::string bindings;
+    for (const Variable *v : variables) bindings += (bindings.empty() ? "" : " ") + binding(v);
+    EXPECT_EQ(bindings, c.expected) << c.what;
+    EXPECT_EQ(loaded->print.mergefields, nullptr) << c.what;
+    EXPECT_EQ(loaded->print.mergefieldslength, 0u) << c.what;
+  }
 }
 
 // A length that claims more than the data holds never reads past it.

@@ -2,13 +2,17 @@
 // (plug-in families, menus, pop-up lists, the timer), what stops it
 // (plug-ins named twice, a special output that cannot open), and the
 // application callback with its one-second tick.
+#include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "TalvenorOS_testing.h"
 #include "host_testing.h"
 #include "program_fixture.h"
 
@@ -258,6 +262,197 @@ TEST_F(StartUp, TheTickUpdatesTheNavigatorFirstAndChecksTheAutoSaveEveryTwentyFi
   driver::SetClockMode(driver::ClockMode::RealTime);
   EXPECT_EQ(ticks.navigator, (std::vector<int32_t>{1}));
   EXPECT_EQ(ticks.autosave, (std::vector<int32_t>{11, 32, 53}));
+}
+
+// ------------------------------------------------------------ the About box
+
+// The box with its state for the test's length.
+class AboutBox : public StartUp {
+ protected:
+  void TearDown() override {
+    if (box_) {
+      about_cleanup(box_);
+      TV_FreeRequester(box_);
+    }
+    OS_TestSetClock(nullptr);
+    StartUp::TearDown();
+  }
+  WindowHandle *open(int16_t credits) {
+    box_ = TV_CreateRequester(vlmApp, REQ_STARTUP);
+    if (box_ && !about_init(box_, credits)) return nullptr;
+    return box_;
+  }
+  AboutState *state() const { return reinterpret_cast<AboutState *>(TV_GetReqWinAttr(box_, WINATTR_UserData)); }
+  std::string shown(uint16_t control) const {
+    const auto *text = reinterpret_cast<const char *>(TV_GetReqObjAttr(box_, control, CTRLATTR_String));
+    return text ? text : "";
+  }
+  // The program with only the filters named (and no engines).
+  void startWithFilters(const std::vector<std::string> &filters) {
+    VLM_TestEndProgram();
+    fs::remove_all(path("plugged"));
+    plugged_.emplace("TALVENOR_RESOURCES", withPlugins({{"Filters", filters}, {"Engines", {}}}));
+    ASSERT_NE(start(), nullptr) << said();
+  }
+  // The clock at minute:second after ten o'clock local time of one day.
+  static void at(int minute, int second) {
+    std::tm day{};
+    day.tm_year = 126;
+    day.tm_mday = 10;
+    day.tm_hour = 10;
+    day.tm_isdst = -1;
+    const timespec now{std::mktime(&day) + 60 * minute + second, 0};
+    OS_TestSetClock(&now);
+  }
+
+  WindowHandle *box_ = nullptr;
+  std::optional<ScopedEnv> plugged_;
+};
+
+using Credit = std::pair<std::string, uintptr_t>;
+
+TEST_F(AboutBox, CreditsNameTheMakersAndEachPlugInWithAnAuthor) {
+  const Credit blank{" ", 8}, first{"Vellumet5 by the Vellumet developers", 20},
+      second{"Talvenor libraries by the Talvenor developers", 7}, closing1{"Thank you for using Vellumet5.", 30},
+      closing2{"Vellumet5 - pages made with care.", 30};
+  const struct {
+    std::vector<std::string> filters;
+    std::vector<Credit> credits;
+  } cases[] = {
+      {{}, {blank, first, second, closing1, closing2}},
+      {{"twin1.tfl"}, {blank, first, second, {"First twin.filter by Twin makers", 7}, closing1, closing2}},
+      {{"twin2.tfl"}, {blank, first, second, closing1, closing2}},  // no author
+  };
+  for (const auto &c : cases) {
+    startWithFilters(c.filters);
+    ASSERT_NE(open(1), nullptr);
+    std::vector<Credit> credits;
+    for (void *node = TV_FirstNode(state()->credits); node; node = TV_NextNode(node))
+      credits.emplace_back(reinterpret_cast<const char *>(TV_GetNodeAttr(node, NODEATTR_Name)),
+                           TV_GetNodeAttr(node, NODEATTR_UserData));
+    EXPECT_EQ(credits, c.credits) << c.filters.size();
+    about_cleanup(box_);
+    TV_FreeRequester(box_);
+    box_ = nullptr;
+  }
+  ASSERT_NE(open(0), nullptr);
+  EXPECT_EQ(state()->credits, nullptr) << "the start-up box has no credit lines";
+  EXPECT_EQ(state()->delaycount, 0);
+}
+
+// Five lines of 8, 20, 7, 30 and 30 ticks: the last is left out of the
+// first ten passes.
+TEST_F(AboutBox, CreditLinesStartAfterThreeHundredTicksAndTheLastWaitsTenPasses) {
+  startWithFilters({});
+  ASSERT_NE(open(1), nullptr);
+  TV_SetReqObjAttr(box_, 15, CTRLATTR_String, rev_userstring, TAG_END);
+  for (int tick = 0; tick < 300; ++tick) about_tick(box_);
+  EXPECT_EQ(shown(15), rev_userstring);
+  std::vector<std::pair<std::string, int>> runs;
+  for (int tick = 0; tick < 10 * 65 + 95 + 8; ++tick) {
+    about_tick(box_);
+    if (runs.empty() || runs.back().first != shown(15))
+      runs.emplace_back(shown(15), 1);
+    else
+      ++runs.back().second;
+  }
+  ASSERT_EQ(runs.size(), 10u * 4 + 5 + 1);
+  const std::vector<std::pair<std::string, int>> pass = {{" ", 8},
+                                                         {"Vellumet5 by the Vellumet developers", 20},
+                                                         {"Talvenor libraries by the Talvenor developers", 7},
+                                                         {"Thank you for using Vellumet5.", 30}};
+  for (size_t n = 0; n < 10; ++n)
+    EXPECT_TRUE(std::equal(pass.begin(), pass.end(), runs.begin() + 4 * n)) << "pass " << n;
+  EXPECT_EQ(runs[44], (std::pair<std::string, int>{"Vellumet5 - pages made with care.", 30}));
+  EXPECT_EQ(runs[45], (std::pair<std::string, int>{" ", 8}));
+}
+
+TEST_F(AboutBox, TheCreditTextMovesOnAfterThreeSecondsOrAnotherMinute) {
+  ASSERT_NE(open(0), nullptr);
+  ASSERT_EQ(state()->crediton, 1);
+  const struct {
+    int minute, second;
+    const char *text;
+  } steps[] = {
+      {0, 0, "Page layout for people who care about pages."},
+      {0, 2, "Page layout for people who care about pages."},  // two seconds: too soon
+      {0, 3, "Style tags, text variables and\nthe tags in use, kept by name."},
+      {1, 0, "Every action is a command line:\nrecord it, replay it, script it."},
+  };
+  for (const auto &step : steps) {
+    at(step.minute, step.second);
+    update_aboutcredit(box_, 0);
+    EXPECT_EQ(shown(30), step.text) << step.minute << ":" << step.second;
+  }
+}
+
+// The box opened as start-up opens it shows the picture in its drawing
+// area, in the pens of its state and nothing else.
+TEST_F(AboutBox, TheOpenBoxDrawsThePictureInItsPens) {
+  ASSERT_NE(open(0), nullptr);
+  ASSERT_EQ(TV_StartRequester(box_, about_callback, TV_GetReqWinAttr(box_, WINATTR_UserData)), 1);
+  about_display(box_);
+  TV_DoPendingRequesterEvents();
+  CtrlHandle *area = getcontrol(static_cast<CtrlHandle *>(box_->maintree), 20);
+  ASSERT_NE(area, nullptr);
+  auto *view = static_cast<talvenor::host::View *>(area->view);
+  const talvenor::host::Rect frame = talvenor::host::ViewFrame(view);
+  ASSERT_GT(frame.width, 0);
+  std::vector<uint32_t> colours;
+  for (int32_t y = frame.y; y < frame.y + frame.height; ++y)
+    for (int32_t x = frame.x; x < frame.x + frame.width; ++x) {
+      const uint32_t colour = driver::ReadPixel(talvenor::host::ViewWindow(view), x, y) & 0xFFFFFFu;
+      if (std::find(colours.begin(), colours.end(), colour) == colours.end()) colours.push_back(colour);
+    }
+  const std::vector<uint32_t> pens(state()->pens, state()->pens + 8);
+  for (uint32_t colour : colours)
+    EXPECT_NE(std::find(pens.begin(), pens.end(), colour), pens.end()) << std::hex << colour;
+  EXPECT_GE(colours.size(), 4u) << "the page, its shadow, the headline, the text lines and the sky";
+  TV_EndRequester(box_);
+}
+
+TEST_F(AboutBox, ThePictureFillsItsAreaRepeatingOrDroppingRowsAndColumnsEvenly) {
+  constexpr int32_t width = 307, height = 286;
+  std::vector<uint8_t> whole(width * height), doubled(4 * width * height), half(153 * 143);
+  talvenor::vlm::scaleAboutPicture(width, height, whole.data());
+  talvenor::vlm::scaleAboutPicture(2 * width, 2 * height, doubled.data());
+  talvenor::vlm::scaleAboutPicture(153, 143, half.data());
+  std::vector<int> used(8, 0);
+  for (uint8_t index : whole) ++used[index];
+  EXPECT_GE(std::count_if(used.begin(), used.end(), [](int n) { return n > 0; }), 5) << "colours of the picture";
+  for (int32_t y = 0; y < 2 * height; ++y)
+    for (int32_t x = 0; x < 2 * width; ++x)
+      ASSERT_EQ(doubled[y * 2 * width + x], whole[(y / 2) * width + x / 2]) << x << "," << y;
+  // Halved: each row and column comes from one of the two it stands for,
+  // or the one after.
+  for (int32_t y = 0; y < 143; ++y)
+    for (int32_t x = 0; x < 153; ++x) {
+      bool found = false;
+      for (int32_t sy = 2 * y; sy <= std::min(2 * y + 1, height - 1) && !found; ++sy)
+        for (int32_t sx = 2 * x; sx <= std::min(2 * x + 1, width - 1) && !found; ++sx)
+          found = half[y * 153 + x] == whole[sy * width + sx];
+      ASSERT_TRUE(found) << x << "," << y;
+    }
+}
+
+TEST_F(AboutBox, PackBitsRunsAndLiteralsUnpackUntilTheCountIsUsed) {
+  const struct {
+    std::vector<uint8_t> packed;
+    uint16_t count;
+    std::string unpacked;
+    uint32_t used;
+  } cases[] = {
+      {{2, 'a', 'b', 'c', 254, 'x'}, 6, "abcxxx", 6},
+      {{128, 0, 'q'}, 3, "q", 3},                 // a header of 128 is passed over and counted
+      {{2, 'a', 'b', 'c', 0, 'z'}, 2, "abc", 4},  // a whole item is unpacked
+      {{129, 'r'}, 2, std::string(128, 'r'), 2},
+  };
+  for (const auto &c : cases) {
+    std::vector<uint8_t> out(256, 0);
+    EXPECT_EQ(rle_decompress(out.data(), c.packed.data(), c.count), c.used) << c.unpacked;
+    EXPECT_EQ(std::string(out.begin(), out.begin() + c.unpacked.size()), c.unpacked);
+    EXPECT_EQ(out[c.unpacked.size()], 0) << "nothing past the output";
+  }
 }
 
 }  // namespace

@@ -46,20 +46,6 @@ class TagRename : public TextDocumentTest {
     return std::string(tag->next.text, tag->next.text + tag->next.length);
   }
 
-  // A box on page 1 painted with the stream.
-  Object *painted(const TextData &stream) {
-    Object *box = VLM_NewObject(page1, sizeof(Box), 1, nullptr);
-    if (!box) return nullptr;
-    box->kind = KIND_BOX;
-    MHandle fsd = TV_MHAlloc(vlmApp, 8 + stream.size(), 0);
-    if (!fsd) return nullptr;
-    const uint32_t words[2] = {0, static_cast<uint32_t>(stream.size())};
-    std::memcpy(fsd->data, words, sizeof words);
-    std::memcpy(static_cast<uint8_t *>(fsd->data) + 8, stream.data(), stream.size());
-    TV_MHFree(box->fsd);
-    box->fsd = fsd;
-    return box;
-  }
   static TextData paintOf(const Object *object) {
     uint32_t length = 0;
     const uint8_t *bytes = talvenor::vlm::fsdStream(object->fsd, &length);

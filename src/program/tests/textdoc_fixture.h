@@ -68,6 +68,23 @@ class TextDocumentTest : public ObjectTest {
     return made;
   }
 
+  // A box on the parent (page 1 when none) painted with the stream, filled
+  // and stroked as the switches say.
+  Object *painted(const TextData &stream, void *parent = nullptr, uint32_t switches = OBFLAG_FILLED | OBFLAG_STROKED) {
+    Object *box = VLM_NewObject(parent ? parent : page1, sizeof(Box), 1, nullptr);
+    if (!box) return nullptr;
+    box->kind = KIND_BOX;
+    box->flags = (box->flags & ~(OBFLAG_FILLED | OBFLAG_STROKED)) | switches;
+    MHandle fsd = TV_MHAlloc(vlmApp, 8 + stream.size(), 0);
+    if (!fsd) return nullptr;
+    const uint32_t words[2] = {0, static_cast<uint32_t>(stream.size())};
+    std::memcpy(fsd->data, words, sizeof words);
+    if (!stream.empty()) std::memcpy(static_cast<uint8_t *>(fsd->data) + 8, stream.data(), stream.size());
+    TV_MHFree(box->fsd);
+    box->fsd = fsd;
+    return box;
+  }
+
   static TextData textOf(const Article *article) {
     const talvenor::vlm::TextBytes text = talvenor::vlm::textBytes(article->text);
     return TextData(text.items, text.items + text.length);
