@@ -411,6 +411,7 @@ void clearPageMarks(PDFWriter *writer) {
   writer->hascontent = true;
   writer->images.clear();
   writer->procset = 0;
+  pdf_beginpagestate(writer);
   for (auto *list :
        {&writer->fonts, &writer->fillstates, &writer->strokestates, &writer->colorspaces, &writer->patterns})
     for (PDFResource &entry : *list) entry.used = 0;
@@ -522,6 +523,7 @@ int32_t pdf_pages(PDFWriter *writer) {
     notePage(writer, writer->pagearray[i]);
     clearPageMarks(writer);
     ok = renderPage(writer) && !cancelled(writer);
+    pdf_endpagestate(writer);
     if (ok) {
       writePageObject(writer, i);
       ok = writeContents(writer, i);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "pdf_fixture.h"
 #include "program_fixture.h"
 
 namespace {
@@ -27,38 +28,7 @@ std::string md5(const std::string &text) {
   return hex(digest, 16);
 }
 
-// A memory file and what was written to it.
-class MemoryFile {
- public:
-  MemoryFile()
-      : memory_(OS_AllocateMemoryHandle(0)), file_(TV_OpenMHandleFile(vlmApp, memory_, OSFILE_MODE_CREATE, TAG_END)) {}
-  ~MemoryFile() {
-    TV_CloseFile(file_);
-    OS_FreeMemoryHandle(memory_);
-  }
-  FileHandle *file() const { return file_; }
-  std::string text() const { return std::string(static_cast<const char *>(memory_->data), TV_GetFileSizeFH(file_)); }
-
- private:
-  MHandle memory_;
-  FileHandle *file_;
-};
-
-class PDFPrimitives : public ProgramTest {
- protected:
-  void SetUp() override {
-    ProgramTest::SetUp();
-    writer_.app = vlmApp;
-    writer_.file = memory_.file();
-    ASSERT_EQ(pdf_init(&writer_), 1);
-  }
-  void TearDown() override {
-    pdf_cleanup(&writer_);
-    ProgramTest::TearDown();
-  }
-  PDFWriter writer_{};
-  MemoryFile memory_;
-};
+class PDFPrimitives : public PDFWriterTest {};
 
 TEST_F(PDFPrimitives, NumbersTakeAtMostFiveDecimals) {
   char buffer[32];
