@@ -407,11 +407,11 @@ bool renderPage(PDFWriter *writer) {
 }
 
 void clearPageMarks(PDFWriter *writer) {
+  pdf_beginpagestate(writer);
   writer->content.clear();
   writer->hascontent = true;
   writer->images.clear();
   writer->procset = 0;
-  pdf_beginpagestate(writer);
   for (auto *list :
        {&writer->fonts, &writer->fillstates, &writer->strokestates, &writer->colorspaces, &writer->patterns})
     for (PDFResource &entry : *list) entry.used = 0;

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "fsd_fixture.h"
-#include "pdf_fixture.h"
+#include "memoryfile_fixture.h"
 #include "program_fixture.h"
 
 namespace {
@@ -72,15 +72,24 @@ size_t count(const std::string &text, const std::string &what) {
   return found;
 }
 
-class PDFDrawing : public PDFWriterTest {
+// A writer on a file in memory, in the middle of a page of colour output.
+class PDFDrawing : public ProgramTest {
  protected:
   void SetUp() override {
-    PDFWriterTest::SetUp();
+    ProgramTest::SetUp();
     if (HasFatalFailure()) return;
+    writer_.app = vlmApp;
+    writer_.file = memory_.file();
+    ASSERT_EQ(pdf_init(&writer_), 1);
     writer_.color = 1;
     writer_.hascontent = true;
     writer_.pagerect = writer_.pagebox = {0, 0, 612 * kPoint, 792 * kPoint};
   }
+  void TearDown() override {
+    pdf_cleanup(&writer_);
+    ProgramTest::TearDown();
+  }
+
   int16_t send(uint32_t command, std::vector<TagItem> tags = {}) {
     tags.push_back({TAG_END, 0});
     return pdf_outputfunc(nullptr, &writer_, command, tags.data());
@@ -129,6 +138,8 @@ class PDFDrawing : public PDFWriterTest {
     return stroke;
   }
 
+  PDFWriter writer_{};
+  MemoryFile memory_;
   const Path box_ = Path().move(0, 0).line(72 * kPoint, 0).line(72 * kPoint, 72 * kPoint).close();
 };
 
@@ -354,6 +365,13 @@ TEST_F(PDFDrawing, GradientsAreShadingsWithTheirRampsFunction) {
   const int32_t corners[8] = {0, 0, 72 * kPoint, 0, 72 * kPoint, 72 * kPoint, 0, 72 * kPoint};
   ASSERT_EQ(fill(rows[0].fill, {tag(DRVTAG_GradientCorners, corners)}), 1);
   EXPECT_NE(memory_.text().find("/Coords [0 756 72 756]"), std::string::npos);
+
+  taken();
+  FillEdit shape = gradient(TVD_FILL_SHAPE, FSRAMP_LINEAR, red(), greyWhite());
+  ASSERT_EQ(fill(shape), 1);
+  const std::string image = taken();
+  EXPECT_EQ(image.find("f*"), std::string::npos) << "a shape gradient is painted as an image, not as vector paint";
+  EXPECT_EQ(image.find("/Pattern"), std::string::npos);
 }
 
 // ------------------------------------------------------------ strokes

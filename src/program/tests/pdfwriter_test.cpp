@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "pdf_fixture.h"
+#include "memoryfile_fixture.h"
 #include "program_fixture.h"
 
 namespace {
@@ -28,7 +28,21 @@ std::string md5(const std::string &text) {
   return hex(digest, 16);
 }
 
-class PDFPrimitives : public PDFWriterTest {};
+class PDFPrimitives : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    writer_.app = vlmApp;
+    writer_.file = memory_.file();
+    ASSERT_EQ(pdf_init(&writer_), 1);
+  }
+  void TearDown() override {
+    pdf_cleanup(&writer_);
+    ProgramTest::TearDown();
+  }
+  PDFWriter writer_{};
+  MemoryFile memory_;
+};
 
 TEST_F(PDFPrimitives, NumbersTakeAtMostFiveDecimals) {
   char buffer[32];
