@@ -468,27 +468,58 @@ TEST_F(PDFDrawing, LineEndsAreDrawnAtOpenEndsOnly) {
 
 // ------------------------------------------------------------ export
 
-class PDFDrawingExport : public ProgramTest {};
+class PDFDrawingExport : public ProgramTest {
+ protected:
+  // The file an export of the document wrote, uncompressed.
+  std::string exported(const std::string &name) {
+    const std::string file = path(name);
+    if (run("ExportPDF FILE \"" + file + "\" COMPRESSION NONE") != 1) return "";
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  bool checks(const std::string &name) {
+    return std::system(("qpdf --check \"" + path(name) + "\" >/dev/null 2>&1").c_str()) == 0;
+  }
+};
 
 TEST_F(PDFDrawingExport, APaintedBoxExportsAsAValidFile) {
   ASSERT_NE(VLM_TestCreateDocument(1, 0), nullptr);
   ASSERT_EQ(run("DrawBox 1i 1i 3i 2i PAGE 1"), 1) << errorText();
-  ASSERT_EQ(run("Filled ON"), 1) << errorText();
-  ASSERT_EQ(run("Stroked ON"), 1) << errorText();
-  const std::string file = path("box.pdf");
-  ASSERT_EQ(run("ExportPDF FILE \"" + file + "\" COMPRESSION NONE"), 1) << errorText();
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  const std::string pdf = text.str();
+  const std::string box = " OBJECTID " + std::to_string(resultInt());
+  ASSERT_EQ(run("Filled ON" + box), 1) << errorText();
+  ASSERT_EQ(run("Stroked ON" + box), 1) << errorText();
+  const std::string pdf = exported("box.pdf");
+  ASSERT_FALSE(pdf.empty()) << errorText();
   EXPECT_NE(pdf.find("72 720 m 216 720 l 216 648 l 72 648 l h\r\n"), std::string::npos);
   EXPECT_NE(pdf.find("f*\r\n"), std::string::npos);
   EXPECT_NE(pdf.find("S\r\n"), std::string::npos);
   EXPECT_TRUE(std::regex_search(pdf, std::regex("/ExtGState<</Fs1 \\d+ 0 R /Ss1 \\d+ 0 R >>")));
   EXPECT_NE(pdf.find("/ProcSet [/PDF]"), std::string::npos);
+
+  // A gradient takes its axis from the display library and its shading
+  // into the page's resources.
+  Object *object = talvenor::vlm::objectOfId(box.substr(std::strlen(" OBJECTID ")).c_str());
+  ASSERT_NE(object, nullptr);
+  FillStrokeEdit paint = defaultRecord();
+  paint.fill.style = TVD_FILL_LINEAR;
+  paint.fill.ramp = FSRAMP_LOG;
+  paint.fill.colors[1] = greyWhite();
+  uint32_t length = 0;
+  uint8_t *bytes = VLM_BuildFillStrokeAttr(&paint, &length);
+  int32_t changed = 0;
+  ASSERT_EQ(VLM_SetObjectFSD(object, bytes, length, &changed), 1);
+  TV_MFree(bytes);
+  const std::string shaded = exported("shaded.pdf");
+  ASSERT_FALSE(shaded.empty()) << errorText();
+  EXPECT_NE(shaded.find("/ShadingType 2\r\n/Coords ["), std::string::npos);
+  EXPECT_TRUE(std::regex_search(shaded, std::regex("/Pattern<</P1 \\d+ 0 R >>\r\n/Shading<</Sh1 \\d+ 0 R >>")));
+  EXPECT_NE(shaded.find("/Pattern cs /P1 scn\r\nf*\r\n"), std::string::npos);
   if (std::system("command -v qpdf >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "qpdf is not installed: the check is skipped";
-  EXPECT_EQ(std::system(("qpdf --check \"" + file + "\" >/dev/null 2>&1").c_str()), 0);
+    GTEST_SKIP() << "qpdf is not installed: the files' check is skipped";
+  EXPECT_TRUE(checks("box.pdf"));
+  EXPECT_TRUE(checks("shaded.pdf"));
 }
 
 }  // namespace
