@@ -407,6 +407,7 @@ bool renderPage(PDFWriter *writer) {
 }
 
 void clearPageMarks(PDFWriter *writer) {
+  pdf_beginpagestate(writer);
   writer->content.clear();
   writer->hascontent = true;
   writer->images.clear();
@@ -523,6 +524,7 @@ int32_t pdf_pages(PDFWriter *writer) {
     notePage(writer, writer->pagearray[i]);
     clearPageMarks(writer);
     ok = renderPage(writer) && !cancelled(writer);
+    pdf_endpagestate(writer);
     if (ok) {
       writePageObject(writer, i);
       ok = writeContents(writer, i);

@@ -28,6 +28,10 @@ struct PDFResource {
   struct PDFObjectRef *object;
   struct PDFObjectRef *shading;
   uint16_t used;
+  /* What a later use must match to share the entry: a fill or stroke
+   * state's opacity, a colour space's name, a tiling pattern's colour and
+   * bits; empty for entries never shared. */
+  std::string key{};
 };
 
 /* Options of an export, read from the command's words. */
@@ -53,6 +57,68 @@ struct PDFResource {
 #define PDFOBJ_PLAIN 0
 #define PDFOBJ_DICTIONARY 1
 #define PDFOBJ_ARRAY 2
+
+/* Output callbacks, fills and strokes: the drawing state of a page. */
+
+/* A change of the transform inside a sub-object, undone at its end: scale
+ * {x numerator, x denominator, y numerator, y denominator}, rotate {first
+ * angle, second angle}, translate {dx, dy}; a marker opens a nested one. */
+#define PDFCHANGE_MARKER 0
+#define PDFCHANGE_SCALE 1
+#define PDFCHANGE_ROTATE 2
+#define PDFCHANGE_TRANSLATE 3
+struct PDFTransformChange {
+  uint16_t kind;
+  int32_t values[4];
+};
+
+/* One object bracket: whether it wrote its "q", the transform when it
+ * began, and the changes of its sub-objects once one began. */
+struct PDFStateLevel {
+  uint16_t qwritten;
+  TM2D saved;
+  bool subobjects;
+  std::vector<struct PDFTransformChange> changes;
+};
+
+#define PDF_DASHSIZE 32
+struct PDFDash {
+  double phase; /* points */
+  uint16_t count; /* 0: solid */
+  double lengths[PDF_DASHSIZE];
+};
+
+/* Colour spaces last selected with "cs". */
+#define PDFSPACE_PATTERN 1
+#define PDFSPACE_GRAY 2
+#define PDFSPACE_RGB 3
+#define PDFSPACE_CMYK 4
+#define PDFSPACE_SEPARATION 8
+
+/* What the page's content last set of its paint, so that unchanged state
+ * is not written again; cleared wherever the graphics state may have been
+ * restored. */
+struct PDFFillCache {
+  uint16_t space;
+  bool stale = true;
+  void clear() { stale = true; }
+};
+
+#define PDFSTROKE_DASH 0x01u
+#define PDFSTROKE_JOIN 0x02u
+#define PDFSTROKE_CAP 0x04u
+#define PDFSTROKE_WIDTH 0x08u
+#define PDFSTROKE_MITER 0x10u
+#define PDFSTROKE_ALL 0x1Fu
+struct PDFStrokeCache {
+  uint32_t stale = PDFSTROKE_ALL; /* PDFSTROKE_ */
+  int32_t width;
+  int32_t join;
+  int32_t cap;
+  double miter;
+  struct PDFDash dash;
+  void clear() { stale = PDFSTROKE_ALL; }
+};
 
 #define PDF_SCRATCHSIZE 256
 #define PDF_PADDEDSIZE 32 /* a padded password */
@@ -167,14 +233,21 @@ struct PDFWriter {
   std::vector<struct PDFObjectRef *> images; /* of the current page */
   std::vector<struct PDFResource> fonts, fillstates, strokestates, colorspaces, patterns;
 
+  /* Output callbacks, fills and strokes: the object levels, the transform
+   * the content has set, the clips open, the record paint is read into and
+   * what was last written of it. */
+  std::vector<struct PDFStateLevel> states;
+  TM2D transform;
+  uint32_t clips;
+  struct FillStrokeEdit fsedit;
+  struct PDFFillCache fillcache;
+  struct PDFStrokeCache strokecache;
+
   /* Set when any byte of the file was lost: the export then fails. */
   bool failed;
   /* The error text of an area that failed the export with its own
    * message; NULL for the writer's own. It outlives the writer. */
   const char *errortext;
-
-  // Output callbacks, fills and strokes
-  struct FillStrokeEdit fsedit; /* the fill and stroke last parsed */
 
   // Fonts and text
   std::deque<struct PDFFont> fontlist; /* addresses stay */
@@ -231,6 +304,10 @@ void pdf_convertxy(struct PDFWriter *writer, int32_t x, int32_t y, int32_t *outx
 
 /* Appends a path in the 32-bit layout as path-construction operators. */
 int32_t pdf_outputpath(struct PDFWriter *writer, const uint8_t *path, uint32_t length);
+/* Bytes as a hexadecimal string "<...>" ended by CR LF, enciphered with the
+ * object's key when encrypting; 0 (the writer failed) when lost. */
+int32_t pdf_encryption_writehex(struct PDFWriter *writer, struct PDFObjectRef *object, const uint8_t *bytes,
+                                uint32_t length);
 
 /* ------------------------------------------------------------ MD5 and RC4 */
 
@@ -299,6 +376,68 @@ int32_t pdf_names(struct PDFWriter *writer);
 /* The program's name and version as the Producer and the identifier name it. */
 const char *pdf_producer(void);
 
+// Output callbacks, fills and strokes
+/* The handlers of the PDF output's commands answer 1 when done, 0 when the
+ * primitive failed. */
+int16_t pdf_beginpage(struct TVD_Output *output, struct PDFWriter *writer, const struct TagItem *tags);
+int16_t pdf_beginobject(struct TVD_Output *output, struct PDFWriter *writer, const struct TagItem *tags);
+int16_t pdf_endobject(struct TVD_Output *output, struct PDFWriter *writer, const struct TagItem *tags);
+int16_t pdf_beginsubobject(struct TVD_Output *output, struct PDFWriter *writer, const struct TagItem *tags);
+int16_t pdf_endsubobject(struct TVD_Output *output, struct PDFWriter *writer, const struct TagItem *tags);
+int16_t pdf_rotatetm(struct TVD_Output *output, struct PDFWriter *writer, const struct TagItem *tags);
+int16_t pdf_scaletm(struct TVD_Output *output, struct PDFWriter *writer, const struct TagItem *tags);
+int16_t pdf_translatetm(struct TVD_Output *output, struct PDFWriter *writer, const struct TagItem *tags);
+int16_t pdf_sendeps(struct TVD_Output *output, struct PDFWriter *writer, const struct TagItem *tags);
+int16_t pdf_beginclip(struct TVD_Output *output, struct PDFWriter *writer, const struct TagItem *tags);
+int16_t pdf_endclip(struct TVD_Output *output, struct PDFWriter *writer, const struct TagItem *tags);
+int16_t pdf_beginpath(struct TVD_Output *output, struct PDFWriter *writer, const struct TagItem *tags);
+int16_t pdf_moveto(struct TVD_Output *output, struct PDFWriter *writer, const struct TagItem *tags);
+int16_t pdf_lineto(struct TVD_Output *output, struct PDFWriter *writer, const struct TagItem *tags);
+int16_t pdf_curveto(struct TVD_Output *output, struct PDFWriter *writer, const struct TagItem *tags);
+int16_t pdf_closepath(struct TVD_Output *output, struct PDFWriter *writer, const struct TagItem *tags);
+int16_t pdf_writepath(struct TVD_Output *output, struct PDFWriter *writer, const struct TagItem *tags);
+int16_t pdf_fillpath(struct TVD_Output *output, struct PDFWriter *writer, const struct TagItem *tags);
+int16_t pdf_strokepath(struct TVD_Output *output, struct PDFWriter *writer, const struct TagItem *tags);
+/* Images: a bitmap the display library sends, and a fill drawn as an
+ * image on a box. */
+int16_t pdf_sendbitmap(struct TVD_Output *output, struct PDFWriter *writer, const struct TagItem *tags);
+int32_t pdf_outputbm(struct PDFWriter *writer, struct TVD_Bitmap *bitmap, const struct CBBox *box);
+
+/* The graphic-state stack: "q" written only once a level changes the
+ * state; popping writes its "Q" and brings back its transform. */
+int32_t pdf_changecurstate(struct PDFWriter *writer);
+int32_t pdf_pushstate(struct PDFWriter *writer);
+int32_t pdf_popstate(struct PDFWriter *writer);
+struct PDFTransformChange *pdf_pushtm2dchange(struct PDFWriter *writer);
+int32_t pdf_tm2dscale(struct PDFWriter *writer, int32_t xnumerator, int32_t xdenominator, int32_t ynumerator,
+                      int32_t ydenominator);
+int32_t pdf_tm2drotate(struct PDFWriter *writer, int32_t xangle, int32_t yangle);
+int32_t pdf_tm2dtranslate(struct PDFWriter *writer, int32_t dx, int32_t dy);
+/* Forgets what the content last set of its paint and text. */
+void pdf_clearcurrentta(struct PDFWriter *writer);
+/* A page's drawing state made fresh before it renders, and whatever its
+ * objects left open closed after it. */
+void pdf_beginpagestate(struct PDFWriter *writer);
+void pdf_endpagestate(struct PDFWriter *writer);
+
+/* Fills: the operators that select a fill's paint, with the resource
+ * objects they need; a fill PDF cannot express, painted as an image. */
+int32_t pdf_outputfill(struct PDFWriter *writer, const struct FillEdit *fill, const struct TagItem *tags);
+int32_t render_complexfill(struct PDFWriter *writer, const uint8_t *path, uint32_t length);
+
+/* Strokes: the state and colour operators of the writer's stroke, read
+ * first from paint bytes when given; dashes. */
+int32_t pdf_outputstroke(struct PDFWriter *writer, const uint8_t *bytes, uint32_t length);
+void pdf_dash_build(const struct StrokeEdit *stroke, struct PDFDash *dash);
+int32_t pdf_dash_equal(const struct PDFDash *a, const struct PDFDash *b);
+void pdf_dash_copy(struct PDFDash *destination, const struct PDFDash *source);
+/* The line-end shapes of a stroked path's open ends: E the end, N its
+ * neighbouring point. */
+int32_t pdf_strokepath_startarrow(struct PDFWriter *writer, const struct StrokeEdit *stroke, const int32_t end[2],
+                                  const int32_t neighbour[2], int32_t width);
+int32_t pdf_strokepath_endarrow(struct PDFWriter *writer, const struct StrokeEdit *stroke, const int32_t end[2],
+                                const int32_t neighbour[2], int32_t width);
+
 /* ------------------------------------------- areas the writer calls on */
 
 /* The pages a print or export command's words select, in order (a block of
@@ -314,12 +453,6 @@ int16_t pdf_outputfunc(struct TVD_Output *output, void *userdata, uint32_t comma
 int32_t pdf_outlines_build(struct PDFWriter *writer);
 int32_t pdf_outlines_write(struct PDFWriter *writer);
 void pdf_outlines_free(struct PDFWriter *writer);
-
-// Output callbacks, fills and strokes
-/* The operators of a fill's paint, and of the stroke state and colour of
- * the edit record after parsing the bytes given (none: as parsed). */
-int32_t pdf_outputfill(struct PDFWriter *writer, const struct FillEdit *fill, const struct TagItem *tags);
-int32_t pdf_outputstroke(struct PDFWriter *writer, const uint8_t *bytes, uint32_t length);
 
 /* ------------------------------------------------------ fonts and text */
 
@@ -352,5 +485,30 @@ struct PDFSpacing {
 };
 
 }  // extern "C"
+
+/* What fills and strokes share of a colour: the device space a colour is
+ * written in, its components there (0 to 10,000), the fill-space operator
+ * written only when the space changed, and the opacity states. */
+namespace talvenor::vlm::pdfpaint {
+struct DeviceColor {
+  uint16_t space; /* PDFSPACE_ */
+  int count;
+  int32_t values[4];
+};
+uint16_t familyOf(const struct ColorEdit &color);
+/* In grey output always grey; else in the space given, 0 for the colour's
+ * own family; the tint applied as given. */
+DeviceColor deviceColor(const struct PDFWriter *writer, const struct ColorEdit &color, uint16_t space, int32_t tint);
+void selectSpace(struct PDFWriter *writer, uint16_t space);
+std::string operands(const DeviceColor &color);
+/* The fill (ca) or stroke (CA) state of a colour's opacity, written at its
+ * first use; NULL when it cannot be made. */
+struct PDFResource *opacityState(struct PDFWriter *writer, bool stroke, const struct ColorEdit &color);
+/* A number in the real form and in the "%f" form; a 32-bit value of a
+ * path element. */
+std::string realText(double value);
+std::string fixedText(double value);
+int32_t pathValue(const uint8_t *at);
+}  // namespace talvenor::vlm::pdfpaint
 
 #endif

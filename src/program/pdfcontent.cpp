@@ -1,7 +1,8 @@
 // What the PDF writer calls on that is not built yet: the page arrays of
-// printing, the page walk, the PDF output's drawing callbacks and the
-// outline tree. Until each area lands, a document's pages export as empty
-// pages of their own size, and BOOKMARKS ON writes no outlines.
+// printing, the page walk, the text, fonts and images of the PDF output and
+// the outline tree. Until each area lands, a page exports its own objects
+// without its master pages and without text, a picture fails the export,
+// and BOOKMARKS ON writes no outlines.
 #include "vellumet_internal.h"
 
 namespace {
@@ -44,14 +45,50 @@ void **getpagearray(int32_t count, char **words, uint32_t *outcount, int32_t) {
   return array;
 }
 
-// Draws nothing of the page yet.
+// Draws the node's own objects in one page bracket, without master pages
+// or the pages of a spread.
 // STAND-IN: page walk
-int32_t printpage(TVD_Output *, void *) { return 1; }
+int32_t printpage(TVD_Output *output, void *node) {
+  Object *object = VLM_GetChildOB(node);
+  if (!object) return 1;
+  CBBox rect{};
+  VLM_GetPageDimensions(node, &rect);
+  if (!TVD_BeginPageOutput(output, BRKTAG_PageX, rect.left, BRKTAG_PageY, rect.top, BRKTAG_PageFarX, rect.right,
+                           BRKTAG_PageFarY, rect.bottom, TAG_END))
+    return 0;
+  const uint32_t event = TVD_GetOutputAttrTag(output, OUTATTR_Disabled) ? OBJEVENT_REFRESHQ : OBJEVENT_REFRESH;
+  bool drawn = true;
+  for (; drawn && object; object = static_cast<Object *>(TV_NextNode(object)))
+    drawn = VLM_ObjectEvent(object, event, OBJTAG_Output, output, OBJTAG_Region, node) != 0;
+  return TVD_EndPageOutput(output) && drawn ? 1 : 0;
+}
 
-// Takes every command as done, until the user cancels.
-// STAND-IN: PDF output callbacks
-int16_t pdf_outputfunc(TVD_Output *output, void *, uint32_t, const TagItem *) {
-  return TVD_GetOutputAttrTag(output, OUTATTR_Cancelled) == 1 ? 0 : 1;
+// Takes text as drawn without writing it.
+// STAND-IN: PDF text
+int16_t pdf_filltext(TVD_Output *, PDFWriter *, const TagItem *) { return 1; }
+
+// STAND-IN: PDF text
+int16_t pdf_stroketext(TVD_Output *, PDFWriter *, const TagItem *) { return 1; }
+
+// Wants no font program.
+// STAND-IN: PDF fonts
+int16_t pdf_downloadfontq(TVD_Output *, PDFWriter *, const TagItem *) { return 0; }
+
+// STAND-IN: PDF fonts
+int16_t pdf_downloadfont(TVD_Output *, PDFWriter *, const TagItem *) { return 1; }
+
+// A picture cannot be written yet: the export fails rather than leave it
+// out.
+// STAND-IN: PDF images
+int16_t pdf_sendbitmap(TVD_Output *, PDFWriter *writer, const TagItem *) {
+  writer->failed = true;
+  return 0;
+}
+
+// STAND-IN: PDF images
+int32_t pdf_outputbm(PDFWriter *writer, TVD_Bitmap *, const CBBox *) {
+  writer->failed = true;
+  return 0;
 }
 
 // STAND-IN: PDF outlines

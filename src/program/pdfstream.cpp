@@ -209,6 +209,12 @@ int32_t pdf_encryption_writestring(PDFWriter *writer, PDFObjectRef *object, cons
   return 0;
 }
 
+int32_t pdf_encryption_writehex(PDFWriter *writer, PDFObjectRef *object, const uint8_t *bytes, uint32_t length) {
+  if (writeHexValue(writer, object, nullptr, bytes, length)) return 1;
+  writer->failed = true;
+  return 0;
+}
+
 int32_t pdf_encryption_writeunistring(PDFWriter *writer, PDFObjectRef *object, const char *key,
                                       const uint8_t *characters, uint32_t length) {
   std::vector<uint32_t> codes;

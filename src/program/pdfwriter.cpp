@@ -172,6 +172,7 @@ int32_t pdf_init(PDFWriter *writer) {
   writer->content.clear();
   writer->hascontent = false;
   writer->failed = false;
+  pdf_beginpagestate(writer);
   return 1;
 }
 
@@ -184,6 +185,7 @@ void pdf_cleanup(PDFWriter *writer) {
   writer->colorspaces.clear();
   writer->patterns.clear();
   writer->images.clear();
+  writer->states.clear();
   writer->pageobjects.clear();
   writer->contentsobjects.clear();
   writer->lengthobjects.clear();
