@@ -261,6 +261,13 @@ STRINGITEM #362 :Greyscale
 STRINGITEM #363 :RGB
 STRINGITEM #364 :CMYK
 STRINGITEM #930 :Processing...
+; Printing: the process colours' plate names, the progress of laying out
+; sheets and thumbnails.
+STRINGITEM #33 :Cyan
+STRINGITEM #34 :Magenta
+STRINGITEM #349 :Process %s
+STRINGITEM #227 :Laying out thumbnails
+STRINGITEM #228 :Laying out sheets
 
 ; The help book every help button opens.
 STRINGTABLE #103
