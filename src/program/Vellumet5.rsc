@@ -275,6 +275,13 @@ STRINGITEM #356 :Indexes, tables of contents\nand tables of figures.
 STRINGITEM #357 :PDF export with fonts, bookmarks\nand encryption.
 STRINGITEM #358 :Mail merge with text variables.
 STRINGITEM #359 :Thank you for reading the credits.
+; Printing: the process colours' plate names, the progress of laying out
+; sheets and thumbnails.
+STRINGITEM #33 :Cyan
+STRINGITEM #34 :Magenta
+STRINGITEM #349 :Process %s
+STRINGITEM #227 :Laying out thumbnails
+STRINGITEM #228 :Laying out sheets
 
 ; The help book every help button opens.
 STRINGTABLE #103

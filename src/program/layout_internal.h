@@ -203,6 +203,12 @@ int32_t VLM_UpdatePageRange(struct Document *document, struct UndoCapture *captu
 int32_t VLM_GetLayoutElementPageCount(struct LayoutElement *element);
 int32_t VLM_GetPageCount(struct LayoutElement *element);
 int32_t VLM_GetNextPageNumber(struct LayoutElement *element);
+/* Displayed page numbers: a page's number within its layout element shown
+ * from the element's numbering start, as decimal digits into a buffer of
+ * VLM_ITOA_SIZE bytes (answers the buffer), and back from text (0 when the
+ * text is no number of a page the element can hold). */
+char *VLM_PGNUMtoA(struct LayoutElement *element, int32_t number, char *buffer);
+int32_t VLM_AtoPGNUM(struct LayoutElement *element, const char *text);
 
 /* The master-page assignment in force at a page (a VStr for the caller to
  * free, and its master-object bits), and an assignment made there. */

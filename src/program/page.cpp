@@ -367,6 +367,28 @@ int32_t VLM_GetNextPageNumber(LayoutElement *element) {
   return highest + 1;
 }
 
+char *VLM_PGNUMtoA(LayoutElement *element, int32_t number, char *buffer) {
+  if (!buffer) return nullptr;
+  const int64_t shown = int64_t{number} + (element ? element->pagenumbering.start : 1) - 1;
+  VLM_ItoA(static_cast<int32_t>(std::clamp<int64_t>(shown, INT32_MIN, INT32_MAX)), buffer);
+  return buffer;
+}
+
+// Blanks may stand around the digits; anything else is no page number.
+int32_t VLM_AtoPGNUM(LayoutElement *element, const char *text) {
+  if (!text) return 0;
+  while (*text == ' ') ++text;
+  int64_t shown = 0;
+  const char *digit = text;
+  for (; *digit >= '0' && *digit <= '9' && shown <= PAGE_LASTRECORD + int64_t{INT32_MAX}; ++digit)
+    shown = shown * 10 + (*digit - '0');
+  if (digit == text) return 0;
+  while (*digit == ' ') ++digit;
+  if (*digit) return 0;
+  const int64_t number = shown - (element ? element->pagenumbering.start : 1) + 1;
+  return number >= PAGE_FIRST && number <= PAGE_LASTRECORD ? static_cast<int32_t>(number) : 0;
+}
+
 namespace {
 
 uint16_t startMode(const NumberingSettings &settings) { return settings.modes & 0xF; }

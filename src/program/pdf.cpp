@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "vellumet_internal.h"
 
@@ -300,6 +301,17 @@ int32_t runExport(PDFWriter *writer, int32_t count, char **words) {
   return 1;
 }
 
+// The pages the words select, SIDES read; words that name no pages
+// export the whole current document.
+void **selectedPages(int32_t count, char **words, uint32_t *pagecount) {
+  for (const char *keyword : {"DOCUMENT", "CHAPTER", "PAGERANGE", "PAGE"})
+    if (hasWord(count, words, keyword)) return getpagearray(count, words, pagecount, 0);
+  std::vector<char *> all(words, words + count);
+  char document[] = "DOCUMENT";
+  all.push_back(document);
+  return getpagearray(count + 1, all.data(), pagecount, 0);
+}
+
 }  // namespace
 
 const char *pdf_producer(void) { return kVersionText; }
@@ -315,7 +327,7 @@ int32_t export_pdf(int32_t count, char **words) {
     return SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER);
   }
   uint32_t pagecount = 0;
-  void **pages = getpagearray(count, words, &pagecount, 1);
+  void **pages = selectedPages(count, words, &pagecount);
   if (!pages || pagecount == 0) {
     pdf_encryption_end(writer.get());
     TV_MFree(pages);

@@ -341,6 +341,7 @@ MacroCommand _script_func[] = {
     {"InsertBookmark", Cinsert_bookmark},
     {"InsertIndexMark", insert_indexmark},
     {"ExportPDF", export_pdf},
+    {"SetPagePlate", set_pageplate},
     {nullptr, nullptr},
 };
 

@@ -451,7 +451,15 @@ int32_t VLM_SearchVStrToNativeBuffer(char *buffer, int32_t size, const uint8_t *
   X(STR_MODEL_GREY, 101, 362) \
   X(STR_MODEL_RGB, 101, 363) \
   X(STR_MODEL_CMYK, 101, 364) \
-  X(STR_PROCESSING, 101, 930)
+  X(STR_PROCESSING, 101, 930)            \
+  X(STR_CYANNAME, 101, 33)                \
+  X(STR_MAGENTANAME, 101, 34)             \
+  X(STR_PLATENAME, 101, 349)              \
+  X(STR_SIDE_LEFT, 101, 39)               \
+  X(STR_SIDE_CENTRE, 101, 40)             \
+  X(STR_SIDE_RIGHT, 101, 41)              \
+  X(STR_THUMBNAILPROGRESS, 101, 227)      \
+  X(STR_SHEETPROGRESS, 101, 228)
 
 enum ProgramStringId {
 #define VLM_STRING_ID(name, table, id) name,
@@ -973,6 +981,7 @@ void testNote(const char *call, const void *target, int32_t a = 0, int32_t b = 0
 #include "textattr_internal.h"
 #include "prefs_internal.h"
 #include "print_internal.h"
+#include "printjob_internal.h"
 #include "layout_internal.h"
 #include "project_internal.h"
 #include "object_internal.h"
