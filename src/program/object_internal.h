@@ -239,6 +239,16 @@ int32_t get_objects(int32_t count, char **words);
 int32_t get_object(int32_t count, char **words);
 int32_t get_selectedobjects(int32_t count, char **words);
 
+/* The single-step transforms: Rotate, Skew, GetRotation, Move, Nudge,
+ * ScaleObject, EditObject. */
+int32_t rotate_object(int32_t count, char **words);
+int32_t skew_object(int32_t count, char **words);
+int32_t get_rotation(int32_t count, char **words);
+int32_t move_object(int32_t count, char **words);
+int32_t nudge_object(int32_t count, char **words);
+int32_t scale_object(int32_t count, char **words);
+int32_t edit_object(int32_t count, char **words);
+
 /* Boxes: the record and the commands. */
 #define BOX_CORNERS 4
 struct Box {
