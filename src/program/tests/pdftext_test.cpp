@@ -298,8 +298,8 @@ TEST_F(PDFFonts, LinesWriteTheirStateOnceAndSpacingAsLittleAsTheyCan) {
   const TextCase cases[] = {
       {"same font twice",
        {glyphs(U"AB"), glyphs(U"CD")},
-       {"BT\r\n/F1 12 Tf\r\n100 Tz\r\n0 Tr\r\n72 72 Td\r\n0 Tc 0 Tw (AB)Tj\r\nET\r\n"
-        "BT\r\n0 Tr\r\n72 72 Td\r\n(CD)Tj\r\nET\r\n"},
+       {"BT\r\n/F1 12 Tf\r\n100 Tz\r\n0 Tr\r\n/Fs1 gs\r\n/DeviceGray cs 0 g\r\n72 72 Td\r\n0 Tc 0 Tw (AB)Tj\r\nET\r\n"
+        "BT\r\n0 Tr\r\n/Fs1 gs\r\n0 g\r\n72 72 Td\r\n(CD)Tj\r\nET\r\n"},
        {}},
       {"uniform spacing",
        {glyphs(U"ABC", tenth), glyphs(U"ABC", tenth)},
