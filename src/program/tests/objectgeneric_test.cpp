@@ -197,6 +197,7 @@ TEST_F(RotationPage, FieldsBecomeRotateOrSkewCommands) {
   for (const Case &c : {Case{"10", "0", "0", "ROTATE 10" + degrees}, Case{"10", "5", "0", "SKEW 15" + degrees},
                         Case{"0", "0", "0", ""}}) {
     SCOPED_TRACE(c.rotation + std::string(" ") + c.slant);
+    object->angle1 = object->angle2 = 0;  // the commands recorded turn the object
     setFields(c.rotation, c.slant, c.twist);
     const std::string lines = recorded([&] { epobject_apply(palette, object); });
     if (c.line.empty())
@@ -204,6 +205,7 @@ TEST_F(RotationPage, FieldsBecomeRotateOrSkewCommands) {
     else
       EXPECT_NE(lines.find(c.line), std::string::npos) << lines;
   }
+  object->angle1 = object->angle2 = 0;
   setFields("10", "5", "0");
   EXPECT_NE(recorded([&] { epobject_apply(palette, object); }).find("15" + degrees + " 10" + degrees),
             std::string::npos)
@@ -242,6 +244,7 @@ TEST_F(RotationPage, ButtonsStepFlipAndToggle) {
        {Case{50, 18, 0, "LOCK"}, Case{51, 18, 0, "EDITOBJECT CONSTRAIN"}, Case{52, 18, 0, "EDITOBJECT NOPRINT"},
         Case{41, 18, 0, "ROTATE 5" + degrees}, Case{41, 19, QUAL_SHIFT, "ROTATE -0.5" + degrees}}) {
     SCOPED_TRACE(c.line);
+    object->angle1 = object->angle2 = 0;
     setFields("0", "0", "0");
     WinMsg message = control(c.id, c.data, c.qualifiers);
     EXPECT_NE(recorded([&] { epobject_event(palette, &message, object); }).find(c.line), std::string::npos);
