@@ -46,6 +46,7 @@ uintptr_t moveModeOf(int32_t count, char **words) {
 }
 
 COORD middleOf(COORD a, COORD b) { return static_cast<COORD>((int64_t{a} + b) >> 1); }
+COORD negated(COORD value) { return value == INT32_MIN ? INT32_MAX : -value; }
 
 // ------------------------------------------------------- header record
 
@@ -308,7 +309,7 @@ bool snapObject(Step &step, Object *object, uintptr_t mode) {
   CBBox box = boundsOf(object);
   COORD offset[2] = {0, 0};
   VLM_SnapMPBBox(g.masterpage, g.element, g.number, kSnapModes, &box, offset);
-  const COORD back[2] = {-offset[0], -offset[1]};
+  const COORD back[2] = {negated(offset[0]), negated(offset[1])};
   if (!step.move(object, back, &mode)) return false;
   step.rehome(object);
   return true;
