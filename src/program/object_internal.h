@@ -436,6 +436,25 @@ struct List *VLM_CloneModifiableSelection(struct Document **document, int32_t co
 int32_t begin_lockcapture(int32_t count, char **words);
 int32_t end_lockcapture(int32_t count, char **words);
 
+/* Arrangement commands: DeleteObject, DissolveObject, Duplicate, Lock,
+ * UnLock, SetObjectLock, GetObjectLock, BringToFront, BringForward,
+ * SendToBack, SendBackward, MoveToPage, CutObject, CopyObject, PasteObject. */
+int32_t delete_object(int32_t count, char **words);
+int32_t dissolve_object(int32_t count, char **words);
+int32_t duplicate_object(int32_t count, char **words);
+int32_t lock_object(int32_t count, char **words);
+int32_t unlock_object(int32_t count, char **words);
+int32_t set_objectlock(int32_t count, char **words);
+int32_t get_objectlock(int32_t count, char **words);
+int32_t bring_tofront(int32_t count, char **words);
+int32_t bring_forward(int32_t count, char **words);
+int32_t send_toback(int32_t count, char **words);
+int32_t send_backward(int32_t count, char **words);
+int32_t move_topage(int32_t count, char **words);
+int32_t cut_object(int32_t count, char **words);
+int32_t copy_object(int32_t count, char **words);
+int32_t paste_object(int32_t count, char **words);
+
 /* ---------------------------------------------------- links in parents */
 
 void VLM_GetOBLink(void *parent, struct List **list);
@@ -810,6 +829,16 @@ void copyHeader(struct Object *copy, const struct Object *source);
 
 // The size a kind asks for a new object of its own (0: it makes none so).
 uint32_t kindObjectSize(int16_t kind);
+
+// Command targets
+//
+// Ends the undo step of a command that failed after opening it: a step
+// holding more than its `unchanged` first records (those written before any
+// change, such as the damage of the targets) is stored as it is, so that
+// undo still takes back what was changed; one that changed nothing is
+// dropped. A step opened inside an open group only closes its level. The
+// answer is 0, the failed command's.
+int32_t closeFailedStep(struct UndoCapture *capture, uint32_t unchanged);
 
 // Adds an undo record holding the payload: 1 without a capture, 0 when the
 // record cannot be made.

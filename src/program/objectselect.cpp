@@ -27,13 +27,6 @@ Combination combinationOf(int32_t count, char **words) {
   return Combination::Replace;
 }
 
-struct BusyPointer {
-  BusyPointer() { VLM_SetBusyPointer(vlmApp); }
-  ~BusyPointer() { VLM_RestorePointer(vlmApp); }
-  BusyPointer(const BusyPointer &) = delete;
-  BusyPointer &operator=(const BusyPointer &) = delete;
-};
-
 struct OBListOwner {
   List *list;
   explicit OBListOwner(List *owned) : list(owned) {}

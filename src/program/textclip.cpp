@@ -36,15 +36,6 @@ void addStatus(std::vector<TagItem> &tags, int32_t count, char **words) {
     tags.push_back({MODTAG_Progress, 0});
 }
 
-// The busy pointer for as long as a clipboard command runs.
-class BusyPointer {
- public:
-  BusyPointer() { VLM_SetBusyPointer(vlmApp); }
-  ~BusyPointer() { VLM_RestorePointer(vlmApp); }
-  BusyPointer(const BusyPointer &) = delete;
-  BusyPointer &operator=(const BusyPointer &) = delete;
-};
-
 TextEdit *buildTextEdit(TextSelect *select) {
   return reinterpret_cast<TextEdit *>(VLM_TextSelectEvent(select, TSE_BUILDTEXTEDIT, TAG_END));
 }

@@ -974,6 +974,14 @@ void scaleAboutPicture(int32_t width, int32_t height, uint8_t *indices);
 // Where the tests watch the stand-ins of areas not built yet: each reports
 // what it was asked to do, when a test listens.
 void testNote(const char *call, const void *target, int32_t a = 0, int32_t b = 0, int32_t c = 0, int32_t d = 0);
+// The busy pointer for as long as the object lives.
+class BusyPointer {
+ public:
+  BusyPointer() { VLM_SetBusyPointer(vlmApp); }
+  ~BusyPointer() { VLM_RestorePointer(vlmApp); }
+  BusyPointer(const BusyPointer &) = delete;
+  BusyPointer &operator=(const BusyPointer &) = delete;
+};
 }  // namespace talvenor::vlm
 
 #include "expr_internal.h"

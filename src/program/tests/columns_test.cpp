@@ -139,14 +139,6 @@ class Columns : public ProgramTest {
     return frames;
   }
 
-  static std::vector<int32_t> integers(const std::string &name) {
-    std::vector<int32_t> values;
-    const MacroVar *array = variable(name);
-    for (void *node = TV_FirstNode(array ? array->entries : nullptr); node; node = TV_NextNode(node))
-      values.push_back(static_cast<MacroVar *>(node)->integer);
-    return values;
-  }
-
   TextSelect *select(Article *article, uint32_t start, uint32_t end) {
     TextEdit *edit = createtextedit_ARTICLE(article);
     if (!edit) return nullptr;

@@ -81,6 +81,14 @@ class ProgramTest : public SettingsFolder {
     return found ? find(found->entries, name) : nullptr;
   }
   static std::string text(const MacroVar *value) { return value && value->text ? value->text : "<none>"; }
+  // The integers of an array variable, in order.
+  static std::vector<int32_t> integers(const std::string &name) {
+    std::vector<int32_t> values;
+    const MacroVar *array = variable(name);
+    for (void *node = TV_FirstNode(array ? array->entries : nullptr); node; node = TV_NextNode(node))
+      values.push_back(static_cast<MacroVar *>(node)->integer);
+    return values;
+  }
 
   // The program's run tree as a resources folder of this test, with the
   // plug-in folder named taken from the test plug-ins and without the files

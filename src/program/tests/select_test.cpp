@@ -32,14 +32,6 @@ class Selecting : public ObjectTest {
     return objects;
   }
 
-  // The integers of an array variable, in order.
-  static std::vector<int32_t> integers(const std::string &name) {
-    std::vector<int32_t> values;
-    const MacroVar *array = variable(name);
-    for (void *node = TV_FirstNode(array ? array->entries : nullptr); node; node = TV_NextNode(node))
-      values.push_back(static_cast<MacroVar *>(node)->integer);
-    return values;
-  }
   static int32_t id(const Object *object) { return static_cast<int32_t>(object->id); }
 
   Object *a = nullptr, *b = nullptr, *c = nullptr;
