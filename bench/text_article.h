@@ -98,6 +98,10 @@ class Stream {
     bytes_.insert(bytes_.end(), payload.begin(), payload.end());
     return *this;
   }
+  Stream &append(const Stream &more) {
+    bytes_.insert(bytes_.end(), more.bytes_.begin(), more.bytes_.end());
+    return *this;
+  }
   const std::vector<uint8_t> &bytes() const { return bytes_; }
 
  private:
@@ -263,10 +267,10 @@ inline std::vector<std::vector<std::string>> fillFrames(const Program &program, 
   Stream kept = textStart(program);
   size_t count = 0;
   for (const auto &p : paragraphs) {
-    Stream next = kept;
+    Stream next;
     next.chars(joined(p)).command(TEXT_NEWPARA, 5);
-    if (next.bytes().size() > end) break;
-    kept = next;
+    if (kept.bytes().size() + next.bytes().size() > end) break;
+    kept.append(next);
     ++count;
   }
   paragraphs.resize(count);
