@@ -402,11 +402,11 @@ inline const char *scribusSetText() {
 inline bool runScribus(const fs::path &folder, const std::string &script) {
   std::ofstream(folder / "script.py") << script << "open(out('done.txt'), 'w').write('1')\nos._exit(0)\n";
   fs::remove(folder / "done.txt");
-  // Its settings go into the folder, not into the program's, which may be
-  // gone by then.
-  runTimed(folder,
-           "env XDG_CONFIG_HOME='" + (folder / "settings").string() + "' xvfb-run -a scribus -g -ns -py script.py",
-           900);
+  // Its settings and run-time files go into the folder, not into the
+  // program's, which may be gone by then.
+  const std::string own = "env XDG_CONFIG_HOME='" + (folder / "settings").string() + "' XDG_RUNTIME_DIR='" +
+                          (folder / "runtime").string() + "' ";
+  runTimed(folder, own + "xvfb-run -a scribus -g -ns -py script.py", 900);
   return fs::exists(folder / "done.txt");
 }
 
