@@ -98,6 +98,10 @@ class Stream {
     bytes_.insert(bytes_.end(), payload.begin(), payload.end());
     return *this;
   }
+  Stream &append(const Stream &more) {
+    bytes_.insert(bytes_.end(), more.bytes_.begin(), more.bytes_.end());
+    return *this;
+  }
   const std::vector<uint8_t> &bytes() const { return bytes_; }
 
  private:
@@ -263,10 +267,10 @@ inline std::vector<std::vector<std::string>> fillFrames(const Program &program, 
   Stream kept = textStart(program);
   size_t count = 0;
   for (const auto &p : paragraphs) {
-    Stream next = kept;
+    Stream next;
     next.chars(joined(p)).command(TEXT_NEWPARA, 5);
-    if (next.bytes().size() > end) break;
-    kept = next;
+    if (kept.bytes().size() + next.bytes().size() > end) break;
+    kept.append(next);
     ++count;
   }
   paragraphs.resize(count);
@@ -398,7 +402,11 @@ inline const char *scribusSetText() {
 inline bool runScribus(const fs::path &folder, const std::string &script) {
   std::ofstream(folder / "script.py") << script << "open(out('done.txt'), 'w').write('1')\nos._exit(0)\n";
   fs::remove(folder / "done.txt");
-  runTimed(folder, "xvfb-run -a scribus -g -ns -py script.py", 900);
+  // Its settings and run-time files go into the folder, not into the
+  // program's, which may be gone by then.
+  const std::string own = "env XDG_CONFIG_HOME='" + (folder / "settings").string() + "' XDG_RUNTIME_DIR='" +
+                          (folder / "runtime").string() + "' ";
+  runTimed(folder, own + "xvfb-run -a scribus -g -ns -py script.py", 900);
   return fs::exists(folder / "done.txt");
 }
 
