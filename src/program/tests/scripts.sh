@@ -6,21 +6,7 @@
 set -u
 program=$1
 here=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export XDG_CONFIG_HOME="$work" XDG_RUNTIME_DIR="$work"
-unset DISPLAY
-passed=0
-failed=0
-
-check() {
-  if eval "$2"; then
-    passed=$((passed + 1))
-  else
-    echo "FAILED: $1"
-    failed=$((failed + 1))
-  fi
-}
+. "$here/check.sh"
 
 run() {
   name=$1
