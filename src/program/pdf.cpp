@@ -288,6 +288,7 @@ int32_t runExport(PDFWriter *writer, int32_t count, char **words) {
   if (writer->output) TVD_CloseOutput(writer->output);
   writer->output = nullptr;
   writer->file = nullptr;
+  written = written && TV_FlushFile(file.get());
   file.reset();
   written = written && OS_ReplaceFile(temporary.c_str(), target.c_str());
   if (!written) OS_DeleteFile(temporary.c_str());

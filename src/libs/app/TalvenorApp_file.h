@@ -32,6 +32,21 @@
 /* A stream module's name: 31 bytes and the zero; longer names are refused. */
 #define FH_STREAMNAMESIZE 32
 
+/* A disk file opened for writing gathers what is written in a buffer of
+ * the handle's own and hands it to the file in one go: when the buffer is
+ * full, before a read, a seek that leaves the buffered bytes, a flush and
+ * the close. Positions and sizes answer as if every byte were already in the
+ * file. A write the file refuses is reported by the call that hands it over;
+ * from then on TV_FlushFile answers 0 as well. */
+struct FileHandleDisk {
+  uint8_t *buffer;    /* NULL when unbuffered (read mode, or no memory) */
+  uint32_t start;     /* the file position of buffer[0] */
+  uint32_t used;      /* bytes gathered; 0 when nothing waits */
+  uint32_t offset;    /* the position within the buffer */
+  uint32_t filesize;  /* the file's size when the bytes began to gather */
+  uint16_t failed;    /* a write was refused */
+};
+
 struct FileHandleView {
   uint32_t start; /* the parent's position when the view was opened */
 };
@@ -95,6 +110,7 @@ struct FileHandle {
   uint32_t userdata; /* FHATTR_UserData */
   void *object;      /* the OSFile, the parent FileHandle or the stream; NULL for the other kinds */
   union {
+    struct FileHandleDisk disk;
     struct FileHandleView view;
     struct FileHandleStream stream;
     struct FileHandleMemory memory;

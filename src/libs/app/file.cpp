@@ -95,16 +95,97 @@ void keepOpen(FileHandle &) {}
 
 OSFile *osFile(FileHandle &file) { return static_cast<OSFile *>(file.object); }
 
+// A save writes many small pieces and goes back to fill in sizes: gathered
+// here, they reach the file in a few large writes.
+constexpr uint32_t kDiskBufferSize = 64 * 1024;
+
+FileHandleDisk &diskOf(FileHandle &file) { return file.disk; }
+bool gathering(const FileHandle &file) { return file.disk.buffer && file.disk.used > 0; }
+
+// Hands the gathered bytes to the file and leaves its position where the
+// handle's is. The descriptor stayed at the buffer's start meanwhile.
+bool flushDisk(FileHandle &file) {
+  FileHandleDisk &disk = diskOf(file);
+  if (!gathering(file)) return true;
+  const uint32_t used = disk.used, offset = disk.offset, start = disk.start;
+  disk.used = disk.offset = 0;
+  bool ok = OS_WriteFile(osFile(file), disk.buffer, used) != 0;
+  if (ok && offset != used)
+    ok = OS_SeekFile(osFile(file), static_cast<int32_t>(start + offset), OSFILE_SEEK_START) != 0;
+  if (!ok) {
+    disk.failed = 1;
+    TV_dprintf(file.app, "TV_WriteFile: %u bytes could not be written\n", used);
+  }
+  return ok;
+}
+
+uint32_t diskSize(FileHandle &file) {
+  const FileHandleDisk &disk = diskOf(file);
+  if (!gathering(file)) return OS_GetFileSizeFH(osFile(file));
+  return std::max(disk.filesize, disk.start + disk.used);
+}
+
+int32_t writeDisk(FileHandle &file, const void *buffer, uint32_t length) {
+  FileHandleDisk &disk = diskOf(file);
+  if (!disk.buffer) return OS_WriteFile(osFile(file), buffer, length);
+  if (gathering(file) && (length > kDiskBufferSize - disk.offset || disk.start + disk.offset > UINT32_MAX - length)) {
+    if (!flushDisk(file)) return 0;
+  }
+  if (!gathering(file)) {
+    if (length >= kDiskBufferSize) {
+      if (OS_WriteFile(osFile(file), buffer, length)) return 1;
+      disk.failed = 1;
+      return 0;
+    }
+    disk.start = OS_GetFilePos(osFile(file));
+    disk.filesize = OS_GetFileSizeFH(osFile(file));
+    disk.offset = 0;
+  }
+  std::memcpy(disk.buffer + disk.offset, buffer, length);
+  disk.offset += length;
+  disk.used = std::max(disk.used, disk.offset);
+  return 1;
+}
+
+// A seek that stays within the gathered bytes moves within them (a size
+// filled in later is patched in place); any other leaves them for the file.
+int32_t seekDisk(FileHandle &file, int32_t offset, int32_t mode) {
+  FileHandleDisk &disk = diskOf(file);
+  if (gathering(file)) {
+    int64_t target = -1;
+    if (mode == OSFILE_SEEK_START && offset >= 0)
+      target = offset;
+    else if (mode == OSFILE_SEEK_CURRENT)
+      target = std::max<int64_t>(int64_t{disk.start} + disk.offset + offset, 0);
+    else if (mode == OSFILE_SEEK_END)
+      target = int64_t{diskSize(file)} + offset;
+    if (target >= disk.start && target <= int64_t{disk.start} + disk.used) {
+      disk.offset = static_cast<uint32_t>(target - disk.start);
+      return 1;
+    }
+    if (!flushDisk(file)) return 0;
+  }
+  return OS_SeekFile(osFile(file), offset, mode);
+}
+
 constexpr Operations kDisk = {
     [](FileHandle &file, void *buffer, uint32_t length, uint32_t &count) {
+      if (!flushDisk(file)) return 0;
       return OS_ReadFileV(osFile(file), buffer, length, &count);
     },
-    [](FileHandle &file, const void *buffer, uint32_t length) { return OS_WriteFile(osFile(file), buffer, length); },
-    [](FileHandle &file, int32_t offset, int32_t mode) { return OS_SeekFile(osFile(file), offset, mode); },
-    [](FileHandle &file) { return OS_GetFilePos(osFile(file)); },
-    [](FileHandle &file) { return OS_GetFileSizeFH(osFile(file)); },
-    [](FileHandle &file) { return OS_FlushFile(osFile(file)); },
-    [](FileHandle &file) { OS_CloseFile(osFile(file)); },
+    writeDisk,
+    seekDisk,
+    [](FileHandle &file) { return gathering(file) ? file.disk.start + file.disk.offset : OS_GetFilePos(osFile(file)); },
+    diskSize,
+    [](FileHandle &file) {
+      const bool flushed = flushDisk(file);
+      return flushed && !file.disk.failed ? OS_FlushFile(osFile(file)) : 0;
+    },
+    [](FileHandle &file) {
+      flushDisk(file);
+      TV_MFree(file.disk.buffer);
+      OS_CloseFile(osFile(file));
+    },
 };
 
 // ----------------------------------------------------------------- views
@@ -604,6 +685,8 @@ FileHandle *TV_OpenFileA(apphandle app, const char *path, int32_t mode, const Ta
     TV_dprintf(app, "TV_OpenFile: cannot open %s in mode %d\n", path, mode);
     return nullptr;
   }
+  // Without the memory the file is written unbuffered, as slowly but as well.
+  if (mode != OSFILE_MODE_READ) file->disk.buffer = static_cast<uint8_t *>(TV_MAlloc(app, kDiskBufferSize));
   return file.release();
 }
 
@@ -725,7 +808,9 @@ int32_t TV_FlushFile(FileHandle *file) {
 int32_t TV_GetExFileInfoFH(FileHandle *file, FileInfo *info) {
   if (!info) return 0;
   while (file && file->kind == FH_VIEW) file = parentOf(*file);
-  return file && file->kind == FH_DISK ? OS_GetFileInfoFH(osFile(*file), info) : 0;
+  if (!file || file->kind != FH_DISK) return 0;
+  flushDisk(*file);  // the size counts what is still gathered
+  return OS_GetFileInfoFH(osFile(*file), info);
 }
 
 void TV_CloseFile(FileHandle *file) {

@@ -730,7 +730,8 @@ int32_t TV_SaveMacro(apphandle app, List *macro, const char *path) {
   if (!file) return 0;
   const bool arexx =
       TV_stricmptail(path, ".arexx") == 0 || TV_stricmptail(path, ".rexx") == 0 || TV_stricmptail(path, ".rx") == 0;
-  const int32_t written = arexx ? savearexx(app, macro, file, path) : savepython(app, macro, file, path);
+  const int32_t saved = arexx ? savearexx(app, macro, file, path) : savepython(app, macro, file, path);
+  const int32_t written = saved && TV_FlushFile(file) ? saved : 0;
   TV_CloseFile(file);
   return written;
 }

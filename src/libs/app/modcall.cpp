@@ -195,8 +195,18 @@ class SaveFile {
   // The saved file takes the target's place, after the backups rotate.
   bool commit() {
     if (!target_) return true;
+    // The last bytes reach the file only now: a file that did not take
+    // them all must not replace the old one.
+    const bool written = TV_FlushFile(file_.get()) != 0;
     file_.reset();
+    if (!written) {
+      TV_dprintf(app_, "TV_DoModule: the saved file could not be written whole\n");
+      OS_DeleteFile(temporary_);
+      target_.reset();
+      return false;
+    }
     backUp();
+
     if (OS_ReplaceFile(temporary_, target_.get())) {
       target_.reset();
       return true;

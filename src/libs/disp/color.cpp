@@ -70,10 +70,12 @@ cmsBool tvd_cmsFileSeek(cmsIOHANDLER *io, cmsUInt32Number offset) {
   return TRUE;
 }
 
+// The last bytes written reach the file only here.
 cmsBool tvd_cmsFileClose(cmsIOHANDLER *io) {
+  const bool flushed = TV_FlushFile(streamOf(io)) != 0;
   TV_CloseFile(streamOf(io));
   _cmsFree(io->ContextID, io);
-  return TRUE;
+  return flushed ? TRUE : FALSE;
 }
 
 cmsUInt32Number tvd_cmsFileTell(cmsIOHANDLER *io) { return TV_GetFilePos(streamOf(io)); }

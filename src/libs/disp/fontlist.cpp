@@ -359,6 +359,7 @@ bool saveCache(TVD_Display &display, const char *target, uint16_t mask) {
   bool saved = false;
   if (file) {
     const bool written = font::tryAll([&] { saved = writeCache(display, file, mask); });
+    saved = saved && TV_FlushFile(file);
     TV_CloseFile(file);
     saved = written && saved && TV_CopyFile(display.app, target, temporary);
     TV_DeleteFile(display.app, temporary);

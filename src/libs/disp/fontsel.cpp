@@ -355,7 +355,8 @@ bool font::writeSettingsText(const TVD_Display &display, const char *name, const
   const std::string temporary = file->write + ".new";
   FileHandle *handle = TV_OpenFileA(display.app, temporary.c_str(), OSFILE_MODE_CREATE, nullptr);
   if (!handle) return false;
-  const bool written = TV_WriteFile(handle, text.data(), static_cast<uint32_t>(text.size())) != 0;
+  const bool written =
+      TV_WriteFile(handle, text.data(), static_cast<uint32_t>(text.size())) != 0 && TV_FlushFile(handle) != 0;
   TV_CloseFile(handle);
   if (written && OS_ReplaceFile(temporary.c_str(), file->write.c_str())) return true;
   OS_DeleteFile(temporary.c_str());

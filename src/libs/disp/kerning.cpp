@@ -628,7 +628,8 @@ bool font::saveUserTable(const TVD_Display *owner, const char *name) {
     const std::string temporary = file->write + ".new";
     FileHandle *handle = TV_OpenFileA(owner->app, temporary.c_str(), OSFILE_MODE_CREATE, nullptr);
     if (!handle) return;
-    const bool written = TV_WriteFile(handle, kUserTableBytes, sizeof kUserTableBytes - 1) != 0;
+    const bool written =
+        TV_WriteFile(handle, kUserTableBytes, sizeof kUserTableBytes - 1) != 0 && TV_FlushFile(handle) != 0;
     TV_CloseFile(handle);
     saved = written && OS_ReplaceFile(temporary.c_str(), file->write.c_str());
     if (!saved) OS_DeleteFile(temporary.c_str());

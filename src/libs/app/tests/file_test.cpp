@@ -2,10 +2,12 @@
 // paths; folder creation; file watches.
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -88,6 +90,139 @@ TEST_F(FileTest, DiskFileWritesAndReadsBack) {
   EXPECT_EQ(info.size, 12u);
   EXPECT_STREQ(info.name, "doc one.vlm");
   TV_CloseFile(in);
+}
+
+// A writer's small pieces, size fields patched in afterwards and reads of
+// what was just written, against what a plain file would hold. Runs of
+// 70,000 bytes are longer than any buffer a handle keeps, so that seeks both
+// stay within and leave what is still waiting.
+TEST_F(FileTest, WritesSeeksAndReadsActAsOnThePlainFile) {
+  enum Op { Write, Seek, Read };
+  struct Step {
+    Op op;
+    int32_t mode;   // Seek
+    int64_t value;  // Write: length (bytes counted up from 'a'); Seek: offset; Read: length
+  };
+  const std::vector<Step> steps = {
+      {Write, 0, 8},
+      {Write, 0, 3},
+      {Seek, OSFILE_SEEK_START, 2},
+      {Write, 0, 4},
+      {Seek, OSFILE_SEEK_END, 0},
+      {Write, 0, 5},
+      {Seek, OSFILE_SEEK_CURRENT, -7},
+      {Read, 0, 4},
+      {Write, 0, 2},
+      {Seek, OSFILE_SEEK_END, -1},
+      {Write, 0, 6},
+      {Seek, OSFILE_SEEK_START, 0},
+      {Read, 0, 30},
+      {Write, 0, 70000},
+      {Seek, OSFILE_SEEK_START, 5},
+      {Write, 0, 4},
+      {Seek, OSFILE_SEEK_END, 0},
+      {Write, 0, 10},
+      {Seek, OSFILE_SEEK_START, 69990},
+      {Write, 0, 20},
+      {Seek, OSFILE_SEEK_CURRENT, 15},
+      {Read, 0, 100},
+      {Seek, OSFILE_SEEK_START, 1},
+      {Write, 0, 70000},
+      {Seek, OSFILE_SEEK_END, -3},
+      {Read, 0, 10},
+      {Seek, OSFILE_SEEK_START, -1},
+  };
+  const std::string file = path("written");
+  FileHandle *out = TV_OpenFile(app, file.c_str(), OSFILE_MODE_CREATE, TAG_END);
+  ASSERT_NE(out, nullptr);
+  std::string model;
+  size_t position = 0;
+  char next = 'a';
+  for (size_t i = 0; i < steps.size(); ++i) {
+    SCOPED_TRACE("step " + std::to_string(i));
+    const Step &step = steps[i];
+    if (step.op == Write) {
+      std::string bytes;
+      for (int64_t n = 0; n < step.value; ++n) bytes += next = next == 'z' ? 'a' : static_cast<char>(next + 1);
+      ASSERT_EQ(TV_WriteFile(out, bytes.data(), static_cast<uint32_t>(bytes.size())), 1);
+      model.resize(std::max(model.size(), position + bytes.size()));
+      model.replace(position, bytes.size(), bytes);
+      position += bytes.size();
+    } else if (step.op == Seek) {
+      const int64_t base = step.mode == OSFILE_SEEK_START     ? 0
+                           : step.mode == OSFILE_SEEK_CURRENT ? static_cast<int64_t>(position)
+                                                              : static_cast<int64_t>(model.size());
+      const int64_t target = base + step.value;
+      const bool valid = target >= 0;
+      EXPECT_EQ(TV_SeekFile(out, static_cast<int32_t>(step.value), step.mode), valid ? 1 : 0);
+      if (valid) position = static_cast<size_t>(target);
+    } else {
+      const std::string expected = model.substr(std::min(position, model.size()), static_cast<size_t>(step.value));
+      EXPECT_EQ(read(out, static_cast<uint32_t>(step.value)), expected);
+      position += expected.size();
+    }
+    EXPECT_EQ(TV_GetFilePos(out), position);
+    EXPECT_EQ(TV_GetFileSizeFH(out), model.size());
+  }
+  FileInfo info{};
+  EXPECT_EQ(TV_GetExFileInfoFH(out, &info), 1);
+  EXPECT_EQ(info.size, model.size());
+  EXPECT_EQ(TV_FlushFile(out), 1);
+  TV_CloseFile(out);
+  EXPECT_EQ(readFile(file), model);
+}
+
+// A view shares its parent's waiting bytes: what either writes, the other
+// sees at the right place, and the file holds it all once closed.
+TEST_F(FileTest, ViewOfAFileBeingWrittenSharesItsBytes) {
+  const std::string file = path("shared");
+  FileHandle *out = TV_OpenFile(app, file.c_str(), OSFILE_MODE_CREATE, TAG_END);
+  ASSERT_NE(out, nullptr);
+  ASSERT_EQ(TV_WriteFile(out, "head", 4), 1);
+  FileHandle *view = TV_OpenSubFile(out);
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(TV_WriteFile(view, "0123456789", 10), 1);
+  EXPECT_EQ(TV_GetFilePos(view), 10u);
+  EXPECT_EQ(TV_GetFileSizeFH(view), 10u);
+  EXPECT_EQ(TV_SeekFile(view, 2, OSFILE_SEEK_START), 1);
+  EXPECT_EQ(TV_WriteFile(view, "ab", 2), 1);
+  EXPECT_EQ(TV_GetFilePos(out), 8u);
+  TV_CloseFile(view);
+  EXPECT_EQ(TV_SeekFile(out, 0, OSFILE_SEEK_END), 1);
+  EXPECT_EQ(TV_WriteFile(out, "tail", 4), 1);
+  TV_CloseFile(out);
+  EXPECT_EQ(readFile(file), "head01ab456789tail");
+}
+
+// A file the system will not let grow (here a size limit of 4,096 bytes;
+// a full disk acts the same) fails the write that reaches it, or, for bytes
+// still waiting, the flush, and every flush after it. Run in a child so that
+// the limit stays there.
+TEST_F(FileTest, RefusedWriteIsReported) {
+  const std::string small = path("small"), large = path("large");
+  const auto child = [&] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit = {4096, 4096};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) std::_Exit(100);
+    const std::string piece(3000, 'x');
+    int failures = 0;
+    FileHandle *out = TV_OpenFile(app, small.c_str(), OSFILE_MODE_CREATE, TAG_END);
+    if (!out) std::_Exit(101);
+    if (TV_WriteFile(out, piece.data(), 3000) != 1) failures |= 1;
+    // waiting in the handle, refused only when handed to the file
+    TV_WriteFile(out, piece.data(), 3000);
+    if (TV_FlushFile(out) != 0) failures |= 2;
+    if (TV_FlushFile(out) != 0) failures |= 4;
+    TV_CloseFile(out);
+    const std::string whole(100000, 'y');
+    out = TV_OpenFile(app, large.c_str(), OSFILE_MODE_CREATE, TAG_END);
+    if (!out) std::_Exit(102);
+    if (TV_WriteFile(out, whole.data(), 100000) != 0) failures |= 8;
+    if (TV_FlushFile(out) != 0) failures |= 16;
+    TV_CloseFile(out);
+    std::_Exit(failures);
+  };
+  EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
 }
 
 // A Linux path may hold ':'; only stream names are split there.
