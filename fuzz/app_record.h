@@ -5,6 +5,7 @@
 #define TALVENOR_FUZZ_APP_RECORD_H
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "TalvenorApp.h"
@@ -40,6 +41,29 @@ inline bool PutPreference(apphandle app, const char *name, Bytes bytes) {
     return false;
   const std::string written = WriteFile("input", bytes);
   return std::rename(written.c_str(), path) == 0;
+}
+
+// A filter's round trip on memory files: `call(command, node, file)` runs
+// the filter. The payload is loaded with allocations failing as the run
+// asks; a file the filter answers as read is saved again from `saved`.
+template <class Call>
+void LoadThenSave(apphandle app, Bytes payload, void *saved, Call call) {
+  MHandle input = TV_MHAlloc(app, payload.size(), 0);
+  MHandle output = TV_MHAlloc(app, 0, 0);
+  if (!input || !output) Fail("no memory for the files");
+  if (!payload.empty()) std::memcpy(input->data, payload.data(), payload.size());
+  FileHandle *in = TV_OpenMHandleFile(app, input, OSFILE_MODE_READ, FHOPEN_Length, payload.size(), TAG_END);
+  FileHandle *out = TV_OpenMHandleFile(app, output, OSFILE_MODE_CREATE, TAG_END);
+  uintptr_t loaded = 0;
+  {
+    FailingAllocations failing;
+    loaded = call(MODCMD_Load, nullptr, in);
+  }
+  if (loaded) call(MODCMD_Save, saved, out);
+  TV_CloseFile(out);
+  TV_CloseFile(in);
+  TV_MHFree(output);
+  TV_MHFree(input);
 }
 
 }  // namespace talvenor::fuzz

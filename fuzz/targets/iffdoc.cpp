@@ -103,22 +103,9 @@ void Run(Bytes payload) {
   drawing::DrawingHost host;
   host.root.type = 0;
   const std::vector<ModuleFunction> table = hostTable(host);
-  MHandle input = TV_MHAlloc(app.get(), payload.size(), 0);
-  MHandle output = TV_MHAlloc(app.get(), 0, 0);
-  if (!input || !output) Fail("no memory for the files");
-  if (!payload.empty()) std::memcpy(input->data, payload.data(), payload.size());
-  FileHandle *in = TV_OpenMHandleFile(app.get(), input, OSFILE_MODE_READ, FHOPEN_Length, payload.size(), TAG_END);
-  FileHandle *out = TV_OpenMHandleFile(app.get(), output, OSFILE_MODE_CREATE, TAG_END);
-  uintptr_t loaded = 0;
-  {
-    FailingAllocations failing;
-    loaded = call(modules.get(), table, MODCMD_Load, nullptr, in);
-  }
-  if (loaded) call(modules.get(), table, MODCMD_Save, &host.root, out);
-  TV_CloseFile(out);
-  TV_CloseFile(in);
-  TV_MHFree(output);
-  TV_MHFree(input);
+  LoadThenSave(app.get(), payload, &host.root, [&](uint32_t command, void *node, FileHandle *file) {
+    return call(modules.get(), table, command, node, file);
+  });
   made = nullptr;
 }
 

@@ -3,7 +3,6 @@
 // keeps every object, attribute and path the filter makes. A form the
 // filter answers as read is saved again from that page.
 #include <cstdlib>
-#include <cstring>
 
 #include "app_record.h"
 #include "drawing_host.h"
@@ -33,22 +32,9 @@ void Run(Bytes payload) {
   if (!modules) Fail("iff-ilus is missing from the run tree");
   drawing::DrawingHost host;
   host.root.type = 2;
-  MHandle input = TV_MHAlloc(app.get(), payload.size(), 0);
-  MHandle output = TV_MHAlloc(app.get(), 0, 0);
-  if (!input || !output) Fail("no memory for the files");
-  if (!payload.empty()) std::memcpy(input->data, payload.data(), payload.size());
-  FileHandle *in = TV_OpenMHandleFile(app.get(), input, OSFILE_MODE_READ, FHOPEN_Length, payload.size(), TAG_END);
-  FileHandle *out = TV_OpenMHandleFile(app.get(), output, OSFILE_MODE_CREATE, TAG_END);
-  uintptr_t loaded = 0;
-  {
-    FailingAllocations failing;
-    loaded = call(modules.get(), host, MODCMD_Load, nullptr, in);
-  }
-  if (loaded) call(modules.get(), host, MODCMD_Save, &host.root, out);
-  TV_CloseFile(out);
-  TV_CloseFile(in);
-  TV_MHFree(output);
-  TV_MHFree(input);
+  LoadThenSave(app.get(), payload, &host.root, [&](uint32_t command, void *node, FileHandle *file) {
+    return call(modules.get(), host, command, node, file);
+  });
 }
 
 }  // namespace talvenor::fuzz
