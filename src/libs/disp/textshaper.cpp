@@ -13,6 +13,7 @@
 #include <limits>
 
 #include "TalvenorDisp.h"
+#include "TalvenorDisp_testing.h"
 #include "textshaper_internal.h"
 
 namespace shaper = talvenor::disp::shaper;
@@ -173,6 +174,32 @@ hb_font_funcs_t *fontFuncs() {
     return f;
   }();
   return funcs;
+}
+
+// The font of one shaping on the context's face: the face sized and its
+// transform reset, HarfBuzz's face of it (kept in the FreeType face) and a
+// font with the callbacks; NULL when the size cannot be set. `hbface` gets
+// the reference the caller destroys after the font.
+hb_font_t *shapingFont(FontContext &context, hb_face_t *&hbface, hb_destroy_func_t destroy) {
+  FT_Face face = context.face;
+  // A face last drawn zoomed or turned keeps its transform: shaping
+  // measures it untransformed.
+  FT_Set_Transform(face, nullptr, nullptr);
+  if (FT_Set_Char_Size(face, kShapingSize, kShapingSize, kShapingResolution, kShapingResolution) != 0) return nullptr;
+  if (context.debug)
+    TV_dprintf(context.app, "calling hb_ft_face_create_cached ftface:%X FT_IS_SFNT:%d flags:%d %d\n",
+               static_cast<unsigned>(reinterpret_cast<uintptr_t>(face)), FT_IS_SFNT(face) ? 1 : 0,
+               static_cast<int>(face->face_flags), static_cast<int>(face->style_flags));
+  hbface = hb_ft_face_create_cached(face);
+  context.cache = faceCache(context.app, hbface, face);
+  hb_font_t *font = hb_font_create(hbface);
+  hb_font_set_funcs(font, fontFuncs(), &context, destroy);
+  // The size's scale is 16.16: one em comes to 10,000.
+  const FT_Size_Metrics &size = face->size->metrics;
+  hb_font_set_scale(font, static_cast<int>(int64_t{face->units_per_EM} * size.x_scale >> 16),
+                    static_cast<int>(int64_t{face->units_per_EM} * size.y_scale >> 16));
+  hb_font_set_ppem(font, size.x_ppem, size.y_ppem);
+  return font;
 }
 
 // ------------------------------------------------------------ shapes
@@ -394,6 +421,20 @@ int tvd_fc_hb_font_get_glyph_contour_point(hb_font_t *, void *fontData, uint32_t
   return 0;
 }
 
+hb_font_t *TVD_TestShapingFont(TVD_Output *output) {
+  if (!output || !currentfont(output) || !output->glyphdata || !output->glyphdata->fontdata) return nullptr;
+  auto face = static_cast<FT_Face>(getftface(output->display, output->glyphdata->entry));
+  if (!face) return nullptr;
+  auto *context = static_cast<FontContext *>(TV_MAlloc(output->app, sizeof(FontContext)));
+  if (!context) return nullptr;
+  *context = {output, face, output->glyphdata->fontdata, output->app, debugOn(output->app), nullptr};
+  hb_face_t *hbface = nullptr;
+  hb_font_t *font = shapingFont(*context, hbface, TV_MFree);
+  hb_face_destroy(hbface);  // the font holds the face
+  if (!font) TV_MFree(context);
+  return font;
+}
+
 // =================================================================== shapes
 
 TVD_TextShape *TVD_CreateTextShape(TVD_Display *display) {
@@ -492,24 +533,10 @@ int32_t TVD_BuildTextShape(TVD_Output *output, TVD_TextShape *shape) {
     }
     return 1;
   }
-  // A face last drawn zoomed or turned keeps its transform: shaping
-  // measures it untransformed.
-  FT_Set_Transform(face, nullptr, nullptr);
-  if (FT_Set_Char_Size(face, kShapingSize, kShapingSize, kShapingResolution, kShapingResolution) != 0) return 0;
-  if (s->debug)
-    TV_dprintf(output->app, "calling hb_ft_face_create_cached ftface:%X FT_IS_SFNT:%d flags:%d %d\n",
-               static_cast<unsigned>(reinterpret_cast<uintptr_t>(face)), FT_IS_SFNT(face) ? 1 : 0,
-               static_cast<int>(face->face_flags), static_cast<int>(face->style_flags));
-  hb_face_t *hbface = hb_ft_face_create_cached(face);
-  hb_font_t *font = hb_font_create(hbface);
-  FontContext context{output, face, current.fontdata, output->app, s->debug, faceCache(output->app, hbface, face)};
-  hb_font_set_funcs(font, fontFuncs(), &context, nullptr);
-  // The size's scale is 16.16: one em comes to 10,000.
-  const FT_Size_Metrics &size = face->size->metrics;
-  hb_font_set_scale(font, static_cast<int>(int64_t{face->units_per_EM} * size.x_scale >> 16),
-                    static_cast<int>(int64_t{face->units_per_EM} * size.y_scale >> 16));
-  hb_font_set_ppem(font, size.x_ppem, size.y_ppem);
-
+  hb_face_t *hbface = nullptr;
+  FontContext context{output, face, current.fontdata, output->app, s->debug, nullptr};
+  hb_font_t *font = shapingFont(context, hbface, nullptr);
+  if (!font) return 0;
   if (shape->direction != kUnknownDirection)
     hb_buffer_set_direction(buffer,
                             shape->direction == TVD_TEXTSHAPE_RIGHTTOLEFT ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);

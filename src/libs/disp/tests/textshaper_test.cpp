@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "TalvenorDisp_testing.h"
 #include "glyph_fixture.h"
 
 namespace {
@@ -355,6 +356,35 @@ TEST_F(TextShapeTest, CodesNoFaceOrUnicodeKnowsShapeIntoGlyphsWithoutACrash) {
   EXPECT_EQ(shape->script, tag("Hani"));
 }
 
+TEST_F(TextShapeTest, FacesAreReachedThroughTheirOverlayAndTheirCodeTable) {
+  REQUIRE_FOLDER(kType1);
+  catalogue("symbol", {kType1 / "StandardSymbolsPS.t1", kType1 / "StandardSymbolsPS.afm"});
+  catalogue("sjis", {kFixtures / "FixtureShiftJIS.ttf"});
+  struct Case {
+    const char *what;
+    fs::path file;
+    std::vector<uint32_t> codes, glyphs;
+  };
+  const Case cases[] = {
+      {"one-byte codes of a symbol face", scratch / "symbol" / "StandardSymbolsPS.t1", {'a', 'b'}, {0x3B1, 0x3B2}},
+      {"a Shift-JIS face's code points", scratch / "sjis" / "FixtureShiftJIS.ttf", {0xFF21, 'A'}, {0xFF21, 'A'}},
+  };
+  for (const Case &c : cases) {
+    TVD_FontEntry *entry = byFile(c.file);
+    ASSERT_NE(entry, nullptr) << c.what;
+    font(output, entry->name);
+    const Shape shape = shaped(c.codes);
+    EXPECT_EQ(codesOf(shape.get()), c.glyphs) << c.what;
+    auto face = static_cast<FT_Face>(getftface(display, entry));
+    ASSERT_NE(face, nullptr);
+    const fontdata *data = output->glyphdata->fontdata;
+    const uint32_t glyph = data->codetable ? getcharindex(data, c.glyphs[0]) : FT_Get_Char_Index(face, c.glyphs[0]);
+    FT_Set_Char_Size(face, 720, 720, 1000, 1000);
+    ASSERT_EQ(FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT), 0) << c.what;
+    EXPECT_EQ(shape->glyphs[0].xadvance, face->glyph->advance.x) << c.what;
+  }
+}
+
 TEST_F(TextShapeTest, ARunStopsTakingCharactersAt65535) {
   quiet();
   const Shape shape = collect({});
@@ -477,6 +507,57 @@ TEST_F(TextShapeTest, LookupsWriteTheirDebugLinesOnlyWhenDebugOutputGoesSomewher
   EXPECT_NE(lines.find("  outputchar "), std::string::npos);
   quiet();
   EXPECT_EQ(debugOutput([&] { shaped({0x28, 0x41}); }), "");
+}
+
+TEST_F(TextShapeTest, TheCallbacksAnswerAsHarfBuzzsOwnFreeTypeFunctionsAtTheShapingSize) {
+  currentfont(output);
+  hb_font_t *font = TVD_TestShapingFont(output);
+  ASSERT_NE(font, nullptr);
+  FT_Face face = peer();
+  for (uint32_t code : {uint32_t{'A'}, uint32_t{'g'}, uint32_t{0x5E9}, uint32_t{0x301}, uint32_t{0xFEFB}}) {
+    hb_codepoint_t glyph = 0, variant = 0, expected = 0;
+    ASSERT_TRUE(hb_font_get_nominal_glyph(font, code, &glyph));
+    EXPECT_EQ(glyph, FT_Get_Char_Index(face, code)) << std::hex << code;
+    ASSERT_TRUE(hb_font_get_nominal_glyph(peerFont, code, &expected));
+    EXPECT_TRUE(hb_font_get_variation_glyph(font, code, 0xFE00, &variant));
+    EXPECT_EQ(variant, glyph);
+    EXPECT_EQ(hb_font_get_glyph_h_advance(font, glyph), hb_font_get_glyph_h_advance(peerFont, expected));
+    EXPECT_EQ(hb_font_get_glyph_v_advance(font, glyph), 0);  // loaded for horizontal text
+    hb_glyph_extents_t ours{}, theirs{};
+    EXPECT_TRUE(hb_font_get_glyph_extents(font, glyph, &ours));
+    ASSERT_TRUE(hb_font_get_glyph_extents(peerFont, expected, &theirs));
+    EXPECT_EQ(std::vector<int32_t>({ours.x_bearing, ours.y_bearing, ours.width, ours.height}),
+              std::vector<int32_t>({theirs.x_bearing, theirs.y_bearing, theirs.width, theirs.height}))
+        << std::hex << code;
+    hb_position_t x = 1, y = 1;
+    EXPECT_TRUE(hb_font_get_glyph_h_origin(font, glyph, &x, &y));
+    EXPECT_EQ(x + y, 0);
+    EXPECT_FALSE(hb_font_get_glyph_contour_point(font, glyph, 0, &x, &y));
+  }
+  // A code the face lacks is found as glyph 0.
+  hb_codepoint_t missing = 9;
+  EXPECT_TRUE(hb_font_get_nominal_glyph(font, 0x4E00, &missing));
+  EXPECT_EQ(missing, 0u);
+  // Glyphs that do not load measure 0 and leave the extents as they were:
+  // as HarfBuzz clears them before it asks.
+  const hb_codepoint_t beyond = static_cast<hb_codepoint_t>(face->num_glyphs) + 5;
+  hb_glyph_extents_t kept{1, 2, 3, 4};
+  EXPECT_EQ(hb_font_get_glyph_h_advance(font, beyond), 0);
+  EXPECT_TRUE(hb_font_get_glyph_extents(font, beyond, &kept));
+  EXPECT_EQ(std::vector<int32_t>({kept.x_bearing, kept.y_bearing, kept.width, kept.height}),
+            std::vector<int32_t>({0, 0, 0, 0}));
+  // Kerning is the engine's of the face's 'kern' table at the shaping size.
+  const FT_UInt a = FT_Get_Char_Index(face, 'A'), v = FT_Get_Char_Index(face, 'V');
+  FT_Vector kern{0, 0};
+  FT_Get_Kerning(face, a, v, FT_KERNING_DEFAULT, &kern);
+  EXPECT_EQ(hb_font_get_glyph_h_kerning(font, a, v), kern.x);
+  const std::string lines = debugOutput([&] { hb_font_get_glyph_h_advance(font, a); });
+  EXPECT_EQ(lines, "get_glyph_h_advance " + std::to_string(a) + ": " +
+                       std::to_string(hb_font_get_glyph_h_advance(peerFont, a)) + "\n");
+  hb_font_destroy(font);
+  fontpath_remove_all(display);
+  closecurrentfont(output);
+  EXPECT_EQ(TVD_TestShapingFont(output), nullptr);
 }
 
 TEST(TextShapeCallbacks, WithoutFontDataTheyAnswerNothingFound) {
