@@ -6,6 +6,8 @@ Writes:
   src/libs/app/unicode_tables.inc   case pairs and accent look-alikes
   src/libs/app/charset_tables.inc   the tables of the built-in 8-bit sets
   resources/CSets/*.cset            character-set files for the CSets folder
+  src/libs/disp/textshaper_tables.cpp  the text shaper's property ranges, from
+                                    the files of Debian's unicode-data package
 
 Usage: gen-unicode-tables.py [--check]
   --check  compare with the files in the tree instead of writing them;
@@ -13,6 +15,7 @@ Usage: gen-unicode-tables.py [--check]
 """
 
 import codecs
+import functools
 import os
 import sys
 import unicodedata
@@ -22,6 +25,8 @@ import generated  # noqa: E402
 
 TOP = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 APP = os.path.join(TOP, "src", "libs", "app")
+DISP = os.path.join(TOP, "src", "libs", "disp")
+UCD = "/usr/share/unicode"  # Debian's unicode-data
 CSETS = os.path.join(TOP, "resources", "CSets")
 
 # ------------------------------------------------------------ case pairs
@@ -230,6 +235,135 @@ def cset_file(name, guiname, aliases, mibenum, libid, newline, codec):
     return "\n".join(lines) + "\n"
 
 
+# ------------------------------------------------------- shaper properties
+
+# HarfBuzz's order of the general categories (hb_unicode_general_category_t).
+GENERAL_CATEGORIES = ["Cc", "Cf", "Cn", "Co", "Cs", "Ll", "Lm", "Lo", "Lt", "Lu",
+                      "Mc", "Me", "Mn", "Nd", "Nl", "No", "Pc", "Pd", "Pe", "Pf",
+                      "Pi", "Po", "Ps", "Sc", "Sk", "Sm", "So", "Zl", "Zp", "Zs"]
+LAST_CODE = 0x10FFFF
+BEYOND = 0x110000   # every code above the last code point
+END = 0x1FFFFF      # the range every table ends with
+
+
+def ucd_lines(name):
+    """(first, last, fields) of each data line of a file of the Unicode
+    data, and of its "@missing" lines first, in the file's order."""
+    missing, data = [], []
+    with open(os.path.join(UCD, name), encoding="utf-8") as f:
+        for line in f:
+            target = data
+            if line.startswith("# @missing:"):
+                line = line[len("# @missing:"):]
+                target = missing
+            line = line.split("#", 1)[0].strip()
+            if not line:
+                continue
+            fields = [field.strip() for field in line.split(";")]
+            first, _, last = fields[0].partition("..")
+            target.append((int(first, 16), int(last or first, 16), fields[1:]))
+    return missing + data
+
+
+def ucd_version():
+    with open(os.path.join(UCD, "Scripts.txt"), encoding="utf-8") as f:
+        return f.readline().strip().lstrip("# ").split("-", 1)[1].rsplit(".", 1)[0]
+
+
+def value_aliases(prop):
+    """Every name of a property's values mapped to its short name (the
+    number, for the combining classes)."""
+    names = {}
+    with open(os.path.join(UCD, "PropertyValueAliases.txt"), encoding="utf-8") as f:
+        for line in f:
+            fields = [field.strip() for field in line.split("#", 1)[0].split(";")]
+            if len(fields) < 3 or fields[0] != prop:
+                continue
+            for alias in fields[1:]:
+                names[alias] = fields[1]
+    return names
+
+
+def property_values(name, prop, default):
+    """The value of every code point, U+0000 to U+10FFFF, by a file's lines,
+    its names made short."""
+    aliases = value_aliases(prop)
+    values = [default] * (LAST_CODE + 1)
+    for first, last, fields in ucd_lines(name):
+        value = aliases.get(fields[0], fields[0])
+        values[first:last + 1] = [value] * (last - first + 1)
+    return values
+
+
+def ranges_of(values, mapping, beyond):
+    """{first code point, value} of each run of equal values, then the codes
+    past the last code point and the end range, both of `beyond`."""
+    ranges = []
+    for code, value in enumerate(values):
+        value = mapping(value)
+        if not ranges or ranges[-1][1] != value:
+            ranges.append((code, value))
+    if ranges[-1][1] != beyond:
+        ranges.append((BEYOND, beyond))
+    ranges.append((END, beyond))
+    return ranges
+
+
+def script_tag(short):
+    return int.from_bytes(short.encode("ascii"), "big")
+
+
+@functools.lru_cache(maxsize=None)
+def shaper_properties():
+    """(table, comment, value format, rows) of each of the six tables."""
+    categories = property_values("extracted/DerivedGeneralCategory.txt", "gc", "Cn")
+    classes = property_values("extracted/DerivedCombiningClass.txt", "ccc", "0")
+    scripts = property_values("Scripts.txt", "sc", "Zzzz")
+    widths = property_values("extracted/DerivedEastAsianWidth.txt", "ea", "N")
+    bidi = property_values("extracted/DerivedBidiClass.txt", "bc", "L")
+    mirrors = [(first, int(fields[0], 16)) for first, _, fields in ucd_lines("BidiMirroring.txt")
+               if fields[0] != "<none>"]
+    unassigned = GENERAL_CATEGORIES.index("Cn")
+    return [
+        ("general_category_data", "general category in HarfBuzz's order", "%d",
+         ranges_of(categories, GENERAL_CATEGORIES.index, unassigned)),
+        ("combining_class_data", "canonical combining class", "%d", ranges_of(classes, int, 0)),
+        ("unicode_script_data", "ISO 15924 script tag, big-endian", "0x%08X",
+         ranges_of(scripts, script_tag, script_tag("Zzzz"))),
+        ("eastasian_width_data", "East Asian width: 2 wide or full width, 1 any other", "%d",
+         ranges_of(widths, lambda w: 2 if w in ("W", "F") else 1, 1)),
+        ("bidi_class_data", "bidirectional class: 1 strong left to right, 2 strong right to left"
+         " (R and AL), 0 any other", "%d",
+         ranges_of(bidi, lambda b: {"L": 1, "R": 2, "AL": 2}.get(b, 0), 0)),
+        ("bidi_mirroring_data", "{code point, mirrored code point}, exact matches", "0x%04X",
+         sorted(mirrors)),
+    ]
+
+
+def constant(name):
+    return "k" + "".join(word.capitalize() for word in name.split("_"))
+
+
+def shaper_tables():
+    out = ["// Generated by scripts/gen-unicode-tables.py from the Unicode %s data of\n"
+           "// Debian's unicode-data (%s); run it again rather than editing.\n" % (ucd_version(), UCD),
+           "// Each property table holds ranges by their first code point, ascending,\n"
+           "// and ends with a range at 0x%X.\n" % END,
+           '#include "textshaper_internal.h"\n\n',
+           "namespace talvenor::disp::shaper {\n\nnamespace {\n\n// clang-format off\n"]
+    tables = shaper_properties()
+    for name, comment, form, rows in tables:
+        out.append("// %s\nconstexpr UnicodeRange %s[%d] = {\n" % (comment, constant(name), len(rows)))
+        for i in range(0, len(rows), 6):
+            out.append("    " + " ".join(("{0x%04X, " + form + "},") % row for row in rows[i:i + 6]) + "\n")
+        out.append("};\n\n")
+    out.append("// clang-format on\n\n}  // namespace\n\n")
+    for name, _, _, _ in tables:
+        out.append("const std::span<const UnicodeRange> %s{%s};\n" % (name, constant(name)))
+    out.append("\n}  // namespace talvenor::disp::shaper\n")
+    return "".join(out)
+
+
 # ------------------------------------------------------------------ output
 
 HEADER = ("// Generated by scripts/gen-unicode-tables.py from the Unicode %s data\n"
@@ -273,6 +407,7 @@ def outputs():
              os.path.join(APP, "charset_tables.inc"): charset_tables()}
     for entry in FILE_SETS:
         files[os.path.join(CSETS, entry[0] + ".cset")] = cset_file(*entry)
+    files[os.path.join(DISP, "textshaper_tables.cpp")] = shaper_tables()
     return files
 
 
@@ -282,6 +417,8 @@ def main(argv):
     status = generated.write_or_check(files, check, TOP)
     if not check:
         print("case pairs %d, accent pairs %d" % (len(case_pairs()), len(accent_pairs())))
+        for name, _, _, rows in shaper_properties():
+            print("%s %d" % (name, len(rows)))
     return status
 
 

@@ -803,6 +803,47 @@ TVDISPAPI void drawchar(TVDISPPARAM struct TVD_Output *output, struct TVD_Paint 
 TVDISPAPI int32_t buildtextattr(TVDISPPARAM apphandle app, struct CommandStringBuilder *builder, struct glyphdata *data);
 TVDISPAPI int32_t buildtextchars(TVDISPPARAM struct CommandStringBuilder *builder, struct glyphdata *data, const struct TVD_TextLine *line);
 
+/* text shaper
+ * inittextshaper and cleanuptextshaper start and end the shaper with the
+ * font catalogue. TVD_CreateTextShape answers an empty shape that collects
+ * until TVD_BuildTextShape (NULL when out of memory); creating one empties
+ * the display's shaping buffer, so one shape collects at a time. A shape
+ * takes at most TVD_TEXTSHAPE_LIMIT characters and keeps as many glyphs.
+ * TVD_AddTextShapeCStr adds the nonzero numbers of a command string and
+ * passes over its commands. Building and drawing use the output's current
+ * font and answer 0, the shape unchanged, without one. TVD_FreeTextShape
+ * takes NULL. The property functions answer from the library's Unicode
+ * tables with HarfBuzz's values; hb_icu2_get_unicode_funcs answers a new
+ * set of them (its caller destroys it) over HarfBuzz's default functions.
+ * The font callbacks answer for the shaping in progress at 1/10000 em: their
+ * font data is the shaper's record of the output and its face. */
+TVDISPAPI int32_t inittextshaper(TVDISPPARAM struct TVD_Display *display);
+TVDISPAPI void cleanuptextshaper(TVDISPPARAM struct TVD_Display *display);
+TVDISPAPI struct TVD_TextShape *TVD_CreateTextShape(TVDISPPARAM struct TVD_Display *display);
+TVDISPAPI int32_t TVD_AddTextShapeChar(TVDISPPARAM struct TVD_TextShape *shape, uint32_t code);
+TVDISPAPI int32_t TVD_AddTextShapeCStr(TVDISPPARAM struct TVD_TextShape *shape, const uint8_t *string, int32_t length);
+TVDISPAPI int32_t TVD_BuildTextShape(TVDISPPARAM struct TVD_Output *output, struct TVD_TextShape *shape);
+TVDISPAPI int32_t TVD_DrawTextShape(TVDISPPARAM struct TVD_Output *output, struct TVD_TextShape *shape, COORD x, COORD y);
+TVDISPAPI uintptr_t TVD_GetTextShapeAttrTag(TVDISPPARAM struct TVD_TextShape *shape, uint32_t tag);
+TVDISPAPI int32_t TVD_GetTextShapeCSTRH(TVDISPPARAM apphandle ignored, struct TVD_TextShape *shape, struct CommandStringBuilder *builder);
+TVDISPAPI void TVD_FreeTextShape(TVDISPPARAM struct TVD_TextShape *shape);
+TVDISPAPI struct hb_unicode_funcs_t *hb_icu2_get_unicode_funcs(TVDISPPARAM void *userdata, void (*destroy)(void *userdata));
+TVDISPAPI uint32_t hb_icu2_get_general_category(TVDISPPARAM struct hb_unicode_funcs_t *funcs, uint32_t code, void *userdata);
+TVDISPAPI uint32_t hb_icu2_get_combining_class(TVDISPPARAM struct hb_unicode_funcs_t *funcs, uint32_t code, void *userdata);
+TVDISPAPI uint32_t hb_icu2_get_script(TVDISPPARAM struct hb_unicode_funcs_t *funcs, uint32_t code, void *userdata);
+TVDISPAPI uint32_t hb_icu2_get_eastasian_width(TVDISPPARAM struct hb_unicode_funcs_t *funcs, uint32_t code, void *userdata);
+TVDISPAPI uint32_t hb_icu2_get_mirroring(TVDISPPARAM struct hb_unicode_funcs_t *funcs, uint32_t code, void *userdata);
+TVDISPAPI uint32_t get_bidi(TVDISPPARAM struct TVD_Display *display, uint32_t code);
+TVDISPAPI int tvd_fc_hb_font_get_glyph(TVDISPPARAM struct hb_font_t *font, void *fontdata, uint32_t code, uint32_t variation, uint32_t *glyph, void *userdata);
+TVDISPAPI int32_t tvd_fc_hb_font_get_glyph_h_advance(TVDISPPARAM struct hb_font_t *font, void *fontdata, uint32_t glyph, void *userdata);
+TVDISPAPI int32_t tvd_fc_hb_font_get_glyph_v_advance(TVDISPPARAM struct hb_font_t *font, void *fontdata, uint32_t glyph, void *userdata);
+TVDISPAPI int tvd_fc_hb_font_get_glyph_h_origin(TVDISPPARAM struct hb_font_t *font, void *fontdata, uint32_t glyph, int32_t *x, int32_t *y, void *userdata);
+TVDISPAPI int tvd_fc_hb_font_get_glyph_v_origin(TVDISPPARAM struct hb_font_t *font, void *fontdata, uint32_t glyph, int32_t *x, int32_t *y, void *userdata);
+TVDISPAPI int32_t tvd_fc_hb_font_get_glyph_h_kerning(TVDISPPARAM struct hb_font_t *font, void *fontdata, uint32_t left, uint32_t right, void *userdata);
+TVDISPAPI int32_t tvd_fc_hb_font_get_glyph_v_kerning(TVDISPPARAM struct hb_font_t *font, void *fontdata, uint32_t top, uint32_t bottom, void *userdata);
+TVDISPAPI int tvd_fc_hb_font_get_glyph_extents(TVDISPPARAM struct hb_font_t *font, void *fontdata, uint32_t glyph, struct hb_glyph_extents_t *extents, void *userdata);
+TVDISPAPI int tvd_fc_hb_font_get_glyph_contour_point(TVDISPPARAM struct hb_font_t *font, void *fontdata, uint32_t glyph, unsigned int point, int32_t *x, int32_t *y, void *userdata);
+
 /* user kerning, ligature and tracking tables
  * The create calls answer a handle with an empty list, NULL when memory
  * runs out (nothing is left made then); the destroy calls take NULL. The

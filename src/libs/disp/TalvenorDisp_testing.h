@@ -41,6 +41,12 @@ typedef int32_t (*TVD_TestPrintDialogFunc)(struct TVD_PageFormat *format, struct
                                            void *data);
 TVTESTAPI void TVD_TestSetPrintDialogAnswer(TVD_TestPrintDialogFunc answer, void *data);
 
+/* The font a shaping uses for the output's current font: HarfBuzz's font
+ * with the shaper's callbacks and their font data, its face sized and its
+ * transform reset as a build does, so that tests can ask each callback.
+ * NULL without a current font; hb_font_destroy frees it. */
+TVTESTAPI struct hb_font_t *TVD_TestShapingFont(struct TVD_Output *output);
+
 #ifdef __cplusplus
 }
 #endif

@@ -21,10 +21,6 @@ extern "C" {
 bool chooseFontFolder(apphandle app, WindowHandle *parent, const char *title, const char *text, const char *start,
                       char *folder, int32_t size);
 
-// textshaper.cpp: the text shaper's start and end, with the catalogue's.
-int32_t inittextshaper(TVD_Display *display);
-void cleanuptextshaper(TVD_Display *display);
-
 }  // extern "C"
 
 namespace talvenor::disp {

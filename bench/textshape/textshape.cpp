@@ -1,0 +1,233 @@
+// Shaping 1,000 runs of Latin, Hebrew and Arabic words in DejaVu Sans
+// through the text shaper, beside HarfBuzz shaping the same runs, in one
+// run.
+//
+//   Shape_talvenor   each run made into a shape, its characters added and
+//                    the shape built (TVD_BuildTextShape) with the current
+//                    font of a measuring output, then freed
+//   Shape_harfbuzz   each run added to one buffer and shaped (hb_shape) with
+//                    HarfBuzz's own FreeType font functions on the same face
+//                    at the same size (720/64 point at 1,000 dpi, glyphs
+//                    loaded with the default flags), font made once
+//   Shape_ratio      both in turn, round after round: the ratio of their
+//                    fastest rounds
+//
+// Nothing is written outside a temporary folder, removed at the end.
+#include <benchmark/benchmark.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <hb-ft.h>
+#include <hb.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <random>
+#include <vector>
+
+#include "TalvenorApp_testing.h"
+#include "TalvenorDisp.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kFace = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr size_t kRuns = 1000;
+
+// Words of the three scripts, drawn from a fixed seed so that every run
+// shapes the same runs: Latin with its kerning and ligatures, Hebrew with
+// and without points, Arabic with its joining forms and lam-alef.
+std::vector<std::vector<uint32_t>> words() {
+  static const std::vector<std::vector<uint32_t>> kWords = {
+      {'T', 'o', 'w', 'a', 'r', 'd'},
+      {'A', 'V', 'A', 'T', 'A', 'R'},
+      {'o', 'f', 'f', 'i', 'c', 'e'},
+      {'W', 'a', 'v', 'e', 's'},
+      {'l', 'a', 'y', 'o', 'u', 't'},
+      {'k', 'e', 'r', 'n', 'i', 'n', 'g'},
+      {0x5E9, 0x5DC, 0x5D5, 0x5DD},
+      {0x5E2, 0x5D1, 0x5E8, 0x5D9, 0x5EA},
+      {0x5E1, 0x5E4, 0x5E8},
+      {0x5E9, 0x5C1, 0x5B8, 0x5DC, 0x5D5, 0x5B9, 0x5DD},
+      {0x5DE, 0x5B4, 0x5DC, 0x5B8, 0x5BC, 0x5D4},
+      {0x644, 0x627},
+      {0x645, 0x631, 0x62D, 0x628, 0x627},
+      {0x643, 0x62A, 0x627, 0x628},
+      {0x627, 0x644, 0x639, 0x631, 0x628, 0x64A, 0x629},
+      {0x633, 0x644, 0x627, 0x645},
+      {0x62D, 0x631, 0x648, 0x641},
+  };
+  std::mt19937 random(20261214);
+  std::uniform_int_distribution<size_t> pick(0, kWords.size() - 1);
+  std::vector<std::vector<uint32_t>> runs;
+  for (size_t i = 0; i < kRuns; ++i) runs.push_back(kWords[pick(random)]);
+  return runs;
+}
+
+const std::vector<std::vector<uint32_t>> &runs() {
+  static const std::vector<std::vector<uint32_t>> shared = words();
+  return shared;
+}
+
+// A temporary home and configuration, a display without the system's font
+// folders, the face in a font folder of its own, a measuring output whose
+// font it is, and no debug output (as a program started without DEBUG).
+class Setting {
+ public:
+  Setting() {
+    char pattern[] = "/tmp/talvenor-bench-textshape-XXXXXX";
+    root_ = mkdtemp(pattern);
+    fs::create_directories(root_ / "config");
+    fs::create_directories(root_ / "fonts");
+    if (fs::exists(kFace)) fs::copy_file(kFace, root_ / "fonts" / kFace.filename());
+    setenv("HOME", root_.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
+    setenv("TALVENOR_RESOURCES", TALVENOR_RUN_DIR, 1);
+    app_ = createapprecord();
+    TV_SetAppAttr(app_, APPATTR_Name, "TextShapeBench", TAG_END);
+    InitCharacterSets(app_);
+    const char *words[] = {"DEBUG", "NOSYSTEMFONTPATHS"};
+    TV_SetAppArgCV(app_, 2, words);
+    display_ = TVD_DisplayInitA(app_, nullptr);
+    TV_DeleteAppArg(app_, "DEBUG");
+    app_->debugready = 1;
+    if (!display_) return;
+    TVD_FontPath *path = fontpath_add(display_, (root_ / "fonts").c_str(), TVD_FONTPATH_USER);
+    fontpath_update(display_, path, TVD_RESCAN_ALL);
+    fontentry_update(display_);
+    output_ = TVD_OpenOutput(display_, TVD_OUTPUT_SPECIAL, OUTATTR_XResolution, 72, TAG_END);
+    if (!output_) return;
+    TV_strcpy(output_->gstate.fontname, "DejaVu Sans");
+    output_->gstate.typesize = 12 * 25400;
+    ready_ = currentfont(output_) && findfontentry(display_, "DejaVu Sans", nullptr);
+  }
+  ~Setting() {
+    TVD_DisplayExit(display_);
+    freeapprecord(app_);
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+
+  bool ready() const { return ready_; }
+  TVD_Display *display() const { return display_; }
+  TVD_Output *output() const { return output_; }
+
+ private:
+  fs::path root_;
+  apphandle app_ = nullptr;
+  TVD_Display *display_ = nullptr;
+  TVD_Output *output_ = nullptr;
+  bool ready_ = false;
+};
+
+Setting &setting() {
+  static Setting shared;
+  return shared;
+}
+
+// ------------------------------------------------------------ this system
+
+int64_t talvenorRound() {
+  int64_t advance = 0;
+  for (const std::vector<uint32_t> &run : runs()) {
+    TVD_TextShape *shape = TVD_CreateTextShape(setting().display());
+    for (uint32_t code : run) TVD_AddTextShapeChar(shape, code);
+    TVD_BuildTextShape(setting().output(), shape);
+    advance += shape->totaladvance;
+    TVD_FreeTextShape(shape);
+  }
+  return advance;
+}
+
+// ------------------------------------------------------------ HarfBuzz
+
+class Shaper {
+ public:
+  Shaper() {
+    FT_Init_FreeType(&library_);
+    if (FT_New_Face(library_, kFace.c_str(), 0, &face_) != 0) face_ = nullptr;
+    if (!face_) return;
+    FT_Set_Char_Size(face_, 720, 720, 1000, 1000);
+    font_ = hb_ft_font_create_referenced(face_);
+    hb_ft_font_set_load_flags(font_, FT_LOAD_DEFAULT);
+    buffer_ = hb_buffer_create();
+  }
+  ~Shaper() {
+    hb_buffer_destroy(buffer_);
+    hb_font_destroy(font_);
+    if (face_) FT_Done_Face(face_);
+    FT_Done_FreeType(library_);
+  }
+
+  bool ready() const { return font_ != nullptr; }
+
+  int64_t round() {
+    int64_t advance = 0;
+    for (const std::vector<uint32_t> &run : runs()) {
+      hb_buffer_clear_contents(buffer_);
+      hb_buffer_add_utf32(buffer_, run.data(), static_cast<int>(run.size()), 0, -1);
+      hb_buffer_guess_segment_properties(buffer_);
+      hb_shape(font_, buffer_, nullptr, 0);
+      unsigned count = 0;
+      const hb_glyph_position_t *positions = hb_buffer_get_glyph_positions(buffer_, &count);
+      for (unsigned i = 0; i < count; ++i) advance += positions[i].x_advance;
+    }
+    return advance;
+  }
+
+ private:
+  FT_Library library_ = nullptr;
+  FT_Face face_ = nullptr;
+  hb_font_t *font_ = nullptr;
+  hb_buffer_t *buffer_ = nullptr;
+};
+
+Shaper &shaper() {
+  static Shaper shared;
+  return shared;
+}
+
+// ------------------------------------------------------------ benchmarks
+
+bool ready(benchmark::State &state) {
+  if (setting().ready() && shaper().ready()) return true;
+  state.SkipWithError("no display, or DejaVu Sans is missing: install scripts/packages.txt");
+  return false;
+}
+
+void Shape_talvenor(benchmark::State &state) {
+  if (!ready(state)) return;
+  for (auto _ : state) benchmark::DoNotOptimize(talvenorRound());
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * runs().size()));
+}
+
+void Shape_harfbuzz(benchmark::State &state) {
+  if (!ready(state)) return;
+  for (auto _ : state) benchmark::DoNotOptimize(shaper().round());
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * runs().size()));
+}
+
+void Shape_ratio(benchmark::State &state) {
+  using Clock = std::chrono::steady_clock;
+  if (!ready(state)) return;
+  double fastest[2] = {1e30, 1e30};
+  for (auto _ : state) {
+    for (int side = 0; side < 2; ++side) {
+      const Clock::time_point start = Clock::now();
+      benchmark::DoNotOptimize(side == 0 ? talvenorRound() : shaper().round());
+      fastest[side] = std::min(fastest[side], std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    }
+  }
+  state.counters["talvenor_us"] = fastest[0];
+  state.counters["harfbuzz_us"] = fastest[1];
+  state.counters["ratio"] = fastest[0] / fastest[1];
+}
+
+BENCHMARK(Shape_talvenor)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Shape_harfbuzz)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Shape_ratio)->Unit(benchmark::kMicrosecond)->Iterations(100);
+
+}  // namespace
