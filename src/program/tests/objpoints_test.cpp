@@ -421,6 +421,21 @@ TEST_F(PointCommands, ACancelledLockQuestionStopsAChangeButNotASelection) {
   ASSERT_EQ(run("EndLockCapture"), 1);
 }
 
+TEST_F(PointCommands, UndoOfDeletePointGivesBackTheSelectionTheKindChanged) {
+  // A kind that deletes the last point takes the object out of the
+  // selection; undo puts the selection back as it was.
+  onEvent = [this](uint32_t event, const TagItem *) {
+    if (event == OBJEVENT_DELETEPOINT) VLM_RemoveObjectFromSelection(object);
+  };
+  ASSERT_EQ(runOnPoint("DeletePoint"), 1);
+  onEvent = nullptr;
+  EXPECT_EQ(VLM_FindObjectInOBList(document->selection, object), nullptr);
+  ASSERT_EQ(run("Undo"), 1);
+  EXPECT_EQ(selectedParts(object), (Parts{{OBPART_POINT, 2}}));
+  ASSERT_EQ(run("Redo"), 1);
+  EXPECT_EQ(lastStep(), "Delete Point");
+}
+
 // --------------------------------------------------------------- failure
 
 // What a kind records of its change: undoing it counts.
