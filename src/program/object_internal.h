@@ -249,6 +249,22 @@ int32_t nudge_object(int32_t count, char **words);
 int32_t scale_object(int32_t count, char **words);
 int32_t edit_object(int32_t count, char **words);
 
+/* Point and cell commands: SelectPoint, CreatePoint, EditPoint,
+ * DeletePoint, MovePoint, NudgePoint, SplitPoint, SelectCell. They hand
+ * the selected parts of each target's list entry to its kind. */
+#define OBJTAG_Anchor 0x800001A1u        /* EditPoint: the anchor {x, y} (COORD *) */
+#define OBJTAG_ControlBefore 0x800001A2u /* EditPoint: the control point before (COORD *), 0 to remove it */
+#define OBJTAG_ControlAfter 0x800001A3u  /* EditPoint: the control point after, the same */
+#define OBJTAG_SmoothJoin 0x800001A4u    /* EditPoint: 1 smooth join, 0 corner join */
+int32_t select_point(int32_t count, char **words);
+int32_t create_point(int32_t count, char **words);
+int32_t edit_point(int32_t count, char **words);
+int32_t delete_point(int32_t count, char **words);
+int32_t move_point(int32_t count, char **words);
+int32_t nudge_point(int32_t count, char **words);
+int32_t split_point(int32_t count, char **words);
+int32_t select_cell(int32_t count, char **words);
+
 /* Boxes: the record and the commands. */
 #define BOX_CORNERS 4
 struct Box {
@@ -829,6 +845,13 @@ void copyHeader(struct Object *copy, const struct Object *source);
 
 // The size a kind asks for a new object of its own (0: it makes none so).
 uint32_t kindObjectSize(int16_t kind);
+
+// The offsets of moves and nudges, shared by objects and their points:
+// OFFSET dx dy or the preference's move offset; the direction words
+// (LEFT | RIGHT, UP | DOWN) by a nudge pair, `along` the direction and
+// `across` it.
+void moveOffset(int32_t count, char **words, COORD offset[2]);
+void nudgeOffset(int32_t count, char **words, COORD along, COORD across, COORD offset[2]);
 
 // Command targets
 //

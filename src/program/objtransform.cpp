@@ -432,17 +432,41 @@ int32_t get_rotation(int32_t count, char **words) {
   return set ? 1 : 0;
 }
 
+// OFFSET dx dy, or the preference's move offset.
+void talvenor::vlm::moveOffset(int32_t count, char **words, COORD offset[2]) {
+  offset[0] = gd->movex;
+  offset[1] = gd->movey;
+  if (hasKeyword(count, words, "OFFSET", 2)) {
+    offset[0] = VLM_AtoHC(valueOf(count, words, "OFFSET", 1), nullptr, nullptr);
+    offset[1] = VLM_AtoVC(valueOf(count, words, "OFFSET", 2), nullptr, nullptr);
+  }
+}
+
+// LEFT or RIGHT go along the x axis and across it down or up; UP or DOWN
+// go along the y axis and across it left or right. The first word of each
+// pair wins.
+void talvenor::vlm::nudgeOffset(int32_t count, char **words, COORD along, COORD across, COORD offset[2]) {
+  int64_t dx = 0, dy = 0;
+  if (hasKeyword(count, words, "LEFT"))
+    dx -= along, dy -= across;
+  else if (hasKeyword(count, words, "RIGHT"))
+    dx += along, dy += across;
+  if (hasKeyword(count, words, "UP"))
+    dx -= across, dy -= along;
+  else if (hasKeyword(count, words, "DOWN"))
+    dx += across, dy += along;
+  offset[0] = static_cast<COORD>(dx);
+  offset[1] = static_cast<COORD>(dy);
+}
+
 // Move [OFFSET dx dy] [SNAP | NOSNAP] [FRAMEONLY | CONTENTONLY]: by the
 // offset, or the preference's, then onto the grid and guides on request.
 int32_t move_object(int32_t count, char **words) {
   Document *document = nullptr;
   List *targets = changeableTargets(&document, count, words);
   if (!targets) return 0;
-  COORD offset[2] = {gd->movex, gd->movey};
-  if (hasKeyword(count, words, "OFFSET", 2)) {
-    offset[0] = VLM_AtoHC(valueOf(count, words, "OFFSET", 1), nullptr, nullptr);
-    offset[1] = VLM_AtoVC(valueOf(count, words, "OFFSET", 2), nullptr, nullptr);
-  }
+  COORD offset[2];
+  moveOffset(count, words, offset);
   bool snap = gd->movesnap != 0;
   if (hasKeyword(count, words, "SNAP"))
     snap = true;
@@ -465,19 +489,11 @@ int32_t nudge_object(int32_t count, char **words) {
     along = TV_MuluDivuCOORD(along, 1000, scale);
     across = TV_MuluDivuCOORD(across, 1000, scale);
   }
-  int64_t dx = 0, dy = 0;
-  if (hasKeyword(count, words, "LEFT"))
-    dx -= along, dy -= across;
-  else if (hasKeyword(count, words, "RIGHT"))
-    dx += along, dy += across;
-  if (hasKeyword(count, words, "UP"))
-    dx -= across, dy -= along;
-  else if (hasKeyword(count, words, "DOWN"))
-    dx += across, dy += along;
+  COORD offset[2];
+  nudgeOffset(count, words, along, across, offset);
   Document *document = nullptr;
   List *targets = changeableTargets(&document, count, words);
   if (!targets) return 0;
-  const COORD offset[2] = {static_cast<COORD>(dx), static_cast<COORD>(dy)};
   return moveTargets(document, targets, STR_UNDO_NUDGE, offset, moveModeOf(count, words), false);
 }
 

@@ -8,10 +8,30 @@ namespace {
 
 ObjectLog *current = nullptr;
 
+// Steps the selected points and cells of the entry by the event's mode.
+void stepParts(const TagItem *tags) {
+  auto *entry = reinterpret_cast<ObjectLogListEntry *>(TVModule_Tag(tags, OBJECTLOG_TAG_ENTRY, 0));
+  const uintptr_t mode = TVModule_Tag(tags, OBJECTLOG_TAG_MODE, 0);
+  if (!entry) return;
+  const int32_t point = mode == 2 ? 1 : mode == 1 ? -1 : 0;
+  const int32_t across = mode == 2 || mode == 6 ? 1 : mode == 1 || mode == 5 ? -1 : 0;
+  const int32_t down = mode == 4 ? 1 : mode == 3 ? -1 : 0;
+  for (void *node = TV_FirstNode(entry->parts); node; node = TV_NextNode(node)) {
+    auto *part = static_cast<ObjectLogPart *>(node);
+    if (part->kind == OBJECTLOG_PART_POINT) part->value += point;
+    if (part->kind == OBJECTLOG_PART_CELL) {
+      part->cell[0] = static_cast<uint16_t>(part->cell[0] + across);
+      part->cell[1] = static_cast<uint16_t>(part->cell[1] + down);
+    }
+  }
+}
+
 // The object of an event call is its code.
 uintptr_t objectEvent(apphandle, const TagItem *tags) {
   const auto event = static_cast<uint32_t>(TVModule_Tag(tags, MODTAG_Object, 0));
   if (!current) return 0;
+  if (event == 33) stepParts(tags);
+  if (current->hook) current->hook(event, tags, current->hookdata);
   if (current->count < OBJECTLOG_ENTRIES) {
     ObjectLogEntry &entry = current->entries[current->count++];
     entry.event = event;
