@@ -11,6 +11,10 @@
 //   Marquee     every one of them in a marquee around the page: the peer
 //               of both walks the page's list reading each object's stored
 //               display box (goal: at most 10 times).
+//   SelectRange SelectObject RANGE selecting the lower 50,000 of them in
+//               place of a selection of the upper 50,000; the peer is the
+//               marquee walk alone over the same range (goal: at most 3
+//               times).
 //
 // The program starts without a display, with its settings and command port
 // in a temporary folder removed at the end.
@@ -265,9 +269,63 @@ void Marquee(benchmark::State &state) {
   report(state, "getselection", ours, "plain_walk", peer);
 }
 
+// The lower half of the rows (500 to 999) in inches, as a script writes a
+// range: its top lies in the gap between rows 499 and 500.
+constexpr const char *kLowerHalf[] = {"-0.01", "2.7339", "0.6", "5.5"};
+
+int32_t selectRange() {
+  std::string line = "SelectObject RANGE";
+  for (const char *word : kLowerHalf) line += std::string(" ") + word;
+  char **words = nullptr;
+  const int32_t count = TV_CreateArg(vlmApp, line.c_str(), &words);
+  const int32_t answer = select_object(count, words);
+  TV_DestroyArg(vlmApp, count, words);
+  return answer;
+}
+
+void SelectRange(benchmark::State &state) {
+  if (!program().started()) return state.SkipWithError("the program did not start");
+  Scene scene(100000);
+  if (!scene.ok()) return state.SkipWithError("no document");
+  Page *page = scene.page();
+  Document *document = scene.document();
+  const std::vector<Object *> objects = scene.objects();
+  const CBBox range{VLM_AtoHC(kLowerHalf[0], nullptr, nullptr), VLM_AtoVC(kLowerHalf[1], nullptr, nullptr),
+                    VLM_AtoHC(kLowerHalf[2], nullptr, nullptr), VLM_AtoVC(kLowerHalf[3], nullptr, nullptr)};
+  List *list = VLM_CreateOBList();
+  Times ours, peer;
+  for (auto _ : state) {
+    state.PauseTiming();
+    VLM_ClearSelection(document);
+    VLM_BeginObjectSelection(document);
+    for (size_t i = 0; i < objects.size() / 2; ++i) VLM_AddObjectToSelection(objects[i]);
+    VLM_EndObjectSelection(document);
+    VLM_ClearOBList(list);
+    state.ResumeTiming();
+    const Clock::time_point start = Clock::now();
+    const int32_t answer = selectRange();
+    const Clock::time_point middle = Clock::now();
+    recursive_getselection(page, page, list, &range, 0, gd->measuringoutput);
+    const Clock::time_point end = Clock::now();
+    ours.add(seconds(start, middle));
+    peer.add(seconds(middle, end));
+    const bool lower = answer && VLM_OBListCount(document->selection) == 50000 &&
+                       VLM_FindObjectInOBList(document->selection, objects.back()) &&
+                       !VLM_FindObjectInOBList(document->selection, objects.front()) && VLM_OBListCount(list) == 50000;
+    if (!lower) {
+      VLM_FreeOBList(list);
+      return state.SkipWithError("the range did not select the lower half alone");
+    }
+  }
+  VLM_FreeOBList(list);
+  VLM_ClearSelection(document);
+  report(state, "selectobject", ours, "marquee_walk", peer);
+}
+
 }  // namespace
 
 BENCHMARK(Selection)->Unit(benchmark::kMillisecond);
 BENCHMARK(DeleteUndo)->Unit(benchmark::kMillisecond);
 BENCHMARK(Hit)->Unit(benchmark::kMillisecond);
 BENCHMARK(Marquee)->Unit(benchmark::kMillisecond);
+BENCHMARK(SelectRange)->Unit(benchmark::kMillisecond);

@@ -239,6 +239,19 @@ int32_t get_objects(int32_t count, char **words);
 int32_t get_object(int32_t count, char **words);
 int32_t get_selectedobjects(int32_t count, char **words);
 
+/* Text wrap and masks: SetTextWrap, GetTextWrap, MakeMask, ReleaseMask,
+ * ClearMask, GenerateMask, and the record of an object's wrap mode, shape
+ * and standoffs (no capture records nothing: 1; 0 when the record cannot
+ * be made) with its undo function. */
+int32_t set_textwrap(int32_t count, char **words);
+int32_t get_textwrap(int32_t count, char **words);
+int32_t make_mask(int32_t count, char **words);
+int32_t release_mask(int32_t count, char **words);
+int32_t clear_mask(int32_t count, char **words);
+int32_t generate_mask(int32_t count, char **words);
+int32_t captureundo_settextwrap(struct Object *object, struct UndoCapture *capture);
+int32_t undotextwrap(void *record, int32_t mode, struct UndoCapture *redo);
+
 /* The single-step transforms: Rotate, Skew, GetRotation, Move, Nudge,
  * ScaleObject, EditObject. */
 int32_t rotate_object(int32_t count, char **words);

@@ -378,7 +378,9 @@ int32_t get_objects(int32_t count, char **words) {
 int32_t get_object(int32_t count, char **words) {
   List *targets = VLM_CloneModifiableSelection(nullptr, count, words, LOCKMODE_NONE, 0, 1, 1);
   if (!targets) return 0;
-  Object *object = VLM_FirstObject(targets, nullptr);
+  // A list of ids is held to one object here: the selection's count alone
+  // is held by the target search.
+  Object *object = VLM_OBListCount(targets) == 1 ? VLM_FirstObject(targets, nullptr) : nullptr;
   VLM_FreeOBList(targets);
   if (!object) return SetError(vlmApp, ERR_NOSELECTION, 0, ERRSTR_NOSELECTION);
   if (GetCommand handler = getCommandOf(object->kind)) return handler(count, words);

@@ -42,6 +42,8 @@ TEST_F(Selecting, RulesAndCombinationsChangeTheSelection) {
     std::vector<std::string> before;  // the selection made first, by these ids
     std::string line;
     std::vector<std::string> after;
+    int32_t answer = 1;
+    uint32_t error = 0;
   };
   const std::string A = idOf(a), B = idOf(b), C = idOf(c);
   const Case cases[] = {
@@ -64,14 +66,46 @@ TEST_F(Selecting, RulesAndCombinationsChangeTheSelection) {
       {{A, B}, "SelectObject OBJECTID " + A + " REMOVE", {B}},
       {{C}, "SelectObject LASSO MOVETO 0.9 0.9 LINETO 2.6 0.9 LINETO 2.6 2.6 LINETO 0.9 2.6 CLOSEPATH ADD", {A, B, C}},
       {{B, C}, "SelectObject RANGE 0.9 0.9 2.1 2.1", {A, B}},
+      {{C}, "SelectObject", {C}, 0, 2},  // no rule
+      {{C}, "SelectObject ADD FRONTMOST", {C}, 0, 2},
+      {{C}, "SelectObject RANGE 1 1", {C}, 0, 2},  // without its four values
   };
   for (const Case &test : cases) {
     ASSERT_EQ(run("SelectObject NONE"), 1);
     for (const std::string &chosen : test.before) ASSERT_EQ(run("SelectObject OBJECTID " + chosen + " ADD"), 1);
-    EXPECT_EQ(run(test.line), 1) << test.line;
+    EXPECT_EQ(run(test.line), test.answer) << test.line;
+    if (!test.answer) {
+      EXPECT_EQ(error(), test.error) << test.line;
+    }
     std::vector<Object *> expected;
     for (const std::string &chosen : test.after) expected.push_back(talvenor::vlm::objectOfId(chosen.c_str()));
     EXPECT_EQ(selectedSet(), set(expected)) << test.line;
+  }
+}
+
+TEST_F(Selecting, AboveAndBelowStayInTheParentOfTheSelectedObject) {
+  ASSERT_EQ(run("CreateGroup OBJECTIDLIST 2 " + idOf(a) + " " + idOf(b)), 1);
+  Object *group = talvenor::vlm::objectOfId(std::to_string(resultInt()).c_str());
+  ASSERT_NE(group, nullptr);
+  ASSERT_EQ(a->node.parent, group);
+  ASSERT_EQ(objectsOf(page1->objects), (std::vector<Object *>{c, group}));
+  struct Case {
+    Object *before;
+    const char *line;
+    Object *after;
+  };
+  const Case cases[] = {
+      {b, "SelectObject ABOVE", a},  // the group's front-most: its back-most, not the page's
+      {a, "SelectObject BELOW", b},
+      {c, "SelectObject ABOVE", group},
+      {group, "SelectObject ABOVE", c},
+  };
+  for (const Case &test : cases) {
+    SCOPED_TRACE(test.line);
+    VLM_SelectObject(test.before);
+    ASSERT_EQ(selected(), std::vector<Object *>{test.before});
+    EXPECT_EQ(run(test.line), 1);
+    EXPECT_EQ(selected(), std::vector<Object *>{test.after});
   }
 }
 
@@ -149,6 +183,12 @@ TEST_F(Selecting, GetObjectAnswersAsTheKindsGetCommand) {
   ASSERT_EQ(run("SelectObject NONE"), 1);
   EXPECT_EQ(run("GetObject"), 0);
   EXPECT_EQ(error(), 1010u);
+  for (const std::string &several : {"OBJECTIDLIST 2 " + idOf(c) + " " + group, std::string()}) {
+    ASSERT_EQ(run("SelectObject ALL"), 1);
+    EXPECT_EQ(run("GetObject " + several + " POSITION p"), 0) << "several targets: " << several;
+    EXPECT_EQ(error(), 1010u);
+    EXPECT_EQ(variable("p"), nullptr);
+  }
 }
 
 TEST_F(Selecting, GetSelectedObjectsAnswersIdsAndBoxes) {
@@ -157,10 +197,13 @@ TEST_F(Selecting, GetSelectedObjectsAnswersIdsAndBoxes) {
   EXPECT_EQ(resultInt(), 0);
   EXPECT_TRUE(integers("ids").empty());
   for (const char *side : {"LEFT", "TOP", "RIGHT", "BOTTOM"}) ASSERT_NE(entry("box", side), nullptr) << side;
-  EXPECT_GT(entry("box", "LEFT")->decimal, 0.0f) << "the empty box: the largest left and top";
-  EXPECT_GT(entry("box", "TOP")->decimal, 0.0f);
-  EXPECT_LT(entry("box", "RIGHT")->decimal, 0.0f) << "the smallest right and bottom";
-  EXPECT_LT(entry("box", "BOTTOM")->decimal, 0.0f);
+  // The empty box: the largest left and top, the smallest right and
+  // bottom, 2,147,483,647 units of 1/1,828,800 inch either way.
+  constexpr float kEdge = 2147483647.0f / 1828800.0f;
+  EXPECT_NEAR(entry("box", "LEFT")->decimal, kEdge, 0.01f);
+  EXPECT_NEAR(entry("box", "TOP")->decimal, kEdge, 0.01f);
+  EXPECT_NEAR(entry("box", "RIGHT")->decimal, -kEdge, 0.01f);
+  EXPECT_NEAR(entry("box", "BOTTOM")->decimal, -kEdge, 0.01f);
 
   ASSERT_EQ(run("SelectObject AT 1.5 2"), 1);
   ASSERT_EQ(run("GetSelectedObjects IDLIST ids DIMENSIONS size"), 1);

@@ -26,6 +26,9 @@ void stepParts(const TagItem *tags) {
   }
 }
 
+// The tag with which the host names the object of an event.
+constexpr uint32_t kObjectTag = 0x80000193u;
+
 // The object of an event call is its code.
 uintptr_t objectEvent(apphandle, const TagItem *tags) {
   const auto event = static_cast<uint32_t>(TVModule_Tag(tags, MODTAG_Object, 0));
@@ -42,6 +45,9 @@ uintptr_t objectEvent(apphandle, const TagItem *tags) {
       ++entry.tagcount;
     }
   }
+  const auto *object = reinterpret_cast<const void *>(TVModule_Tag(tags, kObjectTag, 0));
+  if (object && object == current->objectanswer.object && event == current->objectanswer.event)
+    return current->objectanswer.answer;
   return event < OBJECTLOG_EVENTS ? current->answers[event] : 0;
 }
 

@@ -23,13 +23,21 @@ struct ObjectLogEntry {
 typedef void (*ObjectLogHook)(uint32_t event, const struct TagItem *tags, void *data);
 
 // Handed to the plug-in with a perform call (the object of the call); the
-// plug-in answers each event with answers[event] (0 beyond the table).
+// plug-in answers each event with answers[event] (0 beyond the table),
+// unless objectanswer names the event's object and the event.
 struct ObjectLog {
   int32_t count;
   struct ObjectLogEntry entries[OBJECTLOG_ENTRIES];
   uintptr_t answers[OBJECTLOG_EVENTS];
   ObjectLogHook hook;
   void *hookdata;
+  // One object that answers one event otherwise than answers[] says (no
+  // object: none does).
+  struct {
+    const void *object;
+    uint32_t event;
+    uintptr_t answer;
+  } objectanswer;
 };
 
 // Selected parts. The part-selection event (33) hands over a list entry:
