@@ -476,6 +476,42 @@ TEST_F(OpenSave, HostFunctionsOfChaptersAndRevisions) {
   EXPECT_EQ(gd->hostcopies[HOSTCOPY_NAME], name) << "the name copy replaced the revision user's";
 }
 
+// A plug-in asking for page 32,767 (or beyond) gets a new page after the
+// others each time, never one it already has: in an empty chapter page 1,
+// after pages 1 and 2 pages 3 and 4, and likewise inside a spread.
+TEST_F(OpenSave, PagesAskedForPastTheLastRecordAreAppended) {
+  Document *built = newDocument("Built", "");
+  Chapter *chapter = Mnew_chapter(&built->le, nullptr);
+  ASSERT_NE(chapter, nullptr);
+  const auto numbers = [](void *container) {
+    std::vector<int32_t> found;
+    for (void *node = TV_FirstNode(get_pghlisthandle(container)); node; node = TV_NextNode(node))
+      found.push_back(static_cast<Page *>(node)->number);
+    return found;
+  };
+  Page *first = Mnew_page(&chapter->le, 32767, nullptr);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(numbers(&chapter->le), (std::vector<int32_t>{1}));
+  ASSERT_NE(VLM_AutoPage(&chapter->le, 2, nullptr), nullptr);
+  for (const int32_t asked : {32767, 40000}) {
+    Page *made = Mnew_page(&chapter->le, asked, nullptr);
+    ASSERT_NE(made, nullptr) << asked;
+    EXPECT_EQ(made, TV_LastNode(chapter->le.pages)) << asked;
+  }
+  EXPECT_EQ(numbers(&chapter->le), (std::vector<int32_t>{1, 2, 3, 4}));
+
+  Spread *spread = Mnew_spread(&built->le, 1, 2, nullptr);
+  ASSERT_NE(spread, nullptr);
+  std::vector<int32_t> inSpread = numbers(spread);
+  for (int i = 0; i < 2; ++i) {
+    Page *made = Mnew_page(reinterpret_cast<LayoutElement *>(spread), 32767, nullptr);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made, TV_LastNode(spread->pages));
+    inSpread.push_back(inSpread.empty() ? 1 : inSpread.back() + 1);
+    EXPECT_EQ(numbers(spread), inSpread);
+  }
+}
+
 TEST_F(OpenSave, HostFunctionsOfPagesSpreadsAndGuides) {
   Document *built = newDocument("Built", "");
   Chapter *empty = Mnew_chapter(&built->le, nullptr);
