@@ -156,6 +156,27 @@ TEST_F(OpenSave, ATemplateOpensUntitledBesideItsFileAndIsSavedAsOne) {
   EXPECT_FALSE(opened->le.flags & LEFLAG_TEMPLATE);
 }
 
+// A FILTER that names no installed filter is a wrong argument, not a bad
+// file; nothing is written and nothing opened.
+TEST_F(OpenSave, AFilterThatIsNotInstalledIsAnInvalidParameter) {
+  const std::string existing = path("docs/Kept.vlm"), fresh = path("docs/New.vlm");
+  writeFile(existing, document("Kept", "as it was"));
+  Document *open = newDocument("Open", "kept");
+  CurDocument = open;
+  const std::pair<std::string, std::string> commands[] = {
+      {"SaveDocument FILE", "FILTER no-such-filter FORCE NOSTATUS"},
+      {"OpenDocument FILE", "FILTER no-such-filter NOSTATUS"},
+  };
+  for (const auto &[command, rest] : commands) {
+    const std::string &file = command.starts_with("Save") ? fresh : existing;
+    EXPECT_EQ(runQuoted(command, file, rest), 0) << command;
+    EXPECT_EQ(error(), static_cast<uint32_t>(ERR_INVALIDPARAMETER)) << command << ": " << errorText();
+  }
+  EXPECT_FALSE(std::filesystem::exists(fresh));
+  EXPECT_EQ(CurDocument, open);
+  EXPECT_EQ(readFile(existing), document("Kept", "as it was"));
+}
+
 TEST_F(OpenSave, AMissingOrTruncatedDocumentIsAnErrorAndLoadsNothing) {
   Document *open = newDocument("Open", "kept");
   const std::string truncated = path("docs/Cut.vlm");
