@@ -367,6 +367,26 @@ TEST_F(OpenSave, QuitAsksAboutChangedDocumentsUnlessForced) {
   EXPECT_NE(TV_GetAppAttr(vlmApp, APPATTR_Quit), 0u);
 }
 
+// The application command QUIT asks at once and answers whether the program
+// quits: without a display the question about a changed document answers as
+// cancelled, and the command fails instead of leaving the program running.
+// (A command line "QUIT" names the program's own Quit, found first; scripts
+// reach the application command by its table, as this test does.)
+TEST_F(OpenSave, TheQuitCommandAnswersWhetherTheProgramQuits) {
+  TV_AppMacroFunc quit = nullptr;
+  for (uint32_t i = 0; i < vlmApp->appmacrocount; ++i)
+    if (std::strcmp(vlmApp->appmacrotable[i].name, "QUIT") == 0) quit = vlmApp->appmacrotable[i].func;
+  ASSERT_NE(quit, nullptr);
+  char name[] = "QUIT";
+  char *words[] = {name};
+  Document *changed = newDocument("Changed", "");
+  EXPECT_EQ(quit(vlmApp, 1, words), 0);
+  EXPECT_EQ(TV_GetAppAttr(vlmApp, APPATTR_Quit), 0u);
+  VLM_DocumentUnchanged(changed);
+  EXPECT_EQ(quit(vlmApp, 1, words), 1);
+  EXPECT_NE(TV_GetAppAttr(vlmApp, APPATTR_Quit), 0u);
+}
+
 // ------------------------------------------------------- the automatic save
 
 class AutoSave : public OpenSave {
