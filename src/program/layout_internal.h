@@ -188,6 +188,10 @@ void VLM_DamageMPGGuides(struct MPG *mpg);
 /* Pages: found, and made when missing (PAGE_LASTRECORD: any page). */
 struct Page *VLM_AutoPage(void *container, int32_t number, struct UndoCapture *capture);
 struct Page *VLM_FindPage(struct LayoutElement *element, int32_t number);
+/* A new page at the end of a layout element's or spread's pages, numbered
+ * as the highest there (1 in an empty one), or one past it when a page has
+ * that number; NULL past PAGE_LASTRECORD. */
+struct Page *appendPage(void *container);
 int32_t VLM_SetPageName(struct Page *page, const char *name);
 int32_t VLM_SetPageNameV(struct Page *page, const struct VStr *name);
 int32_t VLM_SetPageNumber(struct Page *page, int32_t number, struct UndoCapture *capture);

@@ -389,8 +389,10 @@ int32_t Mget_pageattr(void *node, const TagItem *tags) {
   return copied ? 1 : 0;
 }
 
+// A plug-in asking for the last record's number wants a new page after the
+// others, never one it already filled.
 Page *Mnew_page(LayoutElement *element, int32_t number, const TagItem *tags) {
-  Page *page = VLM_AutoPage(element, std::min(number, static_cast<int32_t>(PAGE_LASTRECORD)), nullptr);
+  Page *page = number >= PAGE_LASTRECORD ? appendPage(element) : VLM_AutoPage(element, number, nullptr);
   if (page) Mset_pageattr(page, tags);
   return page;
 }

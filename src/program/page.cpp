@@ -240,6 +240,18 @@ Page *VLM_AutoPage(void *container, int32_t number, UndoCapture *capture) {
   return page;
 }
 
+Page *appendPage(void *container) {
+  if (!container) return nullptr;
+  // No page is numbered above every number, so the walk passes them all.
+  PagePlace place;
+  findPlace(place, container, INT32_MAX);
+  // The highest number there is (at least 1), unless a page has it already.
+  PagePlace taken;
+  findPlace(taken, container, place.highest);
+  const int32_t number = taken.page ? place.highest + 1 : place.highest;
+  return number <= PAGE_LASTRECORD ? newPage(place, number, nullptr) : nullptr;
+}
+
 Page *VLM_FindPage(LayoutElement *element, int32_t number) {
   if (!element) return nullptr;
   PagePlace place;

@@ -94,6 +94,15 @@ int32_t fileFailed() {
   return SetError(vlmApp, ERR_INVALIDFILE, 0, ERRSTR_INVALIDFILE);
 }
 
+// A FILTER word that names no installed filter able to do the work is a
+// wrong argument, said so before anything is touched; the filter family
+// would fail quietly, leaving whatever error an earlier step set.
+bool filterInstalled(const char *filter, uint32_t command) {
+  if (!filter || !*filter || TV_QueryModule(gd->filtermodules, filter, command)) return true;
+  SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER);
+  return false;
+}
+
 // Loads a document through the filters into a new document, which becomes
 // the current one; NULL when nothing was loaded.
 Document *loadDocument(CallTags &tags, const TagItem *more = nullptr) {
@@ -269,6 +278,7 @@ int32_t Copen(int32_t count, char **words) {
 int32_t open_document(int32_t count, char **words) {
   const char *file = keywordValue(count, words, "FILE");
   const char *filter = keywordValue(count, words, "FILTER");
+  if (!filterInstalled(filter, MODCMD_Load)) return 0;
   CallTags tags;
   const char *called = nullptr;
   RequesterBuffers buffers;
@@ -297,7 +307,7 @@ int32_t open_document(int32_t count, char **words) {
 
 int32_t save_document(int32_t count, char **words) {
   Document *document = VLM_GetDocument(count, words);
-  if (!document) return 0;
+  if (!document || !filterInstalled(keywordValue(count, words, "FILTER"), MODCMD_Save)) return 0;
   // Everything the save changes on the document before the filter writes
   // goes back when the save fails.
   DocumentFileState before{};

@@ -54,10 +54,19 @@ const AppArgDefault kArgumentDefaults[] = {
     {nullptr, nullptr},
 };
 
-// Ends the program: the callback hands the quit message on.
+// Ends the program: the callback hands the quit message on. It is handed
+// over at once, so that the command answers whether the program quits: a
+// changed document kept by the quit question (without a display nobody can
+// answer it, and it answers as cancelled) fails the command rather than
+// leave the script believing the program will end. While the program waits
+// the message is queued and delivered after the wait.
 int32_t quit(apphandle app, int32_t, char **) {
-  postappmsg(app, APPMSG_QUIT, 0);
-  return 1;
+  if (app->busycount > 0) {
+    postappmsg(app, APPMSG_QUIT, 0);
+    return 1;
+  }
+  sendappmsg(app, APPMSG_QUIT, 0);
+  return TV_GetAppAttr(app, APPATTR_Quit) ? 1 : 0;
 }
 
 // The program's application commands, sorted in place when handed over.

@@ -271,14 +271,17 @@ void openDocuments(apphandle app, const host::Event &event, uint16_t type) {
 }
 
 // A quit signal must not go unheard: without a callback to ask, the
-// application quits at once.
+// application quits at once. Without a display the callback has its say
+// first, but a question it asks there has nobody to answer it, so the
+// application quits whatever it answered: a signal is how a process run
+// without a display is ended.
 void quit(apphandle app, const host::Event &event) {
-  if (app->callback) {
-    sendOrPost(app, APPMSG_QUIT, 0);
-  } else if (event.signal != 0) {
-    app->flags |= APPFLAG_QUIT;
-    endOnQuit(*app);
-  }
+  if (app->callback) sendOrPost(app, APPMSG_QUIT, 0);
+  if (event.signal == 0 || quitting(*app)) return;
+  if (app->callback && host::ActiveBackend() != host::Backend::NoDisplay) return;
+  if (app->callback) TV_dprintf(app, "quit signal %d without a display: quitting\n", event.signal);
+  app->flags |= APPFLAG_QUIT;
+  endOnQuit(*app);
 }
 
 // Collects written text in a string.

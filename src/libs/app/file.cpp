@@ -285,8 +285,10 @@ int32_t writeBlock(FileHandle &file, const void *buffer, uint32_t length) {
 // A handle grows in whole steps so that many small writes reallocate
 // rarely. It is measured by its own size rather than by what this handle
 // last grew it to, so that a handle given with room to spare is written
-// into, never cut down.
+// into, never cut down. A handle opened to be read is refused writes, as a
+// disk file opened so is: its owner lent it for reading.
 int32_t writeHandle(FileHandle &file, const void *buffer, uint32_t length) {
+  if (file.kind == FH_MHANDLE && file.mode == OSFILE_MODE_READ) return 0;
   FileHandleMemory &memory = memoryOf(file);
   if (length > UINT32_MAX - memory.position) return 0;
   const uint64_t end = uint64_t{memory.position} + length;

@@ -156,6 +156,27 @@ TEST_F(OpenSave, ATemplateOpensUntitledBesideItsFileAndIsSavedAsOne) {
   EXPECT_FALSE(opened->le.flags & LEFLAG_TEMPLATE);
 }
 
+// A FILTER that names no installed filter is a wrong argument, not a bad
+// file; nothing is written and nothing opened.
+TEST_F(OpenSave, AFilterThatIsNotInstalledIsAnInvalidParameter) {
+  const std::string existing = path("docs/Kept.vlm"), fresh = path("docs/New.vlm");
+  writeFile(existing, document("Kept", "as it was"));
+  Document *open = newDocument("Open", "kept");
+  CurDocument = open;
+  const std::pair<std::string, std::string> commands[] = {
+      {"SaveDocument FILE", "FILTER no-such-filter FORCE NOSTATUS"},
+      {"OpenDocument FILE", "FILTER no-such-filter NOSTATUS"},
+  };
+  for (const auto &[command, rest] : commands) {
+    const std::string &file = command.starts_with("Save") ? fresh : existing;
+    EXPECT_EQ(runQuoted(command, file, rest), 0) << command;
+    EXPECT_EQ(error(), static_cast<uint32_t>(ERR_INVALIDPARAMETER)) << command << ": " << errorText();
+  }
+  EXPECT_FALSE(std::filesystem::exists(fresh));
+  EXPECT_EQ(CurDocument, open);
+  EXPECT_EQ(readFile(existing), document("Kept", "as it was"));
+}
+
 TEST_F(OpenSave, AMissingOrTruncatedDocumentIsAnErrorAndLoadsNothing) {
   Document *open = newDocument("Open", "kept");
   const std::string truncated = path("docs/Cut.vlm");
@@ -346,6 +367,26 @@ TEST_F(OpenSave, QuitAsksAboutChangedDocumentsUnlessForced) {
   EXPECT_NE(TV_GetAppAttr(vlmApp, APPATTR_Quit), 0u);
 }
 
+// The application command QUIT asks at once and answers whether the program
+// quits: without a display the question about a changed document answers as
+// cancelled, and the command fails instead of leaving the program running.
+// (A command line "QUIT" names the program's own Quit, found first; scripts
+// reach the application command by its table, as this test does.)
+TEST_F(OpenSave, TheQuitCommandAnswersWhetherTheProgramQuits) {
+  TV_AppMacroFunc quit = nullptr;
+  for (uint32_t i = 0; i < vlmApp->appmacrocount; ++i)
+    if (std::strcmp(vlmApp->appmacrotable[i].name, "QUIT") == 0) quit = vlmApp->appmacrotable[i].func;
+  ASSERT_NE(quit, nullptr);
+  char name[] = "QUIT";
+  char *words[] = {name};
+  Document *changed = newDocument("Changed", "");
+  EXPECT_EQ(quit(vlmApp, 1, words), 0);
+  EXPECT_EQ(TV_GetAppAttr(vlmApp, APPATTR_Quit), 0u);
+  VLM_DocumentUnchanged(changed);
+  EXPECT_EQ(quit(vlmApp, 1, words), 1);
+  EXPECT_NE(TV_GetAppAttr(vlmApp, APPATTR_Quit), 0u);
+}
+
 // ------------------------------------------------------- the automatic save
 
 class AutoSave : public OpenSave {
@@ -474,6 +515,42 @@ TEST_F(OpenSave, HostFunctionsOfChaptersAndRevisions) {
   EXPECT_EQ(Mget_attr(built, texts), 1);
   EXPECT_NE(name, description) << "each kind of text has its own copy";
   EXPECT_EQ(gd->hostcopies[HOSTCOPY_NAME], name) << "the name copy replaced the revision user's";
+}
+
+// A plug-in asking for page 32,767 (or beyond) gets a new page after the
+// others each time, never one it already has: in an empty chapter page 1,
+// after pages 1 and 2 pages 3 and 4, and likewise inside a spread.
+TEST_F(OpenSave, PagesAskedForPastTheLastRecordAreAppended) {
+  Document *built = newDocument("Built", "");
+  Chapter *chapter = Mnew_chapter(&built->le, nullptr);
+  ASSERT_NE(chapter, nullptr);
+  const auto numbers = [](void *container) {
+    std::vector<int32_t> found;
+    for (void *node = TV_FirstNode(get_pghlisthandle(container)); node; node = TV_NextNode(node))
+      found.push_back(static_cast<Page *>(node)->number);
+    return found;
+  };
+  Page *first = Mnew_page(&chapter->le, 32767, nullptr);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(numbers(&chapter->le), (std::vector<int32_t>{1}));
+  ASSERT_NE(VLM_AutoPage(&chapter->le, 2, nullptr), nullptr);
+  for (const int32_t asked : {32767, 40000}) {
+    Page *made = Mnew_page(&chapter->le, asked, nullptr);
+    ASSERT_NE(made, nullptr) << asked;
+    EXPECT_EQ(made, TV_LastNode(chapter->le.pages)) << asked;
+  }
+  EXPECT_EQ(numbers(&chapter->le), (std::vector<int32_t>{1, 2, 3, 4}));
+
+  Spread *spread = Mnew_spread(&built->le, 1, 2, nullptr);
+  ASSERT_NE(spread, nullptr);
+  std::vector<int32_t> inSpread = numbers(spread);
+  for (int i = 0; i < 2; ++i) {
+    Page *made = Mnew_page(reinterpret_cast<LayoutElement *>(spread), 32767, nullptr);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made, TV_LastNode(spread->pages));
+    inSpread.push_back(inSpread.empty() ? 1 : inSpread.back() + 1);
+    EXPECT_EQ(numbers(spread), inSpread);
+  }
 }
 
 TEST_F(OpenSave, HostFunctionsOfPagesSpreadsAndGuides) {

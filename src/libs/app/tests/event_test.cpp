@@ -388,6 +388,30 @@ TEST_F(EventTest, QuitSignalsBecomeTheQuitMessage) {
     raise(signal);
     driver::RunUntilIdle();
     EXPECT_EQ(types(), std::vector<uint16_t>{APPMSG_QUIT}) << signal;
+    TV_SetAppAttr(app, APPATTR_Quit, 0, TAG_END);
+  }
+}
+
+// The callback asks first and here keeps the application; a quit request
+// leaves it at that, but a quit signal without a display, where no question
+// can be answered, ends the application all the same.
+TEST_F(EventTest, WithoutADisplayAQuitSignalQuitsWhateverTheCallbackAnswers) {
+  ASSERT_NE(start(), nullptr);
+  struct Ask {
+    const char *what;
+    std::function<void()> ask;
+    bool quits;
+  };
+  const Ask asks[] = {
+      {"a quit request", [] { driver::PostRequest(host::RequestKind::Quit, nullptr, 0, nullptr, 0); }, false},
+      {"SIGTERM", [] { raise(SIGTERM); }, true},
+  };
+  for (const Ask &a : asks) {
+    received.clear();
+    a.ask();
+    driver::RunUntilIdle();
+    EXPECT_EQ(types(), std::vector<uint16_t>{APPMSG_QUIT}) << a.what;
+    EXPECT_EQ(TV_GetAppAttr(app, APPATTR_Quit) != 0, a.quits) << a.what;
   }
 }
 

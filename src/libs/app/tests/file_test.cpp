@@ -291,6 +291,33 @@ TEST_F(FileTest, MemoryHandleReadsStopAtItsStorage) {
   TV_MHFree(handle);
 }
 
+// A handle lent for reading is refused writes, directly and through a view,
+// as a disk file opened to be read is; its bytes, length and position stay.
+TEST_F(FileTest, MemoryHandleOpenedToBeReadRefusesWrites) {
+  writeFile(path("read-only"), "abc");
+  MHandle handle = TV_MHAlloc(app, 3, 0);
+  std::memcpy(handle->data, "abc", 3);
+  FileHandle *disk = TV_OpenFile(app, path("read-only").c_str(), OSFILE_MODE_READ, TAG_END);
+  FileHandle *memory = TV_OpenMHandleFile(app, handle, OSFILE_MODE_READ, FHOPEN_Length, 3, TAG_END);
+  ASSERT_NE(disk, nullptr);
+  ASSERT_NE(memory, nullptr);
+  ASSERT_EQ(TV_SeekFile(memory, 1, OSFILE_SEEK_START), 1);
+  FileHandle *view = TV_OpenSubFile(memory);
+  ASSERT_NE(view, nullptr);
+  const std::pair<const char *, FileHandle *> handles[] = {
+      {"disk file", disk}, {"memory handle", memory}, {"view of the memory handle", view}};
+  for (const auto &[what, file] : handles) EXPECT_EQ(TV_WriteFile(file, "xyz", 3), 0) << what;
+  TV_CloseFile(view);
+  EXPECT_EQ(TV_GetFileSizeFH(memory), 3u);
+  EXPECT_EQ(TV_GetFilePos(memory), 1u);
+  EXPECT_EQ(handle->size, 3u);
+  EXPECT_EQ(std::string(static_cast<char *>(handle->data), 3), "abc");
+  TV_CloseFile(memory);
+  TV_CloseFile(disk);
+  EXPECT_EQ(readFile(path("read-only")), "abc");
+  TV_MHFree(handle);
+}
+
 TEST_F(FileTest, NullHandlesFail) {
   char buffer[4];
   uint32_t count = 7;
