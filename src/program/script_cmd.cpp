@@ -46,6 +46,7 @@ MacroCommand _script_func[] = {
     {"Nudge", nudge_object},
     {"ScaleObject", scale_object},
     {"EditObject", edit_object},
+    {"Transform", transform_object},
     {"Filled", set_filled},
     {"Stroked", set_stroked},
     {"SetObjectStyle", set_objectstyle},
