@@ -46,8 +46,8 @@ int32_t interpolate(int32_t a, int32_t b, Step s) {
 // The same in single precision, (b - a) x i / n + a, then truncated.
 int32_t interpolateFloat(int32_t a, int32_t b, Step s) {
   if (s.n == 0) return a;
-  const float value = static_cast<float>(int64_t{b} - a) * static_cast<float>(s.i) / static_cast<float>(s.n) +
-                      static_cast<float>(a);
+  const float value =
+      static_cast<float>(int64_t{b} - a) * static_cast<float>(s.i) / static_cast<float>(s.n) + static_cast<float>(a);
   if (!(value > static_cast<float>(INT32_MIN))) return INT32_MIN;
   if (!(value < static_cast<float>(INT32_MAX))) return INT32_MAX;
   return static_cast<int32_t>(value);
@@ -248,9 +248,7 @@ bool takeParameters(FillEdit &out, const FillEdit &from) {
       out.angle = from.angle;
       out.relative = from.relative;
       return true;
-    case TVD_FILL_RADIAL:
-      std::copy(from.geometry, from.geometry + 3, out.geometry);
-      return true;
+    case TVD_FILL_RADIAL: std::copy(from.geometry, from.geometry + 3, out.geometry); return true;
     case TVD_FILL_SHAPE: out.geometry[0] = from.geometry[0]; return true;
     default: return false;
   }

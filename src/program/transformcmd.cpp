@@ -42,6 +42,12 @@ char **valuesOf(int32_t count, char **words, const char *keyword, int32_t values
   return words + TV_FindArg(count, words, keyword) + 1;
 }
 
+// 1 for the plus keyword, else -1 for the minus one, else 0.
+int32_t directionOf(int32_t count, char **words, const char *plus, const char *minus) {
+  if (hasKeyword(count, words, plus)) return 1;
+  return hasKeyword(count, words, minus) ? -1 : 0;
+}
+
 // What one command line asks for.
 struct Settings {
   uint16_t copies = 0;
@@ -69,8 +75,8 @@ Settings readSettings(int32_t count, char **words, List *targets) {
   CBBox box;
   VLM_OBListCoordBBox(targets, &box);
   const int64_t width = int64_t{box.right} - box.left, height = int64_t{box.bottom} - box.top;
-  const int32_t across = hasKeyword(count, words, "+OBJECTWIDTH") ? 1 : hasKeyword(count, words, "-OBJECTWIDTH") ? -1 : 0;
-  const int32_t down = hasKeyword(count, words, "+OBJECTHEIGHT") ? 1 : hasKeyword(count, words, "-OBJECTHEIGHT") ? -1 : 0;
+  const int32_t across = directionOf(count, words, "+OBJECTWIDTH", "-OBJECTWIDTH");
+  const int32_t down = directionOf(count, words, "+OBJECTHEIGHT", "-OBJECTHEIGHT");
   if (across) s.offset[0] = clampedCoord(s.offset[0] + across * width);
   if (down) s.offset[1] = clampedCoord(s.offset[1] + down * height);
   s.moving = s.moving || across || down;
@@ -181,10 +187,11 @@ class Transform {
       VLM_ObjectEvent(object, OBJEVENT_ROTATE, OBJTAG_Angles, angles, OBJTAG_Center, centre, OBJTAG_TM2D, mapTag,
                       captureTag, captured, TAG_END);
     if (s_.scaling)
-      VLM_ObjectEvent(object, OBJEVENT_SCALE, OBJTAG_ScaleTM2D, reinterpret_cast<uintptr_t>(scale), OBJTAG_Center, centre, OBJTAG_Angles, angles,
-                      OBJTAG_TM2D, mapTag, captureTag, captured, TAG_END);
+      VLM_ObjectEvent(object, OBJEVENT_SCALE, OBJTAG_ScaleTM2D, reinterpret_cast<uintptr_t>(scale), OBJTAG_Center,
+                      centre, OBJTAG_Angles, angles, OBJTAG_TM2D, mapTag, captureTag, captured, TAG_END);
     if (moving)
-      VLM_ObjectEvent(object, OBJEVENT_NUDGE, OBJTAG_Data, reinterpret_cast<uintptr_t>(move), OBJTAG_TM2D, mapTag, captureTag, captured, TAG_END);
+      VLM_ObjectEvent(object, OBJEVENT_NUDGE, OBJTAG_Data, reinterpret_cast<uintptr_t>(move), OBJTAG_TM2D, mapTag,
+                      captureTag, captured, TAG_END);
     return true;
   }
 
@@ -218,9 +225,9 @@ class Transform {
     COORD pageOffset[2];
     void *destination = destinationOf(object, pageOffset);
     if (!destination) return false;
-    auto *copy = reinterpret_cast<Object *>(VLM_ObjectEvent(object, OBJEVENT_DUPLICATE, OBJTAG_Parent, destination,
-                                                            OBJTAG_Mode, s_.infront ? 1 : 0, OBJTAG_Capture,
-                                                            capture_, TAG_END));
+    auto *copy =
+        reinterpret_cast<Object *>(VLM_ObjectEvent(object, OBJEVENT_DUPLICATE, OBJTAG_Parent, destination, OBJTAG_Mode,
+                                                   s_.infront ? 1 : 0, OBJTAG_Capture, capture_, TAG_END));
     if (!copy) return false;
     VLM_ReplaceObjectInOBList(targets_, entry, copy);
     if (s_.fade && !fade(entry, object, copy, i)) return false;
@@ -245,8 +252,8 @@ class Transform {
     VLM_DefaultFillStrokeEdit(&current);
     uint32_t length = 0;
     if (const uint8_t *stream = fsdStream(first->fsd, &length))
-      VLM_ParseFillStrokeEdit(VLM_ParentLE(first), nullptr, nullptr, &current, nullptr,
-                              &current.fill, &current.fill.colors[0], stream, length);
+      VLM_ParseFillStrokeEdit(VLM_ParentLE(first), nullptr, nullptr, &current, nullptr, &current.fill,
+                              &current.fill.colors[0], stream, length);
     if (!(first->flags & OBFLAG_FILLED)) current.filled = 0;
     if (!(first->flags & OBFLAG_STROKED)) current.stroked = 0;
     // Nothing to blend: the copy keeps the paint it was copied with.

@@ -181,6 +181,7 @@ TEST_F(PaintBlends, ColoursBlendInTheirModelOrThroughProcessValues) {
     std::vector<uint16_t> process;
   };
   // Red in RGB is C 0, M 10,000, Y 10,000, K 0.
+  // clang-format off
   const Case cases[] = {
       {"two RGB colours of equal tint: RGB, process values of the blend", rgb(10000, 0, 0), rgb(0, 0, 10000), 1, 2,
        FSMODEL_RGB, {5000, 0, 5000}, {0, 5000, 0, 5000}},
@@ -210,6 +211,7 @@ TEST_F(PaintBlends, ColoursBlendInTheirModelOrThroughProcessValues) {
        defined(FSMODEL_CMYK, {5000, 0, 0, 0}, {5000, 0, 0, 0}, 0), defined(FSMODEL_GRAY, {0}, {0, 0, 0, 0}, 0), 1, 2,
        FSMODEL_GRAY, {0}, {2500, 0, 0, 0}},
   };
+  // clang-format on
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     const ColorEdit out = blendColor(c.a, c.b, c.i, c.n);
@@ -227,8 +229,7 @@ TEST_F(PaintBlends, ColoursBlendInTheirModelOrThroughProcessValues) {
   EXPECT_STREQ(fromCMYK.values.library.id, "LIBC");
   EXPECT_STREQ(fromCMYK.values.library.name, "Mid");
   // The raw values 0, 75 %, 60 %, 0 are red 10,000, green 2,500, blue 4,000.
-  const ColorEdit fromRGB =
-      blendColor(fromLibrary("LIBA", "A", {0, 10000, 8000, 0}), rgb(10000, 10000, 10000), 1, 4);
+  const ColorEdit fromRGB = blendColor(fromLibrary("LIBA", "A", {0, 10000, 8000, 0}), rgb(10000, 10000, 10000), 1, 4);
   EXPECT_STREQ(fromRGB.values.library.id, "LIBR");
   EXPECT_STREQ(fromRGB.values.library.name, "Rose");
 }
@@ -268,12 +269,12 @@ TEST_F(PaintBlends, TintsAndBlendAmountsStayWithinTheirRange) {
   const Case cases[] = {
       {"two solid blends: the amount blends", FSBLEND_SOLID, 4000, FSBLEND_SOLID, 8000, 10000, 0, FSBLEND_SOLID, 6000,
        5000},
-      {"a solid blend and none: solid, none counting as all", FSBLEND_SOLID, 4000, FSBLEND_NONE, 0, 0, 0,
-       FSBLEND_SOLID, 7000, 0},
+      {"a solid blend and none: solid, none counting as all", FSBLEND_SOLID, 4000, FSBLEND_NONE, 0, 0, 0, FSBLEND_SOLID,
+       7000, 0},
       {"an amount landing on 10,000 becomes no blend", FSBLEND_SOLID, 10000, FSBLEND_NONE, 0, 10000, 10000,
        FSBLEND_NONE, 0, 10000},
-      {"two without a blend keep none and no amount", FSBLEND_NONE, 3000, FSBLEND_NONE, 5000, 2000, 4000,
-       FSBLEND_NONE, 0, 3000},
+      {"two without a blend keep none and no amount", FSBLEND_NONE, 3000, FSBLEND_NONE, 5000, 2000, 4000, FSBLEND_NONE,
+       0, 3000},
       {"ends beyond 10,000 count as 10,000", FSBLEND_SOLID, 60000, FSBLEND_SOLID, 4000, 65535, 20000, FSBLEND_SOLID,
        7000, 10000},
   };
