@@ -4,28 +4,14 @@
 #include <fstream>
 #include <string>
 
+#include "colorlib_fixture.h"
 #include "fsd_fixture.h"
-#include "program_fixture.h"
 
 namespace {
 
-class PaintBlends : public ProgramTest {
+// The libraries the colour search walks: only those a test loads.
+class PaintBlends : public OwnColorLibraries {
  protected:
-  // The libraries the colour search walks: only those a test loads.
-  void SetUp() override {
-    ProgramTest::SetUp();
-    saved_ = gd->colorlibraries;
-    gd->colorlibraries = TV_CreateList(vlmApp, TAG_END);
-    ASSERT_NE(gd->colorlibraries, nullptr);
-  }
-  void TearDown() override {
-    if (gd) {
-      VLM_ExitColors();
-      gd->colorlibraries = saved_;
-    }
-    ProgramTest::TearDown();
-  }
-
   // A library file with a header and colour lines, components in percent.
   void library(const std::string &id, const std::string &type, const std::vector<std::string> &lines) {
     std::string text = "TALV-ENORA PUBLISHING COLOR LIBRARY\nLIBID " + id + "\nCOLORTYPE " + type +
@@ -35,9 +21,6 @@ class PaintBlends : public ProgramTest {
     std::ofstream(file, std::ios::binary) << text;
     ASSERT_EQ(loadcolorlibrary(vlmApp, file.c_str()), 1);
   }
-
- private:
-  List *saved_ = nullptr;
 };
 
 // Records start zero-filled, padding included, so that they compare as bytes.
