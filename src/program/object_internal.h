@@ -277,6 +277,22 @@ int32_t move_point(int32_t count, char **words);
 int32_t nudge_point(int32_t count, char **words);
 int32_t split_point(int32_t count, char **words);
 int32_t select_cell(int32_t count, char **words);
+/* Paint blends: the records step i of n of the way from the first to the
+ * second (Transform's fading copies). Step 0 copies the first and step n
+ * the second; the destination may be either of them. The whole-record
+ * blend answers 0 when neither the fills nor the strokes could blend (both
+ * filled, both stroked), else i. */
+int32_t blend_fillstrokeedit(struct FillStrokeEdit *destination, const struct FillStrokeEdit *first,
+                             const struct FillStrokeEdit *second, uint16_t i, uint16_t n);
+void blend_filledit(struct FillEdit *destination, const struct FillEdit *first, const struct FillEdit *second,
+                    uint16_t i, uint16_t n);
+void blend_strokeedit(struct StrokeEdit *destination, const struct StrokeEdit *first, const struct StrokeEdit *second,
+                      uint16_t i, uint16_t n);
+void blend_coloredit(struct ColorEdit *destination, const struct ColorEdit *first, const struct ColorEdit *second,
+                     uint16_t i, uint16_t n);
+/* Transform: copies or the targets themselves rotated, scaled and moved,
+ * step after step, the copies fading toward the document's paint. */
+int32_t transform_object(int32_t count, char **words);
 
 /* Boxes: the record and the commands. */
 #define BOX_CORNERS 4

@@ -60,6 +60,7 @@ MacroCommand _script_func[] = {
     {"NudgePoint", nudge_point},
     {"SplitPoint", split_point},
     {"SelectCell", select_cell},
+    {"Transform", transform_object},
     {"Filled", set_filled},
     {"Stroked", set_stroked},
     {"SetObjectStyle", set_objectstyle},

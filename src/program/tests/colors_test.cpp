@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "colorlib_fixture.h"
 #include "object_fixture.h"
 
 namespace {
@@ -14,22 +15,8 @@ struct Library {
   std::vector<std::pair<std::string, std::vector<uint16_t>>> colors;
 };
 
-class ColorLibraries : public ProgramTest {
+class ColorLibraries : public OwnColorLibraries {
  protected:
-  void SetUp() override {
-    ProgramTest::SetUp();
-    saved_ = gd->colorlibraries;
-    gd->colorlibraries = TV_CreateList(vlmApp, TAG_END);
-    ASSERT_NE(gd->colorlibraries, nullptr);
-  }
-  void TearDown() override {
-    if (gd) {
-      VLM_ExitColors();
-      gd->colorlibraries = saved_;
-    }
-    ProgramTest::TearDown();
-  }
-
   // Reads a file of these bytes; the libraries it added.
   std::vector<Library> load(const std::string &bytes) {
     const std::string file = path("library.clr");
@@ -60,9 +47,6 @@ class ColorLibraries : public ProgramTest {
     for (const std::string &line : lines) text += line + end;
     return text;
   }
-
- private:
-  List *saved_ = nullptr;
 };
 
 using Components = std::vector<uint16_t>;

@@ -76,6 +76,18 @@ class ObjectTest : public ProgramTest {
   }
 
   static std::string idOf(const Object *object) { return std::to_string(object->id); }
+  // The targets as OBJECTIDLIST and their ids.
+  static std::string idList(const std::vector<Object *> &objects) {
+    std::string list = "OBJECTIDLIST " + std::to_string(objects.size());
+    for (const Object *o : objects) list += " " + idOf(o);
+    return list;
+  }
+  // A tag the log plug-in saw with an event.
+  static std::optional<uintptr_t> loggedTag(const ObjectLogEntry &e, uint32_t tag) {
+    for (int32_t i = 0; i < e.tagcount && i < OBJECTLOG_TAGS; ++i)
+      if (e.tags[i].ti_Tag == tag) return e.tags[i].ti_Data;
+    return std::nullopt;
+  }
 
   // The objects of a list, in its order.
   static std::vector<Object *> objectsOf(List *list) {
