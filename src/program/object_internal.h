@@ -249,6 +249,10 @@ int32_t nudge_object(int32_t count, char **words);
 int32_t scale_object(int32_t count, char **words);
 int32_t edit_object(int32_t count, char **words);
 
+/* Align and Distribute. */
+int32_t align_object(int32_t count, char **words);
+int32_t distribute_object(int32_t count, char **words);
+
 /* Boxes: the record and the commands. */
 #define BOX_CORNERS 4
 struct Box {
