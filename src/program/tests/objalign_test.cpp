@@ -33,16 +33,6 @@ class Aligning : public ObjectTest {
     ObjectTest::TearDown();
   }
 
-  // Boxes by script on page 1, corners in inches, back to front.
-  std::vector<Object *> boxes(const std::vector<std::string> &corners) {
-    std::vector<Object *> made;
-    for (const std::string &c : corners) {
-      made.push_back(drawBox(c));
-      if (!made.back()) ADD_FAILURE() << "DrawBox " << c;
-    }
-    return made;
-  }
-
   static std::string idList(const std::vector<Object *> &objects) {
     std::string list = " OBJECTIDLIST " + std::to_string(objects.size());
     for (Object *o : objects) list += " " + idOf(o);
