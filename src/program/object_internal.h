@@ -843,6 +843,8 @@ uint32_t kindObjectSize(int16_t kind);
 // dropped. A step opened inside an open group only closes its level. The
 // answer is 0, the failed command's.
 int32_t closeFailedStep(struct UndoCapture *capture, uint32_t unchanged);
+// The records an undo step holds so far (0 without a step).
+uint32_t recordsIn(const struct UndoCapture *capture);
 
 // Adds an undo record holding the payload: 1 without a capture, 0 when the
 // record cannot be made.
@@ -891,7 +893,8 @@ class Step {
   // Redraws the targets and closes the step: 1 with the refresh of moved
   // objects asked for, or 0 after a failure.
   int32_t close(bool done, bool handlesAfterClose = false);
-  // Closes a failed step: stored when it holds changes, else dropped.
+  // Closes a failed step as closeFailedStep does, counting the records
+  // made before the open step changed anything.
   int32_t fail();
 
  private:
@@ -901,7 +904,9 @@ class Step {
   struct List *targets_;
   struct UndoCapture *capture_;
   ParentMap mapOf_;
-  void *opened_ = nullptr;  // the newest record once the step was open
+  // The records the open step held, none of them a change; until it is
+  // open, a failure drops the step whatever it holds.
+  uint32_t unchanged_ = UINT32_MAX;
 };
 
 // Runs one command's step over its targets: opens it, hands it to `body`,

@@ -332,7 +332,7 @@ void Step::rehome(Object *object) {
 
 bool Step::open() {
   if (!VLM_ObjectDamageUndoCapture(capture_, document_, targets_, 1)) return false;
-  opened_ = TV_FirstNode(capture_->records);
+  unchanged_ = recordsIn(capture_);
   VLM_SetBusyPointer(vlmApp);
   VLM_RefreshSelectionHandles(document_);
   VLM_DamageOBList(targets_);
@@ -350,16 +350,7 @@ int32_t Step::close(bool done, bool handlesAfterClose) {
   return answer;
 }
 
-int32_t Step::fail() {
-  // A step inside an open undo group is the group itself: closing it
-  // keeps what the group's earlier commands recorded.
-  const bool changed = opened_ && TV_FirstNode(capture_->records) != opened_;
-  if (changed || document_->opengroup == capture_)
-    VLM_EndUndoCapture(capture_);
-  else
-    VLM_AbortUndoCapture(capture_);
-  return 0;
-}
+int32_t Step::fail() { return closeFailedStep(capture_, unchanged_); }
 
 int32_t Step::finish() {
   VLM_EndUndoCapture(capture_);
