@@ -65,10 +65,6 @@ List *findTargets(Document **document, int32_t count, char **words, int16_t lock
   return VLM_CloneModifiableSelection(document, count, words, lockmode, order, 1, 0);
 }
 
-uint32_t recordsIn(const UndoCapture *capture) {
-  return capture && capture->records ? static_cast<uint32_t>(TV_CountNodes(capture->records)) : 0;
-}
-
 // Drops a step that changed nothing (inside an open group only its level
 // closes).
 int32_t dropStep(UndoCapture *capture) { return closeFailedStep(capture, recordsIn(capture)); }
@@ -288,6 +284,10 @@ bool copyTargets(Document *document, List *targets, const COORD offset[2], Macro
 }  // namespace
 
 // ============================================================ command targets
+
+uint32_t talvenor::vlm::recordsIn(const UndoCapture *capture) {
+  return capture && capture->records ? static_cast<uint32_t>(TV_CountNodes(capture->records)) : 0;
+}
 
 int32_t talvenor::vlm::closeFailedStep(UndoCapture *capture, uint32_t unchanged) {
   if (!capture) return 0;

@@ -293,6 +293,9 @@ void blend_coloredit(struct ColorEdit *destination, const struct ColorEdit *firs
 /* Transform: copies or the targets themselves rotated, scaled and moved,
  * step after step, the copies fading toward the document's paint. */
 int32_t transform_object(int32_t count, char **words);
+/* Align and Distribute. */
+int32_t align_object(int32_t count, char **words);
+int32_t distribute_object(int32_t count, char **words);
 
 /* Boxes: the record and the commands. */
 #define BOX_CORNERS 4
@@ -891,6 +894,8 @@ void nudgeOffset(int32_t count, char **words, COORD along, COORD across, COORD o
 // dropped. A step opened inside an open group only closes its level. The
 // answer is 0, the failed command's.
 int32_t closeFailedStep(struct UndoCapture *capture, uint32_t unchanged);
+// The records an undo step holds so far (0 without a step).
+uint32_t recordsIn(const struct UndoCapture *capture);
 
 // Adds an undo record holding the payload: 1 without a capture, 0 when the
 // record cannot be made.
@@ -901,6 +906,79 @@ int32_t captureRecord(struct UndoCapture *capture, UndoFunc fn, const Payload &p
   if (!record) return 0;
   *record = payload;
   return 1;
+}
+
+// The map an object command hands each object's events with: from the
+// object's parent into its page (VLM_CreateObjectParentPageTM2D), or into
+// the layout of the window's page (VLM_CreateObjectParentTM2D).
+using ParentMap = TM2D *(*)(struct Object *object);
+
+// One object command's undo step over its targets. A step that fails after
+// the objects' events recorded changes is stored as it is, since its
+// records undo what was done, and the command answers 0; a step that holds
+// no change is dropped.
+class Step {
+ public:
+  Step(struct Document *document, struct List *targets, struct UndoCapture *capture,
+       ParentMap mapOf = VLM_CreateObjectParentPageTM2D)
+      : document_(document), targets_(targets), capture_(capture), mapOf_(mapOf) {}
+
+  struct UndoCapture *capture() const { return capture_; }
+  struct List *targets() const { return targets_; }
+  // The list a later pass works on, damaged and recorded when the step
+  // closes; the caller frees the one it replaces.
+  void retarget(struct List *targets) { targets_ = targets; }
+
+  // Sends a changing event with the step's map and capture; false when the
+  // object refused it.
+  bool change(struct Object *object, uint32_t event, const struct TagItem *more);
+  // The move event by {dx, dy}, with a move mode when one is given.
+  bool move(struct Object *object, const COORD offset[2], const uintptr_t *mode);
+  // The object's coordinate bounds through the step's map.
+  struct CBBox bounds(struct Object *object) const;
+  // Puts the object on the page, spread or pasteboard where it now lies.
+  void rehome(struct Object *object);
+
+  // The targets recorded for redrawing and their handles taken off.
+  bool open();
+  // Redraws the targets and closes the step: 1 with the refresh of moved
+  // objects asked for, or 0 after a failure.
+  int32_t close(bool done, bool handlesAfterClose = false);
+  // Closes a failed step as closeFailedStep does, counting the records
+  // made before the open step changed anything.
+  int32_t fail();
+
+ private:
+  int32_t finish();
+
+  struct Document *document_;
+  struct List *targets_;
+  struct UndoCapture *capture_;
+  ParentMap mapOf_;
+  // The records the open step held, none of them a change; until it is
+  // open, a failure drops the step whatever it holds.
+  uint32_t unchanged_ = UINT32_MAX;
+};
+
+// Runs one command's step over its targets: opens it, hands it to `body`,
+// which answers whether all went well, and closes it; the step's targets
+// are freed.
+template <typename Body>
+int32_t runStep(struct Document *document, struct List *targets, enum ProgramStringId name, Body body,
+                bool handlesAfterClose = false, ParentMap mapOf = VLM_CreateObjectParentPageTM2D) {
+  struct UndoCapture *capture = VLM_BeginUndoCapture(document, programText(name));
+  if (!capture) {
+    VLM_FreeOBList(targets);
+    return 0;
+  }
+  Step step(document, targets, capture, mapOf);
+  if (!step.open()) {
+    VLM_FreeOBList(targets);
+    return step.fail();
+  }
+  const int32_t answer = step.close(body(step), handlesAfterClose);
+  VLM_FreeOBList(step.targets());
+  return answer;
 }
 
 }  // namespace talvenor::vlm

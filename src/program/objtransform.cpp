@@ -92,111 +92,21 @@ int32_t undo_objectheader(void *data, int32_t mode, UndoCapture *redo) {
 
 // ------------------------------------------------------ the command frame
 
-// One command's undo step over its targets. A step that fails after the
-// objects' events recorded changes is stored as it is, since its records
-// undo what was done, and the command answers 0; a step that holds no
-// change is dropped.
-class Step {
- public:
-  Step(Document *document, List *targets, UndoCapture *capture)
-      : document_(document), targets_(targets), capture_(capture) {}
-
-  UndoCapture *capture() const { return capture_; }
-
-  // Sends a changing event with the map from the object's parent to its
-  // page and the step's capture; false when the object refused it.
-  bool change(Object *object, uint32_t event, const TagItem *more) {
-    TM2D *map = VLM_CreateObjectParentPageTM2D(object);
-    const TagItem tags[] = {{OBJTAG_TM2D, reinterpret_cast<uintptr_t>(map)},
-                            {OBJTAG_Capture, reinterpret_cast<uintptr_t>(capture_)},
-                            {TAG_MORE, reinterpret_cast<uintptr_t>(more)}};
-    const uintptr_t answer = VLM_ObjectEventA(object, event, tags);
-    TV_FreeTM2D(map);
-    return answer != 0;
-  }
-
-  bool move(Object *object, const COORD offset[2], const uintptr_t *mode) {
-    const TagItem withMode[] = {
-        {OBJTAG_Data, reinterpret_cast<uintptr_t>(offset)}, {OBJTAG_Mode, mode ? *mode : 0}, {TAG_END, 0}};
-    const TagItem withoutMode[] = {{OBJTAG_Data, reinterpret_cast<uintptr_t>(offset)}, {TAG_END, 0}};
-    return change(object, OBJEVENT_NUDGE, mode ? withMode : withoutMode);
-  }
-
-  // Puts the object on the page, spread or pasteboard where it now lies.
-  void rehome(Object *object) {
-    VLM_ObjectChanged(object);
-    VLM_FixObjectLocation(document_->currenttoppage, object, capture_);
-  }
-
-  // The targets recorded for redrawing and their handles taken off.
-  bool open() {
-    if (!VLM_ObjectDamageUndoCapture(capture_, document_, targets_, 1)) return false;
-    opened_ = TV_FirstNode(capture_->records);
-    VLM_SetBusyPointer(vlmApp);
-    VLM_RefreshSelectionHandles(document_);
-    VLM_DamageOBList(targets_);
-    return true;
-  }
-
-  // Redraws the targets and closes the step; 1, or 0 after a failure.
-  int32_t close(bool done, bool handlesAfterClose = false) {
-    VLM_DamageOBList(targets_);
-    if (!handlesAfterClose) VLM_RefreshSelectionHandles(document_);
-    VLM_RestorePointer(vlmApp);
-    done = done && VLM_ObjectDamageUndoCapture(capture_, document_, targets_, 0);
-    if (done) VLM_UpdatePageRange(document_, capture_);
-    const int32_t answer = done ? finish() : fail();
-    if (handlesAfterClose) VLM_RefreshSelectionHandles(document_);
-    return answer;
-  }
-
-  // Closes a failed step: stored when it holds changes, else dropped.
-  int32_t fail() {
-    // A step inside an open undo group is the group itself: closing it
-    // keeps what the group's earlier commands recorded.
-    const bool changed = opened_ && TV_FirstNode(capture_->records) != opened_;
-    if (changed || document_->opengroup == capture_)
-      VLM_EndUndoCapture(capture_);
-    else
-      VLM_AbortUndoCapture(capture_);
-    return 0;
-  }
-
- private:
-  int32_t finish() {
-    VLM_EndUndoCapture(capture_);
-    RefreshFlags |= kRefreshTransformed;
-    return 1;
-  }
-
-  Document *document_;
-  List *targets_;
-  UndoCapture *capture_;
-  void *opened_ = nullptr;  // the newest record once the step was open
-};
-
 // Runs the frame: `before` once (with the step), then `each` with every
 // target until one answers false; the targets are freed.
 template <typename Before, typename Each>
 int32_t transformTargets(Document *document, List *targets, ProgramStringId name, Before before, Each each,
                          bool handlesAfterClose) {
-  UndoCapture *capture = VLM_BeginUndoCapture(document, programText(name));
-  if (!capture) {
-    VLM_FreeOBList(targets);
-    return 0;
-  }
-  Step step(document, targets, capture);
-  if (!step.open()) {
-    VLM_FreeOBList(targets);
-    return step.fail();
-  }
-  bool done = before(step);
-  OBEntry *cursor = nullptr;
-  for (Object *object = VLM_FirstObject(targets, &cursor); object && done; object = VLM_NextObject(&cursor))
-    done = each(step, object);
-  const int32_t answer = step.close(done, handlesAfterClose);
-  VLM_FreeOBList(targets);
-  return answer;
+  return runStep(
+      document, targets, name,
+      [&](Step &step) {
+        bool done = before(step);
+        OBEntry *cursor = nullptr;
+        for (Object *object = VLM_FirstObject(targets, &cursor); object && done; object = VLM_NextObject(&cursor))
+          done = each(step, object);
+        return done;
+      },
+      handlesAfterClose);
 }
 
 template <typename Each>
@@ -207,16 +117,6 @@ int32_t transformTargets(Document *document, List *targets, ProgramStringId name
 
 List *changeableTargets(Document **document, int32_t count, char **words) {
   return VLM_CloneModifiableSelection(document, count, words, LOCKMODE_CHANGE, 0, 1, 0);
-}
-
-// An object's coordinate bounds on its page.
-CBBox boundsOf(Object *object) {
-  CBBox box;
-  VLM_ClearCBBox(&box);
-  TM2D *map = VLM_CreateObjectParentPageTM2D(object);
-  VLM_ObjectEvent(object, OBJEVENT_COORDBBOX, OBJTAG_Box, &box, OBJTAG_TM2D, map, TAG_END);
-  TV_FreeTM2D(map);
-  return box;
 }
 
 void rebound(Object *object) {
@@ -306,7 +206,7 @@ Governing governingOf(Object *object) {
 bool snapObject(Step &step, Object *object, uintptr_t mode) {
   const Governing g = governingOf(object);
   if (!g.masterpage) return true;
-  CBBox box = boundsOf(object);
+  CBBox box = step.bounds(object);
   COORD offset[2] = {0, 0};
   VLM_SnapMPBBox(g.masterpage, g.element, g.number, kSnapModes, &box, offset);
   const COORD back[2] = {negated(offset[0]), negated(offset[1])};
@@ -367,11 +267,11 @@ bool fitTargets(Step &step, List *targets, int32_t count, char **words) {
 // whatever its rotation centre.
 bool turnInPlace(Step &step, Object *object, int32_t count, char **words) {
   VLM_DamageContainers(object, kOnlyWhenWrapping);
-  const CBBox before = boundsOf(object);
+  const CBBox before = step.bounds(object);
   if (!captureHeader(object, step.capture())) return false;
   VLM_SetObjectAttrCV(object, count, words);
   rebound(object);
-  const CBBox after = boundsOf(object);
+  const CBBox after = step.bounds(object);
   const COORD dx = static_cast<COORD>(int64_t{middleOf(before.left, before.right)} - middleOf(after.left, after.right));
   const COORD dy = static_cast<COORD>(int64_t{middleOf(before.top, before.bottom)} - middleOf(after.top, after.bottom));
   if (dx || dy) {
@@ -396,6 +296,67 @@ bool turnInPlace(Step &step, Object *object, int32_t count, char **words) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------------- the step
+
+bool Step::change(Object *object, uint32_t event, const TagItem *more) {
+  TM2D *map = mapOf_(object);
+  const TagItem tags[] = {{OBJTAG_TM2D, reinterpret_cast<uintptr_t>(map)},
+                          {OBJTAG_Capture, reinterpret_cast<uintptr_t>(capture_)},
+                          {TAG_MORE, reinterpret_cast<uintptr_t>(more)}};
+  const uintptr_t answer = VLM_ObjectEventA(object, event, tags);
+  TV_FreeTM2D(map);
+  return answer != 0;
+}
+
+bool Step::move(Object *object, const COORD offset[2], const uintptr_t *mode) {
+  const TagItem withMode[] = {
+      {OBJTAG_Data, reinterpret_cast<uintptr_t>(offset)}, {OBJTAG_Mode, mode ? *mode : 0}, {TAG_END, 0}};
+  const TagItem withoutMode[] = {{OBJTAG_Data, reinterpret_cast<uintptr_t>(offset)}, {TAG_END, 0}};
+  return change(object, OBJEVENT_NUDGE, mode ? withMode : withoutMode);
+}
+
+CBBox Step::bounds(Object *object) const {
+  CBBox box;
+  VLM_ClearCBBox(&box);
+  TM2D *map = mapOf_(object);
+  VLM_ObjectEvent(object, OBJEVENT_COORDBBOX, OBJTAG_Box, &box, OBJTAG_TM2D, map, TAG_END);
+  TV_FreeTM2D(map);
+  return box;
+}
+
+void Step::rehome(Object *object) {
+  VLM_ObjectChanged(object);
+  VLM_FixObjectLocation(document_->currenttoppage, object, capture_);
+}
+
+bool Step::open() {
+  if (!VLM_ObjectDamageUndoCapture(capture_, document_, targets_, 1)) return false;
+  unchanged_ = recordsIn(capture_);
+  VLM_SetBusyPointer(vlmApp);
+  VLM_RefreshSelectionHandles(document_);
+  VLM_DamageOBList(targets_);
+  return true;
+}
+
+int32_t Step::close(bool done, bool handlesAfterClose) {
+  VLM_DamageOBList(targets_);
+  if (!handlesAfterClose) VLM_RefreshSelectionHandles(document_);
+  VLM_RestorePointer(vlmApp);
+  done = done && VLM_ObjectDamageUndoCapture(capture_, document_, targets_, 0);
+  if (done) VLM_UpdatePageRange(document_, capture_);
+  const int32_t answer = done ? finish() : fail();
+  if (handlesAfterClose) VLM_RefreshSelectionHandles(document_);
+  return answer;
+}
+
+int32_t Step::fail() { return closeFailedStep(capture_, unchanged_); }
+
+int32_t Step::finish() {
+  VLM_EndUndoCapture(capture_);
+  RefreshFlags |= kRefreshTransformed;
+  return 1;
+}
 
 // Rotate a [ABOUT x y]: turns the targets by a about the point, or their
 // common rotation centre.

@@ -50,6 +50,8 @@ MacroCommand _script_func[] = {
     {"GetRotation", get_rotation},
     {"Move", move_object},
     {"Nudge", nudge_object},
+    {"Align", align_object},
+    {"Distribute", distribute_object},
     {"ScaleObject", scale_object},
     {"EditObject", edit_object},
     {"SelectPoint", select_point},

@@ -15,13 +15,6 @@ constexpr COORD kInch = 1828800;  // one unit of the default measurement
 
 class Groups : public ObjectTest {
  protected:
-  // Boxes by script, in inches, back to front.
-  std::vector<Object *> boxes(const std::vector<std::string> &corners) {
-    std::vector<Object *> made;
-    for (const std::string &c : corners) made.push_back(drawBox(c));
-    return made;
-  }
-
   // The words of an OBJECTIDLIST: the count, then the ids.
   static std::string idList(const std::vector<Object *> &objects) {
     std::string list = std::to_string(objects.size());

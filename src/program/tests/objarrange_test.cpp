@@ -17,16 +17,6 @@ using talvenor::vlm::programText;
 
 class Arrangement : public ObjectTest {
  protected:
-  // Boxes by script on the current page, in inches, back to front.
-  std::vector<Object *> boxes(const std::vector<std::string> &corners) {
-    std::vector<Object *> made;
-    for (const std::string &c : corners) {
-      made.push_back(drawBox(c));
-      if (!made.back()) ADD_FAILURE() << "DrawBox " << c;
-    }
-    return made;
-  }
-
   // Four overlapping boxes, A1 at the back.
   std::vector<Object *> fourBoxes() { return boxes({"1 1 3 3", "2 2 4 4", "3 3 5 5", "4 4 6 6"}); }
 

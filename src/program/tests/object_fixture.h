@@ -75,6 +75,17 @@ class ObjectTest : public ProgramTest {
     return talvenor::vlm::objectOfId(std::to_string(resultInt()).c_str());
   }
 
+  // Boxes drawn by script, corners in inches, back to front; a box that
+  // cannot be drawn fails the test.
+  std::vector<Object *> boxes(const std::vector<std::string> &corners) {
+    std::vector<Object *> made;
+    for (const std::string &c : corners) {
+      made.push_back(drawBox(c));
+      if (!made.back()) ADD_FAILURE() << "DrawBox " << c;
+    }
+    return made;
+  }
+
   static std::string idOf(const Object *object) { return std::to_string(object->id); }
   // The targets as OBJECTIDLIST and their ids.
   static std::string idList(const std::vector<Object *> &objects) {

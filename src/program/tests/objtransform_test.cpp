@@ -37,16 +37,6 @@ std::ostream &operator<<(std::ostream &out, const Shape &s) {
 
 class Transforms : public ObjectTest {
  protected:
-  // Boxes by script, in inches, back to front.
-  std::vector<Object *> boxes(const std::vector<std::string> &corners) {
-    std::vector<Object *> made;
-    for (const std::string &c : corners) {
-      made.push_back(drawBox(c));
-      EXPECT_NE(made.back(), nullptr) << c;
-    }
-    return made;
-  }
-
   static std::string idList(const std::vector<Object *> &objects) {
     std::string list = "OBJECTIDLIST " + std::to_string(objects.size());
     for (Object *o : objects) list += " " + idOf(o);
