@@ -100,10 +100,6 @@ bool changeWrap(Object *object, const WrapChange &change, UndoCapture *capture) 
   return true;
 }
 
-uint32_t recordsIn(const UndoCapture *capture) {
-  return capture && capture->records ? static_cast<uint32_t>(TV_CountNodes(capture->records)) : 0;
-}
-
 // The frame of the mask commands: the event to each target in order, each
 // target re-homed after it answered; MakeMask ends at the target that made
 // the mask. A step that fails after the kinds recorded changes is stored.
