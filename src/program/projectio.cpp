@@ -265,6 +265,7 @@ int32_t Copen(int32_t count, char **words) {
   if (file && (StringsEqual(file, "FILTER") || StringsEqual(file, "AUTO") || StringsEqual(file, "NOSTATUS")))
     file = nullptr;
   const char *filter = keywordValue(count, words, "FILTER");
+  if (!filterInstalled(filter, MODCMD_Load)) return 0;
   const bool automatic = filter || TV_FindArg(count, words, "AUTO") > 0;
   const TagItem extra[] = {{MODTAG_NoInteraction, automatic ? 1u : 0u},
                            {filter ? MODINFO_Name : TAG_IGNORE, reinterpret_cast<uintptr_t>(filter)},
@@ -392,7 +393,8 @@ int32_t save_document(int32_t count, char **words) {
 
 int32_t revert_document(int32_t count, char **words) {
   Document *document = VLM_GetDocument(count, words);
-  if (!document) return 0;
+  const char *filter = keywordValue(count, words, "FILTER");
+  if (!document || !filterInstalled(filter, MODCMD_Load)) return 0;
   auto cannot = []() { return SetError(vlmApp, ERR_NODOCUMENT, 0, ERRSTR_NODOCUMENT); };
   if (!(document->le.status & NODE_CHANGED) || !document->le.filepath || !*document->le.filepath) return cannot();
   DWindow *window = CurDWindow;
@@ -403,7 +405,6 @@ int32_t revert_document(int32_t count, char **words) {
       return cannot();
   }
   const std::string path = document->le.filepath;
-  const char *filter = keywordValue(count, words, "FILTER");
   CallTags tags;
   const char *called = nullptr;
   addCommonTags(tags, &called);

@@ -48,9 +48,9 @@ void *initinstance(apphandle app, const TagItem *) {
   return instance;
 }
 
-// The framework's clean-up of a module record leaves it on its
-// application's list of children: it is taken off that list first, so that
-// the application never meets the freed record.
+// The framework's clean-up of a module record takes it off its
+// application's list of children itself, and looks for it there before it
+// does; taking it off here first as well is therefore harmless.
 void cleanupinstance(apphandle, void *own) {
   auto *instance = static_cast<doc::Instance *>(own);
   if (!instance) return;

@@ -157,23 +157,31 @@ TEST_F(OpenSave, ATemplateOpensUntitledBesideItsFileAndIsSavedAsOne) {
 }
 
 // A FILTER that names no installed filter is a wrong argument, not a bad
-// file; nothing is written and nothing opened.
+// file; nothing is written, opened or reverted.
 TEST_F(OpenSave, AFilterThatIsNotInstalledIsAnInvalidParameter) {
   const std::string existing = path("docs/Kept.vlm"), fresh = path("docs/New.vlm");
   writeFile(existing, document("Kept", "as it was"));
-  Document *open = newDocument("Open", "kept");
-  CurDocument = open;
-  const std::pair<std::string, std::string> commands[] = {
-      {"SaveDocument FILE", "FILTER no-such-filter FORCE NOSTATUS"},
-      {"OpenDocument FILE", "FILTER no-such-filter NOSTATUS"},
+  ASSERT_EQ(runQuoted("OpenDocument FILE", existing, "FILTER iff-doc NOSTATUS"), 1) << errorText();
+  Document *open = CurDocument;
+  ASSERT_NE(open, nullptr);
+  // Changed since it was read, so that RevertDocument would read it again.
+  talvenor::vlm::setPageText(open->le.description, "edited");
+  VLM_DocumentChanged(open);
+  const std::string commands[] = {
+      "SaveDocument FILE \"" + fresh + "\" FILTER no-such-filter FORCE NOSTATUS",
+      "OpenDocument FILE \"" + existing + "\" FILTER no-such-filter NOSTATUS",
+      "Open \"" + existing + "\" FILTER no-such-filter NOSTATUS",
+      "RevertDocument FILTER no-such-filter NOSTATUS",
   };
-  for (const auto &[command, rest] : commands) {
-    const std::string &file = command.starts_with("Save") ? fresh : existing;
-    EXPECT_EQ(runQuoted(command, file, rest), 0) << command;
+  for (const std::string &command : commands) {
+    EXPECT_EQ(run(command), 0) << command;
     EXPECT_EQ(error(), static_cast<uint32_t>(ERR_INVALIDPARAMETER)) << command << ": " << errorText();
   }
   EXPECT_FALSE(std::filesystem::exists(fresh));
+  EXPECT_EQ(TV_CountNodes(gd->documents), 1);
   EXPECT_EQ(CurDocument, open);
+  EXPECT_EQ(textOf(open->le.description), "edited");
+  EXPECT_TRUE(open->le.status & NODE_CHANGED);
   EXPECT_EQ(readFile(existing), document("Kept", "as it was"));
 }
 
