@@ -12,7 +12,7 @@ using namespace talvenor::vlm;
 namespace {
 
 // Where a blend stands: step i of n.
-struct Step {
+struct BlendStep {
   uint16_t i, n;
 
   bool atStart() const { return i == 0; }
@@ -28,7 +28,7 @@ struct Step {
 // padding included (either end may be the destination); true when the step
 // was one of them, or a record is missing.
 template <typename T>
-bool copiedEnd(T *destination, const T *first, const T *second, Step s) {
+bool copiedEnd(T *destination, const T *first, const T *second, BlendStep s) {
   if (!destination || !first || !second) return true;
   if (!s.atStart() && !s.atEnd()) return false;
   std::memmove(destination, s.atStart() ? first : second, sizeof *destination);
@@ -38,13 +38,13 @@ bool copiedEnd(T *destination, const T *first, const T *second, Step s) {
 int32_t clampedWord(int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
 
 // a + (b - a) x i / n, the product in 64 bits, truncated toward zero.
-int32_t interpolate(int32_t a, int32_t b, Step s) {
+int32_t interpolate(int32_t a, int32_t b, BlendStep s) {
   if (s.n == 0) return a;
   return clampedWord(a + (int64_t{b} - a) * s.i / s.n);
 }
 
 // The same in single precision, (b - a) x i / n + a, then truncated.
-int32_t interpolateFloat(int32_t a, int32_t b, Step s) {
+int32_t interpolateFloat(int32_t a, int32_t b, BlendStep s) {
   if (s.n == 0) return a;
   const float value =
       static_cast<float>(int64_t{b} - a) * static_cast<float>(s.i) / static_cast<float>(s.n) + static_cast<float>(a);
@@ -57,8 +57,8 @@ int32_t interpolateFloat(int32_t a, int32_t b, Step s) {
 // at the nearer limit, so every blend of them stays within it.
 uint16_t amount(int64_t value) { return static_cast<uint16_t>(std::clamp<int64_t>(value, 0, FS_FULL)); }
 
-uint16_t blendAmount(uint16_t a, uint16_t b, Step s) { return amount(interpolate(amount(a), amount(b), s)); }
-uint16_t blendAmountFloat(int32_t a, int32_t b, Step s) { return amount(interpolateFloat(amount(a), amount(b), s)); }
+uint16_t blendAmount(uint16_t a, uint16_t b, BlendStep s) { return amount(interpolate(amount(a), amount(b), s)); }
+uint16_t blendAmountFloat(int32_t a, int32_t b, BlendStep s) { return amount(interpolateFloat(amount(a), amount(b), s)); }
 
 // ----------------------------------------------------------------- colour
 
@@ -66,7 +66,7 @@ uint16_t blendAmountFloat(int32_t a, int32_t b, Step s) { return amount(interpol
 // without.
 uint16_t shareOf(const ColorEdit &color) { return color.blend == FSBLEND_SOLID ? amount(color.blendamount) : FS_FULL; }
 
-void blendShares(ColorEdit &out, const ColorEdit &a, const ColorEdit &b, Step s) {
+void blendShares(ColorEdit &out, const ColorEdit &a, const ColorEdit &b, BlendStep s) {
   if (a.blend == b.blend) {
     out.blend = a.blend;
     if (out.blend != FSBLEND_SOLID) out.blendamount = 0;
@@ -166,7 +166,7 @@ void valuesFromProcess(ColorEdit &out, const uint16_t raw[4]) {
 }
 
 // Two colours of one model blend in that model.
-void blendInModel(ColorEdit &out, const ColorEdit &a, const ColorEdit &b, Step s) {
+void blendInModel(ColorEdit &out, const ColorEdit &a, const ColorEdit &b, BlendStep s) {
   int32_t *v = out.values.components;
   const int32_t *va = a.values.components, *vb = b.values.components;
   out.model = a.model;
@@ -193,7 +193,7 @@ void blendInModel(ColorEdit &out, const ColorEdit &a, const ColorEdit &b, Step s
 
 // Colours of two models, or library colours, meet in process values and
 // take the model of the nearer end.
-void blendThroughProcess(ColorEdit &out, const ColorEdit &a, const ColorEdit &b, Step s) {
+void blendThroughProcess(ColorEdit &out, const ColorEdit &a, const ColorEdit &b, BlendStep s) {
   uint16_t raw[4] = {};
   // A definition tint of 0 leaves nothing to take out: the raw values are 0.
   if (out.definitiontint != 0)
@@ -209,7 +209,7 @@ void blendThroughProcess(ColorEdit &out, const ColorEdit &a, const ColorEdit &b,
 // ================================================================ blends
 
 void blend_coloredit(ColorEdit *destination, const ColorEdit *first, const ColorEdit *second, uint16_t i, uint16_t n) {
-  const Step s{i, n};
+  const BlendStep s{i, n};
   if (copiedEnd(destination, first, second, s)) return;
   const ColorEdit a = *first, b = *second;
   ColorEdit &out = *destination;
@@ -254,11 +254,11 @@ bool takeParameters(FillEdit &out, const FillEdit &from) {
   }
 }
 
-void blendColors(FillEdit &out, const FillEdit &a, const FillEdit &b, Step s) {
+void blendColors(FillEdit &out, const FillEdit &a, const FillEdit &b, BlendStep s) {
   for (int k = 0; k < FS_FILLCOLORS; ++k) blend_coloredit(&out.colors[k], &a.colors[k], &b.colors[k], s.i, s.n);
 }
 
-void blendSameStyle(FillEdit &out, const FillEdit &a, const FillEdit &b, Step s) {
+void blendSameStyle(FillEdit &out, const FillEdit &a, const FillEdit &b, BlendStep s) {
   out.style = a.style;
   switch (a.style) {
     case TVD_FILL_SOLID: blend_coloredit(&out.colors[0], &a.colors[0], &b.colors[0], s.i, s.n); return;
@@ -276,7 +276,7 @@ void blendSameStyle(FillEdit &out, const FillEdit &a, const FillEdit &b, Step s)
 
 // A solid fill meets a gradient: the gradient's style, ramp and parameters;
 // the solid colour blends into both of its colours.
-void blendWithSolid(FillEdit &out, const FillEdit &solid, const FillEdit &gradient, bool solidFirst, Step s) {
+void blendWithSolid(FillEdit &out, const FillEdit &solid, const FillEdit &gradient, bool solidFirst, BlendStep s) {
   out.style = gradient.style;
   takeRamp(out, gradient);
   if (!takeParameters(out, gradient)) return;
@@ -291,7 +291,7 @@ void blendWithSolid(FillEdit &out, const FillEdit &solid, const FillEdit &gradie
 }  // namespace
 
 void blend_filledit(FillEdit *destination, const FillEdit *first, const FillEdit *second, uint16_t i, uint16_t n) {
-  const Step s{i, n};
+  const BlendStep s{i, n};
   if (copiedEnd(destination, first, second, s)) return;
   const FillEdit a = *first, b = *second;
   FillEdit &out = *destination;
@@ -317,7 +317,7 @@ void blend_filledit(FillEdit *destination, const FillEdit *first, const FillEdit
 
 void blend_strokeedit(StrokeEdit *destination, const StrokeEdit *first, const StrokeEdit *second, uint16_t i,
                       uint16_t n) {
-  const Step s{i, n};
+  const BlendStep s{i, n};
   if (copiedEnd(destination, first, second, s)) return;
   const StrokeEdit a = *first, b = *second;
   StrokeEdit &out = *destination;
@@ -347,7 +347,7 @@ int32_t blend_fillstrokeedit(FillStrokeEdit *destination, const FillStrokeEdit *
   const bool fills = a.filled == 1 && b.filled == 1;
   const bool strokes = a.stroked == 1 && b.stroked == 1;
   if (!fills && !strokes) return 0;
-  const Step s{i, n};
+  const BlendStep s{i, n};
   ScreenEdit screens[FS_SCREENS];
   std::copy(std::begin(s.nearer(a, b).screens), std::end(s.nearer(a, b).screens), screens);
   if (fills) blend_filledit(&destination->fill, &a.fill, &b.fill, i, n);
