@@ -19,7 +19,22 @@ TextBytes talvenor::vlm::textBytes(MHandle text) {
   return {static_cast<const uint8_t *>(text->data) + TEXTSTREAM_HEADER, length};
 }
 
+namespace {
+
+// A byte from 1 to 127 is a whole number of its own: a character.
+bool isPlainCharacter(uint8_t byte) { return static_cast<uint8_t>(byte - 1) < 0x7F; }
+
+}  // namespace
+
 bool talvenor::vlm::nextTextItem(const uint8_t *&cursor, int32_t &remaining, TextItem &item) {
+  // Most of a text is such characters: read them here, without the general
+  // number reader.
+  if (cursor && remaining > 0 && isPlainCharacter(*cursor)) {
+    item = TextItem{};
+    item.character = *cursor++;
+    --remaining;
+    return true;
+  }
   const uint8_t *at = cursor;
   int32_t left = remaining;
   uint32_t first = 0;
@@ -40,6 +55,25 @@ bool talvenor::vlm::nextTextItem(const uint8_t *&cursor, int32_t &remaining, Tex
   cursor = at;
   remaining = left;
   return true;
+}
+
+int32_t talvenor::vlm::skipPlainCharacters(const uint8_t *&cursor, int32_t &remaining) {
+  if (!cursor || remaining <= 0) return 0;
+  // Eight bytes at a time: a byte of 0 borrows, and sets its top bit after
+  // the subtraction; a byte of 128 or more has it already. Without a 0 byte
+  // there is no borrow between bytes, so the test is exact.
+  constexpr uint64_t kOnes = 0x0101010101010101u, kTops = 0x8080808080808080u;
+  int32_t run = 0;
+  while (remaining - run >= 8) {
+    uint64_t word = 0;
+    std::memcpy(&word, cursor + run, sizeof word);
+    if (((word - kOnes) | word) & kTops) break;
+    run += 8;
+  }
+  while (run < remaining && isPlainCharacter(cursor[run])) ++run;
+  cursor += run;
+  remaining -= run;
+  return run;
 }
 
 // ================================================================ events

@@ -774,6 +774,10 @@ struct TextItem {
 // for an item cut short (a payload longer than what remains), which is
 // never read: the walk ends there with the cursor on it.
 bool nextTextItem(const uint8_t *&cursor, int32_t &remaining, TextItem &item);
+// Moves the cursor past the characters below 128 at it (one byte each) and
+// answers how many there were. Walks that look only for commands step over
+// such a run without reading it item by item.
+int32_t skipPlainCharacters(const uint8_t *&cursor, int32_t &remaining);
 // Whether the item takes a text position (a caret stands before and after
 // it), and whether it is an attribute command.
 inline bool isPositionItem(const TextItem &item) { return item.character || (item.flags & TEXTFLAG_POSITION); }

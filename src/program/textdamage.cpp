@@ -126,9 +126,11 @@ bool nestedMatch(const uint8_t *bytes, uint32_t length, const Wanted &wanted, bo
   const uint8_t *cursor = bytes;
   auto remaining = static_cast<int32_t>(length);
   TextItem item{};
-  while (nextTextItem(cursor, remaining, item))
+  for (;;) {
+    skipPlainCharacters(cursor, remaining);  // characters name nothing
+    if (!nextTextItem(cursor, remaining, item)) return false;
     if (matches(item, wanted, topLevel)) return true;
-  return false;
+  }
 }
 
 // ---------------------------------------------------------- the walks
@@ -182,6 +184,7 @@ int32_t damagetextcallback(TextEdit *edit, const TagItem *tags) {
   int32_t remaining = text.length;
   TextItem item{};
   for (;;) {
+    skipPlainCharacters(cursor, remaining);  // characters name nothing
     const auto offset = static_cast<uint32_t>(cursor - text.items);
     if (!nextTextItem(cursor, remaining, item)) break;
     for (int32_t n = matches(item, wanted, true); n > 0; --n)

@@ -111,10 +111,11 @@ bool attributeSetAt(MHandle text, uint32_t offset, Bytes &set) {
   const uint8_t *cursor = bytes.items;
   auto remaining = static_cast<int32_t>(std::min<uint32_t>(offset, static_cast<uint32_t>(bytes.length)));
   TextItem item{};
-  const uint8_t *begin = cursor;
-  while (nextTextItem(cursor, remaining, item)) {
+  for (;;) {
+    skipPlainCharacters(cursor, remaining);  // no character is an attribute
+    const uint8_t *begin = cursor;
+    if (!nextTextItem(cursor, remaining, item)) break;
     if (isAttributeItem(item)) pool.record(item.code, begin, static_cast<size_t>(itemEnd(item, cursor) - begin));
-    begin = cursor;
   }
   set = pool.emit();
   return true;
@@ -275,18 +276,25 @@ bool localizeItem(Document *document, const TextItem &item, const uint8_t *begin
   return true;
 }
 
-// Walks the whole items of a run; an item cut short ends it.
+// Walks the whole items of a run; an item cut short ends it. Characters
+// below 128 come as whole runs, one visit each with the run's first
+// character: the visits use characters only as bytes to keep or drop.
 template <class Visit>
 bool eachItem(const uint8_t *data, uint32_t length, Visit visit) {
   const uint8_t *cursor = data;
   auto remaining = static_cast<int32_t>(length);
   TextItem item{};
-  const uint8_t *begin = cursor;
-  while (nextTextItem(cursor, remaining, item)) {
+  for (;;) {
+    const uint8_t *begin = cursor;
+    if (skipPlainCharacters(cursor, remaining)) {
+      item = TextItem{};
+      item.character = *begin;
+      if (!visit(item, begin, cursor)) return false;
+      begin = cursor;
+    }
+    if (!nextTextItem(cursor, remaining, item)) return true;
     if (!visit(item, begin, itemEnd(item, cursor))) return false;
-    begin = cursor;
   }
-  return true;
 }
 
 uint8_t *newBlock(const Bytes &bytes, uint32_t *length) {
@@ -319,6 +327,7 @@ bool storeRun(MHandle out, const Bytes &set, const Bytes &run, uint32_t *length)
 Bytes generalized(Document *document, const uint8_t *data, uint32_t length) {
   if (!document) return Bytes(data, data + length);
   Bytes out;
+  out.reserve(length);
   eachItem(data, length, [&](const TextItem &item, const uint8_t *begin, const uint8_t *end) {
     if (item.character)
       out.insert(out.end(), begin, end);
@@ -518,6 +527,7 @@ uint8_t *localize_text(Document *document, const uint8_t *data, uint32_t length,
   if (!data && length) return nullptr;
   if (!document) return newBlock(Bytes(data, data + length), newlength);
   Bytes out;
+  out.reserve(length);
   const bool whole = eachItem(data, length, [&](const TextItem &item, const uint8_t *begin, const uint8_t *end) {
     if (!item.character) return localizeItem(document, item, begin, end, out, capture);
     out.insert(out.end(), begin, end);

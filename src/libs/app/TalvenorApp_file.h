@@ -37,14 +37,18 @@
  * full, before a read, a seek that leaves the buffered bytes, a flush and
  * the close. Positions and sizes answer as if every byte were already in the
  * file. A write the file refuses is reported by the call that hands it over;
- * from then on TV_FlushFile answers 0 as well. */
+ * from then on TV_FlushFile answers 0 as well.
+ * Small reads take the file's next bytes into the same buffer at once
+ * (reading 1) and are served from there, as are seeks within them; a write,
+ * or a seek elsewhere, puts the file back at the handle's position first. */
 struct FileHandleDisk {
-  uint8_t *buffer;    /* NULL when unbuffered (read mode, or no memory) */
+  uint8_t *buffer;    /* NULL when unbuffered (nothing read or written yet, or no memory) */
   uint32_t start;     /* the file position of buffer[0] */
-  uint32_t used;      /* bytes gathered; 0 when nothing waits */
+  uint32_t used;      /* bytes gathered or read ahead; 0 when nothing waits */
   uint32_t offset;    /* the position within the buffer */
   uint32_t filesize;  /* the file's size when the bytes began to gather */
   uint16_t failed;    /* a write was refused */
+  uint16_t reading;   /* the buffer holds bytes read ahead, not written */
 };
 
 struct FileHandleView {

@@ -95,12 +95,14 @@ void keepOpen(FileHandle &) {}
 
 OSFile *osFile(FileHandle &file) { return static_cast<OSFile *>(file.object); }
 
-// A save writes many small pieces and goes back to fill in sizes: gathered
-// here, they reach the file in a few large writes.
+// A save writes many small pieces and goes back to fill in sizes, and a
+// load reads many small pieces and skips about: both go through a buffer
+// of the handle's, so that they reach the file in a few large calls.
 constexpr uint32_t kDiskBufferSize = 64 * 1024;
 
 FileHandleDisk &diskOf(FileHandle &file) { return file.disk; }
-bool gathering(const FileHandle &file) { return file.disk.buffer && file.disk.used > 0; }
+bool gathering(const FileHandle &file) { return file.disk.buffer && !file.disk.reading && file.disk.used > 0; }
+bool readingAhead(const FileHandle &file) { return file.disk.buffer && file.disk.reading; }
 
 // Hands the gathered bytes to the file and leaves its position where the
 // handle's is. The descriptor stayed at the buffer's start meanwhile.
@@ -119,6 +121,21 @@ bool flushDisk(FileHandle &file) {
   return ok;
 }
 
+// Forgets the bytes read ahead and puts the file back at the handle's
+// position: the descriptor stood after the last of them.
+bool dropReadAhead(FileHandle &file) {
+  FileHandleDisk &disk = diskOf(file);
+  if (!readingAhead(file)) return true;
+  const uint32_t used = disk.used, position = disk.start + disk.offset;
+  disk.reading = 0;
+  disk.used = disk.offset = 0;
+  return position == disk.start + used || OS_SeekFile(osFile(file), static_cast<int32_t>(position), OSFILE_SEEK_START);
+}
+
+// The file's descriptor where the handle's position is, with nothing
+// gathered or read ahead.
+bool settleDisk(FileHandle &file) { return flushDisk(file) && dropReadAhead(file); }
+
 uint32_t diskSize(FileHandle &file) {
   const FileHandleDisk &disk = diskOf(file);
   if (!gathering(file)) return OS_GetFileSizeFH(osFile(file));
@@ -127,6 +144,7 @@ uint32_t diskSize(FileHandle &file) {
 
 int32_t writeDisk(FileHandle &file, const void *buffer, uint32_t length) {
   FileHandleDisk &disk = diskOf(file);
+  if (!dropReadAhead(file)) return 0;
   if (!disk.buffer) return OS_WriteFile(osFile(file), buffer, length);
   if (gathering(file) && (length > kDiskBufferSize - disk.offset || disk.start + disk.offset > UINT32_MAX - length)) {
     if (!flushDisk(file)) return 0;
@@ -147,35 +165,81 @@ int32_t writeDisk(FileHandle &file, const void *buffer, uint32_t length) {
   return 1;
 }
 
-// A seek that stays within the gathered bytes moves within them (a size
-// filled in later is patched in place); any other leaves them for the file.
+// A small read is served from the bytes read ahead, taking the file's next
+// buffer-full when they run out; a large one, once those are used, goes to
+// the file directly. The count and answer are those of the plain file: a
+// short count at its end; 0, and a count of 0, when the file refuses.
+int32_t readDisk(FileHandle &file, void *buffer, uint32_t length, uint32_t &count) {
+  FileHandleDisk &disk = diskOf(file);
+  count = 0;
+  if (!flushDisk(file)) return 0;
+  if (!readingAhead(file) && length >= kDiskBufferSize) return OS_ReadFileV(osFile(file), buffer, length, &count);
+  // A handle opened for reading takes its buffer at its first small read.
+  if (!disk.buffer) disk.buffer = static_cast<uint8_t *>(TV_MAlloc(file.app, kDiskBufferSize));
+  if (!disk.buffer) return OS_ReadFileV(osFile(file), buffer, length, &count);
+  auto *out = static_cast<uint8_t *>(buffer);
+  for (bool filled = false;; filled = true) {
+    if (readingAhead(file)) {
+      const uint32_t take = std::min(length - count, disk.used - disk.offset);
+      if (take) std::memcpy(out + count, disk.buffer + disk.offset, take);
+      disk.offset += take;
+      count += take;
+      // What one filling could not give lies past the file's end.
+      if (count == length || filled) return 1;
+    }
+    // The descriptor stands at the handle's position now.
+    const uint32_t start = readingAhead(file) ? disk.start + disk.used : OS_GetFilePos(osFile(file));
+    disk.reading = 0;
+    disk.used = disk.offset = 0;
+    uint32_t got = 0;
+    const bool direct = length - count >= kDiskBufferSize;
+    if (!OS_ReadFileV(osFile(file), direct ? out + count : disk.buffer, direct ? length - count : kDiskBufferSize,
+                      &got)) {
+      count = 0;
+      return 0;
+    }
+    if (direct) {
+      count += got;
+      return 1;
+    }
+    disk.start = start;
+    disk.used = got;
+    disk.reading = 1;
+  }
+}
+
+// A seek that stays within the gathered or read-ahead bytes moves within
+// them (a size filled in later is patched in place); any other leaves them
+// for the file and asks the file.
 int32_t seekDisk(FileHandle &file, int32_t offset, int32_t mode) {
   FileHandleDisk &disk = diskOf(file);
-  if (gathering(file)) {
+  if (gathering(file) || readingAhead(file)) {
     int64_t target = -1;
     if (mode == OSFILE_SEEK_START && offset >= 0)
       target = offset;
     else if (mode == OSFILE_SEEK_CURRENT)
       target = std::max<int64_t>(int64_t{disk.start} + disk.offset + offset, 0);
-    else if (mode == OSFILE_SEEK_END)
+    else if (mode == OSFILE_SEEK_END && gathering(file))
       target = int64_t{diskSize(file)} + offset;
     if (target >= disk.start && target <= int64_t{disk.start} + disk.used) {
       disk.offset = static_cast<uint32_t>(target - disk.start);
       return 1;
     }
-    if (!flushDisk(file)) return 0;
+    if (!settleDisk(file)) return 0;
   }
   return OS_SeekFile(osFile(file), offset, mode);
 }
 
+uint32_t diskPosition(FileHandle &file) {
+  if (gathering(file) || readingAhead(file)) return file.disk.start + file.disk.offset;
+  return OS_GetFilePos(osFile(file));
+}
+
 constexpr Operations kDisk = {
-    [](FileHandle &file, void *buffer, uint32_t length, uint32_t &count) {
-      if (!flushDisk(file)) return 0;
-      return OS_ReadFileV(osFile(file), buffer, length, &count);
-    },
+    readDisk,
     writeDisk,
     seekDisk,
-    [](FileHandle &file) { return gathering(file) ? file.disk.start + file.disk.offset : OS_GetFilePos(osFile(file)); },
+    diskPosition,
     diskSize,
     [](FileHandle &file) {
       const bool flushed = flushDisk(file);
@@ -688,6 +752,8 @@ FileHandle *TV_OpenFileA(apphandle app, const char *path, int32_t mode, const Ta
     return nullptr;
   }
   // Without the memory the file is written unbuffered, as slowly but as well.
+  // A reader takes its buffer at its first small read: many are opened only
+  // to be read whole or looked at.
   if (mode != OSFILE_MODE_READ) file->disk.buffer = static_cast<uint8_t *>(TV_MAlloc(app, kDiskBufferSize));
   return file.release();
 }

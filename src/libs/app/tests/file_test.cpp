@@ -61,6 +61,47 @@ class FileTest : public TempFolder {
     return data;
   }
 
+  // Writes, seeks and reads on a disk handle, each checked against a model
+  // of the plain file (its bytes and the position in it): what a read
+  // gives, the position and the size after every step.
+  enum Op { Write, Seek, Read };
+  struct Step {
+    Op op;
+    int32_t mode;   // Seek
+    int64_t value;  // Write: length (bytes counted up from 'a'); Seek: offset; Read: length
+  };
+  void play(FileHandle *file, const std::vector<Step> &steps, std::string &model, size_t position = 0) {
+    char next = 'a';
+    for (size_t i = 0; i < steps.size(); ++i) {
+      SCOPED_TRACE("step " + std::to_string(i));
+      const Step &step = steps[i];
+      if (step.op == Write) {
+        std::string bytes;
+        for (int64_t n = 0; n < step.value; ++n) bytes += next = next == 'z' ? 'a' : static_cast<char>(next + 1);
+        ASSERT_EQ(TV_WriteFile(file, bytes.data(), static_cast<uint32_t>(bytes.size())), 1);
+        model.resize(std::max(model.size(), position + bytes.size()));
+        model.replace(position, bytes.size(), bytes);
+        position += bytes.size();
+      } else if (step.op == Seek) {
+        const int64_t base = step.mode == OSFILE_SEEK_START     ? 0
+                             : step.mode == OSFILE_SEEK_CURRENT ? static_cast<int64_t>(position)
+                                                                : static_cast<int64_t>(model.size());
+        // Moving back from the current position stops at the start.
+        const int64_t target =
+            step.mode == OSFILE_SEEK_CURRENT ? std::max<int64_t>(base + step.value, 0) : base + step.value;
+        const bool valid = target >= 0;
+        EXPECT_EQ(TV_SeekFile(file, static_cast<int32_t>(step.value), step.mode), valid ? 1 : 0);
+        if (valid) position = static_cast<size_t>(target);
+      } else {
+        const std::string expected = model.substr(std::min(position, model.size()), static_cast<size_t>(step.value));
+        EXPECT_EQ(read(file, static_cast<uint32_t>(step.value)), expected);
+        position += expected.size();
+      }
+      EXPECT_EQ(TV_GetFilePos(file), position);
+      EXPECT_EQ(TV_GetFileSizeFH(file), model.size());
+    }
+  }
+
   apphandle app = nullptr;
   std::string resources, home, config;
   std::list<ScopedEnv> env;
@@ -97,12 +138,6 @@ TEST_F(FileTest, DiskFileWritesAndReadsBack) {
 // 70,000 bytes are longer than any buffer a handle keeps, so that seeks both
 // stay within and leave what is still waiting.
 TEST_F(FileTest, WritesSeeksAndReadsActAsOnThePlainFile) {
-  enum Op { Write, Seek, Read };
-  struct Step {
-    Op op;
-    int32_t mode;   // Seek
-    int64_t value;  // Write: length (bytes counted up from 'a'); Seek: offset; Read: length
-  };
   const std::vector<Step> steps = {
       {Write, 0, 8},
       {Write, 0, 3},
@@ -136,39 +171,112 @@ TEST_F(FileTest, WritesSeeksAndReadsActAsOnThePlainFile) {
   FileHandle *out = TV_OpenFile(app, file.c_str(), OSFILE_MODE_CREATE, TAG_END);
   ASSERT_NE(out, nullptr);
   std::string model;
-  size_t position = 0;
-  char next = 'a';
-  for (size_t i = 0; i < steps.size(); ++i) {
-    SCOPED_TRACE("step " + std::to_string(i));
-    const Step &step = steps[i];
-    if (step.op == Write) {
-      std::string bytes;
-      for (int64_t n = 0; n < step.value; ++n) bytes += next = next == 'z' ? 'a' : static_cast<char>(next + 1);
-      ASSERT_EQ(TV_WriteFile(out, bytes.data(), static_cast<uint32_t>(bytes.size())), 1);
-      model.resize(std::max(model.size(), position + bytes.size()));
-      model.replace(position, bytes.size(), bytes);
-      position += bytes.size();
-    } else if (step.op == Seek) {
-      const int64_t base = step.mode == OSFILE_SEEK_START     ? 0
-                           : step.mode == OSFILE_SEEK_CURRENT ? static_cast<int64_t>(position)
-                                                              : static_cast<int64_t>(model.size());
-      const int64_t target = base + step.value;
-      const bool valid = target >= 0;
-      EXPECT_EQ(TV_SeekFile(out, static_cast<int32_t>(step.value), step.mode), valid ? 1 : 0);
-      if (valid) position = static_cast<size_t>(target);
-    } else {
-      const std::string expected = model.substr(std::min(position, model.size()), static_cast<size_t>(step.value));
-      EXPECT_EQ(read(out, static_cast<uint32_t>(step.value)), expected);
-      position += expected.size();
-    }
-    EXPECT_EQ(TV_GetFilePos(out), position);
-    EXPECT_EQ(TV_GetFileSizeFH(out), model.size());
-  }
+  play(out, steps, model);
   FileInfo info{};
   EXPECT_EQ(TV_GetExFileInfoFH(out, &info), 1);
   EXPECT_EQ(info.size, model.size());
   EXPECT_EQ(TV_FlushFile(out), 1);
   TV_CloseFile(out);
+  EXPECT_EQ(readFile(file), model);
+}
+
+// A file of 150,000 bytes, none repeating a short stretch, so that bytes
+// read from a wrong place show.
+std::string unrepeatedBytes() {
+  std::string bytes(150000, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((uint32_t(i) * 2654435761u) >> 24);
+  return bytes;
+}
+
+// Small reads, reads across the end of what one read of the file gives
+// (somewhere below 70,000 bytes), large reads begun from what was read
+// ahead, seeks back and forth near the position and far from it, reads at
+// and past the end, and a refused seek, on a file opened for reading.
+TEST_F(FileTest, ReadsAndSeeksOfAReaderActAsOnThePlainFile) {
+  const std::vector<Step> steps = {
+      {Read, 0, 10},
+      {Read, 0, 100},
+      {Seek, OSFILE_SEEK_CURRENT, -50},
+      {Read, 0, 5},
+      {Seek, OSFILE_SEEK_CURRENT, 30},
+      {Read, 0, 1},
+      {Seek, OSFILE_SEEK_START, 0},
+      {Read, 0, 3},
+      {Seek, OSFILE_SEEK_START, 65530},
+      {Read, 0, 12},
+      {Read, 0, 70000},
+      {Seek, OSFILE_SEEK_START, 5},
+      {Read, 0, 70000},
+      {Read, 0, 3},
+      {Read, 0, 70000},
+      {Seek, OSFILE_SEEK_CURRENT, -140000},
+      {Read, 0, 2},
+      {Seek, OSFILE_SEEK_CURRENT, -1000000},
+      {Read, 0, 7},
+      {Seek, OSFILE_SEEK_END, -20},
+      {Read, 0, 100},
+      {Read, 0, 10},
+      {Seek, OSFILE_SEEK_CURRENT, -5},
+      {Read, 0, 3},
+      {Seek, OSFILE_SEEK_START, 200000},
+      {Read, 0, 10},
+      {Seek, OSFILE_SEEK_START, 149000},
+      {Read, 0, 4},
+      {Seek, OSFILE_SEEK_START, -1},
+      {Read, 0, 4},
+      {Seek, OSFILE_SEEK_END, -149990},
+      {Read, 0, 20},
+  };
+  const std::string file = path("reader");
+  std::string model = unrepeatedBytes();
+  writeFile(file, model);
+  FileHandle *in = TV_OpenFile(app, file.c_str(), OSFILE_MODE_READ, TAG_END);
+  ASSERT_NE(in, nullptr);
+  play(in, steps, model);
+  // A whole-length read that the file's end cuts short still answers 0.
+  EXPECT_EQ(TV_SeekFile(in, -4, OSFILE_SEEK_END), 1);
+  char tail[8];
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(TV_ReadFile(in, tail, sizeof tail), 0);
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("4 of 8 bytes"), std::string::npos);
+  EXPECT_EQ(TV_GetFilePos(in), model.size());
+  TV_CloseFile(in);
+}
+
+// Writes between reads land where the handle stands, not where the file
+// was last read to, and later reads see them; the file holds it all.
+TEST_F(FileTest, ReadsAndWritesOfAnUpdateActAsOnThePlainFile) {
+  const std::vector<Step> steps = {
+      {Read, 0, 10},
+      {Write, 0, 5},
+      {Read, 0, 10},
+      {Seek, OSFILE_SEEK_CURRENT, -12},
+      {Write, 0, 3},
+      {Seek, OSFILE_SEEK_START, 0},
+      {Read, 0, 30},
+      {Seek, OSFILE_SEEK_START, 65000},
+      {Read, 0, 1000},
+      {Write, 0, 70000},
+      {Read, 0, 10},
+      {Seek, OSFILE_SEEK_CURRENT, -20},
+      {Read, 0, 30},
+      {Write, 0, 2},
+      {Seek, OSFILE_SEEK_END, 0},
+      {Write, 0, 4},
+      {Seek, OSFILE_SEEK_START, 149990},
+      {Read, 0, 100},
+      {Write, 0, 6},
+      {Seek, OSFILE_SEEK_START, 64990},
+      {Read, 0, 80000},
+  };
+  const std::string file = path("updated");
+  std::string model = unrepeatedBytes();
+  writeFile(file, model);
+  FileHandle *io = TV_OpenFile(app, file.c_str(), OSFILE_MODE_UPDATE, TAG_END);
+  ASSERT_NE(io, nullptr);
+  play(io, steps, model);
+  EXPECT_EQ(TV_FlushFile(io), 1);
+  TV_CloseFile(io);
   EXPECT_EQ(readFile(file), model);
 }
 
