@@ -234,7 +234,9 @@ Page *VLM_AutoPage(void *container, int32_t number, UndoCapture *capture) {
   if (!page) {
     page = newPage(place, number == PAGE_LASTRECORD ? place.highest : number, capture);
     if (!page || number == PAGE_LASTRECORD) return page;
-    autospread(VLM_ParentLE(page), firstMasterPage(page), nullptr);
+    // The pairing goes into the page's own undo step: undoing the page
+    // then takes back the spread it was paired into as well.
+    autospread(VLM_ParentLE(page), firstMasterPage(page), capture);
   }
   makeCurrent(page);
   return page;

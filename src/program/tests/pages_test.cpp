@@ -433,6 +433,28 @@ TEST_F(Pages, ASingleSidedMasterPageEndsThePairing) {
   EXPECT_EQ(spreads(&document->le), (std::vector<Range>{{2, 3}}));
 }
 
+// A command that makes a page in a facing document pairs it into a spread
+// in the same undo step: undo takes the spread back with the page.
+TEST_F(Pages, UndoingAMadePageTakesBackTheSpreadItWasPairedInto) {
+  make(3, 1);
+  ASSERT_EQ(spreads(&document->le), (std::vector<Range>{{2, 3}}));
+  ASSERT_EQ(run("CreateColumns PAGE 4 UNLINKED"), 1) << errorText();
+  ASSERT_EQ(spreads(&document->le), (std::vector<Range>{{2, 3}, {4, 5}}));
+  Page *made = VLM_FindPage(&document->le, 4);
+  ASSERT_NE(made, nullptr);
+  ASSERT_EQ(run("Undo"), 1);
+  EXPECT_EQ(spreads(&document->le), (std::vector<Range>{{2, 3}}));
+  EXPECT_EQ(pageNumbers(&document->le), (std::vector<int32_t>{1, 2, 3}));
+  // The page, kept for redo, was taken out of its spread before it went.
+  EXPECT_EQ(made->node.parent, &document->le);
+  ASSERT_EQ(run("Redo"), 1);
+  EXPECT_EQ(VLM_FindPage(&document->le, 4), made);
+  EXPECT_EQ(spreads(&document->le), (std::vector<Range>{{2, 3}, {4, 5}}));
+  EXPECT_EQ(pageNumbers(&document->le), (std::vector<int32_t>{1, 2, 3, 4}));
+  ASSERT_EQ(run("Undo"), 1);
+  EXPECT_EQ(spreads(&document->le), (std::vector<Range>{{2, 3}}));
+}
+
 TEST_F(Pages, ObjectsOfASpreadLieOnTheSpread) {
   make(3, 1);
   ASSERT_TRUE(box(3, 10));
