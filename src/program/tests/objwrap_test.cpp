@@ -36,18 +36,6 @@ void setWrap(Object *object, const Wrap &wrap) {
   object->standoffy = wrap.y;
 }
 
-std::string idList(const std::vector<Object *> &objects) {
-  std::string list = "OBJECTIDLIST " + std::to_string(objects.size());
-  for (const Object *object : objects) list += " " + std::to_string(object->id);
-  return list;
-}
-
-// A tag the log plug-in saw with an event.
-std::optional<uintptr_t> tagOf(const ObjectLogEntry &e, uint32_t tag) {
-  for (int32_t i = 0; i < e.tagcount && i < OBJECTLOG_TAGS; ++i)
-    if (e.tags[i].ti_Tag == tag) return e.tags[i].ti_Data;
-  return std::nullopt;
-}
 
 class Wrapping : public ObjectTest {
  protected:
@@ -273,7 +261,7 @@ class Masking : public Wrapping {
     std::vector<Object *> to;
     for (int32_t i = 0; i < log.count && i < OBJECTLOG_ENTRIES; ++i)
       if (log.entries[i].event == event)
-        to.push_back(reinterpret_cast<Object *>(tagOf(log.entries[i], OBJTAG_Object).value_or(0)));
+        to.push_back(reinterpret_cast<Object *>(loggedTag(log.entries[i], OBJTAG_Object).value_or(0)));
     return to;
   }
 
@@ -331,8 +319,8 @@ TEST_F(Masking, EachCommandSendsItsEventAndReHomesTheTargets) {
     EXPECT_EQ(rehomed(), c.rehomed);
     for (int32_t i = 0; i < log.count && i < OBJECTLOG_ENTRIES; ++i) {
       if (log.entries[i].event != c.event) continue;
-      EXPECT_NE(tagOf(log.entries[i], OBJTAG_Capture).value_or(0), 0u) << "the step's capture";
-      EXPECT_EQ(tagOf(log.entries[i], OBJTAG_Data).has_value(), c.event == OBJEVENT_MAKEMASK) << "the targets";
+      EXPECT_NE(loggedTag(log.entries[i], OBJTAG_Capture).value_or(0), 0u) << "the step's capture";
+      EXPECT_EQ(loggedTag(log.entries[i], OBJTAG_Data).has_value(), c.event == OBJEVENT_MAKEMASK) << "the targets";
     }
     EXPECT_EQ(gd->refreshflags & 0x20A23u, c.refresh);
     EXPECT_EQ(newestStep(), c.step);
