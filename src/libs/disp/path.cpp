@@ -1,8 +1,10 @@
 // Paths: the record of packed double-precision elements, its walk as
 // flattened segments, its conversions, and path building on outputs with the
 // library's fixed-point sines and cosines.
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <numbers>
 
@@ -25,12 +27,29 @@ using talvenor::disp::typeAt;
 using talvenor::disp::widenBox;
 using talvenor::disp::writeAt;
 
+// A record's block may be larger than the bytes in use: it grows by
+// doubling and a new path keeps it, so that building one small outline
+// after another (a marquee asks every object of a page) allocates nothing.
+// A block beyond this is given back when the path starts anew.
+constexpr size_t kKeptBlock = 64 * 1024;
+
+// Room for `size` more bytes after those in use; false when the memory
+// cannot grow.
+bool makeRoom(TVD_Path &path, uint32_t size) {
+  const size_t needed = size_t{path.length} + size;
+  const size_t have = path.elements->size;
+  if (needed <= have) return true;
+  const size_t doubled = have > SIZE_MAX / 2 ? SIZE_MAX : 2 * have;
+  return TV_MHRealloc(path.elements, std::max({needed, doubled, size_t{256}})) ||
+         TV_MHRealloc(path.elements, needed);
+}
+
 // Appends one element of `type` with its points; the record is unchanged
 // when the memory cannot grow.
 int32_t append(TVD_Path *path, uint16_t type, std::initializer_list<Point> points) {
   if (!path || !path->elements) return 0;
   const uint32_t size = elementSize(type);
-  if (!TV_MHGrow(path->elements, size)) return 0;
+  if (!makeRoom(*path, size)) return 0;
   for (Point p : points) widenBox(*path, p);
   Locked memory(path->elements);
   uint8_t *at = memory.data() + path->length;
@@ -285,7 +304,7 @@ int32_t zz_path_new(TVD_Path *path) {
   path->length = 0;
   path->count = 0;
   resetBox(*path);
-  TV_MHRealloc(path->elements, 0);
+  if (path->elements->size > kKeptBlock) TV_MHRealloc(path->elements, 0);
   return 1;
 }
 

@@ -76,6 +76,26 @@ TEST_F(PathTest, NewAndEmptiedRecordsAreEmpty) {
   EXPECT_EQ(zz_path_free(nullptr), 0);
 }
 
+// A record started anew keeps its memory for the next path: what follows
+// holds only the new elements and their box, however long the one before.
+TEST_F(PathTest, ARecordStartedAnewHoldsOnlyItsNewElements) {
+  for (int i = 0; i < 1000; ++i) build(path, {{'L', {double(i), -double(i)}}, {'C', {1, 2, 3, 4, 5000, 6}}});
+  ASSERT_EQ(path->count, 2000);
+  zz_path_new(path);
+  build(path, {{'M', {7, 8}}, {'L', {9, 10}}, {'Z', {}}});
+  const std::vector<Element> expected = {
+      {TVD_PATH_MOVETO, {7, 8}}, {TVD_PATH_LINETO, {9, 10}}, {TVD_PATH_CLOSEPATH, {}}};
+  EXPECT_EQ(elementsOf(path), expected);
+  EXPECT_EQ(path->length, 20u + 20 + 2);
+  EXPECT_EQ(path->minx, 7);
+  EXPECT_EQ(path->miny, 8);
+  EXPECT_EQ(path->maxx, 9);
+  EXPECT_EQ(path->maxy, 10);
+  Collector got;
+  zz_path_process(path, collect, &got, 1);
+  EXPECT_EQ(got.segments, (std::vector<Segment>{{7, 8, 9, 10}, {9, 10, 7, 8}}));
+}
+
 TEST_F(PathTest, ElementsAreStoredAsGivenWithTheControlPolygonsBox) {
   build(path, {{'L', {5, 5}}, {'Z', {}}, {'Z', {}}, {'M', {0, 0}}, {'C', {-100, 50, 200, -300, 10, 10}}});
   const std::vector<Element> expected = {{TVD_PATH_LINETO, {5, 5}},
