@@ -51,10 +51,6 @@ List *pointTargets(Document **document, int32_t count, char **words, int16_t loc
 
 bool hasSelectedPoint(OBEntry *entry) { return VLM_FirstPart(entry, OBPART_POINT) != nullptr; }
 
-uint32_t recordCount(const UndoCapture *capture) {
-  return capture->records ? static_cast<uint32_t>(TV_CountNodes(capture->records)) : 0;
-}
-
 // A point of the command line in layout coordinates: the two values after
 // the keyword.
 struct WordPoint {
@@ -107,9 +103,9 @@ int32_t changePoints(Document *document, List *targets, ProgramStringId name, ui
   }
   if (!VLM_ObjectDamageUndoCapture(capture, document, targets, 1)) {
     VLM_FreeOBList(targets);
-    return closeFailedStep(capture, recordCount(capture));
+    return closeFailedStep(capture, recordsIn(capture));
   }
-  const uint32_t unchanged = recordCount(capture);
+  const uint32_t unchanged = recordsIn(capture);
   VLM_SetBusyPointer(vlmApp);
   if (!quiet) {
     VLM_RefreshSelectionHandles(document);
@@ -125,7 +121,7 @@ int32_t changePoints(Document *document, List *targets, ProgramStringId name, ui
   VLM_RestorePointer(vlmApp);
   const bool recorded = VLM_ObjectDamageUndoCapture(capture, document, targets, 0) != 0;
   VLM_FreeOBList(targets);
-  if (!quiet && (recorded || recordCount(capture) > unchanged)) VLM_UpdatePageRange(document, capture);
+  if (!quiet && (recorded || recordsIn(capture) > unchanged)) VLM_UpdatePageRange(document, capture);
   if (!recorded) return closeFailedStep(capture, unchanged);
   VLM_EndUndoCapture(capture);
   RefreshFlags |= refresh;
@@ -323,9 +319,9 @@ int32_t delete_point(int32_t count, char **words) {
   }
   if (!VLM_BeginObjectUndoCapture(capture, document, targets)) {
     VLM_FreeOBList(targets);
-    return closeFailedStep(capture, recordCount(capture));
+    return closeFailedStep(capture, recordsIn(capture));
   }
-  const uint32_t unchanged = recordCount(capture);
+  const uint32_t unchanged = recordsIn(capture);
   VLM_SetBusyPointer(vlmApp);
   bool damaged = false;
   for (auto *entry = static_cast<OBEntry *>(TV_FirstNode(targets)); entry;
@@ -338,7 +334,7 @@ int32_t delete_point(int32_t count, char **words) {
   const bool recorded = VLM_EndObjectUndoCapture(capture, document, targets) != 0;
   VLM_FreeOBList(targets);
   VLM_RestorePointer(vlmApp);
-  if (recorded || recordCount(capture) > unchanged) VLM_UpdatePageRange(document, capture);
+  if (recorded || recordsIn(capture) > unchanged) VLM_UpdatePageRange(document, capture);
   if (!recorded) return closeFailedStep(capture, unchanged);
   VLM_EndUndoCapture(capture);
   RefreshFlags |= kRefreshPointsAdded;
