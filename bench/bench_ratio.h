@@ -6,9 +6,11 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace talvenor::bench {
@@ -51,6 +53,30 @@ inline std::vector<char *> withInterleaving(int argc, char **argv) {
   if (!given) args.insert(args.begin() + 1, interleave);
   args.push_back(nullptr);
   return args;
+}
+
+// Both sides in turn, round after round, each timed on its own: the ratio of
+// their fastest rounds holds on a machine whose load comes and goes. The
+// counters give each side's fastest round (`<name>_us`, or `_ms` with a
+// millisecond unit) and the ratio, ours over the peer's.
+template <typename Unit = std::micro, typename Ours, typename Peer>
+void fastestRoundsRatio(benchmark::State &state, const std::string &peer, Ours ours, Peer theirs) {
+  using Clock = std::chrono::steady_clock;
+  double fastest[2] = {1e30, 1e30};
+  for (auto _ : state) {
+    for (int side = 0; side < 2; ++side) {
+      const Clock::time_point start = Clock::now();
+      if (side == 0)
+        ours();
+      else
+        theirs();
+      fastest[side] = std::min(fastest[side], std::chrono::duration<double, Unit>(Clock::now() - start).count());
+    }
+  }
+  const std::string unit = std::is_same_v<Unit, std::milli> ? "_ms" : "_us";
+  state.counters["talvenor" + unit] = fastest[0];
+  state.counters[peer + unit] = fastest[1];
+  state.counters["ratio"] = fastest[0] / fastest[1];
 }
 
 }  // namespace talvenor::bench

@@ -27,6 +27,7 @@
 
 #include "TalvenorApp_testing.h"
 #include "TalvenorDisp.h"
+#include "bench_ratio.h"
 
 namespace {
 
@@ -174,20 +175,11 @@ void FontData_harfbuzz(benchmark::State &state) {
 }
 
 void FontData_ratio(benchmark::State &state) {
-  using Clock = std::chrono::steady_clock;
   const std::vector<TVD_FontEntry *> faces = entries();
   if (!ready(state, faces)) return;
-  double fastest[2] = {1e30, 1e30};
-  for (auto _ : state) {
-    for (int side = 0; side < 2; ++side) {
-      const Clock::time_point start = Clock::now();
-      benchmark::DoNotOptimize(side == 0 ? talvenorRound(faces) : harfbuzzRound());
-      fastest[side] = std::min(fastest[side], std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-    }
-  }
-  state.counters["talvenor_us"] = fastest[0];
-  state.counters["harfbuzz_us"] = fastest[1];
-  state.counters["ratio"] = fastest[0] / fastest[1];
+  talvenor::bench::fastestRoundsRatio(
+      state, "harfbuzz", [&] { benchmark::DoNotOptimize(talvenorRound(faces)); },
+      [] { benchmark::DoNotOptimize(harfbuzzRound()); });
 }
 
 void FontData_type1(benchmark::State &state) {

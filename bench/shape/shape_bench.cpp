@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "TalvenorDisp.h"
+#include "bench_ratio.h"
 
 namespace {
 
@@ -264,19 +265,10 @@ void BM_SetOperations_pixman(benchmark::State &state) {
 // Both sides in turn, round after round, each timed on its own: the ratio of
 // their fastest rounds holds on a machine whose load comes and goes.
 void BM_SetOperations_ratio(benchmark::State &state) {
-  using Clock = std::chrono::steady_clock;
   const Scenes &all = scenes();
-  double fastest[2] = {1e30, 1e30};
-  for (auto _ : state) {
-    for (int32_t side = 0; side < 2; ++side) {
-      const Clock::time_point start = Clock::now();
-      benchmark::DoNotOptimize(side == 0 ? talvenorRound(all) : pixmanRound(all));
-      fastest[side] = std::min(fastest[side], std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-    }
-  }
-  state.counters["talvenor_us"] = fastest[0];
-  state.counters["pixman_us"] = fastest[1];
-  state.counters["ratio"] = fastest[0] / fastest[1];
+  talvenor::bench::fastestRoundsRatio(
+      state, "pixman", [&] { benchmark::DoNotOptimize(talvenorRound(all)); },
+      [&] { benchmark::DoNotOptimize(pixmanRound(all)); });
 }
 
 // The frames and the objects of every scene become shapes.

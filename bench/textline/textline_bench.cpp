@@ -375,17 +375,8 @@ void timeRatio(benchmark::State &state) {
   CairoPage theirs(ours->lines());
   ours->draw();
   theirs.draw();
-  using Clock = std::chrono::steady_clock;
-  double fastest[2] = {1e30, 1e30};
-  for (auto _ : state)
-    for (int side = 0; side < 2; ++side) {
-      const Clock::time_point start = Clock::now();
-      side ? theirs.draw() : ours->draw();
-      fastest[side] = std::min(fastest[side], std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-    }
-  state.counters["talvenor_ms"] = fastest[0];
-  state.counters["cairo_ms"] = fastest[1];
-  state.counters["ratio"] = fastest[0] / fastest[1];
+  talvenor::bench::fastestRoundsRatio<std::milli>(
+      state, "cairo", [&] { ours->draw(); }, [&] { theirs.draw(); });
 }
 
 void writePGM(const fs::path &file, const std::vector<uint8_t> &ink) {

@@ -29,6 +29,7 @@
 
 #include "TalvenorApp_testing.h"
 #include "TalvenorDisp.h"
+#include "bench_ratio.h"
 
 namespace {
 
@@ -211,19 +212,10 @@ void Shape_harfbuzz(benchmark::State &state) {
 }
 
 void Shape_ratio(benchmark::State &state) {
-  using Clock = std::chrono::steady_clock;
   if (!ready(state)) return;
-  double fastest[2] = {1e30, 1e30};
-  for (auto _ : state) {
-    for (int side = 0; side < 2; ++side) {
-      const Clock::time_point start = Clock::now();
-      benchmark::DoNotOptimize(side == 0 ? talvenorRound() : shaper().round());
-      fastest[side] = std::min(fastest[side], std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-    }
-  }
-  state.counters["talvenor_us"] = fastest[0];
-  state.counters["harfbuzz_us"] = fastest[1];
-  state.counters["ratio"] = fastest[0] / fastest[1];
+  talvenor::bench::fastestRoundsRatio(
+      state, "harfbuzz", [] { benchmark::DoNotOptimize(talvenorRound()); },
+      [] { benchmark::DoNotOptimize(shaper().round()); });
 }
 
 BENCHMARK(Shape_talvenor)->Unit(benchmark::kMicrosecond);
