@@ -167,18 +167,17 @@ bool syncFolder(const char *folder) {
   return synced;
 }
 
-bool syncFolderOf(const char *path) {
-  char folder[OSFILE_PATHSIZE];
-  return OS_GetFilePath(path, folder, sizeof folder) && syncFolder(folder);
-}
-
 // The one way a finished file replaces another: its data reach the disk,
 // it takes the target's name, and the folder's new entry reaches the disk.
-// A failure before the rename leaves the target as it was.
+// A failure before the rename leaves the target as it was. The folder is
+// found before the rename: finding it needs memory, and a shortage after
+// the rename would report a replacement that has happened as refused.
 bool commitReplacement(int fd, const char *temporary, const char *target) {
+  char folder[OSFILE_PATHSIZE];
+  if (!OS_GetFilePath(target, folder, sizeof folder)) return false;
   if (retry([&] { return fileCalls().fsync(fd); }) != 0) return false;
   if (fileCalls().rename(temporary, target) != 0) return false;
-  return syncFolderOf(target);
+  return syncFolder(folder);
 }
 
 // ---------------------------------------------------------------- opening

@@ -556,6 +556,22 @@ TEST_F(Replacing, AFailedSyncFailsTheReplacementAndKeepsTheOldFile) {
   EXPECT_TRUE(std::ranges::none_of(FileCallLog::calls, [](const std::string &c) { return c.starts_with("rename"); }));
 }
 
+// However little memory there is, the answer says whether the target was
+// replaced: 0 leaves the old file, 1 holds the new one.
+TEST_F(Files, ReplacingShortOfMemoryAnswersWhatHappenedToTheTarget) {
+  bool replaced = false;
+  for (int32_t allowed = 0; allowed < 20 && !replaced; ++allowed) {
+    writeFile(path("target"), "old");
+    writeFile(path("finished"), "new");
+    OS_TestFailAllocationsAfter(allowed);
+    const int32_t answer = OS_ReplaceFile(path("finished").c_str(), path("target").c_str());
+    OS_TestFailAllocationsAfter(-1);
+    replaced = answer == 1;
+    EXPECT_EQ(readFile(path("target")), replaced ? "new" : "old") << "after " << allowed << " allocations";
+  }
+  EXPECT_TRUE(replaced) << "20 allocations are enough to replace a file";
+}
+
 TEST_F(Files, ReplacingRefusesWhatIsNoFile) {
   writeFile(path("target"), "old");
   ASSERT_EQ(mkdir(path("dir").c_str(), 0700), 0);
