@@ -4,8 +4,10 @@
 // string cannot carry (rules, bullets, numbers, drop caps, leaders); text
 // set along a path; and the damage of the lines an edit changed.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 
 #include "vellumet_internal.h"
@@ -43,6 +45,33 @@ const uint8_t *pastCharacter(const uint8_t *at, const uint8_t *end) {
   for (int n = 0; at < end && n < VNUM_MAXBYTES; ++at, ++n)
     if (!(*at & kVnumMore)) return at + 1;
   return nullptr;
+}
+
+// The first place from `at` on where no character stands: a command, the
+// end, or anything pastCharacter leaves to the item reader. One-byte
+// characters (1 to 127) are passed over eight at a time: the text before
+// a frame deep in a long chain is mostly them.
+const uint8_t *pastCharacters(const uint8_t *at, const uint8_t *end) {
+  constexpr uint64_t kOnes = 0x0101010101010101u, kTops = 0x8080808080808080u;
+  while (at < end) {
+    while (end - at >= 8) {
+      uint64_t word = 0;
+      std::memcpy(&word, at, sizeof word);
+      // A byte's top bit is set here when it is 0 or 128 and up; a borrow
+      // only reaches the bytes after a 0, which is found first.
+      const uint64_t marked = ((word - kOnes) | word) & kTops;
+      if (marked) {
+        at += (std::endian::native == std::endian::little ? std::countr_zero(marked) : std::countl_zero(marked)) / 8;
+        break;
+      }
+      at += 8;
+    }
+    if (at >= end) break;
+    const uint8_t *after = pastCharacter(at, end);
+    if (!after) break;
+    at = after;
+  }
+  return at;
 }
 
 bool outside(const CBBox &line, const int32_t (&visible)[4]) {
@@ -86,7 +115,7 @@ class Locked {
     PositionContext &c = p_->current;
     TextItem item;
     while (c.position < end) {
-      if (const uint8_t *after = pastCharacter(c.position, end)) {
+      if (const uint8_t *after = pastCharacters(c.position, end); after != c.position) {
         step(after);
         continue;
       }
