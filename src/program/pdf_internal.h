@@ -254,6 +254,11 @@ struct PDFWriter {
   uint32_t fontnumber;                 /* the last font number given out */
   struct PDFTextCache textcache;
   struct FillEdit textfill; /* the paint of filled text */
+
+  // What every text line's paint starts from, made at the first line.
+  bool paintdefaultsmade = false;
+  struct FillStrokeEdit defaultfsedit;
+  struct FillEdit defaulttextfill;
 };
 
 extern "C" {

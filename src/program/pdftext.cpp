@@ -67,8 +67,15 @@ int32_t readSigned(const TextItem &item, size_t index, bool *found = nullptr) {
 // Reads the line's commands and characters; paint commands go to the
 // writer's edit record (filled text into the text fill).
 bool readRun(PDFWriter *writer, const TVD_TextCommand &line, int32_t fill, TextRun &run) {
-  VLM_DefaultFillStrokeEdit(&writer->fsedit);
-  VLM_DefaultFillEdit(&writer->textfill);
+  // The defaults name the black colour by the program's string: looked
+  // up once, not twice a line.
+  if (!writer->paintdefaultsmade) {
+    VLM_DefaultFillStrokeEdit(&writer->defaultfsedit);
+    VLM_DefaultFillEdit(&writer->defaulttextfill);
+    writer->paintdefaultsmade = true;
+  }
+  writer->fsedit = writer->defaultfsedit;
+  writer->textfill = writer->defaulttextfill;
   run.characters.reserve(kRunSize);
   const uint8_t *cursor = line.string;
   int32_t left = line.length;

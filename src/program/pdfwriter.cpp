@@ -240,7 +240,10 @@ char *pdf_dtoa(char *buffer, int32_t numerator, uint32_t denominator) {
 }
 
 char *pdf_realtoa(char *buffer, double value) {
-  TV_sprintf(buffer, 32, "%.6f", value);
+  // The framework's "%.6f" conversion, called without reading a format:
+  // several numbers of every text line take this way.
+  constexpr int32_t kPrecision = 6, kBufferSize = 32;
+  *internal_ftoa(value, 0, kPrecision, buffer, buffer + kBufferSize - 1) = '\0';
   trimFraction(buffer);
   if (std::strcmp(buffer, "-0") == 0) std::strcpy(buffer, "0");
   return buffer;

@@ -45,6 +45,22 @@ const uint8_t *pastCharacter(const uint8_t *at, const uint8_t *end) {
   return nullptr;
 }
 
+// The first place from `at` on where no character stands: a command, the
+// end, or anything pastCharacter leaves to the item reader. One-byte
+// characters (1 to 127) are passed over eight at a time: the text before
+// a frame deep in a long chain is mostly them.
+const uint8_t *pastCharacters(const uint8_t *at, const uint8_t *end) {
+  while (at < end) {
+    auto remaining = static_cast<int32_t>(end - at);
+    skipPlainCharacters(at, remaining);
+    if (at >= end) break;
+    const uint8_t *after = pastCharacter(at, end);
+    if (!after) break;
+    at = after;
+  }
+  return at;
+}
+
 bool outside(const CBBox &line, const int32_t (&visible)[4]) {
   return line.left > visible[2] || line.right < visible[0] || line.top > visible[3] || line.bottom < visible[1];
 }
@@ -86,7 +102,7 @@ class Locked {
     PositionContext &c = p_->current;
     TextItem item;
     while (c.position < end) {
-      if (const uint8_t *after = pastCharacter(c.position, end)) {
+      if (const uint8_t *after = pastCharacters(c.position, end); after != c.position) {
         step(after);
         continue;
       }

@@ -222,6 +222,8 @@ struct AppRecord {
   char helpfolder[APPTEXT_FOLDER];    /* below the resources folder */
   void *pointerimages[POINTER_COUNT]; /* host pointer made from each built-in image, or NULL */
   void *scripting;              /* the scripting bridge's state */
+  uint32_t debugcheckedat;      /* arguments generation of debugwanted; 0 not yet looked up */
+  uint16_t debugwanted;         /* DEBUG or DEBUGALERT was among the arguments then */
 };
 
 /* The record made by the last TV_AppInitA; the scripting bridge finds the

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,7 +29,30 @@ extern char **environ;
 
 namespace {
 void writeDebugText(apphandle app, std::string_view text);
+
+// Goes up whenever any record's arguments change; a record keeps the value
+// at which it last looked up its debug destinations.
+std::atomic<uint32_t> argumentsGeneration{1};
+
+// Whether a debug line of the record goes anywhere: standard output until
+// start-up has read the debug settings, then the debug file, DEBUG or
+// DEBUGALERT. Lines nobody takes are not formatted: some come once a glyph.
+bool debugWanted(apphandle app) {
+  if (!app || !app->debugready || app->debugfile) return true;
+  const uint32_t now = argumentsGeneration.load(std::memory_order_relaxed);
+  if (app->debugcheckedat != now) {
+    app->debugwanted = TV_FindAppArg(app, "DEBUG") || TV_FindAppArg(app, "DEBUGALERT") ? 1 : 0;
+    app->debugcheckedat = now;
+  }
+  return app->debugwanted != 0;
+}
 }  // namespace
+
+void talvenor::app::argumentsChanged() {
+  // 0 stands for "never looked up" in the records.
+  if (argumentsGeneration.fetch_add(1, std::memory_order_relaxed) + 1 == 0)
+    argumentsGeneration.fetch_add(1, std::memory_order_relaxed);
+}
 
 // Debug output goes to standard output until the application's debug
 // settings (file, alerts) are read at start-up.
@@ -40,7 +64,7 @@ void TV_dprintf(apphandle app, const char *format, ...) {
 }
 
 void TV_vdprintf(apphandle app, const char *format, va_list args) {
-  if (!format) return;
+  if (!format || !debugWanted(app)) return;
   char line[2048];  // a longer debug text is cut
   const char *end = TV_vsprintf(line, sizeof line, format, args);
   writeDebugText(app, {line, static_cast<size_t>(end - line)});
@@ -720,6 +744,7 @@ apphandle talvenor::app::copyRecord(apphandle parent) {
   *child = *parent;
   child->parent = parent;
   child->tempsettings = nullptr;
+  child->debugcheckedat = 0;
   child->fontnames = nullptr;
   child->semaphores = nullptr;
   makeLists(*child, kOwnLists);

@@ -37,6 +37,10 @@ size_t wholeCharacters(std::string_view text, size_t limit);
 // The text of a debug line in an alert (type 1, button "Ok"), for DEBUGALERT.
 void showDebugAlert(apphandle app, std::string_view text);
 
+// Any record's arguments or settings gained, lost or replaced items: what
+// was looked up from them before is to be looked up again.
+void argumentsChanged();
+
 // Frees every tool bar of the record.
 void freeToolbars(apphandle app);
 

@@ -129,12 +129,18 @@ bool appendNumber(CommandStringBuilder *builder, const std::array<uint8_t, VNUM_
   return builder && append(*builder->current, {Bytes(encoded.data(), size_t(length))});
 }
 
+// A level takes over the buffer the last command closed at its depth left
+// behind: a line of text is hundreds of small commands, one level deep.
 bool openLevel(CommandStringBuilder *builder, uint32_t code, uint32_t value) {
   if (!builder || builder->depth >= CMDSTRING_LEVELS - 1) return false;
-  auto *buffer = static_cast<uint8_t *>(TV_MAlloc(nullptr, CMDSTRING_GROWTH));
-  if (!buffer) return false;
   CommandLevel &level = builder->levels[builder->depth + 1];
-  level = CommandLevel{buffer, 0, CMDSTRING_GROWTH, code, value};
+  if (level.buffer) {
+    level = CommandLevel{level.buffer, 0, level.used + level.free, code, value};
+  } else {
+    auto *buffer = static_cast<uint8_t *>(TV_MAlloc(nullptr, CMDSTRING_GROWTH));
+    if (!buffer) return false;
+    level = CommandLevel{buffer, 0, CMDSTRING_GROWTH, code, value};
+  }
   ++builder->depth;
   builder->current = &level;
   return true;
@@ -159,7 +165,8 @@ bool closeLevel(CommandStringBuilder *builder, const Header &header) {
   CommandLevel &closed = *builder->current;
   CommandLevel &outer = builder->levels[builder->depth - 1];
   bool appended = append(outer, {Bytes(header.bytes.data(), size_t(header.length)), Bytes(closed.buffer, closed.used)});
-  freeLevel(closed);
+  // The buffer stays, empty, for the next command at this depth.
+  closed = CommandLevel{closed.buffer, 0, closed.used + closed.free, 0, 0};
   --builder->depth;
   builder->current = &outer;
   return appended;
@@ -247,7 +254,7 @@ int32_t TV_EndCommandLen(CommandStringBuilder *builder) {
 uint8_t *TV_EndCommandString(CommandStringBuilder *builder, uint32_t *length) {
   if (length) *length = 0;
   if (!builder) return nullptr;
-  for (int16_t level = builder->depth; level > 0; --level) freeLevel(builder->levels[level]);
+  for (int16_t level = 1; level < CMDSTRING_LEVELS; ++level) freeLevel(builder->levels[level]);
   uint8_t *result = builder->levels[0].buffer;
   if (length) *length = builder->levels[0].used;
   TV_MFree(builder);
@@ -256,7 +263,7 @@ uint8_t *TV_EndCommandString(CommandStringBuilder *builder, uint32_t *length) {
 
 void TV_AbortCommandString(CommandStringBuilder *builder) {
   if (!builder) return;
-  for (int16_t level = builder->depth; level >= 0; --level) freeLevel(builder->levels[level]);
+  for (int16_t level = 0; level < CMDSTRING_LEVELS; ++level) freeLevel(builder->levels[level]);
   TV_MFree(builder);
 }
 

@@ -186,6 +186,15 @@ void applyDefaults(apphandle app, const AppArgDefault *defaults) {
   }
 }
 
+// Said once the arguments are changed, whichever way the change returns,
+// so that nothing looked up halfway through stays.
+struct ArgumentsChange {
+  ArgumentsChange() = default;
+  ArgumentsChange(const ArgumentsChange &) = delete;
+  ArgumentsChange &operator=(const ArgumentsChange &) = delete;
+  ~ArgumentsChange() { talvenor::app::argumentsChanged(); }
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -207,6 +216,7 @@ int32_t TV_FindAppArg(apphandle app, const char *key) { return lookUp(app, key, 
 // copy from the temporary item made first, never from the freed words.
 int32_t TV_SetAppArgCV(apphandle app, int32_t count, const char *const *words) {
   if (!app || count < 1 || !words || !words[0]) return 0;
+  const ArgumentsChange change;
   if (app->tempsettings) {
     if (!OS_SetPreferenceItem(app->tempsettings, count, words)) return 0;
     words = static_cast<PreferenceItem *>(OS_LastNode(app->tempsettings))->words;
@@ -217,6 +227,7 @@ int32_t TV_SetAppArgCV(apphandle app, int32_t count, const char *const *words) {
 // The key may be an item's own name, freed with the first deletion.
 void TV_DeleteAppArg(apphandle app, const char *key) {
   if (!app || !key) return;
+  const ArgumentsChange change;
   const std::string copy(key);
   OS_DeletePreferenceItem(app->tempsettings, copy.c_str());
   OS_DeletePreferenceItem(app->arguments, copy.c_str());
@@ -232,6 +243,7 @@ int32_t TV_FindArg(int32_t count, const char *const *words, const char *keyword)
 }
 
 int32_t TV_LoadSettings(apphandle app, const char *path) {
+  const ArgumentsChange change;
   return app && appendSettingsFile(app, app->arguments, path) ? 1 : 0;
 }
 
@@ -242,6 +254,7 @@ int32_t TV_SaveSettings(apphandle app, const char *path) {
 int32_t TV_LoadTempSettings(apphandle app, const char *path) {
   if (!app) return 0;
   if (!app->tempsettings && !(app->tempsettings = OS_CreateListA(nullptr))) return 0;
+  const ArgumentsChange change;
   appendSettingsFile(app, app->tempsettings, path);
   return 1;
 }
@@ -252,6 +265,7 @@ int32_t TV_SaveTempSettings(apphandle app, const char *path) {
 
 int32_t TV_FreeTempSettings(apphandle app) {
   if (!app || !app->tempsettings) return 0;
+  const ArgumentsChange change;
   OS_ClearPreferenceList(app->tempsettings);
   OS_DestroyList(app->tempsettings);
   app->tempsettings = nullptr;
@@ -263,6 +277,7 @@ int32_t TV_FreeTempSettings(apphandle app) {
 // missing (the framework's, then the application's).
 void handleappargs(apphandle app, int32_t argc, char **argv, const AppArgDefault *defaults) {
   if (!app) return;
+  const ArgumentsChange change;
   if (!argv) argc = 0;
   readSettingsFile(app, argc, argv);
   takeWords(app, argc, argv);

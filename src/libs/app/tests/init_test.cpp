@@ -142,6 +142,25 @@ TEST_F(StartUpTest, DebugOutputFollowsTheDebugArgument) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "after start-up 1\n");
 }
 
+// Arguments set or removed while the program runs decide about the next
+// debug line at once.
+TEST_F(StartUpTest, DebugOutputFollowsArgumentsChangedDuringTheRun) {
+  ASSERT_NE(start({}), nullptr);
+  const auto printed = [&](int line) {
+    testing::internal::CaptureStdout();
+    TV_dprintf(app, "line %d\n", line);
+    return testing::internal::GetCapturedStdout();
+  };
+  EXPECT_EQ(printed(1), "");
+  const char *debug[] = {"DEBUG", "1"};
+  ASSERT_EQ(TV_SetAppArgCV(app, 2, debug), 1);
+  EXPECT_EQ(printed(2), "line 2\n");
+  TV_DeleteAppArg(app, "DEBUG");
+  EXPECT_EQ(printed(3), "");
+  ASSERT_EQ(TV_SetAppArgCV(app, 2, debug), 1);
+  EXPECT_EQ(printed(4), "line 4\n");
+}
+
 // DEBUGFILE sends the debug output of the run, from the moment the
 // configuration is read, to a debug file of its own in the preferences
 // folder; DEBUG still decides about standard output.
