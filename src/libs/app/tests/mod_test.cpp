@@ -497,6 +497,30 @@ TEST_F(PluginSaveTest, ASaveThatCannotReachTheDiskKeepsTheOldFile) {
   EXPECT_EQ(namesBeside(), (std::vector<std::string>{"Effects", "Filters", "Special", "document.txt"}));
 }
 
+std::string refusedRenameTarget;
+
+// Refuses renames onto one name only, passing the others to the platform.
+int refusingRename(const char *from, const char *to) {
+  if (refusedRenameTarget == to) {
+    errno = EIO;
+    return -1;
+  }
+  return rename(from, to);
+}
+
+// The backup moves the old file away before the new one takes its name: a
+// new file that cannot take it must not leave the name empty.
+TEST_F(PluginSaveTest, AReplacementThatFailsAfterTheBackupPutsTheOldFileBack) {
+  static const OSTestFileCalls failing{nullptr, nullptr, refusingRename, nullptr};
+  refusedRenameTarget = target().string();
+  OS_TestSetFileCalls(&failing);
+  const uintptr_t saved = save("new contents\n", false, true);
+  OS_TestSetFileCalls(nullptr);
+  EXPECT_EQ(saved, 0u);
+  EXPECT_EQ(readFile(target()), "old contents\n");
+  EXPECT_EQ(namesBeside(), (std::vector<std::string>{"Backups", "Effects", "Filters", "Special", "document.txt"}));
+}
+
 TEST_F(PluginSaveTest, BackupsRotateOnlyForSavesThatHappen) {
   ASSERT_EQ(save("second\n", false, true), 1u);
   EXPECT_EQ(readFile(backups() / "document.txt.bak1"), "old contents\n");
