@@ -11,9 +11,6 @@
 //
 // Nothing is written outside a temporary folder, removed at the end.
 #include <benchmark/benchmark.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include <hb-ft.h>
 #include <hb.h>
 #include <stdlib.h>
 
@@ -27,6 +24,7 @@
 #include "TalvenorApp_testing.h"
 #include "TalvenorDisp.h"
 #include "bench_ratio.h"
+#include "hb_ft_font.h"
 
 namespace {
 
@@ -132,51 +130,19 @@ int64_t talvenorRound() {
 
 // ------------------------------------------------------------ HarfBuzz
 
-// The face at 12 points and 72 dpi, its font made by HarfBuzz's FreeType
-// functions, and one buffer for every round.
-class Shaper {
- public:
-  Shaper() {
-    FT_Init_FreeType(&library_);
-    if (FT_New_Face(library_, kFace.c_str(), 0, &face_) != 0) face_ = nullptr;
-    if (!face_) return;
-    FT_Set_Char_Size(face_, 12 * 64, 12 * 64, 72, 72);
-    font_ = hb_ft_font_create_referenced(face_);
-    buffer_ = hb_buffer_create();
-  }
-  ~Shaper() {
-    hb_buffer_destroy(buffer_);
-    hb_font_destroy(font_);
-    if (face_) FT_Done_Face(face_);
-    FT_Done_FreeType(library_);
-  }
-
-  bool ready() const { return font_ != nullptr; }
-
-  int64_t round() {
-    hb_buffer_clear_contents(buffer_);
-    hb_buffer_add_utf32(buffer_, text().data(), static_cast<int>(text().size()), 0, static_cast<int>(text().size()));
-    hb_buffer_set_direction(buffer_, HB_DIRECTION_LTR);
-    hb_buffer_set_script(buffer_, HB_SCRIPT_LATIN);
-    hb_buffer_set_language(buffer_, hb_language_from_string("en", -1));
-    hb_shape(font_, buffer_, nullptr, 0);
-    unsigned count = 0;
-    const hb_glyph_position_t *positions = hb_buffer_get_glyph_positions(buffer_, &count);
-    int64_t advance = 0;
-    for (unsigned i = 0; i < count; ++i) advance += positions[i].x_advance;
-    return advance;
-  }
-
- private:
-  FT_Library library_ = nullptr;
-  FT_Face face_ = nullptr;
-  hb_font_t *font_ = nullptr;
-  hb_buffer_t *buffer_ = nullptr;
-};
-
-Shaper &shaper() {
-  static Shaper shared;
+// The face at 12 points and 72 dpi; the text as English set left to right.
+talvenor::bench::HarfBuzzFont &shaper() {
+  static talvenor::bench::HarfBuzzFont shared(kFace.c_str(), 12 * 64, 72);
   return shared;
+}
+
+int64_t harfbuzzRound() {
+  hb_buffer_t *buffer = shaper().emptyBuffer();
+  hb_buffer_add_utf32(buffer, text().data(), static_cast<int>(text().size()), 0, static_cast<int>(text().size()));
+  hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
+  hb_buffer_set_script(buffer, HB_SCRIPT_LATIN);
+  hb_buffer_set_language(buffer, hb_language_from_string("en", -1));
+  return shaper().shapedAdvance();
 }
 
 // ------------------------------------------------------------ benchmarks
@@ -195,7 +161,7 @@ void Measure_talvenor(benchmark::State &state) {
 
 void Measure_harfbuzz(benchmark::State &state) {
   if (!ready(state)) return;
-  for (auto _ : state) benchmark::DoNotOptimize(shaper().round());
+  for (auto _ : state) benchmark::DoNotOptimize(harfbuzzRound());
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * text().size()));
 }
 
@@ -203,7 +169,7 @@ void Measure_ratio(benchmark::State &state) {
   if (!ready(state)) return;
   talvenor::bench::fastestRoundsRatio(
       state, "harfbuzz", [] { benchmark::DoNotOptimize(talvenorRound()); },
-      [] { benchmark::DoNotOptimize(shaper().round()); });
+      [] { benchmark::DoNotOptimize(harfbuzzRound()); });
 }
 
 BENCHMARK(Measure_talvenor)->Unit(benchmark::kMicrosecond);

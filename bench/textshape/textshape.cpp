@@ -14,9 +14,6 @@
 //
 // Nothing is written outside a temporary folder, removed at the end.
 #include <benchmark/benchmark.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include <hb-ft.h>
 #include <hb.h>
 #include <stdlib.h>
 
@@ -30,6 +27,7 @@
 #include "TalvenorApp_testing.h"
 #include "TalvenorDisp.h"
 #include "bench_ratio.h"
+#include "hb_ft_font.h"
 
 namespace {
 
@@ -145,50 +143,22 @@ int64_t talvenorRound() {
 
 // ------------------------------------------------------------ HarfBuzz
 
-class Shaper {
- public:
-  Shaper() {
-    FT_Init_FreeType(&library_);
-    if (FT_New_Face(library_, kFace.c_str(), 0, &face_) != 0) face_ = nullptr;
-    if (!face_) return;
-    FT_Set_Char_Size(face_, 720, 720, 1000, 1000);
-    font_ = hb_ft_font_create_referenced(face_);
-    hb_ft_font_set_load_flags(font_, FT_LOAD_DEFAULT);
-    buffer_ = hb_buffer_create();
-  }
-  ~Shaper() {
-    hb_buffer_destroy(buffer_);
-    hb_font_destroy(font_);
-    if (face_) FT_Done_Face(face_);
-    FT_Done_FreeType(library_);
-  }
-
-  bool ready() const { return font_ != nullptr; }
-
-  int64_t round() {
-    int64_t advance = 0;
-    for (const std::vector<uint32_t> &run : runs()) {
-      hb_buffer_clear_contents(buffer_);
-      hb_buffer_add_utf32(buffer_, run.data(), static_cast<int>(run.size()), 0, -1);
-      hb_buffer_guess_segment_properties(buffer_);
-      hb_shape(font_, buffer_, nullptr, 0);
-      unsigned count = 0;
-      const hb_glyph_position_t *positions = hb_buffer_get_glyph_positions(buffer_, &count);
-      for (unsigned i = 0; i < count; ++i) advance += positions[i].x_advance;
-    }
-    return advance;
-  }
-
- private:
-  FT_Library library_ = nullptr;
-  FT_Face face_ = nullptr;
-  hb_font_t *font_ = nullptr;
-  hb_buffer_t *buffer_ = nullptr;
-};
-
-Shaper &shaper() {
-  static Shaper shared;
+// The face at the shaper's own size: 720/64 point at 1,000 dpi, default
+// load flags.
+talvenor::bench::HarfBuzzFont &shaper() {
+  static talvenor::bench::HarfBuzzFont shared(kFace.c_str(), 720, 1000, FT_LOAD_DEFAULT);
   return shared;
+}
+
+int64_t harfbuzzRound() {
+  int64_t advance = 0;
+  for (const std::vector<uint32_t> &run : runs()) {
+    hb_buffer_t *buffer = shaper().emptyBuffer();
+    hb_buffer_add_utf32(buffer, run.data(), static_cast<int>(run.size()), 0, -1);
+    hb_buffer_guess_segment_properties(buffer);
+    advance += shaper().shapedAdvance();
+  }
+  return advance;
 }
 
 // ------------------------------------------------------------ benchmarks
@@ -207,7 +177,7 @@ void Shape_talvenor(benchmark::State &state) {
 
 void Shape_harfbuzz(benchmark::State &state) {
   if (!ready(state)) return;
-  for (auto _ : state) benchmark::DoNotOptimize(shaper().round());
+  for (auto _ : state) benchmark::DoNotOptimize(harfbuzzRound());
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * runs().size()));
 }
 
@@ -215,7 +185,7 @@ void Shape_ratio(benchmark::State &state) {
   if (!ready(state)) return;
   talvenor::bench::fastestRoundsRatio(
       state, "harfbuzz", [] { benchmark::DoNotOptimize(talvenorRound()); },
-      [] { benchmark::DoNotOptimize(shaper().round()); });
+      [] { benchmark::DoNotOptimize(harfbuzzRound()); });
 }
 
 BENCHMARK(Shape_talvenor)->Unit(benchmark::kMicrosecond);
