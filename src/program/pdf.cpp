@@ -496,8 +496,8 @@ bool writeContents(PDFWriter *writer, uint32_t index) {
   uint8_t *block =
       pdf_stream_build(writer, contents, writer->content.data(), static_cast<uint32_t>(writer->content.size()), 0,
                        writer->encryption, compression, &built);
+  // The buffer keeps its room for the next page, which is about as long.
   writer->content.clear();
-  writer->content.shrink_to_fit();
   writer->hascontent = false;
   if (!block) {
     writer->failed = true;

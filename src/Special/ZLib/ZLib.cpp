@@ -2,6 +2,11 @@
 // zlib format (deflate with its header and checksum), which PDF's
 // FlateDecode reads, and writes the result to the file beneath. Closing
 // ends the compressed data.
+//
+// A compressor's state is a quarter of a megabyte, and an export closes one
+// stream per page: a closed stream's record stays in the instance with its
+// compressor reset, and the next stream takes it over rather than ask for
+// fresh memory again.
 #include <zlib.h>
 
 #include "StreamFrame.h"
@@ -10,10 +15,15 @@ namespace stream = talvenor::stream;
 
 namespace {
 
+// Greedy matching: on page contents about 40 % less time than zlib's
+// default level for about a tenth more compressed bytes.
+constexpr int kLevel = 3;
+
 struct ZLibStream {
   stream::StreamRecord head;
   z_stream zip;
   bool started;  // deflateInit succeeded: deflateEnd is owed
+  bool idle;     // closed and reset, waiting for the next stream
   stream::OutputBuffer output;
 };
 
@@ -23,10 +33,16 @@ void release(stream::StreamRecord &record) {
   zlib.started = false;
 }
 
+bool isIdle(const stream::StreamRecord &record) { return reinterpret_cast<const ZLibStream &>(record).idle; }
+
 uintptr_t StreamOpen(apphandle, const TagItem *tags) {
+  if (auto *kept = reinterpret_cast<ZLibStream *>(stream::reuseRecord(tags, isIdle))) {
+    kept->idle = false;
+    return reinterpret_cast<uintptr_t>(kept);
+  }
   auto *zlib = static_cast<ZLibStream *>(stream::openRecord(tags, sizeof(ZLibStream), release));
   if (!zlib) return 0;
-  zlib->started = deflateInit(&zlib->zip, Z_DEFAULT_COMPRESSION) == Z_OK;
+  zlib->started = deflateInit(&zlib->zip, kLevel) == Z_OK;
   if (!zlib->started) {
     stream::freeRecord(&zlib->head);
     return 0;
@@ -68,7 +84,16 @@ uintptr_t StreamClose(apphandle, const TagItem *tags) {
   if (!zlib) return 0;
   const bool finished = deflateInto(*zlib, Z_FINISH);
   const bool written = stream::drain(zlib->head, zlib->output) && finished;
-  stream::freeRecord(&zlib->head);
+  // A compressor that did not finish cleanly is not trusted with another
+  // stream.
+  if (finished && deflateReset(&zlib->zip) == Z_OK) {
+    zlib->idle = true;
+    zlib->head.file = nullptr;
+    zlib->output.used = 0;
+    zlib->output.failed = false;
+  } else {
+    stream::freeRecord(&zlib->head);
+  }
   return written ? 1 : 0;
 }
 

@@ -10,21 +10,50 @@ StreamInstance *instanceOf(const TagItem *tags) {
   return reinterpret_cast<StreamInstance *>(TVModule_Tag(tags, MODTAG_Instance, 0));
 }
 
-void *openRecord(const TagItem *tags, size_t size, ReleaseFunc release) {
-  StreamInstance *instance = instanceOf(tags);
-  auto *file = reinterpret_cast<FileHandle *>(TVModule_Tag(tags, MODTAG_Object, 0));
-  const TagItem *mode = OS_FindTagItem(MODTAG_Mode, tags);
-  if (!instance || !file || !mode) return nullptr;
+namespace {
+
+// What an open call names, when it may open a stream at all.
+bool openable(const TagItem *tags, StreamInstance *&instance, FileHandle *&file, uint32_t &mode) {
+  instance = instanceOf(tags);
+  file = reinterpret_cast<FileHandle *>(TVModule_Tag(tags, MODTAG_Object, 0));
+  const TagItem *given = OS_FindTagItem(MODTAG_Mode, tags);
+  if (!instance || !file || !given) return false;
   // Only writing makes sense for an encoder.
-  if (mode->ti_Data != OSFILE_MODE_CREATE && mode->ti_Data != OSFILE_MODE_APPEND) return nullptr;
+  if (given->ti_Data != OSFILE_MODE_CREATE && given->ti_Data != OSFILE_MODE_APPEND) return false;
+  mode = static_cast<uint32_t>(given->ti_Data);
+  return true;
+}
+
+}  // namespace
+
+void *openRecord(const TagItem *tags, size_t size, ReleaseFunc release) {
+  StreamInstance *instance = nullptr;
+  FileHandle *file = nullptr;
+  uint32_t mode = 0;
+  if (!openable(tags, instance, file, mode)) return nullptr;
   if (!instance->streams && !(instance->streams = TV_CreateListA(instance->app, nullptr))) return nullptr;
   auto *record = static_cast<StreamRecord *>(
       TV_CreateNode(instance->app, static_cast<uint32_t>(size), NODEATTR_AddTail, instance->streams, TAG_END));
   if (!record) return nullptr;
-  record->mode = static_cast<uint32_t>(mode->ti_Data);
+  record->mode = mode;
   record->file = file;
   record->release = release;
   return record;
+}
+
+StreamRecord *reuseRecord(const TagItem *tags, bool (*idle)(const StreamRecord &record)) {
+  StreamInstance *instance = nullptr;
+  FileHandle *file = nullptr;
+  uint32_t mode = 0;
+  if (!openable(tags, instance, file, mode) || !instance->streams) return nullptr;
+  for (void *node = TV_FirstNode(instance->streams); node; node = TV_NextNode(node)) {
+    auto *record = static_cast<StreamRecord *>(node);
+    if (!idle(*record)) continue;
+    record->mode = mode;
+    record->file = file;
+    return record;
+  }
+  return nullptr;
 }
 
 void freeRecord(StreamRecord *record) {

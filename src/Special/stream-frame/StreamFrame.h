@@ -41,6 +41,10 @@ T *streamOf(const TagItem *tags) {
 // or 3) over the call's file, kept in the instance's list; NULL when a tag
 // is missing, the mode reads, or memory runs out (nothing is left behind).
 void *openRecord(const TagItem *tags, size_t size, ReleaseFunc release);
+// A record that a stream left in the instance's list at its close for a
+// later stream to take over, picked by `idle` and given the call's mode and
+// file; NULL when the call could not open a stream or no record is idle.
+StreamRecord *reuseRecord(const TagItem *tags, bool (*idle)(const StreamRecord &record));
 // Releases what the record owns, takes it out of the list and frees it.
 void freeRecord(StreamRecord *record);
 

@@ -262,6 +262,60 @@ TEST_F(StreamPlugins, ZLibWritesWhatInflateReads) {
   }
 }
 
+// A stream opened after others have closed, or beside another one still
+// open, compresses as a lone stream does: nothing of an earlier text, a
+// failed stream or a neighbour reaches its bytes.
+TEST_F(StreamPlugins, ZLibStreamsCompressAloneWhateverCameBefore) {
+  auto text = [](uint32_t seed, size_t size) {
+    std::string data;
+    for (uint32_t i = 0; data.size() < size; ++i)
+      data += "BT /F" + std::to_string((seed * i) % 7) + " 12 Tf (word) Tj ET\r\n";
+    return data;
+  };
+  auto inflated = [](const std::string &compressed, size_t size) {
+    std::vector<uint8_t> output(size + 1);
+    uLongf length = output.size();
+    if (uncompress(output.data(), &length, reinterpret_cast<const Bytef *>(compressed.data()), compressed.size()) !=
+        Z_OK)
+      return std::string("<not zlib>");
+    return std::string(output.begin(), output.begin() + static_cast<long>(length));
+  };
+  const std::string first = text(3, 20000), second = text(5, 70000);
+  const std::string alone = encode("ZLib", first);
+  ASSERT_EQ(inflated(alone, first.size()), first);
+  ASSERT_EQ(inflated(encode("ZLib", second, 4096), second.size()), second);
+  EXPECT_EQ(encode("ZLib", first), alone) << "after a longer stream";
+  EXPECT_EQ(encode("ZLib", first, 1000), alone) << "in pieces";
+
+  // A stream whose file refused its bytes, then one that writes well.
+  uint8_t block[100];
+  FileHandle *small = TV_OpenMemoryFile(vlmApp, block, OSFILE_MODE_CREATE, FHOPEN_Capacity, sizeof block, TAG_END);
+  FileHandle *failing = TV_OpenStream(vlmApp, "ZLib", OSFILE_MODE_CREATE, small, TAG_END);
+  ASSERT_NE(failing, nullptr);
+  TV_WriteFile(failing, second.data(), static_cast<uint32_t>(second.size()));
+  TV_CloseFile(failing);
+  TV_CloseFile(small);
+  EXPECT_EQ(encode("ZLib", first), alone) << "after a failed stream";
+
+  // Two streams open at once, written in turn and closed in either order.
+  for (bool firstClosesFirst : {true, false}) {
+    MemoryFile one, two;
+    FileHandle *a = TV_OpenStream(vlmApp, "ZLib", OSFILE_MODE_CREATE, one.file(), TAG_END);
+    FileHandle *b = TV_OpenStream(vlmApp, "ZLib", OSFILE_MODE_CREATE, two.file(), TAG_END);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    for (size_t at = 0; at < second.size(); at += 5000) {
+      if (at < first.size())
+        TV_WriteFile(a, first.data() + at, static_cast<uint32_t>(std::min<size_t>(5000, first.size() - at)));
+      TV_WriteFile(b, second.data() + at, static_cast<uint32_t>(std::min<size_t>(5000, second.size() - at)));
+    }
+    TV_CloseFile(firstClosesFirst ? a : b);
+    TV_CloseFile(firstClosesFirst ? b : a);
+    EXPECT_EQ(one.text(), alone) << firstClosesFirst;
+    EXPECT_EQ(inflated(two.text(), second.size()), second) << firstClosesFirst;
+  }
+}
+
 TEST_F(StreamPlugins, AFileThatRefusesBytesFailsTheWrite) {
   const std::string key = "Key";
   const TagItem keyed[] = {
