@@ -10,9 +10,12 @@
 // Arguments: --rounds=N (default 10); --no-peers times this side alone.
 // bench/text/install-peers.sh installs Scribus; when it is missing or
 // cannot run here, that is reported.
+#include <stdlib.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "text_article.h"
@@ -127,6 +130,29 @@ Side scribus(const fs::path &folder, const std::vector<std::vector<std::string>>
   return side;
 }
 
+// A home folder of the run's own, made before the program starts and
+// removed after it ends: the backups a save keeps go under the home folder,
+// and a benchmark leaves nothing in the user's.
+class Home {
+ public:
+  Home() {
+    char pattern[] = "/tmp/talvenor-bench-docfile-home-XXXXXX";
+    if (!mkdtemp(pattern)) return;
+    folder_ = pattern;
+    setenv("HOME", pattern, 1);
+  }
+  ~Home() {
+    std::error_code ignored;
+    if (!folder_.empty()) fs::remove_all(folder_, ignored);
+  }
+  Home(const Home &) = delete;
+  Home &operator=(const Home &) = delete;
+  bool ready() const { return !folder_.empty(); }
+
+ private:
+  fs::path folder_;
+};
+
 void times(const char *what, const Figure &ours, const Figure &peer) {
   if (ours.median() > 0 && peer.median() > 0) std::printf("  %-30s %.1f\n", what, peer.median() / ours.median());
 }
@@ -140,6 +166,8 @@ int main(int argc, char **argv) {
     if (std::strncmp(argv[i], "--rounds=", 9) == 0) rounds = std::max(1, std::atoi(argv[i] + 9));
     if (std::strcmp(argv[i], "--no-peers") == 0) peers = false;
   }
+  const Home home;
+  if (!home.ready()) return std::fprintf(stderr, "no temporary home folder\n"), 1;
   Program program;
   if (!program.ready()) {
     std::fprintf(stderr, "the program did not start, or %s is missing\n", kFontFile);

@@ -913,6 +913,23 @@ int32_t captureRecord(struct UndoCapture *capture, UndoFunc fn, const Payload &p
 // the layout of the window's page (VLM_CreateObjectParentTM2D).
 using ParentMap = TM2D *(*)(struct Object *object);
 
+// What a stored object step asks to be refreshed, unless its command says.
+constexpr uint32_t kRefreshStepped = REFRESH_MENUS | REFRESH_WINDOWBAR | REFRESH_EDITPALETTE | REFRESH_PAGEPALETTE |
+                                     REFRESH_LAYERPALETTE | REFRESH_FILLSTROKE;
+
+// How a step frames its command's work: the refresh it asks for when it is
+// stored (or whatever its end, with refreshAlways); whether the handles come
+// off and the targets are redrawn around the work; and when the page range
+// is recomputed: once the step succeeds, whenever it holds more than its
+// opening records (a failed step that is stored included), or never.
+struct StepStyle {
+  enum class Range : uint8_t { WhenDone, WhenChanged, Never };
+  uint32_t refresh = kRefreshStepped;
+  bool refreshAlways = false;
+  bool redraw = true;
+  Range range = Range::WhenDone;
+};
+
 // One object command's undo step over its targets. A step that fails after
 // the objects' events recorded changes is stored as it is, since its
 // records undo what was done, and the command answers 0; a step that holds
@@ -920,8 +937,8 @@ using ParentMap = TM2D *(*)(struct Object *object);
 class Step {
  public:
   Step(struct Document *document, struct List *targets, struct UndoCapture *capture,
-       ParentMap mapOf = VLM_CreateObjectParentPageTM2D)
-      : document_(document), targets_(targets), capture_(capture), mapOf_(mapOf) {}
+       ParentMap mapOf = VLM_CreateObjectParentPageTM2D, const StepStyle &style = {})
+      : document_(document), targets_(targets), capture_(capture), mapOf_(mapOf), style_(style) {}
 
   struct UndoCapture *capture() const { return capture_; }
   struct List *targets() const { return targets_; }
@@ -955,6 +972,7 @@ class Step {
   struct List *targets_;
   struct UndoCapture *capture_;
   ParentMap mapOf_;
+  StepStyle style_;
   // The records the open step held, none of them a change; until it is
   // open, a failure drops the step whatever it holds.
   uint32_t unchanged_ = UINT32_MAX;
@@ -965,13 +983,14 @@ class Step {
 // are freed.
 template <typename Body>
 int32_t runStep(struct Document *document, struct List *targets, enum ProgramStringId name, Body body,
-                bool handlesAfterClose = false, ParentMap mapOf = VLM_CreateObjectParentPageTM2D) {
+                bool handlesAfterClose = false, ParentMap mapOf = VLM_CreateObjectParentPageTM2D,
+                const StepStyle &style = {}) {
   struct UndoCapture *capture = VLM_BeginUndoCapture(document, programText(name));
   if (!capture) {
     VLM_FreeOBList(targets);
     return 0;
   }
-  Step step(document, targets, capture, mapOf);
+  Step step(document, targets, capture, mapOf, style);
   if (!step.open()) {
     VLM_FreeOBList(targets);
     return step.fail();

@@ -96,36 +96,17 @@ ControlPoint controlAfter(int32_t count, char **words, const char *keyword) {
 // answers 0.
 template <typename Each>
 int32_t changePoints(Document *document, List *targets, ProgramStringId name, uint32_t refresh, bool quiet, Each each) {
-  UndoCapture *capture = VLM_BeginUndoCapture(document, programText(name));
-  if (!capture) {
-    VLM_FreeOBList(targets);
-    return 0;
-  }
-  if (!VLM_ObjectDamageUndoCapture(capture, document, targets, 1)) {
-    VLM_FreeOBList(targets);
-    return closeFailedStep(capture, recordsIn(capture));
-  }
-  const uint32_t unchanged = recordsIn(capture);
-  VLM_SetBusyPointer(vlmApp);
-  if (!quiet) {
-    VLM_RefreshSelectionHandles(document);
-    VLM_DamageOBList(targets);
-  }
-  for (auto *entry = static_cast<OBEntry *>(TV_FirstNode(targets)); entry;
-       entry = static_cast<OBEntry *>(TV_NextNode(entry)))
-    each(entry, capture);
-  if (!quiet) {
-    VLM_DamageOBList(targets);
-    VLM_RefreshSelectionHandles(document);
-  }
-  VLM_RestorePointer(vlmApp);
-  const bool recorded = VLM_ObjectDamageUndoCapture(capture, document, targets, 0) != 0;
-  VLM_FreeOBList(targets);
-  if (!quiet && (recorded || recordsIn(capture) > unchanged)) VLM_UpdatePageRange(document, capture);
-  if (!recorded) return closeFailedStep(capture, unchanged);
-  VLM_EndUndoCapture(capture);
-  RefreshFlags |= refresh;
-  return 1;
+  const StepStyle style{
+      .refresh = refresh, .redraw = !quiet, .range = quiet ? StepStyle::Range::Never : StepStyle::Range::WhenChanged};
+  return runStep(
+      document, targets, name,
+      [&](Step &step) {
+        for (auto *entry = static_cast<OBEntry *>(TV_FirstNode(step.targets())); entry;
+             entry = static_cast<OBEntry *>(TV_NextNode(entry)))
+          each(entry, step.capture());
+        return true;
+      },
+      false, VLM_CreateObjectParentPageTM2D, style);
 }
 
 // Hands one target to its kind: the text that wraps around it is marked

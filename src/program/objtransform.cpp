@@ -13,8 +13,6 @@ using namespace talvenor::vlm;
 
 namespace {
 
-constexpr uint32_t kRefreshTransformed = REFRESH_MENUS | REFRESH_WINDOWBAR | REFRESH_EDITPALETTE | REFRESH_PAGEPALETTE |
-                                         REFRESH_LAYERPALETTE | REFRESH_FILLSTROKE;
 constexpr int16_t kOnlyWhenWrapping = 1;
 constexpr uint16_t kRecompose = 3;  // recompute the lines and the shape
 // Grid, guides, ruler guides and page guides.
@@ -334,19 +332,27 @@ bool Step::open() {
   if (!VLM_ObjectDamageUndoCapture(capture_, document_, targets_, 1)) return false;
   unchanged_ = recordsIn(capture_);
   VLM_SetBusyPointer(vlmApp);
-  VLM_RefreshSelectionHandles(document_);
-  VLM_DamageOBList(targets_);
+  if (style_.redraw) {
+    VLM_RefreshSelectionHandles(document_);
+    VLM_DamageOBList(targets_);
+  }
   return true;
 }
 
 int32_t Step::close(bool done, bool handlesAfterClose) {
-  VLM_DamageOBList(targets_);
-  if (!handlesAfterClose) VLM_RefreshSelectionHandles(document_);
+  if (style_.redraw) {
+    VLM_DamageOBList(targets_);
+    if (!handlesAfterClose) VLM_RefreshSelectionHandles(document_);
+  }
   VLM_RestorePointer(vlmApp);
   done = done && VLM_ObjectDamageUndoCapture(capture_, document_, targets_, 0);
-  if (done) VLM_UpdatePageRange(document_, capture_);
+  const bool range = style_.range == StepStyle::Range::WhenDone      ? done
+                     : style_.range == StepStyle::Range::WhenChanged ? recordsIn(capture_) > unchanged_
+                                                                     : false;
+  if (range) VLM_UpdatePageRange(document_, capture_);
+  if (style_.refreshAlways) RefreshFlags |= style_.refresh;
   const int32_t answer = done ? finish() : fail();
-  if (handlesAfterClose) VLM_RefreshSelectionHandles(document_);
+  if (style_.redraw && handlesAfterClose) VLM_RefreshSelectionHandles(document_);
   return answer;
 }
 
@@ -354,7 +360,7 @@ int32_t Step::fail() { return closeFailedStep(capture_, unchanged_); }
 
 int32_t Step::finish() {
   VLM_EndUndoCapture(capture_);
-  RefreshFlags |= kRefreshTransformed;
+  RefreshFlags |= style_.refresh;
   return 1;
 }
 

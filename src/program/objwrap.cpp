@@ -102,39 +102,30 @@ bool changeWrap(Object *object, const WrapChange &change, UndoCapture *capture) 
 
 // The frame of the mask commands: the event to each target in order, each
 // target re-homed after it answered; MakeMask ends at the target that made
-// the mask. A step that fails after the kinds recorded changes is stored.
+// the mask. A step that fails after the kinds recorded changes is stored;
+// the targets are not redrawn around the work, and the refresh is asked for
+// whatever the end.
 int32_t maskTargets(int32_t count, char **words, uint32_t event, ProgramStringId name, uint32_t refresh) {
   Document *document = nullptr;
   List *targets = VLM_CloneModifiableSelection(&document, count, words, LOCKMODE_CHANGE, 0, 1, 0);
   if (!targets) return 0;
-  UndoCapture *capture = VLM_BeginUndoCapture(document, programText(name));
-  if (!capture) {
-    VLM_FreeOBList(targets);
-    return 0;
-  }
-  if (!VLM_ObjectDamageUndoCapture(capture, document, targets, 1)) {
-    VLM_FreeOBList(targets);
-    return closeFailedStep(capture, recordsIn(capture));
-  }
-  const uint32_t unchanged = recordsIn(capture);
-  const TagItem tags[] = {{OBJTAG_Capture, reinterpret_cast<uintptr_t>(capture)},
-                          {event == OBJEVENT_MAKEMASK ? OBJTAG_Data : TAG_IGNORE, reinterpret_cast<uintptr_t>(targets)},
-                          {TAG_END, 0}};
-  {
-    const BusyPointer busy;
-    OBEntry *cursor = nullptr;
-    for (Object *object = VLM_FirstObject(targets, &cursor); object; object = VLM_NextObject(&cursor)) {
-      if (VLM_ObjectEventA(object, event, tags) == kMaskMade && event == OBJEVENT_MAKEMASK) break;
-      VLM_FixObjectLocation(document->currenttoppage, object, capture);
-    }
-  }
-  const bool recorded = VLM_ObjectDamageUndoCapture(capture, document, targets, 0) != 0;
-  VLM_FreeOBList(targets);
-  if (recordsIn(capture) > unchanged) VLM_UpdatePageRange(document, capture);
-  RefreshFlags |= refresh;
-  if (!recorded) return closeFailedStep(capture, unchanged);
-  VLM_EndUndoCapture(capture);
-  return 1;
+  const StepStyle style{
+      .refresh = refresh, .refreshAlways = true, .redraw = false, .range = StepStyle::Range::WhenChanged};
+  return runStep(
+      document, targets, name,
+      [&](Step &step) {
+        const TagItem tags[] = {
+            {OBJTAG_Capture, reinterpret_cast<uintptr_t>(step.capture())},
+            {event == OBJEVENT_MAKEMASK ? OBJTAG_Data : TAG_IGNORE, reinterpret_cast<uintptr_t>(step.targets())},
+            {TAG_END, 0}};
+        OBEntry *cursor = nullptr;
+        for (Object *object = VLM_FirstObject(step.targets(), &cursor); object; object = VLM_NextObject(&cursor)) {
+          if (VLM_ObjectEventA(object, event, tags) == kMaskMade && event == OBJEVENT_MAKEMASK) break;
+          VLM_FixObjectLocation(document->currenttoppage, object, step.capture());
+        }
+        return true;
+      },
+      false, VLM_CreateObjectParentPageTM2D, style);
 }
 
 struct WrapRecord {

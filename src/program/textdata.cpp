@@ -44,16 +44,23 @@ struct PoolElement {
 // state, kept in code order so that a command finds its element fast.
 class AttributePool {
  public:
+  // Every code of the set has a writer that fails only when memory runs
+  // out, so a missing command fails the whole set rather than leaving an
+  // attribute unstated.
   bool create() {
     auto defaults = std::make_unique<TextAttributes>();
     VLM_DefaultTextAttributes(defaults.get());
     if (!gd || !gd->textarrays) return false;
+    elements_.reserve(std::size(kSetCodes));
     for (uint16_t code : kSetCodes) {
       uint32_t length = 0;
-      uint8_t *command = gd->textarrays->getcmd[code](defaults.get(), &length);
-      if (!command) continue;
-      elements_.push_back({code, Bytes(command, command + length), next_++, kNoPosition});
-      TV_MFree(command);
+      const std::unique_ptr<uint8_t, decltype(&TV_MFree)> command(gd->textarrays->getcmd[code](defaults.get(), &length),
+                                                                  &TV_MFree);
+      if (!command) {
+        elements_.clear();
+        return false;
+      }
+      elements_.push_back({code, Bytes(command.get(), command.get() + length), next_++, kNoPosition});
     }
     std::sort(elements_.begin(), elements_.end(), [](const auto &a, const auto &b) { return a.code < b.code; });
     return !elements_.empty();

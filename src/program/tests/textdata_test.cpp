@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
+#include "TalvenorOS_testing.h"
 #include "VellumetHost.h"
 #include "textdoc_fixture.h"
 
@@ -148,6 +150,76 @@ TEST_F(Interchange, ItemsCutShortAreSkippedAndNothingElseIsLost) {
   EXPECT_EQ(TV_CountNodes(document->bookmarks), 0);
   EXPECT_FALSE(localized(badname).empty()) << "a name block past its command's end gives what is there";
   EXPECT_EQ(TV_CountNodes(document->bookmarks), 1);
+}
+
+// Memory refused from each allocation on: a reader either answers the whole
+// set, as read with memory enough, or fails; never a set short of
+// attributes.
+TEST_F(Interchange, AnAttributeSetShortOfMemoryFailsRatherThanLeavingAttributesOut) {
+  const TextData lead = kBoldOn + kItalicOn;
+  Article *a = article(lead + chars("xy"));
+  ASSERT_NE(a, nullptr);
+  const auto offset = static_cast<uint32_t>(lead.size());
+  MHandle out = TV_MHAlloc(vlmApp, 0, 0);
+  ASSERT_NE(out, nullptr);
+  const std::pair<const char *, std::function<bool(TextData &)>> readers[] = {
+      {"the attribute set",
+       [&](TextData &set) {
+         uint32_t length = 0;
+         uint8_t *bytes = VLM_BuildAttributeSet(a->text, offset, &length);
+         if (bytes) set.assign(bytes, bytes + length);
+         TV_MFree(bytes);
+         return bytes != nullptr;
+       }},
+      {"a run read with its set",
+       [&](TextData &set) {
+         uint32_t length = 0;
+         if (readlocaltextdata(document, a->text, offset, offset + 1, out, &length) != 1) return false;
+         set.assign(static_cast<uint8_t *>(out->data), static_cast<uint8_t *>(out->data) + length);
+         return true;
+       }},
+  };
+  for (const auto &[what, read] : readers) {
+    SCOPED_TRACE(what);
+    TextData full;
+    const uint32_t before = OS_TestAllocationCount();
+    ASSERT_TRUE(read(full));
+    const uint32_t needed = OS_TestAllocationCount() - before;
+    EXPECT_EQ(leadingCommands(full).size(), 52u) << "one command per attribute";
+    uint32_t failed = 0;
+    for (uint32_t allowed = 0; allowed <= needed; ++allowed) {
+      TextData set;
+      OS_TestFailAllocationsAfter(static_cast<int32_t>(allowed));
+      const bool done = read(set);
+      OS_TestFailAllocationsAfter(-1);
+      if (done) {
+        EXPECT_EQ(set, full) << allowed;
+      } else {
+        EXPECT_TRUE(set.empty()) << allowed;
+        ++failed;
+      }
+    }
+    EXPECT_EQ(failed, needed) << "every allocation is needed, and with all of them the read succeeds";
+
+    // A writer that cannot make its command, first, in the middle or last
+    // of the set, fails the read while the rest of memory is to be had.
+    for (const uint32_t code : {STYLETAG_PARAGRAPH, TEXT_LEADING, FSD_SCREEN}) {
+      GetCommandFunc &writer = gd->textarrays->getcmd[code];
+      const GetCommandFunc kept = writer;
+      writer = [](const TextAttributes *, uint32_t *length) -> uint8_t * {
+        *length = 0;
+        return nullptr;
+      };
+      TextData set;
+      EXPECT_FALSE(read(set)) << code;
+      EXPECT_TRUE(set.empty()) << code;
+      writer = kept;
+    }
+    TextData again;
+    ASSERT_TRUE(read(again));
+    EXPECT_EQ(again, full);
+  }
+  TV_MHFree(out);
 }
 
 struct CleanCase {
