@@ -122,6 +122,43 @@ typedef int32_t (*VLMHost_ReadGuidesFunc)(void *mpg, int16_t kind, MHandle posit
 #define MPATTR_Facing 0x800000ACu
 #define SPREADATTR_Automatic 0x800000B9u
 
+/* The records some of these tags carry: set from, and read into, the record
+ * the tag's data points at.
+ * LEATTR_ChapterNumbering, LEATTR_PageNumbering: the start and length modes
+ * and values, and the master page's name (set: NULL keeps it; read: a copy
+ * the host keeps). */
+struct HostNumbering {
+  uint16_t startmode;
+  int32_t start;
+  uint16_t lengthmode;
+  int32_t length;
+  void *masterpage; /* VStr *: the host's and each plug-in's counted text alike */
+};
+/* MPATTR_Grid: flags bit 0 limits snapping to the snap range. */
+struct HostGrid {
+  uint32_t flags;
+  int32_t spacingx, spacingy;
+  int32_t offsetx, offsety;
+  int32_t rangex, rangey;
+};
+/* MPATTR_Columns. */
+struct HostColumns {
+  uint16_t count;
+  uint16_t spare;
+  int32_t gutter;
+};
+/* MPGATTR_VGuideRange, MPGATTR_HGuideRange. */
+struct HostGuideRange {
+  uint32_t flag;
+  int32_t distance;
+};
+#ifdef __cplusplus
+/* Plug-ins built before these records were shared lay them out so. */
+static_assert(sizeof(HostNumbering) == 24 && sizeof(HostGrid) == 28 && sizeof(HostColumns) == 8 &&
+                  sizeof(HostGuideRange) == 8,
+              "the host attribute records keep their layout");
+#endif
+
 typedef void *(*VLMHost_NodeFunc)(void *node);
 typedef void *(*VLMHost_ChildFunc)(void *node, uint16_t kind);
 typedef uint16_t (*VLMHost_TypeFunc)(void *node);

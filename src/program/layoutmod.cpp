@@ -1,6 +1,7 @@
 // Master pages, their pages, spreads, pages and guides as plug-ins read
 // and build them through the host function table. Nothing here records
 // undo: plug-ins work on documents being loaded or written.
+#include "VellumetHost.h"
 #include "vellumet_internal.h"
 
 namespace {
@@ -33,22 +34,6 @@ constexpr uint16_t kMostColumns = 10000;
 // reverse.
 constexpr uint32_t kHostSideBySide = 1, kHostAbove = 2;
 constexpr uint32_t kStoredVertical = 1, kStoredHorizontal = 2;
-
-struct HostGrid {
-  uint32_t flags; /* bit 0: snapping limited to the snap range */
-  int32_t spacingx, spacingy;
-  int32_t offsetx, offsety;
-  int32_t rangex, rangey;
-};
-struct HostColumns {
-  uint16_t count;
-  uint16_t spare;
-  int32_t gutter;
-};
-struct HostGuideRange {
-  uint32_t flag;
-  int32_t distance;
-};
 
 template <typename F>
 void eachPair(const TagItem *tags, F &&apply) {

@@ -2,6 +2,7 @@
 // through the host function table.
 #include <algorithm>
 
+#include "VellumetHost.h"
 #include "vellumet_internal.h"
 
 using namespace talvenor::vlm;
@@ -36,15 +37,6 @@ struct HostFileRecord {
   uint16_t pathform;
   uint32_t word1, word2;
   char *path;
-};
-
-// The numbering record of chapter and page numbering.
-struct HostNumbering {
-  uint16_t startmode;
-  int32_t start;
-  uint16_t lengthmode;
-  int32_t length;
-  VStr *masterpage;
 };
 
 VStr *asVStr(VStr64 &field) { return reinterpret_cast<VStr *>(&field); }
@@ -88,7 +80,8 @@ void setNumbering(NumberingSettings &numbering, const HostNumbering &record) {
   numbering.modes = modes;
   numbering.start = record.start;
   numbering.length = record.length;
-  if (record.masterpage) VStrCopy(asVStr(numbering.masterpage), record.masterpage, VSTR_NAMESIZE);
+  if (record.masterpage)
+    VStrCopy(asVStr(numbering.masterpage), static_cast<const VStr *>(record.masterpage), VSTR_NAMESIZE);
 }
 
 bool getNumbering(NumberingSettings &numbering, HostNumbering &record, HostCopySlot slot) {

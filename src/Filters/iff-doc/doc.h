@@ -71,27 +71,11 @@ using GetXrefFunc = void *(*)(void *document, int32_t topic, int32_t reference, 
 using NewFigureTypeFunc = void *(*)(void *document, const VStr *name);
 using GetFigureTypeFunc = void *(*)(void *document, int32_t index, VStr **name);
 
-// Host attribute records of the document tree, as the host lays them out.
-struct HostNumbering {
-  uint16_t startmode;
-  int32_t start;
-  uint16_t lengthmode;
-  int32_t length;
-  VStr *masterpage;
-};
-struct HostGrid {
-  uint32_t flags;
-  int32_t spacingx, spacingy, offsetx, offsety, rangex, rangey;
-};
-struct HostColumns {
-  uint16_t count;
-  uint16_t spare;
-  int32_t gutter;
-};
-struct HostGuideRange {
-  uint32_t flag;
-  int32_t distance;
-};
+// The host's attribute records (VellumetHost.h), as the filter's own names.
+using ::HostColumns;
+using ::HostGrid;
+using ::HostGuideRange;
+using ::HostNumbering;
 
 // The guide flag and value of an MPG as HGUI and VGUI carry them.
 constexpr uint32_t kAttrHGuideRange = 0x80000043u;

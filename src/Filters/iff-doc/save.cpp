@@ -143,7 +143,7 @@ int32_t writeNumbering(DocSaveState &state, void *element, uint32_t id, uint32_t
   bytes.u16(static_cast<uint16_t>(modeNibble(record.startmode) | modeNibble(record.lengthmode) << 4))
       .i32(record.start)
       .i32(record.length);
-  if (!putvstr(bytes, record.masterpage)) return 0;
+  if (!putvstr(bytes, static_cast<const VStr *>(record.masterpage))) return 0;
   bytes.u16(format);
   if (!putvstr(bytes, language) || !putvstr(bytes, prefix)) return 0;
   return writeRecord(state, id, bytes);
