@@ -221,6 +221,51 @@ std::vector<uint8_t> entryFile(const TVD_Display &display, const char *path);
 // gives.
 uint32_t throughOverlay(const fontdata &data, uint32_t code);
 
+// What the look-ups made for every character keep beside a face's tables,
+// so that most characters are answered without a search: which codes and
+// pairs of codes begin some ligature (a clear bit: none does), the first
+// codes themselves while the table is in order and few begin one, and
+// which pairs of one-byte codes are kerned and where each pair is. Made from
+// the tables when first
+// asked for, and made again once entries were added.
+struct QuickLookups {
+  static constexpr uint32_t kBits = 4096;
+  static constexpr uint32_t kFirsts = 16;
+  bool made = false;
+  uint16_t kerncount = 0, ligaturecount = 0;  // of the tables they were made from
+  uint64_t starts[kBits / 64] = {};
+  uint64_t pairstarts[kBits / 64] = {};
+  // Valid when `listed`: the table is in its order, every entry joins at
+  // least two codes, and these are all the codes that begin one.
+  bool listed = false;
+  uint32_t firstcount = 0;
+  uint32_t firsts[kFirsts] = {};
+  uint64_t kerned[TVD_WIDTHTABLE_SIZE * TVD_WIDTHTABLE_SIZE / 64] = {};
+  // Where each kern pair is, by its two codes, while the pairs are in their
+  // order, each once: slots of a position plus one, 0 for a free slot, a
+  // power of two of them; empty otherwise.
+  std::vector<uint32_t> kernslots;
+
+  static size_t kernSlot(uint32_t left, uint32_t right, size_t slots) {
+    return static_cast<size_t>(((uint64_t{left} << 32 | right) * 0x9E3779B97F4A7C15ull) >> 32) & (slots - 1);
+  }
+
+  static uint32_t startBit(uint32_t code) { return (code ^ code >> 12 ^ code >> 24) & (kBits - 1); }
+  static uint32_t pairBit(uint32_t first, uint32_t second) {
+    return startBit(first * 0x9E3779B1u ^ second * 0x85EBCA77u ^ (first * 0x9E3779B1u) >> 16);
+  }
+  static bool bitOf(const uint64_t *bits, uint32_t bit) { return bits[bit / 64] >> (bit % 64) & 1; }
+  bool mayStart(uint32_t code) const { return bitOf(starts, startBit(code)); }
+  bool mayStart(uint32_t first, uint32_t second) const { return bitOf(pairstarts, pairBit(first, second)); }
+  bool isFirst(uint32_t code) const { return std::find(firsts, firsts + firstcount, code) != firsts + firstcount; }
+  // Of two codes below 256 only.
+  bool isKerned(uint32_t left, uint32_t right) const { return bitOf(kerned, left * TVD_WIDTHTABLE_SIZE + right); }
+};
+
+// The face's quick look-ups, made or made again when they no longer match
+// its tables.
+const QuickLookups &quickLookupsOf(fontdata &data);
+
 // Whether a case mode draws the code as a small capital.
 bool drawnAsSmallCapital(uint8_t casemode, uint32_t code);
 

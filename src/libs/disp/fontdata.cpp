@@ -62,6 +62,7 @@ struct TVD_FontDataIndex {
   std::vector<uint32_t> glyphcodes;
   // The code table's pairs by code, the first pair of a code first.
   std::vector<TVD_CodePair> bycode;
+  font::QuickLookups quick;
 };
 
 namespace {
@@ -598,6 +599,7 @@ int32_t addkernpair(apphandle app, fontdata *data, uint32_t left, uint32_t right
       }
     }
     if (!append(app, data->kernpairs, data->kerncount, added)) return;
+    indexOf(*data).quick.made = false;
     font::LockedEntries<TVD_KernPair> pairs(data->kernpairs, data->kerncount);
     updateIndex(index, std::span<const TVD_KernPair>(pairs.begin(), pairs.end()), false, kernKey);
   });
@@ -616,6 +618,7 @@ int32_t addligature(apphandle app, fontdata *data, const TVD_Ligature *entry) {
         return;
     }
     if (!append(app, data->ligatures, data->ligaturecount, copy)) return;
+    indexOf(*data).quick.made = false;
     font::LockedEntries<TVD_Ligature> ligatures(data->ligatures, data->ligaturecount);
     updateIndex(index, std::span<const TVD_Ligature>(ligatures.begin(), ligatures.end()), false, ligatureKey);
   });
@@ -690,6 +693,74 @@ int32_t addcharwidth(fontdata *data, uint32_t code, int32_t width) {
     if (added) indexOf(*data).widthsinorder = false;
   });
   return added ? 1 : 0;
+}
+
+// =================================================================== quick look-ups
+
+const font::QuickLookups &font::quickLookupsOf(fontdata &data) {
+  // Without room for them, every code is worth the search.
+  static const QuickLookups kSearchEvery = [] {
+    QuickLookups every;
+    std::ranges::fill(every.starts, ~uint64_t{0});
+    std::ranges::fill(every.pairstarts, ~uint64_t{0});
+    std::ranges::fill(every.kerned, ~uint64_t{0});
+    every.made = true;
+    return every;
+  }();
+  if (!data.index) data.index = new (std::nothrow) TVD_FontDataIndex;
+  if (!data.index) return kSearchEvery;
+  QuickLookups &quick = data.index->quick;
+  if (quick.made && quick.kerncount == data.kerncount && quick.ligaturecount == data.ligaturecount) return quick;
+  const auto setBit = [](uint64_t *bits, uint32_t bit) { bits[bit / 64] |= uint64_t{1} << (bit % 64); };
+  std::ranges::fill(quick.starts, 0);
+  std::ranges::fill(quick.pairstarts, 0);
+  std::ranges::fill(quick.kerned, 0);
+  {
+    const LockedEntries<const TVD_Ligature> ligatures(data.ligatures, data.ligaturecount);
+    quick.listed = true;
+    quick.firstcount = 0;
+    const TVD_Ligature *previous = nullptr;
+    for (const TVD_Ligature &entry : ligatures) {
+      if (entry.count < 2 || (previous && qsortfunc_sortligature(previous, &entry) > 0)) quick.listed = false;
+      previous = &entry;
+      if (entry.count == 0) continue;
+      const uint32_t first = entry.components[0];
+      setBit(quick.starts, QuickLookups::startBit(first));
+      if (entry.count >= 2) setBit(quick.pairstarts, QuickLookups::pairBit(first, entry.components[1]));
+      if (quick.isFirst(first)) continue;
+      if (quick.firstcount == QuickLookups::kFirsts)
+        quick.listed = false;
+      else
+        quick.firsts[quick.firstcount++] = first;
+    }
+  }
+  {
+    const LockedEntries<const TVD_KernPair> pairs(data.kernpairs, data.kerncount);
+    for (const TVD_KernPair &pair : pairs)
+      if (pair.left < TVD_WIDTHTABLE_SIZE && pair.right < TVD_WIDTHTABLE_SIZE)
+        setBit(quick.kerned, pair.left * TVD_WIDTHTABLE_SIZE + pair.right);
+    const auto before = [](const TVD_KernPair &a, const TVD_KernPair &b) { return kernKey(a) < kernKey(b); };
+    quick.kernslots.clear();
+    // A search finds the same pair as the slots only in pairs in order,
+    // each once; others are searched as they stand.
+    const bool ordered = std::is_sorted(pairs.begin(), pairs.end(), before) &&
+                         std::adjacent_find(pairs.begin(), pairs.end(), samePair) == pairs.end();
+    const auto makeSlots = [&] {
+      size_t slots = 16;
+      while (slots < 2 * pairs.size()) slots *= 2;
+      quick.kernslots.assign(slots, 0);
+    };
+    if (ordered && !font::tryAll(makeSlots)) quick.kernslots.clear();
+    for (size_t at = 0; !quick.kernslots.empty() && at < pairs.size(); ++at) {
+      size_t slot = QuickLookups::kernSlot(pairs[at].left, pairs[at].right, quick.kernslots.size());
+      while (quick.kernslots[slot]) slot = (slot + 1) & (quick.kernslots.size() - 1);
+      quick.kernslots[slot] = static_cast<uint32_t>(at + 1);
+    }
+  }
+  quick.kerncount = data.kerncount;
+  quick.ligaturecount = data.ligaturecount;
+  quick.made = true;
+  return quick;
 }
 
 // =================================================================== codes

@@ -42,7 +42,9 @@ int sortByCode(const void *a, const void *b) {
 bool recorded(fontdata &data, uint32_t code) {
   const font::CharSet characters(data);
   const std::span<TVD_CSetEntry> entries = characters.entries();
-  return std::bsearch(&code, entries.data(), entries.size(), kEntry, bsearchfunc_getcsetarray) != nullptr;
+  // Asked for every character sent: halved inline rather than through a
+  // comparison function.
+  return std::ranges::binary_search(entries, code, {}, codeOf);
 }
 
 bool startCharSet(apphandle app, fontdata &data, uint32_t code) {
