@@ -258,13 +258,54 @@ struct QuickLookups {
   bool mayStart(uint32_t code) const { return bitOf(starts, startBit(code)); }
   bool mayStart(uint32_t first, uint32_t second) const { return bitOf(pairstarts, pairBit(first, second)); }
   bool isFirst(uint32_t code) const { return std::find(firsts, firsts + firstcount, code) != firsts + firstcount; }
+  bool matches(const fontdata &data) const {
+    return made && kerncount == data.kerncount && ligaturecount == data.ligaturecount;
+  }
   // Of two codes below 256 only.
   bool isKerned(uint32_t left, uint32_t right) const { return bitOf(kerned, left * TVD_WIDTHTABLE_SIZE + right); }
 };
 
 // The face's quick look-ups, made or made again when they no longer match
 // its tables.
-const QuickLookups &quickLookupsOf(fontdata &data);
+const QuickLookups &makeQuickLookups(fontdata &data);
+
+// Entries of one kind found by a 64-bit key, by open addressing: a slot
+// holds a key and the entry's position plus one (0 for a free slot).
+// Sorting moves the entries but not which entries there are, so a position
+// found is checked, and the index is made again when it no longer holds.
+struct EntrySlot {
+  uint64_t key;
+  uint32_t at;
+};
+
+struct EntryIndex {
+  std::vector<EntrySlot> slots;
+  uint32_t indexed = 0;  // the entries taken in, from the first
+};
+
+}  // namespace talvenor::disp::font
+
+// What the library keeps beside a record's tables so that adding and
+// looking up stay cheap: where each kern pair and each ligature is, whether
+// the width entries are in order, the codes of the glyphs, and the quick
+// look-ups of every character.
+struct TVD_FontDataIndex {
+  talvenor::disp::font::EntryIndex kernpairs, ligatures;
+  bool widthsinorder = false;
+  // The first code of each glyph (of the character map, or of the code
+  // table), kNoCode for none; empty until asked for.
+  std::vector<uint32_t> glyphcodes;
+  // The code table's pairs by code, the first pair of a code first.
+  std::vector<TVD_CodePair> bycode;
+  talvenor::disp::font::QuickLookups quick;
+};
+
+namespace talvenor::disp::font {
+
+// Asked for each character: the look-ups made are taken without a call.
+inline const QuickLookups &quickLookupsOf(fontdata &data) {
+  return data.index && data.index->quick.matches(data) ? data.index->quick : makeQuickLookups(data);
+}
 
 // Whether a case mode draws the code as a small capital.
 bool drawnAsSmallCapital(uint8_t casemode, uint32_t code);

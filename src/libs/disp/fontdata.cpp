@@ -33,37 +33,8 @@ const TVD_TrackPoint tracktable[TVD_TRACKS][TVD_TRACKPOINTS] = {
     {{0, -150}, {304800, -450}, {609600, -650}, {3352800, -1150}, {16510000, -2250}}};
 // clang-format on
 
-namespace {
-
-// Entries of one kind found by a 64-bit key, by open addressing: a slot
-// holds a key and the entry's position plus one (0 for a free slot).
-// Sorting moves the entries but not which entries there are, so a position
-// found is checked, and the index is made again when it no longer holds.
-struct EntrySlot {
-  uint64_t key;
-  uint32_t at;
-};
-
-struct EntryIndex {
-  std::vector<EntrySlot> slots;
-  uint32_t indexed = 0;  // the entries taken in, from the first
-};
-
-}  // namespace
-
-// What the library keeps beside a record's tables so that adding and
-// looking up stay cheap: where each kern pair and each ligature is, whether
-// the width entries are in order, and the codes of the glyphs.
-struct TVD_FontDataIndex {
-  EntryIndex kernpairs, ligatures;
-  bool widthsinorder = false;
-  // The first code of each glyph (of the character map, or of the code
-  // table), kNoCode for none; empty until asked for.
-  std::vector<uint32_t> glyphcodes;
-  // The code table's pairs by code, the first pair of a code first.
-  std::vector<TVD_CodePair> bycode;
-  font::QuickLookups quick;
-};
+using font::EntryIndex;
+using font::EntrySlot;
 
 namespace {
 
@@ -697,7 +668,7 @@ int32_t addcharwidth(fontdata *data, uint32_t code, int32_t width) {
 
 // =================================================================== quick look-ups
 
-const font::QuickLookups &font::quickLookupsOf(fontdata &data) {
+const font::QuickLookups &font::makeQuickLookups(fontdata &data) {
   // Without room for them, every code is worth the search.
   static const QuickLookups kSearchEvery = [] {
     QuickLookups every;
@@ -710,7 +681,7 @@ const font::QuickLookups &font::quickLookupsOf(fontdata &data) {
   if (!data.index) data.index = new (std::nothrow) TVD_FontDataIndex;
   if (!data.index) return kSearchEvery;
   QuickLookups &quick = data.index->quick;
-  if (quick.made && quick.kerncount == data.kerncount && quick.ligaturecount == data.ligaturecount) return quick;
+  if (quick.matches(data)) return quick;
   const auto setBit = [](uint64_t *bits, uint32_t bit) { bits[bit / 64] |= uint64_t{1} << (bit % 64); };
   std::ranges::fill(quick.starts, 0);
   std::ranges::fill(quick.pairstarts, 0);
