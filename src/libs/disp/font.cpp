@@ -1085,16 +1085,19 @@ namespace {
 
 using font::throughOverlay;
 
-std::optional<int16_t> widthOf(const glyphdata &data, uint32_t code) {
+// The width entry of a code above 255.
+std::optional<int16_t> entryWidthOf(const glyphdata &data, uint32_t code) {
+  const std::span<const TVD_CharWidth> widths = widthsOf(data);
+  const auto found = std::ranges::lower_bound(widths, code, {}, &TVD_CharWidth::code);
+  if (found == widths.end() || found->code != code || found->width == TVD_NOWIDTH) return std::nullopt;
+  return found->width;
+}
+
+// Asked for every character: a one-byte code's slot is read in place.
+inline std::optional<int16_t> widthOf(const glyphdata &data, uint32_t code) {
   code = throughOverlay(*data.fontdata, code);
-  int16_t width = TVD_NOWIDTH;
-  if (code < TVD_WIDTHTABLE_SIZE) {
-    width = data.fontdata->widthtable[code];
-  } else {
-    const std::span<const TVD_CharWidth> widths = widthsOf(data);
-    const auto found = std::ranges::lower_bound(widths, code, {}, &TVD_CharWidth::code);
-    if (found != widths.end() && found->code == code) width = found->width;
-  }
+  if (code >= TVD_WIDTHTABLE_SIZE) return entryWidthOf(data, code);
+  const int16_t width = data.fontdata->widthtable[code];
   if (width == TVD_NOWIDTH) return std::nullopt;
   return width;
 }

@@ -298,6 +298,11 @@ struct TVD_FontDataIndex {
   // The code table's pairs by code, the first pair of a code first.
   std::vector<TVD_CodePair> bycode;
   talvenor::disp::font::QuickLookups quick;
+  // One-byte codes known to be in the csetarray that `usedhandle` held
+  // with `usedcount` entries; nothing is known of another.
+  uint64_t used[TVD_WIDTHTABLE_SIZE / 64] = {};
+  MHandle usedhandle = nullptr;
+  uint32_t usedcount = 0;
 };
 
 namespace talvenor::disp::font {

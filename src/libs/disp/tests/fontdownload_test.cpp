@@ -277,6 +277,24 @@ TEST_F(FontDownloadTest, UsedCharactersAreRecordedOnceInCodeOrderThroughTheSymbo
   EXPECT_EQ(usescharacter(o, nullptr, 0x41), 1);
 }
 
+// A job's set is cleared for the next job: what the last one recorded is
+// recorded anew, even where the new set takes the old one's place.
+TEST_F(FontDownloadTest, ACharacterOfAClearedSetIsRecordedAgain) {
+  REQUIRE_FOLDER(kDejaVu);
+  TVD_Output *o = special();
+  TVD_FontEntry *dejavu = faceOf(kDejaVuSans);
+  ASSERT_NE(dejavu, nullptr);
+  font(o, dejavu->name);
+  ASSERT_TRUE(currentfont(o));
+  fontdata &data = *o->glyphdata->fontdata;
+  usescharacter(o, &data, 'A');
+  EXPECT_EQ(recordedOf(data).codes, std::vector<uint32_t>{'A'});
+  clearpsfontdata(&data);
+  EXPECT_EQ(recordedOf(data).codes, std::vector<uint32_t>{});
+  for (uint32_t code : {'B', 'A', 'B'}) usescharacter(o, &data, code);
+  EXPECT_EQ(recordedOf(data).codes, (std::vector<uint32_t>{'A', 'B'}));
+}
+
 TEST_F(FontDownloadTest, ACharacterRecordedAfterNamingKeepsEveryName) {
   Receiver receiver;
   TVD_Output *o = openPDF(receiver);
