@@ -1085,27 +1085,44 @@ namespace {
 
 using font::throughOverlay;
 
-std::optional<int16_t> widthOf(const glyphdata &data, uint32_t code) {
+// The width entry of a code above 255.
+std::optional<int16_t> entryWidthOf(const glyphdata &data, uint32_t code) {
+  const std::span<const TVD_CharWidth> widths = widthsOf(data);
+  const auto found = std::ranges::lower_bound(widths, code, {}, &TVD_CharWidth::code);
+  if (found == widths.end() || found->code != code || found->width == TVD_NOWIDTH) return std::nullopt;
+  return found->width;
+}
+
+// Asked for every character: a one-byte code's slot is read in place.
+inline std::optional<int16_t> widthOf(const glyphdata &data, uint32_t code) {
   code = throughOverlay(*data.fontdata, code);
-  int16_t width = TVD_NOWIDTH;
-  if (code < TVD_WIDTHTABLE_SIZE) {
-    width = data.fontdata->widthtable[code];
-  } else {
-    const std::span<const TVD_CharWidth> widths = widthsOf(data);
-    const auto found = std::ranges::lower_bound(widths, code, {}, &TVD_CharWidth::code);
-    if (found != widths.end() && found->code == code) width = found->width;
-  }
+  if (code >= TVD_WIDTHTABLE_SIZE) return entryWidthOf(data, code);
+  const int16_t width = data.fontdata->widthtable[code];
   if (width == TVD_NOWIDTH) return std::nullopt;
   return width;
 }
 
-// The pair's amount, found by halving among the pairs of its left code
-// when that is below 256, else among all the others. Pairs are ordered by
-// left, then right code, as one 64-bit key orders them.
+// The pair's amount: found through the face's slots while its pairs are in
+// order, else by halving among the pairs of its left code when that is
+// below 256, else among all the others. Pairs are ordered by left, then
+// right code, as one 64-bit key orders them.
 int16_t kernAmount(const glyphdata &data, uint32_t left, uint32_t right) {
   const std::span<const TVD_KernPair> pairs = kernPairsOf(data);
+  if (pairs.empty()) return 0;
   left = throughOverlay(*data.fontdata, left);
   right = throughOverlay(*data.fontdata, right);
+  // Most pairs of one-byte codes are not kerned, and the others are found
+  // where they are: they need no search.
+  const font::QuickLookups &quick = font::quickLookupsOf(*data.fontdata);
+  if (left < TVD_WIDTHTABLE_SIZE && right < TVD_WIDTHTABLE_SIZE && !quick.isKerned(left, right)) return 0;
+  if (const std::span<const uint32_t> slots = quick.kernslots; !slots.empty()) {
+    for (size_t slot = font::QuickLookups::kernSlot(left, right, slots.size()); slots[slot];
+         slot = (slot + 1) & (slots.size() - 1)) {
+      const size_t at = slots[slot] - 1;
+      if (at < pairs.size() && pairs[at].left == left && pairs[at].right == right) return pairs[at].amount;
+    }
+    return 0;
+  }
   const size_t first = data.kernstarts[std::min<uint32_t>(left, TVD_WIDTHTABLE_SIZE)];
   const size_t end = left < TVD_WIDTHTABLE_SIZE ? data.kernstarts[left + 1] : pairs.size();
   if (first >= end || end > pairs.size()) return 0;
@@ -1345,10 +1362,19 @@ int32_t TVD_GetLigatureArray(TVD_Output *output, int32_t count, const uint32_t *
   if (length > kLigatureKey || (length && !codes)) return 0;
   glyphdata *data = currentOf(output);
   if (!data) return 0;
+  const std::span<const TVD_Ligature> ligatures = ligaturesOf(*data);
+  if (ligatures.empty()) return 0;
   uint32_t key[kLigatureKey];
   for (uint16_t i = 0; i < length; ++i) key[i] = ligatureCode(*data, codes[i]);
+  // Most characters, and most pairs of them, begin no ligature: they need
+  // no search. In a table in its order, of entries of two codes or more, a
+  // single code that begins one is followed by a longer one.
+  if (length) {
+    const font::QuickLookups &quick = font::quickLookupsOf(*data->fontdata);
+    if (!quick.mayStart(key[0]) || (length >= 2 && !quick.mayStart(key[0], key[1]))) return 0;
+    if (length == 1 && quick.listed) return quick.isFirst(key[0]) ? 1 : 0;
+  }
   const std::span<const uint32_t> run(key, length);
-  const std::span<const TVD_Ligature> ligatures = ligaturesOf(*data);
   // Shorter entries sort before longer ones that begin alike, so the run's
   // own ligature comes before any that goes on.
   for (auto entry = firstFrom(ligatures, run); entry != ligatures.end() && startsWith(*entry, run); ++entry) {

@@ -221,6 +221,97 @@ std::vector<uint8_t> entryFile(const TVD_Display &display, const char *path);
 // gives.
 uint32_t throughOverlay(const fontdata &data, uint32_t code);
 
+// What the look-ups made for every character keep beside a face's tables,
+// so that most characters are answered without a search: which codes and
+// pairs of codes begin some ligature (a clear bit: none does), the first
+// codes themselves while the table is in order and few begin one, and
+// which pairs of one-byte codes are kerned and where each pair is. Made from
+// the tables when first
+// asked for, and made again once entries were added.
+struct QuickLookups {
+  static constexpr uint32_t kBits = 4096;
+  static constexpr uint32_t kFirsts = 16;
+  bool made = false;
+  uint16_t kerncount = 0, ligaturecount = 0;  // of the tables they were made from
+  uint64_t starts[kBits / 64] = {};
+  uint64_t pairstarts[kBits / 64] = {};
+  // Valid when `listed`: the table is in its order, every entry joins at
+  // least two codes, and these are all the codes that begin one.
+  bool listed = false;
+  uint32_t firstcount = 0;
+  uint32_t firsts[kFirsts] = {};
+  uint64_t kerned[TVD_WIDTHTABLE_SIZE * TVD_WIDTHTABLE_SIZE / 64] = {};
+  // Where each kern pair is, by its two codes, while the pairs are in their
+  // order, each once: slots of a position plus one, 0 for a free slot, a
+  // power of two of them; empty otherwise.
+  std::vector<uint32_t> kernslots;
+
+  static size_t kernSlot(uint32_t left, uint32_t right, size_t slots) {
+    return static_cast<size_t>(((uint64_t{left} << 32 | right) * 0x9E3779B97F4A7C15ull) >> 32) & (slots - 1);
+  }
+
+  static uint32_t startBit(uint32_t code) { return (code ^ code >> 12 ^ code >> 24) & (kBits - 1); }
+  static uint32_t pairBit(uint32_t first, uint32_t second) {
+    return startBit(first * 0x9E3779B1u ^ second * 0x85EBCA77u ^ (first * 0x9E3779B1u) >> 16);
+  }
+  static bool bitOf(const uint64_t *bits, uint32_t bit) { return bits[bit / 64] >> (bit % 64) & 1; }
+  bool mayStart(uint32_t code) const { return bitOf(starts, startBit(code)); }
+  bool mayStart(uint32_t first, uint32_t second) const { return bitOf(pairstarts, pairBit(first, second)); }
+  bool isFirst(uint32_t code) const { return std::find(firsts, firsts + firstcount, code) != firsts + firstcount; }
+  bool matches(const fontdata &data) const {
+    return made && kerncount == data.kerncount && ligaturecount == data.ligaturecount;
+  }
+  // Of two codes below 256 only.
+  bool isKerned(uint32_t left, uint32_t right) const { return bitOf(kerned, left * TVD_WIDTHTABLE_SIZE + right); }
+};
+
+// The face's quick look-ups, made or made again when they no longer match
+// its tables.
+const QuickLookups &makeQuickLookups(fontdata &data);
+
+// Entries of one kind found by a 64-bit key, by open addressing: a slot
+// holds a key and the entry's position plus one (0 for a free slot).
+// Sorting moves the entries but not which entries there are, so a position
+// found is checked, and the index is made again when it no longer holds.
+struct EntrySlot {
+  uint64_t key;
+  uint32_t at;
+};
+
+struct EntryIndex {
+  std::vector<EntrySlot> slots;
+  uint32_t indexed = 0;  // the entries taken in, from the first
+};
+
+}  // namespace talvenor::disp::font
+
+// What the library keeps beside a record's tables so that adding and
+// looking up stay cheap: where each kern pair and each ligature is, whether
+// the width entries are in order, the codes of the glyphs, and the quick
+// look-ups of every character.
+struct TVD_FontDataIndex {
+  talvenor::disp::font::EntryIndex kernpairs, ligatures;
+  bool widthsinorder = false;
+  // The first code of each glyph (of the character map, or of the code
+  // table), kNoCode for none; empty until asked for.
+  std::vector<uint32_t> glyphcodes;
+  // The code table's pairs by code, the first pair of a code first.
+  std::vector<TVD_CodePair> bycode;
+  talvenor::disp::font::QuickLookups quick;
+  // One-byte codes known to be in the csetarray that `usedhandle` held
+  // with `usedcount` entries; nothing is known of another.
+  uint64_t used[TVD_WIDTHTABLE_SIZE / 64] = {};
+  MHandle usedhandle = nullptr;
+  uint32_t usedcount = 0;
+};
+
+namespace talvenor::disp::font {
+
+// Asked for each character: the look-ups made are taken without a call.
+inline const QuickLookups &quickLookupsOf(fontdata &data) {
+  return data.index && data.index->quick.matches(data) ? data.index->quick : makeQuickLookups(data);
+}
+
 // Whether a case mode draws the code as a small capital.
 bool drawnAsSmallCapital(uint8_t casemode, uint32_t code);
 

@@ -33,36 +33,8 @@ const TVD_TrackPoint tracktable[TVD_TRACKS][TVD_TRACKPOINTS] = {
     {{0, -150}, {304800, -450}, {609600, -650}, {3352800, -1150}, {16510000, -2250}}};
 // clang-format on
 
-namespace {
-
-// Entries of one kind found by a 64-bit key, by open addressing: a slot
-// holds a key and the entry's position plus one (0 for a free slot).
-// Sorting moves the entries but not which entries there are, so a position
-// found is checked, and the index is made again when it no longer holds.
-struct EntrySlot {
-  uint64_t key;
-  uint32_t at;
-};
-
-struct EntryIndex {
-  std::vector<EntrySlot> slots;
-  uint32_t indexed = 0;  // the entries taken in, from the first
-};
-
-}  // namespace
-
-// What the library keeps beside a record's tables so that adding and
-// looking up stay cheap: where each kern pair and each ligature is, whether
-// the width entries are in order, and the codes of the glyphs.
-struct TVD_FontDataIndex {
-  EntryIndex kernpairs, ligatures;
-  bool widthsinorder = false;
-  // The first code of each glyph (of the character map, or of the code
-  // table), kNoCode for none; empty until asked for.
-  std::vector<uint32_t> glyphcodes;
-  // The code table's pairs by code, the first pair of a code first.
-  std::vector<TVD_CodePair> bycode;
-};
+using font::EntryIndex;
+using font::EntrySlot;
 
 namespace {
 
@@ -598,6 +570,7 @@ int32_t addkernpair(apphandle app, fontdata *data, uint32_t left, uint32_t right
       }
     }
     if (!append(app, data->kernpairs, data->kerncount, added)) return;
+    indexOf(*data).quick.made = false;
     font::LockedEntries<TVD_KernPair> pairs(data->kernpairs, data->kerncount);
     updateIndex(index, std::span<const TVD_KernPair>(pairs.begin(), pairs.end()), false, kernKey);
   });
@@ -616,6 +589,7 @@ int32_t addligature(apphandle app, fontdata *data, const TVD_Ligature *entry) {
         return;
     }
     if (!append(app, data->ligatures, data->ligaturecount, copy)) return;
+    indexOf(*data).quick.made = false;
     font::LockedEntries<TVD_Ligature> ligatures(data->ligatures, data->ligaturecount);
     updateIndex(index, std::span<const TVD_Ligature>(ligatures.begin(), ligatures.end()), false, ligatureKey);
   });
@@ -690,6 +664,74 @@ int32_t addcharwidth(fontdata *data, uint32_t code, int32_t width) {
     if (added) indexOf(*data).widthsinorder = false;
   });
   return added ? 1 : 0;
+}
+
+// =================================================================== quick look-ups
+
+const font::QuickLookups &font::makeQuickLookups(fontdata &data) {
+  // Without room for them, every code is worth the search.
+  static const QuickLookups kSearchEvery = [] {
+    QuickLookups every;
+    std::ranges::fill(every.starts, ~uint64_t{0});
+    std::ranges::fill(every.pairstarts, ~uint64_t{0});
+    std::ranges::fill(every.kerned, ~uint64_t{0});
+    every.made = true;
+    return every;
+  }();
+  if (!data.index) data.index = new (std::nothrow) TVD_FontDataIndex;
+  if (!data.index) return kSearchEvery;
+  QuickLookups &quick = data.index->quick;
+  if (quick.matches(data)) return quick;
+  const auto setBit = [](uint64_t *bits, uint32_t bit) { bits[bit / 64] |= uint64_t{1} << (bit % 64); };
+  std::ranges::fill(quick.starts, 0);
+  std::ranges::fill(quick.pairstarts, 0);
+  std::ranges::fill(quick.kerned, 0);
+  {
+    const LockedEntries<const TVD_Ligature> ligatures(data.ligatures, data.ligaturecount);
+    quick.listed = true;
+    quick.firstcount = 0;
+    const TVD_Ligature *previous = nullptr;
+    for (const TVD_Ligature &entry : ligatures) {
+      if (entry.count < 2 || (previous && qsortfunc_sortligature(previous, &entry) > 0)) quick.listed = false;
+      previous = &entry;
+      if (entry.count == 0) continue;
+      const uint32_t first = entry.components[0];
+      setBit(quick.starts, QuickLookups::startBit(first));
+      if (entry.count >= 2) setBit(quick.pairstarts, QuickLookups::pairBit(first, entry.components[1]));
+      if (quick.isFirst(first)) continue;
+      if (quick.firstcount == QuickLookups::kFirsts)
+        quick.listed = false;
+      else
+        quick.firsts[quick.firstcount++] = first;
+    }
+  }
+  {
+    const LockedEntries<const TVD_KernPair> pairs(data.kernpairs, data.kerncount);
+    for (const TVD_KernPair &pair : pairs)
+      if (pair.left < TVD_WIDTHTABLE_SIZE && pair.right < TVD_WIDTHTABLE_SIZE)
+        setBit(quick.kerned, pair.left * TVD_WIDTHTABLE_SIZE + pair.right);
+    const auto before = [](const TVD_KernPair &a, const TVD_KernPair &b) { return kernKey(a) < kernKey(b); };
+    quick.kernslots.clear();
+    // A search finds the same pair as the slots only in pairs in order,
+    // each once; others are searched as they stand.
+    const bool ordered = std::is_sorted(pairs.begin(), pairs.end(), before) &&
+                         std::adjacent_find(pairs.begin(), pairs.end(), samePair) == pairs.end();
+    const auto makeSlots = [&] {
+      size_t slots = 16;
+      while (slots < 2 * pairs.size()) slots *= 2;
+      quick.kernslots.assign(slots, 0);
+    };
+    if (ordered && !font::tryAll(makeSlots)) quick.kernslots.clear();
+    for (size_t at = 0; !quick.kernslots.empty() && at < pairs.size(); ++at) {
+      size_t slot = QuickLookups::kernSlot(pairs[at].left, pairs[at].right, quick.kernslots.size());
+      while (quick.kernslots[slot]) slot = (slot + 1) & (quick.kernslots.size() - 1);
+      quick.kernslots[slot] = static_cast<uint32_t>(at + 1);
+    }
+  }
+  quick.kerncount = data.kerncount;
+  quick.ligaturecount = data.ligaturecount;
+  quick.made = true;
+  return quick;
 }
 
 // =================================================================== codes

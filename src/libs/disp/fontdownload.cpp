@@ -42,7 +42,9 @@ int sortByCode(const void *a, const void *b) {
 bool recorded(fontdata &data, uint32_t code) {
   const font::CharSet characters(data);
   const std::span<TVD_CSetEntry> entries = characters.entries();
-  return std::bsearch(&code, entries.data(), entries.size(), kEntry, bsearchfunc_getcsetarray) != nullptr;
+  // Asked for every character sent: halved inline rather than through a
+  // comparison function.
+  return std::ranges::binary_search(entries, code, {}, codeOf);
 }
 
 bool startCharSet(apphandle app, fontdata &data, uint32_t code) {
@@ -199,13 +201,30 @@ int32_t bsearchfunc_getcsetarray(const void *key, const void *entry) {
   return code < other ? -1 : code > other ? 1 : 0;
 }
 
+// Every character sent asks: a one-byte code recorded before is known
+// without a search, while the csetarray is the one that was noted.
 int32_t usescharacter(TVD_Output *output, fontdata *data, uint32_t code) {
   if (!data) return 1;
   code = font::throughOverlay(*data, code);
-  if (!data->csetarray)
-    startCharSet(output ? output->app : nullptr, *data, code);
-  else if (!recorded(*data, code))
+  TVD_FontDataIndex *index = data->index;
+  const bool noted =
+      index && index->usedhandle && index->usedhandle == data->csetarray && index->usedcount == data->csetarraycount;
+  const bool oneByte = code < TVD_WIDTHTABLE_SIZE;
+  const uint64_t bit = uint64_t{1} << (code % 64);
+  if (noted && oneByte && index->used[code / 64] & bit) return 1;
+  bool held = true;
+  if (!data->csetarray) {
+    held = startCharSet(output ? output->app : nullptr, *data, code);
+  } else if (!recorded(*data, code)) {
+    const uint32_t count = data->csetarraycount;
     addEntry(*data, code);
+    held = data->csetarraycount != count;
+  }
+  if (!index) return 1;
+  if (!noted) std::ranges::fill(index->used, 0);
+  if (oneByte && held) index->used[code / 64] |= bit;
+  index->usedhandle = data->csetarray;
+  index->usedcount = data->csetarraycount;
   return 1;
 }
 
@@ -217,6 +236,7 @@ void clearpsfontdata(fontdata *data) {
   TV_MHFree(data->csetarray);
   data->csetarray = nullptr;
   data->csetarraycount = data->csetarraybytes = 0;
+  if (data->index) data->index->usedhandle = nullptr;
 }
 
 void clearpsfonts(TVD_Output *output) {

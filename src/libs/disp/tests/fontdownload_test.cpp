@@ -169,6 +169,17 @@ class FontDownloadTest : public GlyphTest {
     return byFile(folder / file.filename());
   }
 
+  // A measuring output whose current font is the face of `file`; NULL
+  // when there is none.
+  TVD_Output *measuring(const fs::path &file) {
+    TVD_Output *o = special();
+    TVD_FontEntry *entry = faceOf(file);
+    EXPECT_NE(entry, nullptr) << file;
+    if (!o || !entry) return nullptr;
+    font(o, entry->name);
+    return currentfont(o) ? o : nullptr;
+  }
+
   // A new display context with nothing of the last one's catalogue.
   void restart() {
     TVD_DisplayExit(display);
@@ -275,6 +286,21 @@ TEST_F(FontDownloadTest, UsedCharactersAreRecordedOnceInCodeOrderThroughTheSymbo
   EXPECT_EQ(data.csetarraycount, 3u);
   EXPECT_EQ(data.csetarraybytes, 48u);  // three entries and the zero entry
   EXPECT_EQ(usescharacter(o, nullptr, 0x41), 1);
+}
+
+// A job's set is cleared for the next job: what the last one recorded is
+// recorded anew, even where the new set takes the old one's place.
+TEST_F(FontDownloadTest, ACharacterOfAClearedSetIsRecordedAgain) {
+  REQUIRE_FOLDER(kDejaVu);
+  TVD_Output *o = measuring(kDejaVuSans);
+  ASSERT_NE(o, nullptr);
+  fontdata &data = *o->glyphdata->fontdata;
+  usescharacter(o, &data, 'A');
+  EXPECT_EQ(recordedOf(data).codes, std::vector<uint32_t>{'A'});
+  clearpsfontdata(&data);
+  EXPECT_EQ(recordedOf(data).codes, std::vector<uint32_t>{});
+  for (uint32_t code : {'B', 'A', 'B'}) usescharacter(o, &data, code);
+  EXPECT_EQ(recordedOf(data).codes, (std::vector<uint32_t>{'A', 'B'}));
 }
 
 TEST_F(FontDownloadTest, ACharacterRecordedAfterNamingKeepsEveryName) {
@@ -538,11 +564,9 @@ TEST_F(ProgramTest, AType1ProgramCopiesTheTextAndWritesTheBinaryAsHexLines) {
 TEST_F(ProgramTest, AProgramThatCannotBeCopiedOrWrappedIsSentAsType3) {
   REQUIRE_FOLDER(kType1);
   // A Type 1 face whose file turned into something else once it was open.
-  TVD_Output *o = special();
-  TVD_FontEntry *nimbus = faceOf(kNimbusT1);
-  ASSERT_NE(nimbus, nullptr);
-  font(o, nimbus->name);
-  ASSERT_TRUE(currentfont(o));
+  TVD_Output *o = measuring(kNimbusT1);
+  ASSERT_NE(o, nullptr);
+  const TVD_FontEntry *nimbus = o->glyphdata->entry;
   const fs::path replacement = fs::path(nimbus->fontfile).concat(".new");
   writeFile(replacement, "%!PS-AdobeFont-1.0: cut before its encrypted part\n");
   fs::rename(replacement, nimbus->fontfile);

@@ -255,6 +255,44 @@ TEST_F(MetricsTest, SwashesAreFoundByTheirThreeCodes) {
   EXPECT_EQ(TVD_GetSwash(output, 'a', 'b', 'd'), 0u);
 }
 
+// A face's tables may grow while no output uses it; a font used again
+// answers for the tables as they are then, whatever it answered before.
+TEST_F(MetricsTest, PairsAndLigaturesAddedBetweenUsesAreFound) {
+  fontdata *tables = tablesOf(kFixtures / "FixtureSans.ttc");
+  ASSERT_NE(tables, nullptr);
+  addkernpair(app, tables, 'A', 'V', -300, 1);
+  addligature2(app, tables, 'f', 'i', 0xFB01);
+  TVD_Output *output = special();
+  font(output, "Fixture Sans");
+  const uint32_t qu[] = {'q', 'u'}, fi[] = {'f', 'i'};
+  uint32_t result = 7;
+  EXPECT_EQ(TVD_GetKernAmount(output, 'A', 'V'), -300);
+  EXPECT_EQ(TVD_GetKernAmount(output, 'T', 'o'), 0);
+  EXPECT_EQ(TVD_GetKernAmount(output, 0x100, 'A'), 0);
+  EXPECT_EQ(TVD_GetLigatureArray(output, 1, qu, &result), 0);
+  EXPECT_EQ(TVD_GetLigatureArray(output, 1, fi, &result), 1);
+  EXPECT_EQ(TVD_GetLigatureArray(output, 2, fi, &result), 0);
+  EXPECT_EQ(result, 0xFB01u);
+  closecurrentfont(output);
+  addkernpair(app, tables, 'T', 'o', -120, 1);
+  addkernpair(app, tables, 'A', 'V', -200, 1);
+  addkernpair(app, tables, 0x100, 'A', -30, 1);
+  addligature2(app, tables, 'q', 'u', 0xE000);
+  font(output, "Fixture Sans");
+  struct Pair {
+    uint32_t left, right;
+    int16_t amount;
+  };
+  for (const Pair &p : {Pair{'A', 'V', -200}, Pair{'T', 'o', -120}, Pair{0x100, 'A', -30}, Pair{'T', 'a', 0}})
+    EXPECT_EQ(TVD_GetKernAmount(output, p.left, p.right), p.amount) << p.left << " " << p.right;
+  EXPECT_EQ(TVD_GetLigatureArray(output, 1, qu, &result), 1);
+  EXPECT_EQ(result, 0u);
+  EXPECT_EQ(TVD_GetLigatureArray(output, 2, qu, &result), 0);
+  EXPECT_EQ(result, 0xE000u);
+  EXPECT_EQ(TVD_GetLigatureArray(output, 2, fi, &result), 0);
+  EXPECT_EQ(result, 0xFB01u);
+}
+
 // ------------------------------------------------------------ tracks
 
 TEST_F(MetricsTest, TrackOneSpacesEveryCharacterToTheWidest) {
