@@ -29,6 +29,10 @@ constexpr uint32_t kSmallCapsWidth = 10000;
 constexpr uint32_t kSmallCapsHeight = 8000;
 constexpr uint32_t kDriverSubtype = 4;  // the drivers that take painting commands
 constexpr int64_t kEm = 10000;          // decoration amounts are 1/10000 em
+// A character's number below this takes one byte; an entry takes at most
+// a kern command (the byte 0, code, value, length, amount) and a number.
+constexpr uint32_t kOneByte = 0x80;
+constexpr size_t kMostEntryBytes = 4 + 2 * VNUM_MAXBYTES;
 
 bool isVector(const TVD_Output &o) { return o.kind == TVD_OUTPUT_PDF || o.kind == TVD_OUTPUT_POSTSCRIPT; }
 bool isSpecial(const TVD_Output &o) { return o.kind == TVD_OUTPUT_SPECIAL; }
@@ -504,15 +508,28 @@ int32_t buildtextchars(CommandStringBuilder *builder, glyphdata *data, const TVD
   if (!builder || !data || !data->fontdata || !line) return 0;
   const fontdata &tables = *data->fontdata;
   const uint32_t count = std::min<uint32_t>(line->count, TVD_TEXTLINE_SIZE);
-  bool ok = true;
+  // The characters and their kern commands are encoded here and added at
+  // once: a line is hundreds of them, each a command of its own through
+  // the builder otherwise. The bytes are the builder's.
+  uint8_t bytes[TVD_TEXTLINE_SIZE * kMostEntryBytes];
+  size_t used = 0;
   for (uint32_t i = 0; i < count; ++i) {
     const TVD_TextLineEntry &entry = line->entries[i];
     if (i > 0 && entry.position != 0) {
-      ok = TV_StartCommand(builder, kKernCommand, kKernValue) && ok;
-      ok = TV_AddCommandSVNUM(builder, entry.position) && ok;
-      ok = TV_EndCommand(builder) && ok;
+      uint8_t amount[VNUM_MAXBYTES];
+      const int32_t length = TV_MakeSVNUM(amount, entry.position);
+      bytes[used++] = 0;
+      used += static_cast<size_t>(TV_MakeVNUM(bytes + used, kKernCommand));
+      used += static_cast<size_t>(TV_MakeVNUM(bytes + used, kKernValue));
+      used += static_cast<size_t>(TV_MakeVNUM(bytes + used, static_cast<uint32_t>(length)));
+      std::memcpy(bytes + used, amount, static_cast<size_t>(length));
+      used += static_cast<size_t>(length);
     }
-    ok = TV_AddCommandVNUM(builder, font::throughOverlay(tables, static_cast<uint32_t>(entry.code))) && ok;
+    const uint32_t code = font::throughOverlay(tables, static_cast<uint32_t>(entry.code));
+    if (code < kOneByte)
+      bytes[used++] = static_cast<uint8_t>(code);
+    else
+      used += static_cast<size_t>(TV_MakeVNUM(bytes + used, code));
   }
-  return ok ? 1 : 0;
+  return TV_AddCommandDATA(builder, bytes, static_cast<uint32_t>(used)) ? 1 : 0;
 }
