@@ -8,6 +8,7 @@
 #include <stdint.h>
 
 #include <deque>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -259,6 +260,10 @@ struct PDFWriter {
   bool paintdefaultsmade = false;
   struct FillStrokeEdit defaultfsedit;
   struct FillEdit defaulttextfill;
+
+  // The commands before the first character of the last text line, as
+  // read: the lines of a page mostly start with the same font and paint.
+  std::shared_ptr<struct PDFLineStart> linestart;
 };
 
 extern "C" {

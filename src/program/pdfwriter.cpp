@@ -4,6 +4,7 @@
 //
 // Every write is checked: a byte the file refused marks the writer failed,
 // and the export then fails rather than leave a damaged file behind.
+#include <charconv>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -16,6 +17,7 @@ namespace {
 
 constexpr char kNewline[] = "\r\n";
 constexpr double kUnitsPerPoint = 25400.0;
+constexpr size_t kNumberSize = 32;      // the least a number's buffer holds
 constexpr size_t kPathLineBreak = 240;  // a path's content line breaks once longer than this
 
 // The framework's formatter into a text that grows until the whole result
@@ -240,12 +242,30 @@ char *pdf_dtoa(char *buffer, int32_t numerator, uint32_t denominator) {
 }
 
 char *pdf_realtoa(char *buffer, double value) {
-  // The framework's "%.6f" conversion, called without reading a format:
-  // several numbers of every text line take this way.
-  constexpr int32_t kPrecision = 6, kBufferSize = 32;
-  *internal_ftoa(value, 0, kPrecision, buffer, buffer + kBufferSize - 1) = '\0';
-  trimFraction(buffer);
-  if (std::strcmp(buffer, "-0") == 0) std::strcpy(buffer, "0");
+  // The framework's "%.6f" conversion, which writes five decimals rounded
+  // half away from zero, with its trailing zeros and a bare point dropped
+  // and "-0" written "0"; made here without the formatter, as several
+  // numbers of every text line take this way.
+  constexpr double kScale = 100000.0, kNoRoom = 18446744073709551616.0;
+  constexpr uint64_t kUnits = 100000;
+  if (std::isnan(value)) return std::strcpy(buffer, "nan");
+  const bool negative = value < 0;
+  const double scaled = (negative ? -value : value) * kScale + 0.5;
+  if (!(scaled < kNoRoom)) return std::strcpy(buffer, negative ? "-inf" : "inf");
+  const auto units = static_cast<uint64_t>(scaled);
+  if (units == 0) return std::strcpy(buffer, "0");
+  char *out = buffer;
+  if (negative) *out++ = '-';
+  out = std::to_chars(out, buffer + kNumberSize - 1, units / kUnits).ptr;
+  uint64_t rest = units % kUnits;
+  if (rest != 0) {
+    int decimals = 5;
+    for (; rest % 10 == 0; rest /= 10) --decimals;
+    *out++ = '.';
+    for (int i = decimals - 1; i >= 0; --i, rest /= 10) out[i] = static_cast<char>('0' + rest % 10);
+    out += decimals;
+  }
+  *out = '\0';
   return buffer;
 }
 

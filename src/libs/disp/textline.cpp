@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <new>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "TalvenorDisp.h"
@@ -29,6 +32,10 @@ constexpr uint32_t kSmallCapsWidth = 10000;
 constexpr uint32_t kSmallCapsHeight = 8000;
 constexpr uint32_t kDriverSubtype = 4;  // the drivers that take painting commands
 constexpr int64_t kEm = 10000;          // decoration amounts are 1/10000 em
+// A character's number below this takes one byte; an entry takes at most
+// a kern command (the byte 0, code, value, length, amount) and a number.
+constexpr uint32_t kOneByte = 0x80;
+constexpr size_t kMostEntryBytes = 4 + 2 * VNUM_MAXBYTES;
 
 bool isVector(const TVD_Output &o) { return o.kind == TVD_OUTPUT_PDF || o.kind == TVD_OUTPUT_POSTSCRIPT; }
 bool isSpecial(const TVD_Output &o) { return o.kind == TVD_OUTPUT_SPECIAL; }
@@ -138,29 +145,157 @@ bool attributeCommand(CommandStringBuilder *builder, uint32_t code, uint32_t val
   return TV_EndCommand(builder) && added;
 }
 
+// The bytes of a line's characters and kern commands, as the builder
+// makes them, into `bytes` (room for kMostEntryBytes an entry); their
+// count.
+size_t encodeCharacters(const fontdata &tables, const TVD_TextLine &line, uint8_t *bytes) {
+  const uint32_t count = std::min<uint32_t>(line.count, TVD_TEXTLINE_SIZE);
+  size_t used = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    const TVD_TextLineEntry &entry = line.entries[i];
+    if (i > 0 && entry.position != 0) {
+      uint8_t amount[VNUM_MAXBYTES];
+      const int32_t length = TV_MakeSVNUM(amount, entry.position);
+      bytes[used++] = 0;
+      used += static_cast<size_t>(TV_MakeVNUM(bytes + used, kKernCommand));
+      used += static_cast<size_t>(TV_MakeVNUM(bytes + used, kKernValue));
+      used += static_cast<size_t>(TV_MakeVNUM(bytes + used, static_cast<uint32_t>(length)));
+      std::memcpy(bytes + used, amount, static_cast<size_t>(length));
+      used += static_cast<size_t>(length);
+    }
+    const uint32_t code = font::throughOverlay(tables, static_cast<uint32_t>(entry.code));
+    if (code < kOneByte)
+      bytes[used++] = static_cast<uint8_t>(code);
+    else
+      used += static_cast<size_t>(TV_MakeVNUM(bytes + used, code));
+  }
+  return used;
+}
+
+// The commands a text line's string starts with (its face's attributes,
+// its paint and screens) depend on those alone, and the lines of a page
+// mostly share them: the bytes made for the last of them serve while they
+// stay the same, compared field by field for the face and byte by byte
+// for the paint. The string of the line is made in a buffer kept here.
+class LineStrings {
+ public:
+  // The whole string of a line; empty when its face's attributes cannot
+  // be written or memory ran out. Valid until the next call.
+  std::span<const uint8_t> make(TVD_Output &o, glyphdata &data, const TVD_TextLine &line, const TVD_FillAttr *fill,
+                                const TVD_StrokeAttr *stroke, const TVD_ScreenAttr *screens) {
+    if (!data.display || !data.entry || !data.fontdata) return {};
+    try {
+      if (!same(o, data, fill, stroke, screens) && !remake(o, data, fill, stroke, screens)) return {};
+      const size_t most = start_.size() + size_t{TVD_TEXTLINE_SIZE} * kMostEntryBytes;
+      if (line_.size() < most) line_.resize(most);
+    } catch (const std::bad_alloc &) {
+      valid_ = false;
+      return {};
+    }
+    std::memcpy(line_.data(), start_.data(), start_.size());
+    const size_t characters = encodeCharacters(*data.fontdata, line, line_.data() + start_.size());
+    return {line_.data(), start_.size() + characters};
+  }
+
+ private:
+  static std::span<const uint8_t> paintOf(const TVD_FillAttr *fill, const TVD_StrokeAttr *stroke) {
+    if (fill) return {reinterpret_cast<const uint8_t *>(fill), sizeof *fill};
+    if (stroke) return {reinterpret_cast<const uint8_t *>(stroke), sizeof *stroke};
+    return {};
+  }
+  static std::span<const uint8_t> screensOf(const TVD_ScreenAttr *screens) {
+    return {reinterpret_cast<const uint8_t *>(screens), sizeof *screens * TVD_SCREENS};
+  }
+  static bool equal(const std::vector<uint8_t> &kept, std::span<const uint8_t> bytes) {
+    return kept.size() == bytes.size() && std::memcmp(kept.data(), bytes.data(), bytes.size()) == 0;
+  }
+
+  bool same(TVD_Output &o, glyphdata &data, const TVD_FillAttr *fill, const TVD_StrokeAttr *stroke,
+            const TVD_ScreenAttr *screens) {
+    return valid_ && app_ == o.app && filled_ == (fill != nullptr) && stroked_ == (stroke != nullptr) &&
+           size_ == data.size && width_ == data.width && angle1_ == data.angle1 && angle2_ == data.angle2 &&
+           synthetic_ == data.synthetic && smallcapskind_ == data.smallcapskind &&
+           smallcapscase_ == data.smallcapscase &&
+           name_ == font::downloadNameOf(*data.display, *data.entry, *data.fontdata) &&
+           equal(paint_, paintOf(fill, stroke)) && equal(screens_, screensOf(screens));
+  }
+
+  bool remake(TVD_Output &o, glyphdata &data, const TVD_FillAttr *fill, const TVD_StrokeAttr *stroke,
+              const TVD_ScreenAttr *screens) {
+    valid_ = false;
+    CommandStringBuilder *builder = TV_BeginCommandString();
+    if (!builder) return false;
+    const bool attributes = buildtextattr(o.app, builder, &data) != 0;
+    if (fill) tvd_buildfill(&o, builder, fill);
+    if (stroke) tvd_buildstroke(&o, builder, stroke);
+    tvd_buildscreen(&o, builder, screens);
+    if (!attributes) {
+      TV_AbortCommandString(builder);
+      return false;
+    }
+    uint32_t length = 0;
+    uint8_t *string = TV_EndCommandString(builder, &length);
+    if (!string) return false;
+    try {
+      start_.assign(string, string + length);
+    } catch (const std::bad_alloc &) {
+      TV_MFree(string);
+      return false;
+    }
+    TV_MFree(string);
+    const std::span<const uint8_t> paint = paintOf(fill, stroke), kept = screensOf(screens);
+    paint_.assign(paint.begin(), paint.end());
+    screens_.assign(kept.begin(), kept.end());
+    name_ = font::downloadNameOf(*data.display, *data.entry, *data.fontdata);
+    app_ = o.app;
+    filled_ = fill != nullptr;
+    stroked_ = stroke != nullptr;
+    size_ = data.size;
+    width_ = data.width;
+    angle1_ = data.angle1;
+    angle2_ = data.angle2;
+    synthetic_ = data.synthetic;
+    smallcapskind_ = data.smallcapskind;
+    smallcapscase_ = data.smallcapscase;
+    valid_ = true;
+    return true;
+  }
+
+  bool valid_ = false;
+  apphandle app_ = nullptr;
+  bool filled_ = false, stroked_ = false;
+  int32_t size_ = 0, angle1_ = 0, angle2_ = 0;
+  uint16_t width_ = 0;
+  uint32_t synthetic_ = 0;
+  uint8_t smallcapskind_ = 0, smallcapscase_ = 0;
+  std::string name_;
+  std::vector<uint8_t> paint_, screens_, start_, line_;
+};
+
 // A FillText (fill given) or StrokeText (stroke given) of the line, with
-// the box it spans along its baseline.
+// the box it spans along its baseline. A driver that sends text of its own
+// while it takes a line gets that line's string made apart.
 void sendTextCommand(TVD_Output &o, const TVD_Paint &block, glyphdata &data, const TVD_TextLine &line, COORD dx,
                      COORD dy, const TVD_FillAttr *fill, const TVD_StrokeAttr *stroke) {
-  CommandStringBuilder *builder = TV_BeginCommandString();
-  if (!builder) return;
-  const bool attributes = buildtextattr(o.app, builder, &data) != 0;
-  if (fill) tvd_buildfill(&o, builder, fill);
-  if (stroke) tvd_buildstroke(&o, builder, stroke);
-  tvd_buildscreen(&o, builder, block.screens);
-  if (!attributes || !buildtextchars(builder, &data, &line)) {
-    TV_AbortCommandString(builder);
-    return;
-  }
-  uint32_t length = 0;
-  uint8_t *string = TV_EndCommandString(builder, &length);
-  if (!string) return;
+  thread_local LineStrings strings;
+  thread_local bool sending = false;
+  LineStrings own;
+  LineStrings &maker = sending ? own : strings;
+  const std::span<const uint8_t> string = maker.make(o, data, line, fill, stroke, block.screens);
+  if (string.empty()) return;
   const TVD_TextCommand record{clampCoord(int64_t{dx} + line.startx), clampCoord(int64_t{dy} + line.baseline),
-                               clampCoord(int64_t{dx} + line.endx), static_cast<int32_t>(length), string};
+                               clampCoord(int64_t{dx} + line.endx), static_cast<int32_t>(string.size()), string.data()};
+  struct Sending {
+    bool &flag;
+    const bool outer = !flag;
+    explicit Sending(bool &f) : flag(f) { flag = true; }
+    ~Sending() {
+      if (outer) flag = false;
+    }
+  } scope(sending);
   DriverCommand(o, "drawtextline")
       .add(DRVTAG_TextLine, word(&record))
       .send(fill ? TVD_CMD_FILLTEXT : TVD_CMD_STROKETEXT, kDriverSubtype);
-  TV_MFree(string);
 }
 
 // ---------------------------------------------------------- raster outputs
@@ -502,17 +637,10 @@ int32_t buildtextattr(apphandle, CommandStringBuilder *builder, glyphdata *data)
 
 int32_t buildtextchars(CommandStringBuilder *builder, glyphdata *data, const TVD_TextLine *line) {
   if (!builder || !data || !data->fontdata || !line) return 0;
-  const fontdata &tables = *data->fontdata;
-  const uint32_t count = std::min<uint32_t>(line->count, TVD_TEXTLINE_SIZE);
-  bool ok = true;
-  for (uint32_t i = 0; i < count; ++i) {
-    const TVD_TextLineEntry &entry = line->entries[i];
-    if (i > 0 && entry.position != 0) {
-      ok = TV_StartCommand(builder, kKernCommand, kKernValue) && ok;
-      ok = TV_AddCommandSVNUM(builder, entry.position) && ok;
-      ok = TV_EndCommand(builder) && ok;
-    }
-    ok = TV_AddCommandVNUM(builder, font::throughOverlay(tables, static_cast<uint32_t>(entry.code))) && ok;
-  }
-  return ok ? 1 : 0;
+  // The characters and their kern commands are encoded here and added at
+  // once: a line is hundreds of them, each a command of its own through
+  // the builder otherwise. The bytes are the builder's.
+  uint8_t bytes[TVD_TEXTLINE_SIZE * kMostEntryBytes];
+  const size_t used = encodeCharacters(*data->fontdata, *line, bytes);
+  return TV_AddCommandDATA(builder, bytes, static_cast<uint32_t>(used)) ? 1 : 0;
 }

@@ -111,7 +111,8 @@ class PDFFonts : public ProgramTest {
 
   // Sends a filled line as the display library does; the callback's answer.
   int16_t line(const char *font, int32_t size, const std::vector<Glyph> &chars, uint32_t width = 10000,
-               uint32_t italic = 0, uint32_t smallcaps = 0, int32_t angle = 0, bool fill = true) {
+               uint32_t italic = 0, uint32_t smallcaps = 0, int32_t angle = 0, bool fill = true,
+               const TVD_FillAttr *paint = nullptr) {
     CommandStringBuilder *builder = TV_BeginCommandString();
     auto number = [&](uint32_t code, uint32_t value, uint32_t n) {
       TV_StartCommand(builder, code, value);
@@ -132,6 +133,7 @@ class PDFFonts : public ProgramTest {
       for (uint32_t n : {1u, 10000u, 8000u, smallcaps - 1}) TV_AddCommandVNUM(builder, n);
       TV_EndCommand(builder);
     }
+    if (paint) tvd_buildfill(nullptr, builder, paint);
     for (const Glyph &g : chars) {
       if (g.gap) {
         TV_StartCommand(builder, TEXT_KERN, 1);
@@ -327,6 +329,38 @@ TEST_F(PDFFonts, LinesWriteTheirStateOnceAndSpacingAsLittleAsTheyCan) {
   }
   EXPECT_EQ(writer_.procset, PDFPROCSET_PDF | PDFPROCSET_TEXT);
   ASSERT_EQ(line("Serif", 12 * kPt, glyphs(U"AB")), 1);
+}
+
+// Lines of one font in turn in two colours (grey levels on this writer),
+// filled and outlined: each takes its own paint, whatever the line before
+// it had.
+TEST_F(PDFFonts, EachLineTakesItsOwnPaint) {
+  offer("Serif", TVD_PDFFONT_TYPE1, letters());
+  auto solid = [](uint16_t c, uint16_t m, uint16_t y, uint16_t k) {
+    TVD_FillAttr fill{};
+    fill.style = TVD_FILL_SOLID;
+    TVD_ColorAttr &colour = fill.colors[0];
+    colour.model = TVD_MODEL_CMYK;
+    colour.model_values.values[0] = colour.c = c;
+    colour.model_values.values[1] = colour.m = m;
+    colour.model_values.values[2] = colour.y = y;
+    colour.model_values.values[3] = colour.k = k;
+    colour.tint = colour.definitiontint = 10000;
+    return fill;
+  };
+  const TVD_FillAttr red = solid(0, 10000, 10000, 0), grey = solid(0, 0, 0, 5000);
+  const struct {
+    const TVD_FillAttr *paint;
+    bool fill;
+    const char *colour;
+  } lines[] = {{&red, true, "0.3 g\r\n"}, {&red, true, "0.3 g\r\n"},  {&grey, true, "0.5 g\r\n"},
+               {&red, true, "0.3 g\r\n"}, {&red, false, "0.3 G\r\n"}, {&grey, false, "0.5 G\r\n"},
+               {&grey, true, "0.5 g\r\n"}};
+  for (const auto &l : lines) {
+    writer_.content.clear();
+    ASSERT_EQ(line("Serif", 12 * kPt, glyphs(U"AB"), 10000, 0, 0, 0, l.fill, l.paint), 1);
+    EXPECT_NE(writer_.content.find(l.colour), std::string::npos) << l.colour << "\n" << writer_.content;
+  }
 }
 
 TEST_F(PDFFonts, ALineWithoutAWrittenFontFailsTheExportNamingTheFace) {

@@ -59,6 +59,47 @@ TEST_F(PDFPrimitives, NumbersTakeAtMostFiveDecimals) {
   EXPECT_STREQ(pdf_citoa(buffer, 15567660), "612") << "612.9 points are 612 whole points";
 }
 
+// The real form is the framework's "%.6f" (five decimals, halves away
+// from zero) with trailing zeros, a bare point and the sign of zero dropped.
+TEST_F(PDFPrimitives, RealNumbersMatchTheFrameworksConversion) {
+  const struct {
+    double value;
+    const char *text;
+  } cases[] = {
+      {12.005, "12.005"},
+      {0.000005, "0.00001"},
+      {0.0000049, "0"},
+      {-0.0000049, "0"},
+      {-0.000005, "-0.00001"},
+      {-0.0, "0"},
+      {100.0, "100"},
+      {0.1, "0.1"},
+      {-12.34567, "-12.34567"},
+      {1234.567891, "1234.56789"},
+      {0.00001, "0.00001"},
+      {9.999996, "10"},
+      {1e20, "inf"},
+      {-1e20, "-inf"},
+      {184467440737.0, "184467440737"},
+  };
+  char buffer[32];
+  for (const auto &c : cases) EXPECT_STREQ(pdf_realtoa(buffer, c.value), c.text) << c.value;
+  // Across the values a page's text gives, against the formatter itself.
+  for (int32_t coord = -30000000; coord <= 30000000; coord += 7919) {
+    for (double value : {coord / 25400.0, coord / 997.0, coord * 0.01}) {
+      char formatted[64];
+      TV_sprintf(formatted, sizeof formatted, "%.6f", value);
+      std::string expected = formatted;
+      if (expected.find('.') != std::string::npos) {
+        expected.erase(expected.find_last_not_of('0') + 1);
+        if (expected.back() == '.') expected.pop_back();
+      }
+      if (expected == "-0") expected = "0";
+      ASSERT_EQ(pdf_realtoa(buffer, value), expected) << value;
+    }
+  }
+}
+
 TEST_F(PDFPrimitives, ObjectsAreNumberedInCreationOrder) {
   PDFObjectRef *first = pdf_createobj(&writer_);
   PDFObjectRef *second = pdf_createobj(&writer_);

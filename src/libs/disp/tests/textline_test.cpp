@@ -7,6 +7,7 @@
 #include <cairo-ft.h>
 #include <cairo.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -354,6 +355,56 @@ TEST_F(TextLineTest, StrokedTextSendsStrokeTextWithTheFirstStroke) {
             calls[0].string.end());
 }
 
+// Lines in turn in two paints, filled and outlined, and at two sizes: each
+// string carries its own line's size, paint and screens.
+TEST_F(TextLineTest, EachLineCarriesItsOwnSizeAndPaint) {
+  TVD_Output *o = pdf();
+  TVD_Paint &paint = o->gstate.textpaint;
+  const TVD_FillAttr black = paint.fill;
+  TVD_FillAttr red = black;
+  red.colors[0].m = red.colors[0].y = 10000;
+  red.colors[0].k = 0;
+  const struct {
+    const TVD_FillAttr *fill;
+    bool stroked;
+    int32_t size;
+    int32_t frequency;  // of the first screen
+  } lines[] = {{&black, false, k12Points, TVD_NOTSET}, {&black, false, k12Points, TVD_NOTSET},
+               {&red, false, k12Points, TVD_NOTSET},   {&black, false, k12Points, TVD_NOTSET},
+               {&black, true, k12Points, TVD_NOTSET},  {&red, true, k12Points, TVD_NOTSET},
+               {&red, false, k12Points, TVD_NOTSET},   {&red, false, 2 * k12Points, TVD_NOTSET},
+               {&red, false, 2 * k12Points, 13300},    {&red, false, k12Points, TVD_NOTSET}};
+  for (const auto &l : lines) {
+    calls.clear();
+    paint.fill = paint.strokes[0].fill = *l.fill;
+    paint.filled = l.stroked ? 0 : 1;
+    paint.stroked = l.stroked ? 1 : 0;
+    paint.screens[0].frequency = l.frequency;
+    setSize(o, l.size);
+    TVD_BeginTextLine(o);
+    place(o, "ab");
+    TVD_EndTextLine(o);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].command, l.stroked ? TVD_CMD_STROKETEXT : TVD_CMD_FILLTEXT);
+    const std::vector<Item> items = itemsOf(calls[0].string);
+    ASSERT_GE(items.size(), 2u);
+    EXPECT_EQ(items[1].payload, vnums({static_cast<uint32_t>(l.size)}));
+    std::vector<uint8_t> expected = built([&](CommandStringBuilder *b) {
+      if (l.stroked)
+        tvd_buildstroke(o, b, &paint.strokes[0]);
+      else
+        tvd_buildfill(o, b, &paint.fill);
+      tvd_buildscreen(o, b, paint.screens);
+    });
+    const std::vector<uint8_t> characters = vnums({'a', 'b'});
+    expected.insert(expected.end(), characters.begin(), characters.end());
+    ASSERT_GE(calls[0].string.size(), expected.size());
+    EXPECT_TRUE(
+        std::equal(expected.begin(), expected.end(), calls[0].string.end() - static_cast<ptrdiff_t>(expected.size())))
+        << "line " << (&l - lines);
+  }
+}
+
 // ------------------------------------------------------------ raster outputs
 
 class RasterTextTest : public TextLineTest {
@@ -458,8 +509,8 @@ TEST_F(RasterTextTest, SpacesAreNeverRenderedAndStrokedTextTakesTheOutlinePath) 
   EXPECT_GT(kWidth * kHeight - std::ranges::count(inkOf(o->tileraster), 0), 500) << "the outlines are painted";
   // So does a bold or an italic the face lacks and imitates.
   o->gstate.textpaint.stroked = 0;
-  for (const auto &[style, synthetic] : {std::pair{TVD_STYLE_BOLD, TVD_FONTSTYLE_BOLD},
-                                        std::pair{TVD_STYLE_ITALIC, TVD_FONTSTYLE_ITALIC}}) {
+  for (const auto &[style, synthetic] :
+       {std::pair{TVD_STYLE_BOLD, TVD_FONTSTYLE_BOLD}, std::pair{TVD_STYLE_ITALIC, TVD_FONTSTYLE_ITALIC}}) {
     text(o, [style](TVD_GraphicsState &state) {
       state.styleflags &= ~(TVD_STYLE_BOLD | TVD_STYLE_ITALIC);
       state.styleflags |= style;
