@@ -99,7 +99,8 @@ TEST_F(MarqueeSelection, ALassoTakesWhatItsBoundsTakeAndABrokenOneNothing) {
       {"around the rounded box", "MOVETO 3.5 2.5 LINETO 6.5 2.5 LINETO 6.5 5.5 LINETO 3.5 5.5 CLOSEPATH", {rounded}},
       {"in the rounded box's corner", "MOVETO 3.95 2.95 LINETO 4.1 2.95 LINETO 4.1 3.1 CLOSEPATH", {}},
       {"inside the plain box", "MOVETO 1.2 1.2 LINETO 1.8 1.2 LINETO 1.8 1.8 CLOSEPATH", {}},
-      {"over the whole page", "MOVETO 0 0 LINETO 8.5 0 LINETO 8.5 11 LINETO 0 11 CLOSEPATH",
+      {"over the whole page",
+       "MOVETO 0 0 LINETO 8.5 0 LINETO 8.5 11 LINETO 0 11 CLOSEPATH",
        {plain, filled, turned, rounded, thick, group}},
   };
   for (const Case &test : cases) {
