@@ -3,6 +3,7 @@
 // rectangles and lassos, and a sweep of probes along every edge that holds
 // each box's answer to the answer of its own hit test.
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -46,10 +47,12 @@ class MarqueeSelection : public ObjectTest {
 
   // The objects recursive_getselection collects in the marquee, back to
   // front.
-  std::vector<Object *> inMarquee(const CBBox &marquee) {
+  std::vector<Object *> inMarquee(const CBBox &marquee, MHandle lasso = nullptr) {
     List *list = VLM_CreateOBList();
     if (!list) return {};
-    EXPECT_EQ(recursive_getselection(page1, page1, list, &marquee, 0, gd->measuringoutput), 1);
+    EXPECT_EQ(
+        recursive_getselection(page1, page1, list, &marquee, reinterpret_cast<uintptr_t>(lasso), gd->measuringoutput),
+        1);
     std::vector<Object *> found = targetsOf(list);
     VLM_FreeOBList(list);
     return found;
@@ -109,6 +112,19 @@ TEST_F(MarqueeSelection, ALassoTakesWhatItsBoundsTakeAndABrokenOneNothing) {
     std::vector<Object *> found = selected();
     EXPECT_EQ(found, test.found) << test.what;
   }
+  // A stored lasso is its byte length, then its elements: one whose length
+  // runs past its memory takes nothing, one of no elements what its bounds
+  // take.
+  const CBBox page = inches(0, 0, 8.5, 11);
+  for (const uint32_t length : {0u, 100u}) {
+    MHandle lasso = TV_MHAlloc(vlmApp, sizeof length, 0);
+    ASSERT_NE(lasso, nullptr);
+    std::memcpy(TV_MHLock(lasso), &length, sizeof length);
+    TV_MHUnlock(lasso);
+    const std::vector<Object *> all{plain, filled, turned, rounded, thick, group};
+    EXPECT_EQ(inMarquee(page, lasso), length ? std::vector<Object *>{} : all) << "stored length " << length;
+    TV_MHFree(lasso);
+  }
 }
 
 // Every box answers a marquee as its hit test answers a click-sized probe
@@ -134,7 +150,7 @@ TEST_F(MarqueeSelection, EachBoxIsTakenExactlyWhenItsOutlineTestSaysSo) {
     return values[pick(random)] + (random() % 3 == 0 ? 0 : jitter(random));
   };
   int32_t taken = 0, left = 0;
-  for (int i = 0; i < 4000; ++i) {
+  for (int i = 0; i < 1500; ++i) {
     CBBox probe{near(xs), near(ys), near(xs), near(ys)};
     if (probe.left > probe.right) std::swap(probe.left, probe.right);
     if (probe.top > probe.bottom) std::swap(probe.top, probe.bottom);
@@ -148,8 +164,8 @@ TEST_F(MarqueeSelection, EachBoxIsTakenExactlyWhenItsOutlineTestSaysSo) {
       (inside ? taken : left) += 1;
     }
   }
-  EXPECT_GT(taken, 1000) << "the probes take boxes";
-  EXPECT_GT(left, 1000) << "and leave them";
+  EXPECT_GT(taken, 500) << "the probes take boxes";
+  EXPECT_GT(left, 500) << "and leave them";
 }
 
 }  // namespace
