@@ -256,6 +256,19 @@ int32_t getcoordbbox_BOX(Object *object, const TagItem *tags) {
   return 1;
 }
 
+// The outline alone is tested in mode 2, and in mode 0 (ranges) for a box
+// stroked and not filled; then the probe reaches half the stroke further.
+bool testsOutline(const Object &object, const TagItem *tags) {
+  const uint32_t mode = tagData(tags, OBJTAG_Mode) & 0xFF;
+  return mode == kTestOutline || (mode == 0 && (object.flags & (OBFLAG_FILLED | OBFLAG_STROKED)) == OBFLAG_STROKED);
+}
+
+CBBox grownByHalfStroke(Object *object, const CBBox &probe) {
+  const COORD reach = VLM_GetStrokeWeight(object, 0) >> 1;
+  return {offsetBy(probe.left, -1, reach), offsetBy(probe.top, -1, reach), offsetBy(probe.right, 1, reach),
+          offsetBy(probe.bottom, 1, reach)};
+}
+
 // The select tool asks every object of a page, so a probe that misses the
 // display box is answered before any path is built. An unfilled, stroked
 // box is taken by a range only where the range touches its outline; a
@@ -265,17 +278,12 @@ int32_t inrange_BOX(Object *object, const TagItem *tags) {
   TVD_Output *output = outputOf(tags);
   if (!probe || !output) return 0;
   if (!touchesDisplayBox(*object, *probe)) return 0;
-  const uint32_t mode = tagData(tags, OBJTAG_Mode) & 0xFF;
   auto lasso = reinterpret_cast<MHandle>(tagData(tags, OBJTAG_Lasso));
   if (!beginTurned(output, *object)) return 0;
   if (!TVD_Newpath(output) || !fillpath_box(object, output)) return endTurned(output, false);
-  const bool outline =
-      mode == kTestOutline || (mode == 0 && (object->flags & (OBFLAG_FILLED | OBFLAG_STROKED)) == OBFLAG_STROKED);
   int32_t hit = 0;
-  if (outline) {
-    const COORD reach = VLM_GetStrokeWeight(object, 0) >> 1;
-    const CBBox grown{offsetBy(probe->left, -1, reach), offsetBy(probe->top, -1, reach),
-                      offsetBy(probe->right, 1, reach), offsetBy(probe->bottom, 1, reach)};
+  if (testsOutline(*object, tags)) {
+    const CBBox grown = grownByHalfStroke(object, *probe);
     hit = VLM_IsPathNearPath(output, &grown, lasso);
   } else {
     hit = VLM_IsPathInPath(output, probe, lasso);
@@ -284,10 +292,47 @@ int32_t inrange_BOX(Object *object, const TagItem *tags) {
   return hit ? 1 : 0;
 }
 
+// A marquee asks every box of a page. A box of four plain corners with one
+// of its first three sides (which every walk of the outline reaches) wholly
+// in the range is taken without its outline being built: the outline test
+// would stop at that side. The sides are placed exactly as the output would
+// place them, through the output's transform turned by the box's angles;
+// outputs that hear of object brackets and turns (PDF, PostScript) still
+// get them.
+bool surelyInRange(Object *object, const TagItem *tags) {
+  const auto *probe = reinterpret_cast<const CBBox *>(tagData(tags, OBJTAG_Box));
+  TVD_Output *output = outputOf(tags);
+  if (!probe || !output || !output->transform || !touchesDisplayBox(*object, *probe)) return false;
+  if (output->enabled && (output->kind == TVD_OUTPUT_PDF || output->kind == TVD_OUTPUT_POSTSCRIPT)) return false;
+  const Box &box = boxOf(object);
+  for (uint8_t type : box.corners)
+    if (type != kNormal && type < kCornerTypes) return false;
+  const bool outline = testsOutline(*object, tags);
+  const SurePathHit hit(output, outline ? grownByHalfStroke(object, *probe) : *probe, !outline);
+  TM2D turned = *output->transform;
+  if (object->angle1 || object->angle2)
+    TV_RotateTM2D(&turned, object->angle1, 1000, object->angle2, 1000, object->centerx, object->centery);
+  Point corners[BOX_CORNERS];
+  cornersOf(box, corners);
+  double device[BOX_CORNERS][2];
+  auto place = [&](int i) {
+    const double x = corners[i].x, y = corners[i].y;
+    device[i][0] = x, device[i][1] = y;
+    TV_ApplyTM2DF(&turned, &device[i][0], &device[i][1], &x, &y);
+  };
+  place(0);
+  bool settled = false;
+  for (int i = 1; i < BOX_CORNERS && !settled; ++i) {
+    place(i);
+    settled = hit.settles(device[i - 1], device[i]);
+  }
+  return settled && SurePathHit::lassoUsable(reinterpret_cast<MHandle>(tagData(tags, OBJTAG_Lasso)));
+}
+
 int32_t getselection_BOX(Object *object, const TagItem *tags) {
   auto *list = reinterpret_cast<List *>(tagData(tags, OBJTAG_Data));
   if (!list) return 0;
-  if (inrange_BOX(object, tags)) VLM_AddObjectToOBList(list, object);
+  if (surelyInRange(object, tags) || inrange_BOX(object, tags)) VLM_AddObjectToOBList(list, object);
   return 1;
 }
 

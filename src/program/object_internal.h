@@ -875,6 +875,22 @@ bool touchesDisplayBox(const struct Object &object, const struct CBBox &probe);
 // The header fields a copy takes over from its source.
 void copyHeader(struct Object *copy, const struct Object *source);
 
+// Answers that VLM_IsPathInPath (inside) or VLM_IsPathNearPath will give
+// without the outline being built: `settles` is true when a segment that
+// the walk of the outline certainly reaches (device points, as the
+// output's path holds them) makes the test answer 1, provided the lasso
+// (0 for none) is usable (`lassoUsable`); false leaves the answer open.
+class SurePathHit {
+ public:
+  SurePathHit(struct TVD_Output *output, const struct CBBox &probe, bool inside);
+  bool settles(const double p[2], const double q[2]) const;
+  static bool lassoUsable(MHandle lasso);
+
+ private:
+  bool usable_ = false, inside_;
+  double left_ = 0, top_ = 0, right_ = 0, bottom_ = 0, row_ = 0;
+};
+
 // The size a kind asks for a new object of its own (0: it makes none so).
 uint32_t kindObjectSize(int16_t kind);
 

@@ -3,6 +3,7 @@
 // and marquees, damage and the selection handles on screen.
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -1248,6 +1249,53 @@ int32_t askPath(TVD_Output *output, const CBBox *point, MHandle path, Test ofPoi
 }
 
 }  // namespace
+
+// The path tests walk the outline segment by segment in whole device units
+// and stop at the first segment that hits. A segment whose truncated extent
+// lies within the probe's device box hits in both tests, except that the
+// inside test first counts a segment that reaches the row of the probe's
+// centre as a crossing. The probe is mapped as the tests map it, through the
+// output's base transform; a marquee asks with one probe object after
+// object, so the last one mapped is kept.
+SurePathHit::SurePathHit(TVD_Output *output, const CBBox &probe, bool inside) : inside_(inside) {
+  if (!output || !output->basetransform) return;
+  struct Mapped {
+    TM2D base;
+    CBBox probe;
+    int32_t x0, y0, x1, y1;
+  };
+  static Mapped last{{nullptr, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0}, 0, 0, 0, 0};
+  static bool kept = false;
+  const TM2D &base = *output->basetransform;
+  const bool same = kept && base.a == last.base.a && base.b == last.base.b && base.c == last.base.c &&
+                    base.d == last.base.d && base.tx == last.base.tx && base.ty == last.base.ty &&
+                    probe.left == last.probe.left && probe.top == last.probe.top && probe.right == last.probe.right &&
+                    probe.bottom == last.probe.bottom;
+  if (!same) {
+    last.base = base;
+    last.probe = probe;
+    TV_ApplyTM2D(output->basetransform, &last.x0, &last.y0, probe.left, probe.top);
+    TV_ApplyTM2D(output->basetransform, &last.x1, &last.y1, probe.right, probe.bottom);
+    kept = true;
+  }
+  const int32_t top = std::min(last.y0, last.y1), bottom = std::max(last.y0, last.y1);
+  left_ = std::min(last.x0, last.x1), right_ = std::max(last.x0, last.x1);
+  top_ = top, bottom_ = bottom;
+  row_ = static_cast<int32_t>((int64_t{top} + bottom) >> 1);
+  usable_ = true;
+}
+
+bool SurePathHit::settles(const double p[2], const double q[2]) const {
+  if (!usable_) return false;
+  const double minY = std::trunc(std::min(p[1], q[1])), maxY = std::trunc(std::max(p[1], q[1]));
+  if (minY < top_ || maxY > bottom_ || (inside_ && minY <= row_ && row_ <= maxY)) return false;
+  return std::trunc(std::min(p[0], q[0])) >= left_ && std::trunc(std::max(p[0], q[0])) <= right_;
+}
+
+bool SurePathHit::lassoUsable(MHandle lasso) {
+  auto yes = [](TVD_Output *, const CBBox *) { return true; };
+  return !lasso || askPath(nullptr, nullptr, lasso, yes, yes) != 0;
+}
 
 int32_t VLM_IsPathInPath(TVD_Output *output, const CBBox *point, MHandle path) {
   return askPath(output, point, path, TVD_PointInPath, TVD_PathInPath);
