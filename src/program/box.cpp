@@ -752,13 +752,17 @@ int32_t draw_box(int32_t count, char **words) {
 
 // EditBox [POSITION x1 y1 x2 y2 [ADJUST]] [CORNERINDEX n] [corner word]
 // [CORNER r | ECORNER h v] and the common keywords. The common keywords
-// come first and stay outside the box's record, so undo restores the
-// corners but not the angles and flags they set.
+// come first; the header they change is recorded before them, so undo
+// restores the angles and flags as well as the corners.
 int32_t edit_box(int32_t count, char **words) {
   Object *object = VLM_GetObjectCV(count, words, KIND_BOX);
   if (!object) return 0;
   UndoCapture *capture = VLM_BeginObjectEdit(object);
   if (!capture) return 0;
+  if (!captureundo_objectheader(object, capture)) {
+    VLM_AbortObjectEdit(object, capture);
+    return 0;
+  }
   VLM_SetObjectAttrCV(object, count, words);
   if (!captureundo_box(object, capture)) {
     VLM_AbortObjectEdit(object, capture);

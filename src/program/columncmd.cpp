@@ -296,13 +296,18 @@ bool fillPosition(MacroArray *array, Object *object) {
 
 }  // namespace
 
-// Undo restores the box, the display box and the centre, and with them the
-// column count, the gutter and the custom widths the command changed.
+// Undo restores the box, the display box, the centre and the angles and
+// flags of the common keywords, and with them the column count, the gutter
+// and the custom widths the command changed.
 int32_t edit_column(int32_t count, char **words) {
   Object *object = VLM_GetObjectCV(count, words, KIND_COLUMN);
   if (!object) return 0;
   UndoCapture *capture = VLM_BeginObjectEdit(object);
   if (!capture) return 0;
+  if (!captureundo_objectheader(object, capture)) {
+    VLM_AbortObjectEdit(object, capture);
+    return 0;
+  }
   VLM_SetObjectAttrCV(object, count, words);
   Container *container = nullptr;
   Article *article = nullptr;

@@ -1026,8 +1026,12 @@ int32_t set_strokeoffset(int32_t count, char **words) {
                }));
 }
 
+// A fill style lives in the fill. Written at the top level it would come
+// before the fill item, whose own style a reader meets last, so without
+// FILL or STROKENUMBER the command still addresses the fill.
 int32_t set_fill(int32_t count, char **words) {
-  return apply(count, words, {fillOrStroke(count, words), -1, FSD_FILL_STYLE, 0}, gradientItem(count, words));
+  const int16_t stroke = std::max<int16_t>(fillOrStroke(count, words), 0);
+  return apply(count, words, {stroke, -1, FSD_FILL_STYLE, 0}, gradientItem(count, words));
 }
 
 int32_t set_fpattern(int32_t count, char **words) {

@@ -845,7 +845,8 @@ int32_t talvenor::vlm::group::edit(int32_t count, char **words, const EditWays &
   if (!object) return 0;
   UndoCapture *capture = VLM_BeginObjectEdit(object);
   if (!capture) return 0;
-  if (!VLM_SetObjectAttrCV(object, count, words) || !captureundo_group(object, capture)) {
+  if (!captureundo_objectheader(object, capture) || !VLM_SetObjectAttrCV(object, count, words) ||
+      !captureundo_group(object, capture)) {
     VLM_AbortObjectEdit(object, capture);
     return 0;
   }

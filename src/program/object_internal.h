@@ -262,6 +262,13 @@ int32_t nudge_object(int32_t count, char **words);
 int32_t scale_object(int32_t count, char **words);
 int32_t edit_object(int32_t count, char **words);
 
+/* The record of what the common keywords of the Edit commands set in the
+ * header: the angles, the rotation centre, the CONSTRAIN, NOPRINT and
+ * fixed-centre flags, and the two boxes (no capture records nothing: 1; 0
+ * when the record cannot be made), with its undo function. */
+int32_t captureundo_objectheader(struct Object *object, struct UndoCapture *capture);
+int32_t undo_objectheader(void *record, int32_t mode, struct UndoCapture *redo);
+
 /* Point and cell commands: SelectPoint, CreatePoint, EditPoint,
  * DeletePoint, MovePoint, NudgePoint, SplitPoint, SelectCell. They hand
  * the selected parts of each target's list entry to its kind. */

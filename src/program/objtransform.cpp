@@ -46,48 +46,6 @@ uintptr_t moveModeOf(int32_t count, char **words) {
 COORD middleOf(COORD a, COORD b) { return static_cast<COORD>((int64_t{a} + b) >> 1); }
 COORD negated(COORD value) { return value == INT32_MIN ? INT32_MAX : -value; }
 
-// ------------------------------------------------------- header record
-
-// EditObject sets the angles, the rotation centre and the flags of the
-// common keywords directly in the header: this record gives them back.
-constexpr uint32_t kKeywordFlags = OBFLAG_CONSTRAINED | OBFLAG_NOPRINT | OBFLAG_FIXEDCENTER;
-
-struct HeaderRecord {
-  Object *object;
-  uint32_t flags;
-  int32_t angle1, angle2;
-  COORD centerx, centery;
-  CBBox coordbox, displaybox;
-};
-
-int32_t undo_objectheader(void *data, int32_t mode, UndoCapture *redo);
-
-int32_t captureHeader(Object *object, UndoCapture *capture) {
-  const HeaderRecord record{object,           object->flags & kKeywordFlags,
-                            object->angle1,   object->angle2,
-                            object->centerx,  object->centery,
-                            object->coordbox, object->displaybox};
-  return captureRecord(capture, undo_objectheader, record);
-}
-
-// A redo record that cannot be made does not stop the undo.
-int32_t undo_objectheader(void *data, int32_t mode, UndoCapture *redo) {
-  if (mode != UNDO_TAKEBACK) return 1;
-  const HeaderRecord &record = *static_cast<HeaderRecord *>(data);
-  Object *object = record.object;
-  captureHeader(object, redo);
-  object->flags = (object->flags & ~kKeywordFlags) | record.flags;
-  object->angle1 = record.angle1;
-  object->angle2 = record.angle2;
-  object->centerx = record.centerx;
-  object->centery = record.centery;
-  object->coordbox = record.coordbox;
-  object->displaybox = record.displaybox;
-  VLM_SetContainerFlags(object, kRecompose);
-  VLM_DamageContainers(object, kOnlyWhenWrapping);
-  return 1;
-}
-
 // ------------------------------------------------------ the command frame
 
 // Runs the frame: `before` once (with the step), then `each` with every
@@ -266,7 +224,7 @@ bool fitTargets(Step &step, List *targets, int32_t count, char **words) {
 bool turnInPlace(Step &step, Object *object, int32_t count, char **words) {
   VLM_DamageContainers(object, kOnlyWhenWrapping);
   const CBBox before = step.bounds(object);
-  if (!captureHeader(object, step.capture())) return false;
+  if (!captureundo_objectheader(object, step.capture())) return false;
   VLM_SetObjectAttrCV(object, count, words);
   rebound(object);
   const CBBox after = step.bounds(object);
@@ -294,6 +252,52 @@ bool turnInPlace(Step &step, Object *object, int32_t count, char **words) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------- header record
+
+namespace {
+
+// The flags of the common keywords.
+constexpr uint32_t kKeywordFlags = OBFLAG_CONSTRAINED | OBFLAG_NOPRINT | OBFLAG_FIXEDCENTER;
+
+struct HeaderRecord {
+  Object *object;
+  uint32_t flags;
+  int32_t angle1, angle2;
+  COORD centerx, centery;
+  CBBox coordbox, displaybox;
+};
+
+}  // namespace
+
+// EditObject and the kinds' Edit commands set the angles, the rotation
+// centre and the flags of the common keywords directly in the header:
+// this record gives them back.
+int32_t captureundo_objectheader(Object *object, UndoCapture *capture) {
+  const HeaderRecord record{object,           object->flags & kKeywordFlags,
+                            object->angle1,   object->angle2,
+                            object->centerx,  object->centery,
+                            object->coordbox, object->displaybox};
+  return captureRecord(capture, undo_objectheader, record);
+}
+
+// A redo record that cannot be made does not stop the undo.
+int32_t undo_objectheader(void *data, int32_t mode, UndoCapture *redo) {
+  if (mode != UNDO_TAKEBACK) return 1;
+  const HeaderRecord &record = *static_cast<HeaderRecord *>(data);
+  Object *object = record.object;
+  captureundo_objectheader(object, redo);
+  object->flags = (object->flags & ~kKeywordFlags) | record.flags;
+  object->angle1 = record.angle1;
+  object->angle2 = record.angle2;
+  object->centerx = record.centerx;
+  object->centery = record.centery;
+  object->coordbox = record.coordbox;
+  object->displaybox = record.displaybox;
+  VLM_SetContainerFlags(object, kRecompose);
+  VLM_DamageContainers(object, kOnlyWhenWrapping);
+  return 1;
+}
 
 // ------------------------------------------------------------- the step
 

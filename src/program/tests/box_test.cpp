@@ -313,13 +313,14 @@ TEST_F(Boxes, EditBoxChangesTheCornersItNames) {
   EXPECT_EQ(run("EditBox ECORNER 1 -1" + id), 1) << "a negative radius is no error";
   EXPECT_EQ(std::memcmp(boxOf(box).radii, before.radii, sizeof before.radii), 0);
 
-  // Undo restores corners and radii but not what the common keywords set.
+  // Undo restores corners and radii and what the common keywords set.
   ASSERT_EQ(run("EditBox ROTATE 10 ROUND CORNER 0.5" + id), 1);
   EXPECT_EQ(types(), (std::vector<int>{1, 1, 1, 1}));
+  EXPECT_EQ(box->angle1, 10000);
   ASSERT_EQ(run("Undo"), 1);
   EXPECT_EQ(types(), (std::vector<int>{3, 3, 3, 3}));
   EXPECT_EQ(std::memcmp(boxOf(box).radii, before.radii, sizeof before.radii), 0);
-  EXPECT_EQ(box->angle1, 10000);
+  EXPECT_EQ(box->angle1, 0);
 }
 
 TEST_F(Boxes, AdjustKeepsATurnedBoxsFirstCornerInPlace) {

@@ -68,11 +68,15 @@ TEST_F(PaintCommands, EachCommandMergesItsItemIntoAnEmptyFSD) {
       {"SetStrokeEnd tip", firstStroke(Stream().cmd(109, V(1).text("tip")))},
       {"SetStrokeCap SQUARE", firstStroke(Stream().cmd(110, V(3)))},
       {"SetStrokeOffset -1pt", firstStroke(Stream().cmd(113, V(1).s(-25400)))},
-      {"SetFill GRADIENT 45 ABSANGLE RAMP LOG", Stream().cmd(103, V(2).s(45000).v(3).block(V(0)).v(1).block(V(2)))},
-      {"SetFill GRADIENT 45 RAMP LOG", Stream().cmd(103, V(2).s(45000).v(3).block(V(1)).v(1).block(V(4)))},
+      {"SetFill GRADIENT 45 ABSANGLE RAMP LOG",
+       Stream().cmd(100, Stream().cmd(103, V(2).s(45000).v(3).block(V(0)).v(1).block(V(2))))},
+      {"SetFill GRADIENT 45 RAMP LOG",
+       Stream().cmd(100, Stream().cmd(103, V(2).s(45000).v(3).block(V(1)).v(1).block(V(4))))},
+      {"SetFill SHAPE 1pt STROKENUMBER 0",
+       firstStroke(Stream().cmd(103, V(4).v(2).block(V(2).v(25400)).v(1).block(V(2))))},
       {"SetFill SHAPE 1pt RAMP mine FILL",
        Stream().cmd(100, Stream().cmd(103, V(4).v(2).block(V(2).v(25400)).v(1).block(V(1).text("mine"))))},
-      {"SetFill BASIC", Stream().cmd(103, V(1))},
+      {"SetFill BASIC", Stream().cmd(100, Stream().cmd(103, V(1)))},
       {"SetFPattern PATTERN 0F0f0F0F0F0F0FZ1", Stream().cmd(104, V(2).v(8).v(8).raw({15, 15, 15, 15, 15, 15, 15, 1}))},
       {"SetFPattern", Stream().cmd(104, V(1))},
       {"SetTrapping SPREAD 1pt", Stream().cmd(118, V(4).v(25400))},
@@ -295,6 +299,37 @@ TEST_F(PaintScript, AColourStyleDefinedByScriptPaintsABoxWithUndo) {
   EXPECT_EQ(streamOf(box->fsd), before);
   ASSERT_EQ(run("Redo"), 1);
   EXPECT_EQ(streamOf(box->fsd), after);
+}
+
+// A new box carries a solid fill item of its own; a fill style set by script
+// must win over it, with or without the FILL word.
+TEST_F(PaintScript, AFillStyleSetByScriptReplacesTheNewBoxsSolidFill) {
+  ASSERT_EQ(run("NewDocument Book"), 1);
+  ASSERT_EQ(run("NewMasterPage Main 8.5i 11i"), 1);
+  const struct {
+    const char *words;
+    uint16_t style;
+    uint16_t ramp;
+  } rows[] = {
+      {"GRADIENT 45 RAMP LOG", TVD_FILL_LINEAR, FSRAMP_LOG},
+      {"GRADIENT 45 RAMP LOG FILL", TVD_FILL_LINEAR, FSRAMP_LOG},
+      {"SHAPE 1pt RAMP SIN", TVD_FILL_SHAPE, FSRAMP_SIN},
+  };
+  for (const auto &row : rows) {
+    ASSERT_EQ(run("DrawBox 1i 1i 3i 2i PAGE 1"), 1);
+    const std::string box = std::to_string(resultInt());
+    Object *object = talvenor::vlm::objectOfId(box.c_str());
+    ASSERT_NE(object, nullptr);
+    std::vector<uint8_t> paint = streamOf(object->fsd);
+    ASSERT_EQ(readRecord(paint.data(), static_cast<uint32_t>(paint.size())).fill.style, TVD_FILL_SOLID)
+        << "a new box is solid";
+    ASSERT_EQ(run(std::string("SetFill ") + row.words + " OBJECTID " + box), 1) << row.words;
+    paint = streamOf(object->fsd);
+    const FillStrokeEdit record = readRecord(paint.data(), static_cast<uint32_t>(paint.size()), &CurDocument->le);
+    EXPECT_EQ(record.fill.style, row.style) << row.words;
+    EXPECT_EQ(record.fill.ramp, row.ramp) << row.words;
+    EXPECT_EQ(record.strokes[0].fill.style, TVD_FILL_SOLID) << row.words << ": the stroke keeps its fill";
+  }
 }
 
 TEST_F(PaintScript, AStyleTagsPaintIsEditedByScriptWithUndo) {

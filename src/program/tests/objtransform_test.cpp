@@ -2,6 +2,7 @@
 // Skew, GetRotation, Move, Nudge, ScaleObject and EditObject, their undo
 // steps, their bad input and a step that fails half-way.
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -394,6 +395,56 @@ TEST_F(Transforms, EachChangeIsOneNamedStepThatUndoAndRedoTakeBackAndGiveAgain) 
     ASSERT_EQ(run("Redo"), 1);
     EXPECT_EQ(shapesOf(made), after);
   }
+}
+
+// The common keywords of the kinds' own Edit commands change the header in
+// place; their step takes those changes back too and Redo gives them again.
+TEST_F(Transforms, TheKindsEditCommandsUndoAndRedoTheCommonKeywords) {
+  struct Header {
+    int32_t angle1, angle2;
+    COORD centerx, centery;
+    uint32_t flags;
+    bool operator==(const Header &) const = default;
+  };
+  const auto headerOf = [](const Object *o) {
+    return Header{o->angle1, o->angle2, o->centerx, o->centery,
+                  o->flags & (OBFLAG_NOPRINT | OBFLAG_CONSTRAINED | OBFLAG_FIXEDCENTER)};
+  };
+  const std::function<Object *()> makers[] = {
+      [&] { return drawBox("1 1 3 2"); },
+      [&] {
+        return run("DrawColumn 1 1 3 4") ? talvenor::vlm::objectOfId(std::to_string(resultInt()).c_str()) : nullptr;
+      },
+      [&] {
+        const std::vector<Object *> members = boxes({"1 1 2 2", "3 1 5 2"});
+        return run("CreateGroup " + idList(members)) ? talvenor::vlm::objectOfId(std::to_string(resultInt()).c_str())
+                                                     : nullptr;
+      },
+  };
+  const char *commands[] = {"EditBox", "EditColumn", "EditGroup"};
+  const char *keywords[] = {"ROTATE 30", "SKEW 10 20 NOPRINT", "ABOUT 2 2 CONSTRAIN", "ROTATE 45 ABOUTCENTER"};
+  for (int kind = 0; kind < 3; ++kind)
+    for (const char *words : keywords) {
+      const std::string line = std::string(commands[kind]) + " " + words;
+      SCOPED_TRACE(line);
+      Object *object = makers[kind]();
+      ASSERT_NE(object, nullptr);
+      if (std::string(words).find("ABOUTCENTER") != std::string::npos) {
+        ASSERT_EQ(run(std::string(commands[kind]) + " ABOUT 0 0 OBJECTID " + idOf(object)), 1);
+      }
+      const Header before = headerOf(object);
+      const CBBox shown = object->displaybox;
+      ASSERT_EQ(run(line + " OBJECTID " + idOf(object)), 1);
+      const Header after = headerOf(object);
+      ASSERT_FALSE(after == before) << "the keywords change the header";
+      ASSERT_EQ(run("Undo"), 1);
+      EXPECT_TRUE(headerOf(object) == before);
+      EXPECT_EQ(std::tie(object->displaybox.left, object->displaybox.top, object->displaybox.right,
+                         object->displaybox.bottom),
+                std::tie(shown.left, shown.top, shown.right, shown.bottom));
+      ASSERT_EQ(run("Redo"), 1);
+      EXPECT_TRUE(headerOf(object) == after);
+    }
 }
 
 // -------------------------------------------------------------- failures

@@ -498,19 +498,11 @@ TEST_F(PDFDrawingExport, APaintedBoxExportsAsAValidFile) {
   EXPECT_TRUE(std::regex_search(pdf, std::regex("/ExtGState<</Fs1 \\d+ 0 R /Ss1 \\d+ 0 R >>")));
   EXPECT_NE(pdf.find("/ProcSet [/PDF]"), std::string::npos);
 
-  // A gradient takes its axis from the display library and its shading
-  // into the page's resources.
-  Object *object = talvenor::vlm::objectOfId(box.substr(std::strlen(" OBJECTID ")).c_str());
-  ASSERT_NE(object, nullptr);
-  FillStrokeEdit paint = defaultRecord();
-  paint.fill.style = TVD_FILL_LINEAR;
-  paint.fill.ramp = FSRAMP_LOG;
-  paint.fill.colors[1] = greyWhite();
-  uint32_t length = 0;
-  uint8_t *bytes = VLM_BuildFillStrokeAttr(&paint, &length);
-  int32_t changed = 0;
-  ASSERT_EQ(VLM_SetObjectFSD(object, bytes, length, &changed), 1);
-  TV_MFree(bytes);
+  // A gradient set by script takes its axis from the display library and
+  // its shading into the page's resources.
+  ASSERT_EQ(run("SetFill GRADIENT 0 RAMP LOG" + box), 1) << errorText();
+  ASSERT_EQ(run("SetColorCount 2 FILL" + box), 1) << errorText();
+  ASSERT_EQ(run("SetColor GRAY 0 FILL COLORNUMBER 1" + box), 1) << errorText();
   const std::string shaded = exported("shaded.pdf");
   ASSERT_FALSE(shaded.empty()) << errorText();
   EXPECT_NE(shaded.find("/ShadingType 2\r\n/Coords ["), std::string::npos);
