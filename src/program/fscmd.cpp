@@ -293,6 +293,16 @@ int16_t fillOrStroke(int32_t count, char **words) {
   return number ? static_cast<int16_t>(integerOf(number) + 1) : -1;
 }
 
+// The paint a fill or colour command addresses: FILL, or neither FILL nor
+// STROKENUMBER, gives the fill. Written at the top level the item would come
+// before the fill item, whose own copy a reader meets last, and the command
+// would change nothing. A style tag's data keeps being addressed at its own
+// level, where a colour style holds its colour items.
+int16_t fillSelector(int32_t count, char **words) {
+  const int16_t selector = fillOrStroke(count, words);
+  return selector < 0 && !TV_FindArg(count, words, "STYLETAG") ? 0 : selector;
+}
+
 int16_t strokeSelector(int32_t count, char **words) {
   const char *number = keywordValue(count, words, "STROKENUMBER");
   return number ? static_cast<int16_t>(integerOf(number) + 1) : 1;
@@ -946,14 +956,14 @@ int32_t set_strokestyle(int32_t count, char **words) {
 
 int32_t set_fpatternstyle(int32_t count, char **words) {
   if (count < 2) return invalid();
-  return apply(count, words, {fillOrStroke(count, words), -1, FSD_STYLETAG_FPATTERN, 0},
+  return apply(count, words, {fillSelector(count, words), -1, FSD_STYLETAG_FPATTERN, 0},
                nameItem(FSD_STYLETAG_FPATTERN, words[1]));
 }
 
 int32_t set_colorstyle(int32_t count, char **words) {
   if (count < 2) return invalid();
   return apply(count, words,
-               {fillOrStroke(count, words), colorSelector(count, words), FSD_STYLETAG_COLOR, FSD_COLOR_STYLE},
+               {fillSelector(count, words), colorSelector(count, words), FSD_STYLETAG_COLOR, FSD_COLOR_STYLE},
                nameItem(FSD_STYLETAG_COLOR, words[1]));
 }
 
@@ -1026,16 +1036,12 @@ int32_t set_strokeoffset(int32_t count, char **words) {
                }));
 }
 
-// A fill style lives in the fill. Written at the top level it would come
-// before the fill item, whose own style a reader meets last, so without
-// FILL or STROKENUMBER the command still addresses the fill.
 int32_t set_fill(int32_t count, char **words) {
-  const int16_t stroke = std::max<int16_t>(fillOrStroke(count, words), 0);
-  return apply(count, words, {stroke, -1, FSD_FILL_STYLE, 0}, gradientItem(count, words));
+  return apply(count, words, {fillSelector(count, words), -1, FSD_FILL_STYLE, 0}, gradientItem(count, words));
 }
 
 int32_t set_fpattern(int32_t count, char **words) {
-  const Address a{fillOrStroke(count, words), -1, FSD_FILL_PATTERN, 0};
+  const Address a{fillSelector(count, words), -1, FSD_FILL_PATTERN, 0};
   const char *digits = keywordValue(count, words, "PATTERN");
   if (!digits) return apply(count, words, a, numbers(FSD_FILL_PATTERN, {TVD_PATTERN_SOLID}));
   if (std::strlen(digits) != 16) return invalid();
@@ -1051,7 +1057,7 @@ int32_t set_fpattern(int32_t count, char **words) {
 }
 
 int32_t set_trapping(int32_t count, char **words) {
-  const Address a{fillOrStroke(count, words), -1, FSD_FILL_TRAPPING, 0};
+  const Address a{fillSelector(count, words), -1, FSD_FILL_TRAPPING, 0};
   if (TV_FindArg(count, words, "DEFAULT")) return apply(count, words, a, numbers(a.code, {FSTRAP_DEFAULT}));
   if (TV_FindArg(count, words, "KNOCKOUT")) return apply(count, words, a, numbers(a.code, {FSTRAP_KNOCKOUT}));
   if (TV_FindArg(count, words, "OVERPRINT")) return apply(count, words, a, numbers(a.code, {FSTRAP_OVERPRINT}));
@@ -1066,7 +1072,7 @@ int32_t set_colorcount(int32_t count, char **words) {
   if (count < 2) return invalid();
   const int32_t colors = integerOf(words[1]);
   if (colors < 1) return invalid();
-  return set_fscommand(vlmApp, count, words, fillOrStroke(count, words), static_cast<int16_t>(colors - 1), 0, 0,
+  return set_fscommand(vlmApp, count, words, fillSelector(count, words), static_cast<int16_t>(colors - 1), 0, 0,
                        nullptr, 0);
 }
 
@@ -1078,7 +1084,7 @@ int32_t set_color(int32_t count, char **words) {
                (TV_FindArg(count, words, "SPOT") ? FSDEFINE_SPOT : 0u);
   const char *tint = keywordValue(count, words, "TINT");
   base.tint = tint ? clampedPercent(percentOf(tint)) : FS_FULL;
-  const Address a{fillOrStroke(count, words), colorSelector(count, words), FSD_COLOR_STYLE, FSD_STYLETAG_COLOR};
+  const Address a{fillSelector(count, words), colorSelector(count, words), FSD_COLOR_STYLE, FSD_STYLETAG_COLOR};
   bool any = false;
   for (const Keyword *row = fscarray; *row->word; ++row) {
     const int32_t at = TV_FindArg(count, words, row->word);
@@ -1092,7 +1098,7 @@ int32_t set_color(int32_t count, char **words) {
 
 int32_t Sset_colorblend(int32_t count, char **words) {
   if (count < 2) return invalid();
-  const Address a{fillOrStroke(count, words), colorSelector(count, words), FSD_COLOR_BLEND, 0};
+  const Address a{fillSelector(count, words), colorSelector(count, words), FSD_COLOR_BLEND, 0};
   if (const char *amount = keywordValue(count, words, "SOLID"))
     return apply(count, words, a, numbers(FSD_COLOR_BLEND, {FSBLEND_SOLID, static_cast<uint32_t>(percentOf(amount))}));
   return apply(count, words, a, numbers(FSD_COLOR_BLEND, {FSBLEND_NONE}));
@@ -1100,7 +1106,7 @@ int32_t Sset_colorblend(int32_t count, char **words) {
 
 int32_t set_colortint(int32_t count, char **words) {
   if (count < 2) return invalid();
-  return apply(count, words, {fillOrStroke(count, words), colorSelector(count, words), FSD_COLOR_TINT, 0},
+  return apply(count, words, {fillSelector(count, words), colorSelector(count, words), FSD_COLOR_TINT, 0},
                numbers(FSD_COLOR_TINT, {static_cast<uint32_t>(percentOf(words[1]))}));
 }
 

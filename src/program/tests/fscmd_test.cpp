@@ -1,6 +1,7 @@
 // The fill, stroke and colour commands: the item each builds, where it is
 // merged, undo, text and cell targets, and bad words.
 #include <cstring>
+#include <optional>
 
 #include "TalvenorOS_testing.h"
 #include "fsd_fixture.h"
@@ -77,20 +78,26 @@ TEST_F(PaintCommands, EachCommandMergesItsItemIntoAnEmptyFSD) {
       {"SetFill SHAPE 1pt RAMP mine FILL",
        Stream().cmd(100, Stream().cmd(103, V(4).v(2).block(V(2).v(25400)).v(1).block(V(1).text("mine"))))},
       {"SetFill BASIC", Stream().cmd(100, Stream().cmd(103, V(1)))},
-      {"SetFPattern PATTERN 0F0f0F0F0F0F0FZ1", Stream().cmd(104, V(2).v(8).v(8).raw({15, 15, 15, 15, 15, 15, 15, 1}))},
-      {"SetFPattern", Stream().cmd(104, V(1))},
-      {"SetTrapping SPREAD 1pt", Stream().cmd(118, V(4).v(25400))},
-      {"SetTrapping KNOCKOUT", Stream().cmd(118, V(1))},
+      {"SetFPattern PATTERN 0F0f0F0F0F0F0FZ1",
+       Stream().cmd(100, Stream().cmd(104, V(2).v(8).v(8).raw({15, 15, 15, 15, 15, 15, 15, 1})))},
+      {"SetFPattern", Stream().cmd(100, Stream().cmd(104, V(1)))},
+      {"SetFPatternStyle Dots", Stream().cmd(100, Stream().cmd(5, Stream().block(Stream().text("Dots"))))},
+      {"SetTrapping SPREAD 1pt", Stream().cmd(100, Stream().cmd(118, V(4).v(25400)))},
+      {"SetTrapping KNOCKOUT FILL", Stream().cmd(100, Stream().cmd(118, V(1)))},
       {"SetColor CMYK 0 0 0 100 COLORNUMBER 1 FILL",
        Stream().cmd(100, Stream().cmd(102, V(2).block().block(Stream().cmd(111, cmyk))))},
-      {"SetColor RGB 0 0 0 CMYK 0 0 0 100", Stream().cmd(111, cmyk)},
+      {"SetColor CMYK 0 0 0 100 COLORNUMBER 1",
+       Stream().cmd(100, Stream().cmd(102, V(2).block().block(Stream().cmd(111, cmyk))))},
+      {"SetColor RGB 0 0 0 CMYK 0 0 0 100", Stream().cmd(100, Stream().cmd(111, cmyk))},
       {"SetColor GRAY 50 TINT 50 OVERPRINT SPOT",
-       Stream().cmd(111, colorDefinition(3, {0, 0, 0, 2500}, 5000, 3, {5000}))},
-      {"SetColor CMYK 0 0 0 700 TINT 200", Stream().cmd(111, cmyk)},
+       Stream().cmd(100, Stream().cmd(111, colorDefinition(3, {0, 0, 0, 2500}, 5000, 3, {5000})))},
+      {"SetColor CMYK 0 0 0 700 TINT 200", Stream().cmd(100, Stream().cmd(111, cmyk))},
       {"SetColorStyle Brand STROKENUMBER 0", firstStroke(Stream().cmd(4, Stream().block(Stream().text("Brand"))))},
+      {"SetColorStyle Brand", Stream().cmd(100, Stream().cmd(4, Stream().block(Stream().text("Brand"))))},
       {"SetColorTint 50 FILL", Stream().cmd(100, Stream().cmd(112, V(5000)))},
-      {"SetColorBlend SOLID 25", Stream().cmd(119, V(2).v(2500))},
-      {"SetColorBlend NONE", Stream().cmd(119, V(1))},
+      {"SetColorTint 50", Stream().cmd(100, Stream().cmd(112, V(5000)))},
+      {"SetColorBlend SOLID 25", Stream().cmd(100, Stream().cmd(119, V(2).v(2500)))},
+      {"SetColorBlend NONE STROKENUMBER 0", firstStroke(Stream().cmd(119, V(1)))},
       {"SetScreen 0", Stream().cmd(114, V(0))},
       {"SetScreen 1 DEFAULT DEFAULT DOT", Stream().cmd(114, V(1).block(Stream().cmd(115).cmd(116).cmd(117, V(2))))},
       {"SetScreen 1 133 45 round",
@@ -98,6 +105,7 @@ TEST_F(PaintCommands, EachCommandMergesItsItemIntoAnEmptyFSD) {
                     V(1).block(Stream().cmd(115, V(13300)).cmd(116, Stream().s(45000)).cmd(117, V(1).text("round"))))},
       {"SetStrokeCount 2", Stream().cmd(101, V(2).block().block())},
       {"SetColorCount 2 FILL", Stream().cmd(100, Stream().cmd(102, V(2).block().block()))},
+      {"SetColorCount 2", Stream().cmd(100, Stream().cmd(102, V(2).block().block()))},
   };
   for (const auto &row : rows) {
     Object *box = paintedBox();
@@ -265,7 +273,41 @@ TEST_F(PaintCommands, CellTargetsNeedCellsAndNoStyleTag) {
 
 // The road end to end: a colour style defined by script paints a box, and
 // undo and redo move between the two paints.
-class PaintScript : public ProgramTest {};
+class PaintScript : public ProgramTest {
+ protected:
+  // The paint of a new box on page 1, solid as drawn, after the command
+  // line given the box's OBJECTID; a zero record when either fails.
+  FillStrokeEdit newBoxPaintedBy(const std::string &line) {
+    if (run("DrawBox 1i 1i 3i 2i PAGE 1") != 1) return failed("DrawBox");
+    const std::string box = std::to_string(resultInt());
+    Object *object = talvenor::vlm::objectOfId(box.c_str());
+    if (!object) return failed("no box");
+    std::vector<uint8_t> paint = streamOf(object->fsd);
+    EXPECT_EQ(readRecord(paint.data(), static_cast<uint32_t>(paint.size())).fill.style, TVD_FILL_SOLID)
+        << "a new box is solid";
+    if (run(line + " OBJECTID " + box) != 1) return failed(line);
+    paint = streamOf(object->fsd);
+    return readRecord(paint.data(), static_cast<uint32_t>(paint.size()), &CurDocument->le);
+  }
+
+  // The data of the document's style tag of that name; none when there is no
+  // such tag.
+  static std::optional<std::vector<uint8_t>> tagData(const char *name) {
+    VStr *text = NativeToVStr(name);
+    StyleTag *tag = VLM_SearchTag(&CurDocument->le, nullptr, nullptr, text);
+    VStrFree(text);
+    if (!tag) return std::nullopt;
+    uint32_t length = 0;
+    const uint8_t *bytes = talvenor::vlm::tagStream(tag, &length);
+    return std::vector<uint8_t>(bytes, bytes + length);
+  }
+
+ private:
+  static FillStrokeEdit failed(const std::string &what) {
+    ADD_FAILURE() << what << " failed";
+    return {};
+  }
+};
 
 TEST_F(PaintScript, AColourStyleDefinedByScriptPaintsABoxWithUndo) {
   ASSERT_EQ(run("NewDocument Book"), 1);
@@ -274,6 +316,9 @@ TEST_F(PaintScript, AColourStyleDefinedByScriptPaintsABoxWithUndo) {
   ASSERT_EQ(run("BEGINSTYLETAG"), 1);
   ASSERT_EQ(run("SetColor CMYK 0 100 80 10 STYLETAG Brand"), 1);
   ASSERT_EQ(run("ENDSTYLETAG"), 1);
+  EXPECT_EQ(tagData("Brand"),
+            Stream().cmd(111, colorDefinition(0, {0, 10000, 8000, 1000}, 10000, 7, {0, 10000, 8000, 1000})).bytes)
+      << "a colour style holds its colour at its own level, not in a fill";
   ASSERT_EQ(run("DrawBox 1i 1i 3i 2i PAGE 1"), 1);
   Object *box = talvenor::vlm::objectOfId(std::to_string(resultInt()).c_str());
   ASSERT_NE(box, nullptr);
@@ -316,37 +361,43 @@ TEST_F(PaintScript, AFillStyleSetByScriptReplacesTheNewBoxsSolidFill) {
       {"SHAPE 1pt RAMP SIN", TVD_FILL_SHAPE, FSRAMP_SIN},
   };
   for (const auto &row : rows) {
-    ASSERT_EQ(run("DrawBox 1i 1i 3i 2i PAGE 1"), 1);
-    const std::string box = std::to_string(resultInt());
-    Object *object = talvenor::vlm::objectOfId(box.c_str());
-    ASSERT_NE(object, nullptr);
-    std::vector<uint8_t> paint = streamOf(object->fsd);
-    ASSERT_EQ(readRecord(paint.data(), static_cast<uint32_t>(paint.size())).fill.style, TVD_FILL_SOLID)
-        << "a new box is solid";
-    ASSERT_EQ(run(std::string("SetFill ") + row.words + " OBJECTID " + box), 1) << row.words;
-    paint = streamOf(object->fsd);
-    const FillStrokeEdit record = readRecord(paint.data(), static_cast<uint32_t>(paint.size()), &CurDocument->le);
+    const FillStrokeEdit record = newBoxPaintedBy(std::string("SetFill ") + row.words);
     EXPECT_EQ(record.fill.style, row.style) << row.words;
     EXPECT_EQ(record.fill.ramp, row.ramp) << row.words;
     EXPECT_EQ(record.strokes[0].fill.style, TVD_FILL_SOLID) << row.words << ": the stroke keeps its fill";
   }
 }
 
+// The colour commands without FILL paint the new box's fill, whose own
+// colour items a reader meets after anything at the top level.
+TEST_F(PaintScript, AColourSetByScriptWithoutFillReplacesTheNewBoxsColour) {
+  ASSERT_EQ(run("NewDocument Book"), 1);
+  ASSERT_EQ(run("NewMasterPage Main 8.5i 11i"), 1);
+  const struct {
+    const char *words;
+    uint16_t tint;
+    uint16_t magenta;
+  } rows[] = {
+      {"SetColorTint 50", 5000, 0},
+      {"SetColor CMYK 0 100 0 0", 10000, 10000},
+      {"SetColor CMYK 0 100 0 0 TINT 50 COLORNUMBER 0", 10000, 5000},
+  };
+  for (const auto &row : rows) {
+    const FillStrokeEdit record = newBoxPaintedBy(row.words);
+    EXPECT_EQ(record.fill.colors[0].tint, row.tint) << row.words;
+    EXPECT_EQ(record.fill.colors[0].process[1], row.magenta) << row.words;
+    EXPECT_EQ(record.strokes[0].fill.colors[0].process[1], 0) << row.words << ": the stroke keeps its colour";
+  }
+}
+
 TEST_F(PaintScript, AStyleTagsPaintIsEditedByScriptWithUndo) {
   ASSERT_EQ(run("NewDocument Book"), 1);
   ASSERT_EQ(run("NewStyleTag Frame OBJECT"), 1);
-  VStr *name = NativeToVStr("Frame");
-  StyleTag *frame = VLM_SearchTag(&CurDocument->le, nullptr, nullptr, name);
-  VStrFree(name);
-  ASSERT_NE(frame, nullptr);
-  auto data = [&] {
-    uint32_t length = 0;
-    const uint8_t *bytes = talvenor::vlm::tagStream(frame, &length);
-    return std::vector<uint8_t>(bytes, bytes + length);
-  };
-  const std::vector<uint8_t> before = data();
+  auto data = [] { return tagData("Frame"); };
+  ASSERT_TRUE(data());
+  const std::optional<std::vector<uint8_t>> before = data();
   ASSERT_EQ(run("SetStrokeWeight 2pt STYLETAG Frame"), 1);
-  const std::vector<uint8_t> after = data();
+  const std::optional<std::vector<uint8_t>> after = data();
   EXPECT_EQ(after, firstStroke(Stream().cmd(106, V(1).v(50800))).bytes);
   ASSERT_EQ(run("Undo"), 1);
   EXPECT_EQ(data(), before);
