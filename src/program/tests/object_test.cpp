@@ -443,7 +443,7 @@ TEST_F(Dispatch, EditBoxMovesTheCornersAndUndoTakesThemBack) {
   ASSERT_EQ(run("Undo"), 1);
   EXPECT_EQ(box.x1, 1828800);
   EXPECT_EQ(object->centerx, 2743200);
-  EXPECT_TRUE(object->flags & OBFLAG_NOPRINT) << "the common keywords are not recorded";
+  EXPECT_FALSE(object->flags & OBFLAG_NOPRINT) << "Undo takes the common keywords back too";
 
   Object *logging = logged(page1);
   ASSERT_EQ(run("GetBox OBJECTID " + idOf(logging)), 0);
