@@ -844,6 +844,9 @@ void deleteObjects(struct List *objects);
 // for reuse go at the end of a run.
 void freeEntry(struct OBEntry *entry);
 void freeSpareEntries();
+// Whether a part is of a kind an OBList keeps (a copy of a list drops the
+// others).
+bool knownPart(const struct OBPart &part);
 
 // The XOR handles of the selection on a window: an object's handles, one
 // part's handle, the common rotation point. Drawing them twice removes them.

@@ -3,6 +3,8 @@
 // id) and combine it with the selection, and those that list and read
 // objects. None of them makes an undo step: selecting is not a change.
 #include <cstring>
+#include <new>
+#include <optional>
 #include <vector>
 
 #include "group_internal.h"
@@ -182,17 +184,49 @@ void addWithParts(OBEntry *candidate) {
   eachPart(candidate, [&](OBPart *part) { VLM_AddPartToSelection(candidate->object, part); });
 }
 
+// What was selected, in its order, with the parts a copy of the list
+// would keep. Replacing a selection only walks it once, so a plain array
+// serves where a copy of the list would make and index an entry for each
+// object.
+class FormerSelection {
+ public:
+  explicit FormerSelection(List *selection) {
+    objects_.reserve(VLM_OBListCount(selection));
+    eachEntry(selection, [&](OBEntry *entry) {
+      const size_t first = parts_.size();
+      eachPart(entry, [&](OBPart *part) {
+        if (knownPart(*part)) parts_.push_back(*part);
+      });
+      objects_.push_back({entry->object, first, parts_.size()});
+    });
+  }
+
+  bool empty() const { return objects_.empty(); }
+
+  template <typename Visit>
+  void each(Visit visit) const {
+    for (const Former &former : objects_) visit(former.object, parts_.data() + former.first, parts_.data() + former.end);
+  }
+
+ private:
+  struct Former {
+    Object *object;
+    size_t first, end;  // its parts in parts_
+  };
+  std::vector<Former> objects_;
+  std::vector<OBPart> parts_;
+};
+
 // What was selected and is no candidate goes; so do the parts of a
 // candidate that it was not found with.
-void keepOnlyCandidates(List *former, List *candidates) {
-  eachEntry(former, [&](OBEntry *was) {
-    if (!VLM_FindObjectInOBList(candidates, was->object)) {
-      VLM_RemoveObjectFromSelection(was->object);
+void keepOnlyCandidates(const FormerSelection &former, List *candidates) {
+  former.each([&](Object *object, const OBPart *part, const OBPart *end) {
+    if (!VLM_FindObjectInOBList(candidates, object)) {
+      VLM_RemoveObjectFromSelection(object);
       return;
     }
-    eachPart(was, [&](OBPart *part) {
-      if (!VLM_PartInOBList(candidates, was->object, part)) VLM_RemovePartFromSelection(was->object, part);
-    });
+    for (; part != end; ++part)
+      if (!VLM_PartInOBList(candidates, object, part)) VLM_RemovePartFromSelection(object, part);
   });
 }
 
@@ -212,14 +246,34 @@ void toggle(List *former, OBEntry *candidate) {
 }
 
 // Candidates are added before the former selection is thinned, so that
-// what stays selected is not redrawn.
-void combine(Document *document, List *former, List *candidates, Combination combination) {
-  const bool wasSelected = VLM_OBListCount(former) > 0;
+// what stays selected is not redrawn. Toggling looks each candidate up in
+// the former selection, so it gets an indexed copy; replacing and keeping
+// only walk it. false: no memory for the former selection.
+bool combine(Document *document, List *candidates, Combination combination) {
+  if (combination == Combination::Toggle) {
+    OBListOwner former{VLM_CloneOBList(document->selection)};
+    if (!former.list) return false;
+    VLM_BeginObjectSelection(document);
+    if (!VLM_OBListCount(former.list))
+      eachEntry(candidates, addWithParts);
+    else
+      eachEntry(candidates, [&](OBEntry *candidate) { toggle(former.list, candidate); });
+    VLM_EndObjectSelection(document);
+    return true;
+  }
+  std::optional<FormerSelection> former;
+  if (combination == Combination::Replace || combination == Combination::And) {
+    try {
+      former.emplace(document->selection);
+    } catch (const std::bad_alloc &) {
+      return false;
+    }
+  }
   VLM_BeginObjectSelection(document);
   switch (combination) {
     case Combination::Replace:
       eachEntry(candidates, addWithParts);
-      if (wasSelected) keepOnlyCandidates(former, candidates);
+      if (!former->empty()) keepOnlyCandidates(*former, candidates);
       break;
     case Combination::Add: eachEntry(candidates, addWithParts); break;
     case Combination::Remove:
@@ -228,17 +282,13 @@ void combine(Document *document, List *former, List *candidates, Combination com
         VLM_RemoveObjectFromSelection(candidate->object);
       });
       break;
-    case Combination::Toggle:
-      if (!wasSelected)
-        eachEntry(candidates, addWithParts);
-      else
-        eachEntry(candidates, [&](OBEntry *candidate) { toggle(former, candidate); });
-      break;
     case Combination::And:
-      if (wasSelected) keepOnlyCandidates(former, candidates);
+      if (!former->empty()) keepOnlyCandidates(*former, candidates);
       break;
+    case Combination::Toggle: break;
   }
   VLM_EndObjectSelection(document);
+  return true;
 }
 
 // The candidates of an area or id rule, combined with the selection.
@@ -261,9 +311,7 @@ int32_t selectCandidates(Document *document, void *page, int32_t count, char **w
   } else {
     return SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER);
   }
-  OBListOwner former{VLM_CloneOBList(document->selection)};
-  if (!former.list) return 0;
-  combine(document, former.list, candidates.list, combinationOf(count, words));
+  if (!combine(document, candidates.list, combinationOf(count, words))) return 0;
   RefreshFlags |= kRefreshAreaSelection;
   return 1;
 }

@@ -143,8 +143,6 @@ bool samePart(const OBPart &a, const OBPart &b) {
   return a.kind == b.kind && a.value == b.value && a.cell[0] == b.cell[0] && a.cell[1] == b.cell[1];
 }
 
-bool knownPart(const OBPart &part) { return part.kind >= OBPART_POINT && part.kind <= OBPART_RELATED; }
-
 OBPart *findPart(OBEntry *entry, const OBPart &part) {
   for (void *node = TV_FirstNode(entry ? entry->parts : nullptr); node; node = TV_NextNode(node))
     if (samePart(*static_cast<OBPart *>(node), part)) return static_cast<OBPart *>(node);
@@ -388,6 +386,8 @@ void talvenor::vlm::freeEntry(OBEntry *entry) {
   }
   TV_FreeNode(entry);
 }
+
+bool talvenor::vlm::knownPart(const OBPart &part) { return part.kind >= OBPART_POINT && part.kind <= OBPART_RELATED; }
 
 void talvenor::vlm::freeSpareEntries() {
   for (OBEntry *entry : spareEntries) TV_FreeNode(entry);

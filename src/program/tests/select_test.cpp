@@ -116,6 +116,30 @@ TEST_F(Selecting, AnAreaReplacesTheSelectionAndRefreshesTheLayers) {
   EXPECT_EQ(gd->refreshflags & 0x30821u, 0x30821u);
 }
 
+// What stays selected keeps its place; what it was selected with beyond
+// what the area found goes with the objects the area missed.
+TEST_F(Selecting, AnAreaInPlaceOfASelectionKeepsItsOrderAndDropsOldParts) {
+  struct Case {
+    const char *line;
+    std::vector<Object *> after;
+  };
+  const OBPart point{OBPART_POINT, {0, 0}, 1};
+  const Case cases[] = {
+      {"SelectObject RANGE 0.9 0.9 2.6 2.6", {b, a}},
+      {"SelectObject RANGE 0.9 0.9 2.6 2.6 AND", {b}},
+  };
+  for (const Case &test : cases) {
+    SCOPED_TRACE(test.line);
+    VLM_SelectObject(b);
+    VLM_AddObjectToSelection(c);
+    VLM_AddPartToSelection(b, &point);
+    ASSERT_NE(VLM_PartInOBList(document->selection, b, &point), nullptr);
+    EXPECT_EQ(run(test.line), 1);
+    EXPECT_EQ(selected(), test.after);
+    EXPECT_EQ(VLM_PartInOBList(document->selection, b, &point), nullptr);
+  }
+}
+
 TEST_F(Selecting, BadRulesChangeNothing) {
   ASSERT_EQ(run("SelectObject OBJECTID " + idOf(c)), 1);
   EXPECT_EQ(run("SelectObject"), 0);
