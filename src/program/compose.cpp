@@ -1182,16 +1182,6 @@ void format_string(FormatStruct *format, const uint8_t *items, int32_t length) {
 
 // --------------------------------------------------------------- helpers
 
-uint32_t talvenor::vlm::changeCase(const FormatAttributes &a, uint32_t c, uint32_t previous) {
-  if (!(a.styleBits & TEXTSTYLE_CASE)) return c;
-  switch (a.caseMode) {
-    case 1: return TV_MakeUnicodeUpper(c);
-    case 2: return TV_MakeUnicodeLower(c);
-    case 3: return TV_UnicodeIsLetter(previous) ? TV_MakeUnicodeLower(c) : TV_MakeUnicodeUpper(c);
-    default: return c;
-  }
-}
-
 uint32_t talvenor::vlm::longestLigature(TVD_Output *output, const FormatAttributes &a, uint32_t character,
                                         const uint8_t **cursor, int32_t *left, int32_t longest, int32_t *extra) {
   if (a.ligatures != 1 || a.tracking < a.ligatureTrackMin || a.tracking > a.ligatureTrackMax || longest < 2)
@@ -1233,19 +1223,6 @@ uint32_t talvenor::vlm::longestLigature(TVD_Output *output, const FormatAttribut
 }
 
 const uint16_t talvenor::vlm::dropcapsizearray[10] = {0, 125, 250, 375, 500, 625, 750, 875, 1000, 1125};
-
-uint16_t talvenor::vlm::dropCapLines(uint8_t lines) { return std::min<uint16_t>(lines, 9); }
-
-COORD talvenor::vlm::clampCoord(int64_t value) {
-  return static_cast<COORD>(std::clamp<int64_t>(value, INT32_MIN + 2, INT32_MAX));
-}
-
-COORD talvenor::vlm::scaled(COORD size, uint32_t percent) { return static_cast<COORD>(wide(size) * percent / 10000); }
-
-uint32_t talvenor::vlm::penAdvance(int32_t width, int32_t track) {
-  const int32_t sum = width + track;
-  return sum < 0 ? 0 : static_cast<uint32_t>(sum) & 0xFFFF;
-}
 
 COORD talvenor::vlm::leadingOf(uint8_t mode, int32_t value, COORD size, COORD *gridstep) {
   COORD leading = size;

@@ -344,16 +344,35 @@ void positionCommand(PositionStruct *position, const TextItem &item);
 // Leading of a line whose largest size is `size`, by leading mode and value;
 // with `gridstep`, the baseline grid step that goes with it.
 COORD leadingOf(uint8_t mode, int32_t value, COORD size, COORD *gridstep = nullptr);
+// These few are asked once or more per glyph by composition, position
+// walks and drawing, so they are defined here, where every caller can
+// have them inlined.
 // The pen's advance over a glyph of width plus tracking (1/10,000 em): a
 // sum below 0 advances nothing.
-uint32_t penAdvance(int32_t width, int32_t track);
+inline uint32_t penAdvance(int32_t width, int32_t track) {
+  const int32_t sum = width + track;
+  return sum < 0 ? 0 : static_cast<uint32_t>(sum) & 0xFFFF;
+}
 // A length computed wide, held to what a coordinate can be (never the
 // values that mean unset).
-COORD clampCoord(int64_t value);
+inline COORD clampCoord(int64_t value) {
+  constexpr int64_t lowest = int64_t{INT32_MIN} + 2, highest = INT32_MAX;
+  return static_cast<COORD>(value < lowest ? lowest : value > highest ? highest : value);
+}
 // A type size scaled by a percentage (10,000 = 100 %).
-COORD scaled(COORD size, uint32_t percent);
+inline COORD scaled(COORD size, uint32_t percent) {
+  return static_cast<COORD>(static_cast<int64_t>(size) * percent / 10000);
+}
 // A character as the case change of the attributes shows it.
-uint32_t changeCase(const FormatAttributes &attributes, uint32_t character, uint32_t previous);
+inline uint32_t changeCase(const FormatAttributes &attributes, uint32_t character, uint32_t previous) {
+  if (!(attributes.styleBits & TEXTSTYLE_CASE)) return character;
+  switch (attributes.caseMode) {
+    case 1: return TV_MakeUnicodeUpper(character);
+    case 2: return TV_MakeUnicodeLower(character);
+    case 3: return TV_UnicodeIsLetter(previous) ? TV_MakeUnicodeLower(character) : TV_MakeUnicodeUpper(character);
+    default: return character;
+  }
+}
 // The longest ligature (of at most `longest` characters) that the
 // character forms with those after the cursor, the cursor then past them
 // and `extra` raised by their count; the character itself when none forms.
@@ -374,7 +393,7 @@ void displayCommand(PositionStruct *position, const TextItem &item);
 // Drop-cap sizes by line count, percent of the leading.
 extern const uint16_t dropcapsizearray[10];
 // The rows a drop cap spans: more than the table holds size as its last.
-uint16_t dropCapLines(uint8_t lines);
+inline uint16_t dropCapLines(uint8_t lines) { return lines < 9 ? lines : 9; }
 
 }  // namespace talvenor::vlm
 
