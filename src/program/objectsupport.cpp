@@ -1255,31 +1255,14 @@ int32_t askPath(TVD_Output *output, const CBBox *point, MHandle path, Test ofPoi
 // lies within the probe's device box hits in both tests, except that the
 // inside test first counts a segment that reaches the row of the probe's
 // centre as a crossing. The probe is mapped as the tests map it, through the
-// output's base transform; a marquee asks with one probe object after
-// object, so the last one mapped is kept.
+// output's base transform.
 SurePathHit::SurePathHit(TVD_Output *output, const CBBox &probe, bool inside) : inside_(inside) {
   if (!output || !output->basetransform) return;
-  struct Mapped {
-    TM2D base;
-    CBBox probe;
-    int32_t x0, y0, x1, y1;
-  };
-  static Mapped last{{nullptr, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0}, 0, 0, 0, 0};
-  static bool kept = false;
-  const TM2D &base = *output->basetransform;
-  const bool same = kept && base.a == last.base.a && base.b == last.base.b && base.c == last.base.c &&
-                    base.d == last.base.d && base.tx == last.base.tx && base.ty == last.base.ty &&
-                    probe.left == last.probe.left && probe.top == last.probe.top && probe.right == last.probe.right &&
-                    probe.bottom == last.probe.bottom;
-  if (!same) {
-    last.base = base;
-    last.probe = probe;
-    TV_ApplyTM2D(output->basetransform, &last.x0, &last.y0, probe.left, probe.top);
-    TV_ApplyTM2D(output->basetransform, &last.x1, &last.y1, probe.right, probe.bottom);
-    kept = true;
-  }
-  const int32_t top = std::min(last.y0, last.y1), bottom = std::max(last.y0, last.y1);
-  left_ = std::min(last.x0, last.x1), right_ = std::max(last.x0, last.x1);
+  int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  TV_ApplyTM2D(output->basetransform, &x0, &y0, probe.left, probe.top);
+  TV_ApplyTM2D(output->basetransform, &x1, &y1, probe.right, probe.bottom);
+  const int32_t top = std::min(y0, y1), bottom = std::max(y0, y1);
+  left_ = std::min(x0, x1), right_ = std::max(x0, x1);
   top_ = top, bottom_ = bottom;
   row_ = static_cast<int32_t>((int64_t{top} + bottom) >> 1);
   usable_ = true;
