@@ -12,7 +12,6 @@
 // Nothing is written outside a temporary folder, removed at the end.
 #include <benchmark/benchmark.h>
 #include <hb.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -21,10 +20,10 @@
 #include <random>
 #include <vector>
 
-#include "TalvenorApp_testing.h"
 #include "TalvenorDisp.h"
 #include "bench_ratio.h"
 #include "hb_ft_font.h"
+#include "measuring_face.h"
 
 namespace {
 
@@ -32,7 +31,6 @@ namespace fs = std::filesystem;
 
 const fs::path kFace = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
 constexpr size_t kTextLength = 10000;
-constexpr int32_t k12Points = 304800;  // COORD
 
 // Words of English prose with their capitals and punctuation, drawn from a
 // fixed seed, so that every run measures the same text and its pairs meet
@@ -61,56 +59,8 @@ const std::vector<uint32_t> &text() {
   return shared;
 }
 
-// A temporary home and configuration, a display without the system's font
-// folders, the face in a font folder of its own, and a measuring output
-// whose font it is.
-class Setting {
- public:
-  Setting() {
-    char pattern[] = "/tmp/talvenor-bench-glyphs-XXXXXX";
-    root_ = mkdtemp(pattern);
-    fs::create_directories(root_ / "config");
-    fs::create_directories(root_ / "fonts");
-    if (fs::exists(kFace)) fs::copy_file(kFace, root_ / "fonts" / kFace.filename());
-    setenv("HOME", root_.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
-    setenv("TALVENOR_RESOURCES", TALVENOR_RUN_DIR, 1);
-    app_ = createapprecord();
-    TV_SetAppAttr(app_, APPATTR_Name, "GlyphsBench", TAG_END);
-    InitCharacterSets(app_);
-    const char *words[] = {"DEBUG", "NOSYSTEMFONTPATHS"};
-    TV_SetAppArgCV(app_, 2, words);
-    display_ = TVD_DisplayInitA(app_, nullptr);
-    if (!display_) return;
-    TVD_FontPath *path = fontpath_add(display_, (root_ / "fonts").c_str(), TVD_FONTPATH_USER);
-    fontpath_update(display_, path, TVD_RESCAN_ALL);
-    fontentry_update(display_);
-    output_ = TVD_OpenOutput(display_, TVD_OUTPUT_SPECIAL, OUTATTR_XResolution, 72, TAG_END);
-    if (!output_) return;
-    TV_strcpy(output_->gstate.fontname, "Liberation Sans");
-    output_->gstate.typesize = k12Points;
-    ready_ = currentfont(output_) && findfontentry(display_, "Liberation Sans", nullptr);
-  }
-  ~Setting() {
-    TVD_DisplayExit(display_);
-    freeapprecord(app_);
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
-
-  bool ready() const { return ready_; }
-  TVD_Output *output() const { return output_; }
-
- private:
-  fs::path root_;
-  apphandle app_ = nullptr;
-  TVD_Display *display_ = nullptr;
-  TVD_Output *output_ = nullptr;
-  bool ready_ = false;
-};
-
-Setting &setting() {
-  static Setting shared;
+talvenor::bench::MeasuringFace &setting() {
+  static talvenor::bench::MeasuringFace shared("GlyphsBench", kFace, "Liberation Sans", /*quiet=*/false);
   return shared;
 }
 

@@ -15,7 +15,6 @@
 // Nothing is written outside a temporary folder, removed at the end.
 #include <benchmark/benchmark.h>
 #include <hb.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -24,10 +23,10 @@
 #include <random>
 #include <vector>
 
-#include "TalvenorApp_testing.h"
 #include "TalvenorDisp.h"
 #include "bench_ratio.h"
 #include "hb_ft_font.h"
+#include "measuring_face.h"
 
 namespace {
 
@@ -71,59 +70,8 @@ const std::vector<std::vector<uint32_t>> &runs() {
   return shared;
 }
 
-// A temporary home and configuration, a display without the system's font
-// folders, the face in a font folder of its own, a measuring output whose
-// font it is, and no debug output (as a program started without DEBUG).
-class Setting {
- public:
-  Setting() {
-    char pattern[] = "/tmp/talvenor-bench-textshape-XXXXXX";
-    root_ = mkdtemp(pattern);
-    fs::create_directories(root_ / "config");
-    fs::create_directories(root_ / "fonts");
-    if (fs::exists(kFace)) fs::copy_file(kFace, root_ / "fonts" / kFace.filename());
-    setenv("HOME", root_.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
-    setenv("TALVENOR_RESOURCES", TALVENOR_RUN_DIR, 1);
-    app_ = createapprecord();
-    TV_SetAppAttr(app_, APPATTR_Name, "TextShapeBench", TAG_END);
-    InitCharacterSets(app_);
-    const char *words[] = {"DEBUG", "NOSYSTEMFONTPATHS"};
-    TV_SetAppArgCV(app_, 2, words);
-    display_ = TVD_DisplayInitA(app_, nullptr);
-    TV_DeleteAppArg(app_, "DEBUG");
-    app_->debugready = 1;
-    if (!display_) return;
-    TVD_FontPath *path = fontpath_add(display_, (root_ / "fonts").c_str(), TVD_FONTPATH_USER);
-    fontpath_update(display_, path, TVD_RESCAN_ALL);
-    fontentry_update(display_);
-    output_ = TVD_OpenOutput(display_, TVD_OUTPUT_SPECIAL, OUTATTR_XResolution, 72, TAG_END);
-    if (!output_) return;
-    TV_strcpy(output_->gstate.fontname, "DejaVu Sans");
-    output_->gstate.typesize = 12 * 25400;
-    ready_ = currentfont(output_) && findfontentry(display_, "DejaVu Sans", nullptr);
-  }
-  ~Setting() {
-    TVD_DisplayExit(display_);
-    freeapprecord(app_);
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
-
-  bool ready() const { return ready_; }
-  TVD_Display *display() const { return display_; }
-  TVD_Output *output() const { return output_; }
-
- private:
-  fs::path root_;
-  apphandle app_ = nullptr;
-  TVD_Display *display_ = nullptr;
-  TVD_Output *output_ = nullptr;
-  bool ready_ = false;
-};
-
-Setting &setting() {
-  static Setting shared;
+talvenor::bench::MeasuringFace &setting() {
+  static talvenor::bench::MeasuringFace shared("TextShapeBench", kFace, "DejaVu Sans", /*quiet=*/true);
   return shared;
 }
 
