@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # build.sh release|test [build-root]
-#   release: optimised tree for running (build/release)
+#   release: optimised tree for running, with the benchmarks (build/release)
 #   test:    AddressSanitizer + UndefinedBehaviorSanitizer tree with the tests (build/test)
+# Both treat compiler warnings as errors; CI (.ci/run) builds both.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 kind=${1:-release}
 root=${2:-$top/build}
 case "$kind" in
-  release) args=(-DCMAKE_BUILD_TYPE=Release -DTALVENOR_SANITIZE=OFF -DTALVENOR_TESTS=OFF -DTALVENOR_BENCH=ON) ;;
+  release) args=(-DCMAKE_BUILD_TYPE=Release -DTALVENOR_SANITIZE=OFF -DTALVENOR_TESTS=OFF -DTALVENOR_BENCH=ON -DTALVENOR_WERROR=ON) ;;
   test)    args=(-DCMAKE_BUILD_TYPE=Debug -DTALVENOR_SANITIZE=ON -DTALVENOR_TESTS=ON -DTALVENOR_WERROR=ON) ;;
   *) echo "usage: build.sh release|test [build-root]" >&2; exit 2 ;;
 esac

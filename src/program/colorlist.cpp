@@ -15,7 +15,7 @@ namespace {
 // decimals, trailing zeros and a trailing point dropped.
 std::string decimal(int32_t value, int32_t scale, int decimals) {
   const int64_t magnitude = value < 0 ? -static_cast<int64_t>(value) : value;
-  std::string text = (value < 0 ? "-" : "") + std::to_string(magnitude / scale);
+  std::string text = std::string(value < 0 ? "-" : "").append(std::to_string(magnitude / scale));
   std::string fraction = std::to_string(magnitude % scale + scale).substr(1, decimals);
   while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
   return fraction.empty() ? text : text + "." + fraction;

@@ -393,7 +393,7 @@ void writePagesObject(PDFWriter *writer) {
   pdf_beginobj(writer, writer->pages, PDFOBJ_DICTIONARY);
   pdf_writeline(writer, "/Type /Pages");
   std::string kids = "/Kids [";
-  for (uint32_t i = 0; i < writer->pagecount; ++i) kids += (i ? " " : "") + objectRef(writer->pageobjects[i]);
+  for (uint32_t i = 0; i < writer->pagecount; ++i) kids.append(i ? " " : "").append(objectRef(writer->pageobjects[i]));
   pdf_writeline(writer, (kids + "]").c_str());
   pdf_writelinef(writer, "/Count %u", writer->pagecount);
   pdf_endobj(writer, writer->pages, PDFOBJ_DICTIONARY);

@@ -86,7 +86,7 @@ const char *spaceName(uint16_t space) {
 // The components of a colour, / 10000, each after a blank.
 std::string componentList(const paint::DeviceColor &color) {
   std::string text;
-  for (int i = 0; i < color.count; ++i) text += " " + real(color.values[i] / double(kFull));
+  for (int i = 0; i < color.count; ++i) text.append(" ").append(real(color.values[i] / double(kFull)));
   return text;
 }
 
@@ -100,11 +100,11 @@ std::string tintProgram(const ColorEdit &color, uint16_t space) {
     std::string program = "{";
     for (int i = 0; i < 3; ++i) {
       const double ink = 1.0 - full.values[i] / double(kFull);
-      program += (i < 2 ? "dup " : "") + fixed(ink) + " mul 1 exch sub" + (i < 2 ? " exch " : "");
+      program.append(i < 2 ? "dup " : "").append(fixed(ink)).append(" mul 1 exch sub").append(i < 2 ? " exch " : "");
     }
     return program + "}";
   }
-  if (space == PDFSPACE_GRAY) return "{" + fixed(color.process[3] / double(kFull)) + " mul 1 exch sub}";
+  if (space == PDFSPACE_GRAY) return '{' + fixed(color.process[3] / double(kFull)) + " mul 1 exch sub}";
   const auto c = [&](int i) { return fixed(color.process[i] / double(kFull)); };
   return "{dup " + c(0) + " mul exch dup " + c(1) + " mul exch dup " + c(2) + " mul exch " + c(3) + " mul}";
 }
@@ -473,7 +473,7 @@ void selectSpace(PDFWriter *writer, uint16_t space) {
 
 std::string operands(const DeviceColor &color) {
   std::string text;
-  for (int i = 0; i < color.count; ++i) text += (i ? " " : "") + real(color.values[i] / double(kFull));
+  for (int i = 0; i < color.count; ++i) text.append(i ? " " : "").append(real(color.values[i] / double(kFull)));
   return text;
 }
 

@@ -306,7 +306,7 @@ int32_t pdf_outputstroke(PDFWriter *writer, const uint8_t *bytes, uint32_t lengt
     pdf_dash_copy(&cache.dash, &dash);
     cache.stale &= ~PDFSTROKE_DASH;
     std::string line = "[";
-    for (uint16_t i = 0; i < dash.count; ++i) line += (i ? " " : "") + fixed(dash.lengths[i]);
+    for (uint16_t i = 0; i < dash.count; ++i) line.append(i ? " " : "").append(fixed(dash.lengths[i]));
     pdf_bufferline(writer, (line + "] " + fixed(dash.phase) + " d").c_str());
   }
   const ColorEdit &color = stroke.fill.colors[0];

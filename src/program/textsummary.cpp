@@ -225,7 +225,7 @@ void VLM_GetTextAttributesString(const TextAttributes *record, char *buffer) {
     if (has(r, TABIT_WIDTH)) line.entry(STR_SUM_WIDTH, percent(r.typeWidth));
     if (has(r, TABIT_ANGLE)) {
       std::string angle = scaled(r.typeAngle, 1000, programText(STR_DEGREES));
-      if (r.slantAngle != r.typeAngle) angle += "," + scaled(r.slantAngle, 1000, programText(STR_DEGREES));
+      if (r.slantAngle != r.typeAngle) angle.append(",").append(scaled(r.slantAngle, 1000, programText(STR_DEGREES)));
       line.entry(STR_SUM_ANGLE, angle);
     }
     if (has(r, TABIT_BASELINE)) line.entry(STR_SUM_BASELINE, size(r.baselineShift));

@@ -44,9 +44,15 @@ Bytes &Bytes::u32(uint32_t value) {
   putU32(field, value);
   return raw(field, sizeof field);
 }
+// Grown, then copied into: g++ 12 at -O3 misreads vector::insert's
+// reallocation here as a write past the new block (a false
+// -Wstringop-overflow).
 Bytes &Bytes::raw(const void *data, size_t length) {
   const auto *bytes = static_cast<const uint8_t *>(data);
-  if (length) bytes_.insert(bytes_.end(), bytes, bytes + length);
+  if (!length) return *this;
+  const size_t end = bytes_.size();
+  bytes_.resize(end + length);
+  std::memcpy(bytes_.data() + end, bytes, length);
   return *this;
 }
 Bytes &Bytes::zeros(size_t count) {

@@ -20,7 +20,7 @@ using controls::viewOf;
 namespace {
 
 constexpr const char *kReference = "2";  // what a pop-up measures at the least
-constexpr const char *kIconPlaceholder = "I";
+constexpr char kIconPlaceholder = 'I';
 constexpr uint32_t kMiniMenuCommand = 0x4D000000;  // command of a mini-menu's first item
 constexpr uint16_t kMiniMenuIcon = 116;
 constexpr int32_t kCheckColumn = 19;  // a menu row's check mark

@@ -808,7 +808,7 @@ int32_t add_kbe_to_menu_text(char *buffer, const char *label, int32_t key, uint3
     else
       text += *p == '_' ? '&' : *p;
   }
-  const std::string keys = key ? "\t" + keyText(key, modifiers) : std::string();
+  const std::string keys = key ? '\t' + keyText(key, modifiers) : std::string();
   const size_t length = wholeCharacters(text, MENU_KBETEXTSIZE - 1 - keys.size());
   text.resize(length);
   text += keys;

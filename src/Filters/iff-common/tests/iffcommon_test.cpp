@@ -469,6 +469,22 @@ TEST_F(IffCommonTest, FileChunkEdges) {
   EXPECT_EQ(walk(chunk("FILE", be16(0) + be16(0) + be32(0) + be32(0) + be16(40) + "abc"), broken), 0);
 }
 
+TEST(IffBytes, FieldsFollowEachOtherBigEndianAsTheRecordGrows) {
+  iff::Bytes bytes;
+  std::string expected;
+  for (uint32_t i = 0; i < 300; ++i) {
+    bytes.u8(static_cast<uint8_t>(i)).u16(static_cast<uint16_t>(i * 257)).u32(i * 0x01020304u);
+    bytes.i32(-static_cast<int32_t>(i)).raw("ab", 2).raw(nullptr, 0).zeros(i % 3);
+    expected += static_cast<char>(i) + be16(static_cast<uint16_t>(i * 257)) + be32(i * 0x01020304u) +
+                be32(static_cast<uint32_t>(-static_cast<int32_t>(i))) + "ab" + std::string(i % 3, '\0');
+  }
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(bytes.data()), bytes.size()), expected);
+  bytes.clear();
+  EXPECT_EQ(bytes.size(), 0u);
+  bytes.raw("xyz", 3);
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(bytes.data()), bytes.size()), "xyz");
+}
+
 TEST_F(IffCommonTest, RevisionsStyleTagsAndVariablesRoundTrip) {
   fake.node.revisions = {{1, 3, 2, 0x11, 0x22, "ann", "first"}, {2, 4, 0, 0x33, 0x44, "bob", ""}};
   fake.node.tags = {{1, 2, "Body", "Body", std::string("\x00\x19\x01", 3)}, {2, 0, "Emphasis", "", ""}};
