@@ -104,7 +104,8 @@ inline GtkHostView &host(View &view) { return static_cast<GtkHostView &>(view); 
 // The GTK window of a window; NULL for none.
 inline GtkWindow *GtkWindowOf(Window *window) { return window ? GTK_WINDOW(host(*window).widget) : nullptr; }
 
-// The View a widget of a control stands for is kept on the widget.
+// The View a widget of a control or a drawing view stands for is kept on
+// the widget.
 constexpr const char *kViewKey = "talvenor-view";
 
 // The pop-up menu shown now.

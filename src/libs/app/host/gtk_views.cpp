@@ -60,9 +60,13 @@ void onScrollValue(GtkAdjustment *adjustment, gpointer data) {
   Deliver(event);
 }
 
+// The view is kept on the widget, as for controls: GTK reports the focus
+// given to it by widget, and a widget that names no view takes the focus
+// away from the view again.
 GtkWidget *makeDrawingArea(View *handle) {
   GtkWidget *area = gtk_drawing_area_new();
   gtk_widget_set_can_focus(area, TRUE);
+  g_object_set_data(G_OBJECT(area), kViewKey, handle);
   g_signal_connect(area, "draw", G_CALLBACK(DrawView), handle);
   ListenToViewInput(area, handle);
   return area;

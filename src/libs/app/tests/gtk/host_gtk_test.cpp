@@ -92,6 +92,18 @@ TEST_F(GtkHostTest, TheScreenIsThePinnedOne) {
   EXPECT_EQ(host::DisplayExtent().width, 1920);
 }
 
+// GTK reports the focus it gives a widget back by widget: the drawing view
+// must be found from its widget, or the report takes its focus away.
+TEST_F(GtkHostTest, ADrawingViewKeepsTheFocusItWasGiven) {
+  openWindow({150, 120, 449, 319});
+  ASSERT_TRUE(runUntil([&] { return count(EventKind::Draw) > 0; }));
+  host::FocusView(view);
+  driver::RunUntilIdle();
+  EXPECT_TRUE(host::ViewHasFocus(view));
+  EXPECT_EQ(count(EventKind::FocusIn), 1u);
+  EXPECT_EQ(count(EventKind::FocusOut), 0u);
+}
+
 TEST_F(GtkHostTest, ARealWindowOpensWhereAskedAndDraws) {
   host::Window *window = openWindow({200, 150, 599, 449});
   ASSERT_TRUE(runUntil([&] { return count(EventKind::Draw) > 0; }));
