@@ -1,13 +1,35 @@
-// Shared inside the framework library: making records, used by start-up,
-// and the rule for names that become folder and file names.
+// Shared inside the framework library: the helpers every area uses, making
+// records, used by start-up, and the rule for names that become folder and
+// file names.
 #ifndef TALVENOR_APP_INTERNAL_H
 #define TALVENOR_APP_INTERNAL_H
 
+#include <algorithm>
+#include <cstdint>
 #include <string_view>
 
 #include "TalvenorApp.h"
 
 namespace talvenor::app {
+
+// A wide result in a 32-bit field: saturated at the ends of the range
+// rather than wrapped.
+constexpr int32_t clamp32(int64_t value) {
+  return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+// The data of `tag` in `tags` (NULL: an empty list), or `fallback` when the
+// list does not hold it.
+inline uintptr_t tagData(const TagItem *tags, uint32_t tag, uintptr_t fallback = 0) {
+  const TagItem *item = OS_FindTagItem(tag, tags);
+  return item ? item->ti_Data : fallback;
+}
+
+// The same for data that is a pointer.
+template <class T>
+T *tagPointer(const TagItem *tags, uint32_t tag, T *fallback = nullptr) {
+  return reinterpret_cast<T *>(tagData(tags, tag, reinterpret_cast<uintptr_t>(fallback)));
+}
 
 // A module-instance record of `parent`: a copy of it with lists of its own
 // and the values a new module starts with; not yet among the parent's

@@ -28,6 +28,8 @@
 namespace host = talvenor::host;
 namespace win = talvenor::app::win;
 namespace controls = talvenor::app::controls;
+using talvenor::app::tagData;
+using talvenor::app::tagPointer;
 
 namespace {
 
@@ -405,10 +407,7 @@ const FlagTag *flagTag(uint32_t tag) {
   return found == std::end(kFlagTags) ? nullptr : &*found;
 }
 
-bool ignored(const TagItem *ignore, uint32_t tag) {
-  const TagItem *item = ignore ? OS_FindTagItem(tag, ignore) : nullptr;
-  return item && item->ti_Data != 0;
-}
+bool ignored(const TagItem *ignore, uint32_t tag) { return tagData(ignore, tag) != 0; }
 
 host::TextAlign labelAlign(uint16_t position) {
   switch (position) {
@@ -499,11 +498,6 @@ host::View *makeView(CtrlHandle *control, host::ControlKind kind, int32_t width,
   host::View *view = host::CreateControl(nullptr, kind, {0, 0, width, height}, control);
   control->view = view;
   return view;
-}
-
-uintptr_t tagData(const TagItem *tags, uint32_t tag, uintptr_t fallback) {
-  const TagItem *item = OS_FindTagItem(tag, tags);
-  return item ? item->ti_Data : fallback;
 }
 
 host::TextFont fontOf(const CtrlHandle *control) { return fontFor(::fontOf(control)); }
@@ -655,7 +649,7 @@ int32_t init_ctrlhandleA(apphandle app, CtrlHandle *control, uint16_t kind, cons
   control->kind = kind;
   control->labelpos = CTRLLABEL_LEFTABOVE;
   control->view = control->labelview = control->label = nullptr;
-  control->sizelevel = static_cast<int16_t>(static_cast<intptr_t>(controls::tagData(tags, CTRLATTR_SizeLevel, 0)));
+  control->sizelevel = static_cast<int16_t>(static_cast<intptr_t>(tagData(tags, CTRLATTR_SizeLevel, 0)));
   return 1;
 }
 
@@ -1083,7 +1077,7 @@ namespace talvenor::app::controls {
 const int16_t *builtinSpacing(uint32_t style) { return kSpacing[style >= 1 && style <= 3 ? style : 0]; }
 
 const int16_t *spacingOf(const TagItem *tags) {
-  if (const auto *table = reinterpret_cast<const int16_t *>(tagData(tags, CTRLATTR_SpacingTable, 0))) return table;
+  if (const auto *table = tagPointer<const int16_t>(tags, CTRLATTR_SpacingTable)) return table;
   return builtinSpacing(static_cast<uint32_t>(tagData(tags, CTRLATTR_SpacingStyle, 0)));
 }
 

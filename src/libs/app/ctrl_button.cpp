@@ -12,8 +12,10 @@
 
 namespace host = talvenor::host;
 namespace controls = talvenor::app::controls;
-using controls::tagData;
+using controls::fixedMinimum;
 using controls::viewOf;
+using talvenor::app::tagData;
+using talvenor::app::tagPointer;
 
 namespace {
 
@@ -28,10 +30,7 @@ struct Button {
 Button *buttonOf(CtrlHandle *control) { return controls::recordOf<Button>(control); }
 
 // A fixed minimum of 0 or none is no minimum.
-int32_t fixedMinimum(const TagItem *tags, uint32_t tag, int32_t unit) {
-  const auto value = static_cast<int32_t>(tagData(tags, tag, 0));
-  return value ? value * unit : -1;
-}
+constexpr int32_t kNoMinimum = -1;
 
 host::ControlKind buttonView(uint16_t kind, const TagItem *tags, int32_t sizelevel) {
   const auto flags = static_cast<uint16_t>(tagData(tags, CTRLATTR_Flags, 0));
@@ -100,7 +99,8 @@ uintptr_t createButton(const CtrlMsg &msg) {
   if (!control) return 0;
   apphandle app = control->app;
   const uint16_t kind = control->kind;
-  const int32_t width = fixedMinimum(tags, CTRLATTR_Width, 1), height = fixedMinimum(tags, CTRLATTR_Height, 1);
+  const int32_t width = fixedMinimum(tags, CTRLATTR_Width, 1, kNoMinimum),
+                height = fixedMinimum(tags, CTRLATTR_Height, 1, kNoMinimum);
   if (!controls::makeView(control, buttonView(kind, tags, control->sizelevel), 50, 50)) {
     controls::release(control);
     return 0;
@@ -193,7 +193,7 @@ uintptr_t createArrow(const CtrlMsg &msg) {
     controls::release(control);
     return 0;
   }
-  LOCAL_control_addhint(app, control, control->view, reinterpret_cast<const char *>(tagData(tags, CTRLATTR_Hint, 0)));
+  LOCAL_control_addhint(app, control, control->view, tagPointer<const char>(tags, CTRLATTR_Hint));
   LOCAL_control_setfontsize(app, control, control->view, control->sizelevel);
   setArrow(*arrowOf(control), tags);
   return reinterpret_cast<uintptr_t>(control);
@@ -254,8 +254,8 @@ uintptr_t createHelp(const CtrlMsg &msg) {
     controls::release(control);
     return 0;
   }
-  LOCAL_control_setminsize(control, control->view, fixedMinimum(tags, CTRLATTR_Width, 8),
-                           fixedMinimum(tags, CTRLATTR_Height, 16));
+  LOCAL_control_setminsize(control, control->view, fixedMinimum(tags, CTRLATTR_Width, 8, kNoMinimum),
+                           fixedMinimum(tags, CTRLATTR_Height, 16, kNoMinimum));
   LOCAL_control_addhint(
       app, control, control->view,
       TV_GetStringRH(app, static_cast<RsrcHandle *>(app->libraryrsrc), RSRC_TABLE_FRAMEWORK, kHelpButtonHint));

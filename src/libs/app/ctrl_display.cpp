@@ -12,8 +12,9 @@
 
 namespace host = talvenor::host;
 namespace controls = talvenor::app::controls;
-using controls::tagData;
+using controls::fixedMinimum;
 using controls::viewOf;
+using talvenor::app::tagData;
 
 namespace {
 
@@ -138,10 +139,6 @@ uintptr_t setDisplay(Display &display, const TagItem *tags) {
   }
   if (resized) LOCAL_control_changedsize(control);
   return 0;
-}
-
-int32_t fixedMinimum(const TagItem *tags, uint32_t tag, int32_t unit) {
-  return static_cast<int32_t>(tagData(tags, tag, 0)) * unit;
 }
 
 uintptr_t createDisplay(const CtrlMsg &msg) {

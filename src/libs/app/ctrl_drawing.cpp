@@ -13,8 +13,9 @@
 
 namespace host = talvenor::host;
 namespace controls = talvenor::app::controls;
-using controls::tagData;
+using controls::fixedMinimum;
 using controls::viewOf;
+using talvenor::app::tagData;
 
 namespace {
 
@@ -132,11 +133,6 @@ void makeBar(Drawing &drawing) {
   host::SetScrollBar(drawing.bar, range(drawing), drawing.page, 0);
 }
 
-int32_t fixedMinimum(const TagItem *tags, uint32_t tag) {
-  const auto value = static_cast<int32_t>(tagData(tags, tag, 0));
-  return value ? value : kDefaultMinimum;
-}
-
 uintptr_t createDrawing(const CtrlMsg &msg) {
   const TagItem *tags = controls::creationTags(msg);
   CtrlHandle *control = controls::newControl(msg, sizeof(Drawing));
@@ -156,7 +152,8 @@ uintptr_t createDrawing(const CtrlMsg &msg) {
   }
   control->view = view;
   makeBar(drawing);
-  const int32_t width = fixedMinimum(tags, CTRLATTR_Width), height = fixedMinimum(tags, CTRLATTR_Height);
+  const int32_t width = fixedMinimum(tags, CTRLATTR_Width, 1, kDefaultMinimum),
+                height = fixedMinimum(tags, CTRLATTR_Height, 1, kDefaultMinimum);
   LOCAL_control_setminsize(control, view, width, height);
   init_drawhandle(&drawing.draw, app, nullptr, control);
   DrawHandle *draw = &drawing.draw;

@@ -17,8 +17,8 @@
 
 namespace host = talvenor::host;
 namespace controls = talvenor::app::controls;
-using controls::tagData;
 using controls::viewOf;
+using talvenor::app::tagData;
 
 namespace {
 

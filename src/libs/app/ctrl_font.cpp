@@ -12,8 +12,10 @@
 
 namespace host = talvenor::host;
 namespace controls = talvenor::app::controls;
-using controls::tagData;
+using controls::fixedMinimum;
 using controls::viewOf;
+using talvenor::app::tagData;
+using talvenor::app::tagPointer;
 
 namespace {
 
@@ -139,10 +141,6 @@ uintptr_t setChooser(FontChooser &chooser, const TagItem *tags) {
   return 0;
 }
 
-int32_t fixedMinimum(const TagItem *tags, uint32_t tag, int32_t unit) {
-  return static_cast<int32_t>(tagData(tags, tag, 0)) * unit;
-}
-
 uintptr_t createChooser(const CtrlMsg &msg) {
   const TagItem *tags = controls::creationTags(msg);
   CtrlHandle *control = controls::newControl(msg, sizeof(FontChooser));
@@ -161,7 +159,7 @@ uintptr_t createChooser(const CtrlMsg &msg) {
   if (!popup)
     LOCAL_control_setminsize(control, control->view, fixedMinimum(tags, CTRLATTR_Width, 8),
                              fixedMinimum(tags, CTRLATTR_Height, 16));
-  LOCAL_control_addhint(app, control, control->view, reinterpret_cast<const char *>(tagData(tags, CTRLATTR_Hint, 0)));
+  LOCAL_control_addhint(app, control, control->view, tagPointer<const char>(tags, CTRLATTR_Hint));
   LOCAL_control_setfontsize(app, control, control->view, control->sizelevel);
   setChooser(chooser, tags);
   return reinterpret_cast<uintptr_t>(control);

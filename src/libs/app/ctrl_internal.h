@@ -7,6 +7,7 @@
 #include <span>
 
 #include "TalvenorApp.h"
+#include "app_internal.h"
 #include "host.h"
 #include "win_internal.h"
 
@@ -55,9 +56,13 @@ void forEachChild(const CtrlHandle *control, Visit visit) {
 
 inline bool hidden(const CtrlHandle *control) { return (control->flags & CTRLFLAG_HIDDEN) != 0; }
 
-// The data of a tag in a list, or `fallback` when the list has none.
-uintptr_t tagData(const TagItem *tags, uint32_t tag, uintptr_t fallback);
 inline bool hasTag(const TagItem *tags, uint32_t tag) { return OS_FindTagItem(tag, tags) != nullptr; }
+// A fixed minimum size from a tag (CTRLATTR_Width, CTRLATTR_Height) counted
+// in `unit` pixels; `none` when the tag is absent or 0.
+inline int32_t fixedMinimum(const TagItem *tags, uint32_t tag, int32_t unit, int32_t none = 0) {
+  const auto value = static_cast<int32_t>(tagData(tags, tag));
+  return value ? clamp32(int64_t{value} * unit) : none;
+}
 
 // The ignore lists of the classes: a tag counts when its value is nonzero.
 extern const TagItem kTitleIgnore[];  // buttons, check boxes, help: label, label icon, label position

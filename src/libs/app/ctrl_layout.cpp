@@ -21,6 +21,7 @@ namespace controls = talvenor::app::controls;
 using controls::forEachChild;
 using controls::hidden;
 using controls::viewOf;
+using talvenor::app::tagData;
 
 namespace {
 
@@ -257,6 +258,18 @@ void placeLabel(CtrlHandle *child, int32_t x, int32_t y, int32_t width) {
   LOCAL_control_resize(child, child->labelview, x, y, width, child->labelheight + 1);
 }
 
+// The top of a label of `labelHeight` beside a span from `top`: level with
+// its top or its bottom as the position asks, else in its middle.
+int32_t besideTop(uint16_t position, int32_t top, int32_t height, int32_t labelHeight) {
+  switch (position) {
+    case CTRLLABEL_LEFTABOVE:
+    case CTRLLABEL_RIGHTABOVE: return top;
+    case CTRLLABEL_LEFTBELOW:
+    case CTRLLABEL_RIGHTBELOW: return top + height - labelHeight;
+    default: return top + (height - labelHeight) / 2;
+  }
+}
+
 // A label beside or around a child in a row (HBOX, BGROUP): moves the child
 // and the running x as the position asks. `bottom` is the row's bottom.
 void rowLabel(CtrlHandle *child, int32_t &x, int32_t y0, int32_t height, int32_t bottom, const Spacing &sp) {
@@ -264,23 +277,15 @@ void rowLabel(CtrlHandle *child, int32_t &x, int32_t y0, int32_t height, int32_t
   const int32_t lw = child->labelwidth, lh = child->labelheight, w = child->width;
   const uint16_t position = positionOf(child);
   switch (sideOf(position)) {
-    case Side::Beside: {
-      const int32_t y = position == CTRLLABEL_LEFTABOVE   ? y0
-                        : position == CTRLLABEL_LEFTBELOW ? y0 + height - lh
-                                                          : y0 + (height - lh) / 2;
-      placeLabel(child, x + 1, y, lw);
+    case Side::Beside:
+      placeLabel(child, x + 1, besideTop(position, y0, height, lh), lw);
       x += lw + sp.gx;
       child->x = x;
       break;
-    }
-    case Side::Right: {
-      const int32_t y = position == CTRLLABEL_RIGHTABOVE   ? y0
-                        : position == CTRLLABEL_RIGHTBELOW ? y0 + height - lh
-                                                           : y0 + (height - lh) / 2;
-      placeLabel(child, x + w + sp.gx + 1, y, lw);
+    case Side::Right:
+      placeLabel(child, x + w + sp.gx + 1, besideTop(position, y0, height, lh), lw);
       x += lw + sp.gx;
       break;
-    }
     case Side::Above:
       placeLabel(child, x + 1, y0, w);
       child->y += lh + sp.gy;
@@ -299,23 +304,15 @@ void columnLabel(CtrlHandle *child, int32_t x0, int32_t &y, int32_t width, int32
   const int32_t lw = child->labelwidth, lh = child->labelheight;
   const uint16_t position = positionOf(child);
   switch (sideOf(position)) {
-    case Side::Beside: {
-      const int32_t ly = position == CTRLLABEL_LEFTABOVE   ? y
-                         : position == CTRLLABEL_LEFTBELOW ? y + height - lh
-                                                           : y + (height - lh) / 2;
-      placeLabel(child, x0 + 1, ly, lw);
+    case Side::Beside:
+      placeLabel(child, x0 + 1, besideTop(position, y, height, lh), lw);
       child->x += lw + sp.gx;
       child->width -= lw + sp.gx;
       break;
-    }
-    case Side::Right: {
-      const int32_t ly = position == CTRLLABEL_RIGHTABOVE   ? y
-                         : position == CTRLLABEL_RIGHTBELOW ? y + height - lh
-                                                            : y + (height - lh) / 2;
+    case Side::Right:
       child->width = width - lw - sp.gx;
-      placeLabel(child, x0 + 1 + width - lw, ly, lw);
+      placeLabel(child, x0 + 1 + width - lw, besideTop(position, y, height, lh), lw);
       break;
-    }
     case Side::Above:
       placeLabel(child, x0 + 1, y, width);
       y += lh + sp.gy;
@@ -607,14 +604,13 @@ uintptr_t create(const CtrlMsg &msg) {
   apphandle app = control->app;
   const uint16_t kind = control->kind;
   Group &group = *groupOf(control);
-  const auto style = static_cast<uint16_t>(controls::tagData(tags, CTRLATTR_Style, 0));
-  group.spacingstyle = static_cast<uint16_t>(controls::tagData(tags, CTRLATTR_SpacingStyle, 0));
+  const auto style = static_cast<uint16_t>(tagData(tags, CTRLATTR_Style, 0));
+  group.spacingstyle = static_cast<uint16_t>(tagData(tags, CTRLATTR_SpacingStyle, 0));
   group.table = controls::spacingOf(tags);
   group.marginless = style & 0x000F;
   group.highlight = style & RSRCGROUP_HIGHLIGHT ? 1 : 0;
   // A text title is the desktop's group frame; an icon title is drawn here.
-  const bool framed =
-      titledKind(kind) && controls::tagData(tags, CTRLATTR_Label, 0) && !controls::tagData(tags, CTRLATTR_LabelIcon, 0);
+  const bool framed = titledKind(kind) && tagData(tags, CTRLATTR_Label, 0) && !tagData(tags, CTRLATTR_LabelIcon, 0);
   if (!controls::makeView(control, framed ? host::ControlKind::Frame : host::ControlKind::Panel, 500, 500)) {
     controls::release(control);
     return 0;

@@ -13,7 +13,9 @@
 
 namespace host = talvenor::host;
 namespace controls = talvenor::app::controls;
-using controls::tagData;
+using controls::fixedMinimum;
+using talvenor::app::tagData;
+using talvenor::app::tagPointer;
 
 namespace {
 
@@ -86,7 +88,7 @@ uintptr_t setListView(ListView &listview, const TagItem *tags) {
     }
   }
   if (controls::hasTag(tags, CTRLATTR_String)) {
-    const char *name = reinterpret_cast<const char *>(tagData(tags, CTRLATTR_String, 0));
+    const char *name = tagPointer<const char>(tags, CTRLATTR_String);
     rows = {controls::findName(listview.items, name), -1};
     array = nullptr;
     selectionGiven = true;
@@ -95,10 +97,6 @@ uintptr_t setListView(ListView &listview, const TagItem *tags) {
   if (selectionGiven) give(control, VIEWDATA_SELECTION, array ? array : rows.data());
   if (listGiven) LOCAL_control_changedsize(control);
   return 0;
-}
-
-int32_t fixedMinimum(const TagItem *tags, uint32_t tag, int32_t unit) {
-  return static_cast<int32_t>(tagData(tags, tag, 0)) * unit;
 }
 
 uintptr_t createListView(const CtrlMsg &msg) {
@@ -118,7 +116,7 @@ uintptr_t createListView(const CtrlMsg &msg) {
   give(control, VIEWDATA_MULTIPLE, static_cast<uint8_t>(listview.multiple));
   LOCAL_control_setminsize(control, control->view, fixedMinimum(tags, CTRLATTR_Width, 8),
                            fixedMinimum(tags, CTRLATTR_Height, 16));
-  LOCAL_control_addhint(app, control, control->view, reinterpret_cast<const char *>(tagData(tags, CTRLATTR_Hint, 0)));
+  LOCAL_control_addhint(app, control, control->view, tagPointer<const char>(tags, CTRLATTR_Hint));
   LOCAL_control_setfontsize(app, control, control->view, control->sizelevel);
   setListView(listview, tags);
   return reinterpret_cast<uintptr_t>(control);

@@ -14,6 +14,7 @@
 namespace host = talvenor::host;
 namespace controls = talvenor::app::controls;
 using controls::viewOf;
+using talvenor::app::tagData;
 
 namespace {
 
@@ -123,9 +124,9 @@ uintptr_t create(const CtrlMsg &msg) {
   if (!control) return 0;
   apphandle app = control->app;
   Pane &pane = *paneOf(control);
-  pane.spacingstyle = static_cast<uint16_t>(controls::tagData(tags, CTRLATTR_SpacingStyle, 0));
+  pane.spacingstyle = static_cast<uint16_t>(tagData(tags, CTRLATTR_SpacingStyle, 0));
   pane.table = controls::spacingOf(tags);
-  pane.frame = static_cast<uint16_t>(controls::tagData(tags, CTRLATTR_Frame, CTRLFRAME_NONE));
+  pane.frame = static_cast<uint16_t>(tagData(tags, CTRLATTR_Frame, CTRLFRAME_NONE));
   pane.current = -1;
   if (!controls::makeView(control, viewKind(control->kind, pane.frame), 50, 50)) {
     controls::release(control);

@@ -14,8 +14,9 @@
 
 namespace host = talvenor::host;
 namespace controls = talvenor::app::controls;
-using controls::tagData;
 using controls::viewOf;
+using talvenor::app::tagData;
+using talvenor::app::tagPointer;
 
 namespace {
 
@@ -213,7 +214,7 @@ uintptr_t createPopup(const CtrlMsg &msg) {
   }
   host::SetControlRange(viewOf(control), 0, 0);
   LOCAL_control_setfontsize(app, control, control->view, control->sizelevel);
-  LOCAL_control_addhint(app, control, control->view, reinterpret_cast<const char *>(tagData(tags, CTRLATTR_Hint, 0)));
+  LOCAL_control_addhint(app, control, control->view, tagPointer<const char>(tags, CTRLATTR_Hint));
   setPopup(*popupOf(control), tags);
   return reinterpret_cast<uintptr_t>(control);
 }
@@ -353,7 +354,7 @@ uintptr_t createMiniMenu(const CtrlMsg &msg) {
   }
   controls::showIcon(app, viewOf(control), minimenu.icon);
   LOCAL_control_setfontsize(app, control, control->view, control->sizelevel);
-  LOCAL_control_addhint(app, control, control->view, reinterpret_cast<const char *>(tagData(tags, CTRLATTR_Hint, 0)));
+  LOCAL_control_addhint(app, control, control->view, tagPointer<const char>(tags, CTRLATTR_Hint));
   setMiniMenu(minimenu, tags);
   return reinterpret_cast<uintptr_t>(control);
 }

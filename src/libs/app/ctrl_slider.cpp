@@ -8,8 +8,9 @@
 
 namespace host = talvenor::host;
 namespace controls = talvenor::app::controls;
-using controls::tagData;
 using controls::viewOf;
+using talvenor::app::tagData;
+using talvenor::app::tagPointer;
 
 namespace {
 
@@ -67,7 +68,7 @@ uintptr_t createSlider(const CtrlMsg &msg) {
   host::SetControlRange(viewOf(control), slider.minimum, slider.maximum);
   LOCAL_control_setminsize(control, control->view, upright ? 8 : 100, upright ? 100 : 8);
   LOCAL_control_setfontsize(app, control, control->view, control->sizelevel);
-  LOCAL_control_addhint(app, control, control->view, reinterpret_cast<const char *>(tagData(tags, CTRLATTR_Hint, 0)));
+  LOCAL_control_addhint(app, control, control->view, tagPointer<const char>(tags, CTRLATTR_Hint));
   setSlider(slider, tags);
   return reinterpret_cast<uintptr_t>(control);
 }
@@ -145,7 +146,7 @@ uintptr_t createTherm(const CtrlMsg &msg) {
     controls::release(control);
     return 0;
   }
-  LOCAL_control_addhint(app, control, control->view, reinterpret_cast<const char *>(tagData(tags, CTRLATTR_Hint, 0)));
+  LOCAL_control_addhint(app, control, control->view, tagPointer<const char>(tags, CTRLATTR_Hint));
   LOCAL_control_setfontsize(app, control, control->view, control->sizelevel);
   setTherm(therm, tags);
   return reinterpret_cast<uintptr_t>(control);

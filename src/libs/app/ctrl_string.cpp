@@ -12,8 +12,9 @@
 
 namespace host = talvenor::host;
 namespace controls = talvenor::app::controls;
-using controls::tagData;
 using controls::viewOf;
+using talvenor::app::tagData;
+using talvenor::app::tagPointer;
 
 namespace {
 
@@ -169,8 +170,7 @@ uintptr_t create(const CtrlMsg &msg) {
     return 0;
   }
   LOCAL_control_setfontsize(app, control, control->view, control->sizelevel);
-  if (!area)
-    LOCAL_control_addhint(app, control, control->view, reinterpret_cast<const char *>(tagData(tags, CTRLATTR_Hint, 0)));
+  if (!area) LOCAL_control_addhint(app, control, control->view, tagPointer<const char>(tags, CTRLATTR_Hint));
   set(text, tags);
   return reinterpret_cast<uintptr_t>(control);
 }

@@ -30,6 +30,7 @@
 
 namespace event = talvenor::app::event;
 namespace mod = talvenor::app::mod;
+using talvenor::app::tagData;
 
 namespace {
 
@@ -47,11 +48,6 @@ NewHandle newHandle(apphandle app, uint16_t kind, int32_t mode) {
     file->app = app;
   }
   return file;
-}
-
-uint32_t tagNumber(const TagItem *tags, uint32_t tag) {
-  const TagItem *item = OS_FindTagItem(tag, tags);
-  return item ? static_cast<uint32_t>(item->ti_Data) : 0;
 }
 
 // A text written whole into a fixed field, or not at all.
@@ -797,7 +793,7 @@ FileHandle *TV_OpenMHandleFileA(apphandle app, MHandle handle, int32_t mode, con
   NewHandle file = newHandle(app, FH_MHANDLE, mode);
   if (!file) return nullptr;
   file->memory.handle = handle;
-  file->memory.length = tagNumber(tags, FHOPEN_Length);
+  file->memory.length = static_cast<uint32_t>(tagData(tags, FHOPEN_Length));
   return file.release();
 }
 
@@ -811,8 +807,8 @@ FileHandle *TV_OpenMemoryFileA(apphandle app, void *address, int32_t mode, const
   NewHandle file = newHandle(app, FH_MEMORY, mode);
   if (!file) return nullptr;
   file->memory.address = static_cast<uint8_t *>(address);
-  file->memory.length = tagNumber(tags, FHOPEN_Length);
-  file->memory.capacity = tagNumber(tags, FHOPEN_Capacity);
+  file->memory.length = static_cast<uint32_t>(tagData(tags, FHOPEN_Length));
+  file->memory.capacity = static_cast<uint32_t>(tagData(tags, FHOPEN_Capacity));
   return file.release();
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "TalvenorApp.h"
+#include "app_internal.h"
 
 namespace talvenor::app::mod {
 
@@ -33,8 +34,7 @@ inline const char *moduleName(const ModuleRecord *module) {
 }
 
 inline uintptr_t infoValue(const ModuleRecord &module, uint32_t tag, uintptr_t fallback = 0) {
-  const TagItem *item = OS_FindTagItem(tag, module.mi);
-  return item ? item->ti_Data : fallback;
+  return tagData(module.mi, tag, fallback);
 }
 
 // The function of `command` in one of the module's lists (MODINFO_Functions,
@@ -64,15 +64,10 @@ inline ModuleListData *listData(List *modules) {
   return modules ? reinterpret_cast<ModuleListData *>(OS_GetListAttr(modules, LISTATTR_UserData)) : nullptr;
 }
 
+// The text of `tag`, or NULL when the list has none or an empty one.
 inline const char *tagText(const TagItem *tags, uint32_t tag) {
-  const TagItem *item = OS_FindTagItem(tag, tags);
-  const char *text = item ? reinterpret_cast<const char *>(item->ti_Data) : nullptr;
+  const auto *text = reinterpret_cast<const char *>(tagData(tags, tag));
   return text && *text ? text : nullptr;
-}
-
-inline uintptr_t tagValue(const TagItem *tags, uint32_t tag, uintptr_t fallback = 0) {
-  const TagItem *item = OS_FindTagItem(tag, tags);
-  return item ? item->ti_Data : fallback;
 }
 
 // Every module family of the record goes, without calling its modules;

@@ -22,6 +22,8 @@
 #include "mod_internal.h"
 
 using namespace talvenor::app::mod;
+using talvenor::app::tagData;
+using talvenor::app::tagPointer;
 
 namespace {
 
@@ -133,12 +135,11 @@ using OpenFile = std::unique_ptr<FileHandle, CloseFile>;
 OwnedPath filterPath(apphandle app, bool save, const TagItem *tags, const std::string &patterns,
                      const ModuleRecord *module) {
   const char *name = tagText(tags, MODTAG_FileName);
-  const TagItem *ask = OS_FindTagItem(MODTAG_UseRequester, tags);
-  if (ask ? ask->ti_Data != 0 : !name) {
+  if (tagData(tags, MODTAG_UseRequester, !name) != 0) {
     OwnedPath chosen(fileRequester(app, save, tags, patterns.c_str(), module));
     return chosen && *chosen ? std::move(chosen) : nullptr;
   }
-  const auto *folder = reinterpret_cast<const char *>(tagValue(tags, MODTAG_Folder));
+  const auto *folder = tagPointer<const char>(tags, MODTAG_Folder);
   return OwnedPath(folder ? TV_CreatePath(app, folder, name) : TV_CreatePath(app, name, nullptr));
 }
 
@@ -146,11 +147,11 @@ OwnedPath filterPath(apphandle app, bool save, const TagItem *tags, const std::s
 // named by the tags, opened for reading.
 FileHandle *openLoadFile(apphandle app, const TagItem *tags, const std::string &patterns,
                          const ModuleRecord *named) {
-  if (auto *given = reinterpret_cast<FileHandle *>(tagValue(tags, MODTAG_File))) return TV_OpenSubFile(given);
+  if (auto *given = tagPointer<FileHandle>(tags, MODTAG_File)) return TV_OpenSubFile(given);
   OwnedPath path = filterPath(app, false, tags, patterns, named);
   if (!path) return nullptr;
-  const TagItem open[] = {{OSFILE_HideExtension, tagValue(tags, MODTAG_HideExtension)},
-                          {OSFILE_WriteProtected, tagValue(tags, MODTAG_ReadOnly)},
+  const TagItem open[] = {{OSFILE_HideExtension, tagData(tags, MODTAG_HideExtension)},
+                          {OSFILE_WriteProtected, tagData(tags, MODTAG_ReadOnly)},
                           {TAG_END, 0}};
   return TV_OpenFileA(app, path.get(), OSFILE_MODE_READ, open);
 }
@@ -173,7 +174,7 @@ void readHeader(FileHandle *file, std::span<uint8_t, MOD_HEADERSIZE> header, Cal
 class SaveFile {
  public:
   SaveFile(apphandle app, const ModuleRecord &module, const TagItem *tags) : app_(app), tags_(tags) {
-    if (auto *given = reinterpret_cast<FileHandle *>(tagValue(tags, MODTAG_File))) {
+    if (auto *given = tagPointer<FileHandle>(tags, MODTAG_File)) {
       file_.reset(TV_OpenSubFile(given));
       return;
     }
@@ -222,13 +223,13 @@ class SaveFile {
  private:
   std::array<TagItem, 8> createTags(const ModuleRecord &module) {
     const char *name = moduleName(&module);
-    return {{{OSFILE_Creator, tagValue(tags_, MODINFO_Creator, infoValue(module, MODINFO_Creator))},
-             {OSFILE_FileType, tagValue(tags_, MODINFO_FileType, infoValue(module, MODINFO_FileType))},
-             {TAG_USER + 0x03, tagValue(tags_, MODTAG_OpenTag3, infoValue(module, MODTAG_OpenTag3))},
-             {TAG_USER + 0x04, tagValue(tags_, MODINFO_Extension, infoValue(module, MODINFO_Extension))},
+    return {{{OSFILE_Creator, tagData(tags_, MODINFO_Creator, infoValue(module, MODINFO_Creator))},
+             {OSFILE_FileType, tagData(tags_, MODINFO_FileType, infoValue(module, MODINFO_FileType))},
+             {TAG_USER + 0x03, tagData(tags_, MODTAG_OpenTag3, infoValue(module, MODTAG_OpenTag3))},
+             {TAG_USER + 0x04, tagData(tags_, MODINFO_Extension, infoValue(module, MODINFO_Extension))},
              {TAG_USER + 0x09,
-              tagValue(tags_, MODTAG_OpenTag9, infoValue(module, MODTAG_OpenTag9, reinterpret_cast<uintptr_t>(name)))},
-             {OSFILE_HideExtension, tagValue(tags_, MODTAG_HideExtension, reinterpret_cast<uintptr_t>(&hidden_))},
+              tagData(tags_, MODTAG_OpenTag9, infoValue(module, MODTAG_OpenTag9, reinterpret_cast<uintptr_t>(name)))},
+             {OSFILE_HideExtension, tagData(tags_, MODTAG_HideExtension, reinterpret_cast<uintptr_t>(&hidden_))},
              {TAG_END, 0}}};
   }
 
@@ -251,10 +252,10 @@ class SaveFile {
   // that fails can put it back. The path is made first: after the move
   // nothing may need memory to undo it.
   void backUp() {
-    const auto *folder = reinterpret_cast<const char *>(tagValue(tags_, MODTAG_BackupFolder));
-    if (tagValue(tags_, MODTAG_Backup) != 1 || !folder || !OS_DoesFileExist(target_.get())) return;
+    const auto *folder = tagPointer<const char>(tags_, MODTAG_BackupFolder);
+    if (tagData(tags_, MODTAG_Backup) != 1 || !folder || !OS_DoesFileExist(target_.get())) return;
     OwnedPath path(TV_CreatePath(app_, folder, nullptr));
-    const auto count = static_cast<int32_t>(tagValue(tags_, MODTAG_BackupCount, MOD_BACKUPS));
+    const auto count = static_cast<int32_t>(tagData(tags_, MODTAG_BackupCount, MOD_BACKUPS));
     char name[FILEINFO_NAMESIZE];
     const bool named = path && OS_GetFileName(target_.get(), name, sizeof name) &&
                        OS_MakePath(path.get(), name, kept_, sizeof kept_) &&
@@ -309,7 +310,7 @@ class ModuleCall {
         subtypes_(subtypes),
         tags_(tags),
         name_(tagText(tags, MODINFO_Name)),
-        quiet_(tagValue(tags, MODTAG_NoInteraction) != 0),
+        quiet_(tagData(tags, MODTAG_NoInteraction) != 0),
         call_(object, subtypes, tags) {}
 
   uintptr_t run() {
@@ -431,7 +432,7 @@ class ModuleCall {
   }
 
   TV_ModuleOptionsCallback optionsCallback() const {
-    return reinterpret_cast<TV_ModuleOptionsCallback>(tagValue(tags_, MODTAG_OptionsCallback));
+    return reinterpret_cast<TV_ModuleOptionsCallback>(tagData(tags_, MODTAG_OptionsCallback));
   }
 
   // One options action for the module's panel (or, creating, without one)
@@ -517,10 +518,10 @@ class ModuleCall {
       }
       call_.set(CallTags::kFile, reinterpret_cast<uintptr_t>(save->file()));
     }
-    if (auto **called = reinterpret_cast<const char **>(tagValue(tags_, MODTAG_CalledName)); called && !*called)
+    if (auto **called = reinterpret_cast<const char **>(tagData(tags_, MODTAG_CalledName)); called && !*called)
       *called = moduleName(candidate.module);
     void *progress = nullptr;
-    const bool showProgress = tagValue(tags_, MODTAG_Progress) != 0;
+    const bool showProgress = tagData(tags_, MODTAG_Progress) != 0;
     if (showProgress) {
       const bool onFile = command_ == MODCMD_Load || command_ == MODCMD_Save;
       progress = openProgressRequester(app_, progressTitle(), onFile ? tagText(tags_, MODTAG_FileName) : nullptr);

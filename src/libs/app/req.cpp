@@ -570,17 +570,13 @@ std::string saveName(std::string_view start, std::string_view extension, std::st
 
 namespace {
 
+using talvenor::app::tagData;
+using talvenor::app::tagPointer;
 using talvenor::app::mod::tagText;
-using talvenor::app::mod::tagValue;
 
 constexpr int32_t kTextBufferSize = 256;  // FILEREQ_Drawer and FILEREQ_File without their sizes
 constexpr size_t kSavePathBytes = 1024;
 constexpr uint16_t kUntitledString = 17;
-
-template <class T>
-T *tagPointer(const TagItem *tags, uint32_t tag) {
-  return reinterpret_cast<T *>(tagValue(tags, tag));
-}
 
 // Dialogs of one title share where they were last.
 int32_t placeKey(const char *title) {
@@ -604,7 +600,7 @@ host::FileDialogRequest dialogRequest(apphandle app, host::FileDialogMode mode, 
     talvenor::app::mod::OwnedPath folder(TV_CreatePath(app, drawer, nullptr));
     request.folder = textOf(folder.get());
   }
-  request.several = mode != host::FileDialogMode::Save && tagValue(tags, FILEREQ_FileList) != 0;
+  request.several = mode != host::FileDialogMode::Save && tagData(tags, FILEREQ_FileList) != 0;
   return request;
 }
 
@@ -649,21 +645,21 @@ char *deliver(apphandle app, const std::string &path, char *buffer, int32_t size
 }
 
 int32_t bufferSize(const TagItem *tags, uint32_t tag) {
-  return static_cast<int32_t>(static_cast<uint16_t>(tagValue(tags, tag, kTextBufferSize)));
+  return static_cast<int32_t>(static_cast<uint16_t>(tagData(tags, tag, kTextBufferSize)));
 }
 
 // The caller's folder and name texts take the chosen ones when it asks;
 // a part that does not fit leaves its text as it was.
 void updateCallerTexts(const std::string &path, const TagItem *tags) {
   auto *drawer = tagPointer<char>(tags, FILEREQ_Drawer);
-  if (drawer && tagValue(tags, FILEREQ_UpdateDrawer)) {
+  if (drawer && tagData(tags, FILEREQ_UpdateDrawer)) {
     char folder[OSFILE_PATHSIZE];
     if (OS_GetFilePath(path.c_str(), folder, sizeof folder) &&
         TV_strlen(folder) < static_cast<size_t>(bufferSize(tags, FILEREQ_DrawerSize)))
       std::strcpy(drawer, folder);
   }
   auto *file = tagPointer<char>(tags, FILEREQ_File);
-  if (file && tagValue(tags, FILEREQ_UpdateFile)) {
+  if (file && tagData(tags, FILEREQ_UpdateFile)) {
     char name[OSFILE_PATHSIZE];
     if (OS_GetFileName(path.c_str(), name, sizeof name) &&
         TV_strlen(name) < static_cast<size_t>(bufferSize(tags, FILEREQ_FileSize)))
@@ -707,7 +703,7 @@ char *drawer_requester(apphandle app, char *buffer, int32_t size, const TagItem 
   if (path.empty()) return nullptr;
   char *delivered = deliver(app, path, buffer, size);
   auto *drawer = tagPointer<char>(tags, FILEREQ_Drawer);
-  if (delivered && drawer && tagValue(tags, FILEREQ_UpdateDrawer) &&
+  if (delivered && drawer && tagData(tags, FILEREQ_UpdateDrawer) &&
       path.size() < static_cast<size_t>(bufferSize(tags, FILEREQ_DrawerSize)))
     std::memcpy(drawer, path.c_str(), path.size() + 1);
   return delivered;
@@ -909,7 +905,7 @@ uintptr_t TV_BusyRequesterA(void *record, int32_t operation, const TagItem *tags
   switch (operation) {
     case BUSYREQ_CREATE:
       return reinterpret_cast<uintptr_t>(
-          TV_CreateProgressRequesterA(reinterpret_cast<apphandle>(tagValue(tags, PROGREQ_App)), tags));
+          TV_CreateProgressRequesterA(reinterpret_cast<apphandle>(tagData(tags, PROGREQ_App)), tags));
     case BUSYREQ_FREE: TV_DestroyProgressRequester(record); return 1;
     case BUSYREQ_OPEN: {
       if (!progress) return 0;
@@ -1132,26 +1128,26 @@ void labelChoice(WindowHandle *requester, const TagItem *tags) {
     TV_SetReqObjAttr(requester, kChoiceConfirm, CTRLATTR_Label, label, TAG_END);
   if (const char *label = tagText(tags, MODTAG_ChoiceButton2))
     TV_SetReqObjAttr(requester, kChoiceCancel, CTRLATTR_Label, label, TAG_END);
-  if (auto window = tagValue(tags, MODTAG_Window)) TV_SetWindowAttr(requester, WINATTR_SheetParent, window, TAG_END);
+  if (auto window = tagData(tags, MODTAG_Window)) TV_SetWindowAttr(requester, WINATTR_SheetParent, window, TAG_END);
 }
 
 // The extension, creator and type the file requester gets: the caller's,
 // else the module's.
 uintptr_t fileDetail(const TagItem *tags, const ModuleRecord *module, uint32_t tag) {
-  return tagValue(tags, tag, module ? infoValue(*module, tag) : 0);
+  return tagData(tags, tag, module ? infoValue(*module, tag) : 0);
 }
 
 // The caller's folder and name texts are written back only as far as the
 // sizes it gives; without a size its text is not touched (it may be a
 // literal). Sizes past what the file requester takes are cut to it.
-uintptr_t callerSize(const TagItem *tags, uint32_t tag) { return std::min<uintptr_t>(tagValue(tags, tag), UINT16_MAX); }
+uintptr_t callerSize(const TagItem *tags, uint32_t tag) { return std::min<uintptr_t>(tagData(tags, tag), UINT16_MAX); }
 
 }  // namespace
 
 void showAlert(apphandle app, const TagItem *tags, int32_t id) {
   const char *text = frameworkString(app, static_cast<uint16_t>(id));
   const uintptr_t words[] = {reinterpret_cast<uintptr_t>(text ? text : "")};
-  TV_AlertRequesterA(app, reinterpret_cast<WindowHandle *>(tagValue(tags, MODTAG_Window)), ALERT_ERROR, "%s",
+  TV_AlertRequesterA(app, tagPointer<WindowHandle>(tags, MODTAG_Window), ALERT_ERROR, "%s",
                      frameworkString(app, kModuleAlertButton), words);
 }
 
@@ -1187,20 +1183,19 @@ void closeProgressRequester(void *requester) { TV_DestroyProgressRequester(reque
 char *fileRequester(apphandle app, bool save, const TagItem *tags, const char *patterns, const ModuleRecord *module) {
   const uintptr_t folderSize = callerSize(tags, MODTAG_FolderSize);
   const uintptr_t nameSize = callerSize(tags, MODTAG_FileNameSize);
-  const TagItem request[] = {
-      {FILEREQ_Title, tagValue(tags, MODTAG_RequesterTitle)},
-      {FILEREQ_Drawer, tagValue(tags, MODTAG_Folder)},
-      {FILEREQ_File, tagValue(tags, MODTAG_FileName)},
-      {FILEREQ_UpdateDrawer, folderSize != 0},
-      {FILEREQ_DrawerSize, folderSize},
-      {FILEREQ_UpdateFile, nameSize != 0},
-      {FILEREQ_FileSize, nameSize},
-      {FILEREQ_FilterLabel, reinterpret_cast<uintptr_t>(patterns)},
-      {FILEREQ_Extension, fileDetail(tags, module, MODINFO_Extension)},
-      {FILEREQ_Creator, fileDetail(tags, module, MODINFO_Creator)},
-      {FILEREQ_Type, fileDetail(tags, module, MODINFO_FileType)},
-      {FILEREQ_Window, tagValue(tags, MODTAG_Window)},
-      {TAG_END, 0}};
+  const TagItem request[] = {{FILEREQ_Title, tagData(tags, MODTAG_RequesterTitle)},
+                             {FILEREQ_Drawer, tagData(tags, MODTAG_Folder)},
+                             {FILEREQ_File, tagData(tags, MODTAG_FileName)},
+                             {FILEREQ_UpdateDrawer, folderSize != 0},
+                             {FILEREQ_DrawerSize, folderSize},
+                             {FILEREQ_UpdateFile, nameSize != 0},
+                             {FILEREQ_FileSize, nameSize},
+                             {FILEREQ_FilterLabel, reinterpret_cast<uintptr_t>(patterns)},
+                             {FILEREQ_Extension, fileDetail(tags, module, MODINFO_Extension)},
+                             {FILEREQ_Creator, fileDetail(tags, module, MODINFO_Creator)},
+                             {FILEREQ_Type, fileDetail(tags, module, MODINFO_FileType)},
+                             {FILEREQ_Window, tagData(tags, MODTAG_Window)},
+                             {TAG_END, 0}};
   return TV_FileRequesterA(app, save ? FILEREQ_SAVE : FILEREQ_OPEN, nullptr, 0, request);
 }
 

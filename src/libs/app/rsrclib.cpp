@@ -13,12 +13,15 @@
 #include <utility>
 
 #include "TalvenorApp.h"
+#include "app_internal.h"
 #include "mod_internal.h"
 #include "rsrc_internal.h"
 #include "tagargs.h"
 
 namespace rsrc = talvenor::app::rsrc;
 namespace mod = talvenor::app::mod;
+using talvenor::app::tagData;
+using talvenor::app::tagPointer;
 
 namespace {
 
@@ -191,11 +194,10 @@ std::string resourceFileName(apphandle app) {
 // A module's file in its folder, named after it; else the module file of
 // that name that the loader has found in the module's folder.
 PathText moduleResourcePath(apphandle app, const TagItem *tags) {
-  const TagItem *folder = TV_FindTagItem(APPATTR_ProgramFolder, tags);
+  const char *folder = tagPointer<const char>(tags, APPATTR_ProgramFolder, FOLDER_RESOURCES);
   const std::string name = resourceFileName(app);
   if (name.empty()) return nullptr;
-  PathText path(TV_CreatePath(app, folder ? reinterpret_cast<const char *>(folder->ti_Data) : FOLDER_RESOURCES,
-                              name.c_str()));
+  PathText path(TV_CreatePath(app, folder, name.c_str()));
   if (exists(app, path)) return path;
   reportMissing(app, path);
   const auto *module = reinterpret_cast<const char *>(TV_GetAppAttr(app, APPATTR_Name));
@@ -214,10 +216,7 @@ PathText applicationResourcePath(apphandle app) {
   return nullptr;
 }
 
-bool wantsOwnFile(const TagItem *tags) {
-  const TagItem *own = TV_FindTagItem(RSRCINIT_OwnFile, tags);
-  return !own || (own->ti_Data & 0xFFFF) != 0;
-}
+bool wantsOwnFile(const TagItem *tags) { return (tagData(tags, RSRCINIT_OwnFile, 1) & 0xFFFF) != 0; }
 
 }  // namespace
 
@@ -530,12 +529,11 @@ namespace {
 // with a module file's, whose module may carry the texts; empty when there
 // is none.
 std::string namedResourcePath(apphandle app, const TagItem *tags) {
-  const TagItem *name = TV_FindTagItem(STRTABLE_Name, tags);
-  if (!name || !name->ti_Data) return {};
-  const TagItem *folder = TV_FindTagItem(STRTABLE_Folder, tags);
-  const char *where = folder ? reinterpret_cast<const char *>(folder->ti_Data) : FOLDER_NONE;
+  const char *name = tagPointer<const char>(tags, STRTABLE_Name);
+  if (!name) return {};
+  const char *where = tagPointer<const char>(tags, STRTABLE_Folder, FOLDER_NONE);
   char base[RSRC_PATHSIZE];
-  if (!TV_MakePathAH(app, where, reinterpret_cast<const char *>(name->ti_Data), base, sizeof base)) return {};
+  if (!TV_MakePathAH(app, where, name, base, sizeof base)) return {};
   auto existing = [&](std::string_view suffix) {
     std::string path = std::string(base).append(suffix);
     return TV_DoesFileExist(app, path.c_str()) ? path : std::string();

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "TalvenorApp.h"
+#include "app_internal.h"
 #include "rsrc_internal.h"
 
 namespace rsrc = talvenor::app::rsrc;
@@ -103,8 +104,8 @@ void Msetattr_themeicon(void *object, const TagItem *tags) {
 // Only true-colour images are taken; palette and grey images are refused.
 void *Mnewbm_themeicon(void *object, uint32_t width, uint32_t height, uint32_t depth, const TagItem *tags) {
   ThemeIconBitmap *bitmap = bitmapOf(object);
-  const TagItem *model = TV_FindTagItem(BMATTR_ColorModel, tags);
-  if (!bitmap || !model || model->ti_Data != BMCOLOR_RGB || (depth != 24 && depth != 32)) return nullptr;
+  const bool trueColour = talvenor::app::tagData(tags, BMATTR_ColorModel) == BMCOLOR_RGB;
+  if (!bitmap || !trueColour || (depth != 24 && depth != 32)) return nullptr;
   if (width > RSRC_ICONMAXSIDE || height > RSRC_ICONMAXSIDE) {
     TV_dprintf(bitmap->handle ? bitmap->handle->app : nullptr, "theme image of icon %u larger than the largest icon\n",
                bitmap->iconid);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "TalvenorApp.h"
+#include "app_internal.h"
 #include "macros_internal.h"
 #include "tagargs.h"
 #include "win_internal.h"
@@ -23,6 +24,7 @@ namespace win = talvenor::app::win;
 namespace controls = talvenor::app::controls;
 
 namespace host = talvenor::host;
+using talvenor::app::clamp32;
 
 namespace {
 
@@ -727,7 +729,7 @@ void dragList(ListWidget &w, int32_t y) {
   if (target != -1) scrollThere(w, static_cast<float>(target) * w.rowheight);
   ListTracking &press = listTracking();
   if (row == press.reported) return;
-  press.reported = static_cast<int32_t>(std::clamp<int64_t>(row, INT32_MIN, INT32_MAX));
+  press.reported = clamp32(row);
   commonTail(w);
   notifyOwner(w);
 }

@@ -13,6 +13,8 @@
 
 namespace event = talvenor::app::event;
 namespace mod = talvenor::app::mod;
+using talvenor::app::tagData;
+using talvenor::app::tagPointer;
 
 namespace {
 
@@ -34,8 +36,7 @@ void nameApplication(apphandle app) {
 }
 
 const AppArgDefault *argumentDefaults(const TagItem *tags) {
-  const TagItem *item = OS_FindTagItem(APPATTR_ArgDefaults, tags);
-  return item ? reinterpret_cast<const AppArgDefault *>(item->ti_Data) : nullptr;
+  return tagPointer<const AppArgDefault>(tags, APPATTR_ArgDefaults);
 }
 
 // The menu bar could not be built before the resources were open.

@@ -24,6 +24,8 @@ namespace controls = talvenor::app::controls;
 namespace event = talvenor::app::event;
 
 namespace host = talvenor::host;
+using talvenor::app::clamp32;
+using talvenor::app::tagData;
 using win::HostWindow;
 using win::WhileBusy;
 
@@ -219,10 +221,10 @@ void readCreationTags(WindowHandle *window, const TagItem *tags) {
 // A panel of a document window from its requester id; a panel that cannot be
 // built is left out.
 void buildPanel(WindowHandle *window, const TagItem *tags, uint32_t tag, uint16_t &id, void *&tree) {
-  const TagItem *item = OS_FindTagItem(tag, tags);
-  if (!item || !item->ti_Data) return;
-  tree = controls::BuildPanel(window, static_cast<uint16_t>(item->ti_Data));
-  if (tree) id = static_cast<uint16_t>(item->ti_Data);
+  const uintptr_t requester = tagData(tags, tag);
+  if (!requester) return;
+  tree = controls::BuildPanel(window, static_cast<uint16_t>(requester));
+  if (tree) id = static_cast<uint16_t>(requester);
 }
 
 host::View *makeScrollBar(WindowHandle *window, bool vertical) {
@@ -361,9 +363,7 @@ void centre(WindowHandle *window) {
   int32_t x = 0, y = 0;
   requesterCentre(window->app, x, y);
   // Halves are rounded down, also for negative sizes.
-  auto corner = [](int32_t middle, int32_t size) {
-    return static_cast<int32_t>(std::clamp<int64_t>(int64_t{middle} - (size >> 1), INT32_MIN, INT32_MAX));
-  };
+  auto corner = [](int32_t middle, int32_t size) { return clamp32(int64_t{middle} - (size >> 1)); };
   TV_SetWindowAttr(window, WINATTR_Left, corner(x, width), WINATTR_Top, corner(y, height), TAG_END);
 }
 
@@ -539,7 +539,7 @@ int32_t outerFor(const WindowHandle *window, int32_t inner, bool vertical) {
   const host::Bounds frame = host::WindowFrame(HostWindow(window));
   const int64_t outer = vertical ? int64_t{inner} + (frame.bottom - frame.top + 1) - window->draw.height
                                  : int64_t{inner} + (frame.right - frame.left + 1) - window->draw.width;
-  return static_cast<int32_t>(std::clamp<int64_t>(outer, INT32_MIN, INT32_MAX));
+  return clamp32(outer);
 }
 
 // The bounds and the scroll ranges, which act after all tags.

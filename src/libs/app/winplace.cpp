@@ -6,12 +6,14 @@
 #include <algorithm>
 
 #include "TalvenorApp.h"
+#include "app_internal.h"
 #include "win_internal.h"
 
 namespace win = talvenor::app::win;
 namespace controls = talvenor::app::controls;
 
 namespace host = talvenor::host;
+using talvenor::app::clamp32;
 using win::HostWindow;
 
 namespace {
@@ -103,8 +105,7 @@ int64_t placeSize(int64_t size, int64_t start, int32_t freeEnd, int32_t availabl
 // make, and coordinates it can name.
 int32_t sane(int64_t value, int32_t lowest, int32_t highest, const WindowHandle &window, const char *what) {
   const auto kept = static_cast<int32_t>(std::clamp<int64_t>(value, lowest, highest));
-  if (kept != value)
-    TV_dprintf(window.app, "window %s %d clamped to %d\n", what, static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)), kept);
+  if (kept != value) TV_dprintf(window.app, "window %s %d clamped to %d\n", what, clamp32(value), kept);
   return kept;
 }
 
@@ -269,10 +270,9 @@ void convert_app_ltwh_to_sys_ltwh(WindowHandle *window, int32_t *left, int32_t *
   const int64_t t = top ? *top : window->top;
   const int64_t w = placeSize(askedWidth, l, free.right, available.right);
   const int64_t h = placeSize(height ? *height : window->height, t, free.bottom, available.bottom);
-  auto narrow = [](int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); };
-  if (left) *left = narrow(l);
-  if (width) *width = narrow(w);
-  if (height) *height = narrow(h);
+  if (left) *left = clamp32(l);
+  if (width) *width = clamp32(w);
+  if (height) *height = clamp32(h);
 }
 
 host::Bounds win::FreeArea(const WindowHandle *window) {

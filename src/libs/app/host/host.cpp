@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "TalvenorApp.h"
+#include "app_internal.h"
 #include "host_internal.h"
 
 namespace talvenor::host {
@@ -117,8 +118,8 @@ Bounds saneFrame(const Bounds &frame) {
   const int32_t top = clampCoordinate(frame.top, "window top");
   const int64_t width = int64_t{frame.right} - frame.left + 1;
   const int64_t height = int64_t{frame.bottom} - frame.top + 1;
-  const int32_t w = clampSize(static_cast<int32_t>(std::clamp<int64_t>(width, INT32_MIN, INT32_MAX)), "window width");
-  const int32_t h = clampSize(static_cast<int32_t>(std::clamp<int64_t>(height, INT32_MIN, INT32_MAX)), "window height");
+  const int32_t w = clampSize(app::clamp32(width), "window width");
+  const int32_t h = clampSize(app::clamp32(height), "window height");
   return {left, top, left + w - 1, top + h - 1};
 }
 

@@ -26,6 +26,7 @@ struct Seen {
   uint16_t button, clicks;
   uint32_t character, code;
   int32_t value;
+  int32_t deltaY;
 };
 
 class GtkHostTest : public GtkFixture {
@@ -43,7 +44,7 @@ class GtkHostTest : public GtkFixture {
   static int32_t onEvent(host::Event &event, void *data) {
     auto *self = static_cast<GtkHostTest *>(data);
     self->events.push_back({event.kind, event.view, event.x, event.y, event.viewX, event.viewY, event.button,
-                            event.clicks, event.character, event.code, event.value});
+                            event.clicks, event.character, event.code, event.value, event.deltaY});
     if (event.kind == EventKind::Draw) {
       // A blue frame of 10 pixels around a red middle.
       cairo_set_source_rgb(event.cairo, 0, 0, 1);
@@ -92,6 +93,18 @@ TEST_F(GtkHostTest, TheScreenIsThePinnedOne) {
   EXPECT_EQ(host::DisplayExtent().width, 1920);
 }
 
+// GTK reports the focus it gives a widget back by widget: the drawing view
+// must be found from its widget, or the report takes its focus away.
+TEST_F(GtkHostTest, ADrawingViewKeepsTheFocusItWasGiven) {
+  openWindow({150, 120, 449, 319});
+  ASSERT_TRUE(runUntil([&] { return count(EventKind::Draw) > 0; }));
+  host::FocusView(view);
+  driver::RunUntilIdle();
+  EXPECT_TRUE(host::ViewHasFocus(view));
+  EXPECT_EQ(count(EventKind::FocusIn), 1u);
+  EXPECT_EQ(count(EventKind::FocusOut), 0u);
+}
+
 TEST_F(GtkHostTest, ARealWindowOpensWhereAskedAndDraws) {
   host::Window *window = openWindow({200, 150, 599, 449});
   ASSERT_TRUE(runUntil([&] { return count(EventKind::Draw) > 0; }));
@@ -125,6 +138,64 @@ TEST_F(GtkHostTest, ARealDoubleClickReachesTheView) {
   EXPECT_EQ(downs[0].clicks, 1);
   EXPECT_EQ(downs[1].clicks, 2);
   EXPECT_EQ(downs[2].button, host::kButtonSecondary);
+}
+
+// Every way the pointer reaches the framework (a drawing view, the window
+// around its views, a tool button) reports the point in the window's content
+// and in the view it is over.
+TEST_F(GtkHostTest, ThePointerReachesViewsAndTheWindowAtContentPoints) {
+  host::Window *window = openWindow({250, 180, 649, 479});
+  host::View *tool = host::CreateControl(window, host::ControlKind::ToolButton, {260, 20, 40, 30}, nullptr);
+  host::View *disabled = host::CreateControl(window, host::ControlKind::ToolButton, {320, 20, 40, 30}, nullptr);
+  host::EnableControl(disabled, false);
+  ASSERT_TRUE(runUntil([&] { return count(EventKind::Draw) > 0; }));
+  driver::RunUntilIdle();
+  struct Case {
+    const char *what;
+    std::function<void()> act;
+    EventKind kind;
+    host::View *over;
+    int32_t x, y, viewX, viewY, deltaY;
+    uint16_t clicks;
+  };
+  const Case cases[] = {
+      {"the wheel over the drawing view", [&] { driver::Wheel(window, 50, 40, 0, 1, 0); }, EventKind::Wheel, view, 50,
+       40, 30, 30, 1, 0},
+      {"the wheel beside the views", [&] { driver::Wheel(window, 300, 200, 0, -1, 0); }, EventKind::Wheel, nullptr, 300,
+       200, 0, 0, -1, 0},
+      {"the pointer moved beside the views", [&] { driver::MoveMouse(window, 310, 210, 0); }, EventKind::MouseMove,
+       nullptr, 310, 210, 0, 0, 0, 0},
+      {"a press on a disabled tool button, then on an enabled one",
+       [&] {
+         driver::PressButton(window, 330, 30, host::kButtonPrimary, 0);
+         driver::ReleaseButton(window, 330, 30, host::kButtonPrimary, 0);
+         driver::PressButton(window, 270, 35, host::kButtonPrimary, 0);
+       },
+       EventKind::MouseDown, tool, 270, 35, 10, 15, 0, 1},
+      {"the release on the tool button", [&] { driver::ReleaseButton(window, 270, 35, host::kButtonPrimary, 0); },
+       EventKind::MouseUp, tool, 270, 35, 10, 15, 0, 1},
+  };
+  for (const Case &expected : cases) {
+    SCOPED_TRACE(expected.what);
+    events.clear();
+    expected.act();
+    ASSERT_TRUE(runUntil([&] { return count(expected.kind) > 0; }));
+    const auto seen = of(expected.kind);
+    // The X server may report a move in more than one step.
+    if (expected.kind != EventKind::MouseMove) {
+      ASSERT_EQ(seen.size(), 1u);
+    }
+    const Seen &last = seen.back();
+    EXPECT_EQ(last.view, expected.over);
+    EXPECT_EQ(last.x, expected.x);
+    EXPECT_EQ(last.y, expected.y);
+    if (expected.over) {
+      EXPECT_EQ(last.viewX, expected.viewX);
+      EXPECT_EQ(last.viewY, expected.viewY);
+    }
+    EXPECT_EQ(last.deltaY, expected.deltaY);
+    EXPECT_EQ(last.clicks, expected.clicks);
+  }
 }
 
 TEST_F(GtkHostTest, KeysReachTheFocusedView) {
