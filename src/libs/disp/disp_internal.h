@@ -5,7 +5,12 @@
 #include <cmath>
 #include <cstring>
 
-#include "TalvenorDisp.h"
+#include "TalvenorDisp_display.h"
+#include "TalvenorDisp_driver.h"
+#include "TalvenorDisp_output.h"
+#include "TalvenorDisp_path.h"
+#include "TalvenorDisp_print.h"
+#include "TalvenorDisp_shape.h"
 
 // ---------------------------------------------------------------------------
 // Functions of areas not built yet. Each has its real signature and C

@@ -4,7 +4,7 @@
 #ifndef TALVENOR_DISP_SHAPE_INTERNAL_H
 #define TALVENOR_DISP_SHAPE_INTERNAL_H
 
-#include "TalvenorDisp.h"
+#include "TalvenorDisp_shape.h"
 
 namespace talvenor::disp {
 
