@@ -264,57 +264,71 @@ void *newRow(apphandle app, const Entry &value) {
   return node;
 }
 
-// Lists anew the rows a font gives and shows them: `rowOf(i, row)` makes the
-// i-th of `count` entries a row, false for one the list leaves out; `name`
-// writes a row's columns. Rows stop where memory runs out.
-template <class Entry, class State, class RowOf>
-void listRows(State &state, List *rows, uint16_t list, int32_t count, RowOf rowOf,
-              void (*name)(State *, void *, int32_t)) {
+// The list of an editor's rows, each an Entry: its control, where the
+// editor keeps it, the two fields that show the chosen row, and the steps
+// that write a row's columns and choose a row.
+template <class State, class Entry>
+struct RowList {
+  uint16_t control;
+  List *State::*rows;
+  uint16_t fields[2];
+  void (*name)(State *, void *, int32_t);
+  void (*choose)(State *, int32_t);
+};
+
+// Lists anew the rows a font gives, shows them and chooses the first:
+// `rowOf(i, row)` makes the i-th of `count` entries a row, false for one the
+// list leaves out. Rows stop where memory runs out.
+template <class State, class Entry, class RowOf>
+void listRows(State &state, const RowList<State, Entry> &list, int32_t count, RowOf rowOf) {
+  List *rows = state.*list.rows;
   TV_ClearList(rows);
   for (int32_t i = 0; i < count; ++i) {
     Entry value{};
     if (!rowOf(i, value)) continue;
     void *node = newRow(state.app, value);
     if (!node) break;
-    name(&state, node, -1);
+    list.name(&state, node, -1);
     TV_AddNodeTail(rows, node);
   }
-  TV_SetReqObjAttr(state.requester, list, CTRLATTR_List, rows, TAG_END);
+  TV_SetReqObjAttr(state.requester, list.control, CTRLATTR_List, rows, TAG_END);
+  list.choose(&state, 0);
 }
 
-template <class Entry>
-const Entry *rowAt(List *rows, int32_t index) {
-  return static_cast<const Entry *>(index >= 0 ? TV_FindNodePos(rows, index) : nullptr);
+// Writes the columns of a row (`columns` gives them for its entry); a row
+// already listed (an index of 0 or more) is shown again in the list, chosen.
+template <class State, class Entry, class Columns>
+void nameRow(State *state, const RowList<State, Entry> &list, void *node, int32_t index, Columns columns) {
+  if (!state || !node) return;
+  font::tryAll([&] { columns(*static_cast<const Entry *>(node)); });
+  if (index >= 0)
+    TV_SetReqObjAttr(state->requester, list.control, CTRLATTR_List, state->*list.rows, CTRLATTR_Current, index,
+                     TAG_END);
 }
 
-// Writes a row's columns; a row already listed (an index of 0 or more) is
-// shown again in the list, chosen.
-template <class Columns>
-void nameRow(WindowHandle *requester, uint16_t list, List *rows, int32_t index, Columns columns) {
-  font::tryAll(columns);
-  if (index >= 0) TV_SetReqObjAttr(requester, list, CTRLATTR_List, rows, CTRLATTR_Current, index, TAG_END);
-}
-
-// The two fields that show an editor's chosen row: `texts` gives what they
-// say, and no row empties them.
-struct RowFields {
-  uint16_t first, second;
-};
-
-template <class Texts>
-void showChosenRow(WindowHandle *requester, uint16_t list, int32_t index, RowFields fields, Texts texts) {
-  TV_SetReqObjAttr(requester, list, CTRLATTR_Current, index, TAG_END);
+// The row at `index` made the chosen one, its two texts (`texts` gives them
+// for its entry) in the fields; NULL, with the fields emptied, when the list
+// has no such row.
+template <class State, class Entry, class Texts>
+const Entry *chooseRow(State &state, const RowList<State, Entry> &list, int32_t index, Texts texts) {
+  const auto *entry = static_cast<const Entry *>(index >= 0 ? TV_FindNodePos(state.*list.rows, index) : nullptr);
+  if (!entry) {
+    for (uint16_t field : list.fields) setText(state.requester, field, "");
+    return nullptr;
+  }
+  TV_SetReqObjAttr(state.requester, list.control, CTRLATTR_Current, index, TAG_END);
   font::tryAll([&] {
-    const auto [first, second] = texts();
-    setText(requester, fields.first, first);
-    setText(requester, fields.second, second);
+    const auto [first, second] = texts(*entry);
+    setText(state.requester, list.fields[0], first);
+    setText(state.requester, list.fields[1], second);
   });
+  return entry;
 }
 
-void clearRowFields(WindowHandle *requester, RowFields fields) {
-  setText(requester, fields.first, "");
-  setText(requester, fields.second, "");
-}
+constexpr RowList<editkern_state, TVD_EditKernPair> kPairList{
+    kPairs, &editkern_state::pairs, {kPairField, kAmountField}, setkpename, newkp_editkern};
+constexpr RowList<edittrack_state, TVD_EditTrackRange> kRangeList{
+    kRanges, &edittrack_state::ranges, {kSizeField, kTrackAmountField}, settrename, newrange_edittrack};
 
 // The kerning and tracking editors' frames; the ligature editor's follows the
 // steps it names.
@@ -474,17 +488,10 @@ int32_t TVD_EditKerningHandleA(TVD_Display *display, const TagItem *tags) {
   return runEditor(display, tags, state, kKerningFrame);
 }
 
-int32_t(TVD_EditKerningHandle)(TVD_Display *display, ...) {
-  COLLECT_TAGS_COUNTED(tags, display, appOf(display), "TVD_EditKerningHandle", TAGARRAY_SIZE - 1);
-  return TVD_EditKerningHandleA(display, tags);
-}
-
 void setkpename(editkern_state *state, void *node, int32_t index) {
-  if (!state || !node) return;
-  const auto *pair = static_cast<const TVD_EditKernPair *>(node);
-  nameRow(state->requester, kPairs, state->pairs, index, [&] {
-    const uint32_t codes[2] = {pair->left, pair->right};
-    setColumns(node, nativeText(state->app, codes, 2), NRALIGN_LEFT, kPairColumn, percent(pair->amount),
+  nameRow(state, kPairList, node, index, [&](const TVD_EditKernPair &pair) {
+    const uint32_t codes[2] = {pair.left, pair.right};
+    setColumns(node, nativeText(state->app, codes, 2), NRALIGN_LEFT, kPairColumn, percent(pair.amount),
                kKernAmountColumn);
   });
 }
@@ -500,28 +507,20 @@ void newfont_editkern(editkern_state *state) {
       row = {pairs[i].left, pairs[i].right, pairs[i].amount, 0};
       return row.amount != 0;
     };
-    listRows<TVD_EditKernPair>(*state, state->pairs, kPairs, count, rowOf, setkpename);
-    newkp_editkern(state, 0);
+    listRows(*state, kPairList, count, rowOf);
   });
 }
 
 void newkp_editkern(editkern_state *state, int32_t index) {
   if (!state) return;
-  constexpr RowFields kFields{kPairField, kAmountField};
   font::tryAll([&] {
-    const auto *pair = rowAt<TVD_EditKernPair>(state->pairs, index);
-    const TVD_EditKernPair chosen = pair ? *pair : TVD_EditKernPair{};
-    state->left = chosen.left;
-    state->right = chosen.right;
-    state->amount = chosen.amount;
-    if (pair) {
-      showChosenRow(state->requester, kPairs, index, kFields, [&] {
-        const uint32_t codes[2] = {chosen.left, chosen.right};
-        return std::pair{nativeText(state->app, codes, 2), percent(chosen.amount)};
-      });
-    } else {
-      clearRowFields(state->requester, kFields);
-    }
+    const auto *pair = chooseRow(*state, kPairList, index, [&](const TVD_EditKernPair &chosen) {
+      const uint32_t codes[2] = {chosen.left, chosen.right};
+      return std::pair{nativeText(state->app, codes, 2), percent(chosen.amount)};
+    });
+    state->left = pair ? pair->left : 0;
+    state->right = pair ? pair->right : 0;
+    state->amount = pair ? pair->amount : int16_t{0};
     refresh_editkern(state);
   });
 }
@@ -740,11 +739,6 @@ int32_t TVD_EditLigatureHandleA(TVD_Display *display, const TagItem *tags) {
   return ok;
 }
 
-int32_t(TVD_EditLigatureHandle)(TVD_Display *display, ...) {
-  COLLECT_TAGS_COUNTED(tags, display, appOf(display), "TVD_EditLigatureHandle", TAGARRAY_SIZE - 1);
-  return TVD_EditLigatureHandleA(display, tags);
-}
-
 void newfont_editligature(editligature_state *state) {
   if (!state) return;
   font::tryAll([&] {
@@ -881,16 +875,9 @@ int32_t TVD_EditTrackingHandleA(TVD_Display *display, const TagItem *tags) {
   return runEditor(display, tags, state, kTrackingFrame);
 }
 
-int32_t(TVD_EditTrackingHandle)(TVD_Display *display, ...) {
-  COLLECT_TAGS_COUNTED(tags, display, appOf(display), "TVD_EditTrackingHandle", TAGARRAY_SIZE - 1);
-  return TVD_EditTrackingHandleA(display, tags);
-}
-
 void settrename(edittrack_state *state, void *node, int32_t index) {
-  if (!state || !node) return;
-  const auto *range = static_cast<const TVD_EditTrackRange *>(node);
-  nameRow(state->requester, kRanges, state->ranges, index, [&] {
-    setColumns(node, points(range->size), NRALIGN_RIGHT, kSizeColumn, percent(range->amount), kTrackAmountColumn);
+  nameRow(state, kRangeList, node, index, [&](const TVD_EditTrackRange &range) {
+    setColumns(node, points(range.size), NRALIGN_RIGHT, kSizeColumn, percent(range.amount), kTrackAmountColumn);
   });
 }
 
@@ -904,15 +891,10 @@ void newfont_edittrack(edittrack_state *state) {
 
 namespace {
 
-void *newRange(edittrack_state &state, const TVD_EditTrackRange &value) {
-  void *node = newRow(state.app, value);
-  settrename(&state, node, -1);
-  return node;
-}
-
 void addRange(edittrack_state &state) {
-  void *node = newRange(state, kNewRange);
+  void *node = newRow(state.app, kNewRange);
   if (!node) return;
+  settrename(&state, node, -1);
   TV_AddNodeHead(state.ranges, node);
   TV_SetReqObjAttr(state.requester, kRanges, CTRLATTR_List, state.ranges, TAG_END);
   newrange_edittrack(&state, 0);
@@ -932,24 +914,18 @@ void newtable_edittrack(edittrack_state *state, int32_t table) {
       row = {points[i].size, static_cast<int16_t>(points[i].amount), 0};
       return true;
     };
-    listRows<TVD_EditTrackRange>(*state, state->ranges, kRanges, count, rowOf, settrename);
-    newrange_edittrack(state, 0);
+    listRows(*state, kRangeList, count, rowOf);
   });
 }
 
 void newrange_edittrack(edittrack_state *state, int32_t index) {
   if (!state) return;
-  constexpr RowFields kFields{kSizeField, kTrackAmountField};
   font::tryAll([&] {
-    const auto *range = rowAt<TVD_EditTrackRange>(state->ranges, index);
-    if (!range) {
-      clearRowFields(state->requester, kFields);
-      return;
-    }
+    const auto texts = [](const TVD_EditTrackRange &range) {
+      return std::pair{points(range.size), percent(range.amount)};
+    };
+    if (!chooseRow(*state, kRangeList, index, texts)) return;
     state->current = index;
-    showChosenRow(state->requester, kRanges, index, kFields, [&] {
-      return std::pair{points(range->size), percent(range->amount)};
-    });
     TV_SetReqObjAttr(state->requester, kSizeField, CTRLATTR_Disabled, index == 0 ? 1 : 0, TAG_END);
   });
 }
@@ -969,4 +945,21 @@ int32_t edittracking_callback(WinMsg *msg) {
     default: break;
   }
   return 0;
+}
+
+// =================================================================== paired forms
+
+int32_t(TVD_EditKerningHandle)(TVD_Display *display, ...) {
+  COLLECT_TAGS_COUNTED(tags, display, appOf(display), "TVD_EditKerningHandle", TAGARRAY_SIZE - 1);
+  return TVD_EditKerningHandleA(display, tags);
+}
+
+int32_t(TVD_EditLigatureHandle)(TVD_Display *display, ...) {
+  COLLECT_TAGS_COUNTED(tags, display, appOf(display), "TVD_EditLigatureHandle", TAGARRAY_SIZE - 1);
+  return TVD_EditLigatureHandleA(display, tags);
+}
+
+int32_t(TVD_EditTrackingHandle)(TVD_Display *display, ...) {
+  COLLECT_TAGS_COUNTED(tags, display, appOf(display), "TVD_EditTrackingHandle", TAGARRAY_SIZE - 1);
+  return TVD_EditTrackingHandleA(display, tags);
 }
