@@ -24,7 +24,9 @@
 #include "bitmap_internal.h"
 #include "disp_internal.h"
 
+using talvenor::disp::appOf;
 using talvenor::disp::DriverCommand;
+using talvenor::disp::tagData;
 using talvenor::disp::word;
 
 namespace {
@@ -48,11 +50,6 @@ constexpr uint16_t kResolutionLow = 20, kResolutionHigh = 9999;
 constexpr int32_t kMillion = 1000000;
 constexpr int32_t kInch = TVD_COORD_PER_INCH;
 constexpr uint32_t kPaperInk = 39;  // inks at most this light fill the box instead
-
-uintptr_t tagData(uint32_t tag, uintptr_t otherwise, const TagItem *tags) {
-  const TagItem *item = TV_FindTagItem(tag, tags);
-  return item ? item->ti_Data : otherwise;
-}
 
 uint32_t shortAddress(const void *pointer) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pointer)); }
 
@@ -173,7 +170,7 @@ uint16_t resolutionTag(const TagItem *tags, uint32_t tag) {
 void setFlag(uint32_t &flags, uint32_t bit, bool on) { flags = on ? flags | bit : flags & ~bit; }
 
 uint32_t initialFlags(apphandle app, const TagItem *tags) {
-  auto flags = static_cast<uint32_t>(tagData(BMATTR_Flags, 0, tags));
+  auto flags = static_cast<uint32_t>(tagData(tags, BMATTR_Flags));
   constexpr std::pair<uint32_t, uint32_t> bits[] = {{BMATTR_Packed, TVD_BITMAPF_PACKED},
                                                     {BMATTR_Reduced, TVD_BITMAPF_REDUCED},
                                                     {BMATTR_Scratch, TVD_BITMAPF_SCRATCH}};
@@ -209,13 +206,13 @@ uint16_t reducedSide(uint16_t full, uint16_t fullRes, uint16_t res, uintptr_t as
 }
 
 void reduce(TVD_Bitmap &bm, const TagItem *tags) {
-  bm.reduction = static_cast<uint16_t>(tagData(BMATTR_Reduction, 0, tags));
+  bm.reduction = static_cast<uint16_t>(tagData(tags, BMATTR_Reduction));
   const uint16_t rx =
       reducedResolution(bm.fullxresolution, bm.reduction, TV_FindTagItem(BMATTR_ReducedXResolution, tags));
   const uint16_t ry =
       reducedResolution(bm.fullyresolution, bm.reduction, TV_FindTagItem(BMATTR_ReducedYResolution, tags));
-  bm.width = reducedSide(bm.fullwidth, bm.fullxresolution, rx, tagData(BMATTR_ReducedWidth, 0, tags));
-  bm.height = reducedSide(bm.fullheight, bm.fullyresolution, ry, tagData(BMATTR_ReducedHeight, 0, tags));
+  bm.width = reducedSide(bm.fullwidth, bm.fullxresolution, rx, tagData(tags, BMATTR_ReducedWidth));
+  bm.height = reducedSide(bm.fullheight, bm.fullyresolution, ry, tagData(tags, BMATTR_ReducedHeight));
   bm.xresolution = rx;
   bm.yresolution = ry;
 }
@@ -241,8 +238,8 @@ bool makePalette(TVD_Bitmap &bm, const TagItem *tags) {
   bm.paletteentries = static_cast<uint16_t>(1u << bm.depth);
   bm.palette = static_cast<uint32_t *>(TV_MAlloc(bm.app, sizeof(uint32_t) * bm.paletteentries));
   if (!bm.palette) return false;
-  const auto *triples = reinterpret_cast<const uint8_t *>(tagData(MOD_BitmapPalette, 0, tags));
-  const auto count = static_cast<uint32_t>(tagData(BMATTR_PaletteCount, bm.paletteentries, tags));
+  const auto *triples = reinterpret_cast<const uint8_t *>(tagData(tags, MOD_BitmapPalette));
+  const auto count = static_cast<uint32_t>(tagData(tags, BMATTR_PaletteCount, bm.paletteentries));
   if (triples && count)
     readTriples(bm, triples, count);
   else
@@ -920,7 +917,7 @@ TVD_Bitmap *TVD_CreateBitmapA(apphandle app, uint32_t model, uint32_t width, uin
   shape.width = static_cast<uint16_t>(width);
   shape.height = static_cast<uint16_t>(height);
   shape.depth = static_cast<uint16_t>(depth);
-  shape.alpha = tagData(BMATTR_Alpha, 0, tags) ? 1 : 0;
+  shape.alpha = tagData(tags, BMATTR_Alpha) ? 1 : 0;
   if (!shape.width || !shape.height || !shape.depth || !deriveGeometry(shape)) return nullptr;
   modelDebugLine(app, shape);
   if (!_bmlist) return nullptr;
@@ -950,14 +947,14 @@ TVD_Bitmap *TVD_CreateBitmapA(apphandle app, uint32_t model, uint32_t width, uin
   bm->app = app;
   addAtHead(*bm);
   bm->listed = 1;
-  bm->profile = TVD_CloneColorProfile(reinterpret_cast<TVD_ColorProfile *>(tagData(MOD_ColorProfileHandle, 0, tags)));
+  bm->profile = TVD_CloneColorProfile(reinterpret_cast<TVD_ColorProfile *>(tagData(tags, MOD_ColorProfileHandle)));
   TV_dprintf(app, "TVD_CreateBitmapA FPOFlag:%d\n", bm->flags & TVD_BITMAPF_REDUCED);
   summaryLine(app, "TVD_CreateBitmap", *bm);
   return bm;
 }
 
 TVD_Bitmap *(TVD_CreateBitmap)(apphandle app, uint32_t model, uint32_t width, uint32_t height, uint32_t depth, ...) {
-  OS_VARARG_TAGS(tags, TAGARRAY_SIZE, depth, TV_dprintf(app, "TVD_CreateBitmap buffer overflow %d\n", TAGARRAY_SIZE));
+  COLLECT_TAGS(tags, depth, app, "TVD_CreateBitmap");
   return TVD_CreateBitmapA(app, model, width, height, depth, tags);
 }
 
@@ -1119,8 +1116,8 @@ int32_t TVD_GetBitmapAttrA(TVD_Bitmap *bitmap, const TagItem *tags) {
 }
 
 int32_t(TVD_GetBitmapAttr)(TVD_Bitmap *bitmap, ...) {
-  apphandle app = bitmap ? bitmap->app : nullptr;
-  OS_VARARG_TAGS(tags, TAGARRAY_SIZE, bitmap, TV_dprintf(app, "TVD_GetBitmapAttr buffer overflow %d\n", TAGARRAY_SIZE));
+  apphandle app = appOf(bitmap);
+  COLLECT_TAGS(tags, bitmap, app, "TVD_GetBitmapAttr");
   TV_dprintf(app, "TVD_GetBitmapAttr bm:%X i:%d\n", shortAddress(bitmap), pairCount(tags));
   return TVD_GetBitmapAttrA(bitmap, tags);
 }
@@ -1137,14 +1134,14 @@ int32_t TVD_SetBitmapAttrA(TVD_Bitmap *bitmap, const TagItem *tags) {
 }
 
 int32_t(TVD_SetBitmapAttr)(TVD_Bitmap *bitmap, ...) {
-  apphandle app = bitmap ? bitmap->app : nullptr;
-  OS_VARARG_TAGS(tags, TAGARRAY_SIZE, bitmap, TV_dprintf(app, "TVD_SetBitmapAttr buffer overflow %d\n", TAGARRAY_SIZE));
+  apphandle app = appOf(bitmap);
+  COLLECT_TAGS(tags, bitmap, app, "TVD_SetBitmapAttr");
   TV_dprintf(app, "TVD_SetBitmapAttr bm:%X i:%d\n", shortAddress(bitmap), pairCount(tags));
   return TVD_SetBitmapAttrA(bitmap, tags);
 }
 
 int32_t initbitmaps(TVD_Display *display) {
-  if (!_bmlist) _bmlist = TV_CreateListA(display ? display->app : nullptr, nullptr);
+  if (!_bmlist) _bmlist = TV_CreateListA(appOf(display), nullptr);
   ++_bmcount;
   return 1;
 }

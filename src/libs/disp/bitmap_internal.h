@@ -3,7 +3,7 @@
 #ifndef TALVENOR_DISP_BITMAP_INTERNAL_H
 #define TALVENOR_DISP_BITMAP_INTERNAL_H
 
-#include "TalvenorDisp.h"
+#include "TalvenorDisp_bitmap.h"
 
 // One block of pixels: block-height rows of the bitmap's block row length,
 // resident in memory, or moved out to its slot in the scratch file, or both.

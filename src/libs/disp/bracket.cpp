@@ -15,6 +15,8 @@
 
 namespace {
 
+using talvenor::disp::appOf;
+
 namespace disp = talvenor::disp;
 using disp::DriverCommand;
 using disp::driverOffers;
@@ -151,8 +153,7 @@ void readTags(TVD_Output &o, const TagItem *tags, Read read) {
 // The title converted from the caller's counted text, cut to the field.
 void setJobTitle(TVD_Output &o, const TagItem *tags) {
   std::memset(o.jobtitle, 0, sizeof o.jobtitle);
-  const TagItem *item = tags ? TV_FindTagItem(BRKTAG_Title, tags) : nullptr;
-  if (const auto *counted = item ? reinterpret_cast<const uint8_t *>(item->ti_Data) : nullptr) {
+  if (const auto *counted = reinterpret_cast<const uint8_t *>(talvenor::disp::tagData(tags, BRKTAG_Title))) {
     uint32_t length = 0;
     std::memcpy(&length, counted, sizeof length);
     TV_UnicodeToNativeBuffer(o.app, o.jobtitle, sizeof o.jobtitle, counted + sizeof length,
@@ -400,9 +401,7 @@ int32_t TVD_BeginDocumentOutputA(TVD_Output *output, const TagItem *tags) {
 }
 
 int32_t(TVD_BeginDocumentOutput)(TVD_Output *output, ...) {
-  OS_VARARG_TAGS(
-      tags, TAGARRAY_SIZE, output,
-      TV_dprintf(output ? output->app : nullptr, "TVD_BeginDocumentOutput buffer overflow %d\n", TAGARRAY_SIZE));
+  COLLECT_TAGS(tags, output, appOf(output), "TVD_BeginDocumentOutput");
   return TVD_BeginDocumentOutputA(output, tags);
 }
 
@@ -443,8 +442,7 @@ int32_t TVD_BeginTileOutputA(TVD_Output *output, const TagItem *tags) {
 }
 
 int32_t(TVD_BeginTileOutput)(TVD_Output *output, ...) {
-  OS_VARARG_TAGS(tags, TAGARRAY_SIZE, output,
-                 TV_dprintf(output ? output->app : nullptr, "TVD_BeginTileOutput buffer overflow %d\n", TAGARRAY_SIZE));
+  COLLECT_TAGS(tags, output, appOf(output), "TVD_BeginTileOutput");
   return TVD_BeginTileOutputA(output, tags);
 }
 
@@ -534,8 +532,7 @@ int32_t TVD_BeginPageOutputA(TVD_Output *output, const TagItem *tags) {
 }
 
 int32_t(TVD_BeginPageOutput)(TVD_Output *output, ...) {
-  OS_VARARG_TAGS(tags, TAGARRAY_SIZE, output,
-                 TV_dprintf(output ? output->app : nullptr, "TVD_BeginPageOutput buffer overflow %d\n", TAGARRAY_SIZE));
+  COLLECT_TAGS(tags, output, appOf(output), "TVD_BeginPageOutput");
   return TVD_BeginPageOutputA(output, tags);
 }
 
@@ -570,9 +567,7 @@ int32_t TVD_BeginThumbnailOutputA(TVD_Output *output, const TagItem *tags) {
 }
 
 int32_t(TVD_BeginThumbnailOutput)(TVD_Output *output, ...) {
-  OS_VARARG_TAGS(
-      tags, TAGARRAY_SIZE, output,
-      TV_dprintf(output ? output->app : nullptr, "TVD_BeginThumbnailOutput buffer overflow %d\n", TAGARRAY_SIZE));
+  COLLECT_TAGS(tags, output, appOf(output), "TVD_BeginThumbnailOutput");
   return TVD_BeginThumbnailOutputA(output, tags);
 }
 

@@ -36,7 +36,8 @@ bool penOf(TVD_Output &o, uint32_t color, zz_pen &pen) {
                                static_cast<uint8_t>(color), &pen) != 0;
 }
 
-int32_t clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+using disp::clamp32;
+
 int32_t plus(int32_t a, int64_t b) { return clamp32(a + b); }
 
 // ---------------------------------------------------------------- page borders

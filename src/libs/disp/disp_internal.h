@@ -2,10 +2,17 @@
 #ifndef TALVENOR_DISP_INTERNAL_H
 #define TALVENOR_DISP_INTERNAL_H
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
-#include "TalvenorDisp.h"
+#include "TalvenorDisp_display.h"
+#include "TalvenorDisp_driver.h"
+#include "TalvenorDisp_output.h"
+#include "TalvenorDisp_path.h"
+#include "TalvenorDisp_print.h"
+#include "TalvenorDisp_shape.h"
 
 // ---------------------------------------------------------------------------
 // Functions of areas not built yet. Each has its real signature and C
@@ -23,13 +30,43 @@ bool chooseFontFolder(apphandle app, WindowHandle *parent, const char *title, co
 
 }  // extern "C"
 
+// Collects the pairs of a variable-argument tag form into `tags`; a pair
+// dropped for want of room is reported on the framework's debug output under
+// the function's name with `number`, the size the form's text counts
+// (TAGARRAY_SIZE items, or the TAGARRAY_SIZE - 1 pairs before the end).
+#define COLLECT_TAGS_COUNTED(tags, last, app, name, number) \
+  OS_VARARG_TAGS(tags, TAGARRAY_SIZE, last, TV_dprintf(app, name " buffer overflow %d\n", number))
+#define COLLECT_TAGS(tags, last, app, name) COLLECT_TAGS_COUNTED(tags, last, app, name, TAGARRAY_SIZE)
+
 namespace talvenor::disp {
+
+// The application a record of the library was made on; none for no record.
+template <class Record>
+apphandle appOf(const Record *record) {
+  return record ? record->app : nullptr;
+}
 
 // A pointer carried as a tag's data.
 template <class T>
 uintptr_t word(T *pointer) {
   return reinterpret_cast<uintptr_t>(pointer);
 }
+
+// The data of a tag of a list (NULL is an empty list), or `otherwise` when
+// the list does not hold the tag.
+inline uintptr_t tagData(const TagItem *tags, uint32_t tag, uintptr_t otherwise = 0) {
+  const TagItem *item = TV_FindTagItem(tag, tags);
+  return item ? item->ti_Data : otherwise;
+}
+
+// Whether an output writes PDF or PostScript rather than pixels.
+inline bool isVector(const TVD_Output &output) {
+  return output.kind == TVD_OUTPUT_PDF || output.kind == TVD_OUTPUT_POSTSCRIPT;
+}
+
+// A 64-bit sum or product pinned to the 32-bit range: coordinates near its
+// ends stay at the ends rather than wrap to the other side of the plane.
+inline int32_t clamp32(int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
 
 // Path elements are packed without alignment, so every access copies bytes.
 template <class T>
@@ -111,33 +148,33 @@ class Locked {
   uint8_t *data_;
 };
 
-// Bytes of an element of a TVD_Path; 0 for a type that never occurs there.
-inline uint32_t elementSize(uint16_t type) {
+// The bytes of each element type in one of the two path layouts.
+struct ElementSizes {
+  uint32_t point, curve, close, other;
+};
+
+inline uint32_t elementSizeIn(const ElementSizes &sizes, uint16_t type) {
   switch (type) {
     case TVD_PATH_MOVETO:
-    case TVD_PATH_LINETO:
-      return TVD_PATH_POINTSIZE;
-    case TVD_PATH_CURVETO:
-      return TVD_PATH_CURVESIZE;
-    case TVD_PATH_CLOSEPATH:
-      return TVD_PATH_CLOSESIZE;
-    default:
-      return 0;
+    case TVD_PATH_LINETO: return sizes.point;
+    case TVD_PATH_CURVETO: return sizes.curve;
+    case TVD_PATH_CLOSEPATH: return sizes.close;
+    default: return sizes.other;
   }
+}
+
+// Bytes of an element of a TVD_Path; 0 for a type that never occurs there.
+inline uint32_t elementSize(uint16_t type) {
+  constexpr ElementSizes kSizes{TVD_PATH_POINTSIZE, TVD_PATH_CURVESIZE, TVD_PATH_CLOSESIZE, 0};
+  return elementSizeIn(kSizes, type);
 }
 
 // Bytes of an element of the 32-bit layout; types that never occur in a
 // path count as their bare type word.
 inline uint32_t oldElementSize(uint16_t type) {
-  switch (type) {
-    case TVD_PATH_MOVETO:
-    case TVD_PATH_LINETO:
-      return TVD_OLDPATH_POINTSIZE;
-    case TVD_PATH_CURVETO:
-      return TVD_OLDPATH_CURVESIZE;
-    default:
-      return TVD_OLDPATH_OTHERSIZE;
-  }
+  constexpr ElementSizes kSizes{TVD_OLDPATH_POINTSIZE, TVD_OLDPATH_CURVESIZE, TVD_OLDPATH_OTHERSIZE,
+                                TVD_OLDPATH_OTHERSIZE};
+  return elementSizeIn(kSizes, type);
 }
 
 // The optional commands of the printer drivers, in the order of an output's

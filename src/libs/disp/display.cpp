@@ -5,6 +5,8 @@
 
 namespace {
 
+using talvenor::disp::appOf;
+
 constexpr char kResourceFile[] = "TalvenorDisp.rsc";
 constexpr uint32_t kAnyPrinterSubtype = 7;
 
@@ -92,8 +94,7 @@ TVD_Display *TVD_DisplayInitA(apphandle app, const TagItem *tags) {
 }
 
 TVD_Display *(TVD_DisplayInit)(apphandle app, ...) {
-  OS_VARARG_TAGS(tags, TAGARRAY_SIZE, app,
-                 TV_dprintf(app, "TVD_DisplayInit buffer overflow %d\n", TAGARRAY_SIZE));
+  COLLECT_TAGS(tags, app, app, "TVD_DisplayInit");
   return TVD_DisplayInitA(app, tags);
 }
 
@@ -123,8 +124,7 @@ int32_t TVD_SetDisplayAttrA(TVD_Display *display, const TagItem *tags) {
 }
 
 int32_t(TVD_SetDisplayAttr)(TVD_Display *display, ...) {
-  OS_VARARG_TAGS(tags, TAGARRAY_SIZE, display,
-                 TV_dprintf(display ? display->app : nullptr, "TVD_SetDisplayAttr buffer overflow %d\n", TAGARRAY_SIZE));
+  COLLECT_TAGS(tags, display, appOf(display), "TVD_SetDisplayAttr");
   return TVD_SetDisplayAttrA(display, tags);
 }
 
@@ -139,8 +139,7 @@ int32_t TVD_GetDisplayAttrA(TVD_Display *display, const TagItem *tags) {
 }
 
 int32_t(TVD_GetDisplayAttr)(TVD_Display *display, ...) {
-  OS_VARARG_TAGS(tags, TAGARRAY_SIZE, display,
-                 TV_dprintf(display ? display->app : nullptr, "TVD_GetDisplayAttr buffer overflow %d\n", TAGARRAY_SIZE));
+  COLLECT_TAGS(tags, display, appOf(display), "TVD_GetDisplayAttr");
   return TVD_GetDisplayAttrA(display, tags);
 }
 

@@ -634,11 +634,8 @@ constexpr int32_t kItalicSlant = -10000;        // a synthesised italic, thousan
 constexpr int32_t kItalicFace = 2;              // the italic type that asks for a face of its own
 constexpr int64_t kPerCent = 10000;             // 100 % in hundredths
 
-bool isVector(const TVD_Output &output) {
-  return output.kind == TVD_OUTPUT_PDF || output.kind == TVD_OUTPUT_POSTSCRIPT;
-}
-
-int32_t clamp32(int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
+using talvenor::disp::clamp32;
+using talvenor::disp::isVector;
 
 uint16_t clamp16u(int64_t value) { return static_cast<uint16_t>(std::clamp<int64_t>(value, 0, UINT16_MAX)); }
 

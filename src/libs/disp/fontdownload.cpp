@@ -13,6 +13,7 @@
 #include "fontprogram_internal.h"
 
 namespace font = talvenor::disp::font;
+using talvenor::disp::appOf;
 using talvenor::disp::DriverCommand;
 using talvenor::disp::word;
 
@@ -214,7 +215,7 @@ int32_t usescharacter(TVD_Output *output, fontdata *data, uint32_t code) {
   if (noted && oneByte && index->used[code / 64] & bit) return 1;
   bool held = true;
   if (!data->csetarray) {
-    held = startCharSet(output ? output->app : nullptr, *data, code);
+    held = startCharSet(appOf(output), *data, code);
   } else if (!recorded(*data, code)) {
     const uint32_t count = data->csetarraycount;
     addEntry(*data, code);

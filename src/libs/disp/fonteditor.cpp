@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TalvenorDisp.h"
@@ -14,6 +15,8 @@
 #include "font_internal.h"
 
 namespace font = talvenor::disp::font;
+using talvenor::disp::appOf;
+using talvenor::disp::tagData;
 
 namespace {
 
@@ -155,11 +158,6 @@ void setColumns(void *node, const std::string &first, uint8_t firstAlign, int32_
 
 // ----------------------------------------------------------- requesters
 
-uintptr_t tagData(const TagItem *tags, uint32_t tag, uintptr_t otherwise = 0) {
-  const TagItem *item = TV_FindTagItem(tag, tags);
-  return item ? item->ti_Data : otherwise;
-}
-
 // The requester with the editor's record as its user pointer and the
 // description hidden; NULL when it cannot be made.
 WindowHandle *openRequester(TVD_Display &display, uint16_t id, const TagItem *tags, void *record) {
@@ -212,6 +210,138 @@ const char *controlText(WindowHandle *requester, uint16_t id) {
 void setText(WindowHandle *requester, uint16_t id, const std::string &text) {
   TV_SetReqObjAttr(requester, id, CTRLATTR_String, text.c_str(), TAG_END);
 }
+
+// ---------------------------------------------------------- the frame
+
+// What sets one editor apart in the frame the three share: its requester,
+// the tag of the editing handle it keeps, the list its rows live in (none for
+// the ligature editor), what it readies once the requester is open (or
+// nothing), the step that shows a newly chosen font and the requester's
+// callback.
+template <class State>
+struct EditorFrame {
+  uint16_t requester;
+  uint32_t handleTag;
+  List *State::*rows = nullptr;
+  void (*prepare)(State &) = nullptr;
+  void (*newFont)(State *);
+  int32_t (*callback)(WinMsg *);
+};
+
+// Runs an editor: its requester with a screen output on it and the starting
+// font, the first font shown; 1 when OK closed it, 0 otherwise or without a
+// display or a requester.
+template <class State>
+int32_t runEditor(TVD_Display *display, const TagItem *tags, State &state, const EditorFrame<State> &frame) {
+  if (!display) return 0;
+  state.app = display->app;
+  state.display = display;
+  state.handle = reinterpret_cast<decltype(state.handle)>(tagData(tags, frame.handleTag));
+  state.requester = openRequester(*display, frame.requester, tags, &state);
+  if (!state.requester) return 0;
+  state.output = openOutput(*display, state.requester);
+  List *rows = frame.rows ? (state.*frame.rows = TV_CreateList(display->app, TAG_END)) : nullptr;
+  startingFont(*display, tags, state.fontname);
+  if (frame.prepare) frame.prepare(state);
+  bool ok = false;
+  if (state.output && (rows || !frame.rows)) {
+    showFirstFont(*display, state.requester, state.fontname);
+    frame.newFont(&state);
+    if constexpr (requires { state.ready; }) state.ready = 1;
+    ok = endedWithOK(TV_DoRequester(state.requester, frame.callback, 0));
+  }
+  TV_FreeList(rows);
+  closeEditor(*display, state.requester, state.output);
+  return ok ? 1 : 0;
+}
+
+// A row of an editor's list holding `value`, its columns not yet written;
+// NULL when memory runs out.
+template <class Entry>
+void *newRow(apphandle app, const Entry &value) {
+  void *node = TV_CreateNode(app, sizeof(Entry), TAG_END);
+  if (node) *static_cast<Entry *>(node) = value;
+  return node;
+}
+
+// The list of an editor's rows, each an Entry: its control, where the
+// editor keeps it, the two fields that show the chosen row, and the steps
+// that write a row's columns and choose a row.
+template <class State, class Entry>
+struct RowList {
+  uint16_t control;
+  List *State::*rows;
+  uint16_t fields[2];
+  void (*name)(State *, void *, int32_t);
+  void (*choose)(State *, int32_t);
+};
+
+// Lists anew the rows a font gives, shows them and chooses the first:
+// `rowOf(i, row)` makes the i-th of `count` entries a row, false for one the
+// list leaves out. Rows stop where memory runs out.
+template <class State, class Entry, class RowOf>
+void listRows(State &state, const RowList<State, Entry> &list, int32_t count, RowOf rowOf) {
+  List *rows = state.*list.rows;
+  TV_ClearList(rows);
+  for (int32_t i = 0; i < count; ++i) {
+    Entry value{};
+    if (!rowOf(i, value)) continue;
+    void *node = newRow(state.app, value);
+    if (!node) break;
+    list.name(&state, node, -1);
+    TV_AddNodeTail(rows, node);
+  }
+  TV_SetReqObjAttr(state.requester, list.control, CTRLATTR_List, rows, TAG_END);
+  list.choose(&state, 0);
+}
+
+// Writes the columns of a row (`columns` gives them for its entry); a row
+// already listed (an index of 0 or more) is shown again in the list, chosen.
+template <class State, class Entry, class Columns>
+void nameRow(State *state, const RowList<State, Entry> &list, void *node, int32_t index, Columns columns) {
+  if (!state || !node) return;
+  font::tryAll([&] { columns(*static_cast<const Entry *>(node)); });
+  if (index >= 0)
+    TV_SetReqObjAttr(state->requester, list.control, CTRLATTR_List, state->*list.rows, CTRLATTR_Current, index,
+                     TAG_END);
+}
+
+// The row at `index` made the chosen one, its two texts (`texts` gives them
+// for its entry) in the fields; NULL, with the fields emptied, when the list
+// has no such row.
+template <class State, class Entry, class Texts>
+const Entry *chooseRow(State &state, const RowList<State, Entry> &list, int32_t index, Texts texts) {
+  const auto *entry = static_cast<const Entry *>(index >= 0 ? TV_FindNodePos(state.*list.rows, index) : nullptr);
+  if (!entry) {
+    for (uint16_t field : list.fields) setText(state.requester, field, "");
+    return nullptr;
+  }
+  TV_SetReqObjAttr(state.requester, list.control, CTRLATTR_Current, index, TAG_END);
+  font::tryAll([&] {
+    const auto [first, second] = texts(*entry);
+    setText(state.requester, list.fields[0], first);
+    setText(state.requester, list.fields[1], second);
+  });
+  return entry;
+}
+
+constexpr RowList<editkern_state, TVD_EditKernPair> kPairList{
+    kPairs, &editkern_state::pairs, {kPairField, kAmountField}, setkpename, newkp_editkern};
+constexpr RowList<edittrack_state, TVD_EditTrackRange> kRangeList{
+    kRanges, &edittrack_state::ranges, {kSizeField, kTrackAmountField}, settrename, newrange_edittrack};
+
+// The kerning and tracking editors' frames; the ligature editor's follows the
+// steps it names.
+constexpr EditorFrame<editkern_state> kKerningFrame{.requester = kKerningRequester,
+                                                    .handleTag = EDITTAG_KerningHandle,
+                                                    .rows = &editkern_state::pairs,
+                                                    .newFont = newfont_editkern,
+                                                    .callback = editkerning_callback};
+constexpr EditorFrame<edittrack_state> kTrackingFrame{.requester = kTrackingRequester,
+                                                      .handleTag = EDITTAG_TrackingHandle,
+                                                      .rows = &edittrack_state::ranges,
+                                                      .newFont = newfont_edittrack,
+                                                      .callback = edittracking_callback};
 
 // ------------------------------------------------------------- the font
 
@@ -354,91 +484,43 @@ void writeLine(TVD_Output *output, COORD size, const std::vector<std::pair<Point
 // =================================================================== kerning
 
 int32_t TVD_EditKerningHandleA(TVD_Display *display, const TagItem *tags) {
-  if (!display) return 0;
   editkern_state state{};
-  state.app = display->app;
-  state.display = display;
-  state.handle = reinterpret_cast<TVD_KerningHandle *>(tagData(tags, EDITTAG_KerningHandle));
-  state.requester = openRequester(*display, kKerningRequester, tags, &state);
-  if (!state.requester) return 0;
-  state.output = openOutput(*display, state.requester);
-  state.pairs = TV_CreateList(display->app, TAG_END);
-  startingFont(*display, tags, state.fontname);
-  bool ok = false;
-  if (state.output && state.pairs) {
-    showFirstFont(*display, state.requester, state.fontname);
-    newfont_editkern(&state);
-    state.ready = 1;
-    ok = endedWithOK(TV_DoRequester(state.requester, editkerning_callback, 0));
-  }
-  TV_FreeList(state.pairs);
-  closeEditor(*display, state.requester, state.output);
-  return ok ? 1 : 0;
-}
-
-int32_t(TVD_EditKerningHandle)(TVD_Display *display, ...) {
-  OS_VARARG_TAGS(
-      tags, TAGARRAY_SIZE, display,
-      TV_dprintf(display ? display->app : nullptr, "TVD_EditKerningHandle buffer overflow %d\n", TAGARRAY_SIZE - 1));
-  return TVD_EditKerningHandleA(display, tags);
+  return runEditor(display, tags, state, kKerningFrame);
 }
 
 void setkpename(editkern_state *state, void *node, int32_t index) {
-  if (!state || !node) return;
-  const auto *pair = static_cast<const TVD_EditKernPair *>(node);
-  const uint32_t codes[2] = {pair->left, pair->right};
-  font::tryAll([&] {
-    setColumns(node, nativeText(state->app, codes, 2), NRALIGN_LEFT, kPairColumn, percent(pair->amount),
+  nameRow(state, kPairList, node, index, [&](const TVD_EditKernPair &pair) {
+    const uint32_t codes[2] = {pair.left, pair.right};
+    setColumns(node, nativeText(state->app, codes, 2), NRALIGN_LEFT, kPairColumn, percent(pair.amount),
                kKernAmountColumn);
   });
-  if (index >= 0)
-    TV_SetReqObjAttr(state->requester, kPairs, CTRLATTR_List, state->pairs, CTRLATTR_Current, index, TAG_END);
 }
 
 void newfont_editkern(editkern_state *state) {
   if (!state) return;
   font::tryAll([&] {
     const bool shown = showFont(*state->display, state->requester, state->output, state->fontname);
-    TV_ClearList(state->pairs);
     const TVD_KernPair *pairs = nullptr;
     int32_t count = 0;
-    if (shown && getkernpairlist(state->output, &pairs, &count)) {
-      for (int32_t i = 0; i < count; ++i) {
-        if (pairs[i].amount == 0) continue;
-        void *node = TV_CreateNode(state->app, sizeof(TVD_EditKernPair), TAG_END);
-        if (!node) break;
-        *static_cast<TVD_EditKernPair *>(node) = {pairs[i].left, pairs[i].right, pairs[i].amount, 0};
-        setkpename(state, node, -1);
-        TV_AddNodeTail(state->pairs, node);
-      }
-    }
-    TV_SetReqObjAttr(state->requester, kPairs, CTRLATTR_List, state->pairs, TAG_END);
-    newkp_editkern(state, 0);
+    if (!shown || !getkernpairlist(state->output, &pairs, &count)) count = 0;
+    const auto rowOf = [&](int32_t i, TVD_EditKernPair &row) {
+      row = {pairs[i].left, pairs[i].right, pairs[i].amount, 0};
+      return row.amount != 0;
+    };
+    listRows(*state, kPairList, count, rowOf);
   });
 }
 
 void newkp_editkern(editkern_state *state, int32_t index) {
   if (!state) return;
   font::tryAll([&] {
-    const auto *pair =
-        static_cast<const TVD_EditKernPair *>(index >= 0 ? TV_FindNodePos(state->pairs, index) : nullptr);
-    if (!pair) {
-      state->left = state->right = 0;
-      state->amount = 0;
-      setText(state->requester, kPairField, "");
-      setText(state->requester, kAmountField, "");
-      refresh_editkern(state);
-      return;
-    }
-    state->left = pair->left;
-    state->right = pair->right;
-    state->amount = pair->amount;
-    const uint32_t codes[2] = {pair->left, pair->right};
-    TV_SetReqObjAttr(state->requester, kPairs, CTRLATTR_Current, index, TAG_END);
-    font::tryAll([&] {
-      setText(state->requester, kPairField, nativeText(state->app, codes, 2));
-      setText(state->requester, kAmountField, percent(pair->amount));
+    const auto *pair = chooseRow(*state, kPairList, index, [&](const TVD_EditKernPair &chosen) {
+      const uint32_t codes[2] = {chosen.left, chosen.right};
+      return std::pair{nativeText(state->app, codes, 2), percent(chosen.amount)};
     });
+    state->left = pair ? pair->left : 0;
+    state->right = pair ? pair->right : 0;
+    state->amount = pair ? pair->amount : int16_t{0};
     refresh_editkern(state);
   });
 }
@@ -633,40 +715,28 @@ void drawRow(editligature_state &state, const TVD_Ligature &ligature, int32_t ro
   writeLine(output, size, characters);
 }
 
-}  // namespace
-
-int32_t TVD_EditLigatureHandleA(TVD_Display *display, const TagItem *tags) {
-  if (!display) return 0;
-  editligature_state state{};
-  state.app = display->app;
-  state.display = display;
-  state.selected = -1;
-  state.handle = reinterpret_cast<TVD_LigatureHandle *>(tagData(tags, EDITTAG_LigatureHandle));
-  state.requester = openRequester(*display, kLigatureRequester, tags, &state);
-  if (!state.requester) return 0;
-  state.output = openOutput(*display, state.requester);
-  startingFont(*display, tags, state.fontname);
+// The rows and drawing areas the ligature editor measures on its requester.
+void measureAreas(editligature_state &state) {
   state.resolution = verticalResolution(state.requester);
   state.rowheight = std::max(1, state.resolution / 4);
   state.listdraw = areaOf(state.requester, kLigatureList).draw;
   state.sampledraw = areaOf(state.requester, kLigatureSample).draw;
-  bool ok = false;
-  if (state.output) {
-    showFirstFont(*display, state.requester, state.fontname);
-    newfont_editligature(&state);
-    state.ready = 1;
-    ok = endedWithOK(TV_DoRequester(state.requester, editligature_callback, 0));
-  }
-  freeLigatures(state);
-  closeEditor(*display, state.requester, state.output);
-  return ok ? 1 : 0;
 }
 
-int32_t(TVD_EditLigatureHandle)(TVD_Display *display, ...) {
-  OS_VARARG_TAGS(
-      tags, TAGARRAY_SIZE, display,
-      TV_dprintf(display ? display->app : nullptr, "TVD_EditLigatureHandle buffer overflow %d\n", TAGARRAY_SIZE - 1));
-  return TVD_EditLigatureHandleA(display, tags);
+constexpr EditorFrame<editligature_state> kLigatureFrame{.requester = kLigatureRequester,
+                                                         .handleTag = EDITTAG_LigatureHandle,
+                                                         .prepare = measureAreas,
+                                                         .newFont = newfont_editligature,
+                                                         .callback = editligature_callback};
+
+}  // namespace
+
+int32_t TVD_EditLigatureHandleA(TVD_Display *display, const TagItem *tags) {
+  editligature_state state{};
+  state.selected = -1;
+  const int32_t ok = runEditor(display, tags, state, kLigatureFrame);
+  freeLigatures(state);
+  return ok;
 }
 
 void newfont_editligature(editligature_state *state) {
@@ -798,45 +868,17 @@ int32_t editligature_callback(WinMsg *msg) {
 // =================================================================== tracking
 
 int32_t TVD_EditTrackingHandleA(TVD_Display *display, const TagItem *tags) {
-  if (!display) return 0;
   edittrack_state state{};
-  state.app = display->app;
-  state.display = display;
   state.unit = TV_UNIT_POINTS;
   state.current = -1;
   state.parent = reinterpret_cast<WindowHandle *>(tagData(tags, EDITTAG_Window));
-  state.handle = reinterpret_cast<TVD_TrackingHandle *>(tagData(tags, EDITTAG_TrackingHandle));
-  state.requester = openRequester(*display, kTrackingRequester, tags, &state);
-  if (!state.requester) return 0;
-  state.output = openOutput(*display, state.requester);
-  state.ranges = TV_CreateList(display->app, TAG_END);
-  startingFont(*display, tags, state.fontname);
-  bool ok = false;
-  if (state.output && state.ranges) {
-    showFirstFont(*display, state.requester, state.fontname);
-    newfont_edittrack(&state);
-    ok = endedWithOK(TV_DoRequester(state.requester, edittracking_callback, 0));
-  }
-  TV_FreeList(state.ranges);
-  closeEditor(*display, state.requester, state.output);
-  return ok ? 1 : 0;
-}
-
-int32_t(TVD_EditTrackingHandle)(TVD_Display *display, ...) {
-  OS_VARARG_TAGS(
-      tags, TAGARRAY_SIZE, display,
-      TV_dprintf(display ? display->app : nullptr, "TVD_EditTrackingHandle buffer overflow %d\n", TAGARRAY_SIZE - 1));
-  return TVD_EditTrackingHandleA(display, tags);
+  return runEditor(display, tags, state, kTrackingFrame);
 }
 
 void settrename(edittrack_state *state, void *node, int32_t index) {
-  if (!state || !node) return;
-  const auto *range = static_cast<const TVD_EditTrackRange *>(node);
-  font::tryAll([&] {
-    setColumns(node, points(range->size), NRALIGN_RIGHT, kSizeColumn, percent(range->amount), kTrackAmountColumn);
+  nameRow(state, kRangeList, node, index, [&](const TVD_EditTrackRange &range) {
+    setColumns(node, points(range.size), NRALIGN_RIGHT, kSizeColumn, percent(range.amount), kTrackAmountColumn);
   });
-  if (index >= 0)
-    TV_SetReqObjAttr(state->requester, kRanges, CTRLATTR_List, state->ranges, CTRLATTR_Current, index, TAG_END);
 }
 
 void newfont_edittrack(edittrack_state *state) {
@@ -849,17 +891,10 @@ void newfont_edittrack(edittrack_state *state) {
 
 namespace {
 
-void *newRange(edittrack_state &state, const TVD_EditTrackRange &value) {
-  void *node = TV_CreateNode(state.app, sizeof(TVD_EditTrackRange), TAG_END);
-  if (!node) return nullptr;
-  *static_cast<TVD_EditTrackRange *>(node) = value;
-  settrename(&state, node, -1);
-  return node;
-}
-
 void addRange(edittrack_state &state) {
-  void *node = newRange(state, kNewRange);
+  void *node = newRow(state.app, kNewRange);
   if (!node) return;
+  settrename(&state, node, -1);
   TV_AddNodeHead(state.ranges, node);
   TV_SetReqObjAttr(state.requester, kRanges, CTRLATTR_List, state.ranges, TAG_END);
   newrange_edittrack(&state, 0);
@@ -871,38 +906,26 @@ void newtable_edittrack(edittrack_state *state, int32_t table) {
   if (!state) return;
   font::tryAll([&] {
     TV_SetReqObjAttr(state->requester, kTables, CTRLATTR_Current, table, TAG_END);
-    TV_ClearList(state->ranges);
     state->current = -1;
     const TVD_TrackPoint *points = nullptr;
     int32_t count = 0;
-    if (currentfont(state->output) && gettracktable(state->output, table, &points, &count)) {
-      for (int32_t i = 0; i < count; ++i) {
-        void *node = newRange(*state, {points[i].size, static_cast<int16_t>(points[i].amount), 0});
-        if (!node) break;
-        TV_AddNodeTail(state->ranges, node);
-      }
-    }
-    TV_SetReqObjAttr(state->requester, kRanges, CTRLATTR_List, state->ranges, TAG_END);
-    newrange_edittrack(state, 0);
+    if (!currentfont(state->output) || !gettracktable(state->output, table, &points, &count)) count = 0;
+    const auto rowOf = [&](int32_t i, TVD_EditTrackRange &row) {
+      row = {points[i].size, static_cast<int16_t>(points[i].amount), 0};
+      return true;
+    };
+    listRows(*state, kRangeList, count, rowOf);
   });
 }
 
 void newrange_edittrack(edittrack_state *state, int32_t index) {
   if (!state) return;
   font::tryAll([&] {
-    const auto *range =
-        static_cast<const TVD_EditTrackRange *>(index >= 0 ? TV_FindNodePos(state->ranges, index) : nullptr);
-    if (!range) {
-      setText(state->requester, kSizeField, "");
-      setText(state->requester, kTrackAmountField, "");
-      return;
-    }
+    const auto texts = [](const TVD_EditTrackRange &range) {
+      return std::pair{points(range.size), percent(range.amount)};
+    };
+    if (!chooseRow(*state, kRangeList, index, texts)) return;
     state->current = index;
-    TV_SetReqObjAttr(state->requester, kRanges, CTRLATTR_Current, index, TAG_END);
-    font::tryAll([&] {
-      setText(state->requester, kSizeField, points(range->size));
-      setText(state->requester, kTrackAmountField, percent(range->amount));
-    });
     TV_SetReqObjAttr(state->requester, kSizeField, CTRLATTR_Disabled, index == 0 ? 1 : 0, TAG_END);
   });
 }
@@ -922,4 +945,21 @@ int32_t edittracking_callback(WinMsg *msg) {
     default: break;
   }
   return 0;
+}
+
+// =================================================================== paired forms
+
+int32_t(TVD_EditKerningHandle)(TVD_Display *display, ...) {
+  COLLECT_TAGS_COUNTED(tags, display, appOf(display), "TVD_EditKerningHandle", TAGARRAY_SIZE - 1);
+  return TVD_EditKerningHandleA(display, tags);
+}
+
+int32_t(TVD_EditLigatureHandle)(TVD_Display *display, ...) {
+  COLLECT_TAGS_COUNTED(tags, display, appOf(display), "TVD_EditLigatureHandle", TAGARRAY_SIZE - 1);
+  return TVD_EditLigatureHandleA(display, tags);
+}
+
+int32_t(TVD_EditTrackingHandle)(TVD_Display *display, ...) {
+  COLLECT_TAGS_COUNTED(tags, display, appOf(display), "TVD_EditTrackingHandle", TAGARRAY_SIZE - 1);
+  return TVD_EditTrackingHandleA(display, tags);
 }

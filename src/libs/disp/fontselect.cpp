@@ -129,7 +129,7 @@ void drawSampleLine(TVD_Output &output, const TVD_Display &display) {
   for (const uint32_t *code = display.sampletext; *code; ++code) {
     const int64_t advance = int64_t{TVD_GetCharWidth(&output, *code)} * output.gstate.typesize / kEmPerMille;
     TVD_OutputChar(&output, x, 0, *code, static_cast<COORD>(advance));
-    x = static_cast<COORD>(std::clamp<int64_t>(x + advance, INT32_MIN, INT32_MAX));
+    x = talvenor::disp::clamp32(x + advance);
   }
   TVD_EndTextLine(&output);
 }

@@ -16,6 +16,7 @@
 #include "font_internal.h"
 
 namespace font = talvenor::disp::font;
+using talvenor::disp::tagData;
 
 namespace {
 
@@ -312,11 +313,6 @@ bool hasWord(int32_t count, char **words, const char *word) {
   return false;
 }
 
-uintptr_t tagValue(const TagItem *tags, uint32_t tag) {
-  const TagItem *found = tags ? TV_FindTagItem(tag, tags) : nullptr;
-  return found ? found->ti_Data : 0;
-}
-
 void saveIfChanged(Table *global, bool changed) {
   if (changed) savefontsubstitutefile(global);
 }
@@ -563,11 +559,11 @@ int32_t TVD_SubstituteFontList(TVD_FontSubstitutionHandle *table, List *fonts, c
     freeRows(rows);
     return 1;
   }
-  const auto count = static_cast<int32_t>(tagValue(tags, FONTSUBTAG_ArgCount));
-  auto **words = reinterpret_cast<char **>(tagValue(tags, FONTSUBTAG_ArgWords));
+  const auto count = static_cast<int32_t>(tagData(tags, FONTSUBTAG_ArgCount));
+  auto **words = reinterpret_cast<char **>(tagData(tags, FONTSUBTAG_ArgWords));
   bool go = hasWord(count, words, "DEFAULTFONTSUBSTITUTION");
   if (!go) {
-    auto *parent = reinterpret_cast<WindowHandle *>(tagValue(tags, FONTSUBTAG_Parent));
+    auto *parent = reinterpret_cast<WindowHandle *>(tagData(tags, FONTSUBTAG_Parent));
     font::tryAll([&] { go = runRequester(*table->display, rows, parent); });
   }
   if (go) saveIfChanged(globalOf(*table), applyfontsubtolist(table, rows, fonts) != 0);
@@ -581,7 +577,7 @@ int32_t TVD_EditFontSubstitutionHandle(TVD_Display *display, TVD_FontSubstitutio
   List *rows = buildfontsubdisplaylh(edited, nullptr);
   if (!rows) return 0;
   bool confirmed = false;
-  auto *parent = reinterpret_cast<WindowHandle *>(tagValue(tags, FONTSUBTAG_Parent));
+  auto *parent = reinterpret_cast<WindowHandle *>(tagData(tags, FONTSUBTAG_Parent));
   font::tryAll([&] { confirmed = runRequester(*display, rows, parent); });
   if (confirmed) saveIfChanged(display->fontsubstitution, applyfontsubtolist(edited, rows, nullptr) != 0);
   freeRows(rows);

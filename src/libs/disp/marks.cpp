@@ -12,6 +12,8 @@
 
 namespace {
 
+using talvenor::disp::clamp32;
+
 constexpr uint16_t kFull = 10000;
 constexpr uint16_t kTintStep = 1000;
 constexpr int kStripPatches = 10;
@@ -28,8 +30,6 @@ constexpr int32_t kLabelSize = 1828800;  // 72 points
 constexpr int32_t kLabelGap = 609600;    // a third of an inch
 constexpr int64_t kKernUnits = 10000;
 constexpr int64_t kWidthUnits = 11000;
-
-COORD clamped(int64_t v) { return static_cast<COORD>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 // The paint an output starts with: black fill, solid black half-point stroke.
 const TVD_Paint &startingPaint() {
@@ -68,8 +68,8 @@ void resetStroke(TVD_Output &o) { strokeOf(o) = startingPaint().strokes[0]; }
 
 // ----------------------------------------------------------------- drawing
 
-void moveTo(TVD_Output &o, int64_t x, int64_t y) { TVD_Moveto(&o, clamped(x), clamped(y)); }
-void lineTo(TVD_Output &o, int64_t x, int64_t y) { TVD_Lineto(&o, clamped(x), clamped(y)); }
+void moveTo(TVD_Output &o, int64_t x, int64_t y) { TVD_Moveto(&o, clamp32(x), clamp32(y)); }
+void lineTo(TVD_Output &o, int64_t x, int64_t y) { TVD_Lineto(&o, clamp32(x), clamp32(y)); }
 
 void addLine(TVD_Output &o, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
   moveTo(o, x0, y0);
@@ -81,7 +81,7 @@ void addLine(TVD_Output &o, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
 // horizontal line.
 void addCircle(TVD_Output &o, int64_t cx, int64_t cy, int64_t radius) {
   moveTo(o, cx, cy);
-  TVD_Arcto(&o, clamped(cx), clamped(cy), clamped(radius), clamped(radius), 0, kFullTurn);
+  TVD_Arcto(&o, clamp32(cx), clamp32(cy), clamp32(radius), clamp32(radius), 0, kFullTurn);
 }
 
 // The rectangle with the corners (x0, y0) and (x1, y1), filled.
@@ -262,7 +262,7 @@ void drawLabel(TVD_Output &o, int64_t w, int64_t h) {
   for (uint32_t previous = 0; *label; previous = *label++) {
     if (const int16_t kern = TVD_GetKernAmount(&o, previous, *label)) x += kern * e / kKernUnits;
     const int64_t advance = TVD_GetCharWidth(&o, *label) * e / kWidthUnits;
-    TVD_OutputChar(&o, clamped(x), clamped(y), *label, clamped(advance));
+    TVD_OutputChar(&o, clamp32(x), clamp32(y), *label, clamp32(advance));
     x += advance;
   }
   TVD_EndTextLine(&o);

@@ -28,10 +28,12 @@ constexpr uint16_t kScreenFrequency = 6000;
 constexpr int32_t kScreenAngles[TVD_SCREENS] = {15000, 75000, 0, 45000};
 constexpr char kSpotFunction[] = "Dot";
 
+using talvenor::disp::appOf;
 using talvenor::disp::discardSpoolFile;
 using talvenor::disp::kOptionalCommands;
 using talvenor::disp::makeSpoolFile;
 using talvenor::disp::printRecordPage;
+using talvenor::disp::tagData;
 using talvenor::disp::TransformEntry;
 using talvenor::disp::word;
 
@@ -51,13 +53,6 @@ bool askDriverOffer(const TVD_Output &o, uint32_t command) {
 // ---------------------------------------------------------------------------
 // Tag lists.
 
-const TagItem *findTag(const TagItem *tags, uint32_t tag) { return tags ? TV_FindTagItem(tag, tags) : nullptr; }
-
-uintptr_t tagData(const TagItem *tags, uint32_t tag, uintptr_t otherwise = 0) {
-  const TagItem *item = findTag(tags, tag);
-  return item ? item->ti_Data : otherwise;
-}
-
 // A tag list made for one driver call.
 class CallTags {
  public:
@@ -65,7 +60,7 @@ class CallTags {
   void add(uint32_t tag, uintptr_t data) { items_.push_back({tag, data}); }
   // The caller's tag, passed on under the driver's when it was given.
   void pass(const TagItem *tags, uint32_t from, uint32_t to) {
-    if (const TagItem *item = findTag(tags, from)) add(to, item->ti_Data);
+    if (const TagItem *item = TV_FindTagItem(from, tags)) add(to, item->ti_Data);
   }
   const TagItem *list() {
     items_.push_back({TAG_END, 0});
@@ -168,7 +163,7 @@ bool openSpecial(TVD_Output &o, const TagItem *tags) {
     o.yresolution = positiveResolution(tags, OUTATTR_YResolution, x);
     scaleToDevice(o);
   }
-  if (findTag(tags, OUTATTR_Progress)) openProgress(o);
+  if (TV_FindTagItem(OUTATTR_Progress, tags)) openProgress(o);
   return true;
 }
 
@@ -229,7 +224,7 @@ bool openBitmap(TVD_Output &o, const TagItem *tags) {
   o.stripwidth = o.pixelwidth;
   o.stripheight = o.pixelheight;
   if (!setUpBitmapTones(o)) return false;
-  if (findTag(tags, OUTATTR_Progress)) openProgress(o);
+  if (TV_FindTagItem(OUTATTR_Progress, tags)) openProgress(o);
   return true;
 }
 
@@ -303,7 +298,7 @@ bool openPostScriptPrinter(TVD_Output &o, const TagItem *tags) {
   uint16_t ownFile = 0;
   if (!postScriptPage(o, ownFile)) return false;
   if (!ownFile && !makeSpoolFile(o)) return false;
-  if (const TagItem *copies = findTag(tags, OUTATTR_Copies)) o.copies = static_cast<uint16_t>(copies->ti_Data);
+  if (const TagItem *copies = TV_FindTagItem(OUTATTR_Copies, tags)) o.copies = static_cast<uint16_t>(copies->ti_Data);
   if (!allocateDriverCall(o, TVD_DRIVERCALL_PAIRS)) return false;
   CallTags call{{DRVTAG_Name, word(o.drivername)},
                 {DRVTAG_Window, word(o.window)},
@@ -481,7 +476,7 @@ bool openPDF(TVD_Output &o, const TagItem *tags) {
   o.drivercall[0] = o.drivercall[1] = {TAG_IGNORE, 0};
   o.drivercall[2] = {TAG_END, 0};
   o.fixedpairs = 2;
-  if (findTag(tags, OUTATTR_Progress)) openProgress(o);
+  if (TV_FindTagItem(OUTATTR_Progress, tags)) openProgress(o);
   return true;
 }
 
@@ -713,7 +708,7 @@ void writeAttr(TVD_Output &o, uint32_t tag, uintptr_t data) {
 }
 
 void setTextAttributes(TVD_Output &o, const TagItem *tags, uintptr_t string) {
-  const TagItem *length = findTag(tags, OUTATTR_TextAttrsLength);
+  const TagItem *length = TV_FindTagItem(OUTATTR_TextAttrsLength, tags);
   if (!length) return;
   TVD_Paint &paint = o.gstate.textpaint;
   if (parsecmdattr(&o.gstate, &o, &paint, nullptr, &paint.fill, &paint.fill.colors[0],
@@ -807,8 +802,7 @@ TVD_Output *TVD_OpenOutputA(TVD_Display *display, int32_t kind, const TagItem *t
 }
 
 TVD_Output *(TVD_OpenOutput)(TVD_Display *display, int32_t kind, ...) {
-  OS_VARARG_TAGS(tags, TAGARRAY_SIZE, kind,
-                 TV_dprintf(display ? display->app : nullptr, "TVD_OpenOutput buffer overflow %d\n", TAGARRAY_SIZE));
+  COLLECT_TAGS(tags, kind, appOf(display), "TVD_OpenOutput");
   return TVD_OpenOutputA(display, kind, tags);
 }
 
@@ -832,8 +826,7 @@ int32_t TVD_SetOutputAttrA(TVD_Output *output, const TagItem *tags) {
 }
 
 int16_t(TVD_SetOutputAttr)(TVD_Output *output, ...) {
-  OS_VARARG_TAGS(tags, TAGARRAY_SIZE, output,
-                 TV_dprintf(output ? output->app : nullptr, "TVD_SetOutputAttr buffer overflow %d\n", TAGARRAY_SIZE));
+  COLLECT_TAGS(tags, output, appOf(output), "TVD_SetOutputAttr");
   return static_cast<int16_t>(TVD_SetOutputAttrA(output, tags));
 }
 
@@ -846,8 +839,7 @@ int32_t TVD_GetOutputAttrA(TVD_Output *output, const TagItem *tags) {
 }
 
 int16_t(TVD_GetOutputAttr)(TVD_Output *output, ...) {
-  OS_VARARG_TAGS(tags, TAGARRAY_SIZE, output,
-                 TV_dprintf(output ? output->app : nullptr, "TVD_GetOutputAttr buffer overflow %d\n", TAGARRAY_SIZE));
+  COLLECT_TAGS(tags, output, appOf(output), "TVD_GetOutputAttr");
   return static_cast<int16_t>(TVD_GetOutputAttrA(output, tags));
 }
 

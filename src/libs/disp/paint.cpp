@@ -12,7 +12,9 @@
 
 namespace {
 
+using talvenor::disp::clamp32;
 using talvenor::disp::DriverCommand;
+using talvenor::disp::isVector;
 using talvenor::disp::word;
 
 // The printer drivers that take painting commands: the PostScript ones.
@@ -21,10 +23,6 @@ constexpr uint32_t kPostScript = 4;
 constexpr int64_t kFullTurn = 360000;
 constexpr int64_t kHalfTurn = 180000;
 constexpr int64_t kQuarterTurn = 90000;
-
-int32_t clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
-
-bool isVector(const TVD_Output &o) { return o.kind == TVD_OUTPUT_PDF || o.kind == TVD_OUTPUT_POSTSCRIPT; }
 
 // A gathering pass walks the pages for their count alone.
 bool paintsNothing(const TVD_Output &o) { return o.kind == TVD_OUTPUT_SPECIAL || !o.enabled; }

@@ -15,6 +15,8 @@
 
 namespace {
 
+using talvenor::disp::appOf;
+
 constexpr int32_t kLimitFloor = 2000;  // the smallest miter limit drivers are given
 constexpr int32_t kUnicodeName = 32;   // bytes of a library colour's id or name in Unicode
 
@@ -177,8 +179,6 @@ Bytes screenCommand(const TVD_ScreenAttr *screens) {
   for (int i = 0; i < TVD_SCREENS; ++i) p.block(plateCommands(screens[i]));
   return Bytes().command(FSD_SCREEN, p);
 }
-
-apphandle appOf(const TVD_Output *output) { return output ? output->app : nullptr; }
 
 // Memory that runs out while a command is made leaves the string as it was.
 template <class Make>

@@ -15,6 +15,7 @@ namespace {
 
 // ------------------------------------------------------------- the record
 
+using talvenor::disp::appOf;
 using talvenor::disp::elementSize;
 using talvenor::disp::kMaxFlattenDepth;
 using talvenor::disp::Locked;
@@ -280,7 +281,7 @@ Point toDevice(const TVD_Output *output, COORD x, COORD y) {
 // ================================================================ the record
 
 TVD_Path *zz_path_create(TVD_Display *display) {
-  apphandle app = display ? display->app : nullptr;
+  apphandle app = appOf(display);
   auto *path = static_cast<TVD_Path *>(TV_MAlloc(app, sizeof(TVD_Path)));
   if (!path) return nullptr;
   path->elements = TV_MHAlloc(app, 0, 0);

@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <limits>
 
 #include "TalvenorDisp.h"
 #include "disp_internal.h"
 
 namespace {
 
+using talvenor::disp::clamp32;
 using talvenor::disp::elementSize;
 using talvenor::disp::Locked;
 using talvenor::disp::oldElementSize;
@@ -26,11 +26,6 @@ struct IntPoint {
   int32_t x, y;
   bool operator==(const IntPoint &) const = default;
 };
-
-int32_t clamp32(int64_t v) {
-  return static_cast<int32_t>(
-      std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
 
 // ------------------------------------------------------- the 32-bit layout
 

@@ -41,16 +41,13 @@ constexpr int32_t kScreenFrequency = 6000;
 constexpr int32_t kScreenAngles[TVD_DEFAULTSCREENS] = {15000, 75000, 0, 45000, 45000};
 constexpr char kPageFormatTag[] = "TVPF1";
 
+using talvenor::disp::appOf;
 using talvenor::disp::runPageSetupDialog;
 using talvenor::disp::runPrintDialog;
+using talvenor::disp::tagData;
 using talvenor::disp::word;
 
 // ------------------------------------------------------------ tag lists
-
-uintptr_t tagData(const TagItem *tags, uint32_t tag, uintptr_t otherwise = 0) {
-  const TagItem *item = tags ? TV_FindTagItem(tag, tags) : nullptr;
-  return item ? item->ti_Data : otherwise;
-}
 
 template <typename T>
 T *tagPointer(const TagItem *tags, uint32_t tag) {
@@ -440,7 +437,7 @@ int32_t setup_pmpageformat(TVD_Display *display, TVD_PageFormat **format) {
     *format = nullptr;
   }
   if (*format) return 1;
-  *format = newPageFormat(display ? display->app : nullptr);
+  *format = newPageFormat(appOf(display));
   if (!*format) return 0;
   defaultPage(**format);
   return 1;
@@ -458,7 +455,7 @@ void *TVD_SavePrintSetup(TVD_PrintSetup *setup, uint32_t *size) {
 }
 
 TVD_PrintSetup *TVD_LoadPrintSetup(TVD_Display *display, const void *data, uint32_t size) {
-  apphandle app = display ? display->app : nullptr;
+  apphandle app = appOf(display);
   auto *setup = static_cast<TVD_PrintSetup *>(TV_MAlloc(app, sizeof(TVD_PrintSetup)));
   if (!setup) return nullptr;
   *setup = TVD_PrintSetup{display, nullptr};
@@ -516,9 +513,7 @@ int32_t TVD_GetPrintAttrA(TVD_Print *print, const TagItem *tags) {
 }
 
 int32_t(TVD_GetPrintAttr)(TVD_Print *print, ...) {
-  OS_VARARG_TAGS(tags, TAGARRAY_SIZE, print,
-                 TV_dprintf(print && print->display ? print->display->app : nullptr,
-                            "TVD_GetPrintAttr buffer overflow %d\n", TAGARRAY_SIZE));
+  COLLECT_TAGS(tags, print, print && print->display ? print->display->app : nullptr, "TVD_GetPrintAttr");
   return TVD_GetPrintAttrA(print, tags);
 }
 
@@ -983,9 +978,7 @@ int32_t TVD_PrintSetupRequesterA(TVD_Display *display, const TagItem *tags) {
 }
 
 int32_t(TVD_PrintSetupRequester)(TVD_Display *display, ...) {
-  OS_VARARG_TAGS(
-      tags, TAGARRAY_SIZE, display,
-      TV_dprintf(display ? display->app : nullptr, "TVD_PrintSetupRequester buffer overflow %d\n", TAGARRAY_SIZE));
+  COLLECT_TAGS(tags, display, appOf(display), "TVD_PrintSetupRequester");
   return TVD_PrintSetupRequesterA(display, tags);
 }
 
@@ -1018,9 +1011,7 @@ TVD_Print *TVD_PrintRequesterA(TVD_Display *display, const TagItem *tags) {
 }
 
 TVD_Print *(TVD_PrintRequester)(TVD_Display *display, ...) {
-  OS_VARARG_TAGS(
-      tags, TAGARRAY_SIZE, display,
-      TV_dprintf(display ? display->app : nullptr, "TVD_PrintRequester buffer overflow %d\n", TAGARRAY_SIZE));
+  COLLECT_TAGS(tags, display, appOf(display), "TVD_PrintRequester");
   return TVD_PrintRequesterA(display, tags);
 }
 
@@ -1117,9 +1108,7 @@ int32_t TVD_GetDefaultOutputAttrA(TVD_Display *display, const TagItem *tags) {
 }
 
 uint16_t(TVD_GetDefaultOutputAttr)(TVD_Display *display, ...) {
-  OS_VARARG_TAGS(
-      tags, TAGARRAY_SIZE, display,
-      TV_dprintf(display ? display->app : nullptr, "TVD_GetDefaultOutputAttr buffer overflow %d\n", TAGARRAY_SIZE));
+  COLLECT_TAGS(tags, display, appOf(display), "TVD_GetDefaultOutputAttr");
   return static_cast<uint16_t>(TVD_GetDefaultOutputAttrA(display, tags));
 }
 

@@ -30,6 +30,8 @@ static_assert(std::is_same_v<FT_Pos, long> && sizeof(TVD_Display::outlinepoints[
 
 namespace {
 
+using talvenor::disp::clamp32;
+
 // ================================================================ arithmetic
 
 constexpr int32_t kOpaqueWeight = 255 * 256;
@@ -53,8 +55,6 @@ uint8_t mix(uint8_t p, uint8_t f, uint8_t b) {
 }
 
 void raise(uint8_t &alpha, int32_t value) { alpha = static_cast<uint8_t>(std::max<int32_t>(alpha, value)); }
-
-int32_t clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 // ================================================================ rasters
 

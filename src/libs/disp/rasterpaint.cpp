@@ -18,7 +18,7 @@
 
 namespace {
 
-int32_t clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+using talvenor::disp::clamp32;
 
 // ------------------------------------------------------------ the geometry
 

@@ -26,14 +26,6 @@ static_assert(offsetof(ScanlineBlock, values) == sizeof(TVD_Scanline));
 
 // ------------------------------------------------------------- path walk
 
-// Elements are packed without alignment, so every access copies bytes.
-template <class T>
-T readAt(const uint8_t *at) {
-  T value;
-  std::memcpy(&value, at, sizeof value);
-  return value;
-}
-
 struct IntPoint {
   int32_t x, y;
   bool operator==(const IntPoint &) const = default;
@@ -41,7 +33,7 @@ struct IntPoint {
 
 constexpr size_t kTypeHead = 2 * sizeof(uint16_t);  // type word and two bytes of nothing
 
-IntPoint pointAt(const uint8_t *at) { return {readAt<int32_t>(at), readAt<int32_t>(at + sizeof(int32_t))}; }
+IntPoint intPointAt(const uint8_t *at) { return {readAt<int32_t>(at), readAt<int32_t>(at + sizeof(int32_t))}; }
 
 class PathWalk {
  public:
@@ -55,7 +47,7 @@ class PathWalk {
       if (length - at < sizeof(uint16_t)) break;
       const uint16_t type = readAt<uint16_t>(data + at) & TVD_PATH_TYPEMASK;
       if (type == 0) break;
-      const size_t size = elementSize(type);
+      const size_t size = oldElementSize(type);
       if (length - at < size) break;
       element(type, data + at + kTypeHead);
       at += size;
@@ -64,33 +56,21 @@ class PathWalk {
   }
 
  private:
-  static size_t elementSize(uint16_t type) {
-    switch (type) {
-      case TVD_PATH_MOVETO:
-      case TVD_PATH_LINETO:
-        return TVD_OLDPATH_POINTSIZE;
-      case TVD_PATH_CURVETO:
-        return TVD_OLDPATH_CURVESIZE;
-      default:
-        return TVD_OLDPATH_OTHERSIZE;
-    }
-  }
-
   void element(uint16_t type, const uint8_t *values) {
     switch (type) {
       case TVD_PATH_MOVETO:
         if (pending_ && current_ != start_) line(current_, start_);
         if (close_) pending_ = true;
-        current_ = start_ = pointAt(values);
+        current_ = start_ = intPointAt(values);
         break;
       case TVD_PATH_LINETO: {
-        const IntPoint to = pointAt(values);
+        const IntPoint to = intPointAt(values);
         if (to != current_) line(current_, to);
         current_ = to;
         break;
       }
       case TVD_PATH_CURVETO:
-        curve(pointAt(values), pointAt(values + 2 * sizeof(int32_t)), pointAt(values + 4 * sizeof(int32_t)));
+        curve(intPointAt(values), intPointAt(values + 2 * sizeof(int32_t)), intPointAt(values + 4 * sizeof(int32_t)));
         break;
       case TVD_PATH_CLOSEPATH:
         if (current_ != start_) line(current_, start_);
@@ -583,17 +563,17 @@ TVD_Shape *TVD_CreateShapeFromEllipse(apphandle app, int32_t cx, int32_t cy, int
       return nullptr;
     }
     record->firstrow = record->lastrow = static_cast<int32_t>(row);
-    record->spans.values[0] = saturated(cx - h);
-    record->spans.values[1] = saturated(cx + h);
+    record->spans.values[0] = clamp32(cx - h);
+    record->spans.values[1] = clamp32(cx + h);
     record->spans.count = 2;
     record->spans.spare -= 2;
     *tail = record;
     tail = &record->next;
   }
-  shape->x1 = saturated(static_cast<int64_t>(cx) - rx);
-  shape->y1 = saturated(static_cast<int64_t>(cy) - ry);
-  shape->x2 = saturated(static_cast<int64_t>(cx) + rx);
-  shape->y2 = saturated(static_cast<int64_t>(cy) + ry);
+  shape->x1 = clamp32(static_cast<int64_t>(cx) - rx);
+  shape->y1 = clamp32(static_cast<int64_t>(cy) - ry);
+  shape->x2 = clamp32(static_cast<int64_t>(cx) + rx);
+  shape->y2 = clamp32(static_cast<int64_t>(cy) + ry);
   return shape;
 }
 
@@ -601,8 +581,8 @@ TVD_Shape *TVD_CreateShapeFromEllipse(apphandle app, int32_t cx, int32_t cy, int
 // the rows and arrays of earlier fills.
 TVD_Shape *createshapefromfill(TVD_Output *output, int32_t *extent, int16_t collapse) {
   if (!output) return nullptr;
-  const int32_t clip[4] = {0, 0, saturated(static_cast<int64_t>(output->stripwidth) - 1),
-                           saturated(static_cast<int64_t>(output->stripheight) - 1)};
+  const int32_t clip[4] = {0, 0, clamp32(static_cast<int64_t>(output->stripwidth) - 1),
+                           clamp32(static_cast<int64_t>(output->stripheight) - 1)};
   const TVD_Path *device = output->devicepath;
   TVD_Shape *shape = TVD_CreateEmptyShape(output->app);
   if (!shape) return nullptr;
@@ -685,7 +665,7 @@ void fillbox(const TVD_Quad *quad, TVD_RunFunc run, void *userdata) {
   b.start(p[0], p[1]);
   int64_t runx1 = p[0].x, runx2 = p[0].x, runfirst = rect[1];
   auto emit = [&](int64_t last) {
-    run(userdata, saturated(runx1), static_cast<int32_t>(runfirst), saturated(runx2), static_cast<int32_t>(last));
+    run(userdata, clamp32(runx1), static_cast<int32_t>(runfirst), clamp32(runx2), static_cast<int32_t>(last));
   };
   for (int64_t row = rect[1]; row <= rect[3]; ++row) {
     if (a.x != runx1 || b.x != runx2) {

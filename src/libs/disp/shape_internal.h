@@ -4,7 +4,8 @@
 #ifndef TALVENOR_DISP_SHAPE_INTERNAL_H
 #define TALVENOR_DISP_SHAPE_INTERNAL_H
 
-#include "TalvenorDisp.h"
+#include "TalvenorDisp_shape.h"
+#include "disp_internal.h"
 
 namespace talvenor::disp {
 
@@ -25,11 +26,6 @@ TVD_Scanline *newScanline(apphandle app, TVD_Scanline *&spare, int32_t room);
 // when the array cannot grow. An array that is `fixed` (a record's own) is
 // left in place rather than freed when the values move out.
 bool reserveSpans(apphandle app, TVD_SpanList &list, int32_t more, const int32_t *fixed = nullptr);
-
-// A value pinned to the 32-bit plane.
-inline int32_t saturated(int64_t v) {
-  return static_cast<int32_t>(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
-}
 
 // Whether a list holds exactly these values.
 inline bool sameSpans(const TVD_SpanList &list, const int32_t *values, int32_t count) {

@@ -389,8 +389,8 @@ void fillClipped(const TVD_Scanline &record, const int32_t *clip, TVD_RunFunc ru
 // -------------------------------------------------------------- expansion
 
 void moveOuterEnds(TVD_Shape &shape, int32_t left, int32_t right) {
-  shape.x1 = left == TVD_EXPAND_INFINITE ? TVD_SHAPE_FARLEFT : saturated(static_cast<int64_t>(shape.x1) - left);
-  shape.x2 = right == TVD_EXPAND_INFINITE ? TVD_SHAPE_FARRIGHT : saturated(static_cast<int64_t>(shape.x2) + right);
+  shape.x1 = left == TVD_EXPAND_INFINITE ? TVD_SHAPE_FARLEFT : clamp32(static_cast<int64_t>(shape.x1) - left);
+  shape.x2 = right == TVD_EXPAND_INFINITE ? TVD_SHAPE_FARRIGHT : clamp32(static_cast<int64_t>(shape.x2) + right);
   for (TVD_Scanline *record = shape.first; record; record = record->next) {
     TVD_SpanList &spans = record->spans;
     if (spans.count < 2) continue;
@@ -400,20 +400,20 @@ void moveOuterEnds(TVD_Shape &shape, int32_t left, int32_t right) {
       spans.count = 2;
       spans.values[0] = TVD_SHAPE_FARLEFT;
     } else if (left != 0) {
-      spans.values[0] = saturated(static_cast<int64_t>(spans.values[0]) - left);
+      spans.values[0] = clamp32(static_cast<int64_t>(spans.values[0]) - left);
     }
     if (right == TVD_EXPAND_INFINITE) {
       spans.spare += spans.count - 2;
       spans.count = 2;
       spans.values[1] = TVD_SHAPE_FARRIGHT;
     } else if (right != 0) {
-      spans.values[spans.count - 1] = saturated(static_cast<int64_t>(spans.values[spans.count - 1]) + right);
+      spans.values[spans.count - 1] = clamp32(static_cast<int64_t>(spans.values[spans.count - 1]) + right);
     }
   }
 }
 
 void addBox(TVD_Shape &collect, int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
-  TVD_Shape *box = TVD_CreateShapeFromBox(collect.app, saturated(x1), saturated(y1), saturated(x2), saturated(y2));
+  TVD_Shape *box = TVD_CreateShapeFromBox(collect.app, clamp32(x1), clamp32(y1), clamp32(x2), clamp32(y2));
   if (!box) return;
   TVD_OrShapeShape(box, &collect);
   TVD_FreeShape(box);
@@ -571,7 +571,7 @@ TVD_Shape *TVD_CreateShapeFromPathAndShape(apphandle app, const void *elements, 
 // Values that would leave the 32-bit plane stop at its edge.
 void TVD_TranslateShape(TVD_Shape *shape, int32_t dx, int32_t dy) {
   if (!shape) return;
-  auto move = [](int32_t &v, int32_t by) { v = saturated(static_cast<int64_t>(v) + by); };
+  auto move = [](int32_t &v, int32_t by) { v = clamp32(static_cast<int64_t>(v) + by); };
   move(shape->x1, dx);
   move(shape->x2, dx);
   move(shape->y1, dy);

@@ -19,7 +19,9 @@
 #include "font_internal.h"
 
 namespace font = talvenor::disp::font;
+using talvenor::disp::clamp32;
 using talvenor::disp::DriverCommand;
+using talvenor::disp::isVector;
 using talvenor::disp::word;
 
 namespace {
@@ -37,15 +39,7 @@ constexpr int64_t kEm = 10000;          // decoration amounts are 1/10000 em
 constexpr uint32_t kOneByte = 0x80;
 constexpr size_t kMostEntryBytes = 4 + 2 * VNUM_MAXBYTES;
 
-bool isVector(const TVD_Output &o) { return o.kind == TVD_OUTPUT_PDF || o.kind == TVD_OUTPUT_POSTSCRIPT; }
 bool isSpecial(const TVD_Output &o) { return o.kind == TVD_OUTPUT_SPECIAL; }
-
-// Positions near the ends of the COORD range stay at its ends rather than
-// wrap to the other side of the page.
-COORD clampCoord(int64_t value) {
-  return static_cast<COORD>(
-      std::clamp<int64_t>(value, std::numeric_limits<COORD>::min(), std::numeric_limits<COORD>::max()));
-}
 
 // A decoration amount (1/10000 em) of a length: 64 bits, as a large type
 // size times an amount does not fit 32.
@@ -78,10 +72,10 @@ void paintReverse(TVD_Output &o, TVD_TextLine &line) {
   TVD_GraphicsState &s = line.state;
   const int64_t width = widthEm(s), size = s.typesize;
   const int16_t *margin = s.reversevalues;  // left, top, right, bottom
-  const COORD left = clampCoord(line.startx - emPart(margin[0], width));
-  const COORD top = clampCoord(line.baseline - emPart(margin[1], size));
-  const COORD right = clampCoord(line.endx + emPart(margin[2], width));
-  const COORD bottom = clampCoord(line.baseline + emPart(margin[3], size));
+  const COORD left = clamp32(line.startx - emPart(margin[0], width));
+  const COORD top = clamp32(line.baseline - emPart(margin[1], size));
+  const COORD right = clamp32(line.endx + emPart(margin[2], width));
+  const COORD bottom = clamp32(line.baseline + emPart(margin[3], size));
   decorationPath(o, [&] {
     TVD_Moveto(&o, left, top);
     TVD_Lineto(&o, right, top);
@@ -104,8 +98,8 @@ glyphdata *shadowGlyphData(TVD_Output &o, TVD_TextLine &line) {
   }
   glyphedit request;
   if (!buildglyphedit(&o, &request, &s, 1)) return nullptr;
-  request.angle1 = clampCoord(int64_t{request.angle1} - s.shadowvalue3);
-  request.angle2 = clampCoord(int64_t{request.angle2} - s.shadowvalue4);
+  request.angle1 = clamp32(int64_t{request.angle1} - s.shadowvalue3);
+  request.angle2 = clamp32(int64_t{request.angle2} - s.shadowvalue4);
   return createglyphdata(&o, &request);
 }
 
@@ -113,8 +107,8 @@ void paintShadow(TVD_Output &o, TVD_TextLine &line) {
   glyphdata *data = shadowGlyphData(o, line);
   if (!data) return;
   TVD_GraphicsState &s = line.state;
-  const COORD dx = clampCoord(emPart(s.shadowvalue1, widthEm(s)));
-  const COORD dy = clampCoord(emPart(s.shadowvalue2, s.typesize));
+  const COORD dx = clamp32(emPart(s.shadowvalue1, widthEm(s)));
+  const COORD dy = clamp32(emPart(s.shadowvalue2, s.typesize));
   drawtextline(&o, &s.shadowpaint, data, dx, dy);
   unuseglyphdata(data);
 }
@@ -125,7 +119,7 @@ void paintUnderlines(TVD_Output &o, TVD_TextLine &line) {
   const int count = std::min<int>(block.strokecount, TVD_STROKES);
   for (int i = 0; i < count; ++i) {
     TVD_StrokeAttr &stroke = block.strokes[i];
-    const COORD y = clampCoord(position + stroke.offset);
+    const COORD y = clamp32(position + stroke.offset);
     decorationPath(o, [&] {
       TVD_Moveto(&o, line.startx, y);
       TVD_Lineto(&o, line.endx, y);
@@ -283,8 +277,8 @@ void sendTextCommand(TVD_Output &o, const TVD_Paint &block, glyphdata &data, con
   LineStrings &maker = sending ? own : strings;
   const std::span<const uint8_t> string = maker.make(o, data, line, fill, stroke, block.screens);
   if (string.empty()) return;
-  const TVD_TextCommand record{clampCoord(int64_t{dx} + line.startx), clampCoord(int64_t{dy} + line.baseline),
-                               clampCoord(int64_t{dx} + line.endx), static_cast<int32_t>(string.size()), string.data()};
+  const TVD_TextCommand record{clamp32(int64_t{dx} + line.startx), clamp32(int64_t{dy} + line.baseline),
+                               clamp32(int64_t{dx} + line.endx), static_cast<int32_t>(string.size()), string.data()};
   struct Sending {
     bool &flag;
     const bool outer = !flag;
@@ -320,11 +314,11 @@ void drawRasterLine(TVD_Output &o, TVD_Paint &block, glyphdata &data, const TVD_
   if (!printable(o, block)) return;
   if (!isSpecial(o)) set_pen_from_coloredit(&o, &block.fill.colors[0], &block.fill);
   const uint32_t flags = drawFlags(o, block, data);
-  const COORD y = clampCoord(int64_t{dy} + line.baseline);
+  const COORD y = clamp32(int64_t{dy} + line.baseline);
   for (uint32_t i = 0; i < std::min<uint32_t>(line.count, TVD_TEXTLINE_SIZE); ++i) {
     const TVD_TextLineEntry &entry = line.entries[i];
     if (static_cast<uint32_t>(entry.code) == kSpace) continue;
-    drawchar(&o, &block, &data, clampCoord(int64_t{dx} + entry.position), y, static_cast<uint32_t>(entry.code), flags);
+    drawchar(&o, &block, &data, clamp32(int64_t{dx} + entry.position), y, static_cast<uint32_t>(entry.code), flags);
   }
 }
 
@@ -360,7 +354,7 @@ void drawRendered(TVD_Output &o, glyphdata &data, FT_GlyphSlot slot, const int32
   const auto width = static_cast<uint16_t>(bitmap.width), rows = static_cast<uint16_t>(bitmap.rows);
   // The engine counts y upwards from the translated origin.
   const COORD left = slot->bitmap_left;
-  const COORD top = clampCoord(2 * int64_t{device[1]} - slot->bitmap_top);
+  const COORD top = clamp32(2 * int64_t{device[1]} - slot->bitmap_top);
   const int64_t xoffset = int64_t{device[0]} - slot->bitmap_left, yoffset = int64_t{slot->bitmap_top} - device[1];
   ftglyph *cached =
       fitsInt16(xoffset) && fitsInt16(yoffset) ? addftglyph(o.display, &data, code, width, rows) : nullptr;
@@ -400,11 +394,10 @@ class OutlinePath {
   };
 
   P device(const FT_Vector &v) const { return {v.x / 64 + x_, y_ - v.y / 64}; }
-  void moveto(P p) { TVD_Moveto(&o_, clampCoord(p.x), clampCoord(p.y)); }
-  void lineto(P p) { TVD_Lineto(&o_, clampCoord(p.x), clampCoord(p.y)); }
+  void moveto(P p) { TVD_Moveto(&o_, clamp32(p.x), clamp32(p.y)); }
+  void lineto(P p) { TVD_Lineto(&o_, clamp32(p.x), clamp32(p.y)); }
   void curveto(P a, P b, P c) {
-    TVD_Curveto(&o_, clampCoord(a.x), clampCoord(a.y), clampCoord(b.x), clampCoord(b.y), clampCoord(c.x),
-                clampCoord(c.y));
+    TVD_Curveto(&o_, clamp32(a.x), clamp32(a.y), clamp32(b.x), clamp32(b.y), clamp32(c.x), clamp32(c.y));
   }
 
   // A quadratic segment as a cubic, its control points two thirds of the
@@ -514,8 +507,8 @@ void TVD_OutputChar(TVD_Output *output, COORD x, COORD y, uint32_t code, COORD a
              static_cast<int>(width), 10000);
   const bool vector = isVector(o);
   if (line.count > 0 && !o.textchanged && y == line.baseline && line.count < TVD_TEXTLINE_SIZE) {
-    line.entries[line.count++] = {vector ? clampCoord(int64_t{x} - line.endx) : x, static_cast<int32_t>(used)};
-    line.endx = clampCoord(int64_t{x} + advance);
+    line.entries[line.count++] = {vector ? clamp32(int64_t{x} - line.endx) : x, static_cast<int32_t>(used)};
+    line.endx = clamp32(int64_t{x} + advance);
     return;
   }
   if (line.count > 0) sendtextline(&o);
@@ -524,7 +517,7 @@ void TVD_OutputChar(TVD_Output *output, COORD x, COORD y, uint32_t code, COORD a
   line.baseline = y;
   line.entries[0] = {vector ? 0 : x, static_cast<int32_t>(used)};
   line.count = 1;
-  line.endx = clampCoord(int64_t{x} + advance);
+  line.endx = clamp32(int64_t{x} + advance);
   line.glyphdata = o.glyphdata;
   useglyphdata(line.glyphdata);
   o.textchanged = 0;
@@ -576,8 +569,8 @@ void drawchar(TVD_Output *output, TVD_Paint *block, glyphdata *data, COORD x, CO
   const bool bitmap = (flags & TVD_DRAWCHAR_BITMAP) != 0;
   if (bitmap) {
     if (const ftglyph *cached = findftglyph(o.display, data, code)) {
-      zz_raster_glyphfill(&o, clampCoord(int64_t{device[0]} - cached->xoffset),
-                          clampCoord(int64_t{device[1]} - cached->yoffset), cached->width, cached->rows, cached->width,
+      zz_raster_glyphfill(&o, clamp32(int64_t{device[0]} - cached->xoffset),
+                          clamp32(int64_t{device[1]} - cached->yoffset), cached->width, cached->rows, cached->width,
                           TVD_FTGLYPH_COVERAGE(cached));
       return;
     }

@@ -10,13 +10,15 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 
 #include "TalvenorDisp.h"
 #include "TalvenorDisp_testing.h"
+#include "disp_internal.h"
 #include "textshaper_internal.h"
 
 namespace shaper = talvenor::disp::shaper;
+using talvenor::disp::appOf;
+using talvenor::disp::clamp32;
 
 namespace {
 
@@ -54,7 +56,7 @@ template <class... Args>
 void propertyLine(void *userdata, const char *format, Args... args) {
   const auto *display = static_cast<const TVD_Display *>(userdata);
   const Shaper *s = shaperOf(display);
-  apphandle app = display ? display->app : nullptr;
+  apphandle app = appOf(display);
   if (s ? s->debug : debugOn(app)) TV_dprintf(app, format, args...);
 }
 
@@ -217,11 +219,6 @@ void giveBack(TVD_TextShape &shape) {
     s->owner = nullptr;
   }
   shape.buffer = nullptr;
-}
-
-int32_t clamp32(int64_t value) {
-  return static_cast<int32_t>(
-      std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 // Reads one whole number of a command string; false at the end or when the

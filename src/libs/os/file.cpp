@@ -31,6 +31,7 @@
 #include "TalvenorOS.h"
 #include "TalvenorOS_testing.h"
 #include "file_internal.h"
+#include "os_internal.h"
 
 // Last, so that basename is the POSIX form (which ignores a trailing '/')
 // rather than the GNU one declared by <cstring>.
@@ -276,8 +277,7 @@ int openExisting(const char *path, int32_t mode) {
 }
 
 uint16_t *wordOf(const TagItem *tags, uint32_t tag) {
-  const TagItem *item = OS_FindTagItem(tag, tags);
-  return item ? reinterpret_cast<uint16_t *>(item->ti_Data) : nullptr;
+  return reinterpret_cast<uint16_t *>(talvenor::os::tagData(tags, tag));
 }
 
 // The questions a reader may ask while opening. The extension of a name is

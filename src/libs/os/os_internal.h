@@ -13,6 +13,13 @@ namespace talvenor::os {
 // keep them.
 constexpr int32_t kMaxWords = 65535;
 
+// The data of a tag of a list (NULL is an empty list), or `otherwise` when
+// the list does not hold the tag.
+inline uintptr_t tagData(const TagItem *tags, uint32_t tag, uintptr_t otherwise = 0) {
+  const TagItem *item = OS_FindTagItem(tag, tags);
+  return item ? item->ti_Data : otherwise;
+}
+
 // A new zero-terminated copy of `text` from the layer's allocator; NULL when
 // memory runs out.
 inline char *copyText(std::string_view text) {

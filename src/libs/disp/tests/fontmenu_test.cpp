@@ -3,7 +3,7 @@
 // lists of the catalogue.
 #include <gtest/gtest.h>
 
-#include "fontsel_fixture.h"
+#include "fontcollection_fixture.h"
 #include "window_fixture.h"
 
 namespace fonttest {
@@ -47,10 +47,10 @@ TVD_FontMenuItem *itemNamed(List *items, const std::string &name) {
 
 bool flag(void *node, uint32_t tag) { return TV_GetNodeAttr(node, tag) != 0; }
 
-class FontMenuTest : public FontSelTest {
+class FontMenuTest : public FontCollectionTest {
  protected:
   void SetUp() override {
-    FontSelTest::SetUp();
+    FontCollectionTest::SetUp();
     ASSERT_NE(windows.open(app), nullptr);
     // Controls measure their texts by a fixed metric, not the system's fonts.
     talvenor::host::test::SetTextMetric(7, 16);
@@ -67,7 +67,7 @@ class FontMenuTest : public FontSelTest {
     RSRC_DestroyRsrcHandle(resources);
     windows.close();
     talvenor::host::test::SetTextMetric(0, 0);
-    FontSelTest::TearDown();
+    FontCollectionTest::TearDown();
   }
 
   TVD_FontListControl *record(uint16_t control = 5) const {

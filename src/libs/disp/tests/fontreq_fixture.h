@@ -12,7 +12,7 @@
 
 #include "TalvenorApp_testing.h"
 #include "TalvenorDisp_testing.h"
-#include "fontsel_fixture.h"
+#include "fontcollection_fixture.h"
 #include "window_fixture.h"
 
 namespace fonttest {
@@ -56,10 +56,10 @@ inline void typeInto(WindowHandle *requester, uint16_t id, const char *text) {
   TV_SetReqObjAttr(requester, id, CTRLATTR_String, text, TAG_END);
 }
 
-class FontReqTest : public FontSelTest {
+class FontReqTest : public FontCollectionTest {
  protected:
   void SetUp() override {
-    FontSelTest::SetUp();
+    FontCollectionTest::SetUp();
     driver::SetTextMetric(7, 16);  // controls measure by it, not by the system's fonts
     ASSERT_NE(windows.open(app), nullptr);
     driver::SetClockMode(driver::ClockMode::RealTime);
@@ -70,7 +70,7 @@ class FontReqTest : public FontSelTest {
     TVD_TestSetFolderAnswer(nullptr, nullptr);
     windows.close();
     driver::SetTextMetric(0, 0);
-    FontSelTest::TearDown();
+    FontCollectionTest::TearDown();
   }
 
   // Steps run in turn, one a tick of a timer, on the requester that is

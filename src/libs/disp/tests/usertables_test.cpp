@@ -4,14 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "TalvenorOS_testing.h"
-#include "fontsel_fixture.h"
+#include "fontcollection_fixture.h"
 
 namespace fonttest {
 namespace {
 
 constexpr const char *kFiles[] = {"KerningData", "LigatureData", "TrackingData"};
 
-class UserTablesTest : public FontSelTest {
+class UserTablesTest : public FontCollectionTest {
  protected:
   fs::path defaults(const char *name) const {
     char path[FOLDER_PATHSIZE];

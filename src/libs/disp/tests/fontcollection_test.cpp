@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "TalvenorOS_testing.h"
-#include "fontsel_fixture.h"
+#include "fontcollection_fixture.h"
 
 namespace fonttest {
 namespace {
@@ -105,7 +105,7 @@ TEST_F(FontTest, SavedSettingsAreTheWordsThatLoadThemAgain) {
 
 // A font added to a folder after its scan shows only when the folders are
 // read again: the request does that once, and is FALSE in the file after.
-TEST_F(FontSelTest, ARescanRequestIsHonouredOnceAndResetInTheSettingsFile) {
+TEST_F(FontCollectionTest, ARescanRequestIsHonouredOnceAndResetInTheSettingsFile) {
   REQUIRE_FOLDER(kDejaVu);
   const fs::path folder = folderOf("user", {kDejaVu / "DejaVuSans.ttf"});
   addFolder(folder);
@@ -126,7 +126,7 @@ TEST_F(FontSelTest, ARescanRequestIsHonouredOnceAndResetInTheSettingsFile) {
 
 // ------------------------------------------------------------------ collections
 
-TEST_F(FontSelTest, CollectionsAndMembersAreAddedOnceAndMarkTheChange) {
+TEST_F(FontCollectionTest, CollectionsAndMembersAreAddedOnceAndMarkTheChange) {
   display->collectionschanged = 0;
   TVD_FontCollection *work = AddCollection(display, "Work");
   ASSERT_NE(work, nullptr);
@@ -150,7 +150,7 @@ TEST_F(FontSelTest, CollectionsAndMembersAreAddedOnceAndMarkTheChange) {
   EXPECT_EQ(collectionNames(), (std::vector<std::string>{"Favorites", "work"}));
 }
 
-TEST_F(FontSelTest, ACollectionsFileWithoutFavoritesGainsItButIsNotRewritten) {
+TEST_F(FontCollectionTest, ACollectionsFileWithoutFavoritesGainsItButIsNotRewritten) {
   const std::string text = "COLLECTION Work\n\tFONT DejaVu Sans\nENDCOLLECTION\n";
   restartSelection({{"FontCollections", text}});
   EXPECT_EQ(collectionNames(), (std::vector<std::string>{"Work", "Favorites"}));
@@ -159,7 +159,7 @@ TEST_F(FontSelTest, ACollectionsFileWithoutFavoritesGainsItButIsNotRewritten) {
   EXPECT_EQ(readFile(preference("FontCollections")), text);
 }
 
-TEST_F(FontSelTest, TheCollectionsReaderKeepsTheFirstBlockOfANameAndSkipsStrayLines) {
+TEST_F(FontCollectionTest, TheCollectionsReaderKeepsTheFirstBlockOfANameAndSkipsStrayLines) {
   restartSelection({{"FontCollections",
                      "\tFONT Before Any\n"
                      "collection Work\r\n"
@@ -186,7 +186,7 @@ TEST_F(FontSelTest, TheCollectionsReaderKeepsTheFirstBlockOfANameAndSkipsStrayLi
   EXPECT_EQ(collectionNames(), (std::vector<std::string>{"Work", "Favorites"}));
 }
 
-TEST_F(FontSelTest, CollectionsAreWrittenWithFamiliesFirstWhenChanged) {
+TEST_F(FontCollectionTest, CollectionsAreWrittenWithFamiliesFirstWhenChanged) {
   TVD_FontCollection *favorites = collection("Favorites");
   ASSERT_NE(favorites, nullptr);
   AddMemberToCollection(favorites, "DejaVu Sans Bold", 1);
@@ -200,7 +200,7 @@ TEST_F(FontSelTest, CollectionsAreWrittenWithFamiliesFirstWhenChanged) {
 }
 
 // 254 bytes and a two-byte character: the cut comes before the character.
-TEST_F(FontSelTest, LongNamesAreCutAfterAWholeCharacter) {
+TEST_F(FontCollectionTest, LongNamesAreCutAfterAWholeCharacter) {
   const std::string name = std::string(254, 'a') + "\xC3\xA9" + "tail";
   restartSelection({{"FontCollections", "COLLECTION " + name + "\n\tFONT " + name + "\n"},
                     {"FontUsage", "2013-05-03 09:07:02 12 " + name + "\n"}});
@@ -211,7 +211,7 @@ TEST_F(FontSelTest, LongNamesAreCutAfterAWholeCharacter) {
 
 // ------------------------------------------------------------------ usage
 
-TEST_F(FontSelTest, UsageLinesThatBreakThePatternAreSkipped) {
+TEST_F(FontCollectionTest, UsageLinesThatBreakThePatternAreSkipped) {
   restartSelection({{"FontUsage",
                      "2013-05-03 09:07:02 12 Kept\n"
                      "  2014-01-02 03:04:05\t7\tTabs And Blanks\r\n"
@@ -238,7 +238,7 @@ TEST_F(FontSelTest, UsageLinesThatBreakThePatternAreSkipped) {
   EXPECT_EQ(usage("Tabs And Blanks")->time, packTime(3, 4, 5));
 }
 
-TEST_F(FontSelTest, EmptyMissingAndBinaryFilesReadAsNothing) {
+TEST_F(FontCollectionTest, EmptyMissingAndBinaryFilesReadAsNothing) {
   using namespace std::string_literals;
   for (const std::string &bytes : {""s, "\0\0\xFF\xFE\n\r\x01COLLECTION \0x\nCOLLECTION \0\n\tFONT \0y\n"s,
                                    "2013-05-03 09:07:02 12 \0\n"s, std::string(3000, '\xFF')}) {
@@ -254,7 +254,7 @@ TEST_F(FontSelTest, EmptyMissingAndBinaryFilesReadAsNothing) {
 
 // The history of a face reaches its entry when the folder is read, and what
 // this run adds is written back with it.
-TEST_F(FontSelTest, UsesOfThisRunAddToTheHistoryWhenWritten) {
+TEST_F(FontCollectionTest, UsesOfThisRunAddToTheHistoryWhenWritten) {
   REQUIRE_FOLDER(kDejaVu);
   restartSelection({{"FontUsage", "2013-05-03 09:07:02 12 DejaVu Sans\n2001-02-03 04:05:06 3 Gone Font\n"}});
   addFolder(folderOf("user", {kDejaVu / "DejaVuSans.ttf"}));
@@ -270,7 +270,7 @@ TEST_F(FontSelTest, UsesOfThisRunAddToTheHistoryWhenWritten) {
 }
 
 // Starting again takes the history into faces the catalogue already has.
-TEST_F(FontSelTest, AStartGivesTheCatalogueItsHistory) {
+TEST_F(FontCollectionTest, AStartGivesTheCatalogueItsHistory) {
   REQUIRE_FOLDER(kDejaVu);
   addFolder(folderOf("user", {kDejaVu / "DejaVuSans.ttf"}));
   cleanupselectfont(display);
@@ -280,7 +280,7 @@ TEST_F(FontSelTest, AStartGivesTheCatalogueItsHistory) {
   EXPECT_EQ(entry("DejaVu Sans")->lastusedate, packDate(2013, 5, 3));
 }
 
-TEST_F(FontSelTest, AFaceThatGoesHandsItsUsageToTheHistory) {
+TEST_F(FontCollectionTest, AFaceThatGoesHandsItsUsageToTheHistory) {
   REQUIRE_FOLDER(kDejaVu);
   TVD_FontPath *path = addFolder(folderOf("user", {kDejaVu / "DejaVuSans.ttf"}));
   entry("DejaVu Sans")->usecount = uint64_t{5} << 32 | 9;
@@ -296,7 +296,7 @@ TEST_F(FontSelTest, AFaceThatGoesHandsItsUsageToTheHistory) {
 
 int failRename(const char *, const char *) { return -1; }
 
-TEST_F(FontSelTest, AFailedWriteLeavesTheOldFile) {
+TEST_F(FontCollectionTest, AFailedWriteLeavesTheOldFile) {
   const std::string old = "COLLECTION Old\nENDCOLLECTION\n";
   restartSelection({{"FontCollections", old}, {"FontUsage", "2013-05-03 09:07:02 12 Old\n"}});
   AddCollection(display, "New");

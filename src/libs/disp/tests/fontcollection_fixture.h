@@ -1,8 +1,8 @@
-// What the font selection tests share: the files of the preferences folder,
+// What the font collection tests share: the files of the preferences folder,
 // a restart of the selection data, and the collections and usage records
 // read back as plain values.
-#ifndef TALVENOR_DISP_TESTS_FONTSEL_FIXTURE_H
-#define TALVENOR_DISP_TESTS_FONTSEL_FIXTURE_H
+#ifndef TALVENOR_DISP_TESTS_FONTCOLLECTION_FIXTURE_H
+#define TALVENOR_DISP_TESTS_FONTCOLLECTION_FIXTURE_H
 
 #include <map>
 #include <string>
@@ -24,7 +24,7 @@ inline std::vector<std::string> nodeNames(List *list) {
   return names;
 }
 
-class FontSelTest : public FontTest {
+class FontCollectionTest : public FontTest {
  protected:
   // A file of the preferences folder.
   fs::path preference(const char *name) const {

@@ -1,5 +1,8 @@
-// Font selection: the font settings, the collections of fonts and the usage
-// history with their files, and the start and end of the selection data.
+// Font collections: the font settings, the collections of fonts and the
+// usage history with their files, the start and end of the selection data,
+// and the requesters that list and edit the collections. (The font
+// selection requester, whose exported names begin with "fontsel", is
+// fontselect.cpp.)
 //
 // Both files are plain text that users may edit or copy between machines,
 // so their readers take any bytes: a line that does not parse is passed
