@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "vellumet_internal.h"
+#include "common/common.h"
+#include "common/global.h"
 
 int32_t SetError(apphandle app, uint32_t code, uint32_t value, const char *message) {
   TV_SetAppAttr(app, APPATTR_ErrorNumber, code, APPATTR_ErrorDetail, value, APPATTR_ErrorText, message, TAG_END);

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "vellumet_internal.h"
+#include "common/common.h"
+#include "common/global.h"
+#include "objects/objects.h"
 
 using namespace talvenor::vlm;
 

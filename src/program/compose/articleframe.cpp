@@ -4,7 +4,11 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "vellumet_internal.h"
+#include "common/common.h"
+#include "common/global.h"
+#include "compose/compose.h"
+#include "objects/objects.h"
+#include "text/text.h"
 
 using namespace talvenor::vlm;
 

@@ -5,7 +5,15 @@
 #include <cstring>
 #include <utility>
 
-#include "vellumet_internal.h"
+#include "common/common.h"
+#include "common/global.h"
+#include "compose/compose.h"
+#include "documents/documents.h"
+#include "kinds/kinds.h"
+#include "objects/objects.h"
+#include "paint/paint.h"
+#include "text/text.h"
+#include "windows/windows.h"
 
 using namespace talvenor::vlm;
 

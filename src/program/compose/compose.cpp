@@ -1,12 +1,17 @@
 // Composition: the driver that brings an article's containers up to date,
 // their free areas with run-around, the composition contexts, the line
 // composer and the glyph composer.
+#include "compose/compose.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 
-#include "vellumet_internal.h"
+#include "common/global.h"
+#include "documents/documents.h"
+#include "objects/objects.h"
+#include "text/text.h"
 
 using namespace talvenor::vlm;
 

@@ -1,6 +1,7 @@
+
+#include "compose/compose.h"
 // Automatic hyphenation during composition, through the language engine of
 // the text's language.
-#include "vellumet_internal.h"
 
 // Until the language engines hyphenate, a word that does not fit goes to
 // the next line whole.

@@ -4,7 +4,11 @@
 // drawn at the pen; invisible characters show their markers.
 #include <algorithm>
 
-#include "vellumet_internal.h"
+#include "common/global.h"
+#include "compose/compose.h"
+#include "documents/documents.h"
+#include "objects/objects.h"
+#include "text/text.h"
 
 using namespace talvenor::vlm;
 

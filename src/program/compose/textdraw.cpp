@@ -8,7 +8,12 @@
 #include <cstdio>
 #include <iterator>
 
-#include "vellumet_internal.h"
+#include "common/global.h"
+#include "compose/compose.h"
+#include "objects/objects.h"
+#include "paint/paint.h"
+#include "text/text.h"
+#include "windows/windows.h"
 
 using namespace talvenor::vlm;
 

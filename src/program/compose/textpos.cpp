@@ -6,7 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "vellumet_internal.h"
+#include "common/global.h"
+#include "compose/compose.h"
+#include "objects/objects.h"
+#include "text/text.h"
 
 using namespace talvenor::vlm;
 

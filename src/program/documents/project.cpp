@@ -13,7 +13,18 @@
 #include <unordered_map>
 #include <vector>
 
-#include "vellumet_internal.h"
+#include "common/common.h"
+#include "common/global.h"
+#include "compose/compose.h"
+#include "documents/documents.h"
+#include "files/files.h"
+#include "objects/objects.h"
+#include "pages/pages.h"
+#include "paint/paint.h"
+#include "print/print.h"
+#include "styles/styles.h"
+#include "text/text.h"
+#include "windows/windows.h"
 
 using namespace talvenor::vlm;
 

@@ -3,7 +3,12 @@
 #include <algorithm>
 
 #include "VellumetHost.h"
-#include "vellumet_internal.h"
+#include "common/common.h"
+#include "common/global.h"
+#include "documents/documents.h"
+#include "files/files.h"
+#include "objects/objects.h"
+#include "pages/pages.h"
 
 using namespace talvenor::vlm;
 

@@ -5,7 +5,15 @@
 #include <algorithm>
 #include <cstring>
 
-#include "vellumet_internal.h"
+#include "common/common.h"
+#include "common/global.h"
+#include "compose/compose.h"
+#include "documents/documents.h"
+#include "files/files.h"
+#include "objects/objects.h"
+#include "pages/pages.h"
+#include "styles/styles.h"
+#include "windows/windows.h"
 
 namespace {
 

@@ -6,7 +6,16 @@
 #include <cstring>
 
 #include "VellumetHost.h"
-#include "vellumet_internal.h"
+#include "common/common.h"
+#include "common/global.h"
+#include "compose/compose.h"
+#include "documents/documents.h"
+#include "files/files.h"
+#include "kinds/kinds.h"
+#include "objects/objects.h"
+#include "pages/pages.h"
+#include "styles/styles.h"
+#include "text/text.h"
 
 using namespace talvenor::vlm;
 

@@ -1,7 +1,8 @@
+
+#include "files/files.h"
 // The File menu's commands, the revision log and history dialogs, the
 // import, place, insert and export dialogs and file drops, and the first-run
 // set-up.
-#include "vellumet_internal.h"
 
 // Saves the current document (asking for its revision entry first), or
 // Save As when it has no file yet. Nothing is saved until documents are,

@@ -5,7 +5,15 @@
 // requester counts the work when the load was made for a user who waits.
 #include <cstring>
 
-#include "vellumet_internal.h"
+#include "common/common.h"
+#include "common/global.h"
+#include "compose/compose.h"
+#include "documents/documents.h"
+#include "files/files.h"
+#include "objects/objects.h"
+#include "pages/pages.h"
+#include "styles/styles.h"
+#include "text/text.h"
 
 using namespace talvenor::vlm;
 

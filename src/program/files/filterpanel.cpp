@@ -1,9 +1,12 @@
+
+#include "common/common.h"
+#include "common/global.h"
+#include "files/files.h"
 // The program's own panel beside a filter's options when the user picks a
 // filter: how a bitmap or EPS export is rendered (colour model,
 // resolution, alpha channel), and whether an imported picture, drawing or
 // EPS object stays linked to its file. The choices go into the context of
 // the load or save and are remembered for the rest of the run.
-#include "vellumet_internal.h"
 
 using namespace talvenor::vlm;
 

@@ -4,7 +4,9 @@
 #include <cctype>
 #include <string>
 
-#include "vellumet_internal.h"
+#include "common/common.h"
+#include "common/global.h"
+#include "files/files.h"
 
 namespace {
 

@@ -8,7 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "vellumet_internal.h"
+#include "common/global.h"
+#include "formula/formula.h"
 
 namespace {
 

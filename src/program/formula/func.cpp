@@ -1,7 +1,8 @@
 // The functions cell formulas can call.
 #include <cmath>
 
-#include "vellumet_internal.h"
+#include "common/global.h"
+#include "formula/formula.h"
 
 namespace {
 

@@ -4,7 +4,8 @@
 #include <algorithm>
 #include <iterator>
 
-#include "vellumet_internal.h"
+#include "kinds/kinds.h"
+#include "objects/objects.h"
 
 using talvenor::vlm::tagData;
 

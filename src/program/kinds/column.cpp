@@ -9,7 +9,15 @@
 #include <cstring>
 
 #include "VellumetHost.h"
-#include "vellumet_internal.h"
+#include "common/common.h"
+#include "common/global.h"
+#include "compose/compose.h"
+#include "documents/documents.h"
+#include "kinds/kinds.h"
+#include "objects/objects.h"
+#include "pages/pages.h"
+#include "paint/paint.h"
+#include "text/text.h"
 
 using namespace talvenor::vlm;
 

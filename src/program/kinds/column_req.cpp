@@ -1,7 +1,9 @@
+
+#include "kinds/kinds.h"
+#include "objects/objects.h"
 // The column's interactive events: its information, its page of the edit
 // palette, the resize drag of its handles, the keys of its tool and the
 // handle under the pointer.
-#include "vellumet_internal.h"
 
 // Until the column dialogs exist there is nothing to show.
 // STAND-IN: column tool

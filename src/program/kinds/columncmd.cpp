@@ -4,8 +4,15 @@
 // one back.
 #include <algorithm>
 
-#include "group_internal.h"
-#include "vellumet_internal.h"
+#include "common/common.h"
+#include "common/global.h"
+#include "compose/compose.h"
+#include "documents/documents.h"
+#include "kinds/kinds.h"
+#include "objects/objects.h"
+#include "pages/pages.h"
+#include "paint/paint.h"
+#include "windows/windows.h"
 
 using namespace talvenor::vlm;
 

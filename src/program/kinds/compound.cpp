@@ -1,3 +1,13 @@
+
+#include "common/common.h"
+#include "common/global.h"
+#include "documents/documents.h"
+#include "kinds/kinds.h"
+#include "objects/objects.h"
+#include "paint/paint.h"
+#include "shell/shell.h"
+#include "text/text.h"
+#include "windows/windows.h"
 // Compounds: groups painted as one shape. A compound owns its members as a
 // group does and shares the group's record, undo records, bounds, edits
 // and host tags; it differs in what it draws and hits. Its own fill fills
@@ -5,7 +15,6 @@
 // strokes their joined stroke paths, so that the output's fill rule lets
 // nested members cut holes; the members' own paint stays unused until the
 // compound is dissolved.
-#include "group_internal.h"
 
 using namespace talvenor::vlm;
 

@@ -6,7 +6,16 @@
 #include <iterator>
 
 #include "VellumetHost.h"
-#include "group_internal.h"
+#include "common/common.h"
+#include "common/global.h"
+#include "compose/compose.h"
+#include "documents/documents.h"
+#include "kinds/kinds.h"
+#include "objects/objects.h"
+#include "pages/pages.h"
+#include "shell/shell.h"
+#include "text/text.h"
+#include "windows/windows.h"
 
 using namespace talvenor::vlm;
 using talvenor::vlm::group::groupOf;

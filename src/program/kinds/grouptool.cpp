@@ -1,6 +1,8 @@
+
+#include "kinds/kinds.h"
+#include "objects/objects.h"
 // Group and compound tools: the handles, resize drag, edit palette, keys
 // and information of groups and compounds, one code run per kind.
-#include "group_internal.h"
 
 // Until the tools exist these events answer 0, as any event a kind does
 // not serve.

@@ -1,5 +1,8 @@
+
+#include "kinds/kinds.h"
+#include "objects/objects.h"
+#include "paint/paint.h"
 // Tables.
-#include "vellumet_internal.h"
 
 // Serves the events of tables: drawing, bounds, hit tests, transforms,
 // loading and saving their own data. Until the kind exists every event

@@ -1,6 +1,7 @@
+
+#include "kinds/kinds.h"
+#include "objects/objects.h"
 // Text objects: text on or between paths.
-#include "drawkind_internal.h"
-#include "vellumet_internal.h"
 
 // Serves the events of text objects: drawing, bounds, hit tests, transforms,
 // loading and saving their own data. Until the kind exists every event

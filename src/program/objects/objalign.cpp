@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "vellumet_internal.h"
+#include "common/common.h"
+#include "common/global.h"
+#include "documents/documents.h"
+#include "objects/objects.h"
 
 using namespace talvenor::vlm;
 

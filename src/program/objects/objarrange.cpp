@@ -5,7 +5,14 @@
 // interface to refresh.
 #include <vector>
 
-#include "vellumet_internal.h"
+#include "common/common.h"
+#include "common/global.h"
+#include "documents/documents.h"
+#include "files/files.h"
+#include "objects/objects.h"
+#include "pages/pages.h"
+#include "shell/shell.h"
+#include "windows/windows.h"
 
 using namespace talvenor::vlm;
 

@@ -3,7 +3,12 @@
 // and the undo records of creation, deletion and rotation.
 #include <cstring>
 
-#include "vellumet_internal.h"
+#include "common/global.h"
+#include "compose/compose.h"
+#include "kinds/kinds.h"
+#include "objects/objects.h"
+#include "paint/paint.h"
+#include "text/text.h"
 
 using namespace talvenor::vlm;
 

@@ -5,7 +5,12 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "vellumet_internal.h"
+#include "common/common.h"
+#include "common/global.h"
+#include "compose/compose.h"
+#include "objects/objects.h"
+#include "paint/paint.h"
+#include "text/text.h"
 
 using talvenor::vlm::programText;
 using talvenor::vlm::tagData;

@@ -4,8 +4,15 @@
 #include <cstring>
 
 #include "VellumetHost.h"
-#include "drawkind_internal.h"
-#include "group_internal.h"
+#include "common/common.h"
+#include "common/global.h"
+#include "compose/compose.h"
+#include "documents/documents.h"
+#include "kinds/kinds.h"
+#include "objects/objects.h"
+#include "pages/pages.h"
+#include "text/text.h"
+#include "windows/windows.h"
 
 using talvenor::vlm::kindObjectSize;
 using talvenor::vlm::objectOfNode;

@@ -7,8 +7,12 @@
 #include <optional>
 #include <vector>
 
-#include "group_internal.h"
-#include "vellumet_internal.h"
+#include "common/common.h"
+#include "common/global.h"
+#include "documents/documents.h"
+#include "kinds/kinds.h"
+#include "objects/objects.h"
+#include "windows/windows.h"
 
 using namespace talvenor::vlm;
 

@@ -7,7 +7,12 @@
 // undo, damage and the selection in order.
 #include <cstdint>
 
-#include "vellumet_internal.h"
+#include "common/common.h"
+#include "common/global.h"
+#include "documents/documents.h"
+#include "objects/objects.h"
+#include "pages/pages.h"
+#include "windows/windows.h"
 
 using namespace talvenor::vlm;
 

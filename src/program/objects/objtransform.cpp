@@ -7,7 +7,13 @@
 // lies and closes the step.
 #include <cstdint>
 
-#include "vellumet_internal.h"
+#include "common/common.h"
+#include "common/global.h"
+#include "compose/compose.h"
+#include "documents/documents.h"
+#include "objects/objects.h"
+#include "pages/pages.h"
+#include "windows/windows.h"
 
 using namespace talvenor::vlm;
 

@@ -6,7 +6,11 @@
 #include <cstdint>
 #include <iterator>
 
-#include "vellumet_internal.h"
+#include "common/common.h"
+#include "common/global.h"
+#include "documents/documents.h"
+#include "objects/objects.h"
+#include "pages/pages.h"
 
 using namespace talvenor::vlm;
 

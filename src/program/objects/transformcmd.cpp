@@ -6,7 +6,13 @@
 #include <algorithm>
 #include <memory>
 
-#include "vellumet_internal.h"
+#include "common/common.h"
+#include "common/global.h"
+#include "documents/documents.h"
+#include "objects/objects.h"
+#include "pages/pages.h"
+#include "paint/paint.h"
+#include "windows/windows.h"
 
 using namespace talvenor::vlm;
 

@@ -2,7 +2,9 @@
 // and build them through the host function table. Nothing here records
 // undo: plug-ins work on documents being loaded or written.
 #include "VellumetHost.h"
-#include "vellumet_internal.h"
+#include "common/common.h"
+#include "documents/documents.h"
+#include "pages/pages.h"
 
 namespace {
 

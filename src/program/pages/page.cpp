@@ -4,7 +4,12 @@
 #include <algorithm>
 #include <string>
 
-#include "vellumet_internal.h"
+#include "common/common.h"
+#include "common/global.h"
+#include "documents/documents.h"
+#include "objects/objects.h"
+#include "pages/pages.h"
+#include "windows/windows.h"
 
 using namespace talvenor::vlm;
 

@@ -5,7 +5,12 @@
 #include <utility>
 #include <vector>
 
-#include "vellumet_internal.h"
+#include "common/common.h"
+#include "common/global.h"
+#include "documents/documents.h"
+#include "objects/objects.h"
+#include "pages/pages.h"
+#include "windows/windows.h"
 
 using namespace talvenor::vlm;
 

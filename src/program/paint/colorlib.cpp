@@ -4,7 +4,10 @@
 #include <cstring>
 #include <memory>
 
-#include "vellumet_internal.h"
+#include "common/common.h"
+#include "common/global.h"
+#include "compose/compose.h"
+#include "paint/paint.h"
 
 using namespace talvenor::vlm;
 

@@ -5,7 +5,11 @@
 #include <memory>
 #include <string>
 
-#include "vellumet_internal.h"
+#include "common/common.h"
+#include "common/global.h"
+#include "documents/documents.h"
+#include "objects/objects.h"
+#include "paint/paint.h"
 
 using namespace talvenor::vlm;
 

@@ -1,5 +1,8 @@
+
+#include "documents/documents.h"
+#include "objects/objects.h"
+#include "paint/paint.h"
 // The fill and stroke dialogs and the commands they issue.
-#include "vellumet_internal.h"
 
 // Runs the line-and-fill dialog on the record; 1 when the user confirmed.
 // Until the dialog exists nothing is confirmed.

@@ -5,7 +5,12 @@
 #include <cstring>
 #include <memory>
 
-#include "vellumet_internal.h"
+#include "common/common.h"
+#include "common/global.h"
+#include "documents/documents.h"
+#include "objects/objects.h"
+#include "paint/paint.h"
+#include "styles/styles.h"
 
 using namespace talvenor::vlm;
 

@@ -4,8 +4,11 @@
 // parsed records; callers parse before and build after.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
-#include "vellumet_internal.h"
+#include "common/common.h"
+#include "common/global.h"
+#include "paint/paint.h"
 
 using namespace talvenor::vlm;
 

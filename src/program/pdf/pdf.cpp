@@ -6,6 +6,8 @@
 // The file is written under a new name beside the target and takes the
 // target's place only once the trailer is written and on the disk; a
 // cancelled or failed export removes it and leaves the old file as it was.
+#include "pdf/pdf.h"
+
 #include <unistd.h>
 
 #include <charconv>
@@ -14,7 +16,13 @@
 #include <string>
 #include <vector>
 
-#include "vellumet_internal.h"
+#include "common/common.h"
+#include "common/global.h"
+#include "documents/documents.h"
+#include "objects/objects.h"
+#include "print/print.h"
+#include "text/text.h"
+#include "windows/windows.h"
 
 namespace {
 

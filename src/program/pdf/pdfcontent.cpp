@@ -1,7 +1,8 @@
+
+#include "pdf/pdf.h"
 // What the PDF writer calls on that is not built yet: the images of the PDF
 // output and the outline tree. Until each area lands, a picture fails the
 // export, and BOOKMARKS ON writes no outlines.
-#include "vellumet_internal.h"
 
 // A picture cannot be written yet: the export fails rather than leave it
 // out.

@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "vellumet_internal.h"
+#include "common/common.h"
+#include "common/global.h"
+#include "paint/paint.h"
+#include "pdf/pdf.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "vellumet_internal.h"
+#include "pdf/pdf.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "vellumet_internal.h"
+#include "pdf/pdf.h"
 
 namespace {
 

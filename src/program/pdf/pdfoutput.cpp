@@ -13,7 +13,8 @@
 #include <new>
 #include <string>
 
-#include "vellumet_internal.h"
+#include "paint/paint.h"
+#include "pdf/pdf.h"
 
 namespace {
 

@@ -7,7 +7,9 @@
 // are made; nothing of them ever reaches a debug line.
 #include <cstring>
 
-#include "vellumet_internal.h"
+#include "common/common.h"
+#include "documents/documents.h"
+#include "pdf/pdf.h"
 
 namespace {
 

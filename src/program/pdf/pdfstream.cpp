@@ -11,7 +11,7 @@
 #include <cstring>
 #include <memory>
 
-#include "vellumet_internal.h"
+#include "pdf/pdf.h"
 
 namespace {
 

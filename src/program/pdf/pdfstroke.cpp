@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "vellumet_internal.h"
+#include "paint/paint.h"
+#include "pdf/pdf.h"
 
 namespace {
 

@@ -13,7 +13,11 @@
 #include <string_view>
 #include <vector>
 
-#include "vellumet_internal.h"
+#include "common/common.h"
+#include "documents/documents.h"
+#include "paint/paint.h"
+#include "pdf/pdf.h"
+#include "text/text.h"
 
 namespace {
 

@@ -11,7 +11,8 @@
 #include <cstring>
 #include <new>
 
-#include "vellumet_internal.h"
+#include "compose/compose.h"
+#include "pdf/pdf.h"
 
 namespace {
 

@@ -3,12 +3,20 @@
 // under its command word; start-up gives every preference its default and
 // then applies the kept line with the same step, so a preference missing
 // from the settings file has its default.
+#include "prefs/prefs.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "vellumet_internal.h"
+#include "common/common.h"
+#include "common/global.h"
+#include "documents/documents.h"
+#include "print/print.h"
+#include "shell/shell.h"
+#include "text/text.h"
+#include "windows/windows.h"
 
 namespace {
 

@@ -7,7 +7,12 @@
 #include <cstring>
 #include <string>
 
-#include "vellumet_internal.h"
+#include "common/common.h"
+#include "common/global.h"
+#include "documents/documents.h"
+#include "objects/objects.h"
+#include "pages/pages.h"
+#include "print/print.h"
 
 using namespace talvenor::vlm;
 

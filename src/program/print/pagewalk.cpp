@@ -6,7 +6,11 @@
 // gather what they would draw, then they draw.
 #include <cstring>
 
-#include "vellumet_internal.h"
+#include "common/common.h"
+#include "documents/documents.h"
+#include "objects/objects.h"
+#include "pages/pages.h"
+#include "print/print.h"
 
 using namespace talvenor::vlm;
 

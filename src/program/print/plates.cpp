@@ -6,7 +6,13 @@
 #include <cstring>
 #include <string>
 
-#include "vellumet_internal.h"
+#include "common/common.h"
+#include "common/global.h"
+#include "documents/documents.h"
+#include "objects/objects.h"
+#include "pages/pages.h"
+#include "paint/paint.h"
+#include "print/print.h"
 
 using namespace talvenor::vlm;
 

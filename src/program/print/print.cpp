@@ -1,6 +1,8 @@
 // Print settings: the program's defaults and every document's own copy,
 // changed by SetPrintDefaults and by the PRINTDEFAULTS preference, and the
 // print data a document file keeps of them.
+#include "print/print.h"
+
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
@@ -11,7 +13,12 @@
 #include <string_view>
 #include <vector>
 
-#include "vellumet_internal.h"
+#include "common/common.h"
+#include "common/global.h"
+#include "documents/documents.h"
+#include "files/files.h"
+#include "prefs/prefs.h"
+#include "styles/styles.h"
 
 namespace {
 

@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "vellumet_internal.h"
+#include "common/common.h"
+#include "common/global.h"
+#include "compose/compose.h"
+#include "shell/shell.h"
 
 using namespace talvenor::vlm;
 

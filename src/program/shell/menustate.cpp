@@ -1,6 +1,8 @@
+
+#include "common/global.h"
+#include "shell/shell.h"
 // Menu state: the context menus and the menu bar's checks, greying and
 // run-time lists.
-#include "vellumet_internal.h"
 
 int32_t VLM_InitMenus(void) {
   if (!gd->textcontextmenu) gd->textcontextmenu = TV_CreateContextMenu(vlmApp, MENU_TEXTCONTEXT);

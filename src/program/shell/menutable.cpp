@@ -1,7 +1,9 @@
+
+#include "common/common.h"
+#include "shell/shell.h"
 // The menu-command tables: the menu commands and the built-in tools that
 // can be put on the tool bar, named by the keywords of the tool bar
 // preference.
-#include "vellumet_internal.h"
 
 // The buttons' icons and labels come with the tool bar itself; the rows
 // carry the ids and keywords the preferences store.

@@ -4,9 +4,19 @@
 #include <cstring>
 
 #include "VellumetHost.h"
-#include "group_internal.h"
-#include "text_internal.h"
-#include "vellumet_internal.h"
+#include "common/common.h"
+#include "common/global.h"
+#include "compose/compose.h"
+#include "documents/documents.h"
+#include "files/files.h"
+#include "kinds/kinds.h"
+#include "objects/objects.h"
+#include "pages/pages.h"
+#include "paint/paint.h"
+#include "print/print.h"
+#include "shell/shell.h"
+#include "styles/styles.h"
+#include "text/text.h"
 
 namespace {
 

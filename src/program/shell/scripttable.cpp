@@ -1,6 +1,19 @@
+
+#include "compose/compose.h"
+#include "documents/documents.h"
+#include "files/files.h"
+#include "kinds/kinds.h"
+#include "objects/objects.h"
+#include "pages/pages.h"
+#include "paint/paint.h"
+#include "pdf/pdf.h"
+#include "prefs/prefs.h"
+#include "print/print.h"
+#include "shell/shell.h"
+#include "styles/styles.h"
+#include "text/text.h"
 // The program's script-command table. Each area adds the rows of the
 // commands it serves; names are compared without case.
-#include "group_internal.h"
 
 MacroCommand _script_func[] = {
     {"GetVersion", Cget_version},

@@ -8,7 +8,18 @@
 #include <utility>
 
 #include "VellumetHost.h"
-#include "vellumet_internal.h"
+#include "common/common.h"
+#include "common/global.h"
+#include "documents/documents.h"
+#include "files/files.h"
+#include "formula/formula.h"
+#include "objects/objects.h"
+#include "paint/paint.h"
+#include "prefs/prefs.h"
+#include "shell/shell.h"
+#include "styles/styles.h"
+#include "text/text.h"
+#include "windows/windows.h"
 
 apphandle vlmApp = nullptr;
 GlobalData *gd = nullptr;

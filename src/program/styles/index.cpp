@@ -3,7 +3,11 @@
 // marks need of them.
 #include <algorithm>
 
-#include "vellumet_internal.h"
+#include "common/common.h"
+#include "common/global.h"
+#include "documents/documents.h"
+#include "objects/objects.h"
+#include "styles/styles.h"
 
 using talvenor::vlm::keywordValue;
 

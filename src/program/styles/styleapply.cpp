@@ -3,7 +3,11 @@
 // the tag the selection is set in.
 #include <memory>
 
-#include "vellumet_internal.h"
+#include "common/common.h"
+#include "common/global.h"
+#include "documents/documents.h"
+#include "styles/styles.h"
+#include "text/text.h"
 
 using namespace talvenor::vlm;
 

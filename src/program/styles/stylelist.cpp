@@ -9,7 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "vellumet_internal.h"
+#include "common/common.h"
+#include "common/global.h"
+#include "documents/documents.h"
+#include "objects/objects.h"
+#include "styles/styles.h"
 
 using talvenor::vlm::programText;
 

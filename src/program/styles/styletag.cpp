@@ -7,7 +7,13 @@
 #include <vector>
 
 #include "VellumetHost.h"
-#include "vellumet_internal.h"
+#include "common/common.h"
+#include "common/global.h"
+#include "documents/documents.h"
+#include "objects/objects.h"
+#include "paint/paint.h"
+#include "styles/styles.h"
+#include "text/text.h"
 
 using namespace talvenor::vlm;
 

@@ -9,7 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "vellumet_internal.h"
+#include "common/common.h"
+#include "common/global.h"
+#include "compose/compose.h"
+#include "documents/documents.h"
+#include "objects/objects.h"
+#include "text/text.h"
 
 using namespace talvenor::vlm;
 

@@ -1,9 +1,16 @@
 // The text stream, the text events that reach every kind of text
 // container, and the walks over every text of a document; text editing as
 // the rest of the program reaches it.
+#include "text/text.h"
+
 #include <cstring>
 
-#include "vellumet_internal.h"
+#include "common/global.h"
+#include "compose/compose.h"
+#include "documents/documents.h"
+#include "kinds/kinds.h"
+#include "objects/objects.h"
+#include "pages/pages.h"
 
 using namespace talvenor::vlm;
 

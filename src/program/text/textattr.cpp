@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "vellumet_internal.h"
+#include "common/common.h"
+#include "common/global.h"
+#include "paint/paint.h"
+#include "text/text.h"
 
 namespace {
 

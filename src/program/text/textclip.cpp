@@ -1,10 +1,18 @@
+
+#include "common/common.h"
+#include "common/global.h"
+#include "documents/documents.h"
+#include "files/files.h"
+#include "kinds/kinds.h"
+#include "objects/objects.h"
+#include "shell/shell.h"
+#include "text/text.h"
+#include "windows/windows.h"
 // Text between the document and the clipboard (CutText, CopyText,
 // PasteText), a selected range moved or copied to a point (DropText), and
 // deletion (DeleteText, EditText). Each change is one undo step bracketed
 // by text-damage records; the clipboard formats are the clipboard
 // plug-in's affair.
-#include "group_internal.h"
-#include "vellumet_internal.h"
 
 using namespace talvenor::vlm;
 

@@ -11,7 +11,13 @@
 #include <iterator>
 #include <span>
 
-#include "vellumet_internal.h"
+#include "common/common.h"
+#include "common/global.h"
+#include "compose/compose.h"
+#include "documents/documents.h"
+#include "paint/paint.h"
+#include "styles/styles.h"
+#include "text/text.h"
 
 namespace vlm = talvenor::vlm;
 using vlm::Writer;

@@ -7,7 +7,14 @@
 #include <cstring>
 #include <vector>
 
-#include "vellumet_internal.h"
+#include "common/common.h"
+#include "common/global.h"
+#include "compose/compose.h"
+#include "documents/documents.h"
+#include "objects/objects.h"
+#include "pages/pages.h"
+#include "paint/paint.h"
+#include "text/text.h"
 
 using namespace talvenor::vlm;
 

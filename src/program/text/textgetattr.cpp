@@ -3,7 +3,13 @@
 // with the attributes that vary inside it marked mixed.
 #include <algorithm>
 
-#include "vellumet_internal.h"
+#include "common/global.h"
+#include "compose/compose.h"
+#include "documents/documents.h"
+#include "objects/objects.h"
+#include "styles/styles.h"
+#include "text/text.h"
+#include "windows/windows.h"
 
 using namespace talvenor::vlm;
 

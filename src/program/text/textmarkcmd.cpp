@@ -6,8 +6,14 @@
 #include <initializer_list>
 #include <new>
 
-#include "group_internal.h"
-#include "vellumet_internal.h"
+#include "common/common.h"
+#include "common/global.h"
+#include "compose/compose.h"
+#include "documents/documents.h"
+#include "kinds/kinds.h"
+#include "objects/objects.h"
+#include "styles/styles.h"
+#include "text/text.h"
 
 using namespace talvenor::vlm;
 

@@ -1,6 +1,8 @@
+
+#include "documents/documents.h"
+#include "text/text.h"
 // The text tool: the mouse, the caret and selection feedback on screen, the
 // keyboard and the input method.
-#include "vellumet_internal.h"
 
 // Tells the input method the caret moved; without the text tool there is
 // no input method to tell.

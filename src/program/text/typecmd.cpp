@@ -14,7 +14,10 @@
 #include <vector>
 
 #include "Vellumet_testing.h"
-#include "vellumet_internal.h"
+#include "common/common.h"
+#include "common/global.h"
+#include "objects/objects.h"
+#include "text/text.h"
 
 using namespace talvenor::vlm;
 

@@ -1,7 +1,11 @@
 // Damage and drawing of document windows, and the view transform.
 #include <algorithm>
 
-#include "vellumet_internal.h"
+#include "common/common.h"
+#include "common/global.h"
+#include "documents/documents.h"
+#include "objects/objects.h"
+#include "windows/windows.h"
 
 using namespace talvenor::vlm;
 

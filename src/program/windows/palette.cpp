@@ -1,5 +1,9 @@
+
+#include "common/common.h"
+#include "common/global.h"
+#include "styles/styles.h"
+#include "windows/windows.h"
 // Interface refresh and pointers of the document windows.
-#include "vellumet_internal.h"
 
 // Every document window shows the busy pointer.
 // STAND-IN: palettes

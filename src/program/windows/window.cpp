@@ -1,5 +1,8 @@
+
+#include "common/global.h"
+#include "documents/documents.h"
+#include "windows/windows.h"
 // Document windows: their record, opening and closing.
-#include "vellumet_internal.h"
 
 // The window leaves its document's list and the current window; the
 // framework window, the output and the damage list go. Remembering the

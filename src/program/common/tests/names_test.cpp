@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "common/common.h"
+#include "common/global.h"
 #include "tests/program_fixture.h"
 
 namespace {

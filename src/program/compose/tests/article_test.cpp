@@ -8,7 +8,14 @@
 #include <vector>
 
 #include "TalvenorOS_testing.h"
+#include "common/common.h"
+#include "common/global.h"
+#include "compose/compose.h"
+#include "documents/documents.h"
+#include "kinds/kinds.h"
+#include "objects/objects.h"
 #include "tests/object_fixture.h"
+#include "text/text.h"
 
 using namespace talvenor::vlm;
 

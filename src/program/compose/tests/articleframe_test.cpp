@@ -1,7 +1,13 @@
 // Article frames as composition and drawing see them: column edges with
 // margins and custom widths, the free segment of a line across run-around
 // objects and columns, and the overflow marker of the last frame.
+#include "common/common.h"
+#include "common/global.h"
+#include "compose/compose.h"
+#include "objects/objects.h"
 #include "tests/compose_fixture.h"
+#include "text/text.h"
+#include "windows/windows.h"
 
 namespace {
 

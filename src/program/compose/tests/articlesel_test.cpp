@@ -2,7 +2,13 @@
 // tables, points placed and extended, hit tests of the selection and of the
 // overflow marker, the line tables kept before an edit and the redraw after
 // it.
+#include "common/common.h"
+#include "common/global.h"
+#include "compose/compose.h"
+#include "objects/objects.h"
 #include "tests/compose_fixture.h"
+#include "text/text.h"
+#include "windows/windows.h"
 
 namespace {
 

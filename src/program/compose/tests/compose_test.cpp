@@ -1,9 +1,13 @@
 // Composition: an article's text broken into lines in its frames, with the
 // line table's geometry, breaks, justification, drop caps, numbering,
 // run-around and the driver that brings containers up to date.
+#include "compose/compose.h"
+
 #include <sstream>
 
+#include "objects/objects.h"
 #include "tests/compose_fixture.h"
+#include "text/text.h"
 
 namespace {
 

@@ -7,8 +7,12 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include "tests/compose_fixture.h"
+#include "common/global.h"
+#include "compose/compose.h"
+#include "objects/objects.h"
 #include "raster_scene.h"
+#include "tests/compose_fixture.h"
+#include "text/text.h"
 
 namespace {
 

@@ -1,6 +1,13 @@
 // Field texts: page, chapter and frame numbers where the field stands,
 // dates, times and names, with and without a language engine.
+#include "common/global.h"
+#include "compose/compose.h"
+#include "documents/documents.h"
+#include "kinds/kinds.h"
+#include "objects/objects.h"
+#include "pages/pages.h"
 #include "tests/compose_fixture.h"
+#include "text/text.h"
 
 namespace {
 

@@ -1,7 +1,11 @@
 // Text positions: the line and caret of an offset in composed lines, hit
 // tests of points, and the trimming of ranges to the items that take
 // positions.
+#include "common/global.h"
+#include "compose/compose.h"
+#include "objects/objects.h"
 #include "tests/compose_fixture.h"
+#include "text/text.h"
 
 namespace {
 

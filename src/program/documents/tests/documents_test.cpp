@@ -1,13 +1,19 @@
 // Documents and chapters as scripts make, name, number, move and delete
 // them, the targets their commands find, their revisions, and the walks
 // and lists over their trees.
+#include "documents/documents.h"
+
 #include <pwd.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "common/common.h"
+#include "common/global.h"
+#include "pages/pages.h"
 #include "tests/program_fixture.h"
+#include "windows/windows.h"
 
 namespace {
 

@@ -3,7 +3,13 @@
 // for them.
 #include <string>
 
+#include "common/common.h"
+#include "common/global.h"
+#include "documents/documents.h"
+#include "objects/objects.h"
+#include "pages/pages.h"
 #include "tests/program_fixture.h"
+#include "windows/windows.h"
 
 namespace {
 

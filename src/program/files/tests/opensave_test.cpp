@@ -14,6 +14,16 @@
 
 #include "TalvenorOS_testing.h"
 #include "VellumetHost.h"
+#include "common/common.h"
+#include "common/global.h"
+#include "documents/documents.h"
+#include "files/files.h"
+#include "kinds/kinds.h"
+#include "objects/objects.h"
+#include "pages/pages.h"
+#include "prefs/prefs.h"
+#include "shell/shell.h"
+#include "styles/styles.h"
 #include "tests/program_fixture.h"
 
 namespace {

@@ -13,7 +13,17 @@
 #include <string>
 
 #include "VellumetHost.h"
+#include "common/common.h"
+#include "common/global.h"
+#include "compose/compose.h"
+#include "documents/documents.h"
+#include "files/files.h"
+#include "kinds/kinds.h"
+#include "objects/objects.h"
+#include "shell/shell.h"
+#include "styles/styles.h"
 #include "tests/textcmd_fixture.h"
+#include "text/text.h"
 
 using namespace talvenor::vlm;
 

@@ -1,10 +1,13 @@
 // Cell formulas: tokens, the order of the operators, calls of the function
 // table, cell references through the table's walker, and every error.
+#include "formula/formula.h"
+
 #include <cmath>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "common/global.h"
 #include "tests/program_fixture.h"
 
 namespace {

@@ -13,7 +13,15 @@
 
 #include "TalvenorOS_testing.h"
 #include "VellumetHost.h"
+#include "common/common.h"
+#include "common/global.h"
+#include "compose/compose.h"
+#include "documents/documents.h"
+#include "kinds/kinds.h"
+#include "objects/objects.h"
+#include "pages/pages.h"
 #include "tests/program_fixture.h"
+#include "text/text.h"
 
 using namespace talvenor::vlm;
 

@@ -6,6 +6,12 @@
 #include <vector>
 
 #include "VellumetHost.h"
+#include "common/common.h"
+#include "common/global.h"
+#include "kinds/kinds.h"
+#include "objects/objects.h"
+#include "paint/paint.h"
+#include "shell/shell.h"
 #include "tests/object_fixture.h"
 
 using talvenor::vlm::fsdStream;

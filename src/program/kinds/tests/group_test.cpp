@@ -6,7 +6,12 @@
 #include <vector>
 
 #include "VellumetHost.h"
-#include "group_internal.h"
+#include "common/common.h"
+#include "common/global.h"
+#include "kinds/kinds.h"
+#include "objects/objects.h"
+#include "pages/pages.h"
+#include "shell/shell.h"
 #include "tests/object_fixture.h"
 
 namespace {

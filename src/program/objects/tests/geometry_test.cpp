@@ -6,8 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "common/common.h"
+#include "common/global.h"
+#include "compose/compose.h"
+#include "documents/documents.h"
 #include "host_testing.h"
+#include "kinds/kinds.h"
+#include "objects/objects.h"
+#include "pages/pages.h"
 #include "tests/object_fixture.h"
+#include "windows/windows.h"
 
 using talvenor::vlm::programText;
 

@@ -7,7 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "common/common.h"
+#include "common/global.h"
+#include "documents/documents.h"
+#include "kinds/kinds.h"
+#include "objects/objects.h"
+#include "pages/pages.h"
 #include "tests/object_fixture.h"
+#include "windows/windows.h"
 
 namespace {
 

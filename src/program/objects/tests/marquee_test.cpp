@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "common/global.h"
+#include "objects/objects.h"
 #include "tests/object_fixture.h"
 
 namespace {

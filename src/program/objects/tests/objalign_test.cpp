@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "TalvenorApp_testing.h"
+#include "common/common.h"
+#include "kinds/kinds.h"
+#include "objects/objects.h"
 #include "tests/object_fixture.h"
 
 namespace {

@@ -4,6 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "common/global.h"
+#include "kinds/kinds.h"
+#include "objects/objects.h"
+#include "paint/paint.h"
 #include "tests/object_fixture.h"
 
 namespace {

@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "TalvenorOS_testing.h"
+#include "common/common.h"
+#include "common/global.h"
+#include "objects/objects.h"
 #include "tests/object_fixture.h"
 
 namespace {

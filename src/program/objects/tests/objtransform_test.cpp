@@ -10,6 +10,11 @@
 #include <utility>
 #include <vector>
 
+#include "common/common.h"
+#include "common/global.h"
+#include "kinds/kinds.h"
+#include "objects/objects.h"
+#include "pages/pages.h"
 #include "tests/object_fixture.h"
 
 namespace {

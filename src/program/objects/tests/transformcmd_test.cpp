@@ -7,6 +7,11 @@
 #include <utility>
 #include <vector>
 
+#include "common/common.h"
+#include "kinds/kinds.h"
+#include "objects/objects.h"
+#include "pages/pages.h"
+#include "paint/paint.h"
 #include "tests/fsd_fixture.h"
 #include "tests/object_fixture.h"
 

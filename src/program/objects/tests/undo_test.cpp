@@ -3,6 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "common/global.h"
+#include "kinds/kinds.h"
+#include "objects/objects.h"
 #include "tests/object_fixture.h"
 
 namespace {

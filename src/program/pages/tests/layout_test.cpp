@@ -1,6 +1,11 @@
 // Documents, master pages, their master-page pages, pages and guides.
 #include <vector>
 
+#include "common/common.h"
+#include "common/global.h"
+#include "documents/documents.h"
+#include "objects/objects.h"
+#include "pages/pages.h"
 #include "tests/program_fixture.h"
 
 namespace {

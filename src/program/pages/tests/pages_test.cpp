@@ -1,9 +1,15 @@
 // Master pages, page geometry and guides, pages and their numbering,
 // spreads, and inserting, deleting and moving pages, as scripts drive them.
+#include "pages/pages.h"
+
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "common/common.h"
+#include "common/global.h"
+#include "documents/documents.h"
+#include "objects/objects.h"
 #include "tests/program_fixture.h"
 
 namespace {

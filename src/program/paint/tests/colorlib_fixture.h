@@ -4,6 +4,8 @@
 #ifndef VELLUMET_TESTS_COLORLIB_FIXTURE_H
 #define VELLUMET_TESTS_COLORLIB_FIXTURE_H
 
+#include "common/global.h"
+#include "paint/paint.h"
 #include "tests/program_fixture.h"
 
 class OwnColorLibraries : public ProgramTest {

@@ -5,6 +5,10 @@
 #include <vector>
 
 #include "colorlib_fixture.h"
+#include "common/common.h"
+#include "common/global.h"
+#include "objects/objects.h"
+#include "paint/paint.h"
 #include "tests/object_fixture.h"
 
 namespace {

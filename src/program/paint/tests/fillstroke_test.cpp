@@ -4,7 +4,14 @@
 #include <cstring>
 
 #include "VellumetHost.h"
+#include "common/common.h"
+#include "common/global.h"
+#include "compose/compose.h"
+#include "objects/objects.h"
+#include "paint/paint.h"
+#include "shell/shell.h"
 #include "tests/program_fixture.h"
+#include "text/text.h"
 
 namespace {
 

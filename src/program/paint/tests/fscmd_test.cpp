@@ -4,6 +4,12 @@
 #include <optional>
 
 #include "TalvenorOS_testing.h"
+#include "common/common.h"
+#include "common/global.h"
+#include "documents/documents.h"
+#include "objects/objects.h"
+#include "paint/paint.h"
+#include "styles/styles.h"
 #include "tests/fsd_fixture.h"
 #include "tests/object_fixture.h"
 

@@ -2,6 +2,10 @@
 // item and through style tags, and written back.
 #include <cstring>
 
+#include "common/common.h"
+#include "documents/documents.h"
+#include "paint/paint.h"
+#include "styles/styles.h"
 #include "tests/fsd_fixture.h"
 #include "tests/program_fixture.h"
 

@@ -5,6 +5,9 @@
 #include <string>
 
 #include "colorlib_fixture.h"
+#include "common/common.h"
+#include "common/global.h"
+#include "paint/paint.h"
 #include "tests/fsd_fixture.h"
 
 namespace {

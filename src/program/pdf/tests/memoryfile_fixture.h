@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Vellumet_testing.h"
+#include "common/global.h"
 
 class MemoryFile {
  public:

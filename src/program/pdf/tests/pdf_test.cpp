@@ -12,6 +12,10 @@
 #include <sstream>
 #include <string>
 
+#include "common/common.h"
+#include "common/global.h"
+#include "documents/documents.h"
+#include "pages/pages.h"
 #include "tests/program_fixture.h"
 
 namespace {

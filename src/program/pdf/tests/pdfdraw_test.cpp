@@ -12,8 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/fsd_fixture.h"
+#include "common/common.h"
+#include "common/global.h"
 #include "memoryfile_fixture.h"
+#include "paint/paint.h"
+#include "pdf/pdf.h"
+#include "tests/fsd_fixture.h"
 #include "tests/program_fixture.h"
 
 namespace {

@@ -14,8 +14,13 @@
 #include <vector>
 
 #include "TalvenorOS_testing.h"
-#include "tests/compose_fixture.h"
+#include "common/global.h"
+#include "compose/compose.h"
 #include "memoryfile_fixture.h"
+#include "objects/objects.h"
+#include "pdf/pdf.h"
+#include "tests/compose_fixture.h"
+#include "text/text.h"
 
 namespace {
 

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "common/global.h"
 #include "memoryfile_fixture.h"
+#include "pdf/pdf.h"
 #include "tests/program_fixture.h"
 
 namespace {

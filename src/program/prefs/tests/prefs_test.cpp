@@ -2,6 +2,8 @@
 // settings, written to the settings file with SAVE (once for a whole
 // capture) and read back at the next start; every group's commands as a
 // table of lines and what they leave in the global record.
+#include "prefs/prefs.h"
+
 #include <sys/stat.h>
 
 #include <cstring>
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/global.h"
 #include "tests/program_fixture.h"
 
 namespace {

@@ -5,6 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "common/common.h"
+#include "common/global.h"
+#include "documents/documents.h"
+#include "objects/objects.h"
+#include "pages/pages.h"
+#include "print/print.h"
 #include "tests/object_fixture.h"
 
 namespace {

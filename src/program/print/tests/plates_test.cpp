@@ -5,6 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "common/common.h"
+#include "common/global.h"
+#include "objects/objects.h"
+#include "pages/pages.h"
+#include "print/print.h"
 #include "tests/object_fixture.h"
 
 namespace {

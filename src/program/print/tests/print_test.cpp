@@ -1,6 +1,8 @@
 // Print settings: SetPrintDefaults on the program's defaults (kept as a
 // preference and read back at start-up) and on a document's own copy, and
 // the print data document files keep.
+#include "print/print.h"
+
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -9,6 +11,11 @@
 #include <vector>
 
 #include "VellumetHost.h"
+#include "common/common.h"
+#include "common/global.h"
+#include "documents/documents.h"
+#include "shell/shell.h"
+#include "styles/styles.h"
 #include "tests/program_fixture.h"
 
 namespace {

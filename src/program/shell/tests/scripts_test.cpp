@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "common/global.h"
+#include "shell/shell.h"
 #include "tests/program_fixture.h"
 
 namespace {

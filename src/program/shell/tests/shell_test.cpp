@@ -1,12 +1,18 @@
 // The program's shell as the objects see it: start-up and shut-down, the
 // global record's defaults, the command table, the host function table for
 // plug-ins, the resource strings and the alerts.
+#include "shell/shell.h"
+
 #include <cstring>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <utility>
 
+#include "common/common.h"
+#include "common/global.h"
+#include "documents/documents.h"
+#include "pages/pages.h"
 #include "tests/plugins/hosttable.h"
 #include "tests/program_fixture.h"
 

@@ -13,7 +13,10 @@
 #include <vector>
 
 #include "TalvenorOS_testing.h"
+#include "common/common.h"
+#include "common/global.h"
 #include "host_testing.h"
+#include "shell/shell.h"
 #include "tests/program_fixture.h"
 
 namespace {

@@ -7,6 +7,11 @@
 #include <string>
 
 #include "VellumetHost.h"
+#include "common/global.h"
+#include "documents/documents.h"
+#include "objects/objects.h"
+#include "pages/pages.h"
+#include "shell/shell.h"
 #include "tests/program_fixture.h"
 
 namespace {

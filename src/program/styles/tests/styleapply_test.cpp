@@ -5,7 +5,13 @@
 
 #include <string>
 
+#include "common/common.h"
+#include "common/global.h"
+#include "compose/compose.h"
+#include "styles/styles.h"
 #include "tests/text_fixture.h"
+#include "text/text.h"
+#include "windows/windows.h"
 
 using namespace talvenor::vlm;
 

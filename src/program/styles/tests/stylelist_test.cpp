@@ -5,6 +5,11 @@
 #include <vector>
 
 #include "VellumetHost.h"
+#include "common/common.h"
+#include "common/global.h"
+#include "documents/documents.h"
+#include "shell/shell.h"
+#include "styles/styles.h"
 #include "tests/program_fixture.h"
 
 namespace {

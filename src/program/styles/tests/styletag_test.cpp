@@ -6,6 +6,10 @@
 #include <vector>
 
 #include "VellumetHost.h"
+#include "common/common.h"
+#include "common/global.h"
+#include "documents/documents.h"
+#include "styles/styles.h"
 #include "tests/program_fixture.h"
 
 namespace {

@@ -5,7 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "common/common.h"
+#include "common/global.h"
+#include "compose/compose.h"
+#include "documents/documents.h"
+#include "objects/objects.h"
+#include "pages/pages.h"
+#include "styles/styles.h"
 #include "tests/textdoc_fixture.h"
+#include "text/text.h"
+#include "windows/windows.h"
 
 namespace {
 

@@ -5,7 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "common/common.h"
+#include "compose/compose.h"
+#include "documents/documents.h"
+#include "objects/objects.h"
+#include "paint/paint.h"
+#include "styles/styles.h"
 #include "tests/textdoc_fixture.h"
+#include "text/text.h"
 
 namespace {
 

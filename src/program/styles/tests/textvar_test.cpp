@@ -5,7 +5,13 @@
 #include <vector>
 
 #include "VellumetHost.h"
+#include "common/common.h"
+#include "common/global.h"
+#include "compose/compose.h"
+#include "documents/documents.h"
+#include "styles/styles.h"
 #include "tests/textdoc_fixture.h"
+#include "text/text.h"
 
 namespace {
 

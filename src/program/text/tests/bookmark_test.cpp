@@ -5,7 +5,12 @@
 
 #include <algorithm>
 
+#include "common/common.h"
+#include "compose/compose.h"
+#include "documents/documents.h"
+#include "objects/objects.h"
 #include "tests/textdoc_fixture.h"
+#include "text/text.h"
 
 namespace {
 

@@ -3,7 +3,10 @@
 // everywhere, searching a whole document, and selecting runs by attributes.
 #include <gtest/gtest.h>
 
+#include "common/global.h"
+#include "compose/compose.h"
 #include "tests/textdoc_fixture.h"
+#include "text/text.h"
 
 namespace {
 

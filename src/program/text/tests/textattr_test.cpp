@@ -7,8 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "common/common.h"
+#include "common/global.h"
+#include "documents/documents.h"
+#include "paint/paint.h"
+#include "styles/styles.h"
 #include "tests/command_bytes.h"
 #include "tests/program_fixture.h"
+#include "text/text.h"
 
 namespace {
 

@@ -3,7 +3,10 @@
 // and drop commands failing cleanly where they cannot work.
 #include <gtest/gtest.h>
 
+#include "common/common.h"
+#include "compose/compose.h"
 #include "tests/textcmd_fixture.h"
+#include "text/text.h"
 
 using namespace talvenor::vlm;
 

@@ -3,7 +3,11 @@
 // commands), the expansions of SelectText, and GetCursor.
 #include <gtest/gtest.h>
 
+#include "common/common.h"
+#include "compose/compose.h"
+#include "objects/objects.h"
 #include "tests/textcmd_fixture.h"
+#include "text/text.h"
 
 using namespace talvenor::vlm;
 

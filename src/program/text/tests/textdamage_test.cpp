@@ -5,8 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "common/common.h"
+#include "compose/compose.h"
+#include "documents/documents.h"
+#include "kinds/kinds.h"
+#include "objects/objects.h"
+#include "paint/paint.h"
 #include "tests/command_bytes.h"
 #include "tests/object_fixture.h"
+#include "text/text.h"
+#include "windows/windows.h"
 
 namespace {
 

@@ -8,7 +8,11 @@
 
 #include "TalvenorOS_testing.h"
 #include "VellumetHost.h"
+#include "common/global.h"
+#include "compose/compose.h"
+#include "shell/shell.h"
 #include "tests/textdoc_fixture.h"
+#include "text/text.h"
 
 namespace {
 

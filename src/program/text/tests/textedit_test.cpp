@@ -8,7 +8,12 @@
 #include <vector>
 
 #include "TalvenorOS_testing.h"
+#include "common/common.h"
+#include "compose/compose.h"
+#include "kinds/kinds.h"
+#include "objects/objects.h"
 #include "tests/object_fixture.h"
+#include "text/text.h"
 
 using namespace talvenor::vlm;
 

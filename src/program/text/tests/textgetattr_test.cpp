@@ -4,7 +4,11 @@
 // gives its attributes.
 #include <gtest/gtest.h>
 
+#include "compose/compose.h"
+#include "objects/objects.h"
 #include "tests/text_fixture.h"
+#include "text/text.h"
+#include "windows/windows.h"
 
 using namespace talvenor::vlm;
 

@@ -6,7 +6,10 @@
 #include <ctime>
 
 #include "TalvenorOS_testing.h"
+#include "common/common.h"
+#include "compose/compose.h"
 #include "tests/textcmd_fixture.h"
+#include "text/text.h"
 
 using namespace talvenor::vlm;
 

@@ -2,7 +2,12 @@
 // step over every text selection, the items around what changes intact.
 #include <gtest/gtest.h>
 
+#include "common/common.h"
+#include "compose/compose.h"
+#include "objects/objects.h"
+#include "styles/styles.h"
 #include "tests/textcmd_fixture.h"
+#include "text/text.h"
 
 using namespace talvenor::vlm;
 

@@ -10,7 +10,13 @@
 #include <vector>
 
 #include "TalvenorOS_testing.h"
+#include "common/common.h"
+#include "common/global.h"
+#include "compose/compose.h"
+#include "objects/objects.h"
+#include "styles/styles.h"
 #include "tests/text_fixture.h"
+#include "text/text.h"
 
 using namespace talvenor::vlm;
 

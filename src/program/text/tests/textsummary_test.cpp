@@ -5,7 +5,10 @@
 #include <cstring>
 #include <string>
 
+#include "common/common.h"
+#include "paint/paint.h"
 #include "tests/program_fixture.h"
+#include "text/text.h"
 
 namespace {
 

@@ -4,7 +4,11 @@
 #include <algorithm>
 #include <string>
 
+#include "common/global.h"
+#include "compose/compose.h"
+#include "objects/objects.h"
 #include "tests/compose_fixture.h"
+#include "text/text.h"
 
 namespace {
 

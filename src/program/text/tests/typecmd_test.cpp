@@ -7,8 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "common/common.h"
+#include "common/global.h"
+#include "shell/shell.h"
 #include "tests/command_bytes.h"
 #include "tests/program_fixture.h"
+#include "text/text.h"
 
 namespace {
 

@@ -2,7 +2,10 @@
 // drawing sections.
 #include <vector>
 
+#include "common/global.h"
+#include "documents/documents.h"
 #include "tests/program_fixture.h"
+#include "windows/windows.h"
 
 namespace {
 

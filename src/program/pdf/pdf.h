@@ -1,9 +1,9 @@
-/* pdf_internal.h: the PDF writer. One export runs on one PDFWriter: the
- * file writers and the object table, the page's content buffer, the number
+/* pdf/pdf.h: the PDF writer. One export runs on one PDFWriter: the file
+ * writers and the object table, the page's content buffer, the number
  * forms, the stream chain and string values, the file identifier and the
  * standard security handler, MD5 and RC4. */
-#ifndef VELLUMET_PDF_INTERNAL_H
-#define VELLUMET_PDF_INTERNAL_H
+#ifndef VELLUMET_PDF_H
+#define VELLUMET_PDF_H
 
 #include <stdint.h>
 
@@ -12,6 +12,12 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "TalvenorDisp.h"
+#include "paint/paint.h"
+
+struct Document;
+struct LayoutElement;
 
 /* An indirect object: numbered in creation order, its header's file offset
  * recorded when it is written (0 until then). */
@@ -265,7 +271,6 @@ struct PDFWriter {
   // read: the lines of a page mostly start with the same font and paint.
   std::shared_ptr<struct PDFLineStart> linestart;
 };
-
 extern "C" {
 
 /* ---------------------------------------------------- writer primitives */
@@ -314,6 +319,7 @@ void pdf_convertxy(struct PDFWriter *writer, int32_t x, int32_t y, int32_t *outx
 
 /* Appends a path in the 32-bit layout as path-construction operators. */
 int32_t pdf_outputpath(struct PDFWriter *writer, const uint8_t *path, uint32_t length);
+
 /* Bytes as a hexadecimal string "<...>" ended by CR LF, enciphered with the
  * object's key when encrypting; 0 (the writer failed) when lost. */
 int32_t pdf_encryption_writehex(struct PDFWriter *writer, struct PDFObjectRef *object, const uint8_t *bytes,
@@ -349,6 +355,7 @@ const char *pdf_encoding_getfilterstring(struct PDFWriter *writer, int32_t binar
                                          int32_t compression);
 const char *pdf_compression_getfilterstring(int32_t compression);
 int32_t pdf_stream_writefilterstring(struct PDFWriter *writer, int32_t binary, int32_t encryption, int32_t compression);
+
 /* The data after the whole chain, in a block of the caller's (TV_MFree);
  * NULL on failure. */
 uint8_t *pdf_stream_build(struct PDFWriter *writer, struct PDFObjectRef *object, const void *data, uint32_t length,
@@ -356,6 +363,7 @@ uint8_t *pdf_stream_build(struct PDFWriter *writer, struct PDFObjectRef *object,
 int32_t pdf_endobj_stringstream(struct PDFWriter *writer, struct PDFObjectRef *object, const char *text);
 int32_t pdf_endobj_binarystream(struct PDFWriter *writer, struct PDFObjectRef *object, const void *bytes,
                                 uint32_t count);
+
 /* One named string value, as a byte string (native text) or a text string
  * (a counted name of variable-length character codes). */
 int32_t pdf_encryption_writestring(struct PDFWriter *writer, struct PDFObjectRef *object, const char *key,
@@ -368,10 +376,13 @@ int32_t pdf_encryption_writeunistring(struct PDFWriter *writer, struct PDFObject
 int32_t pdf_encryption_begin(struct PDFWriter *writer);
 int32_t pdf_encryption_write(struct PDFWriter *writer);
 int32_t pdf_encryption_trailer(struct PDFWriter *writer);
+
 /* Wipes the passwords and the file key; every export ends with it. */
 int32_t pdf_encryption_end(struct PDFWriter *writer);
+
 /* The RC4 key of an object's strings and streams; its length (10 or 16). */
 uint32_t pdf_encryption_objectkey(struct PDFWriter *writer, const struct PDFObjectRef *object, uint8_t key[16]);
+
 /* The password of the standard padded to 32 bytes. */
 void pdf_encryption_pad(const std::string &password, uint8_t padded[PDF_PADDEDSIZE]);
 
@@ -408,6 +419,7 @@ int16_t pdf_closepath(struct TVD_Output *output, struct PDFWriter *writer, const
 int16_t pdf_writepath(struct TVD_Output *output, struct PDFWriter *writer, const struct TagItem *tags);
 int16_t pdf_fillpath(struct TVD_Output *output, struct PDFWriter *writer, const struct TagItem *tags);
 int16_t pdf_strokepath(struct TVD_Output *output, struct PDFWriter *writer, const struct TagItem *tags);
+
 /* Images: a bitmap the display library sends, and a fill drawn as an
  * image on a box. */
 int16_t pdf_sendbitmap(struct TVD_Output *output, struct PDFWriter *writer, const struct TagItem *tags);
@@ -423,8 +435,10 @@ int32_t pdf_tm2dscale(struct PDFWriter *writer, int32_t xnumerator, int32_t xden
                       int32_t ydenominator);
 int32_t pdf_tm2drotate(struct PDFWriter *writer, int32_t xangle, int32_t yangle);
 int32_t pdf_tm2dtranslate(struct PDFWriter *writer, int32_t dx, int32_t dy);
+
 /* Forgets what the content last set of its paint and text. */
 void pdf_clearcurrentta(struct PDFWriter *writer);
+
 /* A page's drawing state made fresh before it renders, and whatever its
  * objects left open closed after it. */
 void pdf_beginpagestate(struct PDFWriter *writer);
@@ -441,6 +455,7 @@ int32_t pdf_outputstroke(struct PDFWriter *writer, const uint8_t *bytes, uint32_
 void pdf_dash_build(const struct StrokeEdit *stroke, struct PDFDash *dash);
 int32_t pdf_dash_equal(const struct PDFDash *a, const struct PDFDash *b);
 void pdf_dash_copy(struct PDFDash *destination, const struct PDFDash *source);
+
 /* The line-end shapes of a stroked path's open ends: E the end, N its
  * neighbouring point. */
 int32_t pdf_strokepath_startarrow(struct PDFWriter *writer, const struct StrokeEdit *stroke, const int32_t end[2],
@@ -448,17 +463,9 @@ int32_t pdf_strokepath_startarrow(struct PDFWriter *writer, const struct StrokeE
 int32_t pdf_strokepath_endarrow(struct PDFWriter *writer, const struct StrokeEdit *stroke, const int32_t end[2],
                                 const int32_t neighbour[2], int32_t width);
 
-/* ------------------------------------------- areas the writer calls on */
-
-/* The pages a print or export command's words select, in order (a block of
- * the caller's, TV_MFree), their number in *count; NULL with the script
- * error set when there is none. */
-void **getpagearray(int32_t count, char **words, uint32_t *outcount, int32_t signatures);
-/* Draws a page or spread on an output; 1 when every bracket and object
- * succeeded. */
-int32_t printpage(struct TVD_Output *output, void *node);
 /* What the PDF output sends the writer while pages render. */
 int16_t pdf_outputfunc(struct TVD_Output *output, void *userdata, uint32_t command, const struct TagItem *tags);
+
 /* The outline tree of the document's table of contents and bookmarks. */
 int32_t pdf_outlines_build(struct PDFWriter *writer);
 int32_t pdf_outlines_write(struct PDFWriter *writer);
@@ -471,20 +478,26 @@ int16_t pdf_downloadfontq(struct TVD_Output *output, struct PDFWriter *writer, c
 int16_t pdf_downloadfont(struct TVD_Output *output, struct PDFWriter *writer, const struct TagItem *tags);
 int16_t pdf_filltext(struct TVD_Output *output, struct PDFWriter *writer, const struct TagItem *tags);
 int16_t pdf_stroketext(struct TVD_Output *output, struct PDFWriter *writer, const struct TagItem *tags);
+
 /* Finds the font of that name (marking it used on the page) or makes it
  * with its codes from the character list (12-byte entries ended by a
  * Unicode 0; none for only WinAnsi); NULL when it cannot be made. */
 struct PDFFont *pdf_addfont(struct PDFWriter *writer, const char *name, uint16_t encoding, const uint8_t *characters);
+
 /* The written font of that name, else the first written one, marked used
  * on the page; NULL when no font has been written. */
 struct PDFFont *pdf_setfont(struct PDFWriter *writer, const char *name);
+
 /* A name's bytes as a PDF name writes them (without the "/"), cut to fit
  * the buffer; answers the buffer. */
 char *pdf_convertstring(char *out, size_t size, const char *name);
+
 /* Orders spacing counts falling (PDFSpacing records). */
 int pdf_cwsort(const void *a, const void *b);
+
 /* One text line as a text object; 1, or 0 when nothing could be written. */
 int32_t showtext(struct PDFWriter *writer, const struct TagItem *tags, int32_t fill);
+
 /* One character in the current font's code; 0 when the buffer cannot grow. */
 int32_t pdf_bufferunicode(struct PDFWriter *writer, uint32_t unicode);
 
@@ -493,7 +506,6 @@ struct PDFSpacing {
   int32_t value;
   uint16_t count;
 };
-
 }  // extern "C"
 
 /* What fills and strokes share of a colour: the device space a colour is

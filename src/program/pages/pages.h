@@ -1,4 +1,4 @@
-/* layout_internal.h: master pages, master-page pages, pages and spreads.
+/* pages/pages.h: master pages, master-page pages, pages and spreads.
  *
  * A layout element (a document or a chapter) holds its master pages and,
  * in page order, its pages and spreads. Each master page owns three
@@ -7,10 +7,18 @@
  * page-like nodes: each has a rectangle in layout coordinates and a list of
  * objects.
  */
-#ifndef VELLUMET_LAYOUT_INTERNAL_H
-#define VELLUMET_LAYOUT_INTERNAL_H
+#ifndef VELLUMET_PAGES_H
+#define VELLUMET_PAGES_H
 
 #include <string>
+
+#include "TalvenorDisp.h"
+#include "common/common.h"
+
+struct Document;
+struct LayoutElement;
+struct Object;
+struct UndoCapture;
 
 extern "C" {
 
@@ -125,10 +133,6 @@ struct Spread {
   struct List *plates;
 };
 
-struct LayoutElement;
-struct Document;
-struct Object;
-
 /* Undo records of these records: each adds the record named to the
  * capture; 1 without a capture, 0 when the record cannot be made. */
 int32_t captureundo_createmasterpage(struct MasterPage *masterpage, struct UndoCapture *capture);
@@ -180,6 +184,7 @@ struct MPG *VLM_SearchMPG(struct MasterPage *masterpage, int16_t side);
  * and every entry of a position out of it. */
 int32_t VLM_AddGuide(MHandle *guides, int32_t position);
 int32_t delete_guide(MHandle *guides, int32_t position);
+
 /* Redraws the windows that show the guides of the MPG. */
 void VLM_DamageMPGGuides(struct MPG *mpg);
 
@@ -188,6 +193,7 @@ void VLM_DamageMPGGuides(struct MPG *mpg);
 /* Pages: found, and made when missing (PAGE_LASTRECORD: any page). */
 struct Page *VLM_AutoPage(void *container, int32_t number, struct UndoCapture *capture);
 struct Page *VLM_FindPage(struct LayoutElement *element, int32_t number);
+
 /* A new page at the end of a layout element's or spread's pages, numbered
  * as the highest there (1 in an empty one), or one past it when a page has
  * that number; NULL past PAGE_LASTRECORD. */
@@ -197,6 +203,7 @@ int32_t VLM_SetPageNameV(struct Page *page, const struct VStr *name);
 int32_t VLM_SetPageNumber(struct Page *page, int32_t number, struct UndoCapture *capture);
 int32_t VLM_SetPageDimensions(void *node, COORD left, COORD top, COORD right, COORD bottom,
                               struct UndoCapture *capture);
+
 /* Deletes a page or spread with what it holds (the caller unlinks it). */
 int32_t VLM_DeletePage(void *node, struct UndoCapture *capture);
 int32_t destroy_page(void *node);
@@ -207,6 +214,7 @@ int32_t VLM_UpdatePageRange(struct Document *document, struct UndoCapture *captu
 int32_t VLM_GetLayoutElementPageCount(struct LayoutElement *element);
 int32_t VLM_GetPageCount(struct LayoutElement *element);
 int32_t VLM_GetNextPageNumber(struct LayoutElement *element);
+
 /* Displayed page numbers: a page's number within its layout element shown
  * from the element's numbering start, as decimal digits into a buffer of
  * VLM_ITOA_SIZE bytes (answers the buffer), and back from text (0 when the
@@ -234,6 +242,7 @@ int32_t VLM_GetPageSpreadDimensions(struct LayoutElement *element, int32_t numbe
 int32_t VLM_ObjectsIntoSpread(void *node, struct UndoCapture *capture);
 int32_t VLM_ObjectsOutOfSpread(struct Spread *spread, struct UndoCapture *capture);
 int32_t VLM_CleanOutSpread(void *node, struct UndoCapture *capture);
+
 /* The automatic-spread pass of one layout element. */
 int32_t autospread(struct LayoutElement *element, struct MasterPage *masterpage, struct UndoCapture *capture);
 
@@ -282,7 +291,6 @@ int32_t insert_page(int32_t count, char **words);
 int32_t delete_page(int32_t count, char **words);
 int32_t move_page(int32_t count, char **words);
 
-
 /* Master pages, their pages, spreads and pages as plug-ins read and build
  * them: the attribute tags of each. A reader also takes an export
  * context's object range standing for the node. */
@@ -300,7 +308,6 @@ int32_t Mwrite_guidedata(void *mpg, int16_t kind, const int32_t *positions, uint
 int32_t Mread_guidedata(void *mpg, int16_t kind, MHandle data, uint16_t *count);
 struct Spread *Mnew_spread(struct LayoutElement *element, int32_t first, int32_t last, const struct TagItem *tags);
 struct Page *Mnew_page(struct LayoutElement *element, int32_t number, const struct TagItem *tags);
-
 }  // extern "C"
 
 namespace talvenor::vlm {

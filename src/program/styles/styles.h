@@ -1,27 +1,80 @@
-/* styletag_internal.h: style tags, colour libraries and colour lists.
+/* styles/styles.h: style tags, style-tag files, style lists, text
+ * variables and indexes.
  *
  * A style tag is a named attribute set of a layout element (a document or a
  * chapter). Streams name tags only by name; a name is resolved from the
  * element that owns the stream upwards, a chapter's tag hiding its
- * document's tag of the same name. Colour libraries are the ready-made
- * colours read at start-up from the two colour folders.
+ * document's tag of the same name.
  */
-#ifndef VELLUMET_STYLETAG_INTERNAL_H
-#define VELLUMET_STYLETAG_INTERNAL_H
+#ifndef VELLUMET_STYLES_H
+#define VELLUMET_STYLES_H
+
+#include <functional>
+#include <vector>
+
+#include "TalvenorApp.h"
+#include "common/common.h"
+#include "paint/paint.h"
+#include "text/text.h"
+
+struct Article;
+struct Document;
+struct LayoutElement;
+struct Object;
+struct UndoCapture;
 
 extern "C" {
 
-/* Tag kinds: each equals the text-command code that names tags of the kind
- * (STYLEKIND_COLOR is text_internal.h's). */
+/* Style tags and text variables: found by name in a layout element and
+ * its parents (NULL, with error 1006 or 1007, when none), made, freed. */
+struct StyleTag;
+struct Variable;
+struct StyleTag *VLM_SearchTag(struct LayoutElement *element, struct StyleTag *skip, struct StyleTag *skip2,
+                               const struct VStr *name);
+struct Variable *VLM_SearchVar(struct LayoutElement *element, const struct VStr *name);
+struct StyleTag *Mnew_tag(struct Document *document, uint16_t kind, uint32_t flags, const struct VStr *name,
+                          const struct VStr *next, const uint8_t *data, uint32_t length);
+int32_t VLM_DeleteTag(struct StyleTag *tag, struct UndoCapture *capture);
+int32_t VLM_DeleteVar(struct Variable *variable, struct UndoCapture *capture);
+
+/* Adds the tags of the kinds in the mask (bit n: style kind n) from a
+ * style-tag file; error 3 when it cannot be read. */
+int32_t VLM_AppendStyleTags(struct Document *document, const char *path, uint32_t kinds);
+
+/* Index topics and figure types: nodes of the document's lists whose user
+ * data is their id. */
+struct IndexTopic {
+  uint32_t id;
+  struct VStr64 name;
+  struct List *xrefs;
+  struct List *marks;
+};
+struct FigureType {
+  uint32_t id;
+  struct VStr64 name;
+  struct List *figures;
+};
+struct IndexTopic *VLM_CreateIndexTopic(struct Document *document, const struct VStr *name);
+struct FigureType *VLM_FindFigureType(struct Document *document, const struct VStr *name);
+struct FigureType *VLM_CreateFigureType(struct Document *document, const struct VStr *name,
+                                        struct UndoCapture *capture);
+
+/* The figure type a command's words name (TYPE name, else TYPEID id),
+ * which becomes the document's current one, else the current type. */
+struct FigureType *VLM_GetFigureType(struct Document **document, int32_t count, char **words);
+
+/* Tag kinds: each equals the text-command code that names tags of the kind. */
 #define STYLEKIND_PARAGRAPH 1
 #define STYLEKIND_CHARACTER 2
 #define STYLEKIND_OBJECT 3
+#define STYLEKIND_COLOR 4
 #define STYLEKIND_FPATTERN 5
 #define STYLEKIND_LPATTERN 6
 
-/* Flags of a tag besides STYLEFLAG_LOCKED: paragraphs of the tag go into
- * tables of contents; the tag was made for a drawing and not edited since;
- * the tag is in use. */
+/* Flags of a tag: locked; paragraphs of the tag go into tables of
+ * contents; the tag was made for a drawing and not edited since; the tag is
+ * in use. */
+#define STYLEFLAG_LOCKED 0x1u
 #define STYLEFLAG_TOC 0x2u
 #define STYLEFLAG_DRAWING 0x4u
 #define STYLEFLAG_INUSE 0x80000000u
@@ -58,13 +111,14 @@ int32_t VLM_SetTagNameV(struct LayoutElement *element, struct StyleTag *tag, con
 int32_t VLM_UniqueTagName(struct LayoutElement *element, struct StyleTag *tag);
 int32_t VLM_SetTagData(struct StyleTag *tag, const uint8_t *bytes, uint32_t length);
 struct StyleTag *VLM_SearchTagLevel(struct LayoutElement *element, const struct VStr *name);
+
 /* The last command item of that code the named tag's stream yields, a
  * referenced tag contributing where its reference stands: a copy for the
  * caller to free with TV_MFree, NULL when none. */
 uint8_t *VLM_SearchTagForCmd(struct LayoutElement *element, struct StyleTag *skip, struct StyleTag *skip2,
                              const struct VStr *name, uint32_t code, uint32_t *length);
 
-/* Host function 21 (20, Mnew_tag, is text_internal.h's). */
+/* Host function 21 (20 is Mnew_tag). */
 int32_t Mget_tag(void *tag, uint16_t *kind, uint16_t *flags, struct VStr **name, struct VStr **next, MHandle data,
                  uint32_t *length);
 
@@ -73,6 +127,7 @@ int32_t renametag_lehandle(struct LayoutElement *element, int16_t root, const st
                            const struct VStr *newname, struct UndoCapture *capture);
 int32_t deletetag_lehandle(struct LayoutElement *element, int16_t root, const struct VStr *name,
                            struct UndoCapture *capture);
+
 /* The walks both share: the old name and the new one (NULL: the tag is
  * deleted and its references come to name nothing). Every rewritten
  * stream keeps its old bytes in the capture. A walk's callbacks find the
@@ -92,6 +147,7 @@ int32_t rewritetag_textcallback(struct TextEdit *edit, const struct TagItem *tag
 int32_t rewritetag_objectcallback(struct Object *object, const struct TagItem *tags);
 int32_t rewritetag_fsdcallback(struct Object *object, FSD fsd, int16_t filled, int16_t stroked,
                                const struct TagItem *tags);
+
 /* Reads the top-level item at `at` (its byte count is the result, 0 at the
  * end or for an item cut short); when a reference in it changes, `item` is
  * its replacement of `length` bytes, for the caller to free with TV_MFree.
@@ -158,21 +214,26 @@ int32_t VLM_EmptyStyleList(struct List *list, struct LayoutElement *element);
 uint16_t VLM_HasStyleListChanged(struct List *list, uint16_t mask);
 int32_t VLM_SetStyleListChanged(struct List *list, uint16_t bits);
 void VLM_FreeStyleList(struct List *list);
+
 /* The name an entry stands for: "none" an empty name (1), a tag entry its
  * tag's name cut to `limit` bytes (1), any other entry 0. */
 int32_t VLM_GetCurrentStyle(struct List *list, int32_t index, struct VStr *name, uint32_t limit);
+
 /* Marks the current style (NULL: unknown, empty: none); the index of the
  * entry that shows it, or -1. */
 int32_t VLM_SetCurrentStyle(struct List *list, const struct VStr *name, int16_t changed);
 int32_t VLM_NoCurrentStyle(struct List *list);
+
 /* Locked tags first, then by entry text without case. */
 int32_t stylesort(void *a, void *b);
+
 /* A tag dialog's based-on and next-style lists; the index of the selected
  * name's entry, or -1. */
 int32_t update_basetaglist(struct LayoutElement *element, struct List *list, uint16_t kind, const struct VStr *selected,
                            const struct VStr *excluded);
 int32_t update_nexttaglist(struct LayoutElement *element, struct List *list, uint16_t kind, const struct VStr *selected,
                            const struct VStr *excluded);
+
 /* Host functions 326 to 334: the same for any node of the tree, through
  * its nearest layout element. */
 struct List *Mcreate_stylelist(void *node, uint16_t kind, uint16_t flags);
@@ -217,12 +278,14 @@ struct Variable {
   struct VStr64 name;   /* unique without case among the element's variables */
   MHandle value;        /* 32-bit byte length, then the characters */
 };
+
 /* What a plug-in may be handed in place of a variable: a node of type
  * VLMHOST_VARREF that names it. */
 struct VariableRef {
   struct TreeNode node;
   struct Variable *variable;
 };
+
 /* Made with the default name at the tail of the element's list; named and
  * made unique; the value replaced, damaging the fields that show it. */
 struct Variable *VLM_CreateVar(struct LayoutElement *element);
@@ -230,11 +293,13 @@ int32_t VLM_SetVarName(struct LayoutElement *element, struct Variable *variable,
 int32_t VLM_SetVarNameV(struct LayoutElement *element, struct Variable *variable, const struct VStr *name);
 int32_t VLM_UniqueVarName(struct LayoutElement *element, struct Variable *variable);
 int32_t VLM_SetVarData(struct Variable *variable, const uint8_t *characters, uint32_t length);
+
 /* Host functions 70 and 71. */
 struct Variable *Mnew_variable(void *node, uint16_t kind, uint32_t flags, const struct VStr *name,
                                const uint8_t *value, uint32_t length);
 int32_t Mget_variable(void *variable, uint16_t *kind, uint16_t *flags, struct VStr **name, MHandle value,
                       uint32_t *length);
+
 /* Script commands of text variables. */
 int32_t new_variable(int32_t count, char **words);
 int32_t set_variablename(int32_t count, char **words);
@@ -242,53 +307,6 @@ int32_t set_variablevalue(int32_t count, char **words);
 int32_t Cget_variablevalue(int32_t count, char **words);
 int32_t delete_variable(int32_t count, char **words);
 int32_t get_variables(int32_t count, char **words);
-
-/* ---------------------------------------------------- colour libraries */
-
-/* Texts of a library are native text of at most COLORLIB_TEXTSIZE - 1
- * bytes. */
-#define COLORLIB_TEXTSIZE 48
-#define COLORLIB_SPOT 1
-#define COLORLIB_PROCESS 0
-
-/* One colour of a library: cyan, magenta, yellow and black for a CMYK
- * library; red, green, blue and 0 for an RGB one; each 0 to 10,000. */
-struct LibraryColor {
-  char name[COLORLIB_TEXTSIZE];
-  uint16_t components[4];
-};
-
-/* One library file: a node of gd->colorlibraries. */
-struct ColorLibrary {
-  char id[COLORLIB_TEXTSIZE];
-  char name[COLORLIB_TEXTSIZE];
-  char copyright1[COLORLIB_TEXTSIZE];
-  char copyright2[COLORLIB_TEXTSIZE];
-  char prefix[COLORLIB_TEXTSIZE];
-  char suffix[COLORLIB_TEXTSIZE];
-  uint16_t pagesize;
-  uint16_t separation; /* COLORLIB_SPOT or COLORLIB_PROCESS */
-  uint16_t colortype;  /* FSMODEL_CMYK or FSMODEL_RGB */
-  uint16_t range;      /* what stands for 100 % in the file */
-  uint16_t colorcount;
-  struct List *colors; /* LibraryColor nodes */
-};
-
-int32_t loadcolorlibraryfolder(apphandle app, const char *folder);
-int32_t loadcolorlibrary(apphandle app, const char *path);
-const char *cmpstring(const char *text, int32_t ignored, const char *keyword);
-void geteol(const char **cursor, uint32_t *remaining);
-const char *getstr(char *buffer, const char *text);
-
-/* ---------------------------------------------------------- colour lists */
-
-/* A colour list holds one node per display name (without case), whose user
- * bytes are a ColorEdit. */
-int32_t buildcolorlist_fill(struct List *list, const struct FillEdit *fill);
-int32_t buildcolorlist_color(struct List *list, const struct ColorEdit *color);
-/* The display name of a colour, in gd's text buffer until its next user. */
-char *generatecolorname(const struct ColorEdit *color);
-
 }  // extern "C"
 
 namespace talvenor::vlm {
@@ -319,9 +337,6 @@ int32_t processCTXT(uint32_t version, ItemBytes *out, const uint8_t *data, uint3
 int32_t appendStyleTags(struct LayoutElement *element, const char *path, uint32_t mask);
 // A variable's value: its characters and their byte length.
 const uint8_t *variableValue(const struct Variable *variable, uint32_t *length);
-// The library of that id and its colour of that name (both without case,
-// the first match of the lists winning); NULL when either is missing.
-const struct LibraryColor *libraryColor(const char *id, const char *name, const struct ColorLibrary **library);
 // Stores the colour into the variables after "RGBCOLOR" (three) and
 // "CMYKCOLOR" (four) as percentages, for each keyword given with them.
 void answerColor(int32_t count, char **words, const struct ColorEdit &color);

@@ -1,7 +1,8 @@
-/* expr_internal.h: cell formulas, shared by the evaluator (expr.cpp), the
- * function table (func.cpp) and the tables that recalculate their cells. */
-#ifndef VELLUMET_EXPR_INTERNAL_H
-#define VELLUMET_EXPR_INTERNAL_H
+/* formula/formula.h: cell formulas, shared by the evaluator (expr.cpp),
+ * the function table (func.cpp) and the tables that recalculate their
+ * cells. */
+#ifndef VELLUMET_FORMULA_H
+#define VELLUMET_FORMULA_H
 
 #include <stdint.h>
 
@@ -46,7 +47,6 @@ void VLM_ExitFunc(void);
  * written only when the formula reduced to exactly one number. */
 int16_t x_EvaluateCell(double *result, const char *text, FormulaWalker walker, const struct FormulaFunction *table,
                        uint16_t count, void *userdata);
-
 }  // extern "C"
 
 #endif

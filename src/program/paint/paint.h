@@ -1,14 +1,28 @@
-/* fillstroke_internal.h: fills, strokes and colours.
+/* paint/paint.h: fills, strokes and colours, the colour libraries and
+ * colour lists.
  *
  * An FSD is the paint of an object: a memory handle holding a leading word
  * (always 0), the byte length of the stream and the stream. Everything that
  * looks at paint or changes it works on the parsed form, the edit records
- * below; the builders write a stream back.
+ * below; the builders write a stream back. Colour libraries are the
+ * ready-made colours read at start-up from the two colour folders.
  */
-#ifndef VELLUMET_FILLSTROKE_INTERNAL_H
-#define VELLUMET_FILLSTROKE_INTERNAL_H
+#ifndef VELLUMET_PAINT_H
+#define VELLUMET_PAINT_H
+
+#include "TalvenorDisp.h"
+#include "common/common.h"
+
+struct LayoutElement;
+struct Object;
+struct StyleTag;
+struct UndoCapture;
 
 extern "C" {
+
+/* The colour libraries read at start-up and freed at shut-down. */
+int32_t VLM_InitColors(void);
+void VLM_ExitColors(void);
 
 typedef MHandle FSD;
 
@@ -204,10 +218,6 @@ struct MaskEdit {
   uint8_t rampname[FS_NAMESIZE];
 };
 
-struct Object;
-struct LayoutElement;
-struct StyleTag;
-
 /* Defaults of the records. */
 void VLM_DefaultFillStrokeEdit(struct FillStrokeEdit *record);
 void VLM_DefaultFillEdit(struct FillEdit *fill);
@@ -326,13 +336,11 @@ int32_t set_color(int32_t count, char **words);
 int32_t Sset_colorblend(int32_t count, char **words);
 int32_t set_colortint(int32_t count, char **words);
 int32_t set_screen(int32_t count, char **words);
-
 }  // extern "C"
 
 namespace talvenor::vlm {
 // The stream of an FSD and its length; NULL and 0 for none.
 const uint8_t *fsdStream(FSD fsd, uint32_t *length);
-
 // Fill and stroke data being read: numbers that are missing read as 0, and
 // nothing is read past the end.
 struct FSDBytes {
@@ -370,6 +378,76 @@ struct FSDBytes {
     return {bytes, static_cast<int32_t>(length < 0x7FFFFFFFu ? length : 0x7FFFFFFFu)};
   }
 };
+}  // namespace talvenor::vlm
+
+extern "C" {
+
+/* Paint blends: the records step i of n of the way from the first to the
+ * second (Transform's fading copies). Step 0 copies the first and step n
+ * the second; the destination may be either of them. The whole-record
+ * blend answers 0 when neither the fills nor the strokes could blend (both
+ * filled, both stroked), else i. */
+int32_t blend_fillstrokeedit(struct FillStrokeEdit *destination, const struct FillStrokeEdit *first,
+                             const struct FillStrokeEdit *second, uint16_t i, uint16_t n);
+void blend_filledit(struct FillEdit *destination, const struct FillEdit *first, const struct FillEdit *second,
+                    uint16_t i, uint16_t n);
+void blend_strokeedit(struct StrokeEdit *destination, const struct StrokeEdit *first, const struct StrokeEdit *second,
+                      uint16_t i, uint16_t n);
+void blend_coloredit(struct ColorEdit *destination, const struct ColorEdit *first, const struct ColorEdit *second,
+                     uint16_t i, uint16_t n);
+
+/* ---------------------------------------------------- colour libraries */
+
+/* Texts of a library are native text of at most COLORLIB_TEXTSIZE - 1
+ * bytes. */
+#define COLORLIB_TEXTSIZE 48
+#define COLORLIB_SPOT 1
+#define COLORLIB_PROCESS 0
+
+/* One colour of a library: cyan, magenta, yellow and black for a CMYK
+ * library; red, green, blue and 0 for an RGB one; each 0 to 10,000. */
+struct LibraryColor {
+  char name[COLORLIB_TEXTSIZE];
+  uint16_t components[4];
+};
+
+/* One library file: a node of gd->colorlibraries. */
+struct ColorLibrary {
+  char id[COLORLIB_TEXTSIZE];
+  char name[COLORLIB_TEXTSIZE];
+  char copyright1[COLORLIB_TEXTSIZE];
+  char copyright2[COLORLIB_TEXTSIZE];
+  char prefix[COLORLIB_TEXTSIZE];
+  char suffix[COLORLIB_TEXTSIZE];
+  uint16_t pagesize;
+  uint16_t separation; /* COLORLIB_SPOT or COLORLIB_PROCESS */
+  uint16_t colortype;  /* FSMODEL_CMYK or FSMODEL_RGB */
+  uint16_t range;      /* what stands for 100 % in the file */
+  uint16_t colorcount;
+  struct List *colors; /* LibraryColor nodes */
+};
+
+int32_t loadcolorlibraryfolder(apphandle app, const char *folder);
+int32_t loadcolorlibrary(apphandle app, const char *path);
+const char *cmpstring(const char *text, int32_t ignored, const char *keyword);
+void geteol(const char **cursor, uint32_t *remaining);
+const char *getstr(char *buffer, const char *text);
+
+/* ---------------------------------------------------------- colour lists */
+
+/* A colour list holds one node per display name (without case), whose user
+ * bytes are a ColorEdit. */
+int32_t buildcolorlist_fill(struct List *list, const struct FillEdit *fill);
+int32_t buildcolorlist_color(struct List *list, const struct ColorEdit *color);
+
+/* The display name of a colour, in gd's text buffer until its next user. */
+char *generatecolorname(const struct ColorEdit *color);
+}  // extern "C"
+
+namespace talvenor::vlm {
+// The library of that id and its colour of that name (both without case,
+// the first match of the lists winning); NULL when either is missing.
+const struct LibraryColor *libraryColor(const char *id, const char *name, const struct ColorLibrary **library);
 }  // namespace talvenor::vlm
 
 #endif

@@ -1,15 +1,540 @@
-/* text_internal.h: the text stream, text editing, articles and text frames,
- * as the rest of the program reaches them.
+/* text/text.h: the text stream, its commands and the attribute record,
+ * text editing, the text selection and the text commands.
  *
- * An article is one flow of text through a chain of text frames; each frame
- * of the chain is a container of the article. A text frame is any object
- * whose text-frame flag is set.
+ * A text stream interleaves characters with numbered text commands; the
+ * numbers below are stored in documents and written by plug-ins, so every
+ * one is binding. The attribute record holds every character and paragraph
+ * attribute in force at one place of a text: walks over a stream carry one
+ * and change it command by command.
  */
-#ifndef VELLUMET_TEXT_INTERNAL_H
-#define VELLUMET_TEXT_INTERNAL_H
+#ifndef VELLUMET_TEXT_H
+#define VELLUMET_TEXT_H
 
 #include <functional>
 #include <vector>
+
+#include "TalvenorDisp.h"
+#include "common/common.h"
+#include "paint/paint.h"
+
+struct DWindow;
+struct Document;
+struct FormatStruct;
+struct LayoutElement;
+struct Object;
+struct PositionStruct;
+struct StyleTag;
+struct UndoCapture;
+
+extern "C" {
+
+/* The text-command arrays, made at start-up and freed at shut-down; the
+ * text selection of a document brought up to date, its positions found
+ * again, and the default text commands cleared. */
+void create_funcarrays(void);
+void destroy_funcarrays(void);
+void VLM_RefreshTextSelection(struct Document *document);
+void VLM_GetTSPositions(struct Document *document);
+void VLM_RefreshNewTextSelection(struct Document *document);
+void VLM_ClearTextCommandDefaults(struct Document *document);
+
+/* ------------------------------------------------------------- the codes */
+
+/* The flags value written with a command. Readers test bits, never whole
+ * values: a bit of TEXTFLAG_POSITION set means the item takes a text
+ * position, neither bit of TEXTFLAG_PLACEBOUND an attribute command. */
+#define TEXTFLAG_ATTRIBUTE 0u
+#define TEXTFLAG_BOUND 0x1u     /* bound to its place, not an attribute state */
+#define TEXTFLAG_PRIVATE 0x2u   /* also place-bound (one filter's private code) */
+#define TEXTFLAG_CHARACTER 0x4u /* takes a position as a character */
+#define TEXTFLAG_FIELD 0x8u     /* takes a position as a field or inline object */
+#define TEXTFLAG_STYLE 0x10u    /* switches a character style on or off */
+#define TEXTFLAG_PLACEBOUND 0x3u
+#define TEXTFLAG_POSITION 0xCu
+#define TEXTFLAG_MARKER 0x1u     /* marker: place-bound, no position */
+#define TEXTFLAG_STRUCTURAL 0x5u /* structural character */
+#define TEXTFLAG_INLINE 0x9u     /* field or inline object */
+
+#define STYLETAG_PARAGRAPH 1
+#define STYLETAG_CHARACTER 2
+#define STYLETAG_OBJECT 3
+#define STYLETAG_COLOR 4
+#define STYLETAG_FPATTERN 5
+#define STYLETAG_LPATTERN 6
+#define TEXT_TAB 10
+#define TEXT_RINDENTTAB 11
+#define TEXT_NEWPARA 12
+#define TEXT_NEWLINE 13
+#define TEXT_EOC 14
+#define TEXT_EOP 15
+#define TEXT_NUMBER 16
+#define TEXT_REVISION 17
+#define TEXT_DATE 18
+#define TEXT_TIME 19
+#define TEXT_NAME 20
+
+/* Codes 25 (TEXT_TYPEFONT) to 37 (TEXT_CASE) are the display library's (TalvenorDisp.h). */
+#define TEXT_TRACKSTRETCH 38
+#define TEXT_TRACKING 50
+#define TEXT_TRACKTABLE 51
+#define TEXT_TRACKRANGE 52
+#define TEXT_ALIGNMENT 53
+#define TEXT_LASTLINEFLUSH 54
+#define TEXT_MINLINELENGTH 55
+#define TEXT_LEADING 56
+#define TEXT_MAINTAINLEAD 57
+#define TEXT_BASELINE 58
+#define TEXT_BASELINELEAD 59
+#define TEXT_PARALEADBEFORE 60
+#define TEXT_WIDOWORPHAN 63
+#define TEXT_LEFTINDENT 64
+#define TEXT_FIRSTLINE 65
+#define TEXT_INDENTMARK 66
+#define TEXT_DROPCAP 67
+#define TEXT_BULLET 68
+#define TEXT_KERN 70
+#define TEXT_KERN2 71
+#define TEXT_AKERN 72
+#define TEXT_OPTICALALIGN 73
+#define TEXT_HANGINGPUNC 74
+#define TEXT_ALIGATURE 75
+#define TEXT_HYPHEN 76
+#define TEXT_HYPHEN2 77
+#define TEXT_AHYPHEN 78
+#define TEXT_AHYPHENLANGUAGE 79
+#define TEXT_SOFTBREAK 80
+#define TEXT_NONBREAKING 81
+#define TEXT_INDEXMARK 82
+#define TEXT_MARK 83
+#define TEXT_RANGE 84
+#define TEXT_FOOTNOTE 85
+#define TEXT_TABRULER 86
+#define TEXT_NUMBERED 87
+#define TEXT_DIRECTION 88
+#define TEXT_LANGUAGE 89
+#define TEXT_BREAKING 90
+#define TEXT_DEFAULTTABSTOP 91
+#define TEXT_RIGHTINDENT 92
+#define TEXT_PARALEADAFTER 93
+#define TEXT_INLINEOBJECT 94
+#define TEXT_FIGUREMARK 95
+#define TEXT_BOOKMARK 96
+#define TEXT_RULEABOVE 97
+#define TEXT_RULEBELOW 98
+
+/* Codes 100 to 127 are the paint codes of fill and stroke data. */
+
+/* Codes 0 to TEXT_CODES - 1 index the dispatch arrays; a larger code read
+ * from a stream is passed over. */
+#define TEXT_CODES 128
+
+/* Sizes of the record's fields. */
+#define TEXT_NAMESIZE 64   /* fonts (NUL-terminated), tag and language names */
+#define TEXT_TAGNAMEMAX 63 /* longest style-tag name a command may give */
+#define TEXT_TABSTOPS 40
+#define TEXT_HYPHENDATA 16
+
+/* Character-style switches of TextAttributes.styleBits. */
+#define TEXTSTYLE_BOLD 0x1u
+#define TEXTSTYLE_ITALIC 0x4u
+#define TEXTSTYLE_UNDERLINE 0x8u
+#define TEXTSTYLE_OUTLINE 0x10u
+#define TEXTSTYLE_REVERSE 0x20u
+#define TEXTSTYLE_SHADOW 0x40u
+#define TEXTSTYLE_SMALLCAPS 0x80u
+#define TEXTSTYLE_SUPERSCRIPT 0x100u
+#define TEXTSTYLE_SUBSCRIPT 0x200u
+#define TEXTSTYLE_CASE 0x400u
+
+/* The attributes' bits in the mixed and defined words: word * 32 + bit,
+ * so TABIT_LEFTINDENT is bit 0 of word 1. TEXTBIT_WORD and TEXTBIT_MASK
+ * take one apart. */
+#define TABIT_PARAGRAPHTAG 0
+#define TABIT_CHARACTERTAG 1
+#define TABIT_FONT 2
+#define TABIT_SIZE 3
+#define TABIT_WIDTH 4
+#define TABIT_ANGLE 5
+#define TABIT_BOLD 7
+#define TABIT_ITALIC 8
+#define TABIT_UNDERLINE 9
+#define TABIT_OUTLINE 10
+#define TABIT_REVERSE 11
+#define TABIT_SHADOW 12
+#define TABIT_SMALLCAPS 13
+#define TABIT_SCRIPT 14
+#define TABIT_CASE 15
+#define TABIT_BASELINE 16
+#define TABIT_ALIGNMENT 17
+#define TABIT_TRACKTABLE 18
+#define TABIT_TRACKING 19
+#define TABIT_LASTLINEFLUSH 20
+#define TABIT_TRACKRANGE 21
+#define TABIT_LEADINGMODE 22
+#define TABIT_LEADING 23
+#define TABIT_MAINTAINLEAD 24
+#define TABIT_BASELINELEADMODE 25
+#define TABIT_BASELINELEAD 26
+#define TABIT_SPACEBEFOREMODE 27
+#define TABIT_SPACEBEFORE 28
+#define TABIT_SPACEAFTERMODE 29
+#define TABIT_SPACEAFTER 30
+#define TABIT_LEFTINDENT 32
+#define TABIT_RIGHTINDENT 33
+#define TABIT_FIRSTLINE 34
+#define TABIT_WIDOWORPHAN 35
+#define TABIT_TRACKSTRETCH 36
+#define TABIT_DROPCAP 38
+#define TABIT_BULLET 39
+#define TABIT_AHYPHEN 40
+#define TABIT_AHYPHENLANGUAGE 41
+#define TABIT_AKERN 42
+#define TABIT_HANGINGPUNC 43
+#define TABIT_OPTICALALIGN 44
+#define TABIT_ALIGATURE 45
+#define TABIT_DIRECTION 46
+#define TABIT_LANGUAGE 47
+#define TABIT_MINLINELENGTH 48
+#define TABIT_TABRULER 49
+#define TABIT_DEFAULTTABSTOP 50
+#define TABIT_NUMBERED 51
+#define TABIT_RULEABOVEMODE 52
+#define TABIT_RULEABOVEOFFSET 53
+#define TABIT_RULEABOVEWIDTH 54
+#define TABIT_RULEABOVEINSETS 55
+#define TABIT_RULEABOVESTYLE 56
+#define TABIT_RULEBELOWMODE 57
+#define TABIT_RULEBELOWOFFSET 58
+#define TABIT_RULEBELOWWIDTH 59
+#define TABIT_RULEBELOWINSETS 60
+#define TABIT_RULEBELOWSTYLE 61
+#define TEXTBIT_WORD(bit) ((bit) >> 5)
+#define TEXTBIT_MASK(bit) (1u << ((bit)&31))
+
+/* ------------------------------------------------------------ the record */
+
+/* Tab-stop kinds; the decimal kinds align on '.' and ',', kind 6 on the
+ * stop's own character. */
+#define TABKIND_LEFT 1
+#define TABKIND_CENTER 2
+#define TABKIND_RIGHT 3
+#define TABKIND_POINT 4
+#define TABKIND_COMMA 5
+#define TABKIND_CHARACTER 6
+
+struct TabStop {
+  int16_t kind;        /* TABKIND_ */
+  uint32_t leaderChar; /* 0: none */
+  uint32_t alignChar;
+  int32_t position; /* COORD */
+};
+
+/* Percentages are in hundredths of a per cent (10,000 is 100 %), angles in
+ * thousandths of a degree, lengths COORD. */
+struct FormatAttributes {
+  uint32_t mixedBits[2];      /* set when a command changed the attribute during a walk */
+  uint32_t definedBits[2];    /* set whenever a command of the attribute was applied */
+  struct VStr64 paragraphTag; /* empty: none */
+  struct VStr64 characterTag;
+  char fontName[TEXT_NAMESIZE]; /* UTF-8 */
+  uint32_t styleBits;           /* TEXTSTYLE_ */
+  int32_t typeSize;
+  uint16_t typeWidth;
+  int32_t typeAngle;
+  int32_t slantAngle;
+  uint8_t italicKind; /* 1 custom, 2 standard, 3 backslant */
+  int32_t italicAngle;
+  uint8_t underlineKind;                /* 1 custom, 2 single, 3 double, 4 strike-through */
+  uint8_t underlineExtent;              /* 1 words, 2 characters, 3 everything */
+  int16_t underlinePosition;            /* of the type size, below the baseline */
+  uint8_t outlineKind;                  /* 1 custom, 2 standard */
+  uint8_t reverseKind;                  /* 1 custom, 2 standard */
+  int16_t reverseExtents[4];            /* of the type size */
+  uint8_t shadowKind;                   /* 1 custom, 2 standard */
+  int16_t shadowOffsetX, shadowOffsetY; /* of the type size */
+  int32_t shadowRotation, shadowSkew;
+  uint8_t smallCapsKind;    /* 1 custom, 2 standard, 3 title */
+  uint8_t smallCapsLetters; /* 0 all, 1 lower only, 2 upper only, 3 all but lower, 4 all but upper */
+  uint16_t smallCapsScales[2];
+  uint8_t superscriptKind; /* 1 custom, 2 standard */
+  int16_t superscriptOffset;
+  uint16_t superscriptWidth, superscriptSize;
+  uint8_t subscriptKind; /* 3 custom, 4 standard */
+  int16_t subscriptOffset;
+  uint16_t subscriptWidth, subscriptSize;
+  uint8_t caseMode; /* 1 upper, 2 lower, 3 capitalised */
+  int32_t baselineShift;
+  uint8_t alignment;  /* 0 left, 1 centre, 2 right, 3 justified */
+  uint8_t trackTable; /* 0 none, 1 monospaced, 10 very loose to 30 very tight */
+  int16_t tracking;   /* of the em */
+  uint32_t lastLineFlush;
+  struct {
+    int16_t spacing[3]; /* justification's spacing range */
+    uint16_t scale[3];
+  } trackRange;
+  uint8_t leadingMode; /* 1 automatic, 2 fixed, 3 relative, 4 local grid, 5 global grid */
+  int32_t leading;     /* COORD; a percentage in mode 3; 0 in mode 5 */
+  uint8_t maintainLeading;
+  uint8_t baselineLeadMode; /* 1 FIXED, 2 RELATIVE, 3 TFIXED, 4 TRELATIVE */
+  uint32_t baselineLead;
+  uint8_t spaceBeforeMode; /* 0 none, 1 fixed, 2 relative, 3 local grid, 4 global grid */
+  int32_t spaceBefore;
+  uint8_t spaceAfterMode;
+  int32_t spaceAfter;
+  uint32_t leftIndent;
+  uint32_t rightIndent;
+  int32_t firstLineIndent;
+  uint8_t widowOrphanMode; /* 0 off, 1 keep together, 2 keep lines */
+  uint16_t widowOrphanLines[2];
+  uint16_t trackStretch[3]; /* minimum, optimum, maximum */
+  uint8_t dropCapChars;     /* 0: off */
+  uint8_t dropCapLines;
+  char dropCapFont[TEXT_NAMESIZE]; /* empty: the text's font */
+  uint8_t dropCapOutdent;
+  uint32_t bulletChar; /* 0: none */
+  char bulletFont[TEXT_NAMESIZE];
+  uint8_t bulletOutdent;
+  uint8_t autoHyphenate;
+  uint8_t hyphenCount;
+  uint32_t hyphenZone;
+  struct VStr64 hyphenLanguage; /* empty: the text's language */
+  uint16_t hyphenDataLength;
+  uint8_t hyphenData[TEXT_HYPHENDATA];
+  uint8_t kernAuto;
+  uint8_t kernAbove;
+  uint32_t kernAboveSize;
+  uint8_t numbering;
+  char numberFont[TEXT_NAMESIZE];
+  uint8_t numberOutdent;
+  uint8_t hangingPunctuation;
+  uint8_t opticalAlign;
+  uint8_t ligatures;
+  uint8_t ligatureSet; /* 1 ANY, 2 NOFFIFFL */
+  int16_t ligatureTrackMin, ligatureTrackMax;
+  uint8_t direction; /* 1 left, 2 right, 3 up, 4 down */
+  struct VStr64 language;
+  uint32_t minLineLength;
+  uint32_t defaultTabStop;
+  uint16_t tabCount;
+  struct TabStop tabStops[TEXT_TABSTOPS];
+  uint8_t ruleAboveMode;      /* 0 off, 1 on, 2 relative offset, 3 fixed offset */
+  uint8_t ruleAboveWidthMode; /* 0 full width, 1 or 2 one inset, 3 or 4 two */
+  uint8_t ruleAboveStyle;     /* 1 standard thick, 2 own paint, else standard thin */
+  uint8_t ruleBelowMode, ruleBelowWidthMode, ruleBelowStyle;
+  int32_t ruleAboveOffset;
+  int32_t ruleAboveInsets[2];
+  int32_t ruleBelowOffset;
+  int32_t ruleBelowInsets[2];
+};
+
+/* The whole record: the format part and the paint. A TextAttributes may be
+ * handed wherever a FormatAttributes is taken. */
+struct TextAttributes : FormatAttributes {
+  struct FillStrokeEdit textPaint;
+  struct FillStrokeEdit underlinePaint;
+  struct FillStrokeEdit outlinePaint;
+  struct FillStrokeEdit reversePaint;
+  struct FillStrokeEdit shadowPaint;
+  struct FillStrokeEdit ruleAbovePaint;
+  struct FillStrokeEdit ruleBelowPaint;
+  struct FillStrokeEdit dropCapPaint;
+  struct FillStrokeEdit bulletPaint;
+  struct FillStrokeEdit numberPaint;
+};
+
+/* ------------------------------------------------------ walking a text */
+
+/* Style tags based on style tags are replayed at most this deep; a tag
+ * already being replayed is never replayed again inside itself. */
+#define TEXT_TAGDEPTH 16
+
+/* ------------------------------------------------- the dispatch arrays */
+
+/* A command's handler gets a cursor on its payload and the payload's length,
+ * both its own to advance; a getcmd handler writes the one command that
+ * states its attribute in the record, as a new command string (the
+ * caller's, freed with TV_MFree), or answers NULL. */
+typedef void (*TextCommandFunc)(struct PositionStruct *context, const uint8_t **cursor, int32_t *remaining);
+typedef void (*FormatCommandFunc)(struct FormatStruct *context, const uint8_t **cursor, int32_t *remaining);
+typedef uint8_t *(*GetCommandFunc)(const struct TextAttributes *record, uint32_t *length);
+
+/* One handler per code in each array; codes no table names hold the
+ * array's do-nothing handler. Made at start-up, never changed after. */
+struct TextCommandArrays {
+  TextCommandFunc getattr[TEXT_CODES];
+  TextCommandFunc position[TEXT_CODES];
+  TextCommandFunc display[TEXT_CODES];
+  FormatCommandFunc format[TEXT_CODES];
+  GetCommandFunc getcmd[TEXT_CODES];
+};
+
+void getattr_ignore(struct PositionStruct *context, const uint8_t **cursor, int32_t *remaining);
+void position_ignore(struct PositionStruct *context, const uint8_t **cursor, int32_t *remaining);
+void display_ignore(struct PositionStruct *context, const uint8_t **cursor, int32_t *remaining);
+void format_ignore(struct FormatStruct *context, const uint8_t **cursor, int32_t *remaining);
+uint8_t *getcmd_ignore(const struct TextAttributes *record, uint32_t *length);
+
+/* The default attributes: made (or written again) from the defaults when
+ * the typographic preferences are read, freed at shut-down. Copies of them
+ * for a caller's record: the format part, and the whole record. */
+int32_t VLM_InitText(void);
+void VLM_ExitText(void);
+void VLM_DefaultFormatTextAttributes(struct FormatAttributes *record);
+void VLM_DefaultTextAttributes(struct TextAttributes *record);
+
+/* Paint inside text: the rest of a payload applied as paint commands to
+ * the record, through the getattr or the display array; the targets are
+ * as they were afterwards. */
+void getattr_parsefsedit(struct PositionStruct *context, const uint8_t **cursor, int32_t *remaining,
+                         struct FillStrokeEdit *record);
+void display_parsefsedit(struct PositionStruct *context, const uint8_t **cursor, int32_t *remaining,
+                         struct FillStrokeEdit *record);
+
+/* The writers of paint: each appends commands to the open builder and
+ * answers 0 when the string cannot grow. */
+int32_t getcmd_fsedit(struct CommandStringBuilder *builder, const struct FillStrokeEdit *record);
+int32_t getcmd_fedit(struct CommandStringBuilder *builder, const struct FillEdit *fill);
+int32_t getcmd_sedit(struct CommandStringBuilder *builder, const struct StrokeEdit *stroke);
+int32_t getcmd_pedit(struct CommandStringBuilder *builder, const struct ScreenEdit *screen);
+int32_t getcmd_cedit(struct CommandStringBuilder *builder, const struct ColorEdit *color);
+
+/* Attribute strings: for the measuring output (glyph metrics only), for
+ * drawing (the whole look), the paint of the characters alone (NULL with
+ * outline on), and the commands of a pattern's defined attributes. Each is
+ * a new string, the caller's (TV_MFree), NULL when memory runs out. */
+uint8_t *VLM_BuildFormatTextAttr(const struct TextAttributes *record, uint32_t *length);
+uint8_t *VLM_BuildTextAttr(const struct TextAttributes *record, uint32_t *length);
+uint8_t *VLM_BuildTextColorAttr(const struct TextAttributes *record, uint32_t *length);
+uint8_t *VLM_BuildDefinedTextAttr(const struct TextAttributes *pattern, uint32_t *length);
+
+/* 1 when the record matches the pattern on every attribute it defines. */
+int32_t VLM_CompareTextAttributes(const struct TextAttributes *pattern, const struct TextAttributes *record);
+
+/* The type-attribute script commands: each Set command builds the text
+ * command of its attribute and hands it to set_command with its words;
+ * each Get command answers an attribute of the default attributes
+ * ("DEFAULT") or of the selection. */
+int32_t Sset_font(int32_t count, char **words);
+int32_t Sset_typesize(int32_t count, char **words);
+int32_t Sset_typewidth(int32_t count, char **words);
+int32_t Sset_typeangle(int32_t count, char **words);
+int32_t Sset_baseline(int32_t count, char **words);
+int32_t Sset_normal(int32_t count, char **words);
+int32_t Sset_bold(int32_t count, char **words);
+int32_t Sset_italic(int32_t count, char **words);
+int32_t Sset_outline(int32_t count, char **words);
+int32_t Sset_shadow(int32_t count, char **words);
+int32_t Sset_underline(int32_t count, char **words);
+int32_t Sset_reverse(int32_t count, char **words);
+int32_t Sset_smallcaps(int32_t count, char **words);
+int32_t Sset_script(int32_t count, char **words);
+int32_t Sset_superscript(int32_t count, char **words);
+int32_t Sset_subscript(int32_t count, char **words);
+int32_t Sset_case(int32_t count, char **words);
+int32_t Sset_tracking(int32_t count, char **words);
+int32_t Sset_tracktable(int32_t count, char **words);
+int32_t Sset_trackrange(int32_t count, char **words);
+int32_t Sset_trackstretch(int32_t count, char **words);
+int32_t Sset_kerning(int32_t count, char **words);
+int32_t Sset_optical(int32_t count, char **words);
+int32_t Sset_hanging(int32_t count, char **words);
+int32_t Sset_ligature(int32_t count, char **words);
+int32_t Sset_hyphenation(int32_t count, char **words);
+int32_t Sset_hyphenlanguage(int32_t count, char **words);
+int32_t Sset_language(int32_t count, char **words);
+int32_t Sset_alignment(int32_t count, char **words);
+int32_t Sset_lastlineflush(int32_t count, char **words);
+int32_t Sset_minlinelength(int32_t count, char **words);
+int32_t Sset_leading(int32_t count, char **words);
+int32_t Sset_baselineleading(int32_t count, char **words);
+int32_t Sset_paragraphleading(int32_t count, char **words);
+int32_t Sset_firstline(int32_t count, char **words);
+int32_t Sset_indent(int32_t count, char **words);
+int32_t Sset_widoworphan(int32_t count, char **words);
+int32_t Sset_direction(int32_t count, char **words);
+int32_t Sset_defaulttabstop(int32_t count, char **words);
+int32_t Sset_tabruler(int32_t count, char **words);
+int32_t Sset_dropcap(int32_t count, char **words);
+int32_t Sset_bullet(int32_t count, char **words);
+int32_t Sset_numbered(int32_t count, char **words);
+int32_t Sset_ruleabove(int32_t count, char **words);
+int32_t Sset_rulebelow(int32_t count, char **words);
+int32_t Sget_font(int32_t count, char **words);
+int32_t Sget_typesize(int32_t count, char **words);
+int32_t Sget_typewidth(int32_t count, char **words);
+int32_t Sget_baseline(int32_t count, char **words);
+int32_t Sget_fontlist(int32_t count, char **words);
+}  // extern "C"
+
+namespace talvenor::vlm {
+// Hands every command of the run to its handler in the array, passing over
+// characters and codes beyond the arrays; a command that claims more bytes
+// than remain ends the run.
+void walkTextCommands(struct PositionStruct *context, TextCommandFunc const *array, const uint8_t *bytes,
+                      uint32_t length);
+// Style-tag replay: enter answers false, and the tag is not to be
+// replayed, when it is being replayed already or the chain is full;
+// every entry that answered true is left once replay is done.
+bool enterStyleTag(struct StyleTag *tag);
+void leaveStyleTag(void);
+// Points the paint targets at the paint of the current context's
+// attributes, as at the start of a walk.
+void resetPaintTargets(struct PositionStruct *context);
+// Applies a run of text commands to the record through the getattr array,
+// style tags found from the layout element (none: no tags); false when
+// memory runs out, the record then as it was.
+bool applyTextCommands(struct TextAttributes *record, struct LayoutElement *element, const uint8_t *bytes,
+                       uint32_t length);
+// The length of UTF-8 text cut to at most `limit` bytes at a whole
+// character.
+int32_t wholeUtf8(const uint8_t *bytes, int32_t size, int32_t limit);
+// Writes into a command-string builder; after the first add that fails
+// every later one is passed over and ok() stays false.
+class Writer {
+ public:
+  explicit Writer(CommandStringBuilder *builder) : builder_(builder), ok_(builder != nullptr) {}
+
+  bool ok() const { return ok_; }
+  CommandStringBuilder *builder() const { return builder_; }
+
+  Writer &u(uint32_t number) {
+    ok_ = ok_ && TV_AddCommandVNUM(builder_, number);
+    return *this;
+  }
+  Writer &s(int32_t number) {
+    ok_ = ok_ && TV_AddCommandSVNUM(builder_, number);
+    return *this;
+  }
+  Writer &data(const void *bytes, uint32_t length) {
+    ok_ = ok_ && (!length || TV_AddCommandDATA(builder_, bytes, length));
+    return *this;
+  }
+  Writer &name(const VStr64 &text) { return data(text.text, text.length < VSTR_NAMESIZE ? text.length : VSTR_NAMESIZE); }
+  Writer &check(bool done) {
+    ok_ = ok_ && done;
+    return *this;
+  }
+
+  template <typename Body>
+  Writer &command(uint32_t code, uint32_t flags, Body body) {
+    ok_ = ok_ && TV_StartCommand(builder_, code, flags);
+    if (ok_) body();
+    ok_ = ok_ && TV_EndCommand(builder_);
+    return *this;
+  }
+  template <typename Body>
+  Writer &block(Body body) {
+    ok_ = ok_ && TV_StartCommandLen(builder_);
+    if (ok_) body();
+    ok_ = ok_ && TV_EndCommandLen(builder_);
+    return *this;
+  }
+
+ private:
+  CommandStringBuilder *builder_;
+  bool ok_;
+};
+}  // namespace talvenor::vlm
 
 extern "C" {
 
@@ -112,6 +637,7 @@ struct TextRange {
 /* The tag of the text-selection events that names another selection, a
  * copy of one or a list to link a copy into. */
 #define TSETAG_Other 0x80000002u
+
 /* Tags of the text-selection events. Where TSE_GETPOSITION answers through
  * a tag, its value points to what is written: the kind name 8 bytes, the
  * owner and article a pointer, containers, lines, counts and the cell an
@@ -155,6 +681,7 @@ struct TextRange {
 #define TSETAG_EndLineTable 0x8000001Au
 #define TSETAG_EndLineCount 0x8000001Cu
 #define TSETAG_PointMode 0x80000002u      /* TSE_SELECTPOINT: 0 page, 1 frame coordinates */
+
 /* TSE_SETPOSITION on a cell: a movement (CELLMOVE_), and for CELLMOVE_AT
  * the column and row it names. */
 #define TSETAG_CellMove 0x80000020u
@@ -199,17 +726,6 @@ uintptr_t VLM_TextStructEventA(void *view, uint32_t event, const struct TagItem 
 uintptr_t VLM_TextStructEvent(void *view, uint32_t event, ...);
 uintptr_t VLM_TextEditEvent(struct TextEdit *edit, uint32_t event, ...);
 
-/* The kinds' handlers. */
-uintptr_t textselectevent_article(void *select, uint32_t event, const struct TagItem *tags);
-uintptr_t textstructevent_article(void *view, uint32_t event, const struct TagItem *tags);
-uintptr_t texteditevent_article(void *edit, uint32_t event, const struct TagItem *tags);
-uintptr_t textselectevent_textobj(void *select, uint32_t event, const struct TagItem *tags);
-uintptr_t textstructevent_textobj(void *view, uint32_t event, const struct TagItem *tags);
-uintptr_t texteditevent_textobj(void *edit, uint32_t event, const struct TagItem *tags);
-uintptr_t textselectevent_cell(void *select, uint32_t event, const struct TagItem *tags);
-uintptr_t textstructevent_cell(void *view, uint32_t event, const struct TagItem *tags);
-uintptr_t texteditevent_cell(void *edit, uint32_t event, const struct TagItem *tags);
-
 /* Walks of every text of a layout element's tree: articles, master-page
  * pages, pages, then the pasteboard, chapters first. VLM_RecursiveText
  * hands each text to the walk's callback and stops, answering 0, at the
@@ -226,85 +742,6 @@ typedef int32_t (*TextProcessFunc)(struct TextEdit *edit, const struct TagItem *
 int32_t VLM_RecursiveText(struct LayoutElement *element, struct TextWalk *walk);
 void VLM_ProcessText(struct LayoutElement *element, TextProcessFunc callback, void *data);
 
-/* ------------------------------------------------ articles and containers */
-
-/* Bits of Container.flags: what composition must recompute. */
-#define CONTAINER_LINES 0x1u
-#define CONTAINER_SHAPE 0x2u
-
-/* Column-settings entries of a container, told apart by their node user
- * data: insets of the text area from the frame's bounds, and custom column
- * widths (a width and the gutter after it per column). */
-#define COLUMNSET_MARGINS 1
-#define COLUMNSET_WIDTHS 2
-struct ColumnMargins {
-  COORD left, top, right, bottom;
-};
-struct ColumnWidth {
-  COORD width, gutter;
-};
-struct ColumnWidths {
-  uint16_t count;                 /* pairs that follow */
-  struct ColumnWidth columns[];
-};
-
-/* No span band cached. */
-#define SPANBAND_NONE ((int32_t)0x80000000)
-
-/* One text frame of an article: a list node of the article's containers. */
-struct Container {
-  uint16_t flags;                 /* CONTAINER_ */
-  int32_t position;               /* place in the container list */
-  int32_t number;                 /* order key within the article */
-  uint16_t columns;
-  COORD gutter;
-  struct Object *frame;
-  /* what the last free-area computation found */
-  uint16_t columnsused;
-  COORD gutterused;
-  struct CBBox textbox;           /* frame coordinates */
-  struct ColumnWidths *widthsused;
-  struct ColumnMargins *marginsused;
-  int32_t pixelbox[4];            /* the same box in 266-dpi pixels */
-  struct TVD_Shape *shape;        /* the free area, or NULL */
-  int32_t spantop, spanbottom;    /* pixel rows of the cached spans; SPANBAND_NONE */
-  int32_t spancount;              /* 32-bit values in the cache, two a span */
-  MHandle spans;
-  struct List *settings;          /* column-settings entries, or NULL */
-  int32_t linecount;
-  MHandle lines;                  /* the line table */
-  int32_t savedlinecount;
-  MHandle savedlines;             /* taken before an edit, or NULL */
-  int32_t damagedfirst, damagedlast;
-  uint32_t textstart, textend;
-  uint16_t carryover[3];          /* row counter, paragraph counter, paragraph line */
-};
-
-struct Article {
-  struct TreeNode node;        /* NODETYPE_ARTICLE; parent: its layout element */
-  uint32_t flags;              /* bit 0: overset; ARTICLE_KEEP */
-  struct VStr64 name;
-  struct VStr256 description;
-  struct VStr64 author;
-  struct VStr256 copyright;
-  uint32_t linkflags;
-  uint32_t linkdate, linktime;
-  uint16_t linkpathform;
-  char *linkpath;
-  char *linkformat;
-  void *filewatch;
-  struct List *anchored;       /* objects anchored in the text */
-  MHandle text;                /* byte length, then the items */
-  int32_t number;              /* -1 when it has none */
-  int32_t containercount;
-  struct List *containers;     /* in text order */
-  uint32_t id;                 /* what scripts name it by; never reused in a run */
-};
-
-/* Kept by the clean-up of a loaded document although it has no frame: the
- * article that carries the text of a text import. */
-#define ARTICLE_KEEP 0x80000000u
-
 /* Text editing. */
 int32_t copy_text(int32_t count, char **words);
 int32_t cut_text(int32_t count, char **words);
@@ -316,6 +753,7 @@ int32_t readlocaltextdata(struct Document *document, MHandle text, uint32_t star
 int32_t writetextdata(struct Document *document, struct TextEdit *edit, uint32_t *position, const uint8_t *data,
                       uint32_t length, struct UndoCapture *capture);
 void VLM_ClearTextSelection(struct Document *document);
+
 /* Draws the highlight of every selection of the window's document, or of
  * one, in complement: a second drawing takes it off. */
 void VLM_DrawTextSelection(struct DWindow *window);
@@ -323,6 +761,7 @@ void VLM_DrawTSHilight(struct DWindow *window, struct TextSelect *select);
 void VLM_RemoveTSObject(struct Document *document, struct Object *object);
 int32_t VLM_TextSelectIsRange(struct List *selections);
 uintptr_t VLM_TextEditEventA(struct TextEdit *edit, uint32_t event, const struct TagItem *tags);
+
 /* Raw edits through the text-edit events, each recorded in the capture
  * when one is given. */
 int16_t VLM_RawInsert(struct TextEdit *edit, uint32_t offset, const uint8_t *data, uint32_t length,
@@ -330,6 +769,7 @@ int16_t VLM_RawInsert(struct TextEdit *edit, uint32_t offset, const uint8_t *dat
 int16_t VLM_RawReplace(struct TextEdit *edit, uint32_t offset, const uint8_t *data, uint32_t length,
                        struct UndoCapture *capture);
 int16_t VLM_RawDelete(struct TextEdit *edit, uint32_t offset, uint32_t length, struct UndoCapture *capture);
+
 /* Inserts characters and text commands at every text selection of the
  * document, replacing a selected range when `replace` is set; every caret
  * ends after what went in. */
@@ -337,37 +777,45 @@ int32_t insert_data(struct Document *document, const uint8_t *data, uint32_t len
                     int16_t redraw);
 int32_t insert_data2(struct Document *document, const uint8_t *data, uint32_t length, struct UndoCapture *capture,
                      int16_t redraw, int16_t replace);
+
 /* Deletes the selected range but keeps its attribute commands, so that
  * the text after it keeps its attributes. */
 int32_t deleteTS(struct TextSelect *select, struct UndoCapture *capture);
 int16_t refreshTS(struct TextSelect *select, struct TextSelect *before);
 int32_t VLM_WordCount(const uint8_t *data, uint32_t length);
+
 /* Attribute commands merged into a range of a text (the range moves with
  * the edits). */
 int32_t VLM_SetCommand(struct TextEdit *edit, uint32_t *start, uint32_t *end, const uint8_t *data, uint32_t length,
                        struct UndoCapture *capture);
+
 /* The common handler of the text-attribute script commands: the command
  * built from the words goes to the default attributes, a style tag, the
  * document's command capture, its pending attributes (nothing selected)
  * or the selected text, frames, articles or cells. 1, or 0 with the script
  * error set. */
 int32_t set_command(int32_t count, char **words, const uint8_t *data, uint32_t length);
+
 /* Applies every command of the data to the record. */
 void ParseDefaultTA(struct TextAttributes *record, const uint8_t *data, uint32_t length);
+
 /* After a style-tag reference of `code` was merged over the range, clears
  * from it the commands of every attribute the tag's data defines. */
 int32_t VLM_SetTagSubCommand(struct StyleTag *tag, struct StyleTag *current, uint32_t code, struct TextEdit *edit,
                              uint32_t *start, uint32_t *end, const uint8_t *data, uint32_t length,
                              struct UndoCapture *capture);
+
 /* "BeginCommandCapture" and "EndCommandCapture": the attribute commands
  * between the outermost pair are applied once, at its end. */
 int32_t begin_commandcapture(int32_t count, char **words);
 int32_t end_commandcapture(int32_t count, char **words);
+
 /* The document's pending attributes merged into its selected ranges and
  * dropped (1 when there are none); a command string merged into every
  * selected range. */
 int32_t apply_commanddefaults(struct Document *document, struct UndoCapture *capture);
 int32_t apply_commands(struct Document *document, const uint8_t *data, uint32_t length, struct UndoCapture *capture);
+
 /* The attributes the user works on, as a new record the caller frees with
  * TV_MFree (NULL when there is nothing to describe): in the object and
  * reshape tools those of the selected texts, *mode (may be NULL) set to
@@ -375,27 +823,33 @@ int32_t apply_commands(struct Document *document, const uint8_t *data, uint32_t 
  * with the pending attributes applied, *mode NULL. Bits of mixedBits mark
  * attributes that vary inside what is described. */
 struct TextAttributes *VLM_GetTSTextAttributes(const char **mode);
+
 /* With the word DEFAULT, a copy of the default attributes; otherwise
  * VLM_GetTSTextAttributes. */
 struct TextAttributes *VLM_GetTextAttributes(int32_t count, char **words);
+
 /* The attributes a run of commands gives, from the defaults; style-tag
  * references are found from the element, nested ones from the tag. Out is
  * left as it was when no context can be made. */
 void VLM_GetTA(struct LayoutElement *element, struct StyleTag *tag, struct TextAttributes *out, const uint8_t *bytes,
                uint32_t length);
+
 /* Folds the attributes of [start, end) of one text into the record: what
  * changes inside the range is marked mixed. The end is cut to the text. */
 void gettsattr(struct TextAttributes *record, struct Object *object, struct TextEdit *edit, uint32_t start,
                uint32_t end);
+
 /* The text-damage bracket of an edit: phase 1 before the change, 0 after. */
 #define TEXTDAMAGE_BEFORE 1
 #define TEXTDAMAGE_AFTER 0
 int32_t VLM_TextDamageUndoCapture(struct UndoCapture *capture, struct Document *document, int16_t phase);
 int32_t textdamageundo(void *record, int32_t mode, struct UndoCapture *redo);
+
 /* The raw undo records of article text. */
 int32_t undorawinsertarticle(void *record, int32_t mode, struct UndoCapture *redo);
 int32_t undorawreplacearticle(void *record, int32_t mode, struct UndoCapture *redo);
 int32_t undorawdeletearticle(void *record, int32_t mode, struct UndoCapture *redo);
+
 /* A readable summary of a fill and stroke record; the buffer holds
  * TEXT_SUMMARYSIZE bytes. */
 #define TEXT_SUMMARYSIZE 5000
@@ -419,6 +873,7 @@ int32_t insert_revision(int32_t count, char **words);
 int32_t remove_soft(int32_t count, char **words);
 int32_t Cdrop_text(int32_t count, char **words);
 int32_t edit_text(int32_t count, char **words);
+
 /* The work of CopyText and DeleteText, which CutText joins. */
 int32_t CopyText(struct Document *document, int32_t count, char **words);
 int32_t DeleteText(struct Document *document);
@@ -435,6 +890,7 @@ int32_t make_capitalized(int32_t count, char **words);
 int32_t text_cursor(int32_t count, char **words);
 int32_t get_cursor(int32_t count, char **words);
 int32_t get_cursorcount(int32_t count, char **words);
+
 /* Expands the last text selection (every one from the first with
  * `fromfirst`) to the whole text, its paragraph, word, container or line
  * (EXPAND_); error 1010 without a selection. */
@@ -446,6 +902,7 @@ int32_t get_cursorcount(int32_t count, char **words);
 int32_t expandselect(struct Document *document, int16_t mode, int16_t fromfirst);
 int32_t VLM_ParagraphSelect(struct TextSelect *select);
 int32_t VLM_WordSelect(struct TextSelect *select);
+
 /* The cursor movements: the selection, the words from the keyword on; 1,
  * or 0 when the words do not do. */
 typedef int32_t (*CursorFunc)(struct TextSelect *select, int32_t count, char **words);
@@ -455,132 +912,32 @@ int32_t cursorbofTS(struct TextSelect *select, int32_t count, char **words);
 int32_t cursoreofTS(struct TextSelect *select, int32_t count, char **words);
 int32_t cursorbolTS(struct TextSelect *select, int32_t count, char **words);
 int32_t cursoreolTS(struct TextSelect *select, int32_t count, char **words);
+
 /* The caret kept in view; the input method told the caret moved, or
  * switched off. */
 void VLM_CursorOnScreen(struct Document *document);
 void VLM_InputMethodReset(struct Document *document);
 void VLM_InputMethodOff(struct Document *document);
+
 /* A new selection (the caller's) at the point of the text container
  * under the box of the page, or NULL. */
 struct TextSelect *VLM_GetSelection(void *page, void *root, const struct CBBox *box, COORD x, COORD y,
                                     int16_t frontfirst);
-/* Import and export contexts around a plug-in call: opened for a data
- * kind (MODSUB_FILTER_), then ended (the data placed, or written) or
- * abandoned. A text context needs exactly one text selection. */
-struct LoadContext;
-struct SaveContext;
-struct LoadContext *VLM_BeginLoadA(uint16_t kind, struct Document *document, void *page, const struct TagItem *tags);
-void *VLM_EndLoadA(struct LoadContext *context, const struct TagItem *tags);
-void VLM_AbortLoad(struct LoadContext *context);
-struct SaveContext *VLM_BeginSaveA(uint16_t kind, struct Document *document, struct List *objects);
-int32_t VLM_EndSaveA(struct SaveContext *context, const struct TagItem *tags);
-int32_t VLM_AbortSave(struct SaveContext *context);
+
 /* A new selection (a caret at offset 0, in no list) in the first text
  * container under the box of the page, tried from `node` front-most first
  * (direction 1) or back-most first; NULL when there is none. */
 struct TextSelect *recursive_gettextselect(void *page, void *node, const struct CBBox *box, int16_t direction);
+
 /* The same test for one object, the box in its page's space, on a tile
  * open on the output: a caret in the text under the box, in no list. */
 struct TextSelect *VLM_GetTextSelectContainerInRange(struct TVD_Output *output, struct Object *object,
                                                      const struct CBBox *box);
 
-/* Articles and text frames. */
-struct Article *VLM_CreateArticle(struct LayoutElement *element, struct UndoCapture *capture);
-void destroy_article(struct Article *article);
-void VLM_RemoveTSArticle(struct Document *document, struct Article *article);
-int32_t VLM_FindArticle2(struct Object *frame, struct Article **article, struct Container **container);
-int32_t VLM_GetArticleIndex(struct Article *article);
-struct Article *SearchArticle(struct LayoutElement *element, const char *name);
-int32_t VLM_SetArticleName(struct Article *article, const char *name);
-int32_t VLM_SetArticleNameV(struct Article *article, const struct VStr *name);
-int32_t VLM_AdjustArticleLevel(struct Article *article, struct UndoCapture *capture);
-int32_t sortcontainers(void *a, void *b);
-void FreeQTable(struct Container *container);
-void destroy_container(struct Container *container);
-int32_t cleanup_article(struct Article *article, struct UndoCapture *capture);
-int32_t captureundo_createarticle(struct Article *article, struct UndoCapture *capture);
-int32_t captureundo_deletearticle(struct Article *article, struct UndoCapture *capture);
-int32_t captureundo_createcontainer(struct Article *article, struct Container *container, struct UndoCapture *capture);
-int32_t captureundo_deletecontainer(struct Article *article, struct Container *container, struct UndoCapture *capture);
-int32_t captureundo_columngutter(struct Article *article, struct Container *container, struct UndoCapture *capture);
-int32_t VLM_DeleteArticle(struct Article *article, struct UndoCapture *capture);
-int32_t VLM_AddContainer(struct Article *article, struct Object *frame, int32_t *position, struct UndoCapture *capture);
-int32_t VLM_DeleteContainer(struct Object *frame, struct UndoCapture *capture);
-int32_t VLM_FindArticle(struct Object *frame, struct Article **article, int32_t *position);
-struct Article *VLM_FindArticleNumber(void *node, int32_t number);
-int32_t VLM_SetContainerNumber(struct Object *frame, int32_t number);
-int32_t VLM_SetContainerFlags(struct Object *frame, uint16_t flags);
-int32_t VLM_ScaleContainer(struct Object *frame, COORD newwidth, COORD oldwidth, struct UndoCapture *capture);
-void VLM_CopyTCAttributes(struct Container *target, struct Container *source);
-struct TextEdit *createtextedit_ARTICLE(struct Article *article);
-int32_t allocpens_container(struct TVD_Output *output, struct Object *frame);
-int32_t refresh_container(struct TVD_Output *output, void *region, struct Object *frame);
-int32_t refreshq_container(struct TVD_Output *output, void *region, struct Object *frame);
-void Redit_article(void);
-int32_t VLM_UniqueArticleName(struct LayoutElement *element, struct Article *article);
-int32_t VLM_AdjustAllArticleLevels(struct Document *document, struct UndoCapture *capture);
-/* Adds a column frame on a new page for an overflowing article. */
-int32_t autocolumn(struct Article *article, struct UndoCapture *capture);
 /* Cleans a whole text (tag TEETAG_Capture: the undo capture); 1, or 0 on
  * failure. */
 int32_t cleanup_textcallback(struct TextEdit *edit, const struct TagItem *tags);
-/* An article's attribute tags for plug-ins; a text range of article text
- * stands for its article. */
-int32_t Mset_articleattr(void *article, const struct TagItem *tags);
-int32_t Mget_articleattr(void *article, const struct TagItem *tags);
-/* A new article for plug-ins in the layout element above the node (no
- * undo). */
-struct Article *Mnew_article(void *node, const struct TagItem *tags);
-/* One more column frame for an article whose text overflows, on the page
- * after the last of its layout element. */
-int32_t autocolumn(struct Article *article, struct UndoCapture *capture);
-/* The article a command's keywords name (ARTICLEID, ARTICLE, else the
- * one text selection), and its overset state after composing it. */
-struct Article *VLM_GetArticle(int32_t count, char **words);
-int32_t VLM_GetArticleOverset(struct Article *article);
-/* Splits an article before a container: that container and the later
- * ones move to a new article with the text they showed. */
-int32_t break_article(struct Article *article, int32_t position, struct UndoCapture *capture);
-/* The frontmost (frontmost = 1) or backmost text frame under a point of
- * the top page, searched from a node; NULL when none. */
-struct Object *recursive_gettextroute(void *top, void *node, COORD x, COORD y, int16_t frontmost);
-/* Text frames, routing and article commands. */
-int32_t set_textframe(int32_t count, char **words);
-int32_t get_textframe(int32_t count, char **words);
-int32_t set_textrouting(int32_t count, char **words);
-int32_t break_textrouting(int32_t count, char **words);
-int32_t get_articleids(int32_t count, char **words);
-int32_t get_articleid(int32_t count, char **words);
-int32_t get_articlename(int32_t count, char **words);
-int32_t set_articlename(int32_t count, char **words);
-int32_t get_articledesc(int32_t count, char **words);
-int32_t set_articledesc(int32_t count, char **words);
-int32_t set_article(int32_t count, char **words);
-int32_t get_article(int32_t count, char **words);
-int32_t get_articlewordcount(int32_t count, char **words);
-int32_t get_articleoverset(int32_t count, char **words);
-/* A container's column count, gutter, custom widths and margins, recorded
- * together; and one kind of column-settings entry taken away. */
-int32_t captureundo_columnsettings(struct Article *article, struct Container *container,
-                                   struct UndoCapture *capture);
-void removeColumnSetting(struct Container *container, uintptr_t kind);
 
-/* Style tags and text variables: found by name in a layout element and
- * its parents (NULL, with error 1006 or 1007, when none), made, freed. */
-struct StyleTag;
-struct Variable;
-#define STYLEKIND_COLOR 4
-#define STYLEFLAG_LOCKED 0x1u
-struct StyleTag *VLM_SearchTag(struct LayoutElement *element, struct StyleTag *skip, struct StyleTag *skip2,
-                               const struct VStr *name);
-struct Variable *VLM_SearchVar(struct LayoutElement *element, const struct VStr *name);
-struct StyleTag *Mnew_tag(struct Document *document, uint16_t kind, uint32_t flags, const struct VStr *name,
-                          const struct VStr *next, const uint8_t *data, uint32_t length);
-int32_t VLM_DeleteTag(struct StyleTag *tag, struct UndoCapture *capture);
-int32_t VLM_DeleteVar(struct Variable *variable, struct UndoCapture *capture);
-/* Adds the tags of the kinds in the mask (bit n: style kind n) from a
- * style-tag file; error 3 when it cannot be read. */
-int32_t VLM_AppendStyleTags(struct Document *document, const char *path, uint32_t kinds);
 /* Marks for recomposition every text of the element and its chapters that
  * holds a field of that command (TEXT_NUMBER, TEXT_DATE, TEXT_TIME,
  * TEXT_NAME) and kind. The tag-list form also finds style-tag references
@@ -595,6 +952,7 @@ int32_t VLM_DamageTextCmd(struct LayoutElement *element, uint32_t command, uint3
 #define DAMAGETAG_Name 0x80000005u    /* const struct VStr *: the tag's or variable's name */
 #define DAMAGETAG_Capture 0x8000000Au /* an undo capture, taken and not used */
 int32_t VLM_DamageTextCmdA(struct LayoutElement *element, const struct TagItem *tags);
+
 /* The walk's steps: one text (the callback of object event 4), one
  * object's paint and its cells' (event 3), one fill and stroke handle
  * (event 58), a page with its child pages, and the check of a nested
@@ -659,27 +1017,6 @@ int32_t VLM_UpdateBookmarksList(struct List *list);
 void VLM_FreeBookmarksList(struct List *list);
 int32_t VLM_SetCurrentBookmark(struct List *list, struct Bookmark *bookmark);
 
-/* Index topics and figure types: nodes of the document's lists whose user
- * data is their id. */
-struct IndexTopic {
-  uint32_t id;
-  struct VStr64 name;
-  struct List *xrefs;
-  struct List *marks;
-};
-struct FigureType {
-  uint32_t id;
-  struct VStr64 name;
-  struct List *figures;
-};
-struct IndexTopic *VLM_CreateIndexTopic(struct Document *document, const struct VStr *name);
-struct FigureType *VLM_FindFigureType(struct Document *document, const struct VStr *name);
-struct FigureType *VLM_CreateFigureType(struct Document *document, const struct VStr *name,
-                                        struct UndoCapture *capture);
-/* The figure type a command's words name (TYPE name, else TYPEID id),
- * which becomes the document's current one, else the current type. */
-struct FigureType *VLM_GetFigureType(struct Document **document, int32_t count, char **words);
-
 /* ------------------------------------------------ text data interchange
  *
  * A run of text travels with the attribute set in force at its start in
@@ -692,6 +1029,7 @@ uint8_t *generalize_text(struct Document *document, const uint8_t *data, uint32_
 uint8_t *localize_text(struct Document *document, const uint8_t *data, uint32_t length, uint32_t *newlength,
                        struct UndoCapture *capture);
 int32_t localize_textedit_callback(struct TextEdit *edit, struct Document *document);
+
 /* Removes missing-font commands and commands restating what is in force;
  * the capture comes as tag TEETAG_Capture. */
 int32_t cleanup_textcallback(struct TextEdit *edit, const struct TagItem *tags);
@@ -699,6 +1037,7 @@ int32_t cleanup_styletag(struct StyleTag *tag);
 int32_t write_text(void *node, const uint8_t *data, uint32_t length, struct UndoCapture *capture);
 int32_t Mwrite_text(void *node, const uint8_t *data, uint32_t length);
 int32_t Mread_text(void *node, MHandle out, uint32_t *length);
+
 /* The attribute set in force at an offset of a text, a new block (TV_MFree)
  * with its length; NULL when memory runs out. */
 uint8_t *VLM_BuildAttributeSet(MHandle text, uint32_t offset, uint32_t *length);
@@ -707,6 +1046,7 @@ uint8_t *VLM_BuildAttributeSet(MHandle text, uint32_t offset, uint32_t *length);
 void VLM_GetTextAttributesString(const struct TextAttributes *record, char *buffer);
 char *GetColorEditString(char *end, const struct ColorEdit *color);
 COORD VLM_GetTAFontSize(const struct TextAttributes *record);
+
 /* The caret of a selection's start as a box of no width over its line, in
  * the frame's coordinates. */
 int32_t VLM_GetCursorLocation(struct TextSelect *select, struct CBBox *box);
@@ -722,9 +1062,9 @@ struct Object *find_getfirstobject_lehandle(struct LayoutElement *element);
 struct Object *find_getnextobject(struct Object *object);
 uint16_t UnicodeWordType(uint32_t code);
 int32_t process_findattr(struct TextEdit *edit, const struct TagItem *tags);
+
 /* Frees the stored search strings and patterns at shut-down. */
 void VLM_ExitFind(void);
-
 }  // extern "C"
 
 namespace talvenor::vlm {
@@ -754,7 +1094,6 @@ constexpr uint32_t TEXTSTEP_INPUTRESET = 0x4;   // the input method told
 constexpr uint32_t TEXTSTEP_REFRESH = 0x8;      // menus and text attributes refreshed
 int32_t editEachSelection(struct Document *document, enum ProgramStringId name, uint32_t extras,
                           const std::function<bool(struct TextSelect *select, struct UndoCapture *capture, bool &redraw)> &each);
-
 // The items of a text: where the first begins and how many bytes they
 // take, never more than the handle holds (none for a NULL handle).
 struct TextBytes {
@@ -762,7 +1101,6 @@ struct TextBytes {
   int32_t length;
 };
 TextBytes textBytes(MHandle text);
-
 // One item of a text: a character, or a command with its payload.
 struct TextItem {
   uint32_t character;             // 0 for a command
@@ -782,13 +1120,6 @@ int32_t skipPlainCharacters(const uint8_t *&cursor, int32_t &remaining);
 // it), and whether it is an attribute command.
 inline bool isPositionItem(const TextItem &item) { return item.character || (item.flags & TEXTFLAG_POSITION); }
 inline bool isAttributeItem(const TextItem &item) { return !item.character && !(item.flags & TEXTFLAG_PLACEBOUND); }
-
-// The byte range of an article's text that the container at `position` of
-// its container list shows; false when there is no such container.
-bool containerTextRange(struct Article *article, int32_t position, uint32_t *start, uint32_t *end);
-// The left and right edges of a container's column, in the frame's space,
-// before its margins.
-void columnEdges(const struct Container *container, uint16_t column, COORD *left, COORD *right);
 }  // namespace talvenor::vlm
 
 #define VLM_TextSelectEvent(select, event, ...) (VLM_TextSelectEvent)(select, event, TV_TAGWORDS(__VA_ARGS__))

@@ -1,5 +1,9 @@
-/* compose_internal.h: text composed into lines, and composed lines walked
- * back to positions.
+/* compose/compose.h: articles and their text frames, text composed into
+ * lines, and composed lines walked back to positions and drawn.
+ *
+ * An article is one flow of text through a chain of text frames; each frame
+ * of the chain is a container of the article. A text frame is any object
+ * whose text-frame flag is set.
  *
  * Every kind of text container (articles, text objects, table cells) asks
  * for composition by filling a ContainerView. The composer works in a
@@ -8,14 +12,201 @@
  * measured on the first measuring output; free areas are shapes in pixels
  * of the 266-dpi composition output.
  */
-#ifndef VELLUMET_COMPOSE_INTERNAL_H
-#define VELLUMET_COMPOSE_INTERNAL_H
+#ifndef VELLUMET_COMPOSE_H
+#define VELLUMET_COMPOSE_H
+
+#include <functional>
+#include <vector>
+
+#include "TalvenorDisp.h"
+#include "common/common.h"
+#include "paint/paint.h"
+#include "text/text.h"
+
+struct DWindow;
+struct Document;
+struct LayoutElement;
+struct Object;
+struct StyleTag;
+struct UndoCapture;
 
 extern "C" {
 
-struct StyleTag;
-struct TextSelect;
-struct ScanCarry;
+/* The kinds' handlers: articles. */
+uintptr_t textselectevent_article(void *select, uint32_t event, const struct TagItem *tags);
+uintptr_t textstructevent_article(void *view, uint32_t event, const struct TagItem *tags);
+uintptr_t texteditevent_article(void *edit, uint32_t event, const struct TagItem *tags);
+
+/* ------------------------------------------------ articles and containers */
+
+/* Bits of Container.flags: what composition must recompute. */
+#define CONTAINER_LINES 0x1u
+#define CONTAINER_SHAPE 0x2u
+
+/* Column-settings entries of a container, told apart by their node user
+ * data: insets of the text area from the frame's bounds, and custom column
+ * widths (a width and the gutter after it per column). */
+#define COLUMNSET_MARGINS 1
+#define COLUMNSET_WIDTHS 2
+struct ColumnMargins {
+  COORD left, top, right, bottom;
+};
+struct ColumnWidth {
+  COORD width, gutter;
+};
+struct ColumnWidths {
+  uint16_t count;                 /* pairs that follow */
+  struct ColumnWidth columns[];
+};
+
+/* No span band cached. */
+#define SPANBAND_NONE ((int32_t)0x80000000)
+
+/* One text frame of an article: a list node of the article's containers. */
+struct Container {
+  uint16_t flags;                 /* CONTAINER_ */
+  int32_t position;               /* place in the container list */
+  int32_t number;                 /* order key within the article */
+  uint16_t columns;
+  COORD gutter;
+  struct Object *frame;
+  /* what the last free-area computation found */
+  uint16_t columnsused;
+  COORD gutterused;
+  struct CBBox textbox;           /* frame coordinates */
+  struct ColumnWidths *widthsused;
+  struct ColumnMargins *marginsused;
+  int32_t pixelbox[4];            /* the same box in 266-dpi pixels */
+  struct TVD_Shape *shape;        /* the free area, or NULL */
+  int32_t spantop, spanbottom;    /* pixel rows of the cached spans; SPANBAND_NONE */
+  int32_t spancount;              /* 32-bit values in the cache, two a span */
+  MHandle spans;
+  struct List *settings;          /* column-settings entries, or NULL */
+  int32_t linecount;
+  MHandle lines;                  /* the line table */
+  int32_t savedlinecount;
+  MHandle savedlines;             /* taken before an edit, or NULL */
+  int32_t damagedfirst, damagedlast;
+  uint32_t textstart, textend;
+  uint16_t carryover[3];          /* row counter, paragraph counter, paragraph line */
+};
+
+struct Article {
+  struct TreeNode node;        /* NODETYPE_ARTICLE; parent: its layout element */
+  uint32_t flags;              /* bit 0: overset; ARTICLE_KEEP */
+  struct VStr64 name;
+  struct VStr256 description;
+  struct VStr64 author;
+  struct VStr256 copyright;
+  uint32_t linkflags;
+  uint32_t linkdate, linktime;
+  uint16_t linkpathform;
+  char *linkpath;
+  char *linkformat;
+  void *filewatch;
+  struct List *anchored;       /* objects anchored in the text */
+  MHandle text;                /* byte length, then the items */
+  int32_t number;              /* -1 when it has none */
+  int32_t containercount;
+  struct List *containers;     /* in text order */
+  uint32_t id;                 /* what scripts name it by; never reused in a run */
+};
+
+/* Kept by the clean-up of a loaded document although it has no frame: the
+ * article that carries the text of a text import. */
+#define ARTICLE_KEEP 0x80000000u
+
+/* Articles and text frames. */
+struct Article *VLM_CreateArticle(struct LayoutElement *element, struct UndoCapture *capture);
+void destroy_article(struct Article *article);
+void VLM_RemoveTSArticle(struct Document *document, struct Article *article);
+int32_t VLM_FindArticle2(struct Object *frame, struct Article **article, struct Container **container);
+int32_t VLM_GetArticleIndex(struct Article *article);
+struct Article *SearchArticle(struct LayoutElement *element, const char *name);
+int32_t VLM_SetArticleName(struct Article *article, const char *name);
+int32_t VLM_SetArticleNameV(struct Article *article, const struct VStr *name);
+int32_t VLM_AdjustArticleLevel(struct Article *article, struct UndoCapture *capture);
+int32_t sortcontainers(void *a, void *b);
+void FreeQTable(struct Container *container);
+void destroy_container(struct Container *container);
+int32_t cleanup_article(struct Article *article, struct UndoCapture *capture);
+int32_t captureundo_createarticle(struct Article *article, struct UndoCapture *capture);
+int32_t captureundo_deletearticle(struct Article *article, struct UndoCapture *capture);
+int32_t captureundo_createcontainer(struct Article *article, struct Container *container, struct UndoCapture *capture);
+int32_t captureundo_deletecontainer(struct Article *article, struct Container *container, struct UndoCapture *capture);
+int32_t captureundo_columngutter(struct Article *article, struct Container *container, struct UndoCapture *capture);
+int32_t VLM_DeleteArticle(struct Article *article, struct UndoCapture *capture);
+int32_t VLM_AddContainer(struct Article *article, struct Object *frame, int32_t *position, struct UndoCapture *capture);
+int32_t VLM_DeleteContainer(struct Object *frame, struct UndoCapture *capture);
+int32_t VLM_FindArticle(struct Object *frame, struct Article **article, int32_t *position);
+struct Article *VLM_FindArticleNumber(void *node, int32_t number);
+int32_t VLM_SetContainerNumber(struct Object *frame, int32_t number);
+int32_t VLM_SetContainerFlags(struct Object *frame, uint16_t flags);
+int32_t VLM_ScaleContainer(struct Object *frame, COORD newwidth, COORD oldwidth, struct UndoCapture *capture);
+void VLM_CopyTCAttributes(struct Container *target, struct Container *source);
+struct TextEdit *createtextedit_ARTICLE(struct Article *article);
+int32_t allocpens_container(struct TVD_Output *output, struct Object *frame);
+int32_t refresh_container(struct TVD_Output *output, void *region, struct Object *frame);
+int32_t refreshq_container(struct TVD_Output *output, void *region, struct Object *frame);
+void Redit_article(void);
+int32_t VLM_UniqueArticleName(struct LayoutElement *element, struct Article *article);
+int32_t VLM_AdjustAllArticleLevels(struct Document *document, struct UndoCapture *capture);
+
+/* An article's attribute tags for plug-ins; a text range of article text
+ * stands for its article. */
+int32_t Mset_articleattr(void *article, const struct TagItem *tags);
+int32_t Mget_articleattr(void *article, const struct TagItem *tags);
+
+/* A new article for plug-ins in the layout element above the node (no
+ * undo). */
+struct Article *Mnew_article(void *node, const struct TagItem *tags);
+
+/* The article a command's keywords name (ARTICLEID, ARTICLE, else the
+ * one text selection), and its overset state after composing it. */
+struct Article *VLM_GetArticle(int32_t count, char **words);
+int32_t VLM_GetArticleOverset(struct Article *article);
+
+/* Splits an article before a container: that container and the later
+ * ones move to a new article with the text they showed. */
+int32_t break_article(struct Article *article, int32_t position, struct UndoCapture *capture);
+
+/* The frontmost (frontmost = 1) or backmost text frame under a point of
+ * the top page, searched from a node; NULL when none. */
+struct Object *recursive_gettextroute(void *top, void *node, COORD x, COORD y, int16_t frontmost);
+
+/* Text frames, routing and article commands. */
+int32_t set_textframe(int32_t count, char **words);
+int32_t get_textframe(int32_t count, char **words);
+int32_t set_textrouting(int32_t count, char **words);
+int32_t break_textrouting(int32_t count, char **words);
+int32_t get_articleids(int32_t count, char **words);
+int32_t get_articleid(int32_t count, char **words);
+int32_t get_articlename(int32_t count, char **words);
+int32_t set_articlename(int32_t count, char **words);
+int32_t get_articledesc(int32_t count, char **words);
+int32_t set_articledesc(int32_t count, char **words);
+int32_t set_article(int32_t count, char **words);
+int32_t get_article(int32_t count, char **words);
+int32_t get_articlewordcount(int32_t count, char **words);
+int32_t get_articleoverset(int32_t count, char **words);
+
+/* A container's column count, gutter, custom widths and margins, recorded
+ * together; and one kind of column-settings entry taken away. */
+int32_t captureundo_columnsettings(struct Article *article, struct Container *container,
+                                   struct UndoCapture *capture);
+void removeColumnSetting(struct Container *container, uintptr_t kind);
+}  // extern "C"
+
+namespace talvenor::vlm {
+// The byte range of an article's text that the container at `position` of
+// its container list shows; false when there is no such container.
+bool containerTextRange(struct Article *article, int32_t position, uint32_t *start, uint32_t *end);
+// The left and right edges of a container's column, in the frame's space,
+// before its margins.
+void columnEdges(const struct Container *container, uint16_t column, COORD *left, COORD *right);
+}  // namespace talvenor::vlm
+
+extern "C" {
 
 /* A coordinate not set yet: a line not placed, a paragraph top not taken,
  * no tab character met. */
@@ -237,6 +428,7 @@ uint32_t formatglyph_getlig(struct FormatStruct *format, const uint8_t **cursor,
 uint32_t formatglyph_getnextchar(struct FormatStruct *format, const uint8_t *cursor, int32_t left, uint32_t previous);
 void format_object(struct FormatStruct *format, COORD width, COORD height);
 void format_string(struct FormatStruct *format, const uint8_t *items, int32_t length);
+
 /* Hyphenates the word the line stopped in; nonzero when it broke it. */
 int32_t autohyphenate(struct FormatStruct *format);
 
@@ -276,8 +468,10 @@ struct PositionCommandRow {
 };
 extern const struct FormatCommandRow format_func[];
 extern const struct PositionCommandRow position_func[];
+
 /* The display handlers, by the same kind of table. */
 extern const struct PositionCommandRow display_func[];
+
 /* The quick variant of the inline-object handler, for quick redraws. */
 void displayq_TEXT_INLINEOBJECT(struct PositionStruct *position, const uint8_t **cursor, int32_t *remaining);
 
@@ -288,6 +482,7 @@ struct FieldText {
   uint32_t length;
   uint8_t text[FIELDTEXT_SIZE]; /* VNUM characters */
 };
+
 /* The objects of the language engines' number, time and revision
  * formatting, as the date's (DateRequest): the style is a number style in
  * its low 16 bits; a time's low byte is the packed time's. */
@@ -311,6 +506,7 @@ struct RevisionRequest {
   uint8_t *output;
   uint32_t outputlength;
 };
+
 /* Formats a number by the language engines (the name in the 64-byte
  * buffer first, then the attributes', the element's, the default and the
  * first engine), else in decimal digits; the buffer is scratch. 1. */
@@ -326,21 +522,17 @@ int32_t string_TEXT_TIME(struct ContainerView *view, const struct FormatAttribut
                          const uint8_t **cursor, int32_t *remaining, struct FieldText *out);
 int32_t string_TEXT_NAME(struct ContainerView *view, void *unused, const uint8_t **cursor, int32_t *remaining,
                          struct FieldText *out, uint32_t room);
-
 }  // extern "C"
 
 namespace talvenor::vlm {
-
 // The composition view of an article's container, for the page given or,
 // with none, the frame's own page.
 void articleView(ContainerView &view, Article *article, Container *container, void *page);
 // The same for exactly the page given, none included.
 void articleViewOn(ContainerView &view, Article *article, Container *container, void *page);
-
 // Runs the command's format or position handler on its payload.
 void formatCommand(FormatStruct *format, const TextItem &item);
 void positionCommand(PositionStruct *position, const TextItem &item);
-
 // Leading of a line whose largest size is `size`, by leading mode and value;
 // with `gridstep`, the baseline grid step that goes with it.
 COORD leadingOf(uint8_t mode, int32_t value, COORD size, COORD *gridstep = nullptr);
@@ -394,7 +586,6 @@ void displayCommand(PositionStruct *position, const TextItem &item);
 extern const uint16_t dropcapsizearray[10];
 // The rows a drop cap spans: more than the table holds size as its last.
 inline uint16_t dropCapLines(uint8_t lines) { return lines < 9 ? lines : 9; }
-
 }  // namespace talvenor::vlm
 
 #endif

@@ -1,14 +1,62 @@
-/* window_internal.h: document windows.
+/* windows/windows.h: document windows, their drawing and the palettes.
  *
  * A document window is one view onto a document: one spread (or a page in
  * no spread) of one layout element, or one master-page page, at its own
  * zoom and offset, drawn into its own screen output. Pixels are window
  * pixels from the top-left of the window's content.
  */
-#ifndef VELLUMET_WINDOW_INTERNAL_H
-#define VELLUMET_WINDOW_INTERNAL_H
+#ifndef VELLUMET_WINDOWS_H
+#define VELLUMET_WINDOWS_H
+
+#include <stdint.h>
+
+#include "TalvenorDisp.h"
+#include "common/global.h"
+
+struct Document;
+struct LayoutElement;
+struct MasterPage;
+struct Object;
 
 extern "C" {
+
+/* The interface refresh, which the application callback's tick hands on. */
+void refresh_interface(void);
+
+/* The navigator closed at shut-down. */
+void close_navigator(void);
+
+/* The document windows leaving and coming back to the screen. */
+void VLM_GetOffScreen(void);
+void VLM_GetOnScreen(void);
+
+/* The pointer of every document window: busy while a long command runs,
+ * and back to each window's tool afterwards. */
+void VLM_SetBusyPointer(apphandle app);
+void VLM_RestorePointer(apphandle app);
+
+/* The welcome navigator follows the open documents. */
+void update_navigator(int16_t alerted);
+}  // extern "C"
+
+namespace talvenor::vlm {
+// The busy pointer for as long as the object lives.
+class BusyPointer {
+ public:
+  BusyPointer() { VLM_SetBusyPointer(vlmApp); }
+  ~BusyPointer() { VLM_RestorePointer(vlmApp); }
+  BusyPointer(const BusyPointer &) = delete;
+  BusyPointer &operator=(const BusyPointer &) = delete;
+};
+}  // namespace talvenor::vlm
+
+extern "C" {
+
+/* Opens, closes and places a floating palette (the main toolbox is
+ * PALETTE_COUNT) from its state in gd. */
+void VLM_OpenPalette(uint16_t palette);
+void VLM_ClosePalette(uint16_t palette);
+void VLM_PositionPalette(uint16_t palette);
 
 /* Bits of DWindow.flags. */
 #define DWFLAG_RULERS 0x00000001u
@@ -127,18 +175,19 @@ void VLM_LeaveTool(struct DWindow *window);
 
 /* Damage, drawing sections and the view transform. */
 void VLM_DamageDWindowLRect(struct DWindow *window, int32_t left, int32_t top, int32_t right, int32_t bottom);
+
 /* Damage of a whole window, and of every window that shows pages first to
  * last of a layout element (last 0: to the end). */
 void VLM_DamageDWindow(struct DWindow *window);
 void VLM_DamagePageRange(struct LayoutElement *element, int32_t first, int32_t last);
 int32_t calc_newdisplay(struct DWindow *window, int16_t force);
+
 /* Draws the rulers again in the measurement units now in force, when the
  * window shows them in no unit of its own. */
 void VLM_RedrawRulers(struct DWindow *window);
 int32_t VLM_SetDWindowTM2D(struct DWindow *window);
 int16_t VLM_BeginPageDraw(struct DWindow *window);
 void VLM_EndDraw(struct DWindow *window);
-
 }  // extern "C"
 
 #endif

@@ -1,4 +1,4 @@
-/* object_internal.h: page objects and what every command does with them.
+/* objects/objects.h: page objects and what every command does with them.
  *
  * Every page object is one list node that starts with the common header;
  * the kind's own data follows it in the same block. All behaviour of a
@@ -6,8 +6,18 @@
  * Every change is recorded in the undo capture it is handed (none: nothing
  * is recorded); commands act on OBLists, the selection among them.
  */
-#ifndef VELLUMET_OBJECT_INTERNAL_H
-#define VELLUMET_OBJECT_INTERNAL_H
+#ifndef VELLUMET_OBJECTS_H
+#define VELLUMET_OBJECTS_H
+
+#include "TalvenorDisp.h"
+#include "common/common.h"
+#include "common/global.h"
+#include "paint/paint.h"
+
+struct DWindow;
+struct Document;
+struct LayoutElement;
+struct MasterPage;
 
 extern "C" {
 
@@ -201,37 +211,6 @@ uintptr_t VLM_ObjectEvent(struct Object *object, uint32_t code, ...);
 int32_t captureundo_deleteobject(struct Object *object, struct UndoCapture *capture);
 int32_t captureundo_createobject(struct Object *object, struct UndoCapture *capture);
 
-/* Handlers and Get commands of the built-in kinds. */
-uintptr_t objectevent_drawing(struct Object *object, uint32_t event, const struct TagItem *tags);
-uintptr_t objectevent_group(struct Object *object, uint32_t event, const struct TagItem *tags);
-uintptr_t objectevent_compound(struct Object *object, uint32_t event, const struct TagItem *tags);
-uintptr_t objectevent_box(struct Object *object, uint32_t event, const struct TagItem *tags);
-uintptr_t objectevent_line(struct Object *object, uint32_t event, const struct TagItem *tags);
-uintptr_t objectevent_ellipse(struct Object *object, uint32_t event, const struct TagItem *tags);
-uintptr_t objectevent_grid(struct Object *object, uint32_t event, const struct TagItem *tags);
-uintptr_t objectevent_polygon(struct Object *object, uint32_t event, const struct TagItem *tags);
-uintptr_t objectevent_path(struct Object *object, uint32_t event, const struct TagItem *tags);
-uintptr_t objectevent_column(struct Object *object, uint32_t event, const struct TagItem *tags);
-uintptr_t objectevent_picture(struct Object *object, uint32_t event, const struct TagItem *tags);
-uintptr_t objectevent_eps(struct Object *object, uint32_t event, const struct TagItem *tags);
-uintptr_t objectevent_textobj(struct Object *object, uint32_t event, const struct TagItem *tags);
-uintptr_t objectevent_table(struct Object *object, uint32_t event, const struct TagItem *tags);
-int32_t get_drawing(int32_t count, char **words);
-int32_t get_line(int32_t count, char **words);
-int32_t get_ellipse(int32_t count, char **words);
-int32_t get_grid(int32_t count, char **words);
-int32_t get_polygon(int32_t count, char **words);
-int32_t get_path(int32_t count, char **words);
-int32_t get_column(int32_t count, char **words);
-int32_t get_picture(int32_t count, char **words);
-int32_t get_eps(int32_t count, char **words);
-int32_t get_textobj(int32_t count, char **words);
-int32_t Cget_table(int32_t count, char **words);
-/* The slot of the paint of a table cell (the two indices of a selected
- * cell): its fill (0) or its top, bottom, left or right border (1 to 4); the
- * cell is made when missing. NULL when there is no such cell. */
-FSD *TABLE_CellFSD(struct Object *table, uint16_t first, uint16_t second, uint16_t part);
-
 /* Selection and query commands: SelectObject, GetObjects, GetObject,
  * GetSelectedObjects. */
 int32_t select_object(int32_t count, char **words);
@@ -284,82 +263,14 @@ int32_t move_point(int32_t count, char **words);
 int32_t nudge_point(int32_t count, char **words);
 int32_t split_point(int32_t count, char **words);
 int32_t select_cell(int32_t count, char **words);
-/* Paint blends: the records step i of n of the way from the first to the
- * second (Transform's fading copies). Step 0 copies the first and step n
- * the second; the destination may be either of them. The whole-record
- * blend answers 0 when neither the fills nor the strokes could blend (both
- * filled, both stroked), else i. */
-int32_t blend_fillstrokeedit(struct FillStrokeEdit *destination, const struct FillStrokeEdit *first,
-                             const struct FillStrokeEdit *second, uint16_t i, uint16_t n);
-void blend_filledit(struct FillEdit *destination, const struct FillEdit *first, const struct FillEdit *second,
-                    uint16_t i, uint16_t n);
-void blend_strokeedit(struct StrokeEdit *destination, const struct StrokeEdit *first, const struct StrokeEdit *second,
-                      uint16_t i, uint16_t n);
-void blend_coloredit(struct ColorEdit *destination, const struct ColorEdit *first, const struct ColorEdit *second,
-                     uint16_t i, uint16_t n);
+
 /* Transform: copies or the targets themselves rotated, scaled and moved,
  * step after step, the copies fading toward the document's paint. */
 int32_t transform_object(int32_t count, char **words);
+
 /* Align and Distribute. */
 int32_t align_object(int32_t count, char **words);
 int32_t distribute_object(int32_t count, char **words);
-
-/* Boxes: the record and the commands. */
-#define BOX_CORNERS 4
-struct Box {
-  struct Object object;
-  COORD x1, y1, x2, y2;        /* opposite corners as given, parent coordinates before the rotation */
-  uint8_t corners[BOX_CORNERS];/* corner shapes: top-left, top-right, bottom-right, bottom-left */
-  COORD radii[BOX_CORNERS][2]; /* horizontal and vertical radius of each corner */
-};
-/* The outline every drawing, hit test and path of a box builds, in the
- * box's own coordinates on an output its caller has turned. */
-int32_t fillpath_box(struct Object *object, struct TVD_Output *output);
-/* The box's geometry record: no capture records nothing (1); 0 when the
- * record cannot be made. */
-int32_t captureundo_box(struct Object *object, struct UndoCapture *capture);
-int32_t undo_box(void *record, int32_t mode, struct UndoCapture *redo);
-/* The interactive events of boxes: the edit-palette page, the resize
- * drag, key messages of the tool and the handle under the pointer. */
-uintptr_t editpalette_BOX(struct Object *object, const struct TagItem *tags);
-uintptr_t resize_BOX(struct Object *object, const struct TagItem *tags);
-uintptr_t winmsg_BOX(struct Object *object, const struct TagItem *tags);
-uintptr_t pointgrab_BOX(struct Object *object, const struct TagItem *tags);
-/* Host functions: a new box under a parent (no undo, bounds stale), and
- * the box tags, which fall through to the common object tags. */
-struct Object *Mnew_box(void *parent, COORD x1, COORD y1, COORD x2, COORD y2, const struct TagItem *tags);
-struct Object *Mnew_drawing(void *parent, COORD x1, COORD y1, COORD x2, COORD y2, const struct TagItem *tags);
-int32_t Mset_boxattr(struct Object *object, const struct TagItem *tags);
-int32_t Mget_boxattr(void *object, const struct TagItem *tags);
-int32_t draw_box(int32_t count, char **words);
-int32_t edit_box(int32_t count, char **words);
-int32_t get_box(int32_t count, char **words);
-
-/* Text columns: a rectangular text frame whose container gives its
- * columns. */
-struct Column {
-  struct Object object;
-  COORD left, top, right, bottom; /* the frame box, parent coordinates before the rotation */
-};
-/* One closed rectangle per column of the frame's container (one for a
- * column in no article), in the column's own coordinates. */
-int32_t fillpath_column(struct Object *object, struct TVD_Output *output);
-/* The column's geometry record: box, display box and rotation centre. */
-int32_t captureundo_column(struct Object *object, struct UndoCapture *capture);
-int32_t undo_column(void *record, int32_t mode, struct UndoCapture *redo);
-/* The interactive events of columns: information, the edit-palette page,
- * the resize drag, key messages and the handle under the pointer. */
-uintptr_t info_COLUMN(struct Object *object, const struct TagItem *tags);
-uintptr_t editpalette_COLUMN(struct Object *object, const struct TagItem *tags);
-uintptr_t resize_COLUMN(struct Object *object, const struct TagItem *tags);
-uintptr_t winmsg_COLUMN(struct Object *object, const struct TagItem *tags);
-uintptr_t pointgrab_COLUMN(struct Object *object, const struct TagItem *tags);
-/* Host function: a new column under a parent (no undo, no container). */
-struct Object *Mnew_column(void *parent, COORD left, COORD top, COORD right, COORD bottom,
-                           const struct TagItem *tags);
-int32_t draw_column(int32_t count, char **words);
-int32_t create_columns(int32_t count, char **words);
-int32_t edit_column(int32_t count, char **words);
 
 /* --------------------------------------------------------- undo and redo */
 
@@ -573,11 +484,13 @@ void *VLM_RemoveHNodeTail(struct List *list, struct UndoCapture *capture);
  * its own. NULL when memory runs out, with nothing left linked. */
 struct Object *duplicateOBJECT(void *parent, struct Object *object, uint32_t size, int16_t infront,
                                struct UndoCapture *capture);
+
 /* Whether a point, mapped, lies in a box, edges included; boundPoint adds
  * the mapped point to the box. */
 int32_t VLM_HandleInRange(const TM2D *map, const struct CBBox *box, COORD x, COORD y);
 int32_t VLM_HandleInRangeOutput(struct TVD_Output *output, const struct CBBox *box, COORD x, COORD y);
 void boundPoint(const TM2D *map, struct CBBox *box, COORD x, COORD y);
+
 /* The rotation page of the object edit palette: angle fields 40 rotation,
  * 42 slant, 44 twist with steppers 41, 43, 45, flips 46 and 47, toggles
  * 50 lock, 51 constrain, 52 print. It shows the object's angles and flags,
@@ -587,6 +500,7 @@ void epobject_set(struct WindowHandle *palette, struct Object *object);
 int32_t epobject_apply(struct WindowHandle *palette, struct Object *object);
 int32_t ep_rotate(struct WindowHandle *palette, struct Object *object, int32_t rotation, int32_t slant, int32_t twist);
 int32_t epobject_event(struct WindowHandle *palette, struct WinMsg *message, struct Object *object);
+
 /* Hit test of the objects that hold text: the object and its container
  * kind (1: a text frame). */
 int32_t VLM_ContainerInRange(struct TVD_Output *output, struct Object *object, const struct CBBox *box,
@@ -608,37 +522,6 @@ struct ObjectRef {
 extern const struct ModuleFunction objectmodfunctbl[];
 int32_t Mset_objectattr(struct Object *object, const struct TagItem *tags);
 int32_t Mget_objectattr(void *object, const struct TagItem *tags);
-/* Each built-in kind's own tags, reached through the generic attribute
- * entries by the object's kind. A writer takes the object; a reader the
- * object or a reference to it (text objects also a text range of their
- * text). Each ends with the common tags. Bitmaps and table cells are nodes
- * of their own. */
-int32_t Mset_drawingattr(struct Object *object, const struct TagItem *tags);
-int32_t Mget_drawingattr(void *object, const struct TagItem *tags);
-int32_t Mset_lineattr(struct Object *object, const struct TagItem *tags);
-int32_t Mget_lineattr(void *object, const struct TagItem *tags);
-int32_t Mset_ellipseattr(struct Object *object, const struct TagItem *tags);
-int32_t Mget_ellipseattr(void *object, const struct TagItem *tags);
-int32_t Mset_gridattr(struct Object *object, const struct TagItem *tags);
-int32_t Mget_gridattr(void *object, const struct TagItem *tags);
-int32_t Mset_polygonattr(struct Object *object, const struct TagItem *tags);
-int32_t Mget_polygonattr(void *object, const struct TagItem *tags);
-int32_t Mset_pathattr(struct Object *object, const struct TagItem *tags);
-int32_t Mget_pathattr(void *object, const struct TagItem *tags);
-int32_t Mset_columnattr(struct Object *object, const struct TagItem *tags);
-int32_t Mget_columnattr(void *object, const struct TagItem *tags);
-int32_t Mset_pictureattr(struct Object *object, const struct TagItem *tags);
-int32_t Mget_pictureattr(void *object, const struct TagItem *tags);
-int32_t Mset_epsattr(struct Object *object, const struct TagItem *tags);
-int32_t Mget_epsattr(void *object, const struct TagItem *tags);
-int32_t Mset_textobjattr(void *object, const struct TagItem *tags);
-int32_t Mget_textobjattr(void *object, const struct TagItem *tags);
-int32_t Mset_tableattr(struct Object *object, const struct TagItem *tags);
-int32_t Mget_tableattr(void *object, const struct TagItem *tags);
-int32_t Mset_bmattrA(void *bitmap, const struct TagItem *tags);
-int32_t Mget_bmattrA(void *bitmap, const struct TagItem *tags);
-int32_t Mset_cellattr(void *cell, const struct TagItem *tags);
-int32_t Mget_cellattr(void *cell, const struct TagItem *tags);
 
 /* ------------------------------------------------------ object geometry */
 
@@ -676,6 +559,7 @@ int32_t recursive_inrange(void *reference, void *node, struct Object **found, co
                           struct TVD_Output *output, int16_t all);
 int32_t recursive_getselection(void *reference, void *node, struct List *list, const struct CBBox *box, uintptr_t lasso,
                                struct TVD_Output *output);
+
 /* Whether the box around a point is in (near) the output's current path or
  * a stored path (a 32-bit byte length, then its elements). */
 int32_t VLM_IsPathInPath(struct TVD_Output *output, const struct CBBox *point, MHandle path);
@@ -721,113 +605,16 @@ int32_t VLM_ObjectOnPage(void *page, struct Object *object);
 struct List *get_obhlisthandle(void *node);
 struct Object *VLM_GetLastChildOB(void *node);
 struct List *get_pghlisthandle(void *node);
-
-/* ------------------------------------------- units and coordinate text */
-
-/* Every coordinate users and scripts see is text in the measurement unit
- * of its axis (H horizontal, V vertical, R relative, T text): command
- * words and results in command form, result arrays and variables as plain
- * numbers, display text with the unit's marks. Object members convert from
- * or to the object's space first, Page members from a page's, DW members
- * to the current window's ruler; a NULL node converts nothing. Display and
- * command-form writers fill a buffer of TV_CTOA_SIZE bytes and answer the
- * end of the text. */
-int32_t VLM_AddCmdCOORD(struct MacroCmd *cmd, COORD value, uint16_t unit);
-int32_t VLM_AddCmdHCOORD(struct MacroCmd *cmd, COORD value);
-int32_t VLM_AddCmdVCOORD(struct MacroCmd *cmd, COORD value);
-int32_t VLM_AddCmdRCOORD(struct MacroCmd *cmd, COORD value);
-int32_t VLM_AddCmdTCOORD(struct MacroCmd *cmd, COORD value);
-int32_t VLM_AddCmdObjectHCOORD(struct MacroCmd *cmd, struct Object *object, COORD value);
-int32_t VLM_AddCmdObjectVCOORD(struct MacroCmd *cmd, struct Object *object, COORD value);
-int32_t VLM_AddCmdPageHCOORD(struct MacroCmd *cmd, void *page, COORD value);
-int32_t VLM_AddCmdPageVCOORD(struct MacroCmd *cmd, void *page, COORD value);
-int32_t VLM_SetCmdResultCOORD(apphandle app, COORD value, uint16_t unit);
-int32_t VLM_SetCmdResultHCOORD(apphandle app, COORD value);
-int32_t VLM_SetCmdResultVCOORD(apphandle app, COORD value);
-int32_t VLM_SetCmdResultRCOORD(apphandle app, COORD value);
-int32_t VLM_SetCmdResultTCOORD(apphandle app, COORD value);
-int32_t VLM_AddMacroArrayCOORD(struct MacroArray *array, const char *name, COORD value, uint16_t unit);
-int32_t VLM_AddMacroArrayHCOORD(struct MacroArray *array, const char *name, COORD value);
-int32_t VLM_AddMacroArrayVCOORD(struct MacroArray *array, const char *name, COORD value);
-int32_t VLM_AddMacroArrayRCOORD(struct MacroArray *array, const char *name, COORD value);
-int32_t VLM_AddMacroArrayTCOORD(struct MacroArray *array, const char *name, COORD value);
-int32_t VLM_AddMacroArrayObjectHCOORD(struct MacroArray *array, const char *name, struct Object *object, COORD value);
-int32_t VLM_AddMacroArrayObjectVCOORD(struct MacroArray *array, const char *name, struct Object *object, COORD value);
-int32_t VLM_AddMacroArrayPageHCOORD(struct MacroArray *array, const char *name, void *page, COORD value);
-int32_t VLM_AddMacroArrayPageVCOORD(struct MacroArray *array, const char *name, void *page, COORD value);
-int32_t VLM_SetMacroVarCOORD(apphandle app, const char *name, COORD value, uint16_t unit);
-int32_t VLM_SetMacroVarHCOORD(apphandle app, const char *name, COORD value);
-int32_t VLM_SetMacroVarVCOORD(apphandle app, const char *name, COORD value);
-int32_t VLM_SetMacroVarRCOORD(apphandle app, const char *name, COORD value);
-int32_t VLM_SetMacroVarTCOORD(apphandle app, const char *name, COORD value);
-int32_t VLM_SetMacroVarObjectHCOORD(apphandle app, const char *name, struct Object *object, COORD value);
-int32_t VLM_SetMacroVarObjectVCOORD(apphandle app, const char *name, struct Object *object, COORD value);
-int32_t VLM_SetMacroVarPageHCOORD(apphandle app, const char *name, void *page, COORD value);
-int32_t VLM_SetMacroVarPageVCOORD(apphandle app, const char *name, void *page, COORD value);
-char *VLM_HCtoA(COORD value, char *buffer);
-char *VLM_VCtoA(COORD value, char *buffer);
-char *VLM_RCtoA(COORD value, char *buffer);
-char *VLM_TCtoA(COORD value, char *buffer);
-char *VLM_ObjectHCtoA(struct Object *object, COORD value, char *buffer);
-char *VLM_ObjectVCtoA(struct Object *object, COORD value, char *buffer);
-char *VLM_DWObjectHCtoA(struct Object *object, COORD value, char *buffer);
-char *VLM_DWObjectVCtoA(struct Object *object, COORD value, char *buffer);
-char *VLM_PageHCtoA(void *page, COORD value, char *buffer);
-char *VLM_PageVCtoA(void *page, COORD value, char *buffer);
-char *VLM_DWPageHCtoA(void *page, COORD value, char *buffer);
-char *VLM_DWPageVCtoA(void *page, COORD value, char *buffer);
-char *TV_MHCtoA(COORD value, char *buffer);
-char *TV_MVCtoA(COORD value, char *buffer);
-char *TV_MRCtoA(COORD value, char *buffer);
-char *TV_MTCtoA(COORD value, char *buffer);
-COORD VLM_AtoHC(const char *text, OS_ExpressionWordFunc callback, void *data);
-COORD VLM_AtoVC(const char *text, OS_ExpressionWordFunc callback, void *data);
-COORD VLM_AtoRC(const char *text, OS_ExpressionWordFunc callback, void *data);
-COORD VLM_AtoTC(const char *text, OS_ExpressionWordFunc callback, void *data);
-COORD VLM_AtoObjectHC(struct Object *object, const char *text, OS_ExpressionWordFunc callback, void *data);
-COORD VLM_AtoObjectVC(struct Object *object, const char *text, OS_ExpressionWordFunc callback, void *data);
-COORD VLM_AtoDWObjectHC(struct Object *object, const char *text, OS_ExpressionWordFunc callback, void *data);
-COORD VLM_AtoDWObjectVC(struct Object *object, const char *text, OS_ExpressionWordFunc callback, void *data);
-COORD VLM_AtoPageHC(void *page, const char *text, OS_ExpressionWordFunc callback, void *data);
-COORD VLM_AtoPageVC(void *page, const char *text, OS_ExpressionWordFunc callback, void *data);
-COORD VLM_AtoDWPageHC(void *page, const char *text, OS_ExpressionWordFunc callback, void *data);
-COORD VLM_AtoDWPageVC(void *page, const char *text, OS_ExpressionWordFunc callback, void *data);
-
-/* Numbers: value / scale as text (scale 1, 10, 100, 1,000 or 10,000),
- * expressions read as integers, angles in thousandths of a degree (shown
- * and read with the opposite sign under the reverse-angle setting), and
- * the symbol callback of expressions (PI). */
-int32_t VLM_AddCmdDec(struct MacroCmd *cmd, int32_t value, uint16_t scale, const char *suffix);
-int32_t VLM_SetCmdResultDec(apphandle app, int32_t value, uint16_t scale, const char *suffix);
-int32_t VLM_AddMacroArrayDec(struct MacroArray *array, const char *name, int32_t value, uint16_t scale);
-int32_t VLM_SetMacroVarDec(apphandle app, const char *name, int32_t value, uint16_t scale);
-int32_t VLM_AtoI(const char *text, OS_ExpressionWordFunc callback, void *data);
-int32_t VLM_AtoAngle(const char *text);
-char *VLM_AngleToA(int32_t angle, char *buffer);
-int32_t FUNC_atod(const char *name, void *spare, double *value);
-int32_t FUNC_atoc(const char *name, void *spare, double *value);
-int32_t FUNC_atoi(const char *name, void *spare, double *value);
-/* value x multiplier / divisor, a negative divisor negating the result. */
-COORD VLM_MuluDivsCOORD(COORD value, uint16_t multiplier, int16_t divisor);
-/* A framework window's resolution in dots per inch. */
-void VLM_GetRDPI(struct WindowHandle *window, uint16_t *horizontal, uint16_t *vertical);
-/* A requester control's inclusive rectangle in the window's content, 16-bit;
- * 0, and the rectangle untouched, when the requester has no such control. */
-int32_t VLM_GetDimensions(struct WindowHandle *requester, uint16_t id, struct WinRect *rect);
-
 }  // extern "C"
 
 #define VLM_ObjectEvent(object, code, ...) (VLM_ObjectEvent)(object, code, TV_TAGWORDS(__VA_ARGS__))
-
 namespace talvenor::vlm {
-
 // Whether objects of the kind hold objects (a ContainerObject's list).
 bool isContainerKind(int16_t kind);
 // Containers nest at most this deep: their events recurse into members.
 constexpr int32_t kDeepestNesting = 256;
 // The containers at and above a node (0 for a page or any other node).
 int32_t nestingDepth(void *node);
-
 // The registry of live objects: ids are handed out increasing and never
 // reused in a run.
 //
@@ -847,25 +634,20 @@ void freeSpareEntries();
 // Whether a part is of a kind an OBList keeps (a copy of a list drops the
 // others).
 bool knownPart(const struct OBPart &part);
-
 // The XOR handles of the selection on a window: an object's handles, one
 // part's handle, the common rotation point. Drawing them twice removes them.
 void xorObjectHandles(struct DWindow *window, struct Object *object, struct OBEntry *entry);
 void xorPartHandle(struct DWindow *window, struct Object *object, const struct OBPart *part);
 void xorRotationPoint(struct DWindow *window, COORD x, COORD y);
-
 // Angles stay within a turn, by remainder with the sign of the sum.
 inline int32_t wrapAngle(int64_t angle) { return static_cast<int32_t>(angle % ANGLE_TURN); }
-
 // The value of a tag, or `otherwise` when the list lacks it.
 inline uintptr_t tagData(const struct TagItem *tags, uint32_t tag, uintptr_t otherwise = 0) {
   const struct TagItem *item = TV_FindTagItem(tag, tags);
   return item ? item->ti_Data : otherwise;
 }
-
 // An object, or the object that a reference node made for export names.
 struct Object *objectOfNode(void *node);
-
 // What the kinds' events share. The map turned by the object's angles
 // about a centre (its own by default) maps the object's unturned
 // geometry; a NULL map gives the turn alone; the caller frees it.
@@ -884,7 +666,6 @@ int32_t addDisplayBox(struct Object *object, const struct TagItem *tags);
 bool touchesDisplayBox(const struct Object &object, const struct CBBox &probe);
 // The header fields a copy takes over from its source.
 void copyHeader(struct Object *copy, const struct Object *source);
-
 // Answers that VLM_IsPathInPath (inside) or VLM_IsPathNearPath will give
 // without the outline being built: `settles` is true when a segment that
 // the walk of the outline certainly reaches (device points, as the
@@ -900,17 +681,14 @@ class SurePathHit {
   bool usable_ = false, inside_;
   double left_ = 0, top_ = 0, right_ = 0, bottom_ = 0, row_ = 0;
 };
-
 // The size a kind asks for a new object of its own (0: it makes none so).
 uint32_t kindObjectSize(int16_t kind);
-
 // The offsets of moves and nudges, shared by objects and their points:
 // OFFSET dx dy or the preference's move offset; the direction words
 // (LEFT | RIGHT, UP | DOWN) by a nudge pair, `along` the direction and
 // `across` it.
 void moveOffset(int32_t count, char **words, COORD offset[2]);
 void nudgeOffset(int32_t count, char **words, COORD along, COORD across, COORD offset[2]);
-
 // Command targets
 //
 // Ends the undo step of a command that failed after opening it: a step
@@ -922,7 +700,6 @@ void nudgeOffset(int32_t count, char **words, COORD along, COORD across, COORD o
 int32_t closeFailedStep(struct UndoCapture *capture, uint32_t unchanged);
 // The records an undo step holds so far (0 without a step).
 uint32_t recordsIn(const struct UndoCapture *capture);
-
 // Adds an undo record holding the payload: 1 without a capture, 0 when the
 // record cannot be made.
 template <typename Payload>
@@ -933,16 +710,13 @@ int32_t captureRecord(struct UndoCapture *capture, UndoFunc fn, const Payload &p
   *record = payload;
   return 1;
 }
-
 // The map an object command hands each object's events with: from the
 // object's parent into its page (VLM_CreateObjectParentPageTM2D), or into
 // the layout of the window's page (VLM_CreateObjectParentTM2D).
 using ParentMap = TM2D *(*)(struct Object *object);
-
 // What a stored object step asks to be refreshed, unless its command says.
 constexpr uint32_t kRefreshStepped = REFRESH_MENUS | REFRESH_WINDOWBAR | REFRESH_EDITPALETTE | REFRESH_PAGEPALETTE |
                                      REFRESH_LAYERPALETTE | REFRESH_FILLSTROKE;
-
 // How a step frames its command's work: the refresh it asks for when it is
 // stored (or whatever its end, with refreshAlways); whether the handles come
 // off and the targets are redrawn around the work; and when the page range
@@ -955,7 +729,6 @@ struct StepStyle {
   bool redraw = true;
   Range range = Range::WhenDone;
 };
-
 // One object command's undo step over its targets. A step that fails after
 // the objects' events recorded changes is stored as it is, since its
 // records undo what was done, and the command answers 0; a step that holds
@@ -1003,7 +776,6 @@ class Step {
   // open, a failure drops the step whatever it holds.
   uint32_t unchanged_ = UINT32_MAX;
 };
-
 // Runs one command's step over its targets: opens it, hands it to `body`,
 // which answers whether all went well, and closes it; the step's targets
 // are freed.
@@ -1025,7 +797,6 @@ int32_t runStep(struct Document *document, struct List *targets, enum ProgramStr
   VLM_FreeOBList(step.targets());
   return answer;
 }
-
 }  // namespace talvenor::vlm
 
 #endif

@@ -1,22 +1,62 @@
-/* printjob_internal.h: what printing lays out and draws before any printer
- * hears of it: the print job's record as the sheet builders read it, the
- * plate record, sheets and their placements, the page arrays that select
- * pages, the page walk's helpers and the separation plates of a page.
+/* print/print.h: print settings, and what printing lays out and draws
+ * before any printer hears of it.
  *
- * A print or export command first collects its pages into a page array
- * (getpagearray, declared with the PDF writer that also calls it), then
- * lays them out on sheets, one sheet list node per sheet of paper and
- * plate; every page is drawn by the page walk (printpage).
+ * The program's print defaults live in the global record (gd), and every
+ * document keeps its own copy. A print or export command first collects its
+ * pages into a page array (getpagearray), then lays them out on sheets, one
+ * sheet list node per sheet of paper and plate: the print job's record as
+ * the sheet builders read it, the plate record, sheets and their
+ * placements. Every page is drawn by the page walk (printpage); the
+ * separation plates of a page come last.
  */
-#ifndef VELLUMET_PRINTJOB_INTERNAL_H
-#define VELLUMET_PRINTJOB_INTERNAL_H
+#ifndef VELLUMET_PRINT_H
+#define VELLUMET_PRINT_H
 
 #include <stdint.h>
 
-extern "C" {
+#include "TalvenorDisp.h"
+#include "common/common.h"
 
 struct Document;
 struct LayoutElement;
+struct PDFSettings;
+struct PrintSettings;
+
+extern "C" {
+
+/* The program's defaults (all but the drawings and mail-merge switches,
+ * which keep theirs); a copy that owns its merge file (0 when memory ran
+ * out: the copy has none); the release of what a record owns. */
+void VLM_DefaultPrintSettings(struct PrintSettings *settings);
+int32_t VLM_CopyPrintSettings(struct PrintSettings *to, const struct PrintSettings *from);
+void VLM_FreePrintSettings(struct PrintSettings *settings);
+
+/* Frees what a document's print settings own, its printer setup and its
+ * print job; before it is deleted. */
+void VLM_DeletePrintPrefs(struct Document *document);
+
+/* After a document is loaded on its own: its variables bound to the mail-
+ * merge columns the loaded print data named (every other binding
+ * cleared), and that data freed. */
+void VLM_AdjustPrintPrefs(struct Document *document);
+
+/* A new document's PDF export settings. */
+void VLM_DefaultPDFSettings(struct PDFSettings *settings);
+
+/* The print data a document file keeps (host functions 87 and 86): the
+ * document's print and PDF settings and its printer setup as a command
+ * string. The getter resizes the handle to the data and writes its length
+ * (0 when it could not be built); the setter takes the values of whole
+ * data and leaves the document as it was when the data is damaged. Both
+ * answer 1 for a document, 0 without one. */
+int32_t Mget_printprefs(struct Document *document, MHandle handle, uint32_t *length);
+int32_t Mset_printprefs(struct Document *document, const uint8_t *data, uint32_t length);
+
+/* Applies a SetPrintDefaults line: to the program's defaults when loading
+ * (the PRINTDEFAULTS preference) or with DEFAULT (then kept as a
+ * preference), else to the document the words name. */
+int32_t Pset_printdefaults(int32_t argc, char **argv, int32_t loading);
+int32_t Cset_printdefaults(int32_t argc, char **argv);
 
 /* Output modes of a print job. */
 #define PRINTOUTPUT_GRAYSCALE 0
@@ -117,6 +157,7 @@ int32_t recursive_getpagearray(MHandle array, uint32_t *count, uint16_t sides, s
                                uint16_t printblank);
 int32_t addtopagearray(MHandle array, uint32_t *count, uint16_t sides, struct LayoutElement *element, int32_t number,
                        uint16_t printblank);
+
 /* A range of displayed page numbers as the internal numbers PAGERANGE
  * reads, for the caller to free (TV_FreeString); NULL when memory runs out. */
 char *simplifypagerange(struct LayoutElement *element, const char *text);
@@ -175,12 +216,15 @@ struct PagePlate {
  * each further one; composites have one. */
 int32_t start_color(void *node, struct PrintJob *job, struct PlateRecord *plate);
 int32_t continue_color(struct PrintJob *job, struct PlateRecord *plate);
+
 /* The plates of a node for a separating mode, in print order; the caller
  * frees the list (TV_FreeList). NULL when memory runs out. */
 struct List *VLM_BuildPagePlateList(void *node, uint16_t mode);
+
 /* The setting of a plate on the node's top page-like parent, or NULL; a
  * target node is filled with the setting, or else with the defaults. */
 struct PagePlate *VLM_GetPagePlate(void *node, uint16_t kind, const char *name, struct PagePlate *target);
+
 /* The colours a node and its master pages paint with (colour-list nodes);
  * the caller frees the list. NULL when memory runs out. */
 struct List *buildcolorlist(void *node);
@@ -189,6 +233,16 @@ int32_t recursive_buildcolorlist(void *node, struct List *list);
 /* SetPagePlate. */
 int32_t set_pageplate(int32_t count, char **words);
 
+/* ------------------------------------------- areas the writer calls on */
+
+/* The pages a print or export command's words select, in order (a block of
+ * the caller's, TV_MFree), their number in *count; NULL with the script
+ * error set when there is none. */
+void **getpagearray(int32_t count, char **words, uint32_t *outcount, int32_t signatures);
+
+/* Draws a page or spread on an output; 1 when every bracket and object
+ * succeeded. */
+int32_t printpage(struct TVD_Output *output, void *node);
 }  // extern "C"
 
 #endif

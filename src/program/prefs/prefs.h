@@ -1,12 +1,16 @@
-/* prefs_internal.h: the program preferences. Every preference is a command
+/* prefs/prefs.h: the program preferences. Every preference is a command
  * line: applied at once, kept in the settings under its command word, read
  * back at start-up. The values live in the global record (gd). */
-#ifndef VELLUMET_PREFS_INTERNAL_H
-#define VELLUMET_PREFS_INTERNAL_H
+#ifndef VELLUMET_PREFS_H
+#define VELLUMET_PREFS_H
 
 #include <stdint.h>
 
 extern "C" {
+
+/* The program preferences: defaults, then what the settings hold. */
+int32_t VLM_InitProgramPrefs(void);
+void VLM_ExitProgramPrefs(void);
 
 /* Bits of gd->prefflags. */
 #define PREF_REVISIONTRACKING 0x1u
@@ -41,11 +45,6 @@ extern "C" {
 #define SCALEMODE_FULLPAGE 1
 #define SCALEMODE_FREE 13
 
-/* Refresh requests the preferences make. */
-#define REFRESH_TOOLBOX 0x10u
-#define REFRESH_TOOLBAR 0x4u
-#define REFRESH_STYLELISTS 0x1C0000u
-
 /* Stores a preference command line (argv[0] the command word) in the
  * settings; with a last word "SAVE" (dropped) the settings file is
  * rewritten too, at once or at the end of an open capture. 1, or 0 with
@@ -62,10 +61,6 @@ int32_t get_paletteprefs(void);
 
 /* Writes the lines rebuilt at shut-down into the settings file. */
 int32_t VLM_SavePersistantPrefs(void);
-
-/* The text-attribute commands whose stored lines make the default text
- * attributes, ended by a NULL name. */
-extern struct MacroCommand _default_ta_func[];
 
 /* Script commands of the preferences. */
 int32_t begin_prefcapture(int32_t argc, char **argv);
@@ -122,31 +117,6 @@ int32_t set_windowdefaults(int32_t argc, char **argv);
 int32_t set_navigatordefaults(int32_t argc, char **argv);
 int32_t load_snapshot(int32_t argc, char **argv);
 int32_t save_snapshot(int32_t argc, char **argv);
-
-/* Opens, closes and places a floating palette (the main toolbox is
- * PALETTE_COUNT) from its state in gd. */
-void VLM_OpenPalette(uint16_t palette);
-void VLM_ClosePalette(uint16_t palette);
-void VLM_PositionPalette(uint16_t palette);
-
-/* The menu commands and tools a tool bar may hold (rows end with a NULL
- * keyword); keywords are compared without case. */
-struct ToolbarMenuRow {
-  uint16_t id;
-  uint16_t icon;
-  uint16_t kind; /* 1: a toggle */
-  uint16_t string;
-  const char *keyword;
-};
-struct ToolbarToolRow {
-  uint16_t toolmode;
-  uint16_t icon;
-  uint16_t string;
-  const char *keyword;
-};
-extern const struct ToolbarMenuRow _toolbarmenu[];
-extern const struct ToolbarToolRow _toolbartool[];
-
 }  // extern "C"
 
 #endif
