@@ -9,6 +9,8 @@
 #ifndef VELLUMET_OBJECTS_H
 #define VELLUMET_OBJECTS_H
 
+#include <algorithm>
+
 #include "TalvenorDisp.h"
 #include "common/common.h"
 #include "common/global.h"
@@ -798,5 +800,32 @@ int32_t runStep(struct Document *document, struct List *targets, enum ProgramStr
   return answer;
 }
 }  // namespace talvenor::vlm
+
+// What the files of the objects area share among themselves.
+namespace talvenor::vlm::objects {
+// A length computed wide, held to what a coordinate can be.
+inline COORD saturate(int64_t value) { return static_cast<COORD>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
+// A node's type; UINT16_MAX for no node.
+inline uint16_t typeOf(const void *node) { return node ? static_cast<const TreeNode *>(node)->nodetype : UINT16_MAX; }
+// The record of an OBList; NULL for a list without one.
+struct OBListData *dataOf(struct List *list);
+// An entry's parts freed; a copy of a part added to an entry's (NULL when
+// memory runs out).
+void freeParts(struct OBEntry *entry);
+struct OBPart *appendPart(struct OBEntry *entry, const struct OBPart &part);
+// The current window when it shows the document, else NULL.
+struct DWindow *windowOf(struct Document *document);
+// Whether the window shows the object: on its page or spread; on the
+// pasteboard of its layout element; always, when it belongs to a master
+// page.
+bool windowShows(const struct DWindow *window, struct Object *object);
+// Tool modes that show the selection's handles and its rotation point.
+bool showsRotationPoint(int32_t mode);
+// The reference of an object's maps into the layout: the document's
+// current page.
+void *currentReference(struct Object *object);
+// A box moved by an offset, each edge held to what a coordinate can be.
+struct CBBox movedBy(const struct CBBox &box, COORD dx, COORD dy);
+}  // namespace talvenor::vlm::objects
 
 #endif
