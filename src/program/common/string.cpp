@@ -1,5 +1,6 @@
 // Script errors, the program's strings, C strings, counted names and the
-// numbering that makes names unique, and search strings.
+// numbering that makes names unique, search strings, and the keywords of
+// command words.
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -511,4 +512,16 @@ int32_t VLM_SearchVStrToNativeBuffer(char *buffer, int32_t size, const uint8_t *
   }
   backslashEscaped(buffer);
   return 1;
+}
+
+// -------------------------------------------------------------- keywords
+
+const char *talvenor::vlm::keywordValue(int32_t count, char **words, const char *keyword) {
+  const int32_t at = TV_FindArg(count, words, keyword);
+  return at > 0 && at + 1 < count ? words[at + 1] : nullptr;
+}
+
+bool talvenor::vlm::hasKeyword(int32_t count, char **words, const char *keyword, int32_t values) {
+  const int32_t at = TV_FindArg(count, words, keyword);
+  return at > 0 && at + values < count;
 }

@@ -9,9 +9,13 @@
 #ifndef VELLUMET_DOCUMENTS_H
 #define VELLUMET_DOCUMENTS_H
 
+#include <algorithm>
+#include <string>
+
 #include "TalvenorDisp.h"
 #include "common/common.h"
 #include "common/global.h"
+#include "objects/objects.h"
 #include "paint/paint.h"
 
 struct Article;
@@ -345,5 +349,89 @@ struct Revision *Mnew_revision(void *node, uint16_t kind, uint32_t date, uint32_
 int32_t Mget_revision(struct Revision *revision, uint16_t *kind, uint32_t *date, uint32_t *time, uint16_t *major,
                       uint16_t *minor, struct VStr **user, struct VStr **description);
 }  // extern "C"
+
+// What the files of the documents area share among themselves.
+namespace talvenor::vlm::documents {
+
+// Room for a record's longest text as native text.
+constexpr size_t kNativeNameSize = VSTR_TEXTSIZE * 8 + 1;
+
+inline uint16_t typeOf(const void *node) { return static_cast<const TreeNode *>(node)->nodetype; }
+inline bool isChapter(const struct LayoutElement *element) { return element && typeOf(element) == NODETYPE_CHAPTER; }
+inline struct LayoutElement *parentElement(struct LayoutElement *element) {
+  return static_cast<struct LayoutElement *>(element->node.parent);
+}
+inline bool isListed(struct List *list, const void *wanted) {
+  for (void *node = TV_FirstNode(list); node; node = TV_NextNode(node))
+    if (node == wanted) return true;
+  return false;
+}
+inline struct LayoutElement *noChapter() {
+  return static_cast<struct LayoutElement *>(SetErrorLP(vlmApp, ERR_NOCHAPTER, 0, ERRSTR_NOCHAPTER));
+}
+inline int32_t invalidParameter() { return SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER); }
+
+// Record fields of 64 and 256 bytes are counted names with room for that
+// many bytes; they are read and written through the string functions.
+template <typename Field>
+VStr *asVStr(Field &field) {
+  return reinterpret_cast<VStr *>(&field);
+}
+
+template <typename Field>
+const VStr *asVStr(const Field &field) {
+  return reinterpret_cast<const VStr *>(&field);
+}
+
+template <typename Field>
+void setText(Field &field, const char *native) {
+  VStr *text = NativeToVStr(native ? native : "");
+  if (!text) return;
+  VStrCopy(asVStr(field), text, sizeof field.text);
+  VStrFree(text);
+}
+
+template <typename Field>
+std::string nativeText(const Field &field) {
+  char native[kNativeNameSize];
+  const auto length = static_cast<int32_t>(std::min<uint32_t>(field.length, sizeof field.text));
+  if (!TV_UnicodeToNativeBuffer(vlmApp, native, sizeof native, field.text, length, 0)) return {};
+  return native;
+}
+
+// The decimal a whole word holds; false for anything else.
+bool wholeNumber(const char *word, int32_t &value);
+
+// A chapter's path of escaped names from its document down; empty for a
+// document.
+std::string elementPath(struct LayoutElement *element);
+
+// A window showing a deleted chapter shows the document's first page.
+void showDocument(struct DWindow *window, struct Document *document);
+
+// An undo step around an edit that the step itself does not record, so that
+// the undo menu lists it.
+template <typename Edit>
+bool inStep(Document *document, ProgramStringId name, Edit edit) {
+  UndoCapture *step = VLM_BeginUndoCapture(document, programText(name));
+  if (!step) return false;
+  edit(step);
+  VLM_EndUndoCapture(step);
+  return true;
+}
+
+// A script variable holding the texts or numbers, numbered by position.
+template <typename Each>
+int32_t setListVariable(const char *name, Each each) {
+  MacroArray *array = TV_BeginMacroArray(vlmApp);
+  if (!array) return 0;
+  const int32_t count = each(array);
+  TV_EndMacroArray(array);
+  TV_SetMacroVarArray(vlmApp, name, array);
+  TV_FreeMacroArray(array);
+  return TV_SetCmdResultInt(vlmApp, count);
+}
+
+}  // namespace talvenor::vlm::documents
 
 #endif
