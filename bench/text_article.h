@@ -24,6 +24,14 @@
 #include <vector>
 
 #include "Vellumet_testing.h"
+#include "common/common.h"
+#include "common/global.h"
+#include "compose/compose.h"
+#include "documents/documents.h"
+#include "kinds/kinds.h"
+#include "objects/objects.h"
+#include "pages/pages.h"
+#include "text/text.h"
 
 namespace talvenor::bench {
 

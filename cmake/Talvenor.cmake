@@ -49,10 +49,11 @@ function(talvenor_link_headers folder)
   endforeach()
 endfunction()
 
-# talvenor_tests(<name> [SHARDS n] LINK libs...)
-# One GoogleTest binary from every .cpp in the component's tests/ folder,
-# run as one CTest test: a process per test case would spend more time
-# starting the sanitizers than testing. Pick cases with --gtest_filter.
+# talvenor_tests(<name> [SHARDS n] [SOURCES files...] LINK libs...)
+# One GoogleTest binary from every .cpp in the component's tests/ folder
+# (or the SOURCES given, for a component whose tests sit in its areas'
+# folders), run as one CTest test: a process per test case would spend more
+# time starting the sanitizers than testing. Pick cases with --gtest_filter.
 # A binary whose cases are slow (each starts the program) runs as n CTest
 # tests, <name>_1 to <name>_n, each a GoogleTest shard of the cases, so
 # that they run side by side; <name>_TESTS names them for the caller.
@@ -60,8 +61,12 @@ function(talvenor_tests name)
   if(NOT TALVENOR_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "SHARDS" "LINK" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  cmake_parse_arguments(ARG "" "SHARDS" "LINK;SOURCES" ${ARGN})
+  if(ARG_SOURCES)
+    set(sources ${ARG_SOURCES})
+  else()
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  endif()
   add_executable(${name} ${sources})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   # A component's tests may include its own headers, and every linked

@@ -18,6 +18,11 @@
 #include <system_error>
 #include <vector>
 
+#include "common/global.h"
+#include "compose/compose.h"
+#include "documents/documents.h"
+#include "pages/pages.h"
+#include "text/text.h"
 #include "text_article.h"
 
 namespace {

@@ -18,6 +18,8 @@
 //
 // The program starts without a display, with its settings and command port
 // in a temporary folder removed at the end.
+#include "objects/objects.h"
+
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -29,6 +31,11 @@
 #include <vector>
 
 #include "Vellumet_testing.h"
+#include "common/common.h"
+#include "common/global.h"
+#include "documents/documents.h"
+#include "kinds/kinds.h"
+#include "pages/pages.h"
 
 namespace {
 

@@ -29,6 +29,9 @@
 #include <string>
 #include <vector>
 
+#include "common/global.h"
+#include "compose/compose.h"
+#include "text/text.h"
 #include "text_article.h"
 
 namespace {

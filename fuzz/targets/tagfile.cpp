@@ -6,7 +6,11 @@
 #include <string>
 
 #include "Vellumet_testing.h"
+#include "common/common.h"
+#include "common/global.h"
+#include "documents/documents.h"
 #include "harness.h"
+#include "styles/styles.h"
 
 namespace talvenor::fuzz {
 

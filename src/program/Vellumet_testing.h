@@ -4,7 +4,7 @@
 #ifndef VELLUMET_TESTING_H
 #define VELLUMET_TESTING_H
 
-#include "vellumet_internal.h"
+#include "TalvenorApp.h"
 
 extern "C" {
 

@@ -1,7 +1,10 @@
+
+#include "common/global.h"
+#include "shell/shell.h"
+#include "windows/windows.h"
 // Vellumet5: the program entry. Everything it starts is in the program's
 // library (startup.cpp), which the tests start the same way. The program
 // answers 0 after a run and 1 when it could not start.
-#include "vellumet_internal.h"
 
 int main(int argc, char **argv) {
   if (!TV_SystemInit()) return 1;

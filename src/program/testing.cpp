@@ -4,6 +4,12 @@
 #include <vector>
 
 #include "Vellumet_testing.h"
+#include "common/common.h"
+#include "common/global.h"
+#include "documents/documents.h"
+#include "pages/pages.h"
+#include "shell/shell.h"
+#include "windows/windows.h"
 
 using namespace talvenor::vlm;
 

@@ -10,7 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "common/global.h"
+#include "compose/compose.h"
 #include "object_fixture.h"
+#include "objects/objects.h"
+#include "text/text.h"
 
 constexpr COORD kInch = 1828800;
 constexpr COORD kPoint = 25400;

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "vellumet_internal.h"
+#include "common/common.h"
+#include "documents/documents.h"
+#include "paint/paint.h"
 
 // A stream written by hand: V and S numbers, raw bytes, commands and
 // length blocks, so that a test states the bytes it expects.

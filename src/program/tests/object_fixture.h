@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "common/global.h"
+#include "documents/documents.h"
+#include "objects/objects.h"
+#include "pages/pages.h"
 #include "plugins/objectlog.h"
 #include "program_fixture.h"
 

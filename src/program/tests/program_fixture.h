@@ -13,6 +13,8 @@
 #include "../../libs/app/tests/settings_fixture.h"
 #include "TalvenorApp_testing.h"
 #include "Vellumet_testing.h"
+#include "common/common.h"
+#include "common/global.h"
 
 class ProgramTest : public SettingsFolder {
  protected:

@@ -11,7 +11,12 @@
 #include <utility>
 #include <vector>
 
+#include "common/global.h"
+#include "compose/compose.h"
+#include "kinds/kinds.h"
 #include "object_fixture.h"
+#include "objects/objects.h"
+#include "text/text.h"
 
 using Bytes = std::vector<uint8_t>;
 

@@ -9,7 +9,11 @@
 #include <utility>
 #include <vector>
 
+#include "compose/compose.h"
+#include "kinds/kinds.h"
 #include "object_fixture.h"
+#include "objects/objects.h"
+#include "text/text.h"
 
 class TextCommandTest : public ObjectTest {
  public:

@@ -9,7 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "common/global.h"
+#include "compose/compose.h"
+#include "kinds/kinds.h"
 #include "object_fixture.h"
+#include "objects/objects.h"
+#include "text/text.h"
 
 // Kept in a namespace of its own: the attribute tests' fixture has helpers
 // of the same names.

@@ -16,7 +16,15 @@
 #include "TalvenorModule.h"
 #include "TalvenorOS_testing.h"
 #include "VellumetHost.h"
-#include "vellumet_internal.h"
+#include "common/common.h"
+#include "common/global.h"
+#include "compose/compose.h"
+#include "documents/documents.h"
+#include "objects/objects.h"
+#include "pages/pages.h"
+#include "shell/shell.h"
+#include "styles/styles.h"
+#include "text/text.h"
 
 namespace {
 

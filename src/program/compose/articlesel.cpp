@@ -1,0 +1,731 @@
+// Article text selections: where a selection's ends lie in the article's
+// frames and their line tables, its highlight across frames, hit tests, and
+// the redraw of what an edit changed.
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "common/common.h"
+#include "common/global.h"
+#include "compose/compose.h"
+#include "documents/documents.h"
+#include "kinds/kinds.h"
+#include "objects/objects.h"
+#include "paint/paint.h"
+#include "text/text.h"
+#include "windows/windows.h"
+
+using namespace talvenor::vlm;
+
+namespace {
+
+constexpr uint32_t kOverset = 0x1;
+// The window's complement pen: a second drawing takes the highlight off.
+constexpr uint32_t kHighlightPen = 0x2000000;
+constexpr uint16_t kSolidPattern = 0xFFFF;
+// The overflow marker's square, in output units left of and below the
+// frame's bottom-right corner.
+constexpr int32_t kMarkerSize = 10;
+
+int32_t invalidParameter() { return SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER); }
+
+const TagItem *tagOf(const TagItem *tags, uint32_t tag) { return TV_FindTagItem(tag, tags); }
+
+template <class T>
+T tagValue(const TagItem *tags, uint32_t tag, T otherwise = T{}) {
+  const TagItem *item = tagOf(tags, tag);
+  return item ? (T)(item->ti_Data) : otherwise;
+}
+
+COORD coordOf(uintptr_t word) { return static_cast<COORD>(static_cast<intptr_t>(word)); }
+
+Container *firstContainer(const Article *article) {
+  return static_cast<Container *>(TV_FirstNode(article->containers));
+}
+Container *nextContainer(Container *container) { return static_cast<Container *>(TV_NextNode(container)); }
+Container *previousContainer(Container *container) { return static_cast<Container *>(TV_PrevNode(container)); }
+Container *lastContainer(const Article *article) { return static_cast<Container *>(TV_LastNode(article->containers)); }
+Container *containerAt(const Article *article, int32_t position) {
+  return static_cast<Container *>(TV_FindNodePos(article->containers, position));
+}
+
+// The article composed up to and including the container (no page: each
+// frame's own).
+void composeTo(Article *article, Container *container) { VLM_FormatTextContainer(nullptr, article, container); }
+
+// A container's line table, locked while the object lives.
+class Lines {
+ public:
+  explicit Lines(Container *container) : container_(container) {
+    if (container->lines && container->linecount > 0) {
+      const auto room = static_cast<int32_t>(container->lines->size / sizeof(LineEntry));
+      entries_ = static_cast<const LineEntry *>(TV_MHLock(container->lines));
+      count_ = std::min(room, container->linecount);
+    }
+  }
+  ~Lines() {
+    if (entries_) TV_MHUnlock(container_->lines);
+  }
+  Lines(const Lines &) = delete;
+  Lines &operator=(const Lines &) = delete;
+  int32_t count() const { return count_; }
+  const LineEntry *at(int32_t index) const { return index >= 0 && index < count_ ? &entries_[index] : nullptr; }
+
+ private:
+  Container *container_;
+  const LineEntry *entries_ = nullptr;
+  int32_t count_ = 0;
+};
+
+// ------------------------------------------------------------ the ends
+
+Article *articleOf(const ArticleSelect *select) { return static_cast<Article *>(select->common.owner); }
+
+// The moving end swaps to the other side when the ends cross.
+void sortSelect(ArticleSelect *select) {
+  if (select->common.end >= select->common.start) return;
+  select->common.flags ^= TEXTSELECT_BACKWARDS;
+  std::swap(select->common.start, select->common.end);
+  std::swap(select->startcontainer, select->endcontainer);
+  std::swap(select->startline, select->endline);
+  std::swap(select->startx, select->endx);
+}
+
+struct End {
+  uint32_t offset;
+  int32_t container, line;
+  COORD x;
+};
+
+End endOf(const ArticleSelect *select, bool start) {
+  if (start) return {select->common.start, select->startcontainer, select->startline, select->startx};
+  return {select->common.end, select->endcontainer, select->endline, select->endx};
+}
+
+void setEnd(ArticleSelect *select, bool start, const End &end) {
+  if (start) {
+    select->common.start = end.offset;
+    select->startcontainer = end.container;
+    select->startline = end.line;
+    select->startx = end.x;
+  } else {
+    select->common.end = end.offset;
+    select->endcontainer = end.container;
+    select->endline = end.line;
+    select->endx = end.x;
+  }
+}
+
+bool sameArticle(const ArticleSelect *select, const TextSelect *other) {
+  return other && other->kind == TEXTKIND_ARTICLE && other->owner == select->common.owner;
+}
+
+// ------------------------------------------------------------ columns
+
+// The column of a multi-column frame under a point of the frame's space:
+// with custom widths the first whose right edge plus half the gutter after
+// it reaches the point, else the first of equal pitch that does; the last
+// when none does.
+uint16_t columnAt(const Container *container, COORD x) {
+  const uint16_t count = container->columnsused;
+  const CBBox &box = container->textbox;
+  if (const ColumnWidths *widths = container->widthsused) {
+    for (uint16_t k = 0; k < count; ++k) {
+      COORD left = 0, right = 0;
+      columnEdges(container, k, &left, &right);
+      const COORD gutter = k < widths->count ? widths->columns[k].gutter : 0;
+      if (int64_t{right} + (gutter >> 1) >= x) return k;
+    }
+    return static_cast<uint16_t>(count - 1);
+  }
+  const int64_t pitch = (int64_t{box.right} - box.left) / count;
+  for (uint16_t k = 0; k < count; ++k)
+    if (x <= box.left + (k + 1) * pitch) return k;
+  return static_cast<uint16_t>(count - 1);
+}
+
+// Places one end of the selection at a point, in the container at the
+// given position: mode 0 takes page coordinates, 1 the frame's own.
+void setPointArticle(ArticleSelect *select, int32_t position, COORD x, COORD y, uint16_t mode, bool start) {
+  Article *article = articleOf(select);
+  Container *container = article ? containerAt(article, position) : nullptr;
+  TVD_Output *output = gd->measuringoutput;
+  if (!container || !output) return;
+  composeTo(article, container);
+  ContainerView view{};
+  articleView(view, article, container, nullptr);
+  uint16_t column = 0;
+  if (container->columnsused >= 2) {
+    if (mode == 0 && container->frame) {
+      if (TM2D *map = VLM_CreateObjectTM2D(container->frame)) {
+        TV_InverseApplyTM2D(map, &x, &y, x, y);
+        TV_FreeTM2D(map);
+      }
+      mode = 1;
+    }
+    column = columnAt(container, x);
+  }
+  if (!TVD_BeginTileOutputA(output, nullptr)) return;
+  if (PositionStruct *p = VLM_CreatePositionStruct(output, &view)) {
+    SetTS(p, &select->common, x, y, column, mode, start ? 1 : 0);
+    VLM_FreePositionStruct(p);
+  }
+  TVD_EndTileOutput(output);
+}
+
+// ------------------------------------------------------ positions
+
+// The container that shows an offset, composed: the first whose text ends
+// past it (or the last), stepped back over empty ones.
+Container *holderOf(Article *article, uint32_t offset) {
+  Container *container = firstContainer(article);
+  for (; container; container = nextContainer(container)) {
+    composeTo(article, container);
+    if (container->textend > offset || !nextContainer(container)) break;
+  }
+  while (container && container != firstContainer(article) && container->textstart >= container->textend)
+    container = previousContainer(container);
+  return container;
+}
+
+uintptr_t updatePosition(ArticleSelect *select, const TagItem *tags) {
+  auto *output = tagValue<TVD_Output *>(tags, TSETAG_Other);
+  if (!output) return invalidParameter();
+  Article *article = articleOf(select);
+  Container *start = article ? holderOf(article, select->common.start) : nullptr;
+  if (!start) return 0;
+  select->startcontainer = start->position;
+  ContainerView view{};
+  articleView(view, article, start, nullptr);
+  PositionStruct *p = VLM_CreatePositionStruct(output, &view);
+  if (!p) return 0;
+  GetTSStart(p, &select->common);
+  if (select->common.start == select->common.end) {
+    select->endcontainer = select->startcontainer;
+    select->endline = select->startline;
+    select->endx = select->startx;
+  } else {
+    Container *end = holderOf(article, select->common.end);
+    if (end && end != start) {
+      select->endcontainer = end->position;
+      articleView(view, article, end, nullptr);
+      // The walk goes on from where the start left it, in another table.
+      p->lineindex = -1;
+    }
+    GetTSEnd(p, &select->common);
+  }
+  VLM_FreePositionStruct(p);
+  return 1;
+}
+
+uintptr_t selectPoint(ArticleSelect *select, const TagItem *tags) {
+  const auto mode = tagValue<uint16_t>(tags, TSETAG_Other);
+  const bool collapse = tagValue<uintptr_t>(tags, TSETAG_Offset) != 0;
+  const TagItem *startX = tagOf(tags, TSETAG_StartX), *endX = tagOf(tags, TSETAG_EndX);
+  const TagItem *startY = tagOf(tags, TSETAG_StartY), *endY = tagOf(tags, TSETAG_EndY);
+  if ((startX && !startY) || (endX && !endY)) return invalidParameter();
+  if (startX)
+    setPointArticle(select, select->startcontainer, coordOf(startX->ti_Data), coordOf(startY->ti_Data), mode, true);
+  if (endX) setPointArticle(select, select->endcontainer, coordOf(endX->ti_Data), coordOf(endY->ti_Data), mode, false);
+  if (collapse) {
+    select->common.flags &= static_cast<uint8_t>(~TEXTSELECT_BACKWARDS);
+    const bool atEnd = endX != nullptr;
+    setEnd(select, atEnd, endOf(select, !atEnd));
+  } else {
+    sortSelect(select);
+  }
+  return 1;
+}
+
+uintptr_t extendPoint(ArticleSelect *select, const TagItem *tags) {
+  const bool movingStart = select->common.flags & TEXTSELECT_BACKWARDS;
+  auto *other = tagValue<ArticleSelect *>(tags, TSETAG_Other);
+  if (other && sameArticle(select, &other->common)) {
+    setEnd(select, movingStart, endOf(other, true));
+    sortSelect(select);
+    return 1;
+  }
+  if (const auto *point = tagValue<const COORD *>(tags, TSETAG_Point)) {
+    setPointArticle(select, movingStart ? select->startcontainer : select->endcontainer, point[0], point[1], 0,
+                    movingStart);
+    sortSelect(select);
+  }
+  return 1;
+}
+
+uintptr_t copyPoint(ArticleSelect *select, const TagItem *tags) {
+  auto *other = tagValue<ArticleSelect *>(tags, TSETAG_Other);
+  if (other && sameArticle(select, &other->common)) {
+    const TagItem *from = tagOf(tags, TSETAG_FromEnd), *to = tagOf(tags, TSETAG_ToEnd);
+    if (!from || !to) return invalidParameter();
+    setEnd(select, to->ti_Data == 0, endOf(other, from->ti_Data == 0));
+  }
+  if (tagOf(tags, TSETAG_Sort)) sortSelect(select);
+  return 1;
+}
+
+uintptr_t setPosition(ArticleSelect *select, const TagItem *tags) {
+  if (const TagItem *t = tagOf(tags, TSETAG_StartContainer)) select->startcontainer = static_cast<int32_t>(t->ti_Data);
+  if (const TagItem *t = tagOf(tags, TSETAG_EndContainer)) select->endcontainer = static_cast<int32_t>(t->ti_Data);
+  if (const TagItem *t = tagOf(tags, TSETAG_StartLine)) select->startline = static_cast<int32_t>(t->ti_Data);
+  if (const TagItem *t = tagOf(tags, TSETAG_EndLine)) select->endline = static_cast<int32_t>(t->ti_Data);
+  if (const TagItem *t = tagOf(tags, TSETAG_StartX)) select->startx = coordOf(t->ti_Data);
+  if (const TagItem *t = tagOf(tags, TSETAG_EndX)) select->endx = coordOf(t->ti_Data);
+  return 1;
+}
+
+template <class T>
+void put(const TagItem *tags, uint32_t tag, const T &value) {
+  if (const TagItem *t = tagOf(tags, tag))
+    if (auto *to = reinterpret_cast<T *>(t->ti_Data)) *to = value;
+}
+
+// What the tags of one end ask of its container and line.
+void putEnd(Article *article, int32_t position, int32_t line, const TagItem *tags, bool start) {
+  const auto tag = [start](uint32_t startTag) { return start ? startTag : startTag + 1; };
+  const bool asked = tagOf(tags, tag(TSETAG_StartBaseline)) || tagOf(tags, tag(TSETAG_StartLineBox)) ||
+                     tagOf(tags, tag(TSETAG_StartPlace)) || tagOf(tags, tag(TSETAG_StartFrame)) ||
+                     tagOf(tags, tag(TSETAG_StartTextStart)) || tagOf(tags, tag(TSETAG_StartLineTable)) ||
+                     tagOf(tags, tag(TSETAG_StartLineCount));
+  Container *container = asked ? containerAt(article, position) : nullptr;
+  if (!container) return;
+  put(tags, tag(TSETAG_StartFrame), container->frame);
+  const bool composed = tagOf(tags, tag(TSETAG_StartBaseline)) || tagOf(tags, tag(TSETAG_StartLineBox)) ||
+                        tagOf(tags, tag(TSETAG_StartPlace)) || tagOf(tags, tag(TSETAG_StartTextStart)) ||
+                        tagOf(tags, tag(TSETAG_StartLineTable)) || tagOf(tags, tag(TSETAG_StartLineCount));
+  if (!composed) return;
+  composeTo(article, container);
+  put(tags, tag(TSETAG_StartTextStart), container->textstart);
+  put(tags, tag(TSETAG_StartLineTable), container->lines);
+  put(tags, tag(TSETAG_StartLineCount), container->linecount);
+  Lines lines(container);
+  const LineEntry *entry = lines.at(line);
+  if (!entry) return;
+  put(tags, tag(TSETAG_StartBaseline), entry->baseline);
+  if (const TagItem *t = tagOf(tags, tag(TSETAG_StartLineBox)))
+    if (auto *box = reinterpret_cast<COORD *>(t->ti_Data)) {
+      box[0] = entry->linebox.left;
+      box[1] = entry->linebox.top;
+      box[2] = entry->linebox.right;
+      box[3] = entry->linebox.bottom;
+    }
+  if (const TagItem *t = tagOf(tags, tag(TSETAG_StartPlace)))
+    if (auto *place = reinterpret_cast<COORD *>(t->ti_Data)) {
+      place[0] = entry->x;
+      place[1] = entry->baseline;
+    }
+}
+
+uintptr_t getPosition(ArticleSelect *select, const TagItem *tags) {
+  Article *article = articleOf(select);
+  if (const TagItem *t = tagOf(tags, TSETAG_KindName))
+    if (auto *name = reinterpret_cast<char *>(t->ti_Data)) std::memcpy(name, "ARTICLE", 8);
+  put(tags, TSETAG_Owner, static_cast<void *>(article));
+  put(tags, TSETAG_Article, static_cast<void *>(article));
+  put(tags, TSETAG_Cell, int32_t{0});
+  put(tags, TSETAG_StartContainer, select->startcontainer);
+  put(tags, TSETAG_EndContainer, select->endcontainer);
+  put(tags, TSETAG_StartLine, select->startline);
+  put(tags, TSETAG_EndLine, select->endline);
+  put(tags, TSETAG_StartX, select->startx);
+  put(tags, TSETAG_EndX, select->endx);
+  if (!article) return 1;
+  put(tags, TSETAG_ContainerCount, article->containercount);
+  putEnd(article, select->startcontainer, select->startline, tags, true);
+  putEnd(article, select->endcontainer, select->endline, tags, false);
+  return 1;
+}
+
+// ------------------------------------------------------ lines of a range
+
+// The containers and lines a selection covers, widened by another's.
+struct Span {
+  int32_t firstContainer, firstLine, lastContainer, lastLine;
+};
+
+Span spanOf(const ArticleSelect *select, const ArticleSelect *other) {
+  Span span{select->startcontainer, select->startline, select->endcontainer, select->endline};
+  if (!other) return span;
+  if (other->startcontainer < span.firstContainer ||
+      (other->startcontainer == span.firstContainer && other->startline < span.firstLine)) {
+    span.firstContainer = other->startcontainer;
+    span.firstLine = other->startline;
+  }
+  if (other->endcontainer > span.lastContainer ||
+      (other->endcontainer == span.lastContainer && other->endline > span.lastLine)) {
+    span.lastContainer = other->endcontainer;
+    span.lastLine = other->endline;
+  }
+  return span;
+}
+
+bool inSpan(const Span &span, const Container *container) {
+  return container->position >= span.firstContainer && container->position <= span.lastContainer;
+}
+
+// The lines of a container a span covers, first to last.
+std::pair<int32_t, int32_t> linesIn(const Span &span, const Container *container, int32_t count) {
+  const int32_t first = container->position == span.firstContainer ? span.firstLine : 0;
+  const int32_t last = container->position == span.lastContainer ? span.lastLine : count - 1;
+  return {std::max(first, 0), std::min(last, count - 1)};
+}
+
+// The horizontal bounds of a line in the selection: the start's x on its
+// first line, the end's x on its last, the line box elsewhere.
+std::pair<COORD, COORD> boundsOf(const ArticleSelect *select, const Container *container, int32_t index,
+                                 const LineEntry &entry) {
+  COORD left = entry.linebox.left, right = entry.linebox.right;
+  if (container->position == select->startcontainer && index == select->startline) left = select->startx;
+  if (container->position == select->endcontainer && index == select->endline) right = select->endx;
+  return {left, right};
+}
+
+uintptr_t damage(ArticleSelect *select, const TagItem *tags) {
+  Article *article = articleOf(select);
+  if (!article) return 1;
+  const Span span = spanOf(select, tagValue<ArticleSelect *>(tags, TSETAG_Other));
+  for (Container *container = firstContainer(article); container; container = nextContainer(container)) {
+    if (!inSpan(span, container) || container->savedlines) continue;
+    const size_t bytes = container->lines ? container->lines->size : 0;
+    MHandle copy = TV_MHAlloc(vlmApp, bytes, 0);
+    if (!copy) continue;
+    if (bytes) std::memcpy(copy->data, container->lines->data, bytes);
+    container->savedlines = copy;
+    container->savedlinecount = container->linecount;
+    const auto lines = linesIn(span, container, container->linecount);
+    container->damagedfirst = lines.first;
+    container->damagedlast = lines.second;
+  }
+  return 1;
+}
+
+// --------------------------------------------------------- the window
+
+bool onWindow(const DWindow *window, const Container *container) {
+  return container->frame && VLM_TopParentPG(container->frame) == window->toppage;
+}
+
+// Draws on the window's output in one tile placed at the frame's page,
+// strip after strip, inside the frame's rotation.
+template <class Draw>
+void inFrameTile(DWindow *window, Object *frame, Draw draw) {
+  COORD x = 0, y = 0;
+  VLM_GetObjectOffset(window->currentpage ? window->currentpage : VLM_TopParentPG(frame), frame, &x, &y);
+  TVD_Output *output = window->output;
+  if (!TVD_BeginTileOutput(output, BRKTAG_Gathering, uintptr_t{1}, BRKTAG_Left,
+                           coordOf(static_cast<uintptr_t>(int64_t{x} - window->visible.left)), BRKTAG_Top,
+                           coordOf(static_cast<uintptr_t>(int64_t{y} - window->visible.top)), BRKTAG_ScaleX,
+                           uintptr_t{window->zoom}, BRKTAG_ScaleY, uintptr_t{window->zoom}, TAG_END))
+    return;
+  int16_t more = 0;
+  do {
+    if (!TVD_BeginStripOutput(output)) break;
+    if (TVD_BeginObjectOutput(output)) {
+      TVD_RotateAbout(output, frame->angle1, frame->angle2, frame->centerx, frame->centery);
+      draw(output);
+      TVD_EndObjectOutput(output);
+    }
+    more = 0;
+    if (!TVD_EndStripOutput(output, &more)) break;
+  } while (more);
+  TVD_EndTileOutput(output);
+}
+
+void fillBox(TVD_Output *output, COORD left, COORD top, COORD right, COORD bottom) {
+  TVD_Newpath(output);
+  TVD_Moveto(output, left, top);
+  TVD_Lineto(output, right, top);
+  TVD_Lineto(output, right, bottom);
+  TVD_Lineto(output, left, bottom);
+  TVD_Closepath(output);
+  TVD_Fill(output);
+}
+
+uintptr_t drawHighlight(ArticleSelect *select, const TagItem *tags) {
+  auto *window = tagValue<DWindow *>(tags, TSETAG_Other);
+  if (!window) return invalidParameter();
+  sortSelect(select);
+  Article *article = articleOf(select);
+  if (!article || !window->output) return 1;
+  TV_SetForePen(window->draw, kHighlightPen);
+  if (select->common.start == select->common.end) {
+    Container *container = containerAt(article, select->startcontainer);
+    if (!container || !onWindow(window, container)) return 1;
+    Lines lines(container);
+    const LineEntry *entry = lines.at(select->startline);
+    if (!entry) return 1;
+    inFrameTile(window, container->frame, [&](TVD_Output *output) {
+      VLM_SetSimpleStroke(output, kSolidPattern);
+      TVD_Newpath(output);
+      TVD_Moveto(output, select->startx, entry->linebox.top);
+      TVD_Lineto(output, select->startx, entry->linebox.bottom);
+      TVD_Stroke(output);
+    });
+    return 1;
+  }
+  const Span span = spanOf(select, nullptr);
+  for (Container *container = firstContainer(article); container; container = nextContainer(container)) {
+    if (!inSpan(span, container) || !onWindow(window, container)) continue;
+    Lines lines(container);
+    const auto range = linesIn(span, container, lines.count());
+    inFrameTile(window, container->frame, [&](TVD_Output *output) {
+      VLM_SetSimpleFill(output);
+      for (int32_t i = range.first; i <= range.second; ++i) {
+        const LineEntry &entry = *lines.at(i);
+        const auto bounds = boundsOf(select, container, i, entry);
+        fillBox(output, bounds.first, entry.linebox.top, bounds.second, entry.linebox.bottom);
+      }
+    });
+  }
+  return 1;
+}
+
+uintptr_t inSelection(ArticleSelect *select, const TagItem *tags) {
+  void *page = tagValue<void *>(tags, TSETAG_TopPage);
+  const auto *point = tagValue<const COORD *>(tags, TSETAG_Point);
+  Article *article = articleOf(select);
+  if (!page || !point || !article) return 0;
+  const COORD x = point[0], y = point[1];
+  const Span span = spanOf(select, nullptr);
+  for (Container *container = firstContainer(article); container; container = nextContainer(container)) {
+    if (!inSpan(span, container) || !container->frame || VLM_TopParentPG(container->frame) != page) continue;
+    const CBBox &box = container->frame->displaybox;
+    if (x < box.left || x > box.right || y < box.top || y > box.bottom) continue;
+    Lines lines(container);
+    const auto range = linesIn(span, container, lines.count());
+    for (int32_t i = range.first; i <= range.second; ++i) {
+      const LineEntry &entry = *lines.at(i);
+      const auto bounds = boundsOf(select, container, i, entry);
+      if (y >= entry.linebox.top && y <= entry.linebox.bottom && x >= bounds.first && x <= bounds.second) return 1;
+    }
+  }
+  return 0;
+}
+
+// Whether an output point lies on the overflow marker of a frame: the
+// square left of and below its display box's bottom-right corner.
+bool onMarker(TVD_Output *output, const Object *frame, int32_t x, int32_t y) {
+  int32_t corner[2] = {};
+  TVD_ApplyTM2D(output, corner, frame->displaybox.right, frame->displaybox.bottom);
+  return x >= corner[0] - kMarkerSize && x <= corner[0] && y >= corner[1] && y <= corner[1] + kMarkerSize;
+}
+
+uintptr_t inOverflow(ArticleSelect *select, const TagItem *tags) {
+  void *page = tagValue<void *>(tags, TSETAG_TopPage);
+  auto *output = tagValue<TVD_Output *>(tags, TSETAG_Other);
+  const auto *point = tagValue<const int32_t *>(tags, TSETAG_Point);
+  Article *article = articleOf(select);
+  if (!page || !output || !point || !article || !(article->flags & kOverset)) return 0;
+  Container *last = lastContainer(article);
+  if (!last || !last->frame || VLM_TopParentPG(last->frame) != page) return 0;
+  return onMarker(output, last->frame, point[0], point[1]) ? 1 : 0;
+}
+
+// The overflow marker of the article's last frame is drawn again.
+void damageMarker(DWindow *window, const Object *frame) {
+  int32_t corner[2] = {};
+  TVD_ApplyTM2D(window->output, corner, frame->displaybox.right, frame->displaybox.bottom);
+  VLM_DamageDWindowLRect(window, corner[0] - kMarkerSize, corner[1], corner[0], corner[1] + kMarkerSize);
+}
+
+// Redraws the lines of one recomposed container that differ from its old
+// table.
+bool redrawContainer(DWindow *window, Article *article, Container *container, ArticleSelect *select, MHandle old,
+                     int32_t oldCount, bool overset) {
+  if (!VLM_BeginPageDraw(window)) return true;
+  bool made = false;
+  if (TVD_BeginTileOutput(window->output, BRKTAG_Gathering, uintptr_t{0}, BRKTAG_Left,
+                          coordOf(static_cast<uintptr_t>(-int64_t{window->visible.left})), BRKTAG_Top,
+                          coordOf(static_cast<uintptr_t>(-int64_t{window->visible.top})), BRKTAG_ScaleX,
+                          uintptr_t{window->zoom}, BRKTAG_ScaleY, uintptr_t{window->zoom}, TAG_END)) {
+    ContainerView view{};
+    articleView(view, article, container, window->currentpage);
+    view.element = window->layoutelement;
+    if (PositionStruct *p = VLM_CreatePositionStruct(window->output, &view)) {
+      made = true;
+      RefreshTSLTable(p, &select->common, old, oldCount, static_cast<uint32_t>(select->startline),
+                      static_cast<uint32_t>(select->endline));
+      VLM_FreePositionStruct(p);
+    }
+    if (made && overset && container->frame) damageMarker(window, container->frame);
+    TVD_EndTileOutput(window->output);
+  }
+  VLM_EndDraw(window);
+  return made;
+}
+
+uintptr_t refresh(ArticleSelect *select, const TagItem *tags) {
+  DWindow *window = CurDWindow;
+  Article *article = articleOf(select);
+  if (!window || !article) return 1;
+  const Span span = spanOf(select, tagValue<ArticleSelect *>(tags, TSETAG_Other));
+  Container *noted = nullptr;
+  for (Container *container = firstContainer(article); container; container = nextContainer(container)) {
+    if (inSpan(span, container)) container->flags |= CONTAINER_LINES;
+    if (onWindow(window, container)) noted = container;
+  }
+  if (!noted) return 1;
+  Container *last = lastContainer(article);
+  for (Container *container = firstContainer(article); container; container = nextContainer(container)) {
+    if (container->flags & CONTAINER_LINES) {
+      if (container->flags & CONTAINER_SHAPE) {
+        CalculateQTable(article->containers, container);
+        container->flags |= CONTAINER_LINES;
+      }
+      if (!onWindow(window, container)) {
+        calculate_ltable(window->currentpage, article, container);
+      } else {
+        const bool wasOverset = container == last && (article->flags & kOverset);
+        MHandle old = container->lines;
+        int32_t oldCount = container->linecount;
+        if (container->savedlines) {
+          TV_MHFree(container->lines);
+          old = container->savedlines;
+          oldCount = container->savedlinecount;
+          container->savedlines = nullptr;
+          container->savedlinecount = 0;
+        }
+        container->lines = TV_MHAlloc(vlmApp, 0, 0);
+        container->linecount = 0;
+        if (!container->lines) {
+          TV_MHFree(old);
+          return 0;
+        }
+        calculate_ltable(window->currentpage, article, container);
+        const bool overset = wasOverset || (container == last && (article->flags & kOverset));
+        const bool drawn = redrawContainer(window, article, container, select, old, oldCount, overset);
+        TV_MHFree(old);
+        if (!drawn) return 0;
+      }
+    }
+    if (container == noted) break;
+  }
+  return 1;
+}
+
+// ------------------------------------------------------------ the rest
+
+uintptr_t autoColumn(ArticleSelect *select, const TagItem *tags) {
+  Article *article = articleOf(select);
+  if (!article) return 0;
+  auto *capture = tagValue<UndoCapture *>(tags, TSETAG_Capture);
+  // A frame that takes no text would have pages added for ever.
+  uint32_t lastEnd = UINT32_MAX;
+  for (;;) {
+    composeTo(article, nullptr);
+    Container *last = lastContainer(article);
+    if (last) last->flags |= CONTAINER_LINES;
+    if (!(article->flags & kOverset)) return 1;
+    const uint32_t reached = last ? last->textend : 0;
+    if (reached == lastEnd) return 0;
+    lastEnd = reached;
+    if (last && last->frame && gd->autocolumnslike &&
+        VLM_ObjectEvent(last->frame, OBJEVENT_AUTOTEXTFRAME, OBJTAG_Capture, capture, TAG_END))
+      continue;
+    if (!autocolumn(article, capture)) return 0;
+  }
+}
+
+uintptr_t objectHandle(ArticleSelect *select, const TagItem *tags) {
+  Article *article = articleOf(select);
+  if (!article) return 0;
+  const auto offset = tagValue<uint32_t>(tags, TSETAG_Offset, select->common.start);
+  Container *found = nullptr;
+  for (Container *container = firstContainer(article); container; container = nextContainer(container)) {
+    found = container;
+    if (container->textend >= offset) break;
+  }
+  return reinterpret_cast<uintptr_t>(found ? found->frame : nullptr);
+}
+
+uintptr_t makeRange(ArticleSelect *select) {
+  Article *article = articleOf(select);
+  auto *range = static_cast<TextRange *>(TV_CreateNode(vlmApp, sizeof(TextRange), TAG_END));
+  if (!range) return 0;
+  LayoutElement *element = VLM_ParentLE(article);
+  Document *document = VLM_ParentDOC(article);
+  range->nodetype = NODETYPE_TEXTRANGE;
+  range->element = element;
+  range->kind = TEXTKIND_ARTICLE;
+  range->text = select->common.text;
+  range->start = select->common.start;
+  range->end = select->common.end;
+  range->styletags = document ? document->le.styletags : nullptr;
+  range->variables = document ? document->le.variables : nullptr;
+  range->owner = article;
+  return reinterpret_cast<uintptr_t>(range);
+}
+
+uintptr_t cleanupRange(const TagItem *tags) {
+  auto *range = tagValue<TextRange *>(tags, TSETAG_Other);
+  if (!range) return invalidParameter();
+  TextEdit edit{TEXTKIND_ARTICLE, range->element, range->text, range->owner, nullptr};
+  const TagItem cleanup[] = {{TEETAG_Capture, tagValue<uintptr_t>(tags, TSETAG_Capture)}, {TAG_END, 0}};
+  return static_cast<uintptr_t>(cleanup_textcallback(&edit, cleanup));
+}
+
+uintptr_t duplicate(ArticleSelect *select, const TagItem *tags) {
+  auto *copy = static_cast<ArticleSelect *>(TV_CreateNode(vlmApp, sizeof(ArticleSelect), TAG_END));
+  if (!copy) return 0;
+  std::memcpy(static_cast<void *>(copy), select, sizeof(ArticleSelect));
+  if (auto *list = tagValue<List *>(tags, TSETAG_Other)) TV_AddNodeTail(list, copy);
+  return reinterpret_cast<uintptr_t>(copy);
+}
+
+uintptr_t compare(const ArticleSelect *select, const TagItem *tags) {
+  const auto *other = tagValue<const TextSelect *>(tags, TSETAG_Other);
+  if (!other) return invalidParameter();
+  const TextSelect &a = select->common;
+  return a.kind == other->kind && a.start == other->start && a.end == other->end && a.text == other->text;
+}
+
+}  // namespace
+
+void talvenor::vlm::articleView(ContainerView &view, Article *article, Container *container, void *page) {
+  articleViewOn(view, article, container, page ? page : (container->frame ? VLM_TrueParentPG(container->frame) : nullptr));
+}
+
+void talvenor::vlm::articleViewOn(ContainerView &view, Article *article, Container *container, void *on) {
+  view.kind = TEXTKIND_ARTICLE;
+  view.shiftlines = 1;
+  view.element = VLM_ParentLE(on);
+  view.page = on;
+  view.owner = container->frame;
+  view.text = article->text;
+  view.start = container->textstart;
+  view.end = container->textend;
+  view.lines = container->lines;
+  view.linecount = container->linecount;
+  view.row = container->carryover[0];
+  view.paragraphs = container->carryover[1];
+  view.paragraphline = container->carryover[2];
+  view.ownerdata[1] = article;
+  view.ownerdata[2] = reinterpret_cast<void *>(static_cast<intptr_t>(container->position));
+}
+
+uintptr_t textselectevent_article(void *target, uint32_t event, const TagItem *tags) {
+  auto *select = static_cast<ArticleSelect *>(target);
+  Article *article = articleOf(select);
+  switch (event) {
+    case TSE_BUILDTEXTEDIT: return reinterpret_cast<uintptr_t>(article ? createtextedit_ARTICLE(article) : nullptr);
+    case TSE_CHANGED: return static_cast<uintptr_t>(VLM_ArticleChanged(article));
+    case TSE_GETOBJECTHANDLE: return objectHandle(select, tags);
+    case TSE_AUTOCOLUMN: return autoColumn(select, tags);
+    case TSE_MAKERANGE: return makeRange(select);
+    case TSE_CLEANUPRANGE: return cleanupRange(tags);
+    case TSE_DRAWHILIGHT: return drawHighlight(select, tags);
+    case TSE_REFRESH: return refresh(select, tags);
+    case TSE_DUPLICATE: return duplicate(select, tags);
+    case TSE_INSELECTION: return inSelection(select, tags);
+    case TSE_EXTENDPOINT: return extendPoint(select, tags);
+    case TSE_UPDATEPOSITION: return updatePosition(select, tags);
+    case TSE_SELECTPOINT: return selectPoint(select, tags);
+    case TSE_SETPOSITION: return setPosition(select, tags);
+    case TSE_GETPOSITION: return getPosition(select, tags);
+    case TSE_INOVERFLOW: return inOverflow(select, tags);
+    case TSE_COPYPOINT: return copyPoint(select, tags);
+    case TSE_DAMAGE: return damage(select, tags);
+    case TSE_COMPARE: return compare(select, tags);
+    default: return 0;
+  }
+}

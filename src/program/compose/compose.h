@@ -1,0 +1,591 @@
+/* compose/compose.h: articles and their text frames, text composed into
+ * lines, and composed lines walked back to positions and drawn.
+ *
+ * An article is one flow of text through a chain of text frames; each frame
+ * of the chain is a container of the article. A text frame is any object
+ * whose text-frame flag is set.
+ *
+ * Every kind of text container (articles, text objects, table cells) asks
+ * for composition by filling a ContainerView. The composer works in a
+ * FormatStruct made from it and fills the container's line table; position
+ * walks and the drawing of lines work in a PositionStruct. Lines are
+ * measured on the first measuring output; free areas are shapes in pixels
+ * of the 266-dpi composition output.
+ */
+#ifndef VELLUMET_COMPOSE_H
+#define VELLUMET_COMPOSE_H
+
+#include <functional>
+#include <vector>
+
+#include "TalvenorDisp.h"
+#include "common/common.h"
+#include "paint/paint.h"
+#include "text/text.h"
+
+struct DWindow;
+struct Document;
+struct LayoutElement;
+struct Object;
+struct StyleTag;
+struct UndoCapture;
+
+extern "C" {
+
+/* The kinds' handlers: articles. */
+uintptr_t textselectevent_article(void *select, uint32_t event, const struct TagItem *tags);
+uintptr_t textstructevent_article(void *view, uint32_t event, const struct TagItem *tags);
+uintptr_t texteditevent_article(void *edit, uint32_t event, const struct TagItem *tags);
+
+/* ------------------------------------------------ articles and containers */
+
+/* Bits of Container.flags: what composition must recompute. */
+#define CONTAINER_LINES 0x1u
+#define CONTAINER_SHAPE 0x2u
+
+/* Column-settings entries of a container, told apart by their node user
+ * data: insets of the text area from the frame's bounds, and custom column
+ * widths (a width and the gutter after it per column). */
+#define COLUMNSET_MARGINS 1
+#define COLUMNSET_WIDTHS 2
+struct ColumnMargins {
+  COORD left, top, right, bottom;
+};
+struct ColumnWidth {
+  COORD width, gutter;
+};
+struct ColumnWidths {
+  uint16_t count;                 /* pairs that follow */
+  struct ColumnWidth columns[];
+};
+
+/* No span band cached. */
+#define SPANBAND_NONE ((int32_t)0x80000000)
+
+/* One text frame of an article: a list node of the article's containers. */
+struct Container {
+  uint16_t flags;                 /* CONTAINER_ */
+  int32_t position;               /* place in the container list */
+  int32_t number;                 /* order key within the article */
+  uint16_t columns;
+  COORD gutter;
+  struct Object *frame;
+  /* what the last free-area computation found */
+  uint16_t columnsused;
+  COORD gutterused;
+  struct CBBox textbox;           /* frame coordinates */
+  struct ColumnWidths *widthsused;
+  struct ColumnMargins *marginsused;
+  int32_t pixelbox[4];            /* the same box in 266-dpi pixels */
+  struct TVD_Shape *shape;        /* the free area, or NULL */
+  int32_t spantop, spanbottom;    /* pixel rows of the cached spans; SPANBAND_NONE */
+  int32_t spancount;              /* 32-bit values in the cache, two a span */
+  MHandle spans;
+  struct List *settings;          /* column-settings entries, or NULL */
+  int32_t linecount;
+  MHandle lines;                  /* the line table */
+  int32_t savedlinecount;
+  MHandle savedlines;             /* taken before an edit, or NULL */
+  int32_t damagedfirst, damagedlast;
+  uint32_t textstart, textend;
+  uint16_t carryover[3];          /* row counter, paragraph counter, paragraph line */
+};
+
+struct Article {
+  struct TreeNode node;        /* NODETYPE_ARTICLE; parent: its layout element */
+  uint32_t flags;              /* bit 0: overset; ARTICLE_KEEP */
+  struct VStr64 name;
+  struct VStr256 description;
+  struct VStr64 author;
+  struct VStr256 copyright;
+  uint32_t linkflags;
+  uint32_t linkdate, linktime;
+  uint16_t linkpathform;
+  char *linkpath;
+  char *linkformat;
+  void *filewatch;
+  struct List *anchored;       /* objects anchored in the text */
+  MHandle text;                /* byte length, then the items */
+  int32_t number;              /* -1 when it has none */
+  int32_t containercount;
+  struct List *containers;     /* in text order */
+  uint32_t id;                 /* what scripts name it by; never reused in a run */
+};
+
+/* Kept by the clean-up of a loaded document although it has no frame: the
+ * article that carries the text of a text import. */
+#define ARTICLE_KEEP 0x80000000u
+
+/* Articles and text frames. */
+struct Article *VLM_CreateArticle(struct LayoutElement *element, struct UndoCapture *capture);
+void destroy_article(struct Article *article);
+void VLM_RemoveTSArticle(struct Document *document, struct Article *article);
+int32_t VLM_FindArticle2(struct Object *frame, struct Article **article, struct Container **container);
+int32_t VLM_GetArticleIndex(struct Article *article);
+struct Article *SearchArticle(struct LayoutElement *element, const char *name);
+int32_t VLM_SetArticleName(struct Article *article, const char *name);
+int32_t VLM_SetArticleNameV(struct Article *article, const struct VStr *name);
+int32_t VLM_AdjustArticleLevel(struct Article *article, struct UndoCapture *capture);
+int32_t sortcontainers(void *a, void *b);
+void FreeQTable(struct Container *container);
+void destroy_container(struct Container *container);
+int32_t cleanup_article(struct Article *article, struct UndoCapture *capture);
+int32_t captureundo_createarticle(struct Article *article, struct UndoCapture *capture);
+int32_t captureundo_deletearticle(struct Article *article, struct UndoCapture *capture);
+int32_t captureundo_createcontainer(struct Article *article, struct Container *container, struct UndoCapture *capture);
+int32_t captureundo_deletecontainer(struct Article *article, struct Container *container, struct UndoCapture *capture);
+int32_t captureundo_columngutter(struct Article *article, struct Container *container, struct UndoCapture *capture);
+int32_t VLM_DeleteArticle(struct Article *article, struct UndoCapture *capture);
+int32_t VLM_AddContainer(struct Article *article, struct Object *frame, int32_t *position, struct UndoCapture *capture);
+int32_t VLM_DeleteContainer(struct Object *frame, struct UndoCapture *capture);
+int32_t VLM_FindArticle(struct Object *frame, struct Article **article, int32_t *position);
+struct Article *VLM_FindArticleNumber(void *node, int32_t number);
+int32_t VLM_SetContainerNumber(struct Object *frame, int32_t number);
+int32_t VLM_SetContainerFlags(struct Object *frame, uint16_t flags);
+int32_t VLM_ScaleContainer(struct Object *frame, COORD newwidth, COORD oldwidth, struct UndoCapture *capture);
+void VLM_CopyTCAttributes(struct Container *target, struct Container *source);
+struct TextEdit *createtextedit_ARTICLE(struct Article *article);
+int32_t allocpens_container(struct TVD_Output *output, struct Object *frame);
+int32_t refresh_container(struct TVD_Output *output, void *region, struct Object *frame);
+int32_t refreshq_container(struct TVD_Output *output, void *region, struct Object *frame);
+void Redit_article(void);
+int32_t VLM_UniqueArticleName(struct LayoutElement *element, struct Article *article);
+int32_t VLM_AdjustAllArticleLevels(struct Document *document, struct UndoCapture *capture);
+
+/* An article's attribute tags for plug-ins; a text range of article text
+ * stands for its article. */
+int32_t Mset_articleattr(void *article, const struct TagItem *tags);
+int32_t Mget_articleattr(void *article, const struct TagItem *tags);
+
+/* A new article for plug-ins in the layout element above the node (no
+ * undo). */
+struct Article *Mnew_article(void *node, const struct TagItem *tags);
+
+/* The article a command's keywords name (ARTICLEID, ARTICLE, else the
+ * one text selection), and its overset state after composing it. */
+struct Article *VLM_GetArticle(int32_t count, char **words);
+int32_t VLM_GetArticleOverset(struct Article *article);
+
+/* Splits an article before a container: that container and the later
+ * ones move to a new article with the text they showed. */
+int32_t break_article(struct Article *article, int32_t position, struct UndoCapture *capture);
+
+/* The frontmost (frontmost = 1) or backmost text frame under a point of
+ * the top page, searched from a node; NULL when none. */
+struct Object *recursive_gettextroute(void *top, void *node, COORD x, COORD y, int16_t frontmost);
+
+/* Text frames, routing and article commands. */
+int32_t set_textframe(int32_t count, char **words);
+int32_t get_textframe(int32_t count, char **words);
+int32_t set_textrouting(int32_t count, char **words);
+int32_t break_textrouting(int32_t count, char **words);
+int32_t get_articleids(int32_t count, char **words);
+int32_t get_articleid(int32_t count, char **words);
+int32_t get_articlename(int32_t count, char **words);
+int32_t set_articlename(int32_t count, char **words);
+int32_t get_articledesc(int32_t count, char **words);
+int32_t set_articledesc(int32_t count, char **words);
+int32_t set_article(int32_t count, char **words);
+int32_t get_article(int32_t count, char **words);
+int32_t get_articlewordcount(int32_t count, char **words);
+int32_t get_articleoverset(int32_t count, char **words);
+
+/* A container's column count, gutter, custom widths and margins, recorded
+ * together; and one kind of column-settings entry taken away. */
+int32_t captureundo_columnsettings(struct Article *article, struct Container *container,
+                                   struct UndoCapture *capture);
+void removeColumnSetting(struct Container *container, uintptr_t kind);
+}  // extern "C"
+
+namespace talvenor::vlm {
+// The byte range of an article's text that the container at `position` of
+// its container list shows; false when there is no such container.
+bool containerTextRange(struct Article *article, int32_t position, uint32_t *start, uint32_t *end);
+// The left and right edges of a container's column, in the frame's space,
+// before its margins.
+void columnEdges(const struct Container *container, uint16_t column, COORD *left, COORD *right);
+}  // namespace talvenor::vlm
+
+extern "C" {
+
+/* A coordinate not set yet: a line not placed, a paragraph top not taken,
+ * no tab character met. */
+#define COORD_UNSET ((COORD)0x80000001)
+
+/* ---------------------------------------------------- composition request */
+
+/* What a container kind asks to have composed. The kind comes first:
+ * text-structure events are dispatched on the first byte. */
+struct ContainerView {
+  uint8_t kind;                 /* TEXTKIND_ */
+  uint16_t shiftlines;          /* 1: alignment moves the line in its span; 0: it is kept in the entry */
+  struct LayoutElement *element;
+  void *page;                   /* fields number this page */
+  struct Object *owner;         /* the frame, the text object or the table */
+  MHandle text;
+  uint32_t start;               /* byte offset of the items where composition starts */
+  uint32_t end;                 /* out: where it stopped */
+  MHandle lines;                /* the line table to fill */
+  int32_t linecount;            /* out */
+  uint16_t row;                 /* in and out: the running row number */
+  uint16_t paragraphs;          /* in and out: paragraphs completed */
+  uint16_t paragraphline;       /* in and out: the next line's index in its paragraph */
+  uint16_t column;              /* the column being drawn; composition leaves it */
+  void *ownerdata[3];           /* articles: [1] the article, [2] the container's position */
+};
+
+/* ---------------------------------------------------------- line table */
+
+/* Bits of LineEntry.flags. */
+#define LINE_AUTOHYPHEN 0x01u
+#define LINE_BULLET 0x02u
+#define LINE_NUMBER 0x08u
+#define LINE_PARAGRAPHSTART 0x10u
+#define LINE_HARDEND 0x20u /* ends a visual line at a break or the end of the text */
+
+/* One entry: a run of text in one horizontal span of the free area.
+ * Coordinates are in the frame's own space. */
+struct LineEntry {
+  uint16_t flags;         /* LINE_ */
+  uint16_t row;
+  uint16_t paragraphs;    /* paragraphs completed before it */
+  uint16_t paragraphline; /* shift lines 1: its index in its paragraph; 0: the alignment to draw */
+  uint16_t column;
+  int32_t wordextra;      /* justification per break space (shift lines 0: the space count) */
+  int32_t glyphextra;     /* justification per glyph gap (shift lines 0: the glyph count) */
+  uint32_t start, end;    /* relative to the container's start offset */
+  struct CBBox linebox;
+  struct CBBox extentbox; /* the line box grown by paragraph rules */
+  COORD x;                /* where the entry starts, aligned */
+  COORD baseline;         /* 0 without a baseline-lead mode */
+  COORD width;            /* what the glyphs take, justified */
+  COORD available;        /* the span's width */
+};
+
+/* What became of a line (FormatStruct.result). */
+#define LINERESULT_LAST 0x01u         /* the container's composition ends after it */
+#define LINERESULT_CONTINUES 0x02u    /* ended for width or at a tab: the row goes on */
+#define LINERESULT_ENTRY 0x04u        /* an entry was made */
+#define LINERESULT_PARAGRAPHEND 0x10u
+#define LINERESULT_NEXTCOLUMN 0x20u
+#define LINERESULT_OVERSET 0x40u
+#define LINERESULT_AFTERSPACE 0x80u   /* the glyph before was a break space */
+#define LINERESULT_BREAKSAVED 0x100u  /* the break context holds a break to go back to */
+
+/* Kinds of break opportunity (FormatStruct.breakkind). */
+#define BREAK_NONE 0      /* before any glyph */
+#define BREAK_SPACE 1
+#define BREAK_HYPHEN 2    /* after a hyphen, a soft break or a breaking character */
+#define BREAK_AUTOHYPHEN 3
+
+/* ------------------------------------------------------- composition state */
+
+/* The state at one place of a line. The fields up to `available` are the
+ * line state, copied alone while no attribute changed. */
+struct FormatContext {
+  const uint8_t *position; /* into the locked text */
+  int32_t left;            /* bytes after it */
+  COORD inkright;          /* pen before the last glyph plus its width without tracking */
+  COORD penx;              /* relative to the line x */
+  COORD lineheight;        /* largest leading on the line */
+  COORD largestsize;
+  COORD leading;           /* of the current glyph */
+  uint16_t spaces;         /* break spaces, for justification */
+  uint16_t glyphs;         /* a ligature counts for each character it replaces */
+  COORD linex;             /* frame coordinates; COORD_UNSET before placement */
+  COORD linetop;           /* COORD_UNSET before a column's first line */
+  uint16_t column;
+  COORD available;         /* the span's width */
+  struct FormatAttributes attributes; /* the mixed bits are the change words */
+  struct FormatAttributes *savedparagraph; /* before the last paragraph tag, or NULL */
+  struct FormatAttributes *savedcharacter; /* before the last character tag, or NULL */
+};
+
+/* One composition run: one container's text into its line table. It keeps
+ * a tile open on the shared measuring output, so one runs at a time. */
+struct FormatStruct {
+  struct ContainerView *view;
+  struct TVD_Output *output;
+  uint16_t metricsstale;    /* the output's text attributes are to be rebuilt */
+  struct FormatContext current;
+  struct FormatContext breakat;   /* at the line's last break opportunity */
+  struct FormatContext hyphen;    /* scratch for trial breaks (line state only) */
+  struct FormatAttributes paragraph; /* at the current paragraph's first line */
+  struct FormatAttributes line;      /* at the current line's start */
+  uint32_t previous;        /* last character of the line; 0 at its start */
+  uint16_t row;
+  uint16_t columnlines;     /* lines stored since the column began */
+  uint16_t paragraphs;
+  uint16_t paragraphline;
+  uint16_t dropcapchars;    /* drop-cap characters still to compose */
+  uint16_t dropcaplines;    /* rows still to indent beside the drop cap */
+  COORD dropcapwidth;
+  char savedfont[TEXT_NAMESIZE]; /* the body font while a drop cap has its own; empty otherwise */
+  COORD savedsize;          /* the body size while a drop cap is composed */
+  COORD indentmark;         /* left indent from an indent-here mark */
+  struct StyleTag *firsttag, *currenttag;
+  uint16_t stop;            /* the line (segment) is finished */
+  uint16_t linestartpending;
+  uint16_t paragraphstart;  /* the next line begins a paragraph */
+  uint16_t pairkern;        /* the previous glyph may kern with the next */
+  uint16_t placementneeded;
+  uint16_t breaksallowed;
+  uint16_t breakkind;       /* BREAK_ */
+  uint16_t insidetag;
+  uint16_t restartnumbering;
+  struct LineEntry entry;   /* the entry being built */
+  int32_t entrycount;
+  COORD lefthang;
+  COORD paragraphtop;       /* COORD_UNSET when not taken */
+  uint16_t result;          /* LINERESULT_ */
+  uint16_t tabkind;         /* 1 ended at a tab, 2 at a right-indent tab */
+  uint16_t tabstate;        /* pending tab: 0 none, 1 left, 2 centre, 3 right, 4 and up on a character */
+  COORD tabposition;
+  uint32_t tabchar;
+  COORD tabcharx;           /* COORD_UNSET when the character was not met */
+  const uint8_t *itembase;  /* where the locked text's items start */
+  struct ScanCarry *carry;  /* the pre-scan of the container before, in one run of the driver */
+};
+
+/* The state of a position walk at one place. */
+struct PositionContext {
+  const uint8_t *position;
+  int32_t left;
+  COORD caretx;             /* where a caret stands after the last glyph */
+  COORD baseline;
+  COORD nextx;              /* the pen for the next glyph */
+  struct TextAttributes attributes;
+  struct TextAttributes *savedparagraph;
+  struct TextAttributes *savedcharacter;
+};
+
+/* A position walk or a drawing pass over composed lines. The attribute
+ * handlers of the text commands work in it too. */
+struct PositionStruct {
+  struct ContainerView *view;
+  struct TVD_Output *output;
+  uint16_t metricsstale;
+  struct PositionContext saved;   /* the hit state; the mixed bits' snapshot */
+  struct PositionContext current;
+  /* the walk of the current line */
+  COORD wordextra, glyphextra;
+  const struct LineEntry *line;   /* NULL outside a line */
+  const uint8_t *lineend;
+  uint32_t previous;
+  uint16_t row, paragraphs, paragraphline, spare;
+  int32_t lineindex;              /* the line walked, -1 before any */
+  uint32_t walkoffset;            /* where a walk stopped, from the text start, between calls */
+  uint16_t dropcapchars;          /* the drop cap's countdown */
+  char savedfont[TEXT_NAMESIZE + 1];
+  COORD savedsize;
+  uint16_t paintsaved;
+  struct FillStrokeEdit savedpaint;
+  struct StyleTag *firsttag, *currenttag;
+  uint16_t linestart;
+  uint16_t pairkern;
+  uint16_t insidetag;
+  /* text set on a path */
+  void *baselinepath;
+  int32_t baselinecount;
+  uint8_t valign;                 /* 14 or 15 move glyphs 3/8 or 5/8 of the size off the path */
+  uint16_t sizescale;             /* 10,000 = 100 % */
+  /* where paint commands inside the text land */
+  struct FillStrokeEdit *paintTarget;
+  struct StrokeEdit *strokeTarget;
+  struct FillEdit *fillTarget;
+  struct ColorEdit *colourTarget;
+};
+
+/* ------------------------------------------------------------- functions */
+
+/* The driver: composes the article's stale containers in order, up to and
+ * including `last` (all when NULL), each for `page` or, with none, for its
+ * frame's page. 1 when every container visited is up to date. */
+int32_t VLM_FormatTextContainer(void *page, struct Article *article, struct Container *last);
+int32_t CalculateQTable(void *previous, struct Container *container);
+int32_t calculate_ltable(void *page, struct Article *article, struct Container *container);
+
+struct FormatStruct *VLM_CreateFormatStruct(struct ContainerView *view);
+void VLM_FreeFormatStruct(struct FormatStruct *format);
+struct PositionStruct *VLM_CreatePositionStruct(struct TVD_Output *output, struct ContainerView *view);
+void VLM_FreePositionStruct(struct PositionStruct *position);
+void CopyFDContext(struct FormatStruct *format, struct FormatContext *destination, struct FormatContext *source);
+void CopyPDContext(struct PositionStruct *position, struct PositionContext *destination,
+                   const struct PositionContext *source);
+
+/* Lines. */
+int32_t CalculateLTable(struct FormatStruct *format);
+uint16_t formatline(struct FormatStruct *format);
+int32_t GetNewlineH(struct FormatStruct *format, COORD height);
+int32_t GetNewline(struct FormatStruct *format);
+void gotnewline(struct FormatStruct *format);
+
+/* Glyphs. A cursor and its byte count are NULL for generated characters. */
+int32_t FormatGlyph(struct FormatStruct *format, const uint8_t **cursor, int32_t *left, uint32_t character);
+void formatglyph_linestart(struct FormatStruct *format, uint32_t character);
+uint32_t formatglyph_getlig(struct FormatStruct *format, const uint8_t **cursor, int32_t *left, uint16_t dropcapleft,
+                            int32_t *extra, uint32_t character);
+uint32_t formatglyph_getnextchar(struct FormatStruct *format, const uint8_t *cursor, int32_t left, uint32_t previous);
+void format_object(struct FormatStruct *format, COORD width, COORD height);
+void format_string(struct FormatStruct *format, const uint8_t *items, int32_t length);
+
+/* Hyphenates the word the line stopped in; nonzero when it broke it. */
+int32_t autohyphenate(struct FormatStruct *format);
+
+/* Positions. */
+int32_t gettsposition(struct TextSelect *select);
+void VLM_GetTSPosition(struct TextSelect *select);
+int32_t GetTSStart(struct PositionStruct *position, struct TextSelect *select);
+int32_t GetTSEnd(struct PositionStruct *position, struct TextSelect *select);
+int32_t SetTS(struct PositionStruct *position, struct TextSelect *select, COORD x, COORD y, uint16_t column,
+              uint16_t pointislocal, uint16_t setstart);
+void PositionGlyph(struct PositionStruct *position, const uint8_t **cursor, int32_t *left, uint32_t character);
+void position_string(struct PositionStruct *position, const uint8_t *bytes, int32_t length);
+
+/* Drawing composed lines on an output, in a PositionStruct made on it. */
+int32_t RefreshLTable(struct PositionStruct *position);
+int32_t RefreshQLTable(struct PositionStruct *position);
+int32_t RefreshTSLTable(struct PositionStruct *position, struct TextSelect *select, MHandle oldlines, int32_t oldcount,
+                        uint32_t firstline, uint32_t lastline);
+void VLM_DamageDWindowTextBBox(struct DWindow *window, const COORD *box);
+void DisplayGlyph(struct PositionStruct *position, const uint8_t **cursor, int32_t *left, uint32_t character);
+void display_string(struct PositionStruct *position, const uint8_t *bytes, int32_t length);
+void DisplayRuleAbove(struct PositionStruct *position);
+void DisplayRuleBelow(struct PositionStruct *position);
+void DisplayLeader(struct PositionStruct *position, uint32_t leader);
+int16_t gettextplacefunc(int32_t x1, int32_t y1, int32_t x2, int32_t y2, struct TVD_ProcessPathInfo *info);
+
+/* Handlers of the text commands in composition and in position walks:
+ * the tables the dispatch arrays are made from, each ended by a row
+ * without a handler. */
+struct FormatCommandRow {
+  uint16_t code;
+  FormatCommandFunc handler;
+};
+struct PositionCommandRow {
+  uint16_t code;
+  TextCommandFunc handler;
+};
+extern const struct FormatCommandRow format_func[];
+extern const struct PositionCommandRow position_func[];
+
+/* The display handlers, by the same kind of table. */
+extern const struct PositionCommandRow display_func[];
+
+/* The quick variant of the inline-object handler, for quick redraws. */
+void displayq_TEXT_INLINEOBJECT(struct PositionStruct *position, const uint8_t **cursor, int32_t *remaining);
+
+/* Field texts: what a field command shows, made for the page the view is
+ * composed for. Each answers 1 when it made a text. */
+#define FIELDTEXT_SIZE 256
+struct FieldText {
+  uint32_t length;
+  uint8_t text[FIELDTEXT_SIZE]; /* VNUM characters */
+};
+
+/* The objects of the language engines' number, time and revision
+ * formatting, as the date's (DateRequest): the style is a number style in
+ * its low 16 bits; a time's low byte is the packed time's. */
+struct NumberRequest {
+  int32_t number;
+  uint32_t style;
+  uint8_t *output;
+  uint32_t outputlength;
+};
+struct TimeRequest {
+  uint8_t hour, minute, second, low;
+  const uint8_t *format;
+  uint32_t formatlength;
+  uint8_t *output;
+  uint32_t outputlength;
+};
+struct RevisionRequest {
+  uint32_t major, minor;
+  const uint8_t *format;
+  uint32_t formatlength;
+  uint8_t *output;
+  uint32_t outputlength;
+};
+
+/* Formats a number by the language engines (the name in the 64-byte
+ * buffer first, then the attributes', the element's, the default and the
+ * first engine), else in decimal digits; the buffer is scratch. 1. */
+int32_t NumberToAscii(struct LayoutElement *element, const struct FormatAttributes *attributes, char *language,
+                      struct NumberRequest *request);
+int32_t string_TEXT_NUMBER(struct ContainerView *view, const struct FormatAttributes *attributes,
+                           const uint8_t **cursor, int32_t *remaining, struct FieldText *out);
+int32_t string_TEXT_REVISION(struct ContainerView *view, const struct FormatAttributes *attributes,
+                             const uint8_t **cursor, int32_t *remaining, struct FieldText *out);
+int32_t string_TEXT_DATE(struct ContainerView *view, const struct FormatAttributes *attributes,
+                         const uint8_t **cursor, int32_t *remaining, struct FieldText *out);
+int32_t string_TEXT_TIME(struct ContainerView *view, const struct FormatAttributes *attributes,
+                         const uint8_t **cursor, int32_t *remaining, struct FieldText *out);
+int32_t string_TEXT_NAME(struct ContainerView *view, void *unused, const uint8_t **cursor, int32_t *remaining,
+                         struct FieldText *out, uint32_t room);
+}  // extern "C"
+
+namespace talvenor::vlm {
+// The composition view of an article's container, for the page given or,
+// with none, the frame's own page.
+void articleView(ContainerView &view, Article *article, Container *container, void *page);
+// The same for exactly the page given, none included.
+void articleViewOn(ContainerView &view, Article *article, Container *container, void *page);
+// Runs the command's format or position handler on its payload.
+void formatCommand(FormatStruct *format, const TextItem &item);
+void positionCommand(PositionStruct *position, const TextItem &item);
+// Leading of a line whose largest size is `size`, by leading mode and value;
+// with `gridstep`, the baseline grid step that goes with it.
+COORD leadingOf(uint8_t mode, int32_t value, COORD size, COORD *gridstep = nullptr);
+// These few are asked once or more per glyph by composition, position
+// walks and drawing, so they are defined here, where every caller can
+// have them inlined.
+// The pen's advance over a glyph of width plus tracking (1/10,000 em): a
+// sum below 0 advances nothing.
+inline uint32_t penAdvance(int32_t width, int32_t track) {
+  const int32_t sum = width + track;
+  return sum < 0 ? 0 : static_cast<uint32_t>(sum) & 0xFFFF;
+}
+// A length computed wide, held to what a coordinate can be (never the
+// values that mean unset).
+inline COORD clampCoord(int64_t value) {
+  constexpr int64_t lowest = int64_t{INT32_MIN} + 2, highest = INT32_MAX;
+  return static_cast<COORD>(value < lowest ? lowest : value > highest ? highest : value);
+}
+// A type size scaled by a percentage (10,000 = 100 %).
+inline COORD scaled(COORD size, uint32_t percent) {
+  return static_cast<COORD>(static_cast<int64_t>(size) * percent / 10000);
+}
+// A character as the case change of the attributes shows it.
+inline uint32_t changeCase(const FormatAttributes &attributes, uint32_t character, uint32_t previous) {
+  if (!(attributes.styleBits & TEXTSTYLE_CASE)) return character;
+  switch (attributes.caseMode) {
+    case 1: return TV_MakeUnicodeUpper(character);
+    case 2: return TV_MakeUnicodeLower(character);
+    case 3: return TV_UnicodeIsLetter(previous) ? TV_MakeUnicodeLower(character) : TV_MakeUnicodeUpper(character);
+    default: return character;
+  }
+}
+// The longest ligature (of at most `longest` characters) that the
+// character forms with those after the cursor, the cursor then past them
+// and `extra` raised by their count; the character itself when none forms.
+uint32_t longestLigature(struct TVD_Output *output, const FormatAttributes &attributes, uint32_t character,
+                         const uint8_t **cursor, int32_t *left, int32_t longest, int32_t *extra);
+// A counted block of a payload, stepped over; a block claiming more than
+// remains ends the payload: false, nothing left to read.
+bool readBlock(const uint8_t **cursor, int32_t *left, const uint8_t **bytes, int32_t *length);
+// The object anchored in a container's text under an id, or NULL; its box
+// in its parent's coordinates.
+struct Object *inlineObject(const ContainerView *view, uint32_t id);
+CBBox objectBox(struct Object *object);
+// Draws the inline object a payload names at the pen and moves the pen
+// past it; the quick form keeps the pending text line.
+void drawInlineObject(PositionStruct *position, const uint8_t **cursor, int32_t *remaining, bool quick);
+// The display handler of a command, on its payload.
+void displayCommand(PositionStruct *position, const TextItem &item);
+// Drop-cap sizes by line count, percent of the leading.
+extern const uint16_t dropcapsizearray[10];
+// The rows a drop cap spans: more than the table holds size as its last.
+inline uint16_t dropCapLines(uint8_t lines) { return lines < 9 ? lines : 9; }
+}  // namespace talvenor::vlm
+
+#endif

@@ -1,0 +1,485 @@
+// Loaded and exported content: the places built for loaded drawings and
+// text in import contexts and their placing when the context ends (at a
+// drop point, fitted, inline in text or where the plug-in put them), and
+// the object and text ranges that export contexts hand plug-ins.
+#include <algorithm>
+#include <cstring>
+
+#include "VellumetHost.h"
+#include "common/common.h"
+#include "common/global.h"
+#include "compose/compose.h"
+#include "documents/documents.h"
+#include "files/files.h"
+#include "kinds/kinds.h"
+#include "objects/objects.h"
+#include "pages/pages.h"
+#include "styles/styles.h"
+#include "text/text.h"
+
+using namespace talvenor::vlm;
+
+namespace {
+
+constexpr uint32_t kMergeCapture = 0x800000C2u;
+// The automatic page a loaded picture, drawing or EPS object is built on,
+// and the empty frame at one inch that its end sizes.
+constexpr int32_t kLoadPage = 32767;
+constexpr COORD kOneInch = 1828800;
+constexpr int32_t kUnitRatio = 1000000;
+
+uintptr_t tagValue(const TagItem *tags, uint32_t tag) {
+  const TagItem *item = TV_FindTagItem(tag, tags);
+  return item ? item->ti_Data : 0;
+}
+
+// ------------------------------------------------------------ loading
+
+// A temporary document with its automatic page: where loaded objects are
+// built before they are placed.
+Page *temporaryPage(LoadContext &context) {
+  Document *current = CurDocument;
+  context.tempDocument = VLM_CreateDocument();
+  CurDocument = current;
+  if (!context.tempDocument) return nullptr;
+  context.tempPage = VLM_AutoPage(&context.tempDocument->le, kLoadPage, nullptr);
+  return context.tempPage;
+}
+
+// Every loaded object and its members get their bounds anew once placed.
+void markLoaded(Object *object) {
+  VLM_ObjectEvent(object, OBJEVENT_OBJECTCALLBACK, OBJTAG_Callback, calcbbox_objectcallback, TAG_END);
+  TM2D *map = VLM_CreateObjectParentTM2D(object);
+  VLM_ObjectEvent(object, OBJEVENT_LOADED, OBJTAG_TM2D, map, TAG_END);
+  TV_FreeTM2D(map);
+}
+
+void eachObject(List *list, void (*each)(Object *, const void *), const void *data) {
+  OBEntry *cursor = nullptr;
+  for (Object *object = VLM_FirstObject(list, &cursor); object; object = VLM_NextObject(&cursor)) each(object, data);
+}
+
+void nudge(Object *object, const void *offset) {
+  TM2D *map = VLM_CreateObjectParentTM2D(object);
+  VLM_ObjectEvent(object, OBJEVENT_NUDGE, OBJTAG_Data, offset, OBJTAG_TM2D, map, TAG_END);
+  TV_FreeTM2D(map);
+}
+
+void scale(Object *object, const void *scaling) {
+  TM2D *map = VLM_CreateObjectParentTM2D(object);
+  VLM_ObjectEvent(object, OBJEVENT_SCALE, OBJTAG_ScaleTM2D, scaling, OBJTAG_TM2D, map, TAG_END);
+  TV_FreeTM2D(map);
+}
+
+void moveBy(List *objects, COORD dx, COORD dy) {
+  if (dx == 0 && dy == 0) return;
+  const COORD offset[2] = {dx, dy};
+  eachObject(objects, nudge, offset);
+}
+
+// Scales about a point by two ratios to a million.
+void scaleAbout(List *objects, COORD x, COORD y, int32_t xratio, int32_t yratio) {
+  TM2D *scaling = TV_CreateTM2D(vlmApp);
+  if (!scaling) return;
+  TV_TranslateTM2D(scaling, x, y);
+  TV_ScaleTM2D(scaling, xratio, kUnitRatio, yratio, kUnitRatio);
+  TV_TranslateTM2D(scaling, -x, -y);
+  eachObject(objects, scale, scaling);
+  TV_FreeTM2D(scaling);
+}
+
+CBBox unionBox(List *objects) {
+  CBBox box{};
+  VLM_OBListDisplayBBox(objects, &box);
+  return box;
+}
+
+// The centre of the loaded objects goes to the drop point.
+void centreOn(List *objects, COORD x, COORD y) {
+  const CBBox box = unionBox(objects);
+  moveBy(objects, x - ((box.left + box.right) >> 1), y - ((box.top + box.bottom) >> 1));
+}
+
+// Objects larger than the fitting size shrink, keeping their proportions,
+// about their centre.
+void fitInto(List *objects, COORD width, COORD height) {
+  const CBBox box = unionBox(objects);
+  const COORD boxWidth = box.right - box.left, boxHeight = box.bottom - box.top;
+  if (boxWidth <= width && boxHeight <= height) return;
+  const int32_t xratio = boxWidth > 0 ? TV_LRatioCOORD(kUnitRatio, width, boxWidth) : kUnitRatio;
+  const int32_t yratio = boxHeight > 0 ? TV_LRatioCOORD(kUnitRatio, height, boxHeight) : kUnitRatio;
+  const int32_t ratio = std::min(xratio, yratio);
+  scaleAbout(objects, (box.left + box.right) >> 1, (box.top + box.bottom) >> 1, ratio, ratio);
+}
+
+void selectLoaded(Document *document, List *objects, UndoCapture *capture) {
+  VLM_ClearSelection(document);
+  VLM_BeginObjectSelection(document);
+  OBEntry *cursor = nullptr;
+  for (Object *object = VLM_FirstObject(objects, &cursor); object; object = VLM_NextObject(&cursor)) {
+    TM2D *map = VLM_CreateObjectParentTM2D(object);
+    VLM_ObjectEvent(object, OBJEVENT_BOUND, OBJTAG_TM2D, map, TAG_END);
+    TV_FreeTM2D(map);
+    VLM_FixObjectLocation(document->currenttoppage, object, capture);
+    VLM_AddObjectToSelection(object);
+    VLM_ObjectChanged(object);
+    VLM_DamageObject(object);
+    VLM_DamageContainers(object, 1);
+  }
+  VLM_EndObjectSelection(document);
+}
+
+// The objects the plug-in built on the temporary page, made ready to move.
+List *loadedObjects(const LoadContext &context) {
+  List *objects = VLM_CreateOBList();
+  if (!objects) return nullptr;
+  for (void *node = TV_FirstNode(get_obhlisthandle(context.tempPage)); node; node = TV_NextNode(node)) {
+    auto *object = static_cast<Object *>(node);
+    markLoaded(object);
+    VLM_AddObjectToOBList(objects, object);
+  }
+  return objects;
+}
+
+void setResult(const Object *object) { TV_SetCmdResultInt(vlmApp, object ? static_cast<int32_t>(object->id) : 0); }
+
+// ------------------------------------------------------------ ranges
+
+template <typename Node>
+Node *newNode(uint16_t type, void *parent) {
+  auto *node = static_cast<Node *>(TV_CreateNode(vlmApp, sizeof(Node), TAG_END));
+  if (!node) return nullptr;
+  node->node.nodetype = type;
+  node->node.parent = parent;
+  return node;
+}
+
+List *newList() { return TV_CreateList(vlmApp, TAG_END); }
+
+ObjectRange *rangeOf(const TagItem *tags) { return reinterpret_cast<ObjectRange *>(tagValue(tags, OBJTAG_Data)); }
+
+List *childrenOf(void *node) {
+  if (static_cast<TreeNode *>(node)->nodetype == NODETYPE_OBJECTRANGE) return static_cast<ObjectRange *>(node)->objects;
+  return static_cast<ObjectRef *>(node)->children;
+}
+
+// The text range of a text frame's part of its article's text.
+bool addFrameText(ObjectRange &range, Object *frame) {
+  Article *article = nullptr;
+  int32_t position = 0;
+  Container *container = nullptr;
+  if (!(frame->flags & OBFLAG_TEXTFRAME) || !VLM_FindArticle(frame, &article, &position) ||
+      !VLM_FindArticle2(frame, &article, &container))
+    return true;
+  VLM_FormatTextContainer(nullptr, article, container);
+  uint32_t start = 0, end = 0;
+  if (!containerTextRange(article, position, &start, &end)) return true;
+  auto *text = static_cast<TextRange *>(TV_CreateNode(vlmApp, sizeof(TextRange), TAG_END));
+  if (!text) return false;
+  Document *document = VLM_ParentDOC(article);
+  text->nodetype = NODETYPE_TEXTRANGE;
+  text->element = VLM_ParentLE(article);
+  text->kind = TEXTKIND_ARTICLE;
+  text->text = article->text;
+  text->start = start;
+  text->end = end;
+  text->styletags = document ? document->le.styletags : nullptr;
+  text->variables = document ? document->le.variables : nullptr;
+  text->owner = article;
+  TV_AddNodeTail(range.texts, text);
+  return true;
+}
+
+// Object, colour, fill-pattern and line-pattern tags go with the objects;
+// paragraph and character tags do not.
+bool addTagReferences(ObjectRange &range, Document &document) {
+  for (void *node = TV_FirstNode(document.le.styletags); node; node = TV_NextNode(node)) {
+    auto *tag = static_cast<StyleTag *>(node);
+    if (tag->kind < STYLEKIND_OBJECT || tag->kind > STYLEKIND_LPATTERN) continue;
+    auto *reference = newNode<TagRef>(VLMHOST_TAGREF, nullptr);
+    if (!reference) return false;
+    reference->tag = tag;
+    TV_AddNodeTail(range.tags, reference);
+  }
+  return true;
+}
+
+void kindsOf(SaveContext &context, List *objects) {
+  OBEntry *cursor = nullptr;
+  Object *first = VLM_FirstObject(objects, &cursor);
+  if (!first) return;
+  if (VLM_NextObject(&cursor)) {
+    context.nativeKinds = DATAKIND_VECTOR;
+    context.renderKinds = DATAKIND_BITMAP | DATAKIND_EPS;
+  } else if (first->kind == KIND_PICTURE) {
+    context.nativeKinds = DATAKIND_BITMAP | DATAKIND_VECTOR;
+    context.renderKinds = DATAKIND_EPS;
+  } else if (first->kind == KIND_EPS) {
+    context.nativeKinds = DATAKIND_VECTOR | DATAKIND_EPS;
+    context.renderKinds = DATAKIND_BITMAP;
+  } else {
+    context.nativeKinds = DATAKIND_VECTOR;
+    context.renderKinds = DATAKIND_BITMAP | DATAKIND_EPS;
+  }
+}
+
+bool buildObjectRange(SaveContext &context) {
+  Document *document = context.document;
+  auto *range = newNode<ObjectRange>(NODETYPE_OBJECTRANGE, document);
+  if (!range) return false;
+  context.range = range;
+  range->objects = newList();
+  range->texts = newList();
+  range->revisions = newList();
+  range->tags = newList();
+  range->variables = document ? document->le.variables : nullptr;
+  if (!range->objects || !range->texts || !range->revisions || !range->tags) return false;
+  if (document && !addTagReferences(*range, *document)) return false;
+  kindsOf(context, context.objects);
+  OBEntry *cursor = nullptr;
+  for (Object *object = VLM_FirstObject(context.objects, &cursor); object; object = VLM_NextObject(&cursor)) {
+    if (!range->page) range->page = VLM_ParentPG(object);
+    if (!VLM_ObjectEvent(object, OBJEVENT_OBJECTCALLBACK, OBJTAG_Callback, save_objectcallback, OBJTAG_Data, range,
+                         TAG_END))
+      return false;
+  }
+  return true;
+}
+
+bool buildTextRange(SaveContext &context) {
+  auto *select = static_cast<TextSelect *>(TV_FirstNode(context.document->textselections));
+  context.range = reinterpret_cast<void *>(VLM_TextSelectEvent(select, TSE_MAKERANGE, TAG_END));
+  context.nativeKinds = DATAKIND_TEXT;
+  return context.range != nullptr;
+}
+
+void freeReferences(List *list) {
+  while (void *node = TV_RemoveNodeHead(list)) free_RangeOB(static_cast<ObjectRef *>(node));
+  TV_FreeList(list);
+}
+
+void freeNodes(List *list, void (*each)(void *)) {
+  while (void *node = TV_RemoveNodeHead(list)) each(node);
+  TV_FreeList(list);
+}
+
+void freeTagReference(void *node) { free_RangeTAG(static_cast<TagRef *>(node)); }
+void freeTextRange(void *node) { TV_FreeNode(node); }
+void freeRevision(void *node) { free_RangeREV(node); }
+
+}  // namespace
+
+// ------------------------------------------------------------ loading
+
+void *VLM_ResolveVectorLoad(LoadContext *context) {
+  if (!context) return nullptr;
+  Page *page = temporaryPage(*context);
+  if (!page) return nullptr;
+  // Loose objects go onto the page; a user who waits, or a text, gets them
+  // wrapped into one drawing.
+  if (!context->interactive && !context->isText) return page;
+  context->object = Mnew_drawing(page, kOneInch, kOneInch, kOneInch, kOneInch, nullptr);
+  return context->object;
+}
+
+void *VLM_EndVectorLoad(LoadContext *context, const TagItem *tags) {
+  if (!context) return nullptr;
+  return VLM_EndObjectLoad(context, tags);
+}
+
+void *VLM_EndObjectLoad(LoadContext *context, const TagItem *tags) {
+  if (!context || !context->tempDocument || !TV_FirstNode(get_obhlisthandle(context->tempPage))) {
+    setResult(nullptr);
+    return nullptr;
+  }
+  auto *capture = reinterpret_cast<UndoCapture *>(tagValue(tags, kMergeCapture));
+  Document *target = context->document;
+  List *objects = loadedObjects(*context);
+  if (!objects) return nullptr;
+  if (VLM_ProcessDocument(context->tempDocument, target, tags, static_cast<int16_t>(context->interactive)) != 1) {
+    VLM_FreeOBList(objects);
+    return nullptr;
+  }
+  if (context->isText && context->object) {
+    VLM_MergePage(target, context->textPage, context->tempDocument, context->tempPage, capture);
+    VLM_InsertInlineObject(target, context->object, static_cast<int16_t>(context->interactive), capture);
+  } else {
+    VLM_MergePage(target, context->page, context->tempDocument, context->tempPage, capture);
+    if (context->hasPoint) centreOn(objects, context->pointx, context->pointy);
+    if (context->hasFit) fitInto(objects, context->fitwidth, context->fitheight);
+    selectLoaded(target, objects, capture);
+  }
+  if (capture) VLM_EndObjectUndoCapture(capture, target, nullptr);
+  VLM_FreeOBList(objects);
+  setResult(context->object);
+  return context->object ? static_cast<void *>(context->object) : context->page;
+}
+
+void VLM_InsertInlineObject(Document *document, Object *object, int16_t interactive, UndoCapture *capture) {
+  auto *select = document && object ? static_cast<TextSelect *>(TV_FirstNode(document->textselections)) : nullptr;
+  if (!select) return;
+  ItemBytes payload, item;
+  addVnum(payload, object->id);
+  addCommand(item, TEXT_INLINEOBJECT, TEXTFLAG_INLINE, payload);
+  object->flags |= OBFLAG_ATTACHED;
+  VLM_RefreshTextSelection(document);
+  deleteTS(select, capture);
+  TextEdit *edit = reinterpret_cast<TextEdit *>(VLM_TextSelectEvent(select, TSE_BUILDTEXTEDIT, TAG_END));
+  if (!edit) return;
+  const uint32_t at = select->start;
+  if (VLM_RawInsert(edit, at, item.data(), static_cast<uint32_t>(item.size()), capture) == 1) {
+    const TagItem cleanup[] = {{TEETAG_Capture, reinterpret_cast<uintptr_t>(capture)}, {TAG_END, 0}};
+    cleanup_textcallback(edit, cleanup);
+    select->start = at;
+    select->end = at + static_cast<uint32_t>(item.size());
+    if (interactive && gd->autocolumns) VLM_TextSelectEvent(select, TSE_AUTOCOLUMN, TSETAG_Capture, capture, TAG_END);
+    refreshTS(select, nullptr);
+    VLM_TextSelectEvent(select, TSE_CHANGED, TAG_END);
+    if (!gd->selectonpaste) select->start = select->end;
+  }
+  TV_MFree(edit);
+  VLM_GetTSPositions(document);
+  VLM_RefreshNewTextSelection(document);
+}
+
+// The loaded article's text goes into the target's text selection, which
+// then spans it.
+void *VLM_EndTextLoad(LoadContext *context, const TagItem *tags) {
+  Article *article = context ? context->article : nullptr;
+  Document *target = context ? context->document : nullptr;
+  if (!article || !target) return nullptr;
+  for (void *node = TV_FirstNode(article->anchored); node; node = TV_NextNode(node))
+    markLoaded(static_cast<Object *>(node));
+  article->flags |= ARTICLE_KEEP;
+  const int32_t prepared =
+      VLM_ProcessDocument(context->tempDocument, target, tags, static_cast<int16_t>(context->interactive));
+  article->flags &= ~ARTICLE_KEEP;
+  if (prepared != 1) return nullptr;
+  auto *capture = reinterpret_cast<UndoCapture *>(tagValue(tags, kMergeCapture));
+  auto *select = static_cast<TextSelect *>(TV_FirstNode(target->textselections));
+  if (!select) return nullptr;
+  VLM_RefreshTextSelection(target);
+  if (!deleteTS(select, capture)) return nullptr;
+  auto *range = reinterpret_cast<TextRange *>(VLM_TextSelectEvent(select, TSE_MAKERANGE, TAG_END));
+  if (!range) return nullptr;
+  if (context->textPage) VLM_MergePage(target, context->textPage, context->tempDocument, article, capture);
+  const TextBytes bytes = textBytes(article->text);
+  const uint32_t at = range->start;
+  const bool written = write_text(range, bytes.items, static_cast<uint32_t>(bytes.length), capture) == 1;
+  if (written) {
+    select->start = at;
+    select->end = at + static_cast<uint32_t>(bytes.length);
+    apply_commanddefaults(target, capture);
+    VLM_TextSelectEvent(select, TSE_CLEANUPRANGE, TSETAG_Other, range, TSETAG_Capture, capture, TAG_END);
+  }
+  TV_FreeNode(range);
+  if (!written) return nullptr;
+  if (context->interactive && gd->autocolumns)
+    VLM_TextSelectEvent(select, TSE_AUTOCOLUMN, TSETAG_Capture, capture, TAG_END);
+  refreshTS(select, nullptr);
+  VLM_TextSelectEvent(select, TSE_CHANGED, TAG_END);
+  if (!gd->selectonpaste) select->start = select->end;
+  VLM_GetTSPositions(target);
+  VLM_RefreshNewTextSelection(target);
+  return reinterpret_cast<void *>(1);
+}
+
+// Until pictures and EPS objects exist no place is built for them: the
+// plug-in fails and its caller aborts.
+// STAND-IN: loaded and exported content
+void *VLM_ResolveBitmapLoad(LoadContext *) { return nullptr; }
+
+// STAND-IN: loaded and exported content
+void *VLM_ResolveEPSLoad(LoadContext *) { return nullptr; }
+
+// Nothing is placed: the end fails, and the temporary document goes with
+// the context.
+// STAND-IN: loaded and exported content
+void *VLM_EndBitmapLoad(LoadContext *, const TagItem *) { return nullptr; }
+
+// STAND-IN: loaded and exported content
+void *VLM_EndEPSLoad(LoadContext *, const TagItem *) { return nullptr; }
+
+// ------------------------------------------------------------ ranges
+
+void *findhnode(void *node, Object *object) {
+  if (!node) return nullptr;
+  if (static_cast<TreeNode *>(node)->nodetype == VLMHOST_OBJECTREF && static_cast<ObjectRef *>(node)->object == object)
+    return node;
+  for (void *child = TV_FirstNode(childrenOf(node)); child; child = TV_NextNode(child))
+    if (void *found = findhnode(child, object)) return found;
+  return nullptr;
+}
+
+int32_t save_objectcallback(Object *object, const TagItem *tags) {
+  ObjectRange *range = rangeOf(tags);
+  if (!range || !object) return 0;
+  void *parent = findhnode(range, static_cast<Object *>(object->node.parent));
+  if (!parent) parent = range;
+  auto *reference = newNode<ObjectRef>(VLMHOST_OBJECTREF, parent);
+  if (!reference) return 0;
+  reference->object = object;
+  reference->children = newList();
+  if (!reference->children) {
+    TV_FreeNode(reference);
+    return 0;
+  }
+  TV_AddNodeTail(childrenOf(parent), reference);
+  return addFrameText(*range, object) ? 1 : 0;
+}
+
+void free_RangeOB(ObjectRef *reference) {
+  if (!reference) return;
+  freeReferences(reference->children);
+  TV_FreeNode(reference);
+}
+
+void free_RangeTAG(TagRef *reference) { TV_FreeNode(reference); }
+
+void free_RangeREV(void *revision) { TV_FreeNode(revision); }
+
+void free_RangePG(ObjectRange *range) {
+  if (!range) return;
+  freeReferences(range->objects);
+  freeNodes(range->texts, freeTextRange);
+  freeNodes(range->revisions, freeRevision);
+  freeNodes(range->tags, freeTagReference);
+  TV_FreeNode(range);
+}
+
+int32_t VLM_BuildExportRange(SaveContext *context) {
+  if (!context) return 0;
+  if (context->kind == DATAKIND_TEXT) return buildTextRange(*context) ? 1 : 0;
+  if (buildObjectRange(*context)) return 1;
+  VLM_FreeExportRange(context);
+  return 0;
+}
+
+void *VLM_ResolveContentSave(SaveContext *context, const TagItem *tags) {
+  if (!context) return nullptr;
+  switch (context->kind) {
+    case DATAKIND_VECTOR:
+    case DATAKIND_TEXT: return context->range;
+    case DATAKIND_BITMAP: return VLM_ResolveBitmapSave(context, tags);
+    case DATAKIND_EPS: return VLM_ResolveEPSSave(context, tags);
+    default: return SetErrorLP(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER);
+  }
+}
+
+void VLM_FreeExportRange(SaveContext *context) {
+  if (!context || !context->range) return;
+  if (static_cast<TreeNode *>(context->range)->nodetype == NODETYPE_OBJECTRANGE)
+    free_RangePG(static_cast<ObjectRange *>(context->range));
+  else
+    TV_FreeNode(context->range);
+  context->range = nullptr;
+}
+
+// Until pictures and EPS objects exist there is neither a picture's own
+// bitmap nor a rendering to hand out: the plug-in fails and its caller
+// aborts, and nothing is recorded on the source.
+// STAND-IN: loaded and exported content
+void *VLM_ResolveBitmapSave(SaveContext *, const TagItem *) { return nullptr; }
+
+// STAND-IN: loaded and exported content
+void *VLM_ResolveEPSSave(SaveContext *, const TagItem *) { return nullptr; }

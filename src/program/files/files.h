@@ -1,0 +1,223 @@
+/* files/files.h: opening, saving and reverting documents, the import and
+ * export contexts around a plug-in call, loaded content placed and
+ * exported content handed out, loaded documents prepared and merged, and
+ * the File menu. */
+#ifndef VELLUMET_FILES_H
+#define VELLUMET_FILES_H
+
+#include "TalvenorApp.h"
+#include "common/common.h"
+
+struct Article;
+struct DWindow;
+struct Document;
+struct LayoutElement;
+struct Object;
+struct ObjectRange;
+struct ObjectRef;
+struct Page;
+struct StyleTag;
+struct TagRef;
+struct TextEdit;
+struct UndoCapture;
+
+extern "C" {
+
+/* The opening of a file the system names (tags for the loading filter) and
+ * the automatic save, which the application callback hands on. */
+int32_t open_file(const char *path, const struct TagItem *tags);
+void auto_save(void);
+
+/* Quitting, the recent-files menu and the first-run set-up, which the
+ * application callback and start-up hand on. */
+void Rquit_vellumet(void);
+void refresh_recentmenu(void);
+void InstallApp(void);
+
+/* The File menu's Save; a path added to the recent files. */
+int32_t Rsave_document(void);
+void add_openrecent_path(const char *path);
+
+/* A stored path in the host's form: `form` is the notation it was written
+ * in (5 native; 0 or a NULL form: to be found, and stored). Takes the path
+ * over and answers it, or a new path (TV_FreePath) with the form set to 5. */
+char *VLM_MakeNativeFile(char *path, uint16_t *form);
+
+/* Data kinds of import and export contexts: the filter subtypes. */
+#define DATAKIND_BITMAP 1
+#define DATAKIND_VECTOR 2
+#define DATAKIND_TEXT 4
+#define DATAKIND_EPS 8
+#define DATAKIND_DOCUMENT 32
+#define CONTEXT_MARKER 0xFFFF /* where a tree node holds its type */
+
+/* An import context: begun for a kind and a target, resolved by the
+ * plug-in into a temporary document with a place for the data, ended
+ * (merged into the target or made a document of its own) or aborted. */
+struct LoadContext {
+  uint16_t marker;             /* CONTEXT_MARKER */
+  void *parent;                /* always NULL */
+  struct UndoCapture *capture;
+  struct DWindow *window;
+  struct Document *document;   /* the target; NULL: a new document */
+  void *page;
+  void *textPage;
+  struct Document *tempDocument;
+  struct Page *tempPage;
+  struct Object *object;
+  struct Article *article;
+  void *resolved;
+  uint16_t kind, interactive, hasPoint, useWindow, external, isText, hasFit;
+  COORD pointx, pointy;
+  COORD fitwidth, fitheight;
+};
+
+/* What a save changes on a document while it is written, kept so that a
+ * failed save leaves the document as it was. */
+struct DocumentFileState {
+  uint32_t saveddate, savedtime;
+  uint32_t flags;
+  struct VStr64 name;
+  char *filepath;   /* owned copies */
+  char *filtername;
+  uint16_t pathform;
+  uint16_t kept;
+};
+
+/* An export context: begun for a kind and a source, resolved by the
+ * plug-in for the kind it writes, ended (what was written recorded on the
+ * source) or aborted (nothing recorded). */
+struct SaveContext {
+  uint16_t marker;             /* CONTEXT_MARKER */
+  void *parent;                /* always NULL */
+  struct List *objects;
+  void *range;
+  struct Document *document;
+  struct Object *sourceObject;
+  void *resolved;
+  uint16_t kind, nativeKinds, renderKinds, optionsSet;
+  struct Object *renderedEPS;
+  void *renderedBitmap;
+  uint16_t colorModel, alpha, xResolution, yResolution;
+  struct DocumentFileState before; /* the document before the resolve renamed it */
+};
+
+struct LoadContext *VLM_BeginLoadA(uint16_t kind, struct Document *document, void *page, const struct TagItem *tags);
+struct LoadContext *VLM_BeginLoad(uint16_t kind, struct Document *document, void *page, ...);
+void *VLM_EndLoadA(struct LoadContext *context, const struct TagItem *tags);
+void *VLM_EndLoad(struct LoadContext *context, ...);
+void VLM_AbortLoad(struct LoadContext *context);
+void *VLM_ResolveDocumentLoad(struct LoadContext *context);
+void *VLM_ResolveTextLoad(struct LoadContext *context);
+void *VLM_EndDocumentLoad(struct LoadContext *context, const struct TagItem *tags);
+int32_t VLM_ProcessDocument(struct Document *source, struct Document *target, const struct TagItem *tags,
+                            int16_t showProgress);
+
+/* Host ids 66 and 10: a context resolved for the plug-in's kind. */
+void *Mnewresolve_data(int32_t version, uint16_t kind, uint32_t operation, const struct TagItem *tags);
+void *Mresolve_data(int32_t version, uint16_t kind, uint32_t operation, void *context);
+
+struct SaveContext *VLM_BeginSaveA(uint16_t kind, struct Document *document, struct List *objects);
+struct SaveContext *VLM_BeginSave(uint16_t kind, struct Document *document, struct List *objects, ...);
+uint16_t VLM_GetSaveDTypes(struct SaveContext *context, int16_t withRendered);
+void *VLM_ResolveDocumentSave(struct SaveContext *context, const struct TagItem *tags);
+int32_t VLM_EndSaveA(struct SaveContext *context, const struct TagItem *tags);
+int32_t VLM_EndSave(struct SaveContext *context, ...);
+int32_t VLM_AbortSave(struct SaveContext *context);
+
+/* What the contexts leave to the content areas: the places built for
+ * pictures, drawings, EPS objects and text, their ends, and the object and
+ * text ranges of exports. */
+void *VLM_ResolveBitmapLoad(struct LoadContext *context);
+void *VLM_ResolveVectorLoad(struct LoadContext *context);
+void *VLM_ResolveEPSLoad(struct LoadContext *context);
+void *VLM_EndBitmapLoad(struct LoadContext *context, const struct TagItem *tags);
+void *VLM_EndVectorLoad(struct LoadContext *context, const struct TagItem *tags);
+void *VLM_EndEPSLoad(struct LoadContext *context, const struct TagItem *tags);
+void *VLM_EndTextLoad(struct LoadContext *context, const struct TagItem *tags);
+int32_t VLM_BuildExportRange(struct SaveContext *context);
+void *VLM_ResolveContentSave(struct SaveContext *context, const struct TagItem *tags);
+void VLM_FreeExportRange(struct SaveContext *context);
+
+/* Placing loaded objects when a load ends (returns the made object, the
+ * target page when the plug-in added loose objects, or NULL), and a
+ * reference to an object put into the text at the single text selection. */
+void *VLM_EndObjectLoad(struct LoadContext *context, const struct TagItem *tags);
+void VLM_InsertInlineObject(struct Document *document, struct Object *object, int16_t interactive,
+                            struct UndoCapture *capture);
+
+/* The ranges of an export: references to the objects (a group's members
+ * under its reference, found with findhnode), the text ranges of the text
+ * frames among them and the references to the object, colour and pattern
+ * tags; freed whole with free_RangePG. */
+struct ObjectRef;
+struct TagRef;
+int32_t save_objectcallback(struct Object *object, const struct TagItem *tags);
+void *findhnode(void *node, struct Object *object);
+void free_RangePG(struct ObjectRange *range);
+void free_RangeOB(struct ObjectRef *reference);
+void free_RangeTAG(struct TagRef *reference);
+void free_RangeREV(void *revision);
+void *VLM_ResolveBitmapSave(struct SaveContext *context, const struct TagItem *tags);
+void *VLM_ResolveEPSSave(struct SaveContext *context, const struct TagItem *tags);
+
+/* The program's panel beside a filter's options (the loader's options
+ * callback): the rendering of a bitmap or EPS export, the link option of
+ * an import, taken into the context of the call. */
+#define REQ_IMPORTBITMAP 3089
+#define REQ_IMPORTEPS 3090
+#define REQ_IMPORTVECTOR 3091
+#define REQ_EXPORTRENDERING 3092
+uintptr_t AppGUI(apphandle app, uint32_t type, uint32_t subtype, uint32_t command, const struct TagItem *tags);
+
+/* A document's saved date, flags, name, path and filter before a save:
+ * kept, put back when the save fails, dropped when it succeeds. */
+void VLM_KeepFileState(const struct Document *document, struct DocumentFileState *state);
+void VLM_RestoreFileState(struct Document *document, struct DocumentFileState *state);
+void VLM_DropFileState(struct DocumentFileState *state);
+
+/* Prepares a loaded document for its target: marks renumbered, the
+ * clean-up walk, fonts substituted; 0 when the user cancelled. */
+int32_t VLM_PrepareLoadedDocument(struct Document *source, struct Document *target, const struct TagItem *tags,
+                                  int16_t showProgress);
+
+/* The walks that prepare a loaded document: the size-up count of its
+ * progress, the clean-up of every tag, article, page and object (frameless
+ * articles without ARTICLE_KEEP dropped; progress may be NULL), and the
+ * fonts its texts and tags name, gathered into a sorted list of 64-byte
+ * nodes and replaced by the names the substitution left in them. */
+void sizeup_lehandle(struct LayoutElement *element, uint32_t *counter);
+void sizeup_page(void *page, uint32_t *counter);
+void sizeup_object(struct Object *object, uint32_t *counter);
+void adjust_lehandle(struct Document *document, struct LayoutElement *element, void *progress);
+void adjust_page(void *page, void *progress);
+void adjust_object(struct Object *object, void *progress);
+int32_t calcbbox_objectcallback(struct Object *object, const struct TagItem *tags);
+int32_t gatherfonts_textcallback(struct TextEdit *edit, const struct TagItem *tags);
+int32_t fixfonts_textcallback(struct TextEdit *edit, const struct TagItem *tags);
+void gatherfonts_tags(struct LayoutElement *element, struct List *fonts);
+void fixfonts_tags(struct LayoutElement *element, struct List *fonts);
+void gatherfonts_textdata(struct List *fonts, const uint8_t *data, uint32_t length);
+int32_t fixfonts_textdata(struct List *fonts, MHandle text);
+int32_t fixfonts_taghandle(struct List *fonts, struct StyleTag *tag);
+
+/* The document a file's name gives: the name without a final extension of
+ * one to three characters, into `out` of `size` bytes. */
+void VLM_DocumentNameFromFile(const char *path, char *out, int32_t size);
+
+/* Opening, saving, reverting, quitting and the automatic save. */
+int32_t Copen(int32_t count, char **words);
+int32_t open_document(int32_t count, char **words);
+int32_t save_document(int32_t count, char **words);
+int32_t revert_document(int32_t count, char **words);
+int32_t quit_vellumet(int32_t count, char **words);
+int32_t check_externallinks(int32_t count, char **words);
+
+/* Merging a loaded document into an open one, recorded in the capture. */
+int32_t VLM_MergeDocuments(struct Document *target, struct Document *source, struct UndoCapture *capture);
+int32_t VLM_MergePage(struct Document *target, void *container, struct Document *source, void *sourcecontainer,
+                      struct UndoCapture *capture);
+void recursive_appendpage(void *node, int32_t offset, struct UndoCapture *capture);
+}  // extern "C"
+
+#endif

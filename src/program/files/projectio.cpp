@@ -1,0 +1,492 @@
+// Opening, saving, reverting, quitting and the automatic save. Documents
+// reach files only through the document filters: each command opens an
+// import or export context, calls the filter family and then ends or
+// abandons the context.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/common.h"
+#include "common/global.h"
+#include "documents/documents.h"
+#include "files/files.h"
+#include "pages/pages.h"
+#include "prefs/prefs.h"
+#include "shell/shell.h"
+#include "text/text.h"
+#include "windows/windows.h"
+
+using namespace talvenor::vlm;
+
+namespace {
+
+constexpr uint32_t kDisplayTag = 0x800000EEu;
+constexpr uint32_t kArgCount = TAG_USER + 0x1E;
+constexpr uint32_t kArgWords = TAG_USER + 0x1F;
+constexpr uint32_t kChoiceText = TAG_USER + 0x15;
+constexpr uintptr_t kLoadInteractive = 0x80000001u;
+constexpr const char *kNativeFilter = "iff-doc";
+constexpr uint32_t kRefreshAll = 0x7F0FF3u;
+constexpr uint32_t kRefreshDocumentPalette = 0x400u;
+constexpr uint32_t kRefreshWindows = 0x2u;
+constexpr int32_t kAlertQuestion = 2;
+constexpr int32_t kDateFieldOpened = 4;
+constexpr int32_t kDateFieldSaved = 3;
+constexpr uint32_t kSecondsPerDay = 86400;
+constexpr uint32_t kIdleSeconds = 15;
+constexpr uint32_t kGraceSeconds = 120;
+constexpr size_t kAutoSaveName = 255;
+// What the quit question's and the close question's buttons answer.
+constexpr int32_t kButtonSave = 1, kButtonDontSave = 2;
+
+// A tag list built up for one module call.
+class CallTags {
+ public:
+  void add(uint32_t tag, uintptr_t value) { tags_.push_back({tag, value}); }
+  template <typename T>
+  void add(uint32_t tag, T *value) {
+    add(tag, reinterpret_cast<uintptr_t>(value));
+  }
+  // The list, ended (and continued in `more` when given).
+  const TagItem *list(const TagItem *more = nullptr) {
+    ended_ = tags_;
+    if (more) ended_.push_back({TAG_MORE, reinterpret_cast<uintptr_t>(more)});
+    ended_.push_back({TAG_END, 0});
+    return ended_.data();
+  }
+
+ private:
+  std::vector<TagItem> tags_, ended_;
+};
+
+// The file name and folder buffers the file requester fills when the
+// command names no file.
+struct RequesterBuffers {
+  char name[TV_PATHSIZE] = {};
+  char folder[TV_PATHSIZE] = {};
+};
+
+void addRequester(CallTags &tags, RequesterBuffers &buffers, ProgramStringId title, ProgramStringId button) {
+  StringCopy(buffers.folder, gd->documentpath);
+  tags.add(MODTAG_FileName, buffers.name);
+  tags.add(MODTAG_FileNameSize, sizeof buffers.name);
+  tags.add(MODTAG_Folder, buffers.folder);
+  tags.add(MODTAG_FolderSize, sizeof buffers.folder);
+  tags.add(MODTAG_RequesterTitle, programText(title));
+  tags.add(MODTAG_ChoiceButton1, programText(button));
+  tags.add(MODTAG_ChoiceButton2, programText(STR_FILECANCEL));
+  tags.add(MODTAG_ChoiceTitle, programText(title));
+  tags.add(kChoiceText, programText(STR_FILEFORMAT));
+}
+
+void addCommonTags(CallTags &tags, const char **called) {
+  tags.add(MODTAG_HostFunctions, modfunctbl);
+  tags.add(kDisplayTag, gd->display);
+  if (called) tags.add(MODTAG_CalledName, called);
+}
+
+void addArguments(CallTags &tags, int32_t count, char **words) {
+  tags.add(kArgCount, static_cast<uintptr_t>(count));
+  tags.add(kArgWords, words);
+}
+
+int32_t progressWord(int32_t count, char **words) {
+  if (TV_FindArg(count, words, "STATUS") > 0) return 1;
+  if (TV_FindArg(count, words, "NOSTATUS") > 0) return 0;
+  return -1;
+}
+
+// A failed module call that reported nothing still fails visibly.
+int32_t fileFailed() {
+  if (TV_GetAppAttr(vlmApp, APPATTR_ErrorNumber)) return 0;
+  return SetError(vlmApp, ERR_INVALIDFILE, 0, ERRSTR_INVALIDFILE);
+}
+
+// A FILTER word that names no installed filter able to do the work is a
+// wrong argument, said so before anything is touched; the filter family
+// would fail quietly, leaving whatever error an earlier step set.
+bool filterInstalled(const char *filter, uint32_t command) {
+  if (!filter || !*filter || TV_QueryModule(gd->filtermodules, filter, command)) return true;
+  SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER);
+  return false;
+}
+
+// Loads a document through the filters into a new document, which becomes
+// the current one; NULL when nothing was loaded.
+Document *loadDocument(CallTags &tags, const TagItem *more = nullptr) {
+  // A document load waits for no placing: it is never interactive.
+  LoadContext *context = VLM_BeginLoad(DATAKIND_DOCUMENT, nullptr, nullptr, kLoadInteractive, uintptr_t{0}, TAG_END);
+  if (!context) return nullptr;
+  VLM_SetBusyPointer(vlmApp);
+  tags.add(MODTAG_Object, context);
+  const TagItem *list = tags.list(more);
+  if (!TV_DoModuleA(gd->filtermodules, MODCMD_Load, DATAKIND_DOCUMENT, context, list)) {
+    VLM_AbortLoad(context);
+    VLM_RestorePointer(vlmApp);
+    fileFailed();
+    return nullptr;
+  }
+  auto *document = static_cast<Document *>(VLM_EndLoadA(context, list));
+  VLM_RestorePointer(vlmApp);
+  return document;
+}
+
+// The path of the file the requester picked or the command named.
+std::string chosenPath(const RequesterBuffers &buffers) {
+  if (!buffers.name[0]) return {};
+  char path[TV_PATHSIZE];
+  if (!buffers.folder[0]) return buffers.name;
+  return TV_MakePathAH(vlmApp, buffers.folder, buffers.name, path, sizeof path) ? path : "";
+}
+
+int32_t recomposeDates(Document &document, uint32_t kind) {
+  return VLM_DamageTextCmd(&document.le, TEXT_DATE, kind) && VLM_DamageTextCmd(&document.le, TEXT_TIME, kind);
+}
+
+std::string withArguments(const char *format, const std::vector<std::string> &arguments) {
+  std::string message = format ? format : "";
+  for (const std::string &argument : arguments)
+    if (const size_t at = message.find("%s"); at != std::string::npos) message.replace(at, 2, argument);
+  return message;
+}
+
+std::string documentName(const Document &document) {
+  char name[VSTR_NAMESIZE * 4];
+  return nativeName(document.le.name, name, sizeof name) ? name : "";
+}
+
+uint32_t secondsOfDay(uint32_t packed) {
+  return ((packed >> 24) & 0xFF) * 3600 + ((packed >> 16) & 0xFF) * 60 + ((packed >> 8) & 0xFF);
+}
+
+uint32_t secondsSince(uint32_t now, uint32_t then) {
+  const int64_t elapsed = static_cast<int64_t>(now) - static_cast<int64_t>(secondsOfDay(then));
+  return static_cast<uint32_t>(elapsed < 0 ? elapsed + kSecondsPerDay : elapsed);
+}
+
+bool autoSaveDue(const Document &document, uint32_t now) {
+  if (!(document.le.status & NODE_CHANGED) || !document.firstchange) return false;
+  const uint32_t interval = gd->backupinterval * 60u;
+  const uint32_t elapsed = secondsSince(now, document.firstchange);
+  const uint32_t idle = secondsSince(now, document.lastchange);
+  return elapsed > interval && (elapsed > interval + kGraceSeconds || idle > kIdleSeconds);
+}
+
+// The safety copy is named after the file or the document; a name holding
+// a separator must not lead out of the backup folder.
+std::string autoSaveName(const Document &document) {
+  std::string name;
+  char file[TV_PATHSIZE];
+  if (document.le.filepath && *document.le.filepath && TV_GetFileName(document.le.filepath, file, sizeof file))
+    name = file;
+  if (name.empty()) name = documentName(document);
+  for (char &c : name)
+    if (c == '/') c = '_';
+  constexpr std::string_view kExtension = ".tmp";
+  if (name.size() > kAutoSaveName - kExtension.size()) name.resize(kAutoSaveName - kExtension.size());
+  return name.append(kExtension);
+}
+
+void titleWindows(Document &document, const char *title) {
+  for (void *node = TV_FirstNode(document.windows); node; node = TV_NextNode(node))
+    TV_SetWindowAttr(static_cast<DWindow *>(node)->window, WINATTR_Title, reinterpret_cast<uintptr_t>(title), TAG_END);
+}
+
+bool autoSave(Document &document) {
+  if (!gd->backuppath[0] || !TV_CreateFolder(vlmApp, gd->backuppath)) return false;
+  char path[TV_PATHSIZE];
+  if (!TV_MakePathAH(vlmApp, gd->backuppath, autoSaveName(document).c_str(), path, sizeof path)) return false;
+  titleWindows(document, programText(STR_AUTOSAVETITLE));
+  CallTags tags;
+  addCommonTags(tags, nullptr);
+  tags.add(MODINFO_Name, kNativeFilter);
+  tags.add(MODTAG_FileName, path);
+  tags.add(MODTAG_NoInteraction, 1);
+  tags.add(MODTAG_Progress, 1);
+  tags.add(MODTAG_Backup, 1);
+  bool saved = false;
+  if (SaveContext *context = VLM_BeginSave(DATAKIND_DOCUMENT, &document, nullptr, TAG_END)) {
+    VLM_SetBusyPointer(vlmApp);
+    tags.add(MODTAG_Object, context);
+    const TagItem *list = tags.list();
+    saved = TV_DoModuleA(gd->filtermodules, MODCMD_Save, DATAKIND_DOCUMENT, context, list) != 0;
+    if (saved)
+      VLM_EndSaveA(context, list);
+    else
+      VLM_AbortSave(context);
+    VLM_RestorePointer(vlmApp);
+  }
+  VLM_WindowRenamed(&document);
+  return saved;
+}
+
+// The windows of the old document go to the new one, each showing its
+// first page.
+void moveWindows(Document &from, Document &to) {
+  while (auto *window = static_cast<DWindow *>(TV_FirstNode(from.windows))) {
+    TV_RemoveNode(window);
+    TV_AddNodeHead(to.windows, window);
+    window->document = &to;
+    window->layoutelement = &to.le;
+    window->masterpage = nullptr;
+    window->pagenumber = 1;
+    window->currentpage = VLM_FindPage(&to.le, 1);
+    void *top = nullptr;
+    int32_t first = 0, last = 0;
+    window->toppage = VLM_GetPageSpread(&to.le, 1, &top, &first, &last) && top ? top : window->currentpage;
+    calc_newdisplay(window, 1);
+    VLM_DamageDWindow(window);
+    RefreshFlags |= kRefreshWindows;
+    if (!CurDWindow) CurDWindow = window;
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- opening
+
+int32_t open_file(const char *path, const TagItem *more) {
+  // The tests of the application callback watch which messages reach here.
+  testNote("open_file", path);
+  CallTags tags;
+  const char *called = nullptr;
+  RequesterBuffers buffers;
+  addCommonTags(tags, &called);
+  if (path) {
+    tags.add(MODTAG_FileName, path);
+  } else {
+    addRequester(tags, buffers, STR_OPENTITLE, STR_OPENBUTTON);
+  }
+  tags.add(MODTAG_Window, uintptr_t{0});
+  Document *document = loadDocument(tags, more);
+  if (!document || !VLM_OpenDWindow(document)) return 0;
+  const std::string opened = path ? std::string(path) : chosenPath(buffers);
+  if (!opened.empty()) add_openrecent_path(opened.c_str());
+  RefreshFlags |= kRefreshAll;
+  update_navigator(1);
+  return 1;
+}
+
+int32_t Copen(int32_t count, char **words) {
+  const char *file = count >= 2 ? words[1] : nullptr;
+  // The file is the first argument; a keyword there names none.
+  if (file && (StringsEqual(file, "FILTER") || StringsEqual(file, "AUTO") || StringsEqual(file, "NOSTATUS")))
+    file = nullptr;
+  const char *filter = keywordValue(count, words, "FILTER");
+  if (!filterInstalled(filter, MODCMD_Load)) return 0;
+  const bool automatic = filter || TV_FindArg(count, words, "AUTO") > 0;
+  const TagItem extra[] = {{MODTAG_NoInteraction, automatic ? 1u : 0u},
+                           {filter ? MODINFO_Name : TAG_IGNORE, reinterpret_cast<uintptr_t>(filter)},
+                           {MODTAG_Progress, TV_FindArg(count, words, "NOSTATUS") > 0 ? 0u : 1u},
+                           {kArgCount, static_cast<uintptr_t>(count)},
+                           {kArgWords, reinterpret_cast<uintptr_t>(words)},
+                           {TAG_END, 0}};
+  return open_file(file, extra);
+}
+
+int32_t open_document(int32_t count, char **words) {
+  const char *file = keywordValue(count, words, "FILE");
+  const char *filter = keywordValue(count, words, "FILTER");
+  if (!filterInstalled(filter, MODCMD_Load)) return 0;
+  CallTags tags;
+  const char *called = nullptr;
+  RequesterBuffers buffers;
+  addCommonTags(tags, &called);
+  if (filter) tags.add(MODINFO_Name, filter);
+  bool quiet = filter || TV_FindArg(count, words, "AUTO") > 0;
+  if (file) {
+    tags.add(MODTAG_FileName, file);
+  } else {
+    addRequester(tags, buffers, STR_OPENTITLE, STR_OPENBUTTON);
+    quiet = false;
+  }
+  if (const int32_t progress = progressWord(count, words); progress >= 0) tags.add(MODTAG_Progress, progress);
+  addArguments(tags, count, words);
+  tags.add(MODTAG_NoInteraction, quiet ? 1 : 0);
+  Document *document = loadDocument(tags);
+  if (!document) return 0;
+  document->loadeddate = TV_GetDate();
+  document->loadedtime = TV_GetTime();
+  if (!recomposeDates(*document, kDateFieldOpened)) return 0;
+  if (file) add_openrecent_path(file);
+  return 1;
+}
+
+// ----------------------------------------------------------------- saving
+
+int32_t save_document(int32_t count, char **words) {
+  Document *document = VLM_GetDocument(count, words);
+  if (!document || !filterInstalled(keywordValue(count, words, "FILTER"), MODCMD_Save)) return 0;
+  // Everything the save changes on the document before the filter writes
+  // goes back when the save fails.
+  DocumentFileState before{};
+  VLM_KeepFileState(document, &before);
+  auto fail = [&]() {
+    VLM_RestoreFileState(document, &before);
+    return 0;
+  };
+  document->saveddate = TV_GetDate();
+  document->savedtime = TV_GetTime();
+  if (!recomposeDates(*document, kDateFieldSaved)) return fail();
+  const bool asTemplate = TV_FindArg(count, words, "TEMPLATE") > 0;
+  if (asTemplate)
+    document->le.flags |= LEFLAG_TEMPLATE;
+  else
+    document->le.flags &= ~LEFLAG_TEMPLATE;
+
+  const char *file = keywordValue(count, words, "FILE");
+  const char *filter = keywordValue(count, words, "FILTER");
+  const bool byDefault = TV_FindArg(count, words, "DEFAULT") > 0;
+  CallTags tags;
+  const char *called = nullptr;
+  RequesterBuffers buffers;
+  std::string storedPath;
+  addCommonTags(tags, &called);
+  if (file || byDefault) {
+    if (file) {
+      char *path = TV_CreatePath(vlmApp, file, nullptr);
+      if (!path) return fail();
+      TV_FreePath(document->le.filepath);
+      document->le.filepath = path;
+      document->le.pathform = 5;
+      tags.add(MODTAG_FileName, file);
+    } else {
+      storedPath = document->le.filepath ? document->le.filepath : "";
+      tags.add(MODTAG_FileName, storedPath.c_str());
+    }
+    tags.add(MODTAG_NoInteraction, filter ? 1 : 0);
+    if ((gd->prefflags & PREF_AUTOBACKUP) && gd->backuppath[0] && TV_CreateFolder(vlmApp, gd->backuppath)) {
+      tags.add(MODTAG_BackupFolder, gd->backuppath);
+      tags.add(MODTAG_BackupCount, gd->backupcount);
+    }
+  } else {
+    addRequester(tags, buffers, asTemplate ? STR_SAVETEMPLATETITLE : STR_SAVETITLE, STR_SAVEBUTTON);
+    tags.add(MODTAG_NoInteraction, 0);
+  }
+  if (filter)
+    tags.add(MODINFO_Name, filter);
+  else
+    tags.add(MODTAG_Selected, kNativeFilter);
+  tags.add(MODTAG_Backup, TV_FindArg(count, words, "ALERT") > 0 ? 0 : TV_FindArg(count, words, "FORCE") > 0 ? 1 : 2);
+  if (const int32_t progress = progressWord(count, words); progress >= 0) tags.add(MODTAG_Progress, progress);
+  addArguments(tags, count, words);
+  if (CurDWindow) tags.add(MODTAG_Window, CurDWindow->window);
+
+  SaveContext *context = VLM_BeginSave(DATAKIND_DOCUMENT, document, nullptr, TAG_END);
+  if (!context) return fail();
+  VLM_SetBusyPointer(vlmApp);
+  tags.add(MODTAG_Object, context);
+  const TagItem *list = tags.list();
+  if (!TV_DoModuleA(gd->filtermodules, MODCMD_Save, DATAKIND_DOCUMENT, context, list)) {
+    VLM_AbortSave(context);
+    VLM_RestorePointer(vlmApp);
+    fileFailed();
+    return fail();
+  }
+  std::string saved = file ? std::string(file) : byDefault ? storedPath : chosenPath(buffers);
+  VLM_EndSaveA(context, list);
+  VLM_RestorePointer(vlmApp);
+  VLM_DropFileState(&before);
+  VLM_DocumentUnchanged(document);
+  RefreshFlags |= kRefreshDocumentPalette;
+  if (const char *script = keywordValue(count, words, "SCRIPTPOST")) {
+    char word[] = "SAVEDOCUMENT";
+    char *arguments[] = {saved.data(), word};
+    TV_PlayExternalMacro(vlmApp, script, 2, arguments);
+  }
+  return 1;
+}
+
+// -------------------------------------------------------------- reverting
+
+int32_t revert_document(int32_t count, char **words) {
+  Document *document = VLM_GetDocument(count, words);
+  const char *filter = keywordValue(count, words, "FILTER");
+  if (!document || !filterInstalled(filter, MODCMD_Load)) return 0;
+  auto cannot = []() { return SetError(vlmApp, ERR_NODOCUMENT, 0, ERRSTR_NODOCUMENT); };
+  if (!(document->le.status & NODE_CHANGED) || !document->le.filepath || !*document->le.filepath) return cannot();
+  DWindow *window = CurDWindow;
+  if (TV_FindArg(count, words, "ALERT") > 0) {
+    const std::string message = withArguments(programText(STR_REVERTQUESTION), {documentName(*document)});
+    if (!TV_AlertRequesterA(vlmApp, window ? window->window : nullptr, kAlertQuestion, message.c_str(),
+                            programText(STR_REVERTBUTTONS), nullptr))
+      return cannot();
+  }
+  const std::string path = document->le.filepath;
+  CallTags tags;
+  const char *called = nullptr;
+  addCommonTags(tags, &called);
+  tags.add(MODTAG_FileName, path.c_str());
+  if (filter) tags.add(MODINFO_Name, filter);
+  if (const int32_t progress = progressWord(count, words); progress >= 0) tags.add(MODTAG_Progress, progress);
+  addArguments(tags, count, words);
+  tags.add(MODTAG_NoInteraction, filter ? 1 : 0);
+  if (window) tags.add(MODTAG_Window, window->window);
+  Document *current = CurDocument;
+  Document *reverted = loadDocument(tags);
+  if (!reverted) {
+    CurDocument = current;
+    return 0;
+  }
+  CurDWindow = window;
+  moveWindows(*document, *reverted);
+  VLM_DeleteDocument(document);
+  CurDocument = reverted;
+  VLM_DocumentUnchanged(reverted);
+  VLM_WindowRenamed(reverted);
+  RefreshFlags |= kRefreshAll;
+  return 1;
+}
+
+// --------------------------------------------------------------- quitting
+
+int32_t quit_vellumet(int32_t count, char **words) {
+  const int32_t mode = TV_FindArg(count, words, "FORCE") > 0 ? 1 : TV_FindArg(count, words, "ALERT") > 0 ? 2 : 0;
+  bool alerted = false;
+  if (mode != 1) {
+    for (void *node = TV_FirstNode(gd->documents); node;) {
+      auto *document = static_cast<Document *>(node);
+      node = TV_NextNode(node);
+      if (!(document->le.status & NODE_CHANGED)) continue;
+      bool goOn = false;
+      if (mode == 2) {
+        CurDocument = document;
+        if (auto *first = static_cast<DWindow *>(TV_FirstNode(document->windows))) CurDWindow = first;
+        const std::string message =
+            withArguments(programText(STR_QUITQUESTION), {"Vellumet5", documentName(*document)});
+        alerted = true;
+        const int32_t answer = TV_AlertRequesterA(vlmApp, CurDWindow ? CurDWindow->window : nullptr, kAlertQuestion,
+                                                  message.c_str(), programText(STR_CLOSEBUTTONS), nullptr);
+        goOn = answer == kButtonDontSave || (answer == kButtonSave && Rsave_document());
+      }
+      if (!goOn) {
+        update_navigator(alerted ? 1 : 0);
+        RefreshFlags |= kRefreshAll;
+        return 0;
+      }
+    }
+  }
+  TV_SetAppAttr(vlmApp, APPATTR_Quit, 1, TAG_END);
+  return 1;
+}
+
+int32_t check_externallinks(int32_t, char **) {
+  TV_CheckFileNotify(vlmApp);
+  return 1;
+}
+
+// ------------------------------------------------------ the automatic save
+
+void auto_save(void) {
+  // The tests of the one-second tick watch when the checks run.
+  testNote("auto_save", nullptr);
+  if (!(gd->prefflags & PREF_AUTOSAVE)) return;
+  const uint32_t now = secondsOfDay(TV_GetTime());
+  for (void *node = TV_FirstNode(gd->documents); node;) {
+    auto *document = static_cast<Document *>(node);
+    node = TV_NextNode(node);
+    // A failed save keeps the first change, so that the next check tries
+    // again.
+    if (autoSaveDue(*document, now) && autoSave(*document)) document->firstchange = 0;
+  }
+}

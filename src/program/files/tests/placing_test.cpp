@@ -1,0 +1,537 @@
+// Loaded content placed and exported content handed out: text copied and
+// pasted through the memory clipboard (the test plug-in in
+// plugins/clipboard.cpp) and the import and export contexts under it,
+// loose objects placed at a drop point and fitted, the ranges an export of
+// objects hands a plug-in, and the walks that prepare a loaded document
+// (the size-up count, the clean-up, the fonts gathered and replaced).
+#include <dlfcn.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "VellumetHost.h"
+#include "common/common.h"
+#include "common/global.h"
+#include "compose/compose.h"
+#include "documents/documents.h"
+#include "files/files.h"
+#include "kinds/kinds.h"
+#include "objects/objects.h"
+#include "shell/shell.h"
+#include "styles/styles.h"
+#include "tests/textcmd_fixture.h"
+#include "text/text.h"
+
+using namespace talvenor::vlm;
+
+namespace {
+
+constexpr COORD kInch = 1828800;
+const std::string kClipboard = std::string(TALVENOR_TEST_PLUGIN_DIR) + "/Clipboard/clipboard.spl";
+
+// Host functions as plug-ins reach them, through the table.
+template <typename F>
+F host(uint32_t id) {
+  return reinterpret_cast<F>(TV_FindModuleFunc(modfunctbl, id));
+}
+void *resolve(void *context, uint16_t kind, uint32_t operation) {
+  const TagItem tags[] = {{MODTAG_Object, reinterpret_cast<uintptr_t>(context)}, {TAG_END, 0}};
+  return host<VLMHost_NewResolveFunc>(VLMHOST_NewResolveData)(1, kind, operation, tags);
+}
+void *child(void *node, uint16_t kind) { return host<void *(*)(void *, uint16_t)>(VLMHOST_GetChild)(node, kind); }
+uint16_t typeOf(void *node) { return host<uint16_t (*)(void *)>(VLMHOST_GetType)(node); }
+
+const Box &boxOf(const Object *object) { return *reinterpret_cast<const Box *>(object); }
+
+class Placing : public TextCommandTest {};
+
+// The program started with the memory clipboard beside its special
+// plug-ins.
+class ClipboardText : public TextCommandTest {
+ protected:
+  void SetUp() override {
+    SettingsFolder::SetUp();
+    resources_.emplace("TALVENOR_RESOURCES", withClipboard());
+    ASSERT_NE(start(), nullptr) << said();
+    ASSERT_NE(gd->clipboardmodules, nullptr);
+    makeDocument();
+    clear();
+  }
+  void TearDown() override {
+    TextCommandTest::TearDown();
+    resources_.reset();
+  }
+
+  std::string withClipboard() {
+    namespace fs = std::filesystem;
+    const fs::path run(TALVENOR_RUN_DIR), root(path("clipresources"));
+    fs::create_directories(root / "Special");
+    for (const fs::directory_entry &entry : fs::directory_iterator(run))
+      if (entry.path().filename() != "Special") fs::create_symlink(entry.path(), root / entry.path().filename());
+    for (const fs::directory_entry &entry : fs::directory_iterator(run / "Special"))
+      fs::create_symlink(entry.path(), root / "Special" / entry.path().filename());
+    fs::create_symlink(kClipboard, root / "Special" / "clipboard.spl");
+    return root;
+  }
+
+  static void clear() {
+    void *handle = dlopen(kClipboard.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(handle, nullptr);
+    auto empty = reinterpret_cast<void (*)()>(dlsym(handle, "clipboard_clear"));
+    ASSERT_NE(empty, nullptr);
+    empty();
+    dlclose(handle);
+  }
+
+ private:
+  std::optional<ScopedEnv> resources_;
+};
+
+TEST_F(ClipboardText, CopyThenPasteGivesTheSameBytesInOneUndoStep) {
+  const Bytes bold = command(TEXT_BOLD, TEXTFLAG_STYLE, {1});
+  const Bytes plain = command(TEXT_BOLD, TEXTFLAG_STYLE, {0});
+  const Bytes text = join({chars("a"), bold, chars("bc"), plain, chars("d")});
+  struct Case {
+    const char *what;
+    uint32_t start, end;  // what is copied
+    Bytes pasted;         // what an empty article holds after the paste
+  };
+  const Case cases[] = {
+      {"the whole text", 0, static_cast<uint32_t>(text.size()), text},
+      // The run comes with the attributes in force at its start and is
+      // followed by those in force where it goes.
+      {"a bold run", 1 + static_cast<uint32_t>(bold.size()), 3 + static_cast<uint32_t>(bold.size()),
+       join({bold, chars("bc"), plain})},
+      {"one plain character", 0, 1, chars("a")},
+  };
+  for (const Case &test : cases) {
+    SCOPED_TRACE(test.what);
+    Article *source = article(text);
+    Article *target = article({});
+    ASSERT_TRUE(source && target);
+    select(source, test.start, test.end);
+    ASSERT_EQ(run("CopyText"), 1) << errorText();
+    EXPECT_EQ(textOf(source), text);
+    VLM_ClearTextSelection(document);
+    select(target, 0, 0);
+    const uint16_t steps = document->undocount;
+    ASSERT_EQ(run("PasteText"), 1) << errorText();
+    EXPECT_EQ(textOf(target), test.pasted);
+    EXPECT_EQ(document->undocount, steps + 1);
+    ASSERT_EQ(run("Undo"), 1);
+    EXPECT_EQ(textOf(target), Bytes{});
+    VLM_ClearTextSelection(document);
+  }
+}
+
+TEST_F(ClipboardText, PasteAtACaretInsertsTheCopyAndUndoTakesItBack) {
+  Article *made = article(chars("abcd"));
+  ASSERT_NE(made, nullptr);
+  select(made, 1, 3);
+  ASSERT_EQ(run("CopyText"), 1) << errorText();
+  VLM_ClearTextSelection(document);
+  TextSelect *caret = select(made, 4, 4);
+  ASSERT_EQ(run("PasteText"), 1) << errorText();
+  EXPECT_EQ(textOf(made), chars("abcdbc"));
+  // SelectOnPaste is on by default: the selection spans the pasted text.
+  EXPECT_EQ(caret->start, 4u);
+  EXPECT_EQ(caret->end, 6u);
+  ASSERT_EQ(run("Undo"), 1);
+  EXPECT_EQ(textOf(made), chars("abcd"));
+}
+
+TEST_F(ClipboardText, CutMovesTheTextThroughTheClipboard) {
+  Article *made = article(chars("abcd"));
+  ASSERT_NE(made, nullptr);
+  select(made, 0, 2);
+  ASSERT_EQ(run("CutText"), 1) << errorText();
+  EXPECT_EQ(textOf(made), chars("cd"));
+  VLM_ClearTextSelection(document);
+  select(made, 2, 2);
+  ASSERT_EQ(run("PasteText"), 1) << errorText();
+  EXPECT_EQ(textOf(made), chars("cdab"));
+}
+
+TEST_F(ClipboardText, FailedPastesChangeNothing) {
+  Article *made = article(chars("abc"));
+  ASSERT_NE(made, nullptr);
+  select(made, 1, 1);
+  const uint16_t steps = document->undocount;
+  // Nothing copied yet: the plug-in has nothing to give.
+  EXPECT_EQ(run("PasteText"), 0);
+  EXPECT_EQ(textOf(made), chars("abc"));
+  EXPECT_EQ(document->undocount, steps);
+  // Two selections: a text load has no one place to go.
+  VLM_ClearTextSelection(document);
+  select(made, 0, 1);
+  ASSERT_EQ(run("CopyText"), 1);
+  select(made, 2, 2);
+  EXPECT_EQ(run("PasteText"), 0);
+  EXPECT_EQ(error(), static_cast<uint32_t>(ERR_NOARTICLE));
+  EXPECT_EQ(textOf(made), chars("abc"));
+  EXPECT_EQ(document->undocount, steps);
+}
+
+// ------------------------------------------------------------ placing
+
+struct PlacedBox {
+  void *result;
+  Object *box;
+};
+
+class LoosePlacing : public Placing {
+ protected:
+  // A non-interactive vector load of one box of the given size at the
+  // origin of the temporary page, with the given placing tags.
+  PlacedBox load(COORD width, COORD height, const std::vector<TagItem> &placing) {
+    std::vector<TagItem> tags = {{0x80000001u, 0}};
+    tags.insert(tags.end(), placing.begin(), placing.end());
+    tags.push_back({TAG_END, 0});
+    LoadContext *context = VLM_BeginLoadA(DATAKIND_VECTOR, document, page1, tags.data());
+    if (!context) return {};
+    void *page = resolve(context, DATAKIND_VECTOR, MODCMD_Load);
+    Object *box = page && typeOf(page) == NODETYPE_PAGE ? Mnew_box(page, 0, 0, width, height, nullptr) : nullptr;
+    if (!box) {
+      VLM_AbortLoad(context);
+      return {};
+    }
+    const TagItem end[] = {{TAG_END, 0}};
+    return {VLM_EndLoadA(context, end), box};
+  }
+
+  static CBBox boxCoords(const Object *object) {
+    const Box &box = boxOf(object);
+    return {box.x1, box.y1, box.x2, box.y2};
+  }
+};
+
+TEST_F(LoosePlacing, ADropPointCentresTheLoadedObjectsOnIt) {
+  const COORD point[2] = {3 * kInch, 4 * kInch};
+  const PlacedBox placed = load(2 * kInch, kInch, {{0x80000002u, reinterpret_cast<uintptr_t>(point)}});
+  ASSERT_NE(placed.box, nullptr);
+  EXPECT_EQ(placed.result, page1) << "loose objects answer the target page";
+  EXPECT_EQ(placed.box->node.parent, page1);
+  const CBBox at = boxCoords(placed.box);
+  EXPECT_EQ(at.left, 2 * kInch);
+  EXPECT_EQ(at.top, 4 * kInch - kInch / 2);
+  EXPECT_EQ(at.right, 4 * kInch);
+  EXPECT_EQ(at.bottom, 4 * kInch + kInch / 2);
+  EXPECT_NE(VLM_FindObjectInOBList(document->selection, placed.box), nullptr);
+  EXPECT_EQ(VLM_OBListCount(document->selection), 1u);
+}
+
+TEST_F(LoosePlacing, AFittingSizeShrinksOnlyWhatIsLarger) {
+  const COORD fit[2] = {5 * kInch, 5 * kInch};
+  struct Case {
+    COORD width, height;
+    COORD expectWidth, expectHeight;
+  };
+  const Case cases[] = {
+      {10 * kInch, 2 * kInch, 5 * kInch, kInch},  // half, about the centre
+      {2 * kInch, 20 * kInch, kInch / 2, 5 * kInch},
+      {4 * kInch, 4 * kInch, 4 * kInch, 4 * kInch},  // keeps its size
+  };
+  for (const Case &test : cases) {
+    SCOPED_TRACE(std::to_string(test.width) + " x " + std::to_string(test.height));
+    const PlacedBox placed = load(test.width, test.height, {{0x80000005u, reinterpret_cast<uintptr_t>(fit)}});
+    ASSERT_NE(placed.box, nullptr);
+    const CBBox at = boxCoords(placed.box);
+    // The painted box is fitted: the stroke around the outline makes the
+    // outline a little smaller than the fitting size.
+    EXPECT_NEAR(at.right - at.left, test.expectWidth, test.expectWidth / 100);
+    EXPECT_NEAR(at.bottom - at.top, test.expectHeight, test.expectHeight / 100);
+    EXPECT_LE(at.right - at.left, test.expectWidth);
+    EXPECT_LE(at.bottom - at.top, test.expectHeight);
+    // Proportions are kept.
+    EXPECT_NEAR(static_cast<double>(at.right - at.left) / (at.bottom - at.top),
+                static_cast<double>(test.width) / test.height, 0.001);
+    EXPECT_NEAR((at.left + at.right) / 2, test.width / 2, 2);
+    EXPECT_NEAR((at.top + at.bottom) / 2, test.height / 2, 2);
+  }
+}
+
+TEST_F(LoosePlacing, ALoadWithNothingBuiltOrUnwrappableFails) {
+  const TagItem quiet[] = {{0x80000001u, 0}, {TAG_END, 0}};
+  LoadContext *empty = VLM_BeginLoadA(DATAKIND_VECTOR, document, page1, quiet);
+  ASSERT_NE(empty, nullptr);
+  ASSERT_NE(resolve(empty, DATAKIND_VECTOR, MODCMD_Load), nullptr);
+  EXPECT_EQ(VLM_EndLoadA(empty, quiet), nullptr);
+  EXPECT_TRUE(TV_IsListEmpty(page1->objects));
+  // A user who waits gets the objects wrapped into a drawing, which cannot
+  // be made yet: the plug-in has no place and its caller aborts.
+  LoadContext *waited = VLM_BeginLoadA(DATAKIND_VECTOR, document, page1, nullptr);
+  ASSERT_NE(waited, nullptr);
+  EXPECT_EQ(resolve(waited, DATAKIND_VECTOR, MODCMD_Load), nullptr);
+  VLM_AbortLoad(waited);
+  EXPECT_TRUE(TV_IsListEmpty(page1->objects));
+}
+
+// ------------------------------------------------------------ exports
+
+class ObjectExport : public Placing {
+ protected:
+  static List *listOf(std::initializer_list<Object *> objects) {
+    List *list = VLM_CreateOBList();
+    for (Object *object : objects) VLM_AddObjectToOBList(list, object);
+    return list;
+  }
+};
+
+TEST_F(ObjectExport, ARangeListsGroupsWithTheirMembersAndOnlyObjectAndColourTags) {
+  Object *a = drawBox("1i 1i 2i 2i");
+  Object *b = drawBox("3i 1i 4i 2i");
+  Object *c = drawBox("5i 1i 6i 2i");
+  ASSERT_TRUE(a && b && c);
+  ASSERT_EQ(run("CreateGroup OBJECTIDLIST 2 " + idOf(a) + " " + idOf(b)), 1);
+  Object *group = talvenor::vlm::objectOfId(std::to_string(resultInt()).c_str());
+  ASSERT_NE(group, nullptr);
+  StyleTag *paragraph = VLM_CreateTag(&document->le, nullptr);
+  StyleTag *colour = VLM_CreateTag(&document->le, nullptr);
+  ASSERT_TRUE(paragraph && colour);
+  paragraph->kind = STYLEKIND_PARAGRAPH;
+  colour->kind = STYLEKIND_COLOR;
+  List *objects = listOf({group, c});
+  SaveContext *context = VLM_BeginSaveA(DATAKIND_VECTOR, document, objects);
+  ASSERT_NE(context, nullptr);
+  EXPECT_EQ(VLM_GetSaveDTypes(context, 0), DATAKIND_VECTOR);
+  EXPECT_EQ(VLM_GetSaveDTypes(context, 1), DATAKIND_VECTOR | DATAKIND_BITMAP | DATAKIND_EPS);
+  void *range = resolve(context, DATAKIND_VECTOR, MODCMD_Save);
+  ASSERT_NE(range, nullptr);
+  EXPECT_EQ(static_cast<ObjectRange *>(range)->page, VLM_ParentPG(c));
+  auto *first = static_cast<ObjectRef *>(child(range, VLMCHILD_OBJECTS));
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(typeOf(first), NODETYPE_OBJECT);
+  EXPECT_EQ(first->object, group);
+  auto *member = static_cast<ObjectRef *>(child(first, VLMCHILD_OBJECTS));
+  ASSERT_NE(member, nullptr);
+  EXPECT_EQ(member->object, a);
+  EXPECT_EQ(static_cast<ObjectRef *>(TV_NextNode(member))->object, b);
+  auto *second = static_cast<ObjectRef *>(TV_NextNode(first));
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->object, c);
+  EXPECT_EQ(TV_NextNode(second), nullptr);
+  auto *tag = static_cast<TagRef *>(child(range, VLMCHILD_STYLETAGS));
+  ASSERT_NE(tag, nullptr);
+  EXPECT_EQ(tag->tag, colour);
+  EXPECT_EQ(TV_NextNode(tag), nullptr);
+  EXPECT_EQ(VLM_EndSaveA(context, nullptr), 1);
+  VLM_FreeOBList(objects);
+}
+
+TEST_F(ObjectExport, KindsFollowTheObjects) {
+  Object *box = drawBox("1i 1i 2i 2i");
+  ASSERT_NE(box, nullptr);
+  struct Case {
+    const char *what;
+    std::vector<Object *> objects;
+    uint16_t native, rendered;
+  };
+  const Case cases[] = {
+      {"one box", {box}, DATAKIND_VECTOR, DATAKIND_BITMAP | DATAKIND_EPS},
+      {"nothing", {}, 0, 0},
+  };
+  for (const Case &test : cases) {
+    SCOPED_TRACE(test.what);
+    List *objects = VLM_CreateOBList();
+    for (Object *object : test.objects) VLM_AddObjectToOBList(objects, object);
+    SaveContext *context = VLM_BeginSaveA(DATAKIND_BITMAP, document, objects);
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(VLM_GetSaveDTypes(context, 0), test.native);
+    EXPECT_EQ(VLM_GetSaveDTypes(context, 1), test.native | test.rendered);
+    EXPECT_EQ(VLM_AbortSave(context), 1);
+    VLM_FreeOBList(objects);
+  }
+}
+
+TEST_F(ObjectExport, AnExportOfTextFramesCarriesTheirText) {
+  Article *made = article(chars("frame text"));
+  ASSERT_NE(made, nullptr);
+  auto *container = static_cast<Container *>(TV_FirstNode(made->containers));
+  ASSERT_NE(container, nullptr);
+  List *objects = listOf({container->frame});
+  SaveContext *context = VLM_BeginSaveA(DATAKIND_VECTOR, document, objects);
+  ASSERT_NE(context, nullptr);
+  void *range = resolve(context, DATAKIND_VECTOR, MODCMD_Save);
+  auto *text = static_cast<TextRange *>(child(range, VLMCHILD_ARTICLES));
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->owner, made);
+  EXPECT_EQ(text->text, made->text);
+  EXPECT_LE(text->start, text->end);
+  EXPECT_EQ(VLM_AbortSave(context), 1);
+  VLM_FreeOBList(objects);
+}
+
+// ------------------------------------------------------------ the panel
+
+uintptr_t panelCall(uint32_t subtype, uint32_t command, uint32_t action, void *context, WindowHandle *panel = nullptr,
+                    const char *filter = nullptr) {
+  const TagItem tags[] = {{MODOPT_Action, action},
+                          {MODOPT_Data, reinterpret_cast<uintptr_t>(panel)},
+                          {MODINFO_Name, reinterpret_cast<uintptr_t>(filter)},
+                          {MODTAG_Object, reinterpret_cast<uintptr_t>(context)},
+                          {TAG_END, 0}};
+  return AppGUI(vlmApp, MODTYPE_FILTER, subtype, command, tags);
+}
+
+TEST_F(Placing, TheImportPanelTakesTheLinkOptionIntoTheContext) {
+  LoadContext *context = VLM_BeginLoadA(DATAKIND_VECTOR, document, page1, nullptr);
+  ASSERT_NE(context, nullptr);
+  gd->leaveexternaldefaults = 0;
+  auto *panel = reinterpret_cast<WindowHandle *>(panelCall(MODSUB_FILTER_VECTOR, MODCMD_Load, MODOPT_CREATE, context));
+  if (!panel) {
+    VLM_AbortLoad(context);
+    GTEST_SKIP() << "no requester can be built here";
+  }
+  EXPECT_EQ(TV_GetReqObjAttr(panel, 200, CTRLATTR_State), 0u);
+  TV_SetReqObjAttr(panel, 200, CTRLATTR_State, 1, TAG_END);
+  EXPECT_EQ(panelCall(MODSUB_FILTER_VECTOR, MODCMD_Load, MODOPT_READ, context, panel), 1u);
+  EXPECT_EQ(context->external, 1);
+  EXPECT_EQ(gd->leaveexternaldefaults, 1) << "the choice is remembered";
+  EXPECT_EQ(panelCall(MODSUB_FILTER_VECTOR, MODCMD_Load, MODOPT_DESTROY, context, panel), 1u);
+  VLM_AbortLoad(context);
+}
+
+TEST_F(Placing, NoPanelWhereThereIsNothingToChoose) {
+  Object *box = drawBox("1i 1i 2i 2i");
+  ASSERT_NE(box, nullptr);
+  List *objects = VLM_CreateOBList();
+  VLM_AddObjectToOBList(objects, box);
+  SaveContext *context = VLM_BeginSaveA(DATAKIND_BITMAP, document, objects);
+  ASSERT_NE(context, nullptr);
+  struct Case {
+    const char *what;
+    uint32_t type, subtype, command;
+    void *context;
+    const char *filter;
+  };
+  const Case cases[] = {
+      {"a text import", MODTYPE_FILTER, MODSUB_FILTER_TEXT, MODCMD_Load, nullptr, nullptr},
+      {"a vector export", MODTYPE_FILTER, MODSUB_FILTER_VECTOR, MODCMD_Save, context, "any"},
+      {"an export without a filter name", MODTYPE_FILTER, MODSUB_FILTER_BITMAP, MODCMD_Save, context, nullptr},
+      {"a filter that offers no colour model", MODTYPE_FILTER, MODSUB_FILTER_BITMAP, MODCMD_Save, context, "none"},
+      {"an export without a context", MODTYPE_FILTER, MODSUB_FILTER_BITMAP, MODCMD_Save, nullptr, "any"},
+      {"another module type", MODTYPE_EFFECT, MODSUB_FILTER_BITMAP, MODCMD_Load, nullptr, nullptr},
+  };
+  for (const Case &test : cases) {
+    SCOPED_TRACE(test.what);
+    const TagItem tags[] = {{MODOPT_Action, MODOPT_CREATE},
+                            {MODINFO_Name, reinterpret_cast<uintptr_t>(test.filter)},
+                            {MODTAG_Object, reinterpret_cast<uintptr_t>(test.context)},
+                            {MODTAG_NoInteraction, 1},
+                            {TAG_END, 0}};
+    EXPECT_EQ(AppGUI(vlmApp, test.type, test.subtype, test.command, tags), 0u);
+  }
+  EXPECT_EQ(context->optionsSet, 0);
+  VLM_AbortSave(context);
+  VLM_FreeOBList(objects);
+}
+
+// ------------------------------------------------------------ preparing
+
+TEST_F(Placing, TheSizeUpCountsWhatTheCleanUpVisits) {
+  uint32_t base = 0;
+  sizeup_lehandle(&document->le, &base);
+  ASSERT_GT(base, 0u);
+  struct Case {
+    const char *what;
+    std::function<bool()> add;
+    uint32_t more;
+  };
+  const Case cases[] = {
+      {"a box on a page", [&] { return drawBox("1i 1i 2i 2i") != nullptr; }, 1},
+      {"a frameless article", [&] { return VLM_CreateArticle(&document->le, nullptr) != nullptr; }, 0},
+      {"an article with a frame", [&] { return article(chars("x")) != nullptr; }, 2},  // its frame's box too
+  };
+  uint32_t expected = base;
+  for (const Case &test : cases) {
+    SCOPED_TRACE(test.what);
+    ASSERT_TRUE(test.add());
+    expected += test.more;
+    uint32_t count = 0;
+    sizeup_lehandle(&document->le, &count);
+    EXPECT_EQ(count, expected);
+  }
+}
+
+TEST_F(Placing, TheCleanUpDropsFramelessArticlesUnlessKept) {
+  Article *framed = article(chars("kept"));
+  Article *frameless = VLM_CreateArticle(&document->le, nullptr);
+  Article *marked = VLM_CreateArticle(&document->le, nullptr);
+  ASSERT_TRUE(framed && frameless && marked);
+  marked->flags |= ARTICLE_KEEP;
+  void *toppage = document->currenttoppage;
+  adjust_lehandle(document, &document->le, nullptr);
+  std::vector<Article *> left;
+  for (void *node = TV_FirstNode(document->le.articles); node; node = TV_NextNode(node))
+    left.push_back(static_cast<Article *>(node));
+  EXPECT_EQ(left, (std::vector<Article *>{framed, marked}));
+  EXPECT_EQ(document->currenttoppage, toppage);
+}
+
+class FontWalk : public Placing {
+ protected:
+  static Bytes font(const std::string &name) { return command(TEXT_TYPEFONT, 0, chars(name)); }
+  static std::vector<std::string> gathered(const Bytes &text) {
+    List *fonts = TV_CreateList(vlmApp, TAG_END);
+    gatherfonts_textdata(fonts, text.data(), static_cast<uint32_t>(text.size()));
+    std::vector<std::string> names;
+    for (void *node = TV_FirstNode(fonts); node; node = TV_NextNode(node))
+      names.emplace_back(reinterpret_cast<const char *>(TV_GetNodeAttr(node, NODEATTR_Name)));
+    TV_FreeList(fonts);
+    return names;
+  }
+};
+
+TEST_F(FontWalk, FontsCountWhereACharacterUsesThemOrTheTextEnds) {
+  const Bytes dropcap =
+      command(TEXT_DROPCAP, 0, join({{2, 3}, {static_cast<uint8_t>(font("Cap").size())}, font("Cap")}));
+  struct Case {
+    const char *what;
+    Bytes text;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {"a font replaced before any character", join({font("Alpha"), font("Beta"), chars("x")}), {"Beta"}},
+      {"a font at the very end", join({chars("x"), font("Alpha")}), {"Alpha"}},
+      {"in name order, once each",
+       join({font("Beta"), chars("x"), font("Alpha"), chars("y"), font("Beta"), chars("z")}),
+       {"Alpha", "Beta"}},
+      {"a drop cap's font at once", join({dropcap, font("Body"), chars("x")}), {"Body", "Cap"}},
+  };
+  for (const Case &test : cases) {
+    SCOPED_TRACE(test.what);
+    EXPECT_EQ(gathered(test.text), test.names);
+  }
+}
+
+TEST_F(FontWalk, ReplacedFontsResizeTheTextAndItsLengthWord) {
+  const Bytes dropcap = [] {
+    const Bytes nested = font("Old");
+    return command(TEXT_DROPCAP, 0, join({{2, 3}, {static_cast<uint8_t>(nested.size())}, nested}));
+  }();
+  for (const char *replacement : {"A much longer name", "O"}) {
+    SCOPED_TRACE(replacement);
+    List *fonts = TV_CreateList(vlmApp, TAG_END);
+    void *node = TV_CreateNode(vlmApp, 64, NODEATTR_Name, "Old", NODEATTR_UserData, 64, TAG_END);
+    ASSERT_NE(node, nullptr);
+    std::strcpy(static_cast<char *>(node), replacement);
+    TV_AddNodeTail(fonts, node);
+    Article *made = article(join({font("Old"), chars("a"), font("Kept"), chars("b"), dropcap}));
+    ASSERT_NE(made, nullptr);
+    ASSERT_EQ(fixfonts_textdata(fonts, made->text), 1);
+    const Bytes nested = font(replacement);
+    const Bytes expected =
+        join({font(replacement), chars("a"), font("Kept"), chars("b"),
+              command(TEXT_DROPCAP, 0, join({{2, 3}, {static_cast<uint8_t>(nested.size())}, nested}))});
+    EXPECT_EQ(textOf(made), expected);
+    int32_t length = 0;
+    std::memcpy(&length, made->text->data, sizeof length);
+    EXPECT_EQ(length, static_cast<int32_t>(expected.size()));
+    TV_FreeList(fonts);
+  }
+}
+
+}  // namespace

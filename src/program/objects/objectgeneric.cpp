@@ -1,0 +1,303 @@
+// What most kinds share beside their events: the copy every kind makes of
+// itself, the small range tests of their hit tests and drawing, and the
+// rotation page that every kind's edit palette shows.
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+#include "common/common.h"
+#include "common/global.h"
+#include "compose/compose.h"
+#include "objects/objects.h"
+#include "paint/paint.h"
+#include "text/text.h"
+
+using talvenor::vlm::programText;
+using talvenor::vlm::tagData;
+using talvenor::vlm::wrapAngle;
+
+// The text-frame bit stays behind, since the copy is a frame only once it
+// is a container of an article.
+void talvenor::vlm::copyHeader(Object *copy, const Object *source) {
+  copy->kind = source->kind;
+  copy->flags = source->flags & ~OBFLAG_TEXTFRAME;
+  copy->coordbox = source->coordbox;
+  copy->displaybox = source->displaybox;
+  copy->centerx = source->centerx, copy->centery = source->centery;
+  copy->angle1 = source->angle1, copy->angle2 = source->angle2;
+  copy->standoffx = source->standoffx, copy->standoffy = source->standoffy;
+  copy->attachment = 0;
+}
+
+TM2D *talvenor::vlm::turnedMap(const TM2D *map, const Object &object, COORD cx, COORD cy) {
+  TM2D *copy = map ? TV_CloneTM2D(map) : TV_CreateTM2D(vlmApp);
+  if (copy) TV_RotateTM2D(copy, object.angle1, 1000, object.angle2, 1000, cx, cy);
+  return copy;
+}
+
+TM2D *talvenor::vlm::turnedMap(const TM2D *map, const Object &object) {
+  return turnedMap(map, object, object.centerx, object.centery);
+}
+
+bool talvenor::vlm::beginTurned(TVD_Output *output, const Object &object) {
+  if (!TVD_BeginObjectOutput(output)) return false;
+  TVD_RotateAbout(output, object.angle1, object.angle2, object.centerx, object.centery);
+  return true;
+}
+
+int32_t talvenor::vlm::endTurned(TVD_Output *output, bool done) {
+  const int32_t closed = TVD_EndObjectOutput(output);
+  return done ? closed : 0;
+}
+
+uintptr_t talvenor::vlm::callObjectBack(Object *object, const TagItem *tags) {
+  auto fn = reinterpret_cast<ObjectCallback>(tagData(tags, OBJTAG_Callback));
+  return fn ? static_cast<uint32_t>(fn(object, tags)) : 0;
+}
+
+int32_t talvenor::vlm::turnTagMap(Object *object, const TagItem *tags) {
+  auto *map = reinterpret_cast<TM2D *>(tagData(tags, OBJTAG_TM2D));
+  if (!map) return 0;
+  TV_RotateTM2D(map, object->angle1, 1000, object->angle2, 1000, object->centerx, object->centery);
+  return 1;
+}
+
+int32_t talvenor::vlm::addDisplayBox(Object *object, const TagItem *tags) {
+  auto *box = reinterpret_cast<CBBox *>(tagData(tags, OBJTAG_Box));
+  if (!box) return 0;
+  VLM_AddCBBoxCBBox(box, &object->displaybox);
+  return 1;
+}
+
+bool talvenor::vlm::touchesDisplayBox(const Object &object, const CBBox &probe) {
+  const CBBox &d = object.displaybox;
+  return !(probe.right < d.left || probe.bottom < d.top || d.right < probe.left || d.bottom < probe.top);
+}
+
+namespace {
+
+// Unlinks and frees a copy that cannot become what its source was.
+void discardCopy(Object *copy, UndoCapture *capture) {
+  VLM_RemoveObject(copy, capture);
+  VLM_ObjectEvent(copy, OBJEVENT_DELETE, TAG_END);
+}
+
+// A copy of a text frame becomes the first frame of a new article.
+// Composing the source frame and carrying its text over belong to the
+// text flow, which holds no frames yet.
+Object *attachArticle(Object *copy, UndoCapture *capture) {
+  Article *article = VLM_CreateArticle(VLM_ParentLE(copy), capture);
+  if (!article) {
+    discardCopy(copy, capture);
+    return nullptr;
+  }
+  if (!VLM_AddContainer(article, copy, nullptr, capture)) {
+    VLM_DeleteArticle(article, capture);
+    discardCopy(copy, capture);
+    return nullptr;
+  }
+  copy->flags |= OBFLAG_TEXTFRAME;
+  return copy;
+}
+
+}  // namespace
+
+Object *duplicateOBJECT(void *parent, Object *object, uint32_t size, int16_t infront, UndoCapture *capture) {
+  if (!parent || !object || size < sizeof(Object)) return nullptr;
+  Object *copy = VLM_NewObject(parent, size, infront, capture);
+  if (!copy) return nullptr;
+  talvenor::vlm::copyHeader(copy, object);
+  if (object->fsd) copy->fsd = VLM_DuplicateFSData(object->fsd);
+  std::memcpy(reinterpret_cast<uint8_t *>(copy) + sizeof(Object),
+              reinterpret_cast<const uint8_t *>(object) + sizeof(Object), size - sizeof(Object));
+  if (!(object->flags & OBFLAG_TEXTFRAME)) return copy;
+  // A frame that lost its article copies as a plain object; the lookup's
+  // error is no failure of the copy.
+  Article *article = nullptr;
+  if (!VLM_FindArticle(object, &article, nullptr)) {
+    SetError(vlmApp, 0, 0, nullptr);
+    return copy;
+  }
+  return attachArticle(copy, capture);
+}
+
+int32_t VLM_HandleInRange(const TM2D *map, const CBBox *box, COORD x, COORD y) {
+  if (!box) return 0;
+  COORD px = x, py = y;
+  if (map) TV_ApplyTM2D(map, &px, &py, x, y);
+  return px >= box->left && px <= box->right && py >= box->top && py <= box->bottom;
+}
+
+int32_t VLM_HandleInRangeOutput(TVD_Output *output, const CBBox *box, COORD x, COORD y) {
+  if (!output || !box) return 0;
+  int32_t point[2] = {x, y};
+  TVD_ApplyTM2D(output, point, x, y);
+  return point[0] >= box->left && point[0] <= box->right && point[1] >= box->top && point[1] <= box->bottom;
+}
+
+void boundPoint(const TM2D *map, CBBox *box, COORD x, COORD y) {
+  if (!box) return;
+  COORD px = x, py = y;
+  if (map) TV_ApplyTM2D(map, &px, &py, x, y);
+  VLM_AddCPointCBBox(box, px, py);
+}
+
+int32_t VLM_ContainerInRange(TVD_Output *output, Object *object, const CBBox *box, Object **found, int16_t *kind) {
+  if (!object || !box) return 0;
+  const auto hit = [&] {
+    return VLM_ObjectEvent(object, OBJEVENT_INRANGE, OBJTAG_Box, box, OBJTAG_Mode, 1, OBJTAG_Output, output, TAG_END) !=
+           0;
+  };
+  if (object->flags & OBFLAG_TEXTFRAME) {
+    if (!hit()) return 0;
+    if (found) *found = object;
+    if (kind) *kind = 1;
+    return 1;
+  }
+  auto *edit = reinterpret_cast<TextEdit *>(VLM_ObjectEvent(object, OBJEVENT_TEXTEDIT, TAG_END));
+  if (!edit) return 0;
+  const int16_t editkind = *reinterpret_cast<const uint8_t *>(edit);
+  TV_MFree(edit);
+  if (!hit()) return 0;
+  if (found) *found = object;
+  if (kind) *kind = editkind;
+  return 1;
+}
+
+int32_t VLM_RefreshQContainer(Object *object, TVD_Output *output, void *region) {
+  if (object && (object->flags & OBFLAG_TEXTFRAME)) refreshq_container(output, region, object);
+  return 1;
+}
+
+int32_t VLM_RefreshContainer(Object *object, TVD_Output *output, void *region) {
+  if (object && (object->flags & OBFLAG_TEXTFRAME)) refresh_container(output, region, object);
+  return 1;
+}
+
+// ============================================ the rotation page of palettes
+
+namespace {
+
+constexpr uint16_t kRotationField = 40;
+constexpr uint16_t kRotationStepper = 41;
+constexpr uint16_t kSlantField = 42;
+constexpr uint16_t kSlantStepper = 43;
+constexpr uint16_t kTwistField = 44;
+constexpr uint16_t kTwistStepper = 45;
+constexpr uint16_t kFlipSlant = 46;
+constexpr uint16_t kFlipTwist = 47;
+constexpr uint16_t kLockToggle = 50;
+constexpr uint16_t kConstrainToggle = 51;
+constexpr uint16_t kPrintToggle = 52;
+constexpr uintptr_t kStepDown = 19;
+constexpr int32_t kHalfTurn = 180000;
+
+// Icons of the toggles, on and off.
+constexpr uint16_t kLockedIcon = 120, kUnlockedIcon = 121;
+constexpr uint16_t kConstrainedIcon = 104, kFreeIcon = 123;
+constexpr uint16_t kNoPrintIcon = 105, kPrintIcon = 122;
+
+struct Angles {
+  int32_t rotation, slant, twist;
+};
+
+const char *fieldText(WindowHandle *palette, uint16_t id) {
+  return reinterpret_cast<const char *>(TV_GetReqObjAttr(palette, id, CTRLATTR_String));
+}
+
+bool hasText(WindowHandle *palette, uint16_t id) {
+  const char *text = fieldText(palette, id);
+  return text && *text;
+}
+
+int32_t fieldAngle(WindowHandle *palette, uint16_t id) {
+  const char *text = fieldText(palette, id);
+  return text ? VLM_AtoAngle(text) : 0;
+}
+
+Angles readAngles(WindowHandle *palette) {
+  return {fieldAngle(palette, kRotationField), fieldAngle(palette, kSlantField), fieldAngle(palette, kTwistField)};
+}
+
+void writeAngle(WindowHandle *palette, uint16_t id, int32_t angle) {
+  char text[TV_CTOA_SIZE + 16];
+  VLM_AngleToA(angle, text);
+  TV_SetReqObjAttr(palette, id, CTRLATTR_String, text, TAG_END);
+}
+
+void writeAngles(WindowHandle *palette, const Angles &angles) {
+  writeAngle(palette, kRotationField, angles.rotation);
+  writeAngle(palette, kSlantField, angles.slant);
+  writeAngle(palette, kTwistField, angles.twist);
+}
+
+// Whether the fields already say the object's two angles.
+bool fieldsShow(WindowHandle *palette, const Object *object) {
+  if (!hasText(palette, kRotationField) || !hasText(palette, kSlantField) || !hasText(palette, kTwistField))
+    return false;
+  const Angles a = readAngles(palette);
+  return wrapAngle(int64_t(a.rotation) + a.slant) == object->angle1 &&
+         wrapAngle(int64_t(a.rotation) + a.twist) == object->angle2;
+}
+
+void setToggle(WindowHandle *palette, uint16_t id, bool on, uint16_t onIcon, uint16_t offIcon) {
+  TV_SetReqObjAttr(palette, id, CTRLATTR_State, on ? 1 : 0, TAG_END);
+  if (RsrcIcon *icon = TV_GetIcon(vlmApp, on ? onIcon : offIcon))
+    TV_SetReqObjAttr(palette, id, CTRLATTR_Icon, icon, TAG_END);
+}
+
+// Runs a command of words and angles, each angle in thousandths with the
+// degree text.
+int32_t issue(std::initializer_list<const char *> words, std::initializer_list<int32_t> angles = {}) {
+  auto word = words.begin();
+  MacroCmd *cmd = TV_BeginCmd(vlmApp, *word);
+  if (!cmd) return 0;
+  for (++word; word != words.end(); ++word) TV_AddCmdStr(cmd, *word);
+  for (int32_t angle : angles) VLM_AddCmdDec(cmd, angle, 1000, programText(STR_DEGREES));
+  return TV_ExecuteCmd(cmd);
+}
+
+}  // namespace
+
+void epobject_set(WindowHandle *palette, Object *object) {
+  if (!palette || !object) return;
+  if (!fieldsShow(palette, object)) {
+    const int32_t a1 = object->angle1, a2 = object->angle2;
+    const int32_t rotation = std::abs(int64_t{a1}) < std::abs(int64_t{a2}) ? a1 : a2;
+    writeAngles(palette, {rotation, a1 - rotation, a2 - rotation});
+  }
+  setToggle(palette, kLockToggle, object->flags & OBFLAG_LOCKED, kLockedIcon, kUnlockedIcon);
+  setToggle(palette, kConstrainToggle, object->flags & OBFLAG_CONSTRAINED, kConstrainedIcon, kFreeIcon);
+  setToggle(palette, kPrintToggle, object->flags & OBFLAG_NOPRINT, kNoPrintIcon, kPrintIcon);
+}
+
+int32_t ep_rotate(WindowHandle *palette, Object *object, int32_t rotation, int32_t slant, int32_t twist) {
+  if (!palette || !object) return 0;
+  Angles a = readAngles(palette);
+  a.rotation += rotation, a.slant += slant, a.twist += twist;
+  writeAngles(palette, a);
+  const int64_t first = int64_t(a.rotation) + a.slant - object->angle1;
+  const int64_t second = int64_t(a.rotation) + a.twist - object->angle2;
+  if (first == second && first == 0) return 1;
+  if (first == second) return issue({"ROTATE"}, {wrapAngle(first)});
+  return issue({"SKEW"}, {wrapAngle(first), wrapAngle(second)});
+}
+
+int32_t epobject_apply(WindowHandle *palette, Object *object) { return ep_rotate(palette, object, 0, 0, 0); }
+
+int32_t epobject_event(WindowHandle *palette, WinMsg *message, Object *object) {
+  if (!palette || !message || !object || message->type != WINMSG_CONTROL) return 0;
+  const int32_t step = (message->qualifiers & QUAL_SHIFT) ? gd->rotatealternate : gd->rotatestep;
+  const int32_t delta = message->data == kStepDown ? -step : step;
+  switch (message->id) {
+    case kRotationStepper: return ep_rotate(palette, object, delta, 0, 0);
+    case kSlantStepper: return ep_rotate(palette, object, 0, delta, 0);
+    case kTwistStepper: return ep_rotate(palette, object, 0, 0, delta);
+    case kFlipSlant: return ep_rotate(palette, object, -2 * fieldAngle(palette, kRotationField), kHalfTurn, 0);
+    case kFlipTwist: return ep_rotate(palette, object, -2 * fieldAngle(palette, kRotationField), 0, kHalfTurn);
+    case kLockToggle: return issue({(object->flags & OBFLAG_LOCKED) ? "UNLOCK" : "LOCK"});
+    case kConstrainToggle: return issue({"EDITOBJECT", (object->flags & OBFLAG_CONSTRAINED) ? "FREE" : "CONSTRAIN"});
+    case kPrintToggle: return issue({"EDITOBJECT", (object->flags & OBFLAG_NOPRINT) ? "PRINT" : "NOPRINT"});
+    default: return 0;
+  }
+}

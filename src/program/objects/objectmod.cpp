@@ -1,0 +1,432 @@
+// The object entries of the host function table: what filters and
+// extension plug-ins may do with objects. Each entry is a thin call of the
+// object operations with fixed arguments, and none records undo.
+#include <cstring>
+
+#include "VellumetHost.h"
+#include "common/common.h"
+#include "common/global.h"
+#include "compose/compose.h"
+#include "documents/documents.h"
+#include "kinds/kinds.h"
+#include "objects/objects.h"
+#include "pages/pages.h"
+#include "text/text.h"
+#include "windows/windows.h"
+
+using talvenor::vlm::kindObjectSize;
+using talvenor::vlm::objectOfNode;
+using talvenor::vlm::wrapAngle;
+
+namespace {
+
+constexpr uint32_t kWrapShapeBits = 4;  // the shift of the two shape bits
+constexpr uint32_t kWrapModes = 6;      // modes 0 to 5
+constexpr uint32_t kWrapShapes = 3;     // shape, bounding box, fence
+
+int16_t boolean(bool on) { return on ? 1 : 0; }
+
+template <typename T>
+void put(uintptr_t where, T value) {
+  if (where) std::memcpy(reinterpret_cast<void *>(where), &value, sizeof value);
+}
+
+// Arrays go by their bytes: handed to put they would go as pointers.
+template <typename T, size_t N>
+void putArray(uintptr_t where, const T (&values)[N]) {
+  if (where) std::memcpy(reinterpret_cast<void *>(where), values, sizeof values);
+}
+
+template <typename T>
+T take(uintptr_t where) {
+  T value{};
+  if (where) std::memcpy(&value, reinterpret_cast<const void *>(where), sizeof value);
+  return value;
+}
+
+void setFlag(Object *object, uint32_t flag, bool on) {
+  if (on)
+    object->flags |= flag;
+  else
+    object->flags &= ~flag;
+}
+
+void centreOnCoordBox(Object *object) {
+  object->centerx = (object->coordbox.left + object->coordbox.right) >> 1;
+  object->centery = (object->coordbox.top + object->coordbox.bottom) >> 1;
+}
+
+// Boxes of an object whose bounds went stale, against its parent's page.
+void boundIfStale(Object *object) {
+  if (!(object->flags & OBFLAG_STALEBOUNDS)) return;
+  TM2D *map = VLM_CreateObjectParentPageTM2D(object);
+  VLM_ObjectEvent(object, OBJEVENT_BOUND, OBJTAG_TM2D, map, TAG_END);
+  TV_FreeTM2D(map);
+  object->flags &= ~OBFLAG_STALEBOUNDS;
+}
+
+bool setArticleTag(Object *object, uint32_t tag, uintptr_t data) {
+  switch (tag) {
+    case OBJATTR_Article: return VLM_AddContainer(reinterpret_cast<Article *>(data), object, nullptr, nullptr) != 0;
+    case OBJATTR_FrameNumber: return VLM_SetContainerNumber(object, static_cast<int32_t>(data)) != 0;
+    case OBJATTR_ArticleNumber: {
+      Article *article = VLM_FindArticleNumber(object, static_cast<int32_t>(data));
+      return !article || VLM_AddContainer(article, object, nullptr, nullptr) != 0;
+    }
+    default: return true;
+  }
+}
+
+// One tag of the header; false when an article tag fails.
+bool setHeaderTag(Object *object, uint32_t tag, uintptr_t data) {
+  switch (tag) {
+    case OBJATTR_Kind: object->kind = static_cast<int16_t>(data); break;
+    case OBJATTR_DisplayBBox:
+      if (data) object->displaybox = take<CBBox>(data);
+      object->flags &= ~OBFLAG_STALEBOUNDS;
+      break;
+    case OBJATTR_CoordBox:
+      if (object->kind != KIND_EXTENSION || !data) break;
+      object->coordbox = take<CBBox>(data);
+      if (!(object->flags & OBFLAG_FIXEDCENTER)) centreOnCoordBox(object);
+      break;
+    case OBJATTR_Locked: setFlag(object, OBFLAG_LOCKED, data != 0); break;
+    case OBJATTR_Constrain: setFlag(object, OBFLAG_CONSTRAINED, data != 0); break;
+    case OBJATTR_NoPrint: setFlag(object, OBFLAG_NOPRINT, data != 0); break;
+    case OBJATTR_Filled:
+      if (object->kind != KIND_EXTENSION) setFlag(object, OBFLAG_FILLED, data != 0);
+      break;
+    case OBJATTR_Stroked:
+      if (object->kind != KIND_EXTENSION) setFlag(object, OBFLAG_STROKED, data != 0);
+      break;
+    case OBJATTR_Angles:
+      if (!data) break;
+      object->angle1 = wrapAngle(take<int32_t>(data));
+      object->angle2 = wrapAngle(take<int32_t>(data + sizeof(int32_t)));
+      break;
+    case OBJATTR_FixedCentre:
+      setFlag(object, OBFLAG_FIXEDCENTER, data != 0);
+      if (!data) centreOnCoordBox(object);
+      break;
+    case OBJATTR_Centre:
+      if (!data) break;
+      object->centerx = take<COORD>(data);
+      object->centery = take<COORD>(data + sizeof(COORD));
+      break;
+    case OBJATTR_WrapShape:
+      if (data < kWrapShapes)
+        object->flags = (object->flags & ~OBFLAG_WRAPSHAPE) | (static_cast<uint32_t>(data) << kWrapShapeBits);
+      break;
+    case OBJATTR_WrapMode:
+      if (data < kWrapModes) object->flags = (object->flags & ~OBFLAG_WRAPMODE) | static_cast<uint32_t>(data);
+      break;
+    case OBJATTR_TextFrame: setFlag(object, OBFLAG_TEXTFRAME, data != 0); break;
+    case OBJATTR_Standoffs:
+      if (!data) break;
+      object->standoffx = take<COORD>(data);
+      object->standoffy = take<COORD>(data + sizeof(COORD));
+      break;
+    case OBJATTR_AnchorX: setFlag(object, OBFLAG_PASTEBOARDH, data != 0); break;
+    case OBJATTR_AnchorY: setFlag(object, OBFLAG_PASTEBOARDV, data != 0); break;
+    case OBJATTR_Attachment:
+      object->attachment = data;
+      if (data) object->flags |= OBFLAG_ATTACHED;
+      break;
+    default: return setArticleTag(object, tag, data);
+  }
+  return true;
+}
+
+// The answer of one tag; tags of other readers are passed over.
+void getHeaderTag(Object *object, uint32_t tag, uintptr_t where) {
+  switch (tag) {
+    case OBJATTR_Kind: put<int16_t>(where, object->kind); break;
+    case OBJATTR_DisplayBBox:
+      boundIfStale(object);
+      put(where, object->displaybox);
+      break;
+    case OBJATTR_CoordBox:
+      if (object->kind == KIND_EXTENSION) put(where, object->coordbox);
+      break;
+    case OBJATTR_Locked: put(where, boolean(object->flags & OBFLAG_LOCKED)); break;
+    case OBJATTR_Constrain: put(where, boolean(object->flags & OBFLAG_CONSTRAINED)); break;
+    case OBJATTR_NoPrint: put(where, boolean(object->flags & OBFLAG_NOPRINT)); break;
+    case OBJATTR_Filled:
+      if (object->kind != KIND_EXTENSION) put(where, boolean(object->flags & OBFLAG_FILLED));
+      break;
+    case OBJATTR_Stroked:
+      if (object->kind != KIND_EXTENSION) put(where, boolean(object->flags & OBFLAG_STROKED));
+      break;
+    case OBJATTR_Angles: {
+      const int32_t angles[2] = {object->angle1, object->angle2};
+      putArray(where, angles);
+      break;
+    }
+    case OBJATTR_FixedCentre: put(where, boolean(object->flags & OBFLAG_FIXEDCENTER)); break;
+    case OBJATTR_Centre: {
+      const COORD centre[2] = {object->centerx, object->centery};
+      putArray(where, centre);
+      break;
+    }
+    case OBJATTR_WrapShape: {
+      const uint32_t shape = (object->flags & OBFLAG_WRAPSHAPE) >> kWrapShapeBits;
+      if (shape < kWrapShapes) put(where, static_cast<int16_t>(shape));
+      break;
+    }
+    case OBJATTR_WrapMode: {
+      const uint32_t mode = object->flags & OBFLAG_WRAPMODE;
+      if (mode < kWrapModes) put(where, static_cast<int16_t>(mode));
+      break;
+    }
+    case OBJATTR_TextFrame: put(where, boolean(object->flags & OBFLAG_TEXTFRAME)); break;
+    case OBJATTR_Standoffs: {
+      const COORD standoffs[4] = {object->standoffx, object->standoffy, object->standoffx, object->standoffy};
+      putArray(where, standoffs);
+      break;
+    }
+    case OBJATTR_AnchorX: put(where, boolean(object->flags & OBFLAG_PASTEBOARDH)); break;
+    case OBJATTR_AnchorY: put(where, boolean(object->flags & OBFLAG_PASTEBOARDV)); break;
+    case OBJATTR_Attachment: put<Object *>(where, (object->flags & OBFLAG_ATTACHED) ? object : nullptr); break;
+    case OBJATTR_Id: put<uint32_t>(where, object->id); break;
+    case OBJATTR_HUnits: put<int16_t>(where, static_cast<int16_t>(gd->hunit)); break;
+    case OBJATTR_VUnits: put<int16_t>(where, static_cast<int16_t>(gd->vunit)); break;
+    case OBJATTR_RUnits: put<int16_t>(where, static_cast<int16_t>(gd->runit)); break;
+    case OBJATTR_TUnits: put<int16_t>(where, static_cast<int16_t>(gd->tunit)); break;
+    case OBJATTR_Article:
+    case OBJATTR_FrameNumber:
+    case OBJATTR_ArticleNumber: {
+      Article *article = nullptr;
+      int32_t position = 0;
+      if (!VLM_FindArticle(object, &article, &position)) break;
+      if (tag == OBJATTR_Article) put(where, article);
+      if (tag == OBJATTR_FrameNumber) put(where, position);
+      if (tag == OBJATTR_ArticleNumber) put(where, article->number);
+      break;
+    }
+    default: break;
+  }
+}
+
+// The extension data tags go in pairs: the id names what the data reads
+// or writes, and a read replaces the id by the next one.
+struct XDataCursor {
+  uintptr_t idplace = 0;
+  uint32_t id = 0;
+};
+
+int32_t buildOutline(void *node, MHandle path, uint32_t *length, int16_t mode) {
+  Object *object = objectOfNode(node);
+  TVD_Output *output = gd ? gd->measuringoutput : nullptr;
+  if (length) *length = 0;
+  if (!object || !path || !output || !TVD_BeginTileOutput(output, TAG_END)) return 0;
+  TVD_Newpath(output);
+  int32_t done = 0;
+  if (VLM_ObjectEvent(object, OBJEVENT_TOPATH, OBJTAG_Output, output, OBJTAG_Mode, mode, TAG_END)) {
+    const auto *data = reinterpret_cast<const uint8_t *>(TVD_GetOutputAttrTag(output, OUTATTR_PathData));
+    const auto bytes = static_cast<uint32_t>(TVD_GetOutputAttrTag(output, OUTATTR_PathLength));
+    if (TV_MHRealloc(path, bytes)) {
+      if (bytes && data) std::memcpy(TV_MHLock(path), data, bytes);
+      TV_MHUnlock(path);
+      if (length) *length = bytes;
+      done = 1;
+    }
+  }
+  TVD_EndTileOutput(output);
+  return done;
+}
+
+// ------------------------------------------------------------ the entries
+
+int32_t Mbuild_objectfillpath(void *object, MHandle path, uint32_t *length) {
+  return buildOutline(object, path, length, 1);
+}
+
+int32_t Mbuild_objectstrokepath(void *object, MHandle path, uint32_t *length) {
+  return buildOutline(object, path, length, 2);
+}
+
+uintptr_t Mload_objectdata(Object *object, void *data, uint32_t size) {
+  return VLM_ObjectEvent(object, OBJEVENT_LOAD, OBJTAG_Data, data, OBJTAG_Size, size, TAG_END);
+}
+
+uintptr_t Msave_objectdata(void *object, void *output, uint32_t size) {
+  return VLM_ObjectEvent(objectOfNode(object), OBJEVENT_SAVE, OBJTAG_Data, output, OBJTAG_Size, size, TAG_END);
+}
+
+Object *Mload_object(void *parent, int16_t kind) {
+  const uint32_t size = kindObjectSize(kind);
+  if (size < sizeof(Object)) return nullptr;
+  Object *object = VLM_NewObject(parent, size, 1, nullptr);
+  if (object) object->kind = kind;
+  return object;
+}
+
+WindowHandle *Mget_parentwh(Object *object) {
+  Document *document = VLM_ParentDOC(object);
+  if (!document) return nullptr;
+  if (CurDWindow && CurDWindow->document == document) return CurDWindow->window;
+  auto *first = static_cast<DWindow *>(TV_FirstNode(document->windows));
+  return first ? first->window : nullptr;
+}
+
+void *Mget_pagecv(int32_t count, char **words) { return VLM_GetObjectParent(count, words); }
+
+Object *Mcreate_object(int16_t kind, uint32_t privatesize, const TagItem *tags) {
+  if (privatesize > UINT32_MAX - sizeof(Object)) return nullptr;
+  Object *object = VLM_CreateObject(static_cast<uint32_t>(sizeof(Object)) + privatesize, nullptr);
+  if (!object) return nullptr;
+  object->kind = kind;
+  object->flags = OBFLAG_STALEBOUNDS;
+  Mset_objectattr(object, tags);
+  return object;
+}
+
+int32_t addObject(void *parent, Object *object, bool infront) {
+  List *list = nullptr;
+  VLM_GetOBLink(parent, &list);
+  if (!list || !object) return SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER);
+  if (!(infront ? VLM_AddOBTail(parent, object, nullptr) : VLM_AddOBHead(parent, object, nullptr))) return 0;
+  boundIfStale(object);
+  return 1;
+}
+
+int32_t Madd_objectinfront(void *parent, Object *object) { return addObject(parent, object, true); }
+
+int32_t Madd_objectinback(void *parent, Object *object) { return addObject(parent, object, false); }
+
+void *Mlock_object(Object *object) { return object ? object + 1 : nullptr; }
+
+int32_t Munlock_object() { return 1; }
+
+Object *Mduplicate_object(void *parent, Object *object, uint32_t privatesize) {
+  if (privatesize > UINT32_MAX - sizeof(Object)) return nullptr;
+  return duplicateOBJECT(parent, object, static_cast<uint32_t>(sizeof(Object)) + privatesize, 1, nullptr);
+}
+
+int32_t Mdelete_object(Object *object) {
+  if (!object) return 0;
+  Document *document = VLM_ParentDOC(object);
+  VLM_RemoveObject(object, nullptr);
+  if (!VLM_ObjectEvent(object, OBJEVENT_DELETE, TAG_END)) return 0;
+  VLM_ClearTextSelection(document);
+  VLM_UpdatePageRange(document, nullptr);
+  return 1;
+}
+
+OBEntry *Madd_objecttolist(List *list, Object *object) { return VLM_AddObjectToOBList(list, object); }
+
+}  // namespace
+
+// The common tags are also where the tag functions of kinds send the
+// tags they do not know.
+int32_t Mset_objectattr(Object *object, const TagItem *tags) {
+  if (!object) return 0;
+  XDataCursor xdata;
+  const TagItem *cursor = tags;
+  while (const TagItem *item = TV_NextTagItem(&cursor)) {
+    if (item->ti_Tag == OBJATTR_XDataID) {
+      xdata.id = static_cast<uint32_t>(item->ti_Data);
+    } else if (item->ti_Tag == OBJATTR_XData) {
+      VLM_SetXData(&object->xdata, xdata.id, reinterpret_cast<MHandle>(item->ti_Data));
+    } else if (!setHeaderTag(object, item->ti_Tag, item->ti_Data)) {
+      return 0;
+    }
+  }
+  return 1;
+}
+
+int32_t Mget_objectattr(void *node, const TagItem *tags) {
+  Object *object = objectOfNode(node);
+  if (!object) return 0;
+  XDataCursor xdata;
+  const TagItem *cursor = tags;
+  while (const TagItem *item = TV_NextTagItem(&cursor)) {
+    if (item->ti_Tag == OBJATTR_XDataID) {
+      xdata.idplace = item->ti_Data;
+      xdata.id = take<uint32_t>(item->ti_Data);
+      put(xdata.idplace, VLM_GetXData(object->xdata, xdata.id, nullptr));
+    } else if (item->ti_Tag == OBJATTR_XData) {
+      VLM_GetXData(object->xdata, xdata.id, reinterpret_cast<MHandle>(item->ti_Data));
+    } else {
+      getHeaderTag(object, item->ti_Tag, item->ti_Data);
+    }
+  }
+  return 1;
+}
+
+namespace {
+
+int32_t Mselect_object(Object *object) { return VLM_SelectObject(object); }
+
+int32_t Mdamage_object(Object *object) {
+  if (!object) return 0;
+  VLM_ObjectChanged(object);
+  VLM_DamageObject(object);
+  VLM_DamageContainers(object, 1);
+  VLM_UpdatePageRange(VLM_ParentDOC(object), nullptr);
+  RefreshFlags |= REFRESH_WINDOWBAR | REFRESH_EDITPALETTE | REFRESH_PAGEPALETTE | REFRESH_FILLSTROKE;
+  return 1;
+}
+
+Object *Mget_objectcv(int32_t count, char **words) {
+  Document *document = nullptr;
+  List *targets = VLM_CloneModifiableSelection(&document, count, words, LOCKMODE_CHANGE, 0, 1, 1);
+  if (!targets) return nullptr;
+  OBEntry *entry = nullptr;
+  Object *object = VLM_FirstObject(targets, &entry);
+  VLM_FreeOBList(targets);
+  return object;
+}
+
+TM2D *Mcreate_objecttm2d(Object *object) { return VLM_CreateObjectTM2D(object); }
+
+TM2D *Mcreate_parentobjecttm2d(Object *object) { return VLM_CreateObjectParentTM2D(object); }
+
+}  // namespace
+
+Object *talvenor::vlm::objectOfNode(void *node) {
+  if (!node) return nullptr;
+  if (static_cast<TreeNode *>(node)->nodetype != VLMHOST_OBJECTREF) return static_cast<Object *>(node);
+  return static_cast<ObjectRef *>(node)->object;
+}
+
+const ModuleFunction objectmodfunctbl[] = {
+    {VLMHOST_BuildObjectFillPath, reinterpret_cast<const void *>(Mbuild_objectfillpath)},
+    {VLMHOST_BuildObjectStrokePath, reinterpret_cast<const void *>(Mbuild_objectstrokepath)},
+    {VLMHOST_NewGroup, reinterpret_cast<const void *>(Mnew_group)},
+    {VLMHOST_NewCompound, reinterpret_cast<const void *>(Mnew_compound)},
+    {VLMHOST_NewBox, reinterpret_cast<const void *>(Mnew_box)},
+    {VLMHOST_NewColumn, reinterpret_cast<const void *>(Mnew_column)},
+    {VLMHOST_LoadObjectData, reinterpret_cast<const void *>(Mload_objectdata)},
+    {VLMHOST_SaveObjectData, reinterpret_cast<const void *>(Msave_objectdata)},
+    {VLMHOST_LoadObject, reinterpret_cast<const void *>(Mload_object)},
+    {VLMHOST_GetParentWH, reinterpret_cast<const void *>(Mget_parentwh)},
+    {VLMHOST_GetPageCV, reinterpret_cast<const void *>(Mget_pagecv)},
+    {VLMHOST_CreateObject, reinterpret_cast<const void *>(Mcreate_object)},
+    {VLMHOST_AddObjectInFront, reinterpret_cast<const void *>(Madd_objectinfront)},
+    {VLMHOST_AddObjectInBack, reinterpret_cast<const void *>(Madd_objectinback)},
+    {VLMHOST_LockObject, reinterpret_cast<const void *>(Mlock_object)},
+    {VLMHOST_UnlockObject, reinterpret_cast<const void *>(Munlock_object)},
+    {VLMHOST_DuplicateObject, reinterpret_cast<const void *>(Mduplicate_object)},
+    {VLMHOST_DeleteObject, reinterpret_cast<const void *>(Mdelete_object)},
+    {VLMHOST_AddObjectToList, reinterpret_cast<const void *>(Madd_objecttolist)},
+    {VLMHOST_SetObjectAttr, reinterpret_cast<const void *>(Mset_objectattr)},
+    {VLMHOST_GetObjectAttr, reinterpret_cast<const void *>(Mget_objectattr)},
+    {VLMHOST_SelectObject, reinterpret_cast<const void *>(Mselect_object)},
+    {VLMHOST_DamageObject, reinterpret_cast<const void *>(Mdamage_object)},
+    {VLMHOST_GetObjectCV, reinterpret_cast<const void *>(Mget_objectcv)},
+    {VLMHOST_CreateObjectTM2D, reinterpret_cast<const void *>(Mcreate_objecttm2d)},
+    {VLMHOST_CreateParentObjectTM2D, reinterpret_cast<const void *>(Mcreate_parentobjecttm2d)},
+    {VLMHOST_NewDrawing, reinterpret_cast<const void *>(Mnew_drawing)},
+    {VLMHOST_NewLine, reinterpret_cast<const void *>(Mnew_line)},
+    {VLMHOST_NewEllipse, reinterpret_cast<const void *>(Mnew_ellipse)},
+    {VLMHOST_NewGrid, reinterpret_cast<const void *>(Mnew_grid)},
+    {VLMHOST_NewPolygon, reinterpret_cast<const void *>(Mnew_polygon)},
+    {VLMHOST_NewPath, reinterpret_cast<const void *>(Mnew_path)},
+    {VLMHOST_WritePathData, reinterpret_cast<const void *>(Mwrite_pathdata)},
+    {VLMHOST_ReadPathData, reinterpret_cast<const void *>(Mread_pathdata)},
+    {VLMHOST_NewEPS, reinterpret_cast<const void *>(Mnew_eps)},
+    {VLMHOST_NewPicture, reinterpret_cast<const void *>(Mnew_picture)},
+    {VLMHOST_NewTextObject, reinterpret_cast<const void *>(Mnew_textobj)},
+    {0, nullptr},
+};

@@ -1,0 +1,831 @@
+/* objects/objects.h: page objects and what every command does with them.
+ *
+ * Every page object is one list node that starts with the common header;
+ * the kind's own data follows it in the same block. All behaviour of a
+ * kind is reached through its event handler, found in the kind registry.
+ * Every change is recorded in the undo capture it is handed (none: nothing
+ * is recorded); commands act on OBLists, the selection among them.
+ */
+#ifndef VELLUMET_OBJECTS_H
+#define VELLUMET_OBJECTS_H
+
+#include <algorithm>
+
+#include "TalvenorDisp.h"
+#include "common/common.h"
+#include "common/global.h"
+#include "paint/paint.h"
+
+struct DWindow;
+struct Document;
+struct LayoutElement;
+struct MasterPage;
+
+extern "C" {
+
+/* ------------------------------------------------------------ the record */
+
+/* Object kinds. */
+#define KIND_DRAWING 2
+#define KIND_GROUP 3
+#define KIND_COMPOUND 4
+#define KIND_BOX 5
+#define KIND_LINE 6
+#define KIND_ELLIPSE 7
+#define KIND_GRID 8
+#define KIND_POLYGON 9
+#define KIND_PATH 10
+#define KIND_COLUMN 11
+#define KIND_PICTURE 12
+#define KIND_EPS 13
+#define KIND_TEXTOBJ 14
+#define KIND_EXTENSION 15
+#define KIND_TABLE 16
+
+/* Bits of Object.flags. */
+#define OBFLAG_WRAPMODE 0x0000000Fu
+#define OBFLAG_WRAPSHAPE 0x00000030u
+#define OBFLAG_FILLED 0x00000100u
+#define OBFLAG_STROKED 0x00000200u
+#define OBFLAG_NOPRINT 0x00000400u
+#define OBFLAG_FIXEDCENTER 0x00000800u
+#define OBFLAG_FRAMED 0x00002000u
+#define OBFLAG_LOCKED 0x00004000u
+#define OBFLAG_CONSTRAINED 0x00008000u
+#define OBFLAG_STALEBOUNDS 0x02000000u
+#define OBFLAG_PASTEBOARDV 0x10000000u
+#define OBFLAG_PASTEBOARDH 0x20000000u
+#define OBFLAG_ATTACHED 0x40000000u
+#define OBFLAG_TEXTFRAME 0x80000000u
+
+/* Angles are kept within a turn either way, in thousandths of a degree. */
+#define ANGLE_TURN 360000
+
+struct Object {
+  struct TreeNode node;        /* NODETYPE_OBJECT; parent: the node whose object list holds it */
+  int16_t kind;                /* KIND_ */
+  uint32_t flags;              /* OBFLAG_ */
+  struct CBBox coordbox;       /* the unrotated geometry, in the parent's coordinates */
+  struct CBBox displaybox;     /* everything the object paints */
+  COORD centerx, centery;      /* rotation centre */
+  int32_t angle1, angle2;      /* slant and twist, thousandths of a degree */
+  COORD standoffx, standoffy;  /* text-wrap distances */
+  FSD fsd;                     /* the paint, or NULL */
+  struct List *xdata;          /* extension data {id, data handle}, or NULL */
+  uintptr_t attachment;        /* an object, or 0 */
+  uint32_t id;                 /* what scripts name it by: its number in the registry */
+};
+
+/* The kinds that hold objects (drawings, groups, compounds, EPS objects,
+ * text objects, tables) keep their list first in their data. */
+struct ContainerObject {
+  struct Object object;
+  struct List *objects;        /* back to front */
+};
+
+/* Extension data: one node per entry, its id as the node's user data,
+ * holding the data handle (a 32-bit byte length, then the bytes). */
+struct XDataEntry {
+  MHandle data;
+};
+
+/* Constructors: zero-filled records of `size` bytes (header and kind
+ * data), registered under a new id; NULL when memory runs out, with
+ * nothing linked. */
+struct Object *VLM_NewObject(void *parent, uint32_t size, int16_t infront, struct UndoCapture *capture);
+struct Object *VLM_CreateObject(uint32_t size, struct UndoCapture *capture);
+struct Object *VLM_DrawObjectPG(void *parent, int32_t count, char **words, uint32_t size,
+                                struct UndoCapture *capture);
+struct Object *VLM_DrawObject(int32_t count, char **words, uint32_t size, struct UndoCapture *capture);
+int32_t VLM_ObjectDrawn(struct Object *object, struct UndoCapture *capture);
+
+/* The common part of the kinds' Edit and Get commands. */
+struct Object *VLM_GetObjectCV(int32_t count, char **words, int16_t kind);
+int32_t VLM_SetObjectAttrCV(struct Object *object, int32_t count, char **words);
+struct Object *VLM_GetObject(int32_t count, char **words);
+
+/* Extension data. */
+int32_t VLM_SetXData(struct List **list, uint32_t id, MHandle data);
+uint32_t VLM_GetXData(struct List *list, uint32_t id, MHandle out);
+
+/* ------------------------------------------------- kinds and their events */
+
+/* Object events. Codes 7, 8, 19, 42 and 55 are never sent. */
+#define OBJEVENT_BUILDREPORT 1
+#define OBJEVENT_COLORLIST 2
+#define OBJEVENT_OBJECTCALLBACK 3
+#define OBJEVENT_TEXTCALLBACK 4
+#define OBJEVENT_LOAD 5
+#define OBJEVENT_SAVE 6
+#define OBJEVENT_FILENOTIFY 9
+#define OBJEVENT_DELETE 10
+#define OBJEVENT_DISSOLVE 11
+#define OBJEVENT_DUPLICATE 12
+#define OBJEVENT_GETTM2D 13
+#define OBJEVENT_SETOUTPUTTM2D 14
+#define OBJEVENT_BOUND 15
+#define OBJEVENT_DISPLAYBBOX 16
+#define OBJEVENT_COORDBBOX 17
+#define OBJEVENT_INRANGE 18
+#define OBJEVENT_GETSELECTION 20
+#define OBJEVENT_ROTATE 21
+#define OBJEVENT_NUDGE 22
+#define OBJEVENT_SCALE 23
+#define OBJEVENT_ALLOCPENS 24
+#define OBJEVENT_REFRESHQ 25
+#define OBJEVENT_REFRESH 26
+#define OBJEVENT_OUTLINE 27
+#define OBJEVENT_DRAWHANDLES 28
+#define OBJEVENT_DRAWPARTHANDLES 29
+#define OBJEVENT_TOPATH 30
+#define OBJEVENT_FILLPATH 31
+#define OBJEVENT_STROKEPATH 32
+#define OBJEVENT_SELECTPART 33
+#define OBJEVENT_CREATEPOINT 34
+#define OBJEVENT_EDITPOINT 35
+#define OBJEVENT_DELETEPOINT 36
+#define OBJEVENT_NUDGEPOINT 37
+#define OBJEVENT_SPLITPOINT 38
+#define OBJEVENT_INFO 39
+#define OBJEVENT_EDITPALETTE 40
+#define OBJEVENT_RESIZE 41
+#define OBJEVENT_RESHAPE 43
+#define OBJEVENT_RESHAPEMOVE 44
+#define OBJEVENT_CROP 45
+#define OBJEVENT_CROPMOVE 46
+#define OBJEVENT_WINMSG 47
+#define OBJEVENT_MAKEMASK 48
+#define OBJEVENT_RELEASEMASK 49
+#define OBJEVENT_CLEARMASK 50
+#define OBJEVENT_GENERATEMASK 51
+#define OBJEVENT_LOADED 52
+#define OBJEVENT_POINTGRAB 53
+#define OBJEVENT_DATASIZE 54
+#define OBJEVENT_AUTOTEXTFRAME 56
+#define OBJEVENT_TEXTEDIT 57
+#define OBJEVENT_FSDCALLBACK 58
+
+/* Tags of object events; their data is pointer-wide. */
+#define OBJTAG_Object 0x80000193u      /* the object, for the plug-in that serves its kind */
+#define OBJTAG_Callback 0x80000194u    /* ObjectCallback */
+#define OBJTAG_Output 0x80000195u      /* struct TVD_Output * */
+#define OBJTAG_Palette 0x80000196u
+#define OBJTAG_Parent 0x80000197u      /* destination parent of a duplicate */
+#define OBJTAG_Window 0x80000198u      /* struct DWindow * */
+#define OBJTAG_Region 0x8000019Au
+#define OBJTAG_Capture 0x8000019Bu     /* struct UndoCapture *; absent or NULL: nothing recorded */
+#define OBJTAG_TM2D 0x8000019Cu        /* TM2D *: parent to window-page coordinates */
+#define OBJTAG_Box 0x8000019Du         /* struct CBBox * */
+#define OBJTAG_Mode 0x8000019Eu        /* a 16-bit mode or count */
+#define OBJTAG_Data 0x8000019Fu        /* per event: colour list, offset pair, OBList, entry, message */
+#define OBJTAG_Point 0x800001A0u       /* a point {x, y} (COORD *) */
+#define OBJTAG_ScaleTM2D 0x800001A5u   /* TM2D * */
+#define OBJTAG_Angles 0x800001A6u      /* int32_t[2]: rotation and twist deltas */
+#define OBJTAG_Center 0x800001A7u      /* COORD[2]: the centre of a rotation */
+#define OBJTAG_Size 0x800001A8u
+#define OBJTAG_Lasso 0x800001A9u       /* MHandle of a lasso path */
+#define OBJTAG_TextPosition 0x800001ADu
+
+/* The callback of event 3: answer 0 to stop a container's walk. */
+typedef int32_t (*ObjectCallback)(struct Object *object, const struct TagItem *tags);
+
+/* An object kind's event handler: the object, the event code and its tags;
+ * the answer is an integer or a pointer, per event, and 0 for an event the
+ * kind does not serve. */
+typedef uintptr_t (*ObjectEventFunc)(struct Object *object, uint32_t event, const struct TagItem *tags);
+
+/* A row of the kind registry: a built-in kind has a handler, a kind an
+ * extension installs has the name of the plug-in module that serves it. */
+#define OBJECTKIND_NAMESIZE 32
+struct ObjectKindRow {
+  int16_t kind;
+  ObjectEventFunc handler;
+  char name[OBJECTKIND_NAMESIZE];
+};
+
+int32_t VLM_InitObjects(void);
+void VLM_ExitObjects(void);
+int32_t VLM_AddObjectEvent(int16_t kind, const char *name);
+uintptr_t VLM_ObjectEventA(struct Object *object, uint32_t code, const struct TagItem *tags);
+uintptr_t VLM_ObjectEvent(struct Object *object, uint32_t code, ...);
+
+/* The records of creation and deletion; no capture records nothing (1). */
+int32_t captureundo_deleteobject(struct Object *object, struct UndoCapture *capture);
+int32_t captureundo_createobject(struct Object *object, struct UndoCapture *capture);
+
+/* Selection and query commands: SelectObject, GetObjects, GetObject,
+ * GetSelectedObjects. */
+int32_t select_object(int32_t count, char **words);
+int32_t get_objects(int32_t count, char **words);
+int32_t get_object(int32_t count, char **words);
+int32_t get_selectedobjects(int32_t count, char **words);
+
+/* Text wrap and masks: SetTextWrap, GetTextWrap, MakeMask, ReleaseMask,
+ * ClearMask, GenerateMask, and the record of an object's wrap mode, shape
+ * and standoffs (no capture records nothing: 1; 0 when the record cannot
+ * be made) with its undo function. */
+int32_t set_textwrap(int32_t count, char **words);
+int32_t get_textwrap(int32_t count, char **words);
+int32_t make_mask(int32_t count, char **words);
+int32_t release_mask(int32_t count, char **words);
+int32_t clear_mask(int32_t count, char **words);
+int32_t generate_mask(int32_t count, char **words);
+int32_t captureundo_settextwrap(struct Object *object, struct UndoCapture *capture);
+int32_t undotextwrap(void *record, int32_t mode, struct UndoCapture *redo);
+
+/* The single-step transforms: Rotate, Skew, GetRotation, Move, Nudge,
+ * ScaleObject, EditObject. */
+int32_t rotate_object(int32_t count, char **words);
+int32_t skew_object(int32_t count, char **words);
+int32_t get_rotation(int32_t count, char **words);
+int32_t move_object(int32_t count, char **words);
+int32_t nudge_object(int32_t count, char **words);
+int32_t scale_object(int32_t count, char **words);
+int32_t edit_object(int32_t count, char **words);
+
+/* The record of what the common keywords of the Edit commands set in the
+ * header: the angles, the rotation centre, the CONSTRAIN, NOPRINT and
+ * fixed-centre flags, and the two boxes (no capture records nothing: 1; 0
+ * when the record cannot be made), with its undo function. */
+int32_t captureundo_objectheader(struct Object *object, struct UndoCapture *capture);
+int32_t undo_objectheader(void *record, int32_t mode, struct UndoCapture *redo);
+
+/* Point and cell commands: SelectPoint, CreatePoint, EditPoint,
+ * DeletePoint, MovePoint, NudgePoint, SplitPoint, SelectCell. They hand
+ * the selected parts of each target's list entry to its kind. */
+#define OBJTAG_Anchor 0x800001A1u        /* EditPoint: the anchor {x, y} (COORD *) */
+#define OBJTAG_ControlBefore 0x800001A2u /* EditPoint: the control point before (COORD *), 0 to remove it */
+#define OBJTAG_ControlAfter 0x800001A3u  /* EditPoint: the control point after, the same */
+#define OBJTAG_SmoothJoin 0x800001A4u    /* EditPoint: 1 smooth join, 0 corner join */
+int32_t select_point(int32_t count, char **words);
+int32_t create_point(int32_t count, char **words);
+int32_t edit_point(int32_t count, char **words);
+int32_t delete_point(int32_t count, char **words);
+int32_t move_point(int32_t count, char **words);
+int32_t nudge_point(int32_t count, char **words);
+int32_t split_point(int32_t count, char **words);
+int32_t select_cell(int32_t count, char **words);
+
+/* Transform: copies or the targets themselves rotated, scaled and moved,
+ * step after step, the copies fading toward the document's paint. */
+int32_t transform_object(int32_t count, char **words);
+
+/* Align and Distribute. */
+int32_t align_object(int32_t count, char **words);
+int32_t distribute_object(int32_t count, char **words);
+
+/* --------------------------------------------------------- undo and redo */
+
+/* How an undo record is called: take the change back (recording its
+ * inverse in the capture given, when one is), or release what it owns. */
+#define UNDO_TAKEBACK 0
+#define UNDO_RELEASE 1
+
+/* A record's function; it answers 1 to go on, 0 on failure. */
+typedef int32_t (*UndoFunc)(void *record, int32_t mode, struct UndoCapture *capture);
+
+/* One undo step: a list node of the document's undo or redo list. */
+struct UndoCapture {
+  char *name;                  /* owned, or NULL */
+  struct Document *document;
+  struct List *records;        /* newest at the head; each node's user data is its UndoFunc */
+  uint32_t nesting;            /* further begins open on it */
+};
+
+struct UndoCapture *VLM_BeginUndoCapture(struct Document *document, const char *name);
+void *VLM_AddToUndoCapture(struct UndoCapture *capture, UndoFunc fn, uint32_t size);
+int32_t VLM_EndUndoCapture(struct UndoCapture *capture);
+int32_t VLM_AbortUndoCapture(struct UndoCapture *capture);
+void VLM_FreeUndo(struct UndoCapture *capture);
+void VLM_ClearUndo(struct Document *document);
+int32_t VLM_DoUndo(struct UndoCapture *capture, struct UndoCapture *redo);
+struct UndoCapture *VLM_BeginRedoCapture(struct Document *document, const char *name);
+int32_t VLM_EndRedoCapture(struct UndoCapture *capture);
+int32_t VLM_AbortRedoCapture(struct UndoCapture *capture);
+int32_t VLM_BeginUndoGroup(struct Document *document, const char *name);
+int32_t VLM_EndUndoGroup(struct Document *document);
+
+/* Object edits and the records of selection and damage. */
+struct UndoCapture *VLM_BeginObjectEdit(struct Object *object);
+int32_t VLM_EndObjectEdit(struct Object *object, struct UndoCapture *capture);
+int32_t VLM_AbortObjectEdit(struct Object *object, struct UndoCapture *capture);
+int32_t VLM_ObjectDamageUndoCapture(struct UndoCapture *capture, struct Document *document, struct List *list,
+                                    int32_t word);
+int32_t VLM_ObjectDamage2UndoCapture(struct UndoCapture *capture, struct Document *document, struct List *list);
+int32_t VLM_BeginObjectUndoCapture(struct UndoCapture *capture, struct Document *document, struct List *damage);
+int32_t VLM_EndObjectUndoCapture(struct UndoCapture *capture, struct Document *document, struct List *damage);
+
+/* Script commands. */
+int32_t Cbegin_undogroup(int32_t count, char **words);
+int32_t Cend_undogroup(int32_t count, char **words);
+int32_t undo_action(int32_t count, char **words);
+int32_t redo_action(int32_t count, char **words);
+int32_t get_undo(int32_t count, char **words);
+int32_t get_redo(int32_t count, char **words);
+
+/* ------------------------------------------- object lists and selection */
+
+/* An OBList is a framework list of entries whose list user data is its
+ * record; a plain list of entries (no record) is searched linearly. */
+struct OBIndex; /* entries by object identity */
+struct OBListData {
+  uint32_t count;
+  struct OBIndex *index;
+  void *selectionpage;         /* the selection's page-level parent, or NULL */
+  uint16_t changed;            /* handles changed on screen since the last begin */
+  uint16_t pointshown;         /* the common rotation point was on screen at the last begin */
+  COORD pointx, pointy;
+};
+
+/* One entry: a list node whose user data is its object. */
+struct OBEntry {
+  struct Object *object;
+  struct List *parts;          /* OBPart nodes, or NULL */
+};
+
+/* Selected parts of an object. */
+#define OBPART_POINT 1
+#define OBPART_CELL 2
+#define OBPART_RELATED 3
+struct OBPart {
+  uint16_t kind;               /* OBPART_ */
+  uint16_t cell[2];            /* OBPART_CELL: the two cell coordinates as CELLINDEX gives them */
+  intptr_t value;              /* OBPART_POINT: the point index; OBPART_RELATED: the object */
+};
+
+/* Sort orders. */
+#define OBORDER_DEPTH 1
+#define OBORDER_REVERSEDEPTH 2
+#define OBORDER_HORIZONTAL 3
+#define OBORDER_VERTICAL 4
+
+/* How a command asks about locked targets. */
+#define LOCKMODE_NONE 0
+#define LOCKMODE_DELETE 1
+#define LOCKMODE_CHANGE 2
+
+struct List *VLM_CreateOBList(void);
+int32_t VLM_FreeOBList(struct List *list);
+int32_t VLM_ClearOBList(struct List *list);
+int32_t VLM_ClearSelection(struct Document *document);
+struct List *VLM_OBListFromOBHandle(struct Object *object);
+struct OBEntry *VLM_AddObjectToOBList(struct List *list, struct Object *object);
+struct OBEntry *VLM_FindObjectInOBList(struct List *list, struct Object *object);
+struct OBEntry *VLM_RemoveObjectFromOBList(struct List *list, struct Object *object);
+int32_t VLM_ReplaceObjectInOBList(struct List *list, struct OBEntry *entry, struct Object *object);
+uint32_t VLM_OBListCount(struct List *list);
+struct List *VLM_CloneOBList(struct List *list);
+void VLM_SortOBList(struct List *list, int16_t order);
+struct Object *VLM_FirstObject(struct List *list, struct OBEntry **cursor);
+struct Object *VLM_NextObject(struct OBEntry **cursor);
+struct OBPart *VLM_AddPartToOBList(struct List *list, struct Object *object, const struct OBPart *part);
+struct OBPart *VLM_RemovePartFromOBList(struct List *list, struct Object *object, const struct OBPart *part);
+struct OBPart *VLM_PartInOBList(struct List *list, struct Object *object, const struct OBPart *part);
+struct OBPart *VLM_FirstPart(struct OBEntry *entry, uint16_t kind);
+struct OBPart *VLM_NextPart(struct OBPart *part);
+int32_t VLM_OBListCoordBBox(struct List *list, struct CBBox *box);
+int32_t VLM_OBListDisplayBBox(struct List *list, struct CBBox *box);
+int32_t VLM_OBListRotatePoint(struct List *list, COORD point[2]);
+void VLM_OBListRotation(struct List *list, int32_t *rotation, int32_t *slant, int32_t *twist);
+int32_t VLM_ObjectOnSpread(void *page, struct Object *object);
+
+int32_t VLM_BeginObjectSelection(struct Document *document);
+int32_t VLM_EndObjectSelection(struct Document *document);
+int32_t VLM_AddObjectToSelection(struct Object *object);
+int32_t VLM_RemoveObjectFromSelection(struct Object *object);
+int32_t VLM_AddPartToSelection(struct Object *object, const struct OBPart *part);
+int32_t VLM_RemovePartFromSelection(struct Object *object, const struct OBPart *part);
+int32_t VLM_SelectObject(struct Object *object);
+int32_t VLM_SelectPart(struct Object *object, const struct OBPart *part);
+int32_t VLM_SelectAllObjects(void *page, void *node);
+struct List *VLM_CloneSelection(struct Document *document, int16_t order);
+struct List *VLM_CloneModifiableSelection(struct Document **document, int32_t count, char **words, int16_t lockmode,
+                                          int16_t order, uint32_t minimum, uint32_t maximum);
+int32_t begin_lockcapture(int32_t count, char **words);
+int32_t end_lockcapture(int32_t count, char **words);
+
+/* Arrangement commands: DeleteObject, DissolveObject, Duplicate, Lock,
+ * UnLock, SetObjectLock, GetObjectLock, BringToFront, BringForward,
+ * SendToBack, SendBackward, MoveToPage, CutObject, CopyObject, PasteObject. */
+int32_t delete_object(int32_t count, char **words);
+int32_t dissolve_object(int32_t count, char **words);
+int32_t duplicate_object(int32_t count, char **words);
+int32_t lock_object(int32_t count, char **words);
+int32_t unlock_object(int32_t count, char **words);
+int32_t set_objectlock(int32_t count, char **words);
+int32_t get_objectlock(int32_t count, char **words);
+int32_t bring_tofront(int32_t count, char **words);
+int32_t bring_forward(int32_t count, char **words);
+int32_t send_toback(int32_t count, char **words);
+int32_t send_backward(int32_t count, char **words);
+int32_t move_topage(int32_t count, char **words);
+int32_t cut_object(int32_t count, char **words);
+int32_t copy_object(int32_t count, char **words);
+int32_t paste_object(int32_t count, char **words);
+
+/* ---------------------------------------------------- links in parents */
+
+void VLM_GetOBLink(void *parent, struct List **list);
+void VLM_GetParentOBLink(struct Object *object, void **parent, struct List **list);
+struct Object *VLM_GetChildOB(void *node);
+void *VLM_GetChildPG(void *node);
+int32_t VLM_AddOBHead(void *parent, struct Object *object, struct UndoCapture *capture);
+int32_t VLM_AddOBTail(void *parent, struct Object *object, struct UndoCapture *capture);
+int32_t VLM_AddOBBefore(void *parent, struct Object *sibling, struct Object *object, struct UndoCapture *capture);
+int32_t VLM_AddOBAfter(void *parent, struct Object *sibling, struct Object *object, struct UndoCapture *capture);
+int32_t captureundo_insertobject(struct Object *object, struct UndoCapture *capture);
+int32_t VLM_RemoveObject(struct Object *object, struct UndoCapture *capture);
+int32_t captureundo_removeobject(struct Object *object, struct UndoCapture *capture);
+struct Object *VLM_RemoveOBHead(void *parent, struct UndoCapture *capture);
+int32_t VLM_SetOBFlags(struct Object *object, uint32_t flags, struct UndoCapture *capture);
+int32_t VLM_DeleteOBListObjects(struct Document *document, struct List *list, struct UndoCapture *capture);
+
+/* ------------------------------------- boxes, parents and node lists */
+
+void VLM_ClearCBBox(struct CBBox *box);
+void VLM_ClearLBBox(struct CBBox *box);
+void VLM_AddCPointCBBox(struct CBBox *box, COORD x, COORD y);
+void VLM_AddLPointLBBox(struct CBBox *box, COORD x, COORD y);
+struct CBBox *VLM_AddCBBoxCBBox(struct CBBox *box, const struct CBBox *other);
+void VLM_AddLBBoxLBBox(struct CBBox *box, const struct CBBox *other);
+void VLM_AddLBBoxCBBox(struct CBBox *box, const struct CBBox *other);
+void VLM_AndCBBoxCBBox(struct CBBox *box, const struct CBBox *other);
+
+/* Clamps of command arguments to the fields they are stored in. */
+int16_t BOUND_EMS(int32_t value);
+uint16_t BOUND_UEMS(int32_t value);
+uint16_t BOUND_UEMS_INC(int32_t value);
+uint16_t BOUND_SLUINT16(int32_t value);
+uint16_t BOUND_SLUINT16_INC(int32_t value);
+COORD BOUND_UCOORD(COORD value);
+COORD BOUND_UCOORD_INC(COORD value);
+int16_t BOUND_VSCALE(int32_t value);
+
+/* Walks up the tree; each starts at the node itself (NULL in, NULL out). */
+struct Document *VLM_ParentDOC(void *node);
+struct LayoutElement *VLM_ParentLE(void *node);
+void *VLM_ParentPG(void *node);
+void *VLM_TopParentPG(void *node);
+void *VLM_TrueParentPG(void *node);
+void *CurrentTopPGHandle(void *node);
+
+/* Node lists whose changes are recorded (a NULL capture records nothing).
+ * A change whose record cannot be made is not made (0, or NULL). */
+int32_t VLM_AddHNodeHead(void *parent, struct List *list, void *node, struct UndoCapture *capture);
+int32_t VLM_AddHNodeTail(void *parent, struct List *list, void *node, struct UndoCapture *capture);
+void *VLM_AddHNodeBefore(void *parent, struct List *list, void *before, void *node, struct UndoCapture *capture);
+void *VLM_AddHNodeAfter(void *parent, struct List *list, void *after, void *node, struct UndoCapture *capture);
+int32_t VLM_RemoveHNode(struct List *list, void *node, struct UndoCapture *capture);
+void *VLM_RemoveHNodeHead(struct List *list, struct UndoCapture *capture);
+void *VLM_RemoveHNodeTail(struct List *list, struct UndoCapture *capture);
+
+/* ------------------------------------ what most kinds share, and ranges */
+
+/* The copy a kind answers event 12 with: header, paint and private data
+ * (size: header and private data); a text frame's copy gets an article of
+ * its own. NULL when memory runs out, with nothing left linked. */
+struct Object *duplicateOBJECT(void *parent, struct Object *object, uint32_t size, int16_t infront,
+                               struct UndoCapture *capture);
+
+/* Whether a point, mapped, lies in a box, edges included; boundPoint adds
+ * the mapped point to the box. */
+int32_t VLM_HandleInRange(const TM2D *map, const struct CBBox *box, COORD x, COORD y);
+int32_t VLM_HandleInRangeOutput(struct TVD_Output *output, const struct CBBox *box, COORD x, COORD y);
+void boundPoint(const TM2D *map, struct CBBox *box, COORD x, COORD y);
+
+/* The rotation page of the object edit palette: angle fields 40 rotation,
+ * 42 slant, 44 twist with steppers 41, 43, 45, flips 46 and 47, toggles
+ * 50 lock, 51 constrain, 52 print. It shows the object's angles and flags,
+ * and turns field edits and buttons into ROTATE, SKEW, LOCK, UNLOCK and
+ * EDITOBJECT command lines; ep_rotate adds the deltas to the fields first. */
+void epobject_set(struct WindowHandle *palette, struct Object *object);
+int32_t epobject_apply(struct WindowHandle *palette, struct Object *object);
+int32_t ep_rotate(struct WindowHandle *palette, struct Object *object, int32_t rotation, int32_t slant, int32_t twist);
+int32_t epobject_event(struct WindowHandle *palette, struct WinMsg *message, struct Object *object);
+
+/* Hit test of the objects that hold text: the object and its container
+ * kind (1: a text frame). */
+int32_t VLM_ContainerInRange(struct TVD_Output *output, struct Object *object, const struct CBBox *box,
+                             struct Object **found, int16_t *kind);
+int32_t VLM_RefreshQContainer(struct Object *object, struct TVD_Output *output, void *region);
+int32_t VLM_RefreshContainer(struct Object *object, struct TVD_Output *output, void *region);
+
+/* A reference to an object, made for export filters, which may hand it
+ * back in place of the object (node type VLMHOST_OBJECTREF). */
+struct ObjectRef {
+  struct TreeNode node;
+  struct Object *object;
+  struct List *children;       /* references of a group's members */
+};
+
+/* The object entries of the host function table; modfunctbl goes on in it.
+ * The common object tags are also where each kind's own tag functions
+ * send the tags they do not know. */
+extern const struct ModuleFunction objectmodfunctbl[];
+int32_t Mset_objectattr(struct Object *object, const struct TagItem *tags);
+int32_t Mget_objectattr(void *object, const struct TagItem *tags);
+
+/* ------------------------------------------------------ object geometry */
+
+/* Damage of changed objects, text that wraps around them, and the
+ * selection handles on screen, drawn so that drawing them again removes
+ * them. Damage rectangles are window pixels. */
+void VLM_DamageDWindowObject(struct DWindow *window, struct Object *object);
+void VLM_DamageDWindowObjectBBox(struct DWindow *window, struct Object *object, struct CBBox *accumulator);
+int32_t VLM_DamageObject(struct Object *object);
+int32_t VLM_DamageOBList(struct List *list);
+int32_t VLM_ObjectChanged(struct Object *object);
+void VLM_DamageContainers(struct Object *object, int16_t onlywrapping);
+void VLM_ReformatMPGContainers(void *node);
+int16_t VLM_DrawSelectionHandles(struct DWindow *window);
+void VLM_RefreshSelectionHandles(struct Document *document);
+void VLM_DrawSelectionOutline(struct Document *document);
+void VLM_DrawSampleOutline(struct Document *document, struct TVD_Output *output);
+
+/* Where an object's coordinates lie in the layout, and the maps that turn
+ * them by their containers' rotations; the caller frees every map
+ * (TV_FreeTM2D). NULL reference: the object's top page. */
+void VLM_GetObjectOffset(void *reference, struct Object *object, COORD *x, COORD *y);
+int32_t createobjecttm2d(void *node, TM2D *map);
+TM2D *VLM_CreateObjectPageTM2D(struct Object *object);
+TM2D *VLM_CreateObjectParentPageTM2D(struct Object *object);
+TM2D *VLM_CreateObjectTM2D(struct Object *object);
+TM2D *VLM_CreateObjectParentTM2D(struct Object *object);
+int32_t VLM_SetObjectOutputTM2D(void *node, struct TVD_Output *output);
+
+/* Hit tests: the frontmost (all = 1) or backmost (all = 0) object under a
+ * box of layout coordinates (*found is set only on a hit: 1), and the
+ * objects or parts in a marquee, or inside a lasso path (an MHandle as
+ * VLM_IsPathInPath reads it, 0 for none), added to a list. */
+int32_t recursive_inrange(void *reference, void *node, struct Object **found, const struct CBBox *box,
+                          struct TVD_Output *output, int16_t all);
+int32_t recursive_getselection(void *reference, void *node, struct List *list, const struct CBBox *box, uintptr_t lasso,
+                               struct TVD_Output *output);
+
+/* Whether the box around a point is in (near) the output's current path or
+ * a stored path (a 32-bit byte length, then its elements). */
+int32_t VLM_IsPathInPath(struct TVD_Output *output, const struct CBBox *point, MHandle path);
+int32_t VLM_IsPathNearPath(struct TVD_Output *output, const struct CBBox *point, MHandle path);
+
+/* Coordinate spaces: object space (as objects store them), layout space
+ * (the window's page or spread) and ruler space. NULL object: the value as
+ * it is; NULL reference: the object's top page. Results saturate at the
+ * ends of the COORD range. */
+COORD VLM_FromObjectHCOORD(void *reference, struct Object *object, COORD value);
+COORD VLM_FromObjectVCOORD(void *reference, struct Object *object, COORD value);
+COORD VLM_ToObjectHCOORD(void *reference, struct Object *object, COORD value);
+COORD VLM_ToObjectVCOORD(void *reference, struct Object *object, COORD value);
+COORD VLM_FromPageHCOORD(void *node, COORD value);
+COORD VLM_FromPageVCOORD(void *node, COORD value);
+COORD VLM_ToPageHCOORD(void *node, COORD value);
+COORD VLM_ToPageVCOORD(void *node, COORD value);
+COORD VLM_FromDWObjectHCOORD(void *reference, struct Object *object, COORD value);
+COORD VLM_FromDWObjectVCOORD(void *reference, struct Object *object, COORD value);
+COORD VLM_ToDWObjectHCOORD(void *reference, struct Object *object, COORD value);
+COORD VLM_ToDWObjectVCOORD(void *reference, struct Object *object, COORD value);
+COORD VLM_FromDWPageHCOORD(void *node, COORD value);
+COORD VLM_FromDWPageVCOORD(void *node, COORD value);
+COORD VLM_ToDWPageHCOORD(void *node, COORD value);
+COORD VLM_ToDWPageVCOORD(void *node, COORD value);
+
+/* Snapping to the grid and the guides: points {x, y} and boxes, moved in
+ * place; the answer has bit 1 when x was snapped and bit 2 when y was. The
+ * master-page forms take page space and the window's mode bits (DWFLAG_);
+ * a negative page number is DW_MPGVIEW with the side. */
+int32_t VLM_SnapMPPoint(struct MasterPage *masterpage, struct LayoutElement *element, int32_t number, uint32_t mode,
+                        COORD *point);
+int32_t VLM_SnapMPBBox(struct MasterPage *masterpage, struct LayoutElement *element, int32_t number, uint32_t mode,
+                       struct CBBox *box, COORD *offset);
+int32_t VLM_SnapPoint(struct DWindow *window, COORD *point);
+int32_t VLM_SnapBBox(struct DWindow *window, struct CBBox *box, COORD *offset);
+
+/* Where objects live: a page-like node's rectangle ({0, 0, 0, 0} for any
+ * other), whether an object lies on a page, and the lists of a node's
+ * child objects (back to front) and pages; NULL where it has none. */
+void VLM_GetPageDimensions(void *node, struct CBBox *rect);
+int32_t VLM_ObjectOnPage(void *page, struct Object *object);
+struct List *get_obhlisthandle(void *node);
+struct Object *VLM_GetLastChildOB(void *node);
+struct List *get_pghlisthandle(void *node);
+}  // extern "C"
+
+#define VLM_ObjectEvent(object, code, ...) (VLM_ObjectEvent)(object, code, TV_TAGWORDS(__VA_ARGS__))
+namespace talvenor::vlm {
+// Whether objects of the kind hold objects (a ContainerObject's list).
+bool isContainerKind(int16_t kind);
+// Containers nest at most this deep: their events recurse into members.
+constexpr int32_t kDeepestNesting = 256;
+// The containers at and above a node (0 for a page or any other node).
+int32_t nestingDepth(void *node);
+// The registry of live objects: ids are handed out increasing and never
+// reused in a run.
+//
+// The object a script names by an id word, when it is in a document and no
+// undo step holds it (or a container above it) as deleted; NULL otherwise.
+struct Object *objectOfId(const char *word);
+// Whether an undo step holds the object as deleted.
+void holdObject(struct Object *object, bool held);
+// Frees an object's paint, extension data and record, and forgets its id.
+void destroyObject(struct Object *object);
+// Deletes every object of a list through its kind, without undo.
+void deleteObjects(struct List *objects);
+// Frees an entry that left its OBList, with its parts; the entries kept
+// for reuse go at the end of a run.
+void freeEntry(struct OBEntry *entry);
+void freeSpareEntries();
+// Whether a part is of a kind an OBList keeps (a copy of a list drops the
+// others).
+bool knownPart(const struct OBPart &part);
+// The XOR handles of the selection on a window: an object's handles, one
+// part's handle, the common rotation point. Drawing them twice removes them.
+void xorObjectHandles(struct DWindow *window, struct Object *object, struct OBEntry *entry);
+void xorPartHandle(struct DWindow *window, struct Object *object, const struct OBPart *part);
+void xorRotationPoint(struct DWindow *window, COORD x, COORD y);
+// Angles stay within a turn, by remainder with the sign of the sum.
+inline int32_t wrapAngle(int64_t angle) { return static_cast<int32_t>(angle % ANGLE_TURN); }
+// The value of a tag, or `otherwise` when the list lacks it.
+inline uintptr_t tagData(const struct TagItem *tags, uint32_t tag, uintptr_t otherwise = 0) {
+  const struct TagItem *item = TV_FindTagItem(tag, tags);
+  return item ? item->ti_Data : otherwise;
+}
+// An object, or the object that a reference node made for export names.
+struct Object *objectOfNode(void *node);
+// What the kinds' events share. The map turned by the object's angles
+// about a centre (its own by default) maps the object's unturned
+// geometry; a NULL map gives the turn alone; the caller frees it.
+TM2D *turnedMap(const TM2D *map, const struct Object &object, COORD cx, COORD cy);
+TM2D *turnedMap(const TM2D *map, const struct Object &object);
+// An object bracket on the output turned the same way; false when it does
+// not open. Its end closes it, and a failed step inside fails the event.
+bool beginTurned(struct TVD_Output *output, const struct Object &object);
+int32_t endTurned(struct TVD_Output *output, bool done);
+// Events 3 (the callback of the tag), 13 (the tag's map turned) and 16
+// (the display box added to the tag's box).
+uintptr_t callObjectBack(struct Object *object, const struct TagItem *tags);
+int32_t turnTagMap(struct Object *object, const struct TagItem *tags);
+int32_t addDisplayBox(struct Object *object, const struct TagItem *tags);
+// Whether a probe overlaps the display box, touching edges included.
+bool touchesDisplayBox(const struct Object &object, const struct CBBox &probe);
+// The header fields a copy takes over from its source.
+void copyHeader(struct Object *copy, const struct Object *source);
+// Answers that VLM_IsPathInPath (inside) or VLM_IsPathNearPath will give
+// without the outline being built: `settles` is true when a segment that
+// the walk of the outline certainly reaches (device points, as the
+// output's path holds them) makes the test answer 1, provided the lasso
+// (0 for none) is usable (`lassoUsable`); false leaves the answer open.
+class SurePathHit {
+ public:
+  SurePathHit(struct TVD_Output *output, const struct CBBox &probe, bool inside);
+  bool settles(const double p[2], const double q[2]) const;
+  static bool lassoUsable(MHandle lasso);
+
+ private:
+  bool usable_ = false, inside_;
+  double left_ = 0, top_ = 0, right_ = 0, bottom_ = 0, row_ = 0;
+};
+// The size a kind asks for a new object of its own (0: it makes none so).
+uint32_t kindObjectSize(int16_t kind);
+// The offsets of moves and nudges, shared by objects and their points:
+// OFFSET dx dy or the preference's move offset; the direction words
+// (LEFT | RIGHT, UP | DOWN) by a nudge pair, `along` the direction and
+// `across` it.
+void moveOffset(int32_t count, char **words, COORD offset[2]);
+void nudgeOffset(int32_t count, char **words, COORD along, COORD across, COORD offset[2]);
+// Command targets
+//
+// Ends the undo step of a command that failed after opening it: a step
+// holding more than its `unchanged` first records (those written before any
+// change, such as the damage of the targets) is stored as it is, so that
+// undo still takes back what was changed; one that changed nothing is
+// dropped. A step opened inside an open group only closes its level. The
+// answer is 0, the failed command's.
+int32_t closeFailedStep(struct UndoCapture *capture, uint32_t unchanged);
+// The records an undo step holds so far (0 without a step).
+uint32_t recordsIn(const struct UndoCapture *capture);
+// Adds an undo record holding the payload: 1 without a capture, 0 when the
+// record cannot be made.
+template <typename Payload>
+int32_t captureRecord(struct UndoCapture *capture, UndoFunc fn, const Payload &payload) {
+  if (!capture) return 1;
+  auto *record = static_cast<Payload *>(VLM_AddToUndoCapture(capture, fn, sizeof(Payload)));
+  if (!record) return 0;
+  *record = payload;
+  return 1;
+}
+// The map an object command hands each object's events with: from the
+// object's parent into its page (VLM_CreateObjectParentPageTM2D), or into
+// the layout of the window's page (VLM_CreateObjectParentTM2D).
+using ParentMap = TM2D *(*)(struct Object *object);
+// What a stored object step asks to be refreshed, unless its command says.
+constexpr uint32_t kRefreshStepped = REFRESH_MENUS | REFRESH_WINDOWBAR | REFRESH_EDITPALETTE | REFRESH_PAGEPALETTE |
+                                     REFRESH_LAYERPALETTE | REFRESH_FILLSTROKE;
+// How a step frames its command's work: the refresh it asks for when it is
+// stored (or whatever its end, with refreshAlways); whether the handles come
+// off and the targets are redrawn around the work; and when the page range
+// is recomputed: once the step succeeds, whenever it holds more than its
+// opening records (a failed step that is stored included), or never.
+struct StepStyle {
+  enum class Range : uint8_t { WhenDone, WhenChanged, Never };
+  uint32_t refresh = kRefreshStepped;
+  bool refreshAlways = false;
+  bool redraw = true;
+  Range range = Range::WhenDone;
+};
+// One object command's undo step over its targets. A step that fails after
+// the objects' events recorded changes is stored as it is, since its
+// records undo what was done, and the command answers 0; a step that holds
+// no change is dropped.
+class Step {
+ public:
+  Step(struct Document *document, struct List *targets, struct UndoCapture *capture,
+       ParentMap mapOf = VLM_CreateObjectParentPageTM2D, const StepStyle &style = {})
+      : document_(document), targets_(targets), capture_(capture), mapOf_(mapOf), style_(style) {}
+
+  struct UndoCapture *capture() const { return capture_; }
+  struct List *targets() const { return targets_; }
+  // The list a later pass works on, damaged and recorded when the step
+  // closes; the caller frees the one it replaces.
+  void retarget(struct List *targets) { targets_ = targets; }
+
+  // Sends a changing event with the step's map and capture; false when the
+  // object refused it.
+  bool change(struct Object *object, uint32_t event, const struct TagItem *more);
+  // The move event by {dx, dy}, with a move mode when one is given.
+  bool move(struct Object *object, const COORD offset[2], const uintptr_t *mode);
+  // The object's coordinate bounds through the step's map.
+  struct CBBox bounds(struct Object *object) const;
+  // Puts the object on the page, spread or pasteboard where it now lies.
+  void rehome(struct Object *object);
+
+  // The targets recorded for redrawing and their handles taken off.
+  bool open();
+  // Redraws the targets and closes the step: 1 with the refresh of moved
+  // objects asked for, or 0 after a failure.
+  int32_t close(bool done, bool handlesAfterClose = false);
+  // Closes a failed step as closeFailedStep does, counting the records
+  // made before the open step changed anything.
+  int32_t fail();
+
+ private:
+  int32_t finish();
+
+  struct Document *document_;
+  struct List *targets_;
+  struct UndoCapture *capture_;
+  ParentMap mapOf_;
+  StepStyle style_;
+  // The records the open step held, none of them a change; until it is
+  // open, a failure drops the step whatever it holds.
+  uint32_t unchanged_ = UINT32_MAX;
+};
+// Runs one command's step over its targets: opens it, hands it to `body`,
+// which answers whether all went well, and closes it; the step's targets
+// are freed.
+template <typename Body>
+int32_t runStep(struct Document *document, struct List *targets, enum ProgramStringId name, Body body,
+                bool handlesAfterClose = false, ParentMap mapOf = VLM_CreateObjectParentPageTM2D,
+                const StepStyle &style = {}) {
+  struct UndoCapture *capture = VLM_BeginUndoCapture(document, programText(name));
+  if (!capture) {
+    VLM_FreeOBList(targets);
+    return 0;
+  }
+  Step step(document, targets, capture, mapOf, style);
+  if (!step.open()) {
+    VLM_FreeOBList(targets);
+    return step.fail();
+  }
+  const int32_t answer = step.close(body(step), handlesAfterClose);
+  VLM_FreeOBList(step.targets());
+  return answer;
+}
+}  // namespace talvenor::vlm
+
+// What the files of the objects area share among themselves.
+namespace talvenor::vlm::objects {
+// A length computed wide, held to what a coordinate can be.
+inline COORD saturate(int64_t value) { return static_cast<COORD>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
+// A node's type; UINT16_MAX for no node.
+inline uint16_t typeOf(const void *node) { return node ? static_cast<const TreeNode *>(node)->nodetype : UINT16_MAX; }
+// The record of an OBList; NULL for a list without one.
+struct OBListData *dataOf(struct List *list);
+// An entry's parts freed; a copy of a part added to an entry's (NULL when
+// memory runs out).
+void freeParts(struct OBEntry *entry);
+struct OBPart *appendPart(struct OBEntry *entry, const struct OBPart &part);
+// The current window when it shows the document, else NULL.
+struct DWindow *windowOf(struct Document *document);
+// Whether the window shows the object: on its page or spread; on the
+// pasteboard of its layout element; always, when it belongs to a master
+// page.
+bool windowShows(const struct DWindow *window, struct Object *object);
+// Tool modes that show the selection's handles and its rotation point.
+bool showsRotationPoint(int32_t mode);
+// The reference of an object's maps into the layout: the document's
+// current page.
+void *currentReference(struct Object *object);
+// A box moved by an offset, each edge held to what a coordinate can be.
+struct CBBox movedBy(const struct CBBox &box, COORD dx, COORD dy);
+}  // namespace talvenor::vlm::objects
+
+#endif

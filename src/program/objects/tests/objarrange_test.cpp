@@ -1,0 +1,328 @@
+// Arranging objects by script: deleting, dissolving, duplicating, locking,
+// restacking, moving to another page and the clipboard commands, each
+// checked by the objects' places, stacking order, selection, undo list and
+// results.
+#include <string>
+#include <vector>
+
+#include "common/common.h"
+#include "common/global.h"
+#include "kinds/kinds.h"
+#include "objects/objects.h"
+#include "tests/object_fixture.h"
+
+namespace {
+
+constexpr COORD kInch = 1828800;        // one unit of the default measurement
+constexpr COORD kQuarterInch = 457200;  // the duplicate offset unless set
+
+using talvenor::vlm::objectOfId;
+using talvenor::vlm::programText;
+
+class Arrangement : public ObjectTest {
+ protected:
+  // Four overlapping boxes, A1 at the back.
+  std::vector<Object *> fourBoxes() { return boxes({"1 1 3 3", "2 2 4 4", "3 3 5 5", "4 4 6 6"}); }
+
+  static std::string idList(const std::vector<Object *> &objects) {
+    std::string list = std::to_string(objects.size());
+    for (Object *o : objects) list += " " + idOf(o);
+    return list;
+  }
+
+  // The selection made of exactly these objects.
+  void select(const std::vector<Object *> &objects) {
+    ASSERT_EQ(run("SelectObject NONE"), 1);
+    for (Object *o : objects) ASSERT_EQ(run("SelectObject OBJECTID " + idOf(o) + " ADD"), 1);
+    ASSERT_EQ(selected().size(), objects.size());
+  }
+
+  static const Box &box(const Object *object) { return *reinterpret_cast<const Box *>(object); }
+
+  // The name of the newest undo step, or "<none>".
+  std::string newestStep() { return run("GetUndo") ? resultText() : "<none>"; }
+};
+
+TEST_F(Arrangement, DuplicateMovesEachCopyByTheGivenOrPreferredOffset) {
+  struct Case {
+    const char *words;
+    COORD dx, dy;
+  };
+  for (const Case &c : {Case{"", kQuarterInch, kQuarterInch}, Case{"NOOFFSET", 0, 0},
+                        Case{"OFFSET 1", kQuarterInch, kQuarterInch}, Case{"OFFSET 1 2", kInch, 2 * kInch}}) {
+    SCOPED_TRACE(c.words);
+    makeDocument();
+    Object *original = drawBox("1 1 2 2");
+    ASSERT_NE(original, nullptr);
+    const uint16_t steps = document->undocount;
+    ASSERT_EQ(run(std::string("Duplicate ") + c.words), 1) << errorText();
+    EXPECT_EQ(resultInt(), 1);
+    const std::vector<Object *> onPage = objectsOf(page1->objects);
+    ASSERT_EQ(onPage.size(), 2u);
+    Object *copy = onPage[0] == original ? onPage[1] : onPage[0];
+    EXPECT_EQ(box(copy).x1, kInch + c.dx);
+    EXPECT_EQ(box(copy).y1, kInch + c.dy);
+    EXPECT_EQ(box(copy).x2, 2 * kInch + c.dx);
+    EXPECT_EQ(box(original).x1, kInch) << "the original stays";
+    EXPECT_TRUE(selected().empty()) << "copies are not selected";
+    EXPECT_EQ(document->undocount, steps + 1);
+    EXPECT_EQ(newestStep(), programText(STR_UNDO_DUPLICATE));
+    ASSERT_EQ(run("Undo"), 1);
+    EXPECT_EQ(objectsOf(page1->objects), std::vector<Object *>{original});
+  }
+}
+
+TEST_F(Arrangement, DuplicateOfThreeObjectsStoresTheNewIdsInOrder) {
+  std::vector<Object *> made = boxes({"1 1 2 2", "3 3 4 4", "5 5 6 6"});
+  ASSERT_EQ(run("Duplicate OBJECTIDLIST " + idList({made[2], made[0], made[1]}) + " IDLIST ids"), 1) << errorText();
+  EXPECT_EQ(resultInt(), 3);
+  const std::vector<int32_t> ids = integers("ids");
+  ASSERT_EQ(ids.size(), 3u);
+  // A list of ids keeps its order: the copies follow it.
+  const COORD expectedLeft[] = {5 * kInch + kQuarterInch, kInch + kQuarterInch, 3 * kInch + kQuarterInch};
+  for (size_t i = 0; i < ids.size(); ++i) {
+    Object *copy = objectOfId(std::to_string(ids[i]).c_str());
+    ASSERT_NE(copy, nullptr) << i;
+    EXPECT_EQ(box(copy).x1, expectedLeft[i]) << i;
+  }
+  EXPECT_TRUE(selected().empty());
+  EXPECT_EQ(objectsOf(page1->objects).size(), 6u);
+}
+
+TEST_F(Arrangement, AKindThatCannotCopyEndsDuplicateWithAStepThatRemovesTheCopiesMade) {
+  startWithLog();
+  Object *first = drawBox("1 1 2 2");
+  ASSERT_NE(first, nullptr);
+  Object *uncopyable = logged(page1);
+  ASSERT_NE(uncopyable, nullptr);
+  log.answers[OBJEVENT_DUPLICATE] = 0;
+  const uint16_t steps = document->undocount;
+  EXPECT_EQ(run("Duplicate OBJECTIDLIST " + idList({first, uncopyable})), 0);
+  EXPECT_EQ(objectsOf(page1->objects).size(), 3u) << "the box's copy was made";
+  EXPECT_EQ(document->undocount, steps + 1);
+  EXPECT_EQ(newestStep(), programText(STR_UNDO_DUPLICATE));
+  ASSERT_EQ(run("Undo"), 1);
+  EXPECT_EQ(objectsOf(page1->objects), (std::vector<Object *>{first, uncopyable}));
+
+  // Nothing copied: no step at all.
+  EXPECT_EQ(run("Duplicate OBJECTID " + idOf(uncopyable)), 0);
+  EXPECT_EQ(document->undocount, steps);
+}
+
+TEST_F(Arrangement, DuplicateSendsTheMoveEvenWithoutAnOffset) {
+  startWithLog();
+  Object *source = logged(page1);
+  Object *copy = logged(page1);
+  ASSERT_NE(source, nullptr);
+  ASSERT_NE(copy, nullptr);
+  log.answers[OBJEVENT_DUPLICATE] = reinterpret_cast<uintptr_t>(copy);
+  log.count = 0;
+  ASSERT_EQ(run("Duplicate NOOFFSET OBJECTID " + idOf(source)), 1) << errorText();
+  const std::vector<uint32_t> events = loggedEvents();
+  ASSERT_GE(events.size(), 2u);
+  EXPECT_EQ(events[0], static_cast<uint32_t>(OBJEVENT_DUPLICATE));
+  EXPECT_EQ(events[1], static_cast<uint32_t>(OBJEVENT_NUDGE));
+}
+
+TEST_F(Arrangement, LockCommandsSetClearAndReadTheLockBit) {
+  std::vector<Object *> made = boxes({"1 1 2 2", "3 3 4 4"});
+  Object *a = made[0], *b = made[1];
+  const std::string both = " OBJECTIDLIST " + idList(made);
+  struct Step {
+    std::string line;
+    bool aLocked, bLocked;
+    const char *reads;  // GetObjectLock of both
+  };
+  const Step steps[] = {
+      {"Lock OBJECTID " + idOf(a), true, false, "UNKNOWN"},
+      {"SetObjectLock ON OFF" + both, true, true, "ON"},
+      {"SetObjectLock TOGGLE OBJECTID " + idOf(a), false, true, "UNKNOWN"},
+      {"SetObjectLock OFF" + both, false, false, "OFF"},
+      {"SetObjectLock TOGGLE" + both, true, true, "ON"},
+      {"UnLock" + both, false, false, "OFF"},
+  };
+  for (const Step &s : steps) {
+    SCOPED_TRACE(s.line);
+    ASSERT_EQ(run(s.line), 1) << errorText();
+    EXPECT_EQ(bool(a->flags & OBFLAG_LOCKED), s.aLocked);
+    EXPECT_EQ(bool(b->flags & OBFLAG_LOCKED), s.bLocked);
+    ASSERT_EQ(run("GetObjectLock" + both), 1);
+    EXPECT_EQ(resultText(), s.reads);
+  }
+  ASSERT_EQ(run("GetObjectLock OBJECTID " + idOf(b)), 1);
+  EXPECT_EQ(resultText(), "OFF");
+
+  // The step carries the name alone: undo pops it and leaves the bit.
+  ASSERT_EQ(run("Lock OBJECTID " + idOf(b)), 1);
+  const uint16_t locks = document->undocount;
+  EXPECT_EQ(newestStep(), programText(STR_UNDO_LOCK));
+  ASSERT_EQ(run("Undo"), 1);
+  EXPECT_EQ(document->undocount, locks - 1);
+  EXPECT_TRUE(b->flags & OBFLAG_LOCKED);
+}
+
+TEST_F(Arrangement, RestackingFollowsTheTargetsOrderAndUndoChangesNothing) {
+  struct Case {
+    const char *command;
+    std::vector<int> targets;  // of A1..A4, back to front
+    std::vector<int> after;
+    ProgramStringId step;
+  };
+  const Case cases[] = {
+      {"BringForward", {0, 2}, {1, 0, 3, 2}, STR_UNDO_BRINGFORWARD},
+      {"BringForward", {2, 3}, {0, 1, 2, 3}, STR_UNDO_BRINGFORWARD},
+      {"BringForward", {1}, {0, 2, 1, 3}, STR_UNDO_BRINGFORWARD},
+      {"SendToBack", {1, 3}, {1, 3, 0, 2}, STR_UNDO_SENDTOBACK},
+      {"SendBackward", {0}, {0, 1, 2, 3}, STR_UNDO_SENDBACKWARD},
+      {"SendBackward", {1, 3}, {1, 0, 3, 2}, STR_UNDO_SENDBACKWARD},
+      {"SendBackward", {0, 1, 3}, {0, 1, 3, 2}, STR_UNDO_SENDBACKWARD},
+      {"BringToFront", {0, 2}, {1, 3, 0, 2}, STR_UNDO_BRINGTOFRONT},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.command) + " of " + std::to_string(c.targets.size()));
+    makeDocument();
+    const std::vector<Object *> made = fourBoxes();
+    std::vector<Object *> targets, expected;
+    for (int i : c.targets) targets.push_back(made[i]);
+    for (int i : c.after) expected.push_back(made[i]);
+    select(targets);
+    ASSERT_EQ(run(c.command), 1) << errorText();
+    EXPECT_EQ(objectsOf(page1->objects), expected);
+    EXPECT_EQ(selected().size(), targets.size()) << "the selection stays";
+    EXPECT_EQ(newestStep(), programText(c.step));
+    const uint16_t steps = document->undocount;
+    ASSERT_EQ(run("Undo"), 1);
+    EXPECT_EQ(document->undocount, steps - 1);
+    EXPECT_EQ(objectsOf(page1->objects), expected) << "undo leaves the order";
+  }
+}
+
+TEST_F(Arrangement, MoveToPageKeepsTheTargetsOrderInFrontOrBehind) {
+  struct Case {
+    const char *words;
+    bool fromSelection;
+    bool inBack;
+  };
+  for (const Case &c : {Case{"PAGE 1", true, false}, Case{"PAGE 1 INBACK", true, true},
+                        Case{"PAGE 1 INBACK FROM OBJECTIDLIST", false, true}}) {
+    SCOPED_TRACE(c.words);
+    makeDocument();
+    std::vector<Object *> staying = boxes({"1 1 2 2", "3 3 4 4"});
+    std::vector<Object *> moving = boxes({"1 1 2 2 PAGE 2", "3 3 4 4 PAGE 2"});
+    List *source = get_obhlisthandle(moving[0]->node.parent);
+    ASSERT_EQ(objectsOf(source), moving);
+    std::string line = std::string("MoveToPage ") + c.words;
+    if (c.fromSelection)
+      select(moving);
+    else
+      line += " " + idList(moving);
+    ASSERT_EQ(run(line), 1) << errorText();
+    const std::vector<Object *> expected = c.inBack
+                                               ? std::vector<Object *>{moving[0], moving[1], staying[0], staying[1]}
+                                               : std::vector<Object *>{staying[0], staying[1], moving[0], moving[1]};
+    EXPECT_EQ(objectsOf(page1->objects), expected);
+    EXPECT_TRUE(objectsOf(source).empty());
+    EXPECT_EQ(box(moving[0]).x1, kInch) << "from a page at the origin nothing moves";
+    EXPECT_EQ(newestStep(), programText(STR_UNDO_MOVETOPAGE));
+    ASSERT_EQ(run("Undo"), 1);
+    EXPECT_EQ(objectsOf(source), moving);
+    EXPECT_EQ(objectsOf(page1->objects), staying);
+  }
+}
+
+TEST_F(Arrangement, DeleteTakesTheTargetsOutAndUndoPutsThemBack) {
+  std::vector<Object *> made = fourBoxes();
+  select({made[1], made[3]});
+  ASSERT_EQ(run("DeleteObject"), 1) << errorText();
+  EXPECT_EQ(objectsOf(page1->objects), (std::vector<Object *>{made[0], made[2]}));
+  EXPECT_TRUE(selected().empty());
+  EXPECT_EQ(objectOfId(idOf(made[1]).c_str()), nullptr);
+  EXPECT_EQ(newestStep(), programText(STR_UNDO_DELETE));
+  ASSERT_EQ(run("Undo"), 1);
+  EXPECT_EQ(objectsOf(page1->objects), made);
+}
+
+TEST_F(Arrangement, DissolveObjectHandsTheTargetToItsKind) {
+  std::vector<Object *> made = boxes({"1 1 2 2", "3 3 4 4"});
+  ASSERT_EQ(run("CreateCompound OBJECTIDLIST " + idList(made)), 1) << errorText();
+  Object *compound = objectOfId(std::to_string(resultInt()).c_str());
+  ASSERT_NE(compound, nullptr);
+  ASSERT_EQ(run("DissolveObject OBJECTID " + idOf(compound)), 1) << errorText();
+  EXPECT_EQ(objectsOf(page1->objects), made);
+  EXPECT_EQ(newestStep(), programText(STR_UNDO_DISSOLVE));
+  ASSERT_EQ(run("Undo"), 1);
+  EXPECT_EQ(objectsOf(page1->objects), std::vector<Object *>{compound});
+}
+
+TEST_F(Arrangement, WithoutAClipboardModuleNothingIsCutCopiedOrPasted) {
+  ASSERT_TRUE(!gd->clipboardmodules || TV_IsListEmpty(gd->clipboardmodules)) << "the test needs no clipboard";
+  Object *made = drawBox("1 1 2 2");
+  ASSERT_NE(made, nullptr);
+  const uint16_t steps = document->undocount;
+  EXPECT_EQ(run("CutObject OBJECTID " + idOf(made)), 0);
+  EXPECT_EQ(objectsOf(page1->objects), std::vector<Object *>{made});
+  EXPECT_EQ(run("CopyObject OBJECTID " + idOf(made)), 0);
+  EXPECT_EQ(run("PasteObject PAGE 1"), 0);
+  EXPECT_EQ(objectsOf(page1->objects), std::vector<Object *>{made});
+  EXPECT_EQ(document->undocount, steps) << "no step is left behind";
+}
+
+TEST_F(Arrangement, BadTargetsAndArgumentsChangeNothing) {
+  std::vector<Object *> made = boxes({"1 1 2 2", "3 3 4 4"});
+  ASSERT_EQ(run("SelectObject NONE"), 1);
+  struct Case {
+    std::string line;
+    uint32_t error;
+  };
+  const Case cases[] = {
+      {"DeleteObject", ERR_NOSELECTION},
+      {"DissolveObject", ERR_NOSELECTION},
+      {"Duplicate", ERR_NOSELECTION},
+      {"Lock", ERR_NOSELECTION},
+      {"GetObjectLock", ERR_NOSELECTION},
+      {"BringToFront", ERR_NOSELECTION},
+      {"SendBackward", ERR_NOSELECTION},
+      {"MoveToPage PAGE 2", ERR_NOSELECTION},
+      {"CutObject", ERR_NOSELECTION},
+      {"SetObjectLock OBJECTID " + idOf(made[0]), ERR_INVALIDPARAMETER},
+      {"MoveToPage OBJECTID 999999 FROM OBJECTID " + idOf(made[0]), ERR_NOPAGE},
+      {"MoveToPage OBJECTID " + idOf(made[1]) + " FROM OBJECTID " + idOf(made[0]), ERR_NOPAGE},
+  };
+  const uint16_t steps = document->undocount;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(run(c.line), 0);
+    EXPECT_EQ(error(), c.error) << errorText();
+    EXPECT_EQ(objectsOf(page1->objects), made);
+    EXPECT_EQ(document->undocount, steps);
+    EXPECT_FALSE(made[0]->flags & OBFLAG_LOCKED);
+  }
+}
+
+TEST_F(Arrangement, AnObjectCannotMoveIntoItself) {
+  std::vector<Object *> made = boxes({"1 1 2 2", "3 3 4 4"});
+  ASSERT_EQ(run("CreateGroup OBJECTIDLIST " + idList(made)), 1) << errorText();
+  const std::string group = std::to_string(resultInt());
+  EXPECT_EQ(run("MoveToPage OBJECTID " + group + " FROM OBJECTID " + group), 0);
+  EXPECT_EQ(error(), static_cast<uint32_t>(ERR_INVALIDPARAMETER));
+  EXPECT_EQ(objectsOf(page1->objects).size(), 1u);
+}
+
+TEST_F(Arrangement, ACancelledLockQuestionStopsTheCommand) {
+  std::vector<Object *> made = boxes({"1 1 2 2", "3 3 4 4"});
+  made[0]->flags |= OBFLAG_LOCKED;
+  ASSERT_EQ(run("BeginLockCapture"), 1);
+  document->lockanswer = 0;  // the user cancels
+  for (const char *command : {"DeleteObject", "BringToFront", "Duplicate"}) {
+    SCOPED_TRACE(command);
+    EXPECT_EQ(run(std::string(command) + " OBJECTIDLIST " + idList(made)), 0);
+    EXPECT_EQ(error(), static_cast<uint32_t>(ERR_OBJECTLOCKED));
+    EXPECT_EQ(objectsOf(page1->objects), made);
+  }
+  // Locks are read and changed without the question.
+  EXPECT_EQ(run("GetObjectLock OBJECTIDLIST " + idList(made)), 1);
+  EXPECT_EQ(resultText(), "UNKNOWN");
+  ASSERT_EQ(run("EndLockCapture"), 1);
+}
+
+}  // namespace

@@ -1,0 +1,282 @@
+// The object entries of the host function table, reached by id as a
+// plug-in reaches them.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "VellumetHost.h"
+#include "common/common.h"
+#include "common/global.h"
+#include "kinds/kinds.h"
+#include "objects/objects.h"
+#include "shell/shell.h"
+#include "tests/object_fixture.h"
+
+namespace {
+
+class HostObjects : public ObjectTest {
+ protected:
+  template <typename F>
+  static F entry(uint32_t id) {
+    return reinterpret_cast<F>(TV_FindModuleFunc(modfunctbl, id));
+  }
+
+  using CreateFunc = Object *(*)(int16_t, uint32_t, const TagItem *);
+  using AddFunc = int32_t (*)(void *, Object *);
+  using SetFunc = int32_t (*)(Object *, const TagItem *);
+  using GetFunc = int32_t (*)(void *, const TagItem *);
+  using PathFunc = int32_t (*)(void *, MHandle, uint32_t *);
+
+  CreateFunc create = entry<CreateFunc>(VLMHOST_CreateObject);
+  AddFunc infront = entry<AddFunc>(VLMHOST_AddObjectInFront);
+  AddFunc inback = entry<AddFunc>(VLMHOST_AddObjectInBack);
+  SetFunc set = entry<SetFunc>(VLMHOST_SetObjectAttr);
+  GetFunc get = entry<GetFunc>(VLMHOST_GetObjectAttr);
+};
+
+TEST_F(HostObjects, EveryObjectEntryIsInTheTable) {
+  for (uint32_t id : {33u,  34u,  37u,  67u,  68u,  69u,  92u,  305u, 306u, 307u, 308u, 309u,
+                      310u, 311u, 312u, 315u, 316u, 317u, 318u, 319u, 320u, 321u, 325u})
+    EXPECT_NE(TV_FindModuleFunc(modfunctbl, id), nullptr) << id;
+  EXPECT_NE(TV_FindModuleFunc(modfunctbl, VLMHOST_GetNext), nullptr) << "the tree walk is still found first";
+}
+
+TEST_F(HostObjects, AnObjectMadeWithItsDisplayBoxIsLinkedWithoutBounding) {
+  startWithLog();
+  const CBBox box{10, 20, 30, 40};
+  const TagItem tags[] = {{OBJATTR_DisplayBBox, reinterpret_cast<uintptr_t>(&box)}, {TAG_END, 0}};
+  Object *object = create(KIND_EXTENSION, 8, tags);
+  ASSERT_NE(object, nullptr);
+  EXPECT_EQ(object->node.parent, nullptr);
+  EXPECT_FALSE(object->flags & OBFLAG_STALEBOUNDS);
+  ASSERT_EQ(infront(page1, object), 1);
+  EXPECT_EQ(object->node.parent, page1);
+  for (uint32_t event : loggedEvents()) EXPECT_NE(event, static_cast<uint32_t>(OBJEVENT_BOUND));
+
+  Object *stale = create(KIND_EXTENSION, 0, nullptr);
+  ASSERT_NE(stale, nullptr);
+  ASSERT_EQ(inback(page1, stale), 1);
+  EXPECT_EQ(objectsOf(page1->objects), (std::vector<Object *>{stale, object}));
+  EXPECT_EQ(loggedEvents().back(), static_cast<uint32_t>(OBJEVENT_BOUND)) << "stale bounds are computed on linking";
+  EXPECT_FALSE(stale->flags & OBFLAG_STALEBOUNDS);
+}
+
+TEST_F(HostObjects, ABoxIsNoParentAndHasNoCoordinateBoxOfItsOwn) {
+  Object *box = drawBox("100 200 300 400");
+  ASSERT_NE(box, nullptr);
+  Object *loose = create(KIND_BOX, sizeof(Box) - sizeof(Object), nullptr);
+  ASSERT_NE(loose, nullptr);
+  EXPECT_EQ(inback(box, loose), 0);
+  EXPECT_EQ(error(), 2u);
+  EXPECT_EQ(loose->node.parent, nullptr);
+
+  const CBBox before = box->coordbox;
+  const CBBox other{1, 2, 3, 4};
+  const TagItem setting[] = {{OBJATTR_CoordBox, reinterpret_cast<uintptr_t>(&other)}, {TAG_END, 0}};
+  EXPECT_EQ(set(box, setting), 1);
+  EXPECT_EQ(std::memcmp(&box->coordbox, &before, sizeof(CBBox)), 0);
+  CBBox read{7, 7, 7, 7};
+  const TagItem getting[] = {{OBJATTR_CoordBox, reinterpret_cast<uintptr_t>(&read)}, {TAG_END, 0}};
+  EXPECT_EQ(get(box, getting), 1);
+  EXPECT_EQ(read.left, 7) << "nothing is written";
+  VLM_ObjectEvent(loose, OBJEVENT_DELETE, TAG_END);
+}
+
+TEST_F(HostObjects, HeaderTagsSetAndReadThroughAReference) {
+  Object *box = drawBox("100 200 300 400");
+  ASSERT_NE(box, nullptr);
+  const int32_t angles[2] = {370000, -5000};
+  const TagItem setting[] = {{OBJATTR_Locked, 1},    {OBJATTR_Angles, reinterpret_cast<uintptr_t>(angles)},
+                             {OBJATTR_WrapShape, 3}, {OBJATTR_WrapMode, 7},
+                             {OBJATTR_WrapMode, 4},  {0x80000999u, 5},
+                             {OBJATTR_Filled, 1},    {TAG_END, 0}};
+  EXPECT_EQ(set(box, setting), 1);
+  EXPECT_EQ(box->flags & OBFLAG_WRAPSHAPE, 0u) << "shape 3 is ignored";
+  EXPECT_EQ(box->flags & OBFLAG_WRAPMODE, 4u) << "mode 7 is ignored, mode 4 taken";
+
+  ObjectRef reference{{0x8009, nullptr}, box, nullptr};
+  int16_t locked = 0, filled = 0, mode = -1, kind = 0;
+  int32_t read[2] = {};
+  Object *attached = box;
+  uint32_t id = 0;
+  const TagItem getting[] = {{OBJATTR_Id, reinterpret_cast<uintptr_t>(&id)},{OBJATTR_Locked, reinterpret_cast<uintptr_t>(&locked)},
+                             {OBJATTR_Filled, reinterpret_cast<uintptr_t>(&filled)},
+                             {OBJATTR_WrapMode, reinterpret_cast<uintptr_t>(&mode)},
+                             {OBJATTR_Kind, reinterpret_cast<uintptr_t>(&kind)},
+                             {OBJATTR_Angles, reinterpret_cast<uintptr_t>(read)},
+                             {OBJATTR_Attachment, reinterpret_cast<uintptr_t>(&attached)},
+                             {TAG_END, 0}};
+  EXPECT_EQ(get(&reference, getting), 1);
+  EXPECT_EQ(locked, 1);
+  EXPECT_EQ(filled, 1);
+  EXPECT_EQ(mode, 4);
+  EXPECT_EQ(kind, KIND_BOX);
+  EXPECT_EQ(read[0], 10000);
+  EXPECT_EQ(read[1], -5000);
+  EXPECT_EQ(attached, nullptr);
+  EXPECT_NE(box->id, 0u);
+  EXPECT_EQ(id, box->id) << "the id texts anchor it by";
+}
+
+TEST_F(HostObjects, ExtensionDataIsWalkedFromIdZeroToZero) {
+  Object *box = drawBox("100 200 300 400");
+  ASSERT_NE(box, nullptr);
+  for (uint32_t id : {5u, 9u}) {
+    MHandle data = TV_MHAlloc(vlmApp, 8, 0);
+    ASSERT_NE(data, nullptr);
+    const uint32_t words[2] = {4, id * 11};
+    std::memcpy(TV_MHLock(data), words, sizeof words);
+    const TagItem setting[] = {{OBJATTR_XDataID, id}, {OBJATTR_XData, reinterpret_cast<uintptr_t>(data)}, {TAG_END, 0}};
+    EXPECT_EQ(set(box, setting), 1);
+    TV_MHFree(data);
+  }
+  std::vector<uint32_t> seen;
+  uint32_t id = 0;
+  for (int step = 0; step < 4; ++step) {
+    const TagItem walking[] = {{OBJATTR_XDataID, reinterpret_cast<uintptr_t>(&id)}, {TAG_END, 0}};
+    EXPECT_EQ(get(box, walking), 1);
+    seen.push_back(id);
+    if (!id) break;
+  }
+  EXPECT_EQ(seen, (std::vector<uint32_t>{5, 9, 0}));
+}
+
+TEST_F(HostObjects, ABoxsFillPathIsItsClosedRectangle) {
+  Object *box = drawBox("100 200 300 400");
+  ASSERT_NE(box, nullptr);
+  MHandle path = TV_MHAlloc(vlmApp, 4, 0);
+  ASSERT_NE(path, nullptr);
+  uint32_t length = 0;
+  ASSERT_EQ(entry<PathFunc>(VLMHOST_BuildObjectFillPath)(box, path, &length), 1);
+  ASSERT_EQ(length, 4u * 12 + 2) << "a move, three lines and a close";
+  const auto *bytes = static_cast<const uint8_t *>(TV_MHLock(path));
+  struct Point32 {
+    int32_t x, y;
+  } points[4];
+  for (int i = 0; i < 4; ++i) {
+    uint16_t type = 0;
+    std::memcpy(&type, bytes + i * 12, sizeof type);
+    EXPECT_EQ(type & TVD_PATH_TYPEMASK, i ? TVD_PATH_LINETO : TVD_PATH_MOVETO);
+    std::memcpy(&points[i], bytes + i * 12 + 4, sizeof(Point32));
+  }
+  uint16_t close = 0;
+  std::memcpy(&close, bytes + 48, sizeof close);
+  EXPECT_EQ(close & TVD_PATH_TYPEMASK, TVD_PATH_CLOSEPATH);
+  EXPECT_EQ(points[0].y, points[1].y);
+  EXPECT_EQ(points[1].x, points[2].x);
+  EXPECT_EQ(points[2].y, points[3].y);
+  EXPECT_EQ(points[3].x, points[0].x);
+  EXPECT_LT(points[0].x, points[1].x);
+  EXPECT_LT(points[0].y, points[3].y);
+  TV_MHUnlock(path);
+  TV_MHFree(path);
+}
+
+TEST_F(HostObjects, DuplicateAndDeleteWorkWithoutUndo) {
+  Object *box = drawBox("1 2 3 4");
+  ASSERT_NE(box, nullptr);
+  using DupFunc = Object *(*)(void *, Object *, uint32_t);
+  using DelFunc = int32_t (*)(Object *);
+  Object *copy = entry<DupFunc>(VLMHOST_DuplicateObject)(page1, box, sizeof(Box) - sizeof(Object));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(objectsOf(page1->objects), (std::vector<Object *>{box, copy}));
+  EXPECT_EQ(reinterpret_cast<Box *>(copy)->x2, reinterpret_cast<Box *>(box)->x2);
+  EXPECT_EQ(entry<DelFunc>(VLMHOST_DeleteObject)(copy), 1);
+  EXPECT_EQ(objectsOf(page1->objects), std::vector<Object *>{box});
+  using LockFunc = void *(*)(Object *);
+  EXPECT_EQ(entry<LockFunc>(VLMHOST_LockObject)(box), reinterpret_cast<uint8_t *>(box) + sizeof(Object));
+}
+
+// A loading filter sets a group's tags through the generic entry, its
+// own and the common ones, and a saving filter reads them back through a
+// reference; a compound takes the group's tags.
+TEST_F(HostObjects, TheGenericAttributeEntriesReachAGroupsOwnTags) {
+  using NewFunc = Object *(*)(void *, COORD, COORD, COORD, COORD, const TagItem *);
+  auto setAttr = entry<VLMHost_AttrFunc>(VLMHOST_SetAttr);
+  auto getAttr = entry<VLMHost_AttrFunc>(VLMHOST_GetAttr);
+  ASSERT_NE(setAttr, nullptr);
+  ASSERT_NE(getAttr, nullptr);
+  for (uint32_t id : {VLMHOST_NewGroup, VLMHOST_NewCompound}) {
+    Object *group = entry<NewFunc>(id)(page1, 100, 200, 300, 400, nullptr);
+    ASSERT_NE(group, nullptr) << id;
+    const COORD offset[2] = {-70, 90};
+    const TagItem setting[] = {{OBJATTR_Framed, 1},
+                               {OBJATTR_ContentOffset, reinterpret_cast<uintptr_t>(offset)},
+                               {OBJATTR_Locked, 1},
+                               {TAG_END, 0}};
+    EXPECT_EQ(setAttr(group, setting), 1) << id;
+    EXPECT_TRUE(group->flags & OBFLAG_FRAMED) << id;
+    EXPECT_TRUE(group->flags & OBFLAG_LOCKED) << "the common tags follow the kind's, " << id;
+
+    ObjectRef reference{{VLMHOST_OBJECTREF, nullptr}, group, nullptr};
+    uint16_t framed = 0, locked = 0;
+    int16_t kind = 0;
+    COORD read[2] = {};
+    const TagItem getting[] = {{OBJATTR_Framed, reinterpret_cast<uintptr_t>(&framed)},
+                               {OBJATTR_ContentOffset, reinterpret_cast<uintptr_t>(read)},
+                               {OBJATTR_Locked, reinterpret_cast<uintptr_t>(&locked)},
+                               {OBJATTR_Kind, reinterpret_cast<uintptr_t>(&kind)},
+                               {TAG_END, 0}};
+    EXPECT_EQ(getAttr(&reference, getting), 1) << id;
+    EXPECT_EQ(framed, 1) << id;
+    EXPECT_EQ(read[0], -70) << id;
+    EXPECT_EQ(read[1], 90) << id;
+    EXPECT_EQ(locked, 1) << id;
+    EXPECT_EQ(kind, id == VLMHOST_NewGroup ? KIND_GROUP : KIND_COMPOUND);
+
+    // A reference handed back for writing reaches the object and stays
+    // the reference it was.
+    const TagItem unframing[] = {{OBJATTR_Framed, 0}, {TAG_END, 0}};
+    EXPECT_EQ(setAttr(&reference, unframing), 1) << id;
+    EXPECT_FALSE(group->flags & OBFLAG_FRAMED) << id;
+    EXPECT_EQ(reference.node.nodetype, VLMHOST_OBJECTREF);
+    EXPECT_EQ(reference.object, group);
+  }
+}
+
+// Kinds without tags of their own have the common ones; a kind whose tag
+// functions are still missing takes and answers nothing and says so; a
+// variable has no tags to refuse; nodes without attributes and object
+// ranges held for reading refuse.
+TEST_F(HostObjects, TheGenericAttributeEntriesDispatchByNodeTypeAndKind) {
+  auto setAttr = entry<VLMHost_AttrFunc>(VLMHOST_SetAttr);
+  auto getAttr = entry<VLMHost_AttrFunc>(VLMHOST_GetAttr);
+  ASSERT_NE(setAttr, nullptr);
+  ASSERT_NE(getAttr, nullptr);
+  const TagItem locking[] = {{OBJATTR_Locked, 1}, {TAG_END, 0}};
+  uint16_t locked = 7;
+  const TagItem asking[] = {{OBJATTR_Locked, reinterpret_cast<uintptr_t>(&locked)}, {TAG_END, 0}};
+
+  for (int16_t kind : {int16_t{KIND_EXTENSION}, int16_t{40}}) {
+    Object object{};
+    object.node.nodetype = NODETYPE_OBJECT;
+    object.kind = kind;
+    EXPECT_EQ(setAttr(&object, locking), 1) << kind;
+    EXPECT_TRUE(object.flags & OBFLAG_LOCKED) << kind;
+    locked = 7;
+    EXPECT_EQ(getAttr(&object, asking), 1) << kind;
+    EXPECT_EQ(locked, 1) << kind;
+  }
+
+  Object table{};
+  table.node.nodetype = NODETYPE_OBJECT;
+  table.kind = KIND_TABLE;
+  EXPECT_EQ(setAttr(&table, locking), 0);
+  EXPECT_FALSE(table.flags & OBFLAG_LOCKED) << "not even the common tags are half applied";
+  locked = 7;
+  EXPECT_EQ(getAttr(&table, asking), 0);
+  EXPECT_EQ(locked, 7);
+
+  TreeNode variable{NODETYPE_VARIABLE, nullptr};
+  EXPECT_EQ(setAttr(&variable, locking), 1);
+  EXPECT_EQ(getAttr(&variable, asking), 1);
+
+  TreeNode revision{NODETYPE_REVISION, nullptr}, range{0x8005, page1};
+  EXPECT_EQ(setAttr(&revision, locking), 0);
+  EXPECT_EQ(getAttr(&revision, asking), 0);
+  EXPECT_EQ(setAttr(&range, locking), 0);
+  EXPECT_EQ(setAttr(nullptr, locking), 0);
+  EXPECT_EQ(getAttr(nullptr, asking), 0);
+}
+
+}  // namespace

@@ -1,0 +1,695 @@
+// Pages: made on demand, their names, numbers and master-page assignments
+// with their undo records, the numbering of a whole document, and the page
+// commands.
+#include <algorithm>
+#include <string>
+
+#include "common/common.h"
+#include "common/global.h"
+#include "documents/documents.h"
+#include "objects/objects.h"
+#include "pages/pages.h"
+#include "windows/windows.h"
+
+using namespace talvenor::vlm;
+
+namespace {
+
+constexpr uint32_t kNewPageFlags = PAGEFLAG_EXPANDED | PAGEFLAG_SHOWMASTER;
+constexpr uint32_t kMasterBits = PAGEFLAG_SHOWMASTER | PAGEFLAG_MASTERINFRONT;
+
+uint16_t typeOf(const void *node) { return static_cast<const TreeNode *>(node)->nodetype; }
+bool isSpread(const void *node) { return typeOf(node) == NODETYPE_SPREAD; }
+
+VStr *asVStr(VStr64 &name) { return reinterpret_cast<VStr *>(&name); }
+const VStr *asVStr(const VStr64 &name) { return reinterpret_cast<const VStr *>(&name); }
+
+int32_t invalidParameter() { return SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER); }
+
+List *pagesOf(void *container) { return get_pghlisthandle(container); }
+
+// ------------------------------------------------------------- undo records
+
+struct PageNodeRecord {
+  void *node;
+};
+
+struct NumberRecord {
+  Page *page;
+  int32_t number;
+};
+
+struct RectRecord {
+  void *node;
+  CBBox rect;
+};
+
+struct AssignmentRecord {
+  Page *page;
+  uint32_t flags;
+  VStr64 name;
+};
+
+int32_t undo_createpage(void *data, int32_t mode, UndoCapture *redo) {
+  void *node = static_cast<PageNodeRecord *>(data)->node;
+  if (mode != UNDO_TAKEBACK || !node) return 1;
+  return VLM_DeletePage(node, redo);
+}
+
+int32_t undo_deletepage(void *data, int32_t mode, UndoCapture *redo) {
+  auto *record = static_cast<PageNodeRecord *>(data);
+  if (!record->node) return 1;
+  if (mode == UNDO_TAKEBACK)
+    captureundo_createpage(record->node, redo);
+  else
+    destroy_page(record->node);
+  record->node = nullptr;
+  return 1;
+}
+
+// The value-restoring records restore even when their inverse cannot be
+// recorded: only redo is lost then.
+int32_t undo_setpagenumber(void *data, int32_t mode, UndoCapture *redo) {
+  const auto *record = static_cast<NumberRecord *>(data);
+  if (mode != UNDO_TAKEBACK) return 1;
+  VLM_SetPageNumber(record->page, record->number, redo) || VLM_SetPageNumber(record->page, record->number, nullptr);
+  return 1;
+}
+
+int32_t undo_setpagedimensions(void *data, int32_t mode, UndoCapture *redo) {
+  const auto *record = static_cast<RectRecord *>(data);
+  if (mode != UNDO_TAKEBACK) return 1;
+  const CBBox &r = record->rect;
+  if (!VLM_SetPageDimensions(record->node, r.left, r.top, r.right, r.bottom, redo))
+    VLM_SetPageDimensions(record->node, r.left, r.top, r.right, r.bottom, nullptr);
+  return 1;
+}
+
+int32_t undo_setmpage(void *data, int32_t mode, UndoCapture *redo) {
+  const auto *record = static_cast<AssignmentRecord *>(data);
+  if (mode != UNDO_TAKEBACK) return 1;
+  captureundo_setmpage(record->page, redo);
+  record->page->masterpage = record->name;
+  record->page->flags = (record->page->flags & ~kMasterBits) | (record->flags & kMasterBits);
+  return 1;
+}
+
+// ------------------------------------------------------------ finding pages
+
+// Where a page of number n is, or goes: the page itself when it exists,
+// else the container and the node it goes before (NULL: at the end). The
+// highest number passed and the master-object bits of the last page passed
+// are what a new page takes.
+struct PagePlace {
+  Page *page = nullptr;
+  void *container = nullptr;
+  void *before = nullptr;
+  int32_t highest = 1;
+  uint32_t flags = kNewPageFlags;
+};
+
+void pass(PagePlace &place, const Page &page) {
+  place.highest = std::max(place.highest, page.number);
+  place.flags = (place.flags & ~kMasterBits) | (page.flags & kMasterBits);
+}
+
+void findPlace(PagePlace &place, void *container, int32_t number) {
+  place.container = container;
+  for (void *node = TV_FirstNode(pagesOf(container)); node; node = TV_NextNode(node)) {
+    if (isSpread(node)) {
+      auto *spread = static_cast<Spread *>(node);
+      if (spread->first > number) {
+        place.before = node;
+        return;
+      }
+      if (spread->last >= number) return findPlace(place, spread, number);
+      place.highest = std::max(place.highest, spread->last);
+      for (void *page = TV_FirstNode(spread->pages); page; page = TV_NextNode(page))
+        pass(place, *static_cast<Page *>(page));
+      continue;
+    }
+    auto *page = static_cast<Page *>(node);
+    if (page->number == number) {
+      place.page = page;
+      return;
+    }
+    if (page->number > number) {
+      place.before = node;
+      return;
+    }
+    pass(place, *page);
+  }
+}
+
+// A page that was looked for becomes its document's current page, and that
+// of every window showing its number of its layout element.
+void makeCurrent(Page *page) {
+  LayoutElement *element = VLM_ParentLE(page);
+  Document *document = VLM_ParentDOC(page);
+  if (!document) return;
+  document->currentle = element;
+  document->currentpagenumber = page->number;
+  document->currentpage = page;
+  document->currenttoppage = VLM_TopParentPG(page);
+  for (void *node = TV_FirstNode(document->windows); node; node = TV_NextNode(node)) {
+    auto *window = static_cast<DWindow *>(node);
+    if (window->layoutelement != element || window->pagenumber != page->number) continue;
+    window->currentpage = page;
+    window->toppage = VLM_TopParentPG(page);
+  }
+}
+
+Page *newPage(const PagePlace &place, int32_t number, UndoCapture *capture) {
+  auto *page = static_cast<Page *>(TV_CreateNode(vlmApp, sizeof(Page), TAG_END));
+  if (!page) return nullptr;
+  page->node = {NODETYPE_PAGE, place.container};
+  page->flags = place.flags;
+  page->number = number;
+  page->objects = TV_CreateList(vlmApp, TAG_END);
+  page->revisions = TV_CreateList(vlmApp, TAG_END);
+  LayoutElement *element = VLM_ParentLE(place.container);
+  MasterPage *masterpage = VLM_FindPageMasterPage(element, number, nullptr, nullptr);
+  page->rect = {0, 0, masterpage ? effectiveWidth(*masterpage) : LETTER_WIDTH,
+                masterpage ? effectiveHeight(*masterpage) : LETTER_HEIGHT};
+  if (!page->objects || !page->revisions || !captureundo_createpage(page, capture)) {
+    destroy_page(page);
+    return nullptr;
+  }
+  List *list = pagesOf(place.container);
+  const bool linked = place.before ? VLM_AddHNodeBefore(place.container, list, place.before, page, capture) != nullptr
+                                   : VLM_AddHNodeTail(place.container, list, page, capture) != 0;
+  if (!linked) {
+    static_cast<PageNodeRecord *>(TV_FirstNode(capture->records))->node = nullptr;
+    destroy_page(page);
+    return nullptr;
+  }
+  return page;
+}
+
+MasterPage *firstMasterPage(void *node) {
+  Document *document = VLM_ParentDOC(node);
+  return document ? static_cast<MasterPage *>(TV_FirstNode(document->le.masterpages)) : nullptr;
+}
+
+// Every page of a layout element, spreads entered, in list order.
+template <typename Each>
+void forEveryPage(LayoutElement *element, Each each) {
+  for (void *node = TV_FirstNode(element->pages); node; node = TV_NextNode(node)) {
+    if (!isSpread(node)) {
+      each(static_cast<Page *>(node));
+      continue;
+    }
+    for (void *page = TV_FirstNode(static_cast<Spread *>(node)->pages); page; page = TV_NextNode(page))
+      each(static_cast<Page *>(page));
+  }
+}
+
+bool holdsObjects(const Page &page) { return !TV_IsListEmpty(page.objects); }
+
+}  // namespace
+
+// ------------------------------------------------------------ undo records
+
+int32_t captureundo_createpage(void *node, UndoCapture *capture) {
+  return captureRecord(capture, undo_createpage, PageNodeRecord{node});
+}
+
+int32_t captureundo_deletepage(void *node, UndoCapture *capture) {
+  return captureRecord(capture, undo_deletepage, PageNodeRecord{node});
+}
+
+int32_t captureundo_setmpage(Page *page, UndoCapture *capture) {
+  return captureRecord(capture, undo_setmpage, AssignmentRecord{page, page->flags & kMasterBits, page->masterpage});
+}
+
+// ------------------------------------------------------------------ pages
+
+Page *VLM_AutoPage(void *container, int32_t number, UndoCapture *capture) {
+  if (!container) return nullptr;
+  PagePlace place;
+  findPlace(place, container, number);
+  Page *page = place.page;
+  if (!page && number == PAGE_LASTRECORD) {
+    // Any page: the page of the highest number there is, else one made
+    // with that number, never a second page of one number.
+    PagePlace highest;
+    findPlace(highest, container, place.highest);
+    if (highest.page) return highest.page;
+  }
+  if (!page) {
+    page = newPage(place, number == PAGE_LASTRECORD ? place.highest : number, capture);
+    if (!page || number == PAGE_LASTRECORD) return page;
+    // The pairing goes into the page's own undo step: undoing the page
+    // then takes back the spread it was paired into as well.
+    autospread(VLM_ParentLE(page), firstMasterPage(page), capture);
+  }
+  makeCurrent(page);
+  return page;
+}
+
+Page *appendPage(void *container) {
+  if (!container) return nullptr;
+  // No page is numbered above every number, so the walk passes them all.
+  PagePlace place;
+  findPlace(place, container, INT32_MAX);
+  // The highest number there is (at least 1), unless a page has it already.
+  PagePlace taken;
+  findPlace(taken, container, place.highest);
+  const int32_t number = taken.page ? place.highest + 1 : place.highest;
+  return number <= PAGE_LASTRECORD ? newPage(place, number, nullptr) : nullptr;
+}
+
+Page *VLM_FindPage(LayoutElement *element, int32_t number) {
+  if (!element) return nullptr;
+  PagePlace place;
+  findPlace(place, element, number);
+  return place.page;
+}
+
+int32_t VLM_SetPageName(Page *page, const char *name) {
+  if (!page) return 0;
+  setName(page->name, name ? name : "");
+  return VLM_SetPageNameV(page, asVStr(page->name));
+}
+
+// A name is made unique among the pages of its layout element; the
+// comparison starts over after every change.
+int32_t VLM_SetPageNameV(Page *page, const VStr *name) {
+  if (!page || !name) return 0;
+  if (name != asVStr(page->name)) VStrCopy(asVStr(page->name), name, VSTR_NAMESIZE);
+  LayoutElement *element = VLM_ParentLE(page);
+  if (!page->name.length || !element) return 1;
+  for (bool again = true; again;) {
+    again = false;
+    forEveryPage(element, [&](Page *other) {
+      if (again || other == page || !VStrsEqual(asVStr(other->name), asVStr(page->name))) return;
+      XK_VStrUnique(asVStr(page->name), VSTR_NAMESIZE);
+      again = true;
+    });
+  }
+  return 1;
+}
+
+int32_t VLM_SetPageNumber(Page *page, int32_t number, UndoCapture *capture) {
+  if (!page || !captureRecord(capture, undo_setpagenumber, NumberRecord{page, page->number})) return 0;
+  page->number = number;
+  return 1;
+}
+
+int32_t VLM_SetPageDimensions(void *node, COORD left, COORD top, COORD right, COORD bottom, UndoCapture *capture) {
+  if (!node || (typeOf(node) != NODETYPE_PAGE && !isSpread(node))) return 1;
+  CBBox &rect = isSpread(node) ? static_cast<Spread *>(node)->rect : static_cast<Page *>(node)->rect;
+  if (!captureRecord(capture, undo_setpagedimensions, RectRecord{node, rect})) return 0;
+  rect = {left, top, right, bottom};
+  return 1;
+}
+
+// The node's revisions stay in its list and go with it.
+int32_t VLM_DeletePage(void *node, UndoCapture *capture) {
+  if (!node) return 0;
+  if (isSpread(node)) {
+    auto *spread = static_cast<Spread *>(node);
+    while (void *page = VLM_RemoveHNodeHead(spread->pages, capture)) VLM_DeletePage(page, capture);
+  }
+  if (!capture) {
+    deleteObjects(get_obhlisthandle(node));
+    return destroy_page(node);
+  }
+  while (Object *object = VLM_RemoveOBHead(node, capture))
+    VLM_ObjectEvent(object, OBJEVENT_DELETE, OBJTAG_Capture, capture, TAG_END);
+  return captureundo_deletepage(node, capture);
+}
+
+int32_t destroy_page(void *node) {
+  if (!node) return 1;
+  if (typeOf(node) == NODETYPE_PAGE) {
+    auto *page = static_cast<Page *>(node);
+    freeRevisions(page->revisions);
+    TV_FreeList(page->revisions);
+    TV_FreeList(page->objects);
+    TV_FreeList(page->plates);
+  } else if (isSpread(node)) {
+    auto *spread = static_cast<Spread *>(node);
+    freeRevisions(spread->revisions);
+    TV_FreeList(spread->revisions);
+    TV_FreeList(spread->pages);
+    TV_FreeList(spread->objects);
+    TV_FreeList(spread->plates);
+  }
+  TV_FreeNode(node);
+  return 1;
+}
+
+// ------------------------------------------------------------- numbering
+
+int32_t VLM_GetLayoutElementPageCount(LayoutElement *element) {
+  if (!element) return 0;
+  int32_t highest = 0;
+  for (void *node = TV_FirstNode(element->pages); node; node = TV_NextNode(node)) {
+    if (!isSpread(node)) {
+      if (holdsObjects(*static_cast<Page *>(node))) highest = std::max(highest, static_cast<Page *>(node)->number);
+      continue;
+    }
+    auto *spread = static_cast<Spread *>(node);
+    if (!TV_IsListEmpty(spread->objects)) highest = std::max(highest, spread->last);
+    for (void *page = TV_FirstNode(spread->pages); page; page = TV_NextNode(page))
+      if (holdsObjects(*static_cast<Page *>(page))) highest = std::max(highest, static_cast<Page *>(page)->number);
+  }
+  return highest;
+}
+
+int32_t VLM_GetPageCount(LayoutElement *element) {
+  if (!element) return 0;
+  int32_t count = element->pagenumbering.length;
+  for (void *node = TV_FirstNode(element->chapters); node; node = TV_NextNode(node))
+    count += VLM_GetPageCount(static_cast<LayoutElement *>(node));
+  return count;
+}
+
+int32_t VLM_GetNextPageNumber(LayoutElement *element) {
+  if (!element || TV_IsListEmpty(element->pages)) return 1;
+  int32_t highest = 0;
+  for (void *node = TV_FirstNode(element->pages); node; node = TV_NextNode(node)) {
+    if (!isSpread(node)) {
+      if (holdsObjects(*static_cast<Page *>(node))) highest = std::max(highest, static_cast<Page *>(node)->number);
+      continue;
+    }
+    auto *spread = static_cast<Spread *>(node);
+    for (void *page = TV_FirstNode(spread->pages); page; page = TV_NextNode(page))
+      if (holdsObjects(*static_cast<Page *>(page))) highest = std::max(highest, static_cast<Page *>(page)->number);
+    for (void *object = TV_FirstNode(spread->objects); object; object = TV_NextNode(object)) {
+      void *under = VLM_TrueParentPG(object);
+      highest = std::max(highest,
+                         under && typeOf(under) == NODETYPE_PAGE ? static_cast<Page *>(under)->number : spread->first);
+    }
+  }
+  return highest + 1;
+}
+
+char *VLM_PGNUMtoA(LayoutElement *element, int32_t number, char *buffer) {
+  if (!buffer) return nullptr;
+  const int64_t shown = int64_t{number} + (element ? element->pagenumbering.start : 1) - 1;
+  VLM_ItoA(static_cast<int32_t>(std::clamp<int64_t>(shown, INT32_MIN, INT32_MAX)), buffer);
+  return buffer;
+}
+
+// Blanks may stand around the digits; anything else is no page number.
+int32_t VLM_AtoPGNUM(LayoutElement *element, const char *text) {
+  if (!text) return 0;
+  while (*text == ' ') ++text;
+  int64_t shown = 0;
+  const char *digit = text;
+  for (; *digit >= '0' && *digit <= '9' && shown <= PAGE_LASTRECORD + int64_t{INT32_MAX}; ++digit)
+    shown = shown * 10 + (*digit - '0');
+  if (digit == text) return 0;
+  while (*digit == ' ') ++digit;
+  if (*digit) return 0;
+  const int64_t number = shown - (element ? element->pagenumbering.start : 1) + 1;
+  return number >= PAGE_FIRST && number <= PAGE_LASTRECORD ? static_cast<int32_t>(number) : 0;
+}
+
+namespace {
+
+uint16_t startMode(const NumberingSettings &settings) { return settings.modes & 0xF; }
+uint16_t lengthMode(const NumberingSettings &settings) { return (settings.modes >> 4) & 0xF; }
+
+int32_t countedLength(LayoutElement *element) {
+  const uint16_t mode = lengthMode(element->pagenumbering);
+  if (mode == NUMBERING_CUSTOM) return element->pagenumbering.length;
+  int32_t count = VLM_GetLayoutElementPageCount(element);
+  if (mode == NUMBERING_AUTOODD) count |= 1;
+  if (mode == NUMBERING_AUTOEVEN && count % 2) ++count;
+  return count;
+}
+
+int32_t firstNumberFrom(LayoutElement *element, int32_t running) {
+  switch (startMode(element->pagenumbering)) {
+    case NUMBERING_CUSTOM: return element->pagenumbering.start;
+    case NUMBERING_AUTOEVEN: return running % 2 ? running + 1 : running;
+    case NUMBERING_AUTOODD: return running % 2 ? running : running + 1;
+    default: return running;
+  }
+}
+
+// One list of chapters: numbered from the counter of that list, their
+// pages from the running number; their sub-chapters share one counter.
+void numberChapters(List *chapters, int32_t &counter, int32_t &running, MasterPage *masterpage, UndoCapture *capture) {
+  int32_t subcounter = 1;
+  for (void *node = TV_FirstNode(chapters); node; node = TV_NextNode(node)) {
+    auto *chapter = static_cast<Chapter *>(node);
+    LayoutElement &le = chapter->le;
+    autospread(&le, masterpage, capture);
+    chapter->number = counter++;
+    le.pagenumbering.start = firstNumberFrom(&le, running);
+    running = le.pagenumbering.start;
+    le.pagenumbering.length = countedLength(&le);
+    running += le.pagenumbering.length;
+    if (startMode(le.chapternumbering) == NUMBERING_CUSTOM) subcounter = le.chapternumbering.start;
+    numberChapters(le.chapters, subcounter, running, masterpage, capture);
+  }
+}
+
+}  // namespace
+
+int32_t VLM_UpdatePageRange(Document *document, UndoCapture *capture) {
+  if (!document) return 1;
+  LayoutElement &le = document->le;
+  int32_t counter = 1;
+  if (startMode(le.chapternumbering) == NUMBERING_CUSTOM)
+    counter = le.chapternumbering.start;
+  else
+    le.chapternumbering.start = 1;
+  const uint16_t start = startMode(le.pagenumbering);
+  if (start != NUMBERING_CUSTOM) le.pagenumbering.start = start == NUMBERING_AUTOEVEN ? 2 : 1;
+  MasterPage *masterpage = static_cast<MasterPage *>(TV_FirstNode(le.masterpages));
+  autospread(&le, masterpage, capture);
+  le.pagenumbering.length = countedLength(&le);
+  int32_t running = le.pagenumbering.start + le.pagenumbering.length;
+  numberChapters(le.chapters, counter, running, masterpage, capture);
+  return 1;
+}
+
+// --------------------------------------------------- master-page assignment
+
+namespace {
+
+struct InForce {
+  VStr64 name{};
+  uint32_t flags = PAGEFLAG_SHOWMASTER;
+};
+
+InForce inForceAt(LayoutElement *element, int32_t number) {
+  InForce found;
+  if (MasterPage *first = firstMasterPage(element)) found.name = first->name;
+  const auto passPage = [&](const Page &page) {
+    if (page.masterpage.length) found.name = page.masterpage;
+    found.flags = page.flags & kMasterBits;
+  };
+  for (void *node = TV_FirstNode(element->pages); node; node = TV_NextNode(node)) {
+    if (isSpread(node)) {
+      auto *spread = static_cast<Spread *>(node);
+      if (spread->first > number) break;
+      for (void *page = TV_FirstNode(spread->pages); page; page = TV_NextNode(page))
+        if (static_cast<Page *>(page)->number <= number) passPage(*static_cast<Page *>(page));
+      continue;
+    }
+    if (static_cast<Page *>(node)->number > number) break;
+    passPage(*static_cast<Page *>(node));
+  }
+  return found;
+}
+
+}  // namespace
+
+VStr *getmpage(LayoutElement *element, int32_t number, uint16_t *flags) {
+  if (!element) return nullptr;
+  const InForce found = inForceAt(element, number);
+  if (flags) *flags = static_cast<uint16_t>(found.flags);
+  return VStrCreate(std::min<uint32_t>(found.name.length, VSTR_NAMESIZE), found.name.text);
+}
+
+int32_t setmpage(LayoutElement *element, int32_t number, const VStr *name, uint16_t flags, UndoCapture *capture) {
+  if (!element || !name) return 0;
+  const InForce found = inForceAt(element, number);
+  if ((found.flags & kMasterBits) == (flags & kMasterBits) && VStrsEqual(asVStr(found.name), name)) return 1;
+  Page *page = VLM_AutoPage(element, number, capture);
+  if (!page || !captureundo_setmpage(page, capture)) return 0;
+  VStrCopy(asVStr(page->masterpage), name, VSTR_NAMESIZE);
+  page->flags = (page->flags & ~kMasterBits) | (flags & kMasterBits);
+  return 1;
+}
+
+// The landscape flag of the master page that governs the page (a spread's
+// first page); a spread laid out by hand is never landscape.
+int32_t VLM_IsLandscape(void *node) {
+  if (!node) return 0;
+  int32_t number = 0;
+  if (typeOf(node) == NODETYPE_PAGE) {
+    number = static_cast<Page *>(node)->number;
+  } else if (isSpread(node) && !(static_cast<Spread *>(node)->flags & SPREADFLAG_ARRANGEMENT)) {
+    number = static_cast<Spread *>(node)->first;
+  } else {
+    return 0;
+  }
+  MasterPage *masterpage = VLM_FindPageMasterPage(VLM_ParentLE(node), number, nullptr, nullptr);
+  return masterpage && (masterpage->flags & MPFLAG_LANDSCAPE) ? 1 : 0;
+}
+
+// ======================================================== script commands
+
+namespace {
+
+const char *sideWord(uint16_t side) {
+  if (side == SIDE_LEFT) return "LEFT";
+  if (side == SIDE_CENTER) return "CENTER";
+  return "RIGHT";
+}
+
+// The MPG the current window, or else the current document, shows; NULL
+// when a page is shown.
+MPG *shownMPG() {
+  if (CurDWindow) return CurDWindow->pagenumber < 0 ? static_cast<MPG *>(CurDWindow->currentpage) : nullptr;
+  if (CurDocument && CurDocument->currentpagenumber < 0) return static_cast<MPG *>(CurDocument->currentpage);
+  return nullptr;
+}
+
+// The page a command names, made when missing, without undo.
+Page *targetPage(int32_t count, char **words) {
+  LayoutElement *element = nullptr;
+  int32_t number = 0;
+  if (!VLM_GetPageNumber(count, words, &element, &number)) return nullptr;
+  return VLM_AutoPage(element, number, nullptr);
+}
+
+Page *existingPage(int32_t count, char **words, bool &found) {
+  LayoutElement *element = nullptr;
+  int32_t number = 0;
+  found = VLM_GetPageNumber(count, words, &element, &number) != 0;
+  return found ? VLM_FindPage(element, number) : nullptr;
+}
+
+std::string nameText(const VStr64 &name) {
+  char out[VSTR_NAMESIZE * 8 + 1];
+  return nativeName(name, out, sizeof out) ? std::string(out) : std::string();
+}
+
+}  // namespace
+
+int32_t current_page(int32_t count, char **words) {
+  if (MPG *mpg = shownMPG()) return TV_SetCmdResultStr(vlmApp, sideWord(mpg->side));
+  LayoutElement *element = nullptr;
+  int32_t number = 0;
+  if (!VLM_GetPageNumber(count, words, &element, &number)) return 0;
+  return TV_SetCmdResultInt(vlmApp, number);
+}
+
+int32_t current_pagepath(int32_t count, char **words) {
+  char *path = nullptr;
+  if (MPG *mpg = shownMPG()) {
+    path = VLM_BuildMPGPath(mpg, 1);
+  } else {
+    LayoutElement *element = nullptr;
+    int32_t number = 0;
+    if (!VLM_GetPageNumber(count, words, &element, &number)) return 0;
+    path = VLM_BuildPagePath(element, number, 1);
+  }
+  if (!path) return 0;
+  const int32_t answer = TV_SetCmdResultStr(vlmApp, path);
+  TV_FreeString(path);
+  return answer;
+}
+
+int32_t get_pagenumber(int32_t count, char **words) {
+  LayoutElement *element = nullptr;
+  int32_t number = 0;
+  if (!VLM_GetPageNumber(count, words, &element, &number)) return 0;
+  return TV_SetCmdResultInt(vlmApp, number);
+}
+
+int32_t set_pagename(int32_t count, char **words) {
+  if (count < 2) return invalidParameter();
+  Page *page = targetPage(count, words);
+  if (!page) return 0;
+  VLM_SetPageName(page, words[1]);
+  VLM_PageChanged(page);
+  return 1;
+}
+
+int32_t get_pagename(int32_t count, char **words) {
+  bool found = false;
+  Page *page = existingPage(count, words, found);
+  if (!found) return 0;
+  return TV_SetCmdResultStr(vlmApp, page ? nameText(page->name).c_str() : "");
+}
+
+int32_t set_pagedesc(int32_t count, char **words) {
+  if (count < 2) return invalidParameter();
+  Page *page = targetPage(count, words);
+  if (!page) return 0;
+  setPageText(page->description, words[1]);
+  VLM_PageChanged(page);
+  return 1;
+}
+
+int32_t get_pagedesc(int32_t count, char **words) {
+  bool found = false;
+  Page *page = existingPage(count, words, found);
+  if (!found) return 0;
+  return TV_SetCmdResultStr(vlmApp, page ? pageText(page->description).c_str() : "");
+}
+
+int32_t select_masterpage(int32_t count, char **words) {
+  LayoutElement *element = nullptr;
+  int32_t number = 0;
+  if (!VLM_GetPageNumber(count, words, &element, &number)) return 0;
+  const bool ripple = TV_FindArg(count, words, "RIPPLE") > 0;
+  const char *to = keywordValue(count, words, "TO");
+  const int32_t last = ripple ? 0 : to ? std::clamp(TV_AtoI(to), number, PAGE_LAST) : number;
+  uint32_t mask = 0, values = 0;
+  if (TV_FindArg(count, words, "INFRONT") > 0) values |= PAGEFLAG_MASTERINFRONT;
+  if (TV_FindArg(count, words, "INFRONT") > 0 || TV_FindArg(count, words, "INBACK") > 0) mask |= PAGEFLAG_MASTERINFRONT;
+  if (TV_FindArg(count, words, "SHOW") > 0) values |= PAGEFLAG_SHOWMASTER;
+  if (TV_FindArg(count, words, "SHOW") > 0 || TV_FindArg(count, words, "HIDE") > 0) mask |= PAGEFLAG_SHOWMASTER;
+  VStr64 name{};
+  if (const char *given = keywordValue(count, words, "NAME")) setName(name, given);
+  uint16_t inforce = 0;
+  VStrFree(getmpage(element, number, &inforce));
+  const auto flags = static_cast<uint16_t>(values | (inforce & ~mask));
+  Document *document = VLM_ParentDOC(element);
+  UndoCapture *capture = VLM_BeginUndoCapture(document, programText(STR_UNDO_SELECTMASTERPAGE));
+  if (!capture) return 0;
+  if (ripple) {
+    setmpage(element, number, asVStr(name), flags, capture);
+  } else {
+    uint16_t nextflags = 0;
+    VStr *next = getmpage(element, last + 1, &nextflags);
+    for (int32_t page = number; page <= last; ++page) {
+      setmpage(element, page, asVStr(name), flags, capture);
+      if (Page *made = VLM_FindPage(element, page)) VLM_PageChanged(made);
+    }
+    if (next) setmpage(element, last + 1, next, nextflags, capture);
+    VStrFree(next);
+  }
+  VLM_UpdatePageRange(document, capture);
+  VLM_DamagePageRange(element, number, last);
+  VLM_EndUndoCapture(capture);
+  VLM_PageChanged(element);
+  gd->pagepaletterebuild = 1;
+  RefreshFlags |= REFRESH_PAGEPALETTE;
+  return 1;
+}
+
+int32_t get_pagemasterpage(int32_t count, char **words) {
+  LayoutElement *element = nullptr;
+  int32_t number = 0;
+  if (!VLM_GetPageNumber(count, words, &element, &number)) return 0;
+  uint16_t show = 0, infront = 0;
+  MasterPage *masterpage = VLM_FindPageMasterPage(element, number, &show, &infront);
+  if (const char *variable = keywordValue(count, words, "MASTERPAGE"))
+    TV_SetMacroVarStr(vlmApp, variable, masterpage ? nameText(masterpage->name).c_str() : "");
+  if (const char *variable = keywordValue(count, words, "SIDE"))
+    TV_SetMacroVarStr(vlmApp, variable, sideWord(VLM_GetPageSide(element, number, masterpage)));
+  if (const char *variable = keywordValue(count, words, "DEPTH"))
+    TV_SetMacroVarStr(vlmApp, variable, infront ? "INFRONT" : "INBACK");
+  return TV_SetCmdResultStr(vlmApp, show ? "ON" : "OFF");
+}

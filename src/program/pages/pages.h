@@ -1,0 +1,325 @@
+/* pages/pages.h: master pages, master-page pages, pages and spreads.
+ *
+ * A layout element (a document or a chapter) holds its master pages and,
+ * in page order, its pages and spreads. Each master page owns three
+ * master-page pages (MPGs), one per page side, with the ruler guides and
+ * the master objects of that side. MPGs, pages and spreads are the
+ * page-like nodes: each has a rectangle in layout coordinates and a list of
+ * objects.
+ */
+#ifndef VELLUMET_PAGES_H
+#define VELLUMET_PAGES_H
+
+#include <string>
+
+#include "TalvenorDisp.h"
+#include "common/common.h"
+
+struct Document;
+struct LayoutElement;
+struct Object;
+struct UndoCapture;
+
+extern "C" {
+
+/* Bits of MasterPage.flags. */
+#define MPFLAG_SIDES 0x3u  /* both set: double-sided; both clear: single-sided */
+#define MPFLAG_FACING 0x8u /* facing spreads */
+#define MPFLAG_LANDSCAPE 0x10u
+#define MPFLAG_SNAPRANGE 0x100u /* grid snapping limited to the snap range */
+
+/* Bits of MPG.flags. */
+#define MPGFLAG_GUIDERANGE 0x2000u /* guide snapping limited to the guide snap range */
+#define MPGFLAG_EXPANDED 0x10000000u
+
+/* Bits of Page.flags. */
+#define PAGEFLAG_SHOWMASTER 0x1u    /* master objects shown */
+#define PAGEFLAG_MASTERINFRONT 0x2u /* master objects drawn in front of the page's */
+#define PAGEFLAG_EXPANDED 0x10000000u
+
+/* Bits of Spread.flags. */
+#define SPREADFLAG_ARRANGEMENT 0x3u /* 0 automatic, 1 vertical, 2 horizontal */
+#define SPREADFLAG_EXPANDED 0x10000000u
+#define SPREADFLAG_AUTOMATIC 0x40000000u
+
+/* Page sides. */
+#define SIDE_LEFT 1
+#define SIDE_CENTER 2
+#define SIDE_RIGHT 3
+
+/* Page numbers that scripts can name; a page record holds at most
+ * PAGE_LASTRECORD. */
+#define PAGE_FIRST 1
+#define PAGE_LAST 9999
+#define PAGE_LASTRECORD 32767
+
+/* Defaults of new master pages and MPGs (COORD). */
+#define LETTER_WIDTH 15544800  /* 8.5 in */
+#define LETTER_HEIGHT 20116800 /* 11 in */
+#define MP_GRIDSPACING 457200
+#define MP_MARGININSIDE 914400
+#define MP_MARGINOUTSIDE 914400
+#define MP_MARGINTOP 1828800
+#define MP_MARGINBOTTOM 1828800
+#define MP_COLUMNS 2
+#define MP_GUTTER 457200
+#define MPG_GUIDERANGE 182880
+
+struct MasterPage {
+  struct TreeNode node; /* NODETYPE_MASTERPAGE; parent: its layout element */
+  uint32_t flags;       /* MPFLAG_, NODE_CHANGED */
+  struct VStr64 name;
+  struct VStr256 description;
+  struct List *revisions;
+  struct CBBox rect; /* the page in portrait form: {0, 0, width, height} */
+  struct CBBox bleed;
+  COORD gridx, gridy; /* snap-grid spacing */
+  COORD gridoffsetx, gridoffsety;
+  COORD snaprangex, snaprangey;
+  uint16_t gridintervalx, gridintervaly; /* draw every n-th grid point */
+  uint16_t griddisplayx, griddisplayy;   /* grid points skipped before the first drawn */
+  COORD margininside, marginoutside, margintop, marginbottom;
+  uint16_t columns;
+  COORD gutter;
+  struct List *mpgs; /* exactly three MPG records, sides 1, 2, 3 */
+};
+
+struct MPG {
+  struct TreeNode node; /* NODETYPE_MPG; parent: its master page */
+  uint32_t flags;       /* MPGFLAG_, NODE_CHANGED */
+  uint16_t side;        /* SIDE_ */
+  struct CBBox rect;    /* the master page's rectangle, orientation applied */
+  struct List *objects; /* master objects, back to front */
+  void *formattedfor;   /* what its text frames were last composed for */
+  int32_t formattedpage;
+  COORD guiderangex, guiderangey;
+  MHandle vguides; /* guide lists (GuideEntry), or NULL when never given a guide */
+  MHandle hguides;
+  struct List *plates;
+};
+
+/* One entry of a guide list: the entries are sorted by position, unique,
+ * and end with an entry whose in-use mark is 0. Readers stop at the
+ * handle's size too. */
+struct GuideEntry {
+  uint8_t inuse; /* 1; 0 ends the list */
+  uint8_t flags;
+  uint8_t spare[2];
+  int32_t position;
+};
+
+struct Page {
+  struct TreeNode node; /* NODETYPE_PAGE; parent: a layout element or a spread */
+  uint32_t flags;       /* PAGEFLAG_, NODE_CHANGED */
+  struct CBBox rect;    /* within a spread its place there; else {0, 0, width, height} */
+  struct List *objects; /* back to front; empty while its spread holds objects */
+  struct VStr64 name;
+  struct VStr256 description;
+  struct List *revisions;
+  struct List *plates;
+  struct VStr64 masterpage; /* master-page assignment made at this page; empty: none */
+  int32_t number;
+  int32_t remembered;
+};
+
+struct Spread {
+  struct TreeNode node; /* NODETYPE_SPREAD; parent: its layout element */
+  uint32_t flags;       /* SPREADFLAG_, NODE_CHANGED */
+  struct CBBox rect;
+  struct List *pages;   /* its pages in number order */
+  int32_t first, last;  /* page numbers covered */
+  struct List *objects; /* objects lying on the spread */
+  struct List *revisions;
+  struct List *plates;
+};
+
+/* Undo records of these records: each adds the record named to the
+ * capture; 1 without a capture, 0 when the record cannot be made. */
+int32_t captureundo_createmasterpage(struct MasterPage *masterpage, struct UndoCapture *capture);
+int32_t captureundo_deletemasterpage(struct MasterPage *masterpage, struct UndoCapture *capture);
+int32_t captureundo_creatempg(struct MPG *mpg, struct UndoCapture *capture);
+int32_t captureundo_deletempg(struct MPG *mpg, struct UndoCapture *capture);
+int32_t captureundo_createpage(void *node, struct UndoCapture *capture);
+int32_t captureundo_deletepage(void *node, struct UndoCapture *capture);
+int32_t captureundo_setmpage(struct Page *page, struct UndoCapture *capture);
+
+/* ----------------------------------------------------------- master pages */
+
+/* Records: made with their undo records, deleted (the caller unlinks the
+ * master page; its MPGs are unlinked here) into the capture or freed. */
+struct MasterPage *VLM_CreateMasterPage(struct LayoutElement *element, struct UndoCapture *capture);
+struct MPG *VLM_CreateMPG(struct MasterPage *masterpage, uint16_t side, struct UndoCapture *capture);
+int32_t VLM_DeleteMasterPage(struct MasterPage *masterpage, struct UndoCapture *capture);
+int32_t VLM_DeleteMPG(struct MPG *mpg, struct UndoCapture *capture);
+int32_t destroy_masterpage(struct MasterPage *masterpage);
+int32_t destroy_mpg(struct MPG *mpg);
+
+/* Names: set (recorded) and made unique among the master pages of a layout
+ * element; 0 only when the undo record cannot be made. */
+int32_t VLM_SetMasterPageName(struct MasterPage *masterpage, const char *name, struct UndoCapture *capture);
+int32_t VLM_SetMasterPageNameV(struct MasterPage *masterpage, const struct VStr *name, struct UndoCapture *capture);
+int32_t VLM_UniqueMasterPageName(struct LayoutElement *element, struct MasterPage *masterpage,
+                                 struct UndoCapture *capture);
+
+/* Size and the flags within the mask, recorded; a width or height of 0 or
+ * less keeps the one there. */
+int32_t VLM_SetMasterPageDim(struct MasterPage *masterpage, COORD width, COORD height, uint32_t values, uint32_t mask,
+                             struct UndoCapture *capture);
+
+/* The first master page named so (letters compared without case), in the
+ * layout element and then up its parents; NULL when none. */
+struct MasterPage *VLM_SearchMasterPage(struct LayoutElement *element, const char *name);
+struct MasterPage *VLM_SearchMasterPageV(struct LayoutElement *element, const struct VStr *name);
+
+/* ------------------------------------------------------ geometry, guides */
+
+/* Which master page governs a page, on which side the page falls and which
+ * MPG serves that side. */
+struct MasterPage *VLM_FindPageMasterPage(struct LayoutElement *element, int32_t number, uint16_t *show,
+                                          uint16_t *infront);
+int16_t VLM_GetPageSide(struct LayoutElement *element, int32_t number, struct MasterPage *masterpage);
+struct MPG *VLM_SearchMPG(struct MasterPage *masterpage, int16_t side);
+
+/* Guide lists: a position into a sorted list (made when there is none),
+ * and every entry of a position out of it. */
+int32_t VLM_AddGuide(MHandle *guides, int32_t position);
+int32_t delete_guide(MHandle *guides, int32_t position);
+
+/* Redraws the windows that show the guides of the MPG. */
+void VLM_DamageMPGGuides(struct MPG *mpg);
+
+/* ------------------------------------------------------------------ pages */
+
+/* Pages: found, and made when missing (PAGE_LASTRECORD: any page). */
+struct Page *VLM_AutoPage(void *container, int32_t number, struct UndoCapture *capture);
+struct Page *VLM_FindPage(struct LayoutElement *element, int32_t number);
+
+/* A new page at the end of a layout element's or spread's pages, numbered
+ * as the highest there (1 in an empty one), or one past it when a page has
+ * that number; NULL past PAGE_LASTRECORD. */
+struct Page *appendPage(void *container);
+int32_t VLM_SetPageName(struct Page *page, const char *name);
+int32_t VLM_SetPageNameV(struct Page *page, const struct VStr *name);
+int32_t VLM_SetPageNumber(struct Page *page, int32_t number, struct UndoCapture *capture);
+int32_t VLM_SetPageDimensions(void *node, COORD left, COORD top, COORD right, COORD bottom,
+                              struct UndoCapture *capture);
+
+/* Deletes a page or spread with what it holds (the caller unlinks it). */
+int32_t VLM_DeletePage(void *node, struct UndoCapture *capture);
+int32_t destroy_page(void *node);
+
+/* Numbering: chapter numbers, first page numbers, page counts and the
+ * automatic spreads of the whole document. */
+int32_t VLM_UpdatePageRange(struct Document *document, struct UndoCapture *capture);
+int32_t VLM_GetLayoutElementPageCount(struct LayoutElement *element);
+int32_t VLM_GetPageCount(struct LayoutElement *element);
+int32_t VLM_GetNextPageNumber(struct LayoutElement *element);
+
+/* Displayed page numbers: a page's number within its layout element shown
+ * from the element's numbering start, as decimal digits into a buffer of
+ * VLM_ITOA_SIZE bytes (answers the buffer), and back from text (0 when the
+ * text is no number of a page the element can hold). */
+char *VLM_PGNUMtoA(struct LayoutElement *element, int32_t number, char *buffer);
+int32_t VLM_AtoPGNUM(struct LayoutElement *element, const char *text);
+
+/* The master-page assignment in force at a page (a VStr for the caller to
+ * free, and its master-object bits), and an assignment made there. */
+struct VStr *getmpage(struct LayoutElement *element, int32_t number, uint16_t *flags);
+int32_t setmpage(struct LayoutElement *element, int32_t number, const struct VStr *name, uint16_t flags,
+                 struct UndoCapture *capture);
+
+/* Whether a page, or a spread laid out automatically, is landscape. */
+int32_t VLM_IsLandscape(void *node);
+
+/* ---------------------------------------------------------------- spreads */
+
+struct Spread *VLM_MakePageSpread(struct LayoutElement *element, int32_t first, int32_t last,
+                                  struct UndoCapture *capture);
+int32_t VLM_SetSpreadFlags(struct Spread *spread, uint32_t values, uint32_t mask, struct UndoCapture *capture);
+int32_t VLM_SetSpreadStartEnd(struct Spread *spread, int32_t first, int32_t last, struct UndoCapture *capture);
+int32_t VLM_GetPageSpread(struct LayoutElement *element, int32_t number, void **node, int32_t *first, int32_t *last);
+int32_t VLM_GetPageSpreadDimensions(struct LayoutElement *element, int32_t number, COORD *width, COORD *height);
+int32_t VLM_ObjectsIntoSpread(void *node, struct UndoCapture *capture);
+int32_t VLM_ObjectsOutOfSpread(struct Spread *spread, struct UndoCapture *capture);
+int32_t VLM_CleanOutSpread(void *node, struct UndoCapture *capture);
+
+/* The automatic-spread pass of one layout element. */
+int32_t autospread(struct LayoutElement *element, struct MasterPage *masterpage, struct UndoCapture *capture);
+
+/* Puts an object on the page, spread or pasteboard where it now lies. */
+int32_t VLM_FixObjectLocation(void *toppage, struct Object *object, struct UndoCapture *capture);
+
+/* --------------------------------------------------------- script commands */
+
+int32_t new_masterpage(int32_t count, char **words);
+int32_t set_masterpagename(int32_t count, char **words);
+int32_t set_masterpagedesc(int32_t count, char **words);
+int32_t get_masterpagedesc(int32_t count, char **words);
+int32_t current_masterpage(int32_t count, char **words);
+int32_t current_masterpagepath(int32_t count, char **words);
+int32_t get_masterpages(int32_t count, char **words);
+int32_t get_defaultpagesizes(int32_t count, char **words);
+int32_t move_masterpage(int32_t count, char **words);
+int32_t delete_masterpage(int32_t count, char **words);
+int32_t set_dimensions(int32_t count, char **words);
+int32_t get_dimensions(int32_t count, char **words);
+int32_t set_bleed(int32_t count, char **words);
+int32_t get_bleed(int32_t count, char **words);
+int32_t set_marginguides(int32_t count, char **words);
+int32_t get_marginguides(int32_t count, char **words);
+int32_t set_columnguides(int32_t count, char **words);
+int32_t get_columnguides(int32_t count, char **words);
+int32_t set_grid(int32_t count, char **words);
+int32_t get_gridsettings(int32_t count, char **words);
+int32_t set_guide(int32_t count, char **words);
+int32_t get_guide(int32_t count, char **words);
+int32_t set_guides(int32_t count, char **words);
+int32_t add_guides(int32_t count, char **words);
+int32_t delete_guides(int32_t count, char **words);
+int32_t get_guides(int32_t count, char **words);
+int32_t current_page(int32_t count, char **words);
+int32_t current_pagepath(int32_t count, char **words);
+int32_t get_pagenumber(int32_t count, char **words);
+int32_t set_pagename(int32_t count, char **words);
+int32_t get_pagename(int32_t count, char **words);
+int32_t set_pagedesc(int32_t count, char **words);
+int32_t get_pagedesc(int32_t count, char **words);
+int32_t select_masterpage(int32_t count, char **words);
+int32_t get_pagemasterpage(int32_t count, char **words);
+int32_t make_pagespread(int32_t count, char **words);
+int32_t insert_page(int32_t count, char **words);
+int32_t delete_page(int32_t count, char **words);
+int32_t move_page(int32_t count, char **words);
+
+/* Master pages, their pages, spreads and pages as plug-ins read and build
+ * them: the attribute tags of each. A reader also takes an export
+ * context's object range standing for the node. */
+int32_t Mset_masterpageattr(struct MasterPage *masterpage, const struct TagItem *tags);
+int32_t Mget_masterpageattr(void *masterpage, const struct TagItem *tags);
+int32_t Mset_mpgattr(struct MPG *mpg, const struct TagItem *tags);
+int32_t Mget_mpgattr(void *mpg, const struct TagItem *tags);
+int32_t Mset_spreadattr(struct Spread *spread, const struct TagItem *tags);
+int32_t Mget_spreadattr(void *spread, const struct TagItem *tags);
+int32_t Mset_pageattr(struct Page *page, const struct TagItem *tags);
+int32_t Mget_pageattr(void *page, const struct TagItem *tags);
+struct MasterPage *Mnew_masterpage(struct LayoutElement *element, const struct TagItem *tags);
+struct MPG *Mnew_mpg(struct MasterPage *masterpage, int16_t side, const struct TagItem *tags);
+int32_t Mwrite_guidedata(void *mpg, int16_t kind, const int32_t *positions, uint16_t count);
+int32_t Mread_guidedata(void *mpg, int16_t kind, MHandle data, uint16_t *count);
+struct Spread *Mnew_spread(struct LayoutElement *element, int32_t first, int32_t last, const struct TagItem *tags);
+struct Page *Mnew_page(struct LayoutElement *element, int32_t number, const struct TagItem *tags);
+}  // extern "C"
+
+namespace talvenor::vlm {
+// The master page's size with its orientation applied.
+COORD effectiveWidth(const struct MasterPage &masterpage);
+COORD effectiveHeight(const struct MasterPage &masterpage);
+// A description as native text, and native text into one, cut at a whole
+// character.
+std::string pageText(const struct VStr256 &text);
+void setPageText(struct VStr256 &field, const char *native);
+// Deletes every revision of a list; the list stays.
+void freeRevisions(struct List *revisions);
+}  // namespace talvenor::vlm
+
+#endif

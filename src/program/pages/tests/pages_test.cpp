@@ -1,0 +1,555 @@
+// Master pages, page geometry and guides, pages and their numbering,
+// spreads, and inserting, deleting and moving pages, as scripts drive them.
+#include "pages/pages.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/common.h"
+#include "common/global.h"
+#include "documents/documents.h"
+#include "objects/objects.h"
+#include "tests/program_fixture.h"
+
+namespace {
+
+constexpr COORD kInch = 1828800;
+
+using Range = std::pair<int32_t, int32_t>;
+
+class Pages : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    make(5, 0);
+  }
+
+  void make(int32_t pages, int32_t spreads) {
+    if (document) VLM_DeleteDocument(document);
+    document = VLM_TestCreateDocument(pages, spreads);
+    ASSERT_NE(document, nullptr);
+    first = static_cast<MasterPage *>(TV_FirstNode(document->le.masterpages));
+  }
+
+  MasterPage *masterPage(const char *name) { return VLM_SearchMasterPage(&document->le, name); }
+
+  static MPG *mpgOf(MasterPage *masterpage, uint16_t side) {
+    for (void *node = TV_FirstNode(masterpage->mpgs); node; node = TV_NextNode(node))
+      if (static_cast<MPG *>(node)->side == side) return static_cast<MPG *>(node);
+    return nullptr;
+  }
+
+  static std::vector<int32_t> guides(MHandle handle) {
+    std::vector<int32_t> positions;
+    if (!handle) return positions;
+    const auto *entries = static_cast<const GuideEntry *>(handle->data);
+    for (size_t i = 0; i < handle->size / sizeof(GuideEntry) && entries[i].inuse; ++i)
+      positions.push_back(entries[i].position);
+    return positions;
+  }
+
+  // The page records of a layout element, spreads entered, and its spreads.
+  static std::vector<int32_t> pageNumbers(LayoutElement *element) {
+    std::vector<int32_t> numbers;
+    for (void *node = TV_FirstNode(element->pages); node; node = TV_NextNode(node)) {
+      if (static_cast<TreeNode *>(node)->nodetype == NODETYPE_PAGE) {
+        numbers.push_back(static_cast<Page *>(node)->number);
+        continue;
+      }
+      for (void *page = TV_FirstNode(static_cast<Spread *>(node)->pages); page; page = TV_NextNode(page))
+        numbers.push_back(static_cast<Page *>(page)->number);
+    }
+    return numbers;
+  }
+  static std::vector<Range> spreads(LayoutElement *element) {
+    std::vector<Range> ranges;
+    for (void *node = TV_FirstNode(element->pages); node; node = TV_NextNode(node))
+      if (static_cast<TreeNode *>(node)->nodetype == NODETYPE_SPREAD)
+        ranges.emplace_back(static_cast<Spread *>(node)->first, static_cast<Spread *>(node)->last);
+    return ranges;
+  }
+  static Spread *spreadAt(LayoutElement *element, int32_t number) {
+    void *node = nullptr;
+    VLM_GetPageSpread(element, number, &node, nullptr, nullptr);
+    return node && static_cast<TreeNode *>(node)->nodetype == NODETYPE_SPREAD ? static_cast<Spread *>(node) : nullptr;
+  }
+
+  // A box drawn by script on a page, one inch from the left of the page or
+  // spread that holds it, or further right.
+  bool box(int32_t page, int32_t left = 1) {
+    const std::string from = std::to_string(left), to = std::to_string(left + 1);
+    return run("DrawBox " + from + " 1 " + to + " 2 PAGE " + std::to_string(page)) != 0;
+  }
+
+  // A chapter at the end of a layout element's list, as loading makes them.
+  static LayoutElement *addChapter(LayoutElement *parent, const char *name) {
+    auto *chapter = static_cast<Chapter *>(TV_CreateNode(vlmApp, sizeof(Chapter), TAG_END));
+    LayoutElement &le = chapter->le;
+    le.node = {NODETYPE_CHAPTER, parent};
+    for (List **list : {&le.chapters, &le.revisions, &le.articles, &le.styletags, &le.variables, &le.masterpages,
+                        &le.pages, &le.pasteboard})
+      *list = TV_CreateList(vlmApp, TAG_END);
+    le.pagenumbering.modes = le.chapternumbering.modes = NUMBERING_AUTOMATIC;
+    talvenor::vlm::setName(le.name, name);
+    TV_AddNodeTail(parent->chapters, chapter);
+    return &le;
+  }
+
+  static void facing(MasterPage *masterpage) { masterpage->flags |= MPFLAG_SIDES | MPFLAG_FACING; }
+
+  Document *document = nullptr;
+  MasterPage *first = nullptr;
+};
+
+// ----------------------------------------------------------- master pages
+
+TEST_F(Pages, NewMasterPagesTakeTheirSizeFlagsAndAUniqueName) {
+  ASSERT_EQ(run("NewMasterPage A 8.5i 11i LANDSCAPE DOUBLE"), 1);
+  EXPECT_EQ(resultText(), "A");
+  MasterPage *a = masterPage("A");
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->flags & 0xFFFFu, 0x1Bu) << "facing stays as it was";
+  EXPECT_EQ(document->currentmasterpage, a);
+  EXPECT_EQ(mpgOf(a, SIDE_LEFT)->rect.right, 11 * kInch) << "master-page pages are laid out landscape";
+  ASSERT_EQ(run("NewMasterPage a 0 0"), 1);
+  const std::string unique = resultText();
+  EXPECT_NE(unique, "a");
+  EXPECT_EQ(unique.rfind("a", 0), 0u) << unique;
+  MasterPage *second = masterPage(unique.c_str());
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->rect.right, 8 * kInch + kInch / 2);
+  EXPECT_EQ(second->rect.bottom, 11 * kInch);
+  EXPECT_EQ(TV_CountNodes(document->le.masterpages), 3);
+  EXPECT_EQ(run("NewMasterPage B 1i"), 0);
+  EXPECT_EQ(error(), static_cast<uint32_t>(ERR_INVALIDPARAMETER));
+}
+
+TEST_F(Pages, NewMasterPageIsOneUndoStep) {
+  ASSERT_EQ(run("NewMasterPage A 5i 7i"), 1);
+  MasterPage *a = masterPage("A");
+  ASSERT_EQ(run("Undo"), 1);
+  EXPECT_EQ(masterPage("A"), nullptr);
+  ASSERT_EQ(run("Redo"), 1);
+  EXPECT_EQ(masterPage("A"), a) << "redo brings back the same record";
+  EXPECT_EQ(TV_CountNodes(a->mpgs), 3);
+  EXPECT_EQ(a->rect.right, 5 * kInch);
+}
+
+TEST_F(Pages, TheDocumentsFirstMasterPageCannotBeDeleted) {
+  EXPECT_EQ(run("DeleteMasterPage"), 0);
+  EXPECT_EQ(error(), static_cast<uint32_t>(ERR_NOMASTERPAGE));
+  EXPECT_EQ(TV_FirstNode(document->le.masterpages), first);
+  EXPECT_EQ(run("DeleteMasterPage MASTERPAGE nowhere"), 0);
+  EXPECT_EQ(error(), static_cast<uint32_t>(ERR_NOMASTERPAGE));
+}
+
+TEST_F(Pages, UndoingADeletionRestoresTheSameMasterPage) {
+  ASSERT_EQ(run("NewMasterPage B 0 0"), 1);
+  MasterPage *b = masterPage("B");
+  MPG *right = mpgOf(b, SIDE_RIGHT);
+  ASSERT_EQ(run("AddGuides VERTICAL MPG B:RIGHT AT 1 2"), 1);
+  ASSERT_EQ(run("DrawBox 1 1 2 2 MPG B:RIGHT"), 1);
+  ASSERT_EQ(TV_CountNodes(right->objects), 1);
+  ASSERT_EQ(run("DeleteMasterPage MASTERPAGE B"), 1);
+  EXPECT_EQ(masterPage("B"), nullptr);
+  EXPECT_EQ(document->currentmasterpage, nullptr);
+  ASSERT_EQ(run("Undo"), 1);
+  ASSERT_EQ(masterPage("B"), b);
+  EXPECT_EQ(b->node.parent, &document->le);
+  ASSERT_EQ(TV_CountNodes(b->mpgs), 3);
+  EXPECT_EQ(mpgOf(b, SIDE_RIGHT), right);
+  EXPECT_EQ(guides(right->vguides).size(), 2u);
+  EXPECT_EQ(TV_CountNodes(right->objects), 1) << "the master objects come back";
+  ASSERT_EQ(run("Redo"), 1);
+  EXPECT_EQ(masterPage("B"), nullptr);
+}
+
+TEST_F(Pages, MasterPagesAreRenamedListedAndMoved) {
+  ASSERT_EQ(run("NewMasterPage B 0 0"), 1);
+  ASSERT_EQ(run("NewMasterPage C 0 0"), 1);
+  MasterPage *c = masterPage("C");
+  ASSERT_EQ(run("SetMasterPageName b MASTERPAGE C"), 1);
+  EXPECT_EQ(masterPage("C"), nullptr);
+  EXPECT_FALSE(talvenor::vlm::sameName(c->name, "b")) << "made unique against B";
+  ASSERT_EQ(run("Undo"), 1);
+  EXPECT_EQ(masterPage("C"), c);
+  ASSERT_EQ(run("GetMasterPages list"), 1);
+  EXPECT_EQ(resultInt(), 3);
+  ASSERT_EQ(run("SetMasterPageDesc \"for covers\" MASTERPAGE B"), 1);
+  ASSERT_EQ(run("GetMasterPageDesc MASTERPAGE B"), 1);
+  EXPECT_EQ(resultText(), "for covers");
+  EXPECT_EQ(run("MoveMasterPage MASTERPAGE B TO DOCUMENT"), 0) << "it is there already";
+  EXPECT_EQ(error(), static_cast<uint32_t>(ERR_INVALIDPARAMETER));
+  LayoutElement *chapter = addChapter(&document->le, "One");
+  ASSERT_EQ(run("MoveMasterPage MASTERPAGE B TO CHAPTER :One"), 1);
+  EXPECT_EQ(VLM_SearchMasterPage(&document->le, "B"), nullptr);
+  ASSERT_NE(VLM_SearchMasterPage(chapter, "B"), nullptr) << "found from the chapter";
+  EXPECT_EQ(VLM_SearchMasterPage(chapter, "B")->node.parent, chapter);
+}
+
+TEST_F(Pages, MasterPagesListInTheirOrderAndPageSizesInTheTables) {
+  for (const char *name : {"B", "A", "C"}) ASSERT_EQ(run(std::string("NewMasterPage ") + name + " 0 0"), 1);
+  std::vector<std::string> names;
+  for (void *node = TV_NextNode(first); node; node = TV_NextNode(node)) {
+    char text[80];
+    ASSERT_TRUE(talvenor::vlm::nativeName(static_cast<MasterPage *>(node)->name, text, sizeof text));
+    names.emplace_back(text);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"B", "A", "C"}));
+  ASSERT_EQ(run("GetMasterPages list"), 1);
+  EXPECT_EQ(resultInt(), 4);
+  ASSERT_EQ(run("GetDefaultPageSizes sizes CUSTOM"), 1);
+  EXPECT_EQ(resultInt(), 20) << "the custom entry is not counted";
+  ASSERT_NE(variable("sizes"), nullptr);
+  EXPECT_EQ(TV_CountNodes(variable("sizes")->entries), 21);
+  EXPECT_EQ(run("GetDefaultPageSizes"), 0);
+  EXPECT_EQ(error(), static_cast<uint32_t>(ERR_INVALIDPARAMETER));
+}
+
+// ------------------------------------------------------------- geometry
+
+TEST_F(Pages, GeometrySettingsAreBoundedAndKept) {
+  ASSERT_EQ(run("SetColumnGuides 0 0.25i"), 1);
+  EXPECT_EQ(first->columns, 1);
+  ASSERT_EQ(run("SetColumnGuides 20000 0.25i"), 1);
+  EXPECT_EQ(first->columns, 10000);
+  ASSERT_EQ(run("SetGrid SNAP 0 0"), 1);
+  EXPECT_EQ(first->gridx, 6350);
+  EXPECT_EQ(first->gridy, 6350);
+  ASSERT_EQ(run("SetGrid SNAP 0.25i 0.25i SNAPOFFSET 0.6i 0.1i"), 1);
+  EXPECT_EQ(first->gridoffsetx, kInch / 10);
+  EXPECT_EQ(first->gridoffsety, kInch / 10);
+  ASSERT_EQ(run("SetMarginGuides 1i 2i 3i 4i"), 1);
+  EXPECT_EQ(first->margininside, kInch);
+  EXPECT_EQ(first->marginbottom, 4 * kInch);
+  EXPECT_EQ(run("SetMarginGuides 1i 2i 3i"), 0);
+  EXPECT_EQ(error(), static_cast<uint32_t>(ERR_INVALIDPARAMETER));
+  ASSERT_EQ(run("GetColumnGuides cols"), 1);
+  ASSERT_NE(entry("cols", "COUNT"), nullptr);
+  EXPECT_EQ(entry("cols", "COUNT")->integer, 10000);
+  ASSERT_NE(entry("cols", "GUTTER"), nullptr);
+  EXPECT_FLOAT_EQ(entry("cols", "GUTTER")->decimal, 0.25f);
+  // The last settings are the defaults of new master pages.
+  ASSERT_EQ(run("SetDimensions 5i 7i LANDSCAPE"), 1);
+  ASSERT_EQ(run("NewMasterPage N 0 0"), 1);
+  MasterPage *made = masterPage("N");
+  EXPECT_EQ(made->rect.right, 5 * kInch);
+  EXPECT_TRUE(made->flags & MPFLAG_LANDSCAPE);
+  EXPECT_EQ(made->columns, 10000);
+  EXPECT_EQ(made->gridoffsetx, kInch / 10);
+  EXPECT_EQ(made->margintop, 3 * kInch);
+}
+
+TEST_F(Pages, GetDimensionsAnswersThePortraitPair) {
+  ASSERT_EQ(run("SetDimensions 8.5i 11i LANDSCAPE DOUBLE INDIVIDUAL"), 1);
+  ASSERT_EQ(run("GetDimensions dims"), 1);
+  EXPECT_EQ(text(entry("dims", "ORIENTATION")), "LANDSCAPE");
+  EXPECT_EQ(text(entry("dims", "SIDES")), "DOUBLE");
+  EXPECT_EQ(text(entry("dims", "SPREADS")), "INDIVIDUAL");
+  EXPECT_NE(entry("dims", "WIDTH"), nullptr);
+  ASSERT_EQ(run("Undo"), 1);
+  EXPECT_FALSE(first->flags & MPFLAG_LANDSCAPE);
+  EXPECT_TRUE(first->flags & MPFLAG_FACING);
+  EXPECT_EQ(run("GetDimensions"), 0);
+  EXPECT_EQ(error(), static_cast<uint32_t>(ERR_INVALIDPARAMETER));
+}
+
+TEST_F(Pages, GuidesAreAddedDeletedAndSet) {
+  MPG *right = mpgOf(first, SIDE_RIGHT);
+  ASSERT_EQ(run("AddGuides VERTICAL MPG RIGHT AT 1 1 2"), 1);
+  EXPECT_EQ(guides(right->vguides).size(), 2u);
+  EXPECT_EQ(right->hguides, nullptr);
+  ASSERT_EQ(run("DeleteGuides VERTICAL MPG RIGHT AT 1"), 1);
+  ASSERT_EQ(guides(right->vguides).size(), 1u);
+  ASSERT_EQ(run("GetGuides g VERTICAL MPG RIGHT"), 1);
+  EXPECT_EQ(resultInt(), 1);
+  ASSERT_EQ(run("SetGuides BOTH MPG RIGHT AT 3 4"), 1);
+  EXPECT_EQ(guides(right->vguides).size(), 2u);
+  EXPECT_EQ(guides(right->hguides).size(), 2u);
+  ASSERT_EQ(run("SetGuides BOTH MPG RIGHT AT"), 1);
+  EXPECT_TRUE(guides(right->vguides).empty());
+  EXPECT_TRUE(guides(right->hguides).empty());
+  EXPECT_EQ(run("AddGuides MPG RIGHT AT 1"), 0) << "no direction";
+  EXPECT_EQ(error(), static_cast<uint32_t>(ERR_INVALIDPARAMETER));
+  EXPECT_EQ(run("AddGuides VERTICAL MPG A:MIDDLE AT 1"), 0);
+  EXPECT_EQ(error(), static_cast<uint32_t>(ERR_NOMPG));
+}
+
+TEST_F(Pages, DeletingAGuideShrinksItsListToWhatIsKept) {
+  MHandle list = nullptr;
+  for (int32_t position : {100, 200, 300}) VLM_AddGuide(&list, position);
+  ASSERT_EQ(delete_guide(&list, 200), 1);
+  EXPECT_EQ(guides(list), (std::vector<int32_t>{100, 300}));
+  EXPECT_EQ(list->size, 3 * sizeof(GuideEntry));
+  TV_MHFree(list);
+  MHandle none = nullptr;
+  EXPECT_EQ(delete_guide(&none, 1), 1);
+  EXPECT_EQ(none, nullptr);
+}
+
+TEST_F(Pages, SidesFollowTheFirstPageNumberAndSpreads) {
+  facing(first);
+  document->le.pagenumbering.modes = NUMBERING_CUSTOM;
+  document->le.pagenumbering.start = 2;
+  EXPECT_EQ(VLM_GetPageSide(&document->le, 1, first), SIDE_LEFT);
+  EXPECT_EQ(VLM_GetPageSide(&document->le, 2, first), SIDE_RIGHT);
+  document->le.pagenumbering.start = 1;
+  ASSERT_EQ(run("MakePageSpread PAGE 2 TO 4"), 1);
+  EXPECT_EQ(VLM_GetPageSide(&document->le, 2, first), SIDE_LEFT);
+  EXPECT_EQ(VLM_GetPageSide(&document->le, 3, first), SIDE_CENTER);
+  EXPECT_EQ(VLM_GetPageSide(&document->le, 4, first), SIDE_RIGHT);
+}
+
+TEST_F(Pages, AChaptersDefaultMasterPageServesItsEmptyPages) {
+  ASSERT_EQ(run("NewMasterPage Cover 0 0 DOCUMENT"), 1);
+  ASSERT_EQ(run("NewMasterPage Body 0 0 DOCUMENT"), 1);
+  talvenor::vlm::setName(document->le.pagenumbering.masterpage, "Cover");
+  ASSERT_EQ(run("SelectMasterPage NAME Body PAGE 1 RIPPLE"), 1);
+  EXPECT_EQ(VLM_FindPageMasterPage(&document->le, 3, nullptr, nullptr), masterPage("Cover"));
+  ASSERT_TRUE(box(3));
+  EXPECT_EQ(VLM_FindPageMasterPage(&document->le, 3, nullptr, nullptr), masterPage("Body"));
+}
+
+// ------------------------------------------------------------------ pages
+
+TEST_F(Pages, NamingAPageMakesOnlyThatPage) {
+  LayoutElement *chapter = addChapter(&document->le, "Empty");
+  ASSERT_EQ(run("SetPageName Five PAGE :Empty~5"), 1);
+  EXPECT_EQ(pageNumbers(chapter), (std::vector<int32_t>{5}));
+  ASSERT_EQ(run("GetPageName PAGE :Empty~4"), 1);
+  EXPECT_EQ(resultText(), "");
+  EXPECT_EQ(pageNumbers(chapter), (std::vector<int32_t>{5}));
+  ASSERT_EQ(run("SetPageName five PAGE :Empty~6"), 1);
+  ASSERT_EQ(run("GetPageName PAGE :Empty~6"), 1);
+  EXPECT_NE(resultText(), "five") << "made unique";
+  EXPECT_EQ(run("SetPageName"), 0);
+  EXPECT_EQ(error(), static_cast<uint32_t>(ERR_INVALIDPARAMETER));
+}
+
+TEST_F(Pages, AMasterPageAssignmentRipplesUntilTheNextOne) {
+  ASSERT_EQ(run("NewMasterPage B 0 0"), 1);
+  MasterPage *b = masterPage("B");
+  ASSERT_EQ(run("SelectMasterPage NAME B PAGE 3 RIPPLE"), 1);
+  EXPECT_EQ(VLM_FindPageMasterPage(&document->le, 2, nullptr, nullptr), first);
+  EXPECT_EQ(VLM_FindPageMasterPage(&document->le, 5, nullptr, nullptr), b);
+  ASSERT_EQ(run("Undo"), 1);
+  EXPECT_EQ(VLM_FindPageMasterPage(&document->le, 5, nullptr, nullptr), first);
+  ASSERT_EQ(run("SelectMasterPage NAME B PAGE 3 HIDE INFRONT"), 1);
+  uint16_t show = 9, infront = 9;
+  EXPECT_EQ(VLM_FindPageMasterPage(&document->le, 3, &show, &infront), b);
+  EXPECT_EQ(show, 0);
+  EXPECT_EQ(infront, 1);
+  EXPECT_EQ(VLM_FindPageMasterPage(&document->le, 4, &show, &infront), first) << "page 4 keeps what it had";
+  EXPECT_EQ(show, 1);
+  ASSERT_EQ(run("GetPageMasterPage PAGE 3 MASTERPAGE mp SIDE side DEPTH depth"), 1);
+  EXPECT_EQ(resultText(), "OFF");
+  EXPECT_EQ(text(variable("mp")), "B");
+  EXPECT_EQ(text(variable("depth")), "INFRONT");
+}
+
+TEST_F(Pages, APageMadeUnderACaptureGoesWithItsUndoStep) {
+  UndoCapture *capture = VLM_BeginUndoCapture(document, "make");
+  Page *made = VLM_AutoPage(&document->le, 9, capture);
+  ASSERT_NE(made, nullptr);
+  VLM_EndUndoCapture(capture);
+  ASSERT_EQ(run("Undo"), 1);
+  EXPECT_EQ(VLM_FindPage(&document->le, 9), nullptr);
+  ASSERT_EQ(run("Redo"), 1);
+  EXPECT_EQ(VLM_FindPage(&document->le, 9), made);
+}
+
+TEST_F(Pages, AnyPageIsMadeOnlyInAnEmptyLayoutElement) {
+  LayoutElement *chapter = addChapter(&document->le, "Empty");
+  Page *made = VLM_AutoPage(chapter, 32767, nullptr);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->number, 1);
+  EXPECT_EQ(VLM_AutoPage(&document->le, 32767, nullptr), VLM_FindPage(&document->le, 5));
+  EXPECT_EQ(pageNumbers(&document->le), (std::vector<int32_t>{1, 2, 3, 4, 5})) << "no second page 5";
+}
+
+TEST_F(Pages, LandscapeIsTheGoverningMasterPages) {
+  first->flags |= MPFLAG_LANDSCAPE;
+  EXPECT_EQ(VLM_IsLandscape(VLM_FindPage(&document->le, 2)), 1);
+  first->flags &= ~MPFLAG_LANDSCAPE;
+  EXPECT_EQ(VLM_IsLandscape(VLM_FindPage(&document->le, 2)), 0);
+  EXPECT_EQ(VLM_IsLandscape(first), 0);
+}
+
+// -------------------------------------------------------------- numbering
+
+TEST_F(Pages, PageCountsFollowTheLastPageWithObjects) {
+  make(7, 0);
+  ASSERT_TRUE(box(5));
+  VLM_UpdatePageRange(document, nullptr);
+  EXPECT_EQ(document->le.pagenumbering.length, 5);
+  document->le.pagenumbering.modes = NUMBERING_AUTOODD | (NUMBERING_AUTOEVEN << 4);
+  VLM_UpdatePageRange(document, nullptr);
+  EXPECT_EQ(document->le.pagenumbering.length, 6);
+  EXPECT_EQ(VLM_GetNextPageNumber(&document->le), 6);
+}
+
+TEST_F(Pages, ChaptersStartWhereTheDocumentEnds) {
+  ASSERT_TRUE(box(6));
+  LayoutElement *chapter = addChapter(&document->le, "Next");
+  struct Case {
+    uint16_t mode;
+    int32_t start;
+  };
+  for (const Case c : {Case{NUMBERING_AUTOODD, 7}, Case{NUMBERING_AUTOEVEN, 8}, Case{NUMBERING_AUTOMATIC, 7}}) {
+    chapter->pagenumbering.modes = c.mode;
+    VLM_UpdatePageRange(document, nullptr);
+    EXPECT_EQ(chapter->pagenumbering.start, c.start) << c.mode;
+  }
+}
+
+TEST_F(Pages, SubChaptersAreNumberedAcrossTheirParents) {
+  LayoutElement *one = addChapter(&document->le, "One");
+  LayoutElement *two = addChapter(&document->le, "Two");
+  std::vector<LayoutElement *> subs{addChapter(one, "a"), addChapter(one, "b"), addChapter(two, "c"),
+                                    addChapter(two, "d")};
+  VLM_UpdatePageRange(document, nullptr);
+  EXPECT_EQ(reinterpret_cast<Chapter *>(one)->number, 1);
+  EXPECT_EQ(reinterpret_cast<Chapter *>(two)->number, 2);
+  for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(reinterpret_cast<Chapter *>(subs[i])->number, i + 1);
+}
+
+// ---------------------------------------------------------------- spreads
+
+TEST_F(Pages, AutomaticSpreadsPairLeftPagesWithTheRightAfterThem) {
+  make(4, 1);
+  EXPECT_EQ(spreads(&document->le), (std::vector<Range>{{2, 3}, {4, 5}}));
+  Spread *spread = spreadAt(&document->le, 2);
+  ASSERT_NE(spread, nullptr);
+  EXPECT_EQ(spread->rect.right, 17 * kInch);
+  EXPECT_EQ(spread->rect.bottom, 11 * kInch);
+  EXPECT_EQ(VLM_FindPage(&document->le, 3)->rect.left, 8 * kInch + kInch / 2);
+  make(0, 1);
+  document->le.pagenumbering.modes = NUMBERING_AUTOEVEN;
+  document->le.pagenumbering.start = 2;
+  for (int32_t number = 1; number <= 4; ++number) ASSERT_NE(VLM_AutoPage(&document->le, number, nullptr), nullptr);
+  EXPECT_EQ(spreads(&document->le), (std::vector<Range>{{1, 2}, {3, 4}}));
+  EXPECT_EQ(pageNumbers(&document->le), (std::vector<int32_t>{1, 2, 3, 4}));
+}
+
+TEST_F(Pages, ASingleSidedMasterPageEndsThePairing) {
+  make(6, 1);
+  ASSERT_EQ(run("NewMasterPage Single 0 0 SINGLE"), 1);
+  ASSERT_EQ(run("SelectMasterPage NAME Single PAGE 4 RIPPLE"), 1);
+  EXPECT_EQ(spreads(&document->le), (std::vector<Range>{{2, 3}}));
+}
+
+// A command that makes a page in a facing document pairs it into a spread
+// in the same undo step: undo takes the spread back with the page.
+TEST_F(Pages, UndoingAMadePageTakesBackTheSpreadItWasPairedInto) {
+  make(3, 1);
+  ASSERT_EQ(spreads(&document->le), (std::vector<Range>{{2, 3}}));
+  ASSERT_EQ(run("CreateColumns PAGE 4 UNLINKED"), 1) << errorText();
+  ASSERT_EQ(spreads(&document->le), (std::vector<Range>{{2, 3}, {4, 5}}));
+  Page *made = VLM_FindPage(&document->le, 4);
+  ASSERT_NE(made, nullptr);
+  ASSERT_EQ(run("Undo"), 1);
+  EXPECT_EQ(spreads(&document->le), (std::vector<Range>{{2, 3}}));
+  EXPECT_EQ(pageNumbers(&document->le), (std::vector<int32_t>{1, 2, 3}));
+  // The page, kept for redo, was taken out of its spread before it went.
+  EXPECT_EQ(made->node.parent, &document->le);
+  ASSERT_EQ(run("Redo"), 1);
+  EXPECT_EQ(VLM_FindPage(&document->le, 4), made);
+  EXPECT_EQ(spreads(&document->le), (std::vector<Range>{{2, 3}, {4, 5}}));
+  EXPECT_EQ(pageNumbers(&document->le), (std::vector<int32_t>{1, 2, 3, 4}));
+  ASSERT_EQ(run("Undo"), 1);
+  EXPECT_EQ(spreads(&document->le), (std::vector<Range>{{2, 3}}));
+}
+
+TEST_F(Pages, ObjectsOfASpreadLieOnTheSpread) {
+  make(3, 1);
+  ASSERT_TRUE(box(3, 10));
+  Spread *spread = spreadAt(&document->le, 2);
+  ASSERT_NE(spread, nullptr);
+  ASSERT_EQ(TV_CountNodes(spread->objects), 1);
+  auto *object = static_cast<Object *>(TV_FirstNode(spread->objects));
+  EXPECT_EQ(object->coordbox.left, 10 * kInch) << "in the spread's coordinates";
+  EXPECT_EQ(VLM_TrueParentPG(object), VLM_FindPage(&document->le, 3));
+  ASSERT_EQ(VLM_ObjectsOutOfSpread(spread, nullptr), 1);
+  Page *third = VLM_FindPage(&document->le, 3);
+  ASSERT_EQ(TV_CountNodes(third->objects), 1) << "back on its page";
+  EXPECT_EQ(object->coordbox.left, kInch + kInch / 2) << "in the page's coordinates";
+}
+
+TEST_F(Pages, MakePageSpreadTakesPagesFromAHandMadeSpread) {
+  make(5, 0);
+  ASSERT_EQ(run("MakePageSpread PAGE 3 TO 4"), 1);
+  ASSERT_TRUE(box(4, 10));
+  VLM_UpdatePageRange(document, nullptr);
+  ASSERT_EQ(run("MakePageSpread PAGE 2 TO 3"), 1);
+  EXPECT_EQ(spreads(&document->le), (std::vector<Range>{{2, 3}}));
+  Page *four = VLM_FindPage(&document->le, 4);
+  ASSERT_NE(four, nullptr);
+  EXPECT_EQ(four->node.parent, &document->le);
+  EXPECT_EQ(TV_CountNodes(four->objects), 1) << "page 4 keeps its objects";
+  ASSERT_EQ(run("MakePageSpread PAGE 3"), 1);
+  EXPECT_TRUE(spreads(&document->le).empty()) << "one page dissolves its spread";
+  EXPECT_EQ(run("MakePageSpread PAGE 3 TO 2"), 0);
+  EXPECT_EQ(error(), static_cast<uint32_t>(ERR_INVALIDPARAMETER));
+}
+
+// ------------------------------------------------- insert, delete and move
+
+TEST_F(Pages, InsertingPagesMovesTheLaterOnesUp) {
+  ASSERT_EQ(run("InsertPage PAGE 3 COUNT 2"), 1);
+  EXPECT_EQ(pageNumbers(&document->le), (std::vector<int32_t>{1, 2, 5, 6, 7}));
+  ASSERT_EQ(run("Undo"), 1);
+  EXPECT_EQ(pageNumbers(&document->le), (std::vector<int32_t>{1, 2, 3, 4, 5}));
+  for (const char *bad : {"InsertPage PAGE 3 COUNT", "InsertPage PAGE 3 COUNT 0", "InsertPage PAGE 3 COUNT 40000"}) {
+    EXPECT_EQ(run(bad), 0) << bad;
+    EXPECT_EQ(error(), static_cast<uint32_t>(ERR_INVALIDPARAMETER)) << bad;
+  }
+  EXPECT_EQ(pageNumbers(&document->le), (std::vector<int32_t>{1, 2, 3, 4, 5}));
+}
+
+TEST_F(Pages, InsertingIntoAnAutomaticSpreadMakesItHandMade) {
+  make(4, 1);
+  ASSERT_EQ(run("InsertPage PAGE 3"), 1);
+  Spread *spread = spreadAt(&document->le, 2);
+  ASSERT_NE(spread, nullptr);
+  EXPECT_EQ(spread->first, 2);
+  EXPECT_EQ(spread->last, 4);
+  EXPECT_FALSE(spread->flags & SPREADFLAG_AUTOMATIC);
+  ASSERT_EQ(run("DeletePage PAGE 3"), 1);
+  spread = spreadAt(&document->le, 2);
+  ASSERT_NE(spread, nullptr);
+  EXPECT_EQ(spread->last, 3);
+}
+
+TEST_F(Pages, DeletingPagesWithObjectsNeedsForce) {
+  ASSERT_TRUE(box(2));
+  EXPECT_EQ(run("DeletePage PAGE 2 TO 3"), 0);
+  EXPECT_EQ(error(), static_cast<uint32_t>(ERR_INVALIDPARAMETER));
+  EXPECT_EQ(pageNumbers(&document->le), (std::vector<int32_t>{1, 2, 3, 4, 5}));
+  Page *two = VLM_FindPage(&document->le, 2);
+  ASSERT_EQ(run("DeletePage PAGE 2 TO 3 FORCE"), 1);
+  EXPECT_EQ(pageNumbers(&document->le), (std::vector<int32_t>{1, 2, 3}));
+  ASSERT_EQ(run("Undo"), 1);
+  EXPECT_EQ(pageNumbers(&document->le), (std::vector<int32_t>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(VLM_FindPage(&document->le, 2), two);
+  EXPECT_EQ(TV_CountNodes(two->objects), 1) << "the objects come back";
+}
+
+TEST_F(Pages, MovingPagesRenumbersAroundThem) {
+  make(7, 0);
+  Page *two = VLM_FindPage(&document->le, 2);
+  Page *four = VLM_FindPage(&document->le, 4);
+  ASSERT_EQ(run("MovePage PAGE 2 TO 3 BEFORE 6"), 1);
+  EXPECT_EQ(pageNumbers(&document->le), (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7}));
+  EXPECT_EQ(two->number, 4);
+  EXPECT_EQ(four->number, 2);
+  EXPECT_EQ(run("MovePage PAGE 2 TO 5 BEFORE 4"), 0);
+  EXPECT_EQ(error(), static_cast<uint32_t>(ERR_INVALIDPARAMETER));
+  EXPECT_EQ(run("MovePage PAGE 2"), 0);
+  EXPECT_EQ(error(), static_cast<uint32_t>(ERR_INVALIDPARAMETER));
+  ASSERT_EQ(run("Undo"), 1);
+  EXPECT_EQ(two->number, 2);
+  EXPECT_EQ(four->number, 4);
+}
+
+}  // namespace

@@ -1,0 +1,20 @@
+
+#include "documents/documents.h"
+#include "objects/objects.h"
+#include "paint/paint.h"
+// The fill and stroke dialogs and the commands they issue.
+
+// Runs the line-and-fill dialog on the record; 1 when the user confirmed.
+// Until the dialog exists nothing is confirmed.
+// STAND-IN: fill and stroke dialogs
+int32_t get_linefill(WindowHandle *, LayoutElement *, FillStrokeEdit *, int32_t, void *, UndoCapture **) { return 0; }
+
+// Issues the commands that give the targets named by the words the fill of
+// the record.
+// STAND-IN: fill and stroke dialogs
+int32_t Rsetfsfill(FillStrokeEdit *, int32_t, char **) { return 0; }
+
+// Issues the commands that give the targets named by the words the strokes
+// of the record.
+// STAND-IN: fill and stroke dialogs
+int32_t Rsetfsstroke(FillStrokeEdit *, int32_t, char **) { return 0; }

@@ -1,0 +1,436 @@
+// The fill, stroke and colour commands: the item each builds, where it is
+// merged, undo, text and cell targets, and bad words.
+#include <cstring>
+#include <optional>
+
+#include "TalvenorOS_testing.h"
+#include "common/common.h"
+#include "common/global.h"
+#include "documents/documents.h"
+#include "objects/objects.h"
+#include "paint/paint.h"
+#include "styles/styles.h"
+#include "tests/fsd_fixture.h"
+#include "tests/object_fixture.h"
+
+namespace {
+
+class PaintCommands : public ObjectTest {
+ protected:
+  // A box whose paint is the stream (none: an empty FSD).
+  Object *paintedBox(const Stream &paint = Stream()) {
+    Object *box = drawBox("1 1 3 2 PAGE 1");
+    if (!box) return nullptr;
+    EXPECT_EQ(VLM_SetObjectFSD(box, paint.data(), paint.size(), nullptr), 1);
+    return box;
+  }
+
+  // The bytes left in the command capture.
+  std::vector<uint8_t> captured() const {
+    MHandle capture = document->commandcapture;
+    uint32_t length = 0;
+    std::memcpy(&length, capture->data, sizeof length);
+    const auto *bytes = static_cast<const uint8_t *>(capture->data) + sizeof length;
+    return std::vector<uint8_t>(bytes, bytes + length);
+  }
+
+  void capture(const Stream &stream) {
+    document->commandcapture = TV_MHAlloc(vlmApp, stream.size() + 8, 0);
+    ASSERT_NE(document->commandcapture, nullptr);
+    const uint32_t length = stream.size();
+    std::memcpy(document->commandcapture->data, &length, sizeof length);
+    std::memcpy(static_cast<uint8_t *>(document->commandcapture->data) + 4, stream.data(), length);
+  }
+
+  static std::string id(const Object *object) { return " OBJECTID " + std::to_string(object->id); }
+};
+
+Stream colorDefinition(uint32_t flags, std::initializer_list<uint32_t> process, uint32_t tint, uint32_t model,
+                       std::initializer_list<uint32_t> values) {
+  Stream payload = V(flags);
+  for (uint32_t value : process) payload.v(value);
+  payload.v(tint).v(model);
+  for (uint32_t value : values) payload.v(value);
+  return payload;
+}
+
+Stream firstStroke(const Stream &items) { return Stream().cmd(101, V(1).block(items)); }
+
+TEST_F(PaintCommands, EachCommandMergesItsItemIntoAnEmptyFSD) {
+  const COORD point = VLM_AtoTC("1pt", nullptr, nullptr);
+  ASSERT_EQ(point, 25400) << "the test reads weights in points";
+  const Stream cmyk = colorDefinition(0, {0, 0, 0, 10000}, 10000, 7, {0, 0, 0, 10000});
+  const struct {
+    const char *line;
+    Stream expected;
+  } rows[] = {
+      {"SetStrokeWeight 2pt", firstStroke(Stream().cmd(106, V(1).v(50800)))},
+      {"SetStrokeJoin MITER 1", firstStroke(Stream().cmd(107, V(1).s(2000)))},
+      {"SetStrokeJoin MITER DEFAULT", firstStroke(Stream().cmd(107, V(1)))},
+      {"SetStrokeJoin BEVEL STROKENUMBER 1", Stream().cmd(101, V(2).block().block(Stream().cmd(107, V(3))))},
+      {"SetStroke PATTERN 1010101010101010", firstStroke(Stream().cmd(105, V(2).v(16).raw({0xAA, 0xAA})))},
+      {"SetStroke DASH 1pt 2 3pt 1pt", firstStroke(Stream().cmd(105, V(3).v(25400).v(2).v(76200).v(25400)))},
+      {"SetStroke", firstStroke(Stream().cmd(105, V(1)))},
+      {"SetStrokeBegin ARROW", firstStroke(Stream().cmd(108, V(4)))},
+      {"SetStrokeEnd tip", firstStroke(Stream().cmd(109, V(1).text("tip")))},
+      {"SetStrokeCap SQUARE", firstStroke(Stream().cmd(110, V(3)))},
+      {"SetStrokeOffset -1pt", firstStroke(Stream().cmd(113, V(1).s(-25400)))},
+      {"SetFill GRADIENT 45 ABSANGLE RAMP LOG",
+       Stream().cmd(100, Stream().cmd(103, V(2).s(45000).v(3).block(V(0)).v(1).block(V(2))))},
+      {"SetFill GRADIENT 45 RAMP LOG",
+       Stream().cmd(100, Stream().cmd(103, V(2).s(45000).v(3).block(V(1)).v(1).block(V(4))))},
+      {"SetFill SHAPE 1pt STROKENUMBER 0",
+       firstStroke(Stream().cmd(103, V(4).v(2).block(V(2).v(25400)).v(1).block(V(2))))},
+      {"SetFill SHAPE 1pt RAMP mine FILL",
+       Stream().cmd(100, Stream().cmd(103, V(4).v(2).block(V(2).v(25400)).v(1).block(V(1).text("mine"))))},
+      {"SetFill BASIC", Stream().cmd(100, Stream().cmd(103, V(1)))},
+      {"SetFPattern PATTERN 0F0f0F0F0F0F0FZ1",
+       Stream().cmd(100, Stream().cmd(104, V(2).v(8).v(8).raw({15, 15, 15, 15, 15, 15, 15, 1})))},
+      {"SetFPattern", Stream().cmd(100, Stream().cmd(104, V(1)))},
+      {"SetFPatternStyle Dots", Stream().cmd(100, Stream().cmd(5, Stream().block(Stream().text("Dots"))))},
+      {"SetTrapping SPREAD 1pt", Stream().cmd(100, Stream().cmd(118, V(4).v(25400)))},
+      {"SetTrapping KNOCKOUT FILL", Stream().cmd(100, Stream().cmd(118, V(1)))},
+      {"SetColor CMYK 0 0 0 100 COLORNUMBER 1 FILL",
+       Stream().cmd(100, Stream().cmd(102, V(2).block().block(Stream().cmd(111, cmyk))))},
+      {"SetColor CMYK 0 0 0 100 COLORNUMBER 1",
+       Stream().cmd(100, Stream().cmd(102, V(2).block().block(Stream().cmd(111, cmyk))))},
+      {"SetColor RGB 0 0 0 CMYK 0 0 0 100", Stream().cmd(100, Stream().cmd(111, cmyk))},
+      {"SetColor GRAY 50 TINT 50 OVERPRINT SPOT",
+       Stream().cmd(100, Stream().cmd(111, colorDefinition(3, {0, 0, 0, 2500}, 5000, 3, {5000})))},
+      {"SetColor CMYK 0 0 0 700 TINT 200", Stream().cmd(100, Stream().cmd(111, cmyk))},
+      {"SetColorStyle Brand STROKENUMBER 0", firstStroke(Stream().cmd(4, Stream().block(Stream().text("Brand"))))},
+      {"SetColorStyle Brand", Stream().cmd(100, Stream().cmd(4, Stream().block(Stream().text("Brand"))))},
+      {"SetColorTint 50 FILL", Stream().cmd(100, Stream().cmd(112, V(5000)))},
+      {"SetColorTint 50", Stream().cmd(100, Stream().cmd(112, V(5000)))},
+      {"SetColorBlend SOLID 25", Stream().cmd(100, Stream().cmd(119, V(2).v(2500)))},
+      {"SetColorBlend NONE STROKENUMBER 0", firstStroke(Stream().cmd(119, V(1)))},
+      {"SetScreen 0", Stream().cmd(114, V(0))},
+      {"SetScreen 1 DEFAULT DEFAULT DOT", Stream().cmd(114, V(1).block(Stream().cmd(115).cmd(116).cmd(117, V(2))))},
+      {"SetScreen 1 133 45 round",
+       Stream().cmd(114,
+                    V(1).block(Stream().cmd(115, V(13300)).cmd(116, Stream().s(45000)).cmd(117, V(1).text("round"))))},
+      {"SetStrokeCount 2", Stream().cmd(101, V(2).block().block())},
+      {"SetColorCount 2 FILL", Stream().cmd(100, Stream().cmd(102, V(2).block().block()))},
+      {"SetColorCount 2", Stream().cmd(100, Stream().cmd(102, V(2).block().block()))},
+  };
+  for (const auto &row : rows) {
+    Object *box = paintedBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(run(row.line), 1) << row.line << ": error " << error();
+    EXPECT_EQ(streamOf(box->fsd), row.expected.bytes) << row.line;
+  }
+}
+
+TEST_F(PaintCommands, AStrokeWeightReboundsTheBoxAndUndoRestoresTheBytes) {
+  Object *box = paintedBox(Stream().cmd(126, V(1)));
+  const std::vector<uint8_t> before = streamOf(box->fsd);
+  RefreshFlags = 0;
+  ASSERT_EQ(run("SetStrokeWeight 4pt" + id(box)), 1);
+  const std::vector<uint8_t> after = streamOf(box->fsd);
+  EXPECT_EQ(after, Stream().cmd(126, V(1)).cmd(101, V(1).block(Stream().cmd(106, V(1).v(101600)))).bytes);
+  EXPECT_EQ(box->displaybox.right - box->coordbox.right, 101600) << "the bounds follow the stroke";
+  EXPECT_EQ(RefreshFlags & REFRESH_FILLSTROKE, 0u) << "a weight is not shown on the palette";
+
+  ASSERT_EQ(run("Undo"), 1);
+  EXPECT_EQ(streamOf(box->fsd), before);
+  ASSERT_EQ(run("Redo"), 1);
+  EXPECT_EQ(streamOf(box->fsd), after);
+
+  RefreshFlags = 0;
+  ASSERT_EQ(run("SetColorStyle Brand" + id(box)), 1);
+  EXPECT_NE(RefreshFlags & REFRESH_FILLSTROKE, 0u);
+}
+
+TEST_F(PaintCommands, MergesKeepWhatTheyDoNotAddress) {
+  const Stream definition = Stream().cmd(111, colorDefinition(0, {0, 0, 0, 0}, 10000, 2, {}));
+  const Stream brand = Stream().cmd(4, Stream().block(Stream().text("Brand")));
+  const Stream fill = Stream().v('x').cmd(100, Stream().cmd(102, V(1).block(Stream(definition).cmd(112, V(10)))));
+  Object *box = paintedBox(Stream(fill).cmd(101, V(1).block(Stream().cmd(106, V(1).v(7)))));
+
+  ASSERT_EQ(run("SetColorStyle Brand FILL COLORNUMBER 0"), 1);
+  EXPECT_EQ(streamOf(box->fsd), Stream()
+                                    .v('x')
+                                    .cmd(100, Stream().cmd(102, V(1).block(Stream(brand).cmd(112, V(10)))))
+                                    .cmd(101, V(1).block(Stream().cmd(106, V(1).v(7))))
+                                    .bytes)
+      << "a style reference takes the place of the definition";
+
+  ASSERT_EQ(run("SetStrokeCount 2"), 1);
+  ASSERT_EQ(run("SetStrokeWeight 1pt STROKENUMBER 1"), 1);
+  ASSERT_EQ(run("SetStrokeCount 1"), 1);
+  EXPECT_EQ(readRecord(streamOf(box->fsd).data(), static_cast<uint32_t>(streamOf(box->fsd).size())).strokecount, 1);
+  const std::vector<uint8_t> oneStroke = streamOf(box->fsd);
+  ASSERT_EQ(run("SetStrokeWeight 1pt STROKENUMBER 4"), 1);
+  EXPECT_EQ(streamOf(box->fsd), oneStroke) << "a stroke beyond the list changes nothing";
+
+  ASSERT_EQ(run("SetColorCount 3 FILL"), 1);
+  FillStrokeEdit record = readRecord(streamOf(box->fsd).data(), static_cast<uint32_t>(streamOf(box->fsd).size()));
+  EXPECT_EQ(record.fill.colors[0].tint, 10) << "the first colour stays";
+  ASSERT_EQ(run("SetColor WHITE FILL COLORNUMBER 1"), 1);
+  ASSERT_EQ(run("SetColorCount 1 FILL"), 1);
+  record = readRecord(streamOf(box->fsd).data(), static_cast<uint32_t>(streamOf(box->fsd).size()));
+  EXPECT_EQ(record.fill.colors[0].tint, 10);
+  EXPECT_EQ(record.fill.colors[1].model, FSMODEL_CMYK) << "the second colour went";
+
+  // A new object style replaces the paint but keeps the switches and mask.
+  CommandStringBuilder *b = TV_BeginCommandString();
+  const Stream kept = Stream().cmd(126, V(0)).cmd(120, Stream().cmd(121, V(2))).cmd(127, V(1));
+  const Stream paint = Stream(kept).cmd(100).cmd(114, V(0)).cmd(118, V(1)).cmd(119, V(1)).cmd(5).cmd(6);
+  const Stream style = Stream().cmd(3, Stream().block(Stream().text("S")));
+  setfs_recursive(b, paint.data(), paint.size(), -1, -1, 3, style.size(), style.data(), 0xFFFF);
+  uint32_t length = 0;
+  uint8_t *bytes = TV_EndCommandString(b, &length);
+  EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + length),
+            (Stream(style).cmd(126, V(0)).cmd(120, Stream().cmd(121, V(2))).cmd(127, V(1)).bytes));
+  TV_MFree(bytes);
+}
+
+TEST_F(PaintCommands, FilledAndStrokedSwitchObjectFlagsAsOneStep) {
+  Object *box = paintedBox();
+  ASSERT_EQ(run("Filled ON"), 1);
+  const uint32_t flags = box->flags;
+  ASSERT_NE(flags & OBFLAG_FILLED, 0u);
+  ASSERT_EQ(run("Filled OFF"), 1);
+  EXPECT_EQ(box->flags & OBFLAG_FILLED, 0u);
+  ASSERT_EQ(run("Stroked TOGGLE"), 1);
+  EXPECT_EQ(box->flags & OBFLAG_STROKED, (flags & OBFLAG_STROKED) ^ OBFLAG_STROKED);
+  ASSERT_EQ(run("Undo"), 1);
+  ASSERT_EQ(run("Undo"), 1);
+  EXPECT_EQ(box->flags, flags);
+  EXPECT_TRUE(streamOf(box->fsd).empty()) << "the object's own switch is its flag";
+
+  for (const char *line : {"Filled", "Filled MAYBE", "Stroked 1"}) {
+    EXPECT_EQ(run(line), 0) << line;
+    EXPECT_EQ(error(), 2u) << line;
+  }
+}
+
+TEST_F(PaintCommands, BadWordsAreRefusedAndChangeNothing) {
+  Object *box = paintedBox();
+  for (const char *line :
+       {"SetStrokeCount 3", "SetStrokeCount 0", "SetStroke PATTERN 101010101010101", "SetStroke DASH 1 3 1 1",
+        "SetColor TRUMATCH", "SetColor CMYK 0 0 0", "SetColor LIBRARY x", "SetStrokeJoin", "SetStrokeJoin MITER",
+        "SetTrapping CHOKE", "SetColorCount 0", "SetScreen 2 1 2 DOT", "SetStrokeWeight", "SetObjectStyle",
+        "SetFPattern PATTERN 123", "SetColorTint", "SetColorBlend"}) {
+    EXPECT_EQ(run(line), 0) << line;
+    EXPECT_EQ(error(), 2u) << line;
+  }
+  EXPECT_TRUE(streamOf(box->fsd).empty());
+  EXPECT_EQ(run("SetColor OVERPRINT"), 0) << "no model";
+  EXPECT_EQ(error(), 0u);
+}
+
+TEST_F(PaintCommands, AStepThatRunsOutOfMemoryTakesItsChangesBack) {
+  Object *first = paintedBox(Stream().cmd(126, V(1)));
+  Object *second = paintedBox(Stream().cmd(127, V(1)));
+  const std::vector<uint8_t> firstBefore = streamOf(first->fsd), secondBefore = streamOf(second->fsd);
+  const std::string line =
+      "SetStrokeWeight 3pt OBJECTIDLIST 2 " + std::to_string(first->id) + " " + std::to_string(second->id);
+  const uint16_t steps = document->undocount;
+  int32_t answer = 0;
+  for (int32_t allowed = 0; allowed < 200 && !answer; ++allowed) {
+    OS_TestFailAllocationsAfter(allowed);
+    answer = run(line);
+    OS_TestFailAllocationsAfter(-1);
+    if (answer) break;
+    EXPECT_EQ(streamOf(first->fsd), firstBefore) << allowed;
+    EXPECT_EQ(streamOf(second->fsd), secondBefore) << allowed;
+    EXPECT_EQ(document->undocount, steps) << allowed;
+  }
+  ASSERT_EQ(answer, 1);
+  EXPECT_NE(streamOf(second->fsd), secondBefore);
+}
+
+TEST_F(PaintCommands, TextTargetsRewriteTheCommandCapture) {
+  EXPECT_EQ(run("SetStrokeWeight 1pt UNDERLINE"), 1) << "no capture: nothing to do";
+  const Stream text = Stream().v('a').cmd(34, V(1).v(0).s(-3));
+  capture(Stream(text).cmd(68, V(2).raw({7, 8}).block(Stream().cmd(126, V(1)))));
+  ASSERT_EQ(run("Filled TOGGLE TEXT"), 1);
+  EXPECT_EQ(captured(), Stream()
+                            .cmd(126, V(0))
+                            .v('a')
+                            .cmd(34, V(1).v(0).s(-3))
+                            .cmd(68, V(2).raw({7, 8}).block(Stream().cmd(126, V(1))))
+                            .bytes)
+      << "TOGGLE is OFF for text";
+
+  ASSERT_EQ(run("SetStrokeWeight 1pt UNDERLINE"), 1);
+  ASSERT_EQ(run("Filled OFF BULLET"), 1);
+  EXPECT_EQ(captured(), Stream()
+                            .cmd(126, V(0))
+                            .v('a')
+                            .cmd(34, V(1).v(0).s(-3).cmd(101, V(1).block(Stream().cmd(106, V(1).v(25400)))))
+                            .cmd(68, V(2).raw({7, 8}).block(Stream().cmd(126, V(0))))
+                            .bytes);
+  const std::vector<uint8_t> before = captured();
+  EXPECT_EQ(run("SetStrokeWeight 1pt SHADOW"), 1);
+  EXPECT_EQ(captured(), before) << "a command the capture lacks changes nothing";
+  TV_MHFree(document->commandcapture);
+  document->commandcapture = nullptr;
+}
+
+TEST_F(PaintCommands, CellTargetsNeedCellsAndNoStyleTag) {
+  paintedBox();
+  EXPECT_EQ(run("SetStrokeWeight 1pt CELLTOP"), 1) << "no cell is selected";
+  clearError();
+  EXPECT_EQ(run("SetStrokeWeight 1pt CELLTOP STYLETAG Brand"), 0);
+  EXPECT_EQ(error(), 0u);
+}
+
+// The road end to end: a colour style defined by script paints a box, and
+// undo and redo move between the two paints.
+class PaintScript : public ProgramTest {
+ protected:
+  // The paint of a new box on page 1, solid as drawn, after the command
+  // line given the box's OBJECTID; a zero record when either fails.
+  FillStrokeEdit newBoxPaintedBy(const std::string &line) {
+    if (run("DrawBox 1i 1i 3i 2i PAGE 1") != 1) return failed("DrawBox");
+    const std::string box = std::to_string(resultInt());
+    Object *object = talvenor::vlm::objectOfId(box.c_str());
+    if (!object) return failed("no box");
+    std::vector<uint8_t> paint = streamOf(object->fsd);
+    EXPECT_EQ(readRecord(paint.data(), static_cast<uint32_t>(paint.size())).fill.style, TVD_FILL_SOLID)
+        << "a new box is solid";
+    if (run(line + " OBJECTID " + box) != 1) return failed(line);
+    paint = streamOf(object->fsd);
+    return readRecord(paint.data(), static_cast<uint32_t>(paint.size()), &CurDocument->le);
+  }
+
+  // The data of the document's style tag of that name; none when there is no
+  // such tag.
+  static std::optional<std::vector<uint8_t>> tagData(const char *name) {
+    VStr *text = NativeToVStr(name);
+    StyleTag *tag = VLM_SearchTag(&CurDocument->le, nullptr, nullptr, text);
+    VStrFree(text);
+    if (!tag) return std::nullopt;
+    uint32_t length = 0;
+    const uint8_t *bytes = talvenor::vlm::tagStream(tag, &length);
+    return std::vector<uint8_t>(bytes, bytes + length);
+  }
+
+ private:
+  static FillStrokeEdit failed(const std::string &what) {
+    ADD_FAILURE() << what << " failed";
+    return {};
+  }
+};
+
+TEST_F(PaintScript, AColourStyleDefinedByScriptPaintsABoxWithUndo) {
+  ASSERT_EQ(run("NewDocument Book"), 1);
+  ASSERT_EQ(run("NewMasterPage Main 8.5i 11i"), 1);
+  ASSERT_EQ(run("NewStyleTag Brand COLOR"), 1);
+  ASSERT_EQ(run("BEGINSTYLETAG"), 1);
+  ASSERT_EQ(run("SetColor CMYK 0 100 80 10 STYLETAG Brand"), 1);
+  ASSERT_EQ(run("ENDSTYLETAG"), 1);
+  EXPECT_EQ(tagData("Brand"),
+            Stream().cmd(111, colorDefinition(0, {0, 10000, 8000, 1000}, 10000, 7, {0, 10000, 8000, 1000})).bytes)
+      << "a colour style holds its colour at its own level, not in a fill";
+  ASSERT_EQ(run("DrawBox 1i 1i 3i 2i PAGE 1"), 1);
+  Object *box = talvenor::vlm::objectOfId(std::to_string(resultInt()).c_str());
+  ASSERT_NE(box, nullptr);
+  const std::vector<uint8_t> before = streamOf(box->fsd);
+
+  ASSERT_EQ(run("SetColorStyle Brand FILL"), 1);
+  const std::vector<uint8_t> after = streamOf(box->fsd);
+  const FillStrokeEdit record = readRecord(after.data(), static_cast<uint32_t>(after.size()), &CurDocument->le);
+  EXPECT_EQ(nameOf(record.fill.colors[0].name), "Brand");
+  EXPECT_EQ(record.fill.colors[0].flags, FSCOLOR_NAMED);
+  EXPECT_EQ(record.fill.colors[0].process[1], 10000) << "the values come from the style";
+  EXPECT_EQ(record.fill.colors[0].process[2], 8000);
+  EXPECT_EQ(record.fill.colors[0].process[3], 1000);
+
+  box->flags &= ~OBFLAG_FILLED;
+  ASSERT_EQ(run("Filled ON"), 1);
+  EXPECT_NE(box->flags & OBFLAG_FILLED, 0u);
+  ASSERT_EQ(run("GetColors names"), 1);
+  EXPECT_EQ(resultInt(), 3);
+
+  ASSERT_EQ(run("Undo"), 1);
+  ASSERT_EQ(run("Undo"), 1);
+  EXPECT_EQ(streamOf(box->fsd), before);
+  ASSERT_EQ(run("Redo"), 1);
+  EXPECT_EQ(streamOf(box->fsd), after);
+}
+
+// A new box carries a solid fill item of its own; a fill style set by script
+// must win over it, with or without the FILL word.
+TEST_F(PaintScript, AFillStyleSetByScriptReplacesTheNewBoxsSolidFill) {
+  ASSERT_EQ(run("NewDocument Book"), 1);
+  ASSERT_EQ(run("NewMasterPage Main 8.5i 11i"), 1);
+  const struct {
+    const char *words;
+    uint16_t style;
+    uint16_t ramp;
+  } rows[] = {
+      {"GRADIENT 45 RAMP LOG", TVD_FILL_LINEAR, FSRAMP_LOG},
+      {"GRADIENT 45 RAMP LOG FILL", TVD_FILL_LINEAR, FSRAMP_LOG},
+      {"SHAPE 1pt RAMP SIN", TVD_FILL_SHAPE, FSRAMP_SIN},
+  };
+  for (const auto &row : rows) {
+    const FillStrokeEdit record = newBoxPaintedBy(std::string("SetFill ") + row.words);
+    EXPECT_EQ(record.fill.style, row.style) << row.words;
+    EXPECT_EQ(record.fill.ramp, row.ramp) << row.words;
+    EXPECT_EQ(record.strokes[0].fill.style, TVD_FILL_SOLID) << row.words << ": the stroke keeps its fill";
+  }
+}
+
+// The colour commands without FILL paint the new box's fill, whose own
+// colour items a reader meets after anything at the top level.
+TEST_F(PaintScript, AColourSetByScriptWithoutFillReplacesTheNewBoxsColour) {
+  ASSERT_EQ(run("NewDocument Book"), 1);
+  ASSERT_EQ(run("NewMasterPage Main 8.5i 11i"), 1);
+  const struct {
+    const char *words;
+    uint16_t tint;
+    uint16_t magenta;
+  } rows[] = {
+      {"SetColorTint 50", 5000, 0},
+      {"SetColor CMYK 0 100 0 0", 10000, 10000},
+      {"SetColor CMYK 0 100 0 0 TINT 50 COLORNUMBER 0", 10000, 5000},
+  };
+  for (const auto &row : rows) {
+    const FillStrokeEdit record = newBoxPaintedBy(row.words);
+    EXPECT_EQ(record.fill.colors[0].tint, row.tint) << row.words;
+    EXPECT_EQ(record.fill.colors[0].process[1], row.magenta) << row.words;
+    EXPECT_EQ(record.strokes[0].fill.colors[0].process[1], 0) << row.words << ": the stroke keeps its colour";
+  }
+}
+
+TEST_F(PaintScript, AStyleTagsPaintIsEditedByScriptWithUndo) {
+  ASSERT_EQ(run("NewDocument Book"), 1);
+  ASSERT_EQ(run("NewStyleTag Frame OBJECT"), 1);
+  auto data = [] { return tagData("Frame"); };
+  ASSERT_TRUE(data());
+  const std::optional<std::vector<uint8_t>> before = data();
+  ASSERT_EQ(run("SetStrokeWeight 2pt STYLETAG Frame"), 1);
+  const std::optional<std::vector<uint8_t>> after = data();
+  EXPECT_EQ(after, firstStroke(Stream().cmd(106, V(1).v(50800))).bytes);
+  ASSERT_EQ(run("Undo"), 1);
+  EXPECT_EQ(data(), before);
+  ASSERT_EQ(run("Redo"), 1);
+  EXPECT_EQ(data(), after);
+  EXPECT_EQ(run("SetStrokeWeight 2pt STYLETAG Nothing"), 0);
+  EXPECT_EQ(error(), 1006u);
+}
+
+TEST_F(PaintCommands, LibraryColoursArePaintedByTheirProcessValues) {
+  ASSERT_NE(talvenor::vlm::libraryColor("VLMBASIC", "Deep Red", nullptr), nullptr)
+      << "the program's own library is read at start-up";
+  Object *box = paintedBox();
+  ASSERT_EQ(run("SetColor LIBRARY vlmbasic \"deep red\" FILL"), 1);
+  std::vector<uint8_t> stream = streamOf(box->fsd);
+  FillStrokeEdit record = readRecord(stream.data(), static_cast<uint32_t>(stream.size()));
+  const ColorEdit &color = record.fill.colors[0];
+  EXPECT_EQ(color.model, FSMODEL_LIBRARY);
+  EXPECT_EQ(std::vector<uint16_t>(color.process, color.process + 4), (std::vector<uint16_t>{0, 10000, 8000, 1000}));
+  EXPECT_STREQ(color.values.library.id, "vlmbasi") << "the words as given, cut to the record";
+  EXPECT_STREQ(color.values.library.name, "deep red");
+
+  ASSERT_EQ(run("SetColor LIBRARY nowhere red FILL"), 1);
+  stream = streamOf(box->fsd);
+  record = readRecord(stream.data(), static_cast<uint32_t>(stream.size()));
+  EXPECT_EQ(std::vector<uint16_t>(record.fill.colors[0].process, record.fill.colors[0].process + 4),
+            (std::vector<uint16_t>{0, 0, 0, 0}));
+}
+
+}  // namespace

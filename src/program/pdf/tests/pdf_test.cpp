@@ -1,0 +1,218 @@
+// ExportPDF: the file skeleton (objects, page tree, cross-reference table,
+// trailer), the options that change it (compression, armour, encryption and
+// permissions), the file identifier, and the exports that must fail without
+// touching anything. Where qpdf is installed, every file written must pass
+// its check.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "common/common.h"
+#include "common/global.h"
+#include "documents/documents.h"
+#include "pages/pages.h"
+#include "tests/program_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int32_t kPoint = 25400;  // document units in a point
+
+bool haveCommand(const std::string &name) {
+  return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::string fileText(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class ExportPDF : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    document_ = VLM_TestCreateDocument(3, 0);
+    ASSERT_NE(document_, nullptr);
+  }
+
+  // The file an export with these words wrote; empty when it failed.
+  std::string exported(const std::string &words, const std::string &name = "out.pdf") {
+    const std::string file = path(name);
+    if (run("ExportPDF FILE \"" + file + "\" " + words) != 1) return "";
+    return fileText(file);
+  }
+
+  // qpdf's verdict on a file, opened with the password given; true when
+  // qpdf is missing (the caller skips).
+  bool checks(const std::string &name, const std::string &password = "") {
+    const std::string command = "qpdf " + (password.empty() ? "" : "--password=" + password + " ") + "--check \"" +
+                                path(name) + "\" >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+  }
+
+  Document *document_ = nullptr;
+};
+
+TEST_F(ExportPDF, ThreePagesMakeTheSkeleton) {
+  const std::string pdf = exported("");
+  ASSERT_FALSE(pdf.empty()) << errorText();
+  EXPECT_EQ(pdf.rfind("%PDF-1.7\r\n%\xE2\xE3\xCF\xD3\r\n", 0), 0u);
+  EXPECT_NE(pdf.find("1 0 obj\r\n<<\r\n/Type /Catalog\r\n/Pages 4 0 R\r\n/PageMode /UseNone\r\n/Names 3 0 R\r\n>>"),
+            std::string::npos);
+  EXPECT_NE(pdf.find("2 0 obj\r\n<<\r\n/CreationDate (D:"), std::string::npos);
+  EXPECT_NE(pdf.find("/Producer (Vellumet5.0.6.4 11/11/17 for Linux)\r\n"), std::string::npos);
+  EXPECT_NE(pdf.find("3 0 obj\r\n<<\r\n>>\r\nendobj\r\n"), std::string::npos);
+  EXPECT_NE(pdf.find("4 0 obj\r\n<<\r\n/Type /Pages\r\n/Kids [5 0 R 8 0 R 11 0 R]\r\n/Count 3\r\n>>"),
+            std::string::npos);
+  EXPECT_NE(pdf.find("6 0 obj\r\n<</Filter /FlateDecode\r\n/Length 7 0 R >>\r\nstream\r\n"), std::string::npos);
+  EXPECT_NE(pdf.find("/MediaBox [0 0 612 792]"), std::string::npos);
+
+  // The table lists every object where its header stands.
+  const size_t xref = pdf.find("xref\r\n0 14\r\n0000000000 65535 f\r\n");
+  ASSERT_NE(xref, std::string::npos);
+  std::istringstream table(pdf.substr(xref + std::strlen("xref\r\n0 14\r\n0000000000 65535 f\r\n")));
+  for (int number = 1; number <= 13; ++number) {
+    std::string offset, generation, kind;
+    table >> offset >> generation >> kind;
+    ASSERT_EQ(offset.size(), 10u);
+    const std::string header = std::to_string(number) + " 0 obj\r\n";
+    EXPECT_EQ(pdf.compare(std::stoul(offset), header.size(), header), 0) << number;
+  }
+  EXPECT_NE(pdf.find("trailer\r\n<<\r\n/Size 14\r\n/Info 2 0 R\r\n/Root 1 0 R\r\n/ID [<"), std::string::npos);
+  std::smatch id;
+  ASSERT_TRUE(std::regex_search(pdf, id, std::regex("/ID \\[<([0-9A-F]{32})><([0-9A-F]{32})>\\]\r\n")));
+  EXPECT_EQ(id[1], id[2]);
+  EXPECT_NE(pdf.find("startxref\r\n" + std::to_string(xref) + "\r\n%%EOF\r\n"), std::string::npos);
+  if (!haveCommand("qpdf")) GTEST_SKIP() << "qpdf is not installed: the file's check is skipped";
+  EXPECT_TRUE(checks("out.pdf"));
+}
+
+TEST_F(ExportPDF, TheMediaBoxHoldsWholePoints) {
+  Page *page = VLM_FindPage(&document_->le, 1);
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(VLM_SetPageDimensions(page, 0, 0, 6129 * kPoint / 10, 792 * kPoint, nullptr), 1);
+  const std::string pdf = exported("");
+  EXPECT_NE(pdf.find("/MediaBox [0 0 612 792]"), std::string::npos);
+}
+
+// Each row: the words, what the file must hold, what it must not, and the
+// password qpdf opens it with.
+struct Variant {
+  const char *words;
+  std::vector<std::string> holds;
+  std::vector<std::string> lacks;
+  const char *password;
+};
+
+TEST_F(ExportPDF, OptionsChangeFiltersAndSecurity) {
+  const Variant variants[] = {
+      {"ENCRYPTION 40BITRC4 PASSWORD o USERPASSWORD u",
+       {"4 0 obj\r\n<<\r\n/Filter /Standard\r\n/R 2\r\n/V 1\r\n/O <", "/P -4\r\n", "/Encrypt 4 0 R\r\n",
+        "/Kids [6 0 R 9 0 R 12 0 R]", "/Producer <"},
+       {"/Length 128"},
+       "u"},
+      {"ENCRYPTION 128BITRC4 PASSWORD o", {"/R 3\r\n/V 2\r\n/Length 128\r\n", "/P -4\r\n"}, {}, "o"},
+      {"ENCRYPTION 40BITRC4 PASSWORD o NOPRINT", {"/P -2056\r\n"}, {}, "o"},
+      {"ENCRYPTION 40BITRC4 PASSWORD o NOPRINT NOEDIT NOCOPY NOFORM", {"/P -3904\r\n"}, {}, "o"},
+      {"ENCODING ASCII85", {"<</Filter [/ASCII85Decode/FlateDecode]\r\n", "~>\r\nendstream"}, {}, ""},
+      {"ENCODING ASCII85 ENCRYPTION 128BITRC4 PASSWORD o", {"<</Filter [/ASCII85Decode/FlateDecode]\r\n"}, {}, "o"},
+      {"COMPRESSION NONE", {"<</Length 7 0 R >>"}, {"/Filter"}, ""},
+      {"COMPRESSION NONE ENCODING ASCII85", {"<</Length 7 0 R >>"}, {"/Filter"}, ""},
+      {"COMPRESSION NONE ENCODING ASCIIHEX ENCRYPTION 40BITRC4 PASSWORD o", {"<</Filter /ASCIIHexDecode\r\n"}, {}, "o"},
+  };
+  const bool qpdf = haveCommand("qpdf");
+  for (const Variant &v : variants) {
+    const std::string pdf = exported(v.words);
+    ASSERT_FALSE(pdf.empty()) << v.words << ": " << errorText();
+    for (const std::string &text : v.holds) EXPECT_NE(pdf.find(text), std::string::npos) << v.words << ": " << text;
+    for (const std::string &text : v.lacks) EXPECT_EQ(pdf.find(text), std::string::npos) << v.words << ": " << text;
+    if (qpdf) {
+      EXPECT_TRUE(checks("out.pdf", v.password)) << v.words;
+    }
+  }
+  if (qpdf) {
+    exported("ENCRYPTION 40BITRC4 PASSWORD o USERPASSWORD u");
+    EXPECT_FALSE(checks("out.pdf", "wrong")) << "the user password guards the file";
+  }
+}
+
+TEST_F(ExportPDF, PasswordsPastThirtyTwoBytesAreCut) {
+  const std::string longer(40, 'p');
+  const std::string first = exported("ENCRYPTION 128BITRC4 PASSWORD " + longer);
+  const std::string second = exported("ENCRYPTION 128BITRC4 PASSWORD " + longer.substr(0, 32));
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(first, second);
+}
+
+TEST_F(ExportPDF, TheIdentifierFollowsThePathAndTheModification) {
+  auto identifier = [&](const std::string &name) {
+    std::smatch id;
+    const std::string pdf = exported("", name);
+    return std::regex_search(pdf, id, std::regex("/ID \\[<([0-9A-F]{32})>")) ? id[1].str() : "";
+  };
+  const std::string first = identifier("a.pdf");
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(identifier("a.pdf"), first);
+  EXPECT_NE(identifier("b.pdf"), first);
+  document_->modifiedtime += 1 << 8;
+  EXPECT_NE(identifier("a.pdf"), first);
+}
+
+TEST_F(ExportPDF, InfoTextsAreEscapedOrEnciphered) {
+  talvenor::vlm::setName(document_->le.name, "a(b\\");
+  EXPECT_NE(exported("").find("/Title (a\\(b\\\\)\r\n"), std::string::npos);
+  EXPECT_NE(exported("").find("/Author ()\r\n"), std::string::npos);
+  const std::string encrypted = exported("ENCRYPTION 40BITRC4 PASSWORD o");
+  EXPECT_NE(encrypted.find("/Author <>\r\n"), std::string::npos);
+  EXPECT_TRUE(std::regex_search(encrypted, std::regex("/Title <[0-9A-F]{8}>\r\n")));
+}
+
+TEST_F(ExportPDF, DefaultWritesBesideTheDocument) {
+  document_->le.filepath = TV_CreatePath(vlmApp, path("Report.vlm").c_str(), nullptr);
+  ASSERT_EQ(run("ExportPDF DEFAULT"), 1) << errorText();
+  EXPECT_TRUE(fs::exists(path("Report.PDF")));
+}
+
+TEST_F(ExportPDF, FailuresWriteNothingAndKeepTheOldFile) {
+  ASSERT_FALSE(exported("").empty());
+  const std::string old = fileText(path("out.pdf"));
+  const std::string file = path("out.pdf");
+  EXPECT_EQ(run("ExportPDF FILE \"" + file + "\" ENCRYPTION 40BITRC4"), 0) << "no password, no clear text";
+  EXPECT_EQ(error(), 2u);
+  EXPECT_EQ(fileText(file), old);
+
+  const std::string missing = path("no such folder/out.pdf");
+  std::string alerted;
+  TV_TestSetAlertAnswer(
+      [](int32_t, const char *message, const char *, void *data) {
+        *static_cast<std::string *>(data) = message ? message : "";
+        return 1;
+      },
+      &alerted);
+  EXPECT_EQ(run("ExportPDF FILE \"" + missing + "\""), 0);
+  EXPECT_NE(error(), 0u);
+  EXPECT_EQ(alerted, "") << "no alert without ALERT";
+  EXPECT_EQ(run("ExportPDF FILE \"" + missing + "\" ALERT"), 0);
+  EXPECT_NE(alerted.find(missing), std::string::npos) << alerted;
+  EXPECT_FALSE(fs::exists(path("no such folder")));
+  for (const fs::directory_entry &entry : fs::directory_iterator(path("")))
+    EXPECT_EQ(entry.path().filename().string().rfind(".tvpdf", 0), std::string::npos) << "no file left beside";
+}
+
+TEST_F(ExportPDF, ADocumentWithoutPagesHasNothingToExport) {
+  Document *empty = VLM_TestCreateDocument(0, 0);
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(run("ExportPDF FILE \"" + path("none.pdf") + "\""), 0);
+  EXPECT_EQ(error(), static_cast<uint32_t>(ERR_NOPAGE));
+  EXPECT_FALSE(fs::exists(path("none.pdf")));
+}
+
+}  // namespace

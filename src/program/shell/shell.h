@@ -1,0 +1,145 @@
+/* shell/shell.h: the application shell: start-up and shut-down, the
+ * application callback, the menus and the tool bar's tables, the About and
+ * start-up boxes, the host function table, the script-command table and the
+ * stored scripts. */
+#ifndef VELLUMET_SHELL_H
+#define VELLUMET_SHELL_H
+
+#include <stdint.h>
+
+#include "TalvenorApp.h"
+
+extern "C" {
+
+/* Requesters and menus of the resource file: the start-up box, the list of
+ * plug-ins whose names are taken twice, the menu bar, and the context menus
+ * of text and of objects. */
+#define REQ_STARTUP 1011
+#define REQ_DUPLICATES 3138
+#define MENUBAR_MAIN 2000
+#define MENU_TEXTCONTEXT 100
+#define MENU_OBJECTCONTEXT 101
+
+/* Version texts of the program. */
+extern const char rev_version[64];
+extern const char rev_date[64];
+extern const char rev_scriptstring[256];
+extern const char rev_userstring[256];
+
+/* The application tag list of start-up. */
+extern const struct TagItem apptags[];
+
+/* Start-up after the framework started (nonzero: the program may run) and
+ * shut-down before the framework ends; shut-down is safe after a failed or
+ * partial start-up. */
+int32_t VLMInit(void);
+void VLMExit(void);
+
+/* The application callback: what the event loop hands the program that no
+ * window takes (files to open, the timer, menus, the tool bar, quitting,
+ * screen changes). */
+int32_t AppCallback(struct AppMsg *message);
+
+/* The context menus of text and of objects, made once; freed at shut-down.
+ * refresh_menu brings the menu bar's checks, greying and run-time lists up
+ * to date. */
+int32_t VLM_InitMenus(void);
+void VLM_ExitMenus(void);
+void refresh_menu(void);
+
+/* The menu pick (an item id and the qualifier bits) and the tool bar's
+ * messages, which the application callback hands on. */
+int32_t menupick(uint16_t id, uint16_t qualifiers);
+void toolbar_event(struct WinMsg *message);
+
+/* The About box (Rabout_vellumet) and the start-up box, both requester
+ * REQ_STARTUP: the state about_init attaches as the requester's user data
+ * (with credit lines: the About box's, shown after a pause), the tick and
+ * the rotating credit text (events: the pending requester events are
+ * dispatched after it), the picture drawn into the box, the state freed.
+ * rle_decompress unpacks PackBits until at least `count` bytes are used
+ * (their number is the result); the destination holds the whole output. */
+struct AboutState {
+  uint32_t pens[8];    /* the colours of the picture's indices */
+  uint16_t delaycount; /* 0: no credit lines; else counts ticks up to their start */
+  int16_t ticksleft;   /* of the credit line shown */
+  int16_t cyclesleft;  /* passes that leave the last line out */
+  uint32_t nextline;
+  struct List *credits; /* lines named by their text, user data the ticks they stay */
+  uint16_t crediton;    /* the credit texts exist */
+  uint16_t creditindex; /* the next of the ten credit texts */
+  uint32_t lastchange;  /* packed time of day of the last credit-text change */
+};
+void Rabout_vellumet(void);
+int32_t about_init(struct WindowHandle *requester, int16_t credits);
+int32_t about_callback(struct WinMsg *message);
+void about_tick(struct WindowHandle *requester);
+void about_display(struct WindowHandle *requester);
+void update_aboutcredit(struct WindowHandle *requester, int16_t events);
+void about_cleanup(struct WindowHandle *requester);
+int32_t addmodulelist(struct List *credits, struct List *modules, uint32_t subtypes, const char *suffix);
+uint32_t rle_decompress(uint8_t *destination, const uint8_t *bytes, uint16_t count);
+
+/* The host function table handed to plug-ins, ended by id 0, and the
+ * release of what plug-ins installed through it. */
+extern const struct ModuleFunction modfunctbl[];
+void VLM_FreeInstalledItems(void);
+
+/* The program's script-command table, ended by a NULL name; the framework
+ * sorts it in place when it is handed over. */
+extern struct MacroCommand _script_func[];
+
+/* The stored scripts: read at start-up from the stored-scripts file,
+ * freed at shut-down; merge_scripts appends a file's scripts (those read
+ * before a fault stay), load_scripts replaces the list only when the whole
+ * file reads. */
+#define REFRESH_SCRIPTPALETTE 0x100u
+#define REFRESH_SCRIPTMENU 0x2000000u
+int32_t VLM_InitScripts(void);
+int32_t VLM_ExitScripts(void);
+int32_t merge_scripts(const char *path);
+int32_t load_scripts(const char *path);
+
+/* Script commands of the program itself. */
+int32_t Cget_version(int32_t count, char **words);
+int32_t beep(int32_t count, char **words);
+}  // extern "C"
+
+namespace talvenor::vlm {
+// A text of a loaded module's information (MODINFO_ tags), NULL when it
+// has none or an empty one.
+const char *moduleInfoText(void *module, uint32_t tag);
+// The About picture scaled to width x height: its colour indices, row by
+// row, into `indices` (room for width x height bytes).
+void scaleAboutPicture(int32_t width, int32_t height, uint8_t *indices);
+}  // namespace talvenor::vlm
+
+extern "C" {
+
+/* The text-attribute commands whose stored lines make the default text
+ * attributes, ended by a NULL name. */
+extern struct MacroCommand _default_ta_func[];
+
+/* The menu commands and tools a tool bar may hold (rows end with a NULL
+ * keyword); keywords are compared without case. */
+struct ToolbarMenuRow {
+  uint16_t id;
+  uint16_t icon;
+  uint16_t kind; /* 1: a toggle */
+  uint16_t string;
+  const char *keyword;
+};
+struct ToolbarToolRow {
+  uint16_t toolmode;
+  uint16_t icon;
+  uint16_t string;
+  const char *keyword;
+};
+extern const struct ToolbarMenuRow _toolbarmenu[];
+extern const struct ToolbarToolRow _toolbartool[];
+
+/* The delete and backspace keys of object kinds. */
+void Rdelete_object(void);
+}  // extern "C"
+
+#endif

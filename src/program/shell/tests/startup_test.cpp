@@ -1,0 +1,461 @@
+// The program's start-up and shut-down: what start-up opens and decides
+// (plug-in families, menus, pop-up lists, the timer), what stops it
+// (plug-ins named twice, a special output that cannot open), and the
+// application callback with its one-second tick.
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "TalvenorOS_testing.h"
+#include "common/common.h"
+#include "common/global.h"
+#include "host_testing.h"
+#include "shell/shell.h"
+#include "tests/program_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace driver = talvenor::host::test;
+
+// The menu bar's titles and items the start-up decides on.
+constexpr int32_t kBar = 2000, kFile = 100, kType = 400, kObjects = 500, kTable = 431;
+
+class StartUp : public ProgramTest {
+ protected:
+  // The run tree as a resources folder, its plug-in folders (Filters,
+  // Engines) holding the start-up test plug-ins named.
+  std::string withPlugins(const std::map<std::string, std::vector<std::string>> &folders) {
+    const fs::path run(TALVENOR_RUN_DIR), root(path("plugged"));
+    fs::create_directory(root);
+    for (const fs::directory_entry &entry : fs::directory_iterator(run))
+      if (!folders.count(entry.path().filename())) fs::create_symlink(entry.path(), root / entry.path().filename());
+    for (const auto &[folder, files] : folders) {
+      fs::create_directory(root / folder);
+      for (const std::string &file : files)
+        fs::create_symlink(fs::path(TALVENOR_TEST_PLUGIN_DIR) / "Start-up" / file, root / folder / file);
+    }
+    return root;
+  }
+
+  static bool hasItem(int32_t title, int32_t item, int32_t sub = MENU_NONE) {
+    void *menu = nullptr;
+    int32_t position = 0;
+    return find_menu_item(vlmApp, kBar, title, item, sub, &menu, &position) != nullptr;
+  }
+
+  static std::vector<std::string> names(List *list) {
+    std::vector<std::string> all;
+    for (void *node = TV_FirstNode(list); node; node = TV_NextNode(node))
+      all.emplace_back(reinterpret_cast<const char *>(TV_GetNodeAttr(node, NODEATTR_Name)));
+    return all;
+  }
+
+  static uintptr_t data(List *list, int32_t index) {
+    void *node = TV_FirstNode(list);
+    while (node && index-- > 0) node = TV_NextNode(node);
+    return node ? TV_GetNodeAttr(node, NODEATTR_UserData) : ~uintptr_t{0};
+  }
+};
+
+TEST_F(StartUp, OpensWhatTheProgramRunsOnAndDecidesTheMenus) {
+  EXPECT_EQ(said().find("error"), std::string::npos) << said();
+  ASSERT_NE(gd->timer, nullptr) << "the one-second timer";
+  EXPECT_EQ(gd->timer->interval, 1u);
+  EXPECT_EQ(gd->autosavecountdown, 10);
+  EXPECT_EQ(gd->navigatorcountdown, 1);
+  EXPECT_NE(gd->textcontextmenu, nullptr);
+  EXPECT_NE(gd->objectcontextmenu, nullptr);
+  EXPECT_EQ(gd->noengines, 1) << "the run tree has no engine of the formats' subtype";
+
+  ASSERT_NE(vlmApp->menubar, nullptr) << "menu bar 2000 of the resource file";
+  for (int32_t item : {120, 121, 122, 123}) EXPECT_FALSE(hasItem(kFile, item)) << item;
+  EXPECT_FALSE(hasItem(kFile, 124)) << "no engine: no Formats item";
+  EXPECT_FALSE(hasItem(kType, kTable, 4333)) << "no DEBUGFORMULA: no formula debugging";
+  EXPECT_FALSE(hasItem(kObjects, 520));
+  for (int32_t item : {101, 130, 160}) EXPECT_TRUE(hasItem(kFile, item)) << item;
+  EXPECT_TRUE(hasItem(kType, kTable, 4310));
+  EXPECT_TRUE(hasItem(kType, 401)) << "the font item";
+
+  for (uint16_t requester : {1011, 3138}) {
+    WindowHandle *made = TV_CreateRequester(vlmApp, requester);
+    EXPECT_NE(made, nullptr) << "requester " << requester;
+    TV_FreeRequester(made);
+  }
+
+  const std::vector<std::string> sizes = names(gd->typesizes);
+  ASSERT_EQ(sizes.size(), 24u);
+  EXPECT_EQ(sizes.front(), "6");
+  EXPECT_EQ(data(gd->typesizes, 0), 6u * 25400);
+  EXPECT_EQ(sizes[22], "144");
+  EXPECT_EQ(data(gd->typesizes, 22), 144u * 25400);
+  EXPECT_EQ(TV_LastNode(gd->typesizes), gd->sizeother);
+  EXPECT_EQ(data(gd->typesizes, 23), 0u);
+  const std::vector<std::string> widths = names(gd->typewidths);
+  ASSERT_EQ(widths.size(), 15u);
+  EXPECT_EQ(widths.front(), "50%");
+  EXPECT_EQ(widths[13], "200%");
+  EXPECT_EQ(data(gd->typewidths, 13), 20000u);
+  EXPECT_EQ(TV_LastNode(gd->typewidths), gd->widthother);
+  const std::vector<std::string> scales = names(gd->viewscales);
+  ASSERT_EQ(scales.size(), 12u);
+  EXPECT_EQ(scales.front(), talvenor::vlm::programText(STR_SCALE_ACTUAL));
+  EXPECT_EQ(TV_LastNode(gd->viewscales), gd->scaleother);
+}
+
+TEST_F(StartUp, AnEngineAndTheArgumentsKeepTheirMenuItemsAndTheBoxShowsTheStart) {
+  VLM_TestEndProgram();
+  ScopedEnv folder("TALVENOR_RESOURCES", withPlugins({{"Engines", {"formats.cod"}}}));
+  ASSERT_NE(start({"DEBUGFORMULA", "SHOWSTARTUP"}), nullptr) << said();
+  EXPECT_EQ(said().find("error"), std::string::npos) << said();
+  EXPECT_EQ(gd->noengines, 0);
+  EXPECT_EQ(TV_CountNodes(gd->enginemodules), 1);
+  EXPECT_TRUE(hasItem(kFile, 124));
+  EXPECT_TRUE(hasItem(kType, kTable, 4333));
+  EXPECT_FALSE(hasItem(kFile, 120)) << "always removed";
+}
+
+struct Shown {
+  std::vector<std::string> rows;
+  int32_t times = 0;
+};
+
+void readAndClose(WindowHandle *requester, void *data) {
+  auto *shown = static_cast<Shown *>(data);
+  ++shown->times;
+  CtrlHandle *list = getcontrol(static_cast<CtrlHandle *>(requester->maintree), 10);
+  if (list)
+    for (void *node = TV_FirstNode(reinterpret_cast<List *>(CTRL_GetControlAttr(list, CTRLATTR_Items))); node;
+         node = TV_NextNode(node))
+      shown->rows.emplace_back(reinterpret_cast<const char *>(TV_GetNodeAttr(node, NODEATTR_Name)));
+  driver::PressKey(static_cast<talvenor::host::Window *>(requester->hostwindow), 27, 0, 0);
+}
+
+TEST_F(StartUp, PlugInsNamedTwiceInAnyCaseStopTheStartAfterSayingWhich) {
+  struct Case {
+    std::vector<std::string> filters;
+    size_t rows;
+  } cases[] = {{{"twin1.tfl", "twin2.tfl"}, 1}, {{"twin1.tfl", "twin2.tfl", "twin3.tfl"}, 2}};
+  VLM_TestEndProgram();
+  for (const Case &c : cases) {
+    fs::remove_all(path("plugged"));
+    ScopedEnv folder("TALVENOR_RESOURCES", withPlugins({{"Filters", c.filters}}));
+    Shown shown;
+    TV_TestSetRequesterHook(readAndClose, &shown);
+    EXPECT_EQ(start(), nullptr) << "start-up stops";
+    TV_TestSetRequesterHook(nullptr, nullptr);
+    EXPECT_EQ(shown.times, 1) << "requester 3138 was shown";
+    ASSERT_EQ(shown.rows.size(), c.rows);
+    for (const std::string &row : shown.rows) {
+      EXPECT_NE(row.find(" twin"), std::string::npos) << "the display name of a later twin: " << row;
+      EXPECT_NE(said().find("error: the name of plug-in " + row + " is taken by another.\n"), std::string::npos)
+          << said();
+    }
+    EXPECT_EQ(gd, nullptr);
+  }
+}
+
+TEST_F(StartUp, AComposingOutputThatCannotOpenEndsTheStartAndKeepsTheSettings) {
+  VLM_TestEndProgram();
+  const std::string settings = preferencesFile("Vellumet5");
+  fs::create_directories(fs::path(settings).parent_path());
+  const std::string stored = std::string(PREFERENCEFILE_HEADER) + "\nSETUNDOLEVELS 7\n";
+  std::ofstream(settings) << stored;
+  const auto before = fs::last_write_time(settings);
+  ScopedEnv folder("TALVENOR_RESOURCES", resources("Special", {"Profiles"}));
+  EXPECT_EQ(start(), nullptr);
+  // Before its debug settings are read the framework's debug lines go to
+  // standard output too; of the program's lines this is the only one.
+  std::istringstream lines(said());
+  std::vector<std::string> errors;
+  for (std::string line; std::getline(lines, line);)
+    if (!line.starts_with("sortmacrotable")) errors.push_back(line);
+  EXPECT_EQ(errors, (std::vector<std::string>{"error: could not create special output handle."})) << said();
+  std::stringstream kept;
+  kept << std::ifstream(settings).rdbuf();
+  EXPECT_EQ(kept.str(), stored);
+  EXPECT_EQ(fs::last_write_time(settings), before);
+}
+
+struct Heard {
+  std::vector<std::string> calls;
+  std::vector<int32_t> values;
+};
+
+void hear(const VLM_TestCall *call, void *data) {
+  auto *heard = static_cast<Heard *>(data);
+  heard->calls.emplace_back(call->call);
+  heard->values.push_back(call->values[0]);
+}
+
+TEST_F(StartUp, TheCallbackHandsEachMessageToItsOwner) {
+  Heard heard;
+  VLM_TestListen(hear, &heard);
+  EXPECT_EQ(sendappmsg(vlmApp, APPMSG_MENU, uintptr_t{201} << 16 | 2), 0);
+  char document[] = "/nowhere/doc.vlm";
+  sendappmsg(vlmApp, APPMSG_OPENFILE, reinterpret_cast<uintptr_t>(document));
+  sendappmsg(vlmApp, APPMSG_PRINTFILE, reinterpret_cast<uintptr_t>(document));
+  sendappmsg(vlmApp, 99, 0);
+  EXPECT_EQ(heard.calls, (std::vector<std::string>{"menupick", "open_file", "open_file"}));
+  EXPECT_EQ(heard.values.front(), 201);
+
+  std::vector<std::string> alerts;
+  TV_TestSetAlertAnswer(
+      [](int32_t, const char *message, const char *, void *data) {
+        static_cast<std::vector<std::string> *>(data)->emplace_back(message);
+        return 1;
+      },
+      &alerts);
+  TreeNode foreign{NODETYPE_PAGE, nullptr};
+  std::ofstream(path("watched")) << "x";
+  FileWatch *watch =
+      TV_StartFileNotify(vlmApp, path("watched").c_str(), reinterpret_cast<uintptr_t>(&foreign), TAG_END);
+  ASSERT_NE(watch, nullptr);
+  sendappmsg(vlmApp, APPMSG_FILENOTIFY, reinterpret_cast<uintptr_t>(watch));
+  sendappmsg(vlmApp, APPMSG_FILENOTIFY, 0);
+  TV_EndFileNotify(watch);
+  TV_TestSetAlertAnswer(nullptr, nullptr);
+  EXPECT_EQ(alerts, (std::vector<std::string>{"APPMSG_FILENOTIFY for unknown type!"}));
+
+  EXPECT_EQ(TV_GetAppAttr(vlmApp, APPATTR_Quit), 0u);
+  EXPECT_EQ(sendappmsg(vlmApp, APPMSG_QUIT, 0), 1) << "quitting ends the loops";
+  EXPECT_NE(TV_GetAppAttr(vlmApp, APPATTR_Quit), 0u);
+}
+
+// The timer's messages reach the program's callback through this one, which
+// counts them.
+int32_t delivered = 0;
+int32_t counting(AppMsg *message) {
+  if (message->type == APPMSG_TIMER) ++delivered;
+  return AppCallback(message);
+}
+
+struct Ticks {
+  std::vector<int32_t> navigator, autosave;
+};
+
+void onTick(const VLM_TestCall *call, void *data) {
+  auto *ticks = static_cast<Ticks *>(data);
+  const std::string name = call->call;
+  if (name == "update_navigator") ticks->navigator.push_back(delivered);
+  if (name == "auto_save") ticks->autosave.push_back(delivered);
+}
+
+TEST_F(StartUp, TheTickUpdatesTheNavigatorFirstAndChecksTheAutoSaveEveryTwentyFirstTick) {
+  driver::SetClockMode(driver::ClockMode::Manual);
+  delivered = 0;
+  TV_SetAppAttr(vlmApp, APPATTR_Callback, counting, TAG_END);
+  Ticks ticks;
+  VLM_TestListen(onTick, &ticks);
+  while (delivered < 20) driver::AdvanceClock(1000);
+  // Ticks that fall due while the program waits are dropped, not made up.
+  TV_AppWaitState(vlmApp, 1);
+  driver::AdvanceClock(30000);
+  TV_AppWaitState(vlmApp, 0);
+  EXPECT_EQ(delivered, 20) << "none delivered while waiting";
+  while (delivered < 60) driver::AdvanceClock(1000);
+  VLM_TestListen(nullptr, nullptr);
+  TV_SetAppAttr(vlmApp, APPATTR_Callback, AppCallback, TAG_END);
+  driver::SetClockMode(driver::ClockMode::RealTime);
+  EXPECT_EQ(ticks.navigator, (std::vector<int32_t>{1}));
+  EXPECT_EQ(ticks.autosave, (std::vector<int32_t>{11, 32, 53}));
+}
+
+// ------------------------------------------------------------ the About box
+
+// The box with its state for the test's length.
+class AboutBox : public StartUp {
+ protected:
+  void TearDown() override {
+    if (box_) {
+      about_cleanup(box_);
+      TV_FreeRequester(box_);
+    }
+    OS_TestSetClock(nullptr);
+    StartUp::TearDown();
+  }
+  WindowHandle *open(int16_t credits) {
+    box_ = TV_CreateRequester(vlmApp, REQ_STARTUP);
+    if (box_ && !about_init(box_, credits)) return nullptr;
+    return box_;
+  }
+  AboutState *state() const { return reinterpret_cast<AboutState *>(TV_GetReqWinAttr(box_, WINATTR_UserData)); }
+  std::string shown(uint16_t control) const {
+    const auto *text = reinterpret_cast<const char *>(TV_GetReqObjAttr(box_, control, CTRLATTR_String));
+    return text ? text : "";
+  }
+  // The program with only the filters named (and no engines).
+  void startWithFilters(const std::vector<std::string> &filters) {
+    VLM_TestEndProgram();
+    fs::remove_all(path("plugged"));
+    plugged_.emplace("TALVENOR_RESOURCES", withPlugins({{"Filters", filters}, {"Engines", {}}}));
+    ASSERT_NE(start(), nullptr) << said();
+  }
+  // The clock at minute:second after ten o'clock local time of one day.
+  static void at(int minute, int second) {
+    std::tm day{};
+    day.tm_year = 126;
+    day.tm_mday = 10;
+    day.tm_hour = 10;
+    day.tm_isdst = -1;
+    const timespec now{std::mktime(&day) + 60 * minute + second, 0};
+    OS_TestSetClock(&now);
+  }
+
+  WindowHandle *box_ = nullptr;
+  std::optional<ScopedEnv> plugged_;
+};
+
+using Credit = std::pair<std::string, uintptr_t>;
+
+TEST_F(AboutBox, CreditsNameTheMakersAndEachPlugInWithAnAuthor) {
+  const Credit blank{" ", 8}, first{"Vellumet5 by the Vellumet developers", 20},
+      second{"Talvenor libraries by the Talvenor developers", 7}, closing1{"Thank you for using Vellumet5.", 30},
+      closing2{"Vellumet5 - pages made with care.", 30};
+  const struct {
+    std::vector<std::string> filters;
+    std::vector<Credit> credits;
+  } cases[] = {
+      {{}, {blank, first, second, closing1, closing2}},
+      {{"twin1.tfl"}, {blank, first, second, {"First twin.filter by Twin makers", 7}, closing1, closing2}},
+      {{"twin2.tfl"}, {blank, first, second, closing1, closing2}},  // no author
+  };
+  for (const auto &c : cases) {
+    startWithFilters(c.filters);
+    ASSERT_NE(open(1), nullptr);
+    std::vector<Credit> credits;
+    for (void *node = TV_FirstNode(state()->credits); node; node = TV_NextNode(node))
+      credits.emplace_back(reinterpret_cast<const char *>(TV_GetNodeAttr(node, NODEATTR_Name)),
+                           TV_GetNodeAttr(node, NODEATTR_UserData));
+    EXPECT_EQ(credits, c.credits) << c.filters.size();
+    about_cleanup(box_);
+    TV_FreeRequester(box_);
+    box_ = nullptr;
+  }
+  ASSERT_NE(open(0), nullptr);
+  EXPECT_EQ(state()->credits, nullptr) << "the start-up box has no credit lines";
+  EXPECT_EQ(state()->delaycount, 0);
+}
+
+// Five lines of 8, 20, 7, 30 and 30 ticks: the last is left out of the
+// first ten passes.
+TEST_F(AboutBox, CreditLinesStartAfterThreeHundredTicksAndTheLastWaitsTenPasses) {
+  startWithFilters({});
+  ASSERT_NE(open(1), nullptr);
+  TV_SetReqObjAttr(box_, 15, CTRLATTR_String, rev_userstring, TAG_END);
+  for (int tick = 0; tick < 300; ++tick) about_tick(box_);
+  EXPECT_EQ(shown(15), rev_userstring);
+  std::vector<std::pair<std::string, int>> runs;
+  for (int tick = 0; tick < 10 * 65 + 95 + 8; ++tick) {
+    about_tick(box_);
+    if (runs.empty() || runs.back().first != shown(15))
+      runs.emplace_back(shown(15), 1);
+    else
+      ++runs.back().second;
+  }
+  ASSERT_EQ(runs.size(), 10u * 4 + 5 + 1);
+  const std::vector<std::pair<std::string, int>> pass = {{" ", 8},
+                                                         {"Vellumet5 by the Vellumet developers", 20},
+                                                         {"Talvenor libraries by the Talvenor developers", 7},
+                                                         {"Thank you for using Vellumet5.", 30}};
+  for (size_t n = 0; n < 10; ++n)
+    EXPECT_TRUE(std::equal(pass.begin(), pass.end(), runs.begin() + 4 * n)) << "pass " << n;
+  EXPECT_EQ(runs[44], (std::pair<std::string, int>{"Vellumet5 - pages made with care.", 30}));
+  EXPECT_EQ(runs[45], (std::pair<std::string, int>{" ", 8}));
+}
+
+TEST_F(AboutBox, TheCreditTextMovesOnAfterThreeSecondsOrAnotherMinute) {
+  ASSERT_NE(open(0), nullptr);
+  ASSERT_EQ(state()->crediton, 1);
+  const struct {
+    int minute, second;
+    const char *text;
+  } steps[] = {
+      {0, 0, "Page layout for people who care about pages."},
+      {0, 2, "Page layout for people who care about pages."},  // two seconds: too soon
+      {0, 3, "Style tags, text variables and\nthe tags in use, kept by name."},
+      {1, 0, "Every action is a command line:\nrecord it, replay it, script it."},
+  };
+  for (const auto &step : steps) {
+    at(step.minute, step.second);
+    update_aboutcredit(box_, 0);
+    EXPECT_EQ(shown(30), step.text) << step.minute << ":" << step.second;
+  }
+}
+
+// The box opened as start-up opens it shows the picture in its drawing
+// area, in the pens of its state and nothing else.
+TEST_F(AboutBox, TheOpenBoxDrawsThePictureInItsPens) {
+  ASSERT_NE(open(0), nullptr);
+  ASSERT_EQ(TV_StartRequester(box_, about_callback, TV_GetReqWinAttr(box_, WINATTR_UserData)), 1);
+  about_display(box_);
+  TV_DoPendingRequesterEvents();
+  CtrlHandle *area = getcontrol(static_cast<CtrlHandle *>(box_->maintree), 20);
+  ASSERT_NE(area, nullptr);
+  auto *view = static_cast<talvenor::host::View *>(area->view);
+  const talvenor::host::Rect frame = talvenor::host::ViewFrame(view);
+  ASSERT_GT(frame.width, 0);
+  std::vector<uint32_t> colours;
+  for (int32_t y = frame.y; y < frame.y + frame.height; ++y)
+    for (int32_t x = frame.x; x < frame.x + frame.width; ++x) {
+      const uint32_t colour = driver::ReadPixel(talvenor::host::ViewWindow(view), x, y) & 0xFFFFFFu;
+      if (std::find(colours.begin(), colours.end(), colour) == colours.end()) colours.push_back(colour);
+    }
+  const std::vector<uint32_t> pens(state()->pens, state()->pens + 8);
+  for (uint32_t colour : colours)
+    EXPECT_NE(std::find(pens.begin(), pens.end(), colour), pens.end()) << std::hex << colour;
+  EXPECT_GE(colours.size(), 4u) << "the page, its shadow, the headline, the text lines and the sky";
+  TV_EndRequester(box_);
+}
+
+TEST_F(AboutBox, ThePictureFillsItsAreaRepeatingOrDroppingRowsAndColumnsEvenly) {
+  constexpr int32_t width = 307, height = 286;
+  std::vector<uint8_t> whole(width * height), doubled(4 * width * height), half(153 * 143);
+  talvenor::vlm::scaleAboutPicture(width, height, whole.data());
+  talvenor::vlm::scaleAboutPicture(2 * width, 2 * height, doubled.data());
+  talvenor::vlm::scaleAboutPicture(153, 143, half.data());
+  std::vector<int> used(8, 0);
+  for (uint8_t index : whole) ++used[index];
+  EXPECT_GE(std::count_if(used.begin(), used.end(), [](int n) { return n > 0; }), 5) << "colours of the picture";
+  for (int32_t y = 0; y < 2 * height; ++y)
+    for (int32_t x = 0; x < 2 * width; ++x)
+      ASSERT_EQ(doubled[y * 2 * width + x], whole[(y / 2) * width + x / 2]) << x << "," << y;
+  // Halved: each row and column comes from one of the two it stands for,
+  // or the one after.
+  for (int32_t y = 0; y < 143; ++y)
+    for (int32_t x = 0; x < 153; ++x) {
+      bool found = false;
+      for (int32_t sy = 2 * y; sy <= std::min(2 * y + 1, height - 1) && !found; ++sy)
+        for (int32_t sx = 2 * x; sx <= std::min(2 * x + 1, width - 1) && !found; ++sx)
+          found = half[y * 153 + x] == whole[sy * width + sx];
+      ASSERT_TRUE(found) << x << "," << y;
+    }
+}
+
+TEST_F(AboutBox, PackBitsRunsAndLiteralsUnpackUntilTheCountIsUsed) {
+  const struct {
+    std::vector<uint8_t> packed;
+    uint16_t count;
+    std::string unpacked;
+    uint32_t used;
+  } cases[] = {
+      {{2, 'a', 'b', 'c', 254, 'x'}, 6, "abcxxx", 6},
+      {{128, 0, 'q'}, 3, "q", 3},                 // a header of 128 is passed over and counted
+      {{2, 'a', 'b', 'c', 0, 'z'}, 2, "abc", 4},  // a whole item is unpacked
+      {{129, 'r'}, 2, std::string(128, 'r'), 2},
+  };
+  for (const auto &c : cases) {
+    std::vector<uint8_t> out(256, 0);
+    EXPECT_EQ(rle_decompress(out.data(), c.packed.data(), c.count), c.used) << c.unpacked;
+    EXPECT_EQ(std::string(out.begin(), out.begin() + c.unpacked.size()), c.unpacked);
+    EXPECT_EQ(out[c.unpacked.size()], 0) << "nothing past the output";
+  }
+}
+
+}  // namespace

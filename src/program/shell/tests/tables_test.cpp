@@ -1,0 +1,720 @@
+// The program's two tables as plug-ins and scripts see them: every command
+// and host function registered is one the program is known by, and the
+// host functions of the table's own (the program's texts, the tree walk,
+// installing tools, kinds and commands).
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "VellumetHost.h"
+#include "common/global.h"
+#include "documents/documents.h"
+#include "objects/objects.h"
+#include "pages/pages.h"
+#include "shell/shell.h"
+#include "tests/program_fixture.h"
+
+namespace {
+
+// Every command name the program answers to, as scripts spell it.
+const char *const kCommandNames[] = {
+    "PickUpAttribute",
+    "ApplyAttribute",
+    "Extension",
+    "GetVersion",
+    "StartRecording",
+    "StopRecording",
+    "AddGuides",
+    "Align",
+    "BreakTextRouting",
+    "CheckLock",
+    "CloseBusyRequester",
+    "GetStyleTag",
+    "GetStyleTagData",
+    "GetStyleTags",
+    "GetColors",
+    "AppendStyleTags",
+    "BeginCommandCapture",
+    "BeginStyleTag",
+    "GetDocuments",
+    "SetDocumentName",
+    "GetDocumentName",
+    "SetDocumentDesc",
+    "GetDocumentDesc",
+    "SetDocumentAuthor",
+    "GetDocumentAuthor",
+    "SetDocumentCopyright",
+    "GetDocumentCopyright",
+    "SetDocumentStatus",
+    "GetDocumentStatus",
+    "CollectOutput",
+    "CloseDocument",
+    "CloseWindow",
+    "SetToolMode",
+    "GetToolMode",
+    "ColorPalette",
+    "LayerPalette",
+    "EditPalette",
+    "EditText",
+    "CutText",
+    "CopyText",
+    "FindText",
+    "ReplaceText",
+    "ReplaceAttr",
+    "DropText",
+    "SetParagraphLeading",
+    "SetNormal",
+    "SetAlignment",
+    "SetBaseline",
+    "GetBaseline",
+    "SetBaselineLeading",
+    "SetBold",
+    "SetDirection",
+    "SetDropCap",
+    "SetBullet",
+    "SetNumbered",
+    "SetRuleAbove",
+    "SetRuleBelow",
+    "SetCase",
+    "SetCharacterStyle",
+    "GetCharacterStyle",
+    "SetFirstLine",
+    "SetFont",
+    "GetFont",
+    "SetHanging",
+    "SetHyphenation",
+    "SetHyphenLanguage",
+    "SetIndent",
+    "SetItalic",
+    "SetKerning",
+    "SetLanguage",
+    "SetLastLineFlush",
+    "SetLeading",
+    "SetLigature",
+    "SetMinLineLength",
+    "SetOptical",
+    "SetOutline",
+    "SetParagraphStyle",
+    "GetParagraphStyle",
+    "SetReverse",
+    "SetShadow",
+    "SetSmallCaps",
+    "SetScript",
+    "SetSubScript",
+    "SetSuperScript",
+    "SetTabRuler",
+    "SetDefaultTabStop",
+    "SetTracking",
+    "SetTrackRange",
+    "SetTrackStretch",
+    "SetTrackTable",
+    "SetTypeAngle",
+    "SetTypeSize",
+    "GetTypeSize",
+    "SetTypeWidth",
+    "GetTypeWidth",
+    "SetUnderline",
+    "GetFontList",
+    "DeleteStyleTag",
+    "DeleteText",
+    "GetVariables",
+    "NewVariable",
+    "SetVariableName",
+    "SetVariableValue",
+    "GetVariableValue",
+    "DeleteVariable",
+    "BeginLockCapture",
+    "EndLockCapture",
+    "DeleteObject",
+    "DissolveObject",
+    "CopyObject",
+    "EditObject",
+    "GetObject",
+    "GetObjectLock",
+    "BringForward",
+    "BringToFront",
+    "Distribute",
+    "Duplicate",
+    "MakeMask",
+    "ReleaseMask",
+    "ClearMask",
+    "GenerateMask",
+    "CreateDrawing",
+    "DissolveDrawing",
+    "EditDrawing",
+    "SetDrawing",
+    "GetDrawing",
+    "AddToDrawing",
+    "RemoveFromDrawing",
+    "MakeDrawingMask",
+    "ReleaseDrawingMask",
+    "ClearDrawingMask",
+    "AddDrawingMaskPoint",
+    "Group",
+    "CreateGroup",
+    "DissolveGroup",
+    "EditGroup",
+    "GetGroup",
+    "CreateCompound",
+    "DissolveCompound",
+    "EditCompound",
+    "DrawBox",
+    "EditBox",
+    "GetBox",
+    "DrawLine",
+    "EditLine",
+    "GetLine",
+    "DrawEllipse",
+    "EditEllipse",
+    "GetEllipse",
+    "DrawGrid",
+    "EditGrid",
+    "GetGrid",
+    "DrawPolygon",
+    "EditPolygon",
+    "GetPolygon",
+    "DrawColumn",
+    "CreateColumns",
+    "EditColumn",
+    "CreatePath",
+    "DrawSpiral",
+    "EditPath",
+    "SetPath",
+    "GetPath",
+    "AddPoint",
+    "ClosePath",
+    "MergeSubPaths",
+    "ConvertToPath",
+    "MergePaths",
+    "SmoothPath",
+    "NormalizePath",
+    "FlattenPath",
+    "ReversePath",
+    "PathMath",
+    "OrPaths",
+    "AndPaths",
+    "XorPaths",
+    "SubPaths",
+    "SplitPaths",
+    "GetPathPoints",
+    "GetPathPoint",
+    "DeletePoint",
+    "EditPoint",
+    "CreatePoint",
+    "SplitPoint",
+    "DrawPicture",
+    "EditPicture",
+    "SetPicture",
+    "GetPicture",
+    "MakePictureMask",
+    "ReleasePictureMask",
+    "GeneratePictureMask",
+    "ClearPictureMask",
+    "AddPictureMaskPoint",
+    "DoPictureFX",
+    "DrawEPS",
+    "DissolveEPS",
+    "EditEPS",
+    "SetEPS",
+    "GetEPS",
+    "MakeEPSMask",
+    "ReleaseEPSMask",
+    "ClearEPSMask",
+    "AddEPSMaskPoint",
+    "DrawTextObj",
+    "EditTextObj",
+    "GetTextObj",
+    "MakeTextMorphPath",
+    "ReleaseTextMorphPath",
+    "ClearTextMorphPath",
+    "AddTextMorphPoint",
+    "DrawTable",
+    "EditTable",
+    "SetTable",
+    "GetTable",
+    "SelectCell",
+    "SetCell",
+    "GetCell",
+    "InsertCellRow",
+    "InsertCellColumn",
+    "ClearCell",
+    "DeleteCellRow",
+    "DeleteCellColumn",
+    "JoinCell",
+    "BreakCell",
+    "CurrentChapter",
+    "CurrentChapterPath",
+    "CurrentDocument",
+    "CurrentMasterPage",
+    "CurrentMasterPagePath",
+    "CurrentPage",
+    "CurrentPagePath",
+    "CurrentWindow",
+    "CurrentWindowPath",
+    "CutObject",
+    "DeleteChapter",
+    "DeleteGuides",
+    "DeleteMasterPage",
+    "DeletePage",
+    "Display",
+    "DisplayGrid",
+    "DisplayGuides",
+    "DisplayRuler",
+    "SelectActiveLayer",
+    "SetPrintDefaults",
+    "PrintDocument",
+    "BeginPrefCapture",
+    "EndPrefCapture",
+    "LoadFontPrefs",
+    "LoadPrintPrefs",
+    "LoadSettings",
+    "LoadSnapshot",
+    "SaveFontPrefs",
+    "SavePrintPrefs",
+    "SaveSettings",
+    "SaveSnapshot",
+    "EndCommandCapture",
+    "EndStyleTag",
+    "ExportGraphic",
+    "ExportText",
+    "ExportPDF",
+    "CheckExternalLinks",
+    "Filled",
+    "GetArticle",
+    "GetArticleDesc",
+    "GetArticleIDs",
+    "GetArticleID",
+    "GetArticleName",
+    "GetArticleOverset",
+    "GetArticleWordCount",
+    "GetBleed",
+    "GetBusyRequester",
+    "GetChapterDesc",
+    "GetChapterNumber",
+    "GetChapterNumbering",
+    "GetChapters",
+    "GetChoice",
+    "GetColumn",
+    "GetColumnGuides",
+    "GetCompound",
+    "GetCoord",
+    "GetCursor",
+    "GetCursorCount",
+    "GetDimensions",
+    "GetDisplay",
+    "GetDisplayTime",
+    "GetGridDisplay",
+    "GetGridObject",
+    "GetGridSnap",
+    "GetGuide",
+    "GetGuideDisplay",
+    "GetGuides",
+    "GetGuideSnap",
+    "GetMarginGuides",
+    "GetMasterPageDesc",
+    "GetMasterPages",
+    "GetPageDesc",
+    "GetPageMasterPage",
+    "GetPageName",
+    "GetPageNumber",
+    "GetPageNumbering",
+    "GetRefreshMode",
+    "GetRegion",
+    "GetRotation",
+    "GetRulerDisplay",
+    "GetSelectedObjects",
+    "GetString",
+    "GetTextFrame",
+    "GetTextWrap",
+    "GetWindowPos",
+    "GetWindows",
+    "HideWindow",
+    "Undo",
+    "GetUndo",
+    "Redo",
+    "GetRedo",
+    "BeginUndoGroup",
+    "EndUndoGroup",
+    "Insert",
+    "InsertNonBreaking",
+    "InsertBreak",
+    "InsertChar",
+    "InsertControl",
+    "InsertDash",
+    "InsertDate",
+    "InsertName",
+    "InsertNumber",
+    "InsertPage",
+    "InsertRevision",
+    "InsertSoft",
+    "InsertSpace",
+    "InsertText",
+    "InsertTime",
+    "InsertInlineObject",
+    "InsertMark",
+    "InsertBookmark",
+    "EditBookmark",
+    "DeleteBookmark",
+    "InsertIndexMark",
+    "DeleteIndexMark",
+    "GenerateIndex",
+    "SetIndex",
+    "NewIndexTopic",
+    "EditIndexTopic",
+    "DeleteIndexTopic",
+    "NewIndexXRef",
+    "EditIndexXRef",
+    "DeleteIndexXRef",
+    "GenerateTOC",
+    "SetTOC",
+    "GenerateTOF",
+    "SetTOF",
+    "InsertFigure",
+    "InsertFigureMark",
+    "DeleteFigure",
+    "DeleteFigureMark",
+    "NewFigureType",
+    "EditFigureType",
+    "DeleteFigureType",
+    "GetFigureMark",
+    "Lock",
+    "LockInterface",
+    "Beep",
+    "LogRevision",
+    "GetRevisions",
+    "SetRevision",
+    "GetRevision",
+    "DeleteRevision",
+    "ScriptPalette",
+    "Toolbar",
+    "SetToolbar",
+    "MainToolbox",
+    "MakeCapitalized",
+    "MakeLowerCase",
+    "MakePageSpread",
+    "MakeUppercase",
+    "Move",
+    "MoveChapter",
+    "MoveMasterPage",
+    "MovePage",
+    "MovePoint",
+    "MoveToPage",
+    "NewChapter",
+    "NewDocument",
+    "NewMasterPage",
+    "NewStyleTag",
+    "Nudge",
+    "NudgePoint",
+    "Open",
+    "OpenBusyRequester",
+    "OpenDocument",
+    "OpenWindow",
+    "PagePalette",
+    "DocumentPalette",
+    "PasteObject",
+    "PasteText",
+    "PlaceGraphic",
+    "SetPagePlate",
+    "Quit",
+    "Refresh",
+    "RefreshWindow",
+    "RemovePairKern",
+    "RemoveSoft",
+    "RevealWindow",
+    "RevertDocument",
+    "Rotate",
+    "RX",
+    "Play",
+    "Execute",
+    "SaveDocument",
+    "SaveStyleTags",
+    "ScaleObject",
+    "SelectMasterPage",
+    "SelectObject",
+    "GetObjects",
+    "SelectPoint",
+    "SelectText",
+    "SendBackward",
+    "SendToBack",
+    "SetArcDefaults",
+    "SetArticle",
+    "SetArticleDesc",
+    "SetArticleName",
+    "SetBitmapEditor",
+    "SetBleed",
+    "SetBoxDefaults",
+    "SetBusyRequester",
+    "SetChapterDesc",
+    "SetChapterName",
+    "SetChapterNumbering",
+    "SetColor",
+    "SetColorCount",
+    "SetColorStyle",
+    "SetColorBlend",
+    "SetColorTint",
+    "SetColumnDefaults",
+    "SetColumnGuides",
+    "SetCursorFlash",
+    "SetDimensions",
+    "SetDoubleClick",
+    "SetDrawingEditor",
+    "SetDuplicateDefaults",
+    "SetFill",
+    "SetFPattern",
+    "SetFPatternStyle",
+    "SetTrapping",
+    "SetMask",
+    "SetMaskBlend",
+    "SetGrid",
+    "SetGridDefaults",
+    "SetGuide",
+    "SetGuides",
+    "SetLiveUpdate",
+    "SetMagnifyIncrement",
+    "SetMarginGuides",
+    "SetMasterPageDesc",
+    "SetMasterPageName",
+    "SetMeasurements",
+    "GetMeasurements",
+    "SetMoveDefaults",
+    "SetAlignDefaults",
+    "RecentFiles",
+    "SetNudgeDefaults",
+    "SetRotateDefaults",
+    "SetObjectLock",
+    "SetObjectStyle",
+    "SetPageDesc",
+    "SetPageName",
+    "SetPageNumbering",
+    "SetPairKern",
+    "SetPolygonDefaults",
+    "SetRevisionTracking",
+    "SetScreen",
+    "SetStroke",
+    "SetStrokeBegin",
+    "SetStrokeCap",
+    "SetStrokeCount",
+    "SetStrokeEnd",
+    "SetStrokeJoin",
+    "SetStrokeOffset",
+    "SetStrokeStyle",
+    "SetStrokeWeight",
+    "SetStyleTag",
+    "SetStyleTagName",
+    "SetTextEditor",
+    "SetTextFrame",
+    "SetTextRouting",
+    "SetTextWrap",
+    "SetUndoLevels",
+    "SetViewDefaults",
+    "SetWindowDefaults",
+    "SetNavigatorDefaults",
+    "SetWindowName",
+    "SetWindowPos",
+    "Skew",
+    "SnapToGrid",
+    "SnapToGuides",
+    "Stroked",
+    "StylePalette",
+    "TextCursor",
+    "Transform",
+    "UnGroup",
+    "UnLock",
+    "GetFile",
+    "GetFilePath",
+    "SetSmart",
+    "CharacterSet",
+    "UseTopBarInterface",
+    "ShowCtrlKBE",
+    "UseSystemPrinting",
+    "AutoRememberWindowPosition",
+    "PythonLibrary",
+    "FileFilter",
+    "SetDocumentPath",
+    "GetDocumentPath",
+    "SetTextPath",
+    "GetTextPath",
+    "SetGraphicPath",
+    "GetGraphicPath",
+    "SetScriptPath",
+    "GetScriptPath",
+    "SetScratchPath",
+    "GetScratchPath",
+    "UseScratch",
+    "GetUseScratch",
+    "SetPDFPath",
+    "GetPDFPath",
+    "SetMailMergePath",
+    "GetMailMergePath",
+    "SetPrintPath",
+    "GetPrintPath",
+    "SetAutoColumns",
+    "GetAutoColumns",
+    "SetPasteInCenter",
+    "GetPasteInCenter",
+    "SetLeaveExternalDefaults",
+    "GetLeaveExternalDefaults",
+    "SelectOnPaste",
+    "GetSelectOnPaste",
+    "SetBackup",
+    "GetDefaultPageSizes",
+    "SetWidowOrphan",
+    "SetJobNumbering",
+};
+
+// Every id of the host function table.
+const uint32_t kHostIds[] = {
+    10,  11,  12,  13,  14,  15,  16,  17,  18,  19,  20,  21,  22,  23,  24,  25,  26,  27,  28,  29,
+    30,  31,  32,  33,  34,  35,  36,  37,  38,  39,  40,  41,  42,  43,  44,  45,  46,  47,  48,  49,
+    50,  51,  52,  53,  54,  55,  56,  57,  58,  59,  60,  61,  62,  63,  66,  67,  68,  69,  70,  71,
+    72,  73,  74,  75,  76,  77,  78,  79,  80,  81,  82,  83,  84,  85,  86,  87,  88,  89,  90,  92,
+    300, 301, 302, 303, 304, 305, 306, 307, 308, 309, 310, 311, 312, 313, 314, 315, 316, 317, 318, 319,
+    320, 321, 322, 323, 324, 325, 326, 327, 328, 329, 330, 331, 332, 333, 334, 335,
+};
+
+std::string lower(std::string text) {
+  for (char &c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+class Tables : public ProgramTest {
+ protected:
+  template <typename F>
+  static F host(uint32_t id) {
+    return reinterpret_cast<F>(TV_FindModuleFunc(modfunctbl, id));
+  }
+};
+
+TEST_F(Tables, EveryCommandIsOneOfTheProgramsNamesSpelledAsScriptsKnowIt) {
+  ASSERT_EQ(std::size(kCommandNames), 542u);
+  const std::set<std::string> known(std::begin(kCommandNames), std::end(kCommandNames));
+  std::set<std::string> seen;
+  int rows = 0;
+  for (const MacroCommand *row = _script_func; row->name; ++row, ++rows) {
+    EXPECT_TRUE(known.count(row->name)) << row->name << " is not a command of the program";
+    EXPECT_TRUE(seen.insert(lower(row->name)).second) << row->name << " twice";
+  }
+  EXPECT_LE(rows, 542);
+}
+
+TEST_F(Tables, EveryHostFunctionIsOneOfTheTablesIdsOnce) {
+  ASSERT_EQ(std::size(kHostIds), 116u);
+  const std::set<uint32_t> known(std::begin(kHostIds), std::end(kHostIds));
+  std::set<uint32_t> seen;
+  // A continuation row goes on in the table it points to.
+  const ModuleFunction *row = modfunctbl;
+  while (row && row->mf_ID) {
+    if (row->mf_ID == MODFUNC_CONTINUE) {
+      row = static_cast<const ModuleFunction *>(row->mf_Func);
+      continue;
+    }
+    EXPECT_TRUE(known.count(row->mf_ID)) << row->mf_ID;
+    EXPECT_TRUE(seen.insert(row->mf_ID).second) << row->mf_ID << " twice";
+    EXPECT_NE(row->mf_Func, nullptr) << row->mf_ID;
+    ++row;
+  }
+  EXPECT_EQ(TV_FindModuleFunc(modfunctbl, 64), nullptr);
+  EXPECT_NE(TV_FindModuleFunc(modfunctbl, VLMHOST_GetAppAttr), nullptr);
+  EXPECT_NE(TV_FindModuleFunc(modfunctbl, VLMHOST_Install), nullptr);
+}
+
+TEST_F(Tables, TheProgramsTextsGoWhereTheirTagsPoint) {
+  auto getAppAttr = host<VLMHost_TagFunc>(VLMHOST_GetAppAttr);
+  ASSERT_NE(getAppAttr, nullptr);
+  const char *version = nullptr, *name = nullptr, *major = nullptr;
+  uintptr_t untouched = 77;
+  const TagItem tags[] = {
+      {VLMAPP_Version, reinterpret_cast<uintptr_t>(&version)},
+      {VLMAPP_Name, reinterpret_cast<uintptr_t>(&name)},
+      {VLMAPP_Major, reinterpret_cast<uintptr_t>(&major)},
+      {0x80000014u, reinterpret_cast<uintptr_t>(&untouched)},  // in the program's list, but not a text
+      {0x80000099u, reinterpret_cast<uintptr_t>(&untouched)},  // in no list
+      {VLMAPP_Date, 0},                                        // nowhere to store it
+      {TAG_END, 0},
+  };
+  EXPECT_EQ(getAppAttr(tags), 1);
+  EXPECT_STREQ(version, "5.0.6.4");
+  EXPECT_STREQ(name, "Vellumet5");
+  EXPECT_STREQ(major, "5");
+  EXPECT_EQ(untouched, 77u);
+}
+
+TEST_F(Tables, ChildrenAreFoundByKindAndNodeType) {
+  auto child = host<VLMHost_ChildFunc>(VLMHOST_GetChild);
+  ASSERT_NE(child, nullptr);
+  Document *document = VLM_TestCreateDocument(2, 0);
+  ASSERT_NE(document, nullptr);
+  auto *masterpage = static_cast<MasterPage *>(TV_FirstNode(document->le.masterpages));
+  EXPECT_EQ(child(document, VLMCHILD_MASTERPAGES), masterpage);
+  EXPECT_EQ(child(document, VLMCHILD_PAGES), TV_FirstNode(document->le.pages));
+  EXPECT_EQ(child(document, VLMCHILD_MPGS), nullptr) << "a document holds no master-page pages of its own";
+  ASSERT_NE(child(masterpage, VLMCHILD_MPGS), nullptr);
+  EXPECT_EQ(child(masterpage, VLMCHILD_MPGS), child(masterpage, VLMCHILD_PAGES));
+  EXPECT_EQ(child(masterpage, VLMCHILD_OBJECTS), nullptr);
+  EXPECT_EQ(child(nullptr, VLMCHILD_PAGES), nullptr);
+}
+
+TEST_F(Tables, PlugInToolsFollowTheToolboxAndNameTheirPlace) {
+  auto install = host<VLMHost_TagFunc>(VLMHOST_Install);
+  ASSERT_NE(install, nullptr);
+  ASSERT_EQ(gd->maintoolcount, 32) << "the built-in tools";
+  const TagItem tool[] = {
+      {VLMINSTALL_Kind, VLMITEM_TOOL}, {VLMINSTALL_Name, reinterpret_cast<uintptr_t>("Borders")}, {TAG_END, 0}};
+  ASSERT_EQ(install(tool), 1);
+  const MainToolItem &item = gd->maintoolitems[32];
+  EXPECT_EQ(item.kind, TOOLITEM_TOOL);
+  EXPECT_EQ(static_cast<uint16_t>(item.toolid), 0x8020);
+  EXPECT_EQ(item.group, 20);
+  EXPECT_STREQ(item.moduletoolname, "Borders");
+  EXPECT_STREQ(item.toolmodename, "Borders");
+  EXPECT_STREQ(item.hint, "Borders") << "the name stands in for a missing hint";
+  EXPECT_EQ(gd->maintoolitems[33].kind, TOOLITEM_END);
+
+  // The list of 40 keeps a closing record: six more fit, the seventh is refused.
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(install(tool), 1);
+  EXPECT_EQ(install(tool), 0);
+  EXPECT_EQ(gd->maintoolcount, 39);
+  EXPECT_EQ(gd->maintoolitems[39].kind, TOOLITEM_END);
+}
+
+TEST_F(Tables, InstallingNeedsAKindAndANameAndKeepsWhatItWasGiven) {
+  auto install = host<VLMHost_TagFunc>(VLMHOST_Install);
+  const TagItem noName[] = {{VLMINSTALL_Kind, VLMITEM_NONE}, {TAG_END, 0}};
+  const TagItem noKind[] = {{VLMINSTALL_Name, reinterpret_cast<uintptr_t>("X")}, {TAG_END, 0}};
+  EXPECT_EQ(install(noName), 0);
+  EXPECT_EQ(error(), 2u);
+  clearError();
+  EXPECT_EQ(install(noKind), 0);
+  EXPECT_EQ(errorText(), "Invalid Parameter");
+
+  const TagItem command[] = {{VLMINSTALL_Kind, VLMITEM_COMMAND},
+                             {VLMINSTALL_Name, reinterpret_cast<uintptr_t>("Borders")},
+                             {VLMINSTALL_Data, reinterpret_cast<uintptr_t>("DrawBorder")},
+                             {TAG_END, 0}};
+  ASSERT_EQ(install(command), 1);
+  auto *handler = static_cast<ScriptHandler *>(TV_FindNodeName(gd->scripthandlers, "drawborder", 0, nullptr));
+  ASSERT_NE(handler, nullptr);
+  EXPECT_STREQ(handler->modulename, "Borders");
+
+  const TagItem item[] = {{VLMINSTALL_Kind, 0x80000070u},
+                          {VLMINSTALL_Name, reinterpret_cast<uintptr_t>("TextMorph")},
+                          {VLMINSTALL_SubKind, 14},
+                          {TAG_END, 0}};
+  ASSERT_EQ(install(item), 1);
+  auto *installed = static_cast<InstalledItem *>(TV_FindNodeName(gd->installeditems, "TextMorph", 1, nullptr));
+  ASSERT_NE(installed, nullptr);
+  EXPECT_EQ(installed->kind, 0x80000070u);
+  EXPECT_EQ(installed->subkind, 14);
+
+  const uint16_t kinds = gd->objectkindcount;
+  const TagItem kind[] = {{VLMINSTALL_Kind, VLMITEM_OBJECTKIND},
+                          {VLMINSTALL_Name, reinterpret_cast<uintptr_t>("Borders")},
+                          {VLMINSTALL_SubKind, 20},
+                          {TAG_END, 0}};
+  ASSERT_EQ(install(kind), 1);
+  ASSERT_EQ(gd->objectkindcount, kinds + 1);
+  EXPECT_EQ(gd->objectkinds[kinds].kind, 20);
+  EXPECT_STREQ(gd->objectkinds[kinds].name, "Borders");
+}
+
+}  // namespace

@@ -1,0 +1,353 @@
+/* styles/styles.h: style tags, style-tag files, style lists, text
+ * variables and indexes.
+ *
+ * A style tag is a named attribute set of a layout element (a document or a
+ * chapter). Streams name tags only by name; a name is resolved from the
+ * element that owns the stream upwards, a chapter's tag hiding its
+ * document's tag of the same name.
+ */
+#ifndef VELLUMET_STYLES_H
+#define VELLUMET_STYLES_H
+
+#include <functional>
+#include <vector>
+
+#include "TalvenorApp.h"
+#include "common/common.h"
+#include "paint/paint.h"
+#include "text/text.h"
+
+struct Article;
+struct Document;
+struct LayoutElement;
+struct Object;
+struct UndoCapture;
+
+extern "C" {
+
+/* Style tags and text variables: found by name in a layout element and
+ * its parents (NULL, with error 1006 or 1007, when none), made, freed. */
+struct StyleTag;
+struct Variable;
+struct StyleTag *VLM_SearchTag(struct LayoutElement *element, struct StyleTag *skip, struct StyleTag *skip2,
+                               const struct VStr *name);
+struct Variable *VLM_SearchVar(struct LayoutElement *element, const struct VStr *name);
+struct StyleTag *Mnew_tag(struct Document *document, uint16_t kind, uint32_t flags, const struct VStr *name,
+                          const struct VStr *next, const uint8_t *data, uint32_t length);
+int32_t VLM_DeleteTag(struct StyleTag *tag, struct UndoCapture *capture);
+int32_t VLM_DeleteVar(struct Variable *variable, struct UndoCapture *capture);
+
+/* Adds the tags of the kinds in the mask (bit n: style kind n) from a
+ * style-tag file; error 3 when it cannot be read. */
+int32_t VLM_AppendStyleTags(struct Document *document, const char *path, uint32_t kinds);
+
+/* Index topics and figure types: nodes of the document's lists whose user
+ * data is their id. */
+struct IndexTopic {
+  uint32_t id;
+  struct VStr64 name;
+  struct List *xrefs;
+  struct List *marks;
+};
+struct FigureType {
+  uint32_t id;
+  struct VStr64 name;
+  struct List *figures;
+};
+struct IndexTopic *VLM_CreateIndexTopic(struct Document *document, const struct VStr *name);
+struct FigureType *VLM_FindFigureType(struct Document *document, const struct VStr *name);
+struct FigureType *VLM_CreateFigureType(struct Document *document, const struct VStr *name,
+                                        struct UndoCapture *capture);
+
+/* The figure type a command's words name (TYPE name, else TYPEID id),
+ * which becomes the document's current one, else the current type. */
+struct FigureType *VLM_GetFigureType(struct Document **document, int32_t count, char **words);
+
+/* Tag kinds: each equals the text-command code that names tags of the kind. */
+#define STYLEKIND_PARAGRAPH 1
+#define STYLEKIND_CHARACTER 2
+#define STYLEKIND_OBJECT 3
+#define STYLEKIND_COLOR 4
+#define STYLEKIND_FPATTERN 5
+#define STYLEKIND_LPATTERN 6
+
+/* Flags of a tag: locked; paragraphs of the tag go into tables of
+ * contents; the tag was made for a drawing and not edited since; the tag is
+ * in use. */
+#define STYLEFLAG_LOCKED 0x1u
+#define STYLEFLAG_TOC 0x2u
+#define STYLEFLAG_DRAWING 0x4u
+#define STYLEFLAG_INUSE 0x80000000u
+
+/* Kind masks: kind k is bit (1 << k). Without a kind word a mask is
+ * STYLEMASK_DEFAULT, which never selects fill or line patterns. */
+#define STYLEMASK_DEFAULT 30u
+
+/* Names of tags are at most this many bytes. */
+#define STYLETAG_NAMESIZE 64
+
+struct StyleTag {
+  struct TreeNode node; /* NODETYPE_STYLETAG; parent: its layout element */
+  uint16_t kind;        /* STYLEKIND_ */
+  uint32_t flags;       /* STYLEFLAG_ */
+  struct VStr64 name;   /* unique without case among the element's tags */
+  struct VStr64 next;   /* the tag a new paragraph takes; empty: none */
+  MHandle data;         /* 32-bit byte length, then the command data */
+};
+
+/* What a plug-in may be handed in place of a tag: a node of type
+ * VLMHOST_TAGREF that names it. */
+struct TagRef {
+  struct TreeNode node;
+  struct StyleTag *tag;
+};
+
+/* Tag records: made with the default name at the tail of the element's
+ * list (with a capture, undo takes the tag out again), named, filled and
+ * found by name from the element upwards (NULL with error 1006 "No Tag"). */
+struct StyleTag *VLM_CreateTag(struct LayoutElement *element, struct UndoCapture *capture);
+int32_t VLM_SetTagName(struct LayoutElement *element, struct StyleTag *tag, const char *name);
+int32_t VLM_SetTagNameV(struct LayoutElement *element, struct StyleTag *tag, const struct VStr *name);
+int32_t VLM_UniqueTagName(struct LayoutElement *element, struct StyleTag *tag);
+int32_t VLM_SetTagData(struct StyleTag *tag, const uint8_t *bytes, uint32_t length);
+struct StyleTag *VLM_SearchTagLevel(struct LayoutElement *element, const struct VStr *name);
+
+/* The last command item of that code the named tag's stream yields, a
+ * referenced tag contributing where its reference stands: a copy for the
+ * caller to free with TV_MFree, NULL when none. */
+uint8_t *VLM_SearchTagForCmd(struct LayoutElement *element, struct StyleTag *skip, struct StyleTag *skip2,
+                             const struct VStr *name, uint32_t code, uint32_t *length);
+
+/* Host function 21 (20 is Mnew_tag). */
+int32_t Mget_tag(void *tag, uint16_t *kind, uint16_t *flags, struct VStr **name, struct VStr **next, MHandle data,
+                 uint32_t *length);
+
+/* Rewriting the streams that name a tag when it is renamed or deleted. */
+int32_t renametag_lehandle(struct LayoutElement *element, int16_t root, const struct VStr *oldname,
+                           const struct VStr *newname, struct UndoCapture *capture);
+int32_t deletetag_lehandle(struct LayoutElement *element, int16_t root, const struct VStr *name,
+                           struct UndoCapture *capture);
+
+/* The walks both share: the old name and the new one (NULL: the tag is
+ * deleted and its references come to name nothing). Every rewritten
+ * stream keeps its old bytes in the capture. A walk's callbacks find the
+ * names in TEXTWALKTAG_Data (texts; capture TEETAG_Capture) or OBJTAG_Data
+ * (objects and paint; capture OBJTAG_Capture). */
+struct TagNames {
+  const struct VStr *oldname;
+  const struct VStr *newname;
+};
+int32_t rewritetag_lehandle(struct LayoutElement *element, int16_t root, const struct TagNames *names,
+                            struct UndoCapture *capture);
+int32_t rewritetag_tag(struct StyleTag *tag, const struct TagNames *names, struct UndoCapture *capture);
+int32_t rewritetag_article(struct Article *article, const struct TagNames *names, struct UndoCapture *capture);
+int32_t rewritetag_object(struct Object *object, const struct TagNames *names, struct UndoCapture *capture);
+int32_t rewritetag_page(void *page, const struct TagNames *names, struct UndoCapture *capture);
+int32_t rewritetag_textcallback(struct TextEdit *edit, const struct TagItem *tags);
+int32_t rewritetag_objectcallback(struct Object *object, const struct TagItem *tags);
+int32_t rewritetag_fsdcallback(struct Object *object, FSD fsd, int16_t filled, int16_t stroked,
+                               const struct TagItem *tags);
+
+/* Reads the top-level item at `at` (its byte count is the result, 0 at the
+ * end or for an item cut short); when a reference in it changes, `item` is
+ * its replacement of `length` bytes, for the caller to free with TV_MFree.
+ * Text effects' paint is looked into in texts only, and only to rename. */
+int32_t rewritetag_checkcmd(const uint8_t *at, uint32_t remaining, const struct TagNames *names, int16_t textstream,
+                            int16_t *changed, uint8_t **item, uint32_t *length);
+
+/* The tags in use: a scan of a document and its chapters clears the in-use
+ * mark of every tag and marks each tag a text or an object needs, named in
+ * its paint or in the attributes where its text shows content; names are
+ * resolved from the element being scanned (an unknown name marks nothing
+ * and leaves error 1006). The in-use style lists of the global record are
+ * rebuilt afterwards. Only painted paint counts: an object's fill while it
+ * is filled, its strokes while it is stroked. */
+struct TagInUseScan {
+  struct LayoutElement *element; /* the element names resolve from */
+};
+int32_t VLM_UpdateTagInUse(struct Document *document);
+int32_t recursive_taginuse_lehandle(struct LayoutElement *element, struct TagInUseScan *scan);
+int32_t recursive_taginuse_page(void *page, struct TagInUseScan *scan);
+int32_t taginuse_object(struct Object *object, struct TagInUseScan *scan);
+int32_t taginuse_textdata(struct TagInUseScan *scan, const uint8_t *bytes, uint32_t length);
+int32_t taginuse_textattr(struct TagInUseScan *scan, const struct TextAttributes *attributes);
+int32_t taginuse_objectdata(struct TagInUseScan *scan, const uint8_t *bytes, uint32_t length, int16_t filled,
+                            int16_t stroked);
+int32_t taginuse_fillstrokestyle(struct TagInUseScan *scan, const struct FillStrokeEdit *paint);
+int32_t taginuse_fillstyle(struct TagInUseScan *scan, const struct FillEdit *fill);
+int32_t taginuse_colorstyle(struct TagInUseScan *scan, const struct ColorEdit *color);
+
+/* Style-tag files: an IFF FORM "CTAG" with a "VERS" chunk (version 2,
+ * revision 1) and a "CTAG" chunk of one PUNK record per tag. writeTAG
+ * writes one record (0 on a write failure, or for a tag too large for the
+ * record's 16-bit size). */
+int32_t writeTAG(struct IFFWriter *writer, struct StyleTag *tag);
+int32_t append_styletags(int32_t count, char **words);
+int32_t save_styletags(int32_t count, char **words);
+
+/* Style lists: framework lists of a layout element's tags (none: only the
+ * fixed entries) with their record as list user data. The flags ask for a
+ * "none" entry (STYLELIST_NONE, or STYLELIST_NOCOLOR in colour lists), a
+ * current-style entry that always stays, only the tags in use, and the tree
+ * form (the document and each chapter with their own tags) in place of the
+ * flat one (the element's tags and those above it). Every rebuild and change
+ * of the fixed entries sets the changed mask; each consumer tests and
+ * clears its own bits. A tag entry's text is its name and a blank, or '+'
+ * for the current style changed locally. */
+#define STYLELIST_NONE 0x1u
+#define STYLELIST_NOCOLOR 0x2u
+#define STYLELIST_CURRENT 0x4u
+#define STYLELIST_INUSE 0x4000u
+#define STYLELIST_TREE 0x8000u
+struct StyleListRecord {
+  struct LayoutElement *element;
+  uint16_t changed;
+  uint16_t kind; /* 0: every kind */
+  uint16_t flags;
+  uint16_t fixedcount;
+  void *none, *current, *separator;
+};
+struct List *VLM_CreateStyleList(struct LayoutElement *element, uint16_t kind, uint16_t flags);
+int32_t VLM_SetStyleList(struct List *list, struct LayoutElement *element, uint16_t kind, uint16_t flags);
+int32_t VLM_UpdateStyleList(struct List *list);
+int32_t VLM_EmptyStyleList(struct List *list, struct LayoutElement *element);
+uint16_t VLM_HasStyleListChanged(struct List *list, uint16_t mask);
+int32_t VLM_SetStyleListChanged(struct List *list, uint16_t bits);
+void VLM_FreeStyleList(struct List *list);
+
+/* The name an entry stands for: "none" an empty name (1), a tag entry its
+ * tag's name cut to `limit` bytes (1), any other entry 0. */
+int32_t VLM_GetCurrentStyle(struct List *list, int32_t index, struct VStr *name, uint32_t limit);
+
+/* Marks the current style (NULL: unknown, empty: none); the index of the
+ * entry that shows it, or -1. */
+int32_t VLM_SetCurrentStyle(struct List *list, const struct VStr *name, int16_t changed);
+int32_t VLM_NoCurrentStyle(struct List *list);
+
+/* Locked tags first, then by entry text without case. */
+int32_t stylesort(void *a, void *b);
+
+/* A tag dialog's based-on and next-style lists; the index of the selected
+ * name's entry, or -1. */
+int32_t update_basetaglist(struct LayoutElement *element, struct List *list, uint16_t kind, const struct VStr *selected,
+                           const struct VStr *excluded);
+int32_t update_nexttaglist(struct LayoutElement *element, struct List *list, uint16_t kind, const struct VStr *selected,
+                           const struct VStr *excluded);
+
+/* Host functions 326 to 334: the same for any node of the tree, through
+ * its nearest layout element. */
+struct List *Mcreate_stylelist(void *node, uint16_t kind, uint16_t flags);
+int32_t Mset_stylelist(struct List *list, void *node, uint16_t kind, uint16_t flags);
+uint16_t Mhas_stylelistchanged(struct List *list, uint16_t mask);
+int32_t Mset_stylelistchanged(struct List *list, uint16_t bits);
+int32_t Mupdate_stylelist(struct List *list);
+int32_t Mfree_stylelist(struct List *list);
+int16_t Mset_currentstyle(struct List *list, const struct VStr *name, int16_t changed);
+int32_t Mno_currentstyle(struct List *list);
+struct StyleTag *Msearch_tag(void *node, const struct VStr *name);
+
+/* Script commands of style tags. */
+int32_t new_styletag(int32_t count, char **words);
+int32_t set_styletag(int32_t count, char **words);
+int32_t set_styletagname(int32_t count, char **words);
+int32_t get_styletag(int32_t count, char **words);
+int32_t get_styletagdata(int32_t count, char **words);
+int32_t begin_styletag(int32_t count, char **words);
+int32_t end_styletag(int32_t count, char **words);
+int32_t delete_styletag(int32_t count, char **words);
+int32_t get_styletags(int32_t count, char **words);
+int32_t get_colors(int32_t count, char **words);
+int32_t Sset_paragraphstyle(int32_t count, char **words);
+int32_t Sget_paragraphstyle(int32_t count, char **words);
+int32_t Sset_characterstyle(int32_t count, char **words);
+int32_t Sget_characterstyle(int32_t count, char **words);
+
+/* ------------------------------------------------------ text variables
+ *
+ * A text variable is a named value of a layout element that name fields
+ * (TEXT_NAME, kind 8) show; a name resolves from the element upwards like a
+ * tag's. The value is VNUM characters behind a 32-bit byte length. */
+#define VARIABLE_NAMESIZE 64
+#define VARIABLE_VALUESIZE 2048 /* the most a command sets */
+#define VARIABLEFLAG_MERGE 0x1u /* bound to a mail-merge column */
+struct Variable {
+  struct TreeNode node; /* NODETYPE_VARIABLE; parent: its layout element */
+  uint16_t kind;        /* 0 for variables made by commands */
+  uint32_t flags;       /* VARIABLEFLAG_; the others are the plug-ins' */
+  uint32_t column;      /* the 1-based mail-merge column */
+  struct VStr64 name;   /* unique without case among the element's variables */
+  MHandle value;        /* 32-bit byte length, then the characters */
+};
+
+/* What a plug-in may be handed in place of a variable: a node of type
+ * VLMHOST_VARREF that names it. */
+struct VariableRef {
+  struct TreeNode node;
+  struct Variable *variable;
+};
+
+/* Made with the default name at the tail of the element's list; named and
+ * made unique; the value replaced, damaging the fields that show it. */
+struct Variable *VLM_CreateVar(struct LayoutElement *element);
+int32_t VLM_SetVarName(struct LayoutElement *element, struct Variable *variable, const char *name);
+int32_t VLM_SetVarNameV(struct LayoutElement *element, struct Variable *variable, const struct VStr *name);
+int32_t VLM_UniqueVarName(struct LayoutElement *element, struct Variable *variable);
+int32_t VLM_SetVarData(struct Variable *variable, const uint8_t *characters, uint32_t length);
+
+/* Host functions 70 and 71. */
+struct Variable *Mnew_variable(void *node, uint16_t kind, uint32_t flags, const struct VStr *name,
+                               const uint8_t *value, uint32_t length);
+int32_t Mget_variable(void *variable, uint16_t *kind, uint16_t *flags, struct VStr **name, MHandle value,
+                      uint32_t *length);
+
+/* Script commands of text variables. */
+int32_t new_variable(int32_t count, char **words);
+int32_t set_variablename(int32_t count, char **words);
+int32_t set_variablevalue(int32_t count, char **words);
+int32_t Cget_variablevalue(int32_t count, char **words);
+int32_t delete_variable(int32_t count, char **words);
+int32_t get_variables(int32_t count, char **words);
+}  // extern "C"
+
+namespace talvenor::vlm {
+// The kind mask the words name: TEXT, PARAGRAPH, CHARACTER, OBJECT or
+// COLOR, tested in this order, else STYLEMASK_DEFAULT.
+uint32_t styleKindMask(int32_t count, char **words);
+// A handle of a 32-bit byte length and the bytes (tag data, variable
+// values): made from bytes (NULL when memory runs out), and read, never past
+// the handle (NULL and 0 for none).
+MHandle countedHandle(const uint8_t *bytes, uint32_t length);
+const uint8_t *countedBytes(MHandle handle, uint32_t *length);
+// A tag's command data and its length; NULL and 0 for none.
+const uint8_t *tagStream(const struct StyleTag *tag, uint32_t *length);
+// Names handed to plug-ins by the get functions of tags and variables:
+// the copies of the call before are freed, then each out given gets one.
+void handOutNames(const struct VStr64 &name, struct VStr **nameout, const struct VStr64 &next,
+                  struct VStr **nextout);
+// Copies a nested stream (paint) into `out` with its references changed;
+// 0, with `out` incomplete, for a stream with an item cut short.
+int32_t rewritetag_subcmdparse(const uint8_t *bytes, uint32_t length, const struct TagNames *names,
+                               ItemBytes *out, int16_t *changed);
+// Tag data of a style-tag file of that version into `out`, the first
+// version's commands converted to the present layouts; 1.
+int32_t processCTXT(uint32_t version, ItemBytes *out, const uint8_t *data, uint32_t length);
+// Adds the tags of the kinds in the mask from a style-tag file to the
+// element; 1 when read to its end, 0 on failure (error 3 for a file that is
+// not one), with the tags read before the failure kept.
+int32_t appendStyleTags(struct LayoutElement *element, const char *path, uint32_t mask);
+// A variable's value: its characters and their byte length.
+const uint8_t *variableValue(const struct Variable *variable, uint32_t *length);
+// Stores the colour into the variables after "RGBCOLOR" (three) and
+// "CMYKCOLOR" (four) as percentages, for each keyword given with them.
+void answerColor(int32_t count, char **words, const struct ColorEdit &color);
+// Paragraph (kind 1) and character (kind 2) tags applied to text and read
+// back: the attributes a tag's commands give, answered into the variables
+// the words name; the tag named by word 1 applied wherever the words send
+// attribute commands; the tag name at the text selection as the command's
+// result, "MIXED" when it varies. 1, or 0 with the script error set.
+int32_t textTagData(struct StyleTag *tag, int32_t count, char **words);
+int32_t applyStyle(uint16_t kind, int32_t count, char **words);
+int32_t styleAtSelection(uint16_t kind);
+}  // namespace talvenor::vlm
+
+#endif

@@ -1,0 +1,678 @@
+// Find and replace: matching a search string against a text (case,
+// accents, whole words, wildcards, commands in the text), searching the
+// current text or every text of a document, replacing what is found, and
+// selecting the runs whose attributes match a pattern.
+#include <algorithm>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "common/common.h"
+#include "common/global.h"
+#include "compose/compose.h"
+#include "documents/documents.h"
+#include "objects/objects.h"
+#include "pages/pages.h"
+#include "text/text.h"
+#include "windows/windows.h"
+
+using namespace talvenor::vlm;
+
+namespace {
+
+int32_t invalidParameter() { return SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER); }
+
+FindState &state() { return gd->find; }
+
+// ------------------------------------------------------------- matching
+
+// One item of a search string: a character (wildcard codes included) or a
+// command with its payload.
+struct PatternItem {
+  uint32_t character;
+  uint32_t code;
+  const uint8_t *payload;
+  uint32_t length;
+};
+
+std::vector<PatternItem> patternOf(const VStr *search) {
+  std::vector<PatternItem> items;
+  if (!search) return items;
+  const uint8_t *cursor = search->text;
+  auto remaining = static_cast<int32_t>(search->length);
+  TextItem item{};
+  while (nextTextItem(cursor, remaining, item)) items.push_back({item.character, item.code, item.payload, item.length});
+  return items;
+}
+
+uint32_t folded(uint32_t code) {
+  if (!state().casesensitive) code = TV_MakeUnicodeLower(code);
+  if (state().ignoreaccents) code = TV_StripUnicodeAccent(TV_MakeUnicodeLower(code));
+  return code;
+}
+
+bool sameCharacter(uint32_t text, uint32_t pattern) { return folded(text) == folded(pattern); }
+
+// A command of the pattern with no payload stands for every payload of its
+// code; otherwise the text's payload must begin with the pattern's.
+bool sameCommand(const TextItem &text, const PatternItem &pattern) {
+  if (text.code != pattern.code) return false;
+  if (!pattern.length) return true;
+  return text.length >= pattern.length && std::equal(pattern.payload, pattern.payload + pattern.length, text.payload);
+}
+
+// A cursor over the items of a text from an offset.
+class TextCursor {
+ public:
+  TextCursor(const TextBytes &bytes, uint32_t offset)
+      : items_(bytes.items),
+        cursor_(bytes.items + std::min<uint32_t>(offset, static_cast<uint32_t>(bytes.length))),
+        remaining_(bytes.length - static_cast<int32_t>(cursor_ - bytes.items)) {}
+
+  uint32_t offset() const { return static_cast<uint32_t>(cursor_ - items_); }
+  bool next(TextItem &item) { return nextTextItem(cursor_, remaining_, item); }
+  // Passes over attribute items and markers; false at the end.
+  bool nextPosition(TextItem &item) {
+    while (next(item))
+      if (isPositionItem(item)) return true;
+    return false;
+  }
+  // The offset of the next position item (the end when there is none).
+  uint32_t skipToPosition() {
+    TextCursor probe = *this;
+    TextItem item{};
+    uint32_t at = probe.offset();
+    while (probe.next(item)) {
+      if (isPositionItem(item)) return at;
+      at = probe.offset();
+    }
+    return at;
+  }
+
+ private:
+  const uint8_t *items_;
+  const uint8_t *cursor_;
+  int32_t remaining_;
+};
+
+struct Match {
+  uint32_t end;
+  uint32_t last;  // the last matched character, 0 for a command
+};
+
+// Matches the pattern from the candidate's first position item on.
+bool matchAt(TextCursor cursor, const std::vector<PatternItem> &pattern, Match &match) {
+  const bool wildcards = state().wildcards != 0;
+  size_t p = 0;
+  bool anyrun = false;
+  const PatternItem *pending = nullptr;
+  TextItem item{};
+  while (p < pattern.size() || anyrun) {
+    if (!anyrun && wildcards && pattern[p].character == SEARCH_ANYRUN) {
+      if (++p == pattern.size() || !pattern[p].character) return false;
+      pending = &pattern[p++];
+      anyrun = true;
+      continue;
+    }
+    if (!cursor.nextPosition(item)) return false;
+    if (anyrun) {
+      // The run stops at a space or a command: it stands for part of a word.
+      if (!item.character || item.character == ' ') return false;
+      if (sameCharacter(item.character, pending->character)) anyrun = false;
+    } else {
+      const PatternItem &want = pattern[p++];
+      if (!want.character) {
+        if (item.character || !sameCommand(item, want)) return false;
+      } else if (!item.character) {
+        return false;
+      } else if (!(wildcards && want.character == SEARCH_ANYONE) && !sameCharacter(item.character, want.character)) {
+        return false;
+      }
+    }
+    match.end = cursor.offset();
+    match.last = item.character;
+  }
+  return true;
+}
+
+// The character after the match, 0 at the end of the text or for a command.
+uint32_t characterAfter(const TextBytes &bytes, uint32_t offset) {
+  TextCursor cursor(bytes, offset);
+  TextItem item{};
+  return cursor.nextPosition(item) ? item.character : 0;
+}
+
+// Searches a text from the offset; the first hit gives its byte range.
+bool searchText(MHandle text, uint32_t offset, bool skipfirst, uint32_t &start, uint32_t &end) {
+  const std::vector<PatternItem> pattern = patternOf(state().find);
+  if (pattern.empty()) return false;
+  const TextBytes bytes = textBytes(text);
+  TextCursor cursor(bytes, offset);
+  TextItem item{};
+  if (skipfirst) cursor.nextPosition(item);
+  uint32_t previous = 0;
+  while (true) {
+    const uint32_t candidate = cursor.skipToPosition();
+    TextCursor at(bytes, candidate);
+    if (!at.next(item)) return false;
+    const uint32_t first = item.character;
+    Match match{candidate, 0};
+    if (matchAt(TextCursor(bytes, candidate), pattern, match)) {
+      const bool whole =
+          !state().wholewords || (UnicodeWordType(previous) != UnicodeWordType(first) &&
+                                  UnicodeWordType(characterAfter(bytes, match.end)) != UnicodeWordType(match.last));
+      if (whole) {
+        start = candidate;
+        end = match.end;
+        return true;
+      }
+    }
+    previous = first;
+    cursor = at;
+  }
+}
+
+// ------------------------------------------------------------ the walk
+
+// Every holder of objects of an element in search order: pages and spreads
+// in page order (a spread before its pages), master-page pages, articles
+// (their inline objects), then the chapters the same way.
+void holdersOf(LayoutElement *element, std::vector<void *> &holders) {
+  for (void *node = TV_FirstNode(element->pages); node; node = TV_NextNode(node)) {
+    holders.push_back(node);
+    for (void *page = TV_FirstNode(get_pghlisthandle(node)); page; page = TV_NextNode(page)) holders.push_back(page);
+  }
+  for (void *master = TV_FirstNode(element->masterpages); master; master = TV_NextNode(master))
+    for (void *mpg = TV_FirstNode(static_cast<MasterPage *>(master)->mpgs); mpg; mpg = TV_NextNode(mpg))
+      holders.push_back(mpg);
+  for (void *article = TV_FirstNode(element->articles); article; article = TV_NextNode(article))
+    holders.push_back(article);
+  for (void *chapter = TV_FirstNode(element->chapters); chapter; chapter = TV_NextNode(chapter))
+    holdersOf(static_cast<LayoutElement *>(chapter), holders);
+}
+
+LayoutElement *topElement(void *node) {
+  Document *document = VLM_ParentDOC(node);
+  return document ? &document->le : nullptr;
+}
+
+// The first object of the holders after `after` (from the first when it
+// is NULL), passing over holders without objects.
+Object *firstObjectAfter(LayoutElement *element, void *after) {
+  std::vector<void *> holders;
+  holdersOf(element, holders);
+  auto it = holders.begin();
+  if (after) {
+    it = std::find(holders.begin(), holders.end(), after);
+    if (it == holders.end()) return nullptr;
+    ++it;
+  }
+  for (; it != holders.end(); ++it)
+    if (Object *object = static_cast<Object *>(TV_FirstNode(get_obhlisthandle(*it)))) return object;
+  return nullptr;
+}
+
+Object *nextObjectOfHolder(void *holder) {
+  LayoutElement *element = topElement(holder);
+  return element ? firstObjectAfter(element, holder) : nullptr;
+}
+
+bool isObject(void *node) { return node && static_cast<TreeNode *>(node)->nodetype == NODETYPE_OBJECT; }
+
+// The object whose text the selection is part of: an article's first
+// frame, or the object a text object's or cell's selection names.
+Object *selectionObject(TextSelect *select) {
+  if (select->kind == TEXTKIND_ARTICLE) {
+    auto *article = static_cast<Article *>(select->owner);
+    auto *container = article ? static_cast<Container *>(TV_FirstNode(article->containers)) : nullptr;
+    return container ? container->frame : nullptr;
+  }
+  return reinterpret_cast<Object *>(VLM_TextSelectEvent(select, TSE_GETOBJECTHANDLE, TEETAG_Offset, 0, TAG_END));
+}
+
+// The text an object of the walk stands for: a text frame its article
+// (from the first frame only, so that an article is searched once), any
+// other object its first text; NULL for objects without text.
+TextEdit *objectText(Object *object) {
+  if (object->flags & OBFLAG_TEXTFRAME) {
+    Article *article = nullptr;
+    int32_t position = -1;
+    if (!VLM_FindArticle(object, &article, &position) || !article || position != 0) return nullptr;
+    return createtextedit_ARTICLE(article);
+  }
+  return reinterpret_cast<TextEdit *>(VLM_ObjectEvent(object, OBJEVENT_TEXTEDIT, TAG_END));
+}
+
+TextEdit *nextText(TextEdit *edit) {
+  return reinterpret_cast<TextEdit *>(VLM_TextEditEvent(edit, TEE_NEXTTEXTEDIT, TAG_END));
+}
+
+// Searches the texts of an object from the start; the edit of the hit.
+TextEdit *searchObject(TextEdit *edit, uint32_t &start, uint32_t &end) {
+  while (edit) {
+    if (searchText(edit->text, 0, false, start, end)) return edit;
+    TextEdit *next = nextText(edit);
+    TV_MFree(edit);
+    edit = next;
+  }
+  return nullptr;
+}
+
+void keepFirstSelection(Document *document) {
+  auto *first = TV_FirstNode(document->textselections);
+  while (void *other = first ? TV_NextNode(first) : nullptr) {
+    TV_RemoveNode(other);
+    TV_FreeNode(other);
+  }
+}
+
+void selectMatch(Document *document, TextEdit *edit, uint32_t start, uint32_t end) {
+  VLM_ClearTextSelection(document);
+  VLM_TextEditEvent(edit, TEE_ADDTEXTSELECT, TEETAG_Start, start, TEETAG_End, end, TAG_END);
+}
+
+// ------------------------------------------------------------ commands
+
+void storeSearch(VStr *&slot, const char *word) {
+  if (!word) return;
+  VStrFree(slot);
+  slot = VLM_NativeToSearchVStr(word);
+}
+
+void storeSwitch(uint16_t &slot, int32_t count, char **words, const char *keyword) {
+  if (const char *word = keywordValue(count, words, keyword)) slot = StringsEqual(word, "FALSE") ? 0 : 1;
+}
+
+void storeSwitches(int32_t count, char **words, bool wildcards) {
+  FindState &find = state();
+  if (const char *direction = keywordValue(count, words, "DIRECTION"))
+    find.direction = StringsEqual(direction, "BACKWARD") ? 1 : 0;
+  storeSwitch(find.wholewords, count, words, "WHOLEWORDS");
+  storeSwitch(find.casesensitive, count, words, "CASESENSITIVE");
+  storeSwitch(find.ignoreaccents, count, words, "IGNOREACCENTS");
+  if (wildcards) storeSwitch(find.wildcards, count, words, "WILDCARDS");
+}
+
+bool hasFindString() { return state().find && state().find->length; }
+
+// The scope of a command and the document it searches; NULL with the
+// lookup's error.
+Document *scopeOf(int32_t count, char **words, uint16_t &scope, LayoutElement *&element) {
+  if (hasKeyword(count, words, "DOCUMENT")) {
+    scope = 2;
+    Document *document = VLM_GetDocument(count, words);
+    element = document ? &document->le : nullptr;
+    return document;
+  }
+  if (hasKeyword(count, words, "CHAPTER")) {
+    scope = 1;
+    element = VLM_GetLayoutElement(count, words);
+    return element ? VLM_ParentDOC(element) : nullptr;
+  }
+  scope = 0;
+  Document *document = VLM_GetDocument(count, words);
+  element = document ? &document->le : nullptr;
+  return document;
+}
+
+void afterSearch(Document *document) {
+  VLM_GetTSPositions(document);
+  VLM_RefreshNewTextSelection(document);
+  VLM_ClearTextCommandDefaults(document);
+  RefreshFlags |= REFRESH_MENUS | REFRESH_TEXTATTRIBUTES;
+}
+
+int32_t notFound(int32_t count, char **words) {
+  if (hasKeyword(count, words, "ALERT")) TV_Beep();
+  return hasKeyword(count, words, "ERROR") ? 0 : 1;
+}
+
+bool firstIsRange(Document *document) {
+  auto *first = static_cast<TextSelect *>(TV_FirstNode(document->textselections));
+  return first && first->start != first->end;
+}
+
+// Takes back what the capture holds and drops it.
+void abandon(UndoCapture *capture) {
+  VLM_DoUndo(capture, nullptr);
+  VLM_AbortUndoCapture(capture);
+}
+
+TextAttributes *pattern(TextAttributes *&slot) {
+  if (!slot) {
+    slot = static_cast<TextAttributes *>(TV_MAlloc(vlmApp, sizeof(TextAttributes)));
+    if (slot) VLM_DefaultTextAttributes(slot);
+  }
+  return slot;
+}
+
+bool definesAny(const TextAttributes &record) {
+  return std::any_of(std::begin(record.definedBits), std::end(record.definedBits), [](uint32_t w) { return w != 0; });
+}
+
+// Merges the commands into every selected range.
+bool applyToSelections(Document *document, const uint8_t *commands, uint32_t length, UndoCapture *capture) {
+  for (void *node = TV_FirstNode(document->textselections); node; node = TV_NextNode(node)) {
+    auto *select = static_cast<TextSelect *>(node);
+    auto *edit = reinterpret_cast<TextEdit *>(VLM_TextSelectEvent(select, TSE_BUILDTEXTEDIT, TAG_END));
+    if (!edit) return false;
+    uint32_t start = select->start, end = select->end;
+    const int32_t done = VLM_SetCommand(edit, &start, &end, commands, length, capture);
+    TV_MFree(edit);
+    if (!done) return false;
+    VLM_TextSelectEvent(select, TSE_CHANGED, TAG_END);
+  }
+  return true;
+}
+
+}  // namespace
+
+// --------------------------------------------------------- the interface
+
+uint16_t UnicodeWordType(uint32_t code) {
+  // clang-format off
+  static const uint8_t uwt_table[256] = {
+      0,0,0,0,0,0,0,0, 0,0,0,0,0,0,0,0,
+      0,0,0,0,0,0,0,0, 0,0,0,0,0,0,0,0,
+      0,1,1,2,2,2,2,1, 2,2,2,2,1,2,1,2,
+      2,2,2,2,2,2,2,2, 2,2,1,1,2,2,2,1,
+      4,3,3,3,3,3,3,3, 3,3,3,3,3,3,3,3,
+      3,3,3,3,3,3,3,3, 3,3,3,2,2,2,2,4,
+      1,3,3,3,3,3,3,3, 3,3,3,3,3,3,3,3,
+      3,3,3,3,3,3,3,3, 3,3,3,2,2,2,2,0,
+      0,1,2,2,2,2,4,3, 4,4,3,1,2,0,4,4,
+      4,2,2,2,4,2,4,4, 4,2,3,1,2,2,2,1,
+      3,3,3,3,3,3,3,3, 3,3,3,3,3,3,3,3,
+      3,3,3,3,3,3,3,3, 3,3,3,3,3,3,3,3,
+      3,3,3,3,3,3,3,3, 3,3,3,3,3,3,3,3,
+      3,3,3,3,3,3,3,2, 3,3,3,3,3,3,3,3,
+      3,3,3,3,3,3,3,3, 3,3,3,3,3,3,3,3,
+      3,3,3,3,3,3,3,2, 3,3,3,3,3,3,3,3};
+  // clang-format on
+  if (code > 0xFF) return code < 0x2A8 ? 3 : 1;
+  return uwt_table[code];
+}
+
+int32_t findtext(MHandle text, uint32_t offset, uint32_t *start, uint32_t *end, int16_t skipfirst) try {
+  if (!gd) return 0;
+  uint32_t s = 0, e = 0;
+  if (!searchText(text, offset, skipfirst != 0, s, e)) return 0;
+  if (start) *start = s;
+  if (end) *end = e;
+  return 1;
+} catch (const std::bad_alloc &) {
+  return 0;
+}
+
+int32_t find_textselect(Document *document, int16_t skipfirst) {
+  if (!document) return 0;
+  VLM_SetBusyPointer(vlmApp);
+  keepFirstSelection(document);
+  auto *select = static_cast<TextSelect *>(TV_FirstNode(document->textselections));
+  uint32_t start = 0, end = 0;
+  const bool found = select && findtext(select->text, select->start, &start, &end, skipfirst);
+  if (found) {
+    select->start = start;
+    select->end = end;
+    select->flags &= static_cast<uint8_t>(~TEXTSELECT_BACKWARDS);
+    VLM_TextSelectEvent(select, TSE_CHANGED, TAG_END);
+  }
+  VLM_RestorePointer(vlmApp);
+  return found ? 1 : 0;
+}
+
+Object *find_getfirstobject_lehandle(LayoutElement *element) {
+  return element ? firstObjectAfter(element, nullptr) : nullptr;
+}
+
+Object *find_getnextobject(Object *object) {
+  if (!object) return nullptr;
+  if (Object *child = VLM_GetChildOB(object)) return child;
+  void *node = object;
+  while (true) {
+    if (void *sibling = TV_NextNode(node)) return static_cast<Object *>(sibling);
+    void *parent = static_cast<TreeNode *>(node)->parent;
+    if (!isObject(parent)) return nextObjectOfHolder(parent);
+    node = parent;
+  }
+}
+
+// The walk goes round the document once, from the object after the one
+// holding the current text to the last object and on from the first. A
+// single search ends with the current text searched from its start; a
+// command that searches again and again (replacing everything) keeps the
+// stop marker for all its searches and ends before it comes back to where
+// it began, so that no text is searched twice from its start.
+int32_t find_document(Document *document, Object **stop, int16_t skipfirst) try {
+  if (!document || !gd) return 0;
+  VLM_SetBusyPointer(vlmApp);
+  keepFirstSelection(document);
+  auto *select = static_cast<TextSelect *>(TV_FirstNode(document->textselections));
+  uint32_t start = 0, end = 0;
+  if (select && findtext(select->text, select->start, &start, &end, skipfirst)) {
+    select->start = start;
+    select->end = end;
+    VLM_TextSelectEvent(select, TSE_CHANGED, TAG_END);
+    VLM_RestorePointer(vlmApp);
+    return 1;
+  }
+  TextEdit *hit = nullptr;
+  Object *object = nullptr, *current = nullptr;
+  if (select) {
+    current = selectionObject(select);
+    if (auto *edit = reinterpret_cast<TextEdit *>(VLM_TextSelectEvent(select, TSE_BUILDTEXTEDIT, TAG_END))) {
+      // The texts after the current one in the same object (a table's
+      // following cells) come first.
+      hit = searchObject(nextText(edit), start, end);
+      TV_MFree(edit);
+    }
+    object = current ? find_getnextobject(current) : nullptr;
+  }
+  if (!object) object = find_getfirstobject_lehandle(&document->le);
+  Object *halt = nullptr, *last = nullptr;
+  const bool kept = stop && *stop;
+  if (kept) {
+    halt = *stop;
+  } else if (select && current) {
+    (stop ? halt : last) = current;
+  } else {
+    halt = object;
+  }
+  if (stop && !kept) *stop = halt;
+  if (kept && object == halt) object = nullptr;
+  Object *begin = object;
+  while (!hit && object) {
+    if (TextEdit *edit = objectText(object)) hit = searchObject(edit, start, end);
+    if (hit || object == last) break;
+    object = find_getnextobject(object);
+    if (!object) object = find_getfirstobject_lehandle(&document->le);
+    if (object == halt || object == begin) break;
+  }
+  if (hit) {
+    selectMatch(document, hit, start, end);
+    TV_MFree(hit);
+  }
+  VLM_RestorePointer(vlmApp);
+  return hit ? 1 : 0;
+} catch (const std::bad_alloc &) {
+  VLM_RestorePointer(vlmApp);
+  return 0;
+}
+
+int32_t find_text(int32_t count, char **words) {
+  FindState &find = state();
+  storeSearch(find.find, keywordValue(count, words, "FIND"));
+  storeSwitches(count, words, true);
+  if (!hasFindString()) return invalidParameter();
+  uint16_t scope = 0;
+  LayoutElement *element = nullptr;
+  Document *document = scopeOf(count, words, scope, element);
+  if (!document) return 0;
+  find.scope = scope;
+  const int16_t skip = firstIsRange(document) ? 1 : 0;
+  VLM_RefreshTextSelection(document);
+  const int32_t found = scope == 0 ? find_textselect(document, skip) : find_document(document, nullptr, skip);
+  afterSearch(document);
+  return found ? 1 : notFound(count, words);
+}
+
+int32_t replace_text(int32_t count, char **words) {
+  FindState &find = state();
+  storeSearch(find.find, keywordValue(count, words, "FIND"));
+  storeSearch(find.replace, keywordValue(count, words, "REPLACE"));
+  storeSwitches(count, words, false);
+  uint16_t scope = 0;
+  LayoutElement *element = nullptr;
+  Document *document = scopeOf(count, words, scope, element);
+  if (!document) return 0;
+  find.scope = scope;
+  if (!hasFindString()) return invalidParameter();
+  UndoCapture *capture = VLM_BeginUndoCapture(document, programText(STR_UNDO_TEXTEDIT));
+  if (!capture) return 0;
+  VLM_TextDamageUndoCapture(capture, document, TEXTDAMAGE_BEFORE);
+  VLM_RefreshTextSelection(document);
+  Object *stop = nullptr;
+  const auto findStep = [&] { return scope == 0 ? find_textselect(document, 0) : find_document(document, &stop, 0); };
+  const VStr *with = find.replace;
+  const auto replaceStep = [&] {
+    return insert_data(document, with ? with->text : nullptr, with ? with->length : 0, capture, 0) != 0;
+  };
+  const bool all = hasKeyword(count, words, "ALL");
+  bool replaced = false;
+  while (findStep()) {
+    if (!replaceStep()) {
+      abandon(capture);
+      afterSearch(document);
+      return 0;
+    }
+    replaced = true;
+    if (!all) {
+      findStep();
+      break;
+    }
+  }
+  afterSearch(document);
+  if (!replaced) {
+    VLM_AbortUndoCapture(capture);
+    return notFound(count, words);
+  }
+  VLM_TextDamageUndoCapture(capture, document, TEXTDAMAGE_AFTER);
+  VLM_EndUndoCapture(capture);
+  return 1;
+}
+
+int32_t process_findattr(TextEdit *edit, const TagItem *tags) try {
+  const TagItem *data = TV_FindTagItem(TEXTWALKTAG_Data, tags);
+  if (!edit || !data || !data->ti_Data || !gd) return 0;
+  const TextAttributes *wanted = pattern(state().findattributes);
+  if (!wanted) return 0;
+  auto inforce = std::make_unique<TextAttributes>();
+  VLM_DefaultTextAttributes(inforce.get());
+  const TextBytes bytes = textBytes(edit->text);
+  TextCursor cursor(bytes, 0);
+  TextItem item{};
+  bool recheck = true, matching = false, inrun = false;
+  uint32_t runstart = 0, runend = 0;
+  const auto closeRun = [&] {
+    VLM_TextEditEvent(edit, TEE_ADDTEXTSELECT, TEETAG_Start, runstart, TEETAG_End, runend, TAG_END);
+    inrun = false;
+  };
+  uint32_t at = 0;
+  while (cursor.next(item)) {
+    const uint32_t after = cursor.offset();
+    if (!item.character) {
+      applyTextCommands(inforce.get(), edit->element, bytes.items + at, after - at);
+      if (!(item.flags & 0xF)) recheck = true;
+    } else {
+      if (recheck) {
+        matching = VLM_CompareTextAttributes(wanted, inforce.get()) != 0;
+        recheck = false;
+      }
+      if (matching && !inrun) {
+        inrun = true;
+        runstart = at;
+      } else if (!matching && inrun) {
+        closeRun();
+      }
+      if (matching) runend = after;
+    }
+    at = after;
+  }
+  if (inrun) closeRun();
+  return 1;
+} catch (const std::bad_alloc &) {
+  return 0;
+}
+
+int32_t replace_attr(int32_t count, char **words) {
+  FindState &find = state();
+  uint16_t scope = 0;
+  LayoutElement *element = nullptr;
+  Document *document = scopeOf(count, words, scope, element);
+  if (!document) return 0;
+  find.attributescope = scope;
+  UndoCapture *capture = VLM_BeginUndoCapture(document, programText(STR_UNDO_TEXTEDIT));
+  if (!capture) return 0;
+  if (!VLM_TextDamageUndoCapture(capture, document, TEXTDAMAGE_BEFORE)) {
+    VLM_AbortUndoCapture(capture);
+    return 0;
+  }
+  VLM_SetBusyPointer(vlmApp);
+  VLM_RefreshTextSelection(document);
+  const TagItem tags[] = {{TEXTWALKTAG_Data, reinterpret_cast<uintptr_t>(document)}, {TAG_END, 0}};
+  if (scope == 0) {
+    auto *first = static_cast<TextSelect *>(TV_RemoveNodeHead(document->textselections));
+    VLM_ClearTextSelection(document);
+    if (first) {
+      if (auto *edit = reinterpret_cast<TextEdit *>(VLM_TextSelectEvent(first, TSE_BUILDTEXTEDIT, TAG_END))) {
+        process_findattr(edit, tags);
+        TV_MFree(edit);
+      }
+      TV_FreeNode(first);
+    }
+  } else {
+    VLM_ClearTextSelection(document);
+    VLM_ProcessText(element, process_findattr, document);
+  }
+  VLM_GetTSPositions(document);
+  bool done = false, failed = false;
+  const TextAttributes *with = pattern(find.replaceattributes);
+  if (with && definesAny(*with)) {
+    uint32_t length = 0;
+    uint8_t *commands = VLM_BuildDefinedTextAttr(with, &length);
+    if (commands && length) {
+      failed = !applyToSelections(document, commands, length, capture);
+      done = !failed;
+    }
+    TV_MFree(commands);
+  }
+  VLM_GetTSPositions(document);
+  VLM_RefreshNewTextSelection(document);
+  VLM_RestorePointer(vlmApp);
+  if (failed) {
+    abandon(capture);
+  } else if (done) {
+    if (!VLM_TextDamageUndoCapture(capture, document, TEXTDAMAGE_AFTER)) {
+      abandon(capture);
+      failed = true;
+    } else {
+      VLM_EndUndoCapture(capture);
+    }
+  } else {
+    VLM_AbortUndoCapture(capture);
+  }
+  VLM_ClearTextCommandDefaults(document);
+  RefreshFlags |= REFRESH_MENUS | REFRESH_TEXTATTRIBUTES;
+  if (failed) return 0;
+  return done ? 1 : notFound(count, words);
+}
+
+void VLM_ExitFind(void) {
+  if (!gd) return;
+  FindState &find = gd->find;
+  VStrFree(find.find);
+  VStrFree(find.replace);
+  TV_MFree(find.findattributes);
+  TV_MFree(find.replaceattributes);
+  find = FindState{};
+}
