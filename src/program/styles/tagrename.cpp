@@ -378,9 +378,11 @@ UndoCapture *captureOf(const TagItem *tags, uint32_t tag) {
 
 // What a rename or a deletion hands its callbacks: the pair of names, or
 // the deleted name alone.
+bool bothNames(const TagNames *names) { return names && names->oldname && names->newname; }
+
 TagNames renameNames(const TagItem *tags, uint32_t tag, bool &found) {
   const auto *names = reinterpret_cast<const TagNames *>(tagData(tags, tag));
-  found = names && names->oldname && names->newname;
+  found = bothNames(names);
   return found ? *names : TagNames{};
 }
 
@@ -559,7 +561,7 @@ int32_t parseNested(const uint8_t *bytes, uint32_t length, const TagNames &names
 
 int32_t renametag_checkcmd(const uint8_t *at, uint32_t remaining, const TagNames *names, int16_t textstream,
                            int16_t *changed, uint8_t **item, uint32_t *length) {
-  if (!names || !names->newname) return 0;
+  if (!bothNames(names)) return 0;
   return checkCommand(at, remaining, *names, textstream, changed, item, length);
 }
 
@@ -572,7 +574,7 @@ int32_t deletetag_checkcmd(const uint8_t *at, uint32_t remaining, const VStr *na
 
 int32_t talvenor::vlm::renametag_subcmdparse(const uint8_t *bytes, uint32_t length, const TagNames *names,
                                              ItemBytes *out, int16_t *changed) {
-  if (!names || !names->newname) return 0;
+  if (!bothNames(names)) return 0;
   return parseNested(bytes, length, *names, out, changed);
 }
 
@@ -614,7 +616,7 @@ int32_t deletetag_objectcallback(Object *object, const TagItem *tags) {
 // ============================================================ the walks
 
 int32_t renametag_tag(StyleTag *tag, const TagNames *names, UndoCapture *capture) {
-  if (!tag || !names || !names->newname) return 0;
+  if (!tag || !bothNames(names)) return 0;
   rewriteTagData(tag, *names, capture);
   return 1;
 }
@@ -626,7 +628,7 @@ int32_t deletetag_tag(StyleTag *tag, const VStr *name, UndoCapture *capture) {
 }
 
 int32_t renametag_article(Article *article, const TagNames *names, UndoCapture *capture) {
-  if (!article || !names || !names->newname) return 0;
+  if (!article || !bothNames(names)) return 0;
   return rewriteArticle(article, renameWalk(*names), capture);
 }
 
@@ -636,7 +638,7 @@ int32_t deletetag_article(Article *article, const VStr *name, UndoCapture *captu
 }
 
 int32_t renametag_object(Object *object, const TagNames *names, UndoCapture *capture) {
-  if (!names || !names->newname) return 0;
+  if (!bothNames(names)) return 0;
   return rewriteObject(object, renameWalk(*names), capture);
 }
 
@@ -646,7 +648,7 @@ int32_t deletetag_object(Object *object, const VStr *name, UndoCapture *capture)
 }
 
 int32_t renametag_page(void *page, const TagNames *names, UndoCapture *capture) {
-  if (!names || !names->newname) return 0;
+  if (!bothNames(names)) return 0;
   return rewritePage(page, renameWalk(*names), capture);
 }
 

@@ -215,7 +215,7 @@ TEST_F(TagRename, ItemsChangeOnlyWhereAWellFormedReferenceNamesTheTag) {
 TEST_F(TagRename, EachPieceRewritesItsOwnPlaceAndNeedsItsNames) {
   VStr *red = NativeToVStr("Red");
   VStr *blue = NativeToVStr("Blue");
-  const TagNames rename{red, blue}, half{red, nullptr};
+  const TagNames rename{red, blue}, half{red, nullptr}, noOld{nullptr, blue};
   Object *box = painted(fill(reference(STYLETAG_COLOR, "Red")));
   ASSERT_NE(box, nullptr);
   const TextData text = reference(STYLETAG_COLOR, "red") + chars("a");
@@ -255,6 +255,7 @@ TEST_F(TagRename, EachPieceRewritesItsOwnPlaceAndNeedsItsNames) {
   EXPECT_EQ(renametag_object(box, &half, nullptr), 0) << "a rename without its new name";
   EXPECT_EQ(deletetag_page(page1, nullptr, nullptr), 0);
   EXPECT_EQ(renametag_article(nullptr, &rename, nullptr), 0);
+  EXPECT_EQ(renametag_page(page1, &noOld, nullptr), 0) << "a rename without its old name";
   EXPECT_EQ(
       talvenor::vlm::renametag_subcmdparse(nested.data(), static_cast<uint32_t>(nested.size()), &half, &out, &changed),
       0);
