@@ -1,8 +1,10 @@
-// ARC4: a write-only stream that enciphers everything written to it with
-// the RC4 stream cipher under the key its opener passes, and writes the
-// result to the file beneath. One stream enciphers one text: the cipher runs
-// on across writes and flushes.
+// ARC4: a stream that enciphers everything written to it with the RC4
+// stream cipher under the key its opener passes, and writes the result to
+// the file beneath; opened for reading with the same key, it hands out the
+// file's bytes deciphered. One stream enciphers one text: the cipher runs on
+// across writes, reads and flushes.
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "StreamFrame.h"
@@ -17,7 +19,7 @@ struct ARC4Stream {
   stream::StreamRecord head;
   uint8_t state[256];
   uint32_t i, j;
-  uint32_t count;  // plain bytes written since the open
+  uint8_t initial[256];  // the permutation the key made, for going back to the start
   stream::OutputBuffer output;
 };
 
@@ -28,6 +30,16 @@ void schedule(ARC4Stream &arc, const uint8_t *key, uint32_t length) {
     j = (j + arc.state[k] + key[k % length]) & 0xFF;
     std::swap(arc.state[k], arc.state[j]);
   }
+  std::memcpy(arc.initial, arc.state, sizeof arc.state);
+}
+
+// The next byte of the key stream.
+uint8_t nextKey(ARC4Stream &arc) {
+  uint8_t *state = arc.state;
+  arc.i = (arc.i + 1) & 0xFF;
+  arc.j = (arc.j + state[arc.i]) & 0xFF;
+  std::swap(state[arc.i], state[arc.j]);
+  return state[(state[arc.i] + state[arc.j]) & 0xFF];
 }
 
 uintptr_t StreamOpen(apphandle, const TagItem *tags) {
@@ -36,7 +48,7 @@ uintptr_t StreamOpen(apphandle, const TagItem *tags) {
   // Without key bytes there is no cipher: nothing opens rather than write
   // the text in the clear.
   if (!key || length == 0) return 0;
-  auto *arc = static_cast<ARC4Stream *>(stream::openRecord(tags, sizeof(ARC4Stream), nullptr));
+  auto *arc = static_cast<ARC4Stream *>(stream::openRecord(tags, sizeof(ARC4Stream), nullptr, true));
   if (arc) schedule(*arc, key, std::min(length, kMaxKeyBytes));
   return reinterpret_cast<uintptr_t>(arc);
 }
@@ -47,13 +59,8 @@ uintptr_t StreamWrite(apphandle, const TagItem *tags) {
   uint32_t length = 0;
   if (!arc || !stream::writeArguments(tags, bytes, length)) return 0;
   bool written = !arc->output.failed;
-  uint8_t *state = arc->state;
   for (uint32_t n = 0; n < length; ++n) {
-    arc->i = (arc->i + 1) & 0xFF;
-    arc->j = (arc->j + state[arc->i]) & 0xFF;
-    std::swap(state[arc->i], state[arc->j]);
-    arc->output.bytes[arc->output.used++] = bytes[n] ^ state[(state[arc->i] + state[arc->j]) & 0xFF];
-    ++arc->count;
+    arc->output.bytes[arc->output.used++] = bytes[n] ^ nextKey(*arc);
     if (arc->output.used == stream::kOutputSize) written = stream::drain(arc->head, arc->output);
   }
   return written ? 1 : 0;
@@ -73,11 +80,28 @@ uintptr_t StreamClose(apphandle, const TagItem *tags) {
   return written ? 1 : 0;
 }
 
-uintptr_t StreamCount(apphandle, const TagItem *tags) {
-  auto *arc = stream::streamOf<ARC4Stream>(tags);
-  return arc ? arc->count : 0;
+// ------------------------------------------------------------- decoding
+
+// Every byte beneath is data: the cipher reads to the end of the file.
+bool decode(stream::StreamRecord &record, stream::ReadState &reading) {
+  auto &arc = reinterpret_cast<ARC4Stream &>(record);
+  uint32_t count = 0;
+  uint8_t byte = 0;
+  while (count < stream::kReadySize && stream::nextInput(record, reading, byte))
+    reading.ready[count++] = byte ^ nextKey(arc);
+  if (count < stream::kReadySize) reading.finished = true;
+  reading.readycount = count;
+  return count > 0;
 }
+
+void rewind(stream::StreamRecord &record) {
+  auto &arc = reinterpret_cast<ARC4Stream &>(record);
+  std::memcpy(arc.state, arc.initial, sizeof arc.state);
+  arc.i = arc.j = 0;
+}
+
+constexpr stream::Decoder kDecoder{decode, rewind};
 
 }  // namespace
 
-TVSTREAM_MODULE("ARC4", StreamOpen, StreamWrite, StreamClose, StreamFlush, StreamCount)
+TVSTREAM_MODULE("ARC4", StreamOpen, StreamWrite, StreamClose, StreamFlush, &kDecoder)

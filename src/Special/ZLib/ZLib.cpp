@@ -99,5 +99,4 @@ uintptr_t StreamClose(apphandle, const TagItem *tags) {
 
 }  // namespace
 
-TVSTREAM_MODULE("ZLib", StreamOpen, StreamWrite, StreamClose, talvenor::stream::answerNothing,
-                talvenor::stream::answerNothing)
+TVSTREAM_MODULE("ZLib", StreamOpen, StreamWrite, StreamClose, talvenor::stream::answerNothing, nullptr)

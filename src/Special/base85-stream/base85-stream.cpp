@@ -1,7 +1,10 @@
-// base85-stream: a write-only stream that writes the ASCII base-85 text of
-// every byte written to it on the file beneath (four zero bytes as "z",
-// lines of 240 to 244 characters) and ends it with "~>" when closed: the
-// ASCII85 text of PostScript and PDF, without a start marker.
+// base85-stream: a stream that writes the ASCII base-85 text of every byte
+// written to it on the file beneath (four zero bytes as "z", lines of 240
+// to 244 characters) and ends it with "~>" when closed: the ASCII85 text of
+// PostScript and PDF, without a start marker. Opened for reading, it hands
+// out the bytes such a text stands for.
+#include <cstring>
+
 #include "StreamFrame.h"
 
 namespace stream = talvenor::stream;
@@ -55,8 +58,63 @@ bool encodeGroup(Base85Stream &base, const uint8_t bytes[4], uint32_t room) {
 }
 
 uintptr_t StreamOpen(apphandle, const TagItem *tags) {
-  return reinterpret_cast<uintptr_t>(stream::openRecord(tags, sizeof(Base85Stream), nullptr));
+  return reinterpret_cast<uintptr_t>(stream::openRecord(tags, sizeof(Base85Stream), nullptr, true));
 }
+
+// ------------------------------------------------------------- decoding
+
+constexpr uint8_t kHighestDigit = 84;  // "u"
+
+// The bytes of a group of `n` digits, the missing low digits taken as the
+// highest so that a partial group gives back the bytes it was made from;
+// false for a group beyond 32 bits.
+bool groupBytes(uint8_t digits[5], uint32_t n, stream::ReadState &reading) {
+  uint64_t value = 0;
+  for (uint32_t i = 0; i < 5; ++i) value = value * 85 + (i < n ? digits[i] : kHighestDigit);
+  if (value > 0xFFFFFFFFu) {
+    reading.failed = true;
+    return false;
+  }
+  for (uint32_t i = 0; i < n - 1; ++i) reading.ready[i] = static_cast<uint8_t>(value >> (24 - 8 * i));
+  reading.readycount = n - 1;
+  return true;
+}
+
+// One group: five digits, or "z" for four zero bytes, or the partial group
+// before the end. "~>", or the end of the file beneath, ends the data; a
+// single digit cannot end it.
+bool decode(stream::StreamRecord &record, stream::ReadState &reading) {
+  uint8_t digits[5];
+  uint32_t n = 0;
+  uint8_t byte = 0;
+  while (stream::nextInput(record, reading, byte)) {
+    if (stream::isWhite(byte)) continue;
+    if (byte == 'z' && n == 0) {
+      std::memset(reading.ready, 0, 4);
+      reading.readycount = 4;
+      return true;
+    }
+    if (byte == '~') {
+      uint8_t close = 0;
+      if (!stream::nextInput(record, reading, close) || close != '>') {
+        reading.failed = true;
+        return false;
+      }
+      break;
+    }
+    if (byte < '!' || byte > '!' + kHighestDigit) {
+      reading.failed = true;
+      return false;
+    }
+    digits[n++] = static_cast<uint8_t>(byte - '!');
+    if (n == 5) return groupBytes(digits, 5, reading);
+  }
+  reading.finished = true;
+  if (n == 1) reading.failed = true;
+  return n > 1 && groupBytes(digits, n, reading);
+}
+
+constexpr stream::Decoder kDecoder{decode, stream::rewindNothing};
 
 uintptr_t StreamWrite(apphandle, const TagItem *tags) {
   auto *base = stream::streamOf<Base85Stream>(tags);
@@ -97,5 +155,4 @@ uintptr_t StreamClose(apphandle, const TagItem *tags) {
 
 }  // namespace
 
-TVSTREAM_MODULE("base85-stream", StreamOpen, StreamWrite, StreamClose, talvenor::stream::answerNothing,
-                talvenor::stream::answerNothing)
+TVSTREAM_MODULE("base85-stream", StreamOpen, StreamWrite, StreamClose, talvenor::stream::answerNothing, &kDecoder)

@@ -1,7 +1,8 @@
-// hex-stream: a write-only stream that turns every byte written to it into
-// two upper-case hexadecimal digits on the file beneath, in lines of 240
-// digits, and ends the text with ">" when closed: the hexadecimal text of
-// PostScript and PDF.
+// hex-stream: a stream that turns every byte written to it into two
+// upper-case hexadecimal digits on the file beneath, in lines of 240 digits,
+// and ends the text with ">" when closed: the hexadecimal text of
+// PostScript and PDF. Opened for reading, it hands out the bytes such a
+// text stands for, digits of either case.
 #include "StreamFrame.h"
 
 namespace stream = talvenor::stream;
@@ -20,8 +21,48 @@ struct HexStream {
 };
 
 uintptr_t StreamOpen(apphandle, const TagItem *tags) {
-  return reinterpret_cast<uintptr_t>(stream::openRecord(tags, sizeof(HexStream), nullptr));
+  return reinterpret_cast<uintptr_t>(stream::openRecord(tags, sizeof(HexStream), nullptr, true));
 }
+
+// ------------------------------------------------------------- decoding
+
+int digitValue(uint8_t byte) {
+  if (byte >= '0' && byte <= '9') return byte - '0';
+  if (byte >= 'A' && byte <= 'F') return byte - 'A' + 10;
+  if (byte >= 'a' && byte <= 'f') return byte - 'a' + 10;
+  return -1;
+}
+
+// Pairs of digits into bytes; ">", or the end of the file beneath, ends
+// the data, an odd last digit standing for its byte's high half.
+bool decode(stream::StreamRecord &record, stream::ReadState &reading) {
+  uint32_t count = 0;
+  int high = -1;
+  uint8_t byte = 0;
+  while (count < stream::kReadySize) {
+    if (!stream::nextInput(record, reading, byte) || byte == '>') {
+      reading.finished = true;
+      break;
+    }
+    if (stream::isWhite(byte)) continue;
+    const int value = digitValue(byte);
+    if (value < 0) {
+      reading.failed = true;
+      return false;
+    }
+    if (high < 0) {
+      high = value;
+      continue;
+    }
+    reading.ready[count++] = static_cast<uint8_t>(high << 4 | value);
+    high = -1;
+  }
+  if (high >= 0) reading.ready[count++] = static_cast<uint8_t>(high << 4);
+  reading.readycount = count;
+  return count > 0;
+}
+
+constexpr stream::Decoder kDecoder{decode, stream::rewindNothing};
 
 uintptr_t StreamWrite(apphandle, const TagItem *tags) {
   auto *hex = stream::streamOf<HexStream>(tags);
@@ -53,5 +94,4 @@ uintptr_t StreamClose(apphandle, const TagItem *tags) {
 
 }  // namespace
 
-TVSTREAM_MODULE("hex-stream", StreamOpen, StreamWrite, StreamClose, talvenor::stream::answerNothing,
-                talvenor::stream::answerNothing)
+TVSTREAM_MODULE("hex-stream", StreamOpen, StreamWrite, StreamClose, talvenor::stream::answerNothing, &kDecoder)

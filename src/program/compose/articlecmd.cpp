@@ -1300,3 +1300,39 @@ int32_t Mget_articleattr(void *node, const TagItem *tags) {
   }
   return 1;
 }
+
+// A range stands for its place in the article's text; an article for its
+// whole text. Text data from a plug-in goes in at the range's start followed
+// by the attributes in force there, or is appended to the article as it is.
+int32_t write_articledata(void *node, const uint8_t *data, uint32_t length, UndoCapture *capture) {
+  Article *article = articleOfNode(node);
+  if (!article || (!data && length)) return invalid();
+  TextEdit *edit = createtextedit_ARTICLE(article);
+  if (!edit) return 0;
+  int32_t done = 0;
+  if (static_cast<TreeNode *>(node)->nodetype == NODETYPE_TEXTRANGE) {
+    auto *range = static_cast<TextRange *>(node);
+    uint32_t at = range->start;
+    done = writetextdata(VLM_ParentDOC(article), edit, &at, data, length, capture);
+    range->start = at;
+  } else {
+    done = VLM_RawInsert(edit, static_cast<uint32_t>(textBytes(article->text).length), data, length, capture);
+  }
+  TV_MFree(edit);
+  return done == 1 ? 1 : 0;
+}
+
+int32_t Mwrite_articledata(void *node, const uint8_t *data, uint32_t length) {
+  return write_articledata(node, data, length, nullptr);
+}
+
+int32_t Mread_articledata(void *node, MHandle out, uint32_t *length) {
+  Article *article = articleOfNode(node);
+  if (!article) return invalid();
+  uint32_t start = 0, end = static_cast<uint32_t>(textBytes(article->text).length);
+  if (static_cast<TreeNode *>(node)->nodetype == NODETYPE_TEXTRANGE) {
+    start = static_cast<TextRange *>(node)->start;
+    end = static_cast<TextRange *>(node)->end;
+  }
+  return readgeneraltextdata(VLM_ParentDOC(article), article->text, start, end, out, length);
+}

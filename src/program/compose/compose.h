@@ -161,6 +161,15 @@ int32_t Mget_articleattr(void *article, const struct TagItem *tags);
  * undo). */
 struct Article *Mnew_article(void *node, const struct TagItem *tags);
 
+/* Text data of plug-ins into and out of articles (a text range of article
+ * text stands for its place in the article): written at the range's start
+ * followed by the attributes in force there, or appended to an article as
+ * it is; read in the document-independent form. 1, or 0 (error 2 for a node
+ * that holds no article text). */
+int32_t write_articledata(void *node, const uint8_t *data, uint32_t length, struct UndoCapture *capture);
+int32_t Mwrite_articledata(void *node, const uint8_t *data, uint32_t length);
+int32_t Mread_articledata(void *node, MHandle out, uint32_t *length);
+
 /* The article a command's keywords name (ARTICLEID, ARTICLE, else the
  * one text selection), and its overset state after composing it. */
 struct Article *VLM_GetArticle(int32_t count, char **words);
@@ -512,6 +521,13 @@ struct RevisionRequest {
  * first engine), else in decimal digits; the buffer is scratch. 1. */
 int32_t NumberToAscii(struct LayoutElement *element, const struct FormatAttributes *attributes, char *language,
                       struct NumberRequest *request);
+/* Appends the chapter part of a full number to the `*length` bytes of
+ * `output` (never past `room`, at most FIELDTEXT_SIZE): each enclosing
+ * chapter, outermost first, with its prefix, its number in the style (0:
+ * the chapter's own) and the divider. 1. */
+int32_t recursive_fullnumber(uint8_t *output, uint32_t room, uint32_t *length, struct LayoutElement *element,
+                             const uint8_t *divider, uint32_t dividerlength, const struct FormatAttributes *attributes,
+                             char *language, uint16_t style);
 int32_t string_TEXT_NUMBER(struct ContainerView *view, const struct FormatAttributes *attributes,
                            const uint8_t **cursor, int32_t *remaining, struct FieldText *out);
 int32_t string_TEXT_REVISION(struct ContainerView *view, const struct FormatAttributes *attributes,

@@ -58,22 +58,28 @@ enum NumberKind : uint16_t {
 // room.
 class Field {
  public:
-  Field(FieldText *out, uint32_t room) : out_(out), room_(std::min<uint32_t>(room, FIELDTEXT_SIZE)) {
-    out_->length = 0;
+  Field(FieldText *out, uint32_t room) : Field(out->text, &out->length, room) { clear(); }
+  // A text that already holds `*length` bytes, appended to.
+  Field(uint8_t *text, uint32_t *length, uint32_t room)
+      : text_(text), length_(length), room_(std::min<uint32_t>(room, FIELDTEXT_SIZE)) {
+    *length_ = std::min(*length_, room_);
   }
 
-  void clear() { out_->length = 0; }
-  uint32_t length() const { return out_->length; }
-  uint32_t left() const { return room_ - out_->length; }
-  uint8_t *end() { return out_->text + out_->length; }
-  void grew(uint32_t bytes) { out_->length += std::min(bytes, left()); }
+  void clear() { *length_ = 0; }
+  uint8_t *text() { return text_; }
+  uint32_t *lengthWord() { return length_; }
+  uint32_t room() const { return room_; }
+  uint32_t length() const { return *length_; }
+  uint32_t left() const { return room_ - *length_; }
+  uint8_t *end() { return text_ + *length_; }
+  void grew(uint32_t bytes) { *length_ += std::min(bytes, left()); }
 
   bool character(uint32_t code) {
     uint8_t bytes[VNUM_MAXBYTES];
     const auto count = static_cast<uint32_t>(TV_MakeVNUM(bytes, code));
     if (count > left()) return false;
     std::memcpy(end(), bytes, count);
-    out_->length += count;
+    *length_ += count;
     return true;
   }
 
@@ -96,7 +102,8 @@ class Field {
   }
 
  private:
-  FieldText *out_;
+  uint8_t *text_;
+  uint32_t *length_;
   uint32_t room_;
 };
 
@@ -350,20 +357,6 @@ NumberField readNumberField(const uint8_t **cursor, int32_t *remaining) {
   return f;
 }
 
-// The chapter part of a full number: every enclosing chapter, outermost
-// first, its prefix, number and the divider.
-void fullNumber(Field &field, LayoutElement *element, const NumberField &f, const FormatAttributes *attributes,
-                char *language) {
-  if (!element || nodeType(element) != NODETYPE_CHAPTER) return;
-  LayoutElement *parent = element->node.parent ? VLM_ParentLE(element->node.parent) : nullptr;
-  fullNumber(field, parent, f, attributes, language);
-  const auto *chapter = reinterpret_cast<Chapter *>(element);
-  field.name(reinterpret_cast<const VStr *>(&element->chapternumbering.prefix));
-  appendNumber(field, element, attributes, language, chapter->number,
-               f.style ? f.style : element->chapternumbering.format);
-  field.characters(f.divider, f.dividerlength);
-}
-
 // What a page number field shows for a page: the element's prefix and its
 // number in the element's style, or on a master-page page the side text.
 // False when there is no page.
@@ -378,7 +371,9 @@ bool pageNumber(Field &field, void *page, const NumberField &f, const FormatAttr
   if (!element) return false;
   field.clear();
   field.name(reinterpret_cast<const VStr *>(&element->pagenumbering.prefix));
-  if (full && f.levelmode == 2 && f.divider) fullNumber(field, element, f, attributes, language);
+  if (full && f.levelmode == 2 && f.divider)
+    recursive_fullnumber(field.text(), field.room(), field.lengthWord(), element, f.divider, f.dividerlength,
+                         attributes, language, f.style);
   const int64_t number = int64_t{static_cast<Page *>(page)->number} + element->pagenumbering.start - 1;
   appendNumber(field, element, attributes, language, static_cast<int32_t>(number),
                f.style ? f.style : element->pagenumbering.format);
@@ -388,6 +383,22 @@ bool pageNumber(Field &field, void *page, const NumberField &f, const FormatAttr
 }  // namespace
 
 // ================================================================= numbers
+
+// Every enclosing chapter, outermost first: its prefix, its number and the
+// divider. The document adds nothing.
+int32_t recursive_fullnumber(uint8_t *output, uint32_t room, uint32_t *length, LayoutElement *element,
+                             const uint8_t *divider, uint32_t dividerlength, const FormatAttributes *attributes,
+                             char *language, uint16_t style) {
+  if (!output || !length || !element || nodeType(element) != NODETYPE_CHAPTER) return 1;
+  LayoutElement *parent = element->node.parent ? VLM_ParentLE(element->node.parent) : nullptr;
+  recursive_fullnumber(output, room, length, parent, divider, dividerlength, attributes, language, style);
+  Field field(output, length, room);
+  field.name(reinterpret_cast<const VStr *>(&element->chapternumbering.prefix));
+  appendNumber(field, element, attributes, language, reinterpret_cast<Chapter *>(element)->number,
+               style ? style : element->chapternumbering.format);
+  field.characters(divider, dividerlength);
+  return 1;
+}
 
 int32_t NumberToAscii(LayoutElement *element, const FormatAttributes *attributes, char *language,
                       NumberRequest *request) {
@@ -422,7 +433,9 @@ int32_t string_TEXT_NUMBER(ContainerView *view, const FormatAttributes *attribut
   const auto withPrefix = [&](const NumberingSettings &numbering, int32_t number, bool full) {
     field.clear();
     field.name(reinterpret_cast<const VStr *>(&numbering.prefix));
-    if (full && f.levelmode == 2 && f.divider) fullNumber(field, element, f, attributes, f.language);
+    if (full && f.levelmode == 2 && f.divider)
+      recursive_fullnumber(field.text(), field.room(), field.lengthWord(), element, f.divider, f.dividerlength,
+                           attributes, f.language, f.style);
     appendNumber(field, element, attributes, f.language, number, f.style ? f.style : numbering.format);
   };
   switch (f.kind) {

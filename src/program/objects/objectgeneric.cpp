@@ -4,16 +4,23 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <new>
 
 #include "common/common.h"
 #include "common/global.h"
 #include "compose/compose.h"
+#include "documents/documents.h"
 #include "objects/objects.h"
 #include "paint/paint.h"
 #include "text/text.h"
 
+using talvenor::vlm::addCommand;
+using talvenor::vlm::addVnum;
+using talvenor::vlm::ItemBytes;
+using talvenor::vlm::nextTextItem;
 using talvenor::vlm::programText;
 using talvenor::vlm::tagData;
+using talvenor::vlm::TextItem;
 using talvenor::vlm::wrapAngle;
 
 // The text-frame bit stays behind, since the copy is a frame only once it
@@ -82,16 +89,84 @@ void discardCopy(Object *copy, UndoCapture *capture) {
   VLM_ObjectEvent(copy, OBJEVENT_DELETE, TAG_END);
 }
 
-// A copy of a text frame becomes the first frame of a new article.
-// Composing the source frame and carrying its text over belong to the
-// text flow, which holds no frames yet.
-Object *attachArticle(Object *copy, UndoCapture *capture) {
+// An inline object of the source text, by the id its command holds.
+Object *anchoredObject(Article *article, const TextItem &item) {
+  const uint8_t *payload = item.payload;
+  auto left = static_cast<int32_t>(item.length);
+  uint32_t id = 0;
+  if (!TV_GetVNumL(&payload, &left, &id)) return nullptr;
+  ContainerView view{};
+  view.kind = TEXTKIND_ARTICLE;
+  view.ownerdata[1] = article;
+  return talvenor::vlm::inlineObject(&view, id);
+}
+
+// The run with each inline object of the source replaced by a copy of it
+// anchored in the new article; a command naming no object of the source is
+// left out. False when a copy cannot be made.
+bool copyRun(Article *source, Article *target, const uint8_t *run, uint32_t length, UndoCapture *capture,
+             ItemBytes &out) {
+  const uint8_t *cursor = run;
+  auto remaining = static_cast<int32_t>(length);
+  TextItem item{};
+  for (const uint8_t *at = cursor; nextTextItem(cursor, remaining, item); at = cursor) {
+    if (item.character || item.code != TEXT_INLINEOBJECT) {
+      out.insert(out.end(), at, cursor);
+      continue;
+    }
+    Object *object = anchoredObject(source, item);
+    if (!object) continue;
+    auto *copy = reinterpret_cast<Object *>(
+        VLM_ObjectEvent(object, OBJEVENT_DUPLICATE, OBJTAG_Parent, target, OBJTAG_Capture, capture, TAG_END));
+    if (!copy) return false;
+    copy->attachment = reinterpret_cast<uintptr_t>(copy);
+    copy->flags |= OBFLAG_ATTACHED;
+    ItemBytes payload;
+    addVnum(payload, copy->id);
+    addCommand(out, TEXT_INLINEOBJECT, item.flags, payload);
+  }
+  return true;
+}
+
+// The source frame's text, composed so that its range is the one the
+// frame shows, goes with its attributes into the new article, and the
+// frame's column settings onto the copy.
+bool copyFrameText(Object *source, Article *target, UndoCapture *capture) {
+  Article *article = nullptr;
+  Container *container = nullptr;
+  auto *first = static_cast<Container *>(TV_FirstNode(target->containers));
+  if (!VLM_FindArticle2(source, &article, &container) || !article || !container || !first) return false;
+  VLM_FormatTextContainer(nullptr, article, container);
+  VLM_CopyTCAttributes(first, container);
+  Document *document = VLM_ParentDOC(source);
+  MHandle local = TV_MHAlloc(vlmApp, 0, 0);
+  uint32_t length = 0;
+  bool copied = local && readlocaltextdata(document, article->text, container->textstart, container->textend, local,
+                                           &length) == 1;
+  try {
+    ItemBytes rebuilt;
+    copied = copied && copyRun(article, target, static_cast<const uint8_t *>(local->data), length, capture, rebuilt);
+    TextEdit *edit = copied ? createtextedit_ARTICLE(target) : nullptr;
+    uint32_t at = 0;
+    copied = edit && writetextdata(VLM_ParentDOC(target), edit, &at, rebuilt.data(),
+                                   static_cast<uint32_t>(rebuilt.size()), capture) == 1;
+    TV_MFree(edit);
+  } catch (const std::bad_alloc &) {
+    copied = false;
+  }
+  TV_MHFree(local);
+  return copied;
+}
+
+// A copy of a text frame becomes the first frame of a new article holding
+// the text the source frame shows.
+Object *attachArticle(Object *source, Object *copy, UndoCapture *capture) {
   Article *article = VLM_CreateArticle(VLM_ParentLE(copy), capture);
   if (!article) {
     discardCopy(copy, capture);
     return nullptr;
   }
-  if (!VLM_AddContainer(article, copy, nullptr, capture)) {
+  if (!VLM_AddContainer(article, copy, nullptr, capture) || !copyFrameText(source, article, capture)) {
     VLM_DeleteArticle(article, capture);
     discardCopy(copy, capture);
     return nullptr;
@@ -118,7 +193,7 @@ Object *duplicateOBJECT(void *parent, Object *object, uint32_t size, int16_t inf
     SetError(vlmApp, 0, 0, nullptr);
     return copy;
   }
-  return attachArticle(copy, capture);
+  return attachArticle(object, copy, capture);
 }
 
 int32_t VLM_HandleInRange(const TM2D *map, const CBBox *box, COORD x, COORD y) {

@@ -1,5 +1,6 @@
 // Colour lists: every colour an object or a text paints with, each under
 // the display name that identifies it.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -7,9 +8,11 @@
 
 #include "common/common.h"
 #include "common/global.h"
+#include "compose/compose.h"
 #include "documents/documents.h"
 #include "objects/objects.h"
 #include "paint/paint.h"
+#include "text/text.h"
 
 using namespace talvenor::vlm;
 
@@ -59,6 +62,21 @@ std::string modelText(const ColorEdit &color) {
 struct FreeRecord {
   void operator()(FillStrokeEdit *record) const { TV_MFree(record); }
 };
+
+struct PositionFree {
+  void operator()(PositionStruct *context) const { VLM_FreePositionStruct(context); }
+};
+
+// A rule drawn with paint of its own rather than a standard thick or thin
+// line.
+constexpr uint8_t kOwnRulePaint = 2;
+
+// The paint of a text record: its fill when filled, its first stroke's fill
+// when stroked.
+bool addPaint(List *list, const FillStrokeEdit &paint) {
+  if (paint.filled && !buildcolorlist_fill(list, &paint.fill)) return false;
+  return !paint.stroked || buildcolorlist_fill(list, &paint.strokes[0].fill);
+}
 
 }  // namespace
 
@@ -118,7 +136,63 @@ int32_t VLM_BuildColorListFS(Object *object, const TagItem *tags, uint32_t mask)
   return 1;
 }
 
-// Adds the colours in force over a byte range of a text stream; until
-// texts are composed no attribute state can be made for them.
-// STAND-IN: text flow
-int32_t VLM_BuildColorListText(void *, LayoutElement *, MHandle, uint32_t, uint32_t) { return 0; }
+// The effects' paint while they are on, the outline's in place of the
+// text's own; rules with paint of their own; ornaments whose paint named a
+// fill.
+int32_t buildcolorlist_text(List *list, const TextAttributes *attributes) {
+  if (!attributes) return 0;
+  const TextAttributes &a = *attributes;
+  const uint32_t styles = a.styleBits;
+  const auto ornament = [](const FillStrokeEdit &paint) { return (paint.contentflags & FSEDIT_FILLED) != 0; };
+  const struct {
+    bool on;
+    const FillStrokeEdit &paint;
+  } parts[] = {
+      {(styles & TEXTSTYLE_UNDERLINE) != 0, a.underlinePaint},
+      {(styles & TEXTSTYLE_SHADOW) != 0, a.shadowPaint},
+      {(styles & TEXTSTYLE_REVERSE) != 0, a.reversePaint},
+      {true, (styles & TEXTSTYLE_OUTLINE) ? a.outlinePaint : a.textPaint},
+      {a.ruleAboveMode != 0 && a.ruleAboveStyle == kOwnRulePaint, a.ruleAbovePaint},
+      {a.ruleBelowMode != 0 && a.ruleBelowStyle == kOwnRulePaint, a.ruleBelowPaint},
+      {a.dropCapChars != 0 && ornament(a.dropCapPaint), a.dropCapPaint},
+      {a.bulletChar != 0 && ornament(a.bulletPaint), a.bulletPaint},
+      {a.numbering != 0 && ornament(a.numberPaint), a.numberPaint},
+  };
+  for (const auto &part : parts)
+    if (part.on && !addPaint(list, part.paint)) return 0;
+  return 1;
+}
+
+// The attributes are followed from the text's start; within the range the
+// colours in force are added where content shows after commands changed
+// them (a range of one look adds them once). A run whose paint has no
+// known fill adds what it can; the walk goes on.
+int32_t VLM_BuildColorListText(void *list, LayoutElement *element, MHandle text, uint32_t start, uint32_t end) {
+  auto *colours = static_cast<List *>(list);
+  if (!colours || !gd || !gd->textarrays) return 0;
+  const TextBytes bytes = textBytes(text);
+  const auto size = static_cast<uint32_t>(std::max(bytes.length, 0));
+  start = std::min(start, size);
+  end = std::clamp(end, start, size);
+  ContainerView view{};
+  view.element = element;
+  view.text = text;
+  std::unique_ptr<PositionStruct, PositionFree> context(VLM_CreatePositionStruct(gd->measuringoutput, &view));
+  if (!context) return 0;
+  TextCommandFunc const *getattr = gd->textarrays->getattr;
+  walkTextCommands(context.get(), getattr, bytes.items, start);
+  const uint8_t *cursor = bytes.items + start;
+  auto remaining = static_cast<int32_t>(end - start);
+  bool changed = true;
+  TextItem item{};
+  for (const uint8_t *at = cursor; nextTextItem(cursor, remaining, item); at = cursor) {
+    if (!item.character) walkTextCommands(context.get(), getattr, at, static_cast<uint32_t>(cursor - at));
+    if (!item.character && !(item.flags & TEXTFLAG_FIELD)) {
+      changed = true;
+    } else if (changed) {
+      buildcolorlist_text(colours, &context->current.attributes);
+      changed = false;
+    }
+  }
+  return 1;
+}

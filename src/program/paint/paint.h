@@ -267,6 +267,9 @@ int32_t VLM_GetStrokeWeight(struct Object *object, int32_t index);
 int32_t VLM_SetFSDFillOutput(struct TVD_Output *output, void *node, FSD fsd);
 int32_t VLM_SetFSDStrokeOutput(struct TVD_Output *output, void *node, FSD fsd);
 int32_t VLM_BuildColorListFS(struct Object *object, const struct TagItem *tags, uint32_t mask);
+/* The colours in force over the bytes [start, end) of a text stream (end
+ * cut to the text; UINT32_MAX: to its end); 0 without a list or when no
+ * attribute state can be made. */
 int32_t VLM_BuildColorListText(void *list, struct LayoutElement *element, MHandle text, uint32_t start, uint32_t end);
 
 /* The fixed strokes and fills of interface drawing. */
@@ -439,6 +442,9 @@ const char *getstr(char *buffer, const char *text);
  * bytes are a ColorEdit. */
 int32_t buildcolorlist_fill(struct List *list, const struct FillEdit *fill);
 int32_t buildcolorlist_color(struct List *list, const struct ColorEdit *color);
+/* The colours of every fill and stroke the text attributes paint with: 0 as
+ * soon as one fill has no known style. */
+int32_t buildcolorlist_text(struct List *list, const struct TextAttributes *attributes);
 
 /* The display name of a colour, in gd's text buffer until its next user. */
 char *generatecolorname(const struct ColorEdit *color);

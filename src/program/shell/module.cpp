@@ -207,7 +207,7 @@ int32_t attributes(void *node, const TagItem *tags, bool set) {
     case NODETYPE_ARTICLE: return textAttributes(node, tags, set);
     case NODETYPE_OBJECT: return objectAttributes(node, tags, set);
     case NODETYPE_BITMAP: return set ? Mset_bmattrA(node, tags) : Mget_bmattrA(node, tags);
-    case NODETYPE_VARIABLE: return 1;
+    case NODETYPE_VARIABLE: return set ? Mset_variableattr(node, tags) : Mget_variableattr(node, tags);
     case NODETYPE_CELL: return set ? Mset_cellattr(node, tags) : Mget_cellattr(node, tags);
     default: return 0;
   }

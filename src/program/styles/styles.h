@@ -128,32 +128,44 @@ int32_t renametag_lehandle(struct LayoutElement *element, int16_t root, const st
 int32_t deletetag_lehandle(struct LayoutElement *element, int16_t root, const struct VStr *name,
                            struct UndoCapture *capture);
 
-/* The walks both share: the old name and the new one (NULL: the tag is
- * deleted and its references come to name nothing). Every rewritten
- * stream keeps its old bytes in the capture. A walk's callbacks find the
- * names in TEXTWALKTAG_Data (texts; capture TEETAG_Capture) or OBJTAG_Data
- * (objects and paint; capture OBJTAG_Capture). */
+/* The pieces of those walks, each for one place a name can stand: a
+ * rename carries the old name and the new one, a deletion the name alone
+ * (its references come to name nothing). Every rewritten stream keeps its
+ * old bytes in the capture. The callbacks find the names (a TagNames to
+ * rename, the VStr to delete) in TEXTWALKTAG_Data with the capture in
+ * TEETAG_Capture (texts), or in OBJTAG_Data with the capture in
+ * OBJTAG_Capture (objects and paint). Each answers 1, or 0 for a missing
+ * argument. */
 struct TagNames {
   const struct VStr *oldname;
   const struct VStr *newname;
 };
-int32_t rewritetag_lehandle(struct LayoutElement *element, int16_t root, const struct TagNames *names,
-                            struct UndoCapture *capture);
-int32_t rewritetag_tag(struct StyleTag *tag, const struct TagNames *names, struct UndoCapture *capture);
-int32_t rewritetag_article(struct Article *article, const struct TagNames *names, struct UndoCapture *capture);
-int32_t rewritetag_object(struct Object *object, const struct TagNames *names, struct UndoCapture *capture);
-int32_t rewritetag_page(void *page, const struct TagNames *names, struct UndoCapture *capture);
-int32_t rewritetag_textcallback(struct TextEdit *edit, const struct TagItem *tags);
-int32_t rewritetag_objectcallback(struct Object *object, const struct TagItem *tags);
-int32_t rewritetag_fsdcallback(struct Object *object, FSD fsd, int16_t filled, int16_t stroked,
-                               const struct TagItem *tags);
+int32_t renametag_tag(struct StyleTag *tag, const struct TagNames *names, struct UndoCapture *capture);
+int32_t deletetag_tag(struct StyleTag *tag, const struct VStr *name, struct UndoCapture *capture);
+int32_t renametag_article(struct Article *article, const struct TagNames *names, struct UndoCapture *capture);
+int32_t deletetag_article(struct Article *article, const struct VStr *name, struct UndoCapture *capture);
+int32_t renametag_object(struct Object *object, const struct TagNames *names, struct UndoCapture *capture);
+int32_t deletetag_object(struct Object *object, const struct VStr *name, struct UndoCapture *capture);
+int32_t renametag_page(void *page, const struct TagNames *names, struct UndoCapture *capture);
+int32_t deletetag_page(void *page, const struct VStr *name, struct UndoCapture *capture);
+int32_t renametag_textcallback(struct TextEdit *edit, const struct TagItem *tags);
+int32_t deletetag_textcallback(struct TextEdit *edit, const struct TagItem *tags);
+int32_t renametag_objectcallback(struct Object *object, const struct TagItem *tags);
+int32_t deletetag_objectcallback(struct Object *object, const struct TagItem *tags);
+int32_t renametag_fsdcallback(struct Object *object, FSD fsd, int16_t filled, int16_t stroked,
+                              const struct TagItem *tags);
+int32_t deletetag_fsdcallback(struct Object *object, FSD fsd, int16_t filled, int16_t stroked,
+                              const struct TagItem *tags);
 
 /* Reads the top-level item at `at` (its byte count is the result, 0 at the
  * end or for an item cut short); when a reference in it changes, `item` is
  * its replacement of `length` bytes, for the caller to free with TV_MFree.
- * Text effects' paint is looked into in texts only, and only to rename. */
-int32_t rewritetag_checkcmd(const uint8_t *at, uint32_t remaining, const struct TagNames *names, int16_t textstream,
-                            int16_t *changed, uint8_t **item, uint32_t *length);
+ * Text effects' paint is looked into in texts only (`textstream`), and only
+ * to rename. */
+int32_t renametag_checkcmd(const uint8_t *at, uint32_t remaining, const struct TagNames *names, int16_t textstream,
+                           int16_t *changed, uint8_t **item, uint32_t *length);
+int32_t deletetag_checkcmd(const uint8_t *at, uint32_t remaining, const struct VStr *name, int16_t *changed,
+                           uint8_t **item, uint32_t *length);
 
 /* The tags in use: a scan of a document and its chapters clears the in-use
  * mark of every tag and marks each tag a text or an object needs, named in
@@ -299,6 +311,11 @@ struct Variable *Mnew_variable(void *node, uint16_t kind, uint32_t flags, const 
                                const uint8_t *value, uint32_t length);
 int32_t Mget_variable(void *variable, uint16_t *kind, uint16_t *flags, struct VStr **name, MHandle value,
                       uint32_t *length);
+/* The variable branch of host functions 15 and 16: variables have no
+ * attributes, so the tags are passed over; 1, or 0 for a node that is no
+ * variable. */
+int32_t Mset_variableattr(void *variable, const struct TagItem *tags);
+int32_t Mget_variableattr(void *variable, const struct TagItem *tags);
 
 /* Script commands of text variables. */
 int32_t new_variable(int32_t count, char **words);
@@ -324,13 +341,15 @@ const uint8_t *tagStream(const struct StyleTag *tag, uint32_t *length);
 // the copies of the call before are freed, then each out given gets one.
 void handOutNames(const struct VStr64 &name, struct VStr **nameout, const struct VStr64 &next,
                   struct VStr **nextout);
-// Copies a nested stream (paint) into `out` with its references changed;
-// 0, with `out` incomplete, for a stream with an item cut short.
-int32_t rewritetag_subcmdparse(const uint8_t *bytes, uint32_t length, const struct TagNames *names,
-                               ItemBytes *out, int16_t *changed);
+// Copies a nested stream (paint) into `out` with its references renamed or
+// emptied; 0, with `out` incomplete, for a stream with an item cut short.
+int32_t renametag_subcmdparse(const uint8_t *bytes, uint32_t length, const struct TagNames *names, ItemBytes *out,
+                              int16_t *changed);
+int32_t deletetag_subcmdparse(const uint8_t *bytes, uint32_t length, const struct VStr *name, ItemBytes *out,
+                              int16_t *changed);
 // Tag data of a style-tag file of that version into `out`, the first
 // version's commands converted to the present layouts; 1.
-int32_t processCTXT(uint32_t version, ItemBytes *out, const uint8_t *data, uint32_t length);
+int32_t ProcessCTXT(uint32_t version, ItemBytes *out, const uint8_t *data, uint32_t length);
 // Adds the tags of the kinds in the mask from a style-tag file to the
 // element; 1 when read to its end, 0 on failure (error 3 for a file that is
 // not one), with the tags read before the failure kept.

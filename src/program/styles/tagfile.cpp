@@ -233,7 +233,7 @@ Read readRecord(TagFileReader &in, LayoutElement *element, uint32_t version, uin
   std::vector<uint8_t> name, next, data;
   if (!in.field(left, name) || !in.field(left, next) || !in.field(left, data)) return Read::Invalid;
   ItemBytes converted;
-  if (!processCTXT(version, &converted, data.data(), static_cast<uint32_t>(data.size()))) return Read::Failed;
+  if (!ProcessCTXT(version, &converted, data.data(), static_cast<uint32_t>(data.size()))) return Read::Failed;
   VStr *tagName = counted(name);
   VStr *nextName = next.empty() ? nullptr : counted(next);
   const bool made = tagName && (next.empty() || nextName) &&
@@ -404,7 +404,7 @@ int32_t writeTAG(IFFWriter *writer, StyleTag *tag) {
          writeField(writer, data, length) && TV_EndPUNK(writer);
 }
 
-int32_t talvenor::vlm::processCTXT(uint32_t version, ItemBytes *out, const uint8_t *data, uint32_t length) {
+int32_t talvenor::vlm::ProcessCTXT(uint32_t version, ItemBytes *out, const uint8_t *data, uint32_t length) {
   if (!out) return 0;
   if (version != 1) {
     if (length) out->insert(out->end(), data, data + length);

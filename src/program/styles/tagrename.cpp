@@ -372,24 +372,91 @@ int32_t undo_next(void *data, int32_t mode, UndoCapture *redo) {
 
 // ---------------------------------------------------------------- walks
 
-const TagNames *namesOf(const TagItem *tags, uint32_t tag) {
-  return reinterpret_cast<const TagNames *>(tagData(tags, tag));
-}
-
 UndoCapture *captureOf(const TagItem *tags, uint32_t tag) {
   return reinterpret_cast<UndoCapture *>(tagData(tags, tag));
 }
 
-int32_t objectCallback(Object *object, const TagItem *eventTags) {
-  return rewritetag_objectcallback(object, reinterpret_cast<const TagItem *>(tagData(eventTags, OBJTAG_Data)));
+// What a rename or a deletion hands its callbacks: the pair of names, or
+// the deleted name alone.
+bool bothNames(const TagNames *names) { return names && names->oldname && names->newname; }
+
+TagNames renameNames(const TagItem *tags, uint32_t tag, bool &found) {
+  const auto *names = reinterpret_cast<const TagNames *>(tagData(tags, tag));
+  found = bothNames(names);
+  return found ? *names : TagNames{};
 }
 
-int32_t fsdCallback(Object *object, FSD fsd, int16_t filled, int16_t stroked, const TagItem *eventTags) {
-  return rewritetag_fsdcallback(object, fsd, filled, stroked,
-                                reinterpret_cast<const TagItem *>(tagData(eventTags, OBJTAG_Data)));
+TagNames deleteNames(const TagItem *tags, uint32_t tag, bool &found) {
+  const auto *name = reinterpret_cast<const VStr *>(tagData(tags, tag));
+  found = name != nullptr;
+  return TagNames{name, nullptr};
+}
+
+using NamesReader = TagNames (*)(const TagItem *tags, uint32_t tag, bool &found);
+
+void rewriteText(TextEdit *edit, const TagItem *tags, NamesReader read) {
+  bool found = false;
+  const TagNames names = read(tags, TEXTWALKTAG_Data, found);
+  if (edit && found) StreamRewrite(edit->text, kTextLayout, edit, names).run(captureOf(tags, TEETAG_Capture));
+}
+
+void rewriteFsd(FSD fsd, const TagItem *tags, NamesReader read) {
+  bool found = false;
+  const TagNames names = read(tags, OBJTAG_Data, found);
+  if (fsd && found) StreamRewrite(fsd, kPaintLayout, nullptr, names).run(captureOf(tags, OBJTAG_Capture));
+}
+
+// Object events 3 and 58 call back with their own tags; the walk's tags
+// ride in their data.
+using ObjectCallback = int32_t (*)(Object *object, const TagItem *tags);
+using FsdCallback = int32_t (*)(Object *object, FSD fsd, int16_t filled, int16_t stroked, const TagItem *tags);
+using TextCallback = int32_t (*)(TextEdit *edit, const TagItem *tags);
+
+const TagItem *walkTags(const TagItem *eventTags) {
+  return reinterpret_cast<const TagItem *>(tagData(eventTags, OBJTAG_Data));
+}
+
+template <ObjectCallback Callback>
+int32_t fromObjectEvent(Object *object, const TagItem *eventTags) {
+  return Callback(object, walkTags(eventTags));
+}
+
+template <FsdCallback Callback>
+int32_t fromFsdEvent(Object *object, FSD fsd, int16_t filled, int16_t stroked, const TagItem *eventTags) {
+  return Callback(object, fsd, filled, stroked, walkTags(eventTags));
+}
+
+// The object's own paint, then what it keeps besides (a table's cells).
+int32_t rewriteObjectPaint(Object *object, const TagItem *tags, NamesReader read, FsdCallback more) {
+  if (!object) return 1;
+  rewriteFsd(object->fsd, tags, read);
+  const TagItem cells[] = {{OBJTAG_Callback, reinterpret_cast<uintptr_t>(more)},
+                           {OBJTAG_Data, reinterpret_cast<uintptr_t>(tags)},
+                           {TAG_END, 0}};
+  VLM_ObjectEventA(object, OBJEVENT_FSDCALLBACK, cells);
+  return 1;
+}
+
+// One walk: the names its streams are rewritten with, the callbacks the
+// object events get, and the data those find in their tags (the pair of
+// names, or the deleted name).
+struct Walk {
+  TagNames names;
+  ObjectCallback object;
+  TextCallback text;
+  const void *data;
+};
+
+Walk renameWalk(const TagNames &names) {
+  return {names, fromObjectEvent<renametag_objectcallback>, renametag_textcallback, &names};
+}
+
+Walk deleteWalk(const VStr *name) {
+  return {TagNames{name, nullptr}, fromObjectEvent<deletetag_objectcallback>, deletetag_textcallback, name};
 }
 
 void rewriteTagData(StyleTag *tag, const TagNames &names, UndoCapture *capture) {
+  if (!tag || !names.oldname) return;
   const VStr *with = names.newname;
   if (tag->next.length && VStrsEqual(asVStr(tag->next), names.oldname) &&
       captureRecord(capture, undo_next, NextRecord{tag, tag->next})) {
@@ -399,95 +466,27 @@ void rewriteTagData(StyleTag *tag, const TagNames &names, UndoCapture *capture) 
   StreamRewrite(tag->data, kTextLayout, nullptr, names, tag).run(capture);
 }
 
-bool ownsName(LayoutElement *element, const VStr *name) {
-  for (void *node = TV_FirstNode(element->styletags); node; node = TV_NextNode(node))
-    if (VStrsEqual(asVStr(static_cast<StyleTag *>(node)->name), name)) return true;
-  return false;
-}
-
-}  // namespace
-
-// ============================================================ the rules
-
-int32_t rewritetag_checkcmd(const uint8_t *at, uint32_t remaining, const TagNames *names, int16_t textstream,
-                            int16_t *changed, uint8_t **item, uint32_t *length) {
-  *changed = 0;
-  *item = nullptr;
-  *length = 0;
-  const uint8_t *cursor = at;
-  auto left = static_cast<int32_t>(std::min<uint32_t>(remaining, INT32_MAX));
-  TextItem read{};
-  if (!names || !nextTextItem(cursor, left, read)) return 0;
-  ItemBytes replacement;
-  if (!read.character && topReplacement(read, *names, textstream != 0, replacement)) {
-    if (!(*item = copyBytes(replacement.data(), static_cast<uint32_t>(replacement.size())))) return 0;
-    *length = static_cast<uint32_t>(replacement.size());
-    *changed = 1;
-  }
-  return static_cast<int32_t>(cursor - at);
-}
-
-int32_t talvenor::vlm::rewritetag_subcmdparse(const uint8_t *bytes, uint32_t length, const TagNames *names,
-                                              ItemBytes *out, int16_t *changed) {
-  bool any = false;
-  if (!names || !out || !nestedStream(bytes, length, *names, *out, any)) return 0;
-  if (changed) *changed = any;
-  return 1;
-}
-
-// ============================================================ the walks
-
-int32_t rewritetag_tag(StyleTag *tag, const TagNames *names, UndoCapture *capture) {
-  if (tag && names) rewriteTagData(tag, *names, capture);
-  return 1;
-}
-
-int32_t rewritetag_textcallback(TextEdit *edit, const TagItem *tags) {
-  const TagNames *names = namesOf(tags, TEXTWALKTAG_Data);
-  if (!edit || !names) return 1;
-  StreamRewrite(edit->text, kTextLayout, edit, *names).run(captureOf(tags, TEETAG_Capture));
-  return 1;
-}
-
-int32_t rewritetag_article(Article *article, const TagNames *names, UndoCapture *capture) {
+int32_t rewriteArticle(Article *article, const Walk &walk, UndoCapture *capture) {
   TextEdit *edit = createtextedit_ARTICLE(article);
   if (!edit) return 0;
-  const TagItem tags[] = {{TEXTWALKTAG_Data, reinterpret_cast<uintptr_t>(names)},
-                          {TEETAG_Capture, reinterpret_cast<uintptr_t>(capture)},
-                          {TAG_END, 0}};
-  rewritetag_textcallback(edit, tags);
+  StreamRewrite(edit->text, kTextLayout, edit, walk.names).run(capture);
   TV_MFree(edit);
   return 1;
 }
 
-int32_t rewritetag_fsdcallback(Object *, FSD fsd, int16_t, int16_t, const TagItem *tags) {
-  const TagNames *names = namesOf(tags, OBJTAG_Data);
-  if (fsd && names) StreamRewrite(fsd, kPaintLayout, nullptr, *names).run(captureOf(tags, OBJTAG_Capture));
-  return 1;
-}
-
-int32_t rewritetag_objectcallback(Object *object, const TagItem *tags) {
+int32_t rewriteObject(Object *object, const Walk &walk, UndoCapture *capture) {
   if (!object) return 1;
-  rewritetag_fsdcallback(object, object->fsd, 1, 1, tags);
-  const TagItem cells[] = {{OBJTAG_Callback, reinterpret_cast<uintptr_t>(&fsdCallback)},
-                           {OBJTAG_Data, reinterpret_cast<uintptr_t>(tags)},
-                           {TAG_END, 0}};
-  VLM_ObjectEventA(object, OBJEVENT_FSDCALLBACK, cells);
-  return 1;
-}
-
-int32_t rewritetag_object(Object *object, const TagNames *names, UndoCapture *capture) {
-  const TagItem data[] = {{OBJTAG_Data, reinterpret_cast<uintptr_t>(names)},
+  const TagItem data[] = {{OBJTAG_Data, reinterpret_cast<uintptr_t>(walk.data)},
                           {OBJTAG_Capture, reinterpret_cast<uintptr_t>(capture)},
                           {TAG_END, 0}};
-  const TagItem paint[] = {{OBJTAG_Callback, reinterpret_cast<uintptr_t>(&objectCallback)},
+  const TagItem paint[] = {{OBJTAG_Callback, reinterpret_cast<uintptr_t>(walk.object)},
                            {OBJTAG_Data, reinterpret_cast<uintptr_t>(data)},
                            {TAG_END, 0}};
   VLM_ObjectEventA(object, OBJEVENT_OBJECTCALLBACK, paint);
-  const TagItem textData[] = {{TEXTWALKTAG_Data, reinterpret_cast<uintptr_t>(names)},
+  const TagItem textData[] = {{TEXTWALKTAG_Data, reinterpret_cast<uintptr_t>(walk.data)},
                               {TEETAG_Capture, reinterpret_cast<uintptr_t>(capture)},
                               {TAG_END, 0}};
-  const TagItem text[] = {{OBJTAG_Callback, reinterpret_cast<uintptr_t>(&rewritetag_textcallback)},
+  const TagItem text[] = {{OBJTAG_Callback, reinterpret_cast<uintptr_t>(walk.text)},
                           {OBJTAG_Data, reinterpret_cast<uintptr_t>(textData)},
                           {TAG_END, 0}};
   VLM_ObjectEventA(object, OBJEVENT_TEXTCALLBACK, text);
@@ -495,42 +494,176 @@ int32_t rewritetag_object(Object *object, const TagNames *names, UndoCapture *ca
 }
 
 // Child pages first (the pages of a spread), then the page's objects.
-int32_t rewritetag_page(void *page, const TagNames *names, UndoCapture *capture) {
+int32_t rewritePage(void *page, const Walk &walk, UndoCapture *capture) {
+  if (!page) return 1;
   for (void *child = TV_FirstNode(get_pghlisthandle(page)); child; child = TV_NextNode(child))
-    rewritetag_page(child, names, capture);
+    rewritePage(child, walk, capture);
   for (void *object = TV_FirstNode(get_obhlisthandle(page)); object; object = TV_NextNode(object))
-    rewritetag_object(static_cast<Object *>(object), names, capture);
+    rewriteObject(static_cast<Object *>(object), walk, capture);
   return 1;
+}
+
+bool ownsName(LayoutElement *element, const VStr *name) {
+  for (void *node = TV_FirstNode(element->styletags); node; node = TV_NextNode(node))
+    if (VStrsEqual(asVStr(static_cast<StyleTag *>(node)->name), name)) return true;
+  return false;
 }
 
 // A chapter that has a tag of the old name of its own keeps its streams:
 // there the name means the chapter's tag.
-int32_t rewritetag_lehandle(LayoutElement *element, int16_t root, const TagNames *names, UndoCapture *capture) {
-  if (!element || !names || !names->oldname) return 0;
-  if (!root && ownsName(element, names->oldname)) return 1;
+int32_t rewriteElement(LayoutElement *element, int16_t root, const Walk &walk, UndoCapture *capture) {
+  if (!element || !walk.names.oldname) return 0;
+  if (!root && ownsName(element, walk.names.oldname)) return 1;
   for (void *tag = TV_FirstNode(element->styletags); tag; tag = TV_NextNode(tag))
-    rewritetag_tag(static_cast<StyleTag *>(tag), names, capture);
+    rewriteTagData(static_cast<StyleTag *>(tag), walk.names, capture);
   for (void *article = TV_FirstNode(element->articles); article; article = TV_NextNode(article))
-    rewritetag_article(static_cast<Article *>(article), names, capture);
+    rewriteArticle(static_cast<Article *>(article), walk, capture);
   for (void *object = TV_FirstNode(element->pasteboard); object; object = TV_NextNode(object))
-    rewritetag_object(static_cast<Object *>(object), names, capture);
+    rewriteObject(static_cast<Object *>(object), walk, capture);
   for (void *master = TV_FirstNode(element->masterpages); master; master = TV_NextNode(master))
     for (void *mpg = TV_FirstNode(static_cast<MasterPage *>(master)->mpgs); mpg; mpg = TV_NextNode(mpg))
-      rewritetag_page(mpg, names, capture);
-  for (void *page = TV_FirstNode(element->pages); page; page = TV_NextNode(page)) rewritetag_page(page, names, capture);
+      rewritePage(mpg, walk, capture);
+  for (void *page = TV_FirstNode(element->pages); page; page = TV_NextNode(page)) rewritePage(page, walk, capture);
   for (void *chapter = TV_FirstNode(element->chapters); chapter; chapter = TV_NextNode(chapter))
-    rewritetag_lehandle(static_cast<LayoutElement *>(chapter), 0, names, capture);
+    rewriteElement(static_cast<LayoutElement *>(chapter), 0, walk, capture);
   return 1;
+}
+
+// The item rule on one top-level item.
+int32_t checkCommand(const uint8_t *at, uint32_t remaining, const TagNames &names, int16_t textstream, int16_t *changed,
+                     uint8_t **item, uint32_t *length) {
+  *changed = 0;
+  *item = nullptr;
+  *length = 0;
+  const uint8_t *cursor = at;
+  auto left = static_cast<int32_t>(std::min<uint32_t>(remaining, INT32_MAX));
+  TextItem read{};
+  if (!names.oldname || !nextTextItem(cursor, left, read)) return 0;
+  ItemBytes replacement;
+  if (!read.character && topReplacement(read, names, textstream != 0, replacement)) {
+    if (!(*item = copyBytes(replacement.data(), static_cast<uint32_t>(replacement.size())))) return 0;
+    *length = static_cast<uint32_t>(replacement.size());
+    *changed = 1;
+  }
+  return static_cast<int32_t>(cursor - at);
+}
+
+int32_t parseNested(const uint8_t *bytes, uint32_t length, const TagNames &names, ItemBytes *out, int16_t *changed) {
+  bool any = false;
+  if (!names.oldname || !out || !nestedStream(bytes, length, names, *out, any)) return 0;
+  if (changed) *changed = any;
+  return 1;
+}
+
+}  // namespace
+
+// ============================================================ the rules
+
+int32_t renametag_checkcmd(const uint8_t *at, uint32_t remaining, const TagNames *names, int16_t textstream,
+                           int16_t *changed, uint8_t **item, uint32_t *length) {
+  if (!bothNames(names)) return 0;
+  return checkCommand(at, remaining, *names, textstream, changed, item, length);
+}
+
+// Deleting never looks into the paint of text effects, so no stream needs
+// telling apart.
+int32_t deletetag_checkcmd(const uint8_t *at, uint32_t remaining, const VStr *name, int16_t *changed, uint8_t **item,
+                           uint32_t *length) {
+  return checkCommand(at, remaining, TagNames{name, nullptr}, 0, changed, item, length);
+}
+
+int32_t talvenor::vlm::renametag_subcmdparse(const uint8_t *bytes, uint32_t length, const TagNames *names,
+                                             ItemBytes *out, int16_t *changed) {
+  if (!bothNames(names)) return 0;
+  return parseNested(bytes, length, *names, out, changed);
+}
+
+int32_t talvenor::vlm::deletetag_subcmdparse(const uint8_t *bytes, uint32_t length, const VStr *name, ItemBytes *out,
+                                             int16_t *changed) {
+  return parseNested(bytes, length, TagNames{name, nullptr}, out, changed);
+}
+
+// ========================================================= the callbacks
+
+int32_t renametag_textcallback(TextEdit *edit, const TagItem *tags) {
+  rewriteText(edit, tags, renameNames);
+  return 1;
+}
+
+int32_t deletetag_textcallback(TextEdit *edit, const TagItem *tags) {
+  rewriteText(edit, tags, deleteNames);
+  return 1;
+}
+
+int32_t renametag_fsdcallback(Object *, FSD fsd, int16_t, int16_t, const TagItem *tags) {
+  rewriteFsd(fsd, tags, renameNames);
+  return 1;
+}
+
+int32_t deletetag_fsdcallback(Object *, FSD fsd, int16_t, int16_t, const TagItem *tags) {
+  rewriteFsd(fsd, tags, deleteNames);
+  return 1;
+}
+
+int32_t renametag_objectcallback(Object *object, const TagItem *tags) {
+  return rewriteObjectPaint(object, tags, renameNames, fromFsdEvent<renametag_fsdcallback>);
+}
+
+int32_t deletetag_objectcallback(Object *object, const TagItem *tags) {
+  return rewriteObjectPaint(object, tags, deleteNames, fromFsdEvent<deletetag_fsdcallback>);
+}
+
+// ============================================================ the walks
+
+int32_t renametag_tag(StyleTag *tag, const TagNames *names, UndoCapture *capture) {
+  if (!tag || !bothNames(names)) return 0;
+  rewriteTagData(tag, *names, capture);
+  return 1;
+}
+
+int32_t deletetag_tag(StyleTag *tag, const VStr *name, UndoCapture *capture) {
+  if (!tag || !name) return 0;
+  rewriteTagData(tag, TagNames{name, nullptr}, capture);
+  return 1;
+}
+
+int32_t renametag_article(Article *article, const TagNames *names, UndoCapture *capture) {
+  if (!article || !bothNames(names)) return 0;
+  return rewriteArticle(article, renameWalk(*names), capture);
+}
+
+int32_t deletetag_article(Article *article, const VStr *name, UndoCapture *capture) {
+  if (!article || !name) return 0;
+  return rewriteArticle(article, deleteWalk(name), capture);
+}
+
+int32_t renametag_object(Object *object, const TagNames *names, UndoCapture *capture) {
+  if (!bothNames(names)) return 0;
+  return rewriteObject(object, renameWalk(*names), capture);
+}
+
+int32_t deletetag_object(Object *object, const VStr *name, UndoCapture *capture) {
+  if (!name) return 0;
+  return rewriteObject(object, deleteWalk(name), capture);
+}
+
+int32_t renametag_page(void *page, const TagNames *names, UndoCapture *capture) {
+  if (!bothNames(names)) return 0;
+  return rewritePage(page, renameWalk(*names), capture);
+}
+
+int32_t deletetag_page(void *page, const VStr *name, UndoCapture *capture) {
+  if (!name) return 0;
+  return rewritePage(page, deleteWalk(name), capture);
 }
 
 int32_t renametag_lehandle(LayoutElement *element, int16_t root, const VStr *oldname, const VStr *newname,
                            UndoCapture *capture) {
   if (!newname) return 0;
   const TagNames names{oldname, newname};
-  return rewritetag_lehandle(element, root, &names, capture);
+  return rewriteElement(element, root, renameWalk(names), capture);
 }
 
 int32_t deletetag_lehandle(LayoutElement *element, int16_t root, const VStr *name, UndoCapture *capture) {
-  const TagNames names{name, nullptr};
-  return rewritetag_lehandle(element, root, &names, capture);
+  return rewriteElement(element, root, deleteWalk(name), capture);
 }

@@ -254,6 +254,23 @@ int32_t Mget_variable(void *node, uint16_t *kind, uint16_t *flags, VStr **name, 
   return 1;
 }
 
+// A variable has no attributes beyond those host functions 70 and 71 carry:
+// a plug-in's tags change and answer nothing. Anything but a variable (or
+// a reference standing for one) is refused.
+namespace {
+
+bool isVariable(void *node) {
+  if (node && static_cast<TreeNode *>(node)->nodetype == VLMHOST_VARREF)
+    node = static_cast<VariableRef *>(node)->variable;
+  return node && static_cast<TreeNode *>(node)->nodetype == NODETYPE_VARIABLE;
+}
+
+}  // namespace
+
+int32_t Mset_variableattr(void *variable, const TagItem *) { return isVariable(variable) ? 1 : 0; }
+
+int32_t Mget_variableattr(void *variable, const TagItem *) { return isVariable(variable) ? 1 : 0; }
+
 // ============================================================== commands
 
 namespace {

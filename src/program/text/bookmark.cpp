@@ -416,7 +416,7 @@ std::string nativeElementName(const LayoutElement *element) {
 
 // A header row for the element, its marks a step deeper, then its
 // chapters the same way.
-void markRows(TextMarkListRecord &record, const LayoutElement *element, uint16_t depth, const MarkRows &rows) {
+void uptextmarklist(TextMarkListRecord &record, const LayoutElement *element, uint16_t depth, const MarkRows &rows) {
   record.indent = static_cast<uint16_t>(kIndentStep * depth + kIndentStep);
   std::vector<NodeRecord> header = {indentItem(static_cast<uint16_t>(kIndentStep * depth))};
   if (depth > 0) {
@@ -439,7 +439,7 @@ void markRows(TextMarkListRecord &record, const LayoutElement *element, uint16_t
     }
   }
   for (void *chapter = TV_FirstNode(element->chapters); chapter; chapter = TV_NextNode(chapter))
-    markRows(record, static_cast<const LayoutElement *>(chapter), static_cast<uint16_t>(depth + 1), rows);
+    uptextmarklist(record, static_cast<const LayoutElement *>(chapter), static_cast<uint16_t>(depth + 1), rows);
 }
 
 template <class Record>
@@ -482,7 +482,7 @@ int32_t VLM_UpdateTextMarkList(List *list) try {
   MarkRows rows;
   MarkCollect collect{{collectMarks}, &rows};
   VLM_RecursiveText(record->element, &collect.walk);
-  markRows(*record, record->element, 0, rows);
+  uptextmarklist(*record, record->element, 0, rows);
   return 1;
 } catch (const std::bad_alloc &) {
   return 0;

@@ -212,11 +212,6 @@ Object *firstObjectAfter(LayoutElement *element, void *after) {
   return nullptr;
 }
 
-Object *nextObjectOfHolder(void *holder) {
-  LayoutElement *element = topElement(holder);
-  return element ? firstObjectAfter(element, holder) : nullptr;
-}
-
 bool isObject(void *node) { return node && static_cast<TreeNode *>(node)->nodetype == NODETYPE_OBJECT; }
 
 // The object whose text the selection is part of: an article's first
@@ -425,6 +420,13 @@ Object *find_getfirstobject_lehandle(LayoutElement *element) {
   return element ? firstObjectAfter(element, nullptr) : nullptr;
 }
 
+// After the document's last holder there is no object: going round to the
+// first one is the search's choice, not the walk's.
+Object *find_getnextobject_hnode(void *holder) {
+  LayoutElement *element = holder ? topElement(holder) : nullptr;
+  return element ? firstObjectAfter(element, holder) : nullptr;
+}
+
 Object *find_getnextobject(Object *object) {
   if (!object) return nullptr;
   if (Object *child = VLM_GetChildOB(object)) return child;
@@ -432,7 +434,7 @@ Object *find_getnextobject(Object *object) {
   while (true) {
     if (void *sibling = TV_NextNode(node)) return static_cast<Object *>(sibling);
     void *parent = static_cast<TreeNode *>(node)->parent;
-    if (!isObject(parent)) return nextObjectOfHolder(parent);
+    if (!isObject(parent)) return find_getnextobject_hnode(parent);
     node = parent;
   }
 }

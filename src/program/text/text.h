@@ -1060,6 +1060,10 @@ int32_t find_textselect(struct Document *document, int16_t skipfirst);
 int32_t find_document(struct Document *document, struct Object **stop, int16_t skipfirst);
 struct Object *find_getfirstobject_lehandle(struct LayoutElement *element);
 struct Object *find_getnextobject(struct Object *object);
+/* The first object of the first holder (page, spread, master-page page or
+ * article of the document or a chapter, in the walk's order) after this
+ * one that holds any; NULL after the last. */
+struct Object *find_getnextobject_hnode(void *holder);
 uint16_t UnicodeWordType(uint32_t code);
 int32_t process_findattr(struct TextEdit *edit, const struct TagItem *tags);
 

@@ -376,7 +376,8 @@ StyleTag *referencedTag(LayoutElement *element, const TextItem &item) {
 // to other tags (never back to the tag being cleaned or the current one,
 // and at most so deep), and, with a pool, records the tag's commands as
 // the values in force.
-bool cleanTag(LayoutElement *element, StyleTag *cleaned, StyleTag *tag, AttributePool *pool, int32_t depth) {
+bool recursive_cleanuptext_tag(LayoutElement *element, StyleTag *cleaned, StyleTag *tag, AttributePool *pool,
+                               int32_t depth) {
   if (!tag || depth > TEXT_TAGDEPTH) return true;
   const TextBytes data = textBytes(tag->data);
   Bytes kept;
@@ -397,7 +398,7 @@ bool cleanTag(LayoutElement *element, StyleTag *cleaned, StyleTag *tag, Attribut
            });
   if (removed && !VLM_SetTagData(tag, kept.data(), static_cast<uint32_t>(kept.size()))) return false;
   for (StyleTag *other : based)
-    if (!cleanTag(element, cleaned, other, pool, depth + 1)) return false;
+    if (!recursive_cleanuptext_tag(element, cleaned, other, pool, depth + 1)) return false;
   if (pool) {
     const TextBytes now = textBytes(tag->data);
     eachItem(now.items, static_cast<uint32_t>(now.length),
@@ -442,7 +443,7 @@ class TextCleaner {
     if (isNoFont(item)) return erase(offset, length, deleted);
     if (isTagReference(item.code))
       if (StyleTag *tag = referencedTag(edit_->element, item))
-        if (!cleanTag(edit_->element, tag, tag, &pool_, 0)) return false;
+        if (!recursive_cleanuptext_tag(edit_->element, tag, tag, &pool_, 0)) return false;
     PoolElement *element = pool_.find(item.code);
     if (!element) {
       endRun();
@@ -579,7 +580,7 @@ int32_t cleanup_textcallback(TextEdit *edit, const TagItem *tags) try {
 
 int32_t cleanup_styletag(StyleTag *tag) try {
   if (!tag) return 0;
-  return cleanTag(static_cast<LayoutElement *>(tag->node.parent), tag, tag, nullptr, 0) ? 1 : 0;
+  return recursive_cleanuptext_tag(static_cast<LayoutElement *>(tag->node.parent), tag, tag, nullptr, 0) ? 1 : 0;
 } catch (const std::bad_alloc &) {
   return 0;
 }
@@ -587,28 +588,6 @@ int32_t cleanup_styletag(StyleTag *tag) try {
 // ------------------------------------------------------ plug-in access
 
 namespace {
-
-// The container of a text-range node, or of an article.
-bool nodeText(void *node, TextEdit **edit, uint32_t *start, uint32_t *end, bool *range) {
-  const uint16_t type = node ? *static_cast<uint16_t *>(node) : 0;
-  if (type == NODETYPE_ARTICLE) {
-    *edit = createtextedit_ARTICLE(static_cast<Article *>(node));
-    *start = 0;
-    *end = static_cast<uint32_t>(textBytes((*edit) ? (*edit)->text : nullptr).length);
-    *range = false;
-    return *edit != nullptr;
-  }
-  if (type == NODETYPE_TEXTRANGE) {
-    auto *textrange = static_cast<TextRange *>(node);
-    if (textrange->kind != TEXTKIND_ARTICLE) return false;
-    *edit = createtextedit_ARTICLE(static_cast<Article *>(textrange->owner));
-    *start = textrange->start;
-    *end = textrange->end;
-    *range = true;
-    return *edit != nullptr;
-  }
-  return false;
-}
 
 bool knownNode(void *node) {
   if (!node) return false;
@@ -623,26 +602,20 @@ bool knownNode(void *node) {
   }
 }
 
+// Articles, and ranges of their text; text objects and table cells have no
+// writer or reader of their own yet.
+bool articleText(void *node) {
+  const uint16_t type = *static_cast<uint16_t *>(node);
+  return type == NODETYPE_ARTICLE ||
+         (type == NODETYPE_TEXTRANGE && static_cast<TextRange *>(node)->kind == TEXTKIND_ARTICLE);
+}
+
 }  // namespace
 
-// Text objects and table cells have no writer or reader of their own yet:
-// their text is refused, never claimed as stored.
+// The text of a text object or a cell is refused, never claimed as stored.
 int32_t write_text(void *node, const uint8_t *data, uint32_t length, UndoCapture *capture) {
   if (!knownNode(node)) return SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER);
-  TextEdit *edit = nullptr;
-  uint32_t start = 0, end = 0;
-  bool range = false;
-  if (!nodeText(node, &edit, &start, &end, &range)) return 0;
-  int32_t done = 0;
-  if (range) {
-    Document *document = VLM_ParentDOC(edit->owner);
-    done = writetextdata(document, edit, &start, data, length, capture);
-    static_cast<TextRange *>(node)->start = start;
-  } else {
-    done = VLM_RawInsert(edit, end, data, length, capture);
-  }
-  TV_MFree(edit);
-  return done == 1 ? 1 : 0;
+  return articleText(node) ? write_articledata(node, data, length, capture) : 0;
 }
 
 int32_t Mwrite_text(void *node, const uint8_t *data, uint32_t length) {
@@ -651,11 +624,5 @@ int32_t Mwrite_text(void *node, const uint8_t *data, uint32_t length) {
 
 int32_t Mread_text(void *node, MHandle out, uint32_t *length) {
   if (!knownNode(node)) return SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER);
-  TextEdit *edit = nullptr;
-  uint32_t start = 0, end = 0;
-  bool range = false;
-  if (!nodeText(node, &edit, &start, &end, &range)) return 0;
-  const int32_t done = readgeneraltextdata(VLM_ParentDOC(edit->owner), edit->text, start, end, out, length);
-  TV_MFree(edit);
-  return done;
+  return articleText(node) ? Mread_articledata(node, out, length) : 0;
 }

@@ -119,6 +119,8 @@ constexpr KeywordValue insertnumber_func[] = {
 constexpr KeywordValue insertdate_func[] = {
     {"CREATED", 1}, {"MODIFIED", 2}, {"SAVED", 3}, {"LOADED", 4}, {"PRINTED", 5}, {"DOCUMENTREVISION", 6},
     {"CHAPTERREVISION", 7}, {"PAGEREVISION", 8}, {"ARTICLEREVISION", 9}, {"", 0}};
+// A time field takes its source from the same rows as a date field.
+constexpr const KeywordValue *inserttime_func = insertdate_func;
 constexpr KeywordValue formatarray[] = {
     {"DEFAULT", 0}, {"LONG", 6}, {"ARABIC", 1}, {"ROMANUPPER", 2}, {"ROMANLOWER", 3}, {"ALPHAUPPER", 4},
     {"ALPHALOWER", 5}, {"", 0}};
@@ -233,9 +235,9 @@ void addFourBytes(ItemBytes &out, uint32_t packed) {
 
 int32_t number(const char *word) { return VLM_AtoI(word, nullptr, nullptr); }
 
-// A date or time field: CUSTOM with its words, a source keyword, or now;
-// then the FORMAT text and, only with it, the language.
-ItemBytes dateOrTime(int32_t count, char **words, int32_t customWords, uint32_t now) {
+// A date or time field: CUSTOM with its words, a source keyword of the
+// table, or now; then the FORMAT text and, only with it, the language.
+ItemBytes dateOrTime(int32_t count, char **words, const KeywordValue *sources, int32_t customWords, uint32_t now) {
   ItemBytes payload;
   const int32_t custom = TV_FindArg(count, words, "CUSTOM");
   if (custom > 0 && custom + customWords < count) {
@@ -251,7 +253,7 @@ ItemBytes dateOrTime(int32_t count, char **words, int32_t customWords, uint32_t 
     addFourBytes(payload, packed);
   } else {
     const KeywordValue *source = nullptr;
-    for (const KeywordValue *row = insertdate_func; row->keyword[0] && !source; ++row)
+    for (const KeywordValue *row = sources; row->keyword[0] && !source; ++row)
       if (TV_FindArg(count, words, row->keyword) > 0) source = row;
     if (source) {
       addVnum(payload, source->value);
@@ -539,14 +541,14 @@ int32_t insert_name(int32_t count, char **words) {
 
 int32_t insert_date(int32_t count, char **words) {
   return insertBuilt(count, words, [&](ItemBytes &items) {
-    addCommand(items, TEXT_DATE, TEXTFLAG_INLINE, dateOrTime(count, words, 3, TV_GetDate()));
+    addCommand(items, TEXT_DATE, TEXTFLAG_INLINE, dateOrTime(count, words, insertdate_func, 3, TV_GetDate()));
     return true;
   });
 }
 
 int32_t insert_time(int32_t count, char **words) {
   return insertBuilt(count, words, [&](ItemBytes &items) {
-    addCommand(items, TEXT_TIME, TEXTFLAG_INLINE, dateOrTime(count, words, 4, TV_GetTime()));
+    addCommand(items, TEXT_TIME, TEXTFLAG_INLINE, dateOrTime(count, words, inserttime_func, 4, TV_GetTime()));
     return true;
   });
 }

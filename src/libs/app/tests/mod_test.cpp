@@ -641,14 +641,38 @@ TEST_F(StreamHandleTest, StreamsThatCannotBeOpened) {
     const char *name;
     int32_t mode;
   } cases[] = {
-      {"hex-stream", OSFILE_MODE_READ},  // an encoder cannot be read
-      {"hex-stream", OSFILE_MODE_UPDATE},
+      {"hex-stream", OSFILE_MODE_UPDATE},  // reading and writing at once
+      {"hex-stream", 0},                   // no mode
       {"no-such-stream", OSFILE_MODE_CREATE},
       {longName.c_str(), OSFILE_MODE_CREATE},  // longer than a stream module's name may be
       {"", OSFILE_MODE_CREATE},
   };
   for (const Case &c : cases) EXPECT_EQ(TV_OpenStream(app_, c.name, c.mode, file_.get(), TAG_END), nullptr) << c.name;
   EXPECT_EQ(written(), "");
+}
+
+// The framework hands reads, seeks and sizes of a stream opened for
+// reading to the plug-in, which decodes what its writing side wrote.
+TEST_F(StreamHandleTest, AStreamOpenedForReadingHandsOutTheBytesItsTextStandsFor) {
+  const std::string data("\x00\x0F\xA5\xFF", 4);
+  FileHandle *writing = TV_OpenStream(app_, "hex-stream", OSFILE_MODE_CREATE, file_.get(), TAG_END);
+  ASSERT_NE(writing, nullptr);
+  ASSERT_EQ(TV_WriteFile(writing, data.data(), 4), 1);
+  TV_CloseFile(writing);
+  ASSERT_EQ(TV_SeekFile(file_.get(), 0, OSFILE_SEEK_START), 1);
+  FileHandle *reading = TV_OpenStream(app_, "hex-stream", OSFILE_MODE_READ, file_.get(), TAG_END);
+  ASSERT_NE(reading, nullptr);
+  EXPECT_EQ(TV_GetFileSizeFH(reading), 4u);
+  char buffer[8] = {};
+  uint32_t count = 0;
+  EXPECT_EQ(TV_ReadFileV(reading, buffer, sizeof buffer, &count), 1);
+  EXPECT_EQ(std::string(buffer, count), data);
+  ASSERT_EQ(TV_SeekFile(reading, 2, OSFILE_SEEK_START), 1);
+  EXPECT_EQ(TV_ReadFile(reading, buffer, 2), 1);
+  EXPECT_EQ(std::string(buffer, 2), data.substr(2));
+  EXPECT_EQ(TV_WriteFile(reading, "x", 1), 0) << "a reading stream takes no bytes";
+  TV_CloseFile(reading);
+  EXPECT_EQ(written(), "000FA5FF>\r\n") << "reading leaves the file as it was";
 }
 
 TEST_F(StreamHandleTest, AStreamReadsNothing) {

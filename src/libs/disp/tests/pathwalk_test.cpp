@@ -293,6 +293,12 @@ TEST(ProcessPathHandle, WalksTheBlocksElementsAndNoFurther) {
   processpathh(block, 2, collectInt, &calls, 0);
   EXPECT_EQ(calls.seen.size(), 1u);
   EXPECT_EQ(block->locks, 0u);
+  // No block or no callback: nothing is walked.
+  calls.seen.clear();
+  processpathh(nullptr, 3, collectInt, &calls, 1);
+  processpathh(block, 3, nullptr, &calls, 1);
+  EXPECT_TRUE(calls.seen.empty());
+  EXPECT_EQ(block->locks, 0u);
   TV_MHFree(block);
 }
 

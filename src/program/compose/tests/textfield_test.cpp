@@ -1,5 +1,6 @@
 // Field texts: page, chapter and frame numbers where the field stands,
 // dates, times and names, with and without a language engine.
+#include "common/common.h"
 #include "common/global.h"
 #include "compose/compose.h"
 #include "documents/documents.h"
@@ -108,6 +109,17 @@ class Fields : public ObjectTest {
     return object;
   }
 
+  // A page of a new chapter "Body" whose page numbering starts at `start`;
+  // NULL when either cannot be made.
+  Page *chapterPage(int32_t number, int32_t start, LayoutElement *&chapter) {
+    if (run("NewChapter Body 1") != 1) return nullptr;
+    chapter = static_cast<LayoutElement *>(TV_FirstNode(document->le.chapters));
+    if (!chapter) return nullptr;
+    Page *page = VLM_AutoPage(chapter, number, nullptr);
+    chapter->pagenumbering.start = start;
+    return page;
+  }
+
   // An article with a frame on page 1 and one on page 2.
   Article *twoFrames() {
     Article *article = VLM_CreateArticle(&document->le, nullptr);
@@ -121,12 +133,9 @@ class Fields : public ObjectTest {
 }  // namespace
 
 TEST_F(Fields, PageNumbersFollowTheElementsNumberingAndTheFramesOfTheArticle) {
-  ASSERT_EQ(run("NewChapter Body 1"), 1);
-  auto *chapter = static_cast<LayoutElement *>(TV_FirstNode(document->le.chapters));
-  ASSERT_NE(chapter, nullptr);
-  Page *fifth = VLM_AutoPage(chapter, 5, nullptr);
+  LayoutElement *chapter = nullptr;
+  Page *fifth = chapterPage(5, 101, chapter);
   ASSERT_NE(fifth, nullptr);
-  chapter->pagenumbering.start = 101;
   ContainerView inChapter = on(fifth, chapter);
   EXPECT_EQ(text(string_TEXT_NUMBER, inChapter, number(1)), U"105");
   EXPECT_EQ(text(string_TEXT_NUMBER, inChapter, {}), U"105") << "an empty payload is a page number";
@@ -161,6 +170,43 @@ TEST_F(Fields, PageNumbersFollowTheElementsNumberingAndTheFramesOfTheArticle) {
   for (const Case &c : cases) EXPECT_EQ(text(string_TEXT_NUMBER, *c.view, number(c.kind)), c.shows) << c.kind;
   ContainerView loose = on(page1, &document->le);
   EXPECT_EQ(text(string_TEXT_NUMBER, loose, number(16)), U"-") << "a column number outside an article";
+}
+
+TEST_F(Fields, AFullNumberPutsTheChapterPartBetweenThePrefixAndTheNumber) {
+  LayoutElement *chapter = nullptr;
+  Page *seventh = chapterPage(7, 1, chapter);
+  ASSERT_NE(seventh, nullptr);
+  talvenor::vlm::setName(chapter->pagenumbering.prefix, "p");
+  talvenor::vlm::setName(chapter->chapternumbering.prefix, "A");
+  const std::string own = std::to_string(reinterpret_cast<Chapter *>(chapter)->number);
+  const std::u32string chapterPart = U"A" + std::u32string(own.begin(), own.end()) + U".";
+
+  std::vector<uint8_t> full = number(1);
+  value(full, 2);
+  block(full, chars("."));
+  ContainerView view = on(seventh, chapter);
+  EXPECT_EQ(text(string_TEXT_NUMBER, view, full), U"p" + chapterPart + U"7");
+  std::vector<uint8_t> current = number(1);
+  value(current, 1);
+  block(current, chars("."));
+  EXPECT_EQ(text(string_TEXT_NUMBER, view, current), U"p7") << "the current level alone";
+
+  const uint8_t dot = '.';
+  char language[TEXT_NAMESIZE] = {};
+  FieldText out{};
+  EXPECT_EQ(recursive_fullnumber(out.text, FIELDTEXT_SIZE, &out.length, chapter, &dot, 1, nullptr, language, 0), 1);
+  EXPECT_EQ(decode(out), chapterPart);
+  out.length = 0;
+  EXPECT_EQ(recursive_fullnumber(out.text, FIELDTEXT_SIZE, &out.length, &document->le, &dot, 1, nullptr, language, 0),
+            1);
+  EXPECT_EQ(out.length, 0u) << "the document adds no chapter part";
+  EXPECT_EQ(recursive_fullnumber(out.text, FIELDTEXT_SIZE, &out.length, nullptr, &dot, 1, nullptr, language, 0), 1);
+  EXPECT_EQ(out.length, 0u);
+  // The part is cut at the room given, whatever the text held.
+  out.length = 1;
+  out.text[0] = 'x';
+  EXPECT_EQ(recursive_fullnumber(out.text, 2, &out.length, chapter, &dot, 1, nullptr, language, 0), 1);
+  EXPECT_EQ(decode(out), U"xA");
 }
 
 TEST_F(Fields, DatesTimesAndRevisionsShowTheirFormatWithoutAnEngine) {

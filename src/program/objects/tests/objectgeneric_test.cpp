@@ -6,13 +6,47 @@
 
 #include "common/common.h"
 #include "common/global.h"
+#include "compose/compose.h"
 #include "kinds/kinds.h"
 #include "objects/objects.h"
+#include "tests/compose_fixture.h"
 #include "tests/object_fixture.h"
+#include "text/text.h"
 
 namespace {
 
 class Shared : public ObjectTest {};
+
+class FrameCopies : public ComposeTest {
+ protected:
+  // The characters of an article's whole text, and the ids its inline
+  // objects are named by.
+  static std::u32string read(const Article *text, std::vector<uint32_t> *inlineIds) {
+    const talvenor::vlm::TextBytes bytes = talvenor::vlm::textBytes(text->text);
+    const uint8_t *cursor = bytes.items;
+    int32_t left = bytes.length;
+    std::u32string characters;
+    talvenor::vlm::TextItem item{};
+    while (talvenor::vlm::nextTextItem(cursor, left, item)) {
+      if (item.character) characters.push_back(static_cast<char32_t>(item.character));
+      if (item.character || item.code != TEXT_INLINEOBJECT) continue;
+      const uint8_t *payload = item.payload;
+      auto size = static_cast<int32_t>(item.length);
+      uint32_t id = 0;
+      if (TV_GetVNumL(&payload, &size, &id)) inlineIds->push_back(id);
+    }
+    return characters;
+  }
+
+  Article *articleOf(Object *frame) {
+    Article *found = nullptr;
+    return VLM_FindArticle(frame, &found, nullptr) ? found : nullptr;
+  }
+
+  Object *copyOf(Object *frame) {
+    return reinterpret_cast<Object *>(VLM_ObjectEvent(frame, OBJEVENT_DUPLICATE, OBJTAG_Parent, page2, TAG_END));
+  }
+};
 
 TEST_F(Shared, ABoxCopiesItsHeaderPaintAndCornersButNotItsFrameOrAttachment) {
   Object *box = drawBox("100 200 300 400");
@@ -262,6 +296,63 @@ TEST_F(RotationPage, ButtonsStepFlipAndToggle) {
   epobject_event(palette, &flip, object);
   EXPECT_EQ(VLM_AtoAngle(field(40).c_str()), -30000);
   EXPECT_EQ(VLM_AtoAngle(field(42).c_str()), 180000);
+}
+
+// The source is composed first, so the copy takes what the frame shows
+// now, however stale its range was.
+TEST_F(FrameCopies, ACopiedFrameTakesTheTextItShowsWithCopiesOfItsInlineObjects) {
+  Object *first = frame("1 1 2.5 1.5");
+  Object *second = frame("1 3 2.5 5");
+  Object *anchored = drawBox("0 0 0.1 0.1");
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  ASSERT_NE(anchored, nullptr);
+  ASSERT_EQ(VLM_RemoveObject(anchored, nullptr), 1);
+  ASSERT_EQ(VLM_AddOBTail(article, anchored, nullptr), 1);
+  anchored->flags |= OBFLAG_ATTACHED;
+  Stream body;
+  // The second inline command names no object the article holds: the copy
+  // leaves it out.
+  body.chars(U"ab")
+      .command(TEXT_INLINEOBJECT, TEXTFLAG_INLINE, Stream::values({anchored->id}))
+      .command(TEXT_INLINEOBJECT, TEXTFLAG_INLINE, Stream::values({anchored->id + 1000}))
+      .chars(U"cd ");
+  for (int i = 0; i < 60; ++i) body.chars(U"lorem ipsum ");
+  setText(body);
+  containerOf(first)->gutter = kInch / 8;
+
+  Object *copy = copyOf(first);
+  ASSERT_NE(copy, nullptr);
+  Article *copied = articleOf(copy);
+  ASSERT_NE(copied, nullptr);
+  EXPECT_NE(copied, article);
+  EXPECT_NE(copy->flags & OBFLAG_TEXTFRAME, 0u);
+  EXPECT_EQ(containerOf(copy)->gutter, kInch / 8) << "the frame's settings go with it";
+  const Container *shown = containerOf(first);
+  ASSERT_GT(shown->textend, shown->textstart);
+  ASSERT_LT(shown->textend, static_cast<uint32_t>(talvenor::vlm::textBytes(article->text).length))
+      << "the first frame shows part of the text";
+  std::vector<uint32_t> ids;
+  EXPECT_EQ(read(copied, &ids), textOf(shown->textstart, shown->textend));
+  ASSERT_EQ(ids.size(), 1u);
+  EXPECT_NE(ids[0], anchored->id);
+  auto *inlineCopy = static_cast<Object *>(TV_FirstNode(copied->anchored));
+  ASSERT_NE(inlineCopy, nullptr);
+  EXPECT_EQ(inlineCopy->id, ids[0]);
+  EXPECT_EQ(inlineCopy->kind, KIND_BOX);
+  EXPECT_EQ(inlineCopy->attachment, reinterpret_cast<uintptr_t>(inlineCopy));
+  EXPECT_NE(inlineCopy->flags & OBFLAG_ATTACHED, 0u);
+  EXPECT_EQ(TV_CountNodes(article->anchored), 1) << "the source keeps its own";
+
+  Object *later = copyOf(second);
+  ASSERT_NE(later, nullptr);
+  Article *laterText = articleOf(later);
+  ASSERT_NE(laterText, nullptr);
+  ids.clear();
+  const Container *range = containerOf(second);
+  EXPECT_EQ(read(laterText, &ids), textOf(range->textstart, range->textend));
+  EXPECT_TRUE(ids.empty());
+  EXPECT_TRUE(TV_IsListEmpty(laterText->anchored));
 }
 
 }  // namespace

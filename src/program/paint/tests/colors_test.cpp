@@ -1,6 +1,9 @@
 // Colour libraries read from their files and folders, the display names of
 // colours, and the colour lists of fills and objects.
+#include <algorithm>
+#include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,7 +12,8 @@
 #include "common/global.h"
 #include "objects/objects.h"
 #include "paint/paint.h"
-#include "tests/object_fixture.h"
+#include "tests/textdoc_fixture.h"
+#include "text/text.h"
 
 namespace {
 
@@ -230,6 +234,106 @@ TEST_F(ColorLists, AnObjectAddsTheColoursItPaintsWith) {
                generatecolorname(&black));
   EXPECT_EQ(VLM_BuildColorListFS(object, nullptr, OBFLAG_FILLED), 0) << "no list to add to";
   TV_FreeList(list);
+}
+
+// ------------------------------------------------------- colours of text
+
+std::vector<std::string> namesOf(List *list) {
+  std::vector<std::string> names;
+  for (void *node = TV_FirstNode(list); node; node = TV_NextNode(node))
+    names.push_back(reinterpret_cast<const char *>(TV_GetNodeAttr(node, NODEATTR_Name)));
+  return names;
+}
+
+ColorEdit namedColor(const char *name) {
+  ColorEdit color = colorOf(FSMODEL_CMYK, {0, 0, 0, 10000});
+  color.flags = FSCOLOR_NAMED;
+  talvenor::vlm::setName(color.name, name);
+  return color;
+}
+
+// Paint filled, or stroked, with one named colour.
+void paintWith(FillStrokeEdit &paint, const char *name, bool stroked = false) {
+  paint.filled = stroked ? 0 : 1;
+  paint.stroked = stroked ? 1 : 0;
+  FillEdit &fill = stroked ? paint.strokes[0].fill : paint.fill;
+  fill.style = 1;
+  fill.colors[0] = namedColor(name);
+}
+
+TEST_F(ColorLists, TextAttributesAddTheEffectsRulesAndOrnamentsThatPaint) {
+  List *list = TV_CreateList(vlmApp, TAG_END);
+  ASSERT_NE(list, nullptr);
+  auto a = std::make_unique<TextAttributes>();
+  VLM_DefaultTextAttributes(a.get());
+  paintWith(a->textPaint, "Text");
+  paintWith(a->underlinePaint, "Under");
+  paintWith(a->outlinePaint, "Outline", true);
+  paintWith(a->shadowPaint, "Shadow");
+  paintWith(a->ruleAbovePaint, "Rule");
+  paintWith(a->dropCapPaint, "Drop");
+  paintWith(a->bulletPaint, "Bullet");
+  a->styleBits = TEXTSTYLE_UNDERLINE | TEXTSTYLE_OUTLINE;
+  a->ruleAboveMode = 1;
+  a->ruleAboveStyle = 2;
+  a->dropCapChars = 1;
+  a->dropCapPaint.contentflags = FSEDIT_FILLED;
+  a->bulletChar = 0x2022;
+  a->bulletPaint.contentflags = 0;
+  EXPECT_EQ(buildcolorlist_text(list, a.get()), 1);
+  EXPECT_EQ(namesOf(list), (std::vector<std::string>{"Under", "Outline", "Rule", "Drop"}))
+      << "the outline's paint in place of the text's; a bullet whose paint named no fill adds nothing";
+
+  TV_ClearList(list);
+  a->ruleAboveStyle = 1;
+  a->styleBits = TEXTSTYLE_SHADOW;
+  a->shadowPaint.fill.style = 7;
+  EXPECT_EQ(buildcolorlist_text(list, a.get()), 0) << "a fill of no known style";
+  EXPECT_TRUE(namesOf(list).empty()) << "nothing after it is added";
+  EXPECT_EQ(buildcolorlist_text(list, nullptr), 0);
+  TV_FreeList(list);
+}
+
+// A text fill naming a colour tag.
+TextData textFill(const std::string &colour) {
+  const TextData name = TextData{static_cast<uint8_t>(colour.size())} + chars(colour);
+  const TextData reference = command(STYLETAG_COLOR, 0, name);
+  return command(FSD_FILL, 0, command(FSD_COLOR, 0, TextData{1, static_cast<uint8_t>(reference.size())} + reference));
+}
+
+TEST_F(ColorLists, TextAddsTheColoursInForceWhereItsContentShows) {
+  ASSERT_EQ(run("NewStyleTag Red COLOR"), 1);
+  ASSERT_EQ(run("NewStyleTag Blue COLOR"), 1);
+  const TextData kBoldOn = command(TEXT_BOLD, TEXTFLAG_STYLE, {1});
+  const TextData items =
+      chars("a") + textFill("Red") + chars("bc") + kBoldOn + chars("d") + textFill("Blue") + chars("e");
+  MHandle text = TV_MHAlloc(vlmApp, TEXTSTREAM_HEADER + items.size(), 0);
+  ASSERT_NE(text, nullptr);
+  const auto length = static_cast<int32_t>(items.size());
+  std::memcpy(text->data, &length, sizeof length);
+  std::memcpy(static_cast<uint8_t *>(text->data) + TEXTSTREAM_HEADER, items.data(), items.size());
+  auto defaults = std::make_unique<TextAttributes>();
+  VLM_DefaultTextAttributes(defaults.get());
+  const std::string plain = generatecolorname(&defaults->textPaint.fill.colors[0]);
+  // Found by construction: the bytes of the colour names hold letters too.
+  const auto c = static_cast<uint32_t>((chars("a") + textFill("Red") + chars("b")).size());
+  const auto e = static_cast<uint32_t>(items.size() - 1);
+
+  List *list = TV_CreateList(vlmApp, TAG_END);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(VLM_BuildColorListText(list, &document->le, text, 0, UINT32_MAX), 1);
+  EXPECT_EQ(namesOf(list), (std::vector<std::string>{plain, "Red", "Blue"}));
+  TV_ClearList(list);
+  // The attributes before the range are in force in it; what follows it
+  // adds nothing.
+  EXPECT_EQ(VLM_BuildColorListText(list, &document->le, text, c, e), 1);
+  EXPECT_EQ(namesOf(list), (std::vector<std::string>{"Red"}));
+  TV_ClearList(list);
+  EXPECT_EQ(VLM_BuildColorListText(list, &document->le, text, e, e), 1);
+  EXPECT_TRUE(namesOf(list).empty()) << "an empty range";
+  EXPECT_EQ(VLM_BuildColorListText(nullptr, &document->le, text, 0, UINT32_MAX), 0) << "no list to add to";
+  TV_FreeList(list);
+  TV_MHFree(text);
 }
 
 }  // namespace

@@ -381,11 +381,147 @@ TEST_F(StreamPlugins, AFileThatRefusesBytesFailsTheWrite) {
   }
 }
 
-TEST_F(StreamPlugins, EncodersOpenOnlyForWriting) {
+TEST_F(StreamPlugins, StreamsOpenForWritingOrForReadingWhereTheyDecode) {
   MemoryFile target;
-  for (const char *module : {"base85-stream", "ZLib"})
-    for (int32_t mode : {OSFILE_MODE_READ, OSFILE_MODE_UPDATE})
-      EXPECT_EQ(TV_OpenStream(vlmApp, module, mode, target.file(), TAG_END), nullptr) << module << mode;
+  for (const char *module : {"base85-stream", "hex-stream", "ZLib"})
+    EXPECT_EQ(TV_OpenStream(vlmApp, module, OSFILE_MODE_UPDATE, target.file(), TAG_END), nullptr) << module;
+  EXPECT_EQ(TV_OpenStream(vlmApp, "ZLib", OSFILE_MODE_READ, target.file(), TAG_END), nullptr) << "ZLib only writes";
+  for (const char *module : {"base85-stream", "hex-stream"}) {
+    FileHandle *reading = TV_OpenStream(vlmApp, module, OSFILE_MODE_READ, target.file(), TAG_END);
+    ASSERT_NE(reading, nullptr) << module;
+    EXPECT_EQ(TV_WriteFile(reading, "ab", 2), 0) << module << ": a reading stream takes no bytes";
+    TV_CloseFile(reading);
+    FileHandle *writing = TV_OpenStream(vlmApp, module, OSFILE_MODE_CREATE, target.file(), TAG_END);
+    ASSERT_NE(writing, nullptr) << module;
+    char byte = 0;
+    uint32_t count = 1;
+    EXPECT_EQ(TV_ReadFileV(writing, &byte, 1, &count), 0) << module << ": a writing stream hands nothing out";
+    EXPECT_EQ(count, 0u);
+    ASSERT_EQ(TV_WriteFile(writing, "abcde", 5), 1);
+    EXPECT_EQ(TV_GetFilePos(writing), 5u) << module << ": the bytes written through it";
+    EXPECT_EQ(TV_GetFileSizeFH(writing), 5u) << module;
+    EXPECT_EQ(TV_SeekFile(writing, 0, OSFILE_SEEK_START), 0) << module << ": an encoder cannot go back";
+    TV_CloseFile(writing);
+  }
+}
+
+// ----------------------------------------------------------- reading back
+
+class StreamReading : public StreamPlugins {
+ protected:
+  // What a stream opened for reading hands out from the text, read in
+  // pieces of `piece` bytes; "<failed>" when a read answers failure.
+  std::string decode(const char *module, const std::string &text, size_t piece = 4096, const TagItem *tags = nullptr) {
+    std::vector<char> bytes(text.begin(), text.end());
+    bytes.push_back(0);
+    FileHandle *source = TV_OpenMemoryFile(vlmApp, bytes.data(), OSFILE_MODE_READ, FHOPEN_Length, text.size(), TAG_END);
+    if (!source) return "<no file>";
+    FileHandle *stream = TV_OpenStreamA(vlmApp, module, OSFILE_MODE_READ, source, tags);
+    std::string out = stream ? readAll(stream, piece) : "<not opened>";
+    if (stream) TV_CloseFile(stream);
+    TV_CloseFile(source);
+    return out;
+  }
+
+  static std::string readAll(FileHandle *stream, size_t piece) {
+    std::string out;
+    std::vector<char> buffer(piece);
+    for (;;) {
+      uint32_t count = 0;
+      if (!TV_ReadFileV(stream, buffer.data(), static_cast<uint32_t>(piece), &count)) return "<failed>";
+      out.append(buffer.data(), count);
+      if (count < piece) return out;
+    }
+  }
+
+  static std::string sample(size_t size) {
+    std::string data(size, '\0');
+    uint32_t seed = 99;
+    for (size_t i = 0; i < size; ++i)
+      data[i] = i % 50 < 9 ? '\0' : static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
+    return data;
+  }
+
+  const std::string key = "Key";
+  const TagItem keyed[3] = {
+      {MODTAG_StreamKey, reinterpret_cast<uintptr_t>(key.data())}, {MODTAG_StreamKeyLength, 3}, {TAG_END, 0}};
+};
+
+// Whatever was written, in whatever pieces, reads back byte for byte.
+TEST_F(StreamReading, WhatAStreamWroteReadsBack) {
+  for (const char *module : {"base85-stream", "hex-stream", "ARC4"}) {
+    const TagItem *tags = std::string(module) == "ARC4" ? keyed : nullptr;
+    for (size_t size : {0, 1, 2, 3, 4, 5, 8, 121, 2000, 70000}) {
+      const std::string data = sample(size);
+      const std::string text = encode(module, data, 0, tags);
+      for (size_t piece : {1, 7, 4096}) {
+        if (piece == 1 && size > 2000) continue;  // a call per byte: the small sizes show it
+        EXPECT_TRUE(decode(module, text, piece, tags) == data) << module << " " << size << " in " << piece;
+      }
+    }
+  }
+}
+
+TEST_F(StreamReading, TextsOfTheEncodingsAreReadAsTheirStandardsSay) {
+  const struct {
+    const char *module;
+    std::string text, data;
+  } cases[] = {
+      {"base85-stream", "9jqo^~>", "Man "},
+      {"base85-stream", "9j qo\r\n^\t~>", "Man "},
+      {"base85-stream", "z!!~>\r\n", std::string(5, '\0')},
+      {"base85-stream", "rr~>", "\xFF"},
+      {"base85-stream", "9jqo^", "Man "},  // the end of the file ends the text
+      {"base85-stream", "9jqo^~>garbage", "Man "},
+      {"base85-stream", "", ""},
+      {"base85-stream", "9j{o^~>", "<failed>"},   // not a digit
+      {"base85-stream", "9jqo^!~>", "<failed>"},  // a lone last digit
+      {"base85-stream", "s8W-\"~>", "<failed>"},  // beyond 32 bits
+      {"base85-stream", "9jqo^~x", "<failed>"},   // a broken end mark
+      {"base85-stream", "!z!!!~>", "<failed>"},   // "z" inside a group
+      {"hex-stream", "48 65\r\n6c6C6F>", "Hello"},
+      {"hex-stream", "4>", "\x40"},
+      {"hex-stream", "41>42", "A"},
+      {"hex-stream", "4G>", "<failed>"},
+  };
+  for (const auto &c : cases) EXPECT_EQ(decode(c.module, c.text), c.data) << c.module << " " << c.text;
+  EXPECT_EQ(decode("ARC4", "Plaintext"), "<not opened>") << "no key, no cipher";
+}
+
+// Positions count decoded bytes; going back starts the data again from
+// where the stream opened, the bytes before it in the file left alone.
+TEST_F(StreamReading, SeekPositionAndSizeAreInTheDecodedBytes) {
+  const std::string data = sample(1000);
+  for (const char *module : {"base85-stream", "hex-stream", "ARC4"}) {
+    SCOPED_TRACE(module);
+    const TagItem *tags = std::string(module) == "ARC4" ? keyed : nullptr;
+    std::string file = "HEADER" + encode(module, data, 0, tags);
+    FileHandle *source = TV_OpenMemoryFile(vlmApp, file.data(), OSFILE_MODE_READ, FHOPEN_Length, file.size(), TAG_END);
+    ASSERT_NE(source, nullptr);
+    ASSERT_EQ(TV_SeekFile(source, 6, OSFILE_SEEK_START), 1);
+    FileHandle *stream = TV_OpenStreamA(vlmApp, module, OSFILE_MODE_READ, source, tags);
+    ASSERT_NE(stream, nullptr);
+    char bytes[10];
+    ASSERT_EQ(TV_ReadFile(stream, bytes, 3), 1);
+    EXPECT_EQ(std::string(bytes, 3), data.substr(0, 3));
+    EXPECT_EQ(TV_GetFileSizeFH(stream), 1000u);
+    EXPECT_EQ(TV_GetFilePos(stream), 3u) << "finding the size leaves the position";
+    ASSERT_EQ(TV_SeekFile(stream, 500, OSFILE_SEEK_START), 1);
+    ASSERT_EQ(TV_ReadFile(stream, bytes, 10), 1);
+    EXPECT_EQ(std::string(bytes, 10), data.substr(500, 10));
+    EXPECT_EQ(TV_GetFilePos(stream), 510u);
+    ASSERT_EQ(TV_SeekFile(stream, -505, OSFILE_SEEK_CURRENT), 1);
+    ASSERT_EQ(TV_ReadFile(stream, bytes, 1), 1);
+    EXPECT_EQ(bytes[0], data[5]);
+    ASSERT_EQ(TV_SeekFile(stream, -1, OSFILE_SEEK_END), 1);
+    ASSERT_EQ(TV_ReadFile(stream, bytes, 1), 1);
+    EXPECT_EQ(bytes[0], data[999]);
+    EXPECT_EQ(TV_ReadFile(stream, bytes, 1), 0) << "nothing after the end";
+    EXPECT_EQ(TV_SeekFile(stream, 1001, OSFILE_SEEK_START), 0) << "past the end";
+    EXPECT_EQ(TV_SeekFile(stream, -1, OSFILE_SEEK_START), 0);
+    TV_CloseFile(stream);
+    TV_CloseFile(source);
+  }
 }
 
 }  // namespace

@@ -159,7 +159,7 @@ TEST_F(TagFiles, FirstVersionDataIsConvertedAsItIsRead) {
   };
   for (const Case &c : cases) {
     talvenor::vlm::ItemBytes out;
-    EXPECT_EQ(talvenor::vlm::processCTXT(1, &out, c.version1.data(), static_cast<uint32_t>(c.version1.size())), 1);
+    EXPECT_EQ(talvenor::vlm::ProcessCTXT(1, &out, c.version1.data(), static_cast<uint32_t>(c.version1.size())), 1);
     EXPECT_EQ(out, c.converted) << c.what;
   }
   const std::string at = file("old.tag", form(chunk("CTAG", record(2, "Heavy", cases[0].version1))));
@@ -169,8 +169,14 @@ TEST_F(TagFiles, FirstVersionDataIsConvertedAsItIsRead) {
   std::string longName(70, 'f');
   talvenor::vlm::ItemBytes out;
   const Bytes family = cmd(25, raw(longName));
-  talvenor::vlm::processCTXT(1, &out, family.data(), static_cast<uint32_t>(family.size()));
+  talvenor::vlm::ProcessCTXT(1, &out, family.data(), static_cast<uint32_t>(family.size()));
   EXPECT_EQ(out, cmd(25, raw(std::string(63, 'f')))) << "cut to 63 bytes";
+
+  // Later versions are copied as they stand; without a builder nothing is.
+  out.clear();
+  EXPECT_EQ(talvenor::vlm::ProcessCTXT(2, &out, family.data(), static_cast<uint32_t>(family.size())), 1);
+  EXPECT_EQ(out, family);
+  EXPECT_EQ(talvenor::vlm::ProcessCTXT(1, nullptr, family.data(), static_cast<uint32_t>(family.size())), 0);
 }
 
 TEST_F(TagFiles, AFormOfSizeFourSucceedsEmptyAndHostileFilesAreRefused) {

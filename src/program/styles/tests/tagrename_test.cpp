@@ -197,13 +197,69 @@ TEST_F(TagRename, ItemsChangeOnlyWhereAWellFormedReferenceNamesTheTag) {
     int16_t changed = -1;
     uint8_t *item = nullptr;
     uint32_t length = 0;
-    const int32_t consumed = rewritetag_checkcmd(c.item.data(), static_cast<uint32_t>(c.item.size()), c.names,
-                                                 c.textstream, &changed, &item, &length);
+    const auto size = static_cast<uint32_t>(c.item.size());
+    const int32_t consumed =
+        c.names->newname ? renametag_checkcmd(c.item.data(), size, c.names, c.textstream, &changed, &item, &length)
+                         : deletetag_checkcmd(c.item.data(), size, c.names->oldname, &changed, &item, &length);
     EXPECT_EQ(consumed, c.consumed) << c.what;
     EXPECT_EQ(changed, c.replacement.empty() ? 0 : 1) << c.what;
     EXPECT_EQ(TextData(item, item + length), c.replacement) << c.what;
     TV_MFree(item);
   }
+  VStrFree(red);
+  VStrFree(blue);
+}
+
+// The pieces of the walks, each on its own place; none acts without its
+// names.
+TEST_F(TagRename, EachPieceRewritesItsOwnPlaceAndNeedsItsNames) {
+  VStr *red = NativeToVStr("Red");
+  VStr *blue = NativeToVStr("Blue");
+  const TagNames rename{red, blue}, half{red, nullptr}, noOld{nullptr, blue};
+  Object *box = painted(fill(reference(STYLETAG_COLOR, "Red")));
+  ASSERT_NE(box, nullptr);
+  const TextData text = reference(STYLETAG_COLOR, "red") + chars("a");
+  Article *article_ = article(text);
+  ASSERT_NE(article_, nullptr);
+  ASSERT_EQ(run("NewStyleTag Body PARAGRAPH"), 1);
+  StyleTag *body = tag("Body");
+  ASSERT_TRUE(setData(body, fill(reference(STYLETAG_COLOR, "Red"))));
+  talvenor::vlm::setName(body->next, "RED");
+
+  EXPECT_EQ(renametag_page(page1, &rename, nullptr), 1);
+  EXPECT_EQ(paintOf(box), fill(reference(STYLETAG_COLOR, "Blue")));
+  EXPECT_EQ(textOf(article_), text) << "an article's text is no page's";
+  EXPECT_EQ(deletetag_article(article_, red, nullptr), 1);
+  EXPECT_EQ(textOf(article_), reference(STYLETAG_COLOR, "") + chars("a"));
+  EXPECT_EQ(renametag_tag(body, &rename, nullptr), 1);
+  EXPECT_EQ(dataOf(body), fill(reference(STYLETAG_COLOR, "Blue")));
+  EXPECT_EQ(nextOf(body), "Blue");
+  EXPECT_EQ(deletetag_object(box, blue, nullptr), 1);
+  EXPECT_EQ(paintOf(box), fill(reference(STYLETAG_COLOR, "")));
+  const TextData nested = reference(STYLETAG_COLOR, "Red");
+  talvenor::vlm::ItemBytes out;
+  int16_t changed = 0;
+  EXPECT_EQ(talvenor::vlm::renametag_subcmdparse(nested.data(), static_cast<uint32_t>(nested.size()), &rename, &out,
+                                                 &changed),
+            1);
+  EXPECT_EQ(out, reference(STYLETAG_COLOR, "Blue"));
+  EXPECT_EQ(changed, 1);
+  out.clear();
+  EXPECT_EQ(
+      talvenor::vlm::deletetag_subcmdparse(nested.data(), static_cast<uint32_t>(nested.size()), red, &out, &changed),
+      1);
+  EXPECT_EQ(out, reference(STYLETAG_COLOR, ""));
+
+  const TextData painted_ = paintOf(box);
+  EXPECT_EQ(renametag_tag(body, nullptr, nullptr), 0);
+  EXPECT_EQ(renametag_object(box, &half, nullptr), 0) << "a rename without its new name";
+  EXPECT_EQ(deletetag_page(page1, nullptr, nullptr), 0);
+  EXPECT_EQ(renametag_article(nullptr, &rename, nullptr), 0);
+  EXPECT_EQ(renametag_page(page1, &noOld, nullptr), 0) << "a rename without its old name";
+  EXPECT_EQ(
+      talvenor::vlm::renametag_subcmdparse(nested.data(), static_cast<uint32_t>(nested.size()), &half, &out, &changed),
+      0);
+  EXPECT_EQ(paintOf(box), painted_);
   VStrFree(red);
   VStrFree(blue);
 }

@@ -9,6 +9,7 @@
 #include "common/global.h"
 #include "compose/compose.h"
 #include "documents/documents.h"
+#include "shell/shell.h"
 #include "styles/styles.h"
 #include "tests/textdoc_fixture.h"
 #include "text/text.h"
@@ -238,6 +239,33 @@ TEST_F(TextVariables, PluginsReuseAVariableHoldingTheSameDefinition) {
   EXPECT_EQ(TextData(static_cast<uint8_t *>(value->data), static_cast<uint8_t *>(value->data) + length), other);
   EXPECT_EQ(Mget_variable(page1, &kind, nullptr, nullptr, nullptr, nullptr), 0) << "not a variable";
   TV_MHFree(value);
+}
+
+// Variables have no attributes: the host's attribute functions take their
+// tags and change nothing, and the variable branch refuses anything else.
+TEST_F(TextVariables, TheHostsAttributeFunctionsPassAVariablesTagsOver) {
+  ASSERT_EQ(run("NewVariable Price 12"), 1);
+  Variable *price = found("Price");
+  ASSERT_NE(price, nullptr);
+  using Attributes = int32_t (*)(void *, const TagItem *);
+  auto set = reinterpret_cast<Attributes>(TV_FindModuleFunc(modfunctbl, VLMHOST_SetAttr));
+  auto get = reinterpret_cast<Attributes>(TV_FindModuleFunc(modfunctbl, VLMHOST_GetAttr));
+  ASSERT_NE(set, nullptr);
+  ASSERT_NE(get, nullptr);
+  uint32_t answer = 0xABCD;
+  const TagItem tags[] = {{TAG_USER + 0x29, reinterpret_cast<uintptr_t>(&answer)}, {TAG_END, 0}};
+  const Variable before = *price;
+  EXPECT_EQ(set(price, tags), 1);
+  EXPECT_EQ(get(price, tags), 1);
+  VariableRef ref{{VLMHOST_VARREF, nullptr}, price};
+  EXPECT_EQ(get(&ref, tags), 1);
+  EXPECT_EQ(answer, 0xABCDu) << "nothing is answered";
+  EXPECT_EQ(nameOf(price), "Price");
+  EXPECT_EQ(price->kind, before.kind);
+  EXPECT_EQ(price->flags, before.flags);
+  EXPECT_EQ(price->value, before.value);
+  EXPECT_EQ(Mset_variableattr(page1, tags), 0);
+  EXPECT_EQ(Mget_variableattr(nullptr, tags), 0);
 }
 
 }  // namespace

@@ -215,6 +215,11 @@ TEST_F(Marks, TheTextMarkListShowsEachLayoutElementsMarksUnderItsHeader) {
   EXPECT_EQ(rowsOf(list), (std::vector<Row>{{{"Empty"}, true, 0}, {{"9", "Deep"}, false, 0x80000009}}));
   EXPECT_EQ(VLM_SetCurrentTextMark(list), 1);
   VLM_FreeTextMarkList(list);
+
+  // No list: nothing to bring up to date, no current row.
+  EXPECT_EQ(VLM_UpdateTextMarkList(nullptr), 0);
+  EXPECT_EQ(VLM_SetCurrentTextMark(nullptr), -1);
+  VLM_FreeTextMarkList(nullptr);
 }
 
 TEST_F(Marks, TheBookmarksListIsSortedByName) {

@@ -5,6 +5,8 @@
 
 #include "common/global.h"
 #include "compose/compose.h"
+#include "objects/objects.h"
+#include "pages/pages.h"
 #include "tests/textdoc_fixture.h"
 #include "text/text.h"
 
@@ -142,6 +144,21 @@ TEST_F(Find, ADocumentSearchGoesOnInTheNextTextAndComesRoundToTheFirst) {
   ASSERT_EQ(run("ReplaceText ALL FIND cat REPLACE cats DOCUMENT"), 1);
   EXPECT_EQ(textOf(first), chars("cats"));
   EXPECT_EQ(textOf(second), chars("the cats"));
+}
+
+TEST_F(Find, TheWalkGoesOnAtTheNextHolderWithAnObject) {
+  Page *page3 = VLM_FindPage(&document->le, 3);
+  ASSERT_NE(page3, nullptr);
+  Object *onFirst = painted({}, page1);
+  Object *onThird = painted({}, page3);
+  ASSERT_NE(onFirst, nullptr);
+  ASSERT_NE(onThird, nullptr);
+  EXPECT_EQ(find_getfirstobject_lehandle(&document->le), onFirst);
+  EXPECT_EQ(find_getnextobject_hnode(page1), onThird) << "the empty second page is passed over";
+  EXPECT_EQ(find_getnextobject(onFirst), onThird);
+  EXPECT_EQ(find_getnextobject_hnode(page3), nullptr) << "nothing after the last holder";
+  EXPECT_EQ(find_getnextobject_hnode(onFirst), nullptr) << "an object holds no place in the walk";
+  EXPECT_EQ(find_getnextobject_hnode(nullptr), nullptr);
 }
 
 TEST_F(Find, ReplaceAttrWithoutReplaceAttributesSelectsTheMatchingRunsAndChangesNothing) {

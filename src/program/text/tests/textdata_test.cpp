@@ -11,6 +11,7 @@
 #include "common/global.h"
 #include "compose/compose.h"
 #include "shell/shell.h"
+#include "styles/styles.h"
 #include "tests/textdoc_fixture.h"
 #include "text/text.h"
 
@@ -253,6 +254,55 @@ TEST_F(Interchange, CleaningLeavesOnlyCommandsThatChangeSomething) {
   }
 }
 
+class TagCleaning : public Interchange {
+ protected:
+  StyleTag *tag(const char *name, const TextData &data) {
+    StyleTag *made = VLM_CreateTag(&document->le, nullptr);
+    if (!made || !VLM_SetTagName(&document->le, made, name) ||
+        !VLM_SetTagData(made, data.data(), static_cast<uint32_t>(data.size())))
+      return nullptr;
+    return made;
+  }
+  static TextData dataOf(const StyleTag *tag) {
+    uint32_t length = 0;
+    const uint8_t *bytes = talvenor::vlm::tagStream(tag, &length);
+    return bytes ? TextData(bytes, bytes + length) : TextData{};
+  }
+  // A character-tag reference to a one-letter name.
+  static TextData reference(char name) { return command(STYLETAG_CHARACTER, 0, {1, static_cast<uint8_t>(name)}); }
+
+  const TextData noFont = command(TEXT_TYPEFONT, 0, chars("<No Font>"));
+};
+
+// The two tags name each other: the walk still ends, and each loses its
+// placeholder.
+TEST_F(TagCleaning, ATagAndTheTagsItNamesLoseTheMissingFontPlaceholder) {
+  StyleTag *a = tag("A", noFont + reference('B') + kBoldOn);
+  StyleTag *b = tag("B", reference('A') + noFont + kItalicOn);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(cleanup_styletag(a), 1);
+  EXPECT_EQ(dataOf(a), reference('B') + kBoldOn);
+  EXPECT_EQ(dataOf(b), reference('A') + kItalicOn);
+  EXPECT_EQ(cleanup_styletag(nullptr), 0);
+}
+
+// What a referenced tag sets is in force after the reference: a text
+// command stating it again goes, and the tag loses its placeholder too.
+TEST_F(TagCleaning, ATagsCommandsCountAsInForceAfterItsReference) {
+  StyleTag *a = tag("A", noFont + kBoldOn);
+  ASSERT_NE(a, nullptr);
+  Article *text = article(reference('A') + kBoldOn + chars("x") + reference('Z') + kItalicOn + chars("y"));
+  TextEdit *edit = createtextedit_ARTICLE(text);
+  ASSERT_NE(edit, nullptr);
+  const TagItem tags[] = {{TAG_END, 0}};
+  EXPECT_EQ(cleanup_textcallback(edit, tags), 1);
+  TV_MFree(edit);
+  EXPECT_EQ(textOf(text), reference('A') + chars("x") + reference('Z') + kItalicOn + chars("y"))
+      << "a name no tag has keeps its reference and changes nothing else";
+  EXPECT_EQ(dataOf(a), kBoldOn);
+}
+
 TEST_F(Interchange, PlugInsWriteAndReadAnArticlesTextThroughTheHostTable) {
   using Write = int32_t (*)(void *, const uint8_t *, uint32_t);
   using Read = int32_t (*)(void *, MHandle, uint32_t *);
@@ -282,6 +332,56 @@ TEST_F(Interchange, PlugInsWriteAndReadAnArticlesTextThroughTheHostTable) {
   EXPECT_EQ(write(page1, more.data(), static_cast<uint32_t>(more.size())), 0);
   EXPECT_EQ(error(), 2u);
   EXPECT_EQ(length, 0u);
+  TV_MHFree(out);
+}
+
+// A range of an article's text stands for its place there: data goes in at
+// its start, followed by the attributes in force, and the range's own text
+// is read back.
+TEST_F(Interchange, ArticleDataGoesInAtARangesStartAndIsReadFromItsRange) {
+  Article *a = article(chars("ab") + kBoldOn + chars("cd"));
+  ASSERT_NE(a, nullptr);
+  TextRange range{};
+  range.nodetype = NODETYPE_TEXTRANGE;
+  range.element = &document->le;
+  range.kind = TEXTKIND_ARTICLE;
+  range.text = a->text;
+  range.owner = a;
+  range.start = 1;
+  range.end = 2;
+  const TextData x = chars("x");
+  ASSERT_EQ(Mwrite_articledata(&range, x.data(), 1), 1);
+  const TextData now = textOf(a);
+  ASSERT_GT(now.size(), 3u);
+  EXPECT_EQ(TextData(now.begin(), now.begin() + 2), chars("ax"));
+  size_t setEnd = 0;
+  const TextData afterX(now.begin() + 2, now.end());
+  EXPECT_FALSE(leadingCommands(afterX, &setEnd).empty()) << "the attributes in force follow the data";
+  EXPECT_EQ(TextData(afterX.begin() + static_cast<long>(setEnd), afterX.end()), chars("b") + kBoldOn + chars("cd"));
+  EXPECT_EQ(range.start, 2u + setEnd) << "the range starts after what went in";
+
+  // The range's text, after the set in force at its start.
+  range.end = range.start + 1;
+  MHandle out = TV_MHAlloc(vlmApp, 0, 0);
+  ASSERT_NE(out, nullptr);
+  uint32_t length = 0;
+  ASSERT_EQ(Mread_articledata(&range, out, &length), 1);
+  const TextData read(static_cast<uint8_t *>(out->data), static_cast<uint8_t *>(out->data) + length);
+  size_t end = 0;
+  leadingCommands(read, &end);
+  EXPECT_EQ(TextData(read.begin() + static_cast<long>(end), read.end()), chars("b"));
+
+  // An article takes data at its end as it is.
+  ASSERT_EQ(write_articledata(a, x.data(), 1, nullptr), 1);
+  EXPECT_EQ(textOf(a).back(), 'x');
+
+  // Nothing but article text is taken.
+  range.kind = TEXTKIND_TEXTOBJ;
+  EXPECT_EQ(Mwrite_articledata(&range, x.data(), 1), 0);
+  EXPECT_EQ(error(), 2u);
+  EXPECT_EQ(Mread_articledata(page1, out, &length), 0);
+  EXPECT_EQ(error(), 2u);
+  EXPECT_EQ(Mwrite_articledata(a, nullptr, 4), 0) << "no data for a length";
   TV_MHFree(out);
 }
 

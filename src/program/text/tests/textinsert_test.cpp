@@ -50,6 +50,11 @@ TEST_F(TextInserts, EachCommandPutsItsItemsAtTheCaret) {
       {"InsertDate MODIFIED LANGUAGE Deutsch", command(TEXT_DATE, 9, join({vnum(2), noBlock}))},
       {"InsertDate SAVED FORMAT x LANGUAGE DEFAULT",
        command(TEXT_DATE, 9, join({vnum(3), noBlock, block(chars("x")), noBlock}))},
+      // A time takes its source from the same keywords, the first in their
+      // table's order winning.
+      {"InsertTime PAGEREVISION LOADED", command(TEXT_TIME, 9, join({vnum(4), noBlock}))},
+      {"InsertTime ARTICLEREVISION FORMAT hh LANGUAGE x",
+       command(TEXT_TIME, 9, join({vnum(9), noBlock, block(chars("hh")), block(chars("x"))}))},
       {"InsertDash EM", command(TEXT_BREAKING, 5, join({vnum(0), block(vnum(0x2014))}))},
       {"InsertDash NBEN", command(TEXT_NONBREAKING, 5, block(vnum(0x2013)))},
       {"InsertDash SOFTHYPHEN", command(TEXT_SOFTBREAK, 1, join({vnum(0), block(chars("-"))}))},

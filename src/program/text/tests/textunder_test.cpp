@@ -103,6 +103,26 @@ TEST_F(TextUnder, OneObjectIsTestedInItsOwnSpace) {
   TV_FreeNode(found);
 }
 
+// The page's objects are tried front-most first, or back-most first; the
+// caret found is in no list.
+TEST_F(TextUnder, ThePageWalkFindsTheTextUnderABoxInEitherDirection) {
+  ASSERT_NE(frame("1 1 4 4"), nullptr);
+  Article *other = nullptr;
+  ASSERT_NE(otherFrame("2 2 5 5", other), nullptr);
+  const CBBox both{3 * kInch, 3 * kInch, 3 * kInch, 3 * kInch}, empty{6 * kInch, 6 * kInch, 7 * kInch, 7 * kInch};
+  for (int16_t direction : {0, 1}) {
+    TextSelect *found = recursive_gettextselect(page1, page1, &both, direction);
+    ASSERT_NE(found, nullptr) << direction;
+    EXPECT_EQ(found->owner, direction ? other : article) << direction;
+    EXPECT_EQ(found->start, 0u);
+    TV_FreeNode(found);
+    EXPECT_EQ(recursive_gettextselect(page1, page1, &empty, direction), nullptr) << direction;
+  }
+  EXPECT_EQ(TV_CountNodes(document->textselections), 0);
+  EXPECT_EQ(recursive_gettextselect(page1, page1, nullptr, 1), nullptr);
+  EXPECT_EQ(recursive_gettextselect(nullptr, page1, &both, 1), nullptr);
+}
+
 // Up from the first line of a frame's second column lands at the end of
 // the first column's last line.
 TEST_F(TextUnder, UpFromTheSecondColumnEndsTheFirstColumnsLastLine) {
