@@ -197,6 +197,26 @@ TEST_F(Targets, TagAndVariablePathsNameTheirElement) {
   EXPECT_EQ(VLM_BuildVarPath(nullptr, 0), nullptr);
 }
 
+// A layout element's path: empty for the document, ":" and the escaped name
+// for each chapter level; getmppath writes the same into a buffer and
+// answers where its end is; the path finds the element again.
+TEST_F(Targets, LayoutElementPathsNameEachChapterLevel) {
+  Chapter *outer = VLM_CreateChapter(&document->le, nullptr);
+  ASSERT_NE(outer, nullptr);
+  Chapter *inner = VLM_CreateChapter(&outer->le, nullptr);
+  ASSERT_NE(inner, nullptr);
+  talvenor::vlm::setName(outer->le.name, "One~Two");
+  talvenor::vlm::setName(inner->le.name, "C:D");
+  EXPECT_EQ(text(VLM_BuildLayoutElementPath(&document->le)), "");
+  EXPECT_EQ(text(VLM_BuildLayoutElementPath(&outer->le)), ":One\\~Two");
+  const std::string path = text(VLM_BuildLayoutElementPath(&inner->le));
+  EXPECT_EQ(path, ":One\\~Two:C\\:D");
+  char buffer[64];
+  EXPECT_EQ(getmppath(&inner->le, buffer), buffer + path.size());
+  EXPECT_EQ(std::string(buffer), path);
+  EXPECT_EQ(getlehandle(path.c_str()), &inner->le);
+}
+
 TEST_F(Targets, DocumentsAreNamedOrCurrent) {
   Words none({});
   EXPECT_EQ(VLM_GetDocument(none.argc(), none.argv()), document);
