@@ -16,6 +16,7 @@
 
 #include "TalvenorDisp.h"
 #include "common/global.h"
+#include "documents/documents.h"
 #include "tests/program_fixture.h"
 #include "windows/windows.h"
 

@@ -120,7 +120,7 @@ TEST_F(StartUp, TheMenuCommandsOfTheToolBarAndContextMenusAreOnTheMenuBar) {
     const uint16_t id = row->id >= 10000 ? static_cast<uint16_t>(row->id - 10000) : row->id;
     EXPECT_EQ(find_menuitem(vlmApp, id) != nullptr, !removed.count(id)) << row->keyword << " " << row->id;
   }
-  EXPECT_GT(rows, 200) << "the whole table walked";
+  EXPECT_EQ(rows, 221) << "the whole table walked (222 rows with the row of zeros)";
   for (uint16_t i = 0; i < gd->toolbarcount; ++i) {
     const ToolbarItem &item = gd->toolbaritems[i];
     EXPECT_TRUE(item.kind != TOOLBAR_MENU || find_menuitem(vlmApp, item.id)) << "tool bar item " << item.id;

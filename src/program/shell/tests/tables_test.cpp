@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "VellumetHost.h"
+#include "common/common.h"
 #include "common/global.h"
 #include "compose/compose.h"
 #include "documents/documents.h"
