@@ -363,8 +363,10 @@ VBOX
 END
 
 ; The menu bar: File 100, Edit 200, Layout 300, Type 400, Objects 500,
-; Scripts 600, View 700, Help 800. Start-up removes what the plug-ins and
-; the arguments leave no use for (items 120 to 124, 520 and 4333).
+; Scripts 600, View 700, Help 800. Each command the tool bar can carry is an
+; item (an item of 4 digits is a sub-item of the item its first 3 digits
+; name); shift picks 10000 more. Start-up removes what the plug-ins and the
+; arguments leave no use for (items 120 to 124, 520 and 4333).
 MENU #2000
 MTITLE #100 L:_File
 MITEM #101 L:New K:<menu>N
@@ -389,7 +391,10 @@ MITEM #115 L:'Save as PDF...'
 MITEM #116 L:'Collect for Output...'
 MITEM #0
 MITEM #130 L:'Preferences...'
-MITEM #1310 L:'Print Setup...'
+MITEM #131 L:Setup
+MSUB #1310 L:'Print Setup...'
+MSUB #1312 L:'Font Setup...'
+MSUB #1314 L:'Screen Mode...'
 MITEM #140 L:'Print...' K:<menu>P
 MITEM #0
 MITEM #160 L:Quit K:<menu>Q
@@ -406,11 +411,30 @@ MITEM #0
 MITEM #220 L:'Find and Replace...' K:<menu>F
 MITEM #221 L:'Find Again'
 MITEM #222 L:'Replace Again'
+MITEM #223 L:'Replace Attributes...'
 MITEM #230 L:'Check Spelling...'
 MITEM #231 L:'Look Up Spelling...'
 MITEM #0
 MITEM #240 L:'Information...'
 MITEM #241 L:'Send to Editor'
+MITEM #299 L:'Line and Fill...'
+MITEM #0
+MITEM #250 L:Define
+MSUB #2500 L:'Text Styles...'
+MSUB #2501 L:'Object Styles...'
+MSUB #2502 L:'Colours...'
+MSUB #2503 L:'Kerning...'
+MSUB #2504 L:'Hyphenation...'
+MSUB #2505 L:'Font Substitution...'
+MSUB #2506 L:'Tracking...'
+MSUB #2507 L:'Variables...'
+MSUB #2508 L:'Figure Types...'
+MSUB #2509 L:'Index Topics...'
+MSUB #2510 L:'Ligatures...'
+MITEM #270 L:Generate
+MSUB #2700 L:'Index...'
+MSUB #2701 L:'Table of Contents...'
+MSUB #2702 L:'Table of Figures...'
 MTITLE #300 L:_Layout
 MITEM #301 L:'Master Page Setup...'
 MITEM #302 L:'Document Setup...'
@@ -438,47 +462,234 @@ MITEM #351 L:'Link Text'
 MITEM #352 L:'Break Text Routing'
 MTITLE #400 L:_Type
 MITEM #401 L:Font
-MITEM #402 L:Size SUBITEMS
-MITEM #405 L:Width SUBITEMS
+MITEM #4009 L:'Choose Font...'
+MITEM #402 L:Size
+MSUB #4021 L:7 RADIO
+MSUB #4022 L:8 RADIO
+MSUB #4023 L:9 RADIO
+MSUB #4024 L:10 RADIO
+MSUB #4025 L:11 RADIO
+MSUB #4026 L:12 RADIO
+MSUB #4027 L:13 RADIO
+MSUB #4028 L:14 RADIO
+MSUB #4029 L:15 RADIO
+MSUB #4030 L:16 RADIO
+MSUB #4031 L:18 RADIO
+MSUB #4032 L:20 RADIO
+MSUB #4033 L:24 RADIO
+MSUB #4034 L:30 RADIO
+MSUB #4035 L:36 RADIO
+MSUB #4036 L:42 RADIO
+MSUB #4037 L:48 RADIO
+MSUB #4038 L:56 RADIO
+MSUB #4039 L:64 RADIO
+MSUB #4040 L:72 RADIO
+MSUB #4041 L:108 RADIO
+MSUB #4042 L:144 RADIO
+MSUB #0
+MSUB #4020 L:'Other...'
+MITEM #405 L:Width
+MSUB #4051 L:50% RADIO
+MSUB #4052 L:75% RADIO
+MSUB #4053 L:80% RADIO
+MSUB #4054 L:85% RADIO
+MSUB #4055 L:90% RADIO
+MSUB #4056 L:95% RADIO
+MSUB #4057 L:100% RADIO
+MSUB #4058 L:105% RADIO
+MSUB #4059 L:110% RADIO
+MSUB #4060 L:115% RADIO
+MSUB #4061 L:120% RADIO
+MSUB #4062 L:125% RADIO
+MSUB #4063 L:150% RADIO
+MSUB #4064 L:200% RADIO
+MSUB #0
+MSUB #4050 L:'Other...'
 MITEM #410 L:Style
+MSUB #4100 L:'Set Style...'
+MSUB #0
 MSUB #4101 L:Normal CHECK
-MSUB #4102 L:Bold CHECK
-MSUB #4103 L:Italic CHECK
-MSUB #4104 L:Underline CHECK
+MSUB #4102 L:Bold CHECK K:<menu>B
+MSUB #4103 L:Italic CHECK K:<menu>I
+MSUB #4104 L:Underline CHECK K:<menu>U
+MSUB #4105 L:Outline CHECK
+MSUB #4106 L:Reverse CHECK
+MSUB #4107 L:Shadow CHECK
+MSUB #4108 L:'Small Caps' CHECK
+MSUB #4109 L:Superscript CHECK
+MSUB #4110 L:Subscript CHECK
 MITEM #0
 MITEM #412 L:'Attributes...'
+MITEM #413 L:'Type Line and Fill...'
 MITEM #414 L:'Tracking...'
 MITEM #415 L:'Leading...'
 MITEM #420 L:'Tabs...'
 MITEM #421 L:'Paragraph...'
 MITEM #425 L:'Rules...'
+MITEM #422 L:Alignment
+MSUB #4220 L:Left RADIO
+MSUB #4221 L:Centre RADIO
+MSUB #4222 L:Right RADIO
+MSUB #4223 L:Justify RADIO
+MITEM #497 L:'Indent Left'
+MITEM #498 L:'Indent Right'
+MITEM #499 L:'Hanging Indent'
 MITEM #0
-MITEM #431 L:Table
-MSUB #4310 L:'Insert Table...'
-MSUB #4311 L:'Insert Rows'
-MSUB #4312 L:'Insert Columns'
-MSUB #4333 L:'Debug Formulas'
+MITEM #423 L:Hyphenation
+MSUB #4230 L:'Hyphenation...'
+MSUB #4231 L:'Automatic Hyphenation' CHECK
+MSUB #4232 L:'Insert Soft Hyphen'
+MSUB #4233 L:'Remove Hyphenation'
+MITEM #424 L:Kerning
+MSUB #4240 L:'Kerning...'
+MSUB #4241 L:'Automatic Kerning' CHECK
+MSUB #4242 L:'Set Pair Kern...'
+MSUB #4243 L:'Remove Pair Kern'
+MITEM #430 L:Case
+MSUB #4300 L:Uppercase
+MSUB #4301 L:Lowercase
+MSUB #4302 L:Capitalized
+MITEM #431 L:Insert
+MSUB #4310 L:'Special Character...'
+MSUB #4311 L:'Page Number'
+MSUB #4312 L:'Previous Page Number'
+MSUB #4313 L:'Next Page Number'
+MSUB #4314 L:'Page Count'
+MSUB #4315 L:'Chapter Number'
+MSUB #4316 L:'Chapter Count'
+MSUB #4317 L:'Document Name'
+MSUB #4318 L:'Chapter Name'
+MSUB #4326 L:'Master Page Name'
+MSUB #4327 L:'Page Name'
+MSUB #4334 L:'Article Name'
+MSUB #4319 L:Date
+MSUB #4320 L:Time
+MSUB #4321 L:'Revision Number'
+MSUB #0
+MSUB #4322 L:'Text Mark...'
+MSUB #4323 L:'Text Mark Page...'
+MSUB #4324 L:'Text Mark Name...'
+MSUB #4328 L:'Figure...'
+MSUB #4329 L:'Figure Number...'
+MSUB #4330 L:'Figure Page...'
+MSUB #4331 L:'Figure Name...'
+MSUB #4325 L:'Variable...'
+MSUB #4332 L:'Index Mark...'
+MSUB #4333 L:'Formula...'
+MSUB #0
+MSUB #4340 L:'Column Break'
+MSUB #4341 L:'Page Break'
 MTITLE #500 L:_Objects
-MITEM #501 L:'Bring to Front'
-MITEM #502 L:'Send to Back'
+MITEM #501 L:'Line and Fill...'
+MITEM #502 L:'Text Wrap...'
 MITEM #0
-MITEM #510 L:Group
-MITEM #511 L:Ungroup
-MITEM #520 L:'Edit Points'
+MITEM #510 L:Duplicate K:<menu>D
+MITEM #511 L:'Transform...'
+MITEM #512 L:'Rotate...'
+MITEM #513 L:'Align...'
+MITEM #514 L:'Distribute...'
+MITEM #515 L:'Move...'
+MITEM #516 L:'Move to Page...'
+MITEM #0
+MITEM #531 L:Group K:<menu>G
+MITEM #532 L:Ungroup
+MITEM #520 L:'Create Compound'
+MITEM #533 L:Lock
+MITEM #534 L:Unlock
+MITEM #535 L:Arrange
+MSUB #5350 L:'Bring to Front'
+MSUB #5351 L:'Bring Forward'
+MSUB #5352 L:'Send to Back'
+MSUB #5353 L:'Send Backward'
+MITEM #0
+MITEM #524 L:Path
+MSUB #5240 L:'Merge Paths'
+MSUB #5241 L:'Split Object'
+MSUB #5242 L:'Convert to Path'
+MSUB #5243 L:'Flatten Path'
+MSUB #5244 L:'Smooth Path'
+MSUB #5245 L:'Reverse Path'
+MSUB #0
+MSUB #5246 L:'Or Paths'
+MSUB #5247 L:'And Paths'
+MSUB #5248 L:'Xor Paths'
+MSUB #5249 L:'Subtract Paths'
+MITEM #530 L:Drawing
+MSUB #5300 L:'Create Drawing'
+MSUB #5301 L:'Dissolve Drawing'
+MSUB #5302 L:'Add to Drawing'
+MITEM #540 L:'Text Frame'
+MSUB #5400 L:'No Frame'
+MSUB #5401 L:'Text Frame'
+MSUB #5402 L:'Edit Text Frame...'
+MITEM #541 L:Mask
+MSUB #5410 L:'Make Mask'
+MSUB #5411 L:'Release Mask'
+MSUB #5412 L:'Clear Mask'
+MSUB #5413 L:'Generate Mask'
+MSUB #5414 L:'Mask Options...'
 MTITLE #600 L:_Scripts
-MITEM #601 L:'Run Script...'
-MITEM #602 L:'Record Script'
-MITEM #603 L:'Stored Scripts...'
+MITEM #601 L:'Execute Script...'
+MITEM #602 L:'Start Recording'
+MITEM #603 L:'Stop Recording'
 MTITLE #700 L:_View
+MITEM #701 L:Scale
+MSUB #7010 L:'Actual Size' RADIO
+MSUB #7011 L:'Fit Page' RADIO
+MSUB #7012 L:'Full Pasteboard' RADIO
+MSUB #7013 L:'Fit Page Width' RADIO
+MSUB #7014 L:'Fit Page Height' RADIO
+MSUB #0
+MSUB #7015 L:25% RADIO
+MSUB #7016 L:50% RADIO
+MSUB #7017 L:75% RADIO
+MSUB #7018 L:150% RADIO
+MSUB #7019 L:200% RADIO
+MSUB #7020 L:400% RADIO
+MSUB #7021 L:'Other...' RADIO
+MITEM #702 L:Zoom
+MSUB #7025 L:'Zoom In'
+MSUB #7026 L:'Zoom Out'
+MITEM #703 L:Show
+MSUB #7030 L:Pictures CHECK
+MSUB #7031 L:Drawings CHECK
+MSUB #7032 L:Outlines CHECK
+MSUB #7033 L:'Text Links' CHECK
+MSUB #7034 L:Invisibles CHECK
+MSUB #7035 L:Wireframe CHECK
 MITEM #705 L:'Go to Page...'
-MITEM #7010 L:'Actual Size'
-MITEM #7011 L:'Fit Page'
+MITEM #0
+MITEM #710 L:Toolbox CHECK
+MITEM #718 L:'Tool Bar' CHECK
+MITEM #711 L:'Edit Palette' CHECK
+MITEM #712 L:'Colour Palette' CHECK
+MITEM #713 L:'Style Palette' CHECK
+MITEM #714 L:'Script Palette' CHECK
+MITEM #719 L:'Layer Palette' CHECK
+MITEM #715 L:'Page Palette' CHECK
+MITEM #716 L:'Document Palette' CHECK
+MITEM #717 L:'Save Palette Layout...'
+MITEM #0
 MITEM #730 L:'New View'
+MITEM #731 L:Hide
+MSUB #7310 L:'Hide This View'
+MSUB #7311 L:'Hide Other Views'
+MSUB #7312 L:'Hide All Views'
+MITEM #732 L:Reveal
+MSUB #7320 L:'Reveal All Views'
 MTITLE #800 L:_Help
 MITEM #801 L:'Vellumet5 Help'
+MITEM #802 L:'Help Index'
+MITEM #810 L:Tutorials
+MITEM #811 L:Scripting
+MITEM #812 L:'On the Web'
+MITEM #813 L:'Quick Reference'
+MITEM #814 L:'How to Use Help'
+MITEM #0
 MITEM #820 L:'About Vellumet5'
 
-; The context menus of text (100) and of objects (101).
+; The context menus of text (100) and of objects (101): items of the menu
+; bar, picked as they are.
 MENU #100
 MTITLE #1 L:Text
 MITEM #210 L:Cut
@@ -495,8 +706,8 @@ MITEM #211 L:Copy
 MITEM #212 L:Paste
 MITEM #213 L:Delete
 MITEM #0
-MITEM #501 L:'Bring to Front'
-MITEM #502 L:'Send to Back'
+MITEM #5350 L:'Bring to Front'
+MITEM #5352 L:'Send to Back'
 MITEM #240 L:'Information...'
 
 ; The overflow marker beside the last frame of an article whose text does

@@ -1191,7 +1191,7 @@ void setFileLink(Article *article, const VLMFileLink *link) {
       article->linkpath = copy;
     }
   }
-  if (article->linkpath) article->linkpath = VLM_MakeNativeFile(article->linkpath, &article->linkpathform);
+  VLM_MakeNativeFilePath(&article->linkpath, &article->linkpathform);
 }
 
 // The host keeps the last copy of each name it handed out until the next

@@ -294,6 +294,8 @@ char *getmppath(struct LayoutElement *element, char *buffer);
 char *VLM_BuildPagePath(struct LayoutElement *element, int32_t number, uint16_t full);
 char *VLM_BuildMPGPath(struct MPG *mpg, uint16_t full);
 char *VLM_BuildMasterPagePath(struct MasterPage *masterpage, uint16_t full);
+char *VLM_BuildTagPath(struct StyleTag *tag, uint16_t full);
+char *VLM_BuildVarPath(struct Variable *variable, uint16_t full);
 char *VLM_BuildWindowPath(struct DWindow *window);
 
 /* Documents and chapters as plug-ins read and build them: the attribute

@@ -112,7 +112,7 @@ void setFileRecord(LayoutElement &element, const HostFileRecord &record) {
       element.filepath = copy;
     }
   }
-  if (element.filepath) element.filepath = VLM_MakeNativeFile(element.filepath, &element.pathform);
+  VLM_MakeNativeFilePath(&element.filepath, &element.pathform);
 }
 
 void setFilterName(LayoutElement &element, const char *name) {

@@ -449,6 +449,18 @@ char *VLM_BuildMasterPagePath(MasterPage *masterpage, uint16_t full) {
   return duplicate(itemPrefix(element, full) + escapedName(masterpage->name));
 }
 
+char *VLM_BuildTagPath(StyleTag *tag, uint16_t full) {
+  if (!tag) return nullptr;
+  auto *element = static_cast<LayoutElement *>(tag->node.parent);
+  return duplicate(itemPrefix(element, full) + escapedName(tag->name));
+}
+
+char *VLM_BuildVarPath(Variable *variable, uint16_t full) {
+  if (!variable) return nullptr;
+  auto *element = static_cast<LayoutElement *>(variable->node.parent);
+  return duplicate(itemPrefix(element, full) + escapedName(variable->name));
+}
+
 char *VLM_BuildMPGPath(MPG *mpg, uint16_t full) {
   if (!mpg) return nullptr;
   auto *masterpage = static_cast<MasterPage *>(mpg->node.parent);

@@ -43,6 +43,10 @@ void add_openrecent_path(const char *path);
  * over and answers it, or a new path (TV_FreePath) with the form set to 5. */
 char *VLM_MakeNativeFile(char *path, uint16_t *form);
 
+/* The path of a file record (a layout element's, an article's) made native
+ * in place, with the record's path form: answers the path now there. */
+char *VLM_MakeNativeFilePath(char **path, uint16_t *form);
+
 /* Data kinds of import and export contexts: the filter subtypes. */
 #define DATAKIND_BITMAP 1
 #define DATAKIND_VECTOR 2

@@ -155,3 +155,9 @@ char *VLM_MakeNativeFile(char *path, uint16_t *form) {
   if (form) *form = kNative;
   return made;
 }
+
+char *VLM_MakeNativeFilePath(char **path, uint16_t *form) {
+  if (!path) return nullptr;
+  *path = VLM_MakeNativeFile(*path, form);
+  return *path;
+}

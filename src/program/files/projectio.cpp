@@ -441,6 +441,7 @@ int32_t revert_document(int32_t count, char **words) {
 // --------------------------------------------------------------- quitting
 
 int32_t quit_vellumet(int32_t count, char **words) {
+  save_setviewdefaults();
   const int32_t mode = TV_FindArg(count, words, "FORCE") > 0 ? 1 : TV_FindArg(count, words, "ALERT") > 0 ? 2 : 0;
   bool alerted = false;
   if (mode != 1) {

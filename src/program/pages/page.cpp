@@ -108,37 +108,18 @@ struct PagePlace {
   uint32_t flags = kNewPageFlags;
 };
 
-void pass(PagePlace &place, const Page &page) {
-  place.highest = std::max(place.highest, page.number);
-  place.flags = (place.flags & ~kMasterBits) | (page.flags & kMasterBits);
+void passPage(const Page &page, int32_t *highest, uint32_t *flags) {
+  *highest = std::max(*highest, page.number);
+  *flags = (*flags & ~kMasterBits) | (page.flags & kMasterBits);
 }
 
-void findPlace(PagePlace &place, void *container, int32_t number) {
-  place.container = container;
-  for (void *node = TV_FirstNode(pagesOf(container)); node; node = TV_NextNode(node)) {
-    if (isSpread(node)) {
-      auto *spread = static_cast<Spread *>(node);
-      if (spread->first > number) {
-        place.before = node;
-        return;
-      }
-      if (spread->last >= number) return findPlace(place, spread, number);
-      place.highest = std::max(place.highest, spread->last);
-      for (void *page = TV_FirstNode(spread->pages); page; page = TV_NextNode(page))
-        pass(place, *static_cast<Page *>(page));
-      continue;
-    }
-    auto *page = static_cast<Page *>(node);
-    if (page->number == number) {
-      place.page = page;
-      return;
-    }
-    if (page->number > number) {
-      place.before = node;
-      return;
-    }
-    pass(place, *page);
-  }
+PagePlace findPlace(void *container, int32_t number) {
+  PagePlace place;
+  Spread *entered = nullptr;
+  place.page = recursive_autopage(TV_FirstNode(pagesOf(container)), number, &place.highest, &entered, &place.before,
+                                  &place.flags);
+  place.container = entered ? entered : container;
+  return place;
 }
 
 // A page that was looked for becomes its document's current page, and that
@@ -224,17 +205,44 @@ int32_t captureundo_setmpage(Page *page, UndoCapture *capture) {
 
 // ------------------------------------------------------------------ pages
 
+Page *recursive_autopage(void *node, int32_t number, int32_t *highest, Spread **entered, void **before,
+                         uint32_t *flags) {
+  for (; node; node = TV_NextNode(node)) {
+    if (isSpread(node)) {
+      auto *spread = static_cast<Spread *>(node);
+      if (spread->first > number) {
+        *before = node;
+        return nullptr;
+      }
+      if (spread->last >= number) {
+        *entered = spread;
+        return recursive_autopage(TV_FirstNode(spread->pages), number, highest, entered, before, flags);
+      }
+      *highest = std::max(*highest, spread->last);
+      for (void *page = TV_FirstNode(spread->pages); page; page = TV_NextNode(page))
+        passPage(*static_cast<Page *>(page), highest, flags);
+      continue;
+    }
+    auto *page = static_cast<Page *>(node);
+    if (page->number == number) return page;
+    if (page->number > number) {
+      *before = node;
+      return nullptr;
+    }
+    passPage(*page, highest, flags);
+  }
+  *before = nullptr;
+  return nullptr;
+}
+
 Page *VLM_AutoPage(void *container, int32_t number, UndoCapture *capture) {
   if (!container) return nullptr;
-  PagePlace place;
-  findPlace(place, container, number);
+  const PagePlace place = findPlace(container, number);
   Page *page = place.page;
   if (!page && number == PAGE_LASTRECORD) {
     // Any page: the page of the highest number there is, else one made
     // with that number, never a second page of one number.
-    PagePlace highest;
-    findPlace(highest, container, place.highest);
-    if (highest.page) return highest.page;
+    if (Page *highest = findPlace(container, place.highest).page) return highest;
   }
   if (!page) {
     page = newPage(place, number == PAGE_LASTRECORD ? place.highest : number, capture);
@@ -250,20 +258,15 @@ Page *VLM_AutoPage(void *container, int32_t number, UndoCapture *capture) {
 Page *appendPage(void *container) {
   if (!container) return nullptr;
   // No page is numbered above every number, so the walk passes them all.
-  PagePlace place;
-  findPlace(place, container, INT32_MAX);
+  const PagePlace place = findPlace(container, INT32_MAX);
   // The highest number there is (at least 1), unless a page has it already.
-  PagePlace taken;
-  findPlace(taken, container, place.highest);
-  const int32_t number = taken.page ? place.highest + 1 : place.highest;
+  const int32_t number = findPlace(container, place.highest).page ? place.highest + 1 : place.highest;
   return number <= PAGE_LASTRECORD ? newPage(place, number, nullptr) : nullptr;
 }
 
 Page *VLM_FindPage(LayoutElement *element, int32_t number) {
   if (!element) return nullptr;
-  PagePlace place;
-  findPlace(place, element, number);
-  return place.page;
+  return findPlace(element, number).page;
 }
 
 int32_t VLM_SetPageName(Page *page, const char *name) {

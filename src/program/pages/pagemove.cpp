@@ -21,36 +21,18 @@ bool isSpread(const void *node) { return node && typeOf(node) == NODETYPE_SPREAD
 
 int32_t invalidParameter() { return SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER); }
 
-// A command's renumbering: every change recorded, and whether one record
-// could not be made (then the command takes its changes back and fails,
-// rather than leave two pages of one number).
-struct Renumbering {
-  UndoCapture *capture;
-  bool failed = false;
-
-  void number(Page *page, int32_t value) {
-    if (!failed && !VLM_SetPageNumber(page, value, capture)) failed = true;
-  }
-  void range(Spread *spread, int32_t first, int32_t last) {
-    if (!failed && !VLM_SetSpreadStartEnd(spread, first, last, capture)) failed = true;
-  }
-  void flags(Spread *spread, uint32_t values, uint32_t mask) {
-    if (!failed && !VLM_SetSpreadFlags(spread, values, mask, capture)) failed = true;
-  }
-  // Every page and spread from `node` to the end of its list moves by the
-  // offset, spreads entered.
-  void shift(void *node, int32_t offset) {
-    for (; node; node = TV_NextNode(node)) {
-      if (!isSpread(node)) {
-        number(static_cast<Page *>(node), static_cast<Page *>(node)->number + offset);
-        continue;
-      }
-      auto *spread = static_cast<Spread *>(node);
-      range(spread, spread->first + offset, spread->last + offset);
-      shift(TV_FirstNode(spread->pages), offset);
-    }
-  }
-};
+// Every change of a renumbering is made with its undo record; after one
+// record could not be made nothing more changes, and the command takes its
+// changes back and fails, rather than leave two pages of one number.
+void renumber(PageRenumbering &r, Page *page, int32_t value) {
+  if (!r.failed && !VLM_SetPageNumber(page, value, r.capture)) r.failed = 1;
+}
+void setRange(PageRenumbering &r, Spread *spread, int32_t first, int32_t last) {
+  if (!r.failed && !VLM_SetSpreadStartEnd(spread, first, last, r.capture)) r.failed = 1;
+}
+void setFlags(PageRenumbering &r, Spread *spread, uint32_t values, uint32_t mask) {
+  if (!r.failed && !VLM_SetSpreadFlags(spread, values, mask, r.capture)) r.failed = 1;
+}
 
 UndoFunc recordFunction(void *record) { return reinterpret_cast<UndoFunc>(TV_GetNodeAttr(record, NODEATTR_UserData)); }
 
@@ -111,73 +93,7 @@ void finish(Document *document, UndoCapture *capture) {
 
 // ---------------------------------------------------------------- insert
 
-bool insertNumbers(Renumbering &r, void *node, int32_t n, int32_t k, bool inspread, bool after) {
-  bool took = false;
-  for (; node; node = TV_NextNode(node)) {
-    if (!isSpread(node)) {
-      auto *page = static_cast<Page *>(node);
-      if (page->number >= n) r.number(page, page->number + k);
-      continue;
-    }
-    auto *spread = static_cast<Spread *>(node);
-    const bool concerned = n <= spread->last || (after && inspread && n == spread->last + 1);
-    if (!concerned) continue;
-    if (spread->first > n || (spread->first == n && !(inspread && !after))) {
-      r.range(spread, spread->first + k, spread->last + k);
-    } else {
-      r.range(spread, spread->first, spread->last + k);
-      r.flags(spread, 0, SPREADFLAG_AUTOMATIC);
-      took = true;
-    }
-    insertNumbers(r, TV_FirstNode(spread->pages), n, k, inspread, after);
-  }
-  return took;
-}
-
 // ---------------------------------------------------------------- delete
-
-void deleteRange(Renumbering &r, void *container, int32_t a, int32_t b);
-
-void deleteInSpread(Renumbering &r, Spread *spread, int32_t a, int32_t b) {
-  auto *element = static_cast<LayoutElement *>(spread->node.parent);
-  const int32_t c = b - a + 1;
-  if (spread->first > b) {
-    r.range(spread, spread->first - c, spread->last - c);
-    r.shift(TV_FirstNode(spread->pages), -c);
-    return;
-  }
-  if (spread->last < a) return;
-  if (spread->first >= a && spread->last <= b) {
-    if (VLM_RemoveHNode(element->pages, spread, r.capture)) VLM_DeletePage(spread, r.capture);
-    return;
-  }
-  VLM_ObjectsOutOfSpread(spread, r.capture);
-  if (spread->first >= a)
-    r.range(spread, a, spread->last - c);
-  else if (spread->last > b)
-    r.range(spread, spread->first, spread->last - c);
-  else
-    r.range(spread, spread->first, a - 1);
-  deleteRange(r, spread, a, b);
-  if (spread->first >= spread->last) VLM_CleanOutSpread(spread, r.capture);
-}
-
-void deleteRange(Renumbering &r, void *container, int32_t a, int32_t b) {
-  List *list = get_pghlisthandle(container);
-  for (void *node = TV_FirstNode(list); node;) {
-    void *next = TV_NextNode(node);
-    if (isSpread(node)) {
-      deleteInSpread(r, static_cast<Spread *>(node), a, b);
-    } else {
-      auto *page = static_cast<Page *>(node);
-      if (page->number > b)
-        r.number(page, page->number - (b - a + 1));
-      else if (page->number >= a && VLM_RemoveHNode(list, page, r.capture))
-        VLM_DeletePage(page, r.capture);
-    }
-    node = next;
-  }
-}
 
 // Whether a page of the range holds objects, in its own list or in its
 // spread's.
@@ -209,53 +125,166 @@ bool confirmDelete(int32_t a, int32_t b) {
 
 // ------------------------------------------------------------------ move
 
-void takeOut(Renumbering &r, List *held, void *container, int32_t a, int32_t b);
+// The range of the spread a move with INSPREAD makes: the neighbour's
+// spread grown by the count, or the neighbour page and the moved ones.
+void neighbourRange(LayoutElement *element, int32_t number, int32_t k, int32_t &first, int32_t &last) {
+  void *node = nullptr;
+  VLM_GetPageSpread(element, number, &node, &first, &last);
+  if (!isSpread(node)) first = last = number;
+  last += k;
+}
 
-void takeOutSpread(Renumbering &r, List *held, Spread *spread, int32_t a, int32_t b) {
+}  // namespace
+
+int32_t recursive_insertpage(void *node, int32_t n, int32_t k, uint16_t inspread, uint16_t after, PageRenumbering *r) {
+  int32_t took = 0;
+  for (; node; node = TV_NextNode(node)) {
+    if (!isSpread(node)) {
+      auto *page = static_cast<Page *>(node);
+      if (page->number >= n) renumber(*r, page, page->number + k);
+      continue;
+    }
+    auto *spread = static_cast<Spread *>(node);
+    const bool concerned = n <= spread->last || (after && inspread && n == spread->last + 1);
+    if (!concerned) continue;
+    if (spread->first > n || (spread->first == n && !(inspread && !after))) {
+      setRange(*r, spread, spread->first + k, spread->last + k);
+    } else {
+      setRange(*r, spread, spread->first, spread->last + k);
+      setFlags(*r, spread, 0, SPREADFLAG_AUTOMATIC);
+      took = 1;
+    }
+    recursive_insertpage(TV_FirstNode(spread->pages), n, k, inspread, after, r);
+  }
+  return took;
+}
+
+namespace {
+
+void deleteInSpread(PageRenumbering &r, Spread *spread, int32_t a, int32_t b) {
   auto *element = static_cast<LayoutElement *>(spread->node.parent);
-  const int32_t k = b - a + 1;
+  const int32_t c = b - a + 1;
   if (spread->first > b) {
-    r.range(spread, spread->first - k, spread->last - k);
-    r.shift(TV_FirstNode(spread->pages), -k);
+    setRange(r, spread, spread->first - c, spread->last - c);
+    recursive_movepageadj(TV_FirstNode(spread->pages), -c, &r);
     return;
   }
   if (spread->last < a) return;
   if (spread->first >= a && spread->last <= b) {
-    r.range(spread, spread->first - a, spread->last - a);
-    r.shift(TV_FirstNode(spread->pages), -a);
-    if (VLM_RemoveHNode(element->pages, spread, r.capture)) TV_AddNodeTail(held, spread);
+    if (VLM_RemoveHNode(element->pages, spread, r.capture)) VLM_DeletePage(spread, r.capture);
     return;
   }
   VLM_ObjectsOutOfSpread(spread, r.capture);
-  r.range(spread, std::min(spread->first, a), spread->last > b ? spread->last - k : a - 1);
-  takeOut(r, held, spread, a, b);
+  if (spread->first >= a)
+    setRange(r, spread, a, spread->last - c);
+  else if (spread->last > b)
+    setRange(r, spread, spread->first, spread->last - c);
+  else
+    setRange(r, spread, spread->first, a - 1);
+  recursive_deletepage(spread, a, b, &r);
   if (spread->first >= spread->last) VLM_CleanOutSpread(spread, r.capture);
 }
 
-// The pages a..b leave their lists for the holding list, numbered from 0;
-// the pages after them close the gap.
-void takeOut(Renumbering &r, List *held, void *container, int32_t a, int32_t b) {
+}  // namespace
+
+int32_t recursive_deletepage(void *container, int32_t a, int32_t b, PageRenumbering *r) {
   List *list = get_pghlisthandle(container);
   for (void *node = TV_FirstNode(list); node;) {
     void *next = TV_NextNode(node);
     if (isSpread(node)) {
-      takeOutSpread(r, held, static_cast<Spread *>(node), a, b);
+      deleteInSpread(*r, static_cast<Spread *>(node), a, b);
+    } else {
+      auto *page = static_cast<Page *>(node);
+      if (page->number > b)
+        renumber(*r, page, page->number - (b - a + 1));
+      else if (page->number >= a && VLM_RemoveHNode(list, page, r->capture))
+        VLM_DeletePage(page, r->capture);
+    }
+    node = next;
+  }
+  return r->failed ? 0 : 1;
+}
+
+namespace {
+
+void takeOutSpread(PageRenumbering &r, List *held, Spread *spread, int32_t a, int32_t b) {
+  auto *element = static_cast<LayoutElement *>(spread->node.parent);
+  const int32_t k = b - a + 1;
+  if (spread->first > b) {
+    setRange(r, spread, spread->first - k, spread->last - k);
+    recursive_movepageadj(TV_FirstNode(spread->pages), -k, &r);
+    return;
+  }
+  if (spread->last < a) return;
+  if (spread->first >= a && spread->last <= b) {
+    setRange(r, spread, spread->first - a, spread->last - a);
+    recursive_movepageadj(TV_FirstNode(spread->pages), -a, &r);
+    if (VLM_RemoveHNode(element->pages, spread, r.capture)) TV_AddNodeTail(held, spread);
+    return;
+  }
+  VLM_ObjectsOutOfSpread(spread, r.capture);
+  setRange(r, spread, std::min(spread->first, a), spread->last > b ? spread->last - k : a - 1);
+  recursive_movepage1(held, spread, a, b, &r);
+  if (spread->first >= spread->last) VLM_CleanOutSpread(spread, r.capture);
+}
+
+}  // namespace
+
+// The pages a..b leave their lists for the holding list, numbered from 0;
+// the pages after them close the gap.
+int32_t recursive_movepage1(List *held, void *container, int32_t a, int32_t b, PageRenumbering *r) {
+  List *list = get_pghlisthandle(container);
+  for (void *node = TV_FirstNode(list); node;) {
+    void *next = TV_NextNode(node);
+    if (isSpread(node)) {
+      takeOutSpread(*r, held, static_cast<Spread *>(node), a, b);
     } else {
       auto *page = static_cast<Page *>(node);
       if (page->number > b) {
-        r.number(page, page->number - (b - a + 1));
+        renumber(*r, page, page->number - (b - a + 1));
       } else if (page->number >= a) {
-        r.number(page, page->number - a);
-        if (VLM_RemoveHNode(list, page, r.capture)) TV_AddNodeTail(held, page);
+        renumber(*r, page, page->number - a);
+        if (VLM_RemoveHNode(list, page, r->capture)) TV_AddNodeTail(held, page);
       }
     }
     node = next;
   }
+  return r->failed ? 0 : 1;
 }
+
+void *recursive_findbeforepage(void *container, int32_t number, void **into, void **before) {
+  *into = container;
+  *before = nullptr;
+  for (void *node = TV_FirstNode(get_pghlisthandle(container)); node; node = TV_NextNode(node)) {
+    if (!isSpread(node)) {
+      if (static_cast<Page *>(node)->number < number) continue;
+      return *before = node;
+    }
+    auto *spread = static_cast<Spread *>(node);
+    if (spread->first >= number) return *before = node;
+    if (spread->last >= number) return recursive_findbeforepage(spread, number, into, before);
+  }
+  return nullptr;
+}
+
+int32_t recursive_movepageadj(void *node, int32_t offset, PageRenumbering *r) {
+  for (; node; node = TV_NextNode(node)) {
+    if (!isSpread(node)) {
+      renumber(*r, static_cast<Page *>(node), static_cast<Page *>(node)->number + offset);
+      continue;
+    }
+    auto *spread = static_cast<Spread *>(node);
+    setRange(*r, spread, spread->first + offset, spread->last + offset);
+    recursive_movepageadj(TV_FirstNode(spread->pages), offset, r);
+  }
+  return r->failed ? 0 : 1;
+}
+
+namespace {
 
 // A spread held for a place inside another spread gives up its pages to
 // the holding list in its place, and goes.
-void flattenHeld(Renumbering &r, List *held) {
+void flattenHeld(PageRenumbering &r, List *held) {
   for (void *node = TV_FirstNode(held); node;) {
     void *next = TV_NextNode(node);
     if (isSpread(node)) {
@@ -272,66 +301,36 @@ void flattenHeld(Renumbering &r, List *held) {
   }
 }
 
+}  // namespace
+
 // The held pages go in at d in the destination, the nodes after them
-// moving up by k.
-void putBack(Renumbering &r, List *held, LayoutElement *destination, int32_t d, int32_t k) {
-  void *container = destination;
+// moving up by k; a spread the place lies in grows by k.
+int32_t recursive_movepage2(List *held, LayoutElement *destination, int32_t d, int32_t k, PageRenumbering *r) {
+  void *container = nullptr;
   void *before = nullptr;
-  for (void *node = TV_FirstNode(destination->pages); node; node = TV_NextNode(node)) {
-    if (!isSpread(node)) {
-      if (static_cast<Page *>(node)->number >= d) {
-        before = node;
-        break;
-      }
-      continue;
-    }
-    auto *spread = static_cast<Spread *>(node);
-    if (spread->first >= d) {
-      before = node;
-      break;
-    }
-    if (spread->last >= d) {
-      container = spread;
-      flattenHeld(r, held);
-      for (void *page = TV_FirstNode(spread->pages); page; page = TV_NextNode(page))
-        if (static_cast<Page *>(page)->number >= d) {
-          before = page;
-          break;
-        }
-      break;
-    }
-  }
-  r.shift(before, k);
+  recursive_findbeforepage(destination, d, &container, &before);
+  if (container != destination) flattenHeld(*r, held);
+  recursive_movepageadj(before, k, r);
   if (container != destination) {
     auto *spread = static_cast<Spread *>(container);
-    r.range(spread, spread->first, spread->last + k);
-    r.shift(TV_NextNode(spread), k);
+    setRange(*r, spread, spread->first, spread->last + k);
+    recursive_movepageadj(TV_NextNode(spread), k, r);
   }
   List *list = get_pghlisthandle(container);
   while (void *node = TV_RemoveNodeHead(held)) {
     if (isSpread(node)) {
       auto *spread = static_cast<Spread *>(node);
-      r.range(spread, spread->first + d, spread->last + d);
-      r.shift(TV_FirstNode(spread->pages), d);
+      setRange(*r, spread, spread->first + d, spread->last + d);
+      recursive_movepageadj(TV_FirstNode(spread->pages), d, r);
     } else {
-      r.number(static_cast<Page *>(node), static_cast<Page *>(node)->number + d);
+      renumber(*r, static_cast<Page *>(node), static_cast<Page *>(node)->number + d);
     }
-    const bool linked = before ? VLM_AddHNodeBefore(container, list, before, node, r.capture) != nullptr
-                               : VLM_AddHNodeTail(container, list, node, r.capture) != 0;
-    if (!linked) r.failed = true;
+    const bool linked = before ? VLM_AddHNodeBefore(container, list, before, node, r->capture) != nullptr
+                               : VLM_AddHNodeTail(container, list, node, r->capture) != 0;
+    if (!linked) r->failed = 1;
   }
+  return r->failed ? 0 : 1;
 }
-
-// The range of the spread a move with INSPREAD makes: the neighbour's
-// spread grown by the count, or the neighbour page and the moved ones.
-void neighbourRange(LayoutElement *element, int32_t number, int32_t k, int32_t &first, int32_t &last) {
-  void *node = nullptr;
-  VLM_GetPageSpread(element, number, &node, &first, &last);
-  if (!isSpread(node)) first = last = number;
-  last += k;
-}
-
-}  // namespace
 
 int32_t insert_page(int32_t count, char **words) {
   LayoutElement *element = nullptr;
@@ -347,8 +346,8 @@ int32_t insert_page(int32_t count, char **words) {
   UndoCapture *capture = VLM_BeginUndoCapture(document, programText(STR_UNDO_INSERTPAGE));
   if (!capture) return 0;
   const auto mark = static_cast<int32_t>(TV_CountNodes(capture->records));
-  Renumbering r{capture};
-  const bool took = insertNumbers(r, TV_FirstNode(element->pages), n, k, arrangement >= 0, after);
+  PageRenumbering r{capture, 0};
+  const bool took = recursive_insertpage(TV_FirstNode(element->pages), n, k, arrangement >= 0, after, &r) != 0;
   if (r.failed) {
     rollBack(capture, mark);
     return 0;
@@ -386,8 +385,8 @@ int32_t delete_page(int32_t count, char **words) {
   UndoCapture *capture = VLM_BeginUndoCapture(document, programText(STR_UNDO_DELETEPAGE));
   if (!capture) return 0;
   const auto mark = static_cast<int32_t>(TV_CountNodes(capture->records));
-  Renumbering r{capture};
-  deleteRange(r, element, a, b);
+  PageRenumbering r{capture, 0};
+  recursive_deletepage(element, a, b, &r);
   if (r.failed) {
     rollBack(capture, mark);
     return 0;
@@ -435,12 +434,12 @@ int32_t move_page(int32_t count, char **words) {
     rollBack(capture, mark);
     return 0;
   }
-  Renumbering r{capture};
-  takeOut(r, held, source, a, b);
+  PageRenumbering r{capture, 0};
+  recursive_movepage1(held, source, a, b, &r);
   following.pin(source, a, capture);
   int32_t spreadFirst = 0, spreadLast = 0;
   if (arrangement >= 0) neighbourRange(destination, beforeWord ? d : d - 1, k, spreadFirst, spreadLast);
-  putBack(r, held, destination, d, k);
+  recursive_movepage2(held, destination, d, k, &r);
   TV_FreeList(held);
   if (r.failed) {
     rollBack(capture, mark);

@@ -11,6 +11,8 @@
 #define VELLUMET_PAGES_H
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "TalvenorDisp.h"
 #include "common/common.h"
@@ -18,6 +20,7 @@
 struct Document;
 struct LayoutElement;
 struct Object;
+struct Spread;
 struct UndoCapture;
 
 extern "C" {
@@ -194,6 +197,15 @@ void VLM_DamageMPGGuides(struct MPG *mpg);
 struct Page *VLM_AutoPage(void *container, int32_t number, struct UndoCapture *capture);
 struct Page *VLM_FindPage(struct LayoutElement *element, int32_t number);
 
+/* The walk that finds page n in a list of pages and spreads (from its first
+ * node), entering the spread that covers n: the page, or NULL with the
+ * node a new page goes before (NULL: the end) and the spread entered (left
+ * alone when none). On the way, the highest number passed (pages, and the
+ * last pages of spreads) and the master-object bits of each page passed go
+ * into highest and flags. */
+struct Page *recursive_autopage(void *first, int32_t number, int32_t *highest, struct Spread **entered, void **before,
+                                uint32_t *flags);
+
 /* A new page at the end of a layout element's or spread's pages, numbered
  * as the highest there (1 in an empty one), or one past it when a page has
  * that number; NULL past PAGE_LASTRECORD. */
@@ -243,8 +255,49 @@ int32_t VLM_ObjectsIntoSpread(void *node, struct UndoCapture *capture);
 int32_t VLM_ObjectsOutOfSpread(struct Spread *spread, struct UndoCapture *capture);
 int32_t VLM_CleanOutSpread(void *node, struct UndoCapture *capture);
 
-/* The automatic-spread pass of one layout element. */
+/* The automatic-spread pass of one layout element, and its layout of a
+ * top-level page or spread at (x, y) (0 for another node). */
 int32_t autospread(struct LayoutElement *element, struct MasterPage *masterpage, struct UndoCapture *capture);
+int32_t recursive_setspreaddimension(struct LayoutElement *element, void *node, COORD x, COORD y,
+                                     struct UndoCapture *capture);
+
+/* ------------------------------------------- inserting, deleting, moving */
+
+/* A renumbering of pages and spreads by a page command: each change is made
+ * with its undo record in the capture; once a record cannot be made,
+ * failed is set and nothing more changes (the command then takes back what
+ * it did and fails). */
+struct PageRenumbering {
+  struct UndoCapture *capture;
+  uint16_t failed;
+};
+
+/* The walks of InsertPage, DeletePage and MovePage over a list of pages and
+ * spreads (a layout element's or a spread's), spreads entered:
+ * - recursive_insertpage: from the first node on, pages numbered n or above
+ *   gain k; a spread the new numbers fall into grows and is made by hand
+ *   (answer 1), one after them moves up whole (answer 0);
+ * - recursive_deletepage: pages first..last of the container deleted with
+ *   their objects, the pages after them closing the gap, spreads cut;
+ * - recursive_movepage1: pages first..last taken out into the holding list
+ *   numbered from 0, the pages after them closing the gap;
+ * - recursive_movepage2: the held pages put in at number d of the
+ *   destination, the nodes after them moving up by k;
+ * - recursive_movepageadj: every page and spread from the node to the end
+ *   of its list moves by the offset.
+ * The last four answer 0 once the renumbering failed.
+ * recursive_findbeforepage: the node page n goes before in the container's
+ * list (entering the spread that covers n), into *before (NULL: the end)
+ * with its container into *into; answers *before. */
+int32_t recursive_insertpage(void *first, int32_t number, int32_t count, uint16_t inspread, uint16_t after,
+                             struct PageRenumbering *renumbering);
+int32_t recursive_deletepage(void *container, int32_t first, int32_t last, struct PageRenumbering *renumbering);
+int32_t recursive_movepage1(struct List *held, void *container, int32_t first, int32_t last,
+                            struct PageRenumbering *renumbering);
+int32_t recursive_movepage2(struct List *held, struct LayoutElement *destination, int32_t number, int32_t count,
+                            struct PageRenumbering *renumbering);
+int32_t recursive_movepageadj(void *first, int32_t offset, struct PageRenumbering *renumbering);
+void *recursive_findbeforepage(void *container, int32_t number, void **into, void **before);
 
 /* Puts an object on the page, spread or pasteboard where it now lies. */
 int32_t VLM_FixObjectLocation(void *toppage, struct Object *object, struct UndoCapture *capture);
@@ -321,5 +374,22 @@ void setPageText(struct VStr256 &field, const char *native);
 // Deletes every revision of a list; the list stays.
 void freeRevisions(struct List *revisions);
 }  // namespace talvenor::vlm
+
+namespace talvenor::vlm::pages {
+// The automatic-spread pass's pairing of each left page with the right
+// page after it, number by number: the shown number of page n is n plus
+// the offset; facing follows the master pages the pages name.
+struct Pairing {
+  struct LayoutElement *element;
+  int32_t offset;
+  bool facing;
+  int32_t pending = 0;  // the left page waiting for its right page, 0 none
+  int32_t next = 1;     // the next number to step
+  std::vector<std::pair<int32_t, int32_t>> wanted{};
+};
+}  // namespace talvenor::vlm::pages
+
+/* The pairing step for one page number. */
+void check_autospread(talvenor::vlm::pages::Pairing &pairing, int32_t number);
 
 #endif

@@ -13,6 +13,7 @@
 #include "windows/windows.h"
 
 using namespace talvenor::vlm;
+using talvenor::vlm::pages::Pairing;
 
 namespace {
 
@@ -120,60 +121,33 @@ bool facingOf(const MasterPage *masterpage) {
   return masterpage && (masterpage->flags & MPFLAG_SIDES) && (masterpage->flags & MPFLAG_FACING);
 }
 
-// The pairing of left pages with the right page after them.
-class Pairing {
- public:
-  Pairing(LayoutElement *element, bool facing)
-      : element_(element), offset_(element->pagenumbering.start - 1), facing_(facing) {}
+// The facing state follows the master pages the pages name; counting
+// goes on from the number after the page or spread passed.
+void follow(Pairing &pairing, const Page &page) {
+  if (!page.masterpage.length) return;
+  if (MasterPage *masterpage = VLM_SearchMasterPageV(pairing.element, asVStr(page.masterpage)))
+    pairing.facing = facingOf(masterpage);
+}
 
-  void stepTo(int32_t number) {
-    for (; next_ < number; ++next_) step(next_);
-  }
+void stepTo(Pairing &pairing, int32_t number) {
+  for (; pairing.next < number; ++pairing.next) check_autospread(pairing, pairing.next);
+}
 
-  void stepPage(const Page &page) {
-    stepTo(page.number);
-    follow(page);
-    step(page.number);
-    next_ = std::max(next_, page.number + 1);
-  }
+void stepPage(Pairing &pairing, const Page &page) {
+  stepTo(pairing, page.number);
+  follow(pairing, page);
+  check_autospread(pairing, page.number);
+  pairing.next = std::max(pairing.next, page.number + 1);
+}
 
-  // A spread made by hand stays as it is; counting resumes after it.
-  void skipSpread(const Spread &spread) {
-    stepTo(spread.first);
-    for (void *page = TV_FirstNode(spread.pages); page; page = TV_NextNode(page)) follow(*static_cast<Page *>(page));
-    pending_ = 0;
-    next_ = std::max(next_, spread.last + 1);
-  }
-
-  std::vector<std::pair<int32_t, int32_t>> wanted;
-
- private:
-  void follow(const Page &page) {
-    if (!page.masterpage.length) return;
-    if (MasterPage *masterpage = VLM_SearchMasterPageV(element_, asVStr(page.masterpage)))
-      facing_ = facingOf(masterpage);
-  }
-
-  void step(int32_t number) {
-    if (!facing_) {
-      pending_ = 0;
-      return;
-    }
-    const bool left = (number + offset_) % 2 == 0;
-    if (pending_) {
-      if (!left) wanted.emplace_back(pending_, number);
-      pending_ = 0;
-      return;
-    }
-    if (left) pending_ = number;
-  }
-
-  LayoutElement *element_;
-  int32_t offset_;
-  bool facing_;
-  int32_t pending_ = 0;
-  int32_t next_ = 1;
-};
+// A spread made by hand stays as it is; counting resumes after it.
+void skipSpread(Pairing &pairing, const Spread &spread) {
+  stepTo(pairing, spread.first);
+  for (void *page = TV_FirstNode(spread.pages); page; page = TV_NextNode(page))
+    follow(pairing, *static_cast<Page *>(page));
+  pairing.pending = 0;
+  pairing.next = std::max(pairing.next, spread.last + 1);
+}
 
 // The highest number the pairing looks at: a last left page finds the
 // right page after it.
@@ -189,21 +163,21 @@ int32_t highestNumber(const LayoutElement *element) {
 }
 
 std::vector<std::pair<int32_t, int32_t>> wantedPairs(LayoutElement *element, MasterPage *masterpage) {
-  Pairing pairing(element, facingOf(masterpage));
+  Pairing pairing{element, element->pagenumbering.start - 1, facingOf(masterpage)};
   for (void *node = TV_FirstNode(element->pages); node; node = TV_NextNode(node)) {
     if (!isSpread(node)) {
-      pairing.stepPage(*static_cast<Page *>(node));
+      stepPage(pairing, *static_cast<Page *>(node));
       continue;
     }
     auto *spread = static_cast<Spread *>(node);
     if (!(spread->flags & SPREADFLAG_AUTOMATIC)) {
-      pairing.skipSpread(*spread);
+      skipSpread(pairing, *spread);
       continue;
     }
     for (void *page = TV_FirstNode(spread->pages); page; page = TV_NextNode(page))
-      pairing.stepPage(*static_cast<Page *>(page));
+      stepPage(pairing, *static_cast<Page *>(page));
   }
-  pairing.stepTo(highestNumber(element) + 1);
+  stepTo(pairing, highestNumber(element) + 1);
   return std::move(pairing.wanted);
 }
 
@@ -256,14 +230,35 @@ uint32_t arrangementOf(Spread *spread, LayoutElement *element) {
   return masterpage->flags & MPFLAG_LANDSCAPE ? kVertical : kHorizontal;
 }
 
-// Lays a top-level node out at (x, y): a page at its size, a spread's pages
-// one after another across or down.
-void layOut(LayoutElement *element, void *node, COORD x, COORD y, UndoCapture *capture) {
+}  // namespace
+
+// The pairing step for one number: facing off, nothing waits; a right
+// page pairs with the left page waiting; a left page waits when nothing
+// did.
+void check_autospread(Pairing &pairing, int32_t number) {
+  if (!pairing.facing) {
+    pairing.pending = 0;
+    return;
+  }
+  const bool left = (number + pairing.offset) % 2 == 0;
+  if (pairing.pending) {
+    if (!left) pairing.wanted.emplace_back(pairing.pending, number);
+    pairing.pending = 0;
+    return;
+  }
+  if (left) pairing.pending = number;
+}
+
+// A page at its size; a spread's pages one after another across or down,
+// pages without records keeping their room.
+int32_t recursive_setspreaddimension(LayoutElement *element, void *node, COORD x, COORD y, UndoCapture *capture) {
+  if (!element || !node) return 0;
   if (isPage(node)) {
     const Size size = sizeAt(element, static_cast<Page *>(node)->number);
     setRect(node, {x, y, x + size.width, y + size.height}, capture);
-    return;
+    return 1;
   }
+  if (!isSpread(node)) return 0;
   auto *spread = static_cast<Spread *>(node);
   const uint32_t arrangement = arrangementOf(spread, element);
   COORD px = x, py = y, right = x, bottom = y;
@@ -281,9 +276,8 @@ void layOut(LayoutElement *element, void *node, COORD x, COORD y, UndoCapture *c
   }
   setRect(spread, {x, y, right, bottom}, capture);
   if (holdsObjects(spread)) VLM_ObjectsIntoSpread(spread, capture);
+  return 1;
 }
-
-}  // namespace
 
 int32_t autospread(LayoutElement *element, MasterPage *masterpage, UndoCapture *capture) {
   if (!element) return 0;
@@ -309,7 +303,8 @@ int32_t autospread(LayoutElement *element, MasterPage *masterpage, UndoCapture *
     cursor = placeSpread(element, pair, cursor, capture);
     damaged.push_back(pair);
   }
-  for (void *node = TV_FirstNode(element->pages); node; node = TV_NextNode(node)) layOut(element, node, 0, 0, capture);
+  for (void *node = TV_FirstNode(element->pages); node; node = TV_NextNode(node))
+    recursive_setspreaddimension(element, node, 0, 0, capture);
   for (void *node = TV_FirstNode(element->masterpages); node; node = TV_NextNode(node)) {
     auto *mp = static_cast<MasterPage *>(node);
     const CBBox &r = mp->rect;

@@ -1236,28 +1236,35 @@ void writeAlignDefaults() {
 }
 
 // The program's print defaults: their start values, then the preference
-// line and the command's own DEFAULT line. The display library's print and
-// font settings join here as the display library offers them.
-void get_printprefs() {
+// line and the command's own DEFAULT line; then the display library's
+// printer choice. False when the display library cannot read it.
+bool get_printprefs() {
   VLM_DefaultPrintSettings(&gd->printdefaults);
   for (const char *key : {"PRINTDEFAULTS", "SETPRINTDEFAULTS"}) {
     int32_t count = 0;
     char **words = nullptr;
     if (TV_GetAppArgCV(vlmApp, key, &count, &words) && count > 0) Pset_printdefaults(count, words, 1);
   }
+  return TVD_LoadPrintSettings(gd->display) != 0;
 }
 
-// The groups that start-up and re-reading apply alike, in their order.
-void readGroups() {
+// The display library's font settings: its cache sizes, its font folder and
+// whether the system's fonts are used.
+bool get_fontprefs() { return TVD_LoadFontSettings(gd->display) != 0; }
+
+// The groups that start-up and re-reading apply alike, in their order;
+// false when the print or the font settings cannot be read.
+bool readGroups() {
   get_measurementprefs();
   get_generalprefs();
   get_viewprefs();
   get_typographicprefs();
   get_drawingprefs();
-  get_printprefs();
+  const bool read = get_printprefs() && get_fontprefs();
   get_pathprefs();
   get_editorprefs();
   get_toolboxprefs();
+  return read;
 }
 
 // ------------------------------------------------------------- the store
@@ -1305,10 +1312,10 @@ int32_t end_prefcapture(int32_t, char **) {
 // Every group again, in start-up's order; the toolbox items stay as they are.
 int32_t open_settings(const char *path) {
   if (!TV_LoadSettings(vlmApp, path)) return invalidFile();
-  readGroups();
+  const bool read = readGroups();
   get_paletteprefs();
   get_orphanedprefs();
-  return 1;
+  return read ? 1 : 0;
 }
 
 int32_t load_settings(int32_t argc, char **argv) { return open_settings(fileWord(argc, argv)); }
@@ -1353,6 +1360,13 @@ int32_t character_set(int32_t argc, char **argv) {
 int32_t python_library(int32_t argc, char **argv) {
   RefreshFlags |= REFRESH_MENUS;
   return argc >= 4 ? VLM_SavePref(argc, argv) : 1;
+}
+
+// The window the user worked in last decides how new windows start.
+void save_setviewdefaults(void) {
+  if (!gd || !CurDWindow) return;
+  constexpr uint32_t kKept = WINMODE_RULER | WINMODE_GRID | WINMODE_SNAPTOGRID | WINMODE_GUIDES | WINMODE_SNAPTOGUIDES;
+  gd->newwindowmodes = (gd->newwindowmodes & ~kKept) | (CurDWindow->flags & kKept);
 }
 
 int32_t set_viewdefaults(int32_t argc, char **argv) { return preferenceCommand(argc, argv, Pset_viewdefaults); }
@@ -1431,8 +1445,7 @@ int32_t VLM_InitProgramPrefs(void) {
   gd->prefcapture = gd->palettesrestored = 0;
   gd->barwidth = static_cast<uint16_t>(TV_GetAppAttr(vlmApp, APPATTR_Const16));
   gd->barheight = static_cast<uint16_t>(TV_GetAppAttr(vlmApp, APPATTR_Const17));
-  readGroups();
-  if (!gd->textdefaults) return 0;
+  if (!readGroups() || !gd->textdefaults) return 0;
   fillMainToolItems();
   get_orphanedprefs();
   return 1;
@@ -1491,11 +1504,49 @@ int32_t get_paletteprefs(void) {
   return 1;
 }
 
+namespace {
+
 // A named file that is not there is refused rather than read as empty.
 bool openNamedFile(const char *path) {
   if (path && !TV_DoesFileExist(vlmApp, path)) return false;
   return openSettingsFile(path);
 }
+
+// The display library's print or font settings read from another settings
+// file, then kept in the program's settings; and kept into another file,
+// whose other lines stay.
+using DisplaySettingsStep = int32_t (*)(TVD_Display *);
+
+int32_t loadDisplaySettings(int32_t argc, char **argv, DisplaySettingsStep read, DisplaySettingsStep store) {
+  if (!openNamedFile(fileWord(argc, argv))) return invalidFile();
+  const bool adopted = read(gd->display) != 0;
+  TV_FreeTempSettings(vlmApp);
+  if (!adopted) return invalidFile();
+  return store(gd->display) ? 1 : 0;
+}
+
+// A file that cannot be written fails the command: the settings are kept in
+// the program's settings all the same.
+int32_t saveDisplaySettings(int32_t argc, char **argv, DisplaySettingsStep store) {
+  const char *path = fileWord(argc, argv);
+  if (!openSettingsFile(path)) return invalidFile();
+  if (!store(gd->display)) {
+    TV_FreeTempSettings(vlmApp);
+    return 0;
+  }
+  return writeSettingsFile(path) ? 1 : invalidFile();
+}
+
+}  // namespace
+
+int32_t load_printprefs(int32_t argc, char **argv) {
+  return loadDisplaySettings(argc, argv, TVD_LoadPrintSettings, TVD_SavePrintSettings);
+}
+int32_t save_printprefs(int32_t argc, char **argv) { return saveDisplaySettings(argc, argv, TVD_SavePrintSettings); }
+int32_t load_fontprefs(int32_t argc, char **argv) {
+  return loadDisplaySettings(argc, argv, TVD_LoadFontSettings, TVD_SaveFontSettings);
+}
+int32_t save_fontprefs(int32_t argc, char **argv) { return saveDisplaySettings(argc, argv, TVD_SaveFontSettings); }
 
 int32_t load_snapshot(int32_t argc, char **argv) {
   if (!openNamedFile(fileWord(argc, argv))) return invalidFile();

@@ -31,6 +31,10 @@ void VLM_ExitProgramPrefs(void);
 #define WINMODE_GUIDES 0x1000u
 #define WINMODE_SNAPTOGUIDES 0x2000u
 
+/* The ruler, grid and guide switches of the current document window become
+ * those of new windows (nothing without a current window). */
+void save_setviewdefaults(void);
+
 /* Bits of gd->viewflags. */
 #define VIEW_PICTURES 0x4u
 #define VIEW_DRAWINGS 0x8u
@@ -115,6 +119,10 @@ int32_t main_toolbox(int32_t argc, char **argv);
 int32_t palette_command(int32_t argc, char **argv);
 int32_t set_windowdefaults(int32_t argc, char **argv);
 int32_t set_navigatordefaults(int32_t argc, char **argv);
+int32_t load_printprefs(int32_t argc, char **argv);
+int32_t save_printprefs(int32_t argc, char **argv);
+int32_t load_fontprefs(int32_t argc, char **argv);
+int32_t save_fontprefs(int32_t argc, char **argv);
 int32_t load_snapshot(int32_t argc, char **argv);
 int32_t save_snapshot(int32_t argc, char **argv);
 }  // extern "C"

@@ -159,21 +159,14 @@ KindAttributes kindAttributes(int16_t kind) {
   return {kind, Mset_objectattr, Mget_objectattr};
 }
 
-// An export context hands out ranges of text; the byte after the head says
-// whose text a range holds.
-constexpr uint16_t kTextRange = 0x8008;
-constexpr uint8_t kArticleText = 1, kTextObjectText = 2;
-struct TextRangeHead {
-  TreeNode node;
-  uint8_t subkind;
-};
-
+// An export context hands out ranges of text, each saying whose text it
+// holds.
 int32_t textAttributes(void *node, const TagItem *tags, bool set) {
-  uint8_t subkind = kArticleText;
-  if (treeNode(node)->nodetype == kTextRange) subkind = static_cast<TextRangeHead *>(node)->subkind;
-  switch (subkind) {
-    case kArticleText: return set ? Mset_articleattr(node, tags) : Mget_articleattr(node, tags);
-    case kTextObjectText: return set ? Mset_textobjattr(node, tags) : Mget_textobjattr(node, tags);
+  uint8_t kind = TEXTKIND_ARTICLE;
+  if (treeNode(node)->nodetype == NODETYPE_TEXTRANGE) kind = static_cast<TextRange *>(node)->kind;
+  switch (kind) {
+    case TEXTKIND_ARTICLE: return set ? Mset_articleattr(node, tags) : Mget_articleattr(node, tags);
+    case TEXTKIND_TEXTOBJ: return set ? Mset_textobjattr(node, tags) : Mget_textobjattr(node, tags);
     default: return 0;
   }
 }
@@ -191,7 +184,7 @@ int32_t objectAttributes(void *node, const TagItem *tags, bool set) {
 // is read, but it is not that node's record: nothing is written through it.
 bool refusesWriting(void *node) {
   const uint16_t type = treeNode(node)->nodetype;
-  return (type & ~kTypeMask) && type != kTextRange && type != VLMHOST_OBJECTREF;
+  return (type & ~kTypeMask) && type != NODETYPE_TEXTRANGE && type != VLMHOST_OBJECTREF;
 }
 
 int32_t attributes(void *node, const TagItem *tags, bool set) {
@@ -341,7 +334,36 @@ const ModuleFunction modfunctbl[] = {
 };
 
 void VLM_FreeInstalledItems(void) {
-  TV_FreeList(gd->installeditems);
   TV_FreeList(gd->scripthandlers);
+  TV_FreeList(gd->installeditems);
   gd->installeditems = gd->scripthandlers = nullptr;
+}
+
+namespace {
+
+// The first item installed with the type; later items of the type are
+// not looked at, so a kind that differs finds nothing.
+const InstalledItem *installedItem(uint32_t type, uint16_t kind) {
+  if (!gd) return nullptr;
+  for (void *node = TV_FirstNode(gd->installeditems); node; node = TV_NextNode(node)) {
+    const auto *item = static_cast<const InstalledItem *>(node);
+    if (item->kind == type) return item->subkind == kind ? item : nullptr;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+const char *VLM_FindInstalledName(uint32_t type, uint16_t kind) {
+  const InstalledItem *item = installedItem(type, kind);
+  return item ? item->name : nullptr;
+}
+
+// The name the user knows the item's extension by, read from the module
+// itself.
+const char *VLM_FindInstalledGUIName(uint32_t type, uint16_t kind) {
+  const InstalledItem *item = installedItem(type, kind);
+  if (!item) return nullptr;
+  void *module = TV_FindNodeName(gd->extensionmodules, item->name, 0, nullptr);
+  return module ? talvenor::vlm::moduleInfoText(module, MODINFO_DisplayName) : nullptr;
 }

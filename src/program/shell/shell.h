@@ -85,6 +85,12 @@ uint32_t rle_decompress(uint8_t *destination, const uint8_t *bytes, uint16_t cou
 extern const struct ModuleFunction modfunctbl[];
 void VLM_FreeInstalledItems(void);
 
+/* The name of the first item installed with the type (VLMINSTALL_Kind),
+ * when it was installed with the kind (VLMINSTALL_SubKind), and the display
+ * name of the extension of that name; NULL else. */
+const char *VLM_FindInstalledName(uint32_t type, uint16_t kind);
+const char *VLM_FindInstalledGUIName(uint32_t type, uint16_t kind);
+
 /* The program's script-command table, ended by a NULL name; the framework
  * sorts it in place when it is handed over. */
 extern struct MacroCommand _script_func[];

@@ -290,9 +290,10 @@ bool startServices(StartupBox &box, List *duplicates) {
   if (!gd->display) return fail("error: could not create display handle.");
   handOverFontList();
   gd->measuringoutput = TVD_OpenOutputA(gd->display, TVD_OUTPUT_SPECIAL, nullptr);
+  if (!gd->measuringoutput) return fail("error: could not create special output handle.");
   gd->compositionoutput = TVD_OpenOutput(gd->display, TVD_OUTPUT_SPECIAL, OUTATTR_XResolution, kCompositionResolution,
                                          OUTATTR_YResolution, kCompositionResolution, TAG_END);
-  if (!gd->measuringoutput || !gd->compositionoutput) return fail("error: could not create special output handle.");
+  if (!gd->compositionoutput) return fail("error: could not create special output handle.");
   box.status(STR_STARTUP_FILTERS);
   gd->filtermodules = openFamily(duplicates, MODTYPE_FILTER, kFilterSubtypes);
   gd->clipboardmodules =
@@ -480,10 +481,10 @@ void VLMExit(void) {
   TVD_CloseOutput(gd->compositionoutput);
   TVD_DisplayExit(gd->display);
   VLM_FreeInstalledItems();
-  VLM_FreeHostCopies();
   for (List *list : {gd->typesizes, gd->typewidths, gd->viewscales}) TV_FreeList(list);
   for (List *&list : gd->stylelists) VLM_FreeStyleList(std::exchange(list, nullptr));
   for (List *&list : gd->inusestylelists) VLM_FreeStyleList(std::exchange(list, nullptr));
+  VLM_FreeHostCopies();
   VLM_ExitFind();
   destroy_funcarrays();
   TV_MFree(gd);

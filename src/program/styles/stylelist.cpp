@@ -472,3 +472,32 @@ StyleTag *Msearch_tag(void *node, const VStr *name) {
   if (!element || !name) return static_cast<StyleTag *>(SetErrorLP(vlmApp, ERR_NOTAG, 0, ERRSTR_NOTAG));
   return VLM_SearchTag(element, nullptr, nullptr, name);
 }
+
+// ------------------------------------------------- the program's own lists
+
+namespace {
+
+// The record keeps the program's lists colour, object, character,
+// paragraph; the pattern kinds have none.
+int programListOf(uint16_t kind) {
+  switch (kind) {
+    case STYLEKIND_COLOR: return 0;
+    case STYLEKIND_OBJECT: return 1;
+    case STYLEKIND_CHARACTER: return 2;
+    case STYLEKIND_PARAGRAPH: return 3;
+    default: return -1;
+  }
+}
+
+}  // namespace
+
+// The lists exist once the palettes and menus made them; the interface
+// shows the change at its next refresh.
+void talvenor::vlm::rebuildStyleLists(uint16_t kind) {
+  const int index = programListOf(kind);
+  if (index < 0 || !gd) return;
+  for (List *list : {gd->stylelists[index], gd->inusestylelists[index]})
+    if (list) VLM_UpdateStyleList(list);
+  if (kind != STYLEKIND_OBJECT) RefreshFlags |= REFRESH_TEXTATTRIBUTES;
+  if (kind == STYLEKIND_OBJECT || kind == STYLEKIND_COLOR) RefreshFlags |= REFRESH_FILLSTROKE;
+}

@@ -367,6 +367,9 @@ void answerColor(int32_t count, char **words, const struct ColorEdit &color);
 int32_t textTagData(struct StyleTag *tag, int32_t count, char **words);
 int32_t applyStyle(uint16_t kind, int32_t count, char **words);
 int32_t styleAtSelection(uint16_t kind);
+// The program's two style lists of a tag kind (every tag, tags in use)
+// rebuilt after its tags changed, and the interface asked to show them.
+void rebuildStyleLists(uint16_t kind);
 }  // namespace talvenor::vlm
 
 #endif

@@ -278,17 +278,6 @@ int32_t listTags(int32_t count, char **words, uint32_t mask) {
   return TV_SetCmdResultInt(vlmApp, listed);
 }
 
-// What a change of a tag's contents makes the interface show anew.
-void refreshKind(uint16_t kind) {
-  switch (kind) {
-    case STYLEKIND_PARAGRAPH:
-    case STYLEKIND_CHARACTER: RefreshFlags |= REFRESH_TEXTATTRIBUTES; break;
-    case STYLEKIND_OBJECT: RefreshFlags |= REFRESH_FILLSTROKE; break;
-    case STYLEKIND_COLOR: RefreshFlags |= REFRESH_TEXTATTRIBUTES | REFRESH_FILLSTROKE; break;
-    default: break;
-  }
-}
-
 // A change of flags. Only a lock change may touch a locked tag.
 enum class Flip { None, Done, Locked };
 
@@ -673,18 +662,16 @@ int32_t begin_styletag(int32_t count, char **words) {
   return 1;
 }
 
-// The program's style lists of the kind are rebuilt by the style lists
-// themselves when they are refreshed; texts naming the tag are recomposed
-// when they are next laid out.
+// Texts naming the tag are recomposed when they are next laid out.
 int32_t end_styletag(int32_t count, char **words) {
   StyleTag *tag = VLM_GetTag(count, words);
   if (!tag) return 0;
   if (isLocked(tag)) return locked();
   tag->flags &= ~STYLEFLAG_DRAWING;
   makeCurrent(tag);
-  damageNamers(elementOf(tag), tag->kind, tag->name);
-  refreshKind(tag->kind);
+  rebuildStyleLists(tag->kind);
   VLM_LayoutElementChanged(elementOf(tag));
+  damageNamers(elementOf(tag), tag->kind, tag->name);
   return 1;
 }
 
@@ -716,7 +703,7 @@ int32_t delete_styletag(int32_t count, char **words) {
     deletetag_lehandle(element, 1, asVStr(name), capture);
   }
   VLM_EndUndoCapture(capture);
-  refreshKind(kind);
+  rebuildStyleLists(kind);
   return 1;
 }
 

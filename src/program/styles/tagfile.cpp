@@ -375,12 +375,11 @@ std::string chosenPath(int32_t count, char **words, int32_t mode, ProgramStringI
 
 // The style lists of the first kind the mask holds show the new tags.
 void refreshLists(uint32_t mask) {
-  if (mask & 6u)
-    RefreshFlags |= REFRESH_TEXTATTRIBUTES;
-  else if (mask & 16u)
-    RefreshFlags |= REFRESH_TEXTATTRIBUTES | REFRESH_FILLSTROKE;
-  else if (mask & 8u)
-    RefreshFlags |= REFRESH_FILLSTROKE;
+  for (const uint16_t kind : {STYLEKIND_PARAGRAPH, STYLEKIND_CHARACTER, STYLEKIND_COLOR, STYLEKIND_OBJECT}) {
+    if (!(mask & (1u << kind))) continue;
+    rebuildStyleLists(kind);
+    return;
+  }
 }
 
 }  // namespace

@@ -2,12 +2,14 @@
 // parents that keyword arguments name, and the paths the program writes
 // for them.
 #include <string>
+#include <utility>
 
 #include "common/common.h"
 #include "common/global.h"
 #include "documents/documents.h"
 #include "objects/objects.h"
 #include "pages/pages.h"
+#include "styles/styles.h"
 #include "tests/program_fixture.h"
 #include "windows/windows.h"
 
@@ -155,6 +157,64 @@ TEST_F(Targets, NamesInPathsAreEscaped) {
   EXPECT_EQ(text(VLM_BuildMPGPath(mpgOfSide(SIDE_LEFT), 1)), "~A\\:B\\~C:LEFT");
   EXPECT_EQ(VLM_GetArgMPG("~A\\:B\\~C:LEFT"), mpgOfSide(SIDE_LEFT));
   EXPECT_EQ(VLM_GetArgMPG("A\\:B\\~C:RIGHT"), mpgOfSide(SIDE_RIGHT));
+}
+
+// A tag's or variable's path names it in its own layout element: the bare
+// escaped name in the current element, the element's path and '~' when
+// asked for in full or when the element is another; each path finds the
+// item again.
+TEST_F(Targets, TagAndVariablePathsNameTheirElement) {
+  Chapter *chapter = VLM_CreateChapter(&document->le, nullptr);
+  ASSERT_NE(chapter, nullptr);
+  talvenor::vlm::setName(chapter->le.name, "Part:2");
+  StyleTag *own = VLM_CreateTag(&document->le, nullptr);
+  StyleTag *inChapter = VLM_CreateTag(&chapter->le, nullptr);
+  Variable *variable = VLM_CreateVar(&chapter->le);
+  ASSERT_TRUE(own && inChapter && variable);
+  talvenor::vlm::setName(own->name, "Body~Text");
+  talvenor::vlm::setName(inChapter->name, "Head");
+  ASSERT_EQ(VLM_SetVarName(&chapter->le, variable, "Year"), 1);
+
+  EXPECT_EQ(text(VLM_BuildTagPath(own, 0)), "Body\\~Text");
+  EXPECT_EQ(text(VLM_BuildTagPath(own, 1)), "~Body\\~Text");
+  EXPECT_EQ(text(VLM_BuildTagPath(inChapter, 0)), ":Part\\:2~Head") << "not the current element";
+  EXPECT_EQ(text(VLM_BuildVarPath(variable, 0)), ":Part\\:2~Year");
+  document->currentle = &chapter->le;
+  EXPECT_EQ(text(VLM_BuildTagPath(inChapter, 0)), "Head");
+  EXPECT_EQ(text(VLM_BuildVarPath(variable, 0)), "Year");
+  EXPECT_EQ(text(VLM_BuildVarPath(variable, 1)), ":Part\\:2~Year");
+
+  for (const auto &[built, tag] :
+       {std::pair{VLM_BuildTagPath(own, 1), own}, {VLM_BuildTagPath(inChapter, 1), inChapter}}) {
+    const std::string path = text(built);
+    Words line({"STYLETAG", path});
+    EXPECT_EQ(VLM_GetTag(line.argc(), line.argv()), tag) << path;
+  }
+  Words named({"VARIABLE", text(VLM_BuildVarPath(variable, 1))});
+  EXPECT_EQ(VLM_GetVar(named.argc(), named.argv()), variable);
+
+  EXPECT_EQ(VLM_BuildTagPath(nullptr, 1), nullptr);
+  EXPECT_EQ(VLM_BuildVarPath(nullptr, 0), nullptr);
+}
+
+// A layout element's path: empty for the document, ":" and the escaped name
+// for each chapter level; getmppath writes the same into a buffer and
+// answers where its end is; the path finds the element again.
+TEST_F(Targets, LayoutElementPathsNameEachChapterLevel) {
+  Chapter *outer = VLM_CreateChapter(&document->le, nullptr);
+  ASSERT_NE(outer, nullptr);
+  Chapter *inner = VLM_CreateChapter(&outer->le, nullptr);
+  ASSERT_NE(inner, nullptr);
+  talvenor::vlm::setName(outer->le.name, "One~Two");
+  talvenor::vlm::setName(inner->le.name, "C:D");
+  EXPECT_EQ(text(VLM_BuildLayoutElementPath(&document->le)), "");
+  EXPECT_EQ(text(VLM_BuildLayoutElementPath(&outer->le)), ":One\\~Two");
+  const std::string path = text(VLM_BuildLayoutElementPath(&inner->le));
+  EXPECT_EQ(path, ":One\\~Two:C\\:D");
+  char buffer[64];
+  EXPECT_EQ(getmppath(&inner->le, buffer), buffer + path.size());
+  EXPECT_EQ(std::string(buffer), path);
+  EXPECT_EQ(getlehandle(path.c_str()), &inner->le);
 }
 
 TEST_F(Targets, DocumentsAreNamedOrCurrent) {

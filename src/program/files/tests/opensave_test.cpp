@@ -300,6 +300,29 @@ TEST_F(OpenSave, StoredPathsOfOtherSystemsBecomeNative) {
   TV_FreePath(plain);
 }
 
+// A file record's path is made native in place with its record's form; a
+// record without a path stays without one.
+TEST_F(OpenSave, AFileRecordsPathIsMadeNativeInPlace) {
+  Document *built = newDocument("Linked", "");
+  ASSERT_NE(built, nullptr);
+  LayoutElement &element = built->le;
+  TV_FreePath(element.filepath);
+  element.filepath = TV_CreatePath(vlmApp, "Disk:Work:Report.vlm", nullptr);
+  element.pathform = 2;
+  char *made = VLM_MakeNativeFilePath(&element.filepath, &element.pathform);
+  EXPECT_EQ(made, element.filepath);
+  EXPECT_STREQ(element.filepath, "Disk/Work/Report.vlm");
+  EXPECT_EQ(element.pathform, 5);
+  EXPECT_EQ(VLM_MakeNativeFilePath(&element.filepath, &element.pathform), made) << "a native path stays itself";
+
+  TV_FreePath(element.filepath);
+  element.filepath = nullptr;
+  element.pathform = 0;
+  EXPECT_EQ(VLM_MakeNativeFilePath(&element.filepath, &element.pathform), nullptr);
+  EXPECT_EQ(element.pathform, 0);
+  EXPECT_EQ(VLM_MakeNativeFilePath(nullptr, &element.pathform), nullptr);
+}
+
 // ------------------------------------------------------------------ saving
 
 TEST_F(OpenSave, SaveDocumentDefaultOnANeverSavedDocumentPassesAnEmptyName) {

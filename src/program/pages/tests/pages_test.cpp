@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "TalvenorOS_testing.h"
 #include "common/common.h"
 #include "common/global.h"
 #include "documents/documents.h"
@@ -550,6 +551,263 @@ TEST_F(Pages, MovingPagesRenumbersAroundThem) {
   ASSERT_EQ(run("Undo"), 1);
   EXPECT_EQ(two->number, 2);
   EXPECT_EQ(four->number, 4);
+}
+
+// ------------------------------------------------------------- the walks
+
+// The walk of VLM_AutoPage: the page found, or where a new one goes, with
+// the highest number passed and the master-object bits of the last page
+// passed (each page passed replaces them).
+TEST_F(Pages, TheAutoPageWalkFindsThePageOrItsPlace) {
+  make(5, 1);
+  Spread *pair = spreadAt(&document->le, 4);
+  ASSERT_NE(pair, nullptr);
+  // Page k carries the bits k % 4: 1, 2, 3, 0, 1.
+  for (int32_t k = 1; k <= 5; ++k) {
+    Page *page = VLM_FindPage(&document->le, k);
+    ASSERT_NE(page, nullptr);
+    page->flags = (page->flags & ~3u) | static_cast<uint32_t>(k % 4);
+  }
+  struct Case {
+    int32_t number;
+    int32_t page;  // 0: none
+    bool entered;
+    int32_t highest;
+    uint32_t bits;  // of the last page passed, 3 (as given) when none
+  };
+  // Spreads 2-3 and 4-5; page 6 would enter neither.
+  const Case cases[] = {{1, 1, false, 1, 3}, {3, 3, true, 2, 2}, {5, 5, true, 4, 0}, {6, 0, false, 5, 1}};
+  for (const Case &c : cases) {
+    int32_t highest = 1;
+    Spread *entered = nullptr;
+    void *before = reinterpret_cast<void *>(1);
+    uint32_t flags = 0x10000000u | 3u;
+    Page *page = recursive_autopage(TV_FirstNode(document->le.pages), c.number, &highest, &entered, &before, &flags);
+    EXPECT_EQ(page ? page->number : 0, c.page) << c.number;
+    EXPECT_EQ(entered != nullptr, c.entered) << c.number;
+    if (!c.page) {
+      EXPECT_EQ(before, nullptr) << c.number << ": at the end";
+    }
+    EXPECT_EQ(highest, c.highest) << c.number;
+    EXPECT_EQ(flags, 0x10000000u | c.bits) << c.number << ": only the master-object bits change";
+  }
+
+  // Pages 1, 2 and 5: page 3 goes before page 5; nothing at all: the end.
+  make(5, 0);
+  for (int32_t gone : {3, 4}) {
+    Page *page = VLM_FindPage(&document->le, gone);
+    ASSERT_TRUE(VLM_RemoveHNode(document->le.pages, page, nullptr));
+    VLM_DeletePage(page, nullptr);
+  }
+  int32_t highest = 1;
+  Spread *entered = nullptr;
+  void *before = nullptr;
+  uint32_t flags = 0;
+  EXPECT_EQ(recursive_autopage(TV_FirstNode(document->le.pages), 3, &highest, &entered, &before, &flags), nullptr);
+  EXPECT_EQ(before, VLM_FindPage(&document->le, 5));
+  EXPECT_EQ(highest, 2);
+  highest = 1;
+  before = document;
+  EXPECT_EQ(recursive_autopage(nullptr, 3, &highest, &entered, &before, &flags), nullptr);
+  EXPECT_EQ(before, nullptr);
+  EXPECT_EQ(highest, 1);
+  EXPECT_EQ(entered, nullptr);
+}
+
+// The pairing step: with facing, a left page waits for the right page
+// after it; a second left page drops the one waiting; without facing
+// nothing waits.
+TEST_F(Pages, ThePairingStepPairsALeftPageWithTheNextRightOne) {
+  struct Case {
+    int32_t offset;
+    bool facing;
+    std::vector<int32_t> numbers;
+    std::vector<Range> wanted;
+  };
+  const Case cases[] = {
+      {0, true, {1, 2, 3, 4, 5}, {{2, 3}, {4, 5}}},
+      {1, true, {1, 2, 3, 4}, {{1, 2}, {3, 4}}},
+      {0, true, {2, 4, 5}, {}},
+      {0, false, {2, 3}, {}},
+  };
+  for (const Case &c : cases) {
+    talvenor::vlm::pages::Pairing pairing{&document->le, c.offset, c.facing};
+    for (const int32_t number : c.numbers) check_autospread(pairing, number);
+    EXPECT_EQ(pairing.wanted, c.wanted) << c.offset << " " << c.facing;
+  }
+  talvenor::vlm::pages::Pairing pairing{&document->le, 0, true};
+  check_autospread(pairing, 2);
+  EXPECT_EQ(pairing.pending, 2);
+  pairing.facing = false;
+  check_autospread(pairing, 3);
+  EXPECT_EQ(pairing.pending, 0) << "facing off drops the waiting page";
+  EXPECT_TRUE(pairing.wanted.empty());
+}
+
+// A page laid out at a point gets its master page's size there; a spread
+// lays its pages side by side (portrait) or one above the other
+// (landscape); other nodes are refused.
+TEST_F(Pages, PagesAndSpreadsAreLaidOutAtAPoint) {
+  make(3, 1);
+  Page *one = VLM_FindPage(&document->le, 1);
+  ASSERT_EQ(recursive_setspreaddimension(&document->le, one, kInch, 2 * kInch, nullptr), 1);
+  EXPECT_EQ(one->rect.left, kInch);
+  EXPECT_EQ(one->rect.top, 2 * kInch);
+  EXPECT_EQ(one->rect.right, kInch + LETTER_WIDTH);
+  EXPECT_EQ(one->rect.bottom, 2 * kInch + LETTER_HEIGHT);
+
+  Spread *spread = spreadAt(&document->le, 2);
+  ASSERT_NE(spread, nullptr);
+  ASSERT_EQ(recursive_setspreaddimension(&document->le, spread, 0, 0, nullptr), 1);
+  EXPECT_EQ(spread->rect.right, 2 * LETTER_WIDTH);
+  EXPECT_EQ(spread->rect.bottom, LETTER_HEIGHT);
+  EXPECT_EQ(VLM_FindPage(&document->le, 3)->rect.left, LETTER_WIDTH);
+
+  first->flags |= MPFLAG_LANDSCAPE;
+  ASSERT_EQ(recursive_setspreaddimension(&document->le, spread, 0, 0, nullptr), 1);
+  EXPECT_EQ(spread->rect.right, LETTER_HEIGHT) << "landscape pages, one above the other";
+  EXPECT_EQ(spread->rect.bottom, 2 * LETTER_WIDTH);
+  EXPECT_EQ(VLM_FindPage(&document->le, 3)->rect.top, LETTER_WIDTH);
+
+  EXPECT_EQ(recursive_setspreaddimension(&document->le, first, 0, 0, nullptr), 0) << "a master page";
+  EXPECT_EQ(recursive_setspreaddimension(&document->le, nullptr, 0, 0, nullptr), 0);
+  EXPECT_EQ(recursive_setspreaddimension(nullptr, one, 0, 0, nullptr), 0);
+}
+
+// The automatic-spread pass and a spread made by hand, called directly.
+TEST_F(Pages, SpreadsAreMadeByThePassAndByHand) {
+  make(4, 0);
+  EXPECT_TRUE(spreads(&document->le).empty());
+  first->flags |= MPFLAG_SIDES | MPFLAG_FACING;
+  ASSERT_EQ(autospread(&document->le, first, nullptr), 1);
+  EXPECT_EQ(spreads(&document->le), (std::vector<Range>{{2, 3}, {4, 5}}));
+  ASSERT_EQ(autospread(&document->le, nullptr, nullptr), 1);
+  EXPECT_TRUE(spreads(&document->le).empty()) << "no master page: no facing pages";
+  EXPECT_EQ(pageNumbers(&document->le), (std::vector<int32_t>{1, 2, 3, 4}));
+  EXPECT_EQ(autospread(nullptr, first, nullptr), 0);
+
+  Spread *made = VLM_MakePageSpread(&document->le, 2, 3, nullptr);
+  ASSERT_NE(made, nullptr);
+  EXPECT_FALSE(made->flags & SPREADFLAG_AUTOMATIC);
+  EXPECT_EQ(TV_CountNodes(made->pages), 2);
+  EXPECT_EQ(TV_NextNode(VLM_FindPage(&document->le, 1)), made);
+  Spread *after = VLM_MakePageSpread(&document->le, 7, 8, nullptr);
+  ASSERT_NE(after, nullptr);
+  EXPECT_EQ(TV_LastNode(document->le.pages), after) << "past every page: appended";
+  EXPECT_TRUE(TV_IsListEmpty(after->pages));
+  EXPECT_EQ(spreads(&document->le), (std::vector<Range>{{2, 3}, {7, 8}}));
+  EXPECT_EQ(VLM_MakePageSpread(nullptr, 2, 3, nullptr), nullptr);
+}
+
+// Renumbering walks called on their own: inserting numbers, deleting and
+// moving ranges, and where a page goes.
+TEST_F(Pages, InsertWalkGrowsTheSpreadTheNumbersFallInto) {
+  make(4, 1);
+  PageRenumbering r{nullptr, 0};
+  EXPECT_EQ(recursive_insertpage(TV_FirstNode(document->le.pages), 3, 2, 0, 0, &r), 1);
+  EXPECT_EQ(spreads(&document->le), (std::vector<Range>{{2, 5}, {6, 7}}));
+  EXPECT_FALSE(spreadAt(&document->le, 2)->flags & SPREADFLAG_AUTOMATIC) << "made by hand now";
+  EXPECT_TRUE(spreadAt(&document->le, 6)->flags & SPREADFLAG_AUTOMATIC) << "moved whole";
+  EXPECT_EQ(pageNumbers(&document->le), (std::vector<int32_t>{1, 2, 5, 6}));
+  EXPECT_EQ(recursive_insertpage(TV_FirstNode(document->le.pages), 6, 1, 0, 0, &r), 0)
+      << "a spread beginning at the number moves whole";
+  EXPECT_EQ(spreads(&document->le), (std::vector<Range>{{2, 5}, {7, 8}}));
+  EXPECT_EQ(r.failed, 0);
+}
+
+TEST_F(Pages, DeleteWalkClosesTheGapAndCutsSpreads) {
+  make(5, 0);
+  ASSERT_NE(VLM_MakePageSpread(&document->le, 2, 4, nullptr), nullptr);
+  PageRenumbering r{nullptr, 0};
+  ASSERT_EQ(recursive_deletepage(&document->le, 3, 3, &r), 1);
+  EXPECT_EQ(spreads(&document->le), (std::vector<Range>{{2, 3}}));
+  EXPECT_EQ(pageNumbers(&document->le), (std::vector<int32_t>{1, 2, 3, 4}));
+  ASSERT_EQ(recursive_deletepage(&document->le, 1, 2, &r), 1);
+  EXPECT_TRUE(spreads(&document->le).empty()) << "one page left of the spread dissolves it";
+  EXPECT_EQ(pageNumbers(&document->le), (std::vector<int32_t>{1, 2}));
+}
+
+TEST_F(Pages, MoveWalksTakeARangeOutAndPutItBackElsewhere) {
+  make(7, 0);
+  Page *two = VLM_FindPage(&document->le, 2);
+  Page *three = VLM_FindPage(&document->le, 3);
+  List *held = TV_CreateList(vlmApp, TAG_END);
+  ASSERT_NE(held, nullptr);
+  PageRenumbering r{nullptr, 0};
+  ASSERT_EQ(recursive_movepage1(held, &document->le, 2, 3, &r), 1);
+  EXPECT_EQ(pageNumbers(&document->le), (std::vector<int32_t>{1, 2, 3, 4, 5}));
+  ASSERT_EQ(TV_CountNodes(held), 2);
+  EXPECT_EQ(two->number, 0);
+  EXPECT_EQ(three->number, 1);
+  ASSERT_EQ(recursive_movepage2(held, &document->le, 4, 2, &r), 1);
+  EXPECT_TRUE(TV_IsListEmpty(held));
+  TV_FreeList(held);
+  EXPECT_EQ(pageNumbers(&document->le), (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7}));
+  EXPECT_EQ(two->number, 4);
+  EXPECT_EQ(three->number, 5);
+  EXPECT_EQ(TV_NextNode(VLM_FindPage(&document->le, 3)), two);
+}
+
+TEST_F(Pages, ThePlaceOfAPageIsBeforeTheFirstNodeAtOrAfterIt) {
+  make(5, 0);
+  Spread *spread = VLM_MakePageSpread(&document->le, 2, 4, nullptr);
+  ASSERT_NE(spread, nullptr);
+  struct Case {
+    int32_t number;
+    void *container;
+    void *before;
+  };
+  const Case cases[] = {
+      {1, &document->le, VLM_FindPage(&document->le, 1)},
+      {2, &document->le, spread},
+      {3, spread, VLM_FindPage(&document->le, 3)},
+      {5, &document->le, VLM_FindPage(&document->le, 5)},
+      {6, &document->le, nullptr},
+  };
+  for (const Case &c : cases) {
+    void *into = nullptr, *before = document;
+    EXPECT_EQ(recursive_findbeforepage(&document->le, c.number, &into, &before), c.before) << c.number;
+    EXPECT_EQ(before, c.before) << c.number;
+    EXPECT_EQ(into, c.container) << c.number;
+  }
+  // A spread covering the number with no page at or after it inside.
+  ASSERT_EQ(VLM_MakePageSpread(&document->le, 6, 8, nullptr) != nullptr, true);
+  void *into = nullptr, *before = document;
+  EXPECT_EQ(recursive_findbeforepage(&document->le, 7, &into, &before), nullptr);
+  EXPECT_EQ(into, spreadAt(&document->le, 7));
+  EXPECT_EQ(before, nullptr);
+}
+
+// The shift walk makes each change with its undo record; when memory runs
+// out for one, nothing after it changes and the walk answers 0, and the
+// capture takes back what was changed.
+TEST_F(Pages, TheShiftStopsAtTheFirstRecordThatCannotBeMade) {
+  const std::vector<int32_t> before{1, 2, 3, 4, 5};
+  for (int32_t allowed = 0;; ++allowed) {
+    ASSERT_LT(allowed, 200) << "the walk never got its records";
+    UndoCapture *capture = VLM_BeginUndoCapture(document, "Shift");
+    ASSERT_NE(capture, nullptr);
+    PageRenumbering r{capture, 0};
+    OS_TestFailAllocationsAfter(allowed);
+    const int32_t answer = recursive_movepageadj(VLM_FindPage(&document->le, 2), 10, &r);
+    OS_TestFailAllocationsAfter(-1);
+    VLM_EndUndoCapture(capture);
+    const std::vector<int32_t> numbers = pageNumbers(&document->le);
+    if (answer) {
+      EXPECT_EQ(numbers, (std::vector<int32_t>{1, 12, 13, 14, 15}));
+      break;
+    }
+    EXPECT_EQ(r.failed, 1);
+    // A prefix moved, the rest as it was.
+    size_t moved = 1;
+    while (moved < numbers.size() && numbers[moved] == before[moved] + 10) ++moved;
+    for (size_t i = moved; i < numbers.size(); ++i) EXPECT_EQ(numbers[i], before[i]) << allowed;
+    if (moved > 1) {
+      ASSERT_EQ(run("Undo"), 1) << allowed;
+      EXPECT_EQ(pageNumbers(&document->le), before) << allowed;
+    }
+    make(5, 0);
+  }
 }
 
 }  // namespace

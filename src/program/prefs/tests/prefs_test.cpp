@@ -7,14 +7,18 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "TalvenorDisp.h"
 #include "common/global.h"
+#include "documents/documents.h"
 #include "tests/program_fixture.h"
+#include "windows/windows.h"
 
 namespace {
 
@@ -176,6 +180,11 @@ TEST_F(Prefs, EachCommandAppliesItsWords) {
       {"RECENTFILES a b c d e f g h i j", [] { return gd->recentcount; }, 8},
       {"USETOPBARINTERFACE TRUE", [] { return gd->usetopbar; }, 1},
       {"USESCRATCH FALSE", [] { return gd->usescratch; }, 0},
+      {"SETJOBNUMBERING NAME Weekly", [] { return gd->jobname.length; }, 6},
+      {"SETMEASUREMENTS RELATIVE POINTS TEXT MILLIMETERS", [] { return gd->runit * 100 + gd->tunit; }, 503},
+      {"SETMEASUREMENTS TEXT SAMEAS", [] { return gd->tunit; }, 0},
+      {"SETVIEWDEFAULTS SCALERANGE 20 500", [] { return gd->scalemin * 100000 + gd->scalemax; }, 200 * 100000 + 5000},
+      {"SETVIEWDEFAULTS SCALERANGE 0 90000", [] { return gd->scalemin * 100000 + gd->scalemax; }, 10 * 100000 + 30000},
   };
   for (const Applied &c : cases) {
     EXPECT_EQ(run(c.line), 1) << c.line;
@@ -311,6 +320,143 @@ TEST_F(Prefs, LoadSettingsAppliesAnotherFileOverTheCurrentOnes) {
   EXPECT_EQ(gd->undolevels, 9) << "kept from the store";
   EXPECT_EQ(run("LOADSETTINGS FILE " + path("none.prefs")), 0);
   EXPECT_EQ(error(), 3u);
+}
+
+// The lines of a settings file other than the program's, after its header.
+std::vector<std::string> linesOf(const std::string &file) {
+  std::ifstream in(file);
+  std::vector<std::string> lines;
+  std::string line;
+  if (std::getline(in, line))
+    while (std::getline(in, line)) lines.push_back(line);
+  return lines;
+}
+
+void writeLines(const std::string &file, const std::vector<std::string> &lines) {
+  std::ofstream out(file);
+  out << PREFERENCEFILE_HEADER << '\n';
+  for (const std::string &line : lines) out << line << '\n';
+}
+
+bool hasLineStarting(const std::vector<std::string> &lines, const std::string &start) {
+  for (const std::string &line : lines)
+    if (line.rfind(start, 0) == 0) return true;
+  return false;
+}
+
+// The display library's font settings are kept into another settings file
+// (its other lines stay) and read from one, then kept in the program's
+// settings; a file that is not there changes nothing.
+TEST_F(Prefs, FontSettingsGoToAndComeFromOtherSettingsFiles) {
+  TVD_Display *display = gd->display;
+  ASSERT_NE(display, nullptr);
+  const std::string kept = path("fonts.prefs");
+  writeLines(kept, {"SOMEONEELSES line"});
+  display->openfacelimit = 17;
+  display->usesystemfonts = 0;
+  ASSERT_EQ(run("SAVEFONTPREFS FILE " + kept), 1) << errorText();
+  std::vector<std::string> lines = linesOf(kept);
+  EXPECT_TRUE(hasLineStarting(lines, "SOMEONEELSES line"));
+  EXPECT_TRUE(hasLineStarting(lines, "USESYSTEMFONTS FALSE"));
+  bool cache = false;
+  for (const std::string &line : lines)
+    cache |= line.rfind("SETFONTCACHE ", 0) == 0 && line.find(" OPENFONTS 17") != std::string::npos;
+  EXPECT_TRUE(cache);
+  EXPECT_FALSE(hasLineStarting(fileLines(), "USESYSTEMFONTS")) << "the program's own file is not written";
+
+  const std::string other = path("other.prefs");
+  writeLines(other, {"SETFONTCACHE 100 40 OPENFONTS 5", "USESYSTEMFONTS TRUE"});
+  ASSERT_EQ(run("LOADFONTPREFS FILE " + other), 1) << errorText();
+  EXPECT_EQ(display->openfacelimit, 5u);
+  EXPECT_EQ(display->usesystemfonts, 1);
+  ASSERT_NE(TV_GetAppArgData(vlmApp, "USESYSTEMFONTS", 1), nullptr);
+  EXPECT_STREQ(TV_GetAppArgData(vlmApp, "USESYSTEMFONTS", 1), "TRUE") << "kept in the program's settings";
+
+  EXPECT_EQ(run("LOADFONTPREFS FILE " + path("missing.prefs")), 0);
+  EXPECT_EQ(error(), 3u);
+  EXPECT_EQ(display->openfacelimit, 5u);
+  ASSERT_NE(TV_GetAppArgData(vlmApp, "SETFONTCACHE", 1), nullptr);
+  EXPECT_STREQ(TV_GetAppArgData(vlmApp, "SETFONTCACHE", 1), "100") << "the program's settings as they were";
+}
+
+TEST_F(Prefs, FontSettingsThatCannotBeWrittenFailTheSave) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes into a read-only folder";
+  const std::filesystem::path folder = path("locked");
+  std::filesystem::create_directories(folder);
+  chmod(folder.c_str(), 0500);
+  EXPECT_EQ(run("SAVEFONTPREFS FILE " + (folder / "fonts.prefs").string()), 0);
+  EXPECT_EQ(error(), 3u);
+  chmod(folder.c_str(), 0700);
+  EXPECT_TRUE(TV_FindAppArg(vlmApp, "SETFONTCACHE")) << "kept in the program's settings all the same";
+}
+
+// The printer chosen in another settings file becomes the display's choice
+// and the program's SETOUTPUT line; the choice is kept into another file
+// with its other lines.
+TEST_F(Prefs, PrintSettingsGoToAndComeFromOtherSettingsFiles) {
+  TVD_PrinterChoice &chosen = gd->display->printsetup;
+  const TVD_PrinterEntry *other = nullptr;
+  for (void *node = TV_FirstNode(chosen.printers); node && !other; node = TV_NextNode(node)) {
+    const auto *entry = static_cast<const TVD_PrinterEntry *>(node);
+    if (std::strcmp(entry->destination, chosen.destination) != 0) other = entry;
+  }
+  if (!gd->display->printerdrivers || !chosen.settings || !other)
+    GTEST_SKIP() << "no second printer with a driver to choose here";
+
+  const std::string file = path("printer.prefs");
+  writeLines(file, {});
+  ASSERT_TRUE(TV_LoadTempSettings(vlmApp, file.c_str()));
+  const char *choice[] = {"SETOUTPUT", other->drivername, other->destination, other->description};
+  TV_SetAppArgCV(vlmApp, 4, choice);
+  ASSERT_TRUE(TV_SaveTempSettings(vlmApp, file.c_str()));
+  TV_FreeTempSettings(vlmApp);
+  TV_DeleteAppArg(vlmApp, "SETOUTPUT");
+  const std::string destination = other->destination;
+
+  ASSERT_EQ(run("LOADPRINTPREFS FILE " + file), 1) << errorText();
+  EXPECT_EQ(std::string(chosen.destination), destination);
+  ASSERT_NE(TV_GetAppArgData(vlmApp, "SETOUTPUT", 2), nullptr);
+  EXPECT_EQ(std::string(TV_GetAppArgData(vlmApp, "SETOUTPUT", 2)), destination);
+
+  const std::string kept = path("kept.prefs");
+  writeLines(kept, {"SOMEONEELSES line"});
+  ASSERT_EQ(run("SAVEPRINTPREFS FILE " + kept), 1) << errorText();
+  EXPECT_TRUE(hasLineStarting(linesOf(kept), "SOMEONEELSES line"));
+  EXPECT_TRUE(hasLineStarting(linesOf(kept), "SETOUTPUT"));
+  EXPECT_EQ(run("LOADPRINTPREFS FILE " + path("missing.prefs")), 0);
+  EXPECT_EQ(error(), 3u);
+}
+
+// The switches of the window worked in last are those new windows start
+// with, when the program quits (and, through the File menu, when a document
+// is closed); at shut-down they reach the kept view line.
+TEST_F(Prefs, TheLastWindowsSwitchesBecomeThoseOfNewWindows) {
+  constexpr uint32_t kSwitches =
+      WINMODE_RULER | WINMODE_GRID | WINMODE_SNAPTOGRID | WINMODE_GUIDES | WINMODE_SNAPTOGUIDES;
+  const uint32_t before = gd->newwindowmodes;
+  save_setviewdefaults();
+  EXPECT_EQ(gd->newwindowmodes, before) << "no window, no change";
+
+  Document *document = VLM_TestCreateDocument(1, 0);
+  ASSERT_NE(document, nullptr);
+  DWindow *window = VLM_TestOpenDWindow(document, 200, 100, 1000);
+  ASSERT_NE(window, nullptr);
+  CurDWindow = window;
+  window->flags = (window->flags & ~kSwitches) | WINMODE_GRID | WINMODE_SNAPTOGUIDES;
+  gd->newwindowmodes |= 0x80000u;
+  save_setviewdefaults();
+  EXPECT_EQ(gd->newwindowmodes, ((before | 0x80000u) & ~kSwitches) | WINMODE_GRID | WINMODE_SNAPTOGUIDES)
+      << "the other bits stay";
+
+  window->flags &= ~kSwitches;
+  ASSERT_EQ(run("Quit FORCE"), 1);
+  EXPECT_EQ(gd->newwindowmodes & kSwitches, 0u);
+  restart();
+  bool found = false;
+  for (const std::string &line : fileLines())
+    if (line.rfind("SETVIEWDEFAULTS", 0) == 0) found = line.find("RULER HIDE") != std::string::npos;
+  EXPECT_TRUE(found) << "the kept line hides the ruler";
+  EXPECT_EQ(gd->newwindowmodes & WINMODE_RULER, 0u) << "read back at the next start";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -107,6 +108,31 @@ TEST_F(StartUp, OpensWhatTheProgramRunsOnAndDecidesTheMenus) {
   ASSERT_EQ(scales.size(), 12u);
   EXPECT_EQ(scales.front(), talvenor::vlm::programText(STR_SCALE_ACTUAL));
   EXPECT_EQ(TV_LastNode(gd->viewscales), gd->scaleother);
+}
+
+// Every menu command the tool bar can carry, and every item of the context
+// menus, is an item of the menu bar to pick, but those start-up removed;
+// shifted commands (10000 more) are picks of their unshifted item.
+TEST_F(StartUp, TheMenuCommandsOfTheToolBarAndContextMenusAreOnTheMenuBar) {
+  const std::set<uint16_t> removed{120, 121, 122, 123, 124, 520, 4333};
+  int32_t rows = 0;
+  for (const ToolbarMenuRow *row = _toolbarmenu; row->keyword; ++row, ++rows) {
+    const uint16_t id = row->id >= 10000 ? static_cast<uint16_t>(row->id - 10000) : row->id;
+    EXPECT_EQ(find_menuitem(vlmApp, id) != nullptr, !removed.count(id)) << row->keyword << " " << row->id;
+  }
+  EXPECT_EQ(rows, 221) << "the whole table walked (222 rows with the row of zeros)";
+  for (uint16_t i = 0; i < gd->toolbarcount; ++i) {
+    const ToolbarItem &item = gd->toolbaritems[i];
+    EXPECT_TRUE(item.kind != TOOLBAR_MENU || find_menuitem(vlmApp, item.id)) << "tool bar item " << item.id;
+  }
+  for (ContextMenu *menu : {gd->textcontextmenu, gd->objectcontextmenu}) {
+    ASSERT_NE(menu, nullptr);
+    for (void *title = TV_FirstNode(menu->entries); title; title = TV_NextNode(title))
+      for (void *item = TV_FirstNode(static_cast<MenuItem *>(title)->children); item; item = TV_NextNode(item)) {
+        const uint16_t id = static_cast<MenuItem *>(item)->id;
+        EXPECT_TRUE(!id || find_menuitem(vlmApp, id)) << "context item " << id;
+      }
+  }
 }
 
 TEST_F(StartUp, AnEngineAndTheArgumentsKeepTheirMenuItemsAndTheBoxShowsTheStart) {

@@ -5,14 +5,19 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "VellumetHost.h"
+#include "common/common.h"
 #include "common/global.h"
+#include "compose/compose.h"
 #include "documents/documents.h"
 #include "objects/objects.h"
 #include "pages/pages.h"
 #include "shell/shell.h"
+#include "tests/plugins/objectlog.h"
 #include "tests/program_fixture.h"
+#include "text/text.h"
 
 namespace {
 
@@ -654,6 +659,78 @@ TEST_F(Tables, ChildrenAreFoundByKindAndNodeType) {
   EXPECT_EQ(child(nullptr, VLMCHILD_PAGES), nullptr);
 }
 
+// The generic attribute entries reach each node kind's own tags: a name set
+// through one is read back through the other for documents, chapters,
+// master pages, pages and articles (an article's text range standing for
+// it); a master-page page answers its side and a spread its range; a text
+// range of another kind answers 0.
+TEST_F(Tables, TheAttributeEntriesReachEachNodeKindsOwnTags) {
+  auto setAttr = host<VLMHost_AttrFunc>(VLMHOST_SetAttr);
+  auto getAttr = host<VLMHost_AttrFunc>(VLMHOST_GetAttr);
+  ASSERT_TRUE(setAttr && getAttr);
+  Document *document = VLM_TestCreateDocument(3, 1);
+  ASSERT_NE(document, nullptr);
+  Chapter *chapter = VLM_CreateChapter(&document->le, nullptr);
+  auto *masterpage = static_cast<MasterPage *>(TV_FirstNode(document->le.masterpages));
+  Article *article = Mnew_article(&document->le, nullptr);
+  ASSERT_TRUE(chapter && masterpage && article);
+  const auto text = [](const VStr *name) {
+    return name ? std::string(reinterpret_cast<const char *>(name->text), name->length) : std::string("<none>");
+  };
+  const std::pair<void *, const char *> named[] = {{document, "Book"},
+                                                   {chapter, "Part"},
+                                                   {masterpage, "Plain"},
+                                                   {VLM_FindPage(&document->le, 1), "Title"},
+                                                   {article, "Story"}};
+  for (const auto &[node, wanted] : named) {
+    VStr *name = NativeToVStr(wanted);
+    const TagItem naming[] = {{LEATTR_Name, reinterpret_cast<uintptr_t>(name)}, {TAG_END, 0}};
+    EXPECT_EQ(setAttr(node, naming), 1) << wanted;
+    VStrFree(name);
+    VStr *read = nullptr;
+    const TagItem asking[] = {{LEATTR_Name, reinterpret_cast<uintptr_t>(&read)}, {TAG_END, 0}};
+    EXPECT_EQ(getAttr(node, asking), 1) << wanted;
+    EXPECT_EQ(text(read), wanted);
+  }
+
+  TextRange range{};
+  range.nodetype = NODETYPE_TEXTRANGE;
+  range.element = &document->le;
+  range.kind = TEXTKIND_ARTICLE;
+  range.owner = article;
+  VStr *read = nullptr;
+  const TagItem asking[] = {{ARTATTR_Name, reinterpret_cast<uintptr_t>(&read)}, {TAG_END, 0}};
+  EXPECT_EQ(getAttr(&range, asking), 1);
+  EXPECT_EQ(text(read), "Story") << "the range stands for its article";
+  range.kind = 3;
+  EXPECT_EQ(getAttr(&range, asking), 0) << "a range of no kind of text";
+  EXPECT_EQ(setAttr(&range, asking), 0);
+
+  uint16_t side = 0;
+  const TagItem sideOf[] = {{MPGATTR_Side, reinterpret_cast<uintptr_t>(&side)}, {TAG_END, 0}};
+  for (void *mpg = TV_FirstNode(masterpage->mpgs); mpg; mpg = TV_NextNode(mpg)) {
+    EXPECT_EQ(getAttr(mpg, sideOf), 1);
+    EXPECT_EQ(side, static_cast<MPG *>(mpg)->side);
+  }
+
+  void *spread = nullptr;
+  VLM_GetPageSpread(&document->le, 2, &spread, nullptr, nullptr);
+  ASSERT_NE(spread, nullptr);
+  ASSERT_EQ(static_cast<TreeNode *>(spread)->nodetype, NODETYPE_SPREAD);
+  uint32_t first = 0, last = 0;
+  uint16_t arrangement = 9;
+  const TagItem arranging[] = {{SPREADATTR_Arrangement, 1}, {TAG_END, 0}};
+  EXPECT_EQ(setAttr(spread, arranging), 1);
+  const TagItem rangeOf[] = {{SPREADATTR_First, reinterpret_cast<uintptr_t>(&first)},
+                             {SPREADATTR_Last, reinterpret_cast<uintptr_t>(&last)},
+                             {SPREADATTR_Arrangement, reinterpret_cast<uintptr_t>(&arrangement)},
+                             {TAG_END, 0}};
+  EXPECT_EQ(getAttr(spread, rangeOf), 1);
+  EXPECT_EQ(first, 2u);
+  EXPECT_EQ(last, 3u);
+  EXPECT_EQ(arrangement, 1);
+}
+
 TEST_F(Tables, PlugInToolsFollowTheToolboxAndNameTheirPlace) {
   auto install = host<VLMHost_TagFunc>(VLMHOST_Install);
   ASSERT_NE(install, nullptr);
@@ -715,6 +792,39 @@ TEST_F(Tables, InstallingNeedsAKindAndANameAndKeepsWhatItWasGiven) {
   ASSERT_EQ(gd->objectkindcount, kinds + 1);
   EXPECT_EQ(gd->objectkinds[kinds].kind, 20);
   EXPECT_STREQ(gd->objectkinds[kinds].name, "Borders");
+}
+
+// Installed items are found by their type and kind: the first item of a
+// type answers, and only for its own kind; its display name is that of the
+// extension of its name.
+TEST_F(Tables, InstalledItemsAreFoundByTypeAndKind) {
+  // The program again, with the test plug-ins' extensions.
+  VLM_TestEndProgram();
+  const ScopedEnv engines("TALVENOR_RESOURCES", resources("Engines"));
+  ASSERT_NE(start(), nullptr);
+  ASSERT_NE(TV_FindNodeName(gd->extensionmodules, OBJECTLOG_NAME, 0, nullptr), nullptr);
+  auto install = host<VLMHost_TagFunc>(VLMHOST_Install);
+  constexpr uint32_t kEffects = 0x80000070u, kOther = 0x80000071u;
+  const auto item = [&](uint32_t type, const char *name, uint16_t kind) {
+    const TagItem tags[] = {{VLMINSTALL_Kind, type},
+                            {VLMINSTALL_Name, reinterpret_cast<uintptr_t>(name)},
+                            {VLMINSTALL_SubKind, kind},
+                            {TAG_END, 0}};
+    return install(tags);
+  };
+  EXPECT_EQ(VLM_FindInstalledName(kEffects, 14), nullptr) << "nothing installed";
+  ASSERT_EQ(item(kEffects, OBJECTLOG_NAME, 14), 1);
+  ASSERT_EQ(item(kEffects, "Later", 15), 1);
+  ASSERT_EQ(item(kOther, "Nobody", 3), 1);
+
+  EXPECT_STREQ(VLM_FindInstalledName(kEffects, 14), OBJECTLOG_NAME);
+  EXPECT_STREQ(VLM_FindInstalledGUIName(kEffects, 14), OBJECTLOG_SHOWN);
+  EXPECT_EQ(VLM_FindInstalledName(kEffects, 15), nullptr) << "later items of the type are not looked at";
+  EXPECT_EQ(VLM_FindInstalledGUIName(kEffects, 15), nullptr);
+  EXPECT_STREQ(VLM_FindInstalledName(kOther, 3), "Nobody");
+  EXPECT_EQ(VLM_FindInstalledGUIName(kOther, 3), nullptr) << "no extension has that name";
+  EXPECT_EQ(VLM_FindInstalledName(0x80000072u, 0), nullptr);
+  VLM_TestEndProgram();
 }
 
 }  // namespace

@@ -157,6 +157,62 @@ TEST_F(StyleLists, AnInUseListShowsOnlyTagsMarkedInUse) {
   EXPECT_EQ(shown(list), (Shown{"No Style", "-", "Used "}));
 }
 
+// The program's own lists (made by the palettes) follow the tags: ending a
+// tag's capture, deleting a tag and appending tags from a file rebuild the
+// two lists of that kind and ask the interface to show them; a locked tag
+// changes nothing.
+TEST_F(StyleLists, TheProgramsListsFollowEndingDeletingAndAppendingTags) {
+  enum { kColour, kObject, kCharacter, kParagraph };
+  gd->stylelists[kParagraph] =
+      VLM_CreateStyleList(&document->le, STYLEKIND_PARAGRAPH, STYLELIST_CURRENT | STYLELIST_NONE);
+  gd->inusestylelists[kParagraph] =
+      VLM_CreateStyleList(&document->le, STYLEKIND_PARAGRAPH, STYLELIST_CURRENT | STYLELIST_NONE | STYLELIST_INUSE);
+  gd->stylelists[kColour] = VLM_CreateStyleList(&document->le, STYLEKIND_COLOR, STYLELIST_NOCOLOR);
+  for (List *made : {gd->stylelists[kParagraph], gd->inusestylelists[kParagraph], gd->stylelists[kColour]}) {
+    ASSERT_NE(made, nullptr);
+    VLM_HasStyleListChanged(made, 0xFFFF);
+  }
+  const auto entries = [](List *shownList) {
+    Shown tags;
+    for (const std::string &entry : shown(shownList))
+      if (entry.size() > 1 && entry.back() == ' ') tags.push_back(entry);
+    return tags;
+  };
+
+  ASSERT_NE(newTag("Body PARAGRAPH"), nullptr);
+  EXPECT_TRUE(entries(gd->stylelists[kParagraph]).empty()) << "made, not yet ended";
+  RefreshFlags = 0;
+  ASSERT_EQ(run("BeginStyleTag STYLETAG Body"), 1);
+  ASSERT_EQ(run("EndStyleTag STYLETAG Body"), 1);
+  EXPECT_EQ(entries(gd->stylelists[kParagraph]), (Shown{"Body "}));
+  EXPECT_EQ(entries(gd->inusestylelists[kParagraph]), (Shown{"Body "})) << "a new tag counts as in use";
+  EXPECT_NE(VLM_HasStyleListChanged(gd->stylelists[kParagraph], 0x1), 0);
+  EXPECT_EQ(VLM_HasStyleListChanged(gd->stylelists[kColour], 0x1), 0) << "another kind's list stays";
+  EXPECT_EQ(RefreshFlags & (REFRESH_TEXTATTRIBUTES | REFRESH_FILLSTROKE), REFRESH_TEXTATTRIBUTES);
+
+  const std::string saved = path("kept.tag");
+  ASSERT_EQ(run("NewStyleTag Red COLOR"), 1);
+  ASSERT_EQ(run("SaveStyleTags FILE " + saved + " COLOR"), 1);
+  ASSERT_EQ(run("DeleteStyleTag STYLETAG Red"), 1);
+  RefreshFlags = 0;
+  EXPECT_EQ(entries(gd->stylelists[kColour]), (Shown{"Black ", "White "})) << "the document's own colours stay";
+  ASSERT_EQ(run("AppendStyleTags FILE " + saved + " COLOR"), 1) << errorText();
+  EXPECT_EQ(entries(gd->stylelists[kColour]), (Shown{"Black ", "White ", "Red "}));
+  EXPECT_EQ(RefreshFlags & (REFRESH_TEXTATTRIBUTES | REFRESH_FILLSTROKE), REFRESH_TEXTATTRIBUTES | REFRESH_FILLSTROKE);
+
+  ASSERT_EQ(run("DeleteStyleTag STYLETAG Body"), 1);
+  EXPECT_TRUE(entries(gd->stylelists[kParagraph]).empty());
+  EXPECT_TRUE(entries(gd->inusestylelists[kParagraph]).empty());
+
+  ASSERT_NE(newTag("Fixed PARAGRAPH LOCKED"), nullptr);
+  VLM_HasStyleListChanged(gd->stylelists[kParagraph], 0xFFFF);
+  EXPECT_EQ(run("EndStyleTag STYLETAG Fixed"), 0);
+  EXPECT_EQ(error(), 1011u);
+  EXPECT_EQ(VLM_HasStyleListChanged(gd->stylelists[kParagraph], 0xFFFF), 0) << "a locked tag rebuilds nothing";
+  EXPECT_EQ(run("DeleteStyleTag STYLETAG Fixed"), 0);
+  EXPECT_EQ(VLM_HasStyleListChanged(gd->stylelists[kParagraph], 0xFFFF), 0);
+}
+
 TEST_F(StyleLists, MissingListsAnswerAsTheirFunctionsSay) {
   EXPECT_EQ(VLM_SetStyleList(nullptr, &document->le, 0, 0), 0);
   EXPECT_EQ(VLM_EmptyStyleList(nullptr, &document->le), 0);

@@ -69,6 +69,7 @@ const TagItem mi[] = {
     {MODINFO_Type, MODTYPE_ENGINE},
     {MODINFO_SubTypes, MODSUB_ENGINE_EXTENSION},
     {MODINFO_Name, TVMODULE_TEXT(OBJECTLOG_NAME)},
+    {MODINFO_DisplayName, TVMODULE_TEXT(OBJECTLOG_SHOWN)},
     {MODINFO_Functions, TVMODULE_LIST(cmd)},
     {TAG_END, 0},
 };

@@ -9,6 +9,7 @@
 #include "TalvenorApp.h"
 
 #define OBJECTLOG_NAME "ObjectLog"
+#define OBJECTLOG_SHOWN "Object log"
 #define OBJECTLOG_ENTRIES 64
 #define OBJECTLOG_TAGS 48
 #define OBJECTLOG_EVENTS 64
