@@ -29,6 +29,7 @@ STRINGITEM #116 :English
 STRINGITEM #129 :Cancel
 STRINGITEM #133 :Save
 STRINGITEM #134 :Open
+STRINGITEM #135 :Choose the name and folder of the PDF file.
 STRINGITEM #142 :File format
 STRINGITEM #157 :Append Style Tags
 STRINGITEM #158 :Save Style Tags
@@ -138,6 +139,7 @@ STRINGITEM #462 :Table of Contents
 STRINGITEM #463 :Figure
 STRINGITEM #464 :Page
 STRINGITEM #465 :List of Figures
+STRINGITEM #466 :Export PDF
 STRINGITEM #476 :Reading the engines
 STRINGITEM #478 :Caption
 STRINGITEM #485 :Figure

@@ -20,6 +20,12 @@ STRINGITEM #16 :About %s...
 STRINGITEM #17 :Untitled
 ; The Preferences item of the application menu.
 STRINGITEM #18 :Preferences...
+; The file dialogs: the choice of their type list that shows every file,
+; and their titles when the caller gives none (open, save, folder).
+STRINGITEM #19 :All files
+STRINGITEM #20 :Open
+STRINGITEM #21 :Save As
+STRINGITEM #22 :Choose a Folder
 
 ; The names of the languages, as "language text,name".
 STRINGTABLE #110
