@@ -398,6 +398,11 @@ enum class ControlKind : uint16_t {
 constexpr int32_t kArrowRepeatDelay = 300;
 constexpr int32_t kArrowRepeatInterval = 50;
 
+// The sizes of the interface face that controls show their text at, and
+// their small form (SetControlSmall).
+constexpr double kControlTextSize = 13;
+constexpr double kSmallControlTextSize = 11;
+
 // Whether a control can show the text: UTF-8, at most kMaxTextLength bytes.
 // (Controls show any other text with its faulty bytes replaced.)
 TVTESTAPI bool ShowableText(const char *text);
