@@ -10,6 +10,7 @@ import sys
 from Vellumet import *
 
 folder = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else ".")
+os.makedirs(folder, exist_ok=True)
 document = os.path.join(folder, "first-run.vlm")
 pdf = os.path.join(folder, "first-run.pdf")
 

@@ -20,7 +20,6 @@ if ! grep -q "getpythonfuncs ok" "$work/program.log"; then
   echo "no Python 3 library: skipped"
   exit 77
 fi
-mkdir -p "$work/out"
 check "the program exits 0" '[ $status = 0 ]'
 check "no step failed" '! grep -q "^first-run: .* failed" "$work/program.log"'
 check "it says where the document is" 'grep -qx "first-run: the document is $work/out/first-run.vlm" "$work/program.log"'
