@@ -29,6 +29,7 @@ STRINGITEM #116 :English
 STRINGITEM #129 :Cancel
 STRINGITEM #133 :Save
 STRINGITEM #134 :Open
+STRINGITEM #135 :Choose the name and folder of the PDF file.
 STRINGITEM #142 :File format
 STRINGITEM #157 :Append Style Tags
 STRINGITEM #158 :Save Style Tags
@@ -138,6 +139,7 @@ STRINGITEM #462 :Table of Contents
 STRINGITEM #463 :Figure
 STRINGITEM #464 :Page
 STRINGITEM #465 :List of Figures
+STRINGITEM #466 :Export PDF
 STRINGITEM #476 :Reading the engines
 STRINGITEM #478 :Caption
 STRINGITEM #485 :Figure
@@ -312,9 +314,9 @@ STRINGITEM #62 :xdg-open
 REQUESTER #1011 L:Vellumet5 NOSIZE NOCLOSE :'Shows the program, its makers and how far it has come in starting.'
 VBOX
  DRAWING #20 W#307 H#286
- DISPLAY #10 W#320 S:'Vellumet5 5.0.6'
- DISPLAY #30 W#320 H#36
- DISPLAY #15 W#320 LEFT
+ DISPLAY #10 W#40 S:'Vellumet5 5.0.6'
+ DISPLAY #30 W#40 H#2
+ DISPLAY #15 W#40 LEFT
  BGROUP
   BUTTON #1 L:OK ISOK ISCANCEL
  END
@@ -324,8 +326,8 @@ END
 ; ends when 1 closes the requester.
 REQUESTER #3138 L:'Plug-ins named twice' NOSIZE :'Lists the plug-ins whose names another plug-in has taken.'
 VBOX
- DISPLAY #20 W#320 LEFT S:'These plug-ins have the name of another one. Remove one of each pair and start again.'
- LISTVIEW #10 W#320 H#120 L:Plug-ins
+ DISPLAY #20 W#40 LEFT S:'These plug-ins have the name of another one. Remove one of each pair and start again.'
+ LISTVIEW #10 W#40 H#8 L:Plug-ins
  BGROUP
   BUTTON #1 L:Quit ISOK ISCANCEL
  END
@@ -355,11 +357,11 @@ REQUESTER #3092 L:Rendering :'How the export is rendered.'
 VBOX
  POPUP #200 L:'Colour model'
  GRID
-  STRING #201 L:Across CHARS#5 W#60 L#0 T#0
-  STRING #202 L:Down CHARS#5 W#60 L#0 T#1
+  STRING #201 L:Across CHARS#5 W#6 L#1 T#0 R#2 B#1
+  STRING #202 L:Down CHARS#5 W#6 L#1 T#1 R#2 B#2
  END
  CHECKBOX #210 L:'Alpha channel'
- DISPLAY #205 W#200 LEFT
+ DISPLAY #205 W#25 LEFT
 END
 
 ; The menu bar: File 100, Edit 200, Layout 300, Type 400, Objects 500,

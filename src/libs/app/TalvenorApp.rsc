@@ -20,6 +20,12 @@ STRINGITEM #16 :About %s...
 STRINGITEM #17 :Untitled
 ; The Preferences item of the application menu.
 STRINGITEM #18 :Preferences...
+; The file dialogs: the choice of their type list that shows every file,
+; and their titles when the caller gives none (open, save, folder).
+STRINGITEM #19 :All files
+STRINGITEM #20 :Open
+STRINGITEM #21 :Save As
+STRINGITEM #22 :Choose a Folder
 
 ; The names of the languages, as "language text,name".
 STRINGTABLE #110
@@ -47,7 +53,7 @@ STRINGITEM #20 :eo,Esperanto
 ; Progress: 100 the text, 101 the bar, 102 the button that stops the task.
 REQUESTER #100 L:Progress NOSIZE NOCLOSE :'Shows how far a long task has come.'
 VBOX
- DISPLAY #100 W#320 LEFT
+ DISPLAY #100 W#40 LEFT
  THERM #101
  BGROUP
   BUTTON #102 L:Stop ISCANCEL :'Stops the task.'
@@ -61,8 +67,8 @@ REQUESTER #101 L:'Choose a plug-in' :'Chooses the plug-in that does the work, an
 VBOX
  HBOX
   VBOX
-   LISTVIEW #10 W#180 H#140 L:Plug-ins
-   DISPLAY #11 W#180 LEFT
+   LISTVIEW #10 W#22 H#9 L:Plug-ins
+   DISPLAY #11 W#22 LEFT
   END
   VBOX
    PARENT #12
@@ -79,10 +85,10 @@ END
 ; them, 3 uses them and keeps them in the settings, 2 cancels.
 REQUESTER #103 L:'Screen resolution' NOSIZE :'Tells the program how many dots per inch the screen shows.'
 VBOX
- DISPLAY #20 W#280 LEFT S:'The resolution of the screen, in dots per inch:'
+ DISPLAY #20 W#35 LEFT S:'The resolution of the screen, in dots per inch:'
  GRID
-  STRING #10 L:Across CHARS#5 W#60 S:72 L#0 T#0
-  STRING #11 L:Down CHARS#5 W#60 S:72 L#0 T#1
+  STRING #10 L:Across CHARS#5 W#6 S:72 L#1 T#0 R#2 B#1
+  STRING #11 L:Down CHARS#5 W#6 S:72 L#1 T#1 R#2 B#2
  END
  BGROUP
   BUTTON #2 L:Cancel ISCANCEL

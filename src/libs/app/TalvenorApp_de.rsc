@@ -15,6 +15,10 @@ STRINGITEM #9 :Der Effekt kann nicht angewandt werden|Der verlangte Effekt kann 
 STRINGITEM #12 :Die Hilfe hierzu zeigen
 STRINGITEM #16 :Über %s...
 STRINGITEM #17 :Unbenannt
+STRINGITEM #19 :Alle Dateien
+STRINGITEM #20 :Öffnen
+STRINGITEM #21 :Sichern unter
+STRINGITEM #22 :Ordner wählen
 
 STRINGTABLE #110
 STRINGITEM #1 :en_US,Englisch (amerikanisch)

@@ -13,8 +13,9 @@
  * After '%' come a width ('#' or '*' takes it from the next argument, an
  * int; otherwise decimal digits, a leading 0 being just a digit), then
  * optionally '.' and a precision (the same forms; '.' alone is 0), then
- * optionally 'h', which is passed over, then the conversion. Each
- * conversion reads its argument with va_arg as the C type named here:
+ * optionally 'h', which is passed over, then optionally a length ('l',
+ * 'll' or 'z'), then the conversion. Each conversion reads its argument
+ * with va_arg as the C type named here:
  *
  *   %d  int                  signed decimal; '-' does not count in the width
  *   %u  unsigned int         decimal
@@ -27,9 +28,13 @@
  *   %y  int, then const void *   that many bytes, each as %x with the
  *                            width (%Y: as %X); a NULL address "<NODATA>"
  *
+ * With a length, %d %u %o %x %X read a long ('l'), a long long ('ll') or a
+ * size_t ('z') instead of an int, as C callers write them (%ld, %lu, %zu),
+ * and write all its digits; other conversions pass the length over.
+ *
  * A width is a minimum number of digits, filled with zeros (0 and 1 fill
  * nothing). Any other character after '%', '%' itself included, is written
- * as it is and takes no argument: %ld writes "ld".
+ * as it is and takes no argument: %i writes "i".
  *
  * %f rounds half away from zero: precision 1 to 4 gives exactly that many
  * decimals; any other nonzero precision exactly five; none (or 0) at most

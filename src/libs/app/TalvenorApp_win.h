@@ -263,7 +263,7 @@ struct ModalRecord {
 #define FILEREQ_UpdateDrawer (TAG_USER + 0x06)  /* bool [1 2 3]: write the chosen folder into FILEREQ_Drawer */
 #define FILEREQ_UpdateFile (TAG_USER + 0x07)    /* bool [1 2]: write the chosen name into FILEREQ_File */
 #define FILEREQ_FileTypes (TAG_USER + 0x08)     /* four-character codes [1 2]; no effect */
-#define FILEREQ_FilterLabel (TAG_USER + 0x09)   /* text [1 2]; no effect */
+#define FILEREQ_FilterLabel (TAG_USER + 0x09)   /* type list [1 2], below */
 #define FILEREQ_Extension (TAG_USER + 0x0A)     /* text of 1 to 4 characters [2]: the extension of the save name */
 #define FILEREQ_DrawerSize (TAG_USER + 0x0B)    /* bytes of the FILEREQ_Drawer buffer, 256 when absent */
 #define FILEREQ_FileSize (TAG_USER + 0x0C)      /* bytes of the FILEREQ_File buffer, 256 when absent */
@@ -275,6 +275,13 @@ struct ModalRecord {
 #define FILEREQ_FileList (TAG_USER + 0x13)      /* List * [1 3]: several may be chosen; a node per path */
 #define FILEREQ_Window (TAG_USER + 0x14)        /* WindowHandle * [1 2 3]: the dialog belongs to it */
 #define FILEREQ_NoPackages (TAG_USER + 0x16)    /* bool [1 2]; no effect */
+
+/* FILEREQ_FilterLabel: the dialog's file-type list, entries of a label and
+ * its patterns, each ended by a zero byte, the list by an empty label:
+ * "PDF (*.pdf)\0*.pdf\0" (a literal adds the last zero). Patterns are
+ * separated by ';' or ','; they match names without regard to case. The
+ * dialog adds a choice that shows every file. Without FILEREQ_Title the
+ * dialog has the framework's title of its mode. */
 
 /* Attributes of progress requesters (TV_CreateProgressRequesterA and the
  * others). */

@@ -44,8 +44,8 @@ constexpr Colour kSelectedText{0, 0, 0};
 constexpr Colour kDisabledText{0.5, 0.5, 0.5};
 
 // The interface face at the sizes of the system font and the small one.
-constexpr double kSystemFontSize = 13;
-constexpr double kSmallSystemFontSize = 11;
+constexpr double kSystemFontSize = host::kControlTextSize;
+constexpr double kSmallSystemFontSize = host::kSmallControlTextSize;
 
 // Menu rows leave room for a check mark.
 constexpr double kCheckMarkOffset = 9;
@@ -1057,8 +1057,14 @@ Needed neededSize(const WindowHandle *window, const CtrlHandle *root) {
 }
 
 // The window's inner size, its minimum and, in the directions the tree may
-// not grow, its maximum, in one call.
+// not grow, its maximum, in one call. A window never asks for more than its
+// screen shows: its controls are then laid out smaller than they want, the
+// growing ones giving up their share first.
 void sizeWindow(WindowHandle *window, const CtrlHandle *root, int32_t width, int32_t height, Needed minimum) {
+  const host::Size largest = win::LargestContent(window);
+  width = std::min(width, largest.width);
+  height = std::min(height, largest.height);
+  minimum = {std::min(minimum.width, largest.width), std::min(minimum.height, largest.height)};
   const int32_t maxWidth = root->flags & CTRLFLAG_SIZEX ? -1 : width;
   const int32_t maxHeight = root->flags & CTRLFLAG_SIZEY ? -1 : height;
   TV_SetWindowAttr(window, WINATTR_InnerWidth, width, WINATTR_InnerHeight, height, WINATTR_InnerMinWidth, minimum.width,
@@ -1351,6 +1357,9 @@ void LOCAL_control_changedsize(CtrlHandle *control) {
     return;
   }
   sizeWindow(window, root, std::max(width, needed.width), std::max(height, needed.height), needed);
+  // A window already as large as its screen lets it does not change, and so
+  // lays nothing out: its controls are laid out again here.
+  if (window->draw.width == width && window->draw.height == height) controls_resize(window);
 }
 
 // ---------------------------------------------------------------------------

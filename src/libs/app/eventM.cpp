@@ -6,6 +6,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <span>
 #include <string>
@@ -809,6 +810,26 @@ const char *portName(apphandle app) {
   return app->portname[0] ? app->portname : nullptr;
 }
 
+// Whether this process listens on the command port.
+bool portOpen = false;
+
+// A program run without a display and without a script shows nothing and
+// does nothing of itself: rather than sit silent it says so, and what it
+// can be given to do.
+void tellHeadlessUse(apphandle app) {
+  if (host::ActiveBackend() != host::Backend::NoDisplay || !app->outsidecommands) return;
+  const auto *named = reinterpret_cast<const char *>(TV_GetAppAttr(app, APPATTR_Name));
+  const char *name = named && *named ? named : "The program";
+  std::string text = std::string(name) + " has no display to show its windows on, and no STARTUP script to run.\n";
+  text.append("Give it a script to run: ").append(name).append(" \"STARTUP=<script file> [words]\"\n");
+  char path[host::kPortPathSize];
+  const char *port = portName(app);
+  if (portOpen && port && host::CommandPortPath(port, path, sizeof path))
+    text.append("or send it commands: it listens on ").append(path).append("\n");
+  text.append("End it with Ctrl-C.\n");
+  std::fputs(text.c_str(), stderr);
+}
+
 // The paths of the open-file messages start-up queued.
 std::vector<const char *> queuedFiles(apphandle app) {
   std::vector<const char *> paths;
@@ -984,6 +1005,7 @@ int32_t TV_AppEventHandler(apphandle app) {
     app->flags &= ~APPFLAG_LATESTARTUP;
     talvenor::app::runStartupScript(app);
   }
+  if (!TV_FindAppArg(app, "STARTUP")) tellHeadlessUse(app);
   if (sendpostedmsg(app) == 1) return 1;
   if (!quitting(*app)) runLevel(nullptr);
   return 1;
@@ -1058,7 +1080,9 @@ bool event::installOutsideCommandHandlers(apphandle app) {
   if (!app->outsidecommands || host::ActiveBackend() == host::Backend::None) return true;
   host::CatchQuitSignals(true);
   const char *port = portName(app);
-  if (!port || host::OpenCommandPort(port)) return true;
+  if (!port) return true;
+  portOpen = host::OpenCommandPort(port);
+  if (portOpen) return true;
   if (handOver(app, port)) return false;
   TV_dprintf(app, "the command port %s cannot be opened; outside commands go unheard\n", port);
   return true;
@@ -1066,6 +1090,7 @@ bool event::installOutsideCommandHandlers(apphandle app) {
 
 void event::removeOutsideCommandHandlers(apphandle) {
   host::CloseCommandPort();
+  portOpen = false;
   host::CatchQuitSignals(false);
 }
 

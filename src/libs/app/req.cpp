@@ -321,15 +321,22 @@ std::string formatWords(const char *format, const uintptr_t *args) {
       continue;
     }
     std::string conversion = "%";
-    for (++f; *f && (TV_isdigit(*f) || *f == '.' || *f == 'h' || *f == '#' || *f == '*'); ++f) {
+    bool wide = false;
+    for (++f; *f && (TV_isdigit(*f) || TV_strchr(".h#*lz", *f)); ++f) {
       if (*f == '#' || *f == '*')
         conversion += std::to_string(static_cast<int32_t>(take()));
       else
         conversion += *f;
+      wide = wide || *f == 'l' || *f == 'z';
     }
     const char kind = *f;
     if (!kind) break;
     ++f;
+    // A number of a length given is a full word, handed on as a long long.
+    if (wide && TV_strchr("duoxX", kind)) {
+      conversion.erase(conversion.find_first_of("lz"));
+      conversion += "ll";
+    }
     conversion += kind;
     switch (kind) {
       case 's': TV_sprintf(piece, sizeof piece, conversion.c_str(), reinterpret_cast<const char *>(take())); break;
@@ -352,6 +359,11 @@ std::string formatWords(const char *format, const uintptr_t *args) {
       case 'o':
       case 'x':
       case 'X':
+        if (wide) {
+          TV_sprintf(piece, sizeof piece, conversion.c_str(), static_cast<long long>(take()));
+          break;
+        }
+        [[fallthrough]];
       case 'c': TV_sprintf(piece, sizeof piece, conversion.c_str(), static_cast<int32_t>(take())); break;
       default: TV_sprintf(piece, sizeof piece, conversion.c_str()); break;
     }
@@ -369,9 +381,25 @@ const talvenor::app::AlertLabel *labelAnswering(std::span<const talvenor::app::A
   return nullptr;
 }
 
-int32_t runHostAlert(WindowHandle *window, std::string_view headline, std::string_view explanation,
-                     std::span<const talvenor::app::AlertLabel> labels) {
+host::AlertKind alertKind(int32_t type) {
+  switch (type) {
+    case ALERT_NOTE: return host::AlertKind::Note;
+    case ALERT_WARNING: return host::AlertKind::Warning;
+    case ALERT_QUESTION: return host::AlertKind::Question;
+    default: return host::AlertKind::Error;
+  }
+}
+
+const char *programName(apphandle app) {
+  const auto *name = app ? reinterpret_cast<const char *>(TV_GetAppAttr(app, APPATTR_Name)) : nullptr;
+  return name ? name : "";
+}
+
+int32_t runHostAlert(apphandle app, WindowHandle *window, int32_t type, std::string_view headline,
+                     std::string_view explanation, std::span<const talvenor::app::AlertLabel> labels) {
   host::AlertRequest request;
+  request.kind = alertKind(type);
+  request.title = programName(app);
   request.headline = headline;
   request.explanation = explanation;
   if (const auto *label = labelAnswering(labels, false, 1)) request.defaultLabel = label->text;
@@ -470,7 +498,7 @@ int32_t runAlertRequester(apphandle app, WindowHandle *window, int32_t type, std
                           std::string_view explanation, std::span<const talvenor::app::AlertLabel> labels) {
   CtrlHandle *root = app ? alertControls(app, type, headline, explanation, labels) : nullptr;
   if (!root) return 0;
-  const TagItem tags[] = {{WINATTR_Title, TV_GetAppAttr(app, APPATTR_Name)},
+  const TagItem tags[] = {{WINATTR_Title, reinterpret_cast<uintptr_t>(programName(app))},
                           {WINATTR_Center, 1},
                           {WINATTR_CloseBox, 0},
                           {WINATTR_SizeBox, 0},
@@ -512,7 +540,7 @@ int32_t TV_AlertRequesterA(apphandle app, WindowHandle *window, int32_t type, co
   const std::string_view headline = text.substr(0, bar);
   const std::string_view explanation = bar == std::string::npos ? std::string_view() : text.substr(bar + 1);
   const std::vector<talvenor::app::AlertLabel> labels = talvenor::app::alertLabels(buttons ? buttons : "");
-  if (labels.size() <= 3) return runHostAlert(window, headline, explanation, labels);
+  if (labels.size() <= 3) return runHostAlert(app, window, type, headline, explanation, labels);
   return runAlertRequester(app, window, type, headline, explanation, labels);
 }
 
@@ -539,15 +567,25 @@ bool sameIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && TV_strnicmp(a.data(), b.data(), static_cast<int32_t>(a.size())) == 0;
 }
 
+// File names here tell their cases apart and carry their extensions in
+// lower case: an extension the dialog writes is written so, whatever case
+// the caller gave it in ("VLM" and "vlm" are the same type).
+std::string writtenExtension(std::string_view extension) {
+  std::string written(extension);
+  for (char &c : written) c = static_cast<char>(TV_tolower(c));
+  return written;
+}
+
 }  // namespace
 
 std::string saveName(std::string_view start, std::string_view extension, std::string_view untitled, bool &added) {
   added = false;
   if (extension.size() > 4) extension = {};
+  const std::string written = writtenExtension(extension);
   if (start.empty()) {
     if (extension.empty()) return {};
     added = true;
-    return std::string(untitled) + "." + std::string(extension);
+    return std::string(untitled) + "." + written;
   }
   if (extension.empty()) return std::string(start);
   // The last dot that starts a short ending other than the extension: an
@@ -557,13 +595,13 @@ std::string saveName(std::string_view start, std::string_view extension, std::st
     const size_t tail = start.size() - dot - 1;
     if (start[dot] != '.' || tail < 1 || tail > 4) continue;
     if (sameIgnoringCase(start.substr(dot + 1), extension)) continue;
-    if (tail == extension.size()) return std::string(start.substr(0, dot + 1)) + std::string(extension);
+    if (tail == extension.size()) return std::string(start.substr(0, dot + 1)) + written;
     break;
   }
   if (start.size() > extension.size() && sameIgnoringCase(start.substr(start.size() - extension.size()), extension))
     return std::string(start);
   added = true;
-  return std::string(start) + "." + std::string(extension);
+  return std::string(start) + "." + written;
 }
 
 }  // namespace talvenor::app
@@ -587,31 +625,78 @@ int32_t placeKey(const char *title) {
 
 std::string textOf(const char *text) { return text ? text : ""; }
 
+// Titles of the dialogs whose callers give none, by mode: string ids of the
+// framework's table and the texts without them.
+constexpr uint16_t kAllFilesString = 19;
+constexpr struct {
+  uint16_t id;
+  const char *text;
+} kDefaultTitles[] = {{20, "Open"}, {21, "Save As"}, {22, "Choose a Folder"}};
+
+const char *frameworkString(apphandle app, uint16_t id) {
+  return TV_GetStringRH(app, static_cast<RsrcHandle *>(app->libraryrsrc), RSRC_TABLE_FRAMEWORK, id);
+}
+
+// A text of the framework's table, or `fallback` when it has none.
+std::string frameworkText(apphandle app, uint16_t id, const char *fallback) {
+  const char *text = frameworkString(app, id);
+  return text && *text ? text : fallback;
+}
+
+// The type list of FILEREQ_FilterLabel: entries of a label and its
+// patterns ("*.txt;*.text", or separated by commas), each ended by a zero
+// byte, the list by an empty label. The desktop's list ends with a choice
+// that shows every file.
+std::vector<host::FileFilter> fileFilters(apphandle app, const char *list) {
+  std::vector<host::FileFilter> filters;
+  if (!list) return filters;
+  for (const char *entry = list; *entry;) {
+    host::FileFilter filter{entry, {}};
+    const char *patterns = entry + std::strlen(entry) + 1;
+    std::string_view rest(patterns);
+    while (!rest.empty()) {
+      const size_t end = rest.find_first_of(";,");
+      std::string_view pattern = rest.substr(0, end);
+      while (!pattern.empty() && pattern.front() == ' ') pattern.remove_prefix(1);
+      if (!pattern.empty()) filter.patterns.emplace_back(pattern);
+      rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    }
+    if (!filter.patterns.empty()) filters.push_back(std::move(filter));
+    if (!*patterns) break;
+    entry = patterns + std::strlen(patterns) + 1;
+  }
+  if (!filters.empty()) filters.push_back({frameworkText(app, kAllFilesString, "All files"), {"*"}});
+  return filters;
+}
+
 host::FileDialogRequest dialogRequest(apphandle app, host::FileDialogMode mode, const TagItem *tags) {
   host::FileDialogRequest request;
   request.mode = mode;
   request.title = textOf(tagText(tags, FILEREQ_Title));
+  if (request.title.empty()) {
+    const auto &title = kDefaultTitles[static_cast<int>(mode)];
+    request.title = frameworkText(app, title.id, title.text);
+  }
   request.acceptLabel = textOf(tagText(tags, FILEREQ_OKText));
   request.cancelLabel = textOf(tagText(tags, FILEREQ_CancelText));
   request.message = textOf(tagText(tags, FILEREQ_Message));
-  request.client = textOf(reinterpret_cast<const char *>(TV_GetAppAttr(app, APPATTR_Name)));
+  request.client = programName(app);
   request.placeKey = placeKey(tagText(tags, FILEREQ_Title));
   if (const char *drawer = tagText(tags, FILEREQ_Drawer)) {
     talvenor::app::mod::OwnedPath folder(TV_CreatePath(app, drawer, nullptr));
     request.folder = textOf(folder.get());
   }
   request.several = mode != host::FileDialogMode::Save && tagData(tags, FILEREQ_FileList) != 0;
+  if (mode != host::FileDialogMode::Folder) request.filters = fileFilters(app, tagText(tags, FILEREQ_FilterLabel));
   return request;
 }
 
 // The name a save offers: the caller's, fitted to the extension. The
 // extension is never hidden here.
 void offerSaveName(apphandle app, host::FileDialogRequest &request, const TagItem *tags) {
-  const char *untitled = TV_GetStringRH(app, static_cast<RsrcHandle *>(app->libraryrsrc), RSRC_TABLE_FRAMEWORK,
-                                        kUntitledString);
   bool added = false;
   request.name = talvenor::app::saveName(textOf(tagText(tags, FILEREQ_File)), textOf(tagText(tags, FILEREQ_Extension)),
-                                         untitled && *untitled ? untitled : "Untitled", added);
+                                         frameworkText(app, kUntitledString, "Untitled"), added);
 }
 
 host::FileDialogAnswer runFileDialog(const host::FileDialogRequest &request, const TagItem *tags) {
@@ -1048,10 +1133,6 @@ constexpr uint16_t kChoiceList = 10;
 constexpr uint16_t kChoiceName = 11;
 constexpr uint16_t kModulePlace = 12;
 constexpr uint16_t kCallerPlace = 13;
-
-const char *frameworkString(apphandle app, uint16_t id) {
-  return TV_GetStringRH(app, static_cast<RsrcHandle *>(app->libraryrsrc), RSRC_TABLE_FRAMEWORK, id);
-}
 
 // What the choice requester's callback works on.
 struct Choice {

@@ -47,6 +47,17 @@ char *writeNumber(uint64_t value, unsigned base, const char *digits, int32_t wid
   return writeDigits(value, base, digits, out, limit);
 }
 
+// A minus sign, then the digits of the magnitude (the most negative value
+// included); the sign does not count toward the width.
+char *writeSigned(int64_t value, int32_t width, char *out, char *limit) {
+  auto magnitude = static_cast<uint64_t>(value);
+  if (value < 0) {
+    out = putChar('-', out, limit);
+    magnitude = 0u - magnitude;
+  }
+  return writeNumber(magnitude, 10, lowerDigits, width, out, limit);
+}
+
 // ------------------------------------------------------ fixed point
 
 struct FixedPoint {
@@ -85,11 +96,24 @@ int32_t readCount(const char *&format, va_list *args) {
   return count;
 }
 
+// The length of a number's argument, as C callers write it: %ld for a
+// long, %lld for a long long, %zu for a size_t. Without one a number is
+// 32 bits.
+enum class Length : uint8_t { Plain, Long, LongLong, Size };
+
 struct Conversion {
   int32_t width;
   int32_t precision;
+  Length length;
   char kind;
 };
+
+Length readLength(const char *&format) {
+  if (*format == 'z') return ++format, Length::Size;
+  if (*format != 'l') return Length::Plain;
+  if (*++format != 'l') return Length::Long;
+  return ++format, Length::LongLong;
+}
 
 // Reads what follows '%'; kind 0 means the format ended inside it.
 Conversion readConversion(const char *&format, va_list *args) {
@@ -101,6 +125,7 @@ Conversion readConversion(const char *&format, va_list *args) {
     conversion.precision = readCount(format, args);
   }
   if (*format == 'h') ++format;
+  conversion.length = readLength(format);
   conversion.kind = *format;
   if (conversion.kind) ++format;
   return conversion;
@@ -115,8 +140,46 @@ char *writeBytes(const Conversion &conversion, va_list *args, char *out, char *l
   return out;
 }
 
+// A signed argument of a length given.
+int64_t signedArgument(Length length, va_list *args) {
+  switch (length) {
+    case Length::Long: return va_arg(*args, long);
+    case Length::LongLong: return va_arg(*args, long long);
+    case Length::Size: return static_cast<int64_t>(va_arg(*args, size_t));
+    case Length::Plain: break;
+  }
+  return va_arg(*args, int);
+}
+
+uint64_t unsignedArgument(Length length, va_list *args) {
+  switch (length) {
+    case Length::Long: return va_arg(*args, unsigned long);
+    case Length::LongLong: return va_arg(*args, unsigned long long);
+    case Length::Size: return va_arg(*args, size_t);
+    case Length::Plain: break;
+  }
+  return va_arg(*args, unsigned);
+}
+
+// Numbers whose argument is wider than 32 bits; they are written with all
+// their digits.
+char *writeWideNumber(const Conversion &conversion, va_list *args, char *out, char *limit) {
+  const int32_t width = conversion.width;
+  switch (conversion.kind) {
+    case 'd': return writeSigned(signedArgument(conversion.length, args), width, out, limit);
+    case 'u': return writeNumber(unsignedArgument(conversion.length, args), 10, lowerDigits, width, out, limit);
+    case 'o': return writeNumber(unsignedArgument(conversion.length, args), 8, lowerDigits, width, out, limit);
+    case 'x': return writeNumber(unsignedArgument(conversion.length, args), 16, lowerDigits, width, out, limit);
+    default: return writeNumber(unsignedArgument(conversion.length, args), 16, upperDigits, width, out, limit);
+  }
+}
+
+bool isInteger(char kind) { return kind && std::strchr("duoxX", kind); }
+
 char *writeConversion(const Conversion &conversion, va_list *args, char *out, char *limit) {
   const int32_t width = conversion.width;
+  if (conversion.length != Length::Plain && isInteger(conversion.kind))
+    return writeWideNumber(conversion, args, out, limit);
   switch (conversion.kind) {
     case 'd': return internal_itoa(va_arg(*args, int), width, out, limit);
     case 'u': return internal_utoa(va_arg(*args, unsigned), width, out, limit);
@@ -166,12 +229,7 @@ char *allocateString(size_t length) { return static_cast<char *>(OS_AllocateMemo
 // ------------------------------------------------------ digit writers
 
 char *internal_itoa(int32_t value, int32_t width, char *out, char *limit) {
-  auto magnitude = static_cast<uint32_t>(value);
-  if (value < 0) {
-    out = putChar('-', out, limit);
-    magnitude = 0u - magnitude;
-  }
-  return writeNumber(magnitude, 10, lowerDigits, width, out, limit);
+  return writeSigned(value, width, out, limit);
 }
 
 char *internal_utoa(uint32_t value, int32_t width, char *out, char *limit) {

@@ -357,14 +357,21 @@ void requesterCentre(apphandle app, int32_t &x, int32_t &y) {
   y = static_cast<int32_t>(app->screenheight / 2);
 }
 
-void centre(WindowHandle *window) {
-  int32_t width = window->width, height = window->height;
+// The corner that centres a window of this size; halves are rounded down,
+// also for negative sizes.
+void centredCorner(WindowHandle *window, int32_t width, int32_t height, int32_t &left, int32_t &top) {
   convert_app_ltwh_to_sys_ltwh(window, nullptr, nullptr, &width, &height);
   int32_t x = 0, y = 0;
   requesterCentre(window->app, x, y);
-  // Halves are rounded down, also for negative sizes.
   auto corner = [](int32_t middle, int32_t size) { return clamp32(int64_t{middle} - (size >> 1)); };
-  TV_SetWindowAttr(window, WINATTR_Left, corner(x, width), WINATTR_Top, corner(y, height), TAG_END);
+  left = corner(x, width);
+  top = corner(y, height);
+}
+
+void centre(WindowHandle *window) {
+  int32_t left = 0, top = 0;
+  centredCorner(window, window->width, window->height, left, top);
+  TV_SetWindowAttr(window, WINATTR_Left, left, WINATTR_Top, top, TAG_END);
 }
 
 // The host draws a shown window's drawing area after the opening is over;
@@ -626,6 +633,11 @@ void finishChanges(WindowHandle *window, Changes &changes) {
                           {window->maxwidth, window->maxheight});
   }
   if (changes.title) host::SetWindowTitle(HostWindow(window), window->title);
+  // A centred window not shown yet will open centred: the size it gets
+  // meanwhile is centred too, and so not cut by the screen's edge at the
+  // place where it happens to wait.
+  if (changes.bounds.changed && hasFlag(window, WINFLAG_CENTER) && !host::IsWindowVisible(HostWindow(window)))
+    centredCorner(window, changes.bounds.width, changes.bounds.height, changes.bounds.left, changes.bounds.top);
   if (changes.bounds.changed) win::ApplyBounds(window, changes.bounds);
   applyScroll(window, kHorizontal, changes.horizontal);
   applyScroll(window, kVertical, changes.vertical);

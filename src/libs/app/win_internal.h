@@ -58,6 +58,10 @@ void RequestBound(const WindowHandle &window, BoundsRequest &request, uint32_t t
 // gives the host its frame.
 void ApplyBounds(WindowHandle *window, BoundsRequest request);
 
+// The largest content a window can show whole: the area where the host lets
+// windows go on its display, less the window's decorations.
+talvenor::host::Size LargestContent(const WindowHandle *window);
+
 // The height the top bar takes at the top of the window's content, where
 // the drawing area starts; 0 without a top bar.
 int32_t TopBarHeight(const WindowHandle *window);

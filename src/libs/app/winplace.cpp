@@ -246,6 +246,13 @@ void win::ApplyBounds(WindowHandle *window, BoundsRequest request) {
   TakeHostFrame(window);
 }
 
+host::Size win::LargestContent(const WindowHandle *window) {
+  const Area available = availableArea(*window);
+  const host::Insets insets = host::WindowInsets(HostWindow(window));
+  return {std::max(1, available.right - available.left - insets.left - insets.right),
+          std::max(1, available.bottom - available.top - insets.top - insets.bottom)};
+}
+
 int32_t win::TopBarHeight(const WindowHandle *window) {
   return window->topbartree ? controls::MinimumSize(window->topbartree).height : 0;
 }

@@ -74,7 +74,7 @@ END
 REQUESTER #1034 L:'Font setup' :'Sets which font folders the catalogue reads and how much of the fonts it keeps at hand.'
 VBOX
  HBOX
-  LISTVIEW #10 W#320 H#160 L:'Font folders'
+  LISTVIEW #10 W#40 H#10 L:'Font folders'
   VBOX
    BUTTON #4 L:'Add…' :'Adds a folder of fonts.'
    BUTTON #5 L:Remove :'Takes the chosen folder out of the catalogue.'
@@ -82,13 +82,13 @@ VBOX
   END
  END
  GRID
-  STRING #11 L:'Glyph cache (KB)' CHARS#7 W#70 L#0 T#0
-  STRING #12 L:'Tallest cached glyph (rows)' CHARS#7 W#70 L#0 T#1
-  STRING #13 L:'Open faces' CHARS#7 W#70 L#0 T#2
+  STRING #11 L:'Glyph cache (KB)' CHARS#7 W#8 L#1 T#0 R#2 B#1
+  STRING #12 L:'Tallest cached glyph (rows)' CHARS#7 W#8 L#1 T#1 R#2 B#2
+  STRING #13 L:'Open faces' CHARS#7 W#8 L#1 T#2 R#2 B#3
  END
  CHECKBOX #14 L:'Use the system fonts (from the next start)'
  HBOX
-  STRING #18 L:'Add folders from' CHARS#30
+  STRING #18 L:'Add folders from' CHARS#255 W#30
   BUTTON #19 L:'Choose…'
  END
  BGROUP
@@ -104,8 +104,8 @@ END
 REQUESTER #3133 L:'Edit collection' :'Chooses the fonts and families of a collection.'
 VBOX
  STRING #10 L:Name CHARS#40
- DISPLAY #11 L:Name W#280 LEFT
- LISTVIEW #100 W#360 H#280 L:Fonts
+ DISPLAY #11 L:Name W#35 LEFT
+ LISTVIEW #100 W#45 H#18 L:Fonts
  BGROUP
   BUTTON #2 L:Cancel ISCANCEL
   BUTTON #1 L:OK ISOK
@@ -117,7 +117,7 @@ END
 REQUESTER #3134 L:'Font collections' :'Makes, edits and removes collections of fonts.'
 VBOX
  HBOX
-  LISTVIEW #10 W#240 H#200 L:Collections
+  LISTVIEW #10 W#30 H#12 L:Collections
   VBOX
    BUTTON #5 L:'New…'
    BUTTON #6 L:'Edit…'
@@ -265,7 +265,7 @@ VBOX
  FONTPOPUP #10 L:Font
  DISPLAY #30 L:Font LEFT
  HBOX
-  LISTVIEW #11 W#200 H#240 L:Pairs
+  LISTVIEW #11 W#25 H#15 L:Pairs
   VBOX
    STRING #12 L:Pair CHARS#8
    STRING #14 L:Amount CHARS#8
@@ -289,7 +289,7 @@ VBOX
   DRAWING #11 W#260 H#240 VSCROLL RECESSED
   DRAWING #13 W#200 H#160 RECESSED
  END
- DISPLAY #15 W#460 LEFT
+ DISPLAY #15 W#57 LEFT
  BGROUP
   BUTTON #2 L:Cancel ISCANCEL
   BUTTON #1 L:OK ISOK
@@ -312,7 +312,7 @@ VBOX
   LISTITEM #4 :'Very tight'
  ENDLIST
  HBOX
-  LISTVIEW #12 W#220 H#160 L:Ranges
+  LISTVIEW #12 W#27 H#10 L:Ranges
   VBOX
    STRING #20 L:Size CHARS#10
    STRING #21 L:Amount CHARS#8

@@ -352,6 +352,8 @@ int32_t VLM_SearchVStrToNativeBuffer(char *buffer, int32_t size, const uint8_t *
   X(STR_FILECANCEL, 101, 129)             \
   X(STR_SAVEBUTTON, 101, 133)             \
   X(STR_OPENBUTTON, 101, 134)             \
+  X(STR_PDFPROMPT, 101, 135)              \
+  X(STR_PDFTITLE, 101, 466)               \
   X(STR_FILEFORMAT, 101, 142)             \
   X(STR_QUITQUESTION, 101, 284)           \
   X(STR_REVERTQUESTION, 101, 289)         \

@@ -67,7 +67,7 @@ struct RequesterBuffers {
 };
 
 void addRequester(CallTags &tags, RequesterBuffers &buffers, ProgramStringId title, ProgramStringId button) {
-  StringCopy(buffers.folder, gd->documentpath);
+  if (!buffers.folder[0]) StringCopy(buffers.folder, gd->documentpath);
   tags.add(MODTAG_FileName, buffers.name);
   tags.add(MODTAG_FileNameSize, sizeof buffers.name);
   tags.add(MODTAG_Folder, buffers.folder);
@@ -96,6 +96,27 @@ int32_t progressWord(int32_t count, char **words) {
   return -1;
 }
 
+// A save offers the document's own name, and the folder of its file when it
+// came from one; the dialog is shown although a name is given.
+void offerDocument(CallTags &tags, RequesterBuffers &buffers, const Document &document) {
+  const char *file = document.le.filepath;
+  if (file && *file) {
+    TV_GetFileName(file, buffers.name, sizeof buffers.name);
+    TV_GetFilePath(file, buffers.folder, sizeof buffers.folder);
+  } else {
+    nativeName(document.le.name, buffers.name, sizeof buffers.name);
+  }
+  tags.add(MODTAG_UseRequester, 1);
+}
+
+// A cancelled file dialog fails the command without an error of its own,
+// and without one an earlier command left: the call then reported nothing
+// and left the name and folder as they were offered.
+bool cancelled(const RequesterBuffers &buffers, const RequesterBuffers &offered) {
+  return !TV_GetAppAttr(vlmApp, APPATTR_ErrorNumber) && std::strcmp(buffers.name, offered.name) == 0 &&
+         std::strcmp(buffers.folder, offered.folder) == 0;
+}
+
 // A failed module call that reported nothing still fails visibly.
 int32_t fileFailed() {
   if (TV_GetAppAttr(vlmApp, APPATTR_ErrorNumber)) return 0;
@@ -112,18 +133,21 @@ bool filterInstalled(const char *filter, uint32_t command) {
 }
 
 // Loads a document through the filters into a new document, which becomes
-// the current one; NULL when nothing was loaded.
-Document *loadDocument(CallTags &tags, const TagItem *more = nullptr) {
+// the current one; NULL when nothing was loaded. `asked` holds the buffers
+// of the open dialog when it is shown.
+Document *loadDocument(CallTags &tags, const TagItem *more = nullptr, const RequesterBuffers *asked = nullptr) {
   // A document load waits for no placing: it is never interactive.
   LoadContext *context = VLM_BeginLoad(DATAKIND_DOCUMENT, nullptr, nullptr, kLoadInteractive, uintptr_t{0}, TAG_END);
   if (!context) return nullptr;
   VLM_SetBusyPointer(vlmApp);
   tags.add(MODTAG_Object, context);
   const TagItem *list = tags.list(more);
+  const RequesterBuffers offered = asked ? *asked : RequesterBuffers{};
+  if (asked) SetError(vlmApp, 0, 0, nullptr);
   if (!TV_DoModuleA(gd->filtermodules, MODCMD_Load, DATAKIND_DOCUMENT, context, list)) {
     VLM_AbortLoad(context);
     VLM_RestorePointer(vlmApp);
-    fileFailed();
+    if (!asked || !cancelled(*asked, offered)) fileFailed();
     return nullptr;
   }
   auto *document = static_cast<Document *>(VLM_EndLoadA(context, list));
@@ -258,7 +282,7 @@ int32_t open_file(const char *path, const TagItem *more) {
     addRequester(tags, buffers, STR_OPENTITLE, STR_OPENBUTTON);
   }
   tags.add(MODTAG_Window, uintptr_t{0});
-  Document *document = loadDocument(tags, more);
+  Document *document = loadDocument(tags, more, path ? nullptr : &buffers);
   if (!document || !VLM_OpenDWindow(document)) return 0;
   const std::string opened = path ? std::string(path) : chosenPath(buffers);
   if (!opened.empty()) add_openrecent_path(opened.c_str());
@@ -303,7 +327,7 @@ int32_t open_document(int32_t count, char **words) {
   if (const int32_t progress = progressWord(count, words); progress >= 0) tags.add(MODTAG_Progress, progress);
   addArguments(tags, count, words);
   tags.add(MODTAG_NoInteraction, quiet ? 1 : 0);
-  Document *document = loadDocument(tags);
+  Document *document = loadDocument(tags, nullptr, file ? nullptr : &buffers);
   if (!document) return 0;
   document->loadeddate = TV_GetDate();
   document->loadedtime = TV_GetTime();
@@ -360,9 +384,12 @@ int32_t save_document(int32_t count, char **words) {
       tags.add(MODTAG_BackupCount, gd->backupcount);
     }
   } else {
+    offerDocument(tags, buffers, *document);
     addRequester(tags, buffers, asTemplate ? STR_SAVETEMPLATETITLE : STR_SAVETITLE, STR_SAVEBUTTON);
     tags.add(MODTAG_NoInteraction, 0);
   }
+  const bool asked = !file && !byDefault;
+  const RequesterBuffers offered = buffers;
   if (filter)
     tags.add(MODINFO_Name, filter);
   else
@@ -377,10 +404,11 @@ int32_t save_document(int32_t count, char **words) {
   VLM_SetBusyPointer(vlmApp);
   tags.add(MODTAG_Object, context);
   const TagItem *list = tags.list();
+  if (asked) SetError(vlmApp, 0, 0, nullptr);
   if (!TV_DoModuleA(gd->filtermodules, MODCMD_Save, DATAKIND_DOCUMENT, context, list)) {
     VLM_AbortSave(context);
     VLM_RestorePointer(vlmApp);
-    fileFailed();
+    if (!asked || !cancelled(buffers, offered)) fileFailed();
     return fail();
   }
   std::string saved = file ? std::string(file) : byDefault ? storedPath : chosenPath(buffers);

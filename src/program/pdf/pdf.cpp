@@ -27,6 +27,7 @@
 namespace {
 
 using talvenor::vlm::keywordValue;
+using talvenor::vlm::programText;
 
 constexpr const char kVersionText[] = "Vellumet5.0.6.4 11/11/17";
 constexpr const char kPlatform[] = "Linux";
@@ -140,9 +141,20 @@ std::string chooseFile(const PDFWriter &writer) {
   char file[TV_PATHSIZE] = {};
   std::strncpy(file, start.c_str(), sizeof file - 1);
   char chosen[TV_PATHSIZE];
-  const char *path =
-      TV_FileRequester(writer.app, FILEREQ_SAVE, chosen, sizeof chosen, FILEREQ_File, file, FILEREQ_FileSize,
-                       sizeof file, FILEREQ_Extension, "PDF", FILEREQ_FilterLabel, "PDF (*.pdf)", TAG_END);
+  int16_t hidden = 1;
+  const TagItem tags[] = {{FILEREQ_Title, reinterpret_cast<uintptr_t>(programText(STR_PDFTITLE))},
+                          {FILEREQ_Message, reinterpret_cast<uintptr_t>(programText(STR_PDFPROMPT))},
+                          {FILEREQ_CancelText, reinterpret_cast<uintptr_t>(programText(STR_FILECANCEL))},
+                          {gd->pdfpath[0] ? FILEREQ_Drawer : TAG_IGNORE, reinterpret_cast<uintptr_t>(gd->pdfpath)},
+                          {FILEREQ_File, reinterpret_cast<uintptr_t>(file)},
+                          {FILEREQ_FileSize, sizeof file},
+                          {FILEREQ_Type, kFileType},
+                          {FILEREQ_FilterLabel, reinterpret_cast<uintptr_t>("PDF (*.pdf)\0*.pdf\0")},
+                          {FILEREQ_Extension, reinterpret_cast<uintptr_t>("PDF")},
+                          {FILEREQ_HideExtension, reinterpret_cast<uintptr_t>(&hidden)},
+                          {writer.window ? FILEREQ_Window : TAG_IGNORE, reinterpret_cast<uintptr_t>(writer.window)},
+                          {TAG_END, 0}};
+  const char *path = TV_FileRequesterA(writer.app, FILEREQ_SAVE, chosen, sizeof chosen, tags);
   return path ? path : "";
 }
 
@@ -151,6 +163,7 @@ std::string chooseOutput(const PDFWriter &writer, int32_t count, char **words) {
     char *path = TV_CreatePathFromString(writer.app, file);
     std::string result = path ? path : "";
     TV_FreePath(path);
+    if (result.empty()) SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER);
     return result;
   }
   if (hasWord(count, words, "DEFAULT")) return defaultPath(*writer.document);
@@ -278,6 +291,9 @@ void showOpenAlert(const PDFWriter &writer) {
 
 // One export, with the file it makes and the output it renders on.
 int32_t runExport(PDFWriter *writer, int32_t count, char **words) {
+  // A cancelled file dialog fails without an error of its own, and without
+  // one an earlier command left.
+  SetError(vlmApp, 0, 0, nullptr);
   const std::string target = chooseOutput(*writer, count, words);
   if (target.empty()) return 0;
   writer->path = target;

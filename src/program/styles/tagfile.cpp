@@ -363,7 +363,7 @@ bool saveFile(const char *path, LayoutElement *element, uint32_t mask) {
 std::string chosenPath(int32_t count, char **words, int32_t mode, ProgramStringId title, ProgramStringId ok) {
   if (const char *path = keywordValue(count, words, "FILE")) return path;
   char buffer[TV_PATHSIZE] = "";
-  const char *label = "Vellumet Style Tags (*.tag)";
+  const char *label = "Vellumet Style Tags (*.tag)\0*.tag\0";
   const TagItem tags[] = {{FILEREQ_Title, reinterpret_cast<uintptr_t>(programText(title))},
                           {FILEREQ_OKText, reinterpret_cast<uintptr_t>(programText(ok))},
                           {FILEREQ_CancelText, reinterpret_cast<uintptr_t>(programText(STR_FILECANCEL))},

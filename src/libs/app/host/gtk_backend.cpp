@@ -31,11 +31,14 @@ bool initGtk() {
 
 // Buttons and entries of the theme want 34 pixels; the framework's layouts
 // give 20 to 22. Controls show their text in the face and at the sizes the
-// framework measures with, so that what it sized fits.
+// framework measures with (kControlTextSize, kSmallControlTextSize), so that
+// what it sized fits.
 constexpr char kStyleSheet[] =
     "button, entry, spinbutton, combobox button, checkbutton, radiobutton {"
     " min-height: 0; min-width: 0; padding: 1px 4px; }\n"
     "entry { padding-top: 0; padding-bottom: 0; }\n"
+    // A check box has 26 pixels beside its text (the framework's size).
+    "checkbutton { padding: 1px 2px; } checkbutton check { margin: 0 6px 0 0; } checkbutton label { margin: 0; }\n"
     ".tv-control, .tv-control * { font-family: sans-serif; font-size: 13px; }\n"
     ".tv-control.tv-small, .tv-control.tv-small * { font-size: 11px; }\n"
     ".tv-arrows button { min-height: 0; min-width: 0; padding: 0; }\n"

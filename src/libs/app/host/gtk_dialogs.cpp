@@ -18,6 +18,30 @@ void addMessage(GtkDialog *dialog, const std::string &text) {
   gtk_widget_show(message);
 }
 
+// A shell pattern that matches its letters in either case: "*.PDF" shows
+// "report.pdf" too, as the file-type lists mean it.
+std::string caseless(const std::string &pattern) {
+  std::string out;
+  for (const char c : pattern) {
+    const char lower = g_ascii_tolower(c), upper = g_ascii_toupper(c);
+    if (lower == upper) {
+      out += c;
+      continue;
+    }
+    out.append("[").append(1, lower).append(1, upper).append("]");
+  }
+  return out;
+}
+
+void addFilters(GtkFileChooser *chooser, const std::vector<FileFilter> &filters) {
+  for (const FileFilter &filter : filters) {
+    GtkFileFilter *made = gtk_file_filter_new();
+    gtk_file_filter_set_name(made, filter.label.c_str());
+    for (const std::string &pattern : filter.patterns) gtk_file_filter_add_pattern(made, caseless(pattern).c_str());
+    gtk_file_chooser_add_filter(chooser, made);
+  }
+}
+
 // A save asks before it replaces a file, as users expect of it.
 GtkWidget *makeFileChooser(GtkWindow *owner, const FileDialogRequest &request) {
   static constexpr GtkFileChooserAction kActions[] = {GTK_FILE_CHOOSER_ACTION_OPEN, GTK_FILE_CHOOSER_ACTION_SAVE,
@@ -38,6 +62,7 @@ GtkWidget *makeFileChooser(GtkWindow *owner, const FileDialogRequest &request) {
   if (!request.folder.empty()) gtk_file_chooser_set_current_folder(chooser, request.folder.c_str());
   if (save && !request.name.empty()) gtk_file_chooser_set_current_name(chooser, request.name.c_str());
   if (!request.message.empty()) addMessage(GTK_DIALOG(dialog), request.message);
+  if (request.mode != FileDialogMode::Folder) addFilters(chooser, request.filters);
   return dialog;
 }
 
@@ -52,21 +77,35 @@ FileDialogAnswer chosenFiles(GtkFileChooser *chooser) {
 
 }  // namespace
 
+GtkMessageType messageType(AlertKind kind) {
+  switch (kind) {
+    case AlertKind::Note: return GTK_MESSAGE_INFO;
+    case AlertKind::Warning: return GTK_MESSAGE_WARNING;
+    case AlertKind::Question: return GTK_MESSAGE_QUESTION;
+    case AlertKind::Error: break;
+  }
+  return GTK_MESSAGE_ERROR;
+}
+
 // The buttons run from the left: other, cancel, default, as the desktop
-// places a dialog's action last.
+// places a dialog's action last. The default button has the keyboard from
+// the start, so that Return takes it and Tab leaves it on purpose only.
 AlertAnswer GtkBackend::runAlert(Window *parent, const AlertRequest &request) {
   GtkWindow *owner = GtkWindowOf(parent);
   const auto flags = static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT);
   GtkWidget *dialog =
-      gtk_message_dialog_new(owner, flags, GTK_MESSAGE_OTHER, GTK_BUTTONS_NONE, "%s", request.headline.c_str());
+      gtk_message_dialog_new(owner, flags, messageType(request.kind), GTK_BUTTONS_NONE, "%s", request.headline.c_str());
   if (!request.explanation.empty())
     gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", request.explanation.c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), request.title.c_str());
   gtk_window_set_position(GTK_WINDOW(dialog), owner ? GTK_WIN_POS_CENTER_ON_PARENT : GTK_WIN_POS_CENTER);
   if (!request.otherLabel.empty()) gtk_dialog_add_button(GTK_DIALOG(dialog), request.otherLabel.c_str(), kOther);
   if (!request.cancelLabel.empty())
     gtk_dialog_add_button(GTK_DIALOG(dialog), request.cancelLabel.c_str(), GTK_RESPONSE_CANCEL);
-  gtk_dialog_add_button(GTK_DIALOG(dialog), request.defaultLabel.c_str(), GTK_RESPONSE_OK);
+  GtkWidget *action = gtk_dialog_add_button(GTK_DIALOG(dialog), request.defaultLabel.c_str(), GTK_RESPONSE_OK);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+  gtk_style_context_add_class(gtk_widget_get_style_context(action), GTK_STYLE_CLASS_SUGGESTED_ACTION);
+  gtk_widget_grab_focus(action);
   const gint response = gtk_dialog_run(GTK_DIALOG(dialog));
   gtk_widget_destroy(dialog);
   if (response == GTK_RESPONSE_OK) return AlertAnswer::Default;

@@ -46,12 +46,13 @@ Display *pointAt(Window &window, int32_t x, int32_t y) {
   return display;
 }
 
-// The window's content as the display shows it, below the bars.
-GdkPixbuf *capture(Window &window) {
+// The window's content as the display shows it, below the bars, or with
+// `whole` the bars too.
+GdkPixbuf *capture(Window &window, bool whole = false) {
   GdkWindow *native = gtk_widget_get_window(host(window).widget);
   if (!native || !gdk_window_is_viewable(native)) return nullptr;
   gdk_display_sync(gdk_window_get_display(native));
-  const int bars = ContentTop(host(window));
+  const int bars = whole ? 0 : ContentTop(host(window));
   return gdk_pixbuf_get_from_window(native, 0, bars, gdk_window_get_width(native),
                                     std::max(1, gdk_window_get_height(native) - bars));
 }
@@ -157,7 +158,9 @@ uint32_t GtkBackend::readPixel(Window &window, int32_t x, int32_t y) {
   return pixel;
 }
 
-bool GtkBackend::snapshot(Window &window, const char *path) { return savePng(capture(window), path); }
+bool GtkBackend::snapshot(Window &window, const char *path, bool whole) {
+  return savePng(capture(window, whole), path);
+}
 
 bool GtkBackend::snapshotScreen(const Bounds &area, const char *path) {
   GdkWindow *root = gdk_get_default_root_window();

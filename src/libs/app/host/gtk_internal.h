@@ -179,6 +179,7 @@ class GtkBackend final : public BackendImpl {
   void applyScrollBar(View &view) override;
   void invalidate(View &view, const Bounds &area) override;
   Rect placedFrame(View &view) override;
+  Size naturalSize(View &view) override;
   void useScrollBar(View &view, int32_t part, int32_t value) override;
 
   // gtk_controls.cpp: controls.
@@ -215,7 +216,7 @@ class GtkBackend final : public BackendImpl {
   void advanceClock(int64_t milliseconds) override;
   bool idle() override;
   uint32_t readPixel(Window &window, int32_t x, int32_t y) override;
-  bool snapshot(Window &window, const char *path) override;
+  bool snapshot(Window &window, const char *path, bool whole) override;
   bool snapshotScreen(const Bounds &area, const char *path) override;
 
   // What the backend's files keep between calls.

@@ -152,6 +152,12 @@ Rect GtkBackend::placedFrame(View &view) {
   return {allocation.x, allocation.y, allocation.width, allocation.height};
 }
 
+Size GtkBackend::naturalSize(View &view) {
+  GtkRequisition natural{};
+  gtk_widget_get_preferred_size(host(view).widget, nullptr, &natural);
+  return {natural.width, natural.height};
+}
+
 // The arrows as a click on them would; the rest moves the bar.
 void GtkBackend::useScrollBar(View &view, int32_t part, int32_t value) {
   GtkHostView &v = host(view);

@@ -1517,7 +1517,13 @@ void RunUntilIdle() {
 
 uint32_t ReadPixel(Window *window, int32_t x, int32_t y) { return live(window) ? Current()->readPixel(*window, x, y) : 0; }
 
-bool SnapshotWindow(Window *window, const char *path) { return live(window) && path && Current()->snapshot(*window, path); }
+bool SnapshotWindow(Window *window, const char *path) {
+  return live(window) && path && Current()->snapshot(*window, path, false);
+}
+
+bool SnapshotWholeWindow(Window *window, const char *path) {
+  return live(window) && path && Current()->snapshot(*window, path, true);
+}
 
 void TypeText(Window *window, const char *text, uint16_t qualifiers) {
   if (!live(window) || !text) return;
@@ -1600,6 +1606,7 @@ bool ReadControl(View *view, ControlState &out) {
   out.align = view->align;
   out.frame = view->frame;
   out.placed = Current()->placedFrame(*view);
+  out.natural = Current()->naturalSize(*view);
   return true;
 }
 

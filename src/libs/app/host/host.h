@@ -398,6 +398,11 @@ enum class ControlKind : uint16_t {
 constexpr int32_t kArrowRepeatDelay = 300;
 constexpr int32_t kArrowRepeatInterval = 50;
 
+// The sizes of the interface face that controls show their text at, and
+// their small form (SetControlSmall).
+constexpr double kControlTextSize = 13;
+constexpr double kSmallControlTextSize = 11;
+
 // Whether a control can show the text: UTF-8, at most kMaxTextLength bytes.
 // (Controls show any other text with its faulty bytes replaced.)
 TVTESTAPI bool ShowableText(const char *text);
@@ -672,10 +677,14 @@ enum class RequestKind : uint32_t {
 
 // ---------------------------------------------------------------- alerts
 
-// The desktop's message dialog: a headline, an explanation under it and up
-// to three buttons. Empty labels leave a button out; the default button is
-// always there.
+// The desktop's message dialog: a title (the program's name), the icon of
+// its kind, a headline, an explanation under it and up to three buttons.
+// Empty labels leave a button out; the default button is always there, and
+// has the keyboard when the alert opens, so that Return takes it.
+enum class AlertKind : uint16_t { Note, Warning, Error, Question };
 struct AlertRequest {
+  AlertKind kind = AlertKind::Error;
+  std::string title;
   std::string headline, explanation;
   std::string defaultLabel, cancelLabel, otherLabel;
 };
@@ -690,6 +699,12 @@ TVTESTAPI AlertAnswer RunAlert(Window *parent, const AlertRequest &request);
 // The desktop's dialogs that choose a file to open, a place and name to save
 // under, or folders. Empty texts leave the desktop's own.
 enum class FileDialogMode { Open, Save, Folder };
+// A choice of the dialog's file-type list: a label and the shell patterns
+// ("*.txt") of the names it shows, matched without regard to case.
+struct FileFilter {
+  std::string label;
+  std::vector<std::string> patterns;
+};
 struct FileDialogRequest {
   FileDialogMode mode = FileDialogMode::Open;
   std::string title, acceptLabel, cancelLabel, message;
@@ -698,6 +713,9 @@ struct FileDialogRequest {
   std::string name;    // save: the name it offers
   int32_t placeKey = 0;  // dialogs of one key share where they were last
   bool several = false;  // open and folder: more than one may be chosen
+  // Open and save: the type list, the first chosen at the start. Empty:
+  // every file is shown.
+  std::vector<FileFilter> filters;
 };
 struct FileDialogAnswer {
   bool chosen = false;             // false: cancelled or closed

@@ -217,6 +217,8 @@ class BackendImpl {
   virtual void readControl(View &view) = 0;
   // Where the desktop shows a view in its window's content.
   virtual Rect placedFrame(View &view) = 0;
+  // What a control asks for to show its content whole (ControlState).
+  virtual Size naturalSize(View &view) = 0;
   virtual void applyDefault(Window &window) = 0;
 
   // Shows the pop-up the common part keeps (PoppedUp); the choice is
@@ -246,7 +248,8 @@ class BackendImpl {
   virtual void advanceClock(int64_t milliseconds) = 0;
   virtual bool idle() = 0;  // nothing ready to handle without waiting
   virtual uint32_t readPixel(Window &window, int32_t x, int32_t y) = 0;
-  virtual bool snapshot(Window &window, const char *path) = 0;
+  // The content, or with `whole` the window with its bars.
+  virtual bool snapshot(Window &window, const char *path, bool whole) = 0;
   // The user's choice in the menu popped up (the common part has checked it).
   virtual void chooseMenuItem(Menu &menu, int32_t position) = 0;
   virtual Bounds shownMenuBounds() = 0;

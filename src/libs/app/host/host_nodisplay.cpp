@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <deque>
 #include <functional>
 
@@ -167,6 +168,11 @@ class NoDisplay final : public BackendImpl {
   void applyControl(View &, ControlChange) override {}
   void readControl(View &) override {}
   Rect placedFrame(View &view) override { return view.frame; }
+  Size naturalSize(View &view) override {
+    const TextExtent text = MeasureText({nullptr, view.small ? kSmallControlTextSize : kControlTextSize},
+                                        view.text.c_str(), view.text.size());
+    return {static_cast<int32_t>(std::ceil(text.width)), static_cast<int32_t>(std::ceil(text.height))};
+  }
   void applyDefault(Window &) override {}
 
   // The pop-up is the common part's record; the test driver chooses in it.
@@ -422,7 +428,8 @@ class NoDisplay final : public BackendImpl {
     return reinterpret_cast<const uint32_t *>(row)[x];
   }
 
-  bool snapshot(Window &window, const char *path) override {
+  // Without a display the bars are records and show nothing.
+  bool snapshot(Window &window, const char *path, bool) override {
     cairo_surface_t *surface = surfaceOf(static_cast<MemoryWindow &>(window));
     return surface && cairo_surface_write_to_png(surface, path) == CAIRO_STATUS_SUCCESS;
   }

@@ -122,6 +122,9 @@ struct ControlState {
   TextAlign align = TextAlign::Left;
   Rect frame;   // as the toolkit set it
   Rect placed;  // where the desktop shows it in the window's content
+  // What the desktop's widget asks for to show its content whole on one
+  // line; without a display, the text measured at the control's size.
+  Size natural;
 };
 // False when the view is no control.
 TVTESTAPI bool ReadControl(View *view, ControlState &state);
@@ -166,6 +169,9 @@ TVTESTAPI void RunUntilIdle();
 TVTESTAPI uint32_t ReadPixel(Window *window, int32_t x, int32_t y);
 // Writes the window's content to a PNG file; false when it cannot.
 TVTESTAPI bool SnapshotWindow(Window *window, const char *path);
+// The same for the whole window inside its decorations: the menu bar and
+// the tool bar of a document window above its content.
+TVTESTAPI bool SnapshotWholeWindow(Window *window, const char *path);
 
 // Answers every alert of RunAlert in the user's place, on either backend;
 // NULL gives the alerts back to the backend.

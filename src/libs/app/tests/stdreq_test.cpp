@@ -5,7 +5,9 @@
 // requester.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -87,6 +89,26 @@ TEST_F(AlertTest, ThreeLabelsGoToTheHostAlertAndAnswerByRole) {
   EXPECT_EQ(asked.requests.back().otherLabel, "");
 }
 
+// The desktop's alert carries the program's name and the icon of its type,
+// whatever its buttons.
+TEST_F(AlertTest, TheHostAlertIsTitledAndShowsTheIconOfItsType) {
+  struct Case {
+    int32_t type;
+    host::AlertKind kind;
+  } cases[] = {{ALERT_NOTE, host::AlertKind::Note},
+               {ALERT_WARNING, host::AlertKind::Warning},
+               {ALERT_ERROR, host::AlertKind::Error},
+               {ALERT_QUESTION, host::AlertKind::Question},
+               {9, host::AlertKind::Error}};
+  for (const Case &c : cases) {
+    TV_AlertRequester(app, nullptr, c.type, "Head", "^Save|Don't Save|~Cancel");
+    ASSERT_FALSE(asked.requests.empty());
+    EXPECT_EQ(asked.requests.back().kind, c.kind) << c.type;
+    EXPECT_EQ(asked.requests.back().title, "ControlsTest") << c.type;
+    EXPECT_EQ(asked.requests.back().defaultLabel, "Save") << "Return takes the caret's button, never Don't Save";
+  }
+}
+
 TEST_F(AlertTest, TheFirstBarSplitsHeadlineFromExplanation) {
   TV_AlertRequester(app, nullptr, 3, "Head|Body|more", "Ok");
   ASSERT_EQ(asked.requests.size(), 1u);
@@ -105,6 +127,102 @@ TEST_F(AlertTest, BothFormsFormatTheirArgumentsAndNeverTheArgumentsText) {
   EXPECT_EQ(asked.requests[1].headline, "a%sb");
   EXPECT_EQ(asked.requests[1].explanation, "007");
   EXPECT_EQ(asked.requests[2].headline, "100% sure <NULL>");
+}
+
+// The conversions C callers write: %ld and %lu take a word each and show it
+// whole (once they wrote "ld" and lost the number).
+TEST_F(AlertTest, LongNumbersFormatInBothForms) {
+  const uintptr_t words[] = {static_cast<uintptr_t>(intptr_t{-3}), 5, 4000000000u};
+  TV_AlertRequesterA(app, nullptr, 2, "Delete pages %ld to %ld?|%lu bytes", "Ok", words);
+  TV_AlertRequester(app, nullptr, 2, "Delete page %ld?|%zu", "Ok", 7L, size_t{9});
+  ASSERT_EQ(asked.requests.size(), 2u);
+  EXPECT_EQ(asked.requests[0].headline, "Delete pages -3 to 5?");
+  EXPECT_EQ(asked.requests[0].explanation, "4000000000 bytes");
+  EXPECT_EQ(asked.requests[1].headline, "Delete page 7?");
+  EXPECT_EQ(asked.requests[1].explanation, "9");
+}
+
+// Every string of every resource file of the tree formats whole through the
+// alert formatter: each conversion shows its sample argument, none is left
+// as letters.
+class SampleArguments {
+ public:
+  // Scans the conversions as a C caller writes them and answers the words
+  // to format them with, and the text each should show.
+  explicit SampleArguments(const std::string &format) {
+    for (size_t i = 0; i < format.size(); ++i) {
+      if (format[i] != '%') continue;
+      size_t j = i + 1;
+      while (j < format.size() &&
+             (std::isdigit(static_cast<unsigned char>(format[j])) || format[j] == '.' || format[j] == '#' ||
+              format[j] == '*' || format[j] == 'h' || format[j] == 'l' || format[j] == 'z')) {
+        if (format[j] == '#' || format[j] == '*') words.push_back(0);  // a width of no zeros
+        ++j;
+      }
+      if (j >= format.size()) break;
+      add(format[j]);
+      i = j;
+    }
+  }
+  std::vector<uintptr_t> words;
+  std::vector<std::string> shown;
+
+ private:
+  void add(char kind) {
+    static const char *const text = "<sample>";
+    static const double number = 42.5;
+    uintptr_t bits = 0;
+    // Any other character after '%' is text of its own, but a letter is a
+    // conversion the formatter does not know: its sample is looked for and
+    // not found.
+    if (!std::isalpha(static_cast<unsigned char>(kind))) return;
+    switch (kind) {
+      case 'y':
+      case 'Y': words.push_back(0), words.push_back(0); return;  // no bytes
+      case 's': words.push_back(reinterpret_cast<uintptr_t>(text)), shown.emplace_back(text); return;
+      case 'f':
+        std::memcpy(&bits, &number, sizeof bits);
+        words.push_back(bits), shown.emplace_back("42.5");
+        return;
+      case 'c': words.push_back('Q'), shown.emplace_back("Q"); return;
+      case 'x':
+      case 'X': words.push_back(4242), shown.emplace_back("1092"); return;
+      case 'o': words.push_back(4242), shown.emplace_back("10222"); return;
+      default: words.push_back(4242), shown.emplace_back("4242"); return;  // d u v, and whatever else
+    }
+  }
+};
+
+TEST_F(AlertTest, EveryResourceStringFormatsWhole) {
+  const std::filesystem::path tree = std::filesystem::path(TALVENOR_APP_SOURCE) / ".." / "..";
+  int formatted = 0;
+  for (const auto &entry : std::filesystem::recursive_directory_iterator(tree)) {
+    if (!entry.is_regular_file() || entry.path().extension() != ".rsc") continue;
+    RsrcHandle *handle = RSRC_CreateRsrcHandle(app, entry.path().c_str());
+    ASSERT_NE(handle, nullptr) << entry.path();
+    for (void *table = TV_FirstNode(handle->stringtables); table; table = TV_NextNode(table))
+      for (void *language = TV_FirstNode(static_cast<RsrcStringTable *>(table)->languages); language;
+           language = TV_NextNode(language))
+        for (void *node = TV_FirstNode(static_cast<RsrcStringLanguage *>(language)->strings); node;
+             node = TV_NextNode(node)) {
+          const char *text = static_cast<RsrcString *>(node)->text;
+          if (!text || !std::strchr(text, '%')) continue;
+          const SampleArguments sample(text);
+          asked.requests.clear();
+          TV_AlertRequesterA(app, nullptr, 1, text, "Ok", sample.words.data());
+          ASSERT_EQ(asked.requests.size(), 1u);
+          const std::string out = asked.requests[0].headline + "|" + asked.requests[0].explanation;
+          size_t at = 0;
+          for (const std::string &shown : sample.shown) {
+            at = out.find(shown, at);
+            ASSERT_NE(at, std::string::npos) << entry.path() << ": \"" << text << "\" gave \"" << out << "\"";
+            at += shown.size();
+          }
+          ++formatted;
+        }
+    RSRC_DestroyRsrcHandle(handle);
+  }
+  EXPECT_GE(formatted, 10) << "the tree's resource files hold strings with conversions";
 }
 
 TEST_F(AlertTest, ALongMessageEndsAfterAWholeCharacter) {
@@ -136,6 +254,13 @@ TEST(SaveName, TheExtensionJoinsOrReplacesTheStartName) {
       {"report.doc", "", "report.doc", false},
       {"report.doc", "toolong", "report.doc", false},
       {"a.b.c", "d", "a.b.d", false},
+      // Names on this system tell cases apart: the extension the dialog
+      // writes is in lower case, one the name has keeps its own.
+      {"", "VLM", "Untitled.vlm", true},
+      {"probe doc", "PDF", "probe doc.pdf", true},
+      {"report.doc", "TXT", "report.txt", false},
+      {"probe doc.vlm", "VLM", "probe doc.vlm", false},
+      {"PROBE.VLM", "vlm", "PROBE.VLM", false},
   };
   for (const Case &c : cases) {
     bool added = !c.added;
@@ -319,6 +444,56 @@ TEST_F(FileDialogTest, ASaveDialogOffersTheNameWithTheExtension) {
     EXPECT_EQ(dialogs.asked.back().name, c.offered) << (c.start ? c.start : "no name");
     EXPECT_EQ(hidden, 0) << "no extension is hidden here";
     EXPECT_EQ(stationery, 0);
+  }
+}
+
+std::string filtersOf(const host::FileDialogRequest &request) {
+  std::string out;
+  for (const host::FileFilter &filter : request.filters) {
+    out += "[" + filter.label;
+    for (const std::string &pattern : filter.patterns) out += " " + pattern;
+    out += "]";
+  }
+  return out;
+}
+
+// The type list reaches the desktop's dialog as its filters, with one that
+// shows every file after them; a dialog without one shows every file.
+TEST_F(FileDialogTest, TheTypeListBecomesTheDialogsFilters) {
+  struct Case {
+    int32_t mode;
+    const char *list;
+    const char *filters;
+  } cases[] = {
+      {FILEREQ_SAVE, "PDF (*.pdf)\0*.pdf\0", "[PDF (*.pdf) *.pdf][All files *]"},
+      {FILEREQ_OPEN, "iff-doc (*.VLM)\0*.VLM\0Ascii (*.txt,*.text)\0*.txt;*.text\0",
+       "[iff-doc (*.VLM) *.VLM][Ascii (*.txt,*.text) *.txt *.text][All files *]"},
+      {FILEREQ_OPEN, "Tags\0*.tag, *.TAG\0", "[Tags *.tag *.TAG][All files *]"},
+      {FILEREQ_OPEN, "A label without patterns\0\0", ""},
+      {FILEREQ_OPEN, nullptr, ""},
+      {FILEREQ_FOLDER, "PDF (*.pdf)\0*.pdf\0", ""},
+  };
+  for (const Case &c : cases) {
+    TV_FileRequester(app, c.mode, nullptr, 0, FILEREQ_FilterLabel, c.list, TAG_END);
+    ASSERT_FALSE(dialogs.asked.empty());
+    EXPECT_EQ(filtersOf(dialogs.asked.back()), c.filters) << (c.list ? c.list : "none");
+  }
+}
+
+// A dialog whose caller gives no title has the framework's title of its
+// mode; one given is shown as it is.
+TEST_F(FileDialogTest, ADialogWithoutTitleHasTheTitleOfItsMode) {
+  struct Case {
+    int32_t mode;
+    const char *title, *shown;
+  } cases[] = {{FILEREQ_OPEN, nullptr, "Open"},
+               {FILEREQ_SAVE, nullptr, "Save As"},
+               {FILEREQ_FOLDER, nullptr, "Choose a Folder"},
+               {FILEREQ_SAVE, "Export PDF", "Export PDF"}};
+  for (const Case &c : cases) {
+    TV_FileRequester(app, c.mode, nullptr, 0, FILEREQ_Title, c.title, TAG_END);
+    ASSERT_FALSE(dialogs.asked.empty());
+    EXPECT_EQ(dialogs.asked.back().title, c.shown);
   }
 }
 

@@ -64,6 +64,21 @@ TEST(Formatter, IntegerConversions) {
   });
 }
 
+// C callers write %ld, %lu and %zu for their longs and sizes: the length
+// takes the wider argument, so the conversions after it keep their own.
+TEST(Formatter, NumbersOfAGivenLength) {
+  expectAll({
+      {"7 8", F("%ld %d", 7L, 8)},
+      {"-9223372036854775808|9", F("%ld|%d", std::numeric_limits<long>::min(), 9)},
+      {"18446744073709551615", F("%lu", std::numeric_limits<unsigned long>::max())},
+      {"4294967296", F("%llu", 1ULL << 32)},
+      {"005|-05", F("%3lu|%2ld", 5UL, -5L)},
+      {"ffffffffff|FFFFFFFFFF", F("%lx|%lX", 0xFFFFFFFFFFUL, 0xFFFFFFFFFFUL)},
+      {"17|12", F("%lo|%zu", 15UL, size_t{12})},
+      {"2.5|a|x", F("%lf|%lc|%ls", 2.5, 'a', "x")},
+  });
+}
+
 TEST(Formatter, TextBytesAndLiterals) {
   const unsigned char bytes[] = {0x01, 0xAB, 0x00};
   expectAll({
@@ -75,7 +90,6 @@ TEST(Formatter, TextBytesAndLiterals) {
       {"01ab00", F("%2y", 3, bytes)},
       {"<NODATA>", F("%Y", 2, static_cast<const void *>(nullptr))},
       {"[]", F("[%y]", 0, bytes)},
-      {"ld 7", F("%ld %d", 7)},
       {"i|%|-5d", F("%i|%%|%-5d")},
       {"end", F("end%")},
       {"end", F("end%5")},
@@ -221,8 +235,8 @@ TEST(AllocatedStrings, CopiesJoinsAndFailures) {
 
 TEST(DebugOutput, UsesTheFrameworkFormatter) {
   testing::internal::CaptureStdout();
-  TV_dprintf(nullptr, "%3d %ld %f %s\n", 7, 2.5, nullptr);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "007 ld 2.5 <NULL>\n");
+  TV_dprintf(nullptr, "%3d %lu %f %s\n", 7, 12UL, 2.5, nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "007 12 2.5 <NULL>\n");
 }
 
 TEST(Comparing, SignedBytesAndExactCounts) {

@@ -11,6 +11,8 @@
 #include <ctime>
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "TalvenorOS_testing.h"
 #include "VellumetHost.h"
@@ -18,6 +20,8 @@
 #include "common/global.h"
 #include "documents/documents.h"
 #include "files/files.h"
+#include "host.h"
+#include "host_testing.h"
 #include "kinds/kinds.h"
 #include "objects/objects.h"
 #include "pages/pages.h"
@@ -334,6 +338,68 @@ TEST_F(OpenSave, SaveDocumentDefaultOnANeverSavedDocumentPassesAnEmptyName) {
   EXPECT_EQ(unsaved->le.filepath, nullptr);
   EXPECT_EQ(unsaved->saveddate, saveddate);
   EXPECT_TRUE(unsaved->le.status & NODE_CHANGED);
+}
+
+// What the file dialog of a save or an open was asked, and its answer.
+struct Dialogs {
+  std::vector<talvenor::host::FileDialogRequest> asked;
+  talvenor::host::FileDialogAnswer answer;
+};
+
+talvenor::host::FileDialogAnswer answerDialog(const talvenor::host::FileDialogRequest &request, void *data) {
+  auto *dialogs = static_cast<Dialogs *>(data);
+  dialogs->asked.push_back(request);
+  return dialogs->answer;
+}
+
+// A save without FILE offers the document's own name, in the folder of the
+// file it came from; cancelled, the save and the open fail without an error
+// and change nothing; chosen, the file is written where the user said.
+TEST_F(OpenSave, TheSaveDialogOffersTheDocumentAndACancelFailsQuietly) {
+  const std::string file = path("docs/probe doc.vlm");
+  writeFile(file, document("probe doc", "first"));
+  ASSERT_EQ(runQuoted("OpenDocument FILE", file, "FILTER iff-doc NOSTATUS"), 1) << errorText();
+  Document *opened = CurDocument;
+  ASSERT_NE(opened, nullptr);
+  talvenor::vlm::setPageText(opened->le.description, "second");
+  VLM_DocumentChanged(opened);
+  Dialogs dialogs;
+  talvenor::host::test::SetFileDialogAnswerer(answerDialog, &dialogs);
+  struct Case {
+    const char *command;
+    talvenor::host::FileDialogMode mode;
+  } cases[] = {{"SaveDocument NOSTATUS", talvenor::host::FileDialogMode::Save},
+               {"OpenDocument NOSTATUS", talvenor::host::FileDialogMode::Open},
+               {"Open", talvenor::host::FileDialogMode::Open}};
+  for (const Case &c : cases) {
+    dialogs.asked.clear();
+    EXPECT_EQ(run(c.command), 0) << c.command;
+    EXPECT_EQ(error(), 0u) << c.command << ": a cancel is no error, " << errorText();
+    ASSERT_EQ(dialogs.asked.size(), 1u) << c.command;
+    EXPECT_EQ(dialogs.asked[0].mode, c.mode);
+  }
+  EXPECT_EQ(readFile(file), document("probe doc", "first")) << "nothing saved";
+  EXPECT_TRUE(opened->le.status & NODE_CHANGED);
+  EXPECT_EQ(TV_CountNodes(gd->documents), 1) << "nothing opened";
+
+  dialogs.asked.clear();
+  run("SaveDocument NOSTATUS");
+  ASSERT_EQ(dialogs.asked.size(), 1u);
+  EXPECT_EQ(dialogs.asked[0].name, "probe doc.vlm");
+  EXPECT_EQ(dialogs.asked[0].folder, path("docs"));
+
+  Document *fresh = newDocument("Fresh", "new");
+  CurDocument = fresh;
+  dialogs.asked.clear();
+  run("SaveDocument NOSTATUS");
+  ASSERT_EQ(dialogs.asked.size(), 1u);
+  EXPECT_EQ(dialogs.asked[0].name, "Fresh.vlm") << "a new document offers its name";
+
+  CurDocument = opened;
+  dialogs.answer = {true, {path("docs/copy.vlm")}};
+  EXPECT_EQ(run("SaveDocument NOSTATUS"), 1) << errorText();
+  EXPECT_EQ(readFile(path("docs/copy.vlm")), document("probe doc", "second"));
+  talvenor::host::test::SetFileDialogAnswerer(nullptr, nullptr);
 }
 
 TEST_F(OpenSave, SavingWithBackupsKeepsTheOldFileAsTheNewestBackup) {

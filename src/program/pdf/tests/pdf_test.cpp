@@ -11,10 +11,13 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "common/common.h"
 #include "common/global.h"
 #include "documents/documents.h"
+#include "host.h"
+#include "host_testing.h"
 #include "pages/pages.h"
 #include "tests/program_fixture.h"
 
@@ -179,6 +182,42 @@ TEST_F(ExportPDF, DefaultWritesBesideTheDocument) {
   document_->le.filepath = TV_CreatePath(vlmApp, path("Report.vlm").c_str(), nullptr);
   ASSERT_EQ(run("ExportPDF DEFAULT"), 1) << errorText();
   EXPECT_TRUE(fs::exists(path("Report.PDF")));
+}
+
+// The file dialog of an export without FILE: titled, offering PDF files and
+// every file, the document's name with the PDF extension in the PDF folder;
+// a cancel fails without an error, and a choice is written.
+TEST_F(ExportPDF, TheFileDialogOffersTheDocumentAsAPdfAndACancelFailsQuietly) {
+  struct Dialogs {
+    std::vector<talvenor::host::FileDialogRequest> asked;
+    talvenor::host::FileDialogAnswer answer;
+  } dialogs;
+  talvenor::host::test::SetFileDialogAnswerer(
+      [](const talvenor::host::FileDialogRequest &request, void *data) {
+        auto *seen = static_cast<Dialogs *>(data);
+        seen->asked.push_back(request);
+        return seen->answer;
+      },
+      &dialogs);
+  document_->le.filepath = TV_CreatePath(vlmApp, path("probe doc.vlm").c_str(), nullptr);
+  StringCopy(gd->pdfpath, path("").c_str());
+  EXPECT_EQ(run("ExportPDF"), 0);
+  EXPECT_EQ(error(), 0u) << "a cancel is no error: " << errorText();
+  ASSERT_EQ(dialogs.asked.size(), 1u);
+  const talvenor::host::FileDialogRequest &shown = dialogs.asked[0];
+  EXPECT_EQ(shown.mode, talvenor::host::FileDialogMode::Save);
+  EXPECT_EQ(shown.title, "Export PDF");
+  EXPECT_EQ(shown.name, "probe doc.pdf");
+  EXPECT_EQ(fs::path(shown.folder), fs::path(path("")));
+  ASSERT_EQ(shown.filters.size(), 2u);
+  EXPECT_EQ(shown.filters[0].label, "PDF (*.pdf)");
+  EXPECT_EQ(shown.filters[0].patterns, (std::vector<std::string>{"*.pdf"}));
+  EXPECT_EQ(shown.filters[1].patterns, (std::vector<std::string>{"*"}));
+
+  dialogs.answer = {true, {path("chosen.pdf")}};
+  EXPECT_EQ(run("ExportPDF"), 1) << errorText();
+  EXPECT_EQ(fileText(path("chosen.pdf")).rfind("%PDF-1.7", 0), 0u);
+  talvenor::host::test::SetFileDialogAnswerer(nullptr, nullptr);
 }
 
 TEST_F(ExportPDF, FailuresWriteNothingAndKeepTheOldFile) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "host.h"
@@ -239,13 +240,18 @@ struct DialogUser {
   bool seen = false;
 };
 
-gboolean answerShownDialog(gpointer data) {
-  auto *user = static_cast<DialogUser *>(data);
+GtkDialog *shownDialog() {
   GList *toplevels = gtk_window_list_toplevels();
   GtkDialog *dialog = nullptr;
   for (GList *item = toplevels; item && !dialog; item = item->next)
     if (GTK_IS_DIALOG(item->data) && gtk_widget_get_visible(GTK_WIDGET(item->data))) dialog = GTK_DIALOG(item->data);
   g_list_free(toplevels);
+  return dialog;
+}
+
+gboolean answerShownDialog(gpointer data) {
+  auto *user = static_cast<DialogUser *>(data);
+  GtkDialog *dialog = shownDialog();
   if (!dialog) return G_SOURCE_CONTINUE;
   user->seen = true;
   gtk_dialog_response(dialog, user->response);
@@ -271,6 +277,101 @@ TEST_F(GtkHostTest, TheMessageDialogAnswersByTheButtonsRole) {
     EXPECT_EQ(host::RunAlert(nullptr, request), c.answer) << c.response;
     EXPECT_TRUE(user.seen);
     if (!user.seen) g_source_remove(timer);
+  }
+}
+
+// What a shown dialog was, read before it is answered.
+struct ShownDialog {
+  gint response;
+  bool seen = false;
+  std::string title = {}, focused = {};
+  GtkMessageType type = GTK_MESSAGE_OTHER;
+  std::vector<std::string> filters = {};
+  std::string folder = {}, name = {};
+  int waits = 0;
+};
+
+gboolean readShownDialog(gpointer data) {
+  auto *user = static_cast<ShownDialog *>(data);
+  GtkDialog *dialog = shownDialog();
+  if (!dialog) return G_SOURCE_CONTINUE;
+  // A file chooser names its folder once it has read it.
+  if (GTK_IS_FILE_CHOOSER(dialog) && ++user->waits < 60) {
+    char *folder = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(dialog));
+    g_free(folder);
+    if (!folder) return G_SOURCE_CONTINUE;
+  }
+  user->seen = true;
+  const char *title = gtk_window_get_title(GTK_WINDOW(dialog));
+  user->title = title ? title : "";
+  if (GtkWidget *focus = gtk_window_get_focus(GTK_WINDOW(dialog)); GTK_IS_BUTTON(focus))
+    user->focused = gtk_button_get_label(GTK_BUTTON(focus));
+  if (GTK_IS_MESSAGE_DIALOG(dialog)) g_object_get(dialog, "message-type", &user->type, nullptr);
+  if (GTK_IS_FILE_CHOOSER(dialog)) {
+    GtkFileChooser *chooser = GTK_FILE_CHOOSER(dialog);
+    GSList *filters = gtk_file_chooser_list_filters(chooser);
+    for (GSList *f = filters; f; f = f->next)
+      user->filters.emplace_back(gtk_file_filter_get_name(GTK_FILE_FILTER(f->data)));
+    g_slist_free(filters);
+    if (char *folder = gtk_file_chooser_get_current_folder(chooser)) user->folder = folder, g_free(folder);
+    if (char *name = gtk_file_chooser_get_current_name(chooser)) user->name = name, g_free(name);
+  }
+  gtk_dialog_response(dialog, user->response);
+  return G_SOURCE_REMOVE;
+}
+
+// The alert carries the program's name, the icon of its kind, and its
+// default button has the keyboard: Return takes it, and Tab leaves it only
+// on purpose.
+TEST_F(GtkHostTest, TheMessageDialogIsTitledAndItsDefaultButtonHasTheKeyboard) {
+  struct Case {
+    host::AlertKind kind;
+    GtkMessageType type;
+  } cases[] = {{host::AlertKind::Question, GTK_MESSAGE_QUESTION},
+               {host::AlertKind::Warning, GTK_MESSAGE_WARNING},
+               {host::AlertKind::Note, GTK_MESSAGE_INFO},
+               {host::AlertKind::Error, GTK_MESSAGE_ERROR}};
+  for (const Case &c : cases) {
+    ShownDialog user{GTK_RESPONSE_OK};
+    const guint timer = g_timeout_add(50, readShownDialog, &user);
+    host::AlertRequest request;
+    request.kind = c.kind;
+    request.title = "Vellumet5";
+    request.headline = "Save the changes?";
+    request.defaultLabel = "Save";
+    request.cancelLabel = "Cancel";
+    request.otherLabel = "Don't Save";
+    EXPECT_EQ(host::RunAlert(nullptr, request), host::AlertAnswer::Default);
+    ASSERT_TRUE(user.seen);
+    if (!user.seen) g_source_remove(timer);
+    EXPECT_EQ(user.title, "Vellumet5");
+    EXPECT_EQ(user.type, c.type);
+    EXPECT_EQ(user.focused, "Save");
+  }
+}
+
+// The file chooser offers the caller's type list with the choice of every
+// file, starts where it is told with the name it is given, and a cancel or
+// a close answers that nothing was chosen.
+TEST_F(GtkHostTest, TheFileChooserOffersTheFiltersNameAndFolderAndCancelChoosesNothing) {
+  for (gint response : {GTK_RESPONSE_CANCEL, GTK_RESPONSE_DELETE_EVENT}) {
+    ShownDialog user{response};
+    const guint timer = g_timeout_add(50, readShownDialog, &user);
+    host::FileDialogRequest request;
+    request.mode = host::FileDialogMode::Save;
+    request.title = "Export PDF";
+    request.folder = "/tmp";
+    request.name = "probe doc.pdf";
+    request.filters = {{"PDF (*.pdf)", {"*.PDF"}}, {"All files", {"*"}}};
+    const host::FileDialogAnswer answer = host::RunFileDialog(nullptr, request);
+    ASSERT_TRUE(user.seen);
+    if (!user.seen) g_source_remove(timer);
+    EXPECT_FALSE(answer.chosen);
+    EXPECT_TRUE(answer.paths.empty());
+    EXPECT_EQ(user.title, "Export PDF");
+    EXPECT_EQ(user.filters, (std::vector<std::string>{"PDF (*.pdf)", "All files"}));
+    EXPECT_EQ(user.folder, "/tmp");
+    EXPECT_EQ(user.name, "probe doc.pdf");
   }
 }
 

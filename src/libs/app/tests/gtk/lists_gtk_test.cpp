@@ -101,15 +101,21 @@ class GtkListsTest : public GtkFixture {
                   host::kButtonPrimary, 1, 0);
   }
 
-  // The screen around the window and what popped up at it.
-  static uintmax_t saveScreen(WindowHandle *window, const char *name) {
+  // The screen around the window and what popped up at it, which shows
+  // items of its own: `popped` in global pixels.
+  static uintmax_t saveScreen(WindowHandle *window, const char *name, const host::Bounds &popped) {
     const host::Bounds frame = host::WindowFrame(hostOf(window));
     const fs::path folder = TALVENOR_TEST_OUTPUT;
     fs::create_directories(folder);
     const fs::path shot = folder / name;
     fs::remove(shot);
-    if (!driver::SnapshotScreen({frame.left - 20, frame.top - 20, frame.right + 320, frame.bottom + 200}, shot.c_str()))
-      return 0;
+    const host::Bounds area{frame.left - 20, frame.top - 20, frame.right + 320, frame.bottom + 200};
+    if (!driver::SnapshotScreen(area, shot.c_str())) return 0;
+    const Picture picture(shot);
+    EXPECT_TRUE(picture.valid()) << name;
+    const host::Rect inside{popped.left - area.left, popped.top - area.top, popped.right - popped.left + 1,
+                            popped.bottom - popped.top + 1};
+    EXPECT_GT(picture.differing(inside, picture.dominant(inside)), 20) << name << ": what popped up shows nothing";
     return fs::file_size(shot);
   }
 
@@ -139,7 +145,7 @@ TEST_F(GtkListsTest, APopUpsMenuAppearsAtItAndReportsTheChoice) {
   const host::Bounds shown = driver::MenuShown().bounds;
   EXPECT_NEAR(shown.left, button.x, 40) << "at the control";
   EXPECT_NEAR(shown.top, button.y + button.height, 40);
-  EXPECT_GT(saveScreen(window, "popup_menu.png"), 0u);
+  EXPECT_GT(saveScreen(window, "popup_menu.png", shown), 0u);
   ASSERT_TRUE(driver::ChooseMenuItem(menu, 2));
   ASSERT_TRUE(runUntil([&] { return !eventsOf(3).empty(); }));
   EXPECT_EQ(eventsOf(3), (std::vector<uintptr_t>{2}));
@@ -158,7 +164,7 @@ TEST_F(GtkListsTest, AMiniMenuAppearsAtItWithItsCheckMark) {
   ASSERT_NE(menu, nullptr);
   const host::Rect button = globalFrame(window, minimenu);
   EXPECT_NEAR(driver::MenuShown().bounds.top, button.y + button.height, 40);
-  EXPECT_GT(saveScreen(window, "minimenu.png"), 0u);
+  EXPECT_GT(saveScreen(window, "minimenu.png", driver::MenuShown().bounds), 0u);
   ASSERT_TRUE(driver::ChooseMenuItem(menu, 2));
   ASSERT_TRUE(runUntil([&] { return !eventsOf(4).empty(); }));
   EXPECT_EQ(eventsOf(4), (std::vector<uintptr_t>{2}));
@@ -180,7 +186,7 @@ TEST_F(GtkListsTest, ThePopUpPaintsItsDrawnRows) {
   TV_FreeList(items);
   host::Menu *menu = openMenu(window, popup);
   ASSERT_NE(menu, nullptr);
-  EXPECT_GT(saveScreen(window, "popup_drawn_rows.png"), 0u);
+  EXPECT_GT(saveScreen(window, "popup_drawn_rows.png", driver::MenuShown().bounds), 0u);
   // The chosen row's check mark, whole in its column: dark pixels in the
   // upper half, where an ellipsis would leave none.
   int dark = 0;
@@ -201,7 +207,7 @@ TEST_F(GtkListsTest, ARealClickPicksARowOfAList) {
   ASSERT_TRUE(runUntil([&] { return !eventsOf(2).empty(); }));
   EXPECT_EQ(eventsOf(2).front(), 0u) << "the first row";
   EXPECT_EQ(TV_GetReqObjAttr(window, 2, CTRLATTR_Current), 0u);
-  EXPECT_GT(saveScreenshot(hostOf(window), "list_view.png"), 0u);
+  EXPECT_GT(saveScreenshot(window, "list_view.png"), 0u);
 }
 
 // Held down, the fly-out's items pop out in a borderless window beside it;
@@ -225,7 +231,7 @@ TEST_F(GtkListsTest, AHeldFlyOutPopsOutItsItems) {
   const int32_t third = cells.left + 2 * button.width + button.width / 2;
   driver::MoveMouse(hostOf(window), third - button.x + local.x, local.y + 5, 0);
   runUntil([] { return false; }, 300);
-  EXPECT_GT(saveScreen(window, "flyout.png"), 0u);
+  EXPECT_GT(saveScreen(window, "flyout.png", cells), 0u);
   driver::ReleaseButton(hostOf(window), third - button.x + local.x, local.y + 5, host::kButtonPrimary, 0);
   ASSERT_TRUE(runUntil([&] { return !eventsOf(3).empty(); }));
   EXPECT_EQ(eventsOf(3), (std::vector<uintptr_t>{2}));

@@ -146,7 +146,18 @@ TEST_F(GtkMenuBarTest, TheToolBarShowsInEveryDocumentWindowAndTheContentKeepsIts
 
   driver::ToolBarState state;
   ASSERT_TRUE(runUntil([&] { return driver::ReadToolBar(hostOf(first), state) && state.shown; }));
-  EXPECT_GT(saveScreenshot(hostOf(first), "menubar_toolbar.png"), 0u);
+  runUntil([] { return false; }, 300);  // the desktop paints the bars
+  // The whole window, bars and all: above the content the menu bar and the
+  // tool bar show their titles and items.
+  const std::filesystem::path shot = std::filesystem::path(TALVENOR_TEST_OUTPUT) / "menubar_toolbar.png";
+  std::filesystem::create_directories(shot.parent_path());
+  ASSERT_TRUE(driver::SnapshotWholeWindow(hostOf(first), shot.c_str()));
+  const Picture picture(shot);
+  ASSERT_TRUE(picture.valid());
+  const int32_t bars = picture.height() - host::WindowContentSize(hostOf(first)).height;
+  EXPECT_GE(bars, 40) << "a menu bar and a tool bar above the content";
+  const host::Rect strip{0, 0, picture.width(), bars};
+  EXPECT_GT(picture.differing(strip, picture.dominant(strip)), 100) << "the bars show their titles and items";
   host::Size size;
   ASSERT_TRUE(runUntil([&] {
     size = host::WindowContentSize(hostOf(first));

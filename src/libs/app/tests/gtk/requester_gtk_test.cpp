@@ -126,7 +126,7 @@ TEST_F(GtkRequesterTest, TheWidgetsStandWhereTheLayoutPutThem) {
   EXPECT_GE(host::WindowContentSize(hostOf(window)).width, window->minwidth);
   driver::RunUntilIdle();
   runUntil([] { return false; }, 300);  // the desktop paints what it laid out
-  EXPECT_GT(saveScreenshot(hostOf(window), "requester.png"), 0u);
+  EXPECT_GT(saveScreenshot(window, "requester.png"), 0u);
 }
 
 // Every kind of control, and a page lent to a tab pane.
@@ -143,8 +143,8 @@ TEST_F(GtkRequesterTest, EveryKindStandsWhereTheLayoutPutIt) {
   ASSERT_TRUE(openShown(pages, 10));
   EXPECT_EQ(stateOf(control(pages, 2)).tabs, (std::vector<std::string>{"One", "Two"}));
   runUntil([] { return false; }, 300);
-  EXPECT_GT(saveScreenshot(hostOf(values), "values_requester.png"), 0u);
-  EXPECT_GT(saveScreenshot(hostOf(pages), "tab_requester.png"), 0u);
+  EXPECT_GT(saveScreenshot(values, "values_requester.png"), 0u);
+  EXPECT_GT(saveScreenshot(pages, "tab_requester.png"), 0u);
 }
 
 TEST_F(GtkRequesterTest, ARealClickOnOKEndsTheModalLoop) {

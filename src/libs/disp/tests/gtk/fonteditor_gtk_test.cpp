@@ -131,7 +131,7 @@ TEST_F(GtkFontEditorTest, TheTrackingEditorShowsTheNormalTable) {
   newfont_edittrack(&state);
   ASSERT_TRUE(show(state.requester, edittracking_callback));
   EXPECT_EQ(TV_CountNodes(state.ranges), 5);
-  EXPECT_GT(saveScreenshot(hostOf(state.requester), "tracking-editor.png"), 0u);
+  EXPECT_GT(saveScreenshot(state.requester, "tracking-editor.png"), 0u);
   close(state.requester, state.output);
   TV_FreeList(state.ranges);
 }

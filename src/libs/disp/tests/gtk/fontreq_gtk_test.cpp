@@ -31,7 +31,7 @@ TEST_F(GtkFontRequesterTest, TheFontSetupShows) {
   WindowHandle *setup = TV_CreateRequesterRH(app, display->rsrc, 1034);
   ASSERT_NE(setup, nullptr);
   ASSERT_TRUE(show(setup));
-  EXPECT_GT(saveScreenshot(hostOf(setup), "font-setup.png"), 0u);
+  EXPECT_GT(saveScreenshot(setup, "font-setup.png"), 0u);
   TV_EndRequester(setup);
   TV_FreeRequester(setup);
 }
@@ -73,7 +73,7 @@ class GtkModalRequesterTest : public GtkFontRequesterTest {
         shown = window;
     if (!shown || ++ticks < 6) return;
     if (ticks == 6)
-      bytes = saveScreenshot(hostOf(shown), shotName.c_str());
+      bytes = saveScreenshot(shown, shotName.c_str());
     else
       sendwinmsg(shown, WINMSG_CONTROL, 2, 0, 0);
   }
@@ -139,8 +139,13 @@ TEST_F(GtkFontRequesterTest, AFontPopUpShowsItsViewAndGroupingSubmenus) {
   const host::Bounds bounds = host::WindowFrame(hostOf(requester));
   const std::filesystem::path shot = std::filesystem::path(TALVENOR_TEST_OUTPUT) / "font-popup.png";
   std::filesystem::create_directories(shot.parent_path());
-  EXPECT_TRUE(driver::SnapshotScreen({bounds.left - 20, bounds.top - 20, bounds.right + 320, bounds.bottom + 400},
-                                     shot.c_str()));
+  const host::Bounds area{bounds.left - 20, bounds.top - 20, bounds.right + 320, bounds.bottom + 400};
+  EXPECT_TRUE(driver::SnapshotScreen(area, shot.c_str()));
+  const Picture picture(shot);
+  const host::Bounds menuBounds = driver::MenuShown().bounds;
+  const host::Rect inside{menuBounds.left - area.left, menuBounds.top - area.top,
+                          menuBounds.right - menuBounds.left + 1, menuBounds.bottom - menuBounds.top + 1};
+  EXPECT_GT(picture.differing(inside, picture.dominant(inside)), 20) << "the menu shows its items";
   driver::ChooseMenuItem(driver::MenuShown().menu, -1);
   runUntil([] { return driver::MenuShown().menu == nullptr; });
   TVD_ClearFontList(display, requester, 5);

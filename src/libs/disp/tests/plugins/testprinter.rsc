@@ -2,5 +2,5 @@
 ; record it shows.
 REQUESTER #1 L:Options
 VBOX
- STRING #20 L:Value CHARS#6 W#60
+ STRING #20 L:Value CHARS#6 W#6
 END
