@@ -146,9 +146,12 @@ TVAPPAPI void mod_CloseLibrary(TVAPPPARAM apphandle app, void *library);
 /* program arguments and settings
  * Arguments and settings are items named by their first word (the key,
  * without case). Words answered belong to the record and last until the key
- * changes. A key set while temporary settings are loaded goes to those.
- * Loading and saving go through the settings file at `path`, replaced
- * durably; a failed load leaves the settings as they were. TV_FindArg
+ * changes. A key set while temporary settings are loaded goes to those
+ * and to the running settings. Loading and saving go through the settings
+ * file at `path`, replaced durably; a failed load leaves the settings as
+ * they were. TV_LoadTempSettings loads a missing or empty file as no
+ * settings (a file still to be written) and answers 0 for a file there that
+ * does not read. TV_FindArg
  * answers the index of the word equal to the keyword (without case) among
  * words 1 to count - 1, 0 when none; TV_FindAppArg answers 1 when the
  * record has the key. TV_SetAppArgData does nothing (0). */
