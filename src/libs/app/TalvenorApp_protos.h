@@ -445,8 +445,9 @@ TVAPPAPI void *tv_memcpy(TVAPPPARAM void *to, const void *from, size_t length);
  * VNUM_MAXBYTES bytes and answer the count (NULL buffer: 0). The readers take
  * one number at the cursor, never past `remaining` bytes, advance both and
  * answer the bytes taken; 0 with the cursor unmoved when there is none
- * (NULL pointers, nothing left). Values are stored when the pointer is not
- * NULL. */
+ * (NULL pointers, nothing left). TV_GetVNumArray answers 0, the cursor
+ * unmoved, for a command whose header is cut short or whose payload runs
+ * past `remaining`. Values are stored when the pointer is not NULL. */
 TVAPPAPI struct CommandStringBuilder *TV_BeginCommandString(TVAPPPARAMVOID);
 TVAPPAPI int32_t TV_StartCommand(TVAPPPARAM struct CommandStringBuilder *builder, uint32_t code, uint32_t value);
 TVAPPAPI int32_t TV_StartCommandLen(TVAPPPARAM struct CommandStringBuilder *builder);
