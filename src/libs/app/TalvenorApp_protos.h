@@ -632,7 +632,9 @@ TVAPPAPI void TV_CheckFileNotify(TVAPPPARAM apphandle app);
  * with the resources its panels come from) is the caller's, counted:
  * ref_window adds a reference, TV_FreeWindow drops one and the last closes
  * and frees the window. NULL when the kind is unknown or the host refuses
- * the window. Calls on a NULL window do nothing (0). Attributes are the
+ * the window; createwh takes the kind in an int32_t (its low 16 bits), as
+ * variable arguments cannot follow a 16-bit parameter. Calls on a NULL
+ * window do nothing (0). Attributes are the
  * WINATTR_ tags; bounds outside the screens are brought onto them. Window
  * menus and dragging are not here yet (0, nothing done). open_window and
  * close_window show and hide the host window; the modal records chain on the
@@ -650,7 +652,7 @@ TVAPPAPI void TV_CheckFileNotify(TVAPPPARAM apphandle app);
 TVAPPAPI struct WindowHandle *TV_CreateWindowA(TVAPPPARAM apphandle app, const struct TagItem *tags);
 TVAPPAPIV struct WindowHandle *TV_CreateWindow(TVAPPPARAM apphandle app, ...);
 TVAPPAPI struct WindowHandle *createwhA(TVAPPPARAM apphandle app, void *resources, uint16_t kind, const struct TagItem *tags);
-TVAPPAPIV struct WindowHandle *createwh(TVAPPPARAM apphandle app, void *resources, uint16_t kind, ...);
+TVAPPAPIV struct WindowHandle *createwh(TVAPPPARAM apphandle app, void *resources, int32_t kind, ...);
 TVAPPAPI void TV_FreeWindow(TVAPPPARAM struct WindowHandle *window);
 TVAPPAPI void ref_window(TVAPPPARAM struct WindowHandle *window);
 TVAPPAPI uintptr_t TV_GetWindowAttr(TVAPPPARAM struct WindowHandle *window, uint32_t tag);
