@@ -150,12 +150,6 @@ const uint8_t *talvenor::vlm::fsdStream(FSD fsd, uint32_t *length) {
   return data + kLeadingWords;
 }
 
-void talvenor::vlm::reboundPaint(Object *object) {
-  TM2D *map = VLM_CreateObjectParentPageTM2D(object);
-  VLM_ObjectEvent(object, OBJEVENT_BOUND, OBJTAG_TM2D, map, TAG_END);
-  TV_FreeTM2D(map);
-}
-
 namespace {
 
 // ------------------------------------------------------------ standard paint
@@ -519,20 +513,11 @@ int32_t copyOutString(MHandle handle, uint8_t *string, uint32_t length, uint32_t
 }
 
 // The plug-in's stream becomes the object's paint in a handle of its own;
-// the handle it replaces is freed. An object the plug-in has just made is
-// bounded once it is loaded; one already in place takes its new extent and
-// is redrawn at once.
+// the handle it replaces is freed.
 int32_t Mwrite_objectfs(void *node, const uint8_t *bytes, uint32_t length) {
   Object *object = objectOfNode(node);
   if (!object || (!bytes && length) || !wholeItems(bytes, length)) return 0;
-  const bool placed = !(object->flags & OBFLAG_STALEBOUNDS);
-  if (placed) VLM_DamageObject(object);
-  if (!replaceFSD(object, bytes, length)) return 0;
-  if (!placed) return 1;
-  reboundPaint(object);
-  VLM_DamageObject(object);
-  VLM_ObjectChanged(object);
-  return 1;
+  return replaceFSD(object, bytes, length) ? 1 : 0;
 }
 
 int32_t Mread_objectfs(void *node, MHandle handle, uint32_t *out) {

@@ -4,13 +4,11 @@
 #include <optional>
 
 #include "TalvenorOS_testing.h"
-#include "VellumetHost.h"
 #include "common/common.h"
 #include "common/global.h"
 #include "documents/documents.h"
 #include "objects/objects.h"
 #include "paint/paint.h"
-#include "shell/shell.h"
 #include "styles/styles.h"
 #include "tests/fsd_fixture.h"
 #include "tests/object_fixture.h"
@@ -141,28 +139,6 @@ TEST_F(PaintCommands, AStrokeWeightReboundsTheBoxAndUndoRestoresTheBytes) {
   RefreshFlags = 0;
   ASSERT_EQ(run("SetColorStyle Brand" + id(box)), 1);
   EXPECT_NE(RefreshFlags & REFRESH_FILLSTROKE, 0u);
-}
-
-// A plug-in's paint on an object in place: the bounds follow its stroke as
-// they do a command's. One the plug-in has just made waits for its load.
-TEST_F(PaintCommands, APlugInsPaintReboundsAnObjectInPlace) {
-  using WriteFunc = int32_t (*)(void *, const uint8_t *, uint32_t);
-  const auto write = reinterpret_cast<WriteFunc>(TV_FindModuleFunc(modfunctbl, VLMHOST_WriteObjectFS));
-  ASSERT_NE(write, nullptr);
-  const Stream stroked = Stream().cmd(126, V(1)).cmd(101, V(1).block(Stream().cmd(106, V(1).v(101600))));
-  Object *box = paintedBox(Stream().cmd(126, V(1)));
-  ASSERT_NE(box, nullptr);
-  const CBBox before = box->displaybox;
-  ASSERT_EQ(write(box, stroked.data(), stroked.size()), 1);
-  EXPECT_EQ(box->displaybox.right - box->coordbox.right, 101600) << "the bounds follow the stroke";
-
-  Object *made = paintedBox(Stream().cmd(126, V(1)));
-  ASSERT_NE(made, nullptr);
-  made->flags |= OBFLAG_STALEBOUNDS;
-  made->displaybox = before;
-  ASSERT_EQ(write(made, stroked.data(), stroked.size()), 1);
-  EXPECT_EQ(made->displaybox.right, before.right) << "bounded once loaded";
-  made->flags &= ~OBFLAG_STALEBOUNDS;
 }
 
 TEST_F(PaintCommands, MergesKeepWhatTheyDoNotAddress) {
