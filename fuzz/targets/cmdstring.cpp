@@ -36,9 +36,9 @@ std::vector<Item> walk(const uint8_t *cursor, int32_t remaining) {
     const uint8_t *before = cursor;
     const int32_t had = remaining;
     const int32_t read = TV_GetVNumArray(&cursor, &remaining, item.values);
-    // A command cut short reads as the end of the data.
+    // A command cut short is no item: nothing is read, and the walk ends.
     if (read == 0) {
-      if (remaining != 0) Fail("the end of the data left bytes behind");
+      if (cursor != before || remaining != had) Fail("an item that is none moved the cursor");
       break;
     }
     checkStep(before, had, cursor, remaining, read);

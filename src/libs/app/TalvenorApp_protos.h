@@ -146,9 +146,12 @@ TVAPPAPI void mod_CloseLibrary(TVAPPPARAM apphandle app, void *library);
 /* program arguments and settings
  * Arguments and settings are items named by their first word (the key,
  * without case). Words answered belong to the record and last until the key
- * changes. A key set while temporary settings are loaded goes to those.
- * Loading and saving go through the settings file at `path`, replaced
- * durably; a failed load leaves the settings as they were. TV_FindArg
+ * changes. A key set while temporary settings are loaded goes to those
+ * and to the running settings. Loading and saving go through the settings
+ * file at `path`, replaced durably; a failed load leaves the settings as
+ * they were. TV_LoadTempSettings loads a missing or empty file as no
+ * settings (a file still to be written) and answers 0 for a file there that
+ * does not read. TV_FindArg
  * answers the index of the word equal to the keyword (without case) among
  * words 1 to count - 1, 0 when none; TV_FindAppArg answers 1 when the
  * record has the key. TV_SetAppArgData does nothing (0). */
@@ -442,8 +445,9 @@ TVAPPAPI void *tv_memcpy(TVAPPPARAM void *to, const void *from, size_t length);
  * VNUM_MAXBYTES bytes and answer the count (NULL buffer: 0). The readers take
  * one number at the cursor, never past `remaining` bytes, advance both and
  * answer the bytes taken; 0 with the cursor unmoved when there is none
- * (NULL pointers, nothing left). Values are stored when the pointer is not
- * NULL. */
+ * (NULL pointers, nothing left). TV_GetVNumArray answers 0, the cursor
+ * unmoved, for a command whose header is cut short or whose payload runs
+ * past `remaining`. Values are stored when the pointer is not NULL. */
 TVAPPAPI struct CommandStringBuilder *TV_BeginCommandString(TVAPPPARAMVOID);
 TVAPPAPI int32_t TV_StartCommand(TVAPPPARAM struct CommandStringBuilder *builder, uint32_t code, uint32_t value);
 TVAPPAPI int32_t TV_StartCommandLen(TVAPPPARAM struct CommandStringBuilder *builder);
@@ -628,7 +632,9 @@ TVAPPAPI void TV_CheckFileNotify(TVAPPPARAM apphandle app);
  * with the resources its panels come from) is the caller's, counted:
  * ref_window adds a reference, TV_FreeWindow drops one and the last closes
  * and frees the window. NULL when the kind is unknown or the host refuses
- * the window. Calls on a NULL window do nothing (0). Attributes are the
+ * the window; createwh takes the kind in an int32_t (its low 16 bits), as
+ * variable arguments cannot follow a 16-bit parameter. Calls on a NULL
+ * window do nothing (0). Attributes are the
  * WINATTR_ tags; bounds outside the screens are brought onto them. Window
  * menus and dragging are not here yet (0, nothing done). open_window and
  * close_window show and hide the host window; the modal records chain on the
@@ -646,7 +652,7 @@ TVAPPAPI void TV_CheckFileNotify(TVAPPPARAM apphandle app);
 TVAPPAPI struct WindowHandle *TV_CreateWindowA(TVAPPPARAM apphandle app, const struct TagItem *tags);
 TVAPPAPIV struct WindowHandle *TV_CreateWindow(TVAPPPARAM apphandle app, ...);
 TVAPPAPI struct WindowHandle *createwhA(TVAPPPARAM apphandle app, void *resources, uint16_t kind, const struct TagItem *tags);
-TVAPPAPIV struct WindowHandle *createwh(TVAPPPARAM apphandle app, void *resources, uint16_t kind, ...);
+TVAPPAPIV struct WindowHandle *createwh(TVAPPPARAM apphandle app, void *resources, int32_t kind, ...);
 TVAPPAPI void TV_FreeWindow(TVAPPPARAM struct WindowHandle *window);
 TVAPPAPI void ref_window(TVAPPPARAM struct WindowHandle *window);
 TVAPPAPI uintptr_t TV_GetWindowAttr(TVAPPPARAM struct WindowHandle *window, uint32_t tag);

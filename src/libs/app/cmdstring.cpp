@@ -304,10 +304,13 @@ int32_t TV_SkipVNum(const uint8_t **cursor, int32_t *remaining) {
 }
 
 // A command whose header is cut short, or whose payload would run past the
-// data, is no item at all: it reads as the end of the data, so that no caller
-// skipping the payload by its length can leave the buffer.
+// data, is no item at all: nothing is read, as by every reader of a fixed
+// count, and the cursor stays on it, where the data that can be read end.
+// No caller skipping the payload by its length can leave the buffer.
 int32_t TV_GetVNumArray(const uint8_t **cursor, int32_t *remaining, uint32_t values[4]) {
   if (!values) return 0;
+  const uint8_t *const start = cursor ? *cursor : nullptr;
+  const int32_t available = remaining ? *remaining : 0;
   Decoded first = take(cursor, remaining, kGroupBits);
   values[0] = first.bits;
   if (first.length == 0 || first.bits != 0) return first.length;
@@ -320,8 +323,8 @@ int32_t TV_GetVNumArray(const uint8_t **cursor, int32_t *remaining, uint32_t val
     whole = whole && number.complete;
   }
   if (whole && values[3] <= static_cast<uint32_t>(*remaining)) return length;
-  *cursor += *remaining;
-  *remaining = 0;
+  *cursor = start;
+  *remaining = available;
   values[1] = values[2] = values[3] = 0;
   return 0;
 }

@@ -214,7 +214,6 @@ class SaveFile {
       return true;
     }
     TV_dprintf(app_, "TV_DoModule: the saved file cannot replace %s\n", target_.get());
-    putBack();
     OS_DeleteFile(temporary_);
     target_.reset();
     return false;
@@ -247,38 +246,21 @@ class SaveFile {
     return false;
   }
 
-  // Rotates the backups, which moves the old file into the backup folder as
-  // its newest backup; `kept` is then where it went, so that a replacement
-  // that fails can put it back. The path is made first: after the move
-  // nothing may need memory to undo it.
+  // Rotates the backups; the old file keeps its name until the saved file
+  // replaces it, so that a failure or a crash never leaves the name empty.
   void backUp() {
     const auto *folder = tagPointer<const char>(tags_, MODTAG_BackupFolder);
     if (tagData(tags_, MODTAG_Backup) != 1 || !folder || !OS_DoesFileExist(target_.get())) return;
     OwnedPath path(TV_CreatePath(app_, folder, nullptr));
     const auto count = static_cast<int32_t>(tagData(tags_, MODTAG_BackupCount, MOD_BACKUPS));
-    char name[FILEINFO_NAMESIZE];
-    const bool named = path && OS_GetFileName(target_.get(), name, sizeof name) &&
-                       OS_MakePath(path.get(), name, kept_, sizeof kept_) &&
-                       TV_strlen(kept_) + sizeof ".bak1" <= sizeof kept_;
-    if (named) std::strcat(kept_, ".bak1");
-    if (!named || !TV_CreateFolder(app_, folder) || !OS_BackupFile(target_.get(), path.get(), count)) {
-      kept_[0] = 0;
+    if (!path || !TV_CreateFolder(app_, folder) || !OS_BackupFile(target_.get(), path.get(), count))
       TV_dprintf(app_, "TV_DoModule: no backup of %s\n", target_.get());
-    }
-  }
-
-  // After a replacement that failed: the old file back in its place when the
-  // backup moved it away.
-  void putBack() {
-    if (kept_[0] && !OS_DoesFileExist(target_.get()) && !OS_RenameFile(kept_, target_.get()))
-      TV_dprintf(app_, "TV_DoModule: the old file stays in %s\n", kept_);
   }
 
   apphandle app_;
   const TagItem *tags_;
   OwnedPath target_;
   char temporary_[OSFILE_PATHSIZE] = {};
-  char kept_[OSFILE_BACKUPPATHSIZE] = {};
   uint16_t hidden_ = 1;  // the hidden-extension word when the caller gives none
   OpenFile file_;
 };

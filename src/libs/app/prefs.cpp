@@ -74,28 +74,40 @@ bool settingsFileIn(apphandle app, const char *folder, char (&out)[TV_PATHSIZE])
 
 // ------------------------------------------------------------- settings files
 
+// How reading a settings file went: read, not there to read (missing or
+// empty: a file still to be written), or there and not readable.
+enum class Reading { Read, Absent, Unreadable };
+
 // Appends a settings file and says on the debug output why one could not be read.
-bool appendSettings(apphandle app, List *list, const char *path, bool quietWhenMissing) {
-  if (OS_AppendPreferenceFile(list, path)) return true;
+Reading appendSettings(apphandle app, List *list, const char *path, bool quietWhenMissing) {
+  if (OS_AppendPreferenceFile(list, path)) return Reading::Read;
   if (!OS_DoesFileExist(path)) {
     if (!quietWhenMissing) TV_dprintf(app, "settings file %s not found\n", path);
-  } else if (OS_GetFileSize(path) == 0) {
-    TV_dprintf(app, "settings file %s is empty\n", path);
-  } else {
-    TV_dprintf(app, "settings file %s is not a settings file or cannot be read\n", path);
+    return Reading::Absent;
   }
-  return false;
+  if (OS_GetFileSize(path) == 0) {
+    TV_dprintf(app, "settings file %s is empty\n", path);
+    return Reading::Absent;
+  }
+  TV_dprintf(app, "settings file %s is not a settings file or cannot be read\n", path);
+  return Reading::Unreadable;
 }
 
 // The record's own settings file: from the preferences folder, else from the
 // application's folder. A file missing from both is the first run, not a fault.
-bool appendDefaultSettings(apphandle app, List *list) {
+Reading appendDefaultSettings(apphandle app, List *list) {
   char path[TV_PATHSIZE];
-  if (settingsFileIn(app, FOLDER_PREFERENCES, path) && appendSettings(app, list, path, true)) return true;
-  return settingsFileIn(app, FOLDER_APPLICATION, path) && appendSettings(app, list, path, true);
+  Reading worst = Reading::Absent;
+  for (const char *folder : {FOLDER_PREFERENCES, FOLDER_APPLICATION}) {
+    if (!settingsFileIn(app, folder, path)) continue;
+    const Reading reading = appendSettings(app, list, path, true);
+    if (reading == Reading::Read) return reading;
+    if (reading == Reading::Unreadable) worst = reading;
+  }
+  return worst;
 }
 
-bool appendSettingsFile(apphandle app, List *list, const char *path) {
+Reading appendSettingsFile(apphandle app, List *list, const char *path) {
   return path ? appendSettings(app, list, path, false) : appendDefaultSettings(app, list);
 }
 
@@ -244,19 +256,24 @@ int32_t TV_FindArg(int32_t count, const char *const *words, const char *keyword)
 
 int32_t TV_LoadSettings(apphandle app, const char *path) {
   const ArgumentsChange change;
-  return app && appendSettingsFile(app, app->arguments, path) ? 1 : 0;
+  return app && appendSettingsFile(app, app->arguments, path) == Reading::Read ? 1 : 0;
 }
 
 int32_t TV_SaveSettings(apphandle app, const char *path) {
   return app ? saveSettingsFile(app, app->arguments, path) : 0;
 }
 
+// A file not there yet, or empty, is a settings file still to be written;
+// one that is there but does not read is refused, and a list made for it
+// goes again, so that nothing reads or overwrites it as if it were empty.
 int32_t TV_LoadTempSettings(apphandle app, const char *path) {
   if (!app) return 0;
-  if (!app->tempsettings && !(app->tempsettings = OS_CreateListA(nullptr))) return 0;
+  const bool made = !app->tempsettings;
+  if (made && !(app->tempsettings = OS_CreateListA(nullptr))) return 0;
   const ArgumentsChange change;
-  appendSettingsFile(app, app->tempsettings, path);
-  return 1;
+  if (appendSettingsFile(app, app->tempsettings, path) != Reading::Unreadable) return 1;
+  if (made) TV_FreeTempSettings(app);
+  return 0;
 }
 
 int32_t TV_SaveTempSettings(apphandle app, const char *path) {

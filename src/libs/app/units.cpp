@@ -86,12 +86,13 @@ char *writeCompound(COORD coord, const Unit &unit, char *out) {
 
 // ------------------------------------------------------------ reading
 
-// The record TV_AtoC hands the evaluator: the caller's reader and the unit
-// that bare numbers count in.
+// The record TV_AtoC hands the evaluator: the caller's reader, the unit
+// that bare numbers count in, and whether a word named a unit that is none.
 struct UnitReader {
   OS_ExpressionWordFunc callback;
   void *userdata;
   uint16_t unit;
+  bool unknownUnit = false;
 };
 
 // Word callbacks answer in 16 bits.
@@ -123,6 +124,17 @@ uint16_t unitAt(const char *p) {
   return 0;
 }
 
+// Whether the first letter of a word is a unit's: a word whose letters
+// begin otherwise ("5km", "5xyz") names a unit there is none of, and is no
+// length, rather than the length its later letters would make of it.
+bool namesKnownUnit(const char *word) {
+  for (const char *p = word; *p; ++p) {
+    if (unitAt(p)) return true;
+    if (TV_isalpha(*p)) return false;
+  }
+  return true;
+}
+
 // A typed length such as 2.54cm, 6p6 or p6 in COORD; a word without a unit
 // letter counts in `bare`.
 double readLength(const char *word, uint16_t bare) {
@@ -143,8 +155,9 @@ double readLength(const char *word, uint16_t bare) {
 // The evaluator's word callback of TV_AtoC: every word reaches the
 // evaluator in the caller's unit.
 int32_t readUnitWord(const char *word, void *data, double *value) {
-  const auto *reader = static_cast<const UnitReader *>(data);
+  auto *reader = static_cast<UnitReader *>(data);
   if (callerKnows(reader->callback, reader->userdata, word, value)) return 1;
+  reader->unknownUnit = reader->unknownUnit || !namesKnownUnit(word);
   *value = readLength(word, reader->unit) / unitOf(reader->unit).size;
   return 1;
 }
@@ -205,7 +218,7 @@ char *TV_CtoA(COORD coord, uint16_t unit, char *buffer) {
 COORD TV_AtoC(const char *text, uint16_t unit, OS_ExpressionWordFunc callback, void *userdata) {
   UnitReader reader = {callback, userdata, unit};
   double value;
-  if (!evaluate(text, readUnitWord, &reader, value)) return 0;
+  if (!evaluate(text, readUnitWord, &reader, value) || reader.unknownUnit) return 0;
   return roundToInteger(value * unitOf(unit).size);
 }
 

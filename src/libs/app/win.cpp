@@ -908,10 +908,13 @@ WindowHandle *createwhA(apphandle app, void *resources, uint16_t kind, const Tag
   return window;
 }
 
-WindowHandle *(createwh)(apphandle app, void *resources, uint16_t kind, ...) {
+// The kind comes as a full int: the tags after it can be reached only from
+// a parameter that arguments are not widened from. Its low 16 bits name it,
+// as they always did.
+WindowHandle *(createwh)(apphandle app, void *resources, int32_t kind, ...) {
   OS_VARARG_TAGS(tags, TAGARRAY_SIZE_LARGE, kind,
                  TV_dprintf(app, "createwh buffer overflow %d\n", TAGARRAY_SIZE_LARGE));
-  return createwhA(app, resources, kind, tags);
+  return createwhA(app, resources, static_cast<uint16_t>(kind), tags);
 }
 
 WindowHandle *TV_CreateWindowA(apphandle app, const TagItem *tags) {

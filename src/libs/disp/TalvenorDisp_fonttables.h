@@ -53,7 +53,8 @@ TVDISPAPI const struct TVD_AFMKeyword table4[]; /* composites */
 
 /* The walk of one AAT ligature machine over the glyph sequences it takes.
  * Offsets count from the start of the table; the walk's functions take the
- * state table's offset beside it. A walk ends at its step budget. */
+ * state table's offset beside it. The walks of all the machines of one
+ * table share one step budget, so a walk ends when the table's is spent. */
 #define TVD_AATSTACK_SIZE 16
 struct TVD_LigatureWalk {
   const uint8_t *table;
@@ -64,7 +65,7 @@ struct TVD_LigatureWalk {
   uint16_t lookupformat;       /* of the extended class lookup */
   uint16_t firstglyph, glyphcount; /* format 8, and the old class table */
   uint16_t unitcount;          /* formats 2, 4 and 6 */
-  uint32_t steps;              /* taken so far */
+  uint32_t steps;              /* taken so far, from the table's first walk */
   uint32_t stack[TVD_AATSTACK_SIZE];      /* glyph indexes by depth */
   uint32_t characters[TVD_AATSTACK_SIZE]; /* their codes */
 };

@@ -630,12 +630,13 @@ TVDISPAPI void freelocalpath(TVDISPPARAM char *path);
  * place; amounts wrap to 16 bits. addligature passes over an entry held
  * already, and one of another count than 2 to 5; the numbered forms take the
  * components, then the result. addcharwidth and addgindexcharwidth answer 0
- * when the handle cannot grow. Callers sort after adding (qsort with the
- * comparisons, which order codes as unsigned numbers and answer -1, 0 or
- * 1). The look-ups answer 0 for a NULL record; getgindexunicode answers the
- * first code of the face's character map (or code table) that gives the
- * glyph, else its glyph-index code. The face arguments are FreeType's
- * FT_Face. */
+ * when the handle cannot grow. A kern pair or ligature added to the data of
+ * a built face goes to its place in the table's order; callers filling
+ * tables of their own sort after adding (qsort with the comparisons, which
+ * order codes as unsigned numbers and answer -1, 0 or 1). The look-ups
+ * answer 0 for a NULL record; getgindexunicode answers the first code of the
+ * face's character map (or code table) that gives the glyph, else its
+ * glyph-index code. The face arguments are FreeType's FT_Face. */
 TVDISPAPI struct fontdata *createfontdata(TVDISPPARAM struct TVD_Display *display, struct TVD_FontEntry *entry);
 TVDISPAPI void fontdata_destroy(TVDISPPARAM struct fontdata *data);
 TVDISPAPI int32_t addkernpair(TVDISPPARAM apphandle app, struct fontdata *data, uint32_t left, uint32_t right, int32_t amount, int32_t replace);

@@ -292,6 +292,9 @@ struct EntryIndex {
 struct TVD_FontDataIndex {
   talvenor::disp::font::EntryIndex kernpairs, ligatures;
   bool widthsinorder = false;
+  // Once the face is built its kern pairs and ligatures are in their order,
+  // and an entry added later goes to its place in it.
+  bool kernsinorder = false, ligaturesinorder = false;
   // The first code of each glyph (of the character map, or of the code
   // table), kNoCode for none; empty until asked for.
   std::vector<uint32_t> glyphcodes;

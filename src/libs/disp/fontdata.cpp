@@ -58,7 +58,9 @@ void freeIndex(fontdata &data) {
 // ------------------------------------------------------------ entries
 
 // Appends an entry, doubling the handle's room when it is full; false when
-// the kind is full or memory runs out.
+// the kind is full or memory runs out. A table that glyph data read in
+// place (locked while a face is in use) cannot move: it takes no entry
+// beyond its room.
 template <class T>
 bool append(apphandle app, MHandle &handle, uint16_t &count, const T &entry) {
   if (count >= TVD_FONTDATA_ENTRIES) return false;
@@ -67,19 +69,32 @@ bool append(apphandle app, MHandle &handle, uint16_t &count, const T &entry) {
     handle = TV_MHAlloc(app, 16 * sizeof(T), 0);
     if (!handle) return false;
   }
-  if (handle->size < needed && !TV_MHRealloc(handle, std::max(needed, 2 * handle->size))) return false;
+  if (handle->size < needed && (handle->locks > 0 || !TV_MHRealloc(handle, std::max(needed, 2 * handle->size))))
+    return false;
   font::LockedEntries<T> entries(handle, count + 1);
   entries[count] = entry;
   ++count;
   return true;
 }
 
+// Puts an entry where the order wants it, as appending and sorting again
+// would; its position, or -1 when it could not be added.
+template <class T, class Before>
+int64_t insertInOrder(apphandle app, MHandle &handle, uint16_t &count, const T &entry, Before before) {
+  if (!append(app, handle, count, entry)) return -1;
+  font::LockedEntries<T> entries(handle, count);
+  T *at = std::upper_bound(entries.begin(), entries.end() - 1, entry, before);
+  std::rotate(at, entries.end() - 1, entries.end());
+  return at - entries.begin();
+}
+
 // ------------------------------------------------------------ widths
+
+bool widthBefore(const TVD_CharWidth &a, const TVD_CharWidth &b) { return a.code < b.code; }
 
 void sortWidths(fontdata &data) {
   font::LockedEntries<TVD_CharWidth> widths(data.widths, data.widthcount);
-  std::sort(widths.begin(), widths.end(),
-            [](const TVD_CharWidth &a, const TVD_CharWidth &b) { return a.code < b.code; });
+  std::sort(widths.begin(), widths.end(), widthBefore);
   indexOf(data).widthsinorder = true;
 }
 
@@ -99,14 +114,8 @@ const TVD_CharWidth *findWidthEntry(const fontdata &data, uint32_t code) {
 
 bool hasWidthEntry(const fontdata &data, uint32_t code) { return findWidthEntry(data, code) != nullptr; }
 
-// An entry put where the order wants it, as appending and sorting again would.
 bool insertWidth(fontdata &data, const TVD_CharWidth &entry) {
-  if (!append(nullptr, data.widths, data.widthcount, entry)) return false;
-  font::LockedEntries<TVD_CharWidth> widths(data.widths, data.widthcount);
-  std::rotate(std::upper_bound(widths.begin(), widths.end() - 1, entry,
-                               [](const TVD_CharWidth &a, const TVD_CharWidth &b) { return a.code < b.code; }),
-              widths.end() - 1, widths.end());
-  return true;
+  return insertInOrder(nullptr, data.widths, data.widthcount, entry, widthBefore) >= 0;
 }
 
 // ------------------------------------------------------------ entry indexes
@@ -161,6 +170,8 @@ int64_t findEntry(EntryIndex &index, std::span<const T> entries, const T &wanted
 uint64_t kernKey(const TVD_KernPair &pair) { return uint64_t{pair.left} << 32 | pair.right; }
 
 bool samePair(const TVD_KernPair &a, const TVD_KernPair &b) { return kernKey(a) == kernKey(b); }
+
+bool pairBefore(const TVD_KernPair &a, const TVD_KernPair &b) { return kernKey(a) < kernKey(b); }
 
 // ------------------------------------------------------------ ligatures
 
@@ -257,10 +268,11 @@ void deriveLigatures(apphandle app, fontdata &data) {
   }
 }
 
+bool ligatureBefore(const TVD_Ligature &a, const TVD_Ligature &b) { return qsortfunc_sortligature(&a, &b) < 0; }
+
 void sortLigatures(fontdata &data) {
   font::LockedEntries<TVD_Ligature> ligatures(data.ligatures, data.ligaturecount);
-  std::sort(ligatures.begin(), ligatures.end(),
-            [](const TVD_Ligature &a, const TVD_Ligature &b) { return qsortfunc_sortligature(&a, &b) < 0; });
+  std::sort(ligatures.begin(), ligatures.end(), ligatureBefore);
 }
 
 // The standard ligatures of faces that define none, each where the face has
@@ -302,8 +314,7 @@ void completeKerning(fontdata &data, FT_Face face) {
   std::vector<uint32_t> glyphs;
   {
     font::LockedEntries<TVD_KernPair> pairs(data.kernpairs, data.kerncount);
-    std::sort(pairs.begin(), pairs.end(),
-              [](const TVD_KernPair &a, const TVD_KernPair &b) { return qsortfunc_sortkernpair(&a, &b) < 0; });
+    std::sort(pairs.begin(), pairs.end(), pairBefore);
     for (const TVD_KernPair &pair : pairs)
       for (uint32_t code : {pair.left, pair.right})
         if (isGlyphCode(code)) glyphs.push_back(code);
@@ -484,6 +495,9 @@ void build(TVD_Display &display, TVD_FontEntry &entry, fontdata &data, FT_Face f
   if (data.ligaturecount != ligatures) completeLigatures(display.app, data, face);
   data.widest = widestCharacter(data);
   copyTrackTables(display.app, data);
+  // Built, the tables are in their order, and entries added later keep it.
+  TVD_FontDataIndex &index = indexOf(data);
+  index.kernsinorder = index.ligaturesinorder = true;
 }
 
 }  // namespace
@@ -554,25 +568,42 @@ void fontdata_destroy(fontdata *data) {
 
 // =================================================================== adding
 
+namespace {
+
+// A new entry of a table: put in its place while the table is in order,
+// else appended for its builder to sort. The index follows the entries,
+// and the quick look-ups are made again.
+template <class T, class Key, class Before>
+void addEntry(apphandle app, fontdata &data, MHandle &handle, uint16_t &count, EntryIndex &index, bool inorder,
+              const T &entry, Key key, Before before) {
+  const int64_t at = inorder ? insertInOrder(app, handle, count, entry, before)
+                             : (append(app, handle, count, entry) ? int64_t{count} - 1 : -1);
+  if (at < 0) return;
+  indexOf(data).quick.made = false;
+  font::LockedEntries<T> entries(handle, count);
+  // An entry put before others moved them: their places are taken anew.
+  updateIndex(index, std::span<const T>(entries.begin(), entries.end()), at + 1 < count, key);
+}
+
+}  // namespace
+
 int32_t addkernpair(apphandle app, fontdata *data, uint32_t left, uint32_t right, int32_t amount, int32_t replace) {
   if (!data) return 1;
   const TVD_KernPair added{left, right, font::wrap16(amount), 0};
   font::tryAll([&] {
-    EntryIndex &index = indexOf(*data).kernpairs;
+    TVD_FontDataIndex &tables = indexOf(*data);
     {
       font::LockedEntries<TVD_KernPair> pairs(data->kernpairs, data->kerncount);
-      const int64_t at =
-          findEntry(index, std::span<const TVD_KernPair>(pairs.begin(), pairs.end()), added, kernKey, samePair);
+      const int64_t at = findEntry(tables.kernpairs, std::span<const TVD_KernPair>(pairs.begin(), pairs.end()), added,
+                                   kernKey, samePair);
       if (at >= 0) {
         TVD_KernPair &pair = pairs[static_cast<size_t>(at)];
         pair.amount = font::wrap16(replace ? int64_t{amount} : int64_t{pair.amount} + amount);
         return;
       }
     }
-    if (!append(app, data->kernpairs, data->kerncount, added)) return;
-    indexOf(*data).quick.made = false;
-    font::LockedEntries<TVD_KernPair> pairs(data->kernpairs, data->kerncount);
-    updateIndex(index, std::span<const TVD_KernPair>(pairs.begin(), pairs.end()), false, kernKey);
+    addEntry(app, *data, data->kernpairs, data->kerncount, tables.kernpairs, tables.kernsinorder, added, kernKey,
+             pairBefore);
   });
   return 1;
 }
@@ -581,17 +612,15 @@ int32_t addligature(apphandle app, fontdata *data, const TVD_Ligature *entry) {
   if (!data || !entry || entry->count < 2 || entry->count > TVD_LIGATURE_COMPONENTS) return 1;
   const TVD_Ligature copy = ligatureOf(componentsOf(*entry), entry->result);
   font::tryAll([&] {
-    EntryIndex &index = indexOf(*data).ligatures;
+    TVD_FontDataIndex &tables = indexOf(*data);
     {
       font::LockedEntries<TVD_Ligature> ligatures(data->ligatures, data->ligaturecount);
-      if (findEntry(index, std::span<const TVD_Ligature>(ligatures.begin(), ligatures.end()), copy, ligatureKey,
-                    sameLigature) >= 0)
+      if (findEntry(tables.ligatures, std::span<const TVD_Ligature>(ligatures.begin(), ligatures.end()), copy,
+                    ligatureKey, sameLigature) >= 0)
         return;
     }
-    if (!append(app, data->ligatures, data->ligaturecount, copy)) return;
-    indexOf(*data).quick.made = false;
-    font::LockedEntries<TVD_Ligature> ligatures(data->ligatures, data->ligaturecount);
-    updateIndex(index, std::span<const TVD_Ligature>(ligatures.begin(), ligatures.end()), false, ligatureKey);
+    addEntry(app, *data, data->ligatures, data->ligaturecount, tables.ligatures, tables.ligaturesinorder, copy,
+             ligatureKey, ligatureBefore);
   });
   return 1;
 }

@@ -21,9 +21,10 @@ namespace {
 using font::FaceReading;
 using font::TableCursor;
 
-// A walk of a machine takes at most so many steps (glyphs looked at): a
-// table can ask for every glyph of its classes at every depth, which grows
-// as the glyph count to the power of the depth.
+// The walks of a table's machines take at most so many steps (glyphs looked
+// at) between them: a machine can ask for every glyph of its classes at
+// every depth, which grows as the glyph count to the power of the depth,
+// and a table may hold thousands of machines.
 constexpr uint32_t kStepBudget = 1000000;
 
 constexpr uint32_t kDeepestMorx = 15;
@@ -90,8 +91,8 @@ TableCursor tableOf(const TVD_LigatureWalk &walk) { return TableCursor(walk.tabl
 // ends it.
 bool step(TVD_LigatureWalk &walk) { return ++walk.steps <= kStepBudget; }
 
-void reportBudget(const FaceReading &r, const TVD_LigatureWalk &walk, const char *table) {
-  if (walk.steps > kStepBudget)
+void reportBudget(const FaceReading &r, uint32_t steps, const char *table) {
+  if (steps > kStepBudget)
     TV_dprintf(r.app(), "%s ligature walk stopped after %d steps font:%s file:%s\n", table,
                static_cast<int32_t>(kStepBudget), r.name(), r.file());
 }
@@ -344,17 +345,21 @@ int32_t loadfontdata_sfnt_morx(TVD_Display *display, TVD_FontEntry *entry, fontd
   const FaceReading reading{display, entry, data, static_cast<FT_Face>(face)};
   const TableCursor cursor(table, length);
   if (!data || reading.named("Sathu") || length < 8 || cursor.u32At(0) != 0x00020000) return 1;
+  uint32_t steps = 0;  // of every machine so far: the budget is the table's
   forEachChainSubtable(cursor, true, [&](uint64_t subtable, uint64_t end, uint32_t coverage) {
     // Every ligature subtable counts, whatever feature turns it on.
     const bool verticalonly = (coverage & 0x80000000) && !(coverage & 0x20000000);
     TVD_LigatureWalk walk{};
     walk.table = table;
     walk.length = length;
-    if ((coverage & 0xFF) != 2 || verticalonly || !startMorxWalk(cursor, subtable, end, walk)) return;
+    walk.steps = steps;
+    if (steps > kStepBudget || (coverage & 0xFF) != 2 || verticalonly || !startMorxWalk(cursor, subtable, end, walk))
+      return;
     loadfontdata_sfnt_morx_lig(display, entry, data, face, static_cast<uint32_t>(subtable + 12), &walk, walk.statearray,
                                0);
-    reportBudget(reading, walk, "morx");
+    steps = walk.steps;
   });
+  reportBudget(reading, steps, "morx");
   return 1;
 }
 
@@ -397,16 +402,20 @@ int32_t loadfontdata_sfnt_mort(TVD_Display *display, TVD_FontEntry *entry, fontd
   const TableCursor cursor(table, length);
   if (!data || length < 8 || cursor.u32At(0) != 0x00010000) return 1;
   const int32_t deepest = deepestMort(reading);
+  uint32_t steps = 0;  // of every machine so far: the budget is the table's
   forEachChainSubtable(cursor, false, [&](uint64_t subtable, uint64_t end, uint32_t coverage) {
     const bool verticalonly = ((coverage >> 8) & 0xA0) == 0x80;
     TVD_LigatureWalk walk{};
     walk.table = table;
     walk.length = length;
-    if ((coverage & 7) != 2 || verticalonly || !startMortWalk(cursor, subtable, end, walk)) return;
+    walk.steps = steps;
+    if (steps > kStepBudget || (coverage & 7) != 2 || verticalonly || !startMortWalk(cursor, subtable, end, walk))
+      return;
     loadfontdata_sfnt_mort_lig(display, entry, data, face, static_cast<uint32_t>(subtable + 8), &walk, walk.statearray,
                                0, deepest);
-    reportBudget(reading, walk, "mort");
+    steps = walk.steps;
   });
+  reportBudget(reading, steps, "mort");
   return 1;
 }
 

@@ -847,12 +847,60 @@ bool loadSettingsFile(SetupState &state) {
   return true;
 }
 
+// The printer keys of the running program ("SETOUTPUT" and the drivers'
+// numbered ones), put back as they were once a settings file is written:
+// every key set while temporary settings are loaded reaches the running
+// settings too, and writing a file chooses nothing for the program.
+class RunningPrinterKeys {
+ public:
+  explicit RunningPrinterKeys(apphandle app) : app_(app) {
+    for (int32_t number = 0; number <= kDriverKeys; ++number) {
+      Key key{number ? driverKey(number) : std::string(kSettingKey), {}};
+      key.words = wordsOf(key.name);
+      keys_.push_back(std::move(key));
+    }
+  }
+  RunningPrinterKeys(const RunningPrinterKeys &) = delete;
+  RunningPrinterKeys &operator=(const RunningPrinterKeys &) = delete;
+  ~RunningPrinterKeys() {
+    for (const Key &key : keys_) {
+      if (wordsOf(key.name) == key.words) continue;
+      if (key.words.empty()) {
+        TV_DeleteAppArg(app_, key.name.c_str());
+        continue;
+      }
+      std::vector<const char *> words;
+      for (const std::string &word : key.words) words.push_back(word.c_str());
+      TV_SetAppArgCV(app_, static_cast<int32_t>(words.size()), words.data());
+    }
+  }
+
+ private:
+  struct Key {
+    std::string name;
+    std::vector<std::string> words;  // empty: the program has no such key
+  };
+  std::vector<std::string> wordsOf(const std::string &name) const {
+    int32_t count = 0;
+    char **words = nullptr;
+    std::vector<std::string> out;
+    if (TV_GetAppArgCV(app_, name.c_str(), &count, &words) && words)
+      for (int32_t i = 0; i < count; ++i) out.emplace_back(words[i] ? words[i] : "");
+    return out;
+  }
+
+  apphandle app_;
+  std::vector<Key> keys_;
+};
+
 // The file gets the printer shown and what its options hold, in the
-// driver's own keys.
+// driver's own keys; the running program's settings stay as they were.
 bool saveSettingsFile(SetupState &state) {
   TVD_Display &d = *state.display;
   const std::string path = chooseSettingsFile(state, true);
-  if (path.empty() || !TV_LoadTempSettings(d.app, path.c_str())) return false;
+  if (path.empty()) return false;
+  const RunningPrinterKeys running(d.app);
+  if (!TV_LoadTempSettings(d.app, path.c_str())) return false;
   void *settings =
       state.options ? readOptions(state, driverTags(state.driver, state.destination, state.description)) : nullptr;
   writeSetting(d.app, state.driver, state.destination, state.description);

@@ -186,8 +186,11 @@ TVOSAPI void OS_vdprintf(TVOSPARAM const char *format, va_list args);
  * disk, it is renamed over target, and the folder's entry reaches the disk;
  * 0 when the data cannot reach the disk or the rename fails, target then as
  * it was (when only the folder's entry failed, the new file stands but may
- * not outlive a power cut). Temporary files, the layer clipboard, locks and
- * resource forks do not exist here: they answer NULL or 0 and do nothing. */
+ * not outlive a power cut). OS_BackupFile leaves the file under its name,
+ * its newest backup sharing its data until a replacement (mode 2 or
+ * OS_ReplaceFile) takes the name: write the new file through one.
+ * Temporary files, the layer clipboard, locks and resource forks do not
+ * exist here: they answer NULL or 0 and do nothing. */
 TVOSAPI struct OSFile *OS_OpenFileA(TVOSPARAM const char *path, int32_t mode, const struct TagItem *tags);
 TVOSAPIV struct OSFile *OS_OpenFile(TVOSPARAM const char *path, int32_t mode, ...);
 TVOSAPI void OS_CloseFile(TVOSPARAM struct OSFile *file);

@@ -495,7 +495,10 @@ int32_t OS_BackupFile(const char *path, const char *folder, int32_t count) {
     OS_RenameFile(newer, older);
     std::memcpy(older, newer, sizeof older);
   }
-  if (OS_RenameFile(path, older)) {
+  // The file keeps its name: the new one takes it in one rename, so that a
+  // crash before then still finds the old file there. A hard link costs
+  // nothing; where the folders' file systems differ, a copy is made.
+  if (link(path, older) == 0) {
     syncFolder(folder);  // the file is kept whatever this says
     return 1;
   }

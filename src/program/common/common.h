@@ -506,6 +506,11 @@ const char *keywordValue(int32_t count, char **words, const char *keyword);
 // Whether the keyword is there with `values` words after it: a keyword
 // counts only with all its values.
 bool hasKeyword(int32_t count, char **words, const char *keyword, int32_t values = 0);
+// value x multiplier / divisor exactly, truncated toward zero and held at
+// the coordinate limits; a zero divisor gives the limit of the product's
+// sign (0 for 0). For factors of any width, where TV_MuluDivuCOORD takes
+// only their low 16 bits: type sizes, 1,828,800 per inch.
+COORD mulDivCOORD(int64_t value, int64_t multiplier, int64_t divisor);
 }  // namespace talvenor::vlm
 
 extern "C" {

@@ -268,6 +268,14 @@ int32_t FUNC_atod(const char *name, void *, double *value) {
 int32_t FUNC_atoc(const char *name, void *spare, double *value) { return FUNC_atod(name, spare, value); }
 int32_t FUNC_atoi(const char *name, void *spare, double *value) { return FUNC_atod(name, spare, value); }
 
+COORD talvenor::vlm::mulDivCOORD(int64_t value, int64_t multiplier, int64_t divisor) {
+  // 128 bits hold any product of two 64-bit factors.
+  const __int128 product = static_cast<__int128>(value) * multiplier;
+  if (divisor == 0) return product > 0 ? COORD_MAX : product < 0 ? COORD_MIN : 0;
+  const __int128 quotient = product / divisor;
+  return static_cast<COORD>(std::clamp<__int128>(quotient, COORD_MIN, COORD_MAX));
+}
+
 COORD VLM_MuluDivsCOORD(COORD value, uint16_t multiplier, int16_t divisor) {
   if (divisor >= 0) return TV_MuluDivuCOORD(value, multiplier, divisor);
   const COORD magnitude = TV_MuluDivuCOORD(value, multiplier, -int32_t{divisor});

@@ -616,6 +616,14 @@ std::vector<Container *> cutOut(const Link &link) {
   return cut;
 }
 
+// The objects anchored in an absorbed article's text go with the text,
+// which names them by id.
+bool moveAnchored(Article *from, Article *to, UndoCapture *capture) {
+  while (Object *object = VLM_RemoveOBHead(from, capture))
+    if (!VLM_AddOBTail(to, object, capture)) return false;
+  return TV_IsListEmpty(from->anchored);
+}
+
 bool link(Document *document, const Link &link, UndoCapture *capture) {
   MHandle data = TV_MHAlloc(vlmApp, 0, 0);
   uint32_t length = 0;
@@ -634,7 +642,8 @@ bool link(Document *document, const Link &link, UndoCapture *capture) {
   renumberFrom(nextContainer(containerAt(link.from, link.f)), link.f + 1);
   bool done = true;
   if (link.from != link.to && link.t == 0) {
-    done = appendText(link.from, data, length) && deleteArticle(link.to, capture);
+    done = appendText(link.from, data, length) && moveAnchored(link.to, link.from, capture) &&
+           deleteArticle(link.to, capture);
   } else if (link.from != link.to) {
     VLM_ArticleChanged(link.to);
   }

@@ -29,8 +29,8 @@ constexpr int16_t kMarkerOffset = 10;
 constexpr uint32_t kOutputDraw = 0x80000008u;
 constexpr uint32_t kMarkerPen = 0x2000000;
 
-int32_t px(int64_t value) { return static_cast<int32_t>(value * kShapeDPI / kCoordPerInch); }
-COORD coord(int32_t pixels) { return static_cast<COORD>(static_cast<int64_t>(pixels) * kCoordPerInch / kShapeDPI); }
+int32_t px(int64_t value) { return mulDivCOORD(value, kShapeDPI, kCoordPerInch); }
+COORD coord(int32_t pixels) { return mulDivCOORD(pixels, kCoordPerInch, kShapeDPI); }
 
 Container *containerOf(const ContainerView *view) {
   auto *article = static_cast<Article *>(view->ownerdata[1]);

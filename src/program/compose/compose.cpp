@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/common.h"
 #include "common/global.h"
 #include "documents/documents.h"
 #include "objects/objects.h"
@@ -73,7 +74,7 @@ constexpr uint32_t kArticleOverset = 0x1;
 
 int64_t wide(COORD value) { return value; }
 
-COORD toCoord(int32_t pixels) { return static_cast<COORD>(wide(pixels) * kCoordPerInch / kShapeDPI); }
+COORD toCoord(int32_t pixels) { return mulDivCOORD(pixels, kCoordPerInch, kShapeDPI); }
 
 // ------------------------------------------------------- break character sets
 

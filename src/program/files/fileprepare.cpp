@@ -1,6 +1,6 @@
 // Preparing a loaded document for the document it joins: its marks
-// numbered after the target's, every text and tag cleaned up, articles
-// without a frame dropped, and the fonts it names but the system lacks
+// numbered after the target's, every text and tag cleaned up, empty
+// articles without a frame dropped, and the fonts it names but the system lacks
 // replaced as the user (or the running script) chooses. A progress
 // requester counts the work when the load was made for a user who waits.
 #include <cstring>
@@ -43,7 +43,12 @@ bool hasFrame(const Article &article) {
   return false;
 }
 
-bool keepsArticle(const Article &article) { return hasFrame(article) || (article.flags & ARTICLE_KEEP); }
+// An article no frame shows still holds its text, which a load must not
+// lose: exports give each frame's part of the text an article of its own,
+// of which the frames name only one. Only an empty one goes.
+bool keepsArticle(const Article &article) {
+  return hasFrame(article) || (article.flags & ARTICLE_KEEP) || textBytes(article.text).length > 0;
+}
 
 // ------------------------------------------------------------ font names
 
@@ -169,7 +174,8 @@ void adjustObjects(List *objects, void *progress) {
     adjust_object(static_cast<Object *>(node), progress);
 }
 
-// Frameless articles go, unless one carries the text of a text import.
+// Empty frameless articles go, unless one is to carry the text of a text
+// import.
 void adjustArticles(Document *document, LayoutElement *element, void *progress) {
   void *next = nullptr;
   for (void *node = TV_FirstNode(element->articles); node; node = next) {

@@ -186,10 +186,10 @@ int32_t VLM_PrepareLoadedDocument(struct Document *source, struct Document *targ
                                   int16_t showProgress);
 
 /* The walks that prepare a loaded document: the size-up count of its
- * progress, the clean-up of every tag, article, page and object (frameless
- * articles without ARTICLE_KEEP dropped; progress may be NULL), and the
- * fonts its texts and tags name, gathered into a sorted list of 64-byte
- * nodes and replaced by the names the substitution left in them. */
+ * progress, the clean-up of every tag, article, page and object (empty
+ * frameless articles without ARTICLE_KEEP dropped; progress may be NULL),
+ * and the fonts its texts and tags name, gathered into a sorted list of
+ * 64-byte nodes and replaced by the names the substitution left in them. */
 void sizeup_lehandle(struct LayoutElement *element, uint32_t *counter);
 void sizeup_page(void *page, uint32_t *counter);
 void sizeup_object(struct Object *object, uint32_t *counter);

@@ -325,14 +325,14 @@ int32_t pageNumberOf(const Container *container) {
 COORD getstringwidth(TVD_Output *output, const TextAttributes &attributes, const char *text) {
   int64_t width = 0;
   for (const char *c = text; *c; ++c)
-    width += TV_MuluDivuCOORD(TVD_GetCharWidth(output, static_cast<uint8_t>(*c)), attributes.typeSize, 10000);
+    width += mulDivCOORD(TVD_GetCharWidth(output, static_cast<uint8_t>(*c)), attributes.typeSize, 10000);
   return saturate(width);
 }
 
 void drawstring(TVD_Output *output, const TextAttributes &attributes, COORD x, COORD y, const char *text) {
   for (const char *c = text; *c; ++c) {
     const auto code = static_cast<uint8_t>(*c);
-    const COORD advance = TV_MuluDivuCOORD(TVD_GetCharWidth(output, code), attributes.typeSize, 10000);
+    const COORD advance = mulDivCOORD(TVD_GetCharWidth(output, code), attributes.typeSize, 10000);
     TVD_OutputChar(output, x, y, code, advance);
     x = saturate(int64_t(x) + advance);
   }

@@ -236,21 +236,26 @@ int32_t create_compound(int32_t count, char **words) {
   if (!targets) return 0;
   VLM_SortOBList(targets, OBORDER_DEPTH);
   UndoCapture *capture = VLM_BeginUndoCapture(document, programText(STR_UNDO_CREATECOMPOUND));
-  Object *object = capture ? VLM_CreateObject(sizeof(Group), capture) : nullptr;
+  const bool recorded = capture && VLM_BeginObjectUndoCapture(capture, document, targets);
+  Object *object = recorded ? VLM_CreateObject(sizeof(Group), capture) : nullptr;
   if (!object) {
     VLM_FreeOBList(targets);
     return capture ? group::failStep(document, capture) : 0;
   }
   VLM_SetBusyPointer(vlmApp);
-  const bool made = makeCompound(object, targets, count, words, capture);
+  bool made = makeCompound(object, targets, count, words, capture);
+  if (made) {
+    VLM_ClearTextSelection(document);
+    VLM_SelectObject(object);
+    VLM_DamageObject(object);
+  }
+  // The step records the selection it leaves, for Redo to bring back.
+  made = made && VLM_EndObjectUndoCapture(capture, document, targets);
   VLM_FreeOBList(targets);
   if (!made) {
     VLM_RestorePointer(vlmApp);
     return group::failStep(document, capture);
   }
-  VLM_ClearTextSelection(document);
-  VLM_SelectObject(object);
-  VLM_DamageObject(object);
   VLM_EndUndoCapture(capture);
   VLM_ClearTextSelection(document);
   VLM_RestorePointer(vlmApp);
@@ -265,9 +270,9 @@ int32_t dissolve_compound(int32_t count, char **words) {
   List *targets = VLM_CloneModifiableSelection(&document, count, words, LOCKMODE_DELETE, 0, 1, 0);
   if (!targets) return 0;
   UndoCapture *capture = VLM_BeginUndoCapture(document, programText(STR_UNDO_DISSOLVECOMPOUND));
-  if (!capture) {
+  if (!capture || !VLM_BeginObjectUndoCapture(capture, document, targets)) {
     VLM_FreeOBList(targets);
-    return 0;
+    return capture ? group::failStep(document, capture) : 0;
   }
   VLM_SetBusyPointer(vlmApp);
   const TagItem tags[] = {{OBJTAG_Capture, reinterpret_cast<uintptr_t>(capture)}, {TAG_END, 0}};
@@ -275,6 +280,7 @@ int32_t dissolve_compound(int32_t count, char **words) {
   OBEntry *cursor = nullptr;
   for (Object *target = VLM_FirstObject(targets, &cursor); target && ok; target = VLM_NextObject(&cursor))
     if (target->kind == KIND_COMPOUND) ok = dissolve_COMPOUND(target, tags) != 0;
+  ok = ok && VLM_EndObjectUndoCapture(capture, document, targets);
   VLM_FreeOBList(targets);
   VLM_RestorePointer(vlmApp);
   if (!ok) return group::failStep(document, capture);

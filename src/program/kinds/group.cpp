@@ -963,21 +963,22 @@ int32_t create_group(int32_t count, char **words) {
   }
   UndoCapture *capture = VLM_BeginUndoCapture(document, programText(STR_UNDO_CREATEGROUP));
   Object *object = nullptr;
-  if (!capture || !VLM_ObjectDamageUndoCapture(capture, document, targets, 1) ||
+  if (!capture || !VLM_BeginObjectUndoCapture(capture, document, targets) ||
       !(object = VLM_CreateObject(sizeof(Group), capture))) {
     VLM_FreeOBList(targets);
     return capture ? group::failStep(document, capture) : 0;
   }
   VLM_SetBusyPointer(vlmApp);
-  const bool made = makeGroup(object, document, targets, count, words, capture) &&
-                    VLM_ObjectDamageUndoCapture(capture, document, targets, 0);
+  bool made = makeGroup(object, document, targets, count, words, capture);
+  // The step records the selection it leaves, for Redo to bring back.
+  if (made) finishSelection(document, object);
+  made = made && VLM_EndObjectUndoCapture(capture, document, targets);
   VLM_FreeOBList(targets);
   if (!made) {
     VLM_RestorePointer(vlmApp);
     return group::failStep(document, capture);
   }
   VLM_EndUndoCapture(capture);
-  finishSelection(document, object);
   VLM_RestorePointer(vlmApp);
   RefreshFlags |= kRefreshGrouped;
   return TV_SetCmdResultInt(vlmApp, static_cast<int32_t>(object->id));
@@ -990,7 +991,7 @@ int32_t dissolve_group(int32_t count, char **words) {
   List *targets = VLM_CloneModifiableSelection(&document, count, words, LOCKMODE_DELETE, 0, 1, 0);
   if (!targets) return 0;
   UndoCapture *capture = VLM_BeginUndoCapture(document, programText(STR_UNDO_DISSOLVEGROUP));
-  if (!capture || !VLM_ObjectDamageUndoCapture(capture, document, targets, 1)) {
+  if (!capture || !VLM_BeginObjectUndoCapture(capture, document, targets)) {
     VLM_FreeOBList(targets);
     return capture ? group::failStep(document, capture) : 0;
   }
@@ -1001,7 +1002,7 @@ int32_t dissolve_group(int32_t count, char **words) {
   for (Object *target = VLM_FirstObject(targets, &cursor); target && ok; target = VLM_NextObject(&cursor))
     if (target->kind == KIND_GROUP) ok = dissolveOne(target, document, capture);
   VLM_EndObjectSelection(document);
-  ok = ok && VLM_ObjectDamageUndoCapture(capture, document, targets, 0);
+  ok = ok && VLM_EndObjectUndoCapture(capture, document, targets);
   if (!ok) {
     VLM_FreeOBList(targets);
     VLM_RestorePointer(vlmApp);

@@ -491,8 +491,9 @@ int32_t move_topage(int32_t count, char **words) {
   Targets targets{split ? findTargets(&document, count - from, words + from, LOCKMODE_CHANGE, OBORDER_DEPTH)
                         : findTargets(&document, 1, words, LOCKMODE_CHANGE, OBORDER_DEPTH)};
   if (!targets) return 0;
-  // An object cannot hold itself.
-  if (insideTargets(destination, targets.get()))
+  // An object cannot hold itself. Nor can a document take another's objects
+  // in one undo step: their paint, tags and articles would stay behind.
+  if (insideTargets(destination, targets.get()) || VLM_ParentDOC(destination) != document)
     return SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER);
   UndoCapture *capture = VLM_BeginUndoCapture(document, programText(STR_UNDO_MOVETOPAGE));
   if (!capture) return 0;

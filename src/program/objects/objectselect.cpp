@@ -126,8 +126,13 @@ MHandle readLasso(int32_t count, char **words, int32_t at, CBBox &box) {
 void collect(void *page, void *node, List *candidates, const CBBox &box, MHandle lasso) {
   TVD_Output *output = gd->measuringoutput;
   if (!output || !TVD_BeginTileOutputA(output, nullptr)) return;
+  const bool clean = TV_GetAppAttr(vlmApp, APPATTR_ErrorNumber) == 0;
   recursive_getselection(page, node, candidates, &box, reinterpret_cast<uintptr_t>(lasso), output);
   TVD_EndTileOutput(output);
+  // The candidates are drawn to be hit: a colour tag their paint names and
+  // the document lacks is drawn as the default, and is no error of the
+  // selection.
+  if (clean) SetError(vlmApp, 0, 0, nullptr);
 }
 
 // Only the back-most candidate with its first part, or the front-most

@@ -306,15 +306,20 @@ OBEntry *VLM_RemoveObjectFromOBList(List *list, Object *object) {
   return entry;
 }
 
+// An object is in a list once: one the list holds already keeps its own
+// entry, and the replacement is refused with the list as it was.
 int32_t VLM_ReplaceObjectInOBList(List *list, OBEntry *entry, Object *object) {
   if (!entry || !object) return 0;
+  if (entry->object == object) return 1;
   if (OBListData *data = dataOf(list)) {
+    if (!data->index->insert(keyOf(object), entry)) return 0;
     data->index->erase(keyOf(entry->object));
-    data->index->insert(keyOf(object), entry);
+  } else if (list && TV_FindNodeUserData(list, keyOf(object), nullptr)) {
+    return 0;
   }
   entry->object = object;
   TV_SetNodeAttr(entry, NODEATTR_UserData, keyOf(object), TAG_END);
-  return 0;
+  return 1;
 }
 
 uint32_t VLM_OBListCount(List *list) {

@@ -290,12 +290,31 @@ void storeSwitches(int32_t count, char **words, bool wildcards) {
 
 bool hasFindString() { return state().find && state().find->length; }
 
+// The words of the find commands, which follow DOCUMENT as its scope
+// rather than name a document.
+bool isCommandWord(const char *word) {
+  constexpr const char *kWords[] = {"FIND",      "REPLACE", "DIRECTION", "WHOLEWORDS", "CASESENSITIVE", "IGNOREACCENTS",
+                                    "WILDCARDS", "CHAPTER", "WINDOW",    "ALL",        "ALERT",         "ERROR"};
+  return std::any_of(std::begin(kWords), std::end(kWords), [&](const char *own) { return StringsEqual(word, own); });
+}
+
+// DOCUMENT names its document by the word after it, unless that word is
+// one of the command's own: then DOCUMENT only sets the scope, and the
+// document is the window's or the current one.
+Document *scopeDocument(int32_t count, char **words) {
+  const int32_t at = TV_FindArg(count, words, "DOCUMENT");
+  if (at <= 0 || at + 1 >= count || !isCommandWord(words[at + 1])) return VLM_GetDocument(count, words);
+  std::vector<char *> rest(words, words + count);
+  rest.erase(rest.begin() + at);
+  return VLM_GetDocument(count - 1, rest.data());
+}
+
 // The scope of a command and the document it searches; NULL with the
 // lookup's error.
 Document *scopeOf(int32_t count, char **words, uint16_t &scope, LayoutElement *&element) {
   if (hasKeyword(count, words, "DOCUMENT")) {
     scope = 2;
-    Document *document = VLM_GetDocument(count, words);
+    Document *document = scopeDocument(count, words);
     element = document ? &document->le : nullptr;
     return document;
   }

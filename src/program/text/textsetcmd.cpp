@@ -41,6 +41,12 @@ bool defaultValue(uint32_t code, Bytes &value) {
   return true;
 }
 
+// Whether the code has a value in the attribute record: the codes without
+// one (place-bound items, references to paint tags) write none.
+bool holdsValue(uint32_t code) {
+  return gd && gd->textarrays && code < TEXT_CODES && gd->textarrays->getcmd[code] != getcmd_ignore;
+}
+
 // The tag name a reference's payload holds (a counted block), cut to a
 // tag name at a whole character.
 bool referenceName(const TextItem &item, VStr64 &name) {
@@ -263,7 +269,8 @@ bool Merge::clearTagAttributes(StyleTag *applied, StyleTag *current, uint32_t co
       if (!clearTagAttributes(applied, base, code, baseData, baseLength, depth + 1)) return false;
       continue;
     }
-    if (!clearAttribute(command.code)) return false;
+    // A code without a value has nothing in force to clear.
+    if (holdsValue(command.code) && !clearAttribute(command.code)) return false;
   }
   return true;
 }
@@ -620,18 +627,27 @@ int32_t end_commandcapture(int32_t count, char **words) {
   }
   if (!document) return 0;
   int32_t applied = 1;
+  bool tookNothing = false;
   if (document->capturenesting > 0 && document->commandcapture && --document->capturenesting == 0) {
     MHandle captured = document->commandcapture;
     document->commandcapture = nullptr;
     const TextBytes commands = textBytes(captured);
-    applied = set_command(count, words, commands.items, static_cast<uint32_t>(commands.length));
+    // A capture that took no command changes nothing: no merge, no pending
+    // attributes, no tag to unlock.
+    tookNothing = commands.length <= 0;
+    if (!tookNothing) applied = set_command(count, words, commands.items, static_cast<uint32_t>(commands.length));
     TV_MHFree(captured);
+  }
+  UndoCapture *group = document->opengroup;
+  // Nor does it store an empty step, which would only cost the redo steps.
+  if (tookNothing && group && group->nesting == 0 && TV_IsListEmpty(group->records)) {
+    VLM_AbortUndoCapture(group);
+    return 1;
   }
   // A group closed at an inner level stores nothing yet, which is no
   // failure of this command.
-  const bool grouped = document->opengroup != nullptr;
   VLM_EndUndoGroup(document);
-  return applied && grouped ? 1 : 0;
+  return applied && group ? 1 : 0;
 }
 
 int32_t apply_commands(Document *document, const uint8_t *data, uint32_t length, UndoCapture *capture) {

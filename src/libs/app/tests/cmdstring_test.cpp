@@ -236,9 +236,9 @@ TEST(ItemReader, CharactersAndCommandHeaders) {
   EXPECT_EQ(r.remaining, 1);
 }
 
-// A command that cannot be whole reads as the end of the data: the caller's
-// loop ends and no payload length can carry it past the buffer.
-TEST(ItemReader, MalformedCommandsReadAsTheEnd) {
+// A command that cannot be whole is no item: nothing is read, the cursor
+// stays on it, and no payload length can carry a caller past the buffer.
+TEST(ItemReader, MalformedCommandsReadAsNothing) {
   struct Case {
     const char *what;
     Bytes data;
@@ -256,8 +256,8 @@ TEST(ItemReader, MalformedCommandsReadAsTheEnd) {
     Reader r(c.data, c.remaining);
     uint32_t values[4] = {9, 9, 9, 9};
     EXPECT_EQ(TV_GetVNumArray(&r.cursor, &r.remaining, values), 0) << c.what;
-    EXPECT_EQ(r.remaining, 0) << c.what;
-    EXPECT_EQ(r.consumed(), c.remaining) << c.what;
+    EXPECT_EQ(r.remaining, c.remaining) << c.what;
+    EXPECT_EQ(r.consumed(), 0) << c.what;
     for (uint32_t v : values) EXPECT_EQ(v, 0u) << c.what;
   }
 }
@@ -284,7 +284,8 @@ TEST(ItemReader, NestedPayloadCannotOutgrowItsParent) {
   inner.cursor = outer.cursor;
   inner.remaining = int32_t(values[3]);
   EXPECT_EQ(TV_GetVNumArray(&inner.cursor, &inner.remaining, values), 0);
-  EXPECT_EQ(inner.cursor, outer.cursor + 3);
+  EXPECT_EQ(inner.cursor, outer.cursor);
+  EXPECT_EQ(inner.remaining, 3);
 }
 
 TEST(Builder, WritesTheDocumentedLayouts) {

@@ -508,8 +508,8 @@ int refusingRename(const char *from, const char *to) {
   return rename(from, to);
 }
 
-// The backup moves the old file away before the new one takes its name: a
-// new file that cannot take it must not leave the name empty.
+// A new file that cannot take the name after the backups rotated must not
+// leave the name empty.
 TEST_F(PluginSaveTest, AReplacementThatFailsAfterTheBackupPutsTheOldFileBack) {
   static const OSTestFileCalls failing{nullptr, nullptr, refusingRename, nullptr};
   refusedRenameTarget = target().string();

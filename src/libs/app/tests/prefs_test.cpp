@@ -162,6 +162,27 @@ TEST_F(SettingsTest, TemporarySettingsLoadWithoutAFile) {
   EXPECT_EQ(app->tempsettings, nullptr);
 }
 
+// A file that is there and does not read is no empty settings file: it is
+// refused, and the record keeps answering from its arguments.
+TEST_F(SettingsTest, TemporarySettingsRefuseAFileThatDoesNotRead) {
+  set({"KEEP", "args"});
+  writeFile(path("garbage.prefs"), "not a settings file\n");
+  writeFile(path("empty.prefs"), "");
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(TV_LoadTempSettings(app, path("garbage.prefs").c_str()), 0);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(app->tempsettings, nullptr) << "no settings left loaded";
+  EXPECT_EQ(argument(app, "KEEP"), (Item{"KEEP", "args"}));
+
+  EXPECT_EQ(TV_LoadTempSettings(app, path("empty.prefs").c_str()), 1) << "a file still to be written";
+  EXPECT_EQ(TV_FindAppArg(app, "KEEP"), 0);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(TV_LoadTempSettings(app, path("garbage.prefs").c_str()), 0);
+  testing::internal::GetCapturedStdout();
+  EXPECT_NE(app->tempsettings, nullptr) << "the settings loaded before stay";
+  EXPECT_EQ(TV_FreeTempSettings(app), 1);
+}
+
 // ------------------------------------------------------------- settings files
 
 TEST_F(SettingsTest, BadSettingsFilesGiveTheirResultsAndSayWhy) {

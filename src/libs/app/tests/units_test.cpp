@@ -221,11 +221,14 @@ TEST(Units, ExpressionsMixUnits) {
       {"-1p6", TV_UNIT_INCHES, -457200},
       {"2^3pt", TV_UNIT_POINTS, 203200},
       {"1,5cm", TV_UNIT_INCHES, 1080000},
-      // Letters that name no unit are passed over: km are metres, xyz
-      // leaves the number in the field's unit.
-      {"5km", TV_UNIT_INCHES, 359999280},
-      {"5xyz", TV_UNIT_MILLIMETERS, 360000},
+      // Letters after the unit's are passed over.
+      {"6pica6", TV_UNIT_POINTS, 1981200},
       {"in", TV_UNIT_POINTS, 0},
+      // Letters before any unit's name a unit there is none of: no length,
+      // not metres for km nor the field's unit for xyz.
+      {"5km", TV_UNIT_INCHES, 0},
+      {"5xyz", TV_UNIT_MILLIMETERS, 0},
+      {"1in+5km", TV_UNIT_INCHES, 0},
   });
 }
 

@@ -183,7 +183,8 @@ struct Machine {
   Bytes lookup, states, entries, actions, components, ligatures;
 };
 
-Bytes morxTable(const Machine &m, uint32_t coverage = 2) {
+// One chain of `copies` ligature subtables, each the machine.
+Bytes morxTable(const Machine &m, uint32_t coverage = 2, uint32_t copies = 1) {
   const std::vector<Bytes> parts{m.lookup, m.states, m.entries, m.actions, m.components, m.ligatures};
   Bytes body;
   body.u32(m.classes);
@@ -192,7 +193,8 @@ Bytes morxTable(const Machine &m, uint32_t coverage = 2) {
   Bytes subtable;
   subtable.u32(12 + body.size()).u32(coverage).u32(1).add(body);
   Bytes table;
-  table.u32(0x00020000).u32(1).u32(1).u32(16 + subtable.size()).u32(0).u32(1).add(subtable);
+  table.u32(0x00020000).u32(1).u32(1).u32(16 + copies * subtable.size()).u32(0).u32(copies);
+  for (uint32_t i = 0; i < copies; ++i) table.add(subtable);
   return table;
 }
 
@@ -445,6 +447,14 @@ std::vector<Case> cases() {
                  {},
                  {},
                  {{"morx ligature walk stopped after 1000000 steps font:Fixture", 1}}});
+  // Each machine alone would take the whole budget: a table of thousands
+  // of them would walk for billions of steps.
+  all.push_back({"morx: machines share one budget",
+                 Reader::Morx,
+                 morxTable(morxEverything(), 2, 8).data,
+                 {},
+                 {},
+                 {{"morx ligature walk stopped after 1000000 steps font:Fixture", 1}}});
   all.push_back({"morx: Sathu", Reader::Morx, morxTable(morxFi()).data, {}, {}, {}, "Sathu"});
   all.push_back({"mort: two to five f's",
                  Reader::Mort,
@@ -533,7 +543,8 @@ TEST_F(FontTables, EveryPrefixOfEveryTableReads) {
   entry_ = handMade("Fixture", "Fixture", 80);
   debugOutput([&] {
     for (Case c : cases()) {
-      if (c.what == std::string("morx: a machine that takes everything stops")) continue;
+      const std::string_view what = c.what;
+      if (what == "morx: a machine that takes everything stops" || what == "morx: machines share one budget") continue;
       // Files go through the file system: every seventh length of theirs.
       const std::string whole = c.bytes;
       const size_t step = c.reader == Reader::Afm || c.reader == Reader::Pfm ? 7 : 1;

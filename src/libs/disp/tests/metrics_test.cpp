@@ -185,6 +185,71 @@ TEST_F(MetricsTest, PairsOfEveryLeftCodeAreFoundAndOverhangsHaveTheMarginCode) {
   EXPECT_EQ(TVD_GetKernAmount(output, 'B', 'A'), 0);
 }
 
+// Pairs and ligatures added to a built face, in any order, go to their
+// places in its tables: the searches and the quick look-ups find them, also
+// those added after the face was first used.
+TEST_F(MetricsTest, EntriesAddedToABuiltFaceInAnyOrderAreFound) {
+  fontdata *tables = tablesOf(kFixtures / "FixtureSans.ttc");
+  ASSERT_NE(tables, nullptr);
+  ASSERT_EQ(tables->kerncount, 0);
+  const TVD_KernPair first[] = {{'Y', 'o', -60, 0}, {0x2003, 'A', -50, 0}, {'A', 'V', -80, 0}, {0x100, 'A', -30, 0}};
+  const TVD_KernPair later[] = {{'A', 'B', -10, 0}, {TVD_GINDEXCODE | 1, 'A', -70, 0}, {' ', 'A', -5, 0}};
+  for (const TVD_KernPair &pair : first) addkernpair(app, tables, pair.left, pair.right, pair.amount, 1);
+  addligature2(app, tables, 's', 't', 0xFB06);
+  addligature3(app, tables, 'f', 'f', 'i', 0xFB03);
+  addligature2(app, tables, 'f', 'f', 0xFB00);
+  TVD_Output *output = special();
+  font(output, "Fixture Sans");
+  const auto expectFound = [&](std::span<const TVD_KernPair> pairs) {
+    for (const TVD_KernPair &pair : pairs)
+      EXPECT_EQ(TVD_GetKernAmount(output, pair.left, pair.right), pair.amount) << pair.left << " " << pair.right;
+    EXPECT_EQ(TVD_GetKernAmount(output, 'A', 'W'), 0);
+    uint32_t result = 0;
+    const uint32_t ff[] = {'f', 'f'}, ffi[] = {'f', 'f', 'i'};
+    EXPECT_EQ(TVD_GetLigatureArray(output, 2, ff, &result), 1) << "f f i goes on";
+    EXPECT_EQ(result, 0xFB00u);
+    EXPECT_EQ(TVD_GetLigatureArray(output, 3, ffi, &result), 0);
+    EXPECT_EQ(result, 0xFB03u);
+    EXPECT_EQ(TVD_GetLigature(output, 's', 't'), 0xFB06u);
+  };
+  expectFound(first);
+
+  closecurrentfont(output);  // the face is no longer read in place
+  for (const TVD_KernPair &pair : later) addkernpair(app, tables, pair.left, pair.right, pair.amount, 1);
+  addligature2(app, tables, 'a', 'e', 0xE6);
+  expectFound(first);
+  expectFound(later);
+  EXPECT_EQ(TVD_GetLigature(output, 'a', 'e'), 0xE6u);
+  const TVD_KernPair *pairs = nullptr;
+  int32_t count = 0;
+  ASSERT_EQ(getkernpairlist(output, &pairs, &count), 1);
+  EXPECT_TRUE(std::is_sorted(pairs, pairs + count, [](const TVD_KernPair &a, const TVD_KernPair &b) {
+    return qsortfunc_sortkernpair(&a, &b) < 0;
+  }));
+  const TVD_Ligature *ligatures = nullptr;
+  ASSERT_EQ(getligaturelist(output, &ligatures, &count), 1);
+  EXPECT_TRUE(std::is_sorted(ligatures, ligatures + count, [](const TVD_Ligature &a, const TVD_Ligature &b) {
+    return qsortfunc_sortligature(&a, &b) < 0;
+  }));
+}
+
+// A face in use is read in place: its tables do not move under it, and
+// what does not fit in their room is left out.
+TEST_F(MetricsTest, AFaceInUseKeepsItsTablesWhereTheyAre) {
+  fontdata *tables = tablesOf(kFixtures / "FixtureSans.ttc");
+  ASSERT_NE(tables, nullptr);
+  addkernpair(app, tables, 'A', 'V', -80, 1);
+  TVD_Output *output = special();
+  font(output, "Fixture Sans");
+  ASSERT_EQ(TVD_GetKernAmount(output, 'A', 'V'), -80);
+  const TVD_KernPair *before = output->glyphdata->kernpairs;
+  for (uint32_t code = 0x400; code < 0x500; ++code) addkernpair(app, tables, code, 'A', -1, 1);
+  EXPECT_EQ(tables->kernpairs->data, static_cast<const void *>(before));
+  EXPECT_LT(tables->kerncount, 0x101);
+  EXPECT_EQ(TVD_GetKernAmount(output, 'A', 'V'), -80);
+  EXPECT_EQ(TVD_GetKernAmount(output, 0x400, 'A'), -1);
+}
+
 TEST(HangingPunctuation, MarksHangIntoTheirMargins) {
   struct Case {
     uint32_t code;

@@ -203,6 +203,21 @@ TEST_F(SettingsFileTest, SavingWritesThePrinterShownWithItsOptions) {
   EXPECT_EQ(raster->optionsMade, raster->optionsFreed);
 }
 
+// Writing a file chooses nothing for the program: when the requester is
+// then cancelled, its printer keys are as they were.
+TEST_F(SettingsFileTest, SavingAFileLeavesTheRunningSettingsAsTheyWere) {
+  setKey({"SETOUTPUT4", "Bitmap", "Bitmap printer", "5"});
+  script.steps = {[](WindowHandle *requester, WindowHandle *options) {
+    TV_SetReqObjAttr(options, 20, CTRLATTR_String, "42", TAG_END);
+    pushButton(requester, 9);  // "Save..."
+    pushButton(requester, 3);  // "Cancel"
+  }};
+  EXPECT_EQ(TVD_PrintSetupRequester(display, TAG_END), 0);
+  EXPECT_NE(fileText().find("SETOUTPUT4 Bitmap \"Bitmap printer\" 42"), std::string::npos) << fileText();
+  EXPECT_EQ(TV_FindAppArg(app, "SETOUTPUT"), 0);
+  EXPECT_STREQ(TV_GetAppArgData(app, "SETOUTPUT4", 3), "5");
+}
+
 // Loaded, the file's printer is selected with its settings in the options,
 // and the drivers' numbered keys the file lacks are gone.
 TEST_F(SettingsFileTest, LoadingShowsTheFilesPrinterAndDropsTheKeysItLacks) {

@@ -412,7 +412,20 @@ TEST_F(Backups, CountThreeRotatesTheNumbers) {
   EXPECT_EQ(backup(3), 1);
   EXPECT_EQ(backups(), (std::map<std::string, std::string>{
                            {"report.txt.bak1", "current"}, {"report.txt.bak2", "one"}, {"report.txt.bak3", "two"}}));
-  EXPECT_FALSE(OS_DoesFileExist(path("docs/report.txt").c_str())) << "the file was moved, not copied";
+  EXPECT_EQ(readFile(path("docs/report.txt")), "current") << "the name never stands empty";
+}
+
+// The backup keeps the old data once a new file takes the name, and the
+// next backup keeps that one.
+TEST_F(Backups, TheNewestBackupOutlivesTheReplacement) {
+  ASSERT_EQ(backup(2), 1);
+  writeFile(path("new"), "replaced");
+  ASSERT_EQ(OS_ReplaceFile(path("new").c_str(), path("docs/report.txt").c_str()), 1);
+  EXPECT_EQ(backups(), (std::map<std::string, std::string>{{"report.txt.bak1", "current"}}));
+  ASSERT_EQ(backup(2), 1);
+  EXPECT_EQ(backups(),
+            (std::map<std::string, std::string>{{"report.txt.bak1", "replaced"}, {"report.txt.bak2", "current"}}));
+  EXPECT_EQ(readFile(path("docs/report.txt")), "replaced");
 }
 
 TEST_F(Backups, MissingNumbersArePassedOver) {

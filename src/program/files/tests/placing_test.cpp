@@ -456,18 +456,26 @@ TEST_F(Placing, TheSizeUpCountsWhatTheCleanUpVisits) {
   }
 }
 
-TEST_F(Placing, TheCleanUpDropsFramelessArticlesUnlessKept) {
+// A frameless article that holds text stays: no frame of the load shows
+// it, but its text is the document's all the same.
+TEST_F(Placing, TheCleanUpDropsOnlyEmptyFramelessArticlesUnlessKept) {
   Article *framed = article(chars("kept"));
   Article *frameless = VLM_CreateArticle(&document->le, nullptr);
   Article *marked = VLM_CreateArticle(&document->le, nullptr);
-  ASSERT_TRUE(framed && frameless && marked);
+  Article *holdingText = VLM_CreateArticle(&document->le, nullptr);
+  ASSERT_TRUE(framed && frameless && marked && holdingText);
   marked->flags |= ARTICLE_KEEP;
+  const Bytes text = chars("shown by no frame");
+  const auto length = static_cast<int32_t>(text.size());
+  ASSERT_EQ(TV_MHRealloc(holdingText->text, TEXTSTREAM_HEADER + text.size()), 1);
+  std::memcpy(holdingText->text->data, &length, sizeof length);
+  std::memcpy(static_cast<uint8_t *>(holdingText->text->data) + TEXTSTREAM_HEADER, text.data(), text.size());
   void *toppage = document->currenttoppage;
   adjust_lehandle(document, &document->le, nullptr);
   std::vector<Article *> left;
   for (void *node = TV_FirstNode(document->le.articles); node; node = TV_NextNode(node))
     left.push_back(static_cast<Article *>(node));
-  EXPECT_EQ(left, (std::vector<Article *>{framed, marked}));
+  EXPECT_EQ(left, (std::vector<Article *>{framed, marked, holdingText}));
   EXPECT_EQ(document->currenttoppage, toppage);
 }
 

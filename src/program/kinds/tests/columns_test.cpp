@@ -521,6 +521,38 @@ TEST_F(Columns, LinkingOntoAnArticleWithTextAppendsItsText) {
   EXPECT_EQ(chains(), after);
 }
 
+// The absorbed article's text names its inline objects by id: they move
+// with it rather than go with the article.
+TEST_F(Columns, LinkingOntoAnArticleTakesItsInlineObjectsAlong) {
+  Object *a = draw();
+  Object *b = draw();
+  Article *first = articleOf(a), *second = articleOf(b);
+  setText(second, chars("xy"));
+  ASSERT_NE(select(second, 1, 1), nullptr);
+  ASSERT_EQ(run("DrawBox 5i 5i 6i 6i PAGE 1"), 1) << errorText();
+  Object *box = objectOfId(std::to_string(resultInt()).c_str());
+  ASSERT_NE(box, nullptr);
+  ASSERT_EQ(run("InsertInlineObject OBJECTID " + idOf(box)), 1) << errorText();
+  ASSERT_EQ(box->node.parent, &second->node);
+  const Chains before = chains();
+
+  ASSERT_EQ(run("SetTextRouting FROM OBJECTID " + idOf(a) + " TO OBJECTID " + idOf(b)), 1) << errorText();
+  EXPECT_EQ(box->node.parent, &first->node) << "the object stays with the text that names it";
+  EXPECT_EQ(TV_FirstNode(first->anchored), box);
+  EXPECT_NE(box->flags & OBFLAG_ATTACHED, 0u);
+  const Chains after = chains();
+
+  ASSERT_EQ(run("Undo"), 1);
+  EXPECT_EQ(chains(), before);
+  Article *restored = articleOf(b);
+  ASSERT_NE(restored, nullptr);
+  EXPECT_EQ(box->node.parent, &restored->node);
+  EXPECT_TRUE(TV_IsListEmpty(first->anchored));
+  ASSERT_EQ(run("Redo"), 1);
+  EXPECT_EQ(chains(), after);
+  EXPECT_EQ(box->node.parent, &first->node);
+}
+
 TEST_F(Columns, LinkingPastFramesOfTheSameArticleMovesThemToANewOne) {
   std::vector<Object *> f = chain(4);
   Article *article = articleOf(f[0]);

@@ -237,6 +237,29 @@ TEST_F(Compounds, TheEndsAskedForAndUndoPutTheTargetsBack) {
   EXPECT_EQ(error(), uint32_t(ERR_NOSELECTION));
 }
 
+// Undo gives back the selection the command found, Redo the one it left.
+TEST_F(Compounds, UndoAndRedoBringBackTheSelectionAroundMakingAndDissolving) {
+  Object *a = drawBox("1 1 2 2");
+  Object *b = drawBox("3 3 4 4");
+  Object *c = drawBox("5 5 6 6");
+  ASSERT_TRUE(a && b && c);
+  VLM_SelectObject(b);
+  Object *made = compound({a, c});
+  ASSERT_NE(made, nullptr);
+  ASSERT_EQ(selected(), std::vector<Object *>{made});
+  ASSERT_EQ(run("Undo"), 1);
+  EXPECT_EQ(selected(), std::vector<Object *>{b});
+  ASSERT_EQ(run("Redo"), 1);
+  EXPECT_EQ(selected(), std::vector<Object *>{made});
+
+  ASSERT_EQ(run("DissolveCompound"), 1);
+  ASSERT_EQ(selected(), (std::vector<Object *>{a, c}));
+  ASSERT_EQ(run("Undo"), 1);
+  EXPECT_EQ(selected(), std::vector<Object *>{made});
+  ASSERT_EQ(run("Redo"), 1);
+  EXPECT_EQ(selected(), (std::vector<Object *>{a, c}));
+}
+
 TEST_F(Compounds, UndoingAnEditRestoresTheMembers) {
   Object *back = drawBox("1 1 3 3");
   Object *front = drawBox("2 2 4 4");

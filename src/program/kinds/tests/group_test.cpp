@@ -181,6 +181,26 @@ TEST_F(Groups, GroupingIsUndoneAndRedone) {
   ASSERT_EQ(run("Undo"), 1);
 }
 
+// Undo gives back the selection the command found, Redo the one it left.
+TEST_F(Groups, UndoAndRedoBringBackTheSelectionAroundGroupingAndDissolving) {
+  std::vector<Object *> made = boxes({"1 1 2 2", "3 3 4 4", "5 5 6 6"});
+  VLM_SelectObject(made[1]);
+  Object *g = group({made[0], made[2]});
+  ASSERT_NE(g, nullptr);
+  ASSERT_EQ(selected(), std::vector<Object *>{g});
+  ASSERT_EQ(run("Undo"), 1);
+  EXPECT_EQ(selected(), std::vector<Object *>{made[1]});
+  ASSERT_EQ(run("Redo"), 1);
+  EXPECT_EQ(selected(), std::vector<Object *>{g});
+
+  ASSERT_EQ(run("DissolveGroup"), 1);
+  ASSERT_EQ(selected(), (std::vector<Object *>{made[0], made[2]}));
+  ASSERT_EQ(run("Undo"), 1);
+  EXPECT_EQ(selected(), std::vector<Object *>{g});
+  ASSERT_EQ(run("Redo"), 1);
+  EXPECT_EQ(selected(), (std::vector<Object *>{made[0], made[2]}));
+}
+
 TEST_F(Groups, AGroupsPositionScalesItsMembersAboutTheLeftEdgeOrOnlyMovesThem) {
   std::vector<Object *> made = boxes({"0 0 1 1", "1 1 2 2"});
   Object *g = group(made);

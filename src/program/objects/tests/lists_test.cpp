@@ -62,9 +62,16 @@ TEST_F(Lists, AnObjectIsInAListOnce) {
   EXPECT_EQ(VLM_OBListCount(list), 1u);
   EXPECT_EQ(VLM_FindObjectInOBList(list, a), entry);
   EXPECT_EQ(VLM_FindObjectInOBList(list, b), nullptr);
-  VLM_ReplaceObjectInOBList(list, entry, b);
+  EXPECT_EQ(VLM_ReplaceObjectInOBList(list, entry, b), 1);
   EXPECT_EQ(VLM_FindObjectInOBList(list, a), nullptr);
   EXPECT_EQ(VLM_FindObjectInOBList(list, b), entry);
+  OBEntry *other = VLM_AddObjectToOBList(list, c);
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(VLM_ReplaceObjectInOBList(list, other, b), 0) << "b is listed already";
+  EXPECT_EQ(other->object, c);
+  EXPECT_EQ(VLM_FindObjectInOBList(list, c), other);
+  EXPECT_EQ(VLM_FindObjectInOBList(list, b), entry);
+  talvenor::vlm::freeEntry(VLM_RemoveObjectFromOBList(list, c));
   OBEntry *removed = VLM_RemoveObjectFromOBList(list, b);
   EXPECT_EQ(removed, entry);
   EXPECT_EQ(VLM_OBListCount(list), 0u);

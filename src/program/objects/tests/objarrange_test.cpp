@@ -9,6 +9,7 @@
 #include "common/global.h"
 #include "kinds/kinds.h"
 #include "objects/objects.h"
+#include "pages/pages.h"
 #include "tests/object_fixture.h"
 
 namespace {
@@ -306,6 +307,20 @@ TEST_F(Arrangement, AnObjectCannotMoveIntoItself) {
   EXPECT_EQ(run("MoveToPage OBJECTID " + group + " FROM OBJECTID " + group), 0);
   EXPECT_EQ(error(), static_cast<uint32_t>(ERR_INVALIDPARAMETER));
   EXPECT_EQ(objectsOf(page1->objects).size(), 1u);
+}
+
+TEST_F(Arrangement, MoveToPageRefusesAPageOfAnotherDocument) {
+  std::vector<Object *> made = boxes({"1 1 2 2", "3 3 4 4"});
+  Document *other = VLM_TestCreateDocument(1, 0);
+  ASSERT_NE(other, nullptr);
+  Page *there = VLM_FindPage(&other->le, 1);
+  ASSERT_NE(there, nullptr);
+  const uint16_t steps = document->undocount;
+  EXPECT_EQ(run("MoveToPage PAGE 1 FROM OBJECTID " + idOf(made[0])), 0);
+  EXPECT_EQ(error(), static_cast<uint32_t>(ERR_INVALIDPARAMETER));
+  EXPECT_EQ(objectsOf(page1->objects), made);
+  EXPECT_TRUE(TV_IsListEmpty(there->objects));
+  EXPECT_EQ(document->undocount, steps);
 }
 
 TEST_F(Arrangement, ACancelledLockQuestionStopsTheCommand) {

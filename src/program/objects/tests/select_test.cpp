@@ -79,9 +79,7 @@ TEST_F(Selecting, RulesAndCombinationsChangeTheSelection) {
     ASSERT_EQ(run("SelectObject NONE"), 1);
     for (const std::string &chosen : test.before) ASSERT_EQ(run("SelectObject OBJECTID " + chosen + " ADD"), 1);
     EXPECT_EQ(run(test.line), test.answer) << test.line;
-    if (!test.answer) {
-      EXPECT_EQ(error(), test.error) << test.line;
-    }
+    EXPECT_EQ(error(), test.error) << test.line << ": a success leaves no error behind";
     std::vector<Object *> expected;
     for (const std::string &chosen : test.after) expected.push_back(talvenor::vlm::objectOfId(chosen.c_str()));
     EXPECT_EQ(selectedSet(), set(expected)) << test.line;

@@ -161,6 +161,36 @@ TEST_F(Find, TheWalkGoesOnAtTheNextHolderWithAnObject) {
   EXPECT_EQ(find_getnextobject_hnode(nullptr), nullptr);
 }
 
+// DOCUMENT names a document only by a word that is not one of the
+// command's own: before a switch it is the scope alone.
+TEST_F(Find, DocumentBeforeAnotherKeywordIsTheScopeAlone) {
+  Article *first = article(chars("a cat"));
+  Article *second = article(chars("concatenate the cat"));
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  ASSERT_NE(select(first, 5, 5), nullptr);
+  ASSERT_EQ(run("FindText FIND cat DOCUMENT WHOLEWORDS TRUE ERROR"), 1) << errorText();
+  EXPECT_EQ(gd->find.scope, 2);
+  EXPECT_EQ(gd->find.wholewords, 1) << "the switch is read, not taken for a name";
+  EXPECT_EQ(firstSelection()->owner, second);
+  EXPECT_EQ(selectedRange(), (Range{16, 19}));
+  EXPECT_EQ(run("FindText FIND cat DOCUMENT Elsewhere"), 0) << "a name is still a name";
+  EXPECT_EQ(error(), static_cast<uint32_t>(ERR_NODOCUMENT));
+}
+
+// Words reach the command with the command line's own escapes resolved
+// (a script's words come as they are): one backslash starts a search
+// escape.
+TEST_F(Find, ABackslashOfTheWordStartsAnEscape) {
+  Article *a = article(chars("a") + kTab + chars("b"));
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(select(a, 0, 0), nullptr);
+  char name[] = "FindText", find[] = "FIND", pattern[] = "a\\tb", error[] = "ERROR";
+  char *words[] = {name, find, pattern, error};
+  EXPECT_EQ(find_text(4, words), 1);
+  EXPECT_EQ(selectedRange(), (Range{0, 6}));
+}
+
 TEST_F(Find, ReplaceAttrWithoutReplaceAttributesSelectsTheMatchingRunsAndChangesNothing) {
   const TextData text = chars("ab") + kBoldOn + chars("cd") + kBoldOff + chars("ef") + kBoldOn + chars("g");
   Article *a = article(text);

@@ -133,6 +133,8 @@ TEST_F(AttributeCommands, EveryCommandOfTheDataIsMergedAndAnEndPastTheTextIsCut)
   TV_MFree(edit);
 }
 
+// A command of the tag that holds no value (a paint tag's reference) has
+// nothing in force to clear and is passed over.
 TEST_F(AttributeCommands, AStyleTagOverARangeClearsTheAttributesItDefines) {
   ASSERT_EQ(run("NewStyleTag Strong CHARACTER"), 1);
   VStr *name = NativeToVStr("Strong");
@@ -140,7 +142,6 @@ TEST_F(AttributeCommands, AStyleTagOverARangeClearsTheAttributesItDefines) {
   StyleTag *tag = VLM_SearchTag(&document->le, nullptr, nullptr, name);
   ASSERT_NE(tag, nullptr);
   const Bytes slanted = italic();
-  ASSERT_EQ(VLM_SetTagData(tag, slanted.data(), static_cast<uint32_t>(slanted.size())), 1);
   TextAttributes record{};
   VLM_DefaultTextAttributes(&record);
   const Bytes none = written(STYLETAG_CHARACTER, record);
@@ -149,15 +150,26 @@ TEST_F(AttributeCommands, AStyleTagOverARangeClearsTheAttributesItDefines) {
   const Bytes strong = written(STYLETAG_CHARACTER, record);
   VLM_DefaultTextAttributes(&record);
   const Bytes upright = written(TEXT_ITALIC, record);
+  const Bytes objectTag{0, STYLETAG_OBJECT, 0, 1, 0};
 
-  Article *a = article(chars("a") + slanted + chars("bcd") + upright + chars("e"));
-  ASSERT_NE(a, nullptr);
-  TextEdit *edit = createtextedit_ARTICLE(a);
-  uint32_t start = 1, end = static_cast<uint32_t>(1 + slanted.size() + 3);
-  EXPECT_EQ(VLM_SetCommand(edit, &start, &end, strong.data(), static_cast<uint32_t>(strong.size()), nullptr), 1);
-  TV_MFree(edit);
-  EXPECT_EQ(show(textOf(a)), show(chars("a") + strong + chars("bcd") + none + chars("e")))
-      << "the tag's italic holds inside without commands of its own, and nothing restates it after";
+  const struct {
+    const char *what;
+    Bytes data;
+  } cases[] = {{"italic", slanted},
+               {"italic and an object tag", slanted + objectTag},
+               {"an object tag first", objectTag + slanted}};
+  for (const auto &c : cases) {
+    ASSERT_EQ(VLM_SetTagData(tag, c.data.data(), static_cast<uint32_t>(c.data.size())), 1) << c.what;
+    Article *a = article(chars("a") + slanted + chars("bcd") + upright + chars("e"));
+    ASSERT_NE(a, nullptr);
+    TextEdit *edit = createtextedit_ARTICLE(a);
+    uint32_t start = 1, end = static_cast<uint32_t>(1 + slanted.size() + 3);
+    EXPECT_EQ(VLM_SetCommand(edit, &start, &end, strong.data(), static_cast<uint32_t>(strong.size()), nullptr), 1)
+        << c.what;
+    TV_MFree(edit);
+    EXPECT_EQ(show(textOf(a)), show(chars("a") + strong + chars("bcd") + none + chars("e")))
+        << c.what << ": the tag's italic holds inside without commands of its own, and nothing restates it after";
+  }
 }
 
 // ---------------------------------------------------------- set_command
@@ -241,6 +253,35 @@ TEST_F(AttributeCommands, NestedCapturesApplyOnceAtTheOutermostEndAsOneStep) {
   ASSERT_EQ(run("Redo"), 1);
   EXPECT_EQ(textOf(a), changed);
   EXPECT_EQ(run("EndCommandCapture"), 0) << "no capture and no group open";
+}
+
+// A capture that took no command ends with nothing done: no undo step,
+// no pending attributes, and a locked tag is no failure.
+TEST_F(AttributeCommands, ACaptureThatTookNothingChangesNothing) {
+  ASSERT_EQ(run("NewStyleTag Heading"), 1);
+  VStr *name = NativeToVStr("Heading");
+  StyleTag *tag = VLM_SearchTag(&document->le, nullptr, nullptr, name);
+  VStrFree(name);
+  ASSERT_NE(tag, nullptr);
+  tag->flags |= STYLEFLAG_LOCKED;
+  Article *a = article(chars("abcde"));
+  ASSERT_NE(a, nullptr);
+  const struct {
+    const char *end;
+    bool range;
+  } cases[] = {{"EndCommandCapture", true}, {"EndCommandCapture", false}, {"EndCommandCapture STYLETAG Heading", true}};
+  for (const auto &c : cases) {
+    VLM_ClearTextSelection(document);
+    ASSERT_NE(c.range ? select(a, 1, 4) : select(a, 2, 2), nullptr) << c.end;
+    const uint16_t steps = document->undocount;
+    clearError();
+    ASSERT_EQ(run("BeginCommandCapture"), 1) << c.end;
+    EXPECT_EQ(run(c.end), 1) << c.end;
+    EXPECT_EQ(error(), 0u) << c.end;
+    EXPECT_EQ(document->undocount, steps) << c.end << ": no step";
+    EXPECT_EQ(document->commanddefaults, nullptr) << c.end << ": no pending attributes";
+    EXPECT_EQ(textOf(a), chars("abcde")) << c.end;
+  }
 }
 
 TEST_F(AttributeCommands, AFailedMergeTakesEveryChangeBackAndSaysSo) {
