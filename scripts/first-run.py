@@ -60,7 +60,7 @@ try:
         print("first-run: its PDF is %s" % pdf)
 finally:
     sys.stdout.flush()
-    # A document left changed by a failed step would hold QUIT back.
+    # A document left changed by a failed step would hold Quit back.
     if not done:
         Quit("FORCE")
-    QUIT()
+    Quit()

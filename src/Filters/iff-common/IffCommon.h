@@ -247,7 +247,8 @@ int32_t handler(LoadContext &context, uint32_t size) {
 
 /* Walks the chunks of a form (the file past its type), `remaining` bytes,
  * calling the table's handler of each known id and skipping the others. A
- * chunk larger than what remains ends the walk with success. */
+ * chunk larger than what remains ends the walk with success; a header whose
+ * id is no IFF id (damage) fails it. */
 int32_t parseForm(LoadContext &context, const ChunkEntry *table, uint32_t remaining);
 
 /* The file stands at the start of a file or of a nested FORM or CAT: finds

@@ -238,6 +238,18 @@ bool stepProgress(LoadContext &context) {
   return TV_BusyRequesterA(progress.requester, BUSYREQ_GET, asked) == 0;
 }
 
+namespace {
+
+// An IFF id is four characters from space to tilde, the first no space: a
+// header holding anything else is damage, not a chunk whose size can be
+// trusted, and the form cannot be read.
+bool isChunkId(const uint8_t *id) {
+  if (id[0] == ' ') return false;
+  return std::all_of(id, id + 4, [](uint8_t c) { return c >= ' ' && c <= '~'; });
+}
+
+}  // namespace
+
 // Fewer than a header's bytes at the end of a form are padding, not a chunk:
 // reading a header there would read the next part's bytes.
 int32_t parseForm(LoadContext &context, const ChunkEntry *table, uint32_t remaining) {
@@ -247,6 +259,10 @@ int32_t parseForm(LoadContext &context, const ChunkEntry *table, uint32_t remain
     if (remaining < 8) return skipBytes(file, remaining) ? 1 : 0;
     uint8_t header[8];
     if (!readExact(file, header, sizeof header)) return 0;
+    if (!isChunkId(header)) {
+      TV_dprintf(context.app, "native filter: a damaged chunk header ends the load\n");
+      return 0;
+    }
     remaining -= 8;
     const uint32_t id = getU32(header), size = getU32(header + 4);
     if (size > remaining) {

@@ -56,6 +56,7 @@
 #define APPATTR_AppMacroTable (TAG_USER + 0x47) /* struct AppMacroCommand array, sorted when set */
 #define APPATTR_DefaultTheme (TAG_USER + 0x48)  /* kept as the RSRCDEFAULTTHEME argument; write only */
 #define APPATTR_LateStartup (TAG_USER + 0x49)   /* nonzero: the STARTUP script waits for the event loop */
+#define APPATTR_NoDisplay (TAG_USER + 0x4B)     /* read only: 1 when the program runs without a display */
 
 /* Sizes of the record's texts, terminator included; longer texts are cut. */
 #define APPTEXT_SCREEN 64

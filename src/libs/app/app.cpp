@@ -847,6 +847,7 @@ uintptr_t TV_GetAppAttr(apphandle app, uint32_t tag) {
       return reinterpret_cast<uintptr_t>(app->fontnames);
     case APPATTR_CanPlayExternal:
       return static_cast<uint32_t>(CanPlayExternal(app));
+    case APPATTR_NoDisplay: return talvenor::host::ActiveBackend() == talvenor::host::Backend::NoDisplay ? 1 : 0;
     case APPATTR_Locale:
       return localeArgument(app);
     default:

@@ -66,8 +66,9 @@ void argumentsChanged();
 // Frees every tool bar of the record.
 void freeToolbars(apphandle app);
 
-// Runs the STARTUP argument's script, when it names one.
-void runStartupScript(apphandle app);
+// Runs the STARTUP argument's script, when it names one; whether a script
+// ran.
+bool runStartupScript(apphandle app);
 
 // A host command of a menu entry, a served menu key or a tool item, or a
 // context menu's choice, as the application hears it; false when it is

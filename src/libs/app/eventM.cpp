@@ -285,6 +285,19 @@ void quit(apphandle app, const host::Event &event) {
   endOnQuit(*app);
 }
 
+// Without a display nobody is left to drive the application once its
+// STARTUP script has run: the run ends there, as a batch job does, whatever
+// the script left open. As with a quit signal, the callback has its say
+// first.
+void endScriptedRun(apphandle app) {
+  if (quitting(*app) || host::ActiveBackend() != host::Backend::NoDisplay) return;
+  if (app->callback) sendOrPost(app, APPMSG_QUIT, 0);
+  if (quitting(*app)) return;
+  TV_dprintf(app, "startup script ended without a display: quitting\n");
+  app->flags |= APPFLAG_QUIT;
+  endOnQuit(*app);
+}
+
 // Collects written text in a string.
 class StringSink : public macros::Sink {
  public:
@@ -1003,7 +1016,7 @@ int32_t TV_AppEventHandler(apphandle app) {
   app->flags |= APPFLAG_LOOPRUNNING;
   if (app->flags & APPFLAG_LATESTARTUP) {
     app->flags &= ~APPFLAG_LATESTARTUP;
-    talvenor::app::runStartupScript(app);
+    if (talvenor::app::runStartupScript(app)) endScriptedRun(app);
   }
   if (!TV_FindAppArg(app, "STARTUP")) tellHeadlessUse(app);
   if (sendpostedmsg(app) == 1) return 1;

@@ -7,6 +7,7 @@
 // filter writes a new file beside it, which takes the file's name only when
 // the filter succeeds. A failing filter leaves the old file as it was, and
 // backups rotate only for a save that happened.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -201,25 +202,35 @@ class SaveFile {
     // them all must not replace the old one.
     const bool written = TV_FlushFile(file_.get()) != 0;
     file_.reset();
-    if (!written) {
-      TV_dprintf(app_, "TV_DoModule: the saved file could not be written whole\n");
-      OS_DeleteFile(temporary_);
-      target_.reset();
-      return false;
-    }
+    if (!written) return abandon("TV_DoModule: the saved file could not be written whole (%s)\n");
+    // A file the user may not write keeps its place: the backups must not
+    // move it aside for the new one either.
+    if (OS_DoesFileExist(target_.get()) && access(target_.get(), W_OK) != 0)
+      return abandon("TV_DoModule: %s may not be written\n");
+    // The new file keeps the old one's permissions, also when the backup
+    // has moved the old one away before the new one takes its name.
+    struct stat old {};
+    const bool replacing = stat(target_.get(), &old) == 0 && S_ISREG(old.st_mode);
     backUp();
-
     if (OS_ReplaceFile(temporary_, target_.get())) {
+      if (replacing && chmod(target_.get(), old.st_mode & 07777) != 0)
+        TV_dprintf(app_, "TV_DoModule: %s did not keep its permissions\n", target_.get());
       target_.reset();
       return true;
     }
-    TV_dprintf(app_, "TV_DoModule: the saved file cannot replace %s\n", target_.get());
+    return abandon("TV_DoModule: the saved file cannot replace %s\n");
+  }
+
+ private:
+  // The saved file goes and the target stays as it is; the debug line
+  // names the target.
+  bool abandon(const char *line) {
+    TV_dprintf(app_, line, target_.get());
     OS_DeleteFile(temporary_);
     target_.reset();
     return false;
   }
 
- private:
   std::array<TagItem, 8> createTags(const ModuleRecord &module) {
     const char *name = moduleName(&module);
     return {{{OSFILE_Creator, tagData(tags_, MODINFO_Creator, infoValue(module, MODINFO_Creator))},

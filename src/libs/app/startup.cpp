@@ -126,11 +126,11 @@ void startServices(apphandle app, const TagItem *tags) {
 }  // namespace
 
 // STARTUP names a script and the words handed to it.
-void talvenor::app::runStartupScript(apphandle app) {
+bool talvenor::app::runStartupScript(apphandle app) {
   int32_t count = 0;
   char **words = nullptr;
-  if (TV_GetAppArgCV(app, "STARTUP", &count, &words) && count > 1 && words[1])
-    TV_PlayExternalMacro(app, words[1], count - 2, words + 2);
+  return TV_GetAppArgCV(app, "STARTUP", &count, &words) && count > 1 && words[1] &&
+         TV_PlayExternalMacro(app, words[1], count - 2, words + 2);
 }
 
 int32_t TV_SystemInit(void) {

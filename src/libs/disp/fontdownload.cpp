@@ -104,6 +104,10 @@ void nameCharacters(TVD_Output &output, glyphdata &data, FT_Face face) {
       if (entry.name) continue;
       const uint32_t glyph = font::glyphIndexOf(tables, face, codeOf(entry));
       entry.glyph = static_cast<int32_t>(glyph);
+      // The glyph's own advance, for the outputs that state widths by it:
+      // a ligature or a character outside the face's map has no width of
+      // its code.
+      addgindexcharwidth(&tables, face, glyph);
       char name[kGlyphNameSize];
       if (getglyphpsname(face, glyph, codeOf(entry), name, kGlyphNameSize) <= 0) continue;
       namings.push_back({i, entry.glyph, name});

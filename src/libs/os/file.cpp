@@ -168,6 +168,20 @@ bool syncFolder(const char *folder) {
   return synced;
 }
 
+// A file the user may not write is not replaced behind their back, though
+// the folder would let its name be taken; a file that is replaced keeps its
+// permissions, which the new file takes before it takes the name. A target
+// that is not there asks for nothing.
+bool mayReplace(int fd, const char *target) {
+  struct stat old {};
+  if (stat(target, &old) != 0) return true;
+  if (faccessat(AT_FDCWD, target, W_OK, AT_EACCESS) != 0) {
+    errno = EACCES;
+    return false;
+  }
+  return !S_ISREG(old.st_mode) || fchmod(fd, old.st_mode & 0777) == 0;
+}
+
 // The one way a finished file replaces another: its data reach the disk,
 // it takes the target's name, and the folder's new entry reaches the disk.
 // A failure before the rename leaves the target as it was. The folder is
@@ -175,7 +189,7 @@ bool syncFolder(const char *folder) {
 // the rename would report a replacement that has happened as refused.
 bool commitReplacement(int fd, const char *temporary, const char *target) {
   char folder[OSFILE_PATHSIZE];
-  if (!OS_GetFilePath(target, folder, sizeof folder)) return false;
+  if (!OS_GetFilePath(target, folder, sizeof folder) || !mayReplace(fd, target)) return false;
   if (retry([&] { return fileCalls().fsync(fd); }) != 0) return false;
   if (fileCalls().rename(temporary, target) != 0) return false;
   return syncFolder(folder);
@@ -208,7 +222,7 @@ class Replacement {
 
   // The new file takes the target's name now, to be written under it.
   bool show() {
-    placed_ = fd_ >= 0 && fileCalls().rename(temp_, target_) == 0;
+    placed_ = fd_ >= 0 && mayReplace(fd_, target_) && fileCalls().rename(temp_, target_) == 0;
     return placed_;
   }
 

@@ -86,6 +86,7 @@ struct VStr {
 #define ERR_NOSELECTION 1010
 #define ERR_OBJECTLOCKED 1011
 #define ERR_NOREVISION 1012
+#define ERR_DOCUMENTCHANGED 1013 /* a changed document kept the program from quitting */
 #define ERR_NODRAWING 1021
 #define ERR_NOGROUP 1022
 #define ERR_NOCOMPOUND 1023
@@ -118,6 +119,7 @@ struct VStr {
 #define ERRSTR_NOSELECTION "No Selection"
 #define ERRSTR_OBJECTLOCKED "Object Locked"
 #define ERRSTR_NOREVISION "No Revision"
+#define ERRSTR_DOCUMENTCHANGED "Document Changed"
 #define ERRSTR_NODRAWING "No Drawing"
 #define ERRSTR_NOGROUP "No Group"
 #define ERRSTR_NOCOMPOUND "No Compound"
@@ -511,6 +513,10 @@ bool hasKeyword(int32_t count, char **words, const char *keyword, int32_t values
 // sign (0 for 0). For factors of any width, where TV_MuluDivuCOORD takes
 // only their low 16 bits: type sizes, 1,828,800 per inch.
 COORD mulDivCOORD(int64_t value, int64_t multiplier, int64_t divisor);
+// Whether each of `count` words reads as a number or a measure: an
+// expression whose every word is a number, with or without a unit, or PI.
+// The readers take any other word as 0, which a command must refuse.
+bool numberWords(char **words, int32_t count);
 }  // namespace talvenor::vlm
 
 extern "C" {

@@ -265,6 +265,30 @@ int32_t FUNC_atod(const char *name, void *, double *value) {
   if (value) *value = kPi;
   return 1;
 }
+namespace {
+
+// The evaluator's word callback of numberWords: a word holding no digit is
+// no number (nor a measure such as p6), unless it is the symbol PI.
+int32_t checkNumberWord(const char *word, void *found, double *value) {
+  if (FUNC_atod(word, nullptr, value)) return 1;
+  bool digit = false;
+  for (const char *c = word; *c && !digit; ++c) digit = TV_isdigit(*c);
+  if (!digit) *static_cast<bool *>(found) = false;
+  return 0;
+}
+
+}  // namespace
+
+bool talvenor::vlm::numberWords(char **words, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) {
+    bool numbers = words && words[i] && *words[i];
+    double value = 0;
+    if (numbers && !OS_EvaluateExpression(&value, words[i], checkNumberWord, &numbers)) numbers = false;
+    if (!numbers) return false;
+  }
+  return true;
+}
+
 int32_t FUNC_atoc(const char *name, void *spare, double *value) { return FUNC_atod(name, spare, value); }
 int32_t FUNC_atoi(const char *name, void *spare, double *value) { return FUNC_atod(name, spare, value); }
 

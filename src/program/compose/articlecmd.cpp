@@ -204,6 +204,17 @@ bool replaceSetting(Container *container, void *entry) {
 
 }  // namespace
 
+void *talvenor::vlm::columnSetting(const Container *container, uintptr_t kind) {
+  return container ? settingsEntry(container, kind) : nullptr;
+}
+
+bool talvenor::vlm::setColumnSetting(Container *container, uintptr_t kind, const void *record, uint32_t size) {
+  void *entry = TV_CreateNode(vlmApp, size, NODEATTR_UserData, kind, TAG_END);
+  if (!entry) return false;
+  std::memcpy(entry, record, size);
+  return replaceSetting(container, entry);
+}
+
 // ==================================================== routing snapshots
 
 namespace {

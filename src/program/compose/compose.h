@@ -213,6 +213,11 @@ bool containerTextRange(struct Article *article, int32_t position, uint32_t *sta
 // The left and right edges of a container's column, in the frame's space,
 // before its margins.
 void columnEdges(const struct Container *container, uint16_t column, COORD *left, COORD *right);
+// A container's column-settings entry of a kind (COLUMNSET_), or NULL; and
+// a copy of `size` bytes of a record put in place of the entry of that
+// kind (false, with the entry as it was, when memory runs out).
+void *columnSetting(const struct Container *container, uintptr_t kind);
+bool setColumnSetting(struct Container *container, uintptr_t kind, const void *record, uint32_t size);
 }  // namespace talvenor::vlm
 
 extern "C" {

@@ -824,6 +824,12 @@ void formatStyleTag(FormatStruct *f, const uint8_t **cursor, int32_t *left, bool
   StyleTag *tag = findTag(f->view->element, f->firsttag, f->currenttag, name);
   if (tag && enterStyleTag(tag)) {
     if (!f->insidetag) {
+      // A tag takes the place of the one before it: it starts from the
+      // attributes in force before that one, not on top of them.
+      if (saved) {
+        c.attributes = *saved;
+        stale(f);
+      }
       if (!saved || sharedFormatBuffer(f, saved))
         saved = static_cast<FormatAttributes *>(TV_MAlloc(vlmApp, sizeof(FormatAttributes)));
       if (saved) *saved = c.attributes;

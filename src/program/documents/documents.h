@@ -352,6 +352,18 @@ int32_t Mget_revision(struct Revision *revision, uint16_t *kind, uint32_t *date,
                       uint16_t *minor, struct VStr **user, struct VStr **description);
 }  // extern "C"
 
+namespace talvenor::vlm {
+// The page number a query names, as VLM_GetPageNumber, held to the pages
+// of its layout element: a number past them is error 1005 "No Page", so
+// that a question about a page never makes it.
+int32_t queriedPageNumber(int32_t count, char **words, struct LayoutElement **element, int32_t *number);
+// The page a query names, as VLM_GetPage but a PAGE word never makes it:
+// `named` is false, with the error set, when the word names no page of the
+// document; a page within its pages that was never used answers NULL (it
+// holds nothing).
+void *queriedPage(int32_t count, char **words, bool &named);
+}  // namespace talvenor::vlm
+
 // What the files of the documents area share among themselves.
 namespace talvenor::vlm::documents {
 

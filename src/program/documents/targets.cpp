@@ -2,6 +2,7 @@
 // pages and windows that script commands name, and the paths they name them
 // by.
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -67,13 +68,24 @@ std::string escapedName(const VStr64 &name) { return escape(nativeText(name)); }
 
 char *duplicate(const std::string &text) { return TV_DuplicateString(vlmApp, text.c_str()); }
 
-// Page numbers in paths: 0 becomes 1, anything above 9,999 (negative
-// numbers read as unsigned) becomes 9,999.
-int32_t clampedPageNumber(const char *text) {
-  const int32_t value = TV_AtoI(text);
-  if (value == 0) return PAGE_FIRST;
-  if (value < 0 || value > PAGE_LAST) return PAGE_LAST;
-  return value;
+// A page number in a path or a PAGE word: decimal digits, 0 taken as 1 and
+// anything above 9,999 as 9,999. A sign or any other word is error 2: read
+// as a number it would name a page nobody asked for, and commands make the
+// page they are given.
+bool readPageNumber(std::string_view text, int32_t *number) {
+  if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER);
+    return false;
+  }
+  const size_t digits = text.find_first_not_of('0');
+  const std::string_view value = digits == std::string_view::npos ? std::string_view() : text.substr(digits);
+  if (value.empty())
+    *number = PAGE_FIRST;
+  else if (value.size() > 4)
+    *number = PAGE_LAST;
+  else
+    *number = std::clamp<int32_t>(TV_AtoI(std::string(value).c_str()), PAGE_FIRST, PAGE_LAST);
+  return true;
 }
 
 int16_t sideOfWord(std::string_view word) {
@@ -244,8 +256,7 @@ int32_t VLM_GetArgPageNumber(const char *text, LayoutElement **element, int32_t 
   if (tilde != std::string_view::npos) {
     *element = getlehandle(std::string(value.substr(0, tilde)).c_str());
     if (!*element) return 0;
-    *number = clampedPageNumber(std::string(value.substr(tilde + 1)).c_str());
-    return 1;
+    return readPageNumber(value.substr(tilde + 1), number) ? 1 : 0;
   }
   if (value.empty()) {
     if (CurDWindow) {
@@ -260,8 +271,7 @@ int32_t VLM_GetArgPageNumber(const char *text, LayoutElement **element, int32_t 
   }
   if (!*element) *element = currentElementOrError();
   if (!*element) return 0;
-  *number = clampedPageNumber(text);
-  return 1;
+  return readPageNumber(value, number) ? 1 : 0;
 }
 
 int32_t VLM_GetPageNumber(int32_t count, char **words, LayoutElement **element, int32_t *number) {
@@ -283,6 +293,37 @@ int32_t VLM_GetPageNumber(int32_t count, char **words, LayoutElement **element, 
     return 1;
   }
   return SetError(vlmApp, ERR_NODOCUMENT, 0, ERRSTR_NODOCUMENT);
+}
+
+namespace {
+
+// The last page number a layout element has: its counted pages, or the
+// last page made when that lies further.
+int32_t lastPageNumber(LayoutElement *element) {
+  int32_t last = element->pagenumbering.length;
+  if (void *node = TV_LastNode(element->pages)) {
+    const int32_t made =
+        typeOf(node) == NODETYPE_SPREAD ? static_cast<Spread *>(node)->last : static_cast<Page *>(node)->number;
+    last = std::max(last, made);
+  }
+  return last;
+}
+
+}  // namespace
+
+int32_t talvenor::vlm::queriedPageNumber(int32_t count, char **words, LayoutElement **element, int32_t *number) {
+  if (!VLM_GetPageNumber(count, words, element, number)) return 0;
+  if (*element && *number > lastPageNumber(*element)) return SetError(vlmApp, ERR_NOPAGE, 0, ERRSTR_NOPAGE);
+  return 1;
+}
+
+void *talvenor::vlm::queriedPage(int32_t count, char **words, bool &named) {
+  named = true;
+  if (!keywordValue(count, words, "PAGE") || keywordValue(count, words, "MPG")) return VLM_GetPage(count, words);
+  LayoutElement *element = nullptr;
+  int32_t number = 0;
+  named = queriedPageNumber(count, words, &element, &number) != 0;
+  return named ? VLM_FindPage(element, number) : nullptr;
 }
 
 MPG *VLM_GetArgMPG(const char *text) {

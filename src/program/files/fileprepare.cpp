@@ -240,18 +240,41 @@ void renumberMarks(Document *source, Document *target) {
   VLM_Recursive(walk, target);
 }
 
+// Whether the load may put the substitution question to a user: not
+// without a display, nor for a command that asked for no status (NOSTATUS,
+// or its progress tag cleared), which must not wait for an answer.
+bool mayAsk(const TagItem *tags) {
+  if (TV_GetAppAttr(vlmApp, APPATTR_NoDisplay)) return false;
+  if (const TagItem *progress = TV_FindTagItem(MODTAG_Progress, tags); progress && !progress->ti_Data) return false;
+  const auto count = static_cast<int32_t>(tagValue(tags, kArgCount));
+  auto **words = reinterpret_cast<char **>(tagValue(tags, kArgWords));
+  return !words || TV_FindArg(count, words, "NOSTATUS") <= 0;
+}
+
 // What a font substitution is answered with: the user, or the words of
-// the script command that loads.
-std::vector<TagItem> substitutionTags(const TagItem *tags) {
+// the script command that loads; a load that may not ask takes the
+// substitution table's default answer, as DEFAULTFONTSUBSTITUTION asks.
+// `words` holds the words handed over.
+std::vector<TagItem> substitutionTags(const TagItem *tags, std::vector<char *> &words) {
+  static char kDefault[] = "DEFAULTFONTSUBSTITUTION";
   std::vector<TagItem> out;
   if (const uintptr_t window = tagValue(tags, kParentWindow)) out.push_back({FONTSUBTAG_Parent, window});
-  const uintptr_t count = tagValue(tags, kArgCount), words = tagValue(tags, kArgWords);
-  if (count && words) {
-    out.push_back({FONTSUBTAG_ArgCount, count});
-    out.push_back({FONTSUBTAG_ArgWords, words});
+  const uintptr_t count = tagValue(tags, kArgCount);
+  auto **given = reinterpret_cast<char **>(tagValue(tags, kArgWords));
+  if (count && given) words.assign(given, given + count);
+  if (!mayAsk(tags)) words.push_back(kDefault);
+  if (!words.empty()) {
+    out.push_back({FONTSUBTAG_ArgCount, words.size()});
+    out.push_back({FONTSUBTAG_ArgWords, reinterpret_cast<uintptr_t>(words.data())});
   }
   out.push_back({TAG_END, 0});
   return out;
+}
+
+// The fonts a load found missing, where a script's log can tell.
+void reportSubstitutions(const TVD_FontSubstitutionHandle *table) {
+  for (uint32_t i = 0; table && i < table->count; ++i)
+    TV_dprintf(vlmApp, "font %s is missing: drawn with %s\n", table->entries[i].missing, table->entries[i].replacement);
 }
 
 int32_t substituteFonts(Document *source, Document *target, const TagItem *tags) {
@@ -259,8 +282,10 @@ int32_t substituteFonts(Document *source, Document *target, const TagItem *tags)
   if (!fonts) return 0;
   VLM_ProcessText(&source->le, gatherfonts_textcallback, fonts);
   gatherfonts_tags(&source->le, fonts);
-  const std::vector<TagItem> substitution = substitutionTags(tags);
+  std::vector<char *> words;
+  const std::vector<TagItem> substitution = substitutionTags(tags, words);
   const int32_t result = TVD_SubstituteFontList(target->fontsubstitution, fonts, substitution.data());
+  if (result == 1) reportSubstitutions(target->fontsubstitution);
   if (result == 1 && !TV_IsListEmpty(fonts)) {
     VLM_ProcessText(&source->le, fixfonts_textcallback, fonts);
     fixfonts_tags(&source->le, fonts);

@@ -123,6 +123,16 @@ int32_t fileFailed() {
   return SetError(vlmApp, ERR_INVALIDFILE, 0, ERRSTR_INVALIDFILE);
 }
 
+// A load that fails read a file that is damaged, cut short or no document
+// at all: that is what its error says, unless the filter gave a reason of
+// its own. A lookup on the way (a tag, a page or an object the broken data
+// named) is no reason: "No Tag" would only puzzle the user.
+int32_t loadFailed() {
+  const auto error = TV_GetAppAttr(vlmApp, APPATTR_ErrorNumber);
+  if (error && (error < ERR_NODOCUMENT || error > ERR_NOEPS)) return 0;
+  return SetError(vlmApp, ERR_INVALIDFILE, 0, ERRSTR_INVALIDFILE);
+}
+
 // A FILTER word that names no installed filter able to do the work is a
 // wrong argument, said so before anything is touched; the filter family
 // would fail quietly, leaving whatever error an earlier step set.
@@ -143,11 +153,11 @@ Document *loadDocument(CallTags &tags, const TagItem *more = nullptr, const Requ
   tags.add(MODTAG_Object, context);
   const TagItem *list = tags.list(more);
   const RequesterBuffers offered = asked ? *asked : RequesterBuffers{};
-  if (asked) SetError(vlmApp, 0, 0, nullptr);
+  SetError(vlmApp, 0, 0, nullptr);
   if (!TV_DoModuleA(gd->filtermodules, MODCMD_Load, DATAKIND_DOCUMENT, context, list)) {
     VLM_AbortLoad(context);
     VLM_RestorePointer(vlmApp);
-    if (!asked || !cancelled(*asked, offered)) fileFailed();
+    if (!asked || !cancelled(*asked, offered)) loadFailed();
     return nullptr;
   }
   auto *document = static_cast<Document *>(VLM_EndLoadA(context, list));
@@ -404,7 +414,7 @@ int32_t save_document(int32_t count, char **words) {
   VLM_SetBusyPointer(vlmApp);
   tags.add(MODTAG_Object, context);
   const TagItem *list = tags.list();
-  if (asked) SetError(vlmApp, 0, 0, nullptr);
+  SetError(vlmApp, 0, 0, nullptr);
   if (!TV_DoModuleA(gd->filtermodules, MODCMD_Save, DATAKIND_DOCUMENT, context, list)) {
     VLM_AbortSave(context);
     VLM_RestorePointer(vlmApp);
@@ -491,7 +501,9 @@ int32_t quit_vellumet(int32_t count, char **words) {
       if (!goOn) {
         update_navigator(alerted ? 1 : 0);
         RefreshFlags |= kRefreshAll;
-        return 0;
+        // A script learns why the program goes on: a changed document
+        // held it, which FORCE or ALERT would have let go.
+        return SetError(vlmApp, ERR_DOCUMENTCHANGED, 0, ERRSTR_DOCUMENTCHANGED);
       }
     }
   }

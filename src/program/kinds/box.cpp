@@ -729,7 +729,8 @@ bool setArray(const char *name, Fill fill) {
 // common creation keywords: a stroked box with the default paint, alone
 // selected; its id is the result.
 int32_t draw_box(int32_t count, char **words) {
-  if (count < kDrawWords) return SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER);
+  if (count < kDrawWords || !numberWords(words + 1, kDrawWords - 1))
+    return SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER);
   void *parent = VLM_GetObjectParent(count, words);
   if (!parent) return 0;
   Document *document = VLM_ParentDOC(parent);

@@ -78,7 +78,8 @@ Container *lastContainer(Article *article) { return static_cast<Container *>(TV_
 // A failure after the object is made takes the whole step back: no frame
 // is left whose container or article could not be made.
 int32_t draw_column(int32_t count, char **words) {
-  if (count < kDrawWords) return SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER);
+  if (count < kDrawWords || !numberWords(words + 1, kDrawWords - 1))
+    return SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER);
   void *parent = VLM_GetObjectParent(count, words);
   if (!parent) return 0;
   Document *document = VLM_ParentDOC(parent);

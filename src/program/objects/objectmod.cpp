@@ -1,6 +1,7 @@
 // The object entries of the host function table: what filters and
 // extension plug-ins may do with objects. Each entry is a thin call of the
 // object operations with fixed arguments, and none records undo.
+#include <algorithm>
 #include <cstring>
 
 #include "VellumetHost.h"
@@ -65,8 +66,96 @@ void boundIfStale(Object *object) {
   object->flags &= ~OBFLAG_STALEBOUNDS;
 }
 
+// The column record of OBJATTR_FrameColumns.
+struct FrameColumns {
+  int16_t count;
+  COORD gutter;
+};
+
+constexpr int32_t kMostColumns = 10000;
+
+// A text frame's container; NULL, with error 1008 left set, for any other
+// object.
+Container *frameContainer(Object *object) {
+  Container *container = nullptr;
+  return VLM_FindArticle2(object, nullptr, &container) ? container : nullptr;
+}
+
+// Frame tags change what composition lays out: the frame recomputes its
+// shape and lines.
+void frameSettingsChanged(Container *container) {
+  container->flags |= CONTAINER_SHAPE | CONTAINER_LINES;
+  if (container->frame) VLM_DamageObject(container->frame);
+}
+
+// The frame tags set a text frame's columns, gutter, insets and custom
+// widths; on other objects they change nothing. A record that cannot be
+// stored fails the call, as a refused tag.
+bool setFrameTag(Object *object, uint32_t tag, uintptr_t data) {
+  Container *container = data ? frameContainer(object) : nullptr;
+  if (!container) return true;
+  switch (tag) {
+    case OBJATTR_FrameInsets: {
+      // No insets are insets of 0: a frame without any keeps no entry.
+      const auto insets = take<ColumnMargins>(data);
+      if (insets.left == 0 && insets.top == 0 && insets.right == 0 && insets.bottom == 0)
+        removeColumnSetting(container, COLUMNSET_MARGINS);
+      else if (!talvenor::vlm::setColumnSetting(container, COLUMNSET_MARGINS, &insets, sizeof insets))
+        return false;
+      break;
+    }
+    case OBJATTR_FrameColumns: {
+      const auto columns = take<FrameColumns>(data);
+      container->columns = static_cast<uint16_t>(std::clamp<int32_t>(columns.count, 1, kMostColumns));
+      container->gutter = columns.gutter;
+      break;
+    }
+    case OBJATTR_FrameColumnList: {
+      const auto count = take<int16_t>(data);
+      if (count <= 0) {
+        removeColumnSetting(container, COLUMNSET_WIDTHS);
+        break;
+      }
+      const uint32_t size = sizeof(ColumnWidths) + static_cast<uint32_t>(count) * sizeof(ColumnWidth);
+      if (!talvenor::vlm::setColumnSetting(container, COLUMNSET_WIDTHS, reinterpret_cast<const void *>(data), size))
+        return false;
+      container->columns = static_cast<uint16_t>(count);
+      break;
+    }
+    default: return true;
+  }
+  frameSettingsChanged(container);
+  return true;
+}
+
+// The frame tags' answers; nothing is written for other objects, nor for
+// insets the frame has none of.
+void getFrameTag(Object *object, uint32_t tag, uintptr_t where) {
+  const Container *container = where ? frameContainer(object) : nullptr;
+  if (!container) return;
+  if (tag == OBJATTR_FrameInsets) {
+    if (const void *margins = talvenor::vlm::columnSetting(container, COLUMNSET_MARGINS))
+      put(where, *static_cast<const ColumnMargins *>(margins));
+  } else if (tag == OBJATTR_FrameColumns) {
+    put(where, FrameColumns{static_cast<int16_t>(container->columns), container->gutter});
+  } else if (tag == OBJATTR_FrameColumnList) {
+    const auto *widths = static_cast<const ColumnWidths *>(talvenor::vlm::columnSetting(container, COLUMNSET_WIDTHS));
+    const uint16_t count = widths ? widths->count : 0;
+    const uint32_t size = sizeof(ColumnWidths) + count * sizeof(ColumnWidth);
+    auto handle = reinterpret_cast<MHandle>(where);
+    if (!TV_MHRealloc(handle, size)) return;
+    if (widths)
+      std::memcpy(handle->data, widths, size);
+    else
+      std::memset(handle->data, 0, size);
+  }
+}
+
 bool setArticleTag(Object *object, uint32_t tag, uintptr_t data) {
   switch (tag) {
+    case OBJATTR_FrameInsets:
+    case OBJATTR_FrameColumns:
+    case OBJATTR_FrameColumnList: return setFrameTag(object, tag, data);
     case OBJATTR_Article: return VLM_AddContainer(reinterpret_cast<Article *>(data), object, nullptr, nullptr) != 0;
     case OBJATTR_FrameNumber: return VLM_SetContainerNumber(object, static_cast<int32_t>(data)) != 0;
     case OBJATTR_ArticleNumber: {
@@ -203,6 +292,9 @@ void getHeaderTag(Object *object, uint32_t tag, uintptr_t where) {
       if (tag == OBJATTR_ArticleNumber) put(where, article->number);
       break;
     }
+    case OBJATTR_FrameInsets:
+    case OBJATTR_FrameColumns:
+    case OBJATTR_FrameColumnList: getFrameTag(object, tag, where); break;
     default: break;
   }
 }

@@ -419,7 +419,9 @@ int32_t select_object(int32_t count, char **words) {
 // GetObjects var [page keywords]: the ids of the page's objects (of the
 // current container, when one is open), its pages' first.
 int32_t get_objects(int32_t count, char **words) {
-  void *found = count >= 2 ? VLM_GetPage(count, words) : nullptr;
+  bool named = true;
+  void *found = count >= 2 ? queriedPage(count, words, named) : nullptr;
+  if (!named) return 0;
   void *page = found ? VLM_TopParentPG(found) : nullptr;
   if (!page) return TV_SetCmdResultInt(vlmApp, 0);
   MacroArray *array = TV_BeginMacroArray(vlmApp);

@@ -567,7 +567,7 @@ Page *targetPage(int32_t count, char **words) {
 Page *existingPage(int32_t count, char **words, bool &found) {
   LayoutElement *element = nullptr;
   int32_t number = 0;
-  found = VLM_GetPageNumber(count, words, &element, &number) != 0;
+  found = queriedPageNumber(count, words, &element, &number) != 0;
   return found ? VLM_FindPage(element, number) : nullptr;
 }
 
@@ -685,7 +685,7 @@ int32_t select_masterpage(int32_t count, char **words) {
 int32_t get_pagemasterpage(int32_t count, char **words) {
   LayoutElement *element = nullptr;
   int32_t number = 0;
-  if (!VLM_GetPageNumber(count, words, &element, &number)) return 0;
+  if (!queriedPageNumber(count, words, &element, &number)) return 0;
   uint16_t show = 0, infront = 0;
   MasterPage *masterpage = VLM_FindPageMasterPage(element, number, &show, &infront);
   if (const char *variable = keywordValue(count, words, "MASTERPAGE"))

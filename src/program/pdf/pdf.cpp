@@ -527,9 +527,8 @@ bool writeContents(PDFWriter *writer, uint32_t index) {
     writer->failed = true;
     return false;
   }
-  pdf_writedata(writer, block, built);
+  pdf_stream_writedata(writer, block, built);
   TV_MFree(block);
-  pdf_writeline(writer, "endstream");
   pdf_writeline(writer, "endobj");
   PDFObjectRef *length = writer->lengthobjects[index];
   pdf_beginobj(writer, length, PDFOBJ_PLAIN);

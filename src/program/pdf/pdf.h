@@ -360,6 +360,10 @@ int32_t pdf_stream_writefilterstring(struct PDFWriter *writer, int32_t binary, i
  * NULL on failure. */
 uint8_t *pdf_stream_build(struct PDFWriter *writer, struct PDFObjectRef *object, const void *data, uint32_t length,
                           int32_t binary, int32_t encryption, int32_t compression, uint32_t *outlength);
+/* A built stream's bytes, then the line end readers expect before
+ * "endstream" (which the stream's length does not count, unless the data
+ * ends with one of its own) and "endstream". */
+int32_t pdf_stream_writedata(struct PDFWriter *writer, const uint8_t *bytes, uint32_t length);
 int32_t pdf_endobj_stringstream(struct PDFWriter *writer, struct PDFObjectRef *object, const char *text);
 int32_t pdf_endobj_binarystream(struct PDFWriter *writer, struct PDFObjectRef *object, const void *bytes,
                                 uint32_t count);

@@ -272,12 +272,20 @@ class FontWriter {
  private:
   void line(const std::string &text) { pdf_writeline(writer_, text.c_str()); }
   void header(PDFObjectRef *object) { pdf_beginobj(writer_, object, PDFOBJ_PLAIN); }
-  // A width in thousandths of the em.
-  int32_t width(uint32_t unicode) const {
+  // A width in thousandths of the em: the advance of the glyph the code
+  // draws, which a ligature or a character that the face's map lacks has
+  // only under its glyph index; else the width of its character.
+  int32_t width(uint32_t unicode, uint32_t glyph = 0) const {
+    uint32_t used = 0;
+    if (glyph && download_.glyphs) {
+      const uint16_t measured = getcharwidth(download_.glyphs, TVD_GINDEXCODE | glyph, &used);
+      if (used == (TVD_GINDEXCODE | glyph)) return measured / 10;
+    }
     const uint16_t measured =
         download_.glyphs ? getcharwidth(download_.glyphs, unicode, nullptr) : TVD_GetCharWidth(output_, unicode);
     return measured / 10;
   }
+  int32_t width(const PDFFontCode &code) const { return width(code.unicode, code.glyph); }
   bool stream(PDFObjectRef *object, const std::vector<std::string> &entries, const void *data, uint32_t length,
               int32_t binary, const std::vector<uint32_t> &lengths = {});
   void fontDictionary();
@@ -323,9 +331,8 @@ bool FontWriter::stream(PDFObjectRef *object, const std::vector<std::string> &en
     line(std::string(kLengthKeys[i]) + " " + objectRef(lengthObjects[i]));
   line(">>");
   line("stream");
-  pdf_writedata(writer_, block, built);
+  pdf_stream_writedata(writer_, block, built);
   TV_MFree(block);
-  line("endstream");
   line("endobj");
   for (size_t i = 0; i < lengthObjects.size(); ++i) {
     header(lengthObjects[i]);
@@ -365,7 +372,7 @@ void FontWriter::fontDictionary() {
       for (uint32_t code = font_.firstcode; code <= font_.lastcode; ++code) {
         while (at < font_.codes.size() && font_.codes[at].code < code) ++at;
         const bool found = at < font_.codes.size() && font_.codes[at].code == code;
-        widths.add(std::to_string(width(found ? font_.codes[at].unicode : code)));
+        widths.add(std::to_string(found ? width(font_.codes[at]) : width(code)));
       }
       line(widths.finish("]"));
     }
@@ -408,7 +415,7 @@ void FontWriter::descendantFont() {
       if (open && code->glyph == previous) continue;
       if (open && code->glyph != previous + 1) runs.add("]", false), open = false;
       if (!open) runs.add(std::to_string(code->glyph) + " ["), open = true;
-      runs.add(std::to_string(width(code->unicode)));
+      runs.add(std::to_string(width(*code)));
       previous = code->glyph;
     }
     if (open) runs.add("]", false);
@@ -418,7 +425,7 @@ void FontWriter::descendantFont() {
     for (const PDFFontCode &code : font_.codes) {
       if (open && code.code != previous + 1) runs.add("]", false), open = false;
       if (!open) runs.add(std::to_string(code.code) + " ["), open = true;
-      runs.add(std::to_string(width(code.unicode)));
+      runs.add(std::to_string(width(code)));
       previous = code.code;
     }
     if (open) runs.add("]", false);
@@ -581,6 +588,13 @@ bool FontWriter::fontFile() {
 }
 
 bool FontWriter::write() {
+  // The glyph data answers the widths of codes past the first 256 only
+  // while it is in use, and the download comes when the pages are drawn.
+  struct InUse {
+    explicit InUse(glyphdata *data) : data(data) { useglyphdata(data); }
+    ~InUse() { unuseglyphdata(data); }
+    glyphdata *data;
+  } inUse(download_.glyphs);
   fontDictionary();
   if (font_.descendant) {
     descendantFont();

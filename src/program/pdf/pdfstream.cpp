@@ -52,6 +52,12 @@ class Chain {
   bool write(const void *data, uint32_t length) {
     return length == 0 || TV_WriteFile(compression_.get(), data, length) != 0;
   }
+  // Pads the data to a whole number of `group` bytes with `filler`.
+  bool pad(uint32_t length, uint32_t group, uint8_t filler) {
+    const uint32_t missing = (group - length % group) % group;
+    const uint8_t bytes[4] = {filler, filler, filler, filler};
+    return missing == 0 || write(bytes, missing);
+  }
   // Closes the layers in order; the bytes made, in the memory handle.
   void close() {
     compression_.reset();
@@ -150,12 +156,31 @@ int32_t pdf_stream_writefilterstring(PDFWriter *writer, int32_t binary, int32_t 
 
 // ------------------------------------------------------ in-memory streams
 
+namespace {
+
+// Ghostscript 10.0 reads an enciphered base-85 stream to its end for ever
+// when its last group is a short one, so such a stream gets whole groups:
+// text ends in blanks, which every text stream here reads as white space,
+// and binary data in zero bytes past what its reader takes (font programs,
+// glyph maps and samples are read by their own lengths and counts). A
+// compressed stream ends where its compressed data does and needs none.
+bool padsToGroups(const PDFWriter *writer, int32_t binary, int32_t encryption, int32_t compression) {
+  return encryption && compression == PDFCOMPRESS_NONE && writer->encoding == PDFENCODING_ASCII85 &&
+         encodingApplies(writer, binary, encryption, compression);
+}
+
+constexpr uint32_t kBase85Group = 4;
+
+}  // namespace
+
 uint8_t *pdf_stream_build(PDFWriter *writer, PDFObjectRef *object, const void *data, uint32_t length, int32_t binary,
                           int32_t encryption, int32_t compression, uint32_t *outlength) {
   *outlength = 0;
   Chain chain(writer, object, binary, encryption, compression);
   if (!chain.opened()) return nullptr;
-  const bool written = chain.write(data, length);
+  bool written = chain.write(data, length);
+  if (written && padsToGroups(writer, binary, encryption, compression))
+    written = chain.pad(length, kBase85Group, binary ? '\0' : ' ');
   chain.close();
   if (!written) return nullptr;
   const uint32_t built = chain.length();
@@ -180,14 +205,20 @@ int32_t endWithStream(PDFWriter *writer, PDFObjectRef *object, const void *bytes
   pdf_writelinef(writer, "/Length %u", built);
   pdf_writeline(writer, ">>");
   pdf_writeline(writer, "stream");
-  pdf_writedata(writer, block, built);
+  pdf_stream_writedata(writer, block, built);
   TV_MFree(block);
-  pdf_writeline(writer, "endstream");
   pdf_writeline(writer, "endobj");
   return writer->failed ? 0 : 1;
 }
 
 }  // namespace
+
+int32_t pdf_stream_writedata(PDFWriter *writer, const uint8_t *bytes, uint32_t length) {
+  pdf_writedata(writer, bytes, length);
+  // Armour ends its data with a line end already.
+  if (length == 0 || bytes[length - 1] != '\n') pdf_writeline(writer, "");
+  return pdf_writeline(writer, "endstream");
+}
 
 int32_t pdf_endobj_stringstream(PDFWriter *writer, PDFObjectRef *object, const char *text) {
   return endWithStream(writer, object, text, text ? static_cast<uint32_t>(std::strlen(text)) : 0, 0);

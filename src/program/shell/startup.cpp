@@ -65,27 +65,6 @@ const AppArgDefault kArgumentDefaults[] = {
     {nullptr, nullptr},
 };
 
-// Ends the program: the callback hands the quit message on. It is handed
-// over at once, so that the command answers whether the program quits: a
-// changed document kept by the quit question (without a display nobody can
-// answer it, and it answers as cancelled) fails the command rather than
-// leave the script believing the program will end. While the program waits
-// the message is queued and delivered after the wait.
-int32_t quit(apphandle app, int32_t, char **) {
-  if (app->busycount > 0) {
-    postappmsg(app, APPMSG_QUIT, 0);
-    return 1;
-  }
-  sendappmsg(app, APPMSG_QUIT, 0);
-  return TV_GetAppAttr(app, APPATTR_Quit) ? 1 : 0;
-}
-
-// The program's application commands, sorted in place when handed over.
-AppMacroCommand appCommands[] = {
-    {"QUIT", quit},
-    {nullptr, nullptr},
-};
-
 // Resource ids and menu items the framework keeps for the system's own
 // commands (About, Undo, Cut, Copy, Paste, Delete, Help, Preferences) and
 // for the font menu.
@@ -412,7 +391,6 @@ const TagItem apptags[] = {
     {APPATTR_FontMenu, kFontMenu},
     {APPATTR_FontSubmenuItem, kFontItem},
     {APPATTR_Creator, kSignature},
-    {APPATTR_AppMacroTable, reinterpret_cast<uintptr_t>(appCommands)},
     // The STARTUP script runs once the program has started, before the
     // event loop: its commands need the global record and the documents.
     {APPATTR_LateStartup, 1},

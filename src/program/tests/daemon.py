@@ -8,4 +8,4 @@ from Vellumet import *
 threading.Thread(target=time.sleep, args=(3600,), daemon=True).start()
 with open(sys.argv[1], "w") as out:
     out.write("started\n")
-QUIT()
+Quit()

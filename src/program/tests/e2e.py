@@ -49,7 +49,7 @@ try:
     done = run()
 finally:
     report.close()
-    # A document left changed by a failed step would hold QUIT back.
+    # A document left changed by a failed step would hold Quit back.
     if not done:
         Quit("FORCE")
-    QUIT()
+    Quit()

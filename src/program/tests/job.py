@@ -1,5 +1,5 @@
 # The program's first job without a display: a measurement and the port name
-# into a file, then QUIT.
+# into a file, then Quit.
 import sys
 import ctypes
 
@@ -9,4 +9,4 @@ inch = GetCoordFromString("1", "INCHES")[".result"]
 port = GetPortName()[".result"]
 with open(sys.argv[1], "w") as out:
     out.write("%d %s %d\n" % (inch, port, ctypes.c_int(7).value))
-QUIT()
+Quit()

@@ -1,12 +1,33 @@
-# Leaves a changed document and asks to quit: without a display nobody can
-# answer the question about it. QUIT's answer goes into the report named
-# first; the script then ends with the program still running.
+# What a script leaves when it quits, or ends, without a display: each
+# answer goes into the report named first, as "NAME error errno".
+#   plain   a changed document, then Quit: nobody can answer the question
+#   force   a changed document, then Quit FORCE
+#   font    the document named third, whose text names a font that is not
+#           installed, opened as a user would and with NOSTATUS
+# The script then ends with whatever it left open.
 import sys
 
 from Vellumet import *
 
-NewDocument("Changed")
-NewMasterPage("Default", "8.5i", "11i", "SINGLE", "PORTRAIT")
-answer = QUIT()
-with open(sys.argv[1], "w") as out:
-    out.write("QUIT %r\n" % answer.get(".error"))
+report = open(sys.argv[1], "w")
+mode = sys.argv[2]
+
+
+def note(name, answer):
+    report.write("%s %r %r\n" % (name, answer.get(".error"), answer.get(".errno", 0)))
+    report.flush()
+
+
+if mode == "font":
+    note("OPEN", OpenDocument("FILE", sys.argv[3], "FILTER", "iff-doc"))
+    note("OPENQUIET", OpenDocument("FILE", sys.argv[3], "FILTER", "iff-doc", "NOSTATUS"))
+else:
+    NewDocument("Changed")
+    NewMasterPage("Default", "8.5i", "11i", "SINGLE", "PORTRAIT")
+    if mode == "force":
+        report.write("FORCE\n")
+        report.flush()
+        Quit("FORCE")
+    else:
+        note("QUIT", Quit())
+report.close()

@@ -1,49 +1,63 @@
 #!/bin/sh
-# quit.sh <program> <folder of quit.py>
-# Without a display a changed document cannot be asked about: QUIT fails
-# instead of leaving the script believing the program ends, and a quit
-# signal then ends the program, with status 0, as QUIT FORCE would. Exits 77
-# when the system has no Python 3 library.
+# quit.sh <program> <folder of quit.py and data/>
+# Without a display nobody answers a question: Quit with a changed document
+# fails with the reason instead of leaving the script believing the program
+# ends, Quit FORCE ends it, a document naming a missing font opens with the
+# default substitution, and a STARTUP script that ends leaving documents
+# open ends the program. Each run must end by itself, with status 0, within
+# 20 seconds. Exits 77 when the system has no Python 3 library.
 set -u
 program=$1
 here=$2
 . "$here/check.sh"
 
-"$program" DEBUG=1 "STARTUP=$here/quit.py $work/report.txt" >"$work/program.log" 2>&1 &
-pid=$!
-# The script has run when its report is there (or the program ended);
-# 120 seconds at most.
-waited=0
-while [ ! -s "$work/report.txt" ] && kill -0 "$pid" 2>/dev/null && [ "$waited" -lt 1200 ]; do
-  sleep 0.1
-  waited=$((waited + 1))
-done
-if ! grep -q "getpythonfuncs ok" "$work/program.log"; then
-  kill -KILL "$pid" 2>/dev/null
-  wait "$pid" 2>/dev/null
+# run <mode> [file]: the program with quit.py; its status in $status, or
+# "hung" when it was still running after 20 seconds (then killed).
+run() {
+  mode=$1
+  shift
+  "$program" DEBUG=1 "STARTUP=$here/quit.py $work/$mode.txt $mode $*" >"$work/$mode.log" 2>&1 &
+  pid=$!
+  waited=0
+  while kill -0 "$pid" 2>/dev/null && [ "$waited" -lt 200 ]; do
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    kill -KILL "$pid"
+    wait "$pid"
+    status=hung
+  else
+    wait "$pid"
+    status=$?
+  fi
+}
+
+run plain
+if ! grep -q "getpythonfuncs ok" "$work/plain.log"; then
   echo "no Python 3 library: skipped"
   exit 77
 fi
-check "QUIT with a changed document fails" 'grep -qx "QUIT 0" "$work/report.txt"'
-check "the program is still running after the script" 'kill -0 "$pid" 2>/dev/null'
+check "Quit with a changed document fails as Document Changed" 'grep -qx "QUIT 0 1013" "$work/plain.txt"'
+check "the script's end ends the program, status 0 (was $status)" '[ "$status" = 0 ]'
 
-kill -TERM "$pid" 2>/dev/null
-# A program that ignores the signal is killed after 60 seconds.
-waited=0
-while kill -0 "$pid" 2>/dev/null && [ "$waited" -lt 600 ]; do
-  sleep 0.1
-  waited=$((waited + 1))
-done
-ended=yes
-if kill -0 "$pid" 2>/dev/null; then
-  ended=no
-  kill -KILL "$pid"
+run force
+check "Quit FORCE is reached" 'grep -qx "FORCE" "$work/force.txt"'
+check "Quit FORCE ends the program, status 0 (was $status)" '[ "$status" = 0 ]'
+
+cp "$here/data/missing-font.vlm" "$work/missing-font.vlm"
+run font "$work/missing-font.vlm"
+check "a missing font does not hold the opening" 'grep -qx "OPEN 1 0" "$work/font.txt"'
+check "nor with NOSTATUS" 'grep -qx "OPENQUIET 1 0" "$work/font.txt"'
+check "the missing font is named in the debug output" 'grep -q "^font .* is missing: drawn with " "$work/font.log"'
+check "the program ends after the script, status 0 (was $status)" '[ "$status" = 0 ]'
+
+if [ $failed -ne 0 ]; then
+  for mode in plain force font; do
+    echo "--- $mode"
+    cat "$work/$mode.txt" 2>/dev/null
+    grep -v "^Duplicate font" "$work/$mode.log" 2>/dev/null | tail -20
+  done
 fi
-wait "$pid"
-status=$?
-check "SIGTERM ends the program" '[ $ended = yes ]'
-check "the program exits 0" '[ $status = 0 ]'
-
-[ $failed -eq 0 ] || cat "$work/report.txt" "$work/program.log" 2>/dev/null | grep -v "^Duplicate font" | tail -40
 echo "$passed passed, $failed failed"
 [ $failed -eq 0 ]

@@ -342,6 +342,9 @@ void getattr_STYLETAG(PositionStruct *context, const uint8_t **cursor, int32_t *
   copyName(name, bytes, size);
   const bool outermost = !context->insidetag;
   if (StyleTag *tag = findTag(context, name, context->firsttag, context->currenttag)) {
+    // A tag takes the place of the one before it: it starts from the
+    // attributes in force before that one, not on top of them.
+    if (outermost && context->current.*saved) restoreBeforeTag(context, saved);
     if (outermost) saveBeforeTag(context, saved);
     replayTag(context, tag, true);
   } else if (outermost && context->current.*saved) {

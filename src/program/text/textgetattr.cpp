@@ -220,12 +220,23 @@ void VLM_GetTA(LayoutElement *element, StyleTag *tag, TextAttributes *out, const
   *out = replay.attributes();
 }
 
+namespace {
+
+// Without a window the commands that set attributes act on the current
+// document's text selection, or else on its selected objects; the getters
+// read what they would act on.
+int32_t windowlessToolMode(const Document &document) {
+  return TV_IsListEmpty(document.textselections) ? TOOL_OBJECT : TOOL_TEXT;
+}
+
+}  // namespace
+
 TextAttributes *VLM_GetTSTextAttributes(const char **mode) {
   if (mode) *mode = nullptr;
   DWindow *window = CurDWindow;
-  Document *document = window ? window->document : nullptr;
+  Document *document = window ? window->document : CurDocument;
   if (!document || !gd) return nullptr;
-  switch (window->toolmode) {
+  switch (window ? window->toolmode : windowlessToolMode(*document)) {
     case TOOL_OBJECT: return selectedObjects(document, false, mode);
     case TOOL_RESHAPE: return selectedObjects(document, true, mode);
     case TOOL_TEXT: return selectedText(document);

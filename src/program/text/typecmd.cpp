@@ -5,8 +5,9 @@
 // the default attributes). The Get commands read the attributes back.
 //
 // Values are expressions; one that is not reads as 0 and is clamped like
-// any other value. Texts that do not fit their conversion buffers refuse the
-// command rather than write a part of them.
+// any other value, except a type size, which must be a measure. Texts that
+// do not fit their conversion buffers refuse the command rather than write
+// a part of them.
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -193,7 +194,10 @@ int32_t Sset_font(int32_t count, char **words) {
   return one(w, TEXT_TYPEFONT, kNoFlags, [&](Writer &out) { writeFont(out, words[1]); });
 }
 
+// A size that is no measure, or a negative one, is refused rather than
+// read as the smallest size.
 int32_t Sset_typesize(int32_t count, char **words) {
+  if (count > 1 && (!numberWords(words + 1, 1) || tc(words[1]) < 0)) return invalidParameter();
   return fromWordOne(count, words, TEXT_TYPESIZE, [](const char *word) { return ucoordPlus(tc(word)); });
 }
 

@@ -4,10 +4,16 @@
 // half way.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -138,6 +144,29 @@ std::string hex(const Bytes &bytes) {
   return out;
 }
 
+// What a text frame holds beyond its object: its article's place in the
+// chain, its columns and gutter, and its column settings (insets, custom
+// widths) in order; empty for other objects.
+std::string frameOf(Object *object) {
+  Container *container = nullptr;
+  if (!VLM_FindArticle2(object, nullptr, &container) || !container) return "";
+  std::string out = " frame " + std::to_string(container->number) + " columns " + std::to_string(container->columns) +
+                    " gutter " + std::to_string(container->gutter);
+  for (void *node = TV_FirstNode(container->settings); node; node = TV_NextNode(node)) {
+    if (TV_GetNodeAttr(node, NODEATTR_UserData) == COLUMNSET_MARGINS) {
+      const auto *m = static_cast<const ColumnMargins *>(node);
+      out += " insets " + std::to_string(m->left) + "," + std::to_string(m->top) + "," + std::to_string(m->right) +
+             "," + std::to_string(m->bottom);
+    } else {
+      const auto *w = static_cast<const ColumnWidths *>(node);
+      out += " widths";
+      for (uint16_t i = 0; i < w->count; ++i)
+        out += " " + std::to_string(w->columns[i].width) + "/" + std::to_string(w->columns[i].gutter);
+    }
+  }
+  return out;
+}
+
 // What a round trip must keep of a layout element, as text.
 void describe(LayoutElement *element, std::vector<std::string> &out) {
   out.push_back("element " + textOf(&element->name) + " revisions " + revisionsOf(element->revisions));
@@ -156,7 +185,7 @@ void describe(LayoutElement *element, std::vector<std::string> &out) {
       const CBBox &box = object->coordbox;
       out.push_back("  object kind " + std::to_string(object->kind) + " " + std::to_string(box.left) + "," +
                     std::to_string(box.top) + "," + std::to_string(box.right) + "," + std::to_string(box.bottom) +
-                    " paint " + std::to_string(handleBytes(object->fsd).size()) + " bytes");
+                    " paint " + std::to_string(handleBytes(object->fsd).size()) + " bytes" + frameOf(object));
       if (object->fsd) out.push_back("  paint " + hex(handleBytes(object->fsd)));
     }
   }
@@ -193,6 +222,23 @@ class IffDoc : public ProgramTest {
   Document *plainDocument() {
     if (run("NewDocument Plain") != 1 || run("NewMasterPage Main 8.5i 11i") != 1) return nullptr;
     return CurDocument;
+  }
+
+  // What GetTextFrame answers of each text frame of the document, by page.
+  std::vector<std::string> frameAnswers() {
+    std::vector<std::string> answers;
+    for (int page = 1; page <= 2; ++page) {
+      if (run("GetObjects list PAGE " + std::to_string(page)) != 1) continue;
+      for (int32_t id : integers("list")) {
+        const std::string object = std::to_string(id);
+        if (run("GetTextFrame COLUMNS n GUTTER g OBJECTID " + object) != 1) continue;
+        const MacroVar *columns = variable("n"), *gutter = variable("g");
+        answers.push_back(std::to_string(page) + ": " + resultText() + " " +
+                          (columns ? std::to_string(columns->integer) : "-") + " " +
+                          (gutter ? std::to_string(gutter->decimal) : "-"));
+      }
+    }
+    return answers;
   }
 
   // The file holds FORM DOC with `body` after its version.
@@ -255,6 +301,221 @@ TEST_F(IffDoc, ADocumentSavedAndOpenedAgainKeepsItsTreeTextPaintAndRevisions) {
   // time of saving.
   ASSERT_EQ(save(saved), 1) << errorText();
   EXPECT_EQ(hex(withoutSavingTime(bytesOf(saved))), hex(withoutSavingTime(bytes)));
+}
+
+// Every attribute a text frame's records carry comes back: columns and
+// gutter, insets, custom widths, and its place in a chain of frames across
+// pages; and what GetTextFrame answers of them.
+TEST_F(IffDoc, TextFramesKeepTheirColumnsInsetsWidthsAndChain) {
+  ASSERT_NE(plainDocument(), nullptr);
+  ASSERT_EQ(run("DrawColumn 1i 1i 7.5i 10i PAGE 1 COLUMNS 3 GUTTER 0.25i"), 1) << errorText();
+  const std::string first = std::to_string(resultInt());
+  ASSERT_EQ(run("DrawColumn 1i 1i 7.5i 10i PAGE 2 COLUMNS 3 GUTTER 0.25i"), 1) << errorText();
+  const std::string second = std::to_string(resultInt());
+  ASSERT_EQ(run("SetTextRouting FROM OBJECTID " + first + " TO OBJECTID " + second), 1) << errorText();
+  ASSERT_EQ(run("SetTextFrame MARGINS 0.1i 0.2i 0.3i 0.4i OBJECTID " + first), 1) << errorText();
+  ASSERT_EQ(run("SetTextFrame CUSTOMWIDTHS 2i 0.25i 1.5i 0.5i 2.25i OBJECTID " + second), 1) << errorText();
+  ASSERT_EQ(run("SelectText INOBJECT " + first), 1) << errorText();
+  ASSERT_EQ(run("Insert \"Words enough to fill a column.\""), 1) << errorText();
+  const std::vector<std::string> before = describe(CurDocument);
+  const auto frames = std::count_if(before.begin(), before.end(),
+                                    [](const std::string &line) { return line.find(" frame ") != std::string::npos; });
+  ASSERT_EQ(frames, 2) << testing::PrintToString(before);
+  const std::vector<std::string> answersBefore = frameAnswers();
+  EXPECT_EQ(answersBefore, (std::vector<std::string>{"1: ON 3 0.250000", "2: ON 3 0.250000"}));
+
+  ASSERT_EQ(save(file("frames.vlm")), 1) << errorText();
+  ASSERT_EQ(run("CloseDocument FORCE"), 1);
+  ASSERT_EQ(open(file("frames.vlm")), 1) << errorText();
+  const std::vector<std::string> after = describe(CurDocument);
+  ASSERT_FALSE(after.empty());
+  EXPECT_EQ(std::vector<std::string>(after.begin() + 1, after.end()),
+            std::vector<std::string>(before.begin() + 1, before.end()));
+  EXPECT_EQ(frameAnswers(), answersBefore);
+}
+
+// ------------------------------------------------------- the trial document
+
+bool haveCommand(const std::string &name) {
+  return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// A Python 3 that has fontTools, or empty.
+std::string fontToolsPython() {
+  for (const char *python : {"python3", "/usr/bin/python3"})
+    if (std::system((std::string(python) + " -c 'import fontTools' >/dev/null 2>&1").c_str()) == 0) return python;
+  return "";
+}
+
+std::string commandOutput(const std::string &command) {
+  std::string out;
+  if (FILE *pipe = popen(command.c_str(), "r")) {
+    char buffer[512];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    pclose(pipe);
+  }
+  return out;
+}
+
+class TrialDocument : public IffDoc {
+ protected:
+  // The DejaVu faces in a font folder of the test; false when they are not
+  // installed.
+  bool addDejaVu() {
+    const fs::path system("/usr/share/fonts/truetype/dejavu");
+    const fs::path folder(path("fonts"));
+    fs::create_directories(folder);
+    int copied = 0;
+    for (const char *face : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSerif.ttf", "DejaVuSerif-Bold.ttf"}) {
+      if (!fs::exists(system / face)) return false;
+      fs::copy_file(system / face, folder / face, fs::copy_options::overwrite_existing);
+      ++copied;
+    }
+    TVD_FontPath *fonts = fontpath_add(gd->display, folder.c_str(), TVD_FONTPATH_USER);
+    if (!fonts) return false;
+    fontpath_update(gd->display, fonts, TVD_RESCAN_ALL);
+    fontentry_update(gd->display);
+    return copied == 4;
+  }
+
+  void tag(const std::string &name, const std::vector<std::string> &commands) {
+    ASSERT_EQ(run("NewStyleTag " + name + " PARAGRAPH"), 1) << errorText();
+    ASSERT_EQ(run("BeginStyleTag STYLETAG " + name), 1) << errorText();
+    for (const std::string &command : commands) ASSERT_EQ(run(command + " STYLETAG " + name), 1) << command;
+    ASSERT_EQ(run("EndStyleTag STYLETAG " + name), 1) << errorText();
+  }
+
+  // The pages of a PDF file as pixels, at 36 dots per inch.
+  std::string pixels(const std::string &pdf) {
+    const std::string prefix = path(fs::path(pdf).stem().string() + "-page");
+    if (std::system(("pdftoppm -r 36 \"" + pdf + "\" \"" + prefix + "\" >/dev/null 2>&1").c_str()) != 0) return "";
+    std::string all;
+    for (const char *page : {"-1.ppm", "-2.ppm"}) all += bytesOf(prefix + page);
+    return all;
+  }
+};
+
+// The document a user met the faults with, small: two pages, two linked
+// 3-column frames, two paragraph tags, a CMYK box, a bold run, an "fi"
+// ligature and an em dash. Saved, closed and opened again it answers as
+// before and exports to the same pixels; every width its fonts state is
+// the advance of the glyph the code draws.
+TEST_F(TrialDocument, SavedOpenedAndExportedItComesBackWhole) {
+  if (!addDejaVu()) GTEST_SKIP() << "the DejaVu fonts (fonts-dejavu) are not installed";
+  ASSERT_NE(plainDocument(), nullptr);
+  tag("Heading", {"SetFont \"DejaVu Sans\"", "SetTypeSize 14", "SetBold ON"});
+  tag("Body", {"SetFont \"DejaVu Serif\"", "SetTypeSize 10", "SetBold OFF"});
+  ASSERT_EQ(run("DrawColumn 1i 1i 7.5i 10i PAGE 1 COLUMNS 3 GUTTER 0.25i"), 1) << errorText();
+  const std::string first = std::to_string(resultInt());
+  ASSERT_EQ(run("DrawColumn 1i 1i 7.5i 10i PAGE 2 COLUMNS 3 GUTTER 0.25i"), 1) << errorText();
+  const std::string second = std::to_string(resultInt());
+  ASSERT_EQ(run("SetTextRouting FROM OBJECTID " + first + " TO OBJECTID " + second), 1) << errorText();
+  ASSERT_EQ(run("SelectText INOBJECT " + first), 1) << errorText();
+  std::string body = "A heading\r";
+  for (int i = 0; i < 120; ++i)
+    body += "The office \xE2\x80\x94 a fine first draft of paragraph " + std::to_string(i) + ".\r";
+  ASSERT_EQ(run("Insert \"" + body + "\""), 1) << errorText();
+  ASSERT_EQ(run("SelectText ALL"), 1) << errorText();
+  ASSERT_EQ(run("SetParagraphStyle Body"), 1) << errorText();
+  // The first paragraph a Heading, and the first word of the next bold.
+  ASSERT_EQ(run("SelectText INOBJECT " + first), 1) << errorText();
+  for (const char *line : {"SelectText PARAGRAPH", "SetParagraphStyle Heading", "TextCursor EOP", "TextCursor RIGHT",
+                           "SelectText WORD", "SetBold ON"})
+    ASSERT_EQ(run(line), 1) << line << ": " << errorText();
+  ASSERT_EQ(run("DrawBox 0.5i 0.5i 1i 1i PAGE 2"), 1) << errorText();
+  ASSERT_EQ(run("SetColor CMYK 0 100 80 10 FILL"), 1) << errorText();
+
+  const std::vector<std::string> before = describe(CurDocument), answersBefore = frameAnswers();
+  ASSERT_EQ(answersBefore.size(), 3u) << testing::PrintToString(answersBefore);
+  const std::string exportedBefore = file("before.pdf"), exportedAfter = file("after.pdf");
+  ASSERT_EQ(run("ExportPDF FILE \"" + exportedBefore + "\""), 1) << errorText();
+  ASSERT_EQ(save(file("trial.vlm")), 1) << errorText();
+  ASSERT_EQ(run("CloseDocument FORCE"), 1);
+  ASSERT_EQ(open(file("trial.vlm")), 1) << errorText();
+  const std::vector<std::string> after = describe(CurDocument);
+  ASSERT_FALSE(after.empty());
+  EXPECT_EQ(std::vector<std::string>(after.begin() + 1, after.end()),
+            std::vector<std::string>(before.begin() + 1, before.end()));
+  EXPECT_EQ(frameAnswers(), answersBefore);
+  ASSERT_EQ(run("ExportPDF FILE \"" + exportedAfter + "\""), 1) << errorText();
+
+  const bool poppler = haveCommand("pdftoppm"), widths = haveCommand("qpdf") && !fontToolsPython().empty();
+  if (poppler) {
+    const std::string shown = pixels(exportedBefore);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_TRUE(shown == pixels(exportedAfter)) << "the reopened document renders differently";
+  }
+  if (widths) {
+    for (const std::string &pdf : {exportedBefore, exportedAfter}) {
+      const std::string report = commandOutput(fontToolsPython() + " \"" + TALVENOR_PROGRAM_TESTS +
+                                               "/pdfwidths.py\" \"" + pdf + "\" 2>&1; echo status $?");
+      EXPECT_NE(report.find("status 0"), std::string::npos) << pdf << ":\n" << report;
+    }
+  }
+  if (!poppler || !widths) GTEST_SKIP() << "pdftoppm, qpdf or fontTools is missing: the exports were not compared";
+}
+
+// A file whose header is right but whose chunks cannot be read is a failed
+// load with the load's own error, whether random bytes follow the header
+// or the file was cut short; no document is left open.
+TEST_F(IffDoc, DamagedOrTruncatedFilesFailWithTheLoadError) {
+  ASSERT_NE(plainDocument(), nullptr);
+  ASSERT_EQ(run("DrawBox 1i 1i 3i 2i PAGE 1"), 1) << errorText();
+  ASSERT_EQ(save(file("whole.vlm")), 1) << errorText();
+  ASSERT_EQ(run("CloseDocument FORCE"), 1);
+  const Bytes whole = bytesOf(file("whole.vlm"));
+  ASSERT_GT(whole.size(), 100u);
+  Bytes random;
+  uint32_t seed = 12345;
+  for (int i = 0; i < 2000; ++i) random += static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
+  const struct {
+    const char *name;
+    Bytes bytes;
+  } files[] = {
+      {"random", "FORM" + u32(static_cast<uint32_t>(4 + random.size())) + "DOC " + random},
+      {"half", whole.substr(0, whole.size() / 2)},
+      {"ninety", whole.substr(0, whole.size() * 9 / 10)},
+  };
+  for (const auto &f : files) {
+    putBytes(file(f.name), f.bytes);
+    clearError();
+    EXPECT_EQ(open(file(f.name)), 0) << f.name;
+    EXPECT_EQ(error(), static_cast<uint32_t>(ERR_INVALIDFILE)) << f.name << ": " << errorText();
+    EXPECT_EQ(TV_CountNodes(gd->documents), 0) << f.name;
+  }
+  ASSERT_EQ(open(file("whole.vlm")), 1) << "the whole file still opens: " << errorText();
+}
+
+// A save over a file the user may not write fails and leaves the file, and
+// its mode, as they were; a file replaced by a save keeps its mode.
+TEST_F(IffDoc, SavesKeepTheTargetsModeAndLeaveReadOnlyFilesAlone) {
+  ASSERT_NE(plainDocument(), nullptr);
+  const struct {
+    const char *name;
+    mode_t mode;
+    bool saved;
+  } targets[] = {{"shared.vlm", 0664, true}, {"private.vlm", 0600, true}, {"readonly.vlm", 0444, false}};
+  for (const auto &t : targets) {
+    if (!t.saved && geteuid() == 0) {
+      std::cout << "skipped " << t.name << ": permissions do not stop root from writing\n";
+      continue;
+    }
+    const std::string target = file(t.name);
+    putBytes(target, "old contents");
+    ASSERT_EQ(chmod(target.c_str(), t.mode), 0);
+    clearError();
+    EXPECT_EQ(save(target), t.saved ? 1 : 0) << t.name;
+    struct stat after {};
+    ASSERT_EQ(stat(target.c_str(), &after), 0) << t.name;
+    EXPECT_EQ(after.st_mode & 07777, t.mode) << t.name;
+    if (t.saved) {
+      EXPECT_EQ(bytesOf(target).substr(0, 4), "FORM") << t.name;
+    } else {
+      EXPECT_EQ(bytesOf(target), "old contents") << t.name;
+      EXPECT_NE(error(), 0u) << t.name;
+    }
+  }
 }
 
 // ------------------------------------------------------------ the check

@@ -53,7 +53,7 @@ struct PageCase {
 };
 
 TEST_F(Targets, PageValuesAreClampedToTheScriptRange) {
-  const PageCase cases[] = {{"2", 2}, {"1", 1}, {"0", 1}, {"-3", 9999}, {"12000", 9999}, {"~3", 3}, {"x", 1}};
+  const PageCase cases[] = {{"2", 2}, {"1", 1}, {"0", 1}, {"12000", 9999}, {"~3", 3}, {"0007", 7}};
   for (const PageCase &c : cases) {
     Page *found = page({"PAGE", c.value});
     ASSERT_NE(found, nullptr) << c.value;
@@ -62,6 +62,19 @@ TEST_F(Targets, PageValuesAreClampedToTheScriptRange) {
     EXPECT_EQ(document->currentpage, found) << c.value << ": the page asked for becomes the current one";
   }
   EXPECT_EQ(error(), 0u);
+}
+
+// A sign or a word that is no number names no page: read as one it would
+// make page 9,999 or page 1 behind the script's back.
+TEST_F(Targets, PageValuesThatAreNoNumbersAreRefused) {
+  const int32_t records = TV_CountNodes(document->le.pages);
+  for (const char *value : {"-3", "x", "zz", "3x", "+2"}) {
+    clearError();
+    EXPECT_EQ(page({"PAGE", value}), nullptr) << value;
+    EXPECT_EQ(error(), static_cast<uint32_t>(ERR_INVALIDPARAMETER)) << value;
+  }
+  EXPECT_EQ(TV_CountNodes(document->le.pages), records) << "no page was made";
+  EXPECT_EQ(VLM_FindPage(&document->le, 9999), nullptr);
 }
 
 TEST_F(Targets, AMissingPageIsMadeOnce) {

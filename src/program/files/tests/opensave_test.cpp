@@ -474,23 +474,26 @@ TEST_F(OpenSave, QuitAsksAboutChangedDocumentsUnlessForced) {
   EXPECT_NE(TV_GetAppAttr(vlmApp, APPATTR_Quit), 0u);
 }
 
-// The application command QUIT asks at once and answers whether the program
-// quits: without a display the question about a changed document answers as
-// cancelled, and the command fails instead of leaving the program running.
-// (A command line "QUIT" names the program's own Quit, found first; scripts
-// reach the application command by its table, as this test does.)
-TEST_F(OpenSave, TheQuitCommandAnswersWhetherTheProgramQuits) {
-  TV_AppMacroFunc quit = nullptr;
+// One quit command, whatever its spelling: no application command of the
+// framework's own goes round the question about changed documents. With
+// no one to ask, plain QUIT says why the program goes on; FORCE quits.
+TEST_F(OpenSave, QuitIsTheOneQuitCommandAndSaysWhatHeldItBack) {
   for (uint32_t i = 0; i < vlmApp->appmacrocount; ++i)
-    if (std::strcmp(vlmApp->appmacrotable[i].name, "QUIT") == 0) quit = vlmApp->appmacrotable[i].func;
-  ASSERT_NE(quit, nullptr);
-  char name[] = "QUIT";
-  char *words[] = {name};
+    EXPECT_STRCASENE(vlmApp->appmacrotable[i].name, "QUIT") << "a second quit command";
   Document *changed = newDocument("Changed", "");
-  EXPECT_EQ(quit(vlmApp, 1, words), 0);
-  EXPECT_EQ(TV_GetAppAttr(vlmApp, APPATTR_Quit), 0u);
+  for (const char *line : {"QUIT", "Quit", "quit"}) {
+    EXPECT_EQ(run(line), 0) << line;
+    EXPECT_EQ(error(), static_cast<uint32_t>(ERR_DOCUMENTCHANGED)) << line;
+    EXPECT_EQ(TV_GetAppAttr(vlmApp, APPATTR_Quit), 0u) << line;
+  }
   VLM_DocumentUnchanged(changed);
-  EXPECT_EQ(quit(vlmApp, 1, words), 1);
+  EXPECT_EQ(run("QUIT"), 1);
+  EXPECT_NE(TV_GetAppAttr(vlmApp, APPATTR_Quit), 0u);
+}
+
+TEST_F(OpenSave, QuitForceEndsWithAChangedDocument) {
+  newDocument("Changed", "");
+  EXPECT_EQ(run("QUIT FORCE"), 1) << errorText();
   EXPECT_NE(TV_GetAppAttr(vlmApp, APPATTR_Quit), 0u);
 }
 

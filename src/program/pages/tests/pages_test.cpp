@@ -810,4 +810,52 @@ TEST_F(Pages, TheShiftStopsAtTheFirstRecordThatCannotBeMade) {
   }
 }
 
+// Questions about a page never make it, and words that name no page or no
+// measure are refused before anything changes: the pages, their objects and
+// the default type size stay as they were.
+TEST_F(Pages, QueriesAndBadArgumentsChangeNothing) {
+  make(4, 0);
+  ASSERT_TRUE(box(2));
+  const auto objects = [this] {
+    int32_t count = 0;
+    for (int32_t number : pageNumbers(&document->le))
+      count += TV_CountNodes(VLM_FindPage(&document->le, number)->objects);
+    return count;
+  };
+  const std::vector<int32_t> pages = pageNumbers(&document->le);
+  const int32_t drawn = objects();
+  ASSERT_EQ(drawn, 1);
+  ASSERT_EQ(run("GetTypeSize DEFAULT"), 1) << errorText();
+  const std::string defaultSize = resultText();
+  const struct {
+    const char *line;
+    uint32_t error;
+  } rows[] = {
+      {"GetObjects list PAGE 5", ERR_NOPAGE},
+      {"GetPageMasterPage MASTERPAGE m PAGE 5", ERR_NOPAGE},
+      {"GetObjects list PAGE zz", ERR_INVALIDPARAMETER},
+      {"DrawColumn 1i 1i 2i 2i PAGE -3", ERR_INVALIDPARAMETER},
+      {"DrawBox 1i 1i 2i 2i PAGE zz", ERR_INVALIDPARAMETER},
+      {"InsertPage PAGE zz", ERR_INVALIDPARAMETER},
+      {"DrawBox a b c d PAGE 1", ERR_INVALIDPARAMETER},
+      {"DrawColumn 1i b 2i 2i PAGE 1", ERR_INVALIDPARAMETER},
+      {"SetTypeSize huge", ERR_INVALIDPARAMETER},
+      {"SetTypeSize -5", ERR_INVALIDPARAMETER},
+  };
+  for (const auto &row : rows) {
+    EXPECT_EQ(run(row.line), 0) << row.line;
+    EXPECT_EQ(error(), row.error) << row.line;
+    EXPECT_EQ(pageNumbers(&document->le), pages) << row.line;
+    EXPECT_EQ(objects(), drawn) << row.line;
+  }
+  ASSERT_EQ(run("GetTypeSize DEFAULT"), 1) << errorText();
+  EXPECT_EQ(resultText(), defaultSize) << "the default type size is unchanged";
+  // What the queries answer within the document, and sizes that are measures.
+  ASSERT_EQ(run("GetObjects list PAGE 2"), 1) << errorText();
+  EXPECT_EQ(integers("list").size(), 1u);
+  ASSERT_EQ(run("GetObjects list PAGE 4"), 1) << errorText();
+  EXPECT_EQ(pageNumbers(&document->le), pages);
+  for (const char *size : {"12", "12pt", "p9", "0.2i"}) EXPECT_EQ(run(std::string("SetTypeSize ") + size), 1) << size;
+}
+
 }  // namespace

@@ -147,6 +147,43 @@ TEST_F(ExportPDF, OptionsChangeFiltersAndSecurity) {
   }
 }
 
+// Every mix of compression, armour and encryption makes a file that the
+// readers take: each stream's data ends with a line end before
+// "endstream", and Ghostscript renders the pages (a short last base-85
+// group of an enciphered stream once kept it reading for minutes).
+TEST_F(ExportPDF, EveryMixOfCompressionEncodingAndEncryptionRenders) {
+  ASSERT_EQ(run("DrawBox 1i 1i 3i 2i PAGE 1"), 1) << errorText();
+  ASSERT_EQ(run("DrawBox 2i 3i 5i 7i PAGE 2"), 1) << errorText();
+  const bool qpdf = haveCommand("qpdf"), gs = haveCommand("gs") && haveCommand("timeout");
+  int mixes = 0;
+  for (const char *compression : {"", "COMPRESSION NONE"}) {
+    for (const char *encoding : {"", "ENCODING ASCII85", "ENCODING ASCIIHEX"}) {
+      for (const char *encryption : {"", "ENCRYPTION 40BITRC4 PASSWORD pw", "ENCRYPTION 128BITRC4 PASSWORD pw"}) {
+        const std::string words = std::string(compression) + " " + encoding + " " + encryption;
+        const std::string name = "mix" + std::to_string(++mixes) + ".pdf";
+        const std::string pdf = exported(words, name);
+        ASSERT_FALSE(pdf.empty()) << words << ": " << errorText();
+        size_t streams = 0;
+        for (size_t at = pdf.find("endstream"); at != std::string::npos; at = pdf.find("endstream", at + 1)) {
+          ++streams;
+          EXPECT_EQ(pdf.compare(at - 2, 2, "\r\n"), 0) << words << ": a line end before endstream at " << at;
+        }
+        EXPECT_GT(streams, 0u) << words;
+        const std::string password = *encryption ? "pw" : "";
+        if (qpdf) {
+          EXPECT_TRUE(checks(name, password)) << words;
+        }
+        if (!gs) continue;
+        const std::string command = "timeout -k 2 10 gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=nullpage " +
+                                    (password.empty() ? "" : "-sPDFPassword=" + password + " ") + "\"" + path(name) +
+                                    "\" >/dev/null 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << words << ": Ghostscript did not render it within 10 seconds";
+      }
+    }
+  }
+  if (!qpdf || !gs) GTEST_SKIP() << "qpdf or Ghostscript is missing: the files were not read back";
+}
+
 TEST_F(ExportPDF, PasswordsPastThirtyTwoBytesAreCut) {
   const std::string longer(40, 'p');
   const std::string first = exported("ENCRYPTION 128BITRC4 PASSWORD " + longer);

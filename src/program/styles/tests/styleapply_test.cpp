@@ -3,6 +3,7 @@
 // as one undo step, and the tag names the selection reads back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "common/common.h"
@@ -158,6 +159,59 @@ TEST_F(TextStyles, NamesAreCutToWhatAReferenceHoldsAndMissingWordsRefused) {
   for (const char *line : {"SetParagraphStyle", "SetCharacterStyle"}) {
     EXPECT_EQ(run(line), 0) << line;
     EXPECT_EQ(error(), static_cast<uint32_t>(ERR_INVALIDPARAMETER)) << line;
+  }
+}
+
+// A paragraph tag takes the place of the one before it: each paragraph has
+// exactly its own tag's attributes, so the bold of a Heading does not leak
+// into the Body paragraphs after it, Body saying nothing of bold. Read
+// back without a window, as a script reads them right after selecting.
+TEST_F(TextStyles, ATagAfterAnotherLeavesNothingOfItBehind) {
+  define("Heading", "PARAGRAPH", {"SetTypeSize 14", "SetBold ON"});
+  define("Body", "PARAGRAPH", {"SetTypeSize 10"});
+  Article *a = article(reference(STYLETAG_PARAGRAPH, "Heading") + chars("title\r") +
+                       reference(STYLETAG_PARAGRAPH, "Body") + chars("first\r") +
+                       reference(STYLETAG_PARAGRAPH, "Body") + chars("second\r"));
+  ASSERT_NE(a, nullptr);
+  const Bytes text = textOf(a);
+  const struct {
+    const char *word, *tag;
+    int32_t points;
+    bool bold;
+  } paragraphs[] = {{"title", "Heading", 14, true}, {"first", "Body", 10, false}, {"second", "Body", 10, false}};
+  for (const auto &p : paragraphs) {
+    const Bytes word = chars(p.word);
+    const auto found = std::search(text.begin(), text.end(), word.begin(), word.end());
+    ASSERT_NE(found, text.end()) << p.word;
+    const auto start = static_cast<uint32_t>(found - text.begin());
+    VLM_ClearTextSelection(document);
+    ASSERT_NE(select(a, start + 1, start + 2), nullptr) << p.word;
+    VLM_GetTSPositions(document);
+    ASSERT_EQ(run("GetParagraphStyle"), 1) << p.word << ": " << errorText();
+    EXPECT_EQ(resultText(), p.tag) << p.word;
+    const TextAttributes *read = VLM_GetTSTextAttributes(nullptr);
+    ASSERT_NE(read, nullptr) << p.word;
+    EXPECT_EQ(read->typeSize, p.points * 25400) << p.word;
+    EXPECT_EQ((read->styleBits & TEXTSTYLE_BOLD) != 0, p.bold) << p.word;
+  }
+}
+
+// The getters read the text selection a script made, with or without a
+// window: right after SelectText they answer, not "No Selection".
+TEST_F(TextStyles, GettersAnswerForTheTextSelectionWithoutAWindow) {
+  define("Body", "PARAGRAPH", {"SetTypeSize 10"});
+  Article *a = article(reference(STYLETAG_PARAGRAPH, "Body") + chars("abc"));
+  ASSERT_NE(a, nullptr);
+  ASSERT_EQ(CurDWindow, nullptr);
+  const auto body = static_cast<uint32_t>(reference(STYLETAG_PARAGRAPH, "Body").size());
+  ASSERT_NE(select(a, body, body + 2), nullptr);
+  VLM_GetTSPositions(document);
+  const struct {
+    const char *line, *answer;
+  } getters[] = {{"GetParagraphStyle", "Body"}, {"GetTypeSize", "10pt"}, {"GetFont", "Helvetica"}};
+  for (const auto &g : getters) {
+    ASSERT_EQ(run(g.line), 1) << g.line << ": " << errorText();
+    EXPECT_EQ(resultText(), g.answer) << g.line;
   }
 }
 
