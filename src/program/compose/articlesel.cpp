@@ -177,12 +177,16 @@ void setPointArticle(ArticleSelect *select, int32_t position, COORD x, COORD y, 
 Container *holderOf(Article *article, uint32_t offset) {
   Container *container = nullptr;
   // Each step composes one container, those before it being composed: a
-  // container that fails stays stale, and so do all after it.
+  // container that fails stays stale, and so do all after it. Once one
+  // ends at the text's end, those after it hold nothing that could be
+  // stepped back to: they stay as they are, and an edit at the end of a
+  // long chain composes no empty frames after it.
+  const auto length = static_cast<uint32_t>(textBytes(article->text).length);
   bool composing = true;
   eachContainerUntil(article, [&](Container *each, bool last) {
     container = each;
     composing = composing && composeNext(nullptr, article, each);
-    return each->textend > offset || last;
+    return each->textend > offset || (composing && each->textend >= length) || last;
   });
   while (container && container != firstContainer(article) && container->textstart >= container->textend)
     container = previousContainer(container);
