@@ -50,7 +50,7 @@
 #include "common/global.h"
 #include "compose/compose.h"
 #include "documents/documents.h"
-#include "styles/styles.h"
+#include "objects/objects.h"
 #include "text/text.h"
 #include "text_article.h"
 

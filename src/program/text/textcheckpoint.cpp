@@ -8,7 +8,6 @@
 #include <cstring>
 #include <new>
 
-#include "common/common.h"
 #include "common/global.h"
 #include "documents/documents.h"
 #include "styles/styles.h"

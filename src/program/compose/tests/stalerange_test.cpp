@@ -5,6 +5,7 @@
 // is what a walk from the text's start finds.
 #include <random>
 
+#include "common/global.h"
 #include "compose/compose.h"
 #include "objects/objects.h"
 #include "tests/compose_fixture.h"

@@ -8,6 +8,8 @@
 #include <random>
 
 #include "common/common.h"
+#include "compose/compose.h"
+#include "objects/objects.h"
 #include "styles/styles.h"
 #include "tests/text_fixture.h"
 #include "text/text.h"
