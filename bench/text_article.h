@@ -106,6 +106,11 @@ class Stream {
     bytes_.insert(bytes_.end(), payload.begin(), payload.end());
     return *this;
   }
+  // Items written elsewhere, taken as they are.
+  Stream &raw(const uint8_t *data, size_t length) {
+    bytes_.insert(bytes_.end(), data, data + length);
+    return *this;
+  }
   Stream &append(const Stream &more) {
     bytes_.insert(bytes_.end(), more.bytes_.begin(), more.bytes_.end());
     return *this;

@@ -3,6 +3,7 @@
 // settings, its free area and the lines composed into it.
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "common/common.h"
 #include "common/global.h"
@@ -141,6 +142,7 @@ int32_t undo_createcontainer(void *data, int32_t mode, UndoCapture *redo) {
   handOnText(container, nextContainer(container));
   --article->containercount;
   TV_RemoveNode(container);
+  containersChanged(article);
   if (!kept) destroy_container(container);
   renumber(article);
   return 1;
@@ -174,6 +176,7 @@ int32_t undo_deletecontainer(void *data, int32_t mode, UndoCapture *redo) {
   else
     TV_AddNodeHead(article->containers, container);
   ++article->containercount;
+  containersChanged(article);
   record.container = nullptr;
   resetContainer(*container);
   if (record.previous) record.previous->flags |= CONTAINER_LINES;
@@ -381,6 +384,7 @@ void destroy_article(Article *article) {
   TV_FreePath(article->linkpath);
   TV_FreeString(article->linkformat);
   TV_MHFree(article->text);
+  freeArticleCaches(article);
   while (auto *container = static_cast<Container *>(TV_RemoveNodeHead(article->containers)))
     destroy_container(container);
   TV_FreeList(article->containers);
@@ -437,6 +441,7 @@ int32_t VLM_AddContainer(Article *article, Object *frame, int32_t *number, UndoC
   }
   TV_AddNodeTail(article->containers, container);
   ++article->containercount;
+  containersChanged(article);
   frame->flags |= OBFLAG_TEXTFRAME;
   VLM_AdjustArticleLevel(article, capture);
   if (number) *number = container->number;
@@ -455,10 +460,12 @@ int32_t VLM_DeleteContainer(Object *frame, UndoCapture *capture) {
   Container *previous = previousContainer(container);
   Container *next = nextContainer(container);
   TV_RemoveNode(container);
+  containersChanged(article);
   const bool last = --article->containercount <= 0;
   if (last && !deleteEmptyArticle(article, capture)) {
     TV_AddNodeAfter(article->containers, previous, container);
     ++article->containercount;
+    containersChanged(article);
     dropRecord(deletion);
     return 0;
   }
@@ -636,6 +643,7 @@ int32_t VLM_SetContainerNumber(Object *frame, int32_t number) {
   if (!VLM_FindArticle2(frame, &article, &container)) return 0;
   container->number = number;
   TV_SortListFunc(article->containers, sortcontainers);
+  containersChanged(article);
   int32_t place = 0;
   for (Container *each = firstContainer(article); each; each = nextContainer(each)) each->position = place++;
   return 1;
@@ -721,6 +729,79 @@ int32_t cleanup_article(Article *article, UndoCapture *capture) {
     VLM_ObjectEvent(object, OBJEVENT_DELETE, OBJTAG_Capture, capture, TAG_END);
   }
   return 1;
+}
+
+// ============================================================ caches
+
+namespace {
+
+ArticleCaches *cachesOf(Article *article) {
+  if (!article->caches) article->caches = new (std::nothrow) ArticleCaches;
+  return article->caches;
+}
+
+}  // namespace
+
+TextCheckpoints *talvenor::vlm::textCheckpoints(Article *article) {
+  if (!article || !article->text) return nullptr;
+  ArticleCaches *caches = cachesOf(article);
+  if (!caches) return nullptr;
+  const auto frames = static_cast<size_t>(std::max(article->containercount, 0));
+  return caches->checkpoints.holds(article->text, VLM_ParentDOC(article), frames) ? &caches->checkpoints : nullptr;
+}
+
+void talvenor::vlm::textEdited(Article *article, uint32_t offset, int32_t before) {
+  if (article && article->caches)
+    article->caches->checkpoints.changedAt(offset, before, textBytes(article->text).length);
+}
+
+void talvenor::vlm::textRewritten(Article *article) {
+  if (article && article->caches) article->caches->checkpoints.forgetAll();
+}
+
+const std::vector<Container *> *talvenor::vlm::containersOf(Article *article) {
+  ArticleCaches *caches = article ? cachesOf(article) : nullptr;
+  if (!caches) return nullptr;
+  std::vector<Container *> &list = caches->containers;
+  if (caches->containersKnown) return &list;
+  list.clear();
+  try {
+    list.reserve(static_cast<size_t>(std::max(article->containercount, 0)));
+    for (Container *container = firstContainer(article); container; container = nextContainer(container))
+      list.push_back(container);
+  } catch (const std::bad_alloc &) {
+    list.clear();
+    return nullptr;
+  }
+  caches->containersKnown = true;
+  return &list;
+}
+
+// A chain read already answers at once; one that changed is walked, as
+// moves of many containers ask between two changes.
+Container *talvenor::vlm::containerAt(Article *article, int32_t position) {
+  if (!article) return nullptr;
+  if (const ArticleCaches *caches = article->caches; caches && caches->containersKnown) {
+    const std::vector<Container *> &list = caches->containers;
+    if (position >= 0 && static_cast<size_t>(position) < list.size() &&
+        list[static_cast<size_t>(position)]->position == position)
+      return list[static_cast<size_t>(position)];
+  }
+  return static_cast<Container *>(TV_FindNodePos(article->containers, position));
+}
+
+void talvenor::vlm::containersChanged(Article *article) {
+  if (article && article->caches) article->caches->containersKnown = false;
+}
+
+uint64_t talvenor::vlm::containersComposed(Article *article) {
+  return article && article->caches ? article->caches->composed : 0;
+}
+
+void talvenor::vlm::freeArticleCaches(Article *article) {
+  if (!article) return;
+  delete article->caches;
+  article->caches = nullptr;
 }
 
 // ========================================================= stand-ins

@@ -75,9 +75,10 @@ std::vector<uint8_t> streamOf(MHandle text) {
   return stream;
 }
 
-bool setStream(MHandle text, const std::vector<uint8_t> &stream) {
-  if (!TV_MHRealloc(text, static_cast<uint32_t>(stream.size()))) return false;
-  std::memcpy(text->data, stream.data(), stream.size());
+bool setStream(Article *article, const std::vector<uint8_t> &stream) {
+  if (!TV_MHRealloc(article->text, static_cast<uint32_t>(stream.size()))) return false;
+  std::memcpy(article->text->data, stream.data(), stream.size());
+  textRewritten(article);
   return true;
 }
 
@@ -256,10 +257,12 @@ std::unique_ptr<RouteState> snapshot(const std::vector<Article *> &articles) {
 
 bool applyState(const RouteState &state) {
   for (const ArticleState &each : state.articles)
-    if (!setStream(each.article->text, each.stream)) return false;
-  for (const ArticleState &each : state.articles)
+    if (!setStream(each.article, each.stream)) return false;
+  for (const ArticleState &each : state.articles) {
     while (TV_RemoveNodeHead(each.article->containers)) {
     }
+    containersChanged(each.article);
+  }
   for (const ArticleState &each : state.articles) {
     Article *article = each.article;
     article->containercount = static_cast<int32_t>(each.containers.size());
@@ -346,6 +349,8 @@ void moveContainer(Container *container, Article *from, Article *to) {
   --from->containercount;
   TV_AddNodeTail(to->containers, container);
   ++to->containercount;
+  containersChanged(from);
+  containersChanged(to);
 }
 
 void renumberFrom(Container *from, int32_t place) {
@@ -381,10 +386,6 @@ std::vector<uint8_t> attributesBefore(MHandle text, uint32_t offset) {
   std::vector<uint8_t> prefix;
   for (const auto &[code, span] : last) prefix.insert(prefix.end(), span.first, span.first + span.second);
   return prefix;
-}
-
-Container *containerAt(Article *article, int32_t position) {
-  return static_cast<Container *>(TV_FindNodePos(article->containers, position));
 }
 
 // Selections in the moved frames go with them; a range that runs across
@@ -445,6 +446,7 @@ int32_t break_article(Article *article, int32_t position, UndoCapture *capture) 
   if (split < length) {
     setTextLength(article->text, static_cast<int32_t>(split));
     TV_MHRealloc(article->text, TEXTSTREAM_HEADER + split);
+    textEdited(article, split, static_cast<int32_t>(length));
   }
   Container *previous = static_cast<Container *>(TV_PrevNode(first));
   for (Container *container = first; container;) {
@@ -615,6 +617,7 @@ bool appendText(Article *article, MHandle data, uint32_t length) {
   if (!TV_MHRealloc(article->text, TEXTSTREAM_HEADER + old + length)) return false;
   std::memcpy(textData(article->text) + TEXTSTREAM_HEADER + old, data->data, length);
   setTextLength(article->text, static_cast<int32_t>(old + length));
+  textEdited(article, old, static_cast<int32_t>(old));
   return true;
 }
 

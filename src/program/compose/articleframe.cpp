@@ -32,10 +32,14 @@ constexpr uint32_t kMarkerPen = 0x2000000;
 int32_t px(int64_t value) { return mulDivCOORD(value, kShapeDPI, kCoordPerInch); }
 COORD coord(int32_t pixels) { return mulDivCOORD(pixels, kCoordPerInch, kShapeDPI); }
 
+// The container the view was made for, which it carries beside the
+// container's position; found by the position when it carries none.
 Container *containerOf(const ContainerView *view) {
   auto *article = static_cast<Article *>(view->ownerdata[1]);
   if (!article) return nullptr;
   const auto position = static_cast<int32_t>(reinterpret_cast<intptr_t>(view->ownerdata[2]));
+  if (auto *carried = static_cast<Container *>(view->ownerdata[0]); carried && carried->position == position)
+    return carried;
   return static_cast<Container *>(TV_FindNodePos(article->containers, position));
 }
 

@@ -45,9 +45,6 @@ Container *firstContainer(const Article *article) {
 Container *nextContainer(Container *container) { return static_cast<Container *>(TV_NextNode(container)); }
 Container *previousContainer(Container *container) { return static_cast<Container *>(TV_PrevNode(container)); }
 Container *lastContainer(const Article *article) { return static_cast<Container *>(TV_LastNode(article->containers)); }
-Container *containerAt(const Article *article, int32_t position) {
-  return static_cast<Container *>(TV_FindNodePos(article->containers, position));
-}
 
 // The article composed up to and including the container (no page: each
 // frame's own).
@@ -178,11 +175,19 @@ void setPointArticle(ArticleSelect *select, int32_t position, COORD x, COORD y, 
 // The container that shows an offset, composed: the first whose text ends
 // past it (or the last), stepped back over empty ones.
 Container *holderOf(Article *article, uint32_t offset) {
-  Container *container = firstContainer(article);
-  for (; container; container = nextContainer(container)) {
-    composeTo(article, container);
-    if (container->textend > offset || !nextContainer(container)) break;
-  }
+  Container *container = nullptr;
+  // Each step composes one container, those before it being composed: a
+  // container that fails stays stale, and so do all after it. Once one
+  // ends at the text's end, those after it hold nothing that could be
+  // stepped back to: they stay as they are, and an edit at the end of a
+  // long chain composes no empty frames after it.
+  const auto length = static_cast<uint32_t>(textBytes(article->text).length);
+  bool composing = true;
+  eachContainerUntil(article, [&](Container *each, bool last) {
+    container = each;
+    composing = composing && composeNext(nullptr, article, each);
+    return each->textend > offset || (composing && each->textend >= length) || last;
+  });
   while (container && container != firstContainer(article) && container->textstart >= container->textend)
     container = previousContainer(container);
   return container;
@@ -699,6 +704,7 @@ void talvenor::vlm::articleViewOn(ContainerView &view, Article *article, Contain
   view.row = container->carryover[0];
   view.paragraphs = container->carryover[1];
   view.paragraphline = container->carryover[2];
+  view.ownerdata[0] = container;
   view.ownerdata[1] = article;
   view.ownerdata[2] = reinterpret_cast<void *>(static_cast<intptr_t>(container->position));
 }

@@ -23,32 +23,9 @@ enum PreScanState { kAttributeSeen, kParagraphStart, kCharacterSeen };
 
 }  // namespace
 
-// One run of the driver hands the pre-scan on from container to container,
-// so that a long chain is scanned once, not once per container.
-struct ScanCarry {
-  bool valid = false;
-  LayoutElement *element = nullptr;
-  uint32_t offset = 0;
-  PreScanState state = kParagraphStart;
-  FormatAttributes current{}, paragraph{};
-  FormatAttributes *savedparagraph = nullptr, *savedcharacter = nullptr;
-
-  ScanCarry() = default;
-  ScanCarry(const ScanCarry &) = delete;
-  ScanCarry &operator=(const ScanCarry &) = delete;
-  ~ScanCarry() { forget(); }
-
-  void forget() {
-    TV_MFree(savedparagraph);
-    if (savedcharacter != savedparagraph) TV_MFree(savedcharacter);
-    savedparagraph = savedcharacter = nullptr;
-    valid = false;
-  }
-};
-
 namespace {
 
-int32_t composeContainer(void *page, Article *article, Container *container, ScanCarry *carry);
+int32_t composeContainer(void *page, Article *article, Container *container);
 
 }  // namespace
 
@@ -182,17 +159,21 @@ void releaseQTable(Container *container) {
 // ------------------------------------------------------------------ driver
 
 int32_t VLM_FormatTextContainer(void *page, Article *article, Container *last) {
-  ScanCarry carry;
   for (Container *container = firstContainer(article); container; container = nextContainer(container)) {
-    if (container->flags & CONTAINER_SHAPE) {
-      if (!CalculateQTable(article->containers, container)) return 0;
-      container->flags |= CONTAINER_LINES;
-    }
-    if (container->flags & CONTAINER_LINES) {
-      void *on = page ? page : VLM_ParentPG(container->frame);
-      if (!composeContainer(on, article, container, &carry)) return 0;
-    }
+    if (!composeNext(page, article, container)) return 0;
     if (container == last) break;
+  }
+  return 1;
+}
+
+int32_t talvenor::vlm::composeNext(void *page, Article *article, Container *container) {
+  if (container->flags & CONTAINER_SHAPE) {
+    if (!CalculateQTable(article->containers, container)) return 0;
+    container->flags |= CONTAINER_LINES;
+  }
+  if (container->flags & CONTAINER_LINES) {
+    void *on = page ? page : VLM_ParentPG(container->frame);
+    if (!composeContainer(on, article, container)) return 0;
   }
   return 1;
 }
@@ -243,18 +224,17 @@ int32_t CalculateQTable(void *, Container *container) {
 }
 
 int32_t calculate_ltable(void *page, Article *article, Container *container) {
-  return composeContainer(page, article, container, nullptr);
+  return composeContainer(page, article, container);
 }
 
 namespace {
 
-int32_t composeContainer(void *page, Article *article, Container *container, ScanCarry *carry) {
+int32_t composeContainer(void *page, Article *article, Container *container) {
   gd->formatstart = TV_GetTime();
   ContainerView view{};
   articleViewOn(view, article, container, page);
   FormatStruct *format = VLM_CreateFormatStruct(&view);
   if (!format) return 0;
-  format->carry = carry;
   if (!CalculateLTable(format)) {
     // The container stays marked: the next drawing tries again.
     VLM_FreeFormatStruct(format);
@@ -264,8 +244,13 @@ int32_t composeContainer(void *page, Article *article, Container *container, Sca
   container->linecount = view.linecount;
   container->flags &= ~CONTAINER_LINES;
   article->flags &= ~kArticleOverset;
+  if (ArticleCaches *caches = article->caches) ++caches->composed;
   if (Container *next = nextContainer(container)) {
-    if (next->textstart != container->textend) next->flags |= CONTAINER_LINES;
+    // The next container is stale when it starts elsewhere or its counters
+    // (rows, paragraphs, the line of its paragraph) go on from other values.
+    if (next->textstart != container->textend || next->carryover[0] != view.row ||
+        next->carryover[1] != view.paragraphs || next->carryover[2] != view.paragraphline)
+      next->flags |= CONTAINER_LINES;
     next->textstart = container->textend;
     next->carryover[0] = view.row;
     next->carryover[1] = view.paragraphs;
@@ -474,47 +459,80 @@ bool storeEntry(FormatStruct *format) {
 
 namespace {
 
-// A copy of a saved-attribute buffer of the caller's own; NULL for none,
-// or when memory runs out (the carry is then not used).
-FormatAttributes *copyOf(const FormatAttributes *buffer, bool &ok) {
-  if (!buffer) return nullptr;
-  auto *copy = static_cast<FormatAttributes *>(TV_MAlloc(vlmApp, sizeof(FormatAttributes)));
-  if (copy)
-    *copy = *buffer;
-  else
-    ok = false;
-  return copy;
-}
+// The pre-scan kept where a container starts: its state, the attributes
+// in force, those of the paragraph's first character and the buffers the
+// paragraph and character tags saved, each as it differs from the
+// defaults.
+enum SavedBuffers : uint8_t { kSavedParagraph = 1, kSavedCharacter = 2, kSameBuffer = 4 };
 
-// Takes up the scan where the container before left it.
-bool resumeScan(FormatStruct *format, const ScanCarry &carry, uint32_t start) {
-  if (!carry.valid || carry.element != format->view->element || carry.offset > start) return false;
-  bool ok = true;
-  FormatContext &c = format->current;
-  c.attributes = carry.current;
-  format->paragraph = carry.paragraph;
-  c.savedparagraph = copyOf(carry.savedparagraph, ok);
-  c.savedcharacter = carry.savedcharacter == carry.savedparagraph ? c.savedparagraph : copyOf(carry.savedcharacter, ok);
-  if (ok) return true;
-  TV_MFree(c.savedparagraph);
-  if (c.savedcharacter != c.savedparagraph) TV_MFree(c.savedcharacter);
-  c.savedparagraph = c.savedcharacter = nullptr;
-  VLM_DefaultFormatTextAttributes(&c.attributes);
-  return false;
-}
-
-void keepScan(ScanCarry &carry, const FormatStruct *format, uint32_t offset, PreScanState state) {
-  carry.forget();
-  bool ok = true;
+TextCheckpoints::State keptScan(const FormatStruct *format, PreScanState state) {
+  FormatAttributes defaults;
+  VLM_DefaultFormatTextAttributes(&defaults);
   const FormatContext &c = format->current;
-  carry.current = c.attributes;
-  carry.paragraph = format->paragraph;
-  carry.savedparagraph = copyOf(c.savedparagraph, ok);
-  carry.savedcharacter = c.savedcharacter == c.savedparagraph ? carry.savedparagraph : copyOf(c.savedcharacter, ok);
-  carry.element = format->view->element;
-  carry.offset = offset;
-  carry.state = state;
-  carry.valid = ok;
+  TextCheckpoints::State out;
+  out.push_back(static_cast<uint8_t>(state));
+  uint8_t saved = (c.savedparagraph ? kSavedParagraph : 0) | (c.savedcharacter ? kSavedCharacter : 0);
+  if (c.savedcharacter && c.savedcharacter == c.savedparagraph) saved |= kSameBuffer;
+  out.push_back(saved);
+  appendDifference(out, &c.attributes, &defaults, sizeof defaults);
+  appendDifference(out, &format->paragraph, &defaults, sizeof defaults);
+  if (c.savedparagraph) appendDifference(out, c.savedparagraph, &defaults, sizeof defaults);
+  if (c.savedcharacter && !(saved & kSameBuffer)) appendDifference(out, c.savedcharacter, &defaults, sizeof defaults);
+  return out;
+}
+
+FormatAttributes *readBuffer(const uint8_t *&cursor, const uint8_t *end, const FormatAttributes &defaults) {
+  auto *buffer = static_cast<FormatAttributes *>(TV_MAlloc(vlmApp, sizeof(FormatAttributes)));
+  if (buffer && readDifference(cursor, end, buffer, &defaults, sizeof defaults)) return buffer;
+  TV_MFree(buffer);
+  return nullptr;
+}
+
+// Takes up a kept pre-scan into the fresh struct; false, the struct as it
+// was, when the state cannot be read back.
+bool resumeScan(FormatStruct *format, const TextCheckpoints::State &kept, PreScanState &state) {
+  if (kept.size() < 2) return false;
+  FormatAttributes defaults;
+  VLM_DefaultFormatTextAttributes(&defaults);
+  const uint8_t *cursor = kept.data() + 2, *end = kept.data() + kept.size();
+  const uint8_t saved = kept[1];
+  FormatAttributes current, paragraph;
+  if (!readDifference(cursor, end, &current, &defaults, sizeof defaults) ||
+      !readDifference(cursor, end, &paragraph, &defaults, sizeof defaults))
+    return false;
+  FormatAttributes *savedParagraph = nullptr, *savedCharacter = nullptr;
+  bool ok = true;
+  if (saved & kSavedParagraph) ok = (savedParagraph = readBuffer(cursor, end, defaults)) != nullptr;
+  if (ok && (saved & kSavedCharacter))
+    ok = (savedCharacter = saved & kSameBuffer ? savedParagraph : readBuffer(cursor, end, defaults)) != nullptr;
+  if (!ok) {
+    TV_MFree(savedParagraph);
+    return false;
+  }
+  FormatContext &c = format->current;
+  c.attributes = current;
+  c.savedparagraph = savedParagraph;
+  c.savedcharacter = savedCharacter;
+  format->paragraph = paragraph;
+  state = static_cast<PreScanState>(kept[0]);
+  return true;
+}
+
+// The pre-scan up to the container's start, taken up where one of an
+// earlier container stopped; the state there is kept for the next.
+PreScanState scanTo(FormatStruct *format, const uint8_t *items, uint32_t start) {
+  ContainerView *view = format->view;
+  TextCheckpoints *marks =
+      view->kind == TEXTKIND_ARTICLE ? textCheckpoints(static_cast<Article *>(view->ownerdata[1])) : nullptr;
+  uint32_t from = 0;
+  PreScanState state = kParagraphStart;
+  if (marks)
+    if (const TextCheckpoints::State *kept = marks->nearest(TextCheckpoints::kPreScan, view->element, start, from))
+      if (!resumeScan(format, *kept, state)) from = 0;
+  state = preScan(format, items + from, items + start, state);
+  if (marks && start > 0 && from != start)
+    marks->keep(TextCheckpoints::kPreScan, view->element, start, keptScan(format, state));
+  return state;
 }
 
 }  // namespace
@@ -527,13 +545,7 @@ int32_t CalculateLTable(FormatStruct *format) {
   const int32_t length = items ? text.length : 0;
   format->itembase = items;
   const uint32_t start = std::min<uint32_t>(view->start, static_cast<uint32_t>(length));
-  ScanCarry *carry = format->carry;
-  PreScanState state = kParagraphStart;
-  if (carry && resumeScan(format, *carry, start))
-    state = preScan(format, items + carry->offset, items + start, carry->state);
-  else
-    state = preScan(format, items, items + start, kParagraphStart);
-  if (carry) keepScan(*carry, format, start, state);
+  const PreScanState state = scanTo(format, items, start);
   if (state != kAttributeSeen) format->paragraph = format->current.attributes;
   format->current.position = items + start;
   format->current.left = length - static_cast<int32_t>(start);

@@ -23,6 +23,10 @@
 #include "paint/paint.h"
 #include "text/text.h"
 
+namespace talvenor::vlm {
+struct ArticleCaches;
+}
+
 struct DWindow;
 struct Document;
 struct LayoutElement;
@@ -110,6 +114,7 @@ struct Article {
   int32_t containercount;
   struct List *containers;     /* in text order */
   uint32_t id;                 /* what scripts name it by; never reused in a run */
+  talvenor::vlm::ArticleCaches *caches; /* owned; NULL until first asked for */
 };
 
 /* Kept by the clean-up of a loaded document although it has no frame: the
@@ -245,7 +250,7 @@ struct ContainerView {
   uint16_t paragraphs;          /* in and out: paragraphs completed */
   uint16_t paragraphline;       /* in and out: the next line's index in its paragraph */
   uint16_t column;              /* the column being drawn; composition leaves it */
-  void *ownerdata[3];           /* articles: [1] the article, [2] the container's position */
+  void *ownerdata[3];           /* articles: [0] the container, [1] the article, [2] the container's position */
 };
 
 /* ---------------------------------------------------------- line table */
@@ -358,7 +363,6 @@ struct FormatStruct {
   uint32_t tabchar;
   COORD tabcharx;           /* COORD_UNSET when the character was not met */
   const uint8_t *itembase;  /* where the locked text's items start */
-  struct ScanCarry *carry;  /* the pre-scan of the container before, in one run of the driver */
 };
 
 /* The state of a position walk at one place. */
@@ -546,6 +550,58 @@ int32_t string_TEXT_NAME(struct ContainerView *view, void *unused, const uint8_t
 }  // extern "C"
 
 namespace talvenor::vlm {
+// What an article keeps beside its records so that questions about a long
+// chain are answered from a near place: the states walks over its text
+// reached, and its containers in order.
+struct ArticleCaches {
+  TextCheckpoints checkpoints;
+  std::vector<Container *> containers;
+  bool containersKnown = false;
+  uint64_t composed = 0;  // containers composed, for the tests of the stale range
+};
+// The article's walk checkpoints, checked against its text, its
+// document's tags and the defaults; NULL when none can be had.
+TextCheckpoints *textCheckpoints(Article *article);
+// The article's text changed at `offset` from `before` bytes: the states
+// past the offset go. A text rewritten in place: they all go.
+void textEdited(Article *article, uint32_t offset, int32_t before);
+void textRewritten(Article *article);
+// The article's containers in their order, NULL when memory runs out;
+// every change of the chain calls containersChanged, and the next call of
+// containersOf reads the chain again. eachContainer visits them in order
+// from the list read so, or along the chain when there is none.
+const std::vector<Container *> *containersOf(Article *article);
+void containersChanged(Article *article);
+template <class Visit>
+void eachContainer(Article *article, Visit visit) {
+  if (const std::vector<Container *> *list = containersOf(article)) {
+    for (Container *container : *list) visit(container);
+    return;
+  }
+  for (void *node = article ? TV_FirstNode(article->containers) : nullptr; node; node = TV_NextNode(node))
+    visit(static_cast<Container *>(node));
+}
+// The same until `visit` answers true; it is told whether the container
+// is the chain's last.
+template <class Visit>
+void eachContainerUntil(Article *article, Visit visit) {
+  if (const std::vector<Container *> *list = containersOf(article)) {
+    for (size_t i = 0; i < list->size(); ++i)
+      if (visit((*list)[i], i + 1 == list->size())) return;
+    return;
+  }
+  for (void *node = article ? TV_FirstNode(article->containers) : nullptr; node; node = TV_NextNode(node))
+    if (visit(static_cast<Container *>(node), TV_NextNode(node) == nullptr)) return;
+}
+// The container at a position of the chain, or NULL.
+Container *containerAt(Article *article, int32_t position);
+void freeArticleCaches(Article *article);
+// How many times the article's containers were composed so far.
+uint64_t containersComposed(Article *article);
+// One step of the driver: the container brought up to date, for the page
+// given or its frame's own, the containers before it being so already;
+// 0 when its free area or its lines could not be made.
+int32_t composeNext(void *page, Article *article, Container *container);
 // The composition view of an article's container, for the page given or,
 // with none, the frame's own page.
 void articleView(ContainerView &view, Article *article, Container *container, void *page);
@@ -603,6 +659,15 @@ CBBox objectBox(struct Object *object);
 void drawInlineObject(PositionStruct *position, const uint8_t **cursor, int32_t *remaining, bool quick);
 // The display handler of a command, on its payload.
 void displayCommand(PositionStruct *position, const TextItem &item);
+// The getattr handlers of the commands from the context's cursor up to
+// `end`, characters passed over unread; the cursor then at `end`, or on a
+// command cut short.
+void attributeWalk(PositionStruct *position, const uint8_t *end);
+// A fresh context brought to the attributes that a getattr walk from the
+// start of the locked text leaves at `offset`, taken up from the nearest
+// place an article's text keeps; the cursor at `offset`. The state where
+// the view's container starts is kept for the next walk.
+void attributesAt(PositionStruct *position, const uint8_t *items, uint32_t length, uint32_t offset);
 // Drop-cap sizes by line count, percent of the leading.
 extern const uint16_t dropcapsizearray[10];
 // The rows a drop cap spans: more than the table holds size as its last.

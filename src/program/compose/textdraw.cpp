@@ -66,6 +66,78 @@ const uint8_t *pastCharacters(const uint8_t *at, const uint8_t *end) {
   return at;
 }
 
+// A getattr walk kept as it differs from the defaults: the attributes,
+// the buffers the paragraph and character tags saved, and the two flags
+// the handlers set.
+enum SavedBuffers : uint8_t { kSavedParagraph = 1, kSavedCharacter = 2, kSameBuffer = 4 };
+
+TextCheckpoints::State keptAttributes(const PositionStruct *p) {
+  TextAttributes defaults;
+  VLM_DefaultTextAttributes(&defaults);
+  const PositionContext &c = p->current;
+  TextCheckpoints::State out;
+  uint8_t saved = (c.savedparagraph ? kSavedParagraph : 0) | (c.savedcharacter ? kSavedCharacter : 0);
+  if (c.savedcharacter && c.savedcharacter == c.savedparagraph) saved |= kSameBuffer;
+  out.push_back(saved);
+  out.push_back(static_cast<uint8_t>(p->metricsstale));
+  out.push_back(static_cast<uint8_t>(p->pairkern));
+  appendDifference(out, &c.attributes, &defaults, sizeof defaults);
+  if (c.savedparagraph) appendDifference(out, c.savedparagraph, &defaults, sizeof defaults);
+  if (c.savedcharacter && !(saved & kSameBuffer)) appendDifference(out, c.savedcharacter, &defaults, sizeof defaults);
+  return out;
+}
+
+TextAttributes *readAttributes(const uint8_t *&cursor, const uint8_t *end, const TextAttributes &defaults) {
+  auto *buffer = static_cast<TextAttributes *>(TV_MAlloc(vlmApp, sizeof(TextAttributes)));
+  if (buffer && readDifference(cursor, end, buffer, &defaults, sizeof defaults)) return buffer;
+  TV_MFree(buffer);
+  return nullptr;
+}
+
+// Takes up a kept walk into a fresh context; false, the context as it
+// was, when the state cannot be read back.
+bool resumeAttributes(PositionStruct *p, const TextCheckpoints::State &kept) {
+  if (kept.size() < 3) return false;
+  TextAttributes defaults;
+  VLM_DefaultTextAttributes(&defaults);
+  const uint8_t *cursor = kept.data() + 3, *end = kept.data() + kept.size();
+  const uint8_t saved = kept[0];
+  PositionContext &c = p->current;
+  TextAttributes *savedParagraph = nullptr, *savedCharacter = nullptr;
+  bool ok = readDifference(cursor, end, &c.attributes, &defaults, sizeof defaults);
+  if (ok && (saved & kSavedParagraph)) ok = (savedParagraph = readAttributes(cursor, end, defaults)) != nullptr;
+  if (ok && (saved & kSavedCharacter))
+    ok = (savedCharacter = saved & kSameBuffer ? savedParagraph : readAttributes(cursor, end, defaults)) != nullptr;
+  if (!ok) {
+    TV_MFree(savedParagraph);
+    VLM_DefaultTextAttributes(&c.attributes);
+    return false;
+  }
+  c.savedparagraph = savedParagraph;
+  c.savedcharacter = savedCharacter;
+  p->metricsstale = kept[1];
+  p->pairkern = kept[2];
+  resetPaintTargets(p);
+  return true;
+}
+
+// Whether the paint targets stand where a walk starts them, as they do
+// between two commands: only then is the walk's state kept.
+bool targetsAtRest(PositionStruct *p) {
+  FillStrokeEdit *paint = p->paintTarget;
+  StrokeEdit *stroke = p->strokeTarget;
+  FillEdit *fill = p->fillTarget;
+  ColorEdit *colour = p->colourTarget;
+  resetPaintTargets(p);
+  const bool rest =
+      paint == p->paintTarget && stroke == p->strokeTarget && fill == p->fillTarget && colour == p->colourTarget;
+  p->paintTarget = paint;
+  p->strokeTarget = stroke;
+  p->fillTarget = fill;
+  p->colourTarget = colour;
+  return rest;
+}
+
 bool outside(const CBBox &line, const int32_t (&visible)[4]) {
   return line.left > visible[2] || line.right < visible[0] || line.top > visible[3] || line.bottom < visible[1];
 }
@@ -100,32 +172,10 @@ class Locked {
     p_->current.position = next;
   }
 
-  // Commands up to `end` through the getattr handlers; characters are
-  // passed over without being read, as every frame of a long chain walks
-  // the text before it.
-  void attributesTo(const uint8_t *end) {
-    PositionContext &c = p_->current;
-    TextItem item;
-    while (c.position < end) {
-      if (const uint8_t *after = pastCharacters(c.position, end); after != c.position) {
-        step(after);
-        continue;
-      }
-      const uint8_t *next = c.position;
-      auto left = static_cast<int32_t>(end - c.position);
-      if (!nextTextItem(next, left, item)) break;
-      step(next);
-      if (item.character || item.code >= TEXT_CODES) continue;
-      const uint8_t *payload = item.payload;
-      auto size = static_cast<int32_t>(item.length);
-      gd->textarrays->getattr[item.code](p_, &payload, &size);
-    }
-  }
+  void attributesTo(const uint8_t *end) { attributeWalk(p_, end); }
 
-  void start() {
-    p_->current.position = items_;
-    p_->current.left = static_cast<int32_t>(length_);
-  }
+  // The attributes in force where the container starts.
+  void start() { attributesAt(p_, items_, length_, p_->view->start); }
 
  private:
   PositionStruct *p_;
@@ -190,6 +240,55 @@ bool drawLine(PositionStruct *p, Locked &text, bool quick) {
   return true;
 }
 
+}  // namespace
+
+void talvenor::vlm::attributeWalk(PositionStruct *p, const uint8_t *end) {
+  PositionContext &c = p->current;
+  const auto step = [&c](const uint8_t *next) {
+    c.left -= static_cast<int32_t>(next - c.position);
+    c.position = next;
+  };
+  TextItem item;
+  while (c.position < end) {
+    if (const uint8_t *after = pastCharacters(c.position, end); after != c.position) {
+      step(after);
+      continue;
+    }
+    const uint8_t *next = c.position;
+    auto left = static_cast<int32_t>(end - c.position);
+    if (!nextTextItem(next, left, item)) break;
+    step(next);
+    if (item.character || item.code >= TEXT_CODES || !gd->textarrays) continue;
+    const uint8_t *payload = item.payload;
+    auto size = static_cast<int32_t>(item.length);
+    gd->textarrays->getattr[item.code](p, &payload, &size);
+  }
+}
+
+void talvenor::vlm::attributesAt(PositionStruct *p, const uint8_t *items, uint32_t length, uint32_t offset) {
+  offset = std::min(offset, length);
+  const ContainerView *view = p->view;
+  TextCheckpoints *marks =
+      view && view->kind == TEXTKIND_ARTICLE ? textCheckpoints(static_cast<Article *>(view->ownerdata[1])) : nullptr;
+  uint32_t from = 0;
+  if (marks)
+    if (const TextCheckpoints::State *kept = marks->nearest(TextCheckpoints::kAttributes, view->element, offset, from))
+      if (!resumeAttributes(p, *kept)) from = 0;
+  p->current.position = items + from;
+  p->current.left = static_cast<int32_t>(length - from);
+  // The state where the container starts is kept: the next walk into the
+  // container, or past it, takes it up.
+  const uint32_t start = view ? std::min(view->start, length) : 0;
+  if (marks && from < start && start <= offset) {
+    attributeWalk(p, items + start);
+    if (p->current.position == items + start && targetsAtRest(p))
+      marks->keep(TextCheckpoints::kAttributes, view->element, start, keptAttributes(p));
+  }
+  attributeWalk(p, items + offset);
+}
+
+namespace {
+
 int32_t refreshLines(PositionStruct *p, bool quick) {
   if (!p || !p->view || !p->view->text || !gd->textarrays) return 1;
   Locked text(p);
@@ -197,7 +296,6 @@ int32_t refreshLines(PositionStruct *p, bool quick) {
   p->line = nullptr;
   p->lineindex = -1;
   p->current.nextx = p->current.caretx = p->current.baseline = COORD_UNSET;
-  if (p->view->start > 0) text.attributesTo(text.at(p->view->start));
   int32_t visible[4] = {0, 0, 0, 0};
   const TagItem ask[] = {{OUTATTR_PageRect, reinterpret_cast<uintptr_t>(visible)}, {TAG_END, 0}};
   TVD_GetOutputAttrA(p->output, ask);

@@ -95,6 +95,10 @@ class Walk {
     }
   }
 
+  // The attributes in force at an offset, as a walk from the text's start
+  // finds them; the cursor there.
+  void attributesFromStart(uint32_t offset) { attributesAt(p_, items_, length(), offset); }
+
   // Attributes only, up to an offset: characters are passed over.
   void attributesTo(uint32_t offset, bool snapshot) {
     PositionContext &c = p_->current;
@@ -319,12 +323,11 @@ int32_t GetTSStart(PositionStruct *p, TextSelect *select) {
   COORD caret = 0;
   {
     Walk walk(p);
-    walk.seek(0);
     if (walk.count() == 0) {
-      if (select->start > 0) walk.attributesTo(select->start, false);
+      walk.attributesFromStart(select->start);
     } else {
       line = walk.lineOf(select->start);
-      walk.attributesTo(p->view->start + walk.line(line).start, false);
+      walk.attributesFromStart(p->view->start + walk.line(line).start);
       walk.enter(line);
       walk.glyphsTo(select->start, false);
       caret = p->current.caretx;
@@ -443,8 +446,7 @@ int32_t SetTS(PositionStruct *p, TextSelect *select, COORD x, COORD y, uint16_t 
       const LineEntry &e = walk.line(line);
       if (y < e.linebox.top) x = e.linebox.left;
       if (y > e.linebox.bottom) x = e.linebox.right;
-      walk.seek(0);
-      walk.attributesTo(p->view->start + e.start, false);
+      walk.attributesFromStart(p->view->start + e.start);
       walk.enter(line);
       hit = hitInLine(p, walk, x);
     }

@@ -415,6 +415,7 @@ int32_t fixfonts_textcallback(TextEdit *edit, const TagItem *tags) {
   List *fonts = fontListOf(tags);
   if (!fonts) return 0;
   if (edit) fixfonts_textdata(fonts, edit->text);
+  if (edit && edit->kind == TEXTKIND_ARTICLE) textRewritten(static_cast<Article *>(edit->owner));
   return 1;
 }
 

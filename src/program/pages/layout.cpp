@@ -561,14 +561,7 @@ bool holdsObjects(void *node) {
   return !TV_IsListEmpty(static_cast<Page *>(node)->objects);
 }
 
-// The walk of the pages up to a number: the last assignment made on the
-// way and the master-object bits of the last page passed; whether the page
-// of that number holds objects.
-struct Assignment {
-  const VStr64 *name = nullptr;
-  uint32_t flags = PAGEFLAG_SHOWMASTER;
-  bool occupied = false;
-};
+using Assignment = MasterPageWalk::Assignment;
 
 void passPage(Assignment &found, const Page &page) {
   if (page.masterpage.length) found.name = &page.masterpage;
@@ -596,11 +589,8 @@ Assignment assignmentAt(LayoutElement *element, int32_t number) {
   return found;
 }
 
-}  // namespace
-
-MasterPage *VLM_FindPageMasterPage(LayoutElement *element, int32_t number, uint16_t *show, uint16_t *infront) {
-  Assignment found;
-  if (element) found = assignmentAt(element, number);
+// The master page an assignment names, as the page of that number shows.
+MasterPage *masterPageOf(LayoutElement *element, const Assignment &found, uint16_t *show, uint16_t *infront) {
   if (show) *show = found.flags & PAGEFLAG_SHOWMASTER ? 1 : 0;
   if (infront) *infront = found.flags & PAGEFLAG_MASTERINFRONT ? 1 : 0;
   MasterPage *masterpage = nullptr;
@@ -610,6 +600,69 @@ MasterPage *VLM_FindPageMasterPage(LayoutElement *element, int32_t number, uint1
   if (masterpage) return masterpage;
   Document *document = VLM_ParentDOC(element);
   return document ? static_cast<MasterPage *>(TV_FirstNode(document->le.masterpages)) : nullptr;
+}
+
+// The highest page number a top-level node covers.
+int32_t lastNumberOf(void *node) {
+  return typeOf(node) == NODETYPE_SPREAD ? static_cast<Spread *>(node)->last : static_cast<Page *>(node)->number;
+}
+
+}  // namespace
+
+MasterPage *VLM_FindPageMasterPage(LayoutElement *element, int32_t number, uint16_t *show, uint16_t *infront) {
+  Assignment found;
+  if (element) found = assignmentAt(element, number);
+  return masterPageOf(element, found, show, infront);
+}
+
+// ------------------------------------------------------ master-page walk
+
+// In a list whose page numbers rise from node to node and from page to
+// page, each spread's pages within its range, the walk to a number passes
+// exactly the pages up to it, and the page of that number is in the one
+// node that covers it: the walk then goes on from where the last question
+// left it. Any other list is walked from its start for every question.
+MasterPageWalk::MasterPageWalk(LayoutElement *element) : element_(element) {
+  if (!element) return;
+  int32_t highest = INT32_MIN;
+  const auto rises = [&highest](int32_t number) {
+    const bool up = number > highest;
+    highest = number;
+    return up;
+  };
+  for (void *node = TV_FirstNode(element->pages); node && ordered_; node = TV_NextNode(node)) {
+    nodes_.push_back(node);
+    if (typeOf(node) != NODETYPE_SPREAD) {
+      ordered_ = rises(static_cast<Page *>(node)->number);
+      pages_.push_back(static_cast<Page *>(node));
+      continue;
+    }
+    auto *spread = static_cast<Spread *>(node);
+    ordered_ = spread->first <= spread->last && rises(spread->first);
+    highest = spread->first - 1;
+    for (void *page = TV_FirstNode(spread->pages); page && ordered_; page = TV_NextNode(page)) {
+      const int32_t n = static_cast<Page *>(page)->number;
+      ordered_ = n <= spread->last && rises(n);
+      pages_.push_back(static_cast<Page *>(page));
+    }
+    if (ordered_) highest = spread->last;
+  }
+}
+
+MasterPage *MasterPageWalk::at(int32_t number, uint16_t *show, uint16_t *infront) {
+  if (!element_) return masterPageOf(nullptr, Assignment{}, show, infront);
+  if (!ordered_ || number < asked_) return VLM_FindPageMasterPage(element_, number, show, infront);
+  asked_ = number;
+  for (; passed_ < pages_.size() && pages_[passed_]->number <= number; ++passed_) passPage(found_, *pages_[passed_]);
+  while (covering_ < nodes_.size() && lastNumberOf(nodes_[covering_]) < number) ++covering_;
+  Assignment found = found_;
+  if (covering_ < nodes_.size()) {
+    void *node = nodes_[covering_];
+    const bool covers = typeOf(node) == NODETYPE_SPREAD ? static_cast<Spread *>(node)->first <= number
+                                                        : static_cast<Page *>(node)->number == number;
+    found.occupied = covers && holdsObjects(node);
+  }
+  return masterPageOf(element_, found, show, infront);
 }
 
 int16_t VLM_GetPageSide(LayoutElement *element, int32_t number, MasterPage *masterpage) {

@@ -373,6 +373,33 @@ std::string pageText(const struct VStr256 &text);
 void setPageText(struct VStr256 &field, const char *native);
 // Deletes every revision of a list; the list stays.
 void freeRevisions(struct List *revisions);
+// The master pages of a layout element's pages, asked for by rising page
+// number, each answered as VLM_FindPageMasterPage answers it, the pages
+// walked once for all the questions while the list stays as it was when
+// the walk was made.
+class MasterPageWalk {
+ public:
+  // What a walk of the pages up to a number finds: the last assignment
+  // made on the way and the master-object bits of the last page passed;
+  // whether the page of that number holds objects.
+  struct Assignment {
+    const struct VStr64 *name = nullptr;
+    uint32_t flags = PAGEFLAG_SHOWMASTER;
+    bool occupied = false;
+  };
+
+  explicit MasterPageWalk(struct LayoutElement *element);
+  struct MasterPage *at(int32_t number, uint16_t *show = nullptr, uint16_t *infront = nullptr);
+
+ private:
+  struct LayoutElement *element_;
+  bool ordered_ = true;
+  std::vector<void *> nodes_;
+  std::vector<struct Page *> pages_;
+  size_t passed_ = 0, covering_ = 0;
+  int32_t asked_ = INT32_MIN;
+  Assignment found_;
+};
 }  // namespace talvenor::vlm
 
 namespace talvenor::vlm::pages {

@@ -209,9 +209,8 @@ struct Size {
   COORD width, height;
 };
 
-Size sizeAt(LayoutElement *element, int32_t number, MasterPage **found = nullptr) {
-  MasterPage *masterpage = VLM_FindPageMasterPage(element, number, nullptr, nullptr);
-  if (found) *found = masterpage;
+Size sizeAt(MasterPageWalk &masterpages, int32_t number) {
+  MasterPage *masterpage = masterpages.at(number);
   if (!masterpage) return {LETTER_WIDTH, LETTER_HEIGHT};
   return {effectiveWidth(*masterpage), effectiveHeight(*masterpage)};
 }
@@ -223,11 +222,41 @@ void setRect(void *node, const CBBox &rect, UndoCapture *capture) {
   VLM_SetPageDimensions(node, rect.left, rect.top, rect.right, rect.bottom, capture);
 }
 
-uint32_t arrangementOf(Spread *spread, LayoutElement *element) {
+uint32_t arrangementOf(Spread *spread, MasterPageWalk &masterpages) {
   if (const uint32_t bits = spread->flags & SPREADFLAG_ARRANGEMENT) return bits;
-  MasterPage *masterpage = VLM_FindPageMasterPage(element, spread->first, nullptr, nullptr);
+  MasterPage *masterpage = masterpages.at(spread->first);
   if (!masterpage) return kVertical;
   return masterpage->flags & MPFLAG_LANDSCAPE ? kVertical : kHorizontal;
+}
+
+// Lays a top-level node out at (x, y): a page at its size, a spread's pages
+// one after another across or down. The nodes are laid out in their order,
+// so that one walk answers the master pages of them all.
+int32_t layOut(MasterPageWalk &masterpages, void *node, COORD x, COORD y, UndoCapture *capture) {
+  if (isPage(node)) {
+    const Size size = sizeAt(masterpages, static_cast<Page *>(node)->number);
+    setRect(node, {x, y, x + size.width, y + size.height}, capture);
+    return 1;
+  }
+  if (!isSpread(node)) return 0;
+  auto *spread = static_cast<Spread *>(node);
+  const uint32_t arrangement = arrangementOf(spread, masterpages);
+  COORD px = x, py = y, right = x, bottom = y;
+  auto *page = static_cast<Page *>(TV_FirstNode(spread->pages));
+  for (int32_t number = spread->first; number <= spread->last; ++number) {
+    const Size size = sizeAt(masterpages, number);
+    while (page && page->number < number) page = static_cast<Page *>(TV_NextNode(page));
+    if (page && page->number == number) setRect(page, {px, py, px + size.width, py + size.height}, capture);
+    right = std::max(right, px + size.width);
+    bottom = std::max(bottom, py + size.height);
+    if (arrangement == kHorizontal)
+      px += size.width;
+    else
+      py += size.height;
+  }
+  setRect(spread, {x, y, right, bottom}, capture);
+  if (holdsObjects(spread)) VLM_ObjectsIntoSpread(spread, capture);
+  return 1;
 }
 
 }  // namespace
@@ -253,30 +282,8 @@ void check_autospread(Pairing &pairing, int32_t number) {
 // pages without records keeping their room.
 int32_t recursive_setspreaddimension(LayoutElement *element, void *node, COORD x, COORD y, UndoCapture *capture) {
   if (!element || !node) return 0;
-  if (isPage(node)) {
-    const Size size = sizeAt(element, static_cast<Page *>(node)->number);
-    setRect(node, {x, y, x + size.width, y + size.height}, capture);
-    return 1;
-  }
-  if (!isSpread(node)) return 0;
-  auto *spread = static_cast<Spread *>(node);
-  const uint32_t arrangement = arrangementOf(spread, element);
-  COORD px = x, py = y, right = x, bottom = y;
-  auto *page = static_cast<Page *>(TV_FirstNode(spread->pages));
-  for (int32_t number = spread->first; number <= spread->last; ++number) {
-    const Size size = sizeAt(element, number);
-    while (page && page->number < number) page = static_cast<Page *>(TV_NextNode(page));
-    if (page && page->number == number) setRect(page, {px, py, px + size.width, py + size.height}, capture);
-    right = std::max(right, px + size.width);
-    bottom = std::max(bottom, py + size.height);
-    if (arrangement == kHorizontal)
-      px += size.width;
-    else
-      py += size.height;
-  }
-  setRect(spread, {x, y, right, bottom}, capture);
-  if (holdsObjects(spread)) VLM_ObjectsIntoSpread(spread, capture);
-  return 1;
+  MasterPageWalk masterpages(element);
+  return layOut(masterpages, node, x, y, capture);
 }
 
 int32_t autospread(LayoutElement *element, MasterPage *masterpage, UndoCapture *capture) {
@@ -303,8 +310,9 @@ int32_t autospread(LayoutElement *element, MasterPage *masterpage, UndoCapture *
     cursor = placeSpread(element, pair, cursor, capture);
     damaged.push_back(pair);
   }
+  MasterPageWalk masterpages(element);
   for (void *node = TV_FirstNode(element->pages); node; node = TV_NextNode(node))
-    recursive_setspreaddimension(element, node, 0, 0, capture);
+    layOut(masterpages, node, 0, 0, capture);
   for (void *node = TV_FirstNode(element->masterpages); node; node = TV_NextNode(node)) {
     auto *mp = static_cast<MasterPage *>(node);
     const CBBox &r = mp->rect;
@@ -401,11 +409,10 @@ int32_t VLM_GetPageSpreadDimensions(LayoutElement *element, int32_t number, COOR
     if (height) *height = rect.bottom - rect.top;
     return 1;
   }
-  MasterPage *masterpage = nullptr;
-  const Size size = sizeAt(element, number, &masterpage);
+  MasterPage *masterpage = VLM_FindPageMasterPage(element, number, nullptr, nullptr);
   if (!masterpage) return 0;
-  if (width) *width = size.width;
-  if (height) *height = size.height;
+  if (width) *width = effectiveWidth(*masterpage);
+  if (height) *height = effectiveHeight(*masterpage);
   return 1;
 }
 

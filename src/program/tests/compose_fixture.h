@@ -150,6 +150,7 @@ class ComposeTest : public ObjectTest {
     std::memcpy(data, &length, sizeof length);
     std::memcpy(data + sizeof length, bytes.data(), bytes.size());
     TV_MHUnlock(article->text);
+    talvenor::vlm::textRewritten(article);  // written past the edit events
     for (void *node = TV_FirstNode(article->containers); node; node = TV_NextNode(node))
       static_cast<Container *>(node)->flags |= CONTAINER_LINES;
   }

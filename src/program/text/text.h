@@ -11,6 +11,7 @@
 #define VELLUMET_TEXT_H
 
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "TalvenorDisp.h"
@@ -1124,6 +1125,66 @@ int32_t skipPlainCharacters(const uint8_t *&cursor, int32_t &remaining);
 // it), and whether it is an attribute command.
 inline bool isPositionItem(const TextItem &item) { return item.character || (item.flags & TEXTFLAG_POSITION); }
 inline bool isAttributeItem(const TextItem &item) { return !item.character && !(item.flags & TEXTFLAG_PLACEBOUND); }
+
+// What walks over an article's text found at some of its offsets (the
+// attributes in force, a pre-scan's state, a merge's value of one code),
+// kept so that the next walk starts at the nearest kept place at or before
+// its target instead of at the text's start. A state holds while the text
+// before its offset, the document's style tags and the text defaults stay
+// as they were: an edit drops the states past it; a text changed any other
+// way, another tag or other defaults drop them all.
+class TextCheckpoints {
+ public:
+  using State = std::vector<uint8_t>;
+  // Kinds of walk kept apart; a merge keeps each code apart (kMerge + code).
+  static constexpr uint32_t kAttributes = 0, kPreScan = 1, kMerge = 0x100;
+
+  // The state kept for the kind and the layout element the walk found its
+  // tags from at the greatest offset not past `offset`, and that offset in
+  // `at`; NULL when none is kept.
+  const State *nearest(uint32_t kind, const void *element, uint32_t offset, uint32_t &at);
+  bool has(uint32_t kind, const void *element, uint32_t offset) const;
+  // The greatest kept offset of any kind below `offset`, 0 when none is:
+  // every kept offset is where an item of the text begins.
+  uint32_t boundaryBefore(uint32_t offset) const;
+  // A state not kept (memory ran out) only makes a later walk longer.
+  void keep(uint32_t kind, const void *element, uint32_t offset, State state);
+  // The text of `before` bytes became `after` bytes long by an edit at
+  // `offset`: the states past it go.
+  void changedAt(uint32_t offset, int32_t before, int32_t after);
+  void forgetAll();
+  // Whether the store may answer for the text now, in the document, at
+  // most two states a frame kept; what it kept for another text, other
+  // tags or other defaults goes first.
+  bool holds(MHandle text, struct Document *document, size_t frames);
+
+ private:
+  struct Key {
+    uint32_t kind;
+    const void *element;
+    bool operator<(const Key &other) const {
+      return kind != other.kind ? kind < other.kind : std::less<const void *>()(element, other.element);
+    }
+  };
+  struct Kept {
+    State state;
+    uint64_t used = 0;
+  };
+  void trim();
+
+  std::map<Key, std::map<uint32_t, Kept>> points_;
+  size_t count_ = 0, limit_ = 0;
+  uint64_t clock_ = 0;
+  MHandle text_ = nullptr;
+  int32_t length_ = -1;
+  uint64_t tags_ = 0;
+  std::vector<uint8_t> defaults_;
+};
+// A record as the runs of bytes in which it differs from a base record of
+// the same size, appended to `out`; read back over a copy of the base,
+// false when the bytes are not such runs.
+void appendDifference(TextCheckpoints::State &out, const void *record, const void *base, size_t size);
+bool readDifference(const uint8_t *&cursor, const uint8_t *end, void *record, const void *base, size_t size);
 }  // namespace talvenor::vlm
 
 #define VLM_TextSelectEvent(select, event, ...) (VLM_TextSelectEvent)(select, event, TV_TAGWORDS(__VA_ARGS__))

@@ -71,6 +71,22 @@ class ItemWalk {
 
 uint32_t textLength(MHandle text) { return static_cast<uint32_t>(textBytes(text).length); }
 
+// A question about what lies before an offset, asked of a long article
+// from the nearest place a walk of its text began an item at, and from
+// earlier ones while what lies after it does not settle the answer; from
+// the text's start at last. `walk(from)` walks from `from` and answers
+// whether the answer is settled (from the start it always is).
+template <class Walk>
+void fromBoundaries(const TextSelect *select, uint32_t offset, Walk walk) {
+  TextCheckpoints *marks =
+      select->kind == TEXTKIND_ARTICLE ? textCheckpoints(static_cast<Article *>(select->owner)) : nullptr;
+  uint32_t from = offset;
+  do {
+    from = marks ? marks->boundaryBefore(from) : 0;
+    if (walk(from) || from == 0) return;
+  } while (true);
+}
+
 void collapseAt(TextSelect *select, uint32_t offset) { select->start = select->end = offset; }
 
 // The first position item at or after the offset; the offset itself when
@@ -146,9 +162,16 @@ char **noWords() {
 
 int32_t cursorleftTS(TextSelect *select, int32_t, char **) {
   uint32_t target = select->start;
-  ItemWalk walk(select->text, 0);
-  while (walk.next() && walk.at < select->start)
-    if (isPositionItem(walk.item)) target = walk.at;
+  fromBoundaries(select, select->start, [&](uint32_t from) {
+    bool found = false;
+    ItemWalk walk(select->text, from);
+    while (walk.next() && walk.at < select->start)
+      if (isPositionItem(walk.item)) {
+        target = walk.at;
+        found = true;
+      }
+    return found;
+  });
   collapseAt(select, target);
   return 1;
 }
@@ -166,19 +189,31 @@ int32_t cursorrightTS(TextSelect *select, int32_t, char **) {
   return 1;
 }
 
+// Letters at the place a walk begins may continue a word begun before it:
+// only a word start after a non-letter, or a field, settles the answer.
 static int32_t cursorwordleftTS(TextSelect *select, int32_t, char **) {
   uint32_t target = 0;
-  bool afterNonLetter = true;
-  ItemWalk walk(select->text, 0);
-  while (walk.next() && walk.at < select->start) {
-    if (isLetter(walk.item)) {
-      if (afterNonLetter) target = walk.at;
-      afterNonLetter = false;
-    } else if (walk.item.character || isPositionCommand(walk.item)) {
-      afterNonLetter = true;
-      if (isField(walk.item)) target = walk.at;
+  fromBoundaries(select, select->start, [&](uint32_t from) {
+    bool afterNonLetter = from == 0, found = false;
+    target = 0;
+    ItemWalk walk(select->text, from);
+    while (walk.next() && walk.at < select->start) {
+      if (isLetter(walk.item)) {
+        if (afterNonLetter) {
+          target = walk.at;
+          found = true;
+        }
+        afterNonLetter = false;
+      } else if (walk.item.character || isPositionCommand(walk.item)) {
+        afterNonLetter = true;
+        if (isField(walk.item)) {
+          target = walk.at;
+          found = true;
+        }
+      }
     }
-  }
+    return found;
+  });
   collapseAt(select, std::min(target, select->start));
   return 1;
 }
@@ -220,28 +255,41 @@ static int32_t cursorboaTS(TextSelect *select, int32_t, char **) {
 }
 
 static int32_t cursoreoaTS(TextSelect *select, int32_t, char **) {
-  ItemWalk walk(select->text, 0);
   uint32_t target = select->end;
-  while (walk.next())
-    if (isPositionItem(walk.item)) target = walk.after;
+  fromBoundaries(select, textLength(select->text), [&](uint32_t from) {
+    bool found = false;
+    ItemWalk walk(select->text, from);
+    while (walk.next())
+      if (isPositionItem(walk.item)) {
+        target = walk.after;
+        found = true;
+      }
+    return found;
+  });
   collapseAt(select, target);
   return 1;
 }
 
+// Only a paragraph break after the place a walk begins settles where the
+// paragraph begins.
 static int32_t cursorbopTS(TextSelect *select, int32_t, char **) {
   // A caret where no character of its paragraph stands before it stays.
   uint32_t target = select->start;
-  bool waiting = true;
-  ItemWalk walk(select->text, 0);
-  while (walk.next() && walk.at < select->start) {
-    if (isParagraphBreak(walk.item)) {
-      waiting = true;
-      target = select->start;
-    } else if (waiting && (walk.item.character || isField(walk.item))) {
-      target = walk.at;
-      waiting = false;
+  fromBoundaries(select, select->start, [&](uint32_t from) {
+    target = select->start;
+    bool waiting = true, broken = from == 0;
+    ItemWalk walk(select->text, from);
+    while (walk.next() && walk.at < select->start) {
+      if (isParagraphBreak(walk.item)) {
+        waiting = broken = true;
+        target = select->start;
+      } else if (waiting && (walk.item.character || isField(walk.item))) {
+        target = walk.at;
+        waiting = false;
+      }
     }
-  }
+    return broken;
+  });
   collapseAt(select, target);
   return 1;
 }
@@ -491,21 +539,27 @@ void selectionCleared(Document *document) {
 
 int32_t VLM_ParagraphSelect(TextSelect *select) {
   if (!select) return 0;
-  // Back to where the paragraph of the start begins...
+  // Back to where the paragraph of the start begins (a paragraph break
+  // after the place a walk begins settles it)...
   uint32_t start = select->start, from = 0;
-  bool started = false;
-  ItemWalk walk(select->text, 0);
-  while (walk.next()) {
-    if (isParagraphBreak(walk.item)) {
-      start = walk.after;
-      started = true;
-    } else if (!started && isPositionItem(walk.item)) {
-      start = walk.at;
-      started = true;
+  fromBoundaries(select, select->start, [&](uint32_t begin) {
+    start = select->start;
+    from = 0;
+    bool started = false, broken = begin == 0;
+    ItemWalk walk(select->text, begin);
+    while (walk.next()) {
+      if (isParagraphBreak(walk.item)) {
+        start = walk.after;
+        started = broken = true;
+      } else if (!started && isPositionItem(walk.item)) {
+        start = walk.at;
+        started = true;
+      }
+      from = walk.after;
+      if (walk.after >= select->start) break;
     }
-    from = walk.after;
-    if (walk.after >= select->start) break;
-  }
+    return broken;
+  });
   // ...and on to its break, which stays out.
   // A caret already at the break keeps its end.
   uint32_t end = select->end;
@@ -524,18 +578,30 @@ int32_t VLM_WordSelect(TextSelect *select) {
   uint32_t start = 0, end = 0;
   int last = -1;
   bool any = false;
-  ItemWalk walk(select->text, 0);
-  while (walk.next()) {
-    if (!walk.item.character && !isPositionItem(walk.item) && !isLineBreak(walk.item)) continue;
-    const int kind = wordClass(walk.item);
-    if (kind != last) start = walk.at;
-    last = kind;
-    end = walk.after;
-    any = true;
-    if (walk.after < select->start) continue;
-    if (walk.after == select->start && kind == kSpaceClass) continue;
-    break;
-  }
+  // The run of the start's class begins at a change of class seen after
+  // the place a walk begins; a run met there may have begun before it.
+  fromBoundaries(select, select->start, [&](uint32_t from) {
+    start = end = 0;
+    last = -1;
+    any = false;
+    bool seen = from == 0;
+    ItemWalk walk(select->text, from);
+    while (walk.next()) {
+      if (!walk.item.character && !isPositionItem(walk.item) && !isLineBreak(walk.item)) continue;
+      const int kind = wordClass(walk.item);
+      if (kind != last) {
+        seen = last != -1 || from == 0;
+        start = walk.at;
+      }
+      last = kind;
+      end = walk.after;
+      any = true;
+      if (walk.after < select->start) continue;
+      if (walk.after == select->start && kind == kSpaceClass) continue;
+      break;
+    }
+    return any && seen;
+  });
   if (!any) return 1;
   ItemWalk rest(select->text, end);
   while (rest.next()) {

@@ -566,6 +566,7 @@ int32_t localize_textedit_callback(TextEdit *edit, Document *document) {
     if (length) std::memcpy(static_cast<uint8_t *>(edit->text->data) + TEXTSTREAM_HEADER, local, length);
   }
   TV_MFree(local);
+  if (edit->kind == TEXTKIND_ARTICLE) textRewritten(static_cast<Article *>(edit->owner));
   return resized ? 1 : 0;
 }
 

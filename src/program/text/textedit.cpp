@@ -64,7 +64,7 @@ void eachSelection(Article *article, Visit visit) {
 // the earlier container), every later one moves whole.
 void shiftForInsertion(Article *article, uint32_t offset, int64_t change, bool mark) {
   bool passed = false;
-  for (Container *container = firstContainer(article); container; container = nextContainer(container)) {
+  eachContainer(article, [&](Container *container) {
     if (passed || offset < container->textstart) {
       container->textstart = moved(container->textstart, change);
       container->textend = moved(container->textend, change);
@@ -82,7 +82,7 @@ void shiftForInsertion(Article *article, uint32_t offset, int64_t change, bool m
       });
       passed = true;
     }
-  }
+  });
   eachSelection(article, [&](TextSelect &select) {
     if (select.start > offset) select.start = moved(select.start, change);
     if (select.end >= offset) select.end = moved(select.end, change);
@@ -93,7 +93,7 @@ void shiftForInsertion(Article *article, uint32_t offset, int64_t change, bool m
 // after them goes back, never before the offset.
 void shiftForDeletion(Article *article, uint32_t offset, uint32_t length) {
   bool passed = false;
-  for (Container *container = firstContainer(article); container; container = nextContainer(container)) {
+  eachContainer(article, [&](Container *container) {
     if (passed || offset < container->textstart) {
       container->textstart = back(container->textstart, length, offset);
       container->textend = back(container->textend, length, offset);
@@ -111,7 +111,7 @@ void shiftForDeletion(Article *article, uint32_t offset, uint32_t length) {
       });
       passed = true;
     }
-  }
+  });
   eachSelection(article, [&](TextSelect &select) {
     if (select.start > offset) select.start = back(select.start, length, offset);
     if (select.end > offset) select.end = back(select.end, length, offset);
@@ -119,8 +119,9 @@ void shiftForDeletion(Article *article, uint32_t offset, uint32_t length) {
 }
 
 void markContaining(Article *article, uint32_t offset) {
-  for (Container *container = firstContainer(article); container; container = nextContainer(container))
+  eachContainer(article, [offset](Container *container) {
     if (container->textstart <= offset && offset <= container->textend) container->flags |= CONTAINER_LINES;
+  });
 }
 
 // ------------------------------------------------------------ raw records
@@ -164,6 +165,7 @@ int32_t insertBytes(Article *article, uint32_t offset, const uint8_t *data, uint
   std::memmove(items + offset + length, items + offset, static_cast<size_t>(size) - offset);
   std::memcpy(items + offset, data, length);
   setLength(article->text, size + static_cast<int32_t>(length));
+  textEdited(article, offset, size);
   shiftForInsertion(article, offset, length, true);
   return 1;
 }
@@ -183,6 +185,7 @@ int32_t replaceBytes(Article *article, uint32_t offset, const uint8_t *data, uin
   uint8_t *items = itemsOf(article->text);
   if (!recordRaw(capture, undorawreplacearticle, article, offset, length, items + offset)) return 0;
   std::memmove(items + offset, data, length);
+  textEdited(article, offset, textBytes(article->text).length);
   markContaining(article, offset);
   return 1;
 }
@@ -196,6 +199,7 @@ int32_t deleteBytes(Article *article, uint32_t offset, uint32_t length, UndoCapt
   std::memmove(items + offset, items + offset + length, static_cast<size_t>(size) - offset - length);
   setLength(article->text, size - static_cast<int32_t>(length));
   TV_MHShrink(article->text, length);
+  textEdited(article, offset, size);
   shiftForDeletion(article, offset, length);
   return 1;
 }
@@ -220,24 +224,24 @@ void *pageOf(Article *article, uint32_t offset) {
 }
 
 void damageFrom(Article *article, uint32_t offset) {
-  for (Container *container = firstContainer(article); container; container = nextContainer(container)) {
-    if (container->textend <= offset) continue;
+  eachContainer(article, [offset](Container *container) {
+    if (container->textend <= offset) return;
     container->flags |= CONTAINER_LINES;
     if (container->frame) VLM_DamageObject(container->frame);
-  }
+  });
 }
 
 // The positions of the containers of an article that hold `start` and `end`.
 void estimatePositions(Article *article, uint32_t start, uint32_t end, int32_t &first, int32_t &last) {
   first = last = 0;
   bool endFound = false;
-  for (Container *container = firstContainer(article); container; container = nextContainer(container)) {
+  eachContainer(article, [&](Container *container) {
     if (container->textend < start) first = container->position;
     if (!endFound && container->textend >= end) {
       last = container->position;
       endFound = true;
     }
-  }
+  });
 }
 
 uintptr_t addTextSelect(TextEdit *edit, Article *article, const TagItem *tags) {
@@ -279,11 +283,17 @@ uintptr_t texteditevent_article(void *target, uint32_t event, const TagItem *tag
   switch (event) {
     case TEE_DAMAGERANGE:
       if (!offset) return invalidParameter();
+      // What shows the text from the offset on is stale; so is what walks
+      // knew past it.
+      textEdited(article, at(), textBytes(article->text).length);
       damageFrom(article, at());
       return 1;
     case TEE_ADJUSTOFFSETS: {
       const TagItem *change = tagOf(tags, TEETAG_Change);
       if (!offset || !change) return invalidParameter();
+      // The sender rewrote an item before the event: the length it had then.
+      textEdited(article, at(),
+                 textBytes(article->text).length - static_cast<int32_t>(static_cast<uint32_t>(change->ti_Data)));
       shiftForInsertion(article, at(), static_cast<int32_t>(change->ti_Data), false);
       return 1;
     }

@@ -65,6 +65,10 @@ bool referenceName(const TextItem &item, VStr64 &name) {
 
 const VStr *asVStr(const VStr64 &name) { return reinterpret_cast<const VStr *>(&name); }
 
+// Merges that clear a code follow no style tag: their walks are kept
+// apart from those that do.
+constexpr uint32_t kPlainMerge = 0x200;
+
 // An offset that goes back by `length`, never before `limit`.
 uint32_t back(uint32_t value, uint32_t length, uint32_t limit) {
   return value - limit > length ? value - length : limit;
@@ -98,9 +102,17 @@ class Merge {
     std::optional<Bytes> kept;
   };
 
+  // Where the range's walk begins (after the last position item wholly
+  // before its start; 0 when there is none) and the value of a code in
+  // force there: with `tags`, style-tag references give theirs.
+  struct Start {
+    uint32_t anchor = 0;
+    Value value;
+  };
+
   uint32_t length() const { return static_cast<uint32_t>(textBytes(edit_->text).length); }
   std::optional<Located> itemAt(uint32_t offset) const;
-  uint32_t anchor() const;
+  bool startOf(uint32_t code, bool tags, Start &start) const;
   std::optional<Bytes> tagValue(const TextItem &reference, uint32_t code) const;
   static void followTag(Value &value, std::optional<Bytes> defined);
   bool clearAttribute(uint32_t code);
@@ -125,17 +137,88 @@ std::optional<Located> Merge::itemAt(uint32_t offset) const {
   return found;
 }
 
-// Where the last position item wholly before the range start ends; 0 when
-// there is none. Commands between it and the start belong to the range.
-uint32_t Merge::anchor() const {
-  uint32_t at = 0, anchor = 0;
+// ------------------------------------------------- the value at the start
+
+// A walk's start kept as bytes: the value, then the kept value if any.
+void putBytes(TextCheckpoints::State &out, const Bytes &bytes) {
+  const auto size = static_cast<uint32_t>(bytes.size());
+  const auto *counted = reinterpret_cast<const uint8_t *>(&size);
+  out.insert(out.end(), counted, counted + sizeof size);
+  out.insert(out.end(), bytes.begin(), bytes.end());
+}
+
+bool getBytes(const uint8_t *&cursor, const uint8_t *end, Bytes &bytes) {
+  uint32_t size = 0;
+  if (end - cursor < static_cast<std::ptrdiff_t>(sizeof size)) return false;
+  std::memcpy(&size, cursor, sizeof size);
+  cursor += sizeof size;
+  if (static_cast<size_t>(end - cursor) < size) return false;
+  bytes.assign(cursor, cursor + size);
+  cursor += size;
+  return true;
+}
+
+// The checkpoints of the text a merge walks: an article's own; other
+// texts are short and walked from their start.
+TextCheckpoints *checkpointsOf(const TextEdit *edit) {
+  return edit->kind == TEXTKIND_ARTICLE ? textCheckpoints(static_cast<Article *>(edit->owner)) : nullptr;
+}
+
+uint32_t walkKind(uint32_t code, bool tags) { return (tags ? TextCheckpoints::kMerge : kPlainMerge) + code; }
+
+// Commands between the last position item and the range start belong to
+// the range: the value counts only the items up to that position item.
+// The walk takes up where an earlier one of the code left off.
+bool Merge::startOf(uint32_t code, bool tags, Start &start) const {
+  start = Start{};
+  if (!defaultValue(code, start.value.value)) return false;
+  TextCheckpoints *marks = checkpointsOf(edit_);
+  uint32_t at = 0;
+  if (marks) {
+    uint32_t kept = 0;
+    if (const TextCheckpoints::State *state = marks->nearest(walkKind(code, tags), edit_->element, start_, kept)) {
+      const uint8_t *cursor = state->data(), *end = cursor + state->size();
+      Start resumed;
+      bool hasKept = false;
+      if (getBytes(cursor, end, resumed.value.value) && cursor < end) {
+        hasKept = *cursor++ != 0;
+        Bytes held;
+        if (!hasKept || getBytes(cursor, end, held)) {
+          if (hasKept) resumed.value.kept = std::move(held);
+          resumed.anchor = at = kept;
+          start = std::move(resumed);
+        }
+      }
+    }
+  }
+  Value running = start.value;
+  uint32_t applied = at;
   while (at < start_) {
     const std::optional<Located> found = itemAt(at);
     if (!found || at + found->size > start_) break;
     at += found->size;
-    if (isPositionItem(found->item)) anchor = at;
+    if (!isPositionItem(found->item)) continue;
+    for (uint32_t next = applied; next < at;) {
+      const std::optional<Located> item = itemAt(next);
+      if (!item) break;
+      if (!item->item.character && item->item.code == code)
+        running.value = item->copy();
+      else if (tags && !item->item.character && isTagCode(item->item.code))
+        followTag(running, tagValue(item->item, code));
+      next += item->size;
+    }
+    applied = at;
+    start.anchor = at;
+    start.value = running;
   }
-  return anchor;
+  if (marks && start.anchor > 0 && !marks->has(walkKind(code, tags), edit_->element, start.anchor)) {
+    TextCheckpoints::State state;
+    putBytes(state, start.value.value);
+    state.push_back(start.value.kept ? 1 : 0);
+    if (start.value.kept) putBytes(state, *start.value.kept);
+    marks->keep(walkKind(code, tags), edit_->element, start.anchor, std::move(state));
+  }
+  return true;
 }
 
 // The command of the code that the referenced tag defines, if any.
@@ -180,23 +263,14 @@ bool Merge::removeAt(uint32_t offset, uint32_t size) {
 }
 
 bool Merge::command(const Bytes &command, uint32_t code) {
-  Value value;
-  if (!defaultValue(code, value.value)) return false;
   end_ = std::min(end_, length());
   start_ = std::min(start_, end_);
 
   // The value in force where the range begins.
-  const uint32_t anchor = this->anchor();
-  for (uint32_t at = 0; at < anchor;) {
-    const std::optional<Located> found = itemAt(at);
-    if (!found) break;
-    const TextItem &item = found->item;
-    if (!item.character && item.code == code)
-      value.value = found->copy();
-    else if (!item.character && isTagCode(item.code))
-      followTag(value, tagValue(item, code));
-    at += found->size;
-  }
+  Start start;
+  if (!startOf(code, true, start)) return false;
+  Value &value = start.value;
+  const uint32_t anchor = start.anchor;
 
   uint32_t at = anchor;
   if (command != value.value) {
@@ -278,17 +352,11 @@ bool Merge::clearTagAttributes(StyleTag *applied, StyleTag *current, uint32_t co
 // The commands of the code go from the range, and the value that held at
 // its end holds again after it. Style-tag references are not followed.
 bool Merge::clearAttribute(uint32_t code) {
-  Bytes before;
-  if (!defaultValue(code, before)) return false;
-  const uint32_t anchor = this->anchor();
-  for (uint32_t at = 0; at < anchor;) {
-    const std::optional<Located> found = itemAt(at);
-    if (!found) break;
-    if (!found->item.character && found->item.code == code) before = found->copy();
-    at += found->size;
-  }
+  Start start;
+  if (!startOf(code, false, start)) return false;
+  const Bytes before = start.value.value;
   Bytes after = before;
-  uint32_t at = anchor, restore = 0;
+  uint32_t at = start.anchor, restore = 0;
   for (;;) {
     const std::optional<Located> found = itemAt(at);
     if (!found || (isPositionItem(found->item) && at >= end_)) {

@@ -1,0 +1,207 @@
+// The stale range of a long chain: an edit recomposes the container of the
+// changed paragraph and those the change pushes text into, and stops where
+// the line breaks settle; what composition and position walks take up
+// from kept places (the attributes where a container starts, the pre-scan)
+// is what a walk from the text's start finds.
+#include <random>
+
+#include "common/global.h"
+#include "compose/compose.h"
+#include "objects/objects.h"
+#include "tests/compose_fixture.h"
+#include "text/text.h"
+
+using namespace talvenor::vlm;
+
+namespace {
+
+const std::u32string kWords[] = {U"harbour", U"quiet", U"moons", U"keeper", U"boats",   U"drift", U"along",
+                                 U"the",     U"dark",  U"water", U"until",  U"morning", U"comes", U"again"};
+
+bool sameLine(const LineEntry &a, const LineEntry &b) {
+  const auto box = [](const CBBox &x, const CBBox &y) {
+    return x.left == y.left && x.top == y.top && x.right == y.right && x.bottom == y.bottom;
+  };
+  return a.flags == b.flags && a.row == b.row && a.paragraphs == b.paragraphs && a.paragraphline == b.paragraphline &&
+         a.column == b.column && a.start == b.start && a.end == b.end && box(a.linebox, b.linebox) && a.x == b.x &&
+         a.baseline == b.baseline && a.width == b.width;
+}
+
+class StaleRange : public ComposeTest {
+ protected:
+  void SetUp() override {
+    ComposeTest::SetUp();
+    if (IsSkipped()) return;
+    for (int i = 0; i < kFrames; ++i) {
+      const int row = i / 2, column = i % 2;
+      const std::string box = std::to_string(1 + 3 * column) + " " + std::to_string(1 + row * 1.5) + " " +
+                              std::to_string(3 + 3 * column) + " " + std::to_string(2 + row * 1.5);
+      frames.push_back(frame(box));
+      ASSERT_NE(frames.back(), nullptr) << box;
+    }
+  }
+
+  // Seeded paragraphs whose sizes, indents, alignments and bold runs
+  // change as they go, enough to fill the frames.
+  static Stream seeded(uint32_t seed, int paragraphs) {
+    std::mt19937 random(seed);
+    Stream text;
+    for (int p = 0; p < paragraphs; ++p) {
+      if (random() % 2) text.size((9 + random() % 6) * kPoint);
+      if (random() % 3 == 0) text.command(TEXT_ALIGNMENT, 0, Stream::values({static_cast<uint32_t>(random() % 4)}));
+      if (random() % 3 == 0)
+        text.command(TEXT_LEFTINDENT, 0, Stream::values({static_cast<uint32_t>(random() % 4) * kInch / 10}));
+      for (int w = 0, words = 8 + static_cast<int>(random() % 20); w < words; ++w) {
+        if (random() % 9 == 0) text.command(TEXT_BOLD, TEXTFLAG_STYLE, {static_cast<uint8_t>(random() % 2)});
+        text.chars(kWords[random() % std::size(kWords)] + U" ");
+      }
+      text.paragraph();
+    }
+    return text;
+  }
+
+  std::vector<std::vector<LineEntry>> allLines() {
+    std::vector<std::vector<LineEntry>> out;
+    for (Object *f : frames) out.push_back(lines(f));
+    return out;
+  }
+
+  static constexpr int kFrames = 8;
+  std::vector<Object *> frames;
+};
+
+// Each container composed alone with nothing kept, in order, has the
+// lines the driver gave it taking the scan up from kept places.
+TEST_F(StaleRange, KeptScansComposeAsScansFromTheStart) {
+  for (uint32_t seed : {11u, 12u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    setText(seeded(seed, 40));
+    ASSERT_EQ(VLM_FormatTextContainer(page1, article, nullptr), 1);
+    const std::vector<std::vector<LineEntry>> kept = allLines();
+    ASSERT_FALSE(kept.back().empty()) << "the text reaches the last frame";
+    for (size_t k = 0; k < frames.size(); ++k) {
+      textRewritten(article);
+      Container *container = containerOf(frames[k]);
+      container->flags |= CONTAINER_LINES;
+      ASSERT_EQ(calculate_ltable(page1, article, container), 1);
+      const std::vector<LineEntry> alone = lines(frames[k]);
+      ASSERT_EQ(alone.size(), kept[k].size()) << "frame " << k;
+      for (size_t i = 0; i < alone.size(); ++i) EXPECT_TRUE(sameLine(alone[i], kept[k][i])) << k << ", " << i;
+    }
+  }
+}
+
+// The attributes in force at any offset, taken up from where a container
+// starts, are those of the getattr walk from the text's start.
+TEST_F(StaleRange, KeptAttributesAreThoseOfTheWalkFromTheStart) {
+  setText(seeded(13, 40));
+  ASSERT_EQ(VLM_FormatTextContainer(page1, article, nullptr), 1);
+  const TextBytes text = textBytes(article->text);
+  const auto length = static_cast<uint32_t>(text.length);
+  const auto attributesAtOffset = [&](Object *f, uint32_t offset) {
+    Container *container = containerOf(f);
+    ContainerView view = viewOf(f, *container);
+    PositionStruct *p = VLM_CreatePositionStruct(gd->measuringoutput, &view);
+    EXPECT_NE(p, nullptr);
+    // The attributes, and where the walk stopped: on a command the offset
+    // falls inside of, at the offset otherwise.
+    std::pair<TextAttributes, const uint8_t *> out{};
+    if (!p) return out;
+    attributesAt(p, text.items, length, offset);
+    out = {p->current.attributes, p->current.position};
+    VLM_FreePositionStruct(p);
+    return out;
+  };
+  size_t compared = 0;
+  for (size_t k = 1; k < frames.size(); ++k) {
+    const Container *container = containerOf(frames[k]);
+    for (uint32_t offset = container->textstart; offset < container->textend; offset += 37) {
+      textRewritten(article);
+      const auto [walked, walkedAt] = attributesAtOffset(frames[k], offset);
+      attributesAtOffset(frames[k], container->textstart);  // keeps the container's start
+      const auto [fast, fastAt] = attributesAtOffset(frames[k], offset);
+      EXPECT_EQ(fastAt, walkedAt) << offset;
+      EXPECT_EQ(fast.styleBits, walked.styleBits) << offset;
+      EXPECT_EQ(fast.typeSize, walked.typeSize) << offset;
+      EXPECT_EQ(std::memcmp(&fast, &walked, sizeof fast), 0) << "frame " << k << " at " << offset;
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 20u);
+}
+
+// A word typed into a paragraph of the third frame recomposes that frame
+// and those the text it pushes on reaches, and no others; a word that
+// changes no break recomposes its frame alone. The lines are those of a
+// chain composed anew.
+TEST_F(StaleRange, AnEditComposesTheContainersItPushesTextIntoAndStops) {
+  setText(seeded(14, 60));
+  ASSERT_EQ(VLM_FormatTextContainer(page1, article, nullptr), 1);
+  ASSERT_TRUE(overset()) << "text past the last frame";
+
+  const auto insertAt = [&](uint32_t offset, const std::string &word) {
+    TextEdit *edit = createtextedit_ARTICLE(article);
+    ASSERT_NE(edit, nullptr);
+    ASSERT_NE(VLM_TextEditEvent(edit, TEE_INSERTTEXT, TEETAG_Offset, offset, TEETAG_Data, word.data(), TEETAG_Length,
+                                word.size(), TAG_END),
+              0u);
+    TV_MFree(edit);
+  };
+  const auto composedBy = [&](auto change) {
+    const uint64_t before = containersComposed(article);
+    change();
+    EXPECT_EQ(VLM_FormatTextContainer(page1, article, nullptr), 1);
+    return containersComposed(article) - before;
+  };
+
+  Container *third = containerOf(frames[2]);
+  const std::vector<LineEntry> firstTable = lines(frames[2]);
+  ASSERT_GT(firstTable.size(), 2u);
+  // A long word at the start of the third frame's second line pushes text
+  // on through every later frame: they all move.
+  EXPECT_EQ(composedBy([&] { insertAt(third->textstart + firstTable[1].start, std::string(40, 'w') + " "); }),
+            kFrames - 2u);
+
+  // Nothing changed: nothing composes.
+  EXPECT_EQ(composedBy([] {}), 0u);
+
+  // A letter taken out and put back inside a line of the third frame
+  // moves no break: that frame alone.
+  const std::vector<LineEntry> table = lines(frames[2]);
+  ASSERT_FALSE(table.empty());
+  uint32_t inLast = third->textstart + table[table.size() / 2].start;
+  const TextBytes letters = textBytes(article->text);
+  while (inLast < third->textend && !(letters.items[inLast] >= 'a' && letters.items[inLast] <= 'z')) ++inLast;
+  ASSERT_LT(inLast, third->textend);
+  const std::vector<std::vector<LineEntry>> before = allLines();
+  EXPECT_EQ(composedBy([&] {
+              TextEdit *edit = createtextedit_ARTICLE(article);
+              ASSERT_NE(edit, nullptr);
+              const TextBytes now = textBytes(article->text);
+              const uint8_t same = now.items[inLast];
+              ASSERT_NE(VLM_TextEditEvent(edit, TEE_DELETETEXT, TEETAG_Offset, inLast, TEETAG_Length, 1, TAG_END), 0u);
+              ASSERT_NE(VLM_TextEditEvent(edit, TEE_INSERTTEXT, TEETAG_Offset, inLast, TEETAG_Data, &same,
+                                          TEETAG_Length, 1, TAG_END),
+                        0u);
+              TV_MFree(edit);
+            }),
+            1u);
+  const std::vector<std::vector<LineEntry>> after = allLines();
+  for (size_t k = 0; k < frames.size(); ++k) {
+    ASSERT_EQ(after[k].size(), before[k].size()) << k;
+    for (size_t i = 0; i < after[k].size(); ++i) EXPECT_TRUE(sameLine(after[k][i], before[k][i])) << k << ", " << i;
+  }
+
+  // The chain composed anew from nothing kept gives the same lines.
+  const std::vector<std::vector<LineEntry>> edited = allLines();
+  textRewritten(article);
+  for (Object *f : frames) containerOf(f)->flags |= CONTAINER_LINES;
+  ASSERT_EQ(VLM_FormatTextContainer(page1, article, nullptr), 1);
+  const std::vector<std::vector<LineEntry>> anew = allLines();
+  for (size_t k = 0; k < frames.size(); ++k) {
+    ASSERT_EQ(anew[k].size(), edited[k].size()) << k;
+    for (size_t i = 0; i < anew[k].size(); ++i) EXPECT_TRUE(sameLine(anew[k][i], edited[k][i])) << k << ", " << i;
+  }
+}
+
+}  // namespace
