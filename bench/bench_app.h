@@ -1,8 +1,9 @@
 // The application record a benchmark starts the display context on:
 // named, so that the font catalogue has a preferences folder for its cache,
 // kept in a folder of the benchmark's own and removed after; the system's
-// fonts are left out, for benchmarks that draw no text. The run tree holds
-// the resources.
+// fonts are left out, for benchmarks that draw no text, and the debug output
+// is off, as in the program started without DEBUG. The run tree holds the
+// resources.
 #ifndef TALVENOR_BENCH_APP_H
 #define TALVENOR_BENCH_APP_H
 
@@ -14,6 +15,15 @@
 #include "TalvenorApp_testing.h"
 
 namespace talvenor::bench {
+
+// A record made for a benchmark reads no settings: they are set here, the
+// system's fonts left out and the debug output where a program's goes
+// without DEBUG (nowhere).
+inline void useOwnFontsQuietly(apphandle app) {
+  const char *words[] = {"USESYSTEMFONTS", "FALSE"};
+  TV_SetAppArgCV(app, 2, words);
+  app->debugready = 1;
+}
 
 class BenchApp {
  public:
@@ -27,8 +37,7 @@ class BenchApp {
     if (!app_) return;
     TV_SetAppAttr(app_, APPATTR_Name, name, TAG_END);
     InitCharacterSets(app_);
-    const char *words[] = {"DEBUG", "NOSYSTEMFONTPATHS"};
-    TV_SetAppArgCV(app_, 2, words);
+    useOwnFontsQuietly(app_);
   }
   ~BenchApp() {
     if (app_) freeapprecord(app_);

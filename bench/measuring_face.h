@@ -13,14 +13,13 @@
 
 #include "TalvenorApp_testing.h"
 #include "TalvenorDisp.h"
+#include "bench_app.h"
 
 namespace talvenor::bench {
 
 class MeasuringFace {
  public:
-  // `quiet`: no debug output once the display is up, as in a program
-  // started without DEBUG.
-  MeasuringFace(const char *appName, const std::filesystem::path &face, const char *family, bool quiet) {
+  MeasuringFace(const char *appName, const std::filesystem::path &face, const char *family) {
     namespace fs = std::filesystem;
     char pattern[] = "/tmp/talvenor-bench-XXXXXX";
     if (!mkdtemp(pattern)) return;
@@ -35,13 +34,8 @@ class MeasuringFace {
     if (!app_) return;
     TV_SetAppAttr(app_, APPATTR_Name, appName, TAG_END);
     InitCharacterSets(app_);
-    const char *words[] = {"DEBUG", "NOSYSTEMFONTPATHS"};
-    TV_SetAppArgCV(app_, 2, words);
+    useOwnFontsQuietly(app_);
     display_ = TVD_DisplayInitA(app_, nullptr);
-    if (quiet) {
-      TV_DeleteAppArg(app_, "DEBUG");
-      app_->debugready = 1;
-    }
     if (!display_) return;
     TVD_FontPath *path = fontpath_add(display_, (root_ / "fonts").c_str(), TVD_FONTPATH_USER);
     fontpath_update(display_, path, TVD_RESCAN_ALL);

@@ -32,18 +32,14 @@
 #include "objects/objects.h"
 #include "pages/pages.h"
 #include "text/text.h"
+#include "whole_process.h"
 
 namespace talvenor::bench {
-
-namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 constexpr COORD kInch = 1828800, kPoint = 25400;
 constexpr COORD kLeft = kInch, kTop = kInch, kRight = kInch * 15 / 2, kBottom = 10 * kInch;
 constexpr int kArticleFrames = 200;
 inline const char *const kFontFile = "/usr/share/fonts/opentype/urw-base35/NimbusRoman-Regular.otf";
-
-inline double since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // ------------------------------------------------------------- the words
 
@@ -293,45 +289,6 @@ inline std::vector<std::vector<std::string>> fillFrames(const Program &program, 
 
 // ---------------------------------------------------------------- peers
 
-// A finished process: its wall time in seconds and its peak memory (the
-// largest resident set of it and what it waited for, in KiB).
-struct Finished {
-  double seconds = 0;
-  long peakKiB = 0;
-};
-
-// Runs a command line through the shell in a folder, its output thrown
-// away; nothing when it failed or ran past the timeout.
-inline std::optional<Finished> runMeasured(const fs::path &folder, const std::string &line, int timeout = 600) {
-  const std::string full =
-      "cd '" + folder.string() + "' && exec timeout " + std::to_string(timeout) + " " + line + " >/dev/null 2>&1";
-  std::fflush(nullptr);
-  const Clock::time_point start = Clock::now();
-  const pid_t child = fork();
-  if (child < 0) return std::nullopt;
-  if (child == 0) {
-    execl("/bin/sh", "sh", "-c", full.c_str(), static_cast<char *>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  while (wait4(child, &status, 0, &usage) < 0)
-    if (errno != EINTR) return std::nullopt;
-  Finished done{since(start), usage.ru_maxrss};
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-  return done;
-}
-
-inline std::optional<double> runTimed(const fs::path &folder, const std::string &line, int timeout = 600) {
-  if (auto done = runMeasured(folder, line, timeout)) return done->seconds;
-  return std::nullopt;
-}
-
-inline bool installed(const char *program) {
-  const std::string line = std::string("command -v ") + program + " >/dev/null 2>&1";
-  return std::system(line.c_str()) == 0;
-}
-
 // Plain TeX of the paragraphs, set justified in the frames' measure; pdfTeX
 // says in its log how many pages it made.
 inline void writeTeX(const fs::path &file, const std::vector<std::vector<std::string>> &paragraphs) {
@@ -409,7 +366,7 @@ inline const char *scribusSetText() {
          "scribus.layoutTextChain(frames[0])\n";
 }
 
-// Scribus takes half a minute to start here: a script of its own, run once,
+// Scribus takes 2 to 5 s to start here: a script of its own, run once,
 // writes what it measured into files of the folder; false when it did not
 // run to its end (it writes done.txt last).
 inline bool runScribus(const fs::path &folder, const std::string &script) {

@@ -107,11 +107,13 @@ function(talvenor_gtk_tests name)
   endif()
   cmake_parse_arguments(ARG "" "" "LINK" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/gtk/*.cpp)
-  add_executable(${name} ${sources})
+  # The binary sets the environment below itself when run by hand.
+  add_executable(${name} ${sources} ${PROJECT_SOURCE_DIR}/cmake/gtk_test_environment.cpp)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
                                            BUILD_RPATH "${TALVENOR_RUN_DIR}")
   target_link_libraries(${name} PRIVATE ${ARG_LINK} GTest::gtest GTest::gtest_main)
-  target_compile_definitions(${name} PRIVATE TALVENOR_TEST_OUTPUT="${CMAKE_BINARY_DIR}/tests/screenshots")
+  target_compile_definitions(${name} PRIVATE TALVENOR_TEST_OUTPUT="${CMAKE_BINARY_DIR}/tests/screenshots"
+                                             TALVENOR_RUN_DIR="${TALVENOR_RUN_DIR}")
   find_program(XVFB_RUN xvfb-run)
   if(XVFB_RUN)
     add_test(NAME ${name}

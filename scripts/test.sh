@@ -1,8 +1,24 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds the sanitizer tree and runs every test.
-set -euo pipefail
+# Installs what is needed, builds the sanitizer tree and runs every test
+# (arguments go to ctest), then builds the release tree, benchmarks included,
+# with warnings as errors, since some warnings come only from the optimiser,
+# and checks that its program starts and quits saying nothing. Both halves
+# run whatever the other's result, so that one run reports both; CI
+# (.ci/run) is this command.
+set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-"$top/scripts/install.sh"
-"$top/scripts/build.sh" test
-cd "$top/build/test"
-ctest --output-on-failure -j "$(nproc)" "$@"
+"$top/scripts/install.sh" || exit 1
+jobs=$(nproc)
+status=0
+if "$top/scripts/build.sh" test; then
+  (cd "$top/build/test" && ctest --output-on-failure -j "$jobs" "$@") || status=1
+else
+  status=1
+fi
+if "$top/scripts/build.sh" release; then
+  said=$(env -u DISPLAY sh "$top/src/program/tests/startstop.sh" --quiet "$top/build/release/run/Vellumet5" 2>&1) ||
+    { printf '%s\nthe release program did not start and quit quietly\n' "$said" >&2; status=1; }
+else
+  status=1
+fi
+exit $status

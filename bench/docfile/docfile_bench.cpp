@@ -4,7 +4,10 @@
 // and opened again from it, each --rounds times; Scribus lays the same text
 // out in 200 linked frames without a window, saves it as its own file and
 // opens it again as many times, timed inside its script (its start and the
-// document's set-up left out). The sizes of both files are reported.
+// document's set-up left out). The sizes of both files are reported. Scribus
+// does not flush its file to the disk; this side's saves are timed as the
+// product makes them (durable, the headline) and, beside, into a folder in
+// memory where the flushes cost nothing.
 // Goal: save and open each at least 10 times faster than Scribus.
 //
 // Arguments: --rounds=N (default 10); --no-peers times this side alone.
@@ -31,6 +34,7 @@ using namespace talvenor::bench;
 
 struct Side {
   Figure save, load;
+  Figure unflushed;  // the same saves into a folder in memory, where a flush costs nothing
   uintmax_t bytes = 0;
 };
 
@@ -38,6 +42,7 @@ void printSide(const char *name, const Side &side) {
   std::printf("%s\n", name);
   print("save", side.save);
   print("open", side.load);
+  if (!side.unflushed.seconds.empty()) print("save without flushes", side.unflushed);
   if (side.bytes) std::printf("  %-30s %ju bytes\n", "file", side.bytes);
 }
 
@@ -67,6 +72,29 @@ std::string lacks(Document *opened, const Scene &scene) {
   return {};
 }
 
+// The saves again into a folder on /dev/shm, a file system in memory, where
+// the file's flushes to the disk cost nothing: what a save costs without
+// them, for comparison with a peer that does not flush. The product always
+// flushes; nothing when there is no such folder.
+Figure unflushedSaves(Scene &scene, int rounds) {
+  Figure figure;
+  figure.pages = kArticleFrames;
+  char pattern[] = "/dev/shm/talvenor-bench-docfile-XXXXXX";
+  if (!mkdtemp(pattern)) return figure;
+  const fs::path file = fs::path(pattern) / "vellumet.vlm";
+  const std::string save = "SaveDocument FILE \"" + file.string() + "\" FILTER iff-doc FORCE NOSTATUS";
+  std::string error;
+  for (int round = 0; round < rounds; ++round) {
+    CurDocument = scene.document();
+    const Clock::time_point start = Clock::now();
+    if (!Program::run(save, &error)) break;
+    figure.add(since(start));
+  }
+  std::error_code ignored;
+  fs::remove_all(pattern, ignored);
+  return figure;
+}
+
 // Saves the scene's document and opens the file again, `rounds` times
 // each; the opened documents are closed untimed.
 Side ours(const Program &program, Scene &scene, int rounds) {
@@ -86,6 +114,7 @@ Side ours(const Program &program, Scene &scene, int rounds) {
     side.save.add(since(start));
   }
   side.bytes = fileSize(file);
+  side.unflushed = unflushedSaves(scene, rounds);
   for (int round = 0; round < rounds; ++round) {
     CurDocument = scene.document();
     const Clock::time_point start = Clock::now();
@@ -194,6 +223,7 @@ int main(int argc, char **argv) {
   printSide("Vellumet5 (iff-doc)", here);
   printSide("Scribus 1.5.8 (.sla)", peer);
   times("save: times faster than Scribus", here.save, peer.save);
+  times("unflushed save: times faster", here.unflushed, peer.save);
   times("open: times faster than Scribus", here.load, peer.load);
   return 0;
 }

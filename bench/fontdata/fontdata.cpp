@@ -27,6 +27,7 @@
 
 #include "TalvenorApp_testing.h"
 #include "TalvenorDisp.h"
+#include "bench_app.h"
 #include "bench_ratio.h"
 
 namespace {
@@ -56,8 +57,7 @@ class Setting {
     app_ = createapprecord();
     TV_SetAppAttr(app_, APPATTR_Name, "FontDataBench", TAG_END);
     InitCharacterSets(app_);
-    const char *words[] = {"DEBUG", "NOSYSTEMFONTPATHS"};
-    TV_SetAppArgCV(app_, 2, words);
+    talvenor::bench::useOwnFontsQuietly(app_);
     display_ = TVD_DisplayInitA(app_, nullptr);
     TVD_FontPath *path = fontpath_add(display_, (root_ / "fonts").c_str(), TVD_FONTPATH_USER);
     fontpath_update(display_, path, TVD_RESCAN_ALL);

@@ -60,7 +60,7 @@ const std::vector<uint32_t> &text() {
 }
 
 talvenor::bench::MeasuringFace &setting() {
-  static talvenor::bench::MeasuringFace shared("GlyphsBench", kFace, "Liberation Sans", /*quiet=*/false);
+  static talvenor::bench::MeasuringFace shared("GlyphsBench", kFace, "Liberation Sans");
   return shared;
 }
 

@@ -16,8 +16,8 @@
 // Goals: 18 times Scribus's pages a second and half pdfTeX's; a tenth of
 // Scribus's peak memory. Every output is checked with qpdf --check; its
 // pages and the characters pdftotext reads are reported beside its size.
-// This side and pdfTeX run in turn each round; Scribus starts once (half a
-// minute here) and exports as many times.
+// This side and pdfTeX run in turn each round; Scribus starts once (2 to 5 s
+// measured here) and exports as many times.
 //
 // Arguments: --rounds=N (default 5); --no-peers times this side alone;
 // --outputs=FOLDER keeps every side's input and output there (vellumet/,

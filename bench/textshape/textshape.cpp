@@ -71,7 +71,7 @@ const std::vector<std::vector<uint32_t>> &runs() {
 }
 
 talvenor::bench::MeasuringFace &setting() {
-  static talvenor::bench::MeasuringFace shared("TextShapeBench", kFace, "DejaVu Sans", /*quiet=*/true);
+  static talvenor::bench::MeasuringFace shared("TextShapeBench", kFace, "DejaVu Sans");
   return shared;
 }
 

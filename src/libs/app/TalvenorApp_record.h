@@ -225,6 +225,7 @@ struct AppRecord {
   void *scripting;              /* the scripting bridge's state */
   uint32_t debugcheckedat;      /* arguments generation of debugwanted; 0 not yet looked up */
   uint16_t debugwanted;         /* DEBUG or DEBUGALERT was among the arguments then */
+  void *helddebug;              /* debug text of a start-up before its settings are read; NULL outside one */
 };
 
 /* The record made by the last TV_AppInitA; the scripting bridge finds the

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
@@ -34,9 +36,9 @@ void writeDebugText(apphandle app, std::string_view text);
 // at which it last looked up its debug destinations.
 std::atomic<uint32_t> argumentsGeneration{1};
 
-// Whether a debug line of the record goes anywhere: standard output until
-// start-up has read the debug settings, then the debug file, DEBUG or
-// DEBUGALERT. Lines nobody takes are not formatted: some come once a glyph.
+// Whether a debug line of the record goes anywhere: held (or, outside a
+// start-up, standard output) until the debug settings are read, then the
+// debug file, DEBUG or DEBUGALERT. Lines nobody takes are not formatted: some come once a glyph.
 bool debugWanted(apphandle app) {
   if (!app || !app->debugready || app->debugfile) return true;
   const uint32_t now = argumentsGeneration.load(std::memory_order_relaxed);
@@ -54,8 +56,8 @@ void talvenor::app::argumentsChanged() {
     argumentsGeneration.fetch_add(1, std::memory_order_relaxed);
 }
 
-// Debug output goes to standard output until the application's debug
-// settings (file, alerts) are read at start-up.
+// Debug output written before start-up has read the application's debug
+// settings (file, alerts) waits for them.
 void TV_dprintf(apphandle app, const char *format, ...) {
   va_list args;
   va_start(args, format);
@@ -710,9 +712,20 @@ void writeStandardOutput(std::string_view text) {
   std::fflush(stdout);
 }
 
+std::string *heldDebug(apphandle app) { return app ? static_cast<std::string *>(app->helddebug) : nullptr; }
+
 // The text goes unchanged to each destination the debug arguments ask for.
+// A start-up keeps what comes before its debug settings are read: it goes
+// to the destinations they name then, and nowhere without them.
 void writeDebugText(apphandle app, std::string_view text) {
   if (!app || !app->debugready) {
+    if (std::string *held = heldDebug(app)) {
+      try {
+        held->append(text);
+        return;
+      } catch (const std::bad_alloc &) {
+      }
+    }
     writeStandardOutput(text);
     return;
   }
@@ -722,6 +735,21 @@ void writeDebugText(apphandle app, std::string_view text) {
 }
 
 }  // namespace
+
+void talvenor::app::holdDebugOutput(apphandle app) {
+  if (app && !app->debugready && !app->helddebug) app->helddebug = new (std::nothrow) std::string;
+}
+
+void talvenor::app::releaseDebugOutput(apphandle app) {
+  const std::unique_ptr<std::string> held(heldDebug(app));
+  if (!held) return;
+  app->helddebug = nullptr;
+  if (held->empty()) return;
+  if (!app->debugready)
+    writeStandardOutput(*held);
+  else if (debugWanted(app))
+    writeDebugText(app, *held);
+}
 
 // ---------------------------------------------------------------------------
 
@@ -745,6 +773,7 @@ apphandle talvenor::app::copyRecord(apphandle parent) {
   child->parent = parent;
   child->tempsettings = nullptr;
   child->debugcheckedat = 0;
+  child->helddebug = nullptr;
   child->fontnames = nullptr;
   child->semaphores = nullptr;
   makeLists(*child, kOwnLists);
@@ -792,6 +821,7 @@ void freeapprecord(apphandle app) {
   OS_ClearPreferenceList(app->tempsettings);
   for (List *AppRecord::*list : kOwnLists) OS_DestroyList(app->*list);
   for (List *AppRecord::*list : kLazyLists) OS_DestroyList(app->*list);
+  talvenor::app::releaseDebugOutput(app);
   if (!app->parent) {
     for (List *AppRecord::*list : kSharedLists) OS_DestroyList(app->*list);
     ExitCharacterSets(app);

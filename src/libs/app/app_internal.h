@@ -63,6 +63,13 @@ void showDebugAlert(apphandle app, std::string_view text);
 // was looked up from them before is to be looked up again.
 void argumentsChanged();
 
+// A start-up keeps the debug text written before its debug settings are
+// read (holdDebugOutput) and hands it to the destinations they name once
+// they are (releaseDebugOutput); freeing a record that never read them
+// writes its text to standard output.
+void holdDebugOutput(apphandle app);
+void releaseDebugOutput(apphandle app);
+
 // Frees every tool bar of the record.
 void freeToolbars(apphandle app);
 

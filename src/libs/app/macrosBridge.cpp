@@ -1,6 +1,7 @@
 // The Python bridge. Scripts drive the application in Python 3: the bridge
 // loads a Python library at start-up when one is present (the system runs
-// without it), finds the C interface it needs by name, and offers the
+// without it), finds the C interface it needs by name, starts Python when
+// a script first needs it (a start without scripts pays nothing), and offers the
 // application as a module named by the port name, one function per command
 // of both command tables and per built-in script function. A call turns its
 // Python arguments into command words, runs the handler with results wanted
@@ -112,10 +113,16 @@ struct ModuleTable {
 };
 
 // Python runs once per process, for the application record that loaded it.
+// Start-up only finds the library and its functions; Python itself starts
+// when a script first needs it, once a trial start in a child process has
+// shown that it starts (trial: that child while it runs).
 struct PythonRuntime {
   void *library = nullptr;
   PythonApi api{};
   apphandle owner = nullptr;
+  bool started = false;
+  bool failed = false;  // it did not start, or its module could not be made
+  pid_t trial = -1;
   std::unique_ptr<ModuleTable> mainTable;
   // Tables of interpreters that scripts left running threads in: those
   // threads may still reach them, so they live as long as the process.
@@ -272,20 +279,29 @@ bool isSupportedVersion(const char *version) {
 }
 
 // A Python whose home is broken ends the process that starts it. A child
-// starts it first, so that only a Python that starts is started here.
-bool pythonStarts(const PythonApi &api) {
+// starts it first, so that only a Python that starts is started here; the
+// child runs beside the program until its verdict is wanted.
+void beginTrial(PythonRuntime &runtime) {
+  if (runtime.trial >= 0 || runtime.started || runtime.failed) return;
   const pid_t child = fork();
-  if (child < 0) return false;
   if (child == 0) {
     const rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
-    api.initializeEx(0);
-    _exit(api.isInitialized() ? 0 : 1);
+    runtime.api.initializeEx(0);
+    _exit(runtime.api.isInitialized() ? 0 : 1);
   }
+  runtime.trial = child;
+}
+
+bool trialPassed(PythonRuntime &runtime) {
+  beginTrial(runtime);
+  if (runtime.trial < 0) return false;
   int status = 0;
-  while (waitpid(child, &status, 0) < 0)
-    if (errno != EINTR) return false;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  pid_t ended = 0;
+  while ((ended = waitpid(runtime.trial, &status, 0)) < 0 && errno == EINTR) {
+  }
+  runtime.trial = -1;
+  return ended > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -425,33 +441,49 @@ int32_t loadpythonlibrary(apphandle app, const char *path, int32_t version) {
     problem = "is not Python 3.9 or later";
   else if (version != 0 && version != kModuleApiVersion)
     problem = "speaks another module interface";
-  if (!problem) {
-    TV_dprintf(app, "InitScripting #4 getpythonfuncs ok!\n");
-    if (!api.isInitialized() && !pythonStarts(api)) problem = "does not start";
-  }
   if (problem) {
     TV_dprintf(app, "InitScripting #4 %s %s\n", path, problem);
     mod_CloseLibrary(app, library);
     return 0;
   }
+  TV_dprintf(app, "InitScripting #4 getpythonfuncs ok!\n");
   // From here on the library is never closed: a started Python cannot be
   // unloaded.
   PythonRuntime &runtime = python();
   runtime.library = library;
   runtime.api = api;
-  if (api.isInitialized()) {
-    // A Python left running by an application before: its module's
-    // functions may still reach their table.
-    if (runtime.mainTable) runtime.keptTables.push_back(std::move(runtime.mainTable));
-  } else {
-    api.initializeEx(0);
-  }
-  if (!initpython(app, nullptr, runtime.mainTable)) {
-    TV_dprintf(app, "InitScripting #4 initpython failed\n");
-    return 0;
-  }
   runtime.owner = app;
-  return 1;
+  runtime.failed = false;
+  runtime.started = api.isInitialized() != 0;
+  if (!runtime.started) return 1;
+  // A Python left running by an application before: its module's functions
+  // may still reach their table.
+  if (runtime.mainTable) runtime.keptTables.push_back(std::move(runtime.mainTable));
+  if (initpython(app, nullptr, runtime.mainTable)) return 1;
+  TV_dprintf(app, "InitScripting #4 initpython failed\n");
+  runtime.owner = nullptr;
+  return 0;
+}
+
+// Python started for the application's scripts, the first time they need
+// it; false when it does not start or its module cannot be made.
+bool pythonReady(apphandle app) {
+  while (app && app->parent) app = app->parent;  // a module's record shares its application's
+  PythonRuntime &runtime = python();
+  if (!app || !runtime.library || runtime.owner != app || runtime.failed) return false;
+  if (runtime.started) return true;
+  const bool passed = trialPassed(runtime);
+  if (!passed) {
+    TV_dprintf(app, "InitScripting #4 Python does not start\n");
+    runtime.failed = true;
+    return false;
+  }
+  runtime.api.initializeEx(0);
+  runtime.started = true;
+  if (initpython(app, nullptr, runtime.mainTable)) return true;
+  TV_dprintf(app, "InitScripting #4 initpython failed\n");
+  runtime.failed = true;
+  return false;
 }
 
 bool loadPython(apphandle app) {
@@ -857,11 +889,14 @@ int32_t InitScripting(apphandle app) {
       TV_dprintf(app, "InitScripting: Python already serves another application\n");
     } else if (!python().owner) {
       scripting.python = loadPython(app);
+      // A STARTUP script will want Python soon: its trial runs meanwhile.
+      if (scripting.python && TV_FindAppArg(app, "STARTUP")) beginTrial(python());
     }
   } catch (const std::bad_alloc &) {
     TV_dprintf(app, "InitScripting: out of memory\n");
   }
-  return CanPlayExternal(app);
+  const macros::Scripting *scripting = macros::scriptingOf(app);
+  return scripting && scripting->python ? 1 : 0;
 }
 
 // A Python whose scripts left threads running is not finalised: the process
@@ -873,10 +908,12 @@ void ExitScripting(apphandle app) {
   scripting->objects.release(0);
   PythonRuntime &runtime = python();
   if (runtime.owner != app) return;
-  if (runtime.keptTables.empty()) {
+  if (runtime.trial >= 0) trialPassed(runtime);
+  if (runtime.started && runtime.keptTables.empty()) {
     runtime.api.finalizeEx();
     runtime.mainTable.reset();
-  } else {
+    runtime.started = false;
+  } else if (runtime.started) {
     TV_dprintf(app, "ExitScripting: scripts left threads running; Python is not finalised\n");
   }
   runtime.owner = nullptr;
@@ -884,7 +921,7 @@ void ExitScripting(apphandle app) {
 
 int32_t CanPlayExternal(apphandle app) {
   const macros::Scripting *scripting = macros::scriptingOf(app);
-  return scripting && scripting->python && python().library ? 1 : 0;
+  return scripting && scripting->python && pythonReady(app) ? 1 : 0;
 }
 
 int32_t TV_PlayExternalMacro(apphandle app, const char *name, int32_t count, char **words) {

@@ -104,6 +104,7 @@ bool readConfiguration(apphandle app, int32_t argc, char **argv, const TagItem *
   startHost(app);
   const bool ours = event::installOutsideCommandHandlers(app);
   app->debugready = 1;
+  talvenor::app::releaseDebugOutput(app);
   return ours;
 }
 
@@ -143,6 +144,7 @@ void TV_SystemCleanup(void) { OS_SystemCleanup(); }
 apphandle TV_AppInitA(int32_t argc, char **argv, const TagItem *tags) {
   apphandle app = createapprecord();
   if (!app) return nullptr;
+  talvenor::app::holdDebugOutput(app);
   globalah = app;
   // The program folder was found from the program file when the record was made.
   app->osversion = kHostSystemCode;

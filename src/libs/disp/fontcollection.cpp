@@ -350,11 +350,30 @@ std::optional<std::string> font::readSettingsText(const TVD_Display &display, co
   return text;
 }
 
+namespace {
+
+// Whether the file at `path` holds exactly `text`.
+bool holdsText(apphandle app, const std::string &path, const std::string &text) {
+  FileHandle *handle = TV_OpenFileA(app, path.c_str(), OSFILE_MODE_READ, nullptr);
+  if (!handle) return false;
+  std::string held(TV_GetFileSizeFH(handle), '\0');
+  const bool same = held.size() == text.size() &&
+                    (held.empty() || TV_ReadFile(handle, held.data(), static_cast<uint32_t>(held.size())) != 0) &&
+                    held == text;
+  TV_CloseFile(handle);
+  return same;
+}
+
+}  // namespace
+
 // The file is written whole beside the old one and takes its place only
-// when complete, so that a failed write leaves the old file.
+// when complete, so that a failed write leaves the old file. A file that
+// holds the text already is left alone: most runs change no setting.
 bool font::writeSettingsText(const TVD_Display &display, const char *name, const std::string &text) {
   const auto file = preferenceFile(display, name);
-  if (!file || !TV_CreateFolder(display.app, FOLDER_PREFERENCES)) return false;
+  if (!file) return false;
+  if (holdsText(display.app, file->write, text)) return true;
+  if (!TV_CreateFolder(display.app, FOLDER_PREFERENCES)) return false;
   const std::string temporary = file->write + ".new";
   FileHandle *handle = TV_OpenFileA(display.app, temporary.c_str(), OSFILE_MODE_CREATE, nullptr);
   if (!handle) return false;

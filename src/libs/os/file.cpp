@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -157,6 +158,24 @@ void describe(const struct stat &status, FileInfo &info) {
 void setName(std::string_view name, FileInfo &info) { deliver(name, info.name, FILEINFO_NAMESIZE); }
 
 // ----------------------------------------------------------- replacing
+
+// Whether the regular file at `path` holds exactly these bytes: then a
+// replacement would change nothing, and its flushes to the disk are saved.
+bool holdsBytes(const char *path, const char *data, size_t size) {
+  const int fd = retry([&] { return open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK); });
+  if (fd < 0) return false;
+  struct stat status {};
+  bool same = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && static_cast<size_t>(status.st_size) == size;
+  std::array<char, 4096> buffer;
+  for (size_t done = 0; same && done < size;) {
+    const size_t part = std::min(buffer.size(), size - done);
+    same = readFully(fd, buffer.data(), part) == static_cast<ssize_t>(part) &&
+           std::memcmp(buffer.data(), data + done, part) == 0;
+    done += part;
+  }
+  close(fd);
+  return same;
+}
 
 // Makes the entries of a folder reach the disk. A file system that keeps no
 // folder entries to sync says so with EINVAL, which is no failure.
@@ -612,6 +631,7 @@ void OS_UnlockFile(int32_t) {}
 // ============================================== shared with preference files
 
 bool talvenor::os::file::replaceFile(const char *path, const void *data, size_t size) {
+  if (holdsBytes(path, static_cast<const char *>(data), size)) return true;
   Replacement file(path);
   return file.fd() >= 0 && writeFully(file.fd(), static_cast<const char *>(data), size) && file.commit();
 }

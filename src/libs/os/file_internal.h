@@ -10,8 +10,8 @@ namespace talvenor::os::file {
 // Makes `data` the whole content of the file at `path`. The bytes go to a new
 // file beside it, which takes the path only once every byte is written and
 // on the disk, so a failure at any step, or a power cut, leaves the old file
-// as it was. False on any failure, and for a path longer than an open file's
-// path copy.
+// as it was. A file that holds these bytes already is left as it is. False
+// on any failure, and for a path longer than an open file's path copy.
 bool replaceFile(const char *path, const void *data, size_t size);
 
 }  // namespace talvenor::os::file

@@ -1,9 +1,15 @@
 #!/bin/sh
-# startstop.sh <program> <words...>
+# startstop.sh [--quiet] <program> <words...>
 # The program starts with its settings and command port in a folder of its
 # own, runs until a quit signal asks it to end, ends with status 0 and
-# leaves nothing running.
+# leaves nothing running. --quiet: it also prints nothing on its standard
+# output or error, as a user who asked for nothing sees it.
 set -u
+quiet=0
+if [ "$1" = --quiet ]; then
+  quiet=1
+  shift
+fi
 program=$1
 shift
 work=$(mktemp -d)
@@ -36,6 +42,10 @@ status=$?
 cat "$work/log"
 if [ "$status" -ne 0 ]; then
   echo "FAILED: status $status after the quit signal"
+  exit 1
+fi
+if [ "$quiet" -eq 1 ] && [ -s "$work/log" ]; then
+  echo "FAILED: the program printed the lines above unasked"
   exit 1
 fi
 echo "1 passed, 0 failed"

@@ -96,6 +96,50 @@ TEST_F(StartUpTest, TheRecordIsReadyWhenStartUpEnds) {
   EXPECT_EQ(TV_GetNodeAttr(app->defaultfont, NODEATTR_UserData), 10u);
 }
 
+// What start-up says before it has read its debug settings (the sorted
+// command table's count) waits for them: nothing without DEBUG, every line
+// in order with it, and the debug file has them too.
+TEST_F(StartUpTest, DebugLinesBeforeTheSettingsAreReadGoWhereTheySay) {
+  struct Case {
+    std::vector<std::string> words;
+    std::string said;
+  };
+  const Case cases[] = {
+      {{}, ""},
+      {{"DEBUG=1"}, "sortmacrotable count:2\n"},
+  };
+  for (const Case &c : cases) {
+    MacroCommand table[] = {{"b", nullptr}, {"a", nullptr}, {nullptr, nullptr}};
+    Words vector(c.words);
+    ASSERT_EQ(TV_SystemInit(), 1);
+    testing::internal::CaptureStdout();
+    app = TV_AppInit(vector.argc(), vector.argv(), APPATTR_Name, "Vellumet5", APPATTR_MacroTable, table,
+                     RSRCINIT_OwnFile, 0, TAG_END);
+    said = testing::internal::GetCapturedStdout();
+    ASSERT_NE(app, nullptr);
+    EXPECT_EQ(said.substr(0, c.said.size()), c.said) << said;
+    if (c.said.empty()) {
+      EXPECT_EQ(said, "");
+    }
+    EXPECT_EQ(app->helddebug, nullptr) << "nothing is held once the settings are read";
+    TV_AppCleanup(app);
+    app = nullptr;
+    TV_SystemCleanup();
+  }
+  Words debugFile({"DEBUGFILE"});
+  ASSERT_EQ(TV_SystemInit(), 1);
+  MacroCommand table[] = {{"b", nullptr}, {"a", nullptr}, {nullptr, nullptr}};
+  testing::internal::CaptureStdout();
+  app = TV_AppInit(debugFile.argc(), debugFile.argv(), APPATTR_Name, "Vellumet5", APPATTR_MacroTable, table,
+                   RSRCINIT_OwnFile, 0, TAG_END);
+  said = testing::internal::GetCapturedStdout();
+  ASSERT_NE(app, nullptr);
+  TV_AppCleanup(app);
+  app = nullptr;
+  EXPECT_EQ(said, "");
+  EXPECT_EQ(readFile(path("config/Vellumet5/AppDebug.txt")).value_or("").substr(0, 23), "sortmacrotable count:2\n");
+}
+
 // The framework's test binary runs without a display: start-up brings up the
 // no-display host for the record's life, with the loop timer, the view
 // classes, the parking window and the pointers on it; clean-up ends it.
@@ -195,10 +239,16 @@ TEST_F(StartUpTest, ADebugFileThatCannotBeMadeLeavesStartUpGoing) {
   TV_dprintf(app, "goes nowhere\n");
 }
 
+// Said on the debug output, which DEBUG turns on.
 TEST_F(StartUpTest, AnUnknownKeywordIsOpenedAsAFileAndSaidSo) {
   ASSERT_NE(start({"DEBGU=1", "RSRCTHEME=Dark"}), nullptr);
   EXPECT_EQ(filesToOpen(app), (std::vector<std::string>{"DEBGU=1"}));
   EXPECT_EQ(argument(app, "RSRCTHEME"), (Item{"RSRCTHEME", "Dark"}));
+  EXPECT_EQ(said, "");
+  TV_AppCleanup(app);
+  TV_SystemCleanup();
+  ASSERT_NE(start({"DEBGU=1", "DEBUG"}), nullptr);
+  EXPECT_EQ(filesToOpen(app), (std::vector<std::string>{"DEBGU=1"}));
   EXPECT_NE(said.find("DEBGU: not an argument keyword"), std::string::npos) << said;
 }
 

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "TalvenorOS_testing.h"
 #include "fontcollection_fixture.h"
@@ -309,6 +312,33 @@ TEST_F(FontCollectionTest, AFailedWriteLeavesTheOldFile) {
   EXPECT_EQ(readFile(preference("FontUsage")), "2013-05-03 09:07:02 12 Old\n");
   for (const auto &file : fs::directory_iterator(preference("FontUsage").parent_path()))
     EXPECT_NE(file.path().extension(), ".new") << file.path() << " left behind";
+}
+
+std::vector<std::string> renamed;
+int recordRename(const char *from, const char *to) {
+  renamed.push_back(std::filesystem::path(to).filename().string());
+  return rename(from, to);
+}
+
+// A run that changes no history and no collection leaves both files as they
+// were, unflushed; a changed history is written, the collections still not.
+TEST_F(FontCollectionTest, UnchangedFilesAreNotWrittenAgain) {
+  const std::string history = "2013-05-03 09:07:02 12 Old\n";
+  restartSelection({{"FontCollections", "COLLECTION Old\nENDCOLLECTION\n"}, {"FontUsage", history}});
+  const OSTestFileCalls recording{nullptr, nullptr, recordRename, nullptr};
+  OS_TestSetFileCalls(&recording);
+  renamed.clear();
+  restartSelection();
+  const std::vector<std::string> unchanged = renamed;
+  renamed.clear();
+  AddFontToUsageList(display, "New", packTime(1, 0, 0), packDate(2020, 1, 1), 1, 0);
+  restartSelection();
+  OS_TestSetFileCalls(nullptr);
+  EXPECT_EQ(unchanged, std::vector<std::string>{});
+  EXPECT_FALSE(renamed.empty());
+  for (const std::string &name : renamed) EXPECT_TRUE(name.starts_with("FontUsage")) << name;
+  EXPECT_EQ(readFile(preference("FontUsage")), history + "2020-01-01 01:00:00 1 New\n");
+  EXPECT_EQ(readFile(preference("FontCollections")), "COLLECTION Old\nENDCOLLECTION\n");
 }
 
 }  // namespace

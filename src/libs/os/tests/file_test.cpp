@@ -569,6 +569,27 @@ TEST_F(Replacing, AFailedSyncFailsTheReplacementAndKeepsTheOldFile) {
   EXPECT_TRUE(std::ranges::none_of(FileCallLog::calls, [](const std::string &c) { return c.starts_with("rename"); }));
 }
 
+// Settings saved unchanged, as at every quit, leave their file alone: no
+// write and no flush to the disk. Any other content is replaced as ever.
+TEST_F(Replacing, AFileThatHoldsTheSameSettingsIsLeftAlone) {
+  ASSERT_EQ(savePreferences("prefs"), 1);
+  const std::string saved = readFile(path("prefs")).value_or("");
+  ASSERT_FALSE(saved.empty());
+  FileCallLog::calls.clear();
+  EXPECT_EQ(savePreferences("prefs"), 1);
+  EXPECT_EQ(FileCallLog::calls, Strings{});
+  EXPECT_EQ(readFile(path("prefs")), saved);
+  const std::string others[] = {std::string(saved.size(), 'x'), saved + "MORE\n", saved.substr(0, saved.size() - 1)};
+  for (const std::string &other : others) {
+    writeFile(path("prefs"), other);
+    FileCallLog::calls.clear();
+    EXPECT_EQ(savePreferences("prefs"), 1);
+    EXPECT_EQ(std::ranges::count(FileCallLog::calls, "sync file"), 1) << other;
+    EXPECT_EQ(readFile(path("prefs")), saved);
+  }
+  EXPECT_EQ(names(root()), Strings{"prefs"});
+}
+
 // However little memory there is, the answer says whether the target was
 // replaced: 0 leaves the old file, 1 holds the new one.
 TEST_F(Files, ReplacingShortOfMemoryAnswersWhatHappenedToTheTarget) {
