@@ -398,7 +398,7 @@ TEST_F(OpenSave, TheSaveDialogOffersTheDocumentAndACancelFailsQuietly) {
   CurDocument = opened;
   dialogs.answer = {true, {path("docs/copy.vlm")}};
   EXPECT_EQ(run("SaveDocument NOSTATUS"), 1) << errorText();
-  EXPECT_EQ(readFile(path("docs/copy.vlm")), document("probe doc", "second"));
+  EXPECT_EQ(readFile(path("docs/copy.vlm")), document("copy", "second")) << "saved under the name chosen";
   talvenor::host::test::SetFileDialogAnswerer(nullptr, nullptr);
 }
 
