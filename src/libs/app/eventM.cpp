@@ -4,6 +4,7 @@
 // events, scroll bars, the outside commands (open, print, quit, do-script)
 // and the quit signals.
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -828,9 +829,11 @@ bool portOpen = false;
 
 // A program run without a display and without a script shows nothing and
 // does nothing of itself: rather than sit silent it says so, and what it
-// can be given to do.
+// can be given to do. Only someone at a terminal is told: a service or a
+// script that starts it and keeps its output asked for nothing.
 void tellHeadlessUse(apphandle app) {
   if (host::ActiveBackend() != host::Backend::NoDisplay || !app->outsidecommands) return;
+  if (!isatty(STDERR_FILENO)) return;
   const auto *named = reinterpret_cast<const char *>(TV_GetAppAttr(app, APPATTR_Name));
   const char *name = named && *named ? named : "The program";
   std::string text = std::string(name) + " has no display to show its windows on, and no STARTUP script to run.\n";

@@ -41,20 +41,27 @@ else
   echo "skipped: pdftotext (poppler-utils) is not installed"
 fi
 
-# Neither a display nor a script: the program tells what to do on standard
-# error, then waits for commands; it is ended by its signal.
-"$program" >"$work/idle.log" 2>&1 &
-pid=$!
-waited=0
-while ! grep -q "STARTUP" "$work/idle.log" && kill -0 "$pid" 2>/dev/null && [ "$waited" -lt 1200 ]; do
-  sleep 0.1
-  waited=$((waited + 1))
-done
-check "without display and script it says so" 'grep -q "no display" "$work/idle.log"'
-check "and tells how to give it a script" 'grep -q "STARTUP=<script file>" "$work/idle.log"'
-check "and where it listens for commands" 'grep -q "listens on " "$work/idle.log"'
-kill -TERM "$pid" 2>/dev/null
-wait "$pid"
+# Neither a display nor a script: someone at a terminal is told what to do
+# on standard error, then the program waits for commands; it is ended by
+# its signal. script(1) gives it the terminal; with its output kept it
+# says nothing (the quiet start-up test).
+if command -v script >/dev/null 2>&1 && script -qfec true /dev/null >/dev/null 2>&1; then
+  script -qfec "\"$program\"" /dev/null >"$work/idle.log" 2>&1 &
+  pid=$!
+  waited=0
+  while ! grep -q "STARTUP" "$work/idle.log" && kill -0 "$pid" 2>/dev/null && [ "$waited" -lt 1200 ]; do
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  check "without display and script it says so at a terminal" 'grep -q "no display" "$work/idle.log"'
+  check "and tells how to give it a script" 'grep -q "STARTUP=<script file>" "$work/idle.log"'
+  check "and where it listens for commands" 'grep -q "listens on " "$work/idle.log"'
+  pkill -TERM -P "$pid" 2>/dev/null
+  kill -TERM "$pid" 2>/dev/null
+  wait "$pid"
+else
+  echo "skipped: no terminal can be opened here (script(1) of util-linux)"
+fi
 
 [ $failed -eq 0 ] || cat "$work/program.log" "$work/idle.log" 2>/dev/null | grep -v "^Duplicate font" | tail -60
 echo "$passed passed, $failed failed"

@@ -7,6 +7,7 @@
 
 #include "common/common.h"
 #include "common/global.h"
+#include "documents/documents.h"
 #include "kinds/kinds.h"
 #include "objects/objects.h"
 #include "pages/pages.h"

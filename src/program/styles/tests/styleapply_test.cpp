@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "common/common.h"
@@ -189,7 +190,8 @@ TEST_F(TextStyles, ATagAfterAnotherLeavesNothingOfItBehind) {
     VLM_GetTSPositions(document);
     ASSERT_EQ(run("GetParagraphStyle"), 1) << p.word << ": " << errorText();
     EXPECT_EQ(resultText(), p.tag) << p.word;
-    const TextAttributes *read = VLM_GetTSTextAttributes(nullptr);
+    const std::unique_ptr<TextAttributes, decltype([](TextAttributes *r) { TV_MFree(r); })> read(
+        VLM_GetTSTextAttributes(nullptr));
     ASSERT_NE(read, nullptr) << p.word;
     EXPECT_EQ(read->typeSize, p.points * 25400) << p.word;
     EXPECT_EQ((read->styleBits & TEXTSTYLE_BOLD) != 0, p.bold) << p.word;

@@ -3,6 +3,7 @@
 // everywhere, searching a whole document, and selecting runs by attributes.
 #include <gtest/gtest.h>
 
+#include "common/common.h"
 #include "common/global.h"
 #include "compose/compose.h"
 #include "objects/objects.h"
