@@ -495,9 +495,6 @@ bool sameName(const struct VStr64 &name, const char *native);
 // The string's text in the current language; NULL when the resource file
 // lacks it.
 const char *programText(enum ProgramStringId string);
-// Where the tests watch the stand-ins of areas not built yet: each reports
-// what it was asked to do, when a test listens.
-void testNote(const char *call, const void *target, int32_t a = 0, int32_t b = 0, int32_t c = 0, int32_t d = 0);
 // The word after a keyword of a command (found among the arguments, letters
 // without case); NULL when the keyword is absent or nothing follows it.
 const char *keywordValue(int32_t count, char **words, const char *keyword);

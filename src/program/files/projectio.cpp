@@ -246,8 +246,6 @@ void moveWindows(Document &from, Document &to) {
 // ---------------------------------------------------------------- opening
 
 int32_t open_file(const char *path, const TagItem *more) {
-  // The tests of the application callback watch which messages reach here.
-  testNote("open_file", path);
   CallTags tags;
   const char *called = nullptr;
   RequesterBuffers buffers;
@@ -478,8 +476,6 @@ int32_t check_externallinks(int32_t, char **) {
 // ------------------------------------------------------ the automatic save
 
 void auto_save(void) {
-  // The tests of the one-second tick watch when the checks run.
-  testNote("auto_save", nullptr);
   if (!(gd->prefflags & PREF_AUTOSAVE)) return;
   const uint32_t now = secondsOfDay(TV_GetTime());
   for (void *node = TV_FirstNode(gd->documents); node;) {

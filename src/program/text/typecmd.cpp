@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "Vellumet_testing.h"
 #include "common/common.h"
 #include "common/global.h"
 #include "objects/objects.h"
@@ -22,9 +21,6 @@
 using namespace talvenor::vlm;
 
 namespace {
-
-VLM_TestCommandSink testSink = nullptr;
-void *testSinkData = nullptr;
 
 // Buffers of Unicode conversion: language names, and bullet, decimal and
 // leader texts.
@@ -100,12 +96,6 @@ struct Unicode {
 
 // -------------------------------------------------------------- building
 
-// Hands a built command to the common handler (or to a test's sink).
-int32_t hand(const Words &w, const uint8_t *bytes, uint32_t length) {
-  if (testSink) return testSink(w.count, w.words, bytes, length, testSinkData);
-  return set_command(w.count, w.words, bytes, length);
-}
-
 // Builds a command string with the body and hands it on. A body that
 // answers false refuses the words (Invalid Parameter, nothing handed on);
 // a string that cannot be made answers 0 with no message.
@@ -120,7 +110,7 @@ int32_t build(const Words &w, Body body) {
   uint32_t length = 0;
   uint8_t *bytes = TV_EndCommandString(out.builder(), &length);
   if (!bytes) return 0;
-  const int32_t answer = hand(w, bytes, length);
+  const int32_t answer = set_command(w.count, w.words, bytes, length);
   TV_MFree(bytes);
   return answer;
 }
@@ -860,11 +850,4 @@ int32_t Sget_fontlist(int32_t count, char **words) {
   }
   TV_FreeMacroArray(array);
   return made ? TV_SetCmdResultInt(vlmApp, names) : 0;
-}
-
-// ============================================================== testing
-
-void VLM_TestSinkTypeCommands(VLM_TestCommandSink sink, void *data) {
-  testSink = sink;
-  testSinkData = data;
 }
