@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/common.h"
 #include "common/global.h"
 #include "documents/documents.h"
 #include "objects/objects.h"
@@ -426,7 +427,8 @@ void extendForRules(const FormatAttributes &p, LineEntry &entry) {
   const COORD top = entry.linebox.top, bottom = entry.linebox.bottom, height = bottom - top;
   if ((entry.flags & LINE_PARAGRAPHSTART) && p.ruleAboveMode) {
     if (p.ruleAboveMode == 3)
-      entry.extentbox.top = std::min(entry.extentbox.top, clampCoord(wide(top) - p.ruleAboveOffset - kRuleReach));
+      entry.extentbox.top =
+          std::min(entry.extentbox.top, saturateAboveMarks(wide(top) - p.ruleAboveOffset - kRuleReach));
     else if (p.ruleAboveMode == 2)
       entry.extentbox.top = std::min(entry.extentbox.top,
                                      static_cast<COORD>(top - wide(height) * p.ruleAboveOffset / 10000 - kRuleReach));
@@ -434,7 +436,7 @@ void extendForRules(const FormatAttributes &p, LineEntry &entry) {
   if ((entry.flags & LINE_HARDEND) && p.ruleBelowMode) {
     if (p.ruleBelowMode == 3)
       entry.extentbox.bottom =
-          std::max(entry.extentbox.bottom, clampCoord(wide(bottom) + p.ruleBelowOffset + kRuleReach));
+          std::max(entry.extentbox.bottom, saturateAboveMarks(wide(bottom) + p.ruleBelowOffset + kRuleReach));
     else if (p.ruleBelowMode == 2)
       entry.extentbox.bottom = std::max(
           entry.extentbox.bottom, static_cast<COORD>(bottom + wide(height) * p.ruleBelowOffset / 10000 + kRuleReach));
@@ -597,19 +599,21 @@ COORD placeIndent(FormatStruct *format) {
   const FormatAttributes &p = format->paragraph;
   FormatContext &c = format->current;
   if (format->paragraphline != 0) {
-    COORD indent = format->tabstate ? 0 : format->dropcaplines ? format->dropcapwidth : clampCoord(p.leftIndent);
+    COORD indent = format->tabstate       ? 0
+                   : format->dropcaplines ? format->dropcapwidth
+                                          : saturateAboveMarks(p.leftIndent);
     return std::max(indent, format->indentmark);
   }
-  const COORD indent = clampCoord(std::max<int64_t>(0, wide(p.firstLineIndent) + p.leftIndent));
+  const COORD indent = saturateAboveMarks(std::max<int64_t>(0, wide(p.firstLineIndent) + p.leftIndent));
   if (format->columnlines > 0) {
     if (format->paragraphtop == COORD_UNSET)
       format->paragraphtop = c.linetop;
     else
       c.linetop = format->paragraphtop;
     if (p.spaceBeforeMode == 1)
-      c.linetop = clampCoord(wide(format->paragraphtop) + p.spaceBefore);
+      c.linetop = saturateAboveMarks(wide(format->paragraphtop) + p.spaceBefore);
     else if (p.spaceBeforeMode == 2)
-      c.linetop = clampCoord(c.linetop + wide(c.lineheight) * static_cast<int16_t>(p.spaceBefore) / 10000);
+      c.linetop = saturateAboveMarks(c.linetop + wide(c.lineheight) * static_cast<int16_t>(p.spaceBefore) / 10000);
   }
   return indent;
 }
@@ -628,20 +632,20 @@ void nextTabStop(FormatStruct *format, COORD x) {
     for (int32_t i = 0; i < count; ++i)
       if (x < wide(left) + a.tabStops[i].position) {
         format->tabstate = static_cast<uint16_t>(std::max<int16_t>(a.tabStops[i].kind, 0));
-        format->tabposition = clampCoord(wide(left) + a.tabStops[i].position);
+        format->tabposition = saturateAboveMarks(wide(left) + a.tabStops[i].position);
         format->tabchar = a.tabStops[i].alignChar;
         return;
       }
   }
   format->tabstate = 1;
   format->tabchar = 0;
-  const auto step = static_cast<COORD>(std::min<uint32_t>(a.defaultTabStop, INT32_MAX));
+  const auto step = saturate(a.defaultTabStop);
   if (step <= 0) {
     format->tabposition = x;
     return;
   }
   const int64_t k = std::max<int64_t>(1, (wide(x) - left) / step + 1);
-  format->tabposition = clampCoord(left + k * step);
+  format->tabposition = saturateAboveMarks(left + k * step);
 }
 
 // After a line that broke at a space or a hyphen, what begins the next is
@@ -675,7 +679,7 @@ void skipAfterBreak(FormatStruct *format) {
 // Moves an aligned entry back inside its span.
 COORD keepInSpan(COORD x, COORD spanx, COORD available, COORD width) {
   const int64_t end = wide(spanx) + available;
-  return wide(x) + width > end ? clampCoord(end - width) : x;
+  return wide(x) + width > end ? saturateAboveMarks(end - width) : x;
 }
 
 void justify(FormatStruct *format, COORD &width) {
@@ -723,7 +727,7 @@ int32_t GetNewlineH(FormatStruct *format, COORD height) {
   const TagItem tags[] = {{kTagFormat, reinterpret_cast<uintptr_t>(format)},
                           {kTagGrid, word(grid)},
                           {kTagLeftIndent, word(indent)},
-                          {kTagRightIndent, word(clampCoord(format->paragraph.rightIndent))},
+                          {kTagRightIndent, word(saturateAboveMarks(format->paragraph.rightIndent))},
                           {TAG_END, 0}};
   const auto width = static_cast<COORD>(VLM_TextStructEventA(format->view, TSTR_GETHHOLE, tags));
   if (width) {
@@ -869,20 +873,20 @@ void gotnewline(FormatStruct *format) {
   e.baseline = baselineOf(line, top, height, c.largestsize);
   e.width = width;
   e.available = available;
-  e.linebox = {x, top, clampCoord(wide(x) + width), clampCoord(wide(top) + height)};
+  e.linebox = {x, top, saturateAboveMarks(wide(x) + width), saturateAboveMarks(wide(top) + height)};
   e.extentbox = e.linebox;
 
   if (format->result & LINERESULT_CONTINUES) {
     if (format->tabkind == 0) {
-      c.linex = clampCoord(wide(x) + available);
+      c.linex = saturateAboveMarks(wide(x) + available);
       format->tabstate = 0;
     } else if (format->tabkind == 2) {
-      c.linex = clampCoord(wide(x) + width);
+      c.linex = saturateAboveMarks(wide(x) + width);
       format->tabstate = 3;
       format->tabposition = columnEdge(format, TSTR_GETHRIGHTEDGE);
       format->tabchar = 0;
     } else {
-      c.linex = clampCoord(wide(x) + width);
+      c.linex = saturateAboveMarks(wide(x) + width);
       nextTabStop(format, c.linex);
       if (format->tabstate == 1) c.linex = format->tabposition;
     }
@@ -899,9 +903,9 @@ void gotnewline(FormatStruct *format) {
   if (format->result & LINERESULT_PARAGRAPHEND) {
     const FormatAttributes &p = format->paragraph;
     if (p.spaceAfterMode == 1)
-      c.linetop = clampCoord(wide(c.linetop) + p.spaceAfter);
+      c.linetop = saturateAboveMarks(wide(c.linetop) + p.spaceAfter);
     else if (p.spaceAfterMode == 2)
-      c.linetop = clampCoord(c.linetop + wide(height) * p.spaceAfter / 10000);
+      c.linetop = saturateAboveMarks(c.linetop + wide(height) * p.spaceAfter / 10000);
   }
   e.flags |= LINE_HARDEND;
   c.lineheight = 0;
@@ -1232,7 +1236,7 @@ const uint16_t talvenor::vlm::dropcapsizearray[10] = {0, 125, 250, 375, 500, 625
 COORD talvenor::vlm::leadingOf(uint8_t mode, int32_t value, COORD size, COORD *gridstep) {
   COORD leading = size;
   switch (mode) {
-    case 1: leading = clampCoord(wide(size) + value); break;
+    case 1: leading = saturateAboveMarks(wide(size) + value); break;
     case 2: leading = value; break;
     case 3: leading = static_cast<COORD>(wide(size) * static_cast<uint16_t>(value) / 10000); break;
     case 4:

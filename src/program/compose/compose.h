@@ -561,11 +561,12 @@ inline uint32_t penAdvance(int32_t width, int32_t track) {
   const int32_t sum = width + track;
   return sum < 0 ? 0 : static_cast<uint32_t>(sum) & 0xFFFF;
 }
-// A length computed wide, held to what a coordinate can be (never the
-// values that mean unset).
-inline COORD clampCoord(int64_t value) {
-  constexpr int64_t lowest = int64_t{INT32_MIN} + 2, highest = INT32_MAX;
-  return static_cast<COORD>(value < lowest ? lowest : value > highest ? highest : value);
+// A length computed wide, held to what a coordinate can be and above the
+// two lowest values, which composition keeps as marks (SPANBAND_NONE,
+// COORD_UNSET): a composed place never reads as unset.
+inline COORD saturateAboveMarks(int64_t value) {
+  const COORD held = saturate(value);
+  return held <= COORD_UNSET ? COORD_UNSET + 1 : held;
 }
 // A type size scaled by a percentage (10,000 = 100 %).
 inline COORD scaled(COORD size, uint32_t percent) {

@@ -282,7 +282,7 @@ void startDropCap(PositionStruct *p) {
   a.typeSize = static_cast<COORD>(static_cast<int64_t>(leading) * dropcapsizearray[lines] / 100);
   if (p->line)
     p->current.baseline =
-        clampCoord(p->line->linebox.top + static_cast<int64_t>(a.typeSize) * dropcapoffsetarray[lines] / 100);
+        saturateAboveMarks(p->line->linebox.top + static_cast<int64_t>(a.typeSize) * dropcapoffsetarray[lines] / 100);
   p->metricsstale = 1;
 }
 
@@ -340,7 +340,7 @@ GlyphSize glyphSize(const TextAttributes &a) {
 }
 
 COORD part(COORD size, int64_t tenThousandths) {
-  return clampCoord(static_cast<int64_t>(size) * tenThousandths / 10000);
+  return saturateAboveMarks(static_cast<int64_t>(size) * tenThousandths / 10000);
 }
 
 bool showsInvisibles(PositionStruct *p) {
@@ -361,7 +361,7 @@ void glyphOnPath(PositionStruct *p, uint32_t code, const GlyphSize &g, int32_t w
   TextAttributes &a = p->current.attributes;
   PositionContext &c = p->current;
   const COORD vertical = part(g.vertical, p->sizescale), across = part(g.across, p->sizescale);
-  if (kern) c.nextx = clampCoord(c.nextx + static_cast<int64_t>(across) * kern / 10000);
+  if (kern) c.nextx = saturateAboveMarks(c.nextx + static_cast<int64_t>(across) * kern / 10000);
   const COORD advance = part(across, width);
   Placement place{};
   place.togo = static_cast<double>(c.nextx + (advance >> 1));
@@ -383,7 +383,7 @@ void glyphOnPath(PositionStruct *p, uint32_t code, const GlyphSize &g, int32_t w
   a.slantAngle = slant;
   a.typeSize = size;
   p->metricsstale = 1;
-  c.nextx = clampCoord(c.nextx + static_cast<int64_t>(across) * penAdvance(width, track) / 10000);
+  c.nextx = saturateAboveMarks(c.nextx + static_cast<int64_t>(across) * penAdvance(width, track) / 10000);
 }
 
 }  // namespace
@@ -416,10 +416,10 @@ void DisplayGlyph(PositionStruct *p, const uint8_t **cursor, int32_t *left, uint
   if (p->baselinepath && p->baselinecount > 0) {
     glyphOnPath(p, code, g, width, track, kern);
   } else {
-    if (kern) c.nextx = clampCoord(c.nextx + static_cast<int64_t>(g.across) * kern / 10000);
-    TVD_OutputChar(p->output, c.nextx, clampCoord(static_cast<int64_t>(c.baseline) + g.rise), code,
+    if (kern) c.nextx = saturateAboveMarks(c.nextx + static_cast<int64_t>(g.across) * kern / 10000);
+    TVD_OutputChar(p->output, c.nextx, saturateAboveMarks(static_cast<int64_t>(c.baseline) + g.rise), code,
                    part(g.across, width));
-    c.nextx = clampCoord(c.nextx + static_cast<int64_t>(g.across) * penAdvance(width, track) / 10000);
+    c.nextx = saturateAboveMarks(c.nextx + static_cast<int64_t>(g.across) * penAdvance(width, track) / 10000);
   }
   if (code == kSpace) {
     if (showsInvisibles(p)) {
@@ -499,8 +499,8 @@ void drawRule(PositionStruct *p, const RuleSpec &rule) {
   if (rule.mode == 3) y = edge + sign * rule.offset;
   if (rule.mode == 2) y = edge + sign * height * static_cast<int16_t>(rule.offset) / 10000;
   TVD_Newpath(p->output);
-  TVD_Moveto(p->output, clampCoord(left), clampCoord(y));
-  TVD_Lineto(p->output, clampCoord(right), clampCoord(y));
+  TVD_Moveto(p->output, saturateAboveMarks(left), saturateAboveMarks(y));
+  TVD_Lineto(p->output, saturateAboveMarks(right), saturateAboveMarks(y));
   TVD_Stroke(p->output);
 }
 
@@ -536,8 +536,8 @@ void DisplayLeader(PositionStruct *p, uint32_t leader) {
   // On the grid of the leader's width, so that the leaders of different
   // lines line up.
   const auto cells = static_cast<uint16_t>((static_cast<int64_t>(c.nextx) + e / 2) / e);
-  c.nextx = clampCoord(static_cast<int64_t>(e) * cells);
-  const COORD y = clampCoord(static_cast<int64_t>(c.baseline) + g.rise);
+  c.nextx = saturateAboveMarks(static_cast<int64_t>(e) * cells);
+  const COORD y = saturateAboveMarks(static_cast<int64_t>(c.baseline) + g.rise);
   while (static_cast<int64_t>(c.nextx) + e <= p->line->linebox.right) {
     TVD_OutputChar(p->output, c.nextx, y, leader, e);
     c.nextx += e;

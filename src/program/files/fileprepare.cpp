@@ -26,11 +26,6 @@ constexpr uint32_t kParentWindow = 0x800000E8u;
 constexpr uint32_t kArgCount = 0x8000001Eu;
 constexpr uint32_t kArgWords = 0x8000001Fu;
 
-uintptr_t tagValue(const TagItem *tags, uint32_t tag) {
-  const TagItem *item = TV_FindTagItem(tag, tags);
-  return item ? item->ti_Data : 0;
-}
-
 void advance(void *progress) {
   if (!progress) return;
   const uintptr_t value = TV_GetProgressRequesterAttr(progress, PROGREQ_Current);
@@ -160,7 +155,7 @@ bool fixRun(List *fonts, const uint8_t *data, int32_t length, Bytes &out) {
   return changed;
 }
 
-List *fontListOf(const TagItem *tags) { return reinterpret_cast<List *>(tagValue(tags, TEXTWALKTAG_Data)); }
+List *fontListOf(const TagItem *tags) { return reinterpret_cast<List *>(tagData(tags, TEXTWALKTAG_Data)); }
 
 // ---------------------------------------------------------------- walks
 
@@ -238,8 +233,8 @@ void renumberMarks(Document *source, Document *target) {
 // the script command that loads.
 std::vector<TagItem> substitutionTags(const TagItem *tags) {
   std::vector<TagItem> out;
-  if (const uintptr_t window = tagValue(tags, kParentWindow)) out.push_back({FONTSUBTAG_Parent, window});
-  const uintptr_t count = tagValue(tags, kArgCount), words = tagValue(tags, kArgWords);
+  if (const uintptr_t window = tagData(tags, kParentWindow)) out.push_back({FONTSUBTAG_Parent, window});
+  const uintptr_t count = tagData(tags, kArgCount), words = tagData(tags, kArgWords);
   if (count && words) {
     out.push_back({FONTSUBTAG_ArgCount, count});
     out.push_back({FONTSUBTAG_ArgWords, words});

@@ -107,7 +107,7 @@ int32_t fileFailed() {
 // would fail quietly, leaving whatever error an earlier step set.
 bool filterInstalled(const char *filter, uint32_t command) {
   if (!filter || !*filter || TV_QueryModule(gd->filtermodules, filter, command)) return true;
-  SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER);
+  invalidParameter();
   return false;
 }
 

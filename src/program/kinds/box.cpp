@@ -713,23 +713,13 @@ bool fillCorner(MacroArray *array, const Box &box, int32_t corner) {
          VLM_AddMacroArrayVCOORD(array, "CORNERY", box.radii[corner][1]);
 }
 
-// Writes an array variable that the filler builds; false when it cannot
-// be made.
-template <typename Fill>
-bool setArray(const char *name, Fill fill) {
-  MacroArray *array = TV_BeginMacroArray(vlmApp);
-  const bool set = array && fill(array) && TV_SetMacroVarArray(vlmApp, name, array);
-  TV_FreeMacroArray(array);
-  return set;
-}
-
 }  // namespace
 
 // DrawBox x1 y1 x2 y2 [corner word] [CORNER r | ECORNER h v] and the
 // common creation keywords: a stroked box with the default paint, alone
 // selected; its id is the result.
 int32_t draw_box(int32_t count, char **words) {
-  if (count < kDrawWords) return SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER);
+  if (count < kDrawWords) return invalidParameter();
   void *parent = VLM_GetObjectParent(count, words);
   if (!parent) return 0;
   Document *document = VLM_ParentDOC(parent);

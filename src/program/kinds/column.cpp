@@ -45,7 +45,6 @@ const TM2D *mapOf(const TagItem *tags) { return reinterpret_cast<const TM2D *>(t
 TVD_Output *outputOf(const TagItem *tags) { return reinterpret_cast<TVD_Output *>(tagData(tags, OBJTAG_Output)); }
 UndoCapture *captureOf(const TagItem *tags) { return reinterpret_cast<UndoCapture *>(tagData(tags, OBJTAG_Capture)); }
 
-COORD saturate(int64_t value) { return static_cast<COORD>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
 
 COORD middle(COORD a, COORD b) { return static_cast<COORD>((int64_t(a) + b) >> 1); }
 

@@ -401,7 +401,7 @@ int32_t set_objectlock(int32_t count, char **words) {
   else if (TV_FindArg(count, words, "TOGGLE") > 0)
     change = LockChange::Toggle;
   else
-    return SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER);
+    return invalidParameter();
   return changeLocks(count, words, change, STR_UNDO_LOCK);
 }
 
@@ -492,8 +492,7 @@ int32_t move_topage(int32_t count, char **words) {
                         : findTargets(&document, 1, words, LOCKMODE_CHANGE, OBORDER_DEPTH)};
   if (!targets) return 0;
   // An object cannot hold itself.
-  if (insideTargets(destination, targets.get()))
-    return SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER);
+  if (insideTargets(destination, targets.get())) return invalidParameter();
   UndoCapture *capture = VLM_BeginUndoCapture(document, programText(STR_UNDO_MOVETOPAGE));
   if (!capture) return 0;
   const uint32_t unchanged = recordsIn(capture);

@@ -643,11 +643,6 @@ void xorPartHandle(struct DWindow *window, struct Object *object, const struct O
 void xorRotationPoint(struct DWindow *window, COORD x, COORD y);
 // Angles stay within a turn, by remainder with the sign of the sum.
 inline int32_t wrapAngle(int64_t angle) { return static_cast<int32_t>(angle % ANGLE_TURN); }
-// The value of a tag, or `otherwise` when the list lacks it.
-inline uintptr_t tagData(const struct TagItem *tags, uint32_t tag, uintptr_t otherwise = 0) {
-  const struct TagItem *item = TV_FindTagItem(tag, tags);
-  return item ? item->ti_Data : otherwise;
-}
 // An object, or the object that a reference node made for export names.
 struct Object *objectOfNode(void *node);
 // What the kinds' events share. The map turned by the object's angles
@@ -803,10 +798,6 @@ int32_t runStep(struct Document *document, struct List *targets, enum ProgramStr
 
 // What the files of the objects area share among themselves.
 namespace talvenor::vlm::objects {
-// A length computed wide, held to what a coordinate can be.
-inline COORD saturate(int64_t value) { return static_cast<COORD>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
-// A node's type; UINT16_MAX for no node.
-inline uint16_t typeOf(const void *node) { return node ? static_cast<const TreeNode *>(node)->nodetype : UINT16_MAX; }
 // The record of an OBList; NULL for a list without one.
 struct OBListData *dataOf(struct List *list);
 // An entry's parts freed; a copy of a part added to an entry's (NULL when

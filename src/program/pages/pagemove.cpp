@@ -16,10 +16,7 @@ using namespace talvenor::vlm;
 
 namespace {
 
-uint16_t typeOf(const void *node) { return static_cast<const TreeNode *>(node)->nodetype; }
 bool isSpread(const void *node) { return node && typeOf(node) == NODETYPE_SPREAD; }
-
-int32_t invalidParameter() { return SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER); }
 
 // A command's renumbering: every change recorded, and whether one record
 // could not be made (then the command takes its changes back and fails,

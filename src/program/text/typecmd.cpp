@@ -31,8 +31,6 @@ constexpr uint32_t kNoFlags = TEXTFLAG_ATTRIBUTE;
 constexpr uint32_t kToggle = TEXTFLAG_STYLE;
 constexpr uint32_t kIndentMarkFlags = 5;
 
-int32_t invalidParameter() { return SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER); }
-
 // ---------------------------------------------------------------- values
 
 int32_t pct(const char *word) { return TV_AtoD(word, 100, FUNC_atod, nullptr); }
@@ -48,9 +46,6 @@ uint32_t uems(int32_t value) { return BOUND_UEMS(value); }
 uint32_t uemsPlus(int32_t value) { return BOUND_UEMS_INC(value); }
 uint32_t u16(int32_t value) { return BOUND_SLUINT16(value); }
 uint32_t u16Plus(int32_t value) { return BOUND_SLUINT16_INC(value); }
-
-// The opposite of a distance; the most negative one has none in 32 bits.
-int32_t negated(COORD value) { return value == INT32_MIN ? INT32_MAX : -value; }
 
 // ----------------------------------------------------------------- words
 
@@ -577,7 +572,7 @@ int32_t Sset_firstline(int32_t count, char **words) {
     if (const int32_t k = w.find("INDENT", 1))
       out.s(hc(w.value(k)));
     else if (const int32_t o = w.find("OUTDENT", 1))
-      out.s(negated(hc(w.value(o))));
+      out.s(saturate(-int64_t{hc(w.value(o))}));
     else
       out.s(0);
   });
