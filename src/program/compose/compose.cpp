@@ -817,14 +817,19 @@ uint16_t formatline(FormatStruct *format) {
   return format->result;
 }
 
-void gotnewline(FormatStruct *format) {
+namespace {
+
+// Where the line entry stands in its span: by the paragraph's alignment
+// (justified, which may change its width, or left to the entry when lines
+// are not shifted) or by the pending tab; the gap before a tab stop goes to
+// the entry before it.
+COORD placeEntry(FormatStruct *format, COORD &width) {
   FormatContext &c = format->current;
   LineEntry &e = format->entry;
   const FormatAttributes &line = format->line;
   const bool shift = format->view->shiftlines != 0;
-  e.row = format->row;
-  const COORD available = c.available, spanx = c.linex, top = c.linetop, height = c.lineheight;
-  COORD width = c.inkright, x = c.linex;
+  const COORD available = c.available, spanx = c.linex;
+  COORD x = c.linex;
   const bool justified = line.alignment == 3 && ((format->result & LINERESULT_CONTINUES) ||
                                                  wide(available) - width < static_cast<int64_t>(line.lastLineFlush));
   const COORD tab = format->tabposition;
@@ -862,44 +867,45 @@ void gotnewline(FormatStruct *format) {
   }
   if (!shift && format->tabstate >= 2) e.paragraphline = 0;
   if (format->tabstate >= 1 && format->tabstate <= 6 && format->entrycount > 0) {
-    // The gap before the tab stop belongs to the entry before it.
     LineEntry *entries = lockEntries(format->view->lines);
     entries[format->entrycount - 1].linebox.right = x - 1;
     entries[format->entrycount - 1].extentbox.right = x - 1;
     TV_MHUnlock(format->view->lines);
   }
+  return x;
+}
 
-  e.x = x;
-  e.baseline = baselineOf(line, top, height, c.largestsize);
-  e.width = width;
-  e.available = available;
-  e.linebox = {x, top, saturateAboveMarks(wide(x) + width), saturateAboveMarks(wide(top) + height)};
-  e.extentbox = e.linebox;
-
-  if (format->result & LINERESULT_CONTINUES) {
-    if (format->tabkind == 0) {
-      c.linex = saturateAboveMarks(wide(x) + available);
-      format->tabstate = 0;
-    } else if (format->tabkind == 2) {
-      c.linex = saturateAboveMarks(wide(x) + width);
-      format->tabstate = 3;
-      format->tabposition = columnEdge(format, TSTR_GETHRIGHTEDGE);
-      format->tabchar = 0;
-    } else {
-      c.linex = saturateAboveMarks(wide(x) + width);
-      nextTabStop(format, c.linex);
-      if (format->tabstate == 1) c.linex = format->tabposition;
-    }
-    if (format->breakkind == BREAK_SPACE || format->breakkind == BREAK_HYPHEN)
-      skipAfterBreak(format);
-    else if (format->breakkind == BREAK_AUTOHYPHEN)
-      e.flags |= LINE_AUTOHYPHEN;
-    return;
+// The row goes on after an entry that did not end it: the next entry
+// starts past this one's span, at its tab stop or at the right-indent tab.
+void continueRow(FormatStruct *format, COORD x, COORD width) {
+  FormatContext &c = format->current;
+  if (format->tabkind == 0) {
+    c.linex = saturateAboveMarks(wide(x) + c.available);
+    format->tabstate = 0;
+  } else if (format->tabkind == 2) {
+    c.linex = saturateAboveMarks(wide(x) + width);
+    format->tabstate = 3;
+    format->tabposition = columnEdge(format, TSTR_GETHRIGHTEDGE);
+    format->tabchar = 0;
+  } else {
+    c.linex = saturateAboveMarks(wide(x) + width);
+    nextTabStop(format, c.linex);
+    if (format->tabstate == 1) c.linex = format->tabposition;
   }
+  if (format->breakkind == BREAK_SPACE || format->breakkind == BREAK_HYPHEN)
+    skipAfterBreak(format);
+  else if (format->breakkind == BREAK_AUTOHYPHEN)
+    format->entry.flags |= LINE_AUTOHYPHEN;
+}
+
+// The row ends: the next starts below it, after the paragraph's space when
+// the paragraph ended too.
+void endRow(FormatStruct *format, COORD height) {
+  FormatContext &c = format->current;
   format->tabstate = 0;
   format->indentmark = 0;
   c.linex = COORD_UNSET;
-  c.linetop = e.linebox.bottom;
+  c.linetop = format->entry.linebox.bottom;
   if (format->result & LINERESULT_PARAGRAPHEND) {
     const FormatAttributes &p = format->paragraph;
     if (p.spaceAfterMode == 1)
@@ -907,9 +913,30 @@ void gotnewline(FormatStruct *format) {
     else if (p.spaceAfterMode == 2)
       c.linetop = saturateAboveMarks(c.linetop + wide(height) * p.spaceAfter / 10000);
   }
-  e.flags |= LINE_HARDEND;
+  format->entry.flags |= LINE_HARDEND;
   c.lineheight = 0;
   ++format->row;
+}
+
+}  // namespace
+
+void gotnewline(FormatStruct *format) {
+  FormatContext &c = format->current;
+  LineEntry &e = format->entry;
+  e.row = format->row;
+  const COORD top = c.linetop, height = c.lineheight;
+  COORD width = c.inkright;
+  const COORD x = placeEntry(format, width);
+  e.x = x;
+  e.baseline = baselineOf(format->line, top, height, c.largestsize);
+  e.width = width;
+  e.available = c.available;
+  e.linebox = {x, top, saturateAboveMarks(wide(x) + width), saturateAboveMarks(wide(top) + height)};
+  e.extentbox = e.linebox;
+  if (format->result & LINERESULT_CONTINUES)
+    continueRow(format, x, width);
+  else
+    endRow(format, height);
 }
 
 // ------------------------------------------------------------------ glyphs
@@ -1037,42 +1064,44 @@ void formatglyph_linestart(FormatStruct *format, uint32_t character) {
   format->lefthang = static_cast<COORD>(wide(size) * overhang / 10000);
 }
 
-int32_t FormatGlyph(FormatStruct *format, const uint8_t **cursor, int32_t *left, uint32_t character) {
+namespace {
+
+// A break space is a break opportunity unless an opening mark stands before
+// it or a closing one after; the result says whether the line now ends in
+// spaces.
+void noteSpace(FormatStruct *format, const uint8_t *const *cursor, const int32_t *left, uint32_t code) {
   FormatContext &c = format->current;
-  if (format->linestartpending) formatglyph_linestart(format, character);
-  if (format->metricsstale) refreshMetrics(format);
-  if (format->placementneeded) {
-    if (!GetNewlineH(format, format->dropcapchars ? format->savedsize : c.attributes.typeSize)) return 0;
-    c.available += format->lefthang;
-    c.linex -= format->lefthang;
-  }
-  // Until a real opportunity comes, the line may break before any glyph
-  // but its first: a glyph wider than the line still moves the text on.
-  if (format->breakkind == BREAK_NONE && format->breaksallowed && c.glyphs > 0) saveBreak(format);
-  const FormatAttributes &a = c.attributes;
-  uint32_t code = changeCase(a, character, format->previous);
-  int32_t extra = 0;
-  if (cursor) code = formatglyph_getlig(format, cursor, left, format->dropcapchars, &extra, code);
-
-  if (breakSpace(code)) {
-    const bool opportunity =
-        !opening(format->previous) && !(cursor && closing(formatglyph_getnextchar(format, *cursor, *left, code)));
-    if (opportunity) {
-      if (format->breaksallowed) {
-        if (!(format->result & LINERESULT_AFTERSPACE)) saveBreak(format);
-        format->breakkind = BREAK_SPACE;
-        format->result |= LINERESULT_AFTERSPACE;
-      }
-      ++c.spaces;
-    } else {
-      format->result &= ~LINERESULT_AFTERSPACE;
-    }
-  } else {
+  if (!breakSpace(code)) {
     format->result &= ~LINERESULT_AFTERSPACE;
+    return;
   }
-  c.glyphs = static_cast<uint16_t>(c.glyphs + extra + 1);
-  if (format->tabstate && code == format->tabchar) format->tabcharx = c.penx;
+  const bool opportunity =
+      !opening(format->previous) && !(cursor && closing(formatglyph_getnextchar(format, *cursor, *left, code)));
+  if (!opportunity) {
+    format->result &= ~LINERESULT_AFTERSPACE;
+    return;
+  }
+  if (format->breaksallowed) {
+    if (!(format->result & LINERESULT_AFTERSPACE)) saveBreak(format);
+    format->breakkind = BREAK_SPACE;
+    format->result |= LINERESULT_AFTERSPACE;
+  }
+  ++c.spaces;
+}
 
+// The line ends at the glyph: the entry goes on in the next span.
+void stopInEntry(FormatStruct *format) {
+  format->result = (format->result & LINERESULT_BREAKSAVED) | LINERESULT_CONTINUES | LINERESULT_ENTRY;
+  format->stop = 1;
+}
+
+// The pen over the glyph: its width at the size and width of its script,
+// with tracking and pair kerning; the ink's right edge without a hanging
+// mark, or with the optical overhang that may let the glyph into the
+// margin.
+void advancePen(FormatStruct *format, uint32_t code) {
+  FormatContext &c = format->current;
+  const FormatAttributes &a = c.attributes;
   COORD size = a.typeSize, across = horizontal(a);
   if (a.styleBits & TEXTSTYLE_SUPERSCRIPT) {
     size = scaled(size, a.superscriptSize);
@@ -1097,17 +1126,55 @@ int32_t FormatGlyph(FormatStruct *format, const uint8_t **cursor, int32_t *left,
       const auto reach = static_cast<COORD>(wide(body) * overhang / 10000);
       if (c.inkright - reach > c.available) {
         c.available += reach;
-        format->result = (format->result & LINERESULT_BREAKSAVED) | LINERESULT_CONTINUES | LINERESULT_ENTRY;
-        format->stop = 1;
+        stopInEntry(format);
       }
     }
   }
+}
+
+// A drop cap counts its characters down; complete, the rest of its line
+// goes on beside it in the text's own font and size.
+void countDropCap(FormatStruct *format, int32_t extra) {
+  if (extra + 1 < format->dropcapchars) {
+    format->dropcapchars = static_cast<uint16_t>(format->dropcapchars - extra - 1);
+    return;
+  }
+  FormatContext &c = format->current;
+  format->dropcapchars = 0;
+  if (format->savedfont[0]) putFont(format, format->savedfont);
+  putSize(format, format->savedsize);
+  format->dropcapwidth = c.inkright;
+  format->stop = 1;
+  format->result = LINERESULT_CONTINUES | LINERESULT_ENTRY;
+  c.available = c.inkright;
+}
+
+}  // namespace
+
+int32_t FormatGlyph(FormatStruct *format, const uint8_t **cursor, int32_t *left, uint32_t character) {
+  FormatContext &c = format->current;
+  if (format->linestartpending) formatglyph_linestart(format, character);
+  if (format->metricsstale) refreshMetrics(format);
+  if (format->placementneeded) {
+    if (!GetNewlineH(format, format->dropcapchars ? format->savedsize : c.attributes.typeSize)) return 0;
+    c.available += format->lefthang;
+    c.linex -= format->lefthang;
+  }
+  // Until a real opportunity comes, the line may break before any glyph
+  // but its first: a glyph wider than the line still moves the text on.
+  if (format->breakkind == BREAK_NONE && format->breaksallowed && c.glyphs > 0) saveBreak(format);
+  uint32_t code = changeCase(c.attributes, character, format->previous);
+  int32_t extra = 0;
+  if (cursor) code = formatglyph_getlig(format, cursor, left, format->dropcapchars, &extra, code);
+  noteSpace(format, cursor, left, code);
+  c.glyphs = static_cast<uint16_t>(c.glyphs + extra + 1);
+  if (format->tabstate && code == format->tabchar) format->tabcharx = c.penx;
+  advancePen(format, code);
   format->previous = code;
   format->pairkern = 1;
 
   if (c.inkright > c.available) {
-    format->result = (format->result & LINERESULT_BREAKSAVED) | LINERESULT_CONTINUES | LINERESULT_ENTRY;
-    format->stop = 1;
+    stopInEntry(format);
   } else if (!format->stop && format->breaksallowed) {
     bool breaksAfter = breakAfterHyphen(code);
     if (!breaksAfter && ideographic(code)) {
@@ -1116,21 +1183,7 @@ int32_t FormatGlyph(FormatStruct *format, const uint8_t **cursor, int32_t *left,
     }
     if (breaksAfter) saveBreakAfter(format, cursor, left);
   }
-
-  if (format->dropcapchars) {
-    if (extra + 1 < format->dropcapchars) {
-      format->dropcapchars = static_cast<uint16_t>(format->dropcapchars - extra - 1);
-    } else {
-      // The drop cap is complete: the rest of its line goes on beside it.
-      format->dropcapchars = 0;
-      if (format->savedfont[0]) putFont(format, format->savedfont);
-      putSize(format, format->savedsize);
-      format->dropcapwidth = c.inkright;
-      format->stop = 1;
-      format->result = LINERESULT_CONTINUES | LINERESULT_ENTRY;
-      c.available = c.inkright;
-    }
-  }
+  if (format->dropcapchars) countDropCap(format, extra);
   return extra;
 }
 

@@ -312,6 +312,50 @@ int32_t open_document(int32_t count, char **words) {
 
 // ----------------------------------------------------------------- saving
 
+namespace {
+
+// Where a save goes, held while the filter writes: the file named, the
+// document's own file (DEFAULT), or the file the requester picks.
+struct SaveDestination {
+  const char *file = nullptr;
+  bool byDefault = false;
+  std::string storedPath;
+  RequesterBuffers buffers;
+
+  // The path the document was written to.
+  std::string saved() const { return file ? std::string(file) : byDefault ? storedPath : chosenPath(buffers); }
+};
+
+// The destination's tags. A file named becomes the document's path; a file
+// given with a filter is written without questions, with the numbered
+// backups of the preferences. False when the path cannot be made.
+bool addDestination(CallTags &tags, Document &document, SaveDestination &where, bool asTemplate, bool quiet) {
+  if (!where.file && !where.byDefault) {
+    addRequester(tags, where.buffers, asTemplate ? STR_SAVETEMPLATETITLE : STR_SAVETITLE, STR_SAVEBUTTON);
+    tags.add(MODTAG_NoInteraction, 0);
+    return true;
+  }
+  if (where.file) {
+    char *path = TV_CreatePath(vlmApp, where.file, nullptr);
+    if (!path) return false;
+    TV_FreePath(document.le.filepath);
+    document.le.filepath = path;
+    document.le.pathform = 5;
+    tags.add(MODTAG_FileName, where.file);
+  } else {
+    where.storedPath = document.le.filepath ? document.le.filepath : "";
+    tags.add(MODTAG_FileName, where.storedPath.c_str());
+  }
+  tags.add(MODTAG_NoInteraction, quiet ? 1 : 0);
+  if ((gd->prefflags & PREF_AUTOBACKUP) && gd->backuppath[0] && TV_CreateFolder(vlmApp, gd->backuppath)) {
+    tags.add(MODTAG_BackupFolder, gd->backuppath);
+    tags.add(MODTAG_BackupCount, gd->backupcount);
+  }
+  return true;
+}
+
+}  // namespace
+
 int32_t save_document(int32_t count, char **words) {
   Document *document = VLM_GetDocument(count, words);
   if (!document || !filterInstalled(keywordValue(count, words, "FILTER"), MODCMD_Save)) return 0;
@@ -332,35 +376,14 @@ int32_t save_document(int32_t count, char **words) {
   else
     document->le.flags &= ~LEFLAG_TEMPLATE;
 
-  const char *file = keywordValue(count, words, "FILE");
   const char *filter = keywordValue(count, words, "FILTER");
-  const bool byDefault = TV_FindArg(count, words, "DEFAULT") > 0;
+  SaveDestination where;
+  where.file = keywordValue(count, words, "FILE");
+  where.byDefault = TV_FindArg(count, words, "DEFAULT") > 0;
   CallTags tags;
   const char *called = nullptr;
-  RequesterBuffers buffers;
-  std::string storedPath;
   addCommonTags(tags, &called);
-  if (file || byDefault) {
-    if (file) {
-      char *path = TV_CreatePath(vlmApp, file, nullptr);
-      if (!path) return fail();
-      TV_FreePath(document->le.filepath);
-      document->le.filepath = path;
-      document->le.pathform = 5;
-      tags.add(MODTAG_FileName, file);
-    } else {
-      storedPath = document->le.filepath ? document->le.filepath : "";
-      tags.add(MODTAG_FileName, storedPath.c_str());
-    }
-    tags.add(MODTAG_NoInteraction, filter ? 1 : 0);
-    if ((gd->prefflags & PREF_AUTOBACKUP) && gd->backuppath[0] && TV_CreateFolder(vlmApp, gd->backuppath)) {
-      tags.add(MODTAG_BackupFolder, gd->backuppath);
-      tags.add(MODTAG_BackupCount, gd->backupcount);
-    }
-  } else {
-    addRequester(tags, buffers, asTemplate ? STR_SAVETEMPLATETITLE : STR_SAVETITLE, STR_SAVEBUTTON);
-    tags.add(MODTAG_NoInteraction, 0);
-  }
+  if (!addDestination(tags, *document, where, asTemplate, filter != nullptr)) return fail();
   if (filter)
     tags.add(MODINFO_Name, filter);
   else
@@ -381,7 +404,7 @@ int32_t save_document(int32_t count, char **words) {
     fileFailed();
     return fail();
   }
-  std::string saved = file ? std::string(file) : byDefault ? storedPath : chosenPath(buffers);
+  std::string saved = where.saved();
   VLM_EndSaveA(context, list);
   VLM_RestorePointer(vlmApp);
   VLM_DropFileState(&before);
