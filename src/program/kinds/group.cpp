@@ -109,20 +109,18 @@ int32_t addGroupRecord(Object *object, UndoCapture *capture, UndoFunc fn) {
 }
 
 int32_t undo_group(void *data, int32_t mode, UndoCapture *redo) {
-  if (mode != UNDO_TAKEBACK) return 1;
-  const GeometryRecord &record = *static_cast<GeometryRecord *>(data);
-  Object *object = record.object;
-  captureundo_group(object, redo);
-  Group &group = groupOf(object);
-  group.bounds = record.bounds;
-  object->displaybox = record.displaybox;
-  object->centerx = record.centerx;
-  object->centery = record.centery;
-  std::copy(std::begin(record.contentoffset), std::end(record.contentoffset), group.contentoffset);
-  std::copy(std::begin(record.contentscale), std::end(record.contentscale), group.contentscale);
-  VLM_SetContainerFlags(object, kRecompose);
-  VLM_DamageContainers(object, kOnlyWhenWrapping);
-  return 1;
+  return takeBackGeometry<GeometryRecord>(data, mode, redo, captureundo_group, [](const GeometryRecord &record) {
+    Object *object = record.object;
+    Group &group = groupOf(object);
+    group.bounds = record.bounds;
+    object->displaybox = record.displaybox;
+    object->centerx = record.centerx;
+    object->centery = record.centery;
+    std::copy(std::begin(record.contentoffset), std::end(record.contentoffset), group.contentoffset);
+    std::copy(std::begin(record.contentscale), std::end(record.contentscale), group.contentscale);
+    VLM_SetContainerFlags(object, kRecompose);
+    VLM_DamageContainers(object, kOnlyWhenWrapping);
+  });
 }
 
 // Released, a deletion frees the member list (each member was released by
