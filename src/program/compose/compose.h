@@ -601,6 +601,55 @@ void drawInlineObject(PositionStruct *position, const uint8_t **cursor, int32_t 
 void displayCommand(PositionStruct *position, const TextItem &item);
 // Drop-cap sizes by line count, percent of the leading.
 extern const uint16_t dropcapsizearray[10];
+// What position walks and drawing passes share. The output measures (and
+// draws) with the attributes in force once they are sent; a font put in
+// force is sent before the next glyph.
+void sendWalkAttributes(PositionStruct *position);
+void putWalkFont(PositionStruct *position, const char *name);
+// A drop cap at a paragraph's first line: its font, paint and size (by its
+// line count) in force until its characters are counted down; the count
+// answers true at its last character, the body's font, size and paint in
+// force again.
+void beginWalkDropCap(PositionStruct *position);
+bool countWalkDropCap(PositionStruct *position);
+// The sizes a glyph is set at, across and up, by its script, and how far
+// its script and the baseline shift raise it.
+struct GlyphSize {
+  COORD vertical, across, rise;
+};
+GlyphSize glyphSize(const TextAttributes &attributes);
+// A numbered line's number as characters, with the space after it; their
+// count.
+size_t numberCodes(uint16_t paragraphs, uint32_t (&codes)[12]);
+// The text and the line table of a walk's container, locked for one call
+// of a position walk or a drawing pass; the walk's cursor is moved over
+// the text and its pen set at the line entries.
+class LockedLines {
+ public:
+  explicit LockedLines(PositionStruct *position);
+  ~LockedLines();
+  LockedLines(const LockedLines &) = delete;
+  LockedLines &operator=(const LockedLines &) = delete;
+
+  const uint8_t *at(uint32_t offset) const { return items_ + (offset < length_ ? offset : length_); }
+  uint32_t offsetOf(const uint8_t *place) const { return static_cast<uint32_t>(place - items_); }
+  int32_t count() const { return count_; }
+  const LineEntry &line(int32_t index) const { return lines_[index]; }
+  // The cursor at an offset of the text, or past an item that ends at
+  // `next`.
+  void seek(uint32_t offset);
+  void step(const uint8_t *next);
+  // The walk enters a line: the pen at its start, the line's spacing and
+  // counts taken, the line's end marked.
+  void enter(int32_t index);
+
+ protected:
+  PositionStruct *walk_;
+  const uint8_t *items_ = nullptr;
+  uint32_t length_ = 0;
+  const LineEntry *lines_ = nullptr;
+  int32_t count_ = 0;
+};
 // The rows a drop cap spans: more than the table holds size as its last.
 inline uint16_t dropCapLines(uint8_t lines) { return lines < 9 ? lines : 9; }
 }  // namespace talvenor::vlm
