@@ -1297,7 +1297,7 @@ int32_t Mget_articleattr(void *node, const TagItem *tags) {
 // by the attributes in force there, or is appended to the article as it is.
 int32_t write_articledata(void *node, const uint8_t *data, uint32_t length, UndoCapture *capture) {
   Article *article = articleOfNode(node);
-  if (!article || (!data && length)) return invalid();
+  if (!article || (!data && length)) return invalidParameter();
   TextEdit *edit = createtextedit_ARTICLE(article);
   if (!edit) return 0;
   int32_t done = 0;
@@ -1319,7 +1319,7 @@ int32_t Mwrite_articledata(void *node, const uint8_t *data, uint32_t length) {
 
 int32_t Mread_articledata(void *node, MHandle out, uint32_t *length) {
   Article *article = articleOfNode(node);
-  if (!article) return invalid();
+  if (!article) return invalidParameter();
   uint32_t start = 0, end = static_cast<uint32_t>(textBytes(article->text).length);
   if (static_cast<TreeNode *>(node)->nodetype == NODETYPE_TEXTRANGE) {
     start = static_cast<TextRange *>(node)->start;
