@@ -273,7 +273,8 @@ int32_t outline_COLUMN(Object *object, const TagItem *tags) {
   TVD_Output *output = outputOf(tags);
   if (!output || !beginTurned(output, *object)) return 0;
   const auto interface = [](TVD_Output *turned) { return VLM_DrawUIStroke(turned) != 0; };
-  return endTurned(output, feedbackOutline(output, object, fillpath_column, tagData(tags, OBJTAG_Mode) != 0, interface));
+  return endTurned(output,
+                   feedbackOutline(output, object, fillpath_column, tagData(tags, OBJTAG_Mode) != 0, interface));
 }
 
 int32_t drawhandles_COLUMN(Object *object, const TagItem *tags) {

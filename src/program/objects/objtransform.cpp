@@ -397,10 +397,11 @@ int32_t get_rotation(int32_t count, char **words) {
   const bool one = VLM_OBListCount(targets) == 1;
   VLM_FreeOBList(targets);
   if (!one || !object) return SetError(vlmApp, ERR_NOSELECTION, 0, ERRSTR_NOSELECTION);
-  return setArray(words[1], [&](MacroArray *array) {
+  const bool set = setArray(words[1], [&](MacroArray *array) {
     return VLM_AddMacroArrayDec(array, "SLANT", object->angle1, 1000) &&
            VLM_AddMacroArrayDec(array, "TWIST", object->angle2, 1000);
-  }) ? 1 : 0;
+  });
+  return set ? 1 : 0;
 }
 
 // OFFSET dx dy, or the preference's move offset.

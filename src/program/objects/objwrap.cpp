@@ -205,7 +205,8 @@ int32_t get_textwrap(int32_t count, char **words) {
   }
   if (const char *name = keywordValue(count, words, "STANDOFF")) {
     const bool set = setArray(name, [&](MacroArray *array) {
-      return VLM_AddMacroArrayHCOORD(array, "X", last->standoffx) && VLM_AddMacroArrayVCOORD(array, "Y", last->standoffy);
+      return VLM_AddMacroArrayHCOORD(array, "X", last->standoffx) &&
+             VLM_AddMacroArrayVCOORD(array, "Y", last->standoffy);
     });
     if (!set) return 0;
   }
