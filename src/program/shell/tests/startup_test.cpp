@@ -237,8 +237,8 @@ struct Ticks {
 
 // The timer's messages reach the program's callback through this one, which
 // counts them and notes what each did. A check of the automatic save finds
-// a document due and makes the backup folder for it, which is taken away
-// again for the next check to make.
+// a document due and makes the backup folder for it (with what it saves),
+// which is taken away again for the next check to make.
 int32_t delivered = 0;
 Ticks ticks;
 fs::path backups;
@@ -248,7 +248,7 @@ int32_t counting(AppMsg *message) {
   const bool navigatorWaits = gd->navigatorcountdown != 0;
   const int32_t answer = AppCallback(message);
   if (navigatorWaits && gd->navigatorcountdown == 0) ticks.navigator.push_back(delivered);
-  if (fs::remove(backups)) ticks.autosave.push_back(delivered);
+  if (fs::remove_all(backups) > 0) ticks.autosave.push_back(delivered);
   return answer;
 }
 
