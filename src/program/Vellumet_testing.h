@@ -1,6 +1,6 @@
 /* Vellumet_testing.h: what the program's tests and benchmarks build their
- * scenes with, and where they listen to the stand-ins of areas not built
- * yet. Not for the program itself. */
+ * scenes with, and what they read of the stand-ins of areas not built yet.
+ * Not for the program itself. */
 #ifndef VELLUMET_TESTING_H
 #define VELLUMET_TESTING_H
 
@@ -30,24 +30,10 @@ struct Document *VLM_TestCreateDocument(int32_t pages, int32_t spreads);
 struct DWindow *VLM_TestOpenDWindow(struct Document *document, uint16_t width, uint16_t height, uint16_t zoom);
 void VLM_TestCloseDWindow(struct DWindow *window);
 
-/* What a stand-in reports: the function, what it was called on, and up to
- * four numbers of the call. */
-struct VLM_TestCall {
-  const char *call;
-  const void *target;
-  int32_t values[4];
-};
-typedef void (*VLM_TestListener)(const struct VLM_TestCall *call, void *data);
-
-/* Listens to the stand-ins (NULL stops listening). */
-void VLM_TestListen(VLM_TestListener listener, void *data);
-
-/* The type-attribute commands hand what they build to the sink in place of
- * the common attribute handler, and answer what it answers (NULL: the
- * handler again). */
-typedef int32_t (*VLM_TestCommandSink)(int32_t count, char **words, const uint8_t *bytes, uint32_t length,
-                                       void *data);
-void VLM_TestSinkTypeCommands(VLM_TestCommandSink sink, void *data);
+/* The last menu pick since the last call (its id and qualifier keys), 1;
+ * 0 when none reached the menu dispatcher. While the menus' handlers do not
+ * exist, a pick leaves nothing else to see. */
+int32_t VLM_TestTakeMenuPick(uint16_t *id, uint16_t *qualifiers);
 
 }  // extern "C"
 

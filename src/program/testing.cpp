@@ -15,9 +15,6 @@ using namespace talvenor::vlm;
 
 namespace {
 
-VLM_TestListener listener = nullptr;
-void *listenerData = nullptr;
-
 constexpr double kCoordPerInch = 1828800.0;
 constexpr double kFullZoom = 1000.0;
 // Pages made in order: with a double-sided master page, each left page
@@ -29,17 +26,6 @@ bool addPages(Document &document, int32_t pages) {
 }
 
 }  // namespace
-
-void talvenor::vlm::testNote(const char *call, const void *target, int32_t a, int32_t b, int32_t c, int32_t d) {
-  if (!listener) return;
-  const VLM_TestCall note{call, target, {a, b, c, d}};
-  listener(&note, listenerData);
-}
-
-void VLM_TestListen(VLM_TestListener newListener, void *data) {
-  listener = newListener;
-  listenerData = data;
-}
 
 apphandle VLM_TestStartProgram(int32_t count, const char *const *words) {
   if (!TV_SystemInit()) return nullptr;

@@ -11,6 +11,8 @@
 #ifndef VELLUMET_COMMON_H
 #define VELLUMET_COMMON_H
 
+#include <type_traits>
+
 #include "TalvenorApp.h"
 
 struct Object;
@@ -490,6 +492,40 @@ extern const struct ProgramString programStrings[STR_COUNT];
 
 // Helpers every area uses.
 namespace talvenor::vlm {
+// A node's type; UINT16_MAX for no node.
+inline uint16_t typeOf(const void *node) { return node ? static_cast<const TreeNode *>(node)->nodetype : UINT16_MAX; }
+// A wide result in a 32-bit field (a coordinate, a count, a length):
+// saturated at the ends of the range rather than wrapped.
+constexpr int32_t saturate(int64_t value) {
+  return static_cast<int32_t>(value < INT32_MIN ? INT32_MIN : value > INT32_MAX ? INT32_MAX : value);
+}
+// The item of `tag` in `tags` (NULL: an empty list); NULL when it lacks it.
+inline const struct TagItem *tagItem(const struct TagItem *tags, uint32_t tag) { return TV_FindTagItem(tag, tags); }
+// The data of `tag` in `tags`, or `otherwise` when the list lacks it.
+inline uintptr_t tagData(const struct TagItem *tags, uint32_t tag, uintptr_t otherwise = 0) {
+  const struct TagItem *item = tagItem(tags, tag);
+  return item ? item->ti_Data : otherwise;
+}
+// The same as a number or a pointer of the caller's type.
+template <class T>
+T tagValue(const struct TagItem *tags, uint32_t tag, T otherwise = T()) {
+  if constexpr (std::is_pointer_v<T>)
+    return reinterpret_cast<T>(tagData(tags, tag, reinterpret_cast<uintptr_t>(otherwise)));
+  else
+    return static_cast<T>(tagData(tags, tag, static_cast<uintptr_t>(otherwise)));
+}
+// Invalid Parameter set as the script error; the failure answered (0, or
+// NULL for functions that answer a record).
+int32_t invalidParameter();
+void *invalidParameterLP();
+// The array variable `name`, filled by `fill` (bool (struct MacroArray *));
+// false, and nothing set, when the array cannot be made or filled.
+bool setArrayVariable(const char *name, bool (*fill)(struct MacroArray *array, void *data), void *data);
+template <typename Fill>
+bool setArray(const char *name, Fill fill) {
+  return setArrayVariable(
+      name, [](struct MacroArray *array, void *data) -> bool { return (*static_cast<Fill *>(data))(array); }, &fill);
+}
 // Native text into a record's name, cut at a whole character.
 void setName(struct VStr64 &name, const char *native);
 // A record's name as native text; false when it does not fit.
@@ -499,9 +535,6 @@ bool sameName(const struct VStr64 &name, const char *native);
 // The string's text in the current language; NULL when the resource file
 // lacks it.
 const char *programText(enum ProgramStringId string);
-// Where the tests watch the stand-ins of areas not built yet: each reports
-// what it was asked to do, when a test listens.
-void testNote(const char *call, const void *target, int32_t a = 0, int32_t b = 0, int32_t c = 0, int32_t d = 0);
 // The word after a keyword of a command (found among the arguments, letters
 // without case); NULL when the keyword is absent or nothing follows it.
 const char *keywordValue(int32_t count, char **words, const char *keyword);

@@ -21,6 +21,12 @@ void *SetErrorLP(apphandle app, uint32_t code, uint32_t value, const char *messa
   return nullptr;
 }
 
+int32_t talvenor::vlm::invalidParameter() { return SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER); }
+
+void *talvenor::vlm::invalidParameterLP() {
+  return SetErrorLP(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER);
+}
+
 const ProgramString programStrings[STR_COUNT] = {
 #define VLM_STRING_ENTRY(name, table, id) {table, id},
     VLM_PROGRAM_STRINGS(VLM_STRING_ENTRY)
@@ -524,4 +530,11 @@ const char *talvenor::vlm::keywordValue(int32_t count, char **words, const char 
 bool talvenor::vlm::hasKeyword(int32_t count, char **words, const char *keyword, int32_t values) {
   const int32_t at = TV_FindArg(count, words, keyword);
   return at > 0 && at + values < count;
+}
+
+bool talvenor::vlm::setArrayVariable(const char *name, bool (*fill)(MacroArray *array, void *data), void *data) {
+  MacroArray *array = TV_BeginMacroArray(vlmApp);
+  const bool set = array && fill(array, data) && TV_EndMacroArray(array) && TV_SetMacroVarArray(vlmApp, name, array);
+  TV_FreeMacroArray(array);
+  return set;
 }

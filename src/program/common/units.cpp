@@ -253,7 +253,7 @@ int32_t VLM_AtoAngle(const char *text) {
 char *VLM_AngleToA(int32_t angle, char *buffer) {
   // The sign turns in 64 bits: the most negative angle has no 32-bit opposite.
   const int64_t shown = gd->reverseangle ? -int64_t{angle} : angle;
-  const int32_t value = static_cast<int32_t>(std::min<int64_t>(shown, INT32_MAX));
+  const int32_t value = saturate(shown);
   if (!buffer) return nullptr;
   TV_DtoA(value, kDegreeScale, programText(STR_DEGREES), buffer);
   return buffer + std::strlen(buffer);
@@ -303,7 +303,7 @@ COORD talvenor::vlm::mulDivCOORD(int64_t value, int64_t multiplier, int64_t divi
 COORD VLM_MuluDivsCOORD(COORD value, uint16_t multiplier, int16_t divisor) {
   if (divisor >= 0) return TV_MuluDivuCOORD(value, multiplier, divisor);
   const COORD magnitude = TV_MuluDivuCOORD(value, multiplier, -int32_t{divisor});
-  return magnitude == INT32_MIN ? INT32_MAX : -magnitude;
+  return saturate(-int64_t{magnitude});
 }
 
 // ------------------------------------------------------ window geometry

@@ -46,7 +46,6 @@ Container *nextContainer(Container *container) { return static_cast<Container *>
 LayoutElement *elementOf(const Article *article) { return static_cast<LayoutElement *>(article->node.parent); }
 
 int32_t fail(uint32_t error, const char *text) { return SetError(vlmApp, error, 0, text); }
-int32_t invalid() { return fail(ERR_INVALIDPARAMETER, ERRSTR_INVALIDPARAMETER); }
 
 // A failed step taken back, then the error it failed with.
 int32_t failStepWith(Document *document, UndoCapture *capture, uint32_t error, const char *text) {
@@ -675,18 +674,18 @@ bool link(Document *document, const Link &link, UndoCapture *capture) {
 
 int32_t set_textrouting(int32_t count, char **words) {
   const int32_t fromAt = TV_FindArg(count, words, "FROM"), toAt = TV_FindArg(count, words, "TO");
-  if (fromAt <= 0 || toAt <= 0 || fromAt + 2 >= count || toAt + 2 >= count) return invalid();
+  if (fromAt <= 0 || toAt <= 0 || fromAt + 2 >= count || toAt + 2 >= count) return invalidParameter();
   // The words before TO belong to FROM, those from TO on to TO.
   const int32_t fromEnd = toAt > fromAt ? toAt : count;
   Object *from = routeEnd(fromEnd - fromAt, words + fromAt);
   Object *to = routeEnd(count - toAt, words + toAt);
   Document *document = from ? VLM_ParentDOC(from) : nullptr;
-  if (from && to && VLM_ParentDOC(to) != document) return invalid();
+  if (from && to && VLM_ParentDOC(to) != document) return invalidParameter();
   if (!from || !to) return fail(ERR_NOOBJECT, ERRSTR_NOOBJECT);
-  if (from == to) return invalid();
+  if (from == to) return invalidParameter();
   Link chain{};
   if (!VLM_FindArticle(from, &chain.from, &chain.f) || !VLM_FindArticle(to, &chain.to, &chain.t)) return 0;
-  if (chain.from == chain.to && chain.t <= chain.f + 1) return invalid();
+  if (chain.from == chain.to && chain.t <= chain.f + 1) return invalidParameter();
   UndoCapture *capture = VLM_BeginUndoCapture(document, programText(STR_UNDO_TEXTROUTING));
   if (!capture) return 0;
   VLM_RefreshTextSelection(document);
@@ -1047,7 +1046,7 @@ int32_t changeArticle(Article *article, Change change) {
 }  // namespace
 
 int32_t get_articleids(int32_t count, char **words) {
-  if (count < 2) return invalid();
+  if (count < 2) return invalidParameter();
   LayoutElement *element = VLM_GetLayoutElement(count, words);
   if (!element) return 0;
   MacroArray *array = TV_BeginMacroArray(vlmApp);
@@ -1076,14 +1075,14 @@ int32_t get_articledesc(int32_t count, char **words) {
 }
 
 int32_t set_articlename(int32_t count, char **words) {
-  if (count < 2) return invalid();
+  if (count < 2) return invalidParameter();
   Article *article = VLM_GetArticle(count, words);
   if (!article) return 0;
   return changeArticle(article, [&] { return VLM_SetArticleName(article, words[1]) != 0; });
 }
 
 int32_t set_articledesc(int32_t count, char **words) {
-  if (count < 2) return invalid();
+  if (count < 2) return invalidParameter();
   Article *article = VLM_GetArticle(count, words);
   if (!article) return 0;
   return changeArticle(article, [&] {
@@ -1135,14 +1134,6 @@ bool fillFrames(MacroArray *array, const Article *article) {
     if (!TV_AddMacroArrayInt(array, nullptr, static_cast<int32_t>(container->frame ? container->frame->id : 0)))
       return false;
   return TV_AddMacroArrayInt(array, "COUNT", article->containercount) != 0;
-}
-
-template <typename Fill>
-bool setArray(const char *name, Fill fill) {
-  MacroArray *array = TV_BeginMacroArray(vlmApp);
-  const bool set = array && fill(array) && TV_SetMacroVarArray(vlmApp, name, array);
-  TV_FreeMacroArray(array);
-  return set;
 }
 
 }  // namespace
@@ -1244,7 +1235,7 @@ Article *Mnew_article(void *node, const TagItem *tags) {
          static_cast<TreeNode *>(level)->nodetype != NODETYPE_CHAPTER)
     level = static_cast<TreeNode *>(level)->parent;
   if (!level) {
-    invalid();
+    invalidParameter();
     return nullptr;
   }
   Article *article = VLM_CreateArticle(static_cast<LayoutElement *>(level), nullptr);
@@ -1329,7 +1320,7 @@ int32_t Mget_articleattr(void *node, const TagItem *tags) {
 // by the attributes in force there, or is appended to the article as it is.
 int32_t write_articledata(void *node, const uint8_t *data, uint32_t length, UndoCapture *capture) {
   Article *article = articleOfNode(node);
-  if (!article || (!data && length)) return invalid();
+  if (!article || (!data && length)) return invalidParameter();
   TextEdit *edit = createtextedit_ARTICLE(article);
   if (!edit) return 0;
   int32_t done = 0;
@@ -1351,7 +1342,7 @@ int32_t Mwrite_articledata(void *node, const uint8_t *data, uint32_t length) {
 
 int32_t Mread_articledata(void *node, MHandle out, uint32_t *length) {
   Article *article = articleOfNode(node);
-  if (!article) return invalid();
+  if (!article) return invalidParameter();
   uint32_t start = 0, end = static_cast<uint32_t>(textBytes(article->text).length);
   if (static_cast<TreeNode *>(node)->nodetype == NODETYPE_TEXTRANGE) {
     start = static_cast<TextRange *>(node)->start;

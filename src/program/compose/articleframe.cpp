@@ -5,7 +5,6 @@
 #include <cstdlib>
 
 #include "common/common.h"
-#include "common/global.h"
 #include "compose/compose.h"
 #include "objects/objects.h"
 #include "text/text.h"
@@ -43,8 +42,6 @@ Container *containerOf(const ContainerView *view) {
   return static_cast<Container *>(TV_FindNodePos(article->containers, position));
 }
 
-const TagItem *tagOf(const TagItem *tags, uint32_t tag) { return TV_FindTagItem(tag, tags); }
-
 // The free spans over a band of pixel rows, from the container's cache
 // when it holds that band.
 int32_t spansOver(Container *container, int32_t top, int32_t bottom) {
@@ -59,9 +56,9 @@ int32_t spansOver(Container *container, int32_t top, int32_t bottom) {
 // The next line top from `top`: the first grid step not above the line's
 // bottom, or the bottom itself without a grid.
 COORD nextTop(COORD top, COORD height, COORD grid) {
-  if (grid <= 0) return clampCoord(static_cast<int64_t>(top) + height);
+  if (grid <= 0) return saturateAboveMarks(static_cast<int64_t>(top) + height);
   const int64_t steps = (std::max<int64_t>(height, 0) + grid - 1) / grid;
-  return clampCoord(top + steps * grid);
+  return saturateAboveMarks(top + steps * grid);
 }
 
 ColumnMargins marginsOf(const Container *container) {
@@ -100,10 +97,9 @@ void newRow(FormatStruct *f, int32_t left, COORD top) {
 // the next columns until a segment wide enough is found; 0 when the
 // container has no more room.
 uint32_t freeSegment(const ContainerView *view, const TagItem *tags) {
-  const TagItem *formatTag = tagOf(tags, kTagFormat), *gridTag = tagOf(tags, kTagGrid),
-                *leftTag = tagOf(tags, kTagLeftIndent), *rightTag = tagOf(tags, kTagRightIndent);
-  if (!formatTag || !gridTag || !leftTag || !rightTag)
-    return SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER);
+  const TagItem *formatTag = tagItem(tags, kTagFormat), *gridTag = tagItem(tags, kTagGrid),
+                *leftTag = tagItem(tags, kTagLeftIndent), *rightTag = tagItem(tags, kTagRightIndent);
+  if (!formatTag || !gridTag || !leftTag || !rightTag) return invalidParameter();
   Container *container = containerOf(view);
   if (!container || !container->shape || !container->spans) return 0;
   auto *f = reinterpret_cast<FormatStruct *>(formatTag->ti_Data);
@@ -132,7 +128,7 @@ uint32_t freeSegment(const ContainerView *view, const TagItem *tags) {
     if (w >= l) {
       newRow(f, m, next);
       a = px(next);
-      next = clampCoord(static_cast<int64_t>(next) + (grid > 0 ? grid : kPixelStep));
+      next = saturateAboveMarks(static_cast<int64_t>(next) + (grid > 0 ? grid : kPixelStep));
       w = m;
     }
     if (px(static_cast<int64_t>(c.linetop) + c.lineheight) > t) {
@@ -172,14 +168,15 @@ uint32_t freeSegment(const ContainerView *view, const TagItem *tags) {
 // A column's edge with the margins applied, as tab stops and alignment
 // measure from it.
 uintptr_t columnEdge(const ContainerView *view, const TagItem *tags, bool left) {
-  const TagItem *columnTag = tagOf(tags, kTagColumn);
-  if (!columnTag) return SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER);
+  const TagItem *columnTag = tagItem(tags, kTagColumn);
+  if (!columnTag) return invalidParameter();
   const Container *container = containerOf(view);
   if (!container || !container->shape) return 0;
   COORD l = 0, r = 0;
   columnEdges(container, static_cast<uint16_t>(columnTag->ti_Data), &l, &r);
   const ColumnMargins margins = marginsOf(container);
-  const COORD edge = left ? clampCoord(int64_t{l} + margins.left) : clampCoord(int64_t{r} - margins.right);
+  const COORD edge =
+      left ? saturateAboveMarks(int64_t{l} + margins.left) : saturateAboveMarks(int64_t{r} - margins.right);
   return static_cast<uintptr_t>(static_cast<intptr_t>(edge));
 }
 
@@ -226,8 +223,8 @@ void talvenor::vlm::columnEdges(const Container *container, uint16_t column, COO
     l += column * (width + gutter);
     r = l + width;
   }
-  if (left) *left = clampCoord(l);
-  if (right) *right = clampCoord(r);
+  if (left) *left = saturateAboveMarks(l);
+  if (right) *right = saturateAboveMarks(r);
 }
 
 uintptr_t textstructevent_article(void *target, uint32_t event, const TagItem *tags) {

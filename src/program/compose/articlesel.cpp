@@ -27,16 +27,6 @@ constexpr uint16_t kSolidPattern = 0xFFFF;
 // frame's bottom-right corner.
 constexpr int32_t kMarkerSize = 10;
 
-int32_t invalidParameter() { return SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER); }
-
-const TagItem *tagOf(const TagItem *tags, uint32_t tag) { return TV_FindTagItem(tag, tags); }
-
-template <class T>
-T tagValue(const TagItem *tags, uint32_t tag, T otherwise = T{}) {
-  const TagItem *item = tagOf(tags, tag);
-  return item ? (T)(item->ti_Data) : otherwise;
-}
-
 COORD coordOf(uintptr_t word) { return static_cast<COORD>(static_cast<intptr_t>(word)); }
 
 Container *firstContainer(const Article *article) {
@@ -226,8 +216,8 @@ uintptr_t updatePosition(ArticleSelect *select, const TagItem *tags) {
 uintptr_t selectPoint(ArticleSelect *select, const TagItem *tags) {
   const auto mode = tagValue<uint16_t>(tags, TSETAG_Other);
   const bool collapse = tagValue<uintptr_t>(tags, TSETAG_Offset) != 0;
-  const TagItem *startX = tagOf(tags, TSETAG_StartX), *endX = tagOf(tags, TSETAG_EndX);
-  const TagItem *startY = tagOf(tags, TSETAG_StartY), *endY = tagOf(tags, TSETAG_EndY);
+  const TagItem *startX = tagItem(tags, TSETAG_StartX), *endX = tagItem(tags, TSETAG_EndX);
+  const TagItem *startY = tagItem(tags, TSETAG_StartY), *endY = tagItem(tags, TSETAG_EndY);
   if ((startX && !startY) || (endX && !endY)) return invalidParameter();
   if (startX)
     setPointArticle(select, select->startcontainer, coordOf(startX->ti_Data), coordOf(startY->ti_Data), mode, true);
@@ -261,43 +251,44 @@ uintptr_t extendPoint(ArticleSelect *select, const TagItem *tags) {
 uintptr_t copyPoint(ArticleSelect *select, const TagItem *tags) {
   auto *other = tagValue<ArticleSelect *>(tags, TSETAG_Other);
   if (other && sameArticle(select, &other->common)) {
-    const TagItem *from = tagOf(tags, TSETAG_FromEnd), *to = tagOf(tags, TSETAG_ToEnd);
+    const TagItem *from = tagItem(tags, TSETAG_FromEnd), *to = tagItem(tags, TSETAG_ToEnd);
     if (!from || !to) return invalidParameter();
     setEnd(select, to->ti_Data == 0, endOf(other, from->ti_Data == 0));
   }
-  if (tagOf(tags, TSETAG_Sort)) sortSelect(select);
+  if (tagItem(tags, TSETAG_Sort)) sortSelect(select);
   return 1;
 }
 
 uintptr_t setPosition(ArticleSelect *select, const TagItem *tags) {
-  if (const TagItem *t = tagOf(tags, TSETAG_StartContainer)) select->startcontainer = static_cast<int32_t>(t->ti_Data);
-  if (const TagItem *t = tagOf(tags, TSETAG_EndContainer)) select->endcontainer = static_cast<int32_t>(t->ti_Data);
-  if (const TagItem *t = tagOf(tags, TSETAG_StartLine)) select->startline = static_cast<int32_t>(t->ti_Data);
-  if (const TagItem *t = tagOf(tags, TSETAG_EndLine)) select->endline = static_cast<int32_t>(t->ti_Data);
-  if (const TagItem *t = tagOf(tags, TSETAG_StartX)) select->startx = coordOf(t->ti_Data);
-  if (const TagItem *t = tagOf(tags, TSETAG_EndX)) select->endx = coordOf(t->ti_Data);
+  if (const TagItem *t = tagItem(tags, TSETAG_StartContainer))
+    select->startcontainer = static_cast<int32_t>(t->ti_Data);
+  if (const TagItem *t = tagItem(tags, TSETAG_EndContainer)) select->endcontainer = static_cast<int32_t>(t->ti_Data);
+  if (const TagItem *t = tagItem(tags, TSETAG_StartLine)) select->startline = static_cast<int32_t>(t->ti_Data);
+  if (const TagItem *t = tagItem(tags, TSETAG_EndLine)) select->endline = static_cast<int32_t>(t->ti_Data);
+  if (const TagItem *t = tagItem(tags, TSETAG_StartX)) select->startx = coordOf(t->ti_Data);
+  if (const TagItem *t = tagItem(tags, TSETAG_EndX)) select->endx = coordOf(t->ti_Data);
   return 1;
 }
 
 template <class T>
 void put(const TagItem *tags, uint32_t tag, const T &value) {
-  if (const TagItem *t = tagOf(tags, tag))
+  if (const TagItem *t = tagItem(tags, tag))
     if (auto *to = reinterpret_cast<T *>(t->ti_Data)) *to = value;
 }
 
 // What the tags of one end ask of its container and line.
 void putEnd(Article *article, int32_t position, int32_t line, const TagItem *tags, bool start) {
   const auto tag = [start](uint32_t startTag) { return start ? startTag : startTag + 1; };
-  const bool asked = tagOf(tags, tag(TSETAG_StartBaseline)) || tagOf(tags, tag(TSETAG_StartLineBox)) ||
-                     tagOf(tags, tag(TSETAG_StartPlace)) || tagOf(tags, tag(TSETAG_StartFrame)) ||
-                     tagOf(tags, tag(TSETAG_StartTextStart)) || tagOf(tags, tag(TSETAG_StartLineTable)) ||
-                     tagOf(tags, tag(TSETAG_StartLineCount));
+  const bool asked = tagItem(tags, tag(TSETAG_StartBaseline)) || tagItem(tags, tag(TSETAG_StartLineBox)) ||
+                     tagItem(tags, tag(TSETAG_StartPlace)) || tagItem(tags, tag(TSETAG_StartFrame)) ||
+                     tagItem(tags, tag(TSETAG_StartTextStart)) || tagItem(tags, tag(TSETAG_StartLineTable)) ||
+                     tagItem(tags, tag(TSETAG_StartLineCount));
   Container *container = asked ? containerAt(article, position) : nullptr;
   if (!container) return;
   put(tags, tag(TSETAG_StartFrame), container->frame);
-  const bool composed = tagOf(tags, tag(TSETAG_StartBaseline)) || tagOf(tags, tag(TSETAG_StartLineBox)) ||
-                        tagOf(tags, tag(TSETAG_StartPlace)) || tagOf(tags, tag(TSETAG_StartTextStart)) ||
-                        tagOf(tags, tag(TSETAG_StartLineTable)) || tagOf(tags, tag(TSETAG_StartLineCount));
+  const bool composed = tagItem(tags, tag(TSETAG_StartBaseline)) || tagItem(tags, tag(TSETAG_StartLineBox)) ||
+                        tagItem(tags, tag(TSETAG_StartPlace)) || tagItem(tags, tag(TSETAG_StartTextStart)) ||
+                        tagItem(tags, tag(TSETAG_StartLineTable)) || tagItem(tags, tag(TSETAG_StartLineCount));
   if (!composed) return;
   composeTo(article, container);
   put(tags, tag(TSETAG_StartTextStart), container->textstart);
@@ -307,14 +298,14 @@ void putEnd(Article *article, int32_t position, int32_t line, const TagItem *tag
   const LineEntry *entry = lines.at(line);
   if (!entry) return;
   put(tags, tag(TSETAG_StartBaseline), entry->baseline);
-  if (const TagItem *t = tagOf(tags, tag(TSETAG_StartLineBox)))
+  if (const TagItem *t = tagItem(tags, tag(TSETAG_StartLineBox)))
     if (auto *box = reinterpret_cast<COORD *>(t->ti_Data)) {
       box[0] = entry->linebox.left;
       box[1] = entry->linebox.top;
       box[2] = entry->linebox.right;
       box[3] = entry->linebox.bottom;
     }
-  if (const TagItem *t = tagOf(tags, tag(TSETAG_StartPlace)))
+  if (const TagItem *t = tagItem(tags, tag(TSETAG_StartPlace)))
     if (auto *place = reinterpret_cast<COORD *>(t->ti_Data)) {
       place[0] = entry->x;
       place[1] = entry->baseline;
@@ -323,7 +314,7 @@ void putEnd(Article *article, int32_t position, int32_t line, const TagItem *tag
 
 uintptr_t getPosition(ArticleSelect *select, const TagItem *tags) {
   Article *article = articleOf(select);
-  if (const TagItem *t = tagOf(tags, TSETAG_KindName))
+  if (const TagItem *t = tagItem(tags, TSETAG_KindName))
     if (auto *name = reinterpret_cast<char *>(t->ti_Data)) std::memcpy(name, "ARTICLE", 8);
   put(tags, TSETAG_Owner, static_cast<void *>(article));
   put(tags, TSETAG_Article, static_cast<void *>(article));

@@ -412,7 +412,8 @@ void extendForRules(const FormatAttributes &p, LineEntry &entry) {
   const COORD top = entry.linebox.top, bottom = entry.linebox.bottom, height = bottom - top;
   if ((entry.flags & LINE_PARAGRAPHSTART) && p.ruleAboveMode) {
     if (p.ruleAboveMode == 3)
-      entry.extentbox.top = std::min(entry.extentbox.top, clampCoord(wide(top) - p.ruleAboveOffset - kRuleReach));
+      entry.extentbox.top =
+          std::min(entry.extentbox.top, saturateAboveMarks(wide(top) - p.ruleAboveOffset - kRuleReach));
     else if (p.ruleAboveMode == 2)
       entry.extentbox.top = std::min(entry.extentbox.top,
                                      static_cast<COORD>(top - wide(height) * p.ruleAboveOffset / 10000 - kRuleReach));
@@ -420,7 +421,7 @@ void extendForRules(const FormatAttributes &p, LineEntry &entry) {
   if ((entry.flags & LINE_HARDEND) && p.ruleBelowMode) {
     if (p.ruleBelowMode == 3)
       entry.extentbox.bottom =
-          std::max(entry.extentbox.bottom, clampCoord(wide(bottom) + p.ruleBelowOffset + kRuleReach));
+          std::max(entry.extentbox.bottom, saturateAboveMarks(wide(bottom) + p.ruleBelowOffset + kRuleReach));
     else if (p.ruleBelowMode == 2)
       entry.extentbox.bottom = std::max(
           entry.extentbox.bottom, static_cast<COORD>(bottom + wide(height) * p.ruleBelowOffset / 10000 + kRuleReach));
@@ -610,19 +611,21 @@ COORD placeIndent(FormatStruct *format) {
   const FormatAttributes &p = format->paragraph;
   FormatContext &c = format->current;
   if (format->paragraphline != 0) {
-    COORD indent = format->tabstate ? 0 : format->dropcaplines ? format->dropcapwidth : clampCoord(p.leftIndent);
+    COORD indent = format->tabstate       ? 0
+                   : format->dropcaplines ? format->dropcapwidth
+                                          : saturateAboveMarks(p.leftIndent);
     return std::max(indent, format->indentmark);
   }
-  const COORD indent = clampCoord(std::max<int64_t>(0, wide(p.firstLineIndent) + p.leftIndent));
+  const COORD indent = saturateAboveMarks(std::max<int64_t>(0, wide(p.firstLineIndent) + p.leftIndent));
   if (format->columnlines > 0) {
     if (format->paragraphtop == COORD_UNSET)
       format->paragraphtop = c.linetop;
     else
       c.linetop = format->paragraphtop;
     if (p.spaceBeforeMode == 1)
-      c.linetop = clampCoord(wide(format->paragraphtop) + p.spaceBefore);
+      c.linetop = saturateAboveMarks(wide(format->paragraphtop) + p.spaceBefore);
     else if (p.spaceBeforeMode == 2)
-      c.linetop = clampCoord(c.linetop + wide(c.lineheight) * static_cast<int16_t>(p.spaceBefore) / 10000);
+      c.linetop = saturateAboveMarks(c.linetop + wide(c.lineheight) * static_cast<int16_t>(p.spaceBefore) / 10000);
   }
   return indent;
 }
@@ -641,20 +644,20 @@ void nextTabStop(FormatStruct *format, COORD x) {
     for (int32_t i = 0; i < count; ++i)
       if (x < wide(left) + a.tabStops[i].position) {
         format->tabstate = static_cast<uint16_t>(std::max<int16_t>(a.tabStops[i].kind, 0));
-        format->tabposition = clampCoord(wide(left) + a.tabStops[i].position);
+        format->tabposition = saturateAboveMarks(wide(left) + a.tabStops[i].position);
         format->tabchar = a.tabStops[i].alignChar;
         return;
       }
   }
   format->tabstate = 1;
   format->tabchar = 0;
-  const auto step = static_cast<COORD>(std::min<uint32_t>(a.defaultTabStop, INT32_MAX));
+  const auto step = saturate(a.defaultTabStop);
   if (step <= 0) {
     format->tabposition = x;
     return;
   }
   const int64_t k = std::max<int64_t>(1, (wide(x) - left) / step + 1);
-  format->tabposition = clampCoord(left + k * step);
+  format->tabposition = saturateAboveMarks(left + k * step);
 }
 
 // After a line that broke at a space or a hyphen, what begins the next is
@@ -688,7 +691,7 @@ void skipAfterBreak(FormatStruct *format) {
 // Moves an aligned entry back inside its span.
 COORD keepInSpan(COORD x, COORD spanx, COORD available, COORD width) {
   const int64_t end = wide(spanx) + available;
-  return wide(x) + width > end ? clampCoord(end - width) : x;
+  return wide(x) + width > end ? saturateAboveMarks(end - width) : x;
 }
 
 void justify(FormatStruct *format, COORD &width) {
@@ -736,7 +739,7 @@ int32_t GetNewlineH(FormatStruct *format, COORD height) {
   const TagItem tags[] = {{kTagFormat, reinterpret_cast<uintptr_t>(format)},
                           {kTagGrid, word(grid)},
                           {kTagLeftIndent, word(indent)},
-                          {kTagRightIndent, word(clampCoord(format->paragraph.rightIndent))},
+                          {kTagRightIndent, word(saturateAboveMarks(format->paragraph.rightIndent))},
                           {TAG_END, 0}};
   const auto width = static_cast<COORD>(VLM_TextStructEventA(format->view, TSTR_GETHHOLE, tags));
   if (width) {
@@ -826,14 +829,19 @@ uint16_t formatline(FormatStruct *format) {
   return format->result;
 }
 
-void gotnewline(FormatStruct *format) {
+namespace {
+
+// Where the line entry stands in its span: by the paragraph's alignment
+// (justified, which may change its width, or left to the entry when lines
+// are not shifted) or by the pending tab; the gap before a tab stop goes to
+// the entry before it.
+COORD placeEntry(FormatStruct *format, COORD &width) {
   FormatContext &c = format->current;
   LineEntry &e = format->entry;
   const FormatAttributes &line = format->line;
   const bool shift = format->view->shiftlines != 0;
-  e.row = format->row;
-  const COORD available = c.available, spanx = c.linex, top = c.linetop, height = c.lineheight;
-  COORD width = c.inkright, x = c.linex;
+  const COORD available = c.available, spanx = c.linex;
+  COORD x = c.linex;
   const bool justified = line.alignment == 3 && ((format->result & LINERESULT_CONTINUES) ||
                                                  wide(available) - width < static_cast<int64_t>(line.lastLineFlush));
   const COORD tab = format->tabposition;
@@ -871,54 +879,76 @@ void gotnewline(FormatStruct *format) {
   }
   if (!shift && format->tabstate >= 2) e.paragraphline = 0;
   if (format->tabstate >= 1 && format->tabstate <= 6 && format->entrycount > 0) {
-    // The gap before the tab stop belongs to the entry before it.
     LineEntry *entries = lockEntries(format->view->lines);
     entries[format->entrycount - 1].linebox.right = x - 1;
     entries[format->entrycount - 1].extentbox.right = x - 1;
     TV_MHUnlock(format->view->lines);
   }
+  return x;
+}
 
-  e.x = x;
-  e.baseline = baselineOf(line, top, height, c.largestsize);
-  e.width = width;
-  e.available = available;
-  e.linebox = {x, top, clampCoord(wide(x) + width), clampCoord(wide(top) + height)};
-  e.extentbox = e.linebox;
-
-  if (format->result & LINERESULT_CONTINUES) {
-    if (format->tabkind == 0) {
-      c.linex = clampCoord(wide(x) + available);
-      format->tabstate = 0;
-    } else if (format->tabkind == 2) {
-      c.linex = clampCoord(wide(x) + width);
-      format->tabstate = 3;
-      format->tabposition = columnEdge(format, TSTR_GETHRIGHTEDGE);
-      format->tabchar = 0;
-    } else {
-      c.linex = clampCoord(wide(x) + width);
-      nextTabStop(format, c.linex);
-      if (format->tabstate == 1) c.linex = format->tabposition;
-    }
-    if (format->breakkind == BREAK_SPACE || format->breakkind == BREAK_HYPHEN)
-      skipAfterBreak(format);
-    else if (format->breakkind == BREAK_AUTOHYPHEN)
-      e.flags |= LINE_AUTOHYPHEN;
-    return;
+// The row goes on after an entry that did not end it: the next entry
+// starts past this one's span, at its tab stop or at the right-indent tab.
+void continueRow(FormatStruct *format, COORD x, COORD width) {
+  FormatContext &c = format->current;
+  if (format->tabkind == 0) {
+    c.linex = saturateAboveMarks(wide(x) + c.available);
+    format->tabstate = 0;
+  } else if (format->tabkind == 2) {
+    c.linex = saturateAboveMarks(wide(x) + width);
+    format->tabstate = 3;
+    format->tabposition = columnEdge(format, TSTR_GETHRIGHTEDGE);
+    format->tabchar = 0;
+  } else {
+    c.linex = saturateAboveMarks(wide(x) + width);
+    nextTabStop(format, c.linex);
+    if (format->tabstate == 1) c.linex = format->tabposition;
   }
+  if (format->breakkind == BREAK_SPACE || format->breakkind == BREAK_HYPHEN)
+    skipAfterBreak(format);
+  else if (format->breakkind == BREAK_AUTOHYPHEN)
+    format->entry.flags |= LINE_AUTOHYPHEN;
+}
+
+// The row ends: the next starts below it, after the paragraph's space when
+// the paragraph ended too.
+void endRow(FormatStruct *format, COORD height) {
+  FormatContext &c = format->current;
   format->tabstate = 0;
   format->indentmark = 0;
   c.linex = COORD_UNSET;
-  c.linetop = e.linebox.bottom;
+  c.linetop = format->entry.linebox.bottom;
   if (format->result & LINERESULT_PARAGRAPHEND) {
     const FormatAttributes &p = format->paragraph;
     if (p.spaceAfterMode == 1)
-      c.linetop = clampCoord(wide(c.linetop) + p.spaceAfter);
+      c.linetop = saturateAboveMarks(wide(c.linetop) + p.spaceAfter);
     else if (p.spaceAfterMode == 2)
-      c.linetop = clampCoord(c.linetop + wide(height) * p.spaceAfter / 10000);
+      c.linetop = saturateAboveMarks(c.linetop + wide(height) * p.spaceAfter / 10000);
   }
-  e.flags |= LINE_HARDEND;
+  format->entry.flags |= LINE_HARDEND;
   c.lineheight = 0;
   ++format->row;
+}
+
+}  // namespace
+
+void gotnewline(FormatStruct *format) {
+  FormatContext &c = format->current;
+  LineEntry &e = format->entry;
+  e.row = format->row;
+  const COORD top = c.linetop, height = c.lineheight;
+  COORD width = c.inkright;
+  const COORD x = placeEntry(format, width);
+  e.x = x;
+  e.baseline = baselineOf(format->line, top, height, c.largestsize);
+  e.width = width;
+  e.available = c.available;
+  e.linebox = {x, top, saturateAboveMarks(wide(x) + width), saturateAboveMarks(wide(top) + height)};
+  e.extentbox = e.linebox;
+  if (format->result & LINERESULT_CONTINUES)
+    continueRow(format, x, width);
+  else
+    endRow(format, height);
 }
 
 // ------------------------------------------------------------------ glyphs
@@ -1046,42 +1076,44 @@ void formatglyph_linestart(FormatStruct *format, uint32_t character) {
   format->lefthang = static_cast<COORD>(wide(size) * overhang / 10000);
 }
 
-int32_t FormatGlyph(FormatStruct *format, const uint8_t **cursor, int32_t *left, uint32_t character) {
+namespace {
+
+// A break space is a break opportunity unless an opening mark stands before
+// it or a closing one after; the result says whether the line now ends in
+// spaces.
+void noteSpace(FormatStruct *format, const uint8_t *const *cursor, const int32_t *left, uint32_t code) {
   FormatContext &c = format->current;
-  if (format->linestartpending) formatglyph_linestart(format, character);
-  if (format->metricsstale) refreshMetrics(format);
-  if (format->placementneeded) {
-    if (!GetNewlineH(format, format->dropcapchars ? format->savedsize : c.attributes.typeSize)) return 0;
-    c.available += format->lefthang;
-    c.linex -= format->lefthang;
-  }
-  // Until a real opportunity comes, the line may break before any glyph
-  // but its first: a glyph wider than the line still moves the text on.
-  if (format->breakkind == BREAK_NONE && format->breaksallowed && c.glyphs > 0) saveBreak(format);
-  const FormatAttributes &a = c.attributes;
-  uint32_t code = changeCase(a, character, format->previous);
-  int32_t extra = 0;
-  if (cursor) code = formatglyph_getlig(format, cursor, left, format->dropcapchars, &extra, code);
-
-  if (breakSpace(code)) {
-    const bool opportunity =
-        !opening(format->previous) && !(cursor && closing(formatglyph_getnextchar(format, *cursor, *left, code)));
-    if (opportunity) {
-      if (format->breaksallowed) {
-        if (!(format->result & LINERESULT_AFTERSPACE)) saveBreak(format);
-        format->breakkind = BREAK_SPACE;
-        format->result |= LINERESULT_AFTERSPACE;
-      }
-      ++c.spaces;
-    } else {
-      format->result &= ~LINERESULT_AFTERSPACE;
-    }
-  } else {
+  if (!breakSpace(code)) {
     format->result &= ~LINERESULT_AFTERSPACE;
+    return;
   }
-  c.glyphs = static_cast<uint16_t>(c.glyphs + extra + 1);
-  if (format->tabstate && code == format->tabchar) format->tabcharx = c.penx;
+  const bool opportunity =
+      !opening(format->previous) && !(cursor && closing(formatglyph_getnextchar(format, *cursor, *left, code)));
+  if (!opportunity) {
+    format->result &= ~LINERESULT_AFTERSPACE;
+    return;
+  }
+  if (format->breaksallowed) {
+    if (!(format->result & LINERESULT_AFTERSPACE)) saveBreak(format);
+    format->breakkind = BREAK_SPACE;
+    format->result |= LINERESULT_AFTERSPACE;
+  }
+  ++c.spaces;
+}
 
+// The line ends at the glyph: the entry goes on in the next span.
+void stopInEntry(FormatStruct *format) {
+  format->result = (format->result & LINERESULT_BREAKSAVED) | LINERESULT_CONTINUES | LINERESULT_ENTRY;
+  format->stop = 1;
+}
+
+// The pen over the glyph: its width at the size and width of its script,
+// with tracking and pair kerning; the ink's right edge without a hanging
+// mark, or with the optical overhang that may let the glyph into the
+// margin.
+void advancePen(FormatStruct *format, uint32_t code) {
+  FormatContext &c = format->current;
+  const FormatAttributes &a = c.attributes;
   COORD size = a.typeSize, across = horizontal(a);
   if (a.styleBits & TEXTSTYLE_SUPERSCRIPT) {
     size = scaled(size, a.superscriptSize);
@@ -1106,17 +1138,55 @@ int32_t FormatGlyph(FormatStruct *format, const uint8_t **cursor, int32_t *left,
       const auto reach = static_cast<COORD>(wide(body) * overhang / 10000);
       if (c.inkright - reach > c.available) {
         c.available += reach;
-        format->result = (format->result & LINERESULT_BREAKSAVED) | LINERESULT_CONTINUES | LINERESULT_ENTRY;
-        format->stop = 1;
+        stopInEntry(format);
       }
     }
   }
+}
+
+// A drop cap counts its characters down; complete, the rest of its line
+// goes on beside it in the text's own font and size.
+void countDropCap(FormatStruct *format, int32_t extra) {
+  if (extra + 1 < format->dropcapchars) {
+    format->dropcapchars = static_cast<uint16_t>(format->dropcapchars - extra - 1);
+    return;
+  }
+  FormatContext &c = format->current;
+  format->dropcapchars = 0;
+  if (format->savedfont[0]) putFont(format, format->savedfont);
+  putSize(format, format->savedsize);
+  format->dropcapwidth = c.inkright;
+  format->stop = 1;
+  format->result = LINERESULT_CONTINUES | LINERESULT_ENTRY;
+  c.available = c.inkright;
+}
+
+}  // namespace
+
+int32_t FormatGlyph(FormatStruct *format, const uint8_t **cursor, int32_t *left, uint32_t character) {
+  FormatContext &c = format->current;
+  if (format->linestartpending) formatglyph_linestart(format, character);
+  if (format->metricsstale) refreshMetrics(format);
+  if (format->placementneeded) {
+    if (!GetNewlineH(format, format->dropcapchars ? format->savedsize : c.attributes.typeSize)) return 0;
+    c.available += format->lefthang;
+    c.linex -= format->lefthang;
+  }
+  // Until a real opportunity comes, the line may break before any glyph
+  // but its first: a glyph wider than the line still moves the text on.
+  if (format->breakkind == BREAK_NONE && format->breaksallowed && c.glyphs > 0) saveBreak(format);
+  uint32_t code = changeCase(c.attributes, character, format->previous);
+  int32_t extra = 0;
+  if (cursor) code = formatglyph_getlig(format, cursor, left, format->dropcapchars, &extra, code);
+  noteSpace(format, cursor, left, code);
+  c.glyphs = static_cast<uint16_t>(c.glyphs + extra + 1);
+  if (format->tabstate && code == format->tabchar) format->tabcharx = c.penx;
+  advancePen(format, code);
   format->previous = code;
   format->pairkern = 1;
 
   if (c.inkright > c.available) {
-    format->result = (format->result & LINERESULT_BREAKSAVED) | LINERESULT_CONTINUES | LINERESULT_ENTRY;
-    format->stop = 1;
+    stopInEntry(format);
   } else if (!format->stop && format->breaksallowed) {
     bool breaksAfter = breakAfterHyphen(code);
     if (!breaksAfter && ideographic(code)) {
@@ -1125,21 +1195,7 @@ int32_t FormatGlyph(FormatStruct *format, const uint8_t **cursor, int32_t *left,
     }
     if (breaksAfter) saveBreakAfter(format, cursor, left);
   }
-
-  if (format->dropcapchars) {
-    if (extra + 1 < format->dropcapchars) {
-      format->dropcapchars = static_cast<uint16_t>(format->dropcapchars - extra - 1);
-    } else {
-      // The drop cap is complete: the rest of its line goes on beside it.
-      format->dropcapchars = 0;
-      if (format->savedfont[0]) putFont(format, format->savedfont);
-      putSize(format, format->savedsize);
-      format->dropcapwidth = c.inkright;
-      format->stop = 1;
-      format->result = LINERESULT_CONTINUES | LINERESULT_ENTRY;
-      c.available = c.inkright;
-    }
-  }
+  if (format->dropcapchars) countDropCap(format, extra);
   return extra;
 }
 
@@ -1245,7 +1301,7 @@ const uint16_t talvenor::vlm::dropcapsizearray[10] = {0, 125, 250, 375, 500, 625
 COORD talvenor::vlm::leadingOf(uint8_t mode, int32_t value, COORD size, COORD *gridstep) {
   COORD leading = size;
   switch (mode) {
-    case 1: leading = clampCoord(wide(size) + value); break;
+    case 1: leading = saturateAboveMarks(wide(size) + value); break;
     case 2: leading = value; break;
     case 3: leading = static_cast<COORD>(wide(size) * static_cast<uint16_t>(value) / 10000); break;
     case 4:

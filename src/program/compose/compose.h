@@ -622,11 +622,12 @@ inline uint32_t penAdvance(int32_t width, int32_t track) {
   const int32_t sum = width + track;
   return sum < 0 ? 0 : static_cast<uint32_t>(sum) & 0xFFFF;
 }
-// A length computed wide, held to what a coordinate can be (never the
-// values that mean unset).
-inline COORD clampCoord(int64_t value) {
-  constexpr int64_t lowest = int64_t{INT32_MIN} + 2, highest = INT32_MAX;
-  return static_cast<COORD>(value < lowest ? lowest : value > highest ? highest : value);
+// A length computed wide, held to what a coordinate can be and above the
+// two lowest values, which composition keeps as marks (SPANBAND_NONE,
+// COORD_UNSET): a composed place never reads as unset.
+inline COORD saturateAboveMarks(int64_t value) {
+  const COORD held = saturate(value);
+  return held <= COORD_UNSET ? COORD_UNSET + 1 : held;
 }
 // A type size scaled by a percentage (10,000 = 100 %).
 inline COORD scaled(COORD size, uint32_t percent) {
@@ -670,6 +671,55 @@ void attributeWalk(PositionStruct *position, const uint8_t *end);
 void attributesAt(PositionStruct *position, const uint8_t *items, uint32_t length, uint32_t offset);
 // Drop-cap sizes by line count, percent of the leading.
 extern const uint16_t dropcapsizearray[10];
+// What position walks and drawing passes share. The output measures (and
+// draws) with the attributes in force once they are sent; a font put in
+// force is sent before the next glyph.
+void sendWalkAttributes(PositionStruct *position);
+void putWalkFont(PositionStruct *position, const char *name);
+// A drop cap at a paragraph's first line: its font, paint and size (by its
+// line count) in force until its characters are counted down; the count
+// answers true at its last character, the body's font, size and paint in
+// force again.
+void beginWalkDropCap(PositionStruct *position);
+bool countWalkDropCap(PositionStruct *position);
+// The sizes a glyph is set at, across and up, by its script, and how far
+// its script and the baseline shift raise it.
+struct GlyphSize {
+  COORD vertical, across, rise;
+};
+GlyphSize glyphSize(const TextAttributes &attributes);
+// A numbered line's number as characters, with the space after it; their
+// count.
+size_t numberCodes(uint16_t paragraphs, uint32_t (&codes)[12]);
+// The text and the line table of a walk's container, locked for one call
+// of a position walk or a drawing pass; the walk's cursor is moved over
+// the text and its pen set at the line entries.
+class LockedLines {
+ public:
+  explicit LockedLines(PositionStruct *position);
+  ~LockedLines();
+  LockedLines(const LockedLines &) = delete;
+  LockedLines &operator=(const LockedLines &) = delete;
+
+  const uint8_t *at(uint32_t offset) const { return items_ + (offset < length_ ? offset : length_); }
+  uint32_t offsetOf(const uint8_t *place) const { return static_cast<uint32_t>(place - items_); }
+  int32_t count() const { return count_; }
+  const LineEntry &line(int32_t index) const { return lines_[index]; }
+  // The cursor at an offset of the text, or past an item that ends at
+  // `next`.
+  void seek(uint32_t offset);
+  void step(const uint8_t *next);
+  // The walk enters a line: the pen at its start, the line's spacing and
+  // counts taken, the line's end marked.
+  void enter(int32_t index);
+
+ protected:
+  PositionStruct *walk_;
+  const uint8_t *items_ = nullptr;
+  uint32_t length_ = 0;
+  const LineEntry *lines_ = nullptr;
+  int32_t count_ = 0;
+};
 // The rows a drop cap spans: more than the table holds size as its last.
 inline uint16_t dropCapLines(uint8_t lines) { return lines < 9 ? lines : 9; }
 }  // namespace talvenor::vlm

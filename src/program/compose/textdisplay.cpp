@@ -133,8 +133,8 @@ void display_TEXT_NONBREAKING(PositionStruct *p, const uint8_t **cursor, int32_t
 // ------------------------------------------------------- kerns and objects
 
 void advance(PositionStruct *p, int64_t amount) {
-  p->current.caretx = clampCoord(p->current.caretx + amount);
-  p->current.nextx = clampCoord(p->current.nextx + amount);
+  p->current.caretx = saturateAboveMarks(p->current.caretx + amount);
+  p->current.nextx = saturateAboveMarks(p->current.nextx + amount);
 }
 
 void display_TEXT_KERN(PositionStruct *p, const uint8_t **cursor, int32_t *remaining) {
@@ -162,8 +162,8 @@ void drawInline(PositionStruct *p, const uint8_t **cursor, int32_t *remaining, b
   const COORD top = p->line ? p->line->linebox.top : p->current.baseline;
   if (!quick) TVD_EndTextLine(p->output);
   TVD_BeginObjectOutput(p->output);
-  TVD_Translate(p->output, clampCoord(static_cast<int64_t>(p->current.nextx) - box.left),
-                clampCoord(static_cast<int64_t>(top) - box.top));
+  TVD_Translate(p->output, saturateAboveMarks(static_cast<int64_t>(p->current.nextx) - box.left),
+                saturateAboveMarks(static_cast<int64_t>(top) - box.top));
   VLM_ObjectEvent(object, quick ? OBJEVENT_REFRESHQ : OBJEVENT_REFRESH, OBJTAG_Output, p->output, OBJTAG_Region,
                   p->view->page, TAG_END);
   TVD_EndObjectOutput(p->output);

@@ -5,7 +5,6 @@
 // set along a path; and the damage of the lines an edit changed.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <iterator>
 
 #include "common/global.h"
@@ -142,70 +141,24 @@ bool outside(const CBBox &line, const int32_t (&visible)[4]) {
   return line.left > visible[2] || line.right < visible[0] || line.top > visible[3] || line.bottom < visible[1];
 }
 
-// The text and the line table of the drawn container, locked for one call.
-class Locked {
+// The drawn container's locked text and lines.
+class Locked : public LockedLines {
  public:
-  explicit Locked(PositionStruct *p) : p_(p) {
-    TV_MHLock(p->view->text);
-    const TextBytes text = textBytes(p->view->text);
-    items_ = text.items;
-    length_ = items_ ? text.length : 0;
-    if (p->view->lines && p->view->linecount > 0) {
-      lines_ = static_cast<const LineEntry *>(TV_MHLock(p->view->lines));
-      count_ = p->view->linecount;
-    }
-  }
-  ~Locked() {
-    p_->line = nullptr;
-    if (lines_) TV_MHUnlock(p_->view->lines);
-    TV_MHUnlock(p_->view->text);
-  }
-  Locked(const Locked &) = delete;
-  Locked &operator=(const Locked &) = delete;
+  using LockedLines::LockedLines;
 
-  const uint8_t *at(uint32_t offset) const { return items_ + std::min<uint32_t>(offset, length_); }
-  int32_t count() const { return count_; }
-  const LineEntry &line(int32_t index) const { return lines_[index]; }
-
-  void step(const uint8_t *next) {
-    p_->current.left -= static_cast<int32_t>(next - p_->current.position);
-    p_->current.position = next;
-  }
-
-  void attributesTo(const uint8_t *end) { attributeWalk(p_, end); }
+  void attributesTo(const uint8_t *end) { attributeWalk(walk_, end); }
 
   // The attributes in force where the container starts.
-  void start() { attributesAt(p_, items_, length_, p_->view->start); }
-
- private:
-  PositionStruct *p_;
-  const uint8_t *items_ = nullptr;
-  uint32_t length_ = 0;
-  const LineEntry *lines_ = nullptr;
-  int32_t count_ = 0;
+  void start() { attributesAt(walk_, items_, length_, walk_->view->start); }
 };
 
 // The pen at the start of a line entry; the end of the line before is kept
 // for leaders that continue its row.
-void enterLine(PositionStruct *p, const Locked &text, int32_t index) {
-  const LineEntry &e = text.line(index);
-  PositionContext &c = p->current;
-  p->saved.nextx = c.nextx;
-  p->saved.baseline = c.baseline;
-  p->view->column = e.column;
-  c.caretx = c.nextx = e.x;
-  c.baseline = e.baseline;
-  p->wordextra = e.wordextra;
-  p->glyphextra = e.glyphextra;
-  p->row = e.row;
-  p->paragraphs = e.paragraphs;
-  p->paragraphline = e.paragraphline;
-  p->spare = 0;
-  p->previous = 0;
-  p->linestart = 1;
-  p->line = &e;
-  p->lineindex = index;
-  p->lineend = text.at(p->view->start + e.end);
+void enterLine(PositionStruct *p, Locked &text, int32_t index) {
+  p->saved.nextx = p->current.nextx;
+  p->saved.baseline = p->current.baseline;
+  p->view->column = text.line(index).column;
+  text.enter(index);
 }
 
 bool cancelled(PositionStruct *p) { return TVD_GetOutputAttrTag(p->output, OUTATTR_Cancelled) == 1; }
@@ -292,6 +245,7 @@ namespace {
 int32_t refreshLines(PositionStruct *p, bool quick) {
   if (!p || !p->view || !p->view->text || !gd->textarrays) return 1;
   Locked text(p);
+  text.seek(0);
   text.start();
   p->line = nullptr;
   p->lineindex = -1;
@@ -325,20 +279,6 @@ int32_t refreshLines(PositionStruct *p, bool quick) {
 
 // ----------------------------------------------------------------- glyphs
 
-void sendAttributes(PositionStruct *p) {
-  uint32_t length = 0;
-  if (uint8_t *string = VLM_BuildTextAttr(&p->current.attributes, &length)) {
-    TVD_SetOutputAttr(p->output, OUTATTR_TextAttrs, string, OUTATTR_TextAttrsLength, length, TAG_END);
-    TV_MFree(string);
-  }
-  p->metricsstale = 0;
-}
-
-void putFont(PositionStruct *p, const char *name) {
-  TV_strncpy(p->current.attributes.fontName, name, TEXT_NAMESIZE - 1);
-  p->metricsstale = 1;
-}
-
 // Generated characters (a bullet, a number) in their own font and, when
 // it carries its own, their own paint.
 void drawInFont(PositionStruct *p, const char *font, const FillStrokeEdit &paint, const uint32_t *codes, size_t count) {
@@ -352,36 +292,23 @@ void drawInFont(PositionStruct *p, const char *font, const FillStrokeEdit &paint
     a.textPaint = paint;
     p->metricsstale = 1;
   }
-  if (font[0]) putFont(p, font);
+  if (font[0]) putWalkFont(p, font);
   for (size_t i = 0; i < count; ++i) DisplayGlyph(p, nullptr, nullptr, codes[i]);
-  if (font[0]) putFont(p, body);
+  if (font[0]) putWalkFont(p, body);
   if (ownPaint) {
     a.textPaint = bodyPaint;
     p->metricsstale = 1;
   }
 }
 
+// A drop cap stands on its first line's top, by its size.
 void startDropCap(PositionStruct *p) {
-  TextAttributes &a = p->current.attributes;
-  p->dropcapchars = a.dropCapChars;
-  p->savedfont[0] = 0;
-  if (a.dropCapFont[0]) {
-    TV_strncpy(p->savedfont, a.fontName, TEXT_NAMESIZE - 1);
-    putFont(p, a.dropCapFont);
-  }
-  p->savedsize = a.typeSize;
-  p->paintsaved = (a.dropCapPaint.contentflags & kOwnPaint) != 0;
-  if (p->paintsaved) {
-    p->savedpaint = a.textPaint;
-    a.textPaint = a.dropCapPaint;
-  }
-  const uint16_t lines = dropCapLines(a.dropCapLines);
-  const COORD leading = leadingOf(a.leadingMode, a.leading, a.typeSize);
-  a.typeSize = static_cast<COORD>(static_cast<int64_t>(leading) * dropcapsizearray[lines] / 100);
+  beginWalkDropCap(p);
+  const COORD size = p->current.attributes.typeSize;
+  const uint16_t lines = dropCapLines(p->current.attributes.dropCapLines);
   if (p->line)
     p->current.baseline =
-        clampCoord(p->line->linebox.top + static_cast<int64_t>(a.typeSize) * dropcapoffsetarray[lines] / 100);
-  p->metricsstale = 1;
+        saturateAboveMarks(p->line->linebox.top + static_cast<int64_t>(size) * dropcapoffsetarray[lines] / 100);
 }
 
 // What a line starts with: its rules, its bullet or number, a drop cap.
@@ -396,49 +323,20 @@ void lineStart(PositionStruct *p) {
     drawInFont(p, a.bulletFont, a.bulletPaint, codes, std::size(codes));
   }
   if ((flags & LINE_NUMBER) && a.numbering) {
-    char digits[12];
-    const int count = std::snprintf(digits, sizeof digits, "%d", p->paragraphs + 1);
-    uint32_t codes[sizeof digits + 1];
-    for (int i = 0; i < count; ++i) codes[i] = static_cast<uint8_t>(digits[i]);
-    codes[count] = kSpace;
-    drawInFont(p, a.numberFont, a.numberPaint, codes, static_cast<size_t>(count) + 1);
+    uint32_t codes[12];
+    drawInFont(p, a.numberFont, a.numberPaint, codes, numberCodes(p->paragraphs, codes));
   }
   p->dropcapchars = 0;
   if (p->paragraphline == 0 && a.dropCapChars) startDropCap(p);
 }
 
+// The drop cap's last character puts the pen back on the line's baseline.
 void dropCapCountdown(PositionStruct *p) {
-  if (p->dropcapchars == 0 || --p->dropcapchars > 0) return;
-  TextAttributes &a = p->current.attributes;
-  if (p->savedfont[0]) putFont(p, p->savedfont);
-  a.typeSize = p->savedsize;
-  if (p->paintsaved) a.textPaint = p->savedpaint;
-  p->paintsaved = 0;
-  p->metricsstale = 1;
-  if (p->line) p->current.baseline = p->line->baseline;
-}
-
-// The sizes a glyph is drawn at, and how far the script moves it.
-struct GlyphSize {
-  COORD vertical, across, rise;
-};
-
-GlyphSize glyphSize(const TextAttributes &a) {
-  GlyphSize g{a.typeSize, scaled(a.typeSize, a.typeWidth), -a.baselineShift};
-  if (a.styleBits & TEXTSTYLE_SUPERSCRIPT) {
-    g.rise -= static_cast<COORD>(static_cast<int64_t>(a.typeSize) * a.superscriptOffset / 10000);
-    g.vertical = scaled(a.typeSize, a.superscriptSize);
-    g.across = scaled(g.across, a.superscriptWidth);
-  } else if (a.styleBits & TEXTSTYLE_SUBSCRIPT) {
-    g.rise += static_cast<COORD>(static_cast<int64_t>(a.typeSize) * a.subscriptOffset / 10000);
-    g.vertical = scaled(a.typeSize, a.subscriptSize);
-    g.across = scaled(g.across, a.subscriptWidth);
-  }
-  return g;
+  if (countWalkDropCap(p) && p->line) p->current.baseline = p->line->baseline;
 }
 
 COORD part(COORD size, int64_t tenThousandths) {
-  return clampCoord(static_cast<int64_t>(size) * tenThousandths / 10000);
+  return saturateAboveMarks(static_cast<int64_t>(size) * tenThousandths / 10000);
 }
 
 bool showsInvisibles(PositionStruct *p) {
@@ -459,7 +357,7 @@ void glyphOnPath(PositionStruct *p, uint32_t code, const GlyphSize &g, int32_t w
   TextAttributes &a = p->current.attributes;
   PositionContext &c = p->current;
   const COORD vertical = part(g.vertical, p->sizescale), across = part(g.across, p->sizescale);
-  if (kern) c.nextx = clampCoord(c.nextx + static_cast<int64_t>(across) * kern / 10000);
+  if (kern) c.nextx = saturateAboveMarks(c.nextx + static_cast<int64_t>(across) * kern / 10000);
   const COORD advance = part(across, width);
   Placement place{};
   place.togo = static_cast<double>(c.nextx + (advance >> 1));
@@ -475,13 +373,13 @@ void glyphOnPath(PositionStruct *p, uint32_t code, const GlyphSize &g, int32_t w
   a.typeAngle += place.angle;
   a.slantAngle += place.angle;
   a.typeSize = part(a.typeSize, p->sizescale);
-  sendAttributes(p);
+  sendWalkAttributes(p);
   TVD_OutputChar(p->output, x, y, code, advance);
   a.typeAngle = angle;
   a.slantAngle = slant;
   a.typeSize = size;
   p->metricsstale = 1;
-  c.nextx = clampCoord(c.nextx + static_cast<int64_t>(across) * penAdvance(width, track) / 10000);
+  c.nextx = saturateAboveMarks(c.nextx + static_cast<int64_t>(across) * penAdvance(width, track) / 10000);
 }
 
 }  // namespace
@@ -497,7 +395,7 @@ int32_t RefreshQLTable(PositionStruct *p) {
 
 void DisplayGlyph(PositionStruct *p, const uint8_t **cursor, int32_t *left, uint32_t character) {
   if (p->linestart) lineStart(p);
-  if (p->metricsstale) sendAttributes(p);
+  if (p->metricsstale) sendWalkAttributes(p);
   const TextAttributes &a = p->current.attributes;
   uint32_t code = changeCase(a, character, p->previous);
   int32_t extra = 0;
@@ -514,10 +412,10 @@ void DisplayGlyph(PositionStruct *p, const uint8_t **cursor, int32_t *left, uint
   if (p->baselinepath && p->baselinecount > 0) {
     glyphOnPath(p, code, g, width, track, kern);
   } else {
-    if (kern) c.nextx = clampCoord(c.nextx + static_cast<int64_t>(g.across) * kern / 10000);
-    TVD_OutputChar(p->output, c.nextx, clampCoord(static_cast<int64_t>(c.baseline) + g.rise), code,
+    if (kern) c.nextx = saturateAboveMarks(c.nextx + static_cast<int64_t>(g.across) * kern / 10000);
+    TVD_OutputChar(p->output, c.nextx, saturateAboveMarks(static_cast<int64_t>(c.baseline) + g.rise), code,
                    part(g.across, width));
-    c.nextx = clampCoord(c.nextx + static_cast<int64_t>(g.across) * penAdvance(width, track) / 10000);
+    c.nextx = saturateAboveMarks(c.nextx + static_cast<int64_t>(g.across) * penAdvance(width, track) / 10000);
   }
   if (code == kSpace) {
     if (showsInvisibles(p)) {
@@ -597,8 +495,8 @@ void drawRule(PositionStruct *p, const RuleSpec &rule) {
   if (rule.mode == 3) y = edge + sign * rule.offset;
   if (rule.mode == 2) y = edge + sign * height * static_cast<int16_t>(rule.offset) / 10000;
   TVD_Newpath(p->output);
-  TVD_Moveto(p->output, clampCoord(left), clampCoord(y));
-  TVD_Lineto(p->output, clampCoord(right), clampCoord(y));
+  TVD_Moveto(p->output, saturateAboveMarks(left), saturateAboveMarks(y));
+  TVD_Lineto(p->output, saturateAboveMarks(right), saturateAboveMarks(y));
   TVD_Stroke(p->output);
 }
 
@@ -625,7 +523,7 @@ void DisplayLeader(PositionStruct *p, uint32_t leader) {
     // segment before it ended.
     if (c.baseline == p->saved.baseline && p->saved.nextx != COORD_UNSET) c.nextx = p->saved.nextx;
   }
-  if (p->metricsstale) sendAttributes(p);
+  if (p->metricsstale) sendWalkAttributes(p);
   const GlyphSize g = glyphSize(c.attributes);
   const COORD e = part(g.across, TVD_GetCharWidth(p->output, leader));
   p->previous = 0;
@@ -634,8 +532,8 @@ void DisplayLeader(PositionStruct *p, uint32_t leader) {
   // On the grid of the leader's width, so that the leaders of different
   // lines line up.
   const auto cells = static_cast<uint16_t>((static_cast<int64_t>(c.nextx) + e / 2) / e);
-  c.nextx = clampCoord(static_cast<int64_t>(e) * cells);
-  const COORD y = clampCoord(static_cast<int64_t>(c.baseline) + g.rise);
+  c.nextx = saturateAboveMarks(static_cast<int64_t>(e) * cells);
+  const COORD y = saturateAboveMarks(static_cast<int64_t>(c.baseline) + g.rise);
   while (static_cast<int64_t>(c.nextx) + e <= p->line->linebox.right) {
     TVD_OutputChar(p->output, c.nextx, y, leader, e);
     c.nextx += e;

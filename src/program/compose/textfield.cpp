@@ -86,7 +86,7 @@ class Field {
   // Characters as a text stream holds them.
   void characters(const uint8_t *text, uint32_t bytes) {
     const uint8_t *cursor = text;
-    auto remaining = static_cast<int32_t>(std::min<uint32_t>(bytes, std::numeric_limits<int32_t>::max()));
+    auto remaining = saturate(bytes);
     uint32_t code = 0;
     while (remaining > 0 && TV_GetVNumL(&cursor, &remaining, &code) && code)
       if (!character(code)) return;
@@ -148,9 +148,8 @@ void languageName(const uint8_t *text, uint32_t length, char (&name)[TEXT_NAMESI
 
 // ---------------------------------------------------------- places
 
-uint16_t nodeType(void *node) { return node ? static_cast<TreeNode *>(node)->nodetype : 0; }
-bool isPage(void *node) { return nodeType(node) == NODETYPE_PAGE; }
-bool isMPG(void *node) { return nodeType(node) == NODETYPE_MPG; }
+bool isPage(void *node) { return typeOf(node) == NODETYPE_PAGE; }
+bool isMPG(void *node) { return typeOf(node) == NODETYPE_MPG; }
 
 LayoutElement *elementOf(const ContainerView *view) {
   if (view->element) return view->element;
@@ -389,7 +388,7 @@ bool pageNumber(Field &field, void *page, const NumberField &f, const FormatAttr
 int32_t recursive_fullnumber(uint8_t *output, uint32_t room, uint32_t *length, LayoutElement *element,
                              const uint8_t *divider, uint32_t dividerlength, const FormatAttributes *attributes,
                              char *language, uint16_t style) {
-  if (!output || !length || !element || nodeType(element) != NODETYPE_CHAPTER) return 1;
+  if (!output || !length || !element || typeOf(element) != NODETYPE_CHAPTER) return 1;
   LayoutElement *parent = element->node.parent ? VLM_ParentLE(element->node.parent) : nullptr;
   recursive_fullnumber(output, room, length, parent, divider, dividerlength, attributes, language, style);
   Field field(output, length, room);
@@ -424,7 +423,7 @@ int32_t string_TEXT_NUMBER(ContainerView *view, const FormatAttributes *attribut
   LayoutElement *element = elementOf(view);
   int32_t position = 0;
   Article *article = articleOf(view, &position);
-  auto *chapter = nodeType(element) == NODETYPE_CHAPTER ? reinterpret_cast<Chapter *>(element) : nullptr;
+  auto *chapter = typeOf(element) == NODETYPE_CHAPTER ? reinterpret_cast<Chapter *>(element) : nullptr;
   // A number with no prefix: the "-" goes.
   const auto plain = [&](int32_t number) {
     field.clear();

@@ -448,7 +448,7 @@ void format_TEXT_INDENTMARK(FormatStruct *f, const uint8_t **, int32_t *) {
   FormatContext &c = f->current;
   const TagItem tags[] = {{kTagColumn, c.column}, {kTagFlag, 0}, {TAG_END, 0}};
   const auto edge = static_cast<COORD>(VLM_TextStructEventA(f->view, TSTR_GETHLEFTEDGE, tags));
-  const COORD mark = clampCoord(static_cast<int64_t>(c.linex) + c.inkright - edge);
+  const COORD mark = saturateAboveMarks(static_cast<int64_t>(c.linex) + c.inkright - edge);
   if (mark < c.available) f->indentmark = mark;
 }
 

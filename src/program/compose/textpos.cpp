@@ -3,7 +3,6 @@
 // glyphs as drawing places them, and outputs nothing.
 #include <algorithm>
 #include <climits>
-#include <cstdio>
 #include <cstring>
 
 #include "common/global.h"
@@ -20,88 +19,38 @@ constexpr uint32_t kPositionFlags = 0xC;
 constexpr uint32_t kTagOutput = 0x80000002u;
 constexpr uint32_t kTagStartLine = 0x80000006u, kTagEndLine = 0x80000007u, kTagStartX = 0x80000008u,
                    kTagEndX = 0x80000009u;
-// A drop cap with its own paint says so in its flags.
-constexpr uint32_t kOwnPaint = 0x2;
 
 bool takesPosition(const TextItem &item) { return item.character || (item.flags & kPositionFlags); }
 
-// The container's text and line table, locked for one call.
-class Walk {
+// A position walk over the container's locked text and lines.
+class Walk : public LockedLines {
  public:
-  explicit Walk(PositionStruct *p) : p_(p) {
-    const ContainerView *view = p->view;
-    TV_MHLock(view->text);
-    const TextBytes text = textBytes(view->text);
-    items_ = text.items;
-    length_ = items_ ? text.length : 0;
-    if (view->lines && view->linecount > 0) {
-      lines_ = static_cast<const LineEntry *>(TV_MHLock(view->lines));
-      count_ = view->linecount;
-    }
-  }
-  ~Walk() {
-    if (p_->line) p_->line = nullptr;
-    TV_MHUnlock(p_->view->text);
-    if (lines_) TV_MHUnlock(p_->view->lines);
-  }
-  Walk(const Walk &) = delete;
-  Walk &operator=(const Walk &) = delete;
-
-  const uint8_t *at(uint32_t offset) const { return items_ + std::min<uint32_t>(offset, length()); }
-  uint32_t offsetOf(const uint8_t *position) const { return static_cast<uint32_t>(position - items_); }
-  uint32_t length() const { return static_cast<uint32_t>(length_); }
-  int32_t count() const { return count_; }
-  const LineEntry &line(int32_t index) const { return lines_[index]; }
-
-  // Puts the walk's cursor at an offset of the text.
-  void seek(uint32_t offset) {
-    p_->current.position = at(offset);
-    p_->current.left = static_cast<int32_t>(length() - offsetOf(p_->current.position));
-  }
+  using LockedLines::LockedLines;
 
   // The line that shows an offset: an offset at a line's end belongs to the
   // next line, except on the last.
   int32_t lineOf(uint32_t offset) const {
-    const uint32_t start = p_->view->start;
+    const uint32_t start = walk_->view->start;
     for (int32_t i = 0; i + 1 < count_; ++i)
       if (lines_[i].end + start > offset) return i;
     return std::max(count_ - 1, 0);
   }
 
-  // The walk enters a line: the pen at its start.
-  void enter(int32_t index) {
-    const LineEntry &e = lines_[index];
-    PositionContext &c = p_->current;
-    c.caretx = c.nextx = e.x;
-    c.baseline = e.baseline;
-    p_->wordextra = e.wordextra;
-    p_->glyphextra = e.glyphextra;
-    p_->row = e.row;
-    p_->paragraphs = e.paragraphs;
-    p_->paragraphline = e.paragraphline;
-    p_->spare = 0;
-    p_->previous = 0;
-    p_->linestart = 1;
-    p_->line = &e;
-    p_->lineindex = index;
-    p_->lineend = at(p_->view->start + e.end);
-  }
-
   // Back in the line a former call walked into.
   void resume() {
-    if (p_->lineindex >= 0 && p_->lineindex < count_) {
-      p_->line = &lines_[p_->lineindex];
-      p_->lineend = at(p_->view->start + p_->line->end);
+    if (walk_->lineindex >= 0 && walk_->lineindex < count_) {
+      walk_->line = &lines_[walk_->lineindex];
+      walk_->lineend = at(walk_->view->start + walk_->line->end);
     }
   }
 
   // The attributes in force at an offset, as a walk from the text's start
   // finds them; the cursor there.
-  void attributesFromStart(uint32_t offset) { attributesAt(p_, items_, length(), offset); }
+  void attributesFromStart(uint32_t offset) { attributesAt(walk_, items_, length_, offset); }
 
   // Attributes only, up to an offset: characters are passed over.
   void attributesTo(uint32_t offset, bool snapshot) {
-    PositionContext &c = p_->current;
+    PositionContext &c = walk_->current;
     const uint8_t *end = at(offset);
     TextItem item;
     while (c.position < end) {
@@ -112,7 +61,7 @@ class Walk {
       if (!item.character && item.code < TEXT_CODES && gd->textarrays) {
         const uint8_t *payload = item.payload;
         int32_t length = item.length;
-        gd->textarrays->getattr[item.code](p_, &payload, &length);
+        gd->textarrays->getattr[item.code](walk_, &payload, &length);
       }
       if (snapshot && takesPosition(item)) takeSnapshot();
     }
@@ -120,38 +69,26 @@ class Walk {
 
   // The pen over the line up to an offset; no ligature reaches past it.
   void glyphsTo(uint32_t offset, bool snapshot) {
-    PositionContext &c = p_->current;
-    const uint8_t *end = std::min(at(offset), p_->lineend);
+    PositionContext &c = walk_->current;
+    const uint8_t *end = std::min(at(offset), walk_->lineend);
     TextItem item;
     while (c.position < end) {
       const uint8_t *next = c.position;
       auto left = static_cast<int32_t>(end - c.position);
       if (!nextTextItem(next, left, item)) break;
       if (item.character)
-        PositionGlyph(p_, &next, &left, item.character);
+        PositionGlyph(walk_, &next, &left, item.character);
       else
-        positionCommand(p_, item);
+        positionCommand(walk_, item);
       step(next);
       if (snapshot && takesPosition(item)) takeSnapshot();
     }
   }
 
-  void step(const uint8_t *next) {
-    p_->current.left -= static_cast<int32_t>(next - p_->current.position);
-    p_->current.position = next;
-  }
-
   void takeSnapshot() {
-    std::copy(std::begin(p_->current.attributes.mixedBits), std::end(p_->current.attributes.mixedBits),
-              p_->saved.attributes.mixedBits);
+    std::copy(std::begin(walk_->current.attributes.mixedBits), std::end(walk_->current.attributes.mixedBits),
+              walk_->saved.attributes.mixedBits);
   }
-
- private:
-  PositionStruct *p_;
-  const uint8_t *items_ = nullptr;
-  int32_t length_ = 0;
-  const LineEntry *lines_ = nullptr;
-  int32_t count_ = 0;
 };
 
 void report(TextSelect *select, uint32_t lineTag, int32_t line, uint32_t xTag, COORD x) {
@@ -160,28 +97,13 @@ void report(TextSelect *select, uint32_t lineTag, int32_t line, uint32_t xTag, C
   VLM_TextSelectEventA(select, TSE_SETPOSITION, tags);
 }
 
-// The output measures with the attributes in force.
-void refreshMetrics(PositionStruct *p) {
-  uint32_t length = 0;
-  if (uint8_t *string = VLM_BuildTextAttr(&p->current.attributes, &length)) {
-    TVD_SetOutputAttr(p->output, OUTATTR_TextAttrs, string, OUTATTR_TextAttrsLength, length, TAG_END);
-    TV_MFree(string);
-  }
-  p->metricsstale = 0;
-}
-
-void putFont(PositionStruct *p, const char *name) {
-  TV_strncpy(p->current.attributes.fontName, name, TEXT_NAMESIZE - 1);
-  p->metricsstale = 1;
-}
-
 // Generated characters (a bullet, a number) in their own font.
 void positionInFont(PositionStruct *p, const char *font, const uint32_t *codes, size_t count) {
   char body[TEXT_NAMESIZE];
   TV_strncpy(body, p->current.attributes.fontName, sizeof body - 1);
-  if (font[0]) putFont(p, font);
+  if (font[0]) putWalkFont(p, font);
   for (size_t i = 0; i < count; ++i) PositionGlyph(p, nullptr, nullptr, codes[i]);
-  if (font[0]) putFont(p, body);
+  if (font[0]) putWalkFont(p, body);
 }
 
 // What a line starts with: its bullet or number, or a drop cap.
@@ -194,40 +116,11 @@ void lineStart(PositionStruct *p) {
     positionInFont(p, a.bulletFont, codes, 2);
   }
   if ((flags & LINE_NUMBER) && a.numbering) {
-    char digits[10];
-    const int count = std::snprintf(digits, sizeof digits, "%d", p->paragraphs + 1);
-    uint32_t codes[sizeof digits + 1];
-    for (int i = 0; i < count; ++i) codes[i] = static_cast<uint8_t>(digits[i]);
-    codes[count] = 0x20;
-    positionInFont(p, a.numberFont, codes, static_cast<size_t>(count) + 1);
+    uint32_t codes[12];
+    positionInFont(p, a.numberFont, codes, numberCodes(p->paragraphs, codes));
   }
   p->dropcapchars = 0;
-  if (p->paragraphline != 0 || a.dropCapChars == 0) return;
-  p->dropcapchars = a.dropCapChars;
-  p->savedfont[0] = 0;
-  if (a.dropCapFont[0]) {
-    TV_strncpy(p->savedfont, a.fontName, TEXT_NAMESIZE - 1);
-    putFont(p, a.dropCapFont);
-  }
-  p->savedsize = a.typeSize;
-  p->paintsaved = (a.dropCapPaint.contentflags & kOwnPaint) != 0;
-  if (p->paintsaved) {
-    p->savedpaint = a.textPaint;
-    a.textPaint = a.dropCapPaint;
-  }
-  const COORD leading = leadingOf(a.leadingMode, a.leading, a.typeSize);
-  a.typeSize = static_cast<COORD>(static_cast<int64_t>(leading) * dropcapsizearray[dropCapLines(a.dropCapLines)] / 100);
-  p->metricsstale = 1;
-}
-
-void dropCapCountdown(PositionStruct *p) {
-  if (p->dropcapchars == 0 || --p->dropcapchars > 0) return;
-  TextAttributes &a = p->current.attributes;
-  if (p->savedfont[0]) putFont(p, p->savedfont);
-  a.typeSize = p->savedsize;
-  if (p->paintsaved) a.textPaint = p->savedpaint;
-  p->paintsaved = 0;
-  p->metricsstale = 1;
+  if (p->paragraphline == 0 && a.dropCapChars) beginWalkDropCap(p);
 }
 
 }  // namespace
@@ -236,20 +129,14 @@ void dropCapCountdown(PositionStruct *p) {
 
 void PositionGlyph(PositionStruct *p, const uint8_t **cursor, int32_t *left, uint32_t character) {
   if (p->linestart) lineStart(p);
-  if (p->metricsstale) refreshMetrics(p);
+  if (p->metricsstale) sendWalkAttributes(p);
   const TextAttributes &a = p->current.attributes;
   uint32_t code = changeCase(a, character, p->previous);
   int32_t extra = 0;
   if (cursor && left) code = longestLigature(p->output, a, code, cursor, left, 10, &extra);
 
-  COORD vertical = a.typeSize, across = scaled(a.typeSize, a.typeWidth);
-  if (a.styleBits & TEXTSTYLE_SUPERSCRIPT) {
-    vertical = scaled(a.typeSize, a.superscriptSize);
-    across = scaled(across, a.superscriptWidth);
-  } else if (a.styleBits & TEXTSTYLE_SUBSCRIPT) {
-    vertical = scaled(a.typeSize, a.subscriptSize);
-    across = scaled(across, a.subscriptWidth);
-  }
+  const GlyphSize size = glyphSize(a);
+  const COORD vertical = size.vertical, across = size.across;
   int32_t track = a.tracking;
   if (a.trackTable) track += TVD_GetTrackAmount(p->output, vertical, a.trackTable, code);
   int32_t advance = TVD_GetCharWidth(p->output, code);
@@ -264,7 +151,7 @@ void PositionGlyph(PositionStruct *p, const uint8_t **cursor, int32_t *left, uin
   c.nextx += p->glyphextra;
   p->previous = code;
   p->pairkern = 1;
-  dropCapCountdown(p);
+  countWalkDropCap(p);
 }
 
 void position_string(PositionStruct *p, const uint8_t *bytes, int32_t length) {

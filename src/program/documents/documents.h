@@ -370,7 +370,6 @@ namespace talvenor::vlm::documents {
 // Room for a record's longest text as native text.
 constexpr size_t kNativeNameSize = VSTR_TEXTSIZE * 8 + 1;
 
-inline uint16_t typeOf(const void *node) { return static_cast<const TreeNode *>(node)->nodetype; }
 inline bool isChapter(const struct LayoutElement *element) { return element && typeOf(element) == NODETYPE_CHAPTER; }
 inline struct LayoutElement *parentElement(struct LayoutElement *element) {
   return static_cast<struct LayoutElement *>(element->node.parent);
@@ -383,7 +382,6 @@ inline bool isListed(struct List *list, const void *wanted) {
 inline struct LayoutElement *noChapter() {
   return static_cast<struct LayoutElement *>(SetErrorLP(vlmApp, ERR_NOCHAPTER, 0, ERRSTR_NOCHAPTER));
 }
-inline int32_t invalidParameter() { return SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER); }
 
 // Record fields of 64 and 256 bytes are counted names with room for that
 // many bytes; they are read and written through the string functions.

@@ -154,7 +154,7 @@ void makeCurrent(Revision *revision) {
 
 Revision *VLM_CreateRevision(void *node, UndoCapture *capture) {
   List *revisions = revisionsOf(node);
-  if (!revisions) return static_cast<Revision *>(SetErrorLP(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER));
+  if (!revisions) return static_cast<Revision *>(invalidParameterLP());
   auto *revision = static_cast<Revision *>(TV_CreateNode(vlmApp, sizeof(Revision), TAG_END));
   if (!revision) return nullptr;
   revision->node.nodetype = NODETYPE_REVISION;

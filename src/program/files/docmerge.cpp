@@ -15,13 +15,13 @@
 #include "styles/styles.h"
 #include "windows/windows.h"
 
+using talvenor::vlm::typeOf;
+
 namespace {
 
 constexpr uint32_t kRefreshAll = 0x7F0FF3u;
 
 const VStr *asVStr(const VStr64 &name) { return reinterpret_cast<const VStr *>(&name); }
-
-uint16_t typeOf(const void *node) { return static_cast<const TreeNode *>(node)->nodetype; }
 
 bool sameData(MHandle a, MHandle b) {
   const size_t sizeA = a ? a->size : 0, sizeB = b ? b->size : 0;

@@ -28,11 +28,6 @@ constexpr int32_t kLoadPage = 32767;
 constexpr COORD kOneInch = 1828800;
 constexpr int32_t kUnitRatio = 1000000;
 
-uintptr_t tagValue(const TagItem *tags, uint32_t tag) {
-  const TagItem *item = TV_FindTagItem(tag, tags);
-  return item ? item->ti_Data : 0;
-}
-
 // ------------------------------------------------------------ loading
 
 // A temporary document with its automatic page: where loaded objects are
@@ -156,7 +151,7 @@ Node *newNode(uint16_t type, void *parent) {
 
 List *newList() { return TV_CreateList(vlmApp, TAG_END); }
 
-ObjectRange *rangeOf(const TagItem *tags) { return reinterpret_cast<ObjectRange *>(tagValue(tags, OBJTAG_Data)); }
+ObjectRange *rangeOf(const TagItem *tags) { return reinterpret_cast<ObjectRange *>(tagData(tags, OBJTAG_Data)); }
 
 List *childrenOf(void *node) {
   if (static_cast<TreeNode *>(node)->nodetype == NODETYPE_OBJECTRANGE) return static_cast<ObjectRange *>(node)->objects;
@@ -292,7 +287,7 @@ void *VLM_EndObjectLoad(LoadContext *context, const TagItem *tags) {
     setResult(nullptr);
     return nullptr;
   }
-  auto *capture = reinterpret_cast<UndoCapture *>(tagValue(tags, kMergeCapture));
+  auto *capture = reinterpret_cast<UndoCapture *>(tagData(tags, kMergeCapture));
   Document *target = context->document;
   List *objects = loadedObjects(*context);
   if (!objects) return nullptr;
@@ -355,7 +350,7 @@ void *VLM_EndTextLoad(LoadContext *context, const TagItem *tags) {
       VLM_ProcessDocument(context->tempDocument, target, tags, static_cast<int16_t>(context->interactive));
   article->flags &= ~ARTICLE_KEEP;
   if (prepared != 1) return nullptr;
-  auto *capture = reinterpret_cast<UndoCapture *>(tagValue(tags, kMergeCapture));
+  auto *capture = reinterpret_cast<UndoCapture *>(tagData(tags, kMergeCapture));
   auto *select = static_cast<TextSelect *>(TV_FirstNode(target->textselections));
   if (!select) return nullptr;
   VLM_RefreshTextSelection(target);
@@ -462,7 +457,7 @@ void *VLM_ResolveContentSave(SaveContext *context, const TagItem *tags) {
     case DATAKIND_TEXT: return context->range;
     case DATAKIND_BITMAP: return VLM_ResolveBitmapSave(context, tags);
     case DATAKIND_EPS: return VLM_ResolveEPSSave(context, tags);
-    default: return SetErrorLP(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER);
+    default: return invalidParameterLP();
   }
 }
 

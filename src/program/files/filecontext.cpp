@@ -39,20 +39,13 @@ constexpr uint32_t kRefreshLoaded = 0x3F0FF3u;
 constexpr uint32_t kRefreshWindowMenu = 0x400000u;
 constexpr int32_t kPathBuffer = 1024;
 
-uintptr_t tagValue(const TagItem *tags, uint32_t tag, uintptr_t fallback = 0) {
-  const TagItem *item = TV_FindTagItem(tag, tags);
-  return item ? item->ti_Data : fallback;
-}
-
 bool isContext(const void *node) { return node && *static_cast<const uint16_t *>(node) == CONTEXT_MARKER; }
-
-int32_t invalidParameter() { return SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER); }
 
 // The path of the file a module call read or wrote: the file name, joined
 // to the folder when one is given; false when there is none.
 bool pathFromTags(const TagItem *tags, char *out, int32_t size) {
-  const auto *file = reinterpret_cast<const char *>(tagValue(tags, kFileName));
-  const auto *folder = reinterpret_cast<const char *>(tagValue(tags, kFolder));
+  const auto *file = reinterpret_cast<const char *>(tagData(tags, kFileName));
+  const auto *folder = reinterpret_cast<const char *>(tagData(tags, kFolder));
   out[0] = '\0';
   if (!file || !*file) return false;
   if (folder && *folder) return TV_MakePathAH(vlmApp, folder, file, out, size) && *out;
@@ -64,11 +57,11 @@ bool pathFromTags(const TagItem *tags, char *out, int32_t size) {
 // The internal name of the filter that did the work, when the loader
 // stored it.
 const char *filterNameFromTags(const TagItem *tags) {
-  const auto **name = reinterpret_cast<const char **>(tagValue(tags, kFilterName));
+  const auto **name = reinterpret_cast<const char **>(tagData(tags, kFilterName));
   return name ? *name : nullptr;
 }
 
-bool isCheckCall(const TagItem *tags) { return tagValue(tags, kCheckCommand) == MODCMD_Check; }
+bool isCheckCall(const TagItem *tags) { return tagData(tags, kCheckCommand) == MODCMD_Check; }
 
 void replaceString(char *&field, const char *text) {
   char *copy = text ? TV_DuplicateString(vlmApp, text) : nullptr;
@@ -135,7 +128,7 @@ void *resolveLoad(LoadContext &context, uint16_t kind) {
     // One load context is resolved once: a second resolve would leave the
     // first temporary document behind.
     TV_dprintf(vlmApp, "Mnewresolve_data: the load context is resolved already\n");
-    return SetErrorLP(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER);
+    return invalidParameterLP();
   }
   context.kind = kind;
   void *place = nullptr;
@@ -145,7 +138,7 @@ void *resolveLoad(LoadContext &context, uint16_t kind) {
     case DATAKIND_TEXT: place = VLM_ResolveTextLoad(&context); break;
     case DATAKIND_EPS: place = VLM_ResolveEPSLoad(&context); break;
     case DATAKIND_DOCUMENT: place = VLM_ResolveDocumentLoad(&context); break;
-    default: return SetErrorLP(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER);
+    default: return invalidParameterLP();
   }
   context.resolved = place;
   return place;
@@ -160,7 +153,7 @@ void *resolveSave(SaveContext &context, uint16_t kind, const TagItem *tags) {
     case DATAKIND_TEXT:
     case DATAKIND_EPS: node = VLM_ResolveContentSave(&context, tags); break;
     case DATAKIND_DOCUMENT: node = VLM_ResolveDocumentSave(&context, tags); break;
-    default: return SetErrorLP(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER);
+    default: return invalidParameterLP();
   }
   context.resolved = node;
   return node;
@@ -249,7 +242,7 @@ LoadContext *VLM_BeginLoadA(uint16_t kind, Document *document, void *page, const
         return static_cast<LoadContext *>(SetErrorLP(vlmApp, ERR_NOARTICLE, 0, ERRSTR_NOARTICLE));
       break;
     case DATAKIND_DOCUMENT: break;
-    default: return static_cast<LoadContext *>(SetErrorLP(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER));
+    default: return static_cast<LoadContext *>(invalidParameterLP());
   }
   LoadContext *context = newLoadContext();
   if (!context) return nullptr;
@@ -262,9 +255,9 @@ LoadContext *VLM_BeginLoadA(uint16_t kind, Document *document, void *page, const
   context->document = document;
   context->page = page;
   context->isText = kind == DATAKIND_TEXT;
-  context->interactive = static_cast<uint16_t>(tagValue(tags, kInteractive, 1));
-  context->capture = reinterpret_cast<UndoCapture *>(tagValue(tags, kCapture));
-  if (const auto *point = reinterpret_cast<const COORD *>(tagValue(tags, kDropPoint))) {
+  context->interactive = static_cast<uint16_t>(tagData(tags, kInteractive, 1));
+  context->capture = reinterpret_cast<UndoCapture *>(tagData(tags, kCapture));
+  if (const auto *point = reinterpret_cast<const COORD *>(tagData(tags, kDropPoint))) {
     context->hasPoint = 1;
     context->pointx = point[0];
     context->pointy = point[1];
@@ -272,7 +265,7 @@ LoadContext *VLM_BeginLoadA(uint16_t kind, Document *document, void *page, const
     context->useWindow = 1;
     context->window = CurDWindow;
   }
-  if (const auto *fit = reinterpret_cast<const COORD *>(tagValue(tags, kFitSize))) {
+  if (const auto *fit = reinterpret_cast<const COORD *>(tagData(tags, kFitSize))) {
     context->hasFit = 1;
     context->fitwidth = fit[0];
     context->fitheight = fit[1];
@@ -287,7 +280,7 @@ LoadContext *VLM_BeginLoad(uint16_t kind, Document *document, void *page, ...) {
   OS_VARARG_TAGS(tags, TAGARRAY_SIZE, page, overflow = true);
   if (overflow) {
     TV_dprintf(vlmApp, "VLM_BeginLoad: more than %d tag pairs\n", TAGARRAY_SIZE);
-    return static_cast<LoadContext *>(SetErrorLP(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER));
+    return static_cast<LoadContext *>(invalidParameterLP());
   }
   return VLM_BeginLoadA(kind, document, page, tags);
 }
@@ -305,9 +298,9 @@ void *VLM_ResolveTextLoad(LoadContext *context) {
 }
 
 void *Mnewresolve_data(int32_t version, uint16_t kind, uint32_t operation, const TagItem *tags) {
-  void *node = reinterpret_cast<void *>(tagValue(tags, kContext));
+  void *node = reinterpret_cast<void *>(tagData(tags, kContext));
   if (!node || version != 1 || (operation != kOperationLoad && operation != kOperationSave))
-    return SetErrorLP(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER);
+    return invalidParameterLP();
   // A caller may hand a plug-in a tree node in place of a context.
   if (!isContext(node)) return node;
   if (operation == kOperationLoad) return resolveLoad(*static_cast<LoadContext *>(node), kind);
@@ -341,7 +334,7 @@ void *VLM_EndDocumentLoad(LoadContext *context, const TagItem *tags) {
   if (Document *target = context->document) {
     if (!VLM_ProcessDocument(loaded, target, tags, 1)) return nullptr;
     context->tempDocument = nullptr;
-    VLM_MergeDocuments(target, loaded, reinterpret_cast<UndoCapture *>(tagValue(tags, kMergeCapture)));
+    VLM_MergeDocuments(target, loaded, reinterpret_cast<UndoCapture *>(tagData(tags, kMergeCapture)));
     result = target;
   } else {
     if (!VLM_ProcessDocument(loaded, loaded, tags, 1)) return nullptr;
@@ -383,7 +376,7 @@ void *VLM_EndLoad(LoadContext *context, ...) {
   if (overflow) {
     TV_dprintf(vlmApp, "VLM_EndLoad: more than %d tag pairs\n", TAGARRAY_SIZE);
     VLM_AbortLoad(context);
-    return SetErrorLP(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER);
+    return invalidParameterLP();
   }
   return VLM_EndLoadA(context, tags);
 }
@@ -406,7 +399,7 @@ SaveContext *VLM_BeginSaveA(uint16_t kind, Document *document, List *objects) {
         return static_cast<SaveContext *>(SetErrorLP(vlmApp, ERR_NOARTICLE, 0, ERRSTR_NOARTICLE));
       break;
     case DATAKIND_DOCUMENT: break;
-    default: return static_cast<SaveContext *>(SetErrorLP(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER));
+    default: return static_cast<SaveContext *>(invalidParameterLP());
   }
   auto *context = static_cast<SaveContext *>(TV_CreateNode(vlmApp, sizeof(SaveContext), TAG_END));
   if (!context) return nullptr;

@@ -26,11 +26,6 @@ constexpr uint32_t kParentWindow = 0x800000E8u;
 constexpr uint32_t kArgCount = 0x8000001Eu;
 constexpr uint32_t kArgWords = 0x8000001Fu;
 
-uintptr_t tagValue(const TagItem *tags, uint32_t tag) {
-  const TagItem *item = TV_FindTagItem(tag, tags);
-  return item ? item->ti_Data : 0;
-}
-
 void advance(void *progress) {
   if (!progress) return;
   const uintptr_t value = TV_GetProgressRequesterAttr(progress, PROGREQ_Current);
@@ -165,7 +160,7 @@ bool fixRun(List *fonts, const uint8_t *data, int32_t length, Bytes &out) {
   return changed;
 }
 
-List *fontListOf(const TagItem *tags) { return reinterpret_cast<List *>(tagValue(tags, TEXTWALKTAG_Data)); }
+List *fontListOf(const TagItem *tags) { return reinterpret_cast<List *>(tagData(tags, TEXTWALKTAG_Data)); }
 
 // ---------------------------------------------------------------- walks
 
@@ -246,8 +241,8 @@ void renumberMarks(Document *source, Document *target) {
 bool mayAsk(const TagItem *tags) {
   if (TV_GetAppAttr(vlmApp, APPATTR_NoDisplay)) return false;
   if (const TagItem *progress = TV_FindTagItem(MODTAG_Progress, tags); progress && !progress->ti_Data) return false;
-  const auto count = static_cast<int32_t>(tagValue(tags, kArgCount));
-  auto **words = reinterpret_cast<char **>(tagValue(tags, kArgWords));
+  const auto count = static_cast<int32_t>(tagData(tags, kArgCount));
+  auto **words = reinterpret_cast<char **>(tagData(tags, kArgWords));
   return !words || TV_FindArg(count, words, "NOSTATUS") <= 0;
 }
 
@@ -258,9 +253,9 @@ bool mayAsk(const TagItem *tags) {
 std::vector<TagItem> substitutionTags(const TagItem *tags, std::vector<char *> &words) {
   static char kDefault[] = "DEFAULTFONTSUBSTITUTION";
   std::vector<TagItem> out;
-  if (const uintptr_t window = tagValue(tags, kParentWindow)) out.push_back({FONTSUBTAG_Parent, window});
-  const uintptr_t count = tagValue(tags, kArgCount);
-  auto **given = reinterpret_cast<char **>(tagValue(tags, kArgWords));
+  if (const uintptr_t window = tagData(tags, kParentWindow)) out.push_back({FONTSUBTAG_Parent, window});
+  const uintptr_t count = tagData(tags, kArgCount);
+  auto **given = reinterpret_cast<char **>(tagData(tags, kArgWords));
   if (count && given) words.assign(given, given + count);
   if (!mayAsk(tags)) words.push_back(kDefault);
   if (!words.empty()) {

@@ -19,17 +19,12 @@ constexpr uint16_t kLinkOption = 200;
 constexpr uint32_t kMaskCMYK = 0x10, kMaskRGB = 0x08, kMaskGrey = 0x04;
 constexpr uint16_t kModelGrey = 2, kModelRGB = 3, kModelCMYK = 4;
 
-uintptr_t tagValue(const TagItem *tags, uint32_t tag) {
-  const TagItem *item = TV_FindTagItem(tag, tags);
-  return item ? item->ti_Data : 0;
-}
-
 bool rendersBitmaps(uint32_t subtype) { return subtype == MODSUB_FILTER_BITMAP || subtype == MODSUB_FILTER_EPS; }
 
 // The context of the call, when the caller gave one.
 template <typename Context>
 Context *contextOf(const TagItem *tags) {
-  auto *node = reinterpret_cast<Context *>(tagValue(tags, MODTAG_Object));
+  auto *node = reinterpret_cast<Context *>(tagData(tags, MODTAG_Object));
   return node && node->marker == CONTEXT_MARKER ? node : nullptr;
 }
 
@@ -57,7 +52,7 @@ int32_t chosenModel(List *models) {
 
 WindowHandle *savePanel(uint32_t subtype, const TagItem *tags) {
   const SaveContext *context = contextOf<SaveContext>(tags);
-  const auto *name = reinterpret_cast<const char *>(tagValue(tags, MODINFO_Name));
+  const auto *name = reinterpret_cast<const char *>(tagData(tags, MODINFO_Name));
   // A source handed out as it is needs no rendering options.
   if (!rendersBitmaps(subtype) || !context || !name || !(context->renderKinds & subtype)) return nullptr;
   const auto mask = static_cast<uint32_t>(filterInfo(subtype, name, MODINFO_ColorModels));
@@ -144,8 +139,8 @@ int32_t freePanel(WindowHandle *panel, uint32_t subtype, uint32_t command) {
 
 uintptr_t AppGUI(apphandle, uint32_t type, uint32_t subtype, uint32_t command, const TagItem *tags) {
   if (type != MODTYPE_FILTER || !gd || (command != MODCMD_Load && command != MODCMD_Save)) return 0;
-  auto *panel = reinterpret_cast<WindowHandle *>(tagValue(tags, MODOPT_Data));
-  switch (tagValue(tags, MODOPT_Action)) {
+  auto *panel = reinterpret_cast<WindowHandle *>(tagData(tags, MODOPT_Data));
+  switch (tagData(tags, MODOPT_Action)) {
     case MODOPT_CREATE:
       return reinterpret_cast<uintptr_t>(command == MODCMD_Save ? savePanel(subtype, tags) : loadPanel(subtype, tags));
     case MODOPT_READ:

@@ -8,6 +8,8 @@
 #include "common/global.h"
 #include "files/files.h"
 
+using talvenor::vlm::invalidParameter;
+
 namespace {
 
 constexpr uint16_t kUndetermined = 0, kAmiga = 1, kMacintosh = 2, kWindows = 3, kURL = 4, kNative = 5;
@@ -135,7 +137,7 @@ char *VLM_MakeNativeFile(char *path, uint16_t *form) {
   std::string text(path);
   if (text.size() > kLongestInput) {
     TV_dprintf(vlmApp, "VLM_MakeNativeFile: a path of %u bytes is too long\n", static_cast<uint32_t>(text.size()));
-    SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER);
+    invalidParameter();
     return path;
   }
   if (kind == kURL) {
@@ -146,7 +148,7 @@ char *VLM_MakeNativeFile(char *path, uint16_t *form) {
   std::string native;
   if (!decode(text, kind, characters) || !encodeNative(rebuild(characters, kind), native)) {
     TV_dprintf(vlmApp, "VLM_MakeNativeFile: %s cannot be made native\n", path);
-    SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER);
+    invalidParameter();
     return path;
   }
   char *made = TV_CreatePath(vlmApp, native.c_str(), nullptr);

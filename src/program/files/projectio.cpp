@@ -138,7 +138,7 @@ int32_t loadFailed() {
 // would fail quietly, leaving whatever error an earlier step set.
 bool filterInstalled(const char *filter, uint32_t command) {
   if (!filter || !*filter || TV_QueryModule(gd->filtermodules, filter, command)) return true;
-  SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER);
+  invalidParameter();
   return false;
 }
 
@@ -280,8 +280,6 @@ void moveWindows(Document &from, Document &to) {
 // ---------------------------------------------------------------- opening
 
 int32_t open_file(const char *path, const TagItem *more) {
-  // The tests of the application callback watch which messages reach here.
-  testNote("open_file", path);
   CallTags tags;
   const char *called = nullptr;
   RequesterBuffers buffers;
@@ -348,6 +346,51 @@ int32_t open_document(int32_t count, char **words) {
 
 // ----------------------------------------------------------------- saving
 
+namespace {
+
+// Where a save goes, held while the filter writes: the file named, the
+// document's own file (DEFAULT), or the file the requester picks.
+struct SaveDestination {
+  const char *file = nullptr;
+  bool byDefault = false;
+  std::string storedPath;
+  RequesterBuffers buffers;
+
+  // The path the document was written to.
+  std::string saved() const { return file ? std::string(file) : byDefault ? storedPath : chosenPath(buffers); }
+};
+
+// The destination's tags. A file named becomes the document's path; a file
+// given with a filter is written without questions, with the numbered
+// backups of the preferences. False when the path cannot be made.
+bool addDestination(CallTags &tags, Document &document, SaveDestination &where, bool asTemplate, bool quiet) {
+  if (!where.file && !where.byDefault) {
+    offerDocument(tags, where.buffers, document);
+    addRequester(tags, where.buffers, asTemplate ? STR_SAVETEMPLATETITLE : STR_SAVETITLE, STR_SAVEBUTTON);
+    tags.add(MODTAG_NoInteraction, 0);
+    return true;
+  }
+  if (where.file) {
+    char *path = TV_CreatePath(vlmApp, where.file, nullptr);
+    if (!path) return false;
+    TV_FreePath(document.le.filepath);
+    document.le.filepath = path;
+    document.le.pathform = 5;
+    tags.add(MODTAG_FileName, where.file);
+  } else {
+    where.storedPath = document.le.filepath ? document.le.filepath : "";
+    tags.add(MODTAG_FileName, where.storedPath.c_str());
+  }
+  tags.add(MODTAG_NoInteraction, quiet ? 1 : 0);
+  if ((gd->prefflags & PREF_AUTOBACKUP) && gd->backuppath[0] && TV_CreateFolder(vlmApp, gd->backuppath)) {
+    tags.add(MODTAG_BackupFolder, gd->backuppath);
+    tags.add(MODTAG_BackupCount, gd->backupcount);
+  }
+  return true;
+}
+
+}  // namespace
+
 int32_t save_document(int32_t count, char **words) {
   Document *document = VLM_GetDocument(count, words);
   if (!document || !filterInstalled(keywordValue(count, words, "FILTER"), MODCMD_Save)) return 0;
@@ -368,38 +411,16 @@ int32_t save_document(int32_t count, char **words) {
   else
     document->le.flags &= ~LEFLAG_TEMPLATE;
 
-  const char *file = keywordValue(count, words, "FILE");
   const char *filter = keywordValue(count, words, "FILTER");
-  const bool byDefault = TV_FindArg(count, words, "DEFAULT") > 0;
+  SaveDestination where;
+  where.file = keywordValue(count, words, "FILE");
+  where.byDefault = TV_FindArg(count, words, "DEFAULT") > 0;
   CallTags tags;
   const char *called = nullptr;
-  RequesterBuffers buffers;
-  std::string storedPath;
   addCommonTags(tags, &called);
-  if (file || byDefault) {
-    if (file) {
-      char *path = TV_CreatePath(vlmApp, file, nullptr);
-      if (!path) return fail();
-      TV_FreePath(document->le.filepath);
-      document->le.filepath = path;
-      document->le.pathform = 5;
-      tags.add(MODTAG_FileName, file);
-    } else {
-      storedPath = document->le.filepath ? document->le.filepath : "";
-      tags.add(MODTAG_FileName, storedPath.c_str());
-    }
-    tags.add(MODTAG_NoInteraction, filter ? 1 : 0);
-    if ((gd->prefflags & PREF_AUTOBACKUP) && gd->backuppath[0] && TV_CreateFolder(vlmApp, gd->backuppath)) {
-      tags.add(MODTAG_BackupFolder, gd->backuppath);
-      tags.add(MODTAG_BackupCount, gd->backupcount);
-    }
-  } else {
-    offerDocument(tags, buffers, *document);
-    addRequester(tags, buffers, asTemplate ? STR_SAVETEMPLATETITLE : STR_SAVETITLE, STR_SAVEBUTTON);
-    tags.add(MODTAG_NoInteraction, 0);
-  }
-  const bool asked = !file && !byDefault;
-  const RequesterBuffers offered = buffers;
+  if (!addDestination(tags, *document, where, asTemplate, filter != nullptr)) return fail();
+  const bool asked = !where.file && !where.byDefault;
+  const RequesterBuffers offered = where.buffers;
   if (filter)
     tags.add(MODINFO_Name, filter);
   else
@@ -418,10 +439,10 @@ int32_t save_document(int32_t count, char **words) {
   if (!TV_DoModuleA(gd->filtermodules, MODCMD_Save, DATAKIND_DOCUMENT, context, list)) {
     VLM_AbortSave(context);
     VLM_RestorePointer(vlmApp);
-    if (!asked || !cancelled(buffers, offered)) fileFailed();
+    if (!asked || !cancelled(where.buffers, offered)) fileFailed();
     return fail();
   }
-  std::string saved = file ? std::string(file) : byDefault ? storedPath : chosenPath(buffers);
+  std::string saved = where.saved();
   VLM_EndSaveA(context, list);
   VLM_RestorePointer(vlmApp);
   VLM_DropFileState(&before);
@@ -519,8 +540,6 @@ int32_t check_externallinks(int32_t, char **) {
 // ------------------------------------------------------ the automatic save
 
 void auto_save(void) {
-  // The tests of the one-second tick watch when the checks run.
-  testNote("auto_save", nullptr);
   if (!(gd->prefflags & PREF_AUTOSAVE)) return;
   const uint32_t now = secondsOfDay(TV_GetTime());
   for (void *node = TV_FirstNode(gd->documents); node;) {

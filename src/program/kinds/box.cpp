@@ -31,8 +31,6 @@ constexpr int16_t kOutlines = 0x10;
 constexpr uint32_t kTestOutline = 2;
 constexpr uint16_t kRecompose = 3;
 constexpr int16_t kOnlyWhenWrapping = 1;
-// Paint whose colours a box adds to a colour list: its fill and its strokes.
-constexpr uint32_t kFillAndStroke = 0x300;
 
 // Corner shapes, in the order of their command words.
 constexpr uint8_t kNormal = 0, kRound = 1, kScallop = 2, kBevel = 3, kInset = 4, kCornerTypes = 5;
@@ -48,7 +46,6 @@ Box &boxOf(Object *object) { return *reinterpret_cast<Box *>(object); }
 
 const TM2D *mapOf(const TagItem *tags) { return reinterpret_cast<const TM2D *>(tagData(tags, OBJTAG_TM2D)); }
 TVD_Output *outputOf(const TagItem *tags) { return reinterpret_cast<TVD_Output *>(tagData(tags, OBJTAG_Output)); }
-UndoCapture *captureOf(const TagItem *tags) { return reinterpret_cast<UndoCapture *>(tagData(tags, OBJTAG_Capture)); }
 
 struct Point {
   COORD x, y;
@@ -62,35 +59,20 @@ void cornersOf(const Box &box, Point corners[BOX_CORNERS]) {
   corners[3] = {box.x1, box.y2};
 }
 
-COORD middle(COORD a, COORD b) { return static_cast<COORD>((int64_t(a) + b) >> 1); }
-
-// The header keeps the unturned geometry as every kind does, ordered.
-void keepCoordBox(Box &box) {
-  box.object.coordbox = {std::min(box.x1, box.x2), std::min(box.y1, box.y2), std::max(box.x1, box.x2),
-                         std::max(box.y1, box.y2)};
-}
-
-void centreOnBox(Box &box) {
-  if (box.object.flags & OBFLAG_FIXEDCENTER) return;
-  box.object.centerx = middle(box.x1, box.x2);
-  box.object.centery = middle(box.y1, box.y2);
-}
+CornerRect rectOf(Box &box) { return {box.x1, box.y1, box.x2, box.y2}; }
 
 // ------------------------------------------------------------- undo
 
 struct BoxRecord {
   Object *object;
-  COORD x1, y1, x2, y2;
-  CBBox displaybox;
-  COORD centerx, centery;
+  RectState rect;
   uint8_t corners[BOX_CORNERS];
   COORD radii[BOX_CORNERS][2];
 };
 
 BoxRecord recordOf(Object *object) {
-  const Box &box = boxOf(object);
-  BoxRecord record{object,          box.x1,          box.y1, box.x2, box.y2, object->displaybox,
-                   object->centerx, object->centery, {},     {}};
+  Box &box = boxOf(object);
+  BoxRecord record{object, rectState(*object, rectOf(box)), {}, {}};
   std::copy(std::begin(box.corners), std::end(box.corners), record.corners);
   std::memcpy(record.radii, box.radii, sizeof record.radii);
   return record;
@@ -105,23 +87,15 @@ int32_t captureundo_box(Object *object, UndoCapture *capture) {
   return captureRecord(capture, undo_box, recordOf(object));
 }
 
-// A redo record that cannot be made does not stop the undo.
 int32_t undo_box(void *data, int32_t mode, UndoCapture *redo) {
-  if (mode != UNDO_TAKEBACK) return 1;
-  const BoxRecord &record = *static_cast<BoxRecord *>(data);
-  Object *object = record.object;
-  captureundo_box(object, redo);
-  Box &box = boxOf(object);
-  box.x1 = record.x1, box.y1 = record.y1, box.x2 = record.x2, box.y2 = record.y2;
-  object->displaybox = record.displaybox;
-  object->centerx = record.centerx;
-  object->centery = record.centery;
-  std::copy(std::begin(record.corners), std::end(record.corners), box.corners);
-  std::memcpy(box.radii, record.radii, sizeof box.radii);
-  keepCoordBox(box);
-  VLM_SetContainerFlags(object, kRecompose);
-  VLM_DamageContainers(object, kOnlyWhenWrapping);
-  return 1;
+  return takeBackGeometry<BoxRecord>(data, mode, redo, captureundo_box, [](const BoxRecord &record) {
+    Box &box = boxOf(record.object);
+    std::copy(std::begin(record.corners), std::end(record.corners), box.corners);
+    std::memcpy(box.radii, record.radii, sizeof box.radii);
+    restoreRect(*record.object, rectOf(box), record.rect);
+    VLM_SetContainerFlags(record.object, kRecompose);
+    VLM_DamageContainers(record.object, kOnlyWhenWrapping);
+  });
 }
 
 // ----------------------------------------------------------- the outline
@@ -212,54 +186,12 @@ int32_t fillpath_box(Object *object, TVD_Output *output) {
 
 namespace {
 
+// The whole weight on each side, not half of it: line ends reach further
+// than the stroke, and the weight already counts them.
 int32_t bound_BOX(Object *object, const TagItem *tags) {
   const TM2D *map = mapOf(tags);
   if (!map) return 0;
-  Box &box = boxOf(object);
-  centreOnBox(box);
-  keepCoordBox(box);
-  TM2D *t = turnedMap(map, *object);
-  if (!t) return 0;
-  VLM_ClearCBBox(&object->displaybox);
-  Point corners[BOX_CORNERS];
-  cornersOf(box, corners);
-  for (const Point &corner : corners) boundPoint(t, &object->displaybox, corner.x, corner.y);
-  TV_FreeTM2D(t);
-  // The whole weight on each side, not half of it: line ends reach further
-  // than the stroke, and the weight already counts them.
-  const COORD weight = VLM_GetStrokeWeight(object, 0);
-  CBBox &d = object->displaybox;
-  d.left = offsetBy(d.left, -1, weight), d.top = offsetBy(d.top, -1, weight);
-  d.right = offsetBy(d.right, 1, weight), d.bottom = offsetBy(d.bottom, 1, weight);
-  return 1;
-}
-
-// Bounds after a change of geometry: with the sender's map, else with the
-// parent's, so that a turn sent without a map still leaves true bounds.
-int32_t boundAfter(Object *object, const TagItem *tags) {
-  if (mapOf(tags)) return bound_BOX(object, tags);
-  TM2D *map = VLM_CreateObjectParentPageTM2D(object);
-  if (!map) return 0;
-  const TagItem withMap[] = {{OBJTAG_TM2D, reinterpret_cast<uintptr_t>(map)}, {TAG_END, 0}};
-  const int32_t answer = bound_BOX(object, withMap);
-  TV_FreeTM2D(map);
-  return answer;
-}
-
-
-// With a map the corners go through it turned by the angles; without one
-// they are added as they are, which is how widths are measured.
-int32_t getcoordbbox_BOX(Object *object, const TagItem *tags) {
-  auto *box = reinterpret_cast<CBBox *>(tagData(tags, OBJTAG_Box));
-  if (!box) return 0;
-  const TM2D *map = mapOf(tags);
-  TM2D *t = map ? turnedMap(map, *object) : nullptr;
-  if (map && !t) return 0;
-  Point corners[BOX_CORNERS];
-  cornersOf(boxOf(object), corners);
-  for (const Point &corner : corners) boundPoint(t, box, corner.x, corner.y);
-  TV_FreeTM2D(t);
-  return 1;
+  return boundRect(*object, rectOf(boxOf(object)), map, VLM_GetStrokeWeight(object, 0));
 }
 
 // The outline alone is tested in mode 2, and in mode 0 (ranges) for a box
@@ -280,22 +212,7 @@ CBBox grownByHalfStroke(Object *object, const CBBox &probe) {
 // box is taken by a range only where the range touches its outline; a
 // click (mode 1) takes it anywhere inside.
 int32_t inrange_BOX(Object *object, const TagItem *tags) {
-  const auto *probe = reinterpret_cast<const CBBox *>(tagData(tags, OBJTAG_Box));
-  TVD_Output *output = outputOf(tags);
-  if (!probe || !output) return 0;
-  if (!touchesDisplayBox(*object, *probe)) return 0;
-  auto lasso = reinterpret_cast<MHandle>(tagData(tags, OBJTAG_Lasso));
-  if (!beginTurned(output, *object)) return 0;
-  if (!TVD_Newpath(output) || !fillpath_box(object, output)) return endTurned(output, false);
-  int32_t hit = 0;
-  if (testsOutline(*object, tags)) {
-    const CBBox grown = grownByHalfStroke(object, *probe);
-    hit = VLM_IsPathNearPath(output, &grown, lasso);
-  } else {
-    hit = VLM_IsPathInPath(output, probe, lasso);
-  }
-  TVD_EndObjectOutput(output);
-  return hit ? 1 : 0;
+  return rectInRange(object, tags, fillpath_box, testsOutline(*object, tags));
 }
 
 // A marquee asks every box of a page. A box of four plain corners with one
@@ -349,58 +266,7 @@ int32_t setoutputtm2d_BOX(Object *object, const TagItem *tags) {
   return TVD_RotateAbout(output, object->angle1, object->angle2, object->centerx, object->centery);
 }
 
-// Moves the corners and the display box, recording the box first; the
-// centre moves too unless a turn already put it in place.
-int32_t moveBy(Object *object, const TagItem *tags, bool moveCentre) {
-  const auto *offset = reinterpret_cast<const COORD *>(tagData(tags, OBJTAG_Data));
-  if (!offset) return 0;
-  if (!captureundo_box(object, captureOf(tags))) return 0;
-  const COORD dx = offset[0], dy = offset[1];
-  Box &box = boxOf(object);
-  box.x1 += dx, box.x2 += dx, box.y1 += dy, box.y2 += dy;
-  keepCoordBox(box);
-  CBBox &d = object->displaybox;
-  d.left += dx, d.right += dx, d.top += dy, d.bottom += dy;
-  if (moveCentre) {
-    object->centerx += dx;
-    object->centery += dy;
-  }
-  return 1;
-}
-
-int32_t nudge_BOX(Object *object, const TagItem *tags) { return moveBy(object, tags, true); }
-
-int32_t rotate_BOX(Object *object, const TagItem *tags) {
-  return moveBy(object, tags, false) ? boundAfter(object, tags) : 0;
-}
-
-// Only the two stored corners are mapped: under a non-uniform scale of a
-// turned frame the box stays a rectangle in its own frame.
-int32_t scale_BOX(Object *object, const TagItem *tags) {
-  const auto *s = reinterpret_cast<const TM2D *>(tagData(tags, OBJTAG_ScaleTM2D));
-  const TM2D *map = mapOf(tags);
-  if (!s || !map) return 0;
-  if (!captureundo_box(object, captureOf(tags))) return 0;
-  Box &box = boxOf(object);
-  TM2D *t1 = turnedMap(map, *object);
-  if (!t1) return 0;
-  Point p1{}, p2{};
-  TV_ApplyTM2D(t1, &p1.x, &p1.y, box.x1, box.y1);
-  TV_ApplyTM2D(t1, &p2.x, &p2.y, box.x2, box.y2);
-  TV_FreeTM2D(t1);
-  TV_ApplyTM2D(s, &p1.x, &p1.y, p1.x, p1.y);
-  TV_ApplyTM2D(s, &p2.x, &p2.y, p2.x, p2.y);
-  Point centre{};
-  TV_ApplyTM2D(s, &centre.x, &centre.y, object->centerx, object->centery);
-  TM2D *t2 = turnedMap(map, *object, centre.x, centre.y);
-  if (!t2) return 0;
-  object->centerx = centre.x, object->centery = centre.y;
-  TV_InverseApplyTM2D(t2, &box.x1, &box.y1, p1.x, p1.y);
-  TV_InverseApplyTM2D(t2, &box.x2, &box.y2, p2.x, p2.y);
-  TV_FreeTM2D(t2);
-  centreOnBox(box);
-  return bound_BOX(object, tags);
-}
+constexpr RectKind kBoxKind{captureundo_box, bound_BOX};
 
 int32_t refresh_BOX(Object *object, const TagItem *tags) {
   TVD_Output *output = outputOf(tags);
@@ -408,18 +274,16 @@ int32_t refresh_BOX(Object *object, const TagItem *tags) {
   const auto view = static_cast<int16_t>(TVD_GetOutputAttrTag(output, OUTATTR_DisplayFlags));
   const bool wireFrame = view < 0;
   const bool frame = (object->flags & OBFLAG_TEXTFRAME) != 0;
-  auto outlined = [&] { return fillpath_box(object, output) != 0; };
   // The text of a frame lies above its fill and below its stroke.
   bool done = true;
-  if ((object->flags & OBFLAG_FILLED) && !wireFrame)
-    done = VLM_BeginDrawObjectF(output, object) && outlined() && VLM_EndDrawObjectF(output, object);
-  done = done && VLM_RefreshContainer(object, output, reinterpret_cast<void *>(tagData(tags, OBJTAG_Region)));
+  if ((object->flags & OBFLAG_FILLED) && !wireFrame) done = fillOutline(output, object, fillpath_box);
+  done = done && refreshFrameText(object, output, tags);
   if (done && wireFrame)
-    done = VLM_SetWireFrameStroke(output) && TVD_Newpath(output) && outlined() && TVD_Stroke(output);
+    done = VLM_SetWireFrameStroke(output) && traceOutline(output, object, fillpath_box);
   else if (done && (object->flags & OBFLAG_STROKED))
-    done = VLM_BeginDrawObjectS(output, object) && outlined() && VLM_EndDrawObjectS(output, object);
+    done = strokeOutline(output, object, fillpath_box);
   else if (done && frame && (view & kOutlines))
-    done = VLM_SetSolidStroke(output) && TVD_Newpath(output) && outlined() && TVD_Stroke(output);
+    done = VLM_SetSolidStroke(output) && traceOutline(output, object, fillpath_box);
   return endTurned(output, done);
 }
 
@@ -428,11 +292,8 @@ int32_t refresh_BOX(Object *object, const TagItem *tags) {
 int32_t outline_BOX(Object *object, const TagItem *tags) {
   TVD_Output *output = outputOf(tags);
   if (!output || !beginTurned(output, *object)) return 0;
-  bool done = TVD_Newpath(output) && fillpath_box(object, output);
-  if (done && tagData(tags, OBJTAG_Mode))
-    done = VLM_SetDashedStroke(output) && TVD_Stroke(output);
-  else if (done)
-    done = TVD_SimpleStroke(output) != 0;
+  const auto dashed = [](TVD_Output *turned) { return VLM_SetDashedStroke(turned) && TVD_Stroke(turned); };
+  const bool done = feedbackOutline(output, object, fillpath_box, tagData(tags, OBJTAG_Mode) != 0, dashed);
   TVD_EndObjectOutput(output);
   return done ? 1 : 0;
 }
@@ -467,44 +328,23 @@ int32_t info_BOX() {
   return 1;
 }
 
-
-uintptr_t duplicate_BOX(Object *object, const TagItem *tags) {
-  return reinterpret_cast<uintptr_t>(duplicateOBJECT(reinterpret_cast<void *>(tagData(tags, OBJTAG_Parent)), object,
-                                                     sizeof(Box), static_cast<int16_t>(tagData(tags, OBJTAG_Mode, 1)),
-                                                     captureOf(tags)));
-}
-
-int32_t loaded_BOX(Object *object, const TagItem *tags) {
-  if (!(object->flags & OBFLAG_STALEBOUNDS)) return 1;
-  object->flags &= ~OBFLAG_STALEBOUNDS;
-  return bound_BOX(object, tags);
-}
-
 }  // namespace
 
 uintptr_t objectevent_box(Object *object, uint32_t event, const TagItem *tags) {
   if (!object) return 0;
   switch (event) {
-    case OBJEVENT_COLORLIST: return VLM_BuildColorListFS(object, tags, kFillAndStroke);
-    case OBJEVENT_OBJECTCALLBACK: return callObjectBack(object, tags);
-    case OBJEVENT_TEXTCALLBACK:
-    case OBJEVENT_LOAD:
-    case OBJEVENT_SAVE:
-    case OBJEVENT_DELETE: return 1;
-    case OBJEVENT_DUPLICATE: return duplicate_BOX(object, tags);
-    case OBJEVENT_GETTM2D: return turnTagMap(object, tags);
+    case OBJEVENT_DUPLICATE: return duplicateKind(object, tags, sizeof(Box));
     case OBJEVENT_SETOUTPUTTM2D: return setoutputtm2d_BOX(object, tags);
     case OBJEVENT_BOUND: return bound_BOX(object, tags);
-    case OBJEVENT_DISPLAYBBOX: return addDisplayBox(object, tags);
-    case OBJEVENT_COORDBBOX: return getcoordbbox_BOX(object, tags);
+    case OBJEVENT_COORDBBOX: return addRectCorners(object, rectOf(boxOf(object)), tags);
     case OBJEVENT_INRANGE: return inrange_BOX(object, tags);
     case OBJEVENT_GETSELECTION: return getselection_BOX(object, tags);
-    case OBJEVENT_ROTATE: return rotate_BOX(object, tags);
-    case OBJEVENT_NUDGE: return nudge_BOX(object, tags);
-    case OBJEVENT_SCALE: return scale_BOX(object, tags);
-    case OBJEVENT_ALLOCPENS: return VLM_AllocPensFS(outputOf(tags), object);
-    case OBJEVENT_REFRESHQ:
-      return VLM_RefreshQContainer(object, outputOf(tags), reinterpret_cast<void *>(tagData(tags, OBJTAG_Region)));
+    // A turn leaves the centre where the turn put it.
+    case OBJEVENT_ROTATE: return rotateRect(object, rectOf(boxOf(object)), tags, kBoxKind, false);
+    case OBJEVENT_NUDGE: return nudgeRect(object, rectOf(boxOf(object)), tags, kBoxKind, true);
+    // Only the two stored corners are mapped: under a non-uniform scale of
+    // a turned frame the box stays a rectangle in its own frame.
+    case OBJEVENT_SCALE: return scaleRect(object, rectOf(boxOf(object)), tags, kBoxKind);
     case OBJEVENT_REFRESH: return refresh_BOX(object, tags);
     case OBJEVENT_OUTLINE: return outline_BOX(object, tags);
     case OBJEVENT_DRAWHANDLES: return drawhandles_BOX(object, tags);
@@ -515,9 +355,9 @@ uintptr_t objectevent_box(Object *object, uint32_t event, const TagItem *tags) {
     case OBJEVENT_EDITPALETTE: return editpalette_BOX(object, tags);
     case OBJEVENT_RESIZE: return resize_BOX(object, tags);
     case OBJEVENT_WINMSG: return winmsg_BOX(object, tags);
-    case OBJEVENT_LOADED: return loaded_BOX(object, tags);
+    case OBJEVENT_LOADED: return boundIfStale(object, tags, bound_BOX);
     case OBJEVENT_POINTGRAB: return pointgrab_BOX(object, tags);
-    default: return 0;
+    default: return commonKindEvent(object, event, tags);
   }
 }
 
@@ -558,8 +398,7 @@ void setBoxTag(Object *object, int32_t &corner, uint32_t tag, uintptr_t data) {
       if (!data) break;
       const CBBox at = take<CBBox>(data);
       box.x1 = at.left, box.y1 = at.top, box.x2 = at.right, box.y2 = at.bottom;
-      keepCoordBox(box);
-      centreOnBox(box);
+      placeRect(box.object, rectOf(box));
       break;
     }
     case OBJATTR_CornerIndex: corner = cornerIndex(data); break;
@@ -602,13 +441,8 @@ Object *Mnew_box(void *parent, COORD x1, COORD y1, COORD x2, COORD y2, const Tag
   object->flags |= OBFLAG_STROKED;
   Box &box = boxOf(object);
   box.x1 = x1, box.y1 = y1, box.x2 = x2, box.y2 = y2;
-  keepCoordBox(box);
-  object->centerx = middle(x1, x2);
-  object->centery = middle(y1, y2);
-  if (Mset_boxattr(object, tags)) return object;
-  VLM_RemoveObject(object, nullptr);
-  destroyObject(object);
-  return nullptr;
+  placeRect(*object, rectOf(box));
+  return keptIf(object, Mset_boxattr(object, tags) != 0);
 }
 
 int32_t Mset_boxattr(Object *object, const TagItem *tags) {
@@ -665,7 +499,7 @@ COORD geometryWidth(Object *object) {
   CBBox box;
   VLM_ClearCBBox(&box);
   const TagItem tags[] = {{OBJTAG_Box, reinterpret_cast<uintptr_t>(&box)}, {TAG_END, 0}};
-  getcoordbbox_BOX(object, tags);
+  addRectCorners(object, rectOf(boxOf(object)), tags);
   return TV_DiffCOORD(box.right, box.left);
 }
 
@@ -683,7 +517,7 @@ void placeCorners(Object *object, char **position, bool adjust, UndoCapture *cap
     TV_FreeTM2D(before);
   }
   box.x1 = first.x, box.y1 = first.y, box.x2 = second.x, box.y2 = second.y;
-  centreOnBox(box);
+  centreOnRect(box.object, rectOf(box));
   if (adjust) {
     Point q = first;
     if (TM2D *after = turnedMap(map, *object)) {
@@ -692,7 +526,7 @@ void placeCorners(Object *object, char **position, bool adjust, UndoCapture *cap
     }
     box.x1 += p.x - q.x, box.x2 += p.x - q.x;
     box.y1 += p.y - q.y, box.y2 += p.y - q.y;
-    centreOnBox(box);
+    centreOnRect(box.object, rectOf(box));
   }
   TV_FreeTM2D(map);
   VLM_ScaleContainer(object, geometryWidth(object), oldWidth, capture);
@@ -713,24 +547,13 @@ bool fillCorner(MacroArray *array, const Box &box, int32_t corner) {
          VLM_AddMacroArrayVCOORD(array, "CORNERY", box.radii[corner][1]);
 }
 
-// Writes an array variable that the filler builds; false when it cannot
-// be made.
-template <typename Fill>
-bool setArray(const char *name, Fill fill) {
-  MacroArray *array = TV_BeginMacroArray(vlmApp);
-  const bool set = array && fill(array) && TV_SetMacroVarArray(vlmApp, name, array);
-  TV_FreeMacroArray(array);
-  return set;
-}
-
 }  // namespace
 
 // DrawBox x1 y1 x2 y2 [corner word] [CORNER r | ECORNER h v] and the
 // common creation keywords: a stroked box with the default paint, alone
 // selected; its id is the result.
 int32_t draw_box(int32_t count, char **words) {
-  if (count < kDrawWords || !numberWords(words + 1, kDrawWords - 1))
-    return SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER);
+  if (count < kDrawWords || !numberWords(words + 1, kDrawWords - 1)) return invalidParameter();
   void *parent = VLM_GetObjectParent(count, words);
   if (!parent) return 0;
   Document *document = VLM_ParentDOC(parent);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "common/common.h"
 #include "kinds/kinds.h"
 #include "objects/objects.h"
 

@@ -32,7 +32,6 @@ constexpr uintptr_t kTextLinks = 0x20, kOutlines = 0x10;
 constexpr uint32_t kTestOutline = 2;
 constexpr uint16_t kRecompose = CONTAINER_LINES | CONTAINER_SHAPE;
 constexpr int16_t kOnlyWhenWrapping = 1;
-constexpr uint32_t kFillAndStroke = 0x300;
 constexpr uint32_t kRefreshAdded = 0x20222;
 // The link tab: an eighth of an inch without a window to measure by.
 constexpr COORD kTabHeight = 228600;
@@ -45,25 +44,11 @@ const TM2D *mapOf(const TagItem *tags) { return reinterpret_cast<const TM2D *>(t
 TVD_Output *outputOf(const TagItem *tags) { return reinterpret_cast<TVD_Output *>(tagData(tags, OBJTAG_Output)); }
 UndoCapture *captureOf(const TagItem *tags) { return reinterpret_cast<UndoCapture *>(tagData(tags, OBJTAG_Capture)); }
 
-COORD saturate(int64_t value) { return static_cast<COORD>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
-
-COORD middle(COORD a, COORD b) { return static_cast<COORD>((int64_t(a) + b) >> 1); }
-
-void keepCoordBox(Column &column) {
-  column.object.coordbox = {std::min(column.left, column.right), std::min(column.top, column.bottom),
-                            std::max(column.left, column.right), std::max(column.top, column.bottom)};
-}
-
-void centreOnBox(Column &column) {
-  if (column.object.flags & OBFLAG_FIXEDCENTER) return;
-  column.object.centerx = middle(column.left, column.right);
-  column.object.centery = middle(column.top, column.bottom);
-}
+CornerRect rectOf(Column &column) { return {column.left, column.top, column.right, column.bottom}; }
 
 void setBox(Column &column, const CBBox &box) {
   column.left = box.left, column.top = box.top, column.right = box.right, column.bottom = box.bottom;
-  keepCoordBox(column);
-  centreOnBox(column);
+  placeRect(column.object, rectOf(column));
 }
 
 // The container of a column that is a text frame; NULL for a plain column,
@@ -122,16 +107,10 @@ namespace {
 
 struct ColumnRecord {
   Object *object;
-  COORD left, top, right, bottom;
-  CBBox displaybox;
-  COORD centerx, centery;
+  RectState rect;
 };
 
-ColumnRecord recordOf(Object *object) {
-  const Column &column = columnOf(object);
-  return {object,        column.left,        column.top,      column.right,
-          column.bottom, object->displaybox, object->centerx, object->centery};
-}
+ColumnRecord recordOf(Object *object) { return {object, rectState(*object, rectOf(columnOf(object)))}; }
 
 }  // namespace
 
@@ -141,98 +120,28 @@ int32_t captureundo_column(Object *object, UndoCapture *capture) {
 }
 
 int32_t undo_column(void *data, int32_t mode, UndoCapture *redo) {
-  if (mode != UNDO_TAKEBACK) return 1;
-  const ColumnRecord &record = *static_cast<ColumnRecord *>(data);
-  Object *object = record.object;
-  captureundo_column(object, redo);
-  Column &column = columnOf(object);
-  column.left = record.left, column.top = record.top, column.right = record.right, column.bottom = record.bottom;
-  keepCoordBox(column);
-  object->displaybox = record.displaybox;
-  object->centerx = record.centerx;
-  object->centery = record.centery;
-  if (object->flags & OBFLAG_TEXTFRAME) VLM_SetContainerFlags(object, kRecompose);
-  VLM_DamageContainers(object, kOnlyWhenWrapping);
-  return 1;
+  return takeBackGeometry<ColumnRecord>(data, mode, redo, captureundo_column, [](const ColumnRecord &record) {
+    Object *object = record.object;
+    restoreRect(*object, rectOf(columnOf(object)), record.rect);
+    if (object->flags & OBFLAG_TEXTFRAME) VLM_SetContainerFlags(object, kRecompose);
+    VLM_DamageContainers(object, kOnlyWhenWrapping);
+  });
 }
 
 // ------------------------------------------------------------ events
 
 namespace {
 
-struct Corner {
-  COORD x, y;
-};
-
-void cornersOf(const Column &column, Corner corners[4]) {
-  corners[0] = {column.left, column.top};
-  corners[1] = {column.right, column.top};
-  corners[2] = {column.right, column.bottom};
-  corners[3] = {column.left, column.bottom};
-}
-
+// A map-less bound takes the turn alone; only a stroked column grows by
+// its stroke.
 int32_t bound_COLUMN(Object *object, const TagItem *tags) {
-  Column &column = columnOf(object);
-  centreOnBox(column);
-  keepCoordBox(column);
-  TM2D *t = turnedMap(mapOf(tags), *object);
-  if (!t) return 0;
-  VLM_ClearCBBox(&object->displaybox);
-  Corner corners[4];
-  cornersOf(column, corners);
-  for (const Corner &corner : corners) boundPoint(t, &object->displaybox, corner.x, corner.y);
-  TV_FreeTM2D(t);
-  const int64_t weight = (object->flags & OBFLAG_STROKED) ? VLM_GetStrokeWeight(object, 0) : 0;
-  CBBox &d = object->displaybox;
-  d.left = saturate(d.left - weight), d.top = saturate(d.top - weight);
-  d.right = saturate(d.right + weight), d.bottom = saturate(d.bottom + weight);
-  return 1;
+  const COORD weight = (object->flags & OBFLAG_STROKED) ? VLM_GetStrokeWeight(object, 0) : 0;
+  return boundRect(*object, rectOf(columnOf(object)), mapOf(tags), weight);
 }
 
-// After a change of geometry without the sender's map, the parent's.
-int32_t boundAfter(Object *object, const TagItem *tags) {
-  if (mapOf(tags)) return bound_COLUMN(object, tags);
-  TM2D *map = VLM_CreateObjectParentPageTM2D(object);
-  if (!map) return 0;
-  const TagItem withMap[] = {{OBJTAG_TM2D, reinterpret_cast<uintptr_t>(map)}, {TAG_END, 0}};
-  const int32_t answer = bound_COLUMN(object, withMap);
-  TV_FreeTM2D(map);
-  return answer;
-}
-
-int32_t getcoordbbox_COLUMN(Object *object, const TagItem *tags) {
-  auto *box = reinterpret_cast<CBBox *>(tagData(tags, OBJTAG_Box));
-  if (!box) return 0;
-  const TM2D *map = mapOf(tags);
-  TM2D *t = map ? turnedMap(map, *object) : nullptr;
-  if (map && !t) return 0;
-  Corner corners[4];
-  cornersOf(columnOf(object), corners);
-  for (const Corner &corner : corners) boundPoint(t, box, corner.x, corner.y);
-  TV_FreeTM2D(t);
-  return 1;
-}
-
+// Only the outline mode tests the outline alone.
 int32_t inrange_COLUMN(Object *object, const TagItem *tags) {
-  const auto *probe = reinterpret_cast<const CBBox *>(tagData(tags, OBJTAG_Box));
-  TVD_Output *output = outputOf(tags);
-  if (!probe || !output) return 0;
-  if (!touchesDisplayBox(*object, *probe)) return 0;
-  const uint32_t mode = tagData(tags, OBJTAG_Mode) & 0xFF;
-  auto lasso = reinterpret_cast<MHandle>(tagData(tags, OBJTAG_Lasso));
-  if (!beginTurned(output, *object)) return 0;
-  if (!TVD_Newpath(output) || !fillpath_column(object, output)) return endTurned(output, false);
-  int32_t hit = 0;
-  if (mode == kTestOutline) {
-    const int64_t reach = VLM_GetStrokeWeight(object, 0) >> 1;
-    const CBBox grown{saturate(probe->left - reach), saturate(probe->top - reach), saturate(probe->right + reach),
-                      saturate(probe->bottom + reach)};
-    hit = VLM_IsPathNearPath(output, &grown, lasso);
-  } else {
-    hit = VLM_IsPathInPath(output, probe, lasso);
-  }
-  TVD_EndObjectOutput(output);
-  return hit ? 1 : 0;
+  return rectInRange(object, tags, fillpath_column, (tagData(tags, OBJTAG_Mode) & 0xFF) == kTestOutline);
 }
 
 int32_t getselection_COLUMN(Object *object, const TagItem *tags) {
@@ -249,53 +158,7 @@ int32_t setoutputtm2d_COLUMN(Object *object, const TagItem *tags) {
   return 1;
 }
 
-// The box, the display box and the centre all move by the offset, even
-// with a fixed centre: the centre belongs to the object wherever it goes.
-int32_t moveBy(Object *object, const TagItem *tags) {
-  const auto *offset = reinterpret_cast<const COORD *>(tagData(tags, OBJTAG_Data));
-  if (!offset) return 0;
-  if (!captureundo_column(object, captureOf(tags))) return 0;
-  const int64_t dx = offset[0], dy = offset[1];
-  Column &column = columnOf(object);
-  column.left = saturate(column.left + dx), column.right = saturate(column.right + dx);
-  column.top = saturate(column.top + dy), column.bottom = saturate(column.bottom + dy);
-  keepCoordBox(column);
-  CBBox &d = object->displaybox;
-  d.left = saturate(d.left + dx), d.right = saturate(d.right + dx);
-  d.top = saturate(d.top + dy), d.bottom = saturate(d.bottom + dy);
-  object->centerx = saturate(object->centerx + dx);
-  object->centery = saturate(object->centery + dy);
-  return 1;
-}
-
-int32_t rotate_COLUMN(Object *object, const TagItem *tags) {
-  return moveBy(object, tags) ? boundAfter(object, tags) : 0;
-}
-
-int32_t scale_COLUMN(Object *object, const TagItem *tags) {
-  const auto *s = reinterpret_cast<const TM2D *>(tagData(tags, OBJTAG_ScaleTM2D));
-  const TM2D *map = mapOf(tags);
-  if (!s || !map) return 0;
-  if (!captureundo_column(object, captureOf(tags))) return 0;
-  Column &column = columnOf(object);
-  TM2D *before = turnedMap(map, *object);
-  if (!before) return 0;
-  Corner a{}, b{}, centre{};
-  TV_ApplyTM2D(before, &a.x, &a.y, column.left, column.top);
-  TV_ApplyTM2D(before, &b.x, &b.y, column.right, column.bottom);
-  TV_FreeTM2D(before);
-  TV_ApplyTM2D(s, &a.x, &a.y, a.x, a.y);
-  TV_ApplyTM2D(s, &b.x, &b.y, b.x, b.y);
-  TV_ApplyTM2D(s, &centre.x, &centre.y, object->centerx, object->centery);
-  TM2D *after = turnedMap(map, *object, centre.x, centre.y);
-  if (!after) return 0;
-  object->centerx = centre.x, object->centery = centre.y;
-  TV_InverseApplyTM2D(after, &column.left, &column.top, a.x, a.y);
-  TV_InverseApplyTM2D(after, &column.right, &column.bottom, b.x, b.y);
-  TV_FreeTM2D(after);
-  centreOnBox(column);
-  return bound_COLUMN(object, tags);
-}
+constexpr RectKind kColumnKind{captureundo_column, bound_COLUMN};
 
 // ---------------------------------------------------------- the link tab
 
@@ -395,28 +258,23 @@ int32_t refresh_COLUMN(Object *object, const TagItem *tags) {
   TVD_Output *output = outputOf(tags);
   if (!output || !beginTurned(output, *object)) return 0;
   const uintptr_t view = TVD_GetOutputAttrTag(output, OUTATTR_DisplayFlags);
-  auto outlined = [&] { return fillpath_column(object, output) != 0; };
   bool done = true;
-  if (object->flags & OBFLAG_FILLED)
-    done = VLM_BeginDrawObjectF(output, object) && outlined() && VLM_EndDrawObjectF(output, object);
-  done = done && VLM_RefreshContainer(object, output, reinterpret_cast<void *>(tagData(tags, OBJTAG_Region)));
+  if (object->flags & OBFLAG_FILLED) done = fillOutline(output, object, fillpath_column);
+  done = done && refreshFrameText(object, output, tags);
   if (done && (view & kTextLinks)) drawLinkTab(output, object);
   if (done && (object->flags & OBFLAG_STROKED))
-    done = VLM_BeginDrawObjectS(output, object) && outlined() && VLM_EndDrawObjectS(output, object);
+    done = strokeOutline(output, object, fillpath_column);
   else if (done && (object->flags & OBFLAG_TEXTFRAME) && (view & kOutlines))
-    done = VLM_SetContainerOutlineStroke(output) && TVD_Newpath(output) && outlined() && TVD_Stroke(output);
+    done = VLM_SetContainerOutlineStroke(output) && traceOutline(output, object, fillpath_column);
   return endTurned(output, done);
 }
 
 int32_t outline_COLUMN(Object *object, const TagItem *tags) {
   TVD_Output *output = outputOf(tags);
   if (!output || !beginTurned(output, *object)) return 0;
-  bool done = TVD_Newpath(output) && fillpath_column(object, output);
-  if (done && tagData(tags, OBJTAG_Mode))
-    done = VLM_DrawUIStroke(output) != 0;
-  else if (done)
-    done = TVD_SimpleStroke(output) != 0;
-  return endTurned(output, done);
+  const auto interface = [](TVD_Output *turned) { return VLM_DrawUIStroke(turned) != 0; };
+  return endTurned(output,
+                   feedbackOutline(output, object, fillpath_column, tagData(tags, OBJTAG_Mode) != 0, interface));
 }
 
 int32_t drawhandles_COLUMN(Object *object, const TagItem *tags) {
@@ -434,18 +292,6 @@ int32_t topath_COLUMN(Object *object, const TagItem *tags) {
   TVD_Output *output = outputOf(tags);
   if (!output || !beginTurned(output, *object)) return 0;
   return endTurned(output, fillpath_column(object, output) != 0);
-}
-
-uintptr_t duplicate_COLUMN(Object *object, const TagItem *tags) {
-  return reinterpret_cast<uintptr_t>(
-      duplicateOBJECT(reinterpret_cast<void *>(tagData(tags, OBJTAG_Parent)), object, sizeof(Column),
-                      static_cast<int16_t>(tagData(tags, OBJTAG_Mode, 1)), captureOf(tags)));
-}
-
-int32_t loaded_COLUMN(Object *object, const TagItem *tags) {
-  if (!(object->flags & OBFLAG_STALEBOUNDS)) return 1;
-  object->flags &= ~OBFLAG_STALEBOUNDS;
-  return bound_COLUMN(object, tags);
 }
 
 // ------------------------------------------------------- added frames
@@ -526,26 +372,17 @@ int32_t autotextframe_COLUMN(Object *object, const TagItem *tags) {
 uintptr_t objectevent_column(Object *object, uint32_t event, const TagItem *tags) {
   if (!object) return 0;
   switch (event) {
-    case OBJEVENT_COLORLIST: return VLM_BuildColorListFS(object, tags, kFillAndStroke);
-    case OBJEVENT_OBJECTCALLBACK: return callObjectBack(object, tags);
-    case OBJEVENT_TEXTCALLBACK:
-    case OBJEVENT_LOAD:
-    case OBJEVENT_SAVE:
-    case OBJEVENT_DELETE: return 1;
-    case OBJEVENT_DUPLICATE: return duplicate_COLUMN(object, tags);
-    case OBJEVENT_GETTM2D: return turnTagMap(object, tags);
+    case OBJEVENT_DUPLICATE: return duplicateKind(object, tags, sizeof(Column));
     case OBJEVENT_SETOUTPUTTM2D: return setoutputtm2d_COLUMN(object, tags);
     case OBJEVENT_BOUND: return bound_COLUMN(object, tags);
-    case OBJEVENT_DISPLAYBBOX: return addDisplayBox(object, tags);
-    case OBJEVENT_COORDBBOX: return getcoordbbox_COLUMN(object, tags);
+    case OBJEVENT_COORDBBOX: return addRectCorners(object, rectOf(columnOf(object)), tags);
     case OBJEVENT_INRANGE: return inrange_COLUMN(object, tags);
     case OBJEVENT_GETSELECTION: return getselection_COLUMN(object, tags);
-    case OBJEVENT_ROTATE: return rotate_COLUMN(object, tags);
-    case OBJEVENT_NUDGE: return moveBy(object, tags);
-    case OBJEVENT_SCALE: return scale_COLUMN(object, tags);
-    case OBJEVENT_ALLOCPENS: return VLM_AllocPensFS(outputOf(tags), object);
-    case OBJEVENT_REFRESHQ:
-      return VLM_RefreshQContainer(object, outputOf(tags), reinterpret_cast<void *>(tagData(tags, OBJTAG_Region)));
+    // The centre moves with the column even when it is fixed: the centre
+    // belongs to the object wherever it goes.
+    case OBJEVENT_ROTATE: return rotateRect(object, rectOf(columnOf(object)), tags, kColumnKind, true);
+    case OBJEVENT_NUDGE: return nudgeRect(object, rectOf(columnOf(object)), tags, kColumnKind, true);
+    case OBJEVENT_SCALE: return scaleRect(object, rectOf(columnOf(object)), tags, kColumnKind);
     case OBJEVENT_REFRESH: return refresh_COLUMN(object, tags);
     case OBJEVENT_OUTLINE: return outline_COLUMN(object, tags);
     case OBJEVENT_DRAWHANDLES: return drawhandles_COLUMN(object, tags);
@@ -556,10 +393,10 @@ uintptr_t objectevent_column(Object *object, uint32_t event, const TagItem *tags
     case OBJEVENT_EDITPALETTE: return editpalette_COLUMN(object, tags);
     case OBJEVENT_RESIZE: return resize_COLUMN(object, tags);
     case OBJEVENT_WINMSG: return winmsg_COLUMN(object, tags);
-    case OBJEVENT_LOADED: return loaded_COLUMN(object, tags);
+    case OBJEVENT_LOADED: return boundIfStale(object, tags, bound_COLUMN);
     case OBJEVENT_POINTGRAB: return pointgrab_COLUMN(object, tags);
     case OBJEVENT_AUTOTEXTFRAME: return autotextframe_COLUMN(object, tags);
-    default: return 0;
+    default: return commonKindEvent(object, event, tags);
   }
 }
 
@@ -657,13 +494,8 @@ Object *Mnew_column(void *parent, COORD left, COORD top, COORD right, COORD bott
   object->kind = KIND_COLUMN;
   Column &column = columnOf(object);
   column.left = left, column.top = top, column.right = right, column.bottom = bottom;
-  keepCoordBox(column);
-  object->centerx = middle(left, right);
-  object->centery = middle(top, bottom);
-  if (Mset_columnattr(object, tags)) return object;
-  VLM_RemoveObject(object, nullptr);
-  destroyObject(object);
-  return nullptr;
+  placeRect(*object, rectOf(column));
+  return keptIf(object, Mset_columnattr(object, tags) != 0);
 }
 
 int32_t Mset_columnattr(Object *object, const TagItem *tags) {

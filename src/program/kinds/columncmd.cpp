@@ -24,8 +24,6 @@ constexpr uint32_t kNotePaint = OBFLAG_FILLED | OBFLAG_STROKED | OBFLAG_NOPRINT;
 
 Column &columnOf(Object *object) { return *reinterpret_cast<Column *>(object); }
 
-COORD saturate(int64_t value) { return static_cast<COORD>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
-
 void setBox(Object *object, COORD left, COORD top, COORD right, COORD bottom) {
   Column &column = columnOf(object);
   column.left = left, column.top = top, column.right = right, column.bottom = bottom;
@@ -78,8 +76,7 @@ Container *lastContainer(Article *article) { return static_cast<Container *>(TV_
 // A failure after the object is made takes the whole step back: no frame
 // is left whose container or article could not be made.
 int32_t draw_column(int32_t count, char **words) {
-  if (count < kDrawWords || !numberWords(words + 1, kDrawWords - 1))
-    return SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER);
+  if (count < kDrawWords || !numberWords(words + 1, kDrawWords - 1)) return invalidParameter();
   void *parent = VLM_GetObjectParent(count, words);
   if (!parent) return 0;
   Document *document = VLM_ParentDOC(parent);
@@ -337,10 +334,7 @@ int32_t get_column(int32_t count, char **words) {
   if (!object) return 0;
   if (object->kind != KIND_COLUMN) return SetError(vlmApp, ERR_NOCOLUMN, 0, ERRSTR_NOCOLUMN);
   if (const char *name = keywordValue(count, words, "POSITION")) {
-    MacroArray *array = TV_BeginMacroArray(vlmApp);
-    const bool set = array && fillPosition(array, object) && TV_SetMacroVarArray(vlmApp, name, array);
-    TV_FreeMacroArray(array);
-    if (!set) return 0;
+    if (!setArray(name, [&](MacroArray *array) { return fillPosition(array, object); })) return 0;
   }
   Container *container = nullptr;
   if ((object->flags & OBFLAG_TEXTFRAME) && VLM_FindArticle2(object, nullptr, &container)) {

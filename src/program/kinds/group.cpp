@@ -48,7 +48,7 @@ List *membersOf(Object *object) { return groupOf(object).container.objects; }
 // deeper than events may recurse; error 2 when not.
 bool roomFor(void *parent) {
   if (nestingDepth(parent) < kDeepestNesting) return true;
-  SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER);
+  invalidParameter();
   return false;
 }
 
@@ -109,20 +109,18 @@ int32_t addGroupRecord(Object *object, UndoCapture *capture, UndoFunc fn) {
 }
 
 int32_t undo_group(void *data, int32_t mode, UndoCapture *redo) {
-  if (mode != UNDO_TAKEBACK) return 1;
-  const GeometryRecord &record = *static_cast<GeometryRecord *>(data);
-  Object *object = record.object;
-  captureundo_group(object, redo);
-  Group &group = groupOf(object);
-  group.bounds = record.bounds;
-  object->displaybox = record.displaybox;
-  object->centerx = record.centerx;
-  object->centery = record.centery;
-  std::copy(std::begin(record.contentoffset), std::end(record.contentoffset), group.contentoffset);
-  std::copy(std::begin(record.contentscale), std::end(record.contentscale), group.contentscale);
-  VLM_SetContainerFlags(object, kRecompose);
-  VLM_DamageContainers(object, kOnlyWhenWrapping);
-  return 1;
+  return takeBackGeometry<GeometryRecord>(data, mode, redo, captureundo_group, [](const GeometryRecord &record) {
+    Object *object = record.object;
+    Group &group = groupOf(object);
+    group.bounds = record.bounds;
+    object->displaybox = record.displaybox;
+    object->centerx = record.centerx;
+    object->centery = record.centery;
+    std::copy(std::begin(record.contentoffset), std::end(record.contentoffset), group.contentoffset);
+    std::copy(std::begin(record.contentscale), std::end(record.contentscale), group.contentscale);
+    VLM_SetContainerFlags(object, kRecompose);
+    VLM_DamageContainers(object, kOnlyWhenWrapping);
+  });
 }
 
 // Released, a deletion frees the member list (each member was released by
@@ -633,14 +631,9 @@ using ArrayFill = bool (*)(MacroArray *array, Object *object);
 
 // A result array under the variable named after the keyword, when it is
 // given; false when the array cannot be made.
-bool setArray(int32_t count, char **words, const char *keyword, Object *object, ArrayFill fill) {
+bool setKeywordArray(int32_t count, char **words, const char *keyword, Object *object, ArrayFill fill) {
   const char *name = keywordValue(count, words, keyword);
-  if (!name) return true;
-  MacroArray *array = TV_BeginMacroArray(vlmApp);
-  if (!array) return false;
-  const bool set = fill(array, object) && TV_EndMacroArray(array) && TV_SetMacroVarArray(vlmApp, name, array);
-  TV_FreeMacroArray(array);
-  return set;
+  return !name || setArray(name, [&](MacroArray *array) { return fill(array, object); });
 }
 
 // ----------------------------------------------------------- host tags
@@ -871,12 +864,12 @@ int32_t talvenor::vlm::group::get(int32_t count, char **words, int16_t kind, uin
   Object *object = VLM_GetObject(count, words);
   if (!object) return 0;
   if (object->kind != kind) return SetError(vlmApp, error, 0, text);
-  if (!setArray(count, words, "POSITION", object, fillPosition)) return 0;
+  if (!setKeywordArray(count, words, "POSITION", object, fillPosition)) return 0;
   if (const char *name = keywordValue(count, words, "FRAME"))
     TV_SetMacroVarStr(vlmApp, name, (object->flags & OBFLAG_FRAMED) ? "ON" : "OFF");
-  if (!setArray(count, words, "CONTENTOFFSET", object, fillOffset) ||
-      !setArray(count, words, "CONTENTSCALE", object, fillScale) ||
-      !setArray(count, words, "CONTENTROTATION", object, fillRotation))
+  if (!setKeywordArray(count, words, "CONTENTOFFSET", object, fillOffset) ||
+      !setKeywordArray(count, words, "CONTENTSCALE", object, fillScale) ||
+      !setKeywordArray(count, words, "CONTENTROTATION", object, fillRotation))
     return 0;
   return TV_SetCmdResultInt(vlmApp, static_cast<int32_t>(object->id));
 }

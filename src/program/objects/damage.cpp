@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "common/common.h"
-#include "common/global.h"
 #include "compose/compose.h"
 #include "documents/documents.h"
 #include "objects/objects.h"
@@ -134,7 +133,7 @@ bool overlaps(const CBBox &a, const CBBox &b) {
 // the box overlaps recomposes and redraws.
 int32_t markWrappingFrame(Object *object, const TagItem *tags) {
   const TagItem *item = TV_FindTagItem(OBJTAG_Box, tags);
-  if (!item) return SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER);
+  if (!item) return invalidParameter();
   if (!(object->flags & OBFLAG_TEXTFRAME)) return 1;
   const auto *box = reinterpret_cast<const CBBox *>(item->ti_Data);
   if (box && !overlaps(*box, object->displaybox)) return 1;

@@ -1,6 +1,7 @@
 // The selection on screen: handles, the rotation point and outlines drawn
 // so that drawing them again removes them.
 
+#include "common/common.h"
 #include "documents/documents.h"
 #include "objects/objects.h"
 #include "paint/paint.h"

@@ -23,10 +23,6 @@ constexpr int kCentre = 2;    // centre or middle
 constexpr int kFarEdge = 3;   // right or bottom
 constexpr int kGap = 4;       // Distribute only: equal gaps between objects
 
-int32_t invalidParameter() { return SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER); }
-
-COORD saturate(int64_t value) { return static_cast<COORD>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
-
 // One axis of the plane with the words that name its lines.
 struct Axis {
   int index;              // 0 across, 1 down: the slot of an offset pair

@@ -401,7 +401,7 @@ int32_t set_objectlock(int32_t count, char **words) {
   else if (TV_FindArg(count, words, "TOGGLE") > 0)
     change = LockChange::Toggle;
   else
-    return SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER);
+    return invalidParameter();
   return changeLocks(count, words, change, STR_UNDO_LOCK);
 }
 
@@ -493,8 +493,7 @@ int32_t move_topage(int32_t count, char **words) {
   if (!targets) return 0;
   // An object cannot hold itself. Nor can a document take another's objects
   // in one undo step: their paint, tags and articles would stay behind.
-  if (insideTargets(destination, targets.get()) || VLM_ParentDOC(destination) != document)
-    return SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER);
+  if (insideTargets(destination, targets.get()) || VLM_ParentDOC(destination) != document) return invalidParameter();
   UndoCapture *capture = VLM_BeginUndoCapture(document, programText(STR_UNDO_MOVETOPAGE));
   if (!capture) return 0;
   const uint32_t unchanged = recordsIn(capture);

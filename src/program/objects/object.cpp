@@ -166,13 +166,8 @@ void recomputeBounds(Object *object) {
 using ArrayFill = bool (*)(MacroArray *array, Object *object, const void *data);
 
 // A result array under the variable's name; false when it cannot be made.
-bool setArray(const char *name, Object *object, const void *data, ArrayFill fill) {
-  MacroArray *array = TV_BeginMacroArray(vlmApp);
-  if (!array) return false;
-  const bool filled = fill(array, object, data) && TV_EndMacroArray(array);
-  const bool set = filled && TV_SetMacroVarArray(vlmApp, name, array);
-  TV_FreeMacroArray(array);
-  return set;
+bool setObjectArray(const char *name, Object *object, const void *data, ArrayFill fill) {
+  return setArray(name, [&](MacroArray *array) { return fill(array, object, data); });
 }
 
 bool fillBox(MacroArray *array, Object *object, const void *data) {
@@ -396,18 +391,18 @@ Object *VLM_GetObject(int32_t count, char **words) {
   const Keywords keywords{count, words};
   if (const char *name = keywords.value("TYPE")) TV_SetMacroVarInt(vlmApp, name, object->kind);
   if (const char *name = keywords.value("BOUNDINGBOX"))
-    if (!setArray(name, object, &object->displaybox, fillBox)) return nullptr;
+    if (!setObjectArray(name, object, &object->displaybox, fillBox)) return nullptr;
   if (const char *name = keywords.value("DIMENSIONS")) {
     CBBox box;
     VLM_ClearCBBox(&box);
     VLM_ObjectEvent(object, OBJEVENT_COORDBBOX, OBJTAG_Box, &box, TAG_END);
-    if (!setArray(name, object, &box, fillBox)) return nullptr;
+    if (!setObjectArray(name, object, &box, fillBox)) return nullptr;
   }
   if (const char *name = keywords.value("PAGENUMBER")) setPagePath(name, object);
   if (const char *name = keywords.value("ROTATION"))
-    if (!setArray(name, object, nullptr, fillRotation)) return nullptr;
+    if (!setObjectArray(name, object, nullptr, fillRotation)) return nullptr;
   if (const char *name = keywords.value("ABOUT"))
-    if (!setArray(name, object, nullptr, fillAbout)) return nullptr;
+    if (!setObjectArray(name, object, nullptr, fillAbout)) return nullptr;
   if (const char *name = keywords.value("CONSTRAIN"))
     TV_SetMacroVarStr(vlmApp, name, onOff(object->flags & OBFLAG_CONSTRAINED));
   if (const char *name = keywords.value("LOCK")) TV_SetMacroVarStr(vlmApp, name, onOff(object->flags & OBFLAG_LOCKED));
@@ -936,7 +931,7 @@ bool nestsTooDeep(void *parent, Object *object) {
 int32_t addObject(void *parent, Object *sibling, Object *object, UndoCapture *capture, Place place) {
   List *list = nullptr;
   VLM_GetOBLink(parent, &list);
-  if (list && nestsTooDeep(parent, object)) return SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER);
+  if (list && nestsTooDeep(parent, object)) return invalidParameter();
   if (!list || !object || !captureundo_insertobject(object, capture)) return 0;
   switch (place) {
     case Place::Head: TV_AddNodeHead(list, object); break;
@@ -1138,7 +1133,6 @@ int16_t BOUND_VSCALE(int32_t value) { return static_cast<int16_t>(std::clamp(val
 
 namespace {
 
-uint16_t typeOf(const void *node) { return static_cast<const TreeNode *>(node)->nodetype; }
 void *parentOf(void *node) { return static_cast<TreeNode *>(node)->parent; }
 
 bool isPageLike(const void *node) {

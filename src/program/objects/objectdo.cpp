@@ -3,6 +3,7 @@
 // and the undo records of creation, deletion and rotation.
 #include <cstring>
 
+#include "common/common.h"
 #include "common/global.h"
 #include "compose/compose.h"
 #include "kinds/kinds.h"

@@ -1,6 +1,7 @@
 // What most kinds share beside their events: the copy every kind makes of
 // itself, the small range tests of their hit tests and drawing, and the
 // rotation page that every kind's edit palette shows.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -79,6 +80,231 @@ int32_t talvenor::vlm::addDisplayBox(Object *object, const TagItem *tags) {
 bool talvenor::vlm::touchesDisplayBox(const Object &object, const CBBox &probe) {
   const CBBox &d = object.displaybox;
   return !(probe.right < d.left || probe.bottom < d.top || d.right < probe.left || d.bottom < probe.top);
+}
+
+uintptr_t talvenor::vlm::duplicateKind(Object *object, const TagItem *tags, uint32_t size) {
+  void *parent = reinterpret_cast<void *>(tagData(tags, OBJTAG_Parent));
+  const auto infront = static_cast<int16_t>(tagData(tags, OBJTAG_Mode, 1));
+  auto *capture = reinterpret_cast<UndoCapture *>(tagData(tags, OBJTAG_Capture));
+  return reinterpret_cast<uintptr_t>(duplicateOBJECT(parent, object, size, infront, capture));
+}
+
+int32_t talvenor::vlm::boundIfStale(Object *object, const TagItem *tags, KindEvent bound) {
+  if (!(object->flags & OBFLAG_STALEBOUNDS)) return 1;
+  object->flags &= ~OBFLAG_STALEBOUNDS;
+  return bound(object, tags);
+}
+
+int32_t talvenor::vlm::boundAfter(Object *object, const TagItem *tags, KindEvent bound) {
+  if (tagData(tags, OBJTAG_TM2D)) return bound(object, tags);
+  TM2D *map = VLM_CreateObjectParentPageTM2D(object);
+  if (!map) return 0;
+  const TagItem withMap[] = {{OBJTAG_TM2D, reinterpret_cast<uintptr_t>(map)}, {TAG_END, 0}};
+  const int32_t answer = bound(object, withMap);
+  TV_FreeTM2D(map);
+  return answer;
+}
+
+// ------------------------------------------- rectangles held by two corners
+
+namespace {
+
+using talvenor::vlm::CornerRect;
+
+COORD middle(COORD a, COORD b) { return static_cast<COORD>((int64_t{a} + b) >> 1); }
+
+// The four corners, mapped, added to the box.
+void boundCorners(const TM2D *map, CBBox *box, const CornerRect &rect) {
+  boundPoint(map, box, rect.x1, rect.y1);
+  boundPoint(map, box, rect.x2, rect.y1);
+  boundPoint(map, box, rect.x2, rect.y2);
+  boundPoint(map, box, rect.x1, rect.y2);
+}
+
+// A box grown by `reach` on every side, each side held to what a
+// coordinate can be.
+CBBox grownBy(const CBBox &box, int64_t reach) {
+  using talvenor::vlm::saturate;
+  return {saturate(box.left - reach), saturate(box.top - reach), saturate(box.right + reach),
+          saturate(box.bottom + reach)};
+}
+
+}  // namespace
+
+void talvenor::vlm::keepCoordBox(Object &object, const CornerRect &rect) {
+  object.coordbox = {std::min(rect.x1, rect.x2), std::min(rect.y1, rect.y2), std::max(rect.x1, rect.x2),
+                     std::max(rect.y1, rect.y2)};
+}
+
+void talvenor::vlm::centreOnRect(Object &object, const CornerRect &rect) {
+  if (object.flags & OBFLAG_FIXEDCENTER) return;
+  object.centerx = middle(rect.x1, rect.x2);
+  object.centery = middle(rect.y1, rect.y2);
+}
+
+void talvenor::vlm::placeRect(Object &object, const CornerRect &rect) {
+  keepCoordBox(object, rect);
+  centreOnRect(object, rect);
+}
+
+talvenor::vlm::RectState talvenor::vlm::rectState(const Object &object, const CornerRect &rect) {
+  return {rect.x1, rect.y1, rect.x2, rect.y2, object.displaybox, object.centerx, object.centery};
+}
+
+void talvenor::vlm::restoreRect(Object &object, const CornerRect &rect, const RectState &state) {
+  rect.x1 = state.x1, rect.y1 = state.y1, rect.x2 = state.x2, rect.y2 = state.y2;
+  object.displaybox = state.displaybox;
+  object.centerx = state.centerx;
+  object.centery = state.centery;
+  keepCoordBox(object, rect);
+}
+
+int32_t talvenor::vlm::boundRect(Object &object, const CornerRect &rect, const TM2D *map, COORD reach) {
+  centreOnRect(object, rect);
+  keepCoordBox(object, rect);
+  TM2D *turned = turnedMap(map, object);
+  if (!turned) return 0;
+  VLM_ClearCBBox(&object.displaybox);
+  boundCorners(turned, &object.displaybox, rect);
+  TV_FreeTM2D(turned);
+  object.displaybox = grownBy(object.displaybox, reach);
+  return 1;
+}
+
+int32_t talvenor::vlm::addRectCorners(Object *object, const CornerRect &rect, const TagItem *tags) {
+  auto *box = reinterpret_cast<CBBox *>(tagData(tags, OBJTAG_Box));
+  if (!box) return 0;
+  const auto *map = reinterpret_cast<const TM2D *>(tagData(tags, OBJTAG_TM2D));
+  TM2D *turned = map ? turnedMap(map, *object) : nullptr;
+  if (map && !turned) return 0;
+  boundCorners(turned, box, rect);
+  TV_FreeTM2D(turned);
+  return 1;
+}
+
+int32_t talvenor::vlm::rectInRange(Object *object, const TagItem *tags, Outline fillpath, bool outline) {
+  const auto *probe = reinterpret_cast<const CBBox *>(tagData(tags, OBJTAG_Box));
+  auto *output = reinterpret_cast<TVD_Output *>(tagData(tags, OBJTAG_Output));
+  if (!probe || !output) return 0;
+  if (!touchesDisplayBox(*object, *probe)) return 0;
+  auto lasso = reinterpret_cast<MHandle>(tagData(tags, OBJTAG_Lasso));
+  if (!beginTurned(output, *object)) return 0;
+  if (!TVD_Newpath(output) || !fillpath(object, output)) return endTurned(output, false);
+  int32_t hit = 0;
+  if (outline) {
+    const CBBox grown = grownBy(*probe, VLM_GetStrokeWeight(object, 0) >> 1);
+    hit = VLM_IsPathNearPath(output, &grown, lasso);
+  } else {
+    hit = VLM_IsPathInPath(output, probe, lasso);
+  }
+  TVD_EndObjectOutput(output);
+  return hit ? 1 : 0;
+}
+
+namespace {
+
+// The corners, the display box and, with `centre`, the centre moved, each
+// held to what a coordinate can be.
+void moveRect(Object &object, const CornerRect &rect, COORD dx, COORD dy, bool centre) {
+  using talvenor::vlm::saturate;
+  rect.x1 = saturate(int64_t{rect.x1} + dx), rect.x2 = saturate(int64_t{rect.x2} + dx);
+  rect.y1 = saturate(int64_t{rect.y1} + dy), rect.y2 = saturate(int64_t{rect.y2} + dy);
+  talvenor::vlm::keepCoordBox(object, rect);
+  CBBox &d = object.displaybox;
+  d.left = saturate(int64_t{d.left} + dx), d.right = saturate(int64_t{d.right} + dx);
+  d.top = saturate(int64_t{d.top} + dy), d.bottom = saturate(int64_t{d.bottom} + dy);
+  if (!centre) return;
+  object.centerx = saturate(int64_t{object.centerx} + dx);
+  object.centery = saturate(int64_t{object.centery} + dy);
+}
+
+UndoCapture *captureOf(const TagItem *tags) { return reinterpret_cast<UndoCapture *>(tagData(tags, OBJTAG_Capture)); }
+
+}  // namespace
+
+int32_t talvenor::vlm::nudgeRect(Object *object, const CornerRect &rect, const TagItem *tags, const RectKind &kind,
+                                 bool centre) {
+  const auto *offset = reinterpret_cast<const COORD *>(tagData(tags, OBJTAG_Data));
+  if (!offset) return 0;
+  if (!kind.capture(object, captureOf(tags))) return 0;
+  moveRect(*object, rect, offset[0], offset[1], centre);
+  return 1;
+}
+
+int32_t talvenor::vlm::rotateRect(Object *object, const CornerRect &rect, const TagItem *tags, const RectKind &kind,
+                                  bool centre) {
+  return nudgeRect(object, rect, tags, kind, centre) ? boundAfter(object, tags, kind.bound) : 0;
+}
+
+int32_t talvenor::vlm::scaleRect(Object *object, const CornerRect &rect, const TagItem *tags, const RectKind &kind) {
+  const auto *scale = reinterpret_cast<const TM2D *>(tagData(tags, OBJTAG_ScaleTM2D));
+  const auto *map = reinterpret_cast<const TM2D *>(tagData(tags, OBJTAG_TM2D));
+  if (!scale || !map) return 0;
+  if (!kind.capture(object, captureOf(tags))) return 0;
+  TM2D *before = turnedMap(map, *object);
+  if (!before) return 0;
+  COORD a[2] = {}, b[2] = {}, centre[2] = {};
+  TV_ApplyTM2D(before, &a[0], &a[1], rect.x1, rect.y1);
+  TV_ApplyTM2D(before, &b[0], &b[1], rect.x2, rect.y2);
+  TV_FreeTM2D(before);
+  TV_ApplyTM2D(scale, &a[0], &a[1], a[0], a[1]);
+  TV_ApplyTM2D(scale, &b[0], &b[1], b[0], b[1]);
+  TV_ApplyTM2D(scale, &centre[0], &centre[1], object->centerx, object->centery);
+  TM2D *after = turnedMap(map, *object, centre[0], centre[1]);
+  if (!after) return 0;
+  object->centerx = centre[0], object->centery = centre[1];
+  TV_InverseApplyTM2D(after, &rect.x1, &rect.y1, a[0], a[1]);
+  TV_InverseApplyTM2D(after, &rect.x2, &rect.y2, b[0], b[1]);
+  TV_FreeTM2D(after);
+  centreOnRect(*object, rect);
+  return kind.bound(object, tags);
+}
+
+uintptr_t talvenor::vlm::commonKindEvent(Object *object, uint32_t event, const TagItem *tags) {
+  auto *output = reinterpret_cast<TVD_Output *>(tagData(tags, OBJTAG_Output));
+  switch (event) {
+    case OBJEVENT_COLORLIST: return VLM_BuildColorListFS(object, tags, OBFLAG_FILLED | OBFLAG_STROKED);
+    case OBJEVENT_OBJECTCALLBACK: return callObjectBack(object, tags);
+    case OBJEVENT_TEXTCALLBACK:
+    case OBJEVENT_LOAD:
+    case OBJEVENT_SAVE:
+    case OBJEVENT_DELETE: return 1;
+    case OBJEVENT_GETTM2D: return turnTagMap(object, tags);
+    case OBJEVENT_DISPLAYBBOX: return addDisplayBox(object, tags);
+    case OBJEVENT_ALLOCPENS: return VLM_AllocPensFS(output, object);
+    case OBJEVENT_REFRESHQ:
+      return VLM_RefreshQContainer(object, output, reinterpret_cast<void *>(tagData(tags, OBJTAG_Region)));
+    default: return 0;
+  }
+}
+
+Object *talvenor::vlm::keptIf(Object *object, bool taken) {
+  if (taken) return object;
+  VLM_RemoveObject(object, nullptr);
+  destroyObject(object);
+  return nullptr;
+}
+
+bool talvenor::vlm::feedbackOutline(TVD_Output *output, Object *object, Outline outline, bool asked,
+                                    bool (*askedStroke)(TVD_Output *output)) {
+  if (!TVD_Newpath(output) || !outline(object, output)) return false;
+  return asked ? askedStroke(output) : TVD_SimpleStroke(output) != 0;
+}
+
+bool talvenor::vlm::fillOutline(TVD_Output *output, Object *object, Outline outline) {
+  return VLM_BeginDrawObjectF(output, object) && outline(object, output) && VLM_EndDrawObjectF(output, object);
+}
+
+bool talvenor::vlm::strokeOutline(TVD_Output *output, Object *object, Outline outline) {
+  return VLM_BeginDrawObjectS(output, object) && outline(object, output) && VLM_EndDrawObjectS(output, object);
+}
+
+bool talvenor::vlm::traceOutline(TVD_Output *output, Object *object, Outline outline) {
+  return TVD_Newpath(output) && outline(object, output) && TVD_Stroke(output);
+}
+
+bool talvenor::vlm::refreshFrameText(Object *object, TVD_Output *output, const TagItem *tags) {
+  return VLM_RefreshContainer(object, output, reinterpret_cast<void *>(tagData(tags, OBJTAG_Region))) != 0;
 }
 
 namespace {

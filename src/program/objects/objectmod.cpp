@@ -15,6 +15,7 @@
 #include "text/text.h"
 #include "windows/windows.h"
 
+using talvenor::vlm::invalidParameter;
 using talvenor::vlm::kindObjectSize;
 using talvenor::vlm::objectOfNode;
 using talvenor::vlm::wrapAngle;
@@ -376,7 +377,7 @@ Object *Mcreate_object(int16_t kind, uint32_t privatesize, const TagItem *tags) 
 int32_t addObject(void *parent, Object *object, bool infront) {
   List *list = nullptr;
   VLM_GetOBLink(parent, &list);
-  if (!list || !object) return SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER);
+  if (!list || !object) return invalidParameter();
   if (!(infront ? VLM_AddOBTail(parent, object, nullptr) : VLM_AddOBHead(parent, object, nullptr))) return 0;
   boundIfStale(object);
   return 1;

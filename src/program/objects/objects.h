@@ -643,11 +643,6 @@ void xorPartHandle(struct DWindow *window, struct Object *object, const struct O
 void xorRotationPoint(struct DWindow *window, COORD x, COORD y);
 // Angles stay within a turn, by remainder with the sign of the sum.
 inline int32_t wrapAngle(int64_t angle) { return static_cast<int32_t>(angle % ANGLE_TURN); }
-// The value of a tag, or `otherwise` when the list lacks it.
-inline uintptr_t tagData(const struct TagItem *tags, uint32_t tag, uintptr_t otherwise = 0) {
-  const struct TagItem *item = TV_FindTagItem(tag, tags);
-  return item ? item->ti_Data : otherwise;
-}
 // An object, or the object that a reference node made for export names.
 struct Object *objectOfNode(void *node);
 // What the kinds' events share. The map turned by the object's angles
@@ -668,6 +663,85 @@ int32_t addDisplayBox(struct Object *object, const struct TagItem *tags);
 bool touchesDisplayBox(const struct Object &object, const struct CBBox &probe);
 // The header fields a copy takes over from its source.
 void copyHeader(struct Object *copy, const struct Object *source);
+// A kind's answer to an event, and the outline it draws on an output.
+using KindEvent = int32_t (*)(struct Object *object, const struct TagItem *tags);
+using Outline = int32_t (*)(struct Object *object, struct TVD_Output *output);
+// Event 2 (duplicate): a copy of the whole record of `size` bytes under the
+// tag's parent, in front unless the mode says behind.
+uintptr_t duplicateKind(struct Object *object, const struct TagItem *tags, uint32_t size);
+// Event 27 (loaded): bounds made again only when the load left them stale.
+int32_t boundIfStale(struct Object *object, const struct TagItem *tags, KindEvent bound);
+// Bounds after a change of geometry: with the sender's map, else with the
+// parent page's, so that a turn sent without a map still leaves true bounds.
+int32_t boundAfter(struct Object *object, const struct TagItem *tags, KindEvent bound);
+// The geometry boxes and text columns share: a rectangle held as two
+// opposite corners, parent coordinates before the object's turn, seen
+// through the corners of the kind's record.
+struct CornerRect {
+  COORD &x1, &y1, &x2, &y2;
+};
+// The header's unturned box, ordered, and its centre (unless fixed);
+// placeRect sets both.
+void keepCoordBox(struct Object &object, const CornerRect &rect);
+void centreOnRect(struct Object &object, const CornerRect &rect);
+void placeRect(struct Object &object, const CornerRect &rect);
+// What the shared events need of a rectangle kind: the undo record of its
+// geometry, and its bounds.
+struct RectKind {
+  int32_t (*capture)(struct Object *object, struct UndoCapture *capture);
+  KindEvent bound;
+};
+// The geometry undo keeps of a rectangle kind, and its restoring (the
+// unturned box made again from the corners).
+struct RectState {
+  COORD x1, y1, x2, y2;
+  struct CBBox displaybox;
+  COORD centerx, centery;
+};
+RectState rectState(const struct Object &object, const CornerRect &rect);
+void restoreRect(struct Object &object, const CornerRect &rect, const RectState &state);
+// Event 14 (bound): the centre and the unturned box kept, the display box
+// the corners through the map turned by the object's angles (NULL: the
+// turn alone), grown by `reach` on every side; 0 when the map cannot be
+// made.
+int32_t boundRect(struct Object &object, const CornerRect &rect, const TM2D *map, COORD reach);
+// Event 17 (the unturned box): the corners added to the tag's box, through
+// the tag's map turned by the object's angles when there is one.
+int32_t addRectCorners(struct Object *object, const CornerRect &rect, const struct TagItem *tags);
+// Event 18 (in range): the outline the kind draws on the turned output,
+// tested against the tag's probe, inside it or, for `outline`, near it
+// with the probe grown by half the stroke.
+int32_t rectInRange(struct Object *object, const struct TagItem *tags, Outline fillpath, bool outline);
+// Events 12 (nudge) and 11 (rotate): the corners, the display box and,
+// with `centre`, the centre moved by the tag's offset, each held to what a
+// coordinate can be, the geometry recorded first; a turn bounds anew.
+int32_t nudgeRect(struct Object *object, const CornerRect &rect, const struct TagItem *tags, const RectKind &kind,
+                  bool centre);
+int32_t rotateRect(struct Object *object, const CornerRect &rect, const struct TagItem *tags, const RectKind &kind,
+                   bool centre);
+// Event 15 (scale): the two corners and the centre mapped by the tag's
+// scale through the object's turned frame, so that the rectangle stays
+// one in its own frame, and bounded anew.
+int32_t scaleRect(struct Object *object, const CornerRect &rect, const struct TagItem *tags, const RectKind &kind);
+// The events every drawn kind answers alike: the colours of its fill and
+// stroke, the tag's callback, the file events it has nothing of its own
+// for, its turn, its display box, its pens and the quick redraw of its
+// frame's text; 0 for any other.
+uintptr_t commonKindEvent(struct Object *object, uint32_t event, const struct TagItem *tags);
+// A kind's host maker keeps its new object when the object takes the
+// maker's tags; otherwise the object goes again and the answer is NULL.
+struct Object *keptIf(struct Object *object, bool taken);
+// The feedback lines of an outline on the turned output: the stroke the
+// sender asks for (with a mode), else one-pixel lines in the stroke's dash.
+bool feedbackOutline(struct TVD_Output *output, struct Object *object, Outline outline, bool asked,
+                     bool (*askedStroke)(struct TVD_Output *output));
+// Painting an outline the kind draws on its turned output: its fill, its
+// stroke, or a plain stroke of the stroke set on the output; the text of a
+// frame drawn between.
+bool fillOutline(struct TVD_Output *output, struct Object *object, Outline outline);
+bool strokeOutline(struct TVD_Output *output, struct Object *object, Outline outline);
+bool traceOutline(struct TVD_Output *output, struct Object *object, Outline outline);
+bool refreshFrameText(struct Object *object, struct TVD_Output *output, const struct TagItem *tags);
 // Answers that VLM_IsPathInPath (inside) or VLM_IsPathNearPath will give
 // without the outline being built: `settles` is true when a segment that
 // the walk of the outline certainly reaches (device points, as the
@@ -710,6 +784,19 @@ int32_t captureRecord(struct UndoCapture *capture, UndoFunc fn, const Payload &p
   auto *record = static_cast<Payload *>(VLM_AddToUndoCapture(capture, fn, sizeof(Payload)));
   if (!record) return 0;
   *record = payload;
+  return 1;
+}
+// Takes back a record of an object's geometry (a Record beginning with its
+// object): the object is recorded again for redo first, by `capture`,
+// and a redo record that cannot be made does not stop the undo; then
+// `restore` puts the record back.
+template <typename Record, typename Restore>
+int32_t takeBackGeometry(void *data, int32_t mode, struct UndoCapture *redo,
+                         int32_t (*capture)(struct Object *object, struct UndoCapture *capture), Restore restore) {
+  if (mode != UNDO_TAKEBACK) return 1;
+  const Record &record = *static_cast<const Record *>(data);
+  capture(record.object, redo);
+  restore(record);
   return 1;
 }
 // The map an object command hands each object's events with: from the
@@ -803,10 +890,6 @@ int32_t runStep(struct Document *document, struct List *targets, enum ProgramStr
 
 // What the files of the objects area share among themselves.
 namespace talvenor::vlm::objects {
-// A length computed wide, held to what a coordinate can be.
-inline COORD saturate(int64_t value) { return static_cast<COORD>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
-// A node's type; UINT16_MAX for no node.
-inline uint16_t typeOf(const void *node) { return node ? static_cast<const TreeNode *>(node)->nodetype : UINT16_MAX; }
 // The record of an OBList; NULL for a list without one.
 struct OBListData *dataOf(struct List *list);
 // An entry's parts freed; a copy of a part added to an entry's (NULL when

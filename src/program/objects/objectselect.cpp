@@ -318,7 +318,7 @@ int32_t selectCandidates(Document *document, void *page, int32_t count, char **w
     if (!object) return SetError(vlmApp, ERR_NOOBJECT, 0, ERRSTR_NOOBJECT);
     if (!VLM_AddObjectToOBList(candidates.list, object)) return 0;
   } else {
-    return SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER);
+    return invalidParameter();
   }
   if (!combine(document, candidates.list, combinationOf(count, words))) return 0;
   RefreshFlags |= kRefreshAreaSelection;
@@ -365,13 +365,10 @@ using BoxOfList = int32_t (*)(List *, CBBox *);
 bool setBoxArray(const char *name, List *targets, BoxOfList boxOf) {
   CBBox box;
   boxOf(targets, &box);
-  MacroArray *array = TV_BeginMacroArray(vlmApp);
-  const bool set = array && VLM_AddMacroArrayHCOORD(array, "LEFT", box.left) &&
-                   VLM_AddMacroArrayVCOORD(array, "TOP", box.top) &&
-                   VLM_AddMacroArrayHCOORD(array, "RIGHT", box.right) &&
-                   VLM_AddMacroArrayVCOORD(array, "BOTTOM", box.bottom) && TV_SetMacroVarArray(vlmApp, name, array);
-  TV_FreeMacroArray(array);
-  return set;
+  return setArray(name, [&](MacroArray *array) {
+    return VLM_AddMacroArrayHCOORD(array, "LEFT", box.left) && VLM_AddMacroArrayVCOORD(array, "TOP", box.top) &&
+           VLM_AddMacroArrayHCOORD(array, "RIGHT", box.right) && VLM_AddMacroArrayVCOORD(array, "BOTTOM", box.bottom);
+  });
 }
 
 bool setIdArray(const char *name, List *targets) {
@@ -399,7 +396,7 @@ int32_t select_object(int32_t count, char **words) {
     return 1;
   }
   Document *document = VLM_ParentDOC(page);
-  if (!document) return SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER);
+  if (!document) return invalidParameter();
   const BusyPointer busy;
   int32_t answer = 1;
   if (hasKeyword(count, words, "ALL")) {

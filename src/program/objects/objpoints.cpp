@@ -207,7 +207,7 @@ int32_t select_cell(int32_t count, char **words) {
 // point near the given one.
 int32_t create_point(int32_t count, char **words) {
   const WordPoint near = pointAfter(count, words, "NEAR");
-  if (!near.given) return SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER);
+  if (!near.given) return invalidParameter();
   Document *document = nullptr;
   List *targets = pointTargets(&document, count, words, LOCKMODE_CHANGE);
   if (!targets) return 0;

@@ -31,8 +31,6 @@ constexpr uintptr_t kMoveAll = 0;
 constexpr uintptr_t kMoveFrameOnly = 1;
 constexpr uintptr_t kMoveContentOnly = 2;
 
-int32_t invalidParameter() { return SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER); }
-
 // Angles in thousandths of a degree, percentages in tenths.
 int32_t angleOf(const char *word) { return TV_AtoD(word, 1000, nullptr, nullptr); }
 int32_t tenthsOf(const char *word) { return TV_AtoD(word, 10, nullptr, nullptr); }
@@ -50,7 +48,6 @@ uintptr_t moveModeOf(int32_t count, char **words) {
 }
 
 COORD middleOf(COORD a, COORD b) { return static_cast<COORD>((int64_t{a} + b) >> 1); }
-COORD negated(COORD value) { return value == INT32_MIN ? INT32_MAX : -value; }
 
 // ------------------------------------------------------ the command frame
 
@@ -171,7 +168,7 @@ bool snapObject(Step &step, Object *object, uintptr_t mode) {
   CBBox box = step.bounds(object);
   COORD offset[2] = {0, 0};
   VLM_SnapMPBBox(g.masterpage, g.element, g.number, kSnapModes, &box, offset);
-  const COORD back[2] = {negated(offset[0]), negated(offset[1])};
+  const COORD back[2] = {saturate(-int64_t{offset[0]}), saturate(-int64_t{offset[1]})};
   if (!step.move(object, back, &mode)) return false;
   step.rehome(object);
   return true;
@@ -400,12 +397,10 @@ int32_t get_rotation(int32_t count, char **words) {
   const bool one = VLM_OBListCount(targets) == 1;
   VLM_FreeOBList(targets);
   if (!one || !object) return SetError(vlmApp, ERR_NOSELECTION, 0, ERRSTR_NOSELECTION);
-  MacroArray *array = TV_BeginMacroArray(vlmApp);
-  if (!array) return 0;
-  const bool set = VLM_AddMacroArrayDec(array, "SLANT", object->angle1, 1000) &&
-                   VLM_AddMacroArrayDec(array, "TWIST", object->angle2, 1000) && TV_EndMacroArray(array) &&
-                   TV_SetMacroVarArray(vlmApp, words[1], array);
-  TV_FreeMacroArray(array);
+  const bool set = setArray(words[1], [&](MacroArray *array) {
+    return VLM_AddMacroArrayDec(array, "SLANT", object->angle1, 1000) &&
+           VLM_AddMacroArrayDec(array, "TWIST", object->angle2, 1000);
+  });
   return set ? 1 : 0;
 }
 

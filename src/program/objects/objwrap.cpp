@@ -204,11 +204,10 @@ int32_t get_textwrap(int32_t count, char **words) {
     if (!TV_SetMacroVarStr(vlmApp, name, region)) return 0;
   }
   if (const char *name = keywordValue(count, words, "STANDOFF")) {
-    MacroArray *array = TV_BeginMacroArray(vlmApp);
-    const bool set = array && VLM_AddMacroArrayHCOORD(array, "X", last->standoffx) &&
-                     VLM_AddMacroArrayVCOORD(array, "Y", last->standoffy) && TV_EndMacroArray(array) &&
-                     TV_SetMacroVarArray(vlmApp, name, array);
-    TV_FreeMacroArray(array);
+    const bool set = setArray(name, [&](MacroArray *array) {
+      return VLM_AddMacroArrayHCOORD(array, "X", last->standoffx) &&
+             VLM_AddMacroArrayVCOORD(array, "Y", last->standoffy);
+    });
     if (!set) return 0;
   }
   if (const char *name = keywordValue(count, words, "WRAP")) {

@@ -24,8 +24,6 @@ constexpr uint32_t kRefreshTransformed = REFRESH_MENUS | REFRESH_WINDOWBAR | REF
 constexpr COORD kScaleReach = 7315200;
 constexpr int32_t kFullScale = 1000;  // SCALE in tenths of a percent
 
-COORD clampedCoord(int64_t value) { return static_cast<COORD>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
-
 struct FreeRecord {
   void operator()(FillStrokeEdit *record) const { TV_MFree(record); }
 };
@@ -83,8 +81,8 @@ Settings readSettings(int32_t count, char **words, List *targets) {
   const int64_t width = int64_t{box.right} - box.left, height = int64_t{box.bottom} - box.top;
   const int32_t across = directionOf(count, words, "+OBJECTWIDTH", "-OBJECTWIDTH");
   const int32_t down = directionOf(count, words, "+OBJECTHEIGHT", "-OBJECTHEIGHT");
-  if (across) s.offset[0] = clampedCoord(s.offset[0] + across * width);
-  if (down) s.offset[1] = clampedCoord(s.offset[1] + down * height);
+  if (across) s.offset[0] = saturate(s.offset[0] + across * width);
+  if (down) s.offset[1] = saturate(s.offset[1] + down * height);
   s.moving = s.moving || across || down;
   if (char **v = valuesOf(count, words, "SCALE", 2)) {
     const int32_t sx = TV_AtoD(v[0], 10, nullptr, nullptr), sy = TV_AtoD(v[1], 10, nullptr, nullptr);
@@ -219,8 +217,8 @@ class Transform {
     void *page = VLM_TrueParentPG(object);
     CBBox rect;
     VLM_GetPageDimensions(page, &rect);
-    pageOffset[0] = clampedCoord(-int64_t{rect.left});
-    pageOffset[1] = clampedCoord(-int64_t{rect.top});
+    pageOffset[0] = saturate(-int64_t{rect.left});
+    pageOffset[1] = saturate(-int64_t{rect.top});
     if (!page || static_cast<TreeNode *>(page)->nodetype != NODETYPE_PAGE) return object->node.parent;
     const int64_t number = int64_t{static_cast<Page *>(page)->number} + s_.pagestep;
     return VLM_AutoPage(VLM_ParentLE(page), static_cast<int32_t>(std::clamp<int64_t>(number, PAGE_FIRST, PAGE_LAST)),
@@ -237,8 +235,8 @@ class Transform {
     if (!copy) return false;
     VLM_ReplaceObjectInOBList(targets_, entry, copy);
     if (s_.fade && !fade(entry, object, copy, i)) return false;
-    const COORD move[2] = {clampedCoord(int64_t{s_.offset[0]} + pageOffset[0]),
-                           clampedCoord(int64_t{s_.offset[1]} + pageOffset[1])};
+    const COORD move[2] = {saturate(int64_t{s_.offset[0]} + pageOffset[0]),
+                           saturate(int64_t{s_.offset[1]} + pageOffset[1])};
     if (!change(copy, scale, move, s_.moving || pageOffset[0] || pageOffset[1], nullptr)) return false;
     VLM_FixObjectLocation(VLM_TopParentPG(copy), copy, capture_);
     return counted(copy);
@@ -279,8 +277,8 @@ class Transform {
   // offset and both reaches of the scale by the angle pair.
   void travel(const TM2D *turn) {
     if (s_.moving) {
-      s_.centre[0] = clampedCoord(int64_t{s_.centre[0]} + s_.offset[0]);
-      s_.centre[1] = clampedCoord(int64_t{s_.centre[1]} + s_.offset[1]);
+      s_.centre[0] = saturate(int64_t{s_.centre[0]} + s_.offset[0]);
+      s_.centre[1] = saturate(int64_t{s_.centre[1]} + s_.offset[1]);
     }
     if (!turn) return;
     if (s_.moving) TV_ApplyTM2D(turn, &s_.offset[0], &s_.offset[1], s_.offset[0], s_.offset[1]);
@@ -326,7 +324,7 @@ bool recordSelection(Document *document, UndoCapture *capture) {
 // changed keeps the step, so that undo takes back what was done, and
 // answers 0.
 int32_t transform_object(int32_t count, char **words) {
-  if (count < 2) return SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER);
+  if (count < 2) return invalidParameter();
   Document *document = nullptr;
   std::unique_ptr<List, FreeTargets> targets(
       VLM_CloneModifiableSelection(&document, count, words, LOCKMODE_CHANGE, OBORDER_DEPTH, 1, 0));

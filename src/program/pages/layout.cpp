@@ -24,12 +24,8 @@ constexpr COORD kLeastGridSpacing = 6350;
 constexpr int32_t kMostColumns = 10000;
 constexpr uint32_t kRefreshMasterPages = REFRESH_PAGEPALETTE | REFRESH_DOCUMENTPALETTE;
 
-uint16_t typeOf(const void *node) { return static_cast<const TreeNode *>(node)->nodetype; }
-
 VStr *asVStr(VStr64 &name) { return reinterpret_cast<VStr *>(&name); }
 const VStr *asVStr(const VStr64 &name) { return reinterpret_cast<const VStr *>(&name); }
-
-int32_t invalidParameter() { return SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER); }
 
 LayoutElement *elementOf(MasterPage *masterpage) { return static_cast<LayoutElement *>(masterpage->node.parent); }
 
@@ -759,11 +755,7 @@ int32_t keepSetting(MasterPage *masterpage, int32_t count, char **words) {
 using ArrayFill = bool (*)(MacroArray *array, const void *data);
 
 int32_t answerArray(const char *name, const void *data, ArrayFill fill) {
-  MacroArray *array = TV_BeginMacroArray(vlmApp);
-  if (!array) return 0;
-  const bool set = fill(array, data) && TV_EndMacroArray(array) && TV_SetMacroVarArray(vlmApp, name, array);
-  TV_FreeMacroArray(array);
-  return set ? 1 : 0;
+  return setArray(name, [&](MacroArray *array) { return fill(array, data); }) ? 1 : 0;
 }
 
 // A Get command of the master page: its array variable, then the target.

@@ -18,13 +18,10 @@ namespace {
 constexpr uint32_t kNewPageFlags = PAGEFLAG_EXPANDED | PAGEFLAG_SHOWMASTER;
 constexpr uint32_t kMasterBits = PAGEFLAG_SHOWMASTER | PAGEFLAG_MASTERINFRONT;
 
-uint16_t typeOf(const void *node) { return static_cast<const TreeNode *>(node)->nodetype; }
 bool isSpread(const void *node) { return typeOf(node) == NODETYPE_SPREAD; }
 
 VStr *asVStr(VStr64 &name) { return reinterpret_cast<VStr *>(&name); }
 const VStr *asVStr(const VStr64 &name) { return reinterpret_cast<const VStr *>(&name); }
-
-int32_t invalidParameter() { return SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER); }
 
 List *pagesOf(void *container) { return get_pghlisthandle(container); }
 
@@ -392,7 +389,7 @@ int32_t VLM_GetNextPageNumber(LayoutElement *element) {
 char *VLM_PGNUMtoA(LayoutElement *element, int32_t number, char *buffer) {
   if (!buffer) return nullptr;
   const int64_t shown = int64_t{number} + (element ? element->pagenumbering.start : 1) - 1;
-  VLM_ItoA(static_cast<int32_t>(std::clamp<int64_t>(shown, INT32_MIN, INT32_MAX)), buffer);
+  VLM_ItoA(saturate(shown), buffer);
   return buffer;
 }
 

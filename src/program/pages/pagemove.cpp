@@ -16,10 +16,7 @@ using namespace talvenor::vlm;
 
 namespace {
 
-uint16_t typeOf(const void *node) { return static_cast<const TreeNode *>(node)->nodetype; }
 bool isSpread(const void *node) { return node && typeOf(node) == NODETYPE_SPREAD; }
-
-int32_t invalidParameter() { return SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER); }
 
 // Every change of a renumbering is made with its undo record; after one
 // record could not be made nothing more changes, and the command takes its

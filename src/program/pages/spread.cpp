@@ -23,7 +23,6 @@ constexpr uint32_t kVertical = 1;
 constexpr uint32_t kHorizontal = 2;
 constexpr COORD kPasteboardOffset = 182880000;  // 100 in
 
-uint16_t typeOf(const void *node) { return static_cast<const TreeNode *>(node)->nodetype; }
 bool isSpread(const void *node) { return node && typeOf(node) == NODETYPE_SPREAD; }
 bool isPage(const void *node) { return node && typeOf(node) == NODETYPE_PAGE; }
 
@@ -556,8 +555,7 @@ int32_t make_pagespread(int32_t count, char **words) {
   if (TV_FindArg(count, words, "TO") > 0) {
     const char *to = keywordValue(count, words, "TO");
     const int32_t number = to ? TV_AtoI(to) : 0;
-    if (!to || number < first || number > PAGE_LASTRECORD)
-      return SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER);
+    if (!to || number < first || number > PAGE_LASTRECORD) return invalidParameter();
     last = number;
   }
   Document *document = VLM_ParentDOC(element);

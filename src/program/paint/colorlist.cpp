@@ -118,8 +118,7 @@ int32_t buildcolorlist_fill(List *list, const FillEdit *fill) {
 }
 
 int32_t VLM_BuildColorListFS(Object *object, const TagItem *tags, uint32_t mask) {
-  const TagItem *item = TV_FindTagItem(OBJTAG_Data, tags);
-  auto *list = item ? reinterpret_cast<List *>(item->ti_Data) : nullptr;
+  auto *list = tagValue<List *>(tags, OBJTAG_Data);
   if (!list || !object) return 0;
   const uint32_t painted = mask & object->flags;
   if (!(painted & (OBFLAG_FILLED | OBFLAG_STROKED))) return 1;

@@ -291,8 +291,6 @@ int32_t thousandthsOf(const char *word) { return TV_AtoD(word, kThousandths, nul
 int32_t integerOf(const char *word) { return VLM_AtoI(word, nullptr, nullptr); }
 COORD textCoordOf(const char *word) { return VLM_AtoTC(word, nullptr, nullptr); }
 
-int32_t invalid() { return SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER); }
-
 // FILL gives the fill, STROKENUMBER n the (n+1)-th stroke, else the level.
 int16_t fillOrStroke(int32_t count, char **words) {
   if (TV_FindArg(count, words, "FILL")) return 0;
@@ -512,9 +510,7 @@ int32_t leadingBytes(uint32_t code, Bytes payload) {
       payload.number();
       return taken();
     case TEXT_BULLET:
-    case TEXT_NUMBERED:
-      payload.skip(static_cast<int32_t>(std::min<uint32_t>(payload.number(), INT32_MAX)));
-      return taken();
+    case TEXT_NUMBERED: payload.skip(saturate(payload.number())); return taken();
     default: return -1;
   }
 }
@@ -655,7 +651,7 @@ int32_t set_filledstroked(int32_t count, char **words, uint32_t bit, uint16_t co
   const char *word = count > 1 ? words[1] : nullptr;
   const bool on = word && StringsEqual(word, "ON"), off = word && StringsEqual(word, "OFF");
   const bool toggle = word && StringsEqual(word, "TOGGLE");
-  if (!on && !off && !toggle) return invalid();
+  if (!on && !off && !toggle) return invalidParameter();
   if (targetOf(count, words) != kTargetObject || TV_FindArg(count, words, "STYLETAG"))
     return apply(count, words, {-1, -1, code, 0}, numbers(code, {on ? 1u : 0u}));
   Document *document = nullptr;
@@ -705,7 +701,7 @@ bool dashList(int32_t count, char **words, Built &made) {
 }
 
 int32_t lineEndCommand(int32_t count, char **words, uint16_t code) {
-  if (count < 2) return invalid();
+  if (count < 2) return invalidParameter();
   const Address a{strokeSelector(count, words), -1, code, 0};
   const char *word = words[1];
   if (StringsEqual(word, "FLAT")) return apply(count, words, a, numbers(code, {FSEND_FLAT}));
@@ -950,53 +946,53 @@ int32_t set_stroked(int32_t count, char **words) {
 }
 
 int32_t set_objectstyle(int32_t count, char **words) {
-  if (count < 2) return invalid();
+  if (count < 2) return invalidParameter();
   const uint16_t second = nameOf(words[1]).left > 0 ? kWipeAll : 0;
   return apply(count, words, {-1, -1, FSD_STYLETAG_OBJECT, second}, nameItem(FSD_STYLETAG_OBJECT, words[1]));
 }
 
 int32_t set_strokestyle(int32_t count, char **words) {
-  if (count < 2) return invalid();
+  if (count < 2) return invalidParameter();
   return apply(count, words, {fillOrStroke(count, words), -1, FSD_STYLETAG_LPATTERN, 0},
                nameItem(FSD_STYLETAG_LPATTERN, words[1]));
 }
 
 int32_t set_fpatternstyle(int32_t count, char **words) {
-  if (count < 2) return invalid();
+  if (count < 2) return invalidParameter();
   return apply(count, words, {fillSelector(count, words), -1, FSD_STYLETAG_FPATTERN, 0},
                nameItem(FSD_STYLETAG_FPATTERN, words[1]));
 }
 
 int32_t set_colorstyle(int32_t count, char **words) {
-  if (count < 2) return invalid();
+  if (count < 2) return invalidParameter();
   return apply(count, words,
                {fillSelector(count, words), colorSelector(count, words), FSD_STYLETAG_COLOR, FSD_COLOR_STYLE},
                nameItem(FSD_STYLETAG_COLOR, words[1]));
 }
 
 int32_t set_strokecount(int32_t count, char **words) {
-  if (count < 2) return invalid();
+  if (count < 2) return invalidParameter();
   const int32_t strokes = integerOf(words[1]);
-  if (strokes < 1 || strokes > FS_STROKES) return invalid();
+  if (strokes < 1 || strokes > FS_STROKES) return invalidParameter();
   return set_fscommand(vlmApp, count, words, static_cast<int16_t>(strokes), -1, 0, 0, nullptr, 0);
 }
 
 int32_t set_stroke(int32_t count, char **words) {
   const Address a{strokeSelector(count, words), -1, FSD_STROKE_STYLE, 0};
   if (const char *bits = keywordValue(count, words, "PATTERN")) {
-    if (std::strlen(bits) != FS_PATTERNPOSITIONS) return invalid();
+    if (std::strlen(bits) != FS_PATTERNPOSITIONS) return invalidParameter();
     return apply(count, words, a, bitPattern(bits));
   }
   if (TV_FindArg(count, words, "DASH")) {
     Built dashes;
-    if (!dashList(count, words, dashes)) return invalid();
+    if (!dashList(count, words, dashes)) return invalidParameter();
     return apply(count, words, a, dashes);
   }
   return apply(count, words, a, numbers(FSD_STROKE_STYLE, {FSSTROKE_SOLID}));
 }
 
 int32_t set_strokeweight(int32_t count, char **words) {
-  if (count < 2) return invalid();
+  if (count < 2) return invalidParameter();
   const auto weight = static_cast<uint32_t>(textCoordOf(words[1]));
   return apply(count, words, {strokeSelector(count, words), -1, FSD_STROKE_WEIGHT, 0},
                numbers(FSD_STROKE_WEIGHT, {1, weight}));
@@ -1016,7 +1012,7 @@ int32_t set_strokejoin(int32_t count, char **words) {
   }
   if (TV_FindArg(count, words, "ROUND")) return apply(count, words, a, numbers(FSD_STROKE_JOIN, {FSJOIN_ROUND}));
   if (TV_FindArg(count, words, "BEVEL")) return apply(count, words, a, numbers(FSD_STROKE_JOIN, {FSJOIN_BEVEL}));
-  return invalid();
+  return invalidParameter();
 }
 
 int32_t set_strokebegin(int32_t count, char **words) { return lineEndCommand(count, words, FSD_STROKE_LINESTART); }
@@ -1032,7 +1028,7 @@ int32_t set_strokecap(int32_t count, char **words) {
 }
 
 int32_t set_strokeoffset(int32_t count, char **words) {
-  if (count < 2) return invalid();
+  if (count < 2) return invalidParameter();
   const COORD offset = textCoordOf(words[1]);
   return apply(count, words, {strokeSelector(count, words), -1, FSD_STROKE_OFFSET, 0},
                buildItem([&](CommandStringBuilder *b) {
@@ -1051,7 +1047,7 @@ int32_t set_fpattern(int32_t count, char **words) {
   const Address a{fillSelector(count, words), -1, FSD_FILL_PATTERN, 0};
   const char *digits = keywordValue(count, words, "PATTERN");
   if (!digits) return apply(count, words, a, numbers(FSD_FILL_PATTERN, {TVD_PATTERN_SOLID}));
-  if (std::strlen(digits) != 16) return invalid();
+  if (std::strlen(digits) != 16) return invalidParameter();
   uint8_t rows[8];
   for (int i = 0; i < 8; ++i)
     rows[i] = static_cast<uint8_t>(hexnibble(digits[2 * i]) << 4 | hexnibble(digits[2 * i + 1]));
@@ -1072,13 +1068,13 @@ int32_t set_trapping(int32_t count, char **words) {
     if (const char *amount = keywordValue(count, words, word))
       return apply(count, words, a,
                    numbers(a.code, {static_cast<uint32_t>(mode), static_cast<uint32_t>(textCoordOf(amount))}));
-  return invalid();
+  return invalidParameter();
 }
 
 int32_t set_colorcount(int32_t count, char **words) {
-  if (count < 2) return invalid();
+  if (count < 2) return invalidParameter();
   const int32_t colors = integerOf(words[1]);
-  if (colors < 1) return invalid();
+  if (colors < 1) return invalidParameter();
   return set_fscommand(vlmApp, count, words, fillSelector(count, words), static_cast<int16_t>(colors - 1), 0, 0,
                        nullptr, 0);
 }
@@ -1097,14 +1093,14 @@ int32_t set_color(int32_t count, char **words) {
     const int32_t at = TV_FindArg(count, words, row->word);
     if (!at) continue;
     any = true;
-    if (row->number > FSMODEL_LIBRARY || at + kModelValues[row->number] >= count) return invalid();
+    if (row->number > FSMODEL_LIBRARY || at + kModelValues[row->number] >= count) return invalidParameter();
     if (!apply(count, words, a, definitionItem(row->number, words + at + 1, base))) return 0;
   }
   return any ? 1 : 0;
 }
 
 int32_t Sset_colorblend(int32_t count, char **words) {
-  if (count < 2) return invalid();
+  if (count < 2) return invalidParameter();
   const Address a{fillSelector(count, words), colorSelector(count, words), FSD_COLOR_BLEND, 0};
   if (const char *amount = keywordValue(count, words, "SOLID"))
     return apply(count, words, a, numbers(FSD_COLOR_BLEND, {FSBLEND_SOLID, static_cast<uint32_t>(percentOf(amount))}));
@@ -1112,7 +1108,7 @@ int32_t Sset_colorblend(int32_t count, char **words) {
 }
 
 int32_t set_colortint(int32_t count, char **words) {
-  if (count < 2) return invalid();
+  if (count < 2) return invalidParameter();
   return apply(count, words, {fillSelector(count, words), colorSelector(count, words), FSD_COLOR_TINT, 0},
                numbers(FSD_COLOR_TINT, {static_cast<uint32_t>(percentOf(words[1]))}));
 }
@@ -1120,9 +1116,9 @@ int32_t set_colortint(int32_t count, char **words) {
 // SetScreen n, then n triples of frequency, angle and spot; DEFAULT leaves
 // its item empty.
 int32_t set_screen(int32_t count, char **words) {
-  if (count < 2) return invalid();
+  if (count < 2) return invalidParameter();
   const int32_t n = integerOf(words[1]);
-  if (n < 0 || 2 + 3 * int64_t(n) > count) return invalid();
+  if (n < 0 || 2 + 3 * int64_t(n) > count) return invalidParameter();
   return apply(count, words, {-1, -1, FSD_SCREEN, 0}, buildItem([&](CommandStringBuilder *b) {
                  TV_StartCommand(b, FSD_SCREEN, 0);
                  TV_AddCommandVNUM(b, static_cast<uint32_t>(n));

@@ -38,12 +38,10 @@ bool copiedEnd(T *destination, const T *first, const T *second, BlendStep s) {
   return true;
 }
 
-int32_t clampedWord(int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
-
 // a + (b - a) x i / n, the product in 64 bits, truncated toward zero.
 int32_t interpolate(int32_t a, int32_t b, BlendStep s) {
   if (s.n == 0) return a;
-  return clampedWord(a + (int64_t{b} - a) * s.i / s.n);
+  return saturate(a + (int64_t{b} - a) * s.i / s.n);
 }
 
 // The same in single precision, (b - a) x i / n + a, then truncated.

@@ -26,6 +26,7 @@
 
 namespace {
 
+using talvenor::vlm::invalidParameter;
 using talvenor::vlm::keywordValue;
 using talvenor::vlm::programText;
 
@@ -349,7 +350,7 @@ int32_t export_pdf(int32_t count, char **words) {
   writer->window = CurDWindow ? CurDWindow->window : nullptr;
   if (!readOptions(*writer, count, words)) {
     pdf_encryption_end(writer.get());
-    return SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER);
+    return invalidParameter();
   }
   uint32_t pagecount = 0;
   void **pages = selectedPages(count, words, &pagecount);

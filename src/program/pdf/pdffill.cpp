@@ -16,6 +16,9 @@
 #include "paint/paint.h"
 #include "pdf/pdf.h"
 
+using talvenor::vlm::tagItem;
+using talvenor::vlm::tagValue;
+
 namespace {
 
 namespace paint = talvenor::vlm::pdfpaint;
@@ -208,7 +211,7 @@ std::string pointText(PDFWriter *writer, int32_t x, int32_t y) {
 }
 
 std::string axisCoords(PDFWriter *writer, const FillEdit &fill, const TagItem *tags) {
-  const TagItem *item = tags ? TV_FindTagItem(DRVTAG_GradientCorners, tags) : nullptr;
+  const TagItem *item = tagItem(tags, DRVTAG_GradientCorners);
   if (fill.style == TVD_FILL_LINEAR) {
     if (!item || !item->ti_Data) {
       const std::string end = real(1000.0 / kUnitsPerPoint);
@@ -220,12 +223,11 @@ std::string axisCoords(PDFWriter *writer, const FillEdit &fill, const TagItem *t
            pointText(writer, middle(c[2], c[4]), middle(c[3], c[5])) + "]";
   }
   int32_t cx = fill.geometry[0], cy = fill.geometry[1], radius = fill.geometry[2];
-  if (const TagItem *centre = tags ? TV_FindTagItem(DRVTAG_GradientCentre, tags) : nullptr; centre && centre->ti_Data) {
-    cx = reinterpret_cast<const int32_t *>(centre->ti_Data)[0];
-    cy = reinterpret_cast<const int32_t *>(centre->ti_Data)[1];
+  if (const auto *centre = tagValue<const int32_t *>(tags, DRVTAG_GradientCentre)) {
+    cx = centre[0];
+    cy = centre[1];
   }
-  if (const TagItem *extent = tags ? TV_FindTagItem(DRVTAG_GradientRadius, tags) : nullptr)
-    radius = static_cast<int32_t>(extent->ti_Data);
+  if (const TagItem *extent = tagItem(tags, DRVTAG_GradientRadius)) radius = static_cast<int32_t>(extent->ti_Data);
   const std::string centreText = pointText(writer, cx, cy);
   return "/Coords [" + centreText + " 0 " + centreText + " " + real(radius / double(kUnitsPerPoint)) + "]";
 }
@@ -529,8 +531,7 @@ int32_t pdf_outputfill(PDFWriter *writer, const FillEdit *fill, const TagItem *t
 }
 
 int16_t pdf_fillpath(TVD_Output *, PDFWriter *writer, const TagItem *tags) {
-  const TagItem *item = tags ? TV_FindTagItem(DRVTAG_PathPaint, tags) : nullptr;
-  const auto *request = item ? reinterpret_cast<const TVD_PathPaint *>(item->ti_Data) : nullptr;
+  const auto *request = tagValue<const TVD_PathPaint *>(tags, DRVTAG_PathPaint);
   if (!request) return 1;
   FillStrokeEdit &record = writer->fsedit;
   if (request->paint && request->paintlength)

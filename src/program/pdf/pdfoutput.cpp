@@ -13,8 +13,12 @@
 #include <new>
 #include <string>
 
+#include "common/common.h"
 #include "paint/paint.h"
 #include "pdf/pdf.h"
+
+using talvenor::vlm::tagItem;
+using talvenor::vlm::tagValue;
 
 namespace {
 
@@ -70,14 +74,6 @@ const Command _pdf_mactfunc[] = {
 
 bool cancelled(TVD_Output *output) { return output && TVD_GetOutputAttrTag(output, OUTATTR_Cancelled) == 1; }
 
-const TagItem *findTag(uint32_t tag, const TagItem *tags) { return tags ? TV_FindTagItem(tag, tags) : nullptr; }
-
-template <class T>
-const T *tagPointer(uint32_t tag, const TagItem *tags) {
-  const TagItem *item = findTag(tag, tags);
-  return item ? reinterpret_cast<const T *>(item->ti_Data) : nullptr;
-}
-
 PDFStateLevel *topLevel(PDFWriter *writer) { return writer->states.empty() ? nullptr : &writer->states.back(); }
 
 // Records the change in the top level's sub-object, when one is open.
@@ -124,12 +120,12 @@ std::string pointText(PDFWriter *writer, const uint8_t *at) {
 }
 
 // The path element a construction command points to; NULL when absent.
-const uint8_t *pathElement(const TagItem *tags) { return tagPointer<uint8_t>(DRVTAG_Data, tags); }
+const uint8_t *pathElement(const TagItem *tags) { return tagValue<const uint8_t *>(tags, DRVTAG_Data); }
 
 // Both path tags, for the path writer.
 bool wholePath(const TagItem *tags, const uint8_t *&path, uint32_t &length) {
-  const TagItem *data = findTag(DRVTAG_Data, tags);
-  const TagItem *size = findTag(DRVTAG_DataLength, tags);
+  const TagItem *data = tagItem(tags, DRVTAG_Data);
+  const TagItem *size = tagItem(tags, DRVTAG_DataLength);
   if (!data || !size) return false;
   path = reinterpret_cast<const uint8_t *>(data->ti_Data);
   length = static_cast<uint32_t>(size->ti_Data);
@@ -138,7 +134,7 @@ bool wholePath(const TagItem *tags, const uint8_t *&path, uint32_t &length) {
 
 // A point tag {x, y}; absent when missing or {0, 0}.
 bool pointTag(uint32_t tag, const TagItem *tags, int32_t (&point)[2]) {
-  const auto *value = tagPointer<int32_t>(tag, tags);
+  const auto *value = tagValue<const int32_t *>(tags, tag);
   if (!value) return false;
   point[0] = value[0];
   point[1] = value[1];
@@ -251,7 +247,7 @@ int16_t pdf_beginpage(TVD_Output *output, PDFWriter *writer, const TagItem *tags
   static constexpr uint32_t kBox[] = {DRVTAG_PageX, DRVTAG_PageY, DRVTAG_PageFarX, DRVTAG_PageFarY};
   int32_t *fields[] = {&writer->pagebox.left, &writer->pagebox.top, &writer->pagebox.right, &writer->pagebox.bottom};
   for (size_t i = 0; i < std::size(kBox); ++i)
-    if (const TagItem *item = findTag(kBox[i], tags)) *fields[i] = static_cast<int32_t>(item->ti_Data);
+    if (const TagItem *item = tagItem(tags, kBox[i])) *fields[i] = static_cast<int32_t>(item->ti_Data);
   TV_InitTM2D(&writer->transform);
   return 1;
 }
@@ -304,10 +300,10 @@ int16_t pdf_endsubobject(TVD_Output *, PDFWriter *writer, const TagItem *) {
 // ----------------------------------------------------------- transforms
 
 int16_t pdf_rotatetm(TVD_Output *, PDFWriter *writer, const TagItem *tags) {
-  const auto *angles = tagPointer<int32_t>(DRVTAG_Rotation, tags);
+  const auto *angles = tagValue<const int32_t *>(tags, DRVTAG_Rotation);
   if (!angles) return 0;
   if (angles[0] == 0 && angles[1] == 0) return 1;
-  if (const auto *centre = tagPointer<int32_t>(DRVTAG_Position, tags)) {
+  if (const auto *centre = tagValue<const int32_t *>(tags, DRVTAG_Position)) {
     int32_t a, b;
     pdf_convertxy(writer, centre[0], centre[1], &a, &b);
     pdf_tm2dtranslate(writer, a, b);
@@ -320,7 +316,7 @@ int16_t pdf_rotatetm(TVD_Output *, PDFWriter *writer, const TagItem *tags) {
 }
 
 int16_t pdf_translatetm(TVD_Output *, PDFWriter *writer, const TagItem *tags) {
-  const auto *offset = tagPointer<int32_t>(DRVTAG_Position, tags);
+  const auto *offset = tagValue<const int32_t *>(tags, DRVTAG_Position);
   if (!offset) return 0;
   if (offset[0] == 0 && offset[1] == 0) return 1;
   // Document y runs down the page, PDF's up.
@@ -332,8 +328,8 @@ int16_t pdf_scaletm(TVD_Output *, PDFWriter *writer, const TagItem *tags) {
   int32_t first[2] = {}, second[2] = {};
   const bool hasFirst = pointTag(DRVTAG_Target, tags, first);
   const bool hasSecond = pointTag(DRVTAG_Position, tags, second);
-  const auto *coarse = tagPointer<int16_t>(DRVTAG_Scale, tags);
-  const auto *fine = tagPointer<int32_t>(DRVTAG_LScale, tags);
+  const auto *coarse = tagValue<const int16_t *>(tags, DRVTAG_Scale);
+  const auto *fine = tagValue<const int32_t *>(tags, DRVTAG_LScale);
   const bool hasCoarse = coarse && (coarse[0] != kThousandths || coarse[1] != kThousandths);
   const bool hasFine = fine && (fine[0] != kMillionths || fine[1] != kMillionths);
   if (!hasCoarse && !hasFine) {

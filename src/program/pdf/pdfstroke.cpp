@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "common/common.h"
 #include "paint/paint.h"
 #include "pdf/pdf.h"
+
+using talvenor::vlm::tagValue;
 
 namespace {
 
@@ -338,8 +341,7 @@ int32_t pdf_strokepath_endarrow(PDFWriter *writer, const StrokeEdit *stroke, con
 }
 
 int16_t pdf_strokepath(TVD_Output *, PDFWriter *writer, const TagItem *tags) {
-  const TagItem *item = tags ? TV_FindTagItem(DRVTAG_PathPaint, tags) : nullptr;
-  const auto *request = item ? reinterpret_cast<const TVD_PathPaint *>(item->ti_Data) : nullptr;
+  const auto *request = tagValue<const TVD_PathPaint *>(tags, DRVTAG_PathPaint);
   if (!request) return 1;
   const auto *path = static_cast<const uint8_t *>(request->path);
   pdf_outputpath(writer, path, request->pathlength);

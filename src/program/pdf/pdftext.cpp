@@ -347,31 +347,18 @@ void appendUnicode(const PDFFont *font, uint32_t unicode, std::string &out) {
   }
 }
 
-}  // namespace
-
-int32_t showtext(PDFWriter *writer, const TagItem *tags, int32_t fill) {
-  const TagItem *tag = TV_FindTagItem(DRVTAG_TextLine, tags);
-  if (!writer || !tag || !tag->ti_Data) return 0;
-  const auto &line = *reinterpret_cast<const TVD_TextCommand *>(tag->ti_Data);
-  if (!line.string || line.length <= 0) return 0;
-  TextRun run;
-  try {
-    readRun(writer, line, fill, run);
-  } catch (const std::bad_alloc &) {
-    return 0;
-  }
-  PDFLineStart &scratch = *writer->linestart;
-  const RunAttributes &a = run.a;
+// The state of a line's text object, each part written when it changes:
+// the font (a line without one fails the export rather than show its text
+// in a face it does not have), the horizontal scaling, the paint and the
+// place of the line. The line's font; NULL when it has none.
+PDFFont *beginText(PDFWriter *writer, const TVD_TextCommand &line, const RunAttributes &a, int32_t fill) {
   PDFTextCache &cache = writer->textcache;
-
-  // The font first: a line without one fails the export rather than show
-  // its text in a face it does not have.
   const bool newFont = !cache.fontset || cache.fontname != a.fontname || cache.size != a.size;
   PDFFont *font = newFont ? pdf_setfont(writer, a.fontname) : cache.font;
   if (!font) {
     writer->errortext = noFontError(a.fontname);
     writer->failed = true;
-    return 0;
+    return nullptr;
   }
   const int32_t yangle = a.angle1 - (a.italic == 2 ? kItalicSlant : a.italic ? a.italicangle : 0);
   const int32_t xangle = a.angle2;
@@ -416,62 +403,88 @@ int32_t showtext(PDFWriter *writer, const TagItem *tags, int32_t fill) {
     pdf_bufferlinef(writer, "%f %f %f %f %s Tm", std::cos(ax), std::sin(ax), -std::sin(by), std::cos(by),
                     position.c_str());
   }
+  return font;
+}
 
+// The spacing of a line: Tc and Tw as most of its characters and blanks
+// have them; the rest are adjustments in the string.
+struct LineSpacing {
+  int32_t tc = 0, tw = 0;
+  bool words = false;     // blanks space by Tw
+  bool adjusted = false;  // some characters need adjustments
+};
+
+// Counts the spacings of the run and writes Tc and Tw when they change;
+// false when memory runs out.
+bool writeSpacing(PDFWriter *writer, const TextRun &run, const PDFFont &font, LineSpacing &spacing) {
+  PDFLineStart &scratch = *writer->linestart;
+  PDFTextCache &cache = writer->textcache;
   // Word spacing applies to the one-byte code 32 alone: in a font of
   // two-byte codes a blank spaces like any other character.
-  const bool wordSpacing = !font->twobyte;
+  spacing.words = !font.twobyte;
   std::vector<PDFSpacing> &characterList = scratch.characterList, &wordList = scratch.wordList;
   characterList.clear();
   wordList.clear();
-  const size_t count_ = run.count;
   try {
-    for (size_t i = 0; i + 1 < count_; ++i) {
+    for (size_t i = 0; i + 1 < run.count; ++i) {
       const RunCharacter &c = run.characters[i];
-      count(wordSpacing && c.unicode == kBlank ? wordList : characterList, c.spacing);
+      count(spacing.words && c.unicode == kBlank ? wordList : characterList, c.spacing);
     }
   } catch (const std::bad_alloc &) {
-    return 0;
+    return false;
   }
   sortFalling(characterList);
   sortFalling(wordList);
+  spacing.adjusted = characterList.size() > 1 || wordList.size() >= 2;
   // After a "Q" the spacing in force is not known: 0 is set and written.
-  const int32_t tc = characterList.empty() ? (cache.charspacingset ? cache.charspacing : 0)
-                                           : unscaled(characterList[0].value, a.width);
+  const int32_t width = run.a.width;
+  const int32_t tc =
+      characterList.empty() ? (cache.charspacingset ? cache.charspacing : 0) : unscaled(characterList[0].value, width);
   if (!cache.charspacingset || cache.charspacing != tc) {
     (Piece().real(tc / kUnitsPerPoint) << " Tc ").put(writer);
     cache.charspacing = tc;
     cache.charspacingset = true;
   }
   const int32_t tw =
-      wordList.empty() ? (cache.wordspacingset ? cache.wordspacing : 0) : unscaled(wordList[0].value, a.width) - tc;
+      wordList.empty() ? (cache.wordspacingset ? cache.wordspacing : 0) : unscaled(wordList[0].value, width) - tc;
   if (!cache.wordspacingset || cache.wordspacing != tw) {
     (Piece().real(tw / kUnitsPerPoint) << " Tw ").put(writer);
     cache.wordspacing = tw;
     cache.wordspacingset = true;
   }
+  spacing.tc = tc;
+  spacing.tw = tw;
+  return true;
+}
 
-  // The string, its adjustments and the end of the text object, appended
-  // to the content at once.
-  const bool hex = font->twobyte != 0;
+// The string of the run in the font's codes, hexadecimal in a font of
+// two-byte codes and literal otherwise: shown whole (Tj), or as a TJ array
+// with the adjustments of the characters Tc and Tw do not space; then the
+// end of the text object, appended to the content at once. False when
+// memory runs out.
+bool writeString(PDFWriter *writer, const TextRun &run, const PDFFont &font, const LineSpacing &spacing) {
+  const RunAttributes &a = run.a;
+  const bool hex = font.twobyte != 0;
   const bool upper = a.smallcaps && (a.smallcapsmode <= 1 || a.smallcapsmode == 4);
-  std::string &text = scratch.text;
+  std::string &text = writer->linestart->text;
   try {
     text.clear();
     auto character = [&](uint32_t unicode) {
-      appendUnicode(font, upper ? TV_MakeUnicodeUpper(unicode) : unicode, text);
+      appendUnicode(&font, upper ? TV_MakeUnicodeUpper(unicode) : unicode, text);
     };
-    if (characterList.size() <= 1 && wordList.size() < 2) {
+    if (!spacing.adjusted) {
       text += hex ? "<" : "(";
-      for (size_t i = 0; i < count_; ++i) character(run.characters[i].unicode);
+      for (size_t i = 0; i < run.count; ++i) character(run.characters[i].unicode);
       text += hex ? ">Tj" : ")Tj";
     } else {
       text += hex ? "[<" : "[(";
-      for (size_t i = 0; i < count_; ++i) {
+      for (size_t i = 0; i < run.count; ++i) {
         const RunCharacter &c = run.characters[i];
         character(c.unicode);
-        if (i + 1 == count_) break;
+        if (i + 1 == run.count) break;
         const int32_t s = unscaled(c.spacing, a.width);
-        const int64_t d = wordSpacing && c.unicode == kBlank ? int64_t{tw} - (int64_t{s} - tc) : int64_t{tc} - s;
+        const int64_t d = spacing.words && c.unicode == kBlank ? int64_t{spacing.tw} - (int64_t{s} - spacing.tc)
+                                                               : int64_t{spacing.tc} - s;
         if (d == 0 || a.size == 0) continue;
         // Thousandths of the em, in text space like Tc: the scaling that
         // applies to the adjustment must not be applied to it twice.
@@ -486,10 +499,27 @@ int32_t showtext(PDFWriter *writer, const TagItem *tags, int32_t fill) {
     text += "ET";
     text += kNewline;
   } catch (const std::bad_alloc &) {
-    return 0;
+    return false;
   }
   pdf_bufferdata(writer, text.data(), static_cast<uint32_t>(text.size()));
-  return 1;
+  return true;
+}
+
+}  // namespace
+
+int32_t showtext(PDFWriter *writer, const TagItem *tags, int32_t fill) {
+  const auto *line = talvenor::vlm::tagValue<const TVD_TextCommand *>(tags, DRVTAG_TextLine);
+  if (!writer || !line || !line->string || line->length <= 0) return 0;
+  TextRun run;
+  try {
+    readRun(writer, *line, fill, run);
+  } catch (const std::bad_alloc &) {
+    return 0;
+  }
+  const PDFFont *font = beginText(writer, *line, run.a, fill);
+  if (!font) return 0;
+  LineSpacing spacing;
+  return writeSpacing(writer, run, *font, spacing) && writeString(writer, run, *font, spacing) ? 1 : 0;
 }
 
 int32_t pdf_bufferunicode(PDFWriter *writer, uint32_t unicode) {

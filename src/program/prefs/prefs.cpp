@@ -20,6 +20,7 @@
 
 namespace {
 
+using talvenor::vlm::invalidParameter;
 using talvenor::vlm::setName;
 
 // ------------------------------------------------------------------ words
@@ -115,8 +116,6 @@ bool copyPath(char (&field)[GD_PATHSIZE], const char *path) {
   std::strcpy(field, path);
   return true;
 }
-
-int32_t invalidParameter() { return SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER); }
 
 // The pattern of every preference command: apply, then keep the line. A
 // line its step rejects is neither applied nor kept.
@@ -1375,11 +1374,10 @@ int32_t set_measurements(int32_t argc, char **argv) { return preferenceCommand(a
 int32_t get_measurements(int32_t argc, char **argv) {
   const Words words{argc, argv};
   if (const char *name = words.after("COORDINATE")) {
-    MacroArray *array = TV_BeginMacroArray(vlmApp);
-    const bool set = array && TV_AddMacroArrayStr(array, "HORIZONTAL", unitName(gd->hunit)) &&
-                     TV_AddMacroArrayStr(array, "VERTICAL", unitName(gd->vunit)) && TV_EndMacroArray(array) &&
-                     TV_SetMacroVarArray(vlmApp, name, array);
-    TV_FreeMacroArray(array);
+    const bool set = talvenor::vlm::setArray(name, [](MacroArray *array) {
+      return TV_AddMacroArrayStr(array, "HORIZONTAL", unitName(gd->hunit)) &&
+             TV_AddMacroArrayStr(array, "VERTICAL", unitName(gd->vunit));
+    });
     if (!set) return 0;
   }
   if (const char *name = words.after("RELATIVE")) TV_SetMacroVarStr(vlmApp, name, unitName(gd->runit));

@@ -25,10 +25,6 @@ constexpr COORD kTileBonus = 25400;          // 1 pt more than the paper per til
 constexpr int32_t kRangeDigits = 10;         // digits kept of one number of a range text
 constexpr uint32_t kPageSlot = sizeof(void *);
 
-uint16_t typeOf(const void *node) { return static_cast<const TreeNode *>(node)->nodetype; }
-
-int32_t invalidParameter() { return SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER); }
-
 bool is(const char *word, const char *keyword) { return word && StringsEqual(word, keyword); }
 
 // ------------------------------------------------------------ page arrays

@@ -16,8 +16,6 @@ using namespace talvenor::vlm;
 
 namespace {
 
-uint16_t typeOf(const void *node) { return static_cast<const TreeNode *>(node)->nodetype; }
-
 // An object is drawn unless its display box lies wholly outside the visible
 // rectangle; touching edges count as inside.
 bool overlaps(const Object &object, const CBBox &visible) {

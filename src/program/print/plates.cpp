@@ -18,10 +18,6 @@ using namespace talvenor::vlm;
 
 namespace {
 
-uint16_t typeOf(const void *node) { return static_cast<const TreeNode *>(node)->nodetype; }
-
-int32_t invalidParameter() { return SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER); }
-
 // The process plates in print order: kind, the colour's name, its plate
 // number and its screen.
 struct ProcessPlate {

@@ -557,7 +557,7 @@ void VLM_AdjustPrintPrefs(Document *document) {
     variable->column = 0;
   }
   const uint8_t *cursor = document->print.mergefields;
-  auto remaining = static_cast<int32_t>(std::min<uint32_t>(document->print.mergefieldslength, INT32_MAX));
+  auto remaining = talvenor::vlm::saturate(document->print.mergefieldslength);
   while (cursor && remaining > 0) {
     uint32_t column = 0, length = 0;
     if (TV_GetVNumL(&cursor, &remaining, &column) <= 0 || TV_GetVNumL(&cursor, &remaining, &length) <= 0 ||

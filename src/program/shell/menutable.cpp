@@ -1,9 +1,10 @@
-
-#include "common/common.h"
-#include "shell/shell.h"
 // The menu-command tables: the menu commands and the built-in tools that
 // can be put on the tool bar, named by the keywords of the tool bar
 // preference.
+#include <utility>
+
+#include "Vellumet_testing.h"
+#include "shell/shell.h"
 
 // The buttons' icons and labels come with the tool bar itself; the rows
 // carry the ids and keywords the preferences store.
@@ -94,11 +95,21 @@ const ToolbarToolRow _toolbartool[] = {
 };
 // clang-format on
 
-// Runs a menu item with the qualifier keys of the pick; reported to tests
-// until the menus' handlers exist.
+namespace {
+
+// The last pick, kept until the menus' handlers exist to act on it.
+struct Pick {
+  uint16_t id, qualifiers;
+  bool made;
+} lastPick{};
+
+}  // namespace
+
+// Runs a menu item with the qualifier keys of the pick; meanwhile the pick
+// is only kept.
 // STAND-IN: menu picks
 int32_t menupick(uint16_t id, uint16_t qualifiers) {
-  talvenor::vlm::testNote("menupick", nullptr, id, qualifiers);
+  lastPick = {id, qualifiers, true};
   return 1;
 }
 
@@ -106,3 +117,12 @@ int32_t menupick(uint16_t id, uint16_t qualifiers) {
 // tool or a view command.
 // STAND-IN: menu picks
 void toolbar_event(WinMsg *) {}
+
+// ============================================================== testing
+
+int32_t VLM_TestTakeMenuPick(uint16_t *id, uint16_t *qualifiers) {
+  const Pick pick = std::exchange(lastPick, Pick{});
+  if (id) *id = pick.id;
+  if (qualifiers) *qualifiers = pick.qualifiers;
+  return pick.made ? 1 : 0;
+}

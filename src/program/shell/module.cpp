@@ -18,6 +18,9 @@
 #include "styles/styles.h"
 #include "text/text.h"
 
+using talvenor::vlm::invalidParameter;
+using talvenor::vlm::tagValue;
+
 namespace {
 
 constexpr uint16_t kTypeMask = 0x7FFF;
@@ -212,11 +215,6 @@ int32_t Mget_attr(void *node, const TagItem *tags) { return attributes(node, tag
 
 // ---------------------------------------------------------- installing
 
-const char *textTag(const TagItem *tags, uint32_t tag) {
-  const TagItem *item = TV_FindTagItem(tag, tags);
-  return item ? reinterpret_cast<const char *>(item->ti_Data) : nullptr;
-}
-
 // A plug-in's tool goes after the others, its tool mode naming its place.
 // The list keeps a closing record, so a full list refuses the tool.
 int32_t installTool(const char *name, const TagItem *tags) {
@@ -230,9 +228,8 @@ int32_t installTool(const char *name, const TagItem *tags) {
   item.kind = TOOLITEM_TOOL;
   item.toolid = static_cast<int16_t>(TOOLMODE_PLUGIN + position);
   item.group = kPluginToolGroup;
-  const TagItem *icon = TV_FindTagItem(VLMINSTALL_Data, tags);
-  item.icon = icon ? reinterpret_cast<void *>(icon->ti_Data) : nullptr;
-  const char *hint = textTag(tags, VLMINSTALL_Hint);
+  item.icon = tagValue<void *>(tags, VLMINSTALL_Data);
+  const char *hint = tagValue<const char *>(tags, VLMINSTALL_Hint);
   TV_strncpy(item.moduletoolname, name, sizeof(item.moduletoolname) - 1);
   TV_strncpy(item.toolmodename, name, sizeof(item.toolmodename) - 1);
   TV_strncpy(item.hint, hint ? hint : name, sizeof(item.hint) - 1);
@@ -243,7 +240,7 @@ int32_t installTool(const char *name, const TagItem *tags) {
 
 int32_t installCommand(const char *name, const TagItem *tags) {
   if (!gd->scripthandlers && !(gd->scripthandlers = TV_CreateList(vlmApp, TAG_END))) return 0;
-  const char *command = textTag(tags, VLMINSTALL_Data);
+  const char *command = tagValue<const char *>(tags, VLMINSTALL_Data);
   if (!command) return 1;
   auto *handler =
       static_cast<ScriptHandler *>(TV_CreateNode(vlmApp, sizeof(ScriptHandler), NODEATTR_Name, command, TAG_END));
@@ -257,9 +254,8 @@ int32_t installItem(uint32_t kind, const char *name, const TagItem *tags) {
   if (!gd->installeditems && !(gd->installeditems = TV_CreateList(vlmApp, TAG_END))) return 0;
   auto *item = static_cast<InstalledItem *>(TV_CreateNode(vlmApp, sizeof(InstalledItem), NODEATTR_Name, name, TAG_END));
   if (!item) return 0;
-  const TagItem *subkind = TV_FindTagItem(VLMINSTALL_SubKind, tags);
   item->kind = kind;
-  item->subkind = subkind ? static_cast<uint16_t>(subkind->ti_Data) : 0;
+  item->subkind = tagValue<uint16_t>(tags, VLMINSTALL_SubKind);
   TV_strncpy(item->name, name, sizeof(item->name) - 1);
   TV_AddNodeTail(gd->installeditems, item);
   return 1;
@@ -267,8 +263,8 @@ int32_t installItem(uint32_t kind, const char *name, const TagItem *tags) {
 
 int32_t Minstall(const TagItem *tags) {
   const TagItem *kind = TV_FindTagItem(VLMINSTALL_Kind, tags);
-  const char *name = textTag(tags, VLMINSTALL_Name);
-  if (!kind || !name || !gd) return SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER);
+  const char *name = tagValue<const char *>(tags, VLMINSTALL_Name);
+  if (!kind || !name || !gd) return invalidParameter();
   switch (kind->ti_Data) {
     case VLMITEM_TOOL: return installTool(name, tags);
     case VLMITEM_OBJECTKIND: {

@@ -400,8 +400,7 @@ const TagItem apptags[] = {
 const char *talvenor::vlm::moduleInfoText(void *node, uint32_t tag) {
   const auto *module = static_cast<ModuleNode *>(node);
   if (!module || !module->module || !module->module->mi) return nullptr;
-  const TagItem *item = OS_FindTagItem(tag, module->module->mi);
-  const auto *text = item ? reinterpret_cast<const char *>(item->ti_Data) : nullptr;
+  const auto *text = tagValue<const char *>(module->module->mi, tag);
   return text && *text ? text : nullptr;
 }
 

@@ -23,8 +23,6 @@ struct FreeAttributes {
 };
 using Attributes = std::unique_ptr<TextAttributes, FreeAttributes>;
 
-int32_t invalidParameter() { return SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER); }
-
 bool isSet(const uint32_t (&bits)[2], int bit) { return bits[TEXTBIT_WORD(bit)] & TEXTBIT_MASK(bit); }
 
 // The tag's name field of the record for its kind.

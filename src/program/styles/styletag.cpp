@@ -190,7 +190,6 @@ bool lastItem(LayoutElement *element, std::vector<StyleTag *> &chain, const VStr
 
 // ------------------------------------------------------------- commands
 
-int32_t invalidParameter() { return SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER); }
 int32_t locked() { return SetError(vlmApp, ERR_OBJECTLOCKED, 0, ERRSTR_OBJECTLOCKED); }
 
 bool isLocked(const StyleTag *tag) { return tag->flags & STYLEFLAG_LOCKED; }
@@ -475,8 +474,7 @@ StyleTag *reusableTag(LayoutElement *element, VStr64 &name, const VStr *next, co
 StyleTag *Mnew_tag(Document *node, uint16_t kind, uint32_t flags, const VStr *name, const VStr *next,
                    const uint8_t *data, uint32_t length) {
   auto *element = static_cast<LayoutElement *>(VLM_ParentLE(node));
-  if (!element || (!data && length))
-    return static_cast<StyleTag *>(SetErrorLP(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER));
+  if (!element || (!data && length)) return static_cast<StyleTag *>(invalidParameterLP());
   VStr64 candidate{};
   copyName(candidate, name);
   if (StyleTag *found = reusableTag(element, candidate, next, data, length)) return found;

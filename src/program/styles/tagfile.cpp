@@ -48,7 +48,7 @@ struct Converter {
 
   // Names of at most the buffer's bytes, cut at a whole character.
   static std::string fontName(const uint8_t *bytes, uint32_t length) {
-    const auto size = static_cast<int32_t>(std::min<uint32_t>(length, INT32_MAX));
+    const auto size = saturate(length);
     return std::string(reinterpret_cast<const char *>(bytes),
                        static_cast<size_t>(wholeUtf8(bytes, size, kFontNameBytes)));
   }
@@ -160,7 +160,7 @@ struct Converter {
 
   void stream(const uint8_t *bytes, uint32_t length) {
     const uint8_t *cursor = bytes;
-    auto remaining = static_cast<int32_t>(std::min<uint32_t>(length, INT32_MAX));
+    auto remaining = saturate(length);
     TextItem item{};
     while (nextTextItem(cursor, remaining, item)) {
       if (item.character)

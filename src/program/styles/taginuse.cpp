@@ -190,7 +190,7 @@ int32_t taginuse_textdata(TagInUseScan *scan, const uint8_t *bytes, uint32_t len
   AttributeWalk walk(scan->element);
   if (!walk.ready()) return 0;
   const uint8_t *cursor = bytes;
-  auto remaining = static_cast<int32_t>(std::min<uint32_t>(length, INT32_MAX));
+  auto remaining = saturate(length);
   bool commandsSince = true;
   TextItem item{};
   while (nextTextItem(cursor, remaining, item)) {
@@ -211,7 +211,7 @@ int32_t taginuse_objectdata(TagInUseScan *scan, const uint8_t *bytes, uint32_t l
                             int16_t stroked) {
   if (!scan || !bytes) return 1;
   const uint8_t *cursor = bytes;
-  auto remaining = static_cast<int32_t>(std::min<uint32_t>(length, INT32_MAX));
+  auto remaining = saturate(length);
   TextItem item{};
   while (nextTextItem(cursor, remaining, item)) {
     if (item.character) continue;

@@ -536,7 +536,7 @@ int32_t checkCommand(const uint8_t *at, uint32_t remaining, const TagNames &name
   *item = nullptr;
   *length = 0;
   const uint8_t *cursor = at;
-  auto left = static_cast<int32_t>(std::min<uint32_t>(remaining, INT32_MAX));
+  auto left = saturate(remaining);
   TextItem read{};
   if (!names.oldname || !nextTextItem(cursor, left, read)) return 0;
   ItemBytes replacement;

@@ -211,8 +211,7 @@ bool sameDefinition(const Variable *variable, uint16_t kind, uint32_t flags, con
 Variable *Mnew_variable(void *node, uint16_t kind, uint32_t flags, const VStr *name, const uint8_t *value,
                         uint32_t length) {
   LayoutElement *element = VLM_ParentLE(node);
-  if (!element || !name || (!value && length))
-    return static_cast<Variable *>(SetErrorLP(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER));
+  if (!element || !name || (!value && length)) return static_cast<Variable *>(invalidParameterLP());
   VStr64 candidate{};
   VStrCopy2(asVStr(candidate), name, VARIABLE_NAMESIZE);
   while (Variable *found = VLM_SearchVar(element, asVStr(candidate))) {
@@ -274,8 +273,6 @@ int32_t Mget_variableattr(void *variable, const TagItem *) { return isVariable(v
 // ============================================================== commands
 
 namespace {
-
-int32_t invalidParameter() { return SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER); }
 
 Document *documentOf(const Variable *variable) { return VLM_ParentDOC(elementOf(variable)); }
 

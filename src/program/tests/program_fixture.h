@@ -24,7 +24,6 @@ class ProgramTest : public SettingsFolder {
   }
 
   void TearDown() override {
-    VLM_TestListen(nullptr, nullptr);
     TV_TestSetAlertAnswer(nullptr, nullptr);
     if (vlmApp) VLM_TestEndProgram();
     SettingsFolder::TearDown();

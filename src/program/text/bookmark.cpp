@@ -22,8 +22,6 @@ namespace {
 
 VStr *asVStr(VStr64 &name) { return reinterpret_cast<VStr *>(&name); }
 
-int32_t invalidParameter() { return SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER); }
-
 // A marker's number, its name (for text and figure marks: index marks
 // carry a topic id where the others carry a name) and nothing else.
 struct MarkerPayload {

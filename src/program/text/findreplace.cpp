@@ -20,8 +20,6 @@ using namespace talvenor::vlm;
 
 namespace {
 
-int32_t invalidParameter() { return SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER); }
-
 FindState &state() { return gd->find; }
 
 // ------------------------------------------------------------- matching

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "common/common.h"
 #include "common/global.h"
 #include "compose/compose.h"
 #include "documents/documents.h"

@@ -33,7 +33,6 @@ constexpr uint32_t kAnyData = MODSUB_FILTER_BITMAP | MODSUB_FILTER_VECTOR | MODS
 // Half the side of the box a drop point finds its text in: 1/32 inch.
 constexpr COORD kDropReach = 57150;
 
-int32_t invalidParameter() { return SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER); }
 int32_t noSelection() { return SetError(vlmApp, ERR_NOSELECTION, 0, ERRSTR_NOSELECTION); }
 
 // STATUS wins over NOSTATUS; neither leaves the plug-in's own choice.

@@ -1928,7 +1928,7 @@ void vlm::walkTextCommands(PositionStruct *context, TextCommandFunc const *array
                            uint32_t length) {
   if (!context || !array || !bytes || nesting >= kNestingLimit) return;
   ++nesting;
-  auto left = static_cast<int32_t>(std::min<uint32_t>(length, INT32_MAX));
+  auto left = vlm::saturate(length);
   uint32_t item[4];
   while (left > 0 && TV_GetVNumArray(&bytes, &left, item)) {
     if (item[0]) continue;

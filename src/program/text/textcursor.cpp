@@ -28,7 +28,6 @@ constexpr COORD kFirstPoint = static_cast<COORD>(0x80000001);
 // Half the side of the box SelectText AT looks in: 0.01 inch.
 constexpr COORD kPointReach = 18288;
 
-int32_t invalidParameter() { return SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER); }
 int32_t noSelection() { return SetError(vlmApp, ERR_NOSELECTION, 0, ERRSTR_NOSELECTION); }
 int32_t noArticle() { return SetError(vlmApp, ERR_NOARTICLE, 0, ERRSTR_NOARTICLE); }
 

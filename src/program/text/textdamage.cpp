@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "common/common.h"
-#include "common/global.h"
 #include "compose/compose.h"
 #include "documents/documents.h"
 #include "objects/objects.h"
@@ -22,8 +21,6 @@ namespace {
 
 // Name fields of this kind name a text variable.
 constexpr uint32_t kVariableField = 8;
-
-int32_t invalidParameter() { return SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER); }
 
 bool isTagCode(uint32_t code) { return code >= STYLETAG_PARAGRAPH && code <= STYLETAG_LPATTERN; }
 

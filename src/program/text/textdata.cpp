@@ -572,8 +572,7 @@ int32_t localize_textedit_callback(TextEdit *edit, Document *document) {
 
 int32_t cleanup_textcallback(TextEdit *edit, const TagItem *tags) try {
   if (!edit) return 0;
-  const TagItem *capture = TV_FindTagItem(TEETAG_Capture, tags);
-  TextCleaner cleaner(edit, capture ? reinterpret_cast<UndoCapture *>(capture->ti_Data) : nullptr);
+  TextCleaner cleaner(edit, tagValue<UndoCapture *>(tags, TEETAG_Capture));
   return cleaner.run() ? 1 : 0;
 } catch (const std::bad_alloc &) {
   return 0;
@@ -615,7 +614,7 @@ bool articleText(void *node) {
 
 // The text of a text object or a cell is refused, never claimed as stored.
 int32_t write_text(void *node, const uint8_t *data, uint32_t length, UndoCapture *capture) {
-  if (!knownNode(node)) return SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER);
+  if (!knownNode(node)) return invalidParameter();
   return articleText(node) ? write_articledata(node, data, length, capture) : 0;
 }
 
@@ -624,6 +623,6 @@ int32_t Mwrite_text(void *node, const uint8_t *data, uint32_t length) {
 }
 
 int32_t Mread_text(void *node, MHandle out, uint32_t *length) {
-  if (!knownNode(node)) return SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER);
+  if (!knownNode(node)) return invalidParameter();
   return articleText(node) ? Mread_articledata(node, out, length) : 0;
 }

@@ -28,8 +28,6 @@ uint8_t *itemsOf(MHandle text) { return static_cast<uint8_t *>(text->data) + TEX
 
 void setLength(MHandle text, int32_t length) { std::memcpy(text->data, &length, sizeof(length)); }
 
-int32_t invalidParameter() { return SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER); }
-
 // An offset moved by a signed change, kept within what an offset can hold.
 uint32_t moved(uint32_t value, int64_t change) {
   return static_cast<uint32_t>(std::clamp<int64_t>(int64_t{value} + change, 0, std::numeric_limits<uint32_t>::max()));
@@ -206,14 +204,6 @@ int32_t deleteBytes(Article *article, uint32_t offset, uint32_t length, UndoCapt
 
 // ------------------------------------------------------ the edit events
 
-const TagItem *tagOf(const TagItem *tags, uint32_t tag) { return TV_FindTagItem(tag, tags); }
-
-template <class T>
-T tagValue(const TagItem *tags, uint32_t tag, T otherwise = T{}) {
-  const TagItem *item = tagOf(tags, tag);
-  return item ? (T)(item->ti_Data) : otherwise;
-}
-
 void *pageOf(Article *article, uint32_t offset) {
   Container *last = nullptr;
   for (Container *container = firstContainer(article); container; container = nextContainer(container)) {
@@ -260,7 +250,7 @@ uintptr_t addTextSelect(TextEdit *edit, Article *article, const TagItem *tags) {
   select->common.end = end;
   select->common.text = edit->text;
   select->common.owner = article;
-  if (const TagItem *position = tagOf(tags, TEETAG_Offset)) {
+  if (const TagItem *position = tagItem(tags, TEETAG_Offset)) {
     select->startcontainer = select->endcontainer = static_cast<int32_t>(position->ti_Data);
   } else {
     estimatePositions(article, start, end, select->startcontainer, select->endcontainer);
@@ -275,7 +265,7 @@ uintptr_t texteditevent_article(void *target, uint32_t event, const TagItem *tag
   auto *edit = static_cast<TextEdit *>(target);
   auto *article = static_cast<Article *>(edit->owner);
   if (!article) return 0;
-  const TagItem *offset = tagOf(tags, TEETAG_Offset);
+  const TagItem *offset = tagItem(tags, TEETAG_Offset);
   const auto at = [&] { return static_cast<uint32_t>(offset->ti_Data); };
   const auto length = [&] { return tagValue<uint32_t>(tags, TEETAG_Length); };
   const auto data = [&] { return tagValue<const uint8_t *>(tags, TEETAG_Data); };
@@ -289,7 +279,7 @@ uintptr_t texteditevent_article(void *target, uint32_t event, const TagItem *tag
       damageFrom(article, at());
       return 1;
     case TEE_ADJUSTOFFSETS: {
-      const TagItem *change = tagOf(tags, TEETAG_Change);
+      const TagItem *change = tagItem(tags, TEETAG_Change);
       if (!offset || !change) return invalidParameter();
       // The sender rewrote an item before the event: the length it had then.
       textEdited(article, at(),
@@ -298,13 +288,13 @@ uintptr_t texteditevent_article(void *target, uint32_t event, const TagItem *tag
       return 1;
     }
     case TEE_INSERTTEXT:
-      if (!offset || !tagOf(tags, TEETAG_Data) || !tagOf(tags, TEETAG_Length)) return invalidParameter();
+      if (!offset || !tagItem(tags, TEETAG_Data) || !tagItem(tags, TEETAG_Length)) return invalidParameter();
       return insertBytes(article, at(), data(), length(), capture());
     case TEE_REPLACETEXT:
-      if (!offset || !tagOf(tags, TEETAG_Data) || !tagOf(tags, TEETAG_Length)) return invalidParameter();
+      if (!offset || !tagItem(tags, TEETAG_Data) || !tagItem(tags, TEETAG_Length)) return invalidParameter();
       return replaceBytes(article, at(), data(), length(), capture());
     case TEE_DELETETEXT:
-      if (!offset || !tagOf(tags, TEETAG_Length)) return invalidParameter();
+      if (!offset || !tagItem(tags, TEETAG_Length)) return invalidParameter();
       return deleteBytes(article, at(), length(), capture());
     case TEE_GETPAGE:
       if (!offset) return invalidParameter();
@@ -594,7 +584,7 @@ void VLM_RemoveTSObject(Document *document, Object *object) {
 int32_t VLM_WordCount(const uint8_t *data, uint32_t length) {
   if (!data) return 0;
   const uint8_t *cursor = data;
-  int32_t remaining = static_cast<int32_t>(std::min<uint32_t>(length, std::numeric_limits<int32_t>::max()));
+  int32_t remaining = saturate(length);
   int32_t count = 0;
   bool inWord = false;
   TextItem item{};

@@ -90,8 +90,6 @@ int32_t talvenor::vlm::editEachSelection(Document *document, ProgramStringId nam
 
 namespace {
 
-int32_t invalidParameter() { return SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER); }
-
 struct KeywordValue {
   const char *keyword;
   uint16_t value;

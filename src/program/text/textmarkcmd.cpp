@@ -19,7 +19,6 @@ using namespace talvenor::vlm;
 
 namespace {
 
-int32_t invalidParameter() { return SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER); }
 int32_t noSelection() { return SetError(vlmApp, ERR_NOSELECTION, 0, ERRSTR_NOSELECTION); }
 
 TextEdit *buildTextEdit(TextSelect *select) {
@@ -127,7 +126,7 @@ bool replaceCharacter(TextEdit *edit, uint32_t offset, uint32_t oldSize, uint32_
          (newSize == oldSize || VLM_RawDelete(edit, offset + newSize, oldSize - newSize, capture));
 }
 
-bool changeCase(TextSelect *select, CaseChange change, UndoCapture *capture, bool &changedAny) {
+bool changeSelectionCase(TextSelect *select, CaseChange change, UndoCapture *capture, bool &changedAny) {
   if (select->start >= select->end) return true;
   TextEdit *edit = buildTextEdit(select);
   if (!edit) return false;
@@ -169,7 +168,7 @@ int32_t caseCommand(int32_t count, char **words, CaseChange change) {
   if (TV_IsListEmpty(document->textselections)) return noSelection();
   return editEachSelection(document, STR_UNDO_CHANGECASE, TEXTSTEP_INPUTRESET | TEXTSTEP_REFRESH,
                            [change](TextSelect *select, UndoCapture *capture, bool &redraw) {
-                             return changeCase(select, change, capture, redraw);
+                             return changeSelectionCase(select, change, capture, redraw);
                            });
 }
 

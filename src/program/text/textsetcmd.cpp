@@ -327,7 +327,7 @@ bool Merge::command(const Bytes &command, uint32_t code) {
 bool Merge::clearTagAttributes(StyleTag *applied, StyleTag *current, uint32_t code, const uint8_t *data,
                                uint32_t length, int depth) {
   const uint8_t *cursor = data;
-  auto remaining = static_cast<int32_t>(data ? std::min<uint32_t>(length, INT32_MAX) : 0);
+  auto remaining = data ? saturate(length) : 0;
   TextItem command{};
   while (nextTextItem(cursor, remaining, command)) {
     if (command.character) continue;
@@ -550,7 +550,7 @@ bool mergeSelectedRanges(Document *document, const Attribute &attribute) {
 // A command that could not be carried out answers 0 with the error of
 // the step that failed, or error 2 when that step set none.
 int32_t failure() {
-  if (!TV_GetAppAttr(vlmApp, APPATTR_ErrorNumber)) SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER);
+  if (!TV_GetAppAttr(vlmApp, APPATTR_ErrorNumber)) invalidParameter();
   return 0;
 }
 
@@ -610,11 +610,11 @@ void ParseDefaultTA(TextAttributes *record, const uint8_t *data, uint32_t length
 int32_t VLM_SetCommand(TextEdit *edit, uint32_t *start, uint32_t *end, const uint8_t *data, uint32_t length,
                        UndoCapture *capture) {
   if (!length) return 1;
-  if (!edit || !start || !end || !data) return SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER);
+  if (!edit || !start || !end || !data) return invalidParameter();
   try {
     Merge merge(edit, *start, *end, capture);
     const uint8_t *cursor = data;
-    auto remaining = static_cast<int32_t>(std::min<uint32_t>(length, INT32_MAX));
+    auto remaining = saturate(length);
     for (const uint8_t *begin = cursor; remaining > 0; begin = cursor) {
       TextItem item{};
       if (!nextTextItem(cursor, remaining, item)) break;
@@ -629,7 +629,7 @@ int32_t VLM_SetCommand(TextEdit *edit, uint32_t *start, uint32_t *end, const uin
 
 int32_t VLM_SetTagSubCommand(StyleTag *tag, StyleTag *current, uint32_t code, TextEdit *edit, uint32_t *start,
                              uint32_t *end, const uint8_t *data, uint32_t length, UndoCapture *capture) {
-  if (!edit || !start || !end) return SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER);
+  if (!edit || !start || !end) return invalidParameter();
   try {
     Merge merge(edit, *start, *end, capture);
     return merge.clearTagAttributes(tag, current, code, data, length, 0) ? 1 : 0;
@@ -639,7 +639,7 @@ int32_t VLM_SetTagSubCommand(StyleTag *tag, StyleTag *current, uint32_t code, Te
 }
 
 int32_t set_command(int32_t count, char **words, const uint8_t *data, uint32_t length) {
-  if (!gd || (!data && length)) return SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER);
+  if (!gd || (!data && length)) return invalidParameter();
   if (gd->loadingdefaults) {
     ParseDefaultTA(gd->textdefaults, data, length);
     return 1;

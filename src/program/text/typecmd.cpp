@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "Vellumet_testing.h"
 #include "common/common.h"
 #include "common/global.h"
 #include "objects/objects.h"
@@ -24,9 +23,6 @@ using namespace talvenor::vlm;
 
 namespace {
 
-VLM_TestCommandSink testSink = nullptr;
-void *testSinkData = nullptr;
-
 // Buffers of Unicode conversion: language names, and bullet, decimal and
 // leader texts.
 constexpr int32_t kLanguageBuffer = 64;
@@ -35,8 +31,6 @@ constexpr int32_t kTextBuffer = 2048;
 constexpr uint32_t kNoFlags = TEXTFLAG_ATTRIBUTE;
 constexpr uint32_t kToggle = TEXTFLAG_STYLE;
 constexpr uint32_t kIndentMarkFlags = 5;
-
-int32_t invalidParameter() { return SetError(vlmApp, ERR_INVALIDPARAMETER, 0, ERRSTR_INVALIDPARAMETER); }
 
 // ---------------------------------------------------------------- values
 
@@ -53,9 +47,6 @@ uint32_t uems(int32_t value) { return BOUND_UEMS(value); }
 uint32_t uemsPlus(int32_t value) { return BOUND_UEMS_INC(value); }
 uint32_t u16(int32_t value) { return BOUND_SLUINT16(value); }
 uint32_t u16Plus(int32_t value) { return BOUND_SLUINT16_INC(value); }
-
-// The opposite of a distance; the most negative one has none in 32 bits.
-int32_t negated(COORD value) { return value == INT32_MIN ? INT32_MAX : -value; }
 
 // ----------------------------------------------------------------- words
 
@@ -101,12 +92,6 @@ struct Unicode {
 
 // -------------------------------------------------------------- building
 
-// Hands a built command to the common handler (or to a test's sink).
-int32_t hand(const Words &w, const uint8_t *bytes, uint32_t length) {
-  if (testSink) return testSink(w.count, w.words, bytes, length, testSinkData);
-  return set_command(w.count, w.words, bytes, length);
-}
-
 // Builds a command string with the body and hands it on. A body that
 // answers false refuses the words (Invalid Parameter, nothing handed on);
 // a string that cannot be made answers 0 with no message.
@@ -121,7 +106,7 @@ int32_t build(const Words &w, Body body) {
   uint32_t length = 0;
   uint8_t *bytes = TV_EndCommandString(out.builder(), &length);
   if (!bytes) return 0;
-  const int32_t answer = hand(w, bytes, length);
+  const int32_t answer = set_command(w.count, w.words, bytes, length);
   TV_MFree(bytes);
   return answer;
 }
@@ -591,7 +576,7 @@ int32_t Sset_firstline(int32_t count, char **words) {
     if (const int32_t k = w.find("INDENT", 1))
       out.s(hc(w.value(k)));
     else if (const int32_t o = w.find("OUTDENT", 1))
-      out.s(negated(hc(w.value(o))));
+      out.s(saturate(-int64_t{hc(w.value(o))}));
     else
       out.s(0);
   });
@@ -864,11 +849,4 @@ int32_t Sget_fontlist(int32_t count, char **words) {
   }
   TV_FreeMacroArray(array);
   return made ? TV_SetCmdResultInt(vlmApp, names) : 0;
-}
-
-// ============================================================== testing
-
-void VLM_TestSinkTypeCommands(VLM_TestCommandSink sink, void *data) {
-  testSink = sink;
-  testSinkData = data;
 }

@@ -1,7 +1,6 @@
 // Damage and drawing of document windows, and the view transform.
 #include <algorithm>
 
-#include "common/common.h"
 #include "common/global.h"
 #include "documents/documents.h"
 #include "objects/objects.h"
@@ -45,7 +44,6 @@ void VLM_DamageDWindowLRect(DWindow *window, int32_t left, int32_t top, int32_t 
   const DamageRect rect{std::max(left, 0), std::max(top, 0), std::min<int32_t>(right, window->viewwidth),
                         std::min<int32_t>(bottom, window->viewheight)};
   if (window->suspension & kRefreshOff) return;
-  testNote("VLM_DamageDWindowLRect", window, rect.left, rect.top, rect.right, rect.bottom);
   if (window->suspension) {
     window->flags |= DWFLAG_COLLECTED;
     collect(*window, rect);
@@ -98,7 +96,6 @@ void VLM_DamageDWindow(DWindow *window) {
 void VLM_DamagePageRange(LayoutElement *element, int32_t first, int32_t last) {
   Document *document = VLM_ParentDOC(element);
   if (!document) return;
-  testNote("VLM_DamagePageRange", element, first, last);
   for (void *node = TV_FirstNode(document->windows); node; node = TV_NextNode(node)) {
     auto *window = static_cast<DWindow *>(node);
     if (window->layoutelement != element || window->pagenumber < 0) continue;

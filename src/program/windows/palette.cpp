@@ -1,5 +1,4 @@
 
-#include "common/common.h"
 #include "common/global.h"
 #include "styles/styles.h"
 #include "windows/windows.h"
@@ -44,13 +43,12 @@ void refresh_interface(void) {
     RefreshFlags &= ~REFRESH_TAGSINUSE;
     VLM_UpdateTagInUse(CurDocument);
   }
-  talvenor::vlm::testNote("refresh_interface", nullptr, static_cast<int32_t>(RefreshFlags));
 }
 
 // The welcome navigator follows the open documents; it opens with the
-// palettes. Reported to tests until it exists.
+// palettes.
 // STAND-IN: palettes
-void update_navigator(int16_t alerted) { talvenor::vlm::testNote("update_navigator", nullptr, alerted); }
+void update_navigator(int16_t) {}
 
 // STAND-IN: palettes
-void close_navigator(void) { talvenor::vlm::testNote("close_navigator", nullptr); }
+void close_navigator(void) {}

@@ -14,6 +14,7 @@
 #include "kinds/kinds.h"
 #include "objects/objects.h"
 #include "pages/pages.h"
+#include "tests/damage_fixture.h"
 #include "tests/object_fixture.h"
 #include "windows/windows.h"
 
@@ -595,26 +596,16 @@ TEST_F(Geometry, AControlsDimensionsAreItsInclusiveRectangle) {
 
 // ----------------------------------------------------------------- damage
 
-struct Pixels {
-  int32_t left, top, right, bottom;
-  bool operator==(const Pixels &) const = default;
-};
-
 class Damage : public Geometry {
  protected:
   void SetUp() override {
     Geometry::SetUp();
     window = VLM_TestOpenDWindow(document, 800, 600, 1000);
     ASSERT_NE(window, nullptr);
-    VLM_TestListen(listen, this);
+    holdRefresh(window);
   }
 
-  static void listen(const VLM_TestCall *call, void *data) {
-    auto *self = static_cast<Damage *>(data);
-    const std::string name = call->call;
-    if (name == "VLM_DamageDWindowLRect" && call->target == self->window)
-      self->damage.push_back({call->values[0], call->values[1], call->values[2], call->values[3]});
-  }
+  std::vector<Pixels> damage() const { return heldDamage(window); }
 
   // Makes each object the frame of an article of its own.
   void makeFrames(std::initializer_list<Object *> objects) {
@@ -664,7 +655,6 @@ class Damage : public Geometry {
   int32_t inches(double n) const { return static_cast<int32_t>(n * window->resolutionx); }
 
   DWindow *window = nullptr;
-  std::vector<Pixels> damage;
   std::vector<Object *> frames;
 };
 
@@ -672,17 +662,17 @@ TEST_F(Damage, RectanglesGrowByAPixelAndStayInTheView) {
   Object *outside = bare(page1, {-3 * kInch, kInch, -2 * kInch, 2 * kInch});
   Object *across = bare(page1, {-kInch, kInch, kInch, 2 * kInch});
   ASSERT_NE(across, nullptr);
-  damage.clear();
+  forgetDamage(window);
   EXPECT_EQ(VLM_DamageObject(outside), 1);
-  EXPECT_TRUE(damage.empty()) << "wholly left of the view";
+  EXPECT_TRUE(damage().empty()) << "wholly left of the view";
   EXPECT_EQ(VLM_DamageObject(across), 1);
-  EXPECT_EQ(damage, (std::vector<Pixels>{{0, inches(1) - 1, inches(1) + 1, inches(2) + 1}}));
+  EXPECT_EQ(damage(), (std::vector<Pixels>{{0, inches(1) - 1, inches(1) + 1, inches(2) + 1}}));
 
-  damage.clear();
+  forgetDamage(window);
   across->flags |= OBFLAG_TEXTFRAME;
   TVD_SetOutputAttr(window->output, OUTATTR_DisplayFlags, 0x20, TAG_END);
   VLM_DamageObject(across);
-  EXPECT_EQ(damage, (std::vector<Pixels>{{0, inches(1) - 16, inches(1) + 1, inches(2) + 11}}))
+  EXPECT_EQ(damage(), (std::vector<Pixels>{{0, inches(1) - 16, inches(1) + 1, inches(2) + 11}}))
       << "text links above, overflow below";
 }
 
@@ -690,11 +680,11 @@ TEST_F(Damage, DamagedGeometryDamagesNothingAndNeverFaults) {
   Object *inverted = bare(page1, {2 * kInch, kInch, kInch, 2 * kInch});
   Object *huge = bare(page1, {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX});
   ASSERT_NE(huge, nullptr);
-  damage.clear();
+  forgetDamage(window);
   VLM_DamageObject(inverted);
-  EXPECT_TRUE(damage.empty()) << "left above right";
+  EXPECT_TRUE(damage().empty()) << "left above right";
   VLM_DamageObject(huge);
-  EXPECT_EQ(damage, (std::vector<Pixels>{{0, 0, 800, 600}})) << "the whole view";
+  EXPECT_EQ(damage(), (std::vector<Pixels>{{0, 0, 800, 600}})) << "the whole view";
   window->zoom = 0;
   VLM_DamageObject(huge);
   window->viewwidth = window->viewheight = 0;
@@ -712,12 +702,12 @@ TEST_F(Damage, OneRectangleForTheListedObjectsTheWindowShows) {
   ASSERT_NE(elsewhere, nullptr);
   List *list = VLM_CreateOBList();
   for (Object *object : {a, elsewhere, b}) ASSERT_NE(VLM_AddObjectToOBList(list, object), nullptr);
-  damage.clear();
+  forgetDamage(window);
   EXPECT_EQ(VLM_DamageOBList(list), 1);
-  EXPECT_EQ(damage, (std::vector<Pixels>{{inches(1) - 1, inches(1) - 1, inches(4) + 1, inches(4) + 1}}));
-  damage.clear();
+  EXPECT_EQ(damage(), (std::vector<Pixels>{{inches(1) - 1, inches(1) - 1, inches(4) + 1, inches(4) + 1}}));
+  forgetDamage(window);
   VLM_DamageObject(elsewhere);
-  EXPECT_TRUE(damage.empty()) << "the window shows page 1";
+  EXPECT_TRUE(damage().empty()) << "the window shows page 1";
   VLM_FreeOBList(list);
   EXPECT_EQ(VLM_DamageOBList(nullptr), 1);
   EXPECT_EQ(VLM_DamageObject(nullptr), 1);
@@ -734,10 +724,10 @@ TEST_F(Damage, WrappingMarksOnlyFramesBehindTheObject) {
   EXPECT_EQ(marked(), (std::vector<const Object *>{moved})) << "wrap mode 0";
 
   moved->flags |= 1;
-  damage.clear();
+  forgetDamage(window);
   VLM_DamageContainers(moved, 1);
   EXPECT_EQ(marked(), (std::vector<const Object *>{behind, moved}));
-  EXPECT_EQ(damage.size(), 1u) << "the frame behind is redrawn";
+  EXPECT_EQ(damage().size(), 1u) << "the frame behind is redrawn";
 
   moved->flags &= ~OBFLAG_WRAPMODE;
   VLM_DamageContainers(moved, 0);

@@ -16,7 +16,9 @@
 #include "TalvenorOS_testing.h"
 #include "common/common.h"
 #include "common/global.h"
+#include "documents/documents.h"
 #include "host_testing.h"
+#include "prefs/prefs.h"
 #include "shell/shell.h"
 #include "tests/program_fixture.h"
 
@@ -209,27 +211,26 @@ TEST_F(StartUp, AComposingOutputThatCannotOpenEndsTheStartAndKeepsTheSettings) {
   EXPECT_EQ(fs::last_write_time(settings), before);
 }
 
-struct Heard {
-  std::vector<std::string> calls;
-  std::vector<int32_t> values;
-};
-
-void hear(const VLM_TestCall *call, void *data) {
-  auto *heard = static_cast<Heard *>(data);
-  heard->calls.emplace_back(call->call);
-  heard->values.push_back(call->values[0]);
-}
-
+// A menu message reaches the menu dispatcher with its id and qualifiers; an
+// open or print message opens the file (one that is not there fails as an
+// invalid file); any other message reaches neither.
 TEST_F(StartUp, TheCallbackHandsEachMessageToItsOwner) {
-  Heard heard;
-  VLM_TestListen(hear, &heard);
+  VLM_TestTakeMenuPick(nullptr, nullptr);
   EXPECT_EQ(sendappmsg(vlmApp, APPMSG_MENU, uintptr_t{201} << 16 | 2), 0);
+  uint16_t id = 0, qualifiers = 0;
+  EXPECT_EQ(VLM_TestTakeMenuPick(&id, &qualifiers), 1);
+  EXPECT_EQ(id, 201);
+  EXPECT_EQ(qualifiers, 2);
   char document[] = "/nowhere/doc.vlm";
-  sendappmsg(vlmApp, APPMSG_OPENFILE, reinterpret_cast<uintptr_t>(document));
-  sendappmsg(vlmApp, APPMSG_PRINTFILE, reinterpret_cast<uintptr_t>(document));
+  for (const uint32_t type : {APPMSG_OPENFILE, APPMSG_PRINTFILE}) {
+    clearError();
+    sendappmsg(vlmApp, type, reinterpret_cast<uintptr_t>(document));
+    EXPECT_EQ(error(), static_cast<uint32_t>(ERR_INVALIDFILE)) << type;
+  }
+  clearError();
   sendappmsg(vlmApp, 99, 0);
-  EXPECT_EQ(heard.calls, (std::vector<std::string>{"menupick", "open_file", "open_file"}));
-  EXPECT_EQ(heard.values.front(), 201);
+  EXPECT_EQ(error(), 0u);
+  EXPECT_EQ(VLM_TestTakeMenuPick(nullptr, nullptr), 0);
 
   std::vector<std::string> alerts;
   TV_TestSetAlertAnswer(
@@ -254,31 +255,50 @@ TEST_F(StartUp, TheCallbackHandsEachMessageToItsOwner) {
   EXPECT_NE(TV_GetAppAttr(vlmApp, APPATTR_Quit), 0u);
 }
 
-// The timer's messages reach the program's callback through this one, which
-// counts them.
-int32_t delivered = 0;
-int32_t counting(AppMsg *message) {
-  if (message->type == APPMSG_TIMER) ++delivered;
-  return AppCallback(message);
-}
-
+// The ticks that updated the navigator (its countdown ran out) and those
+// that checked the automatic save.
 struct Ticks {
   std::vector<int32_t> navigator, autosave;
 };
 
-void onTick(const VLM_TestCall *call, void *data) {
-  auto *ticks = static_cast<Ticks *>(data);
-  const std::string name = call->call;
-  if (name == "update_navigator") ticks->navigator.push_back(delivered);
-  if (name == "auto_save") ticks->autosave.push_back(delivered);
+// The timer's messages reach the program's callback through this one, which
+// counts them and notes what each did. A check of the automatic save finds
+// a document due and makes the backup folder for it (with what it saves),
+// which is taken away again for the next check to make.
+int32_t delivered = 0;
+Ticks ticks;
+fs::path backups;
+int32_t counting(AppMsg *message) {
+  if (message->type != APPMSG_TIMER) return AppCallback(message);
+  ++delivered;
+  const bool navigatorWaits = gd->navigatorcountdown != 0;
+  const int32_t answer = AppCallback(message);
+  if (navigatorWaits && gd->navigatorcountdown == 0) ticks.navigator.push_back(delivered);
+  if (fs::remove_all(backups) > 0) ticks.autosave.push_back(delivered);
+  return answer;
+}
+
+// A time of day as documents keep it (hours, minutes and seconds packed).
+uint32_t packedTime(uint32_t seconds) {
+  seconds %= 24 * 3600;
+  return (seconds / 3600) << 24 | (seconds / 60 % 60) << 16 | (seconds % 60) << 8;
 }
 
 TEST_F(StartUp, TheTickUpdatesTheNavigatorFirstAndChecksTheAutoSaveEveryTwentyFirstTick) {
+  Document *due = VLM_TestCreateDocument(1, 0);
+  ASSERT_NE(due, nullptr);
+  const uint32_t now = TV_GetTime();
+  const uint32_t secondsNow = (now >> 24 & 0xFF) * 3600 + (now >> 16 & 0xFF) * 60 + (now >> 8 & 0xFF);
+  due->le.status |= NODE_CHANGED;
+  due->firstchange = due->lastchange = packedTime(secondsNow + 22 * 3600);
+  backups = path("backups");
+  TV_strncpy(gd->backuppath, backups.c_str(), sizeof gd->backuppath - 1);
+  gd->prefflags |= PREF_AUTOSAVE;
+  gd->backupinterval = 0;
   driver::SetClockMode(driver::ClockMode::Manual);
   delivered = 0;
+  ticks = {};
   TV_SetAppAttr(vlmApp, APPATTR_Callback, counting, TAG_END);
-  Ticks ticks;
-  VLM_TestListen(onTick, &ticks);
   while (delivered < 20) driver::AdvanceClock(1000);
   // Ticks that fall due while the program waits are dropped, not made up.
   TV_AppWaitState(vlmApp, 1);
@@ -286,7 +306,6 @@ TEST_F(StartUp, TheTickUpdatesTheNavigatorFirstAndChecksTheAutoSaveEveryTwentyFi
   TV_AppWaitState(vlmApp, 0);
   EXPECT_EQ(delivered, 20) << "none delivered while waiting";
   while (delivered < 60) driver::AdvanceClock(1000);
-  VLM_TestListen(nullptr, nullptr);
   TV_SetAppAttr(vlmApp, APPATTR_Callback, AppCallback, TAG_END);
   driver::SetClockMode(driver::ClockMode::RealTime);
   EXPECT_EQ(ticks.navigator, (std::vector<int32_t>{1}));

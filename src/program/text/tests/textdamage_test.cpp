@@ -12,6 +12,7 @@
 #include "objects/objects.h"
 #include "paint/paint.h"
 #include "tests/command_bytes.h"
+#include "tests/damage_fixture.h"
 #include "tests/object_fixture.h"
 #include "text/text.h"
 #include "windows/windows.h"
@@ -170,16 +171,7 @@ TEST_F(TextDamage, ChaptersAreWalkedAndARequestWithoutACodeFails) {
 TEST_F(TextDamage, ObjectsWhosePaintNamesTheTagAreRedrawn) {
   DWindow *window = VLM_TestOpenDWindow(document, 800, 600, 1000);
   ASSERT_NE(window, nullptr);
-  struct Seen {
-    DWindow *window;
-    int rects = 0;
-  } seen{window};
-  VLM_TestListen(
-      [](const VLM_TestCall *call, void *data) {
-        auto *s = static_cast<Seen *>(data);
-        if (std::string(call->call) == "VLM_DamageDWindowLRect" && call->target == s->window) ++s->rects;
-      },
-      &seen);
+  holdRefresh(window);
   Object *box = VLM_NewObject(page1, sizeof(Box), 1, nullptr);
   ASSERT_NE(box, nullptr);
   box->kind = KIND_BOX;
@@ -195,12 +187,11 @@ TEST_F(TextDamage, ObjectsWhosePaintNamesTheTagAreRedrawn) {
   };
   for (const Case &c :
        {Case{STYLETAG_PARAGRAPH, "red", true}, Case{STYLETAG_COLOR, "Blue", false}, Case{TEXT_DATE, "Red", false}}) {
-    seen.rects = 0;
+    forgetDamage(window);
     const Name name(c.name);
     EXPECT_EQ(damage(c.code, 0, name.get()), 1);
-    EXPECT_EQ(seen.rects > 0, c.redrawn) << c.code << " " << c.name;
+    EXPECT_EQ(!heldDamage(window).empty(), c.redrawn) << c.code << " " << c.name;
   }
-  VLM_TestListen(nullptr, nullptr);
   VLM_TestCloseDWindow(window);
 }
 

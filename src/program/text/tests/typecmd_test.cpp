@@ -9,6 +9,7 @@
 
 #include "common/common.h"
 #include "common/global.h"
+#include "documents/documents.h"
 #include "shell/shell.h"
 #include "tests/command_bytes.h"
 #include "tests/program_fixture.h"
@@ -19,35 +20,33 @@ namespace {
 constexpr int32_t kPoint = 25400;  // COORD units
 constexpr int32_t kInch = 72 * kPoint;
 
-// What a command handed to the attribute handler.
-struct Handed {
-  int calls = 0;
-  Bytes bytes;
-  std::vector<std::string> words;
-};
-
-int32_t sink(int32_t count, char **words, const uint8_t *bytes, uint32_t length, void *data) {
-  auto *handed = static_cast<Handed *>(data);
-  ++handed->calls;
-  handed->bytes.assign(bytes, bytes + length);
-  handed->words.assign(words, words + count);
-  return 1;
-}
-
 class TypeCommands : public ProgramTest {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();
     gd->hunit = UNIT_INCHES;
     gd->tunit = UNIT_POINTS;
-    VLM_TestSinkTypeCommands(sink, &handed);
-  }
-  void TearDown() override {
-    VLM_TestSinkTypeCommands(nullptr, nullptr);
-    ProgramTest::TearDown();
   }
 
-  Handed handed;
+  // What the commands hand to the attribute handler is seen where the
+  // handler puts it inside a command capture: the capture of a document
+  // keeps every command handed to it, in order.
+  void captureCommands() {
+    document = VLM_TestCreateDocument(1, 0);
+    ASSERT_NE(document, nullptr);
+    ASSERT_EQ(run("BeginCommandCapture"), 1) << errorText();
+    ASSERT_NE(document->commandcapture, nullptr);
+  }
+  Bytes handed() const {
+    const talvenor::vlm::TextBytes held = talvenor::vlm::textBytes(document->commandcapture);
+    return Bytes(held.items, held.items + held.length);
+  }
+  void forget() {
+    const uint32_t none = 0;
+    std::memcpy(document->commandcapture->data, &none, sizeof none);
+  }
+
+  Document *document = nullptr;
 };
 
 Bytes toggle(uint32_t code, const Bytes &payload) { return cmd(code, payload, TEXTFLAG_STYLE); }
@@ -137,22 +136,28 @@ TEST_F(TypeCommands, EachSetCommandBuildsItsTextCommandFromItsWords) {
       {"SetRuleAbove ON OFFSET RELATIVE 50 INSET FIXED 1 TYPE CUSTOM",
        cmd(TEXT_RULEABOVE, V(2) + S(5000) + V(2) + S(kPoint) + V(2))},
   };
+  captureCommands();
   for (const Case &c : cases) {
-    handed = {};
+    forget();
     ASSERT_EQ(run(c.line), 1) << c.line << ": " << errorText();
-    EXPECT_EQ(handed.calls, 1) << c.line;
-    EXPECT_EQ(handed.bytes, c.built) << c.line;
+    EXPECT_EQ(handed(), c.built) << c.line;
   }
 }
 
+// The handler reads the command's own words (here a style tag it cannot
+// find) and its failure is the command's.
 TEST_F(TypeCommands, TheWordsGoToTheHandlerAsGivenAndItsAnswerComesBack) {
-  ASSERT_EQ(run("SetBold ON FRAME"), 1);
-  EXPECT_EQ(handed.words, (std::vector<std::string>{"SetBold", "ON", "FRAME"}));
-  VLM_TestSinkTypeCommands([](int32_t, char **, const uint8_t *, uint32_t, void *) { return 0; }, nullptr);
-  EXPECT_EQ(run("SetBold ON"), 0);
+  captureCommands();
+  ASSERT_EQ(run("SetBold ON FRAME"), 1) << errorText();
+  EXPECT_EQ(handed(), toggle(TEXT_BOLD, V(1)));
+  forget();
+  EXPECT_EQ(run("SetBold ON STYLETAG Missing"), 0);
+  EXPECT_EQ(error(), 1006u) << "No Tag";
+  EXPECT_EQ(handed(), Bytes{}) << "a style tag's command goes to the tag, not the capture";
 }
 
 TEST_F(TypeCommands, RefusedWordsHandNothingOn) {
+  captureCommands();
   const std::string overLanguage(64, 'x');
   const std::string overText(2048, 'x');
   for (const std::string &line : std::vector<std::string>{
@@ -186,20 +191,21 @@ TEST_F(TypeCommands, RefusedWordsHandNothingOn) {
            "SetBullet ON " + overText,
            "SetTabRuler LEFT 1 LEADER " + overText,
        }) {
-    handed = {};
+    forget();
     EXPECT_EQ(run(line), 0) << line.substr(0, 40);
     EXPECT_EQ(error(), 2u) << line.substr(0, 40);
-    EXPECT_EQ(handed.calls, 0) << line.substr(0, 40);
+    EXPECT_EQ(handed(), Bytes{}) << line.substr(0, 40);
   }
 }
 
 TEST_F(TypeCommands, ATabRulerKeepsItsFirstFortyStops) {
+  captureCommands();
   std::string line = "SetTabRuler";
   for (int stop = 1; stop <= 45; ++stop) line += " LEFT " + std::to_string(stop);
   ASSERT_EQ(run(line), 1);
   Bytes payload = V(40);
   for (int stop = 1; stop <= 40; ++stop) payload = payload + V(1) + V(static_cast<uint32_t>(stop * kInch)) + block({});
-  EXPECT_EQ(handed.bytes, cmd(TEXT_TABRULER, payload));
+  EXPECT_EQ(handed(), cmd(TEXT_TABRULER, payload));
 }
 
 TEST_F(TypeCommands, TheDefaultAttributeCommandsAreTheScriptCommandsInTheirReplayOrder) {
@@ -227,21 +233,10 @@ TEST_F(TypeCommands, TheDefaultAttributeCommandsAreTheScriptCommandsInTheirRepla
   EXPECT_EQ(row, 48u);
 }
 
+// Replayed in default mode, the commands set the default attributes (no
+// document is open at start-up); in the table's order, SetNormal comes
+// before the switches after it and cannot undo them.
 TEST_F(TypeCommands, StoredLinesReplayThroughTheCommandsInDefaultModeAtStartUp) {
-  struct Replayed {
-    std::vector<std::string> names;
-    Bytes typeSize;
-    bool defaultMode = true;
-  } replayed;
-  VLM_TestSinkTypeCommands(
-      [](int32_t count, char **words, const uint8_t *bytes, uint32_t length, void *data) {
-        auto *r = static_cast<Replayed *>(data);
-        r->names.push_back(count ? words[0] : "");
-        r->defaultMode = r->defaultMode && gd->loadingdefaults;
-        if (StringsEqual(words[0], "SETTYPESIZE")) r->typeSize.assign(bytes, bytes + length);
-        return 1;
-      },
-      &replayed);
   const std::string file = preferencesFile("Vellumet5");
   std::filesystem::create_directories(std::filesystem::path(file).parent_path());
   {
@@ -250,15 +245,13 @@ TEST_F(TypeCommands, StoredLinesReplayThroughTheCommandsInDefaultModeAtStartUp) 
   }
   VLM_TestEndProgram();
   ASSERT_NE(start(), nullptr);
-  EXPECT_EQ(replayed.names, (std::vector<std::string>{"SETTYPESIZE", "SETNORMAL", "SETBOLD"}))
+  EXPECT_EQ(gd->textdefaults->styleBits & TEXTSTYLE_BOLD, TEXTSTYLE_BOLD)
       << "in the table's order, SetNormal before the switches after it";
-  EXPECT_EQ(replayed.typeSize, cmd(TEXT_TYPESIZE, V(14 * kPoint)));
-  EXPECT_TRUE(replayed.defaultMode);
+  EXPECT_EQ(gd->textdefaults->typeSize, 14 * kPoint);
   EXPECT_EQ(gd->loadingdefaults, 0);
 }
 
 TEST_F(TypeCommands, AStoredTypeSizeIsTheDefaultAfterARestartWithoutAWindow) {
-  VLM_TestSinkTypeCommands(nullptr, nullptr);
   ASSERT_EQ(run("SetTypeSize 0 USE"), 1) << errorText();
   EXPECT_EQ(gd->textdefaults->typeSize, 6350);
   const std::string file = preferencesFile("Vellumet5");
@@ -276,7 +269,6 @@ TEST_F(TypeCommands, AStoredTypeSizeIsTheDefaultAfterARestartWithoutAWindow) {
 }
 
 TEST_F(TypeCommands, ADefaultUsedWhileRunningReadsBackAsItselfNotMixed) {
-  VLM_TestSinkTypeCommands(nullptr, nullptr);
   ASSERT_EQ(run("SetTypeSize 14 USE"), 1) << errorText();
   ASSERT_EQ(run("GetTypeSize DEFAULT"), 1) << errorText();
   EXPECT_EQ(resultText(), "14pt");

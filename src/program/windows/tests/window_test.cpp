@@ -4,15 +4,11 @@
 
 #include "common/global.h"
 #include "documents/documents.h"
+#include "tests/damage_fixture.h"
 #include "tests/program_fixture.h"
 #include "windows/windows.h"
 
 namespace {
-
-struct Damage {
-  int32_t left, top, right, bottom;
-  bool operator==(const Damage &) const = default;
-};
 
 class Window : public ProgramTest {
  protected:
@@ -22,18 +18,10 @@ class Window : public ProgramTest {
     ASSERT_NE(document, nullptr);
     window = VLM_TestOpenDWindow(document, 800, 600, 1000);
     ASSERT_NE(window, nullptr);
-    VLM_TestListen(listen, this);
-  }
-
-  static void listen(const VLM_TestCall *call, void *data) {
-    auto *self = static_cast<Window *>(data);
-    if (std::string(call->call) == "VLM_DamageDWindowLRect" && call->target == self->window)
-      self->damage.push_back({call->values[0], call->values[1], call->values[2], call->values[3]});
   }
 
   Document *document = nullptr;
   DWindow *window = nullptr;
-  std::vector<Damage> damage;
 };
 
 TEST_F(Window, TheTestWindowShowsTheCurrentPage) {
@@ -54,8 +42,8 @@ TEST_F(Window, TheTestWindowShowsTheCurrentPage) {
 }
 
 struct DamageCase {
-  Damage asked;
-  std::vector<Damage> added;
+  Pixels asked;
+  std::vector<Pixels> added;
 };
 
 TEST_F(Window, DamageIsClippedToTheView) {
@@ -67,18 +55,23 @@ TEST_F(Window, DamageIsClippedToTheView) {
       {{10, -40, 20, -1}, {}},
       {{0, 0, 800, 600}, {{0, 0, 800, 600}}},
   };
+  holdRefresh(window);
   for (const DamageCase &c : cases) {
-    damage.clear();
+    forgetDamage(window);
     VLM_DamageDWindowLRect(window, c.asked.left, c.asked.top, c.asked.right, c.asked.bottom);
-    EXPECT_EQ(damage, c.added) << c.asked.left << " " << c.asked.top << " " << c.asked.right << " " << c.asked.bottom;
+    EXPECT_EQ(heldDamage(window), c.added)
+        << c.asked.left << " " << c.asked.top << " " << c.asked.right << " " << c.asked.bottom;
   }
-  EXPECT_TRUE(window->flags & DWFLAG_DAMAGED);
+  window->suspension = 0;
+  VLM_DamageDWindowLRect(window, 0, 0, 10, 10);
+  EXPECT_TRUE(window->flags & DWFLAG_DAMAGED) << "with refresh on, damage goes to the window at once";
 }
 
 TEST_F(Window, HiddenOrSuspendedWindowsHoldTheirDamage) {
   window->flags |= DWFLAG_HIDDEN;
+  holdRefresh(window);
   VLM_DamageDWindowLRect(window, 0, 0, 10, 10);
-  EXPECT_TRUE(damage.empty()) << "a hidden window absorbs all damage";
+  EXPECT_TRUE(heldDamage(window).empty()) << "a hidden window absorbs all damage";
   window->flags &= ~DWFLAG_HIDDEN;
 
   window->suspension = 2;
@@ -89,10 +82,8 @@ TEST_F(Window, HiddenOrSuspendedWindowsHoldTheirDamage) {
   EXPECT_FALSE(window->flags & DWFLAG_DAMAGED);
 
   window->suspension = static_cast<int16_t>(0x8000);
-  damage.clear();
   VLM_DamageDWindowLRect(window, 9, 9, 10, 10);
-  EXPECT_TRUE(damage.empty()) << "refresh off loses the damage";
-  EXPECT_EQ(window->damagecount, 2u);
+  EXPECT_EQ(heldDamage(window), (std::vector<Pixels>{{1, 2, 3, 4}, {5, 6, 7, 8}})) << "refresh off loses the damage";
 
   VLM_DamageDWindowLRect(nullptr, 0, 0, 1, 1);
 }
