@@ -268,13 +268,20 @@ struct Ticks {
 int32_t delivered = 0;
 Ticks ticks;
 fs::path backups;
+// An automatic save clears the document's first change; the test changes
+// it again, so that every check finds it due.
+Document *dueDocument = nullptr;
+uint32_t dueSince = 0;
 int32_t counting(AppMsg *message) {
   if (message->type != APPMSG_TIMER) return AppCallback(message);
   ++delivered;
   const bool navigatorWaits = gd->navigatorcountdown != 0;
   const int32_t answer = AppCallback(message);
   if (navigatorWaits && gd->navigatorcountdown == 0) ticks.navigator.push_back(delivered);
-  if (fs::remove_all(backups) > 0) ticks.autosave.push_back(delivered);
+  if (fs::remove_all(backups) > 0) {
+    ticks.autosave.push_back(delivered);
+    if (dueDocument) dueDocument->firstchange = dueSince;
+  }
   return answer;
 }
 
@@ -291,6 +298,8 @@ TEST_F(StartUp, TheTickUpdatesTheNavigatorFirstAndChecksTheAutoSaveEveryTwentyFi
   const uint32_t secondsNow = (now >> 24 & 0xFF) * 3600 + (now >> 16 & 0xFF) * 60 + (now >> 8 & 0xFF);
   due->le.status |= NODE_CHANGED;
   due->firstchange = due->lastchange = packedTime(secondsNow + 22 * 3600);
+  dueDocument = due;
+  dueSince = due->firstchange;
   backups = path("backups");
   TV_strncpy(gd->backuppath, backups.c_str(), sizeof gd->backuppath - 1);
   gd->prefflags |= PREF_AUTOSAVE;
@@ -308,6 +317,7 @@ TEST_F(StartUp, TheTickUpdatesTheNavigatorFirstAndChecksTheAutoSaveEveryTwentyFi
   while (delivered < 60) driver::AdvanceClock(1000);
   TV_SetAppAttr(vlmApp, APPATTR_Callback, AppCallback, TAG_END);
   driver::SetClockMode(driver::ClockMode::RealTime);
+  dueDocument = nullptr;
   EXPECT_EQ(ticks.navigator, (std::vector<int32_t>{1}));
   EXPECT_EQ(ticks.autosave, (std::vector<int32_t>{11, 32, 53}));
 }
