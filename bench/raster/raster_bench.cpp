@@ -85,7 +85,8 @@ std::vector<Colour> seededColours(size_t count) {
   SceneRandom random(99);
   std::vector<Colour> colours;
   for (size_t i = 0; i < count; ++i)
-    colours.push_back({uint8_t(random.between(0, 255)), uint8_t(random.between(0, 255)), uint8_t(random.between(0, 255))});
+    colours.push_back(
+        {uint8_t(random.between(0, 255)), uint8_t(random.between(0, 255)), uint8_t(random.between(0, 255))});
   return colours;
 }
 
@@ -318,8 +319,7 @@ class RatioReporter : public TimesReporter {
 
 void writeImages(const char *folder, const Scene &scene, const zz_raster &ours, cairo_surface_t *theirs) {
   const int width = ours.width, height = ours.height;
-  cairo_surface_t *mine =
-      cairo_image_surface_create_for_data(ours.data, CAIRO_FORMAT_A8, width, height, ours.rowbytes);
+  cairo_surface_t *mine = cairo_image_surface_create_for_data(ours.data, CAIRO_FORMAT_A8, width, height, ours.rowbytes);
   cairo_surface_t *difference = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
   const uint8_t *a = ours.data, *b = cairo_image_surface_get_data(theirs);
   uint8_t *d = cairo_image_surface_get_data(difference);
@@ -371,9 +371,9 @@ void compareReference() {
   const zz_raster &raster = *ours.output()->tileraster;
   cairo_surface_t *surface = theirs.surface();
   const int bgr[3] = {2, 1, 0};
-  const CoverageDifference d = compareRGB(raster.data, raster.rowbytes, raster.bytesperpixel,
-                                          cairo_image_surface_get_data(surface), cairo_image_surface_get_stride(surface),
-                                          4, bgr, kReferenceSize, kReferenceSize);
+  const CoverageDifference d =
+      compareRGB(raster.data, raster.rowbytes, raster.bytesperpixel, cairo_image_surface_get_data(surface),
+                 cairo_image_surface_get_stride(surface), 4, bgr, kReferenceSize, kReferenceSize);
   std::printf("%-10s %12lld %10d %14.3f %14.3f\n", kReference, static_cast<long long>(d.inked), d.largest,
               d.meanPerInked, 100 * d.shareOver32);
 }

@@ -185,8 +185,9 @@ void traceShape(const Shape &shape, Move move, Line line, Curve curve, Close clo
 
 inline void addToPath(const Shape &shape, TVD_Path *path) {
   traceShape(
-      shape, [&](double x, double y) { zz_path_moveto(path, x, y); }, [&](double x, double y) { zz_path_lineto(path, x, y); },
-      [&](auto... xy) { zz_path_curveto(path, xy...); }, [&] { zz_path_close(path); });
+      shape, [&](double x, double y) { zz_path_moveto(path, x, y); },
+      [&](double x, double y) { zz_path_lineto(path, x, y); }, [&](auto... xy) { zz_path_curveto(path, xy...); },
+      [&] { zz_path_close(path); });
 }
 
 inline void addToCairo(const Shape &shape, cairo_t *cr) {

@@ -62,7 +62,8 @@ struct Outline {
   std::array<int32_t, 4> ellipse{};
 
   TVD_Shape *shape() const {
-    return ellipse[2] ? TVD_CreateShapeFromEllipse(nullptr, ellipse[0], ellipse[1], ellipse[2], ellipse[3]) : path.shape();
+    return ellipse[2] ? TVD_CreateShapeFromEllipse(nullptr, ellipse[0], ellipse[1], ellipse[2], ellipse[3])
+                      : path.shape();
   }
 };
 
@@ -90,14 +91,10 @@ class SceneMaker {
     const int32_t cx = uniform(-100, kFrameWidth + 100), cy = uniform(-100, kFrameHeight + 100);
     const int32_t size = uniform(120, 420);
     switch (uniform(0, 3)) {
-      case 0:
-        return Outline{{}, {cx, cy, size, uniform(size / 2, size)}};
-      case 1:
-        return Outline{star(cx, cy, size), {}};
-      case 2:
-        return Outline{blob(cx, cy, size), {}};
-      default:
-        return Outline{turnedBox(cx, cy, size), {}};
+      case 0: return Outline{{}, {cx, cy, size, uniform(size / 2, size)}};
+      case 1: return Outline{star(cx, cy, size), {}};
+      case 2: return Outline{blob(cx, cy, size), {}};
+      default: return Outline{turnedBox(cx, cy, size), {}};
     }
   }
 

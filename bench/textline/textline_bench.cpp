@@ -56,19 +56,18 @@ const fs::path kFace = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr int32_t kDpi = 300;
 constexpr int32_t kPageWidth = 2550, kPageHeight = 3300;  // US Letter
 constexpr int kLines = 60, kColumns = 80;
-constexpr COORD kSize = 254000;      // 10 points
-constexpr COORD kLeading = 304800;   // 12 points
+constexpr COORD kSize = 254000;     // 10 points
+constexpr COORD kLeading = 304800;  // 12 points
 constexpr COORD kMargin = TVD_COORD_PER_INCH;
 constexpr double kPixelSize = 10.0 * kDpi / 72;  // 10 points in device pixels
 
 // Words of English prose from a fixed seed, cut into lines of 80
 // characters, so that every run draws the same page.
 std::vector<std::string> prose() {
-  static const char *const kWords[] = {"The",     "layout",  "of",     "a",     "page",  "set",    "in",
-                                       "type",    "quickly", "brown",  "fox",   "jumps", "over",   "lazy",
-                                       "dog",     "and",     "Vellum", "Ways",  "of",    "kerning", "office",
-                                       "affine",  "flow",    "text",   "WAVE",  "Lyon",  "quartz", "sphinx",
-                                       "judge",   "my",      "vow",    "42",    "1776",  "(see",   "page)"};
+  static const char *const kWords[] = {
+      "The",  "layout", "of",     "a",      "page",   "set",  "in",  "type",    "quickly", "brown",  "fox",  "jumps",
+      "over", "lazy",   "dog",    "and",    "Vellum", "Ways", "of",  "kerning", "office",  "affine", "flow", "text",
+      "WAVE", "Lyon",   "quartz", "sphinx", "judge",  "my",   "vow", "42",      "1776",    "(see",   "page)"};
   std::mt19937 random(20261214);
   std::uniform_int_distribution<size_t> word(0, std::size(kWords) - 1), mark(0, 9);
   std::string text;
@@ -211,15 +210,15 @@ cairo_font_face_t *cairoFace(FT_Library library) {
 class CairoPage {
  public:
   explicit CairoPage(const std::vector<std::vector<Placed>> &lines)
-      : surface_(cairo_image_surface_create(CAIRO_FORMAT_RGB24, kPageWidth, kPageHeight)),
-        cr_(cairo_create(surface_)) {
+      : surface_(cairo_image_surface_create(CAIRO_FORMAT_RGB24, kPageWidth, kPageHeight)), cr_(cairo_create(surface_)) {
     FT_Init_FreeType(&library_);
     FT_Face face = nullptr;
     if (FT_New_Face(library_, kFace.c_str(), 0, &face)) return;
     for (const std::vector<Placed> &line : lines) {
       std::vector<cairo_glyph_t> glyphs;
       for (const Placed &c : line)
-        if (c.code != ' ') glyphs.push_back({FT_Get_Char_Index(face, c.code), double(c.device[0]), double(c.device[1])});
+        if (c.code != ' ')
+          glyphs.push_back({FT_Get_Char_Index(face, c.code), double(c.device[0]), double(c.device[1])});
       glyphs_.push_back(std::move(glyphs));
     }
     FT_Done_Face(face);
@@ -396,9 +395,10 @@ void comparePages(const char *images) {
   theirs.draw();
   const std::vector<uint8_t> a = ours.ink(), b = theirs.ink();
   const CoverageDifference d = compareCoverage(a.data(), kPageWidth, b.data(), kPageWidth, kPageWidth, kPageHeight);
-  std::printf("coverage against cairo's: %lld pixels inked, mean difference %.3f a pixel, %.3f %% off by more than "
-              "32, largest %d\n",
-              static_cast<long long>(d.inked), d.meanPerInked, 100 * d.shareOver32, d.largest);
+  std::printf(
+      "coverage against cairo's: %lld pixels inked, mean difference %.3f a pixel, %.3f %% off by more than "
+      "32, largest %d\n",
+      static_cast<long long>(d.inked), d.meanPerInked, 100 * d.shareOver32, d.largest);
   if (!images) return;
   writePGM(fs::path(images) / "textline-talvenor.pgm", a);
   writePGM(fs::path(images) / "textline-cairo.pgm", b);
@@ -441,8 +441,7 @@ int main(int argc, char **argv) {
   const auto ratio = [&](const char *what) {
     const double ours = reporter.timeOf(std::string("textline/talvenor_") + what);
     const double theirs = reporter.timeOf(std::string("textline/cairo_") + what);
-    if (ours > 0 && theirs > 0)
-      std::printf("%-5s %12.3f %12.3f %12.2f\n", what, ours, theirs, ours / theirs);
+    if (ours > 0 && theirs > 0) std::printf("%-5s %12.3f %12.3f %12.2f\n", what, ours, theirs, ours / theirs);
   };
   std::printf("\n%-5s %12s %12s %12s\n", "cache", "talvenor ms", "cairo ms", "ours/cairo");
   ratio("warm");

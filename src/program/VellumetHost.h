@@ -12,47 +12,54 @@
 #include "TalvenorApp.h"
 
 /* Ids of the table and the shapes of their functions. */
-#define VLMHOST_GetNext 11    /* void *(void *node): the next node of its list, NULL at the end */
-#define VLMHOST_GetParent 12  /* void *(void *node): the node's parent */
-#define VLMHOST_GetChild 13   /* void *(void *node, uint16_t kind): the first child of a kind, or NULL */
-#define VLMHOST_GetType 14    /* uint16_t (void *node): the node type, without the top bit */
-#define VLMHOST_SetAttr 15    /* int32_t (void *node, const struct TagItem *tags): sets a node's attributes, by its type and kind */
-#define VLMHOST_GetAttr 16    /* int32_t (void *node, const struct TagItem *tags): reads them, each into where its data points */
-#define VLMHOST_GetAppAttr 88 /* int32_t (const struct TagItem *tags): the program's texts, see below */
+#define VLMHOST_GetNext 11   /* void *(void *node): the next node of its list, NULL at the end */
+#define VLMHOST_GetParent 12 /* void *(void *node): the node's parent */
+#define VLMHOST_GetChild 13  /* void *(void *node, uint16_t kind): the first child of a kind, or NULL */
+#define VLMHOST_GetType 14   /* uint16_t (void *node): the node type, without the top bit */
+#define VLMHOST_SetAttr \
+  15 /* int32_t (void *node, const struct TagItem *tags): sets a node's attributes, by its type and kind */
+#define VLMHOST_GetAttr \
+  16 /* int32_t (void *node, const struct TagItem *tags): reads them, each into where its data points */
+#define VLMHOST_GetAppAttr 88    /* int32_t (const struct TagItem *tags): the program's texts, see below */
 #define VLMHOST_SetPrintPrefs 86 /* int32_t (void *document, const uint8_t *data, uint32_t length): print data read */
 #define VLMHOST_GetPrintPrefs 87 /* int32_t (void *document, MHandle data, uint32_t *length): print data to keep */
-#define VLMHOST_Install 300   /* int32_t (const struct TagItem *tags): installs a tool, kind, command or item */
-#define VLMHOST_NewTag 20     /* void *(void *node, uint16_t kind, uint32_t flags, const VStr *name, const VStr *next,
-                                 const uint8_t *data, uint32_t length): the tag holding this definition, found or made */
-#define VLMHOST_GetTag 21     /* int32_t (void *tag, uint16_t *kind, uint16_t *flags, VStr **name, VStr **next,
+#define VLMHOST_Install 300      /* int32_t (const struct TagItem *tags): installs a tool, kind, command or item */
+#define VLMHOST_NewTag                                                                        \
+  20 /* void *(void *node, uint16_t kind, uint32_t flags, const VStr *name, const VStr *next, \
+        const uint8_t *data, uint32_t length): the tag holding this definition, found or made */
+#define VLMHOST_GetTag                                                                                          \
+  21                          /* int32_t (void *tag, uint16_t *kind, uint16_t *flags, VStr **name, VStr **next, \
                                  MHandle data, uint32_t *length): a tag's contents; the names stay the program's */
 #define VLMHOST_TAGREF 0x8007 /* a node standing for a tag: type, then the tag */
 /* Text variables of a node's nearest layout element; a variable's value is
  * its characters (VNUMs). */
-#define VLMHOST_NewVariable 70 /* void *(void *node, uint16_t kind, uint32_t flags, const VStr *name,
-                                  const uint8_t *value, uint32_t length): the variable holding it, found or made */
-#define VLMHOST_GetVariable 71 /* int32_t (void *variable, uint16_t *kind, uint16_t *flags, VStr **name,
-                                  MHandle value, uint32_t *length); the name stays the program's */
-#define VLMHOST_VARREF 0x800B  /* a node standing for a variable: type, then the variable */
+#define VLMHOST_NewVariable                                                 \
+  70 /* void *(void *node, uint16_t kind, uint32_t flags, const VStr *name, \
+        const uint8_t *value, uint32_t length): the variable holding it, found or made */
+#define VLMHOST_GetVariable                                                                             \
+  71                          /* int32_t (void *variable, uint16_t *kind, uint16_t *flags, VStr **name, \
+                                 MHandle value, uint32_t *length); the name stays the program's */
+#define VLMHOST_VARREF 0x800B /* a node standing for a variable: type, then the variable */
 /* Style lists of a node's nearest layout element (the list's flags and
  * entries are the program's; see its style lists). */
-#define VLMHOST_CreateStyleList 326      /* struct List *(void *node, uint16_t kind, uint16_t flags) */
-#define VLMHOST_SetStyleList 327         /* int32_t (struct List *list, void *node, uint16_t kind, uint16_t flags) */
-#define VLMHOST_HasStyleListChanged 328  /* uint16_t (struct List *list, uint16_t mask): the bits set, now cleared */
-#define VLMHOST_SetStyleListChanged 329  /* int32_t (struct List *list, uint16_t bits) */
-#define VLMHOST_UpdateStyleList 330      /* int32_t (struct List *list): rebuilt */
-#define VLMHOST_FreeStyleList 331        /* int32_t (struct List *list) */
-#define VLMHOST_SetCurrentStyle 332      /* int16_t (struct List *list, const VStr *name, int16_t changed): its entry */
-#define VLMHOST_NoCurrentStyle 333       /* int32_t (struct List *list): -1 */
-#define VLMHOST_SearchTag 334            /* void *(void *node, const VStr *name): the tag, or NULL (error 1006) */
+#define VLMHOST_CreateStyleList 326     /* struct List *(void *node, uint16_t kind, uint16_t flags) */
+#define VLMHOST_SetStyleList 327        /* int32_t (struct List *list, void *node, uint16_t kind, uint16_t flags) */
+#define VLMHOST_HasStyleListChanged 328 /* uint16_t (struct List *list, uint16_t mask): the bits set, now cleared */
+#define VLMHOST_SetStyleListChanged 329 /* int32_t (struct List *list, uint16_t bits) */
+#define VLMHOST_UpdateStyleList 330     /* int32_t (struct List *list): rebuilt */
+#define VLMHOST_FreeStyleList 331       /* int32_t (struct List *list) */
+#define VLMHOST_SetCurrentStyle 332     /* int16_t (struct List *list, const VStr *name, int16_t changed): its entry */
+#define VLMHOST_NoCurrentStyle 333      /* int32_t (struct List *list): -1 */
+#define VLMHOST_SearchTag 334           /* void *(void *node, const VStr *name): the tag, or NULL (error 1006) */
 
 /* Loading and saving: a plug-in resolves the context of its call (the
  * MODTAG_Object of a filter's load or save) for the kind of data it reads
  * or writes (a filter subtype) and gets the node to fill or read. The
  * version is 1; the operation MODCMD_Load or MODCMD_Save. */
-#define VLMHOST_ResolveData 10    /* void *(int32_t version, uint16_t kind, uint32_t operation, void *context) */
-#define VLMHOST_NewResolveData 66 /* void *(int32_t version, uint16_t kind, uint32_t operation, const struct TagItem *tags):
-                                     the context in tag MODTAG_Object */
+#define VLMHOST_ResolveData 10 /* void *(int32_t version, uint16_t kind, uint32_t operation, void *context) */
+#define VLMHOST_NewResolveData                                                                  \
+  66 /* void *(int32_t version, uint16_t kind, uint32_t operation, const struct TagItem *tags): \
+        the context in tag MODTAG_Object */
 typedef void *(*VLMHost_ResolveFunc)(int32_t version, uint16_t kind, uint32_t operation, void *context);
 typedef void *(*VLMHost_NewResolveFunc)(int32_t version, uint16_t kind, uint32_t operation, const struct TagItem *tags);
 
@@ -60,18 +67,21 @@ typedef void *(*VLMHost_NewResolveFunc)(int32_t version, uint16_t kind, uint32_t
  * and guides, made without undo; the attribute entries (15, 16) read and
  * write their tags. Texts are VStr; those handed back stay the host's
  * until the next request of the same kind of text. */
-#define VLMHOST_NewChapter 17     /* void *(void *element, const struct TagItem *tags) */
-#define VLMHOST_NewRevision 18    /* void *(void *node, uint16_t kind, uint32_t date, uint32_t time, uint16_t major,
-                                     uint16_t minor, const VStr *user, const VStr *description) */
-#define VLMHOST_GetRevision 19    /* int32_t (void *revision, uint16_t *kind, uint32_t *date, uint32_t *time,
-                                     uint16_t *major, uint16_t *minor, VStr **user, VStr **description) */
-#define VLMHOST_NewMasterPage 25  /* void *(void *element, const struct TagItem *tags) */
-#define VLMHOST_NewMPG 26         /* void *(void *masterpage, int16_t side, const struct TagItem *tags): side 0 is RIGHT */
-#define VLMHOST_WriteGuides 27    /* int32_t (void *mpg, int16_t kind, const int32_t *positions, uint16_t count):
-                                     kind 0 horizontal, 1 vertical */
-#define VLMHOST_ReadGuides 28     /* int32_t (void *mpg, int16_t kind, MHandle positions, uint16_t *count) */
-#define VLMHOST_NewSpread 29      /* void *(void *element, int32_t first, int32_t last, const struct TagItem *tags) */
-#define VLMHOST_NewPage 30        /* void *(void *element, int32_t number, const struct TagItem *tags) */
+#define VLMHOST_NewChapter 17 /* void *(void *element, const struct TagItem *tags) */
+#define VLMHOST_NewRevision                                                             \
+  18 /* void *(void *node, uint16_t kind, uint32_t date, uint32_t time, uint16_t major, \
+        uint16_t minor, const VStr *user, const VStr *description) */
+#define VLMHOST_GetRevision                                                                                  \
+  19                             /* int32_t (void *revision, uint16_t *kind, uint32_t *date, uint32_t *time, \
+                                    uint16_t *major, uint16_t *minor, VStr **user, VStr **description) */
+#define VLMHOST_NewMasterPage 25 /* void *(void *element, const struct TagItem *tags) */
+#define VLMHOST_NewMPG 26 /* void *(void *masterpage, int16_t side, const struct TagItem *tags): side 0 is RIGHT */
+#define VLMHOST_WriteGuides                                                                                   \
+  27                          /* int32_t (void *mpg, int16_t kind, const int32_t *positions, uint16_t count): \
+                                 kind 0 horizontal, 1 vertical */
+#define VLMHOST_ReadGuides 28 /* int32_t (void *mpg, int16_t kind, MHandle positions, uint16_t *count) */
+#define VLMHOST_NewSpread 29  /* void *(void *element, int32_t first, int32_t last, const struct TagItem *tags) */
+#define VLMHOST_NewPage 30    /* void *(void *element, int32_t number, const struct TagItem *tags) */
 typedef void *(*VLMHost_NewFunc)(void *node, const struct TagItem *tags);
 typedef void *(*VLMHost_NewMPGFunc)(void *masterpage, int16_t side, const struct TagItem *tags);
 typedef void *(*VLMHost_NewSpreadFunc)(void *element, int32_t first, int32_t last, const struct TagItem *tags);
@@ -88,11 +98,11 @@ typedef int32_t (*VLMHost_ReadGuidesFunc)(void *mpg, int16_t kind, MHandle posit
 #define LEATTR_Copyright 0x8000002Cu
 #define LEATTR_File 0x8000002Eu
 #define DOCATTR_StoredText 0x8000002Fu
-#define CHAPATTR_Number 0x80000030u    /* uint16_t */
+#define CHAPATTR_Number 0x80000030u /* uint16_t */
 #define LEATTR_ChapterNumbering 0x80000031u
 #define LEATTR_PageNumbering 0x80000032u
-#define DOCATTR_Bounds 0x80000048u     /* CBBox, read only */
-#define DOCATTR_Template 0x8000008Bu   /* read: 2 when set */
+#define DOCATTR_Bounds 0x80000048u   /* CBBox, read only */
+#define DOCATTR_Template 0x8000008Bu /* read: 2 when set */
 #define DOCATTR_CreatedDate 0x800000B0u
 #define DOCATTR_ModifiedDate 0x800000B1u
 #define DOCATTR_SavedDate 0x800000B2u
@@ -203,30 +213,32 @@ typedef int32_t (*VLMHost_AttrFunc)(void *node, const struct TagItem *tags);
  * and filter data for their kinds. None records undo. Where an entry takes
  * "an object or a reference", a node of type VLMHOST_OBJECTREF whose third
  * 32-bit word is the object stands for it. */
-#define VLMHOST_BuildObjectFillPath 33     /* int32_t (void *object, MHandle path, uint32_t *length) */
-#define VLMHOST_BuildObjectStrokePath 34   /* the same, the stroke outline */
-#define VLMHOST_NewGroup 37                /* struct Object *(void *parent, COORD l, COORD t, COORD r, COORD b, const struct TagItem *) */
-#define VLMHOST_NewCompound 38             /* the same, a compound */
-#define VLMHOST_NewBox 39                  /* struct Object *(void *parent, COORD x1, COORD y1, COORD x2, COORD y2, const struct TagItem *) */
-#define VLMHOST_LoadObjectData 67          /* uintptr_t (struct Object *, void *data, uint32_t size) */
-#define VLMHOST_SaveObjectData 68          /* uintptr_t (void *object, void *output, uint32_t size) */
-#define VLMHOST_LoadObject 69              /* struct Object *(void *parent, int16_t kind) */
-#define VLMHOST_GetParentWH 92             /* struct WindowHandle *(struct Object *) */
-#define VLMHOST_GetPageCV 305              /* void *(int32_t count, char **words) */
-#define VLMHOST_CreateObject 306           /* struct Object *(int16_t kind, uint32_t privatesize, const struct TagItem *) */
-#define VLMHOST_AddObjectInFront 307       /* int32_t (void *parent, struct Object *) */
-#define VLMHOST_AddObjectInBack 308        /* int32_t (void *parent, struct Object *) */
-#define VLMHOST_LockObject 309             /* void *(struct Object *): its private data */
-#define VLMHOST_UnlockObject 310           /* int32_t (void) */
-#define VLMHOST_DuplicateObject 311        /* struct Object *(void *parent, struct Object *, uint32_t privatesize) */
-#define VLMHOST_DeleteObject 312           /* int32_t (struct Object *) */
-#define VLMHOST_AddObjectToList 315        /* struct OBEntry *(struct List *, struct Object *) */
-#define VLMHOST_SetObjectAttr 316          /* int32_t (struct Object *, const struct TagItem *) */
-#define VLMHOST_GetObjectAttr 317          /* int32_t (void *object, const struct TagItem *) */
-#define VLMHOST_SelectObject 318           /* int32_t (struct Object *) */
-#define VLMHOST_DamageObject 319           /* int32_t (struct Object *) */
-#define VLMHOST_GetObjectCV 320            /* struct Object *(int32_t count, char **words) */
-#define VLMHOST_CreateObjectTM2D 321       /* TM2D *(struct Object *) */
+#define VLMHOST_BuildObjectFillPath 33   /* int32_t (void *object, MHandle path, uint32_t *length) */
+#define VLMHOST_BuildObjectStrokePath 34 /* the same, the stroke outline */
+#define VLMHOST_NewGroup \
+  37 /* struct Object *(void *parent, COORD l, COORD t, COORD r, COORD b, const struct TagItem *) */
+#define VLMHOST_NewCompound 38 /* the same, a compound */
+#define VLMHOST_NewBox \
+  39 /* struct Object *(void *parent, COORD x1, COORD y1, COORD x2, COORD y2, const struct TagItem *) */
+#define VLMHOST_LoadObjectData 67    /* uintptr_t (struct Object *, void *data, uint32_t size) */
+#define VLMHOST_SaveObjectData 68    /* uintptr_t (void *object, void *output, uint32_t size) */
+#define VLMHOST_LoadObject 69        /* struct Object *(void *parent, int16_t kind) */
+#define VLMHOST_GetParentWH 92       /* struct WindowHandle *(struct Object *) */
+#define VLMHOST_GetPageCV 305        /* void *(int32_t count, char **words) */
+#define VLMHOST_CreateObject 306     /* struct Object *(int16_t kind, uint32_t privatesize, const struct TagItem *) */
+#define VLMHOST_AddObjectInFront 307 /* int32_t (void *parent, struct Object *) */
+#define VLMHOST_AddObjectInBack 308  /* int32_t (void *parent, struct Object *) */
+#define VLMHOST_LockObject 309       /* void *(struct Object *): its private data */
+#define VLMHOST_UnlockObject 310     /* int32_t (void) */
+#define VLMHOST_DuplicateObject 311  /* struct Object *(void *parent, struct Object *, uint32_t privatesize) */
+#define VLMHOST_DeleteObject 312     /* int32_t (struct Object *) */
+#define VLMHOST_AddObjectToList 315  /* struct OBEntry *(struct List *, struct Object *) */
+#define VLMHOST_SetObjectAttr 316    /* int32_t (struct Object *, const struct TagItem *) */
+#define VLMHOST_GetObjectAttr 317    /* int32_t (void *object, const struct TagItem *) */
+#define VLMHOST_SelectObject 318     /* int32_t (struct Object *) */
+#define VLMHOST_DamageObject 319     /* int32_t (struct Object *) */
+#define VLMHOST_GetObjectCV 320      /* struct Object *(int32_t count, char **words) */
+#define VLMHOST_CreateObjectTM2D 321 /* TM2D *(struct Object *) */
 #define VLMHOST_CreateParentObjectTM2D 325 /* TM2D *(struct Object *) */
 
 /* The paint of objects as fill and stroke data: the stream itself (31
@@ -234,10 +246,10 @@ typedef int32_t (*VLMHost_AttrFunc)(void *node, const struct TagItem *tags);
  * items run past its end; 32 copies it into the caller's handle, resized),
  * and the fill and stroke attributes read from it (313, 314). 32 to 314
  * take an object or a reference. */
-#define VLMHOST_WriteObjectFS 31           /* int32_t (void *object, const uint8_t *bytes, uint32_t length) */
-#define VLMHOST_ReadObjectFS 32            /* int32_t (void *object, MHandle stream, uint32_t *length) */
-#define VLMHOST_ReadObjectFillCmd 313      /* the same, the fill attributes */
-#define VLMHOST_ReadObjectStrokeCmd 314    /* the same, the stroke attributes */
+#define VLMHOST_WriteObjectFS 31        /* int32_t (void *object, const uint8_t *bytes, uint32_t length) */
+#define VLMHOST_ReadObjectFS 32         /* int32_t (void *object, MHandle stream, uint32_t *length) */
+#define VLMHOST_ReadObjectFillCmd 313   /* the same, the fill attributes */
+#define VLMHOST_ReadObjectStrokeCmd 314 /* the same, the stroke attributes */
 
 #define VLMHOST_OBJECTREF 0x8009
 
@@ -246,14 +258,14 @@ typedef int32_t (*VLMHost_AttrFunc)(void *node, const struct TagItem *tags);
 #define VLMHOST_NewDrawing 36
 #define VLMHOST_NewLine 40
 #define VLMHOST_NewEllipse 41
-#define VLMHOST_NewGrid 44        /* (parent, four coordinates, uint16_t across, uint16_t down, tags) */
-#define VLMHOST_NewPolygon 45     /* (parent, four coordinates, int32_t sides, tags) */
+#define VLMHOST_NewGrid 44    /* (parent, four coordinates, uint16_t across, uint16_t down, tags) */
+#define VLMHOST_NewPolygon 45 /* (parent, four coordinates, int32_t sides, tags) */
 #define VLMHOST_NewPath 46
-#define VLMHOST_WritePathData 47  /* int32_t (void *path, const uint8_t *elements, uint32_t length): appended */
-#define VLMHOST_ReadPathData 48   /* int32_t (void *path, MHandle elements, uint32_t *length) */
+#define VLMHOST_WritePathData 47 /* int32_t (void *path, const uint8_t *elements, uint32_t length): appended */
+#define VLMHOST_ReadPathData 48  /* int32_t (void *path, MHandle elements, uint32_t *length) */
 #define VLMHOST_NewEPS 49
 #define VLMHOST_NewPicture 52
-#define VLMHOST_NewTextObject 63  /* (parent, int32_t x, int32_t y, tags) */
+#define VLMHOST_NewTextObject 63 /* (parent, int32_t x, int32_t y, tags) */
 
 /* Articles and text columns for import filters: a new article in the
  * layout element above a node, a new column (no container) in front of a
@@ -262,9 +274,10 @@ typedef int32_t (*VLMHost_AttrFunc)(void *node, const struct TagItem *tags);
 /* The text of an article, a text object, a cell or a text range in the form
  * that travels between documents: inline objects by their ids, style tags
  * and other document records by name. 23 appends to it. */
-#define VLMHOST_WriteText 23  /* int32_t (void *node, const uint8_t *data, uint32_t length) */
-#define VLMHOST_ReadText 24   /* int32_t (void *node, MHandle out, uint32_t *length) */
-#define VLMHOST_NewColumn 43  /* struct Object *(void *parent, COORD l, COORD t, COORD r, COORD b, const struct TagItem *) */
+#define VLMHOST_WriteText 23 /* int32_t (void *node, const uint8_t *data, uint32_t length) */
+#define VLMHOST_ReadText 24  /* int32_t (void *node, MHandle out, uint32_t *length) */
+#define VLMHOST_NewColumn \
+  43 /* struct Object *(void *parent, COORD l, COORD t, COORD r, COORD b, const struct TagItem *) */
 
 /* Article attribute tags. Set: the value (names as VStr pointers); get: a
  * pointer to where the answer goes. A text-range node of article text
@@ -274,7 +287,7 @@ typedef int32_t (*VLMHost_AttrFunc)(void *node, const struct TagItem *tags);
 #define ARTATTR_Desc 0x8000002Au
 #define ARTATTR_Author 0x8000002Bu
 #define ARTATTR_Copyright 0x8000002Cu
-#define ARTATTR_FileLink 0x8000002Eu   /* struct VLMFileLink * */
+#define ARTATTR_FileLink 0x8000002Eu /* struct VLMFileLink * */
 #define ARTATTR_Number 0x80000045u
 #define ARTATTR_Containers 0x80000046u /* get only */
 #define ARTATTR_Anchored 0x800000BCu   /* get: the word holds an attachment key; the object goes back, or NULL */
@@ -289,10 +302,10 @@ struct VLMFileLink {
 /* Object attribute tags. Set: the value, or a pointer to boxes, points and
  * records; get: a pointer to where the answer goes; booleans are 16-bit. */
 #define OBJATTR_FrameInsets 0x80000041u
-#define OBJATTR_FrameColumns 0x80000042u    /* {int16 count, int32 gutter} */
+#define OBJATTR_FrameColumns 0x80000042u /* {int16 count, int32 gutter} */
 #define OBJATTR_Kind 0x80000047u
 #define OBJATTR_DisplayBBox 0x80000048u
-#define OBJATTR_BaseSize 0x80000049u        /* groups and compounds: {int32 width, int32 height} */
+#define OBJATTR_BaseSize 0x80000049u /* groups and compounds: {int32 width, int32 height} */
 #define OBJATTR_CoordBox 0x8000004Au
 #define OBJATTR_Locked 0x8000004Bu
 #define OBJATTR_Constrain 0x8000004Cu
@@ -304,22 +317,22 @@ struct VLMFileLink {
 #define OBJATTR_Centre 0x80000052u
 #define OBJATTR_WrapShape 0x80000053u
 #define OBJATTR_WrapMode 0x80000054u
-#define OBJATTR_Framed 0x80000055u          /* groups and compounds */
+#define OBJATTR_Framed 0x80000055u /* groups and compounds */
 #define OBJATTR_TextFrame 0x80000057u
 #define OBJATTR_Article 0x80000058u
 #define OBJATTR_FrameNumber 0x80000059u
 #define OBJATTR_ContentScale 0x8000005Au    /* groups and compounds: {int16 h, int16 v}, tenths of a percent */
 #define OBJATTR_ContentOffset 0x8000005Bu   /* groups and compounds: {COORD x, COORD y} */
 #define OBJATTR_ContentRotation 0x8000005Cu /* groups and compounds: {int32 slant, int32 twist} */
-#define OBJATTR_CornerType 0x80000065u     /* boxes: 0 NORMAL, 1 ROUND, 2 SCALLOP, 3 BEVEL, 4 INSET (get: 16-bit) */
-#define OBJATTR_CornerRadii 0x80000066u    /* boxes: {COORD horizontal, COORD vertical} */
-#define OBJATTR_CornerIndex 0x80000070u    /* boxes: the corner the corner tags after it read or write */
+#define OBJATTR_CornerType 0x80000065u      /* boxes: 0 NORMAL, 1 ROUND, 2 SCALLOP, 3 BEVEL, 4 INSET (get: 16-bit) */
+#define OBJATTR_CornerRadii 0x80000066u     /* boxes: {COORD horizontal, COORD vertical} */
+#define OBJATTR_CornerIndex 0x80000070u     /* boxes: the corner the corner tags after it read or write */
 #define OBJATTR_Standoffs 0x80000089u
 #define OBJATTR_ArticleNumber 0x80000096u
 #define OBJATTR_AnchorX 0x800000BAu
 #define OBJATTR_AnchorY 0x800000BBu
 #define OBJATTR_Attachment 0x800000BCu
-#define OBJATTR_Id 0x800000BDu              /* get: the uint32_t id by which texts anchor the object */
+#define OBJATTR_Id 0x800000BDu /* get: the uint32_t id by which texts anchor the object */
 #define OBJATTR_XDataID 0x800000C4u
 #define OBJATTR_XData 0x800000C5u
 #define OBJATTR_FrameColumnList 0x800000C7u /* {int16 n, n pairs of int32} */

@@ -13,7 +13,7 @@ namespace talvenor::iff::ctxt {
 namespace {
 
 constexpr uint32_t kLoadFunctions[] = {VLMHOST_NewResolveData, VLMHOST_WriteText, VLMHOST_SetAttr,
-                                       VLMHOST_GetAttr,        VLMHOST_NewTag, VLMHOST_NewRevision};
+                                       VLMHOST_GetAttr,        VLMHOST_NewTag,    VLMHOST_NewRevision};
 
 // Texts nested deeper than this are passed over: no file of ours nests
 // texts at all, and a hostile one must not exhaust the stack.
@@ -101,12 +101,18 @@ int32_t open_ARTI(CtxtLoadState &state, uint32_t size) {
 int32_t open_FORM(CtxtLoadState &state, uint32_t size);
 
 const ChunkEntry kChunks[] = {
-    {kFORM, handler<CtxtLoadState, open_FORM>}, {kARTI, handler<CtxtLoadState, open_ARTI>},
-    {kCTXT, handler<CtxtLoadState, open_CTXT>}, {kCTAG, open_CTAG},
-    {kREVS, open_REVS},                         {kFILE, open_FILE},
-    {kNAME, open_NAME},                         {kANNO, open_ANNO},
-    {kAUTH, open_AUTH},                         {kCOPY, open__C_b},
-    {kVERS, open_VERS},                         {0, nullptr},
+    {kFORM, handler<CtxtLoadState, open_FORM>},
+    {kARTI, handler<CtxtLoadState, open_ARTI>},
+    {kCTXT, handler<CtxtLoadState, open_CTXT>},
+    {kCTAG, open_CTAG},
+    {kREVS, open_REVS},
+    {kFILE, open_FILE},
+    {kNAME, open_NAME},
+    {kANNO, open_ANNO},
+    {kAUTH, open_AUTH},
+    {kCOPY, open__C_b},
+    {kVERS, open_VERS},
+    {0, nullptr},
 };
 
 // A text inside the text is read as if its chunks stood here; a drawing

@@ -10,8 +10,8 @@ namespace talvenor::iff::ctxt {
 
 namespace {
 
-constexpr uint32_t kSaveFunctions[] = {VLMHOST_NewResolveData, VLMHOST_ReadText,  VLMHOST_GetNext,     VLMHOST_GetChild,
-                                       VLMHOST_GetAttr,        VLMHOST_GetTag, VLMHOST_GetRevision, kHostGetVariable};
+constexpr uint32_t kSaveFunctions[] = {VLMHOST_NewResolveData, VLMHOST_ReadText, VLMHOST_GetNext,     VLMHOST_GetChild,
+                                       VLMHOST_GetAttr,        VLMHOST_GetTag,   VLMHOST_GetRevision, kHostGetVariable};
 
 struct CtxtSaveState : SaveContext {
   Instance *instance = nullptr;
@@ -36,8 +36,8 @@ int32_t saveText(CtxtSaveState &state) {
   List *codecs = state.instance->codecs;
   if (state.parameters.codec[0] && codecs && !TV_IsListEmpty(codecs)) {
     CodecCall call{state.target, state.scratch, 0, {0, 0}};
-    if (!TV_DoModule(codecs, MODCMD_Save, MODSUB_ENGINE_CODEC, &call, MODTAG_HostFunctions, state.host,
-                     MODINFO_Name, state.parameters.codec, MODTAG_Window, state.window, TAG_END))
+    if (!TV_DoModule(codecs, MODCMD_Save, MODSUB_ENGINE_CODEC, &call, MODTAG_HostFunctions, state.host, MODINFO_Name,
+                     state.parameters.codec, MODTAG_Window, state.window, TAG_END))
       return 0;
     length = call.length;
   } else if (!state.readText(state.target, state.scratch, &length)) {

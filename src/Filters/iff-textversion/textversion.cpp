@@ -54,7 +54,10 @@ constexpr uint8_t kSpacingSigned = 2;
 constexpr size_t kNameSize = 64;
 
 // The language name that old files spelled with a c-cedilla (VNUM 0x81 0x67).
-constexpr std::string_view kOldFrench("Fran\x81\x67" "ais", 9);
+constexpr std::string_view kOldFrench(
+    "Fran\x81\x67"
+    "ais",
+    9);
 constexpr std::string_view kFrench("Francais");
 
 using Bytes = std::span<const uint8_t>;

@@ -41,7 +41,8 @@
 #define TV_SetListAttr(list, ...) (TV_SetListAttr)(list, TV_TAGWORDS(__VA_ARGS__))
 #define TV_SetAppAttr(app, ...) (TV_SetAppAttr)(app, TV_TAGWORDS(__VA_ARGS__))
 #define TV_OpenModule(app, type, subtypes, ...) (TV_OpenModule)(app, type, subtypes, TV_TAGWORDS(__VA_ARGS__))
-#define TV_DoModule(modules, command, subtypes, object, ...) (TV_DoModule)(modules, command, subtypes, object, TV_TAGWORDS(__VA_ARGS__))
+#define TV_DoModule(modules, command, subtypes, object, ...) \
+  (TV_DoModule)(modules, command, subtypes, object, TV_TAGWORDS(__VA_ARGS__))
 
 #define TV_AppInit(argc, argv, ...) (TV_AppInit)(argc, argv, TV_TAGWORDS(__VA_ARGS__))
 #define TV_ModuleInit(app, ...) (TV_ModuleInit)(app, TV_TAGWORDS(__VA_ARGS__))
@@ -65,7 +66,8 @@
 #define CTRL_CreateControl(app, kind, ...) (CTRL_CreateControl)(app, kind, TV_TAGWORDS(__VA_ARGS__))
 #define CTRL_SetControlAttr(control, ...) (CTRL_SetControlAttr)(control, TV_TAGWORDS(__VA_ARGS__))
 #define TV_SetReqWinAttr(requester, ...) (TV_SetReqWinAttr)(requester, TV_TAGWORDS(__VA_ARGS__))
-#define TV_FileRequester(app, mode, buffer, size, ...) (TV_FileRequester)(app, mode, buffer, size, TV_TAGWORDS(__VA_ARGS__))
+#define TV_FileRequester(app, mode, buffer, size, ...) \
+  (TV_FileRequester)(app, mode, buffer, size, TV_TAGWORDS(__VA_ARGS__))
 #define TV_CreateProgressRequester(app, ...) (TV_CreateProgressRequester)(app, TV_TAGWORDS(__VA_ARGS__))
 #define TV_SetProgressRequesterAttr(requester, ...) (TV_SetProgressRequesterAttr)(requester, TV_TAGWORDS(__VA_ARGS__))
 #define TV_BusyRequester(requester, operation, ...) (TV_BusyRequester)(requester, operation, TV_TAGWORDS(__VA_ARGS__))

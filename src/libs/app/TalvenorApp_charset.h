@@ -14,20 +14,20 @@
  * CharacterSetTable *) also take a character-set number in its place, cast
  * to the pointer type with CSET_NAMENUMBER or CSET_SETNUMBER. Values below
  * CSET_NUMBERLIMIT are never addresses; of them, 8 and above name no set. */
-#define CSET_CURRENT 0   /* the application's current set */
+#define CSET_CURRENT 0 /* the application's current set */
 #define CSET_AMIGA 1
 #define CSET_MACINTOSH 2
 #define CSET_WINDOWS 3
-#define CSET_UTF8 4      /* and 5 */
-#define CSET_UTF16 6     /* and 7 */
+#define CSET_UTF8 4  /* and 5 */
+#define CSET_UTF16 6 /* and 7 */
 #define CSET_NUMBERS 8
 #define CSET_NUMBERLIMIT 0x1000
 #define CSET_NAMENUMBER(n) ((const char *)(uintptr_t)(n))
 #define CSET_SETNUMBER(n) ((struct CharacterSetTable *)(uintptr_t)(n))
 
-#define CSET_NAMESIZE 64   /* name and user-interface name: 63 bytes and the zero */
+#define CSET_NAMESIZE 64 /* name and user-interface name: 63 bytes and the zero */
 #define CSET_ALIASES 5
-#define CSET_BUILTINS 9    /* the sets every application has, first in its list */
+#define CSET_BUILTINS 9 /* the sets every application has, first in its list */
 
 /* Newline kinds. */
 #define CSET_NEWLINE_CR 1
@@ -82,22 +82,23 @@ struct CSetConversion {
 typedef struct CSetConversion *(*CSetStartFunc)(apphandle app, struct CharacterSetTable *set);
 typedef int32_t (*CSetEndFunc)(struct CSetConversion *conv);
 typedef int32_t (*CSetToNativeFunc)(struct CSetConversion *conv, uint8_t *buffer, int32_t length, uint32_t code);
-typedef int32_t (*CSetToUnicodeFunc)(struct CSetConversion *conv, const uint8_t *buffer, int32_t length, uint32_t *code);
+typedef int32_t (*CSetToUnicodeFunc)(struct CSetConversion *conv, const uint8_t *buffer, int32_t length,
+                                     uint32_t *code);
 
 /* The user bytes of a character-set node. */
 struct CharacterSetTable {
-  apphandle app;                /* the application that loaded the set */
-  int32_t libid;                /* library id; 1 for the Unicode sets */
-  int32_t mibenum;              /* IANA character-set number, 0 when not given */
-  char name[CSET_NAMESIZE];     /* also the node's name */
-  char guiname[CSET_NAMESIZE];  /* the name shown in lists */
-  char *aliases[CSET_ALIASES];  /* owned texts or NULL */
-  uint16_t asciicompatible;     /* 1 when codes 32 to 127 map to themselves */
-  uint32_t newline;             /* CSET_NEWLINE_ */
-  uint32_t table[256];          /* code point of each native code; 0 unmapped */
-  uint16_t nativecount;         /* entries of natives */
+  apphandle app;                      /* the application that loaded the set */
+  int32_t libid;                      /* library id; 1 for the Unicode sets */
+  int32_t mibenum;                    /* IANA character-set number, 0 when not given */
+  char name[CSET_NAMESIZE];           /* also the node's name */
+  char guiname[CSET_NAMESIZE];        /* the name shown in lists */
+  char *aliases[CSET_ALIASES];        /* owned texts or NULL */
+  uint16_t asciicompatible;           /* 1 when codes 32 to 127 map to themselves */
+  uint32_t newline;                   /* CSET_NEWLINE_ */
+  uint32_t table[256];                /* code point of each native code; 0 unmapped */
+  uint16_t nativecount;               /* entries of natives */
   struct CharacterSetNative *natives; /* one per mapped code, by code point ascending; owned */
-  CSetStartFunc starttonative;  /* routines of the Unicode sets; NULL for table sets */
+  CSetStartFunc starttonative;        /* routines of the Unicode sets; NULL for table sets */
   CSetToNativeFunc tonative;
   CSetEndFunc endtonative;
   CSetStartFunc starttounicode;

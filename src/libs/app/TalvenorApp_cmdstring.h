@@ -9,7 +9,7 @@
  * command is the byte 0, VNUM code, VNUM value, VNUM payload length and the
  * payload. VNUMs take 1 to 5 bytes (VNUM_MAXBYTES), SVNUMs likewise. */
 #define VNUM_MAXBYTES 5
-#define CMDSTRING_LEVELS 20 /* the top level and at most 19 nested ones */
+#define CMDSTRING_LEVELS 20  /* the top level and at most 19 nested ones */
 #define CMDSTRING_GROWTH 256 /* first size of a level's buffer, and its least growth */
 
 /* One open level of a command-string builder. A level's buffer always has
@@ -18,7 +18,7 @@ struct CommandLevel {
   uint8_t *buffer;
   uint32_t used;
   uint32_t free;
-  uint32_t code;  /* of the command the level will close into */
+  uint32_t code; /* of the command the level will close into */
   uint32_t value;
 };
 

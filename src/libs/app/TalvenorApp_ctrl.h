@@ -30,24 +30,24 @@ struct WindowHandle;
 /* One control: the user bytes of a list node, so that controls sit in their
  * parents' child lists; a class's own data follows this common part. */
 struct CtrlHandle {
-  struct CtrlHandle *parent;   /* the layout group or pane holding it; NULL for a root */
+  struct CtrlHandle *parent; /* the layout group or pane holding it; NULL for a root */
   apphandle app;
   struct WindowHandle *window; /* set when the tree is attached */
   uint16_t id;
   uint16_t kind;
-  uint16_t flags;              /* CTRLFLAG_ */
-  uint16_t labelpos;           /* 0 to 15 */
-  int16_t sizelevel;           /* negative: small controls with the small system font */
-  uint16_t shortcut;           /* the lower-cased character after an underscore of the label */
+  uint16_t flags;                                   /* CTRLFLAG_ */
+  uint16_t labelpos;                                /* 0 to 15 */
+  int16_t sizelevel;                                /* negative: small controls with the small system font */
+  uint16_t shortcut;                                /* the lower-cased character after an underscore of the label */
   int16_t gridleft, gridtop, gridright, gridbottom; /* right and bottom exclusive */
-  void *view;                  /* the host view */
-  void *labelview;             /* the host view of the label, or NULL */
-  void *label;                 /* owned UTF-8 text, or with CTRLFLAG_ICONLABEL an icon not owned */
-  int32_t x, y, width, height; /* in the window's content, written by the layout */
+  void *view;                                       /* the host view */
+  void *labelview;                                  /* the host view of the label, or NULL */
+  void *label;                                      /* owned UTF-8 text, or with CTRLFLAG_ICONLABEL an icon not owned */
+  int32_t x, y, width, height;                      /* in the window's content, written by the layout */
   int32_t minwidth, minheight;
   int32_t fixedminwidth, fixedminheight;
   int32_t labelwidth, labelheight;
-  struct List *children;       /* layout groups and panes; NULL for others */
+  struct List *children; /* layout groups and panes; NULL for others */
 };
 
 /* Control kinds (CTRLATTR_Kind), numbered as in requester descriptions. */
@@ -68,7 +68,7 @@ struct CtrlHandle {
 #define CTRLKIND_FONTLIST 21
 #define CTRLKIND_FLYOUT 22
 #define CTRLKIND_MINIMENU 23
-#define CTRLKIND_PANE 24    /* a plain pane, made by code only */
+#define CTRLKIND_PANE 24 /* a plain pane, made by code only */
 #define CTRLKIND_GROUP 25
 #define CTRLKIND_HBOX 26
 #define CTRLKIND_VBOX 27
@@ -78,90 +78,90 @@ struct CtrlHandle {
 #define CTRLKIND_SPACE 31
 
 /* Operations of CTRL_DoControl and the class functions. */
-#define CTRLOP_CREATE 1     /* argument: creation tags; answer: the control or NULL */
+#define CTRLOP_CREATE 1 /* argument: creation tags; answer: the control or NULL */
 #define CTRLOP_DESTROY 2
-#define CTRLOP_GET 3        /* argument: one CTRLATTR tag; answer: its value */
-#define CTRLOP_SET 4        /* argument: tag list */
+#define CTRLOP_GET 3 /* argument: one CTRLATTR tag; answer: its value */
+#define CTRLOP_SET 4 /* argument: tag list */
 #define CTRLOP_ISCONTROL 6
 #define CTRLOP_WANTFOCUS 20
 #define CTRLOP_MINSIZE 25
 #define CTRLOP_PLACE 26
-#define CTRLOP_REPARENT 27  /* argument: window; no class acts on it */
+#define CTRLOP_REPARENT 27 /* argument: window; no class acts on it */
 
 /* The one argument of CTRL_DoControl and of every class function. For
  * creation the control is a header holding only the application and the
  * kind. */
 struct CtrlMsg {
   struct CtrlHandle *control;
-  uintptr_t result;     /* cleared by the dispatcher */
-  uintptr_t argument;   /* tag list, tag or window, by operation */
-  uint16_t operation;   /* CTRLOP_ */
+  uintptr_t result;   /* cleared by the dispatcher */
+  uintptr_t argument; /* tag list, tag or window, by operation */
+  uint16_t operation; /* CTRLOP_ */
 };
 typedef uintptr_t (*TV_CtrlFunc)(struct CtrlMsg *msg);
 
 /* Control attributes. Flag tags (bool) set their bit for any nonzero value
  * and answer the bit itself, 0 when clear. Texts are UTF-8; lists are Lists
  * of nodes named by the item texts. */
-#define CTRLATTR_Label (TAG_USER + 0x01)          /* text: the label beside the control, or the title of buttons and groups */
-#define CTRLATTR_Width (TAG_USER + 0x02)          /* fixed minimum width, in the kind's unit */
-#define CTRLATTR_Height (TAG_USER + 0x03)         /* fixed minimum height, in the kind's unit */
-#define CTRLATTR_Left (TAG_USER + 0x04)           /* grid cell: first column */
-#define CTRLATTR_Top (TAG_USER + 0x05)            /* grid cell: first row */
-#define CTRLATTR_LabelPos (TAG_USER + 0x06)       /* CTRLLABEL_ */
+#define CTRLATTR_Label (TAG_USER + 0x01)    /* text: the label beside the control, or the title of buttons and groups */
+#define CTRLATTR_Width (TAG_USER + 0x02)    /* fixed minimum width, in the kind's unit */
+#define CTRLATTR_Height (TAG_USER + 0x03)   /* fixed minimum height, in the kind's unit */
+#define CTRLATTR_Left (TAG_USER + 0x04)     /* grid cell: first column */
+#define CTRLATTR_Top (TAG_USER + 0x05)      /* grid cell: first row */
+#define CTRLATTR_LabelPos (TAG_USER + 0x06) /* CTRLLABEL_ */
 #define CTRLATTR_Disabled (TAG_USER + 0x0A)
 #define CTRLATTR_Hidden (TAG_USER + 0x0B)
 #define CTRLATTR_Flag20 (TAG_USER + 0x0C)
-#define CTRLATTR_Current (TAG_USER + 0x11)        /* current item, value or selection start */
-#define CTRLATTR_Total (TAG_USER + 0x12)          /* item count, total or selection length */
+#define CTRLATTR_Current (TAG_USER + 0x11) /* current item, value or selection start */
+#define CTRLATTR_Total (TAG_USER + 0x12)   /* item count, total or selection length */
 #define CTRLATTR_ScrollPos (TAG_USER + 0x13)
 #define CTRLATTR_ViewSize (TAG_USER + 0x14)
-#define CTRLATTR_NumChars (TAG_USER + 0x15)       /* text fields: the most bytes of text */
+#define CTRLATTR_NumChars (TAG_USER + 0x15) /* text fields: the most bytes of text */
 #define CTRLATTR_String (TAG_USER + 0x16)
 #define CTRLATTR_Number (TAG_USER + 0x17)
-#define CTRLATTR_Frame (TAG_USER + 0x18)          /* CTRLFRAME_ */
-#define CTRLATTR_Justify (TAG_USER + 0x19)        /* CTRLJUSTIFY_ */
+#define CTRLATTR_Frame (TAG_USER + 0x18)   /* CTRLFRAME_ */
+#define CTRLATTR_Justify (TAG_USER + 0x19) /* CTRLJUSTIFY_ */
 #define CTRLATTR_Orientation (TAG_USER + 0x1A)
 #define CTRLATTR_Style (TAG_USER + 0x1B)
 #define CTRLATTR_Max (TAG_USER + 0x1C)
 #define CTRLATTR_Min (TAG_USER + 0x1D)
 #define CTRLATTR_List (TAG_USER + 0x1E)
 #define CTRLATTR_Items (TAG_USER + 0x1F)
-#define CTRLATTR_State (TAG_USER + 0x21)          /* 0 off, 1 on (a mixed check box answers 2) */
-#define CTRLATTR_Flags (TAG_USER + 0x25)          /* the whole CTRLFLAG_ word */
+#define CTRLATTR_State (TAG_USER + 0x21) /* 0 off, 1 on (a mixed check box answers 2) */
+#define CTRLATTR_Flags (TAG_USER + 0x25) /* the whole CTRLFLAG_ word */
 #define CTRLATTR_ReadOnly (TAG_USER + 0x27)
 #define CTRLATTR_IsCancel (TAG_USER + 0x2D)
 #define CTRLATTR_IsOK (TAG_USER + 0x2E)
-#define CTRLATTR_Flag80 (TAG_USER + 0x2F)         /* set only */
+#define CTRLATTR_Flag80 (TAG_USER + 0x2F) /* set only */
 #define CTRLATTR_ViewWidth (TAG_USER + 0x3D)
 #define CTRLATTR_ViewHeight (TAG_USER + 0x3E)
 #define CTRLATTR_ViewLeft (TAG_USER + 0x3F)
-#define CTRLATTR_Id (TAG_USER + 0x40)             /* a drawing answers 0 */
-#define CTRLATTR_Reserved41 (TAG_USER + 0x41)     /* 0 in every creation list; nothing acts on it */
-#define CTRLATTR_SizeLevel (TAG_USER + 0x42)      /* creation: negative gives small controls */
+#define CTRLATTR_Id (TAG_USER + 0x40)         /* a drawing answers 0 */
+#define CTRLATTR_Reserved41 (TAG_USER + 0x41) /* 0 in every creation list; nothing acts on it */
+#define CTRLATTR_SizeLevel (TAG_USER + 0x42)  /* creation: negative gives small controls */
 #define CTRLATTR_Flag40 (TAG_USER + 0x46)
-#define CTRLATTR_Icon (TAG_USER + 0x47)           /* struct RsrcIcon *: shown instead of a text */
-#define CTRLATTR_MixedState (TAG_USER + 0x4A)     /* 0 off, 1 on, 2 mixed */
+#define CTRLATTR_Icon (TAG_USER + 0x47)       /* struct RsrcIcon *: shown instead of a text */
+#define CTRLATTR_MixedState (TAG_USER + 0x4A) /* 0 off, 1 on, 2 mixed */
 #define CTRLATTR_LeaveRoom (TAG_USER + 0x4F)
 #define CTRLATTR_Flag200 (TAG_USER + 0x50)
 #define CTRLATTR_Callback (TAG_USER + 0x51)
 #define CTRLATTR_CallbackData (TAG_USER + 0x52)
-#define CTRLATTR_Kind (TAG_USER + 0x53)           /* get: CTRLKIND_ */
-#define CTRLATTR_Window (TAG_USER + 0x59)         /* sent when a tree is attached to a window */
-#define CTRLATTR_Children (TAG_USER + 0x5B)       /* groups: the child List, owned from then on */
-#define CTRLATTR_Right (TAG_USER + 0x5C)          /* grid cell: the column after the control */
-#define CTRLATTR_Bottom (TAG_USER + 0x5D)         /* grid cell: the row after the control */
-#define CTRLATTR_LabelIcon (TAG_USER + 0x5E)      /* struct RsrcIcon * instead of a label text */
-#define CTRLATTR_SpacingStyle (TAG_USER + 0x5F)   /* creation: 0 to 3 */
+#define CTRLATTR_Kind (TAG_USER + 0x53)         /* get: CTRLKIND_ */
+#define CTRLATTR_Window (TAG_USER + 0x59)       /* sent when a tree is attached to a window */
+#define CTRLATTR_Children (TAG_USER + 0x5B)     /* groups: the child List, owned from then on */
+#define CTRLATTR_Right (TAG_USER + 0x5C)        /* grid cell: the column after the control */
+#define CTRLATTR_Bottom (TAG_USER + 0x5D)       /* grid cell: the row after the control */
+#define CTRLATTR_LabelIcon (TAG_USER + 0x5E)    /* struct RsrcIcon * instead of a label text */
+#define CTRLATTR_SpacingStyle (TAG_USER + 0x5F) /* creation: 0 to 3 */
 #define CTRLATTR_SizeX (TAG_USER + 0x60)
 #define CTRLATTR_SizeY (TAG_USER + 0x61)
 #define CTRLATTR_DrawHandle (TAG_USER + 0x62)
 #define CTRLATTR_Hint (TAG_USER + 0x63)
 #define CTRLATTR_SelectionArray (TAG_USER + 0x64)
 #define CTRLATTR_MultiSelect (TAG_USER + 0x65)
-#define CTRLATTR_SpacingTable (TAG_USER + 0x66)   /* creation: const int16_t[CTRLSPACE_COUNT] */
+#define CTRLATTR_SpacingTable (TAG_USER + 0x66) /* creation: const int16_t[CTRLSPACE_COUNT] */
 #define CTRLATTR_StringArray (TAG_USER + 0x67)
-#define CTRLATTR_Float (TAG_USER + 0x68)          /* float * */
-#define CTRLATTR_Double (TAG_USER + 0x69)         /* double * */
+#define CTRLATTR_Float (TAG_USER + 0x68)  /* float * */
+#define CTRLATTR_Double (TAG_USER + 0x69) /* double * */
 
 /* Label positions (CTRLATTR_LabelPos); values above 15 behave as 0. */
 #define CTRLLABEL_DEFAULT 0
@@ -246,7 +246,7 @@ typedef int32_t (*TV_FontChoiceFunc)(void *data, int32_t number);
 /* One column or row of a grid (buildgridarray). */
 struct GridTrack {
   int32_t size;
-  int32_t grow;    /* 1 when the track may grow */
+  int32_t grow; /* 1 when the track may grow */
   int32_t weight;
 };
 

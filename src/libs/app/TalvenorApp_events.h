@@ -56,7 +56,7 @@ struct PostedMessage {
  * whose node user data is the request's user data too. */
 struct TimerRequest {
   apphandle app;
-  uint32_t flags;    /* TIMERREQ_ */
+  uint32_t flags; /* TIMERREQ_ */
   uint32_t userdata;
   uint32_t due;      /* absolute time at which it fires (once it has passed) */
   uint32_t interval; /* seconds; 0 for absolute requests */

@@ -42,13 +42,13 @@
  * (reading 1) and are served from there, as are seeks within them; a write,
  * or a seek elsewhere, puts the file back at the handle's position first. */
 struct FileHandleDisk {
-  uint8_t *buffer;    /* NULL when unbuffered (nothing read or written yet, or no memory) */
-  uint32_t start;     /* the file position of buffer[0] */
-  uint32_t used;      /* bytes gathered or read ahead; 0 when nothing waits */
-  uint32_t offset;    /* the position within the buffer */
-  uint32_t filesize;  /* the file's size when the bytes began to gather */
-  uint16_t failed;    /* a write was refused */
-  uint16_t reading;   /* the buffer holds bytes read ahead, not written */
+  uint8_t *buffer;   /* NULL when unbuffered (nothing read or written yet, or no memory) */
+  uint32_t start;    /* the file position of buffer[0] */
+  uint32_t used;     /* bytes gathered or read ahead; 0 when nothing waits */
+  uint32_t offset;   /* the position within the buffer */
+  uint32_t filesize; /* the file's size when the bytes began to gather */
+  uint16_t failed;   /* a write was refused */
+  uint16_t reading;  /* the buffer holds bytes read ahead, not written */
 };
 
 struct FileHandleView {

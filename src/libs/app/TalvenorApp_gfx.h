@@ -21,8 +21,8 @@ struct DrawTemplate {
 
 /* A 24-bit RGB off-screen image: red, green, blue bytes, rows from the top. */
 struct DisplayBitmap {
-  apphandle app;        /* left empty */
-  uint32_t uservalue;   /* DBMATTR_UserValue */
+  apphandle app;      /* left empty */
+  uint32_t uservalue; /* DBMATTR_UserValue */
   uint16_t width, height;
   uint16_t bytesperrow; /* width x 3 */
   uint8_t *pixels;
@@ -33,7 +33,7 @@ struct DisplayBitmap {
 #define DBMATTR_BytesPerPixel (TAG_USER + 0x02) /* 3 */
 #define DBMATTR_Width (TAG_USER + 0x03)
 #define DBMATTR_Height (TAG_USER + 0x04)
-#define DBMATTR_BitsPerPixel (TAG_USER + 0x05)  /* 24 */
+#define DBMATTR_BitsPerPixel (TAG_USER + 0x05) /* 24 */
 
 /* Kinds of TV_DrawRuler, and the flag that writes its numbers negated. */
 #define RULER_HORIZONTAL 1

@@ -7,8 +7,9 @@
 
 /* Four-character codes with the first character in the top byte; a PUNK's
  * identifier has two. */
-#define IFF_ID(a, b, c, d) \
-  (((uint32_t)(uint8_t)(a) << 24) | ((uint32_t)(uint8_t)(b) << 16) | ((uint32_t)(uint8_t)(c) << 8) | (uint32_t)(uint8_t)(d))
+#define IFF_ID(a, b, c, d)                                                                           \
+  (((uint32_t)(uint8_t)(a) << 24) | ((uint32_t)(uint8_t)(b) << 16) | ((uint32_t)(uint8_t)(c) << 8) | \
+   (uint32_t)(uint8_t)(d))
 #define IFF_PUNKID(a, b) ((uint16_t)(((uint8_t)(a) << 8) | (uint8_t)(b)))
 
 /* Kinds of part. */

@@ -35,12 +35,12 @@ struct MacroCmd {
  * anything; the others stay zero. */
 #define MACROVAR_NAMESIZE 64 /* a name of at most 63 characters; longer names are refused */
 struct MacroVar {
-  char *text;            /* MACROVAR_TEXT: an owned copy */
-  float decimal;         /* MACROVAR_DEC */
-  int32_t integer;       /* MACROVAR_INT */
-  struct List *entries;  /* MACROVAR_ARRAY: owned MacroVar entries */
-  uint16_t kind;         /* MACROVAR_ */
-  uint16_t numbered;     /* 1 when added without a name: the name is its position */
+  char *text;           /* MACROVAR_TEXT: an owned copy */
+  float decimal;        /* MACROVAR_DEC */
+  int32_t integer;      /* MACROVAR_INT */
+  struct List *entries; /* MACROVAR_ARRAY: owned MacroVar entries */
+  uint16_t kind;        /* MACROVAR_ */
+  uint16_t numbered;    /* 1 when added without a name: the name is its position */
   char name[MACROVAR_NAMESIZE];
 };
 #define MACROVAR_TEXT 1

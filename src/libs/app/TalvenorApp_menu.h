@@ -25,33 +25,33 @@
 #define MENUKEY_CONTROL 0x04
 #define MENUKEY_COMMAND 0x20 /* the command key: Ctrl here */
 /* MenuItem.key of the function key Fn, n = 1 to 20. */
-#define MENUKEY_F(n) ((int32_t)(0x80000020u + (uint32_t)(n) - 1u))
+#define MENUKEY_F(n) ((int32_t)(0x80000020u + (uint32_t)(n)-1u))
 
-#define MENU_NONE (-1)               /* no id: the first title, the title itself, the item itself */
-#define MENU_PLACEFIRST 1            /* TV_Insert... places */
+#define MENU_NONE (-1)    /* no id: the first title, the title itself, the item itself */
+#define MENU_PLACEFIRST 1 /* TV_Insert... places */
 #define MENU_PLACELAST 2
-#define MENU_COMMAND 0x4D000000u     /* host command of an entry: this + its id */
-#define MENU_FIRSTFONT 60000         /* sub-item id of the first font of the font menu */
-#define MENU_MAXFONTS 2000           /* fonts shown in the font menu at most */
-#define MENU_LABELSIZE 256           /* a label in menu form: 255 bytes and the zero */
-#define MENU_FONTNAMESIZE 256        /* TV_GetFontMenuName's buffer */
-#define MENU_KBETEXTSIZE 512         /* add_kbe_to_menu_text's buffer */
+#define MENU_COMMAND 0x4D000000u /* host command of an entry: this + its id */
+#define MENU_FIRSTFONT 60000     /* sub-item id of the first font of the font menu */
+#define MENU_MAXFONTS 2000       /* fonts shown in the font menu at most */
+#define MENU_LABELSIZE 256       /* a label in menu form: 255 bytes and the zero */
+#define MENU_FONTNAMESIZE 256    /* TV_GetFontMenuName's buffer */
+#define MENU_KBETEXTSIZE 512     /* add_kbe_to_menu_text's buffer */
 
 /* The application's menu bar (AppRecord.menubar). */
 struct MenuBar {
   apphandle app;
-  uint16_t id;           /* the MENU resource's id */
-  struct List *titles;   /* struct MenuItem */
-  void *rootmenu;        /* the host menu of the titles */
-  void *appmenu;         /* the host's application menu before the titles, or NULL */
+  uint16_t id;         /* the MENU resource's id */
+  struct List *titles; /* struct MenuItem */
+  void *rootmenu;      /* the host menu of the titles */
+  void *appmenu;       /* the host's application menu before the titles, or NULL */
 };
 
 /* One entry of a menu bar or context menu: the user bytes of a list node. */
 struct MenuItem {
-  void *owner;           /* struct MenuBar or struct ContextMenu */
+  void *owner; /* struct MenuBar or struct ContextMenu */
   uint16_t id;
-  uint16_t type;         /* MENUTYPE_ */
-  const char *label;     /* UTF-8, NULL for a separator item */
+  uint16_t type;     /* MENUTYPE_ */
+  const char *label; /* UTF-8, NULL for a separator item */
   const char *hint;
   uint16_t flags;        /* MENUFLAG_ */
   uint16_t modifiers;    /* MENUKEY_ bits */
@@ -64,17 +64,17 @@ struct MenuItem {
 /* A menu opened at the mouse (TV_CreateContextMenu). */
 struct ContextMenu {
   apphandle app;
-  uint16_t id;           /* the MENU resource's id */
-  struct List *entries;  /* struct MenuItem: the resource's titles with their items */
-  void *menu;            /* the host menu of the first title's items */
+  uint16_t id;          /* the MENU resource's id */
+  struct List *entries; /* struct MenuItem: the resource's titles with their items */
+  void *menu;           /* the host menu of the first title's items */
 };
 
 /* Tool bars. */
 #define TOOLBAR_COMMAND 0x54000000u /* host command of a tool item: this + its command */
 #define TOOLBAR_IDSIZE 256
 
-#define TOOLBARATTR_Items (TAG_USER + 0x01)       /* set: a List of source nodes, or NULL */
-#define TOOLBARATTR_Visible (TAG_USER + 0x02)     /* shown in every document window */
+#define TOOLBARATTR_Items (TAG_USER + 0x01)   /* set: a List of source nodes, or NULL */
+#define TOOLBARATTR_Visible (TAG_USER + 0x02) /* shown in every document window */
 #define TOOLBARATTR_DefaultItems (TAG_USER + 0x07)
 #define TOOLBARATTR_DisplayMode (TAG_USER + 0x08)
 
@@ -86,8 +86,8 @@ struct ToolBarRecord {
   apphandle app;
   uint16_t visible;
   uint16_t displaymode;
-  struct List *allowed;   /* struct ToolBarItem */
-  struct List *defaults;  /* struct ToolBarItem */
+  struct List *allowed;  /* struct ToolBarItem */
+  struct List *defaults; /* struct ToolBarItem */
   void *hosttoolbar;
   char identifier[TOOLBAR_IDSIZE];
 };
@@ -99,7 +99,7 @@ struct ToolBarItem {
   uint32_t command;
   uint16_t enabled;
   uint16_t selected;
-  int32_t hostitem;       /* 1-based place on the host tool bar, 0 before it is shown */
+  int32_t hostitem; /* 1-based place on the host tool bar, 0 before it is shown */
   char *help;
 };
 

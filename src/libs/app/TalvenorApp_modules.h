@@ -47,20 +47,20 @@
 #define MODINFO_DisplayName (TAG_USER + 0x20)      /* shown to users; the internal name when empty */
 #define MODINFO_Author (TAG_USER + 0x2B)
 #define MODINFO_Copyright (TAG_USER + 0x2C)
-#define MODINFO_ColorModels (TAG_USER + 0x79)      /* colour models a bitmap filter handles */
-#define MODINFO_Creator (TAG_USER + 0xA6)          /* four-character code of files the filter writes */
+#define MODINFO_ColorModels (TAG_USER + 0x79) /* colour models a bitmap filter handles */
+#define MODINFO_Creator (TAG_USER + 0xA6)     /* four-character code of files the filter writes */
 #define MODINFO_FileType (TAG_USER + 0xA7)
-#define MODINFO_Extension (TAG_USER + 0xA9)        /* default file extension, without '.' */
-#define MODINFO_Extensions (TAG_USER + 0xC6)       /* const char *const *, NULL-ended */
-#define MODINFO_MimeTypes (TAG_USER + 0xD9)        /* const char *const *, NULL-ended */
+#define MODINFO_Extension (TAG_USER + 0xA9)  /* default file extension, without '.' */
+#define MODINFO_Extensions (TAG_USER + 0xC6) /* const char *const *, NULL-ended */
+#define MODINFO_MimeTypes (TAG_USER + 0xD9)  /* const char *const *, NULL-ended */
 #define MODINFO_FlagDC (TAG_USER + 0xDC)
-#define MODINFO_FileTypes (TAG_USER + 0xE6)        /* further four-character codes */
+#define MODINFO_FileTypes (TAG_USER + 0xE6) /* further four-character codes */
 
 /* Plug-in commands, one numbering for every kind of module: the tag of
  * command id n is TAG_USER + n, in function lists and in TV_DoModuleA. */
 #define MODCMD(id) (TAG_USER + (id))
 #define MODCMD_Load MODCMD(0x01)
-#define MODCMD_Save MODCMD(0x02)    /* language engines: SaveEdits */
+#define MODCMD_Save MODCMD(0x02) /* language engines: SaveEdits */
 #define MODCMD_Perform MODCMD(0x03)
 #define MODCMD_Check MODCMD(0x04)   /* marks a check call; no module function */
 #define MODCMD_Cleanup MODCMD(0x05) /* void cleanup(void), before the library is unloaded */
@@ -140,28 +140,28 @@ struct StringRequest {
 #define MODTAG_ChoiceTitle (TAG_USER + 0x12)
 #define MODTAG_ChoiceButton1 (TAG_USER + 0x13)
 #define MODTAG_ChoiceButton2 (TAG_USER + 0x14)
-#define MODTAG_Mode (TAG_USER + 0x16)           /* an open mode; with MODCMD_Query the module-info tag asked */
-#define MODTAG_Options (TAG_USER + 0x17)        /* what the options function answered on confirmation */
-#define MODTAG_NoInteraction (TAG_USER + 0x1A)  /* nonzero: first candidate, no requester, no alerts */
+#define MODTAG_Mode (TAG_USER + 0x16)            /* an open mode; with MODCMD_Query the module-info tag asked */
+#define MODTAG_Options (TAG_USER + 0x17)         /* what the options function answered on confirmation */
+#define MODTAG_NoInteraction (TAG_USER + 0x1A)   /* nonzero: first candidate, no requester, no alerts */
 #define MODTAG_OptionsCallback (TAG_USER + 0x1B) /* TV_ModuleOptionsCallback of the caller */
-#define MODTAG_Backup (TAG_USER + 0x21)         /* 1: back an existing save file up first */
-#define MODTAG_Instance (TAG_USER + 0x26)       /* the module's instance for this module list */
-#define MODTAG_UseRequester (TAG_USER + 0x27)   /* nonzero: choose the file with the file requester */
-#define MODTAG_Selected (TAG_USER + 0x28)       /* module selected first in the choice requester */
-#define MODTAG_OpenTag3 (TAG_USER + 0xA8)       /* handed to the file layer as its tag 0x80000003 */
-#define MODTAG_BackupFolder (TAG_USER + 0xAA)   /* a folder: special folder id or path */
-#define MODTAG_BackupCount (TAG_USER + 0xAB)    /* backups kept, 5 when absent */
-#define MODTAG_SeekMode (TAG_USER + 0xDA)       /* streams: OSFILE_SEEK_ */
-#define MODTAG_SeekOffset (TAG_USER + 0xDB)     /* streams: signed */
-#define MODTAG_OpenTag9 (TAG_USER + 0xE5)       /* handed to the file layer as its tag 0x80000009 */
-#define MODTAG_Window (TAG_USER + 0xE8)         /* window the requesters appear on */
-#define MODTAG_HideExtension (TAG_USER + 0xE9)  /* uint16_t *: written on load, read on save */
-#define MODTAG_Count (TAG_USER + 0xEB)          /* uint32_t *: bytes a stream read */
-#define MODTAG_StreamKey (TAG_USER + 0xEC)      /* const uint8_t *: the key of a cipher stream */
+#define MODTAG_Backup (TAG_USER + 0x21)          /* 1: back an existing save file up first */
+#define MODTAG_Instance (TAG_USER + 0x26)        /* the module's instance for this module list */
+#define MODTAG_UseRequester (TAG_USER + 0x27)    /* nonzero: choose the file with the file requester */
+#define MODTAG_Selected (TAG_USER + 0x28)        /* module selected first in the choice requester */
+#define MODTAG_OpenTag3 (TAG_USER + 0xA8)        /* handed to the file layer as its tag 0x80000003 */
+#define MODTAG_BackupFolder (TAG_USER + 0xAA)    /* a folder: special folder id or path */
+#define MODTAG_BackupCount (TAG_USER + 0xAB)     /* backups kept, 5 when absent */
+#define MODTAG_SeekMode (TAG_USER + 0xDA)        /* streams: OSFILE_SEEK_ */
+#define MODTAG_SeekOffset (TAG_USER + 0xDB)      /* streams: signed */
+#define MODTAG_OpenTag9 (TAG_USER + 0xE5)        /* handed to the file layer as its tag 0x80000009 */
+#define MODTAG_Window (TAG_USER + 0xE8)          /* window the requesters appear on */
+#define MODTAG_HideExtension (TAG_USER + 0xE9)   /* uint16_t *: written on load, read on save */
+#define MODTAG_Count (TAG_USER + 0xEB)           /* uint32_t *: bytes a stream read */
+#define MODTAG_StreamKey (TAG_USER + 0xEC)       /* const uint8_t *: the key of a cipher stream */
 #define MODTAG_StreamKeyLength (TAG_USER + 0xED) /* its length in bytes */
-#define MODTAG_ReadOnly (TAG_USER + 0xEF)       /* uint16_t *: receives 1 when the loaded file is not writable */
-#define MODTAG_FolderSize (TAG_USER + 0xF1)     /* bytes of the MODTAG_Folder buffer the file requester may write */
-#define MODTAG_FileNameSize (TAG_USER + 0xF2)   /* bytes of the MODTAG_FileName buffer the file requester may write */
+#define MODTAG_ReadOnly (TAG_USER + 0xEF)        /* uint16_t *: receives 1 when the loaded file is not writable */
+#define MODTAG_FolderSize (TAG_USER + 0xF1)      /* bytes of the MODTAG_Folder buffer the file requester may write */
+#define MODTAG_FileNameSize (TAG_USER + 0xF2)    /* bytes of the MODTAG_FileName buffer the file requester may write */
 /* MODINFO_Name, MODINFO_Creator, MODINFO_FileType and MODINFO_Extension name
  * the module to call and override the module's own values. */
 
@@ -181,8 +181,8 @@ struct StringRequest {
 #define MODOPT_READ (TAG_USER + 0x03)    /* data: the panel; the answer reaches the command as MODTAG_Options */
 #define MODOPT_DISCARD (TAG_USER + 0x06) /* forget the answer of MODOPT_READ */
 
-#define MOD_HEADERSIZE 2048  /* bytes of a loaded file the filters' checks see */
-#define MOD_BACKUPS 5        /* backups kept when MODTAG_BackupCount is absent */
+#define MOD_HEADERSIZE 2048 /* bytes of a loaded file the filters' checks see */
+#define MOD_BACKUPS 5       /* backups kept when MODTAG_BackupCount is absent */
 
 /* A function list: {MODCMD_ tag, function} pairs ended by tag 0. Host
  * function tables have the same form with their own ids; an id of
@@ -197,23 +197,24 @@ struct ModuleFunction {
 typedef const struct TagItem *(*TV_ModuleNewInitFunc)(apphandle app, uint32_t interface);
 typedef const struct TagItem *(*TV_ModuleInitFunc)(uint32_t interface);
 typedef uintptr_t (*TV_ModuleCommandFunc)(apphandle app, const struct TagItem *tags);
-typedef uintptr_t (*TV_ModuleCheckFunc)(apphandle app, const struct TagItem *tags);   /* MODCHECK_ */
+typedef uintptr_t (*TV_ModuleCheckFunc)(apphandle app, const struct TagItem *tags); /* MODCHECK_ */
 typedef uintptr_t (*TV_ModuleOptionsFunc)(apphandle app, const struct TagItem *tags);
 typedef void (*TV_ModuleCleanupFunc)(void);
 typedef void *(*TV_ModuleInitInstanceFunc)(apphandle app, const struct TagItem *tags);
 typedef void (*TV_ModuleCleanupInstanceFunc)(apphandle app, void *instance);
-typedef uintptr_t (*TV_ModuleOptionsCallback)(apphandle app, uint32_t type, uint32_t subtypes, uint32_t command, const struct TagItem *tags);
+typedef uintptr_t (*TV_ModuleOptionsCallback)(apphandle app, uint32_t type, uint32_t subtypes, uint32_t command,
+                                              const struct TagItem *tags);
 
 /* One loaded module file: the user bytes of a node of its family's record
  * list, named by the module's internal name. */
 #define MODULE_FILENAMESIZE 256
 struct ModuleRecord {
-  apphandle app;                /* the record that loaded it */
-  void *library;                /* from mod_OpenLibrary */
-  const struct TagItem *mi;     /* what newinit returned */
-  TV_ModuleCleanupFunc cleanup; /* MODCMD_Cleanup of the main list; cleared once called */
-  int32_t usecount;             /* 1 for the family, plus one per module-list entry */
-  uint32_t subtypes;            /* MODINFO_SubTypes */
+  apphandle app;                      /* the record that loaded it */
+  void *library;                      /* from mod_OpenLibrary */
+  const struct TagItem *mi;           /* what newinit returned */
+  TV_ModuleCleanupFunc cleanup;       /* MODCMD_Cleanup of the main list; cleared once called */
+  int32_t usecount;                   /* 1 for the family, plus one per module-list entry */
+  uint32_t subtypes;                  /* MODINFO_SubTypes */
   char filename[MODULE_FILENAMESIZE]; /* the library's name in its folder */
 };
 
@@ -232,10 +233,10 @@ struct ModuleListData {
 /* One entry of a module list, named by the module's internal name. */
 struct ModuleNode {
   struct ModuleRecord *module;
-  void *optionsfunc;      /* set while a choice requester runs */
+  void *optionsfunc; /* set while a choice requester runs */
   uint32_t type;
-  uint32_t subtypes;      /* the module's */
-  void *instance;         /* what initinstance answered; NULL without one */
+  uint32_t subtypes; /* the module's */
+  void *instance;    /* what initinstance answered; NULL without one */
   uintptr_t optionsresult;
 };
 

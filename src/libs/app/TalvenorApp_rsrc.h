@@ -31,19 +31,19 @@
 #define RSRC_KIND_STRINGTABLE 4 /* struct RsrcStringCache of the handle's language */
 
 /* String tables with a meaning of their own. */
-#define RSRC_TABLE_AUTO 100     /* the texts of menu and requester lines, numbered as met */
+#define RSRC_TABLE_AUTO 100      /* the texts of menu and requester lines, numbered as met */
 #define RSRC_TABLE_FRAMEWORK 101 /* the framework's messages (TalvenorApp.rsc) */
 #define RSRC_TABLE_LANGUAGES 110 /* "language text,name" entries (TalvenorApp.rsc) */
 
 /* Sizes. Every write into the fixed buffers is bounded: a longer word is
  * cut and the rest of it passed over. */
-#define RSRC_PATHSIZE 256       /* path of a handle: 255 bytes and the zero; longer paths are refused */
-#define RSRC_KEYSIZE 1024       /* key part of a word: 1,023 bytes */
-#define RSRC_VALUESIZE 4096     /* value part of a word: 4,095 bytes */
-#define RSRC_LOCALISESIZE 1024  /* native copy of a string: 1,023 bytes, cut after a whole character */
-#define RSRC_ICONMAXSIDE 1024   /* widest and tallest icon image, in pixels */
-#define RSRC_MAXNESTING 64      /* layout groups inside one another; deeper ones are passed over */
-#define RSRC_NAMEMAX 255        /* language display names (table 110) */
+#define RSRC_PATHSIZE 256      /* path of a handle: 255 bytes and the zero; longer paths are refused */
+#define RSRC_KEYSIZE 1024      /* key part of a word: 1,023 bytes */
+#define RSRC_VALUESIZE 4096    /* value part of a word: 4,095 bytes */
+#define RSRC_LOCALISESIZE 1024 /* native copy of a string: 1,023 bytes, cut after a whole character */
+#define RSRC_ICONMAXSIDE 1024  /* widest and tallest icon image, in pixels */
+#define RSRC_MAXNESTING 64     /* layout groups inside one another; deeper ones are passed over */
+#define RSRC_NAMEMAX 255       /* language display names (table 110) */
 #define RSRC_FRAMEWORKFILE "TalvenorApp.rsc"
 
 /* What the framework's own file holds besides its string tables 101 and
@@ -71,10 +71,10 @@
 /* Menu nodes. */
 #define RSRCMENU_TITLE 1
 #define RSRCMENU_ITEM 2
-#define RSRCMENU_SUBMENU 3   /* an item with a list of sub-items */
-#define RSRCMENU_CHECK 0x1   /* flags */
+#define RSRCMENU_SUBMENU 3 /* an item with a list of sub-items */
+#define RSRCMENU_CHECK 0x1 /* flags */
 #define RSRCMENU_RADIO 0x2
-#define RSRCKEY_ALT 0x1      /* modifiers */
+#define RSRCKEY_ALT 0x1 /* modifiers */
 #define RSRCKEY_SHIFT 0x2
 #define RSRCKEY_CONTROL 0x4
 #define RSRCKEY_MENU 0x20
@@ -180,7 +180,8 @@
 #define HOSTFUNC_ReadBitmapRowA 89  /* int32_t (object, column, row, count, uint8_t *bytes A R G B) */
 #define HOSTFUNC_WriteBitmapRowA 90 /* int32_t (object, column, row, count, const uint8_t *bytes) */
 typedef void (*TV_HostBitmapAttrFunc)(void *object, const struct TagItem *tags);
-typedef void *(*TV_HostNewBitmapFunc)(void *object, uint32_t width, uint32_t height, uint32_t depth, const struct TagItem *tags);
+typedef void *(*TV_HostNewBitmapFunc)(void *object, uint32_t width, uint32_t height, uint32_t depth,
+                                      const struct TagItem *tags);
 typedef void (*TV_HostFreeBitmapFunc)(void *object);
 typedef int32_t (*TV_HostBitmapRowFunc)(void *object, uint32_t column, uint32_t row, uint32_t count, void *data);
 
@@ -188,30 +189,30 @@ typedef int32_t (*TV_HostBitmapRowFunc)(void *object, uint32_t column, uint32_t 
 TVAPPAPI const struct ModuleFunction themeiconmodfunctbl[];
 
 /* Bitmap attribute tags of those functions. */
-#define BMATTR_ColorModel (TAG_USER + 0x79)    /* BMCOLOR_RGB */
+#define BMATTR_ColorModel (TAG_USER + 0x79) /* BMCOLOR_RGB */
 #define BMATTR_ResolutionX (TAG_USER + 0x7A)
 #define BMATTR_ResolutionY (TAG_USER + 0x7B)
 #define BMATTR_Width (TAG_USER + 0x7C)
 #define BMATTR_Height (TAG_USER + 0x7D)
 #define BMATTR_BitsPerPixel (TAG_USER + 0x7E)
 #define BMATTR_BitsPerComponent (TAG_USER + 0xA4)
-#define BMATTR_ColorSpace (TAG_USER + 0xA5)    /* BMCOLOR_RGB */
-#define BMATTR_KeepAlpha (TAG_USER + 0xDC)     /* 1 when the alpha bytes count */
-#define BMATTR_Components (TAG_USER + 0xDD)    /* per pixel */
+#define BMATTR_ColorSpace (TAG_USER + 0xA5) /* BMCOLOR_RGB */
+#define BMATTR_KeepAlpha (TAG_USER + 0xDC)  /* 1 when the alpha bytes count */
+#define BMATTR_Components (TAG_USER + 0xDD) /* per pixel */
 #define BMCOLOR_RGB 3
 
 /* One loaded resource file. */
 struct RsrcHandle {
-  apphandle app;               /* serves every allocation of the handle; may be NULL */
-  uint32_t language;           /* of the overlay applied last; RSRC_LANG_ENUS before any */
-  uint32_t defaultlanguage;    /* RSRC_LANG_ENUS: the file itself is parsed under it */
-  struct List *requesters;     /* struct RsrcRequester */
-  struct List *menubars;       /* struct RsrcMenuBar */
-  struct List *stringtables;   /* struct RsrcStringTable */
-  struct List *stringcaches;   /* struct RsrcStringCache, built by the look-up */
-  struct List *icons;          /* struct RsrcIcon */
+  apphandle app;             /* serves every allocation of the handle; may be NULL */
+  uint32_t language;         /* of the overlay applied last; RSRC_LANG_ENUS before any */
+  uint32_t defaultlanguage;  /* RSRC_LANG_ENUS: the file itself is parsed under it */
+  struct List *requesters;   /* struct RsrcRequester */
+  struct List *menubars;     /* struct RsrcMenuBar */
+  struct List *stringtables; /* struct RsrcStringTable */
+  struct List *stringcaches; /* struct RsrcStringCache, built by the look-up */
+  struct List *icons;        /* struct RsrcIcon */
   char path[RSRC_PATHSIZE];
-  char *text;                  /* the file being parsed, zero-ended; NULL outside parsing */
+  char *text; /* the file being parsed, zero-ended; NULL outside parsing */
 };
 
 /* One MENU line. */
@@ -222,13 +223,13 @@ struct RsrcMenuBar {
 
 /* One MTITLE, MITEM or MSUB line. */
 struct RsrcMenuNode {
-  uint16_t id;         /* 0 for a separator */
-  uint16_t type;       /* RSRCMENU_TITLE, _ITEM, _SUBMENU */
-  uint16_t label;      /* string id in table 100; 0 for a separator */
-  uint16_t hint;       /* string id in table 100, or 0 */
-  uint16_t flags;      /* RSRCMENU_CHECK, RSRCMENU_RADIO */
-  uint16_t modifiers;  /* RSRCKEY_ */
-  int16_t key;         /* the key character as a signed byte; 0 none */
+  uint16_t id;           /* 0 for a separator */
+  uint16_t type;         /* RSRCMENU_TITLE, _ITEM, _SUBMENU */
+  uint16_t label;        /* string id in table 100; 0 for a separator */
+  uint16_t hint;         /* string id in table 100, or 0 */
+  uint16_t flags;        /* RSRCMENU_CHECK, RSRCMENU_RADIO */
+  uint16_t modifiers;    /* RSRCKEY_ */
+  int16_t key;           /* the key character as a signed byte; 0 none */
   struct List *children; /* struct RsrcMenuNode, or NULL until the first child */
 };
 
@@ -246,10 +247,10 @@ struct RsrcStringLanguage {
 
 struct RsrcString {
   uint16_t id;
-  uint16_t context;     /* kind * 16 + type for the texts of table 100, else 0 */
-  uint16_t numbers[4];  /* menu: bar, title, item, sub-item; requester: requester, control, list item, 0 */
-  char *text;           /* UTF-8, escapes resolved */
-  char *native;         /* in the application's character set, made by the look-up; or NULL */
+  uint16_t context;    /* kind * 16 + type for the texts of table 100, else 0 */
+  uint16_t numbers[4]; /* menu: bar, title, item, sub-item; requester: requester, control, list item, 0 */
+  char *text;          /* UTF-8, escapes resolved */
+  char *native;        /* in the application's character set, made by the look-up; or NULL */
 };
 
 /* A string table as seen in one language: the default-language strings,
@@ -259,16 +260,16 @@ struct RsrcStringCache {
   uint16_t id;
   uint32_t language;
   uint16_t count;
-  uint16_t localise;    /* 1 while the native copies still have to be made */
+  uint16_t localise; /* 1 while the native copies still have to be made */
   struct RsrcString **entries;
 };
 
 /* One REQUESTER line and its control lines. */
 struct RsrcRequester {
   uint16_t id;
-  uint16_t flags;   /* RSRCREQ_ */
-  uint16_t title;   /* string id in table 100 */
-  uint16_t hint;    /* string id in table 100, or 0 */
+  uint16_t flags; /* RSRCREQ_ */
+  uint16_t title; /* string id in table 100 */
+  uint16_t hint;  /* string id in table 100, or 0 */
   uint16_t width;
   uint16_t height;
   struct RsrcControl *root; /* or NULL */
@@ -291,14 +292,14 @@ struct RsrcRequester {
  * positive and minus an icon id when negative. */
 struct RsrcControl {
   uint16_t id;
-  uint16_t kind;       /* RSRCCTRL_ */
-  uint16_t flags;      /* RSRCCTRLF_ */
+  uint16_t kind;                    /* RSRCCTRL_ */
+  uint16_t flags;                   /* RSRCCTRLF_ */
   int16_t left, top, right, bottom; /* grid cell */
   int16_t label;
-  uint16_t labelpos;   /* 1 to 15 */
-  uint16_t hint;       /* string id in table 100, or 0 */
-  uint16_t *data;      /* owned, or NULL */
-  uint16_t datacount;  /* 16-bit values in data */
+  uint16_t labelpos;     /* 1 to 15 */
+  uint16_t hint;         /* string id in table 100, or 0 */
+  uint16_t *data;        /* owned, or NULL */
+  uint16_t datacount;    /* 16-bit values in data */
   struct List *children; /* struct RsrcControl for layout groups, or NULL */
 };
 
@@ -311,8 +312,8 @@ struct RsrcIcon {
 /* One image of an icon: R, G, B, A bytes per pixel, rows from the top,
  * alpha 255 opaque. The pixels follow the record in the same node. */
 struct RsrcIconImage {
-  uint16_t kind;       /* 1 */
-  uint16_t depth;      /* 1, 2, 4, 8, 12, 24, or 24 or 32 from a theme */
+  uint16_t kind;  /* 1 */
+  uint16_t depth; /* 1, 2, 4, 8, 12, 24, or 24 or 32 from a theme */
   uint16_t width, height;
   uint16_t xres, yres; /* 72 unless a theme image sets them */
   uint8_t *pixels;
@@ -321,25 +322,26 @@ struct RsrcIconImage {
 /* The state of one parse pass over one file. */
 struct RsrcParser {
   struct RsrcHandle *handle;
-  uint32_t language;                       /* under which the texts are stored */
-  struct RsrcStringLanguage *autostrings;  /* table 100 in that language */
+  uint32_t language;                         /* under which the texts are stored */
+  struct RsrcStringLanguage *autostrings;    /* table 100 in that language */
   struct RsrcStringLanguage *stringlanguage; /* what STRINGITEM lines fill, or NULL */
   struct RsrcMenuBar *menubar;
   struct RsrcMenuNode *title, *item, *subitem;
   struct RsrcRequester *requester;
-  struct RsrcControl *control;             /* the most recent control line's control */
+  struct RsrcControl *control; /* the most recent control line's control */
   struct RsrcIcon *icon;
-  uint8_t *mask;                           /* pending icon mask, maskwidth x maskheight bytes of 0 or 255 */
+  uint8_t *mask; /* pending icon mask, maskwidth x maskheight bytes of 0 or 255 */
   uint16_t maskwidth, maskheight;
-  uint16_t contextkind, contexttype;       /* STRING and CONTEXT lines */
+  uint16_t contextkind, contexttype; /* STRING and CONTEXT lines */
   uint16_t contextnumbers[4];
-  uint16_t nextstringid;                   /* next automatic id of table 100 */
-  uint16_t nesting;                        /* layout groups open */
-  uint16_t groupend;                       /* 1 when a LIST block ended its group with END */
+  uint16_t nextstringid; /* next automatic id of table 100 */
+  uint16_t nesting;      /* layout groups open */
+  uint16_t groupend;     /* 1 when a LIST block ended its group with END */
   const char *linestart;
-  const char *countedto;                   /* line numbers of the debug lines */
+  const char *countedto; /* line numbers of the debug lines */
   uint32_t countedlines;
-  struct RsrcStringIndex *stringindex;     /* the ids each language holds, kept by parsersrcfile; NULL: the lists are searched */
+  struct RsrcStringIndex
+      *stringindex; /* the ids each language holds, kept by parsersrcfile; NULL: the lists are searched */
   char key[RSRC_KEYSIZE];
   char value[RSRC_VALUESIZE];
 };

@@ -38,9 +38,9 @@ struct ViewClasses {
 
 /* Frame styles of a drawing view. */
 #define VIEWFRAME_NONE 1
-#define VIEWFRAME_BEVEL 2          /* and 8: drawn active, content inset 2 */
-#define VIEWFRAME_BEVELINACTIVE 3  /* and 7: drawn inactive, content inset 2 */
-#define VIEWFRAME_LIST 4           /* and 5, 6: list-box frame, content inset 1 */
+#define VIEWFRAME_BEVEL 2         /* and 8: drawn active, content inset 2 */
+#define VIEWFRAME_BEVELINACTIVE 3 /* and 7: drawn inactive, content inset 2 */
+#define VIEWFRAME_LIST 4          /* and 5, 6: list-box frame, content inset 1 */
 
 /* The focus part of a drawing area. */
 #define VIEW_FOCUSPART 173
@@ -49,8 +49,8 @@ struct ViewClasses {
 #define VIEWSTATUS_OK 0
 #define VIEWSTATUS_NOMEMORY (-108)
 #define VIEWSTATUS_PARAMETER (-50)
-#define VIEWSTATUS_NOTFOUND (-30585)      /* no DrawHandle, or no graphics context */
-#define VIEWSTATUS_SIZEMISMATCH (-30618)  /* view data of the wrong size */
-#define VIEWSTATUS_NOTSUPPORTED (-30583)  /* view data of another tag */
+#define VIEWSTATUS_NOTFOUND (-30585)     /* no DrawHandle, or no graphics context */
+#define VIEWSTATUS_SIZEMISMATCH (-30618) /* view data of the wrong size */
+#define VIEWSTATUS_NOTSUPPORTED (-30583) /* view data of another tag */
 
 #endif

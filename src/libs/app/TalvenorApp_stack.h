@@ -13,9 +13,9 @@
 struct Stack {
   apphandle app;
   uint8_t *buffer;
-  uint8_t *next;       /* the next free place */
-  uint8_t *current;    /* the top item; NULL when empty */
-  uint32_t count;      /* items */
+  uint8_t *next;    /* the next free place */
+  uint8_t *current; /* the top item; NULL when empty */
+  uint32_t count;   /* items */
   uint32_t itemsize;
   uint32_t buffersize; /* bytes */
   uint32_t used;       /* bytes */

@@ -48,10 +48,10 @@ typedef int32_t (*TV_WinFunc)(struct WinMsg *msg);
 /* Window message types. */
 #define WINMSG_CLOSE 1
 #define WINMSG_SIZE 2
-#define WINMSG_REFRESH 3       /* data: const struct WinRect * to redraw */
+#define WINMSG_REFRESH 3 /* data: const struct WinRect * to redraw */
 #define WINMSG_ACTIVE 4
 #define WINMSG_INACTIVE 5
-#define WINMSG_BUTTONDOWN 6    /* data: click count - 1 */
+#define WINMSG_BUTTONDOWN 6 /* data: click count - 1 */
 #define WINMSG_BUTTONUP 7
 #define WINMSG_BUTTON3DOWN 8
 #define WINMSG_BUTTON3UP 9
@@ -70,7 +70,7 @@ typedef int32_t (*TV_WinFunc)(struct WinMsg *msg);
 #define WINMSG_SCROLLDOWN 23
 #define WINMSG_SCROLLLEFT 24
 #define WINMSG_SCROLLRIGHT 25
-#define WINMSG_OPEN 28         /* data as for WINMSG_REFRESH, or 0 when nothing was drawn */
+#define WINMSG_OPEN 28 /* data as for WINMSG_REFRESH, or 0 when nothing was drawn */
 #define WINMSG_QUALUP 29
 #define WINMSG_QUALDOWN 30
 #define WINMSG_TICK 31
@@ -89,17 +89,17 @@ typedef int32_t (*TV_WinFunc)(struct WinMsg *msg);
 
 /* Window attributes of TV_CreateWindowA, createwhA, TV_SetWindowAttrA and
  * TV_GetWindowAttr. Create: read from the creation tags only. */
-#define WINATTR_Title (TAG_USER + 0x01)          /* UTF-8, at most WIN_TITLEMAX bytes kept */
-#define WINATTR_HScroll (TAG_USER + 0x02)        /* create */
-#define WINATTR_VScroll (TAG_USER + 0x03)        /* create */
-#define WINATTR_CloseBox (TAG_USER + 0x04)       /* create */
-#define WINATTR_SizeBox (TAG_USER + 0x05)        /* create */
-#define WINATTR_MinWidth (TAG_USER + 0x06)       /* set as an outer size, kept as a content size */
+#define WINATTR_Title (TAG_USER + 0x01)    /* UTF-8, at most WIN_TITLEMAX bytes kept */
+#define WINATTR_HScroll (TAG_USER + 0x02)  /* create */
+#define WINATTR_VScroll (TAG_USER + 0x03)  /* create */
+#define WINATTR_CloseBox (TAG_USER + 0x04) /* create */
+#define WINATTR_SizeBox (TAG_USER + 0x05)  /* create */
+#define WINATTR_MinWidth (TAG_USER + 0x06) /* set as an outer size, kept as a content size */
 #define WINATTR_MinHeight (TAG_USER + 0x07)
-#define WINATTR_MaxWidth (TAG_USER + 0x08)       /* -1 no limit */
+#define WINATTR_MaxWidth (TAG_USER + 0x08) /* -1 no limit */
 #define WINATTR_MaxHeight (TAG_USER + 0x09)
-#define WINATTR_Callback (TAG_USER + 0x0A)       /* TV_WinFunc */
-#define WINATTR_ShowModified (TAG_USER + 0x0C)   /* create */
+#define WINATTR_Callback (TAG_USER + 0x0A)     /* TV_WinFunc */
+#define WINATTR_ShowModified (TAG_USER + 0x0C) /* create */
 #define WINATTR_Center (TAG_USER + 0x0D)
 #define WINATTR_HScrollValue (TAG_USER + 0x0F)
 #define WINATTR_VScrollValue (TAG_USER + 0x10)
@@ -107,47 +107,47 @@ typedef int32_t (*TV_WinFunc)(struct WinMsg *msg);
 #define WINATTR_VScrollTotal (TAG_USER + 0x12)
 #define WINATTR_HScrollVisible (TAG_USER + 0x13)
 #define WINATTR_VScrollVisible (TAG_USER + 0x14)
-#define WINATTR_Left (TAG_USER + 0x15)           /* placement codes WINPLACE_ */
-#define WINATTR_Top (TAG_USER + 0x16)            /* below WIN_MINTOP becomes WIN_MINTOP */
-#define WINATTR_Width (TAG_USER + 0x17)          /* placement codes; 0 is ignored */
+#define WINATTR_Left (TAG_USER + 0x15)  /* placement codes WINPLACE_ */
+#define WINATTR_Top (TAG_USER + 0x16)   /* below WIN_MINTOP becomes WIN_MINTOP */
+#define WINATTR_Width (TAG_USER + 0x17) /* placement codes; 0 is ignored */
 #define WINATTR_Height (TAG_USER + 0x18)
 #define WINATTR_Modified (TAG_USER + 0x19)
 #define WINATTR_Flag100 (TAG_USER + 0x1A)
-#define WINATTR_InnerWidth (TAG_USER + 0x1B)     /* the drawing area's width */
+#define WINATTR_InnerWidth (TAG_USER + 0x1B) /* the drawing area's width */
 #define WINATTR_InnerHeight (TAG_USER + 0x1C)
 #define WINATTR_UserPointer (TAG_USER + 0x1D)
 #define WINATTR_Dragging (TAG_USER + 0x1E)
-#define WINATTR_DPIX (TAG_USER + 0x1F)           /* get */
-#define WINATTR_DPIY (TAG_USER + 0x20)           /* get */
-#define WINATTR_Flags (TAG_USER + 0x24)          /* create: replaces the flags word; get */
-#define WINATTR_Flag800 (TAG_USER + 0x25)        /* create */
-#define WINATTR_Flag1000 (TAG_USER + 0x26)       /* create */
-#define WINATTR_SideTitle (TAG_USER + 0x27)      /* create */
+#define WINATTR_DPIX (TAG_USER + 0x1F)      /* get */
+#define WINATTR_DPIY (TAG_USER + 0x20)      /* get */
+#define WINATTR_Flags (TAG_USER + 0x24)     /* create: replaces the flags word; get */
+#define WINATTR_Flag800 (TAG_USER + 0x25)   /* create */
+#define WINATTR_Flag1000 (TAG_USER + 0x26)  /* create */
+#define WINATTR_SideTitle (TAG_USER + 0x27) /* create */
 #define WINATTR_Shaded (TAG_USER + 0x28)
-#define WINATTR_Pointer (TAG_USER + 0x29)        /* POINTER_ id */
-#define WINATTR_ClipBounds (TAG_USER + 0x2A)     /* get while drawing: const struct WinRect * */
+#define WINATTR_Pointer (TAG_USER + 0x29)    /* POINTER_ id */
+#define WINATTR_ClipBounds (TAG_USER + 0x2A) /* get while drawing: const struct WinRect * */
 #define WINATTR_Focus (TAG_USER + 0x2B)
-#define WINATTR_Open (TAG_USER + 0x2C)           /* set: after all other tags */
-#define WINATTR_SystemWindow (TAG_USER + 0x2D)   /* get: the host window */
-#define WINATTR_BottomPanel (TAG_USER + 0x2E)    /* create: requester id */
-#define WINATTR_SidePanel (TAG_USER + 0x2F)      /* create: requester id */
-#define WINATTR_UserData (TAG_USER + 0x30)       /* copied into every WinMsg */
-#define WINATTR_App (TAG_USER + 0x31)            /* get */
-#define WINATTR_DrawHandle (TAG_USER + 0x33)     /* get */
-#define WINATTR_DragSource (TAG_USER + 0x34)     /* set: stored */
+#define WINATTR_Open (TAG_USER + 0x2C)         /* set: after all other tags */
+#define WINATTR_SystemWindow (TAG_USER + 0x2D) /* get: the host window */
+#define WINATTR_BottomPanel (TAG_USER + 0x2E)  /* create: requester id */
+#define WINATTR_SidePanel (TAG_USER + 0x2F)    /* create: requester id */
+#define WINATTR_UserData (TAG_USER + 0x30)     /* copied into every WinMsg */
+#define WINATTR_App (TAG_USER + 0x31)          /* get */
+#define WINATTR_DrawHandle (TAG_USER + 0x33)   /* get */
+#define WINATTR_DragSource (TAG_USER + 0x34)   /* set: stored */
 #define WINATTR_DragSource2 (TAG_USER + 0x35)
 #define WINATTR_DropTarget (TAG_USER + 0x36)
 #define WINATTR_DropTarget2 (TAG_USER + 0x37)
-#define WINATTR_ControlTree (TAG_USER + 0x38)    /* create, set: the main control tree */
-#define WINATTR_HelpRef (TAG_USER + 0x39)        /* text, copied */
-#define WINATTR_InnerMinWidth (TAG_USER + 0x3A)  /* set: content sizes, stored as given */
+#define WINATTR_ControlTree (TAG_USER + 0x38)   /* create, set: the main control tree */
+#define WINATTR_HelpRef (TAG_USER + 0x39)       /* text, copied */
+#define WINATTR_InnerMinWidth (TAG_USER + 0x3A) /* set: content sizes, stored as given */
 #define WINATTR_InnerMinHeight (TAG_USER + 0x3B)
 #define WINATTR_InnerMaxWidth (TAG_USER + 0x3C)
 #define WINATTR_InnerMaxHeight (TAG_USER + 0x3D)
 #define WINATTR_RequesterId (TAG_USER + 0x3E)
-#define WINATTR_SheetParent (TAG_USER + 0x44)    /* struct WindowHandle * a requester opens on as a sheet */
+#define WINATTR_SheetParent (TAG_USER + 0x44) /* struct WindowHandle * a requester opens on as a sheet */
 #define WINATTR_FocusControl (TAG_USER + 0x45)
-#define WINATTR_TopBar (TAG_USER + 0x46)         /* create, set: requester id of the top bar */
+#define WINATTR_TopBar (TAG_USER + 0x46) /* create, set: requester id of the top bar */
 
 /* Bits of WindowHandle.flags. */
 #define WINFLAG_HSCROLL 0x0002
@@ -165,21 +165,23 @@ typedef int32_t (*TV_WinFunc)(struct WinMsg *msg);
 #define WINFLAG_SHADED 0x4000
 
 /* Bits of WindowHandle.state. */
-#define WINSTATE_BUSY 0x001u       /* a callback runs or the window is being adjusted: host notifications are not reported */
-#define WINSTATE_REFRESHING 0x004u /* a refresh message is being delivered */
+#define WINSTATE_BUSY                                                                            \
+  0x001u /* a callback runs or the window is being adjusted: host notifications are not reported \
+          */
+#define WINSTATE_REFRESHING 0x004u  /* a refresh message is being delivered */
 #define WINSTATE_DOREQUESTER 0x010u /* TV_DoRequester runs its modal loop for the window */
-#define WINSTATE_CLOSED 0x020u     /* not shown; set at creation */
+#define WINSTATE_CLOSED 0x020u      /* not shown; set at creation */
 #define WINSTATE_OPENPENDING 0x040u /* the next draw, or the end of opening, sends WINMSG_OPEN */
-#define WINSTATE_SHOWING 0x400u    /* the host is showing the window */
+#define WINSTATE_SHOWING 0x400u     /* the host is showing the window */
 
 /* Placement codes of WINATTR_Left, WINATTR_Width and WINATTR_Height; any
  * other negative value is an offset from the right or bottom edge. */
 #define WINPLACE_DEFAULT (-1)
-#define WINPLACE_RIGHT (-2)        /* WINATTR_Left only */
-#define WINPLACE_FREE (-3)         /* the free area beside docked windows */
+#define WINPLACE_RIGHT (-2) /* WINATTR_Left only */
+#define WINPLACE_FREE (-3)  /* the free area beside docked windows */
 
-#define WIN_MINTOP 22              /* no window's top goes above the menu bar */
-#define WIN_TITLEMAX 254           /* bytes of a title; a longer one is cut after its last whole UTF-8 character */
+#define WIN_MINTOP 22    /* no window's top goes above the menu bar */
+#define WIN_TITLEMAX 254 /* bytes of a title; a longer one is cut after its last whole UTF-8 character */
 #define WIN_TITLESIZE 258
 #define WIN_SCROLLBARSIZE 16
 
@@ -221,10 +223,10 @@ struct DrawHandle {
   int16_t width, height;       /* of the drawing area */
   uint32_t forepen;            /* DRAW_UNAPPLIED until set */
   uint32_t backpen;
-  uint16_t hasfocus;           /* 1 while the area has keyboard focus */
-  float forecolor[4];          /* red, green, blue, alpha of the fore pen */
-  void *fillpattern;           /* the host fill pattern, or NULL */
-  int32_t contextsaves;        /* graphics states saved by open brackets, restored by their ends */
+  uint16_t hasfocus;    /* 1 while the area has keyboard focus */
+  float forecolor[4];   /* red, green, blue, alpha of the fore pen */
+  void *fillpattern;    /* the host fill pattern, or NULL */
+  int32_t contextsaves; /* graphics states saved by open brackets, restored by their ends */
 };
 
 /* A remembered window position: the user bytes of a node of the
@@ -237,7 +239,7 @@ struct WindowPosition {
 /* A requester running modally: the user bytes of a node of the root
  * application's modal list, innermost last. */
 struct ModalRecord {
-  uint16_t active;             /* 1 for the last record of the list */
+  uint16_t active; /* 1 for the last record of the list */
   void *hostwindow;
   struct WindowHandle *window;
   struct WindowHandle *sheetparent;
@@ -285,18 +287,18 @@ struct ModalRecord {
 
 /* Attributes of progress requesters (TV_CreateProgressRequesterA and the
  * others). */
-#define PROGREQ_Total (TAG_USER + 0x01)          /* the bar's maximum */
-#define PROGREQ_Current (TAG_USER + 0x02)        /* the bar's value */
-#define PROGREQ_Text (TAG_USER + 0x03)           /* the text line */
-#define PROGREQ_Title (TAG_USER + 0x04)          /* the window's title */
-#define PROGREQ_App (TAG_USER + 0x05)            /* TV_BusyRequesterA creating: the application */
-#define PROGREQ_ButtonText (TAG_USER + 0x06)     /* the Stop button's label */
+#define PROGREQ_Total (TAG_USER + 0x01)      /* the bar's maximum */
+#define PROGREQ_Current (TAG_USER + 0x02)    /* the bar's value */
+#define PROGREQ_Text (TAG_USER + 0x03)       /* the text line */
+#define PROGREQ_Title (TAG_USER + 0x04)      /* the window's title */
+#define PROGREQ_App (TAG_USER + 0x05)        /* TV_BusyRequesterA creating: the application */
+#define PROGREQ_ButtonText (TAG_USER + 0x06) /* the Stop button's label */
 #define PROGREQ_ButtonDisabled (TAG_USER + 0x07)
 #define PROGREQ_BarDisabled (TAG_USER + 0x08)
-#define PROGREQ_Cancelled (TAG_USER + 0x09)      /* get: handles pending events first */
-#define PROGREQ_Open (TAG_USER + 0x0A)           /* 1 open, 0 close */
-#define PROGREQ_Delayed (TAG_USER + 0x0B)        /* opening waits until the task proves long */
-#define PROGREQ_Window (TAG_USER + 0x0C)         /* WindowHandle * the requester belongs to */
+#define PROGREQ_Cancelled (TAG_USER + 0x09) /* get: handles pending events first */
+#define PROGREQ_Open (TAG_USER + 0x0A)      /* 1 open, 0 close */
+#define PROGREQ_Delayed (TAG_USER + 0x0B)   /* opening waits until the task proves long */
+#define PROGREQ_Window (TAG_USER + 0x0C)    /* WindowHandle * the requester belongs to */
 
 /* Operations of TV_BusyRequesterA. */
 #define BUSYREQ_CREATE 1
@@ -308,32 +310,32 @@ struct ModalRecord {
 
 struct WindowHandle {
   apphandle app;
-  void *resources;                  /* RsrcHandle the window's panels are read from */
-  struct WindowHandle *sheetparent; /* WINATTR_SheetParent */
-  uint16_t references;              /* 1 at creation */
+  void *resources;                               /* RsrcHandle the window's panels are read from */
+  struct WindowHandle *sheetparent;              /* WINATTR_SheetParent */
+  uint16_t references;                           /* 1 at creation */
   uint16_t topbarid, bottompanelid, sidepanelid; /* requester ids of the panels, 0 none */
-  uint16_t requesterid;             /* WINATTR_RequesterId */
-  void *hostwindow;                 /* the host window */
-  void *hscroll, *vscroll;          /* host scroll bars at the bottom and right edges, or NULL */
-  struct WindowHandle *sheetbelow;  /* the window this sheet is stacked on */
-  struct WindowHandle *sheetabove;  /* the sheet stacked on this window */
-  void *rootview;                   /* what holds the window's controls: the host window */
-  uint16_t inmodalloop;             /* nonzero once a modal event loop ran for the window */
-  struct DrawHandle draw;           /* the drawing state of the window's drawing area; draw.view is its host view */
-  uint16_t spacingtable;            /* the layout groups' spacing table: 0 the requesters' one, 1 the one after it */
-  const void *requesterdesc;        /* requester description the window was built from; key of its remembered position */
-  void *maintree;                   /* control trees (CtrlHandle) */
-  void *lenttree;                   /* a sub-requester's tree lent to a parent or tab control */
+  uint16_t requesterid;                          /* WINATTR_RequesterId */
+  void *hostwindow;                              /* the host window */
+  void *hscroll, *vscroll;                       /* host scroll bars at the bottom and right edges, or NULL */
+  struct WindowHandle *sheetbelow;               /* the window this sheet is stacked on */
+  struct WindowHandle *sheetabove;               /* the sheet stacked on this window */
+  void *rootview;                                /* what holds the window's controls: the host window */
+  uint16_t inmodalloop;                          /* nonzero once a modal event loop ran for the window */
+  struct DrawHandle draw;    /* the drawing state of the window's drawing area; draw.view is its host view */
+  uint16_t spacingtable;     /* the layout groups' spacing table: 0 the requesters' one, 1 the one after it */
+  const void *requesterdesc; /* requester description the window was built from; key of its remembered position */
+  void *maintree;            /* control trees (CtrlHandle) */
+  void *lenttree;            /* a sub-requester's tree lent to a parent or tab control */
   void *topbartree, *bottompaneltree, *sidepaneltree;
   TV_WinFunc callback;
-  struct WinMsg message;            /* the message under delivery */
-  uint32_t flags;                   /* WINFLAG_ */
-  uint32_t state;                   /* WINSTATE_ */
+  struct WinMsg message; /* the message under delivery */
+  uint32_t flags;        /* WINFLAG_ */
+  uint32_t state;        /* WINSTATE_ */
   uint32_t dragsource[2];
   uint32_t droptarget[2];
-  uint32_t waitcount;               /* nesting of the wait state: only refresh messages get through */
-  uintptr_t userpointer;            /* WINATTR_UserPointer */
-  uintptr_t userdata;               /* WINATTR_UserData */
+  uint32_t waitcount;    /* nesting of the wait state: only refresh messages get through */
+  uintptr_t userpointer; /* WINATTR_UserPointer */
+  uintptr_t userdata;    /* WINATTR_UserData */
   int32_t requesterx, requestery;
   uint16_t mousebuttons;            /* button held during the current press, 0 none */
   int16_t mousex, mousey;           /* the last mouse position */
@@ -347,7 +349,7 @@ struct WindowHandle {
   uint16_t kind;                    /* WINKIND_ */
   struct WinRect clipbounds;        /* what WINATTR_ClipBounds answers */
   char title[WIN_TITLESIZE];
-  char *helpref;                    /* WINATTR_HelpRef, owned */
+  char *helpref; /* WINATTR_HelpRef, owned */
 };
 
 #endif

@@ -37,8 +37,10 @@
 #endif
 
 /* Entries of function lists and of `mi`. */
-#define TVMODULE_FUNCTION(command, function) {(command), (const void *)(function)}
-#define TVMODULE_END {0, 0}
+#define TVMODULE_FUNCTION(command, function) \
+  { (command), (const void *)(function) }
+#define TVMODULE_END \
+  { 0, 0 }
 #define TVMODULE_LIST(list) ((uintptr_t)(list))
 #define TVMODULE_TEXT(text) ((uintptr_t)(text))
 
@@ -70,10 +72,10 @@ TVMODULE_EXPORT void *initinstance(apphandle app, const struct TagItem *tags);
 TVMODULE_EXPORT void cleanupinstance(apphandle app, void *instance);
 
 /* The usual newinit: `mi` for this interface, nothing for another. */
-#define TVMODULE_NEWINIT                                                            \
+#define TVMODULE_NEWINIT                                                             \
   TVMODULE_EXPORT const struct TagItem *newinit(apphandle app, uint32_t interface) { \
-    (void)app;                                                                      \
-    return interface == TVMODULE_INTERFACE ? mi : 0;                               \
+    (void)app;                                                                       \
+    return interface == TVMODULE_INTERFACE ? mi : 0;                                 \
   }
 
 /* The value of `tag` in a call's tags, or `fallback` when it is absent. */

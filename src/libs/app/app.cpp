@@ -266,7 +266,8 @@ std::string realPath(const std::string &path, bool folder) {
 }
 
 bool isInside(std::string_view path, std::string_view folder) {
-  if (!folder.ends_with('/')) return path.size() > folder.size() && path.starts_with(folder) && path[folder.size()] == '/';
+  if (!folder.ends_with('/'))
+    return path.size() > folder.size() && path.starts_with(folder) && path[folder.size()] == '/';
   return path.size() > folder.size() && path.starts_with(folder);
 }
 
@@ -325,10 +326,9 @@ bool openHelpPage(const char *book, const HelpPage &page) {
 
 // Lists every record has of its own.
 constexpr List *AppRecord::*kOwnLists[] = {
-    &AppRecord::arguments,       &AppRecord::recordedmacro,  &AppRecord::postedmessages,
-    &AppRecord::windows,         &AppRecord::modallist,      &AppRecord::toolbars,
-    &AppRecord::modulefamilies,  &AppRecord::parkedmessages, &AppRecord::children,
-    &AppRecord::windowpositions,
+    &AppRecord::arguments, &AppRecord::recordedmacro,   &AppRecord::postedmessages, &AppRecord::windows,
+    &AppRecord::modallist, &AppRecord::toolbars,        &AppRecord::modulefamilies, &AppRecord::parkedmessages,
+    &AppRecord::children,  &AppRecord::windowpositions,
 };
 
 // Lists a module-instance record shares with its application.
@@ -411,18 +411,12 @@ constexpr NumberField<uint16_t> kWordFields[] = {
 };
 
 constexpr NumberField<uint32_t> kLongFields[] = {
-    {APPATTR_ScreenWidth, &AppRecord::screenwidth, false},
-    {APPATTR_ScreenHeight, &AppRecord::screenheight, false},
-    {APPATTR_ScreenDepth, &AppRecord::screendepth, false},
-    {APPATTR_ScreenValue, &AppRecord::screenvalue, false},
-    {APPATTR_ErrorNumber, &AppRecord::errornumber, true},
-    {APPATTR_ErrorDetail, &AppRecord::errordetail, true},
-    {APPATTR_Number1D, &AppRecord::number1d, true},
-    {APPATTR_Number1E, &AppRecord::number1e, true},
-    {APPATTR_MsgUserData, &AppRecord::msguserdata, true},
-    {APPATTR_Creator, &AppRecord::creator, true},
-    {APPATTR_FileType, &AppRecord::filetype, true},
-    {APPATTR_Number38, &AppRecord::number38, true},
+    {APPATTR_ScreenWidth, &AppRecord::screenwidth, false}, {APPATTR_ScreenHeight, &AppRecord::screenheight, false},
+    {APPATTR_ScreenDepth, &AppRecord::screendepth, false}, {APPATTR_ScreenValue, &AppRecord::screenvalue, false},
+    {APPATTR_ErrorNumber, &AppRecord::errornumber, true},  {APPATTR_ErrorDetail, &AppRecord::errordetail, true},
+    {APPATTR_Number1D, &AppRecord::number1d, true},        {APPATTR_Number1E, &AppRecord::number1e, true},
+    {APPATTR_MsgUserData, &AppRecord::msguserdata, true},  {APPATTR_Creator, &AppRecord::creator, true},
+    {APPATTR_FileType, &AppRecord::filetype, true},        {APPATTR_Number38, &AppRecord::number38, true},
 };
 
 // Attributes kept in a text field; setting copies the text, cut to fit.
@@ -518,28 +512,18 @@ void copyFontNames(AppRecord &app, List *names) {
   }
 }
 
-void setName(AppRecord &app, const char *name) { OS_SetNodeAttr(&app, NODEATTR_Name, name ? name : kDefaultName, TAG_END); }
+void setName(AppRecord &app, const char *name) {
+  OS_SetNodeAttr(&app, NODEATTR_Name, name ? name : kDefaultName, TAG_END);
+}
 
 void applyAttr(AppRecord &app, uint32_t tag, uintptr_t data, MenuChanges &menus) {
   switch (tag) {
-    case APPATTR_Name:
-      setName(app, reinterpret_cast<const char *>(data));
-      break;
-    case APPATTR_UserData:
-      OS_SetNodeAttr(&app, NODEATTR_UserData, data, TAG_END);
-      break;
-    case APPATTR_RecordMacro:
-      setRecording(app, data != 0);
-      break;
-    case APPATTR_Quit:
-      setFlag(app, APPFLAG_QUIT, data != 0);
-      break;
-    case APPATTR_LateStartup:
-      setFlag(app, APPFLAG_LATESTARTUP, data != 0);
-      break;
-    case APPATTR_ArgKeywords:
-      app.argkeywords = reinterpret_cast<const char **>(data);
-      break;
+    case APPATTR_Name: setName(app, reinterpret_cast<const char *>(data)); break;
+    case APPATTR_UserData: OS_SetNodeAttr(&app, NODEATTR_UserData, data, TAG_END); break;
+    case APPATTR_RecordMacro: setRecording(app, data != 0); break;
+    case APPATTR_Quit: setFlag(app, APPFLAG_QUIT, data != 0); break;
+    case APPATTR_LateStartup: setFlag(app, APPFLAG_LATESTARTUP, data != 0); break;
+    case APPATTR_ArgKeywords: app.argkeywords = reinterpret_cast<const char **>(data); break;
     case APPATTR_MacroTable:
       app.macrotable = reinterpret_cast<MacroCommand *>(data);
       app.macrocount = static_cast<uint32_t>(sortmacrotable(&app, app.macrotable));
@@ -548,18 +532,10 @@ void applyAttr(AppRecord &app, uint32_t tag, uintptr_t data, MenuChanges &menus)
       app.appmacrotable = reinterpret_cast<AppMacroCommand *>(data);
       app.appmacrocount = static_cast<uint32_t>(sorttvmacrotable(&app, app.appmacrotable));
       break;
-    case APPATTR_Callback:
-      app.callback = reinterpret_cast<TV_AppFunc>(data);
-      break;
-    case APPATTR_ErrorText:
-      app.errortext = reinterpret_cast<const char *>(data);
-      break;
-    case APPATTR_HelpFolder:
-      setHelpFolder(app, data);
-      break;
-    case APPATTR_ProgramFolder:
-      setProgramFolder(app, data);
-      break;
+    case APPATTR_Callback: app.callback = reinterpret_cast<TV_AppFunc>(data); break;
+    case APPATTR_ErrorText: app.errortext = reinterpret_cast<const char *>(data); break;
+    case APPATTR_HelpFolder: setHelpFolder(app, data); break;
+    case APPATTR_ProgramFolder: setProgramFolder(app, data); break;
     case APPATTR_MenuBar:
       // Compared with the id before the call: a repeated id keeps the last differing value.
       if (static_cast<uint16_t>(data) != app.menubarid) {
@@ -571,9 +547,7 @@ void applyAttr(AppRecord &app, uint32_t tag, uintptr_t data, MenuChanges &menus)
       copyFontNames(app, reinterpret_cast<List *>(data));
       menus.fontNames = true;
       break;
-    case APPATTR_Locale:
-      storeLocaleArgument(&app, static_cast<uint32_t>(data));
-      break;
+    case APPATTR_Locale: storeLocaleArgument(&app, static_cast<uint32_t>(data)); break;
     case APPATTR_DefaultTheme:
       if (data) storeArgument(&app, "RSRCDEFAULTTHEME", reinterpret_cast<const char *>(data));
       break;
@@ -620,11 +594,11 @@ struct DrawnPointer {
 constexpr int32_t kPointerSide = 16;
 
 constexpr DrawnPointer kDrawnPointers[] = {
-    {POINTER_MAGNIFY, 6, 6},     {POINTER_REDUCE, 6, 6},     {POINTER_EYEDROP, 1, 15},    {POINTER_PASTE, 0, 0},
-    {POINTER_RESIZEVERT, 13, 9}, {POINTER_RESIZEHORZ, 0, 13}, {POINTER_RESIZE13, 7, 11},  {POINTER_RESIZE24, 7, 11},
-    {POINTER_DISTORT, 7, 7},     {POINTER_EMPTYLINK, 2, 2},  {POINTER_FULLLINK, 2, 2},    {POINTER_CROP, 8, 8},
-    {POINTER_RESHAPE, 1, 1},     {POINTER_ROTATE, 7, 7},     {POINTER_ROTATE1, 11, 11},   {POINTER_ROTATE2, 15, 15},
-    {POINTER_ROTATE3, 15, 15},   {POINTER_ROTATE4, 15, 15},  {POINTER_FULLEYEDROP, 1, 15},
+    {POINTER_MAGNIFY, 6, 6},     {POINTER_REDUCE, 6, 6},      {POINTER_EYEDROP, 1, 15},     {POINTER_PASTE, 0, 0},
+    {POINTER_RESIZEVERT, 13, 9}, {POINTER_RESIZEHORZ, 0, 13}, {POINTER_RESIZE13, 7, 11},    {POINTER_RESIZE24, 7, 11},
+    {POINTER_DISTORT, 7, 7},     {POINTER_EMPTYLINK, 2, 2},   {POINTER_FULLLINK, 2, 2},     {POINTER_CROP, 8, 8},
+    {POINTER_RESHAPE, 1, 1},     {POINTER_ROTATE, 7, 7},      {POINTER_ROTATE1, 11, 11},    {POINTER_ROTATE2, 15, 15},
+    {POINTER_ROTATE3, 15, 15},   {POINTER_ROTATE4, 15, 15},   {POINTER_FULLEYEDROP, 1, 15},
 };
 
 // A theme may draw a pointer at another size: its hot spot stays on the
@@ -652,8 +626,9 @@ void *makePointer(apphandle app, const DrawnPointer &pointer) {
     return nullptr;
   }
   const std::vector<uint32_t> pixels = pointerPixels(*image);
-  void *made = talvenor::host::CreateCursor(image->width, image->height, pixels.data(),
-                                            hotSpotFor(pointer.hotX, image->width), hotSpotFor(pointer.hotY, image->height));
+  void *made =
+      talvenor::host::CreateCursor(image->width, image->height, pixels.data(), hotSpotFor(pointer.hotX, image->width),
+                                   hotSpotFor(pointer.hotY, image->height));
   if (!made) TV_dprintf(app, "Creating cursor %d failed!\n", pointer.id);
   return made;
 }
@@ -661,18 +636,12 @@ void *makePointer(apphandle app, const DrawnPointer &pointer) {
 talvenor::host::PointerShape systemPointer(uint16_t id) {
   using enum talvenor::host::PointerShape;
   switch (id) {
-    case POINTER_BUSY:
-      return Busy;
-    case POINTER_CROSS:
-      return Cross;
-    case POINTER_OPENHAND:
-      return OpenHand;
-    case POINTER_CLOSEDHAND:
-      return ClosedHand;
-    case POINTER_IBEAM:
-      return IBeam;
-    default:
-      return Arrow;
+    case POINTER_BUSY: return Busy;
+    case POINTER_CROSS: return Cross;
+    case POINTER_OPENHAND: return OpenHand;
+    case POINTER_CLOSEDHAND: return ClosedHand;
+    case POINTER_IBEAM: return IBeam;
+    default: return Arrow;
   }
 }
 
@@ -765,9 +734,9 @@ apphandle createapprecord(void) {
 
 // The module's name, texts and folder come from its own tags afterwards.
 apphandle talvenor::app::copyRecord(apphandle parent) {
-  auto *child = static_cast<AppRecord *>(OS_CreateNode(sizeof(AppRecord), NODEATTR_Name,
-                                                       OS_GetNodeAttr(parent, NODEATTR_Name), NODEATTR_UserData,
-                                                       OS_GetNodeAttr(parent, NODEATTR_UserData), TAG_END));
+  auto *child =
+      static_cast<AppRecord *>(OS_CreateNode(sizeof(AppRecord), NODEATTR_Name, OS_GetNodeAttr(parent, NODEATTR_Name),
+                                             NODEATTR_UserData, OS_GetNodeAttr(parent, NODEATTR_UserData), TAG_END));
   if (!child) return nullptr;
   *child = *parent;
   child->parent = parent;
@@ -848,38 +817,23 @@ void(TV_SetAppAttr)(apphandle app, ...) {
 uintptr_t TV_GetAppAttr(apphandle app, uint32_t tag) {
   if (!app) return 0;
   switch (tag) {
-    case APPATTR_Name:
-      return OS_GetNodeAttr(app, NODEATTR_Name);
-    case APPATTR_UserData:
-      return OS_GetNodeAttr(app, NODEATTR_UserData);
-    case APPATTR_RecordMacro:
-      return app->flags & APPFLAG_RECORDING ? 1 : 0;
-    case APPATTR_Quit:
-      return app->flags & APPFLAG_QUIT;
-    case APPATTR_MacroTable:
-      return reinterpret_cast<uintptr_t>(app->macrotable);
-    case APPATTR_AppMacroTable:
-      return reinterpret_cast<uintptr_t>(app->appmacrotable);
-    case APPATTR_Callback:
-      return reinterpret_cast<uintptr_t>(app->callback);
-    case APPATTR_ErrorText:
-      return reinterpret_cast<uintptr_t>(app->errortext);
+    case APPATTR_Name: return OS_GetNodeAttr(app, NODEATTR_Name);
+    case APPATTR_UserData: return OS_GetNodeAttr(app, NODEATTR_UserData);
+    case APPATTR_RecordMacro: return app->flags & APPFLAG_RECORDING ? 1 : 0;
+    case APPATTR_Quit: return app->flags & APPFLAG_QUIT;
+    case APPATTR_MacroTable: return reinterpret_cast<uintptr_t>(app->macrotable);
+    case APPATTR_AppMacroTable: return reinterpret_cast<uintptr_t>(app->appmacrotable);
+    case APPATTR_Callback: return reinterpret_cast<uintptr_t>(app->callback);
+    case APPATTR_ErrorText: return reinterpret_cast<uintptr_t>(app->errortext);
     case APPATTR_Const16:
-    case APPATTR_Const17:
-      return 16;
+    case APPATTR_Const17: return 16;
     case APPATTR_Const1B:
-    case APPATTR_Const1C:
-      return 1;
-    case APPATTR_Flag2E:
-      app->flag2e = 1;
-      return 1;
-    case APPATTR_FontNames:
-      return reinterpret_cast<uintptr_t>(app->fontnames);
-    case APPATTR_CanPlayExternal:
-      return static_cast<uint32_t>(CanPlayExternal(app));
+    case APPATTR_Const1C: return 1;
+    case APPATTR_Flag2E: app->flag2e = 1; return 1;
+    case APPATTR_FontNames: return reinterpret_cast<uintptr_t>(app->fontnames);
+    case APPATTR_CanPlayExternal: return static_cast<uint32_t>(CanPlayExternal(app));
     case APPATTR_NoDisplay: return talvenor::host::ActiveBackend() == talvenor::host::Backend::NoDisplay ? 1 : 0;
-    case APPATTR_Locale:
-      return localeArgument(app);
+    case APPATTR_Locale: return localeArgument(app);
     default:
       if (const uint16_t *command = menuCommand(*app, tag)) return *command;
       return plainAttr(*app, tag).value_or(0);

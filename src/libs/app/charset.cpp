@@ -592,18 +592,12 @@ int32_t TV_GetCharacterSetsList(apphandle app, List *list, const char *preferred
 uintptr_t TV_GetCharacterSetAttr(CharacterSetTable *set, uint32_t tag) {
   if (!set) return 0;
   switch (tag) {
-    case CSETATTR_LibID:
-      return static_cast<uintptr_t>(static_cast<intptr_t>(set->libid));
-    case CSETATTR_Name:
-      return reinterpret_cast<uintptr_t>(set->name);
-    case CSETATTR_GUIName:
-      return reinterpret_cast<uintptr_t>(set->guiname);
-    case CSETATTR_NewLine:
-      return set->newline;
-    case CSETATTR_MIBEnum:
-      return static_cast<uintptr_t>(static_cast<intptr_t>(set->mibenum));
-    default:
-      return 0;
+    case CSETATTR_LibID: return static_cast<uintptr_t>(static_cast<intptr_t>(set->libid));
+    case CSETATTR_Name: return reinterpret_cast<uintptr_t>(set->name);
+    case CSETATTR_GUIName: return reinterpret_cast<uintptr_t>(set->guiname);
+    case CSETATTR_NewLine: return set->newline;
+    case CSETATTR_MIBEnum: return static_cast<uintptr_t>(static_cast<intptr_t>(set->mibenum));
+    default: return 0;
   }
 }
 

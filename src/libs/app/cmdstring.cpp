@@ -15,8 +15,8 @@ namespace {
 
 using Bytes = std::span<const uint8_t>;
 
-constexpr uint8_t kMore = 0x80;      // every byte of a number but its last
-constexpr uint8_t kSvnumSign = 0x40; // in the first byte of an SVNUM
+constexpr uint8_t kMore = 0x80;       // every byte of a number but its last
+constexpr uint8_t kSvnumSign = 0x40;  // in the first byte of an SVNUM
 constexpr uint8_t kGroupBits = 0x7F;
 constexpr uint8_t kSvnumFirstBits = 0x3F;
 
@@ -299,9 +299,7 @@ int32_t TV_GetSVNumW(const uint8_t **cursor, int32_t *remaining, int16_t *value)
   return number.length;
 }
 
-int32_t TV_SkipVNum(const uint8_t **cursor, int32_t *remaining) {
-  return take(cursor, remaining, kGroupBits).length;
-}
+int32_t TV_SkipVNum(const uint8_t **cursor, int32_t *remaining) { return take(cursor, remaining, kGroupBits).length; }
 
 // A command whose header is cut short, or whose payload would run past the
 // data, is no item at all: nothing is read, as by every reader of a fixed

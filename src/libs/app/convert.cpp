@@ -28,7 +28,7 @@ constexpr uint32_t kMaxUnicode = 0x10FFFF;
 constexpr uint16_t kMarkPending = 1;  // writing state: the byte-order mark is still to come
 constexpr uint16_t kReversed = 1;     // reading state: the bytes come little-endian
 constexpr int32_t kEscapeDigits = 5;
-constexpr int32_t kMaxEncoded = 8;    // room for any one character of the Unicode sets
+constexpr int32_t kMaxEncoded = 8;  // room for any one character of the Unicode sets
 
 bool isSurrogate(uint32_t code) { return code >= 0xD800 && code <= 0xDFFF; }
 bool isScalar(uint32_t code) { return code <= kMaxUnicode && !isSurrogate(code); }

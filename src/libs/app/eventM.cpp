@@ -346,16 +346,11 @@ std::string variablesText(List *entries);
 // A variable's value as one word; an array is the words of its entries.
 std::string valueText(const MacroVar &entry) {
   switch (entry.kind) {
-    case MACROVAR_TEXT:
-      return entry.text ? entry.text : "";
-    case MACROVAR_INT:
-      return numberText("%d", entry.integer);
-    case MACROVAR_DEC:
-      return numberText("%f", static_cast<double>(entry.decimal));
-    case MACROVAR_ARRAY:
-      return variablesText(entry.entries);
-    default:
-      return "";
+    case MACROVAR_TEXT: return entry.text ? entry.text : "";
+    case MACROVAR_INT: return numberText("%d", entry.integer);
+    case MACROVAR_DEC: return numberText("%f", static_cast<double>(entry.decimal));
+    case MACROVAR_ARRAY: return variablesText(entry.entries);
+    default: return "";
   }
 }
 
@@ -453,17 +448,17 @@ struct KeyRow {
 
 // Special characters typed in document windows.
 constexpr KeyRow kSysKeys[] = {
-    {9, key(0x3F)},  {3, key(0x41)},  {13, key(0x40)}, {27, key(0x1B)}, {8, key(0x3E)},
+    {9, key(0x3F)},   {3, key(0x41)},  {13, key(0x40)}, {27, key(0x1B)}, {8, key(0x3E)},
     {127, key(0x7F)}, {28, key(0x36)}, {30, key(0x34)}, {29, key(0x37)}, {31, key(0x35)},
-    {1, key(0x3C)},  {11, key(0x3A)}, {12, key(0x3B)}, {4, key(0x3D)},
+    {1, key(0x3C)},   {11, key(0x3A)}, {12, key(0x3B)}, {4, key(0x3D)},
 };
 
 // Raw keys by typed character: digits and the arithmetic signs report
 // themselves, the arrows their key codes.
 constexpr KeyRow kRawCharacterKeys[] = {
-    {'0', '0'}, {'1', '1'}, {'2', '2'}, {'3', '3'}, {'4', '4'}, {'5', '5'},         {'6', '6'},
-    {'7', '7'}, {'8', '8'}, {'9', '9'}, {'.', '.'}, {'+', '+'}, {'-', '-'},         {'*', '*'},
-    {'/', '/'}, {28, key(0x36)},        {30, key(0x34)},        {29, key(0x37)},    {31, key(0x35)},
+    {'0', '0'}, {'1', '1'},      {'2', '2'},      {'3', '3'},      {'4', '4'},      {'5', '5'}, {'6', '6'},
+    {'7', '7'}, {'8', '8'},      {'9', '9'},      {'.', '.'},      {'+', '+'},      {'-', '-'}, {'*', '*'},
+    {'/', '/'}, {28, key(0x36)}, {30, key(0x34)}, {29, key(0x37)}, {31, key(0x35)},
 };
 
 // Raw keys by the host's key code: the keypad digits.
@@ -651,8 +646,8 @@ int32_t scrollArrow(WindowHandle *window, const host::Event &event) {
   if (inmodal(window->app)) return 0;
   const bool horizontal = event.view == window->hscroll;
   const bool back = event.part < 0;
-  const uint16_t type = horizontal ? (back ? WINMSG_SCROLLLEFT : WINMSG_SCROLLRIGHT)
-                                   : (back ? WINMSG_SCROLLUP : WINMSG_SCROLLDOWN);
+  const uint16_t type =
+      horizontal ? (back ? WINMSG_SCROLLLEFT : WINMSG_SCROLLRIGHT) : (back ? WINMSG_SCROLLUP : WINMSG_SCROLLDOWN);
   sendwinmsg(window, type, 0, word(event.value), 0);
   return 1;
 }
@@ -721,34 +716,19 @@ int32_t closeBox(WindowHandle *window) {
 
 int32_t windowEvent(AppRecord &app, WindowHandle *window, const host::Event &event) {
   switch (event.kind) {
-    case host::EventKind::ContextMenuKey:
-      sendwinmsg(window, WINMSG_BUTTON2DOWN, 0, 1, 0);
-      return 1;
-    case host::EventKind::MouseMove:
-      return mouseMoved(window);
-    case host::EventKind::Wheel:
-      return wheel(window, event);
-    case host::EventKind::WindowActivated:
-      return activated(window);
-    case host::EventKind::WindowDeactivated:
-      return deactivated(window);
-    case host::EventKind::WindowBounds:
-      return boundsChanged(window, event);
-    case host::EventKind::WindowClose:
-      return closeBox(window);
-    case host::EventKind::KeyDown:
-      return keyDown(window, event);
-    case host::EventKind::KeyUp:
-      return keyUp(window, event);
-    case host::EventKind::Qualifiers:
-      takeQualifiers(app, event.qualifiers, window);
-      return 0;
-    case host::EventKind::ScrollValue:
-      return isScrollBarOf(window, event.view) ? scrollValue(window, event) : 0;
-    case host::EventKind::ScrollArrow:
-      return isScrollBarOf(window, event.view) ? scrollArrow(window, event) : 0;
-    default:
-      return 0;
+    case host::EventKind::ContextMenuKey: sendwinmsg(window, WINMSG_BUTTON2DOWN, 0, 1, 0); return 1;
+    case host::EventKind::MouseMove: return mouseMoved(window);
+    case host::EventKind::Wheel: return wheel(window, event);
+    case host::EventKind::WindowActivated: return activated(window);
+    case host::EventKind::WindowDeactivated: return deactivated(window);
+    case host::EventKind::WindowBounds: return boundsChanged(window, event);
+    case host::EventKind::WindowClose: return closeBox(window);
+    case host::EventKind::KeyDown: return keyDown(window, event);
+    case host::EventKind::KeyUp: return keyUp(window, event);
+    case host::EventKind::Qualifiers: takeQualifiers(app, event.qualifiers, window); return 0;
+    case host::EventKind::ScrollValue: return isScrollBarOf(window, event.view) ? scrollValue(window, event) : 0;
+    case host::EventKind::ScrollArrow: return isScrollBarOf(window, event.view) ? scrollArrow(window, event) : 0;
+    default: return 0;
   }
 }
 
@@ -774,29 +754,18 @@ int32_t dispatch(AppRecord &app, host::Event &event) {
   if (win::HandleViewEvent(event, answer)) return answer;
   if (controls::HandleControlEvent(event, answer)) return answer;
   switch (event.kind) {
-    case host::EventKind::ScreenChanged:
-      event::measureHostDisplays(app);
-      return 0;
+    case host::EventKind::ScreenChanged: event::measureHostDisplays(app); return 0;
     case host::EventKind::Timer:
       if (event.timer == app.looptimer) tick(app);
       return 1;
-    case host::EventKind::OpenDocuments:
-      openDocuments(&app, event, APPMSG_OPENFILE);
-      return 1;
-    case host::EventKind::PrintDocuments:
-      openDocuments(&app, event, APPMSG_PRINTFILE);
-      return 1;
-    case host::EventKind::Quit:
-      quit(&app, event);
-      return 1;
-    case host::EventKind::DoScript:
-      doScript(&app, event);
-      return 1;
+    case host::EventKind::OpenDocuments: openDocuments(&app, event, APPMSG_OPENFILE); return 1;
+    case host::EventKind::PrintDocuments: openDocuments(&app, event, APPMSG_PRINTFILE); return 1;
+    case host::EventKind::Quit: quit(&app, event); return 1;
+    case host::EventKind::DoScript: doScript(&app, event); return 1;
     case host::EventKind::Command:
       takeQualifiers(app, event.qualifiers, static_cast<WindowHandle *>(app.activewindow));
       return talvenor::app::menuCommand(&app, static_cast<uint32_t>(event.value), event.qualifiers) ? 1 : 0;
-    default:
-      return ofWindow(app, event);
+    default: return ofWindow(app, event);
   }
 }
 
@@ -998,8 +967,8 @@ void cancelwinmsg(WindowHandle *window, uint16_t type, uint16_t id, uintptr_t da
   dropMessages(
       window->app->postedmessages,
       [=](const PostedMessage &message) {
-        return message.kind == POSTED_WINMSG && message.window == window && message.type == type &&
-               message.id == id && message.data == data;
+        return message.kind == POSTED_WINMSG && message.window == window && message.type == type && message.id == id &&
+               message.data == data;
       },
       true);
 }
@@ -1127,8 +1096,10 @@ void event::measureHostDisplays(AppRecord &app) {
     if (!host::GetScreen(index, screen) || screen.bounds.right < screen.bounds.left ||
         screen.bounds.bottom < screen.bounds.top)
       continue;
-    app.desktopright = std::max<uint32_t>(app.desktopright, static_cast<uint32_t>(std::max(0, screen.bounds.right + 1)));
-    app.desktopbottom = std::max<uint32_t>(app.desktopbottom, static_cast<uint32_t>(std::max(0, screen.bounds.bottom + 1)));
+    app.desktopright =
+        std::max<uint32_t>(app.desktopright, static_cast<uint32_t>(std::max(0, screen.bounds.right + 1)));
+    app.desktopbottom =
+        std::max<uint32_t>(app.desktopbottom, static_cast<uint32_t>(std::max(0, screen.bounds.bottom + 1)));
   }
   if (app.osversion >= 1003 && main.widthMm > 0 && main.heightMm > 0) {
     if (const uint16_t x = resolution(size.width, main.widthMm)) app.resolutionx = x;

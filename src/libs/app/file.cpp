@@ -265,10 +265,8 @@ int32_t seekView(FileHandle &view, int32_t offset, int32_t mode) {
       return TV_SeekFile(parentOf(view), static_cast<int32_t>(target), OSFILE_SEEK_START);
     }
     case OSFILE_SEEK_CURRENT:
-    case OSFILE_SEEK_END:
-      return TV_SeekFile(parentOf(view), offset, mode);
-    default:
-      return 0;
+    case OSFILE_SEEK_END: return TV_SeekFile(parentOf(view), offset, mode);
+    default: return 0;
   }
 }
 
@@ -370,14 +368,9 @@ int32_t seekMemory(FileHandle &file, int32_t offset, int32_t mode) {
       if (offset < 0) return 0;
       target = offset;
       break;
-    case OSFILE_SEEK_CURRENT:
-      target = int64_t{memory.position} + offset;
-      break;
-    case OSFILE_SEEK_END:
-      target = int64_t{memory.length} + offset;
-      break;
-    default:
-      return 0;
+    case OSFILE_SEEK_CURRENT: target = int64_t{memory.position} + offset; break;
+    case OSFILE_SEEK_END: target = int64_t{memory.length} + offset; break;
+    default: return 0;
   }
   memory.position = static_cast<uint32_t>(std::clamp<int64_t>(target, 0, memory.length));
   return 1;
@@ -386,10 +379,10 @@ int32_t seekMemory(FileHandle &file, int32_t offset, int32_t mode) {
 uint32_t memoryPosition(FileHandle &file) { return memoryOf(file).position; }
 uint32_t memoryLength(FileHandle &file) { return memoryOf(file).length; }
 
-constexpr Operations kMemoryHandle = {readMemory,     writeHandle,  seekMemory,    memoryPosition,
-                                      memoryLength,   alwaysFlushed, keepOpen};
-constexpr Operations kMemoryBlock = {readMemory,     writeBlock,   seekMemory,    memoryPosition,
-                                     memoryLength,   alwaysFlushed, keepOpen};
+constexpr Operations kMemoryHandle = {readMemory,   writeHandle,   seekMemory, memoryPosition,
+                                      memoryLength, alwaysFlushed, keepOpen};
+constexpr Operations kMemoryBlock = {readMemory,   writeBlock,    seekMemory, memoryPosition,
+                                     memoryLength, alwaysFlushed, keepOpen};
 
 // ------------------------------------------------------ clipboard flavours
 
@@ -481,8 +474,8 @@ constexpr Operations kClipboard = {readMemory,   writeHandle,   seekMemory,    m
 
 // ------------------------------------------------------------------ kinds
 
-constexpr Operations kStream = {mod::streamRead,     mod::streamWrite, mod::streamSeek, mod::streamPosition,
-                                mod::streamSize,     mod::streamFlush, mod::streamClose};
+constexpr Operations kStream = {mod::streamRead, mod::streamWrite, mod::streamSeek, mod::streamPosition,
+                                mod::streamSize, mod::streamFlush, mod::streamClose};
 
 // Operations by kind.
 constexpr const Operations *kOperations[FH_KINDS] = {
@@ -528,8 +521,8 @@ bool homeFolder(std::span<char> out) {
   passwd entry{};
   passwd *found = nullptr;
   char buffer[4096];
-  return getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_dir &&
-         *found->pw_dir && put(out, found->pw_dir);
+  return getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_dir && *found->pw_dir &&
+         put(out, found->pw_dir);
 }
 
 // The settings and the user's own data live under the application's name in
@@ -647,20 +640,13 @@ constexpr SpecialFolder kSpecialFolders[] = {
 
 bool baseFolder(apphandle app, Base base, std::span<char> out) {
   switch (base) {
-    case Base::Empty:
-      return put(out, "");
-    case Base::Resources:
-      return resourcesFolder(app, out);
-    case Base::Preferences:
-      return preferencesFolder(app, out);
-    case Base::ApplicationProgram:
-      return programFolder(applicationOf(app), out);
-    case Base::RecordProgram:
-      return programFolder(app, out);
-    case Base::Home:
-      return homeFolder(out);
-    case Base::Temporary:
-      return temporaryFolder(out);
+    case Base::Empty: return put(out, "");
+    case Base::Resources: return resourcesFolder(app, out);
+    case Base::Preferences: return preferencesFolder(app, out);
+    case Base::ApplicationProgram: return programFolder(applicationOf(app), out);
+    case Base::RecordProgram: return programFolder(app, out);
+    case Base::Home: return homeFolder(out);
+    case Base::Temporary: return temporaryFolder(out);
   }
   return false;
 }
@@ -719,7 +705,9 @@ void postFileNotify(apphandle app, FileWatch *watch) {
   postappmsg(app, APPMSG_FILENOTIFY, reinterpret_cast<uintptr_t>(watch));
 }
 
-const char *watchedPath(FileWatch *watch) { return reinterpret_cast<const char *>(OS_GetNodeAttr(watch, NODEATTR_Name)); }
+const char *watchedPath(FileWatch *watch) {
+  return reinterpret_cast<const char *>(OS_GetNodeAttr(watch, NODEATTR_Name));
+}
 
 // Modification times have whole seconds: a change within the second the
 // file was last seen goes unnoticed.
@@ -886,12 +874,9 @@ void TV_CloseFile(FileHandle *file) {
 uintptr_t TV_GetFileHandleAttr(FileHandle *file, uint32_t tag) {
   if (!file) return 0;
   switch (tag) {
-    case FHATTR_App:
-      return reinterpret_cast<uintptr_t>(file->app);
-    case FHATTR_UserData:
-      return file->userdata;
-    default:
-      return 0;
+    case FHATTR_App: return reinterpret_cast<uintptr_t>(file->app);
+    case FHATTR_UserData: return file->userdata;
+    default: return 0;
   }
 }
 
@@ -1027,12 +1012,9 @@ void(TV_SetFileNotifyAttr)(FileWatch *watch, ...) {
 uintptr_t TV_GetFileNotifyAttr(FileWatch *watch, uint32_t tag) {
   if (!watch) return 0;
   switch (tag) {
-    case FNATTR_UserData:
-      return OS_GetNodeAttr(watch, NODEATTR_UserData);
-    case FNATTR_Path:
-      return reinterpret_cast<uintptr_t>(watchedPath(watch));
-    default:
-      return 0;
+    case FNATTR_UserData: return OS_GetNodeAttr(watch, NODEATTR_UserData);
+    case FNATTR_Path: return reinterpret_cast<uintptr_t>(watchedPath(watch));
+    default: return 0;
   }
 }
 

@@ -24,19 +24,13 @@ struct Header {
 Header headerOf(uint16_t kind, uint32_t id) {
   Header header;
   switch (kind) {
-    case IFFPART_FORM:
-      TV_MakeForeignLongBuffer(header.bytes, IFF_ID('F', 'O', 'R', 'M'), kBigEndian);
-      break;
-    case IFFPART_LIST:
-      TV_MakeForeignLongBuffer(header.bytes, IFF_ID('L', 'I', 'S', 'T'), kBigEndian);
-      break;
+    case IFFPART_FORM: TV_MakeForeignLongBuffer(header.bytes, IFF_ID('F', 'O', 'R', 'M'), kBigEndian); break;
+    case IFFPART_LIST: TV_MakeForeignLongBuffer(header.bytes, IFF_ID('L', 'I', 'S', 'T'), kBigEndian); break;
     case IFFPART_PUNK:
       TV_MakeForeignWordBuffer(header.bytes, static_cast<uint16_t>(id), kBigEndian);
       header.length = 4;
       break;
-    default:
-      TV_MakeForeignLongBuffer(header.bytes, id, kBigEndian);
-      break;
+    default: TV_MakeForeignLongBuffer(header.bytes, id, kBigEndian); break;
   }
   return header;
 }

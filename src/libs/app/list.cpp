@@ -84,6 +84,7 @@ void TV_SortListFuncRange(List *list, OS_NodeCompareFunc compare, int32_t first,
 void TV_SortListField(List *list, int16_t order, int16_t casesensitive, int16_t item) {
   OS_SortListField(list, order, casesensitive, item);
 }
-void TV_SortListFieldRange(List *list, int16_t order, int16_t casesensitive, int16_t item, int32_t first, int32_t last) {
+void TV_SortListFieldRange(List *list, int16_t order, int16_t casesensitive, int16_t item, int32_t first,
+                           int32_t last) {
   OS_SortListFieldRange(list, order, casesensitive, item, first, last);
 }

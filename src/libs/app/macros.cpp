@@ -68,16 +68,12 @@ namespace {
 char escapeLetter(char c) {
   switch (c) {
     case '\n':
-    case '\r':
-      return 'r';
-    case '\t':
-      return 't';
+    case '\r': return 'r';
+    case '\t': return 't';
     case '\\':
     case '"':
-    case '\'':
-      return c;
-    default:
-      return 0;
+    case '\'': return c;
+    default: return 0;
   }
 }
 

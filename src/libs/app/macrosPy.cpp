@@ -53,18 +53,12 @@ struct Piece {
 // The escape of an ASCII byte, or none.
 std::string_view asciiEscape(char c, bool literal) {
   switch (c) {
-    case '\n':
-      return "\\n";
-    case '\r':
-      return "\\r";
-    case '\t':
-      return "\\t";
-    case '\\':
-      return literal ? "\\\\" : "";
-    case '"':
-      return literal ? "\\\"" : "";
-    default:
-      return "";
+    case '\n': return "\\n";
+    case '\r': return "\\r";
+    case '\t': return "\\t";
+    case '\\': return literal ? "\\\\" : "";
+    case '"': return literal ? "\\\"" : "";
+    default: return "";
   }
 }
 

@@ -94,8 +94,7 @@ void showAlert(apphandle app, const TagItem *tags, int32_t id);
 // Requester 101: the candidates, sorted by display name, with `selected`
 // selected; their option panels swap as the user picks. The pick confirmed
 // with button 1, or -1.
-int32_t runChoiceRequester(apphandle app, std::span<const Candidate> candidates, size_t selected,
-                           const TagItem *tags);
+int32_t runChoiceRequester(apphandle app, std::span<const Candidate> candidates, size_t selected, const TagItem *tags);
 
 // A progress requester with the title of string `title` of table 101 and
 // the file name, for the length of a module call; NULL when none is shown.

@@ -146,8 +146,7 @@ OwnedPath filterPath(apphandle app, bool save, const TagItem *tags, const std::s
 
 // The file of a filter load: a view of the caller's handle, or the file
 // named by the tags, opened for reading.
-FileHandle *openLoadFile(apphandle app, const TagItem *tags, const std::string &patterns,
-                         const ModuleRecord *named) {
+FileHandle *openLoadFile(apphandle app, const TagItem *tags, const std::string &patterns, const ModuleRecord *named) {
   if (auto *given = tagPointer<FileHandle>(tags, MODTAG_File)) return TV_OpenSubFile(given);
   OwnedPath path = filterPath(app, false, tags, patterns, named);
   if (!path) return nullptr;

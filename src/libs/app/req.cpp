@@ -439,8 +439,8 @@ uint16_t alertIcon(int32_t type) {
 // when it cannot be made, with the controls destroyed.
 CtrlHandle *groupOf(apphandle app, uint16_t kind, uint16_t id, List *children, uint16_t spacing = 0) {
   if (!children) return nullptr;
-  CtrlHandle *made = CTRL_CreateControl(app, kind, CTRLATTR_Id, id, CTRLATTR_SpacingStyle, spacing,
-                                        CTRLATTR_Children, children, TAG_END);
+  CtrlHandle *made = CTRL_CreateControl(app, kind, CTRLATTR_Id, id, CTRLATTR_SpacingStyle, spacing, CTRLATTR_Children,
+                                        children, TAG_END);
   if (made) return made;
   while (auto *child = static_cast<CtrlHandle *>(TV_RemoveNodeHead(children))) destroycontrol(child);
   TV_FreeList(children);
@@ -462,8 +462,8 @@ CtrlHandle *group(apphandle app, uint16_t kind, uint16_t id, std::initializer_li
 
 CtrlHandle *alertText(apphandle app, uint16_t id, std::string_view text, bool small) {
   const std::string copy(text);
-  return CTRL_CreateControl(app, CTRLKIND_DISPLAY, CTRLATTR_Id, id, CTRLATTR_String, copy.c_str(), CTRLATTR_ReadOnly,
-                            1, CTRLATTR_SizeLevel, small ? -1 : 0, TAG_END);
+  return CTRL_CreateControl(app, CTRLKIND_DISPLAY, CTRLATTR_Id, id, CTRLATTR_String, copy.c_str(), CTRLATTR_ReadOnly, 1,
+                            CTRLATTR_SizeLevel, small ? -1 : 0, TAG_END);
 }
 
 CtrlHandle *alertButtons(apphandle app, std::span<const talvenor::app::AlertLabel> labels) {
@@ -1232,8 +1232,7 @@ void showAlert(apphandle app, const TagItem *tags, int32_t id) {
                      frameworkString(app, kModuleAlertButton), words);
 }
 
-int32_t runChoiceRequester(apphandle app, std::span<const Candidate> candidates, size_t selected,
-                           const TagItem *tags) {
+int32_t runChoiceRequester(apphandle app, std::span<const Candidate> candidates, size_t selected, const TagItem *tags) {
   if (candidates.empty()) return -1;
   WindowHandle *requester = createreq(app, static_cast<RsrcHandle *>(app->libraryrsrc), kChoiceRequester, 0);
   if (!requester) return -1;

@@ -92,20 +92,11 @@ struct Keyword {
 };
 
 constexpr Keyword kKeywords[] = {
-    {"MENU", parse_menu},
-    {"MTITLE", parse_mtitle},
-    {"MITEM", parse_mitem},
-    {"MSUB", parse_msub},
-    {"STRINGTABLE", parse_stringtable},
-    {"STRINGITEM", parse_stringitem},
-    {"STRING", parse_string},
-    {"CONTEXT", parse_string},
-    {"REPLACE", parse_replacestring},
-    {"=", parse_replacestring},
-    {"REQUESTER", parse_requester},
-    {"ICON", parse_icon},
-    {"ICONMASK", parse_iconmask},
-    {"ICONPART", parse_iconpart},
+    {"MENU", parse_menu},         {"MTITLE", parse_mtitle},           {"MITEM", parse_mitem},
+    {"MSUB", parse_msub},         {"STRINGTABLE", parse_stringtable}, {"STRINGITEM", parse_stringitem},
+    {"STRING", parse_string},     {"CONTEXT", parse_string},          {"REPLACE", parse_replacestring},
+    {"=", parse_replacestring},   {"REQUESTER", parse_requester},     {"ICON", parse_icon},
+    {"ICONMASK", parse_iconmask}, {"ICONPART", parse_iconpart},
 };
 
 const Keyword *findKeyword(const RsrcParser *parser) {
@@ -284,12 +275,11 @@ std::optional<uint32_t> pixelColour(std::string_view hex, uint16_t depth, size_t
       if (auto v = hexBits(hex, x * 8, 8)) return kPalette256[*v];
       return std::nullopt;
     case 12:
-      if (auto v = hexBits(hex, x * 12, 12)) return ((*v >> 8) & 0xF) * 0x110000 + ((*v >> 4) & 0xF) * 0x1100 + (*v & 0xF) * 0x11;
+      if (auto v = hexBits(hex, x * 12, 12))
+        return ((*v >> 8) & 0xF) * 0x110000 + ((*v >> 4) & 0xF) * 0x1100 + (*v & 0xF) * 0x11;
       return std::nullopt;
-    case 24:
-      return hexBits(hex, x * 24, 24);
-    default:
-      return std::nullopt;
+    case 24: return hexBits(hex, x * 24, 24);
+    default: return std::nullopt;
   }
 }
 
@@ -388,7 +378,8 @@ uint16_t rsrc::platformBits(const RsrcParser *parser) {
   static constexpr struct {
     const char *word;
     uint16_t bit;
-  } platforms[] = {{"WIN", RSRC_PLATFORM_WIN}, {"GTK", RSRC_PLATFORM_GTK}, {"MUI", RSRC_PLATFORM_MUI}, {"OSX", RSRC_PLATFORM_OSX}};
+  } platforms[] = {
+      {"WIN", RSRC_PLATFORM_WIN}, {"GTK", RSRC_PLATFORM_GTK}, {"MUI", RSRC_PLATFORM_MUI}, {"OSX", RSRC_PLATFORM_OSX}};
   constexpr uint16_t all = RSRC_PLATFORM_WIN | RSRC_PLATFORM_GTK | RSRC_PLATFORM_MUI | RSRC_PLATFORM_OSX;
   const bool except = parser->key[0] == '-';
   for (const auto &platform : platforms)
@@ -642,7 +633,8 @@ void parse_kbe(const char *text, uint16_t *modifiers, int16_t *key) {
       if (!close) break;
       const std::string_view name(p + 1, static_cast<size_t>(close - p - 1));
       const auto *known = std::ranges::find_if(names, [name](const auto &n) {
-        return name.size() == std::strlen(n.name) && TV_strnicmp(name.data(), n.name, static_cast<int32_t>(name.size())) == 0;
+        return name.size() == std::strlen(n.name) &&
+               TV_strnicmp(name.data(), n.name, static_cast<int32_t>(name.size())) == 0;
       });
       if (known != std::end(names) && close[1]) {
         mods |= known->bit;
@@ -665,7 +657,8 @@ void parse_stringtable(const char **cursor, RsrcParser *parser) {
   if (parseseg(cursor, parser) && rsrc::keyIs(parser, "#")) {
     auto id = rsrc::idValue(parser, parser->value, *cursor);
     RsrcStringTable *table = id.value_or(0) ? addrsrc_stringtable(parser->handle, *id) : nullptr;
-    if (RsrcStringLanguage *language = table ? addrsrc_stringlanguage(parser->handle, table, parser->language) : nullptr)
+    if (RsrcStringLanguage *language =
+            table ? addrsrc_stringlanguage(parser->handle, table, parser->language) : nullptr)
       parser->stringlanguage = language;
   }
   parseline(cursor);
@@ -741,17 +734,20 @@ uint16_t nextContextId(RsrcParser *parser) {
 void parse_string(const char **cursor, RsrcParser *parser) {
   static constexpr struct {
     const char *key;
-    uint16_t kind;   // 0: the kind stays
-    size_t place;    // the number the word sets; those after it become 0
-  } numberWords[] = {{"M#", RSRC_CONTEXT_MENU, 0}, {"R#", RSRC_CONTEXT_REQUESTER, 0}, {"A#", 0, 1}, {"B#", 0, 2}, {"C#", 0, 3}};
+    uint16_t kind;  // 0: the kind stays
+    size_t place;   // the number the word sets; those after it become 0
+  } numberWords[] = {
+      {"M#", RSRC_CONTEXT_MENU, 0}, {"R#", RSRC_CONTEXT_REQUESTER, 0}, {"A#", 0, 1}, {"B#", 0, 2}, {"C#", 0, 3}};
   static constexpr struct {
     const char *key;
     uint16_t type;
   } typeWords[] = {{"LABEL", RSRC_CONTEXT_LABEL}, {"STRING", RSRC_CONTEXT_STRING}, {"HINT", RSRC_CONTEXT_HINT}};
   bool bad = false;
   while (!bad && parseseg(cursor, parser)) {
-    const auto *numberWord = std::ranges::find_if(numberWords, [parser](const auto &w) { return rsrc::keyIs(parser, w.key); });
-    const auto *typeWord = std::ranges::find_if(typeWords, [parser](const auto &w) { return rsrc::keyIs(parser, w.key); });
+    const auto *numberWord =
+        std::ranges::find_if(numberWords, [parser](const auto &w) { return rsrc::keyIs(parser, w.key); });
+    const auto *typeWord =
+        std::ranges::find_if(typeWords, [parser](const auto &w) { return rsrc::keyIs(parser, w.key); });
     if (numberWord != std::end(numberWords)) {
       auto value = rsrc::idValue(parser, parser->value, *cursor);
       if (!(bad = !value)) {

@@ -78,8 +78,8 @@ RsrcControl *makeControl(RsrcHandle *handle, RsrcControl *parent, const ControlS
   apphandle app = handle ? handle->app : nullptr;
   auto *control = newRecord<RsrcControl>(app);
   if (!control) return nullptr;
-  *control = {spec.id, spec.kind, 0, spec.left, spec.top, spec.right, spec.bottom, spec.label, spec.labelpos, 0,
-              nullptr, 0, nullptr};
+  *control = {spec.id,    spec.kind,     0, spec.left, spec.top, spec.right, spec.bottom,
+              spec.label, spec.labelpos, 0, nullptr,   0,        nullptr};
   if (!data.empty()) {
     control->data = static_cast<uint16_t *>(TV_MAlloc(app, data.size_bytes()));
     if (control->data) {
@@ -227,7 +227,9 @@ RsrcHandle *newHandle(apphandle app) {
 // ---------------------------------------------------------------------------
 // Helpers of the resource reader's files.
 
-RsrcStringTable *rsrc::findTable(RsrcHandle *handle, uint16_t id) { return findId<RsrcStringTable>(handle->stringtables, id); }
+RsrcStringTable *rsrc::findTable(RsrcHandle *handle, uint16_t id) {
+  return findId<RsrcStringTable>(handle->stringtables, id);
+}
 
 RsrcString *rsrc::appendString(RsrcHandle *handle, RsrcStringLanguage *language, uint16_t id, const char *text) {
   auto *string = newRecord<RsrcString>(handle->app);
@@ -281,17 +283,13 @@ void RSRC_DestroyRsrcHandle(RsrcHandle *handle) {
 void *RSRC_GetRsrc(RsrcHandle *handle, uint32_t kind, uint16_t id) {
   if (!handle) return nullptr;
   switch (kind) {
-    case RSRC_KIND_ICON:
-      return findId<RsrcIcon>(handle->icons, id);
-    case RSRC_KIND_MENUBAR:
-      return findId<RsrcMenuBar>(handle->menubars, id);
-    case RSRC_KIND_REQUESTER:
-      return findId<RsrcRequester>(handle->requesters, id);
+    case RSRC_KIND_ICON: return findId<RsrcIcon>(handle->icons, id);
+    case RSRC_KIND_MENUBAR: return findId<RsrcMenuBar>(handle->menubars, id);
+    case RSRC_KIND_REQUESTER: return findId<RsrcRequester>(handle->requesters, id);
     case RSRC_KIND_STRINGTABLE:
       if (RsrcStringCache *cache = findCache(handle, id, handle->language)) return cache;
       return buildCache(handle, id);
-    default:
-      return nullptr;
+    default: return nullptr;
   }
 }
 
@@ -336,14 +334,10 @@ RsrcIconImage *get_best_fit_iconitem(RsrcIcon *icon, void *, uint32_t depth) {
 uintptr_t TV_GetIconItemAttr(RsrcIconImage *image, uint32_t tag) {
   if (!image) return 0;
   switch (tag) {
-    case ICONITEMATTR_Width:
-      return image->width;
-    case ICONITEMATTR_Height:
-      return image->height;
-    case ICONITEMATTR_Pixels:
-      return reinterpret_cast<uintptr_t>(image->pixels);
-    default:
-      return 0;
+    case ICONITEMATTR_Width: return image->width;
+    case ICONITEMATTR_Height: return image->height;
+    case ICONITEMATTR_Pixels: return reinterpret_cast<uintptr_t>(image->pixels);
+    default: return 0;
   }
 }
 
@@ -470,7 +464,8 @@ int32_t addchildrc(RsrcHandle *handle, RsrcControl *parent, RsrcControl *child) 
 RsrcControl *addrsrc_control_layout(RsrcHandle *handle, RsrcControl *parent, uint16_t kind, uint16_t id, int16_t left,
                                     int16_t top, int16_t right, int16_t bottom, int16_t label, uint16_t groupflags) {
   const uint16_t data[] = {groupflags};
-  return makeControl(handle, parent, {kind, id, left, top, right, bottom, label, RSRCLABEL_ABOVELEFT}, data, NoData::Fail);
+  return makeControl(handle, parent, {kind, id, left, top, right, bottom, label, RSRCLABEL_ABOVELEFT}, data,
+                     NoData::Fail);
 }
 
 RsrcControl *addrsrc_control_group(RsrcHandle *handle, RsrcControl *parent, uint16_t id, int16_t left, int16_t top,
@@ -496,8 +491,8 @@ RsrcControl *addrsrc_control_text(RsrcHandle *handle, RsrcControl *parent, uint1
 }
 
 RsrcControl *addrsrc_control_slider(RsrcHandle *handle, RsrcControl *parent, uint16_t id, int16_t left, int16_t top,
-                                    int16_t right, int16_t bottom, int16_t label, uint16_t orientation,
-                                    int16_t minimum, int16_t maximum) {
+                                    int16_t right, int16_t bottom, int16_t label, uint16_t orientation, int16_t minimum,
+                                    int16_t maximum) {
   const uint16_t data[] = {orientation, static_cast<uint16_t>(minimum), static_cast<uint16_t>(maximum)};
   return makeControl(handle, parent, {RSRCCTRL_SLIDER, id, left, top, right, bottom, label, RSRCLABEL_LEFT}, data,
                      NoData::Detach);

@@ -59,7 +59,8 @@ uint32_t RSRC_ParseLanguageString(const char *text) {
   for (const NamedLanguage &named : kNamedLanguages)
     if (view == named.text) return named.code;
   if (view.size() == 2 && isLower(view[0]) && isLower(view[1])) return packed(view);
-  if (view.size() == 5 && isLower(view[0]) && isLower(view[1]) && view[2] == '_' && isUpper(view[3]) && isUpper(view[4]))
+  if (view.size() == 5 && isLower(view[0]) && isLower(view[1]) && view[2] == '_' && isUpper(view[3]) &&
+      isUpper(view[4]))
     return packed(std::string(view.substr(0, 2)) + std::string(view.substr(3)));
   return RSRC_LANG_ENUS;
 }
@@ -254,7 +255,8 @@ void RSRC_ApplyOverlays(apphandle app, RsrcHandle *handle, const char *path) {
   if (language) RSRC_AppendLanguage(handle, path, language);
   if (theme) RSRC_AppendTheme(handle, path, language, theme);
   if (TV_FindAppArg(app, "RSRCEXPORT")) RSRC_ExportLanguage(handle, path, language);
-  if (TV_FindAppArg(app, "RSRCEXPORTTHEME")) RSRC_ExportTheme(handle, path, language, theme ? theme : kDefaultThemeName);
+  if (TV_FindAppArg(app, "RSRCEXPORTTHEME"))
+    RSRC_ExportTheme(handle, path, language, theme ? theme : kDefaultThemeName);
 }
 
 void cleanupapprsrc(apphandle app) {
@@ -431,8 +433,8 @@ using OwnedText = std::unique_ptr<char, FreeString>;
 
 // The language text of a file name <application>_<language>.rsc, or none.
 std::optional<std::string> overlayLanguage(std::string_view file, std::string_view application) {
-  if (file.size() <= application.size() || TV_strnicmp(file.data(), std::string(application).c_str(),
-                                                       static_cast<int32_t>(application.size())) != 0 ||
+  if (file.size() <= application.size() ||
+      TV_strnicmp(file.data(), std::string(application).c_str(), static_cast<int32_t>(application.size())) != 0 ||
       file[application.size()] != '_')
     return std::nullopt;
   std::string_view rest = file.substr(application.size() + 1);
@@ -509,14 +511,10 @@ char *getlanguagename(apphandle app, uint32_t code) {
 uintptr_t TV_GetLocaleAttr(apphandle app, uint32_t code, uint32_t tag) {
   static const char localName[] = "Local Name", nativeName[] = "Native Name";
   switch (tag) {
-    case LOCALEATTR_LocalName:
-      return reinterpret_cast<uintptr_t>(localName);
-    case LOCALEATTR_NativeName:
-      return reinterpret_cast<uintptr_t>(nativeName);
-    case LOCALEATTR_Code:
-      return reinterpret_cast<uintptr_t>(TV_DuplicateString(app, languageText(code).c_str()));
-    default:
-      return 0;
+    case LOCALEATTR_LocalName: return reinterpret_cast<uintptr_t>(localName);
+    case LOCALEATTR_NativeName: return reinterpret_cast<uintptr_t>(nativeName);
+    case LOCALEATTR_Code: return reinterpret_cast<uintptr_t>(TV_DuplicateString(app, languageText(code).c_str()));
+    default: return 0;
   }
 }
 
@@ -581,7 +579,8 @@ int32_t TV_GetStringTableAH(apphandle app, char ***array, int32_t *count, uint32
     if (language) RSRC_AppendLanguage(handle.get(), path.c_str(), language);
     if (TV_FindAppArg(app, "RSRCEXPORT")) RSRC_ExportLanguage(handle.get(), path.c_str(), language);
   }
-  auto *cache = static_cast<RsrcStringCache *>(RSRC_GetRsrc(handle.get(), RSRC_KIND_STRINGTABLE, static_cast<uint16_t>(table)));
+  auto *cache =
+      static_cast<RsrcStringCache *>(RSRC_GetRsrc(handle.get(), RSRC_KIND_STRINGTABLE, static_cast<uint16_t>(table)));
   if (!cache) return 0;
   if (cache->localise) localizestringtable(app, cache);
   char **texts = textArray(*cache);

@@ -26,12 +26,13 @@ struct ValueWord {
   uint16_t value;
 };
 
-constexpr ValueWord kFrameWords[] = {{"NONE", RSRCFRAME_NONE}, {"RAISED", RSRCFRAME_RAISED}, {"RECESSED", RSRCFRAME_RECESSED}};
+constexpr ValueWord kFrameWords[] = {
+    {"NONE", RSRCFRAME_NONE}, {"RAISED", RSRCFRAME_RAISED}, {"RECESSED", RSRCFRAME_RECESSED}};
 
 constexpr const char *kLabelPositions[] = {
-    "LABEL_LEFT",      "LABEL_RIGHT",      "LABEL_ABOVE",      "LABEL_ABOVELEFT",  "LABEL_ABOVERIGHT",
-    "LABEL_BELOW",     "LABEL_BELOWLEFT",  "LABEL_BELOWRIGHT", "LABEL_CENTER",     "LABEL_CENTERLEFT",
-    "LABEL_CENTERRIGHT", "LABEL_LEFTABOVE", "LABEL_LEFTBELOW", "LABEL_RIGHTABOVE", "LABEL_RIGHTBELOW",
+    "LABEL_LEFT",        "LABEL_RIGHT",     "LABEL_ABOVE",      "LABEL_ABOVELEFT",  "LABEL_ABOVERIGHT",
+    "LABEL_BELOW",       "LABEL_BELOWLEFT", "LABEL_BELOWRIGHT", "LABEL_CENTER",     "LABEL_CENTERLEFT",
+    "LABEL_CENTERRIGHT", "LABEL_LEFTABOVE", "LABEL_LEFTBELOW",  "LABEL_RIGHTABOVE", "LABEL_RIGHTBELOW",
 };
 
 template <class Word, size_t N>
@@ -92,7 +93,10 @@ bool readCell(RsrcParser *parser, ControlWords &w) {
   static constexpr struct {
     const char *word;
     int16_t ControlWords::*cell;
-  } cells[] = {{"L#", &ControlWords::left}, {"T#", &ControlWords::top}, {"R#", &ControlWords::right}, {"B#", &ControlWords::bottom}};
+  } cells[] = {{"L#", &ControlWords::left},
+               {"T#", &ControlWords::top},
+               {"R#", &ControlWords::right},
+               {"B#", &ControlWords::bottom}};
   auto found = std::ranges::find_if(cells, [parser](const auto &c) { return rsrc::keyIs(parser, c.word); });
   if (found == std::end(cells)) return false;
   w.*(found->cell) = static_cast<int16_t>(rsrc::number(parser->value));
@@ -124,8 +128,10 @@ bool readSizeFlag(RsrcParser *parser, ControlWords &w) {
     const char *word;
     uint16_t bit;
     bool on;
-  } words[] = {{"SIZEX", RSRCCTRLF_SIZEX, true}, {"NOSIZEX", RSRCCTRLF_SIZEX, false},
-               {"SIZEY", RSRCCTRLF_SIZEY, true}, {"NOSIZEY", RSRCCTRLF_SIZEY, false}};
+  } words[] = {{"SIZEX", RSRCCTRLF_SIZEX, true},
+               {"NOSIZEX", RSRCCTRLF_SIZEX, false},
+               {"SIZEY", RSRCCTRLF_SIZEY, true},
+               {"NOSIZEY", RSRCCTRLF_SIZEY, false}};
   auto found = std::ranges::find_if(words, [parser](const auto &s) { return rsrc::keyIs(parser, s.word); });
   if (found == std::end(words)) return false;
   found->on ? w.flags.on(found->bit) : w.flags.off(found->bit);
@@ -302,7 +308,8 @@ bool readChildren(const char **cursor, RsrcParser *parser, RsrcControl *group) {
 // ------------------------------------------------------------------- lists
 
 bool takesItems(const RsrcControl *control) {
-  static constexpr uint16_t kinds[] = {RSRCCTRL_POPUP, RSRCCTRL_LISTVIEW, RSRCCTRL_TAB, RSRCCTRL_FLYOUT, RSRCCTRL_MINIMENU};
+  static constexpr uint16_t kinds[] = {RSRCCTRL_POPUP, RSRCCTRL_LISTVIEW, RSRCCTRL_TAB, RSRCCTRL_FLYOUT,
+                                       RSRCCTRL_MINIMENU};
   return control && std::ranges::find(kinds, control->kind) != std::end(kinds);
 }
 
@@ -336,7 +343,8 @@ int16_t readListItem(const char **cursor, RsrcParser *parser, bool &zeroSeen) {
 void giveItems(RsrcParser *parser, RsrcControl *control, const std::vector<uint16_t> &items) {
   std::vector<uint16_t> data;
   if (control->kind == RSRCCTRL_LISTVIEW)
-    data = {control->datacount > 0 ? control->data[0] : uint16_t{0}, control->datacount > 1 ? control->data[1] : uint16_t{0}};
+    data = {control->datacount > 0 ? control->data[0] : uint16_t{0},
+            control->datacount > 1 ? control->data[1] : uint16_t{0}};
   const size_t room = 0xFFFF - data.size() - 1;
   if (items.size() > room) rsrc::note(parser, parser->linestart, "more list items than a control holds");
   data.insert(data.end(), items.begin(), items.begin() + static_cast<ptrdiff_t>(std::min(items.size(), room)));
@@ -398,9 +406,11 @@ bool readStyleWord(const RsrcParser *parser, RequesterLine &line) {
 void readRequesterWord(RsrcParser *parser, RequesterLine &line) {
   const std::array<uint16_t, 4> numbers = {line.id, 0, 0, 0};
   if (rsrc::keyIs(parser, "L:")) {
-    if (!line.title) line.title = rsrc::autoString(parser, parser->value, RSRC_CONTEXT_REQUESTER, numbers, RSRC_CONTEXT_LABEL);
+    if (!line.title)
+      line.title = rsrc::autoString(parser, parser->value, RSRC_CONTEXT_REQUESTER, numbers, RSRC_CONTEXT_LABEL);
   } else if (rsrc::keyIs(parser, ":")) {
-    if (!line.hint) line.hint = rsrc::autoString(parser, parser->value, RSRC_CONTEXT_REQUESTER, numbers, RSRC_CONTEXT_HINT);
+    if (!line.hint)
+      line.hint = rsrc::autoString(parser, parser->value, RSRC_CONTEXT_REQUESTER, numbers, RSRC_CONTEXT_HINT);
   } else if (rsrc::keyIs(parser, "W#")) {
     line.width = static_cast<uint16_t>(rsrc::number(parser->value));
   } else if (rsrc::keyIs(parser, "H#")) {
@@ -420,7 +430,8 @@ void readRequesterWord(RsrcParser *parser, RequesterLine &line) {
 
 void parse_requester(const char **cursor, RsrcParser *parser) {
   RequesterLine line;
-  if (parseseg(cursor, parser) && rsrc::keyIs(parser, "#")) line.id = rsrc::idValue(parser, parser->value, *cursor).value_or(0);
+  if (parseseg(cursor, parser) && rsrc::keyIs(parser, "#"))
+    line.id = rsrc::idValue(parser, parser->value, *cursor).value_or(0);
   if (line.id == 0) {
     parseline(cursor);
     return;
@@ -470,8 +481,8 @@ RsrcControl *parse_layout(const char **cursor, RsrcParser *parser, uint16_t kind
     skipGroup(cursor, parser);
     return nullptr;
   }
-  RsrcControl *group =
-      addrsrc_control_layout(parser->handle, nullptr, kind, w.id, w.left, w.top, w.right, w.bottom, w.label, groupflags);
+  RsrcControl *group = addrsrc_control_layout(parser->handle, nullptr, kind, w.id, w.left, w.top, w.right, w.bottom,
+                                              w.label, groupflags);
   if (!group) {
     skipGroup(cursor, parser);
     return nullptr;
@@ -571,10 +582,10 @@ RsrcControl *parse_display(const char **cursor, RsrcParser *parser, uint16_t) {
 RsrcControl *parse_popup(const char **cursor, RsrcParser *parser, uint16_t kind) {
   const ControlWords w = readControlLine(cursor, parser, kLabel | kSizeFlags, {});
   if (!needs(parser, w)) return nullptr;
-  return finish(parser,
-                addrsrc_control_popup(parser->handle, nullptr, kind, w.id, w.left, w.top, w.right, w.bottom, w.label,
-                                      nullptr),
-                w, 0);
+  return finish(
+      parser,
+      addrsrc_control_popup(parser->handle, nullptr, kind, w.id, w.left, w.top, w.right, w.bottom, w.label, nullptr), w,
+      0);
 }
 
 RsrcControl *parse_listview(const char **cursor, RsrcParser *parser, uint16_t) {
@@ -623,9 +634,8 @@ RsrcControl *parse_list(const char **cursor, RsrcParser *parser, uint16_t) {
 RsrcControl *parse_therm(const char **cursor, RsrcParser *parser, uint16_t) {
   const ControlWords w = readControlLine(cursor, parser, kLabel | kSizeFlags, {});
   if (!needs(parser, w)) return nullptr;
-  return finish(parser,
-                addrsrc_control_therm(parser->handle, nullptr, w.id, w.left, w.top, w.right, w.bottom, w.label), w,
-                RSRCCTRLF_SIZEX);
+  return finish(parser, addrsrc_control_therm(parser->handle, nullptr, w.id, w.left, w.top, w.right, w.bottom, w.label),
+                w, RSRCCTRLF_SIZEX);
 }
 
 RsrcControl *parse_slider(const char **cursor, RsrcParser *parser, uint16_t) {
@@ -664,9 +674,8 @@ RsrcControl *parse_help(const char **cursor, RsrcParser *parser, uint16_t) {
     return true;
   });
   if (w.bad) return nullptr;
-  return finish(parser,
-                addrsrc_control_help(parser->handle, nullptr, w.id, w.left, w.top, w.right, w.bottom, mode, text), w,
-                0);
+  return finish(
+      parser, addrsrc_control_help(parser->handle, nullptr, w.id, w.left, w.top, w.right, w.bottom, mode, text), w, 0);
 }
 
 RsrcControl *parse_button(const char **cursor, RsrcParser *parser, uint16_t kind) {
@@ -680,10 +689,10 @@ RsrcControl *parse_button(const char **cursor, RsrcParser *parser, uint16_t kind
     return true;
   });
   if (!needs(parser, w, true)) return nullptr;
-  return finish(parser,
-                addrsrc_control_button(parser->handle, nullptr, kind, w.id, w.left, w.top, w.right, w.bottom, width,
-                                       w.label),
-                w, 0);
+  return finish(
+      parser,
+      addrsrc_control_button(parser->handle, nullptr, kind, w.id, w.left, w.top, w.right, w.bottom, width, w.label), w,
+      0);
 }
 
 RsrcControl *parse_choose(const char **cursor, RsrcParser *parser, uint16_t kind) {
@@ -703,7 +712,7 @@ RsrcControl *parse_space(const char **cursor, RsrcParser *parser, uint16_t) {
   const ControlWords w = readControlLine(cursor, parser, kLabel | kSizeFlags | kLabelPos | kWidthHeight, words);
   if (w.bad) return nullptr;
   return finish(parser,
-                addrsrc_control_space(parser->handle, nullptr, w.id, w.left, w.top, w.right, w.bottom, w.label,
-                                      w.width, w.height),
+                addrsrc_control_space(parser->handle, nullptr, w.id, w.left, w.top, w.right, w.bottom, w.label, w.width,
+                                      w.height),
                 w, 0);
 }

@@ -58,26 +58,16 @@ std::optional<uint16_t> attributeOf(const ThemeIconBitmap &bitmap, uint32_t tag)
   const bool alpha = bitmap.keepalpha != 0;
   switch (tag) {
     case BMATTR_ColorModel:
-    case BMATTR_ColorSpace:
-      return BMCOLOR_RGB;
-    case BMATTR_ResolutionX:
-      return image ? image->xres : 0;
-    case BMATTR_ResolutionY:
-      return image ? image->yres : 0;
-    case BMATTR_Width:
-      return image ? image->width : 0;
-    case BMATTR_Height:
-      return image ? image->height : 0;
-    case BMATTR_BitsPerPixel:
-      return alpha ? 32 : 24;
-    case BMATTR_BitsPerComponent:
-      return 8;
-    case BMATTR_KeepAlpha:
-      return bitmap.keepalpha;
-    case BMATTR_Components:
-      return alpha ? 4 : 3;
-    default:
-      return std::nullopt;
+    case BMATTR_ColorSpace: return BMCOLOR_RGB;
+    case BMATTR_ResolutionX: return image ? image->xres : 0;
+    case BMATTR_ResolutionY: return image ? image->yres : 0;
+    case BMATTR_Width: return image ? image->width : 0;
+    case BMATTR_Height: return image ? image->height : 0;
+    case BMATTR_BitsPerPixel: return alpha ? 32 : 24;
+    case BMATTR_BitsPerComponent: return 8;
+    case BMATTR_KeepAlpha: return bitmap.keepalpha;
+    case BMATTR_Components: return alpha ? 4 : 3;
+    default: return std::nullopt;
   }
 }
 

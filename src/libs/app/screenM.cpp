@@ -387,13 +387,10 @@ bool trackEvent(const host::Event &event, int32_t &answer) {
       noteQualifiers(window, event.qualifiers);
       if (tracking().draw) sendMove(draw);
       return true;
-    case host::EventKind::Qualifiers:
-      noteQualifiers(window, event.qualifiers);
-      return true;
+    case host::EventKind::Qualifiers: noteQualifiers(window, event.qualifiers); return true;
     case host::EventKind::MouseDown:  // other buttons while one is held
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -999,18 +996,14 @@ bool win::HandleViewEvent(host::Event &event, int32_t &answer) {
   ViewInstance *instance = instanceOf(event.view);
   if (!instance || instance != event.viewData || instance->viewclass != VIEWCLASS_DRAWING) return false;
   switch (event.kind) {
-    case host::EventKind::Draw:
-      answer = drawCycle(*instance, event);
-      return true;
-    case host::EventKind::MouseDown:
-      return startTracking(*instance, event, answer);
+    case host::EventKind::Draw: answer = drawCycle(*instance, event); return true;
+    case host::EventKind::MouseDown: return startTracking(*instance, event, answer);
     case host::EventKind::FocusIn:
     case host::EventKind::FocusOut:
       // Others may want to know of the focus too: the event is not consumed.
       if (instance->draw) instance->draw->hasfocus = event.kind == host::EventKind::FocusIn ? 1 : 0;
       return false;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -1121,8 +1114,7 @@ int32_t setdrawingviewdata(void *view, uint32_t tag, uint32_t size, const void *
       if (size != sizeof(uint16_t)) return VIEWSTATUS_SIZEMISMATCH;
       std::memcpy(&instance->framestyle, data, sizeof(uint16_t));
       return VIEWSTATUS_OK;
-    default:
-      return VIEWSTATUS_NOTSUPPORTED;
+    default: return VIEWSTATUS_NOTSUPPORTED;
   }
 }
 

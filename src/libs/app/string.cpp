@@ -136,7 +136,8 @@ char *writeBytes(const Conversion &conversion, va_list *args, char *out, char *l
   const auto *bytes = static_cast<const unsigned char *>(va_arg(*args, const void *));
   if (!bytes) return internal_strcpy("<NODATA>", out, limit);
   const char *digits = conversion.kind == 'y' ? lowerDigits : upperDigits;
-  for (int32_t i = 0; i < count && out < limit; ++i) out = writeNumber(bytes[i], 16, digits, conversion.width, out, limit);
+  for (int32_t i = 0; i < count && out < limit; ++i)
+    out = writeNumber(bytes[i], 16, digits, conversion.width, out, limit);
   return out;
 }
 

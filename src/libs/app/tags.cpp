@@ -14,12 +14,9 @@ uintptr_t controlOf(const SetTagItem *item) { return item->sti_Data[2]; }
 template <class Item>
 const Item *step(const Item *item) {
   switch (tagOf(item)) {
-    case TAG_MORE:
-      return reinterpret_cast<const Item *>(controlOf(item));
-    case TAG_SKIP:
-      return item + 1 + static_cast<uint32_t>(controlOf(item));
-    default:
-      return item + 1;
+    case TAG_MORE: return reinterpret_cast<const Item *>(controlOf(item));
+    case TAG_SKIP: return item + 1 + static_cast<uint32_t>(controlOf(item));
+    default: return item + 1;
   }
 }
 

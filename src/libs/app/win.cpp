@@ -164,22 +164,27 @@ constexpr FlagTag kCreationFlags[] = {
 
 // The flags read back one by one.
 constexpr FlagTag kFlagAttributes[] = {
-    {WINATTR_HScroll, WINFLAG_HSCROLL},       {WINATTR_VScroll, WINFLAG_VSCROLL},
-    {WINATTR_CloseBox, WINFLAG_CLOSEBOX},     {WINATTR_SizeBox, WINFLAG_SIZEBOX},
-    {WINATTR_ShowModified, WINFLAG_SHOWMODIFIED}, {WINATTR_Center, WINFLAG_CENTER},
-    {WINATTR_Modified, WINFLAG_MODIFIED},     {WINATTR_Flag100, WINFLAG_FLAG100},
-    {WINATTR_Dragging, WINFLAG_DRAGGING},     {WINATTR_Flag800, WINFLAG_FLAG800},
-    {WINATTR_Flag1000, WINFLAG_FLAG1000},     {WINATTR_SideTitle, WINFLAG_SIDETITLE},
+    {WINATTR_HScroll, WINFLAG_HSCROLL},
+    {WINATTR_VScroll, WINFLAG_VSCROLL},
+    {WINATTR_CloseBox, WINFLAG_CLOSEBOX},
+    {WINATTR_SizeBox, WINFLAG_SIZEBOX},
+    {WINATTR_ShowModified, WINFLAG_SHOWMODIFIED},
+    {WINATTR_Center, WINFLAG_CENTER},
+    {WINATTR_Modified, WINFLAG_MODIFIED},
+    {WINATTR_Flag100, WINFLAG_FLAG100},
+    {WINATTR_Dragging, WINFLAG_DRAGGING},
+    {WINATTR_Flag800, WINFLAG_FLAG800},
+    {WINATTR_Flag1000, WINFLAG_FLAG1000},
+    {WINATTR_SideTitle, WINFLAG_SIDETITLE},
     {WINATTR_Shaded, WINFLAG_SHADED},
 };
 
 // Known tags that setting passes over: those read at creation only, and
 // those only read.
 constexpr uint32_t kNotSettable[] = {
-    WINATTR_HScroll,      WINATTR_VScroll,   WINATTR_CloseBox,    WINATTR_SizeBox,    WINATTR_ShowModified,
-    WINATTR_Flags,        WINATTR_Flag800,   WINATTR_Flag1000,    WINATTR_SideTitle,  WINATTR_BottomPanel,
-    WINATTR_SidePanel,    WINATTR_DPIX,      WINATTR_DPIY,        WINATTR_ClipBounds, WINATTR_SystemWindow,
-    WINATTR_App,          WINATTR_DrawHandle,
+    WINATTR_HScroll, WINATTR_VScroll,    WINATTR_CloseBox,     WINATTR_SizeBox,     WINATTR_ShowModified, WINATTR_Flags,
+    WINATTR_Flag800, WINATTR_Flag1000,   WINATTR_SideTitle,    WINATTR_BottomPanel, WINATTR_SidePanel,    WINATTR_DPIX,
+    WINATTR_DPIY,    WINATTR_ClipBounds, WINATTR_SystemWindow, WINATTR_App,         WINATTR_DrawHandle,
 };
 
 WindowHandle *newRecord(apphandle app, void *resources, uint16_t kind) {
@@ -555,9 +560,7 @@ bool setPlacementTag(WindowHandle *window, uint32_t tag, int32_t value, Changes 
     case WINATTR_Left:
     case WINATTR_Top:
     case WINATTR_Width:
-    case WINATTR_Height:
-      win::RequestBound(*window, changes.bounds, tag, value);
-      return true;
+    case WINATTR_Height: win::RequestBound(*window, changes.bounds, tag, value); return true;
     case WINATTR_InnerWidth:
       win::RequestBound(*window, changes.bounds, WINATTR_Width, outerFor(window, value, false));
       return true;
@@ -612,8 +615,7 @@ bool setOtherTag(WindowHandle *window, uint32_t tag, uintptr_t data, Changes &ch
       changes.open = data != 0;
       changes.close |= data == 0;
       return true;
-    default:
-      return std::ranges::find(kNotSettable, tag) != std::end(kNotSettable);
+    default: return std::ranges::find(kNotSettable, tag) != std::end(kNotSettable);
   }
 }
 
@@ -856,9 +858,7 @@ void win::MakeActiveAndFocus(WindowHandle *window) {
   TV_FreeWindow(window);
 }
 
-WindowHandle *win::WindowOfHost(host::Window *window) {
-  return static_cast<WindowHandle *>(host::WindowData(window));
-}
+WindowHandle *win::WindowOfHost(host::Window *window) { return static_cast<WindowHandle *>(host::WindowData(window)); }
 
 void win::ResetDrawState(DrawHandle *draw) {
   draw->drawmode = -1;
@@ -974,9 +974,9 @@ void TV_SetWindowAttrA(WindowHandle *window, const TagItem *tags) {
 }
 
 void(TV_SetWindowAttr)(WindowHandle *window, ...) {
-  OS_VARARG_TAGS(tags, TAGARRAY_SIZE_LARGE, window,
-                 TV_dprintf(window ? window->app : nullptr, "TV_SetWindowAttr buffer overflow %d\n",
-                            TAGARRAY_SIZE_LARGE));
+  OS_VARARG_TAGS(
+      tags, TAGARRAY_SIZE_LARGE, window,
+      TV_dprintf(window ? window->app : nullptr, "TV_SetWindowAttr buffer overflow %d\n", TAGARRAY_SIZE_LARGE));
   TV_SetWindowAttrA(window, tags);
 }
 
@@ -1155,17 +1155,15 @@ void TV_DrawClearClip(DrawHandle *draw) {
 
 void TV_DrawSetClipFull(DrawHandle *draw) {
   if (!draw) return;
-  if (cairo_region_t *area = regionOfRect(draw->originx, draw->originy, draw->originx + draw->width - 1,
-                                          draw->originy + draw->height - 1))
+  if (cairo_region_t *area =
+          regionOfRect(draw->originx, draw->originy, draw->originx + draw->width - 1, draw->originy + draw->height - 1))
     replaceClip(draw, area);
 }
 
 void TV_DrawOrClip(DrawHandle *draw, int16_t x0, int16_t y0, int16_t x1, int16_t y1) { addClip(draw, x0, y0, x1, y1); }
 
 // The clip area is one region, so an exclusive Or adds the rectangle as Or does.
-void TV_DrawXorClip(DrawHandle *draw, int16_t x0, int16_t y0, int16_t x1, int16_t y1) {
-  addClip(draw, x0, y0, x1, y1);
-}
+void TV_DrawXorClip(DrawHandle *draw, int16_t x0, int16_t y0, int16_t x1, int16_t y1) { addClip(draw, x0, y0, x1, y1); }
 
 void TV_DrawAndClip(DrawHandle *draw, int16_t x0, int16_t y0, int16_t x1, int16_t y1) {
   if (!draw) return;

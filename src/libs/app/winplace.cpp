@@ -267,8 +267,7 @@ void win::TakeHostFrame(WindowHandle *window) {
 
 // ---------------------------------------------------------------------------
 
-void convert_app_ltwh_to_sys_ltwh(WindowHandle *window, int32_t *left, int32_t *top, int32_t *width,
-                                  int32_t *height) {
+void convert_app_ltwh_to_sys_ltwh(WindowHandle *window, int32_t *left, int32_t *top, int32_t *width, int32_t *height) {
   if (!window) return;
   const Area available = availableArea(*window);
   const Area free = freeArea(*window, available);

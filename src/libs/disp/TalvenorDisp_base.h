@@ -15,8 +15,8 @@
 
 struct TVD_Display;
 struct TVD_Output;
-struct TVD_Bitmap;          /* the bitmaps' record */
-struct TVD_Print;           /* the print dialog's record */
+struct TVD_Bitmap; /* the bitmaps' record */
+struct TVD_Print;  /* the print dialog's record */
 struct TVD_ColorProfile;
 struct TVD_ColorTransform;
 struct TVD_FontEntry;

@@ -6,7 +6,7 @@
 #include "TalvenorDisp_base.h"
 
 /* Pixel formats of the library's own beside the colour engine's words. */
-#define TVD_FORMAT_CHANNELS 0        /* the profile's channels, one byte each */
+#define TVD_FORMAT_CHANNELS 0            /* the profile's channels, one byte each */
 #define TVD_FORMAT_CHANNELSEXTRA 0x10000 /* the same with an extra byte, swapped: BGRA for three */
 
 /* A profile shared by name: the node's name is what it was opened by,
@@ -15,10 +15,10 @@ struct TVD_ColorProfile {
   struct TVD_Display *display;
   uint16_t usecount;
   uint16_t channels;
-  void *profile;                /* the colour engine's profile */
+  void *profile; /* the colour engine's profile */
   uint32_t iccsize;
-  uint8_t *iccdata;             /* one spare byte at the end; or NULL */
-  uint32_t colorspace;          /* ICC colour-space signature */
+  uint8_t *iccdata;    /* one spare byte at the end; or NULL */
+  uint32_t colorspace; /* ICC colour-space signature */
 };
 
 struct TVD_ColorTransform {
@@ -26,7 +26,7 @@ struct TVD_ColorTransform {
   uint16_t usecount;
   uint32_t sourceformat, destinationformat;
   struct TVD_ColorProfile *source, *destination; /* cleared when the profile ends */
-  void *transform;              /* the colour engine's transform */
+  void *transform;                               /* the colour engine's transform */
 };
 
 #endif

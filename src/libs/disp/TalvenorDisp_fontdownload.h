@@ -21,10 +21,10 @@
 #define DRVTAG_PDFFontLength1 (TAG_USER + 0x1BD) /* DownloadFont on PDF outputs: the description */
 #define DRVTAG_PDFFontLength2 (TAG_USER + 0x1BE)
 #define DRVTAG_PDFFontLength3 (TAG_USER + 0x1BF)
-#define DRVTAG_PDFFontKind (TAG_USER + 0x1C0)    /* TVD_PDFFONT_ */
-#define DRVTAG_PDFFontBox (TAG_USER + 0x1C1)     /* int16_t[4], per 1000 em, kept in the font data */
+#define DRVTAG_PDFFontKind (TAG_USER + 0x1C0) /* TVD_PDFFONT_ */
+#define DRVTAG_PDFFontBox (TAG_USER + 0x1C1)  /* int16_t[4], per 1000 em, kept in the font data */
 #define DRVTAG_PDFFontWeight (TAG_USER + 0x1C2)
-#define DRVTAG_PDFFontAngle (TAG_USER + 0x1C3)   /* whole degrees */
+#define DRVTAG_PDFFontAngle (TAG_USER + 0x1C3) /* whole degrees */
 #define DRVTAG_PDFFontAscent (TAG_USER + 0x1C4)
 
 /* Program formats a PostScript driver takes: Type 42 changes the choice;
@@ -61,18 +61,18 @@ typedef int32_t (*TVD_FontDownloadFunc)(struct TVD_Output *output, struct FileHa
 TVDISPAPI const struct ModuleFunction fontdownfunctbl[];
 
 /* What the PDF writer learns of a face's program. */
-#define TVD_PDFFONT_TRUETYPE 1  /* a TrueType file */
-#define TVD_PDFFONT_TYPE1 2     /* a Type 1 program without segment headers, lengths 1 to 3 */
-#define TVD_PDFFONT_CFF 3       /* the face's bare 'CFF ' table */
-#define TVD_PDFFONT_OPENTYPE 5  /* an OpenType file as stored */
+#define TVD_PDFFONT_TRUETYPE 1    /* a TrueType file */
+#define TVD_PDFFONT_TYPE1 2       /* a Type 1 program without segment headers, lengths 1 to 3 */
+#define TVD_PDFFONT_CFF 3         /* the face's bare 'CFF ' table */
+#define TVD_PDFFONT_OPENTYPE 5    /* an OpenType file as stored */
 #define TVD_PDFFONT_OPENTYPEALL 7 /* an OpenType file rebuilt with all its tables */
 struct TVD_PDFFontInfo {
   uint16_t kind;
   uint32_t length1, length2, length3; /* clear text, binary, trailer */
-  int16_t box[4];               /* xMin, yMin, xMax, yMax per 1000 em */
+  int16_t box[4];                     /* xMin, yMin, xMax, yMax per 1000 em */
   uint16_t weight;
   uint16_t ascent;
-  int32_t italicangle;          /* whole degrees */
+  int32_t italicangle; /* whole degrees */
 };
 /* The tags buildpdffont writes after DownloadFont's own, its end included. */
 #define TVD_PDFFONT_TAGS 8
@@ -94,19 +94,19 @@ struct TVD_Resource {
  * buffer and written to the driver's file, or kept in memory to be stored
  * in the font data. */
 #define TVD_BUILDPS_BUFFER 32832
-#define TVD_BUILDPS_FLUSH 32768         /* the fill that writes the buffer out */
-#define TVD_BUILDPS_FORMAT 512          /* at most so many bytes of one buildps_printf */
+#define TVD_BUILDPS_FLUSH 32768 /* the fill that writes the buffer out */
+#define TVD_BUILDPS_FORMAT 512  /* at most so many bytes of one buildps_printf */
 struct buildps_state {
   apphandle app;
   struct TVD_Output *output;
   struct glyphdata *glyphdata;
   struct fontdata *fontdata;
-  uint32_t flags;                       /* TVD_DOWNLOAD_ bits */
-  struct FileHandle *file;              /* NULL: into memory */
-  void *face;                           /* FreeType's FT_Face of the font entry */
-  void *memory;                         /* where a program without file goes; the library's own */
-  int32_t failed;                       /* a write failed or memory ran out */
-  uint32_t count;                       /* bytes in the buffer */
+  uint32_t flags;          /* TVD_DOWNLOAD_ bits */
+  struct FileHandle *file; /* NULL: into memory */
+  void *face;              /* FreeType's FT_Face of the font entry */
+  void *memory;            /* where a program without file goes; the library's own */
+  int32_t failed;          /* a write failed or memory ran out */
+  uint32_t count;          /* bytes in the buffer */
   uint8_t buffer[TVD_BUILDPS_BUFFER];
 };
 

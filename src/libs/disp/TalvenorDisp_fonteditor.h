@@ -10,11 +10,11 @@
 /* Tags of the kerning, ligature and tracking editors. */
 #define EDITTAG_KerningHandle (TAG_USER + 0x4F)
 #define EDITTAG_TrackingHandle (TAG_USER + 0x50)
-#define EDITTAG_FontName (TAG_USER + 0x53)     /* the font shown first; the display's default font when absent */
+#define EDITTAG_FontName (TAG_USER + 0x53) /* the font shown first; the display's default font when absent */
 #define EDITTAG_LigatureHandle (TAG_USER + 0x57)
-#define EDITTAG_Window (TAG_USER + 0x5A)       /* the parent window */
+#define EDITTAG_Window (TAG_USER + 0x5A) /* the parent window */
 
-#define TVD_EDITFONT_SIZE 256  /* an editor's font name with its zero */
+#define TVD_EDITFONT_SIZE 256 /* an editor's font name with its zero */
 
 /* A pair the kerning editor lists: the user bytes of its list nodes. */
 struct TVD_EditKernPair {
@@ -38,11 +38,11 @@ struct editkern_state {
   struct TVD_Display *display;
   struct TVD_KerningHandle *handle; /* kept, not used */
   char fontname[TVD_EDITFONT_SIZE];
-  struct List *pairs;               /* struct TVD_EditKernPair nodes */
-  uint32_t left, right;             /* 0: no pair */
+  struct List *pairs;   /* struct TVD_EditKernPair nodes */
+  uint32_t left, right; /* 0: no pair */
   int16_t amount;
-  uint16_t ready;                   /* drawing waits for the first font */
-  struct TVD_Output *output;        /* a screen output on the requester */
+  uint16_t ready;            /* drawing waits for the first font */
+  struct TVD_Output *output; /* a screen output on the requester */
 };
 
 /* The record of an open ligature editor; boxes are in pixels of their
@@ -53,11 +53,11 @@ struct editligature_state {
   struct TVD_Display *display;
   struct TVD_LigatureHandle *handle; /* kept, not used */
   char fontname[TVD_EDITFONT_SIZE];
-  int16_t selected;                  /* -1 none */
-  int32_t top, visible;              /* the first row shown and the rows that fit */
-  struct TVD_Ligature *ligatures;    /* a copy of the current font's (TV_MAlloc), the editor's own */
+  int16_t selected;               /* -1 none */
+  int32_t top, visible;           /* the first row shown and the rows that fit */
+  struct TVD_Ligature *ligatures; /* a copy of the current font's (TV_MAlloc), the editor's own */
   int32_t count;
-  int32_t resolution, rowheight;     /* vertical dots per inch; a quarter of them, at least 1 */
+  int32_t resolution, rowheight; /* vertical dots per inch; a quarter of them, at least 1 */
   struct WinRect listbox, samplebox;
   uint16_t ready;
   struct TVD_Output *output;
@@ -75,8 +75,8 @@ struct edittrack_state {
   uint16_t unit;                     /* TV_UNIT_POINTS */
   struct TVD_TrackingHandle *handle; /* kept, not used */
   char fontname[TVD_EDITFONT_SIZE];
-  struct List *ranges;               /* struct TVD_EditTrackRange nodes */
-  int32_t current;                   /* -1 none */
+  struct List *ranges; /* struct TVD_EditTrackRange nodes */
+  int32_t current;     /* -1 none */
 };
 
 #endif

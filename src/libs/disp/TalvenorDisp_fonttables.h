@@ -30,13 +30,13 @@ struct afm_state {
   struct TVD_Display *display;
   struct TVD_FontEntry *entry;
   struct fontdata *fontdata;
-  void *face;                  /* FreeType's FT_Face, or NULL */
+  void *face; /* FreeType's FT_Face, or NULL */
   const char *position, *end;
   const struct TVD_AFMKeyword *table; /* the keywords the reading knows at this point */
-  int16_t lineended;           /* the blanks after the last keyword held a line end */
-  int32_t code;                /* of the last "C" */
-  uint32_t character;          /* of the last "N", or the left of a "KPX" */
-  int32_t value;               /* the last width or kern amount */
+  int16_t lineended;                  /* the blanks after the last keyword held a line end */
+  int32_t code;                       /* of the last "C" */
+  uint32_t character;                 /* of the last "N", or the left of a "KPX" */
+  int32_t value;                      /* the last width or kern amount */
 };
 
 /* A keyword and its handler, which answers 0 to end the reading. The tables
@@ -59,13 +59,13 @@ TVDISPAPI const struct TVD_AFMKeyword table4[]; /* composites */
 struct TVD_LigatureWalk {
   const uint8_t *table;
   uint32_t length;
-  uint32_t end;                /* of the subtable */
-  uint32_t classes;            /* classes per state (a state row's width) */
+  uint32_t end;     /* of the subtable */
+  uint32_t classes; /* classes per state (a state row's width) */
   uint32_t classtable, statearray, entrytable, actions, components, ligatures;
-  uint16_t lookupformat;       /* of the extended class lookup */
-  uint16_t firstglyph, glyphcount; /* format 8, and the old class table */
-  uint16_t unitcount;          /* formats 2, 4 and 6 */
-  uint32_t steps;              /* taken so far, from the table's first walk */
+  uint16_t lookupformat;                  /* of the extended class lookup */
+  uint16_t firstglyph, glyphcount;        /* format 8, and the old class table */
+  uint16_t unitcount;                     /* formats 2, 4 and 6 */
+  uint32_t steps;                         /* taken so far, from the table's first walk */
   uint32_t stack[TVD_AATSTACK_SIZE];      /* glyph indexes by depth */
   uint32_t characters[TVD_AATSTACK_SIZE]; /* their codes */
 };

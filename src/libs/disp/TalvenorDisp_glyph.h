@@ -12,11 +12,11 @@
  * styles it lacks (TVD_STYLE_BOLD, TVD_STYLE_ITALIC, TVD_STYLE_SMALLCAPS),
  * and the sizes after superscript, subscript and small caps. */
 struct glyphedit {
-  int32_t angle1, angle2;       /* thousandths of a degree */
+  int32_t angle1, angle2; /* thousandths of a degree */
   uint32_t style;
-  int32_t size;                 /* COORD */
-  int32_t smallcapssize;        /* of small capitals, or the size */
-  uint16_t width;               /* 10000 = 100 % */
+  int32_t size;          /* COORD */
+  int32_t smallcapssize; /* of small capitals, or the size */
+  uint16_t width;        /* 10000 = 100 % */
   uint16_t smallcapswidth;
   uint8_t smallcapskind, smallcapscase; /* 0 without small caps */
   char fontname[TVD_FONTTEXT_SIZE];
@@ -26,17 +26,17 @@ struct glyphedit {
  * rows x width bytes of 8-bit coverage behind them. */
 struct ftglyph {
   uint32_t code;
-  int16_t xoffset;   /* the origin's x minus the bitmap's left edge */
-  int16_t yoffset;   /* the bitmap's top above the origin */
-  uint16_t width;    /* bytes a row */
+  int16_t xoffset; /* the origin's x minus the bitmap's left edge */
+  int16_t yoffset; /* the bitmap's top above the origin */
+  uint16_t width;  /* bytes a row */
   uint16_t rows;
 };
 #define TVD_FTGLYPH_COVERAGE(glyph) ((uint8_t *)((glyph) + 1))
 
 /* Small-caps case modes: which characters are drawn as small capitals. */
 #define TVD_CASEMODE_ALL 0
-#define TVD_CASEMODE_LOWER 1      /* lower-case letters */
-#define TVD_CASEMODE_UPPER 2      /* upper-case letters */
+#define TVD_CASEMODE_LOWER 1 /* lower-case letters */
+#define TVD_CASEMODE_UPPER 2 /* upper-case letters */
 #define TVD_CASEMODE_NOTLOWER 3
 #define TVD_CASEMODE_NOTUPPER 4
 
@@ -50,18 +50,18 @@ struct glyphdata {
   struct TVD_Display *display;
   struct TVD_FontEntry *entry;
   struct fontdata *fontdata;
-  int32_t size, smallcapssize;  /* COORD */
+  int32_t size, smallcapssize; /* COORD */
   uint16_t width, smallcapswidth;
   int32_t xresolution, yresolution; /* the output's when it was made */
-  uint32_t synthetic;           /* TVD_FONTSTYLE_ bits the face lacks and imitates */
-  double transform[4];          /* a, b, c, d of the output transform, for matching */
+  uint32_t synthetic;               /* TVD_FONTSTYLE_ bits the face lacks and imitates */
+  double transform[4];              /* a, b, c, d of the output transform, for matching */
   int32_t angle1, angle2;
-  struct List *glyphs;          /* struct ftglyph nodes, most recently used first */
-  int16_t tracks[TVD_TRACKS];   /* amounts of tracks 10, 15, 20, 25 and 30 at this size */
-  const struct TVD_CharWidth *widths;   /* NULL while unused */
+  struct List *glyphs;                /* struct ftglyph nodes, most recently used first */
+  int16_t tracks[TVD_TRACKS];         /* amounts of tracks 10, 15, 20, 25 and 30 at this size */
+  const struct TVD_CharWidth *widths; /* NULL while unused */
   const struct TVD_KernPair *kernpairs;
   const struct TVD_Ligature *ligatures;
-  int32_t matrix[4];            /* xx, xy, yx, yy in 16.16 for the font engine (raster outputs) */
+  int32_t matrix[4]; /* xx, xy, yx, yy in 16.16 for the font engine (raster outputs) */
   uint32_t xsize, ysize, smallcapsxsize, smallcapsysize; /* 1/64 point */
   uint32_t enginexresolution, engineyresolution;
   uint8_t smallcapskind, smallcapscase;

@@ -7,12 +7,12 @@
 
 #include "TalvenorDisp_base.h"
 
-#define TVD_FONTNAME_SIZE 66    /* 65 bytes of name and a zero */
+#define TVD_FONTNAME_SIZE 66 /* 65 bytes of name and a zero */
 #define TVD_COLORNAME_SIZE 64
 #define TVD_SPOTNAME_SIZE 12
 #define TVD_RAMPDATA_SIZE 12
 #define TVD_LINEENDDATA_SIZE 12
-#define TVD_DASHDATA_SIZE 64    /* at most 63 bytes used */
+#define TVD_DASHDATA_SIZE 64 /* at most 63 bytes used */
 #define TVD_PATTERN_ROWS 8
 #define TVD_FILLCOLORS 2
 #define TVD_SCREENS 4
@@ -98,9 +98,9 @@
 #define TVD_MODEL_LIBRARY 8
 
 struct TVD_ScreenAttr {
-  int32_t frequency;  /* hundredths of a line per inch; TVD_NOTSET */
-  int32_t angle;      /* thousandths of a degree; TVD_NOTSET */
-  uint16_t spotkind;  /* TVD_SPOT_ */
+  int32_t frequency; /* hundredths of a line per inch; TVD_NOTSET */
+  int32_t angle;     /* thousandths of a degree; TVD_NOTSET */
+  uint16_t spotkind; /* TVD_SPOT_ */
   int32_t namelength;
   char spotname[TVD_SPOTNAME_SIZE];
 };
@@ -121,8 +121,8 @@ struct TVD_ColorAttr {
       char name[8];
     } library;
   } model_values;
-  uint16_t model;     /* TVD_MODEL_ */
-  uint16_t tint;      /* 0 to 10,000 */
+  uint16_t model; /* TVD_MODEL_ */
+  uint16_t tint;  /* 0 to 10,000 */
   uint8_t blendtype;
   uint16_t blendamount;
   uint16_t c, m, y, k; /* 0 to 10,000, tint applied */
@@ -136,26 +136,26 @@ struct TVD_FillAttr {
   int32_t angle;       /* linear angle, thousandths of a degree */
   uint16_t style;      /* TVD_FILL_ */
   uint16_t patterntype;
-  uint16_t ramp;       /* TVD_RAMP_CUSTOM, or a built-in ramp from 2 on */
+  uint16_t ramp; /* TVD_RAMP_CUSTOM, or a built-in ramp from 2 on */
   int32_t ramplength;
   uint8_t rampdata[TVD_RAMPDATA_SIZE];
   struct TVD_ColorAttr colors[TVD_FILLCOLORS];
   uint8_t pattern[TVD_PATTERN_ROWS]; /* bit 7 the leftmost cell */
   uint8_t relative;
-  uint8_t trapmode;    /* 0 default, 1 knockout, 2 overprint, 3 choke, 4 spread */
+  uint8_t trapmode; /* 0 default, 1 knockout, 2 overprint, 3 choke, 4 spread */
   int32_t trapamount;
 };
 
 struct TVD_StrokeAttr {
-  int32_t offset;      /* COORD */
-  int32_t weight;      /* COORD */
-  int32_t miterlimit;  /* at least 2,000 */
+  int32_t offset;     /* COORD */
+  int32_t weight;     /* COORD */
+  int32_t miterlimit; /* at least 2,000 */
   uint16_t cap;
-  uint16_t join;       /* 1 miter */
-  uint16_t style;      /* 1 solid */
+  uint16_t join;  /* 1 miter */
+  uint16_t style; /* 1 solid */
   int32_t dashlength;
   uint8_t dash[TVD_DASHDATA_SIZE];
-  uint16_t linestart;  /* 1 custom with data */
+  uint16_t linestart; /* 1 custom with data */
   int32_t linestartlength;
   uint8_t linestartdata[TVD_LINEENDDATA_SIZE];
   uint16_t lineend;
@@ -177,11 +177,11 @@ struct TVD_Paint {
  * effect values is the text composition's. */
 struct TVD_GraphicsState {
   struct TVD_Paint textpaint;
-  int32_t typeangle;    /* thousandths of a degree */
+  int32_t typeangle; /* thousandths of a degree */
   int32_t slantangle;
-  uint32_t styleflags;  /* TVD_STYLE_ */
-  int32_t typesize;     /* COORD */
-  uint16_t typewidth;   /* percent * 100 */
+  uint32_t styleflags; /* TVD_STYLE_ */
+  int32_t typesize;    /* COORD */
+  uint16_t typewidth;  /* percent * 100 */
   char fontname[TVD_FONTNAME_SIZE];
   int32_t italicangle;
   uint8_t italictype;
@@ -213,7 +213,7 @@ struct TVD_GraphicsState {
 /* The transparency mask that clipping uses, beside the graphics state. */
 struct TVD_MaskState {
   uint8_t relative;
-  uint16_t type;       /* TVD_MASK_ */
+  uint16_t type; /* TVD_MASK_ */
   int32_t angle;
   int32_t geometry[4];
   uint16_t blends[TVD_MASKBLENDS];

@@ -20,8 +20,8 @@ TVDISPAPI const struct TVD_SpotFunction _spotfunctable[];
 
 /* Dither kinds of raster outputs. */
 #define TVD_DITHER_NONE 0
-#define TVD_DITHER_ORDERED 1        /* and 2 */
-#define TVD_DITHER_SCREEN 3         /* and 4 */
+#define TVD_DITHER_ORDERED 1 /* and 2 */
+#define TVD_DITHER_SCREEN 3  /* and 4 */
 #define TVD_DITHER_DIFFUSION 5
 
 /* One ink's halftone: a threshold matrix of cell width x cell height
@@ -29,8 +29,8 @@ TVDISPAPI const struct TVD_SpotFunction _spotfunctable[];
  * dithers share constant matrices. */
 struct TVD_Screen {
   TVD_SpotFunc spot;
-  int32_t angle;                /* thousandths of a degree */
-  uint16_t frequency;           /* hundredths of a line per inch, 100 at least */
+  int32_t angle;      /* thousandths of a degree */
+  uint16_t frequency; /* hundredths of a line per inch, 100 at least */
   uint16_t spare[2];
   uint16_t cellwidth, cellheight;
   int16_t cellsize;

@@ -15,8 +15,8 @@
 #define TVD_PATH_TYPEMASK 0x1F
 
 /* Element sizes in bytes: type word, two bytes of nothing, coordinates. */
-#define TVD_PATH_POINTSIZE 20  /* moveto, lineto: two doubles */
-#define TVD_PATH_CURVESIZE 52  /* curveto: six doubles */
+#define TVD_PATH_POINTSIZE 20 /* moveto, lineto: two doubles */
+#define TVD_PATH_CURVESIZE 52 /* curveto: six doubles */
 #define TVD_PATH_CLOSESIZE 2
 #define TVD_OLDPATH_POINTSIZE 12 /* the same in the 32-bit layout */
 #define TVD_OLDPATH_CURVESIZE 28
@@ -34,8 +34,8 @@
  * points included). A record made by buildoldpath holds the 32-bit layout
  * and keeps no box. */
 struct TVD_Path {
-  uint32_t length;  /* element bytes in use */
-  int32_t count;    /* elements */
+  uint32_t length; /* element bytes in use */
+  int32_t count;   /* elements */
   double minx, miny, maxx, maxy;
   MHandle elements;
 };
@@ -53,7 +53,8 @@ struct TVD_ProcessPathInfo {
 };
 
 /* Called for each segment of a 32-bit path walk; 0 ends the walk. */
-typedef int16_t (*TVD_ProcessPathFunc)(int32_t x0, int32_t y0, int32_t x1, int32_t y1, struct TVD_ProcessPathInfo *info);
+typedef int16_t (*TVD_ProcessPathFunc)(int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                                       struct TVD_ProcessPathInfo *info);
 
 /* Fixed-point sines and cosines: the library's own table holds
  * round(cos(k/8 degree) * 65535) for k = 0 to TVD_COSTABLE_LAST. */

@@ -570,7 +570,8 @@ TVDISPAPI void setoutputstrokedash(TVDISPPARAM struct TVD_Output *output, uint16
 TVDISPAPI int32_t initfonts(TVDISPPARAM struct TVD_Display *display);
 TVDISPAPI void cleanupfonts(TVDISPPARAM struct TVD_Display *display);
 TVDISPAPI int32_t initfontslocal(TVDISPPARAM struct TVD_Display *display);
-TVDISPAPI struct TVD_FontEntry *findfontentry(TVDISPPARAM struct TVD_Display *display, const char *name, uint16_t *style);
+TVDISPAPI struct TVD_FontEntry *findfontentry(TVDISPPARAM struct TVD_Display *display, const char *name,
+                                              uint16_t *style);
 TVDISPAPI void setdefaultfont(TVDISPPARAM struct TVD_Display *display, const char *name);
 TVDISPAPI struct TVD_FontEntry *fontentry_create(TVDISPPARAM struct TVD_Display *display);
 TVDISPAPI void fontentry_destroy(TVDISPPARAM struct TVD_Display *display, struct TVD_FontEntry *entry);
@@ -588,7 +589,8 @@ TVDISPAPI void *getftface(TVDISPPARAM struct TVD_Display *display, struct TVD_Fo
  * fromsfntstring converts an FT_SfntName of an English record into the
  * buffer as UTF-8, cut after a whole character, and answers the buffer,
  * left as it was for any other record. */
-TVDISPAPI int32_t addfontfile(TVDISPPARAM struct TVD_Display *display, struct TVD_FontPath *path, const char *file, const struct FileInfo *info, int32_t usefontengine, int32_t showfonts);
+TVDISPAPI int32_t addfontfile(TVDISPPARAM struct TVD_Display *display, struct TVD_FontPath *path, const char *file,
+                              const struct FileInfo *info, int32_t usefontengine, int32_t showfonts);
 TVDISPAPI int32_t stringcontainsconst(TVDISPPARAM void *ignored, const char *text, const struct TVD_WordValue *table);
 TVDISPAPI int32_t iswordbreak(TVDISPPARAM int32_t ch);
 TVDISPAPI int32_t cleanname(TVDISPPARAM char *text);
@@ -606,7 +608,8 @@ TVDISPAPI char *fromsfntstring(TVDISPPARAM struct TVD_Display *display, char *ou
  * (what was read whole stays); fontlist_load first removes every path.
  * makefnamestring and createlocalpath answer new copies (TV_MFree and
  * freelocalpath free them), NULL when out of memory. */
-TVDISPAPI struct TVD_FontPath *fontpath_add(TVDISPPARAM struct TVD_Display *display, const char *folder, uint16_t flags);
+TVDISPAPI struct TVD_FontPath *fontpath_add(TVDISPPARAM struct TVD_Display *display, const char *folder,
+                                            uint16_t flags);
 TVDISPAPI void fontpath_update(TVDISPPARAM struct TVD_Display *display, struct TVD_FontPath *path, int32_t mode);
 TVDISPAPI int32_t fontpath_update_all(TVDISPPARAM struct TVD_Display *display);
 TVDISPAPI int32_t fontpath_remove(TVDISPPARAM struct TVD_Display *display, struct TVD_FontPath *path);
@@ -639,13 +642,19 @@ TVDISPAPI void freelocalpath(TVDISPPARAM char *path);
  * glyph-index code. The face arguments are FreeType's FT_Face. */
 TVDISPAPI struct fontdata *createfontdata(TVDISPPARAM struct TVD_Display *display, struct TVD_FontEntry *entry);
 TVDISPAPI void fontdata_destroy(TVDISPPARAM struct fontdata *data);
-TVDISPAPI int32_t addkernpair(TVDISPPARAM apphandle app, struct fontdata *data, uint32_t left, uint32_t right, int32_t amount, int32_t replace);
+TVDISPAPI int32_t addkernpair(TVDISPPARAM apphandle app, struct fontdata *data, uint32_t left, uint32_t right,
+                              int32_t amount, int32_t replace);
 TVDISPAPI int32_t addligature(TVDISPPARAM apphandle app, struct fontdata *data, const struct TVD_Ligature *entry);
-TVDISPAPI int32_t addligature2(TVDISPPARAM apphandle app, struct fontdata *data, uint32_t first, uint32_t second, uint32_t result);
-TVDISPAPI int32_t addligature3(TVDISPPARAM apphandle app, struct fontdata *data, uint32_t first, uint32_t second, uint32_t third, uint32_t result);
-TVDISPAPI int32_t addligature4(TVDISPPARAM apphandle app, struct fontdata *data, uint32_t first, uint32_t second, uint32_t third, uint32_t fourth, uint32_t result);
-TVDISPAPI int32_t addligature5(TVDISPPARAM apphandle app, struct fontdata *data, uint32_t first, uint32_t second, uint32_t third, uint32_t fourth, uint32_t fifth, uint32_t result);
-TVDISPAPI int32_t addswash(TVDISPPARAM apphandle app, struct fontdata *data, uint32_t previous, uint32_t code, uint32_t next, uint32_t replacement);
+TVDISPAPI int32_t addligature2(TVDISPPARAM apphandle app, struct fontdata *data, uint32_t first, uint32_t second,
+                               uint32_t result);
+TVDISPAPI int32_t addligature3(TVDISPPARAM apphandle app, struct fontdata *data, uint32_t first, uint32_t second,
+                               uint32_t third, uint32_t result);
+TVDISPAPI int32_t addligature4(TVDISPPARAM apphandle app, struct fontdata *data, uint32_t first, uint32_t second,
+                               uint32_t third, uint32_t fourth, uint32_t result);
+TVDISPAPI int32_t addligature5(TVDISPPARAM apphandle app, struct fontdata *data, uint32_t first, uint32_t second,
+                               uint32_t third, uint32_t fourth, uint32_t fifth, uint32_t result);
+TVDISPAPI int32_t addswash(TVDISPPARAM apphandle app, struct fontdata *data, uint32_t previous, uint32_t code,
+                           uint32_t next, uint32_t replacement);
 TVDISPAPI int32_t addgindexcharwidth(TVDISPPARAM struct fontdata *data, void *face, uint32_t glyph);
 TVDISPAPI int32_t charwidthexists(TVDISPPARAM const struct fontdata *data, uint32_t code);
 TVDISPAPI int32_t addcharwidth(TVDISPPARAM struct fontdata *data, uint32_t code, int32_t width);
@@ -669,14 +678,26 @@ TVDISPAPI int32_t qsortfunc_sortswash(TVDISPPARAM const void *a, const void *b);
  * then after the line end), getnum the next word as a 16-bit number,
  * getcharnum and findencoding 1 when a glyph name is in encodingtable, with
  * its code; comparestring 1 when a counted word equals a text. */
-TVDISPAPI int32_t loadfontdata_kerning(TVDISPPARAM struct TVD_Display *display, struct TVD_FontEntry *entry, struct fontdata *data, void *face);
-TVDISPAPI int32_t loadfontdata_sfnt_kern(TVDISPPARAM struct TVD_Display *display, struct TVD_FontEntry *entry, struct fontdata *data, void *face, const uint8_t *table, uint32_t length);
-TVDISPAPI int32_t loadfontdata_sfnt_GPOS(TVDISPPARAM struct TVD_Display *display, struct TVD_FontEntry *entry, struct fontdata *data, void *face, const uint8_t *table, uint32_t length);
-TVDISPAPI int32_t loadfontdata_sfnt_GPOS_lookuplist(TVDISPPARAM struct TVD_Display *display, struct TVD_FontEntry *entry, struct fontdata *data, void *face, const uint8_t *table, uint32_t length, uint32_t lookuplist);
-TVDISPAPI int32_t loadfontdata_sfnt_GPOS_lookup(TVDISPPARAM struct TVD_Display *display, struct TVD_FontEntry *entry, struct fontdata *data, void *face, const uint8_t *table, uint32_t length, uint32_t lookup);
-TVDISPAPI int32_t loadfontdata_sfnt_GPOS_lookup_kern(TVDISPPARAM struct TVD_Display *display, struct TVD_FontEntry *entry, struct fontdata *data, void *face, const uint8_t *table, uint32_t length, uint32_t subtable, uint16_t flags);
-TVDISPAPI int32_t loadfontdata_type1_pfm(TVDISPPARAM struct TVD_Display *display, struct TVD_FontEntry *entry, struct fontdata *data);
-TVDISPAPI int32_t loadfontdata_type1_afm(TVDISPPARAM struct TVD_Display *display, struct TVD_FontEntry *entry, struct fontdata *data, void *face);
+TVDISPAPI int32_t loadfontdata_kerning(TVDISPPARAM struct TVD_Display *display, struct TVD_FontEntry *entry,
+                                       struct fontdata *data, void *face);
+TVDISPAPI int32_t loadfontdata_sfnt_kern(TVDISPPARAM struct TVD_Display *display, struct TVD_FontEntry *entry,
+                                         struct fontdata *data, void *face, const uint8_t *table, uint32_t length);
+TVDISPAPI int32_t loadfontdata_sfnt_GPOS(TVDISPPARAM struct TVD_Display *display, struct TVD_FontEntry *entry,
+                                         struct fontdata *data, void *face, const uint8_t *table, uint32_t length);
+TVDISPAPI int32_t loadfontdata_sfnt_GPOS_lookuplist(TVDISPPARAM struct TVD_Display *display,
+                                                    struct TVD_FontEntry *entry, struct fontdata *data, void *face,
+                                                    const uint8_t *table, uint32_t length, uint32_t lookuplist);
+TVDISPAPI int32_t loadfontdata_sfnt_GPOS_lookup(TVDISPPARAM struct TVD_Display *display, struct TVD_FontEntry *entry,
+                                                struct fontdata *data, void *face, const uint8_t *table,
+                                                uint32_t length, uint32_t lookup);
+TVDISPAPI int32_t loadfontdata_sfnt_GPOS_lookup_kern(TVDISPPARAM struct TVD_Display *display,
+                                                     struct TVD_FontEntry *entry, struct fontdata *data, void *face,
+                                                     const uint8_t *table, uint32_t length, uint32_t subtable,
+                                                     uint16_t flags);
+TVDISPAPI int32_t loadfontdata_type1_pfm(TVDISPPARAM struct TVD_Display *display, struct TVD_FontEntry *entry,
+                                         struct fontdata *data);
+TVDISPAPI int32_t loadfontdata_type1_afm(TVDISPPARAM struct TVD_Display *display, struct TVD_FontEntry *entry,
+                                         struct fontdata *data, void *face);
 TVDISPAPI int32_t afm_geteol(TVDISPPARAM struct afm_state *state);
 TVDISPAPI int32_t endfontmetrics(TVDISPPARAM struct afm_state *state);
 TVDISPAPI int32_t getpsname(TVDISPPARAM struct afm_state *state);
@@ -706,16 +727,35 @@ TVDISPAPI void skipws(TVDISPPARAM struct afm_state *state);
  * As the kerning readers: loadfontdata_ligatures reads one table of an sfnt
  * face ('GSUB', else 'morx', else 'mort'). The AAT walks take the state
  * table's offset, the walk, a state row's offset and the depth. */
-TVDISPAPI int32_t loadfontdata_ligatures(TVDISPPARAM struct TVD_Display *display, struct TVD_FontEntry *entry, struct fontdata *data, void *face);
-TVDISPAPI int32_t loadfontdata_sfnt_GSUB(TVDISPPARAM struct TVD_Display *display, struct TVD_FontEntry *entry, struct fontdata *data, void *face, const uint8_t *table, uint32_t length);
-TVDISPAPI int32_t loadfontdata_sfnt_GSUB_lookuplist(TVDISPPARAM struct TVD_Display *display, struct TVD_FontEntry *entry, struct fontdata *data, void *face, const uint8_t *table, uint32_t length, uint32_t lookuplist);
-TVDISPAPI int32_t loadfontdata_sfnt_GSUB_lookup(TVDISPPARAM struct TVD_Display *display, struct TVD_FontEntry *entry, struct fontdata *data, void *face, const uint8_t *table, uint32_t length, uint32_t lookup);
-TVDISPAPI int32_t loadfontdata_sfnt_GSUB_lookup_lig(TVDISPPARAM struct TVD_Display *display, struct TVD_FontEntry *entry, struct fontdata *data, void *face, const uint8_t *table, uint32_t length, uint32_t subtable, uint16_t flags);
-TVDISPAPI int32_t loadfontdata_sfnt_morx(TVDISPPARAM struct TVD_Display *display, struct TVD_FontEntry *entry, struct fontdata *data, void *face, const uint8_t *table, uint32_t length);
-TVDISPAPI int32_t loadfontdata_sfnt_mort(TVDISPPARAM struct TVD_Display *display, struct TVD_FontEntry *entry, struct fontdata *data, void *face, const uint8_t *table, uint32_t length);
-TVDISPAPI int32_t loadfontdata_sfnt_morx_lig(TVDISPPARAM struct TVD_Display *display, struct TVD_FontEntry *entry, struct fontdata *data, void *face, uint32_t header, struct TVD_LigatureWalk *walk, uint32_t row, int32_t depth);
-TVDISPAPI int32_t loadfontdata_sfnt_morx_lig_gindex(TVDISPPARAM struct TVD_Display *display, struct TVD_FontEntry *entry, struct fontdata *data, void *face, uint32_t header, struct TVD_LigatureWalk *walk, uint32_t row, int32_t depth, uint32_t glyph, uint32_t glyphclass);
-TVDISPAPI int32_t loadfontdata_sfnt_mort_lig(TVDISPPARAM struct TVD_Display *display, struct TVD_FontEntry *entry, struct fontdata *data, void *face, uint32_t header, struct TVD_LigatureWalk *walk, uint32_t row, int32_t depth, int32_t deepest);
+TVDISPAPI int32_t loadfontdata_ligatures(TVDISPPARAM struct TVD_Display *display, struct TVD_FontEntry *entry,
+                                         struct fontdata *data, void *face);
+TVDISPAPI int32_t loadfontdata_sfnt_GSUB(TVDISPPARAM struct TVD_Display *display, struct TVD_FontEntry *entry,
+                                         struct fontdata *data, void *face, const uint8_t *table, uint32_t length);
+TVDISPAPI int32_t loadfontdata_sfnt_GSUB_lookuplist(TVDISPPARAM struct TVD_Display *display,
+                                                    struct TVD_FontEntry *entry, struct fontdata *data, void *face,
+                                                    const uint8_t *table, uint32_t length, uint32_t lookuplist);
+TVDISPAPI int32_t loadfontdata_sfnt_GSUB_lookup(TVDISPPARAM struct TVD_Display *display, struct TVD_FontEntry *entry,
+                                                struct fontdata *data, void *face, const uint8_t *table,
+                                                uint32_t length, uint32_t lookup);
+TVDISPAPI int32_t loadfontdata_sfnt_GSUB_lookup_lig(TVDISPPARAM struct TVD_Display *display,
+                                                    struct TVD_FontEntry *entry, struct fontdata *data, void *face,
+                                                    const uint8_t *table, uint32_t length, uint32_t subtable,
+                                                    uint16_t flags);
+TVDISPAPI int32_t loadfontdata_sfnt_morx(TVDISPPARAM struct TVD_Display *display, struct TVD_FontEntry *entry,
+                                         struct fontdata *data, void *face, const uint8_t *table, uint32_t length);
+TVDISPAPI int32_t loadfontdata_sfnt_mort(TVDISPPARAM struct TVD_Display *display, struct TVD_FontEntry *entry,
+                                         struct fontdata *data, void *face, const uint8_t *table, uint32_t length);
+TVDISPAPI int32_t loadfontdata_sfnt_morx_lig(TVDISPPARAM struct TVD_Display *display, struct TVD_FontEntry *entry,
+                                             struct fontdata *data, void *face, uint32_t header,
+                                             struct TVD_LigatureWalk *walk, uint32_t row, int32_t depth);
+TVDISPAPI int32_t loadfontdata_sfnt_morx_lig_gindex(TVDISPPARAM struct TVD_Display *display,
+                                                    struct TVD_FontEntry *entry, struct fontdata *data, void *face,
+                                                    uint32_t header, struct TVD_LigatureWalk *walk, uint32_t row,
+                                                    int32_t depth, uint32_t glyph, uint32_t glyphclass);
+TVDISPAPI int32_t loadfontdata_sfnt_mort_lig(TVDISPPARAM struct TVD_Display *display, struct TVD_FontEntry *entry,
+                                             struct fontdata *data, void *face, uint32_t header,
+                                             struct TVD_LigatureWalk *walk, uint32_t row, int32_t depth,
+                                             int32_t deepest);
 
 /* glyph data
  * buildglyphedit fills a request from a text state: as given, or with
@@ -734,7 +774,8 @@ TVDISPAPI int32_t loadfontdata_sfnt_mort_lig(TVDISPPARAM struct TVD_Display *dis
  * addftglyph makes room within the display's budget and answers a new
  * glyph at the front, NULL when it is taller than the largest cached or
  * memory runs out. */
-TVDISPAPI int32_t buildglyphedit(TVDISPPARAM struct TVD_Output *output, struct glyphedit *request, const struct TVD_GraphicsState *state, int32_t resolve);
+TVDISPAPI int32_t buildglyphedit(TVDISPPARAM struct TVD_Output *output, struct glyphedit *request,
+                                 const struct TVD_GraphicsState *state, int32_t resolve);
 TVDISPAPI struct glyphdata *createglyphdata(TVDISPPARAM struct TVD_Output *output, const struct glyphedit *request);
 TVDISPAPI int32_t currentfont(TVDISPPARAM struct TVD_Output *output);
 TVDISPAPI int32_t closecurrentfont(TVDISPPARAM struct TVD_Output *output);
@@ -743,7 +784,8 @@ TVDISPAPI int32_t useglyphdata(TVDISPPARAM struct glyphdata *data);
 TVDISPAPI int32_t unuseglyphdata(TVDISPPARAM struct glyphdata *data);
 TVDISPAPI void glyphdata_destroy(TVDISPPARAM struct glyphdata *data);
 TVDISPAPI struct ftglyph *findftglyph(TVDISPPARAM struct TVD_Display *display, struct glyphdata *data, uint32_t code);
-TVDISPAPI struct ftglyph *addftglyph(TVDISPPARAM struct TVD_Display *display, struct glyphdata *data, uint32_t code, uint16_t width, uint16_t rows);
+TVDISPAPI struct ftglyph *addftglyph(TVDISPPARAM struct TVD_Display *display, struct glyphdata *data, uint32_t code,
+                                     uint16_t width, uint16_t rows);
 
 /* font metric queries
  * Each TVD_ query answers for the output's current glyph data, made when
@@ -769,15 +811,21 @@ TVDISPAPI int32_t TVD_IsLeftHangPunctuation(TVDISPPARAM struct TVD_Output *outpu
 TVDISPAPI int32_t TVD_IsRightHangPunctuation(TVDISPPARAM struct TVD_Output *output, uint32_t code);
 TVDISPAPI uint32_t TVD_GetLigature(TVDISPPARAM struct TVD_Output *output, uint32_t first, uint32_t second);
 TVDISPAPI uint32_t getligaturedisplay(TVDISPPARAM struct glyphdata *data, uint32_t first, uint32_t second);
-TVDISPAPI int32_t TVD_GetLigatureArray(TVDISPPARAM struct TVD_Output *output, int32_t count, const uint32_t *codes, uint32_t *result);
+TVDISPAPI int32_t TVD_GetLigatureArray(TVDISPPARAM struct TVD_Output *output, int32_t count, const uint32_t *codes,
+                                       uint32_t *result);
 TVDISPAPI uint32_t TVD_GetSwash(TVDISPPARAM struct TVD_Output *output, uint32_t previous, uint32_t code, uint32_t next);
 TVDISPAPI uint32_t getswashdisplay(TVDISPPARAM struct glyphdata *data, uint32_t previous, uint32_t code, uint32_t next);
-TVDISPAPI int16_t TVD_GetTrackAmount(TVDISPPARAM struct TVD_Output *output, COORD size, int32_t selector, uint32_t code);
-TVDISPAPI int32_t getkernpairlist(TVDISPPARAM struct TVD_Output *output, const struct TVD_KernPair **pairs, int32_t *count);
-TVDISPAPI int32_t getligaturelist(TVDISPPARAM struct TVD_Output *output, const struct TVD_Ligature **ligatures, int32_t *count);
-TVDISPAPI int32_t gettracktable(TVDISPPARAM struct TVD_Output *output, int32_t index, const struct TVD_TrackPoint **table, int32_t *count);
+TVDISPAPI int16_t TVD_GetTrackAmount(TVDISPPARAM struct TVD_Output *output, COORD size, int32_t selector,
+                                     uint32_t code);
+TVDISPAPI int32_t getkernpairlist(TVDISPPARAM struct TVD_Output *output, const struct TVD_KernPair **pairs,
+                                  int32_t *count);
+TVDISPAPI int32_t getligaturelist(TVDISPPARAM struct TVD_Output *output, const struct TVD_Ligature **ligatures,
+                                  int32_t *count);
+TVDISPAPI int32_t gettracktable(TVDISPPARAM struct TVD_Output *output, int32_t index,
+                                const struct TVD_TrackPoint **table, int32_t *count);
 TVDISPAPI int32_t TVD_GetCharSet(TVDISPPARAM struct TVD_Output *output, MHandle handle);
-TVDISPAPI int32_t TVD_GetUnicodeAttrEx(TVDISPPARAM struct TVD_Output *output, uint32_t code, const struct GetTagItem *list);
+TVDISPAPI int32_t TVD_GetUnicodeAttrEx(TVDISPPARAM struct TVD_Output *output, uint32_t code,
+                                       const struct GetTagItem *list);
 TVDISPAPI int32_t getglyphguiname(TVDISPPARAM void *face, uint32_t glyph, uint32_t code, char *buffer, int32_t size);
 TVDISPAPI int32_t getglyphpsname(TVDISPPARAM void *face, uint32_t glyph, uint32_t code, char *buffer, int32_t size);
 
@@ -799,10 +847,14 @@ TVDISPAPI int32_t TVD_BeginTextLine(TVDISPPARAM struct TVD_Output *output);
 TVDISPAPI void TVD_OutputChar(TVDISPPARAM struct TVD_Output *output, COORD x, COORD y, uint32_t code, COORD advance);
 TVDISPAPI int32_t TVD_EndTextLine(TVDISPPARAM struct TVD_Output *output);
 TVDISPAPI void sendtextline(TVDISPPARAM struct TVD_Output *output);
-TVDISPAPI void drawtextline(TVDISPPARAM struct TVD_Output *output, struct TVD_Paint *block, struct glyphdata *data, COORD dx, COORD dy);
-TVDISPAPI void drawchar(TVDISPPARAM struct TVD_Output *output, struct TVD_Paint *block, struct glyphdata *data, COORD x, COORD y, uint32_t code, uint32_t flags);
-TVDISPAPI int32_t buildtextattr(TVDISPPARAM apphandle app, struct CommandStringBuilder *builder, struct glyphdata *data);
-TVDISPAPI int32_t buildtextchars(TVDISPPARAM struct CommandStringBuilder *builder, struct glyphdata *data, const struct TVD_TextLine *line);
+TVDISPAPI void drawtextline(TVDISPPARAM struct TVD_Output *output, struct TVD_Paint *block, struct glyphdata *data,
+                            COORD dx, COORD dy);
+TVDISPAPI void drawchar(TVDISPPARAM struct TVD_Output *output, struct TVD_Paint *block, struct glyphdata *data, COORD x,
+                        COORD y, uint32_t code, uint32_t flags);
+TVDISPAPI int32_t buildtextattr(TVDISPPARAM apphandle app, struct CommandStringBuilder *builder,
+                                struct glyphdata *data);
+TVDISPAPI int32_t buildtextchars(TVDISPPARAM struct CommandStringBuilder *builder, struct glyphdata *data,
+                                 const struct TVD_TextLine *line);
 
 /* text shaper
  * inittextshaper and cleanuptextshaper start and end the shaper with the
@@ -824,26 +876,41 @@ TVDISPAPI struct TVD_TextShape *TVD_CreateTextShape(TVDISPPARAM struct TVD_Displ
 TVDISPAPI int32_t TVD_AddTextShapeChar(TVDISPPARAM struct TVD_TextShape *shape, uint32_t code);
 TVDISPAPI int32_t TVD_AddTextShapeCStr(TVDISPPARAM struct TVD_TextShape *shape, const uint8_t *string, int32_t length);
 TVDISPAPI int32_t TVD_BuildTextShape(TVDISPPARAM struct TVD_Output *output, struct TVD_TextShape *shape);
-TVDISPAPI int32_t TVD_DrawTextShape(TVDISPPARAM struct TVD_Output *output, struct TVD_TextShape *shape, COORD x, COORD y);
+TVDISPAPI int32_t TVD_DrawTextShape(TVDISPPARAM struct TVD_Output *output, struct TVD_TextShape *shape, COORD x,
+                                    COORD y);
 TVDISPAPI uintptr_t TVD_GetTextShapeAttrTag(TVDISPPARAM struct TVD_TextShape *shape, uint32_t tag);
-TVDISPAPI int32_t TVD_GetTextShapeCSTRH(TVDISPPARAM apphandle ignored, struct TVD_TextShape *shape, struct CommandStringBuilder *builder);
+TVDISPAPI int32_t TVD_GetTextShapeCSTRH(TVDISPPARAM apphandle ignored, struct TVD_TextShape *shape,
+                                        struct CommandStringBuilder *builder);
 TVDISPAPI void TVD_FreeTextShape(TVDISPPARAM struct TVD_TextShape *shape);
-TVDISPAPI struct hb_unicode_funcs_t *hb_icu2_get_unicode_funcs(TVDISPPARAM void *userdata, void (*destroy)(void *userdata));
-TVDISPAPI uint32_t hb_icu2_get_general_category(TVDISPPARAM struct hb_unicode_funcs_t *funcs, uint32_t code, void *userdata);
-TVDISPAPI uint32_t hb_icu2_get_combining_class(TVDISPPARAM struct hb_unicode_funcs_t *funcs, uint32_t code, void *userdata);
+TVDISPAPI struct hb_unicode_funcs_t *hb_icu2_get_unicode_funcs(TVDISPPARAM void *userdata,
+                                                               void (*destroy)(void *userdata));
+TVDISPAPI uint32_t hb_icu2_get_general_category(TVDISPPARAM struct hb_unicode_funcs_t *funcs, uint32_t code,
+                                                void *userdata);
+TVDISPAPI uint32_t hb_icu2_get_combining_class(TVDISPPARAM struct hb_unicode_funcs_t *funcs, uint32_t code,
+                                               void *userdata);
 TVDISPAPI uint32_t hb_icu2_get_script(TVDISPPARAM struct hb_unicode_funcs_t *funcs, uint32_t code, void *userdata);
-TVDISPAPI uint32_t hb_icu2_get_eastasian_width(TVDISPPARAM struct hb_unicode_funcs_t *funcs, uint32_t code, void *userdata);
+TVDISPAPI uint32_t hb_icu2_get_eastasian_width(TVDISPPARAM struct hb_unicode_funcs_t *funcs, uint32_t code,
+                                               void *userdata);
 TVDISPAPI uint32_t hb_icu2_get_mirroring(TVDISPPARAM struct hb_unicode_funcs_t *funcs, uint32_t code, void *userdata);
 TVDISPAPI uint32_t get_bidi(TVDISPPARAM struct TVD_Display *display, uint32_t code);
-TVDISPAPI int tvd_fc_hb_font_get_glyph(TVDISPPARAM struct hb_font_t *font, void *fontdata, uint32_t code, uint32_t variation, uint32_t *glyph, void *userdata);
-TVDISPAPI int32_t tvd_fc_hb_font_get_glyph_h_advance(TVDISPPARAM struct hb_font_t *font, void *fontdata, uint32_t glyph, void *userdata);
-TVDISPAPI int32_t tvd_fc_hb_font_get_glyph_v_advance(TVDISPPARAM struct hb_font_t *font, void *fontdata, uint32_t glyph, void *userdata);
-TVDISPAPI int tvd_fc_hb_font_get_glyph_h_origin(TVDISPPARAM struct hb_font_t *font, void *fontdata, uint32_t glyph, int32_t *x, int32_t *y, void *userdata);
-TVDISPAPI int tvd_fc_hb_font_get_glyph_v_origin(TVDISPPARAM struct hb_font_t *font, void *fontdata, uint32_t glyph, int32_t *x, int32_t *y, void *userdata);
-TVDISPAPI int32_t tvd_fc_hb_font_get_glyph_h_kerning(TVDISPPARAM struct hb_font_t *font, void *fontdata, uint32_t left, uint32_t right, void *userdata);
-TVDISPAPI int32_t tvd_fc_hb_font_get_glyph_v_kerning(TVDISPPARAM struct hb_font_t *font, void *fontdata, uint32_t top, uint32_t bottom, void *userdata);
-TVDISPAPI int tvd_fc_hb_font_get_glyph_extents(TVDISPPARAM struct hb_font_t *font, void *fontdata, uint32_t glyph, struct hb_glyph_extents_t *extents, void *userdata);
-TVDISPAPI int tvd_fc_hb_font_get_glyph_contour_point(TVDISPPARAM struct hb_font_t *font, void *fontdata, uint32_t glyph, unsigned int point, int32_t *x, int32_t *y, void *userdata);
+TVDISPAPI int tvd_fc_hb_font_get_glyph(TVDISPPARAM struct hb_font_t *font, void *fontdata, uint32_t code,
+                                       uint32_t variation, uint32_t *glyph, void *userdata);
+TVDISPAPI int32_t tvd_fc_hb_font_get_glyph_h_advance(TVDISPPARAM struct hb_font_t *font, void *fontdata, uint32_t glyph,
+                                                     void *userdata);
+TVDISPAPI int32_t tvd_fc_hb_font_get_glyph_v_advance(TVDISPPARAM struct hb_font_t *font, void *fontdata, uint32_t glyph,
+                                                     void *userdata);
+TVDISPAPI int tvd_fc_hb_font_get_glyph_h_origin(TVDISPPARAM struct hb_font_t *font, void *fontdata, uint32_t glyph,
+                                                int32_t *x, int32_t *y, void *userdata);
+TVDISPAPI int tvd_fc_hb_font_get_glyph_v_origin(TVDISPPARAM struct hb_font_t *font, void *fontdata, uint32_t glyph,
+                                                int32_t *x, int32_t *y, void *userdata);
+TVDISPAPI int32_t tvd_fc_hb_font_get_glyph_h_kerning(TVDISPPARAM struct hb_font_t *font, void *fontdata, uint32_t left,
+                                                     uint32_t right, void *userdata);
+TVDISPAPI int32_t tvd_fc_hb_font_get_glyph_v_kerning(TVDISPPARAM struct hb_font_t *font, void *fontdata, uint32_t top,
+                                                     uint32_t bottom, void *userdata);
+TVDISPAPI int tvd_fc_hb_font_get_glyph_extents(TVDISPPARAM struct hb_font_t *font, void *fontdata, uint32_t glyph,
+                                               struct hb_glyph_extents_t *extents, void *userdata);
+TVDISPAPI int tvd_fc_hb_font_get_glyph_contour_point(TVDISPPARAM struct hb_font_t *font, void *fontdata, uint32_t glyph,
+                                                     unsigned int point, int32_t *x, int32_t *y, void *userdata);
 
 /* user kerning, ligature and tracking tables
  * The create calls answer a handle with an empty list, NULL when memory
@@ -932,11 +999,14 @@ TVDISPAPI void TVD_DestroyTrackingHandle(TVDISPPARAM struct TVD_TrackingHandle *
  * sample area and update_fontsel_textsample the sample line into a drawing
  * control (0 when it has no draw handle); get_text_sample edits the sample
  * text over `parent` (1 when confirmed with a text). */
-TVDISPAPI int32_t TVD_SelectFont(TVDISPPARAM struct TVD_Display *display, struct WindowHandle *parent, void *reserved, char *name, int32_t size, uint16_t *mixed, uint32_t options, const uint8_t *textattrs, int32_t textattrslength);
+TVDISPAPI int32_t TVD_SelectFont(TVDISPPARAM struct TVD_Display *display, struct WindowHandle *parent, void *reserved,
+                                 char *name, int32_t size, uint16_t *mixed, uint32_t options, const uint8_t *textattrs,
+                                 int32_t textattrslength);
 TVDISPAPI void update_fontsel_collectionlist(TVDISPPARAM struct TVD_FontSelection *work);
 TVDISPAPI int32_t fontsel_callback(TVDISPPARAM struct WinMsg *msg);
 TVDISPAPI void fontsel_display(TVDISPPARAM struct WindowHandle *requester, struct TVD_FontSelection *work);
-TVDISPAPI int32_t update_fontsel_textsample(TVDISPPARAM struct WindowHandle *requester, uint16_t control, struct TVD_FontSelection *work);
+TVDISPAPI int32_t update_fontsel_textsample(TVDISPPARAM struct WindowHandle *requester, uint16_t control,
+                                            struct TVD_FontSelection *work);
 TVDISPAPI int32_t get_text_sample(TVDISPPARAM struct TVD_Display *display, struct WindowHandle *parent);
 
 /* font substitution
@@ -957,14 +1027,18 @@ TVDISPAPI int32_t get_text_sample(TVDISPPARAM struct TVD_Display *display, struc
  * the copy it inserted (NULL when out of memory). applyfontsubtolist
  * answers 1 when the global table changed. */
 TVDISPAPI struct TVD_FontSubstitutionHandle *TVD_CreateFontSubstitutionHandle(TVDISPPARAM struct TVD_Display *display);
-TVDISPAPI int32_t TVD_SubstituteFontList(TVDISPPARAM struct TVD_FontSubstitutionHandle *table, struct List *fonts, const struct TagItem *tags);
-TVDISPAPI int32_t TVD_EditFontSubstitutionHandle(TVDISPPARAM struct TVD_Display *display, struct TVD_FontSubstitutionHandle *table, const struct TagItem *tags);
+TVDISPAPI int32_t TVD_SubstituteFontList(TVDISPPARAM struct TVD_FontSubstitutionHandle *table, struct List *fonts,
+                                         const struct TagItem *tags);
+TVDISPAPI int32_t TVD_EditFontSubstitutionHandle(TVDISPPARAM struct TVD_Display *display,
+                                                 struct TVD_FontSubstitutionHandle *table, const struct TagItem *tags);
 TVDISPAPI const char *getsubstitutefont(TVDISPPARAM struct TVD_Output *output, const char *name);
 TVDISPAPI struct TVD_FontSubstitutionHandle *loadfontsubstitutefile(TVDISPPARAM struct TVD_Display *display);
 TVDISPAPI int32_t savefontsubstitutefile(TVDISPPARAM struct TVD_FontSubstitutionHandle *table);
 TVDISPAPI struct List *buildfontsubdisplaylh(TVDISPPARAM struct TVD_FontSubstitutionHandle *table, struct List *fonts);
-TVDISPAPI struct TVD_FontSubstitution *addfontsubentry(TVDISPPARAM struct TVD_FontSubstitutionHandle *table, const struct TVD_FontSubstitution *entry);
-TVDISPAPI int32_t applyfontsubtolist(TVDISPPARAM struct TVD_FontSubstitutionHandle *table, struct List *rows, struct List *fonts);
+TVDISPAPI struct TVD_FontSubstitution *addfontsubentry(TVDISPPARAM struct TVD_FontSubstitutionHandle *table,
+                                                       const struct TVD_FontSubstitution *entry);
+TVDISPAPI int32_t applyfontsubtolist(TVDISPPARAM struct TVD_FontSubstitutionHandle *table, struct List *rows,
+                                     struct List *fonts);
 TVDISPAPI int32_t fontsub_callback(TVDISPPARAM struct WinMsg *msg);
 TVDISPAPI void selectnewfsenode(TVDISPPARAM struct WindowHandle *requester, int32_t row);
 
@@ -984,7 +1058,8 @@ TVDISPAPI void selectnewfsenode(TVDISPPARAM struct WindowHandle *requester, int3
 TVDISPAPI int32_t downloadfont(TVDISPPARAM struct TVD_Output *output, struct glyphdata *data);
 TVDISPAPI int32_t usescharacter(TVDISPPARAM struct TVD_Output *output, struct fontdata *data, uint32_t code);
 TVDISPAPI int32_t bsearchfunc_getcsetarray(TVDISPPARAM const void *key, const void *entry);
-TVDISPAPI int32_t Mfont_download(TVDISPPARAM struct TVD_Output *output, struct FileHandle *file, const struct TagItem *tags);
+TVDISPAPI int32_t Mfont_download(TVDISPPARAM struct TVD_Output *output, struct FileHandle *file,
+                                 const struct TagItem *tags);
 TVDISPAPI void clearpsfonts(TVDISPPARAM struct TVD_Output *output);
 TVDISPAPI void clearpsfontdata(TVDISPPARAM struct fontdata *data);
 
@@ -1001,7 +1076,8 @@ TVDISPAPI void clearpsfontdata(TVDISPPARAM struct fontdata *data);
  * Type 42 program, 'glyf' (split 1) cut at glyph boundaries by the face's
  * 'head' and 'loca'; buildps_printf appends at most TVD_BUILDPS_FORMAT
  * bytes formatted by the framework's formatter. */
-TVDISPAPI int32_t buildpsfont(TVDISPPARAM struct TVD_Output *output, struct glyphdata *data, uint32_t flags, struct FileHandle *file);
+TVDISPAPI int32_t buildpsfont(TVDISPPARAM struct TVD_Output *output, struct glyphdata *data, uint32_t flags,
+                              struct FileHandle *file);
 TVDISPAPI int32_t write_psfont(TVDISPPARAM struct buildps_state *state);
 TVDISPAPI int32_t write_t1(TVDISPPARAM struct buildps_state *state);
 TVDISPAPI int32_t write_t2(TVDISPPARAM struct buildps_state *state);
@@ -1013,7 +1089,8 @@ TVDISPAPI int32_t print_trailer(TVDISPPARAM struct buildps_state *state);
 TVDISPAPI int32_t type3_width(TVDISPPARAM struct buildps_state *state);
 TVDISPAPI int32_t type3_encoding(TVDISPPARAM struct buildps_state *state);
 TVDISPAPI int32_t type3_outlines(TVDISPPARAM struct buildps_state *state);
-TVDISPAPI int32_t buildps_write_table(TVDISPPARAM struct buildps_state *state, const uint8_t *bytes, uint32_t length, int32_t split, uint32_t headlength, uint32_t localength);
+TVDISPAPI int32_t buildps_write_table(TVDISPPARAM struct buildps_state *state, const uint8_t *bytes, uint32_t length,
+                                      int32_t split, uint32_t headlength, uint32_t localength);
 TVDISPAPIV int32_t buildps_printf(TVDISPPARAM struct buildps_state *state, const char *format, ...);
 
 /* PDF font programs
@@ -1029,14 +1106,25 @@ TVDISPAPIV int32_t buildps_printf(TVDISPPARAM struct buildps_state *state, const
  * (0 when the resource is too short). lookup_lwfn_by_fond makes the path
  * of that file beside the suitcase: 0 when it exists, 1 when it does not,
  * 6 when the path does not fit. */
-TVDISPAPI int32_t buildpdffont(TVDISPPARAM struct TVD_Output *output, struct glyphdata *data, struct TVD_FontDownload *record, struct TagItem *tags);
-TVDISPAPI uint8_t *buildpdffont_tt(TVDISPPARAM struct TVD_Output *output, struct glyphdata *data, uint32_t *length, struct TVD_PDFFontInfo *info);
-TVDISPAPI uint8_t *buildpdffont_pfb(TVDISPPARAM struct TVD_Output *output, struct glyphdata *data, const uint8_t *bytes, uint32_t size, uint32_t *length, struct TVD_PDFFontInfo *info);
-TVDISPAPI uint8_t *buildpdffont_fromlfwn(TVDISPPARAM struct TVD_Output *output, const char *path, uint32_t *length, struct TVD_PDFFontInfo *info);
-TVDISPAPI uint8_t *buildpdffont_fromsuitcase(TVDISPPARAM struct TVD_Output *output, struct glyphdata *data, const char *path, uint32_t faceindex, uint32_t *length, struct TVD_PDFFontInfo *info);
-TVDISPAPI uint8_t *buildpdffont_fromfond(TVDISPPARAM struct TVD_Output *output, struct glyphdata *data, struct TVD_Resource *fond, uint32_t faceindex, uint32_t *length, struct TVD_PDFFontInfo *info);
-TVDISPAPI uint8_t *buildpdffont_fromsfnt(TVDISPPARAM struct TVD_Output *output, struct glyphdata *data, struct TVD_ResourceFile *file, int16_t id, uint32_t *length, struct TVD_PDFFontInfo *info);
-TVDISPAPI int32_t parse_fond(TVDISPPARAM const uint8_t *fond, uint32_t size, uint32_t faceindex, int32_t *hassfnt, int16_t *sfntid, char *lwfnname, int32_t namesize);
+TVDISPAPI int32_t buildpdffont(TVDISPPARAM struct TVD_Output *output, struct glyphdata *data,
+                               struct TVD_FontDownload *record, struct TagItem *tags);
+TVDISPAPI uint8_t *buildpdffont_tt(TVDISPPARAM struct TVD_Output *output, struct glyphdata *data, uint32_t *length,
+                                   struct TVD_PDFFontInfo *info);
+TVDISPAPI uint8_t *buildpdffont_pfb(TVDISPPARAM struct TVD_Output *output, struct glyphdata *data, const uint8_t *bytes,
+                                    uint32_t size, uint32_t *length, struct TVD_PDFFontInfo *info);
+TVDISPAPI uint8_t *buildpdffont_fromlfwn(TVDISPPARAM struct TVD_Output *output, const char *path, uint32_t *length,
+                                         struct TVD_PDFFontInfo *info);
+TVDISPAPI uint8_t *buildpdffont_fromsuitcase(TVDISPPARAM struct TVD_Output *output, struct glyphdata *data,
+                                             const char *path, uint32_t faceindex, uint32_t *length,
+                                             struct TVD_PDFFontInfo *info);
+TVDISPAPI uint8_t *buildpdffont_fromfond(TVDISPPARAM struct TVD_Output *output, struct glyphdata *data,
+                                         struct TVD_Resource *fond, uint32_t faceindex, uint32_t *length,
+                                         struct TVD_PDFFontInfo *info);
+TVDISPAPI uint8_t *buildpdffont_fromsfnt(TVDISPPARAM struct TVD_Output *output, struct glyphdata *data,
+                                         struct TVD_ResourceFile *file, int16_t id, uint32_t *length,
+                                         struct TVD_PDFFontInfo *info);
+TVDISPAPI int32_t parse_fond(TVDISPPARAM const uint8_t *fond, uint32_t size, uint32_t faceindex, int32_t *hassfnt,
+                             int16_t *sfntid, char *lwfnname, int32_t namesize);
 TVDISPAPI int32_t lookup_lwfn_by_fond(TVDISPPARAM const char *lwfnname, const char *suitcase, char *path, int32_t size);
 
 /* font collections and usage history
@@ -1058,13 +1146,18 @@ TVDISPAPI int32_t LoadUsageList(TVDISPPARAM struct TVD_Display *display);
 TVDISPAPI int32_t SaveCollectionList(TVDISPPARAM struct TVD_Display *display);
 TVDISPAPI int32_t SaveUsageList(TVDISPPARAM struct TVD_Display *display);
 TVDISPAPI struct TVD_FontCollection *AddCollection(TVDISPPARAM struct TVD_Display *display, const char *name);
-TVDISPAPI int32_t AddMemberToCollection(TVDISPPARAM struct TVD_FontCollection *collection, const char *name, int32_t kind);
-TVDISPAPI int32_t RemoveMemberFromCollection(TVDISPPARAM struct TVD_FontCollection *collection, const char *name, int32_t kind);
+TVDISPAPI int32_t AddMemberToCollection(TVDISPPARAM struct TVD_FontCollection *collection, const char *name,
+                                        int32_t kind);
+TVDISPAPI int32_t RemoveMemberFromCollection(TVDISPPARAM struct TVD_FontCollection *collection, const char *name,
+                                             int32_t kind);
 TVDISPAPI void RemoveCollection(TVDISPPARAM struct TVD_FontCollection *collection);
-TVDISPAPI struct TVD_FontUsage *AddFontToUsageList(TVDISPPARAM struct TVD_Display *display, const char *name, uint32_t time, uint32_t date, uint32_t countlow, uint32_t counthigh);
+TVDISPAPI struct TVD_FontUsage *AddFontToUsageList(TVDISPPARAM struct TVD_Display *display, const char *name,
+                                                   uint32_t time, uint32_t date, uint32_t countlow, uint32_t counthigh);
 TVDISPAPI void UpdateFontEntryFromUsageList(TVDISPPARAM struct TVD_Display *display, struct TVD_FontEntry *entry);
-TVDISPAPI int32_t define_collections(TVDISPPARAM struct TVD_Display *display, struct WindowHandle *parent, struct TVD_FontCollection *select);
-TVDISPAPI int32_t edit_collection(TVDISPPARAM struct TVD_Display *display, struct WindowHandle *parent, struct TVD_FontCollection *collection);
+TVDISPAPI int32_t define_collections(TVDISPPARAM struct TVD_Display *display, struct WindowHandle *parent,
+                                     struct TVD_FontCollection *select);
+TVDISPAPI int32_t edit_collection(TVDISPPARAM struct TVD_Display *display, struct WindowHandle *parent,
+                                  struct TVD_FontCollection *collection);
 
 /* font lists
  * TVD_GetFontList answers a new list of the catalogue's names (form 1
@@ -1077,12 +1170,19 @@ TVDISPAPI int32_t edit_collection(TVDISPPARAM struct TVD_Display *display, struc
  * requester and control without a record do nothing (0, NULL). */
 TVDISPAPI struct List *TVD_GetFontList(TVDISPPARAM struct TVD_Display *display, int32_t form);
 TVDISPAPI void TVD_FreeFontList(TVDISPPARAM struct List *list);
-TVDISPAPI uintptr_t TVD_SetFontList(TVDISPPARAM struct TVD_Display *display, struct WindowHandle *requester, uint16_t control, uint32_t options);
-TVDISPAPI void TVD_UpdateFontList(TVDISPPARAM struct TVD_Display *display, struct WindowHandle *requester, uint16_t control);
-TVDISPAPI struct TVD_FontListControl *tvd_SetFontListView(TVDISPPARAM struct TVD_Display *display, struct WindowHandle *requester, uint16_t control, uint16_t view);
-TVDISPAPI void TVD_ClearFontList(TVDISPPARAM struct TVD_Display *display, struct WindowHandle *requester, uint16_t control);
-TVDISPAPI void TVD_SetCurrentFont(TVDISPPARAM struct TVD_Display *display, struct WindowHandle *requester, uint16_t control, const char *name);
-TVDISPAPI int32_t TVD_GetCurrentFont(TVDISPPARAM struct TVD_Display *display, struct WindowHandle *requester, uint16_t control, char *buffer);
+TVDISPAPI uintptr_t TVD_SetFontList(TVDISPPARAM struct TVD_Display *display, struct WindowHandle *requester,
+                                    uint16_t control, uint32_t options);
+TVDISPAPI void TVD_UpdateFontList(TVDISPPARAM struct TVD_Display *display, struct WindowHandle *requester,
+                                  uint16_t control);
+TVDISPAPI struct TVD_FontListControl *tvd_SetFontListView(TVDISPPARAM struct TVD_Display *display,
+                                                          struct WindowHandle *requester, uint16_t control,
+                                                          uint16_t view);
+TVDISPAPI void TVD_ClearFontList(TVDISPPARAM struct TVD_Display *display, struct WindowHandle *requester,
+                                 uint16_t control);
+TVDISPAPI void TVD_SetCurrentFont(TVDISPPARAM struct TVD_Display *display, struct WindowHandle *requester,
+                                  uint16_t control, const char *name);
+TVDISPAPI int32_t TVD_GetCurrentFont(TVDISPPARAM struct TVD_Display *display, struct WindowHandle *requester,
+                                     uint16_t control, char *buffer);
 TVDISPAPI void buildfontlist(TVDISPPARAM struct TVD_FontListControl *record);
 TVDISPAPI int32_t setcurrentfont(TVDISPPARAM struct TVD_FontListControl *record, int32_t changed);
 TVDISPAPI void clearfontlist(TVDISPPARAM struct TVD_FontListControl *record);
@@ -1098,8 +1198,10 @@ TVDISPAPI int32_t FamilyIsInCollection(TVDISPPARAM struct TVD_FontCollection *co
  * until the last display context ends. The attribute calls answer 1 and
  * pass over what a tag does not allow. initbitmaps and cleanupbitmaps are
  * the display context's start and end of the bitmap list. */
-TVDISPAPI struct TVD_Bitmap *TVD_CreateBitmapA(TVDISPPARAM apphandle app, uint32_t model, uint32_t width, uint32_t height, uint32_t depth, const struct TagItem *tags);
-TVDISPAPIV struct TVD_Bitmap *TVD_CreateBitmap(TVDISPPARAM apphandle app, uint32_t model, uint32_t width, uint32_t height, uint32_t depth, ...);
+TVDISPAPI struct TVD_Bitmap *TVD_CreateBitmapA(TVDISPPARAM apphandle app, uint32_t model, uint32_t width,
+                                               uint32_t height, uint32_t depth, const struct TagItem *tags);
+TVDISPAPIV struct TVD_Bitmap *TVD_CreateBitmap(TVDISPPARAM apphandle app, uint32_t model, uint32_t width,
+                                               uint32_t height, uint32_t depth, ...);
 TVDISPAPI void TVD_FreeBitmap(TVDISPPARAM struct TVD_Bitmap *bitmap);
 TVDISPAPI struct TVD_Bitmap *TVD_DuplicateBitmap(TVDISPPARAM struct TVD_Bitmap *bitmap);
 TVDISPAPI int32_t TVD_GetBitmapAttrA(TVDISPPARAM struct TVD_Bitmap *bitmap, const struct TagItem *tags);
@@ -1123,21 +1225,34 @@ TVDISPAPI void cleanupbitmaps(TVDISPPARAMVOID);
  * thin out (0 for a row passed over) and resample in the caller's buffer.
  * TVD_CopyBitmapRect copies nothing and answers 0. */
 TVDISPAPI int16_t TVD_ReadBitmapPixelA(TVDISPPARAM struct TVD_Bitmap *bitmap, uint16_t x, uint16_t y, uint8_t *buffer);
-TVDISPAPI int16_t TVD_WriteBitmapPixelA(TVDISPPARAM struct TVD_Bitmap *bitmap, uint16_t x, uint16_t y, const uint8_t *buffer);
-TVDISPAPI int16_t TVD_ReadBitmapRowA(TVDISPPARAM struct TVD_Bitmap *bitmap, uint16_t x, uint16_t y, uint16_t count, uint8_t *buffer);
-TVDISPAPI int16_t TVD_WriteBitmapRowA(TVDISPPARAM struct TVD_Bitmap *bitmap, uint16_t x, uint16_t y, uint16_t count, uint8_t *buffer);
-TVDISPAPI int16_t TVD_ReadBitmapColumnA(TVDISPPARAM struct TVD_Bitmap *bitmap, uint16_t x, uint16_t y, uint16_t count, uint8_t *buffer);
-TVDISPAPI int16_t TVD_WriteBitmapColumnA(TVDISPPARAM struct TVD_Bitmap *bitmap, uint16_t x, uint16_t y, uint16_t count, const uint8_t *buffer);
-TVDISPAPI int16_t TVD_FillBitmapRectA(TVDISPPARAM struct TVD_Bitmap *bitmap, uint16_t x, uint16_t y, uint16_t width, uint16_t height, const uint8_t *pixel);
+TVDISPAPI int16_t TVD_WriteBitmapPixelA(TVDISPPARAM struct TVD_Bitmap *bitmap, uint16_t x, uint16_t y,
+                                        const uint8_t *buffer);
+TVDISPAPI int16_t TVD_ReadBitmapRowA(TVDISPPARAM struct TVD_Bitmap *bitmap, uint16_t x, uint16_t y, uint16_t count,
+                                     uint8_t *buffer);
+TVDISPAPI int16_t TVD_WriteBitmapRowA(TVDISPPARAM struct TVD_Bitmap *bitmap, uint16_t x, uint16_t y, uint16_t count,
+                                      uint8_t *buffer);
+TVDISPAPI int16_t TVD_ReadBitmapColumnA(TVDISPPARAM struct TVD_Bitmap *bitmap, uint16_t x, uint16_t y, uint16_t count,
+                                        uint8_t *buffer);
+TVDISPAPI int16_t TVD_WriteBitmapColumnA(TVDISPPARAM struct TVD_Bitmap *bitmap, uint16_t x, uint16_t y, uint16_t count,
+                                         const uint8_t *buffer);
+TVDISPAPI int16_t TVD_FillBitmapRectA(TVDISPPARAM struct TVD_Bitmap *bitmap, uint16_t x, uint16_t y, uint16_t width,
+                                      uint16_t height, const uint8_t *pixel);
 TVDISPAPI uint32_t TVD_ReadBitmapPixel(TVDISPPARAM struct TVD_Bitmap *bitmap, uint16_t x, uint16_t y);
 TVDISPAPI int16_t TVD_WriteBitmapPixel(TVDISPPARAM struct TVD_Bitmap *bitmap, uint16_t x, uint16_t y, uint32_t value);
-TVDISPAPI int16_t TVD_ReadBitmapRow(TVDISPPARAM struct TVD_Bitmap *bitmap, uint16_t x, uint16_t y, uint16_t count, uint32_t *values);
-TVDISPAPI int16_t TVD_WriteBitmapRow(TVDISPPARAM struct TVD_Bitmap *bitmap, uint16_t x, uint16_t y, uint16_t count, uint32_t *values);
-TVDISPAPI int16_t TVD_ReadBitmapColumn(TVDISPPARAM struct TVD_Bitmap *bitmap, uint16_t x, uint16_t y, uint16_t count, uint32_t *values);
-TVDISPAPI int16_t TVD_WriteBitmapColumn(TVDISPPARAM struct TVD_Bitmap *bitmap, uint16_t x, uint16_t y, uint16_t count, uint32_t *values);
-TVDISPAPI int16_t TVD_ReadBitmapRect(TVDISPPARAM struct TVD_Bitmap *bitmap, uint16_t x, uint16_t y, uint16_t width, uint16_t height, uint32_t *values);
-TVDISPAPI int16_t TVD_WriteBitmapRect(TVDISPPARAM struct TVD_Bitmap *bitmap, uint16_t x, uint16_t y, uint16_t width, uint16_t height, uint32_t *values);
-TVDISPAPI int16_t TVD_FillBitmapRect(TVDISPPARAM struct TVD_Bitmap *bitmap, uint16_t x, uint16_t y, uint16_t width, uint16_t height, uint32_t value);
+TVDISPAPI int16_t TVD_ReadBitmapRow(TVDISPPARAM struct TVD_Bitmap *bitmap, uint16_t x, uint16_t y, uint16_t count,
+                                    uint32_t *values);
+TVDISPAPI int16_t TVD_WriteBitmapRow(TVDISPPARAM struct TVD_Bitmap *bitmap, uint16_t x, uint16_t y, uint16_t count,
+                                     uint32_t *values);
+TVDISPAPI int16_t TVD_ReadBitmapColumn(TVDISPPARAM struct TVD_Bitmap *bitmap, uint16_t x, uint16_t y, uint16_t count,
+                                       uint32_t *values);
+TVDISPAPI int16_t TVD_WriteBitmapColumn(TVDISPPARAM struct TVD_Bitmap *bitmap, uint16_t x, uint16_t y, uint16_t count,
+                                        uint32_t *values);
+TVDISPAPI int16_t TVD_ReadBitmapRect(TVDISPPARAM struct TVD_Bitmap *bitmap, uint16_t x, uint16_t y, uint16_t width,
+                                     uint16_t height, uint32_t *values);
+TVDISPAPI int16_t TVD_WriteBitmapRect(TVDISPPARAM struct TVD_Bitmap *bitmap, uint16_t x, uint16_t y, uint16_t width,
+                                      uint16_t height, uint32_t *values);
+TVDISPAPI int16_t TVD_FillBitmapRect(TVDISPPARAM struct TVD_Bitmap *bitmap, uint16_t x, uint16_t y, uint16_t width,
+                                     uint16_t height, uint32_t value);
 TVDISPAPI uint32_t TVD_PackPixel(TVDISPPARAM uint16_t bits, uint16_t channels, uint32_t value);
 TVDISPAPI uint32_t TVD_UnpackPixel(TVDISPPARAM uint16_t bits, uint16_t channels, uint32_t value);
 TVDISPAPI int16_t TVD_CopyBitmapRect(TVDISPPARAM struct TVD_Bitmap *a, struct TVD_Bitmap *b);
@@ -1149,12 +1264,18 @@ TVDISPAPI int16_t TVD_CopyBitmapRect(TVDISPPARAM struct TVD_Bitmap *a, struct TV
  * channels; 0 for a run outside it or no raster). */
 TVDISPAPI int32_t Mset_bmattr(TVDISPPARAM struct TVD_Bitmap *bitmap, const struct TagItem *tags);
 TVDISPAPI int32_t Mget_bmattr(TVDISPPARAM struct TVD_Bitmap *bitmap, const struct TagItem *tags);
-TVDISPAPI int32_t Mwrite_bmrow(TVDISPPARAM struct TVD_Bitmap *bitmap, uint32_t x, uint32_t y, uint32_t count, uint32_t *values);
-TVDISPAPI int32_t Mread_bmrow(TVDISPPARAM struct TVD_Bitmap *bitmap, uint32_t x, uint32_t y, uint32_t count, uint32_t *values);
-TVDISPAPI int32_t Mwrite_bmrowa(TVDISPPARAM struct TVD_Bitmap *bitmap, uint32_t x, uint32_t y, uint32_t count, uint8_t *bytes);
-TVDISPAPI int32_t Mread_bmrowa(TVDISPPARAM struct TVD_Bitmap *bitmap, uint32_t x, uint32_t y, uint32_t count, uint8_t *bytes);
-TVDISPAPI int32_t Mraster_readrow(TVDISPPARAM struct TVD_Output *output, uint32_t x, uint32_t y, uint32_t count, uint32_t *values);
-TVDISPAPI int32_t Mraster_readrowalpha(TVDISPPARAM struct TVD_Output *output, uint32_t x, uint32_t y, uint32_t count, uint8_t *bytes);
+TVDISPAPI int32_t Mwrite_bmrow(TVDISPPARAM struct TVD_Bitmap *bitmap, uint32_t x, uint32_t y, uint32_t count,
+                               uint32_t *values);
+TVDISPAPI int32_t Mread_bmrow(TVDISPPARAM struct TVD_Bitmap *bitmap, uint32_t x, uint32_t y, uint32_t count,
+                              uint32_t *values);
+TVDISPAPI int32_t Mwrite_bmrowa(TVDISPPARAM struct TVD_Bitmap *bitmap, uint32_t x, uint32_t y, uint32_t count,
+                                uint8_t *bytes);
+TVDISPAPI int32_t Mread_bmrowa(TVDISPPARAM struct TVD_Bitmap *bitmap, uint32_t x, uint32_t y, uint32_t count,
+                               uint8_t *bytes);
+TVDISPAPI int32_t Mraster_readrow(TVDISPPARAM struct TVD_Output *output, uint32_t x, uint32_t y, uint32_t count,
+                                  uint32_t *values);
+TVDISPAPI int32_t Mraster_readrowalpha(TVDISPPARAM struct TVD_Output *output, uint32_t x, uint32_t y, uint32_t count,
+                                       uint8_t *bytes);
 
 /* raster output of bitmaps
  * Draws a bitmap with its top-left corner at the document point (x, y),
@@ -1164,8 +1285,10 @@ TVDISPAPI int32_t Mraster_readrowalpha(TVDISPPARAM struct TVD_Output *output, ui
  * callback of a vector output with SendBitmap. 1 when drawn or nothing was
  * to be drawn; 0 when the receiver refused or memory failed (NULL: 0).
  * TVD_AddBitmapPens does nothing. */
-TVDISPAPI int16_t TVD_OutputRasterL(TVDISPPARAM struct TVD_Output *output, COORD x, COORD y, int32_t xscale, int32_t yscale, struct TVD_Bitmap *bitmap);
-TVDISPAPI int16_t TVD_OutputRaster(TVDISPPARAM struct TVD_Output *output, COORD x, COORD y, int16_t xscale, int16_t yscale, struct TVD_Bitmap *bitmap);
+TVDISPAPI int16_t TVD_OutputRasterL(TVDISPPARAM struct TVD_Output *output, COORD x, COORD y, int32_t xscale,
+                                    int32_t yscale, struct TVD_Bitmap *bitmap);
+TVDISPAPI int16_t TVD_OutputRaster(TVDISPPARAM struct TVD_Output *output, COORD x, COORD y, int16_t xscale,
+                                   int16_t yscale, struct TVD_Bitmap *bitmap);
 TVDISPAPI int32_t TVD_AddBitmapPens(TVDISPPARAM struct TVD_Output *output, struct TVD_Bitmap *bitmap);
 
 /* halftone screens and dithering
@@ -1180,11 +1303,14 @@ TVDISPAPI int32_t TVD_AddBitmapPens(TVDISPPARAM struct TVD_Output *output, struc
  * the first that is set winning for each part (what none sets is left). The
  * error-diffusion entry points and spot functions are those of the
  * output's state and of _spotfunctable. */
-TVDISPAPI int32_t initdither(TVDISPPARAM struct TVD_Output *output, uint16_t kind, const uint16_t *frequencies, const int32_t *angles, const char *const *spots);
+TVDISPAPI int32_t initdither(TVDISPPARAM struct TVD_Output *output, uint16_t kind, const uint16_t *frequencies,
+                             const int32_t *angles, const char *const *spots);
 TVDISPAPI void cleanupdither(TVDISPPARAM struct TVD_Output *output);
 TVDISPAPI void buildscreenmatrix(TVDISPPARAM int32_t xresolution, struct TVD_Screen *screen, int32_t yresolution);
 TVDISPAPI void setupscreen(TVDISPPARAM struct TVD_Output *output, const struct TVD_ScreenAttr *settings);
-TVDISPAPI void get_spot_data_from_plateedit(TVDISPPARAM const struct TVD_ScreenAttr *setting, const struct TVD_ScreenAttr *tile, const struct TVD_ScreenAttr *fallback, TVD_SpotFunc *function, uint16_t *frequency, int32_t *angle);
+TVDISPAPI void get_spot_data_from_plateedit(TVDISPPARAM const struct TVD_ScreenAttr *setting,
+                                            const struct TVD_ScreenAttr *tile, const struct TVD_ScreenAttr *fallback,
+                                            TVD_SpotFunc *function, uint16_t *frequency, int32_t *angle);
 TVDISPAPI int32_t gs_floyddither_bw(TVDISPPARAM struct TVD_Output *output);
 TVDISPAPI int32_t rgb_floyddither_cmy(TVDISPPARAM struct TVD_Output *output);
 TVDISPAPI int32_t cmyk_floyddither_cmyk(TVDISPPARAM struct TVD_Output *output);
@@ -1216,7 +1342,8 @@ TVDISPAPI void cleanupprintsetup(TVDISPPARAM struct TVD_Display *display);
 TVDISPAPI int32_t TVD_LoadPrintSettings(TVDISPPARAM struct TVD_Display *display);
 TVDISPAPI int32_t TVD_SavePrintSettings(TVDISPPARAM struct TVD_Display *display);
 TVDISPAPI void *TVD_SavePrintSetup(TVDISPPARAM struct TVD_PrintSetup *setup, uint32_t *size);
-TVDISPAPI struct TVD_PrintSetup *TVD_LoadPrintSetup(TVDISPPARAM struct TVD_Display *display, const void *data, uint32_t size);
+TVDISPAPI struct TVD_PrintSetup *TVD_LoadPrintSetup(TVDISPPARAM struct TVD_Display *display, const void *data,
+                                                    uint32_t size);
 TVDISPAPI void TVD_FreePrintSetup(TVDISPPARAM struct TVD_PrintSetup *setup);
 TVDISPAPI int32_t setup_pmpageformat(TVDISPPARAM struct TVD_Display *display, struct TVD_PageFormat **format);
 TVDISPAPI void TVD_FreePrint(TVDISPPARAM struct TVD_Print *print);

@@ -8,11 +8,11 @@
 #include "TalvenorDisp_base.h"
 
 /* What a pixel of a raster holds after its optional leading alpha byte. */
-#define TVD_RASTER_GREY 0   /* coverage, clip amount or grey level */
-#define TVD_RASTER_INDEX 1  /* an index into the raster's pen table */
+#define TVD_RASTER_GREY 0  /* coverage, clip amount or grey level */
+#define TVD_RASTER_INDEX 1 /* an index into the raster's pen table */
 #define TVD_RASTER_RGB 2
 #define TVD_RASTER_CMYK 3
-#define TVD_RASTER_BGR 4    /* any higher kind has no channel */
+#define TVD_RASTER_BGR 4 /* any higher kind has no channel */
 
 #define TVD_RASTER_PENS 256 /* the pen table of an index raster */
 
@@ -21,7 +21,7 @@
  * opacity[0] also serves the alpha byte. For index rasters value[0] is the
  * pen index written. */
 struct zz_pen {
-  uint8_t kind;       /* the low byte of the raster kind the pen was made for */
+  uint8_t kind; /* the low byte of the raster kind the pen was made for */
   uint8_t spare;
   uint8_t value[4];
   uint8_t opacity[4];
@@ -32,10 +32,10 @@ struct zz_raster {
   uint16_t kind;          /* TVD_RASTER_ */
   uint16_t bytesperpixel; /* channels, plus 1 with an alpha byte */
   uint16_t channels;
-  int16_t alpha;          /* nonzero: every pixel starts with an alpha byte */
+  int16_t alpha; /* nonzero: every pixel starts with an alpha byte */
   int32_t width, height;
   int32_t rowbytes;
-  struct zz_pen *pens;    /* index rasters only: TVD_RASTER_PENS pens */
+  struct zz_pen *pens; /* index rasters only: TVD_RASTER_PENS pens */
   uint8_t *data;
 };
 
@@ -59,13 +59,13 @@ struct TVD_FlatFill {
 };
 
 /* Colour modes of outputs: which plate a colour is separated for. */
-#define TVD_COLORMODE_GREY 0   /* grey composite */
-#define TVD_COLORMODE_COLOR 1  /* colour composite: colours untouched */
+#define TVD_COLORMODE_GREY 0  /* grey composite */
+#define TVD_COLORMODE_COLOR 1 /* colour composite: colours untouched */
 #define TVD_COLORMODE_CYAN 2
 #define TVD_COLORMODE_MAGENTA 3
 #define TVD_COLORMODE_YELLOW 4
 #define TVD_COLORMODE_BLACK 5
-#define TVD_COLORMODE_SPOT 6   /* the spot colour named by the plate colour name */
+#define TVD_COLORMODE_SPOT 6 /* the spot colour named by the plate colour name */
 
 /* Separation modes: 0 prints no separations. */
 #define TVD_SEPARATION_NONE 0

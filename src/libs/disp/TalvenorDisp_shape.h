@@ -19,9 +19,9 @@ typedef struct CBBox LBBox;
 /* Values of one row: spans as pairs (x1, x2) of inclusive pixels, sorted and
  * disjoint; while a shape is built from a path, the row's edge crossings. */
 struct TVD_SpanList {
-  int32_t *values;  /* NULL when none was allocated */
-  int32_t count;    /* values in use */
-  int32_t spare;    /* further values the array has room for */
+  int32_t *values; /* NULL when none was allocated */
+  int32_t count;   /* values in use */
+  int32_t spare;   /* further values the array has room for */
 };
 
 /* One record of a shape: every row from firstrow to lastrow (inclusive)
@@ -38,7 +38,7 @@ struct TVD_Scanline {
  * a record empty. The rectangle is inclusive and all 0 for an empty shape;
  * every allocation of the shape is made on app. */
 struct TVD_Shape {
-  struct TVD_Scanline *first;  /* NULL when empty */
+  struct TVD_Scanline *first; /* NULL when empty */
   apphandle app;
   int32_t x1, y1, x2, y2;
 };

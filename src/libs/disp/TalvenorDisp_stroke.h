@@ -14,9 +14,9 @@
 #define TVD_JOIN_ROUND 2
 #define TVD_JOIN_BEVEL 3
 #define TVD_STROKE_SOLID 1
-#define TVD_STROKE_BITS 2     /* dash data: VNUM bit count, then a 16-bit pattern, high byte first */
-#define TVD_STROKE_DASHES 3   /* dash data: VNUM phase, VNUM count, count VNUM lengths (COORD) */
-#define TVD_LINEEND_NAMED 1   /* the data is the name of a row of _linearrowtable */
+#define TVD_STROKE_BITS 2   /* dash data: VNUM bit count, then a 16-bit pattern, high byte first */
+#define TVD_STROKE_DASHES 3 /* dash data: VNUM phase, VNUM count, count VNUM lengths (COORD) */
+#define TVD_LINEEND_NAMED 1 /* the data is the name of a row of _linearrowtable */
 #define TVD_LINEEND_NONE 2
 #define TVD_LINEEND_ROUND 3
 #define TVD_LINEEND_ARROW 4
@@ -26,7 +26,7 @@
  * `count` pairs of doubles x, y from its first byte and may hold more room
  * after them; the box is that of every point stored. */
 struct TVD_PointList {
-  uint16_t closed;      /* 1 when the subpath was closed by a closepath */
+  uint16_t closed; /* 1 when the subpath was closed by a closepath */
   uint32_t count;
   double minx, miny, maxx, maxy;
   MHandle points;
@@ -37,15 +37,16 @@ struct TVD_PointList {
  * (nx, ny) across the line, the width times (F.y, -F.x) for the unit vector
  * F pointing out of the line. */
 typedef float (*TVD_LineEndLength)(float width);
-typedef int32_t (*TVD_LineEndOutline)(struct TVD_PointList *list, double x, double y, double nx, double ny, float width, float tolerance);
+typedef int32_t (*TVD_LineEndOutline)(struct TVD_PointList *list, double x, double y, double nx, double ny, float width,
+                                      float tolerance);
 
 struct TVD_LineArrow {
-  const char *name;              /* NULL in the row that ends the table */
+  const char *name; /* NULL in the row that ends the table */
   TVD_LineEndLength getlen;
   TVD_LineEndOutline capline;
 };
 
-#define TVD_LINEARROWS 15  /* rows of _linearrowtable before its end row */
+#define TVD_LINEARROWS 15 /* rows of _linearrowtable before its end row */
 
 /* The fifteen line-end shapes by row: 0 "Flat", 1 "Round", 2 "Arrow", ...
  * Rows are fixed: files and drivers name them. */

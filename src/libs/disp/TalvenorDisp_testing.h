@@ -23,7 +23,8 @@ TVTESTAPI void TVD_TestSetMemoryBudget(size_t bytes);
  * `count` pens into the output's tile raster from (x, y) rightwards, through
  * its clip raster. */
 TVTESTAPI int32_t makeroom(apphandle app, uint32_t size);
-TVTESTAPI void drawzzpenarray(struct TVD_Output *output, int32_t x, int32_t y, const struct zz_pen *pens, uint32_t count);
+TVTESTAPI void drawzzpenarray(struct TVD_Output *output, int32_t x, int32_t y, const struct zz_pen *pens,
+                              uint32_t count);
 
 /* The font setup's folder requester for tests: while an
  * answer is set it is asked in the user's place, with the folder it would

@@ -18,10 +18,10 @@ struct TVD_TextLineEntry {
   int32_t code;
 };
 struct TVD_TextLine {
-  struct glyphdata *glyphdata;  /* holding one use while the line holds characters */
+  struct glyphdata *glyphdata;    /* holding one use while the line holds characters */
   struct TVD_GraphicsState state; /* the output's when the first character came */
   int32_t startx, baseline, endx; /* COORD */
-  uint32_t count;               /* 0 to TVD_TEXTLINE_SIZE */
+  uint32_t count;                 /* 0 to TVD_TEXTLINE_SIZE */
   struct TVD_TextLineEntry entries[TVD_TEXTLINE_SIZE];
 };
 
@@ -32,7 +32,7 @@ struct TVD_TextLine {
 #define TVD_CMD_STROKETEXT (TAG_USER + 0x40)
 #define DRVTAG_TextLine (TAG_USER + 0x01)
 struct TVD_TextCommand {
-  int32_t x, y, endx;           /* COORD */
+  int32_t x, y, endx; /* COORD */
   int32_t length;
   const uint8_t *string;
 };

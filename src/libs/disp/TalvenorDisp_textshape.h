@@ -14,22 +14,22 @@
 #define TVD_TEXTSHAPE_LEFTTORIGHT 0
 #define TVD_TEXTSHAPE_RIGHTTOLEFT 1
 #define TVD_TEXTSHAPE_LANGUAGESIZE 16
-#define TVD_TEXTSHAPE_LIMIT 65535   /* characters a shape takes, glyphs it keeps */
+#define TVD_TEXTSHAPE_LIMIT 65535              /* characters a shape takes, glyphs it keeps */
 #define TVD_TEXTSHAPE_TOTALADVANCE 0x80000002u /* tags of TVD_GetTextShapeAttrTag */
 #define TVD_TEXTSHAPE_ADVANCEUNIT 0x80000003u
 struct TVD_TextShapeGlyph {
-  uint32_t code;       /* the character that gives the glyph, or its glyph-index code */
+  uint32_t code; /* the character that gives the glyph, or its glyph-index code */
   int32_t xoffset, yoffset, xadvance, yadvance;
 };
 struct TVD_TextShape {
   struct TVD_Display *display;
-  uint16_t count;      /* characters added; each one's cluster number */
-  void *buffer;        /* HarfBuzz's hb_buffer_t of the display while collecting; NULL once built */
-  uint32_t script;     /* ISO 15924 tag as a big-endian number; TVD_TEXTSHAPE_UNKNOWNSCRIPT until known */
-  uint32_t direction;  /* TVD_TEXTSHAPE_ */
+  uint16_t count;     /* characters added; each one's cluster number */
+  void *buffer;       /* HarfBuzz's hb_buffer_t of the display while collecting; NULL once built */
+  uint32_t script;    /* ISO 15924 tag as a big-endian number; TVD_TEXTSHAPE_UNKNOWNSCRIPT until known */
+  uint32_t direction; /* TVD_TEXTSHAPE_ */
   char language[TVD_TEXTSHAPE_LANGUAGESIZE]; /* empty: nothing sets it */
-  int32_t totaladvance; /* the glyphs' x advances */
-  int32_t advanceunit; /* 10000 per em */
+  int32_t totaladvance;                      /* the glyphs' x advances */
+  int32_t advanceunit;                       /* 10000 per em */
   uint16_t glyphcount;
   struct TVD_TextShapeGlyph *glyphs; /* owned (TV_MAlloc), NULL until built */
 };

@@ -10,7 +10,9 @@ void *tvd_memmove(void *destination, const void *source, size_t count) {
   return destination;
 }
 
-void *tvd_memcpy(void *destination, const void *source, size_t count) { return tvd_memmove(destination, source, count); }
+void *tvd_memcpy(void *destination, const void *source, size_t count) {
+  return tvd_memmove(destination, source, count);
+}
 
 void *tvd_memset(void *buffer, int32_t value, size_t count) {
   TV_memset(buffer, value, count);

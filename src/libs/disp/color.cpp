@@ -121,9 +121,7 @@ cmsIOHANDLER *openFileHandler(cmsContext context, const char *path, const char *
       file = TV_OpenFileA(app, path, OSFILE_MODE_READ, nullptr);
       if (!file) signalFileError(context, "File '%s' not found", path);
       break;
-    default:
-      signalFileError(context, "Unknown access mode '%c'", static_cast<int>(mode[0]));
-      break;
+    default: signalFileError(context, "Unknown access mode '%c'", static_cast<int>(mode[0])); break;
   }
   if (!file) return nullptr;
   return makeHandler(context, file, mode[0] == 'r' ? TV_GetFileSizeFH(file) : 0, path);
@@ -135,8 +133,9 @@ auto *asProfile(void *node) { return static_cast<TVD_ColorProfile *>(node); }
 auto *asTransform(void *node) { return static_cast<TVD_ColorTransform *>(node); }
 
 const char *nameOf(const TVD_ColorProfile *profile) {
-  return profile ? reinterpret_cast<const char *>(TV_GetNodeAttr(const_cast<TVD_ColorProfile *>(profile), NODEATTR_Name))
-                 : "";
+  return profile
+             ? reinterpret_cast<const char *>(TV_GetNodeAttr(const_cast<TVD_ColorProfile *>(profile), NODEATTR_Name))
+             : "";
 }
 
 // A profile file lies in the Profiles folder itself: a name that would reach
@@ -421,9 +420,8 @@ int32_t initcolors_output(TVD_Output *output) {
   for (int i = kGrey; i <= kCMYK; ++i) {
     output->sourceprofiles[i] = TVD_OpenColorProfile(display, kOutputProfiles[i], 0);
     if (!output->sourceprofiles[i]) return 0;
-    output->sourcetransforms[i] =
-        TVD_OpenColorTransform(display, output->sourceprofiles[i], TVD_FORMAT_CHANNELS, output->outputprofile,
-                               TVD_FORMAT_CHANNELS);
+    output->sourcetransforms[i] = TVD_OpenColorTransform(display, output->sourceprofiles[i], TVD_FORMAT_CHANNELS,
+                                                         output->outputprofile, TVD_FORMAT_CHANNELS);
     if (!output->sourcetransforms[i]) return 0;
   }
   return 1;
@@ -501,7 +499,9 @@ int64_t lightOf(uint16_t ink, uint16_t k) {
   return sum > kFull ? 0 : kFull - sum;
 }
 
-Light cmykLight(uint16_t c, uint16_t m, uint16_t y, uint16_t k) { return {lightOf(c, k), lightOf(m, k), lightOf(y, k)}; }
+Light cmykLight(uint16_t c, uint16_t m, uint16_t y, uint16_t k) {
+  return {lightOf(c, k), lightOf(m, k), lightOf(y, k)};
+}
 
 int64_t greyOf(const Light &l) { return (30 * l.r + 59 * l.g + 11 * l.b) / 100; }
 
@@ -540,18 +540,12 @@ Light hsvLight(int32_t h, uint16_t saturation, uint16_t value) {
   const int64_t q = (kFull - f * s / kFull) * v / kFull;
   const int64_t t = (kFull - (kFull - f) * s / kFull) * v / kFull;
   switch (sector) {
-    case 0:
-      return {v, t, p};
-    case 1:
-      return {q, v, p};
-    case 2:
-      return {p, v, t};
-    case 3:
-      return {p, q, v};
-    case 4:
-      return {t, p, v};
-    default:
-      return {v, p, q};
+    case 0: return {v, t, p};
+    case 1: return {q, v, p};
+    case 2: return {p, v, t};
+    case 3: return {p, q, v};
+    case 4: return {t, p, v};
+    default: return {v, p, q};
   }
 }
 
@@ -735,8 +729,7 @@ Inks separated(const TVD_ColorAttr &color, const TVD_Output &o) {
   const Inks i{tinted(color.c, color.tint), tinted(color.m, color.tint), tinted(color.y, color.tint),
                tinted(color.k, color.tint)};
   switch (o.colormode) {
-    case TVD_COLORMODE_GREY:
-      return plateOnly(greyInk(i));
+    case TVD_COLORMODE_GREY: return plateOnly(greyInk(i));
     case TVD_COLORMODE_CYAN:
     case TVD_COLORMODE_MAGENTA:
     case TVD_COLORMODE_YELLOW:
@@ -749,8 +742,7 @@ Inks separated(const TVD_ColorAttr &color, const TVD_Output &o) {
       const bool byName = o.separation == TVD_SEPARATION_BYNAME || color.spot;
       return plateOnly(byName && namesThePlate(o, color) ? color.tint : 0);
     }
-    default:
-      return i;
+    default: return i;
   }
 }
 
@@ -769,9 +761,7 @@ Inks negative(const Inks &i, const TVD_Output &o) {
 
 void writePen(zz_pen &pen, uint16_t kind, const Inks &i, uint16_t opacity) {
   pen.kind = static_cast<uint8_t>(kind);
-  const auto light = [&](int64_t ink) {
-    return lightOf(static_cast<uint16_t>(ink), static_cast<uint16_t>(i.k));
-  };
+  const auto light = [&](int64_t ink) { return lightOf(static_cast<uint16_t>(ink), static_cast<uint16_t>(i.k)); };
   const int64_t r = light(i.c), g = light(i.m), b = light(i.y);
   const uint8_t o = to8(opacity);
   auto set = [&](std::initializer_list<int64_t> values) {
@@ -782,14 +772,10 @@ void writePen(zz_pen &pen, uint16_t kind, const Inks &i, uint16_t opacity) {
     }
   };
   switch (kind) {
-    case TVD_RASTER_GREY:
-      return set({greyOf({r, g, b})});
-    case TVD_RASTER_RGB:
-      return set({r, g, b});
-    case TVD_RASTER_CMYK:
-      return set({i.c, i.m, i.y, i.k});
-    case TVD_RASTER_BGR:
-      return set({b, g, r});
+    case TVD_RASTER_GREY: return set({greyOf({r, g, b})});
+    case TVD_RASTER_RGB: return set({r, g, b});
+    case TVD_RASTER_CMYK: return set({i.c, i.m, i.y, i.k});
+    case TVD_RASTER_BGR: return set({b, g, r});
   }
 }
 
@@ -912,7 +898,8 @@ void paintPattern(const TVD_Output &o, zz_raster &r, const uint8_t *pattern) {
     uint8_t *row = r.data + static_cast<size_t>(y) * static_cast<size_t>(r.rowbytes);
     int32_t &first = firstRowOf[rows.cell()];
     if (first >= 0) {
-      std::memcpy(row, r.data + static_cast<size_t>(first) * static_cast<size_t>(r.rowbytes), static_cast<size_t>(r.width));
+      std::memcpy(row, r.data + static_cast<size_t>(first) * static_cast<size_t>(r.rowbytes),
+                  static_cast<size_t>(r.width));
       continue;
     }
     first = y;
@@ -986,18 +973,11 @@ int32_t compare_pens(const zz_pen *a, const zz_pen *b) {
   if (!a || !b || a->kind != b->kind) return 0;
   int used;
   switch (a->kind) {
-    case TVD_RASTER_GREY:
-      used = 1;
-      break;
+    case TVD_RASTER_GREY: used = 1; break;
     case TVD_RASTER_RGB:
-    case TVD_RASTER_BGR:
-      used = 3;
-      break;
-    case TVD_RASTER_CMYK:
-      used = 4;
-      break;
-    default:
-      return 0;
+    case TVD_RASTER_BGR: used = 3; break;
+    case TVD_RASTER_CMYK: used = 4; break;
+    default: return 0;
   }
   return std::equal(a->value, a->value + used, b->value) && std::equal(a->opacity, a->opacity + used, b->opacity);
 }
@@ -1024,8 +1004,8 @@ int32_t get_pen_from_8bit_gray(TVD_Output *output, uint8_t g, zz_pen *pen) { ret
 // A colour composite passes the light of each channel through unchanged:
 // amounts of 10,000ths and back give every byte again.
 bool talvenor::disp::rgbPensArePlain(const TVD_Output &output) {
-  return output.tileraster && output.tileraster->kind == TVD_RASTER_RGB &&
-         output.colormode == TVD_COLORMODE_COLOR && !output.negative;
+  return output.tileraster && output.tileraster->kind == TVD_RASTER_RGB && output.colormode == TVD_COLORMODE_COLOR &&
+         !output.negative;
 }
 
 int32_t get_pen_from_n_bit_gray(TVD_Output *output, uint16_t g, uint16_t bits, zz_pen *pen) {
@@ -1035,25 +1015,13 @@ int32_t get_pen_from_n_bit_gray(TVD_Output *output, uint16_t g, uint16_t bits, z
 void separate_color(uint16_t *c, int16_t colormode, uint16_t *m, uint16_t *y, uint16_t *k) {
   if (!c || !m || !y || !k) return;
   switch (colormode) {
-    case TVD_COLORMODE_GREY:
-      *k = static_cast<uint16_t>(greyInk({*c, *m, *y, *k}));
-      break;
-    case TVD_COLORMODE_CYAN:
-      *k = *c;
-      break;
-    case TVD_COLORMODE_MAGENTA:
-      *k = *m;
-      break;
-    case TVD_COLORMODE_YELLOW:
-      *k = *y;
-      break;
-    case TVD_COLORMODE_BLACK:
-      break;
-    case TVD_COLORMODE_SPOT:
-      *k = 0;
-      break;
-    default:
-      return;
+    case TVD_COLORMODE_GREY: *k = static_cast<uint16_t>(greyInk({*c, *m, *y, *k})); break;
+    case TVD_COLORMODE_CYAN: *k = *c; break;
+    case TVD_COLORMODE_MAGENTA: *k = *m; break;
+    case TVD_COLORMODE_YELLOW: *k = *y; break;
+    case TVD_COLORMODE_BLACK: break;
+    case TVD_COLORMODE_SPOT: *k = 0; break;
+    default: return;
   }
   *c = *m = *y = 0;
 }
@@ -1072,24 +1040,16 @@ void make_coloredit_printable(TVD_Output *output, TVD_ColorAttr *color) {
   color->c = color->m = color->y = color->k = 0;
   color->tint = kFull;
   switch (output->colormode) {
-    case TVD_COLORMODE_CYAN:
-      color->c = kFull;
-      break;
-    case TVD_COLORMODE_MAGENTA:
-      color->m = kFull;
-      break;
-    case TVD_COLORMODE_YELLOW:
-      color->y = kFull;
-      break;
+    case TVD_COLORMODE_CYAN: color->c = kFull; break;
+    case TVD_COLORMODE_MAGENTA: color->m = kFull; break;
+    case TVD_COLORMODE_YELLOW: color->y = kFull; break;
     case TVD_COLORMODE_SPOT:
       color->spot = 1;
       plateNameAsStyle(*output, *color);
       break;
     case TVD_COLORMODE_GREY:
     case TVD_COLORMODE_COLOR:
-    case TVD_COLORMODE_BLACK:
-      color->k = kFull;
-      break;
+    case TVD_COLORMODE_BLACK: color->k = kFull; break;
   }
 }
 

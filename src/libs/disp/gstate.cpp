@@ -24,8 +24,7 @@ constexpr int kMaxNesting = 16;
 class Payload {
  public:
   Payload(const uint8_t *data, int32_t length) : cursor_(data), remaining_(data ? std::max(length, 0) : 0) {}
-  explicit Payload(std::span<const uint8_t> bytes)
-      : Payload(bytes.data(), static_cast<int32_t>(bytes.size())) {}
+  explicit Payload(std::span<const uint8_t> bytes) : Payload(bytes.data(), static_cast<int32_t>(bytes.size())) {}
 
   bool empty() const { return remaining_ <= 0; }
   uint32_t size() const { return remaining_ > 0 ? static_cast<uint32_t>(remaining_) : 0; }
@@ -98,7 +97,8 @@ class Change {
   void name(std::span<char> field, std::span<const uint8_t> data, int32_t *length = nullptr) {
     const size_t count = std::min(data.size(), field.size() - 1);
     const auto *text = reinterpret_cast<const char *>(data.data());
-    if (strnlen(field.data(), field.size()) == count && TV_strnicmp(field.data(), text, static_cast<int32_t>(count)) == 0)
+    if (strnlen(field.data(), field.size()) == count &&
+        TV_strnicmp(field.data(), text, static_cast<int32_t>(count)) == 0)
       return;
     std::ranges::fill(field, 0);
     std::copy_n(text, count, field.begin());
@@ -137,7 +137,8 @@ struct Gradient {
 
 template <class Record>
 Gradient gradientOf(const Record &r) {
-  Gradient g{r.angle, {r.geometry[0], r.geometry[1], r.geometry[2], r.geometry[3]}, r.ramp, r.ramplength, {}, r.relative};
+  Gradient g{r.angle,   {r.geometry[0], r.geometry[1], r.geometry[2], r.geometry[3]}, r.ramp, r.ramplength, {},
+             r.relative};
   std::copy(std::begin(r.rampdata), std::end(r.rampdata), g.rampdata);
   return g;
 }
@@ -164,9 +165,7 @@ void presetGradient(Gradient &g, Geometry kind) {
       g.geometry[0] = g.geometry[1] = 0;
       g.geometry[2] = kInch;
       break;
-    case Geometry::Shape:
-      g.geometry[0] = kEighthInch;
-      break;
+    case Geometry::Shape: g.geometry[0] = kEighthInch; break;
   }
 }
 
@@ -190,9 +189,7 @@ void readGeometry(Gradient &g, Geometry kind, Payload data) {
       g.geometry[0] = data.svnum();
       g.geometry[1] = data.svnum();
       break;
-    case Geometry::Shape:
-      g.geometry[0] = static_cast<int32_t>(data.vnum());
-      break;
+    case Geometry::Shape: g.geometry[0] = static_cast<int32_t>(data.vnum()); break;
   }
 }
 
@@ -262,38 +259,29 @@ class Parser {
     if (code >= TEXT_TYPEFONT && code <= TEXT_CASE) return gs_ && text(code, p);
     switch (code) {
       case FSD_FILLED:
-      case FSD_STROKED:
-        return t.paint && paintFlag(code == FSD_FILLED ? t.paint->filled : t.paint->stroked, p);
-      case FSD_FILL:
-        return t.paint && parse(p, paintTargets(*t.paint)) && t.paint->filled;
-      case FSD_STROKE:
-        return t.paint && strokes(*t.paint, p);
-      case FSD_SCREEN:
-        return t.paint && screens(*t.paint, p) && (isFilled(t) || isStroked(t));
+      case FSD_STROKED: return t.paint && paintFlag(code == FSD_FILLED ? t.paint->filled : t.paint->stroked, p);
+      case FSD_FILL: return t.paint && parse(p, paintTargets(*t.paint)) && t.paint->filled;
+      case FSD_STROKE: return t.paint && strokes(*t.paint, p);
+      case FSD_SCREEN: return t.paint && screens(*t.paint, p) && (isFilled(t) || isStroked(t));
       case FSD_FILL_STYLE:
       case FSD_FILL_PATTERN:
-      case FSD_FILL_TRAPPING:
-        return t.fill && fillItem(code, *t.fill, p) && fillInUse(t);
-      case FSD_COLOR:
-        return t.fill && colors(p, t);
+      case FSD_FILL_TRAPPING: return t.fill && fillItem(code, *t.fill, p) && fillInUse(t);
+      case FSD_COLOR: return t.fill && colors(p, t);
       case FSD_STROKE_STYLE:
       case FSD_STROKE_WEIGHT:
       case FSD_STROKE_JOIN:
       case FSD_STROKE_LINESTART:
       case FSD_STROKE_LINEEND:
       case FSD_STROKE_CAPEND:
-      case FSD_STROKE_OFFSET:
-        return t.stroke && strokeItem(code, *t.stroke, p) && isStroked(t);
+      case FSD_STROKE_OFFSET: return t.stroke && strokeItem(code, *t.stroke, p) && isStroked(t);
       case FSD_STYLETAG_COLOR:
       case FSD_COLOR_STYLE:
       case FSD_COLOR_TINT:
-      case FSD_COLOR_BLEND:
-        return t.color && colorItem(code, *t.color, p);
+      case FSD_COLOR_BLEND: return t.color && colorItem(code, *t.color, p);
       case FSD_MASK:
         if (output_) mask(output_->mask, p);
         return false;
-      default:
-        return false;
+      default: return false;
     }
   }
 
@@ -303,48 +291,24 @@ class Parser {
     Change change;
     bool paintCounted = false;
     switch (code) {
-      case TEXT_TYPEFONT:
-        change.name(gs_->fontname, p.rest());
-        break;
-      case TEXT_TYPEWIDTH:
-        change.set(gs_->typewidth, p.vnum());
-        break;
-      case TEXT_TYPESIZE:
-        change.set(gs_->typesize, p.vnum());
-        break;
+      case TEXT_TYPEFONT: change.name(gs_->fontname, p.rest()); break;
+      case TEXT_TYPEWIDTH: change.set(gs_->typewidth, p.vnum()); break;
+      case TEXT_TYPESIZE: change.set(gs_->typesize, p.vnum()); break;
       case TEXT_ROTATE: {
         const int32_t angle = p.svnum();
         change.set(gs_->typeangle, angle);
         change.set(gs_->slantangle, p.empty() ? angle : p.svnum());
         break;
       }
-      case TEXT_BOLD:
-        change.flag(gs_->styleflags, TVD_STYLE_BOLD, p.vnum() != 0);
-        break;
-      case TEXT_ITALIC:
-        italic(change, p);
-        break;
-      case TEXT_OUTLINE:
-        paintCounted = outline(change, p);
-        break;
-      case TEXT_SHADOW:
-        paintCounted = shadow(change, p);
-        break;
-      case TEXT_REVERSE:
-        paintCounted = reverse(change, p);
-        break;
-      case TEXT_UNDERLINE:
-        paintCounted = underline(change, p);
-        break;
-      case TEXT_SCRIPT:
-        script(change, p);
-        break;
-      case TEXT_SMALLCAPS:
-        smallCaps(change, p);
-        break;
-      case TEXT_CASE:
-        caseChange(change, p);
-        break;
+      case TEXT_BOLD: change.flag(gs_->styleflags, TVD_STYLE_BOLD, p.vnum() != 0); break;
+      case TEXT_ITALIC: italic(change, p); break;
+      case TEXT_OUTLINE: paintCounted = outline(change, p); break;
+      case TEXT_SHADOW: paintCounted = shadow(change, p); break;
+      case TEXT_REVERSE: paintCounted = reverse(change, p); break;
+      case TEXT_UNDERLINE: paintCounted = underline(change, p); break;
+      case TEXT_SCRIPT: script(change, p); break;
+      case TEXT_SMALLCAPS: smallCaps(change, p); break;
+      case TEXT_CASE: caseChange(change, p); break;
     }
     // The effects' own values take part in choosing the font; their paints do not.
     if (change.changed() && output_) closecurrentfont(output_);
@@ -367,7 +331,9 @@ class Parser {
     return type != 0;
   }
 
-  bool effectPaint(TVD_Paint &paint, Payload &p, bool on) { return parse(Payload(p.rest()), paintTargets(paint)) && on; }
+  bool effectPaint(TVD_Paint &paint, Payload &p, bool on) {
+    return parse(Payload(p.rest()), paintTargets(paint)) && on;
+  }
 
   template <class T>
   void keptUnlessAbsent(Change &change, Payload &p, T &field, bool on) {
@@ -507,15 +473,9 @@ class Parser {
     const uint32_t style = p.vnum();
     change.set(fill.style, style);
     switch (style) {
-      case TVD_FILL_LINEAR:
-        storeGradient(change, fill, readGradient(gradientOf(fill), Geometry::Linear, p));
-        break;
-      case TVD_FILL_RADIAL:
-        storeGradient(change, fill, readGradient(gradientOf(fill), Geometry::Radial, p));
-        break;
-      case TVD_FILL_SHAPE:
-        storeGradient(change, fill, readGradient(gradientOf(fill), Geometry::Shape, p));
-        break;
+      case TVD_FILL_LINEAR: storeGradient(change, fill, readGradient(gradientOf(fill), Geometry::Linear, p)); break;
+      case TVD_FILL_RADIAL: storeGradient(change, fill, readGradient(gradientOf(fill), Geometry::Radial, p)); break;
+      case TVD_FILL_SHAPE: storeGradient(change, fill, readGradient(gradientOf(fill), Geometry::Shape, p)); break;
     }
   }
 
@@ -566,9 +526,7 @@ class Parser {
   static bool strokeItem(uint32_t code, TVD_StrokeAttr &stroke, Payload &p) {
     Change change;
     switch (code) {
-      case FSD_STROKE_STYLE:
-        strokeStyle(change, stroke, p);
-        break;
+      case FSD_STROKE_STYLE: strokeStyle(change, stroke, p); break;
       case FSD_STROKE_WEIGHT:
         p.skip();
         change.set(stroke.weight, p.vnum());
@@ -582,12 +540,8 @@ class Parser {
       case FSD_STROKE_LINESTART:
         lineEnd(change, stroke.linestart, stroke.linestartlength, stroke.linestartdata, p);
         break;
-      case FSD_STROKE_LINEEND:
-        lineEnd(change, stroke.lineend, stroke.lineendlength, stroke.lineenddata, p);
-        break;
-      case FSD_STROKE_CAPEND:
-        change.set(stroke.cap, p.vnum());
-        break;
+      case FSD_STROKE_LINEEND: lineEnd(change, stroke.lineend, stroke.lineendlength, stroke.lineenddata, p); break;
+      case FSD_STROKE_CAPEND: change.set(stroke.cap, p.vnum()); break;
       case FSD_STROKE_OFFSET:
         p.skip();
         change.set(stroke.offset, p.svnum());
@@ -621,15 +575,9 @@ class Parser {
   bool colorItem(uint32_t code, TVD_ColorAttr &color, Payload &p) {
     Change change;
     switch (code) {
-      case FSD_STYLETAG_COLOR:
-        change.name(color.name, p.take(p.vnum()), &color.namelength);
-        break;
-      case FSD_COLOR_STYLE:
-        colorStyle(change, color, p);
-        break;
-      case FSD_COLOR_TINT:
-        change.set(color.tint, p.vnum());
-        break;
+      case FSD_STYLETAG_COLOR: change.name(color.name, p.take(p.vnum()), &color.namelength); break;
+      case FSD_COLOR_STYLE: colorStyle(change, color, p); break;
+      case FSD_COLOR_TINT: change.set(color.tint, p.vnum()); break;
       case FSD_COLOR_BLEND: {
         const uint32_t type = p.vnum();
         change.set(color.blendtype, type);
@@ -653,15 +601,9 @@ class Parser {
     change.set(color.model, model);
     int32_t *values = color.model_values.values;
     switch (model) {
-      case TVD_MODEL_BLACK:
-        change.set(values[0], kFull);
-        break;
-      case TVD_MODEL_WHITE:
-        change.set(values[0], 0);
-        break;
-      case TVD_MODEL_GREY:
-        change.set(values[0], p.vnum());
-        break;
+      case TVD_MODEL_BLACK: change.set(values[0], kFull); break;
+      case TVD_MODEL_WHITE: change.set(values[0], 0); break;
+      case TVD_MODEL_GREY: change.set(values[0], p.vnum()); break;
       case TVD_MODEL_RGB:
         for (int i = 0; i < 3; ++i) change.set(values[i], p.vnum());
         break;

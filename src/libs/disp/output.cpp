@@ -213,8 +213,8 @@ bool openBitmap(TVD_Output &o, const TagItem *tags) {
   scaleToDevice(o);
   const auto left = static_cast<COORD>(tagData(tags, OUTATTR_PageLeft));
   const auto top = static_cast<COORD>(tagData(tags, OUTATTR_PageTop));
-  const auto right = static_cast<COORD>(
-      tagData(tags, OUTATTR_PageRight, static_cast<uint32_t>(left + TV_MuluDivuCOORD(kInch, o.pixelwidth, o.xresolution))));
+  const auto right = static_cast<COORD>(tagData(
+      tags, OUTATTR_PageRight, static_cast<uint32_t>(left + TV_MuluDivuCOORD(kInch, o.pixelwidth, o.xresolution))));
   const auto bottom = static_cast<COORD>(tagData(
       tags, OUTATTR_PageBottom, static_cast<uint32_t>(top + TV_MuluDivuCOORD(kInch, o.pixelheight, o.yresolution))));
   o.pageleft = left;
@@ -333,9 +333,9 @@ struct RasterAnswers {
 };
 
 bool askRasterDriver(TVD_Output &o, uint16_t asked, RasterAnswers &a) {
-  std::vector<TagItem> query = {{DRVTAG_ColorSpace, word(&a.colorspace)}, {DRVTAG_XRes, word(&a.xresolution)},
-                                {DRVTAG_YRes, word(&a.yresolution)},      {DRVTAG_PaperWidth, word(&a.width)},
-                                {DRVTAG_PaperHeight, word(&a.height)},    {DRVTAG_Landscape, word(&a.landscape)},
+  std::vector<TagItem> query = {{DRVTAG_ColorSpace, word(&a.colorspace)},   {DRVTAG_XRes, word(&a.xresolution)},
+                                {DRVTAG_YRes, word(&a.yresolution)},        {DRVTAG_PaperWidth, word(&a.width)},
+                                {DRVTAG_PaperHeight, word(&a.height)},      {DRVTAG_Landscape, word(&a.landscape)},
                                 {DRVTAG_PixelHeight, word(&a.granularity)}, {DRVTAG_Dither, word(&a.dithertype)}};
   for (uint32_t i = 0; i < 6; ++i) query.push_back({DRVTAG_Values + i, word(&a.values[i])});
   query.insert(query.end(), {{DRVTAG_Gamma, word(a.gamma)},
@@ -454,12 +454,9 @@ bool openRasterPrinter(TVD_Output &o, const TagItem *tags) {
 
 bool openPrinter(TVD_Output &o, const TagItem *tags) {
   switch (o.display->printsetup.drivertype) {
-    case TVD_DRIVER_POSTSCRIPT:
-      return openPostScriptPrinter(o, tags);
-    case TVD_DRIVER_RASTER:
-      return openRasterPrinter(o, tags);
-    default:
-      return false;
+    case TVD_DRIVER_POSTSCRIPT: return openPostScriptPrinter(o, tags);
+    case TVD_DRIVER_RASTER: return openRasterPrinter(o, tags);
+    default: return false;
   }
 }
 
@@ -482,20 +479,13 @@ bool openPDF(TVD_Output &o, const TagItem *tags) {
 
 bool runOpener(TVD_Output &o, int32_t kind, const TagItem *tags) {
   switch (kind) {
-    case TVD_OUTPUT_SCREEN:
-      return openScreen(o, tags);
-    case TVD_OUTPUT_SPECIAL:
-      return openSpecial(o, tags);
-    case TVD_OUTPUT_PRINTER:
-      return openPrinter(o, tags);
-    case TVD_OUTPUT_PDF:
-      return openPDF(o, tags);
-    case TVD_OUTPUT_BITMAP:
-      return openBitmap(o, tags);
-    case TVD_OUTPUT_EPS:
-      return openEPS(o, tags);
-    default:
-      return false;
+    case TVD_OUTPUT_SCREEN: return openScreen(o, tags);
+    case TVD_OUTPUT_SPECIAL: return openSpecial(o, tags);
+    case TVD_OUTPUT_PRINTER: return openPrinter(o, tags);
+    case TVD_OUTPUT_PDF: return openPDF(o, tags);
+    case TVD_OUTPUT_BITMAP: return openBitmap(o, tags);
+    case TVD_OUTPUT_EPS: return openEPS(o, tags);
+    default: return false;
   }
 }
 
@@ -590,10 +580,8 @@ bool isWordTag(uint32_t tag) {
     case OUTATTR_YResolution:
     case OUTATTR_Cancelled:
     case OUTATTR_Disabled:
-    case OUTATTR_RasterFresh:
-      return true;
-    default:
-      return false;
+    case OUTATTR_RasterFresh: return true;
+    default: return false;
   }
 }
 
@@ -606,10 +594,8 @@ bool isPointerTag(uint32_t tag) {
     case OUTATTR_ProgressHandle:
     case OUTATTR_UserData1:
     case OUTATTR_UserData2:
-    case OUTATTR_UserData3:
-      return true;
-    default:
-      return false;
+    case OUTATTR_UserData3: return true;
+    default: return false;
   }
 }
 
@@ -625,44 +611,26 @@ std::optional<uintptr_t> singleAttr(TVD_Output &o, uint32_t tag) {
   switch (tag) {
     case OUTATTR_Kind:
       return o.kind == TVD_OUTPUT_POSTSCRIPT || o.kind == TVD_OUTPUT_RASTERPRINTER ? TVD_OUTPUT_PRINTER : o.kind;
-    case OUTATTR_XResolution:
-      return static_cast<uint32_t>(o.xresolution);
-    case OUTATTR_YResolution:
-      return static_cast<uint32_t>(o.yresolution);
-    case OUTATTR_Window:
-      return word(o.window);
-    case OUTATTR_DisplayFlags:
-      return o.displayflags;
-    case OUTATTR_GraphicKinds:
-      return o.graphickinds;
-    case OUTATTR_Target:
-      return o.kind == TVD_OUTPUT_SCREEN ? word(o.drawcontext) : 0;
-    case OUTATTR_ProgressValue:
-      return o.progress ? TV_GetProgressRequesterAttr(o.progress, PROGREQ_Current) : 0;
-    case OUTATTR_ProgressMax:
-      return o.progress ? TV_GetProgressRequesterAttr(o.progress, PROGREQ_Total) : 0;
-    case OUTATTR_Cancelled:
-      return o.progress && TV_GetProgressRequesterAttr(o.progress, PROGREQ_Cancelled) ? 1 : 0;
-    case OUTATTR_Disabled:
-      return o.enabled ? 0 : 1;
-    case OUTATTR_PathData:
-      return pathData(o);
-    case OUTATTR_PathLength:
-      return o.oldpath->length;
-    case OUTATTR_PathCount:
-      return static_cast<uint32_t>(o.oldpath->count);
-    case OUTATTR_Transform:
-      return word(o.transform);
-    case OUTATTR_RasterFresh:
-      return o.rasterfresh;
+    case OUTATTR_XResolution: return static_cast<uint32_t>(o.xresolution);
+    case OUTATTR_YResolution: return static_cast<uint32_t>(o.yresolution);
+    case OUTATTR_Window: return word(o.window);
+    case OUTATTR_DisplayFlags: return o.displayflags;
+    case OUTATTR_GraphicKinds: return o.graphickinds;
+    case OUTATTR_Target: return o.kind == TVD_OUTPUT_SCREEN ? word(o.drawcontext) : 0;
+    case OUTATTR_ProgressValue: return o.progress ? TV_GetProgressRequesterAttr(o.progress, PROGREQ_Current) : 0;
+    case OUTATTR_ProgressMax: return o.progress ? TV_GetProgressRequesterAttr(o.progress, PROGREQ_Total) : 0;
+    case OUTATTR_Cancelled: return o.progress && TV_GetProgressRequesterAttr(o.progress, PROGREQ_Cancelled) ? 1 : 0;
+    case OUTATTR_Disabled: return o.enabled ? 0 : 1;
+    case OUTATTR_PathData: return pathData(o);
+    case OUTATTR_PathLength: return o.oldpath->length;
+    case OUTATTR_PathCount: return static_cast<uint32_t>(o.oldpath->count);
+    case OUTATTR_Transform: return word(o.transform);
+    case OUTATTR_RasterFresh: return o.rasterfresh;
     case OUTATTR_UserData1:
     case OUTATTR_UserData2:
-    case OUTATTR_UserData3:
-      return o.userdata[tag - OUTATTR_UserData1];
-    case OUTATTR_ProgressHandle:
-      return word(o.progress);
-    default:
-      return std::nullopt;
+    case OUTATTR_UserData3: return o.userdata[tag - OUTATTR_UserData1];
+    case OUTATTR_ProgressHandle: return word(o.progress);
+    default: return std::nullopt;
   }
 }
 
@@ -718,15 +686,9 @@ void setTextAttributes(TVD_Output &o, const TagItem *tags, uintptr_t string) {
 
 void setAttr(TVD_Output &o, const TagItem *tags, uint32_t tag, uintptr_t data) {
   switch (tag) {
-    case OUTATTR_XResolution:
-      o.xresolution = static_cast<int32_t>(data);
-      break;
-    case OUTATTR_YResolution:
-      o.yresolution = static_cast<int32_t>(data);
-      break;
-    case OUTATTR_DisplayFlags:
-      o.displayflags = static_cast<uint32_t>(data);
-      break;
+    case OUTATTR_XResolution: o.xresolution = static_cast<int32_t>(data); break;
+    case OUTATTR_YResolution: o.yresolution = static_cast<int32_t>(data); break;
+    case OUTATTR_DisplayFlags: o.displayflags = static_cast<uint32_t>(data); break;
     case OUTATTR_Target:
       if (o.kind == TVD_OUTPUT_SCREEN) o.drawcontext = reinterpret_cast<void *>(data);
       break;
@@ -739,26 +701,14 @@ void setAttr(TVD_Output &o, const TagItem *tags, uint32_t tag, uintptr_t data) {
     case OUTATTR_Progress:
       if (o.progress) setProgressAttr(o.progress, PROGREQ_Text, data);
       break;
-    case OUTATTR_Disabled:
-      o.enabled = static_cast<uint32_t>(data) ? 0 : 1;
-      break;
-    case OUTATTR_TextAttrs:
-      setTextAttributes(o, tags, data);
-      break;
-    case OUTATTR_PageWidth:
-      o.pagewidth = o.stripwidth = static_cast<int32_t>(data);
-      break;
-    case OUTATTR_PageHeight:
-      o.pageheight = o.stripheight = static_cast<int32_t>(data);
-      break;
+    case OUTATTR_Disabled: o.enabled = static_cast<uint32_t>(data) ? 0 : 1; break;
+    case OUTATTR_TextAttrs: setTextAttributes(o, tags, data); break;
+    case OUTATTR_PageWidth: o.pagewidth = o.stripwidth = static_cast<int32_t>(data); break;
+    case OUTATTR_PageHeight: o.pageheight = o.stripheight = static_cast<int32_t>(data); break;
     case OUTATTR_UserData1:
     case OUTATTR_UserData2:
-    case OUTATTR_UserData3:
-      o.userdata[tag - OUTATTR_UserData1] = data;
-      break;
-    case OUTATTR_Print:
-      o.print = reinterpret_cast<TVD_Print *>(data);
-      break;
+    case OUTATTR_UserData3: o.userdata[tag - OUTATTR_UserData1] = data; break;
+    case OUTATTR_Print: o.print = reinterpret_cast<TVD_Print *>(data); break;
   }
 }
 

@@ -41,8 +41,7 @@ bool makeRoom(TVD_Path &path, uint32_t size) {
   const size_t have = path.elements->size;
   if (needed <= have) return true;
   const size_t doubled = have > SIZE_MAX / 2 ? SIZE_MAX : 2 * have;
-  return TV_MHRealloc(path.elements, std::max({needed, doubled, size_t{256}})) ||
-         TV_MHRealloc(path.elements, needed);
+  return TV_MHRealloc(path.elements, std::max({needed, doubled, size_t{256}})) || TV_MHRealloc(path.elements, needed);
 }
 
 // Appends one element of `type` with its points; the record is unchanged
@@ -139,9 +138,7 @@ class Walk {
 // -------------------------------------------------------- the 32-bit layout
 
 // Coordinates an element carries: two for a point, six for a curve.
-uint32_t valuesOf(uint16_t type) {
-  return type == TVD_PATH_CURVETO ? 6 : type == TVD_PATH_CLOSEPATH ? 0 : 2;
-}
+uint32_t valuesOf(uint16_t type) { return type == TVD_PATH_CURVETO ? 6 : type == TVD_PATH_CLOSEPATH ? 0 : 2; }
 
 // A type that never occurs in a TVD_Path is passed over as its type word and
 // adds nothing.
@@ -173,7 +170,8 @@ void writeOldLayout(const uint8_t *data, uint32_t length, uint8_t *out, const ui
     if (size > length - at || static_cast<size_t>(outEnd - out) < oldElementSize(type)) return;
     std::memcpy(out, data + at, sizeof(uint16_t));
     for (uint32_t i = 0; i < valuesOf(type); ++i)
-      writeAt<int32_t>(out + head + i * sizeof(int32_t), TV_DoubleToCoord(readAt<double>(data + at + head + i * sizeof(double))));
+      writeAt<int32_t>(out + head + i * sizeof(int32_t),
+                       TV_DoubleToCoord(readAt<double>(data + at + head + i * sizeof(double))));
     out += oldElementSize(type);
     at += size;
   }
@@ -259,7 +257,8 @@ int32_t addArc(TVD_Output *output, COORD cx, COORD cy, COORD rx, COORD ry, int32
   for (int32_t i = 1; i <= n; ++i) {
     const SinCos next = sinCos14(clockwise ? int64_t(start) - int64_t(i) * sigma : int64_t(start) + int64_t(i) * sigma);
     const ArcPoint e = pointAt(next);
-    const ArcPoint c1{offset(q.x, sign * previous.sine * hx / kOne14), offset(q.y, sign * previous.cosine * hy / kOne14)};
+    const ArcPoint c1{offset(q.x, sign * previous.sine * hx / kOne14),
+                      offset(q.y, sign * previous.cosine * hy / kOne14)};
     const ArcPoint c2{offset(e.x, -sign * next.sine * hx / kOne14), offset(e.y, -sign * next.cosine * hy / kOne14)};
     result = TVD_Curveto(output, c1.x, c1.y, c2.x, c2.y, e.x, e.y);
     if (result != 1) return result;
@@ -341,18 +340,14 @@ int32_t zz_path_convert(TVD_Path *source, TVD_Path *target) {
         start = pointAt(points);
         zz_path_moveto(target, start.x, start.y);
         break;
-      case TVD_PATH_LINETO:
-        zz_path_lineto(target, pointAt(points).x, pointAt(points).y);
-        break;
+      case TVD_PATH_LINETO: zz_path_lineto(target, pointAt(points).x, pointAt(points).y); break;
       case TVD_PATH_CURVETO:
         for (int i = 0; i < 3; ++i) {
           const Point p = pointAt(points + i * 2 * sizeof(double));
           zz_path_lineto(target, p.x, p.y);
         }
         break;
-      case TVD_PATH_CLOSEPATH:
-        zz_path_lineto(target, start.x, start.y);
-        break;
+      case TVD_PATH_CLOSEPATH: zz_path_lineto(target, start.x, start.y); break;
     }
     at += size;
   }

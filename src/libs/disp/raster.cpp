@@ -61,15 +61,11 @@ void raise(uint8_t &alpha, int32_t value) { alpha = static_cast<uint8_t>(std::ma
 uint16_t channelsOf(uint16_t kind) {
   switch (kind) {
     case TVD_RASTER_GREY:
-    case TVD_RASTER_INDEX:
-      return 1;
+    case TVD_RASTER_INDEX: return 1;
     case TVD_RASTER_RGB:
-    case TVD_RASTER_BGR:
-      return 3;
-    case TVD_RASTER_CMYK:
-      return 4;
-    default:
-      return 0;
+    case TVD_RASTER_BGR: return 3;
+    case TVD_RASTER_CMYK: return 4;
+    default: return 0;
   }
 }
 
@@ -114,16 +110,11 @@ class PenRun {
   template <class Work>
   void bySize(Work work) const {
     switch (size_) {
-      case 1:
-        return work.template operator()<1>();
-      case 2:
-        return work.template operator()<2>();
-      case 3:
-        return work.template operator()<3>();
-      case 4:
-        return work.template operator()<4>();
-      case 5:
-        return work.template operator()<5>();
+      case 1: return work.template operator()<1>();
+      case 2: return work.template operator()<2>();
+      case 3: return work.template operator()<3>();
+      case 4: return work.template operator()<4>();
+      case 5: return work.template operator()<5>();
     }
   }
   uint8_t block_[5 * kBlockPixels] = {};
@@ -188,7 +179,9 @@ void eachRun(void *output, unsigned needs, int32_t y, int32_t count, const TVD_S
 const zz_pen &currentPen(void *output) { return static_cast<const TVD_Output *>(output)->pen; }
 const zz_pen &backgroundPen(void *output) { return static_cast<const TVD_Output *>(output)->backpen; }
 
-const zz_pen &gradientPen(const Layers &l, int32_t x, int32_t y) { return l.gradient->pens[*byteAt(*l.gradient, x, y)]; }
+const zz_pen &gradientPen(const Layers &l, int32_t x, int32_t y) {
+  return l.gradient->pens[*byteAt(*l.gradient, x, y)];
+}
 
 // A pen laid over one tile pixel at factor f (1 to 256) times each opacity.
 void solidPixel(uint8_t *px, const zz_raster &t, const zz_pen &pen, int32_t f) {
@@ -377,7 +370,8 @@ class DirectSink {
 // leaves it, so that the winding of every point inside the box stays.
 class GuardStage {
  public:
-  GuardStage(int axis, double limit, GuardStage *next, Outline *out) : axis_(axis), limit_(limit), next_(next), out_(out) {}
+  GuardStage(int axis, double limit, GuardStage *next, Outline *out)
+      : axis_(axis), limit_(limit), next_(next), out_(out) {}
 
   void vertex(Point p) {
     const bool in = inside(p);
@@ -393,7 +387,8 @@ class GuardStage {
   }
   // A curve whose points all lie inside the box passes every stage whole.
   void curve(Point c1, Point c2, Point p) {
-    if (next_) next_->curve(c1, c2, p);
+    if (next_)
+      next_->curve(c1, c2, p);
     else {
       out_->add(c1, FT_CURVE_TAG_CUBIC);
       out_->add(c2, FT_CURVE_TAG_CUBIC);
@@ -405,8 +400,10 @@ class GuardStage {
   void close() {
     if (any_ && inside(first_) != wasIn_) emit(crossing(last_, first_));
     any_ = false;
-    if (next_) next_->close();
-    else out_->endContour();
+    if (next_)
+      next_->close();
+    else
+      out_->endContour();
   }
 
  private:
@@ -417,8 +414,10 @@ class GuardStage {
     return axis_ ? Point{a.x + t * (b.x - a.x), limit_} : Point{limit_, a.y + t * (b.y - a.y)};
   }
   void emit(Point p) {
-    if (next_) next_->vertex(p);
-    else out_->add(p, FT_CURVE_TAG_ON);
+    if (next_)
+      next_->vertex(p);
+    else
+      out_->add(p, FT_CURVE_TAG_ON);
   }
 
   int axis_;
@@ -508,15 +507,9 @@ void walkPath(const uint8_t *data, uint32_t length, Sink &sink) {
         open = true;
         sink.start(pointAt(points));
         break;
-      case TVD_PATH_LINETO:
-        sink.line(pointAt(points));
-        break;
-      case TVD_PATH_CURVETO:
-        sink.curve(pointAt(points), pointAt(points + 16), pointAt(points + 32));
-        break;
-      case TVD_PATH_CLOSEPATH:
-        sink.close();
-        break;
+      case TVD_PATH_LINETO: sink.line(pointAt(points)); break;
+      case TVD_PATH_CURVETO: sink.curve(pointAt(points), pointAt(points + 16), pointAt(points + 32)); break;
+      case TVD_PATH_CLOSEPATH: sink.close(); break;
     }
     at += step;
   }
@@ -823,10 +816,9 @@ zz_raster *zz_raster_clear(zz_raster *raster, const zz_pen *pen) {
 
 // ============================================================ path rendering
 
-int32_t zz_raster_renderpath(TVD_Output *output, TVD_Path *path, int16_t evenodd, TVD_SpanFunc filler,
-                             void *userdata) {
-  if (!output || !output->display || !output->display->fontengine || !output->tileraster || !path ||
-      !path->elements || !filler)
+int32_t zz_raster_renderpath(TVD_Output *output, TVD_Path *path, int16_t evenodd, TVD_SpanFunc filler, void *userdata) {
+  if (!output || !output->display || !output->display->fontengine || !output->tileraster || !path || !path->elements ||
+      !filler)
     return 1;
   TVD_Display &d = *output->display;
   Outline outline(d);
@@ -881,21 +873,19 @@ void zz_fillwithclip(int32_t y, int32_t count, const TVD_Span *spans, void *outp
 }
 
 void zz_fillpattern(int32_t y, int32_t count, const TVD_Span *spans, void *output) {
-  eachRun(output, kTile | kPattern, y, count, spans,
-          [&](const Layers &l, int32_t x0, int32_t x1, int32_t c) {
-            for (int32_t x = x0; x < x1; ++x)
-              patternPixel(pixelAt(*l.tile, x, y), *l.tile, currentPen(output), backgroundPen(output),
-                           *byteAt(*l.pattern, x, y), c);
-          });
+  eachRun(output, kTile | kPattern, y, count, spans, [&](const Layers &l, int32_t x0, int32_t x1, int32_t c) {
+    for (int32_t x = x0; x < x1; ++x)
+      patternPixel(pixelAt(*l.tile, x, y), *l.tile, currentPen(output), backgroundPen(output),
+                   *byteAt(*l.pattern, x, y), c);
+  });
 }
 
 void zz_fillpatternwithclip(int32_t y, int32_t count, const TVD_Span *spans, void *output) {
-  eachRun(output, kTile | kClip | kPattern, y, count, spans,
-          [&](const Layers &l, int32_t x0, int32_t x1, int32_t c) {
-            for (int32_t x = x0; x < x1; ++x)
-              patternPixelAt(pixelAt(*l.tile, x, y), *l.tile, currentPen(output), backgroundPen(output),
-                             *byteAt(*l.pattern, x, y), c * (*byteAt(*l.clip, x, y) + 1));
-          });
+  eachRun(output, kTile | kClip | kPattern, y, count, spans, [&](const Layers &l, int32_t x0, int32_t x1, int32_t c) {
+    for (int32_t x = x0; x < x1; ++x)
+      patternPixelAt(pixelAt(*l.tile, x, y), *l.tile, currentPen(output), backgroundPen(output),
+                     *byteAt(*l.pattern, x, y), c * (*byteAt(*l.clip, x, y) + 1));
+  });
 }
 
 void zz_fillfill(int32_t y, int32_t count, const TVD_Span *spans, void *output) {
@@ -925,16 +915,16 @@ void zz_clip(int32_t y, int32_t count, const TVD_Span *spans, void *output) {
 void zz_clipwithclip(int32_t y, int32_t count, const TVD_Span *spans, void *output) {
   eachRun(output, kClip | kPattern, y, count, spans, [&](const Layers &l, int32_t x0, int32_t x1, int32_t c) {
     const int32_t g = ((c + 1) * currentPen(output).opacity[0]) >> 8;
-    for (int32_t x = x0; x < x1; ++x) *byteAt(*l.clip, x, y) = static_cast<uint8_t>((g * (*byteAt(*l.pattern, x, y) + 1)) >> 8);
+    for (int32_t x = x0; x < x1; ++x)
+      *byteAt(*l.clip, x, y) = static_cast<uint8_t>((g * (*byteAt(*l.pattern, x, y) + 1)) >> 8);
   });
 }
 
 void zz_fillclip(int32_t y, int32_t count, const TVD_Span *spans, void *output) {
-  eachRun(output, kClip | kGradient, y, count, spans,
-          [&](const Layers &l, int32_t x0, int32_t x1, int32_t c) {
-            for (int32_t x = x0; x < x1; ++x)
-              *byteAt(*l.clip, x, y) = static_cast<uint8_t>((c * (gradientPen(l, x, y).opacity[0] + 1)) >> 8);
-          });
+  eachRun(output, kClip | kGradient, y, count, spans, [&](const Layers &l, int32_t x0, int32_t x1, int32_t c) {
+    for (int32_t x = x0; x < x1; ++x)
+      *byteAt(*l.clip, x, y) = static_cast<uint8_t>((c * (gradientPen(l, x, y).opacity[0] + 1)) >> 8);
+  });
 }
 
 void zz_fillclipwithclip(int32_t y, int32_t count, const TVD_Span *spans, void *output) {
@@ -972,7 +962,8 @@ void zz_raster_quickbox(TVD_Output *, zz_raster *raster, int32_t *corners, const
   rotateToTop(corners);
   if (!raster || !raster->data || !pen) return;
   const PenRun ink(*raster, *pen);
-  const Corner c[4] = {{corners[0], corners[1]}, {corners[2], corners[3]}, {corners[4], corners[5]}, {corners[6], corners[7]}};
+  const Corner c[4] = {
+      {corners[0], corners[1]}, {corners[2], corners[3]}, {corners[4], corners[5]}, {corners[6], corners[7]}};
   const int64_t top = c[0].y;
   const int64_t bottom = std::max({c[1].y, c[2].y, c[3].y});
   const int64_t first = std::max<int64_t>(top, 0), last = std::min<int64_t>(bottom, raster->height - 1);
@@ -999,7 +990,8 @@ void zz_raster_quickellipse(TVD_Output *, zz_raster *raster, int32_t cx, int32_t
   if (!raster || !pen || rx == 0 || ry == 0) return;
   const int64_t rx2 = int64_t(rx) * rx, ry2 = int64_t(ry) * ry;
   const double ratio = double(rx2) / double(ry2);
-  const int64_t first = std::max<int64_t>(int64_t(cy) - ry, 0), last = std::min<int64_t>(int64_t(cy) + ry, raster->height - 1);
+  const int64_t first = std::max<int64_t>(int64_t(cy) - ry, 0),
+                last = std::min<int64_t>(int64_t(cy) + ry, raster->height - 1);
   for (int64_t y = first; y <= last; ++y) {
     const int64_t e = y - cy;
     // At the top and bottom rows rounding can leave the square a hair below 0.
@@ -1024,7 +1016,8 @@ void zz_raster_fillbox(TVD_Output *output, int32_t x0, int32_t y0, int32_t x1, i
   if (!output || !pen) return;
   const TileWriter w(*output);
   if (!w.usable()) return;
-  const Box b = clipBox({std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)}, w.width(), w.height());
+  const Box b =
+      clipBox({std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)}, w.width(), w.height());
   for (int64_t y = b.y0; y <= b.y1; ++y)
     for (int64_t x = b.x0; x <= b.x1; ++x) w.pen(static_cast<int32_t>(x), static_cast<int32_t>(y), *pen);
 }
@@ -1070,6 +1063,7 @@ void zz_raster_templatefill(TVD_Output *output, int32_t x, int32_t y, uint16_t w
   const auto blue = static_cast<uint8_t>(color);
   const uint8_t colour[3] = {output->tileraster->kind == TVD_RASTER_RGB ? red : blue, green,
                              output->tileraster->kind == TVD_RASTER_RGB ? blue : red};
-  eachImagePixel(output, x, y, width, height, rowbytes, image, 4,
-                 [&](const TileWriter &w, int32_t c, int32_t r, const uint8_t *px) { colourPixel(w, c, r, colour, px[3]); });
+  eachImagePixel(
+      output, x, y, width, height, rowbytes, image, 4,
+      [&](const TileWriter &w, int32_t c, int32_t r, const uint8_t *px) { colourPixel(w, c, r, colour, px[3]); });
 }

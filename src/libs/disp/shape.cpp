@@ -37,7 +37,8 @@ IntPoint intPointAt(const uint8_t *at) { return {readAt<int32_t>(at), readAt<int
 
 class PathWalk {
  public:
-  PathWalk(TVD_IntSegmentFunc segment, void *userdata, bool close) : segment_(segment), userdata_(userdata), close_(close) {}
+  PathWalk(TVD_IntSegmentFunc segment, void *userdata, bool close)
+      : segment_(segment), userdata_(userdata), close_(close) {}
 
   // `length` bounds the bytes read; a zero type word ends the path early,
   // as buildoldpath leaves one after the last element.
@@ -77,8 +78,7 @@ class PathWalk {
         pending_ = false;
         current_ = start_;
         break;
-      default:
-        break;
+      default: break;
     }
   }
 
@@ -92,8 +92,10 @@ class PathWalk {
     if (legs >= 13) {
       const int32_t n = legs < 49 ? 4 : legs < 193 ? 8 : legs < 3072 ? 16 : legs < 12289 ? 32 : 64;
       const double ax = 3.0 * (static_cast<double>(c1.x) - p0.x), ay = 3.0 * (static_cast<double>(c1.y) - p0.y);
-      const double bx = 3.0 * (static_cast<double>(c2.x) - c1.x) - ax, by = 3.0 * (static_cast<double>(c2.y) - c1.y) - ay;
-      const double cx = (static_cast<double>(end.x) - p0.x) - ax - bx, cy = (static_cast<double>(end.y) - p0.y) - ay - by;
+      const double bx = 3.0 * (static_cast<double>(c2.x) - c1.x) - ax,
+                   by = 3.0 * (static_cast<double>(c2.y) - c1.y) - ay;
+      const double cx = (static_cast<double>(end.x) - p0.x) - ax - bx,
+                   cy = (static_cast<double>(end.y) - p0.y) - ay - by;
       for (int32_t k = 1; k < n; ++k) {
         const double t = (k * (256 / n)) / 256.0;
         const IntPoint q{TV_DoubleToCoord(p0.x + std::trunc(((cx * t + bx) * t + ax) * t)),
@@ -420,7 +422,8 @@ bool reserveSpans(apphandle app, TVD_SpanList &list, int32_t more, const int32_t
   const int64_t capacity = static_cast<int64_t>(list.count) + list.spare;
   const int64_t needed = static_cast<int64_t>(list.count) + more;
   if (more < 0 || needed > kMostValues) return false;
-  const int64_t size = std::min(kMostValues, std::max({needed, capacity + capacity / 2, static_cast<int64_t>(kSpanRoom)}));
+  const int64_t size =
+      std::min(kMostValues, std::max({needed, capacity + capacity / 2, static_cast<int64_t>(kSpanRoom)}));
   auto *values = static_cast<int32_t *>(TV_MAlloc(app, static_cast<size_t>(size) * sizeof(int32_t)));
   if (!values) return false;
   if (list.count > 0) std::memcpy(values, list.values, static_cast<size_t>(list.count) * sizeof(int32_t));
@@ -483,7 +486,8 @@ void collapseshapey(TVD_Shape *shape) {
       freedTail = !record->next;
       continue;
     }
-    if (static_cast<int64_t>(next->firstrow) == static_cast<int64_t>(record->lastrow) + 1 && sameSpans(record->spans, next->spans.values, next->spans.count)) {
+    if (static_cast<int64_t>(next->firstrow) == static_cast<int64_t>(record->lastrow) + 1 &&
+        sameSpans(record->spans, next->spans.values, next->spans.count)) {
       record->lastrow = next->lastrow;
       record->next = next->next;
       freeScanline(next);
@@ -649,7 +653,8 @@ int32_t isshapesimplebox(TVD_Shape *shape) {
 
 void processpath(const void *elements, int32_t count, TVD_IntSegmentFunc segment, void *userdata, int16_t close) {
   if (!elements || !segment) return;
-  PathWalk(segment, userdata, close != 0).walk(static_cast<const uint8_t *>(elements), count, std::numeric_limits<size_t>::max());
+  PathWalk(segment, userdata, close != 0)
+      .walk(static_cast<const uint8_t *>(elements), count, std::numeric_limits<size_t>::max());
 }
 
 // A row uses the chain positions reached after the row before; chain A
@@ -677,7 +682,8 @@ void fillbox(const TVD_Quad *quad, TVD_RunFunc run, void *userdata) {
     a.advance(row, p[3], p[2]);
     b.advance(row, p[1], p[2]);
     // Rows over which neither side moves add nothing to the run.
-    if (a.x == runx1 && b.x == runx2) row = std::max(row, std::min(a.nextEvent(row, rect[3]), b.nextEvent(row, rect[3])) - 1);
+    if (a.x == runx1 && b.x == runx2)
+      row = std::max(row, std::min(a.nextEvent(row, rect[3]), b.nextEvent(row, rect[3])) - 1);
   }
   emit(rect[3]);
 }

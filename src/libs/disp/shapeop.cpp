@@ -155,7 +155,8 @@ using SpanKernel = int32_t (*)(const int32_t *, int32_t, const int32_t *, int32_
 
 // Runs a kernel in place: the destination's values move up by the source's
 // count so that results can be written from the start of the array.
-bool combineInPlace(TVD_SpanList &d, const TVD_SpanList &s, apphandle app, SpanKernel kernel, const int32_t *fixed = nullptr) {
+bool combineInPlace(TVD_SpanList &d, const TVD_SpanList &s, apphandle app, SpanKernel kernel,
+                    const int32_t *fixed = nullptr) {
   const int32_t ns = s.count & ~1;
   if (!reserveSpans(app, d, ns, fixed)) return false;
   std::memmove(d.values + ns, d.values, static_cast<size_t>(d.count) * sizeof(int32_t));
@@ -223,12 +224,9 @@ bool keepsDestination(Operation op) { return op != Operation::Intersection; }
 // Whether a row covered by these records can hold spans after the operation.
 bool makesSpans(Operation op, const TVD_SpanList *d, const TVD_SpanList *s) {
   switch (op) {
-    case Operation::Union:
-      return d || s;
-    case Operation::Intersection:
-      return d && s;
-    case Operation::Difference:
-      return d;
+    case Operation::Union: return d || s;
+    case Operation::Intersection: return d && s;
+    case Operation::Difference: return d;
   }
   return false;
 }
@@ -244,8 +242,7 @@ int32_t rowContent(Operation op, const TVD_SpanList *d, const TVD_SpanList *s, i
     case Operation::Union:
       if (d && s) return unionSpans(d->values, d->count, s->values, s->count, out);
       return copySpans(d ? *d : *s, out);
-    case Operation::Intersection:
-      return intersectSpans(d->values, d->count, s->values, s->count, out);
+    case Operation::Intersection: return intersectSpans(d->values, d->count, s->values, s->count, out);
     case Operation::Difference:
       return s ? subtractSpans(d->values, d->count, s->values, s->count, out) : copySpans(*d, out);
   }
@@ -261,7 +258,8 @@ struct Output {
 
   void add(TVD_Scanline *record, int64_t first, int64_t lastRow, TVD_Scanline *&spare) {
     const int32_t n = record->spans.count;
-    if (n == 0 || (last && static_cast<int64_t>(last->lastrow) + 1 == first && sameSpans(last->spans, record->spans.values, n))) {
+    if (n == 0 ||
+        (last && static_cast<int64_t>(last->lastrow) + 1 == first && sameSpans(last->spans, record->spans.values, n))) {
       if (n > 0) last->lastrow = static_cast<int32_t>(lastRow);
       record->next = spare;
       spare = record;
@@ -373,7 +371,8 @@ bool hasRecords(const TVD_Shape *shape) { return shape && shape->first; }
 // ------------------------------------------------------------------- fills
 
 void fillRecord(const TVD_Scanline &record, int32_t first, int32_t last, TVD_RunFunc run, void *userdata) {
-  for (int32_t i = 0; i + 1 < record.spans.count; i += 2) run(userdata, record.spans.values[i], first, record.spans.values[i + 1], last);
+  for (int32_t i = 0; i + 1 < record.spans.count; i += 2)
+    run(userdata, record.spans.values[i], first, record.spans.values[i + 1], last);
 }
 
 void fillClipped(const TVD_Scanline &record, const int32_t *clip, TVD_RunFunc run, void *userdata) {
@@ -419,18 +418,21 @@ void addBox(TVD_Shape &collect, int64_t x1, int64_t y1, int64_t x2, int64_t y2) 
   TVD_FreeShape(box);
 }
 
-void growRecord(TVD_Shape &collect, const TVD_Scanline &record, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+void growRecord(TVD_Shape &collect, const TVD_Scanline &record, int32_t left, int32_t top, int32_t right,
+                int32_t bottom) {
   const int64_t r1 = static_cast<int64_t>(record.firstrow) - top, r2 = static_cast<int64_t>(record.lastrow) + bottom;
   const TVD_SpanList &spans = record.spans;
   if (r1 > r2 || spans.count < 2) return;
   if (left == TVD_EXPAND_INFINITE || right == TVD_EXPAND_INFINITE) {
     const int64_t x1 = left == TVD_EXPAND_INFINITE ? TVD_SHAPE_FARLEFT : static_cast<int64_t>(spans.values[0]) - left;
-    const int64_t x2 = right == TVD_EXPAND_INFINITE ? TVD_SHAPE_FARRIGHT : static_cast<int64_t>(spans.values[spans.count - 1]) + right;
+    const int64_t x2 =
+        right == TVD_EXPAND_INFINITE ? TVD_SHAPE_FARRIGHT : static_cast<int64_t>(spans.values[spans.count - 1]) + right;
     addBox(collect, x1, r1, x2, r2);
     return;
   }
   for (int32_t i = 0; i + 1 < spans.count; i += 2) {
-    const int64_t x1 = static_cast<int64_t>(spans.values[i]) - left, x2 = static_cast<int64_t>(spans.values[i + 1]) + right;
+    const int64_t x1 = static_cast<int64_t>(spans.values[i]) - left,
+                  x2 = static_cast<int64_t>(spans.values[i + 1]) + right;
     if (x1 <= x2) addBox(collect, x1, r1, x2, r2);
   }
 }
@@ -535,7 +537,8 @@ int32_t TVD_OrShapeShape(TVD_Shape *source, TVD_Shape *destination) {
 int32_t TVD_AndShapeShape(TVD_Shape *source, TVD_Shape *destination) {
   if (!destination) return 1;
   TVD_Shape &d = *destination;
-  if (!hasRecords(source) || !d.first || source->y2 < d.y1 || d.y2 < source->y1 || source->x2 < d.x1 || d.x2 < source->x1) {
+  if (!hasRecords(source) || !d.first || source->y2 < d.y1 || d.y2 < source->y1 || source->x2 < d.x1 ||
+      d.x2 < source->x1) {
     emptyShape(d);
     return 1;
   }
@@ -560,7 +563,8 @@ int32_t TVD_NAndShapeShape(TVD_Shape *source, TVD_Shape *destination) {
   return 1;
 }
 
-TVD_Shape *TVD_CreateShapeFromPathAndShape(apphandle app, const void *elements, int32_t count, const int32_t *clip, TVD_Shape *shape) {
+TVD_Shape *TVD_CreateShapeFromPathAndShape(apphandle app, const void *elements, int32_t count, const int32_t *clip,
+                                           TVD_Shape *shape) {
   TVD_Shape *path = shapeFromPath(app, elements, count, clip, false);
   if (path) TVD_AndShapeShape(shape, path);
   return path;
@@ -591,7 +595,8 @@ int32_t TVD_ExpandShape(TVD_Shape *shape, int32_t left, int32_t top, int32_t rig
   }
   TVD_Shape *collect = TVD_CreateEmptyShape(shape->app);
   if (!collect) return 1;
-  for (const TVD_Scanline *record = shape->first; record; record = record->next) growRecord(*collect, *record, left, top, right, bottom);
+  for (const TVD_Scanline *record = shape->first; record; record = record->next)
+    growRecord(*collect, *record, left, top, right, bottom);
   replaceRecords(*shape, collect->first);
   shape->x1 = collect->x1;
   shape->y1 = collect->y1;
@@ -608,7 +613,8 @@ void TVD_FillShape(TVD_Shape *shape, const int32_t *clip, TVD_RunFunc run, void 
   const TVD_Shape &s = *shape;
   const bool inside = clip && clip[0] <= s.x1 && clip[1] <= s.y1 && s.x2 <= clip[2] && s.y2 <= clip[3];
   if (!clip || inside) {
-    for (const TVD_Scanline *record = s.first; record; record = record->next) fillRecord(*record, record->firstrow, record->lastrow, run, userdata);
+    for (const TVD_Scanline *record = s.first; record; record = record->next)
+      fillRecord(*record, record->firstrow, record->lastrow, run, userdata);
     return;
   }
   if (s.x2 < clip[0] || s.y2 < clip[1] || clip[2] < s.x1 || clip[3] < s.y1) return;

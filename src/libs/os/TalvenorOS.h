@@ -101,11 +101,11 @@ struct List {
 struct NodeRecord {
   uint8_t type;
   uint8_t reserved1;
-  uint8_t align;    /* 0 left, 1 centred, 2 right */
-  uint8_t flags;    /* NRFLAG_ */
-  uint16_t width;   /* column width in pixels, 0 the content's */
+  uint8_t align;  /* 0 left, 1 centred, 2 right */
+  uint8_t flags;  /* NRFLAG_ */
+  uint16_t width; /* column width in pixels, 0 the content's */
   uint16_t reserved2;
-  uintptr_t value;  /* text pointer, icon reference or number */
+  uintptr_t value; /* text pointer, icon reference or number */
 };
 
 #define NRTYPE_END 0
@@ -179,11 +179,11 @@ typedef struct MemoryHandle *MHandle;
  * its start offset. */
 #define OSFILE_PATHSIZE 260 /* the path copy: 259 bytes and the zero; longer paths are refused */
 struct OSFile {
-  int32_t fd;          /* descriptor of the file's data */
-  uint64_t fileref;    /* the file's serial number on its device, from the open */
-  uint32_t start;      /* where a view begins; 0 for a whole file */
-  uint16_t flags;      /* OSFILEF_ */
-  uint16_t mode;       /* OSFILE_MODE_ the file was opened with */
+  int32_t fd;       /* descriptor of the file's data */
+  uint64_t fileref; /* the file's serial number on its device, from the open */
+  uint32_t start;   /* where a view begins; 0 for a whole file */
+  uint16_t flags;   /* OSFILEF_ */
+  uint16_t mode;    /* OSFILE_MODE_ the file was opened with */
   char path[OSFILE_PATHSIZE];
 };
 
@@ -202,18 +202,18 @@ struct OSFile {
 
 /* Tags of OS_OpenFileA. Type, creator and the hidden-extension flag are
  * accepted for callers written for other platforms and not stored here. */
-#define OSFILE_Creator (TAG_USER + 0x01)         /* mode 2: four-character code */
-#define OSFILE_FileType (TAG_USER + 0x02)        /* mode 2: four-character code */
-#define OSFILE_HideExtension (TAG_USER + 0x0A)   /* uint16_t *: mode 1 receives 0 (never hidden); mode 2 ignores it */
-#define OSFILE_WriteProtected (TAG_USER + 0x0C)  /* uint16_t *: mode 1 receives 1 when the file is not writable */
+#define OSFILE_Creator (TAG_USER + 0x01)        /* mode 2: four-character code */
+#define OSFILE_FileType (TAG_USER + 0x02)       /* mode 2: four-character code */
+#define OSFILE_HideExtension (TAG_USER + 0x0A)  /* uint16_t *: mode 1 receives 0 (never hidden); mode 2 ignores it */
+#define OSFILE_WriteProtected (TAG_USER + 0x0C) /* uint16_t *: mode 1 receives 1 when the file is not writable */
 
 /* Catalogue information of a file or folder. */
 #define FILEINFO_NAMESIZE 256
 struct FileInfo {
-  uint32_t size; /* low 32 bits of a file's length; 0 for a folder */
-  uint32_t date; /* modification date in local time, OS_DATE packing */
-  uint32_t time; /* modification time in local time, OS_TIME packing */
-  uint16_t kind; /* FILEINFO_FILE or FILEINFO_FOLDER */
+  uint32_t size;                /* low 32 bits of a file's length; 0 for a folder */
+  uint32_t date;                /* modification date in local time, OS_DATE packing */
+  uint32_t time;                /* modification time in local time, OS_TIME packing */
+  uint16_t kind;                /* FILEINFO_FILE or FILEINFO_FOLDER */
   char name[FILEINFO_NAMESIZE]; /* UTF-8 name, at most 255 bytes */
 };
 

@@ -6,7 +6,6 @@
 
 namespace {
 
-
 bool isSeparator(char c) { return c == ' ' || c == '\t'; }
 
 struct Span {

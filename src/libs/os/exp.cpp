@@ -133,16 +133,11 @@ bool foldSigns(TokenList &tokens) {
 
 double apply(char op, double a, double b) {
   switch (op) {
-    case '^':
-      return std::pow(a, b);
-    case '*':
-      return a * b;
-    case '/':
-      return b == 0 ? a : a / b;
-    case '+':
-      return a + b;
-    default:
-      return a - b;
+    case '^': return std::pow(a, b);
+    case '*': return a * b;
+    case '/': return b == 0 ? a : a / b;
+    case '+': return a + b;
+    default: return a - b;
   }
 }
 

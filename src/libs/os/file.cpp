@@ -383,9 +383,7 @@ void OS_CloseFile(OSFile *file) {
   OS_FreeMemory(file);
 }
 
-int32_t OS_ReadFile(OSFile *file, void *buffer, uint32_t length) {
-  return OS_ReadFileV(file, buffer, length, nullptr);
-}
+int32_t OS_ReadFile(OSFile *file, void *buffer, uint32_t length) { return OS_ReadFileV(file, buffer, length, nullptr); }
 
 int32_t OS_ReadFileV(OSFile *file, void *buffer, uint32_t length, uint32_t *count) {
   if (count) *count = 0;
@@ -421,10 +419,8 @@ int32_t OS_SeekFile(OSFile *file, int32_t offset, int32_t mode) {
       target = std::max(current + offset, start);
       break;
     }
-    case OSFILE_SEEK_END:
-      return lseek(file->fd, offset, SEEK_END) >= 0 ? 1 : 0;
-    default:
-      return 0;
+    case OSFILE_SEEK_END: return lseek(file->fd, offset, SEEK_END) >= 0 ? 1 : 0;
+    default: return 0;
   }
   return lseek(file->fd, target, SEEK_SET) >= 0 ? 1 : 0;
 }

@@ -83,32 +83,15 @@ void applyNodeTag(void *user, const TagItem *item) {
     return;
   }
   switch (item->ti_Tag) {
-    case NODEATTR_Record:
-      replaceRecord(node, copyRecord(reinterpret_cast<const NodeRecord *>(data)));
-      break;
-    case NODEATTR_Name:
-      setSingleItem(node, NRTYPE_TEXT, NRALIGN_LEFT, data, data != 0);
-      break;
-    case NODEATTR_Icon:
-      setSingleItem(node, NRTYPE_ICON, NRALIGN_CENTER, data, data != 0);
-      break;
-    case NODEATTR_Number:
-      setSingleItem(node, NRTYPE_NUMBER, NRALIGN_LEFT, data, true);
-      break;
-    case NODEATTR_UserData:
-      node->userdata = data;
-      break;
-    case NODEATTR_AddTail:
-      OS_AddNodeTail(reinterpret_cast<List *>(data), user);
-      break;
-    case NODEATTR_AddHead:
-      OS_AddNodeHead(reinterpret_cast<List *>(data), user);
-      break;
-    case NODEATTR_Flags:
-      node->flags = static_cast<uint32_t>(data);
-      break;
-    default:
-      break;
+    case NODEATTR_Record: replaceRecord(node, copyRecord(reinterpret_cast<const NodeRecord *>(data))); break;
+    case NODEATTR_Name: setSingleItem(node, NRTYPE_TEXT, NRALIGN_LEFT, data, data != 0); break;
+    case NODEATTR_Icon: setSingleItem(node, NRTYPE_ICON, NRALIGN_CENTER, data, data != 0); break;
+    case NODEATTR_Number: setSingleItem(node, NRTYPE_NUMBER, NRALIGN_LEFT, data, true); break;
+    case NODEATTR_UserData: node->userdata = data; break;
+    case NODEATTR_AddTail: OS_AddNodeTail(reinterpret_cast<List *>(data), user); break;
+    case NODEATTR_AddHead: OS_AddNodeHead(reinterpret_cast<List *>(data), user); break;
+    case NODEATTR_Flags: node->flags = static_cast<uint32_t>(data); break;
+    default: break;
   }
 }
 
@@ -153,9 +136,7 @@ void(OS_SetListAttr)(List *list, ...) {
   OS_SetListAttrA(list, tags);
 }
 
-uintptr_t OS_GetListAttr(List *list, uint32_t tag) {
-  return list && tag == LISTATTR_UserData ? list->userdata : 0;
-}
+uintptr_t OS_GetListAttr(List *list, uint32_t tag) { return list && tag == LISTATTR_UserData ? list->userdata : 0; }
 
 void OS_ClearList(List *list) {
   while (void *node = OS_RemoveNodeHead(list)) freeNode(header(node));
@@ -196,20 +177,13 @@ uintptr_t OS_GetNodeAttr(void *user, uint32_t tag) {
   if (!node) return 0;
   if (isFlagTag(tag)) return node->flags & flagBit(tag);
   switch (tag) {
-    case NODEATTR_Record:
-      return reinterpret_cast<uintptr_t>(node->record);
-    case NODEATTR_Name:
-      return firstItemValue(node->record, NRTYPE_TEXT);
-    case NODEATTR_Icon:
-      return firstItemValue(node->record, NRTYPE_ICON);
-    case NODEATTR_Number:
-      return firstItemValue(node->record, NRTYPE_NUMBER);
-    case NODEATTR_UserData:
-      return node->userdata;
-    case NODEATTR_Flags:
-      return node->flags;
-    default:
-      return 0;
+    case NODEATTR_Record: return reinterpret_cast<uintptr_t>(node->record);
+    case NODEATTR_Name: return firstItemValue(node->record, NRTYPE_TEXT);
+    case NODEATTR_Icon: return firstItemValue(node->record, NRTYPE_ICON);
+    case NODEATTR_Number: return firstItemValue(node->record, NRTYPE_NUMBER);
+    case NODEATTR_UserData: return node->userdata;
+    case NODEATTR_Flags: return node->flags;
+    default: return 0;
   }
 }
 
@@ -259,13 +233,9 @@ void *OS_RemoveNodeTail(List *list) {
   return node;
 }
 
-void *OS_FirstNode(List *list) {
-  return list && list->head->next ? user(list->head) : nullptr;
-}
+void *OS_FirstNode(List *list) { return list && list->head->next ? user(list->head) : nullptr; }
 
-void *OS_LastNode(List *list) {
-  return list && list->tail->prev ? user(list->tail) : nullptr;
-}
+void *OS_LastNode(List *list) { return list && list->tail->prev ? user(list->tail) : nullptr; }
 
 void *OS_NextNode(void *node) {
   Node *next = node ? header(node)->next : nullptr;

@@ -218,8 +218,8 @@ const OS_NodeCompareFunc *fieldCompares(int16_t order, int16_t casesensitive) {
 
 }  // namespace
 
-#define FIELD_TABLE(name, ascending, casesensitive)                     \
-  const OS_NodeCompareFunc name[10] = {                                 \
+#define FIELD_TABLE(name, ascending, casesensitive)                                         \
+  const OS_NodeCompareFunc name[10] = {                                                     \
       compareField<0, ascending, casesensitive>, compareField<1, ascending, casesensitive>, \
       compareField<2, ascending, casesensitive>, compareField<3, ascending, casesensitive>, \
       compareField<4, ascending, casesensitive>, compareField<5, ascending, casesensitive>, \
@@ -290,7 +290,8 @@ void OS_SortList(List *list, int16_t order, int16_t casesensitive) {
   OS_SortListRange(list, order, casesensitive, 0, -1);
 }
 
-void OS_SortListFieldRange(List *list, int16_t order, int16_t casesensitive, int16_t item, int32_t first, int32_t last) {
+void OS_SortListFieldRange(List *list, int16_t order, int16_t casesensitive, int16_t item, int32_t first,
+                           int32_t last) {
   if (item < 0 || item > 9) return;
   OS_SortListFuncRange(list, fieldCompares(order, casesensitive)[item], first, last);
 }

@@ -24,9 +24,7 @@ using Text = std::unique_ptr<char, FreeBlock>;
 
 Text copyText(std::string_view text) { return Text(talvenor::os::copyText(text)); }
 
-bool isLetterOrDigit(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
+bool isLetterOrDigit(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
 
 PreferenceItem *itemOf(void *node) { return static_cast<PreferenceItem *>(node); }
 

@@ -6,12 +6,9 @@ namespace {
 // Steps from a control item to where the walk goes on; NULL ends the walk.
 const TagItem *follow(const TagItem *item) {
   switch (item->ti_Tag) {
-    case TAG_MORE:
-      return reinterpret_cast<const TagItem *>(item->ti_Data);
-    case TAG_SKIP:
-      return item + 1 + static_cast<uint32_t>(item->ti_Data);
-    default:
-      return item + 1;
+    case TAG_MORE: return reinterpret_cast<const TagItem *>(item->ti_Data);
+    case TAG_SKIP: return item + 1 + static_cast<uint32_t>(item->ti_Data);
+    default: return item + 1;
   }
 }
 

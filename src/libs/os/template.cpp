@@ -79,16 +79,10 @@ bool meansYes(const char *word) {
 void convert(char letter, const char *word, uintptr_t &slot) {
   switch (letter) {
     case 'S':
-    case 's':
-      slot = reinterpret_cast<uintptr_t>(word);
-      break;
+    case 's': slot = reinterpret_cast<uintptr_t>(word); break;
     case 'B':
-    case 'b':
-      slot = meansYes(word) ? 1 : 0;
-      break;
-    case '9':
-      slot = static_cast<uintptr_t>(static_cast<intptr_t>(OS_AtoI(word)));
-      break;
+    case 'b': slot = meansYes(word) ? 1 : 0; break;
+    case '9': slot = static_cast<uintptr_t>(static_cast<intptr_t>(OS_AtoI(word))); break;
     default:  // the word is used up and its slot left alone
       break;
   }

@@ -122,7 +122,7 @@ struct PrintSettings {
  * most PDF_PASSWORDSIZE - 1 bytes. */
 #define PDF_PASSWORDSIZE 64
 struct PDFSettings {
-  uint16_t output; /* 0 grayscale, 1 colour */
+  uint16_t output;    /* 0 grayscale, 1 colour */
   uint16_t rangekind; /* PRINTRANGE_ */
   char pagerange[PRINT_RANGESIZE];
   uint16_t compression, picturecompression, encoding, fontembedding, encryption;
@@ -130,8 +130,8 @@ struct PDFSettings {
   char userpassword[PDF_PASSWORDSIZE];
   uint16_t noprint, noedit, nocopy, noform;
   uint16_t fullpage;
-  uint16_t bookmarkflags; /* 1 bookmarks, 2 with the contents, 4 with the bookmarks */
-  uint16_t quality;       /* per cent */
+  uint16_t bookmarkflags;                                 /* 1 bookmarks, 2 with the contents, 4 with the bookmarks */
+  uint16_t quality;                                       /* per cent */
   uint16_t downsample, downsamplelimit, downsampletarget; /* switch, dpi, dpi */
 };
 

@@ -678,7 +678,8 @@ uintptr_t compare(const ArticleSelect *select, const TagItem *tags) {
 }  // namespace
 
 void talvenor::vlm::articleView(ContainerView &view, Article *article, Container *container, void *page) {
-  articleViewOn(view, article, container, page ? page : (container->frame ? VLM_TrueParentPG(container->frame) : nullptr));
+  articleViewOn(view, article, container,
+                page ? page : (container->frame ? VLM_TrueParentPG(container->frame) : nullptr));
 }
 
 void talvenor::vlm::articleViewOn(ContainerView &view, Article *article, Container *container, void *on) {

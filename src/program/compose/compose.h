@@ -59,7 +59,7 @@ struct ColumnWidth {
   COORD width, gutter;
 };
 struct ColumnWidths {
-  uint16_t count;                 /* pairs that follow */
+  uint16_t count; /* pairs that follow */
   struct ColumnWidth columns[];
 };
 
@@ -68,36 +68,36 @@ struct ColumnWidths {
 
 /* One text frame of an article: a list node of the article's containers. */
 struct Container {
-  uint16_t flags;                 /* CONTAINER_ */
-  int32_t position;               /* place in the container list */
-  int32_t number;                 /* order key within the article */
+  uint16_t flags;   /* CONTAINER_ */
+  int32_t position; /* place in the container list */
+  int32_t number;   /* order key within the article */
   uint16_t columns;
   COORD gutter;
   struct Object *frame;
   /* what the last free-area computation found */
   uint16_t columnsused;
   COORD gutterused;
-  struct CBBox textbox;           /* frame coordinates */
+  struct CBBox textbox; /* frame coordinates */
   struct ColumnWidths *widthsused;
   struct ColumnMargins *marginsused;
-  int32_t pixelbox[4];            /* the same box in 266-dpi pixels */
-  struct TVD_Shape *shape;        /* the free area, or NULL */
-  int32_t spantop, spanbottom;    /* pixel rows of the cached spans; SPANBAND_NONE */
-  int32_t spancount;              /* 32-bit values in the cache, two a span */
+  int32_t pixelbox[4];         /* the same box in 266-dpi pixels */
+  struct TVD_Shape *shape;     /* the free area, or NULL */
+  int32_t spantop, spanbottom; /* pixel rows of the cached spans; SPANBAND_NONE */
+  int32_t spancount;           /* 32-bit values in the cache, two a span */
   MHandle spans;
-  struct List *settings;          /* column-settings entries, or NULL */
+  struct List *settings; /* column-settings entries, or NULL */
   int32_t linecount;
-  MHandle lines;                  /* the line table */
+  MHandle lines; /* the line table */
   int32_t savedlinecount;
-  MHandle savedlines;             /* taken before an edit, or NULL */
+  MHandle savedlines; /* taken before an edit, or NULL */
   int32_t damagedfirst, damagedlast;
   uint32_t textstart, textend;
-  uint16_t carryover[3];          /* row counter, paragraph counter, paragraph line */
+  uint16_t carryover[3]; /* row counter, paragraph counter, paragraph line */
 };
 
 struct Article {
-  struct TreeNode node;        /* NODETYPE_ARTICLE; parent: its layout element */
-  uint32_t flags;              /* bit 0: overset; ARTICLE_KEEP */
+  struct TreeNode node; /* NODETYPE_ARTICLE; parent: its layout element */
+  uint32_t flags;       /* bit 0: overset; ARTICLE_KEEP */
   struct VStr64 name;
   struct VStr256 description;
   struct VStr64 author;
@@ -108,12 +108,12 @@ struct Article {
   char *linkpath;
   char *linkformat;
   void *filewatch;
-  struct List *anchored;       /* objects anchored in the text */
-  MHandle text;                /* byte length, then the items */
-  int32_t number;              /* -1 when it has none */
+  struct List *anchored; /* objects anchored in the text */
+  MHandle text;          /* byte length, then the items */
+  int32_t number;        /* -1 when it has none */
   int32_t containercount;
-  struct List *containers;     /* in text order */
-  uint32_t id;                 /* what scripts name it by; never reused in a run */
+  struct List *containers;              /* in text order */
+  uint32_t id;                          /* what scripts name it by; never reused in a run */
   talvenor::vlm::ArticleCaches *caches; /* owned; NULL until first asked for */
 };
 
@@ -206,8 +206,7 @@ int32_t get_articleoverset(int32_t count, char **words);
 
 /* A container's column count, gutter, custom widths and margins, recorded
  * together; and one kind of column-settings entry taken away. */
-int32_t captureundo_columnsettings(struct Article *article, struct Container *container,
-                                   struct UndoCapture *capture);
+int32_t captureundo_columnsettings(struct Article *article, struct Container *container, struct UndoCapture *capture);
 void removeColumnSetting(struct Container *container, uintptr_t kind);
 }  // extern "C"
 
@@ -236,21 +235,21 @@ extern "C" {
 /* What a container kind asks to have composed. The kind comes first:
  * text-structure events are dispatched on the first byte. */
 struct ContainerView {
-  uint8_t kind;                 /* TEXTKIND_ */
-  uint16_t shiftlines;          /* 1: alignment moves the line in its span; 0: it is kept in the entry */
+  uint8_t kind;        /* TEXTKIND_ */
+  uint16_t shiftlines; /* 1: alignment moves the line in its span; 0: it is kept in the entry */
   struct LayoutElement *element;
-  void *page;                   /* fields number this page */
-  struct Object *owner;         /* the frame, the text object or the table */
+  void *page;           /* fields number this page */
+  struct Object *owner; /* the frame, the text object or the table */
   MHandle text;
-  uint32_t start;               /* byte offset of the items where composition starts */
-  uint32_t end;                 /* out: where it stopped */
-  MHandle lines;                /* the line table to fill */
-  int32_t linecount;            /* out */
-  uint16_t row;                 /* in and out: the running row number */
-  uint16_t paragraphs;          /* in and out: paragraphs completed */
-  uint16_t paragraphline;       /* in and out: the next line's index in its paragraph */
-  uint16_t column;              /* the column being drawn; composition leaves it */
-  void *ownerdata[3];           /* articles: [0] the container, [1] the article, [2] the container's position */
+  uint32_t start;         /* byte offset of the items where composition starts */
+  uint32_t end;           /* out: where it stopped */
+  MHandle lines;          /* the line table to fill */
+  int32_t linecount;      /* out */
+  uint16_t row;           /* in and out: the running row number */
+  uint16_t paragraphs;    /* in and out: paragraphs completed */
+  uint16_t paragraphline; /* in and out: the next line's index in its paragraph */
+  uint16_t column;        /* the column being drawn; composition leaves it */
+  void *ownerdata[3];     /* articles: [0] the container, [1] the article, [2] the container's position */
 };
 
 /* ---------------------------------------------------------- line table */
@@ -265,14 +264,14 @@ struct ContainerView {
 /* One entry: a run of text in one horizontal span of the free area.
  * Coordinates are in the frame's own space. */
 struct LineEntry {
-  uint16_t flags;         /* LINE_ */
+  uint16_t flags; /* LINE_ */
   uint16_t row;
   uint16_t paragraphs;    /* paragraphs completed before it */
   uint16_t paragraphline; /* shift lines 1: its index in its paragraph; 0: the alignment to draw */
   uint16_t column;
-  int32_t wordextra;      /* justification per break space (shift lines 0: the space count) */
-  int32_t glyphextra;     /* justification per glyph gap (shift lines 0: the glyph count) */
-  uint32_t start, end;    /* relative to the container's start offset */
+  int32_t wordextra;   /* justification per break space (shift lines 0: the space count) */
+  int32_t glyphextra;  /* justification per glyph gap (shift lines 0: the glyph count) */
+  uint32_t start, end; /* relative to the container's start offset */
   struct CBBox linebox;
   struct CBBox extentbox; /* the line box grown by paragraph rules */
   COORD x;                /* where the entry starts, aligned */
@@ -282,19 +281,19 @@ struct LineEntry {
 };
 
 /* What became of a line (FormatStruct.result). */
-#define LINERESULT_LAST 0x01u         /* the container's composition ends after it */
-#define LINERESULT_CONTINUES 0x02u    /* ended for width or at a tab: the row goes on */
-#define LINERESULT_ENTRY 0x04u        /* an entry was made */
+#define LINERESULT_LAST 0x01u      /* the container's composition ends after it */
+#define LINERESULT_CONTINUES 0x02u /* ended for width or at a tab: the row goes on */
+#define LINERESULT_ENTRY 0x04u     /* an entry was made */
 #define LINERESULT_PARAGRAPHEND 0x10u
 #define LINERESULT_NEXTCOLUMN 0x20u
 #define LINERESULT_OVERSET 0x40u
-#define LINERESULT_AFTERSPACE 0x80u   /* the glyph before was a break space */
-#define LINERESULT_BREAKSAVED 0x100u  /* the break context holds a break to go back to */
+#define LINERESULT_AFTERSPACE 0x80u  /* the glyph before was a break space */
+#define LINERESULT_BREAKSAVED 0x100u /* the break context holds a break to go back to */
 
 /* Kinds of break opportunity (FormatStruct.breakkind). */
-#define BREAK_NONE 0      /* before any glyph */
+#define BREAK_NONE 0 /* before any glyph */
 #define BREAK_SPACE 1
-#define BREAK_HYPHEN 2    /* after a hyphen, a soft break or a breaking character */
+#define BREAK_HYPHEN 2 /* after a hyphen, a soft break or a breaking character */
 #define BREAK_AUTOHYPHEN 3
 
 /* ------------------------------------------------------- composition state */
@@ -308,14 +307,14 @@ struct FormatContext {
   COORD penx;              /* relative to the line x */
   COORD lineheight;        /* largest leading on the line */
   COORD largestsize;
-  COORD leading;           /* of the current glyph */
-  uint16_t spaces;         /* break spaces, for justification */
-  uint16_t glyphs;         /* a ligature counts for each character it replaces */
-  COORD linex;             /* frame coordinates; COORD_UNSET before placement */
-  COORD linetop;           /* COORD_UNSET before a column's first line */
+  COORD leading;   /* of the current glyph */
+  uint16_t spaces; /* break spaces, for justification */
+  uint16_t glyphs; /* a ligature counts for each character it replaces */
+  COORD linex;     /* frame coordinates; COORD_UNSET before placement */
+  COORD linetop;   /* COORD_UNSET before a column's first line */
   uint16_t column;
-  COORD available;         /* the span's width */
-  struct FormatAttributes attributes; /* the mixed bits are the change words */
+  COORD available;                         /* the span's width */
+  struct FormatAttributes attributes;      /* the mixed bits are the change words */
   struct FormatAttributes *savedparagraph; /* before the last paragraph tag, or NULL */
   struct FormatAttributes *savedcharacter; /* before the last character tag, or NULL */
 };
@@ -325,53 +324,53 @@ struct FormatContext {
 struct FormatStruct {
   struct ContainerView *view;
   struct TVD_Output *output;
-  uint16_t metricsstale;    /* the output's text attributes are to be rebuilt */
+  uint16_t metricsstale; /* the output's text attributes are to be rebuilt */
   struct FormatContext current;
-  struct FormatContext breakat;   /* at the line's last break opportunity */
-  struct FormatContext hyphen;    /* scratch for trial breaks (line state only) */
+  struct FormatContext breakat;      /* at the line's last break opportunity */
+  struct FormatContext hyphen;       /* scratch for trial breaks (line state only) */
   struct FormatAttributes paragraph; /* at the current paragraph's first line */
   struct FormatAttributes line;      /* at the current line's start */
-  uint32_t previous;        /* last character of the line; 0 at its start */
+  uint32_t previous;                 /* last character of the line; 0 at its start */
   uint16_t row;
-  uint16_t columnlines;     /* lines stored since the column began */
+  uint16_t columnlines; /* lines stored since the column began */
   uint16_t paragraphs;
   uint16_t paragraphline;
-  uint16_t dropcapchars;    /* drop-cap characters still to compose */
-  uint16_t dropcaplines;    /* rows still to indent beside the drop cap */
+  uint16_t dropcapchars; /* drop-cap characters still to compose */
+  uint16_t dropcaplines; /* rows still to indent beside the drop cap */
   COORD dropcapwidth;
   char savedfont[TEXT_NAMESIZE]; /* the body font while a drop cap has its own; empty otherwise */
-  COORD savedsize;          /* the body size while a drop cap is composed */
-  COORD indentmark;         /* left indent from an indent-here mark */
+  COORD savedsize;               /* the body size while a drop cap is composed */
+  COORD indentmark;              /* left indent from an indent-here mark */
   struct StyleTag *firsttag, *currenttag;
-  uint16_t stop;            /* the line (segment) is finished */
+  uint16_t stop; /* the line (segment) is finished */
   uint16_t linestartpending;
-  uint16_t paragraphstart;  /* the next line begins a paragraph */
-  uint16_t pairkern;        /* the previous glyph may kern with the next */
+  uint16_t paragraphstart; /* the next line begins a paragraph */
+  uint16_t pairkern;       /* the previous glyph may kern with the next */
   uint16_t placementneeded;
   uint16_t breaksallowed;
-  uint16_t breakkind;       /* BREAK_ */
+  uint16_t breakkind; /* BREAK_ */
   uint16_t insidetag;
   uint16_t restartnumbering;
-  struct LineEntry entry;   /* the entry being built */
+  struct LineEntry entry; /* the entry being built */
   int32_t entrycount;
   COORD lefthang;
-  COORD paragraphtop;       /* COORD_UNSET when not taken */
-  uint16_t result;          /* LINERESULT_ */
-  uint16_t tabkind;         /* 1 ended at a tab, 2 at a right-indent tab */
-  uint16_t tabstate;        /* pending tab: 0 none, 1 left, 2 centre, 3 right, 4 and up on a character */
+  COORD paragraphtop; /* COORD_UNSET when not taken */
+  uint16_t result;    /* LINERESULT_ */
+  uint16_t tabkind;   /* 1 ended at a tab, 2 at a right-indent tab */
+  uint16_t tabstate;  /* pending tab: 0 none, 1 left, 2 centre, 3 right, 4 and up on a character */
   COORD tabposition;
   uint32_t tabchar;
-  COORD tabcharx;           /* COORD_UNSET when the character was not met */
-  const uint8_t *itembase;  /* where the locked text's items start */
+  COORD tabcharx;          /* COORD_UNSET when the character was not met */
+  const uint8_t *itembase; /* where the locked text's items start */
 };
 
 /* The state of a position walk at one place. */
 struct PositionContext {
   const uint8_t *position;
   int32_t left;
-  COORD caretx;             /* where a caret stands after the last glyph */
+  COORD caretx; /* where a caret stands after the last glyph */
   COORD baseline;
-  COORD nextx;              /* the pen for the next glyph */
+  COORD nextx; /* the pen for the next glyph */
   struct TextAttributes attributes;
   struct TextAttributes *savedparagraph;
   struct TextAttributes *savedcharacter;
@@ -383,17 +382,17 @@ struct PositionStruct {
   struct ContainerView *view;
   struct TVD_Output *output;
   uint16_t metricsstale;
-  struct PositionContext saved;   /* the hit state; the mixed bits' snapshot */
+  struct PositionContext saved; /* the hit state; the mixed bits' snapshot */
   struct PositionContext current;
   /* the walk of the current line */
   COORD wordextra, glyphextra;
-  const struct LineEntry *line;   /* NULL outside a line */
+  const struct LineEntry *line; /* NULL outside a line */
   const uint8_t *lineend;
   uint32_t previous;
   uint16_t row, paragraphs, paragraphline, spare;
-  int32_t lineindex;              /* the line walked, -1 before any */
-  uint32_t walkoffset;            /* where a walk stopped, from the text start, between calls */
-  uint16_t dropcapchars;          /* the drop cap's countdown */
+  int32_t lineindex;     /* the line walked, -1 before any */
+  uint32_t walkoffset;   /* where a walk stopped, from the text start, between calls */
+  uint16_t dropcapchars; /* the drop cap's countdown */
   char savedfont[TEXT_NAMESIZE + 1];
   COORD savedsize;
   uint16_t paintsaved;
@@ -405,8 +404,8 @@ struct PositionStruct {
   /* text set on a path */
   void *baselinepath;
   int32_t baselinecount;
-  uint8_t valign;                 /* 14 or 15 move glyphs 3/8 or 5/8 of the size off the path */
-  uint16_t sizescale;             /* 10,000 = 100 % */
+  uint8_t valign;     /* 14 or 15 move glyphs 3/8 or 5/8 of the size off the path */
+  uint16_t sizescale; /* 10,000 = 100 % */
   /* where paint commands inside the text land */
   struct FillStrokeEdit *paintTarget;
   struct StrokeEdit *strokeTarget;
@@ -541,10 +540,10 @@ int32_t string_TEXT_NUMBER(struct ContainerView *view, const struct FormatAttrib
                            const uint8_t **cursor, int32_t *remaining, struct FieldText *out);
 int32_t string_TEXT_REVISION(struct ContainerView *view, const struct FormatAttributes *attributes,
                              const uint8_t **cursor, int32_t *remaining, struct FieldText *out);
-int32_t string_TEXT_DATE(struct ContainerView *view, const struct FormatAttributes *attributes,
-                         const uint8_t **cursor, int32_t *remaining, struct FieldText *out);
-int32_t string_TEXT_TIME(struct ContainerView *view, const struct FormatAttributes *attributes,
-                         const uint8_t **cursor, int32_t *remaining, struct FieldText *out);
+int32_t string_TEXT_DATE(struct ContainerView *view, const struct FormatAttributes *attributes, const uint8_t **cursor,
+                         int32_t *remaining, struct FieldText *out);
+int32_t string_TEXT_TIME(struct ContainerView *view, const struct FormatAttributes *attributes, const uint8_t **cursor,
+                         int32_t *remaining, struct FieldText *out);
 int32_t string_TEXT_NAME(struct ContainerView *view, void *unused, const uint8_t **cursor, int32_t *remaining,
                          struct FieldText *out, uint32_t room);
 }  // extern "C"

@@ -185,8 +185,8 @@ void display_TEXT_BOOKMARK(PositionStruct *p, const uint8_t **cursor, int32_t *l
   const ContainerView *view = p->view;
   LayoutElement *element = view->element ? view->element : VLM_ParentLE(view->page ? view->page : view->owner);
   if (element && *left > 0)
-    VLM_UpdateBookmarkCache(VLM_ParentDOC(element), *cursor, static_cast<uint32_t>(*left), view->page,
-                            p->current.nextx, p->current.baseline);
+    VLM_UpdateBookmarkCache(VLM_ParentDOC(element), *cursor, static_cast<uint32_t>(*left), view->page, p->current.nextx,
+                            p->current.baseline);
   drawMarker(p, kIconMark);
 }
 

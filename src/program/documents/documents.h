@@ -36,11 +36,11 @@ extern "C" {
 #define NUMBERING_CUSTOM 3
 
 struct NumberingSettings {
-  uint16_t modes;              /* bits 0-3 start mode, bits 4-7 length mode: NUMBERING_ */
-  int32_t start;               /* first page number (or first sub-chapter number) */
-  int32_t length;              /* pages counted */
-  struct VStr64 masterpage;    /* master page of the element's empty pages; empty: none */
-  uint16_t format;             /* number format; 1 arabic */
+  uint16_t modes;           /* bits 0-3 start mode, bits 4-7 length mode: NUMBERING_ */
+  int32_t start;            /* first page number (or first sub-chapter number) */
+  int32_t length;           /* pages counted */
+  struct VStr64 masterpage; /* master page of the element's empty pages; empty: none */
+  uint16_t format;          /* number format; 1 arabic */
   struct VStr64 language;
   struct VStr64 prefix;
 };
@@ -50,25 +50,25 @@ struct NumberingSettings {
 #define LEFLAG_NAMEFOLLOWSFILE 0x4u
 
 struct LayoutElement {
-  struct TreeNode node;        /* NODETYPE_DOCUMENT or NODETYPE_CHAPTER */
+  struct TreeNode node; /* NODETYPE_DOCUMENT or NODETYPE_CHAPTER */
   struct List *chapters;
-  uint32_t status;             /* NODE_CHANGED */
+  uint32_t status; /* NODE_CHANGED */
   struct VStr64 name;
   struct VStr256 description;
-  uint32_t flags;              /* LEFLAG_ */
+  uint32_t flags; /* LEFLAG_ */
   uint32_t fileword1, fileword2;
-  uint16_t pathform;           /* 5: native */
-  char *filepath;              /* owned, or NULL */
-  char *filtername;            /* owned, or NULL */
+  uint16_t pathform; /* 5: native */
+  char *filepath;    /* owned, or NULL */
+  char *filtername;  /* owned, or NULL */
   struct VStr64 author;
   struct VStr256 copyright;
   struct List *revisions;
   struct List *articles;
   struct List *styletags;
   struct List *variables;
-  struct List *masterpages;    /* MasterPage records; a document's first is its default */
-  struct List *pages;          /* Page and Spread records in page order */
-  struct List *pasteboard;     /* objects on the pasteboard, back to front */
+  struct List *masterpages; /* MasterPage records; a document's first is its default */
+  struct List *pages;       /* Page and Spread records in page order */
+  struct List *pasteboard;  /* objects on the pasteboard, back to front */
   struct NumberingSettings chapternumbering;
   struct NumberingSettings pagenumbering;
 };
@@ -82,8 +82,8 @@ struct Chapter {
 struct TransformSettings {
   uint16_t copies;
   COORD offsetx, offsety;
-  uint16_t scalex, scaley;     /* thousandths: 1,000 = 100 % */
-  int32_t angle1, angle2;      /* thousandths of a degree */
+  uint16_t scalex, scaley; /* thousandths: 1,000 = 100 % */
+  int32_t angle1, angle2;  /* thousandths of a degree */
   int16_t pageoffset;
   uint16_t infront;
   uint16_t fade;
@@ -96,7 +96,7 @@ struct IndexSettings {
   struct VStr64 title;
   uint32_t flags;
   struct VStr64 texts[4];
-  int32_t sequence[4];         /* the command sequence of an entry */
+  int32_t sequence[4]; /* the command sequence of an entry */
   struct VStr64 separator, endseparator;
   struct VStr64 continued;
 };
@@ -118,32 +118,31 @@ struct Document {
   uint32_t loadeddate, loadedtime;
   uint32_t saveddate, savedtime;
   uint32_t printeddate, printedtime;
-  struct LayoutElement *currentle;  /* what commands that name none address */
+  struct LayoutElement *currentle; /* what commands that name none address */
   struct MasterPage *currentmasterpage;
-  void *currenttoppage;        /* the spread or page holding the current page */
-  void *currentpage;           /* Page, or MPG while a master-page page is current */
-  int32_t currentpagenumber;   /* 1 at first; below 0 while an MPG is current */
+  void *currenttoppage;            /* the spread or page holding the current page */
+  void *currentpage;               /* Page, or MPG while a master-page page is current */
+  int32_t currentpagenumber;       /* 1 at first; below 0 while an MPG is current */
   struct Object *currentcontainer; /* where new objects go, or NULL */
-  void *currentstyletag, *currentvariable, *currentrevision, *currentfiguretype, *currentindextopic,
-      *currentbookmark;
-  struct List *windows;        /* DWindow records */
+  void *currentstyletag, *currentvariable, *currentrevision, *currentfiguretype, *currentindextopic, *currentbookmark;
+  struct List *windows; /* DWindow records */
   uint16_t refreshmode;
-  uint16_t lockquestions;      /* nesting of the locked-object question */
-  int16_t lockanswer;          /* its remembered answer; -1 none */
+  uint16_t lockquestions; /* nesting of the locked-object question */
+  int16_t lockanswer;     /* its remembered answer; -1 none */
   struct UndoCapture *opengroup;
   struct List *undolist;
   uint16_t undocount;
   struct List *redolist;
   uint16_t redocount;
-  MHandle commandcapture;      /* DOC_CommandCapture */
+  MHandle commandcapture; /* DOC_CommandCapture */
   uint32_t capturenesting;
-  MHandle commanddefaults;     /* DOC_CommandDefaults */
+  MHandle commanddefaults; /* DOC_CommandDefaults */
   MHandle styletagcapture;
-  struct List *selection;      /* DOC_SelectedObject: an OBList */
+  struct List *selection; /* DOC_SelectedObject: an OBList */
   struct List *textselections;
   uint32_t firstchange, lastchange; /* times of day; 0 none */
   struct TransformSettings transform;
-  struct PrintSettings print;  /* a copy of the program's defaults at first */
+  struct PrintSettings print;                          /* a copy of the program's defaults at first */
   struct TVD_FontSubstitutionHandle *fontsubstitution; /* the display library's, owned; NULL until it makes them */
   struct TVD_KerningHandle *kerning;
   struct TVD_TrackingHandle *tracking;
@@ -163,13 +162,13 @@ struct Document {
 #define REVISION_CREATED 1
 #define REVISION_MODIFIED 2
 struct Revision {
-  struct TreeNode node;        /* NODETYPE_REVISION; parent: what it revises */
-  uint16_t kind;               /* REVISION_ */
-  uint32_t date, time;         /* packed as in FileInfo */
+  struct TreeNode node; /* NODETYPE_REVISION; parent: what it revises */
+  uint16_t kind;        /* REVISION_ */
+  uint32_t date, time;  /* packed as in FileInfo */
   uint16_t major, minor;
   struct VStr64 user;
   struct VStr256 description;
-  uint32_t id;                 /* what scripts name it by; never given twice in a run */
+  uint32_t id; /* what scripts name it by; never given twice in a run */
 };
 
 /* Documents and chapters: made with their defaults and uniquely named,
@@ -253,7 +252,7 @@ struct RecursiveContext {
   RecursiveFunc masterpage;
   RecursiveFunc page;
   RecursiveFunc object;
-  RecursiveFunc text;          /* handed a TextEdit */
+  RecursiveFunc text; /* handed a TextEdit */
   struct LayoutElement *root;
   struct LayoutElement *current;
   void *data;
@@ -346,8 +345,8 @@ int32_t Mget_leattr(void *element, const struct TagItem *tags);
 void getchapbbox(struct LayoutElement *element, struct CBBox *box);
 void recursive_getchapbbox(void *first, struct CBBox *box);
 struct Chapter *Mnew_chapter(struct LayoutElement *element, const struct TagItem *tags);
-struct Revision *Mnew_revision(void *node, uint16_t kind, uint32_t date, uint32_t time, uint16_t major,
-                               uint16_t minor, const struct VStr *user, const struct VStr *description);
+struct Revision *Mnew_revision(void *node, uint16_t kind, uint32_t date, uint32_t time, uint16_t major, uint16_t minor,
+                               const struct VStr *user, const struct VStr *description);
 int32_t Mget_revision(struct Revision *revision, uint16_t *kind, uint32_t *date, uint32_t *time, uint16_t *major,
                       uint16_t *minor, struct VStr **user, struct VStr **description);
 }  // extern "C"

@@ -59,11 +59,11 @@ char *VLM_MakeNativeFilePath(char **path, uint16_t *form);
  * plug-in into a temporary document with a place for the data, ended
  * (merged into the target or made a document of its own) or aborted. */
 struct LoadContext {
-  uint16_t marker;             /* CONTEXT_MARKER */
-  void *parent;                /* always NULL */
+  uint16_t marker; /* CONTEXT_MARKER */
+  void *parent;    /* always NULL */
   struct UndoCapture *capture;
   struct DWindow *window;
-  struct Document *document;   /* the target; NULL: a new document */
+  struct Document *document; /* the target; NULL: a new document */
   void *page;
   void *textPage;
   struct Document *tempDocument;
@@ -82,7 +82,7 @@ struct DocumentFileState {
   uint32_t saveddate, savedtime;
   uint32_t flags;
   struct VStr64 name;
-  char *filepath;   /* owned copies */
+  char *filepath; /* owned copies */
   char *filtername;
   uint16_t pathform;
   uint16_t kept;
@@ -92,8 +92,8 @@ struct DocumentFileState {
  * plug-in for the kind it writes, ended (what was written recorded on the
  * source) or aborted (nothing recorded). */
 struct SaveContext {
-  uint16_t marker;             /* CONTEXT_MARKER */
-  void *parent;                /* always NULL */
+  uint16_t marker; /* CONTEXT_MARKER */
+  void *parent;    /* always NULL */
   struct List *objects;
   void *range;
   struct Document *document;

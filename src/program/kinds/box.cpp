@@ -259,7 +259,6 @@ int32_t getselection_BOX(Object *object, const TagItem *tags) {
   return 1;
 }
 
-
 int32_t setoutputtm2d_BOX(Object *object, const TagItem *tags) {
   TVD_Output *output = outputOf(tags);
   if (!output) return 0;

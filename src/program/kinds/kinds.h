@@ -64,9 +64,9 @@ FSD *TABLE_CellFSD(struct Object *table, uint16_t first, uint16_t second, uint16
 #define BOX_CORNERS 4
 struct Box {
   struct Object object;
-  COORD x1, y1, x2, y2;        /* opposite corners as given, parent coordinates before the rotation */
-  uint8_t corners[BOX_CORNERS];/* corner shapes: top-left, top-right, bottom-right, bottom-left */
-  COORD radii[BOX_CORNERS][2]; /* horizontal and vertical radius of each corner */
+  COORD x1, y1, x2, y2;         /* opposite corners as given, parent coordinates before the rotation */
+  uint8_t corners[BOX_CORNERS]; /* corner shapes: top-left, top-right, bottom-right, bottom-left */
+  COORD radii[BOX_CORNERS][2];  /* horizontal and vertical radius of each corner */
 };
 
 /* The outline every drawing, hit test and path of a box builds, in the
@@ -119,8 +119,7 @@ uintptr_t winmsg_COLUMN(struct Object *object, const struct TagItem *tags);
 uintptr_t pointgrab_COLUMN(struct Object *object, const struct TagItem *tags);
 
 /* Host function: a new column under a parent (no undo, no container). */
-struct Object *Mnew_column(void *parent, COORD left, COORD top, COORD right, COORD bottom,
-                           const struct TagItem *tags);
+struct Object *Mnew_column(void *parent, COORD left, COORD top, COORD right, COORD bottom, const struct TagItem *tags);
 int32_t draw_column(int32_t count, char **words);
 int32_t create_columns(int32_t count, char **words);
 int32_t edit_column(int32_t count, char **words);

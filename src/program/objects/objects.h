@@ -62,25 +62,25 @@ extern "C" {
 #define ANGLE_TURN 360000
 
 struct Object {
-  struct TreeNode node;        /* NODETYPE_OBJECT; parent: the node whose object list holds it */
-  int16_t kind;                /* KIND_ */
-  uint32_t flags;              /* OBFLAG_ */
-  struct CBBox coordbox;       /* the unrotated geometry, in the parent's coordinates */
-  struct CBBox displaybox;     /* everything the object paints */
-  COORD centerx, centery;      /* rotation centre */
-  int32_t angle1, angle2;      /* slant and twist, thousandths of a degree */
-  COORD standoffx, standoffy;  /* text-wrap distances */
-  FSD fsd;                     /* the paint, or NULL */
-  struct List *xdata;          /* extension data {id, data handle}, or NULL */
-  uintptr_t attachment;        /* an object, or 0 */
-  uint32_t id;                 /* what scripts name it by: its number in the registry */
+  struct TreeNode node;       /* NODETYPE_OBJECT; parent: the node whose object list holds it */
+  int16_t kind;               /* KIND_ */
+  uint32_t flags;             /* OBFLAG_ */
+  struct CBBox coordbox;      /* the unrotated geometry, in the parent's coordinates */
+  struct CBBox displaybox;    /* everything the object paints */
+  COORD centerx, centery;     /* rotation centre */
+  int32_t angle1, angle2;     /* slant and twist, thousandths of a degree */
+  COORD standoffx, standoffy; /* text-wrap distances */
+  FSD fsd;                    /* the paint, or NULL */
+  struct List *xdata;         /* extension data {id, data handle}, or NULL */
+  uintptr_t attachment;       /* an object, or 0 */
+  uint32_t id;                /* what scripts name it by: its number in the registry */
 };
 
 /* The kinds that hold objects (drawings, groups, compounds, EPS objects,
  * text objects, tables) keep their list first in their data. */
 struct ContainerObject {
   struct Object object;
-  struct List *objects;        /* back to front */
+  struct List *objects; /* back to front */
 };
 
 /* Extension data: one node per entry, its id as the node's user data,
@@ -94,8 +94,7 @@ struct XDataEntry {
  * nothing linked. */
 struct Object *VLM_NewObject(void *parent, uint32_t size, int16_t infront, struct UndoCapture *capture);
 struct Object *VLM_CreateObject(uint32_t size, struct UndoCapture *capture);
-struct Object *VLM_DrawObjectPG(void *parent, int32_t count, char **words, uint32_t size,
-                                struct UndoCapture *capture);
+struct Object *VLM_DrawObjectPG(void *parent, int32_t count, char **words, uint32_t size, struct UndoCapture *capture);
 struct Object *VLM_DrawObject(int32_t count, char **words, uint32_t size, struct UndoCapture *capture);
 int32_t VLM_ObjectDrawn(struct Object *object, struct UndoCapture *capture);
 
@@ -166,24 +165,24 @@ uint32_t VLM_GetXData(struct List *list, uint32_t id, MHandle out);
 #define OBJEVENT_FSDCALLBACK 58
 
 /* Tags of object events; their data is pointer-wide. */
-#define OBJTAG_Object 0x80000193u      /* the object, for the plug-in that serves its kind */
-#define OBJTAG_Callback 0x80000194u    /* ObjectCallback */
-#define OBJTAG_Output 0x80000195u      /* struct TVD_Output * */
+#define OBJTAG_Object 0x80000193u   /* the object, for the plug-in that serves its kind */
+#define OBJTAG_Callback 0x80000194u /* ObjectCallback */
+#define OBJTAG_Output 0x80000195u   /* struct TVD_Output * */
 #define OBJTAG_Palette 0x80000196u
-#define OBJTAG_Parent 0x80000197u      /* destination parent of a duplicate */
-#define OBJTAG_Window 0x80000198u      /* struct DWindow * */
+#define OBJTAG_Parent 0x80000197u /* destination parent of a duplicate */
+#define OBJTAG_Window 0x80000198u /* struct DWindow * */
 #define OBJTAG_Region 0x8000019Au
-#define OBJTAG_Capture 0x8000019Bu     /* struct UndoCapture *; absent or NULL: nothing recorded */
-#define OBJTAG_TM2D 0x8000019Cu        /* TM2D *: parent to window-page coordinates */
-#define OBJTAG_Box 0x8000019Du         /* struct CBBox * */
-#define OBJTAG_Mode 0x8000019Eu        /* a 16-bit mode or count */
-#define OBJTAG_Data 0x8000019Fu        /* per event: colour list, offset pair, OBList, entry, message */
-#define OBJTAG_Point 0x800001A0u       /* a point {x, y} (COORD *) */
-#define OBJTAG_ScaleTM2D 0x800001A5u   /* TM2D * */
-#define OBJTAG_Angles 0x800001A6u      /* int32_t[2]: rotation and twist deltas */
-#define OBJTAG_Center 0x800001A7u      /* COORD[2]: the centre of a rotation */
+#define OBJTAG_Capture 0x8000019Bu   /* struct UndoCapture *; absent or NULL: nothing recorded */
+#define OBJTAG_TM2D 0x8000019Cu      /* TM2D *: parent to window-page coordinates */
+#define OBJTAG_Box 0x8000019Du       /* struct CBBox * */
+#define OBJTAG_Mode 0x8000019Eu      /* a 16-bit mode or count */
+#define OBJTAG_Data 0x8000019Fu      /* per event: colour list, offset pair, OBList, entry, message */
+#define OBJTAG_Point 0x800001A0u     /* a point {x, y} (COORD *) */
+#define OBJTAG_ScaleTM2D 0x800001A5u /* TM2D * */
+#define OBJTAG_Angles 0x800001A6u    /* int32_t[2]: rotation and twist deltas */
+#define OBJTAG_Center 0x800001A7u    /* COORD[2]: the centre of a rotation */
 #define OBJTAG_Size 0x800001A8u
-#define OBJTAG_Lasso 0x800001A9u       /* MHandle of a lasso path */
+#define OBJTAG_Lasso 0x800001A9u /* MHandle of a lasso path */
 #define OBJTAG_TextPosition 0x800001ADu
 
 /* The callback of event 3: answer 0 to stop a container's walk. */
@@ -286,10 +285,10 @@ typedef int32_t (*UndoFunc)(void *record, int32_t mode, struct UndoCapture *capt
 
 /* One undo step: a list node of the document's undo or redo list. */
 struct UndoCapture {
-  char *name;                  /* owned, or NULL */
+  char *name; /* owned, or NULL */
   struct Document *document;
-  struct List *records;        /* newest at the head; each node's user data is its UndoFunc */
-  uint32_t nesting;            /* further begins open on it */
+  struct List *records; /* newest at the head; each node's user data is its UndoFunc */
+  uint32_t nesting;     /* further begins open on it */
 };
 
 struct UndoCapture *VLM_BeginUndoCapture(struct Document *document, const char *name);
@@ -331,16 +330,16 @@ struct OBIndex; /* entries by object identity */
 struct OBListData {
   uint32_t count;
   struct OBIndex *index;
-  void *selectionpage;         /* the selection's page-level parent, or NULL */
-  uint16_t changed;            /* handles changed on screen since the last begin */
-  uint16_t pointshown;         /* the common rotation point was on screen at the last begin */
+  void *selectionpage; /* the selection's page-level parent, or NULL */
+  uint16_t changed;    /* handles changed on screen since the last begin */
+  uint16_t pointshown; /* the common rotation point was on screen at the last begin */
   COORD pointx, pointy;
 };
 
 /* One entry: a list node whose user data is its object. */
 struct OBEntry {
   struct Object *object;
-  struct List *parts;          /* OBPart nodes, or NULL */
+  struct List *parts; /* OBPart nodes, or NULL */
 };
 
 /* Selected parts of an object. */
@@ -348,9 +347,9 @@ struct OBEntry {
 #define OBPART_CELL 2
 #define OBPART_RELATED 3
 struct OBPart {
-  uint16_t kind;               /* OBPART_ */
-  uint16_t cell[2];            /* OBPART_CELL: the two cell coordinates as CELLINDEX gives them */
-  intptr_t value;              /* OBPART_POINT: the point index; OBPART_RELATED: the object */
+  uint16_t kind;    /* OBPART_ */
+  uint16_t cell[2]; /* OBPART_CELL: the two cell coordinates as CELLINDEX gives them */
+  intptr_t value;   /* OBPART_POINT: the point index; OBPART_RELATED: the object */
 };
 
 /* Sort orders. */
@@ -515,7 +514,7 @@ int32_t VLM_RefreshContainer(struct Object *object, struct TVD_Output *output, v
 struct ObjectRef {
   struct TreeNode node;
   struct Object *object;
-  struct List *children;       /* references of a group's members */
+  struct List *children; /* references of a group's members */
 };
 
 /* The object entries of the host function table; modfunctbl goes on in it.
@@ -828,8 +827,12 @@ class Step {
        ParentMap mapOf = VLM_CreateObjectParentPageTM2D, const StepStyle &style = {})
       : document_(document), targets_(targets), capture_(capture), mapOf_(mapOf), style_(style) {}
 
-  struct UndoCapture *capture() const { return capture_; }
-  struct List *targets() const { return targets_; }
+  struct UndoCapture *capture() const {
+    return capture_;
+  }
+  struct List *targets() const {
+    return targets_;
+  }
   // The list a later pass works on, damaged and recorded when the step
   // closes; the caller frees the one it replaces.
   void retarget(struct List *targets) { targets_ = targets; }

@@ -214,7 +214,8 @@ class FormerSelection {
 
   template <typename Visit>
   void each(Visit visit) const {
-    for (const Former &former : objects_) visit(former.object, parts_.data() + former.first, parts_.data() + former.end);
+    for (const Former &former : objects_)
+      visit(former.object, parts_.data() + former.first, parts_.data() + former.end);
   }
 
  private:

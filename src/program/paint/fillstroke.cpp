@@ -15,9 +15,9 @@ using namespace talvenor::vlm;
 
 namespace {
 
-constexpr uint16_t kFull = 10000;        // 100 %, and black
+constexpr uint16_t kFull = 10000;  // 100 %, and black
 constexpr uint16_t kHalf = 5000;
-constexpr int32_t kHalfPoint = 12700;    // the default stroke weight
+constexpr int32_t kHalfPoint = 12700;  // the default stroke weight
 constexpr int32_t kMiterLimit = 11000;
 constexpr uint16_t kFlatEnd = 2;
 constexpr uint16_t kDefaultRamp = 2;

@@ -59,7 +59,9 @@ int32_t interpolateFloat(int32_t a, int32_t b, BlendStep s) {
 uint16_t amount(int64_t value) { return static_cast<uint16_t>(std::clamp<int64_t>(value, 0, FS_FULL)); }
 
 uint16_t blendAmount(uint16_t a, uint16_t b, BlendStep s) { return amount(interpolate(amount(a), amount(b), s)); }
-uint16_t blendAmountFloat(int32_t a, int32_t b, BlendStep s) { return amount(interpolateFloat(amount(a), amount(b), s)); }
+uint16_t blendAmountFloat(int32_t a, int32_t b, BlendStep s) {
+  return amount(interpolateFloat(amount(a), amount(b), s));
+}
 
 // ----------------------------------------------------------------- colour
 

@@ -142,50 +142,50 @@ struct ScreenEdit {
 };
 
 struct ColorEdit {
-  uint8_t flags;         /* FSCOLOR_ */
-  uint8_t mixed;         /* bit 0: the colour is mixed among several objects */
-  struct VStr64 name;    /* colour-style name, or the display name */
-  uint16_t tint;         /* 0 to 10,000 */
-  uint8_t blend;         /* 1 none, 2 solid */
-  uint16_t blendamount;  /* 0 to 10,000 */
-  uint16_t model;        /* FSMODEL_ */
+  uint8_t flags;        /* FSCOLOR_ */
+  uint8_t mixed;        /* bit 0: the colour is mixed among several objects */
+  struct VStr64 name;   /* colour-style name, or the display name */
+  uint16_t tint;        /* 0 to 10,000 */
+  uint8_t blend;        /* 1 none, 2 solid */
+  uint16_t blendamount; /* 0 to 10,000 */
+  uint16_t model;       /* FSMODEL_ */
   union {
     int32_t components[4]; /* models 1 to 7 */
     struct {
       char id[FS_LIBRARYID];
       char name[FS_LIBRARYNAME];
-    } library;             /* model 8 */
+    } library; /* model 8 */
   } values;
   uint8_t overprint;
   uint8_t spot;
-  uint16_t process[4];   /* C, M, Y, K with the tint applied */
+  uint16_t process[4]; /* C, M, Y, K with the tint applied */
   uint16_t definitiontint;
 };
 
 struct FillEdit {
-  uint16_t style;        /* 1 solid, 2 linear, 3 radial, 4 shape */
-  int32_t angle;         /* linear angle */
-  int32_t geometry[4];   /* linear: four positions; radial: centre x, y, radius; shape: distance */
-  uint16_t ramp;         /* 1 to 9 */
+  uint16_t style;      /* 1 solid, 2 linear, 3 radial, 4 shape */
+  int32_t angle;       /* linear angle */
+  int32_t geometry[4]; /* linear: four positions; radial: centre x, y, radius; shape: distance */
+  uint16_t ramp;       /* 1 to 9 */
   uint32_t rampnamelength;
   uint8_t rampname[FS_NAMESIZE];
-  uint8_t pattern[8];    /* rows of the 8 by 8 pattern; all bits set is solid */
+  uint8_t pattern[8]; /* rows of the 8 by 8 pattern; all bits set is solid */
   struct ColorEdit colors[FS_FILLCOLORS];
-  uint8_t relative;      /* linear angle relative (1) or absolute (0) */
-  uint8_t trapping;      /* 0 default, 1 knockout, 2 overprint, 3 choke, 4 spread */
+  uint8_t relative; /* linear angle relative (1) or absolute (0) */
+  uint8_t trapping; /* 0 default, 1 knockout, 2 overprint, 3 choke, 4 spread */
   int32_t trappingamount;
 };
 
 struct StrokeEdit {
   int32_t offset;
   int32_t weight;
-  uint16_t style;        /* 1 solid, 2 bit pattern, 3 dash list */
+  uint16_t style; /* 1 solid, 2 bit pattern, 3 dash list */
   uint32_t dashlength;
   uint8_t dash[FS_DASHSIZE];
-  uint16_t cap;          /* 1 plain, 2 round, 3 square */
-  uint16_t join;         /* 1 miter, 2 round, 3 bevel */
-  int32_t miterlimit;    /* thousandths */
-  uint16_t linestart;    /* 1 named, 2 flat, 3 round, 4 arrow */
+  uint16_t cap;       /* 1 plain, 2 round, 3 square */
+  uint16_t join;      /* 1 miter, 2 round, 3 bevel */
+  int32_t miterlimit; /* thousandths */
+  uint16_t linestart; /* 1 named, 2 flat, 3 round, 4 arrow */
   uint32_t linestartnamelength;
   uint8_t linestartname[FS_NAMESIZE];
   uint16_t lineend;
@@ -202,14 +202,14 @@ struct FillStrokeEdit {
   uint16_t stroked;
   struct ScreenEdit screens[FS_SCREENS];
   struct FillEdit fill;
-  uint16_t strokecount;  /* 0 to FS_STROKES */
+  uint16_t strokecount; /* 0 to FS_STROKES */
   struct StrokeEdit strokes[FS_STROKES];
 };
 
 struct MaskEdit {
   uint8_t flags[2];
   uint8_t relative;
-  uint16_t kind;         /* 1 none, 2 basic, 3 linear, 4 radial, 5 shape */
+  uint16_t kind; /* 1 none, 2 basic, 3 linear, 4 radial, 5 shape */
   int32_t angle;
   int32_t geometry[4];
   uint16_t levels[2];
@@ -369,8 +369,8 @@ struct FSDBytes {
   // A length block: its byte count and that many bytes, cut to what is left.
   FSDBytes block() {
     const uint32_t count = number();
-    const int32_t taken = left > 0 && count < static_cast<uint32_t>(left) ? static_cast<int32_t>(count)
-                                                                            : (left > 0 ? left : 0);
+    const int32_t taken =
+        left > 0 && count < static_cast<uint32_t>(left) ? static_cast<int32_t>(count) : (left > 0 ? left : 0);
     FSDBytes inside{at, taken};
     skip(taken);
     return inside;

@@ -90,7 +90,7 @@ struct PDFStateLevel {
 
 #define PDF_DASHSIZE 32
 struct PDFDash {
-  double phase; /* points */
+  double phase;   /* points */
   uint16_t count; /* 0: solid */
   double lengths[PDF_DASHSIZE];
 };
@@ -160,8 +160,8 @@ struct PDFFont {
   int32_t italicangle, ascent, descent, capheight, stemv;
   struct PDFObjectRef *fontobject, *descendant, *descriptor, *encodingobject, *fontfile, *tounicode;
   uint32_t firstcode, lastcode;
-  std::vector<struct PDFFontCode> codes;             /* by code */
-  std::unordered_map<uint32_t, uint32_t> byunicode;  /* Unicode to the lowest code's entry */
+  std::vector<struct PDFFontCode> codes;            /* by code */
+  std::unordered_map<uint32_t, uint32_t> byunicode; /* Unicode to the lowest code's entry */
 };
 
 /* What the page's text state holds since the last BT, so that an unchanged

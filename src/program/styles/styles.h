@@ -307,8 +307,8 @@ int32_t VLM_UniqueVarName(struct LayoutElement *element, struct Variable *variab
 int32_t VLM_SetVarData(struct Variable *variable, const uint8_t *characters, uint32_t length);
 
 /* Host functions 70 and 71. */
-struct Variable *Mnew_variable(void *node, uint16_t kind, uint32_t flags, const struct VStr *name,
-                               const uint8_t *value, uint32_t length);
+struct Variable *Mnew_variable(void *node, uint16_t kind, uint32_t flags, const struct VStr *name, const uint8_t *value,
+                               uint32_t length);
 int32_t Mget_variable(void *variable, uint16_t *kind, uint16_t *flags, struct VStr **name, MHandle value,
                       uint32_t *length);
 /* The variable branch of host functions 15 and 16: variables have no
@@ -339,8 +339,7 @@ const uint8_t *countedBytes(MHandle handle, uint32_t *length);
 const uint8_t *tagStream(const struct StyleTag *tag, uint32_t *length);
 // Names handed to plug-ins by the get functions of tags and variables:
 // the copies of the call before are freed, then each out given gets one.
-void handOutNames(const struct VStr64 &name, struct VStr **nameout, const struct VStr64 &next,
-                  struct VStr **nextout);
+void handOutNames(const struct VStr64 &name, struct VStr **nameout, const struct VStr64 &next, struct VStr **nextout);
 // Copies a nested stream (paint) into `out` with its references renamed or
 // emptied; 0, with `out` incomplete, for a stream with an item cut short.
 int32_t renametag_subcmdparse(const uint8_t *bytes, uint32_t length, const struct TagNames *names, ItemBytes *out,

@@ -537,8 +537,8 @@ namespace {
 
 // Texts and objects that name the tag show its new contents.
 void damageNamers(LayoutElement *element, uint32_t kind, const VStr64 &name) {
-  const TagItem tags[] = {{DAMAGETAG_Code, kind}, {DAMAGETAG_Name, reinterpret_cast<uintptr_t>(asVStr(name))},
-                          {TAG_END, 0}};
+  const TagItem tags[] = {
+      {DAMAGETAG_Code, kind}, {DAMAGETAG_Name, reinterpret_cast<uintptr_t>(asVStr(name))}, {TAG_END, 0}};
   VLM_DamageTextCmdA(element, tags);
 }
 

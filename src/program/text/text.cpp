@@ -236,7 +236,6 @@ void VLM_ProcessText(LayoutElement *element, TextProcessFunc callback, void *use
 
 // ========================================================= text editing
 
-
 // Hides the document's text cursor or selection; there is none yet.
 // STAND-IN: text editing
 void VLM_RefreshTextSelection(Document *) {}

@@ -510,7 +510,9 @@ class Writer {
     ok_ = ok_ && (!length || TV_AddCommandDATA(builder_, bytes, length));
     return *this;
   }
-  Writer &name(const VStr64 &text) { return data(text.text, text.length < VSTR_NAMESIZE ? text.length : VSTR_NAMESIZE); }
+  Writer &name(const VStr64 &text) {
+    return data(text.text, text.length < VSTR_NAMESIZE ? text.length : VSTR_NAMESIZE);
+  }
   Writer &check(bool done) {
     ok_ = ok_ && done;
     return *this;
@@ -557,11 +559,11 @@ extern "C" {
 /* A text and its owner, for text-edit events; made for one operation and
  * freed by the caller with TV_MFree. */
 struct TextEdit {
-  uint8_t kind;                   /* TEXTKIND_ */
-  struct LayoutElement *element;  /* the owner's layout element */
+  uint8_t kind;                  /* TEXTKIND_ */
+  struct LayoutElement *element; /* the owner's layout element */
   MHandle text;
-  void *owner;                    /* the article, the text object or the table */
-  void *cell;                     /* table cells only */
+  void *owner; /* the article, the text object or the table */
+  void *cell;  /* table cells only */
 };
 
 /* One text selection: a node of a document's text-selection list, made by
@@ -569,12 +571,12 @@ struct TextEdit {
  * reads only these common fields; the kind's own position part follows. */
 #define TEXTSELECT_BACKWARDS 0x2u /* the moving end is the start */
 struct TextSelect {
-  uint8_t kind;                   /* TEXTKIND_ */
-  uint8_t flags;                  /* TEXTSELECT_ */
+  uint8_t kind;                     /* TEXTKIND_ */
+  uint8_t flags;                    /* TEXTSELECT_ */
   struct TextAttributes attributes; /* in force at the start */
   uint32_t start, end;
   MHandle text;
-  void *owner;                    /* the article, the text object or the table */
+  void *owner; /* the article, the text object or the table */
 };
 
 /* An article's text selection: the common part, then where its ends lie
@@ -591,14 +593,14 @@ struct ArticleSelect {
  * freed with TV_FreeNode. */
 #define NODETYPE_TEXTRANGE 0x8008
 struct TextRange {
-  uint16_t nodetype;              /* NODETYPE_TEXTRANGE */
+  uint16_t nodetype; /* NODETYPE_TEXTRANGE */
   struct LayoutElement *element;
-  uint8_t kind;                   /* TEXTKIND_ */
+  uint8_t kind; /* TEXTKIND_ */
   MHandle text;
   uint32_t start, end;
   struct List *styletags;
   struct List *variables;
-  uint32_t reserved;              /* 0 */
+  uint32_t reserved; /* 0 */
   void *owner;
   void *cell;
 };
@@ -647,7 +649,7 @@ struct TextRange {
  * a frame an Object pointer. Points are two COORDs ({x, y}), output points
  * two int32_t. Start and end tags come in pairs: the end's is the start's
  * plus one. */
-#define TSETAG_Offset 0x80000001u         /* also: the collapse flag of TSE_SELECTPOINT */
+#define TSETAG_Offset 0x80000001u /* also: the collapse flag of TSE_SELECTPOINT */
 #define TSETAG_Point 0x80000003u
 #define TSETAG_Capture 0x80000004u
 #define TSETAG_TopPage 0x80000005u
@@ -655,9 +657,9 @@ struct TextRange {
 #define TSETAG_EndLine 0x80000007u
 #define TSETAG_StartX 0x80000008u
 #define TSETAG_EndX 0x80000009u
-#define TSETAG_StartY 0x8000000Au         /* TSE_SELECTPOINT */
+#define TSETAG_StartY 0x8000000Au /* TSE_SELECTPOINT */
 #define TSETAG_EndY 0x8000000Bu
-#define TSETAG_StartBaseline 0x8000000Au  /* TSE_GETPOSITION */
+#define TSETAG_StartBaseline 0x8000000Au /* TSE_GETPOSITION */
 #define TSETAG_StartContainer 0x8000000Cu
 #define TSETAG_EndContainer 0x8000000Du
 #define TSETAG_StartFrame 0x8000000Eu
@@ -670,18 +672,18 @@ struct TextRange {
 #define TSETAG_StartLineTable 0x80000019u
 #define TSETAG_StartLineCount 0x8000001Bu
 #define TSETAG_ContainerCount 0x8000001Du
-#define TSETAG_FromEnd 0x8000001Eu        /* TSE_COPYPOINT: nonzero takes the other's end */
-#define TSETAG_ToEnd 0x8000001Fu          /* nonzero sets this selection's end */
+#define TSETAG_FromEnd 0x8000001Eu /* TSE_COPYPOINT: nonzero takes the other's end */
+#define TSETAG_ToEnd 0x8000001Fu   /* nonzero sets this selection's end */
 #define TSETAG_Sort 0x80000020u
 #define TSETAG_Article 0x80000021u
-#define TSETAG_EndBaseline 0x8000000Bu    /* TSE_GETPOSITION */
+#define TSETAG_EndBaseline 0x8000000Bu /* TSE_GETPOSITION */
 #define TSETAG_EndFrame 0x8000000Fu
 #define TSETAG_EndLineBox 0x80000011u
 #define TSETAG_EndPlace 0x80000013u
 #define TSETAG_EndTextStart 0x80000018u
 #define TSETAG_EndLineTable 0x8000001Au
 #define TSETAG_EndLineCount 0x8000001Cu
-#define TSETAG_PointMode 0x80000002u      /* TSE_SELECTPOINT: 0 page, 1 frame coordinates */
+#define TSETAG_PointMode 0x80000002u /* TSE_SELECTPOINT: 0 page, 1 frame coordinates */
 
 /* TSE_SETPOSITION on a cell: a movement (CELLMOVE_), and for CELLMOVE_AT
  * the column and row it names. */
@@ -714,7 +716,7 @@ struct TextRange {
  * event code and its tags. */
 typedef uintptr_t (*TextEventFunc)(void *target, uint32_t event, const struct TagItem *tags);
 struct TextEventRow {
-  uint16_t kind;                  /* TEXTKIND_; 0 ends a table */
+  uint16_t kind; /* TEXTKIND_; 0 ends a table */
   TextEventFunc handler;
 };
 extern const struct TextEventRow textselectevent_func[];
@@ -989,8 +991,8 @@ struct Bookmark *VLM_CreateBookmark(struct Document *document, const struct VStr
 int32_t VLM_UniqueBookmarkName(struct Document *document, struct Bookmark *bookmark);
 struct Bookmark *VLM_GetBookmark(struct Document **document, int32_t count, char **words);
 int32_t VLM_DeleteBookmark(struct Document *document, struct Bookmark *bookmark, struct UndoCapture *capture);
-struct Bookmark *VLM_UpdateBookmarkCache(struct Document *document, const uint8_t *payload, uint32_t length,
-                                         void *page, COORD x, COORD y);
+struct Bookmark *VLM_UpdateBookmarkCache(struct Document *document, const uint8_t *payload, uint32_t length, void *page,
+                                         COORD x, COORD y);
 int32_t Cedit_bookmark(int32_t count, char **words);
 int32_t Cdelete_bookmark(int32_t count, char **words);
 
@@ -1086,8 +1088,8 @@ bool addNativeText(ItemBytes &out, const char *text);
 bool sameWord(const char *word, const char *keyword);
 // Items inserted at every text selection inside the open capture, which
 // the call closes: bracketed by text-damage records, a failure taken back.
-int32_t insertItemsStep(struct Document *document, const uint8_t *data, uint32_t length,
-                        struct UndoCapture *capture, bool replace);
+int32_t insertItemsStep(struct Document *document, const uint8_t *data, uint32_t length, struct UndoCapture *capture,
+                        bool replace);
 // An edit of every text selection as one undo step named `name`, bracketed
 // by text-damage records with the highlight hidden: `each` edits one
 // selection inside the capture, answers false when it failed and sets `redraw` when the
@@ -1097,8 +1099,9 @@ constexpr uint32_t TEXTSTEP_ONSCREEN = 0x1;     // the caret scrolled into view
 constexpr uint32_t TEXTSTEP_DROPPENDING = 0x2;  // pending attributes dropped
 constexpr uint32_t TEXTSTEP_INPUTRESET = 0x4;   // the input method told
 constexpr uint32_t TEXTSTEP_REFRESH = 0x8;      // menus and text attributes refreshed
-int32_t editEachSelection(struct Document *document, enum ProgramStringId name, uint32_t extras,
-                          const std::function<bool(struct TextSelect *select, struct UndoCapture *capture, bool &redraw)> &each);
+int32_t editEachSelection(
+    struct Document *document, enum ProgramStringId name, uint32_t extras,
+    const std::function<bool(struct TextSelect *select, struct UndoCapture *capture, bool &redraw)> &each);
 // The items of a text: where the first begins and how many bytes they
 // take, never more than the handle holds (none for a NULL handle).
 struct TextBytes {
@@ -1108,7 +1111,7 @@ struct TextBytes {
 TextBytes textBytes(MHandle text);
 // One item of a text: a character, or a command with its payload.
 struct TextItem {
-  uint32_t character;             // 0 for a command
+  uint32_t character;  // 0 for a command
   uint32_t code, flags;
   const uint8_t *payload;
   uint32_t length;

@@ -20,8 +20,8 @@
 #include "text/text.h"
 
 namespace vlm = talvenor::vlm;
-using vlm::Writer;
 using vlm::wholeUtf8;
+using vlm::Writer;
 
 namespace {
 

@@ -138,8 +138,8 @@ bool recordRaw(UndoCapture *capture, UndoFunc fn, Article *article, uint32_t off
   if (!capture) return true;
   const uint32_t saved = bytes ? length : 0;
   if (saved > std::numeric_limits<uint32_t>::max() - sizeof(RawRecord)) return false;
-  auto *record = static_cast<RawRecord *>(
-      VLM_AddToUndoCapture(capture, fn, static_cast<uint32_t>(sizeof(RawRecord) + saved)));
+  auto *record =
+      static_cast<RawRecord *>(VLM_AddToUndoCapture(capture, fn, static_cast<uint32_t>(sizeof(RawRecord) + saved)));
   if (!record) return false;
   *record = RawRecord{article, offset, length};
   if (saved) std::memcpy(record + 1, bytes, saved);
@@ -299,12 +299,9 @@ uintptr_t texteditevent_article(void *target, uint32_t event, const TagItem *tag
     case TEE_GETPAGE:
       if (!offset) return invalidParameter();
       return reinterpret_cast<uintptr_t>(pageOf(article, at()));
-    case TEE_ADDTEXTSELECT:
-      return addTextSelect(edit, article, tags);
-    case TEE_GETOWNER:
-      return reinterpret_cast<uintptr_t>(article);
-    default:
-      return 0;
+    case TEE_ADDTEXTSELECT: return addTextSelect(edit, article, tags);
+    case TEE_GETOWNER: return reinterpret_cast<uintptr_t>(article);
+    default: return 0;
   }
 }
 
@@ -516,8 +513,7 @@ int32_t deleteTS(TextSelect *select, UndoCapture *capture) {
       return 0;
     }
     for (Object *object : parts.inline_)
-      if (VLM_RemoveObject(object, capture))
-        VLM_ObjectEvent(object, OBJEVENT_DELETE, OBJTAG_Capture, capture, TAG_END);
+      if (VLM_RemoveObject(object, capture)) VLM_ObjectEvent(object, OBJEVENT_DELETE, OBJTAG_Capture, capture, TAG_END);
     return 1;
   } catch (const std::bad_alloc &) {
     return 0;

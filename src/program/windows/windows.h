@@ -100,36 +100,36 @@ typedef int32_t (*DWindowDragFunc)(struct DWindow *window, struct WinMsg *msg, v
 
 struct DWindow {
   struct Document *document;
-  uint32_t flags;                   /* DWFLAG_ */
-  struct WindowHandle *window;      /* the framework window */
-  struct DrawHandle *draw;          /* its draw handle */
+  uint32_t flags;              /* DWFLAG_ */
+  struct WindowHandle *window; /* the framework window */
+  struct DrawHandle *draw;     /* its draw handle */
   uint16_t hideitem, revealitem;
-  char name[DW_NAMESIZE];           /* unique among the document's windows */
-  int16_t suspension;               /* refresh: 0 on; WAIT nesting; bit 15 OFF */
+  char name[DW_NAMESIZE]; /* unique among the document's windows */
+  int16_t suspension;     /* refresh: 0 on; WAIT nesting; bit 15 OFF */
   uint32_t damagecount;
-  MHandle damage;                   /* {left, top, right, bottom} entries, or NULL */
+  MHandle damage; /* {left, top, right, bottom} entries, or NULL */
   struct LayoutElement *layoutelement;
   struct MasterPage *masterpage;
-  void *toppage;                    /* the spread or page holding the current page, or the MPG */
-  void *currentpage;                /* the Page or MPG shown */
-  int32_t pagenumber;               /* 1 or more; DW_MPGVIEW | side for an MPG */
-  struct Object *activelayer;       /* where new objects go, or NULL */
+  void *toppage;              /* the spread or page holding the current page, or the MPG */
+  void *currentpage;          /* the Page or MPG shown */
+  int32_t pagenumber;         /* 1 or more; DW_MPGVIEW | side for an MPG */
+  struct Object *activelayer; /* where new objects go, or NULL */
   void *styletag;
   struct LayoutElement *lastlayoutelement;
   struct MasterPage *lastmasterpage;
   int32_t lastpagenumber;
-  int32_t firstpage, lastpage;      /* page numbers of the spread shown */
+  int32_t firstpage, lastpage; /* page numbers of the spread shown */
   COORD spreadwidth, spreadheight;
   COORD pasteboardwidth, pasteboardheight;
   COORD previoussizes[4];
-  int32_t toolmode;                 /* TOOL_ */
+  int32_t toolmode; /* TOOL_ */
   int32_t previoustoolmode;
-  int32_t mousemode;                /* the tool mode, or 100 and up during a drag */
+  int32_t mousemode; /* the tool mode, or 100 and up during a drag */
   int32_t dragstate;
   int32_t fitmode;
   int32_t previousfitmode;
   void *tooldata;
-  uint16_t zoom;                    /* thousandths: 1,000 = 100 % */
+  uint16_t zoom; /* thousandths: 1,000 = 100 % */
   uint16_t previouszoom;
   uint16_t wheelzoom;
   int16_t pendingscale;
@@ -138,15 +138,15 @@ struct DWindow {
   int16_t overprint;
   char platename[DW_PLATENAMESIZE];
   int16_t printermarks, negative, mirror, proofmode;
-  COORD rulerzerox, rulerzeroy;     /* page coordinates of the rulers' zero point */
-  int16_t rulerx, rulery;           /* ruler positions in pixels */
+  COORD rulerzerox, rulerzeroy;             /* page coordinates of the rulers' zero point */
+  int16_t rulerx, rulery;                   /* ruler positions in pixels */
   int16_t rulerdirectionx, rulerdirectiony; /* +1 or -1 */
   int16_t rulermarkx, rulermarky;
   uint8_t rulerunitx, rulerunity;
-  struct CBBox visible;             /* visible layout area; left and top are the view offset */
-  uint16_t viewwidth, viewheight;   /* content pixels */
+  struct CBBox visible;              /* visible layout area; left and top are the view offset */
+  uint16_t viewwidth, viewheight;    /* content pixels */
   uint16_t resolutionx, resolutiony; /* dots per inch */
-  struct TVD_Output *output;        /* the screen output */
+  struct TVD_Output *output;         /* the screen output */
   int32_t pens[7];
   struct List *functiontables;
   MHandle typing;
@@ -154,7 +154,7 @@ struct DWindow {
   DWindowDragFunc dragcallback;
   void *freehandpath;
   /* The tools' work area. */
-  int32_t dragrect[4];              /* window pixels */
+  int32_t dragrect[4]; /* window pixels */
   int32_t draganchor[2];
   int32_t halfsize[2];
   int32_t marqueephase;

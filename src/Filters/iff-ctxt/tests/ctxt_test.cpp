@@ -79,7 +79,7 @@ struct Host {
   int object = 0;   // the article's one inline object
   uint32_t objectId = 0;
   uintptr_t objectKey = 0;
-  Data text;        // every Mwrite_text, in order
+  Data text;  // every Mwrite_text, in order
   int writes = 0;
   std::vector<Tag> tags;
   std::vector<std::pair<uint32_t, Data>> attributes;  // texts set, by tag
@@ -136,8 +136,8 @@ int32_t getAttr(void *node, const TagItem *tags) {
   return 1;
 }
 
-void *newTag(void *node, uint16_t kind, uint32_t flags, const talvenor::iff::VStr *name,
-             const talvenor::iff::VStr *, const uint8_t *data, uint32_t length) {
+void *newTag(void *node, uint16_t kind, uint32_t flags, const talvenor::iff::VStr *name, const talvenor::iff::VStr *,
+             const uint8_t *data, uint32_t length) {
   if (node != &host->article) return nullptr;
   host->tags.push_back({kind, flags, vstrText(name), Data(reinterpret_cast<const char *>(data), length)});
   return &host->tags.back();
@@ -166,10 +166,18 @@ ModuleFunction row(uint32_t id, F function) {
 }
 
 const ModuleFunction hostTable[] = {
-    row(VLMHOST_NewResolveData, resolve), row(VLMHOST_WriteText, writeText), row(VLMHOST_ReadText, readText),
-    row(VLMHOST_SetAttr, setAttr),        row(VLMHOST_GetAttr, getAttr), row(VLMHOST_NewTag, newTag),
-    row(VLMHOST_NewRevision, newRevision), row(VLMHOST_GetChild, getChild), row(VLMHOST_GetNext, getNext),
-    row(VLMHOST_GetTag, getTag),          row(VLMHOST_GetRevision, getRevision), row(71, getVariable),
+    row(VLMHOST_NewResolveData, resolve),
+    row(VLMHOST_WriteText, writeText),
+    row(VLMHOST_ReadText, readText),
+    row(VLMHOST_SetAttr, setAttr),
+    row(VLMHOST_GetAttr, getAttr),
+    row(VLMHOST_NewTag, newTag),
+    row(VLMHOST_NewRevision, newRevision),
+    row(VLMHOST_GetChild, getChild),
+    row(VLMHOST_GetNext, getNext),
+    row(VLMHOST_GetTag, getTag),
+    row(VLMHOST_GetRevision, getRevision),
+    row(71, getVariable),
     {0, nullptr},
 };
 
@@ -224,12 +232,12 @@ class CtxtTest : public testing::Test {
   uintptr_t load(const Data &bytes, const TagItem *more = nullptr) {
     FileHandle *file = TV_OpenFile(app_, write(bytes).c_str(), OSFILE_MODE_READ, TAG_END);
     if (!file) return 0;
-    const TagItem tags[] = {{MODINFO_Name, reinterpret_cast<uintptr_t>("iff-ctxt")},
-                            {MODTAG_NoInteraction, 1},
-                            {MODTAG_File, reinterpret_cast<uintptr_t>(file)},
-                            {MODTAG_HostFunctions, reinterpret_cast<uintptr_t>(hostTable)},
-                            {more ? static_cast<uint32_t>(TAG_MORE) : static_cast<uint32_t>(TAG_END),
-                             reinterpret_cast<uintptr_t>(more)}};
+    const TagItem tags[] = {
+        {MODINFO_Name, reinterpret_cast<uintptr_t>("iff-ctxt")},
+        {MODTAG_NoInteraction, 1},
+        {MODTAG_File, reinterpret_cast<uintptr_t>(file)},
+        {MODTAG_HostFunctions, reinterpret_cast<uintptr_t>(hostTable)},
+        {more ? static_cast<uint32_t>(TAG_MORE) : static_cast<uint32_t>(TAG_END), reinterpret_cast<uintptr_t>(more)}};
     const uintptr_t done = TV_DoModuleA(filter_, MODCMD_Load, MODSUB_FILTER_TEXT, nullptr, tags);
     TV_CloseFile(file);
     return done;
@@ -240,12 +248,12 @@ class CtxtTest : public testing::Test {
     const fs::path path = root_ / "saved.ctx";
     FileHandle *file = TV_OpenFile(app_, path.c_str(), OSFILE_MODE_CREATE, TAG_END);
     if (!file) return {};
-    const TagItem tags[] = {{MODINFO_Name, reinterpret_cast<uintptr_t>("iff-ctxt")},
-                            {MODTAG_NoInteraction, 1},
-                            {MODTAG_File, reinterpret_cast<uintptr_t>(file)},
-                            {MODTAG_HostFunctions, reinterpret_cast<uintptr_t>(hostTable)},
-                            {more ? static_cast<uint32_t>(TAG_MORE) : static_cast<uint32_t>(TAG_END),
-                             reinterpret_cast<uintptr_t>(more)}};
+    const TagItem tags[] = {
+        {MODINFO_Name, reinterpret_cast<uintptr_t>("iff-ctxt")},
+        {MODTAG_NoInteraction, 1},
+        {MODTAG_File, reinterpret_cast<uintptr_t>(file)},
+        {MODTAG_HostFunctions, reinterpret_cast<uintptr_t>(hostTable)},
+        {more ? static_cast<uint32_t>(TAG_MORE) : static_cast<uint32_t>(TAG_END), reinterpret_cast<uintptr_t>(more)}};
     const uintptr_t done = TV_DoModuleA(filter_, MODCMD_Save, MODSUB_FILTER_TEXT, nullptr, tags);
     TV_CloseFile(file);
     return done ? read(path) : Data();
@@ -258,7 +266,10 @@ class CtxtTest : public testing::Test {
   Host host_;
 };
 
-const Data kOldFrench("Fran\x81\x67" "ais", 9);
+const Data kOldFrench(
+    "Fran\x81\x67"
+    "ais",
+    9);
 
 struct TextCase {
   const char *what;
@@ -269,7 +280,8 @@ struct TextCase {
 TEST_F(CtxtTest, TextOfEveryVersionReachesTheArticleInTodaysCommands) {
   const Data current = chars("Hi") + cmd(73, 0, vnum(1)) + cmd(25, 0, "Serif") + cmd(120, 0, Data(301, 'x'));
   const TextCase cases[] = {
-      {"old family A, style B, family C", form("CTXT", part("CTXT", cmd(25, 0, "A") + cmd(26, 0, "B") + cmd(25, 0, "C"))),
+      {"old family A, style B, family C",
+       form("CTXT", part("CTXT", cmd(25, 0, "A") + cmd(26, 0, "B") + cmd(25, 0, "C"))),
        cmd(25, 0, "A") + cmd(25, 0, "A-B") + cmd(25, 0, "C-B")},
       {"old 27 without width", form("CTXT", vers(1, 0) + part("CTXT", cmd(27, 0, u32(12000)))),
        cmd(27, 0, vnum(12000)) + cmd(26, 0, vnum(10000))},
@@ -278,9 +290,10 @@ TEST_F(CtxtTest, TextOfEveryVersionReachesTheArticleInTodaysCommands) {
       {"the 9-byte c-cedilla spelling", form("CTXT", vers(0, 0) + part("CTXT", cmd(89, 0, kOldFrench))),
        cmd(89, 0, "Francais")},
       {"old optical switches are turned off", form("CTXT", part("CTXT", cmd(73, 0, vnum(1)))), cmd(73, 0, vnum(0))},
-      {"two CTXT chunks load in order", form("CTXT", vers(2, 1) + part("CTXT", chars("one ")) + part("CTXT", chars("two"))),
-       chars("one two")},
-      {"version 2 revision 1 without code 94, byte for byte", form("CTXT", vers(2, 1) + part("CTXT", current)), current},
+      {"two CTXT chunks load in order",
+       form("CTXT", vers(2, 1) + part("CTXT", chars("one ")) + part("CTXT", chars("two"))), chars("one two")},
+      {"version 2 revision 1 without code 94, byte for byte", form("CTXT", vers(2, 1) + part("CTXT", current)),
+       current},
       {"version 2 revision 0 turns optical switches off", form("CTXT", vers(2, 0) + part("CTXT", cmd(74, 3, vnum(1)))),
        cmd(74, 3, vnum(0))},
       {"a nested text is read into the same article",
@@ -289,8 +302,8 @@ TEST_F(CtxtTest, TextOfEveryVersionReachesTheArticleInTodaysCommands) {
        form("CTXT", vers(2, 1) + part("ZZZZ", "odd") + part("VARI", punk("VA", u16(1) + u16(0) + vstr("v") + u16(0))) +
                         part("CTXT", chars("c"))),
        chars("c")},
-      {"a file holding the text inside another form", part("CAT ", Data("DOC ") + form("CTXT", vers(2, 1) + part("CTXT", chars("d")))),
-       chars("d")},
+      {"a file holding the text inside another form",
+       part("CAT ", Data("DOC ") + form("CTXT", vers(2, 1) + part("CTXT", chars("d")))), chars("d")},
       {"a chunk larger than its form ends the walk keeping what was read",
        "FORM"s + u32(40) + "CTXT" + vers(2, 1) + part("CTXT", chars("e")) + "CTXT" + u32(100) + "xy", chars("e")},
   };
@@ -312,10 +325,10 @@ TEST_F(CtxtTest, InlineObjectsAreFoundAgainByTheIdsOfTheFile) {
 TEST_F(CtxtTest, StyleTagsRevisionsAndInformationGoToTheArticle) {
   const Data oldData = cmd(26, 0, "B");
   const Data tag = u16(1) + u16(1) + vstr("Body") + vstr("") + u16(static_cast<uint32_t>(oldData.size())) + oldData;
-  const Data file = form("CTXT", part("ARTI", u32(0) + u32(12) + u32(3)) + part("NAME", "Story") +
-                                     part("REVS", punk("RV", u16(1) + u32(0) + u32(0) + u16(1) + u16(0) + vstr("me") +
-                                                                 vstr("first"))) +
-                                     part("CTAG", punk("TG", tag)) + part("CTXT", chars("z")));
+  const Data file = form(
+      "CTXT", part("ARTI", u32(0) + u32(12) + u32(3)) + part("NAME", "Story") +
+                  part("REVS", punk("RV", u16(1) + u32(0) + u32(0) + u16(1) + u16(0) + vstr("me") + vstr("first"))) +
+                  part("CTAG", punk("TG", tag)) + part("CTXT", chars("z")));
   ASSERT_EQ(load(file), 1u);
   EXPECT_EQ(host_.number, 12);
   EXPECT_EQ(host_.revisions, 1);
@@ -367,11 +380,9 @@ TEST_F(CtxtTest, LoadcheckKnowsTextFormsFromTheirHeader) {
     uintptr_t answer;
   };
   const Check cases[] = {
-      {"FORM"s + u32(100) + "CTXT" + "V", 2},
-      {"CAT "s + u32(100) + "CTXT" + "V", 2},
+      {"FORM"s + u32(100) + "CTXT" + "V", 2}, {"CAT "s + u32(100) + "CTXT" + "V", 2},
       {"FORM"s + u32(100) + "CTXT", 0},  // 12 bytes
-      {"FORM"s + u32(100) + "DOC " + "V", 1},
-      {"LIST"s + u32(100) + "CTXT" + "V", 0},
+      {"FORM"s + u32(100) + "DOC " + "V", 1}, {"LIST"s + u32(100) + "CTXT" + "V", 0},
   };
   for (const Check &check : cases) {
     const TagItem tags[] = {{MODTAG_Header, reinterpret_cast<uintptr_t>(check.header.data())},
@@ -400,7 +411,8 @@ TEST_F(CtxtTest, ScriptOptionsAreRecordedAndACodecNameMustFit) {
   // 32 bytes do not fit the parameter record's 31.
   const std::string longName(32, 'c');
   const char *tooLong[] = {"LoadText", "TEXTCODE", longName.c_str()};
-  const TagItem refused[] = {{TAG_USER + 0x1E, 3}, {TAG_USER + 0x1F, reinterpret_cast<uintptr_t>(tooLong)}, {TAG_END, 0}};
+  const TagItem refused[] = {
+      {TAG_USER + 0x1E, 3}, {TAG_USER + 0x1F, reinterpret_cast<uintptr_t>(tooLong)}, {TAG_END, 0}};
   host_ = Host{};
   EXPECT_EQ(load(form("CTXT", part("CTXT", chars("a"))), refused), 0u);
   EXPECT_EQ(host_.writes, 0);

@@ -74,7 +74,10 @@ Data version1(const Data &old, bool clearSwitches = false) {
   return text(out);
 }
 
-const Data kOldFrench("Fran\x81\x67" "ais", 9);
+const Data kOldFrench(
+    "Fran\x81\x67"
+    "ais",
+    9);
 
 struct Case {
   const char *what;
@@ -107,8 +110,8 @@ TEST(Version1, RewritesTheCommandsWhoseShapeChanged) {
       {"a revision field", cmd(17, 9, u16(2) + block("v") + block("English")),
        cmd(17, 9, vnum(2) + block("v") + block("English"))},
       {"outline off", cmd(31, 0, "\x00"s), cmd(31, 16, vnum(0))},
-      {"shadow on with its paint", cmd(32, 0, "\x01"s + u16(static_cast<uint16_t>(-2)) + u16(3) + u32(4) + u32(5) +
-                                                  cmd(25, 0, "P")),
+      {"shadow on with its paint",
+       cmd(32, 0, "\x01"s + u16(static_cast<uint16_t>(-2)) + u16(3) + u32(4) + u32(5) + cmd(25, 0, "P")),
        cmd(32, 16, vnum(1) + svnum(-2) + svnum(3) + svnum(4) + svnum(5) + cmd(25, 0, "P"))},
       {"reverse on", cmd(33, 0, "\x01"s + u16(1) + u16(2) + u16(3) + u16(static_cast<uint16_t>(-4))),
        cmd(33, 16, vnum(1) + svnum(1) + svnum(2) + svnum(3) + svnum(-4))},

@@ -217,9 +217,9 @@ struct SpecialKey {
 };
 
 constexpr SpecialKey kSpecialKeys[] = {
-    {9, kKeyTab},         {3, kKeyEnter},      {13, kKeyReturn},  {27, kKeyEscape},     {8, kKeyBackspace},
-    {127, kKeyDelete},    {28, kKeyLeft},      {30, kKeyUp},      {29, kKeyRight},      {31, kKeyDown},
-    {1, kKeyHome},        {11, kKeyPageUp},    {12, kKeyPageDown}, {4, kKeyEnd},
+    {9, kKeyTab},      {3, kKeyEnter},   {13, kKeyReturn},   {27, kKeyEscape}, {8, kKeyBackspace},
+    {127, kKeyDelete}, {28, kKeyLeft},   {30, kKeyUp},       {29, kKeyRight},  {31, kKeyDown},
+    {1, kKeyHome},     {11, kKeyPageUp}, {12, kKeyPageDown}, {4, kKeyEnd},
 };
 
 }  // namespace
@@ -1515,7 +1515,9 @@ void RunUntilIdle() {
   for (int pass = 0; pass < 10000 && !Current()->idle(); ++pass) Iterate(0);
 }
 
-uint32_t ReadPixel(Window *window, int32_t x, int32_t y) { return live(window) ? Current()->readPixel(*window, x, y) : 0; }
+uint32_t ReadPixel(Window *window, int32_t x, int32_t y) {
+  return live(window) ? Current()->readPixel(*window, x, y) : 0;
+}
 
 bool SnapshotWindow(Window *window, const char *path) {
   return live(window) && path && Current()->snapshot(*window, path, false);

@@ -102,9 +102,9 @@ constexpr uint32_t kFunctionKeyCharacter = 0x10;
 struct Window;  // a top-level window
 struct View;    // a drawing view or a scroll bar inside a window
 struct Timer;
-struct Cursor;  // a pointer image
-struct Menu;    // a menu of items, popped up at a view
-struct ToolBar; // a row of command buttons at the top of document windows
+struct Cursor;   // a pointer image
+struct Menu;     // a menu of items, popped up at a view
+struct ToolBar;  // a row of command buttons at the top of document windows
 
 // ---------------------------------------------------------------- events
 
@@ -116,15 +116,15 @@ enum class EventKind : uint16_t {
   WindowBounds,       // the frame changed: bounds = new outer frame; size = new content size
   WindowClose,        // the close box was used; the window stays until the framework acts
   // Views (window and view set).
-  Draw,        // draw now: cairo is clipped to the damage, translated to the view; bounds = update rectangle
-  MouseDown,   // button, clicks, x/y, viewX/viewY, qualifiers
-  MouseUp,     // the same; sent to the view that had the press
-  MouseMove,   // pointer moved over the window (view may be NULL) or dragged from a view
-  Wheel,       // deltaX, deltaY: positive is left / up; pointer position as for the mouse
-  FocusIn,     // the view got keyboard focus
-  FocusOut,    // the view lost it
-  ScrollArrow, // a scroll bar's arrow: part -1 back (up, left), +1 forward; value = the bar's value
-  ScrollValue, // a scroll bar's value changed by the user: value
+  Draw,         // draw now: cairo is clipped to the damage, translated to the view; bounds = update rectangle
+  MouseDown,    // button, clicks, x/y, viewX/viewY, qualifiers
+  MouseUp,      // the same; sent to the view that had the press
+  MouseMove,    // pointer moved over the window (view may be NULL) or dragged from a view
+  Wheel,        // deltaX, deltaY: positive is left / up; pointer position as for the mouse
+  FocusIn,      // the view got keyboard focus
+  FocusOut,     // the view lost it
+  ScrollArrow,  // a scroll bar's arrow: part -1 back (up, left), +1 forward; value = the bar's value
+  ScrollValue,  // a scroll bar's value changed by the user: value
   // Controls (window and view set; see the controls section).
   ControlHit,    // a button, toggle, check box or tab row was used: value, button, qualifiers
   ControlStep,   // little arrows: part +1 the upper arrow, -1 the lower one
@@ -138,7 +138,7 @@ enum class EventKind : uint16_t {
   KeyUp,       // character, code, qualifiers
   Qualifiers,  // a qualifier key changed the qualifier bits: qualifiers = the new bits
   // Loop.
-  Timer,       // timer, timerData
+  Timer,          // timer, timerData
   ScreenChanged,  // the set of displays or their sizes changed
   // Commands (window: where the user gave it, or NULL).
   Command,         // a menu-bar item, a served menu key or a tool item: value = its command, qualifiers
@@ -160,9 +160,9 @@ struct Event {
   Window *window = nullptr;
   void *windowData = nullptr;  // as given at CreateWindow
   View *view = nullptr;
-  void *viewData = nullptr;    // as given at CreateDrawingView / CreateScrollBar
-  Menu *menu = nullptr;        // the menu of MenuChosen and MenuItemDraw
-  void *menuData = nullptr;    // as given at CreateMenu
+  void *viewData = nullptr;      // as given at CreateDrawingView / CreateScrollBar
+  Menu *menu = nullptr;          // the menu of MenuChosen and MenuItemDraw
+  void *menuData = nullptr;      // as given at CreateMenu
   int32_t x = 0, y = 0;          // pointer in the window's content
   int32_t viewX = 0, viewY = 0;  // pointer relative to the view's origin
   uint16_t qualifiers = 0;       // kQual bits at the time of the event
@@ -245,8 +245,8 @@ TVTESTAPI void StopTimer(Timer *timer);
 // ---------------------------------------------------------------- screens
 
 struct ScreenInfo {
-  Bounds bounds;    // global pixels
-  Bounds workArea;  // where windows may go (without panels and docks)
+  Bounds bounds;                      // global pixels
+  Bounds workArea;                    // where windows may go (without panels and docks)
   int32_t widthMm = 0, heightMm = 0;  // physical size, 0 when unknown
 };
 // Screen 0 is the main screen. Answers false for an index out of range.
@@ -669,10 +669,10 @@ constexpr size_t kReplySize = 16 * 1024;   // the do-script answer text, with it
 constexpr size_t kPortPathSize = 108;      // the socket path, with its zero (sockaddr_un)
 
 enum class RequestKind : uint32_t {
-  Open = 0x4F50454E,   // "OPEN"
-  Print = 0x50524E54,  // "PRNT"
-  Quit = 0x51554954,   // "QUIT"
-  Script = 0x444F5343, // "DOSC"
+  Open = 0x4F50454E,    // "OPEN"
+  Print = 0x50524E54,   // "PRNT"
+  Quit = 0x51554954,    // "QUIT"
+  Script = 0x444F5343,  // "DOSC"
 };
 
 // ---------------------------------------------------------------- alerts
@@ -708,9 +708,9 @@ struct FileFilter {
 struct FileDialogRequest {
   FileDialogMode mode = FileDialogMode::Open;
   std::string title, acceptLabel, cancelLabel, message;
-  std::string client;  // the program asking, for the desktop's records
-  std::string folder;  // where the dialog starts
-  std::string name;    // save: the name it offers
+  std::string client;    // the program asking, for the desktop's records
+  std::string folder;    // where the dialog starts
+  std::string name;      // save: the name it offers
   int32_t placeKey = 0;  // dialogs of one key share where they were last
   bool several = false;  // open and folder: more than one may be chosen
   // Open and save: the type list, the first chosen at the start. Empty:

@@ -82,7 +82,7 @@ struct PopUp {
   Menu *menu = nullptr;
   View *at = nullptr;
   int32_t current = -1;
-  uint32_t serial = 0;  // which pop-up this is: a choice made in an earlier one is not its
+  uint32_t serial = 0;         // which pop-up this is: a choice made in an earlier one is not its
   uint32_t *answer = nullptr;  // RunMenu's: the choice is written here, not reported
 };
 

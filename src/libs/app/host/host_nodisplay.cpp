@@ -76,7 +76,9 @@ class NoDisplay final : public BackendImpl {
 
   bool stalled() override { return input_.empty() && armed_.empty() && watches_.empty() && !anyDamage(); }
 
-  int64_t now() override { return mode_ == test::ClockMode::Manual ? clock_ : realMilliseconds(CLOCK_MONOTONIC) + offset_; }
+  int64_t now() override {
+    return mode_ == test::ClockMode::Manual ? clock_ : realMilliseconds(CLOCK_MONOTONIC) + offset_;
+  }
   int64_t wallClock() override { return wallBase_ + now(); }
   void beep() override {}
   // Nobody is there to answer.
@@ -93,7 +95,9 @@ class NoDisplay final : public BackendImpl {
     unwatch(fd);
     watches_.push_back({fd, callback, data});
   }
-  void unwatch(int fd) override { std::erase_if(watches_, [fd](const Watch &w) { return w.fd == fd; }); }
+  void unwatch(int fd) override {
+    std::erase_if(watches_, [fd](const Watch &w) { return w.fd == fd; });
+  }
 
   std::vector<ScreenInfo> screens() override { return screens_; }
 
@@ -907,7 +911,9 @@ MemoryWindow::~MemoryWindow() {
 
 MemoryView::~MemoryView() { cairo_region_destroy(damage); }
 
-NoDisplay *noDisplay() { return Current() && Current()->kind() == Backend::NoDisplay ? static_cast<NoDisplay *>(Current()) : nullptr; }
+NoDisplay *noDisplay() {
+  return Current() && Current()->kind() == Backend::NoDisplay ? static_cast<NoDisplay *>(Current()) : nullptr;
+}
 
 }  // namespace
 

@@ -82,7 +82,7 @@ void closeQuietly(int fd) {
 bool trustedFolder(const char *path, bool worldAccessible) {
   if (::mkdir(path, worldAccessible ? 0777 : 0700) != 0 && errno != EEXIST) return false;
   if (worldAccessible) ::chmod(path, 0777);
-  struct stat info{};
+  struct stat info {};
   if (::lstat(path, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) return false;
   if (!worldAccessible && (info.st_mode & 077) != 0) {
     TV_dprintf(globalah, "host: command folder %s is open to other users; not used\n", path);
@@ -161,7 +161,8 @@ Answer handleRequest(uint32_t kind, std::string_view payload) {
     case RequestKind::Open:
     case RequestKind::Print:
       if (!splitPaths(payload, paths)) return refuse("paths must each end with a zero byte");
-      event.kind = static_cast<RequestKind>(kind) == RequestKind::Open ? EventKind::OpenDocuments : EventKind::PrintDocuments;
+      event.kind =
+          static_cast<RequestKind>(kind) == RequestKind::Open ? EventKind::OpenDocuments : EventKind::PrintDocuments;
       event.paths = paths.data();
       event.pathCount = static_cast<uint32_t>(paths.size());
       if (paths.empty()) return {};
@@ -179,8 +180,7 @@ Answer handleRequest(uint32_t kind, std::string_view payload) {
       event.reply = reply.data();
       event.replySize = reply.size();
       break;
-    default:
-      return refuse("unknown request kind");
+    default: return refuse("unknown request kind");
   }
   Deliver(event);
   // The text, whatever the framework may have left there, is re-terminated and
@@ -284,7 +284,8 @@ void onReadable(int fd, void *) {
     const ssize_t got = ::recv(fd, chunk, sizeof chunk, MSG_DONTWAIT);
     if (got > 0) {
       // Never hold more than the largest request and one chunk.
-      if (found->received.size() <= kHeaderSize + kMaxRequestPayload) found->received.insert(found->received.end(), chunk, chunk + got);
+      if (found->received.size() <= kHeaderSize + kMaxRequestPayload)
+        found->received.insert(found->received.end(), chunk, chunk + got);
       continue;
     }
     if (got < 0 && errno == EINTR) continue;
@@ -341,7 +342,7 @@ bool listening(const sockaddr_un &address) {
 
 // Clears the way for the socket: a stale socket of ours goes; anything else stays and fails.
 bool clearSocketPath(const sockaddr_un &address) {
-  struct stat info{};
+  struct stat info {};
   if (::lstat(address.sun_path, &info) != 0) return errno == ENOENT;
   if (!S_ISSOCK(info.st_mode) || info.st_uid != ::geteuid()) {
     TV_dprintf(globalah, "host: %s is not our socket; the command port stays closed\n", address.sun_path);
@@ -397,7 +398,7 @@ bool OpenCommandPort(const char *portName) {
   if (!socketAddress(portName, address) || !clearSocketPath(address)) return false;
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
-  struct stat info{};
+  struct stat info {};
   const bool worldAccessible = testSetup().worldAccessible;
   if (::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 ||
       ::chmod(address.sun_path, worldAccessible ? 0666 : 0600) != 0 || ::listen(fd, SOMAXCONN) != 0 ||
@@ -425,7 +426,7 @@ void CloseCommandPort() {
   if (Current()) Current()->unwatch(p.fd);
   ::close(p.fd);
   // Only our own socket goes: another instance may have replaced it.
-  struct stat info{};
+  struct stat info {};
   if (::lstat(p.path, &info) == 0 && info.st_ino == p.inode) ::unlink(p.path);
   p.fd = -1;
   p.path[0] = 0;
@@ -472,7 +473,8 @@ uint32_t BuildPathsPayload(const char *const *paths, int32_t count, char *buffer
       if (!haveFolder) continue;
       path = std::string(folder) + "/" + path;
     }
-    if (path.size() >= kRequestPathSize || used + path.size() + 1 > std::min<size_t>(size, kMaxRequestPayload)) continue;
+    if (path.size() >= kRequestPathSize || used + path.size() + 1 > std::min<size_t>(size, kMaxRequestPayload))
+      continue;
     std::ranges::copy(path, buffer + used);
     used += path.size();
     buffer[used++] = 0;
@@ -483,7 +485,8 @@ uint32_t BuildPathsPayload(const char *const *paths, int32_t count, char *buffer
 bool PeerRunsAs(int fd, uid_t uid) {
   ucred credentials{};
   socklen_t length = sizeof credentials;
-  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 || length != sizeof credentials) return false;
+  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 || length != sizeof credentials)
+    return false;
   return credentials.uid == uid;
 }
 
@@ -493,7 +496,7 @@ void CatchQuitSignals(bool on) {
   if (on == caught) return;
   if (on) {
     if (::pipe2(signalPipe, O_NONBLOCK | O_CLOEXEC) != 0) return;
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;

@@ -58,23 +58,56 @@ TEST_F(AppRecordTest, ConstantsAndDefaults) {
     uint32_t tag;
     uintptr_t value;
   } cases[] = {
-      {APPATTR_ScreenWidth, 800},      {APPATTR_ScreenHeight, 600},    {APPATTR_ScreenDepth, 24},
-      {APPATTR_ScreenValue, 2},        {APPATTR_ScreenFlag, 1},        {APPATTR_UserData, 0},
-      {APPATTR_ResolutionX, 72},       {APPATTR_ResolutionY, 72},      {APPATTR_RecordMacro, 0},
-      {APPATTR_Quit, 0},               {APPATTR_ArgKeywords, 0},       {APPATTR_ArgDefaults, 0},
-      {APPATTR_MacroTable, 0},         {APPATTR_Callback, 0},          {APPATTR_Const16, 16},
-      {APPATTR_Const17, 16},           {APPATTR_ErrorNumber, 0},       {APPATTR_ErrorDetail, 0},
-      {APPATTR_ErrorText, 0},          {APPATTR_Const1B, 1},           {APPATTR_Const1C, 1},
-      {APPATTR_Number1D, 0},           {APPATTR_Number1E, 0},          {APPATTR_AboutCommand, 0},
-      {APPATTR_AboutCommand + 1, 2},   {APPATTR_AboutCommand + 2, 3},  {APPATTR_AboutCommand + 3, 4},
-      {APPATTR_AboutCommand + 4, 5},   {APPATTR_AboutCommand + 5, 6},  {APPATTR_AboutCommand + 6, 7},
-      {APPATTR_MenuBar, APP_NONE16},   {APPATTR_FontSubmenuItem, APP_NONE16},
-      {APPATTR_Flag2E, 1},             {APPATTR_MsgUserData, 0},       {APPATTR_CursorFlashOn, 0},
-      {APPATTR_CursorFlashOff, 0},     {APPATTR_Creator, 0},           {APPATTR_FileType, 0},
-      {APPATTR_FontMenu, APP_NONE16},  {APPATTR_FontNames, 0},         {APPATTR_Number38, 0},
-      {APPATTR_CanPlayExternal, 0},    {APPATTR_Locale, 0x656E5553},   {APPATTR_PrefsCommand, 0},
-      {APPATTR_AppMacroTable, 0},      {APPATTR_DefaultTheme, 0},      {TAG_USER + 0x11, 0},
-      {TAG_USER + 0x34, 0},            {TAG_USER + 0x49, 0},           {TAG_USER, 0},
+      {APPATTR_ScreenWidth, 800},
+      {APPATTR_ScreenHeight, 600},
+      {APPATTR_ScreenDepth, 24},
+      {APPATTR_ScreenValue, 2},
+      {APPATTR_ScreenFlag, 1},
+      {APPATTR_UserData, 0},
+      {APPATTR_ResolutionX, 72},
+      {APPATTR_ResolutionY, 72},
+      {APPATTR_RecordMacro, 0},
+      {APPATTR_Quit, 0},
+      {APPATTR_ArgKeywords, 0},
+      {APPATTR_ArgDefaults, 0},
+      {APPATTR_MacroTable, 0},
+      {APPATTR_Callback, 0},
+      {APPATTR_Const16, 16},
+      {APPATTR_Const17, 16},
+      {APPATTR_ErrorNumber, 0},
+      {APPATTR_ErrorDetail, 0},
+      {APPATTR_ErrorText, 0},
+      {APPATTR_Const1B, 1},
+      {APPATTR_Const1C, 1},
+      {APPATTR_Number1D, 0},
+      {APPATTR_Number1E, 0},
+      {APPATTR_AboutCommand, 0},
+      {APPATTR_AboutCommand + 1, 2},
+      {APPATTR_AboutCommand + 2, 3},
+      {APPATTR_AboutCommand + 3, 4},
+      {APPATTR_AboutCommand + 4, 5},
+      {APPATTR_AboutCommand + 5, 6},
+      {APPATTR_AboutCommand + 6, 7},
+      {APPATTR_MenuBar, APP_NONE16},
+      {APPATTR_FontSubmenuItem, APP_NONE16},
+      {APPATTR_Flag2E, 1},
+      {APPATTR_MsgUserData, 0},
+      {APPATTR_CursorFlashOn, 0},
+      {APPATTR_CursorFlashOff, 0},
+      {APPATTR_Creator, 0},
+      {APPATTR_FileType, 0},
+      {APPATTR_FontMenu, APP_NONE16},
+      {APPATTR_FontNames, 0},
+      {APPATTR_Number38, 0},
+      {APPATTR_CanPlayExternal, 0},
+      {APPATTR_Locale, 0x656E5553},
+      {APPATTR_PrefsCommand, 0},
+      {APPATTR_AppMacroTable, 0},
+      {APPATTR_DefaultTheme, 0},
+      {TAG_USER + 0x11, 0},
+      {TAG_USER + 0x34, 0},
+      {TAG_USER + 0x49, 0},
+      {TAG_USER, 0},
       {TAG_END, 0},
   };
   for (const Case &c : cases) EXPECT_EQ(TV_GetAppAttr(app, c.tag), c.value) << std::hex << c.tag;
@@ -115,7 +148,8 @@ TEST_F(AppRecordTest, TextsAreCutToTheirFields) {
     uint32_t tag;
     size_t keeps;
   } cases[] = {
-      {APPATTR_Author, 255}, {APPATTR_Version, 63}, {APPATTR_Copyright, 255}, {APPATTR_Date, 31}, {APPATTR_PortName, 63},
+      {APPATTR_Author, 255}, {APPATTR_Version, 63},  {APPATTR_Copyright, 255},
+      {APPATTR_Date, 31},    {APPATTR_PortName, 63},
   };
   for (const Case &c : cases) {
     for (size_t length : {c.keeps - 1, c.keeps, c.keeps + 1, c.keeps + 500}) {
@@ -133,9 +167,11 @@ TEST_F(AppRecordTest, CutTextsKeepWholeCharacters) {
   struct Case {
     std::string set, read;
   } cases[] = {
-      {ascii + "\xC3\xA9", ascii},           // the 2-byte character would end at byte 32
-      {ascii + "b\xC3\xA9", ascii + "b"},    // it starts at the cut
-      {ascii + "\xC3\xA9" "b", ascii},       // cut after its first byte
+      {ascii + "\xC3\xA9", ascii},         // the 2-byte character would end at byte 32
+      {ascii + "b\xC3\xA9", ascii + "b"},  // it starts at the cut
+      {ascii + "\xC3\xA9"
+               "b",
+       ascii},  // cut after its first byte
       {"a" + ascii + "\xC3\xA9", "a" + ascii},
   };
   for (const Case &c : cases) {
@@ -149,17 +185,27 @@ TEST_F(AppRecordTest, StoredNumbersReadBack) {
     uint32_t tag;
     uintptr_t set, read;
   } cases[] = {
-      {APPATTR_ResolutionX, 0x10060, 0x60},   {APPATTR_ResolutionY, 300, 300},
-      {APPATTR_ErrorNumber, 1009, 1009},      {APPATTR_ErrorDetail, 0xFFFFFFFF, 0xFFFFFFFF},
-      {APPATTR_Number1D, 7, 7},               {APPATTR_Number1E, 8, 8},
-      {APPATTR_AboutCommand, 100, 100},       {APPATTR_AboutCommand + 6, 0x1FFFF, 0xFFFF},
-      {APPATTR_FontSubmenuItem, 12, 12},      {APPATTR_Flag2E, 0, 1},
+      {APPATTR_ResolutionX, 0x10060, 0x60},
+      {APPATTR_ResolutionY, 300, 300},
+      {APPATTR_ErrorNumber, 1009, 1009},
+      {APPATTR_ErrorDetail, 0xFFFFFFFF, 0xFFFFFFFF},
+      {APPATTR_Number1D, 7, 7},
+      {APPATTR_Number1E, 8, 8},
+      {APPATTR_AboutCommand, 100, 100},
+      {APPATTR_AboutCommand + 6, 0x1FFFF, 0xFFFF},
+      {APPATTR_FontSubmenuItem, 12, 12},
+      {APPATTR_Flag2E, 0, 1},
       {APPATTR_MsgUserData, 0x12345678, 0x12345678},
-      {APPATTR_CursorFlashOn, 30, 30},        {APPATTR_CursorFlashOff, 20, 20},
-      {APPATTR_Creator, 0x564C4D35, 0x564C4D35}, {APPATTR_FileType, 0x444F4320, 0x444F4320},
-      {APPATTR_FontMenu, 140, 140},           {APPATTR_Number38, 38, 38},
-      {APPATTR_PrefsCommand, 9, 9},           {APPATTR_Quit, 5, APPFLAG_QUIT},
-      {APPATTR_Quit, 0, 0},                   {APPATTR_UserData, UINTPTR_MAX - 7, UINTPTR_MAX - 7},
+      {APPATTR_CursorFlashOn, 30, 30},
+      {APPATTR_CursorFlashOff, 20, 20},
+      {APPATTR_Creator, 0x564C4D35, 0x564C4D35},
+      {APPATTR_FileType, 0x444F4320, 0x444F4320},
+      {APPATTR_FontMenu, 140, 140},
+      {APPATTR_Number38, 38, 38},
+      {APPATTR_PrefsCommand, 9, 9},
+      {APPATTR_Quit, 5, APPFLAG_QUIT},
+      {APPATTR_Quit, 0, 0},
+      {APPATTR_UserData, UINTPTR_MAX - 7, UINTPTR_MAX - 7},
   };
   for (const Case &c : cases) {
     TV_SetAppAttr(app, c.tag, c.set, TAG_END);
@@ -168,9 +214,9 @@ TEST_F(AppRecordTest, StoredNumbersReadBack) {
 }
 
 TEST_F(AppRecordTest, ReadOnlyAttributesIgnoreSetting) {
-  const uint32_t tags[] = {APPATTR_ScreenWidth, APPATTR_ScreenHeight, APPATTR_ScreenDepth, APPATTR_ScreenValue,
-                           APPATTR_ScreenFlag,  APPATTR_Const16,      APPATTR_Const1B,     APPATTR_CanPlayExternal,
-                           APPATTR_ScreenText};
+  const uint32_t tags[] = {APPATTR_ScreenWidth, APPATTR_ScreenHeight,    APPATTR_ScreenDepth,
+                           APPATTR_ScreenValue, APPATTR_ScreenFlag,      APPATTR_Const16,
+                           APPATTR_Const1B,     APPATTR_CanPlayExternal, APPATTR_ScreenText};
   std::vector<uintptr_t> before;
   for (uint32_t tag : tags) before.push_back(TV_GetAppAttr(app, tag));
   for (uint32_t tag : tags) TV_SetAppAttr(app, tag, "1234", TAG_END);
@@ -206,12 +252,10 @@ TEST_F(AppRecordTest, LocaleIsKeptAsTheLanguageArgument) {
     const char *stored;
     uint32_t read;
   } cases[] = {
-      {RSRC_LANG_DE, "de", RSRC_LANG_DE},
-      {RSRC_LANG_ENGB, "en_GB", RSRC_LANG_ENGB},
-      {RSRC_LANG_FR, "fr", RSRC_LANG_FR},
-      {0x70744252, "pt_BR", 0x70744252},         // "ptBR"
-      {0x6E6C0000, "nl", 0x6E6C0000},            // two letters
-      {0x41424344, "en_US", RSRC_LANG_ENUS},     // "ABCD" names no language
+      {RSRC_LANG_DE, "de", RSRC_LANG_DE},    {RSRC_LANG_ENGB, "en_GB", RSRC_LANG_ENGB},
+      {RSRC_LANG_FR, "fr", RSRC_LANG_FR},    {0x70744252, "pt_BR", 0x70744252},  // "ptBR"
+      {0x6E6C0000, "nl", 0x6E6C0000},                                            // two letters
+      {0x41424344, "en_US", RSRC_LANG_ENUS},                                     // "ABCD" names no language
       {0, "en_US", RSRC_LANG_ENUS},
   };
   for (const Case &c : cases) {
@@ -306,15 +350,16 @@ TEST_F(AppRecordTest, ControlTagsAreHonoured) {
 TEST_F(AppRecordTest, VariableFormReportsDroppedPairs) {
   const uint32_t t = APPATTR_Number1D;
   testing::internal::CaptureStdout();
-  TV_SetAppAttr(app, t, 1, t, 2, t, 3, t, 4, t, 5, t, 6, t, 7, t, 8, t, 9, t, 10, t, 11, t, 12, t, 13, t, 14, t, 15,
-                t, 16, t, 17, t, 18, t, 19, APPATTR_Number1E, 20, TAG_END);
+  TV_SetAppAttr(app, t, 1, t, 2, t, 3, t, 4, t, 5, t, 6, t, 7, t, 8, t, 9, t, 10, t, 11, t, 12, t, 13, t, 14, t, 15, t,
+                16, t, 17, t, 18, t, 19, APPATTR_Number1E, 20, TAG_END);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "TV_SetAppAttr buffer overflow 20\n");
   EXPECT_EQ(TV_GetAppAttr(app, APPATTR_Number1D), 19u);
   EXPECT_EQ(TV_GetAppAttr(app, APPATTR_Number1E), 0u);
 }
 
 TEST_F(AppRecordTest, CommandTablesAreSortedAndCounted) {
-  MacroCommand table[] = {{"zoom", nullptr}, {"Alpha", nullptr}, {"beta", nullptr}, {"ALPHA2", nullptr}, {nullptr, nullptr}};
+  MacroCommand table[] = {
+      {"zoom", nullptr}, {"Alpha", nullptr}, {"beta", nullptr}, {"ALPHA2", nullptr}, {nullptr, nullptr}};
   testing::internal::CaptureStdout();
   TV_SetAppAttr(app, APPATTR_MacroTable, table, TAG_END);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "sortmacrotable count:4\n");
@@ -374,14 +419,13 @@ TEST_F(AppRecordTest, FoldersTakePathsWhole) {
     std::string read;
   } cases[] = {
       {"a program folder path", APPATTR_ProgramFolder, reinterpret_cast<uintptr_t>("/opt/v5"), "/opt/v5"},
-      {"a path too long is refused", APPATTR_ProgramFolder,
-       reinterpret_cast<uintptr_t>(tooLong.c_str()), "/opt/v5"},
+      {"a path too long is refused", APPATTR_ProgramFolder, reinterpret_cast<uintptr_t>(tooLong.c_str()), "/opt/v5"},
       {"-21 is the program folder itself", APPATTR_ProgramFolder, static_cast<uintptr_t>(-21), "/opt/v5"},
       {"folder 0 is the empty path", APPATTR_ProgramFolder, 0, ""},
       {"help below the resources", APPATTR_HelpFolder, reinterpret_cast<uintptr_t>(manual.c_str()), "Manual"},
       {"help elsewhere", APPATTR_HelpFolder, reinterpret_cast<uintptr_t>("/usr/share/help"), "/usr/share/help"},
-      {"a name sharing the prefix is not below", APPATTR_HelpFolder,
-       reinterpret_cast<uintptr_t>(prefixed.c_str()), prefixed},
+      {"a name sharing the prefix is not below", APPATTR_HelpFolder, reinterpret_cast<uintptr_t>(prefixed.c_str()),
+       prefixed},
   };
   for (const Case &c : cases) {
     TV_SetAppAttr(app, c.tag, c.set, TAG_END);
@@ -624,8 +668,8 @@ TEST_F(PointerTest, TheDrawnPointersComeFromTheFrameworksPictures) {
     uint16_t id;
     int32_t hotX, hotY;
   };
-  const Drawn drawn[] = {{3, 6, 6},   {4, 6, 6},   {5, 1, 15},  {9, 0, 0},   {10, 13, 9},  {11, 0, 13}, {12, 7, 11},
-                         {13, 7, 11}, {15, 7, 7},  {16, 2, 2},  {17, 2, 2},  {18, 8, 8},   {20, 1, 1},  {21, 7, 7},
+  const Drawn drawn[] = {{3, 6, 6},    {4, 6, 6},    {5, 1, 15},   {9, 0, 0},    {10, 13, 9}, {11, 0, 13}, {12, 7, 11},
+                         {13, 7, 11},  {15, 7, 7},   {16, 2, 2},   {17, 2, 2},   {18, 8, 8},  {20, 1, 1},  {21, 7, 7},
                          {22, 11, 11}, {23, 15, 15}, {24, 15, 15}, {25, 15, 15}, {26, 1, 15}};
   for (uint16_t id = 0; id < POINTER_COUNT; ++id) {
     const auto found = std::ranges::find(drawn, id, &Drawn::id);
@@ -652,11 +696,16 @@ TEST_F(PointerTest, EachIdShowsItsPictureOrTheNearestSystemPointer) {
     Shape shape;
     bool picture;
   } cases[] = {
-      {POINTER_SYSTEM, Shape::Arrow, false},   {POINTER_ARROW, Shape::Arrow, false},
-      {POINTER_BUSY, Shape::Busy, false},      {POINTER_MAGNIFY, Shape::Image, true},
-      {POINTER_CROSS, Shape::Cross, false},    {POINTER_OPENHAND, Shape::OpenHand, false},
-      {POINTER_IBEAM, Shape::IBeam, false},    {POINTER_HIDDEN, Shape::Hidden, false},
-      {POINTER_CLOSEDHAND, Shape::ClosedHand, false}, {POINTER_ROTATE4, Shape::Image, true},
+      {POINTER_SYSTEM, Shape::Arrow, false},
+      {POINTER_ARROW, Shape::Arrow, false},
+      {POINTER_BUSY, Shape::Busy, false},
+      {POINTER_MAGNIFY, Shape::Image, true},
+      {POINTER_CROSS, Shape::Cross, false},
+      {POINTER_OPENHAND, Shape::OpenHand, false},
+      {POINTER_IBEAM, Shape::IBeam, false},
+      {POINTER_HIDDEN, Shape::Hidden, false},
+      {POINTER_CLOSEDHAND, Shape::ClosedHand, false},
+      {POINTER_ROTATE4, Shape::Image, true},
       {999, Shape::Arrow, false},
   };
   for (const auto &c : cases) {

@@ -33,10 +33,14 @@ TEST_F(CharsetTest, BuiltInSetsInOrderWithTheirAttributes) {
     int32_t libid, mibenum, newline, ascii;
   };
   const Row rows[] = {
-      {"UTF8", "UTF-8", 1, 106, CSET_NEWLINE_LF, 1},        {"UTF16", "UTF-16", 1, 1015, CSET_NEWLINE_LF, 0},
-      {"UCS2", "UCS-2", 1, 1000, CSET_NEWLINE_LF, 0},       {"UCS4", "UCS-4", 1, 1001, CSET_NEWLINE_LF, 0},
-      {"Amiga", "Amiga", 2, 0, CSET_NEWLINE_LF, 1},         {"AtariST", "AtariST", 3, 0, CSET_NEWLINE_CRLF, 1},
-      {"Macintosh", "Macintosh", 4, 2027, CSET_NEWLINE_CR, 1}, {"MSDos", "MS-Dos", 6, 2052, CSET_NEWLINE_CRLF, 1},
+      {"UTF8", "UTF-8", 1, 106, CSET_NEWLINE_LF, 1},
+      {"UTF16", "UTF-16", 1, 1015, CSET_NEWLINE_LF, 0},
+      {"UCS2", "UCS-2", 1, 1000, CSET_NEWLINE_LF, 0},
+      {"UCS4", "UCS-4", 1, 1001, CSET_NEWLINE_LF, 0},
+      {"Amiga", "Amiga", 2, 0, CSET_NEWLINE_LF, 1},
+      {"AtariST", "AtariST", 3, 0, CSET_NEWLINE_CRLF, 1},
+      {"Macintosh", "Macintosh", 4, 2027, CSET_NEWLINE_CR, 1},
+      {"MSDos", "MS-Dos", 6, 2052, CSET_NEWLINE_CRLF, 1},
       {"Windows", "Windows", 5, 0, CSET_NEWLINE_CRLF, 1},
   };
   ASSERT_EQ(setNames().size(), std::size(rows));
@@ -89,15 +93,33 @@ TEST_F(CharsetTest, FindsSetsByNumberAndLooseName) {
     const char *found;  // nullptr: none
   };
   const Case cases[] = {
-      {CSET_NAMENUMBER(1), "Amiga"},      {CSET_NAMENUMBER(2), "Macintosh"}, {CSET_NAMENUMBER(3), "Windows"},
-      {CSET_NAMENUMBER(4), "UTF8"},       {CSET_NAMENUMBER(5), "UTF8"},      {CSET_NAMENUMBER(6), "UTF16"},
-      {CSET_NAMENUMBER(7), "UTF16"},      {CSET_NAMENUMBER(8), nullptr},     {CSET_NAMENUMBER(0xFFF), nullptr},
-      {"macintosh", "Macintosh"},         {"MS Dos", "MSDos"},               {"ms-dos", "MSDos"},
-      {"UTF-8", "UTF8"},                  {"utf-16", "UTF16"},               {"ucs 2", "UCS2"},
-      {"ISO8859-1", "ISO-8859-1"},        {"iso 8859 1", "ISO-8859-1"},      {"ISO8859.1", "ISO-8859-1"},
-      {"latin1", "ISO-8859-1"},           {"windows-1252", "CP1252"},        {"CP1250", "CP1250"},
-      {"cp0437", "CP437"},                {"IBM850", "CP850"},               {"koi8r", "KOI8-R"},
-      {"Windows-1253 (Greek)", "CP1253"}, {"klingon", nullptr},              {"", nullptr},
+      {CSET_NAMENUMBER(1), "Amiga"},
+      {CSET_NAMENUMBER(2), "Macintosh"},
+      {CSET_NAMENUMBER(3), "Windows"},
+      {CSET_NAMENUMBER(4), "UTF8"},
+      {CSET_NAMENUMBER(5), "UTF8"},
+      {CSET_NAMENUMBER(6), "UTF16"},
+      {CSET_NAMENUMBER(7), "UTF16"},
+      {CSET_NAMENUMBER(8), nullptr},
+      {CSET_NAMENUMBER(0xFFF), nullptr},
+      {"macintosh", "Macintosh"},
+      {"MS Dos", "MSDos"},
+      {"ms-dos", "MSDos"},
+      {"UTF-8", "UTF8"},
+      {"utf-16", "UTF16"},
+      {"ucs 2", "UCS2"},
+      {"ISO8859-1", "ISO-8859-1"},
+      {"iso 8859 1", "ISO-8859-1"},
+      {"ISO8859.1", "ISO-8859-1"},
+      {"latin1", "ISO-8859-1"},
+      {"windows-1252", "CP1252"},
+      {"CP1250", "CP1250"},
+      {"cp0437", "CP437"},
+      {"IBM850", "CP850"},
+      {"koi8r", "KOI8-R"},
+      {"Windows-1253 (Greek)", "CP1253"},
+      {"klingon", nullptr},
+      {"", nullptr},
   };
   for (const Case &c : cases) {
     CharacterSetTable *found = find(c.name);
@@ -118,11 +140,21 @@ TEST(LooseNames, MatchWithoutCaseSeparatorsOrLeadingZeros) {
     bool match;
   };
   const Case cases[] = {
-      {"iso 8859 1", "ISO-8859-1", true}, {"ISO8859.1", "iso-8859-1", true}, {"CP0437", "cp437", true},
-      {"cp437", "CP0437", true},          {"CP1250", "cp-1250", true},      {"UTF-8", "utf8", true},
-      {"A0", "A", true},                  {"Windows", "windows", true},     {"CP1250", "CP1251", false},
-      {"CP1250", "CP125", false},         {"CP100", "CP10", false},         {"CP-0437", "CP437", false},
-      {"latin1", "latin-2", false},       {"", "", true},                   {nullptr, "", true},
+      {"iso 8859 1", "ISO-8859-1", true},
+      {"ISO8859.1", "iso-8859-1", true},
+      {"CP0437", "cp437", true},
+      {"cp437", "CP0437", true},
+      {"CP1250", "cp-1250", true},
+      {"UTF-8", "utf8", true},
+      {"A0", "A", true},
+      {"Windows", "windows", true},
+      {"CP1250", "CP1251", false},
+      {"CP1250", "CP125", false},
+      {"CP100", "CP10", false},
+      {"CP-0437", "CP437", false},
+      {"latin1", "latin-2", false},
+      {"", "", true},
+      {nullptr, "", true},
   };
   for (const Case &c : cases) EXPECT_EQ(stricmpcset(c.a, c.b) == 0, c.match) << (c.a ? c.a : "(null)") << " " << c.b;
   EXPECT_LT(stricmpcset("CP1250", "CP1251"), 0);
@@ -262,7 +294,7 @@ TEST_F(CharsetTest, FileSetsFollowTheBuiltInsSortedByName) {
   writeSetFile("d", std::string(kHeader) + "NAME beta\n");
   std::filesystem::create_directory(root() + "/CSets/folder");
   ASSERT_EQ(load(), 1);
-  const std::vector<std::string> expected = {"UTF8",  "UTF16", "UCS2",    "UCS4", "Amiga", "AtariST", "Macintosh",
+  const std::vector<std::string> expected = {"UTF8",  "UTF16",   "UCS2",  "UCS4", "Amiga",   "AtariST", "Macintosh",
                                              "MSDos", "Windows", "Alpha", "beta", "Windows", "zeta"};
   EXPECT_EQ(setNames(), expected);
   EXPECT_EQ(find("Windows")->table[0x80], 0x20ACu);  // the built-in comes first
@@ -468,9 +500,17 @@ TEST(CSetFileReader, ValuesLineEndsKeysAndNumbers) {
     const char *text;
     int32_t value;
   };
-  const Number numbers[] = {{"65", 65},         {"-5", -5},          {"0x41", 0x41},       {"x41", 0x41},
-                            {"0x4G1", 0x41},    {"0xg", 0},          {"12ab", 12},         {"", 0},
-                            {"99999999999", INT32_MAX}, {"0xFFFFFFFFFF", INT32_MAX}, {"-99999999999", -INT32_MAX}};
+  const Number numbers[] = {{"65", 65},
+                            {"-5", -5},
+                            {"0x41", 0x41},
+                            {"x41", 0x41},
+                            {"0x4G1", 0x41},
+                            {"0xg", 0},
+                            {"12ab", 12},
+                            {"", 0},
+                            {"99999999999", INT32_MAX},
+                            {"0xFFFFFFFFFF", INT32_MAX},
+                            {"-99999999999", -INT32_MAX}};
   for (const Number &n : numbers) EXPECT_EQ(numatoi(n.text), n.value) << n.text;
 }
 

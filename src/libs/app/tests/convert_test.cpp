@@ -33,7 +33,6 @@ std::vector<uint32_t> codesOf(const uint8_t *text, int32_t length) {
   return codes;
 }
 
-
 class ConvertTest : public CharsetTest {
  protected:
   void SetUp() override {
@@ -118,7 +117,10 @@ TEST_F(ConvertTest, NativeToUnicodeByTable) {
       {"\\x\\", "Amiga", {'x'}},  // a backslash at the end ends the text
       {"\\123456", "Amiga", {12345, '6'}},
       {"\\65", "Amiga", {65}},
-      {"a\x81" "b", "Windows", {'a', 'b'}},  // unmapped codes are passed over
+      {"a\x81"
+       "b",
+       "Windows",
+       {'a', 'b'}},  // unmapped codes are passed over
       {"\xC3\xA9\\00065\\x", "UTF8", {0xE9, 'A', 'x'}},
       {"a\\", "UTF8", {'a', '\\'}},  // a backslash at the end stands for itself
       {"\\\\", "UTF8", {'\\'}},
@@ -169,14 +171,16 @@ TEST_F(ConvertTest, CodePointsBeyondFiveDigitsAreWrittenAsReplacements) {
 }
 
 TEST_F(ConvertTest, UnicodeSetsWriteTheReplacementForWhatTheyCannotEncode) {
-  EXPECT_EQ(toNative(vnumText({'a', 0xD800, 'b'}), find("UTF8")), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(toNative(vnumText({'a', 0xD800, 'b'}), find("UTF8")),
+            "a\xEF\xBF\xBD"
+            "b");
   EXPECT_EQ(toNative(vnumText({0x110000}), find("UTF8")), "\xEF\xBF\xBD");
   EXPECT_EQ(toNative(vnumText({0xFFFFFFFF}), find("UTF8")), "\xEF\xBF\xBD");
   std::vector<char> out(8, '#');
   const Bytes pair = vnumText({0x1F600});
-  EXPECT_EQ(TV_UnicodeToNativeBufferSet(nullptr, out.data(), 4, pair.data(), static_cast<int32_t>(pair.size()),
-                                        find("UTF8")),
-            0);  // four bytes and no room for the terminator
+  EXPECT_EQ(
+      TV_UnicodeToNativeBufferSet(nullptr, out.data(), 4, pair.data(), static_cast<int32_t>(pair.size()), find("UTF8")),
+      0);  // four bytes and no room for the terminator
 }
 
 TEST_F(ConvertTest, CommandsInUnicodeTextArePassedOver) {
@@ -230,7 +234,9 @@ TEST_F(ConvertTest, NativeToNative) {
   EXPECT_EQ(nativeToNative("\xC3\xA9", "Macintosh", "UTF8"), "\x8E");
   EXPECT_EQ(nativeToNative("\x8E\x80", "UTF8", "Macintosh"), "\xC3\xA9\xC3\x84");
   EXPECT_EQ(nativeToNative("\\08364", "Amiga", "Macintosh"), "\\08364");  // neither holds the euro
-  EXPECT_EQ(nativeToNative("\\083645", "CP1252", "Amiga"), "\x80" "5");  // five digits, then a digit
+  EXPECT_EQ(nativeToNative("\\083645", "CP1252", "Amiga"),
+            "\x80"
+            "5");  // five digits, then a digit
   EXPECT_EQ(nativeToNative("a\\", "Amiga", "Amiga"), "a");
   EXPECT_EQ(nativeToNative(std::string("\x00\x41\x00\xE9", 4), "UTF8", "UCS2"), "A\xC3\xA9");
   EXPECT_EQ(nativeToNative(std::string("\xFF\xFE\x41\x00", 4), "ISO8859-1", "UTF16"), "A");
@@ -302,8 +308,8 @@ TEST_F(ConvertTest, StrictnessTagBeyondTheTwentiethPlaceIsDropped) {
   ASSERT_NE(conv, nullptr);
   testing::internal::CaptureStdout();
   const uint32_t t = TAG_USER + 99;
-  TV_SetCSetConvAttr(conv, t, 0, t, 0, t, 0, t, 0, t, 0, t, 0, t, 0, t, 0, t, 0, t, 0, t, 0, t, 0, t, 0, t, 0, t, 0,
-                     t, 0, t, 0, t, 0, t, 0, CSETCONV_Strict, 1, TAG_END);
+  TV_SetCSetConvAttr(conv, t, 0, t, 0, t, 0, t, 0, t, 0, t, 0, t, 0, t, 0, t, 0, t, 0, t, 0, t, 0, t, 0, t, 0, t, 0, t,
+                     0, t, 0, t, 0, t, 0, CSETCONV_Strict, 1, TAG_END);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "TV_SetCSetConvAttr buffer overflow 20\n");
   EXPECT_EQ(conv->strict, 0);
   TV_SetCSetConvAttr(nullptr, CSETCONV_Strict, 1, TAG_END);
@@ -387,9 +393,12 @@ TEST(Utf16Routines, SurrogatePairsAndLoneSurrogates) {
     uint32_t code;
   };
   const Case cases[] = {
-      {{0xD8, 0x3D, 0xDE, 0x00}, 4, 0x1F600}, {{0xFE, 0xFF, 0xD8, 0x3D, 0xDE, 0x00}, 6, 0x1F600},
-      {{0xD8, 0x3D, 0x00, 0x41}, 0, 0},       {{0xDE, 0x00, 0x00, 0x41}, 0, 0},
-      {{0xD8, 0x3D}, 0, 0},                   {{0x00}, 0, 0},
+      {{0xD8, 0x3D, 0xDE, 0x00}, 4, 0x1F600},
+      {{0xFE, 0xFF, 0xD8, 0x3D, 0xDE, 0x00}, 6, 0x1F600},
+      {{0xD8, 0x3D, 0x00, 0x41}, 0, 0},
+      {{0xDE, 0x00, 0x00, 0x41}, 0, 0},
+      {{0xD8, 0x3D}, 0, 0},
+      {{0x00}, 0, 0},
       {{0xFF, 0xFD}, 2, 0xFFFD},
   };
   for (const Case &c : cases) {
@@ -469,14 +478,14 @@ TEST(Utf8Routines, ReaderTakesOnlyShortestFormsOfCharacters) {
       {{0x80}, 0, 0},
       {{0xE2, 0x82}, 0, 0},
       {{0xC3, 0x41}, 0, 0},
-      {{0xC0, 0x80}, 0, 0},                    // overlong 0
-      {{0xC1, 0xBF}, 0, 0},                    // overlong
-      {{0xE0, 0x80, 0x80}, 0, 0},              // overlong
-      {{0xE0, 0x9F, 0xBF}, 0, 0},              // overlong
-      {{0xF0, 0x8F, 0xBF, 0xBF}, 0, 0},        // overlong
-      {{0xED, 0xA0, 0x80}, 0, 0},              // surrogate
-      {{0xED, 0xBF, 0xBF}, 0, 0},              // surrogate
-      {{0xF4, 0x90, 0x80, 0x80}, 0, 0},        // above U+10FFFF
+      {{0xC0, 0x80}, 0, 0},              // overlong 0
+      {{0xC1, 0xBF}, 0, 0},              // overlong
+      {{0xE0, 0x80, 0x80}, 0, 0},        // overlong
+      {{0xE0, 0x9F, 0xBF}, 0, 0},        // overlong
+      {{0xF0, 0x8F, 0xBF, 0xBF}, 0, 0},  // overlong
+      {{0xED, 0xA0, 0x80}, 0, 0},        // surrogate
+      {{0xED, 0xBF, 0xBF}, 0, 0},        // surrogate
+      {{0xF4, 0x90, 0x80, 0x80}, 0, 0},  // above U+10FFFF
       {{0xF7, 0xBF, 0xBF, 0xBF}, 0, 0},
       {{0xF8, 0x88, 0x80, 0x80, 0x80}, 0, 0},  // five bytes
       {{0xFC, 0x84, 0x80, 0x80, 0x80, 0x80}, 0, 0},
@@ -496,9 +505,14 @@ TEST(Utf8Routines, WriterRefusesWhatIsNoCharacter) {
     Bytes bytes;
   };
   const Case cases[] = {
-      {0x41, {0x41}},          {0x7FF, {0xDF, 0xBF}},     {0x800, {0xE0, 0xA0, 0x80}},
-      {0xFFFF, {0xEF, 0xBF, 0xBF}}, {0x10FFFF, {0xF4, 0x8F, 0xBF, 0xBF}},
-      {0x110000, {}},          {0x7FFFFFFF, {}},          {0xD800, {}},
+      {0x41, {0x41}},
+      {0x7FF, {0xDF, 0xBF}},
+      {0x800, {0xE0, 0xA0, 0x80}},
+      {0xFFFF, {0xEF, 0xBF, 0xBF}},
+      {0x10FFFF, {0xF4, 0x8F, 0xBF, 0xBF}},
+      {0x110000, {}},
+      {0x7FFFFFFF, {}},
+      {0xD800, {}},
   };
   for (const Case &c : cases) {
     uint8_t out[8];
@@ -558,10 +572,9 @@ TEST(UnicodeLetters, AccentLookAlikes) {
   struct Case {
     uint32_t letter, plain;
   };
-  const Case cases[] = {{0x00C0, 'A'}, {0x00C7, 'C'}, {0x00DF, 'B'}, {0x00DE, 'p'}, {0x00D7, 'x'},
-                        {0x00F7, '/'}, {0x01B7, '3'}, {0x0410, 'A'}, {0x0412, 'B'}, {0x041D, 'H'},
-                        {0x0417, '3'}, {0x0445, 'x'}, {0x1EF9, 'y'}, {0x00E9, 'e'}, {0x01FE, 'O'},
-                        {0x0419, 0x0419}, {0x03B1, 0x03B1}, {'a', 'a'}};
+  const Case cases[] = {{0x00C0, 'A'}, {0x00C7, 'C'}, {0x00DF, 'B'}, {0x00DE, 'p'},    {0x00D7, 'x'},    {0x00F7, '/'},
+                        {0x01B7, '3'}, {0x0410, 'A'}, {0x0412, 'B'}, {0x041D, 'H'},    {0x0417, '3'},    {0x0445, 'x'},
+                        {0x1EF9, 'y'}, {0x00E9, 'e'}, {0x01FE, 'O'}, {0x0419, 0x0419}, {0x03B1, 0x03B1}, {'a', 'a'}};
   for (const Case &c : cases) EXPECT_EQ(TV_StripUnicodeAccent(c.letter), c.plain) << c.letter;
 }
 

@@ -43,7 +43,8 @@ struct Received {
 void PrintTo(const Received &received, std::ostream *out) { *out << received.type << " " << received.path; }
 
 bool isPath(uint16_t type) {
-  return type == APPMSG_OPENFILE || type == APPMSG_PRINTFILE || type == APPMSG_OPENSETTINGS || type == APPMSG_OPENSCRIPT;
+  return type == APPMSG_OPENFILE || type == APPMSG_PRINTFILE || type == APPMSG_OPENSETTINGS ||
+         type == APPMSG_OPENSCRIPT;
 }
 
 // Script commands of the do-script tests.
@@ -266,9 +267,9 @@ TEST_F(EventTest, RequestsOfNoIntervalDoNotHoldTheLoop) {
     uint32_t date, time, flags;
   };
   const Case cases[] = {
-      {0, 0, TIMERREQ_RELATIVE},                         // relative, 0 seconds
-      {0, 0, TIMERREQ_RELATIVE | TIMERREQ_REPEAT},       // the same, repeating
-      {2001 << 16 | 1 << 8 | 1, 0, TIMERREQ_REPEAT},     // absolute in the past, repeating, no interval
+      {0, 0, TIMERREQ_RELATIVE},                      // relative, 0 seconds
+      {0, 0, TIMERREQ_RELATIVE | TIMERREQ_REPEAT},    // the same, repeating
+      {2001 << 16 | 1 << 8 | 1, 0, TIMERREQ_REPEAT},  // absolute in the past, repeating, no interval
   };
   for (const Case &c : cases) {
     received.clear();
@@ -356,13 +357,15 @@ TEST_F(EventTest, OpenAndPrintRequestsBecomeTheirMessages) {
   const std::string tooLong = "/" + std::string(EVENTLOOP_PATHSIZE, 'x');
   const std::string longest = "/" + std::string(EVENTLOOP_PATHSIZE - 2, 'y');
   const std::string payload = payloadOf({"/docs/a.vlm", path("folder"), tooLong, longest});
-  EXPECT_EQ(driver::PostRequest(host::RequestKind::Open, payload.data(), static_cast<uint32_t>(payload.size()), nullptr, 0),
-            host::kStatusOk);
+  EXPECT_EQ(
+      driver::PostRequest(host::RequestKind::Open, payload.data(), static_cast<uint32_t>(payload.size()), nullptr, 0),
+      host::kStatusOk);
   EXPECT_EQ(received, (std::vector<Received>{{APPMSG_OPENFILE, 0, "/docs/a.vlm", 0}, {APPMSG_OPENFILE, 0, longest, 0}}))
       << "a folder opens nothing; a path that does not fit is skipped, not cut";
   received.clear();
-  EXPECT_EQ(driver::PostRequest(host::RequestKind::Print, payload.data(), static_cast<uint32_t>(payload.size()), nullptr, 0),
-            host::kStatusOk);
+  EXPECT_EQ(
+      driver::PostRequest(host::RequestKind::Print, payload.data(), static_cast<uint32_t>(payload.size()), nullptr, 0),
+      host::kStatusOk);
   EXPECT_EQ(received, (std::vector<Received>{{APPMSG_PRINTFILE, 0, "/docs/a.vlm", 0},
                                              {APPMSG_PRINTFILE, 0, path("folder"), 0},
                                              {APPMSG_PRINTFILE, 0, longest, 0}}));
@@ -486,7 +489,8 @@ TEST_F(EventTest, AScriptCommandThatQuitsEndsTheRunningLoop) {
   ASSERT_NE(start({std::string("PORTNAME=") + kPort}), nullptr);
   TV_SetAppAttr(app, APPATTR_AppMacroTable, quitting, TAG_END);
   int32_t status = host::kStatusUnavailable;
-  std::thread client([&] { status = host::SendCommandRequest(kPort, host::RequestKind::Script, "quit", 4, nullptr, 0); });
+  std::thread client(
+      [&] { status = host::SendCommandRequest(kPort, host::RequestKind::Script, "quit", 4, nullptr, 0); });
   EXPECT_EQ(TV_AppEventHandler(app), 1);
   client.join();
   EXPECT_EQ(status, host::kStatusOk);
@@ -521,7 +525,8 @@ TEST_F(EventTest, AClientOnTheSocketOpensAFileInTheRunningLoopAndQuitsIt) {
   EXPECT_EQ(refused, host::kStatusBadRequest) << "an unknown request is refused and the loop goes on";
   EXPECT_EQ(opened, host::kStatusOk);
   EXPECT_EQ(quit, host::kStatusOk);
-  EXPECT_EQ(received, (std::vector<Received>{{APPMSG_OPENFILE, 0, "/docs/from outside.vlm", 0}, {APPMSG_QUIT, 0, "", 0}}));
+  EXPECT_EQ(received,
+            (std::vector<Received>{{APPMSG_OPENFILE, 0, "/docs/from outside.vlm", 0}, {APPMSG_QUIT, 0, "", 0}}));
 }
 
 // Stands for a running instance: takes one request on the port and answers it.
@@ -662,10 +667,10 @@ class WindowEventTest : public EventTest {
   }
 
   WindowHandle *document() {
-    WindowHandle *window = TV_CreateWindow(app, WINATTR_Callback, onWindow, WINATTR_HScroll, 1, WINATTR_VScroll, 1,
-                                           WINATTR_Left, 100, WINATTR_Top, 100, WINATTR_Width, 400, WINATTR_Height, 300,
-                                           WINATTR_HScrollTotal, 1000, WINATTR_HScrollVisible, 100, WINATTR_VScrollTotal,
-                                           1000, WINATTR_VScrollVisible, 100, TAG_END);
+    WindowHandle *window =
+        TV_CreateWindow(app, WINATTR_Callback, onWindow, WINATTR_HScroll, 1, WINATTR_VScroll, 1, WINATTR_Left, 100,
+                        WINATTR_Top, 100, WINATTR_Width, 400, WINATTR_Height, 300, WINATTR_HScrollTotal, 1000,
+                        WINATTR_HScrollVisible, 100, WINATTR_VScrollTotal, 1000, WINATTR_VScrollVisible, 100, TAG_END);
     windows.push_back(window);
     return window;
   }
@@ -699,8 +704,8 @@ class WindowEventTest : public EventTest {
   std::vector<WinSeen> keys() const {
     std::vector<WinSeen> found;
     for (const WinSeen &s : seen)
-      if (s.type == WINMSG_KEY || s.type == WINMSG_SYSKEY || s.type == WINMSG_RAWKEYDOWN ||
-          s.type == WINMSG_RAWKEYUP || s.type == WINMSG_CONTROL || s.type == WINMSG_DRAGABORT)
+      if (s.type == WINMSG_KEY || s.type == WINMSG_SYSKEY || s.type == WINMSG_RAWKEYDOWN || s.type == WINMSG_RAWKEYUP ||
+          s.type == WINMSG_CONTROL || s.type == WINMSG_DRAGABORT)
         found.push_back(s);
     return found;
   }
@@ -739,7 +744,10 @@ TEST_F(WindowEventTest, KeysInADocumentWindow) {
       {"shift-X", 'X', 0, QUAL_SHIFT, {{WINMSG_KEY, 'X'}}},
       {"left arrow", 0, host::kKeyLeft, 0, {{WINMSG_RAWKEYDOWN, code(0x36)}, {WINMSG_SYSKEY, code(0x36)}}},
       {"F3", 0, host::kKeyF1 + 2, 0, {{WINMSG_SYSKEY, code(0x22)}}},
-      {"keypad 5", 0, host::kKeyKeypad0 + 5, 0,
+      {"keypad 5",
+       0,
+       host::kKeyKeypad0 + 5,
+       0,
        {{WINMSG_RAWKEYDOWN, '5'}, {WINMSG_RAWKEYDOWN, code(0x105)}, {WINMSG_KEY, '5'}}},
       {"fn-9", '9', 0, QUAL_FUNCTION, {{WINMSG_RAWKEYDOWN, '9'}, {WINMSG_SYSKEY, code(0x29)}}},
       {"fn-a", 'a', 0, QUAL_FUNCTION, {{WINMSG_SYSKEY, code(0x29)}}},
@@ -774,7 +782,10 @@ TEST_F(WindowEventTest, KeysInARequester) {
       {"command-period", '.', 0, QUAL_COMMAND, {{WINMSG_RAWKEYDOWN, '.'}, {WINMSG_KEY, '.'}}},
       {"control-A", 1, 0, QUAL_CONTROL, {{WINMSG_KEY, 1}}},
       {"tab moves the focus", 0, host::kKeyTab, 0, {}},
-      {"keypad 5", 0, host::kKeyKeypad0 + 5, 0,
+      {"keypad 5",
+       0,
+       host::kKeyKeypad0 + 5,
+       0,
        {{WINMSG_RAWKEYDOWN, '5'}, {WINMSG_RAWKEYDOWN, code(0x105)}, {WINMSG_KEY, '5'}}},
   };
   for (const KeyCase &c : cases) {
@@ -831,9 +842,9 @@ TEST_F(WindowEventTest, TheWheelAndTheMouse) {
   driver::Wheel(hostOf(window), 50, 60, -1, 0, 0);
   driver::RunUntilIdle();
   EXPECT_EQ(typesAndData(seen), (std::vector<std::pair<uint16_t, uintptr_t>>{{WINMSG_WHEELUP, 1},
-                                                                            {WINMSG_WHEELDOWN, ~uintptr_t{0}},
-                                                                            {WINMSG_WHEELLEFT, 1},
-                                                                            {WINMSG_WHEELRIGHT, ~uintptr_t{0}}}));
+                                                                             {WINMSG_WHEELDOWN, ~uintptr_t{0}},
+                                                                             {WINMSG_WHEELLEFT, 1},
+                                                                             {WINMSG_WHEELRIGHT, ~uintptr_t{0}}}));
   EXPECT_EQ(seen[0].x, 50);
   EXPECT_EQ(seen[0].y, 60);
 }
@@ -872,12 +883,12 @@ TEST_F(WindowEventTest, ScrollBarsReportTheirArrowsAndValues) {
   driver::UseScrollBar(vbar, 2, 0);  // a page further
   driver::RunUntilIdle();
   EXPECT_EQ(typesAndData(seen), (std::vector<std::pair<uint16_t, uintptr_t>>{{WINMSG_HSCROLL, 30},
-                                                                            {WINMSG_SCROLLLEFT, 30},
-                                                                            {WINMSG_SCROLLRIGHT, 30},
-                                                                            {WINMSG_VSCROLL, 40},
-                                                                            {WINMSG_SCROLLUP, 40},
-                                                                            {WINMSG_SCROLLDOWN, 40},
-                                                                            {WINMSG_VSCROLL, 140}}));
+                                                                             {WINMSG_SCROLLLEFT, 30},
+                                                                             {WINMSG_SCROLLRIGHT, 30},
+                                                                             {WINMSG_VSCROLL, 40},
+                                                                             {WINMSG_SCROLLUP, 40},
+                                                                             {WINMSG_SCROLLDOWN, 40},
+                                                                             {WINMSG_VSCROLL, 140}}));
   EXPECT_EQ(TV_GetWindowAttr(window, WINATTR_HScrollValue), 30u);
   EXPECT_EQ(TV_GetWindowAttr(window, WINATTR_VScrollValue), 140u);
   seen.clear();

@@ -583,9 +583,15 @@ TEST_F(FileTest, MemorySeeksStayWithinTheData) {
     int32_t result;
     uint32_t position;
   } cases[] = {
-      {10, 5, OSFILE_SEEK_START, 1, 5},    {10, 99, OSFILE_SEEK_START, 1, 40}, {10, -1, OSFILE_SEEK_START, 0, 10},
-      {10, -50, OSFILE_SEEK_CURRENT, 1, 0}, {10, 50, OSFILE_SEEK_CURRENT, 1, 40}, {10, 3, OSFILE_SEEK_CURRENT, 1, 13},
-      {10, 0, OSFILE_SEEK_END, 1, 40},      {10, -4, OSFILE_SEEK_END, 1, 36},     {10, 0, 0, 0, 10},
+      {10, 5, OSFILE_SEEK_START, 1, 5},
+      {10, 99, OSFILE_SEEK_START, 1, 40},
+      {10, -1, OSFILE_SEEK_START, 0, 10},
+      {10, -50, OSFILE_SEEK_CURRENT, 1, 0},
+      {10, 50, OSFILE_SEEK_CURRENT, 1, 40},
+      {10, 3, OSFILE_SEEK_CURRENT, 1, 13},
+      {10, 0, OSFILE_SEEK_END, 1, 40},
+      {10, -4, OSFILE_SEEK_END, 1, 36},
+      {10, 0, 0, 0, 10},
       {10, 0, 4, 0, 10},
   };
   for (const Case &c : cases) {
@@ -634,12 +640,11 @@ TEST_F(FileTest, HandleAttributes) {
 TEST_F(FileTest, DroppedPairIsReportedUnderTheFormsName) {
   char block[4];
   testing::internal::CaptureStdout();
-  FileHandle *file = TV_OpenMemoryFile(app, block, OSFILE_MODE_READ, TAG_USER + 90, 1, TAG_USER + 90, 2,
-                                       TAG_USER + 90, 3, TAG_USER + 90, 4, TAG_USER + 90, 5, TAG_USER + 90, 6,
-                                       TAG_USER + 90, 7, TAG_USER + 90, 8, TAG_USER + 90, 9, TAG_USER + 90, 10,
-                                       TAG_USER + 90, 11, TAG_USER + 90, 12, TAG_USER + 90, 13, TAG_USER + 90, 14,
-                                       TAG_USER + 90, 15, TAG_USER + 90, 16, TAG_USER + 90, 17, TAG_USER + 90, 18,
-                                       TAG_USER + 90, 19, FHOPEN_Length, 4, TAG_END);
+  FileHandle *file = TV_OpenMemoryFile(
+      app, block, OSFILE_MODE_READ, TAG_USER + 90, 1, TAG_USER + 90, 2, TAG_USER + 90, 3, TAG_USER + 90, 4,
+      TAG_USER + 90, 5, TAG_USER + 90, 6, TAG_USER + 90, 7, TAG_USER + 90, 8, TAG_USER + 90, 9, TAG_USER + 90, 10,
+      TAG_USER + 90, 11, TAG_USER + 90, 12, TAG_USER + 90, 13, TAG_USER + 90, 14, TAG_USER + 90, 15, TAG_USER + 90, 16,
+      TAG_USER + 90, 17, TAG_USER + 90, 18, TAG_USER + 90, 19, FHOPEN_Length, 4, TAG_END);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "TV_OpenMemoryFile buffer overflow 20\n");
   EXPECT_EQ(TV_GetFileSizeFH(file), 0u) << "the twentieth pair is dropped";
   TV_CloseFile(file);
@@ -877,12 +882,7 @@ TEST_F(FileTest, CreateFolderMakesWhatIsMissing) {
     std::string folder;
     int32_t result;
   } cases[] = {
-      {path("a/b/c"), 1},
-      {path("a/b/c"), 1},
-      {path("a"), 1},
-      {path("plain"), 0},
-      {path("plain/inside"), 0},
-      {"", 0},
+      {path("a/b/c"), 1}, {path("a/b/c"), 1}, {path("a"), 1}, {path("plain"), 0}, {path("plain/inside"), 0}, {"", 0},
   };
   for (const Case &c : cases) EXPECT_EQ(TV_CreateFolder(app, c.folder.c_str()), c.result) << c.folder;
   EXPECT_TRUE(std::filesystem::is_directory(path("a/b/c")));

@@ -72,10 +72,28 @@ class HostTest : public testing::Test {
 
   static int32_t onEvent(host::Event &event, void *data) {
     auto *self = static_cast<HostTest *>(data);
-    Seen seen{event.kind,   event.window,    event.view,     event.x,      event.y,       event.viewX,
-              event.viewY,  event.qualifiers, event.button,  event.clicks, event.character, event.code,
-              event.deltaX, event.deltaY,    event.part,     event.value,  event.bounds,  event.size,
-              event.timerData, event.signal,  {},            {}};
+    Seen seen{event.kind,
+              event.window,
+              event.view,
+              event.x,
+              event.y,
+              event.viewX,
+              event.viewY,
+              event.qualifiers,
+              event.button,
+              event.clicks,
+              event.character,
+              event.code,
+              event.deltaX,
+              event.deltaY,
+              event.part,
+              event.value,
+              event.bounds,
+              event.size,
+              event.timerData,
+              event.signal,
+              {},
+              {}};
     for (uint32_t i = 0; i < event.pathCount; ++i) seen.paths.emplace_back(event.paths[i]);
     if (event.text) seen.text.assign(event.text, event.textLength);
     seen.menu = event.menu;
@@ -308,7 +326,9 @@ TEST_F(HostTest, TitlesAreCutAfterTheLastWholeCharacter) {
   for (int i = 0; i < 150; ++i) accents += "\xC3\xA9";  // 300 bytes of "é"
   host::SetWindowTitle(window, accents.c_str());
   EXPECT_EQ(std::strlen(host::WindowTitle(window)), 254u);
-  host::SetWindowTitle(window, "a\xFF" "b\xC3");  // a stray byte and a cut character
+  host::SetWindowTitle(window,
+                       "a\xFF"
+                       "b\xC3");  // a stray byte and a cut character
   EXPECT_STREQ(host::WindowTitle(window), "a?b?");
   host::SetWindowTitle(window, nullptr);
   EXPECT_STREQ(host::WindowTitle(window), "");
@@ -325,9 +345,11 @@ TEST_F(HostTest, ActivationCloseBoxAndUserResize) {
   std::vector<std::pair<EventKind, host::Window *>> seen;
   for (const Seen &e : events)
     if (e.kind != EventKind::Draw) seen.emplace_back(e.kind, e.window);
-  const std::vector<std::pair<EventKind, host::Window *>> expected = {
-      {EventKind::WindowActivated, a}, {EventKind::WindowDeactivated, a}, {EventKind::WindowActivated, b},
-      {EventKind::WindowClose, a},     {EventKind::WindowBounds, b}};
+  const std::vector<std::pair<EventKind, host::Window *>> expected = {{EventKind::WindowActivated, a},
+                                                                      {EventKind::WindowDeactivated, a},
+                                                                      {EventKind::WindowActivated, b},
+                                                                      {EventKind::WindowClose, a},
+                                                                      {EventKind::WindowBounds, b}};
   EXPECT_EQ(seen, expected);
   EXPECT_EQ(host::ActiveWindow(), b);
   EXPECT_TRUE(host::IsWindowVisible(a));  // the close box only asks
@@ -465,7 +487,8 @@ TEST_F(HostTest, WheelKeysAndQualifiers) {
   struct Key {
     uint32_t character, code;
   };
-  const Key expected[] = {{'a', 0}, {28, host::kKeyLeft}, {host::kFunctionKeyCharacter, host::kKeyF1 + 2}, {'7', host::kKeyKeypad0 + 7}};
+  const Key expected[] = {
+      {'a', 0}, {28, host::kKeyLeft}, {host::kFunctionKeyCharacter, host::kKeyF1 + 2}, {'7', host::kKeyKeypad0 + 7}};
   const auto downs = of(EventKind::KeyDown);
   ASSERT_EQ(downs.size(), std::size(expected));
   for (size_t i = 0; i < downs.size(); ++i) {
@@ -483,10 +506,10 @@ TEST_F(HostTest, ScrollBarsReportUseButNotSetting) {
   host::Window *window = openWindow();
   host::View *bar = host::CreateScrollBar(window, true, {184, 0, 16, 160}, nullptr);
   host::SetScrollBar(bar, 90, 10, 0);
-  driver::UseScrollBar(bar, 2, 0);     // page down
-  driver::UseScrollBar(bar, 1, 0);     // arrow: reported, not moved
-  driver::UseScrollBar(bar, 0, 500);   // thumb past the end
-  driver::UseScrollBar(bar, 0, 90);    // no change: no event
+  driver::UseScrollBar(bar, 2, 0);                             // page down
+  driver::UseScrollBar(bar, 1, 0);                             // arrow: reported, not moved
+  driver::UseScrollBar(bar, 0, 500);                           // thumb past the end
+  driver::UseScrollBar(bar, 0, 90);                            // no change: no event
   driver::Click(window, 190, 50, host::kButtonPrimary, 1, 0);  // the bar takes its clicks
   driver::RunUntilIdle();
   const auto values = of(EventKind::ScrollValue);
@@ -766,7 +789,6 @@ TEST_F(HostTest, PointersAndClipboard) {
   host::SetPointer(host::PointerShape::Image, cursor);  // freed: the arrow
   EXPECT_EQ(host::CurrentPointer(), host::PointerShape::Arrow);
 
-
   host::Clipboard *clipboard = host::SystemClipboard();
   ASSERT_NE(clipboard, nullptr);
   std::string data = "left over";
@@ -821,7 +843,8 @@ int32_t rawRequest(const std::string &path, const std::vector<char> &bytes) {
   const ssize_t got = recv(fd, answer, sizeof answer, MSG_WAITALL);
   close(fd);
   if (got != sizeof answer) return INT32_MIN;
-  return static_cast<int32_t>(uint32_t{answer[4]} << 24 | uint32_t{answer[5]} << 16 | uint32_t{answer[6]} << 8 | answer[7]);
+  return static_cast<int32_t>(uint32_t{answer[4]} << 24 | uint32_t{answer[5]} << 16 | uint32_t{answer[6]} << 8 |
+                              answer[7]);
 }
 
 class CommandPortTest : public HostTest {
@@ -867,7 +890,7 @@ TEST_F(CommandPortTest, PortNamesBecomeSafeFileNames) {
 }
 
 TEST_F(CommandPortTest, TheFolderMustBeOursAndClosed) {
-  struct stat info{};
+  struct stat info {};
   ASSERT_EQ(stat((tmp + "/port").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0700u);
   ASSERT_TRUE(host::OpenCommandPort("Vellumet5"));
@@ -1001,7 +1024,10 @@ TEST_F(CommandPortTest, OneListenerPerPortAndStaleSocketsGo) {
   host::CloseCommandPort();
 
   // Anything else at the path is left alone.
-  { std::FILE *file = std::fopen(first.c_str(), "w"); std::fclose(file); }
+  {
+    std::FILE *file = std::fopen(first.c_str(), "w");
+    std::fclose(file);
+  }
   EXPECT_FALSE(host::OpenCommandPort("Vellumet5"));
   EXPECT_TRUE(std::filesystem::is_regular_file(first));
 }
@@ -1009,9 +1035,9 @@ TEST_F(CommandPortTest, OneListenerPerPortAndStaleSocketsGo) {
 TEST_F(CommandPortTest, NobodyListening) {
   EXPECT_EQ(host::SendCommandRequest("Vellumet5", host::RequestKind::Quit, nullptr, 0, nullptr, 0),
             host::kStatusUnavailable);
-  EXPECT_EQ(host::SendCommandRequest("Vellumet5", host::RequestKind::Script, "x", host::kMaxRequestPayload + 1,
-                                     nullptr, 0),
-            host::kStatusBadRequest);
+  EXPECT_EQ(
+      host::SendCommandRequest("Vellumet5", host::RequestKind::Script, "x", host::kMaxRequestPayload + 1, nullptr, 0),
+      host::kStatusBadRequest);
 }
 
 TEST(PeerCheck, OnlyOurOwnUserPasses) {
@@ -1098,7 +1124,7 @@ TEST_F(CommandPortTest, AFolderOfAnotherUserIsRefused) {
     ASSERT_EQ(chown(theirs.c_str(), kStranger, kStranger), 0);
   } else {
     theirs = "/tmp";  // the system's, not ours
-    struct stat info{};
+    struct stat info {};
     if (stat(theirs.c_str(), &info) != 0 || info.st_uid == geteuid()) GTEST_SKIP() << "no folder of another user";
   }
   driver::UseCommandFolder(theirs.c_str(), false);
@@ -1116,7 +1142,7 @@ TEST_F(CommandPortTest, AnotherUsersStaleSocketIsLeftAlone) {
   close(stale);
   ASSERT_EQ(lchown(socketPath.c_str(), kStranger, kStranger), 0);
   EXPECT_FALSE(host::OpenCommandPort("Vellumet5"));
-  struct stat info{};
+  struct stat info {};
   ASSERT_EQ(lstat(socketPath.c_str(), &info), 0);
   EXPECT_TRUE(S_ISSOCK(info.st_mode));
   EXPECT_EQ(info.st_uid, kStranger);

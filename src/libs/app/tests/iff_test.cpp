@@ -115,8 +115,8 @@ TEST_F(IFFTest, PartsArePaddedInTheirEnclosingPart) {
          TV_EndCHUNK(w);
          TV_EndFORM(w);
        },
-       "FORM" + be32(4 + 8 + 16) + "TEST" + "DATA" + be32(4 + 5 + 1 + 4 + 2) + "P1" + be16(5) + "12345" + kPad +
-           "P2" + be16(2) + "67"},
+       "FORM" + be32(4 + 8 + 16) + "TEST" + "DATA" + be32(4 + 5 + 1 + 4 + 2) + "P1" + be16(5) + "12345" + kPad + "P2" +
+           be16(2) + "67"},
       {"an odd FORM inside a LIST is padded in the LIST",
        [](IFFWriter *w) {
          TV_BeginLIST(w, IFF_ID('I', 'L', 'U', 'S'));
@@ -130,8 +130,8 @@ TEST_F(IFFTest, PartsArePaddedInTheirEnclosingPart) {
          TV_EndFORM(w);
          TV_EndLIST(w);
        },
-       "LIST" + be32(4 + 13 + 1 + 22) + "ILUS" + "FORM" + be32(5) + "ODD " + "x" + kPad + "FORM" + be32(14) +
-           "EVEN" + "BODY" + be32(2) + "yz"},
+       "LIST" + be32(4 + 13 + 1 + 22) + "ILUS" + "FORM" + be32(5) + "ODD " + "x" + kPad + "FORM" + be32(14) + "EVEN" +
+           "BODY" + be32(2) + "yz"},
       {"nested FORMs with odd chunks",
        [](IFFWriter *w) {
          TV_BeginFORM(w, IFF_ID('O', 'U', 'T', ' '));
@@ -145,8 +145,8 @@ TEST_F(IFFTest, PartsArePaddedInTheirEnclosingPart) {
          TV_EndCHUNK(w);
          TV_EndFORM(w);
        },
-       "FORM" + be32(4 + 22 + 12) + "OUT " + "FORM" + be32(14) + "IN  " + "ONE " + be32(1) + "1" + kPad +
-           "TWO " + be32(3) + "222" + kPad},
+       "FORM" + be32(4 + 22 + 12) + "OUT " + "FORM" + be32(14) + "IN  " + "ONE " + be32(1) + "1" + kPad + "TWO " +
+           be32(3) + "222" + kPad},
       {"a top-level FORM of odd size has no pad",
        [](IFFWriter *w) {
          TV_BeginFORM(w, IFF_ID('R', 'A', 'W', ' '));

@@ -14,9 +14,9 @@ TEST(FrameworkList, VariableArgumentFormsReportTheirOwnName) {
 
   testing::internal::CaptureStdout();
   const uint32_t t = TAG_USER + 99;
-  void *node = TV_CreateNode(app, 8, NODEATTR_Name, "x", NODEATTR_AddTail, list, t, 0, t, 0, t, 0, t, 0, t, 0, t, 0,
-                             t, 0, t, 0, t, 0, t, 0, t, 0, t, 0, t, 0, t, 0, t, 0, t, 0, NODEATTR_Flags, 3,
-                             NODEATTR_UserData, 9, TAG_END);
+  void *node =
+      TV_CreateNode(app, 8, NODEATTR_Name, "x", NODEATTR_AddTail, list, t, 0, t, 0, t, 0, t, 0, t, 0, t, 0, t, 0, t, 0,
+                    t, 0, t, 0, t, 0, t, 0, t, 0, t, 0, t, 0, t, 0, NODEATTR_Flags, 3, NODEATTR_UserData, 9, TAG_END);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "TV_CreateNode buffer overflow 20\n");
   ASSERT_NE(node, nullptr);
   EXPECT_EQ(TV_FirstNode(list), node);

@@ -865,7 +865,6 @@ TEST_F(PluginRequesterTest, OptionPanelsAreReadAndDestroyed) {
   }
 }
 
-
 struct Dialogs {
   std::vector<host::FileDialogRequest> asked;
   host::FileDialogAnswer answer;

@@ -191,7 +191,7 @@ TEST_F(RsrcMenuTest, TextsOfMenuLinesAreNumberedWithTheirContexts) {
     uint16_t context;
     std::array<uint16_t, 4> numbers;
   } expected[] = {
-      {1, "Early", 0x11, {1, 0, 9, 0}}, {2, "File", 0x11, {1, 10, 0, 0}}, {3, "Hint", 0x13, {1, 10, 0, 0}},
+      {1, "Early", 0x11, {1, 0, 9, 0}},  {2, "File", 0x11, {1, 10, 0, 0}},   {3, "Hint", 0x13, {1, 10, 0, 0}},
       {4, "Open", 0x11, {1, 10, 11, 0}}, {5, "Fast", 0x11, {1, 10, 11, 14}}, {6, "Skipped", 0x11, {1, 20, 0, 0}},
   };
   auto *table = static_cast<RsrcStringTable *>(TV_FirstNode(handle->stringtables));
@@ -253,9 +253,8 @@ TEST_F(RsrcTest, StringItemsTakeTheFirstIdAndTheFirstTextOfAnId) {
                  "STRINGITEM #13 :'  kept  '\n"),
             nullptr);
   const std::pair<uint16_t, const char *> cases[] = {
-      {7, "Text"},          {8, "Eight"}, {9, "<none>"},
-      {10, "<none>"},       {11, "Tab\there"},
-      {12, "Line\nbreak, \\ and \\x"}, {13, "  kept  "},
+      {7, "Text"},      {8, "Eight"}, {9, "<none>"}, {10, "<none>"}, {11, "Tab\there"}, {12, "Line\nbreak, \\ and \\x"},
+      {13, "  kept  "},
   };
   for (auto [id, expected] : cases) EXPECT_EQ(text(5, id), expected) << id;
   EXPECT_EQ(text(1, 1), "<none>");
@@ -270,7 +269,8 @@ TEST_F(RsrcTest, AFullStringTableKeepsTheFirstTextOfEachId) {
     for (int id = 65535; id >= 1; --id)
       content += "STRINGITEM #" + std::to_string(id) + " :" + (round ? "Again" : "S") + std::to_string(id) + "\n";
   ASSERT_NE(load(content), nullptr);
-  ASSERT_EQ(overlay(RSRC_LANG_ENUS, "en_US", "STRINGTABLE #4\nSTRINGITEM #1 :Changed\nSTRINGITEM #65535 :Changed\n"), 1);
+  ASSERT_EQ(overlay(RSRC_LANG_ENUS, "en_US", "STRINGTABLE #4\nSTRINGITEM #1 :Changed\nSTRINGITEM #65535 :Changed\n"),
+            1);
 
   RsrcStringLanguage *strings = addrsrc_stringlanguage(handle, addrsrc_stringtable(handle, 4), RSRC_LANG_ENUS);
   ASSERT_NE(strings, nullptr);
@@ -392,11 +392,11 @@ TEST_F(RsrcIconTest, MasksMakeClearPixelsForImagesOfTheirSize) {
                  "ICONPART 1 4 2\nF0\n00\n"
                  "ICONPART 24 4 1\nFF0000FF0000FF0000FF0000\n"  // another size: the mask is dropped
                  "ICONPART 1 4 2\nF0\n00\n"
-                 "ICONMASK 4 1 WIN\nF0\n"                          // not used here: its row is passed over
+                 "ICONMASK 4 1 WIN\nF0\n"  // not used here: its row is passed over
                  "ICONPART 1 4 1\n00\n"
                  "ICON #3\n"
                  "ICONMASK 4 1\n80\n"
-                 "ICON #3\n"                                       // ICON drops a pending mask
+                 "ICON #3\n"  // ICON drops a pending mask
                  "ICONPART 1 4 1\n00\n"),
             nullptr);
   const Pixel k = rgb(0), w = rgb(0xFFFFFF), kc = rgb(0, 0), wc = rgb(0xFFFFFF, 0);
@@ -451,8 +451,8 @@ TEST_F(RsrcIconTest, BestFitTakesTheDeepestNotAboveTheScreenElseTheShallowest) {
     uint32_t screen;
     size_t chosen;
   } cases[] = {
-      {{1, 8, 24}, 24, 2}, {{32, 48}, 24, 0}, {{48, 32, 8}, 24, 2}, {{8, 32, 16}, 24, 2},
-      {{16, 8}, 24, 0},    {{32, 16, 24}, 24, 2}, {{24, 24}, 24, 0}, {{4, 4}, 1, 0},
+      {{1, 8, 24}, 24, 2}, {{32, 48}, 24, 0},     {{48, 32, 8}, 24, 2}, {{8, 32, 16}, 24, 2},
+      {{16, 8}, 24, 0},    {{32, 16, 24}, 24, 2}, {{24, 24}, 24, 0},    {{4, 4}, 1, 0},
   };
   ASSERT_NE(load("MENU #1\n"), nullptr);
   for (const Case &c : cases) {
@@ -572,8 +572,8 @@ TEST_F(RsrcTest, NativeCopiesInAnotherCharacterSetEndAfterAWholeCharacter) {
   std::string eAcute, ideograph;
   for (int i = 0; i < 1100; ++i) eAcute += "\xC3\xA9";
   for (int i = 0; i < 200; ++i) ideograph += "\xE4\xB8\x80";  // U+4E00, escaped in the native text
-  ASSERT_NE(load("STRINGTABLE #1\nSTRINGITEM #1 :Caf\xC3\xA9\nSTRINGITEM #2 :" + eAcute + "\nSTRINGITEM #3 :" +
-                 ideograph + "\n"),
+  ASSERT_NE(load("STRINGTABLE #1\nSTRINGITEM #1 :Caf\xC3\xA9\nSTRINGITEM #2 :" + eAcute +
+                 "\nSTRINGITEM #3 :" + ideograph + "\n"),
             nullptr);
   EXPECT_EQ(text(1, 1), "Caf\xE9");
   EXPECT_EQ(text(1, 2), std::string(1023, '\xE9'));

@@ -23,12 +23,15 @@ TEST(RsrcLanguage, TextsAndCodes) {
     uint32_t code;
     const char *back;
   } cases[] = {
-      {"en_US", RSRC_LANG_ENUS, "en_US"}, {"en", RSRC_LANG_ENUS, "en_US"},   {"en_GB", RSRC_LANG_ENGB, "en_GB"},
-      {"de", 0x64650000, "de"},           {"fr", 0x46520000, "fr"},          {"es", 0x53500000, "es"},
-      {"it", 0x49540000, "it"},           {"pl", 0x504C0000, "pl"},          {"sr", 0x73720000, "sr"},
-      {"sl", 0x736C0000, "sl"},           {"ja", 0x6A610000, "ja"},          {"de_DE", 0x64654445, "de_DE"},
-      {"pt_BR", 0x70744252, "pt_BR"},     {"zh-Hans", RSRC_LANG_ENUS, "en_US"}, {"DE", RSRC_LANG_ENUS, "en_US"},
-      {"deu", RSRC_LANG_ENUS, "en_US"},   {"de_de", RSRC_LANG_ENUS, "en_US"}, {"", RSRC_LANG_ENUS, "en_US"},
+      {"en_US", RSRC_LANG_ENUS, "en_US"}, {"en", RSRC_LANG_ENUS, "en_US"},
+      {"en_GB", RSRC_LANG_ENGB, "en_GB"}, {"de", 0x64650000, "de"},
+      {"fr", 0x46520000, "fr"},           {"es", 0x53500000, "es"},
+      {"it", 0x49540000, "it"},           {"pl", 0x504C0000, "pl"},
+      {"sr", 0x73720000, "sr"},           {"sl", 0x736C0000, "sl"},
+      {"ja", 0x6A610000, "ja"},           {"de_DE", 0x64654445, "de_DE"},
+      {"pt_BR", 0x70744252, "pt_BR"},     {"zh-Hans", RSRC_LANG_ENUS, "en_US"},
+      {"DE", RSRC_LANG_ENUS, "en_US"},    {"deu", RSRC_LANG_ENUS, "en_US"},
+      {"de_de", RSRC_LANG_ENUS, "en_US"}, {"", RSRC_LANG_ENUS, "en_US"},
   };
   for (const Case &c : cases) {
     EXPECT_EQ(RSRC_ParseLanguageString(c.text), c.code) << c.text;
@@ -221,7 +224,7 @@ class RsrcLocaleTest : public RsrcTest {
                    "STRINGTABLE #110\nSTRINGITEM #1 :de,Deutsch\nSTRINGITEM #2 :fr,,Français\n"
                    "STRINGITEM #3 :it,Italiano,more\nSTRINGITEM #4 :abcdefghij,Long\nSTRINGITEM #5 :nocomma\n"
                    "STRINGITEM #6 :en_GB,English (British)\nSTRINGITEM #8 :pl,Unreached\n")
-            .c_str());
+                 .c_str());
     app->libraryrsrc = framework;
   }
   void TearDown() override {
@@ -265,9 +268,10 @@ TEST_F(RsrcLocaleTest, InstalledLanguagesAreTheOverlaysInLocale) {
   for (void *node = TV_FirstNode(list); node; node = TV_NextNode(node))
     entries.emplace_back(reinterpret_cast<const char *>(TV_GetNodeAttr(node, NODEATTR_Name)),
                          TV_GetNodeAttr(node, NODEATTR_UserData));
-  EXPECT_EQ(entries, (std::vector<std::pair<std::string, uintptr_t>>{
-                         {"Deutsch", RSRC_LANG_DE}, {"English (British)", RSRC_LANG_ENGB},
-                         {"Italiano", RSRC_LANG_IT}, {"ja", 0x6A610000}}));
+  EXPECT_EQ(entries, (std::vector<std::pair<std::string, uintptr_t>>{{"Deutsch", RSRC_LANG_DE},
+                                                                     {"English (British)", RSRC_LANG_ENGB},
+                                                                     {"Italiano", RSRC_LANG_IT},
+                                                                     {"ja", 0x6A610000}}));
   EXPECT_EQ(current, 2);
   EXPECT_NE(said.find("getting charset list\n"), std::string::npos);
   EXPECT_NE(said.find("overlay for the unknown language DE passed over"), std::string::npos);
@@ -283,7 +287,8 @@ TEST_F(RsrcLocaleTest, InstalledLanguagesAreTheOverlaysInLocale) {
 
 TEST_F(RsrcLocaleTest, LocaleAttributes) {
   EXPECT_STREQ(reinterpret_cast<const char *>(TV_GetLocaleAttr(app, RSRC_LANG_DE, LOCALEATTR_LocalName)), "Local Name");
-  EXPECT_STREQ(reinterpret_cast<const char *>(TV_GetLocaleAttr(app, RSRC_LANG_DE, LOCALEATTR_NativeName)), "Native Name");
+  EXPECT_STREQ(reinterpret_cast<const char *>(TV_GetLocaleAttr(app, RSRC_LANG_DE, LOCALEATTR_NativeName)),
+               "Native Name");
   char *code = reinterpret_cast<char *>(TV_GetLocaleAttr(app, RSRC_LANG_ENGB, LOCALEATTR_Code));
   EXPECT_STREQ(code, "en_GB");
   TV_FreeString(code);
@@ -322,7 +327,7 @@ TEST_F(RsrcTest, StringTablesLoadAsArraysOfTexts) {
   TV_FreeStringTable(&array, nullptr);
 
   count = 7;
-  EXPECT_EQ(TV_GetStringTableA(&array, &count, 4, tags), 0);  // no such table
+  EXPECT_EQ(TV_GetStringTableA(&array, &count, 4, tags), 0);     // no such table
   EXPECT_EQ(TV_GetStringTableA(&array, &count, 3, nullptr), 0);  // no name
   EXPECT_EQ(array, nullptr);
   EXPECT_EQ(count, 7);
@@ -414,8 +419,8 @@ TEST_F(FrameworkFileTest, TheGermanOverlayTranslatesAndTheRestFallsBack) {
   EXPECT_EQ(text(101, 1), "Laden");
   EXPECT_EQ(autoText(requester(100)->title), "Fortschritt");
   EXPECT_EQ(autoText(requester(101)->title), "Zusatzmodul wählen");
-  auto *across = static_cast<RsrcControl *>(TV_FirstNode(
-      static_cast<RsrcControl *>(TV_NextNode(TV_FirstNode(requester(103)->root->children)))->children));
+  auto *across = static_cast<RsrcControl *>(
+      TV_FirstNode(static_cast<RsrcControl *>(TV_NextNode(TV_FirstNode(requester(103)->root->children)))->children));
   EXPECT_EQ(autoText(across->label), "Waagrecht");
   EXPECT_EQ(autoText(across->data[1]), "72");  // not translated: the English text
 }
@@ -431,7 +436,8 @@ class RsrcStartUpTest : public SettingsFolder {
       std::filesystem::copy_file(std::string(TALVENOR_APP_SOURCE) + "/" + file, path(std::string("run/") + file));
     writeFile(path("run/Sample.rsc"), "STRINGTABLE #1\nSTRINGITEM #1 :Own\n");
     resources_.emplace("TALVENOR_RESOURCES", path("run").c_str());
-    for (const char *variable : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) locale_.emplace_back(variable, std::nullopt);
+    for (const char *variable : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"})
+      locale_.emplace_back(variable, std::nullopt);
   }
   void TearDown() override {
     TV_AppCleanup(app);
@@ -480,8 +486,8 @@ TEST_F(RsrcStartUpTest, StartUpReadsTheFrameworkFileAndTheApplicationsOwn) {
   ASSERT_NE(child, nullptr);
   EXPECT_EQ(child->libraryrsrc, app->libraryrsrc);
   EXPECT_STREQ(TV_GetString(child, 1, 1), "Module");
-  apphandle bare = TV_ModuleInit(app, APPATTR_Name, "Mod", APPATTR_ProgramFolder, folder.c_str(), RSRCINIT_OwnFile, 0x10000,
-                                 TAG_END);
+  apphandle bare = TV_ModuleInit(app, APPATTR_Name, "Mod", APPATTR_ProgramFolder, folder.c_str(), RSRCINIT_OwnFile,
+                                 0x10000, TAG_END);
   ASSERT_NE(bare, nullptr);
   EXPECT_EQ(bare->rsrc, nullptr);
   TV_ModuleCleanup(bare);

@@ -16,7 +16,8 @@ class RsrcRequesterTest : public RsrcTest {
   }
   static std::vector<RsrcControl *> children(const RsrcControl *group) { return records<RsrcControl>(group->children); }
   static std::vector<int16_t> data(const RsrcControl *control) {
-    return {reinterpret_cast<int16_t *>(control->data), reinterpret_cast<int16_t *>(control->data) + control->datacount};
+    return {reinterpret_cast<int16_t *>(control->data),
+            reinterpret_cast<int16_t *>(control->data) + control->datacount};
   }
   // The texts of item ids: text of a positive id, "#n" for icon n.
   std::vector<std::string> items(const std::vector<int16_t> &ids) {
@@ -250,8 +251,9 @@ TEST_F(RsrcRequesterTest, GroupsWithoutEndAreDroppedAndDeepGroupsPassedOver) {
   for (int i = 0; i < 70; ++i) file += "VBOX #" + std::to_string(i + 1) + "\n";
   file += "BUTTON #99 L:Inside\n";
   for (int i = 0; i < 70; ++i) file += "END\n";
-  file += "STRINGTABLE #1\nSTRINGITEM #1 :After\n"
-          "REQUESTER #2 L:Open\nVBOX\n HBOX\n  BUTTON #1 L:X\n END\n";
+  file +=
+      "STRINGTABLE #1\nSTRINGITEM #1 :After\n"
+      "REQUESTER #2 L:Open\nVBOX\n HBOX\n  BUTTON #1 L:X\n END\n";
   ASSERT_NE(load(file), nullptr);
   int depth = 0;
   for (RsrcControl *group = requester(1)->root; group; ++depth) {

@@ -54,9 +54,9 @@ TEST_F(ThemeBitmapTest, AttributesAnswerTheImage) {
   ASSERT_NE(make(20, 10, 24, {kRGB, {BMATTR_ResolutionY, 150}}), nullptr);
   uint16_t values[11];
   std::fill(std::begin(values), std::end(values), 0xABCD);
-  const uint32_t tags[] = {BMATTR_ColorModel, BMATTR_ResolutionX, BMATTR_ResolutionY,     BMATTR_Width,
+  const uint32_t tags[] = {BMATTR_ColorModel, BMATTR_ResolutionX,  BMATTR_ResolutionY,      BMATTR_Width,
                            BMATTR_Height,     BMATTR_BitsPerPixel, BMATTR_BitsPerComponent, BMATTR_ColorSpace,
-                           BMATTR_KeepAlpha,  BMATTR_Components,  TAG_USER + 0x99};
+                           BMATTR_KeepAlpha,  BMATTR_Components,   TAG_USER + 0x99};
   std::vector<TagItem> list;
   for (size_t i = 0; i < std::size(tags); ++i) list.push_back({tags[i], reinterpret_cast<uintptr_t>(&values[i])});
   list.push_back({TAG_END, 0});
@@ -121,7 +121,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // A theme image in the test filter's file form.
-std::string themeFile(uint16_t width, uint16_t height, uint8_t depth, uint8_t alpha, const std::vector<uint32_t> &argb) {
+std::string themeFile(uint16_t width, uint16_t height, uint8_t depth, uint8_t alpha,
+                      const std::vector<uint32_t> &argb) {
   std::string out = "TVBM";
   for (uint16_t value : {width, height}) {
     out += static_cast<char>(value >> 8);
@@ -220,8 +221,7 @@ TEST_F(ThemeTest, ExportWritesTheLastImageOfEachIconThroughThePngFilter) {
 
   install("PNG.gfl");
   EXPECT_EQ(RSRC_ExportTheme(handle, resourceFile().c_str(), 0, "Mine"), 1);
-  EXPECT_EQ(names(path("Locale/Mine")),
-            (std::vector<std::string>{"Sample_1200.png", "Sample_7.png", "Sample_9.png"}));
+  EXPECT_EQ(names(path("Locale/Mine")), (std::vector<std::string>{"Sample_1200.png", "Sample_7.png", "Sample_9.png"}));
 
   RsrcHandle *fresh = RSRC_CreateRsrcHandle(app, write("Other/Sample.rsc", "ICON #7\nICONPART 1 8 1\n00\n").c_str());
   ASSERT_NE(fresh, nullptr);

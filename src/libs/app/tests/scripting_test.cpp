@@ -583,8 +583,8 @@ TEST_F(StartupScripts, RunsASavedMacroAtStartUp) {
   Words vector({"STARTUP=" + path("saved.py"), "DEBUG=1"});
   ASSERT_EQ(TV_SystemInit(), 1);
   testing::internal::CaptureStdout();
-  apphandle app = TV_AppInit(vector.argc(), vector.argv(), APPATTR_Name, "Scripted", RSRCINIT_OwnFile, 0, APPATTR_MacroTable, first,
-                             APPATTR_AppMacroTable, second, TAG_END);
+  apphandle app = TV_AppInit(vector.argc(), vector.argv(), APPATTR_Name, "Scripted", RSRCINIT_OwnFile, 0,
+                             APPATTR_MacroTable, first, APPATTR_AppMacroTable, second, TAG_END);
   said = testing::internal::GetCapturedStdout();
   ASSERT_NE(app, nullptr);
   const int32_t python = CanPlayExternal(app);
@@ -609,23 +609,25 @@ TEST_F(StartupScripts, ScriptsFillAndReadRequesters) {
             "  BUTTON #6 L:OK ISOK\n"
             " END\n"
             "END\n");
-  writeFile(path("dialog.py"),
-            "import sys\n"
-            "from Vellumet import *\n"
-            "said = []\n"
-            "r = OpenResource('dialog')['.result']\n"
-            "q = CreateRequester(r, 100)['.result']\n"
-            "said.append(str(q > 0))\n"
-            "SetControlAttr(q, 2, 'STRING', 'Jane \\u00e9')\n"
-            "SetControlAttr(q, 3, 'STATE', '1')\n"
-            "SetControlAttr(q, 4, 'MAX', '40')\n"
-            "SetControlAttr(q, 4, 'CURRENT', '55')\n"
-            "said.append(GetControlAttr(q, 2, 'string')['.result'] + ' ' + str(GetControlAttr(q, 3, 'STATE')['.result']))\n"
-            "said.append(str(GetControlAttr(q, 4, 'CURRENT')['.result']) + ' ' + str(GetControlAttr(q, 4, 'MAX')['.result']))\n"
-            "said.append(repr(GetControlAttr(q, 9, 'STRING')['.result']))\n"
-            "said.append(str(FreeRequester(q)['.error']) + ' ' + str(FreeRequester(q)['.error']))\n"
-            "CloseResource(r)\n"
-            "open(sys.argv[1], 'w', encoding='utf-8').write('\\n'.join(said))\n");
+  writeFile(
+      path("dialog.py"),
+      "import sys\n"
+      "from Vellumet import *\n"
+      "said = []\n"
+      "r = OpenResource('dialog')['.result']\n"
+      "q = CreateRequester(r, 100)['.result']\n"
+      "said.append(str(q > 0))\n"
+      "SetControlAttr(q, 2, 'STRING', 'Jane \\u00e9')\n"
+      "SetControlAttr(q, 3, 'STATE', '1')\n"
+      "SetControlAttr(q, 4, 'MAX', '40')\n"
+      "SetControlAttr(q, 4, 'CURRENT', '55')\n"
+      "said.append(GetControlAttr(q, 2, 'string')['.result'] + ' ' + str(GetControlAttr(q, 3, 'STATE')['.result']))\n"
+      "said.append(str(GetControlAttr(q, 4, 'CURRENT')['.result']) + ' ' + str(GetControlAttr(q, 4, "
+      "'MAX')['.result']))\n"
+      "said.append(repr(GetControlAttr(q, 9, 'STRING')['.result']))\n"
+      "said.append(str(FreeRequester(q)['.error']) + ' ' + str(FreeRequester(q)['.error']))\n"
+      "CloseResource(r)\n"
+      "open(sys.argv[1], 'w', encoding='utf-8').write('\\n'.join(said))\n");
   if (!runWithoutDisplay("dialog.py")) GTEST_SKIP() << "no Python 3.9 or later on this system";
   EXPECT_EQ(readFile(path("said.txt")), "True\nJane \xC3\xA9 1\n40 40\n''\n1 0");
 }

@@ -368,8 +368,8 @@ class FileDialogTest : public ControlsTest {
 TEST_F(FileDialogTest, AnOpenDialogAnswersThePathAndUpdatesTheCallersTexts) {
   choose({"/data/pages/report.vlm"});
   char path[256] = "old", folder[64] = "/data", name[32] = "start.vlm";
-  EXPECT_EQ(TV_FileRequester(app, FILEREQ_OPEN, path, sizeof path, FILEREQ_Title, "Open a page", FILEREQ_OKText,
-                             "Open", FILEREQ_CancelText, "Keep", FILEREQ_Message, "Pick one", FILEREQ_Drawer, folder,
+  EXPECT_EQ(TV_FileRequester(app, FILEREQ_OPEN, path, sizeof path, FILEREQ_Title, "Open a page", FILEREQ_OKText, "Open",
+                             FILEREQ_CancelText, "Keep", FILEREQ_Message, "Pick one", FILEREQ_Drawer, folder,
                              FILEREQ_DrawerSize, sizeof folder, FILEREQ_UpdateDrawer, 1, FILEREQ_File, name,
                              FILEREQ_FileSize, sizeof name, FILEREQ_UpdateFile, 1, TAG_END),
             path);
@@ -426,17 +426,15 @@ TEST_F(FileDialogTest, ASaveDialogOffersTheNameWithTheExtension) {
     const char *extension;
     const char *offered;
   } cases[] = {
-      {nullptr, "txt", "Untitled.txt"},
-      {"report.doc", "txt", "report.txt"},
-      {"report.text", "txt", "report.text.txt"},
-      {"mytxt", "txt", "mytxt"},
+      {nullptr, "txt", "Untitled.txt"},          {"report.doc", "txt", "report.txt"},
+      {"report.text", "txt", "report.text.txt"}, {"mytxt", "txt", "mytxt"},
       {"report.doc", nullptr, "report.doc"},
   };
   choose({"/data/report.txt"});
   for (const Case &c : cases) {
     int16_t hidden = 1, stationery = 1;
-    char *path = TV_FileRequester(app, FILEREQ_SAVE, nullptr, 0, FILEREQ_File, c.start, FILEREQ_Extension,
-                                  c.extension, FILEREQ_HideExtension, &hidden, FILEREQ_Stationery, &stationery, TAG_END);
+    char *path = TV_FileRequester(app, FILEREQ_SAVE, nullptr, 0, FILEREQ_File, c.start, FILEREQ_Extension, c.extension,
+                                  FILEREQ_HideExtension, &hidden, FILEREQ_Stationery, &stationery, TAG_END);
     ASSERT_NE(path, nullptr);
     EXPECT_STREQ(path, "/data/report.txt") << "a copy of the caller's own";
     TV_FreeString(path);
@@ -601,10 +599,9 @@ TEST_F(ProgressTest, WithoutDelayItOpensAndClosesWhenAsked) {
 
 TEST_F(ProgressTest, AttributesReadBackAndStopIsSeenWhenAsked) {
   WindowHandle *parent = requester(104);
-  progress = TV_CreateProgressRequester(app, PROGREQ_Delayed, 0, PROGREQ_Total, 40, PROGREQ_Current, 10,
-                                        PROGREQ_Text, "Reading report.vlm", PROGREQ_Title, "Loading",
-                                        PROGREQ_ButtonText, "Halt", PROGREQ_BarDisabled, 1, PROGREQ_Window, parent,
-                                        PROGREQ_Open, 1, TAG_END);
+  progress = TV_CreateProgressRequester(app, PROGREQ_Delayed, 0, PROGREQ_Total, 40, PROGREQ_Current, 10, PROGREQ_Text,
+                                        "Reading report.vlm", PROGREQ_Title, "Loading", PROGREQ_ButtonText, "Halt",
+                                        PROGREQ_BarDisabled, 1, PROGREQ_Window, parent, PROGREQ_Open, 1, TAG_END);
   ASSERT_NE(progress, nullptr);
   EXPECT_EQ(get(PROGREQ_Total), 40u);
   EXPECT_EQ(get(PROGREQ_Current), 10u);
@@ -682,7 +679,7 @@ TEST_F(ControlsTest, TheScreenRequesterTellsOfANewResolutionBeforeAndAfterIt) {
   } cases[] = {
       {{"96", "120", 2}, {}, 0, 0, {}},  // cancelled
       {{"96", "120", 1}, {APPMSG_SCREENCHANGING, APPMSG_SCREENCHANGED}, 96, 120, {"SCREENDPI", "96", "120"}},
-      {{"96", "120", 1}, {}, 96, 120, {"SCREENDPI", "96", "120"}},  // the same again: no messages
+      {{"96", "120", 1}, {}, 96, 120, {"SCREENDPI", "96", "120"}},                 // the same again: no messages
       {{"0", "120", 1}, {APPMSG_SCREENCHANGING, APPMSG_SCREENCHANGED}, 0, 0, {}},  // none: the screen's own
   };
   for (Case &c : cases) {

@@ -142,7 +142,8 @@ TEST(Formatter, StopsAtTheSizeAndTerminates) {
       {4, "-00", [](char *b, int32_t n) { return std::string(b, TV_sprintf(b, n, "%6d", -42)); }},
       {5, "<NUL", [](char *b, int32_t n) { return std::string(b, TV_sprintf(b, n, "%s", nullptr)); }},
       {4, "<NO", [](char *b, int32_t n) { return std::string(b, TV_sprintf(b, n, "%y", 1, nullptr)); }},
-      {6, "0a0b0", [](char *b, int32_t n) {
+      {6, "0a0b0",
+       [](char *b, int32_t n) {
          static const unsigned char bytes[] = {10, 11, 12, 13};
          return std::string(b, TV_sprintf(b, n, "%2y", 4, bytes));
        }},
@@ -273,9 +274,15 @@ TEST(Comparing, CaseFreeTail) {
     const char *tail;
     int32_t expected;
   } cases[] = {
-      {"file.RSC", ".rsc", 0},    {".rsc", ".rsc", -1},      {"sc", ".rsc", -1},  {nullptr, ".rsc", -1},
-      {"", "", -1},               {"abc", "", 0},            {"file.txt", ".rsc", 'T' - 'R'},
-      {"x.\xE9", ".a", -23 - 'A'}, {"A.RSC", "a.rsc", -1},
+      {"file.RSC", ".rsc", 0},
+      {".rsc", ".rsc", -1},
+      {"sc", ".rsc", -1},
+      {nullptr, ".rsc", -1},
+      {"", "", -1},
+      {"abc", "", 0},
+      {"file.txt", ".rsc", 'T' - 'R'},
+      {"x.\xE9", ".a", -23 - 'A'},
+      {"A.RSC", "a.rsc", -1},
   };
   for (const Case &c : cases)
     EXPECT_EQ(TV_stricmptail(c.text, c.tail), c.expected) << (c.text ? c.text : "NULL") << " / " << c.tail;
@@ -348,7 +355,7 @@ TEST(Classifying, AsciiOnly) {
       {'\r', true, false, false, false, false}, {'\v', true, false, false, false, false},
       {'a', false, true, true, false, true},    {'F', false, true, true, false, true},
       {'g', false, true, true, false, false},   {'Z', false, true, true, false, false},
-      {'0', false, false, true, true, true},     {'9', false, false, true, true, true},
+      {'0', false, false, true, true, true},    {'9', false, false, true, true, true},
       {'_', false, false, false, false, false}, {0xE9, false, false, false, false, false},
       {-23, false, false, false, false, false}, {0xA0, false, false, false, false, false},
       {0, false, false, false, false, false},

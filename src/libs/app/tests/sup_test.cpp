@@ -95,10 +95,20 @@ TEST(SupportAngles, SineAndCosineByWholeDegrees) {
     int32_t angle;
     int16_t sine, cosine;
   } cases[] = {
-      {0, 0, 16384},           {90000, 16384, 0},        {180000, 0, -16384},    {270000, -16384, 0},
-      {-90000, -16384, 0},     {360000, 0, 16384},       {-360000, 0, 16384},    {720000 + 90000, 16384, 0},
-      {30000, 8192, 14189},    {45900, 11585, 11381},    {134500, 11585, -11381}, {359999, 0, 16382},
-      {INT32_MAX, 16262, 1713}, {INT32_MIN, -16262, 1713},
+      {0, 0, 16384},
+      {90000, 16384, 0},
+      {180000, 0, -16384},
+      {270000, -16384, 0},
+      {-90000, -16384, 0},
+      {360000, 0, 16384},
+      {-360000, 0, 16384},
+      {720000 + 90000, 16384, 0},
+      {30000, 8192, 14189},
+      {45900, 11585, 11381},
+      {134500, 11585, -11381},
+      {359999, 0, 16382},
+      {INT32_MAX, 16262, 1713},
+      {INT32_MIN, -16262, 1713},
   };
   for (const Case &c : cases) {
     int16_t sine = 99, cosine = 99;
@@ -131,9 +141,9 @@ TEST(SupportAngles, DirectionBetweenPoints) {
       {0, 0, -100, -100, 135000},
       {0, 0, -100, 100, 225000},
       {0, 0, 866, -500, 30000},
-      {0, 0, 0, 0, 90000},            // coinciding points
+      {0, 0, 0, 0, 90000},  // coinciding points
       {0, 0, 1000, -1, 0},
-      {0, 0, 1000, 1, 0},             // just below the x axis: no full turn
+      {0, 0, 1000, 1, 0},  // just below the x axis: no full turn
       {0, 0, -1000, 1, 180000},
       {COORD_MIN, 0, COORD_MAX, 0, 0},
       {0, COORD_MIN, 0, COORD_MAX, 270000},
@@ -183,8 +193,7 @@ class SupportSearch : public testing::Test {
     return k < v ? -1 : k > v ? 1 : 0;
   }
   const int32_t *find(int32_t key, const std::vector<int32_t> &items) {
-    return static_cast<const int32_t *>(
-        TV_BinarySearch(&key, items.data(), items.size(), sizeof(int32_t), compare));
+    return static_cast<const int32_t *>(TV_BinarySearch(&key, items.data(), items.size(), sizeof(int32_t), compare));
   }
   static inline int calls = 0;
 };
@@ -195,9 +204,15 @@ TEST_F(SupportSearch, FindsEqualItemsOrNothing) {
     int32_t key;
     bool found;
   } cases[] = {
-      {{7}, 7, true},           {{7}, 6, false},          {{7}, 8, false},
-      {{1, 3, 5, 7}, 1, true},  {{1, 3, 5, 7}, 7, true},  {{1, 3, 5, 7}, 4, false},
-      {{1, 3, 5, 7}, 0, false}, {{1, 3, 5, 7}, 9, false}, {{1, 3, 5, 7, 9}, 5, true},
+      {{7}, 7, true},
+      {{7}, 6, false},
+      {{7}, 8, false},
+      {{1, 3, 5, 7}, 1, true},
+      {{1, 3, 5, 7}, 7, true},
+      {{1, 3, 5, 7}, 4, false},
+      {{1, 3, 5, 7}, 0, false},
+      {{1, 3, 5, 7}, 9, false},
+      {{1, 3, 5, 7, 9}, 5, true},
       {{2, 4, 4, 4, 8}, 4, true},
   };
   for (const Case &c : cases) {
@@ -308,12 +323,8 @@ constexpr uint32_t kA = TAG_USER + 1, kB = TAG_USER + 2, kC = TAG_USER + 3, kD =
 TEST(SupportTags, GetListsCarryControlDataInTheFifthWord) {
   const GetTagItem more[] = {{kD, {4, 0, 0, 0}}, {TAG_END, {}}};
   const GetTagItem list[] = {
-      {kA, {1, 0, 0, 99}},
-      {TAG_IGNORE, {}},
-      {TAG_SKIP, {7, 7, 7, 1}},  // passes over the next item only
-      {kB, {2, 0, 0, 0}},
-      {kC, {3, 0, 0, 0}},
-      {TAG_MORE, {0, 0, 0, reinterpret_cast<uintptr_t>(more)}},
+      {kA, {1, 0, 0, 99}}, {TAG_IGNORE, {}},   {TAG_SKIP, {7, 7, 7, 1}},  // passes over the next item only
+      {kB, {2, 0, 0, 0}},  {kC, {3, 0, 0, 0}}, {TAG_MORE, {0, 0, 0, reinterpret_cast<uintptr_t>(more)}},
   };
   EXPECT_EQ(TV_FindGetTagItem(kA, list), &list[0]);
   EXPECT_EQ(TV_FindGetTagItem(kB, list), nullptr);

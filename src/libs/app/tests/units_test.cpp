@@ -66,9 +66,9 @@ void expectScaled(std::initializer_list<Scaled> cases) {
 struct Written {
   uint16_t unit;
   COORD coord;
-  const char *text;         // for the user
-  const char *command;      // for command lines
-  const char *numberOnly;   // the number alone
+  const char *text;        // for the user
+  const char *command;     // for command lines
+  const char *numberOnly;  // the number alone
 };
 
 const Written everyUnit[] = {
@@ -118,28 +118,27 @@ TEST(Units, CompoundFormsWriteWholeUnitsAndTheRemainderInSubUnits) {
     uint16_t unit;
     const char *text;
   } cases[] = {
-      {457200, TV_UNIT_PICAS, "1p6"},
-      {152400, TV_UNIT_PICAS, "0p6"},
-      {304800, TV_UNIT_PICAS, "1p"},
-      {-457200, TV_UNIT_PICAS, "-1p6"},
-      {774700, TV_UNIT_PICAS, "2p6.5"},
-      {0, TV_UNIT_PICAS, "0p"},
-      {151831, TV_UNIT_PRINTERPICAS, "0pp6"},
-      {324794, TV_UNIT_CICEROS, "0c12"},  // the twelfths round to 12.000
-      {324795, TV_UNIT_CICEROS, "1c0"},   // a remainder too small to show
-      {kMin, TV_UNIT_PICAS, "-7045p6.6"},
-      {kMax, TV_UNIT_CICEROS, "6611c9.78"},
+      {457200, TV_UNIT_PICAS, "1p6"},         {152400, TV_UNIT_PICAS, "0p6"},       {304800, TV_UNIT_PICAS, "1p"},
+      {-457200, TV_UNIT_PICAS, "-1p6"},       {774700, TV_UNIT_PICAS, "2p6.5"},     {0, TV_UNIT_PICAS, "0p"},
+      {151831, TV_UNIT_PRINTERPICAS, "0pp6"}, {324794, TV_UNIT_CICEROS, "0c12"},  // the twelfths round to 12.000
+      {324795, TV_UNIT_CICEROS, "1c0"},                                           // a remainder too small to show
+      {kMin, TV_UNIT_PICAS, "-7045p6.6"},     {kMax, TV_UNIT_CICEROS, "6611c9.78"},
   };
   for (const auto &c : cases) EXPECT_EQ(CtoA(c.coord, c.unit), c.text) << c.coord;
 }
 
 TEST(Units, CompoundTextsReadBackWithTheirSubUnits) {
   expectReads({
-      {"6p6", TV_UNIT_POINTS, 1981200},     {"p6", TV_UNIT_INCHES, 152400},
-      {"6pica6", TV_UNIT_PICAS, 1981200},   {"6P6", TV_UNIT_PICAS, 1981200},
-      {"2p6.5", TV_UNIT_POINTS, 774700},    {"1pp6", TV_UNIT_POINTS, 455492},
-      {"0pp6", TV_UNIT_PICAS, 151831},      {"1c6", TV_UNIT_INCHES, 487192},
-      {"c1", TV_UNIT_INCHES, 27066},        {"1p6+1p6", TV_UNIT_POINTS, 914400},
+      {"6p6", TV_UNIT_POINTS, 1981200},
+      {"p6", TV_UNIT_INCHES, 152400},
+      {"6pica6", TV_UNIT_PICAS, 1981200},
+      {"6P6", TV_UNIT_PICAS, 1981200},
+      {"2p6.5", TV_UNIT_POINTS, 774700},
+      {"1pp6", TV_UNIT_POINTS, 455492},
+      {"0pp6", TV_UNIT_PICAS, 151831},
+      {"1c6", TV_UNIT_INCHES, 487192},
+      {"c1", TV_UNIT_INCHES, 27066},
+      {"1p6+1p6", TV_UNIT_POINTS, 914400},
   });
 }
 
@@ -150,10 +149,10 @@ TEST(Units, EachUnitWritesItsOwnNumberOfDecimals) {
     uint16_t unit;
     const char *text;
   } cases[] = {
-      {TV_UNIT_INCHES, "1.2346"},      {TV_UNIT_CENTIMETERS, "1.235"}, {TV_UNIT_MILLIMETERS, "1.23"},
-      {TV_UNIT_PICAS, "1.235"},        {TV_UNIT_POINTS, "1.235"},      {TV_UNIT_PRINTERPICAS, "1.235"},
-      {TV_UNIT_PRINTERPOINTS, "1.235"}, {TV_UNIT_CICEROS, "1.235"},    {TV_UNIT_DIDOTPOINTS, "1.235"},
-      {TV_UNIT_FEET, "1.2346"},        {TV_UNIT_METERS, "1.2346"},     {0, "1.235"},
+      {TV_UNIT_INCHES, "1.2346"},       {TV_UNIT_CENTIMETERS, "1.235"}, {TV_UNIT_MILLIMETERS, "1.23"},
+      {TV_UNIT_PICAS, "1.235"},         {TV_UNIT_POINTS, "1.235"},      {TV_UNIT_PRINTERPICAS, "1.235"},
+      {TV_UNIT_PRINTERPOINTS, "1.235"}, {TV_UNIT_CICEROS, "1.235"},     {TV_UNIT_DIDOTPOINTS, "1.235"},
+      {TV_UNIT_FEET, "1.2346"},         {TV_UNIT_METERS, "1.2346"},     {0, "1.235"},
   };
   for (const auto &c : cases) {
     double size = 0;
@@ -174,20 +173,13 @@ TEST(Units, TheTableAnswersForEveryUnit) {
     double size, subsize;
     int32_t decimals;
   } cases[] = {
-      {1, 1828800, 0, 4},
-      {2, 720000, 0, 3},
-      {3, 72000, 0, 2},
-      {4, 304800, 25400, 3},
-      {5, 25400, 0, 3},
-      {6, 1828800 / 72.27 * 12, 1828800 / 72.27, 3},
-      {7, 1828800 / 72.27, 0, 3},
-      {8, 324794.88, 27066.24, 3},
-      {9, 54132.48, 0, 3},
-      {10, 21945600, 0, 4},
-      {11, 71999856, 0, 4},
-      {0, 1828800, 0, 3},
-      {12, 1828800, 0, 3},
-      {0x4001, 1828800, 0, 4},  // the flags are not part of the number
+      {1, 1828800, 0, 4},         {2, 720000, 0, 3},
+      {3, 72000, 0, 2},           {4, 304800, 25400, 3},
+      {5, 25400, 0, 3},           {6, 1828800 / 72.27 * 12, 1828800 / 72.27, 3},
+      {7, 1828800 / 72.27, 0, 3}, {8, 324794.88, 27066.24, 3},
+      {9, 54132.48, 0, 3},        {10, 21945600, 0, 4},
+      {11, 71999856, 0, 4},       {0, 1828800, 0, 3},
+      {12, 1828800, 0, 3},        {0x4001, 1828800, 0, 4},  // the flags are not part of the number
   };
   for (const auto &c : cases) {
     double size = -1, subsize = -1;
@@ -286,9 +278,15 @@ TEST(Units, ResultsBeyondTheCoordinateRangeSaturate) {
   });
 
   expectScaled({
-      {"2147483647", 1, kMax},       {"2147483647.4", 1, kMax},    {"2147483647.5", 1, kMax},
-      {"-2147483648", 1, kMin},      {"-2147483648.6", 1, kMin},   {"99999999999", 1, kMax},
-      {"1000000", 65535, kMax},      {"-8^0.5", 1000, 0},          {"10^400", 1, kMax},
+      {"2147483647", 1, kMax},
+      {"2147483647.4", 1, kMax},
+      {"2147483647.5", 1, kMax},
+      {"-2147483648", 1, kMin},
+      {"-2147483648.6", 1, kMin},
+      {"99999999999", 1, kMax},
+      {"1000000", 65535, kMax},
+      {"-8^0.5", 1000, 0},
+      {"10^400", 1, kMax},
   });
   EXPECT_TRUE(std::isnan(TV_AtoF("-8^0.5", nullptr, nullptr)));
 }
@@ -305,8 +303,14 @@ TEST(Units, ANotANumberFromTheCallerReadsAsZero) {
 
 TEST(Numbers, ExpressionsRoundHalfUp) {
   expectScaled({
-      {"1.25", 10, 13},  {"-1.25", 10, -12}, {"-1.26", 10, -13}, {"0.5", 1, 1},
-      {"-0.5", 1, 0},    {"150", 10, 1500},  {"90+0.001", 1000, 90001}, {"", 10, 0},
+      {"1.25", 10, 13},
+      {"-1.25", 10, -12},
+      {"-1.26", 10, -13},
+      {"0.5", 1, 1},
+      {"-0.5", 1, 0},
+      {"150", 10, 1500},
+      {"90+0.001", 1000, 90001},
+      {"", 10, 0},
       {"7", 0, 0},
   });
   EXPECT_DOUBLE_EQ(TV_AtoF("2*(3+1)", nullptr, nullptr), 8.0);
@@ -337,11 +341,21 @@ TEST(Numbers, FixedPointTexts) {
     const char *suffix;
     const char *text;
   } cases[] = {
-      {1550, 1000, nullptr, "1.55"},  {2000, 1000, nullptr, "2"},     {100, 1, nullptr, "100"},
-      {1000, 1, nullptr, "1000"},     {100, 10, nullptr, "10"},       {0, 100, nullptr, "0"},
-      {5, 7, nullptr, "0"},           {5, 0, "%", "0%"},              {1550, 100, "%", "15.5%"},
-      {1000, 10, "%", "100%"},        {333, 10, "%", "33.3%"},        {-150, 100, "%", "-1.5%"},
-      {12345, 10000, nullptr, "1.2345"}, {1, 1000, nullptr, "0.001"}, {kMin, 1, nullptr, "-2147483648"},
+      {1550, 1000, nullptr, "1.55"},
+      {2000, 1000, nullptr, "2"},
+      {100, 1, nullptr, "100"},
+      {1000, 1, nullptr, "1000"},
+      {100, 10, nullptr, "10"},
+      {0, 100, nullptr, "0"},
+      {5, 7, nullptr, "0"},
+      {5, 0, "%", "0%"},
+      {1550, 100, "%", "15.5%"},
+      {1000, 10, "%", "100%"},
+      {333, 10, "%", "33.3%"},
+      {-150, 100, "%", "-1.5%"},
+      {12345, 10000, nullptr, "1.2345"},
+      {1, 1000, nullptr, "0.001"},
+      {kMin, 1, nullptr, "-2147483648"},
       {kMax, 10000, "\"", "214748.3647\""},
   };
   for (const auto &c : cases) EXPECT_EQ(DtoA(c.value, c.scale, c.suffix), c.text) << c.value << '/' << c.scale;
@@ -375,9 +389,17 @@ TEST(Numbers, IntegerReaders) {
     const char *text;
     int32_t decimal, hexadecimal;
   } cases[] = {
-      {"-17abc", -17, -0x17abc}, {"+5", 0, 0},         {" 5", 0, 0},   {"", 0, 0},
-      {"123", 123, 0x123},       {"1Fz", 1, 31},       {"0x1F", 0, 0}, {"-ff", 0, -255},
-      {"FFFFFFFF", 0, -1},       {"abcdefG", 0, 0xabcdef}, {"-", 0, 0},
+      {"-17abc", -17, -0x17abc},
+      {"+5", 0, 0},
+      {" 5", 0, 0},
+      {"", 0, 0},
+      {"123", 123, 0x123},
+      {"1Fz", 1, 31},
+      {"0x1F", 0, 0},
+      {"-ff", 0, -255},
+      {"FFFFFFFF", 0, -1},
+      {"abcdefG", 0, 0xabcdef},
+      {"-", 0, 0},
   };
   for (const auto &c : cases) {
     EXPECT_EQ(TV_AtoI(c.text), c.decimal) << c.text;
@@ -402,8 +424,8 @@ TEST(Units, KeywordsNameTheUnits) {
   const struct {
     const char *word;
     uint16_t unit;
-  } words[] = {{"inches", 1}, {"PrinterPoints", 7}, {"didotpoints", 9}, {"SAMEAS", 0},
-               {"INCH", 0},   {"INCHESS", 0},       {"", 0},            {nullptr, 0}};
+  } words[] = {{"inches", 1}, {"PrinterPoints", 7}, {"didotpoints", 9}, {"SAMEAS", 0}, {"INCH", 0}, {"INCHESS", 0},
+               {"", 0},       {nullptr, 0}};
   for (const auto &w : words) EXPECT_EQ(TV_FindUnitKeyword(w.word), w.unit) << (w.word ? w.word : "NULL");
 }
 

@@ -92,8 +92,8 @@ class WindowTest : public testing::Test {
 
   static int32_t callback(WinMsg *msg) {
     auto *self = reinterpret_cast<WindowTest *>(msg->userdata);
-    Message seen{msg->window, msg->type, static_cast<intptr_t>(msg->data), msg->id, msg->x, msg->y,
-                 msg->qualifiers, false, {}};
+    Message seen{msg->window, msg->type, static_cast<intptr_t>(msg->data), msg->id, msg->x, msg->y, msg->qualifiers,
+                 false,       {}};
     if ((msg->type == WINMSG_REFRESH || msg->type == WINMSG_OPEN) && msg->data) {
       seen.hasRect = true;
       seen.rect = *reinterpret_cast<const WinRect *>(msg->data);
@@ -111,8 +111,8 @@ class WindowTest : public testing::Test {
 
   // A document window of 600 x 400 content pixels at 100, 100.
   WindowHandle *document(std::vector<TagItem> tags = {}) {
-    tags.insert(tags.end(), {tag(WINATTR_Left, 100), tag(WINATTR_Top, 100), tag(WINATTR_Width, 600),
-                             tag(WINATTR_Height, 422)});
+    tags.insert(tags.end(),
+                {tag(WINATTR_Left, 100), tag(WINATTR_Top, 100), tag(WINATTR_Width, 600), tag(WINATTR_Height, 422)});
     return make(WINKIND_DOCUMENT, tags);
   }
 
@@ -179,32 +179,37 @@ TEST_P(PlacementTest, BoundsBecomeTheHostFrame) {
 INSTANTIATE_TEST_SUITE_P(
     Windows, PlacementTest,
     testing::Values(
-        PlacementCase{"DocumentFillsTheAvailableAreaBelowTheMenuBar", WINKIND_DOCUMENT, {}, {0, 22, 1599, 1149}, nullptr},
-        PlacementCase{"DocumentTakesAPositionInsideTheMainScreen",
-                      WINKIND_DOCUMENT,
-                      {tag(WINATTR_Left, 200), tag(WINATTR_Top, 100), tag(WINATTR_Width, 400), tag(WINATTR_Height, 300)},
-                      {200, 100, 599, 399},
-                      nullptr},
-        PlacementCase{"DocumentRefusesNegativeOrFarPositionsAndSmallSizes",
-                      WINKIND_DOCUMENT,
-                      {tag(WINATTR_Left, 1550), tag(WINATTR_Top, -50), tag(WINATTR_Width, 80), tag(WINATTR_Height, 100)},
-                      {0, 22, 1599, 1149},
-                      nullptr},
+        PlacementCase{
+            "DocumentFillsTheAvailableAreaBelowTheMenuBar", WINKIND_DOCUMENT, {}, {0, 22, 1599, 1149}, nullptr},
+        PlacementCase{
+            "DocumentTakesAPositionInsideTheMainScreen",
+            WINKIND_DOCUMENT,
+            {tag(WINATTR_Left, 200), tag(WINATTR_Top, 100), tag(WINATTR_Width, 400), tag(WINATTR_Height, 300)},
+            {200, 100, 599, 399},
+            nullptr},
+        PlacementCase{
+            "DocumentRefusesNegativeOrFarPositionsAndSmallSizes",
+            WINKIND_DOCUMENT,
+            {tag(WINATTR_Left, 1550), tag(WINATTR_Top, -50), tag(WINATTR_Width, 80), tag(WINATTR_Height, 100)},
+            {0, 22, 1599, 1149},
+            nullptr},
         PlacementCase{"RequesterAtTheDefaultLeftStandsAtTheAvailableLeftEdge",
                       WINKIND_REQUESTER,
                       {tag(WINATTR_Left, -1), tag(WINATTR_Top, 100), tag(WINATTR_Width, 300), tag(WINATTR_Height, 200)},
                       {0, 100, 299, 299},
                       nullptr},
-        PlacementCase{"RequesterPassingTheRightExtentKeeps150Pixels",
-                      WINKIND_REQUESTER,
-                      {tag(WINATTR_Left, 1500), tag(WINATTR_Top, 100), tag(WINATTR_Width, 120), tag(WINATTR_Height, 200)},
-                      {1450, 100, 1599, 299},
-                      nullptr},
-        PlacementCase{"RequesterPassingTheBottomExtentKeeps100Pixels",
-                      WINKIND_REQUESTER,
-                      {tag(WINATTR_Left, 10), tag(WINATTR_Top, 1150), tag(WINATTR_Width, 300), tag(WINATTR_Height, 200)},
-                      {10, 1100, 309, 1199},
-                      nullptr},
+        PlacementCase{
+            "RequesterPassingTheRightExtentKeeps150Pixels",
+            WINKIND_REQUESTER,
+            {tag(WINATTR_Left, 1500), tag(WINATTR_Top, 100), tag(WINATTR_Width, 120), tag(WINATTR_Height, 200)},
+            {1450, 100, 1599, 299},
+            nullptr},
+        PlacementCase{
+            "RequesterPassingTheBottomExtentKeeps100Pixels",
+            WINKIND_REQUESTER,
+            {tag(WINATTR_Left, 10), tag(WINATTR_Top, 1150), tag(WINATTR_Width, 300), tag(WINATTR_Height, 200)},
+            {10, 1100, 309, 1199},
+            nullptr},
         PlacementCase{"TopAboveTheMenuBarComesDownTo22",
                       WINKIND_REQUESTER,
                       {tag(WINATTR_Left, 10), tag(WINATTR_Top, 5), tag(WINATTR_Width, 300), tag(WINATTR_Height, 200)},
@@ -215,11 +220,12 @@ INSTANTIATE_TEST_SUITE_P(
                       {tag(WINATTR_Left, -2), tag(WINATTR_Top, 100), tag(WINATTR_Width, 300), tag(WINATTR_Height, 200)},
                       {1300, 100, 1599, 299},
                       nullptr},
-        PlacementCase{"OtherNegativeValuesAreOffsetsFromTheRightAndBottom",
-                      WINKIND_REQUESTER,
-                      {tag(WINATTR_Left, -400), tag(WINATTR_Top, 100), tag(WINATTR_Width, -100), tag(WINATTR_Height, -150)},
-                      {1200, 100, 1499, 999},
-                      nullptr},
+        PlacementCase{
+            "OtherNegativeValuesAreOffsetsFromTheRightAndBottom",
+            WINKIND_REQUESTER,
+            {tag(WINATTR_Left, -400), tag(WINATTR_Top, 100), tag(WINATTR_Width, -100), tag(WINATTR_Height, -150)},
+            {1200, 100, 1499, 999},
+            nullptr},
         PlacementCase{"ImpossibleSizesAreClampedWithADebugLine",
                       WINKIND_REQUESTER,
                       {tag(WINATTR_Left, 10), tag(WINATTR_Top, 100), tag(WINATTR_Width, 2000000000),
@@ -229,11 +235,11 @@ INSTANTIATE_TEST_SUITE_P(
     caseName);
 
 TEST_F(WindowTest, TheFreeAreaEndsAtAPaletteDockedRight) {
-  WindowHandle *palette = make(WINKIND_PALETTE, {tag(WINATTR_Left, 1500), tag(WINATTR_Top, 100), tag(WINATTR_Width, 100),
-                                                 tag(WINATTR_Height, 600)});
+  WindowHandle *palette = make(WINKIND_PALETTE, {tag(WINATTR_Left, 1500), tag(WINATTR_Top, 100),
+                                                 tag(WINATTR_Width, 100), tag(WINATTR_Height, 600)});
   TV_RevealWindow(palette);
-  WindowHandle *requester = make(WINKIND_REQUESTER, {tag(WINATTR_Left, 0), tag(WINATTR_Top, 100), tag(WINATTR_Width, -3),
-                                                     tag(WINATTR_Height, 200)});
+  WindowHandle *requester = make(WINKIND_REQUESTER, {tag(WINATTR_Left, 0), tag(WINATTR_Top, 100),
+                                                     tag(WINATTR_Width, -3), tag(WINATTR_Height, 200)});
   EXPECT_EQ(edges(host::WindowFrame(hostOf(requester))), edges(host::Bounds{0, 100, 1499, 299}));
   TV_HideWindow(palette);
   TV_SetWindowAttr(requester, WINATTR_Width, -3, TAG_END);
@@ -269,12 +275,14 @@ TEST_F(WindowTest, DockedPalettesNarrowTheFreeAreaFromTheirEdge) {
 }
 
 TEST_F(WindowTest, CentredRequestersStandAroundTheRequesterCentre) {
-  WindowHandle *first = make(WINKIND_REQUESTER, {tag(WINATTR_Center, 1), tag(WINATTR_Width, 300), tag(WINATTR_Height, 200)});
+  WindowHandle *first =
+      make(WINKIND_REQUESTER, {tag(WINATTR_Center, 1), tag(WINATTR_Width, 300), tag(WINATTR_Height, 200)});
   TV_RevealWindow(first);
   EXPECT_EQ(edges(host::WindowFrame(hostOf(first))), edges(host::Bounds{650, 500, 949, 699})) << "the screen's middle";
   const char *words[] = {"REQUESTERCENTER", "400", "301"};
   ASSERT_EQ(TV_SetAppArgCV(app, 3, words), 1);
-  WindowHandle *second = make(WINKIND_REQUESTER, {tag(WINATTR_Center, 1), tag(WINATTR_Width, 300), tag(WINATTR_Height, 201)});
+  WindowHandle *second =
+      make(WINKIND_REQUESTER, {tag(WINATTR_Center, 1), tag(WINATTR_Width, 300), tag(WINATTR_Height, 201)});
   TV_RevealWindow(second);
   EXPECT_EQ(edges(host::WindowFrame(hostOf(second))), edges(host::Bounds{250, 201, 549, 401}));
 }
@@ -318,10 +326,11 @@ TEST_P(DecorationTest, ScrollBarsAndTheDrawingAreaShareTheContent) {
 
 INSTANTIATE_TEST_SUITE_P(
     Windows, DecorationTest,
-    testing::Values(DecorationCase{"NoScrollBars", false, false, {}, {}, {0, 0, 600, 400}},
-                    DecorationCase{"BothScrollBars", true, true, {0, 384, 584, 16}, {584, 0, 16, 384}, {0, 0, 584, 384}},
-                    DecorationCase{"VerticalBarLeavesTheSizeBoxCorner", false, true, {}, {584, 0, 16, 384}, {0, 0, 584, 400}},
-                    DecorationCase{"HorizontalBarOnly", true, false, {0, 384, 584, 16}, {}, {0, 0, 600, 384}}),
+    testing::Values(
+        DecorationCase{"NoScrollBars", false, false, {}, {}, {0, 0, 600, 400}},
+        DecorationCase{"BothScrollBars", true, true, {0, 384, 584, 16}, {584, 0, 16, 384}, {0, 0, 584, 384}},
+        DecorationCase{"VerticalBarLeavesTheSizeBoxCorner", false, true, {}, {584, 0, 16, 384}, {0, 0, 584, 400}},
+        DecorationCase{"HorizontalBarOnly", true, false, {0, 384, 584, 16}, {}, {0, 0, 600, 384}}),
     caseName);
 
 TEST_F(WindowTest, AUserResizeLaysTheDecorationsOutAgainAndTinyWindowsAreHarmless) {
@@ -430,15 +439,15 @@ TEST_F(WindowTest, VariableArgumentFormsKeep39Pairs) {
   WindowHandle *window = document();
   testing::internal::CaptureStdout();
   TV_SetWindowAttr(window, WINATTR_UserData, 1, WINATTR_UserData, 2, WINATTR_UserData, 3, WINATTR_UserData, 4,
-                   WINATTR_UserData, 5, WINATTR_UserData, 6, WINATTR_UserData, 7, WINATTR_UserData, 8,
-                   WINATTR_UserData, 9, WINATTR_UserData, 10, WINATTR_UserData, 11, WINATTR_UserData, 12,
-                   WINATTR_UserData, 13, WINATTR_UserData, 14, WINATTR_UserData, 15, WINATTR_UserData, 16,
-                   WINATTR_UserData, 17, WINATTR_UserData, 18, WINATTR_UserData, 19, WINATTR_UserData, 20,
-                   WINATTR_UserData, 21, WINATTR_UserData, 22, WINATTR_UserData, 23, WINATTR_UserData, 24,
-                   WINATTR_UserData, 25, WINATTR_UserData, 26, WINATTR_UserData, 27, WINATTR_UserData, 28,
-                   WINATTR_UserData, 29, WINATTR_UserData, 30, WINATTR_UserData, 31, WINATTR_UserData, 32,
-                   WINATTR_UserData, 33, WINATTR_UserData, 34, WINATTR_UserData, 35, WINATTR_UserData, 36,
-                   WINATTR_UserData, 37, WINATTR_UserData, 38, WINATTR_UserData, 39, WINATTR_UserData, 40, TAG_END);
+                   WINATTR_UserData, 5, WINATTR_UserData, 6, WINATTR_UserData, 7, WINATTR_UserData, 8, WINATTR_UserData,
+                   9, WINATTR_UserData, 10, WINATTR_UserData, 11, WINATTR_UserData, 12, WINATTR_UserData, 13,
+                   WINATTR_UserData, 14, WINATTR_UserData, 15, WINATTR_UserData, 16, WINATTR_UserData, 17,
+                   WINATTR_UserData, 18, WINATTR_UserData, 19, WINATTR_UserData, 20, WINATTR_UserData, 21,
+                   WINATTR_UserData, 22, WINATTR_UserData, 23, WINATTR_UserData, 24, WINATTR_UserData, 25,
+                   WINATTR_UserData, 26, WINATTR_UserData, 27, WINATTR_UserData, 28, WINATTR_UserData, 29,
+                   WINATTR_UserData, 30, WINATTR_UserData, 31, WINATTR_UserData, 32, WINATTR_UserData, 33,
+                   WINATTR_UserData, 34, WINATTR_UserData, 35, WINATTR_UserData, 36, WINATTR_UserData, 37,
+                   WINATTR_UserData, 38, WINATTR_UserData, 39, WINATTR_UserData, 40, TAG_END);
   const std::string said = testing::internal::GetCapturedStdout();
   EXPECT_EQ(said, "TV_SetWindowAttr buffer overflow 40\n");
   EXPECT_EQ(TV_GetWindowAttr(window, WINATTR_UserData), 39u);
@@ -750,47 +759,47 @@ TEST_P(ClipTest, TheClipAreaLimitsTheNextBracket) {
   EXPECT_EQ(draw.cliparea, nullptr) << "the last end drops the clip area";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Windows, ClipTest,
-    testing::Values(
-        ClipCase{"FullThenAndGivesTheSquare",
-                 [](DrawHandle *d) {
-                   TV_DrawSetClipFull(d);
-                   TV_DrawAndClip(d, 10, 10, 19, 19);
-                 },
-                 {{10, 10}, {19, 19}},
-                 {{9, 10}, {20, 19}, {10, 20}}},
-        ClipCase{"AndWithoutAnAreaMakesTheRectangleTheArea", [](DrawHandle *d) { TV_DrawAndClip(d, 5, 5, 6, 6); },
-                 {{5, 5}, {6, 6}}, {{4, 4}, {7, 7}}},
-        ClipCase{"OrAddsASecondSquare",
-                 [](DrawHandle *d) {
-                   TV_DrawOrClip(d, 0, 0, 9, 9);
-                   TV_DrawOrClip(d, 20, 0, 29, 9);
-                 },
-                 {{0, 0}, {9, 9}, {20, 0}, {29, 9}},
-                 {{10, 0}, {19, 5}, {0, 10}}},
-        ClipCase{"XorAddsAsOrDoes",
-                 [](DrawHandle *d) {
-                   TV_DrawXorClip(d, 0, 0, 9, 9);
-                   TV_DrawXorClip(d, 5, 5, 14, 14);
-                 },
-                 {{0, 0}, {7, 7}, {14, 14}},
-                 {{14, 0}, {0, 14}}},
-        ClipCase{"DisjointAndLeavesNothing",
-                 [](DrawHandle *d) {
-                   TV_DrawOrClip(d, 0, 0, 9, 9);
-                   TV_DrawAndClip(d, 20, 20, 29, 29);
-                 },
-                 {},
-                 {{0, 0}, {25, 25}}},
-        ClipCase{"ClearedAreaClipsNothing",
-                 [](DrawHandle *d) {
-                   TV_DrawOrClip(d, 0, 0, 9, 9);
-                   TV_DrawClearClip(d);
-                 },
-                 {{0, 0}, {39, 39}},
-                 {}}),
-    caseName);
+INSTANTIATE_TEST_SUITE_P(Windows, ClipTest,
+                         testing::Values(ClipCase{"FullThenAndGivesTheSquare",
+                                                  [](DrawHandle *d) {
+                                                    TV_DrawSetClipFull(d);
+                                                    TV_DrawAndClip(d, 10, 10, 19, 19);
+                                                  },
+                                                  {{10, 10}, {19, 19}},
+                                                  {{9, 10}, {20, 19}, {10, 20}}},
+                                         ClipCase{"AndWithoutAnAreaMakesTheRectangleTheArea",
+                                                  [](DrawHandle *d) { TV_DrawAndClip(d, 5, 5, 6, 6); },
+                                                  {{5, 5}, {6, 6}},
+                                                  {{4, 4}, {7, 7}}},
+                                         ClipCase{"OrAddsASecondSquare",
+                                                  [](DrawHandle *d) {
+                                                    TV_DrawOrClip(d, 0, 0, 9, 9);
+                                                    TV_DrawOrClip(d, 20, 0, 29, 9);
+                                                  },
+                                                  {{0, 0}, {9, 9}, {20, 0}, {29, 9}},
+                                                  {{10, 0}, {19, 5}, {0, 10}}},
+                                         ClipCase{"XorAddsAsOrDoes",
+                                                  [](DrawHandle *d) {
+                                                    TV_DrawXorClip(d, 0, 0, 9, 9);
+                                                    TV_DrawXorClip(d, 5, 5, 14, 14);
+                                                  },
+                                                  {{0, 0}, {7, 7}, {14, 14}},
+                                                  {{14, 0}, {0, 14}}},
+                                         ClipCase{"DisjointAndLeavesNothing",
+                                                  [](DrawHandle *d) {
+                                                    TV_DrawOrClip(d, 0, 0, 9, 9);
+                                                    TV_DrawAndClip(d, 20, 20, 29, 29);
+                                                  },
+                                                  {},
+                                                  {{0, 0}, {25, 25}}},
+                                         ClipCase{"ClearedAreaClipsNothing",
+                                                  [](DrawHandle *d) {
+                                                    TV_DrawOrClip(d, 0, 0, 9, 9);
+                                                    TV_DrawClearClip(d);
+                                                  },
+                                                  {{0, 0}, {39, 39}},
+                                                  {}}),
+                         caseName);
 
 TEST_F(DrawTest, NestedBracketsRestoreTheClipAreaTheirBeginSaw) {
   giveContext();
@@ -999,12 +1008,12 @@ TEST_P(ButtonTest, EachButtonHasItsMessages) {
   EXPECT_EQ(of(c.up).size(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, ButtonTest,
-                         testing::Values(ButtonCase{"Primary", host::kButtonPrimary, WINMSG_BUTTONDOWN, WINMSG_BUTTONUP},
-                                         ButtonCase{"Secondary", host::kButtonSecondary, WINMSG_BUTTON2DOWN,
-                                                    WINMSG_BUTTON2UP},
-                                         ButtonCase{"Middle", host::kButtonMiddle, WINMSG_BUTTON3DOWN, WINMSG_BUTTON3UP}),
-                         caseName);
+INSTANTIATE_TEST_SUITE_P(
+    Windows, ButtonTest,
+    testing::Values(ButtonCase{"Primary", host::kButtonPrimary, WINMSG_BUTTONDOWN, WINMSG_BUTTONUP},
+                    ButtonCase{"Secondary", host::kButtonSecondary, WINMSG_BUTTON2DOWN, WINMSG_BUTTON2UP},
+                    ButtonCase{"Middle", host::kButtonMiddle, WINMSG_BUTTON3DOWN, WINMSG_BUTTON3UP}),
+    caseName);
 
 TEST_F(WindowTest, AHeldButtonTicksMovesAndReportsQualifiers) {
   WindowHandle *window = document();
@@ -1110,9 +1119,9 @@ TEST_F(WindowTest, ScreensAreInert) {
   TV_CloseScreen(nullptr);
   EXPECT_EQ(TV_GetScreenAttr(nullptr, TAG_USER + 1), 0u);
   testing::internal::CaptureStdout();
-  TV_SetScreenAttr(nullptr, 1u << 31, 1, TAG_USER + 1, 1, TAG_USER + 2, 1, TAG_USER + 3, 1, TAG_USER + 4, 1, TAG_USER + 5,
-                   1, TAG_USER + 6, 1, TAG_USER + 7, 1, TAG_USER + 8, 1, TAG_USER + 9, 1, TAG_USER + 10, 1,
-                   TAG_USER + 11, 1, TAG_USER + 12, 1, TAG_USER + 13, 1, TAG_USER + 14, 1, TAG_USER + 15, 1,
+  TV_SetScreenAttr(nullptr, 1u << 31, 1, TAG_USER + 1, 1, TAG_USER + 2, 1, TAG_USER + 3, 1, TAG_USER + 4, 1,
+                   TAG_USER + 5, 1, TAG_USER + 6, 1, TAG_USER + 7, 1, TAG_USER + 8, 1, TAG_USER + 9, 1, TAG_USER + 10,
+                   1, TAG_USER + 11, 1, TAG_USER + 12, 1, TAG_USER + 13, 1, TAG_USER + 14, 1, TAG_USER + 15, 1,
                    TAG_USER + 16, 1, TAG_USER + 17, 1, TAG_USER + 18, 1, TAG_USER + 19, 1, TAG_END);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "TV_SetScreenAttr buffer overflow 20\n");
   EXPECT_EQ(TV_AttachWindowMenu(nullptr, nullptr), 0);

@@ -28,12 +28,8 @@ TEST_F(ColorTest, BuiltInProfilesOpen) {
     const char *name;
     cmsColorSpaceSignature space;
     uint16_t channels;
-  } cases[] = {{"*Lab", cmsSigLabData, 3},
-               {"*LabD65", cmsSigLabData, 3},
-               {"*XYZ", cmsSigXYZData, 3},
-               {"*srgb", cmsSigRgbData, 3},
-               {"*Gray22", cmsSigGrayData, 1},
-               {"GenericCMYK.icm", cmsSigCmykData, 4}};
+  } cases[] = {{"*Lab", cmsSigLabData, 3},  {"*LabD65", cmsSigLabData, 3},  {"*XYZ", cmsSigXYZData, 3},
+               {"*srgb", cmsSigRgbData, 3}, {"*Gray22", cmsSigGrayData, 1}, {"GenericCMYK.icm", cmsSigCmykData, 4}};
   for (const auto &c : cases) {
     TVD_ColorProfile *p = open(c.name);
     ASSERT_NE(p, nullptr) << c.name;
@@ -184,8 +180,8 @@ TEST_F(ColorTest, ProfilesFromData) {
   EXPECT_EQ(custom->iccsize, size);
   EXPECT_EQ(std::memcmp(custom->iccdata, icc, size), 0);
   TVD_ColorProfile *second = TVD_OpenColorProfileData(display, icc, size);
-  EXPECT_NE(second, custom);           // always a new one
-  EXPECT_EQ(open("custom"), second);   // the newest of the name
+  EXPECT_NE(second, custom);          // always a new one
+  EXPECT_EQ(open("custom"), second);  // the newest of the name
   EXPECT_EQ(second->usecount, 2);
   uint32_t again = 0;
   EXPECT_EQ(TVD_BuildColorProfileData(custom, &again), custom->iccdata);
@@ -263,8 +259,9 @@ TEST_F(ColorTest, ConvertsKnownColoursFromSRGBToLab) {
     uint8_t rgb[3];
     double L, a, b;
   } cases[] = {
-      {{255, 255, 255}, 100, 0, 0},     {{0, 0, 0}, 0, 0, 0},           {{255, 0, 0}, 54.29, 80.80, 69.89},
-      {{0, 255, 0}, 87.82, -79.27, 80.99}, {{0, 0, 255}, 29.57, 68.29, -112.03}, {{128, 128, 128}, 53.59, 0, 0},
+      {{255, 255, 255}, 100, 0, 0},         {{0, 0, 0}, 0, 0, 0},
+      {{255, 0, 0}, 54.29, 80.80, 69.89},   {{0, 255, 0}, 87.82, -79.27, 80.99},
+      {{0, 0, 255}, 29.57, 68.29, -112.03}, {{128, 128, 128}, 53.59, 0, 0},
   };
   uint8_t input[std::size(cases) * 3];
   cmsCIELab output[std::size(cases)];

@@ -225,10 +225,10 @@ TEST_F(FontMenuTest, ACollectionViewKeepsItsMembersAndFavoritesMissingShowsAll) 
   tvd_SetFontListView(display, requester, 5, TVD_FONTVIEW_FAVORITES);
   std::vector<std::string> names;
   for (const ItemValue &item : fonts()) names.push_back(item.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"DejaVu Sans Bold", "DejaVu Serif Condensed", "DejaVu Serif Condensed Italic",
-                                             "DejaVu Serif Condensed Bold", "DejaVu Serif Condensed Bold Italic",
-                                             "DejaVu Serif", "DejaVu Serif Italic", "DejaVu Serif Bold",
-                                             "DejaVu Serif Bold Italic"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"DejaVu Sans Bold", "DejaVu Serif Condensed",
+                                             "DejaVu Serif Condensed Italic", "DejaVu Serif Condensed Bold",
+                                             "DejaVu Serif Condensed Bold Italic", "DejaVu Serif",
+                                             "DejaVu Serif Italic", "DejaVu Serif Bold", "DejaVu Serif Bold Italic"}));
   tvd_SetFontListView(display, requester, 5, TVD_FONTVIEW_COLLECTION + 0);
   EXPECT_EQ(fonts().size(), names.size()) << "Favorites counts as the collection at position 0";
   RemoveCollection(favorites);
@@ -270,7 +270,8 @@ TEST_F(FontMenuTest, TheExtraItemSitsAboveTheFontSeparatorOfTheOptions) {
   TVD_SetCurrentFont(display, requester, 5, "Missing Font");
   std::vector<ItemValue> top = itemsOf(items());
   top.resize(4);
-  EXPECT_EQ(top, (std::vector<ItemValue>{{"None", 1}, {"Missing Font", 3}, {"", 0}, {"DejaVuMathTeXGyre-Regular", 1000}}));
+  EXPECT_EQ(top,
+            (std::vector<ItemValue>{{"None", 1}, {"Missing Font", 3}, {"", 0}, {"DejaVuMathTeXGyre-Regular", 1000}}));
   TVD_SetCurrentFont(display, requester, 5, "Other Missing Font");
   EXPECT_EQ(nameOf(TV_FindNodePos(items(), 1)), "Other Missing Font");
   TVD_SetCurrentFont(display, requester, 5, nullptr);

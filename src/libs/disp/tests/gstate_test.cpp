@@ -71,8 +71,11 @@ TEST(GraphicsState, Defaults) {
   const struct {
     const TVD_Paint *paint;
     uint16_t filled, stroked;
-  } paints[] = {{&gs.textpaint, 1, 0},    {&gs.underlinepaint, 0, 1}, {&gs.outlinepaint, 1, 1},
-                {&gs.reversepaint, 1, 0}, {&gs.shadowpaint, 1, 0}};
+  } paints[] = {{&gs.textpaint, 1, 0},
+                {&gs.underlinepaint, 0, 1},
+                {&gs.outlinepaint, 1, 1},
+                {&gs.reversepaint, 1, 0},
+                {&gs.shadowpaint, 1, 0}};
   for (const auto &p : paints) {
     EXPECT_EQ(p.paint->filled, p.filled);
     EXPECT_EQ(p.paint->stroked, p.stroked);
@@ -142,7 +145,9 @@ TEST(GraphicsState, CommandStringsChangeIt) {
        [](const State &s) { EXPECT_EQ(s.gs.italicangle, 12000); }},
       {"bold off while off", [](Cmd &c) { c.command(TEXT_BOLD, {0}); }, none, 0, nullptr},
       {"a fill colour of an unfilled paint",
-       [](Cmd &c) { c.command(FSD_COLOR_STYLE, {3, 100, 200, 300, 400, 10000, TVD_MODEL_CMYK, 1, 2, 3, 4}); },
+       [](Cmd &c) {
+         c.command(FSD_COLOR_STYLE, {3, 100, 200, 300, 400, 10000, TVD_MODEL_CMYK, 1, 2, 3, 4});
+       },
        [](TVD_GraphicsState &gs) { gs.textpaint.filled = 0; }, 1,
        [](const State &s) {
          const TVD_ColorAttr &c = s.gs.textpaint.fill.colors[0];
@@ -174,8 +179,8 @@ TEST(GraphicsState, CommandStringsChangeIt) {
          EXPECT_EQ(s.gs.textpaint.strokecount, 4);
          EXPECT_EQ(s.gs.textpaint.strokes[3].weight, 1003);
        }},
-      {"a stroke of an unstroked paint", inStroke([](Cmd &c) { c.start(FSD_STROKE_WEIGHT).v(0).v(99).end(); }), none,
-       0, [](const State &s) { EXPECT_EQ(s.gs.textpaint.strokes[0].weight, 99); }},
+      {"a stroke of an unstroked paint", inStroke([](Cmd &c) { c.start(FSD_STROKE_WEIGHT).v(0).v(99).end(); }), none, 0,
+       [](const State &s) { EXPECT_EQ(s.gs.textpaint.strokes[0].weight, 99); }},
       {"a miter limit below the floor", inStroke([](Cmd &c) { c.start(FSD_STROKE_JOIN).v(1).s(1500).end(); }), none, 0,
        [](const State &s) { EXPECT_EQ(s.gs.textpaint.strokes[0].miterlimit, 2000); }},
       {"a stroke item outside a stroke", [](Cmd &c) { c.start(FSD_STROKE_WEIGHT).v(0).v(99).end(); }, none, 0,
@@ -186,8 +191,8 @@ TEST(GraphicsState, CommandStringsChangeIt) {
          EXPECT_EQ(s.gs.textpaint.strokes[0].style, 1);
          EXPECT_EQ(s.gs.textpaint.strokes[0].dashlength, 0);
        }},
-      {"dash data", inStroke([](Cmd &c) { c.start(FSD_STROKE_STYLE).v(4).data(std::string(63, '\x10')).end(); }),
-       none, 0,
+      {"dash data", inStroke([](Cmd &c) { c.start(FSD_STROKE_STYLE).v(4).data(std::string(63, '\x10')).end(); }), none,
+       0,
        [](const State &s) {
          EXPECT_EQ(s.gs.textpaint.strokes[0].style, 4);
          EXPECT_EQ(s.gs.textpaint.strokes[0].dashlength, 63);
@@ -211,8 +216,8 @@ TEST(GraphicsState, CommandStringsChangeIt) {
          EXPECT_EQ(f.pattern[2], 0xBC);
          EXPECT_EQ(f.pattern[3], 0xFF);
        }},
-      {"rows past the data", [](Cmd &c) { c.start(FSD_FILL_PATTERN).v(2).v(8).v(0xFFFFFFFF).data("\x01").end(); },
-       none, 0, [](const State &s) { EXPECT_EQ(s.gs.textpaint.fill.pattern[0], 0xFF); }},
+      {"rows past the data", [](Cmd &c) { c.start(FSD_FILL_PATTERN).v(2).v(8).v(0xFFFFFFFF).data("\x01").end(); }, none,
+       0, [](const State &s) { EXPECT_EQ(s.gs.textpaint.fill.pattern[0], 0xFF); }},
       // Rows of no bytes: a payload of a few bytes must not stand for 2^32 rows.
       {"rows of width 0", [](Cmd &c) { c.start(FSD_FILL_PATTERN).v(2).v(0).v(0xFFFFFFFF).data("\x01").end(); }, none, 0,
        [](const State &s) { EXPECT_EQ(s.gs.textpaint.fill.pattern[0], 0xFF); }},
@@ -224,8 +229,11 @@ TEST(GraphicsState, CommandStringsChangeIt) {
          EXPECT_EQ(std::vector<uint8_t>(f.pattern, f.pattern + 8),
                    (std::vector<uint8_t>{0x18, 0x19, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17}));
        }},
-      {"trapping", [](Cmd &c) { c.command(FSD_FILL_TRAPPING, {4, 12700}); }, none, 1,
-       [](const State &s) { EXPECT_EQ(s.gs.textpaint.fill.trapamount, 12700); }},
+      {"trapping",
+       [](Cmd &c) {
+         c.command(FSD_FILL_TRAPPING, {4, 12700});
+       },
+       none, 1, [](const State &s) { EXPECT_EQ(s.gs.textpaint.fill.trapamount, 12700); }},
       {"outline in force", [](Cmd &c) { c.command(TEXT_OUTLINE, {2}); },
        [](TVD_GraphicsState &gs) { gs.styleflags |= TVD_STYLE_OUTLINE; }, 0, nullptr},
       {"outline off while off", [](Cmd &c) { c.command(TEXT_OUTLINE, {0}); }, none, 0, nullptr},
@@ -311,14 +319,18 @@ TEST(GraphicsState, CommandStringsChangeIt) {
          EXPECT_EQ(m.blends[0], 3000);
          EXPECT_EQ(m.blends[1], 7000);
        }},
-      {"a blend amount", [](Cmd &c) { c.command(FSD_COLOR_BLEND, {2, 2500}); }, none, 1,
-       [](const State &s) { EXPECT_EQ(s.gs.textpaint.fill.colors[0].blendamount, 2500); }},
+      {"a blend amount",
+       [](Cmd &c) {
+         c.command(FSD_COLOR_BLEND, {2, 2500});
+       },
+       none, 1, [](const State &s) { EXPECT_EQ(s.gs.textpaint.fill.colors[0].blendamount, 2500); }},
       {"a colour style name", [](Cmd &c) { c.start(FSD_STYLETAG_COLOR).v(5).data("BrandMore").end(); }, none, 1,
        [](const State &s) {
          EXPECT_STREQ(s.gs.textpaint.fill.colors[0].name, "Brand");
          EXPECT_EQ(s.gs.textpaint.fill.colors[0].namelength, 5);
        }},
-      {"the second fill colour", [](Cmd &c) { c.start(FSD_COLOR).v(2).block().endBlock().block().command(FSD_COLOR_TINT, {7}).endBlock().end(); },
+      {"the second fill colour",
+       [](Cmd &c) { c.start(FSD_COLOR).v(2).block().endBlock().block().command(FSD_COLOR_TINT, {7}).endBlock().end(); },
        none, 1, [](const State &s) { EXPECT_EQ(s.gs.textpaint.fill.colors[1].tint, 7); }},
       {"a library colour with no character set to convert its names",
        [](Cmd &c) {

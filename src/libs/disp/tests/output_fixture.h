@@ -144,8 +144,8 @@ class OutputTest : public DisplayTest {
 
   // A bitmap of 100 by 50 pixels unless given, by default a byte a channel,
   // for a bitmap output to draw into; freed with the test.
-  TVD_Bitmap *targetBitmap(uint32_t model = TVD_BITMAP_RGB, int16_t alpha = 0, uint32_t depth = 0,
-                           uint16_t width = 100, uint16_t height = 50) {
+  TVD_Bitmap *targetBitmap(uint32_t model = TVD_BITMAP_RGB, int16_t alpha = 0, uint32_t depth = 0, uint16_t width = 100,
+                           uint16_t height = 50) {
     if (!depth) depth = model == TVD_BITMAP_RGB ? 24 : model == TVD_BITMAP_CMYK ? 32 : model == TVD_BITMAP_BW ? 1 : 8;
     TVD_Bitmap *made = TVD_CreateBitmap(app, model, width, height, depth, BMATTR_Alpha, alpha, TAG_END);
     if (made) bitmaps.push_back(made);
@@ -159,8 +159,8 @@ class OutputTest : public DisplayTest {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     for (const std::filesystem::path &file : files)
-      if (!std::filesystem::copy_file(file, folder / file.filename(),
-                                      std::filesystem::copy_options::overwrite_existing, error))
+      if (!std::filesystem::copy_file(file, folder / file.filename(), std::filesystem::copy_options::overwrite_existing,
+                                      error))
         return false;
     TVD_FontPath *path = fontpath_add(display, folder.c_str(), TVD_FONTPATH_USER);
     if (!path) return false;

@@ -38,32 +38,166 @@ TEST_F(OutputTest, EveryKindOpensWithItsRecordAndClosesAgain) {
   const auto rgbWord = reinterpret_cast<uintptr_t>(targetBitmap());
   const auto greyWord = reinterpret_cast<uintptr_t>(targetBitmap(TVD_BITMAP_GREY));
   const KindCase cases[] = {
-      {"screen", TVD_OUTPUT_SCREEN, {{OUTATTR_Window, windowWord}, {OUTATTR_Target, 0x2000}}, noPreparation,
-       0, 0, TVD_CLASS_RASTER, 3, 96, 120, 0, 0, 0, 0, 0, "*srgb"},
-      {"special", TVD_OUTPUT_SPECIAL, {}, noPreparation, 1, 1, TVD_CLASS_SPECIAL, 3, 1828800, 1828800, 0, 0, 0, 0, 0,
+      {"screen",
+       TVD_OUTPUT_SCREEN,
+       {{OUTATTR_Window, windowWord}, {OUTATTR_Target, 0x2000}},
+       noPreparation,
+       0,
+       0,
+       TVD_CLASS_RASTER,
+       3,
+       96,
+       120,
+       0,
+       0,
+       0,
+       0,
+       0,
        "*srgb"},
-      {"special at 300 dpi", TVD_OUTPUT_SPECIAL, {{OUTATTR_XResolution, 300}}, noPreparation, 1, 1,
-       TVD_CLASS_SPECIAL, 3, 300, 300, 0, 0, 0, 0, 0, "*srgb"},
-      {"special at 300 by 600 dpi", TVD_OUTPUT_SPECIAL, {{OUTATTR_XResolution, 300}, {OUTATTR_YResolution, 600}},
-       noPreparation, 1, 1, TVD_CLASS_SPECIAL, 3, 300, 600, 0, 0, 0, 0, 0, "*srgb"},
-      {"bitmap", TVD_OUTPUT_BITMAP, {{OUTATTR_Target, rgbWord}}, noPreparation, 6, 6, TVD_CLASS_RASTER, 3, 72, 72, 0,
-       2540000, 1270000, 100, 50, "*srgb"},
+      {"special",
+       TVD_OUTPUT_SPECIAL,
+       {},
+       noPreparation,
+       1,
+       1,
+       TVD_CLASS_SPECIAL,
+       3,
+       1828800,
+       1828800,
+       0,
+       0,
+       0,
+       0,
+       0,
+       "*srgb"},
+      {"special at 300 dpi",
+       TVD_OUTPUT_SPECIAL,
+       {{OUTATTR_XResolution, 300}},
+       noPreparation,
+       1,
+       1,
+       TVD_CLASS_SPECIAL,
+       3,
+       300,
+       300,
+       0,
+       0,
+       0,
+       0,
+       0,
+       "*srgb"},
+      {"special at 300 by 600 dpi",
+       TVD_OUTPUT_SPECIAL,
+       {{OUTATTR_XResolution, 300}, {OUTATTR_YResolution, 600}},
+       noPreparation,
+       1,
+       1,
+       TVD_CLASS_SPECIAL,
+       3,
+       300,
+       600,
+       0,
+       0,
+       0,
+       0,
+       0,
+       "*srgb"},
+      {"bitmap",
+       TVD_OUTPUT_BITMAP,
+       {{OUTATTR_Target, rgbWord}},
+       noPreparation,
+       6,
+       6,
+       TVD_CLASS_RASTER,
+       3,
+       72,
+       72,
+       0,
+       2540000,
+       1270000,
+       100,
+       50,
+       "*srgb"},
       {"grey bitmap at 144 dpi",
        TVD_OUTPUT_BITMAP,
        {{OUTATTR_Target, greyWord}, {OUTATTR_XResolution, 144}, {OUTATTR_YResolution, 144}, {OUTATTR_PageLeft, 1000}},
-       noPreparation, 6, 6, TVD_CLASS_RASTER, 2, 144, 144, 0,
-       1270000, 635000, 100, 50, "*Gray22"},
+       noPreparation,
+       6,
+       6,
+       TVD_CLASS_RASTER,
+       2,
+       144,
+       144,
+       0,
+       1270000,
+       635000,
+       100,
+       50,
+       "*Gray22"},
       {"EPS",
        TVD_OUTPUT_EPS,
        {{OUTATTR_Target, 0x4000}, {OUTATTR_PageRight, 999}, {OUTATTR_PageBottom, 1999}},
-       noPreparation, 4, 2, TVD_CLASS_VECTOR, 4, 1828800, 1828800, 18, 1000, 2000, 1000, 2000, "GenericCMYK.icm"},
-      {"PostScript printer", TVD_OUTPUT_PRINTER, {}, [](OutputTest &t) { t.answerPostScript(); }, 4, 2,
-       TVD_CLASS_VECTOR, 4, 1828800, 1828800, 18, 11906000, 16838000, 11906000, 16838000, "GenericCMYK.icm"},
-      {"raster printer in colour", TVD_OUTPUT_PRINTER, {{OUTATTR_Color, 1}},
-       [](OutputTest &t) { t.answerRaster(3, 300, 20116800, 8); }, 5, 2, TVD_CLASS_RASTER, 3, 300, 300, 0,
-       15544800, 20116800, 2550, 600, "*srgb"},
-      {"PDF", TVD_OUTPUT_PDF, {{OUTATTR_PDFCallback, reinterpret_cast<uintptr_t>(pdfCallback)}}, noPreparation, 3, 3,
-       TVD_CLASS_VECTOR, 4, 1828800, 1828800, 18, 15544800, 20116800, 15544800, 20116800, "GenericCMYK.icm"},
+       noPreparation,
+       4,
+       2,
+       TVD_CLASS_VECTOR,
+       4,
+       1828800,
+       1828800,
+       18,
+       1000,
+       2000,
+       1000,
+       2000,
+       "GenericCMYK.icm"},
+      {"PostScript printer",
+       TVD_OUTPUT_PRINTER,
+       {},
+       [](OutputTest &t) { t.answerPostScript(); },
+       4,
+       2,
+       TVD_CLASS_VECTOR,
+       4,
+       1828800,
+       1828800,
+       18,
+       11906000,
+       16838000,
+       11906000,
+       16838000,
+       "GenericCMYK.icm"},
+      {"raster printer in colour",
+       TVD_OUTPUT_PRINTER,
+       {{OUTATTR_Color, 1}},
+       [](OutputTest &t) { t.answerRaster(3, 300, 20116800, 8); },
+       5,
+       2,
+       TVD_CLASS_RASTER,
+       3,
+       300,
+       300,
+       0,
+       15544800,
+       20116800,
+       2550,
+       600,
+       "*srgb"},
+      {"PDF",
+       TVD_OUTPUT_PDF,
+       {{OUTATTR_PDFCallback, reinterpret_cast<uintptr_t>(pdfCallback)}},
+       noPreparation,
+       3,
+       3,
+       TVD_CLASS_VECTOR,
+       4,
+       1828800,
+       1828800,
+       18,
+       15544800,
+       20116800,
+       15544800,
+       20116800,
+       "GenericCMYK.icm"},
   };
   for (const KindCase &c : cases) {
     SCOPED_TRACE(c.name);
@@ -119,24 +253,34 @@ TEST_F(OutputTest, OpensFailWithoutWhatTheirKindNeeds) {
       {"bitmap of 16-bit grey", TVD_OUTPUT_BITMAP, {{OUTATTR_Target, deepGrey}}, noPreparation},
       {"bitmap of 16-bit RGB with alpha", TVD_OUTPUT_BITMAP, {{OUTATTR_Target, wideRGB}}, noPreparation},
       {"EPS without a file", TVD_OUTPUT_EPS, {{OUTATTR_Target, 0}}, noPreparation},
-      {"EPS the driver refuses", TVD_OUTPUT_EPS, {{OUTATTR_Target, 0x4000}},
+      {"EPS the driver refuses",
+       TVD_OUTPUT_EPS,
+       {{OUTATTR_Target, 0x4000}},
        [](OutputTest &t) { t.postscript->refuseOpen = 1; }},
       {"PDF without a callback", TVD_OUTPUT_PDF, {{OUTATTR_PDFUserData, 1}}, noPreparation},
       {"an unknown kind", 7, {}, noPreparation},
       {"a kind beyond 16 bits", 0x10001, {}, noPreparation},
-      {"a printer of another kind", TVD_OUTPUT_PRINTER, {},
+      {"a printer of another kind",
+       TVD_OUTPUT_PRINTER,
+       {},
        [](OutputTest &t) { t.choosePrinter(TVD_DRIVER_OTHER, "Other"); }},
-      {"a PostScript printer that does not answer", TVD_OUTPUT_PRINTER, {},
+      {"a PostScript printer that does not answer",
+       TVD_OUTPUT_PRINTER,
+       {},
        [](OutputTest &t) {
          t.answerPostScript();
          t.postscript->refuseQuery = 1;
        }},
-      {"a PostScript printer that does not open", TVD_OUTPUT_PRINTER, {},
+      {"a PostScript printer that does not open",
+       TVD_OUTPUT_PRINTER,
+       {},
        [](OutputTest &t) {
          t.answerPostScript();
          t.postscript->refuseOpen = 1;
        }},
-      {"a raster printer that does not answer", TVD_OUTPUT_PRINTER, {},
+      {"a raster printer that does not answer",
+       TVD_OUTPUT_PRINTER,
+       {},
        [](OutputTest &t) {
          t.answerRaster(3, 300, 20116800, 1);
          t.raster->refuseQuery = 1;
@@ -158,9 +302,9 @@ TEST_F(OutputTest, OpensFailWithoutWhatTheirKindNeeds) {
 
 TEST_F(OutputTest, EPSOutputsDriveThePostScriptDriver) {
   choosePrinter(TVD_DRIVER_RASTER, "Bitmap");  // an EPS file goes to PostScript whatever printer is chosen
-  TVD_Output *o = TVD_OpenOutput(display, TVD_OUTPUT_EPS, OUTATTR_Target, kFile, OUTATTR_Window, kWindow,
-                                 OUTATTR_PageLeft, 10, OUTATTR_PageTop, 20, OUTATTR_Color, 1, OUTATTR_ArgCount, 2,
-                                 TAG_END);
+  TVD_Output *o =
+      TVD_OpenOutput(display, TVD_OUTPUT_EPS, OUTATTR_Target, kFile, OUTATTR_Window, kWindow, OUTATTR_PageLeft, 10,
+                     OUTATTR_PageTop, 20, OUTATTR_Color, 1, OUTATTR_ArgCount, 2, TAG_END);
   ASSERT_NE(o, nullptr);
   EXPECT_EQ(raster->callCount, 0);
   const std::vector<TestPrinterCall> opens = driverCalls(postscript, TVD_CMD_OPENOUTPUT);
@@ -168,10 +312,9 @@ TEST_F(OutputTest, EPSOutputsDriveThePostScriptDriver) {
   EXPECT_EQ(opens[0].subtypes, 4u);
   EXPECT_EQ(opens[0].object, o);
   const std::vector<std::pair<uint32_t, uintptr_t>> expected = {
-      {TAG_USER + 0x04, 0},           {TAG_USER + 0xE8, 0x1000},      {TAG_USER + 0x1A, 1},
-      {TAG_USER + 0x193, 1},          {TAG_USER + 0x3C, 0},           {TAG_USER + 0x19E, 10},
-      {TAG_USER + 0x19F, 20},         {TAG_USER + 0x1A0, 15544800},   {TAG_USER + 0x1A1, 20116800},
-      {TAG_USER + 0x0A, 0x4000},      {TAG_USER + 0x79, 1},           {TAG_USER + 0x1E, 2}};
+      {TAG_USER + 0x04, 0},         {TAG_USER + 0xE8, 0x1000}, {TAG_USER + 0x1A, 1},   {TAG_USER + 0x193, 1},
+      {TAG_USER + 0x3C, 0},         {TAG_USER + 0x19E, 10},    {TAG_USER + 0x19F, 20}, {TAG_USER + 0x1A0, 15544800},
+      {TAG_USER + 0x1A1, 20116800}, {TAG_USER + 0x0A, 0x4000}, {TAG_USER + 0x79, 1},   {TAG_USER + 0x1E, 2}};
   const std::vector<TagItem> tags = tagsOf(opens[0]);
   ASSERT_EQ(tags.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) {
@@ -207,8 +350,8 @@ TEST_F(OutputTest, EPSOutputsDriveThePostScriptDriver) {
 
 TEST_F(OutputTest, PrinterOutputsAskTheDriverAndHoldTheWaitState) {
   answerPostScript();
-  TVD_Output *o = TVD_OpenOutput(display, TVD_OUTPUT_PRINTER, OUTATTR_Copies, 0x10003, OUTATTR_FileName, "job.ps",
-                                 TAG_END);
+  TVD_Output *o =
+      TVD_OpenOutput(display, TVD_OUTPUT_PRINTER, OUTATTR_Copies, 0x10003, OUTATTR_FileName, "job.ps", TAG_END);
   ASSERT_NE(o, nullptr);
   EXPECT_EQ(o->landscape, 1);
   EXPECT_EQ(o->pagewidth, 11906000);
@@ -285,10 +428,10 @@ TEST_F(OutputTest, RasterPrintersTakeTheirPixelsFromTheDriver) {
     uint16_t granularity;
     int32_t strip;
   } strips[] = {
-      {300, 914400, 16, 160},    // half an inch: one strip of the page, rounded up
-      {300, 20116800, 7, 602},   // two inches of rows, rounded up
-      {300, 20116800, 0, 600},   // no granularity counts as one
-      {72, 1828800, 1, 144},     // exactly an inch of rows is not shorter than an inch
+      {300, 914400, 16, 160},   // half an inch: one strip of the page, rounded up
+      {300, 20116800, 7, 602},  // two inches of rows, rounded up
+      {300, 20116800, 0, 600},  // no granularity counts as one
+      {72, 1828800, 1, 144},    // exactly an inch of rows is not shorter than an inch
   };
   for (const auto &s : strips) {
     reset();
@@ -466,9 +609,9 @@ TEST_F(OutputTest, AttributesAreSetAndReadBack) {
     uintptr_t value, expected;
   } cases[] = {
       {OUTATTR_XResolution, 600, 600}, {OUTATTR_YResolution, 1200, 1200}, {OUTATTR_DisplayFlags, 9, 9},
-      {OUTATTR_Disabled, 1, 1},        {OUTATTR_Disabled, 5, 1},           {OUTATTR_Disabled, 0, 0},
-      {OUTATTR_UserData1, 11, 11},     {OUTATTR_UserData2, 22, 22},        {OUTATTR_UserData3, 33, 33},
-      {OUTATTR_Print, 0x5000, 0x5000}, {OUTATTR_ProgressValue, 3, 0},      {OUTATTR_Kind, 3, 6},
+      {OUTATTR_Disabled, 1, 1},        {OUTATTR_Disabled, 5, 1},          {OUTATTR_Disabled, 0, 0},
+      {OUTATTR_UserData1, 11, 11},     {OUTATTR_UserData2, 22, 22},       {OUTATTR_UserData3, 33, 33},
+      {OUTATTR_Print, 0x5000, 0x5000}, {OUTATTR_ProgressValue, 3, 0},     {OUTATTR_Kind, 3, 6},
   };
   for (const auto &c : cases) {
     EXPECT_EQ(TVD_SetOutputAttr(bitmap, c.tag, c.value, TAG_END), 1);

@@ -18,18 +18,10 @@ struct Op {
 void build(TVD_Path *path, const std::vector<Op> &ops) {
   for (const Op &op : ops) {
     switch (op.kind) {
-      case 'M':
-        ASSERT_EQ(zz_path_moveto(path, op.v[0], op.v[1]), 1);
-        break;
-      case 'L':
-        ASSERT_EQ(zz_path_lineto(path, op.v[0], op.v[1]), 1);
-        break;
-      case 'C':
-        ASSERT_EQ(zz_path_curveto(path, op.v[0], op.v[1], op.v[2], op.v[3], op.v[4], op.v[5]), 1);
-        break;
-      case 'Z':
-        ASSERT_EQ(zz_path_close(path), 1);
-        break;
+      case 'M': ASSERT_EQ(zz_path_moveto(path, op.v[0], op.v[1]), 1); break;
+      case 'L': ASSERT_EQ(zz_path_lineto(path, op.v[0], op.v[1]), 1); break;
+      case 'C': ASSERT_EQ(zz_path_curveto(path, op.v[0], op.v[1], op.v[2], op.v[3], op.v[4], op.v[5]), 1); break;
+      case 'Z': ASSERT_EQ(zz_path_close(path), 1); break;
     }
   }
 }
@@ -123,15 +115,23 @@ TEST_F(PathTest, WalksAsSegments) {
        {{'M', {0, 0}}, {'L', {10, 0}}, {'M', {20, 20}}, {'L', {30, 20}}},
        true,
        {{0, 0, 10, 0}, {10, 0, 0, 0}, {20, 20, 30, 20}, {30, 20, 20, 20}}},
-      {"leaving them open", {{'M', {0, 0}}, {'L', {10, 0}}, {'M', {20, 20}}, {'L', {30, 20}}}, false,
+      {"leaving them open",
+       {{'M', {0, 0}}, {'L', {10, 0}}, {'M', {20, 20}}, {'L', {30, 20}}},
+       false,
        {{0, 0, 10, 0}, {20, 20, 30, 20}}},
       {"a lineto to the current point", {{'M', {4, 4}}, {'L', {4, 4}}}, false, {{4, 4, 4, 4}}},
-      {"a closepath at the start", {{'M', {4, 4}}, {'L', {8, 4}}, {'L', {4, 4}}, {'Z', {}}}, true,
+      {"a closepath at the start",
+       {{'M', {4, 4}}, {'L', {8, 4}}, {'L', {4, 4}}, {'Z', {}}},
+       true,
        {{4, 4, 8, 4}, {8, 4, 4, 4}}},
-      {"a closepath elsewhere", {{'M', {0, 0}}, {'L', {8, 0}}, {'L', {8, 8}}, {'Z', {}}, {'L', {1, 1}}}, true,
+      {"a closepath elsewhere",
+       {{'M', {0, 0}}, {'L', {8, 0}}, {'L', {8, 8}}, {'Z', {}}, {'L', {1, 1}}},
+       true,
        {{0, 0, 8, 0}, {8, 0, 8, 8}, {8, 8, 0, 0}, {0, 0, 1, 1}}},
       {"no moveto first", {{'L', {3, 4}}}, false, {{0, 0, 3, 4}}},
-      {"a curve with a tiny chord", {{'M', {0, 0}}, {'C', {500, 500, -500, 500, 0.01, 0.02}}}, false,
+      {"a curve with a tiny chord",
+       {{'M', {0, 0}}, {'C', {500, 500, -500, 500, 0.01, 0.02}}},
+       false,
        {{0, 0, 0.01, 0.02}}},
       {"a tiny curve back to its start", {{'M', {7, 7}}, {'C', {500, 500, -500, 500, 7, 7}}}, false, {}},
       {"a straight curve", {{'M', {0, 0}}, {'C', {10, 0, 20, 0, 30, 0}}}, false, {{0, 0, 30, 0}}},
@@ -257,10 +257,9 @@ TEST_F(PathTest, ConvertsToTheControlPolygon) {
   build(path, {{'Z', {}}, {'M', {1, 2}}, {'C', {3, 4, 5, 6, 7, 8}}, {'L', {9, 9}}, {'Z', {}}});
   build(other, {{'M', {100, 100}}});
   EXPECT_EQ(zz_path_convert(path, other), 1);
-  const std::vector<Element> expected = {{TVD_PATH_LINETO, {0, 0}}, {TVD_PATH_MOVETO, {1, 2}},
-                                         {TVD_PATH_LINETO, {3, 4}}, {TVD_PATH_LINETO, {5, 6}},
-                                         {TVD_PATH_LINETO, {7, 8}}, {TVD_PATH_LINETO, {9, 9}},
-                                         {TVD_PATH_LINETO, {1, 2}}};
+  const std::vector<Element> expected = {
+      {TVD_PATH_LINETO, {0, 0}}, {TVD_PATH_MOVETO, {1, 2}}, {TVD_PATH_LINETO, {3, 4}}, {TVD_PATH_LINETO, {5, 6}},
+      {TVD_PATH_LINETO, {7, 8}}, {TVD_PATH_LINETO, {9, 9}}, {TVD_PATH_LINETO, {1, 2}}};
   EXPECT_EQ(elementsOf(other), expected);
 }
 
@@ -295,8 +294,9 @@ TEST(PathAngles, ArcTangentCoversFourQuadrants) {
   const double pi = std::numbers::pi;
   const struct {
     double y, x, expected;
-  } cases[] = {{0, -1, pi},         {-0.5, -1, std::atan(0.5) - pi}, {0, 0, 0},        {1, 0, pi / 2},
-               {-1, 0, -pi / 2},   {1, 1, pi / 4},                  {-1, 1, -pi / 4}, {0.5, -1, pi - std::atan(0.5)}};
+  } cases[] = {
+      {0, -1, pi},      {-0.5, -1, std::atan(0.5) - pi}, {0, 0, 0}, {1, 0, pi / 2}, {-1, 0, -pi / 2}, {1, 1, pi / 4},
+      {-1, 1, -pi / 4}, {0.5, -1, pi - std::atan(0.5)}};
   for (const auto &c : cases) EXPECT_DOUBLE_EQ(TVD_atan2(c.y, c.x), c.expected) << c.y << ", " << c.x;
 }
 
@@ -305,9 +305,18 @@ TEST(PathAngles, FixedPointSinesAndCosines) {
     int32_t angle;
     int16_t bits, sine, cosine;
   } cases[] = {
-      {0, 14, 0, 16383},        {90000, 14, 16383, 0},   {180000, 14, 0, -16383}, {270000, 14, -16383, 0},
-      {-90000, 14, -16383, 0},  {450000, 14, 16383, 0},  {45000, 14, 11585, 11585}, {45000, 16, 23170, 23170},
-      {30000, 14, 8192, 14188}, {30124, 14, 8222, 14188}, {0, 0, 0, 0},            {60000, 8, 221, 128},
+      {0, 14, 0, 16383},
+      {90000, 14, 16383, 0},
+      {180000, 14, 0, -16383},
+      {270000, 14, -16383, 0},
+      {-90000, 14, -16383, 0},
+      {450000, 14, 16383, 0},
+      {45000, 14, 11585, 11585},
+      {45000, 16, 23170, 23170},
+      {30000, 14, 8192, 14188},
+      {30124, 14, 8222, 14188},
+      {0, 0, 0, 0},
+      {60000, 8, 221, 128},
   };
   for (const auto &c : cases) {
     int16_t s = -1, co = -1;

@@ -195,9 +195,9 @@ TEST_F(PenTest, BitmapPixelsBecomePens) {
 
 TEST(Pens, PixelInksSeparateForEachColourMode) {
   const std::pair<int16_t, std::vector<long>> cases[] = {
-      {0, {0, 0, 0, 5810}}, {1, {1000, 2000, 3000, 4000}}, {2, {0, 0, 0, 1000}}, {3, {0, 0, 0, 2000}},
-      {4, {0, 0, 0, 3000}}, {5, {0, 0, 0, 4000}},          {6, {0, 0, 0, 0}},    {7, {1000, 2000, 3000, 4000}},
-      {-1, {1000, 2000, 3000, 4000}},
+      {0, {0, 0, 0, 5810}}, {1, {1000, 2000, 3000, 4000}}, {2, {0, 0, 0, 1000}},
+      {3, {0, 0, 0, 2000}}, {4, {0, 0, 0, 3000}},          {5, {0, 0, 0, 4000}},
+      {6, {0, 0, 0, 0}},    {7, {1000, 2000, 3000, 4000}}, {-1, {1000, 2000, 3000, 4000}},
   };
   for (const auto &[mode, expected] : cases) {
     uint16_t c = 1000, m = 2000, y = 3000, k = 4000;
@@ -368,7 +368,7 @@ TEST_F(PatternTest, TheRasterIsKeptDroppedOrRemade) {
 TEST_F(RasterTest, OutputsOpenWithTheirToneTables) {
   EXPECT_EQ(output->gammatables[0][128], 128);
   EXPECT_EQ(output->gammatables[3][255], 255);
-  EXPECT_EQ(output->ucrtable[100], 80);    // (100 x 8,000 + 5,000) / 10,000
+  EXPECT_EQ(output->ucrtable[100], 80);  // (100 x 8,000 + 5,000) / 10,000
   EXPECT_EQ(output->ucrtable[255], 204);
   EXPECT_EQ(output->gcrtable[255], 255);
   output->gamma[1] = 200;

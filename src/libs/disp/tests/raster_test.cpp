@@ -25,8 +25,12 @@ struct RecordCase {
 
 TEST_F(DisplayTest, RastersHoldTheirKindsPixelsInPaddedRows) {
   const RecordCase cases[] = {
-      {TVD_RASTER_RGB, 0, 1, 1, 3, 3, 4},   {TVD_RASTER_CMYK, 1, 1, 1, 4, 5, 8}, {TVD_RASTER_GREY, 0, 5, 2, 1, 1, 8},
-      {TVD_RASTER_INDEX, 0, 2, 2, 1, 1, 4}, {TVD_RASTER_BGR, 1, 3, 1, 3, 4, 12}, {7, 0, 3, 2, 0, 0, 0},
+      {TVD_RASTER_RGB, 0, 1, 1, 3, 3, 4},
+      {TVD_RASTER_CMYK, 1, 1, 1, 4, 5, 8},
+      {TVD_RASTER_GREY, 0, 5, 2, 1, 1, 8},
+      {TVD_RASTER_INDEX, 0, 2, 2, 1, 1, 4},
+      {TVD_RASTER_BGR, 1, 3, 1, 3, 4, 12},
+      {7, 0, 3, 2, 0, 0, 0},
       {7, 1, 3, 2, 0, 1, 4},
   };
   for (const RecordCase &c : cases) {
@@ -224,7 +228,7 @@ TEST_F(FillerTest, SpansAreCutToTheRasters) {
   fillBytes(output->clipraster, 255);
   const TVD_Span spans[] = {{-3, 5, 255}, {2, 9, 255}, {0, 0, 255}};
   zz_fillwithclip(0, 3, spans, output);
-  zz_fillwithclip(1, 3, spans, output);   // a row the clip raster lacks
+  zz_fillwithclip(1, 3, spans, output);  // a row the clip raster lacks
   zz_fillwithclip(-1, 3, spans, output);
   zz_fillwithclip(2, 3, spans, output);
   const uint8_t pen = output->pen.value[0];
@@ -372,7 +376,8 @@ TEST_F(RenderTest, RowsAreTheRastersRowsUnflipped) {
   rect(1, 2, 5, 4);
   renderFill();
   for (int y = 0; y < 16; ++y)
-    for (int x = 0; x < 16; ++x) EXPECT_EQ(coverageAt(x, y), x >= 1 && x < 5 && y >= 2 && y < 4 ? 255 : 0) << x << "," << y;
+    for (int x = 0; x < 16; ++x)
+      EXPECT_EQ(coverageAt(x, y), x >= 1 && x < 5 && y >= 2 && y < 4 ? 255 : 0) << x << "," << y;
 }
 
 TEST_F(RenderTest, SpansStayInsideTheTileRaster) {
@@ -514,8 +519,7 @@ using talvenor::bench::Shape;
 
 // The shapes rendered one after the other into a coverage raster here and
 // into an alpha surface by cairo, each painting opaque coverage over the last.
-CoverageDifference renderBoth(TVD_Output *output, TVD_Path *path, const std::vector<Shape> &shapes,
-                              int size) {
+CoverageDifference renderBoth(TVD_Output *output, TVD_Path *path, const std::vector<Shape> &shapes, int size) {
   cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_A8, size, size);
   cairo_t *cr = cairo_create(surface);
   for (const Shape &shape : shapes) {

@@ -47,7 +47,7 @@ struct FillCase {
 };
 
 TEST_F(QuickTest, RunsAreClippedToTheRaster) {
-  const FillCase cases[] = {{-5, -5, 2, 2, 9}, {5, 5, 3, 7, 0}, {8, 8, 20, 20, 4}, {10, 0, 12, 3, 0},
+  const FillCase cases[] = {{-5, -5, 2, 2, 9}, {5, 5, 3, 7, 0},   {8, 8, 20, 20, 4}, {10, 0, 12, 3, 0},
                             {0, 10, 3, 12, 0}, {-3, 0, -1, 9, 0}, {0, 0, 9, 9, 100}};
   for (const FillCase &c : cases) {
     SCOPED_TRACE(testing::Message() << "(" << c.x0 << ", " << c.y0 << ")-(" << c.x1 << ", " << c.y1 << ")");
@@ -107,7 +107,8 @@ TEST_F(QuickTest, QuadrilateralsOfAnyShapeEnd) {
   zz_raster_quickbox(output, raster, bowTie, &pen);
   int32_t levelAboveBottom[8] = {0, 0, 9, 9, 5, 3, 0, 3};
   zz_raster_quickbox(output, raster, levelAboveBottom, &pen);
-  int32_t huge[8] = {-2000000000, -2000000000, 2000000000, -2000000000, 2000000000, 2000000000, -2000000000, 2000000000};
+  int32_t huge[8] = {-2000000000, -2000000000, 2000000000,  -2000000000,
+                     2000000000,  2000000000,  -2000000000, 2000000000};
   fillBytes(raster, 0);
   zz_raster_quickbox(output, raster, huge, &pen);
   EXPECT_EQ(inked(raster), 100);
@@ -120,9 +121,9 @@ TEST_F(QuickTest, EllipsesFillRowsOfRoundedHalfWidths) {
   zz_raster_quickellipse(output, raster, 5, 5, 0, 3, &pen);
   EXPECT_EQ(inked(raster), 0);
   zz_raster_quickellipse(output, raster, 5, 5, 3, 3, &pen);
-  EXPECT_EQ(picture(raster), (std::vector<std::string>{"..........", "..........", ".....#....", "...#####..",
-                                                        "..#######.", "..#######.", "..#######.", "...#####..",
-                                                        ".....#....", ".........."}));
+  EXPECT_EQ(picture(raster),
+            (std::vector<std::string>{"..........", "..........", ".....#....", "...#####..", "..#######.",
+                                      "..#######.", "..#######.", "...#####..", ".....#....", ".........."}));
 }
 
 // A radius of 50,000 pixels squares past 32 bits.
@@ -145,7 +146,8 @@ class TileDrawTest : public RasterTest {
   std::vector<uint8_t> tileBytes() {
     const zz_raster *t = output->tileraster;
     std::vector<uint8_t> bytes;
-    for (int y = 0; y < t->height; ++y) bytes.insert(bytes.end(), t->data + y * t->rowbytes, t->data + y * t->rowbytes + t->width * t->bytesperpixel);
+    for (int y = 0; y < t->height; ++y)
+      bytes.insert(bytes.end(), t->data + y * t->rowbytes, t->data + y * t->rowbytes + t->width * t->bytesperpixel);
     return bytes;
   }
 };
@@ -171,7 +173,7 @@ TEST_F(TileDrawTest, ATwoPixelWideStrokedBoxCompositesItsCornersTwice) {
   const zz_pen half = penOf(TVD_RASTER_GREY, {200}, 127);
   zz_raster_strokebox(output, 0, 0, 1, 2, &half);
   const zz_raster *t = output->tileraster;
-  EXPECT_EQ(t->data[0], 150);           // 100, then 100 + ((128 x 100) >> 8)
+  EXPECT_EQ(t->data[0], 150);            // 100, then 100 + ((128 x 100) >> 8)
   EXPECT_EQ(t->data[t->rowbytes], 100);  // the sides once
   zz_raster_strokebox(output, 3, 0, 5, 2, &half);
   EXPECT_EQ(t->data[3], 100);  // three wide: no pixel twice
@@ -186,7 +188,7 @@ struct PenCase {
 
 TEST_F(TileDrawTest, PensCompositeThroughTheClipRaster) {
   const PenCase cases[] = {
-      {"opaque", 255, -1, 50, 200},    {"transparent", 0, -1, 50, 50},   {"half", 127, -1, 0, 100},
+      {"opaque", 255, -1, 50, 200},    {"transparent", 0, -1, 50, 50},  {"half", 127, -1, 0, 100},
       {"clipped out", 255, 0, 50, 50}, {"clip all", 255, 255, 50, 200}, {"half clip", 255, 127, 0, 100},
   };
   for (const PenCase &c : cases) {
@@ -217,7 +219,7 @@ TEST_F(TileDrawTest, PixelsOutsideTheTileAreNotDrawn) {
 TEST_F(TileDrawTest, GlyphsLayThePenThroughTheirCoverage) {
   fillBytes(tile(TVD_RASTER_RGB, 1, 6, 2), 0);
   output->pen = penOf(TVD_RASTER_RGB, {10, 20, 30});
-  const uint8_t glyph[] = {0, 255, 127, 0, 0xEE, 0xEE,  // rows of 6 bytes, 3 of them the glyph's
+  const uint8_t glyph[] = {0,   255, 127, 0, 0xEE, 0xEE,  // rows of 6 bytes, 3 of them the glyph's
                            255, 255, 255, 0, 0xEE, 0xEE};
   zz_raster_glyphfill(output, -1, 0, 3, 2, 6, glyph);
   EXPECT_EQ(pixelOf(output->tileraster, 0, 0), (std::vector<uint8_t>{255, 10, 20, 30}));
@@ -240,7 +242,9 @@ TEST_F(TileDrawTest, GlyphsWithoutAClipDrawAsThroughAnOpenClip) {
     uint16_t kind;
     int16_t alpha;
     std::initializer_list<uint8_t> values;
-  } tiles[] = {{TVD_RASTER_GREY, 0, {90}}, {TVD_RASTER_RGB, 0, {10, 20, 30}}, {TVD_RASTER_RGB, 1, {10, 20, 30}},
+  } tiles[] = {{TVD_RASTER_GREY, 0, {90}},
+               {TVD_RASTER_RGB, 0, {10, 20, 30}},
+               {TVD_RASTER_RGB, 1, {10, 20, 30}},
                {TVD_RASTER_CMYK, 0, {1, 2, 3, 4}}};
   for (const auto &t : tiles)
     for (const uint8_t opacity : {uint8_t(255), uint8_t(100)})

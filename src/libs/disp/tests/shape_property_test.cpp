@@ -156,14 +156,10 @@ class Operands {
 
   TVD_Shape *next() {
     switch (pick(0, 3)) {
-      case 0:
-        return TVD_CreateShapeFromBox(nullptr, coordinate(), coordinate(), coordinate(), coordinate());
-      case 1:
-        return polygon();
-      case 2:
-        return withCurve();
-      default:
-        return twoSubpaths();
+      case 0: return TVD_CreateShapeFromBox(nullptr, coordinate(), coordinate(), coordinate(), coordinate());
+      case 1: return polygon();
+      case 2: return withCurve();
+      default: return twoSubpaths();
     }
   }
 
@@ -171,7 +167,9 @@ class Operands {
   int32_t pick(int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(random_); }
   int32_t coordinate() { return pick(-2, 24); }
 
-  TVD_Shape *fromPath(const Path32 &path) { return TVD_CreateShapeFromPath(nullptr, path.data(), path.count(), nullptr); }
+  TVD_Shape *fromPath(const Path32 &path) {
+    return TVD_CreateShapeFromPath(nullptr, path.data(), path.count(), nullptr);
+  }
 
   void addPolygon(Path32 &path) {
     const int32_t corners = pick(3, 6);
@@ -217,7 +215,8 @@ TEST(ShapeProperties, OperationsAgreeWithARowModel) {
   constexpr int32_t kCases = 1000;
   constexpr int32_t kOperationsPerCase = 3;
   constexpr Op kOps[] = {Op::Union, Op::Intersection, Op::Difference};
-  constexpr int32_t (*kFunctions[])(TVD_Shape *, TVD_Shape *) = {TVD_OrShapeShape, TVD_AndShapeShape, TVD_NAndShapeShape};
+  constexpr int32_t (*kFunctions[])(TVD_Shape *, TVD_Shape *) = {TVD_OrShapeShape, TVD_AndShapeShape,
+                                                                 TVD_NAndShapeShape};
   Operands operands(20260112);
   std::mt19937 choose(7);
   int32_t nonEmptyResults = 0;
@@ -232,8 +231,10 @@ TEST(ShapeProperties, OperationsAgreeWithARowModel) {
       apply(kOps[op], model, operand);
       const Model result = modelOf(destination.get());
       if (result.rows != model.rows || result.rect != model.rect || !invalidity(destination.get()).empty()) {
-        ADD_FAILURE() << "case " << c << " operation " << op << "\ndestination:\n" << describeModel(before) << "source:\n"
-                      << describeModel(operand) << "result:\n" << describe(destination.get()) << "model:\n"
+        ADD_FAILURE() << "case " << c << " operation " << op << "\ndestination:\n"
+                      << describeModel(before) << "source:\n"
+                      << describeModel(operand) << "result:\n"
+                      << describe(destination.get()) << "model:\n"
                       << describeModel(model) << invalidity(destination.get());
         return;
       }

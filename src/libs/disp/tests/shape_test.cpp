@@ -26,7 +26,8 @@ std::string spansOfRow(const TVD_Shape *shape, int32_t row) {
     if (r->firstrow <= row && row <= r->lastrow) {
       std::string out;
       for (int32_t i = 0; i + 1 < r->spans.count; i += 2)
-        out += (out.empty() ? "[" : " [") + std::to_string(r->spans.values[i]) + ',' + std::to_string(r->spans.values[i + 1]) + ']';
+        out += (out.empty() ? "[" : " [") + std::to_string(r->spans.values[i]) + ',' +
+               std::to_string(r->spans.values[i + 1]) + ']';
       return out;
     }
   return "";
@@ -46,7 +47,11 @@ TEST(ShapeFromPath, ScanConversion) {
   const Rect none{0, 0, 0, 0};
   const std::vector<ConversionCase> cases = {
       {"empty path", Path32(), {}, "", none},
-      {"closed square", Path32().polygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}}).close(), {}, "0..10 [0,10]\n", {0, 0, 10, 10}},
+      {"closed square",
+       Path32().polygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}}).close(),
+       {},
+       "0..10 [0,10]\n",
+       {0, 0, 10, 10}},
       {"triangle without its top pixel",
        Path32().polygon({{5, 0}, {10, 10}, {0, 10}}).close(),
        {},
@@ -78,7 +83,11 @@ TEST(ShapeFromPath, ScanConversion) {
        "0..2 [0,4]\n3 [0,4] [5,9]\n4..6 [0,4]\n",
        {0, 0, 9, 6}},
       {"two subpaths, the inner one a hole",
-       Path32().polygon({{0, 0}, {20, 0}, {20, 20}, {0, 20}}).close().polygon({{5, 5}, {15, 5}, {15, 15}, {5, 15}}).close(),
+       Path32()
+           .polygon({{0, 0}, {20, 0}, {20, 20}, {0, 20}})
+           .close()
+           .polygon({{5, 5}, {15, 5}, {15, 15}, {5, 15}})
+           .close(),
        {},
        "0..5 [0,20]\n6..14 [0,5] [15,20]\n15..20 [0,20]\n",
        {0, 0, 20, 20}},
@@ -90,7 +99,8 @@ TEST(ShapeFromPath, ScanConversion) {
   };
   for (const ConversionCase &c : cases) {
     SCOPED_TRACE(c.name);
-    ShapePtr shape(TVD_CreateShapeFromPath(nullptr, c.path.data(), c.path.count(), c.clip.empty() ? nullptr : c.clip.data()));
+    ShapePtr shape(
+        TVD_CreateShapeFromPath(nullptr, c.path.data(), c.path.count(), c.clip.empty() ? nullptr : c.clip.data()));
     ASSERT_NE(shape, nullptr);
     EXPECT_EQ(describe(shape.get()), c.shape);
     EXPECT_EQ(rectOf(shape.get()), c.rect);
@@ -247,7 +257,11 @@ TEST(ShapeFromEllipse, RowsAndRectangle) {
       // Squares above 32 bits.
       {0, 0, 50000, 1, "-1 [0,0]\n0 [-50000,50000]\n", {-50000, -1, 50000, 1}},
       // Rows and columns beyond the plane are left out.
-      {kMax, kMax, 2, 2, "2147483645 [2147483647,2147483647]\n2147483646 [2147483645,2147483647]\n2147483647 [2147483645,2147483647]\n",
+      {kMax,
+       kMax,
+       2,
+       2,
+       "2147483645 [2147483647,2147483647]\n2147483646 [2147483645,2147483647]\n2147483647 [2147483645,2147483647]\n",
        {kMax - 2, kMax - 2, kMax, kMax}},
   };
   for (const Case &c : cases) {
@@ -309,10 +323,28 @@ TEST(FillBox, RunsOfQuadrilaterals) {
        {{0, 0, 0, 0}, {0, 1, 10, 5}}},
       {"diamond",
        {{{5, 0}, {10, 5}, {5, 10}, {0, 5}}},
-       {{5, 0, 5, 0}, {4, 1, 6, 1}, {3, 2, 7, 2}, {2, 3, 8, 3}, {1, 4, 9, 4}, {0, 5, 10, 6}, {1, 7, 9, 7}, {2, 8, 8, 8}, {3, 9, 7, 9}, {4, 10, 6, 10}}},
+       {{5, 0, 5, 0},
+        {4, 1, 6, 1},
+        {3, 2, 7, 2},
+        {2, 3, 8, 3},
+        {1, 4, 9, 4},
+        {0, 5, 10, 6},
+        {1, 7, 9, 7},
+        {2, 8, 8, 8},
+        {3, 9, 7, 9},
+        {4, 10, 6, 10}}},
       {"corners starting anywhere in the cycle",
        {{{10, 5}, {5, 10}, {0, 5}, {5, 0}}},
-       {{5, 0, 5, 0}, {4, 1, 6, 1}, {3, 2, 7, 2}, {2, 3, 8, 3}, {1, 4, 9, 4}, {0, 5, 10, 6}, {1, 7, 9, 7}, {2, 8, 8, 8}, {3, 9, 7, 9}, {4, 10, 6, 10}}},
+       {{5, 0, 5, 0},
+        {4, 1, 6, 1},
+        {3, 2, 7, 2},
+        {2, 3, 8, 3},
+        {1, 4, 9, 4},
+        {0, 5, 10, 6},
+        {1, 7, 9, 7},
+        {2, 8, 8, 8},
+        {3, 9, 7, 9},
+        {4, 10, 6, 10}}},
       {"a box at the plane's limits",
        {{{kMin, kMin}, {kMax, kMin}, {kMax, kMax}, {kMin, kMax}}},
        {{kMin, kMin, kMin, kMin}, {kMin, kMin + 1, kMax, kMax}}},
@@ -336,7 +368,8 @@ class ShapeOutputTest : public DisplayTest {
     DisplayTest::SetUp();
     WindowHandle *window = windows.open(app);
     ASSERT_NE(window, nullptr);
-    screen = TVD_OpenOutput(display, TVD_OUTPUT_SCREEN, OUTATTR_Window, window, OUTATTR_PageWidth, 20, OUTATTR_PageHeight, 20, TAG_END);
+    screen = TVD_OpenOutput(display, TVD_OUTPUT_SCREEN, OUTATTR_Window, window, OUTATTR_PageWidth, 20,
+                            OUTATTR_PageHeight, 20, TAG_END);
     ASSERT_NE(screen, nullptr);
   }
   void TearDown() override {

@@ -27,7 +27,8 @@ inline std::string describe(const TVD_Shape *shape) {
   for (const TVD_Scanline *r = shape ? shape->first : nullptr; r; r = r->next) {
     out << r->firstrow;
     if (r->lastrow != r->firstrow) out << ".." << r->lastrow;
-    for (int32_t i = 0; i + 1 < r->spans.count; i += 2) out << " [" << r->spans.values[i] << ',' << r->spans.values[i + 1] << ']';
+    for (int32_t i = 0; i + 1 < r->spans.count; i += 2)
+      out << " [" << r->spans.values[i] << ',' << r->spans.values[i + 1] << ']';
     if (r->spans.count % 2) out << " odd:" << r->spans.values[r->spans.count - 1];
     out << '\n';
   }

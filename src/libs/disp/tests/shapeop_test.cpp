@@ -36,26 +36,56 @@ TEST(ShapeOperations, UnionIntersectionDifference) {
       {"two single spans that only touch stay two", unite, "0 [0,4]", "0 [5,9]", "0 [0,4] [5,9]\n", {0, 0, 9, 0}},
       {"a span touching one of two merges", unite, "0 [0,4] [20,30]", "0 [5,9]", "0 [0,9] [20,30]\n", {0, 0, 30, 0}},
       {"single spans sharing an end pixel merge", unite, "0 [0,5]", "0 [5,9]", "0 [0,9]\n", {0, 0, 9, 0}},
-      {"rows below are appended, not merged", unite, "0..2 [0,10]", "3..5 [0,10]", "0..2 [0,10]\n3..5 [0,10]\n", {0, 0, 10, 5}},
+      {"rows below are appended, not merged",
+       unite,
+       "0..2 [0,10]",
+       "3..5 [0,10]",
+       "0..2 [0,10]\n3..5 [0,10]\n",
+       {0, 0, 10, 5}},
       {"rows above go in front", unite, "3..5 [0,10]", "0..1 [2,4]", "0..1 [2,4]\n3..5 [0,10]\n", {0, 0, 10, 5}},
-      {"overlapping boxes", unite, "0..3 [0,10]", "2..6 [5,20]", "0..1 [0,10]\n2..3 [0,20]\n4..6 [5,20]\n", {0, 0, 20, 6}},
+      {"overlapping boxes",
+       unite,
+       "0..3 [0,10]",
+       "2..6 [5,20]",
+       "0..1 [0,10]\n2..3 [0,20]\n4..6 [5,20]\n",
+       {0, 0, 20, 6}},
       {"equal rows that overlap collapse", unite, "0..5 [0,10]", "3..8 [0,10]", "0..8 [0,10]\n", {0, 0, 10, 8}},
       {"into an empty shape", unite, "", "1..2 [3,4]", "1..2 [3,4]\n", {3, 1, 4, 2}},
       {"an empty source changes nothing", unite, "0 [0,4]", "", "0 [0,4]\n", {0, 0, 4, 0}},
       {"spans sharing only an end pixel have no intersection", intersect, "0 [0,10]", "0 [10,20]", "", none},
       {"the overlap keeps both rectangles' columns", intersect, "0 [0,10]", "0 [9,20]", "0 [9,10]\n", {0, 0, 20, 0}},
       {"a box with one pixel", intersect, "0..5 [0,10]", "3 [3,3]", "3 [3,3]\n", {0, 3, 10, 3}},
-      {"a containing box changes nothing", intersect, "0 [0,2]; 1..5 [0,10]", "-5..20 [-5,20]", "0 [0,2]\n1..5 [0,10]\n", {0, 0, 10, 5}},
-      {"rows left empty end the shape", intersect, "0..4 [0,10]", "0..2 [5,6]; 3..4 [20,30]", "0..2 [5,6]\n", {0, 0, 30, 2}},
+      {"a containing box changes nothing",
+       intersect,
+       "0 [0,2]; 1..5 [0,10]",
+       "-5..20 [-5,20]",
+       "0 [0,2]\n1..5 [0,10]\n",
+       {0, 0, 10, 5}},
+      {"rows left empty end the shape",
+       intersect,
+       "0..4 [0,10]",
+       "0..2 [5,6]; 3..4 [20,30]",
+       "0..2 [5,6]\n",
+       {0, 0, 30, 2}},
       {"a containing one-span source changes nothing", intersect, "0 [5,5]", "0 [5,10]", "0 [5,5]\n", {5, 0, 5, 0}},
-      {"a one-pixel destination span on a source start survives", intersect, "0 [5,5]", "0 [5,10] [20,21]", "0 [5,5]\n", {5, 0, 21, 0}},
+      {"a one-pixel destination span on a source start survives",
+       intersect,
+       "0 [5,5]",
+       "0 [5,10] [20,21]",
+       "0 [5,5]\n",
+       {5, 0, 21, 0}},
       {"a one-pixel source span on a destination start does not", intersect, "0 [5,10]", "0 [5,5] [20,21]", "", none},
       {"disjoint columns", intersect, "0..4 [0,10]", "0..4 [11,20]", "", none},
       {"the ends of a source span stay", subtract, "0 [0,10]", "0 [4,6]", "0 [0,4] [6,10]\n", {0, 0, 10, 0}},
       {"a two-pixel source span removes nothing", subtract, "0 [0,10]", "0 [4,5]", "0 [0,10]\n", {0, 0, 10, 0}},
       {"a one-pixel source span removes nothing", subtract, "0 [0,10]", "0 [4,4]", "0 [0,10]\n", {0, 0, 10, 0}},
       {"two spans cut both ends", subtract, "0 [0,10]", "0 [-5,3] [7,20]", "0 [3,7]\n", {-5, 0, 20, 0}},
-      {"a row covered wholly opens a gap", subtract, "0..4 [0,10]", "2 [-5,20]", "0..1 [0,10]\n3..4 [0,10]\n", {-5, 0, 20, 4}},
+      {"a row covered wholly opens a gap",
+       subtract,
+       "0..4 [0,10]",
+       "2 [-5,20]",
+       "0..1 [0,10]\n3..4 [0,10]\n",
+       {-5, 0, 20, 4}},
       {"nothing left", subtract, "0..4 [0,10]", "-5..20 [-5,20]", "", {-5, 0, 20, 0}},
       {"rows apart change nothing", subtract, "0..4 [0,10]", "5..9 [0,10]", "0..4 [0,10]\n", {0, 0, 10, 4}},
   };
@@ -158,7 +188,8 @@ TEST(ExpandShape, GrowsAndShrinks) {
       {"0..2 [0,4]; 5..6 [0,4]", 0, 1, 0, 1, "-1..3 [0,4]\n4..7 [0,4]\n"},
   };
   for (const Case &c : cases) {
-    SCOPED_TRACE(testing::Message() << c.shape << " by " << c.left << ' ' << c.top << ' ' << c.right << ' ' << c.bottom);
+    SCOPED_TRACE(testing::Message() << c.shape << " by " << c.left << ' ' << c.top << ' ' << c.right << ' '
+                                    << c.bottom);
     ShapePtr shape(shapeFromText(nullptr, c.shape));
     EXPECT_EQ(TVD_ExpandShape(shape.get(), c.left, c.top, c.right, c.bottom), 1);
     EXPECT_EQ(describe(shape.get()), c.result);
@@ -198,7 +229,10 @@ TEST(FillShape, RunsThroughAClip) {
       {"a clip inside a box", "0..20 [0,20]", {2, 5, 10, 6}, {{2, 5, 10, 6}}},
       {"a clip containing the shape", "0..1 [0,4] [6,8]", {-1, -1, 9, 9}, {{0, 0, 4, 1}, {6, 0, 8, 1}}},
       {"a clip apart", "0..1 [0,4]", {5, 0, 9, 9}, {}},
-      {"outer spans are cut, inner ones kept", "0..3 [0,4] [6,10] [12,20]", {5, 1, 13, 2}, {{6, 1, 10, 2}, {12, 1, 13, 2}}},
+      {"outer spans are cut, inner ones kept",
+       "0..3 [0,4] [6,10] [12,20]",
+       {5, 1, 13, 2},
+       {{6, 1, 10, 2}, {12, 1, 13, 2}}},
       {"a span touching the clip keeps one pixel", "0 [0,5]; 1 [9,12]", {5, 0, 9, 1}, {{5, 0, 5, 0}, {9, 1, 9, 1}}},
   };
   for (const Case &c : cases) {
@@ -285,9 +319,7 @@ class BoxOnOutputTest : public DisplayTest {
     windows.close();
     DisplayTest::TearDown();
   }
-  void transform(double a, double d) {
-    *screen->transform = TM2D{screen->transform->app, a, 0, 0, d, 0, 0};
-  }
+  void transform(double a, double d) { *screen->transform = TM2D{screen->transform->app, a, 0, 0, d, 0, 0}; }
 
   TVD_Output *screen = nullptr;
   TestWindows windows;

@@ -32,8 +32,8 @@ TEST(Argv, SplitsByTheLineRules) {
       {"x\\ty\\nz\\r \\q end\\", {"x\ty\rz\r", "q", "end"}},
       {"line\nend", {"line\nend"}},
       {"\"\" b", {"", "b"}},
-      {"\"x\\ty\" z", {"x\ty", "z"}},         // escapes are resolved inside quotes too
-      {"\"ab\\\"cd\" ef", {"ab", "ef"}},      // but a backslash does not protect the quote
+      {"\"x\\ty\" z", {"x\ty", "z"}},     // escapes are resolved inside quotes too
+      {"\"ab\\\"cd\" ef", {"ab", "ef"}},  // but a backslash does not protect the quote
   };
   for (const Case &c : cases) EXPECT_EQ(split(c.text), c.words) << c.text;
 }

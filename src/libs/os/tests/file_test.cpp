@@ -139,8 +139,8 @@ TEST_F(Files, PathsLongerThanTheRecordAreRefused) {
 TEST_F(Files, ReadersLearnWhatThePlatformCanTell) {
   writeFile(path("f"), "x");
   uint16_t hidden = 7, writeProtected = 7;
-  OSFile *file = OS_OpenFile(path("f").c_str(), OSFILE_MODE_READ, OSFILE_HideExtension, &hidden,
-                             OSFILE_WriteProtected, &writeProtected, TAG_END);
+  OSFile *file = OS_OpenFile(path("f").c_str(), OSFILE_MODE_READ, OSFILE_HideExtension, &hidden, OSFILE_WriteProtected,
+                             &writeProtected, TAG_END);
   ASSERT_NE(file, nullptr);
   OS_CloseFile(file);
   EXPECT_EQ(hidden, 0);
@@ -189,9 +189,15 @@ TEST_F(Files, SeekingSizesAndPositions) {
     int32_t offset, mode, result;
     uint32_t position;
   } steps[] = {
-      {4, OSFILE_SEEK_START, 1, 4},    {3, OSFILE_SEEK_CURRENT, 1, 7}, {-2, OSFILE_SEEK_CURRENT, 1, 5},
-      {-9, OSFILE_SEEK_CURRENT, 1, 0}, {0, OSFILE_SEEK_END, 1, 10},    {-3, OSFILE_SEEK_END, 1, 7},
-      {-1, OSFILE_SEEK_START, 0, 7},   {2, 0, 0, 7},                   {2, 4, 0, 7},
+      {4, OSFILE_SEEK_START, 1, 4},
+      {3, OSFILE_SEEK_CURRENT, 1, 7},
+      {-2, OSFILE_SEEK_CURRENT, 1, 5},
+      {-9, OSFILE_SEEK_CURRENT, 1, 0},
+      {0, OSFILE_SEEK_END, 1, 10},
+      {-3, OSFILE_SEEK_END, 1, 7},
+      {-1, OSFILE_SEEK_START, 0, 7},
+      {2, 0, 0, 7},
+      {2, 4, 0, 7},
   };
   for (const Step &s : steps) {
     EXPECT_EQ(OS_SeekFile(file, s.offset, s.mode), s.result) << s.offset << " " << s.mode;
@@ -281,9 +287,10 @@ TEST(Paths, MakePathJoinsWithOneSeparator) {
     int32_t outsize;
     const char *result;  // NULL: does not fit
   } cases[] = {
-      {"a/", "b", 16, "a/b"},  {"a", "b", 16, "a/b"},   {"", "b", 16, "b"},       {nullptr, "b", 16, "b"},
-      {"a", nullptr, 16, "a"}, {"a", "/b", 16, "a//b"}, {"a/", "b", 4, nullptr},  {"a/", "b", 5, "a/b"},
-      {"a", "b", 4, "a/b"},    {"a", "b", 3, nullptr},  {"abc", nullptr, 3, nullptr}, {"/", "b", 16, "/b"},
+      {"a/", "b", 16, "a/b"},          {"a", "b", 16, "a/b"},        {"", "b", 16, "b"},
+      {nullptr, "b", 16, "b"},         {"a", nullptr, 16, "a"},      {"a", "/b", 16, "a//b"},
+      {"a/", "b", 4, nullptr},         {"a/", "b", 5, "a/b"},        {"a", "b", 4, "a/b"},
+      {"a", "b", 3, nullptr},          {"abc", nullptr, 3, nullptr}, {"/", "b", 16, "/b"},
       {nullptr, nullptr, 16, nullptr}, {"a", "b", 0, nullptr},
   };
   for (const Case &c : cases) {
@@ -307,7 +314,7 @@ TEST(Paths, NamesAndFoldersFollowPosixRules) {
   struct Case {
     const char *path, *name, *folder;
   } cases[] = {
-      {"a/b", "b", "a"}, {"a/b/", "b", "a"}, {"b", "b", "."}, {"/", "/", "/"},
+      {"a/b", "b", "a"}, {"a/b/", "b", "a"},    {"b", "b", "."}, {"/", "/", "/"},
       {"/a", "a", "/"},  {"/x/y//", "y", "/x"}, {"", ".", "."},
   };
   for (const Case &c : cases) {
@@ -402,7 +409,9 @@ class Backups : public Files {
     for (const std::string &name : names(path("backup"))) result[name] = *readFile(path("backup/" + name));
     return result;
   }
-  int32_t backup(int32_t count) { return OS_BackupFile(path("docs/report.txt").c_str(), path("backup").c_str(), count); }
+  int32_t backup(int32_t count) {
+    return OS_BackupFile(path("docs/report.txt").c_str(), path("backup").c_str(), count);
+  }
 };
 
 TEST_F(Backups, CountThreeRotatesTheNumbers) {
@@ -431,7 +440,8 @@ TEST_F(Backups, TheNewestBackupOutlivesTheReplacement) {
 TEST_F(Backups, MissingNumbersArePassedOver) {
   writeFile(path("backup/report.txt.bak2"), "two");
   EXPECT_EQ(backup(3), 1);
-  EXPECT_EQ(backups(), (std::map<std::string, std::string>{{"report.txt.bak1", "current"}, {"report.txt.bak3", "two"}}));
+  EXPECT_EQ(backups(),
+            (std::map<std::string, std::string>{{"report.txt.bak1", "current"}, {"report.txt.bak3", "two"}}));
   writeFile(path("docs/report.txt"), "later");
   EXPECT_EQ(backup(1), 1);
   EXPECT_EQ(backups(), (std::map<std::string, std::string>{{"report.txt.bak1", "later"}, {"report.txt.bak3", "two"}}));
@@ -633,9 +643,9 @@ TEST_F(Files, ScansListEveryEntryButDotAndDotDot) {
   EXPECT_EQ(OS_ScanNextFile(scan), nullptr);
   OS_EndDirectoryScan(scan);
   EXPECT_EQ(seen, (std::map<std::string, std::pair<uint16_t, uint32_t>>{{".hidden", {FILEINFO_FILE, 0}},
-                                                                         {"a.txt", {FILEINFO_FILE, 5}},
-                                                                         {"broken", {FILEINFO_FILE, 7}},
-                                                                         {"sub", {FILEINFO_FOLDER, 0}}}));
+                                                                        {"a.txt", {FILEINFO_FILE, 5}},
+                                                                        {"broken", {FILEINFO_FILE, 7}},
+                                                                        {"sub", {FILEINFO_FOLDER, 0}}}));
 }
 
 TEST_F(Files, ScansOfEmptyMissingAndNonFolders) {

@@ -111,10 +111,8 @@ TEST(ByteOrder, BufferReadsAtAnyAddress) {
     int32_t word;
     uint32_t longword;
   } cases[] = {
-      {1, OS_BYTEORDER_BIGENDIAN, -2, 0xFFFE0102},
-      {1, OS_BYTEORDER_HOST, -257, 0x0201FEFF},
-      {3, OS_BYTEORDER_BIGENDIAN, 0x0102, 0x01020304},
-      {3, OS_BYTEORDER_HOST, 0x0201, 0x04030201},
+      {1, OS_BYTEORDER_BIGENDIAN, -2, 0xFFFE0102},     {1, OS_BYTEORDER_HOST, -257, 0x0201FEFF},
+      {3, OS_BYTEORDER_BIGENDIAN, 0x0102, 0x01020304}, {3, OS_BYTEORDER_HOST, 0x0201, 0x04030201},
       {4, OS_BYTEORDER_BIGENDIAN, 0x0203, 0x02030405},
   };
   for (const Case &c : cases) {

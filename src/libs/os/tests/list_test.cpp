@@ -13,7 +13,9 @@ namespace {
 using ostest::Names;
 using ostest::TestList;
 
-const NodeRecord *recordOf(void *node) { return reinterpret_cast<const NodeRecord *>(OS_GetNodeAttr(node, NODEATTR_Record)); }
+const NodeRecord *recordOf(void *node) {
+  return reinterpret_cast<const NodeRecord *>(OS_GetNodeAttr(node, NODEATTR_Record));
+}
 
 size_t recordLength(const NodeRecord *record) {
   size_t n = 0;
@@ -149,8 +151,8 @@ TEST(Node, FlagTagsSetAndReadSingleBits) {
   struct Case {
     uint32_t tag;
     uintptr_t bit;
-  } cases[] = {{NODEATTR_Flag1, 0x01},  {NODEATTR_Flag2, 0x02},  {NODEATTR_Flag4, 0x04},
-               {NODEATTR_Flag8, 0x08},  {NODEATTR_Flag16, 0x10}, {NODEATTR_Flag32, 0x20}};
+  } cases[] = {{NODEATTR_Flag1, 0x01}, {NODEATTR_Flag2, 0x02},  {NODEATTR_Flag4, 0x04},
+               {NODEATTR_Flag8, 0x08}, {NODEATTR_Flag16, 0x10}, {NODEATTR_Flag32, 0x20}};
   void *node = OS_CreateNode(0, NODEATTR_Flags, 0x0C, TAG_END);
   EXPECT_EQ(OS_GetNodeAttr(node, NODEATTR_Flag4), 4u) << "the bit, not 1";
   EXPECT_EQ(OS_GetNodeAttr(node, NODEATTR_Flag1), 0u);
@@ -269,9 +271,15 @@ TEST(NodeRecord, NameIsTheFirstNonNullTextItem) {
     std::vector<NodeRecord> items;
     const char *name;
   } cases[] = {
-      {"text after a number", {{NRTYPE_NUMBER, 0, 0, 0, 0, 0, 1}, {NRTYPE_TEXT, 0, 0, 0, 0, 0, (uintptr_t)first}, {}}, "first"},
-      {"first of two texts", {{NRTYPE_TEXT, 0, 0, 0, 0, 0, (uintptr_t)first}, {NRTYPE_TEXT, 0, 0, 0, 0, 0, (uintptr_t)second}, {}}, "first"},
-      {"first text NULL", {{NRTYPE_TEXT, 0, 0, 0, 0, 0, 0}, {NRTYPE_TEXT, 0, 0, 0, 0, 0, (uintptr_t)second}, {}}, nullptr},
+      {"text after a number",
+       {{NRTYPE_NUMBER, 0, 0, 0, 0, 0, 1}, {NRTYPE_TEXT, 0, 0, 0, 0, 0, (uintptr_t)first}, {}},
+       "first"},
+      {"first of two texts",
+       {{NRTYPE_TEXT, 0, 0, 0, 0, 0, (uintptr_t)first}, {NRTYPE_TEXT, 0, 0, 0, 0, 0, (uintptr_t)second}, {}},
+       "first"},
+      {"first text NULL",
+       {{NRTYPE_TEXT, 0, 0, 0, 0, 0, 0}, {NRTYPE_TEXT, 0, 0, 0, 0, 0, (uintptr_t)second}, {}},
+       nullptr},
       {"no text", {{NRTYPE_ICON, 0, 0, 0, 0, 0, 5}, {}}, nullptr},
       {"empty record", {{}}, nullptr},
   };
@@ -319,9 +327,16 @@ TEST(FindNode, ByNameWithAndWithoutCase) {
     int16_t casesensitive;
     int32_t pos;  // -1: not found
   } cases[] = {
-      {"ALPHA", 0, 0}, {"ALPHA", 1, -1}, {"alpha", 1, 4}, {"Alpha", 1, 0},
-      {"BETA", 0, 2},  {"bet", 0, -1},   {"\xC3\xA9T\xC3\xA9", 0, 3}, {"\xC3\x89T\xC3\x89", 0, -1},
-      {"", 0, -1},     {nullptr, 0, -1},
+      {"ALPHA", 0, 0},
+      {"ALPHA", 1, -1},
+      {"alpha", 1, 4},
+      {"Alpha", 1, 0},
+      {"BETA", 0, 2},
+      {"bet", 0, -1},
+      {"\xC3\xA9T\xC3\xA9", 0, 3},
+      {"\xC3\x89T\xC3\x89", 0, -1},
+      {"", 0, -1},
+      {nullptr, 0, -1},
   };
   for (const Case &c : cases) {
     int32_t pos = -7;

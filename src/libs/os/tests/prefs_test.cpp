@@ -118,8 +118,8 @@ TEST_F(Prefs, WordsOfEveryKindSurviveARoundTrip) {
   list_ = OS_CreateListA(nullptr);
   ASSERT_EQ(OS_LoadPreferenceFile(list_, path("prefs").c_str()), 1);
   EXPECT_EQ(items(), (Items{{"SETTINGSPATH", "/Users/me/My Files", "12"},
-                            {"ODD", "", "tab\there", "back\\slash", "end\\", "a \"quoted\" word", "it's here",
-                             "\"lead", "'lead", "both ' and '", "", "last"},
+                            {"ODD", "", "tab\there", "back\\slash", "end\\", "a \"quoted\" word", "it's here", "\"lead",
+                             "'lead", "both ' and '", "", "last"},
                             {"LINES", "one\rtwo", "three\rfour"},
                             {"EMPTYONLY", ""}}))
       << "line ends come back as CR; a word with a blank and both quotes keeps its place, its double quotes "
@@ -150,9 +150,9 @@ TEST_F(Prefs, KeysCannotBreakTheirLine) {
 
 TEST_F(Prefs, LineEndsOfEveryKind) {
   const Items expected{{"ONE", "1"}, {"TWO", "2", "two"}, {"THREE"}};
-  for (const char *content : {"PREFERENCE FILE\nONE 1\nTWO 2 two\nTHREE\n",
-                              "PREFERENCE FILE\r\nONE 1\r\nTWO 2 two\r\nTHREE\r\n",
-                              "PREFERENCE FILE\rONE 1\rTWO 2 two\rTHREE", "PREFERENCE FILE\nONE 1\r\n\n\rTWO 2 two\rTHREE"}) {
+  for (const char *content :
+       {"PREFERENCE FILE\nONE 1\nTWO 2 two\nTHREE\n", "PREFERENCE FILE\r\nONE 1\r\nTWO 2 two\r\nTHREE\r\n",
+        "PREFERENCE FILE\rONE 1\rTWO 2 two\rTHREE", "PREFERENCE FILE\nONE 1\r\n\n\rTWO 2 two\rTHREE"}) {
     EXPECT_EQ(load(content), 1) << content;
     EXPECT_EQ(items(), expected) << content;
   }
@@ -177,12 +177,9 @@ TEST_F(Prefs, LinesWithoutAKeyOrWithOddQuotes) {
                  "\"\" empty key\n"
                  "T \"trunc"),
             1);
-  EXPECT_EQ(items(), (Items{{"X", "2"},
-                            {"#note", "3"},
-                            {"#NOTE", "4"},
-                            {"K", "unclosed rest"},
-                            {"", "empty", "key"},
-                            {"T", "trunc"}}))
+  EXPECT_EQ(
+      items(),
+      (Items{{"X", "2"}, {"#note", "3"}, {"#NOTE", "4"}, {"K", "unclosed rest"}, {"", "empty", "key"}, {"T", "trunc"}}))
       << "a key that begins with neither letter nor digit replaces nothing; an indented one does";
 }
 

@@ -169,7 +169,8 @@ TEST(ListSort, ByNameWithAndWithoutCase) {
     OS_SortList(t.list, order, SORT_NOCASE);
     Names folded = t.names();
     for (std::string &name : folded) name[0] = static_cast<char>(os_toupper(name[0]));
-    EXPECT_EQ(folded, order == SORT_ASCENDING ? (Names{"A", "A", "B", "B", "C", "C"}) : (Names{"C", "C", "B", "B", "A", "A"}));
+    EXPECT_EQ(folded,
+              order == SORT_ASCENDING ? (Names{"A", "A", "B", "B", "C", "C"}) : (Names{"C", "C", "B", "B", "A", "A"}));
   }
 }
 
@@ -249,9 +250,9 @@ TEST(FieldSort, FortyComparisonsEachReadTheirItem) {
 TEST(FieldSort, NodesWithoutATextAtTheItemCompareEqual) {
   char text[] = "m";
   std::vector<std::vector<NodeRecord>> records = {
-      {{NRTYPE_TEXT, 0, 0, 0, 0, 0, (uintptr_t)text}, {}},                                    // too short
-      {{NRTYPE_TEXT, 0, 0, 0, 0, 0, 0}, {NRTYPE_NUMBER, 0, 0, 0, 0, 0, 5}, {}},               // a number
-      {{NRTYPE_TEXT, 0, 0, 0, 0, 0, 0}, {NRTYPE_TEXT, 0, 0, 0, 0, 0, 0}, {}},                 // a NULL text
+      {{NRTYPE_TEXT, 0, 0, 0, 0, 0, (uintptr_t)text}, {}},                       // too short
+      {{NRTYPE_TEXT, 0, 0, 0, 0, 0, 0}, {NRTYPE_NUMBER, 0, 0, 0, 0, 0, 5}, {}},  // a number
+      {{NRTYPE_TEXT, 0, 0, 0, 0, 0, 0}, {NRTYPE_TEXT, 0, 0, 0, 0, 0, 0}, {}},    // a NULL text
   };
   std::vector<void *> others;
   for (auto &record : records) others.push_back(OS_CreateNode(0, NODEATTR_Record, record.data(), TAG_END));
@@ -360,7 +361,12 @@ TEST(SortedInsertion, ByName) {
       {"descending", {"c", "a"}, "b", SORT_DESCENDING, SORT_CASE, 1, {"c", "b", "a"}},
       {"descending after an equal name", {"c", "b", "a"}, "b", SORT_DESCENDING, SORT_CASE, 2, {"c", "b", "b", "a"}},
       {"other orders append", {"c", "a"}, "b", 3, SORT_CASE, 2, {"c", "a", "b"}},
-      {"unnamed nodes are passed over but counted", {"a", nullptr, "c"}, "b", SORT_ASCENDING, SORT_CASE, 2,
+      {"unnamed nodes are passed over but counted",
+       {"a", nullptr, "c"},
+       "b",
+       SORT_ASCENDING,
+       SORT_CASE,
+       2,
        {"a", "-", "b", "c"}},
       {"capitals first with case", {"a", "c"}, "B", SORT_ASCENDING, SORT_CASE, 0, {"B", "a", "c"}},
       {"folded without case", {"a", "c"}, "B", SORT_ASCENDING, SORT_NOCASE, 1, {"a", "B", "c"}},
@@ -387,10 +393,8 @@ TEST(SortedInsertion, ByFunction) {
     int32_t position;
     Ids expected;
   } cases[] = {
-      {4, byUserData16, 2, {1, 3, 4, 5}},
-      {3, byUserData16, 2, {1, 3, 3, 5}},  // after the equal one
-      {9, byUserData16, 3, {1, 3, 5, 9}},
-      {0, byUserData16, 0, {0, 1, 3, 5}},
+      {4, byUserData16, 2, {1, 3, 4, 5}}, {3, byUserData16, 2, {1, 3, 3, 5}},  // after the equal one
+      {9, byUserData16, 3, {1, 3, 5, 9}}, {0, byUserData16, 0, {0, 1, 3, 5}},
       {9, nullptr, 0, {9, 1, 3, 5}},  // no comparison: at the head
   };
   for (const Case &c : cases) {

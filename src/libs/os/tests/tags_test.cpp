@@ -47,7 +47,8 @@ TEST(TagList, ControlTagsShapeTheWalk) {
 
 TEST(TagList, FindMatchesBeforeInterpreting) {
   TagItem tail[] = {{T(7), 70}, {TAG_END, 0}};
-  TagItem list[] = {{TAG_SKIP, 1}, {TAG_IGNORE, 0}, {T(1), 11}, {TAG_IGNORE, 5}, {TAG_MORE, (uintptr_t)tail}, {TAG_END, 0}};
+  TagItem list[] = {{TAG_SKIP, 1}, {TAG_IGNORE, 0}, {T(1), 11}, {TAG_IGNORE, 5}, {TAG_MORE, (uintptr_t)tail},
+                    {TAG_END, 0}};
   EXPECT_EQ(OS_FindTagItem(TAG_END, list), nullptr);
   EXPECT_EQ(OS_FindTagItem(TAG_SKIP, list), &list[0]);
   EXPECT_EQ(OS_FindTagItem(TAG_IGNORE, list), &list[3]) << "the skipped IGNORE is not met";
@@ -90,16 +91,16 @@ TEST(TagList, VariableArgumentsCarryFullWords) {
 
 TEST(TagList, NineteenPairsPassTwentyOverflow) {
   testing::internal::CaptureStdout();
-  void *node19 = OS_CreateNode(0, T(20), 1, T(20), 2, T(20), 3, T(20), 4, T(20), 5, T(20), 6, T(20), 7, T(20), 8,
-                               T(20), 9, T(20), 10, T(20), 11, T(20), 12, T(20), 13, T(20), 14, T(20), 15, T(20), 16,
-                               T(20), 17, T(20), 18, NODEATTR_UserData, 19, TAG_END);
+  void *node19 = OS_CreateNode(0, T(20), 1, T(20), 2, T(20), 3, T(20), 4, T(20), 5, T(20), 6, T(20), 7, T(20), 8, T(20),
+                               9, T(20), 10, T(20), 11, T(20), 12, T(20), 13, T(20), 14, T(20), 15, T(20), 16, T(20),
+                               17, T(20), 18, NODEATTR_UserData, 19, TAG_END);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(OS_GetNodeAttr(node19, NODEATTR_UserData), 19u);
 
   testing::internal::CaptureStdout();
-  void *node20 = OS_CreateNode(0, T(20), 1, T(20), 2, T(20), 3, T(20), 4, T(20), 5, T(20), 6, T(20), 7, T(20), 8,
-                               T(20), 9, T(20), 10, T(20), 11, T(20), 12, T(20), 13, T(20), 14, T(20), 15, T(20), 16,
-                               T(20), 17, T(20), 18, NODEATTR_Flags, 5, NODEATTR_UserData, 20, TAG_END);
+  void *node20 = OS_CreateNode(0, T(20), 1, T(20), 2, T(20), 3, T(20), 4, T(20), 5, T(20), 6, T(20), 7, T(20), 8, T(20),
+                               9, T(20), 10, T(20), 11, T(20), 12, T(20), 13, T(20), 14, T(20), 15, T(20), 16, T(20),
+                               17, T(20), 18, NODEATTR_Flags, 5, NODEATTR_UserData, 20, TAG_END);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "OS_CreateNode buffer overflow 20\n");
   EXPECT_EQ(OS_GetNodeAttr(node20, NODEATTR_Flags), 5u) << "the 19th pair passes";
   EXPECT_EQ(OS_GetNodeAttr(node20, NODEATTR_UserData), 0u) << "the 20th pair is lost";
@@ -108,7 +109,7 @@ TEST(TagList, NineteenPairsPassTwentyOverflow) {
 }
 
 // Eighteen ordinary pairs; the forms below add one or two of their own.
-#define EIGHTEEN_PAIRS                                                                                               \
+#define EIGHTEEN_PAIRS                                                                                            \
   T(20), 1, T(20), 2, T(20), 3, T(20), 4, T(20), 5, T(20), 6, T(20), 7, T(20), 8, T(20), 9, T(20), 10, T(20), 11, \
       T(20), 12, T(20), 13, T(20), 14, T(20), 15, T(20), 16, T(20), 17, T(20), 18
 

@@ -58,7 +58,7 @@ void check(const Case &c) {
   EXPECT_EQ(OS_ParseArgv(line.count(), line.words(), slots.data(), c.argtemplate), 1);
   for (size_t i = 0; i < kSlots; ++i) {
     const Slot want = i < c.expected.size() ? c.expected[i] : U;
-    const uintptr_t value = want.untouched ? kUntouched
+    const uintptr_t value = want.untouched   ? kUntouched
                             : want.word >= 0 ? reinterpret_cast<uintptr_t>(line.words()[want.word])
                                              : static_cast<uintptr_t>(static_cast<intptr_t>(want.number));
     EXPECT_EQ(slots[i], value) << c.argtemplate << " with " << c.arguments << ": slot " << i;
@@ -123,9 +123,9 @@ TEST(ArgTemplate, ConvertsValuesByLetter) {
     uintptr_t yes;
     int32_t number;
   } cases[] = {
-      {"TRUE", 1, 0}, {"yes", 1, 0},   {"On", 1, 0},      {"1", 0, 1},       {"off", 0, 0},
-      {"onward", 0, 0}, {"-42", 0, -42}, {"12abc", 0, 12}, {"-", 0, 0},       {"+5", 0, 0},
-      {"4294967297", 0, 1},  // wraps like the stored numbers it reads
+      {"TRUE", 1, 0},  {"yes", 1, 0},    {"On", 1, 0}, {"1", 0, 1},  {"off", 0, 0},        {"onward", 0, 0},
+      {"-42", 0, -42}, {"12abc", 0, 12}, {"-", 0, 0},  {"+5", 0, 0}, {"4294967297", 0, 1},  // wraps like the stored
+                                                                                            // numbers it reads
   };
   for (const auto &c : cases) {
     const char *words[] = {"CMD", c.word, c.word};

@@ -36,8 +36,8 @@ struct TestList {
   TestList &operator=(const TestList &) = delete;
 
   void *append(const char *name) {
-    void *node = OS_CreateNode(8, NODEATTR_Name, name, NODEATTR_UserData, nodes.size(), NODEATTR_AddTail, list,
-                               TAG_END);
+    void *node =
+        OS_CreateNode(8, NODEATTR_Name, name, NODEATTR_UserData, nodes.size(), NODEATTR_AddTail, list, TAG_END);
     nodes.push_back(node);
     return node;
   }
@@ -46,7 +46,8 @@ struct TestList {
   Names names() const {
     Names forward, backward;
     for (void *node = OS_FirstNode(list); node; node = OS_NextNode(node)) forward.push_back(nameOf(node));
-    for (void *node = OS_LastNode(list); node; node = OS_PrevNode(node)) backward.insert(backward.begin(), nameOf(node));
+    for (void *node = OS_LastNode(list); node; node = OS_PrevNode(node))
+      backward.insert(backward.begin(), nameOf(node));
     return forward == backward ? forward : Names{"links disagree"};
   }
 

@@ -49,7 +49,7 @@ TEST(Text, LimitedComparison) {
 TEST(Text, CaseFoldingTouchesAsciiLettersOnly) {
   struct Case {
     int32_t c, upper, lower;
-  } cases[] = {{'a', 'A', 'a'}, {'z', 'Z', 'z'}, {'M', 'M', 'm'}, {'{', '{', '{'},
+  } cases[] = {{'a', 'A', 'a'}, {'z', 'Z', 'z'}, {'M', 'M', 'm'},  {'{', '{', '{'},
                {'@', '@', '@'}, {'5', '5', '5'}, {0xE9, -23, -23}, {0, 0, 0}};
   for (const Case &c : cases) {
     EXPECT_EQ(os_toupper(c.c), c.upper) << c.c;
@@ -70,8 +70,7 @@ TEST(Text, CaseFoldingTouchesAsciiLettersOnly) {
 }
 
 TEST(Text, Blanks) {
-  for (int32_t c = 0; c < 256; ++c)
-    EXPECT_EQ(os_isspace(c), (c >= 9 && c <= 13) || c == ' ' ? 1 : 0) << c;
+  for (int32_t c = 0; c < 256; ++c) EXPECT_EQ(os_isspace(c), (c >= 9 && c <= 13) || c == ' ' ? 1 : 0) << c;
   const char text[] = " \t\n\v\f\rX ";
   EXPECT_EQ(OS_stpblk(text), text + 6);
   const char blanks[] = "   ";
@@ -81,7 +80,9 @@ TEST(Text, Blanks) {
 }
 
 TEST(Text, SearchingAndCopying) {
-  const char *abc = "a\xE9" "c";
+  const char *abc =
+      "a\xE9"
+      "c";
   EXPECT_EQ(os_strchr(abc, 0xE9), abc + 1);
   EXPECT_EQ(os_strchr(abc, 'c'), abc + 2);
   EXPECT_EQ(os_strchr(abc, 'x'), nullptr);
@@ -129,7 +130,9 @@ TEST(Text, MemoryMovesOverlapEitherWay) {
   EXPECT_STREQ(down, "cdedef");
   char filled[] = "abcd";
   EXPECT_EQ(os_memset(filled, 0x17F, 3), filled);
-  EXPECT_EQ(std::string(filled), "\x7F\x7F\x7F" "d");
+  EXPECT_EQ(std::string(filled),
+            "\x7F\x7F\x7F"
+            "d");
   os_memset(filled, 'z', 0);
   EXPECT_EQ(filled[0], 0x7F);
 }
@@ -138,8 +141,8 @@ TEST(Text, EscapesAdded) {
   struct Case {
     const char *from, *expected;
   } cases[] = {
-      {"a\tb\n", "a\\tb\\r"},  {"\r", "\\r"},        {"\\", "\\\\"},
-      {"\"'", "\\\"\\'"},      {"", ""},             {"plain \xC3\xA9", "plain \xC3\xA9"},
+      {"a\tb\n", "a\\tb\\r"}, {"\r", "\\r"}, {"\\", "\\\\"},
+      {"\"'", "\\\"\\'"},     {"", ""},      {"plain \xC3\xA9", "plain \xC3\xA9"},
   };
   for (const Case &c : cases) {
     char buffer[32];
@@ -200,11 +203,19 @@ TEST(Numbers, AtoIWrapsAt32Bits) {
     const char *text;
     int32_t value;
   } cases[] = {
-      {"-12x", -12},         {"+3", 0},          {"", 0},
-      {"-", 0},              {"--1", 0},         {" 5", 0},
-      {"007", 7},            {"2147483647", INT32_MAX},
-      {"2147483648", INT32_MIN}, {"-2147483648", INT32_MIN}, {"4294967295", -1},
-      {"4294967296", 0},     {"12345678901", -539222987},
+      {"-12x", -12},
+      {"+3", 0},
+      {"", 0},
+      {"-", 0},
+      {"--1", 0},
+      {" 5", 0},
+      {"007", 7},
+      {"2147483647", INT32_MAX},
+      {"2147483648", INT32_MIN},
+      {"-2147483648", INT32_MIN},
+      {"4294967295", -1},
+      {"4294967296", 0},
+      {"12345678901", -539222987},
   };
   for (const Case &c : cases) EXPECT_EQ(OS_AtoI(c.text), c.value) << c.text;
   EXPECT_EQ(OS_AtoI(nullptr), 0);

@@ -126,9 +126,14 @@ struct MPGCase {
 };
 
 TEST_F(Targets, MPGValuesNameASideOfAMasterPage) {
-  const MPGCase cases[] = {{"LEFT", SIDE_LEFT},         {"center", SIDE_CENTER}, {"Right", SIDE_RIGHT},
-                           {"~LEFT", SIDE_LEFT},        {"Master Page:LEFT", SIDE_LEFT},
-                           {"~Master Page:RIGHT", SIDE_RIGHT}, {"MIDDLE", 0},   {"Nothing:LEFT", 0},
+  const MPGCase cases[] = {{"LEFT", SIDE_LEFT},
+                           {"center", SIDE_CENTER},
+                           {"Right", SIDE_RIGHT},
+                           {"~LEFT", SIDE_LEFT},
+                           {"Master Page:LEFT", SIDE_LEFT},
+                           {"~Master Page:RIGHT", SIDE_RIGHT},
+                           {"MIDDLE", 0},
+                           {"Nothing:LEFT", 0},
                            {"", 0}};
   for (const MPGCase &c : cases) {
     clearError();

@@ -99,7 +99,8 @@ TEST_F(HostObjects, HeaderTagsSetAndReadThroughAReference) {
   int32_t read[2] = {};
   Object *attached = box;
   uint32_t id = 0;
-  const TagItem getting[] = {{OBJATTR_Id, reinterpret_cast<uintptr_t>(&id)},{OBJATTR_Locked, reinterpret_cast<uintptr_t>(&locked)},
+  const TagItem getting[] = {{OBJATTR_Id, reinterpret_cast<uintptr_t>(&id)},
+                             {OBJATTR_Locked, reinterpret_cast<uintptr_t>(&locked)},
                              {OBJATTR_Filled, reinterpret_cast<uintptr_t>(&filled)},
                              {OBJATTR_WrapMode, reinterpret_cast<uintptr_t>(&mode)},
                              {OBJATTR_Kind, reinterpret_cast<uintptr_t>(&kind)},

@@ -39,7 +39,6 @@ void setWrap(Object *object, const Wrap &wrap) {
   object->standoffy = wrap.y;
 }
 
-
 class Wrapping : public ObjectTest {
  protected:
   void SetUp() override {

@@ -170,9 +170,9 @@ TEST_F(TextStyles, NamesAreCutToWhatAReferenceHoldsAndMissingWordsRefused) {
 TEST_F(TextStyles, ATagAfterAnotherLeavesNothingOfItBehind) {
   define("Heading", "PARAGRAPH", {"SetTypeSize 14", "SetBold ON"});
   define("Body", "PARAGRAPH", {"SetTypeSize 10"});
-  Article *a = article(reference(STYLETAG_PARAGRAPH, "Heading") + chars("title\r") +
-                       reference(STYLETAG_PARAGRAPH, "Body") + chars("first\r") +
-                       reference(STYLETAG_PARAGRAPH, "Body") + chars("second\r"));
+  Article *a =
+      article(reference(STYLETAG_PARAGRAPH, "Heading") + chars("title\r") + reference(STYLETAG_PARAGRAPH, "Body") +
+              chars("first\r") + reference(STYLETAG_PARAGRAPH, "Body") + chars("second\r"));
   ASSERT_NE(a, nullptr);
   const Bytes text = textOf(a);
   const struct {

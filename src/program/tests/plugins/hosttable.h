@@ -10,10 +10,10 @@
 // The object of a perform call: the plug-in looks the host functions up in
 // the call's table and asks them about the node.
 struct HostTableCall {
-  void *node;          // set by the test
-  int32_t foundType;   // whether the table has the type function
-  uint16_t type;       // what it answered
-  void *parent;        // what the parent function answered
+  void *node;         // set by the test
+  int32_t foundType;  // whether the table has the type function
+  uint16_t type;      // what it answered
+  void *parent;       // what the parent function answered
 };
 
 #endif

@@ -118,8 +118,9 @@ class TextEdits : public ObjectTest {
   }
 
   uintptr_t erase(Article *article, uint32_t offset, uint32_t length, UndoCapture *capture = nullptr) {
-    return edit(article, TEE_DELETETEXT,
-                {{TEETAG_Offset, offset}, {TEETAG_Length, length}, {TEETAG_Capture, reinterpret_cast<uintptr_t>(capture)}});
+    return edit(
+        article, TEE_DELETETEXT,
+        {{TEETAG_Offset, offset}, {TEETAG_Length, length}, {TEETAG_Capture, reinterpret_cast<uintptr_t>(capture)}});
   }
 
   // Gives a container line entries at these relative ranges; the entries

@@ -51,8 +51,8 @@ class GtkEventTest : public GtkFixture {
 
   // A document window whose first draw has happened.
   void openDocument() {
-    window = TV_CreateWindow(app, WINATTR_Callback, onWindow, WINATTR_Left, 200, WINATTR_Top, 150, WINATTR_Width,
-                             400, WINATTR_Height, 300, TAG_END);
+    window = TV_CreateWindow(app, WINATTR_Callback, onWindow, WINATTR_Left, 200, WINATTR_Top, 150, WINATTR_Width, 400,
+                             WINATTR_Height, 300, TAG_END);
     ASSERT_NE(window, nullptr);
     TV_RevealWindow(window);
     ASSERT_TRUE(runUntil([&] { return count(WINMSG_OPEN) > 0; }));

@@ -79,8 +79,8 @@ class GtkFixture : public testing::Test {
 
   // Runs the loop until `done` holds, for at most `limitMs` of real time.
   static bool runUntil(std::function<bool()> done, int32_t limitMs = 5000) {
-    return talvenor::host::test::RunUntil(
-        [](void *data) { return (*static_cast<std::function<bool()> *>(data))(); }, &done, limitMs);
+    return talvenor::host::test::RunUntil([](void *data) { return (*static_cast<std::function<bool()> *>(data))(); },
+                                          &done, limitMs);
   }
 
   // Saves a picture of the window under `name` in the build tree's

@@ -57,9 +57,7 @@ class GtkHostTest : public GtkFixture {
     return 1;
   }
 
-  size_t count(EventKind kind) const {
-    return static_cast<size_t>(std::ranges::count(events, kind, &Seen::kind));
-  }
+  size_t count(EventKind kind) const { return static_cast<size_t>(std::ranges::count(events, kind, &Seen::kind)); }
 
   std::vector<Seen> of(EventKind kind) const {
     std::vector<Seen> found;

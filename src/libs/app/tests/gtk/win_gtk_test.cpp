@@ -75,9 +75,7 @@ class GtkWindowTest : public GtkFixture {
     return 0;
   }
 
-  size_t count(uint16_t type) const {
-    return static_cast<size_t>(std::ranges::count(messages, type, &Message::type));
-  }
+  size_t count(uint16_t type) const { return static_cast<size_t>(std::ranges::count(messages, type, &Message::type)); }
 
   apphandle app = nullptr;
   std::vector<Message> messages;
@@ -90,9 +88,9 @@ TEST_F(GtkWindowTest, ADocumentWindowOpensWherePlacedAndDraws) {
   host::ScreenInfo screen;
   ASSERT_TRUE(host::GetScreen(0, screen));
   ASSERT_EQ(edges(screen.workArea), edges(host::Bounds{0, 0, 1919, 1439})) << "the pinned Xvfb screen, no panels";
-  WindowHandle *window = TV_CreateWindow(app, WINATTR_HScroll, 1, WINATTR_VScroll, 1, WINATTR_Title,
-                                         "Vellumet5 window test", WINATTR_Callback, &callback, WINATTR_UserData, this,
-                                         TAG_END);
+  WindowHandle *window =
+      TV_CreateWindow(app, WINATTR_HScroll, 1, WINATTR_VScroll, 1, WINATTR_Title, "Vellumet5 window test",
+                      WINATTR_Callback, &callback, WINATTR_UserData, this, TAG_END);
   ASSERT_NE(window, nullptr);
   auto *shown = static_cast<host::Window *>(window->hostwindow);
   TV_RevealWindow(window);

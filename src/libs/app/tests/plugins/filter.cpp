@@ -81,18 +81,13 @@ uintptr_t optionsload(apphandle app, const TagItem *tags) {
       if (!call->wantPanel) return 0;
       ++call->panelsMade;
       return reinterpret_cast<uintptr_t>(makePanel(app));
-    case MODOPT_READ:
-      ++call->panelsRead;
-      return TESTOPTIONS_ANSWER;
+    case MODOPT_READ: ++call->panelsRead; return TESTOPTIONS_ANSWER;
     case MODOPT_DESTROY:
       ++call->panelsDestroyed;
       TV_FreeSubRequester(reinterpret_cast<WindowHandle *>(TVModule_Tag(tags, MODOPT_Data, 0)));
       return 0;
-    case MODOPT_DISCARD:
-      ++call->optionsDiscarded;
-      return 0;
-    default:
-      return 0;
+    case MODOPT_DISCARD: ++call->optionsDiscarded; return 0;
+    default: return 0;
   }
 }
 

@@ -14,8 +14,9 @@
 
 // The sets of optional commands a build offers (TEST_OFFERS).
 #define TESTPRINTER_OFFERS_NONE 0
-#define TESTPRINTER_OFFERS_POSTSCRIPT 1 /* the document, tile, thumbnail, page and object brackets, command 0x34; it also paints */
-#define TESTPRINTER_OFFERS_RASTER 2     /* BeginTile, EndTile, EndStrip */
+#define TESTPRINTER_OFFERS_POSTSCRIPT \
+  1 /* the document, tile, thumbnail, page and object brackets, command 0x34; it also paints */
+#define TESTPRINTER_OFFERS_RASTER 2 /* BeginTile, EndTile, EndStrip */
 
 // The driver's count of its live instances, exported by name.
 #define TESTPRINTER_LIVE_SYMBOL "testprinter_live"
@@ -37,16 +38,16 @@ struct TestPrinterCall {
   uint32_t command;
   uint32_t subtypes;  // of the call
   void *object;
-  int32_t count;      // of tags
+  int32_t count;                          // of tags
   struct TagItem tags[TESTPRINTER_TAGS];  // the caller's, as given, without TAG_END
 };
 
 struct TestPrinter {
   // Set by the test.
-  int32_t refuseQuery;  // the output query answers 0
-  int32_t refuseOpen;   // OpenOutput answers no output handle
-  uint32_t refuse;      // a bracket or transform command answered 0
-  uint32_t fontFormats; // DownloadFontQ's answer: the font program formats taken, 0 for none
+  int32_t refuseQuery;   // the output query answers 0
+  int32_t refuseOpen;    // OpenOutput answers no output handle
+  uint32_t refuse;       // a bracket or transform command answered 0
+  uint32_t fontFormats;  // DownloadFontQ's answer: the font program formats taken, 0 for none
   // The file every command received is appended to as a line of the job
   // log (joblog.h); none when empty.
   char log[TESTPRINTER_PATH];
@@ -55,7 +56,7 @@ struct TestPrinter {
   char picture[TESTPRINTER_PATH];
   int32_t answerCount;
   struct TestPrinterAnswer answers[TESTPRINTER_ANSWERS];
-  int32_t refuseSettings; // showgui makes no settings record (action 4)
+  int32_t refuseSettings;  // showgui makes no settings record (action 4)
   // Called when the driver has made an options sub-requester (showgui
   // action 1) for a requester, with the test's data.
   void (*onOptions)(struct WindowHandle *requester, struct WindowHandle *options, void *data);
@@ -64,12 +65,12 @@ struct TestPrinter {
   // Set by the driver.
   int32_t callCount;  // every call, also those beyond the record
   struct TestPrinterCall calls[TESTPRINTER_CALLS];
-  int32_t openJobs;   // output handles given and not closed
+  int32_t openJobs;  // output handles given and not closed
   // Its settings records (showgui, not among the calls): made, freed, saved;
   // its options sub-requesters made and freed.
   int32_t settingsMade, settingsFreed, settingsSaved;
   int32_t optionsMade, optionsFreed;
-  struct RsrcHandle *resources; // the options' description (testprinter.rsc)
+  struct RsrcHandle *resources;  // the options' description (testprinter.rsc)
 };
 
 /* A settings record of the test drivers: the driver and destination it
