@@ -122,7 +122,7 @@ int main(int argc, char **argv) {
   char pattern[] = "/tmp/talvenor-bench-startup-XXXXXX";
   if (!mkdtemp(pattern)) return 1;
   const fs::path root = pattern;
-  const fs::path ours = makeFolder(root, "vellumet", "from Vellumet import *\nQUIT()\n");
+  const fs::path ours = makeFolder(root, "vellumet", "from Vellumet import *\nQuit()\n");
   const fs::path peer = makeFolder(root, "scribus", "import scribus\n");
   // Each side's settings and run-time files in its folder; no display.
   unsetenv("DISPLAY");

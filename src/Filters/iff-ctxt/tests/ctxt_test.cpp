@@ -232,15 +232,7 @@ class CtxtTest : public testing::Test {
   uintptr_t load(const Data &bytes, const TagItem *more = nullptr) {
     FileHandle *file = TV_OpenFile(app_, write(bytes).c_str(), OSFILE_MODE_READ, TAG_END);
     if (!file) return 0;
-    const TagItem tags[] = {
-        {MODINFO_Name, reinterpret_cast<uintptr_t>("iff-ctxt")},
-        {MODTAG_NoInteraction, 1},
-        {MODTAG_File, reinterpret_cast<uintptr_t>(file)},
-        {MODTAG_HostFunctions, reinterpret_cast<uintptr_t>(hostTable)},
-        {more ? static_cast<uint32_t>(TAG_MORE) : static_cast<uint32_t>(TAG_END), reinterpret_cast<uintptr_t>(more)}};
-    const uintptr_t done = TV_DoModuleA(filter_, MODCMD_Load, MODSUB_FILTER_TEXT, nullptr, tags);
-    TV_CloseFile(file);
-    return done;
+    return call(MODCMD_Load, file, more);
   }
 
   // Saves the host's stored text; answers the file's bytes, empty on failure.
@@ -248,15 +240,20 @@ class CtxtTest : public testing::Test {
     const fs::path path = root_ / "saved.ctx";
     FileHandle *file = TV_OpenFile(app_, path.c_str(), OSFILE_MODE_CREATE, TAG_END);
     if (!file) return {};
+    return call(MODCMD_Save, file, more) ? read(path) : Data();
+  }
+
+  // The filter's load or save through the open file, which it closes.
+  uintptr_t call(uint32_t command, FileHandle *file, const TagItem *more) {
     const TagItem tags[] = {
         {MODINFO_Name, reinterpret_cast<uintptr_t>("iff-ctxt")},
         {MODTAG_NoInteraction, 1},
         {MODTAG_File, reinterpret_cast<uintptr_t>(file)},
         {MODTAG_HostFunctions, reinterpret_cast<uintptr_t>(hostTable)},
         {more ? static_cast<uint32_t>(TAG_MORE) : static_cast<uint32_t>(TAG_END), reinterpret_cast<uintptr_t>(more)}};
-    const uintptr_t done = TV_DoModuleA(filter_, MODCMD_Save, MODSUB_FILTER_TEXT, nullptr, tags);
+    const uintptr_t done = TV_DoModuleA(filter_, command, MODSUB_FILTER_TEXT, nullptr, tags);
     TV_CloseFile(file);
-    return done ? read(path) : Data();
+    return done;
   }
 
   fs::path root_;
