@@ -215,8 +215,9 @@ int32_t endWithStream(PDFWriter *writer, PDFObjectRef *object, const void *bytes
 
 int32_t pdf_stream_writedata(PDFWriter *writer, const uint8_t *bytes, uint32_t length) {
   pdf_writedata(writer, bytes, length);
-  // Armour ends its data with a line end already.
-  if (length == 0 || bytes[length - 1] != '\n') pdf_writeline(writer, "");
+  // Armour ends its data with a line end already, but enciphered armour
+  // only ends in a line-end byte by chance and needs one of its own.
+  if (length == 0 || writer->encryption || bytes[length - 1] != '\n') pdf_writeline(writer, "");
   return pdf_writeline(writer, "endstream");
 }
 
