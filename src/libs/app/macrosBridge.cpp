@@ -9,7 +9,9 @@
 // variables. Script files run in a sub-interpreter each. Nothing links
 // against Python: the library is opened at run time, and its objects are
 // reached only through its functions, never through its headers or layouts.
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -101,6 +103,7 @@ struct PythonApi {
   PyObject *(*objectType)(PyObject *);
   PyObject *(*objectStr)(PyObject *);
   PyObject *(*unicodeDecodeUTF8)(const char *, PySize, const char *);
+  PyObject *(*unicodeDecodeFSDefault)(const char *, PySize);
   PyObject *(*unicodeAsEncodedString)(PyObject *, const char *, const char *);
   int (*bytesAsStringAndSize)(PyObject *, char **, PySize *);
   void (*incRef)(PyObject *);
@@ -166,6 +169,13 @@ class Ref {
 // the surrogates Python uses for them, and come back unchanged.
 PyObject *newText(std::string_view text) {
   return py().unicodeDecodeUTF8(text.data(), static_cast<PySize>(text.size()), "surrogateescape");
+}
+
+// A path as Python's own file functions take it back: decoded as the file
+// system's names are, so that opening it gives the same bytes whatever the
+// locale's encoding (UTF-8 text would not survive an ASCII locale).
+PyObject *newPath(std::string_view path) {
+  return py().unicodeDecodeFSDefault(path.data(), static_cast<PySize>(path.size()));
 }
 
 // The bytes of a str, as newText made them; false with a Python error set
@@ -260,6 +270,7 @@ int32_t getpythonfuncs(apphandle app, void *library, PythonApi &api) {
       lookUp(app, library, "PyFloat_AsDouble", api.floatAsDouble) &&
       lookUp(app, library, "PyObject_Type", api.objectType) && lookUp(app, library, "PyObject_Str", api.objectStr) &&
       lookUp(app, library, "PyUnicode_DecodeUTF8", api.unicodeDecodeUTF8) &&
+      lookUp(app, library, "PyUnicode_DecodeFSDefaultAndSize", api.unicodeDecodeFSDefault) &&
       lookUp(app, library, "PyUnicode_AsEncodedString", api.unicodeAsEncodedString) &&
       lookUp(app, library, "PyBytes_AsStringAndSize", api.bytesAsStringAndSize) &&
       lookUp(app, library, "Py_IncRef", api.incRef) && lookUp(app, library, "Py_DecRef", api.decRef);
@@ -395,14 +406,14 @@ void addConstants(PyObject *dictionary, const char *folder) {
   for (const TextConstant &constant : kTextConstants) putItem(dictionary, constant.name, newText(constant.value));
   for (const NumberConstant &constant : kNumberConstants)
     putItem(dictionary, constant.name, py().longFromLong(constant.value));
-  if (folder) putItem(dictionary, "Script_Path", newText(folder));
+  if (folder) putItem(dictionary, "Script_Path", newPath(folder));
 }
 
 // The script's folder is searched for the modules it imports.
 void addToSearchPath(const char *folder) {
   PyObject *path = py().sysGetObject("path");
   if (!path) return;
-  Ref text(newText(folder));
+  Ref text(newPath(folder));
   if (!text || py().listAppend(path, text.get()) != 0) py().errClear();
 }
 
@@ -414,7 +425,7 @@ int32_t initpython(apphandle app, const char *folder, std::unique_ptr<ModuleTabl
   PyObject *state = py().threadStateGetDict();
   if (!state) return 0;
   putItem(state, "TVAppHandle", py().longFromVoidPtr(app));
-  if (folder) putItem(state, "TVScriptPath", newText(folder));
+  if (folder) putItem(state, "TVScriptPath", newPath(folder));
   PyObject *module = py().importAddModule(app->portname);
   PyObject *dictionary = module ? py().moduleGetDict(module) : nullptr;
   if (!dictionary || !addFunctions(app, module, dictionary, *table)) {
@@ -780,13 +791,15 @@ constexpr char kJoinThreads[] =
 bool setScriptPath(const std::string &path, int32_t count, char **words) {
   PyObject *main = py().importAddModule("__main__");
   PyObject *globals = main ? py().moduleGetDict(main) : nullptr;
-  Ref text(newText(path));
+  Ref text(newPath(path));
   if (!globals || !text || py().dictSetItemString(globals, "__file__", text.get()) != 0) return false;
   if (count <= 0) return true;
   Ref argv(py().listNew(0));
   if (!argv) return false;
-  appendItem(argv.get(), newText(path));
-  for (int32_t i = 0; i < count; ++i) appendItem(argv.get(), newText(words[i] ? words[i] : ""));
+  // Arguments are often paths (a saved file's, for one): decoded as Python
+  // decodes its own command line.
+  appendItem(argv.get(), newPath(path));
+  for (int32_t i = 0; i < count; ++i) appendItem(argv.get(), newPath(words[i] ? words[i] : ""));
   return py().sysSetObject("argv", argv.get()) == 0;
 }
 
@@ -836,6 +849,17 @@ class ScriptRun {
   std::string outerFolder_;
   uint32_t outerRun_;
 };
+
+// A script that cannot be read cannot be started: its caller hears so,
+// where a script that fails once started is the script's own affair.
+bool isReadableFile(const char *path) {
+  const int file = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (file < 0) return false;
+  struct stat status {};
+  const bool regular = fstat(file, &status) == 0 && S_ISREG(status.st_mode);
+  close(file);
+  return regular;
+}
 
 int32_t playScript(apphandle app, macros::Scripting &scripting, const std::string &path, int32_t count, char **words) {
   PythonRuntime &runtime = python();
@@ -930,7 +954,9 @@ int32_t TV_PlayExternalMacro(apphandle app, const char *name, int32_t count, cha
   if (!path) return 0;
   TV_dprintf(app, "PlayExternal filename:%s\n", path);
   int32_t result = 0;
-  if (macros::Scripting *scripting = macros::scriptingOf(app); scripting && CanPlayExternal(app)) {
+  if (!isReadableFile(path)) {
+    TV_dprintf(app, "PlayExternal %s: no script can be read there\n", path);
+  } else if (macros::Scripting *scripting = macros::scriptingOf(app); scripting && CanPlayExternal(app)) {
     try {
       result = playScript(app, *scripting, path, count > 0 && words ? count : 0, words);
     } catch (const std::bad_alloc &) {

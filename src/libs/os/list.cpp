@@ -1,4 +1,5 @@
 // Lists and nodes.
+#include <algorithm>
 #include <cstring>
 
 #include "TalvenorOS.h"
@@ -148,8 +149,11 @@ void OS_DestroyList(List *list) {
   OS_FreeMemory(list);
 }
 
+// A node without user bytes still gets one: its handle points just past the
+// header, and a handle that pointed past the end of its block would hide a
+// live node from a leak checker, which counts only pointers into a block.
 void *OS_CreateNodeA(uint32_t size, const TagItem *tags) {
-  auto *node = static_cast<Node *>(OS_AllocateMemory(sizeof(Node) + size));
+  auto *node = static_cast<Node *>(OS_AllocateMemory(sizeof(Node) + std::max<size_t>(size, 1)));
   if (!node) return nullptr;
   void *userBytes = user(node);
   OS_SetNodeAttrA(userBytes, tags);

@@ -93,17 +93,23 @@ void nudge(Object *object, COORD dx, COORD dy, TM2D *map, UndoCapture *capture) 
   VLM_ObjectEvent(object, OBJEVENT_NUDGE, OBJTAG_Data, delta, OBJTAG_TM2D, map, OBJTAG_Capture, capture, TAG_END);
 }
 
+// A page leaves its spread: into the layout element's list before a node,
+// laid out alone again.
+bool releasePage(LayoutElement *element, Page *page, void *before, UndoCapture *capture) {
+  if (!movePage(page, element, before, capture)) return false;
+  MasterPage *masterpage = VLM_FindPageMasterPage(element, page->number, nullptr, nullptr);
+  const COORD w = masterpage ? effectiveWidth(*masterpage) : LETTER_WIDTH;
+  const COORD h = masterpage ? effectiveHeight(*masterpage) : LETTER_HEIGHT;
+  VLM_SetPageDimensions(page, 0, 0, w, h, capture);
+  return true;
+}
+
 // Pages leave a spread going away: back into its layout element's list
-// before it, each laid out alone again.
+// before it.
 void releasePages(Spread *spread, UndoCapture *capture) {
   auto *element = static_cast<LayoutElement *>(spread->node.parent);
-  while (auto *page = static_cast<Page *>(TV_FirstNode(spread->pages))) {
-    if (!movePage(page, element, spread, capture)) break;
-    MasterPage *masterpage = VLM_FindPageMasterPage(element, page->number, nullptr, nullptr);
-    const COORD w = masterpage ? effectiveWidth(*masterpage) : LETTER_WIDTH;
-    const COORD h = masterpage ? effectiveHeight(*masterpage) : LETTER_HEIGHT;
-    VLM_SetPageDimensions(page, 0, 0, w, h, capture);
-  }
+  while (auto *page = static_cast<Page *>(TV_FirstNode(spread->pages)))
+    if (!releasePage(element, page, spread, capture)) break;
 }
 
 // A spread dissolved: objects to their pages, pages out, the spread gone.
@@ -348,8 +354,15 @@ Spread *VLM_MakePageSpread(LayoutElement *element, int32_t first, int32_t last, 
     auto *other = static_cast<Spread *>(node);
     if (other->first > last) break;
     VLM_ObjectsOutOfSpread(other, capture);
+    // Its pages before the new spread's first leave it as single pages: in
+    // the new spread they would lie outside the numbers it covers, where
+    // no layout reaches them and their stale places would claim the
+    // objects of its own pages.
     while (auto *page = static_cast<Page *>(TV_FirstNode(other->pages))) {
-      if (page->number > last || !movePage(page, spread, nullptr, capture)) break;
+      if (page->number > last) break;
+      const bool moved =
+          page->number < first ? releasePage(element, page, spread, capture) : movePage(page, spread, nullptr, capture);
+      if (!moved) break;
     }
     VLM_SetSpreadStartEnd(other, last + 1, other->last, capture);
     if (other->first >= other->last) {

@@ -309,12 +309,15 @@ void startShell() {
 }
 
 // Plug-ins whose names are taken twice stop the program: the user sees
-// which in requester 3138 (and, without a display, on standard output).
+// which in requester 3138, and on standard output. Without a display nobody
+// could close the requester, and start-up would never end: the lines are
+// all it says.
 bool reportDuplicates(List *duplicates) {
   if (TV_IsListEmpty(duplicates)) return false;
   for (void *node = TV_FirstNode(duplicates); node; node = TV_NextNode(node))
     std::printf("error: the name of plug-in %s is taken by another.\n", moduleName(node));
   std::fflush(stdout);
+  if (TV_GetAppAttr(vlmApp, APPATTR_NoDisplay)) return true;
   if (WindowHandle *requester = TV_CreateRequester(vlmApp, REQ_DUPLICATES)) {
     TV_SetReqObjAttr(requester, kDuplicateList, CTRLATTR_Items, duplicates, TAG_END);
     TV_DoRequester(

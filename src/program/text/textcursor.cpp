@@ -755,6 +755,20 @@ int32_t selectUnder(Document *document, void *page, int32_t count, char **words,
   return 1;
 }
 
+// The word after INOBJECT or INARTICLE is the id it names, never a keyword
+// of its own: "INOBJECT NONE" names an object, and fails when none has
+// that id.
+bool isIdWord(char **words, int32_t at) {
+  return at > 1 && words[at - 1] &&
+         (TV_stricmp(words[at - 1], "INOBJECT") == 0 || TV_stricmp(words[at - 1], "INARTICLE") == 0);
+}
+
+bool givesKeyword(int32_t count, char **words, const char *keyword) {
+  for (int32_t at = 1; at < count; ++at)
+    if (words[at] && TV_stricmp(words[at], keyword) == 0 && !isIdWord(words, at)) return true;
+  return false;
+}
+
 }  // namespace
 
 int32_t select_text(int32_t count, char **words) {
@@ -764,8 +778,8 @@ int32_t select_text(int32_t count, char **words) {
   if (!document) return 0;
   static constexpr const char *kExpansions[] = {"ALL", "PARAGRAPH", "WORD", "FRAME", "LINE"};
   for (int16_t mode = EXPAND_ALL; mode <= EXPAND_LINE; ++mode)
-    if (TV_FindArg(count, words, kExpansions[mode]) > 0) return expandselect(document, mode, 0);
-  if (TV_FindArg(count, words, "NONE") > 0) {
+    if (givesKeyword(count, words, kExpansions[mode])) return expandselect(document, mode, 0);
+  if (givesKeyword(count, words, "NONE")) {
     VLM_RefreshTextSelection(document);
     selectionCleared(document);
     return 1;

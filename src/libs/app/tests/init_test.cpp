@@ -99,6 +99,17 @@ TEST_F(StartUpTest, TheRecordIsReadyWhenStartUpEnds) {
 // What start-up says before it has read its debug settings (the sorted
 // command table's count) waits for them: nothing without DEBUG, every line
 // in order with it, and the debug file has them too.
+// While the application runs, what it holds is reachable, its default font
+// among them; when it ends, nothing of it is left.
+TEST_F(StartUpTest, ALiveApplicationHoldsNothingTheLeakCheckerTakesForLost) {
+  ASSERT_NE(start({}), nullptr);
+  ASSERT_NE(app->defaultfont, nullptr);
+  EXPECT_TRUE(leavesNothing()) << "while it runs";
+  TV_AppCleanup(app);
+  app = nullptr;
+  EXPECT_TRUE(leavesNothing()) << "once it has ended";
+}
+
 TEST_F(StartUpTest, DebugLinesBeforeTheSettingsAreReadGoWhereTheySay) {
   struct Case {
     std::vector<std::string> words;

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -291,10 +292,38 @@ TEST_F(Scripts, AScriptThatFailsEndsOnlyItself) {
   EXPECT_EQ(run("this is no Python\n", {}, "broken.py"), 1);
   EXPECT_EQ(run("from Vellumet import *\nSetBold('after')\n", {}, "after.py"), 1);
   EXPECT_EQ(calls, (Calls{{"SetBold", "before"}, {"SetBold", "exit"}, {"SetBold", "after"}}));
-  EXPECT_EQ(TV_PlayExternalMacro(scriptApp, (folder() / "missing.py").c_str(), 0, nullptr), 1)
-      << "a missing file is the script's error";
+  EXPECT_EQ(TV_PlayExternalMacro(scriptApp, (folder() / "missing.py").c_str(), 0, nullptr), 0)
+      << "a script that is not there cannot be started";
+  EXPECT_EQ(TV_PlayExternalMacro(scriptApp, folder().c_str(), 0, nullptr), 0) << "nor can a folder";
   EXPECT_EQ(TV_PlayExternalMacro(scriptApp, "", 0, nullptr), 0);
   EXPECT_EQ(TV_PlayExternalMacro(scriptApp, nullptr, 0, nullptr), 0);
+}
+
+// Any name the file system holds runs, whatever the locale's encoding: the
+// script, the module beside it and the paths it is given come to Python as
+// the file system's names, and go back to the application unchanged.
+TEST_F(Scripts, PathsThatAreNotAsciiRun) {
+  for (const std::string name : {"caf\xC3\xA9", "raw\xFF"}) {
+    const fs::path inner = folder() / name;
+    std::error_code failed;
+    if (!fs::create_directory(inner, failed)) GTEST_SKIP() << "the file system takes no name " << name;
+    writeText(inner / "helper.py", "value = 'beside'\n");
+    writeText(inner / "job.py",
+              "import sys, os\n"
+              "from Vellumet import *\n"
+              "import helper\n"
+              "Report(helper.value, __file__, sys.argv[1], Script_Path)\n"
+              "open(sys.argv[1], 'w').write('ran')\n");
+    std::string output = (inner / "out.txt").string();
+    char *words[] = {output.data()};
+    calls.clear();
+    ASSERT_EQ(TV_PlayExternalMacro(scriptApp, (inner / "job.py").c_str(), 1, words), 1) << name;
+    EXPECT_EQ(reports(),
+              (std::vector<std::string>{"beside " + (inner / "job.py").string() + " " + output + " " + inner.string()}))
+        << name;
+    std::ifstream written(output);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), "ran") << name;
+  }
 }
 
 // A script run from a script gets its own folder; the outer script has its

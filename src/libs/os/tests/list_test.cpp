@@ -1,5 +1,8 @@
 // Lists, nodes and node attribute records.
 #include <gtest/gtest.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include <string>
 #include <vector>
@@ -135,6 +138,22 @@ TEST(List, UserBytesAreZeroedAndAligned) {
   OS_TestFailAllocationsAfter(0);
   EXPECT_EQ(OS_CreateNode(8, NODEATTR_Name, "x", TAG_END), nullptr);
   OS_TestFailAllocationsAfter(-1);
+}
+
+// A node without user bytes, held only by its handle, is live: the leak
+// checker finds the handle within the node's block.
+TEST(List, ANodeWithoutUserBytesIsLiveWhileItsHandleIsHeld) {
+#if defined(__SANITIZE_ADDRESS__)
+  static void *held = nullptr;
+  held = OS_CreateNode(0, NODEATTR_Name, "held", TAG_END);
+  ASSERT_NE(held, nullptr);
+  const int reported = __lsan_do_recoverable_leak_check();
+  OS_DestroyNode(held);
+  held = nullptr;
+  EXPECT_EQ(reported, 0) << "a held node reported as leaked";
+#else
+  GTEST_SKIP() << "only the sanitizer build has a leak checker";
+#endif
 }
 
 TEST(List, ListUserData) {

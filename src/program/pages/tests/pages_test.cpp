@@ -494,6 +494,65 @@ TEST_F(Pages, MakePageSpreadTakesPagesFromAHandMadeSpread) {
   EXPECT_EQ(error(), static_cast<uint32_t>(ERR_INVALIDPARAMETER));
 }
 
+// An object on the right-hand page of a spread made by hand belongs to that
+// page while on the spread, and keeps its place on it when the spread is
+// broken, whichever way; a spread holds the pages it covers and no others.
+TEST_F(Pages, BreakingAHandMadeSpreadKeepsObjectsInPlaceOnTheirPages) {
+  struct Case {
+    int32_t facing;
+    const char *breaking;
+    bool drawnFirst;  // on page 4 before the spread took it in
+    int32_t left;     // inches from the left of what it is drawn on
+    COORD onPage;     // from the left of page 4 at the end
+  } cases[] = {
+      {0, "MakePageSpread PAGE 3", true, 1, kInch},
+      {0, "MakePageSpread PAGE 2 TO 3", true, 1, kInch},
+      {0, "MakePageSpread PAGE 3", false, 10, kInch + kInch / 2},
+      {0, "MakePageSpread PAGE 2 TO 3", false, 10, kInch + kInch / 2},
+      {0, "MakePageSpread PAGE 4 TO 5", false, 10, kInch + kInch / 2},
+      {1, "MakePageSpread PAGE 3", false, 10, kInch + kInch / 2},
+      {1, "MakePageSpread PAGE 4 TO 5", false, 10, kInch + kInch / 2},
+  };
+  // The pages a spread holds outside the numbers it covers.
+  const auto strays = [](Spread *spread) {
+    std::vector<int32_t> numbers;
+    for (void *page = TV_FirstNode(spread->pages); page; page = TV_NextNode(page))
+      if (static_cast<Page *>(page)->number < spread->first || static_cast<Page *>(page)->number > spread->last)
+        numbers.push_back(static_cast<Page *>(page)->number);
+    return numbers;
+  };
+  for (const Case &c : cases) {
+    const std::string what = std::string(c.facing ? "facing, " : "") + c.breaking +
+                             (c.drawnFirst ? ", drawn on the page" : ", drawn on the spread");
+    make(5, c.facing);
+    if (c.drawnFirst) {
+      ASSERT_TRUE(box(4, c.left));
+    }
+    ASSERT_EQ(run("MakePageSpread PAGE 3 TO 4"), 1);
+    if (!c.drawnFirst) {
+      ASSERT_TRUE(box(4, c.left));
+    }
+    Spread *spread = spreadAt(&document->le, 3);
+    ASSERT_NE(spread, nullptr);
+    EXPECT_TRUE(strays(spread).empty()) << what;
+    ASSERT_EQ(TV_CountNodes(spread->objects), 1) << what;
+    auto *object = static_cast<Object *>(TV_FirstNode(spread->objects));
+    EXPECT_EQ(object->coordbox.left, kInch * 17 / 2 + c.onPage) << what << ": in the spread's coordinates";
+    EXPECT_EQ(VLM_TrueParentPG(object), VLM_FindPage(&document->le, 4)) << what;
+    ASSERT_EQ(run(c.breaking), 1) << what;
+    for (int32_t number = 1; number <= 5; ++number) {
+      Spread *any = spreadAt(&document->le, number);
+      EXPECT_TRUE(!any || strays(any).empty()) << what << ", page " << number;
+    }
+    Page *four = VLM_FindPage(&document->le, 4);
+    ASSERT_NE(four, nullptr);
+    EXPECT_EQ(VLM_TrueParentPG(object), four) << what;
+    CBBox parent{};
+    VLM_GetPageDimensions(object->node.parent, &parent);
+    EXPECT_EQ(object->coordbox.left - (four->rect.left - parent.left), c.onPage) << what << ": from page 4's left";
+  }
+}
+
 // ------------------------------------------------- insert, delete and move
 
 TEST_F(Pages, InsertingPagesMovesTheLaterOnesUp) {

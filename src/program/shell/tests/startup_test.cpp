@@ -165,6 +165,19 @@ void readAndClose(WindowHandle *requester, void *data) {
   driver::PressKey(static_cast<talvenor::host::Window *>(requester->hostwindow), 27, 0, 0);
 }
 
+// The names of the later twins, as start-up said them.
+std::vector<std::string> twinsSaid(const std::string &said) {
+  const std::string before = "error: the name of plug-in ", after = " is taken by another.\n";
+  std::vector<std::string> names;
+  for (size_t at = said.find(before); at != std::string::npos; at = said.find(before, at + 1)) {
+    const size_t from = at + before.size(), to = said.find(after, from);
+    if (to != std::string::npos) names.push_back(said.substr(from, to - from));
+  }
+  return names;
+}
+
+// Without a display nobody could close requester 3138: start-up says which
+// plug-ins are named twice and stops, as it does once a user has closed it.
 TEST_F(StartUp, PlugInsNamedTwiceInAnyCaseStopTheStartAfterSayingWhich) {
   struct Case {
     std::vector<std::string> filters;
@@ -178,13 +191,11 @@ TEST_F(StartUp, PlugInsNamedTwiceInAnyCaseStopTheStartAfterSayingWhich) {
     TV_TestSetRequesterHook(readAndClose, &shown);
     EXPECT_EQ(start(), nullptr) << "start-up stops";
     TV_TestSetRequesterHook(nullptr, nullptr);
-    EXPECT_EQ(shown.times, 1) << "requester 3138 was shown";
-    ASSERT_EQ(shown.rows.size(), c.rows);
-    for (const std::string &row : shown.rows) {
+    EXPECT_EQ(shown.times, 0) << "no requester waits for an answer nobody can give";
+    const std::vector<std::string> rows = twinsSaid(said());
+    ASSERT_EQ(rows.size(), c.rows) << said();
+    for (const std::string &row : rows)
       EXPECT_NE(row.find(" twin"), std::string::npos) << "the display name of a later twin: " << row;
-      EXPECT_NE(said().find("error: the name of plug-in " + row + " is taken by another.\n"), std::string::npos)
-          << said();
-    }
     EXPECT_EQ(gd, nullptr);
   }
 }

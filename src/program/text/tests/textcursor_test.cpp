@@ -178,4 +178,24 @@ TEST_F(TextCursor, ExtendMovesOneEndAndTheAnchorStays) {
   }
 }
 
+// The word after INOBJECT or INARTICLE is an id even when it spells another
+// keyword: naming nothing, it fails and leaves the selection as it was.
+TEST_F(TextCursor, SelectTextInAnIdThatNamesNothingFails) {
+  Article *made = article(chars("abcd"));
+  ASSERT_NE(made, nullptr);
+  TextSelect *kept = select(made, 1, 3);
+  const std::pair<const char *, uint32_t> targets[] = {{"INOBJECT", ERR_NOOBJECT}, {"INARTICLE", ERR_NOARTICLE}};
+  for (const auto &[target, code] : targets) {
+    for (const char *id : {"NONE", "None", "ALL", "PARAGRAPH", "WORD", "FRAME", "LINE", "nothing", "99999"}) {
+      const std::string line = std::string("SelectText ") + target + " " + id;
+      EXPECT_EQ(run(line), 0) << line;
+      EXPECT_EQ(error(), code) << line;
+      ASSERT_EQ(only(), kept) << line;
+      EXPECT_EQ(TV_CountNodes(document->textselections), 1) << line;
+      EXPECT_EQ(kept->start, 1u) << line;
+      EXPECT_EQ(kept->end, 3u) << line;
+    }
+  }
+}
+
 }  // namespace
