@@ -120,6 +120,7 @@ Document *temporaryDocument() {
   Document *current = CurDocument;
   Document *document = VLM_CreateDocument();
   CurDocument = current;
+  if (document) document->loading = 1;
   return document;
 }
 
@@ -352,6 +353,8 @@ void *VLM_EndDocumentLoad(LoadContext *context, const TagItem *tags) {
 
 void *VLM_EndLoadA(LoadContext *context, const TagItem *tags) {
   if (!context) return nullptr;
+  // From here on the loaded objects are bounded and placed as any others.
+  if (context->tempDocument) context->tempDocument->loading = 0;
   void *result = nullptr;
   switch (context->kind) {
     case DATAKIND_DOCUMENT: result = VLM_EndDocumentLoad(context, tags); break;
