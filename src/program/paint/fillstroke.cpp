@@ -10,6 +10,7 @@
 #include "documents/documents.h"
 #include "objects/objects.h"
 #include "paint/paint.h"
+#include "shell/hostentry.h"
 
 using namespace talvenor::vlm;
 
@@ -578,9 +579,9 @@ int32_t Mread_objectstrokecmd(void *node, MHandle handle, uint32_t *out) {
 
 // modfunctbl goes on in these entries, and they in the object entries.
 const ModuleFunction fillstrokemodfunctbl[] = {
-    {VLMHOST_WriteObjectFS, reinterpret_cast<const void *>(Mwrite_objectfs)},
-    {VLMHOST_ReadObjectFS, reinterpret_cast<const void *>(Mread_objectfs)},
-    {VLMHOST_ReadObjectFillCmd, reinterpret_cast<const void *>(Mread_objectfillcmd)},
-    {VLMHOST_ReadObjectStrokeCmd, reinterpret_cast<const void *>(Mread_objectstrokecmd)},
+    {VLMHOST_WriteObjectFS, hostEntry<Mwrite_objectfs>()},
+    {VLMHOST_ReadObjectFS, hostEntry<Mread_objectfs>()},
+    {VLMHOST_ReadObjectFillCmd, hostEntry<Mread_objectfillcmd>()},
+    {VLMHOST_ReadObjectStrokeCmd, hostEntry<Mread_objectstrokecmd>()},
     {MODFUNC_CONTINUE, objectmodfunctbl},
 };

@@ -12,8 +12,12 @@
 #include "common/global.h"
 #include "compose/compose.h"
 #include "documents/documents.h"
+#include "files/files.h"
+#include "kinds/kinds.h"
 #include "objects/objects.h"
 #include "pages/pages.h"
+#include "print/print.h"
+#include "shell/hostentry.h"
 #include "shell/shell.h"
 #include "tests/plugins/objectlog.h"
 #include "tests/program_fixture.h"
@@ -621,6 +625,39 @@ TEST_F(Tables, EveryHostFunctionIsOneOfTheTablesIdsOnce) {
   EXPECT_EQ(TV_FindModuleFunc(modfunctbl, 64), nullptr);
   EXPECT_NE(TV_FindModuleFunc(modfunctbl, VLMHOST_GetAppAttr), nullptr);
   EXPECT_NE(TV_FindModuleFunc(modfunctbl, VLMHOST_Install), nullptr);
+}
+
+// Plug-ins call every row through a type that knows the program's records
+// as void *: a function that takes or answers one is entered as a thunk of
+// that type, any other as itself.
+TEST_F(Tables, HostFunctionsAreEnteredAsPlugInsCallThem) {
+  using talvenor::vlm::host::Thunk;
+  static_assert(std::is_same_v<decltype(&Thunk<Mnew_spread>::call), VLMHost_NewSpreadFunc>);
+  static_assert(std::is_same_v<decltype(&Thunk<Mnew_page>::call), VLMHost_NewPageFunc>);
+  static_assert(std::is_same_v<decltype(&Thunk<Mnew_mpg>::call), VLMHost_NewMPGFunc>);
+  static_assert(std::is_same_v<decltype(&Thunk<Mset_objectattr>::call), VLMHost_AttrFunc>);
+  static_assert(
+      std::is_same_v<decltype(&Thunk<Mset_printprefs>::call), int32_t (*)(void *, const uint8_t *, uint32_t)>);
+  struct Row {
+    uint32_t id;
+    const void *entered;
+  };
+  const Row rows[] = {
+      {VLMHOST_NewSpread, reinterpret_cast<const void *>(&Thunk<Mnew_spread>::call)},
+      {VLMHOST_SetPrintPrefs, reinterpret_cast<const void *>(&Thunk<Mset_printprefs>::call)},
+      {VLMHOST_NewBox, reinterpret_cast<const void *>(&Thunk<Mnew_box>::call)},
+      {VLMHOST_NewResolveData, reinterpret_cast<const void *>(Mnewresolve_data)},
+  };
+  for (const Row &row : rows) EXPECT_EQ(TV_FindModuleFunc(modfunctbl, row.id), row.entered) << row.id;
+
+  Document *document = VLM_TestCreateDocument(1, 0);
+  ASSERT_NE(document, nullptr);
+  auto newPage = host<VLMHost_NewPageFunc>(VLMHOST_NewPage);
+  ASSERT_NE(newPage, nullptr);
+  auto *page = static_cast<Page *>(newPage(&document->le, 3, nullptr));
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->number, 3);
+  EXPECT_EQ(VLM_FindPage(&document->le, 3), page);
 }
 
 TEST_F(Tables, TheProgramsTextsGoWhereTheirTagsPoint) {
