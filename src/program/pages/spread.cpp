@@ -240,7 +240,7 @@ uint32_t arrangementOf(Spread *spread, MasterPageWalk &masterpages) {
 int32_t layOut(MasterPageWalk &masterpages, void *node, COORD x, COORD y, UndoCapture *capture) {
   if (isPage(node)) {
     const Size size = sizeAt(masterpages, static_cast<Page *>(node)->number);
-    setRect(node, {x, y, x + size.width, y + size.height}, capture);
+    setRect(node, {x, y, saturate(int64_t{x} + size.width), saturate(int64_t{y} + size.height)}, capture);
     return 1;
   }
   if (!isSpread(node)) return 0;
@@ -249,15 +249,18 @@ int32_t layOut(MasterPageWalk &masterpages, void *node, COORD x, COORD y, UndoCa
   COORD px = x, py = y, right = x, bottom = y;
   auto *page = static_cast<Page *>(TV_FirstNode(spread->pages));
   for (int32_t number = spread->first; number <= spread->last; ++number) {
+    // Pages far enough along a long spread stop at the coordinate limit
+    // rather than wrap round.
     const Size size = sizeAt(masterpages, number);
+    const COORD pageRight = saturate(int64_t{px} + size.width), pageBottom = saturate(int64_t{py} + size.height);
     while (page && page->number < number) page = static_cast<Page *>(TV_NextNode(page));
-    if (page && page->number == number) setRect(page, {px, py, px + size.width, py + size.height}, capture);
-    right = std::max(right, px + size.width);
-    bottom = std::max(bottom, py + size.height);
+    if (page && page->number == number) setRect(page, {px, py, pageRight, pageBottom}, capture);
+    right = std::max(right, pageRight);
+    bottom = std::max(bottom, pageBottom);
     if (arrangement == kHorizontal)
-      px += size.width;
+      px = pageRight;
     else
-      py += size.height;
+      py = pageBottom;
   }
   setRect(spread, {x, y, right, bottom}, capture);
   if (holdsObjects(spread)) VLM_ObjectsIntoSpread(spread, capture);
