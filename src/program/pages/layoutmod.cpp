@@ -350,7 +350,15 @@ int32_t Mget_spreadattr(void *node, const TagItem *tags) {
   return 1;
 }
 
+// 32,767 for both ends asks for a spread after the last page there is.
 Spread *Mnew_spread(LayoutElement *element, int32_t first, int32_t last, const TagItem *tags) {
+  if (element && first == PAGE_LASTRECORD && last == PAGE_LASTRECORD) {
+    void *tail = TV_LastNode(element->pages);
+    const int32_t highest = !tail                                            ? 0
+                            : talvenor::vlm::typeOf(tail) == NODETYPE_SPREAD ? static_cast<Spread *>(tail)->last
+                                                                             : static_cast<Page *>(tail)->number;
+    first = last = highest + 1;
+  }
   if (!pageNumber(static_cast<uint32_t>(first)) || !pageNumber(static_cast<uint32_t>(last)) || last < first)
     return static_cast<Spread *>(talvenor::vlm::invalidParameterLP());
   Spread *spread = VLM_MakePageSpread(element, first, last, nullptr);

@@ -724,6 +724,9 @@ TEST_F(OpenSave, PageNumbersAndSizesFromAFileStayWithinTheRecords) {
   const TagItem later[] = {{SPREADATTR_First, 5}, {TAG_END, 0}};
   EXPECT_EQ(Mset_attr(spread, later), 1);
   EXPECT_EQ(std::make_pair(spread->first, spread->last), std::make_pair(5, 5)) << "never ending before it starts";
+  Spread *appended = Mnew_spread(&built->le, PAGE_LASTRECORD, PAGE_LASTRECORD, nullptr);
+  ASSERT_NE(appended, nullptr);
+  EXPECT_EQ(std::make_pair(appended->first, appended->last), std::make_pair(6, 6)) << "after the last there is";
 
   HostNumbering numbering{};
   numbering.start = INT32_MAX;
