@@ -631,24 +631,28 @@ TEST_F(Tables, EveryHostFunctionIsOneOfTheTablesIdsOnce) {
 // as void *: a function that takes or answers one is entered as a thunk of
 // that type, any other as itself.
 TEST_F(Tables, HostFunctionsAreEnteredAsPlugInsCallThem) {
-  using talvenor::vlm::host::Thunk;
-  static_assert(std::is_same_v<decltype(&Thunk<Mnew_spread>::call), VLMHost_NewSpreadFunc>);
-  static_assert(std::is_same_v<decltype(&Thunk<Mnew_page>::call), VLMHost_NewPageFunc>);
-  static_assert(std::is_same_v<decltype(&Thunk<Mnew_mpg>::call), VLMHost_NewMPGFunc>);
-  static_assert(std::is_same_v<decltype(&Thunk<Mset_objectattr>::call), VLMHost_AttrFunc>);
+  namespace entries = talvenor::vlm::host;
+  static_assert(std::is_same_v<decltype(&entries::Thunk<Mnew_spread>::call), VLMHost_NewSpreadFunc>);
+  static_assert(std::is_same_v<decltype(&entries::Thunk<Mnew_page>::call), VLMHost_NewPageFunc>);
+  static_assert(std::is_same_v<decltype(&entries::Thunk<Mnew_mpg>::call), VLMHost_NewMPGFunc>);
+  static_assert(std::is_same_v<decltype(&entries::Thunk<Mset_objectattr>::call), VLMHost_AttrFunc>);
   static_assert(
-      std::is_same_v<decltype(&Thunk<Mset_printprefs>::call), int32_t (*)(void *, const uint8_t *, uint32_t)>);
+      std::is_same_v<decltype(&entries::Thunk<Mset_printprefs>::call), int32_t (*)(void *, const uint8_t *, uint32_t)>);
   struct Row {
     uint32_t id;
-    const void *entered;
+    const void *entered, *function;
+    bool thunk;
   };
   const Row rows[] = {
-      {VLMHOST_NewSpread, reinterpret_cast<const void *>(&Thunk<Mnew_spread>::call)},
-      {VLMHOST_SetPrintPrefs, reinterpret_cast<const void *>(&Thunk<Mset_printprefs>::call)},
-      {VLMHOST_NewBox, reinterpret_cast<const void *>(&Thunk<Mnew_box>::call)},
-      {VLMHOST_NewResolveData, reinterpret_cast<const void *>(Mnewresolve_data)},
+      {VLMHOST_NewSpread, hostEntry<Mnew_spread>(), reinterpret_cast<const void *>(Mnew_spread), true},
+      {VLMHOST_SetPrintPrefs, hostEntry<Mset_printprefs>(), reinterpret_cast<const void *>(Mset_printprefs), true},
+      {VLMHOST_NewBox, hostEntry<Mnew_box>(), reinterpret_cast<const void *>(Mnew_box), true},
+      {VLMHOST_NewResolveData, hostEntry<Mnewresolve_data>(), reinterpret_cast<const void *>(Mnewresolve_data), false},
   };
-  for (const Row &row : rows) EXPECT_EQ(TV_FindModuleFunc(modfunctbl, row.id), row.entered) << row.id;
+  for (const Row &row : rows) {
+    EXPECT_EQ(TV_FindModuleFunc(modfunctbl, row.id), row.entered) << row.id;
+    EXPECT_EQ(row.entered != row.function, row.thunk) << row.id;
+  }
 
   Document *document = VLM_TestCreateDocument(1, 0);
   ASSERT_NE(document, nullptr);
