@@ -2,6 +2,7 @@
 // pages, their layout, the objects they hold for their pages, and where an
 // object belongs after it changed.
 #include <algorithm>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -267,6 +268,11 @@ int32_t layOut(MasterPageWalk &masterpages, void *node, COORD x, COORD y, UndoCa
   return 1;
 }
 
+// A pair of page numbers as one key.
+uint64_t pairKey(int32_t first, int32_t last) {
+  return uint64_t{static_cast<uint32_t>(first)} << 32 | static_cast<uint32_t>(last);
+}
+
 }  // namespace
 
 // The pairing step for one number: facing off, nothing waits; a right
@@ -298,13 +304,17 @@ int32_t autospread(LayoutElement *element, MasterPage *masterpage, UndoCapture *
   if (!element) return 0;
   std::vector<std::pair<int32_t, int32_t>> wanted = wantedPairs(element, masterpage);
   std::vector<std::pair<int32_t, int32_t>> damaged;
+  // Each spread finds its pair in one look-up: searching the pairs for every
+  // spread took time in the square of the page count.
+  std::unordered_map<uint64_t, size_t> wantedAt;
+  for (size_t at = 0; at < wanted.size(); ++at) wantedAt.emplace(pairKey(wanted[at].first, wanted[at].second), at);
   for (void *node = TV_FirstNode(element->pages); node;) {
     void *next = TV_NextNode(node);
     auto *spread = static_cast<Spread *>(node);
     if (isSpread(node) && (spread->flags & SPREADFLAG_AUTOMATIC)) {
-      const auto kept = std::find(wanted.begin(), wanted.end(), std::make_pair(spread->first, spread->last));
-      if (kept != wanted.end()) {
-        kept->first = 0;  // used up
+      const auto kept = wantedAt.find(pairKey(spread->first, spread->last));
+      if (kept != wantedAt.end() && wanted[kept->second].first) {
+        wanted[kept->second].first = 0;  // used up
       } else {
         damaged.emplace_back(spread->first, spread->last);
         dissolve(spread, capture);
