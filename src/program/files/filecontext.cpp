@@ -331,14 +331,16 @@ void *VLM_EndDocumentLoad(LoadContext *context, const TagItem *tags) {
     replacePath(loaded->le, path);
     nameAfterFile(*loaded, path);
   }
+  // NOSTATUS (progress 0) asks for no progress of the preparation either.
+  const auto showProgress = static_cast<int16_t>(tagData(tags, MODTAG_Progress, 1) != 0);
   Document *result = nullptr;
   if (Document *target = context->document) {
-    if (!VLM_ProcessDocument(loaded, target, tags, 1)) return nullptr;
+    if (!VLM_ProcessDocument(loaded, target, tags, showProgress)) return nullptr;
     context->tempDocument = nullptr;
     VLM_MergeDocuments(target, loaded, reinterpret_cast<UndoCapture *>(tagData(tags, kMergeCapture)));
     result = target;
   } else {
-    if (!VLM_ProcessDocument(loaded, loaded, tags, 1)) return nullptr;
+    if (!VLM_ProcessDocument(loaded, loaded, tags, showProgress)) return nullptr;
     VLM_AdjustPrintPrefs(loaded);
     context->tempDocument = nullptr;
     context->document = loaded;
