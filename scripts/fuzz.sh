@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# fuzz.sh build | list | run <target> [seconds] [libFuzzer options...] | merge <target>
+# fuzz.sh build | list | run <target> [seconds] [libFuzzer options...] | merge <target> | ci
 #   build: installs clang 14 and its libFuzzer runtime and builds the fuzzing
 #          tree in build/fuzz (every library and plug-in instrumented; the
 #          targets are build/fuzz/fuzz/fuzz_<target>)
@@ -10,6 +10,11 @@
 #          in build/fuzz/findings/<target>/ and the run's log beside them
 #   merge: adds what the working corpus covers beyond fuzz/corpus/<target>
 #          to it, minimised
+#   ci:    what CI asks of the fuzzing tree, kept small: builds the targets
+#          of the native filters (plug-ins g++ alone never compiles with
+#          clang) and replays their seeds and regressions once each under
+#          clang's sanitizers, which see what g++'s do not (calls through a
+#          pointer of another function type)
 # The test tree replays fuzz/corpus and fuzz/regressions without clang:
 #   build/test/fuzz/fuzz_<target> [--sweep | --once] file-or-folder...
 set -euo pipefail
@@ -35,12 +40,32 @@ options() {
   return 0
 }
 
-build() {
+configure() {
   "$top/scripts/install.sh"
   "$top/scripts/install.sh" "$top/scripts/fuzz-packages.txt"
   CC=clang-14 CXX=clang++-14 cmake -S "$top" -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTALVENOR_FUZZ=ON -DTALVENOR_SANITIZE=OFF -DTALVENOR_TESTS=OFF >/dev/null
-  cmake --build "$tree"
+}
+
+build() {
+  configure
+  cmake --build "$tree" "$@"
+}
+
+# The native filters' targets: every seed and regression run once.
+ci() {
+  local targets=(ilus iffdoc textversion) status=0 target folder
+  build --target "${targets[@]/#/fuzz_}"
+  for target in "${targets[@]}"; do
+    local inputs=()
+    for folder in "$top/fuzz/corpus/$target" "$top/fuzz/regressions/$target"; do
+      [[ -d $folder ]] && inputs+=("$folder"/*)
+    done
+    # shellcheck disable=SC2046
+    TALVENOR_RESOURCES=$tree/run "$tree/fuzz/fuzz_$target" $(options "$target") -runs=0 "${inputs[@]}" \
+      >"$tree/ci-$target.log" 2>&1 || { cat "$tree/ci-$target.log" >&2; status=1; }
+  done
+  return $status
 }
 
 target_binary() {
@@ -55,6 +80,9 @@ target_binary() {
 case "$command" in
   build)
     build
+    ;;
+  ci)
+    ci
     ;;
   list)
     ls "$top/fuzz/targets" | sed 's/\.cpp$//'

@@ -22,6 +22,15 @@
 #include "TalvenorModule.h"
 #include "VellumetHost.h"
 
+/* The host's counted text: a 32-bit byte count and the bytes. It is the
+ * program's own type, declared as the program declares it and outside any
+ * namespace: a host function called through a filter's pointer must have
+ * the very type it was defined with. */
+struct VStr {
+  uint32_t length;
+  uint8_t text[];
+};
+
 namespace talvenor::iff {
 
 /* ------------------------------------------------------------ identifiers */
@@ -103,11 +112,8 @@ class Bytes {
 
 /* ----------------------------------------------------------------- texts */
 
-/* The host's counted text: a 32-bit byte count and the bytes. */
-struct VStr {
-  uint32_t length;
-  uint8_t text[];
-};
+/* The host's counted text (struct VStr, below). */
+using VStr = ::VStr;
 
 /* A VStr of our own, followed by one zero byte so that it also serves as a
  * terminated string. */

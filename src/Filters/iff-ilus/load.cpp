@@ -237,6 +237,12 @@ int32_t read_CC(IlusLoadState &state, uint32_t size) {
   const uint16_t count = iff::getU16(bytes.data());
   const size_t values = std::min<size_t>(2 * size_t{count} - (count ? 1 : 0), (bytes.size() - 2) / 4);
   if (count == 0) return 1;
+  // The host counts columns in 16 signed bits: a larger count is no column
+  // list, and is passed over as a refused one is.
+  if (count > INT16_MAX) {
+    TV_dprintf(state.app, "iff-ilus: a column list of %u columns is passed over\n", unsigned{count});
+    return 1;
+  }
   std::vector<int32_t> block(1 + 2 * size_t{count}, 0);
   auto *columns = reinterpret_cast<CustomColumns *>(block.data());
   columns->count = static_cast<int16_t>(count);
@@ -427,7 +433,7 @@ const ObjectEntry open_IOBJfunc[] = {
 };
 
 void *makeObject(IlusLoadState &state, const ObjectEntry &entry) {
-  const void *function = TV_FindModuleFunc(state.host, entry.host);
+  void *function = TV_FindModuleFunc(state.host, entry.host);
   if (!function) return nullptr;
   switch (entry.maker) {
     case Maker::Polygon: return reinterpret_cast<PolygonMakerFunc>(function)(state.parent, 0, 0, 0, 0, 0, nullptr);

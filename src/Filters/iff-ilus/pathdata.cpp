@@ -3,6 +3,7 @@
 // (the value of an element of type 16) and its 32-bit values; in the file the
 // spare word is left out but for type 16. Older files also hold arcs, which
 // become a line and up to four Bezier curves.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -103,6 +104,12 @@ Trig trig(int32_t angle) {
   return t;
 }
 
+// A point's coordinate: offsets from a centre near the ends of the range
+// stop at the end rather than wrap round.
+COORD offsetBy(COORD from, int64_t by) {
+  return static_cast<COORD>(std::clamp<int64_t>(int64_t{from} + by, INT32_MIN, INT32_MAX));
+}
+
 // An arc around (cx, cy) with radii (rx, ry) from angle `start` sweeping
 // `sweep` (thousandths of a degree), drawn with increasing angles or with
 // decreasing ones.
@@ -121,19 +128,21 @@ void appendArc(std::vector<uint8_t> &out, const uint8_t *data, bool increasing) 
   const int32_t sign = increasing ? 1 : -1;
   auto at = [&](int32_t angle) {
     const Trig t = trig(angle);
-    return Point{cx + TV_RotateCOORD(rx, t.cosine), cy - TV_RotateCOORD(ry, t.sine)};
+    return Point{offsetBy(cx, TV_RotateCOORD(rx, t.cosine)), offsetBy(cy, -int64_t{TV_RotateCOORD(ry, t.sine)})};
   };
-  Point previous = at(start);
+  // Whole turns change no point; without them the steps cannot overflow.
+  int32_t angle = start % ANGLE_FULLTURN;
+  Point previous = at(angle);
   appendLine(out, previous);
-  int32_t angle = start;
   for (int32_t i = 0; i < steps; ++i) {
     const Trig from = trig(angle);
     const int32_t next = angle + sign * step;
     const Trig to = trig(next);
     const Point endPoint = at(next);
-    const Point c1{previous.x - sign * TV_RotateCOORD(kx, from.sine),
-                   previous.y - sign * TV_RotateCOORD(ky, from.cosine)};
-    const Point c2{endPoint.x + sign * TV_RotateCOORD(kx, to.sine), endPoint.y + sign * TV_RotateCOORD(ky, to.cosine)};
+    const Point c1{offsetBy(previous.x, -int64_t{sign} * TV_RotateCOORD(kx, from.sine)),
+                   offsetBy(previous.y, -int64_t{sign} * TV_RotateCOORD(ky, from.cosine))};
+    const Point c2{offsetBy(endPoint.x, int64_t{sign} * TV_RotateCOORD(kx, to.sine)),
+                   offsetBy(endPoint.y, int64_t{sign} * TV_RotateCOORD(ky, to.cosine))};
     appendCurve(out, c1, c2, endPoint);
     previous = endPoint;
     angle = next;

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "TalvenorApp.h"
@@ -353,14 +354,18 @@ std::string contextLine(ContextMemory &memory, const RsrcString &string) {
   return line;
 }
 
-const RsrcString *findString(RsrcStringLanguage *strings, uint16_t id) {
+// The strings of a language by id, the first of an id where several
+// share it: one walk of the list, where asking the list for each string
+// of the table took time in the square of its length.
+std::unordered_map<uint16_t, const RsrcString *> stringsById(RsrcStringLanguage *strings) {
+  std::unordered_map<uint16_t, const RsrcString *> byId;
   for (void *node = strings ? TV_FirstNode(strings->strings) : nullptr; node; node = TV_NextNode(node))
-    if (static_cast<RsrcString *>(node)->id == id) return static_cast<RsrcString *>(node);
-  return nullptr;
+    byId.emplace(static_cast<RsrcString *>(node)->id, static_cast<RsrcString *>(node));
+  return byId;
 }
 
 void exportTable(std::string &out, RsrcStringTable *table, RsrcStringLanguage *defaults, uint32_t language) {
-  RsrcStringLanguage *target = rsrc::findLanguage(table, language);
+  const auto translations = stringsById(rsrc::findLanguage(table, language));
   const bool automatic = table->id == RSRC_TABLE_AUTO;
   ContextMemory memory;
   bool itemsOpened = !automatic;
@@ -377,7 +382,8 @@ void exportTable(std::string &out, RsrcStringTable *table, RsrcStringLanguage *d
       itemsOpened = true;
       append(out, {"\tSTRINGITEM #", decimal(string->id), " "});
     }
-    const RsrcString *translation = findString(target, string->id);
+    const auto found = translations.find(string->id);
+    const RsrcString *translation = found == translations.end() ? nullptr : found->second;
     append(out, {":", fileText(translation && translation->text ? translation->text : ""), "\n"});
     append(out, {tabs(depth + 1), "#DEFAULT :", fileText(string->text ? string->text : ""), "\n\n"});
   }

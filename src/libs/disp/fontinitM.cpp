@@ -180,8 +180,11 @@ int32_t initfontslocal(TVD_Display *display) {
   }
   const auto cache = font::cacheFile(*display, font::kSystemCacheString, font::kSystemCacheNameSize);
   if (!cache) return 0;
-  if (!cache->read.empty()) fontlist_append(display, cache->read.c_str(), TVD_FONTPATH_SYSTEM);
+  // Cleared before the cache is read, not after: a cache of an older
+  // version, or one whose faces were dropped, asks to be written anew, or
+  // every start would read and scan it again.
   display->systemfontschanged = 0;
+  if (!cache->read.empty()) fontlist_append(display, cache->read.c_str(), TVD_FONTPATH_SYSTEM);
   font::tryAll([&] { scanSystemFolders(*display); });
   if (font::debugWord(display->app, "CHECKSYSTEMFONTS")) checkSystemFonts(*display);
   return 1;

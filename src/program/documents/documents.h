@@ -156,6 +156,7 @@ struct Document {
   struct PDFSettings pdf;
   struct TVD_PrintSetup *printsetup; /* the page format it prints on; owned, or NULL */
   struct TVD_Print *printjob;        /* what the print dialog answered last; owned, or NULL */
+  uint16_t loading;                  /* 1 while a load builds it: its objects are bounded when the load ends */
 };
 
 /* A dated note on a document, chapter, master page or page. */

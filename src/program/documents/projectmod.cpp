@@ -83,8 +83,10 @@ void setNumbering(NumberingSettings &numbering, const HostNumbering &record) {
   if (record.startmode <= NUMBERING_CUSTOM) modes = static_cast<uint16_t>((modes & ~0x0Fu) | record.startmode);
   if (record.lengthmode <= NUMBERING_CUSTOM) modes = static_cast<uint16_t>((modes & ~0xF0u) | (record.lengthmode << 4));
   numbering.modes = modes;
-  numbering.start = record.start;
-  numbering.length = record.length;
+  // Numbers beyond the page records would step the page pairing through
+  // billions of numbers and overflow it.
+  numbering.start = std::clamp<int32_t>(record.start, -PAGE_LASTRECORD, PAGE_LASTRECORD);
+  numbering.length = std::clamp<int32_t>(record.length, 0, PAGE_LASTRECORD);
   if (record.masterpage)
     VStrCopy(asVStr(numbering.masterpage), static_cast<const VStr *>(record.masterpage), VSTR_NAMESIZE);
 }

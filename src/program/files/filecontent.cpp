@@ -37,6 +37,7 @@ Page *temporaryPage(LoadContext &context) {
   context.tempDocument = VLM_CreateDocument();
   CurDocument = current;
   if (!context.tempDocument) return nullptr;
+  context.tempDocument->loading = 1;
   context.tempPage = VLM_AutoPage(&context.tempDocument->le, kLoadPage, nullptr);
   return context.tempPage;
 }

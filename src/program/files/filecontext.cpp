@@ -120,6 +120,7 @@ Document *temporaryDocument() {
   Document *current = CurDocument;
   Document *document = VLM_CreateDocument();
   CurDocument = current;
+  if (document) document->loading = 1;
   return document;
 }
 
@@ -330,14 +331,16 @@ void *VLM_EndDocumentLoad(LoadContext *context, const TagItem *tags) {
     replacePath(loaded->le, path);
     nameAfterFile(*loaded, path);
   }
+  // NOSTATUS (progress 0) asks for no progress of the preparation either.
+  const auto showProgress = static_cast<int16_t>(tagData(tags, MODTAG_Progress, 1) != 0);
   Document *result = nullptr;
   if (Document *target = context->document) {
-    if (!VLM_ProcessDocument(loaded, target, tags, 1)) return nullptr;
+    if (!VLM_ProcessDocument(loaded, target, tags, showProgress)) return nullptr;
     context->tempDocument = nullptr;
     VLM_MergeDocuments(target, loaded, reinterpret_cast<UndoCapture *>(tagData(tags, kMergeCapture)));
     result = target;
   } else {
-    if (!VLM_ProcessDocument(loaded, loaded, tags, 1)) return nullptr;
+    if (!VLM_ProcessDocument(loaded, loaded, tags, showProgress)) return nullptr;
     VLM_AdjustPrintPrefs(loaded);
     context->tempDocument = nullptr;
     context->document = loaded;
@@ -352,6 +355,8 @@ void *VLM_EndDocumentLoad(LoadContext *context, const TagItem *tags) {
 
 void *VLM_EndLoadA(LoadContext *context, const TagItem *tags) {
   if (!context) return nullptr;
+  // From here on the loaded objects are bounded and placed as any others.
+  if (context->tempDocument) context->tempDocument->loading = 0;
   void *result = nullptr;
   switch (context->kind) {
     case DATAKIND_DOCUMENT: result = VLM_EndDocumentLoad(context, tags); break;

@@ -455,11 +455,11 @@ int32_t nudge_object(int32_t count, char **words) {
   COORD along = tap ? gd->nudgealternate : gd->nudgestep;
   COORD across = tap ? gd->nudgealternateminor : gd->nudgeminor;
   if (hasKeyword(count, words, "SCALE", 1)) {
+    // A view scale is above 0 and may pass 6553.5 %: the division is wide.
     const int32_t scale = tenthsOf(valueOf(count, words, "SCALE", 1));
-    // The division takes the scale's low 16 bits: none would divide by 0.
-    if ((scale & 0xFFFF) == 0) return invalidParameter();
-    along = TV_MuluDivuCOORD(along, 1000, scale);
-    across = TV_MuluDivuCOORD(across, 1000, scale);
+    if (scale <= 0) return invalidParameter();
+    along = mulDivCOORD(along, 1000, scale);
+    across = mulDivCOORD(across, 1000, scale);
   }
   COORD offset[2];
   nudgeOffset(count, words, along, across, offset);
@@ -489,7 +489,7 @@ int32_t scale_object(int32_t count, char **words) {
     for (int axis = 0; axis < 2; ++axis) {
       const int32_t tenths = tenthsOf(valueOf(count, words, "SCALE", axis + 1));
       oldPoint[axis] = int64_t{centre[axis]} + kScaleReach;
-      newPoint[axis] = int64_t{centre[axis]} + TV_MuluDivuCOORD(kScaleReach, tenths, 1000);
+      newPoint[axis] = int64_t{centre[axis]} + mulDivCOORD(kScaleReach, tenths, 1000);
     }
   } else if (hasKeyword(count, words, "OLDPOINT", 2) && hasKeyword(count, words, "NEWPOINT", 2)) {
     oldPoint[0] = VLM_AtoHC(valueOf(count, words, "OLDPOINT", 1), nullptr, nullptr);

@@ -86,8 +86,9 @@ Settings readSettings(int32_t count, char **words, List *targets) {
   s.moving = s.moving || across || down;
   if (char **v = valuesOf(count, words, "SCALE", 2)) {
     const int32_t sx = TV_AtoD(v[0], 10, nullptr, nullptr), sy = TV_AtoD(v[1], 10, nullptr, nullptr);
-    s.newReach[0] = TV_MuluDivuCOORD(kScaleReach, sx, kFullScale);
-    s.newReach[1] = TV_MuluDivuCOORD(kScaleReach, sy, kFullScale);
+    // Wide: scales beyond 6553.5 % and mirrored ones keep their factor.
+    s.newReach[0] = mulDivCOORD(kScaleReach, sx, kFullScale);
+    s.newReach[1] = mulDivCOORD(kScaleReach, sy, kFullScale);
     s.scaling = sx != kFullScale || sy != kFullScale;
   }
   if (char **v = valuesOf(count, words, "ROTATE", 1)) {

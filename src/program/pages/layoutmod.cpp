@@ -1,6 +1,8 @@
 // Master pages, their pages, spreads, pages and guides as plug-ins read
 // and build them through the host function table. Nothing here records
 // undo: plug-ins work on documents being loaded or written.
+#include <algorithm>
+
 #include "VellumetHost.h"
 #include "common/common.h"
 #include "documents/documents.h"
@@ -77,6 +79,24 @@ void setBox(CBBox &box, uintptr_t data) {
   const auto *values = out<const int32_t>(data);
   box = {values[0], values[1], values[2], values[3]};
 }
+// The largest page a master page takes from a file, 200 inches each way
+// (the largest page PDF describes): a spread of several still fits the
+// coordinate range.
+constexpr int64_t kLargestPage = 200 * int64_t{1828800};
+
+// A page rectangle from a plug-in: ordered, not empty, and no larger than
+// the largest page; any other leaves the master page as it was.
+bool setPageRect(CBBox &box, uintptr_t data) {
+  const auto *v = out<const int32_t>(data);
+  const int64_t width = int64_t{v[2]} - v[0], height = int64_t{v[3]} - v[1];
+  if (width <= 0 || height <= 0 || width > kLargestPage || height > kLargestPage) return false;
+  setBox(box, data);
+  return true;
+}
+
+// A page number from a plug-in names a page record: 1 to PAGE_LASTRECORD.
+bool pageNumber(uintptr_t data) { return data >= PAGE_FIRST && data <= PAGE_LASTRECORD; }
+
 void getBox(const CBBox &box, uintptr_t data) {
   auto *values = out<int32_t>(data);
   values[0] = box.left;
@@ -124,7 +144,7 @@ int32_t Mset_masterpageattr(MasterPage *masterpage, const TagItem *tags) {
         break;
       case kFacing: setFlag(masterpage->flags, MPFLAG_FACING, data != 0); break;
       case kRect:
-        if (data) setBox(masterpage->rect, data);
+        if (data) setPageRect(masterpage->rect, data);
         break;
       case kBleed:
         if (data) setBox(masterpage->bleed, data);
@@ -294,12 +314,17 @@ int32_t Mset_spreadattr(Spread *spread, const TagItem *tags) {
         spread->flags = (spread->flags & ~SPREADFLAG_ARRANGEMENT) | stored;
         break;
       }
-      case kFirst: spread->first = static_cast<int32_t>(data); break;
-      case kLast: spread->last = static_cast<int32_t>(data); break;
+      case kFirst:
+        if (pageNumber(data)) spread->first = static_cast<int32_t>(data);
+        break;
+      case kLast:
+        if (pageNumber(data)) spread->last = static_cast<int32_t>(data);
+        break;
       case kAutomatic: setFlag(spread->flags, SPREADFLAG_AUTOMATIC, data != 0); break;
       default: break;
     }
   });
+  spread->last = std::max(spread->last, spread->first);
   return 1;
 }
 
@@ -325,7 +350,17 @@ int32_t Mget_spreadattr(void *node, const TagItem *tags) {
   return 1;
 }
 
+// 32,767 for both ends asks for a spread after the last page there is.
 Spread *Mnew_spread(LayoutElement *element, int32_t first, int32_t last, const TagItem *tags) {
+  if (element && first == PAGE_LASTRECORD && last == PAGE_LASTRECORD) {
+    void *tail = TV_LastNode(element->pages);
+    const int32_t highest = !tail                                            ? 0
+                            : talvenor::vlm::typeOf(tail) == NODETYPE_SPREAD ? static_cast<Spread *>(tail)->last
+                                                                             : static_cast<Page *>(tail)->number;
+    first = last = highest + 1;
+  }
+  if (!pageNumber(static_cast<uint32_t>(first)) || !pageNumber(static_cast<uint32_t>(last)) || last < first)
+    return static_cast<Spread *>(talvenor::vlm::invalidParameterLP());
   Spread *spread = VLM_MakePageSpread(element, first, last, nullptr);
   if (spread) Mset_spreadattr(spread, tags);
   return spread;

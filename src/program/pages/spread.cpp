@@ -2,6 +2,7 @@
 // pages, their layout, the objects they hold for their pages, and where an
 // object belongs after it changed.
 #include <algorithm>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -240,7 +241,7 @@ uint32_t arrangementOf(Spread *spread, MasterPageWalk &masterpages) {
 int32_t layOut(MasterPageWalk &masterpages, void *node, COORD x, COORD y, UndoCapture *capture) {
   if (isPage(node)) {
     const Size size = sizeAt(masterpages, static_cast<Page *>(node)->number);
-    setRect(node, {x, y, x + size.width, y + size.height}, capture);
+    setRect(node, {x, y, saturate(int64_t{x} + size.width), saturate(int64_t{y} + size.height)}, capture);
     return 1;
   }
   if (!isSpread(node)) return 0;
@@ -249,19 +250,27 @@ int32_t layOut(MasterPageWalk &masterpages, void *node, COORD x, COORD y, UndoCa
   COORD px = x, py = y, right = x, bottom = y;
   auto *page = static_cast<Page *>(TV_FirstNode(spread->pages));
   for (int32_t number = spread->first; number <= spread->last; ++number) {
+    // Pages far enough along a long spread stop at the coordinate limit
+    // rather than wrap round.
     const Size size = sizeAt(masterpages, number);
+    const COORD pageRight = saturate(int64_t{px} + size.width), pageBottom = saturate(int64_t{py} + size.height);
     while (page && page->number < number) page = static_cast<Page *>(TV_NextNode(page));
-    if (page && page->number == number) setRect(page, {px, py, px + size.width, py + size.height}, capture);
-    right = std::max(right, px + size.width);
-    bottom = std::max(bottom, py + size.height);
+    if (page && page->number == number) setRect(page, {px, py, pageRight, pageBottom}, capture);
+    right = std::max(right, pageRight);
+    bottom = std::max(bottom, pageBottom);
     if (arrangement == kHorizontal)
-      px += size.width;
+      px = pageRight;
     else
-      py += size.height;
+      py = pageBottom;
   }
   setRect(spread, {x, y, right, bottom}, capture);
   if (holdsObjects(spread)) VLM_ObjectsIntoSpread(spread, capture);
   return 1;
+}
+
+// A pair of page numbers as one key.
+uint64_t pairKey(int32_t first, int32_t last) {
+  return uint64_t{static_cast<uint32_t>(first)} << 32 | static_cast<uint32_t>(last);
 }
 
 }  // namespace
@@ -295,13 +304,17 @@ int32_t autospread(LayoutElement *element, MasterPage *masterpage, UndoCapture *
   if (!element) return 0;
   std::vector<std::pair<int32_t, int32_t>> wanted = wantedPairs(element, masterpage);
   std::vector<std::pair<int32_t, int32_t>> damaged;
+  // Each spread finds its pair in one look-up: searching the pairs for every
+  // spread took time in the square of the page count.
+  std::unordered_map<uint64_t, size_t> wantedAt;
+  for (size_t at = 0; at < wanted.size(); ++at) wantedAt.emplace(pairKey(wanted[at].first, wanted[at].second), at);
   for (void *node = TV_FirstNode(element->pages); node;) {
     void *next = TV_NextNode(node);
     auto *spread = static_cast<Spread *>(node);
     if (isSpread(node) && (spread->flags & SPREADFLAG_AUTOMATIC)) {
-      const auto kept = std::find(wanted.begin(), wanted.end(), std::make_pair(spread->first, spread->last));
-      if (kept != wanted.end()) {
-        kept->first = 0;  // used up
+      const auto kept = wantedAt.find(pairKey(spread->first, spread->last));
+      if (kept != wantedAt.end() && wanted[kept->second].first) {
+        wanted[kept->second].first = 0;  // used up
       } else {
         damaged.emplace_back(spread->first, spread->last);
         dissolve(spread, capture);

@@ -10,6 +10,7 @@
 #include "documents/documents.h"
 #include "objects/objects.h"
 #include "paint/paint.h"
+#include "shell/hostentry.h"
 
 using namespace talvenor::vlm;
 
@@ -148,6 +149,12 @@ const uint8_t *talvenor::vlm::fsdStream(FSD fsd, uint32_t *length) {
   std::memcpy(&stored, data + sizeof(uint32_t), sizeof stored);
   *length = static_cast<uint32_t>(std::min<size_t>(stored, fsd->size - kLeadingWords));
   return data + kLeadingWords;
+}
+
+void talvenor::vlm::reboundPaint(Object *object) {
+  TM2D *map = VLM_CreateObjectParentPageTM2D(object);
+  VLM_ObjectEvent(object, OBJEVENT_BOUND, OBJTAG_TM2D, map, TAG_END);
+  TV_FreeTM2D(map);
 }
 
 namespace {
@@ -512,12 +519,29 @@ int32_t copyOutString(MHandle handle, uint8_t *string, uint32_t length, uint32_t
   return copied;
 }
 
+// An object that shows where it stands: linked, bounded, and not in a
+// document a load is still building. The others are bounded when they are
+// first read or when their load ends, so their stored bounds stand.
+bool placed(Object *object) {
+  if (!object->node.parent || (object->flags & OBFLAG_STALEBOUNDS)) return false;
+  const Document *document = VLM_ParentDOC(object);
+  return !document || !document->loading;
+}
+
 // The plug-in's stream becomes the object's paint in a handle of its own;
-// the handle it replaces is freed.
+// the handle it replaces is freed. An object in place takes the extent of
+// its new stroke and is redrawn, as after a paint command.
 int32_t Mwrite_objectfs(void *node, const uint8_t *bytes, uint32_t length) {
   Object *object = objectOfNode(node);
   if (!object || (!bytes && length) || !wholeItems(bytes, length)) return 0;
-  return replaceFSD(object, bytes, length) ? 1 : 0;
+  const bool inPlace = placed(object);
+  if (inPlace) VLM_DamageObject(object);
+  if (!replaceFSD(object, bytes, length)) return 0;
+  if (!inPlace) return 1;
+  reboundPaint(object);
+  VLM_DamageObject(object);
+  VLM_ObjectChanged(object);
+  return 1;
 }
 
 int32_t Mread_objectfs(void *node, MHandle handle, uint32_t *out) {
@@ -555,9 +579,9 @@ int32_t Mread_objectstrokecmd(void *node, MHandle handle, uint32_t *out) {
 
 // modfunctbl goes on in these entries, and they in the object entries.
 const ModuleFunction fillstrokemodfunctbl[] = {
-    {VLMHOST_WriteObjectFS, reinterpret_cast<const void *>(Mwrite_objectfs)},
-    {VLMHOST_ReadObjectFS, reinterpret_cast<const void *>(Mread_objectfs)},
-    {VLMHOST_ReadObjectFillCmd, reinterpret_cast<const void *>(Mread_objectfillcmd)},
-    {VLMHOST_ReadObjectStrokeCmd, reinterpret_cast<const void *>(Mread_objectstrokecmd)},
+    {VLMHOST_WriteObjectFS, hostEntry<Mwrite_objectfs>()},
+    {VLMHOST_ReadObjectFS, hostEntry<Mread_objectfs>()},
+    {VLMHOST_ReadObjectFillCmd, hostEntry<Mread_objectfillcmd>()},
+    {VLMHOST_ReadObjectStrokeCmd, hostEntry<Mread_objectstrokecmd>()},
     {MODFUNC_CONTINUE, objectmodfunctbl},
 };

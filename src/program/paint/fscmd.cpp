@@ -382,13 +382,6 @@ bool among(uint16_t code, const uint16_t (&codes)[N]) {
   return std::find(std::begin(codes), std::end(codes), code) != std::end(codes);
 }
 
-// The stroke changed the object's extent: its bounds follow.
-void rebound(Object *object) {
-  TM2D *map = VLM_CreateObjectParentPageTM2D(object);
-  VLM_ObjectEvent(object, OBJEVENT_BOUND, OBJTAG_TM2D, map, TAG_END);
-  TV_FreeTM2D(map);
-}
-
 // The merged stream of a handle, or none when memory runs out.
 Built merged(FSD fsd, Address a, const NewItem &item) {
   uint32_t length = 0;
@@ -406,7 +399,7 @@ bool paintObject(Object *object, Address a, const NewItem &item, UndoCapture *ca
   if (!VLM_SetObjectFSD(object, result.bytes.get(), result.length, &changed)) return false;
   if (changed) {
     anyChanged = true;
-    if (among(a.code, kBoundingCodes)) rebound(object);
+    if (among(a.code, kBoundingCodes)) reboundPaint(object);
   }
   VLM_DamageObject(object);
   VLM_ObjectChanged(object);
@@ -464,7 +457,7 @@ int32_t cellPath(int32_t count, char **words, uint16_t target, Address a, const 
     }
     if (!changed) return true;
     VLM_DamageObject(object);
-    if (among(a.code, kBoundingCodes)) rebound(object);
+    if (among(a.code, kBoundingCodes)) reboundPaint(object);
     VLM_DamageObject(object);
     VLM_ObjectChanged(object);
     return true;

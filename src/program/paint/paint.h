@@ -344,6 +344,8 @@ int32_t set_screen(int32_t count, char **words);
 namespace talvenor::vlm {
 // The stream of an FSD and its length; NULL and 0 for none.
 const uint8_t *fsdStream(FSD fsd, uint32_t *length);
+// The object's bounds follow its paint, whose stroke reaches past its shape.
+void reboundPaint(struct Object *object);
 // Fill and stroke data being read: numbers that are missing read as 0, and
 // nothing is read past the end.
 struct FSDBytes {

@@ -14,6 +14,7 @@
 #include "pages/pages.h"
 #include "paint/paint.h"
 #include "print/print.h"
+#include "shell/hostentry.h"
 #include "shell/shell.h"
 #include "styles/styles.h"
 #include "text/text.h"
@@ -278,53 +279,48 @@ int32_t Minstall(const TagItem *tags) {
   }
 }
 
-template <typename F>
-const void *entry(F function) {
-  return reinterpret_cast<const void *>(function);
-}
-
 }  // namespace
 
 // Rows are added as the areas that serve them arrive; the first row of an
 // id is the one found.
 const ModuleFunction modfunctbl[] = {
-    {VLMHOST_GetAppAttr, entry(Mget_appattr)},
-    {VLMHOST_GetNext, entry(Mget_next)},
-    {VLMHOST_GetParent, entry(Mget_parent)},
-    {VLMHOST_GetChild, entry(Mget_child)},
-    {VLMHOST_GetType, entry(Mget_type)},
-    {VLMHOST_SetAttr, entry(Mset_attr)},
-    {VLMHOST_GetAttr, entry(Mget_attr)},
-    {VLMHOST_Install, entry(Minstall)},
-    {VLMHOST_SetPrintPrefs, entry(Mset_printprefs)},
-    {VLMHOST_GetPrintPrefs, entry(Mget_printprefs)},
-    {VLMHOST_NewTag, entry(Mnew_tag)},
-    {VLMHOST_GetTag, entry(Mget_tag)},
-    {VLMHOST_NewVariable, entry(Mnew_variable)},
-    {VLMHOST_GetVariable, entry(Mget_variable)},
-    {VLMHOST_CreateStyleList, entry(Mcreate_stylelist)},
-    {VLMHOST_SetStyleList, entry(Mset_stylelist)},
-    {VLMHOST_HasStyleListChanged, entry(Mhas_stylelistchanged)},
-    {VLMHOST_SetStyleListChanged, entry(Mset_stylelistchanged)},
-    {VLMHOST_UpdateStyleList, entry(Mupdate_stylelist)},
-    {VLMHOST_FreeStyleList, entry(Mfree_stylelist)},
-    {VLMHOST_SetCurrentStyle, entry(Mset_currentstyle)},
-    {VLMHOST_NoCurrentStyle, entry(Mno_currentstyle)},
-    {VLMHOST_SearchTag, entry(Msearch_tag)},
-    {VLMHOST_ResolveData, entry(Mresolve_data)},
-    {VLMHOST_NewResolveData, entry(Mnewresolve_data)},
-    {VLMHOST_NewChapter, entry(Mnew_chapter)},
-    {VLMHOST_NewRevision, entry(Mnew_revision)},
-    {VLMHOST_GetRevision, entry(Mget_revision)},
-    {VLMHOST_NewMasterPage, entry(Mnew_masterpage)},
-    {VLMHOST_NewMPG, entry(Mnew_mpg)},
-    {VLMHOST_WriteGuides, entry(Mwrite_guidedata)},
-    {VLMHOST_ReadGuides, entry(Mread_guidedata)},
-    {VLMHOST_NewSpread, entry(Mnew_spread)},
-    {VLMHOST_NewPage, entry(Mnew_page)},
-    {VLMHOST_NewArticle, entry(Mnew_article)},
-    {VLMHOST_WriteText, entry(Mwrite_text)},
-    {VLMHOST_ReadText, entry(Mread_text)},
+    {VLMHOST_GetAppAttr, hostEntry<Mget_appattr>()},
+    {VLMHOST_GetNext, hostEntry<Mget_next>()},
+    {VLMHOST_GetParent, hostEntry<Mget_parent>()},
+    {VLMHOST_GetChild, hostEntry<Mget_child>()},
+    {VLMHOST_GetType, hostEntry<Mget_type>()},
+    {VLMHOST_SetAttr, hostEntry<Mset_attr>()},
+    {VLMHOST_GetAttr, hostEntry<Mget_attr>()},
+    {VLMHOST_Install, hostEntry<Minstall>()},
+    {VLMHOST_SetPrintPrefs, hostEntry<Mset_printprefs>()},
+    {VLMHOST_GetPrintPrefs, hostEntry<Mget_printprefs>()},
+    {VLMHOST_NewTag, hostEntry<Mnew_tag>()},
+    {VLMHOST_GetTag, hostEntry<Mget_tag>()},
+    {VLMHOST_NewVariable, hostEntry<Mnew_variable>()},
+    {VLMHOST_GetVariable, hostEntry<Mget_variable>()},
+    {VLMHOST_CreateStyleList, hostEntry<Mcreate_stylelist>()},
+    {VLMHOST_SetStyleList, hostEntry<Mset_stylelist>()},
+    {VLMHOST_HasStyleListChanged, hostEntry<Mhas_stylelistchanged>()},
+    {VLMHOST_SetStyleListChanged, hostEntry<Mset_stylelistchanged>()},
+    {VLMHOST_UpdateStyleList, hostEntry<Mupdate_stylelist>()},
+    {VLMHOST_FreeStyleList, hostEntry<Mfree_stylelist>()},
+    {VLMHOST_SetCurrentStyle, hostEntry<Mset_currentstyle>()},
+    {VLMHOST_NoCurrentStyle, hostEntry<Mno_currentstyle>()},
+    {VLMHOST_SearchTag, hostEntry<Msearch_tag>()},
+    {VLMHOST_ResolveData, hostEntry<Mresolve_data>()},
+    {VLMHOST_NewResolveData, hostEntry<Mnewresolve_data>()},
+    {VLMHOST_NewChapter, hostEntry<Mnew_chapter>()},
+    {VLMHOST_NewRevision, hostEntry<Mnew_revision>()},
+    {VLMHOST_GetRevision, hostEntry<Mget_revision>()},
+    {VLMHOST_NewMasterPage, hostEntry<Mnew_masterpage>()},
+    {VLMHOST_NewMPG, hostEntry<Mnew_mpg>()},
+    {VLMHOST_WriteGuides, hostEntry<Mwrite_guidedata>()},
+    {VLMHOST_ReadGuides, hostEntry<Mread_guidedata>()},
+    {VLMHOST_NewSpread, hostEntry<Mnew_spread>()},
+    {VLMHOST_NewPage, hostEntry<Mnew_page>()},
+    {VLMHOST_NewArticle, hostEntry<Mnew_article>()},
+    {VLMHOST_WriteText, hostEntry<Mwrite_text>()},
+    {VLMHOST_ReadText, hostEntry<Mread_text>()},
     {MODFUNC_CONTINUE, fillstrokemodfunctbl},
     {0, nullptr},
 };

@@ -452,6 +452,27 @@ TEST_F(SystemFontTest, FoldersBelowTheConfiguredOnesAreReadOnceAndCached) {
   EXPECT_EQ(said, "");
 }
 
+// A cache of an older version is read by scanning its folders again; the
+// start that did so writes it anew, so the start after it reads the cache.
+TEST_F(SystemFontTest, AnOlderCacheIsScannedOnceAndWrittenAnew) {
+  fs::copy_file(kFixtures / "LinotypeUnivers-Thin.ttf", system / "Univers.ttf");
+  std::string said;
+  const std::vector<std::string> names = start(said);
+  ASSERT_EQ(names, std::vector<std::string>{"LinotypeUnivers Thin"});
+  const fs::path cache = root / "config" / "DisplayTests" / "DisplayTests System Fonts.cache";
+  std::string bytes = readFile(cache);
+  const size_t at = bytes.find(version(1, 2));
+  ASSERT_NE(at, std::string::npos);
+  bytes.replace(at, version(1, 1).size(), version(1, 1));
+  writeFile(cache, bytes);
+
+  EXPECT_EQ(start(said), names);
+  EXPECT_EQ(countOf(said, "checking font file:"), 1u) << "the old cache's folder is scanned: " << said;
+  EXPECT_NE(readFile(cache).find(version(1, 2)), std::string::npos) << "written anew";
+  EXPECT_EQ(start(said), names);
+  EXPECT_EQ(said, "") << "everything came from the cache";
+}
+
 // The user cache comes after the system folders and keeps its folders as
 // user folders.
 TEST_F(SystemFontTest, TheUserCacheIsReadAtStart) {

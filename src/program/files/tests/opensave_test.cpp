@@ -703,6 +703,62 @@ TEST_F(OpenSave, HostFunctionsOfPagesSpreadsAndGuides) {
   EXPECT_EQ(arrangement, 1);
 }
 
+// Numbers and sizes a file hands the host stay within what page records
+// hold: a spread or a numbering far past the last record would send the
+// page pairing through billions of numbers, and a page past the largest
+// one would overflow the layout of its spread.
+TEST_F(OpenSave, PageNumbersAndSizesFromAFileStayWithinTheRecords) {
+  Document *built = newDocument("Built", "");
+  ASSERT_NE(built, nullptr);
+  struct Range {
+    int32_t first, last;
+  };
+  for (const Range bad : {Range{0, 1}, Range{5, 40000}, Range{3, 2}, Range{-1, 2}, Range{0x7FFFFF00, 0x7FFFFF01}})
+    EXPECT_EQ(Mnew_spread(&built->le, bad.first, bad.last, nullptr), nullptr) << bad.first << " to " << bad.last;
+
+  Spread *spread = Mnew_spread(&built->le, 1, 2, nullptr);
+  ASSERT_NE(spread, nullptr);
+  const TagItem far[] = {{SPREADATTR_First, 0x7FFFFF00u}, {SPREADATTR_Last, 0x7FFFFF01u}, {TAG_END, 0}};
+  EXPECT_EQ(Mset_attr(spread, far), 1);
+  EXPECT_EQ(std::make_pair(spread->first, spread->last), std::make_pair(1, 2)) << "passed over";
+  const TagItem later[] = {{SPREADATTR_First, 5}, {TAG_END, 0}};
+  EXPECT_EQ(Mset_attr(spread, later), 1);
+  EXPECT_EQ(std::make_pair(spread->first, spread->last), std::make_pair(5, 5)) << "never ending before it starts";
+  Spread *appended = Mnew_spread(&built->le, PAGE_LASTRECORD, PAGE_LASTRECORD, nullptr);
+  ASSERT_NE(appended, nullptr);
+  EXPECT_EQ(std::make_pair(appended->first, appended->last), std::make_pair(6, 6)) << "after the last there is";
+
+  HostNumbering numbering{};
+  numbering.start = INT32_MAX;
+  numbering.length = INT32_MAX;
+  const TagItem numbered[] = {{LEATTR_PageNumbering, reinterpret_cast<uintptr_t>(&numbering)}, {TAG_END, 0}};
+  EXPECT_EQ(Mset_attr(&built->le, numbered), 1);
+  EXPECT_EQ(built->le.pagenumbering.start, PAGE_LASTRECORD);
+  EXPECT_EQ(built->le.pagenumbering.length, PAGE_LASTRECORD);
+
+  auto *masterpage = static_cast<MasterPage *>(TV_FirstNode(built->le.masterpages));
+  ASSERT_NE(masterpage, nullptr);
+  const CBBox before = masterpage->rect;
+  constexpr int32_t kInch = 1828800;
+  struct Rect {
+    int32_t v[4];
+    bool taken;
+  };
+  const Rect rects[] = {
+      {{1281963059, 0, 15544800, 20116800}, false},  // backwards
+      {{0, 0, 0, 20116800}, false},                  // no width
+      {{0, 0, 201 * kInch, kInch}, false},           // past the largest page
+      {{0, 0, 200 * kInch, 11 * kInch}, true},
+  };
+  for (const Rect &rect : rects) {
+    masterpage->rect = before;
+    const TagItem tags[] = {{MPATTR_Rect, reinterpret_cast<uintptr_t>(rect.v)}, {TAG_END, 0}};
+    EXPECT_EQ(Mset_attr(masterpage, tags), 1);
+    const CBBox expected = rect.taken ? CBBox{rect.v[0], rect.v[1], rect.v[2], rect.v[3]} : before;
+    EXPECT_EQ(std::memcmp(&masterpage->rect, &expected, sizeof expected), 0) << rect.v[0] << " " << rect.v[2];
+  }
+}
+
 // ------------------------------------------------------------------ merging
 
 TEST_F(OpenSave, AppendingFollowsTheLastPageThatHoldsObjects) {

@@ -240,6 +240,8 @@ TEST_F(Transforms, NudgeMovesByTheNudgeDistancesOfThePreferences) {
       {"LEFT", 0, -228600, 0},
       {"TAP LEFT", 0, -22860, 0},
       {"SCALE 200 LEFT", 0, -114300, 0},
+      {"SCALE 10000 LEFT", 0, -2286, 0},   // beyond 16 bits of tenths
+      {"SCALE 6553.6 LEFT", 0, -3488, 0},  // 16 low bits of 0
       {"RIGHT DOWN", 0, 228600, 228600},
       {"LEFT RIGHT", 0, -228600, 0},  // the first of a pair wins
       {"UP", 1000, -1000, -228600},
@@ -297,8 +299,9 @@ TEST_F(Transforms, ScaleObjectScalesEachAxisAboutTheAnchor) {
   const Case cases[] = {
       {"ABOUT LEFT TOP SCALE 200 100", 100, 100, 300, 300},
       {"ABOUT right bottom SCALE 200 50", 0, 200, 200, 300},
-      {"SCALE 0 100", 100, 100, 200, 300},  // the new point is the centre: unscaled
-      {"SCALE 50 200", 125, 0, 175, 400},   // about the centre (1.5, 2)
+      {"SCALE 0 100", 100, 100, 200, 300},                       // the new point is the centre: unscaled
+      {"ABOUT LEFT TOP SCALE 10000 100", 100, 100, 10100, 300},  // beyond 16 bits of tenths
+      {"SCALE 50 200", 125, 0, 175, 400},                        // about the centre (1.5, 2)
       {"ABOUT CENTER MIDDLE OLDPOINT 2 3 NEWPOINT 2.5 2.5", 50, 150, 250, 250},
       {"ABOUT 1 1 OLDPOINT 2 1 NEWPOINT 3 1", 100, 100, 300, 300},  // y: the old point is the centre
   };
@@ -465,6 +468,7 @@ TEST_F(Transforms, BadInputChangesNothing) {
       {"Skew 10", true, ERR_INVALIDPARAMETER},
       {"GetRotation", true, ERR_INVALIDPARAMETER},
       {"Nudge SCALE 0 LEFT", true, ERR_INVALIDPARAMETER},
+      {"Nudge SCALE -100 LEFT", true, ERR_INVALIDPARAMETER},  // no view scale
       {"ScaleObject ABOUT LEFT TOP", true, 0},
       {"ScaleObject OLDPOINT 1 1 NEWPOINT 2", true, 0},
       {"Rotate 10", false, ERR_NOSELECTION},

@@ -126,6 +126,31 @@ TEST_F(TransformCommand, WithoutCopiesTheTargetsThemselvesChangeInOneStep) {
   }
 }
 
+// Scale factors keep their width: beyond 6553.5 % (16 bits of tenths) and
+// below 0, where the box turns over.
+TEST_F(TransformCommand, ScalesOfAnyWidthKeepTheirFactor) {
+  struct Case {
+    const char *scale;
+    int64_t width, height;  // the 1-inch box's, in thousandths of an inch
+  };
+  const Case cases[] = {
+      {"SCALE 10000 100", 100000, 1000},
+      {"SCALE 100 7000", 1000, 70000},
+      {"SCALE 6553.6 100", 65536, 1000},  // 16 low bits of 0
+      {"SCALE -100 100", 1000, 1000},     // turned over, as wide as before
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.scale);
+    makeDocument();
+    Object *box = drawBox("1 1 2 2");
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(run(std::string("Transform 0 OBJECTID ") + idOf(box) + " " + c.scale), 1) << errorText();
+    const Extent after = extentOf(box);
+    EXPECT_NEAR(after.width, c.width * kInch / 1000, 2);
+    EXPECT_NEAR(after.height, c.height * kInch / 1000, 2);
+  }
+}
+
 // ------------------------------------------------------------------ series
 
 TEST_F(TransformCommand, CopiesWithTheObjectWidthLieSideBySideAndAreNotSelected) {

@@ -7,9 +7,14 @@
 #include "common/common.h"
 #include "common/global.h"
 #include "compose/compose.h"
+#include "files/files.h"
+#include "documents/documents.h"
+#include "kinds/kinds.h"
 #include "objects/objects.h"
+#include "pages/pages.h"
 #include "paint/paint.h"
 #include "shell/shell.h"
+#include "tests/fsd_fixture.h"
 #include "tests/program_fixture.h"
 #include "text/text.h"
 
@@ -17,24 +22,29 @@ namespace {
 
 class Paint : public ProgramTest {
  protected:
-  void TearDown() override {
-    for (Object *object : objects) {
-      VLM_DeleteFSData(object->fsd);
-      TV_FreeNode(object);
-    }
-    ProgramTest::TearDown();
-  }
-
-  // A bare object with the default paint and the given flags.
+  // A box on the first page of a document of the test's own, bounded, with
+  // the default paint and the given flags. The document is not made
+  // current: what a test reads without one stays as it was.
   Object *object(uint32_t flags) {
-    auto *made = static_cast<Object *>(TV_CreateNode(vlmApp, sizeof(Object), TAG_END));
-    made->node.nodetype = NODETYPE_OBJECT;
-    made->kind = KIND_BOX;
+    if (!document) {
+      Document *current = CurDocument;
+      document = VLM_TestCreateDocument(1, 0);
+      CurDocument = current;
+    }
+    void *page = document ? VLM_FindPage(&document->le, 1) : nullptr;
+    Object *made = page ? Mnew_box(page, 0, 0, kInch, kInch, nullptr) : nullptr;
+    if (!made) {
+      ADD_FAILURE() << "no box";
+      return nullptr;
+    }
     made->flags = flags;
+    talvenor::vlm::reboundPaint(made);
     EXPECT_EQ(VLM_SetDefaultFSD(made), 1);
-    objects.push_back(made);
     return made;
   }
+
+  static constexpr COORD kInch = 914400;
+  Document *document = nullptr;
 
   // Gives the object the paint of the record.
   static void paint(Object *target, const FillStrokeEdit &record) {
@@ -68,8 +78,6 @@ class Paint : public ProgramTest {
     const uint8_t *stream = talvenor::vlm::fsdStream(painted->fsd, &length);
     return shownBy(output, stream, length);
   }
-
-  std::vector<Object *> objects;
 };
 
 TEST_F(Paint, NewRecordsHoldTheDefaults) {
@@ -534,6 +542,54 @@ TEST_F(HostPaint, AStreamCutInsideAnItemIsRefused) {
   EXPECT_EQ(write(nullptr, whole.data(), uint32_t(whole.size())), 0);
   EXPECT_EQ(box->fsd, before);
   EXPECT_EQ(write(box, nullptr, 0), 1) << "an empty stream is whole";
+}
+
+// A plug-in's paint on a box in place re-bounds it to its stroke and
+// changes its document, as a paint command does. A box of a document a load
+// is building, or one not bounded yet, keeps the bounds it has: the load
+// or the first reading bounds it, so a file's stored bounds stand.
+TEST_F(HostPaint, APlugInsPaintReboundsOnlyABoxInPlace) {
+  ASSERT_NE(write, nullptr);
+  constexpr COORD kWeight = 101600;
+  const Stream stroked = Stream().cmd(127, V(1)).cmd(101, V(1).block(Stream().cmd(106, V(1).v(kWeight))));
+  enum class Where { InPlace, Loading, Unbounded };
+  struct Row {
+    Where where;
+    bool rebounds;
+  };
+  for (const Row row : {Row{Where::InPlace, true}, Row{Where::Loading, false}, Row{Where::Unbounded, false}}) {
+    SCOPED_TRACE(static_cast<int>(row.where));
+    LoadContext *load = nullptr;
+    Object *box = object(OBFLAG_STROKED);
+    ASSERT_NE(box, nullptr);
+    if (row.where == Where::Loading) {
+      load = VLM_BeginLoad(DATAKIND_DOCUMENT, nullptr, nullptr, TAG_END);
+      auto *loading = static_cast<Document *>(VLM_ResolveDocumentLoad(load));
+      ASSERT_NE(loading, nullptr);
+      box = Mnew_box(VLM_AutoPage(&loading->le, 1, nullptr), 0, 0, kInch, kInch, nullptr);
+      ASSERT_NE(box, nullptr);
+      const CBBox stored{-5, -5, kInch + 5, kInch + 5};
+      const TagItem tags[] = {{OBJATTR_DisplayBBox, reinterpret_cast<uintptr_t>(&stored)}, {TAG_END, 0}};
+      ASSERT_EQ(Mset_objectattr(box, tags), 1);
+    }
+    if (row.where == Where::Unbounded) box->flags |= OBFLAG_STALEBOUNDS;
+    Document *owner = VLM_ParentDOC(box);
+    ASSERT_NE(owner, nullptr);
+    owner->le.status &= ~NODE_CHANGED;
+    const CBBox before = box->displaybox;
+
+    ASSERT_EQ(write(box, stroked.data(), stroked.size()), 1);
+    EXPECT_EQ(streamOf(box->fsd), stroked.bytes);
+    if (row.rebounds) {
+      EXPECT_EQ(box->displaybox.right - box->coordbox.right, kWeight) << "the bounds follow the stroke";
+      EXPECT_NE(owner->le.status & NODE_CHANGED, 0u);
+    } else {
+      EXPECT_EQ(std::memcmp(&box->displaybox, &before, sizeof before), 0) << "the bounds wait";
+      EXPECT_EQ(owner->le.status & NODE_CHANGED, 0u);
+    }
+    box->flags &= ~OBFLAG_STALEBOUNDS;
+    VLM_AbortLoad(load);
+  }
 }
 
 TEST_F(HostPaint, FillAndStrokeAttributesAreReadFromTheObjectsPaint) {

@@ -12,8 +12,12 @@
 #include "common/global.h"
 #include "compose/compose.h"
 #include "documents/documents.h"
+#include "files/files.h"
+#include "kinds/kinds.h"
 #include "objects/objects.h"
 #include "pages/pages.h"
+#include "print/print.h"
+#include "shell/hostentry.h"
 #include "shell/shell.h"
 #include "tests/plugins/objectlog.h"
 #include "tests/program_fixture.h"
@@ -621,6 +625,43 @@ TEST_F(Tables, EveryHostFunctionIsOneOfTheTablesIdsOnce) {
   EXPECT_EQ(TV_FindModuleFunc(modfunctbl, 64), nullptr);
   EXPECT_NE(TV_FindModuleFunc(modfunctbl, VLMHOST_GetAppAttr), nullptr);
   EXPECT_NE(TV_FindModuleFunc(modfunctbl, VLMHOST_Install), nullptr);
+}
+
+// Plug-ins call every row through a type that knows the program's records
+// as void *: a function that takes or answers one is entered as a thunk of
+// that type, any other as itself.
+TEST_F(Tables, HostFunctionsAreEnteredAsPlugInsCallThem) {
+  namespace entries = talvenor::vlm::host;
+  static_assert(std::is_same_v<decltype(&entries::Thunk<Mnew_spread>::call), VLMHost_NewSpreadFunc>);
+  static_assert(std::is_same_v<decltype(&entries::Thunk<Mnew_page>::call), VLMHost_NewPageFunc>);
+  static_assert(std::is_same_v<decltype(&entries::Thunk<Mnew_mpg>::call), VLMHost_NewMPGFunc>);
+  static_assert(std::is_same_v<decltype(&entries::Thunk<Mset_objectattr>::call), VLMHost_AttrFunc>);
+  static_assert(
+      std::is_same_v<decltype(&entries::Thunk<Mset_printprefs>::call), int32_t (*)(void *, const uint8_t *, uint32_t)>);
+  struct Row {
+    uint32_t id;
+    const void *entered, *function;
+    bool thunk;
+  };
+  const Row rows[] = {
+      {VLMHOST_NewSpread, hostEntry<Mnew_spread>(), reinterpret_cast<const void *>(Mnew_spread), true},
+      {VLMHOST_SetPrintPrefs, hostEntry<Mset_printprefs>(), reinterpret_cast<const void *>(Mset_printprefs), true},
+      {VLMHOST_NewBox, hostEntry<Mnew_box>(), reinterpret_cast<const void *>(Mnew_box), true},
+      {VLMHOST_NewResolveData, hostEntry<Mnewresolve_data>(), reinterpret_cast<const void *>(Mnewresolve_data), false},
+  };
+  for (const Row &row : rows) {
+    EXPECT_EQ(TV_FindModuleFunc(modfunctbl, row.id), row.entered) << row.id;
+    EXPECT_EQ(row.entered != row.function, row.thunk) << row.id;
+  }
+
+  Document *document = VLM_TestCreateDocument(1, 0);
+  ASSERT_NE(document, nullptr);
+  auto newPage = host<VLMHost_NewPageFunc>(VLMHOST_NewPage);
+  ASSERT_NE(newPage, nullptr);
+  auto *page = static_cast<Page *>(newPage(&document->le, 3, nullptr));
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->number, 3);
+  EXPECT_EQ(VLM_FindPage(&document->le, 3), page);
 }
 
 TEST_F(Tables, TheProgramsTextsGoWhereTheirTagsPoint) {
