@@ -3,6 +3,8 @@
 // composer and the glyph composer.
 #include "compose/compose.h"
 
+#include <time.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -229,8 +231,23 @@ int32_t calculate_ltable(void *page, Article *article, Container *container) {
 
 namespace {
 
+// The time of day as TV_GetTime packs it, converted from the calendar once
+// a second: the conversion to local time costs more than composing a short
+// container, and the stamps it makes have whole seconds.
+uint32_t timeOfDay() {
+  static time_t second = -1;
+  static uint32_t packed = 0;
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  if (now.tv_sec != second) {
+    second = now.tv_sec;
+    packed = TV_GetTime();
+  }
+  return packed;
+}
+
 int32_t composeContainer(void *page, Article *article, Container *container) {
-  gd->formatstart = TV_GetTime();
+  gd->formatstart = timeOfDay();
   ContainerView view{};
   articleViewOn(view, article, container, page);
   FormatStruct *format = VLM_CreateFormatStruct(&view);
@@ -259,7 +276,7 @@ int32_t composeContainer(void *page, Article *article, Container *container) {
     article->flags |= kArticleOverset;
   }
   VLM_FreeFormatStruct(format);
-  gd->formatend = TV_GetTime();
+  gd->formatend = timeOfDay();
   return 1;
 }
 

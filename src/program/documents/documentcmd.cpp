@@ -533,6 +533,7 @@ int32_t setNumbering(int32_t count, char **words, NumberingSettings LayoutElemen
   const ProgramStringId name = isChapter(element) ? STR_UNDO_CHAPTERSETUP : STR_UNDO_DOCUMENTSETUP;
   const bool done = inStep(document, name, [&](UndoCapture *step) {
     element->*block = settings;
+    talvenor::vlm::pages::notePageEdit();
     document->currentle = element;
     VLM_LayoutElementChanged(element);
     VLM_UpdatePageRange(document, step);

@@ -79,6 +79,7 @@ bool answerCopy(HostCopySlot slot, Field &field, uintptr_t data) {
 }
 
 void setNumbering(NumberingSettings &numbering, const HostNumbering &record) {
+  talvenor::vlm::pages::notePageEdit();
   uint16_t modes = numbering.modes;
   if (record.startmode <= NUMBERING_CUSTOM) modes = static_cast<uint16_t>((modes & ~0x0Fu) | record.startmode);
   if (record.lengthmode <= NUMBERING_CUSTOM) modes = static_cast<uint16_t>((modes & ~0xF0u) | (record.lengthmode << 4));

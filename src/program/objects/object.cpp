@@ -886,6 +886,7 @@ int32_t undo_insertobject(void *data, int32_t mode, UndoCapture *redo) {
   if (mode != UNDO_TAKEBACK) return 1;
   Object *object = static_cast<LinkRecord *>(data)->object;
   if (redo) addLinkRecord(redo, undo_removeobject, removalOf(object, static_cast<Object *>(TV_PrevNode(object))));
+  pages::notePageListEdit(object->node.parent, object);
   TV_RemoveNode(object);
   return 1;
 }
@@ -896,6 +897,7 @@ int32_t undo_removeobject(void *data, int32_t mode, UndoCapture *redo) {
   List *list = nullptr;
   VLM_GetOBLink(record.parent, &list);
   if (redo) addLinkRecord(redo, undo_insertobject, record);
+  pages::notePageListEdit(record.parent, record.object);
   TV_AddNodeAfter(list, record.previous, record.object);
   record.object->node.parent = record.parent;
   return 1;
@@ -933,6 +935,7 @@ int32_t addObject(void *parent, Object *sibling, Object *object, UndoCapture *ca
   VLM_GetOBLink(parent, &list);
   if (list && nestsTooDeep(parent, object)) return invalidParameter();
   if (!list || !object || !captureundo_insertobject(object, capture)) return 0;
+  pages::notePageListEdit(parent, object);
   switch (place) {
     case Place::Head: TV_AddNodeHead(list, object); break;
     case Place::Tail: TV_AddNodeTail(list, object); break;
@@ -1010,6 +1013,7 @@ int32_t captureundo_insertobject(Object *object, UndoCapture *capture) {
 
 int32_t VLM_RemoveObject(Object *object, UndoCapture *capture) {
   if (!object || !captureundo_removeobject(object, capture)) return 0;
+  pages::notePageListEdit(object->node.parent, object);
   TV_RemoveNode(object);
   return 1;
 }
@@ -1027,6 +1031,7 @@ Object *VLM_RemoveOBHead(void *parent, UndoCapture *capture) {
   auto *object = static_cast<Object *>(TV_FirstNode(list));
   if (!object) return nullptr;
   if (capture && !addLinkRecord(capture, undo_removeobject, removalOf(object, nullptr))) return nullptr;
+  pages::notePageListEdit(parent, object);
   TV_RemoveNode(object);
   return object;
 }
@@ -1236,6 +1241,7 @@ int32_t undo_removehnode(void *data, int32_t mode, UndoCapture *redo) {
   if (mode != UNDO_TAKEBACK) return 1;
   const HNodeRecord &saved = *static_cast<HNodeRecord *>(data);
   record(redo, undo_addhnodeafter, {nullptr, saved.list, saved.node, nullptr});
+  pages::notePageListEdit(saved.parent, saved.node);
   TV_AddNodeAfter(saved.list, saved.previous, saved.node);
   setParent(saved.node, saved.parent);
   return 1;
@@ -1245,6 +1251,7 @@ int32_t undo_removehnodehead(void *data, int32_t mode, UndoCapture *redo) {
   if (mode != UNDO_TAKEBACK) return 1;
   const HNodeRecord &saved = *static_cast<HNodeRecord *>(data);
   record(redo, undo_addhnodehead, {nullptr, saved.list, nullptr, nullptr});
+  pages::notePageListEdit(saved.parent, saved.node);
   TV_AddNodeHead(saved.list, saved.node);
   setParent(saved.node, saved.parent);
   return 1;
@@ -1254,6 +1261,7 @@ int32_t undo_removehnodetail(void *data, int32_t mode, UndoCapture *redo) {
   if (mode != UNDO_TAKEBACK) return 1;
   const HNodeRecord &saved = *static_cast<HNodeRecord *>(data);
   record(redo, undo_addhnodetail, {nullptr, saved.list, nullptr, nullptr});
+  pages::notePageListEdit(saved.parent, saved.node);
   TV_AddNodeTail(saved.list, saved.node);
   setParent(saved.node, saved.parent);
   return 1;
@@ -1264,6 +1272,7 @@ int32_t undo_addhnodehead(void *data, int32_t mode, UndoCapture *redo) {
   List *list = static_cast<HNodeRecord *>(data)->list;
   void *node = TV_RemoveNodeHead(list);
   if (node) record(redo, undo_removehnodehead, {parentOf(node), list, node, nullptr});
+  if (node) pages::notePageListEdit(parentOf(node), node);
   return 1;
 }
 
@@ -1272,6 +1281,7 @@ int32_t undo_addhnodetail(void *data, int32_t mode, UndoCapture *redo) {
   List *list = static_cast<HNodeRecord *>(data)->list;
   void *node = TV_RemoveNodeTail(list);
   if (node) record(redo, undo_removehnodetail, {parentOf(node), list, node, nullptr});
+  if (node) pages::notePageListEdit(parentOf(node), node);
   return 1;
 }
 
@@ -1280,6 +1290,7 @@ int32_t undoAddedNode(void *data, int32_t mode, UndoCapture *redo) {
   const HNodeRecord &saved = *static_cast<HNodeRecord *>(data);
   if (!saved.node) return 1;
   record(redo, undo_removehnode, {parentOf(saved.node), saved.list, saved.node, TV_PrevNode(saved.node)});
+  pages::notePageListEdit(parentOf(saved.node), saved.node);
   TV_RemoveNode(saved.node);
   return 1;
 }
@@ -1291,6 +1302,7 @@ int32_t undo_addhnodeafter(void *data, int32_t mode, UndoCapture *redo) { return
 
 int32_t VLM_AddHNodeHead(void *parent, List *list, void *node, UndoCapture *capture) {
   if (!list || !node || !record(capture, undo_addhnodehead, {nullptr, list, nullptr, nullptr})) return 0;
+  pages::notePageListEdit(parent, node);
   TV_AddNodeHead(list, node);
   setParent(node, parent);
   return 1;
@@ -1298,6 +1310,7 @@ int32_t VLM_AddHNodeHead(void *parent, List *list, void *node, UndoCapture *capt
 
 int32_t VLM_AddHNodeTail(void *parent, List *list, void *node, UndoCapture *capture) {
   if (!list || !node || !record(capture, undo_addhnodetail, {nullptr, list, nullptr, nullptr})) return 0;
+  pages::notePageListEdit(parent, node);
   TV_AddNodeTail(list, node);
   setParent(node, parent);
   return 1;
@@ -1305,6 +1318,7 @@ int32_t VLM_AddHNodeTail(void *parent, List *list, void *node, UndoCapture *capt
 
 void *VLM_AddHNodeBefore(void *parent, List *list, void *before, void *node, UndoCapture *capture) {
   if (!list || !node || !record(capture, undo_addhnodebefore, {nullptr, list, node, nullptr})) return nullptr;
+  pages::notePageListEdit(parent, node);
   TV_AddNodeBefore(list, before, node);
   setParent(node, parent);
   return parent;
@@ -1312,6 +1326,7 @@ void *VLM_AddHNodeBefore(void *parent, List *list, void *before, void *node, Und
 
 void *VLM_AddHNodeAfter(void *parent, List *list, void *after, void *node, UndoCapture *capture) {
   if (!list || !node || !record(capture, undo_addhnodeafter, {nullptr, list, node, nullptr})) return nullptr;
+  pages::notePageListEdit(parent, node);
   TV_AddNodeAfter(list, after, node);
   setParent(node, parent);
   return parent;
@@ -1320,6 +1335,7 @@ void *VLM_AddHNodeAfter(void *parent, List *list, void *after, void *node, UndoC
 int32_t VLM_RemoveHNode(List *list, void *node, UndoCapture *capture) {
   if (!node) return 1;
   if (!record(capture, undo_removehnode, {parentOf(node), list, node, TV_PrevNode(node)})) return 0;
+  pages::notePageListEdit(parentOf(node), node);
   TV_RemoveNode(node);
   return 1;
 }
@@ -1327,6 +1343,7 @@ int32_t VLM_RemoveHNode(List *list, void *node, UndoCapture *capture) {
 void *VLM_RemoveHNodeHead(List *list, UndoCapture *capture) {
   void *node = TV_FirstNode(list);
   if (!node || !record(capture, undo_removehnodehead, {parentOf(node), list, node, nullptr})) return nullptr;
+  pages::notePageListEdit(parentOf(node), node);
   TV_RemoveNode(node);
   return node;
 }
@@ -1334,6 +1351,7 @@ void *VLM_RemoveHNodeHead(List *list, UndoCapture *capture) {
 void *VLM_RemoveHNodeTail(List *list, UndoCapture *capture) {
   void *node = TV_LastNode(list);
   if (!node || !record(capture, undo_removehnodetail, {parentOf(node), list, node, nullptr})) return nullptr;
+  pages::notePageListEdit(parentOf(node), node);
   TV_RemoveNode(node);
   return node;
 }

@@ -110,6 +110,7 @@ int32_t undo_setmpdim(void *data, int32_t mode, UndoCapture *redo) {
 }
 
 bool recordDimensions(MasterPage *masterpage, uint32_t mask, UndoCapture *capture) {
+  pages::notePageEdit();
   return captureRecord(capture, undo_setmpdim, DimensionRecord{masterpage, masterpage->rect, masterpage->flags, mask});
 }
 
@@ -268,6 +269,7 @@ void makeUnique(LayoutElement *element, MasterPage *masterpage) {
 }
 
 bool recordName(MasterPage *masterpage, UndoCapture *capture) {
+  pages::notePageEdit();
   return captureRecord(capture, undo_setmpname, NameRecord{masterpage, masterpage->name});
 }
 
@@ -368,18 +370,22 @@ void talvenor::vlm::freeRevisions(List *revisions) {
 // ------------------------------------------------------------ undo records
 
 int32_t captureundo_createmasterpage(MasterPage *masterpage, UndoCapture *capture) {
+  pages::notePageEdit();
   return captureRecord(capture, undo_createmasterpage, MasterPageRecord{masterpage});
 }
 
 int32_t captureundo_deletemasterpage(MasterPage *masterpage, UndoCapture *capture) {
+  pages::notePageEdit();
   return captureRecord(capture, undo_deletemasterpage, MasterPageRecord{masterpage});
 }
 
 int32_t captureundo_creatempg(MPG *mpg, UndoCapture *capture) {
+  pages::notePageEdit();
   return captureRecord(capture, undo_creatempg, MPGRecord{mpg});
 }
 
 int32_t captureundo_deletempg(MPG *mpg, UndoCapture *capture) {
+  pages::notePageEdit();
   return captureRecord(capture, undo_deletempg, MPGRecord{mpg});
 }
 

@@ -125,6 +125,7 @@ MPG *guideOwner(void *node) {
 // ---------------------------------------------------------- master pages
 
 int32_t Mset_masterpageattr(MasterPage *masterpage, const TagItem *tags) {
+  talvenor::vlm::pages::notePageEdit();
   if (!masterpage) return 1;
   eachPair(tags, [&](uint32_t tag, uintptr_t data) {
     switch (tag) {
@@ -234,6 +235,7 @@ int32_t Mget_masterpageattr(void *node, const TagItem *tags) {
 }
 
 MasterPage *Mnew_masterpage(LayoutElement *element, const TagItem *tags) {
+  talvenor::vlm::pages::notePageEdit();
   MasterPage *masterpage = VLM_CreateMasterPage(element, nullptr);
   if (masterpage) Mset_masterpageattr(masterpage, tags);
   return masterpage;
@@ -242,6 +244,7 @@ MasterPage *Mnew_masterpage(LayoutElement *element, const TagItem *tags) {
 // ------------------------------------------------------ master-page pages
 
 int32_t Mset_mpgattr(MPG *mpg, const TagItem *tags) {
+  talvenor::vlm::pages::notePageEdit();
   if (!mpg) return 1;
   eachPair(tags, [&](uint32_t tag, uintptr_t data) {
     if (!data) return;
@@ -264,6 +267,7 @@ int32_t Mget_mpgattr(void *node, const TagItem *tags) {
 }
 
 MPG *Mnew_mpg(MasterPage *masterpage, int16_t side, const TagItem *tags) {
+  talvenor::vlm::pages::notePageEdit();
   MPG *mpg = VLM_SearchMPG(masterpage, side);
   if (mpg) Mset_mpgattr(mpg, tags);
   return mpg;
@@ -300,6 +304,7 @@ int32_t Mread_guidedata(void *node, int16_t kind, MHandle data, uint16_t *count)
 // ---------------------------------------------------------------- spreads
 
 int32_t Mset_spreadattr(Spread *spread, const TagItem *tags) {
+  talvenor::vlm::pages::notePageEdit();
   if (!spread) return 1;
   eachPair(tags, [&](uint32_t tag, uintptr_t data) {
     switch (tag) {
@@ -361,6 +366,7 @@ Spread *Mnew_spread(LayoutElement *element, int32_t first, int32_t last, const T
   }
   if (!pageNumber(static_cast<uint32_t>(first)) || !pageNumber(static_cast<uint32_t>(last)) || last < first)
     return static_cast<Spread *>(talvenor::vlm::invalidParameterLP());
+  talvenor::vlm::pages::notePageEdit();
   Spread *spread = VLM_MakePageSpread(element, first, last, nullptr);
   if (spread) Mset_spreadattr(spread, tags);
   return spread;
@@ -369,6 +375,7 @@ Spread *Mnew_spread(LayoutElement *element, int32_t first, int32_t last, const T
 // ------------------------------------------------------------------ pages
 
 int32_t Mset_pageattr(Page *page, const TagItem *tags) {
+  talvenor::vlm::pages::notePageEdit();
   if (!page) return 1;
   eachPair(tags, [&](uint32_t tag, uintptr_t data) {
     switch (tag) {
@@ -414,6 +421,7 @@ int32_t Mget_pageattr(void *node, const TagItem *tags) {
 // A plug-in asking for the last record's number wants a new page after the
 // others, never one it already filled.
 Page *Mnew_page(LayoutElement *element, int32_t number, const TagItem *tags) {
+  talvenor::vlm::pages::notePageEdit();
   Page *page = number >= PAGE_LASTRECORD ? appendPage(element) : VLM_AutoPage(element, number, nullptr);
   if (page) Mset_pageattr(page, tags);
   return page;

@@ -189,14 +189,17 @@ bool holdsObjects(const Page &page) { return !TV_IsListEmpty(page.objects); }
 // ------------------------------------------------------------ undo records
 
 int32_t captureundo_createpage(void *node, UndoCapture *capture) {
+  pages::notePageEdit();
   return captureRecord(capture, undo_createpage, PageNodeRecord{node});
 }
 
 int32_t captureundo_deletepage(void *node, UndoCapture *capture) {
+  pages::notePageEdit();
   return captureRecord(capture, undo_deletepage, PageNodeRecord{node});
 }
 
 int32_t captureundo_setmpage(Page *page, UndoCapture *capture) {
+  pages::notePageEdit();
   return captureRecord(capture, undo_setmpage, AssignmentRecord{page, page->flags & kMasterBits, page->masterpage});
 }
 
@@ -242,11 +245,16 @@ Page *VLM_AutoPage(void *container, int32_t number, UndoCapture *capture) {
     if (Page *highest = findPlace(container, place.highest).page) return highest;
   }
   if (!page) {
+    // Past every page of the element: nothing else moves.
+    auto *element = static_cast<LayoutElement *>(container);
+    const bool appended =
+        !place.before && place.container == container && !isSpread(container) && pages::settledWithoutFacing(element);
     page = newPage(place, number == PAGE_LASTRECORD ? place.highest : number, capture);
     if (!page || number == PAGE_LASTRECORD) return page;
+    if (appended) pages::appendedToSettled(element);
     // The pairing goes into the page's own undo step: undoing the page
     // then takes back the spread it was paired into as well.
-    autospread(VLM_ParentLE(page), firstMasterPage(page), capture);
+    pages::autospreadChanged(VLM_ParentLE(page), firstMasterPage(page), capture);
   }
   makeCurrent(page);
   return page;
@@ -291,6 +299,7 @@ int32_t VLM_SetPageNameV(Page *page, const VStr *name) {
 }
 
 int32_t VLM_SetPageNumber(Page *page, int32_t number, UndoCapture *capture) {
+  pages::notePageEdit();
   if (!page || !captureRecord(capture, undo_setpagenumber, NumberRecord{page, page->number})) return 0;
   page->number = number;
   return 1;
@@ -299,6 +308,7 @@ int32_t VLM_SetPageNumber(Page *page, int32_t number, UndoCapture *capture) {
 int32_t VLM_SetPageDimensions(void *node, COORD left, COORD top, COORD right, COORD bottom, UndoCapture *capture) {
   if (!node || (typeOf(node) != NODETYPE_PAGE && !isSpread(node))) return 1;
   CBBox &rect = isSpread(node) ? static_cast<Spread *>(node)->rect : static_cast<Page *>(node)->rect;
+  pages::notePageEdit();
   if (!captureRecord(capture, undo_setpagedimensions, RectRecord{node, rect})) return 0;
   rect = {left, top, right, bottom};
   return 1;
@@ -431,6 +441,20 @@ int32_t firstNumberFrom(LayoutElement *element, int32_t running) {
   }
 }
 
+// The automatic spreads read the numbering's start, and its length where
+// they pair pages past the last one.
+void setStart(LayoutElement &le, int32_t value) {
+  if (le.pagenumbering.start == value) return;
+  le.pagenumbering.start = value;
+  pages::notePageEdit();
+}
+
+void setLength(LayoutElement &le, int32_t value) {
+  if (le.pagenumbering.length == value) return;
+  le.pagenumbering.length = value;
+  pages::noteLengthEdit(&le);
+}
+
 // One list of chapters: numbered from the counter of that list, their
 // pages from the running number; their sub-chapters share one counter.
 void numberChapters(List *chapters, int32_t &counter, int32_t &running, MasterPage *masterpage, UndoCapture *capture) {
@@ -438,11 +462,11 @@ void numberChapters(List *chapters, int32_t &counter, int32_t &running, MasterPa
   for (void *node = TV_FirstNode(chapters); node; node = TV_NextNode(node)) {
     auto *chapter = static_cast<Chapter *>(node);
     LayoutElement &le = chapter->le;
-    autospread(&le, masterpage, capture);
+    pages::autospreadChanged(&le, masterpage, capture);
     chapter->number = counter++;
-    le.pagenumbering.start = firstNumberFrom(&le, running);
+    setStart(le, firstNumberFrom(&le, running));
     running = le.pagenumbering.start;
-    le.pagenumbering.length = countedLength(&le);
+    setLength(le, countedLength(&le));
     running += le.pagenumbering.length;
     if (startMode(le.chapternumbering) == NUMBERING_CUSTOM) subcounter = le.chapternumbering.start;
     numberChapters(le.chapters, subcounter, running, masterpage, capture);
@@ -460,10 +484,10 @@ int32_t VLM_UpdatePageRange(Document *document, UndoCapture *capture) {
   else
     le.chapternumbering.start = 1;
   const uint16_t start = startMode(le.pagenumbering);
-  if (start != NUMBERING_CUSTOM) le.pagenumbering.start = start == NUMBERING_AUTOEVEN ? 2 : 1;
+  if (start != NUMBERING_CUSTOM) setStart(le, start == NUMBERING_AUTOEVEN ? 2 : 1);
   MasterPage *masterpage = static_cast<MasterPage *>(TV_FirstNode(le.masterpages));
-  autospread(&le, masterpage, capture);
-  le.pagenumbering.length = countedLength(&le);
+  pages::autospreadChanged(&le, masterpage, capture);
+  setLength(le, countedLength(&le));
   int32_t running = le.pagenumbering.start + le.pagenumbering.length;
   numberChapters(le.chapters, counter, running, masterpage, capture);
   return 1;

@@ -414,6 +414,29 @@ struct Pairing {
   int32_t next = 1;     // the next number to step
   std::vector<std::pair<int32_t, int32_t>> wanted{};
 };
+
+// Every change that the automatic-spread pass reads (the page lists, page
+// numbers, assignments, sizes, spreads, master pages, numbering, and the
+// objects of pages whose master page or spread depends on them) counts one
+// page edit. A layout element laid out by the pass since the last edit is
+// settled: the pass over it again would change nothing, and is left out.
+void notePageEdit();
+// A node added to or taken from a list under `parent`: an edit of the
+// pages unless it is an object whose page it leaves as the pass sees it.
+void notePageListEdit(void *parent, void *node);
+// Whether an element is settled with its pairing facing nowhere past its
+// last page; after a page numbered above all its pages was added at its
+// end, it is settled again: that page pairs with none and every other
+// page keeps its master page, and it was made at its master page's size.
+bool settledWithoutFacing(struct LayoutElement *element);
+void appendedToSettled(struct LayoutElement *element);
+// The element's numbering length changed: it matters only where the
+// pairing faces past the last page.
+void noteLengthEdit(struct LayoutElement *element);
+// The top-level pages and spreads the pass laid out so far.
+uint64_t pagesLaidOut();
+// The automatic-spread pass, left out where the element is settled.
+int32_t autospreadChanged(struct LayoutElement *element, struct MasterPage *masterpage, struct UndoCapture *capture);
 }  // namespace talvenor::vlm::pages
 
 /* The pairing step for one page number. */

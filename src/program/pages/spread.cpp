@@ -1,6 +1,8 @@
 // Spreads: made by hand or by the automatic pass that pairs left and right
 // pages, their layout, the objects they hold for their pages, and where an
 // object belongs after it changed.
+#include <assert.h>
+
 #include <algorithm>
 #include <unordered_map>
 #include <utility>
@@ -168,7 +170,7 @@ int32_t highestNumber(const LayoutElement *element) {
   return highest;
 }
 
-std::vector<std::pair<int32_t, int32_t>> wantedPairs(LayoutElement *element, MasterPage *masterpage) {
+std::vector<std::pair<int32_t, int32_t>> wantedPairs(LayoutElement *element, MasterPage *masterpage, bool &facing) {
   Pairing pairing{element, element->pagenumbering.start - 1, facingOf(masterpage)};
   for (void *node = TV_FirstNode(element->pages); node; node = TV_NextNode(node)) {
     if (!isSpread(node)) {
@@ -184,6 +186,7 @@ std::vector<std::pair<int32_t, int32_t>> wantedPairs(LayoutElement *element, Mas
       stepPage(pairing, *static_cast<Page *>(page));
   }
   stepTo(pairing, highestNumber(element) + 1);
+  facing = pairing.facing;
   return std::move(pairing.wanted);
 }
 
@@ -300,9 +303,92 @@ int32_t recursive_setspreaddimension(LayoutElement *element, void *node, COORD x
   return layOut(masterpages, node, x, y, capture);
 }
 
+namespace {
+
+// Starts above 0, the count of an element never laid out.
+uint64_t pageEdits = 1;
+// The page-edit count each layout element was last laid out at. An entry
+// left by an element gone can only match a new one at its address before
+// any page, master page or chapter was made for it: the pass has nothing
+// to do there either.
+struct Settled {
+  uint64_t at = 0;
+  MasterPage *masterpage = nullptr;  // the default the pass was given
+  bool facing = false;               // whether the pairing faces past the last page
+};
+std::unordered_map<const LayoutElement *, Settled> settledAt;
+uint64_t nodesLaidOut = 0;
+
+int32_t layOutSpreads(LayoutElement *element, MasterPage *masterpage, UndoCapture *capture, bool &facing);
+
+// A settled element is left as it is; where assertions run, the pass runs
+// all the same and must change nothing.
+bool settled(LayoutElement *element, MasterPage *masterpage) {
+  const auto at = settledAt.find(element);
+  if (at == settledAt.end() || at->second.at != pageEdits || at->second.masterpage != masterpage) return false;
+#ifndef NDEBUG
+  UndoCapture *check = VLM_BeginRedoCapture(nullptr, nullptr);
+  bool facing = false;
+  const uint64_t counted = nodesLaidOut;
+  layOutSpreads(element, masterpage, check, facing);
+  nodesLaidOut = counted;
+  assert(!check || TV_IsListEmpty(check->records));
+  VLM_FreeUndo(check);
+#else
+  (void)masterpage;
+#endif
+  return true;
+}
+
+}  // namespace
+
+void talvenor::vlm::pages::notePageEdit() { ++pageEdits; }
+
+uint64_t talvenor::vlm::pages::pagesLaidOut() { return nodesLaidOut; }
+
+void talvenor::vlm::pages::notePageListEdit(void *parent, void *node) {
+  if (!node || typeOf(node) != NODETYPE_OBJECT) {
+    if (node && typeOf(node) != NODETYPE_ARTICLE && typeOf(node) != NODETYPE_STYLETAG &&
+        typeOf(node) != NODETYPE_VARIABLE && typeOf(node) != NODETYPE_REVISION)
+      notePageEdit();
+    return;
+  }
+  // An object counts where its page's master page follows whether the
+  // page holds objects, and on a spread or a spread's page.
+  if (isSpread(parent)) return notePageEdit();
+  if (!isPage(parent)) return;
+  auto *page = static_cast<Page *>(parent);
+  if (isSpread(page->node.parent)) return notePageEdit();
+  if (LayoutElement *element = VLM_ParentLE(page); !element || element->pagenumbering.masterpage.length) notePageEdit();
+}
+
 int32_t autospread(LayoutElement *element, MasterPage *masterpage, UndoCapture *capture) {
   if (!element) return 0;
-  std::vector<std::pair<int32_t, int32_t>> wanted = wantedPairs(element, masterpage);
+  bool facing = false;
+  const int32_t done = layOutSpreads(element, masterpage, capture, facing);
+  settledAt[element] = {pageEdits, masterpage, facing};
+  return done;
+}
+
+int32_t talvenor::vlm::pages::autospreadChanged(LayoutElement *element, MasterPage *masterpage, UndoCapture *capture) {
+  return element && settled(element, masterpage) ? 1 : autospread(element, masterpage, capture);
+}
+
+bool talvenor::vlm::pages::settledWithoutFacing(LayoutElement *element) {
+  const auto at = settledAt.find(element);
+  return at != settledAt.end() && at->second.at == pageEdits && !at->second.facing;
+}
+
+void talvenor::vlm::pages::appendedToSettled(LayoutElement *element) { settledAt[element].at = pageEdits; }
+
+void talvenor::vlm::pages::noteLengthEdit(LayoutElement *element) {
+  if (const auto at = settledAt.find(element); at != settledAt.end() && at->second.facing) settledAt.erase(at);
+}
+
+namespace {
+
+int32_t layOutSpreads(LayoutElement *element, MasterPage *masterpage, UndoCapture *capture, bool &facing) {
+  std::vector<std::pair<int32_t, int32_t>> wanted = wantedPairs(element, masterpage, facing);
   std::vector<std::pair<int32_t, int32_t>> damaged;
   // Each spread finds its pair in one look-up: searching the pairs for every
   // spread took time in the square of the page count.
@@ -329,8 +415,10 @@ int32_t autospread(LayoutElement *element, MasterPage *masterpage, UndoCapture *
     damaged.push_back(pair);
   }
   MasterPageWalk masterpages(element);
-  for (void *node = TV_FirstNode(element->pages); node; node = TV_NextNode(node))
+  for (void *node = TV_FirstNode(element->pages); node; node = TV_NextNode(node)) {
     layOut(masterpages, node, 0, 0, capture);
+    ++nodesLaidOut;
+  }
   for (void *node = TV_FirstNode(element->masterpages); node; node = TV_NextNode(node)) {
     auto *mp = static_cast<MasterPage *>(node);
     const CBBox &r = mp->rect;
@@ -340,6 +428,8 @@ int32_t autospread(LayoutElement *element, MasterPage *masterpage, UndoCapture *
   for (const auto &range : damaged) VLM_DamagePageRange(element, range.first, range.second);
   return 1;
 }
+
+}  // namespace
 
 // ---------------------------------------------------------------- spreads
 
@@ -388,12 +478,14 @@ Spread *VLM_MakePageSpread(LayoutElement *element, int32_t first, int32_t last, 
 }
 
 int32_t VLM_SetSpreadFlags(Spread *spread, uint32_t values, uint32_t mask, UndoCapture *capture) {
+  pages::notePageEdit();
   if (!spread || !captureRecord(capture, undo_setspreadflags, FlagsRecord{spread, spread->flags, mask})) return 0;
   spread->flags = (spread->flags & ~mask) | (values & mask);
   return 1;
 }
 
 int32_t VLM_SetSpreadStartEnd(Spread *spread, int32_t first, int32_t last, UndoCapture *capture) {
+  pages::notePageEdit();
   if (!spread || !captureRecord(capture, undosetspreadstartend, RangeRecord{spread, spread->first, spread->last}))
     return 0;
   spread->first = first;

@@ -758,6 +758,84 @@ TEST_F(Pages, SpreadsAreMadeByThePassAndByHand) {
   EXPECT_EQ(VLM_MakePageSpread(nullptr, 2, 3, nullptr), nullptr);
 }
 
+namespace {
+
+// Every page's box and the spreads, to compare a layout with another.
+struct PageLayout {
+  std::vector<std::pair<int32_t, std::vector<COORD>>> pages;
+  std::vector<Range> spreads;
+  bool operator==(const PageLayout &) const = default;
+};
+
+PageLayout layoutOf(LayoutElement *element) {
+  PageLayout layout;
+  const auto add = [&](void *node) {
+    const CBBox &r = static_cast<Page *>(node)->rect;
+    layout.pages.push_back({static_cast<Page *>(node)->number, {r.left, r.top, r.right, r.bottom}});
+  };
+  for (void *node = TV_FirstNode(element->pages); node; node = TV_NextNode(node)) {
+    if (static_cast<TreeNode *>(node)->nodetype == NODETYPE_PAGE) {
+      add(node);
+      continue;
+    }
+    auto *spread = static_cast<Spread *>(node);
+    layout.spreads.emplace_back(spread->first, spread->last);
+    for (void *page = TV_FirstNode(spread->pages); page; page = TV_NextNode(page)) add(page);
+  }
+  return layout;
+}
+
+}  // namespace
+
+// A page added past the last one, with an object drawn on it, lays out no
+// other page, at any length of document, where the pages face nowhere;
+// where they face, or after a change the pass reads, the pass runs. The
+// layout is always the one the whole pass makes.
+TEST_F(Pages, APageAddedAtTheEndLaysOutOnlyWhatChanged) {
+  struct Case {
+    const char *what;
+    int32_t pages;
+    bool facing;  // the pass runs for each page added
+  };
+  const Case cases[] = {
+      {"4 pages, single", 4, false},
+      {"40 pages, single", 40, false},
+      {"4 pages, facing", 4, true},
+      {"40 pages, facing", 40, true},
+  };
+  using talvenor::vlm::pages::pagesLaidOut;
+  for (const Case &c : cases) {
+    make(c.pages, 0);
+    const uint32_t sides = MPFLAG_SIDES | MPFLAG_FACING;
+    if (c.facing) {
+      ASSERT_EQ(VLM_SetMasterPageDim(first, 0, 0, sides, sides, nullptr), 1);
+    }
+    ASSERT_EQ(VLM_UpdatePageRange(document, nullptr), 1) << c.what;
+    for (int32_t number = c.pages + 1; number <= c.pages + 3; ++number) {
+      const uint64_t before = pagesLaidOut();
+      ASSERT_NE(VLM_AutoPage(&document->le, number, nullptr), nullptr) << c.what;
+      ASSERT_TRUE(box(number)) << c.what;
+      EXPECT_EQ(pagesLaidOut() > before, c.facing) << c.what << ", page " << number;
+      const PageLayout fast = layoutOf(&document->le);
+      ASSERT_EQ(autospread(&document->le, first, nullptr), 1);
+      EXPECT_EQ(layoutOf(&document->le), fast) << c.what << ", page " << number;
+    }
+    EXPECT_EQ(document->le.pagenumbering.length, c.pages + 3) << c.what;
+    EXPECT_EQ(spreads(&document->le).empty(), !c.facing) << c.what;
+  }
+
+  // A master page's size changed after the layout settled: every page
+  // follows, as the whole pass lays them out.
+  make(6, 0);
+  ASSERT_EQ(VLM_UpdatePageRange(document, nullptr), 1);
+  ASSERT_EQ(VLM_SetMasterPageDim(first, LETTER_WIDTH / 2, LETTER_HEIGHT / 2, 0, 0, nullptr), 1);
+  const uint64_t before = talvenor::vlm::pages::pagesLaidOut();
+  ASSERT_EQ(VLM_UpdatePageRange(document, nullptr), 1);
+  EXPECT_EQ(talvenor::vlm::pages::pagesLaidOut() - before, 6u);
+  for (const auto &[number, box] : layoutOf(&document->le).pages)
+    EXPECT_EQ(box, (std::vector<COORD>{0, 0, LETTER_WIDTH / 2, LETTER_HEIGHT / 2})) << "page " << number;
+}
+
 // Renumbering walks called on their own: inserting numbers, deleting and
 // moving ranges, and where a page goes.
 TEST_F(Pages, InsertWalkGrowsTheSpreadTheNumbersFallInto) {
