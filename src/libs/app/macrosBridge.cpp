@@ -320,14 +320,15 @@ std::string trialFacts(const PythonApi &api) {
   const std::string folder = library.substr(0, library.rfind('/'));
   const std::string_view version = api.getVersion();
   const size_t second = version.find('.', version.find('.') + 1);
-  const std::string stdlib = "python" + std::string(version.substr(0, std::min(second, version.find(' '))));
-  std::string facts = library + "\n" + fileFacts(library) + "\n" + std::string(version.substr(0, version.find('\n'))) +
-                      "\n" + fileFacts(folder + "/" + stdlib + "/os.py") + "\n" +
-                      fileFacts(folder + "/../" + stdlib + "/os.py") + "\n";
+  const std::string stdlib = "/python" + std::string(version.substr(0, std::min(second, version.find(' ')))) + "/os.py";
+  std::vector<std::string> lines = {library, fileFacts(library), std::string(version.substr(0, version.find('\n'))),
+                                    fileFacts(folder + stdlib), fileFacts(folder + "/.." + stdlib)};
   for (const char *name : {"PYTHONHOME", "PYTHONPATH", "PYTHONPLATLIBDIR", "PYTHONSAFEPATH", "PATH"}) {
     const char *value = std::getenv(name);
-    facts += std::string(name) + (value ? "=" + std::string(value) : std::string("-")) + "\n";
+    lines.push_back(std::string(name).append(value ? "=" : "-").append(value ? value : ""));
   }
+  std::string facts;
+  for (const std::string &line : lines) facts.append(line).append("\n");
   return facts;
 }
 
