@@ -9,6 +9,7 @@
 // variables. Script files run in a sub-interpreter each. Nothing links
 // against Python: the library is opened at run time, and its objects are
 // reached only through its functions, never through its headers or layouts.
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -16,9 +17,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <string>
@@ -118,13 +124,15 @@ struct ModuleTable {
 // Python runs once per process, for the application record that loaded it.
 // Start-up only finds the library and its functions; Python itself starts
 // when a script first needs it, once a trial start in a child process has
-// shown that it starts (trial: that child while it runs).
+// shown that it starts (trial: that child while it runs), or an earlier
+// run's trial did with the same files and environment (trusted).
 struct PythonRuntime {
   void *library = nullptr;
   PythonApi api{};
   apphandle owner = nullptr;
   bool started = false;
   bool failed = false;  // it did not start, or its module could not be made
+  bool trusted = false;
   pid_t trial = -1;
   std::unique_ptr<ModuleTable> mainTable;
   // Tables of interpreters that scripts left running threads in: those
@@ -289,11 +297,84 @@ bool isSupportedVersion(const char *version) {
   return minorError == std::errc() && major == 3 && minor >= 9;
 }
 
+// ---------------------------------------------------------------------------
+// The trial's verdict across runs.
+
+// A file's identity and age, or "-" when there is none.
+std::string fileFacts(const std::string &path) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0) return "-";
+  return std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino) + ":" + std::to_string(status.st_size) +
+         ":" + std::to_string(status.st_mtim.tv_sec) + "." + std::to_string(status.st_mtim.tv_nsec);
+}
+
+// What decides whether this Python starts: its library file and version,
+// the landmark of its standard library where such a library keeps it, and
+// the environment Python reads to find its home. Empty when the library's
+// file cannot be named.
+std::string trialFacts(const PythonApi &api) {
+  Dl_info info{};
+  if (!dladdr(reinterpret_cast<void *>(api.getVersion), &info) || !info.dli_fname || info.dli_fname[0] != '/')
+    return {};
+  const std::string library = info.dli_fname;
+  const std::string folder = library.substr(0, library.rfind('/'));
+  const std::string_view version = api.getVersion();
+  const size_t second = version.find('.', version.find('.') + 1);
+  const std::string stdlib = "/python" + std::string(version.substr(0, std::min(second, version.find(' ')))) + "/os.py";
+  std::vector<std::string> lines = {library, fileFacts(library), std::string(version.substr(0, version.find('\n'))),
+                                    fileFacts(folder + stdlib), fileFacts(folder + "/.." + stdlib)};
+  for (const char *name : {"PYTHONHOME", "PYTHONPATH", "PYTHONPLATLIBDIR", "PYTHONSAFEPATH", "PATH"}) {
+    const char *value = std::getenv(name);
+    lines.push_back(std::string(name).append(value ? "=" : "-").append(value ? value : ""));
+  }
+  std::string facts;
+  for (const std::string &line : lines) facts.append(line).append("\n");
+  return facts;
+}
+
+// The file in the settings folder that keeps the facts of the last Python
+// that passed its trial.
+std::string verdictFile(apphandle app) {
+  char *path = TV_CreatePath(app, FOLDER_PREFERENCES, "Python Start");
+  std::string file = path ? path : "";
+  TV_FreePath(path);
+  return file;
+}
+
+bool keptVerdictHolds(apphandle app, const std::string &facts) {
+  const std::string file = verdictFile(app);
+  if (facts.empty() || file.empty()) return false;
+  std::ifstream in(file, std::ios::binary);
+  const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return kept == facts;
+}
+
+// Written beside and renamed over, so that a run that stops half-way
+// leaves no half verdict; a settings folder that cannot be written keeps
+// none, and every run tries.
+void keepVerdict(apphandle app, const std::string &facts) {
+  const std::string file = verdictFile(app);
+  if (facts.empty() || file.empty() || !TV_CreateFolder(app, FOLDER_PREFERENCES)) return;
+  const std::string written = file + ".new";
+  {
+    std::ofstream out(written, std::ios::binary | std::ios::trunc);
+    out << facts;
+    if (!out.flush()) return (void)std::remove(written.c_str());
+  }
+  if (std::rename(written.c_str(), file.c_str()) != 0) std::remove(written.c_str());
+}
+
 // A Python whose home is broken ends the process that starts it. A child
 // starts it first, so that only a Python that starts is started here; the
-// child runs beside the program until its verdict is wanted.
+// child runs beside the program until its verdict is wanted. A Python that
+// passed before with the same facts is trusted without a child.
 void beginTrial(PythonRuntime &runtime) {
-  if (runtime.trial >= 0 || runtime.started || runtime.failed) return;
+  if (runtime.trial >= 0 || runtime.started || runtime.failed || runtime.trusted) return;
+  if (keptVerdictHolds(runtime.owner, trialFacts(runtime.api))) {
+    TV_dprintf(runtime.owner, "InitScripting #4 Python started before with these files: no trial\n");
+    runtime.trusted = true;
+    return;
+  }
   const pid_t child = fork();
   if (child == 0) {
     const rlimit noCore{0, 0};
@@ -306,13 +387,16 @@ void beginTrial(PythonRuntime &runtime) {
 
 bool trialPassed(PythonRuntime &runtime) {
   beginTrial(runtime);
+  if (runtime.trusted) return true;
   if (runtime.trial < 0) return false;
   int status = 0;
   pid_t ended = 0;
   while ((ended = waitpid(runtime.trial, &status, 0)) < 0 && errno == EINTR) {
   }
   runtime.trial = -1;
-  return ended > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  const bool passed = ended > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (passed && runtime.owner) keepVerdict(runtime.owner, trialFacts(runtime.api));
+  return passed;
 }
 
 // ---------------------------------------------------------------------------
@@ -465,6 +549,7 @@ int32_t loadpythonlibrary(apphandle app, const char *path, int32_t version) {
   runtime.api = api;
   runtime.owner = app;
   runtime.failed = false;
+  runtime.trusted = false;
   runtime.started = api.isInitialized() != 0;
   if (!runtime.started) return 1;
   // A Python left running by an application before: its module's functions

@@ -701,6 +701,52 @@ TEST_F(StartupScripts, APythonThatCannotStartIsPassedOver) {
   EXPECT_EQ(canPlay, 0);
 }
 
+// A Python that passed its trial is trusted in later runs while its
+// library, standard library and environment stay as they were; any change
+// brings the trial back, and a Python that would not start is still passed
+// over, whatever an earlier run kept.
+TEST_F(StartupScripts, APythonThatStartedIsTrustedOnlyWhileItsFactsHold) {
+  constexpr char kTrusted[] = "Python started before with these files: no trial";
+  TV_TestUsePythonLibraries(nullptr);
+  const bool ran = start();
+  if (canPlay == 0) GTEST_SKIP() << "no Python 3.9 or later on this system";
+  ASSERT_TRUE(ran) << said;
+  EXPECT_EQ(said.find(kTrusted), std::string::npos);
+  const std::string verdict = path("config/Scripted/Python Start");
+  const std::string facts = readFile(verdict).value_or("");
+  ASSERT_NE(facts.find("libpython3"), std::string::npos) << facts;
+
+  std::filesystem::remove(path("ran.txt"));
+  EXPECT_TRUE(start());
+  EXPECT_NE(said.find(kTrusted), std::string::npos) << said;
+
+  struct Change {
+    const char *what;
+    const char *variable, *value;  // the environment changed for the run
+    bool runs;
+  };
+  const Change changes[] = {
+      {"a broken home", "PYTHONHOME", "/nonexistent", false},
+      {"another search path", "PYTHONPATH", "/nonexistent", true},
+      {"another PATH", "PATH", "/nonexistent:/usr/bin:/bin", true},
+  };
+  for (const Change &change : changes) {
+    SCOPED_TRACE(change.what);
+    writeFile(verdict, facts);
+    std::filesystem::remove(path("ran.txt"));
+    ScopedEnv changed(change.variable, change.value);
+    EXPECT_EQ(start(), change.runs);
+    EXPECT_EQ(said.find(kTrusted), std::string::npos) << said;
+    EXPECT_EQ(canPlay != 0, change.runs);
+  }
+  // A kept verdict of another library file is not this one's.
+  writeFile(verdict, "/nonexistent/libpython3.11.so.1.0" + facts.substr(facts.find('\n')));
+  std::filesystem::remove(path("ran.txt"));
+  EXPECT_TRUE(start());
+  EXPECT_EQ(said.find(kTrusted), std::string::npos) << said;
+  EXPECT_EQ(readFile(verdict), facts);
+}
+
 TEST_F(StartupScripts, OnlyPython3LibrariesAreTaken) {
   const char *const notPython[] = {"libc.so.6", "/nonexistent/libpython3.11.so.1.0", nullptr};
   TV_TestUsePythonLibraries(notPython);
