@@ -250,8 +250,9 @@ int32_t mouseevent(WinMsg *message) {
   if (message->type == WINMSG_QUALUP && !(message->qualifiers & QUAL_CONTROL) && window->wheelzoom)
     zooming_apply(window);
   if (message->type == WINMSG_MOUSEMOVE) VLM_NewRulerMark(window, message->x, message->y);
+  // The framework reports the right button as its second button.
   const bool handButton = (message->type == WINMSG_BUTTONDOWN && (message->qualifiers & QUAL_FUNCTION)) ||
-                          message->type == WINMSG_BUTTON3DOWN;
+                          message->type == WINMSG_BUTTON3DOWN || message->type == WINMSG_BUTTON2DOWN;
   if (handButton && window->mousemode < kDragModeFirst) {
     if (inView(window, message->x, message->y)) startPageDrag(window, message);
     return 0;

@@ -283,6 +283,8 @@ void VLM_WindowRenamed(Document *document) {
 
 int32_t VLM_DWindowClose(DWindow *window) {
   if (!window) return 1;
+  // A drag in progress ends before its window goes.
+  if (window->dragcallback) EndMouseDragOf(window);
   while (void *table = window->functiontables ? TV_RemoveNodeHead(window->functiontables) : nullptr) {
     if (auto release = reinterpret_cast<DWFuncTableRelease>(TV_GetNodeAttr(table, kFuncTableRelease))) release(table);
     TV_FreeNode(table);
@@ -300,7 +302,6 @@ int32_t VLM_DWindowClose(DWindow *window) {
     CurDWindow = nullptr;
   }
   if (window->document) TV_RemoveNode(window);
-  if (window->dragcallback) EndMouseDragOf(window);
   TV_FreeWindow(window->window);
   releaseWindowPens(window);
   TVD_CloseOutput(window->output);
