@@ -17,6 +17,7 @@ STRINGITEM #54 :Reading the stored scripts
 STRINGITEM #55 :Reading the colours
 STRINGITEM #57 :OK
 STRINGITEM #58 :Untitled
+STRINGITEM #59 :View
 STRINGITEM #61 :Master Page
 STRINGITEM #62 :Chapter
 STRINGITEM #64 :Style
@@ -320,6 +321,37 @@ VBOX
  BGROUP
   BUTTON #1 L:OK ISOK ISCANCEL
  END
+END
+
+; The window bar of a document window (3125, below the view; 3133 beside it
+; with the top-bar interface): 50 the scale as text, 52 the scale pop-up, 53
+; the fit icon, 60 and 61 the previous and next page, 62 the page shown, 70
+; the proof-mode switch. 3132 is the top bar above the view.
+REQUESTER #3125 L:'Window bar' :'The scale and the page a document window shows.'
+HBOX
+ STRING #50 CHARS#6 W#6
+ POPUP #52 L:Scale
+ BUTTON #53 L:Fit
+ BUTTON #60 L:Previous
+ STRING #62 CHARS#8 W#8
+ BUTTON #61 L:Next
+ BUTTON #70 L:Proof
+END
+
+REQUESTER #3133 L:'Window bar' :'The scale and the page a document window shows.'
+VBOX
+ STRING #50 CHARS#6 W#6
+ POPUP #52 L:Scale
+ BUTTON #53 L:Fit
+ BUTTON #60 L:Previous
+ STRING #62 CHARS#8 W#8
+ BUTTON #61 L:Next
+ BUTTON #70 L:Proof
+END
+
+REQUESTER #3132 L:'Top bar' :'What the selection in a document window holds.'
+HBOX
+ DISPLAY #10 W#40 LEFT
 END
 
 ; Plug-ins whose internal names are taken twice: 10 lists them; the program

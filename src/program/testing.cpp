@@ -68,24 +68,35 @@ Document *VLM_TestCreateDocument(int32_t pages, int32_t spreads) {
 
 DWindow *VLM_TestOpenDWindow(Document *document, uint16_t width, uint16_t height, uint16_t zoom) {
   if (!document) return nullptr;
-  auto *window = static_cast<DWindow *>(TV_CreateNode(vlmApp, sizeof(DWindow), TAG_END));
+  LayoutElement *element = document->currentle ? document->currentle : &document->le;
+  const int32_t number = document->currentpagenumber;
+  void *page = document->currentpage, *top = document->currenttoppage;
+  // A small first frame, so that the window's decorations are known when
+  // its drawing area is given the size asked for.
+  const int16_t remembered[4] = {gd->windowx, gd->windowy, gd->windowwidth, gd->windowheight};
+  gd->windowx = gd->windowy = 0;
+  gd->windowwidth = gd->windowheight = 400;
+  DWindow *window = opendwindow(document);
+  gd->windowx = remembered[0];
+  gd->windowy = remembered[1];
+  gd->windowwidth = remembered[2];
+  gd->windowheight = remembered[3];
   if (!window) return nullptr;
+  // The test window shows what the document showed, at the zoom asked for,
+  // from the layout's origin, whatever a fit mode would choose.
   window->flags = DWFLAG_DEFAULTVIEW | DWFLAG_PENS;
-  window->layoutelement = document->currentle ? document->currentle : &document->le;
-  window->pagenumber = document->currentpagenumber;
-  window->currentpage = document->currentpage;
-  window->toppage = document->currenttoppage;
-  window->masterpage = VLM_FindPageMasterPage(window->layoutelement, window->pagenumber, nullptr, nullptr);
-  const bool spread = window->toppage && static_cast<TreeNode *>(window->toppage)->nodetype == NODETYPE_SPREAD;
-  window->firstpage = spread ? static_cast<Spread *>(window->toppage)->first : window->pagenumber;
-  window->lastpage = spread ? static_cast<Spread *>(window->toppage)->last : window->pagenumber;
-  window->toolmode = window->mousemode = TOOL_OBJECT;
+  window->layoutelement = element;
+  window->pagenumber = number;
+  window->currentpage = page;
+  window->toppage = top;
+  window->masterpage = VLM_FindPageMasterPage(element, number, nullptr, nullptr);
+  const bool spread = top && static_cast<TreeNode *>(top)->nodetype == NODETYPE_SPREAD;
+  window->firstpage = spread ? static_cast<Spread *>(top)->first : number;
+  window->lastpage = spread ? static_cast<Spread *>(top)->last : number;
+  window->fitmode = window->previousfitmode = FIT_CUSTOM;
   window->zoom = window->previouszoom = zoom;
-  window->outputmode = window->plate = 1;
-  window->rulerdirectionx = window->rulerdirectiony = 1;
-  window->rulermarkx = window->rulermarky = -1;
-  for (int32_t &pen : window->pens) pen = -1;
   TV_strncpy(window->name, "1", DW_NAMESIZE);
+  TV_SetWindowAttr(window->window, WINATTR_InnerWidth, width, WINATTR_InnerHeight, height, TAG_END);
   window->viewwidth = width;
   window->viewheight = height;
   window->resolutionx = static_cast<uint16_t>(std::max<uintptr_t>(TV_GetAppAttr(vlmApp, APPATTR_ResolutionX), 1));
@@ -93,22 +104,7 @@ DWindow *VLM_TestOpenDWindow(Document *document, uint16_t width, uint16_t height
   const double scale = zoom ? kCoordPerInch * kFullZoom / zoom : 0;
   window->visible = {0, 0, static_cast<COORD>(width * scale / window->resolutionx),
                      static_cast<COORD>(height * scale / window->resolutiony)};
-  window->functiontables = TV_CreateList(vlmApp, TAG_END);
-  window->window = TV_CreateWindow(vlmApp, WINATTR_UserPointer, window, TAG_END);
-  if (window->window) {
-    TV_SetWindowAttr(window->window, WINATTR_InnerWidth, width, WINATTR_InnerHeight, height, TAG_END);
-    window->draw = reinterpret_cast<DrawHandle *>(TV_GetWindowAttr(window->window, WINATTR_DrawHandle));
-    window->output = TVD_OpenOutput(gd->display, TVD_OUTPUT_SCREEN, OUTATTR_Window, window->window, OUTATTR_Target,
-                                    window->draw, TAG_END);
-  }
-  if (!window->output) {
-    VLM_DWindowClose(window);
-    return nullptr;
-  }
-  TV_AddNodeHead(document->windows, window);
-  window->document = document;
-  CurDocument = document;
-  CurDWindow = window;
+  VLM_MakeCurrentWindow(window);
   return window;
 }
 

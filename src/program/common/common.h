@@ -189,6 +189,7 @@ int32_t VLM_SearchVStrToNativeBuffer(char *buffer, int32_t size, const uint8_t *
 #define VLM_PROGRAM_STRINGS(X)             \
   X(STR_OK, 101, 57)                       \
   X(STR_DOCUMENTNAME, 101, 58)             \
+  X(STR_WINDOWNAME, 101, 59)               \
   X(STR_MASTERPAGENAME, 101, 61)           \
   X(STR_CHAPTERNAME, 101, 62)              \
   X(STR_CLOSEQUESTION, 101, 282)           \

@@ -290,6 +290,12 @@ struct GlobalData {
   int16_t navigatorwidth, navigatorheight;
   int16_t windowx, windowy, windowwidth, windowheight;
 
+  /* Document windows: the ruler thickness in pixels (read when the first
+   * window opens and whenever the program comes back on screen), the proof
+   * mode the palettes follow. */
+  uint16_t rulerwidth, rulerheight;
+  int16_t proofmode;
+
   /* The object kinds: the built-in table and the rows extensions add. */
   uint16_t objectkindcount;
   struct ObjectKindRow *objectkinds;

@@ -12,6 +12,7 @@
 #include "shell/shell.h"
 #include "styles/styles.h"
 #include "text/text.h"
+#include "windows/windows.h"
 // The program's script-command table. Each area adds the rows of the
 // commands it serves; names are compared without case.
 
@@ -398,6 +399,35 @@ MacroCommand _script_func[] = {
     {"InsertIndexMark", insert_indexmark},
     {"ExportPDF", export_pdf},
     {"SetPagePlate", set_pageplate},
+    {"OpenWindow", open_docwindow},
+    {"CloseWindow", close_docwindow},
+    {"GetWindows", get_windows},
+    {"RefreshWindow", refresh_docwindow},
+    {"HideWindow", hide_docwindow},
+    {"RevealWindow", reveal_docwindow},
+    {"SetWindowName", set_docwindowname},
+    {"CurrentWindow", current_window},
+    {"CurrentWindowPath", current_windowpath},
+    {"SetWindowPos", set_windowpos},
+    {"GetWindowPos", get_windowpos},
+    {"SetToolMode", set_toolmode},
+    {"GetToolMode", get_toolmode},
+    {"Display", Cdisplay},
+    {"GetDisplay", get_display},
+    {"DisplayGrid", display_grid},
+    {"GetGridDisplay", get_griddisplay},
+    {"DisplayGuides", display_guides},
+    {"GetGuideDisplay", get_guidedisplay},
+    {"DisplayRuler", display_ruler},
+    {"GetRulerDisplay", get_rulerdisplay},
+    {"SnapToGrid", snap_to_grid},
+    {"GetGridSnap", get_gridsnap},
+    {"SnapToGuides", snap_to_guides},
+    {"GetGuideSnap", get_guidesnap},
+    {"Refresh", Crefresh},
+    {"GetRefreshMode", get_refreshmode},
+    {"GetDisplayTime", get_displaytime},
+    {"CheckLock", check_lock},
     {nullptr, nullptr},
 };
 

@@ -1,29 +1,32 @@
-// Damage and drawing of document windows, and the view transform.
+// Damage and refresh control of document windows, the view geometry
+// (zoom, offset, scroll bars, scrolling) and the rulers.
 #include <algorithm>
+#include <cmath>
 
 #include "common/global.h"
 #include "documents/documents.h"
 #include "objects/objects.h"
+#include "pages/pages.h"
 #include "windows/windows.h"
 
 using namespace talvenor::vlm;
+using namespace talvenor::vlm::windows;
 
 namespace {
 
 constexpr uint16_t kRefreshOff = 0x8000;
+constexpr uint16_t kMaxWait = 32766;
 constexpr double kCoordPerInch = 1828800.0;
 constexpr double kFullZoom = 1000.0;
+constexpr int32_t kSmallestView = 4;
+constexpr int32_t kEndMargin = 10;
 
 struct DamageRect {
   int32_t left, top, right, bottom;
 };
 
-// Damage held back while refresh waits: appended one entry at a time; an
-// entry that cannot be stored is dropped.
-void collect(DWindow &window, const DamageRect &rect) {
-  const size_t size = (window.damagecount + 1) * sizeof(DamageRect);
-  if (window.damage ? !TV_MHRealloc(window.damage, size) : !(window.damage = TV_MHAlloc(vlmApp, size, 0))) return;
-  static_cast<DamageRect *>(window.damage->data)[window.damagecount++] = rect;
+DamageRect *entries(DWindow &window) {
+  return window.damage ? static_cast<DamageRect *>(window.damage->data) : nullptr;
 }
 
 int16_t pixel(int32_t value) { return static_cast<int16_t>(std::clamp<int32_t>(value, INT16_MIN, INT16_MAX)); }
@@ -32,12 +35,200 @@ void post(DWindow &window, const DamageRect &rect) {
   TV_DamageWindow(window.window, pixel(rect.left), pixel(rect.top), pixel(rect.right), pixel(rect.bottom));
 }
 
+// Posts what refresh held back, in the order it came, and forgets it.
+void flush(DWindow &window) {
+  if (!window.damagecount) return;
+  window.flags = (window.flags & ~DWFLAG_COLLECTED) | DWFLAG_DAMAGED;
+  for (uint32_t i = 0; i < window.damagecount; ++i) post(window, entries(window)[i]);
+  clear_damage_rects(&window);
+}
+
+// COORD per whole pixel at the zoom, as scrolling counts them.
+COORD coordPerPixel(uint16_t zoom, uint16_t resolution) {
+  if (!zoom || !resolution) return 1;
+  return std::max<COORD>(1, static_cast<COORD>(kCoordPerInch * kFullZoom / zoom) / resolution);
+}
+
+// Pixels to COORD and back at the zoom, as the view mapping counts them.
+COORD toCoord(int32_t pixels, uint16_t zoom, uint16_t resolution) {
+  if (!zoom || !resolution) return 0;
+  const int64_t inches = static_cast<int64_t>(pixels) * 1828800 / resolution;
+  return static_cast<COORD>(std::clamp<int64_t>(inches * 1000 / zoom, INT32_MIN, INT32_MAX));
+}
+
+void forEachWindowFirstCurrent(Document *document, const auto &each) {
+  if (!document) return;
+  if (CurDWindow && CurDWindow->document == document) each(CurDWindow);
+  for (void *node = TV_FirstNode(document->windows); node; node = TV_NextNode(node))
+    if (node != CurDWindow) each(static_cast<DWindow *>(node));
+}
+
+// The strips a move uncovers in one region of the view, with the
+// rectangle of the region inclusive.
+void damageUncovered(DWindow &window, const DamageRect &region, int32_t dx, int32_t dy) {
+  auto damage = [&window](int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    VLM_DamageDWindowLRect(&window, left, top, right, bottom);
+    if (!window.suspension) add_damage_rect(&window, left, top, right, bottom);
+  };
+  if (dx < 0)
+    damage(region.right + 1 + dx, region.top, region.right + 1, region.bottom + 1);
+  else if (dx > 0)
+    damage(region.left, region.top, region.left + dx, region.bottom + 1);
+  if (dy > 0)
+    damage(region.left, region.top, region.right + 1, region.top + dy);
+  else if (dy < 0)
+    damage(region.left, region.bottom + 1 + dy, region.right + 1, region.bottom + 1);
+}
+
+// The parts of the view outside the ruler bands, inclusive.
+int32_t scrollRegions(DWindow &window, DamageRect regions[4]) {
+  const int32_t w = window.viewwidth, h = window.viewheight;
+  if (!(window.flags & DWFLAG_RULERS) || window.proofmode) {
+    regions[0] = {0, 0, w - 1, h - 1};
+    return 1;
+  }
+  int16_t rx = 0, ry = 0;
+  VLM_GetRulerOffset(&window, &rx, &ry);
+  const int32_t rw = gd->rulerwidth, rh = gd->rulerheight;
+  int32_t count = 0;
+  if (rx > 0 && ry > 0) regions[count++] = {0, 0, rx - 1, ry - 1};
+  if (rx > 0) regions[count++] = {0, ry + rh, rx - 1, h - 1};
+  if (ry > 0) regions[count++] = {rx + rw, 0, w - 1, ry - 1};
+  regions[count++] = {rx + rw, ry + rh, w - 1, h - 1};
+  return count;
+}
+
+// The centre of the view, or of what the tool works on, in layout
+// coordinates.
+void focusPoint(DWindow &window, COORD &x, COORD &y) {
+  x = window.visible.left + (window.visible.right - window.visible.left) / 2;
+  y = window.visible.top + (window.visible.bottom - window.visible.top) / 2;
+  Document *document = window.document;
+  const int32_t mode = window.toolmode;
+  const bool objectTool =
+      mode == TOOL_OBJECT || mode == TOOL_RESHAPE || mode == TOOL_CROP || mode == TOOL_ROTATE || mode == TOOL_LASSO;
+  if (!objectTool || !document || !document->selection || TV_IsListEmpty(document->selection)) return;
+  CBBox box{};
+  if (!VLM_OBListCoordBBox(document->selection, &box)) return;
+  x = box.left + (box.right - box.left) / 2;
+  y = box.top + (box.bottom - box.top) / 2;
+}
+
+// One axis of the new offset.
+COORD placeAxis(COORD focus, COORD view, COORD spread, COORD band, COORD margin) {
+  const COORD centred = view >= spread ? -(band + (view - spread) / 2) : -band;
+  const COORD around = focus - view / 2;
+  const bool inside = focus >= 0 && focus <= spread;
+  if (view > spread) return inside ? centred : around;
+  if (!inside) return around;
+  if (around <= centred && focus >= centred) return centred;
+  if (around + view <= spread) return around;
+  if (focus < spread) return spread - view + margin;
+  return around;
+}
+
+uint16_t fitZoom(DWindow &window, int32_t usableWidth, int32_t usableHeight) {
+  auto ratio = [](int32_t pixels, uint16_t resolution, COORD extent) {
+    if (extent <= 0 || !resolution) return 1e9f;
+    return static_cast<float>(pixels) * 1828800.0f / resolution * 1000.0f / static_cast<float>(extent);
+  };
+  const float widthRatio = ratio(usableWidth, window.resolutionx, window.spreadwidth);
+  const float heightRatio = ratio(usableHeight, window.resolutiony, window.spreadheight);
+  const float boardWidth = ratio(usableWidth, window.resolutionx, window.pasteboardwidth);
+  const float boardHeight = ratio(usableHeight, window.resolutiony, window.pasteboardheight);
+  float zoom = window.zoom;
+  switch (window.fitmode) {
+    case FIT_FULLPAGE: zoom = std::min(widthRatio, heightRatio); break;
+    case FIT_FULLPASTEBOARD: zoom = std::min(boardWidth, boardHeight); break;
+    case FIT_FULLPAGEWIDTH: zoom = widthRatio; break;
+    case FIT_FULLPASTEBOARDWIDTH: zoom = boardWidth; break;
+    case FIT_FULLPAGEHEIGHT: zoom = heightRatio; break;
+    case FIT_FULLPASTEBOARDHEIGHT: zoom = boardHeight; break;
+    default: break;
+  }
+  const float clamped =
+      std::clamp(std::trunc(zoom), static_cast<float>(gd->scalemin), static_cast<float>(gd->scalemax));
+  return static_cast<uint16_t>(clamped);
+}
+
+// Which spread or master-page page the window shows, and its size.
+void findShownSpread(DWindow &window) {
+  if (window.pagenumber < 0) {
+    window.firstpage = window.lastpage = window.pagenumber;
+    window.toppage = window.currentpage;
+    const CBBox letter{0, 0, 15544800, 20116800};
+    const CBBox &page = window.masterpage ? window.masterpage->rect : letter;
+    window.spreadwidth = page.right - page.left;
+    window.spreadheight = page.bottom - page.top;
+    return;
+  }
+  window.currentpage = VLM_AutoPage(window.layoutelement, window.pagenumber, nullptr);
+  void *node = nullptr;
+  int32_t first = window.pagenumber, last = window.pagenumber;
+  VLM_GetPageSpread(window.layoutelement, window.pagenumber, &node, &first, &last);
+  window.firstpage = first;
+  window.lastpage = last;
+  COORD width = 0, height = 0;
+  VLM_GetPageSpreadDimensions(window.layoutelement, window.pagenumber, &width, &height);
+  window.spreadwidth = width;
+  window.spreadheight = height;
+  window.toppage = window.currentpage ? VLM_TopParentPG(window.currentpage) : node;
+  window.masterpage = VLM_FindPageMasterPage(window.layoutelement, window.pagenumber, nullptr, nullptr);
+}
+
 }  // namespace
 
+// ============================================================ refresh
+
+void clear_damage_rects(DWindow *window) {
+  if (!window) return;
+  TV_MHFree(window->damage);
+  window->damage = nullptr;
+  window->damagecount = 0;
+}
+
+void add_damage_rect(DWindow *window, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  if (!window) return;
+  const size_t size = (window->damagecount + 1) * sizeof(DamageRect);
+  if (window->damage ? !TV_MHRealloc(window->damage, size) : !(window->damage = TV_MHAlloc(vlmApp, size, 0))) return;
+  entries(*window)[window->damagecount++] = {left, top, right, bottom};
+}
+
+void VLM_SetRefresh(DWindow *window, uint16_t mode) {
+  if (!window) return;
+  auto &suspension = reinterpret_cast<uint16_t &>(window->suspension);
+  switch (mode) {
+    case REFRESHMODE_ON: suspension = 0; break;
+    case REFRESHMODE_OFF: suspension |= kRefreshOff; return;
+    case REFRESHMODE_WAIT:
+      if (suspension <= kMaxWait) ++suspension;
+      return;
+    case REFRESHMODE_CONTINUE:
+      if (suspension & kRefreshOff) {
+        suspension &= ~kRefreshOff;
+        // What was damaged while refresh was off was dropped: the whole
+        // view is drawn again once refresh resumes.
+        if (!suspension) {
+          VLM_DamageDWindow(window);
+          return;
+        }
+        add_damage_rect(window, 0, 0, window->viewwidth, window->viewheight);
+        window->flags |= DWFLAG_COLLECTED | DWFLAG_PENS;
+      } else if (suspension && suspension != 0x7FFF) {
+        --suspension;
+      } else if (suspension) {
+        return;
+      }
+      break;
+    default: break;
+  }
+  if (!suspension) flush(*window);
+}
+
+// ============================================================ damage
+
 // The rectangle, clipped to the view, is posted to the framework window
-// (with what refresh held back), or collected while refresh waits. Clipping
-// moves to the region damage once the windows' damage areas are built.
-// STAND-IN: document window drawing
+// (with what refresh held back), or collected while refresh waits.
 void VLM_DamageDWindowLRect(DWindow *window, int32_t left, int32_t top, int32_t right, int32_t bottom) {
   if (!window || (window->flags & DWFLAG_HIDDEN)) return;
   if (left > window->viewwidth || top > window->viewheight || right < 0 || bottom < 0) return;
@@ -46,19 +237,76 @@ void VLM_DamageDWindowLRect(DWindow *window, int32_t left, int32_t top, int32_t 
   if (window->suspension & kRefreshOff) return;
   if (window->suspension) {
     window->flags |= DWFLAG_COLLECTED;
-    collect(*window, rect);
+    add_damage_rect(window, rect.left, rect.top, rect.right, rect.bottom);
     return;
   }
   window->flags |= DWFLAG_DAMAGED;
   post(*window, rect);
-  for (uint32_t i = 0; window->damage && i < window->damagecount; ++i)
-    post(*window, static_cast<const DamageRect *>(window->damage->data)[i]);
+  for (uint32_t i = 0; i < window->damagecount; ++i) post(*window, entries(*window)[i]);
 }
 
+void VLM_DamageDWindow(DWindow *window) {
+  if (!window || (window->flags & DWFLAG_HIDDEN)) return;
+  window->flags |= DWFLAG_PENS;
+  VLM_DamageDWindowLRect(window, 0, 0, window->viewwidth, window->viewheight);
+}
+
+int32_t VLM_DamageDWindowRegion(DWindow *window, const CBBox *rect) {
+  if (!window || !rect || !window->output || !VLM_SetDWindowTM2D(window)) return 0;
+  int32_t a[2] = {0, 0}, b[2] = {0, 0};
+  TVD_ApplyTM2D(window->output, a, rect->left, rect->top);
+  TVD_ApplyTM2D(window->output, b, rect->right, rect->bottom);
+  if (a[0] > window->viewwidth || a[1] > window->viewheight || b[0] < 0 || b[1] < 0) return 0;
+  window->flags |= DWFLAG_DAMAGED;
+  VLM_DamageDWindowLRect(window, std::max(a[0] - 1, 0), std::max(a[1] - 1, 0),
+                         std::min<int32_t>(b[0] + 1, window->viewwidth),
+                         std::min<int32_t>(b[1] + 1, window->viewheight));
+  return 0;
+}
+
+void VLM_DamagePage(void *node) {
+  if (!node) return;
+  void *top = VLM_TopParentPG(node);
+  forEachWindowFirstCurrent(VLM_ParentDOC(node), [top](DWindow *window) {
+    if (window->toppage != top) return;
+    calc_newdisplay(window, 1);
+    VLM_DamageDWindow(window);
+  });
+}
+
+void VLM_DamageMasterPage(MasterPage *masterpage) {
+  if (!masterpage) return;
+  forEachWindowFirstCurrent(VLM_ParentDOC(masterpage), [masterpage](DWindow *window) {
+    if (window->masterpage != masterpage) return;
+    calc_newdisplay(window, 1);
+    VLM_DamageDWindow(window);
+  });
+}
+
+void VLM_DamagePageRange(LayoutElement *element, int32_t first, int32_t last) {
+  forEachWindowFirstCurrent(VLM_ParentDOC(element), [=](DWindow *window) {
+    if (window->layoutelement != element || window->pagenumber < 0) return;
+    if (window->lastpage < first || (last != 0 && window->firstpage > last)) return;
+    calc_newdisplay(window, 1);
+    VLM_DamageDWindow(window);
+  });
+}
+
+void VLM_DamagePageRegion(void *node, const CBBox *rect) {
+  if (!node || !rect) return;
+  CBBox page{};
+  VLM_GetPageDimensions(node, &page);
+  const CBBox moved{rect->left + page.left, rect->top + page.top, rect->right + page.left, rect->bottom + page.top};
+  void *top = VLM_TopParentPG(node);
+  forEachWindowFirstCurrent(VLM_ParentDOC(node), [&](DWindow *window) {
+    if (window->toppage == top) VLM_DamageDWindowRegion(window, &moved);
+  });
+}
+
+// ============================================================ geometry
+
 // Layout points map to window pixels at the window's zoom and offset:
-// px = (x - left) x zoom / 1,000 x resolution / 1,828,800. The screen
-// output keeps the mapping as its transform until the output's tiles exist.
-// STAND-IN: document window drawing
+// px = (x - left) x zoom / 1,000 x resolution / 1,828,800.
 int32_t VLM_SetDWindowTM2D(DWindow *window) {
   if (!window || !window->output || !window->output->transform) return 0;
   const double x = window->zoom / kFullZoom * window->resolutionx / kCoordPerInch;
@@ -68,42 +316,164 @@ int32_t VLM_SetDWindowTM2D(DWindow *window) {
   return 1;
 }
 
-// Drawing begins on the whole window; the page clip around the rulers
-// comes with the rulers.
-// STAND-IN: document window drawing
-int16_t VLM_BeginPageDraw(DWindow *window) {
-  if (!window) return 0;
-  return static_cast<int16_t>(TV_BeginWindowDraw(window->window));
+int32_t VLM_MouseOnScreen(DWindow *window, int16_t x, int16_t y) {
+  return window && x >= 0 && x <= window->viewwidth && y >= 0 && y <= window->viewheight;
 }
 
-void VLM_EndDraw(DWindow *window) {
-  if (window) TV_EndWindowDraw(window->window);
+void VLM_OnScreen(DWindow *window, COORD x, COORD y) {
+  if (!window) return;
+  const int32_t halfx = window->resolutionx / 2, halfy = window->resolutiony / 2;
+  const int32_t stepx = x < window->visible.left ? -halfx : x > window->visible.right ? halfx : 0;
+  const int32_t stepy = y < window->visible.top ? -halfy : y > window->visible.bottom ? halfy : 0;
+  if (!stepx && !stepy) return;
+  VLM_MoveDisplay(window, window->visible.left + toCoord(stepx, window->zoom, window->resolutionx),
+                  window->visible.top + toCoord(stepy, window->zoom, window->resolutiony));
 }
 
-// Nothing to draw until document windows have rulers.
-// STAND-IN: document window drawing
-void VLM_RedrawRulers(DWindow *) {}
-
-// The whole view is damaged.
-// STAND-IN: document window drawing
-void VLM_DamageDWindow(DWindow *window) {
-  if (window) VLM_DamageDWindowLRect(window, 0, 0, window->viewwidth, window->viewheight);
+void VLM_ScrollDisplay(DWindow *window, int16_t dx, int16_t dy) {
+  if (!window || (!dx && !dy)) return;
+  VLM_MoveDisplay(window, window->visible.left + toCoord(dx, window->zoom, window->resolutionx),
+                  window->visible.top + toCoord(dy, window->zoom, window->resolutiony));
 }
 
-// Every window on the layout element whose shown pages meet the range is
-// damaged whole, until damage knows where each page lies in the view.
-// STAND-IN: document window drawing
-void VLM_DamagePageRange(LayoutElement *element, int32_t first, int32_t last) {
-  Document *document = VLM_ParentDOC(element);
-  if (!document) return;
-  for (void *node = TV_FirstNode(document->windows); node; node = TV_NextNode(node)) {
-    auto *window = static_cast<DWindow *>(node);
-    if (window->layoutelement != element || window->pagenumber < 0) continue;
-    if (window->lastpage >= first && (last == 0 || window->firstpage <= last)) VLM_DamageDWindow(window);
+void round_displayoffset(DWindow *) {}
+
+void VLM_MoveDisplay(DWindow *window, COORD left, COORD top) {
+  if (!window) return;
+  round_displayoffset(window);
+  const COORD cx = coordPerPixel(window->zoom, window->resolutionx);
+  const COORD cy = coordPerPixel(window->zoom, window->resolutiony);
+  const int32_t dx = window->visible.left / cx - left / cx;
+  const int32_t dy = window->visible.top / cy - top / cy;
+  if (static_cast<int16_t>(dx) == 0 && static_cast<int16_t>(dy) == 0) {
+    window->visible.left = left;
+    window->visible.top = top;
+    new_scrollbars(window);
+    return;
   }
+  for (uint32_t i = 0; i < window->damagecount; ++i) {
+    DamageRect &rect = entries(*window)[i];
+    rect = {rect.left + dx, rect.top + dy, rect.right + dx, rect.bottom + dy};
+  }
+  DamageRect regions[4];
+  const int32_t count = scrollRegions(*window, regions);
+  const bool drawable = window->output && !(window->flags & DWFLAG_HIDDEN);
+  if (drawable) {
+    VLM_SetPageClip(window);
+    TVD_ScrollOutput(window->output, dx, dy);
+  }
+  for (int32_t i = 0; i < count; ++i) damageUncovered(*window, regions[i], dx, dy);
+  window->visible.left = left;
+  window->visible.top = top;
+  if (drawable) drawFeedback(window, nullptr);
+  new_scrollbars(window);
 }
 
-// Recomputes the window's spread, pasteboard and visible area from its
-// page and zoom; answers whether the view changed.
-// STAND-IN: document window drawing
-int32_t calc_newdisplay(DWindow *, int16_t) { return 0; }
+void new_scrollbars(DWindow *window) {
+  if (!window) return;
+  window->visible.right =
+      window->visible.left + toCoord(window->viewwidth, window->zoom ? window->zoom : 1, window->resolutionx);
+  window->visible.bottom =
+      window->visible.top + toCoord(window->viewheight, window->zoom ? window->zoom : 1, window->resolutiony);
+  const bool rulers = (window->flags & DWFLAG_RULERS) && !window->proofmode;
+  auto axis = [](COORD offset, COORD visible, COORD board, COORD spread, COORD &value, COORD &shown, COORD &total) {
+    COORD position = offset + (board - spread) / 2;
+    const COORD wholeboard = board + (position < 0 ? -position : 0);
+    position = std::max<COORD>(position, 0);
+    value = position;
+    shown = visible;
+    total = std::max(wholeboard, visible + position);
+  };
+  COORD hv = 0, hs = 0, ht = 0, vv = 0, vs = 0, vt = 0;
+  axis(window->visible.left,
+       window->visible.right - window->visible.left -
+           (rulers ? toCoord(gd->rulerwidth, window->zoom, window->resolutionx) : 0),
+       window->pasteboardwidth, window->spreadwidth, hv, hs, ht);
+  axis(window->visible.top,
+       window->visible.bottom - window->visible.top -
+           (rulers ? toCoord(gd->rulerheight, window->zoom, window->resolutiony) : 0),
+       window->pasteboardheight, window->spreadheight, vv, vs, vt);
+  TV_SetWindowAttr(window->window, WINATTR_HScrollValue, hv, WINATTR_HScrollVisible, hs, WINATTR_HScrollTotal, ht,
+                   WINATTR_VScrollValue, vv, WINATTR_VScrollVisible, vs, WINATTR_VScrollTotal, vt, TAG_END);
+}
+
+int32_t calc_newdisplay(DWindow *window, int16_t force) {
+  if (!window) return 0;
+  window->viewwidth = static_cast<uint16_t>(TV_GetWindowAttr(window->window, WINATTR_InnerWidth));
+  window->viewheight = static_cast<uint16_t>(TV_GetWindowAttr(window->window, WINATTR_InnerHeight));
+  window->resolutionx = static_cast<uint16_t>(std::max<uintptr_t>(TV_GetWindowAttr(window->window, WINATTR_DPIX), 1));
+  window->resolutiony = static_cast<uint16_t>(std::max<uintptr_t>(TV_GetWindowAttr(window->window, WINATTR_DPIY), 1));
+  const COORD oldsizes[4] = {window->spreadwidth, window->spreadheight, window->pasteboardwidth,
+                             window->pasteboardheight};
+  std::copy(oldsizes, oldsizes + 4, window->previoussizes);
+  if (window->viewwidth <= kSmallestView || window->viewheight <= kSmallestView) return 0;
+  findShownSpread(*window);
+  window->pasteboardwidth = window->proofmode ? window->spreadwidth : 2 * window->spreadwidth;
+  window->pasteboardheight = window->proofmode ? window->spreadheight : window->spreadheight + window->spreadheight / 2;
+  const bool layoutChanged = window->spreadwidth != oldsizes[0] || window->spreadheight != oldsizes[1] ||
+                             window->pasteboardheight != oldsizes[3];
+  int32_t usableWidth = 0, usableHeight = 0, rulers = 0;
+  getwindowdim(window, &usableWidth, &usableHeight, &rulers);
+  const uint16_t zoom = fitZoom(*window, usableWidth, usableHeight);
+  const COORD bandx = rulers ? toCoord(gd->rulerwidth + 1, zoom, window->resolutionx) : 0;
+  const COORD bandy = rulers ? toCoord(gd->rulerheight + 1, zoom, window->resolutiony) : 0;
+  const COORD viewW = toCoord(usableWidth, zoom, window->resolutionx);
+  const COORD viewH = toCoord(usableHeight, zoom, window->resolutiony);
+  COORD focusx = 0, focusy = 0;
+  focusPoint(*window, focusx, focusy);
+  const COORD margin = toCoord(kEndMargin, zoom, window->resolutionx);
+  COORD left = placeAxis(focusx, viewW, window->spreadwidth, bandx, margin);
+  COORD top = placeAxis(focusy, viewH, window->spreadheight, bandy, margin);
+  const int32_t fit = window->fitmode;
+  if (fit == FIT_FULLPAGEWIDTH || fit == FIT_FULLPASTEBOARDWIDTH || fit == FIT_FULLPAGE || fit == FIT_FULLPASTEBOARD)
+    left = -(bandx + (viewW - window->spreadwidth) / 2);
+  if (fit == FIT_FULLPAGEHEIGHT || fit == FIT_FULLPASTEBOARDHEIGHT || fit == FIT_FULLPAGE || fit == FIT_FULLPASTEBOARD)
+    top = -(bandy + (viewH - window->spreadheight) / 2);
+  const bool apply = force == 1 || force == 2 || zoom != window->zoom ||
+                     (layoutChanged && (left != window->visible.left || top != window->visible.top));
+  if (apply) {
+    window->zoom = zoom;
+    window->visible.left = left;
+    window->visible.top = top;
+    RefreshFlags |= REFRESH_MENUS | REFRESH_WINDOWBAR;
+  }
+  new_scrollbars(window);
+  return apply ? 1 : 0;
+}
+
+// ============================================================ rulers
+
+void VLM_GetRulerOffset(DWindow *window, int16_t *x, int16_t *y) {
+  if (!window) return;
+  int32_t rx = std::max<int32_t>(window->rulerx, 0), ry = std::max<int32_t>(window->rulery, 0);
+  if (rx + gd->rulerwidth > window->viewwidth) rx = window->viewwidth - gd->rulerwidth;
+  if (ry + gd->rulerheight > window->viewheight) ry = window->viewheight - gd->rulerheight;
+  if (x) *x = pixel(std::max(rx, 0));
+  if (y) *y = pixel(std::max(ry, 0));
+}
+
+namespace {
+
+// The rounding steps of the ruler units, by unit index.
+constexpr COORD kRulerRound[] = {0,      114300, 72000,  72000,  152400, 101600,
+                                 151830, 101220, 162397, 216529, 152400, 720000};
+
+COORD roundToUnit(COORD distance, uint16_t unit) {
+  if (unit >= std::size(kRulerRound) || !kRulerRound[unit]) return distance;
+  const COORD step = kRulerRound[unit];
+  const int64_t v = static_cast<int64_t>(distance) + step / 2;
+  return static_cast<COORD>(v - v % step);
+}
+
+}  // namespace
+
+uint16_t talvenor::vlm::windows::rulerUnit(const DWindow *window, bool vertical) {
+  const uint8_t own = window ? (vertical ? window->rulerunity : window->rulerunitx) : 0;
+  if (own) return own;
+  if (vertical && gd->vunit) return gd->vunit;
+  return gd->hunit;
+}
+
+COORD VLM_RoundRulerHMSYS(DWindow *window, COORD distance) { return roundToUnit(distance, rulerUnit(window, false)); }
+
+COORD VLM_RoundRulerVMSYS(DWindow *window, COORD distance) { return roundToUnit(distance, rulerUnit(window, true)); }

@@ -164,30 +164,289 @@ struct DWindow {
   void *dragdata;
 };
 
-/* Closes a window: it leaves its document's list, and the framework window,
- * its output and its damage go. The document stays open. */
+/* Tool handlers: enter answers the tool's data, which leave and draw get
+ * back. */
+typedef void *(*ToolEnterFunc)(struct DWindow *window);
+typedef void (*ToolLeaveFunc)(struct DWindow *window, void *tooldata);
+typedef void (*DWFuncTableRelease)(void *table);
+
+/* Fit modes of DWindow.fitmode: 1 to 6 fit the view, 7 to 12 the preset
+ * scales, FIT_CUSTOM a scale of its own. */
+#define FIT_FULLPAGE 1
+#define FIT_FULLPASTEBOARD 2
+#define FIT_FULLPAGEWIDTH 3
+#define FIT_FULLPASTEBOARDWIDTH 4
+#define FIT_FULLPAGEHEIGHT 5
+#define FIT_FULLPASTEBOARDHEIGHT 6
+#define FIT_CUSTOM 13
+
+/* Refresh modes of the program, of documents and of VLM_SetRefresh. */
+#define REFRESHMODE_ON 0
+#define REFRESHMODE_OFF 1
+#define REFRESHMODE_WAIT 2
+#define REFRESHMODE_CONTINUE 3
+
+/* Further tool modes with handlers of their own. */
+#define TOOL_PEN 29
+#define TOOL_FREEHAND 30
+#define TOOL_ROUTE 33
+
+/* Opening: opendwindow makes the window hidden and current; the Open form
+ * also computes the view and shows it. NULL, with nothing left behind,
+ * when a part cannot be made. */
+struct DWindow *opendwindow(struct Document *document);
+struct DWindow *VLM_OpenDWindow(struct Document *document);
+
+/* Makes the window and its document current (1), entering its tool and
+ * leaving the old window's; 0 when it was current already or is NULL. */
+int32_t VLM_MakeCurrentWindow(struct DWindow *window);
+void VLM_ActivateCurDWindow(int16_t flag);
+
+/* Names the window (cut to 63 bytes after a whole character, numbered
+ * until no sibling has the name) and titles it "document-window". */
+int32_t SetDWindowName(struct DWindow *window, const char *name);
+void VLM_WindowRenamed(struct Document *document);
+
+/* Closes a window: its function tables are released, its frame is
+ * remembered when it was current and at least 51 pixels each way, it
+ * leaves its document's list, and the framework window, its output, its
+ * pens and its damage go. The document stays open. */
 int32_t VLM_DWindowClose(struct DWindow *window);
 
-/* Titles after a document's name changed, and the tool left. */
-void VLM_WindowRenamed(struct Document *document);
-struct DWindow *VLM_OpenDWindow(struct Document *document);
+/* The window's tool: entered, left (its data cleared first) and asked to
+ * draw its feedback again. */
+void VLM_EnterTool(struct DWindow *window);
 void VLM_LeaveTool(struct DWindow *window);
+void VLM_DrawTool(struct DWindow *window);
 
-/* Damage, drawing sections and the view transform. */
+/* Named blocks a window keeps for tools and plug-ins; the release function
+ * gets the block when the window closes. */
+void *VLM_CreateDWFuncTable(struct DWindow *window, const char *name, uint32_t size, DWFuncTableRelease release);
+void *VLM_FindDWFuncTable(struct DWindow *window, const char *name);
+
+/* After the framework window changed size: the view computed again and
+ * what it uncovered damaged. getwindowdim answers the usable pixels. */
+void window_newsize(struct DWindow *window);
+int32_t getwindowdim(struct DWindow *window, int32_t *width, int32_t *height, int32_t *rulers);
+void refresh_windowmenu(void);
+
+/* Refresh control (REFRESHMODE_) and the damage list held meanwhile. */
+void VLM_SetRefresh(struct DWindow *window, uint16_t mode);
+void clear_damage_rects(struct DWindow *window);
+void add_damage_rect(struct DWindow *window, int32_t left, int32_t top, int32_t right, int32_t bottom);
+
+/* Damage in window pixels, of the whole view, of a region in layout
+ * coordinates, and of every window showing a page tree node, a master
+ * page, a page range of a layout element (last 0: to the end) or a region
+ * of a page. */
 void VLM_DamageDWindowLRect(struct DWindow *window, int32_t left, int32_t top, int32_t right, int32_t bottom);
-
-/* Damage of a whole window, and of every window that shows pages first to
- * last of a layout element (last 0: to the end). */
 void VLM_DamageDWindow(struct DWindow *window);
+int32_t VLM_DamageDWindowRegion(struct DWindow *window, const struct CBBox *rect);
+void VLM_DamagePage(void *node);
+void VLM_DamageMasterPage(struct MasterPage *masterpage);
 void VLM_DamagePageRange(struct LayoutElement *element, int32_t first, int32_t last);
+void VLM_DamagePageRegion(void *node, const struct CBBox *rect);
+
+/* The view geometry: the zoom and offset a fit mode gives (1 when they
+ * changed), the scroll bars, moving the view by moving pixels, and the
+ * pointer tests of the tools. */
 int32_t calc_newdisplay(struct DWindow *window, int16_t force);
+void new_scrollbars(struct DWindow *window);
+void round_displayoffset(struct DWindow *window);
+void VLM_MoveDisplay(struct DWindow *window, COORD left, COORD top);
+void VLM_ScrollDisplay(struct DWindow *window, int16_t dx, int16_t dy);
+void VLM_OnScreen(struct DWindow *window, COORD x, COORD y);
+int32_t VLM_MouseOnScreen(struct DWindow *window, int16_t x, int16_t y);
+int32_t VLM_SetDWindowTM2D(struct DWindow *window);
+
+/* The rulers: their placement, drawing, the pointer mark and distances
+ * rounded to their units' steps. */
+void VLM_GetRulerOffset(struct DWindow *window, int16_t *x, int16_t *y);
+void VLM_DrawRulers(struct DWindow *window);
+void VLM_NewRulerMark(struct DWindow *window, int16_t x, int16_t y);
+COORD VLM_RoundRulerHMSYS(struct DWindow *window, COORD distance);
+COORD VLM_RoundRulerVMSYS(struct DWindow *window, COORD distance);
 
 /* Draws the rulers again in the measurement units now in force, when the
  * window shows them in no unit of its own. */
 void VLM_RedrawRulers(struct DWindow *window);
-int32_t VLM_SetDWindowTM2D(struct DWindow *window);
+
+/* Drawing sections: nonzero when drawing may go on, and then closed by
+ * VLM_EndDraw exactly once. */
 int16_t VLM_BeginPageDraw(struct DWindow *window);
+int16_t VLM_BeginFullDraw(struct DWindow *window);
 void VLM_EndDraw(struct DWindow *window);
+void VLM_SetPageClip(struct DWindow *window);
+
+/* The refresh of a window: its damaged view drawn into its output. */
+void VLM_DrawDWindow(struct DWindow *window, struct WinMsg *message);
+
+/* The window callback of every document window, and the drag hooks of the
+ * current window. */
+int32_t dwindow_event(struct WinMsg *message);
+struct DWindow *BeginMouseDrag(int32_t mode, DWindowDragFunc callback, void *data);
+void EndMouseDrag(void);
+
+/* The tools' handlers (their areas build them). */
+void *Rentertool_object(struct DWindow *window);
+void Rleavetool_object(struct DWindow *window, void *tooldata);
+void Rdrawtool_object(struct DWindow *window, void *tooldata);
+void *Rentertool_reshape(struct DWindow *window);
+void Rleavetool_reshape(struct DWindow *window, void *tooldata);
+void Rdrawtool_reshape(struct DWindow *window, void *tooldata);
+void *Rentertool_crop(struct DWindow *window);
+void Rleavetool_crop(struct DWindow *window, void *tooldata);
+void Rdrawtool_crop(struct DWindow *window, void *tooldata);
+void *Rentertool_text(struct DWindow *window);
+void Rleavetool_text(struct DWindow *window, void *tooldata);
+void Rdrawtool_text(struct DWindow *window, void *tooldata);
+void *Rentertool_rotate(struct DWindow *window);
+void Rleavetool_rotate(struct DWindow *window, void *tooldata);
+void Rdrawtool_rotate(struct DWindow *window, void *tooldata);
+void *Rentertool_pen(struct DWindow *window);
+void Rleavetool_pen(struct DWindow *window, void *tooldata);
+void Rleavetool_freehand(struct DWindow *window, void *tooldata);
+void *Rentertool_route(struct DWindow *window);
+
+/* Script commands of document windows and their display. */
+int32_t open_docwindow(int32_t count, char **words);
+int32_t close_docwindow(int32_t count, char **words);
+int32_t get_windows(int32_t count, char **words);
+int32_t refresh_docwindow(int32_t count, char **words);
+int32_t hide_docwindow(int32_t count, char **words);
+int32_t reveal_docwindow(int32_t count, char **words);
+int32_t set_docwindowname(int32_t count, char **words);
+int32_t current_window(int32_t count, char **words);
+int32_t current_windowpath(int32_t count, char **words);
+int32_t set_windowpos(int32_t count, char **words);
+int32_t get_windowpos(int32_t count, char **words);
+int32_t set_toolmode(int32_t count, char **words);
+int32_t get_toolmode(int32_t count, char **words);
+int32_t Cdisplay(int32_t count, char **words);
+int32_t get_display(int32_t count, char **words);
+int32_t display_grid(int32_t count, char **words);
+int32_t get_griddisplay(int32_t count, char **words);
+int32_t display_guides(int32_t count, char **words);
+int32_t get_guidedisplay(int32_t count, char **words);
+int32_t display_ruler(int32_t count, char **words);
+int32_t get_rulerdisplay(int32_t count, char **words);
+int32_t snap_to_grid(int32_t count, char **words);
+int32_t get_gridsnap(int32_t count, char **words);
+int32_t snap_to_guides(int32_t count, char **words);
+int32_t get_guidesnap(int32_t count, char **words);
+int32_t Crefresh(int32_t count, char **words);
+int32_t get_refreshmode(int32_t count, char **words);
+int32_t get_displaytime(int32_t count, char **words);
+int32_t check_lock(int32_t count, char **words);
+void checklocked(const char *label);
+
+/* Handlers the dispatch calls, which their areas build: the view
+ * commands, menus, palettes, the tools' mouse and key handlers, drops. */
+void scroll_up(struct DWindow *window);
+void scroll_down(struct DWindow *window);
+void scroll_left(struct DWindow *window);
+void scroll_right(struct DWindow *window);
+void scroll_up10(struct DWindow *window);
+void scroll_down10(struct DWindow *window);
+void scroll_left10(struct DWindow *window);
+void scroll_right10(struct DWindow *window);
+void scroll_vert(struct DWindow *window, COORD value);
+void scroll_horz(struct DWindow *window, COORD value);
+void zooming_in(struct DWindow *window, int16_t shift);
+void zooming_out(struct DWindow *window, int16_t shift);
+void zooming_apply(struct DWindow *window);
+void Rzoom_in(struct DWindow *window);
+void Rzoom_out(struct DWindow *window);
+void Rnext_page(struct DWindow *window);
+void Rprevious_page(struct DWindow *window);
+void Rgoto_page(struct DWindow *window);
+int32_t Rset_rulerwell(struct WinMsg *message);
+int32_t Rset_rulerbar(struct WinMsg *message);
+int32_t Rmagnify_page(struct WinMsg *message, void *tooldata);
+int32_t Reye_dropper(struct WinMsg *message, void *tooldata);
+int32_t Rhelp(void);
+void refresh_dwindowbar(struct DWindow *window);
+int32_t Rclose_view(struct DWindow *window);
+int32_t execute_scriptkey(struct WinMsg *message);
+void refresh_undomenu(void);
+void refresh_scriptmenu(void);
+void refresh_toolbar(void);
+void refresh_paragraphstyles(void);
+void refresh_characterstyles(void);
+void refresh_languagelist(void);
+void newta_editpalette(void);
+void newta_colorpalette(void);
+void refresh_objectstyles(void);
+void newobj_colorpalette(void);
+void refresh_tagpalette(void);
+void refresh_colorpalette(void);
+void refresh_maintoolbox(void);
+void refresh_layerpalette(void);
+void refresh_pagepalette(void);
+void refresh_documentpalette(void);
+void refresh_editpalette(void);
+void refresh_scriptpalette(void);
+void set_editpalette(uint16_t page, uint16_t icon, void *callback, void *data);
+int32_t Rselect_object(struct WinMsg *message, void *tooldata);
+int32_t Rreshape_object(struct WinMsg *message, void *tooldata);
+int32_t Rcrop_object(struct WinMsg *message, void *tooldata);
+int32_t Rrotate_object(struct WinMsg *message, void *tooldata);
+int32_t Rkey_object(struct WinMsg *message, void *tooldata);
+int32_t Rkey_reshape(struct WinMsg *message, void *tooldata);
+int32_t Rkey_crop(struct WinMsg *message, void *tooldata);
+int32_t Rsyskey_object(struct WinMsg *message, void *tooldata);
+int32_t Rsyskey_reshape(struct WinMsg *message, void *tooldata);
+int32_t Rsyskey_crop(struct WinMsg *message, void *tooldata);
+int32_t Rdraw_column(struct WinMsg *message, void *tooldata);
+int32_t Rdraw_line(struct WinMsg *message, void *tooldata);
+int32_t Rdraw_box(struct WinMsg *message, void *tooldata);
+int32_t Rdraw_ellipse(struct WinMsg *message, void *tooldata);
+int32_t Rdraw_polygon(struct WinMsg *message, void *tooldata);
+int32_t Rdraw_pen(struct WinMsg *message, void *tooldata);
+int32_t Rdraw_freehand(struct WinMsg *message, void *tooldata);
+int32_t Rdraw_grid(struct WinMsg *message, void *tooldata);
+int32_t Rdraw_table(struct WinMsg *message, void *tooldata);
+int32_t Rroute_text(struct WinMsg *message, void *tooldata);
+int32_t Rselect_text(struct WinMsg *message, void *tooldata);
+int32_t Rkey_text(struct WinMsg *message, void *tooldata);
+int32_t Rsyskey_text(struct WinMsg *message, void *tooldata);
+void VLM_FlushTextBuffer(struct DWindow *window);
+int32_t getdrop_text(struct WinMsg *message);
+int32_t getdrop_object(struct WinMsg *message);
+int32_t drop_text(struct WinMsg *message);
+int32_t drop_graphic(struct WinMsg *message);
+int32_t keyevent(struct WinMsg *message);
+int32_t syskeyevent(struct WinMsg *message);
+int32_t mouseevent(struct WinMsg *message);
+int32_t Rdrag_event(struct WinMsg *message);
+int32_t VLM_SetMouse(struct DWindow *window, uint16_t pointer, int16_t x, int16_t y);
+int32_t Minstall_windowcallback(DWindowDragFunc callback, void *data);
+int32_t Mremove_windowcallback(void);
+
+/* The palettes hidden and shown again around a proof view, and taken off
+ * and back onto the screen. */
+void VLM_HidePalette(uint16_t palette);
+void VLM_RevealPalette(uint16_t palette);
+void palettesOffScreen(void);
+void palettesOnScreen(void);
 }  // extern "C"
+
+namespace talvenor::vlm::windows {
+// The hide and reveal submenus of the window menu, from the item numbers
+// refresh_windowmenu gave the windows.
+void rebuildWindowMenu();
+// The seven pens of a window given back; all -1 afterwards.
+void releaseWindowPens(DWindow *window);
+// Ends the drag hook of a window that is closing.
+void EndMouseDragOf(DWindow *window);
+// After a redraw or a scroll: the tool's feedback, its mouse handler and
+// the drag hook of the current window, then the rulers.
+void drawFeedback(DWindow *window, struct WinMsg *message);
+// The handler of the window's mouse mode in the mouse table (or its
+// plug-in tool) given the message.
+int32_t toolMouseEvent(DWindow *window, struct WinMsg *message);
+// The ruler unit of a window, or the program's.
+uint16_t rulerUnit(const DWindow *window, bool vertical);
+}  // namespace talvenor::vlm::windows
 
 #endif

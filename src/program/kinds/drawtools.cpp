@@ -1,0 +1,33 @@
+
+#include "windows/windows.h"
+// The drawing tools: columns, lines, boxes, ellipses, polygons, the pen,
+// freehand, grids, tables and text routing.
+
+// STAND-IN: Object tools and object palettes
+int32_t Rdraw_column(WinMsg *, void *) { return 0; }
+// STAND-IN: Object tools and object palettes
+int32_t Rdraw_line(WinMsg *, void *) { return 0; }
+// STAND-IN: Object tools and object palettes
+int32_t Rdraw_box(WinMsg *, void *) { return 0; }
+// STAND-IN: Object tools and object palettes
+int32_t Rdraw_ellipse(WinMsg *, void *) { return 0; }
+// STAND-IN: Object tools and object palettes
+int32_t Rdraw_polygon(WinMsg *, void *) { return 0; }
+// STAND-IN: Object tools and object palettes
+int32_t Rdraw_pen(WinMsg *, void *) { return 0; }
+// STAND-IN: Object tools and object palettes
+int32_t Rdraw_freehand(WinMsg *, void *) { return 0; }
+// STAND-IN: Object tools and object palettes
+int32_t Rdraw_grid(WinMsg *, void *) { return 0; }
+// STAND-IN: Object tools and object palettes
+int32_t Rdraw_table(WinMsg *, void *) { return 0; }
+// STAND-IN: Object tools and object palettes
+int32_t Rroute_text(WinMsg *, void *) { return 0; }
+// STAND-IN: Object tools and object palettes
+void *Rentertool_pen(DWindow *) { return nullptr; }
+// STAND-IN: Object tools and object palettes
+void Rleavetool_pen(DWindow *, void *) {}
+// STAND-IN: Object tools and object palettes
+void Rleavetool_freehand(DWindow *, void *) {}
+// STAND-IN: Object tools and object palettes
+void *Rentertool_route(DWindow *) { return nullptr; }

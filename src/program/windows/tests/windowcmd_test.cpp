@@ -1,0 +1,384 @@
+// Document windows driven by scripts and by the view geometry: naming,
+// display commands, refresh control, tools, bad input, fit modes, scrolling
+// by moving pixels and the rulers' rounding.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/common.h"
+#include "common/global.h"
+#include "documents/documents.h"
+#include "pages/pages.h"
+#include "tests/damage_fixture.h"
+#include "tests/program_fixture.h"
+#include "host_testing.h"
+#include "windows/windows.h"
+
+namespace {
+
+class WindowScript : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    document = VLM_TestCreateDocument(4, 0);
+    ASSERT_NE(document, nullptr);
+    window = VLM_TestOpenDWindow(document, 800, 600, 1000);
+    ASSERT_NE(window, nullptr);
+  }
+
+  // The tool modes of the toolbox's tools, in table order.
+  static std::vector<int32_t> tools() {
+    std::vector<int32_t> modes;
+    for (uint16_t i = 0; i < gd->maintoolcount; ++i)
+      if (gd->maintoolitems[i].kind == TOOLITEM_TOOL) modes.push_back(gd->maintoolitems[i].toolid);
+    return modes;
+  }
+
+  Document *document = nullptr;
+  DWindow *window = nullptr;
+};
+
+TEST_F(WindowScript, NamesAreUniqueAmongTheDocumentsWindowsAndCutAtAWholeCharacter) {
+  DWindow *first = opendwindow(document);
+  DWindow *second = opendwindow(document);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  const std::string base = talvenor::vlm::programText(STR_WINDOWNAME);
+  EXPECT_EQ(first->name, base);
+  EXPECT_NE(std::string(second->name), base) << "a second window gets a trailing number";
+  EXPECT_EQ(std::string(second->name).substr(0, base.size()), base);
+  EXPECT_EQ(CurDWindow, second) << "a new window is current";
+
+  ASSERT_EQ(SetDWindowName(second, first->name), 1);
+  EXPECT_NE(std::string(second->name), std::string(first->name));
+
+  std::string long_name;
+  for (int i = 0; i < 100; ++i) long_name += "\xC3\xA9";  // 200 bytes of two-byte characters
+  ASSERT_EQ(run("SetWindowName " + long_name), 1);
+  EXPECT_EQ(std::strlen(CurDWindow->name), 62u) << "63 bytes would split a character";
+  EXPECT_EQ(run("SetWindowName"), 0);
+  EXPECT_EQ(error(), 2u) << "no window goes without a name";
+}
+
+struct ScriptCase {
+  const char *name;
+  std::vector<std::string> before;
+  std::string line;
+  int32_t answer;
+  uint32_t error;
+};
+
+TEST_F(WindowScript, CommandsAnswerAndFailAsScriptsExpect) {
+  const ScriptCase cases[] = {
+      {"zoom in stops at the maximum", {"Display SCALE 2000"}, "Display SCALE ZOOMIN", 1, 0},
+      {"a page before the first spread", {}, "Display PAGE PREVIOUS", 0, 1005},
+      {"a scale that is no number", {}, "Display SCALE large", 0, 2},
+      {"refresh without a mode", {}, "Refresh", 0, 2},
+      {"a window that does not exist", {}, "CloseWindow WINDOW nosuch", 0, 1001},
+      {"hiding a hidden window", {"HideWindow"}, "HideWindow WINDOW 1", 0, 1001},
+      {"hiding with no current window", {"HideWindow"}, "HideWindow", 0, 1001},
+      {"the quote table's time", {}, "GetDisplayTime QTABLE", 1, 0},
+      {"no tool named", {}, "SetToolMode", 0, 2},
+      {"a tool of no name", {}, "SetToolMode NOSUCHTOOL", 0, 2},
+      {"a position that is no number", {}, "SetWindowPos AT x 10", 0, 2},
+      {"OpenWindow without a name", {}, "OpenWindow", 0, 2},
+      {"snapping without a word", {}, "SnapToGuides", 0, 2},
+      {"GetDisplay without a variable", {}, "GetDisplay", 0, 2},
+  };
+  for (const ScriptCase &c : cases) {
+    for (const std::string &line : c.before) run(line);
+    EXPECT_EQ(run(c.line), c.answer) << c.name;
+    EXPECT_EQ(error(), c.error) << c.name;
+    run("RevealWindow ALL");
+  }
+}
+
+TEST_F(WindowScript, ScalesZoomClampAndComeBack) {
+  ASSERT_EQ(run("Display SCALE 2000"), 1);
+  EXPECT_EQ(window->zoom, 20000);
+  ASSERT_EQ(run("Display SCALE ZOOMIN"), 1);
+  EXPECT_EQ(window->zoom, gd->scalemax);
+  ASSERT_EQ(run("Display SCALE 50"), 1);
+  ASSERT_EQ(run("Display SCALE LASTUSED"), 1);
+  EXPECT_EQ(window->zoom, gd->scalemax);
+  ASSERT_EQ(run("Display SCALE LASTUSED"), 1);
+  EXPECT_EQ(window->zoom, 500) << "twice returns to the scale before the first";
+  ASSERT_EQ(run("Display SCALE 0"), 1);
+  EXPECT_EQ(window->zoom, gd->scalemin);
+  ASSERT_EQ(run("Display SCALE 100000000"), 1);
+  EXPECT_EQ(window->zoom, gd->scalemax);
+  EXPECT_EQ(window->fitmode, FIT_CUSTOM);
+}
+
+TEST_F(WindowScript, PagesMoveAndStopAtTheEnds) {
+  const COORD left = window->visible.left;
+  ASSERT_EQ(run("Display PAGE PREVIOUS"), 0);
+  EXPECT_EQ(window->pagenumber, 1);
+  EXPECT_EQ(window->visible.left, left) << "a failed move keeps the view";
+  ASSERT_EQ(run("Display PAGE NEXT"), 1);
+  EXPECT_EQ(window->pagenumber, 2);
+  EXPECT_EQ(window->lastpagenumber, 1) << "LASTUSED remembers the page before";
+  ASSERT_EQ(run("Display PAGE LASTUSED"), 1);
+  EXPECT_EQ(window->pagenumber, 1);
+
+  MasterPage *masterpage = document->currentmasterpage;
+  ASSERT_NE(masterpage, nullptr);
+  MPG *right = VLM_SearchMPG(masterpage, SIDE_RIGHT);
+  ASSERT_NE(right, nullptr);
+  window->masterpage = masterpage;
+  window->currentpage = window->toppage = right;
+  window->pagenumber = DW_MPGVIEW | SIDE_RIGHT;
+  EXPECT_EQ(run("Display PAGE NEXT"), 0);
+  EXPECT_EQ(error(), 1004u);
+  ASSERT_EQ(run("Display PAGE START"), 1);
+  EXPECT_EQ(window->pagenumber, DW_MPGVIEW | SIDE_LEFT);
+  ASSERT_EQ(run("Display PAGE NEXT10"), 1);
+  EXPECT_EQ(window->pagenumber, DW_MPGVIEW | SIDE_RIGHT) << "NEXT10 from side 1 goes to side 3";
+}
+
+TEST_F(WindowScript, OutputAndPlatesFollowTheirWords) {
+  ASSERT_EQ(run("Display OUTPUT GRAYSCALE"), 1);
+  EXPECT_EQ(window->outputmode, 0);
+  EXPECT_EQ(window->plate, 0);
+  ASSERT_EQ(run("Display OUTPUT COLOR"), 1);
+  EXPECT_EQ(window->plate, 1);
+  ASSERT_EQ(run("Display PLATE PROCESS MAGENTA"), 1);
+  EXPECT_EQ(window->plate, 3);
+  EXPECT_STREQ(window->platename, talvenor::vlm::programText(STR_MAGENTANAME));
+  const std::string spot(100, 'S');
+  ASSERT_EQ(run("Display PLATE SPOT " + spot), 1);
+  EXPECT_EQ(window->plate, 6);
+  EXPECT_EQ(std::strlen(window->platename), DW_PLATENAMESIZE - 1u) << "a long spot name is cut, never overrun";
+}
+
+TEST_F(WindowScript, WaitingRefreshPostsWhatItCollectedOnce) {
+  ASSERT_EQ(run("Refresh WAIT"), 1);
+  ASSERT_EQ(run("Refresh WAIT"), 1);
+  VLM_DamageDWindowLRect(window, 1, 2, 3, 4);
+  ASSERT_EQ(run("Refresh CONTINUE"), 1);
+  EXPECT_EQ(window->damagecount, 1u) << "still waiting once";
+  EXPECT_FALSE(window->flags & DWFLAG_DAMAGED);
+  ASSERT_EQ(run("Refresh CONTINUE"), 1);
+  EXPECT_EQ(window->damagecount, 0u);
+  EXPECT_TRUE(window->flags & DWFLAG_DAMAGED);
+  ASSERT_EQ(run("GetRefreshMode WINDOW 1"), 1);
+  EXPECT_EQ(resultText(), "ON");
+  window->flags &= ~DWFLAG_DAMAGED;
+  ASSERT_EQ(run("Refresh CONTINUE"), 1);
+  EXPECT_FALSE(window->flags & DWFLAG_DAMAGED) << "a third CONTINUE posts nothing";
+}
+
+TEST_F(WindowScript, RefreshOffThenContinueRedrawsTheWholeView) {
+  ASSERT_EQ(run("Refresh OFF"), 1);
+  ASSERT_EQ(run("Refresh WAIT"), 1);
+  EXPECT_EQ(static_cast<uint16_t>(window->suspension), 0x8000u) << "WAIT while OFF does not nest";
+  VLM_DamageDWindowLRect(window, 1, 2, 3, 4);
+  EXPECT_EQ(window->damagecount, 0u) << "damage while OFF is not collected";
+  window->flags &= ~(DWFLAG_DAMAGED | DWFLAG_PENS);
+  ASSERT_EQ(run("Refresh CONTINUE"), 1);
+  EXPECT_EQ(window->suspension, 0);
+  EXPECT_TRUE(window->flags & DWFLAG_DAMAGED) << "the stale picture is drawn again";
+  EXPECT_TRUE(window->flags & DWFLAG_PENS) << "as a whole-view damage";
+}
+
+TEST_F(WindowScript, ToolModesWrapAndNameTheirTool) {
+  const std::vector<int32_t> modes = tools();
+  ASSERT_GE(modes.size(), 2u);
+  window->toolmode = window->mousemode = modes.back();
+  ASSERT_EQ(run("SetToolMode NEXT"), 1);
+  EXPECT_EQ(window->toolmode, modes.front());
+  EXPECT_EQ(window->mousemode, modes.front());
+  EXPECT_EQ(window->previoustoolmode, modes.back());
+  ASSERT_EQ(run("SetToolMode PREVIOUS"), 1);
+  EXPECT_EQ(window->toolmode, modes.back()) << "PREVIOUS on the first wraps to the last";
+  ASSERT_EQ(run("SetToolMode LASTUSED"), 1);
+  EXPECT_EQ(window->toolmode, modes.front());
+  ASSERT_EQ(run("GetToolMode"), 1);
+  ASSERT_EQ(run("SetToolMode " + resultText()), 1);
+  EXPECT_EQ(window->toolmode, modes.front()) << "naming the current tool changes nothing";
+}
+
+TEST_F(WindowScript, HidingAndRevealingKeepTheCurrentWindowRight) {
+  ASSERT_EQ(run("HideWindow"), 1);
+  EXPECT_EQ(CurDWindow, nullptr);
+  EXPECT_TRUE(window->flags & DWFLAG_HIDDEN);
+  VLM_DamageDWindowLRect(window, 0, 0, 10, 10);
+  EXPECT_FALSE(window->flags & DWFLAG_DAMAGED) << "hidden windows absorb damage";
+  ASSERT_EQ(run("RevealWindow ALL"), 1);
+  EXPECT_EQ(CurDWindow, window);
+  EXPECT_FALSE(window->flags & DWFLAG_HIDDEN);
+  ASSERT_EQ(run("GetWindows names"), 1);
+  EXPECT_EQ(resultInt(), 1);
+}
+
+TEST_F(WindowScript, BadSizesAndRulerOffsetsAreHeldToTheirRange) {
+  ASSERT_EQ(run("SetWindowPos SIZE 0 0"), 1);
+  ASSERT_EQ(run("SetWindowPos AT -100000 -100000"), 1);
+  ASSERT_EQ(run("DisplayRuler OFFSET -5 40000"), 1);
+  EXPECT_EQ(window->rulerx, 0);
+  EXPECT_EQ(window->rulery, INT16_MAX);
+  int16_t x = -1, y = -1;
+  VLM_GetRulerOffset(window, &x, &y);
+  EXPECT_LE(y + gd->rulerheight, window->viewheight) << "the ruler stays inside the view";
+  window->rulerunitx = 3;
+  window->rulerunity = 4;
+  ASSERT_EQ(run("DisplayRuler MSYS NOSUCH INCHES"), 1);
+  EXPECT_EQ(window->rulerunitx, 3) << "an unknown horizontal word leaves the unit";
+  EXPECT_EQ(window->rulerunity, 1);
+  ASSERT_EQ(run("DisplayRuler OFFSET a b"), 0);
+  EXPECT_EQ(error(), 2u);
+}
+
+TEST_F(WindowScript, DisplayTimesCountAcrossTheHour) {
+  gd->formatstart = (10u << 24) | (59u << 16) | (59u << 8);
+  gd->formatend = (11u << 24) | (0u << 16) | (1u << 8);
+  ASSERT_EQ(run("GetDisplayTime FORMAT"), 1);
+  EXPECT_EQ(resultInt(), 2000);
+  EXPECT_STREQ(gd->textbuffer, "Text Format Time :2000 milliseconds");
+  ASSERT_EQ(run("GetDisplayTime QTABLE"), 1);
+  EXPECT_EQ(resultInt(), 0);
+  EXPECT_STREQ(gd->textbuffer, "QTable Generation Time :0 milliseconds");
+  ASSERT_EQ(run("CheckLock"), 1);
+  EXPECT_EQ(resultInt(), 0);
+}
+
+// ------------------------------------------------------------ geometry
+
+TEST_F(WindowScript, FullPagePicksTheSmallerRatioOfATwoPageSpread) {
+  Document *spreads = VLM_TestCreateDocument(3, 1);
+  ASSERT_NE(spreads, nullptr);
+  DWindow *view = opendwindow(spreads);
+  ASSERT_NE(view, nullptr);
+  TV_SetWindowAttr(view->window, WINATTR_InnerWidth, 1000, WINATTR_InnerHeight, 700, TAG_END);
+  view->pagenumber = 2;
+  view->fitmode = FIT_FULLPAGE;
+  ASSERT_EQ(calc_newdisplay(view, 1), 1);
+  ASSERT_EQ(view->firstpage, 2);
+  ASSERT_EQ(view->lastpage, 3);
+  EXPECT_EQ(view->spreadwidth, 2 * 15544800) << "two letter pages side by side";
+  int32_t width = 0, height = 0;
+  getwindowdim(view, &width, &height, nullptr);
+  const float across = width * 1828800.0f / view->resolutionx * 1000.0f / view->spreadwidth;
+  const float down = height * 1828800.0f / view->resolutiony * 1000.0f / view->spreadheight;
+  EXPECT_EQ(view->zoom, static_cast<uint16_t>(std::min(across, down)));
+  EXPECT_LT(view->visible.left, 0) << "the spread is centred";
+}
+
+TEST_F(WindowScript, RulerDistancesRoundToTheirUnitsStep) {
+  window->rulerunitx = UNIT_INCHES;
+  EXPECT_EQ(VLM_RoundRulerHMSYS(window, 57150), 114300);
+  EXPECT_EQ(VLM_RoundRulerHMSYS(window, -57150), 0);
+  EXPECT_EQ(VLM_RoundRulerHMSYS(window, 114300 * 3 + 10), 114300 * 3);
+  window->rulerunity = 11;  // metres: to the centimetre
+  EXPECT_EQ(VLM_RoundRulerVMSYS(window, 360000), 720000);
+  EXPECT_EQ(VLM_RoundRulerVMSYS(window, 359999), 0);
+}
+
+TEST_F(WindowScript, ScrollingDamagesOnlyTheUncoveredStrip) {
+  gd->rulerwidth = gd->rulerheight = 16;
+  window->flags |= DWFLAG_RULERS;
+  holdRefresh(window);
+  VLM_ScrollDisplay(window, 30, 0);
+  EXPECT_EQ(heldDamage(window), (std::vector<Pixels>{{770, 16, 800, 600}}));
+  forgetDamage(window);
+
+  window->rulerx = 100;
+  window->rulery = 50;
+  VLM_ScrollDisplay(window, 0, -20);
+  const std::vector<Pixels> strips = heldDamage(window);
+  EXPECT_EQ(strips.size(), 4u) << "each region outside the ruler bands gets its own strip";
+  for (const Pixels &strip : strips) EXPECT_EQ(strip.bottom - strip.top, 20);
+  forgetDamage(window);
+
+  const COORD left = window->visible.left;
+  VLM_MoveDisplay(window, left + 1, window->visible.top);
+  EXPECT_TRUE(heldDamage(window).empty()) << "less than a pixel draws nothing";
+  EXPECT_EQ(window->visible.left, left + 1);
+}
+
+TEST_F(WindowScript, PointerTestsAcceptTheFarEdges) {
+  EXPECT_EQ(VLM_MouseOnScreen(window, 800, 600), 1);
+  EXPECT_EQ(VLM_MouseOnScreen(window, -1, 0), 0);
+  const COORD left = window->visible.left, top = window->visible.top;
+  VLM_OnScreen(window, left + 10, top + 10);
+  EXPECT_EQ(window->visible.left, left) << "a visible point moves nothing";
+  VLM_OnScreen(window, left - 1000000, top - 1000000);
+  EXPECT_LT(window->visible.left, left);
+  EXPECT_LT(window->visible.top, top);
+}
+
+TEST_F(WindowScript, ClosingRemembersFramesOfAtLeast51Pixels) {
+  gd->windowwidth = -1;
+  TV_SetWindowAttr(window->window, WINATTR_Width, 400, WINATTR_Height, 300, TAG_END);
+  const auto width = static_cast<int16_t>(TV_GetWindowAttr(window->window, WINATTR_Width));
+  ASSERT_EQ(run("CloseWindow"), 1);
+  EXPECT_EQ(CurDWindow, nullptr);
+  EXPECT_EQ(gd->windowwidth, width);
+  EXPECT_EQ(CurDocument, document) << "the document stays";
+}
+
+// ------------------------------------------------------------ events
+
+TEST_F(WindowScript, PointerMovesMarkTheRulersAndTheHandDragsThePage) {
+  auto *host = static_cast<talvenor::host::Window *>(window->window->hostwindow);
+  if (!host) GTEST_SKIP() << "the test window has no host window";
+  gd->rulerwidth = gd->rulerheight = 16;
+  window->flags |= DWFLAG_RULERS;
+  TV_RevealWindow(window->window);
+  talvenor::host::test::RunUntilIdle();
+  talvenor::host::test::MoveMouse(host, 200, 150, 0);
+  talvenor::host::test::RunUntilIdle();
+  EXPECT_EQ(window->rulermarkx, 200);
+  EXPECT_EQ(window->rulermarky, 150);
+  talvenor::host::test::MoveMouse(host, 5, 150, 0);
+  talvenor::host::test::RunUntilIdle();
+  EXPECT_EQ(window->rulermarkx, -1) << "the mark goes while the pointer is on a ruler";
+
+  const COORD left = window->visible.left;
+  const COORD perPixel = static_cast<COORD>(1828800LL * 1000 / window->zoom / window->resolutionx);
+  talvenor::host::test::PressButton(host, 300, 300, talvenor::host::kButtonSecondary, 0);
+  talvenor::host::test::RunUntilIdle();
+  ASSERT_GE(window->mousemode, 100) << "the hand holds the page";
+  talvenor::host::test::MoveMouse(host, 260, 300, 0);
+  talvenor::host::test::RunUntilIdle();
+  EXPECT_NEAR(window->visible.left - left, 40 * perPixel, 40) << "40 pixels' worth";
+  WinMsg abort{};
+  abort.window = window->window;
+  abort.type = WINMSG_DRAGABORT;
+  dwindow_event(&abort);
+  EXPECT_NEAR(window->visible.left, left, 40) << "an abort scrolls back";
+  EXPECT_EQ(window->mousemode, window->toolmode) << "and ends the drag";
+  EXPECT_EQ(window->dragcallback, nullptr);
+}
+
+TEST_F(WindowScript, ARefreshDrawsOnceAndKeepsItsPicture) {
+  window->flags |= DWFLAG_PENS | DWFLAG_DAMAGED;
+  VLM_DrawDWindow(window, nullptr);
+  EXPECT_FALSE(window->flags & (DWFLAG_PENS | DWFLAG_DAMAGED)) << "the redraw took the damage";
+  EXPECT_NE(window->pens[0], -1) << "the window's pens were made";
+  VLM_DrawDWindow(window, nullptr);
+  EXPECT_FALSE(window->flags & DWFLAG_DAMAGED);
+
+  VLM_GetOffScreen();
+  EXPECT_EQ(window->output, nullptr);
+  EXPECT_EQ(window->pens[0], -1);
+  VLM_DamageDWindow(window);
+  VLM_DrawDWindow(window, nullptr);
+  EXPECT_TRUE(window->flags & DWFLAG_DAMAGED) << "off screen the damage waits";
+  VLM_GetOnScreen();
+  ASSERT_NE(window->output, nullptr);
+  VLM_DrawDWindow(window, nullptr);
+  EXPECT_FALSE(window->flags & DWFLAG_DAMAGED);
+}
+
+TEST_F(WindowScript, RefreshBitsRunInTheirOrderInOnePass) {
+  RefreshFlags = 0x3F0FF3u;
+  refresh_interface();
+  EXPECT_EQ(RefreshFlags, 0u);
+  CurDocument = nullptr;
+  RefreshFlags = REFRESH_TAGSINUSE | REFRESH_MENUS;
+  refresh_interface();
+  EXPECT_EQ(RefreshFlags, REFRESH_TAGSINUSE) << "the tags in use wait for a document";
+}
+
+}  // namespace
