@@ -121,10 +121,10 @@ struct HyphenWord {
   HyphenSettings settings;
   bool capitalised = false;  // an upper-case letter was read in capitals mode 1
 };
-HyphenWord readHyphenWord(const Language &language, const std::vector<uint8_t> &bytes);
+void readHyphenWord(const Language &language, const std::vector<uint8_t> &bytes, HyphenWord &word);
 // The word rebuilt with a break of priority 0 before each marked character
 // that leaves the minimum letters on both sides; empty when none survives.
-std::vector<uint8_t> hyphenatedWord(const HyphenWord &word, const std::vector<uint8_t> &marks);
+void hyphenatedWord(const HyphenWord &word, const std::vector<uint8_t> &marks, std::vector<uint8_t> &out);
 
 // ------------------------------------------------------------------ exceptions
 

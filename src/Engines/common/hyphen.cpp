@@ -23,7 +23,10 @@ bool ruleLetters(const std::vector<uint32_t> &characters, std::vector<uint32_t> 
 
 int hyphenate(LangInstance &instance, const std::vector<uint8_t> &bytes, std::vector<uint8_t> &out) {
   out.clear();
-  const HyphenWord word = readHyphenWord(*instance.language, bytes);
+  // One word at a time: the buffers are kept from word to word.
+  thread_local HyphenWord word;
+  thread_local std::vector<uint8_t> marks;
+  readHyphenWord(*instance.language, bytes, word);
   const std::vector<uint32_t> &characters = word.characters;
   if (word.capitalised || characters.size() < word.settings.minimumWord) return 1;
   loadhyphenation(instance);
@@ -31,7 +34,6 @@ int hyphenate(LangInstance &instance, const std::vector<uint8_t> &bytes, std::ve
     if (findhyphenexception(instance, *dict, characters.data(), characters.size(), &out, word.settings.minimumBefore,
                             word.settings.minimumAfter))
       return 1;
-  std::vector<uint8_t> marks;
   if (instance.language->rules) {
     std::vector<uint32_t> letters;
     if (!ruleLetters(characters, letters)) return 1;
@@ -40,7 +42,7 @@ int hyphenate(LangInstance &instance, const std::vector<uint8_t> &bytes, std::ve
     load_hyphen_rules(instance);
     if (!apply_hyphen_rules(instance, characters.data(), characters.size(), marks)) return 1;
   }
-  out = hyphenatedWord(word, marks);
+  hyphenatedWord(word, marks, out);
   return 1;
 }
 

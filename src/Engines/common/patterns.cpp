@@ -538,7 +538,9 @@ void free_hyphen_rules(LangInstance &instance) {
 
 bool apply_hyphen_rules(LangInstance &instance, const uint32_t *characters, size_t count, std::vector<uint8_t> &marks) {
   if (!instance.patternsReady) return false;
-  std::vector<uint8_t> classes(count);
+  // One word at a time: the buffers are kept from word to word.
+  thread_local std::vector<uint8_t> classes, s, ratings;
+  classes.resize(count);
   for (size_t i = 0; i < count; ++i)
     if (!(classes[i] = unicode_to_class(instance, characters[i]))) return false;
   marks.assign(count, 0);
@@ -551,11 +553,11 @@ bool apply_hyphen_rules(LangInstance &instance, const uint32_t *characters, size
     while (stop < count && classes[stop] != 1) ++stop;
     const size_t letters = stop - start;
     if (letters >= 4 && letters <= static_cast<size_t>(kMaxRunLetters)) {
-      std::vector<uint8_t> s{1};
+      s.assign(1, 1);
       s.insert(s.end(), classes.begin() + static_cast<std::ptrdiff_t>(start),
                classes.begin() + static_cast<std::ptrdiff_t>(stop));
       s.insert(s.end(), {1, 0});
-      std::vector<uint8_t> ratings(s.size() + 1, 0);
+      ratings.assign(s.size() + 1, 0);
       rateRun(instance, s, letters, ratings);
       for (size_t gap = 3; gap + 1 <= letters; ++gap)
         if (ratings[gap] & 1) marks[start + gap - 1] = 1;

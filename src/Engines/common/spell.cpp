@@ -22,15 +22,36 @@ const uint8_t *entryBytes(const LangDict &dict, size_t slot, size_t &length) {
   return dict.data.data() + offset + 1;
 }
 
+// The characters of an entry into a buffer that holds any entry (at most
+// 255 bytes, so at most 255 characters); answers their count.
+size_t decodeEntry(const LangDict &dict, size_t slot, uint32_t (&out)[kMaxEntryBytes]) {
+  size_t length = 0;
+  const uint8_t *p = entryBytes(dict, slot, length), *end = p + length;
+  size_t count = 0;
+  while (p < end) {
+    if (*p == 0) {  // a command: rare in a word list, read the slow way
+      Item item;
+      if (!nextItem(p, end, item)) break;
+      continue;
+    }
+    uint32_t value = 0;
+    while (p < end && (*p & 0x80)) value = value << 7 | (*p++ & 0x7F);
+    if (p == end) break;
+    out[count++] = value << 7 | *p++;
+  }
+  return count;
+}
+
 // The slot of an entry the comparison calls equal, or where the word belongs.
 template <class Compare>
 size_t search(const LangDict &dict, const std::vector<uint32_t> &word, Compare compare, bool &found) {
   size_t low = 0, high = dict.index.size();
   found = false;
+  uint32_t entry[kMaxEntryBytes];
   while (low < high) {
     const size_t middle = (low + high) / 2;
-    const std::vector<uint32_t> entry = entryCharacters(dict, middle);
-    const int order = compare(word.data(), word.size(), entry.data(), entry.size());
+    const size_t count = decodeEntry(dict, middle, entry);
+    const int order = compare(word.data(), word.size(), entry, count);
     if (order == 0) {
       found = true;
       return middle;

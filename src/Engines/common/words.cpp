@@ -13,6 +13,13 @@ namespace talvenor::lang {
 bool nextItem(const uint8_t *&cursor, const uint8_t *end, Item &item) {
   if (!cursor || cursor >= end) return false;
   const uint8_t *p = cursor;
+  if (*p != 0 && *p < 0x80) {  // the usual case: a character of one byte
+    item = Item{};
+    item.start = p;
+    item.value = *p;
+    item.end = cursor = p + 1;
+    return true;
+  }
   auto remaining = static_cast<int32_t>(end - p);
   item = Item{};
   item.start = p;
@@ -47,6 +54,10 @@ std::vector<uint32_t> charactersOf(const uint8_t *bytes, size_t length) {
 }
 
 void appendVnum(std::vector<uint8_t> &out, uint32_t value) {
+  if (value < 0x80) {
+    out.push_back(static_cast<uint8_t>(value));
+    return;
+  }
   uint8_t buffer[VNUM_MAXBYTES];
   const int32_t length = TV_MakeVNUM(buffer, value);
   out.insert(out.end(), buffer, buffer + length);
@@ -187,8 +198,10 @@ void readSettings(const Item &command, HyphenSettings &settings) {
 
 }  // namespace
 
-HyphenWord readHyphenWord(const Language &language, const std::vector<uint8_t> &bytes) {
-  HyphenWord word;
+void readHyphenWord(const Language &language, const std::vector<uint8_t> &bytes, HyphenWord &word) {
+  word.characters.clear();
+  word.settings = HyphenSettings{};
+  word.capitalised = false;
   word.settings.capitalsMode = language.capitalsMode;
   const uint8_t *cursor = bytes.data(), *end = bytes.data() + bytes.size();
   Item item;
@@ -203,12 +216,11 @@ HyphenWord readHyphenWord(const Language &language, const std::vector<uint8_t> &
   }
   if (word.settings.minimumBefore == 0) word.settings.minimumBefore = 1;
   if (word.settings.minimumAfter == 0) word.settings.minimumAfter = 1;
-  return word;
 }
 
-std::vector<uint8_t> hyphenatedWord(const HyphenWord &word, const std::vector<uint8_t> &marks) {
+void hyphenatedWord(const HyphenWord &word, const std::vector<uint8_t> &marks, std::vector<uint8_t> &out) {
   const size_t n = word.characters.size();
-  std::vector<uint8_t> out;
+  out.clear();
   bool any = false;
   for (size_t j = 0; j < n; ++j) {
     if (j < marks.size() && marks[j] && j >= word.settings.minimumBefore && n - j >= word.settings.minimumAfter) {
@@ -218,7 +230,6 @@ std::vector<uint8_t> hyphenatedWord(const HyphenWord &word, const std::vector<ui
     appendVnum(out, word.characters[j]);
   }
   if (!any) out.clear();
-  return out;
 }
 
 }  // namespace talvenor::lang
