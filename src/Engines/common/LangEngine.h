@@ -98,6 +98,15 @@ bool readFile(const LangInstance &instance, const char *folder, const std::strin
 // ready; false when it could not be written.
 bool writeFile(const LangInstance &instance, const char *folder, const std::string &name,
                const std::vector<uint8_t> &bytes);
+// Writes each changed dictionary of the two to the Dictionaries folder in
+// the form given and clears its changed flag; `failed` is set when one
+// could not be written (it stays changed).
+using DictionaryForm = std::vector<uint8_t> (*)(const LangDict &dict);
+void saveDictionaries(LangInstance &instance, LangDict &main, const char *mainSuffix, LangDict &user,
+                      const char *userSuffix, DictionaryForm form, bool &failed);
+// Big-endian numbers of the IFF forms.
+uint32_t bigEndian(const uint8_t *p);
+void putBigEndian(std::vector<uint8_t> &out, uint32_t value);
 // A user's dictionary: from the Dictionaries folder when the file there is
 // not empty, else from the Engines folder.
 bool readDictionaryFile(const LangInstance &instance, const std::string &name, std::vector<uint8_t> &bytes);

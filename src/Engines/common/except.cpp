@@ -16,15 +16,6 @@ constexpr uint32_t kHyph = IFF_ID('H', 'Y', 'P', 'H');
 constexpr uint32_t kBody = IFF_ID('B', 'O', 'D', 'Y');
 constexpr size_t kBodyStart = 20;
 
-uint32_t bigEndian(const uint8_t *p) {
-  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 |
-         p[3];
-}
-
-void putBigEndian(std::vector<uint8_t> &out, uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
-}
-
 // The next character of an entry, commands passed over; false at its end.
 bool nextCharacter(const uint8_t *&cursor, const uint8_t *end, uint32_t &character) {
   Item item;
@@ -282,15 +273,8 @@ void loadhyphenation(LangInstance &instance) {
 }
 
 void savehyphenation(LangInstance &instance, bool &failed) {
-  const std::pair<LangDict *, const char *> dictionaries[] = {{&instance.mainHyphen, "Hyphenation"},
-                                                              {&instance.userHyphen, "UserHyphenation"}};
-  for (const auto &[dict, suffix] : dictionaries) {
-    if (!dict->changed) continue;
-    if (writeFile(instance, instance.dictionariesFolder, fileName(instance, suffix), hyphenDictionaryFile(*dict)))
-      dict->changed = 0;
-    else
-      failed = true;
-  }
+  saveDictionaries(instance, instance.mainHyphen, "Hyphenation", instance.userHyphen, "UserHyphenation",
+                   hyphenDictionaryFile, failed);
 }
 
 void freehyphendict(LangDict &dict) { dict = LangDict{}; }

@@ -17,15 +17,6 @@ constexpr uint32_t kClas = IFF_ID('C', 'L', 'A', 'S');
 constexpr uint32_t kHpat = IFF_ID('H', 'P', 'A', 'T');
 constexpr size_t kFirstOperations = 300;
 
-uint32_t bigEndian(const uint8_t *p) {
-  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 |
-         p[3];
-}
-
-void putBigEndian(std::vector<uint8_t> &out, uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
-}
-
 void putChunk(std::vector<uint8_t> &out, uint32_t id, const std::vector<uint8_t> &body) {
   putBigEndian(out, id);
   putBigEndian(out, static_cast<uint32_t>(body.size()));

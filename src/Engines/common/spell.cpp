@@ -161,15 +161,8 @@ void loadspelling(LangInstance &instance) {
 }
 
 void savespelling(LangInstance &instance, bool &failed) {
-  const std::pair<LangDict *, const char *> dictionaries[] = {{&instance.mainSpelling, "Spelling"},
-                                                              {&instance.userSpelling, "UserSpelling"}};
-  for (const auto &[dict, suffix] : dictionaries) {
-    if (!dict->changed) continue;
-    if (writeFile(instance, instance.dictionariesFolder, fileName(instance, suffix), spellDictionaryFile(*dict)))
-      dict->changed = 0;
-    else
-      failed = true;
-  }
+  saveDictionaries(instance, instance.mainSpelling, "Spelling", instance.userSpelling, "UserSpelling",
+                   spellDictionaryFile, failed);
 }
 
 void freespelldict(LangDict &dict) { dict = LangDict{}; }

@@ -150,6 +150,27 @@ bool writeFile(const LangInstance &instance, const char *folder, const std::stri
   return false;
 }
 
+void saveDictionaries(LangInstance &instance, LangDict &main, const char *mainSuffix, LangDict &user,
+                      const char *userSuffix, DictionaryForm form, bool &failed) {
+  const std::pair<LangDict *, const char *> dictionaries[] = {{&main, mainSuffix}, {&user, userSuffix}};
+  for (const auto &[dict, suffix] : dictionaries) {
+    if (!dict->changed) continue;
+    if (writeFile(instance, instance.dictionariesFolder, fileName(instance, suffix), form(*dict)))
+      dict->changed = 0;
+    else
+      failed = true;
+  }
+}
+
+uint32_t bigEndian(const uint8_t *p) {
+  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 |
+         p[3];
+}
+
+void putBigEndian(std::vector<uint8_t> &out, uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
+}
+
 bool readDictionaryFile(const LangInstance &instance, const std::string &name, std::vector<uint8_t> &bytes) {
   if (readFile(instance, instance.dictionariesFolder, name, bytes) && !bytes.empty()) return true;
   return readFile(instance, instance.enginesFolder, name, bytes);
