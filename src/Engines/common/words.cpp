@@ -198,6 +198,11 @@ void debugLine(const char *format, ...) {
 
 namespace {
 
+bool isUpper(uint32_t character) {
+  if (character < 0x80) return character >= 'A' && character <= 'Z';
+  return TV_UnicodeIsUpper(character) != 0;
+}
+
 // Command 79: the language's name as a block, then a block whose first four
 // numbers are the settings. A short block leaves the rest as they were.
 void readSettings(const Item &command, HyphenSettings &settings) {
@@ -232,7 +237,7 @@ void readHyphenWord(const Language &language, const std::vector<uint8_t> &bytes,
       if (item.value == kTextHyphenLanguage) readSettings(item, word.settings);
       continue;
     }
-    if (word.settings.capitalsMode == 1 && TV_UnicodeIsUpper(item.value)) word.capitalised = true;
+    if (word.settings.capitalsMode == 1 && isUpper(item.value)) word.capitalised = true;
     word.characters.push_back(item.value);
   }
   if (word.settings.minimumBefore == 0) word.settings.minimumBefore = 1;
