@@ -150,11 +150,24 @@ def pattern_source(patterns, separators):
             if key not in seen:
                 seen.add(key)
                 letters.append(key)
+    # The engines give classes to U+0000 to U+00FF and to one window of 256
+    # characters above, opened by the first such character: letters outside
+    # it, and the patterns that use them, are left out.
+    high = sorted(c for c in letters if ord(c) > 0xFF)
+    base = ord(high[0]) & ~0xFF if high else 0
+
+    def fits(c):
+        return ord(lower(c)) <= 0xFF or (ord(lower(c)) & ~0xFF) == base and (ord(upper(c)) <= 0xFF or (ord(upper(c)) & ~0xFF) == base)
+
+    letters = [c for c in letters if fits(c)]
+    seen = set(letters)
+    patterns = [p for p in patterns if all(c.isdigit() or c == "." or lower(c) in seen for c in p)]
     first = "." + "".join(escaped(s) for s in separators if s not in seen and s != ".")
     lines = ["% Converted from the Debian hyphenation patterns by scripts/language-data.py.", first]
     for small in sorted(letters):
         big = upper(small)
-        lines.append(escaped(small) + (escaped(big) if big != small else ""))
+        fitting = ord(big) <= 0xFF or (ord(big) & ~0xFF) == base
+        lines.append(escaped(small) + (escaped(big) if big != small and fitting else ""))
     lines.append("##")
     lines.extend("".join(escaped(c) for c in p) for p in patterns)
     return "\n".join(lines) + "\n"
