@@ -21,6 +21,8 @@ if [[ ${#missing[@]} -gt 0 ]]; then
   echo "installing: ${missing[*]}"
   $sudo apt-get update
   DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends "${missing[@]}"
+  # New language data: the next build converts it again.
+  rm -f "$here"/../build/*/src/Engines/common/language-data.stamp
 fi
 # The tests check that a locale with a decimal comma changes none of the
 # system's own number formatting, so one must exist.
