@@ -24,19 +24,6 @@ bool overlaps(const Object &object, const CBBox &visible) {
            box.bottom < visible.top);
 }
 
-// A page bracket with the rectangle of the page it belongs to, and the part
-// of the page the output shows within it. A bracket that did not open is
-// not closed either: its end would close the caller's bracket instead.
-bool beginPage(TVD_Output *output, const CBBox &rect, CBBox &visible) {
-  if (!TVD_BeginPageOutput(output, BRKTAG_PageX, rect.left, BRKTAG_PageY, rect.top, BRKTAG_PageFarX, rect.right,
-                           BRKTAG_PageFarY, rect.bottom, TAG_END))
-    return false;
-  int32_t box[4] = {0, 0, 0, 0};
-  TVD_GetOutputAttr(output, OUTATTR_PageRect, box, TAG_END);
-  visible = {box[0], box[1], box[2], box[3]};
-  return true;
-}
-
 // Each object of the list that shows sends its gathering event (while the
 // output draws nothing) or its drawing event; `pageOf` names the page it is
 // drawn for. False at the first object that fails.
@@ -73,6 +60,16 @@ void putName(char *buffer, const char *text) { TV_strncpy(buffer, text ? text : 
 
 }  // namespace
 
+bool talvenor::vlm::print::beginPage(TVD_Output *output, const CBBox &rect, CBBox &visible) {
+  if (!TVD_BeginPageOutput(output, BRKTAG_PageX, rect.left, BRKTAG_PageY, rect.top, BRKTAG_PageFarX, rect.right,
+                           BRKTAG_PageFarY, rect.bottom, TAG_END))
+    return false;
+  int32_t box[4] = {0, 0, 0, 0};
+  TVD_GetOutputAttr(output, OUTATTR_PageRect, box, TAG_END);
+  visible = {box[0], box[1], box[2], box[3]};
+  return true;
+}
+
 int32_t printpage(TVD_Output *output, void *node) {
   if (!output || !node) return 0;
   CBBox rect{};
@@ -104,7 +101,7 @@ int32_t print_mpg(TVD_Output *output, LayoutElement *element, int32_t first, int
     }
     if (TV_IsListEmpty(mpg->objects)) continue;
     CBBox visible{};
-    if (!beginPage(output, page->rect, visible)) return 0;
+    if (!print::beginPage(output, page->rect, visible)) return 0;
     const bool drawn = drawObjects(output, mpg->objects, visible, [page](Object *) { return page; });
     // A failing object still leaves the bracket closed, so that the caller
     // ends the output at the nesting it opened.
@@ -122,7 +119,7 @@ int32_t recursive_printpage(TVD_Output *output, void *top, void *node, const CBB
   if (TV_IsListEmpty(objects)) return 1;
   CBBox own{}, visible{};
   VLM_GetPageDimensions(node, &own);
-  if (!beginPage(output, own, visible)) return 0;
+  if (!print::beginPage(output, own, visible)) return 0;
   const bool drawn = drawObjects(output, objects, visible, [](Object *object) { return VLM_TrueParentPG(object); });
   const bool closed = TVD_EndPageOutput(output) != 0;
   return drawn && closed ? 1 : 0;

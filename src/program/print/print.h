@@ -245,4 +245,11 @@ void **getpagearray(int32_t count, char **words, uint32_t *outcount, int32_t sig
 int32_t printpage(struct TVD_Output *output, void *node);
 }  // extern "C"
 
+namespace talvenor::vlm::print {
+// Opens a page bracket with the rectangle of the page it belongs to and
+// answers the part of the page the output shows within it. A bracket that
+// did not open is not closed either: its end would close the caller's.
+bool beginPage(TVD_Output *output, const CBBox &rect, CBBox &visible);
+}  // namespace talvenor::vlm::print
+
 #endif

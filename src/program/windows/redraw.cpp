@@ -54,16 +54,6 @@ bool allocPens(TVD_Output *output, void *node) {
   return true;
 }
 
-bool beginPage(TVD_Output *output, const CBBox &rect, CBBox &visible) {
-  if (!TVD_BeginPageOutput(output, BRKTAG_PageX, rect.left, BRKTAG_PageY, rect.top, BRKTAG_PageFarX, rect.right,
-                           BRKTAG_PageFarY, rect.bottom, TAG_END))
-    return false;
-  int32_t box[4] = {0, 0, 0, 0};
-  TVD_GetOutputAttr(output, OUTATTR_PageRect, box, TAG_END);
-  visible = {box[0], box[1], box[2], box[3]};
-  return true;
-}
-
 bool meets(const Object &object, const CBBox &visible) {
   const CBBox &box = object.displaybox;
   return box.left <= visible.right && box.right >= visible.left && box.top <= visible.bottom &&
@@ -210,7 +200,7 @@ bool drawPageView(DWindow &window) {
                       penColor(window, PEN_PASTEBOARD));
   for (const ShownPage &page : pages) {
     CBBox visible{};
-    if (!beginPage(output, page.rect, visible)) return false;
+    if (!print::beginPage(output, page.rect, visible)) return false;
     drawGridAndGuides(window, page.masterpage, page.mpg, page.rect, false);
     TV_SetDrawMode(window.draw, DRAWMODE_MULTIPLY);
     TVD_EndPageOutput(output);
@@ -221,7 +211,7 @@ bool drawPageView(DWindow &window) {
   if (!drawPasteboard(output, window.layoutelement)) return false;
   for (const ShownPage &page : pages) {
     CBBox visible{};
-    if (!beginPage(output, page.rect, visible)) return false;
+    if (!print::beginPage(output, page.rect, visible)) return false;
     drawGridAndGuides(window, page.masterpage, page.mpg, page.rect, true);
     TVD_EndPageOutput(output);
   }
@@ -235,7 +225,7 @@ bool drawMasterView(DWindow &window) {
   TVD_DrawPageBorders(output, 1, &rect, penColor(window, PEN_PAGE), penColor(window, PEN_BORDER), 0,
                       penColor(window, PEN_SHADOW), penColor(window, PEN_PASTEBOARD));
   CBBox visible{};
-  if (!beginPage(output, rect, visible)) return false;
+  if (!print::beginPage(output, rect, visible)) return false;
   drawGridAndGuides(window, window.masterpage, mpg, rect, false);
   if (mpg && mpg->formattedfor != mpg) {
     VLM_ReformatMPGContainers(mpg);
