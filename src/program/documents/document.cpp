@@ -450,6 +450,7 @@ int32_t VLM_DeleteLE(LayoutElement *element, UndoCapture *capture) {
 int32_t destroy_lehandle(LayoutElement *element) {
   if (!element) return 1;
   forgetElement(element);
+  pages::forgetLayout(element);
   freeRevisionList(element->revisions);
   for (List **list : elementLists(*element)) TV_FreeList(*list);
   TV_FreeString(element->filtername);

@@ -433,6 +433,8 @@ void appendedToSettled(struct LayoutElement *element);
 // The element's numbering length changed: it matters only where the
 // pairing faces past the last page.
 void noteLengthEdit(struct LayoutElement *element);
+// The element is destroyed: another made at its address starts unsettled.
+void forgetLayout(const struct LayoutElement *element);
 // The top-level pages and spreads the pass laid out so far.
 uint64_t pagesLaidOut();
 // The automatic-spread pass, left out where the element is settled.

@@ -379,6 +379,8 @@ bool talvenor::vlm::pages::settledWithoutFacing(LayoutElement *element) {
   return at != settledAt.end() && at->second.at == pageEdits && !at->second.facing;
 }
 
+void talvenor::vlm::pages::forgetLayout(const LayoutElement *element) { settledAt.erase(element); }
+
 void talvenor::vlm::pages::appendedToSettled(LayoutElement *element) { settledAt[element].at = pageEdits; }
 
 void talvenor::vlm::pages::noteLengthEdit(LayoutElement *element) {
