@@ -319,12 +319,15 @@ TEST_F(StartUp, TheTickUpdatesTheNavigatorFirstAndChecksTheAutoSaveEveryTwentyFi
   delivered = 0;
   ticks = {};
   TV_SetAppAttr(vlmApp, APPATTR_Callback, counting, TAG_END);
+  // A step of the clock may carry two ticks on a loaded machine, so the
+  // count before the wait is taken as it stands.
   while (delivered < 20) driver::AdvanceClock(1000);
+  const int32_t beforeWaiting = delivered;
   // Ticks that fall due while the program waits are dropped, not made up.
   TV_AppWaitState(vlmApp, 1);
   driver::AdvanceClock(30000);
   TV_AppWaitState(vlmApp, 0);
-  EXPECT_EQ(delivered, 20) << "none delivered while waiting";
+  EXPECT_EQ(delivered, beforeWaiting) << "none delivered while waiting";
   while (delivered < 60) driver::AdvanceClock(1000);
   TV_SetAppAttr(vlmApp, APPATTR_Callback, AppCallback, TAG_END);
   driver::SetClockMode(driver::ClockMode::RealTime);
