@@ -181,7 +181,8 @@ struct TVD_Output {
   /* The current font, made from the text state when a text call needs it. */
   struct glyphdata *glyphdata;   /* holding one use; NULL until then */
   uint32_t fontcounter;          /* raised whenever a new current glyph data is made */
-  uint32_t tiletime, tiledate;   /* when the current tile began (OS_TIME, OS_DATE packing) */
+  uint32_t tiletime, tiledate;   /* when the current tile first used a face (OS_TIME, OS_DATE packing) */
+  uint8_t tileunstamped;         /* the tile has not read the clock yet: the first face it uses does */
   struct TVD_TextLine *textline; /* made by the first TVD_BeginTextLine; NULL until then */
 };
 

@@ -419,9 +419,10 @@ int32_t TVD_BeginTileOutputA(TVD_Output *output, const TagItem *tags) {
   if (!output) return 0;
   TVD_Output &o = *output;
   closecurrentfont(&o);
-  // The faces this tile selects count as used when it began.
-  o.tiletime = TV_GetTime();
-  o.tiledate = TV_GetDate();
+  // The faces this tile selects count as used when it first selects one:
+  // a tile that selects none (composition's free areas, most redraws of
+  // shapes) never reads the clock.
+  o.tileunstamped = 1;
   resetTile(o);
   readTags(o, tags, readTileTag);
   buildTileTransform(o);

@@ -954,6 +954,11 @@ int32_t currentfont(TVD_Output *output) {
   if (!output->glyphdata) return 0;
   TVD_FontEntry &entry = *output->glyphdata->entry;
   ++entry.usecount;
+  if (output->tileunstamped) {
+    output->tiletime = TV_GetTime();
+    output->tiledate = TV_GetDate();
+    output->tileunstamped = 0;
+  }
   entry.lastusetime = output->tiletime;
   entry.lastusedate = output->tiledate;
   return 1;

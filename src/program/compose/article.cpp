@@ -67,7 +67,7 @@ void releaseComposition(Container *container) {
 }
 
 void markLinesFrom(Container *container) {
-  for (; container; container = nextContainer(container)) container->flags |= CONTAINER_LINES;
+  for (; container; container = nextContainer(container)) linesStale(container);
 }
 
 void renumber(Article *article) {
@@ -179,7 +179,7 @@ int32_t undo_deletecontainer(void *data, int32_t mode, UndoCapture *redo) {
   containersChanged(article);
   record.container = nullptr;
   resetContainer(*container);
-  if (record.previous) record.previous->flags |= CONTAINER_LINES;
+  if (record.previous) linesStale(record.previous);
   if (Object *frame = container->frame) {
     frame->flags |= OBFLAG_TEXTFRAME;
     VLM_DamageContainers(frame, kOnlyWhenWrapping);
@@ -496,6 +496,7 @@ void destroy_container(Container *container) {
   TV_MHFree(container->lines);
   TV_MHFree(container->savedlines);
   TV_FreeList(container->settings);
+  freeRestarts(container);
   TV_FreeNode(container);
 }
 
@@ -796,6 +797,10 @@ void talvenor::vlm::containersChanged(Article *article) {
 
 uint64_t talvenor::vlm::containersComposed(Article *article) {
   return article && article->caches ? article->caches->composed : 0;
+}
+
+uint64_t talvenor::vlm::linesComposed(Article *article) {
+  return article && article->caches ? article->caches->lines : 0;
 }
 
 void talvenor::vlm::freeArticleCaches(Article *article) {

@@ -83,7 +83,7 @@ bool setStream(Article *article, const std::vector<uint8_t> &stream) {
 
 // Composition takes the container again from the start of its text.
 void recompose(Container *container) {
-  container->flags |= CONTAINER_LINES;
+  linesStale(container);
   if (container->frame) VLM_DamageObject(container->frame);
 }
 

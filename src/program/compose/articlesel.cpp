@@ -557,7 +557,7 @@ uintptr_t refresh(ArticleSelect *select, const TagItem *tags) {
   const Span span = spanOf(select, tagValue<ArticleSelect *>(tags, TSETAG_Other));
   Container *noted = nullptr;
   for (Container *container = firstContainer(article); container; container = nextContainer(container)) {
-    if (inSpan(span, container)) container->flags |= CONTAINER_LINES;
+    if (inSpan(span, container)) linesStale(container);
     if (onWindow(window, container)) noted = container;
   }
   if (!noted) return 1;
@@ -610,7 +610,7 @@ uintptr_t autoColumn(ArticleSelect *select, const TagItem *tags) {
   for (;;) {
     composeTo(article, nullptr);
     Container *last = lastContainer(article);
-    if (last) last->flags |= CONTAINER_LINES;
+    if (last) linesStale(last);
     if (!(article->flags & kOverset)) return 1;
     const uint32_t reached = last ? last->textend : 0;
     if (reached == lastEnd) return 0;

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "common/common.h"
 #include "common/global.h"
@@ -28,6 +29,36 @@ enum PreScanState { kAttributeSeen, kParagraphStart, kCharacterSeen };
 namespace {
 
 int32_t composeContainer(void *page, Article *article, Container *container);
+
+// A place where composition can take a container up again: the start of a
+// paragraph's first row, the entry composed from there, and what the
+// composer held there.
+struct RestartPoint {
+  int32_t index;
+  uint32_t start;  // from the container's start
+  COORD linetop;
+  uint16_t column, columnlines, row, paragraphs, restartnumbering;
+  size_t state, size;  // the kept attributes, in RestartTable::bytes
+};
+
+// The places of a container's last composition, good while its line table
+// and page are those that composition made.
+struct RestartTable {
+  void *page = nullptr;
+  MHandle lines = nullptr;
+  int32_t linecount = -1;
+  uint64_t forgotten = 0;  // of the article's walk states: tags, defaults and rewrites
+  std::vector<RestartPoint> points;
+  std::vector<uint8_t> bytes;
+};
+
+// Places closer than this many entries are not kept: composing a few lines
+// again costs less than keeping the state of each.
+constexpr int32_t kRestartSpacing = 4;
+
+RestartTable *restartsOf(const Container *container) { return static_cast<RestartTable *>(container->restarts); }
+
+int32_t composeLines(FormatStruct *format, const RestartPoint *from, RestartTable *table);
 
 }  // namespace
 
@@ -171,7 +202,7 @@ int32_t VLM_FormatTextContainer(void *page, Article *article, Container *last) {
 int32_t talvenor::vlm::composeNext(void *page, Article *article, Container *container) {
   if (container->flags & CONTAINER_SHAPE) {
     if (!CalculateQTable(article->containers, container)) return 0;
-    container->flags |= CONTAINER_LINES;
+    linesStale(container);
   }
   if (container->flags & CONTAINER_LINES) {
     void *on = page ? page : VLM_ParentPG(container->frame);
@@ -185,6 +216,7 @@ int32_t CalculateQTable(void *, Container *container) {
   Object *frame = container->frame;
   if (!output || !frame || !TVD_BeginTileOutputA(output, nullptr)) return 0;
   container->flags &= ~CONTAINER_SHAPE;
+  container->editedfrom = 0;
   // Outlines land in the frame's own, unrotated space.
   TVD_RotateAbout(output, -frame->angle1, -frame->angle2, frame->centerx, frame->centery);
   TVD_Newpath(output);
@@ -246,41 +278,133 @@ uint32_t timeOfDay() {
   return packed;
 }
 
+// The last kept place before the container's first edit, when only its
+// text changed since the lines were made for this page.
+const RestartPoint *restartFor(Article *article, const Container *container, void *page) {
+  const RestartTable *table = restartsOf(container);
+  if (!table || !(container->flags & CONTAINER_LINES) || container->editedfrom == 0 || table->page != page ||
+      table->lines != container->lines || table->linecount != container->linecount)
+    return nullptr;
+  const TextCheckpoints *marks = textCheckpoints(article);
+  if (!marks || marks->forgotten() != table->forgotten) return nullptr;
+  // A place at the edit itself is not taken: the entry before it ends
+  // there, and an insertion there has grown it.
+  const auto after = std::lower_bound(table->points.begin(), table->points.end(), container->editedfrom,
+                                      [](const RestartPoint &point, uint32_t offset) { return point.start < offset; });
+  if (after == table->points.begin()) return nullptr;
+  const RestartPoint &point = *(after - 1);
+  return point.index <= container->linecount ? &point : nullptr;
+}
+
+#ifndef NDEBUG
+bool sameBox(const CBBox &a, const CBBox &b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+bool sameEntry(const LineEntry &a, const LineEntry &b) {
+  return a.flags == b.flags && a.row == b.row && a.paragraphs == b.paragraphs && a.paragraphline == b.paragraphline &&
+         a.column == b.column && a.wordextra == b.wordextra && a.glyphextra == b.glyphextra && a.start == b.start &&
+         a.end == b.end && sameBox(a.linebox, b.linebox) && sameBox(a.extentbox, b.extentbox) && a.x == b.x &&
+         a.baseline == b.baseline && a.width == b.width && a.available == b.available;
+}
+
+// Checking builds compose every container taken up at a kept place again
+// from its start: the two must not differ in any entry or count.
+void checkRestart(ContainerView view, const ContainerView &made, int32_t from) {
+  view.lines = TV_MHAlloc(vlmApp, 0, 0);
+  FormatStruct *format = view.lines ? VLM_CreateFormatStruct(&view) : nullptr;
+  const bool composed = format && CalculateLTable(format);
+  VLM_FreeFormatStruct(format);
+  bool same = composed && view.linecount == made.linecount && view.end == made.end && view.row == made.row &&
+              view.paragraphs == made.paragraphs && view.paragraphline == made.paragraphline;
+  if (same) {
+    const auto *whole = static_cast<const LineEntry *>(TV_MHLock(view.lines));
+    const auto *taken = static_cast<const LineEntry *>(TV_MHLock(made.lines));
+    for (int32_t i = 0; same && i < view.linecount; ++i) same = sameEntry(whole[i], taken[i]);
+    TV_MHUnlock(made.lines);
+    TV_MHUnlock(view.lines);
+  }
+  TV_MHFree(view.lines);
+  if (composed && !same) {
+    std::fprintf(stderr, "composition taken up at entry %d differs from composing the container anew\n", from);
+    std::abort();
+  }
+}
+#endif
+
 int32_t composeContainer(void *page, Article *article, Container *container) {
   gd->formatstart = timeOfDay();
   ContainerView view{};
   articleViewOn(view, article, container, page);
+  if (!container->restarts) container->restarts = new (std::nothrow) RestartTable;
+  RestartTable *table = restartsOf(container);
+  const RestartPoint *from = restartFor(article, container, view.page);
+  const int32_t fromIndex = from ? from->index : 0;
+#ifndef NDEBUG
+  const ContainerView asked = view;
+#endif
+  if (table) table->linecount = -1;  // until this composition ends well
   FormatStruct *format = VLM_CreateFormatStruct(&view);
   if (!format) return 0;
-  if (!CalculateLTable(format)) {
+  if (!composeLines(format, from, table)) {
     // The container stays marked: the next drawing tries again.
     VLM_FreeFormatStruct(format);
     return 0;
   }
+  const bool overset = format->result & LINERESULT_OVERSET;
+  VLM_FreeFormatStruct(format);
+  if (table) {
+    const TextCheckpoints *marks = textCheckpoints(article);
+    table->page = view.page;
+    table->lines = view.lines;
+    table->linecount = marks ? view.linecount : -1;
+    table->forgotten = marks ? marks->forgotten() : 0;
+  }
+#ifndef NDEBUG
+  if (fromIndex) checkRestart(asked, view, fromIndex);
+#endif
   container->textend = view.end;
   container->linecount = view.linecount;
   container->flags &= ~CONTAINER_LINES;
+  container->editedfrom = 0;
   article->flags &= ~kArticleOverset;
-  if (ArticleCaches *caches = article->caches) ++caches->composed;
+  if (ArticleCaches *caches = article->caches) {
+    ++caches->composed;
+    caches->lines += static_cast<uint64_t>(std::max(view.linecount - fromIndex, 0));
+  }
   if (Container *next = nextContainer(container)) {
     // The next container is stale when it starts elsewhere or its counters
     // (rows, paragraphs, the line of its paragraph) go on from other values.
     if (next->textstart != container->textend || next->carryover[0] != view.row ||
         next->carryover[1] != view.paragraphs || next->carryover[2] != view.paragraphline)
-      next->flags |= CONTAINER_LINES;
+      linesStale(next);
     next->textstart = container->textend;
     next->carryover[0] = view.row;
     next->carryover[1] = view.paragraphs;
     next->carryover[2] = view.paragraphline;
-  } else if (format->result & LINERESULT_OVERSET) {
+  } else if (overset) {
     article->flags |= kArticleOverset;
   }
-  VLM_FreeFormatStruct(format);
   gd->formatend = timeOfDay();
   return 1;
 }
 
 }  // namespace
+
+void talvenor::vlm::linesEdited(Container *container, uint32_t offset) {
+  const uint32_t at = offset > container->textstart ? offset - container->textstart : 0;
+  container->editedfrom = container->flags & CONTAINER_LINES ? std::min(container->editedfrom, at) : at;
+  container->flags |= CONTAINER_LINES;
+}
+
+void talvenor::vlm::linesStale(Container *container) {
+  container->flags |= CONTAINER_LINES;
+  container->editedfrom = 0;
+}
+
+void talvenor::vlm::freeRestarts(Container *container) {
+  delete restartsOf(container);
+  container->restarts = nullptr;
+}
 
 // --------------------------------------------------------------- contexts
 
@@ -555,7 +679,65 @@ PreScanState scanTo(FormatStruct *format, const uint8_t *items, uint32_t start) 
 
 }  // namespace
 
-int32_t CalculateLTable(FormatStruct *format) {
+namespace {
+
+// A row that ended a paragraph leaves the composer in a state a few numbers
+// and the attributes in force tell whole: no break held, no tab, indent mark
+// or drop cap pending, the next line not placed.
+bool restartable(const FormatStruct *format, uint16_t result, const RestartTable &table) {
+  const FormatContext &c = format->current;
+  if (!(result & LINERESULT_ENTRY) || (result & (LINERESULT_LAST | LINERESULT_BREAKSAVED)) ||
+      !(format->entry.flags & LINE_HARDEND) || format->paragraphline != 0 || c.lineheight != 0 ||
+      c.linex != COORD_UNSET || format->tabstate || format->indentmark || format->dropcaplines)
+    return false;
+  return table.points.empty() || format->entrycount - table.points.back().index >= kRestartSpacing;
+}
+
+void keepRestart(const FormatStruct *format, uint32_t start, RestartTable &table) {
+  const FormatContext &c = format->current;
+  const TextCheckpoints::State state = keptScan(format, kParagraphStart);
+  RestartPoint point{format->entrycount,  offsetOf(format, c.position) - start,
+                     c.linetop,           c.column,
+                     format->columnlines, format->row,
+                     format->paragraphs,  format->restartnumbering,
+                     table.bytes.size(),  state.size()};
+  try {
+    table.bytes.insert(table.bytes.end(), state.begin(), state.end());
+    table.points.push_back(point);
+  } catch (const std::bad_alloc &) {
+    // Without the place, later edits compose from an earlier one.
+    table.bytes.resize(point.state);
+  }
+}
+
+// The composer brought to a kept place: the attributes it held there, its
+// counters and where the row below the paragraph before starts. The places
+// after it go.
+bool resumeAt(FormatStruct *format, const RestartPoint &point, RestartTable &table) {
+  if (point.state + point.size > table.bytes.size()) return false;
+  const TextCheckpoints::State kept(table.bytes.begin() + static_cast<ptrdiff_t>(point.state),
+                                    table.bytes.begin() + static_cast<ptrdiff_t>(point.state + point.size));
+  PreScanState state = kParagraphStart;
+  if (!resumeScan(format, kept, state)) return false;
+  const auto last = std::find_if(table.points.begin(), table.points.end(),
+                                 [&point](const RestartPoint &each) { return each.index > point.index; });
+  table.points.erase(last, table.points.end());
+  table.bytes.resize(point.state + point.size);
+  FormatContext &c = format->current;
+  c.linetop = point.linetop;
+  c.column = point.column;
+  format->columnlines = point.columnlines;
+  format->row = point.row;
+  format->paragraphs = point.paragraphs;
+  format->paragraphline = 0;
+  format->restartnumbering = point.restartnumbering;
+  format->entrycount = point.index;
+  return true;
+}
+
+// Composes the view's lines from its start, or from a kept place of the
+// table; with a table, the places of this composition are kept in it.
+int32_t composeLines(FormatStruct *format, const RestartPoint *from, RestartTable *table) {
   ContainerView *view = format->view;
   TV_MHLock(view->text);
   const TextBytes text = textBytes(view->text);
@@ -563,23 +745,36 @@ int32_t CalculateLTable(FormatStruct *format) {
   const int32_t length = items ? text.length : 0;
   format->itembase = items;
   const uint32_t start = std::min<uint32_t>(view->start, static_cast<uint32_t>(length));
-  const PreScanState state = scanTo(format, items, start);
-  if (state != kAttributeSeen) format->paragraph = format->current.attributes;
-  format->current.position = items + start;
-  format->current.left = length - static_cast<int32_t>(start);
+  uint32_t at = start;
+  if (from && table && resumeAt(format, *from, *table)) {
+    at = std::min<uint32_t>(start + from->start, static_cast<uint32_t>(length));
+  } else {
+    from = nullptr;
+    if (table) {
+      table->points.clear();
+      table->bytes.clear();
+    }
+    const PreScanState state = scanTo(format, items, start);
+    if (state != kAttributeSeen) format->paragraph = format->current.attributes;
+    format->row = view->row;
+    format->paragraphs = view->paragraphs;
+    format->paragraphline = view->paragraphline;
+    format->restartnumbering = 0;
+    format->entrycount = 0;
+    format->columnlines = 0;
+  }
+  format->current.position = items + at;
+  format->current.left = length - static_cast<int32_t>(at);
+  // A break context holds what was in force at its break: taken up, the
+  // composer's own changes stay marked, as they were there.
   format->breakat.attributes = format->current.attributes;
-  format->current.attributes.mixedBits[0] = format->current.attributes.mixedBits[1] = 0;
-  if (!TV_MHRealloc(view->lines, sizeof(LineEntry))) {
+  FormatAttributes &unmarked = from ? format->breakat.attributes : format->current.attributes;
+  unmarked.mixedBits[0] = unmarked.mixedBits[1] = 0;
+  if (!TV_MHRealloc(view->lines, sizeof(LineEntry) * static_cast<size_t>(format->entrycount + 1))) {
     TV_MHUnlock(view->text);
     return 0;
   }
-  format->row = view->row;
-  format->paragraphs = view->paragraphs;
-  format->paragraphline = view->paragraphline;
-  format->restartnumbering = 0;
   format->paragraphstart = format->paragraphline == 0;
-  format->entrycount = 0;
-  format->columnlines = 0;
   format->dropcaplines = 0;
   uint16_t result = 0;
   do {
@@ -594,6 +789,7 @@ int32_t CalculateLTable(FormatStruct *format) {
       format->current.linex = format->current.linetop = COORD_UNSET;
       format->columnlines = 0;
     }
+    if (table && restartable(format, result, *table)) keepRestart(format, start, *table);
   } while (!(result & LINERESULT_LAST));
   TV_MHUnlock(view->text);
   view->linecount = format->entrycount;
@@ -603,6 +799,10 @@ int32_t CalculateLTable(FormatStruct *format) {
   view->paragraphline = format->paragraphline;
   return 1;
 }
+
+}  // namespace
+
+int32_t CalculateLTable(FormatStruct *format) { return composeLines(format, nullptr, nullptr); }
 
 // ------------------------------------------------------------------- lines
 

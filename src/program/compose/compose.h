@@ -93,6 +93,10 @@ struct Container {
   int32_t damagedfirst, damagedlast;
   uint32_t textstart, textend;
   uint16_t carryover[3]; /* row counter, paragraph counter, paragraph line */
+  /* With CONTAINER_LINES: the lines before this offset (from textstart) are
+   * still good, for only text from here on was edited; 0 when none is. */
+  uint32_t editedfrom;
+  void *restarts; /* where composition can take up again; the composer's */
 };
 
 struct Article {
@@ -557,6 +561,7 @@ struct ArticleCaches {
   std::vector<Container *> containers;
   bool containersKnown = false;
   uint64_t composed = 0;  // containers composed, for the tests of the stale range
+  uint64_t lines = 0;     // lines composed, the same
 };
 // The article's walk checkpoints, checked against its text, its
 // document's tags and the defaults; NULL when none can be had.
@@ -595,8 +600,16 @@ void eachContainerUntil(Article *article, Visit visit) {
 // The container at a position of the chain, or NULL.
 Container *containerAt(Article *article, int32_t position);
 void freeArticleCaches(Article *article);
-// How many times the article's containers were composed so far.
+// How many times the article's containers were composed so far, and how
+// many lines that composed.
 uint64_t containersComposed(Article *article);
+uint64_t linesComposed(Article *article);
+// A container's lines are stale: from an article offset where its text
+// was edited (the lines before it stay good), or whole. Composition takes
+// up an edited container at the last paragraph start before the edit.
+void linesEdited(Container *container, uint32_t offset);
+void linesStale(Container *container);
+void freeRestarts(Container *container);
 // One step of the driver: the container brought up to date, for the page
 // given or its frame's own, the containers before it being so already;
 // 0 when its free area or its lines could not be made.

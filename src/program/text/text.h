@@ -1160,6 +1160,9 @@ class TextCheckpoints {
   // most two states a frame kept; what it kept for another text, other
   // tags or other defaults goes first.
   bool holds(MHandle text, struct Document *document, size_t frames);
+  // Raised whenever every state goes: what was kept beside the states
+  // under an older count holds no more.
+  uint64_t forgotten() const { return forgotten_; }
 
  private:
   struct Key {
@@ -1177,7 +1180,7 @@ class TextCheckpoints {
 
   std::map<Key, std::map<uint32_t, Kept>> points_;
   size_t count_ = 0, limit_ = 0;
-  uint64_t clock_ = 0;
+  uint64_t clock_ = 0, forgotten_ = 0;
   MHandle text_ = nullptr;
   int32_t length_ = -1;
   uint64_t tags_ = 0;

@@ -123,6 +123,7 @@ void TextCheckpoints::changedAt(uint32_t offset, int32_t before, int32_t after) 
 void TextCheckpoints::forgetAll() {
   points_.clear();
   count_ = 0;
+  ++forgotten_;
 }
 
 // The least used quarter goes.

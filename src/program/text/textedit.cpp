@@ -67,7 +67,7 @@ void shiftForInsertion(Article *article, uint32_t offset, int64_t change, bool m
       container->textstart = moved(container->textstart, change);
       container->textend = moved(container->textend, change);
     } else if (container->textend >= offset) {
-      if (mark) container->flags |= CONTAINER_LINES;
+      if (mark) linesEdited(container, offset);
       container->textend = moved(container->textend, change);
       const uint32_t at = offset - container->textstart;
       eachLine(container, [&](LineEntry &line) {
@@ -96,7 +96,7 @@ void shiftForDeletion(Article *article, uint32_t offset, uint32_t length) {
       container->textstart = back(container->textstart, length, offset);
       container->textend = back(container->textend, length, offset);
     } else if (container->textend >= offset) {
-      container->flags |= CONTAINER_LINES;
+      linesEdited(container, offset);
       container->textend = back(container->textend, length, offset);
       const uint32_t at = offset - container->textstart;
       eachLine(container, [&](LineEntry &line) {
@@ -118,7 +118,7 @@ void shiftForDeletion(Article *article, uint32_t offset, uint32_t length) {
 
 void markContaining(Article *article, uint32_t offset) {
   eachContainer(article, [offset](Container *container) {
-    if (container->textstart <= offset && offset <= container->textend) container->flags |= CONTAINER_LINES;
+    if (container->textstart <= offset && offset <= container->textend) linesEdited(container, offset);
   });
 }
 
@@ -216,7 +216,7 @@ void *pageOf(Article *article, uint32_t offset) {
 void damageFrom(Article *article, uint32_t offset) {
   eachContainer(article, [offset](Container *container) {
     if (container->textend <= offset) return;
-    container->flags |= CONTAINER_LINES;
+    linesEdited(container, offset);
     if (container->frame) VLM_DamageObject(container->frame);
   });
 }

@@ -208,12 +208,35 @@ TEST_F(GlyphDataTest, CurrentFontCountsTheFaceUseOnceForEachNewGlyphData) {
   ASSERT_TRUE(currentfont(output));
   EXPECT_EQ(entry.usecount, 2u);
   EXPECT_EQ(output->fontcounter, counter + 2);
-  // A tile notes when it began.
+  // A tile notes when it first used a face.
   TVD_BeginTileOutput(output, TAG_END);
-  EXPECT_NE(output->tiledate, 5678u);
   ASSERT_TRUE(currentfont(output));
+  EXPECT_NE(output->tiledate, 5678u);
   EXPECT_EQ(entry.lastusedate, output->tiledate);
   EXPECT_EQ(entry.lastusetime, output->tiletime);
+  TVD_EndTileOutput(output);
+}
+
+TEST_F(GlyphDataTest, ATileReadsTheClockOnlyWhenItFirstUsesAFace) {
+  TVD_Output *output = special();
+  output->tiletime = 1234;
+  output->tiledate = 5678;
+  // A tile that selects no face leaves the stamps as they were.
+  TVD_BeginTileOutput(output, TAG_END);
+  EXPECT_EQ(output->tiletime, 1234u);
+  EXPECT_EQ(output->tiledate, 5678u);
+  TVD_EndTileOutput(output);
+  TVD_BeginTileOutput(output, TAG_END);
+  ASSERT_TRUE(currentfont(output));
+  EXPECT_NE(output->tiledate, 5678u);
+  const TVD_FontEntry &entry = *output->glyphdata->entry;
+  EXPECT_EQ(entry.lastusedate, output->tiledate);
+  EXPECT_EQ(entry.lastusetime, output->tiletime);
+  // Later faces of the same tile take the same stamp without reading again.
+  output->tiletime = 1234;
+  closecurrentfont(output);
+  ASSERT_TRUE(currentfont(output));
+  EXPECT_EQ(entry.lastusetime, 1234u);
   TVD_EndTileOutput(output);
 }
 

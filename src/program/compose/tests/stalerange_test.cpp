@@ -7,6 +7,7 @@
 
 #include "common/global.h"
 #include "compose/compose.h"
+#include "documents/documents.h"
 #include "objects/objects.h"
 #include "tests/compose_fixture.h"
 #include "text/text.h"
@@ -27,6 +28,25 @@ bool sameLine(const LineEntry &a, const LineEntry &b) {
          a.baseline == b.baseline && a.width == b.width;
 }
 
+// Seeded paragraphs whose sizes, indents, alignments and bold runs
+// change as they go, enough to fill the frames.
+Stream seeded(uint32_t seed, int paragraphs) {
+  std::mt19937 random(seed);
+  Stream text;
+  for (int p = 0; p < paragraphs; ++p) {
+    if (random() % 2) text.size((9 + random() % 6) * kPoint);
+    if (random() % 3 == 0) text.command(TEXT_ALIGNMENT, 0, Stream::values({static_cast<uint32_t>(random() % 4)}));
+    if (random() % 3 == 0)
+      text.command(TEXT_LEFTINDENT, 0, Stream::values({static_cast<uint32_t>(random() % 4) * kInch / 10}));
+    for (int w = 0, words = 8 + static_cast<int>(random() % 20); w < words; ++w) {
+      if (random() % 9 == 0) text.command(TEXT_BOLD, TEXTFLAG_STYLE, {static_cast<uint8_t>(random() % 2)});
+      text.chars(kWords[random() % std::size(kWords)] + U" ");
+    }
+    text.paragraph();
+  }
+  return text;
+}
+
 class StaleRange : public ComposeTest {
  protected:
   void SetUp() override {
@@ -39,25 +59,6 @@ class StaleRange : public ComposeTest {
       frames.push_back(frame(box));
       ASSERT_NE(frames.back(), nullptr) << box;
     }
-  }
-
-  // Seeded paragraphs whose sizes, indents, alignments and bold runs
-  // change as they go, enough to fill the frames.
-  static Stream seeded(uint32_t seed, int paragraphs) {
-    std::mt19937 random(seed);
-    Stream text;
-    for (int p = 0; p < paragraphs; ++p) {
-      if (random() % 2) text.size((9 + random() % 6) * kPoint);
-      if (random() % 3 == 0) text.command(TEXT_ALIGNMENT, 0, Stream::values({static_cast<uint32_t>(random() % 4)}));
-      if (random() % 3 == 0)
-        text.command(TEXT_LEFTINDENT, 0, Stream::values({static_cast<uint32_t>(random() % 4) * kInch / 10}));
-      for (int w = 0, words = 8 + static_cast<int>(random() % 20); w < words; ++w) {
-        if (random() % 9 == 0) text.command(TEXT_BOLD, TEXTFLAG_STYLE, {static_cast<uint8_t>(random() % 2)});
-        text.chars(kWords[random() % std::size(kWords)] + U" ");
-      }
-      text.paragraph();
-    }
-    return text;
   }
 
   std::vector<std::vector<LineEntry>> allLines() {
@@ -202,6 +203,162 @@ TEST_F(StaleRange, AnEditComposesTheContainersItPushesTextIntoAndStops) {
     ASSERT_EQ(anew[k].size(), edited[k].size()) << k;
     for (size_t i = 0; i < anew[k].size(); ++i) EXPECT_TRUE(sameLine(anew[k][i], edited[k][i])) << k << ", " << i;
   }
+}
+
+// One tall frame whose text ends inside it: an edit composes from the last
+// paragraph start kept before it, not from the frame's first line.
+class RestartedLines : public ComposeTest {
+ protected:
+  void SetUp() override {
+    ComposeTest::SetUp();
+    if (IsSkipped()) return;
+    tall = frame("1 1 7 10");
+    ASSERT_NE(tall, nullptr);
+  }
+
+  void insertAt(uint32_t offset, const std::vector<uint8_t> &bytes) {
+    TextEdit *edit = createtextedit_ARTICLE(article);
+    ASSERT_NE(edit, nullptr);
+    ASSERT_NE(VLM_TextEditEvent(edit, TEE_INSERTTEXT, TEETAG_Offset, offset, TEETAG_Data, bytes.data(), TEETAG_Length,
+                                bytes.size(), TAG_END),
+              0u);
+    TV_MFree(edit);
+  }
+
+  // The lines composed to bring the frame up to date.
+  uint64_t compose() {
+    const uint64_t before = linesComposed(article);
+    EXPECT_EQ(VLM_FormatTextContainer(page1, article, nullptr), 1);
+    return linesComposed(article) - before;
+  }
+
+  // The frame's lines equal those of the frame composed anew, nothing kept.
+  void expectSameAsAnew() {
+    const std::vector<LineEntry> kept = lines(tall);
+    textRewritten(article);
+    containerOf(tall)->flags |= CONTAINER_LINES;
+    ASSERT_EQ(compose(), kept.size()) << "composed anew from the start";
+    const std::vector<LineEntry> anew = lines(tall);
+    ASSERT_EQ(anew.size(), kept.size());
+    for (size_t i = 0; i < anew.size(); ++i) EXPECT_TRUE(sameLine(anew[i], kept[i])) << i;
+  }
+
+  Object *tall = nullptr;
+};
+
+// A word typed at the start of a line composes that line's paragraph and
+// what follows it, at most a paragraph and a few kept lines more; on the
+// first line, the whole frame. The lines are those of the frame composed
+// anew.
+TEST_F(RestartedLines, AnEditComposesFromTheParagraphBeforeIt) {
+  // Paragraphs of at most 27 words are at most five lines here; kept places
+  // are at least four lines apart.
+  constexpr uint64_t kSlack = 5 + 4;
+  const std::vector<uint8_t> word = {'w', 'o', 'r', 'd', ' '};
+  for (const uint32_t percent : {0u, 30u, 60u, 95u}) {
+    SCOPED_TRACE("at " + std::to_string(percent) + " % of the lines");
+    setText(seeded(21 + percent, 22));
+    ASSERT_EQ(VLM_FormatTextContainer(page1, article, nullptr), 1);
+    ASSERT_FALSE(overset()) << "the text ends inside the frame";
+    const std::vector<LineEntry> table = lines(tall);
+    ASSERT_GT(table.size(), 30u);
+    const size_t at = (table.size() - 1) * percent / 100;
+    insertAt(containerOf(tall)->textstart + table[at].start, word);
+    const uint64_t composed = compose();
+    const size_t now = lines(tall).size();
+    if (at == 0)
+      EXPECT_EQ(composed, now);
+    else
+      EXPECT_LE(composed, now - at + kSlack);
+    expectSameAsAnew();
+  }
+}
+
+// Paragraphs added one by one at the end of the text, as a script builds a
+// document, compose their own lines and a few before them: the work grows
+// with the text added, not with the text already there.
+TEST_F(RestartedLines, ParagraphsAddedAtTheEndComposeOnlyNearThem) {
+  setText(Stream{});
+  ASSERT_EQ(VLM_FormatTextContainer(page1, article, nullptr), 1);
+  uint64_t most = 0;
+  for (uint32_t p = 0; p < 24; ++p) {
+    const Stream paragraph = seeded(40 + p, 1);
+    insertAt(static_cast<uint32_t>(textBytes(article->text).length), paragraph.bytes());
+    most = std::max(most, compose());
+  }
+  ASSERT_FALSE(overset());
+  const size_t total = lines(tall).size();
+  ASSERT_GT(total, 35u);
+  // Two paragraphs of at most five lines, the spacing of kept places and
+  // the empty line at the end.
+  EXPECT_LE(most, 5u + 5u + 4u + 1u) << "of " << total << " lines";
+  expectSameAsAnew();
+}
+
+// A script builds a page of three columns paragraph by paragraph, each with
+// its paragraph tag and a bold run, as documents are built: every command
+// composes a bounded number of lines however long the text already is, and
+// the lines are those of the frame composed anew.
+TEST_F(RestartedLines, AScriptAddingTaggedParagraphsComposesNearTheirEnd) {
+  const std::string font = "\"" + fontName + "\"";
+  for (const std::string &line : {std::string("NewDocument Book"), std::string("NewMasterPage Main 8.5i 11i"),
+                                  std::string("NewStyleTag Body PARAGRAPH"), std::string("BeginStyleTag STYLETAG Body"),
+                                  "SetFont " + font + " STYLETAG Body", std::string("SetTypeSize 12 STYLETAG Body"),
+                                  std::string("SetAlignment STYLETAG Body"), std::string("EndStyleTag STYLETAG Body"),
+                                  std::string("DrawColumn 0.75i 0.75i 7.75i 10.25i COLUMNS 3 PAGE 1")})
+    ASSERT_EQ(run(line), 1) << line << ": " << errorText();
+  const int32_t id = resultInt();
+  ASSERT_EQ(run("SelectText INOBJECT " + std::to_string(id)), 1) << errorText();
+  Document *built = CurDocument;
+  ASSERT_NE(built, nullptr);
+  auto *select = static_cast<TextSelect *>(TV_FirstNode(built->textselections));
+  ASSERT_NE(select, nullptr);
+  auto *columns = static_cast<Article *>(select->owner);
+  ASSERT_NE(columns, nullptr);
+
+  std::mt19937 random(31);
+  const auto words = [&](int count) {
+    std::string out;
+    for (int w = 0; w < count; ++w) {
+      const std::u32string &word = kWords[random() % std::size(kWords)];
+      out += std::string(word.begin(), word.end()) + " ";
+    }
+    return out;
+  };
+  // Six commands a paragraph, each composing at most the lines back to a
+  // kept place (a paragraph of at most six lines and four more) and its
+  // own paragraph's.
+  constexpr uint64_t kMost = 6 * (6 + 4 + 6 + 1);
+  uint64_t most = 0;
+  for (int p = 0; p < 30; ++p) {
+    const uint64_t before = linesComposed(columns);
+    for (const std::string &line :
+         {std::string("SetParagraphStyle Body"), std::string("SetBold ON"), "Insert \"" + words(3) + "\"",
+          std::string("SetBold OFF"), "Insert \"" + words(16) + "\"", std::string("InsertControl NEWPARAGRAPH")})
+      ASSERT_EQ(run(line), 1) << line << ": " << errorText();
+    ASSERT_EQ(VLM_FormatTextContainer(nullptr, columns, nullptr), 1);
+    most = std::max(most, linesComposed(columns) - before);
+  }
+  ASSERT_EQ(run("GetArticleOverset"), 1);
+  EXPECT_EQ(resultText(), "FALSE");
+  Container *container = static_cast<Container *>(TV_FirstNode(columns->containers));
+  ASSERT_NE(container, nullptr);
+  const auto tableOf = [&] {
+    const auto *entries = static_cast<const LineEntry *>(TV_MHLock(container->lines));
+    std::vector<LineEntry> out(entries, entries + container->linecount);
+    TV_MHUnlock(container->lines);
+    return out;
+  };
+  const std::vector<LineEntry> kept = tableOf();
+  ASSERT_GT(kept.size(), kMost) << "composing the frame whole each time would pass the bound";
+  EXPECT_LE(most, kMost) << "of " << kept.size() << " lines";
+
+  textRewritten(columns);
+  container->flags |= CONTAINER_LINES;
+  ASSERT_EQ(VLM_FormatTextContainer(nullptr, columns, nullptr), 1);
+  const std::vector<LineEntry> anew = tableOf();
+  ASSERT_EQ(anew.size(), kept.size());
+  for (size_t i = 0; i < anew.size(); ++i) EXPECT_TRUE(sameLine(anew[i], kept[i])) << i;
 }
 
 }  // namespace
