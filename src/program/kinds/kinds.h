@@ -95,6 +95,27 @@ int32_t draw_box(int32_t count, char **words);
 int32_t edit_box(int32_t count, char **words);
 int32_t get_box(int32_t count, char **words);
 
+/* Lines: one straight segment, painted by its strokes alone. */
+struct Line {
+  struct Object object;
+  COORD x1, y1, x2, y2; /* start and end as drawn, parent coordinates before the rotation */
+};
+
+/* The segment, in the line's own coordinates on an output its caller has
+ * turned. */
+int32_t strokepath_line(struct Object *object, struct TVD_Output *output);
+int32_t captureundo_line(struct Object *object, struct UndoCapture *capture);
+int32_t undo_line(void *record, int32_t mode, struct UndoCapture *redo);
+int32_t draw_line(int32_t count, char **words);
+int32_t edit_line(int32_t count, char **words);
+
+/* The interactive events of lines: the edit-palette page, the resize drag
+ * of an end, key messages of the tool and the end under the pointer. */
+uintptr_t editpalette_LINE(struct Object *object, const struct TagItem *tags);
+uintptr_t resize_LINE(struct Object *object, const struct TagItem *tags);
+uintptr_t winmsg_LINE(struct Object *object, const struct TagItem *tags);
+uintptr_t pointgrab_LINE(struct Object *object, const struct TagItem *tags);
+
 /* Text columns: a rectangular text frame whose container gives its
  * columns. */
 struct Column {

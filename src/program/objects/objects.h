@@ -690,6 +690,13 @@ struct RectKind {
   int32_t (*capture)(struct Object *object, struct UndoCapture *capture);
   KindEvent bound;
 };
+// POSITION x1 y1 x2 y2 [ADJUST] of the Edit commands of kinds held by two
+// corners: the corners read page-relative keep the place a turn about the
+// old centre showed them at; ADJUST moves them so that the first corner
+// shows where it did while the centre follows; a text frame's columns are
+// scaled by the new width over the old.
+void placeCorners(struct Object *object, const CornerRect &rect, char **position, bool adjust,
+                  struct UndoCapture *capture);
 // The geometry undo keeps of a rectangle kind, and its restoring (the
 // unturned box made again from the corners).
 struct RectState {
