@@ -329,6 +329,8 @@ struct VLMFileLink {
 #define OBJATTR_CornerRadii 0x80000066u     /* boxes: {COORD horizontal, COORD vertical} */
 #define OBJATTR_ArcType 0x80000067u         /* ellipses: 0 ELLIPSE, 1 ARC, 2 PIE (get: 16-bit) */
 #define OBJATTR_ArcAngles 0x80000068u       /* ellipses: {int32 begin, int32 end}, thousandths of a degree */
+#define OBJATTR_GridCorners 0x80000069u     /* grids: {COORD x, y} of P1 to P4 */
+#define OBJATTR_GridDivisions 0x8000006Au   /* grids: {uint16 columns, uint16 rows}, at most 9,999 */
 #define OBJATTR_CornerIndex 0x80000070u     /* boxes: the corner the corner tags after it read or write */
 #define OBJATTR_Standoffs 0x80000089u
 #define OBJATTR_ArticleNumber 0x80000096u

@@ -523,15 +523,6 @@ COORD geometryWidth(Object *object) {
   return TV_DiffCOORD(box.right, box.left);
 }
 
-Point shownAt(const TM2D *map, const Object &object, COORD x, COORD y) {
-  Point shown{x, y};
-  if (TM2D *turned = turnedMap(map, object)) {
-    TV_ApplyTM2D(turned, &shown.x, &shown.y, x, y);
-    TV_FreeTM2D(turned);
-  }
-  return shown;
-}
-
 // The new centre shows where a turn about the old rotation centre showed
 // it; ADJUST moves it (and the rotation centre that follows it) so that it
 // still shows there once the rotation centre has moved.
@@ -540,10 +531,10 @@ void placeEllipse(Object *object, char **position, bool adjust, UndoCapture *cap
   Ellipse &e = ellipseOf(object);
   TM2D *map = VLM_CreateObjectParentTM2D(object);
   readGeometry(object, position);
-  const Point p = shownAt(map, *object, e.cx, e.cy);
+  const Shown p = shownAt(map, *object, e.cx, e.cy);
   centreOnEllipse(object);
   if (adjust) {
-    const Point q = shownAt(map, *object, e.cx, e.cy);
+    const Shown q = shownAt(map, *object, e.cx, e.cy);
     e.cx = saturate(int64_t{e.cx} + p.x - q.x), e.cy = saturate(int64_t{e.cy} + p.y - q.y);
     centreOnEllipse(object);
   }

@@ -138,6 +138,32 @@ int32_t undo_ellipse(void *record, int32_t mode, struct UndoCapture *redo);
 int32_t draw_ellipse(int32_t count, char **words);
 int32_t edit_ellipse(int32_t count, char **words);
 
+/* Grids: a free quadrilateral divided into a mesh. */
+#define GRID_MOSTDIVISIONS 9999
+struct Grid {
+  struct Object object;
+  COORD corners[4][2];   /* P1 to P4, x then y: top left, top right, bottom right, bottom left as drawn */
+  uint16_t divisions[2]; /* columns and rows, at most 9,999 */
+};
+
+/* The outline with every division line (the stroke) and the outline alone
+ * (the fill), in the grid's own coordinates on an output its caller has
+ * turned. */
+int32_t strokepath_grid(struct Object *object, struct TVD_Output *output);
+int32_t fillpath_grid(struct Object *object, struct TVD_Output *output);
+int32_t captureundo_grid(struct Object *object, struct UndoCapture *capture);
+int32_t undo_grid(void *record, int32_t mode, struct UndoCapture *redo);
+int32_t draw_grid(int32_t count, char **words);
+int32_t edit_grid(int32_t count, char **words);
+
+/* The interactive events of grids: information, the edit-palette page, the
+ * resize drag, key messages and the handle under the pointer. */
+uintptr_t info_GRID(struct Object *object, const struct TagItem *tags);
+uintptr_t editpalette_GRID(struct Object *object, const struct TagItem *tags);
+uintptr_t resize_GRID(struct Object *object, const struct TagItem *tags);
+uintptr_t winmsg_GRID(struct Object *object, const struct TagItem *tags);
+uintptr_t pointgrab_GRID(struct Object *object, const struct TagItem *tags);
+
 /* Text columns: a rectangular text frame whose container gives its
  * columns. */
 struct Column {

@@ -107,6 +107,15 @@ int32_t talvenor::vlm::boundAfter(Object *object, const TagItem *tags, KindEvent
 
 // ------------------------------------------- rectangles held by two corners
 
+talvenor::vlm::Shown talvenor::vlm::shownAt(const TM2D *map, const Object &object, COORD x, COORD y) {
+  Shown shown{x, y};
+  if (TM2D *turned = turnedMap(map, object)) {
+    TV_ApplyTM2D(turned, &shown.x, &shown.y, x, y);
+    TV_FreeTM2D(turned);
+  }
+  return shown;
+}
+
 namespace {
 
 using talvenor::vlm::CornerRect;
@@ -203,20 +212,8 @@ int32_t talvenor::vlm::rectInRange(Object *object, const TagItem *tags, Outline 
 
 namespace {
 
-struct Shown {
-  COORD x, y;
-};
-
-// Where a point of the unturned geometry shows through the parent's map
-// turned about the object's present centre.
-Shown shownAt(const TM2D *map, const Object &object, COORD x, COORD y) {
-  Shown shown{x, y};
-  if (TM2D *turned = talvenor::vlm::turnedMap(map, object)) {
-    TV_ApplyTM2D(turned, &shown.x, &shown.y, x, y);
-    TV_FreeTM2D(turned);
-  }
-  return shown;
-}
+using talvenor::vlm::Shown;
+using talvenor::vlm::shownAt;
 
 COORD cornersWidth(Object *object, const CornerRect &rect) {
   CBBox box;

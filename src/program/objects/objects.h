@@ -649,6 +649,12 @@ struct Object *objectOfNode(void *node);
 // geometry; a NULL map gives the turn alone; the caller frees it.
 TM2D *turnedMap(const TM2D *map, const struct Object &object, COORD cx, COORD cy);
 TM2D *turnedMap(const TM2D *map, const struct Object &object);
+// Where a point of the unturned geometry shows through a map turned about
+// the object's present centre: what the Edit commands' ADJUST keeps still.
+struct Shown {
+  COORD x, y;
+};
+Shown shownAt(const TM2D *map, const struct Object &object, COORD x, COORD y);
 // An object bracket on the output turned the same way; false when it does
 // not open. Its end closes it, and a failed step inside fails the event.
 bool beginTurned(struct TVD_Output *output, const struct Object &object);
