@@ -258,6 +258,7 @@ typedef int32_t (*VLMHost_AttrFunc)(void *node, const struct TagItem *tags);
 #define VLMHOST_NewDrawing 36
 #define VLMHOST_NewLine 40
 #define VLMHOST_NewEllipse 41
+#define VLMHOST_NewArc 42     /* (parent, four coordinates, int32_t begin, int32_t end, tags): an ARC */
 #define VLMHOST_NewGrid 44    /* (parent, four coordinates, uint16_t across, uint16_t down, tags) */
 #define VLMHOST_NewPolygon 45 /* (parent, four coordinates, int32_t sides, tags) */
 #define VLMHOST_NewPath 46
@@ -326,6 +327,10 @@ struct VLMFileLink {
 #define OBJATTR_ContentRotation 0x8000005Cu /* groups and compounds: {int32 slant, int32 twist} */
 #define OBJATTR_CornerType 0x80000065u      /* boxes: 0 NORMAL, 1 ROUND, 2 SCALLOP, 3 BEVEL, 4 INSET (get: 16-bit) */
 #define OBJATTR_CornerRadii 0x80000066u     /* boxes: {COORD horizontal, COORD vertical} */
+#define OBJATTR_ArcType 0x80000067u         /* ellipses: 0 ELLIPSE, 1 ARC, 2 PIE (get: 16-bit) */
+#define OBJATTR_ArcAngles 0x80000068u       /* ellipses: {int32 begin, int32 end}, thousandths of a degree */
+#define OBJATTR_GridCorners 0x80000069u     /* grids: {COORD x, y} of P1 to P4 */
+#define OBJATTR_GridDivisions 0x8000006Au   /* grids: {uint16 columns, uint16 rows}, at most 9,999 */
 #define OBJATTR_CornerIndex 0x80000070u     /* boxes: the corner the corner tags after it read or write */
 #define OBJATTR_Standoffs 0x80000089u
 #define OBJATTR_ArticleNumber 0x80000096u

@@ -494,43 +494,6 @@ bool readRadii(int32_t count, char **words, Radii &radii) {
   return true;
 }
 
-COORD geometryWidth(Object *object) {
-  CBBox box;
-  VLM_ClearCBBox(&box);
-  const TagItem tags[] = {{OBJTAG_Box, reinterpret_cast<uintptr_t>(&box)}, {TAG_END, 0}};
-  addRectCorners(object, rectOf(boxOf(object)), tags);
-  return TV_DiffCOORD(box.right, box.left);
-}
-
-// The new corners keep the place a turn about the old centre showed them
-// at; ADJUST moves them so that a turned box keeps its opposite handle
-// still while the centre follows the new box.
-void placeCorners(Object *object, char **position, bool adjust, UndoCapture *capture) {
-  Box &box = boxOf(object);
-  const COORD oldWidth = geometryWidth(object);
-  TM2D *map = VLM_CreateObjectParentTM2D(object);
-  const Point first = readPoint(object, position), second = readPoint(object, position + 2);
-  Point p = first;
-  if (TM2D *before = turnedMap(map, *object)) {
-    TV_ApplyTM2D(before, &p.x, &p.y, first.x, first.y);
-    TV_FreeTM2D(before);
-  }
-  box.x1 = first.x, box.y1 = first.y, box.x2 = second.x, box.y2 = second.y;
-  centreOnRect(box.object, rectOf(box));
-  if (adjust) {
-    Point q = first;
-    if (TM2D *after = turnedMap(map, *object)) {
-      TV_ApplyTM2D(after, &q.x, &q.y, first.x, first.y);
-      TV_FreeTM2D(after);
-    }
-    box.x1 += p.x - q.x, box.x2 += p.x - q.x;
-    box.y1 += p.y - q.y, box.y2 += p.y - q.y;
-    centreOnRect(box.object, rectOf(box));
-  }
-  TV_FreeTM2D(map);
-  VLM_ScaleContainer(object, geometryWidth(object), oldWidth, capture);
-}
-
 bool fillPosition(MacroArray *array, Object *object) {
   const Box &box = boxOf(object);
   return VLM_AddMacroArrayObjectHCOORD(array, "LEFT", object, box.x1) &&
@@ -599,7 +562,7 @@ int32_t edit_box(int32_t count, char **words) {
   }
   if (hasKeyword(count, words, "POSITION", 4)) {
     const int32_t at = TV_FindArg(count, words, "POSITION");
-    placeCorners(object, words + at + 1, hasKeyword(count, words, "ADJUST"), capture);
+    placeCorners(object, rectOf(boxOf(object)), words + at + 1, hasKeyword(count, words, "ADJUST"), capture);
   }
   const int32_t corner = hasKeyword(count, words, "CORNERINDEX", 1)
                              ? cornerIndex(VLM_AtoI(keywordValue(count, words, "CORNERINDEX"), nullptr, nullptr))

@@ -608,12 +608,6 @@ bool fillOffset(MacroArray *array, Object *object) {
          VLM_AddMacroArrayVCOORD(array, "Y", group.contentoffset[1]);
 }
 
-bool addDecimal(MacroArray *array, const char *name, int32_t value, uint16_t scale, const char *suffix) {
-  char text[TV_CTOA_SIZE + 16];
-  TV_DtoA(value, scale, suffix, text);
-  return TV_AddMacroArrayStr(array, name, text) != 0;
-}
-
 bool fillScale(MacroArray *array, Object *object) {
   const Group &group = groupOf(object);
   return addDecimal(array, "H", group.contentscale[0], 10, "%") &&
@@ -1041,4 +1035,10 @@ int32_t Mget_groupattr(void *node, const TagItem *tags) {
   const TagItem *cursor = tags;
   while (const TagItem *item = TV_NextTagItem(&cursor)) getGroupTag(object, item->ti_Tag, item->ti_Data);
   return Mget_objectattr(node, tags);
+}
+
+bool talvenor::vlm::addDecimal(MacroArray *array, const char *name, int32_t value, uint16_t scale, const char *suffix) {
+  char text[TV_CTOA_SIZE + 16];
+  TV_DtoA(value, scale, suffix, text);
+  return TV_AddMacroArrayStr(array, name, text) != 0;
 }

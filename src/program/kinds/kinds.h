@@ -1,8 +1,8 @@
 /* kinds/kinds.h: the object kinds: their event handlers and commands,
  * boxes and text columns, groups and compounds, tables and text objects,
  * and the host functions with which filters make objects of the drawing
- * kinds and read and write the elements of path objects (host ids 36, 40,
- * 41, 44 to 49, 52 and 63), each in its kind's file.
+ * kinds and read and write the elements of path objects (host ids 36, 40 to 42,
+ * 44 to 49, 52 and 63), each in its kind's file.
  *
  * A group is an object that owns a list of members and passes its events on
  * to them; a compound is the same record painted as one shape. Members keep
@@ -95,6 +95,75 @@ int32_t draw_box(int32_t count, char **words);
 int32_t edit_box(int32_t count, char **words);
 int32_t get_box(int32_t count, char **words);
 
+/* Lines: one straight segment, painted by its strokes alone. */
+struct Line {
+  struct Object object;
+  COORD x1, y1, x2, y2; /* start and end as drawn, parent coordinates before the rotation */
+};
+
+/* The segment, in the line's own coordinates on an output its caller has
+ * turned. */
+int32_t strokepath_line(struct Object *object, struct TVD_Output *output);
+int32_t captureundo_line(struct Object *object, struct UndoCapture *capture);
+int32_t undo_line(void *record, int32_t mode, struct UndoCapture *redo);
+int32_t draw_line(int32_t count, char **words);
+int32_t edit_line(int32_t count, char **words);
+
+/* The interactive events of lines: the edit-palette page, the resize drag
+ * of an end, key messages of the tool and the end under the pointer. */
+uintptr_t editpalette_LINE(struct Object *object, const struct TagItem *tags);
+uintptr_t resize_LINE(struct Object *object, const struct TagItem *tags);
+uintptr_t winmsg_LINE(struct Object *object, const struct TagItem *tags);
+uintptr_t pointgrab_LINE(struct Object *object, const struct TagItem *tags);
+
+/* Ellipses, arcs and pies: an axis-aligned ellipse by its centre and
+ * radii; the type lives in the flags word. */
+#define ELLIPSE_TYPEMASK 0x000F0000u
+#define ELLIPSE_WHOLE 0x00000000u
+#define ELLIPSE_ARC 0x00010000u
+#define ELLIPSE_PIE 0x00020000u
+struct Ellipse {
+  struct Object object;
+  COORD cx, cy, rx, ry; /* centre and radii, parent coordinates before the rotation */
+  int32_t begin, end;   /* thousandths of a degree, counter-clockwise from +x, 90,000 up the page */
+};
+
+/* The line the strokes follow (the open arc of an ARC) and the area the
+ * fill paints (the wedge of an ARC or PIE), in the ellipse's own
+ * coordinates on an output its caller has turned. */
+int32_t strokepath_ellipse(struct Object *object, struct TVD_Output *output);
+int32_t fillpath_ellipse(struct Object *object, struct TVD_Output *output);
+int32_t captureundo_ellipse(struct Object *object, struct UndoCapture *capture);
+int32_t undo_ellipse(void *record, int32_t mode, struct UndoCapture *redo);
+int32_t draw_ellipse(int32_t count, char **words);
+int32_t edit_ellipse(int32_t count, char **words);
+
+/* Grids: a free quadrilateral divided into a mesh. */
+#define GRID_MOSTDIVISIONS 9999
+struct Grid {
+  struct Object object;
+  COORD corners[4][2];   /* P1 to P4, x then y: top left, top right, bottom right, bottom left as drawn */
+  uint16_t divisions[2]; /* columns and rows, at most 9,999 */
+};
+
+/* The outline with every division line (the stroke) and the outline alone
+ * (the fill), in the grid's own coordinates on an output its caller has
+ * turned. */
+int32_t strokepath_grid(struct Object *object, struct TVD_Output *output);
+int32_t fillpath_grid(struct Object *object, struct TVD_Output *output);
+int32_t captureundo_grid(struct Object *object, struct UndoCapture *capture);
+int32_t undo_grid(void *record, int32_t mode, struct UndoCapture *redo);
+int32_t draw_grid(int32_t count, char **words);
+int32_t edit_grid(int32_t count, char **words);
+
+/* The interactive events of grids: information, the edit-palette page, the
+ * resize drag, key messages and the handle under the pointer. */
+uintptr_t info_GRID(struct Object *object, const struct TagItem *tags);
+uintptr_t editpalette_GRID(struct Object *object, const struct TagItem *tags);
+uintptr_t resize_GRID(struct Object *object, const struct TagItem *tags);
+uintptr_t winmsg_GRID(struct Object *object, const struct TagItem *tags);
+uintptr_t pointgrab_GRID(struct Object *object, const struct TagItem *tags);
+
 /* Text columns: a rectangular text frame whose container gives its
  * columns. */
 struct Column {
@@ -172,6 +241,8 @@ int32_t autocolumn(struct Article *article, struct UndoCapture *capture);
 struct Object *Mnew_drawing(void *parent, COORD left, COORD top, COORD right, COORD bottom, const struct TagItem *tags);
 struct Object *Mnew_line(void *parent, COORD x1, COORD y1, COORD x2, COORD y2, const struct TagItem *tags);
 struct Object *Mnew_ellipse(void *parent, COORD x, COORD y, COORD rx, COORD ry, const struct TagItem *tags);
+struct Object *Mnew_arc(void *parent, COORD x, COORD y, COORD rx, COORD ry, int32_t begin, int32_t end,
+                        const struct TagItem *tags);
 struct Object *Mnew_grid(void *parent, COORD x1, COORD y1, COORD x2, COORD y2, uint16_t across, uint16_t down,
                          const struct TagItem *tags);
 struct Object *Mnew_polygon(void *parent, COORD x, COORD y, COORD rx, COORD ry, int32_t sides,
@@ -253,6 +324,12 @@ int32_t get_compound(int32_t count, char **words);
 struct Object *Mnew_compound(void *parent, COORD left, COORD top, COORD right, COORD bottom,
                              const struct TagItem *tags);
 }  // extern "C"
+
+namespace talvenor::vlm {
+// A result array entry holding a value of `scale` parts to the unit as
+// text, followed by a suffix (a unit's sign).
+bool addDecimal(struct MacroArray *array, const char *name, int32_t value, uint16_t scale, const char *suffix);
+}  // namespace talvenor::vlm
 
 namespace talvenor::vlm::group {
 inline struct Group &groupOf(struct Object *object) { return *reinterpret_cast<struct Group *>(object); }

@@ -107,6 +107,15 @@ int32_t talvenor::vlm::boundAfter(Object *object, const TagItem *tags, KindEvent
 
 // ------------------------------------------- rectangles held by two corners
 
+talvenor::vlm::Shown talvenor::vlm::shownAt(const TM2D *map, const Object &object, COORD x, COORD y) {
+  Shown shown{x, y};
+  if (TM2D *turned = turnedMap(map, object)) {
+    TV_ApplyTM2D(turned, &shown.x, &shown.y, x, y);
+    TV_FreeTM2D(turned);
+  }
+  return shown;
+}
+
 namespace {
 
 using talvenor::vlm::CornerRect;
@@ -199,6 +208,42 @@ int32_t talvenor::vlm::rectInRange(Object *object, const TagItem *tags, Outline 
   }
   TVD_EndObjectOutput(output);
   return hit ? 1 : 0;
+}
+
+namespace {
+
+using talvenor::vlm::Shown;
+using talvenor::vlm::shownAt;
+
+COORD cornersWidth(Object *object, const CornerRect &rect) {
+  CBBox box;
+  VLM_ClearCBBox(&box);
+  const TagItem tags[] = {{OBJTAG_Box, reinterpret_cast<uintptr_t>(&box)}, {TAG_END, 0}};
+  talvenor::vlm::addRectCorners(object, rect, tags);
+  return TV_DiffCOORD(box.right, box.left);
+}
+
+}  // namespace
+
+void talvenor::vlm::placeCorners(Object *object, const CornerRect &rect, char **position, bool adjust,
+                                 UndoCapture *capture) {
+  const COORD oldWidth = cornersWidth(object, rect);
+  TM2D *map = VLM_CreateObjectParentTM2D(object);
+  const COORD x1 = VLM_AtoObjectHC(object, position[0], nullptr, nullptr);
+  const COORD y1 = VLM_AtoObjectVC(object, position[1], nullptr, nullptr);
+  const COORD x2 = VLM_AtoObjectHC(object, position[2], nullptr, nullptr);
+  const COORD y2 = VLM_AtoObjectVC(object, position[3], nullptr, nullptr);
+  const Shown p = shownAt(map, *object, x1, y1);
+  rect.x1 = x1, rect.y1 = y1, rect.x2 = x2, rect.y2 = y2;
+  centreOnRect(*object, rect);
+  if (adjust) {
+    const Shown q = shownAt(map, *object, x1, y1);
+    rect.x1 += p.x - q.x, rect.x2 += p.x - q.x;
+    rect.y1 += p.y - q.y, rect.y2 += p.y - q.y;
+    centreOnRect(*object, rect);
+  }
+  TV_FreeTM2D(map);
+  VLM_ScaleContainer(object, cornersWidth(object, rect), oldWidth, capture);
 }
 
 namespace {

@@ -514,6 +514,7 @@ const ModuleFunction objectmodfunctbl[] = {
     {VLMHOST_NewDrawing, hostEntry<Mnew_drawing>()},
     {VLMHOST_NewLine, hostEntry<Mnew_line>()},
     {VLMHOST_NewEllipse, hostEntry<Mnew_ellipse>()},
+    {VLMHOST_NewArc, hostEntry<Mnew_arc>()},
     {VLMHOST_NewGrid, hostEntry<Mnew_grid>()},
     {VLMHOST_NewPolygon, hostEntry<Mnew_polygon>()},
     {VLMHOST_NewPath, hostEntry<Mnew_path>()},

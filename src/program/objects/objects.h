@@ -649,6 +649,12 @@ struct Object *objectOfNode(void *node);
 // geometry; a NULL map gives the turn alone; the caller frees it.
 TM2D *turnedMap(const TM2D *map, const struct Object &object, COORD cx, COORD cy);
 TM2D *turnedMap(const TM2D *map, const struct Object &object);
+// Where a point of the unturned geometry shows through a map turned about
+// the object's present centre: what the Edit commands' ADJUST keeps still.
+struct Shown {
+  COORD x, y;
+};
+Shown shownAt(const TM2D *map, const struct Object &object, COORD x, COORD y);
 // An object bracket on the output turned the same way; false when it does
 // not open. Its end closes it, and a failed step inside fails the event.
 bool beginTurned(struct TVD_Output *output, const struct Object &object);
@@ -690,6 +696,13 @@ struct RectKind {
   int32_t (*capture)(struct Object *object, struct UndoCapture *capture);
   KindEvent bound;
 };
+// POSITION x1 y1 x2 y2 [ADJUST] of the Edit commands of kinds held by two
+// corners: the corners read page-relative keep the place a turn about the
+// old centre showed them at; ADJUST moves them so that the first corner
+// shows where it did while the centre follows; a text frame's columns are
+// scaled by the new width over the old.
+void placeCorners(struct Object *object, const CornerRect &rect, char **position, bool adjust,
+                  struct UndoCapture *capture);
 // The geometry undo keeps of a rectangle kind, and its restoring (the
 // unturned box made again from the corners).
 struct RectState {

@@ -26,6 +26,7 @@
 #include "common/global.h"
 #include "compose/compose.h"
 #include "documents/documents.h"
+#include "kinds/kinds.h"
 #include "objects/objects.h"
 #include "pages/pages.h"
 #include "shell/shell.h"
@@ -454,6 +455,64 @@ TEST_F(TrialDocument, SavedOpenedAndExportedItComesBackWhole) {
     }
   }
   if (!poppler || !widths) GTEST_SKIP() << "pdftoppm, qpdf or fontTools is missing: the exports were not compared";
+}
+
+// The drawing kinds' own records: a page of a line with arrowheads, an arc,
+// a filled pie and a turned ellipse saved, closed and opened again holds
+// the same geometry, types and angles, and draws the same; the export
+// passes qpdf's check.
+TEST_F(TrialDocument, LinesAndEllipsesComeBackAndDrawTheSame) {
+  ASSERT_NE(plainDocument(), nullptr);
+  const char *const lines[] = {"DrawLine 7i 1i 1i 3i PAGE 1",
+                               "SetStrokeWeight 4pt",
+                               "SetStrokeBegin ARROW",
+                               "SetStrokeEnd ARROW",
+                               "DrawEllipse 3i 5i 1.5i 1i ARC ANGLES 270 90",
+                               "SetStrokeWeight 3pt",
+                               "DrawEllipse 6i 5i 1i 1i PIE ANGLES 30 300",
+                               "SetColor CMYK 0 100 80 10 FILL",
+                               "DrawEllipse 4i 8i 2i 1i ROTATE 30",
+                               "DrawEllipse 4i 8i 0.5i 1i PAGE 2"};
+  for (const char *line : lines) ASSERT_EQ(run(line), 1) << line << ": " << errorText();
+  // Each object's kind, type and paint flags, turn, and its own record.
+  auto records = [] {
+    std::vector<std::string> out;
+    for (int number : {1, 2}) {
+      Page *page = VLM_FindPage(&CurDocument->le, number);
+      if (!page) continue;
+      for (void *node = TV_FirstNode(page->objects); node; node = TV_NextNode(node)) {
+        auto *object = static_cast<Object *>(node);
+        // A whole ellipse's angles are not drawn, and its record keeps none.
+        const bool angles = object->kind == KIND_ELLIPSE && (object->flags & ELLIPSE_TYPEMASK);
+        const size_t own = object->kind == KIND_LINE || object->kind == KIND_ELLIPSE ? (angles ? 24 : 16) : 0;
+        const auto *bytes = reinterpret_cast<const char *>(object) + sizeof(Object);
+        out.push_back(std::to_string(object->kind) + " " + std::to_string(object->flags & 0xF0300u) + " " +
+                      std::to_string(object->angle1) + " " + hex(Bytes(bytes, own)));
+      }
+    }
+    return out;
+  };
+  const std::vector<std::string> before = records();
+  ASSERT_EQ(before.size(), 5u);
+  const std::string exportedBefore = file("kinds-before.pdf"), exportedAfter = file("kinds-after.pdf");
+  ASSERT_EQ(run("ExportPDF FILE \"" + exportedBefore + "\""), 1) << errorText();
+  ASSERT_EQ(save(file("kinds.vlm")), 1) << errorText();
+  ASSERT_EQ(run("CloseDocument FORCE"), 1);
+  ASSERT_EQ(open(file("kinds.vlm")), 1) << errorText();
+  EXPECT_EQ(records(), before);
+  ASSERT_EQ(run("ExportPDF FILE \"" + exportedAfter + "\""), 1) << errorText();
+
+  const bool poppler = haveCommand("pdftoppm"), checker = haveCommand("qpdf");
+  if (checker) {
+    const std::string report = commandOutput("qpdf --check \"" + exportedAfter + "\" 2>&1; echo status $?");
+    EXPECT_NE(report.find("status 0"), std::string::npos) << report;
+  }
+  if (poppler) {
+    const std::string shown = pixels(exportedBefore);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_TRUE(shown == pixels(exportedAfter)) << "the reopened document renders differently";
+  }
+  if (!poppler || !checker) GTEST_SKIP() << "pdftoppm or qpdf is missing: the exports were not compared";
 }
 
 // A file whose header is right but whose chunks cannot be read is a failed
