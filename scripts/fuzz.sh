@@ -12,7 +12,8 @@
 #          to it, minimised
 #   ci:    what CI asks of the fuzzing tree, kept small: builds the targets
 #          of the native filters (plug-ins g++ alone never compiles with
-#          clang) and replays their seeds and regressions once each under
+#          clang) and of the libraries' readers that need no program, and
+#          replays their seeds and regressions once each under
 #          clang's sanitizers, which see what g++'s do not (calls through a
 #          pointer of another function type)
 # The test tree replays fuzz/corpus and fuzz/regressions without clang:
@@ -52,9 +53,10 @@ build() {
   cmake --build "$tree" "$@"
 }
 
-# The native filters' targets: every seed and regression run once.
+# The native filters' targets, and the targets of the libraries' readers
+# that need no program: every seed and regression run once.
 ci() {
-  local targets=(ilus iffdoc textversion) status=0 target folder
+  local targets=(ilus iffdoc textversion ctxt facename fontkeys fontcache textshape) status=0 target folder
   build --target "${targets[@]/#/fuzz_}"
   for target in "${targets[@]}"; do
     local inputs=()
@@ -108,7 +110,7 @@ case "$command" in
     "$binary" $(options "$target") -merge=1 "$top/fuzz/corpus/$target" "$tree/corpus/$target"
     ;;
   *)
-    sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'
     exit 2
     ;;
 esac

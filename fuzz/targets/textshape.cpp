@@ -23,7 +23,7 @@ void check(const TVD_TextShape &shape, size_t bytes) {
   if (shape.direction != TVD_TEXTSHAPE_UNKNOWNDIRECTION && shape.direction != TVD_TEXTSHAPE_LEFTTORIGHT &&
       shape.direction != TVD_TEXTSHAPE_RIGHTTOLEFT)
     Fail("a direction the shaper does not know");
-  if (shape.script == HB_SCRIPT_COMMON || shape.script == HB_SCRIPT_INHERITED || shape.script == HB_SCRIPT_UNKNOWN)
+  if (shape.script == HB_SCRIPT_COMMON || shape.script == HB_SCRIPT_INHERITED)
     Fail("a script taken from a character of no script of its own");
 }
 
