@@ -4,6 +4,7 @@
 // and what was saved reads back as the same text.
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,10 +17,13 @@ namespace talvenor::fuzz {
 
 namespace {
 
-// One article: the text the filter writes, and the text a save reads.
+// One article: the text the filter writes, the text a save reads, and
+// the objects anchored in it, each found by its key and answering it as
+// its id, so that an inline object keeps its number through a save.
 struct Article {
   std::string text, stored;
   std::vector<std::string> tags;
+  std::map<uintptr_t, uint32_t> objects;
 };
 
 Article *article = nullptr;
@@ -42,7 +46,18 @@ int32_t readText(void *node, MHandle out, uint32_t *length) {
 }
 
 int32_t setAttr(void *node, const TagItem *) { return node == article ? 1 : 0; }
-int32_t getAttr(void *, const TagItem *) { return 1; }
+int32_t getAttr(void *node, const TagItem *tags) {
+  for (const TagItem *item = tags; item && item->ti_Tag != TAG_END; ++item) {
+    if (node == article && item->ti_Tag == ARTATTR_Anchored) {
+      auto *where = reinterpret_cast<uintptr_t *>(item->ti_Data);
+      auto &object = *article->objects.try_emplace(*where, static_cast<uint32_t>(*where)).first;
+      *where = reinterpret_cast<uintptr_t>(&object.second);
+    } else if (node != article && item->ti_Tag == OBJATTR_Id) {
+      *reinterpret_cast<uint32_t *>(item->ti_Data) = *static_cast<const uint32_t *>(node);
+    }
+  }
+  return 1;
+}
 
 void *newTag(void *node, uint16_t, uint32_t, const iff::VStr *name, const iff::VStr *, const uint8_t *, uint32_t) {
   if (node != article) return nullptr;
