@@ -33,10 +33,18 @@ max_len() {
   esac
 }
 
+# The targets that start the program pay its start-up in their first input.
+time_limit() {
+  case "$1" in
+    progdoc|tagfile|colorlib|exportpdf) echo 60 ;;
+    *) echo 10 ;;
+  esac
+}
+
 options() {
   local target=$1
   local dict=$top/fuzz/dict/$target.dict
-  echo "-max_len=$(max_len "$target") -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=1024 -print_final_stats=1"
+  echo "-max_len=$(max_len "$target") -timeout=$(time_limit "$target") -rss_limit_mb=2048 -malloc_limit_mb=1024 -print_final_stats=1"
   [[ -f $dict ]] && echo "-dict=$dict"
   return 0
 }
