@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "Vellumet_testing.h"
-#include "common/common.h"
 #include "common/global.h"
 #include "harness.h"
 

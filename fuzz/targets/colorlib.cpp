@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/global.h"
 #include "paint/paint.h"
 #include "program.h"
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "common/common.h"
+#include "common/global.h"
 #include "documents/documents.h"
 #include "program.h"
 

@@ -5,6 +5,8 @@
 // is saved again, and what was saved opens too.
 #include <string>
 
+#include "common/common.h"
+#include "common/global.h"
 #include "documents/documents.h"
 #include "program.h"
 

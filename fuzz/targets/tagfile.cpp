@@ -4,6 +4,8 @@
 // which then gains no tag: each tag it brings is equal to one it has.
 #include <string>
 
+#include "common/common.h"
+#include "common/global.h"
 #include "documents/documents.h"
 #include "program.h"
 #include "styles/styles.h"
