@@ -64,12 +64,13 @@ build() {
 # The native filters' targets, and the targets of the libraries' readers
 # that need no program: every seed and regression run once.
 ci() {
-  local targets=(ilus iffdoc textversion ctxt facename fontkeys fontcache textshape) status=0 target folder
+  local targets=(ilus iffdoc textversion ctxt facename fontkeys fontcache textshape) status=0 target input
   build --target "${targets[@]/#/fuzz_}"
   for target in "${targets[@]}"; do
     local inputs=()
-    for folder in "$top/fuzz/corpus/$target" "$top/fuzz/regressions/$target"; do
-      [[ -d $folder ]] && inputs+=("$folder"/*)
+    # Files only: an input still being mended waits in a pending folder.
+    for input in "$top/fuzz/corpus/$target"/* "$top/fuzz/regressions/$target"/*; do
+      [[ -f $input ]] && inputs+=("$input")
     done
     # shellcheck disable=SC2046
     TALVENOR_RESOURCES=$tree/run "$tree/fuzz/fuzz_$target" $(options "$target") -runs=0 "${inputs[@]}" \
