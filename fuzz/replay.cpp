@@ -32,6 +32,15 @@ namespace fuzz = talvenor::fuzz;
 
 // A slow but correct parser is noticed: no run of one input may take longer.
 constexpr unsigned kSecondsPerRun = 25;
+// The first run also pays what a target starts once for the whole process
+// (the program itself, for some), which a busy machine can make slow.
+constexpr unsigned kSecondsForFirstRun = 120;
+
+void startAlarm() {
+  static bool first = true;
+  ::alarm(first ? kSecondsForFirstRun : kSecondsPerRun);
+  first = false;
+}
 
 // What runs now, for the report of a crash or a hang.
 char current[1024];
@@ -66,15 +75,15 @@ std::vector<uint8_t> readFile(const std::string &path) {
 uint32_t replay(const std::string &file, bool sweep) {
   const std::vector<uint8_t> input = readFile(file);
   describe(file, -1);
-  ::alarm(kSecondsPerRun);
+  startAlarm();
   LLVMFuzzerTestOneInput(input.data(), input.size());
   if (!sweep) return 0;
   const fuzz::Bytes payload = input.size() < 2 ? fuzz::Bytes{} : fuzz::Bytes(input).subspan(2);
-  ::alarm(kSecondsPerRun);
+  startAlarm();
   const uint32_t allocations = fuzz::RunPayload(payload, -1);
   for (uint32_t n = 0; n < allocations; ++n) {
     describe(file, static_cast<int32_t>(n));
-    ::alarm(kSecondsPerRun);
+    startAlarm();
     fuzz::RunPayload(payload, static_cast<int32_t>(n));
   }
   return allocations;

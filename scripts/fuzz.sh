@@ -12,7 +12,8 @@
 #          to it, minimised
 #   ci:    what CI asks of the fuzzing tree, kept small: builds the targets
 #          of the native filters (plug-ins g++ alone never compiles with
-#          clang) and replays their seeds and regressions once each under
+#          clang) and of the libraries' readers that need no program, and
+#          replays their seeds and regressions once each under
 #          clang's sanitizers, which see what g++'s do not (calls through a
 #          pointer of another function type)
 # The test tree replays fuzz/corpus and fuzz/regressions without clang:
@@ -32,10 +33,18 @@ max_len() {
   esac
 }
 
+# The targets that start the program pay its start-up in their first input.
+time_limit() {
+  case "$1" in
+    progdoc|tagfile|colorlib|exportpdf) echo 60 ;;
+    *) echo 10 ;;
+  esac
+}
+
 options() {
   local target=$1
   local dict=$top/fuzz/dict/$target.dict
-  echo "-max_len=$(max_len "$target") -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=1024 -print_final_stats=1"
+  echo "-max_len=$(max_len "$target") -timeout=$(time_limit "$target") -rss_limit_mb=2048 -malloc_limit_mb=1024 -print_final_stats=1"
   [[ -f $dict ]] && echo "-dict=$dict"
   return 0
 }
@@ -52,14 +61,16 @@ build() {
   cmake --build "$tree" "$@"
 }
 
-# The native filters' targets: every seed and regression run once.
+# The native filters' targets, and the targets of the libraries' readers
+# that need no program: every seed and regression run once.
 ci() {
-  local targets=(ilus iffdoc textversion) status=0 target folder
+  local targets=(ilus iffdoc textversion ctxt facename fontkeys fontcache textshape) status=0 target input
   build --target "${targets[@]/#/fuzz_}"
   for target in "${targets[@]}"; do
     local inputs=()
-    for folder in "$top/fuzz/corpus/$target" "$top/fuzz/regressions/$target"; do
-      [[ -d $folder ]] && inputs+=("$folder"/*)
+    # Files only: an input still being mended waits in a pending folder.
+    for input in "$top/fuzz/corpus/$target"/* "$top/fuzz/regressions/$target"/*; do
+      [[ -f $input ]] && inputs+=("$input")
     done
     # shellcheck disable=SC2046
     TALVENOR_RESOURCES=$tree/run "$tree/fuzz/fuzz_$target" $(options "$target") -runs=0 "${inputs[@]}" \
@@ -108,7 +119,7 @@ case "$command" in
     "$binary" $(options "$target") -merge=1 "$top/fuzz/corpus/$target" "$tree/corpus/$target"
     ;;
   *)
-    sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'
     exit 2
     ;;
 esac

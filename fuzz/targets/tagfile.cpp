@@ -2,14 +2,12 @@
 // for, to a new document of the program (started once, without a display).
 // A file read to its end is saved again and appended to the same document,
 // which then gains no tag: each tag it brings is equal to one it has.
-#include <cstdlib>
 #include <string>
 
-#include "Vellumet_testing.h"
 #include "common/common.h"
 #include "common/global.h"
 #include "documents/documents.h"
-#include "harness.h"
+#include "program.h"
 #include "styles/styles.h"
 
 namespace talvenor::fuzz {
@@ -18,16 +16,6 @@ namespace {
 
 // Every kind: paragraph, character, object, colour, fill and line pattern.
 constexpr uint32_t kEveryKind = 0x7Eu;
-
-// The program for the whole process; taken down at exit, so that what it
-// holds is no leak.
-struct Program {
-  Program() {
-    if (!std::getenv("TALVENOR_RESOURCES")) Fail("TALVENOR_RESOURCES names no run tree");
-    if (!VLM_TestStartProgram(0, nullptr)) Fail("the program does not start");
-  }
-  ~Program() { VLM_TestEndProgram(); }
-};
 
 int32_t tagCount(const Document *document) { return TV_CountNodes(document->le.styletags); }
 

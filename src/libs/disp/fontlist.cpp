@@ -2,6 +2,9 @@
 // come from, the scan that turns a folder's font files into entries
 // (opening only the files that are new or changed), and the cache file that
 // spares the next start the scan.
+#include <limits.h>
+#include <stdlib.h>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -230,6 +233,26 @@ void pairMetrics(TVD_Display &display, const TVD_FontPath &path, const std::vect
   }
 }
 
+// Neither the root of the file system nor the kernel's and the devices'
+// file systems hold fonts, and their files may block a read or never end:
+// a cache or a setting naming one, directly or through a link, has it read
+// as an empty folder.
+bool holdsNoFonts(const char *folder) {
+  char resolved[PATH_MAX];
+  if (!folder || !realpath(folder, resolved)) return false;
+  const std::string_view path(resolved);
+  if (path == "/") return true;
+  for (const std::string_view system : {"/proc", "/sys", "/dev"})
+    if (path.starts_with(system) && (path.size() == system.size() || path[system.size()] == '/')) return true;
+  return false;
+}
+
+std::vector<FolderFile> fontFilesOf(TVD_Display &display, const char *folder, std::vector<std::string> *subfolders) {
+  if (!holdsNoFonts(folder)) return filesOf(display.app, folder, subfolders);
+  TV_dprintf(display.app, "font folder %s holds no fonts: not read\n", folder);
+  return {};
+}
+
 void rescan(TVD_Display &display, TVD_FontPath &path, int32_t mode, std::vector<std::string> *subfolders) {
   const bool engine = !font::debugWord(display.app, "NOFREETYPE");
   const bool show = engine && font::debugWord(display.app, "SHOWFONTS");
@@ -240,7 +263,7 @@ void rescan(TVD_Display &display, TVD_FontPath &path, int32_t mode, std::vector<
     old.take(path);
   std::vector<std::string> metrics;
   std::vector<uint8_t> buffer;
-  for (const FolderFile &file : filesOf(display.app, path.folder, subfolders)) {
+  for (const FolderFile &file : fontFilesOf(display, path.folder, subfolders)) {
     const std::string full = fullPath(display.app, path.folder, file.name.c_str());
     if (full.empty() || !font::fitsFileField(display, full)) continue;
     if (isMetricsFile(full)) {

@@ -357,7 +357,8 @@ int32_t Mget_spreadattr(void *node, const TagItem *tags) {
 
 // 32,767 for both ends asks for a spread after the last page there is.
 Spread *Mnew_spread(LayoutElement *element, int32_t first, int32_t last, const TagItem *tags) {
-  if (element && first == PAGE_LASTRECORD && last == PAGE_LASTRECORD) {
+  const bool appended = element && first == PAGE_LASTRECORD && last == PAGE_LASTRECORD;
+  if (appended) {
     void *tail = TV_LastNode(element->pages);
     const int32_t highest = !tail                                            ? 0
                             : talvenor::vlm::typeOf(tail) == NODETYPE_SPREAD ? static_cast<Spread *>(tail)->last
@@ -367,7 +368,8 @@ Spread *Mnew_spread(LayoutElement *element, int32_t first, int32_t last, const T
   if (!pageNumber(static_cast<uint32_t>(first)) || !pageNumber(static_cast<uint32_t>(last)) || last < first)
     return static_cast<Spread *>(talvenor::vlm::invalidParameterLP());
   talvenor::vlm::pages::notePageEdit();
-  Spread *spread = VLM_MakePageSpread(element, first, last, nullptr);
+  Spread *spread = appended ? talvenor::vlm::pages::appendSpread(element, first, last, nullptr)
+                            : VLM_MakePageSpread(element, first, last, nullptr);
   if (spread) Mset_spreadattr(spread, tags);
   return spread;
 }

@@ -437,6 +437,9 @@ void noteLengthEdit(struct LayoutElement *element);
 void forgetLayout(const struct LayoutElement *element);
 // The top-level pages and spreads the pass laid out so far.
 uint64_t pagesLaidOut();
+// A hand-made spread numbered past every page and spread of the element,
+// linked at the end of its list without walking it.
+struct Spread *appendSpread(struct LayoutElement *element, int32_t first, int32_t last, struct UndoCapture *capture);
 // The automatic-spread pass, left out where the element is settled.
 int32_t autospreadChanged(struct LayoutElement *element, struct MasterPage *masterpage, struct UndoCapture *capture);
 }  // namespace talvenor::vlm::pages

@@ -435,13 +435,17 @@ int32_t layOutSpreads(LayoutElement *element, MasterPage *masterpage, UndoCaptur
 
 // ---------------------------------------------------------------- spreads
 
-Spread *VLM_MakePageSpread(LayoutElement *element, int32_t first, int32_t last, UndoCapture *capture) {
-  if (!element) return nullptr;
+namespace {
+
+int32_t lastNumberOf(void *node) {
+  return isSpread(node) ? static_cast<Spread *>(node)->last : static_cast<Page *>(node)->number;
+}
+
+// A hand-made spread linked before `at` (at the end for none), taking the
+// pages and the parts of spreads from `at` on that its numbers cover.
+Spread *makeSpreadBefore(LayoutElement *element, void *at, int32_t first, int32_t last, UndoCapture *capture) {
   Spread *spread = newSpread(element, first, last, kHandMadeFlags, capture);
   if (!spread) return nullptr;
-  void *at = TV_FirstNode(element->pages);
-  while (at && (isSpread(at) ? static_cast<Spread *>(at)->last : static_cast<Page *>(at)->number) < first)
-    at = TV_NextNode(at);
   const bool linked = at ? VLM_AddHNodeBefore(element, element->pages, at, spread, capture) != nullptr
                          : VLM_AddHNodeTail(element, element->pages, spread, capture) != 0;
   if (!linked) {
@@ -477,6 +481,22 @@ Spread *VLM_MakePageSpread(LayoutElement *element, int32_t first, int32_t last, 
     node = next;
   }
   return spread;
+}
+
+}  // namespace
+
+Spread *VLM_MakePageSpread(LayoutElement *element, int32_t first, int32_t last, UndoCapture *capture) {
+  if (!element) return nullptr;
+  void *at = TV_FirstNode(element->pages);
+  while (at && lastNumberOf(at) < first) at = TV_NextNode(at);
+  return makeSpreadBefore(element, at, first, last, capture);
+}
+
+// Numbers past every page and spread: where the list runs in number
+// order, as every list the program makes does, the walk above ends at the
+// end too; a load appending thousands of spreads walked it once for each.
+Spread *talvenor::vlm::pages::appendSpread(LayoutElement *element, int32_t first, int32_t last, UndoCapture *capture) {
+  return element ? makeSpreadBefore(element, nullptr, first, last, capture) : nullptr;
 }
 
 int32_t VLM_SetSpreadFlags(Spread *spread, uint32_t values, uint32_t mask, UndoCapture *capture) {

@@ -293,6 +293,28 @@ TEST_F(FontCacheTest, AnIncrementalScanOpensOnlyWhatChanged) {
   EXPECT_EQ(namesOf(display->fonts), std::vector<std::string>{"LinotypeUnivers Thin"});
 }
 
+// A cache names its folders to be read again: the root and the kernel's
+// and devices' files are no font folders, named directly or through a link
+// (their files may block a read or never end).
+TEST_F(FontCacheTest, ACacheNamingTheRootOrTheSystemsFilesHasNothingThereRead) {
+  const fs::path link = scratch / "link";
+  fs::create_directory_symlink("/proc", link);
+  // The devices' folder is refused alike, but a test that failed would
+  // open every device.
+  const std::vector<std::string> folders = {"/", "/proc", "/proc/self/..", "/sys", link.string(), link.string() + "/1"};
+  for (const std::string &folder : folders) {
+    const fs::path file = cacheFile(form("FNTP", chunk("FNTP", folder)));
+    EXPECT_EQ(fontlist_append(display, file.c_str(), TVD_FONTPATH_USER), 1) << folder;
+    EXPECT_EQ(TV_CountNodes(display->fonts), 0) << folder;
+    EXPECT_EQ(TV_CountNodes(display->fontnofaces), 0) << folder << ": its files were looked into";
+  }
+  const fs::path folder = folderOf("beside", {kFixtures / "LinotypeUnivers-Thin.ttf"});
+  fs::create_directory_symlink(folder, scratch / "fonts");
+  const fs::path file = cacheFile(form("FNTP", chunk("FNTP", (scratch / "fonts").string())));
+  EXPECT_EQ(fontlist_append(display, file.c_str(), TVD_FONTPATH_USER), 1);
+  EXPECT_EQ(namesOf(display->fonts), std::vector<std::string>{"LinotypeUnivers Thin"}) << "a link to a font folder";
+}
+
 TEST_F(FontCacheTest, TheEngineOffLooksAtFilesButMakesNoFaces) {
   const char *words[] = {"DEBUG", "NOSYSTEMFONTPATHS", "NOFREETYPE", "SHOWFONTS"};
   TV_SetAppArgCV(app, 4, words);
