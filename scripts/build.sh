@@ -2,7 +2,8 @@
 # build.sh release|test [build-root]
 #   release: optimised tree for running, with the benchmarks (build/release)
 #   test:    AddressSanitizer + UndefinedBehaviorSanitizer tree with the tests (build/test)
-# Both treat compiler warnings as errors; CI (.ci/run) builds both.
+# Both treat compiler warnings as errors; CI (.ci/run) builds both, with
+# TALVENOR_UNITY=ON in the environment (cmake/unity-groups.cmake).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 kind=${1:-release}
@@ -12,5 +13,6 @@ case "$kind" in
   test)    args=(-DCMAKE_BUILD_TYPE=Debug -DTALVENOR_SANITIZE=ON -DTALVENOR_TESTS=ON -DTALVENOR_WERROR=ON) ;;
   *) echo "usage: build.sh release|test [build-root]" >&2; exit 2 ;;
 esac
+args+=(-DTALVENOR_UNITY="${TALVENOR_UNITY:-OFF}")
 cmake -S "$top" -B "$root/$kind" -G Ninja "${args[@]}" >/dev/null
 cmake --build "$root/$kind"
