@@ -53,7 +53,7 @@ configure() {
   "$top/scripts/install.sh"
   "$top/scripts/install.sh" "$top/scripts/fuzz-packages.txt"
   CC=clang-14 CXX=clang++-14 cmake -S "$top" -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DTALVENOR_FUZZ=ON -DTALVENOR_SANITIZE=OFF -DTALVENOR_TESTS=OFF -DTALVENOR_UNITY="${TALVENOR_UNITY:-OFF}" >/dev/null
+    -DTALVENOR_FUZZ=ON -DTALVENOR_SANITIZE=OFF -DTALVENOR_TESTS=OFF >/dev/null
 }
 
 build() {
