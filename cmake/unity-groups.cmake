@@ -120,9 +120,6 @@ talvenor_unity_group(TalvenorDisp
   src/libs/disp/display.cpp
   src/libs/disp/dither.cpp
   src/libs/disp/drivercall.cpp)
-talvenor_unity_group(TalvenorDisp
-  src/libs/disp/bracket.cpp
-  src/libs/disp/decoration.cpp)
 talvenor_unity_group(TalvenorOS
   src/libs/os/args.cpp
   src/libs/os/exp.cpp

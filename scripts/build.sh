@@ -2,9 +2,9 @@
 # build.sh release|test [build-root]
 #   release: optimised tree for running, with the benchmarks (build/release)
 #   test:    AddressSanitizer + UndefinedBehaviorSanitizer tree with the tests (build/test)
-# Both treat compiler warnings as errors; CI (.ci/run) builds both, and
-# sets TALVENOR_UNITY=ON, which compiles the test tree's unity groups
-# (cmake/unity-groups.cmake). The release tree compiles a unit a file: its
+# Both treat compiler warnings as errors; CI (.ci/run) builds both.
+# TALVENOR_UNITY=ON in the environment compiles the test tree's unity
+# groups (cmake/unity-groups.cmake). The release tree compiles a unit a file: its
 # optimiser's warnings could differ between the two, and the groups are
 # checked against the test tree's compiler and options alone.
 set -euo pipefail

@@ -5,7 +5,7 @@ together as one translation unit when TALVENOR_UNITY is on.
 Usage: scripts/unity-groups.py [--size N] [--jobs J]
 
 It configures a scratch sanitizer tree with CMake's batch unity build,
-checks each batch with -fsyntax-only and drops from a batch every file that
+compiles each batch and drops from a batch every file that
 clashes with another (a name at file scope, an anonymous namespace's helper,
 a macro), until the batch compiles. Dropped files are tried again among
 themselves; what still clashes compiles alone. Files that define macros at
@@ -47,7 +47,9 @@ def batches(tree):
             continue
         target = unity.parent.parent.name.removesuffix(".dir")
         sources = include_line.findall(unity.read_text())
-        command = re.sub(r" -o \S+", "", entry["command"]).replace(" -c ", " -fsyntax-only -c ")
+        # A whole compile: some warnings (an unused function, when another
+        # file's overload now takes its calls) come only after parsing.
+        command = re.sub(r" -o \S+", " -o /dev/null", entry["command"])
         command = command.replace(entry["file"], "{unit}")
         found.append((target, command, entry["directory"], sources))
     return found
