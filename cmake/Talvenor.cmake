@@ -199,3 +199,19 @@ function(talvenor_bench name)
   set_target_properties(bench_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${TALVENOR_BENCH_DIR}
     BUILD_RPATH "${TALVENOR_RUN_DIR}")
 endfunction()
+
+# talvenor_unity_group(<target> sources...)
+# The sources (relative to the project) compile as one unit of the target;
+# scripts/unity-groups.py writes the calls (cmake/unity-groups.cmake) after
+# checking that each group compiles together. A target that is not built
+# in this tree is passed over, as is a source it no longer has.
+function(talvenor_unity_group target)
+  if(NOT TARGET ${target})
+    return()
+  endif()
+  list(GET ARGN 0 first)
+  string(MAKE_C_IDENTIFIER "${first}" group)
+  list(TRANSFORM ARGN PREPEND ${PROJECT_SOURCE_DIR}/)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  set_source_files_properties(${ARGN} TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP ${group})
+endfunction()

@@ -1,0 +1,487 @@
+# Written by scripts/unity-groups.py: run it again after adding sources.
+# talvenor_unity_group(<target> sources...): one translation unit when
+# TALVENOR_UNITY is on. A source no group names compiles alone.
+talvenor_unity_group(TalvenorApp
+  src/libs/app/host/host_nodisplay.cpp
+  src/libs/app/host/host_port.cpp
+  src/libs/app/host/host_text.cpp)
+talvenor_unity_group(TalvenorApp
+  src/libs/app/host/gtk_dialogs.cpp
+  src/libs/app/host/gtk_driver.cpp
+  src/libs/app/host/gtk_events.cpp
+  src/libs/app/host/gtk_layout.cpp
+  src/libs/app/host/gtk_menus.cpp
+  src/libs/app/host/gtk_views.cpp
+  src/libs/app/host/gtk_windows.cpp)
+talvenor_unity_group(TalvenorApp
+  src/libs/app/toolbar.cpp
+  src/libs/app/units.cpp
+  src/libs/app/win.cpp
+  src/libs/app/winplace.cpp
+  src/libs/app/host/gtk_backend.cpp
+  src/libs/app/host/gtk_bars.cpp
+  src/libs/app/host/gtk_clipboard.cpp
+  src/libs/app/host/gtk_controls.cpp)
+talvenor_unity_group(TalvenorApp
+  src/libs/app/rsrctheme.cpp
+  src/libs/app/screenM.cpp
+  src/libs/app/search.cpp
+  src/libs/app/stack.cpp
+  src/libs/app/startup.cpp
+  src/libs/app/string.cpp
+  src/libs/app/tags.cpp
+  src/libs/app/tm.cpp)
+talvenor_unity_group(TalvenorApp
+  src/libs/app/modload.cpp
+  src/libs/app/modstream.cpp
+  src/libs/app/prefs.cpp
+  src/libs/app/req.cpp
+  src/libs/app/rsrc.cpp
+  src/libs/app/rsrchandle.cpp
+  src/libs/app/rsrclib.cpp
+  src/libs/app/rsrcreq.cpp)
+talvenor_unity_group(TalvenorApp
+  src/libs/app/macrosA.cpp
+  src/libs/app/macrosBridge.cpp
+  src/libs/app/macrosBuiltin.cpp
+  src/libs/app/macrosPy.cpp
+  src/libs/app/mem.cpp
+  src/libs/app/menuM.cpp
+  src/libs/app/mod.cpp
+  src/libs/app/modcall.cpp)
+talvenor_unity_group(TalvenorApp
+  src/libs/app/ctrl_string.cpp
+  src/libs/app/eventM.cpp
+  src/libs/app/file.cpp
+  src/libs/app/gfx.cpp
+  src/libs/app/iff.cpp
+  src/libs/app/layer.cpp
+  src/libs/app/list.cpp
+  src/libs/app/macros.cpp)
+talvenor_unity_group(TalvenorApp
+  src/libs/app/ctrl_drawing.cpp
+  src/libs/app/ctrl_layout.cpp)
+talvenor_unity_group(TalvenorApp
+  src/libs/app/ctrl_flyout.cpp
+  src/libs/app/ctrl_parent.cpp)
+talvenor_unity_group(TalvenorApp
+  src/libs/app/app.cpp
+  src/libs/app/charset.cpp
+  src/libs/app/cmdstring.cpp
+  src/libs/app/convert.cpp
+  src/libs/app/coord.cpp
+  src/libs/app/ctrl.cpp
+  src/libs/app/ctrl_button.cpp
+  src/libs/app/ctrl_display.cpp)
+talvenor_unity_group(TalvenorDisp
+  src/libs/disp/stroke.cpp
+  src/libs/disp/textline.cpp
+  src/libs/disp/textshaper_tables.cpp
+  src/libs/disp/tracking.cpp
+  src/libs/disp/transform.cpp)
+talvenor_unity_group(TalvenorDisp
+  src/libs/disp/pathwalk.cpp
+  src/libs/disp/printdialog.cpp
+  src/libs/disp/printsetup.cpp
+  src/libs/disp/quickdraw.cpp
+  src/libs/disp/rasterpaint.cpp
+  src/libs/disp/shape.cpp
+  src/libs/disp/shapeop.cpp)
+talvenor_unity_group(TalvenorDisp
+  src/libs/disp/kerning.cpp
+  src/libs/disp/ligature.cpp
+  src/libs/disp/marks.cpp
+  src/libs/disp/output.cpp
+  src/libs/disp/paintstring.cpp
+  src/libs/disp/pathhit.cpp)
+talvenor_unity_group(TalvenorDisp
+  src/libs/disp/fontname.cpp
+  src/libs/disp/fontpdf.cpp
+  src/libs/disp/fontprogram.cpp
+  src/libs/disp/fontselect.cpp
+  src/libs/disp/gstate.cpp)
+talvenor_unity_group(TalvenorDisp
+  src/libs/disp/fontps.cpp
+  src/libs/disp/fontsetup.cpp)
+talvenor_unity_group(TalvenorDisp
+  src/libs/disp/font.cpp
+  src/libs/disp/fontcollection.cpp
+  src/libs/disp/fontdownload.cpp
+  src/libs/disp/fontinitM.cpp
+  src/libs/disp/fontlist.cpp)
+talvenor_unity_group(TalvenorDisp
+  src/libs/disp/fontdata.cpp
+  src/libs/disp/fonteditor.cpp
+  src/libs/disp/fontmenu.cpp)
+talvenor_unity_group(TalvenorDisp
+  src/libs/disp/bitmap.cpp
+  src/libs/disp/bytes.cpp
+  src/libs/disp/color.cpp
+  src/libs/disp/display.cpp
+  src/libs/disp/dither.cpp
+  src/libs/disp/drivercall.cpp)
+talvenor_unity_group(TalvenorOS
+  src/libs/os/args.cpp
+  src/libs/os/exp.cpp
+  src/libs/os/file.cpp
+  src/libs/os/memory.cpp
+  src/libs/os/system.cpp
+  src/libs/os/tags.cpp
+  src/libs/os/template.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/windows/window.cpp
+  src/program/windows/windowcmd.cpp
+  src/program/windows/windowreq.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/text/textsetcmd.cpp
+  src/program/text/textsummary.cpp
+  src/program/text/texttool.cpp
+  src/program/text/typecmd.cpp
+  src/program/windows/display.cpp
+  src/program/windows/palette.cpp
+  src/program/windows/palettes.cpp
+  src/program/windows/redraw.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/text/textcodes.cpp
+  src/program/text/textcursor.cpp
+  src/program/text/textdata.cpp
+  src/program/text/textedit.cpp
+  src/program/text/textgetattr.cpp
+  src/program/text/textinsert.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/text/textdamage.cpp
+  src/program/text/textmarkcmd.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/styles/textvar.cpp
+  src/program/testing.cpp
+  src/program/text/findreplace.cpp
+  src/program/text/text.cpp
+  src/program/text/textattr.cpp
+  src/program/text/textcheckpoint.cpp
+  src/program/text/textclip.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/shell/startup.cpp
+  src/program/styles/index.cpp
+  src/program/styles/styleapply.cpp
+  src/program/styles/stylelist.cpp
+  src/program/styles/tagfile.cpp
+  src/program/styles/taginuse.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/shell/about.cpp
+  src/program/shell/menupick.cpp
+  src/program/shell/menustate.cpp
+  src/program/shell/menutable.cpp
+  src/program/shell/module.cpp
+  src/program/shell/objectmenu.cpp
+  src/program/shell/scripts.cpp
+  src/program/shell/scripttable.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/pdf/pdfstroke.cpp
+  src/program/print/pagewalk.cpp
+  src/program/print/plates.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/pdf/pdf.cpp
+  src/program/pdf/pdfcontent.cpp
+  src/program/pdf/pdfoutput.cpp
+  src/program/pdf/pdfsecurity.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/pdf/pdffill.cpp
+  src/program/pdf/pdffont.cpp
+  src/program/pdf/pdfstream.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/pages/spread.cpp
+  src/program/paint/colorlib.cpp
+  src/program/paint/colorlist.cpp
+  src/program/paint/fillstroke_req.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/paint/fscmd.cpp
+  src/program/paint/fsedit.cpp
+  src/program/paint/objblend.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/objects/oblist.cpp
+  src/program/objects/selection.cpp
+  src/program/objects/snapping.cpp
+  src/program/objects/transformcmd.cpp
+  src/program/pages/layout.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/objects/objectdo.cpp
+  src/program/objects/objectmod.cpp
+  src/program/objects/objectselect.cpp
+  src/program/objects/objecttool.cpp
+  src/program/objects/objwrap.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/kinds/table.cpp
+  src/program/kinds/textobj.cpp
+  src/program/objects/damage.cpp
+  src/program/objects/geometry.cpp
+  src/program/objects/handles.cpp
+  src/program/objects/objarrange.cpp
+  src/program/objects/object.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/kinds/eps.cpp
+  src/program/kinds/grid.cpp
+  src/program/kinds/group.cpp
+  src/program/kinds/grouptool.cpp
+  src/program/kinds/line.cpp
+  src/program/kinds/path.cpp
+  src/program/kinds/picture.cpp
+  src/program/kinds/polygon.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/kinds/box_req.cpp
+  src/program/kinds/column.cpp
+  src/program/kinds/column_req.cpp
+  src/program/kinds/drawing.cpp
+  src/program/kinds/drawtools.cpp
+  src/program/kinds/ellipse.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/kinds/columncmd.cpp
+  src/program/kinds/compound.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/files/filemenu.cpp
+  src/program/files/fileprepare.cpp
+  src/program/files/filterpanel.cpp
+  src/program/files/nativepath.cpp
+  src/program/formula/expr.cpp
+  src/program/formula/func.cpp
+  src/program/kinds/box.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/documents/projectmod.cpp
+  src/program/documents/revisions.cpp
+  src/program/documents/targets.cpp
+  src/program/documents/treewalk.cpp
+  src/program/files/docmerge.cpp
+  src/program/files/filecontent.cpp
+  src/program/files/filedrop.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/compose/textdisplay.cpp
+  src/program/compose/textfield.cpp
+  src/program/documents/document.cpp
+  src/program/documents/documentcmd.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/compose/textformat.cpp
+  src/program/compose/textwalk.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/common/string.cpp
+  src/program/common/units.cpp
+  src/program/compose/article.cpp
+  src/program/compose/articleframe.cpp
+  src/program/compose/hyphenate.cpp)
+talvenor_unity_group(app_tests
+  src/libs/app/tests/stdreq_test.cpp
+  src/libs/app/tests/string_test.cpp
+  src/libs/app/tests/sup_test.cpp
+  src/libs/app/tests/tm_test.cpp
+  src/libs/app/tests/units_test.cpp
+  src/libs/app/tests/win_test.cpp)
+talvenor_unity_group(app_tests
+  src/libs/app/tests/requester_test.cpp
+  src/libs/app/tests/rsrc_test.cpp
+  src/libs/app/tests/rsrclib_test.cpp
+  src/libs/app/tests/rsrcreq_test.cpp
+  src/libs/app/tests/rsrctheme_test.cpp
+  src/libs/app/tests/scripting_test.cpp
+  src/libs/app/tests/special_test.cpp
+  src/libs/app/tests/stack_test.cpp)
+talvenor_unity_group(app_tests
+  src/libs/app/tests/leak_suppressions.cpp
+  src/libs/app/tests/list_test.cpp
+  src/libs/app/tests/listview_test.cpp
+  src/libs/app/tests/macros_test.cpp
+  src/libs/app/tests/popup_test.cpp)
+talvenor_unity_group(app_tests
+  src/libs/app/tests/menu_test.cpp
+  src/libs/app/tests/mod_test.cpp
+  src/libs/app/tests/prefs_test.cpp)
+talvenor_unity_group(app_tests
+  src/libs/app/tests/file_test.cpp
+  src/libs/app/tests/gfx_test.cpp
+  src/libs/app/tests/helpers_test.cpp
+  src/libs/app/tests/host_test.cpp
+  src/libs/app/tests/iff_test.cpp
+  src/libs/app/tests/init_test.cpp
+  src/libs/app/tests/layout_table_test.cpp)
+talvenor_unity_group(app_tests
+  src/libs/app/tests/app_test.cpp
+  src/libs/app/tests/charset_test.cpp
+  src/libs/app/tests/clipboard_test.cpp
+  src/libs/app/tests/cmdstring_test.cpp
+  src/libs/app/tests/controls_test.cpp
+  src/libs/app/tests/convert_test.cpp
+  src/libs/app/tests/ctrl_test.cpp
+  src/libs/app/tests/event_test.cpp)
+talvenor_unity_group(disp_gtk_tests
+  src/libs/disp/tests/gtk/fonteditor_gtk_test.cpp
+  src/libs/disp/tests/gtk/fontreq_gtk_test.cpp
+  src/libs/disp/tests/gtk/furniture_gtk_test.cpp
+  src/libs/disp/tests/gtk/printdialog_gtk_test.cpp
+  src/libs/disp/tests/gtk/screen_gtk_test.cpp)
+talvenor_unity_group(disp_tests
+  src/libs/disp/tests/transform_test.cpp
+  src/libs/disp/tests/usertables_test.cpp)
+talvenor_unity_group(disp_tests
+  src/libs/disp/tests/screen_test.cpp
+  src/libs/disp/tests/stroke_test.cpp)
+talvenor_unity_group(disp_tests
+  src/libs/disp/tests/pens_test.cpp
+  src/libs/disp/tests/printrequester_test.cpp
+  src/libs/disp/tests/printsetup_test.cpp
+  src/libs/disp/tests/raster_test.cpp
+  src/libs/disp/tests/refpage_test.cpp)
+talvenor_unity_group(disp_tests
+  src/libs/disp/tests/marks_test.cpp
+  src/libs/disp/tests/metrics_test.cpp
+  src/libs/disp/tests/output_test.cpp
+  src/libs/disp/tests/paint_test.cpp
+  src/libs/disp/tests/paintstring_test.cpp
+  src/libs/disp/tests/path_test.cpp
+  src/libs/disp/tests/pathhit_test.cpp
+  src/libs/disp/tests/pathwalk_test.cpp)
+talvenor_unity_group(disp_tests
+  src/libs/disp/tests/fontreq_test.cpp
+  src/libs/disp/tests/fontselect_test.cpp
+  src/libs/disp/tests/fontsub_test.cpp
+  src/libs/disp/tests/fonttables_test.cpp
+  src/libs/disp/tests/glyphdata_test.cpp
+  src/libs/disp/tests/gstate_test.cpp
+  src/libs/disp/tests/helpers_test.cpp
+  src/libs/disp/tests/leak_suppressions.cpp)
+talvenor_unity_group(disp_tests
+  src/libs/disp/tests/dither_test.cpp
+  src/libs/disp/tests/font_test.cpp
+  src/libs/disp/tests/fontcollection_test.cpp
+  src/libs/disp/tests/fontdata_test.cpp
+  src/libs/disp/tests/fontdownload_test.cpp
+  src/libs/disp/tests/fonteditor_test.cpp
+  src/libs/disp/tests/fontlist_test.cpp
+  src/libs/disp/tests/fontmenu_test.cpp)
+talvenor_unity_group(disp_tests
+  src/libs/disp/tests/bitmap_test.cpp
+  src/libs/disp/tests/bitmapdraw_test.cpp
+  src/libs/disp/tests/bitmappixel_test.cpp
+  src/libs/disp/tests/bracket_test.cpp
+  src/libs/disp/tests/colormodel_test.cpp
+  src/libs/disp/tests/display_test.cpp)
+talvenor_unity_group(disp_tests
+  src/libs/disp/tests/color_test.cpp
+  src/libs/disp/tests/decoration_test.cpp)
+talvenor_unity_group(host_gtk_tests
+  src/libs/app/tests/gtk/clipboard_gtk_test.cpp
+  src/libs/app/tests/gtk/event_gtk_test.cpp
+  src/libs/app/tests/gtk/gfx_gtk_test.cpp
+  src/libs/app/tests/gtk/layout_table_gtk_test.cpp)
+talvenor_unity_group(host_gtk_tests
+  src/libs/app/tests/gtk/host_gtk_test.cpp
+  src/libs/app/tests/gtk/init_gtk_test.cpp)
+talvenor_unity_group(iffcommon
+  src/Filters/iff-common/iffread.cpp
+  src/Filters/iff-common/iffwrite.cpp
+  src/Filters/iff-common/iffnest.cpp
+  src/Filters/iff-common/iffconvert.cpp)
+talvenor_unity_group(iffctxt_tests
+  src/Filters/iff-ctxt/tests/ctxt_test.cpp
+  src/Filters/iff-ctxt/tests/leak_suppressions.cpp)
+talvenor_unity_group(iffdoc_tests
+  src/Filters/iff-doc/tests/iffdoc_test.cpp
+  src/Filters/iff-doc/tests/leak_suppressions.cpp)
+talvenor_unity_group(langengine
+  src/Engines/common/words.cpp
+  src/Engines/common/except.cpp
+  src/Engines/common/rules.cpp
+  src/Engines/common/hyphen.cpp
+  src/Engines/common/spell.cpp)
+talvenor_unity_group(langengine_tests
+  src/Engines/common/tests/except_test.cpp
+  src/Engines/common/tests/frame_test.cpp
+  src/Engines/common/tests/libhyphen_test.cpp
+  src/Engines/common/tests/rules_test.cpp)
+talvenor_unity_group(os_tests
+  src/libs/os/tests/template_test.cpp
+  src/libs/os/tests/text_test.cpp)
+talvenor_unity_group(os_tests
+  src/libs/os/tests/args_test.cpp
+  src/libs/os/tests/exp_test.cpp
+  src/libs/os/tests/file_test.cpp
+  src/libs/os/tests/init_test.cpp
+  src/libs/os/tests/list_test.cpp
+  src/libs/os/tests/memory_test.cpp
+  src/libs/os/tests/prefs_test.cpp
+  src/libs/os/tests/sort_test.cpp)
+talvenor_unity_group(plugin_iff-ctxt
+  src/Filters/iff-ctxt/main.cpp
+  src/Filters/iff-ctxt/load.cpp
+  src/Filters/iff-ctxt/save.cpp)
+talvenor_unity_group(plugin_iff-doc
+  src/Filters/iff-doc/main.cpp
+  src/Filters/iff-doc/load.cpp)
+talvenor_unity_group(plugin_iff-ilus
+  src/Filters/iff-ilus/main.cpp
+  src/Filters/iff-ilus/load.cpp
+  src/Filters/iff-ilus/pathdata.cpp
+  src/Filters/iff-ilus/media.cpp)
+talvenor_unity_group(program_tests
+  src/program/text/tests/textmarkcmd_test.cpp
+  src/program/text/tests/textsetcmd_test.cpp
+  src/program/text/tests/textsummary_test.cpp
+  src/program/text/tests/textunder_test.cpp
+  src/program/text/tests/typecmd_test.cpp
+  src/program/windows/tests/window_test.cpp
+  src/program/windows/tests/windowcmd_test.cpp)
+talvenor_unity_group(program_tests
+  src/program/text/tests/textcheckpoint_test.cpp
+  src/program/text/tests/textclip_test.cpp
+  src/program/text/tests/textcursor_test.cpp
+  src/program/text/tests/textdamage_test.cpp
+  src/program/text/tests/textgetattr_test.cpp
+  src/program/text/tests/textinsert_test.cpp)
+talvenor_unity_group(program_tests
+  src/program/text/tests/textdata_test.cpp
+  src/program/text/tests/textedit_test.cpp)
+talvenor_unity_group(program_tests
+  src/program/styles/tests/tagfile_test.cpp
+  src/program/styles/tests/taginuse_test.cpp
+  src/program/styles/tests/textvar_test.cpp
+  src/program/tests/leak_suppressions.cpp
+  src/program/text/tests/findreplace_test.cpp)
+talvenor_unity_group(program_tests
+  src/program/styles/tests/tagrename_test.cpp
+  src/program/text/tests/bookmark_test.cpp)
+talvenor_unity_group(program_tests
+  src/program/shell/tests/shell_test.cpp
+  src/program/styles/tests/styleapply_test.cpp
+  src/program/styles/tests/styletag_test.cpp)
+talvenor_unity_group(program_tests
+  src/program/styles/tests/stylelist_test.cpp
+  src/program/shell/tests/tables_test.cpp
+  src/program/shell/tests/scripts_test.cpp)
+talvenor_unity_group(program_tests
+  src/program/pdf/tests/pdf_test.cpp
+  src/program/pdf/tests/pdfwriter_test.cpp
+  src/program/prefs/tests/prefs_test.cpp
+  src/program/print/tests/pagewalk_test.cpp)
+talvenor_unity_group(program_tests
+  src/program/print/tests/plates_test.cpp
+  src/program/pdf/tests/pdftext_test.cpp)
+talvenor_unity_group(program_tests
+  src/program/objects/tests/undo_test.cpp
+  src/program/pages/tests/layout_test.cpp
+  src/program/pages/tests/pages_test.cpp
+  src/program/paint/tests/colors_test.cpp
+  src/program/paint/tests/fillstroke_test.cpp
+  src/program/paint/tests/fscmd_test.cpp
+  src/program/paint/tests/objblend_test.cpp)
+talvenor_unity_group(program_tests
+  src/program/objects/tests/object_test.cpp
+  src/program/objects/tests/objectmod_test.cpp
+  src/program/objects/tests/objpoints_test.cpp
+  src/program/objects/tests/select_test.cpp)
+talvenor_unity_group(program_tests
+  src/program/documents/tests/documents_test.cpp
+  src/program/documents/tests/targets_test.cpp
+  src/program/files/tests/opensave_test.cpp
+  src/program/formula/tests/formula_test.cpp)
+talvenor_unity_group(program_tests
+  src/program/common/tests/names_test.cpp
+  src/program/common/tests/units_test.cpp)
+talvenor_unity_group(program_tests
+  src/program/compose/tests/textdraw_test.cpp
+  src/program/compose/tests/stalerange_test.cpp)

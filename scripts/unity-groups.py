@@ -1,0 +1,139 @@
+#!/usr/bin/env python3
+"""Writes cmake/unity-groups.cmake: which sources of each target compile
+together as one translation unit when TALVENOR_UNITY is on.
+
+Usage: scripts/unity-groups.py [--size N] [--jobs J]
+
+It configures a scratch sanitizer tree with CMake's batch unity build,
+compiles each batch and drops from a batch every file that
+clashes with another (a name at file scope, an anonymous namespace's helper,
+a macro), until the batch compiles. Dropped files are tried again among
+themselves; what still clashes compiles alone. Files that define macros at
+file scope stay alone too, since a macro could change the next file's
+meaning without an error. A source no group names compiles alone, so a new
+file never breaks the build: run this again to take it into a group.
+"""
+
+import argparse
+import concurrent.futures
+import json
+import pathlib
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+top = pathlib.Path(__file__).resolve().parent.parent
+output = top / "cmake" / "unity-groups.cmake"
+include_line = re.compile(r'#include "([^"]+)"')
+located = re.compile(r"^(?:In file included from |\s+from )?(/[^:]+\.(?:cpp|c)):\d+")
+
+
+def configure(tree, size):
+    subprocess.run(
+        ["cmake", "-S", str(top), "-B", str(tree), "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Debug",
+         "-DTALVENOR_SANITIZE=ON", "-DTALVENOR_TESTS=ON", "-DTALVENOR_WERROR=ON", "-DTALVENOR_UNITY=OFF",
+         "-DCMAKE_UNITY_BUILD=ON", f"-DCMAKE_UNITY_BUILD_BATCH_SIZE={size}"],
+        check=True, stdout=subprocess.DEVNULL)
+
+
+def batches(tree):
+    """(target, command, folder, [sources]) for every batch of the scratch tree."""
+    found = []
+    for entry in json.loads((tree / "compile_commands.json").read_text()):
+        unity = pathlib.Path(entry["file"])
+        if "/Unity/" not in entry["file"]:
+            continue
+        target = unity.parent.parent.name.removesuffix(".dir")
+        sources = include_line.findall(unity.read_text())
+        # A whole compile: some warnings (an unused function, when another
+        # file's overload now takes its calls) come only after parsing.
+        command = re.sub(r" -o \S+", " -o /dev/null", entry["command"])
+        command = command.replace(entry["file"], "{unit}")
+        found.append((target, command, entry["directory"], sources))
+    return found
+
+
+def defines_macros(source):
+    text = pathlib.Path(source).read_text(errors="replace")
+    defined = set(re.findall(r"^#\s*define\s+(\w+)", text, re.M))
+    return bool(defined - set(re.findall(r"^#\s*undef\s+(\w+)", text, re.M)))
+
+
+def clashing(command, folder, sources, scratch):
+    """The sources the compiler blames when they share one unit; [] if it compiles."""
+    unit = pathlib.Path(tempfile.mkstemp(suffix=".cxx", dir=scratch)[1])
+    unit.write_text("".join(f'#include "{source}"\n' for source in sources))
+    result = subprocess.run("nice " + command.replace("{unit}", str(unit)), shell=True, cwd=folder,
+                            capture_output=True, text=True)
+    unit.unlink()
+    if result.returncode == 0:
+        return []
+    # An error is blamed on the last of the unit's sources named before it,
+    # either where it stands or in the chain of includes that leads to it.
+    blamed, last = set(), None
+    for line in result.stderr.splitlines():
+        match = located.match(line)
+        if match and match.group(1) in sources:
+            last = match.group(1)
+        if "error" in line and last:
+            blamed.add(last)
+    if not blamed or len(blamed) == len(sources):
+        return [sources[-1]]
+    return sorted(blamed)
+
+
+def settle(command, folder, sources, scratch):
+    """Groups of sources that compile together, and the sources left alone."""
+    groups, alone, pending = [], [], list(sources)
+    while len(pending) > 1:
+        kept, dropped = pending, []
+        while len(kept) > 1:
+            blamed = clashing(command, folder, kept, scratch)
+            if not blamed:
+                break
+            dropped += blamed
+            kept = [source for source in kept if source not in blamed]
+        if len(kept) > 1:
+            groups.append(kept)
+        else:
+            alone += kept
+        pending = dropped
+    return groups, alone + pending
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--size", type=int, default=8, help="sources a group holds at most")
+    parser.add_argument("--jobs", type=int, default=2)
+    args = parser.parse_args()
+    scratch = pathlib.Path(tempfile.mkdtemp(prefix="unity-groups-"))
+    try:
+        configure(scratch / "tree", args.size)
+        work = []
+        for target, command, folder, sources in batches(scratch / "tree"):
+            # Generated units (each header compiled alone) keep their purpose.
+            usable = [source for source in sources
+                      if source.startswith(f"{top}/src/") and not defines_macros(source)]
+            if len(usable) > 1:
+                work.append((target, command, folder, usable))
+        with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
+            settled = list(pool.map(lambda item: (item[0], settle(*item[1:], scratch)), work))
+    finally:
+        shutil.rmtree(scratch)
+    lines = ["# Written by scripts/unity-groups.py: run it again after adding sources.",
+             "# talvenor_unity_group(<target> sources...): one translation unit when",
+             "# TALVENOR_UNITY is on. A source no group names compiles alone."]
+    for target, (groups, _) in sorted(settled, key=lambda item: item[0]):
+        for group in groups:
+            names = [str(pathlib.Path(source).relative_to(top)) for source in group]
+            lines.append(f"talvenor_unity_group({target}\n  " + "\n  ".join(names) + ")")
+    output.write_text("\n".join(lines) + "\n")
+    grouped = sum(len(group) for _, (groups, _) in settled for group in groups)
+    count = sum(len(groups) for _, (groups, _) in settled)
+    print(f"{grouped} sources in {count} groups; {output.relative_to(top)} written")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
