@@ -244,8 +244,14 @@ void VLM_DamageDWindow(struct DWindow *window);
 int32_t VLM_DamageDWindowRegion(struct DWindow *window, const struct CBBox *rect);
 void VLM_DamagePage(void *node);
 void VLM_DamageMasterPage(struct MasterPage *masterpage);
-void VLM_DamagePageRange(struct LayoutElement *element, int32_t first, int32_t last);
+/* With an undo capture, taking the step back or forth damages the range
+ * again. */
+void VLM_DamagePageRange(struct LayoutElement *element, int32_t first, int32_t last,
+                         struct UndoCapture *capture = nullptr);
 void VLM_DamagePageRegion(void *node, const struct CBBox *rect);
+/* As VLM_DamagePageRegion, with room for what text draws past its lines
+ * when `textlinks` is set. */
+void VLM_DamagePageRegion2(void *node, const struct CBBox *rect, int16_t textlinks);
 
 /* The view geometry: the zoom and offset a fit mode gives (1 when they
  * changed), the scroll bars, moving the view by moving pixels, and the

@@ -8,6 +8,7 @@
 #include "common/common.h"
 #include "common/global.h"
 #include "documents/documents.h"
+#include "objects/objects.h"
 #include "pages/pages.h"
 #include "tests/damage_fixture.h"
 #include "tests/program_fixture.h"
@@ -382,3 +383,54 @@ TEST_F(WindowScript, RefreshBitsRunInTheirOrderInOnePass) {
 }
 
 }  // namespace
+
+// A page-range damage given an undo step damages the range again each time
+// the step is taken back or forth, so the windows show the pages as they
+// then are.
+TEST_F(WindowScript, APageRangeDamageIsDoneAgainByUndoAndRedo) {
+  holdRefresh(window);
+  const std::vector<Pixels> whole{{0, 0, window->viewwidth, window->viewheight}};
+  UndoCapture *capture = VLM_BeginUndoCapture(document, "pages");
+  ASSERT_NE(capture, nullptr);
+  VLM_DamagePageRange(&document->le, 1, 0, capture);
+  ASSERT_EQ(VLM_EndUndoCapture(capture), 1);
+  EXPECT_EQ(heldDamage(window), whole);
+  for (const char *line : {"Undo", "Redo", "Undo"}) {
+    forgetDamage(window);
+    ASSERT_EQ(run(line), 1) << line << ": " << errorText();
+    EXPECT_EQ(heldDamage(window), whole) << line;
+  }
+  forgetDamage(window);
+  VLM_DamagePageRange(&document->le, 3, 4);
+  EXPECT_TRUE(heldDamage(window).empty()) << "pages the window does not show";
+}
+
+// Damage of a region with room for text: 10 pixels more below, and 11 more
+// above only where text links are shown.
+TEST_F(WindowScript, ARegionOfTextIsDamagedWithRoomForDescendersAndLinkMarks) {
+  holdRefresh(window);
+  const CBBox rect{1828800, 1828800, 2 * 1828800, 2 * 1828800};
+  void *page = VLM_FindPage(&document->le, 1);
+  ASSERT_NE(page, nullptr);
+  VLM_DamagePageRegion(page, &rect);
+  const std::vector<Pixels> plain = heldDamage(window);
+  ASSERT_EQ(plain.size(), 1u);
+  const Pixels p = plain[0];
+  struct Case {
+    const char *name;
+    uintptr_t displayflags;
+    int16_t textlinks;
+    Pixels expected;
+  };
+  const Case cases[] = {
+      {"no room asked", 0x20, 0, p},
+      {"descenders", 0, 1, {p.left, p.top, p.right, p.bottom + 10}},
+      {"descenders and link marks", 0x20, 1, {p.left, p.top - 11, p.right, p.bottom + 10}},
+  };
+  for (const Case &c : cases) {
+    forgetDamage(window);
+    TVD_SetOutputAttr(window->output, OUTATTR_DisplayFlags, c.displayflags, TAG_END);
+    VLM_DamagePageRegion2(page, &rect, c.textlinks);
+    EXPECT_EQ(heldDamage(window), std::vector<Pixels>{c.expected}) << c.name;
+  }
+}
