@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/common.h"
 #include "common/global.h"
 #include "documents/documents.h"
 #include "objects/objects.h"
@@ -362,6 +363,16 @@ int32_t VLM_SetDWindowTM2D(DWindow *window) {
   const double y = window->zoom / kFullZoom * window->resolutiony / kCoordPerInch;
   const double values[6] = {x, 0, 0, y, -window->visible.left * x, -window->visible.top * y};
   TV_SetTM2DF(window->output->transform, values);
+  return 1;
+}
+
+int32_t Msnap_point(WindowHandle *window, COORD *point) {
+  if (DWindow *shown = dwindowOf(window); shown && point) VLM_SnapPoint(shown, point);
+  return 1;
+}
+
+int32_t Mon_screen(WindowHandle *window, COORD x, COORD y) {
+  if (DWindow *shown = dwindowOf(window)) VLM_OnScreen(shown, x, y);
   return 1;
 }
 

@@ -9,7 +9,9 @@
 #include "common/global.h"
 #include "documents/documents.h"
 #include "objects/objects.h"
+#include "VellumetHost.h"
 #include "pages/pages.h"
+#include "shell/shell.h"
 #include "tests/damage_fixture.h"
 #include "tests/program_fixture.h"
 #include "host_testing.h"
@@ -433,4 +435,78 @@ TEST_F(WindowScript, ARegionOfTextIsDamagedWithRoomForDescendersAndLinkMarks) {
     VLM_DamagePageRegion2(page, &rect, c.textlinks);
     EXPECT_EQ(heldDamage(window), std::vector<Pixels>{c.expected}) << c.name;
   }
+}
+
+// ------------------------------------------------------------ host table
+
+// What a plug-in's mouse callback was given.
+struct HookSeen {
+  void *window = nullptr;
+  std::vector<uint32_t> types;
+};
+
+int32_t pluginHook(void *window, WinMsg *message, void *data) {
+  auto *seen = static_cast<HookSeen *>(data);
+  seen->window = window;
+  seen->types.push_back(message->type);
+  return 0;
+}
+
+template <typename F>
+F hostFunction(uint32_t id) {
+  return reinterpret_cast<F>(TV_FindModuleFunc(modfunctbl, id));
+}
+
+TEST_F(WindowScript, PluginsSnapScrollClipAndHookTheMouseThroughTheHostTable) {
+  using SnapFunc = int32_t (*)(WindowHandle *, COORD *);
+  using OnScreenFunc = int32_t (*)(WindowHandle *, COORD, COORD);
+  using ClipFunc = int32_t (*)(WindowHandle *);
+  using InstallFunc = int32_t (*)(int32_t(*)(void *, WinMsg *, void *), void *);
+  using RemoveFunc = int32_t (*)();
+  const auto snap = hostFunction<SnapFunc>(VLMHOST_SnapPoint);
+  const auto onScreen = hostFunction<OnScreenFunc>(VLMHOST_OnScreen);
+  const auto clip = hostFunction<ClipFunc>(VLMHOST_SetPageClip);
+  const auto install = hostFunction<InstallFunc>(VLMHOST_InstallWindowCallback);
+  const auto remove = hostFunction<RemoveFunc>(VLMHOST_RemoveWindowCallback);
+  ASSERT_TRUE(snap && onScreen && clip && install && remove) << "ids 301 to 303, 322 and 323 are in the table";
+
+  window->flags |= DWFLAG_SNAPGRID;
+  COORD expected[2] = {1828800 + 12345, 1828800 + 54321};
+  COORD point[2] = {expected[0], expected[1]};
+  VLM_SnapPoint(window, expected);
+  ASSERT_TRUE(expected[0] != point[0] || expected[1] != point[1]) << "the grid moves the point";
+  EXPECT_EQ(snap(window->window, point), 1);
+  EXPECT_EQ(point[0], expected[0]);
+  EXPECT_EQ(point[1], expected[1]);
+
+  const COORD left = window->visible.left;
+  EXPECT_EQ(onScreen(window->window, window->visible.right + 1828800, window->visible.top), 1);
+  EXPECT_GT(window->visible.left, left) << "the view moved toward the point";
+  EXPECT_EQ(clip(window->window), 1);
+  {
+    WindowHandle *none = nullptr;  // a framework window that shows no document
+    COORD kept[2] = {5, 7};
+    EXPECT_EQ(snap(none, kept), 1);
+    EXPECT_EQ(kept[1], 7);
+    EXPECT_EQ(onScreen(none, 0, 0), 1);
+    EXPECT_EQ(clip(none), 1);
+  }
+
+  HookSeen seen;
+  ASSERT_EQ(install(pluginHook, &seen), 1);
+  EXPECT_GE(window->mousemode, 100);
+  WinMsg move{};
+  move.window = window->window;
+  move.type = WINMSG_MOUSEMOVE;
+  dwindow_event(&move);
+  EXPECT_EQ(seen.window, window) << "the hook is given the window";
+  EXPECT_EQ(seen.types, std::vector<uint32_t>{WINMSG_MOUSEMOVE});
+  ASSERT_EQ(remove(), 1);
+  EXPECT_EQ(window->mousemode, window->toolmode);
+  dwindow_event(&move);
+  EXPECT_EQ(seen.types.size(), 1u) << "a removed hook hears nothing more";
+
+  CurDWindow = nullptr;
+  EXPECT_EQ(install(pluginHook, &seen), 1) << "no current window: nothing installed";
+  EXPECT_EQ(window->mousemode, window->toolmode);
 }
