@@ -199,24 +199,32 @@ int32_t talvenor::vlm::windows::toolMouseEvent(DWindow *window, WinMsg *message)
   return toModuleTool(window, message);
 }
 
+namespace {
+
+// Control-1, -2 and -3 turn pages whatever the tool. The framework sends
+// a character typed with control as a system key, so both dispatchers ask.
+bool pageKey(DWindow *window, const WinMsg *message) {
+  if (!(message->qualifiers & QUAL_CONTROL)) return false;
+  const auto key = static_cast<uint32_t>(message->data);
+  if (key != '1' && key != '2' && key != '3') return false;
+  VLM_FlushTextBuffer(window);
+  key == '3' ? Rgoto_page(window) : key == '2' ? Rnext_page(window) : Rprevious_page(window);
+  return true;
+}
+
+}  // namespace
+
 int32_t keyevent(WinMsg *message) {
   DWindow *window = CurDWindow;
   if (!window || !message) return 0;
-  if (message->qualifiers & QUAL_CONTROL) {
-    const auto key = static_cast<uint32_t>(message->data);
-    if (key == '1' || key == '2' || key == '3') {
-      VLM_FlushTextBuffer(window);
-      key == '3' ? Rgoto_page(window) : key == '2' ? Rnext_page(window) : Rprevious_page(window);
-      return 0;
-    }
-  }
-  toTool(kKeyRows, window, message);
+  if (!pageKey(window, message)) toTool(kKeyRows, window, message);
   return 0;
 }
 
 int32_t syskeyevent(WinMsg *message) {
   if (!message) return 0;
   const auto key = static_cast<uint32_t>(message->data);
+  if (CurDWindow && pageKey(CurDWindow, message)) return 0;
   if (key >= kKeyF1 && key <= kKeyF20) return execute_scriptkey(message);
   if (key == (0x80000000u | kKeyZoom) && (message->qualifiers & QUAL_COMMAND) && CurDWindow) Rzoom_in(CurDWindow);
   if (key == kKeyTab && (message->qualifiers & QUAL_OPTION)) {

@@ -2,6 +2,8 @@
 // display commands, refresh control, tools, bad input, fit modes, scrolling
 // by moving pixels and the rulers' rounding.
 #include <cstring>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -509,4 +511,72 @@ TEST_F(WindowScript, PluginsSnapScrollClipAndHookTheMouseThroughTheHostTable) {
   CurDWindow = nullptr;
   EXPECT_EQ(install(pluginHook, &seen), 1) << "no current window: nothing installed";
   EXPECT_EQ(window->mousemode, window->toolmode);
+}
+
+// ------------------------------------------------------------ keys, wheel and grid
+
+struct GestureCase {
+  const char *name;
+  std::function<void(talvenor::host::Window *)> gesture;
+  int32_t page;
+  int32_t zoomChange;  // -1 smaller, 0 the same, 1 larger
+};
+
+TEST_F(WindowScript, ControlKeysTurnPagesAndTheControlWheelZooms) {
+  auto *host = static_cast<talvenor::host::Window *>(window->window->hostwindow);
+  if (!host) GTEST_SKIP() << "the test window has no host window";
+  TV_RevealWindow(window->window);
+  TV_SetWindowAttr(window->window, WINATTR_Focus, 1, TAG_END);
+  talvenor::host::test::RunUntilIdle();
+  namespace driver = talvenor::host::test;
+  const GestureCase cases[] = {
+      {"control-2 turns to the next page", [](auto *w) { driver::PressKey(w, '2', 0, QUAL_CONTROL); }, 2, 0},
+      {"control-1 turns back", [](auto *w) { driver::PressKey(w, '1', 0, QUAL_CONTROL); }, 1, 0},
+      {"2 alone is the tool's", [](auto *w) { driver::PressKey(w, '2', 0, 0); }, 1, 0},
+      {"control-wheel down zooms in", [](auto *w) { driver::Wheel(w, 300, 300, 0, -1, QUAL_CONTROL); }, 1, 1},
+      {"control-wheel up zooms out", [](auto *w) { driver::Wheel(w, 300, 300, 0, 1, QUAL_CONTROL); }, 1, -1},
+      {"the wheel alone scrolls, never zooms", [](auto *w) { driver::Wheel(w, 300, 300, 0, -1, 0); }, 1, 0},
+  };
+  for (const GestureCase &c : cases) {
+    const uint16_t zoom = window->zoom;
+    c.gesture(host);
+    driver::RunUntilIdle();
+    EXPECT_EQ(window->pagenumber, c.page) << c.name;
+    const int32_t change = window->zoom > zoom ? 1 : window->zoom < zoom ? -1 : 0;
+    EXPECT_EQ(change, c.zoomChange) << c.name << ": " << zoom << " to " << window->zoom;
+  }
+}
+
+// Grid points 4 pixels apart would cover the page: they are left out; at 5
+// pixels they are drawn.
+TEST_F(WindowScript, AGridIsDrawnFromFivePixelsApart) {
+  auto *host = static_cast<talvenor::host::Window *>(window->window->hostwindow);
+  if (!host) GTEST_SKIP() << "the test window has no host window";
+  MasterPage *masterpage = document->currentmasterpage;
+  ASSERT_NE(masterpage, nullptr);
+  ASSERT_EQ(window->zoom, 1000);
+  window->flags = (window->flags | DWFLAG_GRID) & ~(DWFLAG_GUIDES | DWFLAG_RULERS);
+  masterpage->gridintervalx = masterpage->gridintervaly = 1;
+  masterpage->griddisplayx = masterpage->griddisplayy = 0;
+  masterpage->gridoffsetx = masterpage->gridoffsety = 0;
+  TV_RevealWindow(window->window);
+  // The colours of a 60-pixel square inside the page, drawn afresh.
+  const auto colours = [&] {
+    VLM_DamageDWindow(window);
+    talvenor::host::test::RunUntilIdle();
+    int32_t x0 = 0, y0 = 0;
+    VLM_SetDWindowTM2D(window);
+    int32_t corner[2] = {0, 0};
+    TVD_ApplyTM2D(window->output, corner, 1828800, 1828800);
+    x0 = corner[0];
+    y0 = corner[1];
+    std::set<uint32_t> seen;
+    for (int32_t y = y0; y < y0 + 60; ++y)
+      for (int32_t x = x0; x < x0 + 60; ++x) seen.insert(talvenor::host::test::ReadPixel(host, x, y));
+    return seen.size();
+  };
+  for (const auto &[pixels, drawn] : {std::pair{4, false}, std::pair{5, true}}) {
+    masterpage->gridx = masterpage->gridy = static_cast<COORD>(1828800LL * pixels / window->resolutionx);
+    EXPECT_EQ(colours() > 1, drawn) << pixels << " pixels apart";
+  }
 }
