@@ -580,3 +580,24 @@ TEST_F(WindowScript, AGridIsDrawnFromFivePixelsApart) {
     EXPECT_EQ(colours() > 1, drawn) << pixels << " pixels apart";
   }
 }
+
+// The view follows a frame the user drags larger; the view is computed
+// afresh and damaged whole (a recomputed view always moves its pixels).
+TEST_F(WindowScript, AFrameTheUserGrowsGivesTheWholeNewViewAsDamage) {
+  auto *host = static_cast<talvenor::host::Window *>(window->window->hostwindow);
+  if (!host) GTEST_SKIP() << "the test window has no host window";
+  TV_RevealWindow(window->window);
+  talvenor::host::test::RunUntilIdle();
+  holdRefresh(window);
+  forgetDamage(window);
+  const uint16_t width = window->viewwidth, height = window->viewheight;
+  const auto x = static_cast<int32_t>(TV_GetWindowAttr(window->window, WINATTR_Left));
+  const auto y = static_cast<int32_t>(TV_GetWindowAttr(window->window, WINATTR_Top));
+  const auto outerWidth = static_cast<int32_t>(TV_GetWindowAttr(window->window, WINATTR_Width));
+  const auto outerHeight = static_cast<int32_t>(TV_GetWindowAttr(window->window, WINATTR_Height));
+  talvenor::host::test::UserSetFrame(host, {x, y, x + outerWidth + 100 - 1, y + outerHeight + 50 - 1});
+  talvenor::host::test::RunUntilIdle();
+  EXPECT_EQ(window->viewwidth, width + 100);
+  EXPECT_EQ(window->viewheight, height + 50);
+  EXPECT_EQ(heldDamage(window), (std::vector<Pixels>{{0, 0, window->viewwidth, window->viewheight}}));
+}
