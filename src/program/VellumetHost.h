@@ -24,6 +24,17 @@
 #define VLMHOST_SetPrintPrefs 86 /* int32_t (void *document, const uint8_t *data, uint32_t length): print data read */
 #define VLMHOST_GetPrintPrefs 87 /* int32_t (void *document, MHandle data, uint32_t *length): print data to keep */
 #define VLMHOST_Install 300      /* int32_t (const struct TagItem *tags): installs a tool, kind, command or item */
+/* The document window of a framework window (nothing for one that is
+ * none); each answers 1. */
+#define VLMHOST_SnapPoint 301   /* int32_t (struct WindowHandle *, COORD point[2]): snapped to grid and guides */
+#define VLMHOST_OnScreen 302    /* int32_t (struct WindowHandle *, COORD x, COORD y): scrolled into view */
+#define VLMHOST_SetPageClip 303 /* int32_t (struct WindowHandle *): its page clip set */
+/* The current document window's mouse messages go to the callback (with
+ * its data) until it is removed; installing without a current window
+ * installs nothing. */
+#define VLMHOST_InstallWindowCallback \
+  322 /* int32_t (int32_t (*callback)(void *dwindow, struct WinMsg *message, void *data), void *data) */
+#define VLMHOST_RemoveWindowCallback 323 /* int32_t (void): the window's tool takes the mouse back */
 #define VLMHOST_NewTag                                                                        \
   20 /* void *(void *node, uint16_t kind, uint32_t flags, const VStr *name, const VStr *next, \
         const uint8_t *data, uint32_t length): the tag holding this definition, found or made */

@@ -339,6 +339,7 @@ struct GlobalData {
   struct TextAttributes *textdefaults;
   uint8_t *pickedattributes;
   uint32_t pickedlength;
+  uint16_t pickedkind; /* 0 nothing, 64 text, 128 paint (+1 filled, +2 stroked) */
 
   /* The texts handed to plug-ins by the host's get functions, one kept
    * copy per kind (HostCopySlot). */

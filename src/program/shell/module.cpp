@@ -12,12 +12,12 @@
 #include "kinds/kinds.h"
 #include "objects/objects.h"
 #include "pages/pages.h"
-#include "paint/paint.h"
 #include "print/print.h"
 #include "shell/hostentry.h"
 #include "shell/shell.h"
 #include "styles/styles.h"
 #include "text/text.h"
+#include "windows/windows.h"
 
 using talvenor::vlm::invalidParameter;
 using talvenor::vlm::tagValue;
@@ -321,7 +321,7 @@ const ModuleFunction modfunctbl[] = {
     {VLMHOST_NewArticle, hostEntry<Mnew_article>()},
     {VLMHOST_WriteText, hostEntry<Mwrite_text>()},
     {VLMHOST_ReadText, hostEntry<Mread_text>()},
-    {MODFUNC_CONTINUE, fillstrokemodfunctbl},
+    {MODFUNC_CONTINUE, windowmodfunctbl},
     {0, nullptr},
 };
 

@@ -315,6 +315,7 @@ int32_t VLM_InitText(void) {
   TV_MFree(gd->pickedattributes);
   gd->pickedattributes = nullptr;
   gd->pickedlength = 0;
+  gd->pickedkind = 0;
   return 1;
 }
 
@@ -325,6 +326,7 @@ void VLM_ExitText(void) {
   TV_MFree(gd->pickedattributes);
   gd->pickedattributes = nullptr;
   gd->pickedlength = 0;
+  gd->pickedkind = 0;
 }
 
 // Before the defaults are made (or when they could not be), a record gets

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/common.h"
 #include "common/global.h"
 #include "documents/documents.h"
 #include "objects/objects.h"
@@ -20,6 +21,11 @@ constexpr double kCoordPerInch = 1828800.0;
 constexpr double kFullZoom = 1000.0;
 constexpr int32_t kSmallestView = 4;
 constexpr int32_t kEndMargin = 10;
+// The display flag that shows text links, and the pixels their marks
+// reach above a text's lines and its descenders below.
+constexpr uintptr_t kTextLinks = 0x20;
+constexpr int32_t kLinkMarkPixels = 11;
+constexpr int32_t kDescenderPixels = 10;
 
 struct DamageRect {
   int32_t left, top, right, bottom;
@@ -251,16 +257,48 @@ void VLM_DamageDWindow(DWindow *window) {
   VLM_DamageDWindowLRect(window, 0, 0, window->viewwidth, window->viewheight);
 }
 
-int32_t VLM_DamageDWindowRegion(DWindow *window, const CBBox *rect) {
-  if (!window || !rect || !window->output || !VLM_SetDWindowTM2D(window)) return 0;
+namespace {
+
+// The region in layout coordinates, grown by a pixel on each side and by
+// the extra pixels given above and below, damaged in the window's view.
+void damageRegion(DWindow *window, const CBBox &rect, int32_t above, int32_t below) {
+  if (!window || !window->output || !VLM_SetDWindowTM2D(window)) return;
   int32_t a[2] = {0, 0}, b[2] = {0, 0};
-  TVD_ApplyTM2D(window->output, a, rect->left, rect->top);
-  TVD_ApplyTM2D(window->output, b, rect->right, rect->bottom);
-  if (a[0] > window->viewwidth || a[1] > window->viewheight || b[0] < 0 || b[1] < 0) return 0;
+  TVD_ApplyTM2D(window->output, a, rect.left, rect.top);
+  TVD_ApplyTM2D(window->output, b, rect.right, rect.bottom);
+  a[1] = saturate(int64_t{a[1]} - above);
+  b[1] = saturate(int64_t{b[1]} + below);
+  if (a[0] > window->viewwidth || a[1] > window->viewheight || b[0] < 0 || b[1] < 0) return;
   window->flags |= DWFLAG_DAMAGED;
   VLM_DamageDWindowLRect(window, std::max(a[0] - 1, 0), std::max(a[1] - 1, 0),
                          std::min<int32_t>(b[0] + 1, window->viewwidth),
                          std::min<int32_t>(b[1] + 1, window->viewheight));
+}
+
+// A rectangle relative to the node's page, in layout coordinates.
+CBBox onLayout(void *node, const CBBox &rect) {
+  CBBox page{};
+  VLM_GetPageDimensions(node, &page);
+  return {rect.left + page.left, rect.top + page.top, rect.right + page.left, rect.bottom + page.top};
+}
+
+struct PageRangeRecord {
+  LayoutElement *element;
+  int32_t first, last;
+};
+
+// Taking a step back or forth shows the pages as they are then.
+int32_t undo_damagepagerange(void *data, int32_t mode, UndoCapture *capture) {
+  if (mode != UNDO_TAKEBACK) return 1;
+  const auto &record = *static_cast<const PageRangeRecord *>(data);
+  VLM_DamagePageRange(record.element, record.first, record.last, capture);
+  return 1;
+}
+
+}  // namespace
+
+int32_t VLM_DamageDWindowRegion(DWindow *window, const CBBox *rect) {
+  if (rect) damageRegion(window, *rect, 0, 0);
   return 0;
 }
 
@@ -283,23 +321,35 @@ void VLM_DamageMasterPage(MasterPage *masterpage) {
   });
 }
 
-void VLM_DamagePageRange(LayoutElement *element, int32_t first, int32_t last) {
+void VLM_DamagePageRange(LayoutElement *element, int32_t first, int32_t last, UndoCapture *capture) {
   forEachWindowFirstCurrent(VLM_ParentDOC(element), [=](DWindow *window) {
     if (window->layoutelement != element || window->pagenumber < 0) return;
     if (window->lastpage < first || (last != 0 && window->firstpage > last)) return;
     calc_newdisplay(window, 1);
     VLM_DamageDWindow(window);
   });
+  if (element) captureRecord(capture, undo_damagepagerange, PageRangeRecord{element, first, last});
 }
 
 void VLM_DamagePageRegion(void *node, const CBBox *rect) {
   if (!node || !rect) return;
-  CBBox page{};
-  VLM_GetPageDimensions(node, &page);
-  const CBBox moved{rect->left + page.left, rect->top + page.top, rect->right + page.left, rect->bottom + page.top};
+  const CBBox moved = onLayout(node, *rect);
   void *top = VLM_TopParentPG(node);
   forEachWindowFirstCurrent(VLM_ParentDOC(node), [&](DWindow *window) {
-    if (window->toppage == top) VLM_DamageDWindowRegion(window, &moved);
+    if (window->toppage == top) damageRegion(window, moved, 0, 0);
+  });
+}
+
+// Text is drawn a little past its lines: descenders below, and the marks
+// of text links above when they are shown.
+void VLM_DamagePageRegion2(void *node, const CBBox *rect, int16_t textlinks) {
+  if (!node || !rect) return;
+  const CBBox moved = onLayout(node, *rect);
+  void *top = VLM_TopParentPG(node);
+  forEachWindowFirstCurrent(VLM_ParentDOC(node), [&](DWindow *window) {
+    if (window->toppage != top) return;
+    const bool links = window->output && (TVD_GetOutputAttrTag(window->output, OUTATTR_DisplayFlags) & kTextLinks);
+    damageRegion(window, moved, textlinks && links ? kLinkMarkPixels : 0, textlinks ? kDescenderPixels : 0);
   });
 }
 
@@ -313,6 +363,16 @@ int32_t VLM_SetDWindowTM2D(DWindow *window) {
   const double y = window->zoom / kFullZoom * window->resolutiony / kCoordPerInch;
   const double values[6] = {x, 0, 0, y, -window->visible.left * x, -window->visible.top * y};
   TV_SetTM2DF(window->output->transform, values);
+  return 1;
+}
+
+int32_t Msnap_point(WindowHandle *window, COORD *point) {
+  if (DWindow *shown = dwindowOf(window); shown && point) VLM_SnapPoint(shown, point);
+  return 1;
+}
+
+int32_t Mon_screen(WindowHandle *window, COORD x, COORD y) {
+  if (DWindow *shown = dwindowOf(window)) VLM_OnScreen(shown, x, y);
   return 1;
 }
 

@@ -1,8 +1,11 @@
 #include <algorithm>
 
+#include "VellumetHost.h"
 #include "common/global.h"
 #include "documents/documents.h"
 #include "files/files.h"
+#include "paint/paint.h"
+#include "shell/hostentry.h"
 #include "shell/shell.h"
 #include "styles/styles.h"
 #include "windows/windows.h"
@@ -28,9 +31,7 @@ void eachWindow(const auto &each) {
       each(static_cast<DWindow *>(node));
 }
 
-DWindow *windowOf(const WinMsg *message) {
-  return message ? reinterpret_cast<DWindow *>(TV_GetWindowAttr(message->window, WINATTR_UserPointer)) : nullptr;
-}
+DWindow *windowOf(const WinMsg *message) { return message ? dwindowOf(message->window) : nullptr; }
 
 bool inView(const DWindow *window, int32_t x, int32_t y) {
   return x >= 0 && x < window->viewwidth && y >= 0 && y < window->viewheight;
@@ -198,24 +199,32 @@ int32_t talvenor::vlm::windows::toolMouseEvent(DWindow *window, WinMsg *message)
   return toModuleTool(window, message);
 }
 
+namespace {
+
+// Control-1, -2 and -3 turn pages whatever the tool. The framework sends
+// a character typed with control as a system key, so both dispatchers ask.
+bool pageKey(DWindow *window, const WinMsg *message) {
+  if (!(message->qualifiers & QUAL_CONTROL)) return false;
+  const auto key = static_cast<uint32_t>(message->data);
+  if (key != '1' && key != '2' && key != '3') return false;
+  VLM_FlushTextBuffer(window);
+  key == '3' ? Rgoto_page(window) : key == '2' ? Rnext_page(window) : Rprevious_page(window);
+  return true;
+}
+
+}  // namespace
+
 int32_t keyevent(WinMsg *message) {
   DWindow *window = CurDWindow;
   if (!window || !message) return 0;
-  if (message->qualifiers & QUAL_CONTROL) {
-    const auto key = static_cast<uint32_t>(message->data);
-    if (key == '1' || key == '2' || key == '3') {
-      VLM_FlushTextBuffer(window);
-      key == '3' ? Rgoto_page(window) : key == '2' ? Rnext_page(window) : Rprevious_page(window);
-      return 0;
-    }
-  }
-  toTool(kKeyRows, window, message);
+  if (!pageKey(window, message)) toTool(kKeyRows, window, message);
   return 0;
 }
 
 int32_t syskeyevent(WinMsg *message) {
   if (!message) return 0;
   const auto key = static_cast<uint32_t>(message->data);
+  if (CurDWindow && pageKey(CurDWindow, message)) return 0;
   if (key >= kKeyF1 && key <= kKeyF20) return execute_scriptkey(message);
   if (key == (0x80000000u | kKeyZoom) && (message->qualifiers & QUAL_COMMAND) && CurDWindow) Rzoom_in(CurDWindow);
   if (key == kKeyTab && (message->qualifiers & QUAL_OPTION)) {
@@ -343,6 +352,7 @@ DWindow *BeginMouseDrag(int32_t mode, DWindowDragFunc callback, void *data) {
   window->mousemode = mode;
   window->dragstate = 0;
   window->dragcallback = callback;
+  window->plugindrag = nullptr;
   window->dragdata = data;
   return window;
 }
@@ -352,6 +362,7 @@ void talvenor::vlm::windows::EndMouseDragOf(DWindow *window) {
   window->mousemode = window->toolmode;
   window->dragstate = 0;
   window->dragcallback = nullptr;
+  window->plugindrag = nullptr;
   window->dragdata = nullptr;
   window->flags |= DWFLAG_POINTER;
   RefreshFlags |= REFRESH_EDITPALETTE;
@@ -359,8 +370,18 @@ void talvenor::vlm::windows::EndMouseDragOf(DWindow *window) {
 
 void EndMouseDrag(void) { EndMouseDragOf(CurDWindow); }
 
-int32_t Minstall_windowcallback(DWindowDragFunc callback, void *data) {
-  BeginMouseDrag(kDragModeFirst, callback, data);
+namespace {
+
+// Plug-ins know the window only as void *: their hook is called through
+// one of the program's type.
+int32_t pluginDrag(DWindow *window, WinMsg *message, void *data) {
+  return window->plugindrag ? window->plugindrag(window, message, data) : 0;
+}
+
+}  // namespace
+
+int32_t Minstall_windowcallback(DWindowPluginDragFunc callback, void *data) {
+  if (DWindow *window = BeginMouseDrag(kDragModeFirst, pluginDrag, data)) window->plugindrag = callback;
   return 1;
 }
 
@@ -460,3 +481,16 @@ void refresh_interface(void) {
     row.action();
   }
 }
+
+DWindow *talvenor::vlm::windows::dwindowOf(WindowHandle *window) {
+  return window ? reinterpret_cast<DWindow *>(TV_GetWindowAttr(window, WINATTR_UserPointer)) : nullptr;
+}
+
+const ModuleFunction windowmodfunctbl[] = {
+    {VLMHOST_SnapPoint, hostEntry<Msnap_point>()},
+    {VLMHOST_OnScreen, hostEntry<Mon_screen>()},
+    {VLMHOST_SetPageClip, hostEntry<Mset_pageclip>()},
+    {VLMHOST_InstallWindowCallback, hostEntry<Minstall_windowcallback>()},
+    {VLMHOST_RemoveWindowCallback, hostEntry<Mremove_windowcallback>()},
+    {MODFUNC_CONTINUE, fillstrokemodfunctbl},
+};

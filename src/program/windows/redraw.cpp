@@ -357,6 +357,11 @@ void VLM_EndDraw(DWindow *window) {
   if (window) TV_EndWindowDraw(window->window);
 }
 
+int32_t Mset_pageclip(WindowHandle *window) {
+  VLM_SetPageClip(talvenor::vlm::windows::dwindowOf(window));
+  return 1;
+}
+
 void VLM_SetPageClip(DWindow *window) {
   if (!window || !window->window) return;
   if (!(window->flags & DWFLAG_RULERS) || window->proofmode) {

@@ -1,7 +1,20 @@
+#include <string>
 
 #include "windows/windows.h"
 // The view commands of menus, keys and the wheel: zoom, pages, scrolling
 // and the ruler gestures.
+
+namespace {
+
+// Until the view dialogs arrive, keys and the wheel turn pages and zoom
+// as the display command does.
+void display(std::string what, std::string how) {
+  std::string verb = "Display";
+  char *words[] = {verb.data(), what.data(), how.data()};
+  Cdisplay(3, words);
+}
+
+}  // namespace
 
 // STAND-IN: Views, navigation and layout dialogs
 void scroll_up(DWindow *) {}
@@ -24,9 +37,9 @@ void scroll_vert(DWindow *, COORD) {}
 // STAND-IN: Views, navigation and layout dialogs
 void scroll_horz(DWindow *, COORD) {}
 // STAND-IN: Views, navigation and layout dialogs
-void zooming_in(DWindow *, int16_t) {}
+void zooming_in(DWindow *, int16_t) { display("SCALE", "ZOOMIN"); }
 // STAND-IN: Views, navigation and layout dialogs
-void zooming_out(DWindow *, int16_t) {}
+void zooming_out(DWindow *, int16_t) { display("SCALE", "ZOOMOUT"); }
 // STAND-IN: Views, navigation and layout dialogs
 void zooming_apply(DWindow *) {}
 // STAND-IN: Views, navigation and layout dialogs
@@ -34,9 +47,9 @@ void Rzoom_in(DWindow *) {}
 // STAND-IN: Views, navigation and layout dialogs
 void Rzoom_out(DWindow *) {}
 // STAND-IN: Views, navigation and layout dialogs
-void Rnext_page(DWindow *) {}
+void Rnext_page(DWindow *) { display("PAGE", "NEXT"); }
 // STAND-IN: Views, navigation and layout dialogs
-void Rprevious_page(DWindow *) {}
+void Rprevious_page(DWindow *) { display("PAGE", "PREVIOUS"); }
 // STAND-IN: Views, navigation and layout dialogs
 void Rgoto_page(DWindow *) {}
 // STAND-IN: Views, navigation and layout dialogs

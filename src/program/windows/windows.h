@@ -97,6 +97,8 @@ void VLM_PositionPalette(uint16_t palette);
 
 struct DWindow;
 typedef int32_t (*DWindowDragFunc)(struct DWindow *window, struct WinMsg *msg, void *data);
+/* A plug-in's mouse callback: it knows the window only as void *. */
+typedef int32_t (*DWindowPluginDragFunc)(void *window, struct WinMsg *msg, void *data);
 
 struct DWindow {
   struct Document *document;
@@ -152,6 +154,7 @@ struct DWindow {
   MHandle typing;
   uint32_t typingcount;
   DWindowDragFunc dragcallback;
+  DWindowPluginDragFunc plugindrag; /* a plug-in's hook, called through dragcallback */
   void *freehandpath;
   /* The tools' work area. */
   int32_t dragrect[4]; /* window pixels */
@@ -244,8 +247,14 @@ void VLM_DamageDWindow(struct DWindow *window);
 int32_t VLM_DamageDWindowRegion(struct DWindow *window, const struct CBBox *rect);
 void VLM_DamagePage(void *node);
 void VLM_DamageMasterPage(struct MasterPage *masterpage);
-void VLM_DamagePageRange(struct LayoutElement *element, int32_t first, int32_t last);
+/* With an undo capture, taking the step back or forth damages the range
+ * again. */
+void VLM_DamagePageRange(struct LayoutElement *element, int32_t first, int32_t last,
+                         struct UndoCapture *capture = nullptr);
 void VLM_DamagePageRegion(void *node, const struct CBBox *rect);
+/* As VLM_DamagePageRegion, with room for what text draws past its lines
+ * when `textlinks` is set. */
+void VLM_DamagePageRegion2(void *node, const struct CBBox *rect, int16_t textlinks);
 
 /* The view geometry: the zoom and offset a fit mode gives (1 when they
  * changed), the scroll bars, moving the view by moving pixels, and the
@@ -322,6 +331,9 @@ int32_t set_windowpos(int32_t count, char **words);
 int32_t get_windowpos(int32_t count, char **words);
 int32_t set_toolmode(int32_t count, char **words);
 int32_t get_toolmode(int32_t count, char **words);
+int32_t select_activelayer(int32_t count, char **words);
+int32_t pickup_attribute(int32_t count, char **words);
+int32_t apply_attribute(int32_t count, char **words);
 int32_t Cdisplay(int32_t count, char **words);
 int32_t get_display(int32_t count, char **words);
 int32_t display_grid(int32_t count, char **words);
@@ -420,8 +432,17 @@ int32_t syskeyevent(struct WinMsg *message);
 int32_t mouseevent(struct WinMsg *message);
 int32_t Rdrag_event(struct WinMsg *message);
 int32_t VLM_SetMouse(struct DWindow *window, uint16_t pointer, int16_t x, int16_t y);
-int32_t Minstall_windowcallback(DWindowDragFunc callback, void *data);
+int32_t Minstall_windowcallback(DWindowPluginDragFunc callback, void *data);
 int32_t Mremove_windowcallback(void);
+/* Host functions on the document window of a framework window (each 1;
+ * nothing for a window that is none): snap a page point to its grid and
+ * guides, scroll a page point into view, set its page clip. */
+int32_t Msnap_point(struct WindowHandle *window, COORD *point);
+int32_t Mon_screen(struct WindowHandle *window, COORD x, COORD y);
+int32_t Mset_pageclip(struct WindowHandle *window);
+/* The document windows' entries of the host function table (ids 301 to
+ * 303, 322 and 323). */
+extern const struct ModuleFunction windowmodfunctbl[];
 
 /* The palettes hidden and shown again around a proof view, and taken off
  * and back onto the screen. */
@@ -447,6 +468,8 @@ void drawFeedback(DWindow *window, struct WinMsg *message);
 int32_t toolMouseEvent(DWindow *window, struct WinMsg *message);
 // The ruler unit of a window, or the program's.
 uint16_t rulerUnit(const DWindow *window, bool vertical);
+// The document window of a framework window, or NULL.
+DWindow *dwindowOf(struct WindowHandle *window);
 }  // namespace talvenor::vlm::windows
 
 #endif

@@ -2,13 +2,18 @@
 // display commands, refresh control, tools, bad input, fit modes, scrolling
 // by moving pixels and the rulers' rounding.
 #include <cstring>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "common/common.h"
 #include "common/global.h"
 #include "documents/documents.h"
+#include "objects/objects.h"
+#include "VellumetHost.h"
 #include "pages/pages.h"
+#include "shell/shell.h"
 #include "tests/damage_fixture.h"
 #include "tests/program_fixture.h"
 #include "host_testing.h"
@@ -382,3 +387,217 @@ TEST_F(WindowScript, RefreshBitsRunInTheirOrderInOnePass) {
 }
 
 }  // namespace
+
+// A page-range damage given an undo step damages the range again each time
+// the step is taken back or forth, so the windows show the pages as they
+// then are.
+TEST_F(WindowScript, APageRangeDamageIsDoneAgainByUndoAndRedo) {
+  holdRefresh(window);
+  const std::vector<Pixels> whole{{0, 0, window->viewwidth, window->viewheight}};
+  UndoCapture *capture = VLM_BeginUndoCapture(document, "pages");
+  ASSERT_NE(capture, nullptr);
+  VLM_DamagePageRange(&document->le, 1, 0, capture);
+  ASSERT_EQ(VLM_EndUndoCapture(capture), 1);
+  EXPECT_EQ(heldDamage(window), whole);
+  for (const char *line : {"Undo", "Redo", "Undo"}) {
+    forgetDamage(window);
+    ASSERT_EQ(run(line), 1) << line << ": " << errorText();
+    EXPECT_EQ(heldDamage(window), whole) << line;
+  }
+  forgetDamage(window);
+  VLM_DamagePageRange(&document->le, 3, 4);
+  EXPECT_TRUE(heldDamage(window).empty()) << "pages the window does not show";
+}
+
+// Damage of a region with room for text: 10 pixels more below, and 11 more
+// above only where text links are shown.
+TEST_F(WindowScript, ARegionOfTextIsDamagedWithRoomForDescendersAndLinkMarks) {
+  holdRefresh(window);
+  const CBBox rect{1828800, 1828800, 2 * 1828800, 2 * 1828800};
+  void *page = VLM_FindPage(&document->le, 1);
+  ASSERT_NE(page, nullptr);
+  VLM_DamagePageRegion(page, &rect);
+  const std::vector<Pixels> plain = heldDamage(window);
+  ASSERT_EQ(plain.size(), 1u);
+  const Pixels p = plain[0];
+  struct Case {
+    const char *name;
+    uintptr_t displayflags;
+    int16_t textlinks;
+    Pixels expected;
+  };
+  const Case cases[] = {
+      {"no room asked", 0x20, 0, p},
+      {"descenders", 0, 1, {p.left, p.top, p.right, p.bottom + 10}},
+      {"descenders and link marks", 0x20, 1, {p.left, p.top - 11, p.right, p.bottom + 10}},
+  };
+  for (const Case &c : cases) {
+    forgetDamage(window);
+    TVD_SetOutputAttr(window->output, OUTATTR_DisplayFlags, c.displayflags, TAG_END);
+    VLM_DamagePageRegion2(page, &rect, c.textlinks);
+    EXPECT_EQ(heldDamage(window), std::vector<Pixels>{c.expected}) << c.name;
+  }
+}
+
+// ------------------------------------------------------------ host table
+
+// What a plug-in's mouse callback was given.
+struct HookSeen {
+  void *window = nullptr;
+  std::vector<uint32_t> types;
+};
+
+int32_t pluginHook(void *window, WinMsg *message, void *data) {
+  auto *seen = static_cast<HookSeen *>(data);
+  seen->window = window;
+  seen->types.push_back(message->type);
+  return 0;
+}
+
+template <typename F>
+F hostFunction(uint32_t id) {
+  return reinterpret_cast<F>(TV_FindModuleFunc(modfunctbl, id));
+}
+
+TEST_F(WindowScript, PluginsSnapScrollClipAndHookTheMouseThroughTheHostTable) {
+  using SnapFunc = int32_t (*)(WindowHandle *, COORD *);
+  using OnScreenFunc = int32_t (*)(WindowHandle *, COORD, COORD);
+  using ClipFunc = int32_t (*)(WindowHandle *);
+  using InstallFunc = int32_t (*)(int32_t(*)(void *, WinMsg *, void *), void *);
+  using RemoveFunc = int32_t (*)();
+  const auto snap = hostFunction<SnapFunc>(VLMHOST_SnapPoint);
+  const auto onScreen = hostFunction<OnScreenFunc>(VLMHOST_OnScreen);
+  const auto clip = hostFunction<ClipFunc>(VLMHOST_SetPageClip);
+  const auto install = hostFunction<InstallFunc>(VLMHOST_InstallWindowCallback);
+  const auto remove = hostFunction<RemoveFunc>(VLMHOST_RemoveWindowCallback);
+  ASSERT_TRUE(snap && onScreen && clip && install && remove) << "ids 301 to 303, 322 and 323 are in the table";
+
+  window->flags |= DWFLAG_SNAPGRID;
+  COORD expected[2] = {1828800 + 12345, 1828800 + 54321};
+  COORD point[2] = {expected[0], expected[1]};
+  VLM_SnapPoint(window, expected);
+  ASSERT_TRUE(expected[0] != point[0] || expected[1] != point[1]) << "the grid moves the point";
+  EXPECT_EQ(snap(window->window, point), 1);
+  EXPECT_EQ(point[0], expected[0]);
+  EXPECT_EQ(point[1], expected[1]);
+
+  const COORD left = window->visible.left;
+  EXPECT_EQ(onScreen(window->window, window->visible.right + 1828800, window->visible.top), 1);
+  EXPECT_GT(window->visible.left, left) << "the view moved toward the point";
+  EXPECT_EQ(clip(window->window), 1);
+  {
+    WindowHandle *none = nullptr;  // a framework window that shows no document
+    COORD kept[2] = {5, 7};
+    EXPECT_EQ(snap(none, kept), 1);
+    EXPECT_EQ(kept[1], 7);
+    EXPECT_EQ(onScreen(none, 0, 0), 1);
+    EXPECT_EQ(clip(none), 1);
+  }
+
+  HookSeen seen;
+  ASSERT_EQ(install(pluginHook, &seen), 1);
+  EXPECT_GE(window->mousemode, 100);
+  WinMsg move{};
+  move.window = window->window;
+  move.type = WINMSG_MOUSEMOVE;
+  dwindow_event(&move);
+  EXPECT_EQ(seen.window, window) << "the hook is given the window";
+  EXPECT_EQ(seen.types, std::vector<uint32_t>{WINMSG_MOUSEMOVE});
+  ASSERT_EQ(remove(), 1);
+  EXPECT_EQ(window->mousemode, window->toolmode);
+  dwindow_event(&move);
+  EXPECT_EQ(seen.types.size(), 1u) << "a removed hook hears nothing more";
+
+  CurDWindow = nullptr;
+  EXPECT_EQ(install(pluginHook, &seen), 1) << "no current window: nothing installed";
+  EXPECT_EQ(window->mousemode, window->toolmode);
+}
+
+// ------------------------------------------------------------ keys, wheel and grid
+
+struct GestureCase {
+  const char *name;
+  std::function<void(talvenor::host::Window *)> gesture;
+  int32_t page;
+  int32_t zoomChange;  // -1 smaller, 0 the same, 1 larger
+};
+
+TEST_F(WindowScript, ControlKeysTurnPagesAndTheControlWheelZooms) {
+  auto *host = static_cast<talvenor::host::Window *>(window->window->hostwindow);
+  if (!host) GTEST_SKIP() << "the test window has no host window";
+  TV_RevealWindow(window->window);
+  TV_SetWindowAttr(window->window, WINATTR_Focus, 1, TAG_END);
+  talvenor::host::test::RunUntilIdle();
+  namespace driver = talvenor::host::test;
+  const GestureCase cases[] = {
+      {"control-2 turns to the next page", [](auto *w) { driver::PressKey(w, '2', 0, QUAL_CONTROL); }, 2, 0},
+      {"control-1 turns back", [](auto *w) { driver::PressKey(w, '1', 0, QUAL_CONTROL); }, 1, 0},
+      {"2 alone is the tool's", [](auto *w) { driver::PressKey(w, '2', 0, 0); }, 1, 0},
+      {"control-wheel down zooms in", [](auto *w) { driver::Wheel(w, 300, 300, 0, -1, QUAL_CONTROL); }, 1, 1},
+      {"control-wheel up zooms out", [](auto *w) { driver::Wheel(w, 300, 300, 0, 1, QUAL_CONTROL); }, 1, -1},
+      {"the wheel alone scrolls, never zooms", [](auto *w) { driver::Wheel(w, 300, 300, 0, -1, 0); }, 1, 0},
+  };
+  for (const GestureCase &c : cases) {
+    const uint16_t zoom = window->zoom;
+    c.gesture(host);
+    driver::RunUntilIdle();
+    EXPECT_EQ(window->pagenumber, c.page) << c.name;
+    const int32_t change = window->zoom > zoom ? 1 : window->zoom < zoom ? -1 : 0;
+    EXPECT_EQ(change, c.zoomChange) << c.name << ": " << zoom << " to " << window->zoom;
+  }
+}
+
+// Grid points 4 pixels apart would cover the page: they are left out; at 5
+// pixels they are drawn.
+TEST_F(WindowScript, AGridIsDrawnFromFivePixelsApart) {
+  auto *host = static_cast<talvenor::host::Window *>(window->window->hostwindow);
+  if (!host) GTEST_SKIP() << "the test window has no host window";
+  MasterPage *masterpage = document->currentmasterpage;
+  ASSERT_NE(masterpage, nullptr);
+  ASSERT_EQ(window->zoom, 1000);
+  window->flags = (window->flags | DWFLAG_GRID) & ~(DWFLAG_GUIDES | DWFLAG_RULERS);
+  masterpage->gridintervalx = masterpage->gridintervaly = 1;
+  masterpage->griddisplayx = masterpage->griddisplayy = 0;
+  masterpage->gridoffsetx = masterpage->gridoffsety = 0;
+  TV_RevealWindow(window->window);
+  // The colours of a 60-pixel square inside the page, drawn afresh.
+  const auto colours = [&] {
+    VLM_DamageDWindow(window);
+    talvenor::host::test::RunUntilIdle();
+    int32_t x0 = 0, y0 = 0;
+    VLM_SetDWindowTM2D(window);
+    int32_t corner[2] = {0, 0};
+    TVD_ApplyTM2D(window->output, corner, 1828800, 1828800);
+    x0 = corner[0];
+    y0 = corner[1];
+    std::set<uint32_t> seen;
+    for (int32_t y = y0; y < y0 + 60; ++y)
+      for (int32_t x = x0; x < x0 + 60; ++x) seen.insert(talvenor::host::test::ReadPixel(host, x, y));
+    return seen.size();
+  };
+  for (const auto &[pixels, drawn] : {std::pair{4, false}, std::pair{5, true}}) {
+    masterpage->gridx = masterpage->gridy = static_cast<COORD>(1828800LL * pixels / window->resolutionx);
+    EXPECT_EQ(colours() > 1, drawn) << pixels << " pixels apart";
+  }
+}
+
+// The view follows a frame the user drags larger; the view is computed
+// afresh and damaged whole (a recomputed view always moves its pixels).
+TEST_F(WindowScript, AFrameTheUserGrowsGivesTheWholeNewViewAsDamage) {
+  auto *host = static_cast<talvenor::host::Window *>(window->window->hostwindow);
+  if (!host) GTEST_SKIP() << "the test window has no host window";
+  TV_RevealWindow(window->window);
+  talvenor::host::test::RunUntilIdle();
+  holdRefresh(window);
+  forgetDamage(window);
+  const uint16_t width = window->viewwidth, height = window->viewheight;
+  const auto x = static_cast<int32_t>(TV_GetWindowAttr(window->window, WINATTR_Left));
+  const auto y = static_cast<int32_t>(TV_GetWindowAttr(window->window, WINATTR_Top));
+  const auto outerWidth = static_cast<int32_t>(TV_GetWindowAttr(window->window, WINATTR_Width));
+  const auto outerHeight = static_cast<int32_t>(TV_GetWindowAttr(window->window, WINATTR_Height));
+  talvenor::host::test::UserSetFrame(host, {x, y, x + outerWidth + 100 - 1, y + outerHeight + 50 - 1});
+  talvenor::host::test::RunUntilIdle();
+  EXPECT_EQ(window->viewwidth, width + 100);
+  EXPECT_EQ(window->viewheight, height + 50);
+  EXPECT_EQ(heldDamage(window), (std::vector<Pixels>{{0, 0, window->viewwidth, window->viewheight}}));
+}
