@@ -675,8 +675,8 @@ MSUB #5300 L:'Create Drawing'
 MSUB #5301 L:'Dissolve Drawing'
 MSUB #5302 L:'Add to Drawing'
 MITEM #540 L:'Text Frame'
-MSUB #5400 L:'No Frame'
-MSUB #5401 L:'Text Frame'
+MSUB #5400 L:'No Frame' RADIO
+MSUB #5401 L:'Text Frame' RADIO
 MSUB #5402 L:'Edit Text Frame...'
 MITEM #541 L:Mask
 MSUB #5410 L:'Make Mask'

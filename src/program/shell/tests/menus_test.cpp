@@ -17,6 +17,7 @@
 #include "documents/documents.h"
 #include "files/files.h"
 #include "objects/objects.h"
+#include "objects/objects.h"
 #include "shell/shell.h"
 #include "text/text.h"
 #include "windows/windows.h"
@@ -363,6 +364,37 @@ TEST_F(Menus, AShippedFolderIsCopiedWithoutReplacingTheUsersFiles) {
   EXPECT_TRUE(fs::exists(flat / "b.txt"));
   EXPECT_FALSE(fs::exists(flat / "deeper"));
   EXPECT_EQ(copyfolder(path("x").c_str(), path("nowhere").c_str(), 1), 0);
+}
+
+// One selected box may become a text frame; a picture may not; nothing
+// selected greys what acts on the selection.
+TEST_F(Menus, TheTextFrameItemsFollowTheKindOfTheOneSelectedObject) {
+  Document *document = VLM_TestCreateDocument(1, 0);
+  DWindow *window = VLM_TestOpenDWindow(document, 300, 200, 1000);
+  ASSERT_NE(window, nullptr);
+  window->mousemode = 1;
+  ASSERT_EQ(run("DrawBox 1in 1in 2in 2in"), 1) << errorText();
+  ASSERT_EQ(run("SelectObject ALL"), 1) << errorText();
+  ASSERT_EQ(TV_CountNodes(document->selection), 1);
+  Object *box = reinterpret_cast<Object *>(TV_GetNodeAttr(TV_FirstNode(document->selection), NODEATTR_UserData));
+  ASSERT_NE(box, nullptr);
+  refresh_menu();
+  EXPECT_FALSE(disabled(500, 540));
+  EXPECT_FALSE(disabled(500, 540, 5401));
+  EXPECT_TRUE(checked(500, 540, 5400));
+  EXPECT_FALSE(disabled(500, 510));
+  EXPECT_TRUE(disabled(500, 531)) << "grouping needs two";
+  const int16_t kind = box->kind;
+  box->kind = KIND_PICTURE;
+  refresh_menu();
+  EXPECT_TRUE(disabled(500, 540));
+  EXPECT_TRUE(disabled(500, 540, 5401));
+  box->kind = kind;
+  ASSERT_EQ(run("SelectObject NONE"), 1);
+  refresh_menu();
+  EXPECT_TRUE(disabled(500, 510));
+  EXPECT_TRUE(disabled(500, 540));
+  VLM_TestCloseDWindow(window);
 }
 
 }  // namespace
