@@ -15,15 +15,18 @@ STRINGITEM #50 :Reading the languages
 STRINGITEM #52 :Reading the preferences
 STRINGITEM #54 :Reading the stored scripts
 STRINGITEM #55 :Reading the colours
+STRINGITEM #56 :Nothing was recorded.
 STRINGITEM #57 :OK
 STRINGITEM #58 :Untitled
 STRINGITEM #59 :View
 STRINGITEM #61 :Master Page
 STRINGITEM #62 :Chapter
 STRINGITEM #64 :Style
+STRINGITEM #68 :New Script
 STRINGITEM #84 :Open Document
 STRINGITEM #89 :Save Document
 STRINGITEM #90 :Save as Template
+STRINGITEM #100 :Run a Script
 STRINGITEM #113 :No Style
 STRINGITEM #114 :None
 STRINGITEM #116 :English
@@ -240,6 +243,24 @@ STRINGITEM #217 :up
 STRINGITEM #218 :down
 STRINGITEM #219 :Tabs 
 STRINGITEM #222 :Direction 
+STRINGITEM #231 :Undo %s
+STRINGITEM #232 :Redo %s
+STRINGITEM #233 :Cannot Undo
+STRINGITEM #234 :Cannot Redo
+STRINGITEM #265 :Rulers
+STRINGITEM #266 :Show %s
+STRINGITEM #267 :Hide %s
+STRINGITEM #269 :Other (%s)...
+STRINGITEM #270 :Grid
+STRINGITEM #271 :Guides
+STRINGITEM #272 :Toolbox
+STRINGITEM #273 :Edit Palette
+STRINGITEM #274 :Colour Palette
+STRINGITEM #275 :Style Palette
+STRINGITEM #276 :Script Palette
+STRINGITEM #277 :Page Palette
+STRINGITEM #278 :Document Palette
+STRINGITEM #297 :Tool Bar
 STRINGITEM #302 :Width 
 STRINGITEM #482 :Numbering 
 STRINGITEM #483 :Rule above 
@@ -269,6 +290,7 @@ STRINGITEM #950 :The face "%s" has no font that the PDF file can hold.
 STRINGITEM #362 :Greyscale
 STRINGITEM #363 :RGB
 STRINGITEM #364 :CMYK
+STRINGITEM #451 :Layer Palette
 STRINGITEM #930 :Processing...
 ; The credit texts of the About and start-up boxes, one every few seconds
 ; (a backslash-n breaks the line; a text starting with ! is passed over).
@@ -410,7 +432,7 @@ MTITLE #100 L:_File
 MITEM #101 L:New K:<menu>N
 MITEM #102 L:'Open...' K:<menu>O
 MITEM #103 L:'Append...'
-MITEM #105 L:'Open Recent' SUBITEMS
+MITEM #104 L:'Open Recent' SUBITEMS
 MITEM #0
 MITEM #110 L:'Close View' K:<menu>W
 MITEM #111 L:Save K:<menu>S
@@ -657,8 +679,8 @@ MSUB #5300 L:'Create Drawing'
 MSUB #5301 L:'Dissolve Drawing'
 MSUB #5302 L:'Add to Drawing'
 MITEM #540 L:'Text Frame'
-MSUB #5400 L:'No Frame'
-MSUB #5401 L:'Text Frame'
+MSUB #5400 L:'No Frame' RADIO
+MSUB #5401 L:'Text Frame' RADIO
 MSUB #5402 L:'Edit Text Frame...'
 MITEM #541 L:Mask
 MSUB #5410 L:'Make Mask'
@@ -695,7 +717,7 @@ MSUB #7032 L:Outlines CHECK
 MSUB #7033 L:'Text Links' CHECK
 MSUB #7034 L:Invisibles CHECK
 MSUB #7035 L:Wireframe CHECK
-MITEM #705 L:'Go to Page...'
+MITEM #705 L:'Bookmarks...'
 MITEM #0
 MITEM #710 L:Toolbox CHECK
 MITEM #718 L:'Tool Bar' CHECK

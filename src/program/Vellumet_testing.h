@@ -31,8 +31,7 @@ struct DWindow *VLM_TestOpenDWindow(struct Document *document, uint16_t width, u
 void VLM_TestCloseDWindow(struct DWindow *window);
 
 /* The last menu pick since the last call (its id and qualifier keys), 1;
- * 0 when none reached the menu dispatcher. While the menus' handlers do not
- * exist, a pick leaves nothing else to see. */
+ * 0 when none reached the menu dispatcher. */
 int32_t VLM_TestTakeMenuPick(uint16_t *id, uint16_t *qualifiers);
 
 }  // extern "C"

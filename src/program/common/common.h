@@ -471,6 +471,28 @@ int32_t VLM_SearchVStrToNativeBuffer(char *buffer, int32_t size, const uint8_t *
   X(STR_SIDE_CENTRE, 101, 40)              \
   X(STR_SIDE_RIGHT, 101, 41)               \
   X(STR_THUMBNAILPROGRESS, 101, 227)       \
+  X(STR_NOTHINGRECORDED, 101, 56)          \
+  X(STR_NEWSCRIPTNAME, 101, 68)            \
+  X(STR_RUNSCRIPTTITLE, 101, 100)          \
+  X(STR_UNDOITEM, 101, 231)                \
+  X(STR_REDOITEM, 101, 232)                \
+  X(STR_CANTUNDO, 101, 233)                \
+  X(STR_CANTREDO, 101, 234)                \
+  X(STR_SHOWITEM, 101, 266)                \
+  X(STR_HIDEITEM, 101, 267)                \
+  X(STR_OTHERVALUE, 101, 269)              \
+  X(STR_GRIDITEM, 101, 270)                \
+  X(STR_GUIDESITEM, 101, 271)              \
+  X(STR_RULERSITEM, 101, 265)              \
+  X(STR_TOOLBOXITEM, 101, 272)             \
+  X(STR_EDITPALETTEITEM, 101, 273)         \
+  X(STR_COLORPALETTEITEM, 101, 274)        \
+  X(STR_STYLEPALETTEITEM, 101, 275)        \
+  X(STR_SCRIPTPALETTEITEM, 101, 276)       \
+  X(STR_PAGEPALETTEITEM, 101, 277)         \
+  X(STR_DOCUMENTPALETTEITEM, 101, 278)     \
+  X(STR_TOOLBARITEM, 101, 297)             \
+  X(STR_LAYERPALETTEITEM, 101, 451)        \
   X(STR_SHEETPROGRESS, 101, 228)
 
 enum ProgramStringId {

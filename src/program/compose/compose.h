@@ -736,4 +736,25 @@ class LockedLines {
 inline uint16_t dropCapLines(uint8_t lines) { return lines < 9 ? lines : 9; }
 }  // namespace talvenor::vlm
 
+extern "C" {
+/* Menu items (menupick): each reads the current document, window and
+ * selection itself. */
+void Rfindreplace(void);
+void Rfind_next(void);
+void Rfind_previous(void);
+void Rreplace_next(void);
+void Rreplace_previous(void);
+void Rreplace_attributes(void);
+void Rspell_check(void);
+void Rlookup_spelling(void);
+void Rcreate_columns(void);
+void Rlink_textframes(void);
+void Rbreak_textrouting(void);
+void Rbreak_textframe_link(void);
+void Rmake_noframe(void);
+void Rmake_textframe(void);
+void Redit_textframe(void);
+void Rinsert_formula(void);
+}  // extern "C"
+
 #endif

@@ -1,29 +1,318 @@
+// The File menu's commands, the recent files and the first-run set-up. The
+// items change documents only through command lines; the interactive Open
+// and Save As run their commands directly and record the line that would
+// repeat them, so that a recording never runs them twice.
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <vector>
 
+#include "common/common.h"
+#include "common/global.h"
+#include "documents/documents.h"
 #include "files/files.h"
-// The File menu's commands, the revision log and history dialogs, the
-// import, place, insert and export dialogs and file drops, and the first-run
-// set-up.
+#include "prefs/prefs.h"
+#include "shell/shell.h"
+#include "windows/windows.h"
 
-// Saves the current document (asking for its revision entry first), or
-// Save As when it has no file yet. Nothing is saved until documents are,
-// so the answer is 0.
-// STAND-IN: file menu
-int32_t Rsave_document(void) { return 0; }
+using talvenor::vlm::programText;
 
-// Quitting asks about every changed document first.
-void Rquit_vellumet(void) {
-  char quit[] = "QUIT", alert[] = "ALERT";
-  char *words[] = {quit, alert};
-  quit_vellumet(2, words);
+namespace {
+
+constexpr uint32_t kRefreshRecentFiles = 0x800000u;
+constexpr uint32_t kRefreshDocumentPalette = 0x400u;
+constexpr int32_t kAlertQuestion = 2;
+constexpr uint16_t kFirstRecentItem = 56000;
+constexpr int32_t kRecentFilesMenu = 100, kRecentFilesItem = 104;
+// What the close question's buttons answer.
+constexpr int32_t kAnswerCancel = 0, kAnswerSave = 1;
+
+// A command line built of words and executed (recorded when recording is
+// on); its result.
+int32_t issue(std::initializer_list<std::string> words) {
+  auto word = words.begin();
+  MacroCmd *cmd = TV_BeginCmd(vlmApp, word->c_str());
+  if (!cmd) return 0;
+  for (++word; word != words.end(); ++word) TV_AddCmdStr(cmd, word->c_str());
+  return TV_ExecuteCmd(cmd);
 }
 
-// Adds a file to the recent files of the File menu.
-// STAND-IN: file menu
-void add_openrecent_path(const char *) {}
+// A command run by its handler alone: not recorded.
+int32_t runQuietly(int32_t (*handler)(int32_t, char **), std::initializer_list<const char *> words) {
+  std::vector<char *> argv;
+  std::vector<std::string> copies(words.begin(), words.end());
+  for (std::string &word : copies) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  return handler(static_cast<int32_t>(copies.size()), argv.data());
+}
 
-// Lists the recent files in the File menu.
-// STAND-IN: file menu
-void refresh_recentmenu(void) {}
+// The line an interactive command would be repeated by, recorded: the
+// file and filter it chose, then the closing words.
+void recordLine(const char *command, const Document &document, std::initializer_list<const char *> closing) {
+  MacroCmd *cmd = TV_BeginCmd(vlmApp, command);
+  if (!cmd) return;
+  if (document.le.filepath && *document.le.filepath) {
+    TV_AddCmdStr(cmd, "FILE");
+    TV_AddCmdStr(cmd, document.le.filepath);
+  }
+  if (document.le.filtername && *document.le.filtername) {
+    TV_AddCmdStr(cmd, "FILTER");
+    TV_AddCmdStr(cmd, document.le.filtername);
+  }
+  for (const char *word : closing) TV_AddCmdStr(cmd, word);
+  TV_RecordCmd(cmd);
+}
+
+std::string documentName(const Document &document) {
+  char name[TV_PATHSIZE] = {};
+  talvenor::vlm::nativeName(document.le.name, name, sizeof name);
+  return name;
+}
+
+// "%s" in a resource string replaced by the arguments in turn.
+std::string formatted(const char *format, std::initializer_list<std::string> arguments) {
+  std::string text = format ? format : "";
+  size_t from = 0;
+  for (const std::string &argument : arguments) {
+    const size_t at = text.find("%s", from);
+    if (at == std::string::npos) break;
+    text.replace(at, 2, argument);
+    from = at + argument.size();
+  }
+  return text;
+}
+
+// The script run after every save the File menu makes, when set.
+const char *scriptPost() {
+  const char *script = TV_GetAppArgData(vlmApp, "SAVEDOCUMENTSCRIPTPOST", 1);
+  return script && *script ? script : nullptr;
+}
+
+bool hasFile(const Document &document) { return document.le.filepath && *document.le.filepath; }
+
+bool changed(const Document &document) { return (document.le.status & NODE_CHANGED) != 0; }
+
+}  // namespace
+
+// ------------------------------------------------------------ new and open
+
+// A new document of the default page (US Letter, upright, single-sided,
+// half-inch margins, one column) shown on its first page.
+void Rnew_document_default(void) {
+  char documentName[TV_PATHSIZE] = "Untitled";
+  if (const char *name = programText(STR_DOCUMENTNAME)) TV_strncpy(documentName, name, sizeof documentName - 1);
+  const char *masterpage = programText(STR_MASTERPAGENAME);
+  const char *window = programText(STR_WINDOWNAME);
+  if (!issue({"NEWDOCUMENT", documentName})) return;
+  issue({"NEWMASTERPAGE", masterpage ? masterpage : "Default", "8.5in", "11in", "SINGLE", "PORTRAIT"});
+  issue({"SETDIMENSIONS", "8.5in", "11in", "SINGLE", "PORTRAIT"});
+  issue({"SETMARGINGUIDES", "0.5in", "0.5in", "0.5in", "0.5in"});
+  issue({"SETCOLUMNGUIDES", "1", "0.25in"});
+  issue({"SETDOCUMENTSTATUS", "UNCHANGED"});
+  issue({"OPENWINDOW", window ? window : "Page", "PAGE", "1"});
+}
+
+void Ropen_document(void) {
+  Document *before = CurDocument;
+  if (!runQuietly(open_document, {"OPENDOCUMENT", "STATUS"})) return;
+  Document *document = CurDocument;
+  if (!document || document == before) return;
+  recordLine("OPENDOCUMENT", *document, {"STATUS"});
+  if (hasFile(*document)) add_openrecent_path(document->le.filepath);
+  const char *window = programText(STR_WINDOWNAME);
+  issue({"OPENWINDOW", window ? window : "Page", "Page", "1"});
+}
+
+// The line recorded names the file the dialog chose.
+void Rappend_document(void) {
+  if (!CurDocument) return;
+  char command[] = "APPENDDOCUMENT", status[] = "STATUS";
+  char *words[] = {command, status, nullptr};
+  std::string appended;
+  if (!talvenor::vlm::appendDocument(2, words, appended)) return;
+  MacroCmd *cmd = TV_BeginCmd(vlmApp, "APPENDDOCUMENT");
+  if (!cmd) return;
+  if (!appended.empty()) {
+    TV_AddCmdStr(cmd, "FILE");
+    TV_AddCmdStr(cmd, appended.c_str());
+  }
+  TV_AddCmdStr(cmd, "STATUS");
+  TV_RecordCmd(cmd);
+}
+
+// ------------------------------------------------------------ recent files
+
+void add_openrecent_path(const char *path) {
+  if (!path || !*path) return;
+  for (uint16_t i = 0; i < gd->recentcount; ++i) {
+    if (TV_stricmp(gd->recentnames[i], path) != 0) continue;
+    if (i == 0) return;
+    char *found = gd->recentnames[i];
+    std::memmove(&gd->recentnames[1], &gd->recentnames[0], i * sizeof(char *));
+    gd->recentnames[0] = found;
+    gd->recentchanged = 1;
+    RefreshFlags |= kRefreshRecentFiles;
+    return;
+  }
+  char *copy = TV_DuplicateString(vlmApp, path);
+  if (!copy) return;
+  if (gd->recentcount == GD_RECENTFILES) TV_FreeString(gd->recentnames[--gd->recentcount]);
+  std::memmove(&gd->recentnames[1], &gd->recentnames[0], gd->recentcount * sizeof(char *));
+  gd->recentnames[0] = copy;
+  ++gd->recentcount;
+  gd->recentchanged = 1;
+  RefreshFlags |= kRefreshRecentFiles;
+}
+
+void refresh_recentmenu(void) {
+  TV_BeginMenuUpdate(vlmApp, MENUBAR_MAIN);
+  for (int32_t id = kFirstRecentItem; TV_RemoveSubItem(vlmApp, MENUBAR_MAIN, kRecentFilesMenu, kRecentFilesItem, id);
+       ++id) {
+  }
+  for (uint16_t i = 0; i < gd->recentcount; ++i) {
+    char name[TV_PATHSIZE] = {};
+    TV_GetFileName(gd->recentnames[i], name, sizeof name);
+    TV_AddSubItem(vlmApp, MENUBAR_MAIN, kRecentFilesMenu, kRecentFilesItem, name, 0, 0, 0, kFirstRecentItem + i);
+  }
+  TV_EndMenuUpdate(vlmApp, MENUBAR_MAIN);
+}
+
+// An entry whose file is gone fails as the open does and stays listed.
+void open_recentmenu(uint16_t id) {
+  const int32_t position = int32_t{id} - kFirstRecentItem;
+  if (position < 0 || position >= gd->recentcount) return;
+  const std::string path = gd->recentnames[position];
+  issue({"OPEN", path, "STATUS"});
+}
+
+// ------------------------------------------------------------------ saving
+
+int32_t Rsave_document(void) {
+  Document *document = CurDocument;
+  if (!document) return 1;
+  if ((document->le.flags & LEFLAG_TEMPLATE) || !hasFile(*document)) return Rsave_as_document();
+  if (!Radd_revision()) return 0;
+  MacroCmd *cmd = TV_BeginCmd(vlmApp, "SAVEDOCUMENT");
+  if (!cmd) return 0;
+  for (const char *word : {"DEFAULT", "FILTER", "iff-doc", "STATUS", "FORCE"}) TV_AddCmdStr(cmd, word);
+  if (const char *script = scriptPost()) {
+    TV_AddCmdStr(cmd, "SCRIPTPOST");
+    TV_AddCmdStr(cmd, script);
+  }
+  return TV_ExecuteCmd(cmd) ? 1 : 0;
+}
+
+namespace {
+
+// Save As and Save as Template: the save command runs with the file dialog
+// (it stamps the saved date and the template flag only for a save that
+// happens, and puts them back otherwise); the line that repeats it is
+// recorded.
+int32_t saveAs(bool asTemplate) {
+  Document *document = CurDocument;
+  if (!document) return 1;
+  if (!Radd_revision()) return 0;
+  const char *script = asTemplate ? nullptr : scriptPost();
+  const bool post = script != nullptr;
+  const int32_t saved = asTemplate ? runQuietly(save_document, {"SAVEDOCUMENT", "STATUS", "ALERT", "TEMPLATE"})
+                        : post ? runQuietly(save_document, {"SAVEDOCUMENT", "STATUS", "ALERT", "SCRIPTPOST", script})
+                               : runQuietly(save_document, {"SAVEDOCUMENT", "STATUS", "ALERT"});
+  if (!saved) return 0;
+  if (asTemplate) {
+    recordLine("SAVEDOCUMENT", *document, {"STATUS", "ALERT", "TEMPLATE"});
+  } else {
+    recordLine("SAVEDOCUMENT", *document, {"STATUS", "ALERT"});
+    if (hasFile(*document)) add_openrecent_path(document->le.filepath);
+  }
+  VLM_DocumentUnchanged(document);
+  RefreshFlags |= kRefreshDocumentPalette;
+  return 1;
+}
+
+}  // namespace
+
+int32_t Rsave_as_document(void) { return saveAs(false); }
+
+void Rsave_template_document(void) { saveAs(true); }
+
+void Rrevert_document(void) {
+  Document *document = CurDocument;
+  if (!document || !changed(*document) || !hasFile(*document)) return;
+  const std::string message = formatted(programText(STR_REVERTQUESTION), {documentName(*document)});
+  const int32_t answer = TV_AlertRequesterA(vlmApp, CurDWindow ? CurDWindow->window : nullptr, kAlertQuestion,
+                                            message.c_str(), programText(STR_REVERTBUTTONS), nullptr);
+  if (answer == 1) issue({"REVERTDOCUMENT", "STATUS", "FORCE"});
+}
+
+void Rcollect_output(void) { issue({"COLLECTOUTPUT", "ASK", "STATUS", "ALERT"}); }
+
+void Rdefine_fontsubstitution(void) {
+  Document *document = CurDocument;
+  const TagItem parent[] = {
+      {CurDWindow ? 0x8000005Au : TAG_IGNORE, reinterpret_cast<uintptr_t>(CurDWindow ? CurDWindow->window : nullptr)},
+      {TAG_END, 0}};
+  TVD_EditFontSubstitutionHandle(gd->display, document ? document->fontsubstitution : nullptr, parent);
+}
+
+// ---------------------------------------------------------------- closing
+
+void Rclose_document_force(void) {
+  if (CurDWindow) issue({"CLOSEDOCUMENT", "FORCE"});
+}
+
+// A changed document asks first: Cancel keeps it, Save saves it (and a
+// save that does not happen keeps it), Don't Save closes it as it is.
+void Rclose_document(void) {
+  DWindow *window = CurDWindow;
+  Document *document = CurDocument;
+  if (!window || !document) return;
+  if (changed(*document)) {
+    const std::string message = formatted(programText(STR_CLOSEQUESTION), {"Vellumet5", documentName(*document)});
+    const int32_t answer = TV_AlertRequesterA(vlmApp, window->window, kAlertQuestion, message.c_str(),
+                                              programText(STR_CLOSEBUTTONS), nullptr);
+    if (answer == kAnswerCancel) return;
+    if (answer == kAnswerSave && !Rsave_document()) return;
+  }
+  save_setviewdefaults();
+  issue({"CLOSEDOCUMENT", "FORCE"});
+}
+
+// The close box and File › Close: the window alone while its document has
+// others, else the document.
+int32_t Rclose_view(DWindow *window) {
+  if (!window) return 0;
+  if (window != CurDWindow) VLM_MakeCurrentWindow(window);
+  Document *document = window->document;
+  if (document && TV_FirstNode(document->windows) != TV_LastNode(document->windows)) return issue({"CLOSEWINDOW"});
+  Rclose_document();
+  return 1;
+}
+
+// ---------------------------------------------------------------- quitting
+
+void Rquit_vellumet(void) { issue({"QUIT", "ALERT"}); }
+
+void Rquit_vellumet_force(void) { issue({"QUIT", "FORCE"}); }
+
+// A shipped folder copied into the user's: a file the user already has of
+// the same name is never replaced.
+int32_t copyfolder(const char *destination, const char *source, int32_t recurse) {
+  if (!destination || !source || !TV_CreateFolder(vlmApp, destination)) return 0;
+  OSDirScan *scan = TV_BeginExamine(vlmApp, source);
+  if (!scan) return 0;
+  for (FileInfo *entry = TV_ExamineFirstFile(scan); entry; entry = TV_ExamineNextFile(scan)) {
+    char from[TV_PATHSIZE], to[TV_PATHSIZE];
+    if (!TV_MakePathAH(vlmApp, source, entry->name, from, sizeof from) ||
+        !TV_MakePathAH(vlmApp, destination, entry->name, to, sizeof to))
+      continue;
+    if (entry->kind == FILEINFO_FILE && !TV_DoesFileExist(vlmApp, to))
+      TV_CopyFile(vlmApp, to, from);
+    else if (entry->kind == FILEINFO_FOLDER && recurse)
+      copyfolder(to, from, recurse);
+  }
+  TV_EndExamine(scan);
+  return 1;
+}
 
 // The first-run set-up: the folders the user works in, written as settings.
 // STAND-IN: file menu

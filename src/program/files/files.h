@@ -5,6 +5,8 @@
 #ifndef VELLUMET_FILES_H
 #define VELLUMET_FILES_H
 
+#include <string>
+
 #include "TalvenorApp.h"
 #include "common/common.h"
 
@@ -37,6 +39,30 @@ void InstallApp(void);
 /* The File menu's Save; a path added to the recent files. */
 int32_t Rsave_document(void);
 void add_openrecent_path(const char *path);
+
+/* The File menu (menupick); Rsave_as_document answers 1 when the save
+ * happened or there is no document, 0 when it was cancelled or failed;
+ * open_recentmenu opens the recent file of a menu id (56000 up). The
+ * forced close and quit ask nothing. Radd_revision asks for the revision
+ * entry before a save: 0 cancels the save. */
+void Rnew_document_default(void);
+void Ropen_document(void);
+void Rappend_document(void);
+void Rclose_document(void);
+void Rclose_document_force(void);
+int32_t Rsave_as_document(void);
+void Rsave_template_document(void);
+void Rrevert_document(void);
+void Rcollect_output(void);
+void Rdefine_fontsubstitution(void);
+void Rquit_vellumet_force(void);
+void open_recentmenu(uint16_t id);
+int32_t Radd_revision(void);
+
+/* A folder's files copied into another (made with its parents), with its
+ * subfolders when recursing; files already there are kept. 0 when the
+ * destination cannot be made or the source read. */
+int32_t copyfolder(const char *destination, const char *source, int32_t recurse);
 
 /* A stored path in the host's form: `form` is the notation it was written
  * in (5 native; 0 or a NULL form: to be found, and stored). Takes the path
@@ -212,6 +238,7 @@ void VLM_DocumentNameFromFile(const char *path, char *out, int32_t size);
 /* Opening, saving, reverting, quitting and the automatic save. */
 int32_t Copen(int32_t count, char **words);
 int32_t open_document(int32_t count, char **words);
+int32_t append_document(int32_t count, char **words);
 int32_t save_document(int32_t count, char **words);
 int32_t revert_document(int32_t count, char **words);
 int32_t quit_vellumet(int32_t count, char **words);
@@ -223,5 +250,29 @@ int32_t VLM_MergePage(struct Document *target, void *container, struct Document 
                       struct UndoCapture *capture);
 void recursive_appendpage(void *node, int32_t offset, struct UndoCapture *capture);
 }  // extern "C"
+
+extern "C" {
+/* Menu items (menupick): each reads the current document, window and
+ * selection itself. */
+void Rsave_pdf(void);
+void Rimport(void);
+void Rexport(void);
+void Rinsert_text(void);
+void Rplace_graphic(void);
+void Rexport_text(void);
+void Rexport_graphic(void);
+void Rpreferences(void);
+void Rfont_prefs(void);
+void Rset_screen_mode(void);
+void Rprint_prefs(void);
+void Rprint_document(void);
+void Rreports(void);
+void Rrevision_history(void);
+}  // extern "C"
+
+namespace talvenor::vlm {
+// AppendDocument's work: the path of the file appended into `appended`.
+bool appendDocument(int32_t count, char **words, std::string &appended);
+}  // namespace talvenor::vlm
 
 #endif

@@ -145,9 +145,11 @@ bool filterInstalled(const char *filter, uint32_t command) {
 // Loads a document through the filters into a new document, which becomes
 // the current one; NULL when nothing was loaded. `asked` holds the buffers
 // of the open dialog when it is shown.
-Document *loadDocument(CallTags &tags, const TagItem *more = nullptr, const RequesterBuffers *asked = nullptr) {
+// With a target the loaded document is appended to it, which is answered.
+Document *loadDocument(CallTags &tags, const TagItem *more = nullptr, const RequesterBuffers *asked = nullptr,
+                       Document *target = nullptr) {
   // A document load waits for no placing: it is never interactive.
-  LoadContext *context = VLM_BeginLoad(DATAKIND_DOCUMENT, nullptr, nullptr, kLoadInteractive, uintptr_t{0}, TAG_END);
+  LoadContext *context = VLM_BeginLoad(DATAKIND_DOCUMENT, target, nullptr, kLoadInteractive, uintptr_t{0}, TAG_END);
   if (!context) return nullptr;
   VLM_SetBusyPointer(vlmApp);
   tags.add(MODTAG_Object, context);
@@ -342,6 +344,40 @@ int32_t open_document(int32_t count, char **words) {
   if (!recomposeDates(*document, kDateFieldOpened)) return 0;
   if (file) add_openrecent_path(file);
   return 1;
+}
+
+// The file is appended to the current document: its pages, chapters,
+// master pages, styles and articles follow the document's own.
+bool talvenor::vlm::appendDocument(int32_t count, char **words, std::string &appended) {
+  Document *target = CurDocument;
+  if (!target) return SetError(vlmApp, ERR_NODOCUMENT, 0, ERRSTR_NODOCUMENT) != 0;
+  const char *file = keywordValue(count, words, "FILE");
+  const char *filter = keywordValue(count, words, "FILTER");
+  if (!filterInstalled(filter, MODCMD_Load)) return false;
+  CallTags tags;
+  const char *called = nullptr;
+  RequesterBuffers buffers;
+  addCommonTags(tags, &called);
+  if (filter) tags.add(MODINFO_Name, filter);
+  if (file)
+    tags.add(MODTAG_FileName, file);
+  else
+    addRequester(tags, buffers, STR_OPENTITLE, STR_OPENBUTTON);
+  if (const int32_t progress = progressWord(count, words); progress >= 0) tags.add(MODTAG_Progress, progress);
+  addArguments(tags, count, words);
+  tags.add(MODTAG_NoInteraction, file && filter ? 1 : 0);
+  if (CurDWindow) tags.add(MODTAG_Window, CurDWindow->window);
+  if (!loadDocument(tags, nullptr, file ? nullptr : &buffers, target)) return false;
+  CurDocument = target;
+  VLM_DocumentChanged(target);
+  RefreshFlags |= kRefreshAll;
+  appended = file ? std::string(file) : chosenPath(buffers);
+  return true;
+}
+
+int32_t append_document(int32_t count, char **words) {
+  std::string appended;
+  return talvenor::vlm::appendDocument(count, words, appended) ? 1 : 0;
 }
 
 // ----------------------------------------------------------------- saving

@@ -373,4 +373,27 @@ struct Object *newRecord(void *parent, int16_t kind, const struct CBBox &box, co
 int32_t failStep(struct Document *document, struct UndoCapture *capture);
 }  // namespace talvenor::vlm::group
 
+extern "C" {
+/* Menu items (menupick): each reads the current document, window and
+ * selection itself. */
+void Rcreate_compound(void);
+void Rmerge_paths(void);
+void Rconvert_to_path(void);
+void Rflatten_path(void);
+void Rsmooth_path(void);
+void Rreverse_path(void);
+void Rpathmath_or(void);
+void Rpathmath_and(void);
+void Rpathmath_xor(void);
+void Rpathmath_sub(void);
+void Rcreate_drawing(void);
+void Rdissolve_drawing(void);
+void Radd_to_drawing(void);
+void Rmake_mask(void);
+void Rrelease_mask(void);
+void Rclear_mask(void);
+void Rgenerate_mask(void);
+void Rmask_options(void);
+}  // extern "C"
+
 #endif

@@ -928,4 +928,42 @@ void *currentReference(struct Object *object);
 struct CBBox movedBy(const struct CBBox &box, COORD dx, COORD dy);
 }  // namespace talvenor::vlm::objects
 
+extern "C" {
+/* Menu items (menupick): each reads the current document, window and
+ * selection itself. */
+void Rundo(void);
+void Rredo(void);
+void Rcut(void);
+void Rcopy(void);
+void Rpaste(void);
+void Rpaste_asis(void);
+void Rdelete(void);
+void Rselect_all(void);
+void Rdeselect_all(void);
+void Rduplicate(void);
+void Rduplicate_nooffset(void);
+void Rgroup(void);
+void Rungroup(void);
+void Rlock_object(void);
+void Runlock_object(void);
+void Rbring_to_front(void);
+void Rbring_forward(void);
+void Rsend_to_back(void);
+void Rsend_backward(void);
+void Rdissolve_object(void);
+void Rtext_wrap(void);
+void Rtransform(void);
+void Rtransform_defaults(void);
+void Rrotate(void);
+void Ralign_object(void);
+void Rdistribute(void);
+void Rmove_object(void);
+void Rmove_to_page(void);
+void topbar_event(struct WinMsg *message);
+void Rinformation(void);
+void Robject_linefill(void);
+void Rdefine_objectstyles(void);
+void execute_objectstylesmenu(uint16_t id, uint16_t qualifiers);
+}  // extern "C"
+
 #endif

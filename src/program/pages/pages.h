@@ -447,4 +447,25 @@ int32_t autospreadChanged(struct LayoutElement *element, struct MasterPage *mast
 /* The pairing step for one page number. */
 void check_autospread(talvenor::vlm::pages::Pairing &pairing, int32_t number);
 
+extern "C" {
+/* Menu items (menupick): each reads the current document, window and
+ * selection itself. */
+void Redit_masterpage(void);
+void Redit_document(void);
+void Redit_chapter(void);
+void Redit_page(void);
+void Rinsert_page(void);
+void Rdelete_page(void);
+void Rmove_page(void);
+void Rset_grid(void);
+void Rshow_grid(void);
+void Rsnap_to_grid(void);
+void Rset_guides(void);
+void Rshow_guides(void);
+void Rsnap_to_guides(void);
+void Rset_rulers(void);
+void Rshow_rulers(void);
+void Rnew_document(void);
+}  // extern "C"
+
 #endif

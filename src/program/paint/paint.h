@@ -458,4 +458,15 @@ namespace talvenor::vlm {
 const struct LibraryColor *libraryColor(const char *id, const char *name, const struct ColorLibrary **library);
 }  // namespace talvenor::vlm
 
+extern "C" {
+/* Menu items (menupick): each reads the current document, window and
+ * selection itself. */
+void Rlinefill(void);
+void Rtype_linefill(void);
+void Rdefine_colors(void);
+void Rdefine_variables(void);
+void Rdefine_indextopics(void);
+void Rdefine_figuretypes(void);
+}  // extern "C"
+
 #endif

@@ -7,6 +7,7 @@
 #include "common/common.h"
 #include "common/global.h"
 #include "shell/shell.h"
+#include "windows/windows.h"
 
 int32_t Cget_version(int32_t, char **) { return TV_SetCmdResultStr(vlmApp, rev_scriptstring); }
 
@@ -134,6 +135,69 @@ void freeScripts(List *list) {
 
 }  // namespace
 
+namespace {
+
+void putLong(std::vector<uint8_t> &out, uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
+}
+
+void putChunk(std::vector<uint8_t> &out, const char *id, const uint8_t *data, uint32_t length) {
+  out.insert(out.end(), id, id + 4);
+  putLong(out, length);
+  out.insert(out.end(), data, data + length);
+  if (length & 1) out.push_back(0);
+}
+
+// A counted text's bytes: the 32-bit length, then the characters.
+void putCounted(std::vector<uint8_t> &out, const char *id, const void *counted) {
+  uint32_t length = 0;
+  std::memcpy(&length, counted, sizeof length);
+  putChunk(out, id, static_cast<const uint8_t *>(counted) + sizeof length, length);
+}
+
+void putScript(std::vector<uint8_t> &out, const ScriptRecord &script) {
+  std::vector<uint8_t> form = {'A', 'P', 'P', 'M'};
+  std::vector<uint8_t> header;
+  putLong(header, script.flags);
+  const bool functionKey = script.key >= kFirstFunctionKey && script.key <= kFirstFunctionKey + 19;
+  const uint32_t key = functionKey ? (script.key & 0xFFFFu) : 0;
+  header.push_back(static_cast<uint8_t>(key >> 8));
+  header.push_back(static_cast<uint8_t>(key));
+  header.push_back(static_cast<uint8_t>(script.qualifiers >> 8));
+  header.push_back(static_cast<uint8_t>(script.qualifiers));
+  putChunk(form, "AMHD", header.data(), static_cast<uint32_t>(header.size()));
+  putCounted(form, "NAME", &script.name);
+  putCounted(form, "ANNO", &script.annotation);
+  if (script.body) {
+    putCounted(form, "BODY", TV_MHLock(script.body));
+    TV_MHUnlock(script.body);
+  } else {
+    putChunk(form, "BODY", nullptr, 0);
+  }
+  out.insert(out.end(), {'F', 'O', 'R', 'M'});
+  putLong(out, static_cast<uint32_t>(form.size()));
+  out.insert(out.end(), form.begin(), form.end());
+}
+
+}  // namespace
+
+// The whole list as a stored-scripts file, in list order.
+int32_t save_scripts(const char *path) {
+  if (!path || !gd->scripts) return 0;
+  std::vector<uint8_t> body = {'A', 'P', 'P', 'M'};
+  for (auto *script = static_cast<ScriptRecord *>(TV_FirstNode(gd->scripts)); script;
+       script = static_cast<ScriptRecord *>(TV_NextNode(script)))
+    putScript(body, *script);
+  std::vector<uint8_t> file = {'L', 'I', 'S', 'T'};
+  putLong(file, static_cast<uint32_t>(body.size()));
+  file.insert(file.end(), body.begin(), body.end());
+  OSFile *out = OS_OpenFile(path, OSFILE_MODE_CREATE, TAG_END);
+  if (!out) return 0;
+  const bool written = OS_WriteFile(out, file.data(), static_cast<uint32_t>(file.size())) != 0;
+  OS_CloseFile(out);
+  return written ? 1 : 0;
+}
+
 int32_t merge_scripts(const char *path) { return gd->scripts && mergeInto(gd->scripts, path) ? 1 : 0; }
 
 int32_t load_scripts(const char *path) {
@@ -172,3 +236,240 @@ int32_t VLM_ExitScripts(void) {
   if (gd) gd->scripts = nullptr;
   return 1;
 }
+
+// ------------------------------------------------------------ running them
+
+namespace {
+
+constexpr uint32_t kRefreshMenus = 0x1u;
+constexpr uint16_t kFirstScriptItem = 53000;
+constexpr int32_t kScriptsMenu = 600;
+constexpr uint16_t kKeyQualifiers = 7;
+
+ScriptRecord *firstScript() { return gd->scripts ? static_cast<ScriptRecord *>(TV_FirstNode(gd->scripts)) : nullptr; }
+
+ScriptRecord *nextScript(ScriptRecord *script) { return static_cast<ScriptRecord *>(TV_NextNode(script)); }
+
+// A script's body as text (the length word, then the text).
+std::string bodyText(const ScriptRecord &script) {
+  if (!script.body) return {};
+  const auto *data = static_cast<const uint8_t *>(TV_MHLock(script.body));
+  uint32_t length = 0;
+  std::memcpy(&length, data, sizeof length);
+  std::string text(reinterpret_cast<const char *>(data + sizeof length), length);
+  TV_MHUnlock(script.body);
+  return text;
+}
+
+std::string nativeScriptName(const ScriptRecord &script) {
+  char name[TV_PATHSIZE] = {};
+  talvenor::vlm::nativeName(script.name, name, sizeof name);
+  return name;
+}
+
+}  // namespace
+
+ScriptRecord *VLM_FindScript(const VStr *name) {
+  if (!name) return nullptr;
+  for (ScriptRecord *script = firstScript(); script; script = nextScript(script))
+    if (VStrsSimilar(reinterpret_cast<const VStr *>(&script->name), name)) return script;
+  return nullptr;
+}
+
+int32_t VLM_ExecuteScript(ScriptRecord *script) {
+  if (!script) return 0;
+  gd->scriptrunning = 1;
+  refresh_scriptpalette();
+  const std::string text = bodyText(*script);
+  if (List *macro = TV_CreateMacro(vlmApp, text.c_str())) {
+    TV_PlayMacro(vlmApp, macro);
+    TV_FreeMacro(macro);
+  }
+  gd->scriptrunning = 0;
+  refresh_scriptpalette();
+  RefreshFlags |= kRefreshMenus;
+  return 1;
+}
+
+void execute_scriptmenu(uint16_t id, uint16_t qualifiers) {
+  for (ScriptRecord *script = firstScript(); script; script = nextScript(script)) {
+    if (!(script->flags & SCRIPT_MENU) || script->menuitem != id) continue;
+    if (qualifiers & QUAL_SHIFT) {
+      if (edit_script(script)) RefreshFlags |= REFRESH_SCRIPTMENU | REFRESH_SCRIPTPALETTE;
+    } else {
+      VLM_ExecuteScript(script);
+    }
+    return;
+  }
+}
+
+int32_t execute_scriptkey(WinMsg *message) {
+  if (!message) return 0;
+  const auto key = static_cast<uint32_t>(message->data);
+  for (ScriptRecord *script = firstScript(); script; script = nextScript(script)) {
+    if (!(script->flags & SCRIPT_KEY) || script->key != key) continue;
+    if (script->qualifiers != (message->qualifiers & kKeyQualifiers)) continue;
+    VLM_ExecuteScript(script);
+    return 1;
+  }
+  return 0;
+}
+
+// The menu lists the scripts that have an item by name; ids follow the list.
+void refresh_scriptmenu(void) {
+  struct Entry {
+    std::string name;
+    const ScriptRecord *script;
+  };
+  std::vector<Entry> entries;
+  uint32_t next = kFirstScriptItem;
+  for (ScriptRecord *script = firstScript(); script; script = nextScript(script)) {
+    script->menuitem = 0;
+    if (!(script->flags & SCRIPT_MENU) || next >= kFirstScriptItem + 100) continue;
+    script->menuitem = next++;
+    entries.push_back({nativeScriptName(*script), script});
+  }
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const Entry &a, const Entry &b) { return TV_stricmp(a.name.c_str(), b.name.c_str()) < 0; });
+  TV_BeginMenuUpdate(vlmApp, MENUBAR_MAIN);
+  for (int32_t id = kFirstScriptItem; TV_RemoveMenuItem(vlmApp, MENUBAR_MAIN, kScriptsMenu, id); ++id) {
+  }
+  for (const Entry &entry : entries) {
+    const ScriptRecord &script = *entry.script;
+    const bool keyed = (script.flags & SCRIPT_KEY) != 0;
+    TV_AddMenuItem(vlmApp, MENUBAR_MAIN, kScriptsMenu, entry.name.c_str(), keyed ? script.qualifiers : 0,
+                   keyed ? static_cast<int32_t>(script.key) : 0, 0, static_cast<int32_t>(script.menuitem));
+  }
+  TV_EndMenuUpdate(vlmApp, MENUBAR_MAIN);
+}
+
+// ---------------------------------------------------------------- recording
+
+namespace {
+
+const char *wordText(void *node) { return reinterpret_cast<const char *>(TV_GetNodeAttr(node, NODEATTR_Name)); }
+
+bool isInsert(List *words) {
+  void *name = TV_FirstNode(words);
+  return name && TV_NextNode(name) && TV_stricmp(wordText(name), "INSERT") == 0;
+}
+
+}  // namespace
+
+// Typing recorded as many INSERT lines becomes one: the second's text joins
+// the first's, however long the run grows.
+int32_t mergemacrofunc(List *kept, List *next) {
+  if (!kept || !next || !isInsert(kept) || !isInsert(next)) return 0;
+  void *into = TV_NextNode(TV_FirstNode(kept));
+  const std::string joined = std::string(wordText(into)) + wordText(TV_NextNode(TV_FirstNode(next)));
+  TV_SetNodeAttr(into, NODEATTR_Name, joined.c_str(), TAG_END);
+  return 1;
+}
+
+namespace {
+
+// Recording stops: the typed text first becomes its command, so that it is
+// among the lines taken; the lines come back as text, neighbours merged.
+std::string stopRecording() {
+  if (CurDWindow) VLM_FlushTextBuffer(CurDWindow);
+  TV_SetAppAttr(vlmApp, APPATTR_RecordMacro, 0, TAG_END);
+  RefreshFlags |= kRefreshMenus;
+  refresh_scriptpalette();
+  List *macro = TV_CreateAppMacroFunc(vlmApp, mergemacrofunc);
+  if (!macro) return {};
+  std::string text(static_cast<size_t>(std::max(TV_MacroLength(macro), 0)) + 1, '\0');
+  const int32_t written = TV_ExtractMacro(macro, text.data(), static_cast<int32_t>(text.size()));
+  text.resize(static_cast<size_t>(std::max(written, 0)));
+  TV_FreeMacro(macro);
+  return text;
+}
+
+// The recorded text without the StopRecording line a script ended it with.
+void dropStopLine(std::string &text) {
+  std::string line = text;
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  const size_t start = line.find_last_of("\r\n");
+  const std::string last = line.substr(start == std::string::npos ? 0 : start + 1);
+  if (TV_stricmp(last.c_str(), "StopRecording") == 0) text.erase(start == std::string::npos ? 0 : start + 1);
+}
+
+}  // namespace
+
+int32_t Sstart_recording(int32_t, char **) {
+  TV_SetAppAttr(vlmApp, APPATTR_RecordMacro, 1, TAG_END);
+  refresh_scriptpalette();
+  RefreshFlags |= kRefreshMenus;
+  return 1;
+}
+
+int32_t Sstop_recording(int32_t, char **) {
+  std::string text = stopRecording();
+  dropStopLine(text);
+  if (text.size() < 2) return 0;
+  return TV_SetCmdResultStr(vlmApp, text.c_str());
+}
+
+void Rstart_learning(void) { Sstart_recording(0, nullptr); }
+
+// What was recorded becomes a new script, named by the program and opened
+// in the script editor; nothing recorded says so.
+void Rstop_learning(void) {
+  const std::string text = stopRecording();
+  if (text.size() < 2) {
+    TV_AlertRequesterA(vlmApp, nullptr, 3, talvenor::vlm::programText(STR_NOTHINGRECORDED),
+                       talvenor::vlm::programText(STR_OK), nullptr);
+    return;
+  }
+  if (ScriptRecord *script = talvenor::vlm::newScript(text.c_str())) {
+    if (edit_script(script)) {
+      TV_AddNodeTail(gd->scripts, script);
+      RefreshFlags |= REFRESH_SCRIPTMENU | REFRESH_SCRIPTPALETTE;
+    } else {
+      freeScript(script);
+    }
+  }
+}
+
+// An outside script chosen in a file dialog, played by the PLAY command.
+void Rexecute_arexx(void) {
+  if (!TV_GetAppAttr(vlmApp, APPATTR_CanPlayExternal)) return;
+  char path[TV_PATHSIZE] = {}, folder[TV_PATHSIZE] = {};
+  TV_strncpy(folder, gd->scriptpath, sizeof folder - 1);
+  const TagItem tags[] = {{FILEREQ_Title, reinterpret_cast<uintptr_t>(talvenor::vlm::programText(STR_RUNSCRIPTTITLE))},
+                          {FILEREQ_Drawer, reinterpret_cast<uintptr_t>(folder)},
+                          {FILEREQ_DrawerSize, sizeof folder},
+                          {FILEREQ_Extension, reinterpret_cast<uintptr_t>("py")},
+                          {TAG_END, 0}};
+  if (!TV_FileRequesterA(vlmApp, FILEREQ_OPEN, path, sizeof path, tags)) return;
+  MacroCmd *cmd = TV_BeginCmd(vlmApp, "PLAY");
+  if (!cmd) return;
+  TV_AddCmdStr(cmd, path);
+  TV_ExecuteCmd(cmd);
+}
+
+int32_t execute_arexx(int32_t count, char **words) {
+  if (count < 2 || !TV_GetAppAttr(vlmApp, APPATTR_CanPlayExternal)) return talvenor::vlm::invalidParameter();
+  TV_PlayExternalMacro(vlmApp, words[1], count - 2, words + 2);
+  RefreshFlags |= kRefreshMenus;
+  return 1;
+}
+
+ScriptRecord *talvenor::vlm::newScript(const char *text) {
+  auto *script = static_cast<ScriptRecord *>(TV_CreateNode(vlmApp, sizeof(ScriptRecord), TAG_END));
+  if (!script) return nullptr;
+  const uint32_t length = static_cast<uint32_t>(std::strlen(text));
+  if (!readBody(*script, reinterpret_cast<const uint8_t *>(text), length)) {
+    freeScript(script);
+    return nullptr;
+  }
+  const char *name = programText(STR_NEWSCRIPTNAME);
+  setName(script->name, name ? name : "Script");
+  constexpr int kMostNumberings = 10000;
+  for (int tries = 0; tries < kMostNumberings && gd->scripts && nameTaken(gd->scripts, script); ++tries)
+    XK_VStrUnique(reinterpret_cast<VStr *>(&script->name), VSTR_NAMESIZE);
+  return script;
+}
+
+// The script editor accepts the script as it is until its requester exists.
+// STAND-IN: Menus, stored scripts and the File menu (script editor)
+int32_t edit_script(ScriptRecord *) { return 1; }

@@ -8,6 +8,7 @@
 #include <stdint.h>
 
 #include "TalvenorApp.h"
+#include "common/global.h"
 
 extern "C" {
 
@@ -48,9 +49,61 @@ void VLM_ExitMenus(void);
 void refresh_menu(void);
 
 /* The menu pick (an item id and the qualifier bits) and the tool bar's
- * messages, which the application callback hands on. */
+ * messages, which the application callback hands on. _menu_func names each
+ * menu item's handler (ended by id 0); _viewmodemenu the scale items in the
+ * order of the window bar's scale pop-up; _toolbarscript the icons a
+ * stored script on the tool bar may carry (ended by a NULL name);
+ * _defaulttoolbaritems the tool bar of a first run. */
+struct MenuFunc {
+  uint16_t id;
+  void (*function)(void);
+};
+struct ToolbarScriptRow {
+  uint32_t icon;
+  const char *name;
+};
+extern const struct MenuFunc _menu_func[];
+extern const uint16_t _viewmodemenu[12];
+extern const struct ToolbarScriptRow _toolbarscript[];
+extern const struct ToolbarItem _defaulttoolbaritems[25];
 int32_t menupick(uint16_t id, uint16_t qualifiers);
 void toolbar_event(struct WinMsg *message);
+
+/* The menu state: the whole of it (refresh_menu, above), the Undo and Redo
+ * items alone, and one item wherever it shows (menu bar, both context
+ * menus, its tool-bar button). */
+void DisableMenuIconItems(int32_t bar, int32_t menu, int32_t item, int32_t disabled);
+void DisableIconItems(int32_t bar, int32_t menu, int32_t item, int32_t disabled);
+void DisableSubIconItems(int32_t bar, int32_t menu, int32_t item, int32_t sub, int32_t disabled);
+void DisableSIconItems(int32_t bar, int32_t menu, int32_t item, int32_t sub, int32_t disabled);
+void CheckMenuIconItems(int32_t bar, int32_t menu, int32_t item, int32_t checked);
+void CheckSubIconItems(int32_t bar, int32_t menu, int32_t item, int32_t sub, int32_t checked);
+void ShowHideMenuIconItems(int32_t bar, int32_t menu, int32_t item, int32_t shown, uint16_t what);
+void ShowHideSubIconItems(int32_t bar, int32_t menu, int32_t item, int32_t sub, int32_t shown, uint16_t what);
+void SetToolbarDisabled(uint32_t item, int32_t disabled);
+void SetToolbarSelect(uint32_t item, int32_t selected);
+
+/* The Scripts menu: a stored script picked from it (shift edits it), one
+ * run by its function key, the menu rebuilt from the scripts, and the
+ * three items of the menu (run an outside script, start and stop
+ * recording). VLM_FindScript finds a script by name without case. */
+void execute_scriptmenu(uint16_t id, uint16_t qualifiers);
+void Rexecute_arexx(void);
+void Rstart_learning(void);
+void Rstop_learning(void);
+struct ScriptRecord *VLM_FindScript(const struct VStr *name);
+int32_t VLM_ExecuteScript(struct ScriptRecord *script);
+
+/* Recording: the commands that start and stop it (StopRecording answers
+ * the lines recorded), neighbouring typed INSERT lines merged into one, and
+ * the commands that play an outside script (RX, Play, Execute). The script
+ * editor edits a script in place (1 on OK); newScript makes a script of
+ * the program's new-script name with a body, not yet listed. */
+int32_t Sstart_recording(int32_t count, char **words);
+int32_t Sstop_recording(int32_t count, char **words);
+int32_t mergemacrofunc(struct List *kept, struct List *next);
+int32_t execute_arexx(int32_t count, char **words);
+int32_t edit_script(struct ScriptRecord *script);
 
 /* The About box (Rabout_vellumet) and the start-up box, both requester
  * REQ_STARTUP: the state about_init attaches as the requester's user data
@@ -105,6 +158,7 @@ int32_t VLM_InitScripts(void);
 int32_t VLM_ExitScripts(void);
 int32_t merge_scripts(const char *path);
 int32_t load_scripts(const char *path);
+int32_t save_scripts(const char *path);
 
 /* Script commands of the program itself. */
 int32_t Cget_version(int32_t count, char **words);
@@ -112,6 +166,17 @@ int32_t beep(int32_t count, char **words);
 }  // extern "C"
 
 namespace talvenor::vlm {
+// The owner of a menu item id that menus make while the program runs (the
+// Scripts, Window, recent-files, style and language lists), NULL for none.
+using MenuOwner = void (*)(uint16_t id, uint16_t qualifiers);
+MenuOwner menuOwner(uint16_t id);
+// The tool-bar item a button's control id stands for: the items but the
+// separators, numbered from 100; NULL for none.
+const struct ToolbarItem *toolbarButton(uint32_t control);
+// A stored script named by the program's new-script name (made unique among
+// the scripts) whose body is `text`; not in the list. NULL when memory
+// runs out.
+struct ScriptRecord *newScript(const char *text);
 // A text of a loaded module's information (MODINFO_ tags), NULL when it
 // has none or an empty one.
 const char *moduleInfoText(void *module, uint32_t tag);

@@ -371,4 +371,12 @@ int32_t styleAtSelection(uint16_t kind);
 void rebuildStyleLists(uint16_t kind);
 }  // namespace talvenor::vlm
 
+extern "C" {
+/* Menu items (menupick): each reads the current document, window and
+ * selection itself. */
+void Rgenerate_index(void);
+void Rgenerate_toc(void);
+void Rgenerate_tof(void);
+}  // extern "C"
+
 #endif

@@ -472,4 +472,54 @@ uint16_t rulerUnit(const DWindow *window, bool vertical);
 DWindow *dwindowOf(struct WindowHandle *window);
 }  // namespace talvenor::vlm::windows
 
+extern "C" {
+/* Menu items (menupick): each reads the current document, window and
+ * selection itself. */
+void Rtoolbar(void);
+void Rmain_toolbox(void);
+void Redit_palette(void);
+void Rcolor_palette(void);
+void Rtag_palette(void);
+void Rscript_palette(void);
+void Rpage_palette(void);
+void Rdocument_palette(void);
+void Rsave_snapshot(void);
+void Rhelp_index(void);
+void Rhelp_tutorials(void);
+void Rhelp_scripting(void);
+void Rhelp_ontheweb(void);
+void Rhelp_quickref(void);
+void Rhelp_howtouse(void);
+void Ractual_size(void);
+void Rfull_page(void);
+void Rfull_pasteboard(void);
+void Rfull_pagewidth(void);
+void Rfull_pageheight(void);
+void Rtwentyfive(void);
+void Rfifty(void);
+void Rseventyfive(void);
+void Ronehundredfifty(void);
+void Rtwohundered(void);
+void Rfourhundered(void);
+void Ruser_scale(void);
+void Rlastused_scale(void);
+void Rviewwireframe_toggle(void);
+void Rbookmarks(void);
+void Rviewpictures_toggle(void);
+void Rviewdrawings_toggle(void);
+void Rviewoutline_toggle(void);
+void Rviewtextlinks_toggle(void);
+void Rviewinvisibles_toggle(void);
+void Rlayer_palette(void);
+void hide_windowmenu(uint16_t id, uint16_t qualifiers);
+void reveal_windowmenu(uint16_t id, uint16_t qualifiers);
+void Rview_quickicon(void);
+void Rproofmode_toggle(void);
+void Rnew_view(void);
+void Rhide_current(void);
+void Rhide_others(void);
+void Rhide_all(void);
+void Rreveal_all(void);
+}  // extern "C"
+
 #endif

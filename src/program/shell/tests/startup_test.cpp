@@ -115,24 +115,41 @@ TEST_F(StartUp, OpensWhatTheProgramRunsOnAndDecidesTheMenus) {
 // Every menu command the tool bar can carry, and every item of the context
 // menus, is an item of the menu bar to pick, but those start-up removed;
 // shifted commands (10000 more) are picks of their unshifted item.
+// An item of the menu bar, greyed or not (the menu state greys what cannot
+// be done now).
+bool onMenuBar(uint16_t id) {
+  auto *bar = static_cast<MenuBar *>(vlmApp->menubar);
+  for (auto *title = static_cast<MenuItem *>(TV_FirstNode(bar->titles)); title;
+       title = static_cast<MenuItem *>(TV_NextNode(title)))
+    for (auto *item = static_cast<MenuItem *>(TV_FirstNode(title->children)); item;
+         item = static_cast<MenuItem *>(TV_NextNode(item))) {
+      if (item->id == id) return true;
+      for (auto *sub = static_cast<MenuItem *>(item->children ? TV_FirstNode(item->children) : nullptr); sub;
+           sub = static_cast<MenuItem *>(TV_NextNode(sub)))
+        if (sub->id == id) return true;
+    }
+  return false;
+}
+
 TEST_F(StartUp, TheMenuCommandsOfTheToolBarAndContextMenusAreOnTheMenuBar) {
+  ASSERT_NE(vlmApp->menubar, nullptr);
   const std::set<uint16_t> removed{120, 121, 122, 123, 124, 520, 4333};
   int32_t rows = 0;
   for (const ToolbarMenuRow *row = _toolbarmenu; row->keyword; ++row, ++rows) {
     const uint16_t id = row->id >= 10000 ? static_cast<uint16_t>(row->id - 10000) : row->id;
-    EXPECT_EQ(find_menuitem(vlmApp, id) != nullptr, !removed.count(id)) << row->keyword << " " << row->id;
+    EXPECT_EQ(onMenuBar(id), !removed.count(id)) << row->keyword << " " << row->id;
   }
   EXPECT_EQ(rows, 221) << "the whole table walked (222 rows with the row of zeros)";
   for (uint16_t i = 0; i < gd->toolbarcount; ++i) {
     const ToolbarItem &item = gd->toolbaritems[i];
-    EXPECT_TRUE(item.kind != TOOLBAR_MENU || find_menuitem(vlmApp, item.id)) << "tool bar item " << item.id;
+    EXPECT_TRUE(item.kind != TOOLBAR_MENU || onMenuBar(item.id)) << "tool bar item " << item.id;
   }
   for (ContextMenu *menu : {gd->textcontextmenu, gd->objectcontextmenu}) {
     ASSERT_NE(menu, nullptr);
     for (void *title = TV_FirstNode(menu->entries); title; title = TV_NextNode(title))
       for (void *item = TV_FirstNode(static_cast<MenuItem *>(title)->children); item; item = TV_NextNode(item)) {
         const uint16_t id = static_cast<MenuItem *>(item)->id;
-        EXPECT_TRUE(!id || find_menuitem(vlmApp, id)) << "context item " << id;
+        EXPECT_TRUE(!id || onMenuBar(id)) << "context item " << id;
       }
   }
 }

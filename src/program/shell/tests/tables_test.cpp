@@ -596,14 +596,16 @@ class Tables : public ProgramTest {
 
 TEST_F(Tables, EveryCommandIsOneOfTheProgramsNamesSpelledAsScriptsKnowIt) {
   ASSERT_EQ(std::size(kCommandNames), 542u);
-  const std::set<std::string> known(std::begin(kCommandNames), std::end(kCommandNames));
+  std::set<std::string> known(std::begin(kCommandNames), std::end(kCommandNames));
+  // The program's own addition: the line the File menu's Append records.
+  known.insert("AppendDocument");
   std::set<std::string> seen;
   int rows = 0;
   for (const MacroCommand *row = _script_func; row->name; ++row, ++rows) {
     EXPECT_TRUE(known.count(row->name)) << row->name << " is not a command of the program";
     EXPECT_TRUE(seen.insert(lower(row->name)).second) << row->name << " twice";
   }
-  EXPECT_LE(rows, 542);
+  EXPECT_LE(rows, 543);
 }
 
 TEST_F(Tables, EveryHostFunctionIsOneOfTheTablesIdsOnce) {

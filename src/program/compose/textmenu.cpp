@@ -1,0 +1,35 @@
+#include "compose/compose.h"
+// Find and replace, spelling, columns, text frames and routing, formulas.
+// Each item does nothing until its dialogs and commands exist.
+// STAND-IN: Text tool and text dialogs II
+void Rfindreplace(void) {}
+// STAND-IN: Text tool and text dialogs II
+void Rfind_next(void) {}
+// STAND-IN: Text tool and text dialogs II
+void Rfind_previous(void) {}
+// STAND-IN: Text tool and text dialogs II
+void Rreplace_next(void) {}
+// STAND-IN: Text tool and text dialogs II
+void Rreplace_previous(void) {}
+// STAND-IN: Text tool and text dialogs II
+void Rreplace_attributes(void) {}
+// STAND-IN: Text tool and text dialogs II
+void Rspell_check(void) {}
+// STAND-IN: Text tool and text dialogs II
+void Rlookup_spelling(void) {}
+// STAND-IN: Text tool and text dialogs II
+void Rcreate_columns(void) {}
+// STAND-IN: Text tool and text dialogs II
+void Rlink_textframes(void) {}
+// STAND-IN: Text tool and text dialogs II
+void Rbreak_textrouting(void) {}
+// STAND-IN: Text tool and text dialogs II
+void Rbreak_textframe_link(void) {}
+// STAND-IN: Text tool and text dialogs II
+void Rmake_noframe(void) {}
+// STAND-IN: Text tool and text dialogs II
+void Rmake_textframe(void) {}
+// STAND-IN: Text tool and text dialogs II
+void Redit_textframe(void) {}
+// STAND-IN: Text tool and text dialogs II
+void Rinsert_formula(void) {}

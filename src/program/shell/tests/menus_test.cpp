@@ -1,0 +1,400 @@
+// Menu picks, the tool bar's buttons, the File menu's recent files, the
+// menu state and the stored scripts run from menus and recorded.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <cstring>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "host_testing.h"
+
+#include "../../tests/program_fixture.h"
+#include "common/common.h"
+#include "common/global.h"
+#include "documents/documents.h"
+#include "files/files.h"
+#include "objects/objects.h"
+#include "objects/objects.h"
+#include "shell/shell.h"
+#include "text/text.h"
+#include "windows/windows.h"
+
+namespace {
+
+using talvenor::vlm::menuOwner;
+using talvenor::vlm::toolbarButton;
+
+class Menus : public ProgramTest {
+ protected:
+  void TearDown() override {
+    for (uint16_t i = 0; i < gd->recentcount; ++i) TV_FreeString(gd->recentnames[i]);
+    gd->recentcount = 0;
+    ProgramTest::TearDown();
+  }
+
+  // The state of an item (sub 0: a menu item) of the menu bar.
+  static MenuItem *item(int32_t menu, int32_t id, int32_t sub = 0) {
+    return find_menu_item(vlmApp, MENUBAR_MAIN, menu, id, sub ? sub : MENU_NONE, nullptr, nullptr);
+  }
+  static bool disabled(int32_t menu, int32_t id, int32_t sub = 0) {
+    MenuItem *found = item(menu, id, sub);
+    return found && (found->flags & MENUFLAG_DISABLED);
+  }
+  static bool checked(int32_t menu, int32_t id, int32_t sub = 0) {
+    MenuItem *found = item(menu, id, sub);
+    return found && (found->flags & MENUFLAG_CHECKED);
+  }
+
+  // A stored script in the list: name, body, flags, key and qualifiers.
+  static ScriptRecord *addScript(const char *name, const char *body, uint16_t flags, uint32_t key = 0,
+                                 uint16_t qualifiers = 0) {
+    ScriptRecord *script = talvenor::vlm::newScript(body);
+    if (!script) return nullptr;
+    talvenor::vlm::setName(script->name, name);
+    script->flags = flags;
+    script->key = key;
+    script->qualifiers = qualifiers;
+    TV_AddNodeTail(gd->scripts, script);
+    refresh_scriptmenu();
+    return script;
+  }
+};
+
+// Every id is one row, its shifted variant another; the run-time ranges
+// belong to their owners in order, and nothing past them.
+TEST_F(Menus, ThePickTableAndTheRangesOwnEachId) {
+  std::set<uint16_t> ids;
+  size_t rows = 0;
+  for (const MenuFunc *row = _menu_func; row->id; ++row, ++rows) {
+    EXPECT_NE(row->function, nullptr) << row->id;
+    EXPECT_TRUE(ids.insert(row->id).second) << row->id;
+  }
+  EXPECT_EQ(rows, 290u);
+  const struct {
+    uint16_t id;
+    talvenor::vlm::MenuOwner owner;
+  } cases[] = {
+      {53000, execute_scriptmenu},
+      {53099, execute_scriptmenu},
+      {53100, nullptr},
+      {54000, hide_windowmenu},
+      {55099, reveal_windowmenu},
+      {50000, execute_paragraphstylesmenu},
+      {50999, execute_paragraphstylesmenu},
+      {51000, execute_characterstylesmenu},
+      {52999, execute_objectstylesmenu},
+      {58000, nullptr},
+      {49999, nullptr},
+  };
+  for (const auto &c : cases) EXPECT_EQ(menuOwner(c.id), c.owner) << c.id;
+  EXPECT_NE(menuOwner(56000), nullptr);
+  EXPECT_NE(menuOwner(57999), nullptr);
+  EXPECT_EQ(menuOwner(57999), menuOwner(57000));
+  EXPECT_NE(menuOwner(57000), menuOwner(56000));
+}
+
+TEST_F(Menus, ButtonsAreNumberedPastTheSeparatorsFrom100) {
+  gd->toolbarcount = 0;
+  for (int i = 0; i < 3; ++i) gd->toolbaritems[gd->toolbarcount++] = ToolbarItem{TOOLBAR_SPACE, 0, {}};
+  EXPECT_EQ(toolbarButton(100), nullptr);
+  gd->toolbaritems[gd->toolbarcount++] = ToolbarItem{TOOLBAR_MENU, 102, {}};
+  gd->toolbaritems[gd->toolbarcount++] = ToolbarItem{TOOLBAR_SPACE, 0, {}};
+  gd->toolbaritems[gd->toolbarcount++] = ToolbarItem{TOOLBAR_TOOL, 4, {}};
+  ASSERT_NE(toolbarButton(100), nullptr);
+  EXPECT_EQ(toolbarButton(100)->id, 102);
+  ASSERT_NE(toolbarButton(101), nullptr);
+  EXPECT_EQ(toolbarButton(101)->kind, TOOLBAR_TOOL);
+  EXPECT_EQ(toolbarButton(102), nullptr);
+  EXPECT_EQ(toolbarButton(99), nullptr);
+}
+
+// The first entry stays put, another moves to the top, a ninth distinct
+// file drops the oldest; the menu lists them by file name.
+TEST_F(Menus, RecentFilesKeepEightMostRecentFirst) {
+  for (int i = 1; i <= 8; ++i) add_openrecent_path(("/docs/file" + std::to_string(i) + ".vlm").c_str());
+  ASSERT_EQ(gd->recentcount, 8);
+  EXPECT_STREQ(gd->recentnames[0], "/docs/file8.vlm");
+  add_openrecent_path("/DOCS/FILE8.VLM");
+  EXPECT_STREQ(gd->recentnames[0], "/docs/file8.vlm");
+  add_openrecent_path("/docs/file4.vlm");
+  EXPECT_STREQ(gd->recentnames[0], "/docs/file4.vlm");
+  EXPECT_STREQ(gd->recentnames[1], "/docs/file8.vlm");
+  EXPECT_STREQ(gd->recentnames[7], "/docs/file1.vlm");
+  add_openrecent_path("/docs/file9.vlm");
+  EXPECT_EQ(gd->recentcount, 8);
+  EXPECT_STREQ(gd->recentnames[0], "/docs/file9.vlm");
+  EXPECT_STREQ(gd->recentnames[7], "/docs/file2.vlm");
+  refresh_recentmenu();
+  MenuItem *first = item(100, 104, 56000);
+  ASSERT_NE(first, nullptr);
+  EXPECT_STREQ(first->label, "file9.vlm");
+  EXPECT_NE(item(100, 104, 56007), nullptr);
+  EXPECT_EQ(item(100, 104, 56008), nullptr);
+}
+
+// A recent file that is gone fails as the open does, and stays listed; an
+// id past the list does nothing.
+TEST_F(Menus, AMissingRecentFileKeepsTheList) {
+  add_openrecent_path((path("gone.vlm")).c_str());
+  clearError();
+  menupick(56000, 0);
+  EXPECT_NE(error(), 0u);
+  EXPECT_EQ(gd->recentcount, 1);
+  clearError();
+  menupick(56001, 0);
+  EXPECT_EQ(error(), 0u);
+}
+
+TEST_F(Menus, SaveAndRevertFollowTheDocument) {
+  Document *document = VLM_TestCreateDocument(1, 0);
+  ASSERT_NE(document, nullptr);
+  DWindow *window = VLM_TestOpenDWindow(document, 300, 200, 1000);
+  ASSERT_NE(window, nullptr);
+  VLM_DocumentUnchanged(document);
+  refresh_menu();
+  EXPECT_TRUE(disabled(100, 111));
+  EXPECT_TRUE(disabled(100, 114));
+  EXPECT_FALSE(disabled(100, 112));
+  VLM_DocumentChanged(document);
+  refresh_menu();
+  EXPECT_FALSE(disabled(100, 111));
+  EXPECT_TRUE(disabled(100, 114));
+  VLM_TestCloseDWindow(window);
+  refresh_menu();
+  EXPECT_TRUE(disabled(100, 111));
+  EXPECT_TRUE(disabled(100, 112));
+}
+
+// In proof mode grid, guides and rulers read as shown and the snaps as
+// checked, all disabled.
+TEST_F(Menus, ProofModeShowsTheLayoutAidsDisabled) {
+  Document *document = VLM_TestCreateDocument(1, 0);
+  DWindow *window = VLM_TestOpenDWindow(document, 300, 200, 1000);
+  ASSERT_NE(window, nullptr);
+  window->flags &= ~(DWFLAG_GRID | DWFLAG_GUIDES | DWFLAG_RULERS | DWFLAG_SNAPGRID | DWFLAG_SNAPGUIDES);
+  refresh_menu();
+  const std::string hidden = item(300, 331)->label;
+  EXPECT_FALSE(checked(300, 332));
+  EXPECT_FALSE(disabled(300, 331));
+  window->proofmode = 1;
+  refresh_menu();
+  EXPECT_NE(std::string(item(300, 331)->label), hidden);
+  for (int32_t id : {331, 332, 334, 335, 341}) EXPECT_TRUE(disabled(300, id)) << id;
+  EXPECT_TRUE(checked(300, 332));
+  EXPECT_TRUE(checked(300, 335));
+  window->proofmode = 0;
+  VLM_TestCloseDWindow(window);
+}
+
+// A script picked from the Scripts menu runs; F1 runs the keyed one with
+// its qualifiers and no other.
+TEST_F(Menus, StoredScriptsRunFromTheMenuAndTheirKeys) {
+  Document *document = VLM_TestCreateDocument(1, 0);
+  DWindow *window = VLM_TestOpenDWindow(document, 300, 200, 1000);
+  ASSERT_NE(window, nullptr);
+  ASSERT_NE(addScript("Zoom", "DISPLAY SCALE 200\r\n", SCRIPT_MENU), nullptr);
+  ASSERT_NE(addScript("Half", "DISPLAY SCALE 50\r\n", SCRIPT_KEY, 0x80000020u, QUAL_SHIFT), nullptr);
+  menupick(53000, 0);
+  EXPECT_EQ(window->zoom, 2000);
+  menupick(53100, 0);
+  EXPECT_EQ(window->zoom, 2000);
+  WinMsg key{};
+  key.type = WINMSG_SYSKEY;
+  key.data = 0x80000020u;
+  EXPECT_EQ(execute_scriptkey(&key), 0);
+  EXPECT_EQ(window->zoom, 2000);
+  key.qualifiers = QUAL_SHIFT;
+  EXPECT_EQ(execute_scriptkey(&key), 1);
+  EXPECT_EQ(window->zoom, 500);
+  VLM_TestCloseDWindow(window);
+}
+
+// Typed INSERT lines recorded one after the other come back as one line.
+TEST_F(Menus, RecordingMergesTypedInserts) {
+  ASSERT_EQ(run("StartRecording"), 1);
+  EXPECT_TRUE(TV_GetAppAttr(vlmApp, APPATTR_RecordMacro));
+  for (const char *text : {"ab", "cd", "ef"}) {
+    MacroCmd *cmd = TV_BeginCmd(vlmApp, "INSERT");
+    TV_AddCmdStr(cmd, text);
+    TV_RecordCmd(cmd);
+  }
+  MacroCmd *cmd = TV_BeginCmd(vlmApp, "BEEP");
+  TV_RecordCmd(cmd);
+  ASSERT_EQ(run("StopRecording"), 1);
+  EXPECT_FALSE(TV_GetAppAttr(vlmApp, APPATTR_RecordMacro));
+  const std::string text = resultText();
+  EXPECT_NE(text.find("abcdef"), std::string::npos) << text;
+  EXPECT_EQ(text.find("INSERT", text.find("INSERT") + 1), std::string::npos) << text;
+  EXPECT_NE(text.find("BEEP"), std::string::npos) << text;
+  EXPECT_EQ(run("StopRecording"), 0);
+}
+
+// The lines recorded since recording began, as text.
+std::string recorded() {
+  List *macro = TV_CreateAppMacro(vlmApp);
+  std::string text(static_cast<size_t>(TV_MacroLength(macro)) + 1, '\0');
+  text.resize(static_cast<size_t>(TV_ExtractMacro(macro, text.data(), static_cast<int32_t>(text.size()))));
+  TV_FreeMacro(macro);
+  return text;
+}
+
+talvenor::host::FileDialogAnswer chooseFile(const talvenor::host::FileDialogRequest &, void *data) {
+  return {true, {*static_cast<std::string *>(data)}};
+}
+
+// File › New opens a window on page 1; Save As writes a native document
+// where the dialog said and records the line that repeats it; Close closes
+// the unchanged document without a question; Open Recent opens it again;
+// Revert of an unchanged document asks nothing; Quit of a changed one
+// answered Cancel goes on.
+TEST_F(Menus, TheFileMenuMakesSavesClosesAndReopensADocument) {
+  if (!TV_QueryModule(gd->filtermodules, "iff-doc", MODCMD_Save))
+    GTEST_SKIP() << "the native document filter is not in the run tree";
+  int32_t alerts = 0;
+  TV_TestSetAlertAnswer(
+      [](int32_t, const char *, const char *, void *data) {
+        ++*static_cast<int32_t *>(data);
+        return 0;
+      },
+      &alerts);
+  menupick(101, 0);
+  ASSERT_NE(CurDWindow, nullptr);
+  EXPECT_EQ(CurDWindow->pagenumber, 1);
+  Document *document = CurDocument;
+  ASSERT_NE(document, nullptr);
+  EXPECT_FALSE(document->le.status & NODE_CHANGED);
+
+  std::string file = path("scratch/saved.vlm");
+  std::filesystem::create_directories(path("scratch"));
+  talvenor::host::test::SetFileDialogAnswerer(chooseFile, &file);
+  ASSERT_EQ(run("StartRecording"), 1);
+  menupick(112, 0);
+  const std::string lines = recorded();
+  TV_SetAppAttr(vlmApp, APPATTR_RecordMacro, 0, TAG_END);
+  talvenor::host::test::SetFileDialogAnswerer(nullptr, nullptr);
+  std::ifstream saved(file, std::ios::binary);
+  std::string head(12, '\0');
+  ASSERT_TRUE(saved.read(head.data(), 12)) << "nothing written at " << file;
+  EXPECT_EQ(head.substr(0, 4), "FORM");
+  EXPECT_EQ(head.substr(8, 4), "DOC ");
+  EXPECT_NE(lines.find("SAVEDOCUMENT FILE"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("FILTER iff-doc STATUS ALERT"), std::string::npos) << lines;
+  EXPECT_EQ(lines.find("SAVEDOCUMENT", lines.find("SAVEDOCUMENT") + 1), std::string::npos)
+      << "recorded once: " << lines;
+  ASSERT_GE(gd->recentcount, 1);
+  EXPECT_EQ(std::string(gd->recentnames[0]), file);
+
+  menupick(110, 0);
+  EXPECT_EQ(TV_CountNodes(gd->documents), 0);
+  EXPECT_EQ(alerts, 0);
+  menupick(56000, 0);
+  ASSERT_EQ(TV_CountNodes(gd->documents), 1) << errorText();
+  ASSERT_NE(CurDocument, nullptr);
+  EXPECT_EQ(std::string(CurDocument->le.filepath ? CurDocument->le.filepath : ""), file);
+
+  menupick(114, 0);
+  EXPECT_EQ(alerts, 0) << "an unchanged document is not reverted";
+  VLM_DocumentChanged(CurDocument);
+  menupick(160, 0);
+  EXPECT_EQ(alerts, 1);
+  EXPECT_FALSE(TV_GetAppAttr(vlmApp, APPATTR_Quit));
+  EXPECT_EQ(TV_CountNodes(gd->documents), 1);
+}
+
+// A list saved and read back keeps every field of every script.
+TEST_F(Menus, StoredScriptsSurviveSavingAndLoading) {
+  ScriptRecord *first = addScript("Zoom", "DISPLAY SCALE 200\r\n", SCRIPT_MENU | 0x4);
+  ScriptRecord *second = addScript("Odd", "", SCRIPT_KEY, 0x80000033u, 7);
+  ASSERT_TRUE(first && second);
+  const char note[] = "a note";
+  VStr *annotation = NativeToVStr(note);
+  ASSERT_NE(annotation, nullptr);
+  VStrCopy(reinterpret_cast<VStr *>(&second->annotation), annotation, VSTR_TEXTSIZE);
+  VStrFree(annotation);
+  const std::string file = path("saved.scr");
+  ASSERT_EQ(save_scripts(file.c_str()), 1);
+  ASSERT_EQ(load_scripts(file.c_str()), 1);
+  ASSERT_EQ(TV_CountNodes(gd->scripts), 2);
+  auto *a = static_cast<ScriptRecord *>(TV_FirstNode(gd->scripts));
+  auto *b = static_cast<ScriptRecord *>(TV_NextNode(a));
+  char name[64];
+  ASSERT_TRUE(talvenor::vlm::nativeName(a->name, name, sizeof name));
+  EXPECT_STREQ(name, "Zoom");
+  EXPECT_EQ(a->flags, SCRIPT_MENU | 0x4);
+  EXPECT_EQ(b->flags, SCRIPT_KEY);
+  EXPECT_EQ(b->key, 0x80000033u);
+  EXPECT_EQ(b->qualifiers, 7);
+  ASSERT_TRUE(talvenor::vlm::nativeName(b->name, name, sizeof name));
+  EXPECT_STREQ(name, "Odd");
+  EXPECT_EQ(b->annotation.length, sizeof note - 1);
+  const auto *body = static_cast<const uint8_t *>(TV_MHLock(a->body));
+  uint32_t length = 0;
+  std::memcpy(&length, body, sizeof length);
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(body + 4), length), "DISPLAY SCALE 200\r\n");
+  TV_MHUnlock(a->body);
+  EXPECT_EQ(load_scripts(path("missing.scr").c_str()), 0);
+  EXPECT_EQ(TV_CountNodes(gd->scripts), 2) << "a failed load keeps the list";
+}
+
+// A shipped tree is copied whole into a folder that did not exist, and a
+// file the user already has keeps its content.
+TEST_F(Menus, AShippedFolderIsCopiedWithoutReplacingTheUsersFiles) {
+  namespace fs = std::filesystem;
+  const fs::path shipped = path("shipped"), mine = path("home/Documents/Samples");
+  fs::create_directories(shipped / "deeper" / "deepest");
+  std::ofstream(shipped / "a.txt") << "shipped a";
+  std::ofstream(shipped / "b.txt") << "shipped b";
+  std::ofstream(shipped / "deeper" / "deepest" / "c.txt") << "shipped c";
+  fs::create_directories(mine);
+  std::ofstream(mine / "a.txt") << "my own a";
+  ASSERT_EQ(copyfolder(mine.c_str(), shipped.c_str(), 1), 1);
+  auto text = [](const fs::path &file) {
+    std::stringstream content;
+    content << std::ifstream(file).rdbuf();
+    return content.str();
+  };
+  EXPECT_EQ(text(mine / "a.txt"), "my own a");
+  EXPECT_EQ(text(mine / "b.txt"), "shipped b");
+  EXPECT_EQ(text(mine / "deeper" / "deepest" / "c.txt"), "shipped c");
+  const fs::path flat = path("flat");
+  ASSERT_EQ(copyfolder(flat.c_str(), shipped.c_str(), 0), 1);
+  EXPECT_TRUE(fs::exists(flat / "b.txt"));
+  EXPECT_FALSE(fs::exists(flat / "deeper"));
+  EXPECT_EQ(copyfolder(path("x").c_str(), path("nowhere").c_str(), 1), 0);
+}
+
+// One selected box may become a text frame; a picture may not; nothing
+// selected greys what acts on the selection.
+TEST_F(Menus, TheTextFrameItemsFollowTheKindOfTheOneSelectedObject) {
+  Document *document = VLM_TestCreateDocument(1, 0);
+  DWindow *window = VLM_TestOpenDWindow(document, 300, 200, 1000);
+  ASSERT_NE(window, nullptr);
+  window->mousemode = 1;
+  ASSERT_EQ(run("DrawBox 1in 1in 2in 2in"), 1) << errorText();
+  ASSERT_EQ(run("SelectObject ALL"), 1) << errorText();
+  ASSERT_EQ(TV_CountNodes(document->selection), 1);
+  Object *box = reinterpret_cast<Object *>(TV_GetNodeAttr(TV_FirstNode(document->selection), NODEATTR_UserData));
+  ASSERT_NE(box, nullptr);
+  refresh_menu();
+  EXPECT_FALSE(disabled(500, 540));
+  EXPECT_FALSE(disabled(500, 540, 5401));
+  EXPECT_TRUE(checked(500, 540, 5400));
+  EXPECT_FALSE(disabled(500, 510));
+  EXPECT_TRUE(disabled(500, 531)) << "grouping needs two";
+  const int16_t kind = box->kind;
+  box->kind = KIND_PICTURE;
+  refresh_menu();
+  EXPECT_TRUE(disabled(500, 540));
+  EXPECT_TRUE(disabled(500, 540, 5401));
+  box->kind = kind;
+  ASSERT_EQ(run("SelectObject NONE"), 1);
+  refresh_menu();
+  EXPECT_TRUE(disabled(500, 510));
+  EXPECT_TRUE(disabled(500, 540));
+  VLM_TestCloseDWindow(window);
+}
+
+}  // namespace
