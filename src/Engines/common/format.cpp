@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "LangFormat.h"
@@ -115,6 +116,14 @@ std::string decimal(int64_t value, bool twoDigits = false) {
 }
 
 // ------------------------------------------------------------------ numbers in words
+
+// Texts one after another (appended, not added: GCC 12 misreads added
+// temporaries at -O3).
+std::string cat(std::initializer_list<std::string_view> parts) {
+  std::string text;
+  for (std::string_view part : parts) text.append(part);
+  return text;
+}
 
 std::string joined(const std::vector<std::string> &parts, const char *between) {
   std::string text;
@@ -250,18 +259,18 @@ class NumberInWords {
 
   std::string dansk(uint32_t t, uint32_t h, uint32_t r) const {
     std::string text;
-    const std::string og = " " + lit("og") + " ";
-    if (t) text += unitsAndTens(t, "og", false) + " " + one(t_.thousand);
-    if (h) text += (text.empty() ? "" : og) + w1(h) + " " + one(t_.hundred);
-    if (r) text += (text.empty() ? "" : og) + unitsAndTens(r, "og", false);
+    const std::string og = cat({" ", lit("og"), " "});
+    if (t) text += cat({unitsAndTens(t, "og", false), " ", one(t_.thousand)});
+    if (h) text += cat({text.empty() ? "" : og, w1(h), " ", one(t_.hundred)});
+    if (r) text += cat({text.empty() ? "" : og, unitsAndTens(r, "og", false)});
     return text;
   }
 
   std::string norsk(uint32_t t, uint32_t h, uint32_t r) const {
     std::string text;
-    if (t) text += (t == 1 ? one(t_.one) : tensAndUnits(t)) + " " + one(t_.thousand);
-    if (h) text += (text.empty() ? "" : " ") + (h == 1 ? one(t_.one) : w1(h)) + " " + one(t_.hundred);
-    if (r) text += (text.empty() ? "" : " " + one(t_.andWord) + " ") + tensAndUnits(r);
+    if (t) text += cat({t == 1 ? one(t_.one) : tensAndUnits(t), " ", one(t_.thousand)});
+    if (h) text += cat({text.empty() ? "" : " ", h == 1 ? one(t_.one) : w1(h), " ", one(t_.hundred)});
+    if (r) text += cat({text.empty() ? "" : cat({" ", one(t_.andWord), " "}), tensAndUnits(r)});
     return text;
   }
 
@@ -270,18 +279,18 @@ class NumberInWords {
     const std::string et = lit("-et-");
     const uint32_t units = n % 10;
     if (n < 20) return w1(n);
-    if (n < 70) return w2(n) + (units == 1 ? et + w1(1) : units ? " " + w1(units) : std::string());
-    if (n < 80) return word(t_.number2, form_, 4) + " " + w1(n - 60);
+    if (n < 70) return cat({w2(n), units == 1 ? cat({et, w1(1)}) : units ? cat({" ", w1(units)}) : std::string()});
+    if (n < 80) return cat({word(t_.number2, form_, 4), " ", w1(n - 60)});
     const std::string eighty = word(t_.number2, form_, 6);
     if (n == 80) return eighty;
     if (n == 81) return eighty + et + w1(1);
-    return eighty + " " + w1(n - 80);
+    return cat({eighty, " ", w1(n - 80)});
   }
 
   std::string francais(uint32_t t, uint32_t h, uint32_t r) const {
     std::vector<std::string> parts;
-    if (t) parts.push_back(frenchBelow100(t) + " " + one(t_.thousand));
-    if (h) parts.push_back(frenchBelow100(h) + " " + one(t_.hundred));
+    if (t) parts.push_back(cat({frenchBelow100(t), " ", one(t_.thousand)}));
+    if (h) parts.push_back(cat({frenchBelow100(h), " ", one(t_.hundred)}));
     if (r) parts.push_back(frenchBelow100(r));
     return joined(parts, " ");
   }
@@ -298,8 +307,8 @@ class NumberInWords {
 
   std::string italiano(uint32_t t, uint32_t h, uint32_t r) const {
     std::vector<std::string> parts;
-    if (t) parts.push_back(italianBelow100(t) + " " + one(t_.thousand));
-    if (h) parts.push_back(w1(h) + " " + one(t_.hundred));
+    if (t) parts.push_back(cat({italianBelow100(t), " ", one(t_.thousand)}));
+    if (h) parts.push_back(cat({w1(h), " ", one(t_.hundred)}));
     if (r) parts.push_back(italianBelow100(r));
     return joined(parts, " ");
   }

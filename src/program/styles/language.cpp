@@ -26,7 +26,9 @@ const char *nameOf(void *entry) { return reinterpret_cast<const char *>(TV_GetNo
 void *engineOf(void *entry) { return reinterpret_cast<void *>(TV_GetNodeAttr(entry, NODEATTR_UserData)); }
 const char *moduleName(void *engine) { return nameOf(engine); }
 
-// A string of table 101, empty when the resources lack it.
+// A string of table 101, empty when the resources lack it. The mixed
+// entry's name is string 260, which the style lists' current entry shows
+// too (STR_CURRENTSTYLE).
 const char *text(ProgramStringId id) {
   const char *found = programText(id);
   return found ? found : "";
@@ -190,7 +192,7 @@ void VLM_FreeLanguageList(List *list) {
 int32_t VLM_SetCurrentLanguage(List *list, const VStr *language) {
   LanguageListRecord *r = recordOf(list);
   if (!r) return -1;
-  if (!language) return r->unset ? positionOf(list, r->unset) : showExtra(list, *r, text(STR_LANGUAGEMIXED));
+  if (!language) return r->unset ? positionOf(list, r->unset) : showExtra(list, *r, text(STR_CURRENTSTYLE));
   if (language->length == 0) {
     removeExtra(list, *r, nullptr);
     return r->defaultentry ? positionOf(list, r->defaultentry) : -1;
@@ -217,7 +219,7 @@ int32_t VLM_GetCurrentLanguage(List *list, int32_t position, VStr *language, uin
   }
   if (entry == r->extra) {
     const char *name = nameOf(entry);
-    if (!name || std::strcmp(name, text(STR_LANGUAGEMIXED)) == 0) return 0;
+    if (!name || std::strcmp(name, text(STR_CURRENTSTYLE)) == 0) return 0;
     return writeName(name, language, size) ? 1 : 0;
   }
   void *engine = engineOf(entry);

@@ -98,7 +98,7 @@ TEST_F(LanguageLists, SettingAndReadingTheCurrentLanguage) {
   ASSERT_NE(deutsch, before.end());
   const auto deutschAt = static_cast<int32_t>(deutsch - before.begin());
   EXPECT_EQ(VLM_SetCurrentLanguage(three, nullptr), 1) << "the mixed entry before the separator";
-  EXPECT_EQ(names(three)[1], programText(STR_LANGUAGEMIXED));
+  EXPECT_EQ(names(three)[1], programText(STR_CURRENTSTYLE));
   EXPECT_EQ(names(three)[2], "");
   EXPECT_EQ(picked(three, 1), "(none)");
   const Name listed("deutsch");
