@@ -9,6 +9,12 @@
 //   article    200 linked frames of paragraphs, all stale, composed; the
 //              same text set by pdfTeX and laid out by Scribus (goal: 8
 //              times Scribus, half pdfTeX's pages a second);
+//   hyphenation the 200 frames of the article composed again with automatic
+//              hyphenation on (zone 0.25 inch) in American and in British,
+//              beside the same text without hyphenation and pdfTeX (which
+//              hyphenates by default); the hyphenated lines are counted
+//              (goals: half pdfTeX's pages a second, and hyphenation adding
+//              at most half to the time without it);
 //   draw       the 200 composed frames drawn at 100 dpi on a bitmap output;
 //              pango lays out and draws the text of each frame in a layout
 //              of the frame's width through cairo at 100 dpi (goal: at
@@ -19,7 +25,7 @@
 // inside its script, once a run). A peer that is not installed, or cannot run here,
 // is reported as such. bench/text/install-peers.sh installs them.
 //
-// Arguments: --rounds=N (default 5); --only=paragraph|article|draw.
+// Arguments: --rounds=N (default 5); --only=paragraph|article|hyphenation|draw.
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
@@ -127,6 +133,69 @@ void articleBench(const Program &program, int rounds) {
   print("Scribus 1.5.8", peers.scribus);
   ratio("pages/s over pdfTeX's", ours, peers.tex);
   ratio("pages/s over Scribus's", ours, peers.scribus);
+}
+
+// ----------------------------------------------------------- hyphenation
+
+// The article's text with hyphenation on in a language, or off when the
+// language is empty.
+Stream hyphenatedText(const Program &program, const std::vector<std::vector<std::string>> &paragraphs,
+                      const std::string &language) {
+  Stream text = textStart(program);
+  if (!language.empty()) {
+    std::vector<uint8_t> names{static_cast<uint8_t>(language.size())};
+    names.insert(names.end(), language.begin(), language.end());
+    names.push_back(0);
+    text.command(TEXT_AHYPHEN, 0, {1, static_cast<uint32_t>(kInch / 4), 0});
+    text.command(TEXT_AHYPHENLANGUAGE, 0, names);
+  }
+  for (const auto &p : paragraphs) text.chars(joined(p)).command(TEXT_NEWPARA, 5);
+  return text;
+}
+
+// The lines of the composed frames that end in an automatic hyphen.
+int hyphenatedLines(const Scene &scene) {
+  int count = 0;
+  for (int i = 0; i < kArticleFrames; ++i) {
+    const Container *c = scene.container(i);
+    if (!c || c->linecount <= 0) continue;
+    const auto *entries = static_cast<const LineEntry *>(TV_MHLock(c->lines));
+    for (int32_t k = 0; k < c->linecount; ++k) count += (entries[k].flags & LINE_AUTOHYPHEN) ? 1 : 0;
+    TV_MHUnlock(c->lines);
+  }
+  return count;
+}
+
+void hyphenationBench(const Program &program, int rounds) {
+  std::printf("hyphenation: %d linked frames of seeded paragraphs, zone 0.25 in\n", kArticleFrames);
+  Scene scene(kArticleFrames);
+  if (!scene.ok()) return (void)std::printf("  no scene\n");
+  const std::vector<std::vector<std::string>> paragraphs = fillFrames(program, scene);
+  Peers peers;
+  Figure off;
+  for (const char *language : {"", "American", "British"}) {
+    if (!scene.setText(hyphenatedText(program, paragraphs, language).bytes())) return (void)std::printf("  no text\n");
+    Figure ours;
+    for (int round = 0; round < rounds; ++round) {
+      scene.setText(hyphenatedText(program, paragraphs, language).bytes());
+      const Clock::time_point start = Clock::now();
+      const bool composed = scene.compose();
+      ours.add(since(start));
+      if (!composed) return (void)std::printf("  composition failed\n");
+      ours.pages = scene.usedFrames();
+      if (*language) timePeers(program.root() / "hyphenation", paragraphs, kArticleFrames, round, peers);
+    }
+    if (!*language) {
+      print("Vellumet5 composition, hyphenation off", ours);
+      off = ours;
+      continue;
+    }
+    std::printf("  %s: %d hyphenated lines\n", language, hyphenatedLines(scene));
+    print((std::string("Vellumet5 composition, ") + language).c_str(), ours);
+    ratio("pages/s over pdfTeX's", ours, peers.tex);
+    ratio("pages/s over hyphenation off's", ours, off);
+  }
+  print("pdfTeX", peers.tex);
 }
 
 // --------------------------------------------------------------- drawing
@@ -246,6 +315,7 @@ int main(int argc, char **argv) {
   }
   if (only.empty() || only == "paragraph") paragraphBench(program, rounds);
   if (only.empty() || only == "article") articleBench(program, rounds);
+  if (only.empty() || only == "hyphenation") hyphenationBench(program, rounds);
   if (only.empty() || only == "draw") drawBench(program, rounds);
   return 0;
 }

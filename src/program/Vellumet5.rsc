@@ -56,6 +56,7 @@ STRINGITEM #255 :Paste
 STRINGITEM #258 :Change Case
 STRINGITEM #259 :°
 STRINGITEM #260 :Mixed
+STRINGITEM #263 :No Language
 STRINGITEM #264 :-1,-1,900,700
 STRINGITEM #268 :Other
 STRINGITEM #279 :Other...
@@ -74,6 +75,7 @@ STRINGITEM #293 :Delete page %ld?|The objects on it are deleted with it.
 STRINGITEM #294 :Object information|The edit palette shows the selected object's shape, position and paint, and changes them.
 STRINGITEM #298 :Reading the effects
 STRINGITEM #300 :Full Pasteboard
+STRINGITEM #301 :Default Language
 STRINGITEM #303 :Actual Size
 STRINGITEM #304 :Fit Page
 STRINGITEM #305 :Fit Page Width

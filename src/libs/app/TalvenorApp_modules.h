@@ -106,6 +106,30 @@ struct StringRequest {
   uint8_t *output;
   uint32_t outputlength;
 };
+/* The objects of the language engines' number, time and revision
+ * formatting, as the date's (DateRequest): the style is a number style in
+ * its low 16 bits; a time's low byte is the packed time's. */
+struct NumberRequest {
+  int32_t number;
+  uint32_t style;
+  uint8_t *output;
+  uint32_t outputlength;
+};
+struct TimeRequest {
+  uint8_t hour, minute, second, low;
+  const uint8_t *format;
+  uint32_t formatlength;
+  uint8_t *output;
+  uint32_t outputlength;
+};
+struct RevisionRequest {
+  uint32_t major, minor;
+  const uint8_t *format;
+  uint32_t formatlength;
+  uint8_t *output;
+  uint32_t outputlength;
+};
+
 /* printer drivers: 0x29 to 0x46 and 0x4B to 0x4E, named with the drivers */
 #define MODCMD_PrinterFirst MODCMD(0x29)
 #define MODCMD_PrinterLast MODCMD(0x4E)

@@ -210,6 +210,8 @@ int32_t VLM_SearchVStrToNativeBuffer(char *buffer, int32_t size, const uint8_t *
   X(STR_TAGFILEVERSION, 101, 540)          \
   X(STR_STYLETAGNAME, 101, 64)             \
   X(STR_DEFAULTLANGUAGE, 101, 116)         \
+  X(STR_LANGUAGEUNSET, 101, 263)           \
+  X(STR_LANGUAGEDEFAULT, 101, 301)         \
   X(STR_INDEXTEXT1, 101, 456)              \
   X(STR_INDEXTEXT2, 101, 457)              \
   X(STR_INDEXTEXT3, 101, 458)              \

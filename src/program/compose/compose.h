@@ -504,30 +504,6 @@ struct FieldText {
   uint8_t text[FIELDTEXT_SIZE]; /* VNUM characters */
 };
 
-/* The objects of the language engines' number, time and revision
- * formatting, as the date's (DateRequest): the style is a number style in
- * its low 16 bits; a time's low byte is the packed time's. */
-struct NumberRequest {
-  int32_t number;
-  uint32_t style;
-  uint8_t *output;
-  uint32_t outputlength;
-};
-struct TimeRequest {
-  uint8_t hour, minute, second, low;
-  const uint8_t *format;
-  uint32_t formatlength;
-  uint8_t *output;
-  uint32_t outputlength;
-};
-struct RevisionRequest {
-  uint32_t major, minor;
-  const uint8_t *format;
-  uint32_t formatlength;
-  uint8_t *output;
-  uint32_t outputlength;
-};
-
 /* Formats a number by the language engines (the name in the 64-byte
  * buffer first, then the attributes', the element's, the default and the
  * first engine), else in decimal digits; the buffer is scratch. 1. */

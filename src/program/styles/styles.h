@@ -227,6 +227,27 @@ uint16_t VLM_HasStyleListChanged(struct List *list, uint16_t mask);
 int32_t VLM_SetStyleListChanged(struct List *list, uint16_t bits);
 void VLM_FreeStyleList(struct List *list);
 
+/* Language lists: the installed language engines by display name, sorted,
+ * after optional unset and default entries and an extra entry for a
+ * language that is not installed or a mixed one. Languages are exchanged as
+ * VStr texts of at most 64 bytes: a module name, or empty for the
+ * document's default language. */
+#define LANGLIST_DEFAULT 0x1u
+#define LANGLIST_UNSET 0x4u
+struct LanguageListRecord {
+  uint16_t changed; /* all ones after each change; observers clear their bits */
+  uint16_t options; /* LANGLIST_ */
+  void *defaultentry, *extra, *unset, *separator;
+};
+struct List *VLM_CreateLanguageList(void *document, uint16_t options);
+int32_t VLM_UpdateLanguageList(struct List *list);
+int32_t VLM_SetLanguageList(struct List *list, void *document, uint16_t options);
+uint16_t VLM_HasLanguageListChanged(struct List *list, uint16_t mask);
+void VLM_FreeLanguageList(struct List *list);
+int32_t VLM_SetCurrentLanguage(struct List *list, const struct VStr *language);
+int32_t VLM_GetCurrentLanguage(struct List *list, int32_t position, struct VStr *language, uint32_t size);
+int32_t VLM_NoCurrentLanguage(struct List *list);
+
 /* The name an entry stands for: "none" an empty name (1), a tag entry its
  * tag's name cut to `limit` bytes (1), any other entry 0. */
 int32_t VLM_GetCurrentStyle(struct List *list, int32_t index, struct VStr *name, uint32_t limit);

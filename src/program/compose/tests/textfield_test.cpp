@@ -210,6 +210,8 @@ TEST_F(Fields, AFullNumberPutsTheChapterPartBetweenThePrefixAndTheNumber) {
 }
 
 TEST_F(Fields, DatesTimesAndRevisionsShowTheirFormatWithoutAnEngine) {
+  List *engines = gd->languagemodules;
+  gd->languagemodules = nullptr;
   ContainerView view = on(page1, &document->le);
   std::vector<uint8_t> modified;
   value(modified, 2);
@@ -235,6 +237,20 @@ TEST_F(Fields, DatesTimesAndRevisionsShowTheirFormatWithoutAnEngine) {
   block(variable, chars("Missing"));
   EXPECT_EQ(name(view, variable), U"-");
   EXPECT_EQ(name(view, Stream::values({10})), U"");
+  gd->languagemodules = engines;
+}
+
+// The run tree's engines: a date field in a Deutsch text shows the German
+// month.
+TEST_F(Fields, ADateInADeutschTextShowsTheGermanMonth) {
+  if (!gd->languagemodules || TV_IsListEmpty(gd->languagemodules)) GTEST_SKIP() << "no language engines";
+  ContainerView view = on(page1, &document->le);
+  std::vector<uint8_t> fixed;
+  value(fixed, 0);
+  block(fixed, {0x07, 0xEA, 12, 12});
+  block(fixed, chars("Wwww, d. Mmmmm yyyy"));
+  block(fixed, chars("Deutsch"));
+  EXPECT_EQ(text(string_TEXT_DATE, view, fixed), U"Samstag, 12. Dezember 2026");
 }
 
 // Through the engines: the test engine formats dates (the date, then the
