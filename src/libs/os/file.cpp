@@ -146,6 +146,10 @@ void packModification(const timespec &modified, FileInfo &info) {
   info.time = OS_TIME(local.tm_hour, local.tm_min, std::min(local.tm_sec, 59));
 }
 
+bool isSpecialFile(const struct stat &status) {
+  return S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode) || S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode);
+}
+
 // Everything but the name, which not every caller has.
 void describe(const struct stat &status, FileInfo &info) {
   const bool folder = S_ISDIR(status.st_mode);
@@ -593,8 +597,11 @@ FileInfo *OS_ScanNextFile(OSDirScan *scan) {
     struct stat status {};
     // A link is described by what it names; a broken one by itself; an entry
     // gone since it was listed by its listing alone.
-    if (fstatat(dirfd(folder), entry->d_name, &status, 0) == 0 ||
-        fstatat(dirfd(folder), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0)
+    const bool named = fstatat(dirfd(folder), entry->d_name, &status, 0) == 0;
+    // A pipe, socket or device is neither file nor folder: whoever scans a
+    // folder reads what it finds, and reading one of these may never end.
+    if (named && isSpecialFile(status)) continue;
+    if (named || fstatat(dirfd(folder), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0)
       describe(status, info);
     else
       info.kind = entry->d_type == DT_DIR ? FILEINFO_FOLDER : FILEINFO_FILE;

@@ -633,6 +633,9 @@ TEST_F(Files, ScansListEveryEntryButDotAndDotDot) {
   writeFile(path(".hidden"), "");
   ASSERT_EQ(mkdir(path("sub").c_str(), 0700), 0);
   ASSERT_EQ(symlink("nowhere", path("broken").c_str()), 0);
+  // A pipe, and a link to one, would block whoever reads what the scan lists.
+  ASSERT_EQ(mkfifo(path("pipe").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("pipe", path("to-pipe").c_str()), 0);
   OSDirScan *scan = OS_BeginDirectoryScan(root().c_str());
   ASSERT_NE(scan, nullptr);
   std::map<std::string, std::pair<uint16_t, uint32_t>> seen;
