@@ -2,26 +2,16 @@
 // and loaded in their place (program started once, without a display). A
 // load that fails leaves the list as it was; a file read whole is saved
 // again and reads back to as many scripts.
-#include <cstdlib>
 #include <string>
 
-#include "Vellumet_testing.h"
 #include "common/common.h"
 #include "common/global.h"
-#include "harness.h"
+#include "program.h"
 #include "shell/shell.h"
 
 namespace talvenor::fuzz {
 
 namespace {
-
-struct Program {
-  Program() {
-    if (!std::getenv("TALVENOR_RESOURCES")) Fail("TALVENOR_RESOURCES names no run tree");
-    if (!VLM_TestStartProgram(0, nullptr)) Fail("the program does not start");
-  }
-  ~Program() { VLM_TestEndProgram(); }
-};
 
 int32_t scriptCount() { return TV_CountNodes(gd->scripts); }
 
