@@ -288,14 +288,7 @@ int32_t refresh_BOX(Object *object, const TagItem *tags) {
 
 // Feedback: the dashed interface stroke when the sender asks for it, else
 // one-pixel lines in the stroke's dash.
-int32_t outline_BOX(Object *object, const TagItem *tags) {
-  TVD_Output *output = outputOf(tags);
-  if (!output || !beginTurned(output, *object)) return 0;
-  const auto dashed = [](TVD_Output *turned) { return VLM_SetDashedStroke(turned) && TVD_Stroke(turned); };
-  const bool done = feedbackOutline(output, object, fillpath_box, tagData(tags, OBJTAG_Mode) != 0, dashed);
-  TVD_EndObjectOutput(output);
-  return done ? 1 : 0;
-}
+int32_t outline_BOX(Object *object, const TagItem *tags) { return outlineFeedback(object, tags, fillpath_box); }
 
 // The eight handles of the unturned box, placed through the turned output.
 int32_t drawhandles_BOX(Object *object, const TagItem *tags) {

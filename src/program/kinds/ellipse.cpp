@@ -304,12 +304,7 @@ int32_t refresh_ELLIPSE(Object *object, const TagItem *tags) {
 }
 
 int32_t outline_ELLIPSE(Object *object, const TagItem *tags) {
-  TVD_Output *output = outputOf(tags);
-  if (!output || !beginTurned(output, *object)) return 0;
-  const auto dashed = [](TVD_Output *turned) { return VLM_SetDashedStroke(turned) && TVD_Stroke(turned); };
-  const bool done = feedbackOutline(output, object, strokepath_ellipse, tagData(tags, OBJTAG_Mode) != 0, dashed);
-  TVD_EndObjectOutput(output);
-  return done ? 1 : 0;
+  return outlineFeedback(object, tags, strokepath_ellipse);
 }
 
 int32_t drawhandles_ELLIPSE(Object *object, const TagItem *tags) {

@@ -264,14 +264,7 @@ int32_t refresh_GRID(Object *object, const TagItem *tags) {
   return endTurned(output, done);
 }
 
-int32_t outline_GRID(Object *object, const TagItem *tags) {
-  TVD_Output *output = outputOf(tags);
-  if (!output || !beginTurned(output, *object)) return 0;
-  const auto dashed = [](TVD_Output *turned) { return VLM_SetDashedStroke(turned) && TVD_Stroke(turned); };
-  const bool done = feedbackOutline(output, object, strokepath_grid, tagData(tags, OBJTAG_Mode) != 0, dashed);
-  TVD_EndObjectOutput(output);
-  return done ? 1 : 0;
-}
+int32_t outline_GRID(Object *object, const TagItem *tags) { return outlineFeedback(object, tags, strokepath_grid); }
 
 int32_t drawhandles_GRID(Object *object, const TagItem *tags) {
   TVD_Output *output = outputOf(tags);

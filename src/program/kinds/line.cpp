@@ -111,14 +111,7 @@ int32_t refresh_LINE(Object *object, const TagItem *tags) {
   return endTurned(output, done);
 }
 
-int32_t outline_LINE(Object *object, const TagItem *tags) {
-  TVD_Output *output = outputOf(tags);
-  if (!output || !beginTurned(output, *object)) return 0;
-  const auto dashed = [](TVD_Output *turned) { return VLM_SetDashedStroke(turned) && TVD_Stroke(turned); };
-  const bool done = feedbackOutline(output, object, strokepath_line, tagData(tags, OBJTAG_Mode) != 0, dashed);
-  TVD_EndObjectOutput(output);
-  return done ? 1 : 0;
-}
+int32_t outline_LINE(Object *object, const TagItem *tags) { return outlineFeedback(object, tags, strokepath_line); }
 
 int32_t drawhandles_LINE(Object *object, const TagItem *tags) {
   TVD_Output *output = outputOf(tags);

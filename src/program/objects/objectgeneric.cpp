@@ -336,6 +336,15 @@ bool talvenor::vlm::feedbackOutline(TVD_Output *output, Object *object, Outline 
   return asked ? askedStroke(output) : TVD_SimpleStroke(output) != 0;
 }
 
+int32_t talvenor::vlm::outlineFeedback(Object *object, const TagItem *tags, Outline outline) {
+  auto *output = reinterpret_cast<TVD_Output *>(tagData(tags, OBJTAG_Output));
+  if (!output || !beginTurned(output, *object)) return 0;
+  const auto dashed = [](TVD_Output *turned) { return VLM_SetDashedStroke(turned) && TVD_Stroke(turned); };
+  const bool done = feedbackOutline(output, object, outline, tagData(tags, OBJTAG_Mode) != 0, dashed);
+  TVD_EndObjectOutput(output);
+  return done ? 1 : 0;
+}
+
 bool talvenor::vlm::fillOutline(TVD_Output *output, Object *object, Outline outline) {
   return VLM_BeginDrawObjectF(output, object) && outline(object, output) && VLM_EndDrawObjectF(output, object);
 }

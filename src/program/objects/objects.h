@@ -748,6 +748,9 @@ struct Object *keptIf(struct Object *object, bool taken);
 // sender asks for (with a mode), else one-pixel lines in the stroke's dash.
 bool feedbackOutline(struct TVD_Output *output, struct Object *object, Outline outline, bool asked,
                      bool (*askedStroke)(struct TVD_Output *output));
+// A kind's outline event drawn that way on the output of the tags, turned
+// by the object's rotation, in the dashed interface stroke when asked.
+int32_t outlineFeedback(struct Object *object, const struct TagItem *tags, Outline outline);
 // Painting an outline the kind draws on its turned output: its fill, its
 // stroke, or a plain stroke of the stroke set on the output; the text of a
 // frame drawn between.
