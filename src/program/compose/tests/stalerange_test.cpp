@@ -205,6 +205,40 @@ TEST_F(StaleRange, AnEditComposesTheContainersItPushesTextIntoAndStops) {
   }
 }
 
+// A deletion from the end of one frame into the next leaves the first
+// frame ending where it did, with the same counters: the next frame lost
+// the text at its start all the same and composes again. The lines are
+// those of a chain composed anew.
+TEST_F(StaleRange, ADeletionReachingIntoTheNextFrameComposesIt) {
+  for (const uint32_t reach : {1u, 9u, 30u}) {
+    SCOPED_TRACE("deleting " + std::to_string(reach) + " bytes into the fourth frame");
+    setText(seeded(15, 60));
+    ASSERT_EQ(VLM_FormatTextContainer(page1, article, nullptr), 1);
+    const Container *third = containerOf(frames[2]);
+    const Container *fourth = containerOf(frames[3]);
+    const uint32_t boundary = third->textend;
+    ASSERT_EQ(fourth->textstart, boundary);
+    ASSERT_LT(boundary + reach, fourth->textend);
+    TextEdit *edit = createtextedit_ARTICLE(article);
+    ASSERT_NE(edit, nullptr);
+    ASSERT_NE(VLM_TextEditEvent(edit, TEE_DELETETEXT, TEETAG_Offset, boundary, TEETAG_Length, reach, TAG_END), 0u);
+    TV_MFree(edit);
+    ASSERT_EQ(VLM_FormatTextContainer(page1, article, nullptr), 1);
+    EXPECT_EQ(third->textend, boundary) << "the third frame still ends at the deletion";
+    const std::vector<std::vector<LineEntry>> edited = allLines();
+
+    textRewritten(article);
+    for (Object *f : frames) containerOf(f)->flags |= CONTAINER_LINES;
+    ASSERT_EQ(VLM_FormatTextContainer(page1, article, nullptr), 1);
+    const std::vector<std::vector<LineEntry>> anew = allLines();
+    for (size_t k = 0; k < frames.size(); ++k) {
+      ASSERT_EQ(edited[k].size(), anew[k].size()) << "frame " << k;
+      for (size_t i = 0; i < anew[k].size(); ++i)
+        EXPECT_TRUE(sameLine(edited[k][i], anew[k][i])) << "frame " << k << ", line " << i;
+    }
+  }
+}
+
 // One tall frame whose text ends inside it: an edit composes from the last
 // paragraph start kept before it, not from the frame's first line.
 class RestartedLines : public ComposeTest {
