@@ -11,6 +11,7 @@
 #include "objects/objects.h"
 #include "tests/compose_fixture.h"
 #include "text/text.h"
+#include "windows/windows.h"
 
 using namespace talvenor::vlm;
 
@@ -306,6 +307,38 @@ TEST_F(RestartedLines, AnEditComposesFromTheParagraphBeforeIt) {
       EXPECT_LE(composed, now - at + kSlack);
     expectSameAsAnew();
   }
+}
+
+// A character typed in a window composes from its paragraph, as a
+// script's insertion does, though the redraw keeps the lines it showed to
+// compare with; the lines are those of the frame composed anew.
+TEST_F(RestartedLines, ACharacterTypedInAWindowComposesFromItsParagraph) {
+  constexpr uint64_t kSlack = 5 + 4;
+  setText(seeded(23, 22));
+  ASSERT_EQ(VLM_FormatTextContainer(page1, article, nullptr), 1);
+  const std::vector<LineEntry> table = lines(tall);
+  ASSERT_GT(table.size(), 30u);
+  DWindow *window = VLM_TestOpenDWindow(document, 800, 600, 1000);
+  ASSERT_NE(window, nullptr);
+  const size_t at = table.size() * 2 / 3;
+  const uint32_t offset = containerOf(tall)->textstart + table[at].start;
+  TextEdit *edit = createtextedit_ARTICLE(article);
+  ASSERT_NE(edit, nullptr);
+  auto *select = reinterpret_cast<TextSelect *>(
+      VLM_TextEditEvent(edit, TEE_ADDTEXTSELECT, TEETAG_Start, offset, TEETAG_End, offset, TAG_END));
+  TV_MFree(edit);
+  ASSERT_NE(select, nullptr);
+  VLM_GetTSPosition(select);
+
+  const uint64_t before = linesComposed(article);
+  const uint8_t typed = 'x';
+  ASSERT_EQ(insert_data2(document, &typed, 1, nullptr, 1, 1), 1);
+  const uint64_t composed = linesComposed(article) - before;
+  EXPECT_EQ(textBytes(article->text).items[offset], typed);
+  EXPECT_GT(composed, 0u) << "the redraw composed the frame";
+  EXPECT_LE(composed, table.size() - at + kSlack) << "of " << table.size() << " lines";
+  VLM_TestCloseDWindow(window);
+  expectSameAsAnew();
 }
 
 // Paragraphs added one by one at the end of the text, as a script builds a
