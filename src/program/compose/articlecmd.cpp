@@ -268,6 +268,8 @@ bool applyState(const RouteState &state) {
     for (size_t i = 0; i < each.containers.size(); ++i) {
       Container *container = each.containers[i];
       TV_AddNodeTail(article->containers, container);
+      // The damage below may look frames up in the chain as it grows.
+      containersChanged(article);
       container->position = static_cast<int32_t>(i);
       container->number = each.numbers[i];
       container->flags |= kRecomputeBoth;
