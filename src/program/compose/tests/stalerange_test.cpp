@@ -68,6 +68,20 @@ class StaleRange : public ComposeTest {
     return out;
   }
 
+  // The chain composed anew from nothing kept gives the same lines.
+  void expectSameAsAnew() {
+    const std::vector<std::vector<LineEntry>> edited = allLines();
+    textRewritten(article);
+    for (Object *f : frames) containerOf(f)->flags |= CONTAINER_LINES;
+    ASSERT_EQ(VLM_FormatTextContainer(page1, article, nullptr), 1);
+    const std::vector<std::vector<LineEntry>> anew = allLines();
+    for (size_t k = 0; k < frames.size(); ++k) {
+      ASSERT_EQ(anew[k].size(), edited[k].size()) << "frame " << k;
+      for (size_t i = 0; i < anew[k].size(); ++i)
+        EXPECT_TRUE(sameLine(anew[k][i], edited[k][i])) << "frame " << k << ", line " << i;
+    }
+  }
+
   static constexpr int kFrames = 8;
   std::vector<Object *> frames;
 };
@@ -194,16 +208,7 @@ TEST_F(StaleRange, AnEditComposesTheContainersItPushesTextIntoAndStops) {
     for (size_t i = 0; i < after[k].size(); ++i) EXPECT_TRUE(sameLine(after[k][i], before[k][i])) << k << ", " << i;
   }
 
-  // The chain composed anew from nothing kept gives the same lines.
-  const std::vector<std::vector<LineEntry>> edited = allLines();
-  textRewritten(article);
-  for (Object *f : frames) containerOf(f)->flags |= CONTAINER_LINES;
-  ASSERT_EQ(VLM_FormatTextContainer(page1, article, nullptr), 1);
-  const std::vector<std::vector<LineEntry>> anew = allLines();
-  for (size_t k = 0; k < frames.size(); ++k) {
-    ASSERT_EQ(anew[k].size(), edited[k].size()) << k;
-    for (size_t i = 0; i < anew[k].size(); ++i) EXPECT_TRUE(sameLine(anew[k][i], edited[k][i])) << k << ", " << i;
-  }
+  expectSameAsAnew();
 }
 
 // A deletion from the end of one frame into the next leaves the first
@@ -226,17 +231,7 @@ TEST_F(StaleRange, ADeletionReachingIntoTheNextFrameComposesIt) {
     TV_MFree(edit);
     ASSERT_EQ(VLM_FormatTextContainer(page1, article, nullptr), 1);
     EXPECT_EQ(third->textend, boundary) << "the third frame still ends at the deletion";
-    const std::vector<std::vector<LineEntry>> edited = allLines();
-
-    textRewritten(article);
-    for (Object *f : frames) containerOf(f)->flags |= CONTAINER_LINES;
-    ASSERT_EQ(VLM_FormatTextContainer(page1, article, nullptr), 1);
-    const std::vector<std::vector<LineEntry>> anew = allLines();
-    for (size_t k = 0; k < frames.size(); ++k) {
-      ASSERT_EQ(edited[k].size(), anew[k].size()) << "frame " << k;
-      for (size_t i = 0; i < anew[k].size(); ++i)
-        EXPECT_TRUE(sameLine(edited[k][i], anew[k][i])) << "frame " << k << ", line " << i;
-    }
+    expectSameAsAnew();
   }
 }
 
