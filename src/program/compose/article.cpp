@@ -442,7 +442,7 @@ int32_t VLM_AddContainer(Article *article, Object *frame, int32_t *number, UndoC
   }
   TV_AddNodeTail(article->containers, container);
   ++article->containercount;
-  containersChanged(article);
+  containerAppended(article, container);
   frame->flags |= OBFLAG_TEXTFRAME;
   VLM_AdjustArticleLevel(article, capture);
   if (number) *number = container->number;
@@ -837,6 +837,18 @@ Container *talvenor::vlm::containerShowing(Article *article, const Object *frame
 
 void talvenor::vlm::containersChanged(Article *article) {
   if (article && article->caches) article->caches->containersKnown = article->caches->framesKnown = false;
+}
+
+// Linking a frame to a long chain reads none of the others.
+void talvenor::vlm::containerAppended(Article *article, Container *container) {
+  ArticleCaches *caches = article ? article->caches : nullptr;
+  if (!caches) return;
+  try {
+    if (caches->containersKnown) caches->containers.push_back(container);
+    if (caches->framesKnown) caches->frames.emplace(container->frame, container);
+  } catch (const std::bad_alloc &) {
+    containersChanged(article);
+  }
 }
 
 uint64_t talvenor::vlm::containersComposed(Article *article) {

@@ -556,6 +556,9 @@ void textRewritten(Article *article);
 // from the list read so, or along the chain when there is none.
 const std::vector<Container *> *containersOf(Article *article);
 void containersChanged(Article *article);
+// The same for a container just linked at the chain's end: what was read
+// of the chain grows by it.
+void containerAppended(Article *article, Container *container);
 template <class Visit>
 void eachContainer(Article *article, Visit visit) {
   if (const std::vector<Container *> *list = containersOf(article)) {

@@ -297,9 +297,9 @@ TEST_F(Articles, NumbersSortTheContainersHoweverFarApart) {
 }
 
 // Frames are found through each article's index of its frames: after
-// every change of the chains (links, deletions taken back and done again,
-// numbers that reorder, a whole article deleted) the answer is the walk's
-// along every chain, for frames in a chain and frames in none.
+// every change of the chains (frames linked, chains joined, deletions and
+// joins taken back and done again, numbers that reorder) the answer is the
+// walk's along every chain, for frames in a chain and frames in none.
 TEST_F(Articles, TheFrameIndexAnswersAsTheWalkAlongTheChains) {
   std::vector<Object *> frames;
   Article *one = articleWithFrames(4, &frames);
@@ -343,7 +343,11 @@ TEST_F(Articles, TheFrameIndexAnswersAsTheWalkAlongTheChains) {
       {"the deletion undone", [&] { ASSERT_EQ(run("Undo"), 1); }},
       {"the deletion redone", [&] { ASSERT_EQ(run("Redo"), 1); }},
       {"numbers reordering the second", [&] { ASSERT_EQ(VLM_SetContainerNumber(frames[4], 99), 1); }},
-      {"the second's frames deleted to the last",
+      {"the second chain linked after the first",
+       [&] { ASSERT_EQ(run("SetTextRouting FROM OBJECTID " + idOf(loose) + " TO OBJECTID " + idOf(frames[5])), 1); }},
+      {"the link undone", [&] { ASSERT_EQ(run("Undo"), 1); }},
+      {"the link redone", [&] { ASSERT_EQ(run("Redo"), 1); }},
+      {"the second's frames deleted from the first",
        [&] {
          for (size_t i = 4; i < 7; ++i) ASSERT_EQ(VLM_DeleteContainer(frames[i], nullptr), 1);
        }},
@@ -353,7 +357,8 @@ TEST_F(Articles, TheFrameIndexAnswersAsTheWalkAlongTheChains) {
     step.change();
     expectAsWalked(step.step);
   }
-  EXPECT_EQ(articlesOf(&document->le), std::vector<Article *>{one}) << "the second article went with its frames";
+  EXPECT_EQ(articlesOf(&document->le), std::vector<Article *>{one}) << "the second article went into the first";
+  EXPECT_EQ(containersOf(one).size(), 3u);
 }
 
 TEST_F(Articles, NamesAreUniqueWithoutCaseAndFoundUpTheTree) {
