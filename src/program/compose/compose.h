@@ -538,7 +538,7 @@ struct ArticleCaches {
   std::vector<Container *> containers;
   bool containersKnown = false;
   // The first container showing each frame, read with the list.
-  std::unordered_map<const Object *, Container *> frames;
+  std::unordered_map<const struct Object *, Container *> frames;
   bool framesKnown = false;
   uint64_t composed = 0;  // containers composed, for the tests of the stale range
   uint64_t lines = 0;     // lines composed, the same
@@ -583,7 +583,7 @@ void eachContainerUntil(Article *article, Visit visit) {
 // The container at a position of the chain, or NULL.
 Container *containerAt(Article *article, int32_t position);
 // The article's first container showing the frame, or NULL.
-Container *containerShowing(Article *article, const Object *frame);
+Container *containerShowing(Article *article, const struct Object *frame);
 void freeArticleCaches(Article *article);
 // How many times the article's containers were composed so far, and how
 // many lines that composed.
