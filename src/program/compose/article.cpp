@@ -2,6 +2,8 @@
 // chain is a container of its article, which keeps the frame's column
 // settings, its free area and the lines composed into it.
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -226,12 +228,11 @@ bool deleteEmptyArticle(Article *article, UndoCapture *capture) {
 // The article of one layout element's own list that holds the frame.
 bool findInElement(LayoutElement *element, const Object *frame, Article **article, Container **container) {
   for (Article *candidate = firstArticle(element); candidate; candidate = nextArticle(candidate))
-    for (Container *held = firstContainer(candidate); held; held = nextContainer(held))
-      if (held->frame == frame) {
-        *article = candidate;
-        *container = held;
-        return true;
-      }
+    if (Container *held = containerShowing(candidate, frame)) {
+      *article = candidate;
+      *container = held;
+      return true;
+    }
   return false;
 }
 
@@ -441,7 +442,7 @@ int32_t VLM_AddContainer(Article *article, Object *frame, int32_t *number, UndoC
   }
   TV_AddNodeTail(article->containers, container);
   ++article->containercount;
-  containersChanged(article);
+  containerAppended(article, container);
   frame->flags |= OBFLAG_TEXTFRAME;
   VLM_AdjustArticleLevel(article, capture);
   if (number) *number = container->number;
@@ -791,8 +792,63 @@ Container *talvenor::vlm::containerAt(Article *article, int32_t position) {
   return static_cast<Container *>(TV_FindNodePos(article->containers, position));
 }
 
+namespace {
+
+Container *walkForFrame(Article *article, const Object *frame) {
+  for (Container *held = firstContainer(article); held; held = nextContainer(held))
+    if (held->frame == frame) return held;
+  return nullptr;
+}
+
+// The frames of the chain as it is now; false when memory ran out.
+bool readFrames(Article *article, ArticleCaches &caches) {
+  caches.frames.clear();
+  try {
+    caches.frames.reserve(static_cast<size_t>(std::max(article->containercount, 0)));
+    for (Container *held = firstContainer(article); held; held = nextContainer(held))
+      caches.frames.emplace(held->frame, held);
+  } catch (const std::bad_alloc &) {
+    caches.frames.clear();
+    return false;
+  }
+  caches.framesKnown = true;
+  return true;
+}
+
+}  // namespace
+
+// Frames are looked up for every frame drawn, linked or composed: a long
+// chain answers from its index rather than a walk along it.
+Container *talvenor::vlm::containerShowing(Article *article, const Object *frame) {
+  if (!article || !frame) return nullptr;
+  ArticleCaches *caches = cachesOf(article);
+  if (!caches || (!caches->framesKnown && !readFrames(article, *caches))) return walkForFrame(article, frame);
+  const auto found = caches->frames.find(frame);
+  Container *held = found == caches->frames.end() ? nullptr : found->second;
+#ifndef NDEBUG
+  // Checking builds hold the index to the walk it stands for.
+  if (held != walkForFrame(article, frame)) {
+    std::fprintf(stderr, "the frame index of an article differs from its chain\n");
+    std::abort();
+  }
+#endif
+  return held;
+}
+
 void talvenor::vlm::containersChanged(Article *article) {
-  if (article && article->caches) article->caches->containersKnown = false;
+  if (article && article->caches) article->caches->containersKnown = article->caches->framesKnown = false;
+}
+
+// Linking a frame to a long chain reads none of the others.
+void talvenor::vlm::containerAppended(Article *article, Container *container) {
+  ArticleCaches *caches = article ? article->caches : nullptr;
+  if (!caches) return;
+  try {
+    if (caches->containersKnown) caches->containers.push_back(container);
+    if (caches->framesKnown) caches->frames.emplace(container->frame, container);
+  } catch (const std::bad_alloc &) {
+    containersChanged(article);
+  }
 }
 
 uint64_t talvenor::vlm::containersComposed(Article *article) {

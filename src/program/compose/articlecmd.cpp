@@ -268,6 +268,8 @@ bool applyState(const RouteState &state) {
     for (size_t i = 0; i < each.containers.size(); ++i) {
       Container *container = each.containers[i];
       TV_AddNodeTail(article->containers, container);
+      // The damage below may look frames up in the chain as it grows.
+      containersChanged(article);
       container->position = static_cast<int32_t>(i);
       container->number = each.numbers[i];
       container->flags |= kRecomputeBoth;
@@ -349,7 +351,7 @@ void moveContainer(Container *container, Article *from, Article *to) {
   TV_AddNodeTail(to->containers, container);
   ++to->containercount;
   containersChanged(from);
-  containersChanged(to);
+  containerAppended(to, container);
 }
 
 void renumberFrom(Container *from, int32_t place) {
@@ -599,6 +601,7 @@ struct Link {
   int32_t f;
   Article *to;
   int32_t t;
+  Container *fromContainer;  // at f, where it stays
 };
 
 // The text of an absorbed article, ready to append: read before anything
@@ -652,7 +655,7 @@ bool link(Document *document, const Link &link, UndoCapture *capture) {
   for (Container *container : cut) moveContainer(container, link.from, made);
   if (link.from != link.to)
     while (Container *container = containerAt(link.to, link.t)) moveContainer(container, link.to, link.from);
-  renumberFrom(nextContainer(containerAt(link.from, link.f)), link.f + 1);
+  renumberFrom(nextContainer(link.fromContainer), link.f + 1);
   bool done = true;
   if (link.from != link.to && link.t == 0) {
     done = appendText(link.from, data, length) && moveAnchored(link.to, link.from, capture) &&
@@ -684,7 +687,8 @@ int32_t set_textrouting(int32_t count, char **words) {
   if (!from || !to) return fail(ERR_NOOBJECT, ERRSTR_NOOBJECT);
   if (from == to) return invalidParameter();
   Link chain{};
-  if (!VLM_FindArticle(from, &chain.from, &chain.f) || !VLM_FindArticle(to, &chain.to, &chain.t)) return 0;
+  if (!VLM_FindArticle2(from, &chain.from, &chain.fromContainer) || !VLM_FindArticle(to, &chain.to, &chain.t)) return 0;
+  chain.f = chain.fromContainer->position;
   if (chain.from == chain.to && chain.t <= chain.f + 1) return invalidParameter();
   UndoCapture *capture = VLM_BeginUndoCapture(document, programText(STR_UNDO_TEXTROUTING));
   if (!capture) return 0;

@@ -376,16 +376,31 @@ std::pair<COORD, COORD> boundsOf(const ArticleSelect *select, const Container *c
   return {left, right};
 }
 
+// A copy of a container's line table, NULL when memory runs out.
+MHandle copyOfLines(const Container *container) {
+  const size_t bytes = container->lines ? container->lines->size : 0;
+  MHandle copy = TV_MHAlloc(vlmApp, bytes, 0);
+  if (copy && bytes) std::memcpy(copy->data, container->lines->data, bytes);
+  return copy;
+}
+
+// The article offset where a span's first line starts in the container,
+// 0 where the line is not in its table.
+uint32_t spanStart(const Span &span, Container *container) {
+  if (container->position != span.firstContainer) return 0;
+  Lines lines(container);
+  const LineEntry *entry = lines.at(span.firstLine);
+  return entry ? container->textstart + entry->start : 0;
+}
+
 uintptr_t damage(ArticleSelect *select, const TagItem *tags) {
   Article *article = articleOf(select);
   if (!article) return 1;
   const Span span = spanOf(select, tagValue<ArticleSelect *>(tags, TSETAG_Other));
   for (Container *container = firstContainer(article); container; container = nextContainer(container)) {
     if (!inSpan(span, container) || container->savedlines) continue;
-    const size_t bytes = container->lines ? container->lines->size : 0;
-    MHandle copy = TV_MHAlloc(vlmApp, bytes, 0);
+    MHandle copy = copyOfLines(container);
     if (!copy) continue;
-    if (bytes) std::memcpy(copy->data, container->lines->data, bytes);
     container->savedlines = copy;
     container->savedlinecount = container->linecount;
     const auto lines = linesIn(span, container, container->linecount);
@@ -556,8 +571,10 @@ uintptr_t refresh(ArticleSelect *select, const TagItem *tags) {
   if (!window || !article) return 1;
   const Span span = spanOf(select, tagValue<ArticleSelect *>(tags, TSETAG_Other));
   Container *noted = nullptr;
+  // The span's lines compose again; those before its first line's
+  // paragraph stay as they are.
   for (Container *container = firstContainer(article); container; container = nextContainer(container)) {
-    if (inSpan(span, container)) linesStale(container);
+    if (inSpan(span, container)) linesEdited(container, spanStart(span, container));
     if (onWindow(window, container)) noted = container;
   }
   if (!noted) return 1;
@@ -572,18 +589,19 @@ uintptr_t refresh(ArticleSelect *select, const TagItem *tags) {
         calculate_ltable(window->currentpage, article, container);
       } else {
         const bool wasOverset = container == last && (article->flags & kOverset);
-        MHandle old = container->lines;
-        int32_t oldCount = container->linecount;
-        if (container->savedlines) {
-          TV_MHFree(container->lines);
-          old = container->savedlines;
-          oldCount = container->savedlinecount;
-          container->savedlines = nullptr;
-          container->savedlinecount = 0;
+        // The table is composed in place, so that composition takes it up
+        // where the edit began; the lines drawn so far are compared from a
+        // copy.
+        MHandle old = container->savedlines;
+        int32_t oldCount = container->savedlinecount;
+        container->savedlines = nullptr;
+        container->savedlinecount = 0;
+        if (!old) {
+          old = copyOfLines(container);
+          oldCount = container->linecount;
+          if (!old) return 0;
         }
-        container->lines = TV_MHAlloc(vlmApp, 0, 0);
-        container->linecount = 0;
-        if (!container->lines) {
+        if (!container->lines && !(container->lines = TV_MHAlloc(vlmApp, 0, 0))) {
           TV_MHFree(old);
           return 0;
         }

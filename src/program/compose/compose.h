@@ -16,6 +16,7 @@
 #define VELLUMET_COMPOSE_H
 
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 #include "TalvenorDisp.h"
@@ -536,6 +537,9 @@ struct ArticleCaches {
   TextCheckpoints checkpoints;
   std::vector<Container *> containers;
   bool containersKnown = false;
+  // The first container showing each frame, read with the list.
+  std::unordered_map<const struct Object *, Container *> frames;
+  bool framesKnown = false;
   uint64_t composed = 0;  // containers composed, for the tests of the stale range
   uint64_t lines = 0;     // lines composed, the same
 };
@@ -552,6 +556,9 @@ void textRewritten(Article *article);
 // from the list read so, or along the chain when there is none.
 const std::vector<Container *> *containersOf(Article *article);
 void containersChanged(Article *article);
+// The same for a container just linked at the chain's end: what was read
+// of the chain grows by it.
+void containerAppended(Article *article, Container *container);
 template <class Visit>
 void eachContainer(Article *article, Visit visit) {
   if (const std::vector<Container *> *list = containersOf(article)) {
@@ -575,6 +582,8 @@ void eachContainerUntil(Article *article, Visit visit) {
 }
 // The container at a position of the chain, or NULL.
 Container *containerAt(Article *article, int32_t position);
+// The article's first container showing the frame, or NULL.
+Container *containerShowing(Article *article, const struct Object *frame);
 void freeArticleCaches(Article *article);
 // How many times the article's containers were composed so far, and how
 // many lines that composed.

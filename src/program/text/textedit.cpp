@@ -88,11 +88,14 @@ void shiftForInsertion(Article *article, uint32_t offset, int64_t change, bool m
 }
 
 // Every stored offset after `length` bytes at `offset` went: what lay
-// after them goes back, never before the offset.
+// after them goes back, never before the offset. A later container whose
+// text began inside them lost its first lines' text: it composes again
+// even where the container before it ends as it did.
 void shiftForDeletion(Article *article, uint32_t offset, uint32_t length) {
   bool passed = false;
   eachContainer(article, [&](Container *container) {
     if (passed || offset < container->textstart) {
+      if (container->textstart - offset < length) linesStale(container);
       container->textstart = back(container->textstart, length, offset);
       container->textend = back(container->textend, length, offset);
     } else if (container->textend >= offset) {

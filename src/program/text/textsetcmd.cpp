@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "common/common.h"
@@ -209,8 +210,9 @@ bool Merge::startOf(uint32_t code, bool tags, Start &start) const {
     }
     applied = at;
     start.anchor = at;
-    start.value = running;
   }
+  // What the walk applied stops at the last position item: the anchor's.
+  start.value = std::move(running);
   if (marks && start.anchor > 0 && !marks->has(walkKind(code, tags), edit_->element, start.anchor)) {
     TextCheckpoints::State state;
     putBytes(state, start.value.value);

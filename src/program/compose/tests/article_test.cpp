@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -293,6 +294,71 @@ TEST_F(Articles, NumbersSortTheContainersHoweverFarApart) {
   for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(sorted[i]->position, i);
   EXPECT_EQ(sorted[2]->number, 32769) << "numbers stay as set";
   EXPECT_EQ(VLM_SetContainerNumber(frameOn(page1), 1), 0);
+}
+
+// Frames are found through each article's index of its frames: after
+// every change of the chains (frames linked, chains joined, deletions and
+// joins taken back and done again, numbers that reorder) the answer is the
+// walk's along every chain, for frames in a chain and frames in none.
+TEST_F(Articles, TheFrameIndexAnswersAsTheWalkAlongTheChains) {
+  std::vector<Object *> frames;
+  Article *one = articleWithFrames(4, &frames);
+  Article *two = articleWithFrames(3, &frames);
+  ASSERT_NE(one, nullptr);
+  ASSERT_NE(two, nullptr);
+  Object *loose = frameOn(page1);
+  ASSERT_NE(loose, nullptr);
+  frames.push_back(loose);
+  const auto walked = [&](Object *frame) {
+    std::pair<Article *, Container *> found{nullptr, nullptr};
+    for (Article *article : articlesOf(&document->le))
+      for (Container *container : containersOf(article))
+        if (container->frame == frame && !found.first) found = {article, container};
+    return found;
+  };
+  const auto expectAsWalked = [&](const std::string &step) {
+    for (size_t i = 0; i < frames.size(); ++i) {
+      Article *article = nullptr;
+      Container *container = nullptr;
+      const int32_t found = VLM_FindArticle2(frames[i], &article, &container);
+      const std::pair<Article *, Container *> expected = walked(frames[i]);
+      EXPECT_EQ(found != 0, expected.first != nullptr) << step << ", frame " << i;
+      EXPECT_EQ(article, expected.first) << step << ", frame " << i;
+      EXPECT_EQ(container, expected.second) << step << ", frame " << i;
+    }
+  };
+  expectAsWalked("made");
+
+  const struct {
+    const char *step;
+    std::function<void()> change;
+  } steps[] = {
+      {"the loose frame linked to the first", [&] { ASSERT_EQ(VLM_AddContainer(one, loose, nullptr, nullptr), 1); }},
+      {"a middle frame deleted",
+       [&] {
+         UndoCapture *capture = VLM_BeginUndoCapture(document, "Delete");
+         ASSERT_EQ(VLM_DeleteContainer(frames[1], capture), 1);
+         VLM_EndUndoCapture(capture);
+       }},
+      {"the deletion undone", [&] { ASSERT_EQ(run("Undo"), 1); }},
+      {"the deletion redone", [&] { ASSERT_EQ(run("Redo"), 1); }},
+      {"numbers reordering the second", [&] { ASSERT_EQ(VLM_SetContainerNumber(frames[4], 99), 1); }},
+      {"the second chain linked after the first",
+       [&] { ASSERT_EQ(run("SetTextRouting FROM OBJECTID " + idOf(loose) + " TO OBJECTID " + idOf(frames[5])), 1); }},
+      {"the link undone", [&] { ASSERT_EQ(run("Undo"), 1); }},
+      {"the link redone", [&] { ASSERT_EQ(run("Redo"), 1); }},
+      {"the second's frames deleted from the first",
+       [&] {
+         for (size_t i = 4; i < 7; ++i) ASSERT_EQ(VLM_DeleteContainer(frames[i], nullptr), 1);
+       }},
+      {"the first frame deleted", [&] { ASSERT_EQ(VLM_DeleteContainer(frames[0], nullptr), 1); }},
+  };
+  for (const auto &step : steps) {
+    step.change();
+    expectAsWalked(step.step);
+  }
+  EXPECT_EQ(articlesOf(&document->le), std::vector<Article *>{one}) << "the second article went into the first";
+  EXPECT_EQ(containersOf(one).size(), 3u);
 }
 
 TEST_F(Articles, NamesAreUniqueWithoutCaseAndFoundUpTheTree) {

@@ -11,6 +11,7 @@
 #include "objects/objects.h"
 #include "tests/compose_fixture.h"
 #include "text/text.h"
+#include "windows/windows.h"
 
 using namespace talvenor::vlm;
 
@@ -65,6 +66,20 @@ class StaleRange : public ComposeTest {
     std::vector<std::vector<LineEntry>> out;
     for (Object *f : frames) out.push_back(lines(f));
     return out;
+  }
+
+  // The chain composed anew from nothing kept gives the same lines.
+  void expectSameAsAnew() {
+    const std::vector<std::vector<LineEntry>> edited = allLines();
+    textRewritten(article);
+    for (Object *f : frames) containerOf(f)->flags |= CONTAINER_LINES;
+    ASSERT_EQ(VLM_FormatTextContainer(page1, article, nullptr), 1);
+    const std::vector<std::vector<LineEntry>> anew = allLines();
+    for (size_t k = 0; k < frames.size(); ++k) {
+      ASSERT_EQ(anew[k].size(), edited[k].size()) << "frame " << k;
+      for (size_t i = 0; i < anew[k].size(); ++i)
+        EXPECT_TRUE(sameLine(anew[k][i], edited[k][i])) << "frame " << k << ", line " << i;
+    }
   }
 
   static constexpr int kFrames = 8;
@@ -193,15 +208,30 @@ TEST_F(StaleRange, AnEditComposesTheContainersItPushesTextIntoAndStops) {
     for (size_t i = 0; i < after[k].size(); ++i) EXPECT_TRUE(sameLine(after[k][i], before[k][i])) << k << ", " << i;
   }
 
-  // The chain composed anew from nothing kept gives the same lines.
-  const std::vector<std::vector<LineEntry>> edited = allLines();
-  textRewritten(article);
-  for (Object *f : frames) containerOf(f)->flags |= CONTAINER_LINES;
-  ASSERT_EQ(VLM_FormatTextContainer(page1, article, nullptr), 1);
-  const std::vector<std::vector<LineEntry>> anew = allLines();
-  for (size_t k = 0; k < frames.size(); ++k) {
-    ASSERT_EQ(anew[k].size(), edited[k].size()) << k;
-    for (size_t i = 0; i < anew[k].size(); ++i) EXPECT_TRUE(sameLine(anew[k][i], edited[k][i])) << k << ", " << i;
+  expectSameAsAnew();
+}
+
+// A deletion from the end of one frame into the next leaves the first
+// frame ending where it did, with the same counters: the next frame lost
+// the text at its start all the same and composes again. The lines are
+// those of a chain composed anew.
+TEST_F(StaleRange, ADeletionReachingIntoTheNextFrameComposesIt) {
+  for (const uint32_t reach : {1u, 9u, 30u}) {
+    SCOPED_TRACE("deleting " + std::to_string(reach) + " bytes into the fourth frame");
+    setText(seeded(15, 60));
+    ASSERT_EQ(VLM_FormatTextContainer(page1, article, nullptr), 1);
+    const Container *third = containerOf(frames[2]);
+    const Container *fourth = containerOf(frames[3]);
+    const uint32_t boundary = third->textend;
+    ASSERT_EQ(fourth->textstart, boundary);
+    ASSERT_LT(boundary + reach, fourth->textend);
+    TextEdit *edit = createtextedit_ARTICLE(article);
+    ASSERT_NE(edit, nullptr);
+    ASSERT_NE(VLM_TextEditEvent(edit, TEE_DELETETEXT, TEETAG_Offset, boundary, TEETAG_Length, reach, TAG_END), 0u);
+    TV_MFree(edit);
+    ASSERT_EQ(VLM_FormatTextContainer(page1, article, nullptr), 1);
+    EXPECT_EQ(third->textend, boundary) << "the third frame still ends at the deletion";
+    expectSameAsAnew();
   }
 }
 
@@ -272,6 +302,38 @@ TEST_F(RestartedLines, AnEditComposesFromTheParagraphBeforeIt) {
       EXPECT_LE(composed, now - at + kSlack);
     expectSameAsAnew();
   }
+}
+
+// A character typed in a window composes from its paragraph, as a
+// script's insertion does, though the redraw keeps the lines it showed to
+// compare with; the lines are those of the frame composed anew.
+TEST_F(RestartedLines, ACharacterTypedInAWindowComposesFromItsParagraph) {
+  constexpr uint64_t kSlack = 5 + 4;
+  setText(seeded(23, 22));
+  ASSERT_EQ(VLM_FormatTextContainer(page1, article, nullptr), 1);
+  const std::vector<LineEntry> table = lines(tall);
+  ASSERT_GT(table.size(), 30u);
+  DWindow *window = VLM_TestOpenDWindow(document, 800, 600, 1000);
+  ASSERT_NE(window, nullptr);
+  const size_t at = table.size() * 2 / 3;
+  const uint32_t offset = containerOf(tall)->textstart + table[at].start;
+  TextEdit *edit = createtextedit_ARTICLE(article);
+  ASSERT_NE(edit, nullptr);
+  auto *select = reinterpret_cast<TextSelect *>(
+      VLM_TextEditEvent(edit, TEE_ADDTEXTSELECT, TEETAG_Start, offset, TEETAG_End, offset, TAG_END));
+  TV_MFree(edit);
+  ASSERT_NE(select, nullptr);
+  VLM_GetTSPosition(select);
+
+  const uint64_t before = linesComposed(article);
+  const uint8_t typed = 'x';
+  ASSERT_EQ(insert_data2(document, &typed, 1, nullptr, 1, 1), 1);
+  const uint64_t composed = linesComposed(article) - before;
+  EXPECT_EQ(textBytes(article->text).items[offset], typed);
+  EXPECT_GT(composed, 0u) << "the redraw composed the frame";
+  EXPECT_LE(composed, table.size() - at + kSlack) << "of " << table.size() << " lines";
+  VLM_TestCloseDWindow(window);
+  expectSameAsAnew();
 }
 
 // Paragraphs added one by one at the end of the text, as a script builds a
