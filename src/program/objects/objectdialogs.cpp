@@ -19,3 +19,5 @@ void Rmove_object(void) {}
 void Rmove_to_page(void) {}
 // STAND-IN: Object dialogs and the top bar
 void topbar_event(WinMsg *) {}
+// STAND-IN: Object dialogs and the top bar
+void topbar_update(DWindow *) {}
