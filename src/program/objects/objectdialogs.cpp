@@ -1,4 +1,5 @@
 #include "objects/objects.h"
+#include "windows/windows.h"
 // The Objects menu's dialogs: text wrap, transform, rotate, align, distribute, move.
 // Each item does nothing until its dialogs and commands exist.
 // STAND-IN: Object dialogs and the top bar
