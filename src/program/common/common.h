@@ -15,6 +15,7 @@
 
 #include "TalvenorApp.h"
 
+struct CBBox;
 struct Object;
 
 extern "C" {
@@ -579,6 +580,10 @@ COORD mulDivCOORD(int64_t value, int64_t multiplier, int64_t divisor);
 // expression whose every word is a number, with or without a unit, or PI.
 // The readers take any other word as 0, which a command must refuse.
 bool numberWords(char **words, int32_t count);
+// The box a command's RANGE x1 y1 x2 y2 names, else the point its AT x y
+// names grown by `reach` each way; false when neither keyword comes with
+// all its values (RANGE is looked for first).
+bool rangeOrAt(int32_t count, char **words, struct CBBox &box, COORD reach = 0);
 }  // namespace talvenor::vlm
 
 extern "C" {

@@ -279,6 +279,7 @@ struct GlobalData {
   struct PrintSettings printdefaults;
 
   /* palettes, tool bar and window defaults */
+  struct ToolBarRecord *toolbar; /* the framework tool bar, or NULL */
   uint16_t toolbarshown, toolbarstyle;
   int16_t toolbarx, toolbary;
   uint16_t toolbarcount;

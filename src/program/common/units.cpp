@@ -324,3 +324,17 @@ int32_t VLM_GetDimensions(WindowHandle *requester, uint16_t id, WinRect *rect) {
            clamp(int64_t{control->y} + control->height - 1)};
   return 1;
 }
+
+bool talvenor::vlm::rangeOrAt(int32_t count, char **words, CBBox &box, COORD reach) {
+  if (hasKeyword(count, words, "RANGE", 4)) {
+    const int32_t at = TV_FindArg(count, words, "RANGE");
+    box = {VLM_AtoHC(words[at + 1], nullptr, nullptr), VLM_AtoVC(words[at + 2], nullptr, nullptr),
+           VLM_AtoHC(words[at + 3], nullptr, nullptr), VLM_AtoVC(words[at + 4], nullptr, nullptr)};
+    return true;
+  }
+  if (!hasKeyword(count, words, "AT", 2)) return false;
+  const int32_t at = TV_FindArg(count, words, "AT");
+  const COORD x = VLM_AtoHC(words[at + 1], nullptr, nullptr), y = VLM_AtoVC(words[at + 2], nullptr, nullptr);
+  box = {x - reach, y - reach, x + reach, y + reach};
+  return true;
+}

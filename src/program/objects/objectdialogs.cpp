@@ -1,4 +1,5 @@
 #include "objects/objects.h"
+#include "windows/windows.h"
 // The Objects menu's dialogs: text wrap, transform, rotate, align, distribute, move.
 // Each item does nothing until its dialogs and commands exist.
 // STAND-IN: Object dialogs and the top bar
@@ -19,3 +20,5 @@ void Rmove_object(void) {}
 void Rmove_to_page(void) {}
 // STAND-IN: Object dialogs and the top bar
 void topbar_event(WinMsg *) {}
+// STAND-IN: Object dialogs and the top bar
+void topbar_update(DWindow *) {}

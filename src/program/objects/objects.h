@@ -963,6 +963,7 @@ void Rdistribute(void);
 void Rmove_object(void);
 void Rmove_to_page(void);
 void topbar_event(struct WinMsg *message);
+void topbar_update(struct DWindow *window);
 void Rinformation(void);
 void Robject_linefill(void);
 void Rdefine_objectstyles(void);

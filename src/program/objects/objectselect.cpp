@@ -156,19 +156,10 @@ enum class Area { None, Collected, Failed };
 Area collectArea(int32_t count, char **words, void *page, void *node, List *candidates) {
   CBBox box{};
   MHandle lasso = nullptr;
-  if (hasKeyword(count, words, "RANGE", 4)) {
-    const int32_t at = TV_FindArg(count, words, "RANGE");
-    box = {VLM_AtoHC(words[at + 1], nullptr, nullptr), VLM_AtoVC(words[at + 2], nullptr, nullptr),
-           VLM_AtoHC(words[at + 3], nullptr, nullptr), VLM_AtoVC(words[at + 4], nullptr, nullptr)};
-  } else if (hasKeyword(count, words, "AT", 2)) {
-    const int32_t at = TV_FindArg(count, words, "AT");
-    const COORD x = VLM_AtoHC(words[at + 1], nullptr, nullptr), y = VLM_AtoVC(words[at + 2], nullptr, nullptr);
-    box = {x, y, x, y};
-  } else if (hasKeyword(count, words, "LASSO", 3)) {
+  if (!rangeOrAt(count, words, box)) {
+    if (!hasKeyword(count, words, "LASSO", 3)) return Area::None;
     lasso = readLasso(count, words, TV_FindArg(count, words, "LASSO") + 1, box);
     if (!lasso) return Area::Failed;
-  } else {
-    return Area::None;
   }
   collect(page, node, candidates, box, lasso);
   TV_MHFree(lasso);

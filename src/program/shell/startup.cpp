@@ -436,6 +436,7 @@ int32_t VLMInit(void) {
   const bool stopped = reportDuplicates(duplicates);
   TV_FreeList(duplicates);
   if (!started || stopped) return 0;
+  createToolbar();
   return get_paletteprefs();
 }
 
@@ -452,6 +453,7 @@ void VLMExit(void) {
   VLM_ExitColors();
   VLM_ExitScripts();
   VLM_ExitProgramPrefs();
+  freeToolbar();
   VLM_ExitObjects();
   VLM_ExitFunc();
   for (List *modules : {gd->extensionmodules, gd->languagemodules, gd->enginemodules, gd->effectmodules,

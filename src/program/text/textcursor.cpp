@@ -712,21 +712,6 @@ int32_t selectInArticle(Document *document, const char *id, bool add) {
   return 1;
 }
 
-// The box a RANGE or AT names; false when neither is given whole.
-bool selectionBox(int32_t count, char **words, CBBox &box) {
-  if (const int32_t range = TV_FindArg(count, words, "RANGE"); range > 0 && range + 4 < count) {
-    box = {VLM_AtoHC(words[range + 1], nullptr, nullptr), VLM_AtoVC(words[range + 2], nullptr, nullptr),
-           VLM_AtoHC(words[range + 3], nullptr, nullptr), VLM_AtoVC(words[range + 4], nullptr, nullptr)};
-    return true;
-  }
-  if (const int32_t at = TV_FindArg(count, words, "AT"); at > 0 && at + 2 < count) {
-    const COORD x = VLM_AtoHC(words[at + 1], nullptr, nullptr), y = VLM_AtoVC(words[at + 2], nullptr, nullptr);
-    box = {x - kPointReach, y - kPointReach, x + kPointReach, y + kPointReach};
-    return true;
-  }
-  return false;
-}
-
 int32_t selectUnder(Document *document, void *page, int32_t count, char **words, const CBBox &box, bool add) {
   void *root = document->currentcontainer ? static_cast<void *>(document->currentcontainer) : page;
   const int16_t direction = TV_FindArg(count, words, "BACKMOST") > 0 ? 0 : 1;
@@ -788,7 +773,7 @@ int32_t select_text(int32_t count, char **words) {
   if (const char *id = keywordValue(count, words, "INOBJECT")) return selectInObject(document, count, words, id, add);
   if (const char *id = keywordValue(count, words, "INARTICLE")) return selectInArticle(document, id, add);
   CBBox box{};
-  if (!selectionBox(count, words, box)) return invalidParameter();
+  if (!rangeOrAt(count, words, box, kPointReach)) return invalidParameter();
   return selectUnder(document, page, count, words, box, add);
 }
 

@@ -24,22 +24,6 @@ constexpr uint16_t kPickedStroked = 2;
 constexpr uint32_t kRefreshLayer = 0x800u;
 constexpr uint32_t kRefreshTextApplied = REFRESH_TEXTATTRIBUTES | REFRESH_MENUS;
 
-// The box a RANGE or AT names (a point as a box of no size); false when
-// neither is given whole.
-bool boxOf(int32_t count, char **words, CBBox &box) {
-  if (const int32_t at = TV_FindArg(count, words, "RANGE"); at > 0 && at + 4 < count) {
-    box = {VLM_AtoHC(words[at + 1], nullptr, nullptr), VLM_AtoVC(words[at + 2], nullptr, nullptr),
-           VLM_AtoHC(words[at + 3], nullptr, nullptr), VLM_AtoVC(words[at + 4], nullptr, nullptr)};
-    return true;
-  }
-  if (const int32_t at = TV_FindArg(count, words, "AT"); at > 0 && at + 2 < count) {
-    const COORD x = VLM_AtoHC(words[at + 1], nullptr, nullptr), y = VLM_AtoVC(words[at + 2], nullptr, nullptr);
-    box = {x, y, x, y};
-    return true;
-  }
-  return false;
-}
-
 // Where the words point: the box and the top page it lies on (none for an
 // object named by OBJECTID).
 struct Place {
@@ -74,7 +58,7 @@ Object *objectUnder(int32_t count, char **words, const Place &place) {
 // The object the words name: under RANGE or AT of the page PAGE or WINDOW
 // give, else by OBJECTID; none of them is error 2.
 Object *VLM_GetObjectAt(int32_t count, char **words, Place &place) {
-  if (boxOf(count, words, place.box)) {
+  if (rangeOrAt(count, words, place.box)) {
     // A point on a page never makes the page.
     bool named = false;
     void *found = queriedPage(count, words, named);

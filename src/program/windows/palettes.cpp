@@ -1,10 +1,8 @@
 
 #include "common/global.h"
 #include "windows/windows.h"
-// The floating palettes, the tool bar and the navigator.
+// The floating palettes and the navigator.
 
-// STAND-IN: Palettes
-void refresh_toolbar() {}
 // STAND-IN: Palettes
 void refresh_paragraphstyles() {}
 // STAND-IN: Palettes

@@ -22,9 +22,9 @@ constexpr int32_t kRememberedFrameMinimum = 51;
 constexpr int16_t kDefaultAreaTop = 20;
 constexpr uint32_t kMenuStrip = TAG_USER + 0x0E;
 constexpr uint32_t kMenuBar = 2000;
-// The window bar (3125, or 3133 beside the top bar 3132) waits for its
-// refresh; the top bar is there with the top-bar interface.
-constexpr uint32_t kTopBarPanel = 3132;
+// The window bar runs below the view, or beside it under the top bar with
+// the top-bar interface.
+constexpr uint32_t kTopBarPanel = 3132, kWindowBarBelow = 3125, kWindowBarBeside = 3133;
 constexpr uint32_t kDropKinds = 15;
 constexpr uint32_t kToolboxEvent = 0x80000066u;
 constexpr uint32_t kModuleToolSubtype = 8;
@@ -175,9 +175,10 @@ WindowHandle *createFrameworkWindow(DWindow *window) {
                          WINATTR_Height, frame.height, WINATTR_MinWidth, kMinimumWidth, WINATTR_MinHeight,
                          kMinimumHeight, WINATTR_HScroll, 1, WINATTR_VScroll, 1, WINATTR_CloseBox, 1, WINATTR_SizeBox,
                          1, WINATTR_Flag800, 1, WINATTR_ShowModified, 1, WINATTR_Flag100, 1, kMenuStrip, kMenuBar,
-                         topbar ? WINATTR_TopBar : TAG_IGNORE, kTopBarPanel, WINATTR_DropTarget, gd->filtermodules,
-                         WINATTR_DropTarget2, kDropKinds, WINATTR_Callback, dwindow_event, WINATTR_UserPointer, window,
-                         TAG_END);
+                         topbar ? WINATTR_TopBar : TAG_IGNORE, kTopBarPanel,
+                         topbar ? WINATTR_SidePanel : WINATTR_BottomPanel, topbar ? kWindowBarBeside : kWindowBarBelow,
+                         WINATTR_DropTarget, gd->filtermodules, WINATTR_DropTarget2, kDropKinds, WINATTR_Callback,
+                         dwindow_event, WINATTR_UserPointer, window, TAG_END);
 }
 
 // The tags of a plug-in tool's enter, leave and draw calls.
@@ -399,11 +400,13 @@ void VLM_GetOffScreen(void) {
       releaseWindowPens(window);
     }
   palettesOffScreen();
+  getoffscreen_toolbar();
 }
 
 void VLM_GetOnScreen(void) {
   readRulerThickness();
   palettesOnScreen();
+  getonscreen_toolbar();
   for (void *doc = TV_FirstNode(gd->documents); doc; doc = TV_NextNode(doc))
     for (void *node = TV_FirstNode(static_cast<Document *>(doc)->windows); node; node = TV_NextNode(node)) {
       auto *window = static_cast<DWindow *>(node);

@@ -62,5 +62,3 @@ int32_t Rmagnify_page(WinMsg *, void *) { return 0; }
 int32_t Reye_dropper(WinMsg *, void *) { return 0; }
 // STAND-IN: Views, navigation and layout dialogs
 int32_t Rhelp() { return 0; }
-// STAND-IN: Views, navigation and layout dialogs
-void refresh_dwindowbar(DWindow *) {}

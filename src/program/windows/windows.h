@@ -377,12 +377,10 @@ int32_t Rset_rulerbar(struct WinMsg *message);
 int32_t Rmagnify_page(struct WinMsg *message, void *tooldata);
 int32_t Reye_dropper(struct WinMsg *message, void *tooldata);
 int32_t Rhelp(void);
-void refresh_dwindowbar(struct DWindow *window);
 int32_t Rclose_view(struct DWindow *window);
 int32_t execute_scriptkey(struct WinMsg *message);
 void refresh_undomenu(void);
 void refresh_scriptmenu(void);
-void refresh_toolbar(void);
 void refresh_paragraphstyles(void);
 void refresh_characterstyles(void);
 void refresh_languagelist(void);
@@ -450,6 +448,23 @@ void VLM_HidePalette(uint16_t palette);
 void VLM_RevealPalette(uint16_t palette);
 void palettesOffScreen(void);
 void palettesOnScreen(void);
+
+/* The window bar of one window (the scale, the page and the proof switch;
+ * nothing for NULL) and of every window of a document. */
+void refresh_dwindowbar(struct DWindow *window);
+void update_docdwindowbar(struct Document *document);
+
+/* The application's tool bar: made once at start-up, freed at the end;
+ * shown, hidden or given a state (each asks for the menu and tool-bar
+ * refresh), and rebuilt from the tool-bar items by the refresh. */
+void createToolbar(void);
+void freeToolbar(void);
+void reveal_toolbar(void);
+void hide_toolbar(void);
+void position_toolbar(uint16_t state);
+void refresh_toolbar(void);
+void getonscreen_toolbar(void);
+void getoffscreen_toolbar(void);
 }  // extern "C"
 
 namespace talvenor::vlm::windows {

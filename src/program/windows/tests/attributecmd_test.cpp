@@ -153,4 +153,38 @@ TEST_F(EyeDropper, TheActiveLayerIsSetLeftAndRefusedWhenLocked) {
   EXPECT_EQ(window->activelayer, nullptr);
 }
 
+// The words every command reads a box from: RANGE before AT, each only
+// with all its values; AT grown by the reach asked for.
+TEST_F(EyeDropper, RangeAndAtWordsReadAsOneBox) {
+  struct Case {
+    const char *line;
+    COORD reach;
+    bool found;
+    CBBox box;
+  };
+  constexpr COORD inch = 1828800;
+  const Case cases[] = {
+      {"Cmd RANGE 1 2 3 4", 0, true, {inch, 2 * inch, 3 * inch, 4 * inch}},
+      {"Cmd AT 1 2", 0, true, {inch, 2 * inch, inch, 2 * inch}},
+      {"Cmd AT 1 2", 10, true, {inch - 10, 2 * inch - 10, inch + 10, 2 * inch + 10}},
+      {"Cmd AT 5 5 RANGE 1 1 2 2", 0, true, {inch, inch, 2 * inch, 2 * inch}},
+      {"Cmd RANGE 1 2 3", 0, false, {}},
+      {"Cmd AT 1", 0, false, {}},
+      {"Cmd 1 2 3 4", 0, false, {}},
+  };
+  for (const Case &c : cases) {
+    char **words = nullptr;
+    const int32_t count = TV_CreateArg(vlmApp, c.line, &words);
+    CBBox box{-1, -1, -1, -1};
+    EXPECT_EQ(talvenor::vlm::rangeOrAt(count, words, box, c.reach), c.found) << c.line;
+    if (c.found) {
+      EXPECT_EQ(box.left, c.box.left) << c.line;
+      EXPECT_EQ(box.top, c.box.top) << c.line;
+      EXPECT_EQ(box.right, c.box.right) << c.line;
+      EXPECT_EQ(box.bottom, c.box.bottom) << c.line;
+    }
+    TV_DestroyArg(vlmApp, count, words);
+  }
+}
+
 }  // namespace

@@ -356,6 +356,32 @@ TEST_F(WindowScript, PointerMovesMarkTheRulersAndTheHandDragsThePage) {
   EXPECT_EQ(window->dragcallback, nullptr);
 }
 
+// The close box closes the view: one of two windows goes alone, the last
+// one takes its unchanged document with it.
+TEST_F(WindowScript, TheCloseBoxClosesTheViewAndTheLastViewItsDocument) {
+  auto *host = static_cast<talvenor::host::Window *>(window->window->hostwindow);
+  if (!host) GTEST_SKIP() << "the test window has no host window";
+  DWindow *second = VLM_OpenDWindow(document);
+  ASSERT_NE(second, nullptr);
+  auto *secondHost = static_cast<talvenor::host::Window *>(second->window->hostwindow);
+  ASSERT_NE(secondHost, nullptr);
+  talvenor::host::test::RunUntilIdle();
+  ASSERT_EQ(TV_CountNodes(document->windows), 2);
+  talvenor::host::test::RequestClose(secondHost);
+  talvenor::host::test::RunUntilIdle();
+  ASSERT_EQ(TV_CountNodes(document->windows), 1);
+  EXPECT_EQ(TV_FirstNode(document->windows), window);
+  EXPECT_EQ(TV_CountNodes(gd->documents), 1);
+
+  document->le.status &= ~NODE_CHANGED;
+  talvenor::host::test::RequestClose(host);
+  talvenor::host::test::RunUntilIdle();
+  EXPECT_EQ(TV_CountNodes(gd->documents), 0) << "the last view closes its document";
+  EXPECT_EQ(CurDWindow, nullptr);
+  document = nullptr;
+  window = nullptr;
+}
+
 TEST_F(WindowScript, ARefreshDrawsOnceAndKeepsItsPicture) {
   window->flags |= DWFLAG_PENS | DWFLAG_DAMAGED;
   VLM_DrawDWindow(window, nullptr);

@@ -1,0 +1,2 @@
+// sample-app without a display.
+#include "sample_checks.h"
