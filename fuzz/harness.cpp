@@ -121,6 +121,8 @@ FailingAllocations::~FailingAllocations() {
   run.asked += OS_TestAllocationCount() - start_;
 }
 
+bool FailsAllocations() { return run.failAfter >= 0; }
+
 uint32_t RunPayload(Bytes payload, int32_t failAfter) {
   prepare();
   run = {failAfter, 0};

@@ -49,6 +49,10 @@ class FailingAllocations {
   uint32_t start_;
 };
 
+// Whether this run fails allocations at some point (its header asks so):
+// a target whose checks only hold when every allocation succeeds.
+bool FailsAllocations();
+
 // The process's private folder (mode 0700, made on first use, removed at
 // exit, emptied after every run). The configuration, home and runtime
 // folders point into it, so that nothing a run does is written elsewhere.

@@ -64,7 +64,7 @@ build() {
 # The native filters' targets, and the targets of the libraries' readers
 # that need no program: every seed and regression run once.
 ci() {
-  local targets=(ilus iffdoc textversion ctxt facename fontkeys fontcache textshape) status=0 target input
+  local targets=(ilus iffdoc textversion ctxt facename fontkeys fontcache textshape pyargs) status=0 target input
   build --target "${targets[@]/#/fuzz_}"
   for target in "${targets[@]}"; do
     local inputs=()

@@ -9,9 +9,10 @@
 //   article    200 linked frames of paragraphs, all stale, composed; the
 //              same text set by pdfTeX and laid out by Scribus (goal: 8
 //              times Scribus, half pdfTeX's pages a second);
-//   hyphenation the 200 frames of the article composed again with automatic
-//              hyphenation on (zone 0.25 inch) in American and in British,
-//              beside the same text without hyphenation and pdfTeX (which
+//   hyphenation the 200 frames of the article, and then the justified
+//              paragraph, composed again with automatic hyphenation on
+//              (zone 0.25 inch) in American and in British, each beside
+//              the same text without hyphenation and pdfTeX (which
 //              hyphenates by default); the hyphenated lines are counted
 //              (goals: half pdfTeX's pages a second, and hyphenation adding
 //              at most half to the time without it);
@@ -156,7 +157,7 @@ Stream hyphenatedText(const Program &program, const std::vector<std::vector<std:
 // The lines of the composed frames that end in an automatic hyphen.
 int hyphenatedLines(const Scene &scene) {
   int count = 0;
-  for (int i = 0; i < kArticleFrames; ++i) {
+  for (int i = 0; i < scene.frames(); ++i) {
     const Container *c = scene.container(i);
     if (!c || c->linecount <= 0) continue;
     const auto *entries = static_cast<const LineEntry *>(TV_MHLock(c->lines));
@@ -166,24 +167,26 @@ int hyphenatedLines(const Scene &scene) {
   return count;
 }
 
-void hyphenationBench(const Program &program, int rounds) {
-  std::printf("hyphenation: %d linked frames of seeded paragraphs, zone 0.25 in\n", kArticleFrames);
-  Scene scene(kArticleFrames);
-  if (!scene.ok()) return (void)std::printf("  no scene\n");
-  const std::vector<std::vector<std::string>> paragraphs = fillFrames(program, scene);
+// One text composed with hyphenation off, in American and in British,
+// beside pdfTeX setting the same paragraphs (it hyphenates by default).
+// The scene's frames hold the text without hyphenation; a frame is added
+// while a language's text is overset.
+void hyphenationCase(const Program &program, const char *name, Scene &scene,
+                     const std::vector<std::vector<std::string>> &paragraphs, int rounds) {
   Peers peers;
+  peers.scribus.note = "not run: hyphenation is compared with pdfTeX";  // Scribus does not hyphenate here
   Figure off;
   for (const char *language : {"", "American", "British"}) {
-    if (!scene.setText(hyphenatedText(program, paragraphs, language).bytes())) return (void)std::printf("  no text\n");
     Figure ours;
     for (int round = 0; round < rounds; ++round) {
-      scene.setText(hyphenatedText(program, paragraphs, language).bytes());
+      if (!scene.setText(hyphenatedText(program, paragraphs, language).bytes()))
+        return (void)std::printf("  no text\n");
       const Clock::time_point start = Clock::now();
       const bool composed = scene.compose();
       ours.add(since(start));
-      if (!composed) return (void)std::printf("  composition failed\n");
+      if (!composed || scene.overset()) return (void)std::printf("  composition failed or overset\n");
       ours.pages = scene.usedFrames();
-      if (*language) timePeers(program.root() / "hyphenation", paragraphs, kArticleFrames, round, peers);
+      if (*language) timePeers(program.root() / name, paragraphs, ours.pages, round, peers);
     }
     if (!*language) {
       print("Vellumet5 composition, hyphenation off", ours);
@@ -196,6 +199,26 @@ void hyphenationBench(const Program &program, int rounds) {
     ratio("pages/s over hyphenation off's", ours, off);
   }
   print("pdfTeX", peers.tex);
+}
+
+void hyphenationBench(const Program &program, int rounds) {
+  std::printf("hyphenation: %d linked frames of seeded paragraphs, zone 0.25 in\n", kArticleFrames);
+  {
+    Scene scene(kArticleFrames);
+    if (!scene.ok()) return (void)std::printf("  no scene\n");
+    const std::vector<std::vector<std::string>> paragraphs = fillFrames(program, scene);
+    hyphenationCase(program, "hyphenation", scene, paragraphs, rounds);
+  }
+  std::printf("hyphenation: one justified paragraph of %d seeded words, zone 0.25 in\n", kParagraphWords);
+  Scene scene(400);
+  const std::vector<std::vector<std::string>> paragraph = {seededWords(33, kParagraphWords)};
+  if (!scene.ok() || !scene.setText(hyphenatedText(program, paragraph, "").bytes()))
+    return (void)std::printf("  no scene\n");
+  for (int i = 0; i < 40; ++i) scene.addFrame();
+  while (scene.compose(), scene.overset())
+    for (int i = 0; i < 10; ++i)
+      if (!scene.addFrame()) return (void)std::printf("  out of pages\n");
+  hyphenationCase(program, "hyphenation-paragraph", scene, paragraph, rounds);
 }
 
 // --------------------------------------------------------------- drawing

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "IffCommon.h"
@@ -27,6 +28,8 @@ struct Article {
 };
 
 Article *article = nullptr;
+
+constexpr uint32_t kInlineObjectCode = 94;
 
 void *resolve(int32_t, uint16_t kind, uint32_t, const TagItem *) {
   return kind == MODSUB_FILTER_TEXT ? article : nullptr;
@@ -117,6 +120,51 @@ uintptr_t call(apphandle app, List *modules, uint32_t command, MHandle handle, s
   return done;
 }
 
+// One item of a text: a character, or a command with its payload.
+struct TextItem {
+  uint32_t character = 0, code = 0, flags = 0;
+  std::string_view payload;
+};
+
+bool nextItem(std::string_view &text, TextItem &item) {
+  const auto *cursor = reinterpret_cast<const uint8_t *>(text.data());
+  auto left = static_cast<int32_t>(text.size());
+  uint32_t values[4] = {};
+  if (left <= 0 || !TV_GetVNumArray(&cursor, &left, values)) return false;
+  text.remove_prefix(static_cast<size_t>(cursor - reinterpret_cast<const uint8_t *>(text.data())));
+  item = {values[0], values[1], values[2], {}};
+  if (item.character) return true;
+  item.payload = text.substr(0, values[3]);
+  text.remove_prefix(item.payload.size());
+  return true;
+}
+
+// The object an inline-object command names: the first VNUM of its payload,
+// which is all the form defines there.
+uint32_t inlineObject(std::string_view payload) {
+  const auto *cursor = reinterpret_cast<const uint8_t *>(payload.data());
+  auto left = static_cast<int32_t>(payload.size());
+  uint32_t id = 0;
+  TV_GetVNumL(&cursor, &left, &id);
+  return id;
+}
+
+// Texts alike item by item. An inline-object command of an older version
+// may carry bytes after its object's number; reading a saved text keeps
+// only the number, so only the numbers are compared.
+bool sameText(std::string_view first, std::string_view again) {
+  TextItem a, b;
+  for (;;) {
+    const bool more = nextItem(first, a);
+    if (more != nextItem(again, b)) return false;
+    if (!more) return first == again;  // what no item can be read of is kept as it stands
+    if (a.character != b.character || a.code != b.code || a.flags != b.flags) return false;
+    const bool same = a.character || (a.code == kInlineObjectCode ? inlineObject(a.payload) == inlineObject(b.payload)
+                                                                  : a.payload == b.payload);
+    if (!same) return false;
+  }
+}
+
 struct FreeHandle {
   void operator()(MHandle handle) const { TV_MHFree(handle); }
 };
@@ -150,7 +198,7 @@ void Run(Bytes payload) {
   article = &again;
   if (saved) {
     if (!call(app, modules.get(), MODCMD_Load, output.get(), written)) Fail("a saved text does not read");
-    if (again.text != first.text) Fail("a saved text reads back otherwise");
+    if (!sameText(first.text, again.text)) Fail("a saved text reads back otherwise");
   }
   article = nullptr;
 }

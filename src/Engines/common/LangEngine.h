@@ -112,8 +112,9 @@ void putBigEndian(std::vector<uint8_t> &out, uint32_t value);
 bool readDictionaryFile(const LangInstance &instance, const std::string &name, std::vector<uint8_t> &bytes);
 // Text in the application's current character set.
 std::string nativeText(apphandle app, const std::vector<uint32_t> &characters);
-// The debug output, with the language's name as first argument.
-void debugLine(const char *format, ...);
+// A line of the application's debug output (nothing unless debugging was
+// asked for), with the language's name as first argument.
+void debugLine(const LangInstance &instance, const char *format, ...);
 
 // ------------------------------------------------------------------ settings
 

@@ -236,7 +236,7 @@ bool readClasses(LangInstance &instance, SourceReader &reader, std::vector<uint8
     }
     if (line.empty() || line[0] == '%') continue;
     if (number == kMaxClasses) {
-      debugLine("%s hyphenation class over %d dropped\n", instance.language->name, kMaxClasses);
+      debugLine(instance, "%s hyphenation class over %d dropped\n", instance.language->name, kMaxClasses);
       continue;
     }
     ++number;
@@ -245,7 +245,7 @@ bool readClasses(LangInstance &instance, SourceReader &reader, std::vector<uint8
       if (setClass(instance, c, static_cast<uint8_t>(number)))
         members.push_back(c);
       else
-        debugLine("%s building hyphenation rules table out of bounds %d offset:%d\n", instance.language->name,
+        debugLine(instance, "%s building hyphenation rules table out of bounds %d offset:%d\n", instance.language->name,
                   static_cast<int>(c), static_cast<int>(instance.highBase));
     }
     putClassRecord(clas, static_cast<uint8_t>(number), members);
@@ -377,8 +377,8 @@ bool readClassChunk(LangInstance &instance, ChunkReader chunk) {
     highest = std::max(highest, static_cast<int>(number));
     for (uint32_t c : charactersOf(codes, length))
       if (!setClass(instance, c, static_cast<uint8_t>(number)))
-        debugLine("%s hyphenation class out of bounds1 %d offset:%d\n", instance.language->name, static_cast<int>(c),
-                  static_cast<int>(instance.highBase));
+        debugLine(instance, "%s hyphenation class out of bounds1 %d offset:%d\n", instance.language->name,
+                  static_cast<int>(c), static_cast<int>(instance.highBase));
   }
   instance.rowWidth = static_cast<uint16_t>(highest + 1);
   return true;
@@ -390,7 +390,7 @@ bool usablePattern(const LangInstance &instance, const uint8_t *classes, uint32_
                    uint32_t pairBytes) {
   if (pairBytes < 2 || count == 0) return false;
   if (2 + count + pairBytes > kRecordMargin) {
-    debugLine("%s hyphenation pattern of %u bytes dropped\n", instance.language->name, 2 + count + pairBytes);
+    debugLine(instance, "%s hyphenation pattern of %u bytes dropped\n", instance.language->name, 2 + count + pairBytes);
     return false;
   }
   for (uint32_t i = 0; i < count; ++i)

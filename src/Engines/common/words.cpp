@@ -187,10 +187,10 @@ std::string nativeText(apphandle app, const std::vector<uint32_t> &characters) {
   return text;
 }
 
-void debugLine(const char *format, ...) {
+void debugLine(const LangInstance &instance, const char *format, ...) {
   va_list args;
   va_start(args, format);
-  OS_vdprintf(format, args);
+  TV_vdprintf(instance.app, format, args);
   va_end(args);
 }
 

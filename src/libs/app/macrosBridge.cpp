@@ -653,6 +653,15 @@ bool floatText(PyObject *object, std::string &out) {
   return true;
 }
 
+// A str as (part of) a command word, which ends at a NUL character: one
+// inside would silently cut the word, and in a list every element after it.
+bool wordText(PyObject *object, std::string &out) {
+  if (!textOf(object, out)) return false;
+  if (out.find('\0') == std::string::npos) return true;
+  py().errSetString(*py().runtimeError, "a command word cannot hold a NUL character");
+  return false;
+}
+
 // A list is one word: its numbers and quoted strings joined with commas;
 // elements of any other type are left out.
 bool listWord(PyObject *list, std::string &out) {
@@ -670,7 +679,7 @@ bool listWord(PyObject *list, std::string &out) {
       if (!floatText(item, element)) return false;
     } else if (hasType(item, py().unicodeType)) {
       std::string text;
-      if (!textOf(item, text)) return false;
+      if (!wordText(item, text)) return false;
       element.push_back('"');
       for (char c : text) {
         if (c == '"') element.push_back('\\');
@@ -694,13 +703,7 @@ bool wordOf(PyObject *item, std::string &out) {
   if (hasType(item, py().longType)) return integerText(item, out);
   if (hasType(item, py().floatType)) return floatText(item, out);
   if (hasType(item, py().listType)) return listWord(item, out);
-  if (hasType(item, py().unicodeType)) {
-    if (!textOf(item, out)) return false;
-    if (out.find('\0') != std::string::npos) {
-      py().errSetString(*py().runtimeError, "a command word cannot hold a NUL character");
-      return false;
-    }
-  }
+  if (hasType(item, py().unicodeType)) return wordText(item, out);
   return true;
 }
 

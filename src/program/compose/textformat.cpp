@@ -15,8 +15,6 @@ using namespace talvenor::vlm;
 
 namespace {
 
-// Command flags: a bit of kPositionFlags takes a text position.
-constexpr uint32_t kPositionFlags = 0xC;
 constexpr uint32_t kHyphen = 0x2D;
 constexpr uint32_t kTagColumn = 0x80000003u, kTagFlag = 0x80000002u;
 // Longest font name a command may give: the field keeps its terminator.

@@ -117,51 +117,127 @@ TEST_F(Formats, EveryEngineAnswers) {
   for (const char *language : kEngines) EXPECT_EQ(number(language, 12, 0), "12") << language;
 }
 
+// Dates by picture: one table, asked of the engines directly and through
+// the script command.
+struct DateCase {
+  const char *language;
+  int year, month, day;
+  const char *picture, *expected;
+};
+const DateCase kDates[] = {
+    {"Deutsch", 2026, 12, 12, "Wwww, d. Mmmmm yyyy", "Samstag, 12. Dezember 2026"},
+    {"Deutsch", 2026, 12, 12, "WWWW", "SAMSTAG"},
+    {"Deutsch", 2026, 12, 12, "wwww", "samstag"},
+    {"Deutsch", 2026, 3, 1, "MMMM MMm Mmm mmm", "M\xC3\x84RZ MRZ Mrz mrz"},
+    {"British", 2000, 1, 1, "w", "6"},
+    {"British", 2024, 2, 29, "w", "4"},
+    {"British", 2026, 12, 12, "w", "6"},
+    {"British", 1599, 12, 31, "w wwww", "5 friday"},
+    {"British", 1066, 10, 14, "w", "0"},
+    {"British", 2026, 12, 21, "ddd", "21st"},
+    {"British", 2026, 12, 22, "Ddd", "22Nd"},
+    {"British", 2026, 12, 13, "DDd", "13TH"},
+    {"Nederlands", 2026, 12, 21, "ddd", "21ste"},
+    {"Nederlands", 2026, 12, 7, "ddd", "7de"},
+    {"Deutsch", 2026, 12, 21, "ddd", "21ster"},
+    {"Deutsch", 2026, 12, 2, "ddd", "2ter"},
+    {"Dansk", 2026, 12, 21, "ddd", "21."},
+    {"Espanol", 2026, 12, 21, "ddd", "21"},
+    {"Francais", 2026, 12, 1, "ddd ddd", "1er 1er"},
+    {"Francais", 2026, 12, 2, "ddd", "2"},
+    {"Italiano", 2026, 12, 3, "ddd", "3zo"},
+    {"Suomi", 2026, 12, 3, "ddd", "3:s"},
+    {"Greek", 2026, 12, 3, "ddd", "3\xCE\xB7"},
+    {"American", 2026, 12, 12, "ddd dddd ddddd", "12th twelve twelfth"},
+    {"American", 2026, 12, 22, "ddd ddddd dddddd.", "22nd twenty second ."},
+    {"American", 2026, 12, 12, "mmmmmm wwwww yyyyyyy|", "  |"},
+    {"American", 2005, 12, 12, "yyyyyy", "two thousand fifth"},
+    {"British", 2005, 1, 1, "yy y yyy yyyy", "05 5 2005 2005"},
+    {"British", 2005, 1, 1, "yyyyy", "two thousand five"},
+    {"British", 2005, 1, 1, "Yyyyy", "Two Thousand Five"},
+    {"British", 2005, 1, 1, "yyyyyyyyy", "two thousand five"},
+    {"Deutsch", 2005, 1, 1, "\"dd.mm\" \\d dd.mm", "dd.mm d 01.01"},
+    {"Esperanto", 2026, 8, 1, "Mmmmm MMMMM ddd", "a\xC5\xADgusto a\xC5\xADgusto 1a"},
+    {"Cestina", 2026, 12, 24, "WWWW", "\xC4\x8Dtvrtek"},
+};
+
 TEST_F(Formats, DatesByPicture) {
-  struct Case {
-    const char *language;
-    int year, month, day;
-    const char *picture, *expected;
-  };
-  const Case cases[] = {
-      {"Deutsch", 2026, 12, 12, "Wwww, d. Mmmmm yyyy", "Samstag, 12. Dezember 2026"},
-      {"Deutsch", 2026, 12, 12, "WWWW", "SAMSTAG"},
-      {"Deutsch", 2026, 12, 12, "wwww", "samstag"},
-      {"Deutsch", 2026, 3, 1, "MMMM MMm Mmm mmm", "M\xC3\x84RZ MRZ Mrz mrz"},
-      {"British", 2000, 1, 1, "w", "6"},
-      {"British", 2024, 2, 29, "w", "4"},
-      {"British", 2026, 12, 12, "w", "6"},
-      {"British", 1599, 12, 31, "w wwww", "5 friday"},
-      {"British", 1066, 10, 14, "w", "0"},
-      {"British", 2026, 12, 21, "ddd", "21st"},
-      {"British", 2026, 12, 22, "Ddd", "22Nd"},
-      {"British", 2026, 12, 13, "DDd", "13TH"},
-      {"Nederlands", 2026, 12, 21, "ddd", "21ste"},
-      {"Nederlands", 2026, 12, 7, "ddd", "7de"},
-      {"Deutsch", 2026, 12, 21, "ddd", "21ster"},
-      {"Deutsch", 2026, 12, 2, "ddd", "2ter"},
-      {"Dansk", 2026, 12, 21, "ddd", "21."},
-      {"Espanol", 2026, 12, 21, "ddd", "21"},
-      {"Francais", 2026, 12, 1, "ddd ddd", "1er 1er"},
-      {"Francais", 2026, 12, 2, "ddd", "2"},
-      {"Italiano", 2026, 12, 3, "ddd", "3zo"},
-      {"Suomi", 2026, 12, 3, "ddd", "3:s"},
-      {"Greek", 2026, 12, 3, "ddd", "3\xCE\xB7"},
-      {"American", 2026, 12, 12, "ddd dddd ddddd", "12th twelve twelfth"},
-      {"American", 2026, 12, 22, "ddd ddddd dddddd.", "22nd twenty second ."},
-      {"American", 2026, 12, 12, "mmmmmm wwwww yyyyyyy|", "  |"},
-      {"American", 2005, 12, 12, "yyyyyy", "two thousand fifth"},
-      {"British", 2005, 1, 1, "yy y yyy yyyy", "05 5 2005 2005"},
-      {"British", 2005, 1, 1, "yyyyy", "two thousand five"},
-      {"British", 2005, 1, 1, "Yyyyy", "Two Thousand Five"},
-      {"British", 2005, 1, 1, "yyyyyyyyy", "two thousand five"},
-      {"Deutsch", 2005, 1, 1, "\"dd.mm\" \\d dd.mm", "dd.mm d 01.01"},
-      {"Esperanto", 2026, 8, 1, "Mmmmm MMMMM ddd", "a\xC5\xADgusto a\xC5\xADgusto 1a"},
-      {"Cestina", 2026, 12, 24, "WWWW", "\xC4\x8Dtvrtek"},
-  };
-  for (const Case &c : cases)
+  for (const DateCase &c : kDates)
     EXPECT_EQ(date(c.language, c.year, c.month, c.day, c.picture), c.expected)
         << c.language << " " << c.picture << " " << c.year << "-" << c.month << "-" << c.day;
+}
+
+// What a script reports, a word a call.
+std::vector<std::string> reported;
+
+int32_t report(int32_t count, char **words) {
+  reported.emplace_back(count > 1 ? words[1] : "");
+  return 1;
+}
+
+// A text as a Python expression of its bytes, whatever quotes or
+// backslashes it holds.
+std::string pythonText(const std::string &text) {
+  static const char digits[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned char c : text) {
+    hex += digits[c >> 4];
+    hex += digits[c & 15];
+  }
+  return "text('" + hex + "')";
+}
+
+// A text as the application's own text writes it: a backslash escapes the
+// character after it, so a backslash of its own is written twice.
+std::string native(const std::string &text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\\') out += c;
+    out += c;
+  }
+  return out;
+}
+
+// The same table as a script asks for it, through Python: the engines
+// listed by CreateLanguageEngineList, each row by DoLanguageEngineFormatDate,
+// its answer reported in the application's own text.
+TEST_F(Formats, DatesThroughTheScriptCommand) {
+  static MacroCommand commands[] = {{"Report", report}, {nullptr, nullptr}};
+  static AppMacroCommand none[] = {{nullptr, nullptr}};
+  TV_SetAppAttr(app_, APPATTR_MacroTable, commands, APPATTR_AppMacroTable, none, TAG_END);
+  globalah = app_;
+  InitScripting(app_);
+  if (!CanPlayExternal(app_)) {
+    ExitScripting(app_);
+    globalah = nullptr;
+    GTEST_SKIP() << "no Python 3.9 or later here";
+  }
+  std::string script =
+      "from Vellumet import *\n"
+      "def text(h):\n"
+      "    return bytes.fromhex(h).decode('utf-8', 'surrogateescape')\n"
+      "l = CreateLanguageEngineList()['.result']\n";
+  std::vector<std::string> expected;
+  for (const DateCase &c : kDates) {
+    script += "Report(DoLanguageEngineFormatDate(l, " + pythonText(c.language) + ", " + pythonText(native(c.picture)) +
+              ", " + std::to_string(c.year) + ", " + std::to_string(c.month) + ", " + std::to_string(c.day) +
+              ")['.result'])\n";
+    expected.emplace_back(c.expected);
+  }
+  script +=
+      "Report(str(FreeLanguageEngineList(l)['.error']))\n"
+      "Report(str(DoLanguageEngineFormatDate(l, 'Deutsch', 'd', 2026, 12, 1)['.error']))\n";
+  expected.insert(expected.end(), {"1", "0"});
+  const fs::path folder = makeTemporaryFolder("talvenor-dates");
+  writeBytes(folder / "dates.py", script);
+  reported.clear();
+  EXPECT_EQ(TV_PlayExternalMacro(app_, (folder / "dates.py").c_str(), 0, nullptr), 1);
+  ExitScripting(app_);
+  globalah = nullptr;
+  std::error_code ignored;
+  fs::remove_all(folder, ignored);
+  ASSERT_EQ(reported.size(), expected.size()) << "the script stopped early";
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(reported[i], expected[i]) << "row " << i;
 }
 
 TEST_F(Formats, TimesByPicture) {

@@ -185,6 +185,32 @@ TEST_F(Patterns, ClassesPastTheLimitAndTheWindow) {
   }
 }
 
+// Letters outside the class window (the ligature letters of the English
+// patterns among them) are noted only in the debug output asked for: a
+// program started without DEBUG prints nothing while it compiles them.
+TEST_F(Patterns, DroppedLettersAreNotedOnlyWhenDebugOutputIsAsked) {
+  const std::string source = ".\n\\256\n\\64257\n##\n";
+  app()->debugready = 1;
+  for (const bool asked : {false, true}) {
+    const char *debug[] = {"DEBUG"};
+    if (asked) TV_SetAppArgCV(app(), 1, debug);
+    LangInstance engine = instance(kTestish);
+    std::vector<uint8_t> compiled;
+    testing::internal::CaptureStdout();
+    const bool made =
+        compilePatterns(engine, reinterpret_cast<const uint8_t *>(source.data()), source.size(), compiled);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(made);
+    EXPECT_EQ(unicode_to_class(engine, 64257), 0) << "U+FB01 lies outside the window U+0100 to U+01FF";
+    if (asked)
+      EXPECT_NE(printed.find("Testish building hyphenation rules table out of bounds 64257"), std::string::npos)
+          << printed;
+    else
+      EXPECT_EQ(printed, "");
+  }
+  TV_DeleteAppArg(app(), "DEBUG");
+}
+
 TEST_F(Patterns, ASourceWithoutClassesGivesNoPatternSet) {
   engineFile("Testish.TextHPatterns", "% nothing but comments\n\n##\na1b b1a\n");
   LangInstance engine = instance(kTestish);

@@ -3,6 +3,7 @@
 // through the test application's own commands.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -243,7 +244,8 @@ TEST_F(Scripts, AnswersAreDictionaries) {
 TEST_F(Scripts, BadCallsAreErrorsOfTheScript) {
   ASSERT_EQ(run("from Vellumet import *\n"
                 "import threading\n"
-                "for call in [lambda: SetBold(x=1), lambda: SetBold('a\\0b'), lambda: SetBold('\\ud800')]:\n"
+                "for call in [lambda: SetBold(x=1), lambda: SetBold('a\\0b'), lambda: SetBold('\\ud800'),\n"
+                "             lambda: SetBold(['a\\0b', 3])]:\n"
                 "    try:\n"
                 "        call()\n"
                 "        Report('no error')\n"
@@ -260,7 +262,12 @@ TEST_F(Scripts, BadCallsAreErrorsOfTheScript) {
                 "t.join()\n"
                 "Report(*seen)\n"),
             1);
-  EXPECT_EQ(reports(), (std::vector<std::string>{"TypeError", "RuntimeError", "UnicodeEncodeError", "refused"}));
+  // A NUL inside a list's string would cut the word and lose the elements
+  // after it: refused as at the top.
+  EXPECT_EQ(reports(),
+            (std::vector<std::string>{"TypeError", "RuntimeError", "UnicodeEncodeError", "RuntimeError", "refused"}));
+  EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const auto &call) { return call.at(0) == "SetBold"; }), 0)
+      << "no refused call reached the command";
 }
 
 TEST_F(Scripts, ScriptFilesRunInTheirOwnInterpreter) {

@@ -253,6 +253,22 @@ TEST_F(Fields, ADateInADeutschTextShowsTheGermanMonth) {
   EXPECT_EQ(text(string_TEXT_DATE, view, fixed), U"Samstag, 12. Dezember 2026");
 }
 
+// The run tree's engines: page numbers in style 2 are Roman numerals, on
+// every page the element numbers.
+TEST_F(Fields, PageNumbersInStyleTwoShowRomanNumerals) {
+  if (!gd->languagemodules || TV_IsListEmpty(gd->languagemodules)) GTEST_SKIP() << "no language engines";
+  document->le.pagenumbering.format = 2;
+  document->le.pagenumbering.start = 1994;
+  const std::pair<Page *, std::u32string> cases[] = {{page1, U"MCMXCIV"}, {page2, U"MCMXCV"}};
+  for (const auto &[page, shows] : cases) {
+    ContainerView view = on(page, &document->le);
+    EXPECT_EQ(text(string_TEXT_NUMBER, view, number(1)), shows);
+  }
+  document->le.pagenumbering.format = 0;
+  ContainerView view = on(page1, &document->le);
+  EXPECT_EQ(text(string_TEXT_NUMBER, view, number(1)), U"1994") << "style 0 keeps the digits";
+}
+
 // Through the engines: the test engine formats dates (the date, then the
 // format) but no numbers or times, which keep the program's own form.
 TEST_F(Fields, EnginesFormatWhatTheyCanAndTheRestKeepsTheProgramsForm) {

@@ -107,7 +107,7 @@ TEST_F(TextAttr, TheDefaultsAreTheProgramsOwn) {
   EXPECT_EQ(r->trackRange.scale[2], 13000);
   EXPECT_EQ(r->hyphenDataLength, 4);
   EXPECT_EQ(r->kernAboveSize, 101600u);
-  EXPECT_EQ(name(r->language), "English");
+  EXPECT_EQ(name(r->language), "American") << "the default language names an engine";
   EXPECT_TRUE(nothingMarked(*r));
   EXPECT_EQ(r->textPaint.stroked, 0);
   EXPECT_EQ(r->textPaint.filled, 1);
