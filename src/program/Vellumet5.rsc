@@ -351,6 +351,38 @@ VBOX
  END
 END
 
+; What scripts ask for: 3051 stays beside the page while a script waits
+; for a point or a region (10 the script's message, 1 gives the pick up);
+; 3093 asks for a text (10 the text, labelled with the script's title; 1
+; and 2 the buttons); 3094 asks for a choice (10 the message, 1 to 3 the
+; buttons, those the script does not name hidden).
+REQUESTER #3051 L:'Script' NOSIZE :'A script waits for a point or a region on the page.'
+VBOX
+ DISPLAY #10 W#40 LEFT
+ BGROUP
+  BUTTON #1 L:Cancel ISCANCEL
+ END
+END
+
+REQUESTER #3093 L:'Script' NOSIZE :'A script asks for a text.'
+VBOX
+ STRING #10 W#40 L:Text
+ BGROUP
+  BUTTON #1 L:OK ISOK
+  BUTTON #2 L:Cancel ISCANCEL
+ END
+END
+
+REQUESTER #3094 L:'Script' NOSIZE :'A script asks for a choice.'
+VBOX
+ DISPLAY #10 W#40 LEFT
+ BGROUP
+  BUTTON #1 L:OK ISOK
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #3 L:Other
+ END
+END
+
 ; The window bar of a document window (3125, below the view; 3133 beside it
 ; with the top-bar interface): 50 the scale as text, 52 the scale pop-up, 53
 ; the fit icon, 60 and 61 the previous and next page, 62 the page shown, 70
@@ -549,7 +581,7 @@ MSUB #4040 L:72 RADIO
 MSUB #4041 L:108 RADIO
 MSUB #4042 L:144 RADIO
 MSUB #0
-MSUB #4020 L:'Other...'
+MSUB #4020 L:'Other...' RADIO
 MITEM #405 L:Width
 MSUB #4051 L:50% RADIO
 MSUB #4052 L:75% RADIO
@@ -566,7 +598,7 @@ MSUB #4062 L:125% RADIO
 MSUB #4063 L:150% RADIO
 MSUB #4064 L:200% RADIO
 MSUB #0
-MSUB #4050 L:'Other...'
+MSUB #4050 L:'Other...' RADIO
 MITEM #410 L:Style
 MSUB #4100 L:'Set Style...'
 MSUB #0

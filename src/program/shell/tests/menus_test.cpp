@@ -2,6 +2,7 @@
 // menu state and the stored scripts run from menus and recorded.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <cstring>
@@ -395,6 +396,153 @@ TEST_F(Menus, TheTextFrameItemsFollowTheKindOfTheOneSelectedObject) {
   EXPECT_TRUE(disabled(500, 510));
   EXPECT_TRUE(disabled(500, 540));
   VLM_TestCloseDWindow(window);
+}
+
+// ------------------------------------------------ through the desktop's menu bar
+
+namespace driver = talvenor::host::test;
+
+class MenuBar : public Menus {
+ protected:
+  void SetUp() override {
+    Menus::SetUp();
+    document = VLM_TestCreateDocument(1, 0);
+    ASSERT_NE(document, nullptr);
+    window = VLM_TestOpenDWindow(document, 400, 300, 1000);
+    ASSERT_NE(window, nullptr);
+    hostWindow = static_cast<talvenor::host::Window *>(window->window->hostwindow);
+    if (!hostWindow) GTEST_SKIP() << "the test window has no host window";
+    TV_RevealWindow(window->window);
+    TV_SetWindowAttr(window->window, WINATTR_Focus, 1, TAG_END);
+    driver::RunUntilIdle();
+  }
+
+  // The user chooses the item of the bar's menu as the desktop shows it.
+  bool choose(int32_t title, int32_t id) {
+    void *menu = nullptr;
+    int32_t position = 0;
+    if (!find_menu_item(vlmApp, MENUBAR_MAIN, title, id, MENU_NONE, &menu, &position)) return false;
+    if (!driver::ChooseMenuBarItem(hostWindow, static_cast<talvenor::host::Menu *>(menu), position - 1)) return false;
+    driver::RunUntilIdle();
+    return true;
+  }
+
+  Document *document = nullptr;
+  DWindow *window = nullptr;
+  talvenor::host::Window *hostWindow = nullptr;
+};
+
+// The Scripts menu's item runs its script; F1 runs the script keyed to it
+// and the key without the script's qualifiers runs nothing.
+TEST_F(MenuBar, AScriptRunsFromTheMenuBarAndItsFunctionKey) {
+  ASSERT_NE(addScript("Zoom", "DISPLAY SCALE 200\r\n", SCRIPT_MENU), nullptr);
+  ASSERT_NE(addScript("Half", "DISPLAY SCALE 50\r\n", SCRIPT_KEY, 0x80000020u, QUAL_SHIFT), nullptr);
+  ASSERT_NE(addScript("Quarter", "DISPLAY SCALE 25\r\n", SCRIPT_KEY, 0x80000021u), nullptr);
+  ASSERT_TRUE(choose(600, 53000));
+  EXPECT_EQ(window->zoom, 2000);
+  driver::PressKey(hostWindow, 0, 0x80000020u, 0);
+  driver::ReleaseKey(hostWindow, 0, 0x80000020u, 0);
+  driver::RunUntilIdle();
+  EXPECT_EQ(window->zoom, 2000) << "F1 alone is not the script's key";
+  driver::PressKey(hostWindow, 0, 0x80000020u, QUAL_SHIFT);
+  driver::ReleaseKey(hostWindow, 0, 0x80000020u, QUAL_SHIFT);
+  driver::RunUntilIdle();
+  EXPECT_EQ(window->zoom, 500);
+  driver::PressKey(hostWindow, 0, 0x80000021u, 0);
+  driver::ReleaseKey(hostWindow, 0, 0x80000021u, 0);
+  driver::RunUntilIdle();
+  EXPECT_EQ(window->zoom, 250);
+}
+
+// File › New from the bar opens a second window on page 1 of a new
+// document.
+TEST_F(MenuBar, FileNewOpensAWindowOnPageOne) {
+  ASSERT_TRUE(choose(100, 101));
+  ASSERT_EQ(TV_CountNodes(gd->documents), 2);
+  ASSERT_NE(CurDWindow, nullptr);
+  EXPECT_NE(CurDWindow, window);
+  EXPECT_NE(CurDocument, document);
+  EXPECT_EQ(CurDWindow->pagenumber, 1);
+}
+
+// A size the Size menu lists checks its item; any other checks Other,
+// titled with the size.
+TEST_F(MenuBar, ASizeTheMenuDoesNotListChecksOtherTitledWithIt) {
+  window->toolmode = window->mousemode = TOOL_TEXT;
+  auto *select = static_cast<TextSelect *>(TV_CreateNode(vlmApp, sizeof(TextSelect), TAG_END));
+  ASSERT_NE(select, nullptr);
+  select->kind = TEXTKIND_ARTICLE;
+  TV_AddNodeTail(document->textselections, select);
+  const std::string other = item(400, 402, 4020)->label;
+  const struct {
+    int32_t points;
+    int32_t checkedItem;
+  } cases[] = {{17, 4020}, {12, 4026}, {18, 4031}, {7, 4021}};
+  for (const auto &c : cases) {
+    select->attributes.typeSize = c.points * 25400;
+    refresh_menu();
+    for (int32_t sub : {4020, 4021, 4026, 4031})
+      EXPECT_EQ(checked(400, 402, sub), sub == c.checkedItem) << c.points << " pt, item " << sub;
+    const std::string label = item(400, 402, 4020)->label;
+    if (c.checkedItem == 4020) {
+      EXPECT_NE(label.find(std::to_string(c.points)), std::string::npos) << label;
+    } else {
+      EXPECT_EQ(label, other) << c.points;
+    }
+  }
+  TV_RemoveNode(select);
+  TV_FreeNode(select);
+}
+
+struct AboutSeen {
+  int32_t times = 0;
+  uint16_t id = 0;
+  std::set<uint32_t> colours;
+};
+
+void sampleAbout(WindowHandle *requester, void *data) {
+  auto &seen = *static_cast<AboutSeen *>(data);
+  ++seen.times;
+  seen.id = static_cast<uint16_t>(TV_GetWindowAttr(requester, WINATTR_RequesterId));
+  driver::RunUntilIdle();
+  CtrlHandle *root = static_cast<CtrlHandle *>(requester->maintree);
+  if (CtrlHandle *area = getcontrol(root, 20)) {
+    auto *view = static_cast<talvenor::host::View *>(area->view);
+    const talvenor::host::Rect frame = talvenor::host::ViewFrame(view);
+    for (int32_t y = frame.y; y < frame.y + frame.height; y += 3)
+      for (int32_t x = frame.x; x < frame.x + frame.width; x += 3)
+        seen.colours.insert(driver::ReadPixel(talvenor::host::ViewWindow(view), x, y) & 0xFFFFFFu);
+  }
+  if (CtrlHandle *close = getcontrol(root, 1)) {
+    auto *view = static_cast<talvenor::host::View *>(close->view);
+    const talvenor::host::Rect frame = talvenor::host::ViewFrame(view);
+    driver::Click(talvenor::host::ViewWindow(view), frame.x + frame.width / 2, frame.y + frame.height / 2,
+                  talvenor::host::kButtonPrimary, 1, 0);
+  }
+}
+
+// Help › About shows the box whose picture is drawn in the pens of the
+// screen's depth, and nothing else.
+TEST_F(MenuBar, HelpAboutShowsThePictureInThePensOfTheScreen) {
+  // The pens by screen depth: 4 or more, 3, 2, then 0 or 1.
+  const uint32_t pens[4][8] = {
+      {0x000000, 0x0000FF, 0x00A000, 0xFFFF00, 0xFF0000, 0xFFFFFF, 0x303030, 0xFFFF40},
+      {0x000000, 0x0000FF, 0x00A000, 0xFFFF00, 0xFF0000, 0xFFFFFF, 0x000000, 0xFFFF00},
+      {0x000000, 0x0000FF, 0xA0A0A0, 0xFFFFFF, 0x0000FF, 0xFFFFFF, 0x000000, 0xFFFFFF},
+      {0x000000, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0x000000, 0x000000, 0xFFFFFF, 0xFFFFFF},
+  };
+  const auto depth = static_cast<uint32_t>(TV_GetAppAttr(vlmApp, APPATTR_ScreenDepth));
+  const uint32_t *expected = pens[depth >= 4 ? 0 : depth == 3 ? 1 : depth == 2 ? 2 : 3];
+  AboutSeen seen;
+  TV_TestSetRequesterHook(sampleAbout, &seen);
+  const bool chosen = choose(800, 820);
+  TV_TestSetRequesterHook(nullptr, nullptr);
+  ASSERT_TRUE(chosen);
+  ASSERT_EQ(seen.times, 1);
+  EXPECT_EQ(seen.id, REQ_STARTUP);
+  for (uint32_t colour : seen.colours)
+    EXPECT_NE(std::find(expected, expected + 8, colour), expected + 8) << std::hex << colour;
+  EXPECT_GE(seen.colours.size(), 4u) << "the picture is drawn";
 }
 
 }  // namespace
