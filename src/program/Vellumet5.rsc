@@ -314,9 +314,12 @@ STRINGITEM #349 :Process %s
 STRINGITEM #227 :Laying out thumbnails
 STRINGITEM #228 :Laying out sheets
 
-; The help book every help button opens.
+; The help book every help button opens, and the page and place in it
+; of the script editor.
 STRINGTABLE #103
 STRINGITEM #1 :Help
+STRINGITEM #4 :scripts
+STRINGITEM #5 :editor
 
 ; Default folders of the preferences (documents, texts, graphics, scripts,
 ; PDF files, mail-merge data, print files) and the external editors.
@@ -380,6 +383,58 @@ VBOX
   BUTTON #1 L:OK ISOK
   BUTTON #2 L:Cancel ISCANCEL
   BUTTON #3 L:Other
+ END
+END
+
+; The script editor: 10 the name, 11 the command lines, 12 the script has
+; an item in the Scripts menu, 13 it runs on a key, 14 the key's qualifiers
+; and 15 the function key; 1 keeps, 2 drops the changes, 5 opens help.
+REQUESTER #1090 L:'Stored Script' :'Names a stored script, holds its command lines and chooses where it runs from.'
+VBOX
+ STRING #10 W#40 L:Name
+ MULTILINE #11 W#40 H#12 L:Commands
+ CHECKBOX #12 L:'In the Scripts menu'
+ HBOX
+  CHECKBOX #13 L:'On a key'
+  POPUP #14 L:Qualifiers
+  LIST
+   LISTITEM #1 :None
+   LISTITEM #2 :Shift
+   LISTITEM #3 :Control
+   LISTITEM #4 :Alt
+   LISTITEM #5 :Shift+Control
+   LISTITEM #6 :Shift+Alt
+   LISTITEM #7 :Control+Alt
+   LISTITEM #8 :Shift+Control+Alt
+  ENDLIST
+  POPUP #15 L:Key
+  LIST
+   LISTITEM #1 :F1
+   LISTITEM #2 :F2
+   LISTITEM #3 :F3
+   LISTITEM #4 :F4
+   LISTITEM #5 :F5
+   LISTITEM #6 :F6
+   LISTITEM #7 :F7
+   LISTITEM #8 :F8
+   LISTITEM #9 :F9
+   LISTITEM #10 :F10
+   LISTITEM #11 :F11
+   LISTITEM #12 :F12
+   LISTITEM #13 :F13
+   LISTITEM #14 :F14
+   LISTITEM #15 :F15
+   LISTITEM #16 :F16
+   LISTITEM #17 :F17
+   LISTITEM #18 :F18
+   LISTITEM #19 :F19
+   LISTITEM #20 :F20
+  ENDLIST
+ END
+ BGROUP
+  HELP #5
+  BUTTON #1 L:OK ISOK
+  BUTTON #2 L:Cancel ISCANCEL
  END
 END
 

@@ -23,6 +23,9 @@ extern "C" {
 #define REQ_PICKMESSAGE 3051
 #define REQ_GETSTRING 3093
 #define REQ_GETCHOICE 3094
+/* The script editor: 10 the name, 11 the lines, 12 and 13 the menu and key
+ * switches, 14 and 15 the qualifier and key pop-ups. */
+#define REQ_SCRIPTEDITOR 1090
 #define MENUBAR_MAIN 2000
 #define MENU_TEXTCONTEXT 100
 #define MENU_OBJECTCONTEXT 101

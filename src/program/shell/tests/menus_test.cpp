@@ -25,6 +25,7 @@
 
 namespace {
 
+namespace driver = talvenor::host::test;
 using talvenor::vlm::menuOwner;
 using talvenor::vlm::toolbarButton;
 
@@ -398,9 +399,106 @@ TEST_F(Menus, TheTextFrameItemsFollowTheKindOfTheOneSelectedObject) {
   VLM_TestCloseDWindow(window);
 }
 
-// ------------------------------------------------ through the desktop's menu bar
+// What the script editor showed, and what the user changes in it before
+// pressing `press`.
+struct Editing {
+  uint16_t press = 1;
+  int32_t times = 0;
+  uint16_t id = 0;
+  std::string name, body;
+  bool inMenu = false, keyed = false, keyChoiceOn = false;
+  int32_t qualifierEntry = -2, keyEntry = -2;
+};
 
-namespace driver = talvenor::host::test;
+CtrlHandle *editorControl(WindowHandle *requester, uint16_t id) {
+  return getcontrol(static_cast<CtrlHandle *>(requester->maintree), id);
+}
+
+void clickIn(CtrlHandle *control) {
+  auto *view = static_cast<talvenor::host::View *>(control->view);
+  const talvenor::host::Rect frame = talvenor::host::ViewFrame(view);
+  driver::Click(talvenor::host::ViewWindow(view), frame.x + frame.width / 2, frame.y + frame.height / 2,
+                talvenor::host::kButtonPrimary, 1, 0);
+}
+
+void editScript(WindowHandle *requester, void *data) {
+  auto &seen = *static_cast<Editing *>(data);
+  ++seen.times;
+  seen.id = static_cast<uint16_t>(TV_GetWindowAttr(requester, WINATTR_RequesterId));
+  const auto text = [&](uint16_t id) {
+    const auto *value = reinterpret_cast<const char *>(TV_GetReqObjAttr(requester, id, CTRLATTR_String));
+    return std::string(value ? value : "<none>");
+  };
+  seen.name = text(10);
+  seen.body = text(11);
+  seen.inMenu = TV_GetReqObjAttr(requester, 12, CTRLATTR_State) != 0;
+  seen.keyed = TV_GetReqObjAttr(requester, 13, CTRLATTR_State) != 0;
+  seen.keyChoiceOn = !TV_GetReqObjAttr(requester, 15, CTRLATTR_Disabled);
+  seen.qualifierEntry = static_cast<int32_t>(TV_GetReqObjAttr(requester, 14, CTRLATTR_Current));
+  seen.keyEntry = static_cast<int32_t>(TV_GetReqObjAttr(requester, 15, CTRLATTR_Current));
+  // The user renames it, changes a line, takes it off the menu and puts
+  // it on shift+control F3.
+  TV_SetReqObjAttr(requester, 10, CTRLATTR_String, "Renamed", TAG_END);
+  TV_SetReqObjAttr(requester, 11, CTRLATTR_String, "DISPLAY SCALE 300\r\n", TAG_END);
+  TV_SetReqObjAttr(requester, 12, CTRLATTR_State, 0, TAG_END);
+  clickIn(editorControl(requester, 13));
+  TV_SetReqObjAttr(requester, 14, CTRLATTR_Current, 4, TAG_END);
+  TV_SetReqObjAttr(requester, 15, CTRLATTR_Current, 2, TAG_END);
+  clickIn(editorControl(requester, seen.press));
+}
+
+// Shift with a Scripts menu item opens the script in the editor, which
+// shows it and keeps the user's changes on OK and nothing on Cancel.
+TEST_F(Menus, TheScriptEditorShowsAScriptAndKeepsChangesOnlyOnOk) {
+  ScriptRecord *script = addScript("Zoom", "DISPLAY SCALE 200\r\n", SCRIPT_MENU);
+  ASSERT_NE(addScript("Renamed", "", 0), nullptr);
+  ASSERT_NE(script, nullptr);
+  Editing cancel;
+  cancel.press = 2;
+  TV_TestSetRequesterHook(editScript, &cancel);
+  menupick(53000, QUAL_SHIFT);
+  TV_TestSetRequesterHook(nullptr, nullptr);
+  ASSERT_EQ(cancel.times, 1);
+  EXPECT_EQ(cancel.id, REQ_SCRIPTEDITOR);
+  EXPECT_EQ(cancel.name, "Zoom");
+  EXPECT_EQ(cancel.body, "DISPLAY SCALE 200\r\n");
+  EXPECT_TRUE(cancel.inMenu);
+  EXPECT_FALSE(cancel.keyed);
+  EXPECT_FALSE(cancel.keyChoiceOn) << "no key: its pop-ups are off";
+  char name[64];
+  ASSERT_TRUE(talvenor::vlm::nativeName(script->name, name, sizeof name));
+  EXPECT_STREQ(name, "Zoom");
+  EXPECT_EQ(script->flags, SCRIPT_MENU);
+
+  Editing ok;
+  TV_TestSetRequesterHook(editScript, &ok);
+  EXPECT_EQ(edit_script(script), 1);
+  TV_TestSetRequesterHook(nullptr, nullptr);
+  ASSERT_EQ(ok.times, 1);
+  ASSERT_TRUE(talvenor::vlm::nativeName(script->name, name, sizeof name));
+  EXPECT_STRNE(name, "Renamed") << "another script has that name";
+  EXPECT_EQ(std::string(name).rfind("Renamed", 0), 0u) << name;
+  EXPECT_EQ(script->flags, SCRIPT_KEY);
+  EXPECT_EQ(script->key, 0x80000022u);
+  EXPECT_EQ(script->qualifiers, 6) << "entry 4 is shift and control";
+  const auto *body = static_cast<const uint8_t *>(TV_MHLock(script->body));
+  uint32_t length = 0;
+  std::memcpy(&length, body, sizeof length);
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(body + 4), length), "DISPLAY SCALE 300\r\n");
+  TV_MHUnlock(script->body);
+
+  Editing keyed;
+  keyed.press = 2;
+  TV_TestSetRequesterHook(editScript, &keyed);
+  EXPECT_EQ(edit_script(script), 0);
+  TV_TestSetRequesterHook(nullptr, nullptr);
+  EXPECT_TRUE(keyed.keyed);
+  EXPECT_TRUE(keyed.keyChoiceOn);
+  EXPECT_EQ(keyed.qualifierEntry, 4);
+  EXPECT_EQ(keyed.keyEntry, 2);
+}
+
+// ------------------------------------------------ through the desktop's menu bar
 
 class MenuBar : public Menus {
  protected:
