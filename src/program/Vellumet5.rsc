@@ -23,6 +23,10 @@ STRINGITEM #61 :Master Page
 STRINGITEM #62 :Chapter
 STRINGITEM #64 :Style
 STRINGITEM #68 :New Script
+STRINGITEM #72 :Choose the Folder for Documents
+STRINGITEM #73 :Choose the Folder for Texts
+STRINGITEM #74 :Choose the Folder for Graphics
+STRINGITEM #75 :Choose the Folder for Scripts
 STRINGITEM #84 :Open Document
 STRINGITEM #89 :Save Document
 STRINGITEM #90 :Save as Template
@@ -331,6 +335,10 @@ STRINGITEM #4 :~/Documents/Scripts
 STRINGITEM #7 :~/Documents
 STRINGITEM #8 :~/Documents
 STRINGITEM #9 :~/Documents
+STRINGITEM #30 :Documents
+STRINGITEM #31 :Texts
+STRINGITEM #32 :Graphics
+STRINGITEM #33 :Scripts
 STRINGITEM #41 :%s Scripts.scr
 STRINGITEM #42 :%s Text Styles.tag
 STRINGITEM #43 :%s Colors.tag
@@ -435,6 +443,34 @@ VBOX
   HELP #5
   BUTTON #1 L:OK ISOK
   BUTTON #2 L:Cancel ISCANCEL
+ END
+END
+
+; The first-run set-up: for each of documents, texts, graphics and scripts
+; (rows 0 to 3), 10 + 10 row copies the shipped samples into the folder,
+; 11 + 10 row is the folder and 12 + 10 row chooses it; 1 keeps the
+; answer, 2 asks again at the next start, 3 never asks again.
+REQUESTER #3175 L:'Welcome to Vellumet5' NOSIZE :'Chooses the folders for documents, texts, graphics and scripts.'
+VBOX
+ DISPLAY #5 W#50 LEFT S:'Choose where your documents, texts, graphics and scripts live. Ticked folders get the samples that come with the program.'
+ GRID
+  CHECKBOX #10 L:'Samples' L#0 T#0 R#1 B#1
+  STRING #11 L:Documents W#36 L#1 T#0 R#2 B#1
+  BUTTON #12 L:'Choose...' L#2 T#0 R#3 B#1
+  CHECKBOX #20 L:'Samples' L#0 T#1 R#1 B#2
+  STRING #21 L:Texts W#36 L#1 T#1 R#2 B#2
+  BUTTON #22 L:'Choose...' L#2 T#1 R#3 B#2
+  CHECKBOX #30 L:'Samples' L#0 T#2 R#1 B#3
+  STRING #31 L:Graphics W#36 L#1 T#2 R#2 B#3
+  BUTTON #32 L:'Choose...' L#2 T#2 R#3 B#3
+  CHECKBOX #40 L:'Samples' L#0 T#3 R#1 B#4
+  STRING #41 L:Scripts W#36 L#1 T#3 R#2 B#4
+  BUTTON #42 L:'Choose...' L#2 T#3 R#3 B#4
+ END
+ BGROUP
+  BUTTON #3 L:'Never Ask'
+  BUTTON #2 L:'Ask Later' ISCANCEL
+  BUTTON #1 L:OK ISOK
  END
 END
 

@@ -9,6 +9,8 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "host_testing.h"
 
@@ -496,6 +498,112 @@ TEST_F(Menus, TheScriptEditorShowsAScriptAndKeepsChangesOnlyOnOk) {
   EXPECT_TRUE(keyed.keyChoiceOn);
   EXPECT_EQ(keyed.qualifierEntry, 4);
   EXPECT_EQ(keyed.keyEntry, 2);
+}
+
+// What the first-run set-up showed, and the user's answer: the folders
+// typed in, the sample boxes left ticked and the button pressed.
+struct FirstRun {
+  uint16_t press = 1;
+  std::vector<std::string> folders;
+  std::vector<bool> copy;
+  int32_t times = 0;
+  std::vector<std::string> shownFolders;
+  std::vector<bool> shownTicks;
+};
+
+void answerFirstRun(WindowHandle *requester, void *data) {
+  auto &run = *static_cast<FirstRun *>(data);
+  ++run.times;
+  for (uint16_t row = 0; row < 4; ++row) {
+    const auto id = static_cast<uint16_t>(10 + 10 * row);
+    const auto *text = reinterpret_cast<const char *>(TV_GetReqObjAttr(requester, id + 1, CTRLATTR_String));
+    run.shownFolders.emplace_back(text ? text : "<none>");
+    run.shownTicks.push_back(TV_GetReqObjAttr(requester, id, CTRLATTR_State) != 0);
+    if (row < run.folders.size())
+      TV_SetReqObjAttr(requester, id + 1, CTRLATTR_String, run.folders[row].c_str(), TAG_END);
+    if (row < run.copy.size()) TV_SetReqObjAttr(requester, id, CTRLATTR_State, run.copy[row] ? 1 : 0, TAG_END);
+  }
+  clickIn(editorControl(requester, run.press));
+}
+
+class FirstRunSetUp : public Menus {
+ protected:
+  void TearDown() override {
+    TV_TestSetRequesterHook(nullptr, nullptr);
+    Menus::TearDown();
+  }
+  int32_t ask(FirstRun &run) {
+    TV_TestSetRequesterHook(answerFirstRun, &run);
+    const int32_t answer = talvenor::vlm::files::runInstall();
+    TV_TestSetRequesterHook(nullptr, nullptr);
+    return answer;
+  }
+  // The settings file's lines.
+  std::vector<std::string> settings() const {
+    std::ifstream file(preferencesFile("Vellumet5"));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);) lines.push_back(line);
+    return lines;
+  }
+  bool hasLine(const std::string &line) const {
+    const std::vector<std::string> lines = settings();
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  }
+  bool hasKey(const std::string &key) const {
+    for (const std::string &line : settings())
+      if (line.rfind(key + " ", 0) == 0) return true;
+    return false;
+  }
+};
+
+// INSTALLED with any value: nothing is asked.
+TEST_F(FirstRunSetUp, NothingIsAskedOnceInstalledIsSet) {
+  const char *installed[] = {"INSTALLED", "MAYBE"};
+  TV_SetAppArgCV(vlmApp, 2, installed);
+  FirstRun run;
+  EXPECT_EQ(ask(run), 1);
+  EXPECT_EQ(run.times, 0);
+  TV_DeleteAppArg(vlmApp, "INSTALLED");
+}
+
+// Accepted with every box cleared: the four folders and INSTALLED TRUE
+// are kept, and nothing is copied.
+TEST_F(FirstRunSetUp, AcceptingKeepsTheFoldersAndCopiesOnlyTickedRows) {
+  FirstRun run;
+  for (const char *name : {"docs", "texts", "pictures", "scripts"}) run.folders.push_back(path(name));
+  run.copy = {false, false, false, false};
+  EXPECT_EQ(ask(run), 0);
+  ASSERT_EQ(run.times, 1);
+  EXPECT_EQ(run.shownTicks, (std::vector<bool>{true, true, true, true}));
+  EXPECT_EQ(run.shownFolders[0], "~/Documents");
+  EXPECT_EQ(run.shownFolders[3], "~/Documents/Scripts");
+  EXPECT_TRUE(hasLine("INSTALLED TRUE"));
+  for (const auto &[key, folder] : {std::pair{"SETDOCUMENTPATH", "docs"}, std::pair{"SETTEXTPATH", "texts"},
+                                    std::pair{"SETGRAPHICPATH", "pictures"}, std::pair{"SETSCRIPTPATH", "scripts"}}) {
+    EXPECT_TRUE(hasKey(key)) << key;
+    ASSERT_NE(TV_GetAppArgData(vlmApp, key, 1), nullptr) << key;
+    EXPECT_EQ(std::string(TV_GetAppArgData(vlmApp, key, 1)), path(folder)) << key;
+    EXPECT_FALSE(std::filesystem::exists(path(folder))) << "nothing copied into " << folder;
+  }
+  EXPECT_EQ(talvenor::vlm::files::runInstall(), 1) << "asked once";
+}
+
+// Never: only INSTALLED NEVER is kept; Ask Later keeps nothing.
+TEST_F(FirstRunSetUp, NeverKeepsOnlyTheAnswerAndLaterKeepsNothing) {
+  FirstRun later;
+  later.press = 2;
+  later.folders = {path("unused")};
+  EXPECT_EQ(ask(later), 0);
+  EXPECT_FALSE(hasKey("INSTALLED"));
+  EXPECT_FALSE(hasKey("SETDOCUMENTPATH"));
+  FirstRun never;
+  never.press = 3;
+  never.folders = {path("unused")};
+  EXPECT_EQ(ask(never), 0);
+  ASSERT_EQ(never.times, 1);
+  EXPECT_TRUE(hasLine("INSTALLED NEVER"));
+  EXPECT_FALSE(hasKey("SETDOCUMENTPATH"));
+  EXPECT_FALSE(std::filesystem::exists(path("unused")));
 }
 
 // ------------------------------------------------ through the desktop's menu bar
