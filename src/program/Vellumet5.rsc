@@ -453,19 +453,25 @@ END
 REQUESTER #3175 L:'Welcome to Vellumet5' NOSIZE :'Chooses the folders for documents, texts, graphics and scripts.'
 VBOX
  DISPLAY #5 W#50 LEFT S:'Choose where your documents, texts, graphics and scripts live. Ticked folders get the samples that come with the program.'
- GRID
-  CHECKBOX #10 L:'Samples' L#0 T#0 R#1 B#1
-  STRING #11 L:Documents W#36 L#1 T#0 R#2 B#1
-  BUTTON #12 L:'Choose...' L#2 T#0 R#3 B#1
-  CHECKBOX #20 L:'Samples' L#0 T#1 R#1 B#2
-  STRING #21 L:Texts W#36 L#1 T#1 R#2 B#2
-  BUTTON #22 L:'Choose...' L#2 T#1 R#3 B#2
-  CHECKBOX #30 L:'Samples' L#0 T#2 R#1 B#3
-  STRING #31 L:Graphics W#36 L#1 T#2 R#2 B#3
-  BUTTON #32 L:'Choose...' L#2 T#2 R#3 B#3
-  CHECKBOX #40 L:'Samples' L#0 T#3 R#1 B#4
-  STRING #41 L:Scripts W#36 L#1 T#3 R#2 B#4
-  BUTTON #42 L:'Choose...' L#2 T#3 R#3 B#4
+ HBOX
+  STRING #11 L:Documents W#36
+  BUTTON #12 L:'Choose...'
+  CHECKBOX #10 L:'Copy the samples'
+ END
+ HBOX
+  STRING #21 L:Texts W#36
+  BUTTON #22 L:'Choose...'
+  CHECKBOX #20 L:'Copy the samples'
+ END
+ HBOX
+  STRING #31 L:Graphics W#36
+  BUTTON #32 L:'Choose...'
+  CHECKBOX #30 L:'Copy the samples'
+ END
+ HBOX
+  STRING #41 L:Scripts W#36
+  BUTTON #42 L:'Choose...'
+  CHECKBOX #40 L:'Copy the samples'
  END
  BGROUP
   BUTTON #3 L:'Never Ask'
