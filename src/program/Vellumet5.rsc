@@ -23,6 +23,10 @@ STRINGITEM #61 :Master Page
 STRINGITEM #62 :Chapter
 STRINGITEM #64 :Style
 STRINGITEM #68 :New Script
+STRINGITEM #72 :Choose the Folder for Documents
+STRINGITEM #73 :Choose the Folder for Texts
+STRINGITEM #74 :Choose the Folder for Graphics
+STRINGITEM #75 :Choose the Folder for Scripts
 STRINGITEM #84 :Open Document
 STRINGITEM #89 :Save Document
 STRINGITEM #90 :Save as Template
@@ -314,9 +318,12 @@ STRINGITEM #349 :Process %s
 STRINGITEM #227 :Laying out thumbnails
 STRINGITEM #228 :Laying out sheets
 
-; The help book every help button opens.
+; The help book every help button opens, and the page and place in it
+; of the script editor.
 STRINGTABLE #103
 STRINGITEM #1 :Help
+STRINGITEM #4 :scripts
+STRINGITEM #5 :editor
 
 ; Default folders of the preferences (documents, texts, graphics, scripts,
 ; PDF files, mail-merge data, print files) and the external editors.
@@ -328,6 +335,10 @@ STRINGITEM #4 :~/Documents/Scripts
 STRINGITEM #7 :~/Documents
 STRINGITEM #8 :~/Documents
 STRINGITEM #9 :~/Documents
+STRINGITEM #30 :Documents
+STRINGITEM #31 :Texts
+STRINGITEM #32 :Graphics
+STRINGITEM #33 :Scripts
 STRINGITEM #41 :%s Scripts.scr
 STRINGITEM #42 :%s Text Styles.tag
 STRINGITEM #43 :%s Colors.tag
@@ -348,6 +359,124 @@ VBOX
  DISPLAY #15 W#40 LEFT
  BGROUP
   BUTTON #1 L:OK ISOK ISCANCEL
+ END
+END
+
+; What scripts ask for: 3051 stays beside the page while a script waits
+; for a point or a region (10 the script's message, 1 gives the pick up);
+; 3093 asks for a text (10 the text, labelled with the script's title; 1
+; and 2 the buttons); 3094 asks for a choice (10 the message, 1 to 3 the
+; buttons, those the script does not name hidden).
+REQUESTER #3051 L:'Script' NOSIZE :'A script waits for a point or a region on the page.'
+VBOX
+ DISPLAY #10 W#40 LEFT
+ BGROUP
+  BUTTON #1 L:Cancel ISCANCEL
+ END
+END
+
+REQUESTER #3093 L:'Script' NOSIZE :'A script asks for a text.'
+VBOX
+ STRING #10 W#40 L:Text
+ BGROUP
+  BUTTON #1 L:OK ISOK
+  BUTTON #2 L:Cancel ISCANCEL
+ END
+END
+
+REQUESTER #3094 L:'Script' NOSIZE :'A script asks for a choice.'
+VBOX
+ DISPLAY #10 W#40 LEFT
+ BGROUP
+  BUTTON #1 L:OK ISOK
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #3 L:Other
+ END
+END
+
+; The script editor: 10 the name, 11 the command lines, 12 the script has
+; an item in the Scripts menu, 13 it runs on a key, 14 the key's qualifiers
+; and 15 the function key; 1 keeps, 2 drops the changes, 5 opens help.
+REQUESTER #1090 L:'Stored Script' :'Names a stored script, holds its command lines and chooses where it runs from.'
+VBOX
+ STRING #10 W#40 L:Name
+ MULTILINE #11 W#40 H#12 L:Commands
+ CHECKBOX #12 L:'In the Scripts menu'
+ HBOX
+  CHECKBOX #13 L:'On a key'
+  POPUP #14 L:Qualifiers
+  LIST
+   LISTITEM #1 :None
+   LISTITEM #2 :Shift
+   LISTITEM #3 :Control
+   LISTITEM #4 :Alt
+   LISTITEM #5 :Shift+Control
+   LISTITEM #6 :Shift+Alt
+   LISTITEM #7 :Control+Alt
+   LISTITEM #8 :Shift+Control+Alt
+  ENDLIST
+  POPUP #15 L:Key
+  LIST
+   LISTITEM #1 :F1
+   LISTITEM #2 :F2
+   LISTITEM #3 :F3
+   LISTITEM #4 :F4
+   LISTITEM #5 :F5
+   LISTITEM #6 :F6
+   LISTITEM #7 :F7
+   LISTITEM #8 :F8
+   LISTITEM #9 :F9
+   LISTITEM #10 :F10
+   LISTITEM #11 :F11
+   LISTITEM #12 :F12
+   LISTITEM #13 :F13
+   LISTITEM #14 :F14
+   LISTITEM #15 :F15
+   LISTITEM #16 :F16
+   LISTITEM #17 :F17
+   LISTITEM #18 :F18
+   LISTITEM #19 :F19
+   LISTITEM #20 :F20
+  ENDLIST
+ END
+ BGROUP
+  HELP #5
+  BUTTON #1 L:OK ISOK
+  BUTTON #2 L:Cancel ISCANCEL
+ END
+END
+
+; The first-run set-up: for each of documents, texts, graphics and scripts
+; (rows 0 to 3), 10 + 10 row copies the shipped samples into the folder,
+; 11 + 10 row is the folder and 12 + 10 row chooses it; 1 keeps the
+; answer, 2 asks again at the next start, 3 never asks again.
+REQUESTER #3175 L:'Welcome to Vellumet5' NOSIZE :'Chooses the folders for documents, texts, graphics and scripts.'
+VBOX
+ DISPLAY #5 W#50 LEFT S:'Choose where your documents, texts, graphics and scripts live. Ticked folders get the samples that come with the program.'
+ HBOX
+  STRING #11 L:Documents W#36
+  BUTTON #12 L:'Choose...'
+  CHECKBOX #10 L:'Copy the samples'
+ END
+ HBOX
+  STRING #21 L:Texts W#36
+  BUTTON #22 L:'Choose...'
+  CHECKBOX #20 L:'Copy the samples'
+ END
+ HBOX
+  STRING #31 L:Graphics W#36
+  BUTTON #32 L:'Choose...'
+  CHECKBOX #30 L:'Copy the samples'
+ END
+ HBOX
+  STRING #41 L:Scripts W#36
+  BUTTON #42 L:'Choose...'
+  CHECKBOX #40 L:'Copy the samples'
+ END
+ BGROUP
+  BUTTON #3 L:'Never Ask'
+  BUTTON #2 L:'Ask Later' ISCANCEL
+  BUTTON #1 L:OK ISOK
  END
 END
 
@@ -549,7 +678,7 @@ MSUB #4040 L:72 RADIO
 MSUB #4041 L:108 RADIO
 MSUB #4042 L:144 RADIO
 MSUB #0
-MSUB #4020 L:'Other...'
+MSUB #4020 L:'Other...' RADIO
 MITEM #405 L:Width
 MSUB #4051 L:50% RADIO
 MSUB #4052 L:75% RADIO
@@ -566,7 +695,7 @@ MSUB #4062 L:125% RADIO
 MSUB #4063 L:150% RADIO
 MSUB #4064 L:200% RADIO
 MSUB #0
-MSUB #4050 L:'Other...'
+MSUB #4050 L:'Other...' RADIO
 MITEM #410 L:Style
 MSUB #4100 L:'Set Style...'
 MSUB #0

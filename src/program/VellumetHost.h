@@ -219,6 +219,13 @@ typedef int32_t (*VLMHost_AttrFunc)(void *node, const struct TagItem *tags);
 #define VLMITEM_COMMAND 0x80000069u
 #define VLMITEM_NONE 0x8000006Au
 
+/* MODCMD_ScriptEvent: a script runs a command a plug-in installed
+ * (VLMITEM_COMMAND); the call names the plug-in (MODINFO_Name) and holds
+ * the command's words from its name on. The 16-bit result is the
+ * command's. */
+#define VLMSCRIPT_Count 0x80000192u /* the number of words */
+#define VLMSCRIPT_Words 0x80000193u /* char **: the words */
+
 /* The object entries: making, linking, copying, deleting and damaging
  * objects, their header through attribute tags, their outlines as paths,
  * and filter data for their kinds. None records undo. Where an entry takes

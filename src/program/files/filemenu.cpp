@@ -314,6 +314,105 @@ int32_t copyfolder(const char *destination, const char *source, int32_t recurse)
   return 1;
 }
 
-// The first-run set-up: the folders the user works in, written as settings.
-// STAND-IN: file menu
-void InstallApp(void) {}
+// ---------------------------------------------------------------- first run
+
+namespace {
+
+constexpr uint16_t kInstallAccept = 1, kInstallNever = 3;
+constexpr uint16_t kMessageTable = 101, kFolderTable = 152;
+constexpr uint16_t kChooseText = 57, kCancelText = 129;
+
+// A row of the set-up: the setting that keeps the folder, the folder
+// chooser's title and the folder the program ships for it.
+struct InstallRow {
+  const char *setting;
+  uint16_t title, shipped;
+};
+constexpr InstallRow kInstallRows[] = {
+    {"SETDOCUMENTPATH", 72, 30}, {"SETTEXTPATH", 73, 31}, {"SETGRAPHICPATH", 74, 32}, {"SETSCRIPTPATH", 75, 33}};
+constexpr uint16_t kRows = std::size(kInstallRows);
+
+uint16_t copyBox(uint16_t row) { return static_cast<uint16_t>(10 + 10 * row); }
+uint16_t folderField(uint16_t row) { return static_cast<uint16_t>(11 + 10 * row); }
+uint16_t chooseButton(uint16_t row) { return static_cast<uint16_t>(12 + 10 * row); }
+
+std::string fieldText(WindowHandle *requester, uint16_t id) {
+  const auto *text = reinterpret_cast<const char *>(TV_GetReqObjAttr(requester, id, CTRLATTR_String));
+  return text ? text : "";
+}
+
+void chooseFolder(WindowHandle *requester, uint16_t row) {
+  char folder[TV_PATHSIZE] = {}, chosen[TV_PATHSIZE] = {};
+  TV_strncpy(folder, fieldText(requester, folderField(row)).c_str(), sizeof folder - 1);
+  const TagItem tags[] = {
+      {FILEREQ_Title, reinterpret_cast<uintptr_t>(TV_GetString(vlmApp, kMessageTable, kInstallRows[row].title))},
+      {FILEREQ_OKText, reinterpret_cast<uintptr_t>(TV_GetString(vlmApp, kMessageTable, kChooseText))},
+      {FILEREQ_CancelText, reinterpret_cast<uintptr_t>(TV_GetString(vlmApp, kMessageTable, kCancelText))},
+      {FILEREQ_Drawer, reinterpret_cast<uintptr_t>(folder)},
+      {FILEREQ_DrawerSize, sizeof folder},
+      {FILEREQ_Window, reinterpret_cast<uintptr_t>(requester)},
+      {TAG_END, 0}};
+  if (TV_FileRequesterA(vlmApp, FILEREQ_FOLDER, chosen, sizeof chosen, tags))
+    TV_SetReqObjAttr(requester, folderField(row), CTRLATTR_String, chosen, TAG_END);
+}
+
+int32_t installapp_callback(WinMsg *message) {
+  if (!message || message->type != WINMSG_CONTROL) return 0;
+  if (message->id >= kInstallAccept && message->id <= kInstallNever) return -1;
+  for (uint16_t row = 0; row < kRows; ++row)
+    if (message->id == chooseButton(row)) chooseFolder(message->window, row);
+  return 0;
+}
+
+// The answer kept in the settings file, beside the running settings; a
+// file that cannot be read keeps nothing, so the question comes again.
+void keepInstalled(const char *answer, const std::vector<std::string> &folders) {
+  if (!TV_LoadTempSettings(vlmApp, nullptr)) return;
+  const char *installed[] = {"INSTALLED", answer};
+  TV_SetAppArgCV(vlmApp, 2, installed);
+  for (size_t row = 0; row < folders.size(); ++row) {
+    const char *setting[] = {kInstallRows[row].setting, folders[row].c_str()};
+    TV_SetAppArgCV(vlmApp, 2, setting);
+  }
+  TV_SaveTempSettings(vlmApp, nullptr);
+  TV_FreeTempSettings(vlmApp);
+}
+
+void copyShipped(uint16_t row, const std::string &folder) {
+  char shipped[TV_PATHSIZE];
+  const char *name = TV_GetString(vlmApp, kFolderTable, kInstallRows[row].shipped);
+  if (name && !folder.empty() && TV_MakePathAH(vlmApp, FOLDER_SHAREDSUPPORT, name, shipped, sizeof shipped))
+    copyfolder(folder.c_str(), shipped, 1);
+}
+
+}  // namespace
+
+int32_t talvenor::vlm::files::runInstall(void) {
+  if (TV_FindAppArg(vlmApp, "INSTALLED")) return 1;
+  WindowHandle *requester = TV_CreateRequester(vlmApp, REQ_INSTALL);
+  if (!requester) return 0;
+  for (uint16_t row = 0; row < kRows; ++row) {
+    const char *folder = TV_GetString(vlmApp, kFolderTable, static_cast<uint16_t>(row + 1));
+    TV_SetReqObjAttr(requester, copyBox(row), CTRLATTR_State, 1, TAG_END);
+    TV_SetReqObjAttr(requester, folderField(row), CTRLATTR_String, folder ? folder : "", TAG_END);
+  }
+  const WinMsg *ending = TV_DoRequester(requester, installapp_callback, 0);
+  const uint16_t button = ending && ending->type == WINMSG_CONTROL ? ending->id : 0;
+  if (button == kInstallAccept) {
+    std::vector<std::string> folders;
+    for (uint16_t row = 0; row < kRows; ++row) folders.push_back(fieldText(requester, folderField(row)));
+    keepInstalled("TRUE", folders);
+    for (uint16_t row = 0; row < kRows; ++row)
+      if (TV_GetReqObjAttr(requester, copyBox(row), CTRLATTR_State)) copyShipped(row, folders[row]);
+  } else if (button == kInstallNever) {
+    keepInstalled("NEVER", {});
+  }
+  TV_FreeRequester(requester);
+  return 0;
+}
+
+// Without a display nobody could answer the set-up: start-up goes on, and
+// the question comes at the first start with one.
+void InstallApp(void) {
+  if (!TV_GetAppAttr(vlmApp, APPATTR_NoDisplay)) talvenor::vlm::files::runInstall();
+}

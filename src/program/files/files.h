@@ -35,6 +35,10 @@ void auto_save(void);
 void Rquit_vellumet(void);
 void refresh_recentmenu(void);
 void InstallApp(void);
+/* The first-run set-up: for rows 0 to 3 (documents, texts, graphics,
+ * scripts), 10 + 10 row copies the shipped folder, 11 + 10 row is the
+ * folder, 12 + 10 row chooses it; 1 accepts, 2 asks again, 3 never. */
+#define REQ_INSTALL 3175
 
 /* The File menu's Save; a path added to the recent files. */
 int32_t Rsave_document(void);
@@ -274,5 +278,11 @@ namespace talvenor::vlm {
 // AppendDocument's work: the path of the file appended into `appended`.
 bool appendDocument(int32_t count, char **words, std::string &appended);
 }  // namespace talvenor::vlm
+
+namespace talvenor::vlm::files {
+// The first-run set-up (requester REQ_INSTALL) as InstallApp runs it with a
+// display: 1 when INSTALLED is set already and nothing is shown, else 0.
+int32_t runInstall(void);
+}  // namespace talvenor::vlm::files
 
 #endif

@@ -470,6 +470,114 @@ ScriptRecord *talvenor::vlm::newScript(const char *text) {
   return script;
 }
 
-// The script editor accepts the script as it is until its requester exists.
-// STAND-IN: Menus, stored scripts and the File menu (script editor)
-int32_t edit_script(ScriptRecord *) { return 1; }
+// ------------------------------------------------------------ the script editor
+
+namespace {
+
+constexpr uint16_t kEditOk = 1, kEditCancel = 2, kEditHelp = 5;
+constexpr uint16_t kEditName = 10, kEditBody = 11, kEditInMenu = 12, kEditKeyed = 13;
+constexpr uint16_t kEditQualifiers = 14, kEditKey = 15;
+constexpr uint32_t kFunctionKeys = 20;
+constexpr int32_t kLeastBodyRoom = 2048, kBodyGrowth = 256;
+// The qualifiers the editor's pop-up offers, in its order.
+constexpr uint16_t _qualarray[] = {0, 2, 4, 1, 6, 3, 5, 7};
+
+int32_t qualifierEntry(uint16_t qualifiers) {
+  if (qualifiers > 7) return -1;
+  const auto *found = std::find(std::begin(_qualarray), std::end(_qualarray), qualifiers);
+  return static_cast<int32_t>(found - std::begin(_qualarray));
+}
+
+int32_t keyEntry(uint32_t key) {
+  return key >= kFirstFunctionKey && key < kFirstFunctionKey + kFunctionKeys
+             ? static_cast<int32_t>(key - kFirstFunctionKey)
+             : -1;
+}
+
+void enableKeyChoice(WindowHandle *requester, bool on) {
+  for (uint16_t id : {kEditQualifiers, kEditKey})
+    TV_SetReqObjAttr(requester, id, CTRLATTR_Disabled, on ? 0 : 1, TAG_END);
+}
+
+bool isChecked(WindowHandle *requester, uint16_t id) { return TV_GetReqObjAttr(requester, id, CTRLATTR_State) != 0; }
+
+int32_t editscript_callback(WinMsg *message) {
+  if (!message || message->type != WINMSG_CONTROL) return 0;
+  WindowHandle *requester = message->window;
+  switch (message->id) {
+    case kEditOk:
+    case kEditCancel: return 1;
+    case kEditKeyed: enableKeyChoice(requester, isChecked(requester, kEditKeyed)); return 0;
+    case kEditHelp: {
+      // The page and place of the script editor in the help book.
+      constexpr uint16_t kHelpTable = 103, kPage = 4, kPlace = 5;
+      if (const char *book = talvenor::vlm::programText(STR_HELPBOOK))
+        TV_Help(vlmApp, book, TV_GetString(vlmApp, kHelpTable, kPage), TV_GetString(vlmApp, kHelpTable, kPlace));
+      return 0;
+    }
+    default: return 0;
+  }
+}
+
+void fillEditor(WindowHandle *requester, const ScriptRecord &script) {
+  const std::string body = bodyText(script);
+  const int32_t room = std::max<int32_t>(static_cast<int32_t>(body.size()) + kBodyGrowth, kLeastBodyRoom);
+  TV_SetReqObjAttr(requester, kEditName, CTRLATTR_String, nativeScriptName(script).c_str(), TAG_END);
+  TV_SetReqObjAttr(requester, kEditBody, CTRLATTR_NumChars, room, CTRLATTR_String, body.c_str(), TAG_END);
+  const bool keyed = (script.flags & SCRIPT_KEY) != 0;
+  TV_SetReqObjAttr(requester, kEditInMenu, CTRLATTR_State, (script.flags & SCRIPT_MENU) ? 1 : 0, TAG_END);
+  TV_SetReqObjAttr(requester, kEditKeyed, CTRLATTR_State, keyed ? 1 : 0, TAG_END);
+  if (keyed) {
+    TV_SetReqObjAttr(requester, kEditQualifiers, CTRLATTR_Current, qualifierEntry(script.qualifiers), TAG_END);
+    TV_SetReqObjAttr(requester, kEditKey, CTRLATTR_Current, keyEntry(script.key), TAG_END);
+  }
+  enableKeyChoice(requester, keyed);
+}
+
+// What the editor holds back into the script; false, and the script as it
+// was, when the new body cannot be made.
+bool takeEditor(WindowHandle *requester, ScriptRecord &script) {
+  const auto *text = reinterpret_cast<const char *>(TV_GetReqObjAttr(requester, kEditBody, CTRLATTR_String));
+  const std::string body = text ? text : "";
+  MHandle old = script.body;
+  script.body = nullptr;
+  if (!readBody(script, reinterpret_cast<const uint8_t *>(body.data()), static_cast<uint32_t>(body.size()))) {
+    script.body = old;
+    return false;
+  }
+  TV_MHFree(old);
+  const auto *name = reinterpret_cast<const char *>(TV_GetReqObjAttr(requester, kEditName, CTRLATTR_String));
+  talvenor::vlm::setName(script.name, name ? name : "");
+  script.annotation = {};
+  script.flags &= static_cast<uint16_t>(~(SCRIPT_MENU | SCRIPT_KEY));
+  if (isChecked(requester, kEditInMenu)) {
+    script.flags |= SCRIPT_MENU;
+    script.menuitem = 0;
+  }
+  if (isChecked(requester, kEditKeyed)) {
+    script.flags |= SCRIPT_KEY;
+    const auto key = static_cast<int32_t>(TV_GetReqObjAttr(requester, kEditKey, CTRLATTR_Current));
+    const auto qualifiers = static_cast<int32_t>(TV_GetReqObjAttr(requester, kEditQualifiers, CTRLATTR_Current));
+    script.key = kFirstFunctionKey + static_cast<uint32_t>(std::clamp<int32_t>(key, 0, kFunctionKeys - 1));
+    script.qualifiers = _qualarray[std::clamp<int32_t>(qualifiers, 0, std::size(_qualarray) - 1)];
+  }
+  constexpr int kMostNumberings = 10000;
+  for (int tries = 0; tries < kMostNumberings && gd->scripts && nameTaken(gd->scripts, &script); ++tries)
+    XK_VStrUnique(reinterpret_cast<VStr *>(&script.name), VSTR_NAMESIZE);
+  return true;
+}
+
+}  // namespace
+
+int32_t edit_script(ScriptRecord *script) {
+  if (!script) return 0;
+  WindowHandle *requester = TV_CreateRequester(vlmApp, REQ_SCRIPTEDITOR);
+  if (!requester) return 0;
+  fillEditor(requester, *script);
+  const WinMsg *ending = TV_DoRequester(requester, editscript_callback, 0);
+  const bool ok = ending && ending->type == WINMSG_CONTROL && ending->id == kEditOk && takeEditor(requester, *script);
+  TV_FreeRequester(requester);
+  if (!ok) return 0;
+  RefreshFlags |= REFRESH_SCRIPTMENU | REFRESH_SCRIPTPALETTE;
+  return 1;
+}

@@ -17,6 +17,15 @@ extern "C" {
  * of text and of objects. */
 #define REQ_STARTUP 1011
 #define REQ_DUPLICATES 3138
+/* The requesters of the script dialog commands: the message beside a
+ * point or region pick (10 the message, 1 gives up), a text (10 the text,
+ * 1 and 2 the buttons) and a choice (10 the message, 1 to 3 the buttons). */
+#define REQ_PICKMESSAGE 3051
+#define REQ_GETSTRING 3093
+#define REQ_GETCHOICE 3094
+/* The script editor: 10 the name, 11 the lines, 12 and 13 the menu and key
+ * switches, 14 and 15 the qualifier and key pop-ups. */
+#define REQ_SCRIPTEDITOR 1090
 #define MENUBAR_MAIN 2000
 #define MENU_TEXTCONTEXT 100
 #define MENU_OBJECTCONTEXT 101
@@ -163,9 +172,34 @@ int32_t save_scripts(const char *path);
 /* Script commands of the program itself. */
 int32_t Cget_version(int32_t count, char **words);
 int32_t beep(int32_t count, char **words);
+
+/* Script commands that talk to the user: dialogs, points and regions picked
+ * on the page of the current window, the busy requester (held by scripts
+ * as a number), locking the interface and commands of extension plug-ins.
+ * Rget_coord and Rget_region are the window's drag hooks while a point or
+ * a region is picked. VLM_ExitScriptDialogs frees the busy requesters
+ * scripts left and unlocks the interface. */
+int32_t lock_interface(int32_t count, char **words);
+int32_t extension(int32_t count, char **words);
+int32_t get_file(int32_t count, char **words);
+int32_t get_filepath(int32_t count, char **words);
+int32_t get_string(int32_t count, char **words);
+int32_t get_choice(int32_t count, char **words);
+int32_t get_coord(int32_t count, char **words);
+int32_t get_region(int32_t count, char **words);
+int32_t open_busyrequester(int32_t count, char **words);
+int32_t set_busyrequester(int32_t count, char **words);
+int32_t get_busyrequester(int32_t count, char **words);
+int32_t close_busyrequester(int32_t count, char **words);
+int32_t Rget_coord(struct DWindow *window, struct WinMsg *message, void *data);
+int32_t Rget_region(struct DWindow *window, struct WinMsg *message, void *data);
+void VLM_ExitScriptDialogs(void);
 }  // extern "C"
 
 namespace talvenor::vlm {
+// The busy requester a script's number names; NULL for a number that names
+// none.
+void *busyRequester(int32_t handle);
 // The owner of a menu item id that menus make while the program runs (the
 // Scripts, Window, recent-files, style and language lists), NULL for none.
 using MenuOwner = void (*)(uint16_t id, uint16_t qualifiers);

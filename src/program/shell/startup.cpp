@@ -452,6 +452,7 @@ void VLMExit(void) {
   VLM_ExitMenus();
   VLM_ExitColors();
   VLM_ExitScripts();
+  VLM_ExitScriptDialogs();
   VLM_ExitProgramPrefs();
   freeToolbar();
   VLM_ExitObjects();

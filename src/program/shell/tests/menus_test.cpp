@@ -2,12 +2,15 @@
 // menu state and the stored scripts run from menus and recorded.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <cstring>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "host_testing.h"
 
@@ -24,6 +27,7 @@
 
 namespace {
 
+namespace driver = talvenor::host::test;
 using talvenor::vlm::menuOwner;
 using talvenor::vlm::toolbarButton;
 
@@ -395,6 +399,356 @@ TEST_F(Menus, TheTextFrameItemsFollowTheKindOfTheOneSelectedObject) {
   EXPECT_TRUE(disabled(500, 510));
   EXPECT_TRUE(disabled(500, 540));
   VLM_TestCloseDWindow(window);
+}
+
+// What the script editor showed, and what the user changes in it before
+// pressing `press`.
+struct Editing {
+  uint16_t press = 1;
+  int32_t times = 0;
+  uint16_t id = 0;
+  std::string name, body;
+  bool inMenu = false, keyed = false, keyChoiceOn = false;
+  int32_t qualifierEntry = -2, keyEntry = -2;
+};
+
+CtrlHandle *editorControl(WindowHandle *requester, uint16_t id) {
+  return getcontrol(static_cast<CtrlHandle *>(requester->maintree), id);
+}
+
+void clickIn(CtrlHandle *control) {
+  auto *view = static_cast<talvenor::host::View *>(control->view);
+  const talvenor::host::Rect frame = talvenor::host::ViewFrame(view);
+  driver::Click(talvenor::host::ViewWindow(view), frame.x + frame.width / 2, frame.y + frame.height / 2,
+                talvenor::host::kButtonPrimary, 1, 0);
+}
+
+void editScript(WindowHandle *requester, void *data) {
+  auto &seen = *static_cast<Editing *>(data);
+  ++seen.times;
+  seen.id = static_cast<uint16_t>(TV_GetWindowAttr(requester, WINATTR_RequesterId));
+  const auto text = [&](uint16_t id) {
+    const auto *value = reinterpret_cast<const char *>(TV_GetReqObjAttr(requester, id, CTRLATTR_String));
+    return std::string(value ? value : "<none>");
+  };
+  seen.name = text(10);
+  seen.body = text(11);
+  seen.inMenu = TV_GetReqObjAttr(requester, 12, CTRLATTR_State) != 0;
+  seen.keyed = TV_GetReqObjAttr(requester, 13, CTRLATTR_State) != 0;
+  seen.keyChoiceOn = !TV_GetReqObjAttr(requester, 15, CTRLATTR_Disabled);
+  seen.qualifierEntry = static_cast<int32_t>(TV_GetReqObjAttr(requester, 14, CTRLATTR_Current));
+  seen.keyEntry = static_cast<int32_t>(TV_GetReqObjAttr(requester, 15, CTRLATTR_Current));
+  // The user renames it, changes a line, takes it off the menu and puts
+  // it on shift+control F3.
+  TV_SetReqObjAttr(requester, 10, CTRLATTR_String, "Renamed", TAG_END);
+  TV_SetReqObjAttr(requester, 11, CTRLATTR_String, "DISPLAY SCALE 300\r\n", TAG_END);
+  TV_SetReqObjAttr(requester, 12, CTRLATTR_State, 0, TAG_END);
+  clickIn(editorControl(requester, 13));
+  TV_SetReqObjAttr(requester, 14, CTRLATTR_Current, 4, TAG_END);
+  TV_SetReqObjAttr(requester, 15, CTRLATTR_Current, 2, TAG_END);
+  clickIn(editorControl(requester, seen.press));
+}
+
+// Shift with a Scripts menu item opens the script in the editor, which
+// shows it and keeps the user's changes on OK and nothing on Cancel.
+TEST_F(Menus, TheScriptEditorShowsAScriptAndKeepsChangesOnlyOnOk) {
+  ScriptRecord *script = addScript("Zoom", "DISPLAY SCALE 200\r\n", SCRIPT_MENU);
+  ASSERT_NE(addScript("Renamed", "", 0), nullptr);
+  ASSERT_NE(script, nullptr);
+  Editing cancel;
+  cancel.press = 2;
+  TV_TestSetRequesterHook(editScript, &cancel);
+  menupick(53000, QUAL_SHIFT);
+  TV_TestSetRequesterHook(nullptr, nullptr);
+  ASSERT_EQ(cancel.times, 1);
+  EXPECT_EQ(cancel.id, REQ_SCRIPTEDITOR);
+  EXPECT_EQ(cancel.name, "Zoom");
+  EXPECT_EQ(cancel.body, "DISPLAY SCALE 200\r\n");
+  EXPECT_TRUE(cancel.inMenu);
+  EXPECT_FALSE(cancel.keyed);
+  EXPECT_FALSE(cancel.keyChoiceOn) << "no key: its pop-ups are off";
+  char name[64];
+  ASSERT_TRUE(talvenor::vlm::nativeName(script->name, name, sizeof name));
+  EXPECT_STREQ(name, "Zoom");
+  EXPECT_EQ(script->flags, SCRIPT_MENU);
+
+  Editing ok;
+  TV_TestSetRequesterHook(editScript, &ok);
+  EXPECT_EQ(edit_script(script), 1);
+  TV_TestSetRequesterHook(nullptr, nullptr);
+  ASSERT_EQ(ok.times, 1);
+  ASSERT_TRUE(talvenor::vlm::nativeName(script->name, name, sizeof name));
+  EXPECT_STRNE(name, "Renamed") << "another script has that name";
+  EXPECT_EQ(std::string(name).rfind("Renamed", 0), 0u) << name;
+  EXPECT_EQ(script->flags, SCRIPT_KEY);
+  EXPECT_EQ(script->key, 0x80000022u);
+  EXPECT_EQ(script->qualifiers, 6) << "entry 4 is shift and control";
+  const auto *body = static_cast<const uint8_t *>(TV_MHLock(script->body));
+  uint32_t length = 0;
+  std::memcpy(&length, body, sizeof length);
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(body + 4), length), "DISPLAY SCALE 300\r\n");
+  TV_MHUnlock(script->body);
+
+  Editing keyed;
+  keyed.press = 2;
+  TV_TestSetRequesterHook(editScript, &keyed);
+  EXPECT_EQ(edit_script(script), 0);
+  TV_TestSetRequesterHook(nullptr, nullptr);
+  EXPECT_TRUE(keyed.keyed);
+  EXPECT_TRUE(keyed.keyChoiceOn);
+  EXPECT_EQ(keyed.qualifierEntry, 4);
+  EXPECT_EQ(keyed.keyEntry, 2);
+}
+
+// What the first-run set-up showed, and the user's answer: the folders
+// typed in, the sample boxes left ticked and the button pressed.
+struct FirstRun {
+  uint16_t press = 1;
+  std::vector<std::string> folders;
+  std::vector<bool> copy;
+  int32_t times = 0;
+  std::vector<std::string> shownFolders;
+  std::vector<bool> shownTicks;
+};
+
+void answerFirstRun(WindowHandle *requester, void *data) {
+  auto &run = *static_cast<FirstRun *>(data);
+  ++run.times;
+  for (uint16_t row = 0; row < 4; ++row) {
+    const auto id = static_cast<uint16_t>(10 + 10 * row);
+    const auto *text = reinterpret_cast<const char *>(TV_GetReqObjAttr(requester, id + 1, CTRLATTR_String));
+    run.shownFolders.emplace_back(text ? text : "<none>");
+    run.shownTicks.push_back(TV_GetReqObjAttr(requester, id, CTRLATTR_State) != 0);
+    if (row < run.folders.size())
+      TV_SetReqObjAttr(requester, id + 1, CTRLATTR_String, run.folders[row].c_str(), TAG_END);
+    if (row < run.copy.size()) TV_SetReqObjAttr(requester, id, CTRLATTR_State, run.copy[row] ? 1 : 0, TAG_END);
+  }
+  clickIn(editorControl(requester, run.press));
+}
+
+class FirstRunSetUp : public Menus {
+ protected:
+  void TearDown() override {
+    TV_TestSetRequesterHook(nullptr, nullptr);
+    Menus::TearDown();
+  }
+  int32_t ask(FirstRun &run) {
+    TV_TestSetRequesterHook(answerFirstRun, &run);
+    const int32_t answer = talvenor::vlm::files::runInstall();
+    TV_TestSetRequesterHook(nullptr, nullptr);
+    return answer;
+  }
+  // The settings file's lines.
+  std::vector<std::string> settings() const {
+    std::ifstream file(preferencesFile("Vellumet5"));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);) lines.push_back(line);
+    return lines;
+  }
+  bool hasLine(const std::string &line) const {
+    const std::vector<std::string> lines = settings();
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  }
+  bool hasKey(const std::string &key) const {
+    for (const std::string &line : settings())
+      if (line.rfind(key + " ", 0) == 0) return true;
+    return false;
+  }
+};
+
+// INSTALLED with any value: nothing is asked.
+TEST_F(FirstRunSetUp, NothingIsAskedOnceInstalledIsSet) {
+  const char *installed[] = {"INSTALLED", "MAYBE"};
+  TV_SetAppArgCV(vlmApp, 2, installed);
+  FirstRun run;
+  EXPECT_EQ(ask(run), 1);
+  EXPECT_EQ(run.times, 0);
+  TV_DeleteAppArg(vlmApp, "INSTALLED");
+}
+
+// Accepted with every box cleared: the four folders and INSTALLED TRUE
+// are kept, and nothing is copied.
+TEST_F(FirstRunSetUp, AcceptingKeepsTheFoldersAndCopiesOnlyTickedRows) {
+  FirstRun run;
+  for (const char *name : {"docs", "texts", "pictures", "scripts"}) run.folders.push_back(path(name));
+  run.copy = {false, false, false, false};
+  EXPECT_EQ(ask(run), 0);
+  ASSERT_EQ(run.times, 1);
+  EXPECT_EQ(run.shownTicks, (std::vector<bool>{true, true, true, true}));
+  EXPECT_EQ(run.shownFolders[0], "~/Documents");
+  EXPECT_EQ(run.shownFolders[3], "~/Documents/Scripts");
+  EXPECT_TRUE(hasLine("INSTALLED TRUE"));
+  for (const auto &[key, folder] : {std::pair{"SETDOCUMENTPATH", "docs"}, std::pair{"SETTEXTPATH", "texts"},
+                                    std::pair{"SETGRAPHICPATH", "pictures"}, std::pair{"SETSCRIPTPATH", "scripts"}}) {
+    EXPECT_TRUE(hasKey(key)) << key;
+    ASSERT_NE(TV_GetAppArgData(vlmApp, key, 1), nullptr) << key;
+    EXPECT_EQ(std::string(TV_GetAppArgData(vlmApp, key, 1)), path(folder)) << key;
+    EXPECT_FALSE(std::filesystem::exists(path(folder))) << "nothing copied into " << folder;
+  }
+  EXPECT_EQ(talvenor::vlm::files::runInstall(), 1) << "asked once";
+}
+
+// Never: only INSTALLED NEVER is kept; Ask Later keeps nothing.
+TEST_F(FirstRunSetUp, NeverKeepsOnlyTheAnswerAndLaterKeepsNothing) {
+  FirstRun later;
+  later.press = 2;
+  later.folders = {path("unused")};
+  EXPECT_EQ(ask(later), 0);
+  EXPECT_FALSE(hasKey("INSTALLED"));
+  EXPECT_FALSE(hasKey("SETDOCUMENTPATH"));
+  FirstRun never;
+  never.press = 3;
+  never.folders = {path("unused")};
+  EXPECT_EQ(ask(never), 0);
+  ASSERT_EQ(never.times, 1);
+  EXPECT_TRUE(hasLine("INSTALLED NEVER"));
+  EXPECT_FALSE(hasKey("SETDOCUMENTPATH"));
+  EXPECT_FALSE(std::filesystem::exists(path("unused")));
+}
+
+// ------------------------------------------------ through the desktop's menu bar
+
+class MenuBar : public Menus {
+ protected:
+  void SetUp() override {
+    Menus::SetUp();
+    document = VLM_TestCreateDocument(1, 0);
+    ASSERT_NE(document, nullptr);
+    window = VLM_TestOpenDWindow(document, 400, 300, 1000);
+    ASSERT_NE(window, nullptr);
+    hostWindow = static_cast<talvenor::host::Window *>(window->window->hostwindow);
+    if (!hostWindow) GTEST_SKIP() << "the test window has no host window";
+    TV_RevealWindow(window->window);
+    TV_SetWindowAttr(window->window, WINATTR_Focus, 1, TAG_END);
+    driver::RunUntilIdle();
+  }
+
+  // The user chooses the item of the bar's menu as the desktop shows it.
+  bool choose(int32_t title, int32_t id) {
+    void *menu = nullptr;
+    int32_t position = 0;
+    if (!find_menu_item(vlmApp, MENUBAR_MAIN, title, id, MENU_NONE, &menu, &position)) return false;
+    if (!driver::ChooseMenuBarItem(hostWindow, static_cast<talvenor::host::Menu *>(menu), position - 1)) return false;
+    driver::RunUntilIdle();
+    return true;
+  }
+
+  Document *document = nullptr;
+  DWindow *window = nullptr;
+  talvenor::host::Window *hostWindow = nullptr;
+};
+
+// The Scripts menu's item runs its script; F1 runs the script keyed to it
+// and the key without the script's qualifiers runs nothing.
+TEST_F(MenuBar, AScriptRunsFromTheMenuBarAndItsFunctionKey) {
+  ASSERT_NE(addScript("Zoom", "DISPLAY SCALE 200\r\n", SCRIPT_MENU), nullptr);
+  ASSERT_NE(addScript("Half", "DISPLAY SCALE 50\r\n", SCRIPT_KEY, 0x80000020u, QUAL_SHIFT), nullptr);
+  ASSERT_NE(addScript("Quarter", "DISPLAY SCALE 25\r\n", SCRIPT_KEY, 0x80000021u), nullptr);
+  ASSERT_TRUE(choose(600, 53000));
+  EXPECT_EQ(window->zoom, 2000);
+  driver::PressKey(hostWindow, 0, 0x80000020u, 0);
+  driver::ReleaseKey(hostWindow, 0, 0x80000020u, 0);
+  driver::RunUntilIdle();
+  EXPECT_EQ(window->zoom, 2000) << "F1 alone is not the script's key";
+  driver::PressKey(hostWindow, 0, 0x80000020u, QUAL_SHIFT);
+  driver::ReleaseKey(hostWindow, 0, 0x80000020u, QUAL_SHIFT);
+  driver::RunUntilIdle();
+  EXPECT_EQ(window->zoom, 500);
+  driver::PressKey(hostWindow, 0, 0x80000021u, 0);
+  driver::ReleaseKey(hostWindow, 0, 0x80000021u, 0);
+  driver::RunUntilIdle();
+  EXPECT_EQ(window->zoom, 250);
+}
+
+// File › New from the bar opens a second window on page 1 of a new
+// document.
+TEST_F(MenuBar, FileNewOpensAWindowOnPageOne) {
+  ASSERT_TRUE(choose(100, 101));
+  ASSERT_EQ(TV_CountNodes(gd->documents), 2);
+  ASSERT_NE(CurDWindow, nullptr);
+  EXPECT_NE(CurDWindow, window);
+  EXPECT_NE(CurDocument, document);
+  EXPECT_EQ(CurDWindow->pagenumber, 1);
+}
+
+// A size the Size menu lists checks its item; any other checks Other,
+// titled with the size.
+TEST_F(MenuBar, ASizeTheMenuDoesNotListChecksOtherTitledWithIt) {
+  window->toolmode = window->mousemode = TOOL_TEXT;
+  auto *select = static_cast<TextSelect *>(TV_CreateNode(vlmApp, sizeof(TextSelect), TAG_END));
+  ASSERT_NE(select, nullptr);
+  select->kind = TEXTKIND_ARTICLE;
+  TV_AddNodeTail(document->textselections, select);
+  const std::string other = item(400, 402, 4020)->label;
+  const struct {
+    int32_t points;
+    int32_t checkedItem;
+  } cases[] = {{17, 4020}, {12, 4026}, {18, 4031}, {7, 4021}};
+  for (const auto &c : cases) {
+    select->attributes.typeSize = c.points * 25400;
+    refresh_menu();
+    for (int32_t sub : {4020, 4021, 4026, 4031})
+      EXPECT_EQ(checked(400, 402, sub), sub == c.checkedItem) << c.points << " pt, item " << sub;
+    const std::string label = item(400, 402, 4020)->label;
+    if (c.checkedItem == 4020) {
+      EXPECT_NE(label.find(std::to_string(c.points)), std::string::npos) << label;
+    } else {
+      EXPECT_EQ(label, other) << c.points;
+    }
+  }
+  TV_RemoveNode(select);
+  TV_FreeNode(select);
+}
+
+struct AboutSeen {
+  int32_t times = 0;
+  uint16_t id = 0;
+  std::set<uint32_t> colours;
+};
+
+void sampleAbout(WindowHandle *requester, void *data) {
+  auto &seen = *static_cast<AboutSeen *>(data);
+  ++seen.times;
+  seen.id = static_cast<uint16_t>(TV_GetWindowAttr(requester, WINATTR_RequesterId));
+  driver::RunUntilIdle();
+  CtrlHandle *root = static_cast<CtrlHandle *>(requester->maintree);
+  if (CtrlHandle *area = getcontrol(root, 20)) {
+    auto *view = static_cast<talvenor::host::View *>(area->view);
+    const talvenor::host::Rect frame = talvenor::host::ViewFrame(view);
+    for (int32_t y = frame.y; y < frame.y + frame.height; y += 3)
+      for (int32_t x = frame.x; x < frame.x + frame.width; x += 3)
+        seen.colours.insert(driver::ReadPixel(talvenor::host::ViewWindow(view), x, y) & 0xFFFFFFu);
+  }
+  if (CtrlHandle *close = getcontrol(root, 1)) {
+    auto *view = static_cast<talvenor::host::View *>(close->view);
+    const talvenor::host::Rect frame = talvenor::host::ViewFrame(view);
+    driver::Click(talvenor::host::ViewWindow(view), frame.x + frame.width / 2, frame.y + frame.height / 2,
+                  talvenor::host::kButtonPrimary, 1, 0);
+  }
+}
+
+// Help › About shows the box whose picture is drawn in the pens of the
+// screen's depth, and nothing else.
+TEST_F(MenuBar, HelpAboutShowsThePictureInThePensOfTheScreen) {
+  // The pens by screen depth: 4 or more, 3, 2, then 0 or 1.
+  const uint32_t pens[4][8] = {
+      {0x000000, 0x0000FF, 0x00A000, 0xFFFF00, 0xFF0000, 0xFFFFFF, 0x303030, 0xFFFF40},
+      {0x000000, 0x0000FF, 0x00A000, 0xFFFF00, 0xFF0000, 0xFFFFFF, 0x000000, 0xFFFF00},
+      {0x000000, 0x0000FF, 0xA0A0A0, 0xFFFFFF, 0x0000FF, 0xFFFFFF, 0x000000, 0xFFFFFF},
+      {0x000000, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0x000000, 0x000000, 0xFFFFFF, 0xFFFFFF},
+  };
+  const auto depth = static_cast<uint32_t>(TV_GetAppAttr(vlmApp, APPATTR_ScreenDepth));
+  const uint32_t *expected = pens[depth >= 4 ? 0 : depth == 3 ? 1 : depth == 2 ? 2 : 3];
+  AboutSeen seen;
+  TV_TestSetRequesterHook(sampleAbout, &seen);
+  const bool chosen = choose(800, 820);
+  TV_TestSetRequesterHook(nullptr, nullptr);
+  ASSERT_TRUE(chosen);
+  ASSERT_EQ(seen.times, 1);
+  EXPECT_EQ(seen.id, REQ_STARTUP);
+  for (uint32_t colour : seen.colours)
+    EXPECT_NE(std::find(expected, expected + 8, colour), expected + 8) << std::hex << colour;
+  EXPECT_GE(seen.colours.size(), 4u) << "the picture is drawn";
 }
 
 }  // namespace
