@@ -451,6 +451,7 @@ void VLMExit(void) {
   VLM_ExitMenus();
   VLM_ExitColors();
   VLM_ExitScripts();
+  VLM_FreePalettes();
   VLM_ExitProgramPrefs();
   VLM_ExitObjects();
   VLM_ExitFunc();
