@@ -34,12 +34,14 @@ STRINGITEM #129 :Cancel
 STRINGITEM #133 :Save
 STRINGITEM #134 :Open
 STRINGITEM #135 :Choose the name and folder of the PDF file.
+STRINGITEM #141 :%s.txt
 STRINGITEM #142 :File format
 STRINGITEM #157 :Append Style Tags
 STRINGITEM #158 :Save Style Tags
 STRINGITEM #223 :Black
 STRINGITEM #224 :White
 STRINGITEM #229 :Same Style
+STRINGITEM #230 :of
 STRINGITEM #235 :Text Wrap
 STRINGITEM #236 :Duplicate
 STRINGITEM #237 :Transform
@@ -49,6 +51,7 @@ STRINGITEM #240 :Nudge
 STRINGITEM #241 :Scale
 STRINGITEM #242 :Align
 STRINGITEM #243 :Distribute
+STRINGITEM #249 :'Welcome to Vellumet5. Start a new document, open one, or wait for a tip.'
 STRINGITEM #250 :Text Edit
 STRINGITEM #251 :Text Change
 STRINGITEM #253 :Delete
@@ -1110,6 +1113,27 @@ HBOX
  ENDLIST
  STRING #53 CHARS#12 W#6
  BUTTON #5 L:Apply
+END
+
+; The welcome navigator, while no document window is shown: 10 the welcome
+; text or a tip, 36 which tip of how many, 11 the program's version; 20 new
+; document, 21 open, 22 preferences, 23 and 24 the previous and next tip, 25
+; quit.
+REQUESTER #3014 L:Welcome :'Starts a document, or shows a tip.'
+VBOX
+ DISPLAY #11 W#40 LEFT
+ MULTILINE #10 W#40 H#6 READONLY
+ HBOX
+  BUTTON #23 L:Previous
+  DISPLAY #36 W#12
+  BUTTON #24 L:Next
+ END
+ BGROUP
+  BUTTON #20 L:New
+  BUTTON #21 L:Open
+  BUTTON #22 L:Preferences
+  BUTTON #25 L:Quit
+ END
 END
 
 ; The tools' hints, by the tool table of the tool bar.

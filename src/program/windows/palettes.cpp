@@ -92,6 +92,7 @@ void palettesOnScreen() {
 // At the end of a run the windows go, and the preferences written after
 // still say which palettes were shown and where.
 void VLM_FreePalettes(void) {
+  close_navigator();
   for (uint16_t palette = 0; palette <= kToolbox; ++palette) {
     const PaletteFuncs *funcs = funcsOf(palette);
     if (!funcs || !funcs->window()) continue;
@@ -135,7 +136,3 @@ void refresh_pagepalette() {}
 void refresh_documentpalette() {}
 // STAND-IN: Palettes
 void refresh_scriptpalette() {}
-// STAND-IN: Palettes
-void update_navigator(int16_t) {}
-// STAND-IN: Palettes
-void close_navigator() {}

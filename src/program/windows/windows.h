@@ -11,6 +11,7 @@
 #include <stdint.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "TalvenorDisp.h"
@@ -510,6 +511,13 @@ void setfirstlineamount(struct WindowHandle *palette);
 void setparagraphleading(struct WindowHandle *palette);
 /* The type page shows these attributes (NULL: no text at the selection). */
 void newta_editpalette_record(const struct TextAttributes *attributes);
+/* The welcome navigator: opened and closed by update_navigator, its tips
+ * shown from the tip files of the help folder (navigator_tip_set: 1 when a
+ * tip of the file at `path` was shown). */
+void open_navigator(void);
+int32_t navigator_event(struct WinMsg *message);
+void navigator_tip(int32_t step);
+int32_t navigator_tip_set(void *record, int32_t step, const char *path);
 /* The palette windows freed at the end of a run; the preferences still
  * say which were shown and where. */
 void VLM_FreePalettes(void);
@@ -546,6 +554,15 @@ struct ToolboxCell {
   uint16_t item;
 };
 std::vector<ToolboxCell> toolboxCells(uint32_t layout);
+// A tip of a tip file's text: the one `step` tips from `current` (wrapping
+// round), or with step 0 the one `random` (0 to 32,767) picks. False when
+// the file has no "@Count=" with a number, a count of 0, or lacks the node.
+struct NavigatorTip {
+  std::string text;  // whole UTF-8 characters
+  uint32_t index = 0, count = 0;
+};
+bool navigatorTipText(std::string_view file, uint32_t current, int32_t step, uint32_t random, NavigatorTip &tip);
+struct WindowHandle *navigatorWindow();
 // The open toolbox and edit palette, or NULL.
 struct WindowHandle *maintoolboxWindow();
 struct WindowHandle *editpaletteWindow();

@@ -344,3 +344,98 @@ TEST_F(TypePage, ParagraphFieldsIssueTheirCommands) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------------ the navigator
+
+namespace {
+
+using talvenor::vlm::windows::NavigatorTip;
+using talvenor::vlm::windows::navigatorTipText;
+using talvenor::vlm::windows::navigatorWindow;
+
+// A tip file of `count` tips announced and `nodes` present, tip n reading
+// "Tip n".
+std::string tipFile(int64_t count, int32_t nodes) {
+  std::string file = "@Count=" + std::to_string(count) + "\n";
+  for (int32_t n = 1; n <= nodes; ++n)
+    file += "@node " + std::to_string(n) + " \"x\"\r\nTip " + std::to_string(n) + "\n\n@endnode\n";
+  return file;
+}
+
+TEST(NavigatorTips, StepsWrapRoundTheTips) {
+  const std::string file = tipFile(57, 57);
+  const struct {
+    uint32_t current;
+    int32_t step;
+    uint32_t shown;
+  } kCases[] = {{0, -1, 57}, {54, 10, 8}, {56, 1, 1}, {3, -10, 51}, {0, 1, 2}};
+  for (const auto &c : kCases) {
+    NavigatorTip tip;
+    ASSERT_TRUE(navigatorTipText(file, c.current, c.step, 0, tip)) << c.current << " " << c.step;
+    EXPECT_EQ(tip.index + 1, c.shown) << c.current << " " << c.step;
+    EXPECT_EQ(tip.text, "Tip " + std::to_string(c.shown));
+    EXPECT_EQ(tip.count, 57u);
+  }
+}
+
+TEST(NavigatorTips, ARandomTipStaysAmongTheTipsPresent) {
+  NavigatorTip tip;
+  ASSERT_TRUE(navigatorTipText(tipFile(57, 57), 0, 0, 32767, tip));
+  EXPECT_EQ(tip.index, 56u) << "the top of the range is lowered into the tips";
+  ASSERT_TRUE(navigatorTipText(tipFile(57, 57), 0, 0, 0, tip));
+  EXPECT_EQ(tip.index, 0u);
+  // A huge count would overflow in 32 bits; only three tips are present.
+  ASSERT_TRUE(navigatorTipText(tipFile(2000000000, 3), 0, 0, 20000, tip));
+  EXPECT_EQ(tip.count, 3u);
+  EXPECT_EQ(tip.index, 1u);
+  EXPECT_EQ(tip.text, "Tip 2");
+}
+
+TEST(NavigatorTips, FilesWithoutTipsShowNone) {
+  const char *kFiles[] = {"", "no count\n@node 1\nTip\n@endnode\n", "@Count=0\n@node 1\nTip\n",
+                          "@Count=x3\n@node 1\nTip\n",
+                          // two nodes present, and the second of them missing
+                          "@Count=3\n@node 1\nA\n@node 3\nC\n"};
+  for (const char *file : kFiles) {
+    NavigatorTip tip;
+    EXPECT_FALSE(navigatorTipText(file, 0, 1, 0, tip)) << file;
+  }
+  NavigatorTip tip;
+  ASSERT_TRUE(navigatorTipText("@Count=1\n@node 1\nA\xC3(\xE2\x82\xAC", 0, 0, 0, tip)) << "a file without line ends";
+  EXPECT_EQ(tip.text, "A?(\xE2\x82\xAC") << "a broken character shows as '?'";
+}
+
+TEST_F(Palettes, TheFirstWindowClosesTheNavigatorAndTheLastReopensIt) {
+  update_navigator(0);
+  ASSERT_NE(navigatorWindow(), nullptr) << "no window: the navigator shows";
+  openWindow();
+  update_navigator(0);
+  EXPECT_EQ(navigatorWindow(), nullptr);
+  window->flags |= DWFLAG_HIDDEN;
+  update_navigator(0);
+  EXPECT_NE(navigatorWindow(), nullptr) << "only hidden windows";
+  window->flags &= ~DWFLAG_HIDDEN;
+  VLM_TestCloseDWindow(window);
+  window = nullptr;
+  update_navigator(0);
+  EXPECT_NE(navigatorWindow(), nullptr);
+}
+
+TEST_F(Palettes, TheNavigatorShowsTheShippedTips) {
+  update_navigator(0);
+  WindowHandle *navigator = navigatorWindow();
+  ASSERT_NE(navigator, nullptr);
+  auto text = [navigator](uint16_t id) {
+    const auto *shown = reinterpret_cast<const char *>(TV_GetReqObjAttr(navigator, id, CTRLATTR_String));
+    return std::string(shown ? shown : "");
+  };
+  sendwinmsg(navigator, WINMSG_CONTROL, 23, 0, 0);
+  EXPECT_EQ(text(36), "5 of 5") << "back from the first tip: the last; " << text(10);
+  EXPECT_NE(text(10).find("plus sign"), std::string::npos) << text(10);
+  sendwinmsg(navigator, WINMSG_CONTROL, 34, 0, 0);
+  EXPECT_EQ(text(36), "1 of 5");
+  sendwinmsg(navigator, WINMSG_CONTROL, 24, 0, 0);
+  EXPECT_EQ(text(36), "2 of 5");
+}
+
+}  // namespace
