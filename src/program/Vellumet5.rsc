@@ -1136,6 +1136,31 @@ VBOX
  END
 END
 
+; The script palette: 1 the stored scripts, 2 play, 3 record, 4 stop, 50
+; the scripts menu.
+REQUESTER #1125 L:Scripts SIZE :'The stored scripts.'
+VBOX
+ LISTVIEW #1 W#20 H#8 L:Scripts
+ HBOX
+  TOGGLE #2 L:Play
+  TOGGLE #3 L:Record
+  BUTTON #4 L:Stop
+  POPUP #50 L:Scripts
+  LIST
+   LISTITEM #0 :New
+   LISTITEM #1 :Edit
+   LISTITEM #2 :Delete
+   LISTITEM #3 :'-'
+   LISTITEM #4 :Load
+   LISTITEM #5 :Append
+   LISTITEM #6 :'-'
+   LISTITEM #7 :Save
+   LISTITEM #8 :'Save as'
+   LISTITEM #9 :Export
+  ENDLIST
+ END
+END
+
 ; The tools' hints, by the tool table of the tool bar.
 STRINGTABLE #102
 STRINGITEM #211 :Object

@@ -16,32 +16,50 @@ constexpr uint16_t kToolbox = PALETTE_COUNT;
 // A palette whose window is built: how it opens from its state in gd and
 // how it is told the rest of its life.
 struct PaletteFuncs {
-  void (*open)(int16_t collapsed, int16_t left, int16_t top);
-  void (*position)(int16_t collapsed, int16_t left, int16_t top);
+  void (*open)(int16_t collapsed, int16_t left, int16_t top, int16_t width, int16_t height);
+  void (*position)(int16_t collapsed, int16_t left, int16_t top, int16_t width, int16_t height);
   void (*close)();
   void (*hide)();
   void (*reveal)();
   WindowHandle *(*window)();
 };
 
-const PaletteFuncs kToolboxFuncs = {open_maintoolbox, position_maintoolbox, close_maintoolbox,
-                                    hide_maintoolbox, reveal_maintoolbox,   maintoolboxWindow};
-const PaletteFuncs kEditFuncs = {open_editpalette, position_editpalette, close_editpalette,
-                                 hide_editpalette, reveal_editpalette,   editpaletteWindow};
+// The palettes that are not sizeable take no width and height.
+template <void (*F)(int16_t, int16_t, int16_t)>
+void unsized(int16_t collapsed, int16_t left, int16_t top, int16_t, int16_t) {
+  F(collapsed, left, top);
+}
+
+const PaletteFuncs kToolboxFuncs = {unsized<open_maintoolbox>, unsized<position_maintoolbox>,
+                                    close_maintoolbox,         hide_maintoolbox,
+                                    reveal_maintoolbox,        maintoolboxWindow};
+const PaletteFuncs kEditFuncs = {unsized<open_editpalette>, unsized<position_editpalette>,
+                                 close_editpalette,         hide_editpalette,
+                                 reveal_editpalette,        editpaletteWindow};
+const PaletteFuncs kScriptFuncs = {open_scriptpalette, position_scriptpalette, close_scriptpalette,
+                                   hide_scriptpalette, reveal_scriptpalette,   scriptpaletteWindow};
 
 const PaletteFuncs *funcsOf(uint16_t palette) {
   if (palette == kToolbox) return &kToolboxFuncs;
   if (palette == PALETTE_EDIT) return &kEditFuncs;
+  if (palette == PALETTE_SCRIPT) return &kScriptFuncs;
   return nullptr;
+}
+
+// Where a palette opens and stands, from what gd keeps of it.
+void applyState(void (*apply)(int16_t, int16_t, int16_t, int16_t, int16_t), uint16_t palette) {
+  if (palette == kToolbox) {
+    apply(static_cast<int16_t>(gd->toolboxcollapsed), gd->toolboxx, gd->toolboxy, -1, -1);
+    return;
+  }
+  const PaletteState &state = gd->palettes[palette];
+  apply(static_cast<int16_t>(state.collapsed), state.x, state.y, state.width, state.height);
 }
 
 uint16_t &openFlag(uint16_t palette) { return palette == kToolbox ? gd->toolboxopen : gd->palettes[palette].open; }
 
 void openBuilt(const PaletteFuncs &funcs, uint16_t palette) {
-  if (palette == kToolbox)
-    funcs.open(static_cast<int16_t>(gd->toolboxcollapsed), gd->toolboxx, gd->toolboxy);
-  else
-    funcs.open(static_cast<int16_t>(gd->palettes[palette].collapsed), gd->palettes[palette].x, gd->palettes[palette].y);
+  applyState(funcs.open, palette);
   openFlag(palette) = funcs.window() != nullptr;
 }
 
@@ -62,13 +80,7 @@ void VLM_ClosePalette(uint16_t palette) {
 }
 
 void VLM_PositionPalette(uint16_t palette) {
-  const PaletteFuncs *funcs = funcsOf(palette);
-  if (!funcs) return;
-  if (palette == kToolbox)
-    funcs->position(static_cast<int16_t>(gd->toolboxcollapsed), gd->toolboxx, gd->toolboxy);
-  else
-    funcs->position(static_cast<int16_t>(gd->palettes[palette].collapsed), gd->palettes[palette].x,
-                    gd->palettes[palette].y);
+  if (const PaletteFuncs *funcs = funcsOf(palette)) applyState(funcs->position, palette);
 }
 
 void VLM_HidePalette(uint16_t palette) {
@@ -134,5 +146,3 @@ void refresh_layerpalette() {}
 void refresh_pagepalette() {}
 // STAND-IN: Palettes
 void refresh_documentpalette() {}
-// STAND-IN: Palettes
-void refresh_scriptpalette() {}

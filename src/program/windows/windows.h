@@ -511,6 +511,15 @@ void setfirstlineamount(struct WindowHandle *palette);
 void setparagraphleading(struct WindowHandle *palette);
 /* The type page shows these attributes (NULL: no text at the selection). */
 void newta_editpalette_record(const struct TextAttributes *attributes);
+/* The script palette: the stored scripts, played, recorded and edited
+ * from it; its buttons follow recording and playing. */
+void open_scriptpalette(int16_t collapsed, int16_t left, int16_t top, int16_t width, int16_t height);
+void position_scriptpalette(int16_t collapsed, int16_t left, int16_t top, int16_t width, int16_t height);
+void close_scriptpalette(void);
+void hide_scriptpalette(void);
+void reveal_scriptpalette(void);
+void update_scriptpalette_buttons(void);
+int32_t script_event(struct WinMsg *message);
 /* The welcome navigator: opened and closed by update_navigator, its tips
  * shown from the tip files of the help folder (navigator_tip_set: 1 when a
  * tip of the file at `path` was shown). */
@@ -563,6 +572,7 @@ struct NavigatorTip {
 };
 bool navigatorTipText(std::string_view file, uint32_t current, int32_t step, uint32_t random, NavigatorTip &tip);
 struct WindowHandle *navigatorWindow();
+struct WindowHandle *scriptpaletteWindow();
 // The open toolbox and edit palette, or NULL.
 struct WindowHandle *maintoolboxWindow();
 struct WindowHandle *editpaletteWindow();

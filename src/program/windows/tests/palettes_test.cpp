@@ -439,3 +439,34 @@ TEST_F(Palettes, TheNavigatorShowsTheShippedTips) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------------ the script palette
+
+namespace {
+
+using talvenor::vlm::windows::scriptpaletteWindow;
+
+TEST_F(Palettes, WhileRecordingPlayIsDisabledAndRecordOn) {
+  ASSERT_NE(scriptpaletteWindow(), nullptr) << "the preferences open the script palette at start-up";
+  auto button = [](uint16_t id, uint32_t tag) { return TV_GetReqObjAttr(scriptpaletteWindow(), id, tag); };
+  update_scriptpalette_buttons();
+  EXPECT_EQ(button(2, CTRLATTR_Disabled), 1u) << "no row is current";
+  EXPECT_EQ(button(3, CTRLATTR_Disabled), 0u);
+  EXPECT_EQ(button(4, CTRLATTR_Disabled), 1u);
+  sendwinmsg(scriptpaletteWindow(), WINMSG_CONTROL, 3, 0, 0);
+  EXPECT_TRUE(TV_GetAppAttr(vlmApp, APPATTR_RecordMacro)) << "the record button starts recording";
+  EXPECT_EQ(button(2, CTRLATTR_Disabled), 1u);
+  EXPECT_EQ(button(3, CTRLATTR_State), 1u);
+  EXPECT_EQ(button(3, CTRLATTR_Disabled), 0u);
+  EXPECT_EQ(button(4, CTRLATTR_Disabled), 0u);
+  TV_SetAppAttr(vlmApp, APPATTR_RecordMacro, 0, TAG_END);
+  gd->scriptrunning = 1;
+  update_scriptpalette_buttons();
+  EXPECT_EQ(button(2, CTRLATTR_State), 1u);
+  EXPECT_EQ(button(3, CTRLATTR_Disabled), 1u) << "while a script plays, recording cannot start";
+  gd->scriptrunning = 0;
+  EXPECT_EQ(run("SCRIPTPALETTE TOGGLE"), 1);
+  EXPECT_EQ(scriptpaletteWindow(), nullptr);
+}
+
+}  // namespace
