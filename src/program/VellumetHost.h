@@ -35,6 +35,15 @@
 #define VLMHOST_InstallWindowCallback \
   322 /* int32_t (int32_t (*callback)(void *dwindow, struct WinMsg *message, void *data), void *data) */
 #define VLMHOST_RemoveWindowCallback 323 /* int32_t (void): the window's tool takes the mouse back */
+/* A plug-in's page in the edit palette, struct WindowHandle *(struct
+ * WindowHandle *page, struct RsrcIcon *icon, int32_t (*callback)(struct
+ * WinMsg *message, void *data), void *data): shown with its icon, control
+ * events and Return going to the callback with its data (no page: the
+ * general page); the palette window, or NULL while it is closed. Updated:
+ * no page updates the pointer position (1); else 1 when the palette shows
+ * that page with that icon and was refreshed, 0 otherwise. */
+#define VLMHOST_SetEditPalette 304
+#define VLMHOST_UpdateEditPalette 324 /* int32_t (struct WindowHandle *page, struct RsrcIcon *icon) */
 #define VLMHOST_NewTag                                                                        \
   20 /* void *(void *node, uint16_t kind, uint32_t flags, const VStr *name, const VStr *next, \
         const uint8_t *data, uint32_t length): the tag holding this definition, found or made */

@@ -1,4 +1,5 @@
 
+#include "objects/objects.h"
 #include "windows/windows.h"
 // The object, reshape, crop and rotate tools.
 
@@ -46,3 +47,9 @@ void *Rentertool_rotate(DWindow *) { return nullptr; }
 void Rleavetool_rotate(DWindow *, void *) {}
 // STAND-IN: Object tool, drags and the Edit menu
 void Rdrawtool_rotate(DWindow *, void *) {}
+// STAND-IN: Object tool, drags and the Edit menu
+void editpalette_object(Object *, int32_t) { set_editpalette(3016, 42, nullptr, nullptr); }
+// STAND-IN: Object tool, drags and the Edit menu
+void editpalette_MULTIPLEOBJECTS(int32_t) { set_editpalette(3016, 42, nullptr, nullptr); }
+// STAND-IN: Object tool, drags and the Edit menu
+void editpalette_ROTATEMODE(int32_t) { set_editpalette(3016, 541, nullptr, nullptr); }

@@ -850,7 +850,7 @@ const DefaultToolItem _defaultmaintoolitems[] = {
 };
 // clang-format on
 
-// The built-in tools; their icons come with the toolbox window.
+// The built-in tools with their icons; an item without one is not shown.
 void fillMainToolItems() {
   uint16_t count = 0;
   for (const DefaultToolItem *entry = _defaultmaintoolitems; entry->kind; ++entry, ++count) {
@@ -859,6 +859,7 @@ void fillMainToolItems() {
     item.kind = entry->kind;
     item.toolid = entry->toolid;
     item.group = entry->group;
+    item.icon = entry->icon ? TV_GetIcon(vlmApp, entry->icon) : nullptr;
     TV_strncpy(item.toolmodename, entry->mode, sizeof(item.toolmodename) - 1);
   }
   gd->maintoolitems[count] = MainToolItem{};

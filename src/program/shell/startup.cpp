@@ -453,6 +453,7 @@ void VLMExit(void) {
   VLM_ExitColors();
   VLM_ExitScripts();
   VLM_ExitScriptDialogs();
+  VLM_FreePalettes();
   VLM_ExitProgramPrefs();
   freeToolbar();
   VLM_ExitObjects();

@@ -4,7 +4,6 @@
 #include "common/global.h"
 #include "documents/documents.h"
 #include "files/files.h"
-#include "paint/paint.h"
 #include "shell/hostentry.h"
 #include "shell/shell.h"
 #include "styles/styles.h"
@@ -492,5 +491,5 @@ const ModuleFunction windowmodfunctbl[] = {
     {VLMHOST_SetPageClip, hostEntry<Mset_pageclip>()},
     {VLMHOST_InstallWindowCallback, hostEntry<Minstall_windowcallback>()},
     {VLMHOST_RemoveWindowCallback, hostEntry<Mremove_windowcallback>()},
-    {MODFUNC_CONTINUE, fillstrokemodfunctbl},
+    {MODFUNC_CONTINUE, palettemodfunctbl},
 };

@@ -10,6 +10,10 @@
 
 #include <stdint.h>
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "TalvenorDisp.h"
 #include "common/global.h"
 
@@ -397,6 +401,11 @@ void refresh_documentpalette(void);
 void refresh_editpalette(void);
 void refresh_scriptpalette(void);
 void set_editpalette(uint16_t page, uint16_t icon, void *callback, void *data);
+/* The edit palette's page of one selected object (its kind's), of several
+ * selected objects and of the rotate tool with a selection. */
+void editpalette_object(struct Object *object, int32_t dragmode);
+void editpalette_MULTIPLEOBJECTS(int32_t dragmode);
+void editpalette_ROTATEMODE(int32_t dragmode);
 int32_t Rselect_object(struct WinMsg *message, void *tooldata);
 int32_t Rreshape_object(struct WinMsg *message, void *tooldata);
 int32_t Rcrop_object(struct WinMsg *message, void *tooldata);
@@ -441,6 +450,8 @@ int32_t Mset_pageclip(struct WindowHandle *window);
 /* The document windows' entries of the host function table (ids 301 to
  * 303, 322 and 323). */
 extern const struct ModuleFunction windowmodfunctbl[];
+/* The palettes' entries (ids 304 and 324), followed by the paint's. */
+extern const struct ModuleFunction palettemodfunctbl[];
 
 /* The palettes hidden and shown again around a proof view, and taken off
  * and back onto the screen. */
@@ -467,6 +478,75 @@ void getonscreen_toolbar(void);
 void getoffscreen_toolbar(void);
 }  // extern "C"
 
+extern "C" {
+/* The main toolbox: opened, placed and closed by its preference command
+ * (MAINTOOLBOX), hidden around a proof view, its controls dropped while the
+ * program is off screen and rebuilt when it comes back. */
+void open_maintoolbox(int16_t collapsed, int16_t left, int16_t top);
+void position_maintoolbox(int16_t collapsed, int16_t left, int16_t top);
+void close_maintoolbox(void);
+void hide_maintoolbox(void);
+void reveal_maintoolbox(void);
+void set_maintoolbox(void);
+void getoffscreen_maintoolbox(void);
+void getonscreen_maintoolbox(void);
+int32_t maintool_event(struct WinMsg *message);
+/* The hint of toolbox item `index`: its own for a plug-in's tool, else the
+ * tool table's; NULL when there is none. */
+const char *gettoolhint(uint16_t index);
+
+/* The edit palette: its page follows the current window's tool and
+ * selection (the type page for the text tool). */
+void open_editpalette(int16_t collapsed, int16_t left, int16_t top);
+void position_editpalette(int16_t collapsed, int16_t left, int16_t top);
+void close_editpalette(void);
+void hide_editpalette(void);
+void reveal_editpalette(void);
+void getoffscreen_editpalette(void);
+void getonscreen_editpalette(void);
+int32_t editpalette_event(struct WinMsg *message);
+int32_t editpaltype_event(struct WinMsg *message, void *data);
+void set_typeeditpalette(struct WindowHandle *palette);
+void update_editpalette_fontlist(void);
+/* The pointer position of the drawing tools' page. */
+void default_editpaletteupdate(void);
+/* Host functions 304 and 324: a plug-in's page in the edit palette. */
+struct WindowHandle *Mset_editpalette(struct WindowHandle *page, struct RsrcIcon *icon, void *callback, void *data);
+int32_t Mupdate_editpalette(struct WindowHandle *page, struct RsrcIcon *icon);
+/* The type page's commands from its fields: all of the page's mode in one
+ * command capture, or one kind each; empty or unreadable fields issue
+ * nothing. */
+void apply_type(struct WindowHandle *palette);
+void settypesizewidth(struct WindowHandle *palette);
+void settrackamount(struct WindowHandle *palette);
+void setleadingamount(struct WindowHandle *palette);
+void setkeeplinesamount(struct WindowHandle *palette);
+void setindentamount(struct WindowHandle *palette);
+void setfirstlineamount(struct WindowHandle *palette);
+void setparagraphleading(struct WindowHandle *palette);
+/* The type page shows these attributes (NULL: no text at the selection). */
+void newta_editpalette_record(const struct TextAttributes *attributes);
+/* The script palette: the stored scripts, played, recorded and edited
+ * from it; its buttons follow recording and playing. */
+void open_scriptpalette(int16_t collapsed, int16_t left, int16_t top, int16_t width, int16_t height);
+void position_scriptpalette(int16_t collapsed, int16_t left, int16_t top, int16_t width, int16_t height);
+void close_scriptpalette(void);
+void hide_scriptpalette(void);
+void reveal_scriptpalette(void);
+void update_scriptpalette_buttons(void);
+int32_t script_event(struct WinMsg *message);
+/* The welcome navigator: opened and closed by update_navigator, its tips
+ * shown from the tip files of the help folder (navigator_tip_set: 1 when a
+ * tip of the file at `path` was shown). */
+void open_navigator(void);
+int32_t navigator_event(struct WinMsg *message);
+void navigator_tip(int32_t step);
+int32_t navigator_tip_set(void *record, int32_t step, const char *path);
+/* The palette windows freed at the end of a run; the preferences still
+ * say which were shown and where. */
+void VLM_FreePalettes(void);
+}  // extern "C"
+
 namespace talvenor::vlm::windows {
 // The hide and reveal submenus of the window menu, from the item numbers
 // refresh_windowmenu gave the windows.
@@ -485,6 +565,35 @@ int32_t toolMouseEvent(DWindow *window, struct WinMsg *message);
 uint16_t rulerUnit(const DWindow *window, bool vertical);
 // The document window of a framework window, or NULL.
 DWindow *dwindowOf(struct WindowHandle *window);
+// A command line of words executed as a script runs it (and recorded while
+// recording is on); its result.
+int32_t issueCommand(const std::vector<std::string> &words);
+// One button or fly-out of the toolbox: its control id, its grid cell and
+// the first item it shows. The cells also give every item its control id
+// and fly-out index.
+struct ToolboxCell {
+  uint16_t id;
+  bool flyout;
+  int32_t x, y;
+  uint16_t item;
+};
+std::vector<ToolboxCell> toolboxCells(uint32_t layout);
+// A tip of a tip file's text: the one `step` tips from `current` (wrapping
+// round), or with step 0 the one `random` (0 to 32,767) picks. False when
+// the file has no "@Count=" with a number, a count of 0, or lacks the node.
+struct NavigatorTip {
+  std::string text;  // whole UTF-8 characters
+  uint32_t index = 0, count = 0;
+};
+bool navigatorTipText(std::string_view file, uint32_t current, int32_t step, uint32_t random, NavigatorTip &tip);
+struct WindowHandle *navigatorWindow();
+struct WindowHandle *scriptpaletteWindow();
+// The open toolbox and edit palette, or NULL.
+struct WindowHandle *maintoolboxWindow();
+struct WindowHandle *editpaletteWindow();
+// The page the edit palette shows (0 none) and its icon.
+int16_t editpalettePage();
+struct RsrcIcon *editpaletteIcon();
 }  // namespace talvenor::vlm::windows
 
 extern "C" {

@@ -1,0 +1,191 @@
+#include <cstdio>
+#include <new>
+
+#include "common/common.h"
+#include "common/global.h"
+#include "shell/shell.h"
+#include "windows/windows.h"
+// The script palette: the stored scripts in a list, played, recorded,
+// edited, loaded and saved from it.
+
+using namespace talvenor::vlm;
+using namespace talvenor::vlm::windows;
+
+namespace {
+
+constexpr uint16_t kPalette = 1125, kList = 1, kPlay = 2, kRecord = 3, kStop = 4, kMenu = 50;
+constexpr uint16_t kScriptsName = 41, kFolderStrings = 152;
+
+struct ScriptPaletteData {
+  List *list = nullptr;  // a node per stored script, its user data the script
+};
+
+WindowHandle *palette = nullptr;
+ScriptPaletteData *paletteData = nullptr;
+
+// One row per stored script, named as the script.
+void fillList(List *list) {
+  while (void *node = TV_RemoveNodeHead(list)) TV_FreeNode(node);
+  for (void *node = TV_FirstNode(gd->scripts); node; node = TV_NextNode(node)) {
+    char name[sizeof(VStr64::text) * 4 + 1];
+    if (!nativeName(static_cast<ScriptRecord *>(node)->name, name, sizeof(name))) name[0] = 0;
+    if (void *row = TV_CreateNode(vlmApp, 0, NODEATTR_Name, name, NODEATTR_UserData, node, TAG_END))
+      TV_AddNodeTail(list, row);
+  }
+}
+
+ScriptRecord *currentScript() {
+  if (!palette || !paletteData) return nullptr;
+  const auto row = static_cast<int32_t>(TV_GetReqObjAttr(palette, kList, CTRLATTR_Current));
+  void *node = row >= 0 ? TV_FindNodePos(paletteData->list, row) : nullptr;
+  return node ? reinterpret_cast<ScriptRecord *>(TV_GetNodeAttr(node, NODEATTR_UserData)) : nullptr;
+}
+
+void setButton(uint16_t id, bool on, bool enabled) {
+  TV_SetReqObjAttr(palette, id, CTRLATTR_State, on, CTRLATTR_Disabled, !enabled, TAG_END);
+}
+
+}  // namespace
+
+void update_scriptpalette_buttons(void) {
+  if (!palette) return;
+  if (TV_GetAppAttr(vlmApp, APPATTR_RecordMacro)) {
+    setButton(kPlay, false, false);
+    setButton(kRecord, true, true);
+    setButton(kStop, false, true);
+  } else if (gd->scriptrunning) {
+    setButton(kPlay, true, true);
+    setButton(kRecord, false, false);
+    setButton(kStop, false, false);
+  } else {
+    setButton(kPlay, false, currentScript() != nullptr);
+    setButton(kRecord, false, true);
+    setButton(kStop, false, false);
+  }
+}
+
+void refresh_scriptpalette(void) {
+  if (!palette || !paletteData) return;
+  const uintptr_t row = TV_GetReqObjAttr(palette, kList, CTRLATTR_Current);
+  TV_dprintf(vlmApp, "script setting list\n");
+  TV_SetReqObjAttr(palette, kList, CTRLATTR_List, nullptr, TAG_END);
+  fillList(paletteData->list);
+  TV_SetReqObjAttr(palette, kList, CTRLATTR_List, paletteData->list, CTRLATTR_Current, row, TAG_END);
+  TV_dprintf(vlmApp, "script done setting list\n");
+  update_scriptpalette_buttons();
+}
+
+void open_scriptpalette(int16_t collapsed, int16_t left, int16_t top, int16_t width, int16_t height) {
+  if (palette) return;
+  auto *data = new (std::nothrow) ScriptPaletteData;
+  if (!data) return;
+  data->list = TV_CreateList(vlmApp, TAG_END);
+  palette = data->list ? TV_CreateRequester(vlmApp, kPalette) : nullptr;
+  if (!palette) {
+    TV_FreeList(data->list);
+    delete data;
+    return;
+  }
+  paletteData = data;
+  position_scriptpalette(collapsed, left, top, width, height);
+  TV_SetReqObjAttr(palette, kList, CTRLATTR_List, data->list, CTRLATTR_Current, -1, TAG_END);
+  TV_StartRequester(palette, script_event, 0);
+  refresh_scriptpalette();
+}
+
+void position_scriptpalette(int16_t collapsed, int16_t left, int16_t top, int16_t width, int16_t height) {
+  if (!palette) return;
+  TV_SetReqWinAttr(palette, WINATTR_Shaded, collapsed != 0, WINATTR_Left, left, WINATTR_Top, top, TAG_END);
+  if (width != -1) TV_SetReqWinAttr(palette, WINATTR_Width, width, TAG_END);
+  if (height != -1) TV_SetReqWinAttr(palette, WINATTR_Height, height, TAG_END);
+}
+
+void close_scriptpalette(void) {
+  if (!palette) return;
+  PaletteState &state = gd->palettes[PALETTE_SCRIPT];
+  state.x = static_cast<int16_t>(TV_GetReqWinAttr(palette, WINATTR_Left));
+  state.y = static_cast<int16_t>(TV_GetReqWinAttr(palette, WINATTR_Top));
+  state.width = static_cast<int16_t>(TV_GetReqWinAttr(palette, WINATTR_Width));
+  state.height = static_cast<int16_t>(TV_GetReqWinAttr(palette, WINATTR_Height));
+  state.collapsed = TV_GetReqWinAttr(palette, WINATTR_Shaded) != 0;
+  TV_EndRequester(palette);
+  TV_FreeRequester(palette);
+  palette = nullptr;
+  TV_FreeList(paletteData->list);
+  delete paletteData;
+  paletteData = nullptr;
+}
+
+void hide_scriptpalette(void) {
+  if (palette) TV_HideWindow(palette);
+}
+
+void reveal_scriptpalette(void) {
+  if (palette) TV_RevealWindow(palette);
+}
+
+WindowHandle *talvenor::vlm::windows::scriptpaletteWindow() { return palette; }
+
+namespace {
+
+void saveToDefaultFile() {
+  const char *pattern = TV_GetString(vlmApp, kFolderStrings, kScriptsName);
+  char name[256];
+  std::snprintf(name, sizeof(name), pattern ? pattern : "%s Scripts.scr", "Vellumet5");
+  if (char *path = TV_CreatePath(vlmApp, FOLDER_PREFERENCES, name)) {
+    save_scripts(path);
+    TV_FreePath(path);
+  }
+}
+
+void menuEntry(uintptr_t entry) {
+  ScriptRecord *script = currentScript();
+  switch (entry) {
+    case 1:
+      if (script) edit_script(script);
+      break;
+    case 7: saveToDefaultFile(); break;
+    default: break;  // new, delete, load, append, save as and export come with the script dialogs
+  }
+}
+
+void scriptControl(const WinMsg &message) {
+  switch (message.id) {
+    case kList:
+      if ((message.qualifiers & QUAL_SHIFT) && currentScript()) edit_script(currentScript());
+      break;
+    case kPlay:
+      if (ScriptRecord *script = currentScript()) VLM_ExecuteScript(script);
+      break;
+    case kRecord: Rstart_learning(); break;
+    case kStop: Rstop_learning(); break;
+    case kMenu: menuEntry(message.data); break;
+    default: break;
+  }
+  update_scriptpalette_buttons();
+}
+
+}  // namespace
+
+int32_t script_event(WinMsg *message) {
+  if (!message) return 0;
+  switch (message->type) {
+    case WINMSG_CLOSE: issueCommand({"SCRIPTPALETTE", "TOGGLE"}); break;
+    case WINMSG_SIZE:
+    case WINMSG_OPEN:
+      TV_dprintf(vlmApp, "script WINMSG_OPEN/WINMSG_SIZE\n");
+      refresh_scriptpalette();
+      TV_dprintf(vlmApp, "script WINMSG_OPEN/WINMSG_SIZE done\n");
+      break;
+    case WINMSG_KEY: keyevent(message); break;
+    case WINMSG_SYSKEY: syskeyevent(message); break;
+    case WINMSG_MENU: menupick(message->id, message->qualifiers); break;
+    case WINMSG_CONTROL: scriptControl(*message); break;
+    case WINMSG_TICK:
+      if (CurDWindow) VLM_FlushTextBuffer(CurDWindow);
+      if (RefreshFlags) refresh_interface();
+      break;
+    default: break;
+  }
+  return 0;
+}
