@@ -220,9 +220,7 @@ talvenor_unity_group(VellumetProgram
 talvenor_unity_group(VellumetProgram
   src/program/kinds/eps.cpp
   src/program/kinds/grid.cpp
-  src/program/kinds/group.cpp
   src/program/kinds/grouptool.cpp
-  src/program/kinds/line.cpp
   src/program/kinds/path.cpp
   src/program/kinds/picture.cpp
   src/program/kinds/polygon.cpp)
@@ -231,8 +229,7 @@ talvenor_unity_group(VellumetProgram
   src/program/kinds/column.cpp
   src/program/kinds/column_req.cpp
   src/program/kinds/drawing.cpp
-  src/program/kinds/drawtools.cpp
-  src/program/kinds/ellipse.cpp)
+  src/program/kinds/drawtools.cpp)
 talvenor_unity_group(VellumetProgram
   src/program/kinds/columncmd.cpp
   src/program/kinds/compound.cpp)
@@ -249,7 +246,6 @@ talvenor_unity_group(VellumetProgram
   src/program/documents/revisions.cpp
   src/program/documents/targets.cpp
   src/program/documents/treewalk.cpp
-  src/program/files/docmerge.cpp
   src/program/files/filecontent.cpp
   src/program/files/filedrop.cpp)
 talvenor_unity_group(VellumetProgram
