@@ -5,7 +5,7 @@ talvenor_unity_group(TalvenorApp
   src/libs/app/host/host_nodisplay.cpp
   src/libs/app/host/host_port.cpp
   src/libs/app/host/host_text.cpp)
-talvenor_unity_group(TalvenorApp
+talvenor_unity_group(TalvenorAppGtk
   src/libs/app/host/gtk_dialogs.cpp
   src/libs/app/host/gtk_driver.cpp
   src/libs/app/host/gtk_events.cpp
@@ -17,7 +17,8 @@ talvenor_unity_group(TalvenorApp
   src/libs/app/toolbar.cpp
   src/libs/app/units.cpp
   src/libs/app/win.cpp
-  src/libs/app/winplace.cpp
+  src/libs/app/winplace.cpp)
+talvenor_unity_group(TalvenorAppGtk
   src/libs/app/host/gtk_backend.cpp
   src/libs/app/host/gtk_bars.cpp
   src/libs/app/host/gtk_clipboard.cpp
