@@ -334,7 +334,9 @@ TEST_F(PrintRequesterTest, DialogsAnswerAsCancelled) {
   EXPECT_STREQ(display->printsetup.drivername, "Bitmap");
   EXPECT_EQ(TVD_PrintRequester(display, PRTTAG_PrintSetup, setup, PRTTAG_LastPage, 7, TAG_END), nullptr);
   TVD_FreePrintSetup(setup);
-  if (!gtkBefore) EXPECT_FALSE(GtkLoaded()) << "the dialogs loaded GTK without a display";
+  if (!gtkBefore) {
+    EXPECT_FALSE(GtkLoaded()) << "the dialogs loaded GTK without a display";
+  }
 }
 
 // The dialogs' GTK is a module of their own: linking the library does not
