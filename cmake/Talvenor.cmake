@@ -8,9 +8,11 @@
 # declare what the library exports for its tests alone; the component's
 # tests see them through <target>_testing. The library exports exactly the
 # names its HEADERS declare with its export macro and its TESTING headers
-# with TVTESTAPI: the test exports_<target> holds it to that.
+# with TVTESTAPI: the test exports_<target> holds it to that. BACKEND names
+# internal headers whose names declared with an export macro (TVHOSTAPI)
+# go out to a module the library loads itself; no include folder shows them.
 function(talvenor_library target output)
-  cmake_parse_arguments(ARG "" "" "LINK;HEADERS;TESTING" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LINK;HEADERS;TESTING;BACKEND" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_library(${target} SHARED ${sources})
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ${output})
@@ -31,9 +33,10 @@ function(talvenor_library target output)
   if(TALVENOR_TESTS)
     list(TRANSFORM ARG_HEADERS PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
     list(TRANSFORM ARG_TESTING PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+    list(TRANSFORM ARG_BACKEND PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
     add_test(NAME exports_${target}
       COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/check-exports.py $<TARGET_FILE:${target}>
-              --public ${ARG_HEADERS} --testing ${ARG_TESTING})
+              --public ${ARG_HEADERS} ${ARG_BACKEND} --testing ${ARG_TESTING})
   endif()
 endfunction()
 
@@ -114,6 +117,11 @@ function(talvenor_gtk_tests name)
   target_link_libraries(${name} PRIVATE ${ARG_LINK} GTest::gtest GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE TALVENOR_TEST_OUTPUT="${CMAKE_BINARY_DIR}/tests/screenshots"
                                              TALVENOR_RUN_DIR="${TALVENOR_RUN_DIR}")
+  # The libraries load their GTK modules when a display is used.
+  add_dependencies(${name} TalvenorAppGtk)
+  if(TARGET TalvenorDispGtk)
+    add_dependencies(${name} TalvenorDispGtk)
+  endif()
   find_program(XVFB_RUN xvfb-run)
   if(XVFB_RUN)
     add_test(NAME ${name}

@@ -5,7 +5,7 @@ talvenor_unity_group(TalvenorApp
   src/libs/app/host/host_nodisplay.cpp
   src/libs/app/host/host_port.cpp
   src/libs/app/host/host_text.cpp)
-talvenor_unity_group(TalvenorApp
+talvenor_unity_group(TalvenorAppGtk
   src/libs/app/host/gtk_dialogs.cpp
   src/libs/app/host/gtk_driver.cpp
   src/libs/app/host/gtk_events.cpp
@@ -17,7 +17,8 @@ talvenor_unity_group(TalvenorApp
   src/libs/app/toolbar.cpp
   src/libs/app/units.cpp
   src/libs/app/win.cpp
-  src/libs/app/winplace.cpp
+  src/libs/app/winplace.cpp)
+talvenor_unity_group(TalvenorAppGtk
   src/libs/app/host/gtk_backend.cpp
   src/libs/app/host/gtk_bars.cpp
   src/libs/app/host/gtk_clipboard.cpp
@@ -220,9 +221,7 @@ talvenor_unity_group(VellumetProgram
 talvenor_unity_group(VellumetProgram
   src/program/kinds/eps.cpp
   src/program/kinds/grid.cpp
-  src/program/kinds/group.cpp
   src/program/kinds/grouptool.cpp
-  src/program/kinds/line.cpp
   src/program/kinds/path.cpp
   src/program/kinds/picture.cpp
   src/program/kinds/polygon.cpp)
@@ -231,8 +230,7 @@ talvenor_unity_group(VellumetProgram
   src/program/kinds/column.cpp
   src/program/kinds/column_req.cpp
   src/program/kinds/drawing.cpp
-  src/program/kinds/drawtools.cpp
-  src/program/kinds/ellipse.cpp)
+  src/program/kinds/drawtools.cpp)
 talvenor_unity_group(VellumetProgram
   src/program/kinds/columncmd.cpp
   src/program/kinds/compound.cpp)
@@ -249,7 +247,6 @@ talvenor_unity_group(VellumetProgram
   src/program/documents/revisions.cpp
   src/program/documents/targets.cpp
   src/program/documents/treewalk.cpp
-  src/program/files/docmerge.cpp
   src/program/files/filecontent.cpp
   src/program/files/filedrop.cpp)
 talvenor_unity_group(VellumetProgram

@@ -1,7 +1,9 @@
 // The GTK 3 backend on X11, what users see: its start-up and end, the loop,
 // timers, watched descriptors and screens. Windows, views, controls, menus,
 // bars, dialogs, the clipboard, input and the test driver have files of
-// their own (gtk_*.cpp), sharing gtk_internal.h.
+// their own (gtk_*.cpp), sharing gtk_internal.h. The backend is a module of
+// its own (libTalvenorAppGtk.so beside the library), loaded only when a
+// display is used, so that a start without one never loads GTK and X.
 #include <glib-unix.h>
 
 #include <algorithm>
@@ -175,12 +177,12 @@ std::vector<ScreenInfo> GtkBackend::screens() {
 
 }  // namespace gtk
 
-std::unique_ptr<BackendImpl> MakeGtkBackend() {
-  const char *display = std::getenv("DISPLAY");
-  if (!display || !*display) return nullptr;  // without a display GTK is never touched
-  auto backend = std::make_unique<gtk::GtkBackend>();
-  if (!backend->start()) return nullptr;
-  return backend;
-}
-
 }  // namespace talvenor::host
+
+// The module's one entry: the library looks it up after loading the module
+// (MakeGtkBackend). NULL when no display can be opened.
+extern "C" __attribute__((visibility("default"))) talvenor::host::BackendImpl *TalvenorAppGtkBackend() {
+  auto backend = std::make_unique<talvenor::host::gtk::GtkBackend>();
+  if (!backend->start()) return nullptr;
+  return backend.release();
+}

@@ -2,6 +2,7 @@
 // handles, argument checks, the loop levels, timers' rhythm, texts and the
 // in-process clipboard. What touches the machine is in the backends.
 #include <cairo.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -267,19 +268,6 @@ void FireTimer(Timer &timer) {
   Deliver(event);
 }
 
-uint16_t ClickCounter::press(uint16_t button, int32_t x, int32_t y, int64_t time) {
-  const bool near = std::abs(x - x_) <= kDoubleClickDistance && std::abs(y - y_) <= kDoubleClickDistance;
-  if (button == button_ && near && time - time_ <= kDoubleClickTime && count_ < UINT16_MAX)
-    ++count_;
-  else
-    count_ = 1;
-  button_ = button;
-  x_ = x;
-  y_ = y;
-  time_ = time;
-  return count_;
-}
-
 void CopyText(std::span<char> field, const char *text) {
   if (field.empty()) return;
   std::string_view rest(text ? text : "");
@@ -409,6 +397,24 @@ size_t OffsetOfUnits(std::string_view text, int32_t units) {
 }
 
 // ---------------------------------------------------------------- core
+
+// GTK costs a start a good part of its time, so the GTK backend is a module
+// beside the library, loaded only when there is a display to open, and never
+// unloaded: GTK cannot be. Found by the library's own path, not by a search,
+// which a sanitizer's dlopen would make from its own folder.
+std::unique_ptr<BackendImpl> MakeGtkBackend() {
+  const char *display = std::getenv("DISPLAY");
+  if (!display || !*display) return nullptr;
+  Dl_info library;
+  if (!dladdr(reinterpret_cast<void *>(&MakeGtkBackend), &library) || !library.dli_fname) return nullptr;
+  std::string path = library.dli_fname;
+  path.replace(path.find_last_of('/') + 1, std::string::npos, "libTalvenorAppGtk.so");
+  void *module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  if (!module) return nullptr;
+  using Maker = BackendImpl *(*)();
+  auto make = reinterpret_cast<Maker>(dlsym(module, "TalvenorAppGtkBackend"));
+  return std::unique_ptr<BackendImpl>(make ? make() : nullptr);
+}
 
 Backend Start(const StartOptions &options) {
   State &s = state();

@@ -3,6 +3,7 @@
 #ifndef TALVENOR_HOST_INTERNAL_H
 #define TALVENOR_HOST_INTERNAL_H
 
+#include <cstdlib>
 #include <memory>
 #include <span>
 #include <string>
@@ -12,6 +13,10 @@
 
 #include "host.h"
 #include "host_testing.h"
+
+// What the GTK backend, a module the library loads only when a display is
+// used (MakeGtkBackend), calls in the library: exported for it alone.
+#define TVHOSTAPI __attribute__((visibility("default")))
 
 namespace talvenor::host {
 
@@ -273,46 +278,47 @@ std::unique_ptr<BackendImpl> MakeGtkBackend();
 // ---------------------------------------------------------------- the common part
 
 // The running backend, or NULL before Start.
-BackendImpl *Current();
+TVHOSTAPI BackendImpl *Current();
 // Hands an event to the framework; answers the framework's answer.
-int32_t Deliver(Event &event);
+TVHOSTAPI int32_t Deliver(Event &event);
 // Whether the handle still names a live window or view (events may destroy them).
-bool IsLive(const Window *window);
-bool IsLive(const View *view);
+TVHOSTAPI bool IsLive(const Window *window);
+TVHOSTAPI bool IsLive(const View *view);
 // Fills the window and view fields of an event.
-void Address(Event &event, Window *window, View *view);
+TVHOSTAPI void Address(Event &event, Window *window, View *view);
 // Tells the framework that the user or the window manager gave the window a new frame.
-void ReportFrame(Window &window);
+TVHOSTAPI void ReportFrame(Window &window);
 // Fires a timer that came due: the event, then the next due time.
-void FireTimer(Timer &timer);
+TVHOSTAPI void FireTimer(Timer &timer);
 // Hands a control's event to the framework: ControlHit, ControlStep,
 // ValueChanged or ValueDone with their value, part and button.
-void ReportControl(View &view, EventKind kind, int32_t value, int32_t part, uint16_t button, uint16_t qualifiers);
+TVHOSTAPI void ReportControl(View &view, EventKind kind, int32_t value, int32_t part, uint16_t button,
+                             uint16_t qualifiers);
 // The pop-up shown now (its menu NULL when none is).
 const PopUp &PoppedUp();
 // The pop-up `serial` closed: reports the item at `position` of `menu` (the
 // popped-up menu or one of its submenus), or none for a NULL menu, unless
 // that pop-up ended otherwise meanwhile.
-void ReportMenuChoice(uint32_t serial, Menu *menu, int32_t position);
+TVHOSTAPI void ReportMenuChoice(uint32_t serial, Menu *menu, int32_t position);
 // Draws a drawn row of the menu through the framework (MenuItemDraw) on a
 // context whose origin is the row's top left.
-void DrawMenuRow(Menu &menu, int32_t position, cairo_t *cr, bool highlighted);
+TVHOSTAPI void DrawMenuRow(Menu &menu, int32_t position, cairo_t *cr, bool highlighted);
 // Whether `menu` is the popped-up menu or one of the submenus it holds.
 bool InShownMenu(const Menu *menu);
 // Whether the user can choose that item: it exists, shows no submenu and is
 // neither a separator nor disabled.
-bool Choosable(const Menu &menu, int32_t position);
+TVHOSTAPI bool Choosable(const Menu &menu, int32_t position);
 
 // Whether the window shows the menu bar and takes a tool bar.
 bool ShowsMenuBar(const Window &window);
 // A key typed in the window: when it is a served key of an enabled item of
 // the menu bar, the item's Command goes to the framework and the answer is
 // true (the key goes no further).
-bool ServeMenuKey(Window &window, uint32_t character, uint32_t code, uint16_t qualifiers);
+TVHOSTAPI bool ServeMenuKey(Window &window, uint32_t character, uint32_t code, uint16_t qualifiers);
 // Sends Command for a command of the window's menu bar or tool bar.
-void ReportCommand(Window *window, uint32_t command, uint16_t qualifiers);
+TVHOSTAPI void ReportCommand(Window *window, uint32_t command, uint16_t qualifiers);
 // The context-menu key was pressed in the window.
-void ReportContextMenuKey(Window &window);
+TVHOSTAPI void ReportContextMenuKey(Window &window);
 // The text of a menu key as the menu bar shows it ("Ctrl+Shift+S", "F1").
 std::string MenuKeyText(const MenuKey &key);
 
@@ -322,14 +328,27 @@ void FollowApplicationActivity();
 
 // UTF-16 units and the byte offsets of UTF-8 text: the units before a byte
 // offset, and the byte offset after that many units (cut to the text).
-int32_t UnitsBefore(std::string_view text, size_t offset);
-size_t OffsetOfUnits(std::string_view text, int32_t units);
+TVHOSTAPI int32_t UnitsBefore(std::string_view text, size_t offset);
+TVHOSTAPI size_t OffsetOfUnits(std::string_view text, int32_t units);
 
+constexpr int64_t kDoubleClickTime = 400;
+constexpr int32_t kDoubleClickDistance = 5;
 // Counts clicks: a press of the same button near the last one within the
 // double-click time counts one more.
 class ClickCounter {
  public:
-  uint16_t press(uint16_t button, int32_t x, int32_t y, int64_t time);
+  uint16_t press(uint16_t button, int32_t x, int32_t y, int64_t time) {
+    const bool near = std::abs(x - x_) <= kDoubleClickDistance && std::abs(y - y_) <= kDoubleClickDistance;
+    if (button == button_ && near && time - time_ <= kDoubleClickTime && count_ < UINT16_MAX)
+      ++count_;
+    else
+      count_ = 1;
+    button_ = button;
+    x_ = x;
+    y_ = y;
+    time_ = time;
+    return count_;
+  }
 
  private:
   uint16_t button_ = 0;
@@ -337,8 +356,6 @@ class ClickCounter {
   int32_t x_ = 0, y_ = 0;
   int64_t time_ = 0;
 };
-constexpr int64_t kDoubleClickTime = 400;
-constexpr int32_t kDoubleClickDistance = 5;
 
 // Copies text into a field, cut after the last whole UTF-8 character that
 // fits with the zero, and with every byte that does not belong to a valid
@@ -347,15 +364,15 @@ void CopyText(std::span<char> field, const char *text);
 Bounds Intersect(const Bounds &a, const Bounds &b);
 bool IsEmpty(const Bounds &area);
 Bounds BoundsOf(const Rect &rect);
-Size SizeOf(const Bounds &area);
+TVHOSTAPI Size SizeOf(const Bounds &area);
 // Window content size from the frame and the decorations.
-Size ContentSize(const Window &window);
+TVHOSTAPI Size ContentSize(const Window &window);
 // The topmost shown view of a window under a content point, or NULL.
 View *ViewAt(Window &window, int32_t x, int32_t y);
 
 // The key a key of the framework stands for: its character and code made
 // consistent (a code alone gets its control character, and the reverse).
-void CompleteKey(uint32_t &character, uint32_t &code);
+TVHOSTAPI void CompleteKey(uint32_t &character, uint32_t &code);
 
 // Outside commands: closes the port and the signal pipe (Stop).
 void CloseCommandServices();

@@ -2,6 +2,7 @@
 // windows and damage, draw cycles, injected input, the loop levels, and the
 // outside-command port with its checks.
 #include <cairo.h>
+#include <dlfcn.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -162,6 +163,32 @@ TEST(HostStart, WithoutADisplayOrWhenForcedTheMemoryBackendRuns) {
   ScopedVariable forced("TALVENOR_NODISPLAY", "1");
   EXPECT_EQ(host::Start({}), host::Backend::NoDisplay);
   host::Stop();
+}
+
+// GTK, GDK and XTest, which the GTK backend alone uses (cairo brings Xlib in
+// whatever the backend).
+bool GtkLoaded() {
+  for (const char *library : {"libgtk-3.so.0", "libgdk-3.so.0", "libXtst.so.6"})
+    if (dlopen(library, RTLD_NOW | RTLD_NOLOAD)) return true;
+  return false;
+}
+
+// GTK costs every start time: only a display brings it in. The check
+// runs in a process of its own started afresh, so that whatever the other
+// tests (or a display in the shell) loaded counts for nothing.
+TEST(HostStart, AStartWithoutADisplayLoadsNoGtk) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        unsetenv("DISPLAY");
+        const bool atStart = GtkLoaded();
+        const bool started = host::Start({}) == host::Backend::NoDisplay;
+        const bool afterStart = GtkLoaded();
+        host::Stop();
+        std::exit(atStart ? 1 : !started ? 2 : afterStart ? 3 : 0);
+      },
+      ::testing::ExitedWithCode(0), "")
+      << "1: loaded with the library, 2: no backend, 3: loaded by a start without a display";
 }
 
 // Whoever started the layer keeps it while another part of the program starts

@@ -2,6 +2,8 @@
 // the test drivers' options, driven by injected clicks, its printer
 // settings files through the desktop's file dialog answered by the test,
 // and the page-setup and print dialogs answered in the user's place.
+#include <dlfcn.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -319,15 +321,29 @@ TEST_F(PrintRequesterTest, AcceptedDialogsAnswerWhatWasChosen) {
   TVD_FreePrintSetup(setup);
 }
 
+bool GtkLoaded() { return dlopen("libgtk-3.so.0", RTLD_NOW | RTLD_NOLOAD) != nullptr; }
+
 // Without a display, and with no test answering, the desktop's dialogs
-// cannot be shown: they answer as if cancelled and nothing changes.
+// cannot be shown: they answer as if cancelled and nothing changes. Nor do
+// they bring GTK in, which only a display does.
 TEST_F(PrintRequesterTest, DialogsAnswerAsCancelled) {
+  const bool gtkBefore = GtkLoaded();
   TVD_PrintSetup *setup = TVD_LoadPrintSetup(display, nullptr, 0);
   ASSERT_NE(setup, nullptr);
   EXPECT_EQ(TVD_PrintSetupRequester(display, PRTTAG_PrintSetup, setup, TAG_END), 0);
   EXPECT_STREQ(display->printsetup.drivername, "Bitmap");
   EXPECT_EQ(TVD_PrintRequester(display, PRTTAG_PrintSetup, setup, PRTTAG_LastPage, 7, TAG_END), nullptr);
   TVD_FreePrintSetup(setup);
+  if (!gtkBefore) {
+    EXPECT_FALSE(GtkLoaded()) << "the dialogs loaded GTK without a display";
+  }
+}
+
+// The dialogs' GTK is a module of their own: linking the library does not
+// load GTK (checked in a process started afresh).
+TEST(PrintDialogModule, TheLibraryLoadsNoGtkOfItsOwn) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(GtkLoaded() ? 1 : 0), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
