@@ -317,8 +317,6 @@ struct VLMFileLink {
 #define OBJATTR_FrameColumns 0x80000042u /* {int16 count, int32 gutter} */
 #define OBJATTR_Kind 0x80000047u
 #define OBJATTR_DisplayBBox 0x80000048u
-#define OBJATTR_Name 0x80000029u        /* path objects: VStr * */
-#define OBJATTR_Description 0x8000002Au /* path objects: VStr * */
 #define OBJATTR_BaseSize 0x80000049u /* groups and compounds: {int32 width, int32 height} */
 #define OBJATTR_CoordBox 0x8000004Au
 #define OBJATTR_Locked 0x8000004Bu
@@ -344,11 +342,6 @@ struct VLMFileLink {
 #define OBJATTR_ArcAngles 0x80000068u       /* ellipses: {int32 begin, int32 end}, thousandths of a degree */
 #define OBJATTR_GridCorners 0x80000069u     /* grids: {COORD x, y} of P1 to P4 */
 #define OBJATTR_GridDivisions 0x8000006Au   /* grids: {uint16 columns, uint16 rows}, at most 9,999 */
-#define OBJATTR_PolygonShape 0x8000006Bu           /* polygons: 0 NORMAL, 1 STAR, 2 PUFFY, 3 SCALLOP, 4 WAVY, 5 GEAR */
-#define OBJATTR_PolygonSides 0x8000006Cu           /* polygons: the side count (get: 16-bit) */
-#define OBJATTR_PolygonOffset 0x8000006Du          /* polygons: thousandths of a degree (get: 32-bit) */
-#define OBJATTR_PolygonDeflection 0x8000006Eu      /* polygons: hundredths of a per cent (get: 16-bit) */
-#define OBJATTR_PolygonAngleDeflection 0x8000006Fu /* polygons: hundredths of a per cent (get: 16-bit) */
 #define OBJATTR_CornerIndex 0x80000070u     /* boxes: the corner the corner tags after it read or write */
 #define OBJATTR_Standoffs 0x80000089u
 #define OBJATTR_ArticleNumber 0x80000096u
@@ -363,5 +356,14 @@ struct VLMFileLink {
 #define OBJATTR_VUnits 0x8000012Eu
 #define OBJATTR_RUnits 0x8000012Fu
 #define OBJATTR_TUnits 0x80000130u
+
+/* Object tags of polygons and path objects. */
+#define OBJATTR_Name 0x80000029u                   /* path objects: VStr * */
+#define OBJATTR_Description 0x8000002Au            /* path objects: VStr * */
+#define OBJATTR_PolygonShape 0x8000006Bu           /* polygons: 0 NORMAL, 1 STAR, 2 PUFFY, 3 SCALLOP, 4 WAVY, 5 GEAR */
+#define OBJATTR_PolygonSides 0x8000006Cu           /* polygons: the side count (get: 16-bit) */
+#define OBJATTR_PolygonOffset 0x8000006Du          /* polygons: thousandths of a degree (get: 32-bit) */
+#define OBJATTR_PolygonDeflection 0x8000006Eu      /* polygons: hundredths of a per cent (get: 16-bit) */
+#define OBJATTR_PolygonAngleDeflection 0x8000006Fu /* polygons: hundredths of a per cent (get: 16-bit) */
 
 #endif

@@ -315,10 +315,10 @@ uint8_t *getsubpathlastseg(uint8_t *start, uint8_t *end);
  * offset, scale and angles; the object owns its path. */
 struct PathObj {
   struct Object object;
-  struct CBBox frame;             /* parent coordinates before the rotation, as given */
-  COORD contentwidth, contentheight; /* the content at 100 % */
-  COORD contentoffset[2];         /* the content origin from the frame's top-left */
-  int16_t contentscale[2];        /* h, v: tenths of a per cent (1000 = 100 %) */
+  struct CBBox frame;                 /* parent coordinates before the rotation, as given */
+  COORD contentwidth, contentheight;  /* the content at 100 % */
+  COORD contentoffset[2];             /* the content origin from the frame's top-left */
+  int16_t contentscale[2];            /* h, v: tenths of a per cent (1000 = 100 %) */
   int32_t contentslant, contenttwist; /* thousandths of a degree */
   struct VStr64 name;
   struct VStr256 description;

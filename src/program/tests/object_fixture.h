@@ -136,11 +136,12 @@ class ObjectTest : public ProgramTest {
       uint16_t type = 0;
       std::memcpy(&type, data + at, sizeof type);
       type &= TVD_PATH_TYPEMASK;
-      const uint32_t size = type == TVD_PATH_CURVETO    ? TVD_PATH_CURVESIZE
+      const uint32_t size = type == TVD_PATH_CURVETO     ? TVD_PATH_CURVESIZE
                             : type == TVD_PATH_CLOSEPATH ? TVD_PATH_CLOSESIZE
                                                          : TVD_PATH_POINTSIZE;
-      PathElement element{type, std::vector<double>((size - 4) / sizeof(double))};
-      if (size > TVD_PATH_CLOSESIZE) std::memcpy(element.xy.data(), data + at + 4, size - 4);
+      const uint32_t coords = size > TVD_PATH_CLOSESIZE ? size - 4 : 0;
+      PathElement element{type, std::vector<double>(coords / sizeof(double))};
+      if (coords) std::memcpy(element.xy.data(), data + at + 4, coords);
       out.push_back(element);
       at += size;
     }
