@@ -373,4 +373,13 @@ struct VLMFileLink {
 #define OBJATTR_RUnits 0x8000012Fu
 #define OBJATTR_TUnits 0x80000130u
 
+/* Object tags of polygons and path objects. */
+#define OBJATTR_Name 0x80000029u                   /* path objects: VStr * */
+#define OBJATTR_Description 0x8000002Au            /* path objects: VStr * */
+#define OBJATTR_PolygonShape 0x8000006Bu           /* polygons: 0 NORMAL, 1 STAR, 2 PUFFY, 3 SCALLOP, 4 WAVY, 5 GEAR */
+#define OBJATTR_PolygonSides 0x8000006Cu           /* polygons: the side count (get: 16-bit) */
+#define OBJATTR_PolygonOffset 0x8000006Du          /* polygons: thousandths of a degree (get: 32-bit) */
+#define OBJATTR_PolygonDeflection 0x8000006Eu      /* polygons: hundredths of a per cent (get: 16-bit) */
+#define OBJATTR_PolygonAngleDeflection 0x8000006Fu /* polygons: hundredths of a per cent (get: 16-bit) */
+
 #endif

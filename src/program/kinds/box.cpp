@@ -15,7 +15,6 @@
 #include "kinds/kinds.h"
 #include "objects/objects.h"
 #include "paint/paint.h"
-#include "windows/windows.h"
 
 using namespace talvenor::vlm;
 
@@ -26,9 +25,7 @@ constexpr uint32_t kHandleModes = 0x18E;
 constexpr uint32_t kLastToolMode = 8;
 // View flags of outputs, read as a signed 16-bit word: wire frame is its
 // sign bit.
-constexpr int16_t kOutlines = 0x10;
 // The hit-test mode that takes the outline only.
-constexpr uint32_t kTestOutline = 2;
 constexpr uint16_t kRecompose = 3;
 constexpr int16_t kOnlyWhenWrapping = 1;
 
@@ -43,9 +40,6 @@ constexpr int32_t kAllCorners = -1;
 constexpr int32_t kEast = 0, kNorth = 90000, kWest = 180000, kSouth = 270000;
 
 Box &boxOf(Object *object) { return *reinterpret_cast<Box *>(object); }
-
-const TM2D *mapOf(const TagItem *tags) { return reinterpret_cast<const TM2D *>(tagData(tags, OBJTAG_TM2D)); }
-TVD_Output *outputOf(const TagItem *tags) { return reinterpret_cast<TVD_Output *>(tagData(tags, OBJTAG_Output)); }
 
 struct Point {
   COORD x, y;
@@ -194,13 +188,6 @@ int32_t bound_BOX(Object *object, const TagItem *tags) {
   return boundRect(*object, rectOf(boxOf(object)), map, VLM_GetStrokeWeight(object, 0));
 }
 
-// The outline alone is tested in mode 2, and in mode 0 (ranges) for a box
-// stroked and not filled; then the probe reaches half the stroke further.
-bool testsOutline(const Object &object, const TagItem *tags) {
-  const uint32_t mode = tagData(tags, OBJTAG_Mode) & 0xFF;
-  return mode == kTestOutline || (mode == 0 && (object.flags & (OBFLAG_FILLED | OBFLAG_STROKED)) == OBFLAG_STROKED);
-}
-
 CBBox grownByHalfStroke(Object *object, const CBBox &probe) {
   const COORD reach = VLM_GetStrokeWeight(object, 0) >> 1;
   return {offsetBy(probe.left, -1, reach), offsetBy(probe.top, -1, reach), offsetBy(probe.right, 1, reach),
@@ -212,7 +199,7 @@ CBBox grownByHalfStroke(Object *object, const CBBox &probe) {
 // box is taken by a range only where the range touches its outline; a
 // click (mode 1) takes it anywhere inside.
 int32_t inrange_BOX(Object *object, const TagItem *tags) {
-  return rectInRange(object, tags, fillpath_box, testsOutline(*object, tags));
+  return shapeInRange(object, tags, fillpath_box, fillpath_box);
 }
 
 // A marquee asks every box of a page. A box of four plain corners with one
@@ -259,32 +246,7 @@ int32_t getselection_BOX(Object *object, const TagItem *tags) {
   return 1;
 }
 
-int32_t setoutputtm2d_BOX(Object *object, const TagItem *tags) {
-  TVD_Output *output = outputOf(tags);
-  if (!output) return 0;
-  return TVD_RotateAbout(output, object->angle1, object->angle2, object->centerx, object->centery);
-}
-
 constexpr RectKind kBoxKind{captureundo_box, bound_BOX};
-
-int32_t refresh_BOX(Object *object, const TagItem *tags) {
-  TVD_Output *output = outputOf(tags);
-  if (!output || !beginTurned(output, *object)) return 0;
-  const auto view = static_cast<int16_t>(TVD_GetOutputAttrTag(output, OUTATTR_DisplayFlags));
-  const bool wireFrame = view < 0;
-  const bool frame = (object->flags & OBFLAG_TEXTFRAME) != 0;
-  // The text of a frame lies above its fill and below its stroke.
-  bool done = true;
-  if ((object->flags & OBFLAG_FILLED) && !wireFrame) done = fillOutline(output, object, fillpath_box);
-  done = done && refreshFrameText(object, output, tags);
-  if (done && wireFrame)
-    done = VLM_SetWireFrameStroke(output) && traceOutline(output, object, fillpath_box);
-  else if (done && (object->flags & OBFLAG_STROKED))
-    done = strokeOutline(output, object, fillpath_box);
-  else if (done && frame && (view & kOutlines))
-    done = VLM_SetSolidStroke(output) && traceOutline(output, object, fillpath_box);
-  return endTurned(output, done);
-}
 
 // Feedback: the dashed interface stroke when the sender asks for it, else
 // one-pixel lines in the stroke's dash.
@@ -313,20 +275,13 @@ int32_t topath_BOX(Object *object, const TagItem *tags, bool needsMode) {
   return endTurned(output, fillpath_box(object, output) != 0);
 }
 
-int32_t info_BOX() {
-  DWindow *window = CurDWindow;
-  TV_AlertRequesterA(vlmApp, window ? window->window : nullptr, ALERT_NOTE, programText(STR_OBJECTINFO),
-                     programText(STR_OK), nullptr);
-  return 1;
-}
-
 }  // namespace
 
 uintptr_t objectevent_box(Object *object, uint32_t event, const TagItem *tags) {
   if (!object) return 0;
   switch (event) {
     case OBJEVENT_DUPLICATE: return duplicateKind(object, tags, sizeof(Box));
-    case OBJEVENT_SETOUTPUTTM2D: return setoutputtm2d_BOX(object, tags);
+    case OBJEVENT_SETOUTPUTTM2D: return turnOutput(object, tags);
     case OBJEVENT_BOUND: return bound_BOX(object, tags);
     case OBJEVENT_COORDBBOX: return addRectCorners(object, rectOf(boxOf(object)), tags);
     case OBJEVENT_INRANGE: return inrange_BOX(object, tags);
@@ -337,13 +292,13 @@ uintptr_t objectevent_box(Object *object, uint32_t event, const TagItem *tags) {
     // Only the two stored corners are mapped: under a non-uniform scale of
     // a turned frame the box stays a rectangle in its own frame.
     case OBJEVENT_SCALE: return scaleRect(object, rectOf(boxOf(object)), tags, kBoxKind);
-    case OBJEVENT_REFRESH: return refresh_BOX(object, tags);
+    case OBJEVENT_REFRESH: return refreshShape(object, tags, fillpath_box, fillpath_box);
     case OBJEVENT_OUTLINE: return outline_BOX(object, tags);
     case OBJEVENT_DRAWHANDLES: return drawhandles_BOX(object, tags);
     case OBJEVENT_TOPATH: return topath_BOX(object, tags, true);
     case OBJEVENT_FILLPATH:
     case OBJEVENT_STROKEPATH: return topath_BOX(object, tags, false);
-    case OBJEVENT_INFO: return info_BOX();
+    case OBJEVENT_INFO: return infoNote();
     case OBJEVENT_EDITPALETTE: return editpalette_BOX(object, tags);
     case OBJEVENT_RESIZE: return resize_BOX(object, tags);
     case OBJEVENT_WINMSG: return winmsg_BOX(object, tags);

@@ -40,10 +40,6 @@ constexpr uint32_t kLeftQuote = 0xAB, kRightQuote = 0xBB;
 
 Column &columnOf(Object *object) { return *reinterpret_cast<Column *>(object); }
 
-const TM2D *mapOf(const TagItem *tags) { return reinterpret_cast<const TM2D *>(tagData(tags, OBJTAG_TM2D)); }
-TVD_Output *outputOf(const TagItem *tags) { return reinterpret_cast<TVD_Output *>(tagData(tags, OBJTAG_Output)); }
-UndoCapture *captureOf(const TagItem *tags) { return reinterpret_cast<UndoCapture *>(tagData(tags, OBJTAG_Capture)); }
-
 CornerRect rectOf(Column &column) { return {column.left, column.top, column.right, column.bottom}; }
 
 void setBox(Column &column, const CBBox &box) {

@@ -23,16 +23,11 @@ namespace {
 // Display flags of outputs: wire-frame display is the sign of the 16-bit
 // word; text-frame outlines are shown with this bit.
 constexpr uint16_t kOutlines = 0x10;
-// The hit-test mode that takes outlines only.
-constexpr uint32_t kTestOutline = 2;
 // Refresh bits after creating and dissolving: menus, edit palette, fill
 // and stroke.
 constexpr uint32_t kRefreshCompounded = REFRESH_MENUS | REFRESH_EDITPALETTE | REFRESH_FILLSTROKE;
 constexpr uint32_t kKeyDelete = 0x8000007Fu;
 constexpr uint32_t kKeyBackspace = 0x8000003Eu;
-
-const TM2D *mapOf(const TagItem *tags) { return reinterpret_cast<const TM2D *>(tagData(tags, OBJTAG_TM2D)); }
-TVD_Output *outputOf(const TagItem *tags) { return reinterpret_cast<TVD_Output *>(tagData(tags, OBJTAG_Output)); }
 
 // ------------------------------------------------------------- drawing
 
@@ -78,10 +73,8 @@ uintptr_t inRange(Object *object, const TagItem *tags) {
   const auto *probe = reinterpret_cast<const CBBox *>(tagData(tags, OBJTAG_Box));
   TVD_Output *output = outputOf(tags);
   if (!probe || !output || !group::touches(object, *probe) || !TVD_Newpath(output)) return 0;
-  const uint32_t mode = tagData(tags, OBJTAG_Mode) & 0xFF;
   auto lasso = reinterpret_cast<MHandle>(tagData(tags, OBJTAG_Lasso));
-  const bool outline =
-      mode == kTestOutline || (mode == 0 && (object->flags & (OBFLAG_FILLED | OBFLAG_STROKED)) == OBFLAG_STROKED);
+  const bool outline = testsOutline(*object, tags);
   if (!outline) return addMemberPaths(object, output, OBJEVENT_FILLPATH) && VLM_IsPathInPath(output, probe, lasso);
   if (!addMemberPaths(object, output, OBJEVENT_STROKEPATH)) return 0;
   const COORD reach = VLM_GetStrokeWeight(object, 0) >> 1;

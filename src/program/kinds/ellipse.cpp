@@ -16,7 +16,6 @@
 #include "kinds/kinds.h"
 #include "objects/objects.h"
 #include "paint/paint.h"
-#include "windows/windows.h"
 
 using namespace talvenor::vlm;
 
@@ -27,7 +26,6 @@ namespace {
 constexpr uint32_t kRectHandleModes = 0x18A;
 constexpr uint16_t kReshapeMode = 2;
 constexpr uint32_t kLastToolMode = 8;
-constexpr uint32_t kTestOutline = 2;
 constexpr uint16_t kRecompose = 3;
 constexpr int16_t kOnlyWhenWrapping = 1;
 // The bounds walk the outline in steps of 5 degrees.
@@ -42,10 +40,6 @@ constexpr uint32_t kTypeCount = 3;
 Ellipse &ellipseOf(Object *object) { return *reinterpret_cast<Ellipse *>(object); }
 uint32_t typeOf(const Object *object) { return object->flags & ELLIPSE_TYPEMASK; }
 void setType(Object *object, uint32_t type) { object->flags = (object->flags & ~ELLIPSE_TYPEMASK) | type; }
-
-const TM2D *mapOf(const TagItem *tags) { return reinterpret_cast<const TM2D *>(tagData(tags, OBJTAG_TM2D)); }
-TVD_Output *outputOf(const TagItem *tags) { return reinterpret_cast<TVD_Output *>(tagData(tags, OBJTAG_Output)); }
-UndoCapture *captureOf(const TagItem *tags) { return reinterpret_cast<UndoCapture *>(tagData(tags, OBJTAG_Capture)); }
 
 struct Point {
   COORD x, y;
@@ -219,17 +213,7 @@ int32_t coordbbox_ELLIPSE(Object *object, const TagItem *tags) {
 // ellipse stroked and not filled: an open arc is then taken near its arc
 // only, while a click takes it inside its wedge too.
 int32_t inrange_ELLIPSE(Object *object, const TagItem *tags) {
-  const uint32_t mode = tagData(tags, OBJTAG_Mode) & 0xFF;
-  const bool outline =
-      mode == kTestOutline || (mode == 0 && (object->flags & (OBFLAG_FILLED | OBFLAG_STROKED)) == OBFLAG_STROKED);
-  return rectInRange(object, tags, outline ? strokepath_ellipse : fillpath_ellipse, outline);
-}
-
-int32_t getselection_ELLIPSE(Object *object, const TagItem *tags) {
-  auto *list = reinterpret_cast<List *>(tagData(tags, OBJTAG_Data));
-  if (!list) return 0;
-  if (inrange_ELLIPSE(object, tags)) VLM_AddObjectToOBList(list, object);
-  return 1;
+  return shapeInRange(object, tags, fillpath_ellipse, strokepath_ellipse);
 }
 
 // The centre, display box and rotation centre move; the radii stay.
@@ -278,31 +262,6 @@ int32_t scale_ELLIPSE(Object *object, const TagItem *tags) {
   return bound_ELLIPSE(object, tags);
 }
 
-int32_t setoutputtm2d_ELLIPSE(Object *object, const TagItem *tags) {
-  TVD_Output *output = outputOf(tags);
-  if (!output) return 0;
-  return TVD_RotateAbout(output, object->angle1, object->angle2, object->centerx, object->centery);
-}
-
-int32_t refresh_ELLIPSE(Object *object, const TagItem *tags) {
-  TVD_Output *output = outputOf(tags);
-  if (!output || !beginTurned(output, *object)) return 0;
-  const auto view = static_cast<int16_t>(TVD_GetOutputAttrTag(output, OUTATTR_DisplayFlags));
-  const bool wireFrame = view < 0;
-  const bool frame = (object->flags & OBFLAG_TEXTFRAME) != 0;
-  constexpr int16_t kOutlines = 0x10;
-  bool done = true;
-  if ((object->flags & OBFLAG_FILLED) && !wireFrame) done = fillOutline(output, object, fillpath_ellipse);
-  done = done && refreshFrameText(object, output, tags);
-  if (done && wireFrame)
-    done = VLM_SetWireFrameStroke(output) && traceOutline(output, object, strokepath_ellipse);
-  else if (done && (object->flags & OBFLAG_STROKED))
-    done = strokeOutline(output, object, strokepath_ellipse);
-  else if (done && frame && (view & kOutlines))
-    done = VLM_SetSolidStroke(output) && traceOutline(output, object, strokepath_ellipse);
-  return endTurned(output, done);
-}
-
 int32_t outline_ELLIPSE(Object *object, const TagItem *tags) {
   return outlineFeedback(object, tags, strokepath_ellipse);
 }
@@ -327,12 +286,6 @@ int32_t drawhandles_ELLIPSE(Object *object, const TagItem *tags) {
 
 // Mode 2 asks for the stroke outline; mode 1 for the fill outline, but an
 // unfilled arc answers its open arc.
-int32_t topath_ELLIPSE(Object *object, const TagItem *tags, Outline outline) {
-  TVD_Output *output = outputOf(tags);
-  if (!outline || !output || !beginTurned(output, *object)) return 0;
-  return endTurned(output, outline(object, output) != 0);
-}
-
 Outline askedOutline(Object *object, const TagItem *tags) {
   switch (tagData(tags, OBJTAG_Mode)) {
     case 2: return strokepath_ellipse;
@@ -342,34 +295,27 @@ Outline askedOutline(Object *object, const TagItem *tags) {
   }
 }
 
-int32_t info_ELLIPSE() {
-  DWindow *window = CurDWindow;
-  TV_AlertRequesterA(vlmApp, window ? window->window : nullptr, ALERT_NOTE, programText(STR_OBJECTINFO),
-                     programText(STR_OK), nullptr);
-  return 1;
-}
-
 }  // namespace
 
 uintptr_t objectevent_ellipse(Object *object, uint32_t event, const TagItem *tags) {
   if (!object) return 0;
   switch (event) {
     case OBJEVENT_DUPLICATE: return duplicateKind(object, tags, sizeof(Ellipse));
-    case OBJEVENT_SETOUTPUTTM2D: return setoutputtm2d_ELLIPSE(object, tags);
+    case OBJEVENT_SETOUTPUTTM2D: return turnOutput(object, tags);
     case OBJEVENT_BOUND: return bound_ELLIPSE(object, tags);
     case OBJEVENT_COORDBBOX: return coordbbox_ELLIPSE(object, tags);
     case OBJEVENT_INRANGE: return inrange_ELLIPSE(object, tags);
-    case OBJEVENT_GETSELECTION: return getselection_ELLIPSE(object, tags);
+    case OBJEVENT_GETSELECTION: return selectInRange(object, tags, inrange_ELLIPSE);
     case OBJEVENT_NUDGE: return nudge_ELLIPSE(object, tags);
     case OBJEVENT_ROTATE: return nudge_ELLIPSE(object, tags) ? boundAfter(object, tags, bound_ELLIPSE) : 0;
     case OBJEVENT_SCALE: return scale_ELLIPSE(object, tags);
-    case OBJEVENT_REFRESH: return refresh_ELLIPSE(object, tags);
+    case OBJEVENT_REFRESH: return refreshShape(object, tags, fillpath_ellipse, strokepath_ellipse);
     case OBJEVENT_OUTLINE: return outline_ELLIPSE(object, tags);
     case OBJEVENT_DRAWHANDLES: return drawhandles_ELLIPSE(object, tags);
-    case OBJEVENT_TOPATH: return topath_ELLIPSE(object, tags, askedOutline(object, tags));
-    case OBJEVENT_FILLPATH: return topath_ELLIPSE(object, tags, fillpath_ellipse);
-    case OBJEVENT_STROKEPATH: return topath_ELLIPSE(object, tags, strokepath_ellipse);
-    case OBJEVENT_INFO: return info_ELLIPSE();
+    case OBJEVENT_TOPATH: return outlineOnOutput(object, tags, askedOutline(object, tags));
+    case OBJEVENT_FILLPATH: return outlineOnOutput(object, tags, fillpath_ellipse);
+    case OBJEVENT_STROKEPATH: return outlineOnOutput(object, tags, strokepath_ellipse);
+    case OBJEVENT_INFO: return infoNote();
     case OBJEVENT_LOADED: return boundIfStale(object, tags, bound_ELLIPSE);
     default: return commonKindEvent(object, event, tags);
   }

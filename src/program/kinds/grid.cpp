@@ -23,15 +23,11 @@ namespace {
 constexpr uint32_t kRectHandleModes = 0x18A;
 constexpr uint16_t kReshapeMode = 2;
 constexpr uint32_t kLastToolMode = 8;
-constexpr uint32_t kTestOutline = 2;
 constexpr uint16_t kRecompose = 3;
 constexpr int16_t kOnlyWhenWrapping = 1;
 constexpr int kCorners = 4;
 
 Grid &gridOf(Object *object) { return *reinterpret_cast<Grid *>(object); }
-const TM2D *mapOf(const TagItem *tags) { return reinterpret_cast<const TM2D *>(tagData(tags, OBJTAG_TM2D)); }
-TVD_Output *outputOf(const TagItem *tags) { return reinterpret_cast<TVD_Output *>(tagData(tags, OBJTAG_Output)); }
-UndoCapture *captureOf(const TagItem *tags) { return reinterpret_cast<UndoCapture *>(tagData(tags, OBJTAG_Capture)); }
 
 // A count read as an unsigned 16-bit number, 10,000 and up kept as 9,999.
 uint16_t limitedDivisions(int64_t value) {
@@ -185,17 +181,7 @@ int32_t coordbbox_GRID(Object *object, const TagItem *tags) {
 // A click anywhere inside the quadrilateral takes the grid; a range over
 // an unfilled grid takes it only where it touches a line of the mesh.
 int32_t inrange_GRID(Object *object, const TagItem *tags) {
-  const uint32_t mode = tagData(tags, OBJTAG_Mode) & 0xFF;
-  const bool outline =
-      mode == kTestOutline || (mode == 0 && (object->flags & (OBFLAG_FILLED | OBFLAG_STROKED)) == OBFLAG_STROKED);
-  return rectInRange(object, tags, outline ? strokepath_grid : fillpath_grid, outline);
-}
-
-int32_t getselection_GRID(Object *object, const TagItem *tags) {
-  auto *list = reinterpret_cast<List *>(tagData(tags, OBJTAG_Data));
-  if (!list) return 0;
-  if (inrange_GRID(object, tags)) VLM_AddObjectToOBList(list, object);
-  return 1;
+  return shapeInRange(object, tags, fillpath_grid, strokepath_grid);
 }
 
 int32_t nudge_GRID(Object *object, const TagItem *tags) {
@@ -237,31 +223,6 @@ int32_t scale_GRID(Object *object, const TagItem *tags) {
     TV_InverseApplyTM2D(after, &grid.corners[i][0], &grid.corners[i][1], mapped[i][0], mapped[i][1]);
   TV_FreeTM2D(after);
   return bound_GRID(object, tags);
-}
-
-int32_t setoutputtm2d_GRID(Object *object, const TagItem *tags) {
-  TVD_Output *output = outputOf(tags);
-  if (!output) return 0;
-  return TVD_RotateAbout(output, object->angle1, object->angle2, object->centerx, object->centery);
-}
-
-int32_t refresh_GRID(Object *object, const TagItem *tags) {
-  TVD_Output *output = outputOf(tags);
-  if (!output || !beginTurned(output, *object)) return 0;
-  const auto view = static_cast<int16_t>(TVD_GetOutputAttrTag(output, OUTATTR_DisplayFlags));
-  const bool wireFrame = view < 0;
-  const bool frame = (object->flags & OBFLAG_TEXTFRAME) != 0;
-  constexpr int16_t kOutlines = 0x10;
-  bool done = true;
-  if ((object->flags & OBFLAG_FILLED) && !wireFrame) done = fillOutline(output, object, fillpath_grid);
-  done = done && refreshFrameText(object, output, tags);
-  if (done && wireFrame)
-    done = VLM_SetWireFrameStroke(output) && traceOutline(output, object, strokepath_grid);
-  else if (done && (object->flags & OBFLAG_STROKED))
-    done = strokeOutline(output, object, strokepath_grid);
-  else if (done && frame && (view & kOutlines))
-    done = VLM_SetSolidStroke(output) && traceOutline(output, object, strokepath_grid);
-  return endTurned(output, done);
 }
 
 int32_t outline_GRID(Object *object, const TagItem *tags) { return outlineFeedback(object, tags, strokepath_grid); }
@@ -306,15 +267,15 @@ uintptr_t objectevent_grid(Object *object, uint32_t event, const TagItem *tags) 
   if (!object) return 0;
   switch (event) {
     case OBJEVENT_DUPLICATE: return duplicateKind(object, tags, sizeof(Grid));
-    case OBJEVENT_SETOUTPUTTM2D: return setoutputtm2d_GRID(object, tags);
+    case OBJEVENT_SETOUTPUTTM2D: return turnOutput(object, tags);
     case OBJEVENT_BOUND: return bound_GRID(object, tags);
     case OBJEVENT_COORDBBOX: return coordbbox_GRID(object, tags);
     case OBJEVENT_INRANGE: return inrange_GRID(object, tags);
-    case OBJEVENT_GETSELECTION: return getselection_GRID(object, tags);
+    case OBJEVENT_GETSELECTION: return selectInRange(object, tags, inrange_GRID);
     case OBJEVENT_NUDGE: return nudge_GRID(object, tags);
     case OBJEVENT_ROTATE: return nudge_GRID(object, tags) ? boundAfter(object, tags, bound_GRID) : 0;
     case OBJEVENT_SCALE: return scale_GRID(object, tags);
-    case OBJEVENT_REFRESH: return refresh_GRID(object, tags);
+    case OBJEVENT_REFRESH: return refreshShape(object, tags, fillpath_grid, strokepath_grid);
     case OBJEVENT_OUTLINE: return outline_GRID(object, tags);
     case OBJEVENT_DRAWHANDLES: return drawhandles_GRID(object, tags);
     case OBJEVENT_TOPATH: return topath_GRID(object, tags, askedOutline(tags));

@@ -37,9 +37,6 @@ constexpr uint32_t kKeyBackspace = 0x8000003Eu;
 
 // ------------------------------------------------------------- tags
 
-UndoCapture *captureOf(const TagItem *tags) { return reinterpret_cast<UndoCapture *>(tagData(tags, OBJTAG_Capture)); }
-TVD_Output *outputOf(const TagItem *tags) { return reinterpret_cast<TVD_Output *>(tagData(tags, OBJTAG_Output)); }
-TM2D *mapOf(const TagItem *tags) { return reinterpret_cast<TM2D *>(tagData(tags, OBJTAG_TM2D)); }
 CBBox *boxOf(const TagItem *tags) { return reinterpret_cast<CBBox *>(tagData(tags, OBJTAG_Box)); }
 
 List *membersOf(Object *object) { return groupOf(object).container.objects; }

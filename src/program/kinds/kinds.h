@@ -164,6 +164,187 @@ uintptr_t resize_GRID(struct Object *object, const struct TagItem *tags);
 uintptr_t winmsg_GRID(struct Object *object, const struct TagItem *tags);
 uintptr_t pointgrab_GRID(struct Object *object, const struct TagItem *tags);
 
+/* Polygons: a regular shape inscribed in an ellipse, or a star, scallop,
+ * puffy, wavy or gear shape on its vertices; the shape lives in the flags
+ * word. */
+#define POLYGON_SHAPEMASK 0x000F0000u
+#define POLYGON_NORMAL 0x00000000u
+#define POLYGON_STAR 0x00010000u
+#define POLYGON_SCALLOP 0x00020000u
+#define POLYGON_PUFFY 0x00030000u
+#define POLYGON_WAVY 0x00040000u
+#define POLYGON_GEAR 0x00050000u
+struct Polygon {
+  struct Object object;
+  COORD cx, cy, rx, ry;    /* centre and radii (signed: a negative radius mirrors), before the rotation */
+  uint16_t sides;          /* as stored; drawn as 3 to 99 */
+  int32_t offset;          /* thousandths of a degree the vertices turn, counter-clockwise */
+  uint16_t deflection;     /* hundredths of a per cent: inner points, bulges, gear depth */
+  int16_t angledeflection; /* hundredths of a per cent: inner points and gear flanks turned */
+};
+
+/* The outline the stroke and the fill share, in the polygon's own
+ * coordinates on an output its caller has turned. */
+int32_t fillpath_polygon(struct Object *object, struct TVD_Output *output);
+int32_t captureundo_polygon(struct Object *object, struct UndoCapture *capture);
+int32_t undo_polygon(void *record, int32_t mode, struct UndoCapture *redo);
+int32_t draw_polygon(int32_t count, char **words);
+int32_t edit_polygon(int32_t count, char **words);
+
+/* The interactive events of polygons: information, the edit-palette page,
+ * the resize drag, key messages and the handle under the pointer. */
+uintptr_t info_POLYGON(struct Object *object, const struct TagItem *tags);
+uintptr_t editpalette_POLYGON(struct Object *object, const struct TagItem *tags);
+uintptr_t resize_POLYGON(struct Object *object, const struct TagItem *tags);
+uintptr_t winmsg_POLYGON(struct Object *object, const struct TagItem *tags);
+uintptr_t pointgrab_POLYGON(struct Object *object, const struct TagItem *tags);
+
+/* Object paths: a handle holding a signed 32-bit byte length, the
+ * elements one after another and 4 spare bytes, in the processor's byte
+ * order. An element is a 16-bit type word (type in the low 5 bits, flags
+ * above), a spare word for all but the 2-byte elements, then 32-bit
+ * coordinates, at 2-byte alignment. A point is named by the byte offset of
+ * its element. */
+#define PATH_MOVETO 1     /* 12 bytes: x, y */
+#define PATH_LINETO 2     /* 12 bytes: x, y */
+#define PATH_CURVETO 3    /* 28 bytes: x1, y1, x2, y2, x, y */
+#define PATH_CLOSEPATH 6  /* 2 bytes */
+#define PATH_CLOSECURVE 7 /* 20 bytes: x1, y1, x2, y2 back to the subpath's start */
+#define PATH_ABOVEPATH 13 /* markers of text-effect paths, 2 bytes */
+#define PATH_ONPATH 14
+#define PATH_BELOWPATH 15
+#define PATH_SEPARATOR 17 /* ends one object's outline in a collected path, 2 bytes */
+#define PATH_TYPEMASK 0x1Fu
+#define PATH_SMOOTHJOIN 0x100u /* the anchor at the element's end is smooth */
+#define PATH_RETRACTED1 0x400u /* a curve's first control lies on its start */
+#define PATH_RETRACTED2 0x800u /* a curve's second control lies on its end */
+
+/* Handles: a new empty path (NULL without memory); its byte length (0 for
+ * none); copies (0 or NULL when the destination cannot be resized, which
+ * then keeps its content); appending one path's elements to another. */
+MHandle VLM_CreatePath(void);
+void VLM_FreePath(MHandle path);
+int32_t VLM_GetPathLength(MHandle path);
+int32_t VLM_CopyPathToPath(MHandle dest, MHandle src);
+MHandle VLM_DuplicatePath(MHandle src);
+int32_t VLM_AddPathToPath(MHandle dest, MHandle src);
+/* Element bytes appended as they stand (a plug-in's, a file's); 0, with
+ * the path unchanged, when the last element is cut short or the block
+ * cannot grow. Unknown types pass as 2-byte elements. */
+int32_t VLM_AddPathData(MHandle path, const uint8_t *elements, uint32_t length);
+
+/* Element insertion at a byte offset (past the end appends), the flags
+ * added to the type; the selected point offsets of the entry and of the
+ * object's entry in its document's selection follow. 0, with the path
+ * unchanged, when the block cannot grow; a missing undo record does not
+ * stop the edit. */
+int32_t AddMoveTo(struct Object *object, MHandle path, uint32_t offset, COORD x, COORD y, uint16_t flags,
+                  struct OBEntry *entry, struct UndoCapture *undo);
+int32_t AddLineTo(struct Object *object, MHandle path, uint32_t offset, COORD x, COORD y, uint16_t flags,
+                  struct OBEntry *entry, struct UndoCapture *undo);
+int32_t AddCurveTo(struct Object *object, MHandle path, uint32_t offset, COORD x1, COORD y1, COORD x2, COORD y2,
+                   COORD x, COORD y, uint16_t flags, struct OBEntry *entry, struct UndoCapture *undo);
+int32_t AddCloseCurve(struct Object *object, MHandle path, uint32_t offset, COORD x1, COORD y1, COORD x2, COORD y2,
+                      uint16_t flags, struct OBEntry *entry, struct UndoCapture *undo);
+int32_t AddClosePath(struct Object *object, MHandle path, uint32_t offset, uint16_t flags, struct OBEntry *entry,
+                     struct UndoCapture *undo);
+int32_t AddAbovePath(struct Object *object, MHandle path, uint32_t offset, uint16_t flags, struct OBEntry *entry,
+                     struct UndoCapture *undo);
+int32_t AddOnPath(struct Object *object, MHandle path, uint32_t offset, uint16_t flags, struct OBEntry *entry,
+                  struct UndoCapture *undo);
+int32_t AddBelowPath(struct Object *object, MHandle path, uint32_t offset, uint16_t flags, struct OBEntry *entry,
+                     struct UndoCapture *undo);
+int32_t AddSeparator(struct Object *object, MHandle path, uint32_t offset, uint16_t flags, struct OBEntry *entry,
+                     struct UndoCapture *undo);
+
+/* A gap opened (its bytes left as they were) or bytes removed; 0 when the
+ * block cannot grow or the bytes are not all in the path. Selected point
+ * offsets at or after the offset move by the change; a point whose element
+ * went loses its kind (0) and stays at the offset. */
+int32_t rawaddpoint(struct Object *object, MHandle path, uint32_t offset, uint32_t size, struct OBEntry *entry,
+                    struct UndoCapture *undo);
+int32_t rawdeletepoint(struct Object *object, MHandle path, uint32_t offset, uint32_t size, struct OBEntry *entry,
+                       struct UndoCapture *undo);
+int32_t adjust_pointoffsets(struct Object *object, uint32_t offset, int32_t delta, struct OBEntry *entry);
+
+/* The four undo records of paths: the whole path, an insertion, a removal
+ * and a replacement of bytes (1 without a capture; 0 when no record could
+ * be made). */
+int32_t captureundo_path(MHandle path, struct UndoCapture *undo);
+int32_t captureundo_pathadd(struct Object *object, MHandle path, uint32_t offset, uint32_t size,
+                            struct UndoCapture *undo);
+int32_t captureundo_pathdelete(struct Object *object, MHandle path, uint32_t offset, uint32_t size,
+                               struct UndoCapture *undo);
+int32_t captureundo_pathreplace(struct Object *object, MHandle path, uint32_t offset, uint32_t size,
+                                struct UndoCapture *undo);
+int32_t undo_path(void *record, int32_t mode, struct UndoCapture *redo);
+int32_t undo_pathadd(void *record, int32_t mode, struct UndoCapture *redo);
+int32_t undo_pathdelete(void *record, int32_t mode, struct UndoCapture *redo);
+int32_t undo_pathreplace(void *record, int32_t mode, struct UndoCapture *redo);
+
+/* The script builder: MOVETO x y, LINETO x y, CURVETO x1 y1 x2 y2 x y,
+ * CLOSECURVE x1 y1 x2 y2 and CLOSEPATH clauses from word 1, each maybe
+ * followed by SMOOTHJOIN, appended, inserted AFTER the counted element n,
+ * or extending the subpath BEFORE it backwards; points are page
+ * coordinates mapped through the inverse of tm. 0 when an element cannot
+ * be inserted (the elements before it stay). The reader: one sub-array per
+ * moveto, lineto, curveto, closepath and closecurve (TYPE, then CX1 CY1
+ * CX2 CY2 of curves, then X Y), the number of them in count. */
+int32_t VLM_AddPointCV(struct Object *object, MHandle path, const TM2D *tm, int32_t count, char **words,
+                       struct UndoCapture *undo);
+int32_t VLM_GetPathPoints(MHandle path, const TM2D *tm, struct MacroArray *array, int32_t *count);
+
+/* Walking a locked path's elements: an element's size by its type (any
+ * unknown type counts as 2 bytes), its type word and coordinates read at
+ * any alignment, whether a whole element lies before the end, the next
+ * element (the end when the one at hand is cut short), whether a type is
+ * one that commands count, the last moveto from start before end (NULL for
+ * none), and the last element of the subpath whose moveto is at start (its
+ * closing element, else its last segment; start for none). */
+uint32_t pathElementSize(uint16_t type);
+uint16_t pathElementType(const uint8_t *at);
+COORD pathCoord(const uint8_t *at, uint32_t index);
+void setPathCoord(uint8_t *at, uint32_t index, COORD value);
+bool wholePathElement(const uint8_t *at, const uint8_t *end);
+const uint8_t *nextPathElement(const uint8_t *at, const uint8_t *end);
+bool countedPathElement(uint16_t type);
+uint8_t *getprevmvto(uint8_t *start, uint8_t *end);
+uint8_t *getsubpathlastseg(uint8_t *start, uint8_t *end);
+
+/* Path objects: one object path placed into a frame box by a content
+ * offset, scale and angles; the object owns its path. */
+struct PathObj {
+  struct Object object;
+  struct CBBox frame;                 /* parent coordinates before the rotation, as given */
+  COORD contentwidth, contentheight;  /* the content at 100 % */
+  COORD contentoffset[2];             /* the content origin from the frame's top-left */
+  int16_t contentscale[2];            /* h, v: tenths of a per cent (1000 = 100 %) */
+  int32_t contentslant, contenttwist; /* thousandths of a degree */
+  struct VStr64 name;
+  struct VStr256 description;
+  MHandle path;
+};
+
+/* The drawing content map after `outer` (NULL: alone): the frame's corner,
+ * the scale, the offset (scaled), the content angles; NULL without memory.
+ * The caller frees it. */
+TM2D *pathContentMap(struct Object *object, const TM2D *outer);
+/* The frame fitted to the path (unframed) and the path moved to the content
+ * origin, the shape kept where it shows; 0 when the undo record fails. */
+int32_t fix_PATH(struct Object *object, struct UndoCapture *capture);
+/* The path through the content map, in the object's own coordinates on an
+ * output its caller has turned; segments before any moveto pass. */
+int32_t fillpath_path(struct Object *object, struct TVD_Output *output);
+int32_t captureundo_pathobj(struct Object *object, struct UndoCapture *capture);
+int32_t undo_pathobj(void *record, int32_t mode, struct UndoCapture *redo);
+int32_t undo_deletepathobj(void *record, int32_t mode, struct UndoCapture *redo);
+int32_t undo_createpathobj(void *record, int32_t mode, struct UndoCapture *redo);
+int32_t create_path(int32_t count, char **words);
+int32_t draw_spiral(int32_t count, char **words);
+int32_t add_point(int32_t count, char **words);
+int32_t close_path(int32_t count, char **words);
+int32_t get_pathpoints(int32_t count, char **words);
+
 /* Text columns: a rectangular text frame whose container gives its
  * columns. */
 struct Column {

@@ -12,7 +12,6 @@
 #include "kinds/kinds.h"
 #include "objects/objects.h"
 #include "paint/paint.h"
-#include "windows/windows.h"
 
 using namespace talvenor::vlm;
 
@@ -26,9 +25,6 @@ constexpr int16_t kOnlyWhenWrapping = 1;
 
 Line &lineOf(Object *object) { return *reinterpret_cast<Line *>(object); }
 CornerRect rectOf(Line &line) { return {line.x1, line.y1, line.x2, line.y2}; }
-
-const TM2D *mapOf(const TagItem *tags) { return reinterpret_cast<const TM2D *>(tagData(tags, OBJTAG_TM2D)); }
-TVD_Output *outputOf(const TagItem *tags) { return reinterpret_cast<TVD_Output *>(tagData(tags, OBJTAG_Output)); }
 
 struct LineRecord {
   Object *object;
@@ -84,19 +80,6 @@ int32_t bound_LINE(Object *object, const TagItem *tags) {
 // A line is hit only near its segment, whatever the mode asks.
 int32_t inrange_LINE(Object *object, const TagItem *tags) { return rectInRange(object, tags, strokepath_line, true); }
 
-int32_t getselection_LINE(Object *object, const TagItem *tags) {
-  auto *list = reinterpret_cast<List *>(tagData(tags, OBJTAG_Data));
-  if (!list) return 0;
-  if (inrange_LINE(object, tags)) VLM_AddObjectToOBList(list, object);
-  return 1;
-}
-
-int32_t setoutputtm2d_LINE(Object *object, const TagItem *tags) {
-  TVD_Output *output = outputOf(tags);
-  if (!output) return 0;
-  return TVD_RotateAbout(output, object->angle1, object->angle2, object->centerx, object->centery);
-}
-
 constexpr RectKind kLineKind{captureundo_line, bound_LINE};
 
 int32_t refresh_LINE(Object *object, const TagItem *tags) {
@@ -133,13 +116,6 @@ int32_t topath_LINE(Object *object, const TagItem *tags, bool needsMode) {
   return endTurned(output, strokepath_line(object, output) != 0);
 }
 
-int32_t info_LINE() {
-  DWindow *window = CurDWindow;
-  TV_AlertRequesterA(vlmApp, window ? window->window : nullptr, ALERT_NOTE, programText(STR_OBJECTINFO),
-                     programText(STR_OK), nullptr);
-  return 1;
-}
-
 }  // namespace
 
 uintptr_t objectevent_line(Object *object, uint32_t event, const TagItem *tags) {
@@ -147,11 +123,11 @@ uintptr_t objectevent_line(Object *object, uint32_t event, const TagItem *tags) 
   switch (event) {
     case OBJEVENT_COLORLIST: return VLM_BuildColorListFS(object, tags, OBFLAG_STROKED);
     case OBJEVENT_DUPLICATE: return duplicateKind(object, tags, sizeof(Line));
-    case OBJEVENT_SETOUTPUTTM2D: return setoutputtm2d_LINE(object, tags);
+    case OBJEVENT_SETOUTPUTTM2D: return turnOutput(object, tags);
     case OBJEVENT_BOUND: return bound_LINE(object, tags);
     case OBJEVENT_COORDBBOX: return addRectCorners(object, rectOf(lineOf(object)), tags);
     case OBJEVENT_INRANGE: return inrange_LINE(object, tags);
-    case OBJEVENT_GETSELECTION: return getselection_LINE(object, tags);
+    case OBJEVENT_GETSELECTION: return selectInRange(object, tags, inrange_LINE);
     case OBJEVENT_ROTATE: return rotateRect(object, rectOf(lineOf(object)), tags, kLineKind, false);
     case OBJEVENT_NUDGE: return nudgeRect(object, rectOf(lineOf(object)), tags, kLineKind, true);
     case OBJEVENT_SCALE: return scaleRect(object, rectOf(lineOf(object)), tags, kLineKind);
@@ -163,7 +139,7 @@ uintptr_t objectevent_line(Object *object, uint32_t event, const TagItem *tags) 
     case OBJEVENT_TOPATH: return topath_LINE(object, tags, true);
     case OBJEVENT_FILLPATH:
     case OBJEVENT_STROKEPATH: return topath_LINE(object, tags, false);
-    case OBJEVENT_INFO: return info_LINE();
+    case OBJEVENT_INFO: return infoNote();
     case OBJEVENT_EDITPALETTE: return editpalette_LINE(object, tags);
     case OBJEVENT_RESIZE: return resize_LINE(object, tags);
     case OBJEVENT_WINMSG: return winmsg_LINE(object, tags);

@@ -53,10 +53,6 @@ const ObjectKindRow *kindRow(int16_t kind) {
 
 bool isTextFrame(const Object *object) { return (object->flags & OBFLAG_TEXTFRAME) != 0; }
 
-UndoCapture *captureOf(const TagItem *tags) { return reinterpret_cast<UndoCapture *>(tagData(tags, OBJTAG_Capture)); }
-
-TVD_Output *outputOf(const TagItem *tags) { return reinterpret_cast<TVD_Output *>(tagData(tags, OBJTAG_Output)); }
-
 // The width of the object's unrotated geometry, as its kind measures it.
 COORD geometryWidth(Object *object) {
   CBBox box;

@@ -14,9 +14,11 @@
 #include "objects/objects.h"
 #include "paint/paint.h"
 #include "text/text.h"
+#include "windows/windows.h"
 
 using talvenor::vlm::addCommand;
 using talvenor::vlm::addVnum;
+using talvenor::vlm::captureOf;
 using talvenor::vlm::ItemBytes;
 using talvenor::vlm::nextTextItem;
 using talvenor::vlm::programText;
@@ -263,8 +265,6 @@ void moveRect(Object &object, const CornerRect &rect, COORD dx, COORD dy, bool c
   object.centery = saturate(int64_t{object.centery} + dy);
 }
 
-UndoCapture *captureOf(const TagItem *tags) { return reinterpret_cast<UndoCapture *>(tagData(tags, OBJTAG_Capture)); }
-
 }  // namespace
 
 int32_t talvenor::vlm::nudgeRect(Object *object, const CornerRect &rect, const TagItem *tags, const RectKind &kind,
@@ -359,6 +359,63 @@ bool talvenor::vlm::traceOutline(TVD_Output *output, Object *object, Outline out
 
 bool talvenor::vlm::refreshFrameText(Object *object, TVD_Output *output, const TagItem *tags) {
   return VLM_RefreshContainer(object, output, reinterpret_cast<void *>(tagData(tags, OBJTAG_Region))) != 0;
+}
+
+bool talvenor::vlm::testsOutline(const Object &object, const TagItem *tags) {
+  constexpr uint32_t kTestOutline = 2;
+  const uint32_t mode = tagData(tags, OBJTAG_Mode) & 0xFF;
+  return mode == kTestOutline || (mode == 0 && (object.flags & (OBFLAG_FILLED | OBFLAG_STROKED)) == OBFLAG_STROKED);
+}
+
+int32_t talvenor::vlm::shapeInRange(Object *object, const TagItem *tags, Outline fillpath, Outline strokepath) {
+  const bool outline = testsOutline(*object, tags);
+  return rectInRange(object, tags, outline ? strokepath : fillpath, outline);
+}
+
+int32_t talvenor::vlm::turnOutput(Object *object, const TagItem *tags) {
+  TVD_Output *output = outputOf(tags);
+  if (!output) return 0;
+  return TVD_RotateAbout(output, object->angle1, object->angle2, object->centerx, object->centery);
+}
+
+int32_t talvenor::vlm::refreshShape(Object *object, const TagItem *tags, Outline fillpath, Outline strokepath) {
+  TVD_Output *output = outputOf(tags);
+  if (!output || !beginTurned(output, *object)) return 0;
+  const auto view = static_cast<int16_t>(TVD_GetOutputAttrTag(output, OUTATTR_DisplayFlags));
+  const bool wireFrame = view < 0;
+  const bool frame = (object->flags & OBFLAG_TEXTFRAME) != 0;
+  constexpr int16_t kOutlines = 0x10;
+  // The text of a frame lies above its fill and below its stroke.
+  bool done = true;
+  if ((object->flags & OBFLAG_FILLED) && !wireFrame) done = fillOutline(output, object, fillpath);
+  done = done && refreshFrameText(object, output, tags);
+  if (done && wireFrame)
+    done = VLM_SetWireFrameStroke(output) && traceOutline(output, object, strokepath);
+  else if (done && (object->flags & OBFLAG_STROKED))
+    done = strokeOutline(output, object, strokepath);
+  else if (done && frame && (view & kOutlines))
+    done = VLM_SetSolidStroke(output) && traceOutline(output, object, strokepath);
+  return endTurned(output, done);
+}
+
+int32_t talvenor::vlm::selectInRange(Object *object, const TagItem *tags, KindEvent inrange) {
+  auto *list = tagValue<List *>(tags, OBJTAG_Data);
+  if (!list) return 0;
+  if (inrange(object, tags)) VLM_AddObjectToOBList(list, object);
+  return 1;
+}
+
+int32_t talvenor::vlm::outlineOnOutput(Object *object, const TagItem *tags, Outline outline) {
+  TVD_Output *output = outputOf(tags);
+  if (!outline || !output || !beginTurned(output, *object)) return 0;
+  return endTurned(output, outline(object, output) != 0);
+}
+
+int32_t talvenor::vlm::infoNote() {
+  DWindow *window = CurDWindow;
+  TV_AlertRequesterA(vlmApp, window ? window->window : nullptr, ALERT_NOTE, programText(STR_OBJECTINFO),
+                     programText(STR_OK), nullptr);
+  return 1;
 }
 
 namespace {

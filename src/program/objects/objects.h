@@ -645,6 +645,13 @@ void xorRotationPoint(struct DWindow *window, COORD x, COORD y);
 inline int32_t wrapAngle(int64_t angle) { return static_cast<int32_t>(angle % ANGLE_TURN); }
 // An object, or the object that a reference node made for export names.
 struct Object *objectOfNode(void *node);
+// The map, output and undo capture an event's tags carry; NULL when the
+// tags lack them.
+inline TM2D *mapOf(const struct TagItem *tags) { return tagValue<TM2D *>(tags, OBJTAG_TM2D); }
+inline struct TVD_Output *outputOf(const struct TagItem *tags) { return tagValue<TVD_Output *>(tags, OBJTAG_Output); }
+inline struct UndoCapture *captureOf(const struct TagItem *tags) {
+  return tagValue<UndoCapture *>(tags, OBJTAG_Capture);
+}
 // What the kinds' events share. The map turned by the object's angles
 // about a centre (its own by default) maps the object's unturned
 // geometry; a NULL map gives the turn alone; the caller frees it.
@@ -736,6 +743,12 @@ int32_t rotateRect(struct Object *object, const CornerRect &rect, const struct T
 // scale through the object's turned frame, so that the rectangle stays
 // one in its own frame, and bounded anew.
 int32_t scaleRect(struct Object *object, const CornerRect &rect, const struct TagItem *tags, const RectKind &kind);
+// Whether event 18 tests the outline alone: in mode 2, and in mode 0
+// (ranges) for an object stroked and not filled. A shape's test is then its
+// stroke outline with the probe grown by half the stroke, else its fill
+// outline.
+bool testsOutline(const struct Object &object, const struct TagItem *tags);
+int32_t shapeInRange(struct Object *object, const struct TagItem *tags, Outline fillpath, Outline strokepath);
 // The events every drawn kind answers alike: the colours of its fill and
 // stroke, the tag's callback, the file events it has nothing of its own
 // for, its turn, its display box, its pens and the quick redraw of its
@@ -758,6 +771,20 @@ bool fillOutline(struct TVD_Output *output, struct Object *object, Outline outli
 bool strokeOutline(struct TVD_Output *output, struct Object *object, Outline outline);
 bool traceOutline(struct TVD_Output *output, struct Object *object, Outline outline);
 bool refreshFrameText(struct Object *object, struct TVD_Output *output, const struct TagItem *tags);
+// Event 14 (the output turned by the object's angles about its centre).
+int32_t turnOutput(struct Object *object, const struct TagItem *tags);
+// Event 26 (refresh) of a shape: the fill outline filled, a frame's text,
+// then the stroke outline stroked, traced in wire frame, or traced plainly
+// for a frame that shows its outline.
+int32_t refreshShape(struct Object *object, const struct TagItem *tags, Outline fillpath, Outline strokepath);
+// Event 20 (selection): the object added to the tag's list when the kind's
+// range test takes it.
+int32_t selectInRange(struct Object *object, const struct TagItem *tags, KindEvent inrange);
+// Events 30 to 32: an outline built on the tags' output turned by the
+// object's angles; 0 for no outline.
+int32_t outlineOnOutput(struct Object *object, const struct TagItem *tags, Outline outline);
+// Event 39 (information) of kinds without a dialog of their own: a note.
+int32_t infoNote();
 // Answers that VLM_IsPathInPath (inside) or VLM_IsPathNearPath will give
 // without the outline being built: `settles` is true when a segment that
 // the walk of the outline certainly reaches (device points, as the

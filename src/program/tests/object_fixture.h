@@ -5,6 +5,7 @@
 #ifndef VELLUMET_TESTS_OBJECT_FIXTURE_H
 #define VELLUMET_TESTS_OBJECT_FIXTURE_H
 
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -119,6 +120,33 @@ class ObjectTest : public ProgramTest {
     return objects;
   }
   std::vector<Object *> selected() const { return targetsOf(document->selection); }
+
+  // One element of an output's document path: its type and its points,
+  // x then y (none for a closepath).
+  struct PathElement {
+    int type;
+    std::vector<double> xy;
+    bool operator==(const PathElement &) const = default;
+  };
+  static std::vector<PathElement> pathElements(const TVD_Output *output) {
+    std::vector<PathElement> out;
+    const TVD_Path *path = output->documentpath;
+    const auto *data = static_cast<const uint8_t *>(path->elements->data);
+    for (uint32_t at = 0; at < path->length;) {
+      uint16_t type = 0;
+      std::memcpy(&type, data + at, sizeof type);
+      type &= TVD_PATH_TYPEMASK;
+      const uint32_t size = type == TVD_PATH_CURVETO     ? TVD_PATH_CURVESIZE
+                            : type == TVD_PATH_CLOSEPATH ? TVD_PATH_CLOSESIZE
+                                                         : TVD_PATH_POINTSIZE;
+      const uint32_t coords = size > TVD_PATH_CLOSESIZE ? size - 4 : 0;
+      PathElement element{type, std::vector<double>(coords / sizeof(double))};
+      if (coords) std::memcpy(element.xy.data(), data + at + 4, coords);
+      out.push_back(element);
+      at += size;
+    }
+    return out;
+  }
 
   Document *document = nullptr;
   Page *page1 = nullptr;
