@@ -1152,53 +1152,59 @@ END
 ; its arrows), 44 and 45 the width (46), 50 the track table, 51 the
 ; tracking (52), 54 and 55 the leading (56); 5 applies the fields.
 REQUESTER #3040 L:Characters :'The type of the selected text.'
-HBOX
- TOGGLE #10 L:Paragraph
- TOGGLE #11 L:Characters
- POPUP #20 L:Style
- FONTPOPUP #21 L:Font
- BUTTON #22 L:Fonts
- TOGGLE #30 L:Plain
- TOGGLE #31 L:Bold
- TOGGLE #32 L:Italic
- TOGGLE #33 L:Underline
- TOGGLE #34 L:Outline
- TOGGLE #35 L:Reverse
- TOGGLE #36 L:Shadow
- TOGGLE #37 L:'Small caps'
- TOGGLE #38 L:Superscript
- TOGGLE #39 L:Subscript
- POPUP #40 L:Size
- STRING #41 CHARS#12 W#6
- ARROW #42 UPDOWN
- POPUP #44 L:Width
- STRING #45 CHARS#12 W#6
- ARROW #46 UPDOWN
- POPUP #50 L:Track
- LIST
-  LISTITEM #0 :'-'
-  LISTITEM #1 :None
-  LISTITEM #2 :'Very loose'
-  LISTITEM #3 :Loose
-  LISTITEM #4 :Normal
-  LISTITEM #5 :Tight
-  LISTITEM #6 :'Very tight'
-  LISTITEM #7 :Monospaced
- ENDLIST
- STRING #51 CHARS#12 W#6
- ARROW #52 UPDOWN
- POPUP #54 L:Leading
- LIST
-  LISTITEM #0 :'-'
-  LISTITEM #1 :Automatic
-  LISTITEM #2 :Relative
-  LISTITEM #3 :Fixed
-  LISTITEM #4 :'Local grid'
-  LISTITEM #5 :'Global grid'
- ENDLIST
- STRING #55 CHARS#12 W#6
- ARROW #56 UPDOWN
- BUTTON #5 L:Apply
+VBOX
+ HBOX
+  TOGGLE #10 L:Paragraph
+  TOGGLE #11 L:Characters
+  POPUP #20 L:Style
+  FONTPOPUP #21 L:Font
+  BUTTON #22 L:Fonts
+ END
+ HBOX
+  TOGGLE #30 L:Plain
+  TOGGLE #31 L:Bold
+  TOGGLE #32 L:Italic
+  TOGGLE #33 L:Underline
+  TOGGLE #34 L:Outline
+  TOGGLE #35 L:Reverse
+  TOGGLE #36 L:Shadow
+  TOGGLE #37 L:'Small caps'
+  TOGGLE #38 L:Superscript
+  TOGGLE #39 L:Subscript
+ END
+ HBOX
+  POPUP #40 L:Size
+  STRING #41 CHARS#12 W#6
+  ARROW #42 UPDOWN
+  POPUP #44 L:Width
+  STRING #45 CHARS#12 W#6
+  ARROW #46 UPDOWN
+  POPUP #50 L:Track
+  LIST
+   LISTITEM #0 :'-'
+   LISTITEM #1 :None
+   LISTITEM #2 :'Very loose'
+   LISTITEM #3 :Loose
+   LISTITEM #4 :Normal
+   LISTITEM #5 :Tight
+   LISTITEM #6 :'Very tight'
+   LISTITEM #7 :Monospaced
+  ENDLIST
+  STRING #51 CHARS#12 W#6
+  ARROW #52 UPDOWN
+  POPUP #54 L:Leading
+  LIST
+   LISTITEM #0 :'-'
+   LISTITEM #1 :Automatic
+   LISTITEM #2 :Relative
+   LISTITEM #3 :Fixed
+   LISTITEM #4 :'Local grid'
+   LISTITEM #5 :'Global grid'
+  ENDLIST
+  STRING #55 CHARS#12 W#6
+  ARROW #56 UPDOWN
+  BUTTON #5 L:Apply
+ END
 END
 
 ; The type page of paragraphs: 10 and 11 the switches, 20 the paragraph
@@ -1206,43 +1212,49 @@ END
 ; alignments, 40, 42 and 44 the indents and first line, 50 and 51 the space
 ; before, 52 and 53 the space after; 5 applies the fields.
 REQUESTER #3041 L:Paragraphs :'The paragraphs of the selected text.'
-HBOX
- TOGGLE #10 L:Paragraph
- TOGGLE #11 L:Characters
- POPUP #20 L:Style
- POPUP #22 L:Keep
- LIST
-  LISTITEM #0 :'-'
-  LISTITEM #1 :Off
-  LISTITEM #2 :'Keep paragraph'
-  LISTITEM #3 :'Keep lines'
- ENDLIST
- STRING #23 L:Widows CHARS#4 W#3
- STRING #24 L:Orphans CHARS#4 W#3
- TOGGLE #30 L:Left
- TOGGLE #31 L:Right
- TOGGLE #32 L:Centre
- TOGGLE #33 L:Justify
- STRING #40 L:Left CHARS#12 W#6
- STRING #42 L:Right CHARS#12 W#6
- STRING #44 L:First CHARS#12 W#6
- POPUP #50 L:Before
- LIST
-  LISTITEM #0 :'-'
-  LISTITEM #1 :None
-  LISTITEM #2 :Relative
-  LISTITEM #3 :Fixed
- ENDLIST
- STRING #51 CHARS#12 W#6
- POPUP #52 L:After
- LIST
-  LISTITEM #0 :'-'
-  LISTITEM #1 :None
-  LISTITEM #2 :Relative
-  LISTITEM #3 :Fixed
- ENDLIST
- STRING #53 CHARS#12 W#6
- BUTTON #5 L:Apply
+VBOX
+ HBOX
+  TOGGLE #10 L:Paragraph
+  TOGGLE #11 L:Characters
+  POPUP #20 L:Style
+  POPUP #22 L:Keep
+  LIST
+   LISTITEM #0 :'-'
+   LISTITEM #1 :Off
+   LISTITEM #2 :'Keep paragraph'
+   LISTITEM #3 :'Keep lines'
+  ENDLIST
+  STRING #23 L:Widows CHARS#4 W#3
+  STRING #24 L:Orphans CHARS#4 W#3
+ END
+ HBOX
+  TOGGLE #30 L:Left
+  TOGGLE #31 L:Right
+  TOGGLE #32 L:Centre
+  TOGGLE #33 L:Justify
+  STRING #40 L:Left CHARS#12 W#6
+  STRING #42 L:Right CHARS#12 W#6
+  STRING #44 L:First CHARS#12 W#6
+ END
+ HBOX
+  POPUP #50 L:Before
+  LIST
+   LISTITEM #0 :'-'
+   LISTITEM #1 :None
+   LISTITEM #2 :Relative
+   LISTITEM #3 :Fixed
+  ENDLIST
+  STRING #51 CHARS#12 W#6
+  POPUP #52 L:After
+  LIST
+   LISTITEM #0 :'-'
+   LISTITEM #1 :None
+   LISTITEM #2 :Relative
+   LISTITEM #3 :Fixed
+  ENDLIST
+  STRING #53 CHARS#12 W#6
+  BUTTON #5 L:Apply
+ END
 END
 
 ; The welcome navigator, while no document window is shown: 10 the welcome

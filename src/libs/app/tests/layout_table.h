@@ -132,6 +132,16 @@ inline void describe(const RsrcControl *description, std::map<uint16_t, const Rs
     describe(static_cast<const RsrcControl *>(node), byId);
 }
 
+// Whether a description holds a control that shows something: a
+// requester of spaces alone is a frame its program fills at run time.
+inline bool declaresShown(const RsrcControl *description) {
+  if (!description) return false;
+  if (!TV_FirstNode(description->children)) return description->kind != CTRLKIND_SPACE;
+  for (void *node = TV_FirstNode(description->children); node; node = TV_NextNode(node))
+    if (declaresShown(static_cast<const RsrcControl *>(node))) return true;
+  return false;
+}
+
 // One requester opened: its window, its controls' boxes and what is wrong.
 struct Opened {
   std::string name;
@@ -140,6 +150,7 @@ struct Opened {
   std::vector<Box> boxes;    // every control and label that shows something, in tree order
   std::vector<Box> painted;  // the controls that draw something of their own
   std::vector<std::string> faults;
+  bool declaresShown = true;  // false for a frame its program fills at run time
 };
 
 inline std::string nameOf(const CtrlHandle *control) {
@@ -232,6 +243,7 @@ inline Opened readBack(const std::string &name, WindowHandle *requester, const R
   std::map<uint16_t, const RsrcControl *> byId;
   describe(description.root, byId);
   Opened opened = readTree(name, requester, &byId);
+  opened.declaresShown = declaresShown(description.root);
   const int32_t width = opened.frame.right - opened.frame.left + 1;
   const int32_t height = opened.frame.bottom - opened.frame.top + 1;
   if (width > kScreenWidth || height > kScreenHeight)

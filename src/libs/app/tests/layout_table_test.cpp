@@ -78,7 +78,7 @@ TEST_F(LayoutTableTest, EveryRequesterOfTheTreeFitsTheScreenAndShowsEachControlW
   for (const fs::path &file : layout_table::resourceFiles(tree)) {
     for (const layout_table::Opened &opened : openAll(file, fs::relative(file, tree).string())) {
       EXPECT_TRUE(opened.faults.empty()) << opened.name << faultsOf(opened);
-      EXPECT_FALSE(opened.boxes.empty()) << opened.name << " shows nothing";
+      EXPECT_TRUE(!opened.declaresShown || !opened.boxes.empty()) << opened.name << " shows nothing";
       ++checked;
     }
   }
