@@ -51,6 +51,32 @@ inline uint32_t rgbOf(const uint8_t color[3]) {
   return (uint32_t{color[0]} << 16) | (uint32_t{color[1]} << 8) | color[2];
 }
 
+// The pixels of the page inside the view, less the ruler bands, that
+// differ clearly between the window and the page walk's drawing; `inked`
+// counts the page walk's dark pixels there, so that two blank pages cannot
+// pass for the same text.
+struct Comparison {
+  int64_t compared = 0, differing = 0, inked = 0, inkedOnScreen = 0;
+};
+
+inline Comparison compare(const Picture &picture, const Pixels &drawn, const std::array<int32_t, 4> &page,
+                          const std::array<int32_t, 4> &bands) {
+  Comparison c;
+  const int32_t dx = page[0] - drawn.page[0], dy = page[1] - drawn.page[1];
+  for (int32_t y = std::max(page[1], 0); y < std::min(page[3], picture.height()); ++y)
+    for (int32_t x = std::max(page[0], 0); x < std::min(page[2], picture.width()); ++x) {
+      if (y < bands[1] + bands[3] || x < bands[0] + bands[2]) continue;
+      const int32_t bx = x - dx, by = y - dy;
+      if (bx < 0 || by < 0 || bx >= drawn.width || by >= drawn.height) continue;
+      const uint32_t screen = picture.pixel(x, y), walked = drawn.at(bx, by);
+      ++c.compared;
+      c.differing += differ(screen, walked, 32);
+      c.inked += !differ(walked, 0x000000, 128);
+      c.inkedOnScreen += !differ(screen, 0x000000, 128);
+    }
+  return c;
+}
+
 class ScreenTest : public ProgramTest {
  protected:
   // The program on the display; the GTK tests skip where no X display
@@ -158,6 +184,30 @@ class ScreenTest : public ProgramTest {
   static std::array<int32_t, 4> pageInView(DWindow *window) {
     VLM_SetDWindowTM2D(window);
     return pageIn(window->output, window->currentpage);
+  }
+
+  // The window's view, saved under `name`, shows its page as the page walk
+  // draws it: at most 0.5 % of the page's pixels in the view (the ruler
+  // bands left out) differ by more than 32 of 255, and both show the text.
+  void expectPageWalk(DWindow *window, const std::string &name) {
+    VLM_DamageDWindow(window);
+    settle();
+    const auto picture = shot(window->window, name + ".png");
+    ASSERT_NE(picture, nullptr) << name;
+    const std::array<int32_t, 4> page = pageInView(window);
+    const Pixels drawn = pageWalk(window);
+    ASSERT_EQ(drawn.width, window->viewwidth) << name;
+    save(drawn, name + "_pagewalk.png");
+    int16_t rx = 0, ry = 0;
+    VLM_GetRulerOffset(window, &rx, &ry);
+    const bool rulers = window->flags & DWFLAG_RULERS;
+    const std::array<int32_t, 4> bands{rx, ry, rulers ? gd->rulerwidth : 0, rulers ? gd->rulerheight : 0};
+    const Comparison c = compare(*picture, drawn, page, bands);
+    ASSERT_GT(c.compared, 100000) << name << ": most of the page is in the view";
+    EXPECT_GT(c.inked, 500) << name << ": the page walk draws the text";
+    EXPECT_GT(c.inkedOnScreen, 500) << name << ": the window shows the text";
+    EXPECT_LE(c.differing * 1000, c.compared * 5)
+        << name << ": " << c.differing << " of " << c.compared << " pixels differ by more than 32 of 255";
   }
 
   // The pixels saved as a PNG file beside the screenshots, to look at
