@@ -7,7 +7,6 @@
 #include <string>
 
 #include "common/global.h"
-#include "documents/documents.h"
 #include "screen_fixture.h"
 #include "shell/shell.h"
 #include "windows/windows.h"
@@ -29,16 +28,6 @@ class GtkMenuBar : public ScreenTest {
     if (!driver::ChooseMenuBarItem(hostOf(window->window), static_cast<host::Menu *>(menu), position - 1)) return false;
     settle();
     return true;
-  }
-
-  // A window on a document of one empty page, shown, with the menu bar.
-  DWindow *emptyWindow() {
-    Document *document = VLM_TestCreateDocument(1, 0);
-    DWindow *window = document ? VLM_TestOpenDWindow(document, 500, 400, 1000) : nullptr;
-    if (!window) return nullptr;
-    TV_RevealWindow(window->window);
-    runUntil([&] { return driver::WindowOnScreen(hostOf(window->window)); });
-    return window;
   }
 };
 

@@ -21,6 +21,7 @@
 #include "../../../libs/app/tests/gtk/gtk_fixture.h"
 #include "TalvenorDisp.h"
 #include "common/global.h"
+#include "documents/documents.h"
 #include "objects/objects.h"
 #include "print/print.h"
 #include "tests/program_fixture.h"
@@ -86,7 +87,7 @@ class ScreenTest : public ProgramTest {
     // Set up already: the first-run questions are not asked.
     const std::string settings = preferencesFile("Vellumet5");
     std::filesystem::create_directories(std::filesystem::path(settings).parent_path());
-    std::ofstream(settings) << PREFERENCEFILE_HEADER << "\nINSTALLED TRUE\n";
+    std::ofstream(settings) << PREFERENCEFILE_HEADER << "\nINSTALLED TRUE\n" << settingsLines();
     ASSERT_NE(VLM_TestStartProgramOnDisplay(0, nullptr), nullptr);
     if (host::ActiveBackend() != host::Backend::Gtk) GTEST_SKIP() << "no X display: the GTK backend did not start";
   }
@@ -94,6 +95,19 @@ class ScreenTest : public ProgramTest {
   void TearDown() override {
     driver::SetFileDialogAnswerer(nullptr, nullptr);
     ProgramTest::TearDown();
+  }
+
+  // Lines of the settings file the program starts with, after INSTALLED.
+  virtual std::string settingsLines() const { return ""; }
+
+  // A window on a document of one empty page, shown, with the menu bar.
+  DWindow *emptyWindow() {
+    Document *document = VLM_TestCreateDocument(1, 0);
+    DWindow *window = document ? VLM_TestOpenDWindow(document, 500, 400, 1000) : nullptr;
+    if (!window) return nullptr;
+    TV_RevealWindow(window->window);
+    runUntil([&] { return driver::WindowOnScreen(hostOf(window->window)); });
+    return window;
   }
 
   // Runs the loop until `done` holds, for at most `limitMs` of real time.
