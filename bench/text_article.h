@@ -126,14 +126,20 @@ class Stream {
 
 class Program {
  public:
-  Program() {
+  // Without a display, unless `display` asks for the one the environment
+  // names (set up already, so that the first-run questions are not asked);
+  // `words` are the command line's.
+  explicit Program(bool display = false, std::vector<const char *> words = {}) {
     char pattern[] = "/tmp/talvenor-bench-text-XXXXXX";
     root_ = mkdtemp(pattern);
     setenv("XDG_CONFIG_HOME", root_.c_str(), 1);
     setenv("XDG_RUNTIME_DIR", root_.c_str(), 1);
     setenv("TALVENOR_RESOURCES", TALVENOR_RUN_DIR, 0);
-    unsetenv("DISPLAY");
-    if (!VLM_TestStartProgram(0, nullptr)) return;
+    if (!display) unsetenv("DISPLAY");
+    fs::create_directories(root_ / "Vellumet5");
+    std::ofstream(root_ / "Vellumet5" / "Vellumet5.prefs") << PREFERENCEFILE_HEADER << "\nINSTALLED TRUE\n";
+    const auto count = static_cast<int32_t>(words.size());
+    if (!(display ? VLM_TestStartProgramOnDisplay : VLM_TestStartProgram)(count, words.data())) return;
     started_ = true;
     // The font from a folder of the run's own, as the tests load it.
     const fs::path folder = root_ / "fonts";

@@ -14,6 +14,9 @@ extern "C" {
  * nothing is left running). VLM_TestEndProgram takes both down. */
 apphandle VLM_TestStartProgram(int32_t count, const char *const *words);
 void VLM_TestEndProgram(void);
+/* The same on the display the environment names, as the program starts
+ * when it is run on a desktop (without one it starts as above). */
+apphandle VLM_TestStartProgramOnDisplay(int32_t count, const char *const *words);
 
 /* A document of one layout element with one master page (8.5 x 11 in,
  * margins, two columns, grid and the three master-page pages) and the

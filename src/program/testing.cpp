@@ -27,9 +27,12 @@ bool addPages(Document &document, int32_t pages) {
 
 }  // namespace
 
-apphandle VLM_TestStartProgram(int32_t count, const char *const *words) {
+namespace {
+
+apphandle startProgram(bool display, int32_t count, const char *const *words) {
   if (!TV_SystemInit()) return nullptr;
-  std::vector<std::string> arguments{"Vellumet5", "NODISPLAY"};
+  std::vector<std::string> arguments{"Vellumet5"};
+  if (!display) arguments.emplace_back("NODISPLAY");
   for (int32_t i = 0; words && i < count; ++i) arguments.emplace_back(words[i]);
   std::vector<char *> argv;
   for (std::string &argument : arguments) argv.push_back(argument.data());
@@ -38,6 +41,14 @@ apphandle VLM_TestStartProgram(int32_t count, const char *const *words) {
   if (vlmApp && VLMInit()) return vlmApp;
   VLM_TestEndProgram();
   return nullptr;
+}
+
+}  // namespace
+
+apphandle VLM_TestStartProgram(int32_t count, const char *const *words) { return startProgram(false, count, words); }
+
+apphandle VLM_TestStartProgramOnDisplay(int32_t count, const char *const *words) {
+  return startProgram(true, count, words);
 }
 
 void VLM_TestEndProgram(void) {

@@ -1340,9 +1340,12 @@ void LOCAL_control_changedsize(CtrlHandle *control) {
   if (!window) return;
   CtrlHandle *root = mainTree(window);
   if (!root) {
+    // The panels are measured again at the origin, then go back to their
+    // places around the view: left at the origin, a bottom panel would
+    // cover the view's top.
     if (window->kind == WINKIND_DOCUMENT) {
       initscroll(window);
-      resizescroll(window);
+      reposition_window_decorations(window);
     }
     return;
   }

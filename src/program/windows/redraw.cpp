@@ -330,7 +330,9 @@ void VLM_DrawDWindow(DWindow *window, WinMsg *message) {
     TVD_EndStripOutput(window->output, &more);
   } while (drawn && more);
   // A refused draw still closes the tile, so that the next redraw starts
-  // on a clean output.
+  // on a clean output. The tile is copied over what the window showed: in
+  // the multiply mode the page walk leaves, every old mark would stay.
+  TV_SetDrawMode(window->draw, DRAWMODE_NORMAL);
   TVD_EndTileOutput(window->output);
   if (!drawn || window->proofmode) return;
   if (beginTile(*window, true)) {

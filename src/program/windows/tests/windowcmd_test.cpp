@@ -627,3 +627,31 @@ TEST_F(WindowScript, AFrameTheUserGrowsGivesTheWholeNewViewAsDamage) {
   EXPECT_EQ(window->viewheight, height + 50);
   EXPECT_EQ(heldDamage(window), (std::vector<Pixels>{{0, 0, window->viewwidth, window->viewheight}}));
 }
+
+namespace {
+
+// A redraw copies its picture over whatever the window showed: a page
+// drawn white after it was drawn yellow shows white, whatever draw mode the
+// page walk left the window in.
+TEST_F(WindowScript, ARedrawReplacesWhatTheWindowShowedBefore) {
+  auto *host = static_cast<talvenor::host::Window *>(window->window->hostwindow);
+  if (!host) GTEST_SKIP() << "the test window has no host window";
+  window->flags &= ~(DWFLAG_GRID | DWFLAG_GUIDES | DWFLAG_RULERS);
+  TV_RevealWindow(window->window);
+  VLM_SetDWindowTM2D(window);
+  int32_t inside[2] = {0, 0};
+  TVD_ApplyTM2D(window->output, inside, 1828800, 1828800);
+  const uint8_t white[3] = {255, 255, 255};
+  const auto pageShown = [&](const uint8_t(&color)[3]) {
+    std::copy(color, color + 3, gd->pagecolor);
+    window->flags |= DWFLAG_PENS;
+    VLM_DamageDWindow(window);
+    talvenor::host::test::RunUntilIdle();
+    return talvenor::host::test::ReadPixel(host, inside[0], inside[1]) & 0xFFFFFFu;
+  };
+  EXPECT_EQ(pageShown({255, 255, 0}), 0xFFFF00u);
+  EXPECT_EQ(pageShown({255, 255, 255}), 0xFFFFFFu) << "the yellow page is drawn over";
+  std::copy(white, white + 3, gd->pagecolor);
+}
+
+}  // namespace

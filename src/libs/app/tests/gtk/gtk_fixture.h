@@ -72,6 +72,35 @@ class Picture {
   cairo_surface_t *surface_;
 };
 
+// Saves a picture of the window under `name` in the build tree's
+// screenshot folder; answers the file's size, 0 when nothing was saved.
+inline uintmax_t savedScreenshot(talvenor::host::Window *window, const char *name) {
+  const std::filesystem::path folder = TALVENOR_TEST_OUTPUT;
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path shot = folder / name;
+  std::filesystem::remove(shot);
+  if (!talvenor::host::test::SnapshotWindow(window, shot.c_str())) return 0;
+  return std::filesystem::file_size(shot);
+}
+
+// The same for a framework window, whose picture is then compared with
+// its controls: every control that draws something shows pixels of its
+// own inside its allocation, none covers another, and labels and buttons
+// show their texts whole (the layout table's checks of its tree).
+inline uintmax_t checkedScreenshot(const WindowHandle *window, const char *name) {
+  const uintmax_t bytes = savedScreenshot(static_cast<talvenor::host::Window *>(window->hostwindow), name);
+  if (!bytes) return 0;
+  const layout_table::Opened opened = layout_table::readTree(name, window);
+  for (const std::string &fault : opened.faults) ADD_FAILURE() << name << ": " << fault;
+  const Picture picture(std::filesystem::path(TALVENOR_TEST_OUTPUT) / name);
+  EXPECT_TRUE(picture.valid()) << name;
+  if (!picture.valid()) return bytes;
+  const uint32_t background = picture.background();
+  for (const layout_table::Box &box : opened.painted)
+    EXPECT_GT(picture.differing(box.rect, background), 2) << name << ": " << box.what << " shows nothing";
+  return bytes;
+}
+
 class GtkFixture : public testing::Test {
  protected:
   static void SetUpTestSuite() { backend = talvenor::host::Start({}); }
@@ -83,33 +112,11 @@ class GtkFixture : public testing::Test {
                                           &done, limitMs);
   }
 
-  // Saves a picture of the window under `name` in the build tree's
-  // screenshot folder; answers the file's size, 0 when nothing was saved.
   static uintmax_t saveScreenshot(talvenor::host::Window *window, const char *name) {
-    const std::filesystem::path folder = TALVENOR_TEST_OUTPUT;
-    std::filesystem::create_directories(folder);
-    const std::filesystem::path shot = folder / name;
-    std::filesystem::remove(shot);
-    if (!talvenor::host::test::SnapshotWindow(window, shot.c_str())) return 0;
-    return std::filesystem::file_size(shot);
+    return savedScreenshot(window, name);
   }
-
-  // The same for a framework window, whose picture is then compared with
-  // its controls: every control that draws something shows pixels of its
-  // own inside its allocation, none covers another, and labels and buttons
-  // show their texts whole (the layout table's checks of its tree).
   static uintmax_t saveScreenshot(const WindowHandle *window, const char *name) {
-    const uintmax_t bytes = saveScreenshot(static_cast<talvenor::host::Window *>(window->hostwindow), name);
-    if (!bytes) return 0;
-    const layout_table::Opened opened = layout_table::readTree(name, window);
-    for (const std::string &fault : opened.faults) ADD_FAILURE() << name << ": " << fault;
-    const Picture picture(std::filesystem::path(TALVENOR_TEST_OUTPUT) / name);
-    EXPECT_TRUE(picture.valid()) << name;
-    if (!picture.valid()) return bytes;
-    const uint32_t background = picture.background();
-    for (const layout_table::Box &box : opened.painted)
-      EXPECT_GT(picture.differing(box.rect, background), 2) << name << ": " << box.what << " shows nothing";
-    return bytes;
+    return checkedScreenshot(window, name);
   }
 
   static inline talvenor::host::Backend backend = talvenor::host::Backend::None;

@@ -1,0 +1,310 @@
+// A document window redrawn and scrolled, beside cairo drawing the same
+// glyphs, in one run. The page: US Letter with one 6.5 x 9 in frame of the
+// `text` benchmark's seeded paragraphs in 12-point Nimbus Roman, justified
+// and composed; the window 1200 x 900 pixels at 96 dpi with the rulers, the
+// grid and the guides shown.
+//
+//   redraw at 100 % and 400 %   the whole view damaged, then VLM_DrawDWindow;
+//                               and the same with the loop's passes until
+//                               idle after it (on the display: GTK's copy
+//                               to the X server)
+//   cairo at 100 % and 400 %    a 1200 x 900 RGB24 image surface: the
+//                               pasteboard and the page filled, then
+//                               cairo_show_glyphs of the same glyphs at the
+//                               same device points (from the line table, each
+//                               glyph advanced by the face's advance and each
+//                               space by the line's justification)
+//   scrolling at 100 %          60 steps of VLM_MoveDisplay by 30 pixels,
+//                               each with the strip redraw that follows
+//
+// Goals: each redraw no slower than cairo at its zoom, and under 16.7 ms (a
+// frame at 60 Hz); each scrolling step under a quarter of the full redraw
+// and under 16.7 ms. Run it without a display (the default) and once under
+// xvfb-run, where the redraw includes the copy to the X server:
+//   scripts/bench.sh window [--rounds=N]
+//   xvfb-run -a -s '-screen 0 1920x1440x24 -dpi 96' build/release/bench/bench_window --display
+#include <cairo-ft.h>
+#include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "compose/compose.h"
+#include "host_testing.h"
+#include "text/text.h"
+#include "text_article.h"
+#include "windows/windows.h"
+
+namespace {
+
+using namespace talvenor::bench;
+namespace driver = talvenor::host::test;
+
+constexpr uint16_t kWidth = 1200, kHeight = 900, kDpi = 96;
+constexpr int kSteps = 60, kStepPixels = 30;
+constexpr double kFrameMs = 1000.0 / 60;
+
+double milliseconds(std::chrono::steady_clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// The least and the median of a run of times.
+struct Times {
+  std::vector<double> ms;
+  double least() const { return ms.empty() ? 0 : *std::min_element(ms.begin(), ms.end()); }
+  double median() const {
+    std::vector<double> sorted = ms;
+    std::sort(sorted.begin(), sorted.end());
+    return sorted.empty() ? 0 : sorted[sorted.size() / 2];
+  }
+};
+
+template <typename F>
+Times timed(int rounds, F &&action) {
+  Times times;
+  for (int r = 0; r < rounds; ++r) {
+    const auto start = std::chrono::steady_clock::now();
+    action();
+    times.ms.push_back(milliseconds(std::chrono::steady_clock::now() - start));
+  }
+  return times;
+}
+
+// One glyph the peer shows: its index in the face and its device point.
+struct Glyph {
+  unsigned long index;
+  double x, y;
+};
+
+class Bench {
+ public:
+  Bench(Program &program, bool display) : program_(program), display_(display), scene_(1) {
+    if (!scene_.ok() || !scene_.addFrame()) return;
+    Stream text = textStart(program_);
+    for (const auto &p : paragraphsOf(seededWords(200, 800), 200)) text.chars(joined(p)).command(TEXT_NEWPARA, 5);
+    if (!scene_.setText(text.bytes()) || !scene_.compose()) return;
+    window_ = VLM_TestOpenDWindow(scene_.document(), kWidth, kHeight, 1000);
+    if (!window_) return;
+    window_->flags |= DWFLAG_RULERS | DWFLAG_GRID | DWFLAG_GUIDES | DWFLAG_PAGEGUIDES | DWFLAG_RULERGUIDES;
+    TV_RevealWindow(window_->window);
+    driver::RunUntilIdle();
+    ready_ = FT_Init_FreeType(&library_) == 0 && FT_New_Face(library_, kFontFile, 0, &face_) == 0;
+  }
+  ~Bench() {
+    if (window_) VLM_TestCloseDWindow(window_);
+    if (face_) FT_Done_Face(face_);
+    if (library_) FT_Done_FreeType(library_);
+  }
+  Bench(const Bench &) = delete;
+  Bench &operator=(const Bench &) = delete;
+
+  bool ready() const { return ready_ && window_; }
+
+  // The view at `zoom` from the frame's top left corner, less a margin.
+  void show(uint16_t zoom) {
+    window_->zoom = zoom;
+    const COORD perPixel = kInch * 1000 / zoom / kDpi;
+    window_->resolutionx = window_->resolutiony = kDpi;
+    window_->visible = {kLeft - 40 * perPixel, kTop - 40 * perPixel, kLeft + (kWidth - 40) * perPixel,
+                        kTop + (kHeight - 40) * perPixel};
+    window_->flags |= DWFLAG_PENS;
+    redraw();
+  }
+
+  // The whole view damaged and drawn again.
+  void redraw() {
+    VLM_DamageDWindow(window_);
+    VLM_DrawDWindow(window_, nullptr);
+  }
+
+  // The loop's passes until nothing is pending: on the display, GTK's
+  // copy of what was drawn to the X server.
+  static void settle() { driver::RunUntilIdle(); }
+
+  // One step right by kStepPixels, with the strip redraw that follows.
+  void step() {
+    const COORD perPixel = kInch * 1000 / window_->zoom / kDpi;
+    VLM_MoveDisplay(window_, window_->visible.left + kStepPixels * perPixel, window_->visible.top);
+    VLM_DrawDWindow(window_, nullptr);
+  }
+
+  COORD left() const { return window_->visible.left; }
+  void moveBack(COORD left) {
+    VLM_MoveDisplay(window_, left, window_->visible.top);
+    VLM_DrawDWindow(window_, nullptr);
+    settle();
+  }
+
+  // The glyphs of the frame's lines where the window shows them now.
+  std::vector<Glyph> glyphs(double pixelSize) {
+    FT_Set_Char_Size(face_, 0, static_cast<FT_F26Dot6>(pixelSize * 64), 72, 72);
+    std::vector<Glyph> out;
+    Container *container = scene_.container(0);
+    if (!container || container->linecount <= 0) return out;
+    const auto *entries = static_cast<const LineEntry *>(TV_MHLock(container->lines));
+    VLM_SetDWindowTM2D(window_);
+    const double perCoord = pixelSize / (12.0 * kPoint);
+    for (int32_t i = 0; i < container->linecount; ++i) {
+      const LineEntry &e = entries[i];
+      const COORD baseline = e.baseline ? e.baseline : e.linebox.bottom - 3 * kPoint;
+      int32_t start[2] = {0, 0};
+      TVD_ApplyTM2D(window_->output, start, kLeft + e.x, kTop + baseline);
+      double x = start[0];
+      for (char32_t c : charactersOf(e.start, e.end)) {
+        const FT_UInt index = FT_Get_Char_Index(face_, c);
+        out.push_back({index, x, static_cast<double>(start[1])});
+        if (FT_Load_Glyph(face_, index, FT_LOAD_DEFAULT) == 0) x += face_->glyph->advance.x / 64.0;
+        if (c == U' ') x += e.wordextra * perCoord;
+      }
+    }
+    TV_MHUnlock(container->lines);
+    return out;
+  }
+
+  // The page's rectangle in the view now.
+  std::array<int32_t, 4> page() {
+    VLM_SetDWindowTM2D(window_);
+    int32_t a[2] = {0, 0}, b[2] = {0, 0};
+    TVD_ApplyTM2D(window_->output, a, 0, 0);
+    TVD_ApplyTM2D(window_->output, b, kInch * 17 / 2, kInch * 11);
+    return {a[0], a[1], b[0], b[1]};
+  }
+
+  FT_Face face() const { return face_; }
+  bool display() const { return display_; }
+
+ private:
+  std::u32string charactersOf(uint32_t start, uint32_t end) {
+    Container *container = scene_.container(0);
+    const auto *data = static_cast<const uint8_t *>(TV_MHLock(scene_.article()->text));
+    const uint8_t *cursor = data + 4 + container->textstart + start;
+    auto left = static_cast<int32_t>(end - start);
+    std::u32string out;
+    talvenor::vlm::TextItem item;
+    while (talvenor::vlm::nextTextItem(cursor, left, item))
+      if (item.character) out.push_back(static_cast<char32_t>(item.character));
+    TV_MHUnlock(scene_.article()->text);
+    return out;
+  }
+
+  Program &program_;
+  bool display_;
+  Scene scene_;
+  DWindow *window_ = nullptr;
+  FT_Library library_ = nullptr;
+  FT_Face face_ = nullptr;
+  bool ready_ = false;
+};
+
+// The peer's picture of the same view: pasteboard, page and glyphs.
+class CairoPeer {
+ public:
+  explicit CairoPeer(FT_Face face)
+      : surface_(cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight)),
+        font_(cairo_ft_font_face_create_for_ft_face(face, 0)) {}
+  ~CairoPeer() {
+    cairo_font_face_destroy(font_);
+    cairo_surface_destroy(surface_);
+  }
+  CairoPeer(const CairoPeer &) = delete;
+  CairoPeer &operator=(const CairoPeer &) = delete;
+
+  void draw(const std::vector<Glyph> &glyphs, const std::array<int32_t, 4> &page, double pixelSize) {
+    std::vector<cairo_glyph_t> shown;
+    shown.reserve(glyphs.size());
+    for (const Glyph &g : glyphs) shown.push_back({g.index, g.x, g.y});
+    cairo_t *cr = cairo_create(surface_);
+    cairo_set_source_rgb(cr, 0.9, 0.9, 0.9);
+    cairo_paint(cr);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_rectangle(cr, page[0], page[1], page[2] - page[0], page[3] - page[1]);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_set_font_face(cr, font_);
+    cairo_set_font_size(cr, pixelSize);
+    cairo_show_glyphs(cr, shown.data(), static_cast<int>(shown.size()));
+    cairo_destroy(cr);
+    cairo_surface_flush(surface_);
+  }
+
+ private:
+  cairo_surface_t *surface_;
+  cairo_font_face_t *font_;
+};
+
+void report(const char *what, const Times &t) {
+  std::printf("  %-34s least %8.3f ms  median %8.3f ms\n", what, t.least(), t.median());
+}
+
+int run(int rounds, bool display) {
+  Program program(display, {"SCREENDPI=96"});
+  if (!program.ready()) {
+    std::fprintf(stderr, "the program did not start, or %s is missing\n", kFontFile);
+    return 1;
+  }
+  Bench bench(program, display);
+  if (!bench.ready()) {
+    std::fprintf(stderr, "the window or the face could not be made\n");
+    return 1;
+  }
+  std::printf("window: %s, %d x %d at %d dpi, best and median of %d rounds\n",
+              display ? "GTK on the display (with the copy to the X server)" : "no display", kWidth, kHeight, kDpi,
+              rounds);
+  double fullAt100 = 0;
+  for (uint16_t zoom : {uint16_t{1000}, uint16_t{4000}}) {
+    bench.show(zoom);
+    const double pixelSize = 12.0 * kDpi / 72 * zoom / 1000;
+    const std::vector<Glyph> glyphs = bench.glyphs(pixelSize);
+    CairoPeer peer(bench.face());
+    const std::array<int32_t, 4> page = bench.page();
+    // Both sides in turn, round after round.
+    Times ours, shown, theirs;
+    for (int r = 0; r < rounds; ++r) {
+      ours.ms.push_back(timed(1, [&] { bench.redraw(); }).ms[0]);
+      shown.ms.push_back(timed(1, [&] { Bench::settle(); }).ms[0] + ours.ms.back());
+      theirs.ms.push_back(timed(1, [&] { peer.draw(glyphs, page, pixelSize); }).ms[0]);
+    }
+    const std::string name = std::to_string(zoom / 10) + " %";
+    std::printf("zoom %s (%zu glyphs in the view's lines)\n", name.c_str(), glyphs.size());
+    report("Vellumet5 redraw", ours);
+    report("the same and the loop until idle", shown);
+    report("cairo_show_glyphs over the page", theirs);
+    std::printf("  %-34s %.2f (goal 1.0); frame goal 16.7 ms %s\n", "ratio of least times",
+                ours.least() / std::max(theirs.least(), 1e-9), ours.least() < kFrameMs ? "met" : "not met");
+    if (zoom == 1000) fullAt100 = ours.least();
+  }
+  bench.show(1000);
+  const COORD start = bench.left();
+  Times steps;
+  for (int r = 0; r < std::max(1, rounds / 10); ++r) {
+    for (int i = 0; i < kSteps; ++i) {
+      steps.ms.push_back(timed(1, [&] { bench.step(); }).ms[0]);
+      Bench::settle();
+    }
+    bench.moveBack(start);
+  }
+  std::printf("scrolling at 100 %%: %d steps of %d pixels\n", kSteps, kStepPixels);
+  report("step with its strip redraw", steps);
+  const double slowest = *std::max_element(steps.ms.begin(), steps.ms.end());
+  std::printf("  %-34s %.3f ms; median over the full redraw %.2f (goal 0.25); frame goal %s\n", "slowest step", slowest,
+              steps.median() / std::max(fullAt100, 1e-9), steps.median() < kFrameMs ? "met" : "not met");
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  int rounds = 30;
+  bool display = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--rounds=", 9) == 0) rounds = std::max(1, std::atoi(argv[i] + 9));
+    if (std::strcmp(argv[i], "--display") == 0) display = true;
+  }
+  return run(rounds, display);
+}

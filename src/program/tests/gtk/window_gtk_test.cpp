@@ -1,0 +1,56 @@
+// Document windows on the desktop: what the window shows of its page is
+// what the page walk draws of it, and around it lie the border, the
+// pasteboard and the rulers.
+#include "common/global.h"
+#include "screen_fixture.h"
+#include "windows/windows.h"
+
+namespace {
+
+using screen::differ;
+using screen::rgbOf;
+using screen::ScreenTest;
+namespace driver = talvenor::host::test;
+
+TEST_F(ScreenTest, ADocumentWindowShowsItsPageAsThePageWalkDrawsIt) {
+  DWindow *window = documentWithText("Snapshot", 760, 680, 75);
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(runUntil([&] { return driver::WindowOnScreen(hostOf(window->window)); }));
+  window->flags |= DWFLAG_RULERS;
+  expectPageWalk(window, "document_window");
+
+  // Around the page: its border, the pasteboard beyond it and the rulers'
+  // bands, each in its own colour; the page in its own.
+  const auto picture = shot(window->window, "document_window.png");
+  ASSERT_NE(picture, nullptr);
+  EXPECT_GE(picture->width(), window->viewwidth);
+  EXPECT_GE(picture->height(), window->viewheight);
+  const std::array<int32_t, 4> page = pageInView(window);
+  const int32_t middle = (page[1] + page[3]) / 2;
+  bool border = false;
+  for (int32_t x = page[0] - 2; x <= page[0]; ++x)
+    border = border || !differ(picture->pixel(x, middle), rgbOf(gd->pagebordercolor), 24);
+  EXPECT_TRUE(border) << "the page's left edge shows the border colour";
+  const uint32_t paper = picture->pixel(page[0] + 24, middle);
+  EXPECT_FALSE(differ(paper, rgbOf(gd->pagecolor), 8))
+      << std::hex << paper << " against the page colour " << rgbOf(gd->pagecolor);
+  ASSERT_LT(page[2] + 8, window->viewwidth) << "the pasteboard shows right of the page";
+  const int32_t beyond = (page[2] + 4 + window->viewwidth) / 2;
+  EXPECT_FALSE(differ(picture->pixel(beyond, middle), rgbOf(gd->pasteboardcolor), 8))
+      << std::hex << picture->pixel(beyond, middle) << " against " << rgbOf(gd->pasteboardcolor);
+  int16_t rx = 0, ry = 0;
+  VLM_GetRulerOffset(window, &rx, &ry);
+  const talvenor::host::Rect band{page[0], ry, page[2] - page[0], gd->rulerheight};
+  const uint32_t ruler = picture->dominant(band);
+  EXPECT_TRUE(differ(ruler, rgbOf(gd->pasteboardcolor), 8)) << "the ruler band is not pasteboard";
+  EXPECT_GT(picture->differing(band, ruler), 20) << "the ruler shows its ticks";
+  // The window bar sits below the view, never over it.
+  for (void *view : driver::WindowViews(hostOf(window->window))) {
+    driver::ControlState control;
+    if (!driver::ReadControl(static_cast<talvenor::host::View *>(view), control) || !control.visible) continue;
+    if (control.placed.width <= 0 || control.placed.height <= 0) continue;
+    EXPECT_GE(control.placed.y, window->viewheight) << "a control of the window bar covers the view: " << control.text;
+  }
+}
+
+}  // namespace
