@@ -444,16 +444,17 @@ int32_t Rget_region(DWindow *window, WinMsg *message, void *data) {
 
 namespace {
 
-// The message requester's button gives the pick up: the window's hook
-// erases what it shows and ends the pick.
+// The message requester's button gives the pick up: the hook of the
+// pick's window (the requester's user data), current or not, erases what
+// it shows and ends the pick.
 int32_t cancelPick(WinMsg *message) {
   if (!message || message->type != WINMSG_CONTROL || message->id != kCancelPick) return 0;
-  if (DWindow *window = CurDWindow; window && window->dragcallback)
+  if (auto *window = reinterpret_cast<DWindow *>(message->userdata); window && window->dragcallback)
     APP_SendWinMsg(window->window, nullptr, WINMSG_DRAGABORT, 0, 0);
   return 0;
 }
 
-WindowHandle *openPickMessage(const char *message, bool atWindowFrame) {
+WindowHandle *openPickMessage(DWindow *window, const char *message, bool atWindowFrame) {
   if (!message) return nullptr;
   WindowHandle *requester = TV_CreateRequester(vlmApp, REQ_PICKMESSAGE);
   if (!requester) return nullptr;
@@ -461,7 +462,7 @@ WindowHandle *openPickMessage(const char *message, bool atWindowFrame) {
   if (atWindowFrame)
     TV_SetWindowAttr(requester, WINATTR_Left, static_cast<intptr_t>(gd->windowx), WINATTR_Top,
                      static_cast<intptr_t>(gd->windowy), TAG_END);
-  TV_StartRequester(requester, cancelPick, 0);
+  TV_StartRequester(requester, cancelPick, reinterpret_cast<uintptr_t>(window));
   return requester;
 }
 
@@ -469,7 +470,7 @@ WindowHandle *openPickMessage(const char *message, bool atWindowFrame) {
 // rectangle) while every other message is served; true when the pick was
 // completed.
 bool runPick(DWindow *window, Pick &pick, const char *message) {
-  pick.requester = openPickMessage(message, pick.region);
+  pick.requester = openPickMessage(window, message, pick.region);
   window->dragstate = kNothingTaken;
   window->marqueephase = 0;
   window->marqueepattern = kStartPattern;
