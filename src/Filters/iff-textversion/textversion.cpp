@@ -299,6 +299,7 @@ class Version1 {
     static constexpr Part number[] = {Word, Block, Word, Language};
     static constexpr Part revision[] = {Word, Block, Language};
     static constexpr Part dateTime[] = {Word, Block, Block, Language};
+    static_assert(kDateField + 1 == kTimeField, "dates and times share one payload shape");
     std::span<const Part> parts = item.code == kNumberField     ? std::span<const Part>(number)
                                   : item.code == kRevisionField ? std::span<const Part>(revision)
                                                                 : std::span<const Part>(dateTime);

@@ -1002,7 +1002,9 @@ int32_t TV_WinEventHandler(WindowHandle *window) {
   app->flags |= APPFLAG_LOOPRUNNING;
   if (sendpostedmsg(app) == 1) return 1;
   window->inmodalloop = 1;
-  if (!quitting(*app)) runLevel(window);
+  // Without a display and without a test driving the program nobody could
+  // ever end the level: it ends at once.
+  if (!quitting(*app) && host::Attended()) runLevel(window);
   if (quitting(*app)) endAllLevels();  // however the inner loop ended, quitting ends the outer ones too
   return 1;
 }

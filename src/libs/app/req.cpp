@@ -142,6 +142,17 @@ void TV_FreeSubRequester(WindowHandle *requester) { TV_FreeWindow(requester); }
 // ---------------------------------------------------------------------------
 // Running.
 
+// Nobody can answer a requester of a program without a display that no
+// test drives: it answers at once as its cancel button would (its close
+// box when it shows none), and its loop does not wait.
+namespace {
+void answerUnattended(WindowHandle *requester) {
+  uint16_t cancel = controls::CancelControl(requester);
+  if (cancel && TV_GetReqObjAttr(requester, cancel, CTRLATTR_Hidden)) cancel = 0;
+  sendwinmsg(requester, cancel ? WINMSG_CONTROL : WINMSG_CLOSE, cancel, 0, 0);
+}
+}  // namespace
+
 // The requester is held while it runs: a callback that frees it ends the
 // loop, and the answer is then NULL.
 WinMsg *TV_DoRequester(WindowHandle *requester, TV_WinFunc callback, uintptr_t userdata) {
@@ -159,6 +170,7 @@ WinMsg *TV_DoRequester(WindowHandle *requester, TV_WinFunc callback, uintptr_t u
   TV_SetWindowAttr(requester, WINATTR_Callback, callback, WINATTR_UserData, userdata, WINATTR_Open, 1, TAG_END);
   requester->state |= WINSTATE_DOREQUESTER;
   if (requesterHook) requesterHook(requester, requesterHookData);
+  if (!host::Attended()) answerUnattended(requester);
   TV_WinEventHandler(requester);
   requester->state &= ~WINSTATE_DOREQUESTER;
   // What ended the loop is the answer, whatever restoring the requester sends.
@@ -529,6 +541,7 @@ void TV_TestSetAlertAnswer(TV_TestAlertFunc answer, void *data) {
 void TV_TestSetRequesterHook(TV_TestRequesterFunc hook, void *data) {
   requesterHook = hook;
   requesterHookData = data;
+  if (hook) host::NoteDriven(true);
 }
 
 int32_t TV_AlertRequesterA(apphandle app, WindowHandle *window, int32_t type, const char *format, const char *buttons,

@@ -735,6 +735,8 @@ void forgetWindow(WindowHandle *window) {
 // The window's trees go before its host window, their views with them; a
 // tree it lent stays with the pane that holds it.
 void releaseWindow(WindowHandle *window) {
+  // A modal level of the window ends with it: nothing could end it later.
+  if (window->inmodalloop) endWindowLoop(window);
   forgetWindow(window);
   controls::ForgetLender(window);
   for (void **tree : {&window->maintree, &window->topbartree, &window->bottompaneltree, &window->sidepaneltree})

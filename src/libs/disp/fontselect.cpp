@@ -39,6 +39,11 @@ constexpr uint16_t kSampleField = 10;
 // Items of the view pop-up and the strings of table 101 that name them.
 constexpr uint32_t kAllItem = 20, kFavoritesItem = 21, kRecentItem = 22, kMostUsedItem = 23, kCollectionItem = 30;
 constexpr uint16_t kViewStrings[] = {26, 27, 28, 29};
+// The pop-up's fixed items are the font list's views in their order, one
+// string each: an item's view is its distance from kAllItem.
+static_assert(kFavoritesItem - kAllItem == TVD_FONTVIEW_FAVORITES && kRecentItem - kAllItem == TVD_FONTVIEW_RECENT &&
+              kMostUsedItem - kAllItem == TVD_FONTVIEW_MOSTUSED &&
+              kMostUsedItem - kAllItem + 1 == std::size(kViewStrings));
 constexpr char kFavorites[] = "Favorites";
 
 using Work = TVD_FontSelection;

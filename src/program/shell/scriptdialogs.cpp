@@ -17,6 +17,7 @@ using talvenor::vlm::hasKeyword;
 using talvenor::vlm::invalidParameter;
 using talvenor::vlm::invalidParameterLP;
 using talvenor::vlm::keywordValue;
+using talvenor::vlm::windows::EndMouseDragOf;
 
 namespace {
 
@@ -273,10 +274,12 @@ constexpr uint16_t kEditPalettePick = 3016, kPickIcon = 157;
 constexpr uint16_t kCancelPick = 1;
 
 // What a pick keeps beside the window's drag fields: whether the user
-// completed it, and the message requester while it is open.
+// completed it, whether its hook ended (the window may be gone then), and
+// the message requester while it is open.
 struct Pick {
   bool region = false;
   bool completed = false;
+  bool ended = false;
   WindowHandle *requester = nullptr;
 };
 
@@ -363,10 +366,11 @@ bool overView(const DWindow *window, const WinMsg *message) {
   return message->x >= 0 && message->y >= 0 && message->x < window->viewwidth && message->y < window->viewheight;
 }
 
-int32_t endPick(DWindow *window) {
+int32_t endPick(DWindow *window, Pick &pick) {
   TV_SetWindowAttr(window->window, WINATTR_Dragging, 0, TAG_END);
-  EndMouseDrag();
+  EndMouseDragOf(window);
   RefreshFlags |= REFRESH_EDITPALETTE;
+  pick.ended = true;
   return -1;
 }
 
@@ -389,8 +393,8 @@ int32_t Rget_coord(DWindow *window, WinMsg *message, void *data) {
       if (window->dragstate != kPointShown) return 0;
       erasePick(window, pick);
       pick.completed = true;
-      return endPick(window);
-    case WINMSG_DRAGABORT: erasePick(window, pick); return endPick(window);
+      return endPick(window, pick);
+    case WINMSG_DRAGABORT: erasePick(window, pick); return endPick(window, pick);
     case WINMSG_TICK:
       if (overView(window, message)) {
         marchDashes(window, pick);
@@ -424,8 +428,8 @@ int32_t Rget_region(DWindow *window, WinMsg *message, void *data) {
       }
       erasePick(window, pick);
       pick.completed = true;
-      return endPick(window);
-    case WINMSG_DRAGABORT: erasePick(window, pick); return endPick(window);
+      return endPick(window, pick);
+    case WINMSG_DRAGABORT: erasePick(window, pick); return endPick(window, pick);
     case WINMSG_TICK:
       if (window->dragstate == kPointShown) marchDashes(window, pick);
       return 0;
@@ -440,16 +444,17 @@ int32_t Rget_region(DWindow *window, WinMsg *message, void *data) {
 
 namespace {
 
-// The message requester's button gives the pick up: the window's hook
-// erases what it shows and ends the pick.
+// The message requester's button gives the pick up: the hook of the
+// pick's window (the requester's user data), current or not, erases what
+// it shows and ends the pick.
 int32_t cancelPick(WinMsg *message) {
   if (!message || message->type != WINMSG_CONTROL || message->id != kCancelPick) return 0;
-  if (DWindow *window = CurDWindow; window && window->dragcallback)
+  if (auto *window = reinterpret_cast<DWindow *>(message->userdata); window && window->dragcallback)
     APP_SendWinMsg(window->window, nullptr, WINMSG_DRAGABORT, 0, 0);
   return 0;
 }
 
-WindowHandle *openPickMessage(const char *message, bool atWindowFrame) {
+WindowHandle *openPickMessage(DWindow *window, const char *message, bool atWindowFrame) {
   if (!message) return nullptr;
   WindowHandle *requester = TV_CreateRequester(vlmApp, REQ_PICKMESSAGE);
   if (!requester) return nullptr;
@@ -457,7 +462,7 @@ WindowHandle *openPickMessage(const char *message, bool atWindowFrame) {
   if (atWindowFrame)
     TV_SetWindowAttr(requester, WINATTR_Left, static_cast<intptr_t>(gd->windowx), WINATTR_Top,
                      static_cast<intptr_t>(gd->windowy), TAG_END);
-  TV_StartRequester(requester, cancelPick, 0);
+  TV_StartRequester(requester, cancelPick, reinterpret_cast<uintptr_t>(window));
   return requester;
 }
 
@@ -465,7 +470,7 @@ WindowHandle *openPickMessage(const char *message, bool atWindowFrame) {
 // rectangle) while every other message is served; true when the pick was
 // completed.
 bool runPick(DWindow *window, Pick &pick, const char *message) {
-  pick.requester = openPickMessage(message, pick.region);
+  pick.requester = openPickMessage(window, message, pick.region);
   window->dragstate = kNothingTaken;
   window->marqueephase = 0;
   window->marqueepattern = kStartPattern;
@@ -474,12 +479,17 @@ bool runPick(DWindow *window, Pick &pick, const char *message) {
   set_editpalette(kEditPalettePick, kPickIcon, nullptr, nullptr);
   BeginMouseDrag(kPickDragMode, pick.region ? Rget_region : Rget_coord, &pick);
   TV_WinEventHandler(window->window);
-  // The loop also ends when the program quits: the hook goes with it.
-  if (window->dragcallback == Rget_coord || window->dragcallback == Rget_region) endPick(window);
+  // The loop also ends when the program quits, or at once when nobody can
+  // answer: the hook goes with it. A window closed meanwhile ended the
+  // hook (and is gone).
+  if (!pick.ended) endPick(window, pick);
   if (pick.requester) {
     TV_EndRequester(pick.requester);
     TV_FreeRequester(pick.requester);
   }
+  // A cancelled pick is no error, whatever the messages served meanwhile
+  // left.
+  if (!pick.completed) SetError(vlmApp, 0, 0, nullptr);
   return pick.completed;
 }
 

@@ -4,6 +4,7 @@
 #   force   a changed document, then Quit FORCE
 #   font    the document named third, whose text names a font that is not
 #           installed, opened as a user would and with NOSTATUS
+#   dialogs a text, a choice, a point and a region asked of nobody
 # The script then ends with whatever it left open.
 import sys
 
@@ -18,7 +19,16 @@ def note(name, answer):
     report.flush()
 
 
-if mode == "font":
+if mode == "dialogs":
+    note("GETSTRING", GetString("STRING", "start"))
+    note("GETCHOICE", GetChoice("MESSAGE", "Go on?", "BUTTON1", "Yes"))
+    NewDocument("Asked")
+    NewMasterPage("Default", "8.5i", "11i", "SINGLE", "PORTRAIT")
+    note("OPENWINDOW", OpenWindow("Asked"))
+    note("GETCOORD", GetCoord("spot", "MESSAGE", "Click a point"))
+    note("GETREGION", GetRegion("area"))
+    Quit("FORCE")
+elif mode == "font":
     note("OPEN", OpenDocument("FILE", sys.argv[3], "FILTER", "iff-doc"))
     note("OPENQUIET", OpenDocument("FILE", sys.argv[3], "FILTER", "iff-doc", "NOSTATUS"))
 else:

@@ -3,9 +3,10 @@
 # Without a display nobody answers a question: Quit with a changed document
 # fails with the reason instead of leaving the script believing the program
 # ends, Quit FORCE ends it, a document naming a missing font opens with the
-# default substitution, and a STARTUP script that ends leaving documents
-# open ends the program. Each run must end by itself, with status 0, within
-# 20 seconds. Exits 77 when the system has no Python 3 library.
+# default substitution, a text, a choice, a point or a region asked of
+# nobody is cancelled at once, and a STARTUP script that ends leaving
+# documents open ends the program. Each run must end by itself, with
+# status 0, within 20 seconds. Exits 77 when the system has no Python 3 library.
 set -u
 program=$1
 here=$2
@@ -45,6 +46,12 @@ run force
 check "Quit FORCE is reached" 'grep -qx "FORCE" "$work/force.txt"'
 check "Quit FORCE ends the program, status 0 (was $status)" '[ "$status" = 0 ]'
 
+run dialogs
+for asked in GETSTRING GETCHOICE GETCOORD GETREGION; do
+  check "$asked asked of nobody is cancelled at once, without an error" 'grep -qx "$asked 0 0" "$work/dialogs.txt"'
+done
+check "the program asked by nobody ends, status 0 (was $status)" '[ "$status" = 0 ]'
+
 cp "$here/data/missing-font.vlm" "$work/missing-font.vlm"
 run font "$work/missing-font.vlm"
 check "a missing font does not hold the opening" 'grep -qx "OPEN 1 0" "$work/font.txt"'
@@ -53,7 +60,7 @@ check "the missing font is named in the debug output" 'grep -q "^font .* is miss
 check "the program ends after the script, status 0 (was $status)" '[ "$status" = 0 ]'
 
 if [ $failed -ne 0 ]; then
-  for mode in plain force font; do
+  for mode in plain force dialogs font; do
     echo "--- $mode"
     cat "$work/$mode.txt" 2>/dev/null
     grep -v "^Duplicate font" "$work/$mode.log" 2>/dev/null | tail -20

@@ -92,7 +92,7 @@ bool toTool(const MessageRow (&rows)[N], DWindow *window, WinMsg *message) {
 
 void endPageDrag(DWindow *window) {
   TV_SetWindowAttr(window->window, WINATTR_Dragging, 0, TAG_END);
-  EndMouseDrag();
+  EndMouseDragOf(window);
 }
 
 void dragpage_mm(DWindow *window, int32_t x, int32_t y) {
@@ -368,6 +368,20 @@ void talvenor::vlm::windows::EndMouseDragOf(DWindow *window) {
 }
 
 void EndMouseDrag(void) { EndMouseDragOf(CurDWindow); }
+
+void talvenor::vlm::windows::AbortMouseDragOf(DWindow *window) {
+  if (!window || !window->dragcallback) return;
+  WinMsg message{};
+  message.window = window->window;
+  message.type = WINMSG_DRAGABORT;
+  if (window->window) {
+    message.x = window->window->mousex;
+    message.y = window->window->mousey;
+    message.userdata = window->window->userdata;
+  }
+  window->dragcallback(window, &message, window->dragdata);
+  if (window->dragcallback) EndMouseDragOf(window);
+}
 
 namespace {
 

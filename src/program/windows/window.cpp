@@ -284,8 +284,8 @@ void VLM_WindowRenamed(Document *document) {
 
 int32_t VLM_DWindowClose(DWindow *window) {
   if (!window) return 1;
-  // A drag in progress ends before its window goes.
-  if (window->dragcallback) EndMouseDragOf(window);
+  // A drag in progress is given up and ends before its window goes.
+  AbortMouseDragOf(window);
   while (void *table = window->functiontables ? TV_RemoveNodeHead(window->functiontables) : nullptr) {
     if (auto release = reinterpret_cast<DWFuncTableRelease>(TV_GetNodeAttr(table, kFuncTableRelease))) release(table);
     TV_FreeNode(table);

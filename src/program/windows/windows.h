@@ -553,8 +553,12 @@ namespace talvenor::vlm::windows {
 void rebuildWindowMenu();
 // The seven pens of a window given back; all -1 afterwards.
 void releaseWindowPens(DWindow *window);
-// Ends the drag hook of a window that is closing.
+// Ends the drag hook of a window (the current one's, or one that is
+// closing).
 void EndMouseDragOf(DWindow *window);
+// A window that closes during a drag: its hook is told the drag is given
+// up, as the user's abort would tell it, then ended.
+void AbortMouseDragOf(DWindow *window);
 // After a redraw or a scroll: the tool's feedback, its mouse handler and
 // the drag hook of the current window, then the rulers.
 void drawFeedback(DWindow *window, struct WinMsg *message);

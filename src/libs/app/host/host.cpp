@@ -83,6 +83,7 @@ struct State {
   PointerShape pointer = PointerShape::Arrow;
   Cursor *image = nullptr;  // the image shown with PointerShape::Image
   bool applicationActive = false;
+  bool driven = false;  // a test drives the layer: someone answers its windows
 };
 
 State &state() {
@@ -478,6 +479,10 @@ void QuitLoop() {
 }
 
 int32_t LoopDepth() { return static_cast<int32_t>(state().loops.size()); }
+
+bool Attended() { return ActiveBackend() == Backend::Gtk || state().driven; }
+
+void NoteDriven(bool driven) { state().driven = driven; }
 
 int64_t Now() { return Current() ? Current()->now() : 0; }
 int64_t WallClock() { return Current() ? Current()->wallClock() : 0; }
@@ -1455,22 +1460,26 @@ void ClearClipboard(Clipboard *clipboard) {
 namespace test {
 
 void PressKey(Window *window, uint32_t character, uint32_t code, uint16_t qualifiers) {
+  NoteDriven(true);
   if (!live(window)) return;
   CompleteKey(character, code);
   Current()->key(*window, true, character, code, qualifiers);
 }
 
 void ReleaseKey(Window *window, uint32_t character, uint32_t code, uint16_t qualifiers) {
+  NoteDriven(true);
   if (!live(window)) return;
   CompleteKey(character, code);
   Current()->key(*window, false, character, code, qualifiers);
 }
 
 void PressButton(Window *window, int32_t x, int32_t y, uint16_t button, uint16_t qualifiers) {
+  NoteDriven(true);
   if (live(window)) Current()->button(*window, true, x, y, button, qualifiers);
 }
 
 void ReleaseButton(Window *window, int32_t x, int32_t y, uint16_t button, uint16_t qualifiers) {
+  NoteDriven(true);
   if (live(window)) Current()->button(*window, false, x, y, button, qualifiers);
 }
 
@@ -1482,30 +1491,37 @@ void Click(Window *window, int32_t x, int32_t y, uint16_t button, uint16_t click
 }
 
 void MoveMouse(Window *window, int32_t x, int32_t y, uint16_t qualifiers) {
+  NoteDriven(true);
   if (live(window)) Current()->motion(*window, x, y, qualifiers);
 }
 
 void Wheel(Window *window, int32_t x, int32_t y, int32_t deltaX, int32_t deltaY, uint16_t qualifiers) {
+  NoteDriven(true);
   if (live(window)) Current()->wheel(*window, x, y, deltaX, deltaY, qualifiers);
 }
 
 void RequestClose(Window *window) {
+  NoteDriven(true);
   if (live(window)) Current()->closeBox(*window);
 }
 
 void UserSetFrame(Window *window, const Bounds &frame) {
+  NoteDriven(true);
   if (live(window)) Current()->userFrame(*window, saneFrame(frame));
 }
 
 void UseScrollBar(View *view, int32_t part, int32_t value) {
+  NoteDriven(true);
   if (live(view) && view->kind != ViewKind::Drawing) Current()->useScrollBar(*view, part, value);
 }
 
 void AdvanceClock(int64_t milliseconds) {
+  NoteDriven(true);
   if (Current() && milliseconds > 0) Current()->advanceClock(milliseconds);
 }
 
 bool RunUntil(bool (*done)(void *data), void *data, int32_t limitMs) {
+  NoteDriven(true);
   if (!Current() || !done) return false;
   const int64_t end = Now() + std::max(0, limitMs);
   while (!done(data)) {
@@ -1517,6 +1533,7 @@ bool RunUntil(bool (*done)(void *data), void *data, int32_t limitMs) {
 }
 
 void RunUntilIdle() {
+  NoteDriven(true);
   if (!Current()) return;
   for (int pass = 0; pass < 10000 && !Current()->idle(); ++pass) Iterate(0);
 }
@@ -1551,6 +1568,7 @@ void TypeText(Window *window, const char *text, uint16_t qualifiers) {
 }
 
 void ChooseTab(View *view, int32_t index) {
+  NoteDriven(true);
   if (control(view) && view->control == ControlKind::Tabs) Current()->chooseTab(*view, index);
 }
 
@@ -1565,14 +1583,17 @@ View *slider(View *view) {
 }  // namespace
 
 void MoveSlider(View *view, int32_t value) {
+  NoteDriven(true);
   if (slider(view)) Current()->moveSlider(*view, value, false);
 }
 
 void ReleaseSlider(View *view) {
+  NoteDriven(true);
   if (slider(view)) Current()->moveSlider(*view, view->value, true);
 }
 
 void ActivateOtherProgram() {
+  NoteDriven(true);
   if (Current()) Current()->activateOtherProgram();
 }
 
@@ -1625,6 +1646,7 @@ ShownMenu MenuShown() {
 }
 
 bool ChooseMenuItem(Menu *menu, int32_t position) {
+  NoteDriven(true);
   const PopUp &shown = state().popUp;
   if (!Current() || !shown.menu) return false;
   if (position == -1) {
@@ -1637,11 +1659,13 @@ bool ChooseMenuItem(Menu *menu, int32_t position) {
 }
 
 void SetMenuAnswerer(MenuAnswerer answerer, void *data) {
+  NoteDriven(true);
   state().menuAnswerer = answerer;
   state().menuAnswererData = answerer ? data : nullptr;
 }
 
 bool ChooseMenuBarItem(Window *window, Menu *menu, int32_t position) {
+  NoteDriven(true);
   State &s = state();
   if (!live(window) || !ShowsMenuBar(*window) || !s.menuBar || !liveMenu(menu) || !holds(s.menuBar, menu) ||
       !Choosable(*menu, position))
@@ -1657,6 +1681,7 @@ std::string ShownMenuKey(Window *window, Menu *menu, int32_t position) {
 }
 
 void PressContextMenuKey(Window *window) {
+  NoteDriven(true);
   if (live(window)) Current()->contextMenuKey(*window);
 }
 
@@ -1671,6 +1696,7 @@ bool ReadToolBar(Window *window, ToolBarState &out) {
 }
 
 bool ClickToolItem(Window *window, int32_t position) {
+  NoteDriven(true);
   if (!live(window) || !window->toolBar || !window->toolBarShown) return false;
   const ToolBar::Item *item = toolItemAt(window->toolBar, position);
   if (!item || item->separator || !item->enabled) return false;
@@ -1711,11 +1737,13 @@ bool SnapshotScreen(const Bounds &area, const char *path) {
 uint32_t BeepCount() { return state().beeps; }
 
 void SetAlertAnswerer(AlertAnswerer answerer, void *data) {
+  NoteDriven(true);
   state().alertAnswerer = answerer;
   state().alertAnswererData = data;
 }
 
 void SetFileDialogAnswerer(FileDialogAnswerer answerer, void *data) {
+  NoteDriven(true);
   state().fileDialogAnswerer = answerer;
   state().fileDialogAnswererData = data;
 }

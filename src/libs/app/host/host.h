@@ -224,6 +224,12 @@ TVTESTAPI void RunLoop();
 // Ends the innermost RunLoop once the current pass is over.
 TVTESTAPI void QuitLoop();
 TVTESTAPI int32_t LoopDepth();
+// Whether anyone can answer the program's windows: a display, or a test
+// driving the layer (every call of the test driver notes it, and so does
+// NoteDriven). Without a display and without a test, a modal wait could
+// never end. NoteDriven(false) makes a test the program nobody drives.
+TVTESTAPI bool Attended();
+TVTESTAPI void NoteDriven(bool driven);
 
 // Monotonic milliseconds (virtual time without a display).
 TVTESTAPI int64_t Now();

@@ -5,6 +5,9 @@
 // sliders, help buttons, and windows that grow with their controls.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <optional>
@@ -84,6 +87,39 @@ TEST_F(RequesterTest, WithACallbackTheCloseBoxSendsTheCancelControl) {
   ASSERT_NE(ended, nullptr);
   EXPECT_EQ(ended->id, 6);
   EXPECT_EQ(of(WINMSG_CLOSE).size(), 0u);
+}
+
+// A program without a display that no test drives has nobody to answer
+// it: a requester answers its cancel button at once, or its close box when
+// it has none, and a window's modal level ends at once.
+TEST_F(RequesterTest, WithNobodyToAnswerARequesterAnswersItsCancelAtOnce) {
+  // Nobody drives the program for the case's length; a wait for ever
+  // fails the run after a minute rather than hold it.
+  struct Unattended {
+    Unattended() {
+      std::signal(SIGALRM, [](int) { _exit(1); });
+      alarm(60);
+      host::NoteDriven(false);
+    }
+    ~Unattended() {
+      host::NoteDriven(true);
+      alarm(0);
+      std::signal(SIGALRM, SIG_DFL);
+    }
+  } nobody;
+  EXPECT_FALSE(host::Attended());
+  WindowHandle *settings = requester(104);
+  const WinMsg *ended = TV_DoRequester(settings, nullptr, 0);
+  ASSERT_NE(ended, nullptr);
+  EXPECT_EQ(ended->type, WINMSG_CONTROL);
+  EXPECT_EQ(ended->id, 6) << "the cancel button";
+  WindowHandle *pages = requester(105);
+  answer = [](const WinMsg &message) { return message.type == WINMSG_CLOSE ? 1 : 0; };
+  ended = TV_DoRequester(pages, onMessage, 0);
+  ASSERT_NE(ended, nullptr);
+  EXPECT_EQ(ended->type, WINMSG_CLOSE) << "no cancel button: the close box";
+  EXPECT_EQ(TV_WinEventHandler(settings), 1);
+  EXPECT_EQ(app->modallist ? TV_CountNodes(app->modallist) : 0, 0);
 }
 
 // The field tells of the key before it takes it and of the change after.

@@ -261,4 +261,42 @@ TEST_F(ObjectPaths, AnInsertionThatCannotGrowTheBlockChangesNothing) {
   VLM_AbortUndoCapture(capture);
 }
 
+// Whether the elements fill the path's length exactly, each of them whole,
+// inside its block.
+bool wellFormed(MHandle path) {
+  const auto length = static_cast<uint32_t>(VLM_GetPathLength(path));
+  if (length + 4 > path->size) return false;
+  const auto *begin = static_cast<const uint8_t *>(path->data) + 4, *end = begin + length;
+  const uint8_t *at = begin;
+  while (at < end) {
+    if (!wholePathElement(at, end)) return false;
+    at = nextPathElement(at, end);
+  }
+  return at == end;
+}
+
+// Whichever allocation fails first, building a path from words ends at
+// once, with the failure or with success, and leaves a well-formed path;
+// once memory is there it succeeds.
+TEST_F(ObjectPaths, BuildingFromWordsEndsWhicheverAllocationFails) {
+  ASSERT_EQ(addPoints("MOVETO 1 1 LINETO 2 2"), 1);
+  for (const char *clauses : {"LINETO 3 3", "MOVETO 1in 2in+3pt CURVETO 1 1 2 2 3 3 CLOSEPATH", "LINETO 1 1 BEFORE 0",
+                              "CURVETO 1 1 2 2 3 3 BEFORE 0", "CLOSECURVE 1 2 3 4 AFTER 0"}) {
+    const Words line(std::string("AddPoint ") + clauses);
+    ASSERT_GT(line.count(), 1);
+    int32_t added = 0;
+    for (int32_t allowed = 0; !added && allowed < 100; ++allowed) {
+      SCOPED_TRACE(std::string(clauses) + ", allocations allowed: " + std::to_string(allowed));
+      UndoCapture *capture = VLM_BeginUndoCapture(document, "words");
+      ASSERT_NE(capture, nullptr);
+      OS_TestFailAllocationsAfter(allowed);
+      added = VLM_AddPointCV(nullptr, path, nullptr, line.count(), line.words(), capture);
+      OS_TestFailAllocationsAfter(-1);
+      VLM_AbortUndoCapture(capture);
+      EXPECT_TRUE(wellFormed(path));
+    }
+    EXPECT_EQ(added, 1) << clauses << " is added once memory is there";
+  }
+}
+
 }  // namespace

@@ -2,7 +2,9 @@
 // place, requesters whose buttons are clicked, points and regions picked
 // with the mouse, and the busy requester scripts hold by number.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -20,6 +22,36 @@ namespace {
 
 namespace driver = talvenor::host::test;
 namespace host = talvenor::host;
+
+// A case that would wait for ever ends the run as failed after a minute
+// instead of holding the suite.
+class HangGuard {
+ public:
+  HangGuard() {
+    std::signal(SIGALRM, [](int) {
+      constexpr char kSaid[] = "the case waited for ever: ended by its guard\n";
+      (void)!write(STDERR_FILENO, kSaid, sizeof kSaid - 1);
+      _exit(1);
+    });
+    alarm(60);
+  }
+  ~HangGuard() {
+    alarm(0);
+    std::signal(SIGALRM, SIG_DFL);
+  }
+  HangGuard(const HangGuard &) = delete;
+  HangGuard &operator=(const HangGuard &) = delete;
+};
+
+// The program as nobody drives it (no display, no test answering) for the
+// guard's life.
+class Unattended {
+ public:
+  Unattended() { host::NoteDriven(false); }
+  ~Unattended() { host::NoteDriven(true); }
+  Unattended(const Unattended &) = delete;
+  Unattended &operator=(const Unattended &) = delete;
+};
 
 CtrlHandle *controlIn(WindowHandle *requester, uint16_t id) {
   return getcontrol(static_cast<CtrlHandle *>(requester->maintree), id);
@@ -315,6 +347,51 @@ TEST_F(Picks, APointIsTakenWhereThePointerWasShown) {
   EXPECT_EQ(text(entry("spot", "X")), pointText(130, 110, true));
   EXPECT_EQ(text(entry("spot", "Y")), pointText(130, 110, false));
   EXPECT_EQ(window->dragcallback, nullptr);
+}
+
+// Closing the window during a pick gives the pick up: its hook hears the
+// abort before the window goes, the nested loop ends, and the command fails
+// without an error, reading nothing of the closed window.
+TEST_F(Picks, ClosingTheWindowGivesThePickUp) {
+  HangGuard guard;
+  for (const char *line : {"GetCoord spot MESSAGE 'Click a point'", "GetRegion area"}) {
+    SCOPED_TRACE(line);
+    if (!window) {
+      window = VLM_TestOpenDWindow(VLM_TestCreateDocument(1, 0), 400, 300, 1000);
+      ASSERT_NE(window, nullptr);
+      hostWindow = static_cast<host::Window *>(window->window->hostwindow);
+      TV_RevealWindow(window->window);
+      driver::RunUntilIdle();
+    }
+    driver::MoveMouse(hostWindow, 80, 70, 0);
+    driver::RequestClose(hostWindow);
+    EXPECT_EQ(run(line), 0);
+    EXPECT_EQ(error(), 0u) << errorText();
+    EXPECT_EQ(TV_FirstNode(gd->documents), nullptr) << "the close box closed the view and its document";
+    EXPECT_EQ(CurDWindow, nullptr);
+    window = nullptr;
+  }
+  EXPECT_EQ(variable("spot"), nullptr);
+  EXPECT_EQ(variable("area"), nullptr);
+}
+
+// Without a display and without anyone driving the program, nobody can
+// answer: every requester and pick a script opens answers its cancel at
+// once (a choice's second button, the cancel button, when it shows), and
+// the cancelled commands fail without an error.
+TEST_F(Picks, WithNobodyToAnswerRequestersAndPicksCancelAtOnce) {
+  HangGuard guard;
+  Unattended nobody;
+  for (const char *line : {"GetString STRING start", "GetChoice MESSAGE 'Go on?' BUTTON1 Yes",
+                           "GetCoord spot MESSAGE 'Click a point'", "GetRegion area"}) {
+    EXPECT_EQ(run(line), 0) << line;
+    EXPECT_EQ(error(), 0u) << line << ": " << errorText();
+  }
+  ASSERT_EQ(run("GetChoice MESSAGE 'Go on?' BUTTON1 Yes BUTTON2 No"), 1) << errorText();
+  EXPECT_EQ(resultInt(), 2);
+  EXPECT_EQ(variable("spot"), nullptr);
+  EXPECT_EQ(window->dragcallback, nullptr) << "the pick's hook ended";
+  EXPECT_EQ(window->mousemode, window->toolmode);
 }
 
 }  // namespace
