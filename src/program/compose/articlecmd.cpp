@@ -258,7 +258,7 @@ struct Kept {
 // a frame linked to a long chain's end is found without a walk along it.
 Container *firstAfter(Article *article, size_t kept) {
   const auto count = static_cast<size_t>(std::max(article->containercount, 0));
-  assert(count == TV_CountNodes(article->containers));
+  assert(count == static_cast<size_t>(TV_CountNodes(article->containers)));
   if (kept >= count) return nullptr;
   auto *container = static_cast<Container *>(TV_LastNode(article->containers));
   for (size_t after = count - kept; container && after > 1; --after)
