@@ -3,11 +3,13 @@
 // chains and breaking chains apart, and the commands and plug-in functions
 // that name, describe and read articles.
 #include <algorithm>
+#include <cassert>
 #include <cctype>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -223,12 +225,17 @@ namespace {
 // were: undo puts every container back in its article, in its place with
 // its number, and every text back byte for byte. The article records of
 // the step make and unmake the articles themselves; this record runs
-// first on undo and last on redo.
+// first on undo and last on redo. A chain's first containers and a text's
+// first bytes that the step leaves as they are stay where they are and
+// are not copied: linking a frame to the end of a long chain costs what
+// the frame costs.
 struct ArticleState {
   Article *article;
-  std::vector<Container *> containers;
+  std::vector<Container *> containers;  // after the kept ones
   std::vector<int32_t> numbers;
-  std::vector<uint8_t> stream;
+  std::vector<uint8_t> stream;  // the whole stream, or the bytes after the kept ones
+  size_t keptContainers = 0;
+  std::optional<uint32_t> keptBytes;  // the text's first bytes kept, when only those are
 };
 
 struct RouteState {
@@ -239,39 +246,102 @@ struct RouteRecord {
   RouteState *state;  // owned
 };
 
-ArticleState stateOf(Article *article) {
-  ArticleState state{article, {}, {}, streamOf(article->text)};
-  for (Container *container = firstContainer(article); container; container = nextContainer(container)) {
+// What a step leaves of an article: its first containers and, when set,
+// the first bytes of its text.
+struct Kept {
+  Article *article;
+  size_t containers = 0;
+  std::optional<uint32_t> bytes;
+};
+
+// The container after the chain's first `kept`, found from the chain's end:
+// a frame linked to a long chain's end is found without a walk along it.
+Container *firstAfter(Article *article, size_t kept) {
+  const auto count = static_cast<size_t>(std::max(article->containercount, 0));
+  assert(count == static_cast<size_t>(TV_CountNodes(article->containers)));
+  if (kept >= count) return nullptr;
+  auto *container = static_cast<Container *>(TV_LastNode(article->containers));
+  for (size_t after = count - kept; container && after > 1; --after)
+    container = static_cast<Container *>(TV_PrevNode(container));
+  return container;
+}
+
+// The whole of an article, none of it kept.
+Kept whole(Article *article) { return Kept{article, 0, std::nullopt}; }
+
+ArticleState stateOf(const Kept &kept) {
+  Article *article = kept.article;
+  ArticleState state{article, {}, {}, {}, kept.containers, kept.bytes};
+  if (kept.bytes) {
+    const TextBytes bytes = textBytes(article->text);
+    const uint32_t from = std::min(*kept.bytes, static_cast<uint32_t>(bytes.length));
+    state.keptBytes = from;
+    state.stream.assign(bytes.items + from, bytes.items + bytes.length);
+  } else {
+    state.stream = streamOf(article->text);
+  }
+  for (Container *container = firstAfter(article, kept.containers); container; container = nextContainer(container)) {
     state.containers.push_back(container);
     state.numbers.push_back(container->number);
   }
   return state;
 }
 
-std::unique_ptr<RouteState> snapshot(const std::vector<Article *> &articles) {
+std::unique_ptr<RouteState> snapshot(const std::vector<Kept> &articles) {
   auto state = std::make_unique<RouteState>();
-  for (Article *article : articles) state->articles.push_back(stateOf(article));
+  for (const Kept &kept : articles) state->articles.push_back(stateOf(kept));
   return state;
 }
 
+// The stream an article's state stands for, its kept bytes read from the
+// text as it is now.
+std::vector<uint8_t> streamFor(const ArticleState &state) {
+  if (!state.keptBytes) return state.stream;
+  const TextBytes bytes = textBytes(state.article->text);
+  const uint32_t kept = std::min(*state.keptBytes, static_cast<uint32_t>(bytes.length));
+  std::vector<uint8_t> stream(TEXTSTREAM_HEADER);
+  stream.insert(stream.end(), bytes.items, bytes.items + kept);
+  stream.insert(stream.end(), state.stream.begin(), state.stream.end());
+  const auto length = static_cast<int32_t>(stream.size() - TEXTSTREAM_HEADER);
+  std::memcpy(stream.data(), &length, sizeof length);
+  return stream;
+}
+
+// The chain a state stands for: the kept containers as the chain holds
+// them now, with their numbers, then the others.
+void chainFor(const ArticleState &state, std::vector<Container *> &containers, std::vector<int32_t> &numbers) {
+  for (Container *container = firstContainer(state.article); container && containers.size() < state.keptContainers;
+       container = nextContainer(container)) {
+    containers.push_back(container);
+    numbers.push_back(container->number);
+  }
+  containers.insert(containers.end(), state.containers.begin(), state.containers.end());
+  numbers.insert(numbers.end(), state.numbers.begin(), state.numbers.end());
+}
+
 bool applyState(const RouteState &state) {
-  for (const ArticleState &each : state.articles)
-    if (!setStream(each.article, each.stream)) return false;
+  std::vector<std::vector<Container *>> chains(state.articles.size());
+  std::vector<std::vector<int32_t>> numbers(state.articles.size());
+  for (size_t i = 0; i < state.articles.size(); ++i) {
+    chainFor(state.articles[i], chains[i], numbers[i]);
+    if (!setStream(state.articles[i].article, streamFor(state.articles[i]))) return false;
+  }
   for (const ArticleState &each : state.articles) {
     while (TV_RemoveNodeHead(each.article->containers)) {
     }
     containersChanged(each.article);
   }
-  for (const ArticleState &each : state.articles) {
-    Article *article = each.article;
-    article->containercount = static_cast<int32_t>(each.containers.size());
-    for (size_t i = 0; i < each.containers.size(); ++i) {
-      Container *container = each.containers[i];
+  for (size_t a = 0; a < state.articles.size(); ++a) {
+    Article *article = state.articles[a].article;
+    const std::vector<Container *> &chain = chains[a];
+    article->containercount = static_cast<int32_t>(chain.size());
+    for (size_t i = 0; i < chain.size(); ++i) {
+      Container *container = chain[i];
       TV_AddNodeTail(article->containers, container);
       // The damage below may look frames up in the chain as it grows.
       containersChanged(article);
       container->position = static_cast<int32_t>(i);
-      container->number = each.numbers[i];
+      container->number = numbers[a][i];
       container->flags |= kRecomputeBoth;
       container->textstart = container->textend = 0;
       container->linecount = 0;
@@ -302,8 +372,8 @@ int32_t undo_route(void *data, int32_t mode, UndoCapture *redo) try {
   record.state = nullptr;
   if (mode != UNDO_TAKEBACK || !state) return 1;
   if (redo) {
-    std::vector<Article *> articles;
-    for (const ArticleState &each : state->articles) articles.push_back(each.article);
+    std::vector<Kept> articles;
+    for (const ArticleState &each : state->articles) articles.push_back(whole(each.article));
     addRouteRecord(redo, snapshot(articles));
   }
   return applyState(*state) ? 1 : 0;
@@ -315,11 +385,12 @@ int32_t undo_route(void *data, int32_t mode, UndoCapture *redo) try {
 // moved to the newest place when the change is done or taken back.
 class RouteStep {
  public:
-  RouteStep(UndoCapture *capture, const std::vector<Article *> &articles) : capture_(capture) {
+  RouteStep(UndoCapture *capture, const std::vector<Kept> &articles) : capture_(capture) {
     if (!capture) return;
-    std::vector<Article *> unique;
-    for (Article *article : articles)
-      if (std::find(unique.begin(), unique.end(), article) == unique.end()) unique.push_back(article);
+    std::vector<Kept> unique;
+    for (const Kept &kept : articles)
+      if (std::none_of(unique.begin(), unique.end(), [&](const Kept &each) { return each.article == kept.article; }))
+        unique.push_back(kept);
     std::unique_ptr<RouteState> state = snapshot(unique);
     state_ = state.get();
     if (!addRouteRecord(capture, std::move(state)))
@@ -330,7 +401,9 @@ class RouteStep {
   bool ready() const { return !capture_ || record_; }
   // An article made by the step had no containers and no text before it.
   void made(Article *article) {
-    if (state_) state_->articles.push_back(ArticleState{article, {}, {}, std::vector<uint8_t>(TEXTSTREAM_HEADER, 0)});
+    if (state_)
+      state_->articles.push_back(
+          ArticleState{article, {}, {}, std::vector<uint8_t>(TEXTSTREAM_HEADER, 0), 0, std::nullopt});
   }
   void close() {
     if (!record_) return;
@@ -431,7 +504,7 @@ int32_t break_article(Article *article, int32_t position, UndoCapture *capture) 
     prefix = static_cast<uint32_t>(moved.size());
     moved.insert(moved.end(), bytes.items + split, bytes.items + length);
   }
-  RouteStep step(capture, {article});
+  RouteStep step(capture, {whole(article)});
   if (!step.ready()) return 0;
   Article *made = VLM_CreateArticle(elementOf(article), capture);
   if (!made) return 0;
@@ -645,7 +718,10 @@ bool link(Document *document, const Link &link, UndoCapture *capture) {
   uint32_t length = 0;
   const bool ready = data && absorbedText(document, link, data, length);
   const std::vector<Container *> cut = cutOut(link);
-  RouteStep step(capture, {link.from, link.to});
+  // FROM keeps its frames up to the link, and its text, which at most
+  // grows at its end.
+  const Kept from{link.from, static_cast<size_t>(link.f) + 1, static_cast<uint32_t>(textBytes(link.from->text).length)};
+  RouteStep step(capture, {from, whole(link.to)});
   Article *made = nullptr;
   if (!ready || !step.ready() || (!cut.empty() && !(made = VLM_CreateArticle(elementOf(link.from), capture)))) {
     TV_MHFree(data);

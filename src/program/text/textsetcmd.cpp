@@ -84,6 +84,13 @@ struct Located {
   Bytes copy() const { return Bytes(bytes, bytes + size); }
 };
 
+// The value in force as a scan goes: the last command of the code, and
+// while a style tag gives the value, the one from before the tag.
+struct Value {
+  Bytes value;
+  std::optional<Bytes> kept;
+};
+
 // The merge of commands into one range of one text. The range moves with
 // every insertion and deletion, so that it keeps denoting the same text.
 class Merge {
@@ -96,27 +103,23 @@ class Merge {
                           int depth);
 
  private:
-  // The value in force as a scan goes: the last command of the code, and
-  // while a style tag gives the value, the one from before the tag.
-  struct Value {
-    Bytes value;
-    std::optional<Bytes> kept;
-  };
-
   // Where the range's walk begins (after the last position item wholly
-  // before its start; 0 when there is none) and the value of a code in
-  // force there: with `tags`, style-tag references give theirs.
+  // before its start; 0 when there is none) and the values of codes in
+  // force there, one a code: with `tags`, style-tag references give theirs.
   struct Start {
     uint32_t anchor = 0;
-    Value value;
+    std::vector<Value> values;
   };
 
   uint32_t length() const { return static_cast<uint32_t>(textBytes(edit_->text).length); }
   std::optional<Located> itemAt(uint32_t offset) const;
-  bool startOf(uint32_t code, bool tags, Start &start) const;
+  bool startOf(const std::vector<uint32_t> &codes, bool tags, Start &start) const;
+  void applyItem(const Located &item, uint32_t code, bool tags, Value &value) const;
   std::optional<Bytes> tagValue(const TextItem &reference, uint32_t code) const;
   static void followTag(Value &value, std::optional<Bytes> defined);
-  bool clearAttribute(uint32_t code);
+  void tagAttributes(StyleTag *applied, StyleTag *current, uint32_t code, const uint8_t *data, uint32_t length,
+                     int depth, std::vector<uint32_t> &codes) const;
+  bool clearAttributes(const std::vector<uint32_t> &codes);
   bool insert(uint32_t offset, const Bytes &bytes, bool atEnd);
   bool removeAt(uint32_t offset, uint32_t size);
 
@@ -167,33 +170,48 @@ TextCheckpoints *checkpointsOf(const TextEdit *edit) {
 
 uint32_t walkKind(uint32_t code, bool tags) { return (tags ? TextCheckpoints::kMerge : kPlainMerge) + code; }
 
+// The value a walk kept at its last anchor for the kind, taken up; the
+// offset it holds at, 0 when none is kept.
+uint32_t resumeAt(TextCheckpoints &marks, uint32_t kind, const void *element, uint32_t offset, Value &value) {
+  uint32_t kept = 0;
+  const TextCheckpoints::State *state = marks.nearest(kind, element, offset, kept);
+  if (!state) return 0;
+  const uint8_t *cursor = state->data(), *end = cursor + state->size();
+  Value resumed;
+  if (!getBytes(cursor, end, resumed.value) || cursor >= end) return 0;
+  const bool hasKept = *cursor++ != 0;
+  Bytes held;
+  if (hasKept && !getBytes(cursor, end, held)) return 0;
+  if (hasKept) resumed.kept = std::move(held);
+  value = std::move(resumed);
+  return kept;
+}
+
+void keepAt(TextCheckpoints &marks, uint32_t kind, const void *element, uint32_t anchor, const Value &value) {
+  if (marks.has(kind, element, anchor)) return;
+  TextCheckpoints::State state;
+  putBytes(state, value.value);
+  state.push_back(value.kept ? 1 : 0);
+  if (value.kept) putBytes(state, *value.kept);
+  marks.keep(kind, element, anchor, std::move(state));
+}
+
 // Commands between the last position item and the range start belong to
-// the range: the value counts only the items up to that position item.
-// The walk takes up where an earlier one of the code left off.
-bool Merge::startOf(uint32_t code, bool tags, Start &start) const {
+// the range: each value counts only the items up to that position item.
+// Each code's walk takes up where an earlier one of the code left off, and
+// one walk from the earliest such place serves every code asked.
+bool Merge::startOf(const std::vector<uint32_t> &codes, bool tags, Start &start) const {
   start = Start{};
-  if (!defaultValue(code, start.value.value)) return false;
+  start.values.resize(codes.size());
+  std::vector<uint32_t> from(codes.size(), 0);
   TextCheckpoints *marks = checkpointsOf(edit_);
-  uint32_t at = 0;
-  if (marks) {
-    uint32_t kept = 0;
-    if (const TextCheckpoints::State *state = marks->nearest(walkKind(code, tags), edit_->element, start_, kept)) {
-      const uint8_t *cursor = state->data(), *end = cursor + state->size();
-      Start resumed;
-      bool hasKept = false;
-      if (getBytes(cursor, end, resumed.value.value) && cursor < end) {
-        hasKept = *cursor++ != 0;
-        Bytes held;
-        if (!hasKept || getBytes(cursor, end, held)) {
-          if (hasKept) resumed.value.kept = std::move(held);
-          resumed.anchor = at = kept;
-          start = std::move(resumed);
-        }
-      }
-    }
+  for (size_t i = 0; i < codes.size(); ++i) {
+    if (!defaultValue(codes[i], start.values[i].value)) return false;
+    if (marks) from[i] = resumeAt(*marks, walkKind(codes[i], tags), edit_->element, start_, start.values[i]);
   }
-  Value running = start.value;
+  uint32_t at = from.empty() ? 0 : *std::min_element(from.begin(), from.end());
   uint32_t applied = at;
+  start.anchor = at;
   while (at < start_) {
     const std::optional<Located> found = itemAt(at);
     if (!found || at + found->size > start_) break;
@@ -202,25 +220,28 @@ bool Merge::startOf(uint32_t code, bool tags, Start &start) const {
     for (uint32_t next = applied; next < at;) {
       const std::optional<Located> item = itemAt(next);
       if (!item) break;
-      if (!item->item.character && item->item.code == code)
-        running.value = item->copy();
-      else if (tags && !item->item.character && isTagCode(item->item.code))
-        followTag(running, tagValue(item->item, code));
+      for (size_t i = 0; i < codes.size(); ++i)
+        if (next >= from[i]) applyItem(*item, codes[i], tags, start.values[i]);
       next += item->size;
     }
     applied = at;
     start.anchor = at;
   }
   // What the walk applied stops at the last position item: the anchor's.
-  start.value = std::move(running);
-  if (marks && start.anchor > 0 && !marks->has(walkKind(code, tags), edit_->element, start.anchor)) {
-    TextCheckpoints::State state;
-    putBytes(state, start.value.value);
-    state.push_back(start.value.kept ? 1 : 0);
-    if (start.value.kept) putBytes(state, *start.value.kept);
-    marks->keep(walkKind(code, tags), edit_->element, start.anchor, std::move(state));
-  }
+  if (marks && start.anchor > 0)
+    for (size_t i = 0; i < codes.size(); ++i)
+      keepAt(*marks, walkKind(codes[i], tags), edit_->element, start.anchor, start.values[i]);
   return true;
+}
+
+// An item a walk passes sets the code's value, or with `tags` a style-tag
+// reference gives the tag's.
+void Merge::applyItem(const Located &item, uint32_t code, bool tags, Value &value) const {
+  if (item.item.character) return;
+  if (item.item.code == code)
+    value.value = item.copy();
+  else if (tags && isTagCode(item.item.code))
+    followTag(value, tagValue(item.item, code));
 }
 
 // The command of the code that the referenced tag defines, if any.
@@ -270,8 +291,8 @@ bool Merge::command(const Bytes &command, uint32_t code) {
 
   // The value in force where the range begins.
   Start start;
-  if (!startOf(code, true, start)) return false;
-  Value &value = start.value;
+  if (!startOf({code}, true, start)) return false;
+  Value &value = start.values.front();
   const uint32_t anchor = start.anchor;
 
   uint32_t at = anchor;
@@ -328,6 +349,21 @@ bool Merge::command(const Bytes &command, uint32_t code) {
 
 bool Merge::clearTagAttributes(StyleTag *applied, StyleTag *current, uint32_t code, const uint8_t *data,
                                uint32_t length, int depth) {
+  std::vector<uint32_t> codes;
+  tagAttributes(applied, current, code, data, length, depth, codes);
+  // Clearing a code again moves its restated value after the others: each
+  // code is cleared once, where it came last.
+  std::vector<uint32_t> once;
+  for (auto each = codes.rbegin(); each != codes.rend(); ++each)
+    if (std::find(once.begin(), once.end(), *each) == once.end()) once.push_back(*each);
+  std::reverse(once.begin(), once.end());
+  return once.empty() || clearAttributes(once);
+}
+
+// The codes with a value that a tag sets, in its order, a tag it is based
+// on giving its own where it is named.
+void Merge::tagAttributes(StyleTag *applied, StyleTag *current, uint32_t code, const uint8_t *data, uint32_t length,
+                          int depth, std::vector<uint32_t> &codes) const {
   const uint8_t *cursor = data;
   auto remaining = data ? saturate(length) : 0;
   TextItem command{};
@@ -342,22 +378,23 @@ bool Merge::clearTagAttributes(StyleTag *applied, StyleTag *current, uint32_t co
       if (!base) continue;
       uint32_t baseLength = 0;
       const uint8_t *baseData = tagStream(base, &baseLength);
-      if (!clearTagAttributes(applied, base, code, baseData, baseLength, depth + 1)) return false;
+      tagAttributes(applied, base, code, baseData, baseLength, depth + 1, codes);
       continue;
     }
     // A code without a value has nothing in force to clear.
-    if (holdsValue(command.code) && !clearAttribute(command.code)) return false;
+    if (holdsValue(command.code)) codes.push_back(command.code);
   }
-  return true;
 }
 
-// The commands of the code go from the range, and the value that held at
-// its end holds again after it. Style-tag references are not followed.
-bool Merge::clearAttribute(uint32_t code) {
+// The commands of the codes go from the range, in one walk, and the value
+// of each that held at its end holds again after it, in the codes' order.
+// Style-tag references are not followed.
+bool Merge::clearAttributes(const std::vector<uint32_t> &codes) {
   Start start;
-  if (!startOf(code, false, start)) return false;
-  const Bytes before = start.value.value;
-  Bytes after = before;
+  if (!startOf(codes, false, start)) return false;
+  std::vector<Bytes> after;
+  after.reserve(codes.size());
+  for (const Value &value : start.values) after.push_back(value.value);
   uint32_t at = start.anchor, restore = 0;
   for (;;) {
     const std::optional<Located> found = itemAt(at);
@@ -365,14 +402,20 @@ bool Merge::clearAttribute(uint32_t code) {
       restore = std::min(at, length());
       break;
     }
-    if (!found->item.character && found->item.code == code) {
-      after = found->copy();
+    const auto code = std::find(codes.begin(), codes.end(), found->item.code);
+    if (!found->item.character && code != codes.end()) {
+      after[static_cast<size_t>(code - codes.begin())] = found->copy();
       if (!removeAt(at, found->size)) return false;
       continue;
     }
     at += found->size;
   }
-  return after == before || insert(restore, after, true);
+  for (size_t i = 0; i < codes.size(); ++i) {
+    if (after[i] == start.values[i].value) continue;
+    if (!insert(restore, after[i], true)) return false;
+    restore += static_cast<uint32_t>(after[i].size());
+  }
+  return true;
 }
 
 // ------------------------------------------------------ counted handles

@@ -591,6 +591,61 @@ TEST_F(Columns, LinkingPastFramesOfTheSameArticleMovesThemToANewOne) {
   EXPECT_EQ(chains(), after);
 }
 
+// The undo of a link keeps only what the link changes of the chain it
+// starts from: every chain, text, position and number comes back all the
+// same, from the chain's end, its middle, into another chain's middle and
+// within one chain, and two links are taken back in turn.
+TEST_F(Columns, UndoingLinksPutsBackEveryChainTheyTouched) {
+  // Each article's frames with their positions and numbers, and its text.
+  const auto state = [&] {
+    std::vector<std::pair<std::vector<int64_t>, Bytes>> all;
+    for (void *node = TV_FirstNode(document->le.articles); node; node = TV_NextNode(node)) {
+      const auto *article = static_cast<Article *>(node);
+      std::vector<int64_t> frames;
+      for (void *held = TV_FirstNode(article->containers); held; held = TV_NextNode(held)) {
+        const auto *container = static_cast<Container *>(held);
+        frames.insert(frames.end(), {container->frame->id, container->position, container->number});
+      }
+      all.emplace_back(frames, textOf(article));
+    }
+    return all;
+  };
+  const struct {
+    const char *what;
+    int from, to;  // frames of the first chain from 0, of the second from 10
+  } cases[] = {{"the first chain's end to the second's start", 3, 10},
+               {"the first chain's middle to the second's start", 1, 10},
+               {"the first chain's end into the second's middle", 3, 11},
+               {"within the first chain, past two frames", 0, 3}};
+  for (const auto &c : cases) {
+    std::vector<Object *> f = chain(4), g = chain(3);
+    setText(articleOf(f[0]), chars("first") + kBoldOn + chars("chain"));
+    setText(articleOf(g[0]), chars("second"));
+    const auto frame = [&](int n) { return n >= 10 ? g[static_cast<size_t>(n - 10)] : f[static_cast<size_t>(n)]; };
+    // The second link goes from the chain's new end to a frame of its own.
+    Object *loose = draw();
+    const auto before = state();
+    ASSERT_EQ(run("SetTextRouting FROM OBJECTID " + idOf(frame(c.from)) + " TO OBJECTID " + idOf(frame(c.to))), 1)
+        << c.what << ": " << errorText();
+    const auto linked = state();
+    ASSERT_NE(linked, before) << c.what;
+    Article *last = articleOf(frame(c.from));
+    const Object *end = static_cast<Container *>(TV_LastNode(last->containers))->frame;
+    ASSERT_EQ(run("SetTextRouting FROM OBJECTID " + std::to_string(end->id) + " TO OBJECTID " + idOf(loose)), 1)
+        << c.what << ": " << errorText();
+    const auto twice = state();
+
+    ASSERT_EQ(run("Undo"), 1) << c.what;
+    EXPECT_EQ(state(), linked) << c.what;
+    ASSERT_EQ(run("Undo"), 1) << c.what;
+    EXPECT_EQ(state(), before) << c.what;
+    ASSERT_EQ(run("Redo"), 1) << c.what;
+    EXPECT_EQ(state(), linked) << c.what;
+    ASSERT_EQ(run("Redo"), 1) << c.what;
+    EXPECT_EQ(state(), twice) << c.what;
+  }
+}
+
 TEST_F(Columns, RoutingByPointFindsTheFrameUnderIt) {
   Object *left = draw("1i 1i 3i 4i"), *right = draw("5i 1i 7i 4i");
   ASSERT_EQ(run("SetTextRouting FROM 2i 2i PAGE 1 TO 6i 2i PAGE 1"), 1) << errorText();

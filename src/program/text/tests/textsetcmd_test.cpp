@@ -172,6 +172,106 @@ TEST_F(AttributeCommands, AStyleTagOverARangeClearsTheAttributesItDefines) {
   }
 }
 
+// A tag based on another clears, in one merge, every attribute either
+// defines (italic twice) from ranges that hold local commands of them,
+// and each value in force after the range holds again there, in the order
+// clearing them one attribute at a time left them.
+TEST_F(AttributeCommands, ATagBasedOnATagClearsEachAttributeOnceInOrder) {
+  ASSERT_EQ(run("NewStyleTag Base CHARACTER"), 1);
+  ASSERT_EQ(run("NewStyleTag Heavy CHARACTER"), 1);
+  const auto tagNamed = [&](const char *text) {
+    VStr *name = NativeToVStr(text);
+    StyleTag *tag = name ? VLM_SearchTag(&document->le, nullptr, nullptr, name) : nullptr;
+    VStrFree(name);
+    return tag;
+  };
+  const auto reference = [](const char *text) {
+    TextAttributes record{};
+    VLM_DefaultTextAttributes(&record);
+    VStr *name = NativeToVStr(text);
+    VStrCopy(reinterpret_cast<VStr *>(&record.characterTag), name, VSTR_NAMESIZE);
+    VStrFree(name);
+    return written(STYLETAG_CHARACTER, record);
+  };
+  const auto style = [](uint32_t code, uint32_t bit, bool on) {
+    TextAttributes record{};
+    VLM_DefaultTextAttributes(&record);
+    record.styleBits = on ? record.styleBits | bit : record.styleBits & ~bit;
+    if (code == TEXT_ITALIC && on) record.italicKind = 2;
+    return written(code, record);
+  };
+  StyleTag *base = tagNamed("Base"), *heavy = tagNamed("Heavy");
+  ASSERT_NE(base, nullptr);
+  ASSERT_NE(heavy, nullptr);
+  const Bytes i1 = style(TEXT_ITALIC, TEXTSTYLE_ITALIC, true), i0 = style(TEXT_ITALIC, TEXTSTYLE_ITALIC, false);
+  const Bytes u1 = style(TEXT_UNDERLINE, TEXTSTYLE_UNDERLINE, true);
+  const Bytes u0 = style(TEXT_UNDERLINE, TEXTSTYLE_UNDERLINE, false);
+  const Bytes b1 = bold(true), b0 = bold(false);
+  const Bytes baseData = i1 + u1, heavyData = reference("Base") + b1 + i1;
+  ASSERT_EQ(VLM_SetTagData(base, baseData.data(), static_cast<uint32_t>(baseData.size())), 1);
+  ASSERT_EQ(VLM_SetTagData(heavy, heavyData.data(), static_cast<uint32_t>(heavyData.size())), 1);
+  const Bytes heavyOn = reference("Heavy");
+  TextAttributes record{};
+  VLM_DefaultTextAttributes(&record);
+  const Bytes none = written(STYLETAG_CHARACTER, record);
+
+  // a I1 b B1 c U1 d I0 e f, and where each letter stands.
+  const Bytes text = chars("a") + i1 + chars("b") + b1 + chars("c") + u1 + chars("d") + i0 + chars("ef");
+  const auto at = [&](char letter) {
+    const Bytes before[] = {{}, i1, b1, u1, i0, {}};
+    uint32_t offset = 0;
+    for (char each = 'a'; each < letter; ++each) offset += 1 + static_cast<uint32_t>(before[each - 'a' + 1].size());
+    return offset;
+  };
+  // Commands between the last character before the range and its first
+  // belong to it, and so do those between its last and the next.
+  const struct {
+    const char *what;
+    uint32_t start, end;
+    Bytes merged;
+  } cases[] = {
+      {"b to d: italic is off after it as before it", at('b'), at('d') + 1,
+       chars("a") + heavyOn + chars("bcd") + none + u1 + b1 + chars("ef")},
+      {"a to c: underline, bold, italic again, as the tags set them last", at('a'), at('c') + 1,
+       heavyOn + chars("abc") + none + u1 + b1 + i1 + chars("d") + i0 + chars("ef")},
+      {"d to the end: bold was the same before it", at('d'), static_cast<uint32_t>(text.size()),
+       chars("a") + i1 + chars("b") + b1 + chars("c") + heavyOn + chars("def") + none + u1 + i0},
+      {"e alone", at('e'), at('e') + 1,
+       chars("a") + i1 + chars("b") + b1 + chars("c") + u1 + chars("d") + heavyOn + chars("e") + none + i0 +
+           chars("f")},
+  };
+  // The text with each command named.
+  const auto named = [&](const Bytes &bytes) {
+    const std::pair<const char *, const Bytes *> names[] = {{"I1", &i1},         {"I0", &i0},    {"U1", &u1},
+                                                            {"U0", &u0},         {"B1", &b1},    {"B0", &b0},
+                                                            {"Heavy", &heavyOn}, {"none", &none}};
+    std::string out;
+    for (size_t at = 0; at < bytes.size();) {
+      const auto found = std::find_if(std::begin(names), std::end(names), [&](const auto &name) {
+        const Bytes &command = *name.second;
+        return bytes.size() - at >= command.size() && std::equal(command.begin(), command.end(), bytes.begin() + at);
+      });
+      if (found == std::end(names) || bytes[at] != 0) {
+        out += static_cast<char>(bytes[at++]);
+      } else {
+        out += std::string(" ") + found->first + " ";
+        at += found->second->size();
+      }
+    }
+    return out;
+  };
+  for (const auto &c : cases) {
+    Article *a = article(text);
+    ASSERT_NE(a, nullptr);
+    TextEdit *edit = createtextedit_ARTICLE(a);
+    uint32_t start = c.start, end = c.end;
+    EXPECT_EQ(VLM_SetCommand(edit, &start, &end, heavyOn.data(), static_cast<uint32_t>(heavyOn.size()), nullptr), 1)
+        << c.what;
+    TV_MFree(edit);
+    EXPECT_EQ(named(textOf(a)), named(c.merged)) << c.what;
+  }
+}
+
 // ---------------------------------------------------------- set_command
 
 TEST_F(AttributeCommands, BoldOverASelectedRangeIsOneUndoStep) {
