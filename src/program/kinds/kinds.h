@@ -554,6 +554,42 @@ struct Object *newRecord(void *parent, int16_t kind, const struct CBBox &box, co
 int32_t failStep(struct Document *document, struct UndoCapture *capture);
 }  // namespace talvenor::vlm::group
 
+namespace talvenor::vlm {
+// The framed content groups, compounds and path objects share: the
+// content's size at 100 %, its offset from the frame's corner, its scale
+// (tenths of a per cent) and its angles, seen through the kind's record.
+struct FramedContent {
+  COORD &width, &height;
+  COORD (&offset)[2];
+  int16_t (&scale)[2];
+  int32_t &slant, &twist;
+};
+// The content tags (BaseSize, Framed, ContentScale, ContentOffset,
+// ContentRotation) set from the tag's data or put where it points; false
+// for any other tag. NULL data sets nothing but turns the frame off.
+bool setContentTag(struct Object *object, const FramedContent &content, uint32_t tag, uintptr_t data);
+bool getContentTag(const struct Object *object, const FramedContent &content, uint32_t tag, void *where);
+// FRAMELESS, else FRAMED; CONTENTOFFSET x y; CONTENTSCALE h v (per cent,
+// held to what a scale can be); CONTENTROTATE a, which wins over
+// CONTENTSKEW slant twist.
+void readContentKeywords(struct Object *object, const FramedContent &content, int32_t count, char **words);
+// The Get commands' arrays of a framed kind, each under the variable its
+// keyword names when given: POSITION (the frame), FRAME ("ON" or "OFF"),
+// CONTENTOFFSET, CONTENTSCALE and CONTENTROTATION; false when one cannot be
+// set.
+bool getFramedArrays(int32_t count, char **words, struct Object *object, const struct CBBox &frame,
+                     const FramedContent &content);
+// The Draw commands of the drawing kinds. beginDraw checks the words (the
+// command's name and four numbers first), finds the parent, opens the undo
+// step named `undo` and makes the stroked object of the kind, `size` bytes,
+// with the common creation keywords; NULL (the step given up) when any of
+// it fails. endDraw gives it the default fill and stroke and draws and
+// selects it, ending the step; a failure gives the step up (0).
+struct Object *beginDraw(int32_t count, char **words, int16_t kind, uint32_t size, enum ProgramStringId undo,
+                         struct UndoCapture *&capture);
+int32_t endDraw(struct Object *object, struct UndoCapture *capture);
+}  // namespace talvenor::vlm
+
 extern "C" {
 /* Menu items (menupick): each reads the current document, window and
  * selection itself. */

@@ -31,6 +31,11 @@ constexpr int16_t kFullScale = 1000;
 constexpr int32_t kLeastScale = 10;  // 1 %: the smallest divisor of fix_PATH
 
 PathObj &pathOf(Object *object) { return *reinterpret_cast<PathObj *>(object); }
+
+FramedContent contentOf(Object *object) {
+  PathObj &p = pathOf(object);
+  return {p.contentwidth, p.contentheight, p.contentoffset, p.contentscale, p.contentslant, p.contenttwist};
+}
 bool isPath(const Object *object) { return object && object->kind == KIND_PATH; }
 
 // A frame may be given right to left or bottom to top; the unturned box
@@ -434,11 +439,7 @@ void setFrame(Object *object, const CBBox &frame) {
 
 void setPathTag(Object *object, uint32_t tag, uintptr_t data) {
   PathObj &p = pathOf(object);
-  if (tag == OBJATTR_Framed) {
-    object->flags = data ? object->flags | OBFLAG_FRAMED : object->flags & ~OBFLAG_FRAMED;
-    return;
-  }
-  if (!data) return;
+  if (setContentTag(object, contentOf(object), tag, data) || !data) return;
   switch (tag) {
     case OBJATTR_Name:
       VStrCopy(reinterpret_cast<VStr *>(&p.name), reinterpret_cast<const VStr *>(data), VSTR_NAMESIZE);
@@ -446,34 +447,18 @@ void setPathTag(Object *object, uint32_t tag, uintptr_t data) {
     case OBJATTR_Description:
       VStrCopy(reinterpret_cast<VStr *>(&p.description), reinterpret_cast<const VStr *>(data), VSTR_TEXTSIZE);
       break;
-    case OBJATTR_BaseSize:
-      p.contentwidth = take<COORD>(data), p.contentheight = take<COORD>(data + sizeof(COORD));
-      break;
     case OBJATTR_CoordBox: setFrame(object, take<CBBox>(data)); break;
-    case OBJATTR_ContentScale:
-      std::memcpy(p.contentscale, reinterpret_cast<const void *>(data), sizeof p.contentscale);
-      break;
-    case OBJATTR_ContentOffset:
-      std::memcpy(p.contentoffset, reinterpret_cast<const void *>(data), sizeof p.contentoffset);
-      break;
-    case OBJATTR_ContentRotation:
-      p.contentslant = take<int32_t>(data), p.contenttwist = take<int32_t>(data + sizeof(int32_t));
-      break;
     default: break;
   }
 }
 
 void getPathTag(Object *object, uint32_t tag, void *where) {
+  if (getContentTag(object, contentOf(object), tag, where)) return;
   const PathObj &p = pathOf(object);
   switch (tag) {
     case OBJATTR_Name: put(where, reinterpret_cast<const VStr *>(&p.name)); break;
     case OBJATTR_Description: put(where, reinterpret_cast<const VStr *>(&p.description)); break;
-    case OBJATTR_BaseSize: put(where, std::array<COORD, 2>{p.contentwidth, p.contentheight}); break;
     case OBJATTR_CoordBox: put(where, p.frame); break;
-    case OBJATTR_Framed: put<uint16_t>(where, (object->flags & OBFLAG_FRAMED) ? 1 : 0); break;
-    case OBJATTR_ContentScale: put(where, p.contentscale); break;
-    case OBJATTR_ContentOffset: put(where, p.contentoffset); break;
-    case OBJATTR_ContentRotation: put(where, std::array<int32_t, 2>{p.contentslant, p.contenttwist}); break;
     default: break;
   }
 }
@@ -557,33 +542,6 @@ int32_t abandonEdit(Object *object, UndoCapture *capture) {
 
 int32_t angleOf(const char *word) { return wrapAngle(TV_AtoD(word, 1000, nullptr, nullptr)); }
 
-// FRAMELESS, else FRAMED; CONTENTOFFSET x y; CONTENTSCALE h v (per cent);
-// CONTENTROTATE a, which wins over CONTENTSKEW slant twist.
-void readContent(Object *object, int32_t count, char **words) {
-  PathObj &p = pathOf(object);
-  if (hasKeyword(count, words, "FRAMELESS"))
-    object->flags &= ~OBFLAG_FRAMED;
-  else if (hasKeyword(count, words, "FRAMED"))
-    object->flags |= OBFLAG_FRAMED;
-  if (hasKeyword(count, words, "CONTENTOFFSET", 2)) {
-    const int32_t at = TV_FindArg(count, words, "CONTENTOFFSET");
-    p.contentoffset[0] = VLM_AtoHC(words[at + 1], nullptr, nullptr);
-    p.contentoffset[1] = VLM_AtoVC(words[at + 2], nullptr, nullptr);
-  }
-  if (hasKeyword(count, words, "CONTENTSCALE", 2)) {
-    const int32_t at = TV_FindArg(count, words, "CONTENTSCALE");
-    p.contentscale[0] = static_cast<int16_t>(TV_AtoD(words[at + 1], 10, nullptr, nullptr));
-    p.contentscale[1] = static_cast<int16_t>(TV_AtoD(words[at + 2], 10, nullptr, nullptr));
-  }
-  if (const char *word = keywordValue(count, words, "CONTENTROTATE")) {
-    p.contentslant = p.contenttwist = angleOf(word);
-  } else if (hasKeyword(count, words, "CONTENTSKEW", 2)) {
-    const int32_t at = TV_FindArg(count, words, "CONTENTSKEW");
-    p.contentslant = angleOf(words[at + 1]);
-    p.contenttwist = angleOf(words[at + 2]);
-  }
-}
-
 // A new path object under the command's parent, inside its own undo step;
 // NULL (with the step given up) when it cannot be made.
 Object *drawPath(int32_t count, char **words, const CBBox &frame, UndoCapture *&capture, Document *&document) {
@@ -601,13 +559,6 @@ Object *drawPath(int32_t count, char **words, const CBBox &frame, UndoCapture *&
   }
   startPath(object, frame, path);
   return object;
-}
-
-int32_t finishDrawn(Object *object, Document *document, UndoCapture *capture) {
-  VLM_SetDefaultFSD(object);
-  if (!VLM_ObjectDrawn(object, capture)) return group::failStep(document, capture);
-  VLM_EndUndoCapture(capture);
-  return 1;
 }
 
 // The turn, spacing and start of a spiral; false for less than 5 degrees
@@ -647,32 +598,6 @@ int32_t addSpiral(Object *object, COORD cx, COORD cy, const Spiral &s) {
   return 1;
 }
 
-bool fillFrame(MacroArray *array, Object *object) {
-  const CBBox &f = pathOf(object).frame;
-  return VLM_AddMacroArrayObjectHCOORD(array, "LEFT", object, f.left) &&
-         VLM_AddMacroArrayObjectVCOORD(array, "TOP", object, f.top) &&
-         VLM_AddMacroArrayObjectHCOORD(array, "RIGHT", object, f.right) &&
-         VLM_AddMacroArrayObjectVCOORD(array, "BOTTOM", object, f.bottom);
-}
-
-bool fillOffset(MacroArray *array, Object *object) {
-  const PathObj &p = pathOf(object);
-  return VLM_AddMacroArrayHCOORD(array, "X", p.contentoffset[0]) &&
-         VLM_AddMacroArrayVCOORD(array, "Y", p.contentoffset[1]);
-}
-
-bool fillScale(MacroArray *array, Object *object) {
-  const PathObj &p = pathOf(object);
-  return addDecimal(array, "H", p.contentscale[0], 10, "%") && addDecimal(array, "V", p.contentscale[1], 10, "%");
-}
-
-bool fillRotation(MacroArray *array, Object *object) {
-  const PathObj &p = pathOf(object);
-  const char *degrees = programText(STR_DEGREES);
-  return addDecimal(array, "SLANT", p.contentslant, 1000, degrees) &&
-         addDecimal(array, "TWIST", p.contenttwist, 1000, degrees);
-}
-
 // The path's points through the object's window-page map and a content
 // map; NULL when a map cannot be made.
 TM2D *windowContentMap(Object *object) {
@@ -699,8 +624,8 @@ int32_t create_path(int32_t count, char **words) {
             {VLM_AtoObjectHC(object, words[1], nullptr, nullptr), VLM_AtoObjectVC(object, words[2], nullptr, nullptr),
              VLM_AtoObjectHC(object, words[3], nullptr, nullptr), VLM_AtoObjectVC(object, words[4], nullptr, nullptr)},
             pathOf(object).path);
-  readContent(object, count, words);
-  return finishDrawn(object, document, capture);
+  readContentKeywords(object, contentOf(object), count, words);
+  return endDraw(object, capture);
 }
 
 // DrawSpiral x y [ROUNDS n | DEGREEROUNDS a] [SPACING d] [STARTANGLE a],
@@ -718,9 +643,9 @@ int32_t draw_spiral(int32_t count, char **words) {
   const COORD cx = VLM_AtoObjectHC(object, words[1], nullptr, nullptr);
   const COORD cy = VLM_AtoObjectVC(object, words[2], nullptr, nullptr);
   if (!addSpiral(object, cx, cy, spiral)) return group::failStep(document, capture);
-  readContent(object, count, words);
+  readContentKeywords(object, contentOf(object), count, words);
   fix_PATH(object, nullptr);
-  return finishDrawn(object, document, capture);
+  return endDraw(object, capture);
 }
 
 // AddPoint and the point words, for one path object, in one edit; a point
@@ -777,15 +702,6 @@ int32_t get_path(int32_t count, char **words) {
   Object *object = VLM_GetObject(count, words);
   if (!object) return 0;
   if (object->kind != KIND_PATH) return SetError(vlmApp, ERR_NOPATH, 0, ERRSTR_NOPATH);
-  using Fill = bool (*)(MacroArray *, Object *);
-  const std::pair<const char *, Fill> arrays[] = {{"POSITION", fillFrame},
-                                                  {"CONTENTOFFSET", fillOffset},
-                                                  {"CONTENTSCALE", fillScale},
-                                                  {"CONTENTROTATION", fillRotation}};
-  for (const auto &[keyword, fill] : arrays)
-    if (const char *name = keywordValue(count, words, keyword))
-      if (!setArray(name, [&](MacroArray *array) { return fill(array, object); })) return 0;
-  if (const char *name = keywordValue(count, words, "FRAME"))
-    if (!TV_SetMacroVarStr(vlmApp, name, (object->flags & OBFLAG_FRAMED) ? "ON" : "OFF")) return 0;
+  if (!getFramedArrays(count, words, object, pathOf(object).frame, contentOf(object))) return 0;
   return TV_SetCmdResultInt(vlmApp, static_cast<int32_t>(object->id));
 }
