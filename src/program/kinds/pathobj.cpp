@@ -17,7 +17,9 @@
 #include "documents/documents.h"
 #include "kinds/kinds.h"
 #include "objects/objects.h"
+#include "pages/pages.h"
 #include "paint/paint.h"
+#include "text/text.h"
 
 using namespace talvenor::vlm;
 
@@ -48,6 +50,19 @@ CBBox ordered(const CBBox &box) {
 COORD width(const CBBox &box) { return TV_DiffCOORD(box.right, box.left); }
 COORD height(const CBBox &box) { return TV_DiffCOORD(box.bottom, box.top); }
 
+// The content offset and scale follow a frame's new width and height, an
+// axis that had no size keeping its own.
+void scaleContent(PathObj &p, COORD newWidth, COORD oldWidth, COORD newHeight, COORD oldHeight) {
+  if (oldWidth) {
+    p.contentoffset[0] = TV_MulsDivsCOORD(p.contentoffset[0], newWidth, oldWidth);
+    p.contentscale[0] = static_cast<int16_t>(TV_MulsDivsCOORD(p.contentscale[0], newWidth, oldWidth));
+  }
+  if (oldHeight) {
+    p.contentoffset[1] = TV_MulsDivsCOORD(p.contentoffset[1], newHeight, oldHeight);
+    p.contentscale[1] = static_cast<int16_t>(TV_MulsDivsCOORD(p.contentscale[1], newHeight, oldHeight));
+  }
+}
+
 void centreOnFrame(Object *object) {
   if (object->flags & OBFLAG_FIXEDCENTER) return;
   const CBBox &frame = pathOf(object).frame;
@@ -71,14 +86,33 @@ TM2D *pathContentMap(Object *object, const TM2D *outer) {
   return map;
 }
 
+namespace {
+
+// The path's points through the object's window-page map and a content
+// map; NULL when a map cannot be made.
+TM2D *windowContentMap(Object *object) {
+  TM2D *page = VLM_CreateObjectTM2D(object);
+  if (!page) return nullptr;
+  TM2D *map = pathContentMap(object, page);
+  TV_FreeTM2D(page);
+  return map;
+}
+
+}  // namespace
+
 // ------------------------------------------------------------- undo
 
 namespace {
 
+// The content's place is kept with the frame: a scale and EditPath change
+// the offset and scales, and the content keywords the angles.
 struct PathObjRecord {
   Object *object;
   CBBox frame;
   COORD contentwidth, contentheight;
+  COORD contentoffset[2];
+  int16_t contentscale[2];
+  int32_t contentslant, contenttwist;
   CBBox displaybox;
   COORD centerx, centery;
 };
@@ -93,14 +127,26 @@ int32_t captureundo_pathobj(Object *object, UndoCapture *capture) {
   if (!object) return 0;
   const PathObj &p = pathOf(object);
   return captureRecord(capture, undo_pathobj,
-                       PathObjRecord{object, p.frame, p.contentwidth, p.contentheight, object->displaybox,
-                                     object->centerx, object->centery});
+                       PathObjRecord{object,
+                                     p.frame,
+                                     p.contentwidth,
+                                     p.contentheight,
+                                     {p.contentoffset[0], p.contentoffset[1]},
+                                     {p.contentscale[0], p.contentscale[1]},
+                                     p.contentslant,
+                                     p.contenttwist,
+                                     object->displaybox,
+                                     object->centerx,
+                                     object->centery});
 }
 
 int32_t undo_pathobj(void *data, int32_t mode, UndoCapture *redo) {
   return takeBackGeometry<PathObjRecord>(data, mode, redo, captureundo_pathobj, [](const PathObjRecord &r) {
     PathObj &p = pathOf(r.object);
     p.frame = r.frame, p.contentwidth = r.contentwidth, p.contentheight = r.contentheight;
+    p.contentoffset[0] = r.contentoffset[0], p.contentoffset[1] = r.contentoffset[1];
+    p.contentscale[0] = r.contentscale[0], p.contentscale[1] = r.contentscale[1];
+    p.contentslant = r.contentslant, p.contenttwist = r.contenttwist;
     r.object->coordbox = ordered(r.frame);
     r.object->displaybox = r.displaybox;
     r.object->centerx = r.centerx, r.object->centery = r.centery;
@@ -343,11 +389,7 @@ int32_t scale_PATH(Object *object, const TagItem *tags) {
   TV_InverseApplyTM2D(after, &p.frame.right, &p.frame.bottom, b[0], b[1]);
   TV_FreeTM2D(after);
   centreOnFrame(object);
-  const COORD newWidth = width(p.frame), newHeight = height(p.frame);
-  p.contentoffset[0] = TV_MulsDivsCOORD(p.contentoffset[0], newWidth, oldWidth);
-  p.contentscale[0] = static_cast<int16_t>(TV_MulsDivsCOORD(p.contentscale[0], newWidth, oldWidth));
-  p.contentoffset[1] = TV_MulsDivsCOORD(p.contentoffset[1], newHeight, oldHeight);
-  p.contentscale[1] = static_cast<int16_t>(TV_MulsDivsCOORD(p.contentscale[1], newHeight, oldHeight));
+  scaleContent(p, width(p.frame), oldWidth, height(p.frame), oldHeight);
   return bound_PATH(object, tags);
 }
 
@@ -375,6 +417,58 @@ uintptr_t duplicate_PATH(Object *object, const TagItem *tags) {
   return copy;
 }
 
+// Event 20: a hit also selects the path's points inside the rectangle,
+// moved first by the tag's offset when there is one.
+int32_t getselection_PATH(Object *object, const TagItem *tags) {
+  auto *list = tagValue<List *>(tags, OBJTAG_Data);
+  const auto *rect = tagValue<const CBBox *>(tags, OBJTAG_Box);
+  if (!list || !rect) return 0;
+  if (!inrange_PATH(object, tags)) return 1;
+  if (!VLM_AddObjectToOBList(list, object)) return 0;
+  CBBox box = *rect;
+  if (const auto *offset = tagValue<const COORD *>(tags, OBJTAG_Point))
+    box = {saturate(int64_t{box.left} + offset[0]), saturate(int64_t{box.top} + offset[1]),
+           saturate(int64_t{box.right} + offset[0]), saturate(int64_t{box.bottom} + offset[1])};
+  TM2D *map = windowContentMap(object);
+  if (!map) return 0;
+  const int32_t found = VLM_GetSelectionPathPoint(list, object, pathOf(object).path, map, &box);
+  TV_FreeTM2D(map);
+  return found;
+}
+
+// After a point event changed the path: the frame fitted again with the
+// event's capture, and the bounds.
+int32_t pathChanged(Object *object, const TagItem *tags) {
+  if (!fix_PATH(object, captureOf(tags))) return 0;
+  return boundAfter(object, tags, bound_PATH);
+}
+
+// Event 37: the selected points moved through the window-page map and the
+// content map.
+int32_t nudgepoint_PATH(Object *object, const TagItem *tags) {
+  TM2D *map = windowContentMap(object);
+  if (!map) return 0;
+  const int32_t moved = VLM_NudgePathPoint(object, pathOf(object).path, map, tags);
+  TV_FreeTM2D(map);
+  return moved && pathChanged(object, tags);
+}
+
+// Event 36: a path left without a segment takes its object with it, into
+// the event's capture.
+int32_t deletepoint_PATH(Object *object, const TagItem *tags) {
+  int32_t empty = 0;
+  if (!VLM_DeletePathPoint(object, pathOf(object).path, tags, &empty)) return 0;
+  VLM_ObjectChanged(object);
+  if (!empty) return pathChanged(object, tags);
+  Document *document = VLM_ParentDOC(object);
+  UndoCapture *capture = captureOf(tags);
+  VLM_RemoveObjectFromSelection(object);
+  if (!VLM_RemoveObject(object, capture)) return 0;
+  VLM_ObjectEvent(object, OBJEVENT_DELETE, OBJTAG_Capture, capture, TAG_END);
+  if (document) VLM_ClearTextSelection(document);
+  return 1;
+}
+
 int32_t delete_PATH(Object *object, const TagItem *tags) {
   UndoCapture *capture = captureOf(tags);
   if (capture) return captureRecord(capture, undo_deletepathobj, OwnedPath{object});
@@ -400,7 +494,11 @@ uintptr_t objectevent_path(Object *object, uint32_t event, const TagItem *tags) 
     case OBJEVENT_BOUND: return bound_PATH(object, tags);
     case OBJEVENT_COORDBBOX: return coordbbox_PATH(object, tags);
     case OBJEVENT_INRANGE: return inrange_PATH(object, tags);
-    case OBJEVENT_GETSELECTION: return selectInRange(object, tags, inrange_PATH);
+    case OBJEVENT_GETSELECTION: return getselection_PATH(object, tags);
+    case OBJEVENT_SELECTPART: return VLM_SelectPathPoint(object, pathOf(object).path, tags);
+    case OBJEVENT_NUDGEPOINT: return nudgepoint_PATH(object, tags);
+    case OBJEVENT_DELETEPOINT: return deletepoint_PATH(object, tags);
+    case OBJEVENT_DISSOLVE: return dissolve_PATH(object, tags);
     case OBJEVENT_NUDGE: return nudge_PATH(object, tags);
     case OBJEVENT_ROTATE: return nudge_PATH(object, tags) ? boundAfter(object, tags, bound_PATH) : 0;
     case OBJEVENT_SCALE: return scale_PATH(object, tags);
@@ -598,16 +696,6 @@ int32_t addSpiral(Object *object, COORD cx, COORD cy, const Spiral &s) {
   return 1;
 }
 
-// The path's points through the object's window-page map and a content
-// map; NULL when a map cannot be made.
-TM2D *windowContentMap(Object *object) {
-  TM2D *page = VLM_CreateObjectTM2D(object);
-  if (!page) return nullptr;
-  TM2D *map = pathContentMap(object, page);
-  TV_FreeTM2D(page);
-  return map;
-}
-
 }  // namespace
 
 // CreatePath left top right bottom, the content keywords and the creation
@@ -673,27 +761,130 @@ int32_t close_path(int32_t count, char **words) {
   return VLM_EndObjectEdit(object, capture);
 }
 
-// GetPathPoints variable: an array of the path's elements through the
-// object's window-page map; the result is their number.
-int32_t get_pathpoints(int32_t count, char **words) {
-  if (count < 2) return invalidParameter();
-  Object *object = VLM_GetObjectCV(count, words, KIND_PATH);
-  if (!object) return 0;
+namespace {
+
+// The report map of the commands that give points back: the object's
+// window-page map, then the content offset unscaled, the frame's corner,
+// the content scale and angles; NULL without memory.
+TM2D *reportMap(Object *object) {
   TM2D *page = VLM_CreateObjectTM2D(object);
-  if (!page) return 0;
-  // The report map: the offset is not scaled with the content.
+  if (!page) return nullptr;
   const PathObj &p = pathOf(object);
   TV_TranslateTM2D(page, p.contentoffset[0], p.contentoffset[1]);
   TV_TranslateTM2D(page, p.frame.left, p.frame.top);
   TV_ScaleTM2D(page, p.contentscale[0], kFullScale, p.contentscale[1], kFullScale);
   if (p.contentslant || p.contenttwist) TV_RotateTM2D(page, p.contentslant, 1000, p.contenttwist, 1000, 0, 0);
+  return page;
+}
+
+// POSITION l t r b [SCALECONTENT] [ADJUST] of EditPath: a framed path's
+// content stays where it shows unless SCALECONTENT stretches it with the
+// frame; the frame is placed as the corner kinds place theirs.
+void placeFrame(Object *object, int32_t count, char **words, UndoCapture *capture) {
+  PathObj &p = pathOf(object);
+  char **position = words + TV_FindArg(count, words, "POSITION") + 1;
+  const CBBox old = ordered(p.frame);
+  const CBBox now{
+      VLM_AtoObjectHC(object, position[0], nullptr, nullptr), VLM_AtoObjectVC(object, position[1], nullptr, nullptr),
+      VLM_AtoObjectHC(object, position[2], nullptr, nullptr), VLM_AtoObjectVC(object, position[3], nullptr, nullptr)};
+  if ((object->flags & OBFLAG_FRAMED) && !hasKeyword(count, words, "SCALECONTENT")) {
+    p.contentoffset[0] = saturate(int64_t{p.contentoffset[0]} + old.left - now.left);
+    p.contentoffset[1] = saturate(int64_t{p.contentoffset[1]} + old.top - now.top);
+  } else {
+    scaleContent(p, width(now), width(old), height(now), height(old));
+  }
+  placeCorners(object, CornerRect{p.frame.left, p.frame.top, p.frame.right, p.frame.bottom}, position,
+               hasKeyword(count, words, "ADJUST"), capture);
+  object->coordbox = ordered(p.frame);
+}
+
+// Native text into a name or description, cut at a whole character to
+// leave the field's last byte unused, as stored records have it.
+void setField(VStr *field, const char *native, uint32_t most) {
+  VStr *text = NativeToVStr(native);
+  if (!text) return;
+  VStrCopy2(field, text, most);
+  VStrFree(text);
+}
+
+// The element a selected point's offset names, when a counted element
+// starts there; NULL for a stale offset.
+const uint8_t *elementAt(MHandle path, intptr_t offset) {
+  const PathSpan span = pathSpan(path);
+  if (offset < 0 || offset >= span.end - span.begin) return nullptr;
+  const uint8_t *at = span.begin + offset;
+  return wholePathElement(at, span.end) && countedPathElement(pathElementType(at)) ? at : nullptr;
+}
+
+}  // namespace
+
+// GetPathPoints variable: an array of the path's elements through the
+// report map; the result is their number.
+int32_t get_pathpoints(int32_t count, char **words) {
+  if (count < 2) return invalidParameter();
+  Object *object = VLM_GetObjectCV(count, words, KIND_PATH);
+  if (!object) return 0;
+  TM2D *page = reportMap(object);
+  if (!page) return 0;
   MacroArray *array = TV_BeginMacroArray(vlmApp);
   int32_t elements = 0;
-  const bool filled =
-      array && VLM_GetPathPoints(p.path, page, array, &elements) && TV_SetMacroVarArray(vlmApp, words[1], array);
+  const bool filled = array && VLM_GetPathPoints(pathOf(object).path, page, array, &elements) &&
+                      TV_SetMacroVarArray(vlmApp, words[1], array);
   TV_FreeMacroArray(array);
   TV_FreeTM2D(page);
   return filled ? TV_SetCmdResultInt(vlmApp, elements) : 0;
+}
+
+// GetPathPoint variable [POINTINDEX n] and the target words: the element
+// at the first selected point of a path object, through the report map.
+// Without a path, or without a selected point, nothing is stored.
+int32_t get_pathpoint(int32_t count, char **words) {
+  if (count < 2) return invalidParameter();
+  List *targets = VLM_CloneModifiableSelection(nullptr, count, words, LOCKMODE_CHANGE, 0, 1, UINT32_MAX);
+  if (!targets) return 0;
+  auto *entry = static_cast<OBEntry *>(TV_FirstNode(targets));
+  Object *object = entry ? entry->object : nullptr;
+  const OBPart *part = isPath(object) ? VLM_FirstPart(entry, OBPART_POINT) : nullptr;
+  const uint8_t *at = part ? elementAt(pathOf(object).path, part->value) : nullptr;
+  bool stored = true;
+  if (at) {
+    TM2D *map = reportMap(object);
+    stored = map && setArray(words[1], [&](MacroArray *array) { return fillPathElement(array, at, map); });
+    TV_FreeTM2D(map);
+  }
+  VLM_FreeOBList(targets);
+  return stored ? 1 : 0;
+}
+
+// EditPath [POSITION l t r b [SCALECONTENT] [ADJUST]], the content
+// keywords and the common ones, in one edit that records the header and
+// the frame with the content's place.
+int32_t edit_path(int32_t count, char **words) {
+  Object *object = VLM_GetObjectCV(count, words, KIND_PATH);
+  if (!object) return 0;
+  UndoCapture *capture = VLM_BeginObjectEdit(object);
+  if (!capture) return 0;
+  if (!captureundo_objectheader(object, capture) || !VLM_SetObjectAttrCV(object, count, words) ||
+      !captureundo_pathobj(object, capture))
+    return abandonEdit(object, capture);
+  if (hasKeyword(count, words, "POSITION", 4)) placeFrame(object, count, words, capture);
+  readContentKeywords(object, contentOf(object), count, words);
+  return VLM_EndObjectEdit(object, capture);
+}
+
+// SetPath [NAME text] [DESC text] and the words of every Get command; the
+// texts are cut at a whole character and no undo record is made.
+int32_t set_path(int32_t count, char **words) {
+  Object *object = VLM_GetObject(count, words);
+  if (!object) return 0;
+  if (object->kind != KIND_PATH) return SetError(vlmApp, ERR_NOPATH, 0, ERRSTR_NOPATH);
+  PathObj &p = pathOf(object);
+  if (const char *name = keywordValue(count, words, "NAME"))
+    setField(reinterpret_cast<VStr *>(&p.name), name, VSTR_NAMESIZE - 1);
+  if (const char *desc = keywordValue(count, words, "DESC"))
+    setField(reinterpret_cast<VStr *>(&p.description), desc, VSTR_TEXTSIZE - 1);
+  VLM_ObjectChanged(object);
+  return 1;
 }
 
 // GetPath [POSITION v] [FRAME v] [CONTENTOFFSET v] [CONTENTSCALE v]
@@ -703,5 +894,12 @@ int32_t get_path(int32_t count, char **words) {
   if (!object) return 0;
   if (object->kind != KIND_PATH) return SetError(vlmApp, ERR_NOPATH, 0, ERRSTR_NOPATH);
   if (!getFramedArrays(count, words, object, pathOf(object).frame, contentOf(object))) return 0;
+  const PathObj &p = pathOf(object);
+  if (const char *variable = keywordValue(count, words, "NAME")) {
+    char name[1024] = {};
+    if (!nativeName(p.name, name, sizeof name) || !TV_SetMacroVarStr(vlmApp, variable, name)) return 0;
+  }
+  if (const char *variable = keywordValue(count, words, "DESC"))
+    if (!TV_SetMacroVarStr(vlmApp, variable, pageText(p.description).c_str())) return 0;
   return TV_SetCmdResultInt(vlmApp, static_cast<int32_t>(object->id));
 }
