@@ -458,4 +458,36 @@ TEST_F(ObjectPaths, ARebuildWithoutMemoryLeavesThePath) {
   EXPECT_EQ(bytesOf(path), before);
 }
 
+// ---------------------------------------------------------------- points
+
+TEST_F(ObjectPaths, ARectangleSelectsAnchorsAndNeverControls) {
+  Object *owner = drawBox("1 1 2 2");
+  ASSERT_NE(owner, nullptr);
+  setPath({{M, {0, 0}}, {C, {I, 0, 2 * I, 0, 3 * I, 0}}, {L, {4 * I, 0}}, {K, {5 * I, 0, 6 * I, 0}}, {Z, {}}});
+  struct Case {
+    const char *name;
+    CBBox rect;
+    std::vector<intptr_t> offsets;
+  };
+  const COORD near = I / 10;
+  const Case cases[] = {
+      {"a curve's first control", {I - near, -near, I + near, near}, {}},
+      {"a curve's second control", {2 * I - near, -near, 2 * I + near, near}, {}},
+      {"a curve's end", {3 * I - near, -near, 3 * I + near, near}, {12}},
+      {"a closecurve's controls", {5 * I - near, -near, 6 * I + near, near}, {}},
+      {"every anchor", {-near, -near, 4 * I + near, near}, {0, 12, 40}},
+  };
+  for (const Case &c : cases) {
+    List *list = VLM_CreateOBList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(VLM_GetSelectionPathPoint(list, owner, path, nullptr, &c.rect), 1) << c.name;
+    std::vector<intptr_t> offsets;
+    if (OBEntry *entry = VLM_FindObjectInOBList(list, owner))
+      for (OBPart *part = VLM_FirstPart(entry, OBPART_POINT); part; part = VLM_NextPart(part))
+        offsets.push_back(part->value);
+    EXPECT_EQ(offsets, c.offsets) << c.name;
+    VLM_FreeOBList(list);
+  }
+}
+
 }  // namespace
