@@ -135,6 +135,8 @@ STRINGITEM #421 :Move Master Page
 STRINGITEM #422 :Delete Master Page
 STRINGITEM #423 :Insert Pages
 STRINGITEM #424 :Select Master Page
+STRINGITEM #427 :Split Paths
+STRINGITEM #428 :Merge Subpaths
 STRINGITEM #439 :New Chapter
 STRINGITEM #440 :Delete Chapter
 STRINGITEM #441 :Chapter Setup

@@ -276,6 +276,8 @@ int32_t VLM_SearchVStrToNativeBuffer(char *buffer, int32_t size, const uint8_t *
   X(STR_UNDO_DRAWPOLYGON, 101, 402)        \
   X(STR_UNDO_DRAWGRID, 101, 403)           \
   X(STR_UNDO_DRAWPATH, 101, 404)           \
+  X(STR_UNDO_SPLITPATHS, 101, 427)         \
+  X(STR_UNDO_MERGESUBPATHS, 101, 428)      \
   X(STR_REMOVEFRAMETEXT, 101, 280)         \
   X(STR_UNDO_DRAWCOLUMN, 101, 394)         \
   X(STR_UNDO_CREATECOLUMNS, 101, 395)      \

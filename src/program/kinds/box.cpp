@@ -414,8 +414,6 @@ int32_t Mget_boxattr(void *node, const TagItem *tags) {
 
 namespace {
 
-constexpr int32_t kDrawWords = 5;  // the name and four coordinates
-
 Point readPoint(Object *object, char **words) {
   return {VLM_AtoObjectHC(object, words[0], nullptr, nullptr), VLM_AtoObjectVC(object, words[1], nullptr, nullptr)};
 }
@@ -459,20 +457,39 @@ bool fillCorner(MacroArray *array, const Box &box, int32_t corner) {
 
 }  // namespace
 
+Object *talvenor::vlm::beginDraw(int32_t count, char **words, int16_t kind, uint32_t size, ProgramStringId undo,
+                                 UndoCapture *&capture) {
+  constexpr int32_t kDrawWords = 5;  // the name and four coordinates
+  if (count < kDrawWords || !numberWords(words + 1, kDrawWords - 1)) return static_cast<Object *>(invalidParameterLP());
+  void *parent = VLM_GetObjectParent(count, words);
+  if (!parent) return nullptr;
+  Document *document = VLM_ParentDOC(parent);
+  capture = VLM_BeginUndoCapture(document, programText(undo));
+  if (!capture) return nullptr;
+  Object *object = VLM_DrawObjectPG(parent, count, words, size, capture);
+  if (!object) {
+    group::failStep(document, capture);
+    return nullptr;
+  }
+  object->kind = kind;
+  object->flags |= OBFLAG_STROKED;
+  return object;
+}
+
+int32_t talvenor::vlm::endDraw(Object *object, UndoCapture *capture) {
+  VLM_SetDefaultFSD(object);
+  if (!VLM_ObjectDrawn(object, capture)) return group::failStep(VLM_ParentDOC(object), capture);
+  VLM_EndUndoCapture(capture);
+  return 1;
+}
+
 // DrawBox x1 y1 x2 y2 [corner word] [CORNER r | ECORNER h v] and the
 // common creation keywords: a stroked box with the default paint, alone
 // selected; its id is the result.
 int32_t draw_box(int32_t count, char **words) {
-  if (count < kDrawWords || !numberWords(words + 1, kDrawWords - 1)) return invalidParameter();
-  void *parent = VLM_GetObjectParent(count, words);
-  if (!parent) return 0;
-  Document *document = VLM_ParentDOC(parent);
-  UndoCapture *capture = VLM_BeginUndoCapture(document, programText(STR_UNDO_DRAWBOX));
-  if (!capture) return 0;
-  Object *object = VLM_DrawObjectPG(parent, count, words, sizeof(Box), capture);
-  if (!object) return group::failStep(document, capture);
-  object->kind = KIND_BOX;
-  object->flags |= OBFLAG_STROKED;
+  UndoCapture *capture = nullptr;
+  Object *object = beginDraw(count, words, KIND_BOX, sizeof(Box), STR_UNDO_DRAWBOX, capture);
+  if (!object) return 0;
   Box &box = boxOf(object);
   const Point first = readPoint(object, words + 1), second = readPoint(object, words + 3);
   box.x1 = first.x, box.y1 = first.y, box.x2 = second.x, box.y2 = second.y;
@@ -484,10 +501,7 @@ int32_t draw_box(int32_t count, char **words) {
     box.radii[i][0] = std::max<COORD>(radii.h, 0);
     box.radii[i][1] = std::max<COORD>(radii.v, 0);
   });
-  VLM_SetDefaultFSD(object);
-  if (!VLM_ObjectDrawn(object, capture)) return group::failStep(document, capture);
-  VLM_EndUndoCapture(capture);
-  return 1;
+  return endDraw(object, capture);
 }
 
 // EditBox [POSITION x1 y1 x2 y2 [ADJUST]] [CORNERINDEX n] [corner word]

@@ -12,10 +12,8 @@
 #include "common/common.h"
 #include "common/global.h"
 #include "compose/compose.h"
-#include "documents/documents.h"
 #include "kinds/kinds.h"
 #include "objects/objects.h"
-#include "paint/paint.h"
 
 using namespace talvenor::vlm;
 
@@ -187,26 +185,7 @@ int32_t bound_ELLIPSE(Object *object, const TagItem *tags) {
   if (!map) return 0;
   centreOnEllipse(object);
   keepCoordBox(object);
-  TM2D *turned = turnedMap(map, *object);
-  if (!turned) return 0;
-  CBBox &d = object->displaybox;
-  VLM_ClearCBBox(&d);
-  addGeometry(object, turned, &d);
-  TV_FreeTM2D(turned);
-  const int64_t reach = VLM_GetStrokeWeight(object, 0);
-  d = {saturate(d.left - reach), saturate(d.top - reach), saturate(d.right + reach), saturate(d.bottom + reach)};
-  return 1;
-}
-
-int32_t coordbbox_ELLIPSE(Object *object, const TagItem *tags) {
-  auto *box = reinterpret_cast<CBBox *>(tagData(tags, OBJTAG_Box));
-  if (!box) return 0;
-  const TM2D *map = mapOf(tags);
-  TM2D *turned = map ? turnedMap(map, *object) : nullptr;
-  if (map && !turned) return 0;
-  addGeometry(object, turned, box);
-  TV_FreeTM2D(turned);
-  return 1;
+  return boundShape(object, map, addGeometry);
 }
 
 // The outline alone is tested in mode 2, and in mode 0 (ranges) for an
@@ -303,7 +282,7 @@ uintptr_t objectevent_ellipse(Object *object, uint32_t event, const TagItem *tag
     case OBJEVENT_DUPLICATE: return duplicateKind(object, tags, sizeof(Ellipse));
     case OBJEVENT_SETOUTPUTTM2D: return turnOutput(object, tags);
     case OBJEVENT_BOUND: return bound_ELLIPSE(object, tags);
-    case OBJEVENT_COORDBBOX: return coordbbox_ELLIPSE(object, tags);
+    case OBJEVENT_COORDBBOX: return addShapeGeometry(object, tags, addGeometry);
     case OBJEVENT_INRANGE: return inrange_ELLIPSE(object, tags);
     case OBJEVENT_GETSELECTION: return selectInRange(object, tags, inrange_ELLIPSE);
     case OBJEVENT_NUDGE: return nudge_ELLIPSE(object, tags);
@@ -426,8 +405,6 @@ int32_t Mget_ellipseattr(void *node, const TagItem *tags) {
 
 namespace {
 
-constexpr int32_t kDrawWords = 5;  // the name and four numbers
-
 int32_t abandonEdit(Object *object, UndoCapture *capture) {
   VLM_AbortObjectEdit(object, capture);
   return 0;
@@ -449,12 +426,9 @@ bool readAngles(int32_t count, char **words, Ellipse &e) {
   return true;
 }
 
-void readGeometry(Object *object, char **words) {
+CentreRadii centreRadiiOf(Object *object) {
   Ellipse &e = ellipseOf(object);
-  e.cx = VLM_AtoObjectHC(object, words[0], nullptr, nullptr);
-  e.cy = VLM_AtoObjectVC(object, words[1], nullptr, nullptr);
-  e.rx = VLM_AtoHC(words[2], nullptr, nullptr);
-  e.ry = VLM_AtoVC(words[3], nullptr, nullptr);
+  return {e.cx, e.cy, e.rx, e.ry};
 }
 
 COORD geometryWidth(Object *object) {
@@ -464,31 +438,7 @@ COORD geometryWidth(Object *object) {
   return TV_DiffCOORD(box.right, box.left);
 }
 
-// The new centre shows where a turn about the old rotation centre showed
-// it; ADJUST moves it (and the rotation centre that follows it) so that it
-// still shows there once the rotation centre has moved.
-void placeEllipse(Object *object, char **position, bool adjust, UndoCapture *capture) {
-  const COORD oldWidth = geometryWidth(object);
-  Ellipse &e = ellipseOf(object);
-  TM2D *map = VLM_CreateObjectParentTM2D(object);
-  readGeometry(object, position);
-  const Shown p = shownAt(map, *object, e.cx, e.cy);
-  centreOnEllipse(object);
-  if (adjust) {
-    const Shown q = shownAt(map, *object, e.cx, e.cy);
-    e.cx = saturate(int64_t{e.cx} + p.x - q.x), e.cy = saturate(int64_t{e.cy} + p.y - q.y);
-    centreOnEllipse(object);
-  }
-  TV_FreeTM2D(map);
-  VLM_ScaleContainer(object, geometryWidth(object), oldWidth, capture);
-}
-
-bool fillPosition(MacroArray *array, Object *object) {
-  const Ellipse &e = ellipseOf(object);
-  return VLM_AddMacroArrayObjectHCOORD(array, "CENTERX", object, e.cx) &&
-         VLM_AddMacroArrayObjectVCOORD(array, "CENTERY", object, e.cy) &&
-         VLM_AddMacroArrayHCOORD(array, "RADIUSX", e.rx) && VLM_AddMacroArrayVCOORD(array, "RADIUSY", e.ry);
-}
+bool fillPosition(MacroArray *array, Object *object) { return addCentreRadii(array, object, centreRadiiOf(object)); }
 
 bool fillAngles(MacroArray *array, Object *object) {
   const Ellipse &e = ellipseOf(object);
@@ -503,25 +453,15 @@ bool fillAngles(MacroArray *array, Object *object) {
 // common creation keywords: PIE wins over ARC, ELLIPSE over both; the
 // angles default to the arc preference.
 int32_t draw_ellipse(int32_t count, char **words) {
-  if (count < kDrawWords || !numberWords(words + 1, kDrawWords - 1)) return invalidParameter();
-  void *parent = VLM_GetObjectParent(count, words);
-  if (!parent) return 0;
-  Document *document = VLM_ParentDOC(parent);
-  UndoCapture *capture = VLM_BeginUndoCapture(document, programText(STR_UNDO_DRAWELLIPSE));
-  if (!capture) return 0;
-  Object *object = VLM_DrawObjectPG(parent, count, words, sizeof(Ellipse), capture);
-  if (!object) return group::failStep(document, capture);
-  object->kind = KIND_ELLIPSE;
-  object->flags |= OBFLAG_STROKED;
-  readGeometry(object, words + 1);
+  UndoCapture *capture = nullptr;
+  Object *object = beginDraw(count, words, KIND_ELLIPSE, sizeof(Ellipse), STR_UNDO_DRAWELLIPSE, capture);
+  if (!object) return 0;
+  readCentreRadii(object, centreRadiiOf(object), words + 1);
   Ellipse &e = ellipseOf(object);
   e.begin = gd->arcstart, e.end = gd->arcend;
   if (const uint32_t *type = typeWord(count, words)) setType(object, *type);
   readAngles(count, words, e);
-  VLM_SetDefaultFSD(object);
-  if (!VLM_ObjectDrawn(object, capture)) return group::failStep(document, capture);
-  VLM_EndUndoCapture(capture);
-  return 1;
+  return endDraw(object, capture);
 }
 
 // EditEllipse [POSITION cx cy rx ry [ADJUST]] [ELLIPSE | PIE | ARC]
@@ -537,7 +477,8 @@ int32_t edit_ellipse(int32_t count, char **words) {
   if (!captureundo_ellipse(object, capture)) return abandonEdit(object, capture);
   if (hasKeyword(count, words, "POSITION", 4)) {
     const int32_t at = TV_FindArg(count, words, "POSITION");
-    placeEllipse(object, words + at + 1, hasKeyword(count, words, "ADJUST"), capture);
+    placeCentreRadii(object, centreRadiiOf(object), words + at + 1, hasKeyword(count, words, "ADJUST"), capture,
+                     centreOnEllipse, geometryWidth);
   }
   if (const uint32_t *type = typeWord(count, words)) setType(object, *type);
   readAngles(count, words, ellipseOf(object));

@@ -11,10 +11,8 @@
 #include "common/common.h"
 #include "common/global.h"
 #include "compose/compose.h"
-#include "documents/documents.h"
 #include "kinds/kinds.h"
 #include "objects/objects.h"
-#include "paint/paint.h"
 
 using namespace talvenor::vlm;
 
@@ -156,26 +154,7 @@ int32_t bound_GRID(Object *object, const TagItem *tags) {
   const TM2D *map = mapOf(tags);
   if (!map) return 0;
   centreOnCorners(object);
-  TM2D *turned = turnedMap(map, *object);
-  if (!turned) return 0;
-  CBBox &d = object->displaybox;
-  VLM_ClearCBBox(&d);
-  addCorners(object, turned, &d);
-  TV_FreeTM2D(turned);
-  const int64_t reach = VLM_GetStrokeWeight(object, 0);
-  d = {saturate(d.left - reach), saturate(d.top - reach), saturate(d.right + reach), saturate(d.bottom + reach)};
-  return 1;
-}
-
-int32_t coordbbox_GRID(Object *object, const TagItem *tags) {
-  auto *box = reinterpret_cast<CBBox *>(tagData(tags, OBJTAG_Box));
-  if (!box) return 0;
-  const TM2D *map = mapOf(tags);
-  TM2D *turned = map ? turnedMap(map, *object) : nullptr;
-  if (map && !turned) return 0;
-  addCorners(object, turned, box);
-  TV_FreeTM2D(turned);
-  return 1;
+  return boundShape(object, map, addCorners);
 }
 
 // A click anywhere inside the quadrilateral takes the grid; a range over
@@ -269,7 +248,7 @@ uintptr_t objectevent_grid(Object *object, uint32_t event, const TagItem *tags) 
     case OBJEVENT_DUPLICATE: return duplicateKind(object, tags, sizeof(Grid));
     case OBJEVENT_SETOUTPUTTM2D: return turnOutput(object, tags);
     case OBJEVENT_BOUND: return bound_GRID(object, tags);
-    case OBJEVENT_COORDBBOX: return coordbbox_GRID(object, tags);
+    case OBJEVENT_COORDBBOX: return addShapeGeometry(object, tags, addCorners);
     case OBJEVENT_INRANGE: return inrange_GRID(object, tags);
     case OBJEVENT_GETSELECTION: return selectInRange(object, tags, inrange_GRID);
     case OBJEVENT_NUDGE: return nudge_GRID(object, tags);
@@ -380,8 +359,6 @@ int32_t Mget_gridattr(void *node, const TagItem *tags) {
 
 namespace {
 
-constexpr int32_t kDrawWords = 5;  // the name and four coordinates
-
 int32_t abandonEdit(Object *object, UndoCapture *capture) {
   VLM_AbortObjectEdit(object, capture);
   return 0;
@@ -480,16 +457,9 @@ bool fillDivisions(MacroArray *array, Object *object) {
 // DrawGrid x1 y1 x2 y2 [POINTS x1 y1 ... x4 y4] [DIVISIONS h v] and the
 // common creation keywords; its id is the result.
 int32_t draw_grid(int32_t count, char **words) {
-  if (count < kDrawWords || !numberWords(words + 1, kDrawWords - 1)) return invalidParameter();
-  void *parent = VLM_GetObjectParent(count, words);
-  if (!parent) return 0;
-  Document *document = VLM_ParentDOC(parent);
-  UndoCapture *capture = VLM_BeginUndoCapture(document, programText(STR_UNDO_DRAWGRID));
-  if (!capture) return 0;
-  Object *object = VLM_DrawObjectPG(parent, count, words, sizeof(Grid), capture);
-  if (!object) return group::failStep(document, capture);
-  object->kind = KIND_GRID;
-  object->flags |= OBFLAG_STROKED;
+  UndoCapture *capture = nullptr;
+  Object *object = beginDraw(count, words, KIND_GRID, sizeof(Grid), STR_UNDO_DRAWGRID, capture);
+  if (!object) return 0;
   Grid &grid = gridOf(object);
   setRectangle(grid, VLM_AtoObjectHC(object, words[1], nullptr, nullptr),
                VLM_AtoObjectVC(object, words[2], nullptr, nullptr), VLM_AtoObjectHC(object, words[3], nullptr, nullptr),
@@ -497,10 +467,7 @@ int32_t draw_grid(int32_t count, char **words) {
   grid.divisions[0] = limitedDivisions(gd->griddivcolumns), grid.divisions[1] = limitedDivisions(gd->griddivrows);
   readPoints(object, count, words, grid.corners);
   readDivisions(grid, count, words);
-  VLM_SetDefaultFSD(object);
-  if (!VLM_ObjectDrawn(object, capture)) return group::failStep(document, capture);
-  VLM_EndUndoCapture(capture);
-  return 1;
+  return endDraw(object, capture);
 }
 
 // EditGrid [POSITION left top right bottom] [POINTS x1 y1 ... x4 y4]

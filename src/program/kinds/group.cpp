@@ -2,6 +2,7 @@
 // Every event a group is sent goes on to its members; the group adds its
 // own rectangle, on which its handles and resizing work.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <iterator>
 
@@ -397,26 +398,9 @@ const char *valueOf(int32_t count, char **words, const char *keyword, int32_t n,
   return words[TV_FindArg(count, words, keyword) + n];
 }
 
-void readContentKeywords(Object *object, int32_t count, char **words) {
-  Group &group = groupOf(object);
-  if (hasKeyword(count, words, "FRAMELESS"))
-    object->flags &= ~OBFLAG_FRAMED;
-  else if (hasKeyword(count, words, "FRAMED"))
-    object->flags |= OBFLAG_FRAMED;
-  if (hasKeyword(count, words, "CONTENTOFFSET", 2)) {
-    group.contentoffset[0] = VLM_AtoHC(valueOf(count, words, "CONTENTOFFSET", 1, 2), nullptr, nullptr);
-    group.contentoffset[1] = VLM_AtoVC(valueOf(count, words, "CONTENTOFFSET", 2, 2), nullptr, nullptr);
-  }
-  if (hasKeyword(count, words, "CONTENTSCALE", 2)) {
-    group.contentscale[0] = scaleOf(valueOf(count, words, "CONTENTSCALE", 1, 2));
-    group.contentscale[1] = scaleOf(valueOf(count, words, "CONTENTSCALE", 2, 2));
-  }
-  if (hasKeyword(count, words, "CONTENTROTATE", 1)) {
-    group.contentslant = group.contenttwist = angleOf(valueOf(count, words, "CONTENTROTATE", 1, 1));
-  } else if (hasKeyword(count, words, "CONTENTSKEW", 2)) {
-    group.contentslant = angleOf(valueOf(count, words, "CONTENTSKEW", 1, 2));
-    group.contenttwist = angleOf(valueOf(count, words, "CONTENTSKEW", 2, 2));
-  }
+FramedContent contentOf(Object *object) {
+  Group &g = groupOf(object);
+  return {g.basewidth, g.baseheight, g.contentoffset, g.contentscale, g.contentslant, g.contenttwist};
 }
 
 // The four words after POSITION as the group's parent coordinates.
@@ -591,40 +575,12 @@ bool editPosition(Object *object, int32_t count, char **words, const group::Edit
 
 // -------------------------------------------------------------- GetGroup
 
-bool fillPosition(MacroArray *array, Object *object) {
-  const CBBox &b = groupOf(object).bounds;
-  return VLM_AddMacroArrayObjectHCOORD(array, "LEFT", object, b.left) &&
-         VLM_AddMacroArrayObjectVCOORD(array, "TOP", object, b.top) &&
-         VLM_AddMacroArrayObjectHCOORD(array, "RIGHT", object, b.right) &&
-         VLM_AddMacroArrayObjectVCOORD(array, "BOTTOM", object, b.bottom);
-}
-
-bool fillOffset(MacroArray *array, Object *object) {
-  const Group &group = groupOf(object);
-  return VLM_AddMacroArrayHCOORD(array, "X", group.contentoffset[0]) &&
-         VLM_AddMacroArrayVCOORD(array, "Y", group.contentoffset[1]);
-}
-
-bool fillScale(MacroArray *array, Object *object) {
-  const Group &group = groupOf(object);
-  return addDecimal(array, "H", group.contentscale[0], 10, "%") &&
-         addDecimal(array, "V", group.contentscale[1], 10, "%");
-}
-
-bool fillRotation(MacroArray *array, Object *object) {
-  const Group &group = groupOf(object);
-  const char *degrees = programText(STR_DEGREES);
-  return addDecimal(array, "SLANT", group.contentslant, 1000, degrees) &&
-         addDecimal(array, "TWIST", group.contenttwist, 1000, degrees);
-}
-
-using ArrayFill = bool (*)(MacroArray *array, Object *object);
-
 // A result array under the variable named after the keyword, when it is
 // given; false when the array cannot be made.
-bool setKeywordArray(int32_t count, char **words, const char *keyword, Object *object, ArrayFill fill) {
+template <typename Fill>
+bool setKeywordArray(int32_t count, char **words, const char *keyword, Fill fill) {
   const char *name = keywordValue(count, words, keyword);
-  return !name || setArray(name, [&](MacroArray *array) { return fill(array, object); });
+  return !name || setArray(name, fill);
 }
 
 // ----------------------------------------------------------- host tags
@@ -642,58 +598,15 @@ void put(uintptr_t where, const T &value) {
 }
 
 void setGroupTag(Object *object, uint32_t tag, uintptr_t data) {
+  if (setContentTag(object, contentOf(object), tag, data) || tag != OBJATTR_CoordBox || !data) return;
   Group &group = groupOf(object);
-  switch (tag) {
-    case OBJATTR_BaseSize:
-      if (!data) break;
-      group.basewidth = take<COORD>(data);
-      group.baseheight = take<COORD>(data + sizeof(COORD));
-      break;
-    case OBJATTR_CoordBox:
-      if (!data) break;
-      group.bounds = take<CBBox>(data);
-      centreOn(object, group.bounds);
-      break;
-    case OBJATTR_Framed:
-      if (data)
-        object->flags |= OBFLAG_FRAMED;
-      else
-        object->flags &= ~OBFLAG_FRAMED;
-      break;
-    case OBJATTR_ContentScale:
-      if (data) std::memcpy(group.contentscale, reinterpret_cast<const void *>(data), sizeof group.contentscale);
-      break;
-    case OBJATTR_ContentOffset:
-      if (data) std::memcpy(group.contentoffset, reinterpret_cast<const void *>(data), sizeof group.contentoffset);
-      break;
-    case OBJATTR_ContentRotation:
-      if (!data) break;
-      group.contentslant = take<int32_t>(data);
-      group.contenttwist = take<int32_t>(data + sizeof(int32_t));
-      break;
-    default: break;
-  }
+  group.bounds = take<CBBox>(data);
+  centreOn(object, group.bounds);
 }
 
 void getGroupTag(Object *object, uint32_t tag, uintptr_t where) {
-  const Group &group = groupOf(object);
-  switch (tag) {
-    case OBJATTR_BaseSize: {
-      const COORD size[2] = {group.basewidth, group.baseheight};
-      put(where, size);
-      break;
-    }
-    case OBJATTR_CoordBox: put(where, group.bounds); break;
-    case OBJATTR_Framed: put<uint16_t>(where, (object->flags & OBFLAG_FRAMED) ? 1 : 0); break;
-    case OBJATTR_ContentScale: put(where, group.contentscale); break;
-    case OBJATTR_ContentOffset: put(where, group.contentoffset); break;
-    case OBJATTR_ContentRotation: {
-      const int32_t angles[2] = {group.contentslant, group.contenttwist};
-      put(where, angles);
-      break;
-    }
-    default: break;
-  }
+  auto *at = reinterpret_cast<void *>(where);
+  if (!getContentTag(object, contentOf(object), tag, at) && tag == OBJATTR_CoordBox) put(where, groupOf(object).bounds);
 }
 
 bool isContainerRecord(const Object *object) {
@@ -803,7 +716,7 @@ void talvenor::vlm::group::readCreateKeywords(Object *object, int32_t count, cha
     group.basewidth = group.bounds.right - group.bounds.left;
     group.baseheight = group.bounds.bottom - group.bounds.top;
   }
-  readContentKeywords(object, count, words);
+  readContentKeywords(object, contentOf(object), count, words);
   if (hasKeyword(count, words, "CONSTRAIN"))
     object->flags |= OBFLAG_CONSTRAINED;
   else if (hasKeyword(count, words, "FREE"))
@@ -833,6 +746,90 @@ int32_t talvenor::vlm::group::failStep(Document *document, UndoCapture *capture)
   return 0;
 }
 
+// ------------------------------------------------------ framed content
+
+bool talvenor::vlm::setContentTag(Object *object, const FramedContent &content, uint32_t tag, uintptr_t data) {
+  switch (tag) {
+    case OBJATTR_Framed:
+      object->flags = data ? object->flags | OBFLAG_FRAMED : object->flags & ~OBFLAG_FRAMED;
+      return true;
+    case OBJATTR_BaseSize:
+      if (data) content.width = take<COORD>(data), content.height = take<COORD>(data + sizeof(COORD));
+      return true;
+    case OBJATTR_ContentScale:
+      if (data) std::memcpy(content.scale, reinterpret_cast<const void *>(data), sizeof content.scale);
+      return true;
+    case OBJATTR_ContentOffset:
+      if (data) std::memcpy(content.offset, reinterpret_cast<const void *>(data), sizeof content.offset);
+      return true;
+    case OBJATTR_ContentRotation:
+      if (data) content.slant = take<int32_t>(data), content.twist = take<int32_t>(data + sizeof(int32_t));
+      return true;
+    default: return false;
+  }
+}
+
+bool talvenor::vlm::getContentTag(const Object *object, const FramedContent &content, uint32_t tag, void *where) {
+  const auto at = reinterpret_cast<uintptr_t>(where);
+  switch (tag) {
+    case OBJATTR_Framed: put<uint16_t>(at, (object->flags & OBFLAG_FRAMED) ? 1 : 0); return true;
+    case OBJATTR_BaseSize: put(at, std::array<COORD, 2>{content.width, content.height}); return true;
+    case OBJATTR_ContentScale: put(at, content.scale); return true;
+    case OBJATTR_ContentOffset: put(at, content.offset); return true;
+    case OBJATTR_ContentRotation: put(at, std::array<int32_t, 2>{content.slant, content.twist}); return true;
+    default: return false;
+  }
+}
+
+void talvenor::vlm::readContentKeywords(Object *object, const FramedContent &content, int32_t count, char **words) {
+  if (hasKeyword(count, words, "FRAMELESS"))
+    object->flags &= ~OBFLAG_FRAMED;
+  else if (hasKeyword(count, words, "FRAMED"))
+    object->flags |= OBFLAG_FRAMED;
+  if (hasKeyword(count, words, "CONTENTOFFSET", 2)) {
+    content.offset[0] = VLM_AtoHC(valueOf(count, words, "CONTENTOFFSET", 1, 2), nullptr, nullptr);
+    content.offset[1] = VLM_AtoVC(valueOf(count, words, "CONTENTOFFSET", 2, 2), nullptr, nullptr);
+  }
+  if (hasKeyword(count, words, "CONTENTSCALE", 2)) {
+    content.scale[0] = scaleOf(valueOf(count, words, "CONTENTSCALE", 1, 2));
+    content.scale[1] = scaleOf(valueOf(count, words, "CONTENTSCALE", 2, 2));
+  }
+  if (hasKeyword(count, words, "CONTENTROTATE", 1)) {
+    content.slant = content.twist = angleOf(valueOf(count, words, "CONTENTROTATE", 1, 1));
+  } else if (hasKeyword(count, words, "CONTENTSKEW", 2)) {
+    content.slant = angleOf(valueOf(count, words, "CONTENTSKEW", 1, 2));
+    content.twist = angleOf(valueOf(count, words, "CONTENTSKEW", 2, 2));
+  }
+}
+
+bool talvenor::vlm::getFramedArrays(int32_t count, char **words, Object *object, const CBBox &frame,
+                                    const FramedContent &content) {
+  const char *degrees = programText(STR_DEGREES);
+  if (const char *name = keywordValue(count, words, "FRAME"))
+    if (!TV_SetMacroVarStr(vlmApp, name, (object->flags & OBFLAG_FRAMED) ? "ON" : "OFF")) return false;
+  return setKeywordArray(count, words, "POSITION",
+                         [&](MacroArray *array) {
+                           return VLM_AddMacroArrayObjectHCOORD(array, "LEFT", object, frame.left) &&
+                                  VLM_AddMacroArrayObjectVCOORD(array, "TOP", object, frame.top) &&
+                                  VLM_AddMacroArrayObjectHCOORD(array, "RIGHT", object, frame.right) &&
+                                  VLM_AddMacroArrayObjectVCOORD(array, "BOTTOM", object, frame.bottom);
+                         }) &&
+         setKeywordArray(count, words, "CONTENTOFFSET",
+                         [&](MacroArray *array) {
+                           return VLM_AddMacroArrayHCOORD(array, "X", content.offset[0]) &&
+                                  VLM_AddMacroArrayVCOORD(array, "Y", content.offset[1]);
+                         }) &&
+         setKeywordArray(count, words, "CONTENTSCALE",
+                         [&](MacroArray *array) {
+                           return addDecimal(array, "H", content.scale[0], 10, "%") &&
+                                  addDecimal(array, "V", content.scale[1], 10, "%");
+                         }) &&
+         setKeywordArray(count, words, "CONTENTROTATION", [&](MacroArray *array) {
+           return addDecimal(array, "SLANT", content.slant, 1000, degrees) &&
+                  addDecimal(array, "TWIST", content.twist, 1000, degrees);
+         });
+}
+
 int32_t talvenor::vlm::group::edit(int32_t count, char **words, const EditWays &ways) {
   Object *object = VLM_GetObjectCV(count, words, ways.kind);
   if (!object) return 0;
@@ -847,7 +844,7 @@ int32_t talvenor::vlm::group::edit(int32_t count, char **words, const EditWays &
     VLM_EndObjectEdit(object, capture);
     return 0;
   }
-  readContentKeywords(object, count, words);
+  readContentKeywords(object, contentOf(object), count, words);
   return VLM_EndObjectEdit(object, capture);
 }
 
@@ -855,13 +852,7 @@ int32_t talvenor::vlm::group::get(int32_t count, char **words, int16_t kind, uin
   Object *object = VLM_GetObject(count, words);
   if (!object) return 0;
   if (object->kind != kind) return SetError(vlmApp, error, 0, text);
-  if (!setKeywordArray(count, words, "POSITION", object, fillPosition)) return 0;
-  if (const char *name = keywordValue(count, words, "FRAME"))
-    TV_SetMacroVarStr(vlmApp, name, (object->flags & OBFLAG_FRAMED) ? "ON" : "OFF");
-  if (!setKeywordArray(count, words, "CONTENTOFFSET", object, fillOffset) ||
-      !setKeywordArray(count, words, "CONTENTSCALE", object, fillScale) ||
-      !setKeywordArray(count, words, "CONTENTROTATION", object, fillRotation))
-    return 0;
+  if (!getFramedArrays(count, words, object, groupOf(object).bounds, contentOf(object))) return 0;
   return TV_SetCmdResultInt(vlmApp, static_cast<int32_t>(object->id));
 }
 

@@ -16,6 +16,7 @@
 #define VELLUMET_KINDS_H
 
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 #include "TalvenorDisp.h"
@@ -311,6 +312,49 @@ bool countedPathElement(uint16_t type);
 uint8_t *getprevmvto(uint8_t *start, uint8_t *end);
 uint8_t *getsubpathlastseg(uint8_t *start, uint8_t *end);
 
+/* Path geometry (each rebuild records a whole-path undo record and keeps
+ * the handle; 0, with the path unchanged, when memory fails):
+ * VLM_MergeSubPaths turns every moveto after the first into a lineto;
+ * VLM_SmoothPath fits curves to the runs of linetos whose segments head
+ * into one quadrant; VLM_FlattenPath replaces curves by linetos within the
+ * tolerance; VLM_ReversePath runs every subpath backwards, the last first;
+ * VLM_TransformPath maps every point in place; VLM_SpecialToPath appends
+ * the path a measuring output collected, mapped back through tm. curvefit
+ * fits one cubic to n points (x, y pairs; 0 only for none); getquad is the
+ * quadrant mask of a segment (1: right-up, 2: left-up, 4: left-down,
+ * 8: right-down, edges in both); flattencurve appends the linetos of one
+ * cubic to a path being built. */
+int32_t VLM_MergeSubPaths(struct Object *object, MHandle path, struct UndoCapture *undo);
+int32_t VLM_SmoothPath(MHandle path, struct UndoCapture *undo);
+int32_t VLM_FlattenPath(MHandle path, uint16_t tolerance, struct UndoCapture *undo);
+int32_t VLM_ReversePath(MHandle path, struct UndoCapture *undo);
+int32_t VLM_TransformPath(MHandle path, const TM2D *tm, struct UndoCapture *undo);
+int32_t VLM_SpecialToPath(MHandle path, const TM2D *tm, struct TVD_Output *output);
+int32_t curvefit(const COORD *points, int32_t n, COORD *sx, COORD *sy, COORD *c1x, COORD *c1y, COORD *c2x, COORD *c2y,
+                 COORD *ex, COORD *ey);
+uint16_t getquad(COORD x1, COORD y1, COORD x2, COORD y2);
+
+/* Path points: a point is a moveto, lineto or curveto element, named by its
+ * byte offset, and a selected point is a point part of an OBList entry.
+ * VLM_GetSelectionPathPoint adds to the list every point whose anchor,
+ * mapped by tm, lies inside rect; VLM_SelectPathPoint steps the point parts
+ * of the tags' entry (OBJTAG_Data) by the mode (OBJTAG_Mode: 0 to the index
+ * the part holds, 1 previous, 2 next, wrapping); VLM_FindPartPNTInSelection
+ * is the part at an offset in the object's entry of its document's
+ * selection; VLM_NudgePathPoint moves every selected anchor with its
+ * controls by the tags' distance (OBJTAG_Point, page units through tm);
+ * VLM_DeletePathPoint deletes the selected points, keeping the shape next
+ * to them, and sets *empty when no lineto or curveto is left;
+ * fixuppointselection renames the point parts at one offset to another.
+ * Edits are recorded in the tags' capture. 0 for missing tags. */
+int32_t VLM_GetSelectionPathPoint(struct List *list, struct Object *object, MHandle path, const TM2D *tm,
+                                  const struct CBBox *rect);
+int32_t VLM_SelectPathPoint(struct Object *object, MHandle path, const struct TagItem *tags);
+struct OBPart *VLM_FindPartPNTInSelection(struct Object *object, uint32_t offset);
+int32_t VLM_NudgePathPoint(struct Object *object, MHandle path, const TM2D *tm, const struct TagItem *tags);
+int32_t VLM_DeletePathPoint(struct Object *object, MHandle path, const struct TagItem *tags, int32_t *empty);
+int32_t fixuppointselection(struct Object *object, uint32_t from, uint32_t to, struct OBEntry *entry);
+
 /* Path objects: one object path placed into a frame box by a content
  * offset, scale and angles; the object owns its path. */
 struct PathObj {
@@ -344,6 +388,20 @@ int32_t draw_spiral(int32_t count, char **words);
 int32_t add_point(int32_t count, char **words);
 int32_t close_path(int32_t count, char **words);
 int32_t get_pathpoints(int32_t count, char **words);
+int32_t edit_path(int32_t count, char **words);
+int32_t set_path(int32_t count, char **words);
+int32_t get_pathpoint(int32_t count, char **words);
+/* The whole-path commands: SmoothPath, FlattenPath [TOLERANCE t] and
+ * ReversePath on one path object in one edit; MergeSubPaths and SplitPaths
+ * on every path object among the targets. dissolve_PATH (event 11) puts
+ * one path object per subpath in the object's place, selected; 0, with the
+ * object left, when memory fails. */
+int32_t smooth_path(int32_t count, char **words);
+int32_t flatten_path(int32_t count, char **words);
+int32_t reverse_path(int32_t count, char **words);
+int32_t merge_subpaths(int32_t count, char **words);
+int32_t split_paths(int32_t count, char **words);
+int32_t dissolve_PATH(struct Object *object, const struct TagItem *tags);
 
 /* Text columns: a rectangular text frame whose container gives its
  * columns. */
@@ -553,6 +611,67 @@ struct Object *newRecord(void *parent, int16_t kind, const struct CBBox &box, co
 // when it is part of an open group (whose undo then takes it back); 0.
 int32_t failStep(struct Document *document, struct UndoCapture *capture);
 }  // namespace talvenor::vlm::group
+
+namespace talvenor::vlm {
+// A path's elements in place, begin NULL for an empty path; valid until the
+// path changes.
+struct PathSpan {
+  uint8_t *begin, *end;
+};
+PathSpan pathSpan(MHandle path);
+// One element's entries as GetPathPoints lists them: its TYPE and its
+// points through tm (NULL: as stored), a curve's controls before its end
+// (CX1 CY1 CX2 CY2 X Y); false when an entry cannot be added.
+bool fillPathElement(struct MacroArray *row, const uint8_t *at, const TM2D *tm);
+// A path built in memory: elements appended one by one (the type word with
+// its flags, the spare word, the coordinates), then put into a path in place
+// of its content after a whole-path undo record, so that the handle objects
+// hold stays the same; 0, with the path unchanged, when the record or the
+// block cannot be made.
+struct PathBuilder {
+  std::vector<uint8_t> bytes;
+  void add(uint16_t type, std::initializer_list<COORD> coords = {});
+  int32_t replace(MHandle path, struct UndoCapture *undo) const;
+};
+// The linetos approximating one cubic from (x0, y0), appended to a path
+// being built: halved until the controls lie within the tolerance of the
+// chord or the chord is shorter than about 0.0234 inch.
+int32_t flattencurve(PathBuilder *out, double x0, double y0, double x1, double y1, double x2, double y2, double x3,
+                     double y3, uint16_t tolerance);
+// The framed content groups, compounds and path objects share: the
+// content's size at 100 %, its offset from the frame's corner, its scale
+// (tenths of a per cent) and its angles, seen through the kind's record.
+struct FramedContent {
+  COORD &width, &height;
+  COORD (&offset)[2];
+  int16_t (&scale)[2];
+  int32_t &slant, &twist;
+};
+// The content tags (BaseSize, Framed, ContentScale, ContentOffset,
+// ContentRotation) set from the tag's data or put where it points; false
+// for any other tag. NULL data sets nothing but turns the frame off.
+bool setContentTag(struct Object *object, const FramedContent &content, uint32_t tag, uintptr_t data);
+bool getContentTag(const struct Object *object, const FramedContent &content, uint32_t tag, void *where);
+// FRAMELESS, else FRAMED; CONTENTOFFSET x y; CONTENTSCALE h v (per cent,
+// held to what a scale can be); CONTENTROTATE a, which wins over
+// CONTENTSKEW slant twist.
+void readContentKeywords(struct Object *object, const FramedContent &content, int32_t count, char **words);
+// The Get commands' arrays of a framed kind, each under the variable its
+// keyword names when given: POSITION (the frame), FRAME ("ON" or "OFF"),
+// CONTENTOFFSET, CONTENTSCALE and CONTENTROTATION; false when one cannot be
+// set.
+bool getFramedArrays(int32_t count, char **words, struct Object *object, const struct CBBox &frame,
+                     const FramedContent &content);
+// The Draw commands of the drawing kinds. beginDraw checks the words (the
+// command's name and four numbers first), finds the parent, opens the undo
+// step named `undo` and makes the stroked object of the kind, `size` bytes,
+// with the common creation keywords; NULL (the step given up) when any of
+// it fails. endDraw gives it the default fill and stroke and draws and
+// selects it, ending the step; a failure gives the step up (0).
+struct Object *beginDraw(int32_t count, char **words, int16_t kind, uint32_t size, enum ProgramStringId undo,
+                         struct UndoCapture *&capture);
+int32_t endDraw(struct Object *object, struct UndoCapture *capture);
+}  // namespace talvenor::vlm
 
 extern "C" {
 /* Menu items (menupick): each reads the current document, window and

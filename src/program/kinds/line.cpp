@@ -8,7 +8,6 @@
 #include "common/common.h"
 #include "common/global.h"
 #include "compose/compose.h"
-#include "documents/documents.h"
 #include "kinds/kinds.h"
 #include "objects/objects.h"
 #include "paint/paint.h"
@@ -210,8 +209,6 @@ int32_t Mget_lineattr(void *node, const TagItem *tags) {
 
 namespace {
 
-constexpr int32_t kDrawWords = 5;  // the name and four coordinates
-
 int32_t abandonEdit(Object *object, UndoCapture *capture) {
   VLM_AbortObjectEdit(object, capture);
   return 0;
@@ -230,25 +227,15 @@ bool fillPosition(MacroArray *array, Object *object) {
 // DrawLine x1 y1 x2 y2 and the common creation keywords: a stroked line
 // with the default paint, alone selected; its id is the result.
 int32_t draw_line(int32_t count, char **words) {
-  if (count < kDrawWords || !numberWords(words + 1, kDrawWords - 1)) return invalidParameter();
-  void *parent = VLM_GetObjectParent(count, words);
-  if (!parent) return 0;
-  Document *document = VLM_ParentDOC(parent);
-  UndoCapture *capture = VLM_BeginUndoCapture(document, programText(STR_UNDO_DRAWLINE));
-  if (!capture) return 0;
-  Object *object = VLM_DrawObjectPG(parent, count, words, sizeof(Line), capture);
-  if (!object) return group::failStep(document, capture);
-  object->kind = KIND_LINE;
-  object->flags |= OBFLAG_STROKED;
+  UndoCapture *capture = nullptr;
+  Object *object = beginDraw(count, words, KIND_LINE, sizeof(Line), STR_UNDO_DRAWLINE, capture);
+  if (!object) return 0;
   Line &line = lineOf(object);
   line.x1 = VLM_AtoObjectHC(object, words[1], nullptr, nullptr);
   line.y1 = VLM_AtoObjectVC(object, words[2], nullptr, nullptr);
   line.x2 = VLM_AtoObjectHC(object, words[3], nullptr, nullptr);
   line.y2 = VLM_AtoObjectVC(object, words[4], nullptr, nullptr);
-  VLM_SetDefaultFSD(object);
-  if (!VLM_ObjectDrawn(object, capture)) return group::failStep(document, capture);
-  VLM_EndUndoCapture(capture);
-  return 1;
+  return endDraw(object, capture);
 }
 
 // EditLine [POSITION x1 y1 x2 y2 [ADJUST]] and the common keywords, which

@@ -8,6 +8,7 @@
 // insertions and removals.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "common/common.h"
@@ -348,6 +349,28 @@ int32_t AddSeparator(Object *object, MHandle path, uint32_t offset, uint16_t fla
   return insertElement(object, path, offset, ElementBytes(PATH_SEPARATOR, flags, {}), entry, undo);
 }
 
+// ============================================================ building
+
+PathSpan talvenor::vlm::pathSpan(MHandle path) {
+  const uint32_t length = lengthOf(path);
+  if (!length) return {nullptr, nullptr};
+  return {elementsOf(path), elementsOf(path) + length};
+}
+
+void talvenor::vlm::PathBuilder::add(uint16_t type, std::initializer_list<COORD> coords) {
+  const ElementBytes element(type, 0, coords);
+  bytes.insert(bytes.end(), element.bytes, element.bytes + element.size);
+}
+
+int32_t talvenor::vlm::PathBuilder::replace(MHandle path, UndoCapture *undo) const {
+  if (!path) return 0;
+  MHandle built = VLM_CreatePath();
+  const bool made = built && insertBytes(built, 0, bytes.data(), static_cast<uint32_t>(bytes.size())) &&
+                    captureundo_path(path, undo) && VLM_CopyPathToPath(path, built);
+  VLM_FreePath(built);
+  return made ? 1 : 0;
+}
+
 // ============================================================ walking
 
 const uint8_t *nextPathElement(const uint8_t *at, const uint8_t *end) {
@@ -524,13 +547,13 @@ bool addEntry(MacroArray *array, const char *name, COORD value, bool vertical) {
   return vertical ? VLM_AddMacroArrayVCOORD(array, name, value) : VLM_AddMacroArrayHCOORD(array, name, value);
 }
 
-// The sub-array of one element: its type word and its points, mapped; a
-// curve lists its controls before its end, and a closecurve has no end.
-bool fillElement(MacroArray *row, const uint8_t *at, const TM2D *tm) {
+}  // namespace
+
+bool talvenor::vlm::fillPathElement(MacroArray *row, const uint8_t *at, const TM2D *tm) {
   static const char *const kNames[] = {"", "MOVETO", "LINETO", "CURVETO", "", "", "CLOSEPATH", "CLOSECURVE"};
   static const char *const kPointNames[][2] = {{"X", "Y"}, {"CX1", "CY1"}, {"CX2", "CY2"}};
   const uint16_t type = pathElementType(at) & PATH_TYPEMASK;
-  if (!TV_AddMacroArrayStr(row, "TYPE", kNames[type])) return false;
+  if (!TV_AddMacroArrayStr(row, "TYPE", type < std::size(kNames) ? kNames[type] : "")) return false;
   const uint32_t size = pathElementSize(type);
   const uint32_t points = size > kElementHead ? (size - kElementHead) / (2 * sizeof(COORD)) : 0;
   const bool curve = type == PATH_CURVETO || type == PATH_CLOSECURVE;
@@ -542,8 +565,6 @@ bool fillElement(MacroArray *row, const uint8_t *at, const TM2D *tm) {
   }
   return true;
 }
-
-}  // namespace
 
 int32_t VLM_AddPointCV(Object *object, MHandle path, const TM2D *tm, int32_t count, char **words, UndoCapture *undo) {
   if (!path) return 0;
@@ -581,7 +602,8 @@ int32_t VLM_GetPathPoints(MHandle path, const TM2D *tm, MacroArray *array, int32
     if (!countedPathElement(pathElementType(at))) continue;
     MacroArray *row = TV_BeginMacroArray(vlmApp);
     if (!row) return 0;
-    const bool filled = fillElement(row, at, tm) && TV_EndMacroArray(row) && TV_AddMacroArrayArray(array, nullptr, row);
+    const bool filled =
+        fillPathElement(row, at, tm) && TV_EndMacroArray(row) && TV_AddMacroArrayArray(array, nullptr, row);
     TV_FreeMacroArray(row);
     if (!filled) return 0;
     ++rows;

@@ -17,7 +17,9 @@
 #include "documents/documents.h"
 #include "kinds/kinds.h"
 #include "objects/objects.h"
+#include "pages/pages.h"
 #include "paint/paint.h"
+#include "text/text.h"
 
 using namespace talvenor::vlm;
 
@@ -31,6 +33,11 @@ constexpr int16_t kFullScale = 1000;
 constexpr int32_t kLeastScale = 10;  // 1 %: the smallest divisor of fix_PATH
 
 PathObj &pathOf(Object *object) { return *reinterpret_cast<PathObj *>(object); }
+
+FramedContent contentOf(Object *object) {
+  PathObj &p = pathOf(object);
+  return {p.contentwidth, p.contentheight, p.contentoffset, p.contentscale, p.contentslant, p.contenttwist};
+}
 bool isPath(const Object *object) { return object && object->kind == KIND_PATH; }
 
 // A frame may be given right to left or bottom to top; the unturned box
@@ -42,6 +49,19 @@ CBBox ordered(const CBBox &box) {
 
 COORD width(const CBBox &box) { return TV_DiffCOORD(box.right, box.left); }
 COORD height(const CBBox &box) { return TV_DiffCOORD(box.bottom, box.top); }
+
+// The content offset and scale follow a frame's new width and height, an
+// axis that had no size keeping its own.
+void scaleContent(PathObj &p, COORD newWidth, COORD oldWidth, COORD newHeight, COORD oldHeight) {
+  if (oldWidth) {
+    p.contentoffset[0] = TV_MulsDivsCOORD(p.contentoffset[0], newWidth, oldWidth);
+    p.contentscale[0] = static_cast<int16_t>(TV_MulsDivsCOORD(p.contentscale[0], newWidth, oldWidth));
+  }
+  if (oldHeight) {
+    p.contentoffset[1] = TV_MulsDivsCOORD(p.contentoffset[1], newHeight, oldHeight);
+    p.contentscale[1] = static_cast<int16_t>(TV_MulsDivsCOORD(p.contentscale[1], newHeight, oldHeight));
+  }
+}
 
 void centreOnFrame(Object *object) {
   if (object->flags & OBFLAG_FIXEDCENTER) return;
@@ -66,14 +86,33 @@ TM2D *pathContentMap(Object *object, const TM2D *outer) {
   return map;
 }
 
+namespace {
+
+// The path's points through the object's window-page map and a content
+// map; NULL when a map cannot be made.
+TM2D *windowContentMap(Object *object) {
+  TM2D *page = VLM_CreateObjectTM2D(object);
+  if (!page) return nullptr;
+  TM2D *map = pathContentMap(object, page);
+  TV_FreeTM2D(page);
+  return map;
+}
+
+}  // namespace
+
 // ------------------------------------------------------------- undo
 
 namespace {
 
+// The content's place is kept with the frame: a scale and EditPath change
+// the offset and scales, and the content keywords the angles.
 struct PathObjRecord {
   Object *object;
   CBBox frame;
   COORD contentwidth, contentheight;
+  COORD contentoffset[2];
+  int16_t contentscale[2];
+  int32_t contentslant, contenttwist;
   CBBox displaybox;
   COORD centerx, centery;
 };
@@ -88,14 +127,26 @@ int32_t captureundo_pathobj(Object *object, UndoCapture *capture) {
   if (!object) return 0;
   const PathObj &p = pathOf(object);
   return captureRecord(capture, undo_pathobj,
-                       PathObjRecord{object, p.frame, p.contentwidth, p.contentheight, object->displaybox,
-                                     object->centerx, object->centery});
+                       PathObjRecord{object,
+                                     p.frame,
+                                     p.contentwidth,
+                                     p.contentheight,
+                                     {p.contentoffset[0], p.contentoffset[1]},
+                                     {p.contentscale[0], p.contentscale[1]},
+                                     p.contentslant,
+                                     p.contenttwist,
+                                     object->displaybox,
+                                     object->centerx,
+                                     object->centery});
 }
 
 int32_t undo_pathobj(void *data, int32_t mode, UndoCapture *redo) {
   return takeBackGeometry<PathObjRecord>(data, mode, redo, captureundo_pathobj, [](const PathObjRecord &r) {
     PathObj &p = pathOf(r.object);
     p.frame = r.frame, p.contentwidth = r.contentwidth, p.contentheight = r.contentheight;
+    p.contentoffset[0] = r.contentoffset[0], p.contentoffset[1] = r.contentoffset[1];
+    p.contentscale[0] = r.contentscale[0], p.contentscale[1] = r.contentscale[1];
+    p.contentslant = r.contentslant, p.contenttwist = r.contenttwist;
     r.object->coordbox = ordered(r.frame);
     r.object->displaybox = r.displaybox;
     r.object->centerx = r.centerx, r.object->centery = r.centery;
@@ -338,11 +389,7 @@ int32_t scale_PATH(Object *object, const TagItem *tags) {
   TV_InverseApplyTM2D(after, &p.frame.right, &p.frame.bottom, b[0], b[1]);
   TV_FreeTM2D(after);
   centreOnFrame(object);
-  const COORD newWidth = width(p.frame), newHeight = height(p.frame);
-  p.contentoffset[0] = TV_MulsDivsCOORD(p.contentoffset[0], newWidth, oldWidth);
-  p.contentscale[0] = static_cast<int16_t>(TV_MulsDivsCOORD(p.contentscale[0], newWidth, oldWidth));
-  p.contentoffset[1] = TV_MulsDivsCOORD(p.contentoffset[1], newHeight, oldHeight);
-  p.contentscale[1] = static_cast<int16_t>(TV_MulsDivsCOORD(p.contentscale[1], newHeight, oldHeight));
+  scaleContent(p, width(p.frame), oldWidth, height(p.frame), oldHeight);
   return bound_PATH(object, tags);
 }
 
@@ -370,6 +417,58 @@ uintptr_t duplicate_PATH(Object *object, const TagItem *tags) {
   return copy;
 }
 
+// Event 20: a hit also selects the path's points inside the rectangle,
+// moved first by the tag's offset when there is one.
+int32_t getselection_PATH(Object *object, const TagItem *tags) {
+  auto *list = tagValue<List *>(tags, OBJTAG_Data);
+  const auto *rect = tagValue<const CBBox *>(tags, OBJTAG_Box);
+  if (!list || !rect) return 0;
+  if (!inrange_PATH(object, tags)) return 1;
+  if (!VLM_AddObjectToOBList(list, object)) return 0;
+  CBBox box = *rect;
+  if (const auto *offset = tagValue<const COORD *>(tags, OBJTAG_Point))
+    box = {saturate(int64_t{box.left} + offset[0]), saturate(int64_t{box.top} + offset[1]),
+           saturate(int64_t{box.right} + offset[0]), saturate(int64_t{box.bottom} + offset[1])};
+  TM2D *map = windowContentMap(object);
+  if (!map) return 0;
+  const int32_t found = VLM_GetSelectionPathPoint(list, object, pathOf(object).path, map, &box);
+  TV_FreeTM2D(map);
+  return found;
+}
+
+// After a point event changed the path: the frame fitted again with the
+// event's capture, and the bounds.
+int32_t pathChanged(Object *object, const TagItem *tags) {
+  if (!fix_PATH(object, captureOf(tags))) return 0;
+  return boundAfter(object, tags, bound_PATH);
+}
+
+// Event 37: the selected points moved through the window-page map and the
+// content map.
+int32_t nudgepoint_PATH(Object *object, const TagItem *tags) {
+  TM2D *map = windowContentMap(object);
+  if (!map) return 0;
+  const int32_t moved = VLM_NudgePathPoint(object, pathOf(object).path, map, tags);
+  TV_FreeTM2D(map);
+  return moved && pathChanged(object, tags);
+}
+
+// Event 36: a path left without a segment takes its object with it, into
+// the event's capture.
+int32_t deletepoint_PATH(Object *object, const TagItem *tags) {
+  int32_t empty = 0;
+  if (!VLM_DeletePathPoint(object, pathOf(object).path, tags, &empty)) return 0;
+  VLM_ObjectChanged(object);
+  if (!empty) return pathChanged(object, tags);
+  Document *document = VLM_ParentDOC(object);
+  UndoCapture *capture = captureOf(tags);
+  VLM_RemoveObjectFromSelection(object);
+  if (!VLM_RemoveObject(object, capture)) return 0;
+  VLM_ObjectEvent(object, OBJEVENT_DELETE, OBJTAG_Capture, capture, TAG_END);
+  if (document) VLM_ClearTextSelection(document);
+  return 1;
+}
+
 int32_t delete_PATH(Object *object, const TagItem *tags) {
   UndoCapture *capture = captureOf(tags);
   if (capture) return captureRecord(capture, undo_deletepathobj, OwnedPath{object});
@@ -395,7 +494,11 @@ uintptr_t objectevent_path(Object *object, uint32_t event, const TagItem *tags) 
     case OBJEVENT_BOUND: return bound_PATH(object, tags);
     case OBJEVENT_COORDBBOX: return coordbbox_PATH(object, tags);
     case OBJEVENT_INRANGE: return inrange_PATH(object, tags);
-    case OBJEVENT_GETSELECTION: return selectInRange(object, tags, inrange_PATH);
+    case OBJEVENT_GETSELECTION: return getselection_PATH(object, tags);
+    case OBJEVENT_SELECTPART: return VLM_SelectPathPoint(object, pathOf(object).path, tags);
+    case OBJEVENT_NUDGEPOINT: return nudgepoint_PATH(object, tags);
+    case OBJEVENT_DELETEPOINT: return deletepoint_PATH(object, tags);
+    case OBJEVENT_DISSOLVE: return dissolve_PATH(object, tags);
     case OBJEVENT_NUDGE: return nudge_PATH(object, tags);
     case OBJEVENT_ROTATE: return nudge_PATH(object, tags) ? boundAfter(object, tags, bound_PATH) : 0;
     case OBJEVENT_SCALE: return scale_PATH(object, tags);
@@ -434,11 +537,7 @@ void setFrame(Object *object, const CBBox &frame) {
 
 void setPathTag(Object *object, uint32_t tag, uintptr_t data) {
   PathObj &p = pathOf(object);
-  if (tag == OBJATTR_Framed) {
-    object->flags = data ? object->flags | OBFLAG_FRAMED : object->flags & ~OBFLAG_FRAMED;
-    return;
-  }
-  if (!data) return;
+  if (setContentTag(object, contentOf(object), tag, data) || !data) return;
   switch (tag) {
     case OBJATTR_Name:
       VStrCopy(reinterpret_cast<VStr *>(&p.name), reinterpret_cast<const VStr *>(data), VSTR_NAMESIZE);
@@ -446,34 +545,18 @@ void setPathTag(Object *object, uint32_t tag, uintptr_t data) {
     case OBJATTR_Description:
       VStrCopy(reinterpret_cast<VStr *>(&p.description), reinterpret_cast<const VStr *>(data), VSTR_TEXTSIZE);
       break;
-    case OBJATTR_BaseSize:
-      p.contentwidth = take<COORD>(data), p.contentheight = take<COORD>(data + sizeof(COORD));
-      break;
     case OBJATTR_CoordBox: setFrame(object, take<CBBox>(data)); break;
-    case OBJATTR_ContentScale:
-      std::memcpy(p.contentscale, reinterpret_cast<const void *>(data), sizeof p.contentscale);
-      break;
-    case OBJATTR_ContentOffset:
-      std::memcpy(p.contentoffset, reinterpret_cast<const void *>(data), sizeof p.contentoffset);
-      break;
-    case OBJATTR_ContentRotation:
-      p.contentslant = take<int32_t>(data), p.contenttwist = take<int32_t>(data + sizeof(int32_t));
-      break;
     default: break;
   }
 }
 
 void getPathTag(Object *object, uint32_t tag, void *where) {
+  if (getContentTag(object, contentOf(object), tag, where)) return;
   const PathObj &p = pathOf(object);
   switch (tag) {
     case OBJATTR_Name: put(where, reinterpret_cast<const VStr *>(&p.name)); break;
     case OBJATTR_Description: put(where, reinterpret_cast<const VStr *>(&p.description)); break;
-    case OBJATTR_BaseSize: put(where, std::array<COORD, 2>{p.contentwidth, p.contentheight}); break;
     case OBJATTR_CoordBox: put(where, p.frame); break;
-    case OBJATTR_Framed: put<uint16_t>(where, (object->flags & OBFLAG_FRAMED) ? 1 : 0); break;
-    case OBJATTR_ContentScale: put(where, p.contentscale); break;
-    case OBJATTR_ContentOffset: put(where, p.contentoffset); break;
-    case OBJATTR_ContentRotation: put(where, std::array<int32_t, 2>{p.contentslant, p.contenttwist}); break;
     default: break;
   }
 }
@@ -557,33 +640,6 @@ int32_t abandonEdit(Object *object, UndoCapture *capture) {
 
 int32_t angleOf(const char *word) { return wrapAngle(TV_AtoD(word, 1000, nullptr, nullptr)); }
 
-// FRAMELESS, else FRAMED; CONTENTOFFSET x y; CONTENTSCALE h v (per cent);
-// CONTENTROTATE a, which wins over CONTENTSKEW slant twist.
-void readContent(Object *object, int32_t count, char **words) {
-  PathObj &p = pathOf(object);
-  if (hasKeyword(count, words, "FRAMELESS"))
-    object->flags &= ~OBFLAG_FRAMED;
-  else if (hasKeyword(count, words, "FRAMED"))
-    object->flags |= OBFLAG_FRAMED;
-  if (hasKeyword(count, words, "CONTENTOFFSET", 2)) {
-    const int32_t at = TV_FindArg(count, words, "CONTENTOFFSET");
-    p.contentoffset[0] = VLM_AtoHC(words[at + 1], nullptr, nullptr);
-    p.contentoffset[1] = VLM_AtoVC(words[at + 2], nullptr, nullptr);
-  }
-  if (hasKeyword(count, words, "CONTENTSCALE", 2)) {
-    const int32_t at = TV_FindArg(count, words, "CONTENTSCALE");
-    p.contentscale[0] = static_cast<int16_t>(TV_AtoD(words[at + 1], 10, nullptr, nullptr));
-    p.contentscale[1] = static_cast<int16_t>(TV_AtoD(words[at + 2], 10, nullptr, nullptr));
-  }
-  if (const char *word = keywordValue(count, words, "CONTENTROTATE")) {
-    p.contentslant = p.contenttwist = angleOf(word);
-  } else if (hasKeyword(count, words, "CONTENTSKEW", 2)) {
-    const int32_t at = TV_FindArg(count, words, "CONTENTSKEW");
-    p.contentslant = angleOf(words[at + 1]);
-    p.contenttwist = angleOf(words[at + 2]);
-  }
-}
-
 // A new path object under the command's parent, inside its own undo step;
 // NULL (with the step given up) when it cannot be made.
 Object *drawPath(int32_t count, char **words, const CBBox &frame, UndoCapture *&capture, Document *&document) {
@@ -601,13 +657,6 @@ Object *drawPath(int32_t count, char **words, const CBBox &frame, UndoCapture *&
   }
   startPath(object, frame, path);
   return object;
-}
-
-int32_t finishDrawn(Object *object, Document *document, UndoCapture *capture) {
-  VLM_SetDefaultFSD(object);
-  if (!VLM_ObjectDrawn(object, capture)) return group::failStep(document, capture);
-  VLM_EndUndoCapture(capture);
-  return 1;
 }
 
 // The turn, spacing and start of a spiral; false for less than 5 degrees
@@ -647,42 +696,6 @@ int32_t addSpiral(Object *object, COORD cx, COORD cy, const Spiral &s) {
   return 1;
 }
 
-bool fillFrame(MacroArray *array, Object *object) {
-  const CBBox &f = pathOf(object).frame;
-  return VLM_AddMacroArrayObjectHCOORD(array, "LEFT", object, f.left) &&
-         VLM_AddMacroArrayObjectVCOORD(array, "TOP", object, f.top) &&
-         VLM_AddMacroArrayObjectHCOORD(array, "RIGHT", object, f.right) &&
-         VLM_AddMacroArrayObjectVCOORD(array, "BOTTOM", object, f.bottom);
-}
-
-bool fillOffset(MacroArray *array, Object *object) {
-  const PathObj &p = pathOf(object);
-  return VLM_AddMacroArrayHCOORD(array, "X", p.contentoffset[0]) &&
-         VLM_AddMacroArrayVCOORD(array, "Y", p.contentoffset[1]);
-}
-
-bool fillScale(MacroArray *array, Object *object) {
-  const PathObj &p = pathOf(object);
-  return addDecimal(array, "H", p.contentscale[0], 10, "%") && addDecimal(array, "V", p.contentscale[1], 10, "%");
-}
-
-bool fillRotation(MacroArray *array, Object *object) {
-  const PathObj &p = pathOf(object);
-  const char *degrees = programText(STR_DEGREES);
-  return addDecimal(array, "SLANT", p.contentslant, 1000, degrees) &&
-         addDecimal(array, "TWIST", p.contenttwist, 1000, degrees);
-}
-
-// The path's points through the object's window-page map and a content
-// map; NULL when a map cannot be made.
-TM2D *windowContentMap(Object *object) {
-  TM2D *page = VLM_CreateObjectTM2D(object);
-  if (!page) return nullptr;
-  TM2D *map = pathContentMap(object, page);
-  TV_FreeTM2D(page);
-  return map;
-}
-
 }  // namespace
 
 // CreatePath left top right bottom, the content keywords and the creation
@@ -699,8 +712,8 @@ int32_t create_path(int32_t count, char **words) {
             {VLM_AtoObjectHC(object, words[1], nullptr, nullptr), VLM_AtoObjectVC(object, words[2], nullptr, nullptr),
              VLM_AtoObjectHC(object, words[3], nullptr, nullptr), VLM_AtoObjectVC(object, words[4], nullptr, nullptr)},
             pathOf(object).path);
-  readContent(object, count, words);
-  return finishDrawn(object, document, capture);
+  readContentKeywords(object, contentOf(object), count, words);
+  return endDraw(object, capture);
 }
 
 // DrawSpiral x y [ROUNDS n | DEGREEROUNDS a] [SPACING d] [STARTANGLE a],
@@ -718,9 +731,9 @@ int32_t draw_spiral(int32_t count, char **words) {
   const COORD cx = VLM_AtoObjectHC(object, words[1], nullptr, nullptr);
   const COORD cy = VLM_AtoObjectVC(object, words[2], nullptr, nullptr);
   if (!addSpiral(object, cx, cy, spiral)) return group::failStep(document, capture);
-  readContent(object, count, words);
+  readContentKeywords(object, contentOf(object), count, words);
   fix_PATH(object, nullptr);
-  return finishDrawn(object, document, capture);
+  return endDraw(object, capture);
 }
 
 // AddPoint and the point words, for one path object, in one edit; a point
@@ -748,27 +761,130 @@ int32_t close_path(int32_t count, char **words) {
   return VLM_EndObjectEdit(object, capture);
 }
 
-// GetPathPoints variable: an array of the path's elements through the
-// object's window-page map; the result is their number.
-int32_t get_pathpoints(int32_t count, char **words) {
-  if (count < 2) return invalidParameter();
-  Object *object = VLM_GetObjectCV(count, words, KIND_PATH);
-  if (!object) return 0;
+namespace {
+
+// The report map of the commands that give points back: the object's
+// window-page map, then the content offset unscaled, the frame's corner,
+// the content scale and angles; NULL without memory.
+TM2D *reportMap(Object *object) {
   TM2D *page = VLM_CreateObjectTM2D(object);
-  if (!page) return 0;
-  // The report map: the offset is not scaled with the content.
+  if (!page) return nullptr;
   const PathObj &p = pathOf(object);
   TV_TranslateTM2D(page, p.contentoffset[0], p.contentoffset[1]);
   TV_TranslateTM2D(page, p.frame.left, p.frame.top);
   TV_ScaleTM2D(page, p.contentscale[0], kFullScale, p.contentscale[1], kFullScale);
   if (p.contentslant || p.contenttwist) TV_RotateTM2D(page, p.contentslant, 1000, p.contenttwist, 1000, 0, 0);
+  return page;
+}
+
+// POSITION l t r b [SCALECONTENT] [ADJUST] of EditPath: a framed path's
+// content stays where it shows unless SCALECONTENT stretches it with the
+// frame; the frame is placed as the corner kinds place theirs.
+void placeFrame(Object *object, int32_t count, char **words, UndoCapture *capture) {
+  PathObj &p = pathOf(object);
+  char **position = words + TV_FindArg(count, words, "POSITION") + 1;
+  const CBBox old = ordered(p.frame);
+  const CBBox now{
+      VLM_AtoObjectHC(object, position[0], nullptr, nullptr), VLM_AtoObjectVC(object, position[1], nullptr, nullptr),
+      VLM_AtoObjectHC(object, position[2], nullptr, nullptr), VLM_AtoObjectVC(object, position[3], nullptr, nullptr)};
+  if ((object->flags & OBFLAG_FRAMED) && !hasKeyword(count, words, "SCALECONTENT")) {
+    p.contentoffset[0] = saturate(int64_t{p.contentoffset[0]} + old.left - now.left);
+    p.contentoffset[1] = saturate(int64_t{p.contentoffset[1]} + old.top - now.top);
+  } else {
+    scaleContent(p, width(now), width(old), height(now), height(old));
+  }
+  placeCorners(object, CornerRect{p.frame.left, p.frame.top, p.frame.right, p.frame.bottom}, position,
+               hasKeyword(count, words, "ADJUST"), capture);
+  object->coordbox = ordered(p.frame);
+}
+
+// Native text into a name or description, cut at a whole character to
+// leave the field's last byte unused, as stored records have it.
+void setField(VStr *field, const char *native, uint32_t most) {
+  VStr *text = NativeToVStr(native);
+  if (!text) return;
+  VStrCopy2(field, text, most);
+  VStrFree(text);
+}
+
+// The element a selected point's offset names, when a counted element
+// starts there; NULL for a stale offset.
+const uint8_t *elementAt(MHandle path, intptr_t offset) {
+  const PathSpan span = pathSpan(path);
+  if (offset < 0 || offset >= span.end - span.begin) return nullptr;
+  const uint8_t *at = span.begin + offset;
+  return wholePathElement(at, span.end) && countedPathElement(pathElementType(at)) ? at : nullptr;
+}
+
+}  // namespace
+
+// GetPathPoints variable: an array of the path's elements through the
+// report map; the result is their number.
+int32_t get_pathpoints(int32_t count, char **words) {
+  if (count < 2) return invalidParameter();
+  Object *object = VLM_GetObjectCV(count, words, KIND_PATH);
+  if (!object) return 0;
+  TM2D *page = reportMap(object);
+  if (!page) return 0;
   MacroArray *array = TV_BeginMacroArray(vlmApp);
   int32_t elements = 0;
-  const bool filled =
-      array && VLM_GetPathPoints(p.path, page, array, &elements) && TV_SetMacroVarArray(vlmApp, words[1], array);
+  const bool filled = array && VLM_GetPathPoints(pathOf(object).path, page, array, &elements) &&
+                      TV_SetMacroVarArray(vlmApp, words[1], array);
   TV_FreeMacroArray(array);
   TV_FreeTM2D(page);
   return filled ? TV_SetCmdResultInt(vlmApp, elements) : 0;
+}
+
+// GetPathPoint variable [POINTINDEX n] and the target words: the element
+// at the first selected point of a path object, through the report map.
+// Without a path, or without a selected point, nothing is stored.
+int32_t get_pathpoint(int32_t count, char **words) {
+  if (count < 2) return invalidParameter();
+  List *targets = VLM_CloneModifiableSelection(nullptr, count, words, LOCKMODE_CHANGE, 0, 1, UINT32_MAX);
+  if (!targets) return 0;
+  auto *entry = static_cast<OBEntry *>(TV_FirstNode(targets));
+  Object *object = entry ? entry->object : nullptr;
+  const OBPart *part = isPath(object) ? VLM_FirstPart(entry, OBPART_POINT) : nullptr;
+  const uint8_t *at = part ? elementAt(pathOf(object).path, part->value) : nullptr;
+  bool stored = true;
+  if (at) {
+    TM2D *map = reportMap(object);
+    stored = map && setArray(words[1], [&](MacroArray *array) { return fillPathElement(array, at, map); });
+    TV_FreeTM2D(map);
+  }
+  VLM_FreeOBList(targets);
+  return stored ? 1 : 0;
+}
+
+// EditPath [POSITION l t r b [SCALECONTENT] [ADJUST]], the content
+// keywords and the common ones, in one edit that records the header and
+// the frame with the content's place.
+int32_t edit_path(int32_t count, char **words) {
+  Object *object = VLM_GetObjectCV(count, words, KIND_PATH);
+  if (!object) return 0;
+  UndoCapture *capture = VLM_BeginObjectEdit(object);
+  if (!capture) return 0;
+  if (!captureundo_objectheader(object, capture) || !VLM_SetObjectAttrCV(object, count, words) ||
+      !captureundo_pathobj(object, capture))
+    return abandonEdit(object, capture);
+  if (hasKeyword(count, words, "POSITION", 4)) placeFrame(object, count, words, capture);
+  readContentKeywords(object, contentOf(object), count, words);
+  return VLM_EndObjectEdit(object, capture);
+}
+
+// SetPath [NAME text] [DESC text] and the words of every Get command; the
+// texts are cut at a whole character and no undo record is made.
+int32_t set_path(int32_t count, char **words) {
+  Object *object = VLM_GetObject(count, words);
+  if (!object) return 0;
+  if (object->kind != KIND_PATH) return SetError(vlmApp, ERR_NOPATH, 0, ERRSTR_NOPATH);
+  PathObj &p = pathOf(object);
+  if (const char *name = keywordValue(count, words, "NAME"))
+    setField(reinterpret_cast<VStr *>(&p.name), name, VSTR_NAMESIZE - 1);
+  if (const char *desc = keywordValue(count, words, "DESC"))
+    setField(reinterpret_cast<VStr *>(&p.description), desc, VSTR_TEXTSIZE - 1);
+  VLM_ObjectChanged(object);
+  return 1;
 }
 
 // GetPath [POSITION v] [FRAME v] [CONTENTOFFSET v] [CONTENTSCALE v]
@@ -777,15 +893,13 @@ int32_t get_path(int32_t count, char **words) {
   Object *object = VLM_GetObject(count, words);
   if (!object) return 0;
   if (object->kind != KIND_PATH) return SetError(vlmApp, ERR_NOPATH, 0, ERRSTR_NOPATH);
-  using Fill = bool (*)(MacroArray *, Object *);
-  const std::pair<const char *, Fill> arrays[] = {{"POSITION", fillFrame},
-                                                  {"CONTENTOFFSET", fillOffset},
-                                                  {"CONTENTSCALE", fillScale},
-                                                  {"CONTENTROTATION", fillRotation}};
-  for (const auto &[keyword, fill] : arrays)
-    if (const char *name = keywordValue(count, words, keyword))
-      if (!setArray(name, [&](MacroArray *array) { return fill(array, object); })) return 0;
-  if (const char *name = keywordValue(count, words, "FRAME"))
-    if (!TV_SetMacroVarStr(vlmApp, name, (object->flags & OBFLAG_FRAMED) ? "ON" : "OFF")) return 0;
+  if (!getFramedArrays(count, words, object, pathOf(object).frame, contentOf(object))) return 0;
+  const PathObj &p = pathOf(object);
+  if (const char *variable = keywordValue(count, words, "NAME")) {
+    char name[1024] = {};
+    if (!nativeName(p.name, name, sizeof name) || !TV_SetMacroVarStr(vlmApp, variable, name)) return 0;
+  }
+  if (const char *variable = keywordValue(count, words, "DESC"))
+    if (!TV_SetMacroVarStr(vlmApp, variable, pageText(p.description).c_str())) return 0;
   return TV_SetCmdResultInt(vlmApp, static_cast<int32_t>(object->id));
 }

@@ -12,10 +12,8 @@
 #include "common/common.h"
 #include "common/global.h"
 #include "compose/compose.h"
-#include "documents/documents.h"
 #include "kinds/kinds.h"
 #include "objects/objects.h"
-#include "paint/paint.h"
 
 using namespace talvenor::vlm;
 
@@ -336,31 +334,14 @@ int32_t undo_polygon(void *data, int32_t mode, UndoCapture *redo) {
 
 namespace {
 
+void addGeometry(Object *object, const TM2D *map, CBBox *box) { addBoundPoints(polygonOf(object), map, box); }
+
 int32_t bound_POLYGON(Object *object, const TagItem *tags) {
   const TM2D *map = mapOf(tags);
   if (!map) return 0;
   centreOnPolygon(object);
   keepCoordBox(object);
-  TM2D *turned = turnedMap(map, *object);
-  if (!turned) return 0;
-  CBBox &d = object->displaybox;
-  VLM_ClearCBBox(&d);
-  addBoundPoints(polygonOf(object), turned, &d);
-  TV_FreeTM2D(turned);
-  const int64_t reach = VLM_GetStrokeWeight(object, 0);
-  d = {saturate(d.left - reach), saturate(d.top - reach), saturate(d.right + reach), saturate(d.bottom + reach)};
-  return 1;
-}
-
-int32_t coordbbox_POLYGON(Object *object, const TagItem *tags) {
-  auto *box = tagValue<CBBox *>(tags, OBJTAG_Box);
-  if (!box) return 0;
-  const TM2D *map = mapOf(tags);
-  TM2D *turned = map ? turnedMap(map, *object) : nullptr;
-  if (map && !turned) return 0;
-  addBoundPoints(polygonOf(object), turned, box);
-  TV_FreeTM2D(turned);
-  return 1;
+  return boundShape(object, map, addGeometry);
 }
 
 int32_t inrange_POLYGON(Object *object, const TagItem *tags) {
@@ -439,7 +420,7 @@ uintptr_t objectevent_polygon(Object *object, uint32_t event, const TagItem *tag
     case OBJEVENT_DUPLICATE: return duplicateKind(object, tags, sizeof(Polygon));
     case OBJEVENT_SETOUTPUTTM2D: return turnOutput(object, tags);
     case OBJEVENT_BOUND: return bound_POLYGON(object, tags);
-    case OBJEVENT_COORDBBOX: return coordbbox_POLYGON(object, tags);
+    case OBJEVENT_COORDBBOX: return addShapeGeometry(object, tags, addGeometry);
     case OBJEVENT_INRANGE: return inrange_POLYGON(object, tags);
     case OBJEVENT_GETSELECTION: return selectInRange(object, tags, inrange_POLYGON);
     case OBJEVENT_NUDGE: return nudge_POLYGON(object, tags);
@@ -562,8 +543,6 @@ int32_t Mget_polygonattr(void *node, const TagItem *tags) {
 
 namespace {
 
-constexpr int32_t kDrawWords = 5;  // the name and four numbers
-
 int32_t abandonEdit(Object *object, UndoCapture *capture) {
   VLM_AbortObjectEdit(object, capture);
   return 0;
@@ -589,12 +568,9 @@ void readShape(Object *object, int32_t count, char **words) {
     }
 }
 
-void readGeometry(Object *object, char **words) {
+CentreRadii centreRadiiOf(Object *object) {
   Polygon &p = polygonOf(object);
-  p.cx = VLM_AtoObjectHC(object, words[0], nullptr, nullptr);
-  p.cy = VLM_AtoObjectVC(object, words[1], nullptr, nullptr);
-  p.rx = VLM_AtoHC(words[2], nullptr, nullptr);
-  p.ry = VLM_AtoVC(words[3], nullptr, nullptr);
+  return {p.cx, p.cy, p.rx, p.ry};
 }
 
 COORD geometryWidth(Object *object) {
@@ -604,32 +580,7 @@ COORD geometryWidth(Object *object) {
   return TV_DiffCOORD(box.right, box.left);
 }
 
-// The new centre shows where a turn about the old rotation centre showed
-// it; ADJUST moves it (and the rotation centre that follows it) so that it
-// still shows there once the rotation centre has moved.
-void placePolygon(Object *object, char **position, bool adjust, UndoCapture *capture) {
-  const COORD oldWidth = geometryWidth(object);
-  Polygon &p = polygonOf(object);
-  TM2D *map = VLM_CreateObjectParentTM2D(object);
-  readGeometry(object, position);
-  const Shown a = shownAt(map, *object, p.cx, p.cy);
-  centreOnPolygon(object);
-  if (adjust) {
-    const Shown b = shownAt(map, *object, p.cx, p.cy);
-    p.cx = saturate(int64_t{p.cx} + a.x - b.x), p.cy = saturate(int64_t{p.cy} + a.y - b.y);
-    centreOnPolygon(object);
-  }
-  TV_FreeTM2D(map);
-  keepCoordBox(object);
-  VLM_ScaleContainer(object, geometryWidth(object), oldWidth, capture);
-}
-
-bool fillPosition(MacroArray *array, Object *object) {
-  const Polygon &p = polygonOf(object);
-  return VLM_AddMacroArrayObjectHCOORD(array, "CENTERX", object, p.cx) &&
-         VLM_AddMacroArrayObjectVCOORD(array, "CENTERY", object, p.cy) &&
-         VLM_AddMacroArrayHCOORD(array, "RADIUSX", p.rx) && VLM_AddMacroArrayVCOORD(array, "RADIUSY", p.ry);
-}
+bool fillPosition(MacroArray *array, Object *object) { return addCentreRadii(array, object, centreRadiiOf(object)); }
 
 // TYPE (the command's word for the shape, none for a shape value without
 // one), SIDES as stored, the angle and the two percentages.
@@ -650,25 +601,15 @@ bool fillShape(MacroArray *array, Object *object) {
 // the common creation keywords; the rest comes from the polygon
 // preference. Its id is the result.
 int32_t draw_polygon(int32_t count, char **words) {
-  if (count < kDrawWords || !numberWords(words + 1, kDrawWords - 1)) return invalidParameter();
-  void *parent = VLM_GetObjectParent(count, words);
-  if (!parent) return 0;
-  Document *document = VLM_ParentDOC(parent);
-  UndoCapture *capture = VLM_BeginUndoCapture(document, programText(STR_UNDO_DRAWPOLYGON));
-  if (!capture) return 0;
-  Object *object = VLM_DrawObjectPG(parent, count, words, sizeof(Polygon), capture);
-  if (!object) return group::failStep(document, capture);
-  object->kind = KIND_POLYGON;
-  object->flags |= OBFLAG_STROKED;
+  UndoCapture *capture = nullptr;
+  Object *object = beginDraw(count, words, KIND_POLYGON, sizeof(Polygon), STR_UNDO_DRAWPOLYGON, capture);
+  if (!object) return 0;
   takeDefaults(polygonOf(object));
-  readGeometry(object, words + 1);
+  readCentreRadii(object, centreRadiiOf(object), words + 1);
   readShape(object, count, words);
   centreOnPolygon(object);
   keepCoordBox(object);
-  VLM_SetDefaultFSD(object);
-  if (!VLM_ObjectDrawn(object, capture)) return group::failStep(document, capture);
-  VLM_EndUndoCapture(capture);
-  return 1;
+  return endDraw(object, capture);
 }
 
 // EditPolygon [POSITION cx cy rx ry [ADJUST]] and the words of
@@ -684,7 +625,8 @@ int32_t edit_polygon(int32_t count, char **words) {
   if (!captureundo_polygon(object, capture)) return abandonEdit(object, capture);
   if (hasKeyword(count, words, "POSITION", 4)) {
     const int32_t at = TV_FindArg(count, words, "POSITION");
-    placePolygon(object, words + at + 1, hasKeyword(count, words, "ADJUST"), capture);
+    placeCentreRadii(object, centreRadiiOf(object), words + at + 1, hasKeyword(count, words, "ADJUST"), capture,
+                     centreOnPolygon, geometryWidth);
   }
   readShape(object, count, words);
   keepCoordBox(object);

@@ -248,6 +248,59 @@ void talvenor::vlm::placeCorners(Object *object, const CornerRect &rect, char **
   VLM_ScaleContainer(object, cornersWidth(object, rect), oldWidth, capture);
 }
 
+// ---------------------------------------------- shapes by centre and radii
+
+void talvenor::vlm::readCentreRadii(Object *object, const CentreRadii &shape, char **words) {
+  shape.cx = VLM_AtoObjectHC(object, words[0], nullptr, nullptr);
+  shape.cy = VLM_AtoObjectVC(object, words[1], nullptr, nullptr);
+  shape.rx = VLM_AtoHC(words[2], nullptr, nullptr);
+  shape.ry = VLM_AtoVC(words[3], nullptr, nullptr);
+}
+
+void talvenor::vlm::placeCentreRadii(Object *object, const CentreRadii &shape, char **position, bool adjust,
+                                     UndoCapture *capture, void (*centre)(Object *object),
+                                     COORD (*width)(Object *object)) {
+  const COORD oldWidth = width(object);
+  TM2D *map = VLM_CreateObjectParentTM2D(object);
+  readCentreRadii(object, shape, position);
+  const Shown p = shownAt(map, *object, shape.cx, shape.cy);
+  centre(object);
+  if (adjust) {
+    const Shown q = shownAt(map, *object, shape.cx, shape.cy);
+    shape.cx = saturate(int64_t{shape.cx} + p.x - q.x), shape.cy = saturate(int64_t{shape.cy} + p.y - q.y);
+    centre(object);
+  }
+  TV_FreeTM2D(map);
+  VLM_ScaleContainer(object, width(object), oldWidth, capture);
+}
+
+bool talvenor::vlm::addCentreRadii(MacroArray *array, Object *object, const CentreRadii &shape) {
+  return VLM_AddMacroArrayObjectHCOORD(array, "CENTERX", object, shape.cx) &&
+         VLM_AddMacroArrayObjectVCOORD(array, "CENTERY", object, shape.cy) &&
+         VLM_AddMacroArrayHCOORD(array, "RADIUSX", shape.rx) && VLM_AddMacroArrayVCOORD(array, "RADIUSY", shape.ry);
+}
+
+int32_t talvenor::vlm::boundShape(Object *object, const TM2D *map, AddGeometry add) {
+  TM2D *turned = turnedMap(map, *object);
+  if (!turned) return 0;
+  VLM_ClearCBBox(&object->displaybox);
+  add(object, turned, &object->displaybox);
+  TV_FreeTM2D(turned);
+  object->displaybox = grownBy(object->displaybox, VLM_GetStrokeWeight(object, 0));
+  return 1;
+}
+
+int32_t talvenor::vlm::addShapeGeometry(Object *object, const TagItem *tags, AddGeometry add) {
+  auto *box = tagValue<CBBox *>(tags, OBJTAG_Box);
+  if (!box) return 0;
+  const TM2D *map = mapOf(tags);
+  TM2D *turned = map ? turnedMap(map, *object) : nullptr;
+  if (map && !turned) return 0;
+  add(object, turned, box);
+  TV_FreeTM2D(turned);
+  return 1;
+}
+
 namespace {
 
 // The corners, the display box and, with `centre`, the centre moved, each

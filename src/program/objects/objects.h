@@ -743,6 +743,36 @@ int32_t rotateRect(struct Object *object, const CornerRect &rect, const struct T
 // scale through the object's turned frame, so that the rectangle stays
 // one in its own frame, and bounded anew.
 int32_t scaleRect(struct Object *object, const CornerRect &rect, const struct TagItem *tags, const RectKind &kind);
+// The geometry ellipses and polygons share: a centre and two radii, parent
+// coordinates before the object's turn, seen through the kind's record.
+struct CentreRadii {
+  COORD &cx, &cy, &rx, &ry;
+};
+// The four words of a Draw command or of POSITION: the centre read
+// page-relative, the radii as lengths.
+void readCentreRadii(struct Object *object, const CentreRadii &shape, char **words);
+// POSITION cx cy rx ry [ADJUST] of the Edit commands of such kinds: the new
+// centre shows where a turn about the old rotation centre showed it; ADJUST
+// moves it (and the rotation centre that follows it) so that it still shows
+// there once the rotation centre has moved. `centre` puts the kind's
+// rotation centre on its shape unless it is fixed; a text frame's columns
+// are scaled by the kind's unturned `width`, new over old.
+void placeCentreRadii(struct Object *object, const CentreRadii &shape, char **position, bool adjust,
+                      struct UndoCapture *capture, void (*centre)(struct Object *object),
+                      COORD (*width)(struct Object *object));
+// CENTERX, CENTERY, RADIUSX and RADIUSY of a Get command's POSITION array.
+bool addCentreRadii(struct MacroArray *array, struct Object *object, const CentreRadii &shape);
+// The points of a kind's unturned geometry added to a box through a map
+// (NULL: as they are).
+using AddGeometry = void (*)(struct Object *object, const TM2D *map, struct CBBox *box);
+// Event 14 (bound) of a shape: the display box the geometry through the
+// map turned by the object's angles, grown by the stroke weight on every
+// side; 0 when the map cannot be made.
+int32_t boundShape(struct Object *object, const TM2D *map, AddGeometry add);
+// Event 17 (the unturned box) of a shape: the geometry added to the tag's
+// box, through the tag's map turned by the object's angles when there is
+// one.
+int32_t addShapeGeometry(struct Object *object, const struct TagItem *tags, AddGeometry add);
 // Whether event 18 tests the outline alone: in mode 2, and in mode 0
 // (ranges) for an object stroked and not filled. A shape's test is then its
 // stroke outline with the probe grown by half the stroke, else its fill

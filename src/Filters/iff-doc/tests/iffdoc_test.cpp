@@ -457,62 +457,205 @@ TEST_F(TrialDocument, SavedOpenedAndExportedItComesBackWhole) {
   if (!poppler || !widths) GTEST_SKIP() << "pdftoppm, qpdf or fontTools is missing: the exports were not compared";
 }
 
+// Each drawn object of the first two pages: its kind, type and paint
+// flags, turn, and its own record (a path with its content values and
+// elements).
+std::vector<std::string> drawnRecords() {
+  std::vector<std::string> out;
+  for (int number : {1, 2}) {
+    Page *page = VLM_FindPage(&CurDocument->le, number);
+    if (!page) continue;
+    for (void *node = TV_FirstNode(page->objects); node; node = TV_NextNode(node)) {
+      auto *object = static_cast<Object *>(node);
+      const auto *bytes = reinterpret_cast<const char *>(object) + sizeof(Object);
+      std::string own;
+      switch (object->kind) {
+        case KIND_LINE: own = hex(Bytes(bytes, 16)); break;
+        // A whole ellipse's angles are not drawn, and its record keeps none.
+        case KIND_ELLIPSE: own = hex(Bytes(bytes, (object->flags & ELLIPSE_TYPEMASK) ? 24 : 16)); break;
+        case KIND_GRID: own = hex(Bytes(bytes, sizeof(Grid::corners) + sizeof(Grid::divisions))); break;
+        case KIND_POLYGON: {
+          const auto &p = *reinterpret_cast<const Polygon *>(object);
+          for (const int64_t value : {int64_t{p.cx}, int64_t{p.cy}, int64_t{p.rx}, int64_t{p.ry}, int64_t{p.sides},
+                                      int64_t{p.offset}, int64_t{p.deflection}, int64_t{p.angledeflection}})
+            own += std::to_string(value) + " ";
+          break;
+        }
+        case KIND_PATH: {
+          const auto &p = *reinterpret_cast<const PathObj *>(object);
+          for (const int64_t value :
+               {int64_t{p.frame.left}, int64_t{p.frame.top}, int64_t{p.frame.right}, int64_t{p.frame.bottom},
+                int64_t{p.contentwidth}, int64_t{p.contentheight}, int64_t{p.contentoffset[0]},
+                int64_t{p.contentoffset[1]}, int64_t{p.contentscale[0]}, int64_t{p.contentscale[1]},
+                int64_t{p.contentslant}, int64_t{p.contenttwist}})
+            own += std::to_string(value) + " ";
+          own += hex(Bytes(static_cast<const char *>(p.path->data) + 4, VLM_GetPathLength(p.path)));
+          break;
+        }
+        default: break;
+      }
+      out.push_back(std::to_string(object->kind) + " " + std::to_string(object->flags & 0xF0300u) + " " +
+                    std::to_string(object->angle1) + " " + own);
+    }
+  }
+  return out;
+}
+
 // The drawing kinds' own records: a page of a line with arrowheads, an arc,
-// a filled pie and a turned ellipse saved, closed and opened again holds
-// the same geometry, types and angles, and draws the same; the export
-// passes qpdf's check.
-TEST_F(TrialDocument, LinesAndEllipsesComeBackAndDrawTheSame) {
+// a filled pie and a turned ellipse, and one of grids, polygons and paths,
+// saved, closed and opened again hold the same geometry, types, angles and
+// elements, and draw the same; the export passes qpdf's check.
+TEST_F(TrialDocument, DrawnKindsComeBackAndDrawTheSame) {
+  struct Case {
+    const char *name;
+    std::vector<const char *> lines;
+    size_t objects;
+  };
+  const Case cases[] = {
+      {"lines-ellipses",
+       {"DrawLine 7i 1i 1i 3i PAGE 1", "SetStrokeWeight 4pt", "SetStrokeBegin ARROW", "SetStrokeEnd ARROW",
+        "DrawEllipse 3i 5i 1.5i 1i ARC ANGLES 270 90", "SetStrokeWeight 3pt",
+        "DrawEllipse 6i 5i 1i 1i PIE ANGLES 30 300", "SetColor CMYK 0 100 80 10 FILL",
+        "DrawEllipse 4i 8i 2i 1i ROTATE 30", "DrawEllipse 4i 8i 0.5i 1i PAGE 2"},
+       5},
+      {"grids-polygons-paths",
+       {"DrawGrid 1i 1i 4i 3i DIVISIONS 4 3 PAGE 1", "DrawGrid 5i 1i 7i 3i POINTS 5i 1i 7i 1.5i 6.5i 3i 5.5i 2.5i",
+        "DrawPolygon 2i 5i 1i 1i STAR SIDES 5 DEFLECTION 40", "SetColor CMYK 0 100 80 10 FILL",
+        "DrawPolygon 5i 5i 1i 1i GEAR SIDES 8 DEFLECTION 70 ANGLEDEFLECTION 20 ROTATE 15",
+        "DrawPolygon 2i 8i 1i 0.5i PUFFY SIDES 6 DEFLECTION 30", "DrawSpiral 5.5i 8i ROUNDS 2 SPACING 0.3i",
+        "SmoothPath", "CreatePath 1i 9i 2i 10i FRAMED CONTENTSCALE 50 50",
+        "AddPoint MOVETO 1i 9i CURVETO 1i 10i 2i 10i 2i 9i LINETO 1.5i 9.5i CLOSEPATH"},
+       7},
+  };
+  for (const Case &c : cases) {
+    ASSERT_NE(plainDocument(), nullptr);
+    for (const char *line : c.lines) ASSERT_EQ(run(line), 1) << line << ": " << errorText();
+    const std::vector<std::string> before = drawnRecords();
+    ASSERT_EQ(before.size(), c.objects) << c.name;
+    const std::string name = c.name, exportedBefore = file(name + "-before.pdf"),
+                      exportedAfter = file(name + "-after.pdf");
+    ASSERT_EQ(run("ExportPDF FILE \"" + exportedBefore + "\""), 1) << errorText();
+    ASSERT_EQ(save(file(name + ".vlm")), 1) << errorText();
+    ASSERT_EQ(run("CloseDocument FORCE"), 1);
+    ASSERT_EQ(open(file(name + ".vlm")), 1) << errorText();
+    EXPECT_EQ(drawnRecords(), before) << c.name;
+    ASSERT_EQ(run("ExportPDF FILE \"" + exportedAfter + "\""), 1) << errorText();
+    ASSERT_EQ(run("CloseDocument FORCE"), 1);
+
+    if (haveCommand("qpdf")) {
+      const std::string report = commandOutput("qpdf --check \"" + exportedAfter + "\" 2>&1; echo status $?");
+      EXPECT_NE(report.find("status 0"), std::string::npos) << c.name << ": " << report;
+    }
+    if (haveCommand("pdftoppm")) {
+      const std::string shown = pixels(exportedBefore);
+      ASSERT_FALSE(shown.empty());
+      EXPECT_TRUE(shown == pixels(exportedAfter)) << c.name << ": the reopened document renders differently";
+    }
+  }
+  if (!haveCommand("pdftoppm") || !haveCommand("qpdf"))
+    GTEST_SKIP() << "pdftoppm or qpdf is missing: the exports were not compared";
+}
+
+// A grey image: width, height and one byte a pixel, row by row.
+struct Grey {
+  int32_t width = 0, height = 0;
+  std::vector<uint8_t> pixels;
+};
+
+// A binary PPM as grey, the mean of its three channels; empty when the
+// file is not one.
+Grey greyOfPpm(const Bytes &ppm) {
+  Grey grey;
+  std::istringstream in(ppm);
+  std::string magic;
+  int32_t depth = 0;
+  if (!(in >> magic >> grey.width >> grey.height >> depth) || magic != "P6" || depth != 255) return {};
+  in.get();
+  const size_t count = size_t(grey.width) * size_t(grey.height);
+  const size_t at = static_cast<size_t>(in.tellg());
+  if (ppm.size() < at + 3 * count) return {};
+  for (size_t i = 0; i < count; ++i) {
+    const auto *rgb = reinterpret_cast<const uint8_t *>(ppm.data() + at + 3 * i);
+    grey.pixels.push_back(static_cast<uint8_t>((rgb[0] + rgb[1] + rgb[2]) / 3));
+  }
+  return grey;
+}
+
+// The objects of a page drawn one after the other by the program's own
+// bitmap output at 72 dots per inch, onto white paper.
+Grey drawnPage(Page *page) {
+  CBBox rect{};
+  VLM_GetPageDimensions(page, &rect);
+  constexpr int64_t kUnitsPerInch = 1828800, kDpi = 72;
+  Grey grey;
+  grey.width = static_cast<int32_t>((int64_t{rect.right} - rect.left) * kDpi / kUnitsPerInch);
+  grey.height = static_cast<int32_t>((int64_t{rect.bottom} - rect.top) * kDpi / kUnitsPerInch);
+  TVD_Bitmap *bitmap =
+      TVD_CreateBitmap(vlmApp, TVD_BITMAP_RGB, uint32_t(grey.width), uint32_t(grey.height), 24, TAG_END);
+  TVD_Output *output = bitmap ? TVD_OpenOutput(gd->display, TVD_OUTPUT_BITMAP, OUTATTR_Target, bitmap,
+                                               OUTATTR_XResolution, int32_t(kDpi), OUTATTR_YResolution, int32_t(kDpi),
+                                               OUTATTR_PageLeft, rect.left, OUTATTR_PageTop, rect.top,
+                                               OUTATTR_PageRight, rect.right, OUTATTR_PageBottom, rect.bottom, TAG_END)
+                              : nullptr;
+  if (output && TVD_BeginTileOutput(output, TAG_END) && TVD_BeginStripOutput(output)) {
+    for (void *node = TV_FirstNode(page->objects); node; node = TV_NextNode(node))
+      VLM_ObjectEvent(static_cast<Object *>(node), OBJEVENT_REFRESH, OBJTAG_Output, output, OBJTAG_Region, page,
+                      TAG_END);
+    int16_t more = 0;
+    TVD_EndStripOutput(output, &more);
+    TVD_EndTileOutput(output);
+    std::vector<uint8_t> row(3 * size_t(grey.width));
+    for (int32_t y = 0; y < grey.height; ++y) {
+      TVD_ReadBitmapRowA(bitmap, 0, uint16_t(y), uint16_t(grey.width), row.data());
+      for (int32_t x = 0; x < grey.width; ++x)
+        grey.pixels.push_back(static_cast<uint8_t>((row[3 * x] + row[3 * x + 1] + row[3 * x + 2]) / 3));
+    }
+  }
+  if (output) TVD_CloseOutput(output);
+  if (bitmap) TVD_FreeBitmap(bitmap);
+  return grey;
+}
+
+size_t darkPixels(const Grey &grey) {
+  return size_t(std::count_if(grey.pixels.begin(), grey.pixels.end(), [](uint8_t v) { return v < 128; }));
+}
+
+// A page of a line with arrowheads, an arc, a pie, a grid, a star, a gear
+// and a smoothed spiral, exported to PDF and drawn by the program's own
+// bitmap output at 72 dpi: the PDF passes qpdf's check, and poppler's
+// rendering of it differs from the program's only at antialiased edges,
+// in under 1 % of the pixels.
+TEST_F(TrialDocument, ThePdfOfTheDrawingKindsDrawsAsTheBitmapOutputDoes) {
+  if (!haveCommand("pdftoppm") || !haveCommand("qpdf")) GTEST_SKIP() << "pdftoppm or qpdf is missing";
   ASSERT_NE(plainDocument(), nullptr);
-  const char *const lines[] = {"DrawLine 7i 1i 1i 3i PAGE 1",
-                               "SetStrokeWeight 4pt",
+  const char *const lines[] = {"DrawLine 1i 1i 7i 2i PAGE 1",
+                               "SetStrokeWeight 2pt",
                                "SetStrokeBegin ARROW",
                                "SetStrokeEnd ARROW",
-                               "DrawEllipse 3i 5i 1.5i 1i ARC ANGLES 270 90",
-                               "SetStrokeWeight 3pt",
-                               "DrawEllipse 6i 5i 1i 1i PIE ANGLES 30 300",
-                               "SetColor CMYK 0 100 80 10 FILL",
-                               "DrawEllipse 4i 8i 2i 1i ROTATE 30",
-                               "DrawEllipse 4i 8i 0.5i 1i PAGE 2"};
+                               "DrawEllipse 2i 4i 1i 0.75i ARC ANGLES 30 240",
+                               "DrawEllipse 5.5i 4i 1i 0.75i PIE ANGLES 45 300",
+                               "DrawGrid 1i 6i 3.5i 8i DIVISIONS 5 4",
+                               "DrawPolygon 5.5i 7i 1i 1i STAR SIDES 5 DEFLECTION 40",
+                               "DrawPolygon 2.25i 9.5i 0.8i 0.8i GEAR SIDES 10 DEFLECTION 75",
+                               "DrawSpiral 5.5i 9.5i ROUNDS 2 SPACING 0.25i",
+                               "SmoothPath"};
   for (const char *line : lines) ASSERT_EQ(run(line), 1) << line << ": " << errorText();
-  // Each object's kind, type and paint flags, turn, and its own record.
-  auto records = [] {
-    std::vector<std::string> out;
-    for (int number : {1, 2}) {
-      Page *page = VLM_FindPage(&CurDocument->le, number);
-      if (!page) continue;
-      for (void *node = TV_FirstNode(page->objects); node; node = TV_NextNode(node)) {
-        auto *object = static_cast<Object *>(node);
-        // A whole ellipse's angles are not drawn, and its record keeps none.
-        const bool angles = object->kind == KIND_ELLIPSE && (object->flags & ELLIPSE_TYPEMASK);
-        const size_t own = object->kind == KIND_LINE || object->kind == KIND_ELLIPSE ? (angles ? 24 : 16) : 0;
-        const auto *bytes = reinterpret_cast<const char *>(object) + sizeof(Object);
-        out.push_back(std::to_string(object->kind) + " " + std::to_string(object->flags & 0xF0300u) + " " +
-                      std::to_string(object->angle1) + " " + hex(Bytes(bytes, own)));
-      }
-    }
-    return out;
-  };
-  const std::vector<std::string> before = records();
-  ASSERT_EQ(before.size(), 5u);
-  const std::string exportedBefore = file("kinds-before.pdf"), exportedAfter = file("kinds-after.pdf");
-  ASSERT_EQ(run("ExportPDF FILE \"" + exportedBefore + "\""), 1) << errorText();
-  ASSERT_EQ(save(file("kinds.vlm")), 1) << errorText();
-  ASSERT_EQ(run("CloseDocument FORCE"), 1);
-  ASSERT_EQ(open(file("kinds.vlm")), 1) << errorText();
-  EXPECT_EQ(records(), before);
-  ASSERT_EQ(run("ExportPDF FILE \"" + exportedAfter + "\""), 1) << errorText();
-
-  const bool poppler = haveCommand("pdftoppm"), checker = haveCommand("qpdf");
-  if (checker) {
-    const std::string report = commandOutput("qpdf --check \"" + exportedAfter + "\" 2>&1; echo status $?");
-    EXPECT_NE(report.find("status 0"), std::string::npos) << report;
-  }
-  if (poppler) {
-    const std::string shown = pixels(exportedBefore);
-    ASSERT_FALSE(shown.empty());
-    EXPECT_TRUE(shown == pixels(exportedAfter)) << "the reopened document renders differently";
-  }
-  if (!poppler || !checker) GTEST_SKIP() << "pdftoppm or qpdf is missing: the exports were not compared";
+  const std::string pdf = file("kinds.pdf");
+  ASSERT_EQ(run("ExportPDF FILE \"" + pdf + "\""), 1) << errorText();
+  const std::string report = commandOutput("qpdf --check \"" + pdf + "\" 2>&1; echo status $?");
+  EXPECT_NE(report.find("status 0"), std::string::npos) << report;
+  const std::string prefix = path("kinds-poppler");
+  ASSERT_EQ(std::system(("pdftoppm -r 72 -f 1 -l 1 -singlefile \"" + pdf + "\" \"" + prefix + "\"").c_str()), 0);
+  const Grey exported = greyOfPpm(bytesOf(prefix + ".ppm"));
+  const Grey drawn = drawnPage(VLM_FindPage(&CurDocument->le, 1));
+  ASSERT_EQ(exported.width, drawn.width);
+  ASSERT_EQ(exported.height, drawn.height);
+  ASSERT_EQ(exported.pixels.size(), drawn.pixels.size());
+  EXPECT_GT(darkPixels(drawn), 1000u) << "the page's strokes are drawn";
+  EXPECT_GT(darkPixels(exported), 1000u) << "the page's strokes are exported";
+  size_t differing = 0;
+  for (size_t i = 0; i < drawn.pixels.size(); ++i) differing += std::abs(exported.pixels[i] - drawn.pixels[i]) > 64;
+  EXPECT_LT(differing, drawn.pixels.size() / 100) << differing << " of " << drawn.pixels.size() << " pixels differ";
 }
 
 // A file whose header is right but whose chunks cannot be read is a failed

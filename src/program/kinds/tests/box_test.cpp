@@ -27,31 +27,20 @@ Box &boxOf(Object *object) { return *reinterpret_cast<Box *>(object); }
 
 using Points = std::vector<std::pair<double, double>>;
 
-// The on-curve points of the output's document path: where each move, line
-// and curve ends.
-Points endPoints(TVD_Output *output) {
-  Points points;
-  const TVD_Path *path = output->documentpath;
-  const auto *data = static_cast<const uint8_t *>(path->elements->data);
-  for (uint32_t at = 0; at < path->length;) {
-    uint16_t type = 0;
-    std::memcpy(&type, data + at, sizeof type);
-    type &= TVD_PATH_TYPEMASK;
-    if (type == TVD_PATH_CLOSEPATH) {
-      at += TVD_PATH_CLOSESIZE;
-      continue;
-    }
-    const uint32_t size = type == TVD_PATH_CURVETO ? TVD_PATH_CURVESIZE : TVD_PATH_POINTSIZE;
-    double xy[2];
-    std::memcpy(xy, data + at + size - sizeof xy, sizeof xy);
-    if (points.empty() || points.back() != std::make_pair(xy[0], xy[1])) points.emplace_back(xy[0], xy[1]);
-    at += size;
-  }
-  return points;
-}
-
 class Boxes : public ObjectTest {
  protected:
+  // The on-curve points of the output's document path: where each move, line
+  // and curve ends.
+  static Points endPoints(TVD_Output *output) {
+    Points points;
+    for (const auto &element : pathElements(output)) {
+      if (element.xy.empty()) continue;
+      const std::pair<double, double> end{element.xy[element.xy.size() - 2], element.xy.back()};
+      if (points.empty() || points.back() != end) points.push_back(end);
+    }
+    return points;
+  }
+
   // A box made as plug-ins make it, its bounds computed with the page's map.
   Object *newBox(COORD x1, COORD y1, COORD x2, COORD y2, std::vector<TagItem> tags = {}) {
     tags.push_back({TAG_END, 0});

@@ -25,32 +25,19 @@ struct Element {
   bool operator==(const Element &) const = default;
 };
 
-std::vector<Element> elementsOf(TVD_Output *output) {
-  std::vector<Element> out;
-  const TVD_Path *path = output->documentpath;
-  const auto *data = static_cast<const uint8_t *>(path->elements->data);
-  for (uint32_t at = 0; at < path->length;) {
-    uint16_t type = 0;
-    std::memcpy(&type, data + at, sizeof type);
-    type &= TVD_PATH_TYPEMASK;
-    if (type == TVD_PATH_CLOSEPATH) {
-      out.push_back({type, 0, 0});
-      at += TVD_PATH_CLOSESIZE;
-      continue;
-    }
-    const uint32_t size = type == TVD_PATH_MOVETO || type == TVD_PATH_LINETO ? TVD_PATH_POINTSIZE : TVD_PATH_CURVESIZE;
-    double xy[2];
-    std::memcpy(xy, data + at + size - sizeof xy, sizeof xy);
-    out.push_back({type, xy[0], xy[1]});
-    at += size;
-  }
-  return out;
-}
-
 constexpr int M = TVD_PATH_MOVETO, L = TVD_PATH_LINETO, C = TVD_PATH_CLOSEPATH;
 
 class Grids : public ObjectTest {
  protected:
+  // Each element of the output's document path: its type and where it ends.
+  static std::vector<Element> elementsOf(TVD_Output *output) {
+    std::vector<Element> out;
+    for (const auto &element : pathElements(output))
+      out.push_back(element.xy.empty() ? Element{element.type, 0, 0}
+                                       : Element{element.type, element.xy[element.xy.size() - 2], element.xy.back()});
+    return out;
+  }
+
   Object *drawGrid(const std::string &words) {
     if (!run("DrawGrid " + words)) return nullptr;
     return talvenor::vlm::objectOfId(std::to_string(resultInt()).c_str());

@@ -1,7 +1,10 @@
 // Object paths: the block and its elements at 2-byte alignment, insertions
 // that selected point offsets follow, the script builder appending,
 // inserting after and extending backwards, the reader, the undo records,
-// and an insertion that cannot grow the block.
+// an insertion that cannot grow the block, and the whole-path geometry
+// (smoothing, fitting, flattening, reversing, merging, mapping).
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -72,6 +75,29 @@ class ObjectPaths : public ObjectTest {
   int32_t addPoints(const std::string &clauses, UndoCapture *undo = nullptr) {
     const Words line("AddPoint " + clauses);
     return VLM_AddPointCV(nullptr, path, nullptr, line.count(), line.words(), undo);
+  }
+
+  // The path made of exactly these elements, without undo.
+  void setPath(const std::vector<Read> &elements) {
+    ASSERT_EQ(VLM_CopyPathToPath(path, nullptr), 1);
+    for (const Read &e : elements) {
+      const auto flags = static_cast<uint16_t>(e.word & ~PATH_TYPEMASK);
+      const COORD *c = e.coords.data();
+      int32_t added = 0;
+      switch (e.word & PATH_TYPEMASK) {
+        case PATH_MOVETO: added = AddMoveTo(nullptr, path, UINT32_MAX, c[0], c[1], flags, nullptr, nullptr); break;
+        case PATH_LINETO: added = AddLineTo(nullptr, path, UINT32_MAX, c[0], c[1], flags, nullptr, nullptr); break;
+        case PATH_CURVETO:
+          added = AddCurveTo(nullptr, path, UINT32_MAX, c[0], c[1], c[2], c[3], c[4], c[5], flags, nullptr, nullptr);
+          break;
+        case PATH_CLOSECURVE:
+          added = AddCloseCurve(nullptr, path, UINT32_MAX, c[0], c[1], c[2], c[3], flags, nullptr, nullptr);
+          break;
+        case PATH_CLOSEPATH: added = AddClosePath(nullptr, path, UINT32_MAX, flags, nullptr, nullptr); break;
+        default: added = AddOnPath(nullptr, path, UINT32_MAX, flags, nullptr, nullptr); break;
+      }
+      ASSERT_EQ(added, 1);
+    }
   }
 
   MHandle path = nullptr;
@@ -296,6 +322,209 @@ TEST_F(ObjectPaths, BuildingFromWordsEndsWhicheverAllocationFails) {
       EXPECT_TRUE(wellFormed(path));
     }
     EXPECT_EQ(added, 1) << clauses << " is added once memory is there";
+  }
+}
+
+// ------------------------------------------------------------ geometry
+
+TEST_F(ObjectPaths, GeometryRebuildsAsListedAndUndoes) {
+  struct Case {
+    const char *name;
+    std::function<int32_t(MHandle, UndoCapture *)> op;
+    std::vector<Read> in, out;
+  };
+  auto smooth = [](MHandle p, UndoCapture *u) { return VLM_SmoothPath(p, u); };
+  auto flatten = [](MHandle p, UndoCapture *u) { return VLM_FlattenPath(p, 5000, u); };
+  auto reverse = [](MHandle p, UndoCapture *u) { return VLM_ReversePath(p, u); };
+  auto merge = [](MHandle p, UndoCapture *u) { return VLM_MergeSubPaths(nullptr, p, u); };
+  auto shift = [](MHandle p, UndoCapture *u) {
+    TM2D *tm = TV_CreateTM2D(vlmApp);
+    TV_TranslateTM2D(tm, I, 2 * I);
+    const int32_t done = VLM_TransformPath(p, tm, u);
+    TV_FreeTM2D(tm);
+    return done;
+  };
+  const COORD h = I / 2;
+  const Case cases[] = {
+      {"four collinear linetos smooth to one",
+       smooth,
+       {{M, {0, 0}}, {L, {I, h}}, {L, {2 * I, I}}, {L, {3 * I, 3 * h}}, {L, {4 * I, 2 * I}}},
+       {{M, {0, 0}}, {L, {4 * I, 2 * I}}}},
+      {"a zig-zag smooths segment by segment",
+       smooth,
+       {{M, {0, 0}}, {L, {I, -I}}, {L, {2 * I, 0}}, {L, {3 * I, -I}}, {L, {4 * I, 0}}},
+       {{M, {0, 0}}, {L, {I, -I}}, {L, {2 * I, 0}}, {L, {3 * I, -I}}, {L, {4 * I, 0}}}},
+      {"a repeated point is dropped and flags go",
+       smooth,
+       {{M | PATH_SMOOTHJOIN, {0, 0}}, {L, {I, 0}}, {L | PATH_SMOOTHJOIN, {I, 0}}, {Z, {}}},
+       {{M, {0, 0}}, {L, {I, 0}}, {Z, {}}}},
+      {"linetos after a curve start at its end",
+       smooth,
+       {{M, {9 * I, 9 * I}}, {C, {5 * I, 5 * I, 2 * I, 2 * I, I, 0}}, {L, {2 * I, 0}}, {L, {3 * I, 0}}},
+       {{M, {9 * I, 9 * I}}, {C, {5 * I, 5 * I, 2 * I, 2 * I, I, 0}}, {L, {3 * I, 0}}}},
+      {"a curve with a chord under 42,765 units flattens to one lineto",
+       flatten,
+       {{M, {0, 0}}, {C, {0, 40000, 30000, 40000, 30000, 0}}},
+       {{M, {0, 0}}, {L, {30000, 0}}}},
+      {"a flat closecurve ends at the start and closes",
+       flatten,
+       {{M, {0, 0}}, {L, {3 * I, 0}}, {L, {3 * I, 0}}, {K, {2 * I, 0, I, 0}}},
+       {{M, {0, 0}}, {L, {3 * I, 0}}, {L, {0, 0}}, {Z, {}}}},
+      {"a closed polyline reverses",
+       reverse,
+       {{M, {0, 0}}, {L, {I, 0}}, {L, {I, I}}, {Z, {}}},
+       {{M, {0, 0}}, {L, {I, I}}, {L, {I, 0}}, {Z, {}}}},
+      {"a closed subpath starting with a curve ends in a closecurve",
+       reverse,
+       {{M, {0, 0}}, {C, {1, 2, 3, 4, I, 0}}, {L, {I, I}}, {Z, {}}},
+       {{M, {0, 0}}, {L, {I, I}}, {L, {I, 0}}, {K, {3, 4, 1, 2}}}},
+      {"two open subpaths swap",
+       reverse,
+       {{M, {0, 0}}, {L, {I, 0}}, {M, {5 * I, 5 * I}}, {L | PATH_SMOOTHJOIN, {6 * I, 5 * I}}},
+       {{M, {6 * I, 5 * I}}, {L, {5 * I, 5 * I}}, {M, {I, 0}}, {L, {0, 0}}}},
+      {"markers alone reverse to nothing", reverse, {{PATH_ONPATH, {}}, {PATH_ONPATH, {}}}, {}},
+      {"later movetos become linetos",
+       merge,
+       {{M, {0, 0}}, {L, {I, 0}}, {M | PATH_SMOOTHJOIN, {2 * I, 0}}, {Z, {}}, {M, {3 * I, 0}}},
+       {{M, {0, 0}}, {L, {I, 0}}, {L, {2 * I, 0}}, {Z, {}}, {L, {3 * I, 0}}}},
+      {"every point is mapped",
+       shift,
+       {{M | PATH_SMOOTHJOIN, {0, 0}}, {C, {1, 2, 3, 4, 5, 6}}, {K, {7, 8, 9, 10}}, {Z, {}}},
+       {{M | PATH_SMOOTHJOIN, {I, 2 * I}},
+        {C, {I + 1, 2 * I + 2, I + 3, 2 * I + 4, I + 5, 2 * I + 6}},
+        {K, {I + 7, 2 * I + 8, I + 9, 2 * I + 10}},
+        {Z, {}}}},
+  };
+  for (const Case &c : cases) {
+    setPath(c.in);
+    const std::vector<uint8_t> before = bytesOf(path);
+    UndoCapture *capture = VLM_BeginUndoCapture(document, c.name);
+    ASSERT_NE(capture, nullptr);
+    ASSERT_EQ(c.op(path, capture), 1) << c.name;
+    ASSERT_EQ(VLM_EndUndoCapture(capture), 1);
+    EXPECT_EQ(readPath(path), c.out) << c.name;
+    ASSERT_EQ(run("Undo"), 1) << c.name;
+    EXPECT_EQ(bytesOf(path), before) << c.name;
+  }
+}
+
+// Points of a cubic at a parameter.
+struct Cubic {
+  double x[4], y[4];
+  std::pair<double, double> at(double t) const {
+    const double u = 1 - t, b[4] = {u * u * u, 3 * t * u * u, 3 * t * t * u, t * t * t};
+    return {b[0] * x[0] + b[1] * x[1] + b[2] * x[2] + b[3] * x[3],
+            b[0] * y[0] + b[1] * y[1] + b[2] * y[2] + b[3] * y[3]};
+  }
+};
+
+TEST_F(ObjectPaths, CurvefitGivesTheControlsOfACubicThroughItsPoints) {
+  // A symmetric arch whose height makes the points at 0, 1/4, 1/2, 3/4 and
+  // 1 equally far apart, so that their chord lengths are their parameters.
+  Cubic arch{{0, 200000, 800000, 1000000}, {0, 0, 0, 0}};
+  auto spread = [&](double height) {
+    arch.y[1] = arch.y[2] = -height;
+    const auto [x1, y1] = arch.at(0.25);
+    const auto [x2, y2] = arch.at(0.5);
+    return std::hypot(x1, y1) - std::hypot(x2 - x1, y2 - y1);
+  };
+  double low = 0, high = 2000000;
+  for (int i = 0; i < 100; ++i) (spread((low + high) / 2) > 0 ? high : low) = (low + high) / 2;
+  spread(low);
+  std::vector<COORD> points;
+  for (double t : {0.0, 0.25, 0.5, 0.75, 1.0}) {
+    const auto [x, y] = arch.at(t);
+    points.push_back(static_cast<COORD>(std::lround(x)));
+    points.push_back(static_cast<COORD>(std::lround(y)));
+  }
+  COORD r[8] = {};
+  ASSERT_EQ(curvefit(points.data(), 5, &r[0], &r[1], &r[2], &r[3], &r[4], &r[5], &r[6], &r[7]), 1);
+  EXPECT_EQ(r[0], 0);
+  EXPECT_EQ(r[1], 0);
+  EXPECT_NEAR(r[2], arch.x[1], 4);
+  EXPECT_NEAR(r[3], arch.y[1], 4);
+  EXPECT_NEAR(r[4], arch.x[2], 4);
+  EXPECT_NEAR(r[5], arch.y[2], 4);
+  EXPECT_EQ(r[6], 1000000);
+  EXPECT_EQ(r[7], 0);
+  // Four points fit straight; none fit nothing.
+  ASSERT_EQ(curvefit(points.data(), 4, &r[0], &r[1], &r[2], &r[3], &r[4], &r[5], &r[6], &r[7]), 1);
+  EXPECT_EQ(std::vector<COORD>(r, r + 8), (std::vector<COORD>{0, 0, 0, 0, points[6], points[7], points[6], points[7]}));
+  EXPECT_EQ(curvefit(points.data(), 0, &r[0], &r[1], &r[2], &r[3], &r[4], &r[5], &r[6], &r[7]), 0);
+  EXPECT_EQ(std::vector<COORD>(r, r + 8), std::vector<COORD>(8, 0));
+  // Inner points at the ends leave the sums singular: a straight curve with
+  // its controls at thirds of the chord.
+  const std::vector<COORD> clustered = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 900, 0};
+  ASSERT_EQ(curvefit(clustered.data(), 6, &r[0], &r[1], &r[2], &r[3], &r[4], &r[5], &r[6], &r[7]), 1);
+  EXPECT_EQ(std::vector<COORD>(r, r + 8), (std::vector<COORD>{0, 0, 300, 0, 600, 0, 900, 0}));
+}
+
+TEST_F(ObjectPaths, FlatteningStaysWithinTheToleranceOfTheCurve) {
+  const Cubic curve{{0, 0, 4.0 * I, 4.0 * I}, {0, 3.0 * I, 3.0 * I, 0}};
+  for (const uint16_t tolerance : {uint16_t{5000}, uint16_t{1250}}) {
+    setPath({{M, {0, 0}}, {C, {0, 3 * I, 4 * I, 3 * I, 4 * I, 0}}});
+    ASSERT_EQ(VLM_FlattenPath(path, tolerance, nullptr), 1);
+    const std::vector<Read> lines = readPath(path);
+    ASSERT_GT(lines.size(), 8u) << tolerance;
+    EXPECT_EQ(lines.back(), (Read{L, {4 * I, 0}}));
+    // Every segment's middle lies near the curve: within the tolerance of
+    // the control polygon's reach, a few units for truncation.
+    std::vector<std::pair<double, double>> samples;
+    for (int i = 0; i <= 20000; ++i) samples.push_back(curve.at(i / 20000.0));
+    auto distance = [&](double x, double y) {
+      double best = 1e300;
+      for (const auto &[sx, sy] : samples) best = std::min(best, std::hypot(sx - x, sy - y));
+      return best;
+    };
+    for (size_t i = 1; i < lines.size(); ++i) {
+      ASSERT_EQ(lines[i].word, L);
+      const double x = (double(lines[i - 1].coords[0]) + lines[i].coords[0]) / 2;
+      const double y = (double(lines[i - 1].coords[1]) + lines[i].coords[1]) / 2;
+      EXPECT_LT(distance(x, y), tolerance + 200.0) << "segment " << i << " at tolerance " << tolerance;
+    }
+  }
+}
+
+TEST_F(ObjectPaths, ARebuildWithoutMemoryLeavesThePath) {
+  setPath({{M, {0, 0}}, {L, {I, 0}}, {L, {I, I}}, {Z, {}}});
+  const std::vector<uint8_t> before = bytesOf(path);
+  OS_TestFailAllocationsAfter(0);
+  EXPECT_EQ(VLM_ReversePath(path, nullptr), 0);
+  EXPECT_EQ(VLM_FlattenPath(path, 5000, nullptr), 0);
+  EXPECT_EQ(VLM_SmoothPath(path, nullptr), 0);
+  OS_TestFailAllocationsAfter(-1);
+  EXPECT_EQ(bytesOf(path), before);
+}
+
+// ---------------------------------------------------------------- points
+
+TEST_F(ObjectPaths, ARectangleSelectsAnchorsAndNeverControls) {
+  Object *owner = drawBox("1 1 2 2");
+  ASSERT_NE(owner, nullptr);
+  setPath({{M, {0, 0}}, {C, {I, 0, 2 * I, 0, 3 * I, 0}}, {L, {4 * I, 0}}, {K, {5 * I, 0, 6 * I, 0}}, {Z, {}}});
+  struct Case {
+    const char *name;
+    CBBox rect;
+    std::vector<intptr_t> offsets;
+  };
+  const COORD near = I / 10;
+  const Case cases[] = {
+      {"a curve's first control", {I - near, -near, I + near, near}, {}},
+      {"a curve's second control", {2 * I - near, -near, 2 * I + near, near}, {}},
+      {"a curve's end", {3 * I - near, -near, 3 * I + near, near}, {12}},
+      {"a closecurve's controls", {5 * I - near, -near, 6 * I + near, near}, {}},
+      {"every anchor", {-near, -near, 4 * I + near, near}, {0, 12, 40}},
+  };
+  for (const Case &c : cases) {
+    List *list = VLM_CreateOBList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(VLM_GetSelectionPathPoint(list, owner, path, nullptr, &c.rect), 1) << c.name;
+    std::vector<intptr_t> offsets;
+    if (OBEntry *entry = VLM_FindObjectInOBList(list, owner))
+      for (OBPart *part = VLM_FirstPart(entry, OBPART_POINT); part; part = VLM_NextPart(part))
+        offsets.push_back(part->value);
+    EXPECT_EQ(offsets, c.offsets) << c.name;
+    VLM_FreeOBList(list);
   }
 }
 

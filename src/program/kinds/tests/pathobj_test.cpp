@@ -1,7 +1,9 @@
 // Path objects: the frame kept as given or fitted to the path, the content
 // keywords, spirals, points added and read back through the commands with
 // undo, and the host functions that write and read path data.
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,40 @@ class PathObjects : public ObjectTest {
   Object *command(const std::string &line) {
     if (!run(line)) return nullptr;
     return talvenor::vlm::objectOfId(std::to_string(resultInt()).c_str());
+  }
+
+  // One element as the commands report it: its type and its coordinates
+  // in inches, to a hundredth.
+  static std::string rowOf(const MacroVar *row) {
+    std::string out;
+    for (void *e = TV_FirstNode(row->entries); e; e = TV_NextNode(e)) {
+      const auto *entry = static_cast<const MacroVar *>(e);
+      if (entry->text) {
+        out += entry->text;
+      } else {
+        char number[32];
+        std::snprintf(number, sizeof number, " %.2f", double(entry->decimal));
+        out += number;
+      }
+    }
+    return out;
+  }
+
+  // The path's elements in page coordinates, through GetPathPoints.
+  std::vector<std::string> pagePoints(Object *object) {
+    std::vector<std::string> rows;
+    if (!run("GetPathPoints points OBJECTID " + idOf(object))) return {"GetPathPoints failed"};
+    const MacroVar *points = variable("points");
+    for (void *node = TV_FirstNode(points ? points->entries : nullptr); node; node = TV_NextNode(node))
+      rows.push_back(rowOf(static_cast<const MacroVar *>(node)));
+    return rows;
+  }
+
+  // A path object drawn from point words in inches.
+  Object *drawPath(const std::string &points) {
+    Object *object = command("CreatePath 1 1 1 1");
+    if (!object || !run("AddPoint " + points + " OBJECTID " + idOf(object))) return nullptr;
+    return object;
   }
 };
 
@@ -172,6 +208,202 @@ TEST_F(PathObjects, PlugInsWriteAndReadPathData) {
   EXPECT_EQ(read, 0u);
   TV_MHFree(out);
   VLM_FreePath(source);
+}
+
+TEST_F(PathObjects, EditPathPlacesTheFrameAndUndoRestoresTheContent) {
+  struct Case {
+    const char *words;
+    COORD offset[2];
+    int16_t scale[2];
+  };
+  // A framed path from (1, 1) to (3, 2) with its content at 100 %.
+  const Case cases[] = {
+      {"POSITION 2 3 4 4", {-kInch, -2 * kInch}, {1000, 1000}},  // the content stays on the page
+      {"POSITION 2 3 6 6 SCALECONTENT", {0, 0}, {2000, 3000}},   // stretched with the frame
+      {"POSITION 1 1 3 2 CONTENTSCALE 50 25 CONTENTOFFSET 1 0", {kInch, 0}, {500, 250}},
+  };
+  for (const Case &c : cases) {
+    Object *object = command("CreatePath 1 1 3 2 FRAMED");
+    ASSERT_NE(object, nullptr);
+    const PathObj &p = pathOf(object);
+    ASSERT_EQ(run(std::string("EditPath ") + c.words + " OBJECTID " + idOf(object)), 1) << c.words;
+    EXPECT_EQ(p.contentoffset[0], c.offset[0]) << c.words;
+    EXPECT_EQ(p.contentoffset[1], c.offset[1]) << c.words;
+    EXPECT_EQ(p.contentscale[0], c.scale[0]) << c.words;
+    EXPECT_EQ(p.contentscale[1], c.scale[1]) << c.words;
+    ASSERT_EQ(run("Undo"), 1);
+    EXPECT_EQ(p.frame.left, kInch) << c.words;
+    EXPECT_EQ(p.frame.bottom, 2 * kInch) << c.words;
+    EXPECT_EQ(p.contentoffset[0], 0) << c.words << ": undo restores the content's place";
+    EXPECT_EQ(p.contentoffset[1], 0) << c.words;
+    EXPECT_EQ(p.contentscale[0], 1000) << c.words;
+    EXPECT_EQ(p.contentscale[1], 1000) << c.words;
+  }
+  EXPECT_EQ(run("EditPath POSITION 1 1 2 2 OBJECTID " + idOf(drawBox("1 1 2 2"))), 0);
+}
+
+TEST_F(PathObjects, SetPathNamesAPathAndGetPathReadsItBack) {
+  Object *object = command("CreatePath 1 1 3 2");
+  ASSERT_NE(object, nullptr);
+  const std::string id = " OBJECTID " + idOf(object);
+  ASSERT_EQ(run("SetPath NAME \"Road\" DESC \"The road home\"" + id), 1);
+  ASSERT_EQ(run("GetPath NAME name DESC desc" + id), 1);
+  EXPECT_EQ(text(variable("name")), "Road");
+  EXPECT_EQ(text(variable("desc")), "The road home");
+  const std::string longName(100, 'x');
+  ASSERT_EQ(run("SetPath NAME " + longName + id), 1);
+  ASSERT_EQ(run("GetPath NAME name" + id), 1);
+  EXPECT_EQ(text(variable("name")), longName.substr(0, 63)) << "cut to the field, its last byte unused";
+  ASSERT_EQ(run("SetPath DESC " + std::string(300, 'y') + id), 1);
+  ASSERT_EQ(run("GetPath DESC desc" + id), 1);
+  EXPECT_EQ(text(variable("desc")), std::string(255, 'y'));
+  EXPECT_EQ(run("SetPath NAME x OBJECTID " + idOf(drawBox("1 1 2 2"))), 0);
+  EXPECT_EQ(error(), static_cast<uint32_t>(ERR_NOPATH));
+}
+
+TEST_F(PathObjects, PointsAreSteppedReadMovedAndDeletedInOneStepEach) {
+  struct Case {
+    const char *path;
+    const char *select;  // the words that select the points
+    const char *change;  // the point command
+    std::vector<std::string> after;
+  };
+  const Case cases[] = {
+      {"MOVETO 1 1 LINETO 3 1 LINETO 3 3",
+       "POINTINDEX 9",
+       "MovePoint OFFSET 1 0",
+       {"MOVETO 1.00 1.00", "LINETO 3.00 1.00", "LINETO 4.00 3.00"}},
+      {"MOVETO 1 1 LINETO 3 1 LINETO 3 3 SELECTNEXT",
+       "POINTINDEX 2",
+       "MovePoint OFFSET 1 0",
+       {"MOVETO 2.00 1.00", "LINETO 3.00 1.00", "LINETO 3.00 3.00"}},
+      {"MOVETO 1 1 CURVETO 1 0 3 0 3 1 CLOSECURVE 3 2 1 2",
+       "POINTINDEX 0",
+       "MovePoint OFFSET 1 1",
+       {"MOVETO 2.00 2.00", "CURVETO 2.00 1.00 3.00 0.00 3.00 1.00", "CLOSECURVE 3.00 2.00 2.00 3.00"}},
+      {"MOVETO 1 1 CURVETO 1 2 2 2 2 1 LINETO 3 1",
+       "POINTINDEX 1",
+       "DeletePoint",
+       {"MOVETO 1.00 1.00", "CURVETO 1.00 2.00 3.00 1.00 3.00 1.00"}},
+      {"MOVETO 1 1 CURVETO 1 2 2 2 2 1 CURVETO 2 0 3 0 3 1",
+       "POINTINDEX 1",
+       "DeletePoint",
+       {"MOVETO 1.00 1.00", "CURVETO 1.00 2.00 3.00 0.00 3.00 1.00"}},
+      {"MOVETO 1 1 LINETO 2 1 LINETO 2 2", "POINTINDEX 0", "DeletePoint", {"MOVETO 2.00 1.00", "LINETO 2.00 2.00"}},
+      {"MOVETO 1 1 CURVETO 1 2 2 2 2 1 LINETO 3 1",
+       "POINTINDEX 0",
+       "DeletePoint",
+       {"MOVETO 2.00 1.00", "LINETO 3.00 1.00"}},
+      {"MOVETO 1 1 LINETO 2 1 MOVETO 3 3 CLOSEPATH",
+       "POINTINDEX 2",
+       "DeletePoint",
+       {"MOVETO 1.00 1.00", "LINETO 2.00 1.00"}},
+  };
+  for (const Case &c : cases) {
+    std::string points = c.path;
+    const bool next = points.ends_with(" SELECTNEXT");
+    if (next) points.resize(points.size() - std::string(" SELECTNEXT").size());
+    Object *object = drawPath(points);
+    ASSERT_NE(object, nullptr) << c.path;
+    const std::string id = " OBJECTID " + idOf(object);
+    const std::vector<std::string> before = pagePoints(object);
+    // The point commands work on the document's selected points.
+    ASSERT_EQ(run(std::string("SelectPoint ") + c.select + id), 1) << c.path;
+    if (next) {
+      ASSERT_EQ(run("SelectPoint NEXT"), 1) << "from the last point to the first";
+    }
+    ASSERT_EQ(run(c.change), 1) << c.path;
+    EXPECT_EQ(pagePoints(object), c.after) << c.path;
+    ASSERT_EQ(run("Undo"), 1) << c.path;
+    EXPECT_EQ(pagePoints(object), before) << c.path << ": one undo step";
+  }
+}
+
+TEST_F(PathObjects, GetPathPointReadsTheSelectedPoint) {
+  Object *object = drawPath("MOVETO 1 1 CURVETO 1 2 2 2 2 1 CLOSEPATH");
+  ASSERT_NE(object, nullptr);
+  const std::string id = " OBJECTID " + idOf(object);
+  ASSERT_EQ(run("GetPathPoint point POINTINDEX 1" + id), 1);
+  const MacroVar *point = variable("point");
+  ASSERT_NE(point, nullptr);
+  EXPECT_EQ(rowOf(point), "CURVETO 1.00 2.00 2.00 2.00 2.00 1.00");
+  EXPECT_EQ(run("GetPathPoint"), 0);
+  EXPECT_EQ(error(), 2u);
+}
+
+TEST_F(PathObjects, DeletingTheLastSegmentDeletesTheObjectWithUndo) {
+  Object *object = drawPath("MOVETO 1 1 LINETO 2 1");
+  ASSERT_NE(object, nullptr);
+  const std::string id = " OBJECTID " + idOf(object);
+  ASSERT_EQ(run("SelectPoint POINTINDEX 1" + id), 1);
+  ASSERT_EQ(run("DeletePoint"), 1);
+  EXPECT_EQ(talvenor::vlm::objectOfId(idOf(object).c_str()), nullptr) << "the object went with its last segment";
+  ASSERT_EQ(run("Undo"), 1);
+  ASSERT_EQ(talvenor::vlm::objectOfId(idOf(object).c_str()), object);
+  EXPECT_EQ(pagePoints(object), (std::vector<std::string>{"MOVETO 1.00 1.00", "LINETO 2.00 1.00"}));
+}
+
+TEST_F(PathObjects, WholePathCommandsRebuildOnePathInOneStep) {
+  struct Case {
+    const char *command;
+    std::function<int32_t(MHandle)> same;  // the rebuild the command must match
+  };
+  const Case cases[] = {
+      {"FlattenPath", [](MHandle p) { return VLM_FlattenPath(p, 5000, nullptr); }},
+      {"FlattenPath TOLERANCE 12.5", [](MHandle p) { return VLM_FlattenPath(p, 1250, nullptr); }},
+      {"SmoothPath", [](MHandle p) { return VLM_SmoothPath(p, nullptr); }},
+      {"ReversePath", [](MHandle p) { return VLM_ReversePath(p, nullptr); }},
+      {"MergeSubPaths", [](MHandle p) { return VLM_MergeSubPaths(nullptr, p, nullptr); }},
+  };
+  for (const Case &c : cases) {
+    Object *object = drawPath(
+        "MOVETO 1 1 CURVETO 1 4 5 4 5 1 LINETO 5.5 1 LINETO 6 1 LINETO 6.5 1 LINETO 7 1 "
+        "LINETO 7.5 1 MOVETO 1 6 LINETO 3 6");
+    ASSERT_NE(object, nullptr);
+    const PathObj &p = pathOf(object);
+    MHandle expected = VLM_DuplicatePath(p.path);
+    ASSERT_NE(expected, nullptr);
+    ASSERT_EQ(c.same(expected), 1) << c.command;
+    const std::vector<std::string> before = pagePoints(object);
+    ASSERT_EQ(run(std::string(c.command) + " OBJECTID " + idOf(object)), 1) << c.command;
+    // The frame is fitted again, which may move the path in its frame: the
+    // element types and their number tell the rebuild.
+    EXPECT_EQ(typesOf(p.path), typesOf(expected)) << c.command;
+    EXPECT_NE(pagePoints(object), before) << c.command;
+    ASSERT_EQ(run("Undo"), 1) << c.command;
+    EXPECT_EQ(pagePoints(object), before) << c.command << ": one undo step";
+    VLM_FreePath(expected);
+  }
+}
+
+TEST_F(PathObjects, SplitPathsPutsOnePathPerSubpathInItsPlace) {
+  Object *object = drawPath("MOVETO 1 1 LINETO 2 1 MOVETO 3 3 LINETO 4 3 LINETO 4 4 CLOSEPATH MOVETO 5 5 LINETO 6 6");
+  ASSERT_NE(object, nullptr);
+  Object *box = drawBox("1 8 2 9");
+  ASSERT_NE(box, nullptr);
+  const std::string id = idOf(object);
+  ASSERT_EQ(run("SplitPaths " + idList({object, box})), 1) << errorText();
+  EXPECT_EQ(talvenor::vlm::objectOfId(id.c_str()), nullptr) << "the split path is gone";
+  std::vector<Object *> pieces;
+  for (Object *target : selected())
+    if (target != box) pieces.push_back(target);
+  ASSERT_EQ(pieces.size(), 3u) << "the pieces are selected beside the box, which is not split";
+  std::vector<std::vector<std::string>> points;
+  for (Object *piece : pieces) {
+    EXPECT_EQ(piece->kind, KIND_PATH);
+    points.push_back(pagePoints(piece));
+  }
+  EXPECT_EQ(box->kind, KIND_BOX);
+  const std::vector<std::vector<std::string>> want = {
+      {"MOVETO 1.00 1.00", "LINETO 2.00 1.00"},
+      {"MOVETO 3.00 3.00", "LINETO 4.00 3.00", "LINETO 4.00 4.00", "CLOSEPATH"},
+      {"MOVETO 5.00 5.00", "LINETO 6.00 6.00"}};
+  EXPECT_EQ(points, want);
+  EXPECT_EQ(pathOf(pieces[1]).frame.left, 3 * kInch) << "each frame fits its piece";
+  EXPECT_EQ(pathOf(pieces[1]).frame.bottom, 4 * kInch);
+  ASSERT_EQ(run("Undo"), 1);
+  ASSERT_EQ(talvenor::vlm::objectOfId(id.c_str()), object);
+  EXPECT_EQ(pagePoints(object).size(), 8u);
 }
 
 }  // namespace
