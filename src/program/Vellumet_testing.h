@@ -15,6 +15,11 @@ extern "C" {
 apphandle VLM_TestStartProgram(int32_t count, const char *const *words);
 void VLM_TestEndProgram(void);
 
+/* Whether the next VLM_TestStartProgram makes the floating palettes'
+ * windows, as a start with a display does (1, the default), or keeps only
+ * their state, as the program started without a display does (0). */
+void VLM_TestPaletteWindows(int32_t made);
+
 /* A document of one layout element with one master page (8.5 x 11 in,
  * margins, two columns, grid and the three master-page pages) and the
  * pages 1 to `pages`, each 8.5 x 11 in. With `spreads`, the master page is
