@@ -220,7 +220,6 @@ talvenor_unity_group(VellumetProgram
   src/program/objects/object.cpp)
 talvenor_unity_group(VellumetProgram
   src/program/kinds/eps.cpp
-  src/program/kinds/grid.cpp
   src/program/kinds/grouptool.cpp
   src/program/kinds/path.cpp
   src/program/kinds/picture.cpp
@@ -421,8 +420,7 @@ talvenor_unity_group(program_tests
   src/program/text/tests/textsummary_test.cpp
   src/program/text/tests/textunder_test.cpp
   src/program/text/tests/typecmd_test.cpp
-  src/program/windows/tests/window_test.cpp
-  src/program/windows/tests/windowcmd_test.cpp)
+  src/program/windows/tests/window_test.cpp)
 talvenor_unity_group(program_tests
   src/program/text/tests/textcheckpoint_test.cpp
   src/program/text/tests/textclip_test.cpp

@@ -209,13 +209,25 @@ def read_hunspell(stem):
 def spelling_file(words):
     """The words in dictionary order (without case; of words equal but for
     case the capitals first), each {u8 length, VNUMs}; longer entries are
-    dropped."""
+    dropped.
+
+    The lists run to millions of words, so the work per character is left
+    to str.translate: each character maps to its VNUM bytes as Latin-1
+    characters, and to its lower case for the order. Strings compare by
+    code point, as the lists of code points did."""
+    unique = set(words)
+    letters = set().union(*unique) if unique else set()
+    as_vnum = {ord(c): vnum(ord(c)).decode("latin-1") for c in letters if ord(c) >= 0x80}
+    as_lower = {ord(c): lower(c) for c in letters if lower(c) != c}
     entries = {}
-    for word in words:
-        data = b"".join(vnum(ord(c)) for c in word)
+    for word in unique:
+        data = word.translate(as_vnum).encode("latin-1")
         if 0 < len(data) <= MAX_ENTRY_BYTES:
             entries[word] = data
-    order = sorted(entries, key=lambda w: ([ord(lower(c)) for c in w], [ord(c) for c in w]))
+    # Sorted by the word, then (stable) by its lower case: the order of the
+    # pairs, without a pair made for each word.
+    order = sorted(entries)
+    order.sort(key=lambda w: w.translate(as_lower))
     return b"".join(bytes([len(entries[w])]) + entries[w] for w in order)
 
 
@@ -273,8 +285,10 @@ def main():
     unknown = [language for language in languages if language not in LANGUAGES]
     if unknown:
         parser.error("unknown languages: " + " ".join(unknown))
-    # Each language on its own: the large word lists take minutes alone.
-    with concurrent.futures.ProcessPoolExecutor() as pool:
+    # Each language on its own, one at a time a processor this process may
+    # use (not every processor of the machine: a large list takes gigabytes).
+    workers = min(len(languages), len(os.sched_getaffinity(0)))
+    with concurrent.futures.ProcessPoolExecutor(max_workers=workers) as pool:
         list(pool.map(convert, languages, [args.root.rstrip("/")] * len(languages), [args.output] * len(languages)))
     return 0
 

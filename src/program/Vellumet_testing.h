@@ -18,6 +18,11 @@ void VLM_TestEndProgram(void);
  * when it is run on a desktop (without one it starts as above). */
 apphandle VLM_TestStartProgramOnDisplay(int32_t count, const char *const *words);
 
+/* Whether the next VLM_TestStartProgram makes the floating palettes'
+ * windows, as a start with a display does (1, the default), or keeps only
+ * their state, as the program started without a display does (0). */
+void VLM_TestPaletteWindows(int32_t made);
+
 /* A document of one layout element with one master page (8.5 x 11 in,
  * margins, two columns, grid and the three master-page pages) and the
  * pages 1 to `pages`, each 8.5 x 11 in. With `spreads`, the master page is

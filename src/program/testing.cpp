@@ -1,6 +1,7 @@
 // What the tests and benchmarks build their scenes with.
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Vellumet_testing.h"
@@ -25,7 +26,11 @@ bool addPages(Document &document, int32_t pages) {
   return true;
 }
 
+bool paletteWindows = true;
+
 }  // namespace
+
+void VLM_TestPaletteWindows(int32_t made) { paletteWindows = made != 0; }
 
 namespace {
 
@@ -38,6 +43,7 @@ apphandle startProgram(bool display, int32_t count, const char *const *words) {
   for (std::string &argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
   vlmApp = TV_AppInitA(static_cast<int32_t>(arguments.size()), argv.data(), apptags);
+  windows::paletteWindowsWithoutDisplay(std::exchange(paletteWindows, true));
   if (vlmApp && VLMInit()) return vlmApp;
   VLM_TestEndProgram();
   return nullptr;

@@ -1325,9 +1325,13 @@ TVDISPAPI double sspropeller(TVDISPPARAM double x, double y);
 /* print setup, print records and print files
  * initprintsetup lists the printer choices (the printer drivers, drivers
  * that print by themselves, the CUPS queues) and chooses the saved one, or
- * the default; cleanupprintsetup hands the drivers' settings back.
- * TVD_LoadPrintSettings and TVD_SavePrintSettings restore and store the
- * choice as "SETOUTPUT" (always 1). Page formats go to documents as the
+ * the default (1 and nothing more when they are listed already); the
+ * display starts without them, and the printer setup requester and the
+ * first printer output list them, keeping a choice written into the
+ * display's record before then. cleanupprintsetup hands the drivers'
+ * settings back. TVD_LoadPrintSettings and TVD_SavePrintSettings restore
+ * and store the choice as "SETOUTPUT" (always 1; before the choices are
+ * listed there is nothing to restore or store). Page formats go to documents as the
  * text of TVD_SavePrintSetup (a block of the caller's, NULL and size 0
  * without a format); TVD_LoadPrintSetup reads it back over the default
  * format (the default stays when it does not read). setup_pmpageformat

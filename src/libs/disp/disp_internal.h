@@ -267,6 +267,11 @@ void drawThumbnailFrame(TVD_Output &output);
 bool makeSpoolFile(TVD_Output &output);
 void discardSpoolFile(TVD_Output &output);
 
+// printsetup.cpp: the printer choices listed (initprintsetup) at their
+// first need, unless they are; a choice written into the display's record
+// before then stands.
+void readPrinterChoices(TVD_Display &display);
+
 // printsetup.cpp: the page the print dialog's record describes, in COORD.
 void printRecordPage(const TVD_Print *print, uint16_t &landscape, COORD &width, COORD &height);
 

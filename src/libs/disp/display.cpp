@@ -35,16 +35,9 @@ bool startParts(TVD_Display &display) {
     cleanupcolors(&display);
     return false;
   }
+  // The printer choices are read when printing first needs them
+  // (readPrinterChoices): listing them loads CUPS.
   openPrinterDrivers(display);
-  if (!initprintsetup(&display)) {
-    TV_dprintf(app, "display init print setup fail\n");
-    TV_CloseModule(display.printerdrivers);
-    display.printerdrivers = nullptr;
-    cleanupfonts(&display);
-    cleanupbitmaps();
-    cleanupcolors(&display);
-    return false;
-  }
   initselectfont(&display);
   return true;
 }

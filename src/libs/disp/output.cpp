@@ -453,6 +453,7 @@ bool openRasterPrinter(TVD_Output &o, const TagItem *tags) {
 }
 
 bool openPrinter(TVD_Output &o, const TagItem *tags) {
+  talvenor::disp::readPrinterChoices(*o.display);
   switch (o.display->printsetup.drivertype) {
     case TVD_DRIVER_POSTSCRIPT: return openPostScriptPrinter(o, tags);
     case TVD_DRIVER_RASTER: return openRasterPrinter(o, tags);

@@ -3,6 +3,7 @@
 // records, the spool file of a PostScript job and its submission to CUPS,
 // and the output defaults query.
 #include <cups/cups.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,6 +62,54 @@ void store(uintptr_t where, T value) {
 }
 
 bool fits(const char *text, size_t size) { return text && std::strlen(text) < size; }
+
+// ----------------------------------------------------------------- CUPS
+
+// CUPS and what it brings (TLS, Kerberos, D-Bus, Avahi: some thirty
+// libraries) cost every start tens of milliseconds of loading: the library
+// is opened when printing first needs it. The calls' types come from its
+// header; none is linked.
+struct Cups {
+  decltype(&cupsGetDests) getDests = nullptr;
+  decltype(&cupsGetDest) getDest = nullptr;
+  decltype(&cupsFreeDests) freeDests = nullptr;
+  decltype(&cupsAddOption) addOption = nullptr;
+  decltype(&cupsGetOption) getOption = nullptr;
+  decltype(&cupsFreeOptions) freeOptions = nullptr;
+  decltype(&cupsPrintFile) printFile = nullptr;
+  decltype(&cupsLastErrorString) lastErrorString = nullptr;
+  decltype(&pwgMediaForPWG) mediaForPWG = nullptr;
+  decltype(&pwgMediaForLegacy) mediaForLegacy = nullptr;
+};
+
+template <typename Call>
+bool bindCall(void *library, Call &call, const char *name) {
+  call = reinterpret_cast<Call>(dlsym(library, name));
+  return call != nullptr;
+}
+
+std::optional<Cups> openCups() {
+  void *library = dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  if (!library) return std::nullopt;
+  Cups cups;
+  const bool bound =
+      bindCall(library, cups.getDests, "cupsGetDests") && bindCall(library, cups.getDest, "cupsGetDest") &&
+      bindCall(library, cups.freeDests, "cupsFreeDests") && bindCall(library, cups.addOption, "cupsAddOption") &&
+      bindCall(library, cups.getOption, "cupsGetOption") && bindCall(library, cups.freeOptions, "cupsFreeOptions") &&
+      bindCall(library, cups.printFile, "cupsPrintFile") &&
+      bindCall(library, cups.lastErrorString, "cupsLastErrorString") &&
+      bindCall(library, cups.mediaForPWG, "pwgMediaForPWG") &&
+      bindCall(library, cups.mediaForLegacy, "pwgMediaForLegacy");
+  if (bound) return cups;
+  return std::nullopt;
+}
+
+// NULL when CUPS is not installed: then there are no queues, pages default
+// to US Letter and jobs cannot be sent.
+const Cups *cups() {
+  static const std::optional<Cups> opened = openCups();
+  return opened ? &*opened : nullptr;
+}
 
 // ----------------------------------------------------------- the drivers
 
@@ -145,8 +195,10 @@ TVD_PrinterEntry *addOwnPrinters(TVD_Display &display) {
 // Every CUPS queue prints through the PostScript driver; the entry keeps
 // its own copy of the queue's options.
 TVD_PrinterEntry *addQueues(TVD_Display &display) {
+  const Cups *cups = ::cups();
+  if (!cups) return nullptr;
   cups_dest_t *dests = nullptr;
-  const int count = cupsGetDests(&dests);
+  const int count = cups->getDests(&dests);
   TVD_PrinterEntry *fallback = nullptr;
   for (int i = 0; i < count; ++i) {
     const cups_dest_t &dest = dests[i];
@@ -156,12 +208,12 @@ TVD_PrinterEntry *addQueues(TVD_Display &display) {
     cups_option_t *options = nullptr;
     int kept = 0;
     for (int o = 0; o < dest.num_options; ++o)
-      kept = cupsAddOption(dest.options[o].name, dest.options[o].value, kept, &options);
+      kept = cups->addOption(dest.options[o].name, dest.options[o].value, kept, &options);
     entry->optioncount = kept;
     entry->options = options;
     if (dest.is_default) fallback = entry;
   }
-  cupsFreeDests(count, dests);
+  cups->freeDests(count, dests);
   return fallback;
 }
 
@@ -230,18 +282,20 @@ void defaultPage(TVD_PageFormat &format) {
   format.width = kLetterWidth;
   format.height = kLetterHeight;
   format.orientation = TVD_PORTRAIT;
+  const Cups *cups = ::cups();
+  if (!cups) return;
   cups_dest_t *dests = nullptr;
-  const int count = cupsGetDests(&dests);
-  const cups_dest_t *dest = cupsGetDest(nullptr, nullptr, count, dests);
-  const char *media = dest ? cupsGetOption("media", dest->num_options, dest->options) : nullptr;
-  pwg_media_t *size = media ? pwgMediaForPWG(media) : nullptr;
-  if (!size && media) size = pwgMediaForLegacy(media);
+  const int count = cups->getDests(&dests);
+  const cups_dest_t *dest = cups->getDest(nullptr, nullptr, count, dests);
+  const char *media = dest ? cups->getOption("media", dest->num_options, dest->options) : nullptr;
+  pwg_media_t *size = media ? cups->mediaForPWG(media) : nullptr;
+  if (!size && media) size = cups->mediaForLegacy(media);
   if (size && fits(size->pwg, TVD_PAPERNAME_SIZE)) {
     TV_strncpy(format.paper, size->pwg, TVD_PAPERNAME_SIZE - 1);
     format.width = size->width * 72.0 / 2540.0;
     format.height = size->length * 72.0 / 2540.0;
   }
-  cupsFreeDests(count, dests);
+  cups->freeDests(count, dests);
 }
 
 bool usable(const TVD_PageFormat &format) {
@@ -371,6 +425,7 @@ Spool createSpool(const char *path) {
 
 int32_t initprintsetup(TVD_Display *display) {
   TVD_Display &d = *display;
+  if (d.printsetup.printers) return 1;  // listed already
   d.printsetup = TVD_PrinterChoice{};
   d.printsetup.printers = TV_CreateListA(d.app, nullptr);
   if (!d.printsetup.printers) return 0;
@@ -395,14 +450,36 @@ void cleanupprintsetup(TVD_Display *display) {
     if (entry.settings == d.printsetup.settings) d.printsetup.settings = nullptr;
     freeSettings(d, entry, entry.settings);
     entry.settings = nullptr;
-    cupsFreeOptions(entry.optioncount, static_cast<cups_option_t *>(entry.options));
+    if (entry.options) cups()->freeOptions(entry.optioncount, static_cast<cups_option_t *>(entry.options));
   }
   TV_FreeList(d.printsetup.printers);
   d.printsetup.printers = nullptr;
 }
 
+namespace talvenor::disp {
+
+// Listing the choices asks CUPS for its queues: the display starts without
+// them, and the first print setup or printer output reads them. A choice
+// a caller wrote into the record before then stands.
+void readPrinterChoices(TVD_Display &display) {
+  if (display.printsetup.printers) return;
+  const TVD_PrinterChoice written = display.printsetup;
+  initprintsetup(&display);
+  if (!written.drivername[0]) return;
+  TVD_PrinterChoice &chosen = display.printsetup;
+  chosen.drivertype = written.drivertype;
+  std::memcpy(chosen.drivername, written.drivername, sizeof chosen.drivername);
+  std::memcpy(chosen.destination, written.destination, sizeof chosen.destination);
+  std::memcpy(chosen.description, written.description, sizeof chosen.description);
+  if (written.settings) chosen.settings = written.settings;
+}
+
+}  // namespace talvenor::disp
+
+// Before the choices are read there is nothing to restore: reading them
+// restores the setting as it is then.
 int32_t TVD_LoadPrintSettings(TVD_Display *display) {
-  if (!display) return 1;
+  if (!display || !display->printsetup.printers) return 1;
   TVD_Display &d = *display;
   SavedChoice saved;
   if (!readSetting(d.app, saved)) return 1;
@@ -573,12 +650,14 @@ namespace {
 // The PostScript driver's own choice names no queue: its jobs go to the
 // default one.
 std::string queueFor(const char *destination) {
+  const Cups *cups = ::cups();
+  if (!cups) return destination;
   cups_dest_t *dests = nullptr;
-  const int count = cupsGetDests(&dests);
-  const cups_dest_t *dest = cupsGetDest(destination, nullptr, count, dests);
-  if (!dest) dest = cupsGetDest(nullptr, nullptr, count, dests);
+  const int count = cups->getDests(&dests);
+  const cups_dest_t *dest = cups->getDest(destination, nullptr, count, dests);
+  if (!dest) dest = cups->getDest(nullptr, nullptr, count, dests);
   std::string queue = dest ? dest->name : destination;
-  cupsFreeDests(count, dests);
+  cups->freeDests(count, dests);
   return queue;
 }
 
@@ -591,19 +670,24 @@ int32_t sendprintfile(TVD_Output *output) {
   TVD_Output &o = *output;
   TV_CloseFile(o.file);
   o.file = nullptr;
-  cups_option_t *options = nullptr;
-  int count = 0;
-  if (o.copies >= 2) {
-    char copies[8];
-    std::snprintf(copies, sizeof copies, "%u", unsigned(o.copies));
-    count = cupsAddOption("copies", copies, count, &options);
+  std::string queue = o.display->printsetup.destination;
+  int job = 0;
+  const char *reason = "CUPS is not installed";
+  if (const Cups *cups = ::cups()) {
+    cups_option_t *options = nullptr;
+    int count = 0;
+    if (o.copies >= 2) {
+      char copies[8];
+      std::snprintf(copies, sizeof copies, "%u", unsigned(o.copies));
+      count = cups->addOption("copies", copies, count, &options);
+    }
+    queue = queueFor(o.display->printsetup.destination);
+    job = cups->printFile(queue.c_str(), o.spoolpath, o.jobtitle, count, options);
+    cups->freeOptions(count, options);
+    if (!job) reason = cups->lastErrorString();
   }
-  const std::string queue = queueFor(o.display->printsetup.destination);
-  const char *destination = queue.c_str();
-  const int job = cupsPrintFile(destination, o.spoolpath, o.jobtitle, count, options);
-  cupsFreeOptions(count, options);
   if (!job) {
-    const char *reason = cupsLastErrorString();
+    const char *destination = queue.c_str();
     TV_dprintf(o.app, "sendprintfile: %s refused the job: %s\n", destination, reason ? reason : "");
     alert(o, kAlertError, kRefused, kRefusedButtons, {destination, reason ? reason : ""});
   }
@@ -1022,6 +1106,7 @@ int32_t runPageSetup(TVD_Display &d, TVD_PrintSetup &setup, const TagItem *tags)
 int32_t TVD_PrintSetupRequesterA(TVD_Display *display, const TagItem *tags) {
   if (!display) return 0;
   if (auto *setup = tagPointer<TVD_PrintSetup>(tags, PRTTAG_PrintSetup)) return runPageSetup(*display, *setup, tags);
+  talvenor::disp::readPrinterChoices(*display);
   return runSetupRequester(*display, tags);
 }
 

@@ -63,14 +63,25 @@ void openBuilt(const PaletteFuncs &funcs, uint16_t palette) {
   openFlag(palette) = funcs.window() != nullptr;
 }
 
+bool windowsWithoutDisplay = false;
+
+// Nobody sees a palette without a display, and laying one out measures its
+// labels through the font system: such a start keeps which palettes are
+// shown and where (the preferences written at the end say so) but makes
+// no windows.
+bool windowsWanted() { return windowsWithoutDisplay || !TV_GetAppAttr(vlmApp, APPATTR_NoDisplay); }
+
 }  // namespace
+
+void talvenor::vlm::windows::paletteWindowsWithoutDisplay(bool made) { windowsWithoutDisplay = made; }
 
 void VLM_OpenPalette(uint16_t palette) {
   if (palette > kToolbox) return;
-  if (const PaletteFuncs *funcs = funcsOf(palette))
+  const PaletteFuncs *funcs = funcsOf(palette);
+  if (funcs && windowsWanted())
     openBuilt(*funcs, palette);
   else
-    openFlag(palette) = 1;  // not built yet: the preference keeps it shown
+    openFlag(palette) = 1;  // no window (yet): the preference keeps it shown
 }
 
 void VLM_ClosePalette(uint16_t palette) {

@@ -592,6 +592,9 @@ struct NavigatorTip {
 bool navigatorTipText(std::string_view file, uint32_t current, int32_t step, uint32_t random, NavigatorTip &tip);
 struct WindowHandle *navigatorWindow();
 struct WindowHandle *scriptpaletteWindow();
+// Whether a program started without a display makes palette windows (the
+// tests' scenes do; the program itself keeps only their state).
+void paletteWindowsWithoutDisplay(bool made);
 // The open toolbox and edit palette, or NULL.
 struct WindowHandle *maintoolboxWindow();
 struct WindowHandle *editpaletteWindow();

@@ -126,6 +126,8 @@ class DisplayTest : public ::testing::Test {
     ASSERT_NE(app->resourcesfolder, nullptr);
     display = TVD_DisplayInitA(app, nullptr);
     ASSERT_NE(display, nullptr);
+    // Listed as the first print setup or printer output lists them.
+    ASSERT_EQ(initprintsetup(display), 1);
   }
   void TearDown() override {
     TVD_DisplayExit(display);

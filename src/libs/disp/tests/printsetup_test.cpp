@@ -64,7 +64,14 @@ class PrintTest : public ::testing::Test {
     cups_ = std::make_unique<PrivateCups>(resources_->root());
     if (!cups_->running()) GTEST_SKIP() << cups_->why;
   }
+  // The display with its printer choices listed, as the first print
+  // setup or printer output lists them.
   void startDisplay() {
+    startDisplayUnlisted();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(initprintsetup(display), 1);
+  }
+  void startDisplayUnlisted() {
     display = TVD_DisplayInitA(app, nullptr);
     ASSERT_NE(display, nullptr);
     postscript = driverNamed(display, "PostScript");
@@ -108,6 +115,48 @@ TEST_F(PrintTest, WithoutQueuesTheRasterDriverIsTheDefault) {
   EXPECT_EQ(raster->settingsMade, 1);
   TVD_DisplayExit(display);
   display = nullptr;
+}
+
+// Listing the choices loads CUPS, which a start that prints nothing does
+// without: the display starts unlisted, and the first printer output lists
+// them, restoring the saved choice as it is then; listing again changes
+// nothing.
+TEST_F(PrintTest, TheChoicesAreListedAtTheFirstPrinterOutput) {
+  startDisplayUnlisted();
+  EXPECT_EQ(display->printsetup.printers, nullptr);
+  EXPECT_EQ(display->printsetup.drivertype, TVD_DRIVER_NONE);
+  EXPECT_EQ(raster->settingsMade + postscript->settingsMade, 0);
+  const char *choice[] = {"SETOUTPUT", "PostScript", "PostScript printer", ""};
+  TV_SetAppArgCV(app, 4, choice);
+  EXPECT_EQ(TVD_LoadPrintSettings(display), 1);
+  EXPECT_EQ(display->printsetup.printers, nullptr) << "nothing listed, nothing restored";
+  EXPECT_EQ(TVD_SavePrintSettings(display), 1);
+  EXPECT_EQ(postscript->settingsSaved, 0);
+
+  TVD_CloseOutput(TVD_OpenOutput(display, TVD_OUTPUT_PRINTER, TAG_END));
+  EXPECT_EQ(choiceNames(display), (std::vector<std::string>{"Bitmap printer", "PostScript printer"}));
+  EXPECT_EQ(display->printsetup.drivertype, TVD_DRIVER_POSTSCRIPT) << "the saved choice, restored";
+  EXPECT_STREQ(display->printsetup.destination, "PostScript printer");
+  const int32_t made = raster->settingsMade + postscript->settingsMade;
+  EXPECT_GE(made, 1);
+  void *const list = display->printsetup.printers;
+  EXPECT_EQ(initprintsetup(display), 1);
+  EXPECT_EQ(display->printsetup.printers, list) << "listed once";
+  EXPECT_EQ(raster->settingsMade + postscript->settingsMade, made);
+}
+
+// A printer written into the display's record before the list is read
+// stands when the list is read.
+TEST_F(PrintTest, AChoiceWrittenBeforeTheListingStands) {
+  startDisplayUnlisted();
+  display->printsetup.drivertype = TVD_DRIVER_POSTSCRIPT;
+  TV_strcpy(display->printsetup.drivername, "PostScript");
+  TV_strcpy(display->printsetup.destination, "PostScript printer");
+  TVD_CloseOutput(TVD_OpenOutput(display, TVD_OUTPUT_PRINTER, TAG_END));
+  EXPECT_EQ(choiceNames(display).size(), 2u) << "listed";
+  EXPECT_EQ(display->printsetup.drivertype, TVD_DRIVER_POSTSCRIPT);
+  EXPECT_STREQ(display->printsetup.drivername, "PostScript");
+  EXPECT_STREQ(display->printsetup.destination, "PostScript printer");
 }
 
 // A saved choice whose driver gives no settings is not taken.

@@ -2,6 +2,8 @@
 // (plug-in families, menus, pop-up lists, the timer), what stops it
 // (plug-ins named twice, a special output that cannot open), and the
 // application callback with its one-second tick.
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
@@ -21,6 +23,7 @@
 #include "prefs/prefs.h"
 #include "shell/shell.h"
 #include "tests/program_fixture.h"
+#include "windows/windows.h"
 
 namespace {
 
@@ -110,6 +113,45 @@ TEST_F(StartUp, OpensWhatTheProgramRunsOnAndDecidesTheMenus) {
   ASSERT_EQ(scales.size(), 12u);
   EXPECT_EQ(scales.front(), talvenor::vlm::programText(STR_SCALE_ACTUAL));
   EXPECT_EQ(TV_LastNode(gd->viewscales), gd->scaleother);
+}
+
+// CUPS and the thirty-odd libraries it brings load when printing first
+// needs them, not at every start (checked in a process started afresh,
+// where only this test's start ran; it ends there at once, as the leak
+// check of a program never ended has nothing to say).
+TEST_F(StartUp, AStartLoadsNoCups) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(dlopen("libcups.so.2", RTLD_NOW | RTLD_NOLOAD) ? 1 : 0), ::testing::ExitedWithCode(0), "")
+      << "CUPS loaded by the start";
+}
+
+// Started without a display the program keeps the palettes' state (shown,
+// place) for the preferences, but makes no palette windows, not even when
+// a command shows one.
+TEST_F(StartUp, WithoutADisplayThePalettesKeepTheirStateAndMakeNoWindows) {
+  VLM_TestEndProgram();
+  VLM_TestPaletteWindows(0);
+  ASSERT_NE(start(), nullptr) << said();
+  using namespace talvenor::vlm::windows;
+  EXPECT_EQ(maintoolboxWindow(), nullptr);
+  EXPECT_EQ(editpaletteWindow(), nullptr);
+  EXPECT_EQ(scriptpaletteWindow(), nullptr);
+  EXPECT_EQ(gd->toolboxopen, 1) << "shown, as the preferences say";
+  EXPECT_EQ(gd->palettes[PALETTE_EDIT].open, 1);
+  EXPECT_EQ(gd->palettes[PALETTE_SCRIPT].open, 1);
+  ASSERT_EQ(run("SCRIPTPALETTE HIDE"), 1);
+  ASSERT_EQ(run("EDITPALETTE AT 30 40"), 1);
+  ASSERT_EQ(run("MAINTOOLBOX TOGGLE"), 1);
+  ASSERT_EQ(run("MAINTOOLBOX TOGGLE"), 1);
+  EXPECT_EQ(gd->toolboxopen, 1);
+  EXPECT_EQ(maintoolboxWindow(), nullptr) << "a command shows it, and still makes no window";
+  EXPECT_EQ(gd->palettes[PALETTE_SCRIPT].open, 0);
+  EXPECT_EQ(gd->palettes[PALETTE_EDIT].x, 30);
+
+  VLM_TestEndProgram();
+  ASSERT_NE(start(), nullptr) << said();
+  EXPECT_NE(maintoolboxWindow(), nullptr) << "the next start makes windows again";
+  EXPECT_NE(editpaletteWindow(), nullptr);
 }
 
 // Every menu command the tool bar can carry, and every item of the context
