@@ -142,7 +142,10 @@ namespace {
 // Each selected object's outline, moved by its offset, in an object
 // bracket of its own: on a window, the objects it shows (reference: its
 // current page); elsewhere all of them (reference: their top pages).
-void strokeOutlines(Document *document, TVD_Output *output, const DWindow *window) {
+using Shape = void (*)(TVD_Output *, const void *);
+
+void strokeOutlines(Document *document, TVD_Output *output, const DWindow *window, Shape shape = nullptr,
+                    const void *data = nullptr) {
   const TagItem tags[] = {{OBJTAG_Output, reinterpret_cast<uintptr_t>(output)}, {TAG_END, 0}};
   OBEntry *cursor = nullptr;
   for (Object *object = VLM_FirstObject(document->selection, &cursor); object; object = VLM_NextObject(&cursor)) {
@@ -150,6 +153,7 @@ void strokeOutlines(Document *document, TVD_Output *output, const DWindow *windo
     COORD x = 0, y = 0;
     VLM_GetObjectOffset(window ? window->currentpage : nullptr, object, &x, &y);
     if (!TVD_BeginObjectOutput(output)) continue;
+    if (shape) shape(output, data);
     TVD_Translate(output, x, y);
     VLM_ObjectEventA(object, OBJEVENT_OUTLINE, tags);
     TVD_EndObjectOutput(output);
@@ -159,13 +163,22 @@ void strokeOutlines(Document *document, TVD_Output *output, const DWindow *windo
 }  // namespace
 
 void VLM_DrawSelectionOutline(Document *document) {
-  DWindow *window = windowOf(document);
-  xorDraw(window, [&] {
-    inTile(window, 0, 0, [&] {
+  xorSelectionOutline(windowOf(document), 0, 0, nullptr, nullptr, true);
+}
+
+void talvenor::vlm::xorSelectionOutline(DWindow *window, COORD dx, COORD dy, Shape shape, const void *data,
+                                        bool bracket) {
+  if (!window || !window->output || !window->document) return;
+  auto draw = [&] {
+    inTile(window, dx, dy, [&] {
       VLM_SetSimpleStroke(window->output, kSolidLine);
-      strokeOutlines(document, window->output, window);
+      strokeOutlines(window->document, window->output, window, shape, data);
     });
-  });
+  };
+  if (bracket) return xorDraw(window, draw);
+  const int16_t previous = beginComplement(window);
+  draw();
+  TV_SetDrawMode(window->draw, previous);
 }
 
 void VLM_DrawSampleOutline(Document *document, TVD_Output *output) {

@@ -641,6 +641,86 @@ bool knownPart(const struct OBPart &part);
 void xorObjectHandles(struct DWindow *window, struct Object *object, struct OBEntry *entry);
 void xorPartHandle(struct DWindow *window, struct Object *object, const struct OBPart *part);
 void xorRotationPoint(struct DWindow *window, COORD x, COORD y);
+// The selected objects' outlines in complement mode, moved by (dx, dy),
+// with `shape` applied to the output before each object is placed (NULL:
+// none); in a draw of its own when `bracket`, else into a window refresh
+// that is drawing already.
+void xorSelectionOutline(struct DWindow *window, COORD dx, COORD dy, void (*shape)(struct TVD_Output *, const void *),
+                         const void *data, bool bracket);
+
+// A command line built word by word, coordinates in the user's units, and
+// run as a script runs it; a line missing a word (no memory) is never run.
+class CommandLine {
+ public:
+  explicit CommandLine(const char *name) : cmd_(TV_BeginCmd(vlmApp, name)) {}
+  ~CommandLine() {
+    if (cmd_) TV_FreeCmd(cmd_);
+  }
+  CommandLine(const CommandLine &) = delete;
+  CommandLine &operator=(const CommandLine &) = delete;
+
+  CommandLine &word(const char *text) { return add(cmd_ && TV_AddCmdStr(cmd_, text)); }
+  CommandLine &across(COORD value) { return add(cmd_ && VLM_AddCmdHCOORD(cmd_, value)); }
+  CommandLine &down(COORD value) { return add(cmd_ && VLM_AddCmdVCOORD(cmd_, value)); }
+  CommandLine &decimal(int32_t value, uint16_t scale, const char *suffix) {
+    return add(cmd_ && VLM_AddCmdDec(cmd_, value, scale, suffix));
+  }
+  // The command's answer; 0 when it was not run.
+  int32_t run() {
+    if (!ok_ || !cmd_) return 0;
+    MacroCmd *cmd = cmd_;
+    cmd_ = nullptr;
+    return TV_ExecuteCmd(cmd);
+  }
+
+ private:
+  CommandLine &add(bool added) {
+    ok_ = ok_ && added;
+    return *this;
+  }
+  MacroCmd *cmd_;
+  bool ok_ = true;
+};
+
+// What the mouse drags of the object tools share. A drag is pressed
+// (kDragPressed) until the pointer went more than 2 pixels from the click,
+// then dragging (kDragDragging); its feedback shows only while dragging.
+namespace drag {
+constexpr int32_t kDragPressed = 0, kDragDragging = 2;
+constexpr uint16_t kAntsPattern = 0xF0F0;
+// The window's mouse is given to `callback` until end(); the window is
+// marked as dragging.
+void begin(struct DWindow *window, int32_t mode, int32_t (*callback)(struct DWindow *, struct WinMsg *, void *),
+           void *data);
+// Gives the mouse back to the tool; the drag state returns to pressed.
+void end(struct DWindow *window);
+// The window pixel of a layout point (the display transform is set).
+void toPixels(struct DWindow *window, COORD x, COORD y, int32_t *pixel);
+// The layout point under a window pixel.
+void toLayout(struct DWindow *window, int32_t x, int32_t y, COORD *point);
+// While pressed: true, and the state set to dragging, once `point` lies
+// more than 2 pixels from the click pixel across or down.
+bool passThreshold(struct DWindow *window, const int32_t click[2], const COORD point[2]);
+// One tick of a DRAGDELAY countdown that runs only while pressed: true
+// when it reached 0 with this tick.
+bool countDown(const struct DWindow *window, uint16_t &countdown);
+// The dashes start at phase 0; each march draws once more with the answer,
+// which moves the dashes shown on by two pixels, and keeps the new pattern
+// for the next erase.
+void startAnts(struct DWindow *window);
+uint16_t march(struct DWindow *window);
+// Feedback out of a refresh: the window pixels between two corners are
+// damaged, and the refresh draws the page there and the feedback over it.
+void damagePixels(struct DWindow *window, int32_t left, int32_t top, int32_t right, int32_t bottom);
+// Lines in window pixels in complement mode with the symbolic pen and the
+// pattern, into a refresh drawing already; out of one (`bracket`), their
+// pixels damaged.
+void xorPolyline(struct DWindow *window, const int32_t *pixels, size_t points, uint16_t pattern, bool bracket);
+// The rectangle of two layout corners, as xorPolyline draws it.
+void xorRectangle(struct DWindow *window, const struct CBBox &box, uint16_t pattern, bool bracket);
+// Whether a message's mouse lies in the view.
+bool inView(const struct DWindow *window, const struct WinMsg *message);
+}  // namespace drag
 // Angles stay within a turn, by remainder with the sign of the sum.
 inline int32_t wrapAngle(int64_t angle) { return static_cast<int32_t>(angle % ANGLE_TURN); }
 // An object, or the object that a reference node made for export names.
@@ -1023,6 +1103,31 @@ void topbar_event(struct WinMsg *message);
 void topbar_update(struct DWindow *window);
 void Rinformation(void);
 void Robject_linefill(void);
+void Robject_info(void);
+void Rpaste_special(void);
+
+/* The object tool (tool modes 1 and 8): its key actions, and whether the
+ * document and window are given, the window's tool is an object tool and
+ * the selection is not empty (1; a missing document or window beeps). */
+void Rdeselect_objects(void);
+void Rselect_objectabove(void);
+void Rselect_objectbelow(void);
+int32_t VLM_ObjectSelected(struct Document *document, struct DWindow *window);
+/* The resize pointer (10 to 13) for a handle whose unturned pointer is
+ * `pointer`, turned by the object's smaller angle. */
+uint16_t VLM_GetRotatedResizePointer(struct Object *object, uint16_t pointer);
+/* The object tool's drags: the mouse callbacks of the multiple resize, the
+ * move, the rectangle and the lasso, their feedback (flag 1: in a draw of
+ * its own; 0: into a refresh drawing already) and the move's step. */
+int32_t Rresize_multiple(struct DWindow *window, struct WinMsg *message, void *data);
+int32_t Rdrag_objectoutline(struct DWindow *window, struct WinMsg *message, void *data);
+int32_t Rdrag_objectselect(struct DWindow *window, struct WinMsg *message, void *data);
+int32_t Rdrag_objectlasso(struct DWindow *window, struct WinMsg *message, void *data);
+void resizemultiple(void *record, struct DWindow *window, int16_t flag);
+void drawdragobject(struct DWindow *window, int16_t flag);
+void drawdragselect(struct DWindow *window, int16_t flag);
+void drawdraglasso(struct DWindow *window, int16_t flag);
+void dragobject_mm(struct DWindow *window, int16_t x, int16_t y, uint16_t qualifiers);
 void Rdefine_objectstyles(void);
 void execute_objectstylesmenu(uint16_t id, uint16_t qualifiers);
 }  // extern "C"

@@ -1,8 +1,6 @@
 #include "paint/paint.h"
-// Line and fill of the selection and of text, colours, variables, index topics and figure types.
+// Line and fill of text, colours, variables, index topics and figure types.
 // Each item does nothing until its dialogs and commands exist.
-// STAND-IN: Paint, index and figure dialogs
-void Rlinefill(void) {}
 // STAND-IN: Paint, index and figure dialogs
 void Rtype_linefill(void) {}
 // STAND-IN: Paint, index and figure dialogs

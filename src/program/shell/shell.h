@@ -245,6 +245,51 @@ extern const struct ToolbarToolRow _toolbartool[];
 
 /* The delete and backspace keys of object kinds. */
 void Rdelete_object(void);
+
+/* The arrow-key steps of the selection: rotate by the rotate step or the
+ * alternate step; nudge and tap it, its frames, its contents or its
+ * selected points. */
+void Rrotate_cw(void);
+void Rrotate_ccw(void);
+void Rrotate_tap_cw(void);
+void Rrotate_tap_ccw(void);
+void Rnudge_up(void);
+void Rnudge_down(void);
+void Rnudge_left(void);
+void Rnudge_right(void);
+void Rtap_up(void);
+void Rtap_down(void);
+void Rtap_left(void);
+void Rtap_right(void);
+void Rnudgeframe_up(void);
+void Rnudgeframe_down(void);
+void Rnudgeframe_left(void);
+void Rnudgeframe_right(void);
+void Rtapframe_up(void);
+void Rtapframe_down(void);
+void Rtapframe_left(void);
+void Rtapframe_right(void);
+void Rnudgecontent_up(void);
+void Rnudgecontent_down(void);
+void Rnudgecontent_left(void);
+void Rnudgecontent_right(void);
+void Rtapcontent_up(void);
+void Rtapcontent_down(void);
+void Rtapcontent_left(void);
+void Rtapcontent_right(void);
+void Rnudgepoint_up(void);
+void Rnudgepoint_down(void);
+void Rnudgepoint_left(void);
+void Rnudgepoint_right(void);
+void Rtappoint_up(void);
+void Rtappoint_down(void);
+void Rtappoint_left(void);
+void Rtappoint_right(void);
+
+/* The mask settings of the current window's selection, for the mask
+ * dialog (the caller frees it with TV_MFree); NULL without a window, with
+ * nothing selected or without memory. */
+struct MaskEdit *VLM_GetMaskEdit(void);
 }  // extern "C"
 
 #endif

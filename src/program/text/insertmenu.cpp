@@ -1,5 +1,5 @@
 #include "text/text.h"
-// The Type menu's Insert items: special characters, fields and breaks; the outside editor.
+// The Type menu's Insert items: special characters, fields and breaks.
 // Each item does nothing until its dialogs and commands exist.
 // STAND-IN: Text tool and text dialogs I
 void Rinsert_special(void) {}
@@ -65,5 +65,3 @@ void Rinsert_indexmark(void) {}
 void Rinsert_column_break(void) {}
 // STAND-IN: Text tool and text dialogs I
 void Rinsert_page_break(void) {}
-// STAND-IN: Text tool and text dialogs I
-void Rsend_to_editor(void) {}

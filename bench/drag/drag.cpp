@@ -1,0 +1,265 @@
+// The move drag of the object tool on a US Letter page of 1,000 seeded
+// boxes, all selected, in a 1200 x 900 window at 100 % without a display,
+// beside cairo 1.16 in the same run:
+//
+//   motion   one mouse move of the drag after DRAGDELAY: the outlines taken
+//            off and drawn again, from the move to the loop's return; the
+//            peer strokes the same 1,000 outlines twice in
+//            CAIRO_OPERATOR_DIFFERENCE into a 1200 x 900 RGB24 surface
+//            (goal: at most the peer's time and under 16.7 ms).
+//   release  the button let go: MOVE of the 1,000 boxes and the redraw of
+//            its damage (goal: at most twice the whole redraw).
+//   redraw   the whole window drawn again; the peer paints the page of the
+//            1,000 boxes filled and stroked into the same surface.
+//
+// Each round times every side once; the fastest rounds and their ratios
+// are the figures, since the machine's load comes and goes.
+#include <benchmark/benchmark.h>
+#include <cairo.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "TalvenorApp_testing.h"
+#include "Vellumet_testing.h"
+#include "common/global.h"
+#include "documents/documents.h"
+#include "host_testing.h"
+#include "objects/objects.h"
+#include "windows/windows.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace driver = talvenor::host::test;
+using Clock = std::chrono::steady_clock;
+
+constexpr int32_t kBoxes = 1000, kWidth = 1200, kHeight = 900;
+constexpr COORD kInch = 1828800;
+
+double milliseconds(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// The program, started once for the run without a display.
+class Program {
+ public:
+  Program() {
+    char pattern[] = "/tmp/talvenor-bench-drag-XXXXXX";
+    root_ = mkdtemp(pattern);
+    setenv("XDG_CONFIG_HOME", root_.c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", root_.c_str(), 1);
+    setenv("TALVENOR_RESOURCES", TALVENOR_RUN_DIR, 0);
+    unsetenv("DISPLAY");
+    started_ = VLM_TestStartProgram(0, nullptr) != nullptr;
+  }
+  ~Program() {
+    if (started_) VLM_TestEndProgram();
+    fs::remove_all(root_);
+  }
+  Program(const Program &) = delete;
+  Program &operator=(const Program &) = delete;
+  bool started() const { return started_; }
+
+ private:
+  fs::path root_;
+  bool started_ = false;
+};
+
+int32_t run(const std::string &line) {
+  char **words = nullptr;
+  const int32_t count = TV_CreateArg(vlmApp, line.c_str(), &words);
+  const int32_t answer = executemacro(vlmApp, count, words);
+  TV_DestroyArg(vlmApp, count, words);
+  return answer;
+}
+
+// The boxes in inches, seeded: the same page every run.
+struct Inches {
+  double left, top, right, bottom;
+};
+std::vector<Inches> seededBoxes() {
+  std::mt19937 random(77);
+  std::uniform_real_distribution<double> x(0.25, 7.5), y(0.25, 9.0), size(0.2, 1.0);
+  std::vector<Inches> boxes;
+  for (int32_t i = 0; i < kBoxes; ++i) {
+    const double left = x(random), top = y(random);
+    boxes.push_back({left, top, left + size(random), top + size(random)});
+  }
+  return boxes;
+}
+
+// The boxes in the window's pixels.
+struct Pixels {
+  double left, top, width, height;
+};
+
+// The peers: the outlines stroked twice in difference, and the page of
+// boxes filled and stroked.
+class Cairo {
+ public:
+  explicit Cairo(std::vector<Pixels> boxes)
+      : boxes_(std::move(boxes)),
+        surface_(cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight)),
+        cr_(cairo_create(surface_)) {}
+  ~Cairo() {
+    cairo_destroy(cr_);
+    cairo_surface_destroy(surface_);
+  }
+  Cairo(const Cairo &) = delete;
+  Cairo &operator=(const Cairo &) = delete;
+
+  void outlinesTwice() {
+    cairo_save(cr_);
+    cairo_set_operator(cr_, CAIRO_OPERATOR_DIFFERENCE);
+    cairo_set_source_rgb(cr_, 1, 1, 1);
+    cairo_set_line_width(cr_, 1);
+    for (int pass = 0; pass < 2; ++pass) {
+      for (const Pixels &box : boxes_) cairo_rectangle(cr_, box.left + 0.5, box.top + 0.5, box.width, box.height);
+      cairo_stroke(cr_);
+    }
+    cairo_restore(cr_);
+    cairo_surface_flush(surface_);
+  }
+  void page() {
+    cairo_set_source_rgb(cr_, 0.8, 0.8, 0.8);
+    cairo_paint(cr_);
+    cairo_set_source_rgb(cr_, 1, 1, 1);
+    cairo_rectangle(cr_, 0, 0, 8.5 * 96, 11 * 96);
+    cairo_fill(cr_);
+    cairo_set_line_width(cr_, 1);
+    for (const Pixels &box : boxes_) {
+      cairo_rectangle(cr_, box.left, box.top, box.width, box.height);
+      cairo_set_source_rgb(cr_, 0.6, 0.7, 0.9);
+      cairo_fill_preserve(cr_);
+      cairo_set_source_rgb(cr_, 0, 0, 0);
+      cairo_stroke(cr_);
+    }
+    cairo_surface_flush(surface_);
+  }
+
+ private:
+  std::vector<Pixels> boxes_;
+  cairo_surface_t *surface_;
+  cairo_t *cr_;
+};
+
+struct Best {
+  double best = 1e30, total = 0;
+  int64_t count = 0;
+  void add(double ms) {
+    best = std::min(best, ms);
+    total += ms;
+    ++count;
+  }
+  double mean() const { return count ? total / static_cast<double>(count) : 0; }
+};
+
+void send(DWindow *window, uint16_t type, int32_t x, int32_t y) {
+  WinMsg message{};
+  message.window = window->window;
+  message.type = type;
+  message.x = static_cast<int16_t>(x);
+  message.y = static_cast<int16_t>(y);
+  dwindow_event(&message);
+}
+
+void Drag(benchmark::State &state) {
+  static Program program;
+  if (!program.started()) return state.SkipWithError("the program did not start");
+  Document *document = VLM_TestCreateDocument(1, 0);
+  if (!document) return state.SkipWithError("no document");
+  const std::vector<Inches> inches = seededBoxes();
+  for (const Inches &box : inches)
+    if (!run("DrawBox " + std::to_string(box.left) + " " + std::to_string(box.top) + " " + std::to_string(box.right) +
+             " " + std::to_string(box.bottom)))
+      return state.SkipWithError("DrawBox failed");
+  DWindow *window = VLM_TestOpenDWindow(document, kWidth, kHeight, 1000);
+  auto *host = window ? static_cast<talvenor::host::Window *>(window->window->hostwindow) : nullptr;
+  if (!host) return state.SkipWithError("no window");
+  window->flags &=
+      ~(DWFLAG_RULERS | DWFLAG_SNAPGRID | DWFLAG_SNAPGUIDES | DWFLAG_SNAPRULERGUIDES | DWFLAG_SNAPPAGEGUIDES);
+  TV_RevealWindow(window->window);
+  driver::SetClockMode(driver::ClockMode::Manual);
+  driver::RunUntilIdle();
+  run("SelectObject ALL");
+  if (VLM_OBListCount(document->selection) != static_cast<uint32_t>(kBoxes))
+    return state.SkipWithError("the boxes are not all selected");
+
+  std::vector<Pixels> pixels;
+  VLM_SetDWindowTM2D(window);
+  for (const Inches &box : inches) {
+    int32_t a[2] = {}, b[2] = {};
+    TVD_ApplyTM2D(window->output, a, static_cast<COORD>(box.left * kInch), static_cast<COORD>(box.top * kInch));
+    TVD_ApplyTM2D(window->output, b, static_cast<COORD>(box.right * kInch), static_cast<COORD>(box.bottom * kInch));
+    pixels.push_back({double(a[0]), double(a[1]), double(b[0] - a[0]), double(b[1] - a[1])});
+  }
+  Cairo cairo(pixels);
+
+  // The drag grabs the first box on its top edge, a quarter along.
+  const Inches &grabbed = inches.front();
+  int32_t grab[2] = {};
+  TVD_ApplyTM2D(window->output, grab, static_cast<COORD>((grabbed.left * 3 + grabbed.right) / 4 * kInch),
+                static_cast<COORD>(grabbed.top * kInch));
+  Best motion, release, redraw, outlinesPeer, pagePeer;
+  int32_t direction = 1;
+  for (auto _ : state) {
+    const int32_t x = grab[0], y = grab[1];
+    driver::AdvanceClock(1000);
+    driver::PressButton(host, x, y, talvenor::host::kButtonPrimary, 0);
+    driver::RunUntilIdle();
+    if (window->dragcallback != Rdrag_objectoutline) return state.SkipWithError("the press started no move");
+    for (uint16_t tick = 0; tick < gd->dragdelay; ++tick) send(window, WINMSG_TICK, x, y);
+    driver::MoveMouse(host, x + 20 * direction, y + 10, 0);
+    driver::RunUntilIdle();
+
+    Clock::time_point start = Clock::now();
+    driver::MoveMouse(host, x + 24 * direction, y + 14, 0);
+    driver::RunUntilIdle();
+    motion.add(milliseconds(start, Clock::now()));
+
+    start = Clock::now();
+    driver::ReleaseButton(host, x + 24 * direction, y + 14, talvenor::host::kButtonPrimary, 0);
+    driver::RunUntilIdle();
+    release.add(milliseconds(start, Clock::now()));
+    if (window->dragcallback) return state.SkipWithError("the drag did not end");
+    grab[0] += 24 * direction;
+    grab[1] += 14;
+    run("Undo");
+    driver::RunUntilIdle();
+    grab[0] -= 24 * direction;
+    grab[1] -= 14;
+    direction = -direction;
+
+    start = Clock::now();
+    VLM_DamageDWindow(window);
+    driver::RunUntilIdle();
+    redraw.add(milliseconds(start, Clock::now()));
+
+    start = Clock::now();
+    cairo.outlinesTwice();
+    outlinesPeer.add(milliseconds(start, Clock::now()));
+    start = Clock::now();
+    cairo.page();
+    pagePeer.add(milliseconds(start, Clock::now()));
+  }
+  state.counters["motion_ms"] = motion.best;
+  state.counters["cairo_outlines_ms"] = outlinesPeer.best;
+  state.counters["motion_over_cairo"] = motion.best / outlinesPeer.best;
+  state.counters["release_ms"] = release.best;
+  state.counters["redraw_ms"] = redraw.best;
+  state.counters["release_over_redraw"] = release.best / redraw.best;
+  state.counters["cairo_page_ms"] = pagePeer.best;
+  state.counters["redraw_over_cairo_page"] = redraw.best / pagePeer.best;
+  state.counters["motion_mean_ms"] = motion.mean();
+  VLM_TestCloseDWindow(window);
+}
+
+BENCHMARK(Drag)->Iterations(30)->Unit(benchmark::kMillisecond);
+
+}  // namespace
