@@ -586,6 +586,22 @@ struct NavigatorTip {
   uint32_t index = 0, count = 0;
 };
 bool navigatorTipText(std::string_view file, uint32_t current, int32_t step, uint32_t random, NavigatorTip &tip);
+// The palettes' shared window life: a requester made and placed (NULL when
+// it cannot be made), placed again (a width or height of -1 keeps the
+// window's), and ended and freed with its place kept in the state given
+// (width and height only for the sizeable palettes; `ended` runs between
+// the end and the free, for what must leave the window's tree first).
+struct WindowHandle *openPaletteWindow(uint16_t requester, int16_t collapsed, int16_t left, int16_t top,
+                                       int16_t width = -1, int16_t height = -1);
+void placePaletteWindow(struct WindowHandle *palette, int16_t collapsed, int16_t left, int16_t top, int16_t width = -1,
+                        int16_t height = -1);
+void closePaletteWindow(struct WindowHandle *palette, PaletteState &state, bool sized, void (*ended)() = nullptr);
+// Keys, special keys and menu picks typed in a palette go where the current
+// document window's go; true when the message was one of them.
+bool paletteKeyOrMenu(struct WinMsg *message);
+// A palette's tick: the current window's typing flushed and pending
+// interface refreshes performed.
+void paletteTick();
 struct WindowHandle *navigatorWindow();
 struct WindowHandle *scriptpaletteWindow();
 // The open toolbox and edit palette, or NULL.
