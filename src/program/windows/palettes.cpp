@@ -40,10 +40,14 @@ const PaletteFuncs kEditFuncs = {unsized<open_editpalette>, unsized<position_edi
 const PaletteFuncs kScriptFuncs = {open_scriptpalette, position_scriptpalette, close_scriptpalette,
                                    hide_scriptpalette, reveal_scriptpalette,   scriptpaletteWindow};
 
+const PaletteFuncs kPageFuncs = {open_pagepalette, position_pagepalette, close_pagepalette,
+                                 hide_pagepalette, reveal_pagepalette,   pagepaletteWindow};
+
 const PaletteFuncs *funcsOf(uint16_t palette) {
   if (palette == kToolbox) return &kToolboxFuncs;
   if (palette == PALETTE_EDIT) return &kEditFuncs;
   if (palette == PALETTE_SCRIPT) return &kScriptFuncs;
+  if (palette == PALETTE_PAGE) return &kPageFuncs;
   return nullptr;
 }
 
@@ -185,7 +189,5 @@ void refresh_tagpalette() {}
 void refresh_colorpalette() {}
 // STAND-IN: Palettes
 void refresh_layerpalette() {}
-// STAND-IN: Palettes
-void refresh_pagepalette() {}
 // STAND-IN: Palettes
 void refresh_documentpalette() {}

@@ -535,6 +535,15 @@ void hide_scriptpalette(void);
 void reveal_scriptpalette(void);
 void update_scriptpalette_buttons(void);
 int32_t script_event(struct WinMsg *message);
+/* The page palette: the pages of the current window's document or
+ * chapter, selected, moved, inserted, deleted, shown and given a master
+ * page by the mouse, each change a command line. */
+void open_pagepalette(int16_t collapsed, int16_t left, int16_t top, int16_t width, int16_t height);
+void position_pagepalette(int16_t collapsed, int16_t left, int16_t top, int16_t width, int16_t height);
+void close_pagepalette(void);
+void hide_pagepalette(void);
+void reveal_pagepalette(void);
+int32_t pagepalette_event(struct WinMsg *message);
 /* The welcome navigator: opened and closed by update_navigator, its tips
  * shown from the tip files of the help folder (navigator_tip_set: 1 when a
  * tip of the file at `path` was shown). */
@@ -603,6 +612,19 @@ bool paletteKeyOrMenu(struct WinMsg *message);
 // interface refreshes performed.
 void paletteTick();
 struct WindowHandle *navigatorWindow();
+// The open page palette, or NULL, and the page cells it shows now, in
+// page order: where each stands in its drawing area, its icon, whether it
+// is selected, its shown number and, for a page whose number changed
+// since the palette opened, its number then as "(n)".
+struct WindowHandle *pagepaletteWindow();
+struct PagePaletteCell {
+  uint32_t page = 0;
+  int16_t x = 0, y = 0, width = 0, height = 0;
+  uint16_t icon = 0;
+  bool selected = false;
+  std::string number, remembered;
+};
+std::vector<PagePaletteCell> pagepaletteCells();
 struct WindowHandle *scriptpaletteWindow();
 // The open toolbox and edit palette, or NULL.
 struct WindowHandle *maintoolboxWindow();
