@@ -976,8 +976,11 @@ std::vector<PagePaletteCell> talvenor::vlm::windows::pagepaletteCells() {
       cell.number = std::to_string(shown);
       if (Page *record = VLM_FindPage(data.element, static_cast<int32_t>(page))) {
         if (record->remembered == 0) record->remembered = record->number;
-        if (record->remembered != record->number)
-          cell.remembered = "(" + std::to_string(record->remembered + data.offset) + ")";
+        if (record->remembered != record->number) {
+          char text[16];  // "(%d)" of an int32_t
+          std::snprintf(text, sizeof(text), "(%d)", record->remembered + data.offset);
+          cell.remembered = text;
+        }
       }
       cells.push_back(cell);
     });
