@@ -1,6 +1,11 @@
+#include "documents/documents.h"
 #include "pages/pages.h"
 // The Layout menu: the set-up dialogs, pages, grid, guides and rulers.
 // Each item does nothing until its dialogs and commands exist.
+// STAND-IN: Views, navigation and layout dialogs
+void editpage(LayoutElement *, int32_t) {}
+// STAND-IN: Views, navigation and layout dialogs
+void editmasterpage(MasterPage *) {}
 // STAND-IN: Views, navigation and layout dialogs
 void Redit_masterpage(void) {}
 // STAND-IN: Views, navigation and layout dialogs

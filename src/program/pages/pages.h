@@ -466,6 +466,10 @@ void Rsnap_to_guides(void);
 void Rset_rulers(void);
 void Rshow_rulers(void);
 void Rnew_document(void);
+/* The Page dialog of a page of a layout element (the page need not exist)
+ * and the Master Page dialog of a master page (nothing for none). */
+void editpage(struct LayoutElement *element, int32_t number);
+void editmasterpage(struct MasterPage *masterpage);
 }  // extern "C"
 
 #endif

@@ -110,4 +110,13 @@ class ProgramTest : public SettingsFolder {
   std::string said_;
 };
 
+// The lines recorded since recording began, as text.
+inline std::string recordedLines() {
+  List *macro = TV_CreateAppMacro(vlmApp);
+  std::string text(static_cast<size_t>(TV_MacroLength(macro)) + 1, '\0');
+  text.resize(static_cast<size_t>(TV_ExtractMacro(macro, text.data(), static_cast<int32_t>(text.size()))));
+  TV_FreeMacro(macro);
+  return text;
+}
+
 #endif

@@ -5,14 +5,13 @@
 #include <new>
 #include <string>
 
-#include "common/common.h"
 #include "VellumetHost.h"
+#include "common/common.h"
 #include "common/global.h"
 #include "documents/documents.h"
 #include "objects/objects.h"
 #include "paint/paint.h"
 #include "shell/hostentry.h"
-#include "shell/shell.h"
 #include "text/text.h"
 #include "windows/windows.h"
 // The edit palette: one page at a time, chosen by the current window's
@@ -251,7 +250,7 @@ void open_editpalette(int16_t collapsed, int16_t left, int16_t top) {
   auto *data = new (std::nothrow) EditPaletteData;
   if (!data) return;
   data->cache = TV_CreateList(vlmApp, TAG_END);
-  palette = data->cache ? TV_CreateRequester(vlmApp, kPalette) : nullptr;
+  palette = data->cache ? openPaletteWindow(kPalette, collapsed, left, top) : nullptr;
   if (!palette) {
     TV_FreeList(data->cache);
     delete data;
@@ -260,24 +259,19 @@ void open_editpalette(int16_t collapsed, int16_t left, int16_t top) {
   paletteData = data;
   for (uint16_t id : kCachedPages) cachedPage(*data, id);
   TV_SetReqObjAttr(palette, kIconButton, CTRLATTR_LabelIcon, nullptr, CTRLATTR_Disabled, 1, TAG_END);
-  position_editpalette(collapsed, left, top);
   refresh_editpalette();
   TV_StartRequester(palette, editpalette_event, 0);
 }
 
 void position_editpalette(int16_t collapsed, int16_t left, int16_t top) {
-  if (palette) TV_SetReqWinAttr(palette, WINATTR_Shaded, collapsed != 0, WINATTR_Left, left, WINATTR_Top, top, TAG_END);
+  placePaletteWindow(palette, collapsed, left, top);
 }
 
 void close_editpalette(void) {
   if (!palette) return;
-  PaletteState &state = gd->palettes[PALETTE_EDIT];
-  state.x = static_cast<int16_t>(TV_GetReqWinAttr(palette, WINATTR_Left));
-  state.y = static_cast<int16_t>(TV_GetReqWinAttr(palette, WINATTR_Top));
-  state.collapsed = TV_GetReqWinAttr(palette, WINATTR_Shaded) != 0;
-  TV_EndRequester(palette);
-  if (paletteData->pageid != kPluginPage) takeOutPage(*paletteData);
-  TV_FreeRequester(palette);
+  closePaletteWindow(palette, gd->palettes[PALETTE_EDIT], false, [] {
+    if (paletteData->pageid != kPluginPage) takeOutPage(*paletteData);
+  });
   freeCache(*paletteData);
   delete paletteData;
   paletteData = nullptr;
@@ -304,32 +298,23 @@ int32_t editpalette_event(WinMsg *message) {
   if (!message || !paletteData) return 0;
   switch (message->type) {
     case WINMSG_CLOSE: issueCommand({"EDITPALETTE", "TOGGLE"}); break;
-    case WINMSG_KEY:
-      keyevent(message);
-      VLM_ActivateCurDWindow(0);
-      break;
     case WINMSG_SYSKEY: {
       const auto key = static_cast<uint32_t>(message->data);
       if ((key == kReturnKey || key == kEnterKey) && paletteData->pagefunc)
         return paletteData->pagefunc(message, paletteData->pagedata);
-      syskeyevent(message);
+      paletteKeyOrMenu(message);
       VLM_ActivateCurDWindow(0);
       break;
     }
-    case WINMSG_MENU:
-      menupick(message->id, message->qualifiers);
-      VLM_ActivateCurDWindow(0);
-      break;
     case WINMSG_CONTROL:
       if (paletteData->pagefunc) return paletteData->pagefunc(message, paletteData->pagedata);
       VLM_ActivateCurDWindow(0);
       break;
     case WINMSG_OPEN: refresh_editpalette(); break;
-    case WINMSG_TICK:
-      if (CurDWindow) VLM_FlushTextBuffer(CurDWindow);
-      if (RefreshFlags) refresh_interface();
+    case WINMSG_TICK: paletteTick(); break;
+    default:
+      if (paletteKeyOrMenu(message)) VLM_ActivateCurDWindow(0);
       break;
-    default: break;
   }
   return 0;
 }

@@ -279,16 +279,13 @@ void navigatorControl(const WinMsg &message) {
 int32_t navigator_event(WinMsg *message) {
   if (!message) return 0;
   switch (message->type) {
-    case WINMSG_KEY: keyevent(message); break;
-    case WINMSG_SYSKEY: syskeyevent(message); break;
-    case WINMSG_MENU: menupick(message->id, message->qualifiers); break;
     case WINMSG_CONTROL: navigatorControl(*message); break;
     case WINMSG_OPEN:
     case WINMSG_TICK:
       if (navigatorData) countDown(*navigatorData);
       if (RefreshFlags) refresh_interface();
       break;
-    default: break;
+    default: paletteKeyOrMenu(message); break;
   }
   return 0;
 }

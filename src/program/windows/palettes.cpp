@@ -1,5 +1,6 @@
 
 #include "common/global.h"
+#include "shell/shell.h"
 #include "windows/windows.h"
 // The floating palettes' shared life cycle: their preference commands open,
 // close and place them from what gd keeps; they are hidden while the
@@ -39,10 +40,14 @@ const PaletteFuncs kEditFuncs = {unsized<open_editpalette>, unsized<position_edi
 const PaletteFuncs kScriptFuncs = {open_scriptpalette, position_scriptpalette, close_scriptpalette,
                                    hide_scriptpalette, reveal_scriptpalette,   scriptpaletteWindow};
 
+const PaletteFuncs kPageFuncs = {open_pagepalette, position_pagepalette, close_pagepalette,
+                                 hide_pagepalette, reveal_pagepalette,   pagepaletteWindow};
+
 const PaletteFuncs *funcsOf(uint16_t palette) {
   if (palette == kToolbox) return &kToolboxFuncs;
   if (palette == PALETTE_EDIT) return &kEditFuncs;
   if (palette == PALETTE_SCRIPT) return &kScriptFuncs;
+  if (palette == PALETTE_PAGE) return &kPageFuncs;
   return nullptr;
 }
 
@@ -125,6 +130,50 @@ void VLM_FreePalettes(void) {
   }
 }
 
+WindowHandle *talvenor::vlm::windows::openPaletteWindow(uint16_t requester, int16_t collapsed, int16_t left,
+                                                        int16_t top, int16_t width, int16_t height) {
+  WindowHandle *palette = TV_CreateRequester(vlmApp, requester);
+  if (palette) placePaletteWindow(palette, collapsed, left, top, width, height);
+  return palette;
+}
+
+void talvenor::vlm::windows::placePaletteWindow(WindowHandle *palette, int16_t collapsed, int16_t left, int16_t top,
+                                                int16_t width, int16_t height) {
+  if (!palette) return;
+  TV_SetReqWinAttr(palette, WINATTR_Shaded, collapsed != 0, WINATTR_Left, left, WINATTR_Top, top, TAG_END);
+  if (width != -1) TV_SetReqWinAttr(palette, WINATTR_Width, width, TAG_END);
+  if (height != -1) TV_SetReqWinAttr(palette, WINATTR_Height, height, TAG_END);
+}
+
+void talvenor::vlm::windows::closePaletteWindow(WindowHandle *palette, PaletteState &state, bool sized,
+                                                void (*ended)()) {
+  if (!palette) return;
+  state.x = static_cast<int16_t>(TV_GetReqWinAttr(palette, WINATTR_Left));
+  state.y = static_cast<int16_t>(TV_GetReqWinAttr(palette, WINATTR_Top));
+  if (sized) {
+    state.width = static_cast<int16_t>(TV_GetReqWinAttr(palette, WINATTR_Width));
+    state.height = static_cast<int16_t>(TV_GetReqWinAttr(palette, WINATTR_Height));
+  }
+  state.collapsed = TV_GetReqWinAttr(palette, WINATTR_Shaded) != 0;
+  TV_EndRequester(palette);
+  if (ended) ended();
+  TV_FreeRequester(palette);
+}
+
+bool talvenor::vlm::windows::paletteKeyOrMenu(WinMsg *message) {
+  switch (message->type) {
+    case WINMSG_KEY: keyevent(message); return true;
+    case WINMSG_SYSKEY: syskeyevent(message); return true;
+    case WINMSG_MENU: menupick(message->id, message->qualifiers); return true;
+    default: return false;
+  }
+}
+
+void talvenor::vlm::windows::paletteTick() {
+  if (CurDWindow) VLM_FlushTextBuffer(CurDWindow);
+  if (RefreshFlags) refresh_interface();
+}
+
 int32_t talvenor::vlm::windows::issueCommand(const std::vector<std::string> &words) {
   if (words.empty()) return 0;
   MacroCmd *cmd = TV_BeginCmd(vlmApp, words.front().c_str());
@@ -151,7 +200,5 @@ void refresh_tagpalette() {}
 void refresh_colorpalette() {}
 // STAND-IN: Palettes
 void refresh_layerpalette() {}
-// STAND-IN: Palettes
-void refresh_pagepalette() {}
 // STAND-IN: Palettes
 void refresh_documentpalette() {}

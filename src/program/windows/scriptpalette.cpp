@@ -80,36 +80,25 @@ void open_scriptpalette(int16_t collapsed, int16_t left, int16_t top, int16_t wi
   auto *data = new (std::nothrow) ScriptPaletteData;
   if (!data) return;
   data->list = TV_CreateList(vlmApp, TAG_END);
-  palette = data->list ? TV_CreateRequester(vlmApp, kPalette) : nullptr;
+  palette = data->list ? openPaletteWindow(kPalette, collapsed, left, top, width, height) : nullptr;
   if (!palette) {
     TV_FreeList(data->list);
     delete data;
     return;
   }
   paletteData = data;
-  position_scriptpalette(collapsed, left, top, width, height);
   TV_SetReqObjAttr(palette, kList, CTRLATTR_List, data->list, CTRLATTR_Current, -1, TAG_END);
   TV_StartRequester(palette, script_event, 0);
   refresh_scriptpalette();
 }
 
 void position_scriptpalette(int16_t collapsed, int16_t left, int16_t top, int16_t width, int16_t height) {
-  if (!palette) return;
-  TV_SetReqWinAttr(palette, WINATTR_Shaded, collapsed != 0, WINATTR_Left, left, WINATTR_Top, top, TAG_END);
-  if (width != -1) TV_SetReqWinAttr(palette, WINATTR_Width, width, TAG_END);
-  if (height != -1) TV_SetReqWinAttr(palette, WINATTR_Height, height, TAG_END);
+  placePaletteWindow(palette, collapsed, left, top, width, height);
 }
 
 void close_scriptpalette(void) {
   if (!palette) return;
-  PaletteState &state = gd->palettes[PALETTE_SCRIPT];
-  state.x = static_cast<int16_t>(TV_GetReqWinAttr(palette, WINATTR_Left));
-  state.y = static_cast<int16_t>(TV_GetReqWinAttr(palette, WINATTR_Top));
-  state.width = static_cast<int16_t>(TV_GetReqWinAttr(palette, WINATTR_Width));
-  state.height = static_cast<int16_t>(TV_GetReqWinAttr(palette, WINATTR_Height));
-  state.collapsed = TV_GetReqWinAttr(palette, WINATTR_Shaded) != 0;
-  TV_EndRequester(palette);
-  TV_FreeRequester(palette);
+  closePaletteWindow(palette, gd->palettes[PALETTE_SCRIPT], true);
   palette = nullptr;
   TV_FreeList(paletteData->list);
   delete paletteData;
@@ -177,15 +166,9 @@ int32_t script_event(WinMsg *message) {
       refresh_scriptpalette();
       TV_dprintf(vlmApp, "script WINMSG_OPEN/WINMSG_SIZE done\n");
       break;
-    case WINMSG_KEY: keyevent(message); break;
-    case WINMSG_SYSKEY: syskeyevent(message); break;
-    case WINMSG_MENU: menupick(message->id, message->qualifiers); break;
     case WINMSG_CONTROL: scriptControl(*message); break;
-    case WINMSG_TICK:
-      if (CurDWindow) VLM_FlushTextBuffer(CurDWindow);
-      if (RefreshFlags) refresh_interface();
-      break;
-    default: break;
+    case WINMSG_TICK: paletteTick(); break;
+    default: paletteKeyOrMenu(message); break;
   }
   return 0;
 }

@@ -162,30 +162,28 @@ void open_maintoolbox(int16_t collapsed, int16_t left, int16_t top) {
   if (toolbox) return;
   auto *data = new (std::nothrow) ToolboxData;
   if (!data) return;
-  toolbox = TV_CreateRequester(vlmApp, arrangement() == 1 ? kToolboxHStrip : kToolboxStrip);
+  toolbox = openPaletteWindow(arrangement() == 1 ? kToolboxHStrip : kToolboxStrip, collapsed, left, top);
   if (!toolbox) {
     delete data;
     return;
   }
   toolboxData = data;
   set_maintoolbox();
-  position_maintoolbox(collapsed, left, top);
   refresh_maintoolbox();
   TV_StartRequester(toolbox, maintool_event, 0);
 }
 
 void position_maintoolbox(int16_t collapsed, int16_t left, int16_t top) {
-  if (!toolbox) return;
-  TV_SetReqWinAttr(toolbox, WINATTR_Shaded, collapsed != 0, WINATTR_Left, left, WINATTR_Top, top, TAG_END);
+  placePaletteWindow(toolbox, collapsed, left, top);
 }
 
 void close_maintoolbox(void) {
   if (!toolbox) return;
-  gd->toolboxx = static_cast<int16_t>(TV_GetReqWinAttr(toolbox, WINATTR_Left));
-  gd->toolboxy = static_cast<int16_t>(TV_GetReqWinAttr(toolbox, WINATTR_Top));
-  gd->toolboxcollapsed = TV_GetReqWinAttr(toolbox, WINATTR_Shaded) != 0;
-  TV_EndRequester(toolbox);
-  TV_FreeRequester(toolbox);
+  PaletteState place{};
+  closePaletteWindow(toolbox, place, false);
+  gd->toolboxx = place.x;
+  gd->toolboxy = place.y;
+  gd->toolboxcollapsed = place.collapsed;
   toolbox = nullptr;
   freeFlyouts(*toolboxData);
   delete toolboxData;
@@ -286,29 +284,18 @@ int32_t maintool_event(WinMsg *message) {
   if (!message) return 0;
   switch (message->type) {
     case WINMSG_CLOSE: issueCommand({"MAINTOOLBOX", "TOGGLE"}); break;
-    case WINMSG_KEY:
-      keyevent(message);
-      VLM_ActivateCurDWindow(0);
-      break;
-    case WINMSG_SYSKEY:
-      syskeyevent(message);
-      VLM_ActivateCurDWindow(0);
-      break;
-    case WINMSG_MENU:
-      menupick(message->id, message->qualifiers);
-      VLM_ActivateCurDWindow(0);
-      break;
     case WINMSG_CONTROL:
       toolboxControl(message);
       VLM_ActivateCurDWindow(0);
       if (RefreshFlags) refresh_interface();
       break;
     case WINMSG_TICK:
-      if (CurDWindow) VLM_FlushTextBuffer(CurDWindow);
-      if (RefreshFlags) refresh_interface();
+      paletteTick();
       VLM_ActivateCurDWindow(0);
       break;
-    default: break;
+    default:
+      if (paletteKeyOrMenu(message)) VLM_ActivateCurDWindow(0);
+      break;
   }
   return 0;
 }

@@ -535,6 +535,15 @@ void hide_scriptpalette(void);
 void reveal_scriptpalette(void);
 void update_scriptpalette_buttons(void);
 int32_t script_event(struct WinMsg *message);
+/* The page palette: the pages of the current window's document or
+ * chapter, selected, moved, inserted, deleted, shown and given a master
+ * page by the mouse, each change a command line. */
+void open_pagepalette(int16_t collapsed, int16_t left, int16_t top, int16_t width, int16_t height);
+void position_pagepalette(int16_t collapsed, int16_t left, int16_t top, int16_t width, int16_t height);
+void close_pagepalette(void);
+void hide_pagepalette(void);
+void reveal_pagepalette(void);
+int32_t pagepalette_event(struct WinMsg *message);
 /* The welcome navigator: opened and closed by update_navigator, its tips
  * shown from the tip files of the help folder (navigator_tip_set: 1 when a
  * tip of the file at `path` was shown). */
@@ -590,7 +599,36 @@ struct NavigatorTip {
   uint32_t index = 0, count = 0;
 };
 bool navigatorTipText(std::string_view file, uint32_t current, int32_t step, uint32_t random, NavigatorTip &tip);
+// The palettes' shared window life: a requester made and placed (NULL when
+// it cannot be made), placed again (a width or height of -1 keeps the
+// window's), and ended and freed with its place kept in the state given
+// (width and height only for the sizeable palettes; `ended` runs between
+// the end and the free, for what must leave the window's tree first).
+struct WindowHandle *openPaletteWindow(uint16_t requester, int16_t collapsed, int16_t left, int16_t top,
+                                       int16_t width = -1, int16_t height = -1);
+void placePaletteWindow(struct WindowHandle *palette, int16_t collapsed, int16_t left, int16_t top, int16_t width = -1,
+                        int16_t height = -1);
+void closePaletteWindow(struct WindowHandle *palette, PaletteState &state, bool sized, void (*ended)() = nullptr);
+// Keys, special keys and menu picks typed in a palette go where the current
+// document window's go; true when the message was one of them.
+bool paletteKeyOrMenu(struct WinMsg *message);
+// A palette's tick: the current window's typing flushed and pending
+// interface refreshes performed.
+void paletteTick();
 struct WindowHandle *navigatorWindow();
+// The open page palette, or NULL, and the page cells it shows now, in
+// page order: where each stands in its drawing area, its icon, whether it
+// is selected, its shown number and, for a page whose number changed
+// since the palette opened, its number then as "(n)".
+struct WindowHandle *pagepaletteWindow();
+struct PagePaletteCell {
+  uint32_t page = 0;
+  int16_t x = 0, y = 0, width = 0, height = 0;
+  uint16_t icon = 0;
+  bool selected = false;
+  std::string number, remembered;
+};
+std::vector<PagePaletteCell> pagepaletteCells();
 struct WindowHandle *scriptpaletteWindow();
 // Whether a program started without a display makes palette windows (the
 // tests' scenes do; the program itself keeps only their state).

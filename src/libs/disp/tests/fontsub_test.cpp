@@ -256,6 +256,7 @@ TEST_F(FontSubTest, AMissingFontIsDrawnWithItsReplacementAndKeepsItsName) {
   };
   EXPECT_EQ(drawnWith("Helvetica"), "Nimbus Sans");
   EXPECT_STREQ(output->gstate.fontname, "Helvetica") << "the text keeps its font";
+  EXPECT_EQ(drawnWith("LucidaGrande"), "DejaVu Sans") << "the palettes' rows and labels";
   const auto own = substitution("Helvetica", "DejaVu Serif");
   addfontsubentry(document, &own);
   TVD_SetOutputAttr(output, OUTATTR_FontSubstitution, document, TAG_END);

@@ -21,15 +21,6 @@ using talvenor::vlm::windows::editpaletteWindow;
 using talvenor::vlm::windows::maintoolboxWindow;
 using talvenor::vlm::windows::toolboxCells;
 
-// The lines recorded since recording began, as text.
-std::string recorded() {
-  List *macro = TV_CreateAppMacro(vlmApp);
-  std::string text(static_cast<size_t>(TV_MacroLength(macro)) + 1, '\0');
-  text.resize(static_cast<size_t>(TV_ExtractMacro(macro, text.data(), static_cast<int32_t>(text.size()))));
-  TV_FreeMacro(macro);
-  return text;
-}
-
 class Palettes : public ProgramTest {
  protected:
   void openWindow() {
@@ -124,7 +115,7 @@ TEST_F(Palettes, AFlyoutEntryIssuesItsToolModeAndShowsIt) {
   refresh_maintoolbox();
   ASSERT_EQ(run("StartRecording"), 1);
   pick(23, 1);
-  const std::string lines = recorded();
+  const std::string lines = recordedLines();
   TV_SetAppAttr(vlmApp, APPATTR_RecordMacro, 0, TAG_END);
   EXPECT_NE(lines.find("SETTOOLMODE RBOX"), std::string::npos) << lines;
   EXPECT_EQ(window->toolmode, 16);
@@ -229,7 +220,7 @@ class TypePage : public Palettes {
   std::string applied() {
     EXPECT_EQ(run("StartRecording"), 1);
     apply_type(editpaletteWindow());
-    const std::string lines = recorded();
+    const std::string lines = recordedLines();
     TV_SetAppAttr(vlmApp, APPATTR_RecordMacro, 0, TAG_END);
     return lines;
   }
@@ -248,7 +239,7 @@ TEST_F(TypePage, ReturnAppliesSizeAndLeadingAsOneCapturedGroup) {
   setField(55, "0.1");
   ASSERT_EQ(run("StartRecording"), 1);
   pressReturn();
-  const std::string lines = recorded();
+  const std::string lines = recordedLines();
   TV_SetAppAttr(vlmApp, APPATTR_RecordMacro, 0, TAG_END);
   const size_t begin = lines.find("BEGINCOMMANDCAPTURE"), size = lines.find("SETTYPESIZE 14pt");
   const size_t leading = lines.find("SETLEADING FIXED 0.25pt"), end = lines.find("ENDCOMMANDCAPTURE");
@@ -338,7 +329,7 @@ TEST_F(TypePage, ParagraphFieldsIssueTheirCommands) {
   EXPECT_NE(lines.find("SETINDENT LEFT 1pt"), std::string::npos) << lines;
   ASSERT_EQ(run("StartRecording"), 1);
   sendwinmsg(editpaletteWindow(), WINMSG_CONTROL, 32, 0, 0);
-  lines = recorded();
+  lines = recordedLines();
   TV_SetAppAttr(vlmApp, APPATTR_RecordMacro, 0, TAG_END);
   EXPECT_NE(lines.find("SETALIGNMENT CENTER"), std::string::npos) << lines;
 }
