@@ -382,6 +382,7 @@ int32_t fillpath_path(struct Object *object, struct TVD_Output *output);
 int32_t captureundo_pathobj(struct Object *object, struct UndoCapture *capture);
 int32_t undo_pathobj(void *record, int32_t mode, struct UndoCapture *redo);
 int32_t undo_deletepathobj(void *record, int32_t mode, struct UndoCapture *redo);
+int32_t captureundo_createpathobj(struct Object *object, struct UndoCapture *capture);
 int32_t undo_createpathobj(void *record, int32_t mode, struct UndoCapture *redo);
 int32_t create_path(int32_t count, char **words);
 int32_t draw_spiral(int32_t count, char **words);

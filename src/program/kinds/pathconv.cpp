@@ -69,6 +69,7 @@ Object *pieceOf(Object *source, const uint8_t *begin, uint32_t length, UndoCaptu
   p.contentscale[0] = s.contentscale[0], p.contentscale[1] = s.contentscale[1];
   p.contentslant = s.contentslant, p.contenttwist = s.contenttwist;
   p.path = path;
+  if (!captureundo_createpathobj(piece, capture)) return nullptr;
   if (!VLM_AddOBBefore(source->node.parent, source, piece, capture)) return nullptr;
   fix_PATH(piece, capture);
   boundOnPage(piece);

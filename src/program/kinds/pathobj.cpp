@@ -169,6 +169,12 @@ int32_t undo_deletepathobj(void *data, int32_t mode, UndoCapture *redo) {
   return 1;
 }
 
+// A path object made inside a step: undone, its redo step owns the path,
+// so releasing that step frees it with the object.
+int32_t captureundo_createpathobj(Object *object, UndoCapture *capture) {
+  return captureRecord(capture, undo_createpathobj, OwnedPath{object});
+}
+
 int32_t undo_createpathobj(void *data, int32_t mode, UndoCapture *redo) {
   const auto *record = static_cast<const OwnedPath *>(data);
   if (mode == UNDO_TAKEBACK && record->object) captureRecord(redo, undo_deletepathobj, OwnedPath{record->object});
@@ -656,6 +662,10 @@ Object *drawPath(int32_t count, char **words, const CBBox &frame, UndoCapture *&
     return nullptr;
   }
   startPath(object, frame, path);
+  if (!captureundo_createpathobj(object, capture)) {
+    group::failStep(document, capture);
+    return nullptr;
+  }
   return object;
 }
 
