@@ -27,6 +27,7 @@
 
 #include "TalvenorApp_testing.h"
 #include "Vellumet_testing.h"
+#include "bench_program.h"
 #include "common/global.h"
 #include "documents/documents.h"
 #include "host_testing.h"
@@ -46,29 +47,9 @@ double milliseconds(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
-// The program, started once for the run without a display.
-class Program {
+class Program : public talvenor::bench::HeadlessProgram {
  public:
-  Program() {
-    char pattern[] = "/tmp/talvenor-bench-drag-XXXXXX";
-    root_ = mkdtemp(pattern);
-    setenv("XDG_CONFIG_HOME", root_.c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", root_.c_str(), 1);
-    setenv("TALVENOR_RESOURCES", TALVENOR_RUN_DIR, 0);
-    unsetenv("DISPLAY");
-    started_ = VLM_TestStartProgram(0, nullptr) != nullptr;
-  }
-  ~Program() {
-    if (started_) VLM_TestEndProgram();
-    fs::remove_all(root_);
-  }
-  Program(const Program &) = delete;
-  Program &operator=(const Program &) = delete;
-  bool started() const { return started_; }
-
- private:
-  fs::path root_;
-  bool started_ = false;
+  Program() : HeadlessProgram("drag") {}
 };
 
 int32_t run(const std::string &line) {

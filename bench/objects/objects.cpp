@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "Vellumet_testing.h"
+#include "bench_program.h"
 #include "common/common.h"
 #include "common/global.h"
 #include "documents/documents.h"
@@ -70,29 +71,9 @@ void report(benchmark::State &state, const std::string &name, const Times &ours,
   state.counters["ratio_of_best"] = ours.best / peer.best;
 }
 
-// The program, started once for the run.
-class Program {
+class Program : public talvenor::bench::HeadlessProgram {
  public:
-  Program() {
-    char pattern[] = "/tmp/talvenor-bench-objects-XXXXXX";
-    root_ = mkdtemp(pattern);
-    setenv("XDG_CONFIG_HOME", root_.c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", root_.c_str(), 1);
-    setenv("TALVENOR_RESOURCES", TALVENOR_RUN_DIR, 0);
-    unsetenv("DISPLAY");
-    started_ = VLM_TestStartProgram(0, nullptr) != nullptr;
-  }
-  ~Program() {
-    if (started_) VLM_TestEndProgram();
-    fs::remove_all(root_);
-  }
-  Program(const Program &) = delete;
-  Program &operator=(const Program &) = delete;
-  bool started() const { return started_; }
-
- private:
-  fs::path root_;
-  bool started_ = false;
+  Program() : HeadlessProgram("objects") {}
 };
 
 Program &program() {

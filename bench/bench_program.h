@@ -1,0 +1,42 @@
+// The program started once for a benchmark's run, without a display, with
+// its settings in a folder of the benchmark's own, removed after. The run
+// tree holds the resources (TALVENOR_RUN_DIR of the benchmark's target).
+#ifndef TALVENOR_BENCH_PROGRAM_H
+#define TALVENOR_BENCH_PROGRAM_H
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+
+#include "Vellumet_testing.h"
+
+namespace talvenor::bench {
+
+class HeadlessProgram {
+ public:
+  explicit HeadlessProgram(const char *name) {
+    std::string pattern = std::string("/tmp/talvenor-bench-") + name + "-XXXXXX";
+    root_ = mkdtemp(pattern.data());
+    setenv("XDG_CONFIG_HOME", root_.c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", root_.c_str(), 1);
+    setenv("TALVENOR_RESOURCES", TALVENOR_RUN_DIR, 0);
+    unsetenv("DISPLAY");
+    started_ = VLM_TestStartProgram(0, nullptr) != nullptr;
+  }
+  ~HeadlessProgram() {
+    if (started_) VLM_TestEndProgram();
+    std::filesystem::remove_all(root_);
+  }
+  HeadlessProgram(const HeadlessProgram &) = delete;
+  HeadlessProgram &operator=(const HeadlessProgram &) = delete;
+  bool started() const { return started_; }
+
+ private:
+  std::filesystem::path root_;
+  bool started_ = false;
+};
+
+}  // namespace talvenor::bench
+
+#endif
