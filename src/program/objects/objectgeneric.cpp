@@ -334,26 +334,32 @@ int32_t talvenor::vlm::rotateRect(Object *object, const CornerRect &rect, const 
   return nudgeRect(object, rect, tags, kind, centre) ? boundAfter(object, tags, kind.bound) : 0;
 }
 
-int32_t talvenor::vlm::scaleRect(Object *object, const CornerRect &rect, const TagItem *tags, const RectKind &kind) {
-  const auto *scale = reinterpret_cast<const TM2D *>(tagData(tags, OBJTAG_ScaleTM2D));
-  const auto *map = reinterpret_cast<const TM2D *>(tagData(tags, OBJTAG_TM2D));
-  if (!scale || !map) return 0;
-  if (!kind.capture(object, captureOf(tags))) return 0;
+bool talvenor::vlm::scaleCorners(Object *object, const TM2D *map, const TM2D *scale, COORD &x1, COORD &y1, COORD &x2,
+                                 COORD &y2) {
   TM2D *before = turnedMap(map, *object);
-  if (!before) return 0;
+  if (!before) return false;
   COORD a[2] = {}, b[2] = {}, centre[2] = {};
-  TV_ApplyTM2D(before, &a[0], &a[1], rect.x1, rect.y1);
-  TV_ApplyTM2D(before, &b[0], &b[1], rect.x2, rect.y2);
+  TV_ApplyTM2D(before, &a[0], &a[1], x1, y1);
+  TV_ApplyTM2D(before, &b[0], &b[1], x2, y2);
   TV_FreeTM2D(before);
   TV_ApplyTM2D(scale, &a[0], &a[1], a[0], a[1]);
   TV_ApplyTM2D(scale, &b[0], &b[1], b[0], b[1]);
   TV_ApplyTM2D(scale, &centre[0], &centre[1], object->centerx, object->centery);
   TM2D *after = turnedMap(map, *object, centre[0], centre[1]);
-  if (!after) return 0;
+  if (!after) return false;
   object->centerx = centre[0], object->centery = centre[1];
-  TV_InverseApplyTM2D(after, &rect.x1, &rect.y1, a[0], a[1]);
-  TV_InverseApplyTM2D(after, &rect.x2, &rect.y2, b[0], b[1]);
+  TV_InverseApplyTM2D(after, &x1, &y1, a[0], a[1]);
+  TV_InverseApplyTM2D(after, &x2, &y2, b[0], b[1]);
   TV_FreeTM2D(after);
+  return true;
+}
+
+int32_t talvenor::vlm::scaleRect(Object *object, const CornerRect &rect, const TagItem *tags, const RectKind &kind) {
+  const auto *scale = reinterpret_cast<const TM2D *>(tagData(tags, OBJTAG_ScaleTM2D));
+  const auto *map = reinterpret_cast<const TM2D *>(tagData(tags, OBJTAG_TM2D));
+  if (!scale || !map) return 0;
+  if (!kind.capture(object, captureOf(tags))) return 0;
+  if (!scaleCorners(object, map, scale, rect.x1, rect.y1, rect.x2, rect.y2)) return 0;
   centreOnRect(*object, rect);
   return kind.bound(object, tags);
 }

@@ -819,6 +819,11 @@ int32_t nudgeRect(struct Object *object, const CornerRect &rect, const struct Ta
                   bool centre);
 int32_t rotateRect(struct Object *object, const CornerRect &rect, const struct TagItem *tags, const RectKind &kind,
                    bool centre);
+// Scales the corners (x1, y1) and (x2, y2) of a turned object through
+// `scale` about its scaled centre, which becomes the object's centre;
+// false when a map cannot be made.
+bool scaleCorners(struct Object *object, const TM2D *map, const TM2D *scale, COORD &x1, COORD &y1, COORD &x2,
+                  COORD &y2);
 // Event 15 (scale): the two corners and the centre mapped by the tag's
 // scale through the object's turned frame, so that the rectangle stays
 // one in its own frame, and bounded anew.
