@@ -12,7 +12,8 @@
 //               InsertControl); then saves the document as a native file,
 //               opens it again and exports the opened document as PDF. Each
 //               phase is timed inside the process; its peak memory is the
-//               whole process's;
+//               whole process's from the first phase on (the words the
+//               paragraphs are cut from, made before, are left out);
 //   frames      the same document with the text inserted once per frame:
 //               each frame's share of the same items (tag references, bold
 //               runs, paragraph ends) as one insertion, the lower bound of
@@ -224,6 +225,11 @@ int child(const fs::path &folder, int pages, bool paragraphsEach, const std::str
   if (!program.ready()) return failed(std::string("the program did not start, or ") + kFontFile + " is missing");
   vlmApp->flags |= APPFLAG_RESULTS;  // DrawColumn answers the frame's id
   const std::vector<Paragraph> paragraphs = paragraphsFor(pages);
+  // The word lists the paragraphs were cut from are gone, but the peak they
+  // made stays: it is the benchmark's own, many times what the document
+  // holds, so the peak counts from here (the paragraphs stay, as a
+  // script's text would).
+  std::ofstream("/proc/self/clear_refs") << "5";
   Phases phases;
   std::string error;
   Clock::time_point start = Clock::now();

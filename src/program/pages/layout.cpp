@@ -2,6 +2,8 @@
 // records, names, the geometry commands, guides, and which master page and
 // side serve a page.
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -604,16 +606,60 @@ MasterPage *masterPageOf(LayoutElement *element, const Assignment &found, uint16
   return document ? static_cast<MasterPage *>(TV_FirstNode(document->le.masterpages)) : nullptr;
 }
 
-// The highest page number a top-level node covers.
-int32_t lastNumberOf(void *node) {
-  return typeOf(node) == NODETYPE_SPREAD ? static_cast<Spread *>(node)->last : static_cast<Page *>(node)->number;
+using pages::lastNumberOf;
+
+// Whether the node an index found for a number covers it and holds objects.
+bool occupies(void *node, int32_t number) {
+  const bool covers = typeOf(node) == NODETYPE_SPREAD ? static_cast<Spread *>(node)->first <= number
+                                                      : static_cast<Page *>(node)->number == number;
+  return covers && holdsObjects(node);
 }
+
+// Along pages whose numbers rise, those up to a number are the first ones.
+Assignment indexedAssignment(const pages::PageIndex &index, int32_t number) {
+  Assignment found;
+  const auto passed =
+      static_cast<size_t>(std::upper_bound(index.pages.begin(), index.pages.end(), number,
+                                           [](int32_t n, const Page *page) { return n < page->number; }) -
+                          index.pages.begin());
+  if (passed > 0) {
+    found.flags = index.pages[passed - 1]->flags & (PAGEFLAG_SHOWMASTER | PAGEFLAG_MASTERINFRONT);
+    if (const ptrdiff_t named = index.named[passed - 1]; named >= 0)
+      found.name = &index.pages[static_cast<size_t>(named)]->masterpage;
+  }
+  if (const size_t k = pages::coveringNode(index, number); k < index.nodes.size())
+    found.occupied = occupies(index.nodes[k], number);
+  return found;
+}
+
+#ifndef NDEBUG
+bool sameAssignment(const Assignment &a, const Assignment &b) {
+  return a.name == b.name && a.flags == b.flags && a.occupied == b.occupied;
+}
+#endif
 
 }  // namespace
 
-MasterPage *VLM_FindPageMasterPage(LayoutElement *element, int32_t number, uint16_t *show, uint16_t *infront) {
+MasterPage *talvenor::vlm::pages::walkedMasterPage(LayoutElement *element, int32_t number, uint16_t *show,
+                                                   uint16_t *infront) {
   Assignment found;
   if (element) found = assignmentAt(element, number);
+  return masterPageOf(element, found, show, infront);
+}
+
+// Every frame drawn asks for its page's master page: a long document
+// answers from its page index rather than a walk along its pages.
+MasterPage *VLM_FindPageMasterPage(LayoutElement *element, int32_t number, uint16_t *show, uint16_t *infront) {
+  const pages::PageIndex *index = pages::pageIndexOf(element);
+  if (!index) return pages::walkedMasterPage(element, number, show, infront);
+  const Assignment found = indexedAssignment(*index, number);
+#ifndef NDEBUG
+  // Checking builds hold the index to the walk it stands for.
+  if (!sameAssignment(found, assignmentAt(element, number))) {
+    std::fprintf(stderr, "the page index of a layout element differs from its pages\n");
+    std::abort();
+  }
+#endif
   return masterPageOf(element, found, show, infront);
 }
 
@@ -658,17 +704,31 @@ MasterPage *MasterPageWalk::at(int32_t number, uint16_t *show, uint16_t *infront
   for (; passed_ < pages_.size() && pages_[passed_]->number <= number; ++passed_) passPage(found_, *pages_[passed_]);
   while (covering_ < nodes_.size() && lastNumberOf(nodes_[covering_]) < number) ++covering_;
   Assignment found = found_;
-  if (covering_ < nodes_.size()) {
-    void *node = nodes_[covering_];
-    const bool covers = typeOf(node) == NODETYPE_SPREAD ? static_cast<Spread *>(node)->first <= number
-                                                        : static_cast<Page *>(node)->number == number;
-    found.occupied = covers && holdsObjects(node);
-  }
+  if (covering_ < nodes_.size()) found.occupied = occupies(nodes_[covering_], number);
   return masterPageOf(element_, found, show, infront);
 }
 
+namespace {
+
+// The side within a spread that covers the number, 0 when none does.
+int16_t sideInSpread(const Spread &spread, int32_t number) {
+  if (number == spread.first) return SIDE_LEFT;
+  return number == spread.last ? SIDE_RIGHT : SIDE_CENTER;
+}
+
+}  // namespace
+
 int16_t VLM_GetPageSide(LayoutElement *element, int32_t number, MasterPage *masterpage) {
-  if (element) {
+  // Along a list whose numbers rise the walk stops at the node that covers
+  // the number or comes after it: the index finds that node at once.
+  const pages::PageIndex *index = pages::pageIndexOf(element);
+  if (index) {
+    const size_t k = pages::coveringNode(*index, number);
+    if (k < index->nodes.size() && typeOf(index->nodes[k]) == NODETYPE_SPREAD &&
+        static_cast<Spread *>(index->nodes[k])->first <= number)
+      return sideInSpread(*static_cast<Spread *>(index->nodes[k]), number);
+  }
+  if (element && !index) {
     for (void *node = TV_FirstNode(element->pages); node; node = TV_NextNode(node)) {
       if (typeOf(node) == NODETYPE_PAGE) {
         if (static_cast<Page *>(node)->number >= number) break;
@@ -677,8 +737,7 @@ int16_t VLM_GetPageSide(LayoutElement *element, int32_t number, MasterPage *mast
       auto *spread = static_cast<Spread *>(node);
       if (spread->first > number) break;
       if (spread->last < number) continue;
-      if (number == spread->first) return SIDE_LEFT;
-      return number == spread->last ? SIDE_RIGHT : SIDE_CENTER;
+      return sideInSpread(*spread, number);
     }
   }
   if (!masterpage || !(masterpage->flags & MPFLAG_SIDES)) return SIDE_RIGHT;

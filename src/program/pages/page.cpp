@@ -2,7 +2,11 @@
 // with their undo records, the numbering of a whole document, and the page
 // commands.
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <string>
+#include <unordered_map>
 
 #include "common/common.h"
 #include "common/global.h"
@@ -110,12 +114,69 @@ void passPage(const Page &page, int32_t *highest, uint32_t *flags) {
   *flags = (*flags & ~kMasterBits) | (page.flags & kMasterBits);
 }
 
-PagePlace findPlace(void *container, int32_t number) {
+bool isElement(const void *node) { return typeOf(node) == NODETYPE_DOCUMENT || typeOf(node) == NODETYPE_CHAPTER; }
+
+PagePlace walkedPlace(void *container, int32_t number) {
   PagePlace place;
   Spread *entered = nullptr;
   place.page = recursive_autopage(TV_FirstNode(pagesOf(container)), number, &place.highest, &entered, &place.before,
                                   &place.flags);
   place.container = entered ? entered : container;
+  return place;
+}
+
+// In a list whose numbers rise the walk passes every node before the one
+// that covers the number, and that node alone decides the rest.
+PagePlace indexedPlace(const pages::PageIndex &index, void *container, int32_t number) {
+  PagePlace place;
+  const size_t k = pages::coveringNode(index, number);
+  if (k > 0) place.highest = std::max(place.highest, pages::lastNumberOf(index.nodes[k - 1]));
+  const size_t passed = k < index.nodes.size() ? index.pagesBefore[k] : index.pages.size();
+  if (passed > 0) place.flags = (place.flags & ~kMasterBits) | (index.pages[passed - 1]->flags & kMasterBits);
+  place.container = container;
+  if (k == index.nodes.size()) return place;
+  void *node = index.nodes[k];
+  if (!isSpread(node)) {
+    auto *page = static_cast<Page *>(node);
+    if (page->number == number)
+      place.page = page;
+    else
+      place.before = node;
+    return place;
+  }
+  auto *spread = static_cast<Spread *>(node);
+  if (spread->first > number) {
+    place.before = node;
+    return place;
+  }
+  Spread *entered = spread;
+  place.page =
+      recursive_autopage(TV_FirstNode(spread->pages), number, &place.highest, &entered, &place.before, &place.flags);
+  place.container = entered;
+  return place;
+}
+
+#ifndef NDEBUG
+bool samePlace(const PagePlace &a, const PagePlace &b) {
+  return a.page == b.page && a.container == b.container && a.before == b.before && a.highest == b.highest &&
+         a.flags == b.flags;
+}
+#endif
+
+// Pages are found for every frame drawn on a page: a long document answers
+// from its index rather than a walk along its pages.
+PagePlace findPlace(void *container, int32_t number) {
+  const pages::PageIndex *index =
+      isElement(container) ? pages::pageIndexOf(static_cast<LayoutElement *>(container)) : nullptr;
+  if (!index) return walkedPlace(container, number);
+  const PagePlace place = indexedPlace(*index, container, number);
+#ifndef NDEBUG
+  // Checking builds hold the index to the walk it stands for.
+  if (!samePlace(place, walkedPlace(container, number))) {
+    std::fprintf(stderr, "the page index of a layout element differs from its pages\n");
+    std::abort();
+  }
+#endif
   return place;
 }
 
@@ -186,6 +247,102 @@ bool holdsObjects(const Page &page) { return !TV_IsListEmpty(page.objects); }
 
 }  // namespace
 
+// ------------------------------------------------------------ page index
+
+namespace {
+
+std::unordered_map<const LayoutElement *, pages::PageIndex> pageIndexes;
+
+void addIndexedPage(pages::PageIndex &index, Page *page) {
+  const ptrdiff_t before = index.named.empty() ? -1 : index.named.back();
+  index.named.push_back(page->masterpage.length ? static_cast<ptrdiff_t>(index.pages.size()) : before);
+  index.pages.push_back(page);
+}
+
+// The element's pages as they are now; false for a list whose numbers do
+// not rise (the walks answer it) or when memory runs out.
+bool readPageIndex(LayoutElement *element, pages::PageIndex &index) {
+  index.nodes.clear();
+  index.pagesBefore.clear();
+  index.pages.clear();
+  index.named.clear();
+  int64_t highest = INT64_MIN;
+  try {
+    for (void *node = TV_FirstNode(element->pages); node; node = TV_NextNode(node)) {
+      index.pagesBefore.push_back(index.pages.size());
+      index.nodes.push_back(node);
+      if (!isSpread(node)) {
+        auto *page = static_cast<Page *>(node);
+        if (page->number <= highest) return false;
+        highest = page->number;
+        addIndexedPage(index, page);
+        continue;
+      }
+      auto *spread = static_cast<Spread *>(node);
+      if (spread->first > spread->last || spread->first <= highest) return false;
+      highest = int64_t{spread->first} - 1;
+      for (void *each = TV_FirstNode(spread->pages); each; each = TV_NextNode(each)) {
+        auto *page = static_cast<Page *>(each);
+        if (page->number <= highest || page->number > spread->last) return false;
+        highest = page->number;
+        addIndexedPage(index, page);
+      }
+      highest = spread->last;
+    }
+  } catch (const std::bad_alloc &) {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+const talvenor::vlm::pages::PageIndex *talvenor::vlm::pages::pageIndexOf(LayoutElement *element) {
+  if (!element) return nullptr;
+  try {
+    PageIndex &index = pageIndexes[element];
+    // A list out of order is read again only after the next edit: the
+    // walks answer it meanwhile.
+    if (index.at != pageListEdits()) {
+      index.at = pageListEdits();
+      ++index.reads;
+      index.ordered = readPageIndex(element, index);
+    }
+    return index.ordered ? &index : nullptr;
+  } catch (const std::bad_alloc &) {
+    return nullptr;
+  }
+}
+
+void talvenor::vlm::pages::pageAppended(LayoutElement *element, Page *page, uint64_t before) {
+  const auto found = pageIndexes.find(element);
+  if (found == pageIndexes.end()) return;
+  PageIndex &index = found->second;
+  if (index.at != before || !index.ordered || TV_LastNode(element->pages) != page ||
+      (!index.nodes.empty() && lastNumberOf(index.nodes.back()) >= page->number))
+    return;
+  try {
+    index.pagesBefore.push_back(index.pages.size());
+    index.nodes.push_back(page);
+    addIndexedPage(index, page);
+    index.at = pageListEdits();
+  } catch (const std::bad_alloc &) {
+    index.at = 0;
+  }
+}
+
+void talvenor::vlm::pages::forgetPageIndex(const LayoutElement *element) { pageIndexes.erase(element); }
+
+int32_t talvenor::vlm::pages::lastNumberOf(const void *node) {
+  return isSpread(node) ? static_cast<const Spread *>(node)->last : static_cast<const Page *>(node)->number;
+}
+
+size_t talvenor::vlm::pages::coveringNode(const PageIndex &index, int32_t number) {
+  const auto at = std::lower_bound(index.nodes.begin(), index.nodes.end(), number,
+                                   [](const void *node, int32_t n) { return lastNumberOf(node) < n; });
+  return static_cast<size_t>(at - index.nodes.begin());
+}
+
 // ------------------------------------------------------------ undo records
 
 int32_t captureundo_createpage(void *node, UndoCapture *capture) {
@@ -249,7 +406,10 @@ Page *VLM_AutoPage(void *container, int32_t number, UndoCapture *capture) {
     auto *element = static_cast<LayoutElement *>(container);
     const bool appended =
         !place.before && place.container == container && !isSpread(container) && pages::settledWithoutFacing(element);
+    const uint64_t listed = pages::pageListEdits();
     page = newPage(place, number == PAGE_LASTRECORD ? place.highest : number, capture);
+    if (page && !place.before && place.container == container && isElement(container))
+      pages::pageAppended(element, page, listed);
     if (!page || number == PAGE_LASTRECORD) return page;
     if (appended) pages::appendedToSettled(element);
     // The pairing goes into the page's own undo step: undoing the page
@@ -352,7 +512,41 @@ int32_t destroy_page(void *node) {
 
 // ------------------------------------------------------------- numbering
 
+// Along a list whose numbers rise, the last node that holds objects
+// holds the highest number: the count is found from the end.
 int32_t VLM_GetLayoutElementPageCount(LayoutElement *element) {
+  const pages::PageIndex *index = pages::pageIndexOf(element);
+  if (!index) return pages::walkedPageCount(element);
+  int32_t highest = 0;
+  bool found = false;
+  for (size_t k = index->nodes.size(); k-- > 0 && !found;) {
+    void *node = index->nodes[k];
+    const auto take = [&](int32_t number) {
+      highest = std::max(0, number);
+      found = true;
+    };
+    if (!isSpread(node)) {
+      if (holdsObjects(*static_cast<Page *>(node))) take(static_cast<Page *>(node)->number);
+      continue;
+    }
+    auto *spread = static_cast<Spread *>(node);
+    if (!TV_IsListEmpty(spread->objects)) {
+      take(spread->last);
+      continue;
+    }
+    for (void *page = TV_FirstNode(spread->pages); page; page = TV_NextNode(page))
+      if (holdsObjects(*static_cast<Page *>(page))) take(static_cast<Page *>(page)->number);
+  }
+#ifndef NDEBUG
+  if (highest != pages::walkedPageCount(element)) {
+    std::fprintf(stderr, "the page index of a layout element differs from its pages\n");
+    std::abort();
+  }
+#endif
+  return highest;
+}
+
+int32_t talvenor::vlm::pages::walkedPageCount(LayoutElement *element) {
   if (!element) return 0;
   int32_t highest = 0;
   for (void *node = TV_FirstNode(element->pages); node; node = TV_NextNode(node)) {

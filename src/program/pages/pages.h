@@ -10,6 +10,7 @@
 #ifndef VELLUMET_PAGES_H
 #define VELLUMET_PAGES_H
 
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -442,6 +443,37 @@ uint64_t pagesLaidOut();
 struct Spread *appendSpread(struct LayoutElement *element, int32_t first, int32_t last, struct UndoCapture *capture);
 // The automatic-spread pass, left out where the element is settled.
 int32_t autospreadChanged(struct LayoutElement *element, struct MasterPage *masterpage, struct UndoCapture *capture);
+
+// The page edits less those of objects alone: what changes the page index.
+uint64_t pageListEdits();
+// A layout element's top-level pages and spreads and every page in list
+// order, read again after a page list, number or master-page assignment
+// changed, so that a page, its place and its master page are found by a
+// search rather than a walk. Used only where numbers rise along the list
+// (as the walks' early stops assume); whether pages hold objects is read
+// live. NULL for a list out of order or when memory runs out.
+struct PageIndex {
+  uint64_t at = 0;  // pageListEdits() when read
+  bool ordered = false;
+  uint64_t reads = 0;  // how often the list was read
+  std::vector<void *> nodes;
+  std::vector<size_t> pagesBefore;  // per node: the pages of the nodes before it
+  std::vector<struct Page *> pages;
+  std::vector<ptrdiff_t> named;  // per page: the last page up to it naming a master page, or -1
+};
+const PageIndex *pageIndexOf(struct LayoutElement *element);
+// A page just linked at the end of an element's top-level list, numbered
+// above every other: an index read before it grows by it.
+void pageAppended(struct LayoutElement *element, struct Page *page, uint64_t before);
+void forgetPageIndex(const struct LayoutElement *element);
+// The highest number a top-level node covers.
+int32_t lastNumberOf(const void *node);
+// The node of an index that covers a number or would come after it: the
+// first whose last number is not below it.
+size_t coveringNode(const PageIndex &index, int32_t number);
+// The answers the index stands for, walked along the list.
+int32_t walkedPageCount(struct LayoutElement *element);
+struct MasterPage *walkedMasterPage(struct LayoutElement *element, int32_t number, uint16_t *show, uint16_t *infront);
 }  // namespace talvenor::vlm::pages
 
 /* The pairing step for one page number. */

@@ -307,6 +307,9 @@ namespace {
 
 // Starts above 0, the count of an element never laid out.
 uint64_t pageEdits = 1;
+// The same without the edits of objects alone, which the page index never
+// keeps: a frame drawn on each new page leaves it good.
+uint64_t listEdits = 1;
 // The page-edit count each layout element was last laid out at. An entry
 // left by an element gone can only match a new one at its address before
 // any page, master page or chapter was made for it: the pass has nothing
@@ -342,7 +345,12 @@ bool settled(LayoutElement *element, MasterPage *masterpage) {
 
 }  // namespace
 
-void talvenor::vlm::pages::notePageEdit() { ++pageEdits; }
+void talvenor::vlm::pages::notePageEdit() {
+  ++pageEdits;
+  ++listEdits;
+}
+
+uint64_t talvenor::vlm::pages::pageListEdits() { return listEdits; }
 
 uint64_t talvenor::vlm::pages::pagesLaidOut() { return nodesLaidOut; }
 
@@ -355,11 +363,12 @@ void talvenor::vlm::pages::notePageListEdit(void *parent, void *node) {
   }
   // An object counts where its page's master page follows whether the
   // page holds objects, and on a spread or a spread's page.
-  if (isSpread(parent)) return notePageEdit();
+  const auto objectEdit = [] { ++pageEdits; };
+  if (isSpread(parent)) return objectEdit();
   if (!isPage(parent)) return;
   auto *page = static_cast<Page *>(parent);
-  if (isSpread(page->node.parent)) return notePageEdit();
-  if (LayoutElement *element = VLM_ParentLE(page); !element || element->pagenumbering.masterpage.length) notePageEdit();
+  if (isSpread(page->node.parent)) return objectEdit();
+  if (LayoutElement *element = VLM_ParentLE(page); !element || element->pagenumbering.masterpage.length) objectEdit();
 }
 
 int32_t autospread(LayoutElement *element, MasterPage *masterpage, UndoCapture *capture) {
@@ -379,7 +388,10 @@ bool talvenor::vlm::pages::settledWithoutFacing(LayoutElement *element) {
   return at != settledAt.end() && at->second.at == pageEdits && !at->second.facing;
 }
 
-void talvenor::vlm::pages::forgetLayout(const LayoutElement *element) { settledAt.erase(element); }
+void talvenor::vlm::pages::forgetLayout(const LayoutElement *element) {
+  settledAt.erase(element);
+  forgetPageIndex(element);
+}
 
 void talvenor::vlm::pages::appendedToSettled(LayoutElement *element) { settledAt[element].at = pageEdits; }
 

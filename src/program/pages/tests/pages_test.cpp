@@ -836,6 +836,75 @@ TEST_F(Pages, APageAddedAtTheEndLaysOutOnlyWhatChanged) {
     EXPECT_EQ(box, (std::vector<COORD>{0, 0, LETTER_WIDTH / 2, LETTER_HEIGHT / 2})) << "page " << number;
 }
 
+// The page index answers every page, place, master page and page count as
+// the walks along the pages do, after each kind of page edit and its undo
+// and redo; pages added at the end with a frame each keep it without
+// reading the list again.
+TEST_F(Pages, ThePageIndexAnswersAsTheWalks) {
+  namespace pages = talvenor::vlm::pages;
+  const auto sameAnswers = [&](const std::string &step) {
+    LayoutElement *element = &document->le;
+    EXPECT_EQ(VLM_GetLayoutElementPageCount(element), pages::walkedPageCount(element)) << step;
+    for (int32_t number = 0; number <= 14; ++number) {
+      int32_t highest = 1;
+      Spread *entered = nullptr;
+      void *before = nullptr;
+      uint32_t flags = 0;
+      Page *walked = recursive_autopage(TV_FirstNode(element->pages), number, &highest, &entered, &before, &flags);
+      EXPECT_EQ(VLM_FindPage(element, number), walked) << step << ", page " << number;
+      uint16_t show = 9, infront = 9, walkedShow = 8, walkedInfront = 8;
+      EXPECT_EQ(VLM_FindPageMasterPage(element, number, &show, &infront),
+                pages::walkedMasterPage(element, number, &walkedShow, &walkedInfront))
+          << step << ", page " << number;
+      EXPECT_EQ(show, walkedShow) << step << ", page " << number;
+      EXPECT_EQ(infront, walkedInfront) << step << ", page " << number;
+    }
+  };
+  struct Case {
+    int32_t pages, spreads;
+    std::vector<std::string> steps;
+  };
+  // Each step is one edit; one the command refuses still leaves answers to
+  // compare.
+  const Case cases[] = {
+      {6,
+       0,
+       {"DrawBox 1 1 2 2 PAGE 4", "MovePage PAGE 2 TO 3 BEFORE 6", "Undo", "Redo", "InsertPage PAGE 3 COUNT 2", "Undo",
+        "Redo", "DeletePage PAGE 1 TO 2 FORCE", "Undo"}},
+      {6,
+       0,
+       {"NewMasterPage B 0 0", "SelectMasterPage NAME B PAGE 3 RIPPLE", "SelectMasterPage NAME B PAGE 5 HIDE INFRONT",
+        "Undo", "Undo", "Redo", "DrawBox 1 1 2 2 PAGE 6", "DeletePage PAGE 6 FORCE", "Undo"}},
+      {7,
+       2,
+       {"DrawBox 1 1 2 2 PAGE 3", "InsertPage PAGE 3", "DeletePage PAGE 3", "MovePage PAGE 1 BEFORE 5", "Undo",
+        "DrawBox 1 1 2 2 PAGE 7", "Undo"}},
+  };
+  for (const Case &c : cases) {
+    make(c.pages, c.spreads);
+    sameAnswers("made");
+    int32_t done = 0;
+    for (const std::string &step : c.steps) {
+      done += run(step) != 0;
+      sameAnswers(step);
+    }
+    EXPECT_GE(done, static_cast<int32_t>(c.steps.size()) - 2) << "the edits were made";
+    // A page past a gap, and pages made at the end with a frame on each.
+    ASSERT_NE(VLM_AutoPage(&document->le, 12, nullptr), nullptr);
+    sameAnswers("page 12");
+    ASSERT_NE(pages::pageIndexOf(&document->le), nullptr);
+    const uint64_t reads = pages::pageIndexOf(&document->le)->reads;
+    for (int32_t number = 13; number <= 14; ++number) {
+      ASSERT_NE(VLM_AutoPage(&document->le, number, nullptr), nullptr);
+      ASSERT_TRUE(box(number));
+      sameAnswers("page " + std::to_string(number));
+    }
+    if (c.spreads == 0) {
+      EXPECT_EQ(pages::pageIndexOf(&document->le)->reads, reads) << c.pages << " pages";
+    }
+  }
+}
+
 // Renumbering walks called on their own: inserting numbers, deleting and
 // moving ranges, and where a page goes.
 TEST_F(Pages, InsertWalkGrowsTheSpreadTheNumbersFallInto) {
