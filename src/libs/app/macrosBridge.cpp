@@ -978,7 +978,7 @@ int32_t playScript(apphandle app, macros::Scripting &scripting, const std::strin
   if (runtime.mainUnused) {
     // Python was started for this script, so its main interpreter is as
     // fresh as a new one: the script runs there rather than paying for a
-    // second interpreter (about a third of Python's start). Scripts after
+    // second interpreter (about a quarter of Python's start). Scripts after
     // it, and scripts it plays, each get an interpreter of their own.
     runtime.mainUnused = false;
     const int32_t result = runInInterpreter(app, scripting, path, count, words, runtime.mainTable);
