@@ -4,9 +4,10 @@
 #   test:    AddressSanitizer + UndefinedBehaviorSanitizer tree with the tests (build/test)
 # Both treat compiler warnings as errors; CI (.ci/run) builds both.
 # TALVENOR_UNITY=ON in the environment compiles the test tree's unity
-# groups (cmake/unity-groups.cmake). The release tree compiles a unit a file: its
-# optimiser's warnings could differ between the two, and the groups are
-# checked against the test tree's compiler and options alone.
+# groups (cmake/unity-groups.cmake), TALVENOR_RELEASE_UNITY=ON the release
+# tree's (CI's: its build from nothing with the groups passed with warnings
+# as errors; its optimiser's warnings could still differ from a unit a
+# file's, which day-to-day release builds keep).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 kind=${1:-release}
@@ -16,6 +17,10 @@ case "$kind" in
   test)    args=(-DCMAKE_BUILD_TYPE=Debug -DTALVENOR_SANITIZE=ON -DTALVENOR_TESTS=ON -DTALVENOR_WERROR=ON) ;;
   *) echo "usage: build.sh release|test [build-root]" >&2; exit 2 ;;
 esac
-[[ $kind == test ]] && args+=(-DTALVENOR_UNITY="${TALVENOR_UNITY:-OFF}")
+if [[ $kind == test ]]; then
+  args+=(-DTALVENOR_UNITY="${TALVENOR_UNITY:-OFF}")
+else
+  args+=(-DTALVENOR_UNITY="${TALVENOR_RELEASE_UNITY:-OFF}")
+fi
 cmake -S "$top" -B "$root/$kind" -G Ninja "${args[@]}" >/dev/null
 cmake --build "$root/$kind"

@@ -15,7 +15,9 @@
 #          clang) and of the libraries' readers that need no program, and
 #          replays their seeds and regressions once each under
 #          clang's sanitizers, which see what g++'s do not (calls through a
-#          pointer of another function type)
+#          pointer of another function type); unoptimised, in a tree of
+#          its own (build/fuzz-ci), since one replay does not repay the
+#          optimiser's third of the compile
 # The test tree replays fuzz/corpus and fuzz/regressions without clang:
 #   build/test/fuzz/fuzz_<target> [--sweep | --once] file-or-folder...
 set -euo pipefail
@@ -49,10 +51,11 @@ options() {
   return 0
 }
 
+# configure [build type]: the fuzzing tree $tree, optimised unless told.
 configure() {
   "$top/scripts/install.sh"
   "$top/scripts/install.sh" "$top/scripts/fuzz-packages.txt"
-  CC=clang-14 CXX=clang++-14 cmake -S "$top" -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  CC=clang-14 CXX=clang++-14 cmake -S "$top" -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE="${1:-RelWithDebInfo}" \
     -DTALVENOR_FUZZ=ON -DTALVENOR_SANITIZE=OFF -DTALVENOR_TESTS=OFF >/dev/null
 }
 
@@ -65,7 +68,10 @@ build() {
 # that need no program: every seed and regression run once.
 ci() {
   local targets=(ilus iffdoc textversion ctxt facename fontkeys fontcache textshape pyargs) status=0 target input
-  build --target "${targets[@]/#/fuzz_}"
+  tree=$top/build/fuzz-ci
+  # Debug: unoptimised; the fuzzing flags keep line tables only.
+  configure Debug
+  cmake --build "$tree" --target "${targets[@]/#/fuzz_}"
   for target in "${targets[@]}"; do
     local inputs=()
     # Files only: an input still being mended waits in a pending folder.
@@ -119,7 +125,7 @@ case "$command" in
     "$binary" $(options "$target") -merge=1 "$top/fuzz/corpus/$target" "$tree/corpus/$target"
     ;;
   *)
-    sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,22p' "$0" | sed 's/^# \{0,1\}//'
     exit 2
     ;;
 esac

@@ -224,9 +224,10 @@ TVAPPAPI int32_t TV_EndTimerRequest(TVAPPPARAM struct TimerRequest *timer);
  * TV_ExtractMacro writes its text into `buffer` (at most `size` bytes) and
  * answers the bytes written; TV_MacroLength the size the whole text needs.
  * TV_BeginMacroArray ignores the record; TV_EndMacroArray does nothing (1).
- * Saving writes a new file at `path`. The external scripting language is not
- * here yet: CanPlayExternal answers 0 and TV_PlayExternalMacro plays
- * nothing (0). */
+ * Saving writes a new file at `path`. CanPlayExternal answers 1 once Python
+ * is ready for scripts, starting it when it is not yet (the application
+ * attribute answers whether scripts can be offered, without starting it);
+ * TV_PlayExternalMacro runs a script file, 0 when none can run. */
 TVAPPAPI struct MacroCmd *TV_BeginCmd(TVAPPPARAM apphandle app, const char *name);
 TVAPPAPI int32_t TV_AddCmdStr(TVAPPPARAM struct MacroCmd *cmd, const char *word);
 TVAPPAPI int32_t TV_AddCmdInt(TVAPPPARAM struct MacroCmd *cmd, int32_t value);

@@ -23,6 +23,7 @@
 #include "TalvenorApp_testing.h"
 #include "app_internal.h"
 #include "host.h"
+#include "macros_internal.h"
 #include "mod_internal.h"
 #include "modstream.h"
 #include "tagargs.h"
@@ -831,7 +832,7 @@ uintptr_t TV_GetAppAttr(apphandle app, uint32_t tag) {
     case APPATTR_Const1C: return 1;
     case APPATTR_Flag2E: app->flag2e = 1; return 1;
     case APPATTR_FontNames: return reinterpret_cast<uintptr_t>(app->fontnames);
-    case APPATTR_CanPlayExternal: return static_cast<uint32_t>(CanPlayExternal(app));
+    case APPATTR_CanPlayExternal: return talvenor::app::macros::scriptsOffered(app) ? 1u : 0u;
     case APPATTR_NoDisplay: return talvenor::host::ActiveBackend() == talvenor::host::Backend::NoDisplay ? 1 : 0;
     case APPATTR_Locale: return localeArgument(app);
     default:

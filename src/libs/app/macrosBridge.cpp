@@ -133,6 +133,11 @@ struct PythonRuntime {
   bool started = false;
   bool failed = false;  // it did not start, or its module could not be made
   bool trusted = false;
+  // Started, and no script has run in the main interpreter yet: the first
+  // script runs there (see playScript).
+  bool mainUnused = false;
+  // A script that ran in the main interpreter left threads running there.
+  bool mainThreadsLeft = false;
   pid_t trial = -1;
   std::unique_ptr<ModuleTable> mainTable;
   // Tables of interpreters that scripts left running threads in: those
@@ -576,10 +581,10 @@ bool pythonReady(apphandle app) {
   }
   runtime.api.initializeEx(0);
   runtime.started = true;
-  if (initpython(app, nullptr, runtime.mainTable)) return true;
-  TV_dprintf(app, "InitScripting #4 initpython failed\n");
-  runtime.failed = true;
-  return false;
+  // Its module is made by the first script, which runs in it.
+  runtime.mainUnused = true;
+  runtime.mainThreadsLeft = false;
+  return true;
 }
 
 bool loadPython(apphandle app) {
@@ -949,8 +954,40 @@ bool isReadableFile(const char *path) {
   return regular;
 }
 
+// Makes the module with the script's folder in the current interpreter and
+// runs the script there.
+int32_t runInInterpreter(apphandle app, macros::Scripting &scripting, const std::string &path, int32_t count,
+                         char **words, std::unique_ptr<ModuleTable> &table) {
+  char *folder = TV_CreateFilePath(app, path.c_str());
+  if (!folder) return 0;
+  try {
+    ScriptRun run(scripting, folder);
+    if (initpython(app, folder, table))
+      runScript(app, path, count, words);
+    else
+      TV_dprintf(app, "PlayExternal %s: the module cannot be made\n", path.c_str());
+  } catch (const std::bad_alloc &) {
+    TV_dprintf(app, "PlayExternal %s: out of memory\n", path.c_str());
+  }
+  TV_FreePath(folder);
+  return 1;
+}
+
 int32_t playScript(apphandle app, macros::Scripting &scripting, const std::string &path, int32_t count, char **words) {
   PythonRuntime &runtime = python();
+  if (runtime.mainUnused) {
+    // Python was started for this script, so its main interpreter is as
+    // fresh as a new one: the script runs there rather than paying for a
+    // second interpreter (about a quarter of Python's start). Scripts after
+    // it, and scripts it plays, each get an interpreter of their own.
+    runtime.mainUnused = false;
+    const int32_t result = runInInterpreter(app, scripting, path, count, words, runtime.mainTable);
+    if (!isAlone(py().threadStateGet())) {
+      TV_dprintf(app, "PlayExternal %s: the script left threads running\n", path.c_str());
+      runtime.mainThreadsLeft = true;
+    }
+    return result;
+  }
   PyThreadState *outer = py().threadStateGet();
   PyThreadState *thread = py().newInterpreter();
   if (!thread) {
@@ -958,21 +995,8 @@ int32_t playScript(apphandle app, macros::Scripting &scripting, const std::strin
     TV_dprintf(app, "PlayExternal %s: no interpreter can be made\n", path.c_str());
     return 0;
   }
-  int32_t result = 0;
   std::unique_ptr<ModuleTable> table;
-  if (char *folder = TV_CreateFilePath(app, path.c_str())) {
-    result = 1;
-    try {
-      ScriptRun run(scripting, folder);
-      if (initpython(app, folder, table))
-        runScript(app, path, count, words);
-      else
-        TV_dprintf(app, "PlayExternal %s: the module cannot be made\n", path.c_str());
-    } catch (const std::bad_alloc &) {
-      TV_dprintf(app, "PlayExternal %s: out of memory\n", path.c_str());
-    }
-    TV_FreePath(folder);
-  }
+  const int32_t result = runInInterpreter(app, scripting, path, count, words, table);
   if (isAlone(thread)) {
     py().endInterpreter(thread);
   } else {
@@ -1021,10 +1045,11 @@ void ExitScripting(apphandle app) {
   PythonRuntime &runtime = python();
   if (runtime.owner != app) return;
   if (runtime.trial >= 0) trialPassed(runtime);
-  if (runtime.started && runtime.keptTables.empty()) {
+  if (runtime.started && runtime.keptTables.empty() && !runtime.mainThreadsLeft) {
     runtime.api.finalizeEx();
     runtime.mainTable.reset();
     runtime.started = false;
+    runtime.mainUnused = false;
   } else if (runtime.started) {
     TV_dprintf(app, "ExitScripting: scripts left threads running; Python is not finalised\n");
   }
@@ -1034,6 +1059,16 @@ void ExitScripting(apphandle app) {
 int32_t CanPlayExternal(apphandle app) {
   const macros::Scripting *scripting = macros::scriptingOf(app);
   return scripting && scripting->python && pythonReady(app) ? 1 : 0;
+}
+
+// The menus ask at every refresh, the first within the start: answered
+// without starting Python, whose start costs more than the rest of the
+// program's. A Python found unable to start is no longer offered.
+bool macros::scriptsOffered(apphandle app) {
+  const macros::Scripting *scripting = macros::scriptingOf(app);
+  while (app && app->parent) app = app->parent;
+  const PythonRuntime &runtime = python();
+  return scripting && scripting->python && app && runtime.library && runtime.owner == app && !runtime.failed;
 }
 
 int32_t TV_PlayExternalMacro(apphandle app, const char *name, int32_t count, char **words) {

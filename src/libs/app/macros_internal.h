@@ -188,6 +188,10 @@ struct Scripting {
 // The record's scripting, or NULL before InitScripting.
 inline Scripting *scriptingOf(apphandle app) { return app ? static_cast<Scripting *>(app->scripting) : nullptr; }
 
+// Whether the record's scripts can be offered (application attribute
+// CanPlayExternal), without starting Python: TV_PlayExternalMacro starts it.
+bool scriptsOffered(apphandle app);
+
 }  // namespace talvenor::app::macros
 
 #endif

@@ -187,7 +187,10 @@ void navigator_tip(int32_t step) {
 // ------------------------------------------------------------ life cycle
 
 void open_navigator(void) {
-  if (navigator) return;
+  // Without a display nobody sees the welcome window, and making it reads
+  // its resources and lays out its controls at the first tick of every
+  // headless start.
+  if (navigator || !paletteWindowsWanted()) return;
   auto *data = new (std::nothrow) NavigatorData;
   if (!data) return;
   navigator = TV_CreateRequester(vlmApp, kNavigator);

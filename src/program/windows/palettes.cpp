@@ -70,20 +70,22 @@ void openBuilt(const PaletteFuncs &funcs, uint16_t palette) {
 
 bool windowsWithoutDisplay = false;
 
-// Nobody sees a palette without a display, and laying one out measures its
-// labels through the font system: such a start keeps which palettes are
-// shown and where (the preferences written at the end say so) but makes
-// no windows.
-bool windowsWanted() { return windowsWithoutDisplay || !TV_GetAppAttr(vlmApp, APPATTR_NoDisplay); }
-
 }  // namespace
 
 void talvenor::vlm::windows::paletteWindowsWithoutDisplay(bool made) { windowsWithoutDisplay = made; }
 
+// Nobody sees a palette without a display, and laying one out measures its
+// labels through the font system: such a start keeps which palettes are
+// shown and where (the preferences written at the end say so) but makes
+// no windows.
+bool talvenor::vlm::windows::paletteWindowsWanted() {
+  return windowsWithoutDisplay || !TV_GetAppAttr(vlmApp, APPATTR_NoDisplay);
+}
+
 void VLM_OpenPalette(uint16_t palette) {
   if (palette > kToolbox) return;
   const PaletteFuncs *funcs = funcsOf(palette);
-  if (funcs && windowsWanted())
+  if (funcs && paletteWindowsWanted())
     openBuilt(*funcs, palette);
   else
     openFlag(palette) = 1;  // no window (yet): the preference keeps it shown

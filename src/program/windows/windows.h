@@ -633,6 +633,9 @@ struct WindowHandle *scriptpaletteWindow();
 // Whether a program started without a display makes palette windows (the
 // tests' scenes do; the program itself keeps only their state).
 void paletteWindowsWithoutDisplay(bool made);
+// Whether palettes and the navigator make windows: with a display, or when
+// the above asks for them.
+bool paletteWindowsWanted();
 // The open toolbox and edit palette, or NULL.
 struct WindowHandle *maintoolboxWindow();
 struct WindowHandle *editpaletteWindow();

@@ -1,6 +1,7 @@
 // Scripts: the Python bridge and the built-in script functions, with the
 // system's Python 3 library in this process. Scripts report what they see
 // through the test application's own commands.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -595,6 +596,36 @@ TEST_F(StartupScripts, ALateStartUpRunsTheScriptWhenTheLoopFirstRuns) {
   EXPECT_FALSE(ranAtStart) << "not run by the framework's start-up";
   if (!python) GTEST_SKIP() << "no Python 3.9 or later on this system";
   EXPECT_EQ(readFile(path("ran.txt")), "ran") << "run by the first loop, and only there";
+}
+
+// The menus ask whether scripts can be played at every refresh: the answer
+// comes without starting Python, which starts for the first script, and a
+// second start runs its script in Python's first interpreter too.
+TEST_F(StartupScripts, AskingWhetherScriptsPlayDoesNotStartPython) {
+  TV_TestUsePythonLibraries(nullptr);
+  writeFile(path("note.py"), "import sys\nopen(sys.argv[1], 'a').write('ran ')\n");
+  Words vector({"NODISPLAY"});
+  ASSERT_EQ(TV_SystemInit(), 1);
+  apphandle app = TV_AppInit(vector.argc(), vector.argv(), APPATTR_Name, "Scripted", RSRCINIT_OwnFile, 0, TAG_END);
+  ASSERT_NE(app, nullptr);
+  using IsInitialized = int (*)();
+  const auto isInitialized = reinterpret_cast<IsInitialized>(dlsym(RTLD_DEFAULT, "Py_IsInitialized"));
+  const bool offered = TV_GetAppAttr(app, APPATTR_CanPlayExternal) != 0;
+  const bool startedByAsking = isInitialized && isInitialized();
+  std::string script = path("note.py"), ran = path("ran.txt");
+  char *words[] = {ran.data()};
+  const int32_t first = TV_PlayExternalMacro(app, script.c_str(), 1, words);
+  const int32_t second = TV_PlayExternalMacro(app, script.c_str(), 1, words);
+  const bool played = CanPlayExternal(app) != 0;
+  TV_AppCleanup(app);
+  TV_SystemCleanup();
+  if (!offered) GTEST_SKIP() << "no Python library on this system";
+  ASSERT_NE(isInitialized, nullptr) << "the library is loaded for every module to see";
+  EXPECT_FALSE(startedByAsking);
+  if (!played) GTEST_SKIP() << "no Python 3.9 or later that starts on this system";
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(second, 1);
+  EXPECT_EQ(readFile(path("ran.txt")), "ran ran ");
 }
 
 // A macro the command engine saves as Python is a STARTUP script as it is.

@@ -127,12 +127,14 @@ TEST_F(StartUp, AStartLoadsNoCups) {
 
 // Started without a display the program keeps the palettes' state (shown,
 // place) for the preferences, but makes no palette windows, not even when
-// a command shows one.
+// a command shows one, and no welcome navigator at its first tick.
 TEST_F(StartUp, WithoutADisplayThePalettesKeepTheirStateAndMakeNoWindows) {
   VLM_TestEndProgram();
   VLM_TestPaletteWindows(0);
   ASSERT_NE(start(), nullptr) << said();
   using namespace talvenor::vlm::windows;
+  update_navigator(0);
+  EXPECT_EQ(navigatorWindow(), nullptr) << "no document window, and no display to show the navigator on";
   EXPECT_EQ(maintoolboxWindow(), nullptr);
   EXPECT_EQ(editpaletteWindow(), nullptr);
   EXPECT_EQ(scriptpaletteWindow(), nullptr);
@@ -152,6 +154,8 @@ TEST_F(StartUp, WithoutADisplayThePalettesKeepTheirStateAndMakeNoWindows) {
   ASSERT_NE(start(), nullptr) << said();
   EXPECT_NE(maintoolboxWindow(), nullptr) << "the next start makes windows again";
   EXPECT_NE(editpaletteWindow(), nullptr);
+  update_navigator(0);
+  EXPECT_NE(navigatorWindow(), nullptr);
 }
 
 // Every menu command the tool bar can carry, and every item of the context
