@@ -30,11 +30,16 @@ STRINGITEM #75 :Choose the Folder for Scripts
 STRINGITEM #84 :Open Document
 STRINGITEM #89 :Save Document
 STRINGITEM #90 :Save as Template
+STRINGITEM #95 :Export Script
+STRINGITEM #97 :Load Scripts
+STRINGITEM #98 :Append Scripts
+STRINGITEM #99 :Save Scripts
 STRINGITEM #100 :Run a Script
 STRINGITEM #113 :No Style
 STRINGITEM #114 :None
 STRINGITEM #116 :American
 STRINGITEM #129 :Cancel
+STRINGITEM #132 :Load
 STRINGITEM #133 :Save
 STRINGITEM #134 :Open
 STRINGITEM #135 :Choose the name and folder of the PDF file.
