@@ -624,6 +624,11 @@ void getonscreen_colorpalette(void) {
 
 void refresh_colorpalette(void) {
   if (!palette || !paletteData || paletteData->busy) return;
+  // The drawing area has its size only once the window is laid out.
+  ColorPaletteData &data = *paletteData;
+  const auto width = static_cast<int16_t>(TV_GetReqObjAttr(palette, kRows, CTRLATTR_ViewWidth));
+  const auto height = static_cast<int16_t>(TV_GetReqObjAttr(palette, kRows, CTRLATTR_ViewHeight));
+  if (width != data.right - data.left + 1 || height != data.bottom - data.top + 1) newSize(data);
   LayoutElement *element = CurDWindow ? CurDWindow->layoutelement : nullptr;
   for (auto [list, flags] : {std::pair{&allList(), kListsFlags},
                              std::pair{&inUseList(), static_cast<uint16_t>(kListsFlags | STYLELIST_INUSE)}}) {
@@ -642,7 +647,7 @@ void refresh_colorpalette(void) {
   }
   // The rows follow the lists even when the selection's colour did not
   // move: a window of another element lists other styles.
-  if (paletteData->rows.empty() && CurDWindow) updateData(*paletteData);
+  if (data.rows.empty() && CurDWindow) updateData(data);
 }
 
 void newobj_colorpalette(void) {
@@ -678,7 +683,10 @@ int32_t color_event(WinMsg *message) {
       VLM_ActivateCurDWindow(0);
       break;
     case WINMSG_CONTROL: controlEvent(data, *message); break;
-    case WINMSG_OPEN: updateData(data); break;
+    case WINMSG_OPEN:
+      newSize(data);
+      updateData(data);
+      break;
     case WINMSG_TICK: paletteTick(); break;
     case WINMSG_DRAWCONTROL:
       if (message->id == kRows) drawPalette(data);

@@ -36,6 +36,8 @@ class ColorPalette : public PaletteTest {
     VLM_OpenPalette(PALETTE_COLOR);
     ASSERT_NE(colorpaletteWindow(), nullptr);
     ASSERT_EQ(gd->palettes[PALETTE_COLOR].open, 1);
+    refresh_colorpalette();  // as the interface refresh does once the window is current
+    ASSERT_FALSE(colorpaletteRows().empty());
   }
 
   static void control(uint16_t id, uintptr_t data = 0, int32_t y = 0, uint16_t qualifiers = 0) {
@@ -65,6 +67,15 @@ class ColorPalette : public PaletteTest {
   static void click(const ColorPaletteRow &r) {
     control(kRows, kPress, r.y + 5);
     control(kRows, kRelease, r.y + 5);
+  }
+
+  // Return in the tint field.
+  static void pressReturn() {
+    WinMsg key{};
+    key.window = colorpaletteWindow();
+    key.type = WINMSG_SYSKEY;
+    key.data = kReturnKey;
+    color_event(&key);
   }
 
   static void setTint(const char *text) {
@@ -111,13 +122,7 @@ TEST_F(ColorPalette, ChoosingAStyleInFillModeSetsTheFillAndTurnsItOn) {
 TEST_F(ColorPalette, TheStrokeTintIsSentAsAPercentage) {
   control(kStrokeTab);
   setTint("50");
-  const std::string lines = recordedBy([&] {
-    WinMsg key{};
-    key.window = colorpaletteWindow();
-    key.type = WINMSG_SYSKEY;
-    key.data = kReturnKey;
-    color_event(&key);
-  });
+  const std::string lines = recordedBy(pressReturn);
   EXPECT_TRUE(inOrder(
       lines, {"SETCOLORTINT", "50%", "COLORNUMBER", "0", "STROKENUMBER", "0", "OBJECT", "STROKED", "ON", "OBJECT"}))
       << lines;
@@ -125,13 +130,7 @@ TEST_F(ColorPalette, TheStrokeTintIsSentAsAPercentage) {
   // The fill's tint, with a fraction.
   control(kFillTab);
   setTint("12.5");
-  const std::string fill = recordedBy([&] {
-    WinMsg key{};
-    key.window = colorpaletteWindow();
-    key.type = WINMSG_SYSKEY;
-    key.data = kReturnKey;
-    color_event(&key);
-  });
+  const std::string fill = recordedBy(pressReturn);
   EXPECT_TRUE(inOrder(fill, {"SETCOLORTINT", "12.5%", "COLORNUMBER", "0", "FILL", "OBJECT"})) << fill;
 }
 

@@ -43,6 +43,8 @@ class DocumentPalette : public PaletteTest {
     VLM_OpenPalette(PALETTE_DOCUMENT);
     ASSERT_NE(documentpaletteWindow(), nullptr);
     ASSERT_EQ(gd->palettes[PALETTE_DOCUMENT].open, 1);
+    refresh_documentpalette();  // as the interface refresh does once the window is current
+    ASSERT_EQ(documentpaletteRows().size(), 7u);
   }
 
   // A message of the drawing area, as the toolkit sends a press, a move
@@ -151,15 +153,14 @@ TEST_F(DocumentPalette, WhereAChapterIsDroppedChoosesBeforeIntoOrNothing) {
   refresh_documentpalette();
   // A chapter's icon: to the end of that chapter.
   const DocumentPaletteRow moved = row(": Two "), target = row(": One ");
+  const std::string movedpath = elementPath(element(moved)), targetpath = elementPath(element(target));
   const std::string into = recordedBy([&] { drag(textX(moved), upperY(moved), iconX(target), upperY(target)); });
-  EXPECT_TRUE(inOrder(
-      into, {"MOVECHAPTER", "CHAPTER", elementPath(element(moved)), "ATEND", "CHAPTER", elementPath(element(target))}))
-      << into;
+  EXPECT_TRUE(inOrder(into, {"MOVECHAPTER", "CHAPTER", movedpath, "ATEND", "CHAPTER", targetpath})) << into;
   refresh_documentpalette();
   // Its own row, and outside every row: nothing.
   const DocumentPaletteRow self = row(": Sub ");
   const std::string nothing = recordedBy([&] {
-    drag(textX(self), upperY(self), textX(self) + 20, lowerY(self));
+    drag(textX(self), upperY(self), textX(self) + 20, upperY(self) + 1);
     drag(textX(self), upperY(self), textX(self), 1000);
   });
   EXPECT_EQ(nothing.find("CHAPTER"), std::string::npos) << nothing;
@@ -192,10 +193,9 @@ TEST_F(DocumentPalette, TheDocumentAndItsFirstMasterPageAreSelectedButNeverDragg
 
 TEST_F(DocumentPalette, AMasterPageDroppedOnARowMovesToThatRowsElement) {
   const DocumentPaletteRow alpha = row(" alpha "), sub = row(": Sub ");
+  const std::string master = masterPath(static_cast<MasterPage *>(alpha.node)), to = elementPath(element(sub));
   const std::string lines = recordedBy([&] { drag(textX(alpha), upperY(alpha), textX(sub), lowerY(sub)); });
-  EXPECT_TRUE(inOrder(lines, {"MOVEMASTERPAGE", "MASTERPAGE", masterPath(static_cast<MasterPage *>(alpha.node)), "TO",
-                              "CHAPTER", elementPath(element(sub))}))
-      << lines;
+  EXPECT_TRUE(inOrder(lines, {"MOVEMASTERPAGE", "MASTERPAGE", master, "TO", "CHAPTER", to})) << lines;
 }
 
 TEST_F(DocumentPalette, ADoubleClickShowsTheFirstPageOfAChapterOrAMasterPage) {
