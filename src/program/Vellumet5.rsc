@@ -30,11 +30,16 @@ STRINGITEM #75 :Choose the Folder for Scripts
 STRINGITEM #84 :Open Document
 STRINGITEM #89 :Save Document
 STRINGITEM #90 :Save as Template
+STRINGITEM #95 :Export Script
+STRINGITEM #97 :Load Scripts
+STRINGITEM #98 :Append Scripts
+STRINGITEM #99 :Save Scripts
 STRINGITEM #100 :Run a Script
 STRINGITEM #113 :No Style
 STRINGITEM #114 :None
 STRINGITEM #116 :American
 STRINGITEM #129 :Cancel
+STRINGITEM #132 :Load
 STRINGITEM #133 :Save
 STRINGITEM #134 :Open
 STRINGITEM #135 :Choose the name and folder of the PDF file.
@@ -1323,6 +1328,68 @@ VBOX
    LISTITEM #6 :'Master page...'
   ENDLIST
  END
+END
+
+; The style palette: 11 to 13 paragraph, character or object styles, 15
+; all styles or those in use, 20 the styles, 50 the styles menu.
+REQUESTER #1101 L:Styles SIZE :'The styles of the current document.'
+VBOX
+ HBOX
+  TOGGLE #11 L:Paragraph
+  TOGGLE #12 L:Character
+  TOGGLE #13 L:Object
+  BUTTON #15 L:'In use'
+ END
+ LISTVIEW #20 W#20 H#10 L:Styles
+ POPUP #50 L:Styles
+ LIST
+  LISTITEM #0 :New
+  LISTITEM #1 :'New from selection'
+  LISTITEM #2 :Edit
+  LISTITEM #3 :Delete
+  LISTITEM #4 :'-'
+  LISTITEM #5 :Append
+  LISTITEM #6 :'-'
+  LISTITEM #7 :Save
+  LISTITEM #8 :'Save as'
+ ENDLIST
+END
+
+; The colour palette: 10 the colour styles, 15 all styles or those in use,
+; 21 to 23 fill, stroke or both, 24 and 25 the first or second colour, 32
+; the tint, 50 the colours menu.
+REQUESTER #1115 L:Colours SIZE :'The colour styles of the current document.'
+VBOX
+ HBOX
+  TOGGLE #21 L:Fill
+  TOGGLE #22 L:Stroke
+  TOGGLE #23 L:Both
+ END
+ HBOX
+  TOGGLE #24 L:'Colour 1'
+  TOGGLE #25 L:'Colour 2'
+  STRING #32 CHARS#8 W#6 L:Tint
+  BUTTON #15 L:'In use'
+ END
+ DRAWING #10 W#200 H#150 VSCROLL
+ POPUP #50 L:Colours
+ LIST
+  LISTITEM #0 :New
+  LISTITEM #1 :Edit
+  LISTITEM #2 :Delete
+  LISTITEM #3 :'-'
+  LISTITEM #4 :Append
+  LISTITEM #5 :'-'
+  LISTITEM #6 :Save
+  LISTITEM #7 :'Save as'
+ ENDLIST
+END
+
+; The document palette: 10 the document's master pages and chapters, under
+; the new-chapter, new-master-page and delete icons.
+REQUESTER #1023 L:Document SIZE :'The master pages and chapters of the current document.'
+VBOX
+ DRAWING #10 W#200 H#220 VSCROLL
 END
 
 ; The tools' hints, by the tool table of the tool bar.
@@ -3030,3 +3097,241 @@ ICONPART 1 14 17
 3FF0
 3FF0
 3FF0
+
+; The document palette's rows: a chapter (also its header's new-chapter
+; icon), a master page, a master page of both sides, the document.
+ICON #366
+ICONMASK 14 17
+3FF8
+7FF8
+FFF8
+FFF8
+FFF8
+FFF8
+FFF8
+FFF8
+FFF8
+FFF8
+FFF8
+FFF8
+FFF8
+FFF8
+FFF8
+FFF0
+FFE0
+ICONPART 1 14 17
+3FF8
+4008
+8018
+FFE8
+8028
+8028
+9F28
+8028
+9F28
+8028
+9F28
+8028
+8028
+8028
+8028
+8030
+FFE0
+ICON #367
+ICONMASK 14 17
+0000
+FFC0
+FFC0
+FFC0
+FFC0
+FFC0
+FFC0
+FFC0
+FFC0
+FFC0
+FFC0
+FFC0
+FFC0
+FFC0
+FFC0
+FFC0
+0000
+ICONPART 1 14 17
+0000
+FFC0
+8040
+AAC0
+8040
+BF40
+8040
+BF40
+8040
+BF40
+8040
+BF40
+8040
+8040
+8040
+FFC0
+0000
+ICON #368
+ICONMASK 14 17
+0000
+FFF8
+FFF8
+FFF8
+FFF8
+FFF8
+FFF8
+FFF8
+FFF8
+FFF8
+FFF8
+FFF8
+FFF8
+FFF8
+FFF8
+FFF8
+0000
+ICONPART 1 14 17
+0000
+FDF8
+8508
+ADA8
+8508
+B568
+8508
+B568
+8508
+B568
+8508
+B568
+8508
+8508
+8508
+FDF8
+0000
+ICON #370
+ICONMASK 14 17
+FF80
+FFC0
+FFE0
+FFF0
+FFF8
+FFF8
+FFF8
+FFF8
+FFF8
+FFF8
+FFF8
+FFF8
+FFF8
+FFF8
+FFF8
+FFF8
+FFF8
+ICONPART 1 14 17
+FF80
+80C0
+80A0
+8090
+80F8
+8008
+9FC8
+8008
+9FC8
+8008
+9FC8
+8008
+9FC8
+8008
+8008
+8008
+FFF8
+
+; The colour palette: a locked colour style, all styles listed, only the
+; styles in use listed, a style for drawings.
+ICON #549
+ICONMASK 10 9
+3C00
+7E00
+7E00
+FF00
+FF00
+FF00
+FF00
+FF00
+FF00
+ICONPART 1 10 9
+3C00
+4200
+4200
+FF00
+FF00
+E700
+E700
+FF00
+FF00
+ICON #550
+ICONMASK 10 9
+FFC0
+FFC0
+FFC0
+FFC0
+FFC0
+FFC0
+FFC0
+FFC0
+FFC0
+ICONPART 1 10 9
+FFC0
+8040
+B640
+8040
+B640
+8040
+B640
+8040
+FFC0
+ICON #551
+ICONMASK 10 9
+FFC0
+FFC0
+FFC0
+FFC0
+FFC0
+FFC0
+FFC0
+FFC0
+FFC0
+ICONPART 1 10 9
+FFC0
+8040
+BF40
+8040
+8040
+8040
+8040
+8040
+FFC0
+ICON #326
+ICONMASK 10 9
+00C0
+0180
+0300
+0600
+0C00
+1800
+3000
+6000
+C000
+ICONPART 1 10 9
+00C0
+0180
+0300
+0600
+0C00
+1800
+3000
+6000
+C000

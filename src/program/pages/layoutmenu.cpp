@@ -7,6 +7,14 @@ void editpage(LayoutElement *, int32_t) {}
 // STAND-IN: Views, navigation and layout dialogs
 void editmasterpage(MasterPage *) {}
 // STAND-IN: Views, navigation and layout dialogs
+void editdocument(Document *) {}
+// STAND-IN: Views, navigation and layout dialogs
+void editchapter(Chapter *) {}
+// STAND-IN: Views, navigation and layout dialogs
+void newchapter(LayoutElement *, int32_t) {}
+// STAND-IN: Views, navigation and layout dialogs
+void newmasterpage(LayoutElement *) {}
+// STAND-IN: Views, navigation and layout dialogs
 void Redit_masterpage(void) {}
 // STAND-IN: Views, navigation and layout dialogs
 void Redit_document(void) {}

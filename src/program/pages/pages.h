@@ -19,6 +19,7 @@
 #include "common/common.h"
 
 struct Document;
+struct Chapter;
 struct LayoutElement;
 struct Object;
 struct Spread;
@@ -502,6 +503,13 @@ void Rnew_document(void);
  * and the Master Page dialog of a master page (nothing for none). */
 void editpage(struct LayoutElement *element, int32_t number);
 void editmasterpage(struct MasterPage *masterpage);
+/* The document palette's dialogs: the Document and Chapter dialogs, a new
+ * chapter made a child of the element at the number given, and a new
+ * master page of the element. */
+void editdocument(struct Document *document);
+void editchapter(struct Chapter *chapter);
+void newchapter(struct LayoutElement *parent, int32_t number);
+void newmasterpage(struct LayoutElement *element);
 }  // extern "C"
 
 #endif

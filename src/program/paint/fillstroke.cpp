@@ -11,6 +11,7 @@
 #include "objects/objects.h"
 #include "paint/paint.h"
 #include "shell/hostentry.h"
+#include "windows/windows.h"
 
 using namespace talvenor::vlm;
 
@@ -295,6 +296,37 @@ bool strokePens(TVD_Output *output, const FillStrokeEdit &record) {
 }
 
 }  // namespace
+
+FillStrokeEdit *VLM_GetFillStrokeEdit(void) {
+  if (!CurDWindow || !CurDWindow->document) return nullptr;
+  OBEntry *cursor = nullptr;
+  Object *object = VLM_FirstObject(CurDWindow->document->selection, &cursor);
+  if (!object) return nullptr;
+  Record record(static_cast<FillStrokeEdit *>(TV_MAlloc(vlmApp, sizeof(FillStrokeEdit))));
+  if (!record) return nullptr;
+  VLM_DefaultFillStrokeEdit(record.get());
+  // Each painted state: 0 off, 1 on, 2 differs among the objects.
+  int filled = -1, stroked = -1;
+  const auto fold = [](int &state, bool on) { state = state < 0 ? on : (state == static_cast<int>(on) ? state : 2); };
+  bool first = true;
+  for (; object; object = VLM_NextObject(&cursor)) {
+    fold(filled, (object->flags & OBFLAG_FILLED) != 0);
+    fold(stroked, (object->flags & OBFLAG_STROKED) != 0);
+    if (!object->fsd) continue;
+    uint32_t length = 0;
+    const uint8_t *stream = fsdStream(object->fsd, &length);
+    VLM_ParseFillStrokeEdit(VLM_ParentLE(object), nullptr, nullptr, record.get(), nullptr, &record->fill,
+                            &record->fill.colors[0], stream, length);
+    if (first) record->mixedflags = 0;  // only differences among the objects are mixed
+    first = false;
+  }
+  record->contentflags |= FSEDIT_FILLED | FSEDIT_STROKED;
+  record->filled = filled != 0;
+  record->stroked = stroked != 0;
+  record->mixedflags = (record->mixedflags & ~(FSEDIT_FILLED | FSEDIT_STROKED)) | (filled == 2 ? FSEDIT_FILLED : 0u) |
+                       (stroked == 2 ? FSEDIT_STROKED : 0u);
+  return record.release();
+}
 
 int32_t VLM_AllocPensFS(TVD_Output *output, Object *object) {
   if (!output || !object) return 0;

@@ -220,6 +220,12 @@ struct MaskEdit {
 
 /* Defaults of the records. */
 void VLM_DefaultFillStrokeEdit(struct FillStrokeEdit *record);
+/* The paint of the current window's selected objects as one new record
+ * (freed with TV_MFree): filled and stroked from the objects' flags, bit
+ * FSEDIT_FILLED or FSEDIT_STROKED of the mixed word set when the objects
+ * differ in them, every other mixed bit from differences after the first
+ * object; NULL without a window, a selection or memory. */
+struct FillStrokeEdit *VLM_GetFillStrokeEdit(void);
 void VLM_DefaultFillEdit(struct FillEdit *fill);
 void VLM_DefaultStrokeEdit(struct StrokeEdit *stroke);
 void VLM_DefaultScreenEdit(struct FillStrokeEdit *record);
@@ -291,6 +297,19 @@ int32_t get_linefill(struct WindowHandle *window, struct LayoutElement *element,
                      int32_t mode, void *apply, struct UndoCapture **capture);
 int32_t Rsetfsfill(struct FillStrokeEdit *record, int32_t count, char **words);
 int32_t Rsetfsstroke(struct FillStrokeEdit *record, int32_t count, char **words);
+/* The colour-style dialogs and files (1 when the user confirmed and the
+ * commands were issued), the colour dialog of an unnamed colour (1 when
+ * confirmed, the record edited), and SETCOLOR issued for a colour with the
+ * words given. */
+int32_t new_colorstyle(struct WindowHandle *window, struct LayoutElement *element, struct StyleTag *model,
+                       void *reserved);
+int32_t edit_colorstyle(struct WindowHandle *window, struct StyleTag *style, void *reserved);
+int32_t delete_colorstyle(struct WindowHandle *window, struct StyleTag *style);
+int32_t append_colorstyle(struct WindowHandle *window);
+int32_t save_colorstyle(void);
+int32_t saveas_colorstyle(struct WindowHandle *window);
+int32_t edit_color(struct WindowHandle *window, struct LayoutElement *element, struct ColorEdit *color);
+int32_t Rsetcolor(struct ColorEdit *color, int32_t count, char **words);
 
 /* The parts of an edit record: a colour definition and blend, a mask's
  * payload, one mask level; the builders of each part. */

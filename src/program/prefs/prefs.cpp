@@ -917,8 +917,10 @@ bool Ppalette(const Words &words) {
   if (which != PALETTE_EDIT) placed |= pairAfter(words, "SIZE", palette.width, palette.height, small);
   placed |= switched(words.after("COLLAPSED"), palette.collapsed, static_cast<uint16_t>(1));
   const bool wasopen = palette.open != 0;
-  if (showHide(words, static_cast<uint16_t>(which), wasopen) && !wasopen) return true;
-  if (placed && palette.open) VLM_PositionPalette(static_cast<uint16_t>(which));
+  // The window goes where the line says first: closing it keeps the place
+  // the window has, which would otherwise undo the line's.
+  if (placed && wasopen) VLM_PositionPalette(static_cast<uint16_t>(which));
+  showHide(words, static_cast<uint16_t>(which), wasopen);
   return true;
 }
 

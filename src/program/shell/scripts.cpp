@@ -581,3 +581,46 @@ int32_t edit_script(ScriptRecord *script) {
   RefreshFlags |= REFRESH_SCRIPTMENU | REFRESH_SCRIPTPALETTE;
   return 1;
 }
+
+int32_t new_script(void) {
+  ScriptRecord *script = talvenor::vlm::newScript("");
+  if (!script) return 0;
+  if (!edit_script(script)) {
+    freeScript(script);
+    return 0;
+  }
+  TV_AddNodeTail(gd->scripts, script);
+  RefreshFlags |= REFRESH_SCRIPTMENU | REFRESH_SCRIPTPALETTE;
+  return 1;
+}
+
+void delete_script(ScriptRecord *script) {
+  if (!script) return;
+  TV_RemoveNode(script);
+  freeScript(script);
+  RefreshFlags |= REFRESH_SCRIPTMENU | REFRESH_SCRIPTPALETTE;
+}
+
+int32_t export_script(ScriptRecord *script) {
+  if (!script) return 0;
+  constexpr uint16_t kStrings = 101, kExportTitle = 95;
+  char path[TV_PATHSIZE] = {}, folder[TV_PATHSIZE] = {}, file[TV_PATHSIZE] = {};
+  TV_strncpy(folder, gd->scriptpath, sizeof folder - 1);
+  TV_strncpy(file, nativeScriptName(*script).c_str(), sizeof file - 1);
+  const char *title = TV_GetString(vlmApp, kStrings, kExportTitle);
+  const TagItem tags[] = {{FILEREQ_Title, reinterpret_cast<uintptr_t>(title ? title : "")},
+                          {FILEREQ_Drawer, reinterpret_cast<uintptr_t>(folder)},
+                          {FILEREQ_DrawerSize, sizeof folder},
+                          {FILEREQ_File, reinterpret_cast<uintptr_t>(file)},
+                          {FILEREQ_FileSize, sizeof file},
+                          {FILEREQ_OKText, reinterpret_cast<uintptr_t>(talvenor::vlm::programText(STR_SAVEBUTTON))},
+                          {FILEREQ_CancelText, reinterpret_cast<uintptr_t>(talvenor::vlm::programText(STR_FILECANCEL))},
+                          {FILEREQ_Extension, reinterpret_cast<uintptr_t>("py")},
+                          {TAG_END, 0}};
+  if (!TV_FileRequesterA(vlmApp, FILEREQ_SAVE, path, sizeof path, tags)) return 0;
+  List *macro = TV_CreateMacro(vlmApp, bodyText(*script).c_str());
+  if (!macro) return 0;
+  const int32_t saved = TV_SaveMacro(vlmApp, macro, path);
+  TV_FreeMacro(macro);
+  return saved ? 1 : 0;
+}

@@ -113,6 +113,12 @@ int32_t Sstop_recording(int32_t count, char **words);
 int32_t mergemacrofunc(struct List *kept, struct List *next);
 int32_t execute_arexx(int32_t count, char **words);
 int32_t edit_script(struct ScriptRecord *script);
+/* A new empty script edited and, on OK, listed (1); a listed script
+ * unlinked and freed; a script's body saved through a save dialog as an
+ * outside script (1 when saved). */
+int32_t new_script(void);
+void delete_script(struct ScriptRecord *script);
+int32_t export_script(struct ScriptRecord *script);
 
 /* The About box (Rabout_vellumet) and the start-up box, both requester
  * REQ_STARTUP: the state about_init attaches as the requester's user data

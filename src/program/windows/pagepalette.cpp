@@ -61,10 +61,9 @@ enum ControlEvent : uintptr_t {
   kDoubleClick = 20
 };
 
-struct Rect {
-  int16_t left = 0, top = 0, right = -1, bottom = -1;
-  bool holds(int32_t x, int32_t y) const { return x >= left && x <= right && y >= top && y <= bottom; }
-};
+using Rect = PaletteRect;
+using Outline = PaletteOutline;
+using Overlay = PaletteOverlay;
 
 // One block: a page or a spread shown as cells side by side or stacked.
 struct Block {
@@ -72,95 +71,6 @@ struct Block {
   int16_t width, height, x, y, right, bottom;
   int16_t arrangement;  // 0 single page, 1 side by side, 2 stacked
 };
-
-struct Outline {
-  int16_t dx, dy, width, height;
-};
-
-// What the page and document palettes share: header boxes, the bands a
-// drag scrolls beyond, scrolling and the drag feedback.
-Rect boxIn(const Rect &control, int32_t left, int32_t top, int32_t right, int32_t bottom) {
-  return {static_cast<int16_t>(control.left + left), static_cast<int16_t>(control.top + top),
-          static_cast<int16_t>(control.left + right), static_cast<int16_t>(control.top + bottom)};
-}
-
-// A quarter inch of the screen below the list's top and above its bottom.
-void scrollBands(int16_t top, int16_t bottom, int16_t &bandtop, int16_t &bandbottom) {
-  const auto quarter = [](uint32_t tag) { return static_cast<int32_t>(TV_GetAppAttr(vlmApp, tag)) / 4; };
-  bandtop = static_cast<int16_t>(top + quarter(APPATTR_ResolutionX));
-  bandbottom = static_cast<int16_t>(bottom - quarter(APPATTR_ResolutionY));
-}
-
-int16_t autoScrollStep(int16_t y, int16_t bandtop, int16_t bandbottom, bool lit) {
-  uintptr_t step = 0;
-  if (y < bandtop && !lit)
-    step = kArrowUp;
-  else if (y > bandbottom)
-    step = kArrowDown;
-  return static_cast<int16_t>(step);
-}
-
-// A drag starts past 2 pixels across or 3 down from the press.
-bool pastDragSlop(int32_t dx, int32_t dy) { return std::abs(dx) > 2 || std::abs(dy) >= 3; }
-
-// The first content row shown after a scroll of `kind`; false when it
-// stays.
-bool scrolled(WindowHandle *window, uint16_t control, uintptr_t kind, int16_t &scroll, int16_t visible, int16_t total) {
-  const int32_t room = std::max(0, total - visible);
-  int32_t to = scroll;
-  switch (kind) {
-    case kPageUp: to -= visible; break;
-    case kArrowUp: to -= kScrollStep; break;
-    case kPageDown: to += visible; break;
-    case kArrowDown: to += kScrollStep; break;
-    case kThumb: to = static_cast<int32_t>(TV_GetReqObjAttr(window, control, CTRLATTR_ScrollPos)); break;
-    default: return false;
-  }
-  to = std::clamp(to, 0, room);
-  if (to == scroll) return false;
-  scroll = static_cast<int16_t>(to);
-  TV_SetReqObjAttr(window, control, CTRLATTR_ScrollPos, static_cast<uintptr_t>(to), TAG_END);
-  return true;
-}
-
-void setScrollValues(WindowHandle *window, uint16_t control, int16_t scroll, int16_t visible, int16_t total) {
-  TV_SetReqObjAttr(window, control, CTRLATTR_Total, static_cast<uintptr_t>(std::max<int16_t>(total, 0)),
-                   CTRLATTR_ViewSize, static_cast<uintptr_t>(std::max<int16_t>(visible, 0)), CTRLATTR_ScrollPos,
-                   static_cast<uintptr_t>(scroll), TAG_END);
-}
-
-// The marker (filled), the outlines at the pointer and a rectangle
-// (dotted), inverted over what is drawn; the marker and the rectangle are
-// in content coordinates, moved by (dx, dy).
-struct Overlay {
-  const Rect *marker = nullptr;
-  const std::vector<Outline> *outlines = nullptr;
-  int16_t pointerx = 0, pointery = 0;
-  const Rect *box = nullptr;
-};
-
-void drawOverlay(DrawHandle *draw, int16_t dx, int16_t dy, const Overlay &overlay) {
-  const auto moved = [&](const Rect &r) {
-    return Rect{static_cast<int16_t>(r.left + dx), static_cast<int16_t>(r.top + dy), static_cast<int16_t>(r.right + dx),
-                static_cast<int16_t>(r.bottom + dy)};
-  };
-  TV_SetDrawMode(draw, DRAWMODE_INVERT);
-  if (overlay.marker) {
-    const Rect m = moved(*overlay.marker);
-    TV_DrawFilledBoxXY(draw, m.left, m.top, m.right, m.bottom);
-  }
-  TV_SetLineStyle(draw, 0x5555);
-  if (overlay.outlines)
-    for (const Outline &o : *overlay.outlines)
-      TV_DrawBoxWH(draw, static_cast<int16_t>(overlay.pointerx + o.dx), static_cast<int16_t>(overlay.pointery + o.dy),
-                   static_cast<uint16_t>(o.width), static_cast<uint16_t>(o.height));
-  if (overlay.box) {
-    const Rect b = moved(*overlay.box);
-    TV_DrawBoxXY(draw, b.left, b.top, b.right, b.bottom);
-  }
-  TV_SetLineStyle(draw, 0xFFFF);
-  TV_SetDrawMode(draw, DRAWMODE_NORMAL);
-}
 
 struct PagePaletteData {
   std::vector<Block> blocks;

@@ -436,6 +436,7 @@ void refreshTextAttributes() {
   refresh_characterstyles();
   refresh_languagelist();
   if (!(RefreshFlags & REFRESH_EDITPALETTE)) newta_editpalette();
+  if (!(RefreshFlags & 0x80u)) newta_tagpalette(1);
   if (!(RefreshFlags & 0x40u)) newta_colorpalette();
 }
 
@@ -443,6 +444,7 @@ void refreshFillStroke() {
   RefreshFlags &= ~0x40000u;
   refresh_objectstyles();
   if (!(RefreshFlags & 0x40u)) newobj_colorpalette();
+  if (!(RefreshFlags & 0x80u)) newobj_tagpalette(1);
 }
 
 void refreshTagsInUse() {

@@ -1,4 +1,9 @@
 
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 #include "common/global.h"
 #include "shell/shell.h"
 #include "windows/windows.h"
@@ -43,11 +48,23 @@ const PaletteFuncs kScriptFuncs = {open_scriptpalette, position_scriptpalette, c
 const PaletteFuncs kPageFuncs = {open_pagepalette, position_pagepalette, close_pagepalette,
                                  hide_pagepalette, reveal_pagepalette,   pagepaletteWindow};
 
+const PaletteFuncs kDocumentFuncs = {open_documentpalette, position_documentpalette, close_documentpalette,
+                                     hide_documentpalette, reveal_documentpalette,   documentpaletteWindow};
+
+const PaletteFuncs kColorFuncs = {open_colorpalette, position_colorpalette, close_colorpalette,
+                                  hide_colorpalette, reveal_colorpalette,   colorpaletteWindow};
+
+const PaletteFuncs kStyleFuncs = {open_tagpalette, position_tagpalette, close_tagpalette,
+                                  hide_tagpalette, reveal_tagpalette,   tagpaletteWindow};
+
 const PaletteFuncs *funcsOf(uint16_t palette) {
   if (palette == kToolbox) return &kToolboxFuncs;
   if (palette == PALETTE_EDIT) return &kEditFuncs;
   if (palette == PALETTE_SCRIPT) return &kScriptFuncs;
   if (palette == PALETTE_PAGE) return &kPageFuncs;
+  if (palette == PALETTE_DOCUMENT) return &kDocumentFuncs;
+  if (palette == PALETTE_COLOR) return &kColorFuncs;
+  if (palette == PALETTE_STYLE) return &kStyleFuncs;
   return nullptr;
 }
 
@@ -112,17 +129,20 @@ void VLM_RevealPalette(uint16_t palette) {
 void palettesOffScreen() {
   getoffscreen_maintoolbox();
   getoffscreen_editpalette();
+  getoffscreen_colorpalette();
 }
 
 void palettesOnScreen() {
   getonscreen_maintoolbox();
   getonscreen_editpalette();
+  getonscreen_colorpalette();
 }
 
 // At the end of a run the windows go, and the preferences written after
 // still say which palettes were shown and where.
 void VLM_FreePalettes(void) {
   close_navigator();
+  freeLanguageList();
   for (uint16_t palette = 0; palette <= kToolbox; ++palette) {
     const PaletteFuncs *funcs = funcsOf(palette);
     if (!funcs || !funcs->window()) continue;
@@ -184,23 +204,92 @@ int32_t talvenor::vlm::windows::issueCommand(const std::vector<std::string> &wor
   return TV_ExecuteCmd(cmd);
 }
 
-// STAND-IN: Palettes
-void refresh_paragraphstyles() {}
-// STAND-IN: Palettes
-void refresh_characterstyles() {}
-// STAND-IN: Palettes
-void refresh_languagelist() {}
-// STAND-IN: Palettes
-void newta_colorpalette() {}
-// STAND-IN: Palettes
-void refresh_objectstyles() {}
-// STAND-IN: Palettes
-void newobj_colorpalette() {}
-// STAND-IN: Palettes
-void refresh_tagpalette() {}
-// STAND-IN: Palettes
-void refresh_colorpalette() {}
+// ------------------------------------------------------------ drawing areas
+
+// What the page, document and colour palettes share in their drawing
+// areas: header boxes, the bands a drag scrolls beyond, scrolling and the
+// drag feedback. The area's scroll events: page and arrow steps and the
+// thumb.
+namespace {
+constexpr uintptr_t kPageUp = 5, kPageDown = 6, kArrowUp = 9, kArrowDown = 10, kThumb = 13;
+constexpr int16_t kScrollStep = 16;
+}  // namespace
+
+PaletteRect talvenor::vlm::windows::boxIn(const PaletteRect &control, int32_t left, int32_t top, int32_t right,
+                                          int32_t bottom) {
+  return {static_cast<int16_t>(control.left + left), static_cast<int16_t>(control.top + top),
+          static_cast<int16_t>(control.left + right), static_cast<int16_t>(control.top + bottom)};
+}
+
+// A quarter inch of the screen below the list's top and above its bottom.
+void talvenor::vlm::windows::scrollBands(int16_t top, int16_t bottom, int16_t &bandtop, int16_t &bandbottom) {
+  const auto quarter = [](uint32_t tag) { return static_cast<int32_t>(TV_GetAppAttr(vlmApp, tag)) / 4; };
+  bandtop = static_cast<int16_t>(top + quarter(APPATTR_ResolutionX));
+  bandbottom = static_cast<int16_t>(bottom - quarter(APPATTR_ResolutionY));
+}
+
+int16_t talvenor::vlm::windows::autoScrollStep(int16_t y, int16_t bandtop, int16_t bandbottom, bool lit) {
+  uintptr_t step = 0;
+  if (y < bandtop && !lit)
+    step = kArrowUp;
+  else if (y > bandbottom)
+    step = kArrowDown;
+  return static_cast<int16_t>(step);
+}
+
+// A drag starts past 2 pixels across or 3 down from the press.
+bool talvenor::vlm::windows::pastDragSlop(int32_t dx, int32_t dy) { return std::abs(dx) > 2 || std::abs(dy) >= 3; }
+
+// The first content row shown after a scroll of `kind`; false when it
+// stays.
+bool talvenor::vlm::windows::scrolled(WindowHandle *window, uint16_t control, uintptr_t kind, int16_t &scroll,
+                                      int16_t visible, int16_t total) {
+  const int32_t room = std::max(0, total - visible);
+  int32_t to = scroll;
+  switch (kind) {
+    case kPageUp: to -= visible; break;
+    case kArrowUp: to -= kScrollStep; break;
+    case kPageDown: to += visible; break;
+    case kArrowDown: to += kScrollStep; break;
+    case kThumb: to = static_cast<int32_t>(TV_GetReqObjAttr(window, control, CTRLATTR_ScrollPos)); break;
+    default: return false;
+  }
+  to = std::clamp(to, 0, room);
+  if (to == scroll) return false;
+  scroll = static_cast<int16_t>(to);
+  TV_SetReqObjAttr(window, control, CTRLATTR_ScrollPos, static_cast<uintptr_t>(to), TAG_END);
+  return true;
+}
+
+void talvenor::vlm::windows::setScrollValues(WindowHandle *window, uint16_t control, int16_t scroll, int16_t visible,
+                                             int16_t total) {
+  TV_SetReqObjAttr(window, control, CTRLATTR_Total, static_cast<uintptr_t>(std::max<int16_t>(total, 0)),
+                   CTRLATTR_ViewSize, static_cast<uintptr_t>(std::max<int16_t>(visible, 0)), CTRLATTR_ScrollPos,
+                   static_cast<uintptr_t>(scroll), TAG_END);
+}
+
+void talvenor::vlm::windows::drawOverlay(DrawHandle *draw, int16_t dx, int16_t dy, const PaletteOverlay &overlay) {
+  const auto moved = [&](const PaletteRect &r) {
+    return PaletteRect{static_cast<int16_t>(r.left + dx), static_cast<int16_t>(r.top + dy),
+                       static_cast<int16_t>(r.right + dx), static_cast<int16_t>(r.bottom + dy)};
+  };
+  TV_SetDrawMode(draw, DRAWMODE_INVERT);
+  if (overlay.marker) {
+    const PaletteRect m = moved(*overlay.marker);
+    TV_DrawFilledBoxXY(draw, m.left, m.top, m.right, m.bottom);
+  }
+  TV_SetLineStyle(draw, 0x5555);
+  if (overlay.outlines)
+    for (const PaletteOutline &o : *overlay.outlines)
+      TV_DrawBoxWH(draw, static_cast<int16_t>(overlay.pointerx + o.dx), static_cast<int16_t>(overlay.pointery + o.dy),
+                   static_cast<uint16_t>(o.width), static_cast<uint16_t>(o.height));
+  if (overlay.box) {
+    const PaletteRect b = moved(*overlay.box);
+    TV_DrawBoxXY(draw, b.left, b.top, b.right, b.bottom);
+  }
+  TV_SetLineStyle(draw, 0xFFFF);
+  TV_SetDrawMode(draw, DRAWMODE_NORMAL);
+}
+
 // STAND-IN: Palettes
 void refresh_layerpalette() {}
-// STAND-IN: Palettes
-void refresh_documentpalette() {}

@@ -15,6 +15,8 @@ namespace {
 
 constexpr uint16_t kPalette = 1125, kList = 1, kPlay = 2, kRecord = 3, kStop = 4, kMenu = 50;
 constexpr uint16_t kScriptsName = 41, kFolderStrings = 152;
+constexpr uint16_t kStrings = 101, kLoadTitle = 97, kAppendTitle = 98, kSaveTitle = 99, kCancelText = 129;
+constexpr uint16_t kLoadText = 132, kSaveText = 133, kAppendText = 134;
 
 struct ScriptPaletteData {
   List *list = nullptr;  // a node per stored script, its user data the script
@@ -127,14 +129,52 @@ void saveToDefaultFile() {
   }
 }
 
+// A scripts file chosen in the scripts folder: to open (load, append) or
+// to save; false when the dialog was cancelled.
+bool chooseScriptsFile(int32_t mode, uint16_t title, uint16_t confirm, char *path, int32_t size) {
+  char folder[TV_PATHSIZE] = {};
+  TV_strncpy(folder, gd->scriptpath, sizeof folder - 1);
+  const auto text = [](uint16_t id) {
+    const char *found = TV_GetString(vlmApp, kStrings, id);
+    return reinterpret_cast<uintptr_t>(found ? found : "");
+  };
+  static const char kFilter[] = "Scripts File (*.scr)\0*.scr\0";
+  const TagItem tags[] = {{FILEREQ_Title, text(title)},
+                          {FILEREQ_Drawer, reinterpret_cast<uintptr_t>(folder)},
+                          {FILEREQ_DrawerSize, sizeof folder},
+                          {FILEREQ_OKText, text(confirm)},
+                          {FILEREQ_CancelText, text(kCancelText)},
+                          {FILEREQ_FilterLabel, reinterpret_cast<uintptr_t>(kFilter)},
+                          {FILEREQ_Extension, reinterpret_cast<uintptr_t>("SCR")},
+                          {TAG_END, 0}};
+  return TV_FileRequesterA(vlmApp, mode, path, size, tags) != nullptr;
+}
+
 void menuEntry(uintptr_t entry) {
   ScriptRecord *script = currentScript();
+  char path[TV_PATHSIZE] = {};
   switch (entry) {
+    case 0: new_script(); break;
     case 1:
       if (script) edit_script(script);
       break;
+    case 2:
+      if (script) delete_script(script);
+      break;
+    case 4:
+      if (chooseScriptsFile(FILEREQ_OPEN, kLoadTitle, kLoadText, path, sizeof path)) load_scripts(path);
+      break;
+    case 5:
+      if (chooseScriptsFile(FILEREQ_OPEN, kAppendTitle, kAppendText, path, sizeof path)) merge_scripts(path);
+      break;
     case 7: saveToDefaultFile(); break;
-    default: break;  // new, delete, load, append, save as and export come with the script dialogs
+    case 8:
+      if (chooseScriptsFile(FILEREQ_SAVE, kSaveTitle, kSaveText, path, sizeof path)) save_scripts(path);
+      break;
+    case 9:
+      if (script) export_script(script);
+      break;
+    default: break;
   }
 }
 

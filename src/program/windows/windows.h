@@ -21,6 +21,8 @@ struct Document;
 struct LayoutElement;
 struct MasterPage;
 struct Object;
+struct FillStrokeEdit;
+struct TextAttributes;
 
 extern "C" {
 
@@ -544,6 +546,41 @@ void close_pagepalette(void);
 void hide_pagepalette(void);
 void reveal_pagepalette(void);
 int32_t pagepalette_event(struct WinMsg *message);
+/* The document palette: the current document's master pages and chapters
+ * as an indented list; drags and double-clicks issue command lines. */
+void open_documentpalette(int16_t collapsed, int16_t left, int16_t top, int16_t width, int16_t height);
+void position_documentpalette(int16_t collapsed, int16_t left, int16_t top, int16_t width, int16_t height);
+void close_documentpalette(void);
+void hide_documentpalette(void);
+void reveal_documentpalette(void);
+int32_t docpalette_event(struct WinMsg *message);
+/* The colour palette: the colour styles of the current window's element,
+ * applied to the fill, stroke or both of the selected objects or text. */
+void open_colorpalette(int16_t collapsed, int16_t left, int16_t top, int16_t width, int16_t height);
+void position_colorpalette(int16_t collapsed, int16_t left, int16_t top, int16_t width, int16_t height);
+void close_colorpalette(void);
+void hide_colorpalette(void);
+void reveal_colorpalette(void);
+void getoffscreen_colorpalette(void);
+void getonscreen_colorpalette(void);
+int32_t color_event(struct WinMsg *message);
+/* The style palette: the paragraph, character or object styles of the
+ * current window's element, applied, made and edited from it; and the
+ * program's style lists the palettes and menus share. The newta_ and
+ * newobj_ functions mark the current entries for text attributes or a fill
+ * and stroke record (none: no current entry). */
+void open_tagpalette(int16_t collapsed, int16_t left, int16_t top, int16_t width, int16_t height);
+void position_tagpalette(int16_t collapsed, int16_t left, int16_t top, int16_t width, int16_t height);
+void close_tagpalette(void);
+void hide_tagpalette(void);
+void reveal_tagpalette(void);
+int32_t tag_event(struct WinMsg *message);
+void newta_tagpalette(int32_t attributes);
+void newobj_tagpalette(int32_t fillstroke);
+void newta_paragraphstyles(const struct TextAttributes *attributes);
+void newta_characterstyles(const struct TextAttributes *attributes);
+void newobj_objectstyles(const struct FillStrokeEdit *record);
+void newta_languagelist(const struct TextAttributes *attributes);
 /* The welcome navigator: opened and closed by update_navigator, its tips
  * shown from the tip files of the help folder (navigator_tip_set: 1 when a
  * tip of the file at `path` was shown). */
@@ -616,6 +653,40 @@ bool paletteKeyOrMenu(struct WinMsg *message);
 // interface refreshes performed.
 void paletteTick();
 struct WindowHandle *navigatorWindow();
+// What the page and document palettes share in their drawing areas: a
+// rectangle of it, drag outlines at the pointer, and the feedback drawn
+// inverted over the rows: the marker (filled), the outlines and a
+// rectangle (dotted); the marker and the rectangle are in content
+// coordinates, moved by (dx, dy).
+struct PaletteRect {
+  int16_t left = 0, top = 0, right = -1, bottom = -1;
+  bool holds(int32_t x, int32_t y) const { return x >= left && x <= right && y >= top && y <= bottom; }
+};
+struct PaletteOutline {
+  int16_t dx, dy, width, height;
+};
+struct PaletteOverlay {
+  const PaletteRect *marker = nullptr;
+  const std::vector<PaletteOutline> *outlines = nullptr;
+  int16_t pointerx = 0, pointery = 0;
+  const PaletteRect *box = nullptr;
+};
+void drawOverlay(struct DrawHandle *draw, int16_t dx, int16_t dy, const PaletteOverlay &overlay);
+// A box of the header, from the control's corner.
+PaletteRect boxIn(const PaletteRect &control, int32_t left, int32_t top, int32_t right, int32_t bottom);
+// A quarter inch of the screen below the list's top and above its bottom:
+// beyond them a drag scrolls (9 up, unless the delete icon is lit; 10
+// down; 0 none).
+void scrollBands(int16_t top, int16_t bottom, int16_t &bandtop, int16_t &bandbottom);
+int16_t autoScrollStep(int16_t y, int16_t bandtop, int16_t bandbottom, bool lit);
+// A drag starts past 2 pixels across or 3 down from the press.
+bool pastDragSlop(int32_t dx, int32_t dy);
+// The first content row shown after a scroll event of the control (page
+// 5 and 6, 16 pixels 9 and 10, the thumb 13), kept within the content;
+// false when it stays. The control's scroll values set.
+bool scrolled(struct WindowHandle *window, uint16_t control, uintptr_t kind, int16_t &scroll, int16_t visible,
+              int16_t total);
+void setScrollValues(struct WindowHandle *window, uint16_t control, int16_t scroll, int16_t visible, int16_t total);
 // The open page palette, or NULL, and the page cells it shows now, in
 // page order: where each stands in its drawing area, its icon, whether it
 // is selected, its shown number and, for a page whose number changed
@@ -629,6 +700,39 @@ struct PagePaletteCell {
   std::string number, remembered;
 };
 std::vector<PagePaletteCell> pagepaletteCells();
+// The open document palette, or NULL, and the rows it shows now, in
+// order: the node, its kind (1 document, 2 chapter, 3 the document's
+// first master page, 4 another master page), depth and icon, where the row
+// stands in the drawing area, whether it is selected and its text.
+struct WindowHandle *documentpaletteWindow();
+struct DocumentPaletteRow {
+  void *node = nullptr;
+  int16_t kind = 0, depth = 0;
+  uint16_t icon = 0;
+  int16_t x = 0, y = 0;
+  bool selected = false;
+  std::string text;
+};
+std::vector<DocumentPaletteRow> documentpaletteRows();
+// The open colour palette, or NULL, and its rows shown now: the row's
+// index in the list, its top in the drawing area, its name, whether it has
+// a swatch (and its pen) and whether it is highlighted.
+struct WindowHandle *colorpaletteWindow();
+struct ColorPaletteRow {
+  int32_t index = 0;
+  int16_t y = 0;
+  std::string name;
+  bool swatch = false;
+  uint32_t pen = 0;
+  bool highlighted = false;
+};
+std::vector<ColorPaletteRow> colorpaletteRows();
+// The open style palette, or NULL, and the style kind it shows (1
+// paragraph, 2 character, 3 object).
+struct WindowHandle *tagpaletteWindow();
+uint16_t tagpaletteKind();
+// The language list of the menus and palettes freed at the end of a run.
+void freeLanguageList();
 struct WindowHandle *scriptpaletteWindow();
 // Whether a program started without a display makes palette windows (the
 // tests' scenes do; the program itself keeps only their state).

@@ -2,6 +2,7 @@
 // flat or as a tree, the current style with its changed-locally mark, the
 // changed mask, the tag dialogs' lists and the host functions.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "VellumetHost.h"
@@ -163,11 +164,13 @@ TEST_F(StyleLists, AnInUseListShowsOnlyTagsMarkedInUse) {
 // changes nothing.
 TEST_F(StyleLists, TheProgramsListsFollowEndingDeletingAndAppendingTags) {
   enum { kColour, kObject, kCharacter, kParagraph };
-  gd->stylelists[kParagraph] =
-      VLM_CreateStyleList(&document->le, STYLEKIND_PARAGRAPH, STYLELIST_CURRENT | STYLELIST_NONE);
-  gd->inusestylelists[kParagraph] =
-      VLM_CreateStyleList(&document->le, STYLEKIND_PARAGRAPH, STYLELIST_CURRENT | STYLELIST_NONE | STYLELIST_INUSE);
-  gd->stylelists[kColour] = VLM_CreateStyleList(&document->le, STYLEKIND_COLOR, STYLELIST_NOCOLOR);
+  // The palettes opened at start-up may have made theirs already.
+  const auto replace = [](List *&slot, List *made) { VLM_FreeStyleList(std::exchange(slot, made)); };
+  replace(gd->stylelists[kParagraph],
+          VLM_CreateStyleList(&document->le, STYLEKIND_PARAGRAPH, STYLELIST_CURRENT | STYLELIST_NONE));
+  replace(gd->inusestylelists[kParagraph], VLM_CreateStyleList(&document->le, STYLEKIND_PARAGRAPH,
+                                                               STYLELIST_CURRENT | STYLELIST_NONE | STYLELIST_INUSE));
+  replace(gd->stylelists[kColour], VLM_CreateStyleList(&document->le, STYLEKIND_COLOR, STYLELIST_NOCOLOR));
   for (List *made : {gd->stylelists[kParagraph], gd->inusestylelists[kParagraph], gd->stylelists[kColour]}) {
     ASSERT_NE(made, nullptr);
     VLM_HasStyleListChanged(made, 0xFFFF);

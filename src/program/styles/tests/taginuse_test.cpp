@@ -3,6 +3,7 @@
 // names resolve from the chapter being scanned; the in-use style lists are
 // rebuilt after it, and the interface refresh runs it when asked.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/common.h"
@@ -141,7 +142,9 @@ TEST_F(TagsInUse, NamesResolveFromTheChapterScannedAndListsFollowTheScan) {
   ASSERT_NE(textIn(part, reference(STYLETAG_PARAGRAPH, "Note") + chars("n") + kParagraphEnd +
                              reference(STYLETAG_PARAGRAPH, "plain") + chars("p")),
             nullptr);
-  gd->inusestylelists[3] = VLM_CreateStyleList(&document->le, STYLEKIND_PARAGRAPH, STYLELIST_INUSE);
+  // The style palette opened at start-up may have made its list already.
+  VLM_FreeStyleList(
+      std::exchange(gd->inusestylelists[3], VLM_CreateStyleList(&document->le, STYLEKIND_PARAGRAPH, STYLELIST_INUSE)));
   ASSERT_NE(gd->inusestylelists[3], nullptr);
   ASSERT_EQ(TV_CountNodes(gd->inusestylelists[3]), 2) << "new tags count as in use until a scan";
 

@@ -6,6 +6,7 @@
 #include "common/global.h"
 #include "documents/documents.h"
 #include "tests/program_fixture.h"
+#include "windows/tests/palette_fixture.h"
 #include "windows/windows.h"
 
 namespace {
@@ -17,7 +18,7 @@ using talvenor::vlm::windows::pagepaletteWindow;
 constexpr uint16_t kPages = 20;
 constexpr uintptr_t kPress = 2, kRelease = 3, kMove = 4, kDoubleClick = 20;
 
-class PagePalette : public ProgramTest {
+class PagePalette : public PaletteTest {
  protected:
   void open(int32_t pages, int32_t spreads) {
     document = VLM_TestCreateDocument(pages, spreads);
@@ -71,30 +72,9 @@ class PagePalette : public ProgramTest {
     return result;
   }
 
-  // What a gesture records, recording on only around it.
-  template <typename Gesture>
-  std::string recordedBy(const Gesture &gesture) {
-    EXPECT_EQ(run("StartRecording"), 1);
-    gesture();
-    const std::string lines = recordedLines();
-    TV_SetAppAttr(vlmApp, APPATTR_RecordMacro, 0, TAG_END);
-    return lines;
-  }
-
   Document *document = nullptr;
   DWindow *window = nullptr;
 };
-
-// The words of a line in order, each found after the one before.
-::testing::AssertionResult inOrder(const std::string &lines, const std::vector<std::string> &words) {
-  size_t at = 0;
-  for (const std::string &word : words) {
-    const size_t found = lines.find(word, at);
-    if (found == std::string::npos) return ::testing::AssertionFailure() << "no \"" << word << "\" in: " << lines;
-    at = found + word.size();
-  }
-  return ::testing::AssertionSuccess();
-}
 
 TEST_F(PagePalette, PagesAreCellsInBlocksThatOverlapBySpreadAndWrapIntoRows) {
   open(6, 1);

@@ -8,6 +8,7 @@
 #include "common/global.h"
 #include "documents/documents.h"
 #include "host_testing.h"
+#include "shell/shell.h"
 #include "tests/program_fixture.h"
 #include "text/text.h"
 #include "windows/windows.h"
@@ -458,6 +459,25 @@ TEST_F(Palettes, WhileRecordingPlayIsDisabledAndRecordOn) {
   gd->scriptrunning = 0;
   EXPECT_EQ(run("SCRIPTPALETTE TOGGLE"), 1);
   EXPECT_EQ(scriptpaletteWindow(), nullptr);
+}
+
+TEST_F(Palettes, TheScriptsMenuDeletesTheScriptOfTheCurrentRow) {
+  ASSERT_NE(scriptpaletteWindow(), nullptr);
+  ScriptRecord *script = talvenor::vlm::newScript("Beep");
+  ASSERT_NE(script, nullptr);
+  TV_AddNodeTail(gd->scripts, script);
+  refresh_scriptpalette();
+  const int32_t count = TV_CountNodes(gd->scripts);
+  TV_SetReqObjAttr(scriptpaletteWindow(), 1, CTRLATTR_Current, static_cast<uintptr_t>(count - 1), TAG_END);
+  RefreshFlags = 0;
+  sendwinmsg(scriptpaletteWindow(), WINMSG_CONTROL, 50, 2, 0);
+  EXPECT_EQ(TV_CountNodes(gd->scripts), count - 1);
+  for (void *node = TV_FirstNode(gd->scripts); node; node = TV_NextNode(node)) EXPECT_NE(node, script);
+  EXPECT_EQ(RefreshFlags & 0x2000100u, 0x2000100u) << "the Scripts menu and the palette are refreshed";
+  // With no row current the entries that need a script do nothing.
+  TV_SetReqObjAttr(scriptpaletteWindow(), 1, CTRLATTR_Current, static_cast<uintptr_t>(-1), TAG_END);
+  for (uintptr_t entry : {1u, 2u, 9u}) sendwinmsg(scriptpaletteWindow(), WINMSG_CONTROL, 50, entry, 0);
+  EXPECT_EQ(TV_CountNodes(gd->scripts), count - 1);
 }
 
 }  // namespace

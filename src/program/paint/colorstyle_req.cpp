@@ -1,0 +1,25 @@
+#include "documents/documents.h"
+#include "paint/paint.h"
+#include "styles/styles.h"
+// The colour-style dialogs and files, and the colour dialog of an unnamed
+// colour: each ends in script commands. Until they exist each answers as
+// cancelled and issues nothing.
+
+// STAND-IN: colour style dialogs
+int32_t new_colorstyle(WindowHandle *, LayoutElement *, StyleTag *, void *) { return 0; }
+// STAND-IN: colour style dialogs
+int32_t edit_colorstyle(WindowHandle *, StyleTag *, void *) { return 0; }
+// STAND-IN: colour style dialogs
+int32_t delete_colorstyle(WindowHandle *, StyleTag *) { return 0; }
+// STAND-IN: colour style dialogs
+int32_t append_colorstyle(WindowHandle *) { return 0; }
+// STAND-IN: colour style dialogs
+int32_t save_colorstyle(void) { return 0; }
+// STAND-IN: colour style dialogs
+int32_t saveas_colorstyle(WindowHandle *) { return 0; }
+// STAND-IN: colour style dialogs
+int32_t edit_color(WindowHandle *, LayoutElement *, ColorEdit *) { return 0; }
+// Issues SETCOLOR for the colour with the words given; 0 (nothing issued)
+// until the colour dialogs build the command.
+// STAND-IN: colour style dialogs
+int32_t Rsetcolor(ColorEdit *, int32_t, char **) { return 0; }
