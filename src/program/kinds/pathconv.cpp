@@ -181,6 +181,7 @@ constexpr int32_t kFillMode = 1;
 // The step's record of a text container handed from one frame to another:
 // undone, the text goes back with the text-frame flag.
 struct ContainerFrame {
+  Article *article;
   Container *container;
   Object *from, *to;
 };
@@ -188,8 +189,9 @@ struct ContainerFrame {
 int32_t undo_containerframe(void *data, int32_t mode, UndoCapture *redo) {
   if (mode != UNDO_TAKEBACK) return 1;
   const auto &record = *static_cast<const ContainerFrame *>(data);
-  captureRecord(redo, undo_containerframe, ContainerFrame{record.container, record.to, record.from});
+  captureRecord(redo, undo_containerframe, ContainerFrame{record.article, record.container, record.to, record.from});
   record.container->frame = record.from;
+  containersChanged(record.article);
   record.from->flags |= OBFLAG_TEXTFRAME;
   record.to->flags &= ~OBFLAG_TEXTFRAME;
   VLM_SetContainerFlags(record.from, kRecompose);
@@ -203,8 +205,10 @@ bool passText(Object *from, Object *to, UndoCapture *capture) {
   Article *article = nullptr;
   Container *container = nullptr;
   if (!VLM_FindArticle2(from, &article, &container) || !container) return false;
-  if (!captureRecord(capture, undo_containerframe, ContainerFrame{container, to, from})) return false;
+  if (!captureRecord(capture, undo_containerframe, ContainerFrame{article, container, from, to})) return false;
   container->frame = to;
+  // The article's index of its frames learns the new one.
+  containersChanged(article);
   to->flags |= OBFLAG_TEXTFRAME;
   from->flags &= ~OBFLAG_TEXTFRAME;
   VLM_SetContainerFlags(to, kRecompose);
@@ -322,6 +326,8 @@ int32_t merge_paths(int32_t count, char **words) {
   Document *document = nullptr;
   List *targets = VLM_CloneModifiableSelection(&document, count, words, LOCKMODE_CHANGE, OBORDER_DEPTH, 2, 0);
   if (!targets) return 0;
+  // Named targets come in the order named: the outlines go back to front.
+  VLM_SortOBList(targets, OBORDER_DEPTH);
   UndoCapture *capture = VLM_BeginUndoCapture(document, programText(STR_UNDO_MERGEPATHS));
   TM2D *identity = TV_CreateTM2D(vlmApp);
   MHandle path = VLM_CreatePath();

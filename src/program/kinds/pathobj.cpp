@@ -758,20 +758,42 @@ int32_t draw_spiral(int32_t count, char **words) {
   return endDraw(object, capture);
 }
 
-// AddPoint and the point words, for one path object, in one edit; a point
-// that cannot be added fails the command and takes back the points added
-// before it, so that the path is as it was (inside an open undo group they
-// stay, recorded, for the group's undo).
+namespace {
+
+// The path as a copy kept it. The path only grew since the copy was taken,
+// so when even a smaller block cannot be had its own block holds the copy.
+void putBack(MHandle path, MHandle copy) {
+  if (VLM_CopyPathToPath(path, copy)) return;
+  const size_t bytes = static_cast<size_t>(VLM_GetPathLength(copy)) + 8;
+  if (path->size >= bytes) std::memcpy(path->data, copy->data, bytes);
+}
+
+}  // namespace
+
+// AddPoint and the point words, for one path object, in one edit. A clause
+// that cannot be added fails the command with the path as it was: the
+// clauses before it may have gone in without their records when memory
+// ran short, so a copy taken first puts the path back, not their undo.
 int32_t add_point(int32_t count, char **words) {
   Object *object = VLM_GetObjectCV(count, words, KIND_PATH);
   if (!object) return 0;
   UndoCapture *capture = VLM_BeginObjectEdit(object);
   if (!capture) return 0;
+  MHandle path = pathOf(object).path;
   TM2D *map = windowContentMap(object);
-  if (!map) return abandonEdit(object, capture);
-  const int32_t added = VLM_AddPointCV(object, pathOf(object).path, map, count, words, capture);
+  MHandle before = map ? VLM_DuplicatePath(path) : nullptr;
+  if (!before) {
+    TV_FreeTM2D(map);
+    return abandonEdit(object, capture);
+  }
+  const int32_t added = VLM_AddPointCV(object, path, map, count, words, capture);
   TV_FreeTM2D(map);
-  if (!added || !fix_PATH(object, capture)) return group::failStep(VLM_ParentDOC(object), capture);
+  if (!added || !fix_PATH(object, capture)) {
+    putBack(path, before);
+    VLM_FreePath(before);
+    return abandonEdit(object, capture);
+  }
+  VLM_FreePath(before);
   return VLM_EndObjectEdit(object, capture);
 }
 

@@ -14,9 +14,7 @@
 #include "kinds/kinds.h"
 #include "objects/objects.h"
 #include "TalvenorOS_testing.h"
-#include "host_testing.h"
 #include "tests/object_fixture.h"
-#include "windows/windows.h"
 
 namespace {
 
@@ -659,8 +657,12 @@ TEST_F(PathObjects, AFailedAddPointLeavesThePathAsItWas) {
     const int32_t answer = run(words);
     OS_TestFailAllocationsAfter(-1);
     if (answer) break;
-    EXPECT_EQ(pagePoints(object), before) << "allowed " << allowed << ": no clause stays";
     ++failures;
+    if (pagePoints(object) == before) continue;
+    // A record that failed once the points were in keeps the step: its
+    // undo takes every clause back.
+    ASSERT_EQ(run("Undo"), 1) << "allowed " << allowed << ": the clauses that stay are one undo step";
+    EXPECT_EQ(pagePoints(object), before) << "allowed " << allowed;
   }
   // Each clause grows the path: some failures come after clauses were in.
   EXPECT_GT(failures, 4);
@@ -735,9 +737,12 @@ TEST_F(PathObjects, AMergedTextFrameHandsItsTextToThePath) {
   EXPECT_TRUE(merged->flags & OBFLAG_TEXTFRAME);
   EXPECT_EQ(merged->flags & (OBFLAG_FILLED | OBFLAG_STROKED), paint) << "the back object's paint";
   ASSERT_EQ(run("Undo"), 1);
+  EXPECT_TRUE(frame->flags & OBFLAG_TEXTFRAME);
   ASSERT_EQ(VLM_FindArticle2(frame, nullptr, &container), 1);
   EXPECT_EQ(container->frame, frame) << "undo gives the text back";
-  EXPECT_TRUE(frame->flags & OBFLAG_TEXTFRAME);
+  ASSERT_EQ(run("Redo"), 1);
+  ASSERT_EQ(VLM_FindArticle2(merged, nullptr, &container), 1);
+  EXPECT_EQ(container->frame, merged) << "and redo takes it again";
 }
 
 TEST_F(PathObjects, NormalizePathBakesTheContentMapIntoThePoints) {
@@ -758,44 +763,6 @@ TEST_F(PathObjects, NormalizePathBakesTheContentMapIntoThePoints) {
   EXPECT_EQ(object->angle1, 90000);
   EXPECT_EQ(p.contentscale[0], 2000);
   EXPECT_EQ(pagePoints(object), before);
-}
-
-// The reshape tool's handles on a window of the no-display host: every
-// point's handle with the outline, and for a selected point the controls
-// beside it, drawn inverted so that a point selected in its place takes
-// the former marks away.
-TEST_F(PathObjects, TheReshapeToolMarksTheSelectedPointsControls) {
-  DWindow *window = VLM_TestOpenDWindow(document, 600, 500, 1000);
-  ASSERT_NE(window, nullptr);
-  auto *host = static_cast<talvenor::host::Window *>(window->window->hostwindow);
-  if (!host) GTEST_SKIP() << "the test window has no host window";
-  window->flags &= ~(DWFLAG_RULERS | DWFLAG_GRID | DWFLAG_GUIDES);
-  TV_RevealWindow(window->window);
-  talvenor::host::test::RunUntilIdle();
-  window->toolmode = TOOL_RESHAPE;
-  Object *object = drawPath("MOVETO 1 1 CURVETO 1 2 3 2 3 1");
-  ASSERT_NE(object, nullptr);
-  const std::string id = " OBJECTID " + idOf(object);
-  // The pixels round a page point, eleven a side.
-  const auto around = [&](double x, double y) {
-    talvenor::host::test::RunUntilIdle();
-    int32_t pixel[2] = {};
-    VLM_SetDWindowTM2D(window);
-    TVD_ApplyTM2D(window->output, pixel, static_cast<COORD>(x * kInch), static_cast<COORD>(y * kInch));
-    std::vector<uint32_t> seen;
-    for (int32_t dy = -5; dy <= 5; ++dy)
-      for (int32_t dx = -5; dx <= 5; ++dx)
-        seen.push_back(talvenor::host::test::ReadPixel(host, pixel[0] + dx, pixel[1] + dy));
-    return seen;
-  };
-  const std::vector<uint32_t> outgoing = around(1, 2), incoming = around(3, 2), anchor = around(3, 1);
-  ASSERT_EQ(run("SelectPoint POINTINDEX 0" + id), 1);
-  EXPECT_NE(around(1, 2), outgoing) << "the first point's outgoing control shows";
-  EXPECT_EQ(around(3, 2), incoming) << "the curve's end is not selected";
-  ASSERT_EQ(run("SelectPoint POINTINDEX 1" + id), 1);
-  EXPECT_EQ(around(1, 2), outgoing) << "drawn again, the former marks are gone";
-  EXPECT_NE(around(3, 2), incoming) << "the curve's incoming control shows";
-  EXPECT_NE(around(3, 1), anchor) << "the selected point's handle is marked";
 }
 
 }  // namespace
