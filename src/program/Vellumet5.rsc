@@ -140,6 +140,8 @@ STRINGITEM #421 :Move Master Page
 STRINGITEM #422 :Delete Master Page
 STRINGITEM #423 :Insert Pages
 STRINGITEM #424 :Select Master Page
+STRINGITEM #425 :Convert to Path
+STRINGITEM #426 :Merge Paths
 STRINGITEM #427 :Split Paths
 STRINGITEM #428 :Merge Subpaths
 STRINGITEM #439 :New Chapter
@@ -302,6 +304,7 @@ STRINGITEM #533 :HSV
 STRINGITEM #534 :Lab 
 STRINGITEM #535 :Library 
 STRINGITEM #537 :stretch 
+STRINGITEM #572 :Normalize Path
 STRINGITEM #573 :%s cannot write the PDF file "%s".|Check that the folder exists and can be written to.
 STRINGITEM #950 :The face "%s" has no font that the PDF file can hold.
 STRINGITEM #362 :Greyscale

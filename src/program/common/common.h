@@ -11,6 +11,7 @@
 #ifndef VELLUMET_COMMON_H
 #define VELLUMET_COMMON_H
 
+#include <string>
 #include <type_traits>
 
 #include "TalvenorApp.h"
@@ -276,7 +277,10 @@ int32_t VLM_SearchVStrToNativeBuffer(char *buffer, int32_t size, const uint8_t *
   X(STR_UNDO_DRAWPOLYGON, 101, 402)        \
   X(STR_UNDO_DRAWGRID, 101, 403)           \
   X(STR_UNDO_DRAWPATH, 101, 404)           \
+  X(STR_UNDO_CONVERTTOPATH, 101, 425)      \
+  X(STR_UNDO_MERGEPATHS, 101, 426)         \
   X(STR_UNDO_SPLITPATHS, 101, 427)         \
+  X(STR_UNDO_NORMALIZEPATH, 101, 572)      \
   X(STR_UNDO_MERGESUBPATHS, 101, 428)      \
   X(STR_REMOVEFRAMETEXT, 101, 280)         \
   X(STR_UNDO_DRAWCOLUMN, 101, 394)         \
@@ -563,6 +567,8 @@ bool setArray(const char *name, Fill fill) {
 void setName(struct VStr64 &name, const char *native);
 // A record's name as native text; false when it does not fit.
 bool nativeName(const struct VStr64 &name, char *out, int32_t size);
+// The same as a string; empty when it does not convert.
+std::string nameText(const struct VStr64 &name);
 // Whether a record's name equals native text, as VStrsEqual compares names.
 bool sameName(const struct VStr64 &name, const char *native);
 // The string's text in the current language; NULL when the resource file

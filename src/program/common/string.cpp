@@ -301,6 +301,12 @@ bool talvenor::vlm::nativeName(const VStr64 &name, char *out, int32_t size) {
   return TV_UnicodeToNativeBuffer(vlmApp, out, size, name.text, length, 0) != 0;
 }
 
+// Every character of a full field may take several bytes natively.
+std::string talvenor::vlm::nameText(const VStr64 &name) {
+  char out[VSTR_NAMESIZE * 8 + 1];
+  return nativeName(name, out, sizeof out) ? std::string(out) : std::string();
+}
+
 bool talvenor::vlm::sameName(const VStr64 &name, const char *native) {
   const std::vector<uint8_t> text = toCharacters(native);
   if (text.empty() && native && *native) return false;  // text that cannot be converted names nothing

@@ -1030,11 +1030,6 @@ Article *articleNamed(const char *word) {
   return article ? article : noArticle();
 }
 
-std::string nameText(const VStr64 &name) {
-  char buffer[4 * VSTR_NAMESIZE + 1] = {};
-  return nativeName(name, buffer, sizeof buffer) ? buffer : "";
-}
-
 Document *documentOf(Article *article) { return VLM_ParentDOC(article); }
 
 }  // namespace

@@ -197,17 +197,11 @@ int32_t inrange_ELLIPSE(Object *object, const TagItem *tags) {
 
 // The centre, display box and rotation centre move; the radii stay.
 int32_t nudge_ELLIPSE(Object *object, const TagItem *tags) {
-  const auto *offset = reinterpret_cast<const COORD *>(tagData(tags, OBJTAG_Data));
-  if (!offset) return 0;
-  if (!captureundo_ellipse(object, captureOf(tags))) return 0;
-  const int64_t dx = offset[0], dy = offset[1];
-  Ellipse &e = ellipseOf(object);
-  e.cx = saturate(e.cx + dx), e.cy = saturate(e.cy + dy);
-  CBBox &d = object->displaybox;
-  d = {saturate(d.left + dx), saturate(d.top + dy), saturate(d.right + dx), saturate(d.bottom + dy)};
-  object->centerx = saturate(object->centerx + dx), object->centery = saturate(object->centery + dy);
-  keepCoordBox(object);
-  return 1;
+  return nudgeShape(object, tags, captureundo_ellipse, [](Object *moved, int64_t dx, int64_t dy) {
+    Ellipse &e = ellipseOf(moved);
+    e.cx = saturate(e.cx + dx), e.cy = saturate(e.cy + dy);
+    keepCoordBox(moved);
+  });
 }
 
 // The two corners of the radii's rectangle go through the turned frame and

@@ -164,16 +164,10 @@ int32_t inrange_GRID(Object *object, const TagItem *tags) {
 }
 
 int32_t nudge_GRID(Object *object, const TagItem *tags) {
-  const auto *offset = reinterpret_cast<const COORD *>(tagData(tags, OBJTAG_Data));
-  if (!offset) return 0;
-  if (!captureundo_grid(object, captureOf(tags))) return 0;
-  const int64_t dx = offset[0], dy = offset[1];
-  moveCorners(gridOf(object), dx, dy);
-  object->coordbox = cornerBox(gridOf(object));
-  CBBox &d = object->displaybox;
-  d = {saturate(d.left + dx), saturate(d.top + dy), saturate(d.right + dx), saturate(d.bottom + dy)};
-  object->centerx = saturate(object->centerx + dx), object->centery = saturate(object->centery + dy);
-  return 1;
+  return nudgeShape(object, tags, captureundo_grid, [](Object *moved, int64_t dx, int64_t dy) {
+    moveCorners(gridOf(moved), dx, dy);
+    moved->coordbox = cornerBox(gridOf(moved));
+  });
 }
 
 // Every corner goes through the turned frame and the scale and back through

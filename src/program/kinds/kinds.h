@@ -354,6 +354,37 @@ struct OBPart *VLM_FindPartPNTInSelection(struct Object *object, uint32_t offset
 int32_t VLM_NudgePathPoint(struct Object *object, MHandle path, const TM2D *tm, const struct TagItem *tags);
 int32_t VLM_DeletePathPoint(struct Object *object, MHandle path, const struct TagItem *tags, int32_t *empty);
 int32_t fixuppointselection(struct Object *object, uint32_t from, uint32_t to, struct OBEntry *entry);
+/* Points made, edited and split (tags as for the other point events):
+ * VLM_CreatePathPoint puts a point on the outline nearest the tags'
+ * position (OBJTAG_Point, page units through tm), a lineto on a straight
+ * piece (then the only selected point) or a curve cut in two; 0 when no
+ * piece lies within a sixteenth of an inch. createpointfunc is its piece
+ * callback. VLM_EditPathPoint sets the anchor, the controls before and
+ * after (a NULL pair retracts one) and the join of each selected point, the
+ * last edited becoming the selected one; VLM_SplitPathPoint opens the path
+ * at each selected point (a closed subpath split at its moveto loses its
+ * closing, elsewhere it turns into one open subpath through
+ * posiblerotatepath). drawhandle shows the handle of a new point (path
+ * coordinates) on the current window. */
+int16_t createpointfunc(int32_t x1, int32_t y1, int32_t x2, int32_t y2, struct TVD_ProcessPathInfo *info);
+int32_t VLM_CreatePathPoint(struct Object *object, MHandle path, const TM2D *tm, const struct TagItem *tags);
+int32_t VLM_EditPathPoint(struct Object *object, MHandle path, const TM2D *tm, const struct TagItem *tags);
+int32_t VLM_SplitPathPoint(struct Object *object, MHandle path, const struct TagItem *tags);
+int32_t posiblerotatepath(struct Object *object, MHandle path, uint32_t offset, struct OBEntry *entry,
+                          struct UndoCapture *undo);
+void drawhandle(struct Object *object, COORD x, COORD y);
+/* A path on an output: VLM_OutputPath builds it through tm on the output's
+ * current path (0 when a display call fails or, with check, the user
+ * cancelled: asked every 101 elements). VLM_DrawPathOutlineAndHandles
+ * draws a handle on every point, with outline the path stroked, and marks
+ * the selected points of the tags' entry (OBJTAG_Data) with their
+ * controls; VLM_DrawPointHandles marks the one part of OBJTAG_Data on a
+ * screen while the tool mode (OBJTAG_Mode) reshapes. Both draw path
+ * coordinates through the transform the caller set. */
+int32_t VLM_OutputPath(struct TVD_Output *output, const TM2D *tm, MHandle path, int32_t check);
+int32_t VLM_DrawPathOutlineAndHandles(struct TVD_Output *output, MHandle path, int32_t outline,
+                                      const struct TagItem *tags);
+int32_t VLM_DrawPointHandles(struct TVD_Output *output, MHandle path, const struct TagItem *tags);
 
 /* Path objects: one object path placed into a frame box by a content
  * offset, scale and angles; the object owns its path. */
@@ -373,6 +404,10 @@ struct PathObj {
  * the scale, the offset (scaled), the content angles; NULL without memory.
  * The caller frees it. */
 TM2D *pathContentMap(struct Object *object, const TM2D *outer);
+/* The report content map after `outer` (NULL: alone), as the commands give
+ * points back: the offset unscaled, the frame's corner, the scale, the
+ * content angles; NULL without memory. The caller frees it. */
+TM2D *pathReportMap(struct Object *object, const TM2D *outer);
 /* The frame fitted to the path (unframed) and the path moved to the content
  * origin, the shape kept where it shows; 0 when the undo record fails. */
 int32_t fix_PATH(struct Object *object, struct UndoCapture *capture);
@@ -403,6 +438,18 @@ int32_t reverse_path(int32_t count, char **words);
 int32_t merge_subpaths(int32_t count, char **words);
 int32_t split_paths(int32_t count, char **words);
 int32_t dissolve_PATH(struct Object *object, const struct TagItem *tags);
+/* ConvertToPath puts a path object of the same outline in each target's
+ * place (a text frame's text goes with it); MergePaths puts one path of all
+ * the targets' outlines, back to front, in the place of the backmost, a
+ * text frame among them passing its text on; NormalizePath takes the
+ * rotation and content map of each path object into its points. Each in
+ * one undo step. VLM_PathObjClone makes a path object, linked nowhere, of
+ * any object's outline, its creation recorded in the capture (NULL: not);
+ * NULL when the object gives no outline or memory fails. */
+struct Object *VLM_PathObjClone(struct Object *object, struct UndoCapture *capture);
+int32_t convert_to_path(int32_t count, char **words);
+int32_t merge_paths(int32_t count, char **words);
+int32_t normalize_path(int32_t count, char **words);
 
 /* Text columns: a rectangular text frame whose container gives its
  * columns. */

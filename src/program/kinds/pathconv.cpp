@@ -1,7 +1,9 @@
 // The commands that reshape path objects as a whole: smoothing, flattening
-// and reversing one path in an edit, joining every path's subpaths, and
+// and reversing one path in an edit, joining every path's subpaths,
 // splitting paths into one object per subpath (also the path kind's
-// dissolve).
+// dissolve) and taking a path's turn and content map into its points; and
+// those that make paths of other objects' outlines, one each or one of
+// them all.
 #include "common/common.h"
 #include "common/global.h"
 #include "compose/compose.h"
@@ -9,6 +11,7 @@
 #include "kinds/kinds.h"
 #include "objects/objects.h"
 #include "paint/paint.h"
+#include "text/text.h"
 
 using namespace talvenor::vlm;
 
@@ -167,4 +170,260 @@ int32_t split_paths(int32_t count, char **words) {
   if (!recorded || !split) return closeFailedStep(capture, unchanged);
   VLM_EndUndoCapture(capture);
   return 1;
+}
+
+// ============================================================ conversions
+
+namespace {
+
+constexpr int32_t kFillMode = 1;
+
+// The step's record of a text container handed from one frame to another:
+// undone, the text goes back with the text-frame flag.
+struct ContainerFrame {
+  Article *article;
+  Container *container;
+  Object *from, *to;
+};
+
+int32_t undo_containerframe(void *data, int32_t mode, UndoCapture *redo) {
+  if (mode != UNDO_TAKEBACK) return 1;
+  const auto &record = *static_cast<const ContainerFrame *>(data);
+  captureRecord(redo, undo_containerframe, ContainerFrame{record.article, record.container, record.to, record.from});
+  record.container->frame = record.from;
+  containersChanged(record.article);
+  record.from->flags |= OBFLAG_TEXTFRAME;
+  record.to->flags &= ~OBFLAG_TEXTFRAME;
+  VLM_SetContainerFlags(record.from, kRecompose);
+  return 1;
+}
+
+// The text of `from` flows into `to`: its container now names `to`, which
+// becomes the text frame, recorded so that undo hands it back. False when
+// `from` is no container of an article or the record cannot be made.
+bool passText(Object *from, Object *to, UndoCapture *capture) {
+  Article *article = nullptr;
+  Container *container = nullptr;
+  if (!VLM_FindArticle2(from, &article, &container) || !container) return false;
+  if (!captureRecord(capture, undo_containerframe, ContainerFrame{article, container, from, to})) return false;
+  container->frame = to;
+  // The article's index of its frames learns the new one.
+  containersChanged(article);
+  to->flags |= OBFLAG_TEXTFRAME;
+  from->flags &= ~OBFLAG_TEXTFRAME;
+  VLM_SetContainerFlags(to, kRecompose);
+  return true;
+}
+
+// The object's outline (event 30, fill mode) collected on the measuring
+// output and appended to the path through tm; false when the object gives
+// none.
+bool appendOutline(Object *object, MHandle path, const TM2D *tm) {
+  TVD_Output *output = gd ? gd->measuringoutput : nullptr;
+  if (!output || !TVD_BeginTileOutput(output, TAG_END)) return false;
+  TVD_Newpath(output);
+  const bool done = VLM_ObjectEvent(object, OBJEVENT_TOPATH, OBJTAG_Output, output, OBJTAG_Mode, kFillMode, TAG_END) &&
+                    VLM_SpecialToPath(path, tm, output);
+  TVD_EndTileOutput(output);
+  return done;
+}
+
+// A new path object record holding `path`, its creation recorded; NULL
+// (the path freed) when it cannot be made.
+Object *newPathRecord(MHandle path, UndoCapture *capture) {
+  Object *object = path ? VLM_CreateObject(sizeof(PathObj), capture) : nullptr;
+  if (!object) {
+    VLM_FreePath(path);
+    return nullptr;
+  }
+  object->kind = KIND_PATH;
+  PathObj &p = pathOf(object);
+  p.contentscale[0] = p.contentscale[1] = 1000;
+  p.path = path;
+  if (!captureundo_createpathobj(object, capture)) return nullptr;
+  return object;
+}
+
+// The object takes the place of `source` in its parent, bounded, selected
+// and drawn; `source` leaves into the capture.
+void replaceBy(Object *source, Object *object, UndoCapture *capture) {
+  VLM_AddOBBefore(source->node.parent, source, object, capture);
+  VLM_RemoveObjectFromSelection(source);
+  if (VLM_RemoveObject(source, capture)) VLM_ObjectEvent(source, OBJEVENT_DELETE, OBJTAG_Capture, capture, TAG_END);
+}
+
+void showNew(Object *object) {
+  boundOnPage(object);
+  VLM_AddObjectToSelection(object);
+  VLM_DamageObject(object);
+  VLM_ObjectChanged(object);
+  TV_SetCmdResultInt(vlmApp, static_cast<int32_t>(object->id));
+}
+
+}  // namespace
+
+// The clone turns with its source, so its path is the outline with that
+// turn taken out; its frame is fitted to the path.
+Object *VLM_PathObjClone(Object *source, UndoCapture *capture) {
+  if (!source) return nullptr;
+  // Made unrecorded: a source without an outline leaves nothing behind.
+  Object *clone = newPathRecord(VLM_CreatePath(), nullptr);
+  if (!clone) return nullptr;
+  clone->node.parent = source->node.parent;
+  clone->flags = source->flags;
+  if (!(clone->flags & (OBFLAG_FILLED | OBFLAG_STROKED))) clone->flags |= OBFLAG_FILLED;
+  clone->displaybox = source->displaybox;
+  clone->centerx = source->centerx, clone->centery = source->centery;
+  clone->angle1 = source->angle1, clone->angle2 = source->angle2;
+  clone->standoffx = source->standoffx, clone->standoffy = source->standoffy;
+  clone->fsd = source->fsd ? VLM_DuplicateFSData(source->fsd) : nullptr;
+  TM2D *turned = turnedMap(nullptr, *clone);
+  TM2D *map = turned ? pathContentMap(clone, turned) : nullptr;
+  const bool made = map && appendOutline(source, pathOf(clone).path, map) && fix_PATH(clone, nullptr) &&
+                    captureundo_createobject(clone, capture) && captureundo_createpathobj(clone, capture);
+  TV_FreeTM2D(map);
+  TV_FreeTM2D(turned);
+  if (made) return clone;
+  VLM_FreePath(pathOf(clone).path);
+  destroyObject(clone);
+  return nullptr;
+}
+
+// ConvertToPath and the target words: the result is the last new path's id.
+int32_t convert_to_path(int32_t count, char **words) {
+  Document *document = nullptr;
+  List *targets = VLM_CloneModifiableSelection(&document, count, words, LOCKMODE_CHANGE, 0, 1, 0);
+  if (!targets) return 0;
+  UndoCapture *capture = VLM_BeginUndoCapture(document, programText(STR_UNDO_CONVERTTOPATH));
+  if (!capture) {
+    VLM_FreeOBList(targets);
+    return 0;
+  }
+  VLM_BeginObjectSelection(document);
+  OBEntry *cursor = nullptr;
+  for (Object *object = VLM_FirstObject(targets, &cursor); object; object = VLM_NextObject(&cursor)) {
+    Object *clone = VLM_PathObjClone(object, capture);
+    if (!clone) continue;
+    // A frame's text goes with the clone; a clone whose source holds no
+    // text is no text frame.
+    if ((clone->flags & OBFLAG_TEXTFRAME) && !passText(object, clone, capture)) clone->flags &= ~OBFLAG_TEXTFRAME;
+    replaceBy(object, clone, capture);
+    showNew(clone);
+  }
+  VLM_EndObjectSelection(document);
+  VLM_FreeOBList(targets);
+  VLM_EndUndoCapture(capture);
+  VLM_ClearTextSelection(document);
+  RefreshFlags |= kRefreshPaths;
+  return 1;
+}
+
+// MergePaths and at least two target objects: the outlines, back to front,
+// in one path that takes the place and the paint of the backmost object
+// with an outline. A text frame whose article is lost fails the command,
+// taking back what was merged.
+int32_t merge_paths(int32_t count, char **words) {
+  Document *document = nullptr;
+  List *targets = VLM_CloneModifiableSelection(&document, count, words, LOCKMODE_CHANGE, OBORDER_DEPTH, 2, 0);
+  if (!targets) return 0;
+  // Named targets come in the order named: the outlines go back to front.
+  VLM_SortOBList(targets, OBORDER_DEPTH);
+  UndoCapture *capture = VLM_BeginUndoCapture(document, programText(STR_UNDO_MERGEPATHS));
+  TM2D *identity = TV_CreateTM2D(vlmApp);
+  MHandle path = VLM_CreatePath();
+  if (!capture || !identity || !path) {
+    VLM_FreePath(path);
+    TV_FreeTM2D(identity);
+    VLM_FreeOBList(targets);
+    return capture ? group::failStep(document, capture) : 0;
+  }
+  VLM_BeginObjectSelection(document);
+  Object *merged = nullptr;
+  bool failed = false;
+  OBEntry *cursor = nullptr;
+  for (Object *object = VLM_FirstObject(targets, &cursor); object && !failed; object = VLM_NextObject(&cursor)) {
+    if (!appendOutline(object, merged ? pathOf(merged).path : path, identity)) continue;
+    if (!merged) {
+      merged = newPathRecord(path, capture);
+      path = nullptr;
+      if (!merged || !VLM_AddOBBefore(object->node.parent, object, merged, capture)) {
+        failed = true;
+        break;
+      }
+      merged->flags = object->flags & (OBFLAG_FILLED | OBFLAG_STROKED);
+      // A copy of the paint: undo gives the backmost object back with its own.
+      merged->fsd = object->fsd ? VLM_DuplicateFSData(object->fsd) : nullptr;
+    }
+    if ((object->flags & OBFLAG_TEXTFRAME) && !(merged->flags & OBFLAG_TEXTFRAME) &&
+        !passText(object, merged, capture)) {
+      failed = true;
+      break;
+    }
+    VLM_RemoveObjectFromSelection(object);
+    if (VLM_RemoveObject(object, capture)) VLM_ObjectEvent(object, OBJEVENT_DELETE, OBJTAG_Capture, capture, TAG_END);
+  }
+  VLM_FreePath(path);
+  TV_FreeTM2D(identity);
+  VLM_FreeOBList(targets);
+  if (failed) {
+    VLM_EndObjectSelection(document);
+    return group::failStep(document, capture);
+  }
+  if (merged) {
+    if (!(merged->flags & (OBFLAG_FILLED | OBFLAG_STROKED))) merged->flags |= OBFLAG_FILLED;
+    fix_PATH(merged, capture);
+    showNew(merged);
+    VLM_ClearTextSelection(document);
+    RefreshFlags |= kRefreshPaths;
+  }
+  VLM_EndObjectSelection(document);
+  VLM_EndUndoCapture(capture);
+  return 1;
+}
+
+// NormalizePath and the target words: each path object's points go through
+// its rotation and report content map, which then become none, so that it
+// looks as before with its frame on its path.
+int32_t normalize_path(int32_t count, char **words) {
+  Document *document = nullptr;
+  List *targets = VLM_CloneModifiableSelection(&document, count, words, LOCKMODE_CHANGE, 0, 1, 0);
+  if (!targets) return 0;
+  const StepStyle style{.refresh = kRefreshPaths, .refreshAlways = true};
+  return runStep(
+      document, targets, STR_UNDO_NORMALIZEPATH,
+      [](Step &step) {
+        OBEntry *cursor = nullptr;
+        for (Object *object = VLM_FirstObject(step.targets(), &cursor); object; object = VLM_NextObject(&cursor)) {
+          if (!isPath(object)) continue;
+          UndoCapture *capture = step.capture();
+          TM2D *turned = turnedMap(nullptr, *object);
+          TM2D *map = turned ? pathReportMap(object, turned) : nullptr;
+          TV_FreeTM2D(turned);
+          const bool recorded = map && captureundo_objectheader(object, capture) &&
+                                captureundo_pathobj(object, capture) &&
+                                VLM_TransformPath(pathOf(object).path, map, capture);
+          TV_FreeTM2D(map);
+          if (!recorded) return false;
+          PathObj &p = pathOf(object);
+          object->angle1 = object->angle2 = 0;
+          p.contentoffset[0] = p.contentoffset[1] = 0;
+          p.contentslant = p.contenttwist = 0;
+          p.contentscale[0] = p.contentscale[1] = 1000;
+          // The points are where they show now: a framed path's frame is
+          // fitted to them too, or its box would keep the old place.
+          const uint32_t framed = object->flags & OBFLAG_FRAMED;
+          object->flags &= ~OBFLAG_FRAMED;
+          p.frame = {0, 0, 0, 0};
+          const bool fitted = fix_PATH(object, capture) != 0;
+          object->flags |= framed;
+          if (!fitted) return false;
+          VLM_DamageObject(object);
+          VLM_ObjectChanged(object);
+          VLM_SetContainerFlags(object, kRecompose);
+          VLM_DamageContainers(object, kOnlyWhenWrapping);
+          boundOnPage(object);
+        }
+        return true;
+      },
+      false, VLM_CreateObjectParentPageTM2D, style);
 }

@@ -20,6 +20,7 @@
 #include "pages/pages.h"
 #include "paint/paint.h"
 #include "text/text.h"
+#include "windows/windows.h"
 
 using namespace talvenor::vlm;
 
@@ -356,15 +357,8 @@ void moveFrame(Object *object, int64_t dx, int64_t dy) {
 }
 
 int32_t nudge_PATH(Object *object, const TagItem *tags) {
-  const auto *offset = tagValue<const COORD *>(tags, OBJTAG_Data);
-  if (!offset) return 0;
-  if (!captureundo_pathobj(object, captureOf(tags))) return 0;
-  const int64_t dx = offset[0], dy = offset[1];
-  moveFrame(object, dx, dy);
-  CBBox &d = object->displaybox;
-  d = {saturate(d.left + dx), saturate(d.top + dy), saturate(d.right + dx), saturate(d.bottom + dy)};
-  object->centerx = saturate(object->centerx + dx), object->centery = saturate(object->centery + dy);
-  return 1;
+  return nudgeShape(object, tags, captureundo_pathobj,
+                    [](Object *moved, int64_t dx, int64_t dy) { moveFrame(moved, dx, dy); });
 }
 
 // The frame's corners go through the turned frame and the scale and back
@@ -385,14 +379,36 @@ int32_t scale_PATH(Object *object, const TagItem *tags) {
   return bound_PATH(object, tags);
 }
 
+// The output placed for path coordinates, the content angles left out: the
+// frame's corner, the content scale and the content offset.
+void toContent(TVD_Output *output, const PathObj &p) {
+  TVD_Translate(output, p.frame.left, p.frame.top);
+  TVD_Scale(output, p.contentscale[0], p.contentscale[1]);
+  TVD_Translate(output, p.contentoffset[0], p.contentoffset[1]);
+}
+
+// The frame's eight handles for the tools that move or size objects, the
+// path's points with its outline for the reshape tool.
 int32_t drawhandles_PATH(Object *object, const TagItem *tags) {
   TVD_Output *output = outputOf(tags);
-  if (!output || !beginTurned(output, *object)) return 0;
+  if (!output || !TVD_GetOutputAttrTag(output, OUTATTR_Window) || !beginTurned(output, *object)) return 0;
   const auto mode = static_cast<uint16_t>(tagData(tags, OBJTAG_Mode, 1));
   bool done = true;
-  if (mode <= kLastToolMode && ((kRectHandleModes >> mode) & 1))
+  if (mode <= kLastToolMode && ((kRectHandleModes >> mode) & 1)) {
     done = TVD_DrawCBBoxHandles(output, TVD_HANDLE_SQUARE, &pathOf(object).frame) != 0;
+  } else if (mode == TOOL_RESHAPE) {
+    toContent(output, pathOf(object));
+    done = VLM_DrawPathOutlineAndHandles(output, pathOf(object).path, 1, tags) != 0;
+  }
   return endTurned(output, done);
+}
+
+// Event 29: one selected point's marks, placed as the handles are.
+int32_t drawparthandles_PATH(Object *object, const TagItem *tags) {
+  TVD_Output *output = outputOf(tags);
+  if (!output || !beginTurned(output, *object)) return 0;
+  toContent(output, pathOf(object));
+  return endTurned(output, VLM_DrawPointHandles(output, pathOf(object).path, tags) != 0);
 }
 
 // A copy carries a copy of the path, made first so that a path that cannot
@@ -435,14 +451,20 @@ int32_t pathChanged(Object *object, const TagItem *tags) {
   return boundAfter(object, tags, bound_PATH);
 }
 
-// Event 37: the selected points moved through the window-page map and the
-// content map.
-int32_t nudgepoint_PATH(Object *object, const TagItem *tags) {
+// Events 34, 35 and 37: points made, edited or moved through the
+// window-page map and the content map, the frame fitted after.
+int32_t editpoint_PATH(Object *object, const TagItem *tags,
+                       int32_t (*edit)(Object *, MHandle, const TM2D *, const TagItem *)) {
   TM2D *map = windowContentMap(object);
   if (!map) return 0;
-  const int32_t moved = VLM_NudgePathPoint(object, pathOf(object).path, map, tags);
+  const int32_t edited = edit(object, pathOf(object).path, map, tags);
   TV_FreeTM2D(map);
-  return moved && pathChanged(object, tags);
+  return edited && pathChanged(object, tags);
+}
+
+// Event 38: the outline stays; the frame is fitted again all the same.
+int32_t splitpoint_PATH(Object *object, const TagItem *tags) {
+  return VLM_SplitPathPoint(object, pathOf(object).path, tags) && fix_PATH(object, captureOf(tags));
 }
 
 // Event 36: a path left without a segment takes its object with it, into
@@ -488,8 +510,12 @@ uintptr_t objectevent_path(Object *object, uint32_t event, const TagItem *tags) 
     case OBJEVENT_INRANGE: return inrange_PATH(object, tags);
     case OBJEVENT_GETSELECTION: return getselection_PATH(object, tags);
     case OBJEVENT_SELECTPART: return VLM_SelectPathPoint(object, pathOf(object).path, tags);
-    case OBJEVENT_NUDGEPOINT: return nudgepoint_PATH(object, tags);
+    case OBJEVENT_NUDGEPOINT: return editpoint_PATH(object, tags, VLM_NudgePathPoint);
     case OBJEVENT_DELETEPOINT: return deletepoint_PATH(object, tags);
+    case OBJEVENT_CREATEPOINT: return editpoint_PATH(object, tags, VLM_CreatePathPoint);
+    case OBJEVENT_EDITPOINT: return editpoint_PATH(object, tags, VLM_EditPathPoint);
+    case OBJEVENT_SPLITPOINT: return splitpoint_PATH(object, tags);
+    case OBJEVENT_DRAWPARTHANDLES: return drawparthandles_PATH(object, tags);
     case OBJEVENT_DISSOLVE: return dissolve_PATH(object, tags);
     case OBJEVENT_NUDGE: return nudge_PATH(object, tags);
     case OBJEVENT_ROTATE: return nudge_PATH(object, tags) ? boundAfter(object, tags, bound_PATH) : 0;
@@ -732,18 +758,42 @@ int32_t draw_spiral(int32_t count, char **words) {
   return endDraw(object, capture);
 }
 
-// AddPoint and the point words, for one path object, in one edit; a point
-// that cannot be added fails the command and gives up its edit.
+namespace {
+
+// The path as a copy kept it. The path only grew since the copy was taken,
+// so when even a smaller block cannot be had its own block holds the copy.
+void putBack(MHandle path, MHandle copy) {
+  if (VLM_CopyPathToPath(path, copy)) return;
+  const size_t bytes = static_cast<size_t>(VLM_GetPathLength(copy)) + 8;
+  if (path->size >= bytes) std::memcpy(path->data, copy->data, bytes);
+}
+
+}  // namespace
+
+// AddPoint and the point words, for one path object, in one edit. A clause
+// that cannot be added fails the command with the path as it was: the
+// clauses before it may have gone in without their records when memory
+// ran short, so a copy taken first puts the path back, not their undo.
 int32_t add_point(int32_t count, char **words) {
   Object *object = VLM_GetObjectCV(count, words, KIND_PATH);
   if (!object) return 0;
   UndoCapture *capture = VLM_BeginObjectEdit(object);
   if (!capture) return 0;
+  MHandle path = pathOf(object).path;
   TM2D *map = windowContentMap(object);
-  if (!map) return abandonEdit(object, capture);
-  const int32_t added = VLM_AddPointCV(object, pathOf(object).path, map, count, words, capture);
+  MHandle before = map ? VLM_DuplicatePath(path) : nullptr;
+  if (!before) {
+    TV_FreeTM2D(map);
+    return abandonEdit(object, capture);
+  }
+  const int32_t added = VLM_AddPointCV(object, path, map, count, words, capture);
   TV_FreeTM2D(map);
-  if (!added || !fix_PATH(object, capture)) return abandonEdit(object, capture);
+  if (!added || !fix_PATH(object, capture)) {
+    putBack(path, before);
+    VLM_FreePath(before);
+    return abandonEdit(object, capture);
+  }
+  VLM_FreePath(before);
   return VLM_EndObjectEdit(object, capture);
 }
 
@@ -757,20 +807,27 @@ int32_t close_path(int32_t count, char **words) {
   return VLM_EndObjectEdit(object, capture);
 }
 
+TM2D *pathReportMap(Object *object, const TM2D *outer) {
+  const PathObj &p = pathOf(object);
+  TM2D *map = outer ? TV_CloneTM2D(outer) : TV_CreateTM2D(vlmApp);
+  if (!map) return nullptr;
+  TV_TranslateTM2D(map, p.contentoffset[0], p.contentoffset[1]);
+  TV_TranslateTM2D(map, p.frame.left, p.frame.top);
+  TV_ScaleTM2D(map, p.contentscale[0], kFullScale, p.contentscale[1], kFullScale);
+  if (p.contentslant || p.contenttwist) TV_RotateTM2D(map, p.contentslant, 1000, p.contenttwist, 1000, 0, 0);
+  return map;
+}
+
 namespace {
 
 // The report map of the commands that give points back: the object's
-// window-page map, then the content offset unscaled, the frame's corner,
-// the content scale and angles; NULL without memory.
+// window-page map, then the report content map; NULL without memory.
 TM2D *reportMap(Object *object) {
   TM2D *page = VLM_CreateObjectTM2D(object);
   if (!page) return nullptr;
-  const PathObj &p = pathOf(object);
-  TV_TranslateTM2D(page, p.contentoffset[0], p.contentoffset[1]);
-  TV_TranslateTM2D(page, p.frame.left, p.frame.top);
-  TV_ScaleTM2D(page, p.contentscale[0], kFullScale, p.contentscale[1], kFullScale);
-  if (p.contentslant || p.contenttwist) TV_RotateTM2D(page, p.contentslant, 1000, p.contenttwist, 1000, 0, 0);
-  return page;
+  TM2D *map = pathReportMap(object, page);
+  TV_FreeTM2D(page);
+  return map;
 }
 
 // POSITION l t r b [SCALECONTENT] [ADJUST] of EditPath: a framed path's

@@ -350,17 +350,11 @@ int32_t inrange_POLYGON(Object *object, const TagItem *tags) {
 
 // The centre, display box and rotation centre move; the radii stay.
 int32_t nudge_POLYGON(Object *object, const TagItem *tags) {
-  const auto *offset = tagValue<const COORD *>(tags, OBJTAG_Data);
-  if (!offset) return 0;
-  if (!captureundo_polygon(object, captureOf(tags))) return 0;
-  const int64_t dx = offset[0], dy = offset[1];
-  Polygon &p = polygonOf(object);
-  p.cx = saturate(p.cx + dx), p.cy = saturate(p.cy + dy);
-  CBBox &d = object->displaybox;
-  d = {saturate(d.left + dx), saturate(d.top + dy), saturate(d.right + dx), saturate(d.bottom + dy)};
-  object->centerx = saturate(object->centerx + dx), object->centery = saturate(object->centery + dy);
-  keepCoordBox(object);
-  return 1;
+  return nudgeShape(object, tags, captureundo_polygon, [](Object *moved, int64_t dx, int64_t dy) {
+    Polygon &p = polygonOf(moved);
+    p.cx = saturate(p.cx + dx), p.cy = saturate(p.cy + dy);
+    keepCoordBox(moved);
+  });
 }
 
 // The corners of the radii's rectangle go through the turned frame and the

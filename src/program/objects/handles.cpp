@@ -109,6 +109,19 @@ void talvenor::vlm::xorPartHandle(DWindow *window, Object *object, const OBPart 
   });
 }
 
+void talvenor::vlm::xorPointHandle(DWindow *window, Object *object, const TM2D *map, COORD x, COORD y) {
+  if (!object || !window || !windowShows(window, object)) return;
+  xorDraw(window, [&] {
+    inObjectTile(window, object, [&] {
+      if (!beginTurned(window->output, *object)) return;
+      COORD px = x, py = y;
+      if (map) TV_ApplyTM2D(map, &px, &py, x, y);
+      TVD_DrawHandle(window->output, TVD_HANDLE_SQUARE, px, py);
+      TVD_EndObjectOutput(window->output);
+    });
+  });
+}
+
 void talvenor::vlm::xorRotationPoint(DWindow *window, COORD x, COORD y) {
   xorDraw(window, [&] { drawRotationPoint(window, x, y); });
 }

@@ -329,6 +329,20 @@ int32_t talvenor::vlm::nudgeRect(Object *object, const CornerRect &rect, const T
   return 1;
 }
 
+int32_t talvenor::vlm::nudgeShape(Object *object, const TagItem *tags, int32_t (*record)(Object *, UndoCapture *),
+                                  void (*move)(Object *, int64_t, int64_t)) {
+  using talvenor::vlm::saturate;
+  const auto *offset = reinterpret_cast<const COORD *>(tagData(tags, OBJTAG_Data));
+  if (!offset) return 0;
+  if (!record(object, captureOf(tags))) return 0;
+  const int64_t dx = offset[0], dy = offset[1];
+  move(object, dx, dy);
+  CBBox &d = object->displaybox;
+  d = {saturate(d.left + dx), saturate(d.top + dy), saturate(d.right + dx), saturate(d.bottom + dy)};
+  object->centerx = saturate(object->centerx + dx), object->centery = saturate(object->centery + dy);
+  return 1;
+}
+
 int32_t talvenor::vlm::rotateRect(Object *object, const CornerRect &rect, const TagItem *tags, const RectKind &kind,
                                   bool centre) {
   return nudgeRect(object, rect, tags, kind, centre) ? boundAfter(object, tags, kind.bound) : 0;

@@ -641,6 +641,10 @@ bool knownPart(const struct OBPart &part);
 void xorObjectHandles(struct DWindow *window, struct Object *object, struct OBEntry *entry);
 void xorPartHandle(struct DWindow *window, struct Object *object, const struct OBPart *part);
 void xorRotationPoint(struct DWindow *window, COORD x, COORD y);
+// A point handle at (x, y) of a shape the object holds, through `map` into
+// the object's coordinates and its rotation, on the page where the window
+// shows the object.
+void xorPointHandle(struct DWindow *window, struct Object *object, const TM2D *map, COORD x, COORD y);
 // The selected objects' outlines in complement mode, moved by (dx, dy),
 // with `shape` applied to the output before each object is placed (NULL:
 // none); in a draw of its own when `bracket`, else into a window refresh
@@ -819,6 +823,13 @@ int32_t nudgeRect(struct Object *object, const CornerRect &rect, const struct Ta
                   bool centre);
 int32_t rotateRect(struct Object *object, const CornerRect &rect, const struct TagItem *tags, const RectKind &kind,
                    bool centre);
+// Event 22 (nudge) of the kinds that keep points of their own (a centre,
+// corners, a frame): the geometry recorded by `record` first, the kind's
+// points moved by `move`, then the display box and the rotation centre,
+// all by the tag's offset; 0 without the offset or the record.
+int32_t nudgeShape(struct Object *object, const struct TagItem *tags,
+                   int32_t (*record)(struct Object *object, struct UndoCapture *capture),
+                   void (*move)(struct Object *object, int64_t dx, int64_t dy));
 // Scales the corners (x1, y1) and (x2, y2) of a turned object through
 // `scale` about its scaled centre, which becomes the object's centre;
 // false when a map cannot be made.

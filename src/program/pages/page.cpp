@@ -786,11 +786,6 @@ Page *existingPage(int32_t count, char **words, bool &found) {
   return found ? VLM_FindPage(element, number) : nullptr;
 }
 
-std::string nameText(const VStr64 &name) {
-  char out[VSTR_NAMESIZE * 8 + 1];
-  return nativeName(name, out, sizeof out) ? std::string(out) : std::string();
-}
-
 }  // namespace
 
 int32_t current_page(int32_t count, char **words) {

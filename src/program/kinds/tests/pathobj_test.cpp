@@ -10,8 +10,10 @@
 #include "VellumetHost.h"
 #include "common/common.h"
 #include "common/global.h"
+#include "compose/compose.h"
 #include "kinds/kinds.h"
 #include "objects/objects.h"
+#include "TalvenorOS_testing.h"
 #include "tests/object_fixture.h"
 
 namespace {
@@ -30,8 +32,36 @@ std::vector<uint16_t> typesOf(MHandle path) {
   return types;
 }
 
+// The type words of a path, flags included, in order.
+std::vector<uint16_t> wordsOf(MHandle path) {
+  std::vector<uint16_t> words;
+  const auto length = static_cast<uint32_t>(VLM_GetPathLength(path));
+  const auto *begin = static_cast<const uint8_t *>(path->data) + 4, *end = begin + length;
+  for (const uint8_t *at = begin; wholePathElement(at, end); at = nextPathElement(at, end))
+    words.push_back(pathElementType(at));
+  return words;
+}
+
+// The coordinates of the n-th element of a path, as stored.
+std::vector<COORD> coordsOf(MHandle path, size_t n) {
+  const auto length = static_cast<uint32_t>(VLM_GetPathLength(path));
+  const auto *begin = static_cast<const uint8_t *>(path->data) + 4, *end = begin + length;
+  const uint8_t *at = begin;
+  for (size_t i = 0; i < n && wholePathElement(at, end); ++i) at = nextPathElement(at, end);
+  std::vector<COORD> coords;
+  if (!wholePathElement(at, end)) return coords;
+  const uint32_t size = pathElementSize(pathElementType(at) & PATH_TYPEMASK);
+  for (uint32_t i = 0; size > 4 && i < (size - 4) / 4; ++i) coords.push_back(pathCoord(at, i));
+  return coords;
+}
+
 class PathObjects : public ObjectTest {
  protected:
+  void TearDown() override {
+    OS_TestFailAllocationsAfter(-1);
+    ObjectTest::TearDown();
+  }
+
   Object *command(const std::string &line) {
     if (!run(line)) return nullptr;
     return talvenor::vlm::objectOfId(std::to_string(resultInt()).c_str());
@@ -404,6 +434,335 @@ TEST_F(PathObjects, SplitPathsPutsOnePathPerSubpathInItsPlace) {
   ASSERT_EQ(run("Undo"), 1);
   ASSERT_EQ(talvenor::vlm::objectOfId(id.c_str()), object);
   EXPECT_EQ(pagePoints(object).size(), 8u);
+}
+
+// A point command on the selected point of a path object, as the Part's
+// cases list them; each one undo step.
+struct PointCase {
+  const char *name;
+  const char *path;
+  const char *select;  // the SelectPoint words; empty: none
+  const char *change;
+  std::vector<std::string> after;
+  std::vector<uint16_t> words;  // the type words after, flags included; empty: not looked at
+};
+
+TEST_F(PathObjects, PointsAreMadeEditedAndSplitInOneStepEach) {
+  const PointCase cases[] = {
+      {"a point on a straight segment, where a vertical through the position crosses it",
+       "MOVETO 1 1 LINETO 3 1 LINETO 3 3",
+       "",
+       "CreatePoint NEAR 2 1.05",
+       {"MOVETO 1.00 1.00", "LINETO 2.00 1.00", "LINETO 3.00 1.00", "LINETO 3.00 3.00"},
+       {}},
+      {"a point on a steep segment, where a horizontal crosses it",
+       "MOVETO 1 1 LINETO 1.5 3",
+       "",
+       "CreatePoint NEAR 1.3 2",
+       {"MOVETO 1.00 1.00", "LINETO 1.25 2.00", "LINETO 1.50 3.00"},
+       {}},
+      {"a point on the closing segment goes before the closepath",
+       "MOVETO 1 1 LINETO 3 1 LINETO 3 3 CLOSEPATH",
+       "",
+       "CreatePoint NEAR 2 2.02",
+       {"MOVETO 1.00 1.00", "LINETO 3.00 1.00", "LINETO 3.00 3.00", "LINETO 2.00 2.00", "CLOSEPATH"},
+       {}},
+      {"a point on a closecurve's curve goes before it",
+       "MOVETO 1 1 LINETO 3 1 CLOSECURVE 3 3 1 3",
+       "",
+       "CreatePoint NEAR 2 2.5",
+       {},
+       {PATH_MOVETO, PATH_LINETO, PATH_LINETO, PATH_CLOSECURVE}},
+      {"a point on a curve cuts it in two",
+       "MOVETO 1 1 CURVETO 1 2 3 2 3 1",
+       "",
+       "CreatePoint NEAR 2 1.75",
+       {},
+       {PATH_MOVETO, PATH_CURVETO, PATH_CURVETO}},
+      {"a position out of reach changes nothing",
+       "MOVETO 1 1 LINETO 3 1",
+       "",
+       "CreatePoint NEAR 2 1.1",
+       {"MOVETO 1.00 1.00", "LINETO 3.00 1.00"},
+       {}},
+      {"a lineto given an incoming control becomes a curve from the anchor before, its first control retracted",
+       "MOVETO 1 1 LINETO 3 1",
+       "POINTINDEX 1",
+       "EditPoint CONTROLBEFORE 2 2",
+       {"MOVETO 1.00 1.00", "CURVETO 1.00 1.00 2.00 2.00 3.00 1.00"},
+       {PATH_MOVETO, PATH_CURVETO | PATH_RETRACTED1}},
+      {"a lineto after a closed subpath turns from that subpath's start",
+       "MOVETO 1 1 LINETO 2 1 CLOSEPATH LINETO 3 3",
+       "POINTINDEX 2",
+       "EditPoint CONTROLBEFORE 2 2 ANCHOR 4 4",
+       {"MOVETO 1.00 1.00", "LINETO 2.00 1.00", "CLOSEPATH", "CURVETO 1.00 1.00 2.00 2.00 4.00 4.00"},
+       {}},
+      {"the outgoing control removed lies on the point, retracted",
+       "MOVETO 1 1 CURVETO 1 2 3 2 3 1",
+       "POINTINDEX 0",
+       "EditPoint CONTROLAFTER REMOVE",
+       {"MOVETO 1.00 1.00", "CURVETO 1.00 1.00 3.00 2.00 3.00 1.00"},
+       {PATH_MOVETO, PATH_CURVETO | PATH_RETRACTED1}},
+      {"an outgoing control given sets the next curve's first control",
+       "MOVETO 1 1 CURVETO 1 1 3 2 3 1",
+       "POINTINDEX 0",
+       "EditPoint CONTROLAFTER 0 2 SMOOTHJOIN",
+       {"MOVETO 1.00 1.00", "CURVETO 0.00 2.00 3.00 2.00 3.00 1.00"},
+       {PATH_MOVETO | PATH_SMOOTHJOIN, PATH_CURVETO}},
+      {"a curve's incoming control removed lies on its moved end",
+       "MOVETO 1 1 CURVETO 1 2 3 2 3 1",
+       "POINTINDEX 1",
+       "EditPoint ANCHOR 4 1 CONTROLBEFORE REMOVE",
+       {"MOVETO 1.00 1.00", "CURVETO 1.00 2.00 4.00 1.00 4.00 1.00"},
+       {PATH_MOVETO, PATH_CURVETO | PATH_RETRACTED2}},
+      {"a closepath becomes a closecurve when the moveto gets an incoming control",
+       "MOVETO 1 1 LINETO 3 1 LINETO 3 3 CLOSEPATH",
+       "POINTINDEX 0",
+       "EditPoint CONTROLBEFORE 0 2",
+       {"MOVETO 1.00 1.00", "LINETO 3.00 1.00", "LINETO 3.00 3.00", "CLOSECURVE 3.00 3.00 0.00 2.00"},
+       {PATH_MOVETO, PATH_LINETO, PATH_LINETO, PATH_CLOSECURVE | PATH_RETRACTED1}},
+      {"an outgoing control turns the next lineto into a curve, its second control retracted",
+       "MOVETO 1 1 LINETO 3 1 LINETO 3 3",
+       "POINTINDEX 1",
+       "EditPoint CONTROLAFTER 4 1 CORNERJOIN",
+       {"MOVETO 1.00 1.00", "LINETO 3.00 1.00", "CURVETO 4.00 1.00 3.00 3.00 3.00 3.00"},
+       {PATH_MOVETO, PATH_LINETO, PATH_CURVETO | PATH_RETRACTED2}},
+      {"an outgoing control turns a closepath into a closecurve to the start",
+       "MOVETO 1 1 LINETO 3 1 CLOSEPATH",
+       "POINTINDEX 1",
+       "EditPoint CONTROLAFTER 3 3",
+       {"MOVETO 1.00 1.00", "LINETO 3.00 1.00", "CLOSECURVE 3.00 3.00 1.00 1.00"},
+       {PATH_MOVETO, PATH_LINETO, PATH_CLOSECURVE | PATH_RETRACTED2}},
+      {"splitting mid-path gives two subpaths meeting at the point",
+       "MOVETO 1 1 LINETO 2 1 LINETO 3 1",
+       "POINTINDEX 1",
+       "SplitPoint",
+       {"MOVETO 1.00 1.00", "LINETO 2.00 1.00", "MOVETO 2.00 1.00", "LINETO 3.00 1.00"},
+       {}},
+      {"splitting at the last point before a moveto changes nothing",
+       "MOVETO 1 1 LINETO 2 1 MOVETO 3 3 LINETO 4 4",
+       "POINTINDEX 1",
+       "SplitPoint",
+       {"MOVETO 1.00 1.00", "LINETO 2.00 1.00", "MOVETO 3.00 3.00", "LINETO 4.00 4.00"},
+       {}},
+      {"splitting a closed subpath opens it round the point, the former moveto a lineto",
+       "MOVETO 1 1 LINETO 3 1 LINETO 3 3 CLOSEPATH MOVETO 5 5 LINETO 6 6",
+       "POINTINDEX 1",
+       "SplitPoint",
+       {"MOVETO 3.00 1.00", "LINETO 3.00 3.00", "LINETO 1.00 1.00", "LINETO 3.00 1.00", "MOVETO 5.00 5.00",
+        "LINETO 6.00 6.00"},
+       {}},
+      {"splitting a subpath closed by a closecurve turns the closing curve into a curveto",
+       "MOVETO 1 1 LINETO 3 1 LINETO 3 3 CLOSECURVE 2 4 1 2",
+       "POINTINDEX 1",
+       "SplitPoint",
+       {"MOVETO 3.00 1.00", "LINETO 3.00 3.00", "CURVETO 2.00 4.00 1.00 2.00 1.00 1.00", "LINETO 3.00 1.00"},
+       {}},
+      {"splitting at a closepath's moveto makes the closing a lineto",
+       "MOVETO 1 1 LINETO 3 1 CLOSEPATH",
+       "POINTINDEX 0",
+       "SplitPoint",
+       {"MOVETO 1.00 1.00", "LINETO 3.00 1.00", "LINETO 1.00 1.00"},
+       {}},
+      {"splitting at a closecurve's moveto makes the closing a curveto with its controls",
+       "MOVETO 1 1 LINETO 3 1 CLOSECURVE 3 3 1 3",
+       "POINTINDEX 0",
+       "SplitPoint",
+       {"MOVETO 1.00 1.00", "LINETO 3.00 1.00", "CURVETO 3.00 3.00 1.00 3.00 1.00 1.00"},
+       {}},
+  };
+  for (const PointCase &c : cases) {
+    Object *object = drawPath(c.path);
+    ASSERT_NE(object, nullptr) << c.name;
+    const std::string id = " OBJECTID " + idOf(object);
+    const std::vector<std::string> before = pagePoints(object);
+    if (*c.select) {
+      ASSERT_EQ(run(std::string("SelectPoint ") + c.select + id), 1) << c.name;
+    }
+    // The point commands work on the selected points; CreatePoint on its
+    // targets.
+    ASSERT_EQ(run(std::string(c.change) + (*c.select ? "" : id)), 1) << c.name << ": " << errorText();
+    if (!c.after.empty()) {
+      EXPECT_EQ(pagePoints(object), c.after) << c.name;
+    }
+    if (!c.words.empty()) {
+      EXPECT_EQ(wordsOf(pathOf(object).path), c.words) << c.name;
+    }
+    if (pagePoints(object) == before) continue;
+    const std::vector<std::string> after = pagePoints(object);
+    ASSERT_EQ(run("Undo"), 1) << c.name;
+    EXPECT_EQ(pagePoints(object), before) << c.name << ": one undo step";
+    ASSERT_EQ(run("Redo"), 1) << c.name;
+    EXPECT_EQ(pagePoints(object), after) << c.name << ": redone";
+  }
+}
+
+TEST_F(PathObjects, APointMadeOnAStraightPieceIsTheSelectedOne) {
+  Object *object = drawPath("MOVETO 1 1 LINETO 3 1 LINETO 3 3");
+  ASSERT_NE(object, nullptr);
+  const std::string id = " OBJECTID " + idOf(object);
+  ASSERT_EQ(run("SelectPoint POINTINDEX 2" + id), 1);
+  ASSERT_EQ(run("CreatePoint NEAR 2 1" + id), 1);
+  ASSERT_EQ(run("GetPathPoint point"), 1);
+  EXPECT_EQ(rowOf(variable("point")), "LINETO 2.00 1.00") << "the new point is the only one selected";
+  // The curve case keeps the selection and cuts the curve near the
+  // position: the new anchor lies on the former curve.
+  Object *curve = drawPath("MOVETO 1 1 CURVETO 1 2 3 2 3 1");
+  ASSERT_NE(curve, nullptr);
+  ASSERT_EQ(run("CreatePoint NEAR 2 1.75 OBJECTID " + idOf(curve)), 1);
+  ASSERT_EQ(run("GetPathPoints points OBJECTID " + idOf(curve)), 1);
+  const MacroVar *first = static_cast<const MacroVar *>(TV_NextNode(TV_FirstNode(variable("points")->entries)));
+  ASSERT_NE(first, nullptr);
+  EXPECT_NEAR(find(first->entries, "X")->decimal, 2.0, 0.02);
+  EXPECT_NEAR(find(first->entries, "Y")->decimal, 1.75, 0.02);
+}
+
+TEST_F(PathObjects, ARetractedControlGivenAgainIsShownAgain) {
+  Object *object = drawPath("MOVETO 1 1 CURVETO 1 2 3 2 3 1");
+  ASSERT_NE(object, nullptr);
+  ASSERT_EQ(run("SelectPoint POINTINDEX 0 OBJECTID " + idOf(object)), 1);
+  ASSERT_EQ(run("EditPoint CONTROLAFTER REMOVE"), 1);
+  ASSERT_EQ(wordsOf(pathOf(object).path)[1], PATH_CURVETO | PATH_RETRACTED1);
+  ASSERT_EQ(run("EditPoint CONTROLAFTER 0 2"), 1);
+  EXPECT_EQ(wordsOf(pathOf(object).path)[1], PATH_CURVETO) << "the flag is cleared";
+  EXPECT_EQ(pagePoints(object)[1], "CURVETO 0.00 2.00 3.00 2.00 3.00 1.00");
+}
+
+TEST_F(PathObjects, APointOnATinyCurveIsAZeroLengthCurveAtItsStart) {
+  // A control polygon of 0.003 inch, under 6,350 units.
+  Object *object = drawPath("MOVETO 1 1 CURVETO 1 1.001 1.001 1.001 1.001 1");
+  ASSERT_NE(object, nullptr);
+  ASSERT_EQ(run("CreatePoint NEAR 1.0005 1.0005 OBJECTID " + idOf(object)), 1) << errorText();
+  const MHandle path = pathOf(object).path;
+  ASSERT_EQ(typesOf(path), (std::vector<uint16_t>{PATH_MOVETO, PATH_CURVETO, PATH_CURVETO}));
+  const std::vector<COORD> start = coordsOf(path, 0), first = coordsOf(path, 1), second = coordsOf(path, 2);
+  for (size_t i = 0; i < 6; i += 2) {
+    EXPECT_EQ(first[i], start[0]) << "the new curve has no length";
+    EXPECT_EQ(first[i + 1], start[1]);
+  }
+  EXPECT_EQ(second[0], start[0]) << "the curve's first control moved onto its start";
+  EXPECT_EQ(second[1], start[1]);
+  EXPECT_EQ(second[2], second[4]) << "its second control onto its end";
+  EXPECT_EQ(second[3], second[5]);
+}
+
+TEST_F(PathObjects, AFailedAddPointLeavesThePathAsItWas) {
+  Object *object = drawPath("MOVETO 1 1 LINETO 2 1");
+  ASSERT_NE(object, nullptr);
+  const std::string words = "AddPoint LINETO 3 1 LINETO 3 2 LINETO 3 3 LINETO 3 4 OBJECTID " + idOf(object);
+  const std::vector<std::string> before = pagePoints(object);
+  int32_t failures = 0;
+  for (int32_t allowed = 0; allowed < 200; ++allowed) {
+    OS_TestFailAllocationsAfter(allowed);
+    const int32_t answer = run(words);
+    OS_TestFailAllocationsAfter(-1);
+    if (answer) break;
+    ++failures;
+    if (pagePoints(object) == before) continue;
+    // A record that failed once the points were in keeps the step: its
+    // undo takes every clause back.
+    ASSERT_EQ(run("Undo"), 1) << "allowed " << allowed << ": the clauses that stay are one undo step";
+    EXPECT_EQ(pagePoints(object), before) << "allowed " << allowed;
+  }
+  // Each clause grows the path: some failures come after clauses were in.
+  EXPECT_GT(failures, 4);
+  EXPECT_EQ(pagePoints(object).size(), 6u) << "and at last it succeeded";
+}
+
+TEST_F(PathObjects, ConvertToPathKeepsTheTurnAndTheOutline) {
+  Object *box = drawBox("1 1 3 2 ROTATE 30");
+  ASSERT_NE(box, nullptr);
+  const CBBox display = box->displaybox;
+  const std::string boxId = idOf(box);
+  ASSERT_EQ(run("ConvertToPath OBJECTID " + boxId), 1) << errorText();
+  Object *path = talvenor::vlm::objectOfId(std::to_string(resultInt()).c_str());
+  ASSERT_NE(path, nullptr);
+  EXPECT_EQ(path->kind, KIND_PATH);
+  EXPECT_EQ(talvenor::vlm::objectOfId(boxId.c_str()), nullptr) << "the box is gone";
+  EXPECT_EQ(path->angle1, 30000);
+  EXPECT_EQ(path->angle2, 30000);
+  const PathObj &p = pathOf(path);
+  EXPECT_NEAR(p.frame.left, kInch, 2);
+  EXPECT_NEAR(p.frame.top, kInch, 2);
+  EXPECT_NEAR(p.frame.right, 3 * kInch, 2) << "the unturned frame is the box's";
+  EXPECT_NEAR(p.frame.bottom, 2 * kInch, 2);
+  EXPECT_NEAR(path->displaybox.left, display.left, 4);
+  EXPECT_NEAR(path->displaybox.bottom, display.bottom, 4);
+  EXPECT_EQ(selected(), std::vector<Object *>{path});
+  ASSERT_EQ(run("Undo"), 1);
+  EXPECT_EQ(talvenor::vlm::objectOfId(boxId.c_str()), box);
+  ASSERT_EQ(run("Redo"), 1);
+  EXPECT_EQ(talvenor::vlm::objectOfId(boxId.c_str()), nullptr);
+}
+
+TEST_F(PathObjects, MergePathsJoinsOutlinesBackToFrontInOnePath) {
+  Object *back = drawBox("1 1 2 2");
+  Object *front = drawBox("3 1 4 2");
+  ASSERT_NE(back, nullptr);
+  ASSERT_NE(front, nullptr);
+  back->flags &= ~(OBFLAG_FILLED | OBFLAG_STROKED);
+  front->flags &= ~(OBFLAG_FILLED | OBFLAG_STROKED);
+  EXPECT_EQ(run("MergePaths OBJECTID " + idOf(back)), 0) << "two objects at least";
+  ASSERT_EQ(run("MergePaths " + idList({front, back})), 1) << errorText();
+  Object *merged = talvenor::vlm::objectOfId(std::to_string(resultInt()).c_str());
+  ASSERT_NE(merged, nullptr);
+  EXPECT_EQ(merged->flags & (OBFLAG_FILLED | OBFLAG_STROKED), OBFLAG_FILLED) << "unpainted objects give a filled path";
+  const std::vector<std::string> points = pagePoints(merged);
+  ASSERT_EQ(points.size(), 10u);
+  auto onLeft = [](const std::string &row) { return row.find(" 1.00") == 6 || row.find(" 2.00") == 6; };
+  EXPECT_TRUE(onLeft(points[0])) << points[0] << ": the back object's outline first";
+  EXPECT_FALSE(onLeft(points[5])) << points[5];
+  EXPECT_EQ(talvenor::vlm::objectOfId(idOf(back).c_str()), nullptr);
+  ASSERT_EQ(run("Undo"), 1);
+  EXPECT_EQ(talvenor::vlm::objectOfId(idOf(back).c_str()), back);
+  EXPECT_EQ(talvenor::vlm::objectOfId(idOf(front).c_str()), front);
+}
+
+TEST_F(PathObjects, AMergedTextFrameHandsItsTextToThePath) {
+  Object *frame = drawBox("1 1 2 2");
+  Object *box = drawBox("3 1 4 2");
+  ASSERT_NE(frame, nullptr);
+  ASSERT_NE(box, nullptr);
+  Article *article = VLM_CreateArticle(&document->le, nullptr);
+  ASSERT_NE(article, nullptr);
+  ASSERT_EQ(VLM_AddContainer(article, frame, nullptr, nullptr), 1);
+  ASSERT_TRUE(frame->flags & OBFLAG_TEXTFRAME);
+  const uint32_t paint = frame->flags & (OBFLAG_FILLED | OBFLAG_STROKED);
+  ASSERT_EQ(run("MergePaths " + idList({box, frame})), 1) << errorText();
+  Object *merged = talvenor::vlm::objectOfId(std::to_string(resultInt()).c_str());
+  ASSERT_NE(merged, nullptr);
+  Container *container = nullptr;
+  ASSERT_EQ(VLM_FindArticle2(merged, nullptr, &container), 1);
+  EXPECT_EQ(container->frame, merged) << "the text flows into the merged path";
+  EXPECT_TRUE(merged->flags & OBFLAG_TEXTFRAME);
+  EXPECT_EQ(merged->flags & (OBFLAG_FILLED | OBFLAG_STROKED), paint) << "the back object's paint";
+  ASSERT_EQ(run("Undo"), 1);
+  EXPECT_TRUE(frame->flags & OBFLAG_TEXTFRAME);
+  ASSERT_EQ(VLM_FindArticle2(frame, nullptr, &container), 1);
+  EXPECT_EQ(container->frame, frame) << "undo gives the text back";
+  ASSERT_EQ(run("Redo"), 1);
+  ASSERT_EQ(VLM_FindArticle2(merged, nullptr, &container), 1);
+  EXPECT_EQ(container->frame, merged) << "and redo takes it again";
+}
+
+TEST_F(PathObjects, NormalizePathBakesTheContentMapIntoThePoints) {
+  Object *object = command("CreatePath 1 1 3 3 FRAMED");
+  ASSERT_NE(object, nullptr);
+  const std::string id = " OBJECTID " + idOf(object);
+  ASSERT_EQ(run("AddPoint MOVETO 1 1 LINETO 2 1 LINETO 2 2" + id), 1);
+  ASSERT_EQ(run("EditPath CONTENTOFFSET 0.5 0.25 CONTENTSCALE 200 100 ROTATE 90" + id), 1) << errorText();
+  const std::vector<std::string> before = pagePoints(object);
+  ASSERT_EQ(run("NormalizePath" + id), 1) << errorText();
+  const PathObj &p = pathOf(object);
+  EXPECT_EQ(object->angle1, 0);
+  EXPECT_EQ(p.contentoffset[0], 0);
+  EXPECT_EQ(p.contentscale[0], 1000);
+  EXPECT_EQ(p.contentscale[1], 1000);
+  EXPECT_EQ(pagePoints(object), before) << "it reports the same points";
+  ASSERT_EQ(run("Undo"), 1);
+  EXPECT_EQ(object->angle1, 90000);
+  EXPECT_EQ(p.contentscale[0], 2000);
+  EXPECT_EQ(pagePoints(object), before);
 }
 
 }  // namespace
