@@ -2,9 +2,13 @@
 // sequences reach: special characters, breaks, cursor movement and
 // deletion. Each runs one command line on the selection, so that it is
 // recorded and undone as a script's line is.
+#include "common/common.h"
 #include "common/global.h"
+#include "documents/documents.h"
 #include "objects/objects.h"
+#include "styles/styles.h"
 #include "text/text.h"
+#include "windows/windows.h"  // for DWindow
 
 using namespace talvenor::vlm;
 
@@ -20,6 +24,26 @@ void moveCursor(const WinMsg *message, const char *keyword) {
   line.word(keyword);
   if (shifted(message)) line.word("EXTEND");
   line.run();
+}
+
+// A new paragraph takes the next style its paragraph style names, when
+// the style at the caret is one style.
+void applyNextStyle(DWindow *window) {
+  TextAttributes *attributes = VLM_GetTSTextAttributes(nullptr);
+  if (!attributes) return;
+  const bool mixed = attributes->mixedBits[TABIT_PARAGRAPHTAG / 32] & (1u << (TABIT_PARAGRAPHTAG % 32));
+  char next[TEXT_NAMESIZE] = {};
+  if (!mixed && attributes->paragraphTag.length) {
+    LayoutElement *element = window->layoutelement ? window->layoutelement : &window->document->le;
+    // A paragraph whose style is gone is no error of the key's.
+    const bool clean = TV_GetAppAttr(vlmApp, APPATTR_ErrorNumber) == 0;
+    const StyleTag *tag =
+        VLM_SearchTag(element, nullptr, nullptr, reinterpret_cast<const VStr *>(&attributes->paragraphTag));
+    if (clean && !tag) SetError(vlmApp, 0, 0, nullptr);
+    if (tag && tag->next.length && !nativeName(tag->next, next, sizeof next)) next[0] = 0;
+  }
+  TV_MFree(attributes);
+  if (next[0]) CommandLine("SETPARAGRAPHSTYLE").word(next).run();
 }
 
 }  // namespace
@@ -52,7 +76,12 @@ void Rinsert_tab(WinMsg *message) {
 void Rinsert_newpara(WinMsg *message) {
   if (!CurDWindow) return;
   FixSmartSingleQuote(1);
-  runCommand("INSERTCONTROL", shifted(message) ? "NEWLINE" : "NEWPARAGRAPH");
+  if (shifted(message)) {
+    runCommand("INSERTCONTROL", "NEWLINE");
+    return;
+  }
+  runCommand("INSERTCONTROL", "NEWPARAGRAPH");
+  applyNextStyle(CurDWindow);
 }
 
 void Rinsert_break(WinMsg *message) {
@@ -84,3 +113,11 @@ void Rtext_backspace(WinMsg *) { runCommand("EDITTEXT", "BACKSPACE"); }
 void Rtext_delete(WinMsg *) { runCommand("EDITTEXT", "DELETE"); }
 void Rtext_delwordleft(WinMsg *) { runCommand("EDITTEXT", "DELETEWORDLEFT"); }
 void Rtext_delwordright(WinMsg *) { runCommand("EDITTEXT", "DELETEWORDRIGHT"); }
+
+// ------------------------------------------------------------ menu items
+
+void Rremove_hyphenation(void) { CommandLine("REMOVESOFT").run(); }
+void Rremove_pairkern(void) { CommandLine("REMOVEPAIRKERN").run(); }
+void Rmake_uppercase(void) { CommandLine("MAKEUPPERCASE").run(); }
+void Rmake_lowercase(void) { CommandLine("MAKELOWERCASE").run(); }
+void Rmake_capitalized(void) { CommandLine("MAKECAPITALIZED").run(); }

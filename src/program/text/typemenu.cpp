@@ -143,8 +143,6 @@ void Rhyphenation_set(void) {}
 // STAND-IN: Type dialogs and menus
 void Rhyphenation(void) {}
 // STAND-IN: Type dialogs and menus
-void Rremove_hyphenation(void) {}
-// STAND-IN: Type dialogs and menus
 void Rinsert_soft_hyphen(void) {}
 // STAND-IN: Type dialogs and menus
 void Rkerning_set(void) {}
@@ -152,14 +150,6 @@ void Rkerning_set(void) {}
 void Rkerning(void) {}
 // STAND-IN: Type dialogs and menus
 void Rset_pairkern(void) {}
-// STAND-IN: Type dialogs and menus
-void Rremove_pairkern(void) {}
-// STAND-IN: Type dialogs and menus
-void Rmake_uppercase(void) {}
-// STAND-IN: Type dialogs and menus
-void Rmake_lowercase(void) {}
-// STAND-IN: Type dialogs and menus
-void Rmake_capitalized(void) {}
 // STAND-IN: Type dialogs and menus
 void Rindent_left(void) {}
 // STAND-IN: Type dialogs and menus

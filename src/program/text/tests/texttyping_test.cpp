@@ -352,6 +352,39 @@ TEST_F(Typing, EverySpecialKeyRecordsItsCommand) {
   }
 }
 
+TEST_F(Typing, ReturnGivesTheNewParagraphTheNextStyleAndShiftReturnKeepsIt) {
+  ASSERT_EQ(run("NewStyleTag Body PARAGRAPH"), 1) << errorText();
+  ASSERT_EQ(run("NewStyleTag Heading PARAGRAPH NEXTSTYLETAG Body"), 1) << errorText();
+  Article *made = caretIn(chars("Title"));
+  ASSERT_NE(made, nullptr);
+  ASSERT_EQ(run("SetParagraphStyle Heading"), 1) << errorText();
+  VLM_GetTSPositions(document);
+  startRecording();
+  press(special(host::kKeyReturn, QUAL_SHIFT));
+  EXPECT_EQ(recorded(), std::vector<std::string>{"INSERTCONTROL NEWLINE"});
+  startRecording();
+  press(special(host::kKeyReturn));
+  EXPECT_EQ(recorded(), (std::vector<std::string>{"INSERTCONTROL NEWPARAGRAPH", "SETPARAGRAPHSTYLE Body"}));
+}
+
+TEST_F(Typing, TheTextMenuItemsRunTheirCommands) {
+  struct Case {
+    void (*item)(void);
+    const char *line;
+  };
+  const Case cases[] = {{Rremove_hyphenation, "REMOVESOFT"},
+                        {Rremove_pairkern, "REMOVEPAIRKERN"},
+                        {Rmake_uppercase, "MAKEUPPERCASE"},
+                        {Rmake_lowercase, "MAKELOWERCASE"},
+                        {Rmake_capitalized, "MAKECAPITALIZED"}};
+  ASSERT_NE(caretIn(chars("one two"), 1), nullptr);
+  for (const Case &c : cases) {
+    startRecording();
+    c.item();
+    EXPECT_EQ(recorded(), std::vector<std::string>{c.line});
+  }
+}
+
 // ------------------------------------------------- the previous character
 
 // What the walk back to the paragraph's start answers is what a walk of
