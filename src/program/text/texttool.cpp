@@ -22,8 +22,8 @@ namespace {
 
 constexpr int32_t kTextDragMode = 107;
 constexpr int32_t kHitSlop = 4, kFrameThreshold = 6;
-constexpr uint16_t kPointerArrow = 1, kPointerBusy = 2, kPointerCross = 6, kPointerBeam = 8;
-constexpr uint16_t kPointerEmptyLink = 16, kPointerFullLink = 17;
+constexpr uint16_t kArrowPointer = 1, kBusyPointer = 2, kCrossPointer = 6, kBeamPointer = 8;
+constexpr uint16_t kEmptyLinkPointer = 16, kFullLinkPointer = 17;
 constexpr COORD kDefaultDropHeight = 457200;
 // The drag-select's use of the window state word.
 constexpr int32_t kMovedNothing = 0, kMovedCaret = 1, kMovedRange = 2;
@@ -133,9 +133,9 @@ void updateInSelection(DWindow *window, TextToolState *state, const WinMsg *mess
 }
 
 void pointerFromHits(DWindow *window, const TextToolState *state, const WinMsg *message) {
-  const uint16_t pointer = state->overSelection  ? kPointerArrow
-                           : state->overOverflow ? kPointerEmptyLink
-                                                 : kPointerBeam;
+  const uint16_t pointer = state->overSelection  ? kArrowPointer
+                           : state->overOverflow ? kEmptyLinkPointer
+                                                 : kBeamPointer;
   VLM_SetMouse(window, pointer, message->x, message->y);
 }
 
@@ -163,7 +163,7 @@ const char *mostWord(uint16_t qualifiers) { return (qualifiers & QUAL_CONTROL) ?
 // ------------------------------------------------------------ drag-select
 
 void dragSelectMove(DWindow *window, TextToolState *state, const WinMsg *message) {
-  VLM_SetMouse(window, kPointerBeam, message->x, message->y);
+  VLM_SetMouse(window, kBeamPointer, message->x, message->y);
   toPage(window, message->x, message->y, state->point);
   VLM_OnScreen(window, state->point[0], state->point[1]);
   TextSelect *select = selectionAt(window->document, state->active);
@@ -225,9 +225,9 @@ int32_t Rdrag_textselect(DWindow *window, WinMsg *message, void *data) {
       break;
     case WINMSG_BUTTONDOWN:
     case WINMSG_DRAGABORT: endTextDrag(window); break;
-    case WINMSG_REFRESH: VLM_SetMouse(window, kPointerBeam, message->x, message->y); break;
+    case WINMSG_REFRESH: VLM_SetMouse(window, kBeamPointer, message->x, message->y); break;
     case WINMSG_TICK:
-      if (window->flags & DWFLAG_POINTER) VLM_SetMouse(window, kPointerBeam, message->x, message->y);
+      if (window->flags & DWFLAG_POINTER) VLM_SetMouse(window, kBeamPointer, message->x, message->y);
       break;
     default: break;
   }
@@ -271,7 +271,7 @@ void dropMove(DWindow *window, TextToolState *state, const WinMsg *message) {
     state->dropShown = 1;
     xorDropLine(window, state, true);
   }
-  VLM_SetMouse(window, state->dropShown ? kPointerArrow : kPointerBeam, message->x, message->y);
+  VLM_SetMouse(window, state->dropShown ? kArrowPointer : kBeamPointer, message->x, message->y);
 }
 
 void dropRelease(DWindow *window, TextToolState *state, const WinMsg *message) {
@@ -316,7 +316,7 @@ int32_t Rdrag_textdrop(DWindow *window, WinMsg *message, void *data) {
       break;
     case WINMSG_TICK:
       if (window->flags & DWFLAG_POINTER)
-        VLM_SetMouse(window, state->dropShown ? kPointerArrow : kPointerBeam, message->x, message->y);
+        VLM_SetMouse(window, state->dropShown ? kArrowPointer : kBeamPointer, message->x, message->y);
       break;
     default: break;
   }
@@ -357,7 +357,7 @@ void mm_textframe(DWindow *window, TextToolState *state, int32_t x, int32_t y, u
   }
   if (state->frameShown) {
     VLM_OnScreen(window, state->frameCorner[0], state->frameCorner[1]);
-    VLM_SetMouse(window, kPointerCross, static_cast<int16_t>(x), static_cast<int16_t>(y));
+    VLM_SetMouse(window, kCrossPointer, static_cast<int16_t>(x), static_cast<int16_t>(y));
   }
   draw_textframe(window, state, true);
 }
@@ -399,7 +399,7 @@ int32_t Rdraw_textframe(DWindow *window, WinMsg *message, void *data) {
       if (!VLM_MouseOnScreen(window, message->x, message->y)) {
         commitFrame(window, state, message->qualifiers);
       } else if (window->flags & DWFLAG_POINTER) {
-        VLM_SetMouse(window, state->frameShown ? kPointerCross : kPointerBeam, message->x, message->y);
+        VLM_SetMouse(window, state->frameShown ? kCrossPointer : kBeamPointer, message->x, message->y);
       }
       break;
     case WINMSG_BUTTONDOWN:
@@ -422,7 +422,7 @@ void multipleClick(DWindow *window, const TextToolState *state, const WinMsg *me
   static constexpr const char *kShifted[] = {"LINE", "FRAME", "NONE"};
   const auto index = static_cast<size_t>(std::min<uintptr_t>(message->data, 3) - 1);
   const bool shifted = !firstButton || (message->qualifiers & QUAL_SHIFT);
-  VLM_SetMouse(window, kPointerBusy, message->x, message->y);
+  VLM_SetMouse(window, kBusyPointer, message->x, message->y);
   CommandLine("SELECTTEXT").word(shifted ? kShifted[index] : kPlain[index]).run();
   pointerFromHits(window, state, message);
   refresh_interface();
@@ -436,7 +436,7 @@ void press(DWindow *window, TextToolState *state, WinMsg *message) {
   updateInSelection(window, state, message);
   if (state->overOverflow) {
     CommandLine("SETTOOLMODE").word("ROUTETEXT").run();
-    VLM_SetMouse(window, kPointerFullLink, message->x, message->y);
+    VLM_SetMouse(window, kFullLinkPointer, message->x, message->y);
     VLM_RefreshTextSelection(document);
     return;
   }
