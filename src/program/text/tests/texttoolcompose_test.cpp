@@ -141,4 +141,21 @@ TEST_F(TextMouseOnText, ADropIntoEmptySpaceMakesATextObjectFirst) {
   EXPECT_EQ(lines[1].rfind("DROPTEXT AT ", 0), 0u) << lines[1];
 }
 
+TEST_F(TextMouseOnText, APressOnTheOverflowMarkerTurnsToTheRouteTextTool) {
+  std::u32string longText;
+  for (int i = 0; i < 60; ++i) longText += U"More words than the frame can hold. ";
+  setText(Stream().chars(longText));
+  // A click in the text composes the frame, as drawing it would, and finds
+  // the overflow.
+  send(WINMSG_BUTTONDOWN, onFirstLine(0.5));
+  send(WINMSG_BUTTONUP, onFirstLine(0.5));
+  const auto corner = pixelOf(box->displaybox.right, box->displaybox.bottom);
+  startRecording();
+  send(WINMSG_BUTTONDOWN, {corner.first - 5, corner.second + 3});
+  send(WINMSG_BUTTONUP, {corner.first - 5, corner.second + 3});
+  const auto lines = recorded();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "SETTOOLMODE ROUTETEXT");
+}
+
 }  // namespace
