@@ -42,6 +42,11 @@ void VLM_TestCloseDWindow(struct DWindow *window);
  * 0 when none reached the menu dispatcher. */
 int32_t VLM_TestTakeMenuPick(uint16_t *id, uint16_t *qualifiers);
 
+/* Whether the text tool of the window shows its caret or range highlight
+ * now (1) or has it hidden by the blink or a lost focus (0); -1 when the
+ * window is not in the text tool. */
+int32_t VLM_TestTextCaretShown(struct DWindow *window);
+
 }  // extern "C"
 
 #endif

@@ -1193,9 +1193,128 @@ void appendDifference(TextCheckpoints::State &out, const void *record, const voi
 bool readDifference(const uint8_t *&cursor, const uint8_t *end, void *record, const void *base, size_t size);
 }  // namespace talvenor::vlm
 
+namespace talvenor::vlm {
+// The text tool's key tables. A key row: the key (a character, or a
+// special key's code), the qualifier bits it must have, its handler, which
+// gets the key's message.
+using TextKeyFunc = void (*)(struct WinMsg *message);
+struct TextKeyRow {
+  uint32_t key;  // 0 ends a table
+  uint16_t qualifiers;
+  TextKeyFunc handler;
+};
+// Compose sequences: two ASCII keys give a character, or run a command
+// (whose character the character selector shows as the keys' hint).
+struct ComposeRow {
+  uint32_t character;  // 0 ends the table
+  char first, second;
+};
+struct ComposeFuncRow {
+  TextKeyFunc handler;  // NULL ends the table
+  char first, second;
+  uint32_t character;  // 0: none
+};
+extern const TextKeyRow textkey_func[];
+extern const TextKeyRow textsyskey_func[];
+extern const ComposeRow controlctable[];
+extern const ComposeFuncRow controlcfunctable[];
+
+// Calls `walk(from)` from the nearest place before `offset` where an item
+// of the selection's text is known to begin, then from earlier ones, until
+// it answers that what it saw settles its question; from the text's start
+// at last. Long articles are then read from near the offset only.
+void fromBoundaries(const struct TextSelect *select, uint32_t offset, const std::function<bool(uint32_t from)> &walk);
+}  // namespace talvenor::vlm
+
 #define VLM_TextSelectEvent(select, event, ...) (VLM_TextSelectEvent)(select, event, TV_TAGWORDS(__VA_ARGS__))
 #define VLM_TextStructEvent(view, event, ...) (VLM_TextStructEvent)(view, event, TV_TAGWORDS(__VA_ARGS__))
 #define VLM_TextEditEvent(edit, event, ...) (VLM_TextEditEvent)(edit, event, TV_TAGWORDS(__VA_ARGS__))
+
+struct WinMsg;
+
+extern "C" {
+/* ---------------------------------------------------------------- typing
+ *
+ * With the text tool, typed characters collect in the document window's
+ * typing buffer (VNUMs) and go into the text as one INSERT when anything
+ * else happens (VLM_FlushTextBuffer, windows.h): the tick, a mouse press,
+ * another key, a menu item. Key tables turn chords into commands, compose
+ * sequences two keys or a decimal code into a character, and the smart
+ * punctuation switches dashes, bullets and quotes into their typographic
+ * forms. */
+/* Appends a character to the window's buffer; 1, 0 without memory. */
+int32_t VLM_AddTextBuffer(struct DWindow *window, uint32_t character);
+/* The character before the caret of the document's first selection,
+ * followed by the typing buffer: 0 at the start of the text or after a
+ * structural character, 0xFFFF after a field. `code` gets the code of the
+ * last positional command before it, `onlyblanks` 1 when only spaces and
+ * tabs stand before the caret in its paragraph or line. */
+uint32_t VLM_GetPreviousCharacter(struct DWindow *window, uint32_t *code, int16_t *onlyblanks);
+/* Takes the last typed character back (1), or deletes the one before the
+ * caret with EDITTEXT BACKSPACE (0). */
+int32_t VLM_DeletePreviousCharacter(struct DWindow *window);
+/* An apostrophe that ends a word becomes the language's closing single
+ * quote; with `flush` the buffer is flushed after. */
+void FixSmartSingleQuote(int16_t flush);
+/* Compose sequences begin: two keys, or (control-D without shift) a decimal
+ * code of up to five digits. */
+void Rcontrol_c(struct WinMsg *message);
+void Rcontrol_d(struct WinMsg *message);
+
+/* The keyboard text commands: each runs one command line on the selection.
+ * Shift (in the key message) extends the selection or picks the shifted
+ * variant. */
+void Rinsert_indentmark(struct WinMsg *message);
+void Rinsert_nbhyphen(struct WinMsg *message);
+void Rinsert_nbspace(struct WinMsg *message);
+void Rinsert_endash(struct WinMsg *message);
+void Rinsert_nbendash(struct WinMsg *message);
+void Rinsert_emdash(struct WinMsg *message);
+void Rinsert_nbemdash(struct WinMsg *message);
+void Rinsert_softhyphen(struct WinMsg *message);
+void Rinsert_tab(struct WinMsg *message);
+void Rinsert_newpara(struct WinMsg *message);
+void Rinsert_break(struct WinMsg *message);
+void Rcursor_charleft(struct WinMsg *message);
+void Rcursor_charright(struct WinMsg *message);
+void Rcursor_lineup(struct WinMsg *message);
+void Rcursor_linedown(struct WinMsg *message);
+void Rcursor_wordleft(struct WinMsg *message);
+void Rcursor_wordright(struct WinMsg *message);
+void Rcursor_beginofline(struct WinMsg *message);
+void Rcursor_endofline(struct WinMsg *message);
+void Rcursor_beginofpara(struct WinMsg *message);
+void Rcursor_endofpara(struct WinMsg *message);
+void Rcursor_beginofcolumn(struct WinMsg *message);
+void Rcursor_endofcolumn(struct WinMsg *message);
+void Rcursor_beginofframe(struct WinMsg *message);
+void Rcursor_endofframe(struct WinMsg *message);
+void Rcursor_beginofarticle(struct WinMsg *message);
+void Rcursor_endofarticle(struct WinMsg *message);
+void Rtext_backspace(struct WinMsg *message);
+void Rtext_delete(struct WinMsg *message);
+void Rtext_delwordleft(struct WinMsg *message);
+void Rtext_delwordright(struct WinMsg *message);
+
+/* The type steps the keys reach: size, width, tracking (on a caret the
+ * pair kern) and leading. */
+void Rtypesize_larger(struct WinMsg *message);
+void Rtypesize_larger1pt(struct WinMsg *message);
+void Rtypesize_smaller(struct WinMsg *message);
+void Rtypesize_smaller1pt(struct WinMsg *message);
+void Rtypewidth_larger5e(struct WinMsg *message);
+void Rtypewidth_larger1e(struct WinMsg *message);
+void Rtypewidth_smaller5e(struct WinMsg *message);
+void Rtypewidth_smaller1e(struct WinMsg *message);
+void Rtrack_looser5e(struct WinMsg *message);
+void Rtrack_looser1e(struct WinMsg *message);
+void Rtrack_tighter5e(struct WinMsg *message);
+void Rtrack_tighter1e(struct WinMsg *message);
+void Rleading_looser5e(struct WinMsg *message);
+void Rleading_looser1e(struct WinMsg *message);
+void Rleading_tighter5e(struct WinMsg *message);
+void Rleading_tighter1e(struct WinMsg *message);
+}  // extern "C"
 
 extern "C" {
 /* Menu items (menupick): each reads the current document, window and

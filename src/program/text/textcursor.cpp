@@ -16,6 +16,22 @@
 
 using namespace talvenor::vlm;
 
+// A question about what lies before an offset, asked of a long article
+// from the nearest place a walk of its text began an item at, and from
+// earlier ones while what lies after it does not settle the answer; from
+// the text's start at last. `walk(from)` walks from `from` and answers
+// whether the answer is settled (from the start it always is).
+void talvenor::vlm::fromBoundaries(const TextSelect *select, uint32_t offset,
+                                   const std::function<bool(uint32_t from)> &walk) {
+  TextCheckpoints *marks =
+      select->kind == TEXTKIND_ARTICLE ? textCheckpoints(static_cast<Article *>(select->owner)) : nullptr;
+  uint32_t from = offset;
+  do {
+    from = marks ? marks->boundaryBefore(from) : 0;
+    if (walk(from) || from == 0) return;
+  } while (true);
+}
+
 namespace {
 
 // Where a frame-space point is given to TSE_SELECTPOINT.
@@ -69,22 +85,6 @@ class ItemWalk {
 };
 
 uint32_t textLength(MHandle text) { return static_cast<uint32_t>(textBytes(text).length); }
-
-// A question about what lies before an offset, asked of a long article
-// from the nearest place a walk of its text began an item at, and from
-// earlier ones while what lies after it does not settle the answer; from
-// the text's start at last. `walk(from)` walks from `from` and answers
-// whether the answer is settled (from the start it always is).
-template <class Walk>
-void fromBoundaries(const TextSelect *select, uint32_t offset, Walk walk) {
-  TextCheckpoints *marks =
-      select->kind == TEXTKIND_ARTICLE ? textCheckpoints(static_cast<Article *>(select->owner)) : nullptr;
-  uint32_t from = offset;
-  do {
-    from = marks ? marks->boundaryBefore(from) : 0;
-    if (walk(from) || from == 0) return;
-  } while (true);
-}
 
 void collapseAt(TextSelect *select, uint32_t offset) { select->start = select->end = offset; }
 

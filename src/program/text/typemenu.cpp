@@ -143,8 +143,6 @@ void Rhyphenation_set(void) {}
 // STAND-IN: Type dialogs and menus
 void Rhyphenation(void) {}
 // STAND-IN: Type dialogs and menus
-void Rremove_hyphenation(void) {}
-// STAND-IN: Type dialogs and menus
 void Rinsert_soft_hyphen(void) {}
 // STAND-IN: Type dialogs and menus
 void Rkerning_set(void) {}
@@ -152,14 +150,6 @@ void Rkerning_set(void) {}
 void Rkerning(void) {}
 // STAND-IN: Type dialogs and menus
 void Rset_pairkern(void) {}
-// STAND-IN: Type dialogs and menus
-void Rremove_pairkern(void) {}
-// STAND-IN: Type dialogs and menus
-void Rmake_uppercase(void) {}
-// STAND-IN: Type dialogs and menus
-void Rmake_lowercase(void) {}
-// STAND-IN: Type dialogs and menus
-void Rmake_capitalized(void) {}
 // STAND-IN: Type dialogs and menus
 void Rindent_left(void) {}
 // STAND-IN: Type dialogs and menus
@@ -182,3 +172,38 @@ void execute_paragraphstylesmenu(uint16_t, uint16_t) {}
 void execute_characterstylesmenu(uint16_t, uint16_t) {}
 // STAND-IN: Type dialogs and menus
 void execute_languagelistmenu(uint16_t) {}
+// The type steps of the text tool's keys: size, width, tracking (or the
+// pair kern on a caret) and leading; each does nothing until the type
+// commands' steps exist.
+// STAND-IN: Type dialogs and menus
+void Rtypesize_larger(WinMsg *) {}
+// STAND-IN: Type dialogs and menus
+void Rtypesize_larger1pt(WinMsg *) {}
+// STAND-IN: Type dialogs and menus
+void Rtypesize_smaller(WinMsg *) {}
+// STAND-IN: Type dialogs and menus
+void Rtypesize_smaller1pt(WinMsg *) {}
+// STAND-IN: Type dialogs and menus
+void Rtypewidth_larger5e(WinMsg *) {}
+// STAND-IN: Type dialogs and menus
+void Rtypewidth_larger1e(WinMsg *) {}
+// STAND-IN: Type dialogs and menus
+void Rtypewidth_smaller5e(WinMsg *) {}
+// STAND-IN: Type dialogs and menus
+void Rtypewidth_smaller1e(WinMsg *) {}
+// STAND-IN: Type dialogs and menus
+void Rtrack_looser5e(WinMsg *) {}
+// STAND-IN: Type dialogs and menus
+void Rtrack_looser1e(WinMsg *) {}
+// STAND-IN: Type dialogs and menus
+void Rtrack_tighter5e(WinMsg *) {}
+// STAND-IN: Type dialogs and menus
+void Rtrack_tighter1e(WinMsg *) {}
+// STAND-IN: Type dialogs and menus
+void Rleading_looser5e(WinMsg *) {}
+// STAND-IN: Type dialogs and menus
+void Rleading_looser1e(WinMsg *) {}
+// STAND-IN: Type dialogs and menus
+void Rleading_tighter5e(WinMsg *) {}
+// STAND-IN: Type dialogs and menus
+void Rleading_tighter1e(WinMsg *) {}

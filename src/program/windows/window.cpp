@@ -292,6 +292,10 @@ int32_t VLM_DWindowClose(DWindow *window) {
   }
   TV_FreeList(window->functiontables);
   if (CurDWindow == window) {
+    // What was typed goes into the text, and the tool's state goes with
+    // the tool.
+    VLM_FlushTextBuffer(window);
+    VLM_LeaveTool(window);
     const auto width = static_cast<int32_t>(TV_GetWindowAttr(window->window, WINATTR_Width));
     const auto height = static_cast<int32_t>(TV_GetWindowAttr(window->window, WINATTR_Height));
     if (window->window && width >= kRememberedFrameMinimum && height >= kRememberedFrameMinimum) {

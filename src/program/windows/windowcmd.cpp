@@ -346,11 +346,20 @@ int32_t set_toolmode(int32_t count, char **words) {
   if (!tool) return invalidParameter();
   if (tool == window->toolmode) return 1;
   VLM_LeaveTool(window);
+  const int32_t left = window->toolmode, lastUsed = window->previoustoolmode;
   window->previoustoolmode = window->toolmode;
   window->toolmode = window->mousemode = tool;
   window->dragstate = 0;
   window->flags |= DWFLAG_POINTER;
   VLM_EnterTool(window);
+  // The text tool cannot work without its state: when there was no memory
+  // for it, the tool left is entered again.
+  if (tool == TOOL_TEXT && !window->tooldata) {
+    window->toolmode = window->mousemode = left;
+    window->previoustoolmode = lastUsed;
+    VLM_EnterTool(window);
+    return 0;
+  }
   if (window == CurDWindow) RefreshFlags |= kRefreshToolChanged;
   return 1;
 }

@@ -157,8 +157,12 @@ struct DWindow {
   struct TVD_Output *output;         /* the screen output */
   int32_t pens[7];
   struct List *functiontables;
-  MHandle typing;
-  uint32_t typingcount;
+  MHandle typing;        /* typed characters as VNUMs, not yet inserted */
+  uint32_t typingcount;  /* bytes of them */
+  int16_t composecount;  /* keys of a compose sequence so far; its state is dragstate */
+  uint32_t composefirst; /* the first key, or a decimal code's value */
+  uint32_t composesecond;
+  uint32_t highsurrogate; /* the first half of a character typed as two units */
   DWindowDragFunc dragcallback;
   DWindowPluginDragFunc plugindrag; /* a plug-in's hook, called through dragcallback */
   void *freehandpath;
@@ -431,7 +435,9 @@ int32_t Rroute_text(struct WinMsg *message, void *tooldata);
 int32_t Rselect_text(struct WinMsg *message, void *tooldata);
 int32_t Rkey_text(struct WinMsg *message, void *tooldata);
 int32_t Rsyskey_text(struct WinMsg *message, void *tooldata);
-void VLM_FlushTextBuffer(struct DWindow *window);
+/* Sends the window's typed characters (every one) into the text and empties
+ * its typing buffer; 1. Nothing happens without a window or typed text. */
+int32_t VLM_FlushTextBuffer(struct DWindow *window);
 int32_t getdrop_text(struct WinMsg *message);
 int32_t getdrop_object(struct WinMsg *message);
 int32_t drop_text(struct WinMsg *message);
