@@ -42,6 +42,10 @@ void VLM_TestCloseDWindow(struct DWindow *window);
  * 0 when none reached the menu dispatcher. */
 int32_t VLM_TestTakeMenuPick(uint16_t *id, uint16_t *qualifiers);
 
+/* What the object Information (bit 1) and Line and Fill (bit 2) items,
+ * which do nothing yet, were asked for since the last call. */
+int32_t VLM_TestTakeObjectInfoRequests(void);
+
 }  // extern "C"
 
 #endif
