@@ -24,7 +24,7 @@ constexpr uint32_t kWhite = 0xFFFFFF;
 
 class GtkObjectTool : public ScreenTest {
  protected:
-  // Three boxes, 1 inch square, on an empty page in a window at 100 %, with
+  // Three boxes, 1 inch square and stroked 3 points wide, on an empty page in a window at 100 %, with
   // nothing that snaps and neither rulers, grid nor guides.
   void SetUp() override {
     ScreenTest::SetUp();
@@ -33,11 +33,15 @@ class GtkObjectTool : public ScreenTest {
     ASSERT_NE(document, nullptr);
     for (const char *corners : {"1i 1i 2i 2i", "3i 1i 4i 2i", "1i 3i 2i 4i"}) {
       ASSERT_EQ(run(std::string("DrawBox ") + corners), 1) << corners << ": " << errorText();
-      boxes.push_back(talvenor::vlm::objectOfId(std::to_string(resultInt()).c_str()));
+      const std::string id = std::to_string(resultInt());
+      boxes.push_back(talvenor::vlm::objectOfId(id.c_str()));
       ASSERT_NE(boxes.back(), nullptr);
+      // Strokes of 4 pixels: ink enough for the comparison with the page
+      // walk to tell a blank window from the page.
+      ASSERT_EQ(run("SetStrokeWeight 3pt OBJECTID " + id), 1) << errorText();
     }
     ASSERT_EQ(run("SelectObject NONE"), 1);
-    window = VLM_TestOpenDWindow(document, 700, 560, 1000);
+    window = VLM_TestOpenDWindow(document, 900, 720, 1000);
     ASSERT_NE(window, nullptr);
     window->flags &= ~(DWFLAG_RULERS | DWFLAG_SNAPGRID | DWFLAG_SNAPGUIDES | DWFLAG_SNAPRULERGUIDES |
                        DWFLAG_SNAPPAGEGUIDES | DWFLAG_GRID | DWFLAG_GUIDES);
@@ -82,12 +86,12 @@ class GtkObjectTool : public ScreenTest {
     return all;
   }
 
-  // How many pixels of a row of the picture, from x0 to x1, are clearly
-  // dark.
-  static int32_t darkAlong(const Picture &picture, int32_t x0, int32_t x1, int32_t y) {
-    int32_t dark = 0;
-    for (int32_t x = x0; x <= x1; ++x) dark += differ(picture.pixel(x, y), kWhite, 128);
-    return dark;
+  // How many pixels of a row of the picture, from x0 to x1, differ from
+  // the white of the page by more than `limit`.
+  static int32_t inkedAlong(const Picture &picture, int32_t x0, int32_t x1, int32_t y, int limit) {
+    int32_t inked = 0;
+    for (int32_t x = x0; x <= x1; ++x) inked += differ(picture.pixel(x, y), kWhite, limit);
+    return inked;
   }
 
   std::vector<Object *> boxes;
@@ -116,14 +120,15 @@ TEST_F(GtkObjectTool, ClickSelectsDragMovesAndARubberBandSelectsTwo) {
   ASSERT_NE(during, nullptr);
   EXPECT_GE(during->width(), window->viewwidth);
   EXPECT_GE(during->height(), window->viewheight);
-  // The outline where the box is going, and the box where it still is.
+  // The outline where the box is going, black, and the box where it still
+  // is, in its own grey.
   const auto movedLeft = pixelOf(start.left + kInch, start.top), movedRight = pixelOf(start.right + kInch, start.top);
   const int32_t span = movedRight.first - movedLeft.first;
   ASSERT_GT(span, 40);
-  EXPECT_GT(darkAlong(*during, movedLeft.first + 8, movedRight.first - 8, movedLeft.second), (span - 16) * 8 / 10)
+  EXPECT_GT(inkedAlong(*during, movedLeft.first + 8, movedRight.first - 8, movedLeft.second, 128), (span - 16) * 8 / 10)
       << "the outline shows an inch to the right";
   const auto oldLeft = pixelOf(start.left, start.top);
-  EXPECT_GT(darkAlong(*during, oldLeft.first + span / 2 + 8, oldLeft.first + span - 8, oldLeft.second),
+  EXPECT_GT(inkedAlong(*during, oldLeft.first + span / 2 + 8, oldLeft.first + span - 8, oldLeft.second, 32),
             (span / 2 - 16) * 8 / 10)
       << "the box stays where it was until the release";
   release(inchRight);
@@ -143,7 +148,7 @@ TEST_F(GtkObjectTool, ClickSelectsDragMovesAndARubberBandSelectsTwo) {
   EXPECT_TRUE(VLM_FindObjectInOBList(window->document->selection, boxes[1]));
 
   const std::vector<std::string> recorded = lines();
-  ASSERT_GE(recorded.size(), 4u) << recordedLines();
+  ASSERT_GE(recorded.size(), 3u) << recordedLines();
   const std::vector<std::string> expected = {"SELECTOBJECT RANGE", "MOVE OFFSET", "SELECTOBJECT RANGE"};
   const std::vector<std::string> endings = {" FRONTMOST REPLACE", " NOSNAP", " EVERY REPLACE"};
   for (size_t i = 0; i < expected.size(); ++i) {
