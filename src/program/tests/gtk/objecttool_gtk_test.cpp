@@ -24,8 +24,9 @@ constexpr uint32_t kWhite = 0xFFFFFF;
 
 class GtkObjectTool : public ScreenTest {
  protected:
-  // Three boxes, 1 inch square and stroked 3 points wide, on an empty page in a window at 100 %, with
-  // nothing that snaps and neither rulers, grid nor guides.
+  // Three boxes, 1 inch square and stroked 3 points wide, on an empty
+  // page in a window at 100 %, with nothing that snaps and neither rulers,
+  // grid nor guides.
   void SetUp() override {
     ScreenTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
