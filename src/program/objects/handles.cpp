@@ -35,10 +35,14 @@ int16_t beginComplement(DWindow *window) {
 }
 
 // Draws on the window's output in one tile placed at the object offset
-// (reference: the window's current page), strip after strip.
+// (reference: the window's current page), strip after strip. The tile
+// only places the drawing: a real one would end by copying the picture the
+// output keeps over the window, taking off what was drawn before it in
+// the same refresh, and in complement mode would turn the page itself.
 template <class Draw>
 void inTile(DWindow *window, COORD x, COORD y, Draw draw) {
-  if (!TVD_BeginTileOutput(window->output, BRKTAG_Left, saturate(int64_t{x} - window->visible.left), BRKTAG_Top,
+  if (!TVD_BeginTileOutput(window->output, BRKTAG_Gathering, 1, BRKTAG_Left,
+                           saturate(int64_t{x} - window->visible.left), BRKTAG_Top,
                            saturate(int64_t{y} - window->visible.top), BRKTAG_ScaleX, uintptr_t{window->zoom},
                            BRKTAG_ScaleY, uintptr_t{window->zoom}, TAG_END))
     return;

@@ -79,11 +79,19 @@ uint16_t drag::march(DWindow *window) {
 
 // Nothing draws on a window out of its refresh: there the feedback's
 // pixels are damaged, and the refresh draws the page under them and the
-// feedback, as it stands then, over it.
+// feedback, as it stands then, over it. The page has not changed, so the
+// window is not marked damaged: the refresh shows the picture its tile
+// raster keeps instead of drawing every object again, which keeps a step
+// of a drag over a thousand objects quick. Held-back refresh holds back
+// model changes, never the feedback of the drag under the pointer.
 void drag::damagePixels(DWindow *window, int32_t left, int32_t top, int32_t right, int32_t bottom) {
-  if (window)
-    VLM_DamageDWindowLRect(window, std::min(left, right) - kFeedbackMargin, std::min(top, bottom) - kFeedbackMargin,
-                           std::max(left, right) + kFeedbackMargin + 1, std::max(top, bottom) + kFeedbackMargin + 1);
+  if (!window || !window->window || (window->flags & DWFLAG_HIDDEN)) return;
+  const int32_t x0 = std::max(std::min(left, right) - kFeedbackMargin, 0);
+  const int32_t y0 = std::max(std::min(top, bottom) - kFeedbackMargin, 0);
+  const int32_t x1 = std::min<int32_t>(std::max(left, right) + kFeedbackMargin + 1, window->viewwidth);
+  const int32_t y1 = std::min<int32_t>(std::max(top, bottom) + kFeedbackMargin + 1, window->viewheight);
+  if (x1 < x0 || y1 < y0) return;
+  TV_DamageWindow(window->window, clampPixel(x0), clampPixel(y0), clampPixel(x1), clampPixel(y1));
 }
 
 void drag::xorPolyline(DWindow *window, const int32_t *pixels, size_t points, uint16_t pattern, bool bracket) {

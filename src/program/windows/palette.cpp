@@ -258,9 +258,11 @@ int32_t mouseevent(WinMsg *message) {
   if (message->type == WINMSG_QUALUP && !(message->qualifiers & QUAL_CONTROL) && window->wheelzoom)
     zooming_apply(window);
   if (message->type == WINMSG_MOUSEMOVE) VLM_NewRulerMark(window, message->x, message->y);
-  // The framework reports the right button as its second button.
+  // The middle button (the framework's third) takes the hand; the right
+  // one (its second, and the context-menu key) goes to the tool, whose
+  // context menu it opens.
   const bool handButton = (message->type == WINMSG_BUTTONDOWN && (message->qualifiers & QUAL_FUNCTION)) ||
-                          message->type == WINMSG_BUTTON3DOWN || message->type == WINMSG_BUTTON2DOWN;
+                          message->type == WINMSG_BUTTON3DOWN;
   if (handButton && window->mousemode < kDragModeFirst) {
     if (inView(window, message->x, message->y)) startPageDrag(window, message);
     return 0;

@@ -303,15 +303,29 @@ void talvenor::vlm::windows::drawFeedback(DWindow *window, WinMsg *message) {
   }
 }
 
+namespace {
+
+// The tool's feedback over the picture just shown, in a tile that only
+// places it; none in proof mode.
+void feedbackOver(DWindow &window, WinMsg *message) {
+  if (window.proofmode || !beginTile(window, true)) return;
+  drawFeedback(&window, message);
+  TVD_EndTileOutput(window.output);
+}
+
+}  // namespace
+
 void VLM_DrawDWindow(DWindow *window, WinMsg *message) {
   // A window whose output is closed (the program is off screen) keeps its
   // damage for the redraw after the output comes back.
   if (!window || !window->document || !window->output) return;
   if (!beginTile(*window, false)) return;
   if (TVD_GetOutputAttrTag(window->output, OUTATTR_RasterFresh)) window->flags |= DWFLAG_DAMAGED;
+  // Nothing on the page changed: the picture the tile keeps shows again,
+  // and the tool's feedback over it (a drag's step asks for no more).
   if (!(window->flags & (DWFLAG_DAMAGED | DWFLAG_PENS))) {
     TVD_EndTileOutput(window->output);
-    return;
+    return feedbackOver(*window, message);
   }
   if ((window->flags & DWFLAG_PENS) && !allocateAllPens(*window)) {
     TVD_EndTileOutput(window->output);
@@ -334,11 +348,7 @@ void VLM_DrawDWindow(DWindow *window, WinMsg *message) {
   // the multiply mode the page walk leaves, every old mark would stay.
   TV_SetDrawMode(window->draw, DRAWMODE_NORMAL);
   TVD_EndTileOutput(window->output);
-  if (!drawn || window->proofmode) return;
-  if (beginTile(*window, true)) {
-    drawFeedback(window, message);
-    TVD_EndTileOutput(window->output);
-  }
+  if (drawn) feedbackOver(*window, message);
 }
 
 // ============================================================ sections

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Vellumet_testing.h"
 #include "host_testing.h"
 
 #include "../../tests/object_fixture.h"
@@ -28,9 +29,16 @@ constexpr COORD kInch = 1828800;
 
 class ObjectTool : public ObjectTest {
  protected:
+  // Ticks come when the tests advance the clock, never from the time a
+  // loaded machine takes to draw.
   void SetUp() override {
     ObjectTest::SetUp();
+    driver::SetClockMode(driver::ClockMode::Manual);
     openWindow();
+  }
+  void TearDown() override {
+    driver::SetClockMode(driver::ClockMode::RealTime);
+    ObjectTest::TearDown();
   }
 
   void openWindow() {
@@ -148,6 +156,28 @@ class ObjectTool : public ObjectTest {
   std::pair<int32_t, int32_t> middleOf(const Object *object) {
     return pixelOf(object->coordbox.left + (object->coordbox.right - object->coordbox.left) / 4, object->coordbox.top);
   }
+  // The view's pixels as the window shows them once every refresh asked
+  // for has run.
+  std::vector<uint32_t> shown() {
+    driver::RunUntilIdle();
+    std::vector<uint32_t> seen;
+    seen.reserve(static_cast<size_t>(window->viewwidth) * window->viewheight);
+    for (int32_t y = 0; y < window->viewheight; ++y)
+      for (int32_t x = 0; x < window->viewwidth; ++x) seen.push_back(driver::ReadPixel(hostWindow, x, y));
+    return seen;
+  }
+  // What the whole view shows when everything in it is drawn again.
+  std::vector<uint32_t> redrawn() {
+    VLM_DamageDWindow(window);
+    return shown();
+  }
+  // How many pixels two pictures of the view differ in.
+  static size_t differing(const std::vector<uint32_t> &a, const std::vector<uint32_t> &b) {
+    if (a.size() != b.size()) return std::max(a.size(), b.size());
+    size_t count = 0;
+    for (size_t i = 0; i < a.size(); ++i) count += a[i] != b[i];
+    return count;
+  }
   void selectOnly(const std::vector<Object *> &objects) {
     VLM_ClearSelection(document);
     for (Object *object : objects) ASSERT_TRUE(VLM_AddObjectToSelection(object));
@@ -256,6 +286,36 @@ TEST_F(ObjectTool, HandlesOfOneObjectAreItsOwnAndOfSeveralResizeThemTogether) {
   EXPECT_EQ(window->mousemode, 119);
   release(x, y);
   EXPECT_EQ(window->dragcallback, nullptr);
+}
+
+// The right button and the context-menu key open the object tool's context
+// menu; the middle button takes the hand to drag the page.
+TEST_F(ObjectTool, TheRightButtonOpensTheContextMenuAndTheMiddleOneTakesTheHand) {
+  ASSERT_NE(gd->objectcontextmenu, nullptr);
+  int32_t menus = 0;
+  driver::SetMenuAnswerer(
+      [](host::Menu *, void *data) {
+        ++*static_cast<int32_t *>(data);
+        return -1;
+      },
+      &menus);
+  const auto [x, y] = pixelOf(kInch / 2, kInch / 2);
+  driver::PressButton(hostWindow, x, y, host::kButtonSecondary, 0);
+  driver::RunUntilIdle();
+  EXPECT_EQ(menus, 1) << "the right button";
+  EXPECT_EQ(window->mousemode, TOOL_OBJECT) << "and no drag";
+  driver::ReleaseButton(hostWindow, x, y, host::kButtonSecondary, 0);
+  driver::PressContextMenuKey(hostWindow);
+  driver::RunUntilIdle();
+  EXPECT_EQ(menus, 2) << "the context-menu key";
+  driver::PressButton(hostWindow, x, y, host::kButtonMiddle, 0);
+  driver::RunUntilIdle();
+  EXPECT_GE(window->mousemode, 100) << "the hand holds the page";
+  driver::ReleaseButton(hostWindow, x, y, host::kButtonMiddle, 0);
+  driver::RunUntilIdle();
+  EXPECT_EQ(window->mousemode, TOOL_OBJECT);
+  EXPECT_EQ(menus, 2);
+  driver::SetMenuAnswerer(nullptr, nullptr);
 }
 
 struct PointerCase {
@@ -534,13 +594,7 @@ TEST_F(ObjectTool, ACornerOfAConstrainedSelectionKeepsItsProportions) {
 TEST_F(ObjectTool, EveryDragShowsItsFeedback) {
   boxes({"1 1 2 2", "3 1 4 2"});
   ASSERT_EQ(run("SelectObject ALL"), 1);
-  const auto pixels = [&] {
-    driver::RunUntilIdle();
-    std::vector<uint32_t> seen;
-    for (int32_t y = 0; y < window->viewheight; ++y)
-      for (int32_t x = 0; x < window->viewwidth; ++x) seen.push_back(driver::ReadPixel(hostWindow, x, y));
-    return seen;
-  };
+  const auto pixels = [&] { return shown(); };
   const auto [x0, y0] = pixelOf(kInch / 2, kInch / 2);
   const auto [x1, y1] = pixelOf(5 * kInch, 3 * kInch);
   const struct {
@@ -567,6 +621,93 @@ TEST_F(ObjectTool, EveryDragShowsItsFeedback) {
     release(x1, y1);
     ASSERT_EQ(run("SelectObject ALL"), 1);
   }
+}
+
+struct TraceCase {
+  const char *name;
+  int32_t toolmode;
+  uint16_t qualifiers;
+  bool onHandle;     // pressed on a corner handle of the first box
+  uint16_t ticks;    // held this many ticks before moving
+  bool pathOfMoves;  // the feedback is the path of every move (the lasso)
+};
+
+// Feedback comes and goes without a trace: a drag moved on shows only
+// where it is now, an abort gives back the pixels it began on, and a
+// release shows what a redraw of the whole view shows.
+TEST_F(ObjectTool, TheFeedbackOfEveryDragLeavesNoTrace) {
+  const auto made = boxes({"1 1 2 2", "3 1 4 2"});
+  gd->dragdelay = 2;
+  const auto [ox, oy] = pixelOf(kInch / 2, 3 * kInch);
+  const auto [hx, hy] = pixelOf(kInch, kInch);
+  const TraceCase cases[] = {
+      {"rectangle", TOOL_OBJECT, QUAL_OPTION, false, 0, false}, {"lasso", TOOL_LASSO, QUAL_OPTION, false, 0, true},
+      {"move, box", TOOL_OBJECT, 0, false, 0, false},           {"move, outlines", TOOL_OBJECT, 0, false, 2, false},
+      {"resize, box", TOOL_OBJECT, 0, true, 0, false},          {"resize, outlines", TOOL_OBJECT, 0, true, 2, false},
+  };
+  for (const TraceCase &c : cases) {
+    window->toolmode = window->mousemode = c.toolmode;
+    ASSERT_EQ(run("SelectObject ALL"), 1);
+    const std::vector<uint32_t> before = redrawn();
+    ASSERT_EQ(differing(shown(), before), 0u) << c.name << ": nothing changes without a redraw";
+    const auto [sx, sy] = c.onHandle ? std::pair{hx, hy} : c.qualifiers ? std::pair{ox, oy} : middleOf(made[0]);
+    const auto begin = [&] {
+      press(sx, sy, c.qualifiers);
+      for (uint16_t i = 0; i < c.ticks; ++i) send(WINMSG_TICK, sx, sy);
+    };
+    begin();
+    ASSERT_NE(window->dragcallback, nullptr) << c.name;
+    if (c.onHandle) {
+      ASSERT_EQ(window->dragcallback, Rresize_multiple) << c.name;
+    }
+    moveTo(sx + 90, sy + 40, c.qualifiers);
+    moveTo(sx + 40, sy + 70, c.qualifiers);
+    const std::vector<uint32_t> through = shown();
+    EXPECT_GT(differing(through, before), 20u) << c.name << ": the feedback shows";
+    send(WINMSG_DRAGABORT, sx + 40, sy + 70);
+    release(sx + 40, sy + 70);
+    EXPECT_EQ(differing(shown(), before), 0u) << c.name << ": an abort leaves the pixels as they were";
+
+    if (!c.pathOfMoves) {
+      begin();
+      moveTo(sx + 40, sy + 70, c.qualifiers);
+      EXPECT_EQ(differing(shown(), through), 0u) << c.name << ": nothing of the first move stays";
+      send(WINMSG_DRAGABORT, sx + 40, sy + 70);
+      release(sx + 40, sy + 70);
+    }
+
+    begin();
+    moveTo(sx + 90, sy + 40, c.qualifiers);
+    release(sx + 90, sy + 40, c.qualifiers);
+    EXPECT_EQ(window->dragcallback, nullptr) << c.name;
+    const std::vector<uint32_t> released = shown();
+    EXPECT_EQ(differing(released, redrawn()), 0u) << c.name << ": the release shows what a redraw shows";
+    EXPECT_GT(differing(released, before), 0u) << c.name << ": the release changed something";
+    if (!c.qualifiers) {
+      ASSERT_EQ(run("Undo"), 1) << c.name;
+    }
+  }
+}
+
+// Selection changes made by scripts show on the window at once: handles
+// come and go without a redraw of the whole view.
+TEST_F(ObjectTool, SelectionsMadeByScriptsShowTheirHandles) {
+  boxes({"1 1 2 2", "3 1 4 2"});
+  ASSERT_EQ(run("SelectObject NONE"), 1);
+  const std::vector<uint32_t> none = redrawn();
+  ASSERT_EQ(run("SelectObject ALL"), 1);
+  const std::vector<uint32_t> all = shown();
+  EXPECT_GT(differing(all, none), 30u) << "the handles show";
+  EXPECT_EQ(differing(all, redrawn()), 0u) << "as a redraw shows them";
+  TV_DamageWindow(window->window, 0, 0, static_cast<int16_t>(window->viewwidth),
+                  static_cast<int16_t>(window->viewheight));
+  EXPECT_EQ(differing(shown(), all), 0u) << "and as the window shows them again when uncovered";
+  ASSERT_EQ(run("SelectObject NONE"), 1);
+  EXPECT_EQ(differing(shown(), none), 0u) << "and go";
+  window->toolmode = window->mousemode = TOOL_TEXT;
+  ASSERT_EQ(run("SelectObject ALL"), 1);
+  EXPECT_EQ(differing(shown(), none), 0u) << "the text tool shows no handles";
+  window->toolmode = window->mousemode = TOOL_OBJECT;
 }
 
 // The ants march two pixels a tick: after four ticks the dashes are where
@@ -725,6 +866,45 @@ TEST_F(ObjectTool, TheEditMenuActsOnObjectsOrText) {
     ASSERT_FALSE(lines.empty()) << c.name;
     EXPECT_EQ(lines.front(), c.line) << c.name;
   }
+}
+
+// Information and Line and Fill follow what the mouse does, not the tool:
+// on the objects with an object tool, never while a drag holds the mouse,
+// and with the text tool on the text (whose items are not the objects').
+TEST_F(ObjectTool, InformationAndLineAndFillWaitForADragToEnd) {
+  const auto made = boxes({"1 1 2 2", "3 1 4 2"});
+  ASSERT_EQ(run("SelectObject ALL"), 1);
+  constexpr uint16_t kInformation = 240, kLineAndFill = 299;
+  const auto asked = [] {
+    menupick(kInformation, 0);
+    const int32_t information = VLM_TestTakeObjectInfoRequests();
+    menupick(kLineAndFill, 0);
+    return std::pair{information, VLM_TestTakeObjectInfoRequests()};
+  };
+  VLM_TestTakeObjectInfoRequests();
+  EXPECT_EQ(asked(), std::pair(1, 2)) << "with the object tool";
+  const auto [hx, hy] = pixelOf(kInch, kInch);
+  const auto [mx, my] = middleOf(made[1]);
+  const struct {
+    const char *name;
+    int32_t x, y;
+    DWindowDragFunc drag;
+  } drags[] = {{"resize", hx, hy, Rresize_multiple}, {"move", mx, my, Rdrag_objectoutline}};
+  for (const auto &d : drags) {
+    press(d.x, d.y);
+    ASSERT_EQ(window->dragcallback, d.drag) << d.name;
+    EXPECT_EQ(asked(), std::pair(0, 0)) << "while pressed for a " << d.name;
+    moveTo(d.x + 30, d.y + 20);
+    EXPECT_EQ(asked(), std::pair(0, 0)) << "during a " << d.name;
+    send(WINMSG_DRAGABORT, d.x + 30, d.y + 20);
+    release(d.x + 30, d.y + 20);
+    EXPECT_EQ(asked(), std::pair(1, 2)) << "after a " << d.name;
+  }
+  window->toolmode = window->mousemode = TOOL_TEXT;
+  EXPECT_EQ(asked(), std::pair(0, 0)) << "with the text tool";
+  window->toolmode = window->mousemode = 5;
+  EXPECT_EQ(asked(), std::pair(0, 0)) << "with the magnifier";
+  window->toolmode = window->mousemode = TOOL_OBJECT;
 }
 
 TEST_F(ObjectTool, PasteInTheCentreFollowsTheView) {

@@ -17,19 +17,7 @@ using screen::ScreenTest;
 namespace driver = talvenor::host::test;
 namespace host = talvenor::host;
 
-class GtkMenuBar : public ScreenTest {
- protected:
-  // The user chooses the item of the bar's menu in the window, as GTK
-  // shows it.
-  bool choose(DWindow *window, int32_t title, int32_t id) {
-    void *menu = nullptr;
-    int32_t position = 0;
-    if (!find_menu_item(vlmApp, MENUBAR_MAIN, title, id, MENU_NONE, &menu, &position)) return false;
-    if (!driver::ChooseMenuBarItem(hostOf(window->window), static_cast<host::Menu *>(menu), position - 1)) return false;
-    settle();
-    return true;
-  }
-};
+class GtkMenuBar : public ScreenTest {};
 
 host::FileDialogAnswer chooseFile(const host::FileDialogRequest &, void *data) {
   return {true, {*static_cast<std::string *>(data)}};

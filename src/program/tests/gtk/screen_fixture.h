@@ -24,6 +24,7 @@
 #include "documents/documents.h"
 #include "objects/objects.h"
 #include "print/print.h"
+#include "shell/shell.h"
 #include "tests/program_fixture.h"
 #include "windows/windows.h"
 
@@ -121,6 +122,17 @@ class ScreenTest : public ProgramTest {
     driver::RunUntilIdle();
     driver::AdvanceClock(150);
     driver::RunUntilIdle();
+  }
+
+  // The user chooses the item `id` of the bar's menu `title` in the
+  // window, as GTK shows it.
+  static bool choose(DWindow *window, int32_t title, int32_t id) {
+    void *menu = nullptr;
+    int32_t position = 0;
+    if (!find_menu_item(vlmApp, MENUBAR_MAIN, title, id, MENU_NONE, &menu, &position)) return false;
+    if (!driver::ChooseMenuBarItem(hostOf(window->window), static_cast<host::Menu *>(menu), position - 1)) return false;
+    settle();
+    return true;
   }
 
   static host::Window *hostOf(const WindowHandle *window) {

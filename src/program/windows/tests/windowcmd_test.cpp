@@ -341,7 +341,7 @@ TEST_F(WindowScript, PointerMovesMarkTheRulersAndTheHandDragsThePage) {
 
   const COORD left = window->visible.left;
   const COORD perPixel = static_cast<COORD>(1828800LL * 1000 / window->zoom / window->resolutionx);
-  talvenor::host::test::PressButton(host, 300, 300, talvenor::host::kButtonSecondary, 0);
+  talvenor::host::test::PressButton(host, 300, 300, talvenor::host::kButtonMiddle, 0);
   talvenor::host::test::RunUntilIdle();
   ASSERT_GE(window->mousemode, 100) << "the hand holds the page";
   talvenor::host::test::MoveMouse(host, 260, 300, 0);

@@ -1,0 +1,166 @@
+// The object tool on the desktop, with the pointer the X server moves: a
+// click selects a box, a drag moves it an inch with its outlines shown on
+// the way, a rubber band over empty space selects two boxes, and Edit ›
+// Undo takes the move back. The oracle is the command lines recorded and
+// what the window shows against the page walk's drawing.
+#include <string>
+#include <vector>
+
+#include "common/global.h"
+#include "documents/documents.h"
+#include "objects/objects.h"
+#include "screen_fixture.h"
+#include "windows/windows.h"
+
+namespace {
+
+using screen::differ;
+using screen::ScreenTest;
+namespace driver = talvenor::host::test;
+namespace host = talvenor::host;
+
+constexpr COORD kInch = 1828800;
+constexpr uint32_t kWhite = 0xFFFFFF;
+
+class GtkObjectTool : public ScreenTest {
+ protected:
+  // Three boxes, 1 inch square and stroked 3 points wide, on an empty
+  // page in a window at 100 %, with nothing that snaps and neither rulers,
+  // grid nor guides.
+  void SetUp() override {
+    ScreenTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    Document *document = VLM_TestCreateDocument(1, 0);
+    ASSERT_NE(document, nullptr);
+    for (const char *corners : {"1i 1i 2i 2i", "3i 1i 4i 2i", "1i 3i 2i 4i"}) {
+      ASSERT_EQ(run(std::string("DrawBox ") + corners), 1) << corners << ": " << errorText();
+      const std::string id = std::to_string(resultInt());
+      boxes.push_back(talvenor::vlm::objectOfId(id.c_str()));
+      ASSERT_NE(boxes.back(), nullptr);
+      // Strokes of 4 pixels: ink enough for the comparison with the page
+      // walk to tell a blank window from the page.
+      ASSERT_EQ(run("SetStrokeWeight 3pt OBJECTID " + id), 1) << errorText();
+    }
+    ASSERT_EQ(run("SelectObject NONE"), 1);
+    window = VLM_TestOpenDWindow(document, 900, 720, 1000);
+    ASSERT_NE(window, nullptr);
+    window->flags &= ~(DWFLAG_RULERS | DWFLAG_SNAPGRID | DWFLAG_SNAPGUIDES | DWFLAG_SNAPRULERGUIDES |
+                       DWFLAG_SNAPPAGEGUIDES | DWFLAG_GRID | DWFLAG_GUIDES);
+    TV_RevealWindow(window->window);
+    ASSERT_TRUE(runUntil([&] { return driver::WindowOnScreen(hostOf(window->window)); }));
+    VLM_DamageDWindow(window);
+    settle();
+  }
+
+  std::pair<int32_t, int32_t> pixelOf(COORD x, COORD y) {
+    int32_t pixel[2] = {};
+    VLM_SetDWindowTM2D(window);
+    TVD_ApplyTM2D(window->output, pixel, x, y);
+    return {pixel[0], pixel[1]};
+  }
+
+  host::Window *screenWindow() { return hostOf(window->window); }
+  void press(std::pair<int32_t, int32_t> at) {
+    driver::PressButton(screenWindow(), at.first, at.second, host::kButtonPrimary, 0);
+    settle();
+  }
+  void moveTo(std::pair<int32_t, int32_t> at) {
+    driver::MoveMouse(screenWindow(), at.first, at.second, 0);
+    settle();
+  }
+  void release(std::pair<int32_t, int32_t> at) {
+    driver::ReleaseButton(screenWindow(), at.first, at.second, host::kButtonPrimary, 0);
+    settle();
+    runUntil([&] { return window->dragcallback == nullptr; }, 2000);
+  }
+
+  // The lines recorded since recording began, one a string.
+  static std::vector<std::string> lines() {
+    std::vector<std::string> all;
+    std::string text = recordedLines();
+    for (size_t start = 0; start < text.size();) {
+      size_t end = text.find_first_of("\r\n", start);
+      if (end == std::string::npos) end = text.size();
+      if (end > start) all.push_back(text.substr(start, end - start));
+      start = end + 1;
+    }
+    return all;
+  }
+
+  // How many pixels of a row of the picture, from x0 to x1, differ from
+  // the white of the page by more than `limit`.
+  static int32_t inkedAlong(const Picture &picture, int32_t x0, int32_t x1, int32_t y, int limit) {
+    int32_t inked = 0;
+    for (int32_t x = x0; x <= x1; ++x) inked += differ(picture.pixel(x, y), kWhite, limit);
+    return inked;
+  }
+
+  std::vector<Object *> boxes;
+  DWindow *window = nullptr;
+};
+
+TEST_F(GtkObjectTool, ClickSelectsDragMovesAndARubberBandSelectsTwo) {
+  ASSERT_EQ(run("StartRecording"), 1);
+  Object *first = boxes[0];
+  const CBBox start = first->coordbox;
+  // A quarter along the top edge: on the outline, away from the handles.
+  const auto edge = pixelOf(start.left + kInch / 4, start.top);
+  press(edge);
+  release(edge);
+  ASSERT_EQ(VLM_OBListCount(window->document->selection), 1u) << "the click selects the box";
+
+  // The move: held for the drag delay, then an inch to the right in steps.
+  gd->dragdelay = 2;
+  const auto inchRight = pixelOf(start.left + kInch / 4 + kInch, start.top);
+  press(edge);
+  driver::AdvanceClock(600);
+  for (int32_t step = 1; step <= 4; ++step)
+    moveTo({edge.first + (inchRight.first - edge.first) * step / 4, edge.second});
+  ASSERT_EQ(window->dragcallback, Rdrag_objectoutline);
+  const auto during = shot(window->window, "objecttool_move_drag.png");
+  ASSERT_NE(during, nullptr);
+  EXPECT_GE(during->width(), window->viewwidth);
+  EXPECT_GE(during->height(), window->viewheight);
+  // The outline where the box is going, black, and the box where it still
+  // is, in its own grey.
+  const auto movedLeft = pixelOf(start.left + kInch, start.top), movedRight = pixelOf(start.right + kInch, start.top);
+  const int32_t span = movedRight.first - movedLeft.first;
+  ASSERT_GT(span, 40);
+  EXPECT_GT(inkedAlong(*during, movedLeft.first + 8, movedRight.first - 8, movedLeft.second, 128), (span - 16) * 8 / 10)
+      << "the outline shows an inch to the right";
+  const auto oldLeft = pixelOf(start.left, start.top);
+  EXPECT_GT(inkedAlong(*during, oldLeft.first + span / 2 + 8, oldLeft.first + span - 8, oldLeft.second, 32),
+            (span / 2 - 16) * 8 / 10)
+      << "the box stays where it was until the release";
+  release(inchRight);
+  EXPECT_EQ(first->coordbox.left - start.left, kInch) << "the box moved an inch";
+  EXPECT_EQ(first->coordbox.top, start.top);
+  expectPageWalk(window, "objecttool_after_move");
+
+  // A rubber band from empty space over the moved box and the second one.
+  const auto bandFrom = pixelOf(3 * kInch / 2, kInch / 2), bandTo = pixelOf(9 * kInch / 2, 5 * kInch / 2);
+  press(bandFrom);
+  moveTo({(bandFrom.first + bandTo.first) / 2, (bandFrom.second + bandTo.second) / 2});
+  moveTo(bandTo);
+  ASSERT_EQ(window->dragcallback, Rdrag_objectselect);
+  release(bandTo);
+  EXPECT_EQ(VLM_OBListCount(window->document->selection), 2u) << "the band selects the moved box and the second";
+  EXPECT_TRUE(VLM_FindObjectInOBList(window->document->selection, first));
+  EXPECT_TRUE(VLM_FindObjectInOBList(window->document->selection, boxes[1]));
+
+  const std::vector<std::string> recorded = lines();
+  ASSERT_GE(recorded.size(), 3u) << recordedLines();
+  const std::vector<std::string> expected = {"SELECTOBJECT RANGE", "MOVE OFFSET", "SELECTOBJECT RANGE"};
+  const std::vector<std::string> endings = {" FRONTMOST REPLACE", " NOSNAP", " EVERY REPLACE"};
+  for (size_t i = 0; i < expected.size(); ++i) {
+    const std::string &line = recorded[recorded.size() - expected.size() + i];
+    EXPECT_EQ(line.rfind(expected[i], 0), 0u) << line;
+    EXPECT_TRUE(line.ends_with(endings[i])) << line;
+  }
+
+  ASSERT_TRUE(choose(window, 200, 201)) << "Edit › Undo";
+  EXPECT_EQ(first->coordbox.left, start.left) << "undo takes the move back";
+  expectPageWalk(window, "objecttool_after_undo");
+}
+
+}  // namespace
