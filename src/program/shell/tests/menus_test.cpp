@@ -548,8 +548,6 @@ struct NewDialog {
   PageFields opened, a4, turned, sides;
 };
 
-int32_t chooseA4(talvenor::host::Menu *, void *) { return 14; }
-
 void answerNewDialog(WindowHandle *requester, void *data) {
   auto &dialog = *static_cast<NewDialog *>(data);
   ++dialog.times;
@@ -557,16 +555,23 @@ void answerNewDialog(WindowHandle *requester, void *data) {
   const auto *name = reinterpret_cast<const char *>(TV_GetReqObjAttr(requester, 10, CTRLATTR_String));
   dialog.name = name ? name : "<none>";
   dialog.opened = pageFields(requester);
-  driver::SetMenuAnswerer(chooseA4, nullptr);
-  clickIn(editorControl(requester, mpc::kSizePopup));
-  driver::SetMenuAnswerer(nullptr, nullptr);
+  // Each click is served before the next, as the user waits to see it.
+  const auto click = [requester](uint16_t id) {
+    clickIn(editorControl(requester, id));
+    driver::RunUntilIdle();
+  };
+  click(mpc::kSizePopup);
+  if (talvenor::host::Menu *sizes = driver::MenuShown().menu) {
+    driver::ChooseMenuItem(sizes, 14);
+    driver::RunUntilIdle();
+  }
   dialog.a4 = pageFields(requester);
-  clickIn(editorControl(requester, mpc::kLandscape));
+  click(mpc::kLandscape);
   dialog.turned = pageFields(requester);
-  clickIn(editorControl(requester, mpc::kDoubleSided));
+  click(mpc::kDoubleSided);
   dialog.sides = pageFields(requester);
   TV_SetReqObjAttr(requester, 10, CTRLATTR_String, "Brochure", TAG_END);
-  if (dialog.keepDefaults) clickIn(editorControl(requester, mpc::kSaveDefaults));
+  if (dialog.keepDefaults) click(mpc::kSaveDefaults);
   clickIn(editorControl(requester, dialog.press));
 }
 
@@ -737,13 +742,22 @@ TEST_F(Menus, TheWindowMenuListsTheViewsByName) {
   hidden->flags |= DWFLAG_HIDDEN;
   refresh_windowmenu();
 
-  using Items = std::vector<std::pair<uint16_t, std::string>>;
-  EXPECT_EQ(windowItems(731, 54000),
-            (Items{{54000 + 2, "letters-View"}, {54000 + 1, "Report-alpha"}, {54000, "Report-Beta"}}));
-  EXPECT_EQ(windowItems(732, 55000), (Items{{55000 + 3, "letters-View"},
-                                            {55000 + 1, "Report-alpha"},
-                                            {55000, "Report-Beta"},
-                                            {55000 + 2, "Report-Gone"}}));
+  // The lists by label; each item's number is its view's.
+  const auto expectListed = [](int32_t submenu, uint16_t from, const std::vector<DWindow *> &views) {
+    const auto items = windowItems(submenu, from);
+    ASSERT_EQ(items.size(), views.size()) << submenu;
+    std::set<uint16_t> numbers;
+    for (size_t i = 0; i < views.size(); ++i) {
+      EXPECT_EQ(items[i].second, windowLabel(views[i])) << submenu << " item " << i;
+      EXPECT_EQ(items[i].first, submenu == 731 ? views[i]->hideitem : views[i]->revealitem) << items[i].second;
+      numbers.insert(items[i].first);
+    }
+    EXPECT_EQ(*numbers.begin(), from) << "numbered from the first";
+    EXPECT_EQ(size_t{*numbers.rbegin()}, from + views.size() - 1) << "without gaps";
+  };
+  EXPECT_EQ(windowLabel(other), "letters-View");
+  expectListed(731, 54000, {other, alpha, beta});
+  expectListed(732, 55000, {other, alpha, beta, hidden});
   EXPECT_EQ(hidden->hideitem, 0);
   ASSERT_NE(CurDWindow, nullptr);
   for (DWindow *window : {beta, alpha, hidden, other})
@@ -753,8 +767,8 @@ TEST_F(Menus, TheWindowMenuListsTheViewsByName) {
   VLM_TestCloseDWindow(alpha);
   VLM_TestCloseDWindow(hidden);
   refresh_windowmenu();
-  EXPECT_EQ(windowItems(731, 54000), (Items{{54000 + 1, "letters-View"}, {54000, "Report-Beta"}}));
-  EXPECT_EQ(windowItems(732, 55000), (Items{{55000 + 1, "letters-View"}, {55000, "Report-Beta"}}));
+  expectListed(731, 54000, {other, beta});
+  expectListed(732, 55000, {other, beta});
   VLM_TestCloseDWindow(beta);
   VLM_TestCloseDWindow(other);
 }

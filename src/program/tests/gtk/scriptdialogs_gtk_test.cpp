@@ -49,7 +49,6 @@ void click(host::View *view) {
   const host::Rect frame = host::ViewFrame(view);
   driver::Click(host::ViewWindow(view), frame.x + frame.width / 2, frame.y + frame.height / 2, host::kButtonPrimary, 1,
                 0);
-  driver::RunUntilIdle();
 }
 
 // Once the requester is on the screen its controls are read from GTK; the
@@ -66,7 +65,10 @@ void readAndAnswer(WindowHandle *requester, void *data) {
     if (host::View *view = viewOf(requester, id); view && driver::ReadControl(view, state))
       shown.controls.emplace_back(id, state);
   }
+  // The box's click is served before the button's, as the user waits to
+  // see the tick; the button's ends the requester's loop.
   if (host::View *box = viewOf(requester, 20)) click(box);
+  driver::RunUntilIdle();
   if (host::View *done = viewOf(requester, 10)) click(done);
 }
 
