@@ -4,6 +4,10 @@
 ; Texts of the program: names of new things, the names of undo steps (the
 ; Undo and Redo menu items show them), alerts and their buttons.
 STRINGTABLE #101
+STRINGITEM #1 :Right
+STRINGITEM #2 :Inside
+STRINGITEM #3 :Outside
+STRINGITEM #4 :Left
 STRINGITEM #35 :Yellow
 STRINGITEM #39 :Left
 STRINGITEM #40 :Centre
@@ -19,6 +23,7 @@ STRINGITEM #56 :Nothing was recorded.
 STRINGITEM #57 :OK
 STRINGITEM #58 :Untitled
 STRINGITEM #59 :View
+STRINGITEM #60 :Default
 STRINGITEM #61 :Master Page
 STRINGITEM #62 :Chapter
 STRINGITEM #64 :Style
@@ -408,6 +413,76 @@ VBOX
  END
 END
 
+; The requester a script builds control by control, every control hidden
+; until the script places it: 10 to 18 buttons that close it, 20 to 28
+; check boxes, 30 to 38 text fields, 40 to 48 pop-ups, 50 to 53 cycling
+; pop-ups, 60 to 63 sliders, 70 to 73 lists, 80 to 83 text areas and 90 to
+; 98 texts. Each starts in a cell of its own: row by kind, column by number.
+REQUESTER #101 L:'Script' NOSIZE :'A requester a script builds control by control.'
+GRID
+ BUTTON #10 L:'Button 1' L#0 T#0 R#1 B#1
+ BUTTON #11 L:'Button 2' L#1 T#0 R#2 B#1
+ BUTTON #12 L:'Button 3' L#2 T#0 R#3 B#1
+ BUTTON #13 L:'Button 4' L#3 T#0 R#4 B#1
+ BUTTON #14 L:'Button 5' L#4 T#0 R#5 B#1
+ BUTTON #15 L:'Button 6' L#5 T#0 R#6 B#1
+ BUTTON #16 L:'Button 7' L#6 T#0 R#7 B#1
+ BUTTON #17 L:'Button 8' L#7 T#0 R#8 B#1
+ BUTTON #18 L:'Button 9' L#8 T#0 R#9 B#1
+ CHECKBOX #20 L:'Box 1' L#0 T#1 R#1 B#2
+ CHECKBOX #21 L:'Box 2' L#1 T#1 R#2 B#2
+ CHECKBOX #22 L:'Box 3' L#2 T#1 R#3 B#2
+ CHECKBOX #23 L:'Box 4' L#3 T#1 R#4 B#2
+ CHECKBOX #24 L:'Box 5' L#4 T#1 R#5 B#2
+ CHECKBOX #25 L:'Box 6' L#5 T#1 R#6 B#2
+ CHECKBOX #26 L:'Box 7' L#6 T#1 R#7 B#2
+ CHECKBOX #27 L:'Box 8' L#7 T#1 R#8 B#2
+ CHECKBOX #28 L:'Box 9' L#8 T#1 R#9 B#2
+ STRING #30 CHARS#80 W#6 L#0 T#2 R#1 B#3
+ STRING #31 CHARS#80 W#6 L#1 T#2 R#2 B#3
+ STRING #32 CHARS#80 W#6 L#2 T#2 R#3 B#3
+ STRING #33 CHARS#80 W#6 L#3 T#2 R#4 B#3
+ STRING #34 CHARS#80 W#6 L#4 T#2 R#5 B#3
+ STRING #35 CHARS#80 W#6 L#5 T#2 R#6 B#3
+ STRING #36 CHARS#80 W#6 L#6 T#2 R#7 B#3
+ STRING #37 CHARS#80 W#6 L#7 T#2 R#8 B#3
+ STRING #38 CHARS#80 W#6 L#8 T#2 R#9 B#3
+ POPUP #40 L#0 T#3 R#1 B#4
+ POPUP #41 L#1 T#3 R#2 B#4
+ POPUP #42 L#2 T#3 R#3 B#4
+ POPUP #43 L#3 T#3 R#4 B#4
+ POPUP #44 L#4 T#3 R#5 B#4
+ POPUP #45 L#5 T#3 R#6 B#4
+ POPUP #46 L#6 T#3 R#7 B#4
+ POPUP #47 L#7 T#3 R#8 B#4
+ POPUP #48 L#8 T#3 R#9 B#4
+ POPUP #50 L#0 T#4 R#1 B#5
+ POPUP #51 L#1 T#4 R#2 B#5
+ POPUP #52 L#2 T#4 R#3 B#5
+ POPUP #53 L#3 T#4 R#4 B#5
+ SLIDER #60 W#8 L#0 T#5 R#1 B#6
+ SLIDER #61 W#8 L#1 T#5 R#2 B#6
+ SLIDER #62 W#8 L#2 T#5 R#3 B#6
+ SLIDER #63 W#8 L#3 T#5 R#4 B#6
+ LISTVIEW #70 W#8 H#3 L#0 T#6 R#1 B#7
+ LISTVIEW #71 W#8 H#3 L#1 T#6 R#2 B#7
+ LISTVIEW #72 W#8 H#3 L#2 T#6 R#3 B#7
+ LISTVIEW #73 W#8 H#3 L#3 T#6 R#4 B#7
+ MULTILINE #80 W#8 H#3 L#0 T#7 R#1 B#8
+ MULTILINE #81 W#8 H#3 L#1 T#7 R#2 B#8
+ MULTILINE #82 W#8 H#3 L#2 T#7 R#3 B#8
+ MULTILINE #83 W#8 H#3 L#3 T#7 R#4 B#8
+ DISPLAY #90 W#6 LEFT L#0 T#8 R#1 B#9
+ DISPLAY #91 W#6 LEFT L#1 T#8 R#2 B#9
+ DISPLAY #92 W#6 LEFT L#2 T#8 R#3 B#9
+ DISPLAY #93 W#6 LEFT L#3 T#8 R#4 B#9
+ DISPLAY #94 W#6 LEFT L#4 T#8 R#5 B#9
+ DISPLAY #95 W#6 LEFT L#5 T#8 R#6 B#9
+ DISPLAY #96 W#6 LEFT L#6 T#8 R#7 B#9
+ DISPLAY #97 W#6 LEFT L#7 T#8 R#8 B#9
+ DISPLAY #98 W#6 LEFT L#8 T#8 R#9 B#9
+END
+
 ; The script editor: 10 the name, 11 the command lines, 12 the script has
 ; an item in the Scripts menu, 13 it runs on a key, 14 the key's qualifiers
 ; and 15 the function key; 1 keeps, 2 drops the changes, 5 opens help.
@@ -457,6 +532,63 @@ VBOX
   HELP #5
   BUTTON #1 L:OK ISOK
   BUTTON #2 L:Cancel ISCANCEL
+ END
+END
+
+; The New dialog: 10 the document's name, 14 the page size by name (the
+; last item: none of them), 15 and 16 the width and height as the page is
+; seen, 17 and 18 the bleed, 21 to 24 the margins (inside or left,
+; outside or right, top, bottom), 25 the columns and 26 their gutter, 40
+; double-sided, 41 landscape, 42 facing spreads; 3 keeps the page as the
+; defaults, 1 makes the document, 2 makes none.
+REQUESTER #1000 L:'New Document' NOSIZE :'Names a new document and sets up its page.'
+VBOX
+ STRING #10 W#30 L:Name
+ POPUP #14 L:'Page size'
+ LIST
+  LISTITEM #1 :'US Letter'
+  LISTITEM #2 :'US Legal'
+  LISTITEM #3 :'US Tabloid'
+  LISTITEM #4 :'US Poster'
+  LISTITEM #5 :'US Letter Half'
+  LISTITEM #6 :'US Legal Half'
+  LISTITEM #7 :'US Business Card'
+  LISTITEM #8 :'US Magazine'
+  LISTITEM #9 :'US Magazine Narrow'
+  LISTITEM #10 :'US Magazine Wide'
+  LISTITEM #11 :'US Magazine Broad'
+  LISTITEM #12 :'#10 Envelope'
+  LISTITEM #13 :'Compact Disc'
+  LISTITEM #14 :'A3'
+  LISTITEM #15 :'A4'
+  LISTITEM #16 :'A5'
+  LISTITEM #17 :'B4'
+  LISTITEM #18 :'B5'
+  LISTITEM #19 :'C6 Envelope'
+  LISTITEM #20 :'DL Envelope'
+  LISTITEM #21 :'Other'
+ ENDLIST
+ GRID
+  STRING #15 CHARS#16 W#10 L:Width L#1 T#0 R#2 B#1
+  STRING #16 CHARS#16 W#10 L:Height L#3 T#0 R#4 B#1
+  STRING #17 CHARS#16 W#10 L:'Bleed across' L#1 T#1 R#2 B#2
+  STRING #18 CHARS#16 W#10 L:'Bleed down' L#3 T#1 R#4 B#2
+  STRING #21 CHARS#16 W#10 L:Inside L#1 T#2 R#2 B#3
+  STRING #22 CHARS#16 W#10 L:Outside L#3 T#2 R#4 B#3
+  STRING #23 CHARS#16 W#10 L:Top L#1 T#3 R#2 B#4
+  STRING #24 CHARS#16 W#10 L:Bottom L#3 T#3 R#4 B#4
+  STRING #25 CHARS#4 W#10 L:Columns L#1 T#4 R#2 B#5
+  STRING #26 CHARS#16 W#10 L:Gutter L#3 T#4 R#4 B#5
+ END
+ HBOX
+  CHECKBOX #40 L:'Double-sided'
+  CHECKBOX #41 L:Landscape
+  CHECKBOX #42 L:'Facing spreads'
+ END
+ BGROUP
+  BUTTON #3 L:'Keep as Defaults'
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:OK ISOK
  END
 END
 

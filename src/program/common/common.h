@@ -189,9 +189,14 @@ int32_t VLM_SearchVStrToNativeBuffer(char *buffer, int32_t size, const uint8_t *
  * code names them only through this list, and a test checks that the file
  * holds each one, so a string cannot go missing unnoticed. */
 #define VLM_PROGRAM_STRINGS(X)             \
+  X(STR_MARGIN_RIGHT, 101, 1)              \
+  X(STR_MARGIN_INSIDE, 101, 2)             \
+  X(STR_MARGIN_OUTSIDE, 101, 3)            \
+  X(STR_MARGIN_LEFT, 101, 4)               \
   X(STR_OK, 101, 57)                       \
   X(STR_DOCUMENTNAME, 101, 58)             \
   X(STR_WINDOWNAME, 101, 59)               \
+  X(STR_DEFAULTMASTERPAGE, 101, 60)        \
   X(STR_MASTERPAGENAME, 101, 61)           \
   X(STR_CHAPTERNAME, 101, 62)              \
   X(STR_CLOSEQUESTION, 101, 282)           \

@@ -11,10 +11,13 @@
 #include "common/global.h"
 #include "documents/documents.h"
 #include "files/files.h"
+#include "objects/objects.h"
+#include "pages/pages.h"
 #include "prefs/prefs.h"
 #include "shell/shell.h"
 #include "windows/windows.h"
 
+using talvenor::vlm::CommandLine;
 using talvenor::vlm::programText;
 
 namespace {
@@ -26,6 +29,7 @@ constexpr uint16_t kFirstRecentItem = 56000;
 constexpr int32_t kRecentFilesMenu = 100, kRecentFilesItem = 104;
 // What the close question's buttons answer.
 constexpr int32_t kAnswerCancel = 0, kAnswerSave = 1;
+constexpr uint16_t kNewDocumentName = 10;
 
 // A command line built of words and executed (recorded when recording is
 // on); its result.
@@ -96,21 +100,74 @@ bool changed(const Document &document) { return (document.le.status & NODE_CHANG
 
 // ------------------------------------------------------------ new and open
 
-// A new document of the default page (US Letter, upright, single-sided,
-// half-inch margins, one column) shown on its first page.
-void Rnew_document_default(void) {
-  char documentName[TV_PATHSIZE] = "Untitled";
-  if (const char *name = programText(STR_DOCUMENTNAME)) TV_strncpy(documentName, name, sizeof documentName - 1);
-  const char *masterpage = programText(STR_MASTERPAGENAME);
-  const char *window = programText(STR_WINDOWNAME);
-  if (!issue({"NEWDOCUMENT", documentName})) return;
-  issue({"NEWMASTERPAGE", masterpage ? masterpage : "Default", "8.5in", "11in", "SINGLE", "PORTRAIT"});
-  issue({"SETDIMENSIONS", "8.5in", "11in", "SINGLE", "PORTRAIT"});
-  issue({"SETMARGINGUIDES", "0.5in", "0.5in", "0.5in", "0.5in"});
-  issue({"SETCOLUMNGUIDES", "1", "0.25in"});
-  issue({"SETDOCUMENTSTATUS", "UNCHANGED"});
-  issue({"OPENWINDOW", window ? window : "Page", "PAGE", "1"});
+namespace {
+
+namespace mp = talvenor::vlm::pages::mpcontrols;
+
+// A text field's text ("" for none).
+std::string fieldText(WindowHandle *requester, uint16_t id) {
+  const auto *text = reinterpret_cast<const char *>(TV_GetReqObjAttr(requester, id, CTRLATTR_String));
+  return text ? text : "";
 }
+
+// The lines that make the document the dialog describes and show its first
+// page; each runs whatever the one before it answered.
+void makeDocument(const std::string &name, const talvenor::vlm::pages::PageSetup &page) {
+  const char *masterpage = programText(STR_DEFAULTMASTERPAGE);
+  const char *window = programText(STR_WINDOWNAME);
+  const auto sized = [&page](CommandLine &line) -> CommandLine & {
+    line.across(page.width).down(page.height);
+    line.word(page.doubleSided ? "DOUBLE" : "SINGLE").word(page.landscape ? "LANDSCAPE" : "PORTRAIT");
+    if (page.doubleSided) line.word(page.facing ? "FACING" : "INDIVIDUAL");
+    return line;
+  };
+  CommandLine("NEWDOCUMENT").word(name.c_str()).run();
+  CommandLine newMasterPage("NEWMASTERPAGE");
+  sized(newMasterPage.word(masterpage ? masterpage : "Default")).run();
+  CommandLine dimensions("SETDIMENSIONS");
+  sized(dimensions).run();
+  CommandLine("SETMARGINGUIDES")
+      .across(page.margins[0])
+      .down(page.margins[1])
+      .across(page.margins[2])
+      .down(page.margins[3])
+      .run();
+  char columns[VLM_ITOA_SIZE] = {};
+  VLM_ItoA(page.columns, columns);
+  CommandLine("SETCOLUMNGUIDES").word(columns).across(page.gutter).run();
+  CommandLine("SETDOCUMENTSTATUS").word("UNCHANGED").run();
+  CommandLine("OPENWINDOW").word(window ? window : "View").word("PAGE").word("1").run();
+}
+
+}  // namespace
+
+// The New dialog starts from the page the settings give new master pages;
+// the default variant makes that page at once, the other asks first.
+void new_document(int32_t useDefaults) {
+  WindowHandle *requester = TV_CreateRequester(vlmApp, REQ_NEWDOCUMENT);
+  if (!requester) return;
+  set_editmp(requester, nullptr);
+  const char *untitled = programText(STR_DOCUMENTNAME);
+  TV_SetReqObjAttr(requester, kNewDocumentName, CTRLATTR_String, untitled ? untitled : "Untitled", TAG_END);
+  bool confirmed = useDefaults != 0;
+  if (!confirmed) {
+    const WinMsg *ending = TV_DoRequester(requester, editmasterpage_callback, 0);
+    confirmed = ending && ending->type == WINMSG_CONTROL && ending->id == mp::kConfirm;
+  }
+  if (confirmed) {
+    talvenor::vlm::pages::PageSetup page;
+    talvenor::vlm::pages::readPageGeometry(requester, page);
+    const std::string name = fieldText(requester, kNewDocumentName);
+    TV_FreeRequester(requester);
+    makeDocument(name, page);
+    return;
+  }
+  TV_FreeRequester(requester);
+}
+
+void Rnew_document_default(void) { new_document(1); }
+
+void Rnew_document(void) { new_document(0); }
 
 void Ropen_document(void) {
   Document *before = CurDocument;
@@ -335,11 +392,6 @@ constexpr uint16_t kRows = std::size(kInstallRows);
 uint16_t copyBox(uint16_t row) { return static_cast<uint16_t>(10 + 10 * row); }
 uint16_t folderField(uint16_t row) { return static_cast<uint16_t>(11 + 10 * row); }
 uint16_t chooseButton(uint16_t row) { return static_cast<uint16_t>(12 + 10 * row); }
-
-std::string fieldText(WindowHandle *requester, uint16_t id) {
-  const auto *text = reinterpret_cast<const char *>(TV_GetReqObjAttr(requester, id, CTRLATTR_String));
-  return text ? text : "";
-}
 
 void chooseFolder(WindowHandle *requester, uint16_t row) {
   char folder[TV_PATHSIZE] = {}, chosen[TV_PATHSIZE] = {};

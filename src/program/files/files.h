@@ -39,6 +39,9 @@ void InstallApp(void);
  * scripts), 10 + 10 row copies the shipped folder, 11 + 10 row is the
  * folder, 12 + 10 row chooses it; 1 accepts, 2 asks again, 3 never. */
 #define REQ_INSTALL 3175
+/* The New dialog: 10 the name, and the page geometry controls of the
+ * master-page dialogs. */
+#define REQ_NEWDOCUMENT 1000
 
 /* The File menu's Save; a path added to the recent files. */
 int32_t Rsave_document(void);
@@ -50,6 +53,11 @@ void add_openrecent_path(const char *path);
  * forced close and quit ask nothing. Radd_revision asks for the revision
  * entry before a save: 0 cancels the save. */
 void Rnew_document_default(void);
+void Rnew_document(void);
+/* File › New: requester REQ_NEWDOCUMENT filled for a new master page, run
+ * unless the defaults are asked for; confirmed, the document is made by
+ * command lines and shown on its first page. */
+void new_document(int32_t useDefaults);
 void Ropen_document(void);
 void Rappend_document(void);
 void Rclose_document(void);

@@ -30,3 +30,7 @@ int32_t Mget_drawingattr(void *, const TagItem *) { return 0; }
 // form holding one fails to load.
 // STAND-IN: drawings
 Object *Mnew_drawing(void *, COORD, COORD, COORD, COORD, const TagItem *) { return nullptr; }
+
+// Until the kind exists no drawing holds a mask.
+// STAND-IN: drawings
+bool talvenor::vlm::drawingHasMask(const Object *) { return false; }

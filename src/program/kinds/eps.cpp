@@ -30,3 +30,7 @@ int32_t Mget_epsattr(void *, const TagItem *) { return 0; }
 // a form holding one fails to load.
 // STAND-IN: EPS objects
 Object *Mnew_eps(void *, COORD, COORD, COORD, COORD, const TagItem *) { return nullptr; }
+
+// Until the kind exists no EPS object holds a mask.
+// STAND-IN: EPS objects
+bool talvenor::vlm::epsHasMask(const Object *) { return false; }

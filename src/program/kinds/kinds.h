@@ -616,6 +616,11 @@ namespace talvenor::vlm {
 // A result array entry holding a value of `scale` parts to the unit as
 // text, followed by a suffix (a unit's sign).
 bool addDecimal(struct MacroArray *array, const char *name, int32_t value, uint16_t scale, const char *suffix);
+// Whether a drawing, an EPS object or a picture holds a mask (the mask
+// items of the Objects menu release, clear and set its options).
+bool drawingHasMask(const struct Object *drawing);
+bool epsHasMask(const struct Object *eps);
+bool pictureHasMask(const struct Object *picture);
 }  // namespace talvenor::vlm
 
 namespace talvenor::vlm::group {

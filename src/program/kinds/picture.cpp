@@ -40,3 +40,7 @@ int32_t Mget_bmattrA(void *, const TagItem *) { return 0; }
 // form holding one fails to load.
 // STAND-IN: pictures
 Object *Mnew_picture(void *, COORD, COORD, COORD, COORD, const TagItem *) { return nullptr; }
+
+// Until the kind exists no picture holds a mask.
+// STAND-IN: pictures
+bool talvenor::vlm::pictureHasMask(const Object *) { return false; }

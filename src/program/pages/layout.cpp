@@ -17,6 +17,8 @@
 #include "windows/windows.h"
 
 using namespace talvenor::vlm;
+using talvenor::vlm::pages::kPageSizes;
+using talvenor::vlm::pages::PageSize;
 
 namespace {
 
@@ -1271,39 +1273,7 @@ int32_t get_guides(int32_t count, char **words) {
 
 namespace {
 
-struct PageSize {
-  ProgramStringId name;
-  uint16_t unit;  // the measurement system the size is defined in
-  COORD width, height;
-};
-
 constexpr uint16_t kInches = UNIT_INCHES;
-constexpr uint16_t kMillimetres = TV_UNIT_MILLIMETERS;
-
-// clang-format off
-const PageSize kPageSizes[] = {
-    {STR_PAGESIZE_LETTER, kInches, 15544800, 20116800},
-    {STR_PAGESIZE_LEGAL, kInches, 15544800, 25603200},
-    {STR_PAGESIZE_TABLOID, kInches, 20116800, 31089600},
-    {STR_PAGESIZE_POSTER, kInches, 31089600, 40233600},
-    {STR_PAGESIZE_HALFLETTER, kInches, 10058400, 15544800},
-    {STR_PAGESIZE_HALFLEGAL, kInches, 12801600, 15544800},
-    {STR_PAGESIZE_BUSINESSCARD, kInches, 6400800, 3657600},
-    {STR_PAGESIZE_MAGAZINE, kInches, 15316200, 19888200},
-    {STR_PAGESIZE_MAGAZINENARROW, kInches, 14859000, 19888200},
-    {STR_PAGESIZE_MAGAZINEWIDE, kInches, 16459200, 19888200},
-    {STR_PAGESIZE_MAGAZINEBROAD, kInches, 18288000, 21945600},
-    {STR_PAGESIZE_ENVELOPE10, kInches, 17373600, 7543800},
-    {STR_PAGESIZE_COMPACTDISC, kInches, 8686800, 8686800},
-    {STR_PAGESIZE_A3, kMillimetres, 21384000, 30240000},
-    {STR_PAGESIZE_A4, kMillimetres, 15120000, 21384000},
-    {STR_PAGESIZE_A5, kMillimetres, 10656000, 15120000},
-    {STR_PAGESIZE_B4, kMillimetres, 18000000, 25416000},
-    {STR_PAGESIZE_B5, kMillimetres, 12672000, 18000000},
-    {STR_PAGESIZE_C6, kMillimetres, 11664000, 8208000},
-    {STR_PAGESIZE_DL, kMillimetres, 15840000, 7920000},
-};
-// clang-format on
 
 bool addPageSize(MacroArray *array, const char *name, COORD width, COORD height, uint16_t unit, bool user) {
   MacroArray *row = TV_BeginMacroArray(vlmApp);
@@ -1333,3 +1303,28 @@ int32_t get_defaultpagesizes(int32_t count, char **words) {
   TV_FreeMacroArray(array);
   return set ? TV_SetCmdResultInt(vlmApp, static_cast<int32_t>(std::size(kPageSizes))) : 0;
 }
+
+// clang-format off
+const talvenor::vlm::pages::PageSize talvenor::vlm::pages::kPageSizes[kPageSizeCount] = {
+    {STR_PAGESIZE_LETTER, UNIT_INCHES, 15544800, 20116800},
+    {STR_PAGESIZE_LEGAL, UNIT_INCHES, 15544800, 25603200},
+    {STR_PAGESIZE_TABLOID, UNIT_INCHES, 20116800, 31089600},
+    {STR_PAGESIZE_POSTER, UNIT_INCHES, 31089600, 40233600},
+    {STR_PAGESIZE_HALFLETTER, UNIT_INCHES, 10058400, 15544800},
+    {STR_PAGESIZE_HALFLEGAL, UNIT_INCHES, 12801600, 15544800},
+    {STR_PAGESIZE_BUSINESSCARD, UNIT_INCHES, 6400800, 3657600},
+    {STR_PAGESIZE_MAGAZINE, UNIT_INCHES, 15316200, 19888200},
+    {STR_PAGESIZE_MAGAZINENARROW, UNIT_INCHES, 14859000, 19888200},
+    {STR_PAGESIZE_MAGAZINEWIDE, UNIT_INCHES, 16459200, 19888200},
+    {STR_PAGESIZE_MAGAZINEBROAD, UNIT_INCHES, 18288000, 21945600},
+    {STR_PAGESIZE_ENVELOPE10, UNIT_INCHES, 17373600, 7543800},
+    {STR_PAGESIZE_COMPACTDISC, UNIT_INCHES, 8686800, 8686800},
+    {STR_PAGESIZE_A3, TV_UNIT_MILLIMETERS, 21384000, 30240000},
+    {STR_PAGESIZE_A4, TV_UNIT_MILLIMETERS, 15120000, 21384000},
+    {STR_PAGESIZE_A5, TV_UNIT_MILLIMETERS, 10656000, 15120000},
+    {STR_PAGESIZE_B4, TV_UNIT_MILLIMETERS, 18000000, 25416000},
+    {STR_PAGESIZE_B5, TV_UNIT_MILLIMETERS, 12672000, 18000000},
+    {STR_PAGESIZE_C6, TV_UNIT_MILLIMETERS, 11664000, 8208000},
+    {STR_PAGESIZE_DL, TV_UNIT_MILLIMETERS, 15840000, 7920000},
+};
+// clang-format on

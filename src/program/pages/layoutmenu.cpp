@@ -44,5 +44,3 @@ void Rsnap_to_guides(void) {}
 void Rset_rulers(void) {}
 // STAND-IN: Views, navigation and layout dialogs
 void Rshow_rulers(void) {}
-// STAND-IN: Views, navigation and layout dialogs
-void Rnew_document(void) {}

@@ -405,6 +405,39 @@ class MasterPageWalk {
 }  // namespace talvenor::vlm
 
 namespace talvenor::vlm::pages {
+// The page sizes offered by name, portrait, each with the measurement
+// system it is defined in.
+struct PageSize {
+  ProgramStringId name;
+  uint16_t unit;
+  COORD width, height;
+};
+constexpr size_t kPageSizeCount = 20;
+extern const PageSize kPageSizes[kPageSizeCount];
+
+// The page geometry controls the master-page dialogs and the New dialog
+// share: 14 the named size (the item after the names: none of them), 15
+// and 16 the size as the user sees the page, 17 and 18 the bleed, 21 to 24
+// the margins, 25 and 26 the columns and their gutter, 40 double-sided, 41
+// landscape, 42 facing spreads; 3 keeps the geometry as the defaults.
+namespace mpcontrols {
+constexpr uint16_t kConfirm = 1, kCancel = 2, kSaveDefaults = 3;
+constexpr uint16_t kSizePopup = 14, kWidth = 15, kHeight = 16, kBleedH = 17, kBleedV = 18;
+constexpr uint16_t kMargins = 21, kColumns = 25, kGutter = 26;
+constexpr uint16_t kDoubleSided = 40, kLandscape = 41, kFacing = 42;
+}  // namespace mpcontrols
+
+// What the geometry controls hold: the portrait size, the sides, the
+// margins in the order SetMarginGuides reads them, the columns.
+struct PageSetup {
+  COORD width = 0, height = 0;
+  bool doubleSided = false, landscape = false, facing = false;
+  COORD margins[4] = {};
+  int32_t columns = 0;
+  COORD gutter = 0;
+};
+void readPageGeometry(struct WindowHandle *requester, PageSetup &setup);
+
 // The automatic-spread pass's pairing of each left page with the right
 // page after it, number by number: the shown number of page n is n plus
 // the offset; facing follows the master pages the pages name.
@@ -498,7 +531,6 @@ void Rshow_guides(void);
 void Rsnap_to_guides(void);
 void Rset_rulers(void);
 void Rshow_rulers(void);
-void Rnew_document(void);
 /* The Page dialog of a page of a layout element (the page need not exist)
  * and the Master Page dialog of a master page (nothing for none). */
 void editpage(struct LayoutElement *element, int32_t number);
@@ -510,6 +542,11 @@ void editdocument(struct Document *document);
 void editchapter(struct Chapter *chapter);
 void newchapter(struct LayoutElement *parent, int32_t number);
 void newmasterpage(struct LayoutElement *element);
+/* The geometry controls of a master-page dialog or the New dialog filled
+ * from a master page, or for none from the settings new master pages start
+ * from; the callback those requesters run with. */
+void set_editmp(struct WindowHandle *requester, struct MasterPage *masterpage);
+int32_t editmasterpage_callback(struct WinMsg *message);
 }  // extern "C"
 
 #endif

@@ -5,6 +5,7 @@
 #include "common/common.h"
 #include "common/global.h"
 #include "documents/documents.h"
+#include "kinds/kinds.h"
 #include "objects/objects.h"
 #include "prefs/prefs.h"
 #include "shell/shell.h"
@@ -13,6 +14,9 @@
 // Menu state: the context menus and the menu bar's checks, greying and
 // titles, kept to what can be done now.
 
+using talvenor::vlm::drawingHasMask;
+using talvenor::vlm::epsHasMask;
+using talvenor::vlm::pictureHasMask;
 using talvenor::vlm::programText;
 
 int32_t VLM_InitMenus(void) {
@@ -216,7 +220,17 @@ struct State {
   bool range;        // R
   bool objectTool;   // OT
   bool drawing, eps, picture, group, compound, path;
+  bool mask;  // MK
 };
+
+bool hasMask(const Object *object) {
+  switch (object->kind) {
+    case KIND_DRAWING: return drawingHasMask(object);
+    case KIND_EPS: return epsHasMask(object);
+    case KIND_PICTURE: return pictureHasMask(object);
+    default: return false;
+  }
+}
 
 Object *entryObject(void *node) { return reinterpret_cast<Object *>(TV_GetNodeAttr(node, NODEATTR_UserData)); }
 
@@ -242,6 +256,7 @@ State readState(DWindow *window) {
       state.group |= object->kind == KIND_GROUP;
       state.compound |= object->kind == KIND_COMPOUND;
       state.path |= object->kind == KIND_PATH;
+      state.mask |= hasMask(object);
     }
     if (state.selected != 1) state.kind = 0;
   }
@@ -416,7 +431,7 @@ void objectsMenu(const State *state) {
   enableSub(kObjects, 530, 5301, s.drawing);
   enableSub(kObjects, 530, 5302, s.drawing && several);
   enableSub(kObjects, 541, 5410, several && (s.drawing || s.picture || s.eps));
-  for (int32_t sub : {5411, 5412, 5414}) enableSub(kObjects, 541, sub, false);
+  for (int32_t sub : {5411, 5412, 5414}) enableSub(kObjects, 541, sub, any && s.mask);
   enableSub(kObjects, 541, 5413, any && s.picture);
   const bool frameable = s.selected == 1 && s.kind >= KIND_BOX && s.kind <= KIND_COLUMN;
   enable(kObjects, 540, frameable);

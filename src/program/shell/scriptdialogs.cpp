@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <new>
 #include <string>
+#include <vector>
 
 #include "VellumetHost.h"
 #include "common/common.h"
@@ -57,6 +59,9 @@ void *handleObject(const Handles &handles, const char *word) {
 bool sameWord(const char *word, const char *expected) { return word && TV_stricmp(word, expected) == 0; }
 
 bool interfaceLocked = false;
+
+// The requesters and lists scripts built and left.
+void freeScriptBuilt();
 
 }  // namespace
 
@@ -257,6 +262,7 @@ void *talvenor::vlm::busyRequester(int32_t handle) {
 void VLM_ExitScriptDialogs(void) {
   for (const auto &[number, requester] : busyRequesters().live) TV_BusyRequesterA(requester, BUSYREQ_FREE, nullptr);
   busyRequesters().live.clear();
+  freeScriptBuilt();
   if (interfaceLocked && vlmApp) TV_AppWaitState(vlmApp, 0);
   interfaceLocked = false;
 }
@@ -525,4 +531,303 @@ int32_t get_region(int32_t count, char **words) {
     return VLM_AddMacroArrayHCOORD(array, "X1", first[0]) && VLM_AddMacroArrayVCOORD(array, "Y1", first[1]) &&
            VLM_AddMacroArrayHCOORD(array, "X2", second[0]) && VLM_AddMacroArrayVCOORD(array, "Y2", second[1]);
   });
+}
+
+// ---------------------------------------------------------------- requesters built by scripts
+
+namespace {
+
+constexpr uint16_t kScriptControls = 200;
+
+// A requester a script builds: which of its controls the script has placed.
+// The table is also the requester's user pointer, as plug-ins that look at
+// it expect.
+struct ScriptRequester {
+  WindowHandle *window = nullptr;
+  uint8_t placed[kScriptControls] = {};
+};
+
+Handles &scriptRequesters() {
+  static Handles handles;
+  return handles;
+}
+
+Handles &scriptLists() {
+  static Handles handles;
+  return handles;
+}
+
+// The first and last control id of each kind a script may place.
+struct ControlRange {
+  const char *kind;
+  uint16_t first, last;
+  bool takesHeight;
+};
+constexpr ControlRange kControlRanges[] = {
+    {"EXIT", 10, 18, false},     {"CHECKBOX", 20, 28, false}, {"STRING", 30, 38, false},
+    {"POPUP", 40, 48, false},    {"CYCLE", 50, 53, false},    {"SLIDER", 60, 63, false},
+    {"SCROLLIST", 70, 73, true}, {"MULTILINE", 80, 83, true}, {"TEXT", 90, 98, false},
+};
+constexpr uint16_t kFirstExit = 10, kLastExit = 18;
+
+// The words an attribute's value may be, and what each stands for.
+struct ValueName {
+  const char *word;
+  uint16_t value;
+};
+constexpr ValueName kLabelPositions[] = {
+    {"LEFT", 1},         {"RIGHT", 2},      {"ABOVE", 3},      {"ABOVELEFT", 4},   {"ABOVERIGHT", 5},
+    {"BELOW", 6},        {"BELOWLEFT", 7},  {"BELOWRIGHT", 8}, {"CENTER", 9},      {"CENTERLEFT", 10},
+    {"CENTERRIGHT", 11}, {"LEFTABOVE", 12}, {"LEFTBELOW", 13}, {"RIGHTABOVE", 14}, {"RIGHTBELOW", 15},
+};
+constexpr ValueName kBorders[] = {{"NONE", 1},   {"RAISED", 2}, {"RECESSED", 3}, {"SHINE", 4},
+                                  {"SHADOW", 5}, {"TEXT", 6},   {"BEVELIN", 7},  {"BEVELOUT", 8}};
+constexpr ValueName kAlignments[] = {{"LEFT", 1}, {"RIGHT", 2}, {"CENTER", 3}};
+constexpr ValueName kOrientations[] = {{"HORIZONTAL", 1}, {"VERTICAL", 2}};
+
+enum class ValueKind { Text, Number, List, Truth, Named };
+
+struct GadgetAttribute {
+  const char *name;
+  uint32_t tag;
+  ValueKind kind;
+  const ValueName *names = nullptr;
+  size_t nameCount = 0;
+};
+
+template <size_t N>
+constexpr GadgetAttribute named(const char *name, uint32_t tag, const ValueName (&names)[N]) {
+  return {name, tag, ValueKind::Named, names, N};
+}
+
+constexpr GadgetAttribute kGadgetAttributes[] = {
+    {"LABEL", CTRLATTR_Label, ValueKind::Text},
+    {"STRING", CTRLATTR_String, ValueKind::Text},
+    {"LEFT", CTRLATTR_Left, ValueKind::Number},
+    {"TOP", CTRLATTR_Top, ValueKind::Number},
+    {"WIDTH", CTRLATTR_Width, ValueKind::Number},
+    {"HEIGHT", CTRLATTR_Height, ValueKind::Number},
+    {"CURRENT", CTRLATTR_Current, ValueKind::Number},
+    {"TOTAL", CTRLATTR_Total, ValueKind::Number},
+    {"LIST", CTRLATTR_Items, ValueKind::List},
+    {"HIDDEN", CTRLATTR_Hidden, ValueKind::Truth},
+    {"DISABLED", CTRLATTR_Disabled, ValueKind::Truth},
+    {"CHECKED", CTRLATTR_State, ValueKind::Truth},
+    {"HIGHLABEL", CTRLATTR_Flag20, ValueKind::Truth},
+    {"ESCAPE", CTRLATTR_IsCancel, ValueKind::Truth},
+    {"READONLY", CTRLATTR_ReadOnly, ValueKind::Truth},
+    {"DEFAULT", CTRLATTR_IsOK, ValueKind::Truth},
+    named("LABELPOS", CTRLATTR_LabelPos, kLabelPositions),
+    named("BORDER", CTRLATTR_Frame, kBorders),
+    named("ALIGNMENT", CTRLATTR_Justify, kAlignments),
+    named("ORIENTATION", CTRLATTR_Orientation, kOrientations),
+};
+
+const GadgetAttribute *gadgetAttribute(const char *name) {
+  for (const GadgetAttribute &attribute : kGadgetAttributes)
+    if (sameWord(name, attribute.name)) return &attribute;
+  return nullptr;
+}
+
+bool decimal(const char *word, long &number) {
+  char *end = nullptr;
+  number = word ? std::strtol(word, &end, 10) : 0;
+  return word && end != word && !*end;
+}
+
+// A grid cell a script names by its corner: the control fills that one
+// cell, as a control placed in the resource file would.
+void addCell(std::vector<TagItem> &tags, uint32_t tag, uintptr_t value) {
+  tags.push_back({tag, value});
+  if (tag == CTRLATTR_Left) tags.push_back({CTRLATTR_Right, static_cast<uintptr_t>(static_cast<int16_t>(value) + 1)});
+  if (tag == CTRLATTR_Top) tags.push_back({CTRLATTR_Bottom, static_cast<uintptr_t>(static_cast<int16_t>(value) + 1)});
+}
+
+// The name and value pairs from `first` on, applied to the control in one
+// call. An unknown name fails with Invalid Parameter before anything is
+// applied; a value its attribute does not know drops that pair alone.
+bool applyGadgetPairs(WindowHandle *requester, uint16_t id, int32_t count, char **words, int32_t first) {
+  std::vector<TagItem> tags;
+  for (int32_t at = first; at + 1 < count; at += 2) {
+    const GadgetAttribute *attribute = gadgetAttribute(words[at]);
+    if (!attribute) return invalidParameter() != 0;
+    const char *value = words[at + 1];
+    long number = 0;
+    switch (attribute->kind) {
+      case ValueKind::Text: tags.push_back({attribute->tag, reinterpret_cast<uintptr_t>(value)}); break;
+      case ValueKind::Number:
+        addCell(tags, attribute->tag, static_cast<uintptr_t>(std::strtol(value, nullptr, 10)));
+        break;
+      case ValueKind::List: {
+        const auto found = scriptLists().live.find(decimal(value, number) ? static_cast<int32_t>(number) : 0);
+        if (found != scriptLists().live.end())
+          tags.push_back({attribute->tag, reinterpret_cast<uintptr_t>(found->second)});
+        break;
+      }
+      case ValueKind::Truth:
+        if (sameWord(value, "TRUE") || sameWord(value, "FALSE"))
+          tags.push_back({attribute->tag, sameWord(value, "TRUE") ? 1u : 0u});
+        break;
+      case ValueKind::Named:
+        for (size_t i = 0; i < attribute->nameCount; ++i)
+          if (sameWord(value, attribute->names[i].word)) tags.push_back({attribute->tag, attribute->names[i].value});
+        break;
+    }
+  }
+  if (tags.empty()) return true;
+  tags.push_back({TAG_END, 0});
+  TV_SetReqObjAttrA(requester, id, tags.data());
+  return true;
+}
+
+ScriptRequester *scriptRequester(const char *word) {
+  return static_cast<ScriptRequester *>(handleObject(scriptRequesters(), word));
+}
+
+// A control id the table covers; Invalid Parameter for any other word.
+bool scriptControl(const char *word, uint16_t &id) {
+  long number = 0;
+  if (!decimal(word, number) || number < 0 || number >= kScriptControls) return invalidParameter() != 0;
+  id = static_cast<uint16_t>(number);
+  return true;
+}
+
+// Push buttons of the exit range and the close box end the requester.
+int32_t endOnExit(WinMsg *message) {
+  if (!message) return 0;
+  if (message->type == WINMSG_CLOSE) return 1;
+  return message->type == WINMSG_CONTROL && message->id >= kFirstExit && message->id <= kLastExit ? 1 : 0;
+}
+
+void freeScriptRequester(ScriptRequester *requester) {
+  TV_FreeRequester(requester->window);
+  delete requester;
+}
+
+void freeScriptBuilt() {
+  for (const auto &[number, requester] : scriptRequesters().live)
+    freeScriptRequester(static_cast<ScriptRequester *>(requester));
+  scriptRequesters().live.clear();
+  for (const auto &[number, list] : scriptLists().live) TV_FreeList(static_cast<List *>(list));
+  scriptLists().live.clear();
+}
+
+}  // namespace
+
+int32_t alloc_arexxrequester(int32_t count, char **words) {
+  if (count < 2) return invalidParameter();
+  auto *requester = new (std::nothrow) ScriptRequester;
+  if (!requester) return 0;
+  requester->window = TV_CreateRequester(vlmApp, REQ_SCRIPTBUILT);
+  if (!requester->window) {
+    delete requester;
+    return 0;
+  }
+  TV_SetWindowAttr(requester->window, WINATTR_Title, words[1], WINATTR_UserPointer, requester->placed, TAG_END);
+  const int32_t handle = addHandle(scriptRequesters(), requester);
+  if (!handle) {
+    freeScriptRequester(requester);
+    return 0;
+  }
+  return TV_SetCmdResultInt(vlmApp, handle);
+}
+
+int32_t add_arexxgadget(int32_t count, char **words) {
+  if (count < 6) return invalidParameter();
+  ScriptRequester *requester = scriptRequester(words[1]);
+  if (!requester) return 0;
+  const ControlRange *range = nullptr;
+  for (const ControlRange &candidate : kControlRanges)
+    if (sameWord(words[2], candidate.kind)) range = &candidate;
+  if (!range || (range->takesHeight && count < 7)) return invalidParameter();
+  uint16_t id = range->first;
+  while (id <= range->last && requester->placed[id]) ++id;
+  if (id > range->last) return invalidParameter();
+  requester->placed[id] = 1;
+  std::vector<TagItem> place;
+  addCell(place, CTRLATTR_Left, static_cast<uintptr_t>(std::strtol(words[3], nullptr, 10)));
+  addCell(place, CTRLATTR_Top, static_cast<uintptr_t>(std::strtol(words[4], nullptr, 10)));
+  place.push_back({CTRLATTR_Width, static_cast<uintptr_t>(std::strtol(words[5], nullptr, 10))});
+  if (range->takesHeight)
+    place.push_back({CTRLATTR_Height, static_cast<uintptr_t>(std::strtol(words[6], nullptr, 10))});
+  place.push_back({TAG_END, 0});
+  TV_SetReqObjAttrA(requester->window, id, place.data());
+  TV_SetCmdResultInt(vlmApp, id);
+  return applyGadgetPairs(requester->window, id, count, words, range->takesHeight ? 7 : 6) ? 1 : 0;
+}
+
+int32_t set_arexxgadget(int32_t count, char **words) {
+  if (count < 3) return invalidParameter();
+  ScriptRequester *requester = scriptRequester(words[1]);
+  uint16_t id = 0;
+  if (!requester || !scriptControl(words[2], id)) return 0;
+  return applyGadgetPairs(requester->window, id, count, words, 3) ? 1 : 0;
+}
+
+int32_t get_arexxgadget(int32_t count, char **words) {
+  if (count != 4) return invalidParameter();
+  ScriptRequester *requester = scriptRequester(words[1]);
+  uint16_t id = 0;
+  if (!requester || !scriptControl(words[2], id)) return 0;
+  for (const char *name : {"LABEL", "STRING"})
+    if (sameWord(words[3], name)) {
+      const auto *text =
+          reinterpret_cast<const char *>(TV_GetReqObjAttr(requester->window, id, gadgetAttribute(name)->tag));
+      return TV_SetCmdResultStr(vlmApp, text ? text : "");
+    }
+  for (const char *name : {"WIDTH", "HEIGHT", "LEFT", "TOP", "CURRENT", "TOTAL", "CHECKED"})
+    if (sameWord(words[3], name))
+      return TV_SetCmdResultInt(
+          vlmApp, static_cast<int32_t>(TV_GetReqObjAttr(requester->window, id, gadgetAttribute(name)->tag)));
+  return invalidParameter();
+}
+
+int32_t do_arexxrequester(int32_t count, char **words) {
+  if (count != 2) return invalidParameter();
+  ScriptRequester *requester = scriptRequester(words[1]);
+  if (!requester) return 0;
+  for (uint16_t id = 0; id < kScriptControls; ++id)
+    if (!requester->placed[id]) TV_SetReqObjAttr(requester->window, id, CTRLATTR_Hidden, 1, TAG_END);
+  const WinMsg *ending = TV_DoRequester(requester->window, endOnExit, 0);
+  return TV_SetCmdResultInt(vlmApp, ending ? ending->type : 0);
+}
+
+int32_t free_arexxrequester(int32_t count, char **words) {
+  if (count != 2) return invalidParameter();
+  ScriptRequester *requester = scriptRequester(words[1]);
+  if (!requester) return 0;
+  scriptRequesters().live.erase(static_cast<int32_t>(std::strtol(words[1], nullptr, 10)));
+  freeScriptRequester(requester);
+  return 1;
+}
+
+int32_t alloc_arexxlist(int32_t count, char **) {
+  if (count != 1) return invalidParameter();
+  List *list = TV_CreateList(vlmApp, TAG_END);
+  if (!list) return 0;
+  const int32_t handle = addHandle(scriptLists(), list);
+  if (!handle) {
+    TV_FreeList(list);
+    return 0;
+  }
+  return TV_SetCmdResultInt(vlmApp, handle);
+}
+
+int32_t add_arexxlist(int32_t count, char **words) {
+  if (count != 3) return invalidParameter();
+  auto *list = static_cast<List *>(handleObject(scriptLists(), words[1]));
+  if (!list) return 0;
+  void *node = TV_CreateNode(vlmApp, sizeof(Node), NODEATTR_Name, words[2], TAG_END);
+  if (!node) return 0;
+  TV_AddNodeTail(list, node);
+  return 1;
+}
+
+int32_t free_arexxlist(int32_t count, char **words) {
+  if (count != 2) return invalidParameter();
+  auto *list = static_cast<List *>(handleObject(scriptLists(), words[1]));
+  if (!list) return 0;
+  scriptLists().live.erase(static_cast<int32_t>(std::strtol(words[1], nullptr, 10)));
+  TV_FreeList(list);
+  return 1;
 }

@@ -23,6 +23,10 @@ extern "C" {
 #define REQ_PICKMESSAGE 3051
 #define REQ_GETSTRING 3093
 #define REQ_GETCHOICE 3094
+/* The requester a script builds control by control: 10 to 18 buttons that
+ * close it, 20 to 28 check boxes, 30 to 38 text fields, 40 to 53 pop-ups,
+ * 60 to 63 sliders, 70 to 73 lists, 80 to 83 text areas, 90 to 98 texts. */
+#define REQ_SCRIPTBUILT 101
 /* The script editor: 10 the name, 11 the lines, 12 and 13 the menu and key
  * switches, 14 and 15 the qualifier and key pop-ups. */
 #define REQ_SCRIPTEDITOR 1090
@@ -199,6 +203,18 @@ int32_t get_busyrequester(int32_t count, char **words);
 int32_t close_busyrequester(int32_t count, char **words);
 int32_t Rget_coord(struct DWindow *window, struct WinMsg *message, void *data);
 int32_t Rget_region(struct DWindow *window, struct WinMsg *message, void *data);
+/* Requesters a script builds control by control, and the lists their
+ * pop-ups and lists show; both held by scripts as numbers that are looked
+ * up. No command of the script-command table reaches them. */
+int32_t alloc_arexxrequester(int32_t count, char **words);
+int32_t add_arexxgadget(int32_t count, char **words);
+int32_t set_arexxgadget(int32_t count, char **words);
+int32_t get_arexxgadget(int32_t count, char **words);
+int32_t do_arexxrequester(int32_t count, char **words);
+int32_t free_arexxrequester(int32_t count, char **words);
+int32_t alloc_arexxlist(int32_t count, char **words);
+int32_t add_arexxlist(int32_t count, char **words);
+int32_t free_arexxlist(int32_t count, char **words);
 void VLM_ExitScriptDialogs(void);
 }  // extern "C"
 

@@ -8,7 +8,6 @@
 #include "common/global.h"
 #include "documents/documents.h"
 #include "files/files.h"
-#include "pages/pages.h"
 #include "shell/shell.h"
 #include "windows/windows.h"
 // The welcome navigator, shown while no document window is: new, open,

@@ -61,5 +61,3 @@ void reveal_windowmenu(uint16_t, uint16_t) {}
 void Rview_quickicon(void) {}
 // STAND-IN: Views, navigation and layout dialogs
 void Rproofmode_toggle(void) {}
-// STAND-IN: Views, navigation and layout dialogs
-void talvenor::vlm::windows::rebuildWindowMenu() {}

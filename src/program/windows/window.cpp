@@ -2,12 +2,14 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/common.h"
 #include "common/global.h"
 #include "documents/documents.h"
 #include "objects/objects.h"
 #include "pages/pages.h"
+#include "shell/shell.h"
 #include "windows/windows.h"
 // Document windows: their record, opening, naming, making current, closing,
 // the tools they hold and their named function tables.
@@ -383,15 +385,62 @@ int32_t getwindowdim(DWindow *window, int32_t *width, int32_t *height, int32_t *
   return 1;
 }
 
+namespace {
+
+constexpr int32_t kViewMenu = 700, kHideMenu = 731, kRevealMenu = 732;
+
+struct WindowItem {
+  std::string label;
+  uint16_t id;
+};
+
+// Labels in the order the user reads them, whatever order the documents
+// and their windows were opened in.
+void sortByLabel(std::vector<WindowItem> &items) {
+  std::stable_sort(items.begin(), items.end(), [](const WindowItem &a, const WindowItem &b) {
+    return TV_stricmp(a.label.c_str(), b.label.c_str()) < 0;
+  });
+}
+
+// The items of one submenu from `base` on, as many as there were, replaced
+// by these.
+void replaceItems(int32_t submenu, uint16_t base, const std::vector<WindowItem> &items, bool checkable) {
+  for (int32_t id = base; TV_RemoveSubItem(vlmApp, MENUBAR_MAIN, kViewMenu, submenu, id); ++id) {
+  }
+  for (const WindowItem &item : items)
+    TV_AddSubItem(vlmApp, MENUBAR_MAIN, kViewMenu, submenu, item.label.c_str(), 0, 0, checkable ? 1 : 0, item.id);
+}
+
+}  // namespace
+
+// Every window gets a reveal item and every shown one a hide item, numbered
+// in the order of the documents and their windows; the submenus list them
+// by label.
 void refresh_windowmenu(void) {
   uint16_t hide = kHideItemBase, reveal = kRevealItemBase;
-  for (void *doc = TV_FirstNode(gd->documents); doc; doc = TV_NextNode(doc))
-    for (void *node = TV_FirstNode(static_cast<Document *>(doc)->windows); node; node = TV_NextNode(node)) {
+  std::vector<WindowItem> hideItems, revealItems;
+  for (void *doc = TV_FirstNode(gd->documents); doc; doc = TV_NextNode(doc)) {
+    auto *document = static_cast<Document *>(doc);
+    char documentName[TV_PATHSIZE] = {};
+    nativeName(document->le.name, documentName, sizeof documentName);
+    for (void *node = TV_FirstNode(document->windows); node; node = TV_NextNode(node)) {
       auto *window = static_cast<DWindow *>(node);
+      std::string label = documentName;
+      label.append("-").append(window->name);
       window->hideitem = (window->flags & DWFLAG_HIDDEN) ? 0 : hide++;
       window->revealitem = reveal++;
+      if (window->hideitem) hideItems.push_back({label, window->hideitem});
+      revealItems.push_back({label, window->revealitem});
     }
-  rebuildWindowMenu();
+  }
+  sortByLabel(hideItems);
+  sortByLabel(revealItems);
+  TV_BeginMenuUpdate(vlmApp, MENUBAR_MAIN);
+  replaceItems(kHideMenu, kHideItemBase, hideItems, false);
+  replaceItems(kRevealMenu, kRevealItemBase, revealItems, true);
+  if (CurDWindow && CurDWindow->revealitem)
+    TV_CheckSubItem(vlmApp, MENUBAR_MAIN, kViewMenu, kRevealMenu, CurDWindow->revealitem, 1);
+  TV_EndMenuUpdate(vlmApp, MENUBAR_MAIN);
 }
 
 void VLM_GetOffScreen(void) {

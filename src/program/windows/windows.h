@@ -600,9 +600,6 @@ void VLM_FreePalettes(void);
 }  // extern "C"
 
 namespace talvenor::vlm::windows {
-// The hide and reveal submenus of the window menu, from the item numbers
-// refresh_windowmenu gave the windows.
-void rebuildWindowMenu();
 // The seven pens of a window given back; all -1 afterwards.
 void releaseWindowPens(DWindow *window);
 // Ends the drag hook of a window (the current one's, or one that is

@@ -20,7 +20,7 @@
 #include "documents/documents.h"
 #include "files/files.h"
 #include "objects/objects.h"
-#include "objects/objects.h"
+#include "pages/pages.h"
 #include "shell/shell.h"
 #include "text/text.h"
 #include "windows/windows.h"
@@ -498,6 +498,279 @@ TEST_F(Menus, TheScriptEditorShowsAScriptAndKeepsChangesOnlyOnOk) {
   EXPECT_TRUE(keyed.keyChoiceOn);
   EXPECT_EQ(keyed.qualifierEntry, 4);
   EXPECT_EQ(keyed.keyEntry, 2);
+}
+
+// ------------------------------------------------ the New dialog
+
+namespace mpc = talvenor::vlm::pages::mpcontrols;
+
+COORD acrossIn(WindowHandle *requester, uint16_t id) {
+  const auto *text = reinterpret_cast<const char *>(TV_GetReqObjAttr(requester, id, CTRLATTR_String));
+  return VLM_AtoHC(text ? text : "", nullptr, nullptr);
+}
+COORD downIn(WindowHandle *requester, uint16_t id) {
+  const auto *text = reinterpret_cast<const char *>(TV_GetReqObjAttr(requester, id, CTRLATTR_String));
+  return VLM_AtoVC(text ? text : "", nullptr, nullptr);
+}
+std::string labelOf(WindowHandle *requester, uint16_t id) {
+  const auto *text = reinterpret_cast<const char *>(TV_GetReqObjAttr(requester, id, CTRLATTR_Label));
+  return text ? text : "<none>";
+}
+
+// The size fields and the controls around them at one moment.
+struct PageFields {
+  COORD width = 0, height = 0;
+  uint32_t size = 0;
+  std::string inside, outside;
+  bool facingOff = false;
+};
+
+PageFields pageFields(WindowHandle *requester) {
+  PageFields fields;
+  fields.width = acrossIn(requester, mpc::kWidth);
+  fields.height = downIn(requester, mpc::kHeight);
+  fields.size = static_cast<uint32_t>(TV_GetReqObjAttr(requester, mpc::kSizePopup, CTRLATTR_Current));
+  fields.inside = labelOf(requester, mpc::kMargins);
+  fields.outside = labelOf(requester, mpc::kMargins + 1);
+  fields.facingOff = TV_GetReqObjAttr(requester, mpc::kFacing, CTRLATTR_Disabled) != 0;
+  return fields;
+}
+
+// What the New dialog showed as the user went along: it opened, A4 was
+// chosen from the size pop-up, landscape was ticked, then double-sided;
+// then the document was named and `press` pressed.
+struct NewDialog {
+  uint16_t press = 1;
+  bool keepDefaults = false;
+  int32_t times = 0;
+  uint16_t id = 0;
+  std::string name;
+  PageFields opened, a4, turned, sides;
+};
+
+void answerNewDialog(WindowHandle *requester, void *data) {
+  auto &dialog = *static_cast<NewDialog *>(data);
+  ++dialog.times;
+  dialog.id = static_cast<uint16_t>(TV_GetWindowAttr(requester, WINATTR_RequesterId));
+  const auto *name = reinterpret_cast<const char *>(TV_GetReqObjAttr(requester, 10, CTRLATTR_String));
+  dialog.name = name ? name : "<none>";
+  dialog.opened = pageFields(requester);
+  // Each click is served before the next, as the user waits to see it.
+  const auto click = [requester](uint16_t id) {
+    clickIn(editorControl(requester, id));
+    driver::RunUntilIdle();
+  };
+  click(mpc::kSizePopup);
+  if (talvenor::host::Menu *sizes = driver::MenuShown().menu) {
+    driver::ChooseMenuItem(sizes, 14);
+    driver::RunUntilIdle();
+  }
+  dialog.a4 = pageFields(requester);
+  click(mpc::kLandscape);
+  dialog.turned = pageFields(requester);
+  click(mpc::kDoubleSided);
+  dialog.sides = pageFields(requester);
+  TV_SetReqObjAttr(requester, 10, CTRLATTR_String, "Brochure", TAG_END);
+  if (dialog.keepDefaults) click(mpc::kSaveDefaults);
+  clickIn(editorControl(requester, dialog.press));
+}
+
+// Display text rounds a coordinate: near enough is the same.
+constexpr COORD kShownSlack = 400;
+
+// Shift with New shows the page new master pages start from, follows the
+// user's choices (a named size fills the size fields, landscape turns
+// them, double-sided relabels the first margins and allows facing), and
+// makes the document OK confirms, shown unchanged on its first page.
+TEST_F(Menus, TheNewDialogFollowsTheUsersChoicesAndMakesThatDocument) {
+  NewDialog dialog;
+  TV_TestSetRequesterHook(answerNewDialog, &dialog);
+  menupick(10101, 0);
+  TV_TestSetRequesterHook(nullptr, nullptr);
+  ASSERT_EQ(dialog.times, 1);
+  EXPECT_EQ(dialog.id, REQ_NEWDOCUMENT);
+  EXPECT_EQ(dialog.name, "Untitled");
+  EXPECT_NEAR(dialog.opened.width, 15544800, kShownSlack);
+  EXPECT_NEAR(dialog.opened.height, 20116800, kShownSlack);
+  EXPECT_EQ(dialog.opened.size, 0u) << "US Letter";
+  EXPECT_EQ(dialog.opened.inside, "Left");
+  EXPECT_EQ(dialog.opened.outside, "Right");
+  EXPECT_TRUE(dialog.opened.facingOff) << "single-sided";
+  EXPECT_NEAR(dialog.a4.width, 15120000, kShownSlack);
+  EXPECT_NEAR(dialog.a4.height, 21384000, kShownSlack);
+  EXPECT_EQ(dialog.a4.size, 14u);
+  EXPECT_NEAR(dialog.turned.width, 21384000, kShownSlack) << "landscape swaps the fields";
+  EXPECT_NEAR(dialog.turned.height, 15120000, kShownSlack);
+  EXPECT_EQ(dialog.sides.inside, "Inside");
+  EXPECT_EQ(dialog.sides.outside, "Outside");
+  EXPECT_FALSE(dialog.sides.facingOff);
+
+  Document *document = CurDocument;
+  ASSERT_NE(document, nullptr);
+  char name[64] = {};
+  ASSERT_TRUE(talvenor::vlm::nativeName(document->le.name, name, sizeof name));
+  EXPECT_STREQ(name, "Brochure");
+  auto *masterpage = static_cast<MasterPage *>(TV_FirstNode(document->le.masterpages));
+  ASSERT_NE(masterpage, nullptr);
+  EXPECT_NEAR(masterpage->rect.right, 15120000, kShownSlack) << "kept upright";
+  EXPECT_NEAR(masterpage->rect.bottom, 21384000, kShownSlack);
+  EXPECT_TRUE(masterpage->flags & MPFLAG_LANDSCAPE);
+  EXPECT_EQ(masterpage->flags & MPFLAG_SIDES, MPFLAG_SIDES);
+  EXPECT_TRUE(masterpage->flags & MPFLAG_FACING);
+  EXPECT_EQ(masterpage->columns, 2);
+  EXPECT_NEAR(masterpage->margintop, 1828800, kShownSlack);
+  ASSERT_NE(CurDWindow, nullptr);
+  EXPECT_EQ(CurDWindow->document, document);
+  EXPECT_EQ(CurDWindow->pagenumber, 1);
+  EXPECT_FALSE(document->le.status & NODE_CHANGED);
+
+  // Cancel makes nothing.
+  NewDialog cancel;
+  cancel.press = 2;
+  TV_TestSetRequesterHook(answerNewDialog, &cancel);
+  menupick(10101, 0);
+  TV_TestSetRequesterHook(nullptr, nullptr);
+  EXPECT_EQ(cancel.times, 1);
+  EXPECT_EQ(TV_CountNodes(gd->documents), 1);
+}
+
+// Keep as Defaults writes the dialog's page into the settings without
+// closing it; New without shift then makes that page without asking.
+TEST_F(Menus, TheNewDialogsDefaultsMakeTheNextNewDocument) {
+  NewDialog dialog;
+  dialog.keepDefaults = true;
+  dialog.press = 2;
+  TV_TestSetRequesterHook(answerNewDialog, &dialog);
+  menupick(10101, 0);
+  TV_TestSetRequesterHook(nullptr, nullptr);
+  ASSERT_EQ(dialog.times, 1);
+  EXPECT_EQ(TV_CountNodes(gd->documents), 0);
+  int32_t count = 0;
+  char **words = nullptr;
+  ASSERT_TRUE(TV_GetAppArgCV(vlmApp, "SETDIMENSIONS", &count, &words));
+  ASSERT_GE(count, 6);
+  EXPECT_NEAR(VLM_AtoHC(words[1], nullptr, nullptr), 15120000, kShownSlack);
+  EXPECT_NEAR(VLM_AtoVC(words[2], nullptr, nullptr), 21384000, kShownSlack);
+  EXPECT_EQ(TV_FindArg(count, words, "DOUBLE"), 3);
+  EXPECT_EQ(TV_FindArg(count, words, "LANDSCAPE"), 4);
+  EXPECT_EQ(TV_FindArg(count, words, "FACING"), 5);
+  for (const char *key : {"SETBLEED", "SETMARGINGUIDES", "SETCOLUMNGUIDES"}) EXPECT_TRUE(TV_FindAppArg(vlmApp, key));
+
+  NewDialog unasked;
+  TV_TestSetRequesterHook(answerNewDialog, &unasked);
+  menupick(101, 0);
+  TV_TestSetRequesterHook(nullptr, nullptr);
+  EXPECT_EQ(unasked.times, 0) << "the default New asks nothing";
+  ASSERT_NE(CurDocument, nullptr);
+  auto *masterpage = static_cast<MasterPage *>(TV_FirstNode(CurDocument->le.masterpages));
+  ASSERT_NE(masterpage, nullptr);
+  EXPECT_NEAR(masterpage->rect.right, 15120000, kShownSlack);
+  EXPECT_TRUE(masterpage->flags & MPFLAG_LANDSCAPE);
+  EXPECT_EQ(masterpage->flags & MPFLAG_SIDES, MPFLAG_SIDES);
+}
+
+// A master page shows the first named size within 63 units of its own,
+// turned when it is landscape, or the item after the names.
+TEST_F(Menus, AMasterPageShowsTheNamedSizeItMatches) {
+  WindowHandle *requester = TV_CreateRequester(vlmApp, REQ_NEWDOCUMENT);
+  ASSERT_NE(requester, nullptr);
+  const struct {
+    COORD width, height;
+    uint32_t flags;
+    uint32_t size;
+    COORD shownWidth;
+  } cases[] = {
+      {15544800, 20116800, 0, 0, 15544800},
+      {15120040, 21384040, 0, 14, 15120040},
+      {15120064, 21384000, 0, 20, 15120064},
+      {15544800, 20116800, MPFLAG_LANDSCAPE, 0, 20116800},
+      {3600000, 3600000, MPFLAG_SIDES | MPFLAG_FACING, 20, 3600000},
+  };
+  for (const auto &c : cases) {
+    MasterPage masterpage{};
+    masterpage.rect = {0, 0, c.width, c.height};
+    masterpage.flags = c.flags;
+    masterpage.columns = 3;
+    set_editmp(requester, &masterpage);
+    const PageFields fields = pageFields(requester);
+    EXPECT_EQ(fields.size, c.size) << c.width << " by " << c.height;
+    EXPECT_NEAR(fields.width, c.shownWidth, kShownSlack) << c.width << " by " << c.height;
+    EXPECT_EQ(fields.inside, (c.flags & MPFLAG_SIDES) ? "Inside" : "Left");
+    EXPECT_EQ(fields.facingOff, !(c.flags & MPFLAG_SIDES));
+  }
+  TV_FreeRequester(requester);
+}
+
+// ------------------------------------------------ the window menu
+
+std::vector<std::pair<uint16_t, std::string>> windowItems(int32_t submenu, uint16_t from) {
+  std::vector<std::pair<uint16_t, std::string>> items;
+  MenuItem *parent = find_menu_item(vlmApp, MENUBAR_MAIN, 700, submenu, MENU_NONE, nullptr, nullptr);
+  for (void *node = parent ? TV_FirstNode(parent->children) : nullptr; node; node = TV_NextNode(node)) {
+    const auto *entry = static_cast<MenuItem *>(node);
+    if (entry->id >= from) items.emplace_back(entry->id, entry->label ? entry->label : "");
+  }
+  return items;
+}
+
+std::string windowLabel(DWindow *window) {
+  char name[64] = {};
+  talvenor::vlm::nativeName(window->document->le.name, name, sizeof name);
+  return std::string(name) + "-" + window->name;
+}
+
+// Hide lists the shown views and Reveal every view, each by document and
+// view name in alphabetical order whatever the letter case; the numbers
+// follow the documents and their views in order, and Reveal checks the
+// current view. A second refresh replaces the lists.
+TEST_F(Menus, TheWindowMenuListsTheViewsByName) {
+  Document *first = VLM_TestCreateDocument(1, 0);
+  Document *second = VLM_TestCreateDocument(1, 0);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  talvenor::vlm::setName(first->le.name, "Report");
+  talvenor::vlm::setName(second->le.name, "letters");
+  DWindow *beta = VLM_TestOpenDWindow(first, 200, 200, 1000);
+  DWindow *alpha = VLM_TestOpenDWindow(first, 200, 200, 1000);
+  DWindow *hidden = VLM_TestOpenDWindow(first, 200, 200, 1000);
+  DWindow *other = VLM_TestOpenDWindow(second, 200, 200, 1000);
+  ASSERT_TRUE(beta && alpha && hidden && other);
+  std::strcpy(beta->name, "Beta");
+  std::strcpy(alpha->name, "alpha");
+  std::strcpy(hidden->name, "Gone");
+  std::strcpy(other->name, "View");
+  hidden->flags |= DWFLAG_HIDDEN;
+  refresh_windowmenu();
+
+  // The lists by label; each item's number is its view's.
+  const auto expectListed = [](int32_t submenu, uint16_t from, const std::vector<DWindow *> &views) {
+    const auto items = windowItems(submenu, from);
+    ASSERT_EQ(items.size(), views.size()) << submenu;
+    std::set<uint16_t> numbers;
+    for (size_t i = 0; i < views.size(); ++i) {
+      EXPECT_EQ(items[i].second, windowLabel(views[i])) << submenu << " item " << i;
+      EXPECT_EQ(items[i].first, submenu == 731 ? views[i]->hideitem : views[i]->revealitem) << items[i].second;
+      numbers.insert(items[i].first);
+    }
+    EXPECT_EQ(*numbers.begin(), from) << "numbered from the first";
+    EXPECT_EQ(size_t{*numbers.rbegin()}, from + views.size() - 1) << "without gaps";
+  };
+  EXPECT_EQ(windowLabel(other), "letters-View");
+  expectListed(731, 54000, {other, alpha, beta});
+  expectListed(732, 55000, {other, alpha, beta, hidden});
+  EXPECT_EQ(hidden->hideitem, 0);
+  ASSERT_NE(CurDWindow, nullptr);
+  for (DWindow *window : {beta, alpha, hidden, other})
+    EXPECT_EQ(checked(700, 732, window->revealitem), window == CurDWindow) << windowLabel(window);
+  EXPECT_EQ(windowItems(731, 7310).front().first, 7310) << "the fixed items stay";
+
+  VLM_TestCloseDWindow(alpha);
+  VLM_TestCloseDWindow(hidden);
+  refresh_windowmenu();
+  expectListed(731, 54000, {other, beta});
+  expectListed(732, 55000, {other, beta});
+  VLM_TestCloseDWindow(beta);
+  VLM_TestCloseDWindow(other);
 }
 
 // What the first-run set-up showed, and the user's answer: the folders

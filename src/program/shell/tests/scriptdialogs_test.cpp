@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host_testing.h"
@@ -392,6 +393,199 @@ TEST_F(Picks, WithNobodyToAnswerRequestersAndPicksCancelAtOnce) {
   EXPECT_EQ(variable("spot"), nullptr);
   EXPECT_EQ(window->dragcallback, nullptr) << "the pick's hook ended";
   EXPECT_EQ(window->mousemode, window->toolmode);
+}
+
+// ------------------------------------------------ requesters scripts build
+
+using Handler = int32_t (*)(int32_t, char **);
+
+// A handler run on a line as a script command runs (the first word stands
+// for the command's name); its answer.
+int32_t call(Handler handler, const std::string &line) {
+  vlmApp->flags |= APPFLAG_RESULTS;
+  destroycmdresult(vlmApp);
+  SetError(vlmApp, 0, 0, nullptr);
+  char **words = nullptr;
+  const int32_t count = TV_CreateArg(vlmApp, line.c_str(), &words);
+  const int32_t answer = handler(count, words);
+  TV_DestroyArg(vlmApp, count, words);
+  return answer;
+}
+
+// What the script-built requester showed when it ran, and what the user
+// did: ticked the box, typed into the field, clicked the first button.
+struct Built {
+  int32_t times = 0;
+  uint16_t id = 0;
+  std::string title;
+  std::vector<std::pair<uint16_t, bool>> hidden;
+};
+
+void answerBuilt(WindowHandle *requester, void *data) {
+  auto &built = *static_cast<Built *>(data);
+  ++built.times;
+  built.id = static_cast<uint16_t>(TV_GetWindowAttr(requester, WINATTR_RequesterId));
+  const auto *title = reinterpret_cast<const char *>(TV_GetWindowAttr(requester, WINATTR_Title));
+  built.title = title ? title : "<none>";
+  for (uint16_t id : {10, 11, 18, 20, 21, 30, 40, 70, 71, 90, 98})
+    built.hidden.emplace_back(id, TV_GetReqObjAttr(requester, id, CTRLATTR_Hidden) != 0);
+  clickControl(controlIn(requester, 20));
+  TV_SetReqObjAttr(requester, 30, CTRLATTR_String, "typed", TAG_END);
+  clickControl(controlIn(requester, 10));
+}
+
+// A script places controls one by one, each taking the next id of its
+// kind; the requester shows only those, runs until a button of the exit
+// kind closes it, and keeps what the user did for the script to read.
+TEST_F(ScriptDialogs, AScriptBuiltRequesterShowsWhatTheScriptPlacedAndKeepsTheAnswers) {
+  ASSERT_EQ(call(alloc_arexxrequester, "Alloc 'Your choice'"), 1) << errorText();
+  const std::string handle = std::to_string(resultInt());
+  const struct {
+    std::string words;
+    int32_t id;
+  } placed[] = {
+      {"EXIT 0 2 8 LABEL Done DEFAULT TRUE", 10},
+      {"CHECKBOX 0 0 8 LABEL Keep", 20},
+      {"STRING 0 1 8 STRING start LABELPOS ABOVE", 30},
+      {"POPUP 1 0 8", 40},
+      {"SCROLLIST 1 1 8 4", 70},
+      {"TEXT 1 2 8 STRING 'Read me'", 90},
+  };
+  for (const auto &control : placed) {
+    ASSERT_EQ(call(add_arexxgadget, "Add " + handle + " " + control.words), 1) << control.words << ": " << errorText();
+    EXPECT_EQ(resultInt(), control.id) << control.words;
+  }
+  ASSERT_EQ(call(alloc_arexxlist, "List"), 1);
+  const std::string list = std::to_string(resultInt());
+  for (const char *entry : {"First", "Second", "Third"}) ASSERT_EQ(call(add_arexxlist, "Add " + list + " " + entry), 1);
+  ASSERT_EQ(call(set_arexxgadget, "Set " + handle + " 40 LIST " + list + " CURRENT 2"), 1) << errorText();
+  ASSERT_EQ(call(free_arexxlist, "Free " + list), 1) << "the pop-up keeps its own items";
+
+  Built built;
+  TV_TestSetRequesterHook(answerBuilt, &built);
+  ASSERT_EQ(call(do_arexxrequester, "Do " + handle), 1) << errorText();
+  TV_TestSetRequesterHook(nullptr, nullptr);
+  ASSERT_EQ(built.times, 1);
+  EXPECT_EQ(resultInt(), WINMSG_CONTROL) << "a control's message ended it";
+  EXPECT_EQ(built.id, REQ_SCRIPTBUILT);
+  EXPECT_EQ(built.title, "Your choice");
+  const std::vector<std::pair<uint16_t, bool>> expected = {{10, false}, {11, true},  {18, true},  {20, false},
+                                                           {21, true},  {30, false}, {40, false}, {70, false},
+                                                           {71, true},  {90, false}, {98, true}};
+  EXPECT_EQ(built.hidden, expected);
+
+  const struct {
+    std::string words;
+    int32_t number;
+    std::string text;
+  } answers[] = {
+      {"20 CHECKED", 1, ""}, {"30 STRING", 0, "typed"}, {"10 LABEL", 0, "Done"},
+      {"40 CURRENT", 2, ""}, {"40 TOTAL", 3, ""},       {"90 STRING", 0, "Read me"},
+  };
+  for (const auto &answer : answers) {
+    ASSERT_EQ(call(get_arexxgadget, "Get " + handle + " " + answer.words), 1) << answer.words << ": " << errorText();
+    if (answer.text.empty()) {
+      EXPECT_EQ(resultInt(), answer.number) << answer.words;
+    } else {
+      EXPECT_EQ(resultText(), answer.text) << answer.words;
+    }
+  }
+  EXPECT_EQ(call(free_arexxrequester, "Free " + handle), 1);
+  EXPECT_EQ(call(do_arexxrequester, "Do " + handle), 0) << "freed: the number names nothing any more";
+  EXPECT_EQ(error(), static_cast<uint32_t>(ERR_INVALIDPARAMETER));
+}
+
+// Numbers that name no requester or list, words missing or too many, a
+// kind's range used up and unknown attribute names are Invalid Parameter;
+// a value an attribute does not know drops that pair alone.
+TEST_F(ScriptDialogs, ScriptBuiltRequestersRefuseWhatTheyDoNotHold) {
+  ASSERT_EQ(call(alloc_arexxrequester, "Alloc Title"), 1);
+  const std::string handle = std::to_string(resultInt());
+  ASSERT_EQ(call(add_arexxgadget, "Add " + handle + " CHECKBOX 0 0 8"), 1);
+  ASSERT_EQ(call(alloc_arexxlist, "List"), 1);
+  const std::string list = std::to_string(resultInt());
+  const struct {
+    Handler handler;
+    std::string line;
+  } refused[] = {
+      {alloc_arexxrequester, "Alloc"},
+      {add_arexxgadget, "Add " + handle + " EXIT 0 0"},
+      {add_arexxgadget, "Add " + handle + " SCROLLIST 0 0 8"},
+      {add_arexxgadget, "Add " + handle + " BUTTON 0 0 8"},
+      {add_arexxgadget, "Add 99 EXIT 0 0 8"},
+      {add_arexxgadget, "Add " + list + "x EXIT 0 0 8"},
+      {add_arexxgadget, "Add " + handle + " STRING 0 0 8 COLOUR red"},
+      {set_arexxgadget, "Set " + handle},
+      {set_arexxgadget, "Set " + handle + " 200 HIDDEN TRUE"},
+      {set_arexxgadget, "Set " + handle + " 20 SHAPE ROUND"},
+      {get_arexxgadget, "Get " + handle + " 20"},
+      {get_arexxgadget, "Get " + handle + " 20 CHECKED more"},
+      {get_arexxgadget, "Get " + handle + " 20 COLOUR"},
+      {do_arexxrequester, "Do"},
+      {do_arexxrequester, "Do " + handle + " now"},
+      {free_arexxrequester, "Free -1"},
+      {alloc_arexxlist, "List more"},
+      {add_arexxlist, "Add " + list},
+      {add_arexxlist, "Add 4242 text"},
+      {free_arexxlist, "Free"},
+  };
+  for (const auto &c : refused) {
+    EXPECT_EQ(call(c.handler, c.line), 0) << c.line;
+    EXPECT_EQ(error(), static_cast<uint32_t>(ERR_INVALIDPARAMETER)) << c.line;
+  }
+
+  // The field refused for its attribute was placed before the attribute
+  // was read: eight more fit, the ninth has no id left.
+  for (int i = 0; i < 8; ++i) ASSERT_EQ(call(add_arexxgadget, "Add " + handle + " STRING 0 0 8"), 1) << i;
+  EXPECT_EQ(resultInt(), 38);
+  EXPECT_EQ(call(add_arexxgadget, "Add " + handle + " STRING 0 0 8"), 0);
+  EXPECT_EQ(error(), static_cast<uint32_t>(ERR_INVALIDPARAMETER));
+
+  // MAYBE is no truth value and NOWHERE no label place: both pairs are
+  // dropped, the label is set.
+  ASSERT_EQ(call(set_arexxgadget, "Set " + handle + " 20 CHECKED MAYBE LABELPOS NOWHERE LABEL Sure"), 1) << errorText();
+  ASSERT_EQ(call(get_arexxgadget, "Get " + handle + " 20 CHECKED"), 1);
+  EXPECT_EQ(resultInt(), 0);
+  ASSERT_EQ(call(get_arexxgadget, "Get " + handle + " 20 LABEL"), 1);
+  EXPECT_EQ(resultText(), "Sure");
+  ASSERT_EQ(call(set_arexxgadget, "Set " + handle + " 20 checked true"), 1) << "names and truths in any case";
+  ASSERT_EQ(call(get_arexxgadget, "Get " + handle + " 20 CHECKED"), 1);
+  EXPECT_EQ(resultInt(), 1);
+  // What the script leaves goes with the program.
+}
+
+// With nobody to answer, a script-built requester closes at once.
+TEST_F(ScriptDialogs, AScriptBuiltRequesterWithNobodyToAnswerClosesAtOnce) {
+  HangGuard guard;
+  Unattended nobody;
+  ASSERT_EQ(call(alloc_arexxrequester, "Alloc Title"), 1);
+  const std::string handle = std::to_string(resultInt());
+  ASSERT_EQ(call(add_arexxgadget, "Add " + handle + " EXIT 0 0 8 LABEL Go"), 1);
+  ASSERT_EQ(call(do_arexxrequester, "Do " + handle), 1) << errorText();
+  EXPECT_EQ(resultInt(), WINMSG_CLOSE) << "no cancel button: the close box";
+}
+
+// ------------------------------------------------ commands of extensions
+
+// The program again, with the test plug-ins' extensions: one of them
+// serves CountWords, which Extension reaches by name in any letter case,
+// with the words from the name on; its answer is cut to 16 bits.
+TEST_F(ScriptDialogs, ExtensionSendsTheWordsToThePlugInThatServesTheCommand) {
+  VLM_TestEndProgram();
+  const ScopedEnv engines("TALVENOR_RESOURCES", resources("Engines"));
+  ASSERT_NE(start(), nullptr) << said();
+  const struct {
+    std::string line;
+    int32_t answer;
+  } cases[] = {
+      {"Extension CountWords", 1},
+      {"Extension countwords 12", 12},
+      {"Extension COUNTWORDS 70000 more", 4464},
+      {"Extension CountWords -2", -2},
+  };
+  for (const auto &c : cases) EXPECT_EQ(run(c.line), c.answer) << c.line << ": " << errorText();
+  EXPECT_EQ(run("Extension CountLetters 3"), 0) << "no plug-in serves it";
+  EXPECT_EQ(error(), static_cast<uint32_t>(ERR_INVALIDPARAMETER));
 }
 
 }  // namespace
