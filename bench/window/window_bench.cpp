@@ -4,10 +4,12 @@
 // and composed; the window 1200 x 900 pixels at 96 dpi with the rulers, the
 // grid and the guides shown.
 //
-//   redraw at 100 % and 400 %   the whole view damaged, then VLM_DrawDWindow;
-//                               and the same with the loop's passes until
-//                               idle after it (on the display: GTK's copy
-//                               to the X server)
+//   redraw at 100 % and 400 %   the whole view damaged, then the refresh
+//                               the toolkit sends for it: VLM_DrawDWindow
+//                               renders the tile and copies it into the
+//                               window (on the display, the loop's passes
+//                               until idle include GTK's copy to the X
+//                               server)
 //   cairo at 100 % and 400 %    a 1200 x 900 RGB24 image surface: the
 //                               pasteboard and the page filled, then
 //                               cairo_show_glyphs of the same glyphs at the
@@ -15,12 +17,13 @@
 //                               glyph advanced by the face's advance and each
 //                               space by the line's justification)
 //   scrolling at 100 %          60 steps of VLM_MoveDisplay by 30 pixels,
-//                               each with the strip redraw that follows
+//                               each with the refresh that follows: the
+//                               picture moved, the uncovered strip rendered
 //
 // Goals: each redraw no slower than cairo at its zoom, and under 16.7 ms (a
 // frame at 60 Hz); each scrolling step under a quarter of the full redraw
 // and under 16.7 ms. Run it without a display (the default) and once under
-// xvfb-run, where the redraw includes the copy to the X server:
+// xvfb-run:
 //   scripts/bench.sh window [--rounds=N]
 //   xvfb-run -a -s '-screen 0 1920x1440x24 -dpi 96' build/release/bench/bench_window --display
 #include <cairo-ft.h>
@@ -117,27 +120,26 @@ class Bench {
     redraw();
   }
 
-  // The whole view damaged and drawn again.
+  // The whole view damaged and drawn again by the refresh that follows.
   void redraw() {
     VLM_DamageDWindow(window_);
-    VLM_DrawDWindow(window_, nullptr);
+    settle();
   }
 
-  // The loop's passes until nothing is pending: on the display, GTK's
-  // copy of what was drawn to the X server.
+  // The loop's passes until nothing is pending: the window's refresh, and
+  // on the display GTK's copy of what was drawn to the X server.
   static void settle() { driver::RunUntilIdle(); }
 
-  // One step right by kStepPixels, with the strip redraw that follows.
+  // One step right by kStepPixels, with the refresh of the strip.
   void step() {
     const COORD perPixel = kInch * 1000 / window_->zoom / kDpi;
     VLM_MoveDisplay(window_, window_->visible.left + kStepPixels * perPixel, window_->visible.top);
-    VLM_DrawDWindow(window_, nullptr);
+    settle();
   }
 
   COORD left() const { return window_->visible.left; }
   void moveBack(COORD left) {
     VLM_MoveDisplay(window_, left, window_->visible.top);
-    VLM_DrawDWindow(window_, nullptr);
     settle();
   }
 
@@ -264,16 +266,14 @@ int run(int rounds, bool display) {
     CairoPeer peer(bench.face());
     const std::array<int32_t, 4> page = bench.page();
     // Both sides in turn, round after round.
-    Times ours, shown, theirs;
+    Times ours, theirs;
     for (int r = 0; r < rounds; ++r) {
       ours.ms.push_back(timed(1, [&] { bench.redraw(); }).ms[0]);
-      shown.ms.push_back(timed(1, [&] { Bench::settle(); }).ms[0] + ours.ms.back());
       theirs.ms.push_back(timed(1, [&] { peer.draw(glyphs, page, pixelSize); }).ms[0]);
     }
     const std::string name = std::to_string(zoom / 10) + " %";
     std::printf("zoom %s (%zu glyphs in the view's lines)\n", name.c_str(), glyphs.size());
-    report("Vellumet5 redraw", ours);
-    report("the same and the loop until idle", shown);
+    report("Vellumet5 redraw and refresh", ours);
     report("cairo_show_glyphs over the page", theirs);
     std::printf("  %-34s %.2f (goal 1.0); frame goal 16.7 ms %s\n", "ratio of least times",
                 ours.least() / std::max(theirs.least(), 1e-9), ours.least() < kFrameMs ? "met" : "not met");
@@ -283,14 +283,11 @@ int run(int rounds, bool display) {
   const COORD start = bench.left();
   Times steps;
   for (int r = 0; r < std::max(1, rounds / 10); ++r) {
-    for (int i = 0; i < kSteps; ++i) {
-      steps.ms.push_back(timed(1, [&] { bench.step(); }).ms[0]);
-      Bench::settle();
-    }
+    for (int i = 0; i < kSteps; ++i) steps.ms.push_back(timed(1, [&] { bench.step(); }).ms[0]);
     bench.moveBack(start);
   }
   std::printf("scrolling at 100 %%: %d steps of %d pixels\n", kSteps, kStepPixels);
-  report("step with its strip redraw", steps);
+  report("step with its strip's refresh", steps);
   const double slowest = *std::max_element(steps.ms.begin(), steps.ms.end());
   std::printf("  %-34s %.3f ms; median over the full redraw %.2f (goal 0.25); frame goal %s\n", "slowest step", slowest,
               steps.median() / std::max(fullAt100, 1e-9), steps.median() < kFrameMs ? "met" : "not met");

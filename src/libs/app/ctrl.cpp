@@ -1343,9 +1343,15 @@ void LOCAL_control_changedsize(CtrlHandle *control) {
     // The panels are measured again at the origin, then go back to their
     // places around the view: left at the origin, a bottom panel would
     // cover the view's top.
+    // The view then has the size the panels leave it: the window hears of
+    // a new size at once, as after a resize, and does not wait for one.
     if (window->kind == WINKIND_DOCUMENT) {
+      const int16_t width = window->draw.width, height = window->draw.height;
       initscroll(window);
       reposition_window_decorations(window);
+      if ((window->draw.width != width || window->draw.height != height) &&
+          !(window->state & (WINSTATE_BUSY | WINSTATE_CLOSED)))
+        sendwinmsg(window, WINMSG_SIZE, 0, 0, 0);
     }
     return;
   }

@@ -335,6 +335,20 @@ uint8_t *bitmapPixel(const DisplayBitmap *bitmap, int64_t x, int64_t y) {
   return bitmap->pixels + y * bitmap->bytesperrow + x * 3;
 }
 
+// Pixels of three bytes, red, green, blue, rows `bytesperrow` apart, as a
+// window's tiles and display bitmaps hold them: a row converted in one loop.
+void paintRGB(cairo_t *cr, ImagePart part, int64_t sourceWidth, int64_t sourceHeight, const uint8_t *pixels,
+              int64_t bytesperrow) {
+  if (!cutToSource(part, sourceWidth, sourceHeight)) return;
+  const int64_t firstX = part.sourceX, firstY = part.sourceY;
+  talvenor::app::gfx::PaintRows(cr, part.x, part.y, part.width, part.height,
+                                [=](int64_t column, int64_t row, int64_t count, uint32_t *out) {
+                                  const uint8_t *pixel = pixels + (firstY + row) * bytesperrow + (firstX + column) * 3;
+                                  for (int64_t i = 0; i < count; ++i, pixel += 3)
+                                    out[i] = opaque(pixel[0], pixel[1], pixel[2]);
+                                });
+}
+
 bool insideBitmap(const DisplayBitmap *bitmap, int64_t x, int64_t y) {
   return bitmap && x >= 0 && y >= 0 && x < bitmap->width && y < bitmap->height;
 }
@@ -366,10 +380,7 @@ void drawBitmapPart(DrawHandle *draw, DisplayBitmap *bitmap, int16_t x, int16_t 
     return;
   }
   const ImagePart part{sourceX, sourceY, draw->originx + x, draw->originy + y, width, height};
-  paintImage(contextOf(draw), part, bitmap->width, bitmap->height, [bitmap](int64_t column, int64_t row) {
-    const uint8_t *pixel = bitmapPixel(bitmap, column, row);
-    return opaque(pixel[0], pixel[1], pixel[2]);
-  });
+  paintRGB(contextOf(draw), part, bitmap->width, bitmap->height, bitmap->pixels, bitmap->bytesperrow);
 }
 
 // ---------------------------------------------------------------------------
@@ -579,8 +590,8 @@ void drawRuler(DrawHandle *draw, int16_t x, int16_t y, uint16_t length, uint16_t
 // ---------------------------------------------------------------------------
 // Pixels handed in.
 
-void talvenor::app::gfx::PaintPixels(cairo_t *cr, int64_t x, int64_t y, int64_t width, int64_t height,
-                                     const PixelAt &pixelAt) {
+void talvenor::app::gfx::PaintRows(cairo_t *cr, int64_t x, int64_t y, int64_t width, int64_t height,
+                                   const RowAt &rowAt) {
   double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
   const auto clipLeft = static_cast<int64_t>(std::floor(std::max(x1, -1e9)));
@@ -589,8 +600,8 @@ void talvenor::app::gfx::PaintPixels(cairo_t *cr, int64_t x, int64_t y, int64_t 
   const int64_t right = std::min(x + width, static_cast<int64_t>(std::ceil(std::min(x2, 1e9))));
   const int64_t bottom = std::min(y + height, static_cast<int64_t>(std::ceil(std::min(y2, 1e9))));
   if (right <= left || bottom <= top) return;
-  cairo_surface_t *image =
-      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(right - left), static_cast<int>(bottom - top));
+  const auto columns = static_cast<int>(right - left), rows = static_cast<int>(bottom - top);
+  cairo_surface_t *image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, columns, rows);
   if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(image);
     return;
@@ -598,20 +609,24 @@ void talvenor::app::gfx::PaintPixels(cairo_t *cr, int64_t x, int64_t y, int64_t 
   cairo_surface_flush(image);
   unsigned char *data = cairo_image_surface_get_data(image);
   const int stride = cairo_image_surface_get_stride(image);
-  for (int64_t row = top; row < bottom; ++row) {
-    auto *out = reinterpret_cast<uint32_t *>(data + (row - top) * stride);
-    for (int64_t column = left; column < right; ++column) out[column - left] = pixelAt(column - x, row - y);
-  }
+  for (int row = 0; row < rows; ++row)
+    rowAt(left - x, top + row - y, columns, reinterpret_cast<uint32_t *>(data + static_cast<ptrdiff_t>(row) * stride));
   cairo_surface_mark_dirty(image);
   cairo_save(cr);
   cairo_set_source_surface(cr, image, static_cast<double>(left), static_cast<double>(top));
   cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
   cairo_new_path(cr);
-  cairo_rectangle(cr, static_cast<double>(left), static_cast<double>(top), static_cast<double>(right - left),
-                  static_cast<double>(bottom - top));
+  cairo_rectangle(cr, static_cast<double>(left), static_cast<double>(top), columns, rows);
   cairo_fill(cr);
   cairo_restore(cr);
   cairo_surface_destroy(image);
+}
+
+void talvenor::app::gfx::PaintPixels(cairo_t *cr, int64_t x, int64_t y, int64_t width, int64_t height,
+                                     const PixelAt &pixelAt) {
+  PaintRows(cr, x, y, width, height, [&pixelAt](int64_t column, int64_t row, int64_t count, uint32_t *out) {
+    for (int64_t i = 0; i < count; ++i) out[i] = pixelAt(column + i, row);
+  });
 }
 
 // ---------------------------------------------------------------------------
@@ -1019,10 +1034,7 @@ void TV_DrawRGB(DrawHandle *draw, int16_t x, int16_t y, uint16_t width, uint16_t
   }
   if (!pixels || bytesperrow < uint32_t{width} * 3) return;
   const ImagePart part{0, 0, draw->originx + x, draw->originy + y, width, height};
-  paintImage(contextOf(draw), part, width, height, [pixels, bytesperrow](int64_t column, int64_t row) {
-    const uint8_t *pixel = pixels + row * bytesperrow + column * 3;
-    return opaque(pixel[0], pixel[1], pixel[2]);
-  });
+  paintRGB(contextOf(draw), part, width, height, pixels, bytesperrow);
 }
 
 // ---------------------------------------------------------------------------

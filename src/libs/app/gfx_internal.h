@@ -14,10 +14,18 @@ namespace talvenor::app::gfx {
 // A source pixel (column, row) as premultiplied 0xAARRGGBB.
 using PixelAt = std::function<uint32_t(int64_t column, int64_t row)>;
 
+// `count` source pixels of one row from (column, row) on, written to `out`
+// as premultiplied 0xAARRGGBB: one call a row, so that a large picture
+// costs a loop the compiler sees rather than a call a pixel.
+using RowAt = std::function<void(int64_t column, int64_t row, int64_t count, uint32_t *out)>;
+
 // Paints width x height pixels with their top-left corner at (x, y) in the
 // context's coordinates, with the context's operator. Only the part the
 // clip lets show is copied, so the copy is never larger than the area drawn.
 void PaintPixels(cairo_t *cr, int64_t x, int64_t y, int64_t width, int64_t height, const PixelAt &pixelAt);
+
+// The same, a row at a time.
+void PaintRows(cairo_t *cr, int64_t x, int64_t y, int64_t width, int64_t height, const RowAt &rowAt);
 
 }  // namespace talvenor::app::gfx
 

@@ -31,6 +31,10 @@ using win::WhileBusy;
 
 namespace {
 
+// A bit of the state beside the public ones: the window was given a left
+// or top while closed, and opens there rather than centred.
+constexpr uint32_t kStatePlaced = 0x800u;
+
 // ---------------------------------------------------------------------------
 // What the event loop provides.
 
@@ -377,6 +381,8 @@ void centre(WindowHandle *window) {
   int32_t left = 0, top = 0;
   centredCorner(window, window->width, window->height, left, top);
   TV_SetWindowAttr(window, WINATTR_Left, left, WINATTR_Top, top, TAG_END);
+  // Centring is no place of the caller's.
+  window->state &= ~kStatePlaced;
 }
 
 // The host draws a shown window's drawing area after the opening is over;
@@ -433,6 +439,7 @@ ScrollRange rangeOf(const WindowHandle *window, const ScrollFields &fields) {
 struct Changes {
   bool close = false, open = false;
   bool title = false, limits = false, topBar = false;
+  bool placed = false;  // a left or top was given
   win::BoundsRequest bounds;
   ScrollRange horizontal, vertical;
 };
@@ -621,6 +628,7 @@ bool setOtherTag(WindowHandle *window, uint32_t tag, uintptr_t data, Changes &ch
 
 void setTag(WindowHandle *window, const TagItem &item, Changes &changes) {
   const auto value = static_cast<int32_t>(item.ti_Data);
+  if (item.ti_Tag == WINATTR_Left || item.ti_Tag == WINATTR_Top) changes.placed = true;
   if (setLimitTag(window, item.ti_Tag, value, changes) || setPlacementTag(window, item.ti_Tag, value, changes) ||
       setOtherTag(window, item.ti_Tag, item.ti_Data, changes))
     return;
@@ -635,10 +643,14 @@ void finishChanges(WindowHandle *window, Changes &changes) {
                           {window->maxwidth, window->maxheight});
   }
   if (changes.title) host::SetWindowTitle(HostWindow(window), window->title);
-  // A centred window not shown yet will open centred: the size it gets
-  // meanwhile is centred too, and so not cut by the screen's edge at the
-  // place where it happens to wait.
-  if (changes.bounds.changed && hasFlag(window, WINFLAG_CENTER) && !host::IsWindowVisible(HostWindow(window)))
+  // A window given a place before it opens opens there (a palette at the
+  // place its line keeps, a requester where it was last); only one with
+  // none is centred. A centred window not shown yet will open centred: the
+  // size it gets meanwhile is centred too, and so not cut by the screen's
+  // edge at the place where it happens to wait.
+  const bool shown = host::IsWindowVisible(HostWindow(window));
+  if (changes.placed && !shown) window->state |= kStatePlaced;
+  if (changes.bounds.changed && hasFlag(window, WINFLAG_CENTER) && !shown && !(window->state & kStatePlaced))
     centredCorner(window, changes.bounds.width, changes.bounds.height, changes.bounds.left, changes.bounds.top);
   if (changes.bounds.changed) win::ApplyBounds(window, changes.bounds);
   applyScroll(window, kHorizontal, changes.horizontal);
@@ -1010,7 +1022,7 @@ int32_t open_window(WindowHandle *window) {
   window->state &= ~WINSTATE_CLOSED;
   window->state |= WINSTATE_BUSY;
   if (window->width == 0 || window->height == 0) controls::SizeWindowToControls(window);
-  if (hasFlag(window, WINFLAG_CENTER)) centre(window);
+  if (hasFlag(window, WINFLAG_CENTER) && !(window->state & kStatePlaced)) centre(window);
   // Opening ends the busy state, also one a requester kept when its loop ended.
   window->state &= ~WINSTATE_BUSY;
   if (window->kind == WINKIND_REQUESTER && window->maintree) controls::FocusFirstControl(window);
@@ -1030,7 +1042,8 @@ int32_t open_window(WindowHandle *window) {
 void close_window(WindowHandle *window) {
   if (!window || !window->hostwindow) return;
   window->state |= WINSTATE_CLOSED;
-  window->state &= ~WINSTATE_OPENPENDING;
+  // Opened again, it is centred again unless given a place anew.
+  window->state &= ~(WINSTATE_OPENPENDING | kStatePlaced);
   rememberPosition(window);
   if (window->sheetbelow)
     closeSheet(window);

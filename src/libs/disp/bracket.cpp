@@ -299,6 +299,60 @@ int32_t drawAttr(DrawHandle *draw, uint32_t tag) {
   return std::max<int32_t>(0, static_cast<int16_t>(TV_GetDrawAttr(draw, tag)));
 }
 
+// A window's strip renders only what the window's clip lets show while it
+// is drawn: the rest of the kept tile raster is the picture already shown,
+// which the tile's end copies again. The part is rendered into a raster
+// over the part's pixels, with the transform moved by the part's corner,
+// so that every drawing routine stops at its edges as at the tile's. A
+// raster just made is rendered whole, having no picture yet. The output's
+// work record keeps the whole raster meanwhile.
+struct ScreenPart {
+  zz_raster *whole;
+  zz_raster part;
+};
+
+ScreenPart *screenPart(TVD_Output &o) {
+  if (!o.work) o.work = TV_MAlloc(o.app, sizeof(ScreenPart));
+  return static_cast<ScreenPart *>(o.work);
+}
+
+void moveTransforms(TVD_Output &o, double dx, double dy) {
+  for (TM2D *transform : {o.transform, o.basetransform}) {
+    double values[6] = {};
+    TV_GetTM2DF(transform, values);
+    values[4] += dx;
+    values[5] += dy;
+    TV_SetTM2DF(transform, values);
+  }
+}
+
+void limitScreenStrip(TVD_Output &o) {
+  zz_raster *whole = o.tileraster;
+  auto *window = static_cast<WindowHandle *>(o.window);
+  if (!whole || !whole->data || o.rasterfresh || o.drawcontext || !window) return;
+  const auto *clip = reinterpret_cast<const WinRect *>(TV_GetWindowAttr(window, WINATTR_ClipBounds));
+  if (!clip) return;
+  const int32_t left = std::clamp<int32_t>(clip->left, 0, whole->width);
+  const int32_t top = std::clamp<int32_t>(clip->top, 0, whole->height);
+  const int32_t right = std::clamp<int32_t>(int32_t{clip->right} + 1, left, whole->width);
+  const int32_t bottom = std::clamp<int32_t>(int32_t{clip->bottom} + 1, top, whole->height);
+  if (left == 0 && top == 0 && right == whole->width && bottom == whole->height) return;
+  ScreenPart *record = screenPart(o);
+  if (!record || record->whole) return;
+  record->whole = whole;
+  record->part = *whole;
+  record->part.data = whole->data + static_cast<size_t>(top) * static_cast<size_t>(whole->rowbytes) +
+                      static_cast<size_t>(left) * whole->bytesperpixel;
+  record->part.width = right - left;
+  record->part.height = bottom - top;
+  o.tileraster = &record->part;
+  o.stripx = left;
+  o.stripy = top;
+  o.stripwidth = record->part.width;
+  o.stripheight = record->part.height;
+  moveTransforms(o, -left, -top);
+}
+
 int32_t startEnabledTile(TVD_Output &o, const TagItem *tags) {
   o.rasterfresh = 1;
   if (rendersStrips(o)) {
@@ -365,6 +419,15 @@ void clearTransformStack(TVD_Output &o) {
   for (TransformEntry entry{}; TV_PopStack(o.transformstack, &entry);) TV_FreeTM2D(entry.transform);
 }
 
+void endScreenStrip(TVD_Output &o) {
+  auto *record = static_cast<ScreenPart *>(o.work);
+  if (o.kind != TVD_OUTPUT_SCREEN || !record || !record->whole) return;
+  o.tileraster = record->whole;
+  record->whole = nullptr;
+  moveTransforms(o, o.stripx, o.stripy);
+  o.stripx = o.stripy = 0;
+}
+
 DrawHandle *screenDrawHandle(const TVD_Output &o) {
   if (o.drawcontext) return static_cast<DrawHandle *>(o.drawcontext);
   return reinterpret_cast<DrawHandle *>(TV_GetWindowAttr(static_cast<WindowHandle *>(o.window), WINATTR_DrawHandle));
@@ -419,6 +482,7 @@ int32_t TVD_BeginTileOutputA(TVD_Output *output, const TagItem *tags) {
   if (!output) return 0;
   TVD_Output &o = *output;
   closecurrentfont(&o);
+  disp::endScreenStrip(o);
   // The faces this tile selects count as used when it first selects one:
   // a tile that selects none (composition's free areas, most redraws of
   // shapes) never reads the clock.
@@ -451,6 +515,7 @@ int32_t TVD_EndTileOutput(TVD_Output *output) {
   if (!output) return 0;
   TVD_Output &o = *output;
   closecurrentfont(&o);
+  disp::endScreenStrip(o);
   if (!o.enabled) return 1;
   if (o.kind == TVD_OUTPUT_SCREEN) {
     talvenor::disp::showScreenTile(o);
@@ -479,6 +544,7 @@ int32_t TVD_BeginStripOutput(TVD_Output *output) {
         draw ? drawAttr(draw, DRAWATTR_Width) : static_cast<int32_t>(TV_GetWindowAttr(window, WINATTR_InnerWidth));
     o.stripheight =
         draw ? drawAttr(draw, DRAWATTR_Height) : static_cast<int32_t>(TV_GetWindowAttr(window, WINATTR_InnerHeight));
+    if (o.enabled) limitScreenStrip(o);
   }
   return 1;
 }
@@ -488,6 +554,7 @@ int32_t TVD_BeginStripOutput(TVD_Output *output) {
 int32_t TVD_EndStripOutput(TVD_Output *output, int16_t *more) {
   if (!output) return 0;
   TVD_Output &o = *output;
+  disp::endScreenStrip(o);
   if (!isRasterPrinter(o)) {
     if (more) *more = 0;
     return 1;

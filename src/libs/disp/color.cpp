@@ -890,10 +890,15 @@ uint64_t asUnsigned(int32_t value) { return static_cast<uint32_t>(value); }
 
 // Every raster row of one cell row is the same: each is drawn once and
 // copied after.
+// A screen strip that renders part of its window starts the cells where
+// the whole tile has them at the part's corner, so that the part meets
+// the picture around it.
 void paintPattern(const TVD_Output &o, zz_raster &r, const uint8_t *pattern) {
   int32_t firstRowOf[TVD_PATTERN_ROWS];
   std::fill(std::begin(firstRowOf), std::end(firstRowOf), -1);
+  const bool screen = o.kind == TVD_OUTPUT_SCREEN;
   CellWalk rows(asUnsigned(o.tilescaley), asUnsigned(o.yresolution));
+  for (int32_t skipped = 0; screen && skipped < o.stripy; ++skipped) rows.next();
   for (int32_t y = 0; y < r.height; ++y, rows.next()) {
     uint8_t *row = r.data + static_cast<size_t>(y) * static_cast<size_t>(r.rowbytes);
     int32_t &first = firstRowOf[rows.cell()];
@@ -905,6 +910,7 @@ void paintPattern(const TVD_Output &o, zz_raster &r, const uint8_t *pattern) {
     first = y;
     const uint8_t bits = pattern[rows.cell()];
     CellWalk columns(asUnsigned(o.tilescalex), asUnsigned(o.xresolution));
+    for (int32_t skipped = 0; screen && skipped < o.stripx; ++skipped) columns.next();
     for (int32_t x = 0; x < r.width; ++x, columns.next()) row[x] = bits & (0x80 >> columns.cell()) ? 0xFF : 0;
   }
 }

@@ -256,6 +256,9 @@ void clearScreenRequests(TVD_Output &output);
 void clearTransformStack(TVD_Output &output);
 DrawHandle *screenDrawHandle(const TVD_Output &output);
 void showScreenTile(TVD_Output &output);
+// Gives back the tile raster a screen strip rendering part of a window
+// looked into (nothing when none does); the output's work record keeps it.
+void endScreenStrip(TVD_Output &output);
 
 // marks.cpp: what a raster printer draws itself: the printer marks around
 // the tile, into each strip, and a thumbnail's frame, shadow and label.

@@ -539,6 +539,8 @@ void closeDriver(TVD_Output &o) {
 void release(TVD_Output &o) {
   TV_FreeString(o.thumblabel);
   o.thumblabel = nullptr;
+  // A strip left open looks into the tile raster: the raster itself goes.
+  talvenor::disp::endScreenStrip(o);
   for (zz_raster **raster : {&o.tileraster, &o.clipraster, &o.patternraster, &o.gradientraster}) {
     zz_raster_free(*raster);
     *raster = nullptr;

@@ -1018,6 +1018,10 @@ void zz_raster_fillbox(TVD_Output *output, int32_t x0, int32_t y0, int32_t x1, i
   if (!w.usable()) return;
   const Box b =
       clipBox({std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)}, w.width(), w.height());
+  if (b.empty()) return;
+  // An opaque pen with no clip writes its value as it stands: the box goes
+  // in as runs, which is most of filling a window's pasteboard and pages.
+  if (!output->clipraster && isOpaque(w.tile(), *pen)) return writeBox(*output->tileraster, b, *pen);
   for (int64_t y = b.y0; y <= b.y1; ++y)
     for (int64_t x = b.x0; x <= b.x1; ++x) w.pen(static_cast<int32_t>(x), static_cast<int32_t>(y), *pen);
 }

@@ -37,8 +37,24 @@ DamageRect *entries(DWindow &window) {
 
 int16_t pixel(int32_t value) { return static_cast<int16_t>(std::clamp<int32_t>(value, INT16_MIN, INT16_MAX)); }
 
+// The framework damages one pixel more right and below than it is given:
+// the window's box of posted damage counts those too, so that the redraw
+// renders what the refresh will show.
 void post(DWindow &window, const DamageRect &rect) {
   TV_DamageWindow(window.window, pixel(rect.left), pixel(rect.top), pixel(rect.right), pixel(rect.bottom));
+  const int32_t box[4] = {std::max(rect.left, 0), std::max(rect.top, 0),
+                          std::min<int32_t>(rect.right + 2, window.viewwidth),
+                          std::min<int32_t>(rect.bottom + 2, window.viewheight)};
+  if (box[2] <= box[0] || box[3] <= box[1]) return;
+  int32_t *shown = window.damagebox;
+  if (shown[2] <= shown[0]) {
+    std::copy(box, box + 4, shown);
+    return;
+  }
+  shown[0] = std::min(shown[0], box[0]);
+  shown[1] = std::min(shown[1], box[1]);
+  shown[2] = std::max(shown[2], box[2]);
+  shown[3] = std::max(shown[3], box[3]);
 }
 
 // Posts what refresh held back, in the order it came, and forgets it.
@@ -47,6 +63,24 @@ void flush(DWindow &window) {
   window.flags = (window.flags & ~DWFLAG_COLLECTED) | DWFLAG_DAMAGED;
   for (uint32_t i = 0; i < window.damagecount; ++i) post(window, entries(window)[i]);
   clear_damage_rects(&window);
+}
+
+// The picture kept for the window moved with the view: what was waiting
+// to be drawn again moved with it. A move the output could not follow
+// leaves every kept pixel out of date.
+void moveDamageBox(DWindow &window, int32_t dx, int32_t dy) {
+  int32_t *box = window.damagebox;
+  if (box[2] <= box[0]) return;
+  if ((!dx && !dy) || std::abs(dx) >= window.viewwidth || std::abs(dy) >= window.viewheight) {
+    box[0] = box[1] = 0;
+    box[2] = window.viewwidth;
+    box[3] = window.viewheight;
+    return;
+  }
+  box[0] = std::max(box[0] + dx, 0);
+  box[1] = std::max(box[1] + dy, 0);
+  box[2] = std::min<int32_t>(box[2] + dx, window.viewwidth);
+  box[3] = std::min<int32_t>(box[3] + dy, window.viewheight);
 }
 
 // COORD per whole pixel at the zoom, as scrolling counts them.
@@ -422,6 +456,7 @@ void VLM_MoveDisplay(DWindow *window, COORD left, COORD top) {
     VLM_SetPageClip(window);
     TVD_ScrollOutput(window->output, dx, dy);
   }
+  moveDamageBox(*window, drawable ? dx : 0, drawable ? dy : 0);
   for (int32_t i = 0; i < count; ++i) damageUncovered(*window, regions[i], dx, dy);
   window->visible.left = left;
   window->visible.top = top;

@@ -313,6 +313,39 @@ void feedbackOver(DWindow &window, WinMsg *message) {
   TVD_EndTileOutput(window.output);
 }
 
+bool noDamageBox(const DWindow &window) { return window.damagebox[2] <= window.damagebox[0]; }
+
+// The part of the view a redraw renders: the box of what was damaged, or
+// the whole view when the pens changed (every colour may have), the raster
+// is new or nothing says where. False for the whole view.
+bool renderedPart(const DWindow &window, bool fresh, WinRect &part) {
+  if (fresh || (window.flags & DWFLAG_PENS) || noDamageBox(window)) return false;
+  const int32_t *box = window.damagebox;
+  if (box[0] <= 0 && box[1] <= 0 && box[2] >= window.viewwidth && box[3] >= window.viewheight) return false;
+  part = {static_cast<int16_t>(box[0]), static_cast<int16_t>(box[1]), static_cast<int16_t>(box[2] - 1),
+          static_cast<int16_t>(box[3] - 1)};
+  return true;
+}
+
+bool within(const WinRect &inner, const WinRect &outer) {
+  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+         inner.bottom <= outer.bottom;
+}
+
+// Begins a strip of the tile. The screen output renders only what the
+// window's clip lets show while the window draws: inside a refresh that is
+// the refreshed area, narrowed here to the part that needs rendering.
+bool beginStrip(DWindow &window, const WinRect *part) {
+  if (!part) return TVD_BeginStripOutput(window.output) != 0;
+  TV_ClearWindowClip(window.window);
+  TV_OrWindowClip(window.window, part->left, part->top, part->right, part->bottom);
+  TV_BeginWindowDraw(window.window);
+  const bool begun = TVD_BeginStripOutput(window.output) != 0;
+  TV_EndWindowDraw(window.window);
+  TV_ClearWindowClip(window.window);
+  return begun;
+}
+
 }  // namespace
 
 void VLM_DrawDWindow(DWindow *window, WinMsg *message) {
@@ -320,35 +353,53 @@ void VLM_DrawDWindow(DWindow *window, WinMsg *message) {
   // damage for the redraw after the output comes back.
   if (!window || !window->document || !window->output) return;
   if (!beginTile(*window, false)) return;
-  if (TVD_GetOutputAttrTag(window->output, OUTATTR_RasterFresh)) window->flags |= DWFLAG_DAMAGED;
-  // Nothing on the page changed: the picture the tile keeps shows again,
-  // and the tool's feedback over it (a drag's step asks for no more).
-  if (!(window->flags & (DWFLAG_DAMAGED | DWFLAG_PENS))) {
-    TVD_EndTileOutput(window->output);
-    return feedbackOver(*window, message);
-  }
-  if ((window->flags & DWFLAG_PENS) && !allocateAllPens(*window)) {
+  const bool fresh = TVD_GetOutputAttrTag(window->output, OUTATTR_RasterFresh) != 0;
+  if (fresh) window->flags |= DWFLAG_DAMAGED;
+  const bool render = window->flags & (DWFLAG_DAMAGED | DWFLAG_PENS);
+  // What this refresh shows, when it is one (nothing outside a draw).
+  const auto *shown = reinterpret_cast<const WinRect *>(TV_GetWindowAttr(window->window, WINATTR_ClipBounds));
+  WinRect part{};
+  const bool partial = render && renderedPart(*window, fresh, part);
+  if (render && (window->flags & DWFLAG_PENS) && !allocateAllPens(*window)) {
     TVD_EndTileOutput(window->output);
     return;
   }
-  window->flags &= ~DWFLAG_DAMAGED;
-  if (!window->suspension) clear_damage_rects(window);
   bool drawn = true;
-  int16_t more = 0;
-  do {
-    if (!TVD_BeginStripOutput(window->output)) break;
-    TVD_SetOutputAttr(window->output, OUTATTR_DisplayFlags, window->proofmode ? kProofDisplayFlags : gd->viewflags,
-                      TAG_END);
-    drawn = window->pagenumber < 0 ? drawMasterView(*window) : drawPageView(*window);
-    more = 0;
-    TVD_EndStripOutput(window->output, &more);
-  } while (drawn && more);
+  if (render) {
+    // Damage the refresh does not reach (a window partly off the screen)
+    // stays for the refresh that shows it: the kept raster is not yet
+    // up to date there.
+    const WinRect whole{0, 0, static_cast<int16_t>(window->viewwidth - 1),
+                        static_cast<int16_t>(window->viewheight - 1)};
+    const bool reached = !shown || within(partial ? part : whole, *shown);
+    if (reached) {
+      window->flags &= ~DWFLAG_DAMAGED;
+      window->damagebox[0] = window->damagebox[1] = window->damagebox[2] = window->damagebox[3] = 0;
+    } else if (!partial) {
+      window->damagebox[0] = window->damagebox[1] = 0;
+      window->damagebox[2] = window->viewwidth;
+      window->damagebox[3] = window->viewheight;
+    }
+    if (!window->suspension) clear_damage_rects(window);
+    int16_t more = 0;
+    do {
+      if (!beginStrip(*window, shown && partial ? &part : nullptr)) break;
+      TVD_SetOutputAttr(window->output, OUTATTR_DisplayFlags, window->proofmode ? kProofDisplayFlags : gd->viewflags,
+                        TAG_END);
+      drawn = window->pagenumber < 0 ? drawMasterView(*window) : drawPageView(*window);
+      more = 0;
+      TVD_EndStripOutput(window->output, &more);
+    } while (drawn && more);
+  }
   // A refused draw still closes the tile, so that the next redraw starts
   // on a clean output. The tile is copied over what the window showed: in
-  // the multiply mode the page walk leaves, every old mark would stay.
+  // the multiply mode the page walk leaves, every old mark would stay. A
+  // refresh with nothing to render copies the kept picture again, which
+  // covers the feedback and rulers there: they are drawn again below.
   TV_SetDrawMode(window->draw, DRAWMODE_NORMAL);
   TVD_EndTileOutput(window->output);
-  if (drawn) feedbackOver(*window, message);
+  if (!drawn || (!render && !shown)) return;
+  feedbackOver(*window, message);
 }
 
 // ============================================================ sections

@@ -116,6 +116,9 @@ struct DWindow {
   int16_t suspension;     /* refresh: 0 on; WAIT nesting; bit 15 OFF */
   uint32_t damagecount;
   MHandle damage; /* {left, top, right, bottom} entries, or NULL */
+  /* The pixels posted since the last redraw, as one box: left, top and,
+   * one past them, right and bottom; none while right <= left. */
+  int32_t damagebox[4];
   struct LayoutElement *layoutelement;
   struct MasterPage *masterpage;
   void *toppage;              /* the spread or page holding the current page, or the MPG */

@@ -384,6 +384,25 @@ TEST_F(RequesterTest, ADocumentWindowTakesItsPanelsFromDescriptions) {
   EXPECT_EQ(host::ViewFrame(static_cast<host::View *>(window->draw.view)).y, 0);
 }
 
+// A side panel whose control grows takes its width from the view: the
+// window hears of its new size at once, not at the next resize.
+TEST_F(RequesterTest, APanelThatGrowsTellsItsWindowTheViewChanged) {
+  WindowHandle *window =
+      createwh(app, resources, WINKIND_DOCUMENT, WINATTR_SidePanel, 109, WINATTR_VScroll, 1, WINATTR_Left, 100,
+               WINATTR_Top, 100, WINATTR_Width, 600, WINATTR_Height, 400, WINATTR_Callback, onMessage, TAG_END);
+  ASSERT_NE(window, nullptr);
+  requesters.push_back(window);
+  TV_RevealWindow(window);
+  seen.clear();
+  const int16_t width = window->draw.width;
+  TV_SetReqObjAttr(window, 7, CTRLATTR_String, std::string(60, 'w').c_str(), TAG_END);
+  ASSERT_LT(window->draw.width, width) << "the panel grew into the view";
+  EXPECT_EQ(of(WINMSG_SIZE).size(), 1u);
+  seen.clear();
+  TV_SetReqObjAttr(window, 7, CTRLATTR_String, std::string(60, 'x').c_str(), TAG_END);
+  EXPECT_EQ(of(WINMSG_SIZE).size(), 0u) << "a panel of the same size leaves the view alone";
+}
+
 // Long work lets a requester answer: pending events reach its callback.
 TEST_F(RequesterTest, PendingEventsReachAnOpenRequester) {
   WindowHandle *window = requester(104);

@@ -287,6 +287,26 @@ TEST_F(WindowTest, CentredRequestersStandAroundTheRequesterCentre) {
   EXPECT_EQ(edges(host::WindowFrame(hostOf(second))), edges(host::Bounds{250, 201, 549, 401}));
 }
 
+// A centred window given a place before it opens opens there (a palette
+// where its line keeps it); closed, it is centred again when it opens
+// without one.
+TEST_F(WindowTest, ACentredWindowGivenAPlaceOpensThere) {
+  WindowHandle *window =
+      make(WINKIND_REQUESTER, {tag(WINATTR_Center, 1), tag(WINATTR_Width, 300), tag(WINATTR_Height, 200)});
+  TV_SetWindowAttr(window, WINATTR_Left, 40, WINATTR_Top, 700, TAG_END);
+  TV_RevealWindow(window);
+  EXPECT_EQ(edges(host::WindowFrame(hostOf(window))), edges(host::Bounds{40, 700, 339, 899}));
+  TV_HideWindow(window);
+  TV_RevealWindow(window);
+  EXPECT_EQ(edges(host::WindowFrame(hostOf(window))), edges(host::Bounds{650, 500, 949, 699}))
+      << "opened again without a place";
+  TV_HideWindow(window);
+  TV_SetWindowAttr(window, WINATTR_Top, 30, TAG_END);
+  TV_RevealWindow(window);
+  EXPECT_EQ(host::WindowFrame(hostOf(window)).top, 30) << "a top alone is a place too";
+  TV_FreeWindow(window);
+}
+
 TEST_F(WindowTest, InnerSizesGiveTheDrawingAreaThatSize) {
   WindowHandle *window = document({tag(WINATTR_VScroll, 1)});
   TV_SetWindowAttr(window, WINATTR_InnerWidth, 500, WINATTR_InnerHeight, 300, TAG_END);

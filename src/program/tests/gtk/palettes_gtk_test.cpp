@@ -36,9 +36,9 @@ class PaletteLines : public ScreenTest {
 
 class GtkPalettes : public PaletteLines {
  protected:
-  // The palettes shown, then moved apart where the lines said (they open
-  // in the middle of the screen), the navigator beside them, clear of the
-  // test's document windows in the top left corner.
+  // The palettes shown where the lines said and placed there again, the
+  // navigator beside them, clear of the test's document windows in the top
+  // left corner.
   void SetUp() override {
     PaletteLines::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
@@ -102,10 +102,9 @@ TEST_F(GtkPalettes, OpenFromTheirLinesAndShowEveryControl) {
   }
 }
 
-// Opened where their lines put them. Off until the palettes keep their
-// places: a requester opens centred on the screen whatever its Left and
-// Top said before it opened, so every palette opens in the middle.
-TEST_F(PaletteLines, DISABLED_OpenWhereTheirLinesPutThem) {
+// Opened where their lines put them, not centred as a requester given no
+// place is.
+TEST_F(PaletteLines, OpenWhereTheirLinesPutThem) {
   settle();
   for (const auto &[window, left, top] :
        {std::tuple{maintoolboxWindow(), 20, 700}, std::tuple{editpaletteWindow(), 1000, 60},

@@ -628,6 +628,65 @@ TEST_F(WindowScript, AFrameTheUserGrowsGivesTheWholeNewViewAsDamage) {
   EXPECT_EQ(heldDamage(window), (std::vector<Pixels>{{0, 0, window->viewwidth, window->viewheight}}));
 }
 
+// Scrolling moves the picture and renders the uncovered strip alone: the
+// window then shows, pixel for pixel, what a whole redraw of the new view
+// shows, across the rulers, the grid, the guides and drawn figures.
+TEST_F(WindowScript, AScrolledViewShowsWhatAWholeRedrawShows) {
+  auto *host = static_cast<talvenor::host::Window *>(window->window->hostwindow);
+  if (!host) GTEST_SKIP() << "the test window has no host window";
+  gd->rulerwidth = gd->rulerheight = 16;
+  window->flags |= DWFLAG_RULERS | DWFLAG_GRID | DWFLAG_GUIDES | DWFLAG_PAGEGUIDES;
+  for (const char *figure :
+       {"DrawBox 1i 1i 3i 2i PAGE 1", "DrawEllipse 2i 2.5i 4.5i 4i PAGE 1", "DrawLine 0.5i 3i 6i 5.5i PAGE 1"})
+    ASSERT_EQ(run(figure), 1) << figure;
+  TV_RevealWindow(window->window);
+  talvenor::host::test::RunUntilIdle();
+  const auto picture = [&] {
+    std::vector<uint32_t> pixels;
+    for (int32_t y = 0; y < window->viewheight; ++y)
+      for (int32_t x = 0; x < window->viewwidth; ++x) pixels.push_back(talvenor::host::test::ReadPixel(host, x, y));
+    return pixels;
+  };
+  const std::vector<uint32_t> first = picture();
+  ASSERT_GT(std::set<uint32_t>(first.begin(), first.end()).size(), 4u) << "a view with something to compare";
+  struct Step {
+    int16_t dx, dy;
+  };
+  for (const Step step : {Step{30, 0}, Step{0, -20}, Step{-45, 25}, Step{7, 3}}) {
+    VLM_ScrollDisplay(window, step.dx, step.dy);
+    talvenor::host::test::RunUntilIdle();
+    const std::vector<uint32_t> scrolled = picture();
+    VLM_DamageDWindow(window);
+    talvenor::host::test::RunUntilIdle();
+    const std::vector<uint32_t> whole = picture();
+    ASSERT_EQ(scrolled.size(), whole.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < whole.size(); ++i) differing += scrolled[i] != whole[i];
+    EXPECT_EQ(differing, 0u) << "after a step of " << step.dx << ", " << step.dy;
+  }
+}
+
+// A ruler mark drawn outside a refresh becomes damage: the refresh that
+// follows shows it on the ruler, and the next move takes it away again.
+TEST_F(WindowScript, ARulerMarkMadeOutsideARefreshShows) {
+  auto *host = static_cast<talvenor::host::Window *>(window->window->hostwindow);
+  if (!host) GTEST_SKIP() << "the test window has no host window";
+  gd->rulerwidth = gd->rulerheight = 16;
+  window->flags |= DWFLAG_RULERS;
+  TV_RevealWindow(window->window);
+  talvenor::host::test::RunUntilIdle();
+  // A point on the horizontal ruler's band, below its numbers.
+  const auto onRuler = [&](int32_t x) { return talvenor::host::test::ReadPixel(host, x, 13) & 0xFFFFFFu; };
+  const uint32_t before = onRuler(301), later = onRuler(402);
+  VLM_NewRulerMark(window, 301, 200);
+  talvenor::host::test::RunUntilIdle();
+  EXPECT_NE(onRuler(301), before) << "the mark shows";
+  VLM_NewRulerMark(window, 402, 200);
+  talvenor::host::test::RunUntilIdle();
+  EXPECT_EQ(onRuler(301), before) << "and goes when the pointer moves on";
+  EXPECT_NE(onRuler(402), later) << "to its new place";
+}
+
 namespace {
 
 // A redraw copies its picture over whatever the window showed: a page
