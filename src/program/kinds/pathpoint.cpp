@@ -367,8 +367,11 @@ std::vector<uint8_t> walkableCopy(MHandle path, PointSearch &search) {
     setPair(curve, 1, pairAt(at, 1));
     setPair(curve, 2, start);
     out.insert(out.end(), curve, curve + kCurveSize);
+    // A closepath is its type word alone.
+    const uint16_t closeWord = PATH_CLOSEPATH;
     uint8_t close[kShortSize] = {};
-    setTypeWord(close, PATH_CLOSEPATH);
+    static_assert(sizeof closeWord == kShortSize);
+    std::memcpy(close, &closeWord, sizeof closeWord);
     out.insert(out.end(), close, close + kShortSize);
   }
   return out;

@@ -41,6 +41,9 @@ int16_t beginComplement(DWindow *window) {
 // the same refresh, and in complement mode would turn the page itself.
 template <class Draw>
 void inTile(DWindow *window, COORD x, COORD y, Draw draw) {
+  // The placing tile's switch outlives it: put back what the output was,
+  // or the next tile that names no switch would draw nothing.
+  const uintptr_t disabled = TVD_GetOutputAttrTag(window->output, OUTATTR_Disabled);
   if (!TVD_BeginTileOutput(window->output, BRKTAG_Gathering, 1, BRKTAG_Left,
                            saturate(int64_t{x} - window->visible.left), BRKTAG_Top,
                            saturate(int64_t{y} - window->visible.top), BRKTAG_ScaleX, uintptr_t{window->zoom},
@@ -54,6 +57,7 @@ void inTile(DWindow *window, COORD x, COORD y, Draw draw) {
     if (!TVD_EndStripOutput(window->output, &more)) break;
   } while (more);
   TVD_EndTileOutput(window->output);
+  TVD_SetOutputAttr(window->output, OUTATTR_Disabled, disabled, TAG_END);
 }
 
 template <class Draw>

@@ -308,9 +308,14 @@ namespace {
 // The tool's feedback over the picture just shown, in a tile that only
 // places it; none in proof mode.
 void feedbackOver(DWindow &window, WinMsg *message) {
-  if (window.proofmode || !beginTile(window, true)) return;
-  drawFeedback(&window, message);
-  TVD_EndTileOutput(window.output);
+  if (window.proofmode) return;
+  // The placing tile's switch outlives it: the output is put back as it was.
+  const uintptr_t disabled = TVD_GetOutputAttrTag(window.output, OUTATTR_Disabled);
+  if (beginTile(window, true)) {
+    drawFeedback(&window, message);
+    TVD_EndTileOutput(window.output);
+  }
+  TVD_SetOutputAttr(window.output, OUTATTR_Disabled, disabled, TAG_END);
 }
 
 bool noDamageBox(const DWindow &window) { return window.damagebox[2] <= window.damagebox[0]; }
