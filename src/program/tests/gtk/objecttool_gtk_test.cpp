@@ -110,12 +110,16 @@ TEST_F(GtkObjectTool, ClickSelectsDragMovesAndARubberBandSelectsTwo) {
   ASSERT_EQ(VLM_OBListCount(window->document->selection), 1u) << "the click selects the box";
 
   // The move: held for the drag delay, then an inch to the right in steps.
+  // It starts once the double-click time has passed, or a quick machine
+  // would take the press for the click's second.
   gd->dragdelay = 2;
-  const auto inchRight = pixelOf(start.left + kInch / 4 + kInch, start.top);
-  press(edge);
+  driver::AdvanceClock(1000);
+  const auto grip = pixelOf(start.left + 3 * kInch / 4, start.top);
+  const auto inchRight = pixelOf(start.left + 3 * kInch / 4 + kInch, start.top);
+  press(grip);
   driver::AdvanceClock(600);
   for (int32_t step = 1; step <= 4; ++step)
-    moveTo({edge.first + (inchRight.first - edge.first) * step / 4, edge.second});
+    moveTo({grip.first + (inchRight.first - grip.first) * step / 4, grip.second});
   ASSERT_EQ(window->dragcallback, Rdrag_objectoutline);
   const auto during = shot(window->window, "objecttool_move_drag.png");
   ASSERT_NE(during, nullptr);
