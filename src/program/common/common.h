@@ -598,6 +598,8 @@ bool numberWords(char **words, int32_t count);
 // names grown by `reach` each way; false when neither keyword comes with
 // all its values (RANGE is looked for first).
 bool rangeOrAt(int32_t count, char **words, struct CBBox &box, COORD reach = 0);
+// The text of a requester's string field; empty when it has none.
+std::string fieldText(struct WindowHandle *requester, uint16_t id);
 }  // namespace talvenor::vlm
 
 extern "C" {

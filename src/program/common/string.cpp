@@ -302,6 +302,11 @@ bool talvenor::vlm::nativeName(const VStr64 &name, char *out, int32_t size) {
 }
 
 // Every character of a full field may take several bytes natively.
+std::string talvenor::vlm::fieldText(WindowHandle *requester, uint16_t id) {
+  const auto *text = reinterpret_cast<const char *>(TV_GetReqObjAttr(requester, id, CTRLATTR_String));
+  return text ? text : "";
+}
+
 std::string talvenor::vlm::nameText(const VStr64 &name) {
   char out[VSTR_NAMESIZE * 8 + 1];
   return nativeName(name, out, sizeof out) ? std::string(out) : std::string();

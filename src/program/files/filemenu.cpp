@@ -18,6 +18,7 @@
 #include "windows/windows.h"
 
 using talvenor::vlm::CommandLine;
+using talvenor::vlm::fieldText;
 using talvenor::vlm::programText;
 
 namespace {
@@ -105,11 +106,6 @@ namespace {
 namespace mp = talvenor::vlm::pages::mpcontrols;
 
 // A text field's text ("" for none).
-std::string fieldText(WindowHandle *requester, uint16_t id) {
-  const auto *text = reinterpret_cast<const char *>(TV_GetReqObjAttr(requester, id, CTRLATTR_String));
-  return text ? text : "";
-}
-
 // The lines that make the document the dialog describes and show its first
 // page; each runs whatever the one before it answered.
 void makeDocument(const std::string &name, const talvenor::vlm::pages::PageSetup &page) {

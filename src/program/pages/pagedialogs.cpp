@@ -11,6 +11,7 @@
 #include "common/global.h"
 #include "pages/pages.h"
 
+using talvenor::vlm::fieldText;
 using talvenor::vlm::programText;
 using talvenor::vlm::pages::kPageSizeCount;
 using talvenor::vlm::pages::kPageSizes;
@@ -114,11 +115,6 @@ PageGeometry geometryOfSettings() {
 }
 
 bool isChecked(WindowHandle *requester, uint16_t id) { return TV_GetReqObjAttr(requester, id, CTRLATTR_State) != 0; }
-
-std::string fieldText(WindowHandle *requester, uint16_t id) {
-  const auto *text = reinterpret_cast<const char *>(TV_GetReqObjAttr(requester, id, CTRLATTR_String));
-  return text ? text : "";
-}
 
 COORD acrossIn(WindowHandle *requester, uint16_t id) {
   return VLM_AtoHC(fieldText(requester, id).c_str(), nullptr, nullptr);

@@ -43,12 +43,17 @@ int32_t addHandle(Handles &handles, void *object) {
   return number;
 }
 
+// Whether the word is a whole decimal number, and which.
+bool decimal(const char *word, long &number) {
+  char *end = nullptr;
+  number = word ? std::strtol(word, &end, 10) : 0;
+  return word && end != word && !*end;
+}
+
 // The object a decimal word names; NULL, with Invalid Parameter set, for
 // anything else.
 void *handleObject(const Handles &handles, const char *word) {
-  char *end = nullptr;
-  const long number = word ? std::strtol(word, &end, 10) : 0;
-  if (word && end != word && !*end) {
+  if (long number = 0; decimal(word, number)) {
     const auto found = handles.live.find(static_cast<int32_t>(number));
     if (found != handles.live.end()) return found->second;
   }
@@ -627,12 +632,6 @@ const GadgetAttribute *gadgetAttribute(const char *name) {
   for (const GadgetAttribute &attribute : kGadgetAttributes)
     if (sameWord(name, attribute.name)) return &attribute;
   return nullptr;
-}
-
-bool decimal(const char *word, long &number) {
-  char *end = nullptr;
-  number = word ? std::strtol(word, &end, 10) : 0;
-  return word && end != word && !*end;
 }
 
 // A grid cell a script names by its corner: the control fills that one
