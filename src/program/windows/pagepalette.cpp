@@ -285,13 +285,14 @@ void drawPalette(PagePaletteData &data) {
     TV_DrawClearClip(draw);
     TV_DrawOrClip(draw, data.area.left, data.area.top, data.area.right, data.area.bottom);
     for (const PagePaletteCell &cell : pagepaletteCells()) {
+      // The page icons are opaque: the selection's fill goes over the icon.
+      TV_DrawIcon(draw, cell.icon, cell.x, cell.y);
       if (cell.selected) {
         TV_SetForePen(draw, kDarkPen);
         TV_DrawFilledBoxXY(draw, static_cast<int16_t>(cell.x + 3), static_cast<int16_t>(cell.y + 4),
                            static_cast<int16_t>(cell.x + cell.width - 4),
                            static_cast<int16_t>(cell.y + cell.height - 4));
       }
-      TV_DrawIcon(draw, cell.icon, cell.x, cell.y);
       TV_SetForePen(draw, cell.selected ? kLightPen : kDarkPen);
       const auto centred = [&](const std::string &text, int32_t y) {
         const int32_t width = TV_CalcTextLength(draw, text.c_str(), -1);
