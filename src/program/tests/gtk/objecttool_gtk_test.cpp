@@ -10,6 +10,7 @@
 #include "common/global.h"
 #include "documents/documents.h"
 #include "objects/objects.h"
+#include "pages/pages.h"
 #include "screen_fixture.h"
 #include "windows/windows.h"
 
@@ -186,15 +187,13 @@ TEST_F(GtkObjectTool, AltAtTheReleaseOfADragDuplicatesTheBox) {
 
   const std::vector<std::string> recorded = lines();
   ASSERT_FALSE(recorded.empty());
-  EXPECT_EQ(recorded.back().rfind("MOVE OFFSET", 0), 0u) << recorded.back();
-  EXPECT_NE(recorded.back().find("DUPLICATE"), std::string::npos) << recorded.back();
+  EXPECT_EQ(recorded.back().rfind("DUPLICATE OFFSET", 0), 0u) << recorded.back();
   EXPECT_EQ(third->coordbox.left, start.left) << "the box stays";
-  ASSERT_EQ(VLM_OBListCount(window->document->selection), 1u);
-  const auto *entry = static_cast<OBEntry *>(TV_FirstNode(window->document->selection));
-  ASSERT_NE(entry, nullptr);
-  const Object *copy = entry->object;
-  ASSERT_NE(copy, nullptr);
-  EXPECT_NE(copy, third) << "the duplicate is selected";
+  const Page *page = VLM_FindPage(&window->document->le, 1);
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(TV_CountNodes(page->objects), 4) << "three boxes and the duplicate";
+  const auto *copy = static_cast<const Object *>(TV_LastNode(page->objects));
+  EXPECT_NE(copy, third);
   EXPECT_EQ(copy->coordbox.left - start.left, kInch) << "an inch to the right";
   EXPECT_EQ(copy->coordbox.top, start.top);
   expectPageWalk(window, "objecttool_after_duplicate");
