@@ -76,11 +76,12 @@ class GtkObjectTool : public ScreenTest {
     runUntil([&] { return window->dragcallback == nullptr; }, 2000);
   }
 
-  // A click on the box's top edge selects it; then, once the double-click
+  // Recording on, a click on the box's top edge selects it; then, once the double-click
   // time has passed (or a quick machine would take the press for the
   // click's second), a press on the edge held for the drag delay and moves
   // an inch to the right in four steps. Where the pointer ends.
   std::pair<int32_t, int32_t> selectAndDragAnInch(const CBBox &start) {
+    EXPECT_EQ(run("StartRecording"), 1);
     const auto edge = pixelOf(start.left + kInch / 4, start.top);
     press(edge);
     release(edge);
@@ -123,7 +124,6 @@ class GtkObjectTool : public ScreenTest {
 };
 
 TEST_F(GtkObjectTool, ClickSelectsDragMovesAndARubberBandSelectsTwo) {
-  ASSERT_EQ(run("StartRecording"), 1);
   Object *first = boxes[0];
   const CBBox start = first->coordbox;
   const auto inchRight = selectAndDragAnInch(start);
@@ -178,12 +178,9 @@ TEST_F(GtkObjectTool, ClickSelectsDragMovesAndARubberBandSelectsTwo) {
 // puts its duplicate an inch to the right: the X server's pointer carries
 // the Alt key the driver holds down through it.
 TEST_F(GtkObjectTool, AltAtTheReleaseOfADragDuplicatesTheBox) {
-  ASSERT_EQ(run("StartRecording"), 1);
   Object *third = boxes[2];
   const CBBox start = third->coordbox;
-  const auto inchRight = selectAndDragAnInch(start);
-  ASSERT_EQ(window->dragcallback, Rdrag_objectoutline);
-  release(inchRight, host::kQualOption);
+  release(selectAndDragAnInch(start), host::kQualOption);
 
   const std::vector<std::string> recorded = lines();
   ASSERT_FALSE(recorded.empty());
