@@ -52,6 +52,8 @@ STRINGITEM #141 :%s.txt
 STRINGITEM #142 :File format
 STRINGITEM #157 :Append Style Tags
 STRINGITEM #158 :Save Style Tags
+STRINGITEM #159 :Append Object Styles
+STRINGITEM #160 :Save Object Styles
 STRINGITEM #223 :Black
 STRINGITEM #224 :White
 STRINGITEM #229 :Same Style

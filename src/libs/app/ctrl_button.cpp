@@ -70,8 +70,12 @@ uintptr_t setButton(Button &button, const TagItem *tags) {
         content = true;
         break;
       case CTRLATTR_LabelIcon:
+        // No icon gives the title back, and the size follows what shows.
         button.icon = reinterpret_cast<RsrcIcon *>(data);
-        control->flags |= CTRLFLAG_ICONLABEL;
+        if (button.icon)
+          control->flags |= CTRLFLAG_ICONLABEL;
+        else
+          control->flags &= ~CTRLFLAG_ICONLABEL;
         controls::showIcon(control->app, view, button.icon);
         content = true;
         break;

@@ -597,22 +597,15 @@ void position_colorpalette(int16_t collapsed, int16_t left, int16_t top, int16_t
 }
 
 void close_colorpalette(void) {
-  if (!palette) return;
-  closePaletteWindow(palette, gd->palettes[PALETTE_COLOR], true);
-  palette = nullptr;
-  freeRows(*paletteData);
-  if (paletteData->font) TV_CloseFont(paletteData->font);
-  delete paletteData;
-  paletteData = nullptr;
+  closePalette(palette, paletteData, gd->palettes[PALETTE_COLOR], true, [](ColorPaletteData &d) {
+    freeRows(d);
+    if (d.font) TV_CloseFont(d.font);
+  });
 }
 
-void hide_colorpalette(void) {
-  if (palette) TV_HideWindow(palette);
-}
+void hide_colorpalette(void) { showPalette(palette, false); }
 
-void reveal_colorpalette(void) {
-  if (palette) TV_RevealWindow(palette);
-}
+void reveal_colorpalette(void) { showPalette(palette, true); }
 
 void getoffscreen_colorpalette(void) {
   if (paletteData) freeRows(*paletteData);

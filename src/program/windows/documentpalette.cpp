@@ -50,18 +50,6 @@ enum Action : uint16_t {
   kShow,
   kEdit
 };
-enum ControlEvent : uintptr_t {
-  kPress = 2,
-  kRelease = 3,
-  kMove = 4,
-  kPageUp = 5,
-  kPageDown = 6,
-  kArrowUp = 9,
-  kArrowDown = 10,
-  kThumb = 13,
-  kTick = 17,
-  kDoubleClick = 20
-};
 
 struct Row {
   void *node;
@@ -71,19 +59,12 @@ struct Row {
   std::string name;
 };
 
-struct DocumentPaletteData {
+struct DocumentPaletteData : PaletteArea {
   std::vector<Row> rows;
-  DrawHandle *draw = nullptr;
-  void *font = nullptr;
   Document *shown = nullptr;
-  std::vector<PaletteOutline> outlines;
   int32_t selected = -1, target = -1;
   uint16_t mode = kNone, action = kNoAction;
-  int16_t pressx = 0, pressy = 0, currentx = INT16_MIN, currenty = INT16_MIN;
-  PaletteRect control, newchapter, newmaster, deleteicon, area, marker;
-  int16_t bandtop = 0, bandbottom = 0;
-  int16_t scroll = 0, visible = 0, total = 0, autoscroll = 0;
-  bool dragging = false, lit = false, markershown = false;
+  PaletteRect newchapter, newmaster;
 };
 
 WindowHandle *palette = nullptr;
@@ -190,10 +171,7 @@ size_t subtreeEnd(const DocumentPaletteData &data, size_t index) {
 // ------------------------------------------------------------ drawing
 
 void damage() {
-  if (paletteData && paletteData->draw) {
-    const PaletteRect &c = paletteData->control;
-    TV_DrawDamage(paletteData->draw, c.left, c.top, c.right, c.bottom);
-  }
+  if (paletteData) damagePaletteArea(*paletteData);
 }
 
 std::string rowText(const Row &row) {
@@ -203,21 +181,8 @@ std::string rowText(const Row &row) {
 
 void drawPalette(DocumentPaletteData &data) {
   DrawHandle *draw = data.draw;
-  if (!draw) return;
-  TV_BeginDraw(draw);
-  TV_SetForePen(draw, kLightPen);
   const PaletteRect &c = data.control;
-  TV_DrawFilledBoxXY(draw, c.left, c.top, c.right, c.bottom);
-  if (data.shown) {
-    TV_SetForePen(draw, kDarkPen);
-    TV_DrawIcon(draw, kIconNewChapter, data.newchapter.left, data.newchapter.top);
-    TV_DrawIcon(draw, kIconNewMaster, data.newmaster.left, data.newmaster.top);
-    TV_DrawIcon(draw, data.lit ? kIconDeleteLit : kIconDelete, data.deleteicon.left, data.deleteicon.top);
-    TV_DrawLine(draw, c.left, static_cast<int16_t>(data.area.top - 1), c.right,
-                static_cast<int16_t>(data.area.top - 1));
-    if (data.font) TV_SetFont(draw, data.font);
-    TV_DrawClearClip(draw);
-    TV_DrawOrClip(draw, data.area.left, data.area.top, data.area.right, data.area.bottom);
+  const auto rows = [&] {
     for (const DocumentPaletteRow &row : documentpaletteRows()) {
       TV_SetForePen(draw, row.selected ? kDarkPen : kLightPen);
       TV_DrawFilledBoxXY(draw, static_cast<int16_t>(row.x + kTextOffset), row.y, c.right,
@@ -228,15 +193,12 @@ void drawPalette(DocumentPaletteData &data) {
       TV_DrawText(draw, static_cast<int16_t>(row.x + kTextOffset), static_cast<int16_t>(row.y + 2), row.text.c_str(),
                   -1);
     }
-    PaletteOverlay overlay;
-    overlay.marker = data.markershown ? &data.marker : nullptr;
-    overlay.outlines = &data.outlines;
-    overlay.pointerx = data.currentx;
-    overlay.pointery = data.currenty;
-    drawOverlay(draw, data.area.left, static_cast<int16_t>(data.area.top - data.scroll), overlay);
-    TV_DrawSetClipFull(draw);
-  }
-  TV_EndDraw(draw);
+  };
+  drawPaletteArea(data, data.shown != nullptr,
+                  {{kIconNewChapter, data.newchapter},
+                   {kIconNewMaster, data.newmaster},
+                   {data.lit ? kIconDeleteLit : kIconDelete, data.deleteicon}},
+                  rows);
 }
 
 // ------------------------------------------------------------ commands
@@ -455,21 +417,11 @@ bool startDrag(DocumentPaletteData &data, int16_t x, int16_t y) {
   } catch (const std::bad_alloc &) {
     return false;
   }
-  data.outlines.swap(outlines);
-  data.dragging = true;
-  data.lit = data.markershown = false;
+  beginPaletteDrag(data, outlines);
   data.action = kNoAction;
   data.target = -1;
-  data.currentx = data.currenty = INT16_MIN;
   updateDrag(data, x, y);
   return true;
-}
-
-void endDrag(DocumentPaletteData &data) {
-  data.outlines.clear();
-  data.lit = data.markershown = data.dragging = false;
-  data.autoscroll = 0;
-  damage();
 }
 
 void mouseDown(DocumentPaletteData &data, int16_t x, int16_t y) {
@@ -505,7 +457,7 @@ void mouseMove(DocumentPaletteData &data, int16_t x, int16_t y) {
 }
 
 void mouseUp(DocumentPaletteData &data) {
-  endDrag(data);
+  endPaletteDrag(data);
   carryOut(data);
   data.mode = kNone;
   data.action = kNoAction;
@@ -516,38 +468,6 @@ void doubleClick(DocumentPaletteData &data, int16_t x, int16_t y, uint16_t quali
   const int32_t before = data.selected;
   mouseDown(data, x, y);
   if (data.selected >= 0 && data.selected == before) data.action = (qualifiers & QUAL_SHIFT) ? kEdit : kShow;
-}
-
-void scrollPalette(DocumentPaletteData &data, uintptr_t kind) {
-  if (scrolled(palette, kList, kind, data.scroll, data.visible, data.total)) damage();
-}
-
-void listEvent(DocumentPaletteData &data, const WinMsg &message) {
-  switch (message.data) {
-    case kPress: mouseDown(data, message.x, message.y); break;
-    case kRelease:
-      mouseUp(data);
-      VLM_ActivateCurDWindow(0);
-      break;
-    case kMove: mouseMove(data, message.x, message.y); break;
-    case kPageUp:
-    case kPageDown:
-    case kArrowUp:
-    case kArrowDown:
-    case kThumb: scrollPalette(data, message.data); break;
-    case kTick:
-      if (data.autoscroll) scrollPalette(data, static_cast<uintptr_t>(data.autoscroll));
-      mouseMove(data, message.x, message.y);
-      break;
-    case kDoubleClick: doubleClick(data, message.x, message.y, message.qualifiers); break;
-    default: break;
-  }
-}
-
-void readControlRect(DocumentPaletteData &data) {
-  const auto width = static_cast<int16_t>(TV_GetReqObjAttr(palette, kList, CTRLATTR_ViewWidth));
-  const auto height = static_cast<int16_t>(TV_GetReqObjAttr(palette, kList, CTRLATTR_ViewHeight));
-  data.control = {0, 0, static_cast<int16_t>(width - 1), static_cast<int16_t>(height - 1)};
 }
 
 }  // namespace
@@ -575,26 +495,19 @@ void position_documentpalette(int16_t collapsed, int16_t left, int16_t top, int1
 }
 
 void close_documentpalette(void) {
-  if (!palette) return;
-  closePaletteWindow(palette, gd->palettes[PALETTE_DOCUMENT], true);
-  palette = nullptr;
-  if (paletteData->font) TV_CloseFont(paletteData->font);
-  delete paletteData;
-  paletteData = nullptr;
+  closePalette(palette, paletteData, gd->palettes[PALETTE_DOCUMENT], true, [](DocumentPaletteData &d) {
+    if (d.font) TV_CloseFont(d.font);
+  });
 }
 
-void hide_documentpalette(void) {
-  if (palette) TV_HideWindow(palette);
-}
+void hide_documentpalette(void) { showPalette(palette, false); }
 
-void reveal_documentpalette(void) {
-  if (palette) TV_RevealWindow(palette);
-}
+void reveal_documentpalette(void) { showPalette(palette, true); }
 
 void refresh_documentpalette(void) {
   if (!palette || !paletteData) return;
   DocumentPaletteData &data = *paletteData;
-  readControlRect(data);
+  readPaletteControl(palette, kList, data);
   data.rows.clear();
   data.scroll = 0;
   data.mode = kNone;
@@ -622,14 +535,18 @@ int32_t docpalette_event(WinMsg *message) {
     case WINMSG_CLOSE: issueCommand({"DOCUMENTPALETTE", "TOGGLE"}); break;
     case WINMSG_SIZE:
       data.scroll = 0;
-      readControlRect(data);
+      readPaletteControl(palette, kList, data);
       layOut(data);
       if (!data.shown) data.visible = data.total = 0;
       setScrollValues(palette, kList, data.scroll, data.visible, data.total);
       damage();
       break;
     case WINMSG_CONTROL:
-      if (message->id == kList) listEvent(data, *message);
+      if (message->id == kList)
+        paletteAreaEvent(palette, kList, data, *message,
+                         {[&](int16_t x, int16_t y, uint16_t) { mouseDown(data, x, y); },
+                          [&](int16_t x, int16_t y, uint16_t qualifiers) { doubleClick(data, x, y, qualifiers); },
+                          [&](int16_t x, int16_t y) { mouseMove(data, x, y); }, [&] { mouseUp(data); }});
       break;
     case WINMSG_DRAWCONTROL:
       if (message->id == kList) drawPalette(data);

@@ -278,13 +278,9 @@ void close_editpalette(void) {
   palette = nullptr;
 }
 
-void hide_editpalette(void) {
-  if (palette) TV_HideWindow(palette);
-}
+void hide_editpalette(void) { showPalette(palette, false); }
 
-void reveal_editpalette(void) {
-  if (palette) TV_RevealWindow(palette);
-}
+void reveal_editpalette(void) { showPalette(palette, true); }
 
 void getoffscreen_editpalette(void) { set_editpalette(0, 0, nullptr, nullptr); }
 

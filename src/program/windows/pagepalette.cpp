@@ -48,22 +48,9 @@ enum Action : uint16_t {
   kPageDialog,
   kMasterDialog
 };
-enum ControlEvent : uintptr_t {
-  kPress = 2,
-  kRelease = 3,
-  kMove = 4,
-  kPageUp = 5,
-  kPageDown = 6,
-  kArrowUp = 9,
-  kArrowDown = 10,
-  kThumb = 13,
-  kTick = 17,
-  kDoubleClick = 20
-};
 
 using Rect = PaletteRect;
 using Outline = PaletteOutline;
-using Overlay = PaletteOverlay;
 
 // One block: a page or a spread shown as cells side by side or stacked.
 struct Block {
@@ -72,22 +59,16 @@ struct Block {
   int16_t arrangement;  // 0 single page, 1 side by side, 2 stacked
 };
 
-struct PagePaletteData {
+struct PagePaletteData : PaletteArea {
   std::vector<Block> blocks;
   List *masters = nullptr;
-  DrawHandle *draw = nullptr;
-  void *font = nullptr;
   LayoutElement *element = nullptr;
-  std::vector<Outline> outlines;
   uint32_t first = 0, last = 0, target = 0;
   int32_t offset = 0;
   int32_t cachedstart = 0, cachedlength = 0;
   uint16_t mode = kNone, action = kNoAction;
-  int16_t pressx = 0, pressy = 0, currentx = INT16_MIN, currenty = INT16_MIN;
-  Rect control, newicon, deleteicon, area, marker, pressed;
-  int16_t bandtop = 0, bandbottom = 0;
-  int16_t scroll = 0, visible = 0, total = 0, autoscroll = 0;
-  bool placeholder = false, dragging = false, lit = false, markershown = false, rectangle = false;
+  Rect newicon, pressed;
+  bool placeholder = false, rectangle = false;
   Rect selectionbox;  // the selection rectangle, in content coordinates
 };
 
@@ -252,46 +233,21 @@ bool selected(const PagePaletteData &data, uint32_t page) {
 // ------------------------------------------------------------ drawing
 
 void damage() {
-  if (paletteData && paletteData->draw) {
-    const Rect &c = paletteData->control;
-    TV_DrawDamage(paletteData->draw, c.left, c.top, c.right, c.bottom);
-  }
-}
-
-void drawFeedback(const PagePaletteData &data) {
-  Overlay overlay;
-  overlay.marker = data.markershown ? &data.marker : nullptr;
-  overlay.outlines = &data.outlines;
-  overlay.pointerx = data.currentx;
-  overlay.pointery = data.currenty;
-  overlay.box = data.rectangle ? &data.selectionbox : nullptr;
-  drawOverlay(data.draw, data.area.left, static_cast<int16_t>(data.area.top - data.scroll), overlay);
+  if (paletteData) damagePaletteArea(*paletteData);
 }
 
 void drawPalette(PagePaletteData &data) {
   DrawHandle *draw = data.draw;
-  if (!draw) return;
-  TV_BeginDraw(draw);
-  TV_SetForePen(draw, kLightPen);
-  const Rect &c = data.control;
-  TV_DrawFilledBoxXY(draw, c.left, c.top, c.right, c.bottom);
-  if (data.element) {
-    TV_SetForePen(draw, kDarkPen);
-    TV_DrawIcon(draw, kIconNew, data.newicon.left, data.newicon.top);
-    TV_DrawIcon(draw, data.lit ? kIconDeleteLit : kIconDelete, data.deleteicon.left, data.deleteicon.top);
-    TV_DrawLine(draw, c.left, static_cast<int16_t>(data.area.top - 1), c.right,
-                static_cast<int16_t>(data.area.top - 1));
-    if (data.font) TV_SetFont(draw, data.font);
-    TV_DrawClearClip(draw);
-    TV_DrawOrClip(draw, data.area.left, data.area.top, data.area.right, data.area.bottom);
+  const auto cells = [&] {
     for (const PagePaletteCell &cell : pagepaletteCells()) {
+      // The page icons are opaque: the selection's fill goes over the icon.
+      TV_DrawIcon(draw, cell.icon, cell.x, cell.y);
       if (cell.selected) {
         TV_SetForePen(draw, kDarkPen);
         TV_DrawFilledBoxXY(draw, static_cast<int16_t>(cell.x + 3), static_cast<int16_t>(cell.y + 4),
                            static_cast<int16_t>(cell.x + cell.width - 4),
                            static_cast<int16_t>(cell.y + cell.height - 4));
       }
-      TV_DrawIcon(draw, cell.icon, cell.x, cell.y);
       TV_SetForePen(draw, cell.selected ? kLightPen : kDarkPen);
       const auto centred = [&](const std::string &text, int32_t y) {
         const int32_t width = TV_CalcTextLength(draw, text.c_str(), -1);
@@ -301,10 +257,10 @@ void drawPalette(PagePaletteData &data) {
       centred(cell.number, cell.y + cell.height / 2 - 6);
       if (!cell.remembered.empty()) centred(cell.remembered, cell.y + cell.height / 2 + 6);
     }
-    drawFeedback(data);
-    TV_DrawSetClipFull(draw);
-  }
-  TV_EndDraw(draw);
+  };
+  drawPaletteArea(data, data.element != nullptr,
+                  {{kIconNew, data.newicon}, {data.lit ? kIconDeleteLit : kIconDelete, data.deleteicon}}, cells,
+                  data.rectangle ? &data.selectionbox : nullptr);
 }
 
 uint16_t iconOf(LayoutElement *element, const Block &block, uint32_t page, int32_t shown) {
@@ -579,20 +535,10 @@ bool startPageDrag(PagePaletteData &data, int16_t x, int16_t y) {
   } catch (const std::bad_alloc &) {
     return false;
   }
-  data.outlines.swap(outlines);
-  data.dragging = true;
-  data.lit = data.markershown = false;
+  beginPaletteDrag(data, outlines);
   data.action = kNoAction;
-  data.currentx = data.currenty = INT16_MIN;
   updatePageDrag(data, x, y);
   return true;
-}
-
-void endPageDrag(PagePaletteData &data) {
-  data.outlines.clear();
-  data.lit = data.markershown = data.dragging = false;
-  data.autoscroll = 0;
-  damage();
 }
 
 void updateDragSelect(PagePaletteData &data, int16_t x, int16_t y) {
@@ -669,7 +615,7 @@ void mouseMove(PagePaletteData &data, int16_t x, int16_t y) {
 void mouseUp(PagePaletteData &data) {
   const uint16_t mode = data.mode;
   if (mode == kNewPage || mode == kPageDrag) {
-    endPageDrag(data);
+    endPaletteDrag(data);
     carryOut(data, mode);
   } else if (mode == kRectangle && data.rectangle) {
     data.rectangle = false;
@@ -688,32 +634,6 @@ void doubleClick(PagePaletteData &data, int16_t x, int16_t y, uint16_t qualifier
   data.action = shift ? (option ? kMasterDialog : kPageDialog) : (option ? kShowMaster : kShow);
 }
 
-void scrollPalette(PagePaletteData &data, uintptr_t kind) {
-  if (scrolled(palette, kPages, kind, data.scroll, data.visible, data.total)) damage();
-}
-
-void pagesEvent(PagePaletteData &data, const WinMsg &message) {
-  switch (message.data) {
-    case kPress: mouseDown(data, message.x, message.y, message.qualifiers); break;
-    case kRelease:
-      mouseUp(data);
-      VLM_ActivateCurDWindow(0);
-      break;
-    case kMove: mouseMove(data, message.x, message.y); break;
-    case kPageUp:
-    case kPageDown:
-    case kArrowUp:
-    case kArrowDown:
-    case kThumb: scrollPalette(data, message.data); break;
-    case kTick:
-      if (data.autoscroll) scrollPalette(data, data.autoscroll);
-      mouseMove(data, message.x, message.y);
-      break;
-    case kDoubleClick: doubleClick(data, message.x, message.y, message.qualifiers); break;
-    default: break;
-  }
-}
-
 void menuEntry(PagePaletteData &data, uintptr_t entry) {
   switch (entry) {
     case 0:
@@ -729,12 +649,6 @@ void menuEntry(PagePaletteData &data, uintptr_t entry) {
     }
     default: break;
   }
-}
-
-void readControlRect(PagePaletteData &data) {
-  const auto width = static_cast<int16_t>(TV_GetReqObjAttr(palette, kPages, CTRLATTR_ViewWidth));
-  const auto height = static_cast<int16_t>(TV_GetReqObjAttr(palette, kPages, CTRLATTR_ViewHeight));
-  data.control = {0, 0, static_cast<int16_t>(width - 1), static_cast<int16_t>(height - 1)};
 }
 
 void rememberNumbers() {
@@ -781,27 +695,20 @@ void position_pagepalette(int16_t collapsed, int16_t left, int16_t top, int16_t 
 }
 
 void close_pagepalette(void) {
-  if (!palette) return;
-  closePaletteWindow(palette, gd->palettes[PALETTE_PAGE], true);
-  palette = nullptr;
-  TV_FreeList(paletteData->masters);
-  if (paletteData->font) TV_CloseFont(paletteData->font);
-  delete paletteData;
-  paletteData = nullptr;
+  closePalette(palette, paletteData, gd->palettes[PALETTE_PAGE], true, [](PagePaletteData &d) {
+    TV_FreeList(d.masters);
+    if (d.font) TV_CloseFont(d.font);
+  });
 }
 
-void hide_pagepalette(void) {
-  if (palette) TV_HideWindow(palette);
-}
+void hide_pagepalette(void) { showPalette(palette, false); }
 
-void reveal_pagepalette(void) {
-  if (palette) TV_RevealWindow(palette);
-}
+void reveal_pagepalette(void) { showPalette(palette, true); }
 
 void refresh_pagepalette(void) {
   if (!palette || !paletteData) return;
   PagePaletteData &data = *paletteData;
-  readControlRect(data);
+  readPaletteControl(palette, kPages, data);
   TV_SetReqObjAttr(palette, kMasterList, CTRLATTR_List, nullptr, TAG_END);
   if (!CurDWindow || !CurDWindow->layoutelement) {
     TV_ClearList(data.masters);
@@ -842,14 +749,17 @@ int32_t pagepalette_event(WinMsg *message) {
     case WINMSG_CLOSE: issueCommand({"PAGEPALETTE", "TOGGLE"}); break;
     case WINMSG_SIZE:
       data.scroll = 0;
-      readControlRect(data);
+      readPaletteControl(palette, kPages, data);
       layOut(data);
       setScrollValues(palette, kPages, data.scroll, data.visible, data.total);
       damage();
       break;
     case WINMSG_CONTROL:
       if (message->id == kPages)
-        pagesEvent(data, *message);
+        paletteAreaEvent(palette, kPages, data, *message,
+                         {[&](int16_t x, int16_t y, uint16_t qualifiers) { mouseDown(data, x, y, qualifiers); },
+                          [&](int16_t x, int16_t y, uint16_t qualifiers) { doubleClick(data, x, y, qualifiers); },
+                          [&](int16_t x, int16_t y) { mouseMove(data, x, y); }, [&] { mouseUp(data); }});
       else if (message->id == kMenu)
         menuEntry(data, message->data);
       else if (message->id == kMasterList)

@@ -291,5 +291,101 @@ void talvenor::vlm::windows::drawOverlay(DrawHandle *draw, int16_t dx, int16_t d
   TV_SetDrawMode(draw, DRAWMODE_NORMAL);
 }
 
+// ------------------------------------------------------------ list areas
+
+namespace {
+constexpr uintptr_t kPress = 2, kRelease = 3, kMove = 4, kTick = 17, kDoubleClick = 20;
+constexpr uint32_t kLightPen = 0x3000000u, kDarkPen = 0x4000000u;
+}  // namespace
+
+void talvenor::vlm::windows::damagePaletteArea(const PaletteArea &area) {
+  const PaletteRect &c = area.control;
+  if (area.draw) TV_DrawDamage(area.draw, c.left, c.top, c.right, c.bottom);
+}
+
+void talvenor::vlm::windows::readPaletteControl(WindowHandle *window, uint16_t id, PaletteArea &area) {
+  const auto width = static_cast<int16_t>(TV_GetReqObjAttr(window, id, CTRLATTR_ViewWidth));
+  const auto height = static_cast<int16_t>(TV_GetReqObjAttr(window, id, CTRLATTR_ViewHeight));
+  area.control = {0, 0, static_cast<int16_t>(width - 1), static_cast<int16_t>(height - 1)};
+}
+
+void talvenor::vlm::windows::beginPaletteDrag(PaletteArea &area, std::vector<PaletteOutline> &outlines) {
+  area.outlines.swap(outlines);
+  area.dragging = true;
+  area.lit = area.markershown = false;
+  area.currentx = area.currenty = INT16_MIN;
+}
+
+void talvenor::vlm::windows::endPaletteDrag(PaletteArea &area) {
+  area.outlines.clear();
+  area.lit = area.markershown = area.dragging = false;
+  area.autoscroll = 0;
+  damagePaletteArea(area);
+}
+
+void talvenor::vlm::windows::scrollPaletteArea(WindowHandle *window, uint16_t id, PaletteArea &area, uintptr_t kind) {
+  if (scrolled(window, id, kind, area.scroll, area.visible, area.total)) damagePaletteArea(area);
+}
+
+void talvenor::vlm::windows::drawPaletteArea(PaletteArea &area, bool shown, std::initializer_list<PaletteIcon> header,
+                                             const std::function<void()> &rows, const PaletteRect *box) {
+  DrawHandle *draw = area.draw;
+  if (!draw) return;
+  TV_BeginDraw(draw);
+  TV_SetForePen(draw, kLightPen);
+  const PaletteRect &c = area.control;
+  TV_DrawFilledBoxXY(draw, c.left, c.top, c.right, c.bottom);
+  if (shown) {
+    TV_SetForePen(draw, kDarkPen);
+    for (const PaletteIcon &icon : header) TV_DrawIcon(draw, icon.icon, icon.box.left, icon.box.top);
+    TV_DrawLine(draw, c.left, static_cast<int16_t>(area.area.top - 1), c.right,
+                static_cast<int16_t>(area.area.top - 1));
+    if (area.font) TV_SetFont(draw, area.font);
+    TV_DrawClearClip(draw);
+    TV_DrawOrClip(draw, area.area.left, area.area.top, area.area.right, area.area.bottom);
+    rows();
+    PaletteOverlay overlay;
+    overlay.marker = area.markershown ? &area.marker : nullptr;
+    overlay.outlines = &area.outlines;
+    overlay.pointerx = area.currentx;
+    overlay.pointery = area.currenty;
+    overlay.box = box;
+    drawOverlay(draw, area.area.left, static_cast<int16_t>(area.area.top - area.scroll), overlay);
+    TV_DrawSetClipFull(draw);
+  }
+  TV_EndDraw(draw);
+}
+
+void talvenor::vlm::windows::paletteAreaEvent(WindowHandle *window, uint16_t id, PaletteArea &area,
+                                              const WinMsg &message, const PaletteMouse &mouse) {
+  switch (message.data) {
+    case kPress: mouse.press(message.x, message.y, message.qualifiers); break;
+    case kRelease:
+      mouse.release();
+      VLM_ActivateCurDWindow(0);
+      break;
+    case kMove: mouse.move(message.x, message.y); break;
+    case kPageUp:
+    case kPageDown:
+    case kArrowUp:
+    case kArrowDown:
+    case kThumb: scrollPaletteArea(window, id, area, message.data); break;
+    case kTick:
+      if (area.autoscroll) scrollPaletteArea(window, id, area, static_cast<uintptr_t>(area.autoscroll));
+      mouse.move(message.x, message.y);
+      break;
+    case kDoubleClick: mouse.doubleclick(message.x, message.y, message.qualifiers); break;
+    default: break;
+  }
+}
+
+void talvenor::vlm::windows::showPalette(WindowHandle *window, bool shown) {
+  if (!window) return;
+  if (shown)
+    TV_RevealWindow(window);
+  else
+    TV_HideWindow(window);
+}
+
 // STAND-IN: Palettes
 void refresh_layerpalette() {}

@@ -99,21 +99,13 @@ void position_scriptpalette(int16_t collapsed, int16_t left, int16_t top, int16_
 }
 
 void close_scriptpalette(void) {
-  if (!palette) return;
-  closePaletteWindow(palette, gd->palettes[PALETTE_SCRIPT], true);
-  palette = nullptr;
-  TV_FreeList(paletteData->list);
-  delete paletteData;
-  paletteData = nullptr;
+  closePalette(palette, paletteData, gd->palettes[PALETTE_SCRIPT], true,
+               [](ScriptPaletteData &d) { TV_FreeList(d.list); });
 }
 
-void hide_scriptpalette(void) {
-  if (palette) TV_HideWindow(palette);
-}
+void hide_scriptpalette(void) { showPalette(palette, false); }
 
-void reveal_scriptpalette(void) {
-  if (palette) TV_RevealWindow(palette);
-}
+void reveal_scriptpalette(void) { showPalette(palette, true); }
 
 WindowHandle *talvenor::vlm::windows::scriptpaletteWindow() { return palette; }
 

@@ -1,3 +1,4 @@
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -119,6 +120,42 @@ void markCurrent(int index, const VStr *name, bool described, int16_t changed, c
 
 const VStr *asVStr(const VStr64 &name) { return reinterpret_cast<const VStr *>(&name); }
 
+// One attribute of a record as the command that states it; empty when the
+// code states none.
+std::vector<uint8_t> statedBy(GetCommandFunc getcmd, const TextAttributes &record) {
+  uint32_t length = 0;
+  uint8_t *bytes = getcmd ? getcmd(&record, &length) : nullptr;
+  std::vector<uint8_t> stated;
+  if (bytes) stated.assign(bytes, bytes + length);
+  TV_MFree(bytes);
+  return stated;
+}
+
+// Whether the text differs from its styles: what its paragraph and
+// character styles give, from the defaults, against the text's own
+// attributes, each attribute compared as the command that states it. The
+// text attributes keep no override words, so the palette works them out.
+bool differsFromStyles(const TextAttributes &attributes) {
+  if (!gd->textarrays || !CurDWindow) return false;
+  const TextCommandArrays &arrays = *gd->textarrays;
+  std::vector<uint8_t> tags;
+  for (const uint8_t code : {STYLETAG_PARAGRAPH, STYLETAG_CHARACTER}) {
+    const VStr64 &name = code == STYLETAG_PARAGRAPH ? attributes.paragraphTag : attributes.characterTag;
+    if (name.length == 0) continue;
+    const std::vector<uint8_t> stated = statedBy(arrays.getcmd[code], attributes);
+    tags.insert(tags.end(), stated.begin(), stated.end());
+  }
+  auto styled = std::make_unique<TextAttributes>();
+  VLM_DefaultTextAttributes(styled.get());
+  VLM_GetTA(CurDWindow->layoutelement, nullptr, styled.get(), tags.data(), static_cast<uint32_t>(tags.size()));
+  for (size_t code = 0; code < TEXT_CODES; ++code) {
+    const GetCommandFunc getcmd = arrays.getcmd[code];
+    if (code == STYLETAG_PARAGRAPH || code == STYLETAG_CHARACTER || getcmd == getcmd_ignore) continue;
+    if (statedBy(getcmd, attributes) != statedBy(getcmd, *styled)) return true;
+  }
+  return false;
+}
+
 // ------------------------------------------------------------ the palette
 
 void setControl(uint16_t id, uint32_t tag, uintptr_t value) { TV_SetReqObjAttr(palette, id, tag, value, TAG_END); }
@@ -170,6 +207,28 @@ void toggleInUse() {
   if (inUseOnly) RefreshFlags |= REFRESH_TAGSINUSE | 0x40000u | 0x80000u | 0x100000u | 0x80u | 0x40u;
 }
 
+void menuEntry(const StylePaletteData &data, uintptr_t entry) {
+  const bool objects = data.kind == STYLEKIND_OBJECT;
+  switch (entry) {
+    case 0:
+    case 1:
+    case 2:
+      // New, new from the selection and edit open the kind's style
+      // definitions until the dialogs of single styles exist.
+      if (CurDWindow) defineStyles(data);
+      break;
+    case 3: {
+      std::string name;
+      if (StyleTag *tag = chosenStyle(data, name)) deletetag(palette, tag);
+      break;
+    }
+    case 5: objects ? append_objectstyle(palette) : append_texttag(palette); break;
+    case 7: objects ? save_objectstyle(palette) : save_texttag(); break;
+    case 8: objects ? saveas_objectstyle() : saveas_texttag(palette); break;
+    default: break;  // 4 and 6 are separators
+  }
+}
+
 void controlEvent(StylePaletteData &data, const WinMsg &message) {
   switch (message.id) {
     case kParagraphTab:
@@ -188,11 +247,7 @@ void controlEvent(StylePaletteData &data, const WinMsg &message) {
       else
         applyStyle(data);
       break;
-    case kMenu:
-      // New, new from the selection and edit open the kind's style
-      // definitions until the dialogs of single styles exist.
-      if (message.data <= 2 && CurDWindow) defineStyles(data);
-      break;
+    case kMenu: menuEntry(data, message.data); break;
     default: break;
   }
 }
@@ -222,18 +277,20 @@ void refresh_objectstyles(void) {
   TV_MFree(record);
 }
 
-// The text attributes carry no word that says a paragraph differs from its
-// style yet, so no entry is marked changed locally.
+// A style is marked changed locally ("+") when the text differs from what
+// its styles give.
 void newta_paragraphstyles(const TextAttributes *attributes) {
   const bool mixed = attributes && (attributes->mixedBits[0] & TEXTBIT_MASK(TABIT_PARAGRAPHTAG));
+  const bool changed = attributes && !mixed && differsFromStyles(*attributes);
   markCurrent(kParagraphList, mixed || !attributes ? nullptr : asVStr(attributes->paragraphTag), attributes != nullptr,
-              0, {400, 440, 50000});
+              changed ? 1 : 0, {400, 440, 50000});
 }
 
 void newta_characterstyles(const TextAttributes *attributes) {
   const bool mixed = attributes && (attributes->mixedBits[0] & TEXTBIT_MASK(TABIT_CHARACTERTAG));
+  const bool changed = attributes && !mixed && differsFromStyles(*attributes);
   markCurrent(kCharacterList, mixed || !attributes ? nullptr : asVStr(attributes->characterTag), attributes != nullptr,
-              0, {400, 441, 51000});
+              changed ? 1 : 0, {400, 441, 51000});
 }
 
 void newobj_objectstyles(const FillStrokeEdit *record) {
@@ -291,20 +348,12 @@ void position_tagpalette(int16_t collapsed, int16_t left, int16_t top, int16_t w
 }
 
 void close_tagpalette(void) {
-  if (!palette) return;
-  closePaletteWindow(palette, gd->palettes[PALETTE_STYLE], true);
-  palette = nullptr;
-  delete paletteData;
-  paletteData = nullptr;
+  closePalette(palette, paletteData, gd->palettes[PALETTE_STYLE], true, [](StylePaletteData &) {});
 }
 
-void hide_tagpalette(void) {
-  if (palette) TV_HideWindow(palette);
-}
+void hide_tagpalette(void) { showPalette(palette, false); }
 
-void reveal_tagpalette(void) {
-  if (palette) TV_RevealWindow(palette);
-}
+void reveal_tagpalette(void) { showPalette(palette, true); }
 
 void refresh_tagpalette(void) {
   if (!palette || !paletteData) return;

@@ -190,13 +190,9 @@ void close_maintoolbox(void) {
   toolboxData = nullptr;
 }
 
-void hide_maintoolbox(void) {
-  if (toolbox) TV_HideWindow(toolbox);
-}
+void hide_maintoolbox(void) { showPalette(toolbox, false); }
 
-void reveal_maintoolbox(void) {
-  if (toolbox) TV_RevealWindow(toolbox);
-}
+void reveal_maintoolbox(void) { showPalette(toolbox, true); }
 
 void getoffscreen_maintoolbox(void) {
   if (!toolbox) return;

@@ -10,6 +10,8 @@
 
 #include <stdint.h>
 
+#include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -693,6 +695,66 @@ bool pastDragSlop(int32_t dx, int32_t dy);
 bool scrolled(struct WindowHandle *window, uint16_t control, uintptr_t kind, int16_t &scroll, int16_t visible,
               int16_t total);
 void setScrollValues(struct WindowHandle *window, uint16_t control, int16_t scroll, int16_t visible, int16_t total);
+// What the page and document palettes keep to draw their drawing area and
+// drag in it: the draw handle and font, the control, the list area, the
+// delete icon and the drop marker, the drag outlines, the press and the
+// last pointer, the auto-scroll bands and step, and the scroll.
+struct PaletteArea {
+  struct DrawHandle *draw = nullptr;
+  void *font = nullptr;
+  PaletteRect control, area, deleteicon, marker;
+  std::vector<PaletteOutline> outlines;
+  int16_t pressx = 0, pressy = 0, currentx = INT16_MIN, currenty = INT16_MIN;
+  int16_t bandtop = 0, bandbottom = 0;
+  int16_t scroll = 0, visible = 0, total = 0, autoscroll = 0;
+  bool dragging = false, lit = false, markershown = false;
+};
+// The whole control damaged: the next draw cycle draws it from the state.
+void damagePaletteArea(const PaletteArea &area);
+// The control's rectangle, from its view's size.
+void readPaletteControl(struct WindowHandle *window, uint16_t id, PaletteArea &area);
+// A drag's feedback begun with these outlines (nothing lit or marked, the
+// pointer not yet seen), and ended.
+void beginPaletteDrag(PaletteArea &area, std::vector<PaletteOutline> &outlines);
+void endPaletteDrag(PaletteArea &area);
+// A scroll event of the list control: the area damaged when it moved.
+void scrollPaletteArea(struct WindowHandle *window, uint16_t id, PaletteArea &area, uintptr_t kind);
+// One icon of a palette's header, and its box.
+struct PaletteIcon {
+  uint16_t icon;
+  const PaletteRect &box;
+};
+// A palette's draw cycle: the control cleared with the light pen; when the
+// palette shows something, the header's icons, the line under the header,
+// the rows (`rows`, clipped to the list area, in the palette's font) and
+// the drag feedback over them, with a selection rectangle in content
+// coordinates when one is given.
+void drawPaletteArea(PaletteArea &area, bool shown, std::initializer_list<PaletteIcon> header,
+                     const std::function<void()> &rows, const PaletteRect *box = nullptr);
+// What a palette does with the mouse in its list.
+struct PaletteMouse {
+  std::function<void(int16_t x, int16_t y, uint16_t qualifiers)> press, doubleclick;
+  std::function<void(int16_t x, int16_t y)> move;
+  std::function<void()> release;
+};
+// The list control's events (2 press, 3 release, 4 move, 5, 6, 9, 10 and 13
+// scroll, 17 tick, 20 double-click): the pending auto-scroll step is taken
+// on a tick, and the current document window is activated after a release.
+void paletteAreaEvent(struct WindowHandle *window, uint16_t id, PaletteArea &area, const struct WinMsg &message,
+                      const PaletteMouse &mouse);
+// An open palette hidden or shown.
+void showPalette(struct WindowHandle *window, bool shown);
+// An open palette closed: its window ended with its place kept in `state`,
+// what its record owns freed by `release`, and the record deleted.
+template <typename Data, typename Release>
+void closePalette(struct WindowHandle *&window, Data *&data, PaletteState &state, bool sized, Release release) {
+  if (!window) return;
+  closePaletteWindow(window, state, sized);
+  window = nullptr;
+  if (data) release(*data);
+  delete data;
+  data = nullptr;
+}
 // The open page palette, or NULL, and the page cells it shows now, in
 // page order: where each stands in its drawing area, its icon, whether it
 // is selected, its shown number and, for a page whose number changed

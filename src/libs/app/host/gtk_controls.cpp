@@ -367,12 +367,18 @@ void showButtonImage(GtkHostView &v) {
   g_object_unref(pixbuf);
 }
 
+// Every kind made of a GtkButton shows an image in place of its title.
 void showImage(GtkHostView &v) {
-  if (v.control == ControlKind::PopUpButton)
-    showPopUpImage(v);
-  else if (v.control == ControlKind::BevelButton || v.control == ControlKind::FlatButton ||
-           v.control == ControlKind::ToolButton)
-    showButtonImage(v);
+  switch (v.control) {
+    case ControlKind::PopUpButton: showPopUpImage(v); break;
+    case ControlKind::PushButton:
+    case ControlKind::BevelButton:
+    case ControlKind::FlatButton:
+    case ControlKind::RoundButton:
+    case ControlKind::ToolButton:
+    case ControlKind::Toggle: showButtonImage(v); break;
+    default: break;
+  }
 }
 
 void showTabs(GtkHostView &v) {

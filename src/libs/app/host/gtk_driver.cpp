@@ -57,6 +57,17 @@ GdkPixbuf *capture(Window &window, bool whole = false) {
                                     std::max(1, gdk_window_get_height(native) - bars));
 }
 
+// The qualifier keys pressed or released through the X server, so that a
+// pointer event between carries them as a user's would: XTest's pointer
+// has no modifiers of its own.
+void holdQualifiers(Display *display, uint16_t qualifiers, bool down) {
+  for (uint16_t bit = 1; bit != 0; bit = static_cast<uint16_t>(bit << 1)) {
+    const guint keyval = qualifiers & bit ? KeyvalOfQualifier(bit) : 0;
+    const KeyCode code = keyval ? XKeysymToKeycode(display, keyval) : 0;
+    if (code) XTestFakeKeyEvent(display, code, down, CurrentTime);
+  }
+}
+
 bool savePng(GdkPixbuf *pixbuf, const char *path) {
   if (!pixbuf) return false;
   const bool saved = gdk_pixbuf_save(pixbuf, path, "png", nullptr, nullptr);
@@ -86,10 +97,12 @@ void GtkBackend::key(Window &window, bool press, uint32_t character, uint32_t co
 
 void GtkBackend::contextMenuKey(Window &window) { sendKey(host(window).widget, true, GDK_KEY_Menu, 0); }
 
-void GtkBackend::button(Window &window, bool press, int32_t x, int32_t y, uint16_t button, uint16_t) {
+void GtkBackend::button(Window &window, bool press, int32_t x, int32_t y, uint16_t button, uint16_t qualifiers) {
   Display *display = pointAt(window, x, y);
   if (!display) return;
+  holdQualifiers(display, qualifiers, true);
   XTestFakeButtonEvent(display, XButton(button), press, CurrentTime);
+  holdQualifiers(display, qualifiers, false);
   XFlush(display);
 }
 
@@ -98,12 +111,14 @@ void GtkBackend::motion(Window &window, int32_t x, int32_t y, uint16_t) {
 }
 
 // X reports the wheel as buttons 4 to 7.
-void GtkBackend::wheel(Window &window, int32_t x, int32_t y, int32_t deltaX, int32_t deltaY, uint16_t) {
+void GtkBackend::wheel(Window &window, int32_t x, int32_t y, int32_t deltaX, int32_t deltaY, uint16_t qualifiers) {
   Display *display = pointAt(window, x, y);
   if (!display) return;
   const unsigned int button = deltaY > 0 ? 4 : deltaY < 0 ? 5 : deltaX > 0 ? 6 : 7;
+  holdQualifiers(display, qualifiers, true);
   XTestFakeButtonEvent(display, button, True, CurrentTime);
   XTestFakeButtonEvent(display, button, False, CurrentTime);
+  holdQualifiers(display, qualifiers, false);
   XFlush(display);
 }
 

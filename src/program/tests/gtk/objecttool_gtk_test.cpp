@@ -4,11 +4,13 @@
 // Undo takes the move back. The oracle is the command lines recorded and
 // what the window shows against the page walk's drawing.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/global.h"
 #include "documents/documents.h"
 #include "objects/objects.h"
+#include "pages/pages.h"
 #include "screen_fixture.h"
 #include "windows/windows.h"
 
@@ -68,10 +70,32 @@ class GtkObjectTool : public ScreenTest {
     driver::MoveMouse(screenWindow(), at.first, at.second, 0);
     settle();
   }
-  void release(std::pair<int32_t, int32_t> at) {
-    driver::ReleaseButton(screenWindow(), at.first, at.second, host::kButtonPrimary, 0);
+  void release(std::pair<int32_t, int32_t> at, uint16_t qualifiers = 0) {
+    driver::ReleaseButton(screenWindow(), at.first, at.second, host::kButtonPrimary, qualifiers);
     settle();
     runUntil([&] { return window->dragcallback == nullptr; }, 2000);
+  }
+
+  // Recording on, a click on the box's top edge selects it; then, once the double-click
+  // time has passed (or a quick machine would take the press for the
+  // click's second), a press on the edge held for the drag delay and moves
+  // an inch to the right in four steps. Where the pointer ends.
+  std::pair<int32_t, int32_t> selectAndDragAnInch(const CBBox &start) {
+    EXPECT_EQ(run("StartRecording"), 1);
+    const auto edge = pixelOf(start.left + kInch / 4, start.top);
+    press(edge);
+    release(edge);
+    EXPECT_EQ(VLM_OBListCount(window->document->selection), 1u) << "the click selects the box";
+    gd->dragdelay = 2;
+    driver::AdvanceClock(1000);
+    const auto grip = pixelOf(start.left + 3 * kInch / 4, start.top);
+    const auto inchRight = pixelOf(start.left + 3 * kInch / 4 + kInch, start.top);
+    press(grip);
+    driver::AdvanceClock(600);
+    for (int32_t step = 1; step <= 4; ++step)
+      moveTo({grip.first + (inchRight.first - grip.first) * step / 4, grip.second});
+    EXPECT_EQ(window->dragcallback, Rdrag_objectoutline);
+    return inchRight;
   }
 
   // The lines recorded since recording began, one a string.
@@ -100,26 +124,9 @@ class GtkObjectTool : public ScreenTest {
 };
 
 TEST_F(GtkObjectTool, ClickSelectsDragMovesAndARubberBandSelectsTwo) {
-  ASSERT_EQ(run("StartRecording"), 1);
   Object *first = boxes[0];
   const CBBox start = first->coordbox;
-  // A quarter along the top edge: on the outline, away from the handles.
-  const auto edge = pixelOf(start.left + kInch / 4, start.top);
-  press(edge);
-  release(edge);
-  ASSERT_EQ(VLM_OBListCount(window->document->selection), 1u) << "the click selects the box";
-
-  // The move: held for the drag delay, then an inch to the right in steps.
-  // It starts once the double-click time has passed, or a quick machine
-  // would take the press for the click's second.
-  gd->dragdelay = 2;
-  driver::AdvanceClock(1000);
-  const auto grip = pixelOf(start.left + 3 * kInch / 4, start.top);
-  const auto inchRight = pixelOf(start.left + 3 * kInch / 4 + kInch, start.top);
-  press(grip);
-  driver::AdvanceClock(600);
-  for (int32_t step = 1; step <= 4; ++step)
-    moveTo({grip.first + (inchRight.first - grip.first) * step / 4, grip.second});
+  const auto inchRight = selectAndDragAnInch(start);
   ASSERT_EQ(window->dragcallback, Rdrag_objectoutline);
   const auto during = shot(window->window, "objecttool_move_drag.png");
   ASSERT_NE(during, nullptr);
@@ -165,6 +172,28 @@ TEST_F(GtkObjectTool, ClickSelectsDragMovesAndARubberBandSelectsTwo) {
   ASSERT_TRUE(choose(window, 200, 201)) << "Edit › Undo";
   EXPECT_EQ(first->coordbox.left, start.left) << "undo takes the move back";
   expectPageWalk(window, "objecttool_after_undo");
+}
+
+// Alt held at the release of a move drag leaves the box where it was and
+// puts its duplicate an inch to the right: the X server's pointer carries
+// the Alt key the driver holds down through it.
+TEST_F(GtkObjectTool, AltAtTheReleaseOfADragDuplicatesTheBox) {
+  Object *third = boxes[2];
+  const CBBox start = third->coordbox;
+  release(selectAndDragAnInch(start), host::kQualOption);
+
+  const std::vector<std::string> recorded = lines();
+  ASSERT_FALSE(recorded.empty());
+  EXPECT_EQ(recorded.back().rfind("DUPLICATE OFFSET", 0), 0u) << recorded.back();
+  EXPECT_EQ(third->coordbox.left, start.left) << "the box stays";
+  const Page *page = VLM_FindPage(&window->document->le, 1);
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(TV_CountNodes(page->objects), 4) << "three boxes and the duplicate";
+  const auto *copy = static_cast<const Object *>(TV_LastNode(page->objects));
+  EXPECT_NE(copy, third);
+  EXPECT_EQ(copy->coordbox.left - start.left, kInch) << "an inch to the right";
+  EXPECT_EQ(copy->coordbox.top, start.top);
+  expectPageWalk(window, "objecttool_after_duplicate");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // them, and a double-click through the X server on a page shows that page
 // in the document window as the page walk draws it.
 #include <string>
+#include <utility>
 
 #include "documents/documents.h"
 #include "screen_fixture.h"
@@ -64,6 +65,8 @@ class GtkPagePalette : public ScreenTest {
     ADD_FAILURE() << "no cell for page " << page;
     return {};
   }
+
+  static int brightness(uint32_t rgb) { return int((rgb >> 16) & 0xFF) + int((rgb >> 8) & 0xFF) + int(rgb & 0xFF); }
 };
 
 TEST_F(GtkPagePalette, OpensFromItsLineDrawsItsCellsAndADoubleClickShowsPageFour) {
@@ -77,8 +80,8 @@ TEST_F(GtkPagePalette, OpensFromItsLineDrawsItsCellsAndADoubleClickShowsPageFour
   WindowHandle *palette = pagepaletteWindow();
   ASSERT_EQ(pagepaletteCells().size(), 6u);
 
-  // A click selects page 4; the snapshot shows every cell's corner in the
-  // icon's outline.
+  // A click selects page 4; the snapshot shows every cell's top edge in the
+  // icon's outline, and page 4's inside filled darker than the others'.
   const host::Rect area = frameOf(palette, kPages);
   const PagePaletteCell four = cell(4);
   driver::Click(hostOf(palette), area.x + four.x + four.width / 2, area.y + four.y + four.height / 2,
@@ -92,6 +95,16 @@ TEST_F(GtkPagePalette, OpensFromItsLineDrawsItsCellsAndADoubleClickShowsPageFour
     const int x = area.x + c.x + c.width / 2, y = area.y + c.y;
     EXPECT_NE(picture->pixel(x, y), background) << "the top edge of page " << c.page << " is drawn";
   }
+  // Two corners of the fill, clear of the number in the middle.
+  for (const PagePaletteCell &c : pagepaletteCells())
+    for (const auto &[dx, dy] : {std::pair{4, 5}, std::pair{c.width - 5, c.height - 5}}) {
+      const uint32_t rgb = picture->pixel(area.x + c.x + dx, area.y + c.y + dy);
+      if (c.page == 4)
+        EXPECT_LT(brightness(rgb), 150) << "page 4 is filled dark at +" << dx << "+" << dy << ": " << std::hex << rgb;
+      else
+        EXPECT_GT(brightness(rgb), 600) << "page " << c.page << " is light at +" << dx << "+" << dy << ": " << std::hex
+                                        << rgb;
+    }
 
   // The double-click shows page 4 in the document window.
   driver::Click(hostOf(palette), area.x + four.x + four.width / 2, area.y + four.y + four.height / 2,

@@ -130,6 +130,64 @@ TEST_F(GtkPalettes, AToolboxButtonClickedOnTheScreenChoosesTheTool) {
   EXPECT_EQ(TV_GetReqObjAttr(toolbox, 1, CTRLATTR_State), 1u) << "and shows itself chosen";
 }
 
+// Every button and fly-out of the toolbox shows its icon: dark pixels inside
+// the frame, where a bare button is its light face alone.
+TEST_F(GtkPalettes, EveryToolboxButtonShowsItsIcon) {
+  ASSERT_NE(emptyWindow(), nullptr);
+  WindowHandle *toolbox = maintoolboxWindow();
+  ASSERT_NE(toolbox, nullptr);
+  refresh_maintoolbox();
+  // The pointer away from the toolbox, so that no button's tip covers others.
+  driver::MoveMouse(hostOf(scriptpaletteWindow()), 5, 5, 0);
+  settle();
+  const auto picture = shot(toolbox, "palette_toolbox_icons.png");
+  ASSERT_NE(picture, nullptr);
+  const auto brightness = [](uint32_t rgb) {
+    return int((rgb >> 16) & 0xFF) + int((rgb >> 8) & 0xFF) + int(rgb & 0xFF);
+  };
+  for (const uint16_t id : {1, 2, 3, 4, 21, 22, 23, 24, 25, 26, 27}) {
+    const host::Rect frame = frameOf(toolbox, id);
+    ASSERT_GT(frame.width, 10) << "button " << id;
+    ASSERT_GT(frame.height, 10) << "button " << id;
+    int dark = 0;
+    for (int y = frame.y + 4; y < frame.y + frame.height - 4; ++y)
+      for (int x = frame.x + 4; x < frame.x + frame.width - 4; ++x)
+        if (brightness(picture->pixel(x, y)) < 300) ++dark;
+    EXPECT_GE(dark, 4) << "button " << id << " shows no icon" << frame.x << "," << frame.y << " " << frame.width << "x"
+                       << frame.height;
+  }
+}
+
+// The edit palette's tool button fits what it shows: its title while no
+// window is open, the tool's icon once one is.
+TEST_F(GtkPalettes, TheEditPalettesToolButtonFitsItsTitleOrItsIcon) {
+  WindowHandle *edit = editpaletteWindow();
+  ASSERT_NE(edit, nullptr);
+  const auto shown = [&] {
+    const CtrlHandle *control = getcontrol(static_cast<CtrlHandle *>(edit->maintree), 5);
+    driver::ControlState state;
+    EXPECT_TRUE(control && driver::ReadControl(static_cast<host::View *>(control->view), state));
+    return state;
+  };
+  refresh_editpalette();
+  settle();
+  driver::ControlState state = shown();
+  EXPECT_FALSE(state.enabled) << "no window: the button is off";
+  EXPECT_FALSE(state.hasImage);
+  EXPECT_EQ(state.text, "Tool");
+  EXPECT_GE(state.frame.width, state.natural.width) << "the title runs past the button";
+  EXPECT_GE(state.frame.height, state.natural.height);
+
+  ASSERT_NE(emptyWindow(), nullptr);
+  refresh_editpalette();
+  settle();
+  state = shown();
+  EXPECT_TRUE(state.enabled);
+  EXPECT_TRUE(state.hasImage) << "the object tool's icon";
+  EXPECT_GE(state.frame.width, state.natural.width) << "the icon runs past the button";
+  EXPECT_GE(state.frame.height, state.natural.height);
+}
+
 TEST_F(GtkPalettes, TheRecordButtonRecordsAndTheNavigatorStepsThroughItsTips) {
   WindowHandle *scripts = scriptpaletteWindow();
   ASSERT_NE(scripts, nullptr);
