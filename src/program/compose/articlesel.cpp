@@ -175,7 +175,8 @@ Container *holderOf(Article *article, uint32_t offset) {
   bool composing = true;
   eachContainerUntil(article, [&](Container *each, bool last) {
     container = each;
-    settleOffsets(article, each);
+    // Walked in order, a container lags only when it is the first that does.
+    if (article->caches && each == article->caches->lagging) settleOffsets(article, each);
     composing = composing && composeNext(nullptr, article, each);
     return each->textend > offset || (composing && each->textend >= length) || last;
   });

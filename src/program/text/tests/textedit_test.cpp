@@ -294,7 +294,7 @@ TEST_F(TextEdits, LaggingOffsetsReadAsTheWalkThatMovesThemAtOnce) {
     }
     deferOffsetShifts(true);
     lagged = lagged || (lagging->caches && lagging->caches->lag != 0 && step.through + 1 < kAll);
-    deletionLagged = deletionLagged || (step.kind == kDelete && lagBefore != 0 &&
+    deletionLagged = deletionLagged || (step.kind == kDelete && lagging->caches->lagging &&
                                         lagging->caches->lag == lagBefore - int64_t{step.length});
     EXPECT_EQ(textOf(lagging), textOf(walked));
     EXPECT_EQ(shown(lagging, step.through), shown(walked, step.through));
