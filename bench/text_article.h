@@ -238,6 +238,7 @@ class Scene {
   // The frames that hold text.
   int usedFrames() const {
     int used = 0;
+    talvenor::vlm::settleOffsets(article_);
     for (void *node = TV_FirstNode(article_->containers); node; node = TV_NextNode(node)) {
       const auto *c = static_cast<Container *>(node);
       if (c->textend > c->textstart) ++used;
@@ -278,6 +279,7 @@ inline std::vector<std::vector<std::string>> fillFrames(const Program &program, 
   scene.compose();
   // Keep the paragraphs that end in the last frame or before.
   Container *last = scene.container(kArticleFrames - 1);
+  talvenor::vlm::settleOffsets(scene.article(), last);
   const uint32_t end = last ? last->textend : 0;
   Stream kept = textStart(program);
   size_t count = 0;

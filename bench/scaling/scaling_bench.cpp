@@ -35,7 +35,9 @@
 // Arguments: --sizes=50,200,800,3200 (the default); --no-peers times this
 // side alone; --outputs=FOLDER keeps every side's input and output there;
 // --child=FOLDER --pages=N --by=paragraphs|frames is one size of this side,
-// and --until=frames|text|open ends it after that phase (for a profile).
+// and --until=frames|text|open ends it after that phase (for a profile);
+// --walk-offsets has every insertion move the offsets of the containers
+// after it at once instead of when read (its outputs are the same).
 // bench/text/install-peers.sh installs the peers; one that is missing or
 // cannot run here is reported as such.
 #include <stdlib.h>
@@ -499,6 +501,7 @@ int main(int argc, char **argv) {
     if (std::strncmp(argv[i], "--sizes=", 8) == 0) sizes = sizesOf(argv[i] + 8);
     if (std::strcmp(argv[i], "--no-peers") == 0) peers = false;
     if (std::strncmp(argv[i], "--outputs=", 10) == 0) outputs = argv[i] + 10;
+    if (std::strcmp(argv[i], "--walk-offsets") == 0) talvenor::vlm::deferOffsetShifts(false);
   }
   if (!childFolder.empty()) return child(childFolder, pages, paragraphsEach, until);
   if (sizes.empty()) return std::fprintf(stderr, "--sizes names no size\n"), 1;

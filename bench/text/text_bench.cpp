@@ -228,6 +228,7 @@ constexpr int kPageWidth = 850, kPageHeight = 1100;  // US Letter at 100 dpi
 // The characters of a container's text as UTF-8, paragraph ends as new
 // lines: what pango lays out for the frame.
 std::string frameText(Article *article, const Container *c) {
+  talvenor::vlm::settleOffsets(article, c);
   const auto *data = static_cast<const uint8_t *>(TV_MHLock(article->text));
   const uint8_t *cursor = data + 4 + c->textstart;
   auto left = static_cast<int32_t>(c->textend - c->textstart);
@@ -269,6 +270,7 @@ void drawBench(const Program &program, int rounds) {
     v.page = scene.page(i);
     v.owner = scene.frame(i);
     v.text = scene.article()->text;
+    talvenor::vlm::settleOffsets(scene.article(), c);
     v.start = c->textstart;
     v.end = c->textend;
     v.lines = c->lines;

@@ -184,6 +184,7 @@ class Bench {
  private:
   std::u32string charactersOf(uint32_t start, uint32_t end) {
     Container *container = scene_.container(0);
+    talvenor::vlm::settleOffsets(scene_.article(), container);
     const auto *data = static_cast<const uint8_t *>(TV_MHLock(scene_.article()->text));
     const uint8_t *cursor = data + 4 + container->textstart + start;
     auto left = static_cast<int32_t>(end - start);

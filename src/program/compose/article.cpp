@@ -141,6 +141,7 @@ int32_t undo_createcontainer(void *data, int32_t mode, UndoCapture *redo) {
   }
   FreeQTable(container);
   freeLines(container);
+  settleOffsets(article);
   handOnText(container, nextContainer(container));
   --article->containercount;
   TV_RemoveNode(container);
@@ -173,6 +174,7 @@ int32_t undo_deletecontainer(void *data, int32_t mode, UndoCapture *redo) {
   }
   Article *article = record.article;
   captureundo_createcontainer(article, container, redo);
+  settleOffsets(article);
   if (record.previous)
     TV_AddNodeAfter(article->containers, record.previous, container);
   else
@@ -440,6 +442,7 @@ int32_t VLM_AddContainer(Article *article, Object *frame, int32_t *number, UndoC
     destroy_container(container);
     return 0;
   }
+  settleOffsets(article);
   TV_AddNodeTail(article->containers, container);
   ++article->containercount;
   containerAppended(article, container);
@@ -460,6 +463,7 @@ int32_t VLM_DeleteContainer(Object *frame, UndoCapture *capture) {
   void *deletion = capture ? TV_FirstNode(capture->records) : nullptr;
   Container *previous = previousContainer(container);
   Container *next = nextContainer(container);
+  settleOffsets(article);
   TV_RemoveNode(container);
   containersChanged(article);
   const bool last = --article->containercount <= 0;
@@ -540,6 +544,8 @@ int32_t VLM_FindArticle2(Object *frame, Article **article, Container **container
       if (document) findInTree(&document->le, frame, &foundArticle, &foundContainer);
     }
   }
+  // A container handed out shows where its text lies now.
+  if (container && foundContainer) settleOffsets(foundArticle, foundContainer);
   if (article) *article = foundArticle;
   if (container) *container = foundContainer;
   if (!foundArticle) return SetError(vlmApp, ERR_NOARTICLE, 0, ERRSTR_NOARTICLE);
@@ -582,6 +588,7 @@ Article *SearchArticle(LayoutElement *element, const char *name) {
 
 bool talvenor::vlm::containerTextRange(Article *article, int32_t position, uint32_t *start, uint32_t *end) {
   Container *container = article ? static_cast<Container *>(TV_FindNodePos(article->containers, position)) : nullptr;
+  settleOffsets(article, container);
   if (start) *start = container ? container->textstart : 0;
   if (end) *end = container ? container->textend : 0;
   return container != nullptr;
@@ -644,6 +651,7 @@ int32_t VLM_SetContainerNumber(Object *frame, int32_t number) {
   Container *container = nullptr;
   if (!VLM_FindArticle2(frame, &article, &container)) return 0;
   container->number = number;
+  settleOffsets(article);
   TV_SortListFunc(article->containers, sortcontainers);
   containersChanged(article);
   int32_t place = 0;
@@ -736,6 +744,18 @@ int32_t cleanup_article(Article *article, UndoCapture *capture) {
 // ============================================================ caches
 
 namespace {
+
+// The chain changed, its lagging offsets moved before (settleOffsets):
+// what the last insertion knew of it goes.
+void laggingChainChanged(ArticleCaches &caches) {
+#ifndef NDEBUG
+  if (caches.lagging) {
+    std::fprintf(stderr, "an article's chain changed under lagging offsets\n");
+    std::abort();
+  }
+#endif
+  caches.grown = nullptr;
+}
 
 ArticleCaches *cachesOf(Article *article) {
   if (!article->caches) article->caches = new (std::nothrow) ArticleCaches;
@@ -836,13 +856,17 @@ Container *talvenor::vlm::containerShowing(Article *article, const Object *frame
 }
 
 void talvenor::vlm::containersChanged(Article *article) {
-  if (article && article->caches) article->caches->containersKnown = article->caches->framesKnown = false;
+  if (!article || !article->caches) return;
+  ArticleCaches &caches = *article->caches;
+  caches.containersKnown = caches.framesKnown = false;
+  laggingChainChanged(caches);
 }
 
 // Linking a frame to a long chain reads none of the others.
 void talvenor::vlm::containerAppended(Article *article, Container *container) {
   ArticleCaches *caches = article ? article->caches : nullptr;
   if (!caches) return;
+  laggingChainChanged(*caches);
   try {
     if (caches->containersKnown) caches->containers.push_back(container);
     if (caches->framesKnown) caches->frames.emplace(container->frame, container);

@@ -322,6 +322,7 @@ void chainFor(const ArticleState &state, std::vector<Container *> &containers, s
 bool applyState(const RouteState &state) {
   std::vector<std::vector<Container *>> chains(state.articles.size());
   std::vector<std::vector<int32_t>> numbers(state.articles.size());
+  for (const ArticleState &each : state.articles) settleOffsets(each.article);
   for (size_t i = 0; i < state.articles.size(); ++i) {
     chainFor(state.articles[i], chains[i], numbers[i]);
     if (!setStream(state.articles[i].article, streamFor(state.articles[i]))) return false;
@@ -419,6 +420,8 @@ class RouteStep {
 
 // Moves a container to the end of another article's chain.
 void moveContainer(Container *container, Article *from, Article *to) {
+  settleOffsets(from);
+  settleOffsets(to);
   TV_RemoveNode(container);
   --from->containercount;
   TV_AddNodeTail(to->containers, container);
@@ -494,6 +497,7 @@ int32_t break_article(Article *article, int32_t position, UndoCapture *capture) 
   if (!article || position <= 0 || position >= article->containercount) return 1;
   Container *first = containerAt(article, position);
   if (!first) return 1;
+  settleOffsets(article);
   const TextBytes bytes = textBytes(article->text);
   const uint32_t length = static_cast<uint32_t>(bytes.length);
   const uint32_t split = std::min(first->textstart, length);

@@ -175,6 +175,8 @@ Container *holderOf(Article *article, uint32_t offset) {
   bool composing = true;
   eachContainerUntil(article, [&](Container *each, bool last) {
     container = each;
+    // Walked in order, a container lags only when it is the first that does.
+    if (article->caches && each == article->caches->lagging) settleOffsets(article, each);
     composing = composing && composeNext(nullptr, article, each);
     return each->textend > offset || (composing && each->textend >= length) || last;
   });
@@ -291,6 +293,7 @@ void putEnd(Article *article, int32_t position, int32_t line, const TagItem *tag
                         tagItem(tags, tag(TSETAG_StartLineTable)) || tagItem(tags, tag(TSETAG_StartLineCount));
   if (!composed) return;
   composeTo(article, container);
+  settleOffsets(article, container);
   put(tags, tag(TSETAG_StartTextStart), container->textstart);
   put(tags, tag(TSETAG_StartLineTable), container->lines);
   put(tags, tag(TSETAG_StartLineCount), container->linecount);
@@ -574,6 +577,7 @@ uintptr_t refresh(ArticleSelect *select, const TagItem *tags) {
   // The span's lines compose again; those before its first line's
   // paragraph stay as they are.
   for (Container *container = firstContainer(article); container; container = nextContainer(container)) {
+    settleOffsets(article, container);
     if (inSpan(span, container)) linesEdited(container, spanStart(span, container));
     if (onWindow(window, container)) noted = container;
   }
@@ -630,6 +634,7 @@ uintptr_t autoColumn(ArticleSelect *select, const TagItem *tags) {
     Container *last = lastContainer(article);
     if (last) linesStale(last);
     if (!(article->flags & kOverset)) return 1;
+    settleOffsets(article, last);
     const uint32_t reached = last ? last->textend : 0;
     if (reached == lastEnd) return 0;
     lastEnd = reached;
@@ -647,6 +652,7 @@ uintptr_t objectHandle(ArticleSelect *select, const TagItem *tags) {
   Container *found = nullptr;
   for (Container *container = firstContainer(article); container; container = nextContainer(container)) {
     found = container;
+    settleOffsets(article, container);
     if (container->textend >= offset) break;
   }
   return reinterpret_cast<uintptr_t>(found ? found->frame : nullptr);
@@ -707,6 +713,7 @@ void talvenor::vlm::articleViewOn(ContainerView &view, Article *article, Contain
   view.page = on;
   view.owner = container->frame;
   view.text = article->text;
+  settleOffsets(article, container);
   view.start = container->textstart;
   view.end = container->textend;
   view.lines = container->lines;

@@ -371,7 +371,16 @@ int32_t composeContainer(void *page, Article *article, Container *container) {
     ++caches->composed;
     caches->lines += static_cast<uint64_t>(std::max(view.linecount - fromIndex, 0));
   }
+  if (ArticleCaches *caches = article->caches; caches && caches->grown) {
+    // An offset before the container the last edit changed moved: it
+    // goes; after it, the least offset there may be this one.
+    if (container->position < caches->grown->position)
+      caches->grown = nullptr;
+    else
+      caches->floor = std::min(caches->floor, view.end);
+  }
   if (Container *next = nextContainer(container)) {
+    settleOffsets(article, next);
     // The next container is stale when it starts elsewhere or its counters
     // (rows, paragraphs, the line of its paragraph) go on from other values.
     if (next->textstart != container->textend || next->carryover[0] != view.row ||

@@ -542,6 +542,20 @@ struct ArticleCaches {
   bool framesKnown = false;
   uint64_t composed = 0;  // containers composed, for the tests of the stale range
   uint64_t lines = 0;     // lines composed, the same
+  // An edit moves every container after the one it changes; typing and
+  // scripts edit at one place again and again, so the move is kept here
+  // instead: the containers from `lagging` (place `laggingPosition`) to
+  // the chain's end are to move by `lag` bytes. Their offsets are read
+  // through settleOffsets. `grown` is the container the last edit
+  // changed, `before` the greatest offset of those before it and `floor`
+  // no more than the least of those after it: an edit past `before` into
+  // `grown` or a later container needs no walk, a deletion only when it
+  // ends before `floor`.
+  Container *lagging = nullptr;
+  int32_t laggingPosition = 0;
+  int64_t lag = 0;
+  Container *grown = nullptr;
+  uint32_t before = 0, floor = 0;
 };
 // The article's walk checkpoints, checked against its text, its
 // document's tags and the defaults; NULL when none can be had.
@@ -556,6 +570,13 @@ void textRewritten(Article *article);
 // from the list read so, or along the chain when there is none.
 const std::vector<Container *> *containersOf(Article *article);
 void containersChanged(Article *article);
+// The offsets of the article's containers brought up to date, up to and
+// including `through`, or all; every read of a container's textstart or
+// textend goes through it. Before the chain changes, all are.
+void settleOffsets(Article *article, const Container *through = nullptr);
+// Whether insertions keep the move of the later containers for later
+// (they do); off, every insertion moves them at once, as the tests compare.
+void deferOffsetShifts(bool on);
 // The same for a container just linked at the chain's end: what was read
 // of the chain grows by it.
 void containerAppended(Article *article, Container *container);

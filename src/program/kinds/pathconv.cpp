@@ -190,6 +190,7 @@ int32_t undo_containerframe(void *data, int32_t mode, UndoCapture *redo) {
   if (mode != UNDO_TAKEBACK) return 1;
   const auto &record = *static_cast<const ContainerFrame *>(data);
   captureRecord(redo, undo_containerframe, ContainerFrame{record.article, record.container, record.to, record.from});
+  settleOffsets(record.article);
   record.container->frame = record.from;
   containersChanged(record.article);
   record.from->flags |= OBFLAG_TEXTFRAME;
@@ -206,6 +207,7 @@ bool passText(Object *from, Object *to, UndoCapture *capture) {
   Container *container = nullptr;
   if (!VLM_FindArticle2(from, &article, &container) || !container) return false;
   if (!captureRecord(capture, undo_containerframe, ContainerFrame{article, container, from, to})) return false;
+  settleOffsets(article);
   container->frame = to;
   // The article's index of its frames learns the new one.
   containersChanged(article);

@@ -548,6 +548,7 @@ bool copyFrameText(Object *source, Article *target, UndoCapture *capture) {
   if (!VLM_FindArticle2(source, &article, &container) || !article || !container || !first) return false;
   VLM_FormatTextContainer(nullptr, article, container);
   VLM_CopyTCAttributes(first, container);
+  talvenor::vlm::settleOffsets(article, container);
   Document *document = VLM_ParentDOC(source);
   MHandle local = TV_MHAlloc(vlmApp, 0, 0);
   uint32_t length = 0;

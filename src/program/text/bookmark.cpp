@@ -97,6 +97,7 @@ Object *frameShowing(Article *article, uint32_t offset, int16_t format) {
   for (void *node = TV_FirstNode(article->containers); node; node = TV_NextNode(node)) {
     auto *container = static_cast<Container *>(node);
     if (format) VLM_FormatTextContainer(nullptr, article, container);
+    settleOffsets(article, container);
     if (container->textstart > offset) break;
     frame = container->frame;
   }

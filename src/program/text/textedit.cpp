@@ -2,6 +2,8 @@
 // raw undo, the primitive edits every editing command makes at the text
 // selections, and the text-damage records that redraw edited text on undo.
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -57,62 +59,207 @@ void eachSelection(Article *article, Visit visit) {
   }
 }
 
-// Every stored offset after a change of `change` bytes at `offset`: the
-// container holding the offset grows (an offset on a boundary belongs to
-// the earlier container), every later one moves whole.
-void shiftForInsertion(Article *article, uint32_t offset, int64_t change, bool mark) {
-  bool passed = false;
-  eachContainer(article, [&](Container *container) {
-    if (passed || offset < container->textstart) {
-      container->textstart = moved(container->textstart, change);
-      container->textend = moved(container->textend, change);
-    } else if (container->textend >= offset) {
-      if (mark) linesEdited(container, offset);
-      container->textend = moved(container->textend, change);
-      const uint32_t at = offset - container->textstart;
-      eachLine(container, [&](LineEntry &line) {
-        if (line.start > at) {
-          line.start = moved(line.start, change);
-          line.end = moved(line.end, change);
-        } else if (line.end >= at) {
-          line.end = moved(line.end, change);
-        }
-      });
-      passed = true;
+bool deferShifts = true;
+
+void moveWhole(Container *container, int64_t change) {
+  container->textstart = moved(container->textstart, change);
+  container->textend = moved(container->textend, change);
+}
+
+uint32_t greatestOffset(const Container *container) { return std::max(container->textstart, container->textend); }
+uint32_t leastOffset(const Container *container) { return std::min(container->textstart, container->textend); }
+
+// The container holding an insertion grows by it, with its lines from
+// the offset on.
+void grow(Container *container, uint32_t offset, int64_t change, bool mark) {
+  if (mark) linesEdited(container, offset);
+  container->textend = moved(container->textend, change);
+  const uint32_t at = offset - container->textstart;
+  eachLine(container, [&](LineEntry &line) {
+    if (line.start > at) {
+      line.start = moved(line.start, change);
+      line.end = moved(line.end, change);
+    } else if (line.end >= at) {
+      line.end = moved(line.end, change);
     }
   });
+}
+
+// The container holding the start of a deletion shrinks by it, never
+// before the offset.
+void shrink(Container *container, uint32_t offset, uint32_t length) {
+  linesEdited(container, offset);
+  container->textend = back(container->textend, length, offset);
+  const uint32_t at = offset - container->textstart;
+  eachLine(container, [&](LineEntry &line) {
+    if (line.start > at) {
+      line.start = back(line.start, length, at);
+      line.end = back(line.end, length, at);
+    } else if (line.end >= at) {
+      line.end = back(line.end, length, at);
+    }
+  });
+}
+
+// The containers after `holder` move by `change`: those between it and
+// the lagging ones at once (the holder itself is read already, so they
+// follow it), the lagging ones by a greater lag.
+void lagAfter(ArticleCaches &caches, Container *holder, int64_t change) {
+  if (!caches.lagging) {
+    caches.lagging = nextContainer(holder);
+    caches.laggingPosition = holder->position + 1;
+    caches.lag = caches.lagging ? change : 0;
+  } else {
+    for (Container *next = nextContainer(holder); next && next != caches.lagging; next = nextContainer(next))
+      moveWhole(next, change);
+    caches.lag += change;
+  }
+  caches.floor = moved(caches.floor, change);
+}
+
+#ifndef NDEBUG
+// Checking builds hold what the kept move assumes to the chain: places
+// are the order, the lagging ones follow the changed one, `before` is
+// the greatest offset before it and `floor` no more than any after it.
+void checkGrown(Article *article, const ArticleCaches &caches) {
+  int32_t place = 0;
+  uint32_t before = 0;
+  bool grownMet = false, laggingMet = caches.lagging == nullptr, sound = true;
+  for (Container *container = firstContainer(article); container; container = nextContainer(container), ++place) {
+    sound = sound && container->position == place;
+    if (container == caches.lagging) {
+      laggingMet = true;
+      sound = sound && grownMet && place == caches.laggingPosition;
+    }
+    if (grownMet) {
+      const int64_t lag = laggingMet ? caches.lag : 0;
+      sound = sound && int64_t{container->textstart} + lag >= caches.floor &&
+              int64_t{container->textend} + lag >= caches.floor;
+    }
+    if (container == caches.grown) grownMet = true;
+    if (!grownMet) before = std::max(before, greatestOffset(container));
+  }
+  if (!sound || !grownMet || !laggingMet || before != caches.before) {
+    std::fprintf(stderr, "the kept move of an article's offsets differs from its chain\n");
+    std::abort();
+  }
+}
+#endif
+
+// The container holding an edit at `offset` past every offset of those
+// before the one the last edit changed, found from that one: none of the
+// others is touched. NULL when the walk is needed; `before` is then the
+// greatest offset before the container found.
+Container *holderFromGrown(Article *article, ArticleCaches &caches, uint32_t offset, uint32_t &before) {
+  Container *container = caches.grown;
+  if (!container || offset <= caches.before) return nullptr;
+#ifndef NDEBUG
+  checkGrown(article, caches);
+#endif
+  before = caches.before;
+  for (; container; container = nextContainer(container)) {
+    settleOffsets(article, container);
+    if (offset < container->textstart) return nullptr;
+    if (container->textend >= offset) return container;
+    before = std::max(before, greatestOffset(container));
+  }
+  return nullptr;
+}
+
+void shiftSelections(Article *article, uint32_t offset, int64_t change) {
   eachSelection(article, [&](TextSelect &select) {
     if (select.start > offset) select.start = moved(select.start, change);
     if (select.end >= offset) select.end = moved(select.end, change);
   });
 }
 
+// The kept move, where edits may keep it: NULL when off, for a change
+// too great, or when memory runs out.
+ArticleCaches *keptMove(Article *article, int64_t change) {
+  if (!deferShifts || change == 0 || change > std::numeric_limits<int32_t>::max() ||
+      change < -int64_t{std::numeric_limits<int32_t>::max()} || !containersOf(article))
+    return nullptr;
+  return article->caches;
+}
+
+// Every stored offset after a change of `change` bytes at `offset`: the
+// container holding the offset grows (an offset on a boundary belongs to
+// the earlier container), every later one moves whole. An insertion that
+// grows the text leaves the later ones lagging, to be moved when read.
+void shiftForInsertion(Article *article, uint32_t offset, int64_t change, bool mark) {
+  ArticleCaches *caches = change > 0 ? keptMove(article, change) : nullptr;
+  uint32_t before = 0;
+  if (Container *holder = caches ? holderFromGrown(article, *caches, offset, before) : nullptr) {
+    lagAfter(*caches, holder, change);
+    grow(holder, offset, change, mark);
+    caches->grown = holder;
+    caches->before = before;
+    shiftSelections(article, offset, change);
+    return;
+  }
+  settleOffsets(article);
+  // The walk may move containers before the one last changed.
+  if (article->caches) article->caches->grown = nullptr;
+  // The walk: containers whose places are their order may be left lagging.
+  bool passed = false, ordered = caches != nullptr, shiftedBefore = false;
+  int32_t place = 0;
+  uint32_t floor = std::numeric_limits<uint32_t>::max();
+  before = 0;
+  Container *holder = nullptr;
+  eachContainer(article, [&](Container *container) {
+    ordered = ordered && container->position == place++;
+    if (passed || offset < container->textstart) {
+      if (!passed) shiftedBefore = true;
+      moveWhole(container, change);
+      floor = std::min(floor, leastOffset(container));
+    } else if (container->textend >= offset) {
+      grow(container, offset, change, mark);
+      passed = true;
+      holder = container;
+    } else {
+      before = std::max(before, greatestOffset(container));
+    }
+  });
+  if (caches && holder && ordered && !shiftedBefore) {
+    // Walked in full so that the places are known to be the order; the
+    // later containers moved already, and from now on lag instead.
+    caches->grown = holder;
+    caches->before = before;
+    caches->floor = floor;
+  }
+  shiftSelections(article, offset, change);
+}
+
 // Every stored offset after `length` bytes at `offset` went: what lay
 // after them goes back, never before the offset. A later container whose
 // text began inside them lost its first lines' text: it composes again
-// even where the container before it ends as it did.
+// even where the container before it ends as it did. A deletion within
+// the container the last edit changed, ending before every later one,
+// leaves them lagging.
 void shiftForDeletion(Article *article, uint32_t offset, uint32_t length) {
-  bool passed = false;
-  eachContainer(article, [&](Container *container) {
-    if (passed || offset < container->textstart) {
-      if (container->textstart - offset < length) linesStale(container);
-      container->textstart = back(container->textstart, length, offset);
-      container->textend = back(container->textend, length, offset);
-    } else if (container->textend >= offset) {
-      linesEdited(container, offset);
-      container->textend = back(container->textend, length, offset);
-      const uint32_t at = offset - container->textstart;
-      eachLine(container, [&](LineEntry &line) {
-        if (line.start > at) {
-          line.start = back(line.start, length, at);
-          line.end = back(line.end, length, at);
-        } else if (line.end >= at) {
-          line.end = back(line.end, length, at);
-        }
-      });
-      passed = true;
-    }
-  });
+  ArticleCaches *caches = keptMove(article, -int64_t{length});
+  uint32_t before = 0;
+  Container *holder = caches ? holderFromGrown(article, *caches, offset, before) : nullptr;
+  if (holder && int64_t{offset} + length <= caches->floor) {
+    lagAfter(*caches, holder, -int64_t{length});
+    shrink(holder, offset, length);
+    caches->grown = holder;
+    caches->before = before;
+  } else {
+    settleOffsets(article);
+    if (article->caches) article->caches->grown = nullptr;
+    bool passed = false;
+    eachContainer(article, [&](Container *container) {
+      if (passed || offset < container->textstart) {
+        if (container->textstart - offset < length) linesStale(container);
+        container->textstart = back(container->textstart, length, offset);
+        container->textend = back(container->textend, length, offset);
+      } else if (container->textend >= offset) {
+        shrink(container, offset, length);
+        passed = true;
+      }
+    });
+  }
   eachSelection(article, [&](TextSelect &select) {
     if (select.start > offset) select.start = back(select.start, length, offset);
     if (select.end > offset) select.end = back(select.end, length, offset);
@@ -120,6 +267,7 @@ void shiftForDeletion(Article *article, uint32_t offset, uint32_t length) {
 }
 
 void markContaining(Article *article, uint32_t offset) {
+  settleOffsets(article);
   eachContainer(article, [offset](Container *container) {
     if (container->textstart <= offset && offset <= container->textend) linesEdited(container, offset);
   });
@@ -211,12 +359,14 @@ void *pageOf(Article *article, uint32_t offset) {
   Container *last = nullptr;
   for (Container *container = firstContainer(article); container; container = nextContainer(container)) {
     last = container;
+    settleOffsets(article, container);
     if (container->textend >= offset) break;
   }
   return last && last->frame ? VLM_TrueParentPG(last->frame) : nullptr;
 }
 
 void damageFrom(Article *article, uint32_t offset) {
+  settleOffsets(article);
   eachContainer(article, [offset](Container *container) {
     if (container->textend <= offset) return;
     linesEdited(container, offset);
@@ -228,6 +378,7 @@ void damageFrom(Article *article, uint32_t offset) {
 void estimatePositions(Article *article, uint32_t start, uint32_t end, int32_t &first, int32_t &last) {
   first = last = 0;
   bool endFound = false;
+  settleOffsets(article);
   eachContainer(article, [&](Container *container) {
     if (container->textend < start) first = container->position;
     if (!endFound && container->textend >= end) {
@@ -263,6 +414,22 @@ uintptr_t addTextSelect(TextEdit *edit, Article *article, const TagItem *tags) {
 }
 
 }  // namespace
+
+void talvenor::vlm::settleOffsets(Article *article, const Container *through) {
+  ArticleCaches *caches = article ? article->caches : nullptr;
+  if (!caches || !caches->lagging || (through && through->position < caches->laggingPosition)) return;
+  Container *container = caches->lagging;
+  int32_t place = caches->laggingPosition;
+  for (bool reached = false; container && !reached; container = nextContainer(container), ++place) {
+    moveWhole(container, caches->lag);
+    reached = container == through;
+  }
+  caches->lagging = container;
+  caches->laggingPosition = place;
+  if (!container) caches->lag = 0;
+}
+
+void talvenor::vlm::deferOffsetShifts(bool on) { deferShifts = on; }
 
 uintptr_t texteditevent_article(void *target, uint32_t event, const TagItem *tags) {
   auto *edit = static_cast<TextEdit *>(target);

@@ -94,6 +94,7 @@ class SelectedTexts {
     if (!VLM_FindArticle2(frame, &article, &container) || !article || !container) return;
     TextEdit *edit = createtextedit_ARTICLE(article);
     if (!edit) return;
+    settleOffsets(article, container);
     gettsattr(record_, frame, edit, container->textstart, container->textend);
     TV_MFree(edit);
     framed();

@@ -519,6 +519,7 @@ bool mergeFrame(Object *frame, bool wholeArticle, const Attribute &attribute) {
   if (!VLM_FindArticle2(frame, &article, &container) || !article || !container) return true;
   TextEdit *edit = createtextedit_ARTICLE(article);
   if (!edit) return false;
+  settleOffsets(article, container);
   const uint32_t start = wholeArticle ? 0 : container->textstart;
   const uint32_t end = wholeArticle ? UINT32_MAX : container->textend;
   const bool merged = mergeObjectText(edit, start, end, attribute);

@@ -40,6 +40,7 @@ class TextEdits : public ObjectTest {
  protected:
   void TearDown() override {
     OS_TestFailAllocationsAfter(-1);
+    deferOffsetShifts(true);
     ObjectTest::TearDown();
   }
 
@@ -79,6 +80,7 @@ class TextEdits : public ObjectTest {
   }
 
   static std::vector<Container *> containersOf(const Article *article) {
+    settleOffsets(const_cast<Article *>(article));
     std::vector<Container *> containers;
     for (void *node = TV_FirstNode(article->containers); node; node = TV_NextNode(node))
       containers.push_back(static_cast<Container *>(node));
@@ -192,6 +194,114 @@ TEST_F(TextEdits, InsertingAtABoundaryGrowsTheEarlierContainerAndUndoPutsEveryOf
   ASSERT_EQ(run("Redo"), 1);
   EXPECT_EQ(textOf(a), Bytes(100, 'a') + chars("xyz") + Bytes(100, 'a'));
   EXPECT_EQ(rangesOf(a), (Ranges{{0, 103}, {103, 203}}));
+}
+
+// What an article's containers and selections show, read up to and
+// including the container at `through` (all of them when it is past the
+// last): the offsets, the marks and the line tables.
+struct Shown {
+  Ranges ranges, lines;
+  std::vector<uint32_t> marks;
+  Ranges selections;
+  bool operator==(const Shown &) const = default;
+};
+
+// Insertions that grow the text leave the later containers lagging; read
+// through settleOffsets, every place shows as the walk that moves them at
+// once leaves it, after any mix of insertions, deletions, undo and redo.
+TEST_F(TextEdits, LaggingOffsetsReadAsTheWalkThatMovesThemAtOnce) {
+  enum Kind { kInsert, kDelete, kUndo, kRedo };
+  struct Step {
+    Kind kind;
+    uint32_t offset, length;
+    size_t through;  // the last container read after the step
+  };
+  // Six containers of 100 bytes, two lines each; the steps insert and
+  // delete again and again in one container and the ones after it (the
+  // lag grows), before it, on boundaries and across them (the walk), and
+  // undo and redo.
+  constexpr size_t kAll = 6;
+  constexpr uint32_t kEnd = UINT32_MAX;  // the text's end
+  const std::vector<Step> steps = {
+      {kInsert, 250, 5, 2},    {kInsert, 255, 3, 1},    {kInsert, 258, 7, 3},    {kInsert, 230, 1, 0},
+      {kInsert, 266, 2, kAll}, {kDelete, 262, 3, 1},    {kInsert, 300, 4, 2},    {kInsert, 340, 9, 4},
+      {kDelete, 345, 2, 3},    {kInsert, 341, 1, 3},    {kInsert, 620, 6, 1},    {kInsert, 628, 2, kAll},
+      {kInsert, 40, 3, 2},     {kInsert, 420, 11, 5},   {kDelete, 435, 20, 3},   {kDelete, 100, 30, 2},
+      {kInsert, 280, 6, 4},    {kUndo, 0, 0, 3},        {kUndo, 0, 0, 1},        {kRedo, 0, 0, 2},
+      {kInsert, 281, 4, 0},    {kInsert, 290, 2, 5},    {kInsert, 292, 1, kAll}, {kInsert, 500, 3, 5},
+      {kInsert, 503, 3, 1},    {kDelete, 498, 4, kAll}, {kInsert, 498, 8, 2},    {kUndo, 0, 0, kAll},
+      {kInsert, kEnd, 5, 0},   {kDelete, 601, 2, 2},    {kInsert, 0, 2, kAll},
+  };
+  Bytes text;
+  for (int i = 0; i < 600; ++i) text.push_back(static_cast<uint8_t>('a' + i % 26));
+  const Ranges ranges = {{0, 100}, {100, 200}, {200, 300}, {300, 400}, {400, 500}, {500, 600}};
+  // `lagging` is edited with the move kept, `walked` with it made at once.
+  Article *lagging = article(text, ranges);
+  Article *walked = article(text, ranges);
+  ASSERT_NE(lagging, nullptr);
+  ASSERT_NE(walked, nullptr);
+  std::vector<TextSelect *> selections[2];
+  for (Article *each : {lagging, walked}) {
+    for (Container *container : containersOf(each)) giveLines(container, {{0, 50}, {50, 100}});
+    for (const auto &[start, end] : Ranges{{250, 250}, {260, 270}, {330, 630}, {600, 600}})
+      selections[each == walked].push_back(select(each, start, end));
+  }
+  const auto shown = [&](Article *article, size_t through) {
+    Shown out;
+    std::vector<Container *> chain;
+    for (void *node = TV_FirstNode(article->containers); node; node = TV_NextNode(node))
+      chain.push_back(static_cast<Container *>(node));
+    if (through < chain.size())
+      settleOffsets(article, chain[through]);
+    else
+      settleOffsets(article);
+    for (size_t i = 0; i < chain.size() && i <= through; ++i) {
+      out.ranges.emplace_back(chain[i]->textstart, chain[i]->textend);
+      out.marks.push_back(chain[i]->flags & CONTAINER_LINES ? chain[i]->editedfrom : UINT32_MAX);
+      for (const auto &line : linesOf(chain[i])) out.lines.push_back(line);
+    }
+    for (TextSelect *select : selections[article == walked]) out.selections.emplace_back(select->start, select->end);
+    return out;
+  };
+  // The kept move grows over the steps: some step reads past containers
+  // still lagging, and the last reads all of them.
+  bool lagged = false, deletionLagged = false;
+  for (size_t i = 0; i < steps.size(); ++i) {
+    const Step &step = steps[i];
+    SCOPED_TRACE("step " + std::to_string(i));
+    const int64_t lagBefore = lagging->caches && lagging->caches->lagging ? lagging->caches->lag : 0;
+    // Each edit is made on both articles, each in its own capture.
+    for (Article *each : {lagging, walked}) {
+      deferOffsetShifts(each == lagging);
+      if (step.kind == kInsert || step.kind == kDelete) {
+        UndoCapture *capture = begin();
+        const uint32_t offset = step.offset == kEnd ? textBytes(each->text).length : step.offset;
+        ASSERT_EQ(step.kind == kInsert ? insert(each, offset, Bytes(step.length, 'z'), capture)
+                                       : erase(each, offset, step.length, capture),
+                  1u);
+        VLM_EndUndoCapture(capture);
+      }
+    }
+    if (step.kind == kUndo || step.kind == kRedo) {
+      // Undo takes back the last capture made (the walked article's), redo
+      // the last taken back (the lagging one's).
+      const std::vector<Article *> order =
+          step.kind == kUndo ? std::vector<Article *>{walked, lagging} : std::vector<Article *>{lagging, walked};
+      for (Article *each : order) {
+        deferOffsetShifts(each == lagging);
+        ASSERT_EQ(run(step.kind == kUndo ? "Undo" : "Redo"), 1);
+      }
+    }
+    deferOffsetShifts(true);
+    lagged = lagged || (lagging->caches && lagging->caches->lag != 0 && step.through + 1 < kAll);
+    deletionLagged = deletionLagged || (step.kind == kDelete && lagging->caches->lagging &&
+                                        lagging->caches->lag == lagBefore - int64_t{step.length});
+    EXPECT_EQ(textOf(lagging), textOf(walked));
+    EXPECT_EQ(shown(lagging, step.through), shown(walked, step.through));
+  }
+  EXPECT_TRUE(lagged) << "no step left offsets lagging: the table tests only the walk";
+  EXPECT_TRUE(deletionLagged) << "no deletion kept the move";
+  EXPECT_EQ(shown(lagging, kAll), shown(walked, kAll));
 }
 
 TEST_F(TextEdits, DeletingAcrossABoundaryNeverMovesAnOffsetBeforeTheDeletion) {
