@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds the sanitizer tree and runs every test
-# (arguments go to ctest), then builds the release tree, benchmarks included,
-# with warnings as errors, since some warnings come only from the optimiser,
+# (arguments go to ctest), then builds the release tree (benchmarks included
+# unless TALVENOR_RELEASE_BENCH=OFF, as in CI) with warnings as errors,
+# since some warnings come only from the optimiser,
 # and checks that its program starts and quits saying nothing. Both halves
 # run whatever the other's result, so that one run reports both; CI
 # (.ci/run) is this command.

@@ -223,8 +223,24 @@ TVD_ColorTransform *findTransform(TVD_Display &display, TVD_ColorProfile *source
   return nullptr;
 }
 
+// The engine's transform, made when first needed: building one from a
+// CMYK profile's tables is the dearest step of opening an output, and most
+// outputs never convert a colour. It is made at the latest before one of
+// its profiles ends.
+bool engineTransform(TVD_ColorTransform &t) {
+  if (t.transform) return true;
+  if (!t.display || !t.source || !t.destination) return false;
+  t.transform = cmsCreateTransformTHR(contextOf(*t.display), t.source->profile, t.sourceformat, t.destination->profile,
+                                      t.destinationformat, INTENT_PERCEPTUAL, 0);
+  if (!t.transform)
+    TV_dprintf(t.display->app, "failed creating ctm %s -> %s\n", nameOf(t.source), nameOf(t.destination));
+  return t.transform != nullptr;
+}
+
+// A new transform in the display's cache; `now` makes the engine's
+// transform at once, and a transform that cannot be made is none.
 TVD_ColorTransform *makeTransform(TVD_Display &display, TVD_ColorProfile *source, uint32_t sourceFormat,
-                                  TVD_ColorProfile *destination, uint32_t destinationFormat) {
+                                  TVD_ColorProfile *destination, uint32_t destinationFormat, bool now) {
   if (!display.transforms) return nullptr;
   auto *t = asTransform(TV_CreateNodeA(display.app, sizeof(TVD_ColorTransform), nullptr));
   if (!t) return nullptr;
@@ -234,10 +250,8 @@ TVD_ColorTransform *makeTransform(TVD_Display &display, TVD_ColorProfile *source
   t->destination = destination;
   t->sourceformat = substituteFormat(sourceFormat, *source);
   t->destinationformat = substituteFormat(destinationFormat, *destination);
-  t->transform = cmsCreateTransformTHR(contextOf(display), source->profile, t->sourceformat, destination->profile,
-                                       t->destinationformat, INTENT_PERCEPTUAL, 0);
-  if (!t->transform) {
-    TV_dprintf(display.app, "failed creating ctm %s -> %s\n", nameOf(source), nameOf(destination));
+  t->transform = nullptr;
+  if (now && !engineTransform(*t)) {
     TV_FreeNode(t);
     return nullptr;
   }
@@ -267,10 +281,12 @@ bool refuseFreeInUse(const Counted *counted, const char *what) {
   return true;
 }
 
-// A transform outlives the profiles it was made from.
+// A transform outlives the profiles it was made from: one not made yet is
+// made while they are still there.
 void forgetProfile(TVD_Display &display, const TVD_ColorProfile *profile) {
   for (void *node = TV_FirstNode(display.transforms); node; node = TV_NextNode(node)) {
     TVD_ColorTransform *t = asTransform(node);
+    if (t->source == profile || t->destination == profile) engineTransform(*t);
     if (t->source == profile) t->source = nullptr;
     if (t->destination == profile) t->destination = nullptr;
   }
@@ -345,8 +361,8 @@ TVD_ColorTransform *TVD_OpenColorTransform(TVD_Display *display, TVD_ColorProfil
                                            TVD_ColorProfile *destination, uint32_t destinationformat) {
   if (!display || !source || !destination || !source->profile || !destination->profile) return nullptr;
   if (TVD_ColorTransform *cached = findTransform(*display, source, sourceformat, destination, destinationformat))
-    return TVD_CloneColorTransform(cached);
-  return makeTransform(*display, source, sourceformat, destination, destinationformat);
+    return engineTransform(*cached) ? TVD_CloneColorTransform(cached) : nullptr;
+  return makeTransform(*display, source, sourceformat, destination, destinationformat, true);
 }
 
 TVD_ColorTransform *TVD_CloneColorTransform(TVD_ColorTransform *transform) {
@@ -371,7 +387,7 @@ void FreeColorTransform(TVD_ColorTransform *transform) {
 }
 
 int32_t TVD_DoColorTransform(TVD_ColorTransform *transform, const void *input, void *output, uint32_t count) {
-  if (!transform || !transform->transform || !input || !output) return 0;
+  if (!transform || !input || !output || !engineTransform(*transform)) return 0;
   cmsDoTransform(transform->transform, input, output, count);
   return 1;
 }
@@ -420,8 +436,10 @@ int32_t initcolors_output(TVD_Output *output) {
   for (int i = kGrey; i <= kCMYK; ++i) {
     output->sourceprofiles[i] = TVD_OpenColorProfile(display, kOutputProfiles[i], 0);
     if (!output->sourceprofiles[i]) return 0;
-    output->sourcetransforms[i] = TVD_OpenColorTransform(display, output->sourceprofiles[i], TVD_FORMAT_CHANNELS,
-                                                         output->outputprofile, TVD_FORMAT_CHANNELS);
+    // The output's own format never meets the cache; the engine's
+    // transform waits for the first colour converted.
+    output->sourcetransforms[i] = makeTransform(*display, output->sourceprofiles[i], TVD_FORMAT_CHANNELS,
+                                                output->outputprofile, TVD_FORMAT_CHANNELS, false);
     if (!output->sourcetransforms[i]) return 0;
   }
   return 1;

@@ -541,6 +541,51 @@ TEST_F(OutputTest, OutputsShareTheirProfiles) {
   EXPECT_EQ(b->outputprofile->usecount, 2);
 }
 
+// Opening an output builds none of the colour engine's transforms: each is
+// made at its first conversion, or before its profiles end while another
+// holds it, and converts as one made at once does.
+TEST_F(OutputTest, AnOutputMakesItsColourTransformsWhenFirstUsed) {
+  const struct {
+    const char *name;
+    int32_t kind;
+    uintptr_t tag, value;
+    uint8_t white;  // of each output channel: no ink in CMYK
+  } cases[] = {
+      {"rgb", TVD_OUTPUT_SPECIAL, TAG_IGNORE, 0, 255},
+      {"cmyk", TVD_OUTPUT_PDF, OUTATTR_PDFCallback, reinterpret_cast<uintptr_t>(pdfCallback), 0},
+  };
+  const uint8_t white[3][4] = {{255}, {255, 255, 255}, {0, 0, 0, 0}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    TVD_Output *o = TVD_OpenOutput(display, c.kind, c.tag, c.value, TAG_END);
+    ASSERT_NE(o, nullptr);
+    for (TVD_ColorTransform *t : o->sourcetransforms) {
+      ASSERT_NE(t, nullptr);
+      EXPECT_EQ(t->transform, nullptr);
+    }
+    const uint16_t channels = o->outputprofile->channels;
+    for (int i = 0; i < 3; ++i) {
+      uint8_t out[4] = {1, 1, 1, 1};
+      EXPECT_EQ(TVD_DoColorTransform(o->sourcetransforms[i], white[i], out, 1), 1) << i;
+      EXPECT_NE(o->sourcetransforms[i]->transform, nullptr);
+      for (uint16_t k = 0; k < channels; ++k) EXPECT_NEAR(out[k], c.white, 2) << i << " channel " << k;
+    }
+    // Held past the output, an unused transform is made before its profiles go.
+    TVD_CloseOutput(o);
+    o = TVD_OpenOutput(display, c.kind, c.tag, c.value, TAG_END);
+    ASSERT_NE(o, nullptr);
+    TVD_ColorTransform *kept = TVD_CloneColorTransform(o->sourcetransforms[1]);
+    TVD_CloseOutput(o);
+    EXPECT_EQ(TV_CountNodes(display->profiles), 0);
+    EXPECT_EQ(kept->source, nullptr);
+    uint8_t out[4] = {1, 1, 1, 1};
+    EXPECT_EQ(TVD_DoColorTransform(kept, white[1], out, 1), 1);
+    for (uint16_t k = 0; k < channels; ++k) EXPECT_NEAR(out[k], c.white, 2) << "channel " << k;
+    TVD_CloseColorTransform(kept);
+    EXPECT_EQ(TV_CountNodes(display->transforms), 0);
+  }
+}
+
 // The end of the display closes every output still open, each once: the
 // driver is handed each of its output handles in one CloseOutput.
 TEST_F(OutputTest, TheEndOfTheDisplayClosesEachOpenOutputOnce) {
