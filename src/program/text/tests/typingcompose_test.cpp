@@ -9,8 +9,8 @@
 
 #include "host_testing.h"
 
-#include "common/global.h"
 #include "compose/compose.h"
+#include "objects/objects.h"
 #include "tests/compose_fixture.h"
 #include "text/text.h"
 #include "windows/windows.h"
