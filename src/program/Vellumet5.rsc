@@ -3670,3 +3670,31 @@ VBOX
   BUTTON #1 L:Insert ISOK
  END
 END
+
+; The text variables: 15 the layout elements New makes a variable in, 10
+; every variable under its element; 5 New, 6 Edit, 7 Delete, 1 Insert.
+REQUESTER #3101 L:Variables NOSIZE :'The text variables of the document and its chapters.'
+VBOX
+ POPUP #15 L:'New in'
+ LISTVIEW #10 W#30 H#8 L:Variables
+ HBOX
+  BUTTON #5 L:New
+  BUTTON #6 L:Edit
+  BUTTON #7 L:Delete
+ END
+ BGROUP
+  BUTTON #2 L:Close ISCANCEL
+  BUTTON #1 L:Insert ISOK
+ END
+END
+
+; A text variable's name (10) and value (11).
+REQUESTER #3073 L:Variable NOSIZE :'Names a text variable and sets its value.'
+VBOX
+ STRING #10 W#30 L:Name
+ STRING #11 W#30 L:Value
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:OK ISOK
+ END
+END

@@ -3,6 +3,7 @@
 // command line. Shift with a number item asks for the number's format
 // first; dates, times, revisions and marks always ask.
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -523,6 +524,185 @@ void Rinsert_textmarkname(void) {
   VLM_FreeTextMarkList(marks);
 }
 
+// ------------------------------------------------------------ variables
+
+namespace {
+
+namespace var {
+constexpr uint16_t kInsert = 1, kNew = 5, kEdit = 6, kDelete = 7, kVariables = 10, kElements = 15;
+constexpr uint16_t kName = 10, kValue = 11;
+constexpr uint16_t kUntitled = 58;
+}  // namespace var
+
+struct VariablesDialog {
+  LayoutElement *element = nullptr;  // where New makes a variable
+  List *elements = nullptr, *variables = nullptr;
+  Variable *chosen = nullptr;
+};
+
+// Every variable of the document tree under a row of its layout element
+// (a row whose user data is the element); the row of `wanted`, or -1.
+int32_t variableRows(LayoutElement *element, List *list, const Variable *wanted) {
+  TV_ClearList(list);
+  List *elements = TV_CreateList(vlmApp, TAG_END);
+  if (!elements) return -1;
+  update_lelist(elements, element);
+  int32_t row = 0, found = -1;
+  for (void *node = TV_FirstNode(elements); node; node = TV_NextNode(node)) {
+    auto *owner = reinterpret_cast<LayoutElement *>(TV_GetNodeAttr(node, NODEATTR_UserData));
+    if (!owner) continue;
+    addEntry(list, reinterpret_cast<const char *>(TV_GetNodeAttr(node, NODEATTR_Name)),
+             reinterpret_cast<uintptr_t>(owner));
+    ++row;
+    for (void *v = TV_FirstNode(owner->variables); v; v = TV_NextNode(v), ++row) {
+      auto *variable = static_cast<Variable *>(v);
+      addEntry(list, ("  " + nameText(variable->name)).c_str(), reinterpret_cast<uintptr_t>(variable));
+      if (variable == wanted) found = row;
+    }
+  }
+  TV_FreeList(elements);
+  return found;
+}
+
+Variable *variableOf(void *row) {
+  void *data = row ? reinterpret_cast<void *>(TV_GetNodeAttr(row, NODEATTR_UserData)) : nullptr;
+  return typeOf(data) == NODETYPE_VARIABLE ? static_cast<Variable *>(data) : nullptr;
+}
+
+}  // namespace
+
+void update_insertvariable(WindowHandle *requester) {
+  auto *dialog = reinterpret_cast<VariablesDialog *>(TV_GetWindowAttr(requester, WINATTR_UserPointer));
+  if (!dialog) return;
+  TV_SetReqObjAttr(requester, var::kVariables, CTRLATTR_List, nullptr, TAG_END);
+  const int32_t row = variableRows(dialog->element, dialog->variables, dialog->chosen);
+  if (row < 0) dialog->chosen = nullptr;
+  TV_SetReqObjAttr(requester, var::kVariables, CTRLATTR_List, dialog->variables, CTRLATTR_Current, row, TAG_END);
+  for (const uint16_t id : {var::kInsert, var::kEdit, var::kDelete}) enable(requester, id, dialog->chosen != nullptr);
+}
+
+// The value of a variable as native text.
+std::string variableValue(const Variable *variable) {
+  if (!variable->value) return {};
+  const auto *data = static_cast<const uint8_t *>(TV_MHLock(variable->value));
+  uint32_t length = 0;
+  std::memcpy(&length, data, sizeof length);
+  const std::string text = nativeOf(data + sizeof length, static_cast<int32_t>(length), 4 * VARIABLE_VALUESIZE);
+  TV_MHUnlock(variable->value);
+  return text;
+}
+
+int32_t Rnew_variable(WindowHandle *, LayoutElement *element) {
+  WindowHandle *requester = TV_CreateRequester(vlmApp, REQ_EDITVARIABLE);
+  if (!requester) return 0;
+  const char *untitled = TV_GetString(vlmApp, kStrings, var::kUntitled);
+  setString(requester, var::kName, untitled ? untitled : "");
+  setString(requester, var::kValue, "");
+  int32_t made = 0;
+  if (confirmed(requester, plainCallback, nullptr)) {
+    // Without a path for its layout element nothing can be made: the
+    // dialog says so rather than claim a variable it did not make.
+    if (char *path = VLM_BuildLayoutElementPath(element)) {
+      made = CommandLine("NEWVARIABLE")
+                 .word(stringOf(requester, var::kName).c_str())
+                 .word(stringOf(requester, var::kValue).c_str())
+                 .word("CHAPTER")
+                 .word(path)
+                 .run() != 0;
+      TV_FreeString(path);
+    }
+  }
+  TV_FreeRequester(requester);
+  return made;
+}
+
+int32_t Redit_variable(WindowHandle *, Variable *variable) {
+  if (!variable) return 0;
+  WindowHandle *requester = TV_CreateRequester(vlmApp, REQ_EDITVARIABLE);
+  if (!requester) return 0;
+  setString(requester, var::kName, nameText(variable->name));
+  setString(requester, var::kValue, variableValue(variable));
+  const bool ok = confirmed(requester, plainCallback, nullptr);
+  if (ok) {
+    if (char *path = VLM_BuildVarPath(variable, 1)) {
+      CommandLine("SETVARIABLENAME").word(stringOf(requester, var::kName).c_str()).word("VARIABLE").word(path).run();
+      TV_FreeString(path);
+    }
+    CommandLine("SETVARIABLEVALUE").word(stringOf(requester, var::kValue).c_str()).run();
+  }
+  TV_FreeRequester(requester);
+  return ok ? 1 : 0;
+}
+
+int32_t Rdelete_variable(Variable *variable) {
+  char *path = variable ? VLM_BuildVarPath(variable, 1) : nullptr;
+  if (!path) return 0;
+  CommandLine("DELETEVARIABLE").word("VARIABLE").word(path).run();
+  TV_FreeString(path);
+  return 1;
+}
+
+int32_t insertvariable_callback(WinMsg *message) {
+  if (!message) return 0;
+  if (ends(message)) return -1;
+  WindowHandle *requester = message->window;
+  auto *dialog = reinterpret_cast<VariablesDialog *>(TV_GetWindowAttr(requester, WINATTR_UserPointer));
+  if (message->type != WINMSG_CONTROL || !dialog) return 0;
+  bool refresh = false;
+  switch (message->id) {
+    case var::kVariables:
+      dialog->chosen = variableOf(TV_FindNodePos(dialog->variables, currentOf(requester, var::kVariables)));
+      refresh = true;
+      break;
+    case var::kElements:
+      if (void *row = TV_FindNodePos(dialog->elements, currentOf(requester, var::kElements)))
+        dialog->element = reinterpret_cast<LayoutElement *>(TV_GetNodeAttr(row, NODEATTR_UserData));
+      break;
+    case var::kNew: refresh = Rnew_variable(requester, dialog->element) != 0; break;
+    case var::kEdit: refresh = Redit_variable(requester, dialog->chosen) != 0; break;
+    case var::kDelete:
+      refresh = Rdelete_variable(dialog->chosen) != 0;
+      dialog->chosen = nullptr;
+      break;
+    default: break;
+  }
+  if (refresh) update_insertvariable(requester);
+  return 0;
+}
+
+Variable *edit_variables(int16_t insert) {
+  DWindow *window = CurDWindow;
+  if (!window || !window->document) return nullptr;
+  WindowHandle *requester = TV_CreateRequester(vlmApp, REQ_VARIABLES);
+  if (!requester) return nullptr;
+  VariablesDialog dialog;
+  dialog.element = &window->document->le;
+  dialog.elements = TV_CreateList(vlmApp, TAG_END);
+  dialog.variables = TV_CreateList(vlmApp, TAG_END);
+  Variable *result = nullptr;
+  if (dialog.elements && dialog.variables) {
+    TV_SetWindowAttr(requester, WINATTR_UserPointer, &dialog, TAG_END);
+    const int32_t row = update_lelist(dialog.elements, dialog.element);
+    TV_SetReqObjAttr(requester, var::kElements, CTRLATTR_List, dialog.elements, CTRLATTR_Current, row, TAG_END);
+    update_insertvariable(requester);
+    if (!insert) TV_SetReqObjAttr(requester, var::kInsert, CTRLATTR_Hidden, 1, TAG_END);
+    if (confirmed(requester, insertvariable_callback, nullptr) && insert) result = dialog.chosen;
+    TV_SetReqObjAttr(requester, var::kVariables, CTRLATTR_List, nullptr, TAG_END);
+    TV_SetReqObjAttr(requester, var::kElements, CTRLATTR_List, nullptr, TAG_END);
+  }
+  TV_FreeRequester(requester);
+  if (dialog.elements) TV_FreeList(dialog.elements);
+  if (dialog.variables) TV_FreeList(dialog.variables);
+  return result;
+}
+
+void Rinsert_variable(void) {
+  if (Variable *variable = edit_variables(1))
+    CommandLine("INSERTNAME").word("VARIABLE").word(nameText(variable->name).c_str()).run();
+}
+
+void Rdefine_variables(void) { edit_variables(0); }
+
 // ------------------------------------------------------------ the items
 
 void Rinsert_page_number(void) { run("INSERTNUMBER", "PAGE"); }
@@ -553,8 +733,6 @@ void Rinsert_figurenumber(void) {}
 void Rinsert_figurepage(void) {}
 // STAND-IN: Text tool and text dialogs I
 void Rinsert_figurename(void) {}
-// STAND-IN: Text tool and text dialogs I
-void Rinsert_variable(void) {}
 // STAND-IN: Text tool and text dialogs I
 void Rinsert_indexmark(void) {}
 // STAND-IN: Text tool and text dialogs I

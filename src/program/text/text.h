@@ -1391,6 +1391,7 @@ void Rinsert_figurenumber(void);
 void Rinsert_figurepage(void);
 void Rinsert_figurename(void);
 void Rinsert_variable(void);
+void Rdefine_variables(void);
 void Rinsert_indexmark(void);
 void Rinsert_column_break(void);
 void Rinsert_page_break(void);

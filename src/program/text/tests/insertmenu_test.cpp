@@ -233,4 +233,42 @@ TEST_F(InsertMenu, ATextMarkIsNamedAfterTheSelection) {
   EXPECT_EQ(offered, TV_GetString(vlmApp, 101, 152));
 }
 
+// Define Variables has no Insert button; New makes a variable in the
+// chosen layout element and lists it, and the Insert dialog inserts the
+// chosen one or, closed, nothing.
+TEST_F(InsertMenu, TheVariablesDialogMakesAndInsertsVariables) {
+  ASSERT_NE(caretIn(chars("x")), nullptr);
+  bool insertHidden = false, insertShownForInsert = false;
+  std::string offered;
+  int32_t rows = 0;
+  Answer define;
+  define.act = [&](WindowHandle *r) {
+    if (TV_GetWindowAttr(r, WINATTR_RequesterId) == REQ_EDITVARIABLE) {
+      offered = stringOf(r, 10);
+      TV_SetReqObjAttr(r, 10, CTRLATTR_String, "Greeting", TAG_END);
+      TV_SetReqObjAttr(r, 11, CTRLATTR_String, "Hello", TAG_END);
+      clickIn(r, 1, false);
+      return;
+    }
+    insertHidden = TV_GetReqObjAttr(r, 1, CTRLATTR_Hidden) != 0;
+    clickIn(r, 5);
+    rows = TV_CountNodes(reinterpret_cast<List *>(TV_GetReqObjAttr(r, 10, CTRLATTR_List)));
+    clickIn(r, 2, false);
+  };
+  const Lines lines = pick(Rdefine_variables, define);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind("NEWVARIABLE Greeting Hello CHAPTER ", 0), 0u) << lines[0];
+  EXPECT_EQ(define.times, 2);
+  EXPECT_TRUE(insertHidden);
+  EXPECT_EQ(offered, TV_GetString(vlmApp, 101, 58));
+  EXPECT_EQ(rows, 2) << "the document's row and the new variable";
+
+  Answer closed{[&](WindowHandle *r) {
+    insertShownForInsert = TV_GetReqObjAttr(r, 1, CTRLATTR_Hidden) == 0;
+    clickIn(r, 2, false);
+  }};
+  EXPECT_EQ(pick(Rinsert_variable, closed), Lines{});
+  EXPECT_TRUE(insertShownForInsert);
+}
+
 }  // namespace
