@@ -99,10 +99,9 @@ std::string nativeOf(const uint8_t *bytes, int32_t length, size_t limit) {
   return native.data();
 }
 
-// Each field of the code in the first selection's range, in order; the
-// reader gets the payload past its kind.
-template <typename Read>
-void eachField(Document *document, uint32_t code, Read read) {
+// Each item of the first selection's range, in order.
+template <typename Visit>
+void eachSelectedItem(Document *document, Visit visit) {
   auto *select = static_cast<TextSelect *>(TV_FirstNode(document->textselections));
   if (!select || !select->text) return;
   TV_MHLock(select->text);
@@ -112,34 +111,31 @@ void eachField(Document *document, uint32_t code, Read read) {
   const uint8_t *cursor = text.items + start;
   auto remaining = static_cast<int32_t>(end - start);
   TextItem item{};
-  while (nextTextItem(cursor, remaining, item)) {
-    if (item.character || item.code != code) continue;
+  while (nextTextItem(cursor, remaining, item)) visit(item);
+  TV_MHUnlock(select->text);
+}
+
+// Each field of the code in the first selection's range, in order; the
+// reader gets the payload past its kind.
+template <typename Read>
+void eachField(Document *document, uint32_t code, Read read) {
+  eachSelectedItem(document, [&](const TextItem &item) {
+    if (item.character || item.code != code) return;
     const uint8_t *payload = item.payload;
     auto left = static_cast<int32_t>(item.length);
     uint32_t kind = 0;
     if (TV_GetVNumL(&payload, &left, &kind)) read(kind, payload, left);
-  }
-  TV_MHUnlock(select->text);
+  });
 }
 
 // The characters of the first selection's range as native text.
 std::string selectedWord(Document *document) {
-  auto *select = static_cast<TextSelect *>(TV_FirstNode(document->textselections));
-  if (!select || !select->text) return {};
   std::vector<uint8_t> characters;
-  TV_MHLock(select->text);
-  const TextBytes text = textBytes(select->text);
-  const uint32_t start = std::min({select->start, select->end, static_cast<uint32_t>(text.length)});
-  const uint32_t end = std::min(std::max(select->start, select->end), static_cast<uint32_t>(text.length));
-  const uint8_t *cursor = text.items + start;
-  auto remaining = static_cast<int32_t>(end - start);
-  TextItem item{};
-  while (nextTextItem(cursor, remaining, item)) {
-    if (!item.character) continue;
+  eachSelectedItem(document, [&](const TextItem &item) {
+    if (!item.character) return;
     uint8_t encoded[VNUM_MAXBYTES];
     characters.insert(characters.end(), encoded, encoded + TV_MakeVNUM(encoded, item.character));
-  }
-  TV_MHUnlock(select->text);
+  });
   return nativeOf(characters.data(), static_cast<int32_t>(characters.size()), 4 * characters.size());
 }
 
