@@ -38,7 +38,7 @@ max_len() {
 # The targets that start the program pay its start-up in their first input.
 time_limit() {
   case "$1" in
-    progdoc|tagfile|colorlib|exportpdf) echo 60 ;;
+    progdoc|tagfile|colorlib|exportpdf|typing) echo 60 ;;
     *) echo 10 ;;
   esac
 }

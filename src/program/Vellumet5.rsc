@@ -339,6 +339,19 @@ STRINGITEM #349 :Process %s
 STRINGITEM #227 :Laying out thumbnails
 STRINGITEM #228 :Laying out sheets
 
+; The text dialogs: the kern dialog's labels, the name a new text mark is
+; offered, the built-in date formats' names and the character selector's
+; button while it inserts.
+STRINGITEM #152 :Mark
+STRINGITEM #247 :'Automatic kern of the font'
+STRINGITEM #248 :'Manual kern'
+STRINGITEM #574 :'Month/Day/Year'
+STRINGITEM #575 :'Day/Month/Year'
+STRINGITEM #576 :'Month Day, Year'
+STRINGITEM #577 :'Day-Mon-Year'
+STRINGITEM #578 :'Year-Month-Day'
+STRINGITEM #589 :Close
+
 ; The help book every help button opens, and the page and place in it
 ; of the script editor.
 STRINGTABLE #103
@@ -3472,3 +3485,218 @@ ICONPART 1 10 9
 3000
 6000
 C000
+
+; The pair kern at the caret: 10 the amount in per cent of the em with 11
+; its arrows, 20 the pair's preview, 30 whether the kern is the font's or
+; a manual one; 3 removes the manual kern.
+REQUESTER #1056 L:'Pair Kern' NOSIZE :'Kerns the two characters at the caret.'
+VBOX
+ DRAWING #20 W#200 H#60
+ DISPLAY #30 W#30 LEFT
+ HBOX
+  STRING #10 CHARS#12 W#8 L:Kern
+  ARROW #11 RUPDOWN
+ END
+ BGROUP
+  BUTTON #3 L:Remove
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:OK ISOK
+ END
+END
+
+; A number field's format: 10 the language (only for the long format), 11
+; the format, 12 the level with 13 its divider.
+REQUESTER #1049 L:'Insert Number' NOSIZE :'Inserts a number field in the chosen format.'
+VBOX
+ POPUP #11 L:Format
+ LIST
+  LISTITEM #0 :Default
+  LISTITEM #1 :'In words'
+  LISTITEM #2 :'1, 2, 3'
+  LISTITEM #3 :'i, ii, iii'
+  LISTITEM #4 :'I, II, III'
+  LISTITEM #5 :'a, b, c'
+  LISTITEM #6 :'A, B, C'
+ ENDLIST
+ POPUP #10 L:Language
+ HBOX
+  POPUP #12 L:Level
+  LIST
+   LISTITEM #0 :Default
+   LISTITEM #1 :Current
+   LISTITEM #2 :Full
+  ENDLIST
+  STRING #13 CHARS#8 W#4 L:Divider
+ END
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:Insert ISOK
+ END
+END
+
+; The page of a text mark: 20 the marks, the rest as in 1049.
+REQUESTER #3099 L:'Insert Mark Page' NOSIZE :'Inserts the page number of a text mark.'
+VBOX
+ LISTVIEW #20 W#30 H#6 L:Marks
+ POPUP #11 L:Format
+ LIST
+  LISTITEM #0 :Default
+  LISTITEM #1 :'In words'
+  LISTITEM #2 :'1, 2, 3'
+  LISTITEM #3 :'i, ii, iii'
+  LISTITEM #4 :'I, II, III'
+  LISTITEM #5 :'a, b, c'
+  LISTITEM #6 :'A, B, C'
+ ENDLIST
+ POPUP #10 L:Language
+ HBOX
+  POPUP #12 L:Level
+  LIST
+   LISTITEM #0 :Default
+   LISTITEM #1 :Current
+   LISTITEM #2 :Full
+  ENDLIST
+  STRING #13 CHARS#8 W#4 L:Divider
+ END
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:Insert ISOK
+ END
+END
+
+; A text mark's name: 10 the marks.
+REQUESTER #3100 L:'Insert Mark Name' NOSIZE :'Inserts the name of a text mark.'
+VBOX
+ LISTVIEW #10 W#30 H#6 L:Marks
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:Insert ISOK
+ END
+END
+
+; A new text mark: 10 its name, 11 the number it gets.
+REQUESTER #1147 L:'Insert Mark' NOSIZE :'Marks the selection with a named text mark.'
+VBOX
+ STRING #10 W#30 L:Name
+ DISPLAY #11 W#8 LEFT
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:Insert ISOK
+ END
+END
+
+; A date field: 10 the language, 11 the formats with 12 the format text, 13
+; the date it shows.
+REQUESTER #1050 L:'Insert Date' NOSIZE :'Inserts a date field.'
+VBOX
+ POPUP #10 L:Language
+ POPUP #11 L:Format
+ STRING #12 CHARS#32 W#20 L:'Format text'
+ POPUP #13 L:Date
+ LIST
+  LISTITEM #0 :Today
+  LISTITEM #1 :Printed
+  LISTITEM #2 :Saved
+ ENDLIST
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:Insert ISOK
+ END
+END
+
+; A time field: as the date field, 11 the built-in formats and a custom one.
+REQUESTER #1051 L:'Insert Time' NOSIZE :'Inserts a time field.'
+VBOX
+ POPUP #10 L:Language
+ POPUP #11 L:Format
+ LIST
+  LISTITEM #0 :'1:30 PM'
+  LISTITEM #1 :'13:30'
+  LISTITEM #2 :'1:30:45 PM'
+  LISTITEM #3 :'13:30:45'
+  LISTITEM #4 :Custom
+ ENDLIST
+ STRING #12 CHARS#32 W#20 L:'Format text'
+ POPUP #13 L:Time
+ LIST
+  LISTITEM #0 :Now
+  LISTITEM #1 :Printed
+  LISTITEM #2 :Saved
+ ENDLIST
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:Insert ISOK
+ END
+END
+
+; A revision field: 10 major and minor with 11 between them, minor or major
+; alone.
+REQUESTER #1150 L:'Insert Revision' NOSIZE :'Inserts the document revision number.'
+VBOX
+ HBOX
+  POPUP #10 L:Format
+  LIST
+   LISTITEM #0 :'Major, text, minor'
+   LISTITEM #1 :'Major only'
+   LISTITEM #2 :'Minor only'
+  ENDLIST
+  STRING #11 CHARS#8 W#4
+ END
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:Insert ISOK
+ END
+END
+
+; The character selector: 10 the font, 30 the blocks, 11 the grid of the
+; block's characters, 20 the chosen one large with 15 its name, 12 itself,
+; 13 its compose keys and 14 its code; 1 chooses (or inserts), 2 closes.
+REQUESTER #1036 L:Characters SIZE :'Shows the characters of a font and chooses one.'
+VBOX
+ HBOX
+  FONTPOPUP #10 L:Font
+  POPUP #30 L:Block
+ END
+ DRAWING #11 W#400 H#240 VSCROLL
+ HBOX
+  DRAWING #20 W#96 H#96
+  VBOX
+   DISPLAY #15 W#30 LEFT
+   DISPLAY #12 W#4 LEFT
+   DISPLAY #13 W#6 LEFT
+   DISPLAY #14 W#10 LEFT
+  END
+ END
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:Insert ISOK
+ END
+END
+
+; The text variables: 15 the layout elements New makes a variable in, 10
+; every variable under its element; 5 New, 6 Edit, 7 Delete, 1 Insert.
+REQUESTER #3101 L:Variables NOSIZE :'The text variables of the document and its chapters.'
+VBOX
+ POPUP #15 L:'New in'
+ LISTVIEW #10 W#30 H#8 L:Variables
+ HBOX
+  BUTTON #5 L:New
+  BUTTON #6 L:Edit
+  BUTTON #7 L:Delete
+ END
+ BGROUP
+  BUTTON #2 L:Close ISCANCEL
+  BUTTON #1 L:Insert ISOK
+ END
+END
+
+; A text variable's name (10) and value (11).
+REQUESTER #3073 L:Variable NOSIZE :'Names a text variable and sets its value.'
+VBOX
+ STRING #10 W#30 L:Name
+ STRING #11 W#30 L:Value
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:OK ISOK
+ END
+END

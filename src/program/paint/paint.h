@@ -483,7 +483,6 @@ extern "C" {
 void Rlinefill(void);
 void Rtype_linefill(void);
 void Rdefine_colors(void);
-void Rdefine_variables(void);
 void Rdefine_indextopics(void);
 void Rdefine_figuretypes(void);
 }  // extern "C"

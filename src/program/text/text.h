@@ -1224,6 +1224,11 @@ extern const ComposeFuncRow controlcfunctable[];
 // it answers that what it saw settles its question; from the text's start
 // at last. Long articles are then read from near the offset only.
 void fromBoundaries(const struct TextSelect *select, uint32_t offset, const std::function<bool(uint32_t from)> &walk);
+
+// A word of the character favourites setting as a code point: one leading
+// 0 passed over, hexadecimal after x or before a closing h, else decimal;
+// 0 for a word that does not parse or a number past 32 bits.
+uint32_t favouriteCode(const char *word);
 }  // namespace talvenor::vlm
 
 #define VLM_TextSelectEvent(select, event, ...) (VLM_TextSelectEvent)(select, event, TV_TAGWORDS(__VA_ARGS__))
@@ -1314,6 +1319,44 @@ void Rleading_looser5e(struct WinMsg *message);
 void Rleading_looser1e(struct WinMsg *message);
 void Rleading_tighter5e(struct WinMsg *message);
 void Rleading_tighter1e(struct WinMsg *message);
+
+/* The character selector: a character of a font chosen from a grid by
+ * Unicode block (1, the character stored), or with an insert callback each
+ * character chosen inserted while it stays open (0 when closed). The font
+ * flag shows the font list and writes the font chosen back into the
+ * attributes; the label flag names the choosing button OK. */
+typedef void (*CharacterInsertFunc)(struct TextAttributes *attributes, uint32_t character);
+int32_t VLM_GetCharacterSelector(struct WindowHandle *parent, struct TextAttributes *attributes, uint32_t *character,
+                                 int16_t fontflag, int16_t labelflag, CharacterInsertFunc insert);
+int32_t getcharacterselector_callback(struct WinMsg *message);
+/* The insert callback of Insert Character: the attributes' font (unless
+ * mixed), then the character by its code. */
+void insertunicode_func(struct TextAttributes *attributes, uint32_t character);
+
+/* The text dialogs' requesters. */
+#define REQ_CHARACTERSELECTOR 1036
+#define REQ_INSERTNUMBER 1049
+#define REQ_INSERTDATE 1050
+#define REQ_INSERTTIME 1051
+#define REQ_MANUALKERN 1056
+#define REQ_INSERTTEXTMARK 1147
+#define REQ_INSERTREVISION 1150
+#define REQ_EDITVARIABLE 3073
+#define REQ_TEXTMARKPAGE 3099
+#define REQ_TEXTMARKNAME 3100
+#define REQ_VARIABLES 3101
+
+/* The manual pair kern at a lone caret: the characters on either side,
+ * the kern between them in ten-thousandths of an em, and whether it is a
+ * manual kern (1) or the font's own (0). 0 when no character follows the
+ * caret. The steps kern the pair tighter or looser by 0.01 or 0.05 em. */
+int32_t getkernpairs(uint32_t *left, uint32_t *right, int16_t *amount, int16_t *manual);
+int32_t Rkern_tighter1e(void);
+int32_t Rkern_tighter5e(void);
+int32_t Rkern_looser1e(void);
+int32_t Rkern_looser5e(void);
+/* The kern dialog's requester callback. */
+int32_t manualkern_callback(struct WinMsg *message);
 }  // extern "C"
 
 extern "C" {
@@ -1348,6 +1391,7 @@ void Rinsert_figurenumber(void);
 void Rinsert_figurepage(void);
 void Rinsert_figurename(void);
 void Rinsert_variable(void);
+void Rdefine_variables(void);
 void Rinsert_indexmark(void);
 void Rinsert_column_break(void);
 void Rinsert_page_break(void);

@@ -1,7 +1,10 @@
 // The keyboard text commands the text tool's key tables and compose
 // sequences reach: special characters, breaks, cursor movement and
-// deletion. Each runs one command line on the selection, so that it is
-// recorded and undone as a script's line is.
+// deletion, and the manual pair kern. Each runs one command line on the
+// selection, so that it is recorded and undone as a script's line is.
+#include <algorithm>
+#include <string>
+
 #include "common/common.h"
 #include "common/global.h"
 #include "documents/documents.h"
@@ -121,3 +124,226 @@ void Rremove_pairkern(void) { CommandLine("REMOVEPAIRKERN").run(); }
 void Rmake_uppercase(void) { CommandLine("MAKEUPPERCASE").run(); }
 void Rmake_lowercase(void) { CommandLine("MAKELOWERCASE").run(); }
 void Rmake_capitalized(void) { CommandLine("MAKECAPITALIZED").run(); }
+
+// ------------------------------------------------------------ pair kerns
+
+namespace {
+
+// A kern amount as the commands write it: a percentage of the em.
+std::string kernText(int32_t amount) {
+  char buffer[TV_CTOA_SIZE] = {};
+  TV_DtoA(amount, 100, "%", buffer);
+  return buffer;
+}
+
+// What the items before the caret say of the pair: the last character,
+// and a manual kern that follows it (one after a positional command, such
+// as a tab, kerns nothing of the pair).
+struct KernWalk {
+  uint32_t left = 0;
+  int16_t amount = 0, manual = 0;
+  bool sawCharacter = false, afterPosition = false;
+
+  void before(const TextItem &item) {
+    if (item.character) {
+      left = item.character;
+      amount = manual = 0;
+      sawCharacter = true;
+      afterPosition = false;
+    } else if (item.flags & TEXTFLAG_POSITION) {
+      afterPosition = true;
+    } else if (isKernItem(item) && !afterPosition) {
+      take(item);
+    }
+  }
+  void take(const TextItem &item) {
+    const uint8_t *payload = item.payload;
+    auto remaining = static_cast<int32_t>(item.length);
+    int16_t value = 0;
+    if (TV_GetSVNumW(&payload, &remaining, &value)) amount = value, manual = 1;
+  }
+  static bool isKernItem(const TextItem &item) { return item.code == TEXT_KERN || item.code == TEXT_KERN2; }
+};
+
+// The automatic kern of the font in force at the right character.
+int16_t automaticKern(TextSelect *select, uint32_t at, uint32_t left, uint32_t right) {
+  if (!gd || !gd->measuringoutput) return 0;
+  auto *edit = reinterpret_cast<TextEdit *>(VLM_TextSelectEvent(select, TSE_BUILDTEXTEDIT, TAG_END));
+  LayoutElement *element = edit ? edit->element : nullptr;
+  TV_MFree(edit);
+  uint32_t length = 0;
+  uint8_t *set = VLM_BuildAttributeSet(select->text, at, &length);
+  if (!set) return 0;
+  TextAttributes record{};
+  VLM_DefaultTextAttributes(&record);
+  VLM_GetTA(element, nullptr, &record, set, length);
+  TV_MFree(set);
+  if (record.kernAuto != 1 || VLM_GetTAFontSize(&record) < static_cast<COORD>(record.kernAboveSize)) return 0;
+  uint8_t *attributes = VLM_BuildTextAttr(&record, &length);
+  if (!attributes) return 0;
+  TVD_Output *output = gd->measuringoutput;
+  TVD_BeginTileOutputA(output, nullptr);
+  TVD_SetOutputAttr(output, OUTATTR_TextAttrs, attributes, OUTATTR_TextAttrsLength, length, TAG_END);
+  TV_MFree(attributes);
+  const int16_t amount = TVD_GetKernAmount(output, left, right);
+  TVD_EndTileOutput(output);
+  return amount;
+}
+
+Document *currentDocument() { return CurDWindow ? CurDWindow->document : CurDocument; }
+
+// The pair at the caret, its amount changed by a step, as a manual kern.
+int32_t kernStep(int32_t step) {
+  uint32_t left = 0, right = 0;
+  int16_t amount = 0, manual = 0;
+  if (!getkernpairs(&left, &right, &amount, &manual)) return 0;
+  return CommandLine("SETPAIRKERN").word("AMOUNT").word(kernText(amount + step).c_str()).run();
+}
+
+}  // namespace
+
+int32_t getkernpairs(uint32_t *left, uint32_t *right, int16_t *amount, int16_t *manual) {
+  Document *document = currentDocument();
+  if (!document || TV_CountNodes(document->textselections) != 1) return 0;
+  auto *select = static_cast<TextSelect *>(TV_FirstNode(document->textselections));
+  if (!select || select->start != select->end || !select->text) return 0;
+  KernWalk walk;
+  bool found = false;
+  uint32_t rightAt = 0;
+  TV_MHLock(select->text);
+  const TextBytes text = textBytes(select->text);
+  const uint32_t caret = std::min(select->start, static_cast<uint32_t>(text.length));
+  // Read back from near the caret until a character settles the left side.
+  fromBoundaries(select, caret, [&](uint32_t from) {
+    walk = KernWalk{};
+    const uint8_t *cursor = text.items + from;
+    auto remaining = static_cast<int32_t>(caret - from);
+    TextItem item{};
+    while (nextTextItem(cursor, remaining, item)) walk.before(item);
+    return walk.sawCharacter;
+  });
+  // On from the caret to the first character: any kern in between counts.
+  const uint8_t *cursor = text.items + caret;
+  auto remaining = static_cast<int32_t>(text.length) - static_cast<int32_t>(caret);
+  TextItem item{};
+  while (!found && nextTextItem(cursor, remaining, item)) {
+    if (item.character) {
+      found = true;
+      rightAt = static_cast<uint32_t>(cursor - text.items);
+      *right = item.character;
+    } else if (KernWalk::isKernItem(item)) {
+      walk.take(item);
+    }
+  }
+  TV_MHUnlock(select->text);
+  if (!found) return 0;
+  *left = walk.left;
+  if (!walk.manual && walk.left) walk.amount = automaticKern(select, rightAt, walk.left, *right);
+  *amount = walk.amount;
+  *manual = walk.manual;
+  return 1;
+}
+
+int32_t Rkern_tighter1e(void) { return kernStep(-100); }
+int32_t Rkern_tighter5e(void) { return kernStep(-500); }
+int32_t Rkern_looser1e(void) { return kernStep(100); }
+int32_t Rkern_looser5e(void) { return kernStep(500); }
+
+// ------------------------------------------------------ the kern dialog
+
+namespace {
+
+namespace kern {
+constexpr uint16_t kOk = 1, kCancel = 2, kRemove = 3, kAmount = 10, kArrows = 11, kPreview = 20, kLabel = 30;
+constexpr uint16_t kAutomaticLabel = 247, kManualLabel = 248, kStrings = 101;
+}  // namespace kern
+
+struct KernDialog {
+  int16_t amount = 0, initial = 0;
+  int16_t manual = 0, initialManual = 0;
+};
+
+void showKern(WindowHandle *requester, const KernDialog &dialog) {
+  TV_SetReqObjAttr(requester, kern::kAmount, CTRLATTR_String, kernText(dialog.amount).c_str(), TAG_END);
+}
+
+void labelKern(WindowHandle *requester, bool manual) {
+  const char *label = TV_GetString(vlmApp, kern::kStrings, manual ? kern::kManualLabel : kern::kAutomaticLabel);
+  TV_SetReqObjAttr(requester, kern::kLabel, CTRLATTR_String, label ? label : "", TAG_END);
+}
+
+// The amount the user changed becomes a manual kern; OK waits for a
+// change unless the kern is an automatic one the user may confirm.
+void kernEdited(WindowHandle *requester, KernDialog &dialog) {
+  if (!dialog.manual) {
+    dialog.manual = 1;
+    labelKern(requester, true);
+  }
+  const bool unchanged = dialog.amount == dialog.initial && dialog.initialManual;
+  TV_SetReqObjAttr(requester, kern::kOk, CTRLATTR_Disabled, unchanged ? 1 : 0, TAG_END);
+}
+
+int16_t kernAmountOf(const std::string &text) {
+  return static_cast<int16_t>(std::clamp<int32_t>(TV_AtoD(text.c_str(), 100, nullptr, nullptr), INT16_MIN, INT16_MAX));
+}
+
+}  // namespace
+
+int32_t manualkern_callback(WinMsg *message) {
+  if (!message) return 0;
+  if (message->type == WINMSG_CLOSE) return -1;
+  if (message->type != WINMSG_CONTROL) return 0;
+  auto *dialog = reinterpret_cast<KernDialog *>(message->userdata);
+  WindowHandle *requester = message->window;
+  switch (message->id) {
+    case kern::kOk:
+    case kern::kCancel:
+    case kern::kRemove: return -1;
+    case kern::kAmount:
+      if (!dialog) return 0;
+      dialog->amount = kernAmountOf(fieldText(requester, kern::kAmount));
+      kernEdited(requester, *dialog);
+      return 0;
+    case kern::kArrows: {
+      if (!dialog) return 0;
+      const int32_t step = message->data == CTRLARROW_DECREMENT ? 100 : message->data == CTRLARROW_INCREMENT ? -100 : 0;
+      if (!step) return 0;
+      dialog->amount = static_cast<int16_t>(std::clamp<int32_t>(dialog->amount + step, INT16_MIN, INT16_MAX));
+      showKern(requester, *dialog);
+      kernEdited(requester, *dialog);
+      return 0;
+    }
+    default: return 0;
+  }
+}
+
+void Rset_pairkern(void) {
+  DWindow *window = CurDWindow;
+  Document *document = window ? window->document : nullptr;
+  if (!document || TV_IsListEmpty(document->textselections)) return;
+  const auto *first = static_cast<TextSelect *>(TV_FirstNode(document->textselections));
+  // Over ranges the item takes every manual kern out and asks nothing.
+  if (TV_CountNodes(document->textselections) > 1 || first->start != first->end) {
+    CommandLine("REMOVEPAIRKERN").run();
+    return;
+  }
+  uint32_t left = 0, right = 0;
+  KernDialog dialog;
+  if (!getkernpairs(&left, &right, &dialog.initial, &dialog.initialManual)) return;
+  dialog.amount = dialog.initial;
+  dialog.manual = dialog.initialManual;
+  WindowHandle *requester = TV_CreateRequester(vlmApp, REQ_MANUALKERN);
+  if (!requester) return;
+  showKern(requester, dialog);
+  labelKern(requester, dialog.manual != 0);
+  TV_SetReqObjAttr(requester, kern::kOk, CTRLATTR_Disabled, 1, TAG_END);
+  if (!dialog.initialManual) TV_SetReqObjAttr(requester, kern::kRemove, CTRLATTR_Disabled, 1, TAG_END);
+  const WinMsg *ending = TV_DoRequester(requester, manualkern_callback, reinterpret_cast<uintptr_t>(&dialog));
+  const uint16_t pressed = ending && ending->type == WINMSG_CONTROL ? ending->id : 0;
+  const std::string typed = fieldText(requester, kern::kAmount);
+  TV_FreeRequester(requester);
+  if (pressed == kern::kRemove)
+    CommandLine("SETPAIRKERN").word("REMOVE").run();
+  else if (pressed == kern::kOk && dialog.manual)
+    CommandLine("SETPAIRKERN").word("AMOUNT").word(kernText(kernAmountOf(typed)).c_str()).run();
+}
