@@ -375,8 +375,9 @@ int32_t posiblerotatepath(struct Object *object, MHandle path, uint32_t offset, 
 void drawhandle(struct Object *object, COORD x, COORD y);
 /* A path on an output: VLM_OutputPath builds it through tm on the output's
  * current path (0 when a display call fails or, with check, the user
- * cancelled: asked every 101 elements). VLM_DrawPathOutlineAndHandles
- * draws a handle on every point, with outline the path stroked, and marks
+ * cancelled: asked every 101 elements); segments before any moveto pass.
+ * VLM_DrawPathOutlineAndHandles draws a handle on every point, with
+ * outline the path stroked in a solid line, and marks
  * the selected points of the tags' entry (OBJTAG_Data) with their
  * controls; VLM_DrawPointHandles marks the one part of OBJTAG_Data on a
  * screen while the tool mode (OBJTAG_Mode) reshapes. Both draw path
@@ -412,8 +413,9 @@ TM2D *pathReportMap(struct Object *object, const TM2D *outer);
  * origin, the shape kept where it shows; 0 when the undo record fails. */
 int32_t fix_PATH(struct Object *object, struct UndoCapture *capture);
 /* The path through the content map, in the object's own coordinates on an
- * output its caller has turned; segments before any moveto pass. */
-int32_t fillpath_path(struct Object *object, struct TVD_Output *output);
+ * output its caller has turned; segments before any moveto pass. With
+ * abortable, the user may cancel it (0). */
+int32_t fillpath_path(struct Object *object, struct TVD_Output *output, int32_t abortable);
 int32_t captureundo_pathobj(struct Object *object, struct UndoCapture *capture);
 int32_t undo_pathobj(void *record, int32_t mode, struct UndoCapture *redo);
 int32_t undo_deletepathobj(void *record, int32_t mode, struct UndoCapture *redo);
