@@ -208,6 +208,14 @@ TEST_F(NodePaths, UncrossingSplitsAtCrossingsAndCutsChainsThere) {
        {{{0, 0}, {8, 8}, {16, 16}, {16, 0}, {8, 8}, {0, 16}, {0, 0}}},
        {{{0, 0}, {8, 8}}, {{8, 8}, {16, 16}, {16, 0}, {8, 8}}, {{8, 8}, {0, 16}, {0, 0}}}},
       {"a lone point takes no part", "M 4 4 M 0 0 L 8 8", {{{4, 4}}, {{0, 0}, {8, 8}}}, {{{4, 4}}, {{0, 0}, {8, 8}}}},
+      {"a closed point on a line splits nothing",
+       "M 5 5 Z M 0 5 L 10 5",
+       {{{5, 5}, {5, 5}}, {{0, 5}, {10, 5}}},
+       {{{5, 5}, {5, 5}}, {{0, 5}, {10, 5}}}},
+      {"far out, floats keep the crossing",
+       "M 0 0 L 40000000 40000000 M 0 40000000 L 40000000 0",
+       {{{0, 0}, {2e7f, 2e7f}, {4e7f, 4e7f}}, {{0, 4e7f}, {2e7f, 2e7f}, {4e7f, 0}}},
+       {{{0, 0}, {2e7f, 2e7f}}, {{0, 4e7f}, {2e7f, 2e7f}}, {{2e7f, 2e7f}, {4e7f, 4e7f}}, {{2e7f, 2e7f}, {4e7f, 0}}}},
   };
   for (const Case &c : cases) {
     MHandle path = pathOf(c.path);
