@@ -375,8 +375,9 @@ int32_t posiblerotatepath(struct Object *object, MHandle path, uint32_t offset, 
 void drawhandle(struct Object *object, COORD x, COORD y);
 /* A path on an output: VLM_OutputPath builds it through tm on the output's
  * current path (0 when a display call fails or, with check, the user
- * cancelled: asked every 101 elements). VLM_DrawPathOutlineAndHandles
- * draws a handle on every point, with outline the path stroked, and marks
+ * cancelled: asked every 101 elements); segments before any moveto pass.
+ * VLM_DrawPathOutlineAndHandles draws a handle on every point, with
+ * outline the path stroked in a solid line, and marks
  * the selected points of the tags' entry (OBJTAG_Data) with their
  * controls; VLM_DrawPointHandles marks the one part of OBJTAG_Data on a
  * screen while the tool mode (OBJTAG_Mode) reshapes. Both draw path
@@ -412,8 +413,9 @@ TM2D *pathReportMap(struct Object *object, const TM2D *outer);
  * origin, the shape kept where it shows; 0 when the undo record fails. */
 int32_t fix_PATH(struct Object *object, struct UndoCapture *capture);
 /* The path through the content map, in the object's own coordinates on an
- * output its caller has turned; segments before any moveto pass. */
-int32_t fillpath_path(struct Object *object, struct TVD_Output *output);
+ * output its caller has turned; segments before any moveto pass. With
+ * abortable, the user may cancel it (0). */
+int32_t fillpath_path(struct Object *object, struct TVD_Output *output, int32_t abortable);
 int32_t captureundo_pathobj(struct Object *object, struct UndoCapture *capture);
 int32_t undo_pathobj(void *record, int32_t mode, struct UndoCapture *redo);
 int32_t undo_deletepathobj(void *record, int32_t mode, struct UndoCapture *redo);
@@ -450,6 +452,19 @@ struct Object *VLM_PathObjClone(struct Object *object, struct UndoCapture *captu
 int32_t convert_to_path(int32_t count, char **words);
 int32_t merge_paths(int32_t count, char **words);
 int32_t normalize_path(int32_t count, char **words);
+/* The path Booleans: PathMath [AND | INTERSECTION | SUBTRACTION | XOR |
+ * UNCROSS], OrPaths, AndPaths, XorPaths and SubPaths, each with QUIET and
+ * the target words, put one path object of the targets' outlines united,
+ * intersected, taken from the rearmost or uncrossed in the rearmost's
+ * place, in one undo step. pathmath is their driver (operation 1 union,
+ * 2 intersection, 3 subtraction, 4 uncrossing; 1 when the targets were
+ * replaced); the caller keeps the target list. */
+int32_t pathmath(struct Document *document, struct List *targets, int32_t operation, int32_t progress);
+int32_t Spath_math(int32_t count, char **words);
+int32_t Spathmath_or(int32_t count, char **words);
+int32_t Spathmath_and(int32_t count, char **words);
+int32_t Spathmath_xor(int32_t count, char **words);
+int32_t Spathmath_sub(int32_t count, char **words);
 
 /* Text columns: a rectangular text frame whose container gives its
  * columns. */
@@ -511,6 +526,76 @@ int32_t Mset_bmattrA(void *bitmap, const struct TagItem *tags);
 int32_t Mget_bmattrA(void *bitmap, const struct TagItem *tags);
 int32_t Mset_cellattr(void *cell, const struct TagItem *tags);
 int32_t Mget_cellattr(void *cell, const struct TagItem *tags);
+
+/* Node paths: the linked, single-precision form of object paths on which
+ * the path Booleans work. A chain is one subpath or a piece of one; a node
+ * holds the point a segment arrives at (line or cubic) and, once asked,
+ * the flattening of the curve that leaves it. Every point the algorithms
+ * compute is snapped to 1/16 unit (nodePathSnap), and points compare
+ * exactly. */
+#define NODE_CURVE 0
+#define NODE_LINE 1
+struct FlatPoint {
+  struct FlatPoint *next, *previous;
+  double t; /* the curve parameter, 0 at the curve's start, 1 at its end */
+  float x, y;
+};
+struct PathNode {
+  struct PathNode *next, *previous;
+  float x1, y1, x2, y2; /* the controls of the curve that ends here */
+  float x, y;
+  uint16_t type;          /* NODE_LINE or NODE_CURVE: the segment arriving here */
+  struct FlatPoint *flat; /* the curve leaving here, flattened; NULL until asked */
+};
+struct NodeChain {
+  struct PathNode *head, *tail;
+  uint16_t closed; /* the subpath was closed: carried along, never decides */
+  uint32_t object; /* the contributing object it comes from, from 0 */
+};
+struct NodePath {
+  uint32_t count;
+  uint32_t capacity;
+  struct NodeChain *chains; /* in the same block, after the header */
+};
+float nodePathSnap(double value);
+/* Records, zero-filled; NULL without memory. nr_node_free frees a node
+ * with its flat list; nr_node_path_free every chain's nodes too. */
+struct PathNode *nr_node_new_line(float x, float y);
+struct PathNode *nr_node_new_curve(float x1, float y1, float x2, float y2, float x, float y);
+struct FlatPoint *nr_flat_node_new(float x, float y, double t);
+void nr_node_free(struct PathNode *node);
+void nr_flat_node_free(struct FlatPoint *flat);
+void nr_node_path_free(struct NodePath *path);
+/* One chain per subpath of an object path (objects: how many contributing
+ * objects drew, counted at separators); back to an object path of movetos,
+ * linetos and curvetos (closed contours end on their start). NULL without
+ * memory. */
+struct NodePath *buildnrnodepathfrompath(MHandle path, uint32_t *objects);
+MHandle buildpathfromnrnodepath(const struct NodePath *chains);
+/* The flat list of the curve from node to its next (kept by the node), a
+ * cubic flattened in front of tail (answers the new first point), NULL
+ * without memory; the points at which segment ab must be split for cd and
+ * cd for ab (at most two each, in order along their segment; 1 when any);
+ * the curve leaving node split at (x, y), which lies on the piece from
+ * flat to its next (0 without memory). */
+struct FlatPoint *nr_node_flat_list_build(struct PathNode *node);
+struct FlatPoint *nr_node_flatten_curve(struct FlatPoint *tail, const double p0[2], const double p1[2],
+                                        const double p2[2], const double p3[2], double t0, double t1);
+int32_t nr_segment_find_intersections(const double a[2], const double b[2], const double c[2], const double d[2],
+                                      int32_t *count1, double points1[4], int32_t *count2, double points2[4]);
+int32_t nr_node_list_insert_curve_round(struct PathNode *node, struct FlatPoint *flat, double x, double y);
+/* Splits the path's chains in place wherever they cross or touch and
+ * answers new chains that meet only at their ends; NULL when cancelled in
+ * the progress requester (may be NULL) or out of memory. */
+struct NodePath *nr_node_path_uncross(struct NodePath *path, void *progress);
+/* The crossing of one straight piece with the ray from (px, py) toward
+ * smaller x (+1 rising, -1 falling, 0 none), touches of the ray's line
+ * counted in up and down; the uncrossed chains kept where each object's
+ * winding sum agrees with its sign (+1 inside, -1 outside, 0 any),
+ * linked end to end into new contours (NULL without memory). */
+int32_t nr_segment_find_wind(double x0, double y0, double x1, double y1, double px, double py, int32_t *up,
+                             int32_t *down, int32_t inclusive);
+struct NodePath *nr_node_path_rewind(const struct NodePath *chains, uint32_t objects, const int32_t *signs);
 
 /* The kinds' handlers: text objects and table cells. */
 uintptr_t textselectevent_textobj(void *select, uint32_t event, const struct TagItem *tags);
@@ -621,6 +706,16 @@ bool addDecimal(struct MacroArray *array, const char *name, int32_t value, uint1
 bool drawingHasMask(const struct Object *drawing);
 bool epsHasMask(const struct Object *eps);
 bool pictureHasMask(const struct Object *picture);
+// What the commands that make paths of outlines share: the object's
+// outline (event 30, fill mode) collected on the measuring output and
+// appended to the path through tm (false when it gives none); a new path
+// object record holding `path`, its creation recorded (NULL, the path
+// freed, when it cannot be made); the text of `from` flowing into `to`,
+// recorded so that undo hands it back (false when `from` is no container
+// of an article or the record cannot be made).
+bool appendOutline(struct Object *object, MHandle path, const TM2D *tm);
+struct Object *newPathRecord(MHandle path, struct UndoCapture *capture);
+bool passText(struct Object *from, struct Object *to, struct UndoCapture *capture);
 }  // namespace talvenor::vlm
 
 namespace talvenor::vlm::group {

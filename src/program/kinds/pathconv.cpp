@@ -199,53 +199,6 @@ int32_t undo_containerframe(void *data, int32_t mode, UndoCapture *redo) {
   return 1;
 }
 
-// The text of `from` flows into `to`: its container now names `to`, which
-// becomes the text frame, recorded so that undo hands it back. False when
-// `from` is no container of an article or the record cannot be made.
-bool passText(Object *from, Object *to, UndoCapture *capture) {
-  Article *article = nullptr;
-  Container *container = nullptr;
-  if (!VLM_FindArticle2(from, &article, &container) || !container) return false;
-  if (!captureRecord(capture, undo_containerframe, ContainerFrame{article, container, from, to})) return false;
-  settleOffsets(article);
-  container->frame = to;
-  // The article's index of its frames learns the new one.
-  containersChanged(article);
-  to->flags |= OBFLAG_TEXTFRAME;
-  from->flags &= ~OBFLAG_TEXTFRAME;
-  VLM_SetContainerFlags(to, kRecompose);
-  return true;
-}
-
-// The object's outline (event 30, fill mode) collected on the measuring
-// output and appended to the path through tm; false when the object gives
-// none.
-bool appendOutline(Object *object, MHandle path, const TM2D *tm) {
-  TVD_Output *output = gd ? gd->measuringoutput : nullptr;
-  if (!output || !TVD_BeginTileOutput(output, TAG_END)) return false;
-  TVD_Newpath(output);
-  const bool done = VLM_ObjectEvent(object, OBJEVENT_TOPATH, OBJTAG_Output, output, OBJTAG_Mode, kFillMode, TAG_END) &&
-                    VLM_SpecialToPath(path, tm, output);
-  TVD_EndTileOutput(output);
-  return done;
-}
-
-// A new path object record holding `path`, its creation recorded; NULL
-// (the path freed) when it cannot be made.
-Object *newPathRecord(MHandle path, UndoCapture *capture) {
-  Object *object = path ? VLM_CreateObject(sizeof(PathObj), capture) : nullptr;
-  if (!object) {
-    VLM_FreePath(path);
-    return nullptr;
-  }
-  object->kind = KIND_PATH;
-  PathObj &p = pathOf(object);
-  p.contentscale[0] = p.contentscale[1] = 1000;
-  p.path = path;
-  if (!captureundo_createpathobj(object, capture)) return nullptr;
-  return object;
-}
-
 // The object takes the place of `source` in its parent, bounded, selected
 // and drawn; `source` leaves into the capture.
 void replaceBy(Object *source, Object *object, UndoCapture *capture) {
@@ -263,6 +216,53 @@ void showNew(Object *object) {
 }
 
 }  // namespace
+
+// The text of `from` flows into `to`: its container now names `to`, which
+// becomes the text frame, recorded so that undo hands it back. False when
+// `from` is no container of an article or the record cannot be made.
+bool talvenor::vlm::passText(Object *from, Object *to, UndoCapture *capture) {
+  Article *article = nullptr;
+  Container *container = nullptr;
+  if (!VLM_FindArticle2(from, &article, &container) || !container) return false;
+  if (!captureRecord(capture, undo_containerframe, ContainerFrame{article, container, from, to})) return false;
+  settleOffsets(article);
+  container->frame = to;
+  // The article's index of its frames learns the new one.
+  containersChanged(article);
+  to->flags |= OBFLAG_TEXTFRAME;
+  from->flags &= ~OBFLAG_TEXTFRAME;
+  VLM_SetContainerFlags(to, kRecompose);
+  return true;
+}
+
+// The object's outline (event 30, fill mode) collected on the measuring
+// output and appended to the path through tm; false when the object gives
+// none.
+bool talvenor::vlm::appendOutline(Object *object, MHandle path, const TM2D *tm) {
+  TVD_Output *output = gd ? gd->measuringoutput : nullptr;
+  if (!output || !TVD_BeginTileOutput(output, TAG_END)) return false;
+  TVD_Newpath(output);
+  const bool done = VLM_ObjectEvent(object, OBJEVENT_TOPATH, OBJTAG_Output, output, OBJTAG_Mode, kFillMode, TAG_END) &&
+                    VLM_SpecialToPath(path, tm, output);
+  TVD_EndTileOutput(output);
+  return done;
+}
+
+// A new path object record holding `path`, its creation recorded; NULL
+// (the path freed) when it cannot be made.
+Object *talvenor::vlm::newPathRecord(MHandle path, UndoCapture *capture) {
+  Object *object = path ? VLM_CreateObject(sizeof(PathObj), capture) : nullptr;
+  if (!object) {
+    VLM_FreePath(path);
+    return nullptr;
+  }
+  object->kind = KIND_PATH;
+  PathObj &p = pathOf(object);
+  p.contentscale[0] = p.contentscale[1] = 1000;
+  p.path = path;
+  if (!captureundo_createpathobj(object, capture)) return nullptr;
+  return object;
+}
 
 // The clone turns with its source, so its path is the outline with that
 // turn taken out; its frame is fitted to the path.

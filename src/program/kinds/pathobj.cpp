@@ -266,34 +266,10 @@ int32_t fix_PATH(Object *object, UndoCapture *capture) {
 
 // ------------------------------------------------------------- outline
 
-int32_t fillpath_path(Object *object, TVD_Output *output) {
+int32_t fillpath_path(Object *object, TVD_Output *output, int32_t abortable) {
   if (!isPath(object) || !output || !TVD_BeginSubPath(output)) return 0;
-  const PathObj &p = pathOf(object);
   TM2D *map = pathContentMap(object, nullptr);
-  bool done = map != nullptr;
-  const uint32_t length = static_cast<uint32_t>(VLM_GetPathLength(p.path));
-  const auto *begin = length ? static_cast<const uint8_t *>(p.path->data) + 4 : nullptr, *end = begin + length;
-  COORD start[2] = {}, xy[6] = {};
-  bool open = false;  // segments before the first moveto have no start: passed over
-  for (const uint8_t *at = begin; done && wholePathElement(at, end); at = nextPathElement(at, end)) {
-    const uint16_t type = pathElementType(at) & PATH_TYPEMASK;
-    const uint32_t size = pathElementSize(type);
-    for (uint32_t i = 0; size > 4 && i < (size - 4) / 8; ++i)
-      TV_ApplyTM2D(map, &xy[2 * i], &xy[2 * i + 1], pathCoord(at, 2 * i), pathCoord(at, 2 * i + 1));
-    switch (type) {
-      case PATH_MOVETO:
-        start[0] = xy[0], start[1] = xy[1], open = true;
-        done = TVD_Moveto(output, xy[0], xy[1]) != 0;
-        break;
-      case PATH_LINETO: done = !open || TVD_Lineto(output, xy[0], xy[1]); break;
-      case PATH_CURVETO: done = !open || TVD_Curveto(output, xy[0], xy[1], xy[2], xy[3], xy[4], xy[5]); break;
-      case PATH_CLOSEPATH: done = !open || TVD_Closepath(output); break;
-      case PATH_CLOSECURVE:
-        done = !open || (TVD_Curveto(output, xy[0], xy[1], xy[2], xy[3], start[0], start[1]) && TVD_Closepath(output));
-        break;
-      default: break;
-    }
-  }
+  const bool done = map && VLM_OutputPath(output, map, pathOf(object).path, abortable);
   TV_FreeTM2D(map);
   const int32_t ended = TVD_EndSubPath(output);
   return done ? ended : 0;
@@ -302,6 +278,11 @@ int32_t fillpath_path(Object *object, TVD_Output *output) {
 // ------------------------------------------------------------ the events
 
 namespace {
+
+// The outline as the shape helpers take it: drawing it may be cancelled,
+// building it for a test or a path may not.
+int32_t drawnPath(Object *object, TVD_Output *output) { return fillpath_path(object, output, 1); }
+int32_t outlinePath(Object *object, TVD_Output *output) { return fillpath_path(object, output, 0); }
 
 int32_t bound_PATH(Object *object, const TagItem *tags) {
   const TM2D *map = mapOf(tags);
@@ -347,7 +328,7 @@ int32_t coordbbox_PATH(Object *object, const TagItem *tags) {
 }
 
 int32_t inrange_PATH(Object *object, const TagItem *tags) {
-  return shapeInRange(object, tags, fillpath_path, fillpath_path);
+  return shapeInRange(object, tags, outlinePath, outlinePath);
 }
 
 void moveFrame(Object *object, int64_t dx, int64_t dy) {
@@ -520,12 +501,12 @@ uintptr_t objectevent_path(Object *object, uint32_t event, const TagItem *tags) 
     case OBJEVENT_NUDGE: return nudge_PATH(object, tags);
     case OBJEVENT_ROTATE: return nudge_PATH(object, tags) ? boundAfter(object, tags, bound_PATH) : 0;
     case OBJEVENT_SCALE: return scale_PATH(object, tags);
-    case OBJEVENT_REFRESH: return refreshShape(object, tags, fillpath_path, fillpath_path);
-    case OBJEVENT_OUTLINE: return outlineFeedback(object, tags, fillpath_path);
+    case OBJEVENT_REFRESH: return refreshShape(object, tags, drawnPath, drawnPath);
+    case OBJEVENT_OUTLINE: return outlineFeedback(object, tags, outlinePath);
     case OBJEVENT_DRAWHANDLES: return drawhandles_PATH(object, tags);
     case OBJEVENT_TOPATH:
     case OBJEVENT_FILLPATH:
-    case OBJEVENT_STROKEPATH: return outlineOnOutput(object, tags, fillpath_path);
+    case OBJEVENT_STROKEPATH: return outlineOnOutput(object, tags, outlinePath);
     case OBJEVENT_LOADED: return loaded_PATH(object, tags);
     default: return commonKindEvent(object, event, tags);
   }

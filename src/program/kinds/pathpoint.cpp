@@ -768,7 +768,7 @@ namespace {
 constexpr uint32_t kCheckEvery = 101;
 constexpr uint16_t kPointHandle = 0, kSelectedHandle = 9, kControlHandle = 3;
 constexpr uint32_t kDarkPen = 0x2000000;
-constexpr uint16_t kDottedLine = 0x5555;
+constexpr uint16_t kDottedLine = 0x5555, kSolidLine = 0xFFFF;
 
 // A dotted one-pixel line from an anchor to its control point, then the
 // control point's handle; a screen output only.
@@ -811,6 +811,7 @@ int32_t VLM_OutputPath(TVD_Output *output, const TM2D *tm, MHandle path, int32_t
   const PathSpan span = pathSpan(path);
   uint32_t counted = 0;
   XY start;
+  bool open = false;  // segments before the first moveto have no start: passed over
   for (const uint8_t *at = span.begin; wholePathElement(at, span.end); at = nextPathElement(at, span.end)) {
     const uint16_t type = typeAt(at);
     const uint32_t size = pathElementSize(type);
@@ -822,14 +823,15 @@ int32_t VLM_OutputPath(TVD_Output *output, const TM2D *tm, MHandle path, int32_t
     int32_t done = 1;
     switch (type) {
       case PATH_MOVETO:
-        start = p[0];
+        start = p[0], open = true;
         done = TVD_Moveto(output, p[0].x, p[0].y);
         break;
-      case PATH_LINETO: done = TVD_Lineto(output, p[0].x, p[0].y); break;
-      case PATH_CURVETO: done = TVD_Curveto(output, p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y); break;
-      case PATH_CLOSEPATH: done = TVD_Closepath(output); break;
+      case PATH_LINETO: done = !open || TVD_Lineto(output, p[0].x, p[0].y); break;
+      case PATH_CURVETO: done = !open || TVD_Curveto(output, p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y); break;
+      case PATH_CLOSEPATH: done = !open || TVD_Closepath(output); break;
       case PATH_CLOSECURVE:
-        done = TVD_Curveto(output, p[0].x, p[0].y, p[1].x, p[1].y, start.x, start.y) && TVD_Closepath(output);
+        done =
+            !open || (TVD_Curveto(output, p[0].x, p[0].y, p[1].x, p[1].y, start.x, start.y) && TVD_Closepath(output));
         break;
       default: break;
     }
@@ -876,7 +878,13 @@ int32_t VLM_DrawPathOutlineAndHandles(TVD_Output *output, MHandle path, int32_t 
       default: break;
     }
   }
-  if (outline) TVD_SimpleStroke(output);
+  // The outline in a line of its own: the stroke the output was left with
+  // may be a control line's dots, and a redraw in another dash would not
+  // take off what the last drawing put on.
+  if (outline) {
+    VLM_SetSimpleStroke(output, kSolidLine);
+    TVD_SimpleStroke(output);
+  }
   forPointParts(tagValue<OBEntry *>(tags, OBJTAG_Data), [&](OBPart &part) { markPoint(output, path, part.value); });
   return 1;
 }

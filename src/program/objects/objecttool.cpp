@@ -17,24 +17,17 @@ int32_t Rkey_crop(WinMsg *, void *) { return 0; }
 int32_t Rsyskey_reshape(WinMsg *, void *) { return 0; }
 // STAND-IN: reshape, crop and rotate tools
 int32_t Rsyskey_crop(WinMsg *, void *) { return 0; }
-// STAND-IN: reshape, crop and rotate tools
-void *Rentertool_reshape(DWindow *) { return nullptr; }
-// STAND-IN: reshape, crop and rotate tools
-void Rleavetool_reshape(DWindow *, void *) {}
-// STAND-IN: reshape, crop and rotate tools
-void Rdrawtool_reshape(DWindow *, void *) {}
-// STAND-IN: reshape, crop and rotate tools
-void *Rentertool_crop(DWindow *) { return nullptr; }
-// STAND-IN: reshape, crop and rotate tools
-void Rleavetool_crop(DWindow *, void *) {}
-// STAND-IN: reshape, crop and rotate tools
-void Rdrawtool_crop(DWindow *, void *) {}
-// STAND-IN: reshape, crop and rotate tools
-void *Rentertool_rotate(DWindow *) { return nullptr; }
-// STAND-IN: reshape, crop and rotate tools
-void Rleavetool_rotate(DWindow *, void *) {}
-// STAND-IN: reshape, crop and rotate tools
-void Rdrawtool_rotate(DWindow *, void *) {}
+// Entering, leaving and redrawing these tools show the selection's handles
+// as the object tool does, each kind drawing them for the tool at hand.
+void *Rentertool_reshape(DWindow *window) { return Rentertool_object(window); }
+void Rleavetool_reshape(DWindow *window, void *tooldata) { Rleavetool_object(window, tooldata); }
+void Rdrawtool_reshape(DWindow *window, void *tooldata) { Rdrawtool_object(window, tooldata); }
+void *Rentertool_crop(DWindow *window) { return Rentertool_object(window); }
+void Rleavetool_crop(DWindow *window, void *tooldata) { Rleavetool_object(window, tooldata); }
+void Rdrawtool_crop(DWindow *window, void *tooldata) { Rdrawtool_object(window, tooldata); }
+void *Rentertool_rotate(DWindow *window) { return Rentertool_object(window); }
+void Rleavetool_rotate(DWindow *window, void *tooldata) { Rleavetool_object(window, tooldata); }
+void Rdrawtool_rotate(DWindow *window, void *tooldata) { Rdrawtool_object(window, tooldata); }
 // STAND-IN: object edit palettes
 void editpalette_object(Object *, int32_t) { set_editpalette(3016, 42, nullptr, nullptr); }
 // STAND-IN: object edit palettes

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "VellumetHost.h"
+#include "Vellumet_testing.h"
+#include "host_testing.h"
 #include "common/common.h"
 #include "common/global.h"
 #include "compose/compose.h"
@@ -15,6 +17,7 @@
 #include "objects/objects.h"
 #include "TalvenorOS_testing.h"
 #include "tests/object_fixture.h"
+#include "windows/windows.h"
 
 namespace {
 
@@ -763,6 +766,177 @@ TEST_F(PathObjects, NormalizePathBakesTheContentMapIntoThePoints) {
   EXPECT_EQ(object->angle1, 90000);
   EXPECT_EQ(p.contentscale[0], 2000);
   EXPECT_EQ(pagePoints(object), before);
+}
+
+// The path an output holds: each element's type word and its points.
+std::vector<std::vector<COORD>> outputElements(TVD_Output *output) {
+  const auto *data = reinterpret_cast<const uint8_t *>(TVD_GetOutputAttrTag(output, OUTATTR_PathData));
+  const auto length = static_cast<uint32_t>(TVD_GetOutputAttrTag(output, OUTATTR_PathLength));
+  std::vector<std::vector<COORD>> elements;
+  for (const uint8_t *at = data, *end = data + length; data && wholePathElement(at, end);
+       at = nextPathElement(at, end)) {
+    const uint16_t type = pathElementType(at) & PATH_TYPEMASK;
+    std::vector<COORD> element{type};
+    const uint32_t size = pathElementSize(type);
+    for (uint32_t i = 0; size > 4 && i < (size - 4) / 4; ++i) element.push_back(pathCoord(at, i));
+    elements.push_back(element);
+  }
+  return elements;
+}
+
+TEST_F(PathObjects, AnOutputPathIsMappedAndEndsWhenTheUserCancels) {
+  constexpr uint32_t kEnd = 0xFFFFFFFFu;
+  MHandle path = VLM_CreatePath();
+  ASSERT_NE(path, nullptr);
+  // A line with no start, a curve and a closing curve back to the start.
+  ASSERT_TRUE(AddLineTo(nullptr, path, kEnd, 7, 7, 0, nullptr, nullptr));
+  ASSERT_TRUE(AddMoveTo(nullptr, path, kEnd, 10, 20, 0, nullptr, nullptr));
+  ASSERT_TRUE(AddCurveTo(nullptr, path, kEnd, 11, 21, 12, 22, 13, 23, 0, nullptr, nullptr));
+  ASSERT_TRUE(AddCloseCurve(nullptr, path, kEnd, 14, 24, 15, 25, 0, nullptr, nullptr));
+  TM2D *map = TV_CreateTM2D(vlmApp);
+  ASSERT_NE(map, nullptr);
+  TV_TranslateTM2D(map, 1000, 2000);
+  TVD_Output *special = TVD_OpenOutput(gd->display, TVD_OUTPUT_SPECIAL, TAG_END);
+  ASSERT_NE(special, nullptr);
+  EXPECT_EQ(VLM_OutputPath(special, map, path, 1), 1);
+  EXPECT_EQ(outputElements(special), (std::vector<std::vector<COORD>>{
+                                         {PATH_MOVETO, 1010, 2020},
+                                         {PATH_CURVETO, 1011, 2021, 1012, 2022, 1013, 2023},
+                                         {PATH_CURVETO, 1014, 2024, 1015, 2025, 1010, 2020},
+                                         {PATH_CLOSEPATH},
+                                     }))
+      << "the line before any moveto passes; the closing curve ends on the start";
+  TVD_CloseOutput(special);
+
+  // Drawing that may be cancelled asks every 101 elements.
+  MHandle longer = VLM_CreatePath();
+  ASSERT_NE(longer, nullptr);
+  ASSERT_TRUE(AddMoveTo(nullptr, longer, kEnd, 0, 0, 0, nullptr, nullptr));
+  for (COORD i = 1; i < 300; ++i) ASSERT_TRUE(AddLineTo(nullptr, longer, kEnd, i, i, 0, nullptr, nullptr));
+  TVD_Output *pdf = TVD_OpenOutput(
+      gd->display, TVD_OUTPUT_PDF, OUTATTR_PDFCallback,
+      +[](TVD_Output *, void *, uint32_t, const TagItem *) -> int16_t { return 1; }, OUTATTR_Progress, "printing",
+      TAG_END);
+  ASSERT_NE(pdf, nullptr);
+  void *progress = reinterpret_cast<void *>(TVD_GetOutputAttrTag(pdf, OUTATTR_ProgressHandle));
+  if (progress) {
+    const TagItem cancel[] = {{TAG_USER + 0x09, 1}, {TAG_END, 0}};
+    TV_SetProgressRequesterAttrA(progress, cancel);
+    TVD_Newpath(pdf);
+    EXPECT_EQ(VLM_OutputPath(pdf, nullptr, longer, 1), 0);
+    EXPECT_EQ(outputElements(pdf).size(), 101u) << "it stops at the first question";
+    TVD_Newpath(pdf);
+    EXPECT_EQ(VLM_OutputPath(pdf, nullptr, longer, 0), 1) << "without the check it goes on";
+    EXPECT_EQ(outputElements(pdf).size(), 300u);
+  }
+  TVD_CloseOutput(pdf);
+  TV_FreeTM2D(map);
+  VLM_FreePath(path);
+  VLM_FreePath(longer);
+  if (!progress) GTEST_SKIP() << "outputs have no progress requester without the requesters";
+}
+
+// ------------------------------------------------------- reshape handles
+
+namespace driver = talvenor::host::test;
+
+// The reshape tool's feedback as the window shows it: the selection's
+// handles drawn by the window, read back pixel by pixel.
+class PathHandles : public PathObjects {
+ protected:
+  void SetUp() override {
+    PathObjects::SetUp();
+    window = VLM_TestOpenDWindow(document, 600, 400, 1000);
+    ASSERT_NE(window, nullptr);
+    hostWindow = static_cast<talvenor::host::Window *>(window->window->hostwindow);
+    if (!hostWindow) GTEST_SKIP() << "the test window has no host window";
+    window->flags &= ~(DWFLAG_RULERS | DWFLAG_GRID | DWFLAG_GUIDES);
+    TV_RevealWindow(window->window);
+    driver::RunUntilIdle();
+  }
+
+  // The window pixel of a page point given in inches.
+  std::pair<int32_t, int32_t> pixelOf(double x, double y) {
+    int32_t pixel[2] = {};
+    VLM_SetDWindowTM2D(window);
+    TVD_ApplyTM2D(window->output, pixel, static_cast<COORD>(x * kInch), static_cast<COORD>(y * kInch));
+    return {pixel[0], pixel[1]};
+  }
+  // The pixels of the square of side 2 * reach + 1 about a page point, as
+  // the window shows them once every refresh asked for has run.
+  std::vector<uint32_t> around(double x, double y, int32_t reach = 3) {
+    driver::RunUntilIdle();
+    const auto [px, py] = pixelOf(x, y);
+    std::vector<uint32_t> seen;
+    for (int32_t dy = -reach; dy <= reach; ++dy)
+      for (int32_t dx = -reach; dx <= reach; ++dx) seen.push_back(driver::ReadPixel(hostWindow, px + dx, py + dy));
+    return seen;
+  }
+  std::vector<uint32_t> redrawn(double x, double y) {
+    VLM_DamageDWindow(window);
+    return around(x, y);
+  }
+
+  DWindow *window = nullptr;
+  talvenor::host::Window *hostWindow = nullptr;
+};
+
+TEST_F(PathHandles, TheReshapeToolMarksPointsAndTheSelectedPointsHandles) {
+  // A curve with its controls well off the outline, then a line: the
+  // curve's end has an incoming control, the start an outgoing one.
+  const std::vector<std::pair<double, double>> anchors = {{1, 1}, {3, 1}, {4, 2}};
+  const std::pair<double, double> outgoing{1, 2}, incoming{3, 2};
+  const std::vector<uint32_t> paper = around(3.5, 1.5);
+  Object *object = drawPath("MOVETO 1 1 CURVETO 1 2 3 2 3 1 LINETO 4 2");
+  ASSERT_NE(object, nullptr);
+  ASSERT_EQ(run("SelectObject NONE"), 1);
+  EXPECT_NE(redrawn(3.5, 1.5), paper) << "the path's own stroke shows";
+
+  // The page as it shows without handles, at each point and control.
+  // The tool changes as SetToolMode changes it.
+  VLM_LeaveTool(window);
+  window->toolmode = window->mousemode = TOOL_RESHAPE;
+  VLM_EnterTool(window);
+  std::vector<std::vector<uint32_t>> plain;
+  for (const auto &[x, y] : anchors) plain.push_back(redrawn(x, y));
+  const std::vector<uint32_t> plainOut = redrawn(outgoing.first, outgoing.second),
+                              plainIn = redrawn(incoming.first, incoming.second);
+
+  const std::string id = " OBJECTID " + idOf(object);
+  ASSERT_EQ(run("SelectObject" + id), 1) << errorText();
+  std::vector<std::vector<uint32_t>> handled;
+  for (size_t i = 0; i < anchors.size(); ++i) {
+    handled.push_back(around(anchors[i].first, anchors[i].second));
+    EXPECT_NE(handled[i], plain[i]) << "a handle on point " << i;
+    EXPECT_EQ(redrawn(anchors[i].first, anchors[i].second), handled[i]) << "a redraw shows it again";
+  }
+  EXPECT_EQ(around(outgoing.first, outgoing.second), plainOut) << "no control shows while no point is selected";
+  EXPECT_EQ(around(incoming.first, incoming.second), plainIn);
+
+  // The curve's end selected: its mark and its incoming control; the line
+  // after it has none.
+  ASSERT_EQ(run("SelectPoint POINTINDEX 1" + id), 1) << errorText();
+  EXPECT_NE(around(anchors[1].first, anchors[1].second), handled[1]) << "the selected point is marked";
+  EXPECT_EQ(around(anchors[0].first, anchors[0].second), handled[0]);
+  EXPECT_NE(around(incoming.first, incoming.second), plainIn) << "the incoming control shows";
+  EXPECT_EQ(around(outgoing.first, outgoing.second), plainOut);
+
+  // The start selected instead: the curve's outgoing control shows, the
+  // other mark and control are taken off.
+  ASSERT_EQ(run("SelectPoint POINTINDEX 0" + id), 1) << errorText();
+  EXPECT_NE(around(anchors[0].first, anchors[0].second), handled[0]);
+  EXPECT_EQ(around(anchors[1].first, anchors[1].second), handled[1]) << "drawn again, a mark goes";
+  EXPECT_NE(around(outgoing.first, outgoing.second), plainOut) << "the outgoing control shows";
+  EXPECT_EQ(around(incoming.first, incoming.second), plainIn);
+
+  // A redraw shows the marks as they were; with the selection gone, the
+  // handles go.
+  const std::vector<uint32_t> marked = around(outgoing.first, outgoing.second);
+  EXPECT_EQ(redrawn(outgoing.first, outgoing.second), marked);
+  EXPECT_NE(marked, plainOut);
+  ASSERT_EQ(run("SelectObject NONE"), 1);
+  for (size_t i = 0; i < anchors.size(); ++i) EXPECT_EQ(around(anchors[i].first, anchors[i].second), plain[i]);
+  EXPECT_EQ(around(outgoing.first, outgoing.second), plainOut);
 }
 
 }  // namespace

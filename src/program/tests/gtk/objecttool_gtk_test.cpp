@@ -196,4 +196,48 @@ TEST_F(GtkObjectTool, AltAtTheReleaseOfADragDuplicatesTheBox) {
   expectPageWalk(window, "objecttool_after_duplicate");
 }
 
+// The reshape tool on the desktop: a path's points get their handles when
+// it is selected, the selected point its mark and its incoming control,
+// and with the selection gone the window is as before.
+TEST_F(GtkObjectTool, TheReshapeToolShowsAPathsPointsAndTheSelectedPointsControl) {
+  ASSERT_EQ(run("CreatePath 1 1 1 1"), 1) << errorText();
+  const std::string id = " OBJECTID " + std::to_string(resultInt());
+  ASSERT_EQ(run("AddPoint MOVETO 3i 3i CURVETO 3i 4i 5i 4i 5i 3i LINETO 6i 4i" + id), 1) << errorText();
+  ASSERT_EQ(run("SelectObject NONE"), 1);
+  VLM_LeaveTool(window);
+  window->toolmode = window->mousemode = TOOL_RESHAPE;
+  VLM_EnterTool(window);
+  VLM_DamageDWindow(window);
+  settle();
+  // How many pixels about a page point differ between two pictures.
+  const auto changed = [&](const Picture &a, const Picture &b, COORD x, COORD y) {
+    const auto [px, py] = pixelOf(x, y);
+    int32_t count = 0;
+    for (int32_t dy = -3; dy <= 3; ++dy)
+      for (int32_t dx = -3; dx <= 3; ++dx) count += differ(a.pixel(px + dx, py + dy), b.pixel(px + dx, py + dy), 64);
+    return count;
+  };
+  const auto plain = shot(window->window, "reshape_plain.png");
+  ASSERT_NE(plain, nullptr);
+  ASSERT_EQ(run("SelectObject" + id), 1) << errorText();
+  settle();
+  const auto handles = shot(window->window, "reshape_handles.png");
+  ASSERT_NE(handles, nullptr);
+  for (const auto &[x, y] : {std::pair{3 * kInch, 3 * kInch}, {5 * kInch, 3 * kInch}, {6 * kInch, 4 * kInch}})
+    EXPECT_GT(changed(*plain, *handles, x, y), 4) << "a handle on the point at " << x << ", " << y;
+  EXPECT_EQ(changed(*plain, *handles, 5 * kInch, 4 * kInch), 0) << "no control while no point is selected";
+  ASSERT_EQ(run("SelectPoint POINTINDEX 1" + id), 1) << errorText();
+  settle();
+  const auto marked = shot(window->window, "reshape_marked.png");
+  ASSERT_NE(marked, nullptr);
+  EXPECT_GT(changed(*plain, *marked, 5 * kInch, 4 * kInch), 4) << "the incoming control of the selected point";
+  EXPECT_EQ(changed(*plain, *marked, 3 * kInch, 4 * kInch), 0) << "the start's outgoing control stays hidden";
+  ASSERT_EQ(run("SelectObject NONE"), 1);
+  settle();
+  const auto after = shot(window->window, "reshape_after.png");
+  ASSERT_NE(after, nullptr);
+  for (const auto &[x, y] : {std::pair{3 * kInch, 3 * kInch}, {5 * kInch, 3 * kInch}, {5 * kInch, 4 * kInch}})
+    EXPECT_EQ(changed(*plain, *after, x, y), 0) << "nothing left at " << x << ", " << y;
+}
+
 }  // namespace

@@ -1,0 +1,918 @@
+// Node paths, the form the path Booleans work on: object paths as chains
+// of single-precision nodes, curves flattened into pieces on first need,
+// every chain split wherever it crosses or touches another and then cut
+// into pieces that meet only at their ends. Coincidence decides which
+// pieces are kept later, so every computed point is snapped to 1/16 unit
+// and points are compared exactly, never with a tolerance.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "common/global.h"
+#include "kinds/kinds.h"
+
+namespace {
+
+struct P {
+  double x, y;
+};
+
+P operator-(P a, P b) { return {a.x - b.x, a.y - b.y}; }
+P operator+(P a, P b) { return {a.x + b.x, a.y + b.y}; }
+P operator*(double k, P a) { return {k * a.x, k * a.y}; }
+double cross(P a, P b) { return a.x * b.y - a.y * b.x; }
+double dot(P a, P b) { return a.x * b.x + a.y * b.y; }
+
+P pointOf(const PathNode *node) { return {node->x, node->y}; }
+P controlOne(const PathNode *node) { return {node->x1, node->y1}; }
+P controlTwo(const PathNode *node) { return {node->x2, node->y2}; }
+bool samePoint(const PathNode *a, const PathNode *b) { return a->x == b->x && a->y == b->y; }
+bool samePoint(const FlatPoint *a, const FlatPoint *b) { return a->x == b->x && a->y == b->y; }
+bool samePoint(const FlatPoint *a, float x, float y) { return a->x == x && a->y == y; }
+bool samePoint(const PathNode *a, float x, float y) { return a->x == x && a->y == y; }
+
+// ---------------------------------------------------------- the records
+
+void linkAfter(PathNode *at, PathNode *node) {
+  node->previous = at;
+  node->next = at->next;
+  if (at->next) at->next->previous = node;
+  at->next = node;
+}
+
+void freeFlatList(FlatPoint *flat) {
+  while (flat) {
+    FlatPoint *next = flat->next;
+    nr_flat_node_free(flat);
+    flat = next;
+  }
+}
+
+void freeNodes(PathNode *node) {
+  while (node) {
+    PathNode *next = node->next;
+    nr_node_free(node);
+    node = next;
+  }
+}
+
+// A node path with room for `capacity` chains, none used.
+NodePath *newNodePath(uint32_t capacity) {
+  auto *path = static_cast<NodePath *>(TV_MAlloc(vlmApp, sizeof(NodePath) + sizeof(NodeChain) * capacity));
+  if (!path) return nullptr;
+  path->capacity = capacity;
+  path->chains = reinterpret_cast<NodeChain *>(path + 1);
+  return path;
+}
+
+// Room for two more chains at least: the block grows to four times the
+// chains it holds. The path may move; NULL (the old path kept) without
+// memory.
+NodePath *roomForTwo(NodePath *path) {
+  if (path->capacity - path->count >= 2) return path;
+  const uint32_t capacity = path->count * 4 > 2 ? path->count * 4 : 2;
+  NodePath *bigger = newNodePath(capacity);
+  if (!bigger) return nullptr;
+  std::memcpy(bigger->chains, path->chains, sizeof(NodeChain) * path->count);
+  bigger->count = path->count;
+  TV_MFree(path);
+  return bigger;
+}
+
+FlatPoint *copyFlatList(const FlatPoint *flat, bool &ok) {
+  FlatPoint *first = nullptr, *last = nullptr;
+  for (; flat && ok; flat = flat->next) {
+    FlatPoint *copy = nr_flat_node_new(flat->x, flat->y, flat->t);
+    if (!copy) {
+      ok = false;
+      break;
+    }
+    copy->previous = last;
+    (last ? last->next : first) = copy;
+    last = copy;
+  }
+  if (!ok) freeFlatList(first);
+  return ok ? first : nullptr;
+}
+
+PathNode *copyNode(const PathNode *node) {
+  auto *copy = static_cast<PathNode *>(TV_MAlloc(vlmApp, sizeof(PathNode)));
+  if (!copy) return nullptr;
+  *copy = *node;
+  copy->next = copy->previous = nullptr;
+  bool ok = true;
+  copy->flat = copyFlatList(node->flat, ok);
+  if (!ok) {
+    TV_MFree(copy);
+    return nullptr;
+  }
+  return copy;
+}
+
+// A chain's own copy of every node with its flat list; false without
+// memory (nothing kept).
+bool copyChain(const NodeChain &from, NodeChain &to) {
+  to = NodeChain{nullptr, nullptr, from.closed, from.object};
+  for (const PathNode *node = from.head; node; node = node->next) {
+    PathNode *copy = copyNode(node);
+    if (!copy) {
+      freeNodes(to.head);
+      to.head = to.tail = nullptr;
+      return false;
+    }
+    if (to.tail) {
+      linkAfter(to.tail, copy);
+    } else {
+      to.head = copy;
+    }
+    to.tail = copy;
+  }
+  return true;
+}
+
+}  // namespace
+
+float nodePathSnap(double value) { return static_cast<float>(std::floor(value * 16.0 + 0.5) * 0.0625); }
+
+PathNode *nr_node_new_line(float x, float y) {
+  auto *node = static_cast<PathNode *>(TV_MAlloc(vlmApp, sizeof(PathNode)));
+  if (!node) return nullptr;
+  node->x = x, node->y = y, node->type = NODE_LINE;
+  return node;
+}
+
+PathNode *nr_node_new_curve(float x1, float y1, float x2, float y2, float x, float y) {
+  PathNode *node = nr_node_new_line(x, y);
+  if (!node) return nullptr;
+  node->x1 = x1, node->y1 = y1, node->x2 = x2, node->y2 = y2, node->type = NODE_CURVE;
+  return node;
+}
+
+FlatPoint *nr_flat_node_new(float x, float y, double t) {
+  auto *flat = static_cast<FlatPoint *>(TV_MAlloc(vlmApp, sizeof(FlatPoint)));
+  if (!flat) return nullptr;
+  flat->x = x, flat->y = y, flat->t = t;
+  return flat;
+}
+
+void nr_node_free(PathNode *node) {
+  if (!node) return;
+  freeFlatList(node->flat);
+  TV_MFree(node);
+}
+
+void nr_flat_node_free(FlatPoint *flat) { TV_MFree(flat); }
+
+void nr_node_path_free(NodePath *path) {
+  if (!path) return;
+  for (uint32_t i = 0; i < path->count; ++i) freeNodes(path->chains[i].head);
+  TV_MFree(path);
+}
+
+// ------------------------------------------------ from and to object paths
+
+NodePath *buildnrnodepathfrompath(MHandle path, uint32_t *objects) {
+  if (objects) *objects = 0;
+  const auto length = static_cast<uint32_t>(path ? VLM_GetPathLength(path) : 0);
+  const auto *begin = length ? static_cast<const uint8_t *>(path->data) + 4 : nullptr;
+  const uint8_t *end = begin ? begin + length : nullptr;
+  uint32_t movetos = 0;
+  for (const uint8_t *at = begin; begin && wholePathElement(at, end); at = nextPathElement(at, end))
+    movetos += (pathElementType(at) & PATH_TYPEMASK) == PATH_MOVETO;
+  NodePath *nodes = newNodePath(movetos);
+  if (!nodes) return nullptr;
+  NodeChain *chain = nullptr;
+  float sx = 0, sy = 0;
+  uint32_t object = 0;
+  bool drawn = false;
+  const auto coord = [](const uint8_t *at, uint32_t i) { return static_cast<float>(pathCoord(at, i)); };
+  // Appends a node to the chain at hand; false without memory.
+  const auto append = [&](PathNode *node) {
+    if (!node) return false;
+    linkAfter(chain->tail, node);
+    chain->tail = node;
+    return true;
+  };
+  bool ok = true;
+  for (const uint8_t *at = begin; ok && begin && wholePathElement(at, end); at = nextPathElement(at, end)) {
+    const uint16_t type = pathElementType(at) & PATH_TYPEMASK;
+    if (type == PATH_SEPARATOR) {
+      object += drawn;
+      drawn = false;
+      continue;
+    }
+    if (type == PATH_MOVETO) {
+      chain = &nodes->chains[nodes->count];
+      sx = coord(at, 0), sy = coord(at, 1);
+      *chain = NodeChain{nr_node_new_line(sx, sy), nullptr, 0, object};
+      chain->tail = chain->head;
+      ok = chain->head != nullptr;
+      nodes->count += ok;
+      continue;
+    }
+    if (!chain) continue;  // nothing before the first moveto has a start
+    switch (type) {
+      case PATH_LINETO: {
+        const float x = coord(at, 0), y = coord(at, 1);
+        if (samePoint(chain->tail, x, y)) break;
+        ok = append(nr_node_new_line(x, y));
+        drawn = true;
+        break;
+      }
+      case PATH_CURVETO: {
+        const float x1 = coord(at, 0), y1 = coord(at, 1), x2 = coord(at, 2), y2 = coord(at, 3), x = coord(at, 4),
+                    y = coord(at, 5);
+        if (samePoint(chain->tail, x1, y1) && samePoint(chain->tail, x2, y2) && samePoint(chain->tail, x, y)) break;
+        ok = append(nr_node_new_curve(x1, y1, x2, y2, x, y));
+        drawn = true;
+        break;
+      }
+      case PATH_CLOSEPATH:
+        ok = append(nr_node_new_line(sx, sy));
+        chain->closed = 1;
+        break;
+      case PATH_CLOSECURVE:
+        ok = append(nr_node_new_curve(coord(at, 0), coord(at, 1), coord(at, 2), coord(at, 3), sx, sy));
+        chain->closed = 1;
+        drawn = true;
+        break;
+      default: break;
+    }
+  }
+  if (!ok) {
+    nr_node_path_free(nodes);
+    return nullptr;
+  }
+  if (objects) *objects = object;
+  return nodes;
+}
+
+namespace {
+
+// Floats back to units, toward zero, held inside the range of a COORD.
+COORD toCoord(float value) {
+  constexpr float kLimit = 2147483520.0f;  // the largest float below 2^31
+  return static_cast<COORD>(value > kLimit ? kLimit : value < -kLimit ? -kLimit : value);
+}
+
+}  // namespace
+
+MHandle buildpathfromnrnodepath(const NodePath *chains) {
+  MHandle path = VLM_CreatePath();
+  if (!path) return nullptr;
+  constexpr uint32_t kAtEnd = 0xFFFFFFFFu;
+  bool ok = true;
+  for (uint32_t i = 0; ok && chains && i < chains->count; ++i) {
+    const PathNode *node = chains->chains[i].head;
+    if (!node) continue;
+    ok = AddMoveTo(nullptr, path, kAtEnd, toCoord(node->x), toCoord(node->y), 0, nullptr, nullptr) != 0;
+    for (node = node->next; ok && node; node = node->next)
+      ok = node->type == NODE_LINE
+               ? AddLineTo(nullptr, path, kAtEnd, toCoord(node->x), toCoord(node->y), 0, nullptr, nullptr) != 0
+               : AddCurveTo(nullptr, path, kAtEnd, toCoord(node->x1), toCoord(node->y1), toCoord(node->x2),
+                            toCoord(node->y2), toCoord(node->x), toCoord(node->y), 0, nullptr, nullptr) != 0;
+  }
+  if (!ok) {
+    VLM_FreePath(path);
+    return nullptr;
+  }
+  return path;
+}
+
+// ------------------------------------------------------------ flattening
+
+namespace {
+
+// Pieces this many halvings deep are far under a unit on any page: a curve
+// that has not flattened by then (coordinates too large for its doubles to
+// settle) is cut there.
+constexpr int32_t kDeepestHalving = 48;
+
+FlatPoint *flattenCurve(FlatPoint *tail, P a, P b, P c, P d, double t0, double t1, int32_t depth) {
+  for (;; ++depth) {
+    const P d1 = b - a, d2 = c - a, d3 = d - a, d32 = d - c;
+    const double chord = dot(d3, d3);
+    bool flat;
+    if (chord < 0.25) {
+      flat = dot(d1, d1) < 0.25 && dot(d2, d2) < 0.25;
+    } else {
+      const double most = 0.25 * chord, c1 = cross(d1, d3), c2 = cross(d2, d3), s1 = dot(d1, d3), s2 = dot(d2, d3),
+                   s3 = dot(d32, d3);
+      flat =
+          c1 * c1 <= most && c2 * c2 <= most && (s1 >= 0 || s1 * s1 <= most) && s1 < s2 && (s3 >= 0 || s3 * s3 <= most);
+    }
+    if (flat || depth >= kDeepestHalving) {
+      const float qx = nodePathSnap(a.x), qy = nodePathSnap(a.y);
+      if (samePoint(tail, qx, qy)) return tail;
+      FlatPoint *point = nr_flat_node_new(qx, qy, t0);
+      if (!point) return nullptr;
+      point->next = tail;
+      tail->previous = point;
+      return point;
+    }
+    const P m01 = 0.5 * (a + b), m012 = 0.25 * (a + 2.0 * b + c), m123 = 0.25 * (b + 2.0 * c + d), m23 = 0.5 * (c + d),
+            m = 0.5 * (m012 + m123);
+    const double tm = (t0 + t1) / 2;
+    // The second half goes in front first, so that the list comes out in
+    // increasing t; the first half goes on in this loop.
+    tail = flattenCurve(tail, m, m123, m23, d, tm, t1, depth + 1);
+    if (!tail) return nullptr;
+    b = m01, c = m012, d = m, t1 = tm;
+  }
+}
+
+// Frees the points linked in front of a list's last point.
+void freeInFront(FlatPoint *last) {
+  FlatPoint *point = last->previous;
+  while (point) {
+    FlatPoint *previous = point->previous;
+    nr_flat_node_free(point);
+    point = previous;
+  }
+  last->previous = nullptr;
+}
+
+}  // namespace
+
+FlatPoint *nr_node_flatten_curve(FlatPoint *tail, const double p0[2], const double p1[2], const double p2[2],
+                                 const double p3[2], double t0, double t1) {
+  return flattenCurve(tail, {p0[0], p0[1]}, {p1[0], p1[1]}, {p2[0], p2[1]}, {p3[0], p3[1]}, t0, t1, 0);
+}
+
+FlatPoint *nr_node_flat_list_build(PathNode *node) {
+  if (!node || !node->next) return nullptr;
+  if (node->flat) return node->flat;
+  const PathNode *end = node->next;
+  FlatPoint *last = nr_flat_node_new(end->x, end->y, 1.0);
+  if (!last) return nullptr;
+  FlatPoint *first = flattenCurve(last, pointOf(node), controlOne(end), controlTwo(end), pointOf(end), 0.0, 1.0, 0);
+  if (first && !first->next) {
+    // The start snapped onto the end: the one piece runs from it to itself.
+    FlatPoint *again = nr_flat_node_new(end->x, end->y, 0.0);
+    if (again) {
+      first->next = again;
+      again->previous = first;
+    }
+    first = again ? first : nullptr;
+  }
+  if (!first) {
+    freeInFront(last);
+    nr_flat_node_free(last);
+    return nullptr;
+  }
+  node->flat = first;
+  return first;
+}
+
+// ---------------------------------------------------------- intersections
+
+namespace {
+
+// Where the inner end points of a collinear overlap lie along ab (c and d,
+// in order along it); none when the other segment lies wholly at or beyond
+// one of its ends. Overlaps running against ab report their ends too, in
+// order along ab, so that every end of an overlap is a node of both.
+int32_t overlapPoints(P a, P b, P c, P d, double points[4]) {
+  const P d1 = b - a;
+  const bool alongX = std::fabs(d1.y) < std::fabs(d1.x);
+  const auto along = [&](P p) { return alongX ? p.x - a.x : p.y - a.y; };
+  double sc = along(c), sd = along(d), length = alongX ? d1.x : d1.y;
+  if (length < 0) sc = -sc, sd = -sd, length = -length;
+  if ((sc <= 0 && sd <= 0) || (sc >= length && sd >= length)) return -1;
+  if (sc == sd) return 0;
+  if (sc > sd) std::swap(c, d), std::swap(sc, sd);
+  int32_t count = 0;
+  if (sc > 0) points[2 * count] = c.x, points[2 * count + 1] = c.y, ++count;
+  if (sd < length) points[2 * count] = d.x, points[2 * count + 1] = d.y, ++count;
+  return count;
+}
+
+}  // namespace
+
+int32_t nr_segment_find_intersections(const double a[2], const double b[2], const double c[2], const double d[2],
+                                      int32_t *count1, double points1[4], int32_t *count2, double points2[4]) {
+  *count1 = *count2 = 0;
+  const P pa{a[0], a[1]}, pb{b[0], b[1]}, pc{c[0], c[1]}, pd{d[0], d[1]};
+  const P d1 = pb - pa, d2 = pd - pc, ca = pc - pa;
+  const double den = cross(d1, d2);
+  if (den != 0) {
+    const double tn = cross(ca, d2), sn = cross(ca, d1);
+    const auto within = [den](double n) { return den > 0 ? n >= 0 && n <= den : n <= 0 && n >= den; };
+    const auto inside = [den](double n) { return den > 0 ? n > 0 && n < den : n < 0 && n > den; };
+    if (!within(tn) || !within(sn)) return 0;
+    if (inside(tn)) {
+      const P p = pa + (tn / den) * d1;
+      points1[0] = p.x, points1[1] = p.y, *count1 = 1;
+    }
+    if (inside(sn)) {
+      const P p = pc + (sn / den) * d2;
+      points2[0] = p.x, points2[1] = p.y, *count2 = 1;
+    }
+    return *count1 > 0 || *count2 > 0;
+  }
+  if ((pd.y - pa.y) * d1.x != (pd.x - pa.x) * d1.y) return 0;
+  const int32_t first = overlapPoints(pa, pb, pc, pd, points1);
+  if (first < 0) return 0;
+  *count1 = first;
+  const int32_t second = overlapPoints(pc, pd, pa, pb, points2);
+  if (second < 0) return *count1 > 0;
+  *count2 = second;
+  return *count1 > 0 || *count2 > 0;
+}
+
+// --------------------------------------------------------- curve splitting
+
+int32_t nr_node_list_insert_curve_round(PathNode *node, FlatPoint *flat, double x, double y) {
+  PathNode *end = node ? node->next : nullptr;
+  FlatPoint *q = flat ? flat->next : nullptr;
+  if (!end || !q) return 1;
+  const float px = nodePathSnap(x), py = nodePathSnap(y);
+  if ((samePoint(q, px, py) && !q->next) || (samePoint(node, px, py) && !flat->previous) ||
+      (samePoint(end, px, py) && !q->next))
+    return 1;
+  const double piece = std::hypot(q->x - flat->x, q->y - flat->y);
+  const double tau = piece > 0 ? flat->t + (q->t - flat->t) * std::hypot(px - flat->x, py - flat->y) / piece : flat->t;
+  const double w = 1 - tau;
+  const P p0 = pointOf(node), p1 = controlOne(end), p2 = controlTwo(end), p3 = pointOf(end);
+  const P a1 = w * p0 + tau * p1, a2 = w * p1 + tau * p2, a3 = w * p2 + tau * p3, b1 = w * a1 + tau * a2,
+          b2 = w * a2 + tau * a3;
+  PathNode *middle =
+      nr_node_new_curve(nodePathSnap(a1.x), nodePathSnap(a1.y), nodePathSnap(b1.x), nodePathSnap(b1.y), px, py);
+  FlatPoint *start = samePoint(q, px, py) ? q : nr_flat_node_new(px, py, tau);
+  FlatPoint *finish = samePoint(flat, px, py) ? flat : nr_flat_node_new(px, py, tau);
+  if (!middle || !start || !finish) {
+    nr_node_free(middle);
+    if (start != q) nr_flat_node_free(start);
+    if (finish != flat) nr_flat_node_free(finish);
+    return 0;
+  }
+  end->x1 = nodePathSnap(b2.x), end->y1 = nodePathSnap(b2.y), end->x2 = nodePathSnap(a3.x),
+  end->y2 = nodePathSnap(a3.y);
+  linkAfter(node, middle);
+  // The list is cut at p: the new node's list starts there, the old one
+  // ends there.
+  if (start != q) {
+    start->next = q;
+    q->previous = start;
+  }
+  start->previous = nullptr;
+  middle->flat = start;
+  if (finish != flat) finish->previous = flat;
+  flat->next = finish == flat ? nullptr : finish;
+  finish->next = nullptr;
+  for (FlatPoint *f = node->flat; f; f = f->next) f->t = tau > 0 ? f->t / tau : 0;
+  for (FlatPoint *f = start; f; f = f->next) f->t = tau < 1 ? (f->t - tau) / (1 - tau) : 1;
+  return 1;
+}
+
+// ------------------------------------------------------------- uncrossing
+
+namespace {
+
+// Phase one's state: whether memory ran out on the way.
+struct Splitter {
+  bool ok = true;
+
+  // Line nodes at the snapped points reported for the straight segment
+  // from node, last first, each directly after node: they end in order.
+  void insertLines(PathNode *node, const double *points, int32_t count) {
+    for (int32_t k = count - 1; ok && k >= 0; --k) {
+      const float x = nodePathSnap(points[2 * k]), y = nodePathSnap(points[2 * k + 1]);
+      if (samePoint(node, x, y) || samePoint(node->next, x, y)) continue;
+      PathNode *line = nr_node_new_line(x, y);
+      if (!line) {
+        ok = false;
+        return;
+      }
+      linkAfter(node, line);
+    }
+  }
+  void splitCurve(PathNode *node, FlatPoint *flat, const double *points, int32_t count) {
+    for (int32_t k = count - 1; ok && k >= 0; --k) split(node, flat, points[2 * k], points[2 * k + 1]);
+  }
+  void split(PathNode *node, FlatPoint *flat, double x, double y) {
+    if (ok) ok = nr_node_list_insert_curve_round(node, flat, x, y) != 0;
+  }
+  FlatPoint *flatOf(PathNode *node) {
+    FlatPoint *flat = ok ? nr_node_flat_list_build(node) : nullptr;
+    ok = ok && flat;
+    return flat;
+  }
+
+  void lines(PathNode *a, PathNode *b) {
+    PathNode *a2 = a->next, *b2 = b->next;
+    if ((samePoint(a, b) && samePoint(a2, b2)) || (samePoint(a, b2) && samePoint(a2, b))) return;
+    const double pa[2] = {a->x, a->y}, pa2[2] = {a2->x, a2->y}, pb[2] = {b->x, b->y}, pb2[2] = {b2->x, b2->y};
+    int32_t n1 = 0, n2 = 0;
+    double p1[4], p2[4];
+    if (!nr_segment_find_intersections(pa, pa2, pb, pb2, &n1, p1, &n2, p2)) return;
+    insertLines(a, p1, n1);
+    insertLines(b, p2, n2);
+  }
+
+  static bool identicalCurves(const PathNode *a, const PathNode *b) {
+    const PathNode *a2 = a->next, *b2 = b->next;
+    const bool same = samePoint(a, b) && a2->x1 == b2->x1 && a2->y1 == b2->y1 && a2->x2 == b2->x2 && a2->y2 == b2->y2 &&
+                      samePoint(a2, b2);
+    const bool reversed = samePoint(a, b2) && a2->x1 == b2->x2 && a2->y1 == b2->y2 && a2->x2 == b2->x1 &&
+                          a2->y2 == b2->y1 && samePoint(a2, b);
+    return same || reversed;
+  }
+
+  // Two curves, piece against piece. A curve against itself meets only the
+  // pieces after the next one (a piece and its neighbours only touch), and
+  // its walk ends at its first split: the rest is now the new node's curve,
+  // which the walk reaches next.
+  void curves(PathNode *a, PathNode *b) {
+    const bool itself = a == b;
+    if (!itself && identicalCurves(a, b)) return;
+    FlatPoint *fa = flatOf(a);
+    if (!fa || !flatOf(b)) return;
+    for (FlatPoint *f = fa; ok && f; f = f->next) {
+      FlatPoint *g = itself ? (f->next ? f->next->next : nullptr) : b->flat;
+      for (; ok && g; g = g->next) {
+        if (f->previous && samePoint(f, g)) {
+          split(a, f, f->x, f->y);
+          if (itself) return;
+        }
+        if (g->previous && samePoint(g, f)) split(b, g, g->x, g->y);
+        if (!f->next) return;
+        if (!g->next) continue;
+        const double f0[2] = {f->x, f->y}, f1[2] = {f->next->x, f->next->y}, g0[2] = {g->x, g->y},
+                     g1[2] = {g->next->x, g->next->y};
+        int32_t n1 = 0, n2 = 0;
+        double p1[4], p2[4];
+        if (!nr_segment_find_intersections(f0, f1, g0, g1, &n1, p1, &n2, p2)) continue;
+        splitCurve(b, g, p2, n2);
+        splitCurve(a, f, p1, n1);
+        if (itself) return;
+      }
+    }
+  }
+
+  // A curve from c against the straight segment from s; lines go into the
+  // straight segment as for two of them.
+  void curveAndLine(PathNode *c, PathNode *s) {
+    FlatPoint *f = flatOf(c);
+    for (; ok && f && f->next; f = f->next) {
+      PathNode *s2 = s->next;
+      if (f->previous && (samePoint(f, s->x, s->y) || samePoint(f, s2->x, s2->y))) {
+        split(c, f, f->x, f->y);
+        continue;
+      }
+      const double f0[2] = {f->x, f->y}, f1[2] = {f->next->x, f->next->y}, s0[2] = {s->x, s->y}, s1[2] = {s2->x, s2->y};
+      int32_t n1 = 0, n2 = 0;
+      double p1[4], p2[4];
+      if (!nr_segment_find_intersections(f0, f1, s0, s1, &n1, p1, &n2, p2)) continue;
+      splitCurve(c, f, p1, n1);
+      insertLines(s, p2, n2);
+    }
+  }
+
+  void segments(PathNode *a, PathNode *b) {
+    const bool curveA = a->next->type == NODE_CURVE, curveB = b->next->type == NODE_CURVE;
+    if (curveA && curveB) return curves(a, b);
+    if (curveA) return curveAndLine(a, b);
+    if (curveB) return curveAndLine(b, a);
+    if (a != b) lines(a, b);  // a straight segment against itself is identical
+  }
+};
+
+// Cuts the chain at path index `index` at its inner node `at`: a new line
+// node at the same point heads a new chain (appended) of the nodes after
+// it, and `at` ends the old chain. False without memory.
+bool cutChain(NodePath *&path, uint32_t index, PathNode *at) {
+  NodePath *roomy = roomForTwo(path);
+  if (!roomy) return false;
+  path = roomy;
+  PathNode *head = nr_node_new_line(at->x, at->y);
+  if (!head) return false;
+  NodeChain &chain = path->chains[index];
+  NodeChain &piece = path->chains[path->count++];
+  piece = NodeChain{head, chain.tail, chain.closed, chain.object};
+  head->next = at->next;
+  at->next->previous = head;
+  at->next = nullptr;
+  chain.tail = at;
+  return true;
+}
+
+bool isInner(const NodeChain &chain, const PathNode *node) { return node != chain.head && node != chain.tail; }
+
+}  // namespace
+
+NodePath *nr_node_path_uncross(NodePath *path, void *progress) {
+  if (!path) return nullptr;
+  Splitter splitter;
+  for (uint32_t i = 0; i < path->count && splitter.ok; ++i) {
+    for (uint32_t j = i; j < path->count && splitter.ok; ++j) {
+      if (progress) {
+        TV_SetProgressRequesterAttr(progress, PROGREQ_Current,
+                                    TV_GetProgressRequesterAttr(progress, PROGREQ_Current) + 1, TAG_END);
+        if (TV_GetProgressRequesterAttr(progress, PROGREQ_Cancelled)) return nullptr;
+      }
+      NodeChain &ci = path->chains[i];
+      if (!ci.head || !ci.head->next) continue;
+      for (PathNode *a = ci.head; splitter.ok && a && a->next; a = a->next)
+        for (PathNode *b = i == j ? a : path->chains[j].head; splitter.ok && b && b->next; b = b->next)
+          splitter.segments(a, b);
+    }
+  }
+  if (!splitter.ok) return nullptr;
+
+  NodePath *chains = newNodePath(path->count > 2 ? path->count : 2);
+  if (!chains) return nullptr;
+  for (uint32_t i = 0; i < path->count; ++i) {
+    if (!copyChain(path->chains[i], chains->chains[i])) {
+      nr_node_path_free(chains);
+      return nullptr;
+    }
+    chains->count = i + 1;
+  }
+
+  for (uint32_t a = 0; a < chains->count; ++a) {
+    for (uint32_t c = a; c < chains->count; ++c) {
+      const NodeChain &ca = chains->chains[a];
+      if (!ca.head || !ca.head->next) break;
+      bool cut = false;
+      for (PathNode *x = ca.head->next; !cut && x && x != chains->chains[a].tail; x = x->next) {
+        for (PathNode *y = c == a ? x->next : chains->chains[c].head; y; y = y->next) {
+          if (!samePoint(x, y)) continue;
+          const uint32_t made = chains->count;
+          if (!cutChain(chains, a, x)) {
+            nr_node_path_free(chains);
+            return nullptr;
+          }
+          const uint32_t holder = c == a ? made : c;
+          if (isInner(chains->chains[holder], y) && !cutChain(chains, holder, y)) {
+            nr_node_path_free(chains);
+            return nullptr;
+          }
+          cut = true;
+          break;
+        }
+      }
+    }
+  }
+  return chains;
+}
+
+// ----------------------------------------------------------------- winding
+
+int32_t nr_segment_find_wind(double x0, double y0, double x1, double y1, double px, double py, int32_t *up,
+                             int32_t *down, int32_t inclusive) {
+  const auto left = [&](double x) { return inclusive ? x <= px : x < px; };
+  // Touches of the ray's line: "up" from the side of larger y (the side
+  // the classification counts), "down" from the other.
+  if (y0 == py && y1 > py && left(x0)) ++*up;
+  if (y1 == py && y0 > py && left(x1)) --*up;
+  if (y1 == py && y0 < py && left(x1)) ++*down;
+  if (y0 == py && y1 < py && left(x0)) --*down;
+  const bool rising = y0 < py && py<y1, falling = y0> py && py > y1;
+  if (!rising && !falling) return 0;
+  // The crossing's x times the rise, against px times the rise.
+  const double dy = y1 - y0, crossing = x0 * dy + (py - y0) * (x1 - x0), limit = px * dy;
+  const bool before =
+      dy > 0 ? (inclusive ? crossing <= limit : crossing < limit) : (inclusive ? crossing >= limit : crossing > limit);
+  return before ? (rising ? 1 : -1) : 0;
+}
+
+namespace {
+
+// The first piece of a chain (its first segment, or the first flattened
+// piece of a curve) and its last piece backwards; false for a chain of one
+// node or without memory for a flat list.
+bool firstPiece(const NodeChain &chain, P &from, P &to) {
+  PathNode *head = chain.head;
+  if (!head || !head->next) return false;
+  if (head->next->type == NODE_LINE) {
+    from = pointOf(head), to = pointOf(head->next);
+    return true;
+  }
+  const FlatPoint *flat = nr_node_flat_list_build(head);
+  if (!flat || !flat->next) return false;
+  from = {flat->x, flat->y}, to = {flat->next->x, flat->next->y};
+  return true;
+}
+
+bool backwardDirection(const PathNode *tail, P &direction) {
+  PathNode *before = tail ? tail->previous : nullptr;
+  if (!before) return false;
+  if (tail->type == NODE_LINE) {
+    direction = pointOf(before) - pointOf(tail);
+    return true;
+  }
+  const FlatPoint *last = nr_node_flat_list_build(before);
+  if (!last || !last->next) return false;
+  while (last->next) last = last->next;
+  direction = P{last->previous->x, last->previous->y} - P{last->x, last->y};
+  return true;
+}
+
+bool sameFlatPoints(const FlatPoint *a, const FlatPoint *b) {
+  for (; a && b; a = a->next, b = b->next)
+    if (!samePoint(a, b)) return false;
+  return !a && !b;
+}
+
+size_t flatCount(const FlatPoint *flat) {
+  size_t count = 0;
+  for (; flat; flat = flat->next) ++count;
+  return count;
+}
+
+// Whether the first segments of two chains starting at one point coincide.
+bool firstPiecesCoincide(PathNode *a, PathNode *b) {
+  const PathNode *na = a->next, *nb = b->next;
+  if (!samePoint(na, nb)) return false;
+  if (na->type == NODE_LINE && nb->type == NODE_LINE) return true;
+  const FlatPoint *fa = na->type == NODE_CURVE ? nr_node_flat_list_build(a) : nullptr;
+  const FlatPoint *fb = nb->type == NODE_CURVE ? nr_node_flat_list_build(b) : nullptr;
+  if (fa && fb) return sameFlatPoints(fa, fb);
+  return flatCount(fa ? fa : fb) == 2;
+}
+
+// The frame of one test: u along the ray, v across it.
+struct Frame {
+  double s;
+  bool turned;  // the first piece is horizontal: the ray runs along y
+  double u(P p) const { return turned ? -s * p.y : s * p.x; }
+  double v(P p) const { return turned ? s * p.x : s * p.y; }
+};
+
+// The winding chain j adds around the test point of chain i (whose first
+// piece runs from p0 to p1).
+int32_t windingAt(const NodePath *chains, uint32_t i, uint32_t j, P p0, P p1) {
+  const NodeChain &ci = chains->chains[i], &cj = chains->chains[j];
+  if (!cj.head) return 0;
+  const bool sameStart = samePoint(ci.head, cj.head) && cj.head->next;
+  if (i < j && sameStart && firstPiecesCoincide(ci.head, cj.head)) return 0;
+  bool skipFirst = false;
+  if (sameStart) {
+    P q0, q1;
+    if (firstPiece(cj, q0, q1)) skipFirst = cross(p1 - p0, q1 - q0) < 0;
+  }
+  P t = 0.5 * (p0 + p1);
+  const bool turned = t.y == ci.head->y;  // a horizontal first piece: the ray runs along y
+  const auto atEnd = [&](P point) {
+    const PathNode *tail = cj.tail ? cj.tail : cj.head;
+    return turned ? point.x == cj.head->x || point.x == tail->x : point.y == cj.head->y || point.y == tail->y;
+  };
+  if (atEnd(t)) {
+    t = p0 + 0.75 * (p1 - p0);
+    if (atEnd(t)) t = p0 + 0.25 * (p1 - p0);
+  }
+  const Frame frame{turned ? (t.x > ci.head->x ? 1.0 : -1.0) : (t.y > ci.head->y ? 1.0 : -1.0), turned};
+  const double ut = frame.u(t), vt = frame.v(t);
+  int32_t sum = 0;
+  bool first = true;
+  const auto count = [&](P a, P b) {
+    if (first && skipFirst) {
+      first = false;
+      return;
+    }
+    first = false;
+    const double va = frame.v(a), vb = frame.v(b), ua = frame.u(a), dv = vb - va, du = frame.u(b) - ua;
+    if ((va < vt && vt < vb) || (va > vt && vt > vb)) {
+      const double c = ua * dv + (vt - va) * du;
+      if (dv > 0 && ut * dv >= c) ++sum;
+      if (dv < 0 && c >= ut * dv) --sum;
+    } else if (va == vt && vb > vt) {
+      if (ua <= ut) ++sum;
+    } else if (va > vt && vb == vt) {
+      if (frame.u(b) <= ut) --sum;
+    }
+  };
+  for (PathNode *node = cj.head; node && node->next; node = node->next) {
+    if (node->next->type == NODE_LINE) {
+      count(pointOf(node), pointOf(node->next));
+      continue;
+    }
+    const FlatPoint *flat = nr_node_flat_list_build(node);
+    for (; flat && flat->next; flat = flat->next) count({flat->x, flat->y}, {flat->next->x, flat->next->y});
+  }
+  return sum;
+}
+
+// The angle order of linking: measured from the arriving direction a
+// toward the side where cross is positive, larger wins. The half-turns:
+// 0 straight back along a, 1 the positive side, 2 straight on, 3 the
+// negative side.
+int32_t halfOf(P a, P d) {
+  const double c = cross(a, d);
+  if (c > 0) return 1;
+  if (c < 0) return 3;
+  return dot(a, d) < 0 ? 2 : 0;
+}
+
+bool beats(P a, P candidate, P best) {
+  const int32_t hc = halfOf(a, candidate), hb = halfOf(a, best);
+  if (hc != hb) return hc > hb;
+  return (hc == 1 || hc == 3) && cross(candidate, best) < 0;
+}
+
+FlatPoint *reversedFlatList(const FlatPoint *flat, bool &ok) {
+  FlatPoint *first = nullptr;
+  for (; flat && ok; flat = flat->next) {
+    FlatPoint *copy = nr_flat_node_new(flat->x, flat->y, 1 - flat->t);
+    if (!copy) {
+      ok = false;
+      break;
+    }
+    copy->next = first;
+    if (first) first->previous = copy;
+    first = copy;
+  }
+  if (!ok) freeFlatList(first);
+  return ok ? first : nullptr;
+}
+
+// The chain appended to the contour after its tail, forward or backward;
+// false without memory (the contour keeps what was appended).
+bool appendChain(NodeChain &contour, const NodeChain &chain, bool reversed) {
+  bool ok = true;
+  if (!reversed) {
+    freeFlatList(contour.tail->flat);
+    contour.tail->flat = copyFlatList(chain.head->flat, ok);
+    for (const PathNode *node = chain.head->next; ok && node; node = node->next) {
+      PathNode *copy = copyNode(node);
+      if (!copy) return false;
+      linkAfter(contour.tail, copy);
+      contour.tail = copy;
+    }
+    return ok;
+  }
+  for (const PathNode *node = chain.tail; ok && node->previous; node = node->previous) {
+    const PathNode *to = node->previous;
+    PathNode *copy = nr_node_new_curve(node->x2, node->y2, node->x1, node->y1, to->x, to->y);
+    if (!copy) return false;
+    copy->type = node->type;
+    freeFlatList(contour.tail->flat);
+    contour.tail->flat = node->type == NODE_CURVE ? reversedFlatList(to->flat, ok) : nullptr;
+    linkAfter(contour.tail, copy);
+    contour.tail = copy;
+  }
+  return ok;
+}
+
+}  // namespace
+
+NodePath *nr_node_path_rewind(const NodePath *chains, uint32_t objects, const int32_t *signs) {
+  if (!chains) return nullptr;
+  uint32_t numbers = objects;
+  for (uint32_t i = 0; i < chains->count; ++i)
+    numbers = chains->chains[i].object >= numbers ? chains->chains[i].object + 1 : numbers;
+  std::vector<int32_t> sums(numbers);
+  std::vector<uint32_t> kept;
+  for (uint32_t i = 0; i < chains->count; ++i) {
+    std::fill(sums.begin(), sums.end(), 0);
+    const NodeChain &ci = chains->chains[i];
+    P p0, p1;
+    if (firstPiece(ci, p0, p1))
+      for (uint32_t j = 0; j < chains->count; ++j) sums[chains->chains[j].object] += windingAt(chains, i, j, p0, p1);
+    bool keep = true;
+    for (uint32_t k = 0; keep && signs && k < objects; ++k) {
+      if (k == ci.object) continue;
+      keep = !((sums[k] != 0 && signs[k] < 0) || (sums[k] == 0 && signs[k] > 0));
+    }
+    if (keep && ci.head) kept.push_back(i);
+  }
+
+  NodePath *contours = newNodePath(static_cast<uint32_t>(kept.size()) + 1);
+  if (!contours) return nullptr;
+  const auto fail = [&] {
+    nr_node_path_free(contours);
+    return nullptr;
+  };
+  for (size_t e = 0; e < kept.size(); ++e) {
+    NodeChain &contour = contours->chains[contours->count];
+    if (!copyChain(chains->chains[kept[e]], contour)) return fail();
+    ++contours->count;
+    P a;
+    while (backwardDirection(contour.tail, a)) {
+      // The candidates among the chains not yet taken, forward first.
+      size_t best = kept.size();
+      bool bestReversed = false;
+      P bestDirection{0, 0};
+      for (size_t k = e + 1; k < kept.size(); ++k) {
+        const NodeChain &chain = chains->chains[kept[k]];
+        if (!chain.head || !chain.head->next) continue;  // a lone point is never linked
+        P from, to, d;
+        if (samePoint(chain.head, contour.tail) && firstPiece(chain, from, to)) {
+          d = to - from;
+          if (best == kept.size() || beats(a, d, bestDirection)) best = k, bestReversed = false, bestDirection = d;
+        }
+        if (samePoint(chain.tail, contour.tail) && backwardDirection(chain.tail, d)) {
+          if (best == kept.size() || beats(a, d, bestDirection)) best = k, bestReversed = true, bestDirection = d;
+        }
+      }
+      if (best == kept.size()) break;
+      if (!appendChain(contour, chains->chains[kept[best]], bestReversed)) return fail();
+      kept[best] = kept.back();
+      kept.pop_back();
+    }
+  }
+  return contours;
+}

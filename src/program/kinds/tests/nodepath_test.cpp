@@ -1,0 +1,475 @@
+// Node paths: object paths read into chains and written back, curves
+// flattened and split, straight pieces intersected, and chains uncrossed
+// into pieces that meet only at their ends.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "kinds/kinds.h"
+#include "tests/program_fixture.h"
+
+namespace {
+
+constexpr uint32_t kAtEnd = 0xFFFFFFFFu;
+
+using Points = std::vector<std::pair<float, float>>;
+
+// An object path from a compact description: M x y, L x y, C x1 y1 x2 y2
+// x y, K x1 y1 x2 y2 (closecurve), Z, S (separator).
+MHandle pathOf(const std::string &words) {
+  MHandle path = VLM_CreatePath();
+  std::vector<std::string> w;
+  for (size_t at = 0; at < words.size();) {
+    const size_t space = words.find(' ', at);
+    w.push_back(words.substr(at, space == std::string::npos ? std::string::npos : space - at));
+    at = space == std::string::npos ? words.size() : space + 1;
+  }
+  const auto n = [&](size_t i) { return static_cast<COORD>(std::stol(w[i])); };
+  for (size_t i = 0; path && i < w.size();) {
+    const std::string &op = w[i];
+    if (op == "M") {
+      AddMoveTo(nullptr, path, kAtEnd, n(i + 1), n(i + 2), 0, nullptr, nullptr), i += 3;
+    } else if (op == "L") {
+      AddLineTo(nullptr, path, kAtEnd, n(i + 1), n(i + 2), 0, nullptr, nullptr), i += 3;
+    } else if (op == "C") {
+      AddCurveTo(nullptr, path, kAtEnd, n(i + 1), n(i + 2), n(i + 3), n(i + 4), n(i + 5), n(i + 6), 0, nullptr,
+                 nullptr),
+          i += 7;
+    } else if (op == "K") {
+      AddCloseCurve(nullptr, path, kAtEnd, n(i + 1), n(i + 2), n(i + 3), n(i + 4), 0, nullptr, nullptr), i += 5;
+    } else if (op == "Z") {
+      AddClosePath(nullptr, path, kAtEnd, 0, nullptr, nullptr), i += 1;
+    } else {
+      AddSeparator(nullptr, path, kAtEnd, 0, nullptr, nullptr), i += 1;
+    }
+  }
+  return path;
+}
+
+Points pointsOf(const NodeChain &chain) {
+  Points points;
+  for (const PathNode *node = chain.head; node; node = node->next) points.emplace_back(node->x, node->y);
+  return points;
+}
+
+std::vector<Points> chainsOf(const NodePath *path) {
+  std::vector<Points> chains;
+  for (uint32_t i = 0; path && i < path->count; ++i) chains.push_back(pointsOf(path->chains[i]));
+  return chains;
+}
+
+// Every chain's head and tail records are its real first and last nodes.
+void expectWellLinked(const NodePath *path) {
+  for (uint32_t i = 0; i < path->count; ++i) {
+    const NodeChain &chain = path->chains[i];
+    ASSERT_NE(chain.head, nullptr);
+    EXPECT_EQ(chain.head->previous, nullptr) << "chain " << i;
+    const PathNode *last = chain.head;
+    while (last->next) {
+      EXPECT_EQ(last->next->previous, last) << "chain " << i;
+      last = last->next;
+    }
+    EXPECT_EQ(chain.tail, last) << "chain " << i;
+  }
+}
+
+class NodePaths : public ProgramTest {};
+
+TEST_F(NodePaths, ObjectPathsBecomeChainsAndComeBack) {
+  struct Case {
+    const char *name;
+    const char *path;
+    std::vector<Points> chains;
+    std::vector<uint16_t> closed;
+    uint32_t objects;
+  };
+  const Case cases[] = {
+      {"a closepath ends on the start", "M 0 0 L 10 0 L 10 10 Z", {{{0, 0}, {10, 0}, {10, 10}, {0, 0}}}, {1}, 0},
+      {"a repeated point is dropped", "M 0 0 L 0 0 L 5 0 L 5 0", {{{0, 0}, {5, 0}}}, {0}, 0},
+      {"a moveto and a lineto to it are one node", "M 3 4 L 3 4", {{{3, 4}}}, {0}, 0},
+      {"a closecurve is a curve to the start", "M 0 0 L 8 0 K 8 8 0 8", {{{0, 0}, {8, 0}, {0, 0}}}, {1}, 0},
+      {"elements before a moveto pass", "L 9 9 M 1 1 L 2 2", {{{1, 1}, {2, 2}}}, {0}, 0},
+      {"objects are counted at separators once they drew",
+       "M 0 0 L 1 1 S M 5 5 S M 7 7 L 8 8 S",
+       {{{0, 0}, {1, 1}}, {{5, 5}}, {{7, 7}, {8, 8}}},
+       {0, 0, 0},
+       2},
+  };
+  for (const Case &c : cases) {
+    MHandle path = pathOf(c.path);
+    ASSERT_NE(path, nullptr);
+    uint32_t objects = 99;
+    NodePath *nodes = buildnrnodepathfrompath(path, &objects);
+    ASSERT_NE(nodes, nullptr) << c.name;
+    EXPECT_EQ(chainsOf(nodes), c.chains) << c.name;
+    EXPECT_EQ(objects, c.objects) << c.name;
+    for (uint32_t i = 0; i < nodes->count && i < c.closed.size(); ++i)
+      EXPECT_EQ(nodes->chains[i].closed, c.closed[i]) << c.name;
+    expectWellLinked(nodes);
+
+    // Written back, each chain is a moveto and its segments; read again,
+    // the same chains.
+    MHandle back = buildpathfromnrnodepath(nodes);
+    ASSERT_NE(back, nullptr) << c.name;
+    NodePath *again = buildnrnodepathfrompath(back, nullptr);
+    ASSERT_NE(again, nullptr);
+    std::vector<Points> expected = c.chains;
+    EXPECT_EQ(chainsOf(again), expected) << c.name;
+    nr_node_path_free(again);
+    VLM_FreePath(back);
+    nr_node_path_free(nodes);
+    VLM_FreePath(path);
+  }
+  // The object in the third object's number.
+  MHandle path = pathOf("M 0 0 L 1 1 S M 2 2 L 3 3 S M 4 4 L 5 5");
+  NodePath *nodes = buildnrnodepathfrompath(path, nullptr);
+  ASSERT_NE(nodes, nullptr);
+  ASSERT_EQ(nodes->count, 3u);
+  EXPECT_EQ(nodes->chains[2].object, 2u);
+  EXPECT_EQ(nodes->chains[2].tail->type, NODE_LINE);
+  nr_node_path_free(nodes);
+  VLM_FreePath(path);
+}
+
+TEST_F(NodePaths, StraightPiecesReportWhereEachMustBeSplit) {
+  struct Case {
+    const char *name;
+    double a[2], b[2], c[2], d[2];
+    std::vector<double> first, second;  // x, y pairs in order
+  };
+  const Case cases[] = {
+      {"crossing inside both", {0, 0}, {10, 10}, {0, 10}, {10, 0}, {5, 5}, {5, 5}},
+      {"a T-junction splits the crossed one", {0, 0}, {10, 0}, {5, 0}, {5, 10}, {5, 0}, {}},
+      {"a shared end splits none", {0, 0}, {10, 0}, {10, 0}, {10, 10}, {}, {}},
+      {"apart", {0, 0}, {10, 0}, {0, 1}, {10, 5}, {}, {}},
+      {"parallel", {0, 0}, {10, 0}, {0, 1}, {10, 1}, {}, {}},
+      {"collinear and apart", {0, 0}, {10, 0}, {11, 0}, {20, 0}, {}, {}},
+      {"collinear, touching at an end", {0, 0}, {10, 0}, {10, 0}, {20, 0}, {}, {}},
+      {"overlap the same way", {0, 0}, {10, 0}, {5, 0}, {15, 0}, {5, 0}, {10, 0}},
+      {"overlap the other way", {0, 0}, {10, 0}, {15, 0}, {5, 0}, {5, 0}, {10, 0}},
+      {"overlap against a backward segment", {10, 0}, {0, 0}, {5, 0}, {15, 0}, {5, 0}, {10, 0}},
+      {"one holds the other, the same way", {0, 0}, {10, 0}, {2, 0}, {8, 0}, {2, 0, 8, 0}, {}},
+      {"one holds the other, the other way", {0, 0}, {10, 0}, {8, 0}, {2, 0}, {2, 0, 8, 0}, {}},
+      {"vertical overlap", {0, 0}, {0, 10}, {0, 4}, {0, 12}, {0, 4}, {0, 10}},
+      {"identical", {0, 0}, {10, 3}, {0, 0}, {10, 3}, {}, {}},
+  };
+  for (const Case &c : cases) {
+    int32_t n1 = -1, n2 = -1;
+    double p1[4] = {}, p2[4] = {};
+    const int32_t any = nr_segment_find_intersections(c.a, c.b, c.c, c.d, &n1, p1, &n2, p2);
+    EXPECT_EQ(std::vector<double>(p1, p1 + 2 * n1), c.first) << c.name;
+    EXPECT_EQ(std::vector<double>(p2, p2 + 2 * n2), c.second) << c.name;
+    EXPECT_EQ(any, !c.first.empty() || !c.second.empty()) << c.name;
+  }
+}
+
+TEST_F(NodePaths, UncrossingSplitsAtCrossingsAndCutsChainsThere) {
+  struct Case {
+    const char *name;
+    const char *path;
+    std::vector<Points> split;   // the input after splitting
+    std::vector<Points> chains;  // the chains answered
+  };
+  const Case cases[] = {
+      {"two segments crossing inside both",
+       "M 0 0 L 16 16 M 0 16 L 16 0",
+       {{{0, 0}, {8, 8}, {16, 16}}, {{0, 16}, {8, 8}, {16, 0}}},
+       {{{0, 0}, {8, 8}}, {{0, 16}, {8, 8}}, {{8, 8}, {16, 16}}, {{8, 8}, {16, 0}}}},
+      {"a crossing is snapped to a sixteenth",
+       "M 0 0 L 3 2 M 0 1 L 3 0",
+       {{{0, 0}, {1, 0.6875f}, {3, 2}}, {{0, 1}, {1, 0.6875f}, {3, 0}}},
+       {{{0, 0}, {1, 0.6875f}}, {{0, 1}, {1, 0.6875f}}, {{1, 0.6875f}, {3, 2}}, {{1, 0.6875f}, {3, 0}}}},
+      {"a T-junction splits one",
+       "M 0 0 L 16 0 M 8 0 L 8 8",
+       {{{0, 0}, {8, 0}, {16, 0}}, {{8, 0}, {8, 8}}},
+       {{{0, 0}, {8, 0}}, {{8, 0}, {8, 8}}, {{8, 0}, {16, 0}}}},
+      {"shared ends split none",
+       "M 0 0 L 8 0 M 8 0 L 8 8",
+       {{{0, 0}, {8, 0}}, {{8, 0}, {8, 8}}},
+       {{{0, 0}, {8, 0}}, {{8, 0}, {8, 8}}}},
+      {"an overlap the same way splits each at the other's ends",
+       "M 0 0 L 16 0 M 8 0 L 24 0",
+       {{{0, 0}, {8, 0}, {16, 0}}, {{8, 0}, {16, 0}, {24, 0}}},
+       {{{0, 0}, {8, 0}}, {{8, 0}, {16, 0}}, {{8, 0}, {16, 0}}, {{16, 0}, {24, 0}}}},
+      {"an overlap the other way too",
+       "M 0 0 L 16 0 M 24 0 L 8 0",
+       {{{0, 0}, {8, 0}, {16, 0}}, {{24, 0}, {16, 0}, {8, 0}}},
+       {{{0, 0}, {8, 0}}, {{24, 0}, {16, 0}}, {{8, 0}, {16, 0}}, {{16, 0}, {8, 0}}}},
+      {"a subpath drawn twice gets no splits from itself",
+       "M 0 0 L 8 0 L 8 8 Z M 0 0 L 8 0 L 8 8 Z",
+       {{{0, 0}, {8, 0}, {8, 8}, {0, 0}}, {{0, 0}, {8, 0}, {8, 8}, {0, 0}}},
+       {{{0, 0}, {8, 0}}, {{0, 0}, {8, 0}}, {{8, 0}, {8, 8}}, {{8, 0}, {8, 8}}, {{8, 8}, {0, 0}}, {{8, 8}, {0, 0}}}},
+      {"a figure of eight gives three chains",
+       "M 0 0 L 16 16 L 16 0 L 0 16 Z",
+       {{{0, 0}, {8, 8}, {16, 16}, {16, 0}, {8, 8}, {0, 16}, {0, 0}}},
+       {{{0, 0}, {8, 8}}, {{8, 8}, {16, 16}, {16, 0}, {8, 8}}, {{8, 8}, {0, 16}, {0, 0}}}},
+      {"a lone point takes no part", "M 4 4 M 0 0 L 8 8", {{{4, 4}}, {{0, 0}, {8, 8}}}, {{{4, 4}}, {{0, 0}, {8, 8}}}},
+      {"a closed point on a line splits nothing",
+       "M 5 5 Z M 0 5 L 10 5",
+       {{{5, 5}, {5, 5}}, {{0, 5}, {10, 5}}},
+       {{{5, 5}, {5, 5}}, {{0, 5}, {10, 5}}}},
+      {"far out, floats keep the crossing",
+       "M 0 0 L 40000000 40000000 M 0 40000000 L 40000000 0",
+       {{{0, 0}, {2e7f, 2e7f}, {4e7f, 4e7f}}, {{0, 4e7f}, {2e7f, 2e7f}, {4e7f, 0}}},
+       {{{0, 0}, {2e7f, 2e7f}}, {{0, 4e7f}, {2e7f, 2e7f}}, {{2e7f, 2e7f}, {4e7f, 4e7f}}, {{2e7f, 2e7f}, {4e7f, 0}}}},
+  };
+  for (const Case &c : cases) {
+    MHandle path = pathOf(c.path);
+    NodePath *nodes = buildnrnodepathfrompath(path, nullptr);
+    ASSERT_NE(nodes, nullptr) << c.name;
+    NodePath *chains = nr_node_path_uncross(nodes, nullptr);
+    ASSERT_NE(chains, nullptr) << c.name;
+    EXPECT_EQ(chainsOf(nodes), c.split) << c.name;
+    EXPECT_EQ(chainsOf(chains), c.chains) << c.name;
+    expectWellLinked(chains);
+    nr_node_path_free(chains);
+    nr_node_path_free(nodes);
+    VLM_FreePath(path);
+  }
+}
+
+// The point of a cubic at t.
+std::pair<double, double> cubicAt(const double (&x)[4], const double (&y)[4], double t) {
+  const double u = 1 - t, b[4] = {u * u * u, 3 * t * u * u, 3 * t * t * u, t * t * t};
+  return {b[0] * x[0] + b[1] * x[1] + b[2] * x[2] + b[3] * x[3], b[0] * y[0] + b[1] * y[1] + b[2] * y[2] + b[3] * y[3]};
+}
+
+TEST_F(NodePaths, CurvesFlattenWithinHalfAUnitAndSplitWhereTheyCross) {
+  const double x[4] = {0, 0, 1600, 1600}, y[4] = {0, 1600, 1600, 0};
+  MHandle path = pathOf("M 0 0 C 0 1600 1600 1600 1600 0 M 0 800 L 1600 800");
+  NodePath *nodes = buildnrnodepathfrompath(path, nullptr);
+  ASSERT_NE(nodes, nullptr);
+  PathNode *start = nodes->chains[0].head;
+  const FlatPoint *flat = nr_node_flat_list_build(start);
+  ASSERT_NE(flat, nullptr);
+  EXPECT_EQ(nr_node_flat_list_build(start), flat) << "built once and kept";
+  EXPECT_EQ(flat->t, 0.0);
+  size_t pieces = 0;
+  for (const FlatPoint *f = flat; f->next; f = f->next, ++pieces) {
+    EXPECT_LT(f->t, f->next->t) << "in increasing t";
+    const auto [cx, cy] = cubicAt(x, y, f->t);
+    EXPECT_LE(std::hypot(f->x - cx, f->y - cy), 0.5) << "each point on the curve, snapped";
+    EXPECT_EQ(f->x * 16, std::floor(f->x * 16)) << "a sixteenth";
+    if (!f->next->next) {
+      EXPECT_EQ(f->next->t, 1.0);
+      EXPECT_EQ(f->next->x, 1600.0f);
+    }
+  }
+  EXPECT_GT(pieces, 20u);
+
+  // The line at y = 800 crosses the curve twice, where 4800 t (1 - t) =
+  // 800; both are split there, the line's new nodes on the line.
+  NodePath *chains = nr_node_path_uncross(nodes, nullptr);
+  ASSERT_NE(chains, nullptr);
+  const Points curve = pointsOf(nodes->chains[0]), line = pointsOf(nodes->chains[1]);
+  ASSERT_EQ(curve.size(), 4u);
+  ASSERT_EQ(line.size(), 4u);
+  const double t = (1 - std::sqrt(1 - 4.0 / 6)) / 2;
+  const double crossing = cubicAt(x, y, t).first;
+  for (size_t i : {1, 2}) {
+    EXPECT_NEAR(curve[i].second, 800, 0.5);
+    EXPECT_EQ(line[i].second, 800.0f);
+    EXPECT_NEAR(line[i].first, i == 1 ? crossing : 1600 - crossing, 0.5);
+    EXPECT_EQ(curve[i], line[i]) << "both split at one snapped point";
+  }
+  EXPECT_EQ(nodes->chains[0].head->next->type, NODE_CURVE);
+  EXPECT_EQ(chains->count, 6u) << "each cut twice";
+  expectWellLinked(chains);
+  nr_node_path_free(chains);
+  nr_node_path_free(nodes);
+  VLM_FreePath(path);
+}
+
+TEST_F(NodePaths, ACurveIsSplitByDeCasteljauAtTheFlattenedPoint) {
+  MHandle path = pathOf("M 0 0 C 0 16 16 16 16 0");
+  NodePath *nodes = buildnrnodepathfrompath(path, nullptr);
+  ASSERT_NE(nodes, nullptr);
+  PathNode *start = nodes->chains[0].head;
+  FlatPoint *flat = nr_node_flat_list_build(start);
+  ASSERT_NE(flat, nullptr);
+  // The halving puts a point at t = 1/2, (8, 12).
+  FlatPoint *before = flat;
+  while (before->next && before->next->t < 0.5) before = before->next;
+  ASSERT_NE(before->next, nullptr);
+  ASSERT_EQ(before->next->t, 0.5);
+  ASSERT_EQ(nr_node_list_insert_curve_round(start, before, 8, 12), 1);
+  const PathNode *middle = start->next, *end = middle->next;
+  ASSERT_NE(end, nullptr);
+  EXPECT_EQ(pointsOf(nodes->chains[0]), (Points{{0, 0}, {8, 12}, {16, 0}}));
+  EXPECT_EQ((std::vector<float>{middle->x1, middle->y1, middle->x2, middle->y2}), (std::vector<float>{0, 8, 4, 12}));
+  EXPECT_EQ((std::vector<float>{end->x1, end->y1, end->x2, end->y2}), (std::vector<float>{12, 12, 16, 8}));
+  // The lists are cut at the point and their parameters stretched.
+  const FlatPoint *last = start->flat;
+  while (last->next) last = last->next;
+  EXPECT_EQ(last->x, 8.0f);
+  EXPECT_EQ(last->t, 1.0);
+  ASSERT_NE(middle->flat, nullptr);
+  EXPECT_EQ(middle->flat->x, 8.0f);
+  EXPECT_EQ(middle->flat->t, 0.0);
+  // A split at the curve's own end changes nothing.
+  const FlatPoint *tail = middle->flat;
+  while (tail->next && tail->next->next) tail = tail->next;
+  EXPECT_EQ(nr_node_list_insert_curve_round(const_cast<PathNode *>(middle), const_cast<FlatPoint *>(tail), 16, 0), 1);
+  EXPECT_EQ(pointsOf(nodes->chains[0]).size(), 3u);
+  nr_node_path_free(nodes);
+  VLM_FreePath(path);
+
+  // A curve whose start snaps onto its end holds the end twice.
+  PathNode *from = nr_node_new_line(0.01f, 0.01f);
+  PathNode *node = nr_node_new_curve(0.02f, 0.0f, 0.0f, 0.02f, 0.0f, 0.0f);
+  ASSERT_NE(from, nullptr);
+  ASSERT_NE(node, nullptr);
+  from->next = node;
+  node->previous = from;
+  const FlatPoint *twice = nr_node_flat_list_build(from);
+  ASSERT_NE(twice, nullptr);
+  ASSERT_NE(twice->next, nullptr);
+  EXPECT_EQ(twice->next->next, nullptr);
+  EXPECT_EQ((Points{{twice->x, twice->y}, {twice->next->x, twice->next->y}}), (Points{{0, 0}, {0, 0}}));
+  nr_node_free(node);
+  nr_node_free(from);
+}
+
+TEST_F(NodePaths, ARayCountsCrossingsBeforeItsPointAndTouchesApart) {
+  struct Case {
+    const char *name;
+    double x0, y0, x1, y1;
+    int32_t inclusive, wind, up, down;
+  };
+  const Case cases[] = {
+      {"rising, before the point", 0, 0, 0, 10, 0, 1, 0, 0},
+      {"falling, before the point", 0, 10, 0, 0, 0, -1, 0, 0},
+      {"beyond the point", 10, 0, 10, 10, 0, 0, 0, 0},
+      {"at the point", 5, 0, 5, 10, 0, 0, 0, 0},
+      {"at the point, inclusive", 5, 0, 5, 10, 1, 1, 0, 0},
+      {"slanted, crossing before", 0, 0, 8, 10, 0, 1, 0, 0},
+      {"slanted, crossing beyond", 4, 0, 8, 10, 0, 0, 0, 0},
+      {"starting on the line, going up", 0, 5, 0, 10, 0, 0, 1, 0},
+      {"ending on the line, from up", 0, 10, 0, 5, 0, 0, -1, 0},
+      {"ending on the line, from down", 0, 0, 0, 5, 0, 0, 0, 1},
+      {"starting on the line, going down", 0, 5, 0, 0, 0, 0, 0, -1},
+      {"touching beyond the point", 9, 5, 9, 10, 0, 0, 0, 0},
+      {"along the line", 0, 5, 4, 5, 0, 0, 0, 0},
+  };
+  for (const Case &c : cases) {
+    int32_t up = 0, down = 0;
+    EXPECT_EQ(nr_segment_find_wind(c.x0, c.y0, c.x1, c.y1, 5, 5, &up, &down, c.inclusive), c.wind) << c.name;
+    EXPECT_EQ(up, c.up) << c.name;
+    EXPECT_EQ(down, c.down) << c.name;
+  }
+}
+
+// The points of each contour as a sorted set: where a contour starts and
+// which way it runs follow the chain numbers.
+std::vector<Points> contourSets(const NodePath *path) {
+  std::vector<Points> sets;
+  for (Points points : chainsOf(path)) {
+    std::sort(points.begin(), points.end());
+    points.erase(std::unique(points.begin(), points.end()), points.end());
+    sets.push_back(points);
+  }
+  return sets;
+}
+
+TEST_F(NodePaths, ChainsAreKeptByTheirWindingAndLinkedIntoContours) {
+  // Squares whose outline runs toward +x first, then toward +y.
+  const std::string a = "M 0 0 L 16 0 L 16 16 L 0 16 Z S", b = "M 8 8 L 24 8 L 24 24 L 8 24 Z S",
+                    right = "M 16 0 L 32 0 L 32 16 L 16 16 Z S";
+  const std::string turnedA = "M 0 0 L 0 16 L 16 16 L 16 0 Z S", turnedRight = "M 16 0 L 16 16 L 32 16 L 32 0 Z S";
+  struct Case {
+    const char *name;
+    std::string path;
+    std::vector<int32_t> signs;
+    std::vector<Points> contours;
+    bool closed = true;  // every contour comes back to its start
+  };
+  const Case cases[] = {
+      {"union of two squares",
+       a + " " + b,
+       {-1, -1},
+       {{{0, 0}, {0, 16}, {8, 16}, {8, 24}, {16, 0}, {16, 8}, {24, 8}, {24, 24}}}},
+      {"intersection of two squares", a + " " + b, {1, 1}, {{{8, 8}, {8, 16}, {16, 8}, {16, 16}}}},
+      {"the second square taken from the first",
+       a + " " + b,
+       {1, -1},
+       {{{0, 0}, {0, 16}, {8, 8}, {8, 16}, {16, 0}, {16, 8}}}},
+      {"a shared edge goes in a union",
+       a + " " + right,
+       {-1, -1},
+       {{{0, 0}, {0, 16}, {16, 0}, {16, 16}, {32, 0}, {32, 16}}}},
+      {"a shared edge of outlines turning the other way stays",
+       turnedA + " " + turnedRight,
+       {-1, -1},
+       {{{0, 0}, {0, 16}, {16, 0}, {16, 16}, {32, 0}, {32, 16}}, {{16, 0}, {16, 16}}}},
+      {"a line counts where a test ray crosses it",
+       a + " M -8 8 L 24 8 S",
+       {1, 1},
+       {{{0, 0}, {0, 8}, {16, 0}, {16, 8}}},
+       false},  // the square's left side below the line is left out: no ray from it meets the line
+      {"apart, a union keeps both",
+       a + " M 40 0 L 48 0 L 48 8 L 40 8 Z S",
+       {-1, -1},
+       {{{0, 0}, {0, 16}, {16, 0}, {16, 16}}, {{40, 0}, {40, 8}, {48, 0}, {48, 8}}}},
+      {"apart, an intersection keeps none", a + " M 40 0 L 48 0 L 48 8 L 40 8 Z S", {1, 1}, {}},
+  };
+  for (const Case &c : cases) {
+    MHandle path = pathOf(c.path);
+    uint32_t objects = 0;
+    NodePath *nodes = buildnrnodepathfrompath(path, &objects);
+    ASSERT_NE(nodes, nullptr) << c.name;
+    ASSERT_EQ(objects, c.signs.size()) << c.name;
+    NodePath *chains = nr_node_path_uncross(nodes, nullptr);
+    ASSERT_NE(chains, nullptr) << c.name;
+    NodePath *contours = nr_node_path_rewind(chains, objects, c.signs.data());
+    ASSERT_NE(contours, nullptr) << c.name;
+    EXPECT_EQ(contourSets(contours), c.contours) << c.name;
+    expectWellLinked(contours);
+    for (uint32_t i = 0; i < contours->count; ++i) {
+      const NodeChain &contour = contours->chains[i];
+      if (c.closed && contour.head->next) {
+        EXPECT_TRUE(contour.head->x == contour.tail->x && contour.head->y == contour.tail->y)
+            << c.name << ": contour " << i << " comes back to its start";
+      }
+    }
+    nr_node_path_free(contours);
+    nr_node_path_free(chains);
+    nr_node_path_free(nodes);
+    VLM_FreePath(path);
+  }
+}
+
+TEST_F(NodePaths, OfCongruentSquaresTheSignsPickTheLaterTheEarlierOrNone) {
+  const std::string square = "M 0 0 L 16 0 L 16 16 L 0 16 Z S";
+  struct Case {
+    const char *name;
+    std::vector<int32_t> signs;
+    std::vector<uint32_t> objects;  // of the contours
+  };
+  const Case cases[] = {{"union", {-1, -1}, {1}}, {"intersection", {1, 1}, {0}}, {"subtraction", {1, -1}, {}}};
+  for (const Case &c : cases) {
+    MHandle path = pathOf(square + " " + square);
+    uint32_t objects = 0;
+    NodePath *nodes = buildnrnodepathfrompath(path, &objects);
+    ASSERT_NE(nodes, nullptr);
+    NodePath *chains = nr_node_path_uncross(nodes, nullptr);
+    ASSERT_NE(chains, nullptr);
+    NodePath *contours = nr_node_path_rewind(chains, objects, c.signs.data());
+    ASSERT_NE(contours, nullptr);
+    std::vector<uint32_t> numbers;
+    for (uint32_t i = 0; i < contours->count; ++i) numbers.push_back(contours->chains[i].object);
+    EXPECT_EQ(numbers, c.objects) << c.name;
+    if (!c.objects.empty()) {
+      EXPECT_EQ(contourSets(contours), (std::vector<Points>{{{0, 0}, {0, 16}, {16, 0}, {16, 16}}})) << c.name;
+    }
+    nr_node_path_free(contours);
+    nr_node_path_free(chains);
+    nr_node_path_free(nodes);
+    VLM_FreePath(path);
+  }
+}
+
+}  // namespace
