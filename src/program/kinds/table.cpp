@@ -1,14 +1,45 @@
 
 #include "kinds/kinds.h"
+#include "kinds/table_internal.h"
 #include "objects/objects.h"
 #include "paint/paint.h"
 // Tables.
 
-// Serves the events of tables: drawing, bounds, hit tests, transforms,
-// loading and saving their own data. Until the kind exists every event
-// answers 0, as for an event a kind does not serve.
+namespace {
+
+// A copy of the table with cells, texts and paints of its own; a copy
+// whose cells cannot be made is taken out again.
+uintptr_t duplicateTable(Object *object, const TagItem *tags) {
+  auto *copy = reinterpret_cast<Object *>(talvenor::vlm::duplicateKind(object, tags, sizeof(Table)));
+  if (!copy) return 0;
+  UndoCapture *capture = talvenor::vlm::captureOf(tags);
+  if (TABLE_CloneTable(copy, object, capture)) return reinterpret_cast<uintptr_t>(copy);
+  if (VLM_RemoveObject(copy, capture)) VLM_ObjectEvent(copy, OBJEVENT_DELETE, OBJTAG_Capture, capture, TAG_END);
+  return 0;
+}
+
+}  // namespace
+
+// Serves the events of tables. Meanwhile it deletes and duplicates them,
+// and every other event answers 0, as for an event a kind does not serve.
 // STAND-IN: tables
-uintptr_t objectevent_table(Object *, uint32_t, const TagItem *) { return 0; }
+uintptr_t objectevent_table(Object *object, uint32_t event, const TagItem *tags) {
+  switch (event) {
+    case OBJEVENT_DELETE: return TABLE_FreeTable(object, talvenor::vlm::captureOf(tags));
+    case OBJEVENT_DUPLICATE: return duplicateTable(object, tags);
+    default: return 0;
+  }
+}
+
+// Composes a cell's text into its rectangle. Until cells are text
+// containers nothing is composed: the cell stays to be laid out.
+// STAND-IN: tables
+int32_t TABLE_ComposeCell(Object *, Object *, TableCell *) { return 1; }
+
+// Brings a changed cell up to date on the screen. Until cells are text
+// containers its shown text is rebuilt and placed, and nothing is drawn.
+// STAND-IN: tables
+int32_t TABLE_RefreshCell(Object *object, TableCell *cell) { return TABLE_FormatCell(nullptr, object, cell); }
 
 // Answers the script variables asked for about one of the tables.
 // Until the kind exists the command fails.
