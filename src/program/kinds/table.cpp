@@ -9,6 +9,7 @@
 
 #include "common/common.h"
 #include "common/global.h"
+#include "compose/compose.h"
 #include "documents/documents.h"
 #include "kinds/kinds.h"
 #include "kinds/table_internal.h"
@@ -144,6 +145,8 @@ int32_t scale_TABLE(Object *object, const TagItem *tags) {
   return answer;
 }
 
+bool drawCellText(Object *object, TableCell *cell, TVD_Output *output);
+
 // Fills and texts of the visible cells, then their borders, so that no fill
 // covers a neighbour's border.
 bool drawCells(Object *object, TVD_Output *output, void *page) {
@@ -162,6 +165,7 @@ bool drawCells(Object *object, TVD_Output *output, void *page) {
       TVD_Newpath(output);
       done = done && addRectPath(output, cell->rect) && TVD_Fill(output);
     }
+    done = drawCellText(object, cell, output) && done;
   }
   for (TableCell *cell = firstCell(t); cell; cell = nextCell(cell)) {
     if (!tbl::inGrid(&t, cell) || !shows(cell->rect)) continue;
@@ -1072,15 +1076,117 @@ FSD *TABLE_CellFSD(Object *object, uint16_t column, uint16_t row, uint16_t part)
 uintptr_t textselectevent_cell(void *, uint32_t, const TagItem *) { return 0; }
 
 // STAND-IN: tables
-uintptr_t textstructevent_cell(void *, uint32_t, const TagItem *) { return 0; }
-
-// STAND-IN: tables
 uintptr_t texteditevent_cell(void *, uint32_t, const TagItem *) { return 0; }
 
-// Composes a cell's text into its rectangle. Until cells are text
-// containers nothing is composed: the cell stays to be laid out.
-// STAND-IN: tables
-int32_t TABLE_ComposeCell(Object *, Object *, TableCell *) { return 1; }
+namespace {
+
+// The free area of a cell is its rectangle less fixed insets: 1/32 inch,
+// and 1/16 inch at the right edge that tab stops and alignment measure to.
+constexpr COORD kCellInset = 57150, kCellRightInset = 114300;
+constexpr uint32_t kTagFormat = 0x80000002u, kTagGrid = 0x80000004u, kTagLeftIndent = 0x80000005u,
+                   kTagRightIndent = 0x80000006u;
+
+TableCell *cellOfView(const ContainerView *view) { return static_cast<TableCell *>(view->ownerdata[0]); }
+
+void cellView(ContainerView &view, Object *object, TableCell *cell) {
+  view.kind = TEXTKIND_CELL;
+  view.shiftlines = 1;
+  view.page = VLM_TrueParentPG(object);
+  view.element = VLM_ParentLE(object);
+  view.owner = object;
+  view.text = cell->text;
+  view.start = 0;
+  view.end = static_cast<uint32_t>(std::max<int32_t>(textBytes(cell->text).length, 0));
+  view.lines = cell->lines;
+  view.linecount = cell->linecount;
+  view.ownerdata[0] = cell;
+}
+
+COORD coordWord(uintptr_t word) { return static_cast<COORD>(static_cast<intptr_t>(word)); }
+
+// The free width of the line being placed in a cell; a full line moves to
+// the next, and a line that would reach the bottom inset leaves none (the
+// text overflows).
+uintptr_t cellHole(const ContainerView *view, const TagItem *tags) {
+  const TagItem *formatTag = TV_FindTagItem(kTagFormat, tags), *gridTag = TV_FindTagItem(kTagGrid, tags),
+                *leftTag = TV_FindTagItem(kTagLeftIndent, tags), *rightTag = TV_FindTagItem(kTagRightIndent, tags);
+  if (!formatTag || !gridTag || !leftTag || !rightTag) return static_cast<uintptr_t>(invalidParameter());
+  TableCell *cell = cellOfView(view);
+  auto *f = reinterpret_cast<FormatStruct *>(formatTag->ti_Data);
+  if (!cell || !f) return 0;
+  FormatContext &c = f->current;
+  const COORD grid = coordWord(gridTag->ti_Data);
+  const int64_t x = int64_t{coordWord(leftTag->ti_Data)} + cell->rect.left + kCellInset;
+  const int64_t limit = int64_t{cell->rect.right} - coordWord(rightTag->ti_Data) - kCellInset;
+  const int64_t top = int64_t{cell->rect.top} + kCellInset;
+  if (c.linex == COORD_UNSET || c.linex < x) c.linex = static_cast<COORD>(x);
+  if (c.linetop == COORD_UNSET || c.linetop < top) c.linetop = static_cast<COORD>(top);
+  if (c.linex >= limit) {
+    c.linex = static_cast<COORD>(x);
+    ++f->row;
+    int64_t y = int64_t{c.linetop} + c.lineheight;
+    if (grid > 0) y = c.linetop + ((y - c.linetop + grid - 1) / grid) * grid;
+    if (y + c.lineheight >= int64_t{cell->rect.bottom} - kCellInset) return 0;
+    c.linetop = static_cast<COORD>(std::clamp<int64_t>(y, INT32_MIN, INT32_MAX));
+    c.lineheight = c.leading;
+    f->paragraphtop = COORD_UNSET;
+  }
+  return static_cast<uintptr_t>(std::max<int64_t>(limit - c.linex, 0));
+}
+
+}  // namespace
+
+// The composer's questions about a cell's free area; cells have no
+// baseline path to build or release.
+uintptr_t textstructevent_cell(void *target, uint32_t event, const TagItem *tags) {
+  const auto *view = static_cast<const ContainerView *>(target);
+  if (!view || !cellOfView(view)) return 0;
+  const CBBox &r = cellOfView(view)->rect;
+  switch (event) {
+    case TSTR_BUILDBASELINEPATH:
+    case TSTR_RELEASE: return 1;
+    case TSTR_GETHHOLE: return cellHole(view, tags);
+    case TSTR_GETHLEFTEDGE: return static_cast<uintptr_t>(static_cast<intptr_t>(r.left + kCellInset));
+    case TSTR_GETHRIGHTEDGE: return static_cast<uintptr_t>(static_cast<intptr_t>(r.right - kCellRightInset));
+    default: return 0;
+  }
+}
+
+int32_t TABLE_ComposeCell(Object *, Object *object, TableCell *cell) {
+  if (!cell->lines && !(cell->lines = TV_MHAlloc(vlmApp, 0, 0))) return 0;
+  ContainerView view{};
+  cellView(view, object, cell);
+  FormatStruct *format = VLM_CreateFormatStruct(&view);
+  if (!format) return 0;
+  const int32_t composed = CalculateLTable(format);
+  const bool overset = (format->result & LINERESULT_OVERSET) != 0;
+  VLM_FreeFormatStruct(format);
+  cell->lines = view.lines;
+  cell->linecount = composed ? view.linecount : 0;
+  if (!composed) return 0;
+  cell->flags = static_cast<uint16_t>(cell->flags & ~CELL_RELAYOUT);
+  if (overset)
+    cell->flags |= CELL_OVERFLOW;
+  else
+    cell->flags = static_cast<uint16_t>(cell->flags & ~CELL_OVERFLOW);
+  return 1;
+}
+
+namespace {
+
+// A cell's composed text on an output the table's turn is set on.
+bool drawCellText(Object *object, TableCell *cell, TVD_Output *output) {
+  if (!cell->linecount) return true;
+  ContainerView view{};
+  cellView(view, object, cell);
+  PositionStruct *position = VLM_CreatePositionStruct(output, &view);
+  if (!position) return false;
+  const int32_t drawn = RefreshLTable(position);
+  VLM_FreePositionStruct(position);
+  return drawn != 0;
+}
+
+}  // namespace
 
 // Brings a changed cell up to date on the screen. Until cells are text
 // containers its shown text is rebuilt and placed, and nothing is drawn.
