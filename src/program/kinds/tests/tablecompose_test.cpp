@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/global.h"
 #include "compose/compose.h"
 #include "kinds/table_internal.h"
 #include "objects/objects.h"
