@@ -145,18 +145,30 @@ int32_t scale_TABLE(Object *object, const TagItem *tags) {
   return answer;
 }
 
-bool drawCellText(Object *object, TableCell *cell, TVD_Output *output);
+bool drawCellText(Object *object, TableCell *cell, TVD_Output *output, bool quick = false);
+
+// The part of the page an output shows; a cell is drawn when its rectangle
+// meets it, edges included.
+struct Visible {
+  int32_t rect[4];
+  bool shows(const CBBox &r) const {
+    return r.left <= rect[2] && r.right >= rect[0] && r.top <= rect[3] && r.bottom >= rect[1];
+  }
+};
+
+Visible visibleOf(TVD_Output *output) {
+  Visible visible{{0, 0, 0, 0}};
+  const TagItem ask[] = {{OUTATTR_PageRect, reinterpret_cast<uintptr_t>(visible.rect)}, {TAG_END, 0}};
+  TVD_GetOutputAttrA(output, ask);
+  return visible;
+}
 
 // Fills and texts of the visible cells, then their borders, so that no fill
 // covers a neighbour's border.
 bool drawCells(Object *object, TVD_Output *output, void *page) {
   Table &t = tableOf(object);
-  int32_t visible[4] = {0, 0, 0, 0};
-  const TagItem ask[] = {{OUTATTR_PageRect, reinterpret_cast<uintptr_t>(visible)}, {TAG_END, 0}};
-  TVD_GetOutputAttrA(output, ask);
-  auto shows = [&](const CBBox &r) {
-    return r.left <= visible[2] && r.right >= visible[0] && r.top <= visible[3] && r.bottom >= visible[1];
-  };
+  const Visible visible = visibleOf(output);
+  auto shows = [&](const CBBox &r) { return visible.shows(r); };
   bool done = true;
   for (TableCell *cell = firstCell(t); cell; cell = nextCell(cell)) {
     if (cell->flags & (CELL_RELAYOUT | CELL_CHANGED)) TABLE_FormatCell(page ? object : nullptr, object, cell);
@@ -195,6 +207,21 @@ int32_t refresh_TABLE(Object *object, const TagItem *tags) {
   if (object->flags & OBFLAG_FILLED) done = fillOutline(output, object, fillpath_table);
   done = drawCells(object, output, page) && done;
   if (object->flags & OBFLAG_STROKED) done = strokeOutline(output, object, fillpath_table) && done;
+  return endTurned(output, done);
+}
+
+// The quick redraw: the visible cells' texts alone, brought up to date
+// first, without fills, borders or the table's own paint.
+int32_t refreshq_TABLE(Object *object, const TagItem *tags) {
+  TVD_Output *output = outputOf(tags);
+  if (!output || !TV_FindTagItem(OBJTAG_Region, tags) || !beginTurned(output, *object)) return 0;
+  Table &t = tableOf(object);
+  const Visible visible = visibleOf(output);
+  bool done = true;
+  for (TableCell *cell = firstCell(t); cell; cell = nextCell(cell)) {
+    if (cell->flags & (CELL_RELAYOUT | CELL_CHANGED)) TABLE_FormatCell(object, object, cell);
+    if (tbl::inGrid(&t, cell) && visible.shows(cell->rect)) done = drawCellText(object, cell, output, true) && done;
+  }
   return endTurned(output, done);
 }
 
@@ -390,8 +417,8 @@ uintptr_t objectevent_table(Object *object, uint32_t event, const TagItem *tags)
     case OBJEVENT_RESIZE:
     case OBJEVENT_RESHAPE:
     case OBJEVENT_RESHAPEMOVE:
-    case OBJEVENT_WINMSG:
-    case OBJEVENT_REFRESHQ: return 0;
+    case OBJEVENT_WINMSG: return 0;
+    case OBJEVENT_REFRESHQ: return refreshq_TABLE(object, tags);
     default: return commonKindEvent(object, event, tags);
   }
 }
@@ -1174,14 +1201,15 @@ int32_t TABLE_ComposeCell(Object *, Object *object, TableCell *cell) {
 
 namespace {
 
-// A cell's composed text on an output the table's turn is set on.
-bool drawCellText(Object *object, TableCell *cell, TVD_Output *output) {
+// A cell's composed text on an output the table's turn is set on, in full
+// or quick quality.
+bool drawCellText(Object *object, TableCell *cell, TVD_Output *output, bool quick) {
   if (!cell->linecount) return true;
   ContainerView view{};
   cellView(view, object, cell);
   PositionStruct *position = VLM_CreatePositionStruct(output, &view);
   if (!position) return false;
-  const int32_t drawn = RefreshLTable(position);
+  const int32_t drawn = quick ? RefreshQLTable(position) : RefreshLTable(position);
   VLM_FreePositionStruct(position);
   return drawn != 0;
 }
