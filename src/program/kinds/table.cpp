@@ -146,6 +146,7 @@ int32_t scale_TABLE(Object *object, const TagItem *tags) {
 }
 
 bool drawCellText(Object *object, TableCell *cell, TVD_Output *output, bool quick = false);
+uintptr_t textedit_TABLE(Object *object, const TagItem *tags);
 
 // The part of the page an output shows; a cell is drawn when its rectangle
 // meets it, edges included.
@@ -412,6 +413,7 @@ uintptr_t objectevent_table(Object *object, uint32_t event, const TagItem *tags)
     case OBJEVENT_LOADED: return loaded_TABLE(object, tags);
     case OBJEVENT_POINTGRAB: return pointgrab_TABLE(object, tags);
     case OBJEVENT_FSDCALLBACK: return fsdcallback_TABLE(object, tags);
+    case OBJEVENT_TEXTEDIT: return textedit_TABLE(object, tags);
     case OBJEVENT_INFO:
     case OBJEVENT_EDITPALETTE:
     case OBJEVENT_RESIZE:
@@ -1102,8 +1104,235 @@ FSD *TABLE_CellFSD(Object *object, uint16_t column, uint16_t row, uint16_t part)
 // STAND-IN: tables
 uintptr_t textselectevent_cell(void *, uint32_t, const TagItem *) { return 0; }
 
-// STAND-IN: tables
-uintptr_t texteditevent_cell(void *, uint32_t, const TagItem *) { return 0; }
+namespace {
+
+// ------------------------------------------------------------ raw edits
+
+// A raw edit of a cell's text kept for undo: what it did, where, and the
+// bytes it overwrote or removed (none for an insert).
+enum class RawEdit : int32_t { Insert, Replace, Delete };
+struct RawRecord {
+  Object *table;
+  TableCell *cell;
+  RawEdit kind;
+  uint32_t offset, length;
+};
+
+int32_t undo_rawcell(void *data, int32_t mode, UndoCapture *redo);
+
+bool addRawRecord(UndoCapture *capture, Object *table, TableCell *cell, RawEdit kind, uint32_t offset, uint32_t length,
+                  const uint8_t *bytes) {
+  if (!capture) return true;
+  const uint32_t kept = kind == RawEdit::Insert ? 0 : length;
+  auto *record = static_cast<RawRecord *>(VLM_AddToUndoCapture(capture, undo_rawcell, sizeof(RawRecord) + kept));
+  if (!record) return false;
+  *record = RawRecord{table, cell, kind, offset, length};
+  if (kept) std::memcpy(record + 1, bytes, kept);
+  return true;
+}
+
+uint8_t *itemsOf(TableCell *cell) { return static_cast<uint8_t *>(cell->text->data) + TEXTSTREAM_HEADER; }
+uint32_t textLength(TableCell *cell) {
+  return static_cast<uint32_t>(std::max<int32_t>(textBytes(cell->text).length, 0));
+}
+
+void setTextLength(TableCell *cell, uint32_t length) {
+  const auto stored = static_cast<int32_t>(length);
+  std::memcpy(cell->text->data, &stored, sizeof stored);
+}
+
+// The line table follows an edit: lines after the offset move by the
+// change, and the line the offset falls in grows or shrinks; nothing moves
+// below the offset.
+void adjustLines(TableCell *cell, uint32_t offset, int64_t change) {
+  if (!cell->lines || !cell->linecount) return;
+  auto *lines = static_cast<LineEntry *>(cell->lines->data);
+  const int32_t count = std::min<int32_t>(cell->linecount, static_cast<int32_t>(cell->lines->size / sizeof(LineEntry)));
+  auto moved = [&](uint32_t at) { return static_cast<uint32_t>(std::max<int64_t>(int64_t{at} + change, offset)); };
+  for (int32_t i = 0; i < count; ++i) {
+    LineEntry &line = lines[i];
+    if (line.start > offset) {
+      line.start = moved(line.start);
+      line.end = moved(line.end);
+    } else if (line.end >= offset) {
+      line.end = moved(line.end);
+    }
+  }
+}
+
+bool insertBytes(TableCell *cell, uint32_t offset, const uint8_t *bytes, uint32_t length) {
+  const uint32_t old = textLength(cell);
+  if (offset > old || length > INT32_MAX - old) return false;
+  if (!TV_MHRealloc(cell->text, TEXTSTREAM_HEADER + old + length)) return false;
+  std::memmove(itemsOf(cell) + offset + length, itemsOf(cell) + offset, old - offset);
+  std::memcpy(itemsOf(cell) + offset, bytes, length);
+  setTextLength(cell, old + length);
+  adjustLines(cell, offset, length);
+  cell->flags |= CELL_RELAYOUT;
+  return true;
+}
+
+bool removeBytes(TableCell *cell, uint32_t offset, uint32_t length) {
+  const uint32_t old = textLength(cell);
+  if (offset > old || length > old - offset) return false;
+  std::memmove(itemsOf(cell) + offset, itemsOf(cell) + offset + length, old - offset - length);
+  setTextLength(cell, old - length);
+  TV_MHRealloc(cell->text, TEXTSTREAM_HEADER + old - length);
+  adjustLines(cell, offset, -int64_t{length});
+  cell->flags |= CELL_RELAYOUT;
+  return true;
+}
+
+// Undone, an insert is removed, a replace writes its bytes back and a
+// delete puts its bytes in again, each leaving its opposite for redo; a
+// redo record that cannot be made leaves the text as it is.
+int32_t undo_rawcell(void *data, int32_t mode, UndoCapture *redo) {
+  if (mode != UNDO_TAKEBACK) return 1;
+  const auto *record = static_cast<const RawRecord *>(data);
+  TableCell *cell = record->cell;
+  const auto *saved = reinterpret_cast<const uint8_t *>(record + 1);
+  const uint32_t length = textLength(cell);
+  if (record->offset > length) return 0;
+  switch (record->kind) {
+    case RawEdit::Insert: {
+      if (record->length > length - record->offset) return 0;
+      if (!addRawRecord(redo, record->table, cell, RawEdit::Delete, record->offset, record->length,
+                        itemsOf(cell) + record->offset))
+        return 0;
+      removeBytes(cell, record->offset, record->length);
+      break;
+    }
+    case RawEdit::Replace: {
+      if (record->length > length - record->offset) return 0;
+      if (!addRawRecord(redo, record->table, cell, RawEdit::Replace, record->offset, record->length,
+                        itemsOf(cell) + record->offset))
+        return 0;
+      std::memcpy(itemsOf(cell) + record->offset, saved, record->length);
+      cell->flags |= CELL_RELAYOUT;
+      break;
+    }
+    case RawEdit::Delete: {
+      if (!addRawRecord(redo, record->table, cell, RawEdit::Insert, record->offset, record->length, nullptr)) return 0;
+      if (!insertBytes(cell, record->offset, saved, record->length)) return 0;
+      break;
+    }
+  }
+  VLM_DamageObject(record->table);
+  return 1;
+}
+
+// A text-edit record of a cell, freed by the caller.
+TextEdit *newTextEdit(Object *object, TableCell *cell) {
+  auto *edit = static_cast<TextEdit *>(TV_MAlloc(vlmApp, sizeof(TextEdit)));
+  if (!edit) return nullptr;
+  *edit = TextEdit{TEXTKIND_CELL, VLM_ParentLE(object), cell->text, object, cell};
+  return edit;
+}
+
+uintptr_t rawEdit(TextEdit *edit, uint32_t event, const TagItem *tags) {
+  auto *object = static_cast<Object *>(edit->owner);
+  auto *cell = static_cast<TableCell *>(edit->cell);
+  const TagItem *offsetTag = TV_FindTagItem(TEETAG_Offset, tags), *dataTag = TV_FindTagItem(TEETAG_Data, tags),
+                *lengthTag = TV_FindTagItem(TEETAG_Length, tags);
+  if (!offsetTag || !lengthTag || (event != TEE_DELETETEXT && !dataTag)) return invalidParameter();
+  const auto offset = static_cast<uint32_t>(offsetTag->ti_Data);
+  const auto length = static_cast<uint32_t>(lengthTag->ti_Data);
+  const auto *bytes = reinterpret_cast<const uint8_t *>(dataTag ? dataTag->ti_Data : 0);
+  auto *capture = reinterpret_cast<UndoCapture *>(tagData(tags, TEETAG_Capture));
+  const uint32_t old = textLength(cell);
+  // Edits reach no byte outside the text.
+  if (offset > old || (event != TEE_INSERTTEXT && length > old - offset) ||
+      (length && !bytes && event != TEE_DELETETEXT))
+    return invalidParameter();
+  switch (event) {
+    case TEE_INSERTTEXT:
+      if (!addRawRecord(capture, object, cell, RawEdit::Insert, offset, length, nullptr)) return 0;
+      return insertBytes(cell, offset, bytes, length) ? 1 : 0;
+    case TEE_REPLACETEXT:
+      if (!addRawRecord(capture, object, cell, RawEdit::Replace, offset, length, itemsOf(cell) + offset)) return 0;
+      if (length) std::memcpy(itemsOf(cell) + offset, bytes, length);
+      cell->flags |= CELL_RELAYOUT;
+      return 1;
+    default:
+      if (!addRawRecord(capture, object, cell, RawEdit::Delete, offset, length, itemsOf(cell) + offset)) return 0;
+      return removeBytes(cell, offset, length) ? 1 : 0;
+  }
+}
+
+}  // namespace
+
+// Raw edits of a cell's text with their undo, and the questions text
+// walks ask of it. Selections on cells are not made yet: adding one
+// answers NULL.
+uintptr_t texteditevent_cell(void *target, uint32_t event, const TagItem *tags) {
+  auto *edit = static_cast<TextEdit *>(target);
+  if (!edit || edit->kind != TEXTKIND_CELL || !edit->cell || !edit->owner) return 0;
+  auto *object = static_cast<Object *>(edit->owner);
+  auto *cell = static_cast<TableCell *>(edit->cell);
+  switch (event) {
+    case TEE_DAMAGERANGE:
+      cell->flags |= CELL_RELAYOUT;
+      VLM_DamageObject(object);
+      return 1;
+    case TEE_ADJUSTOFFSETS: {
+      const TagItem *offset = TV_FindTagItem(TEETAG_Offset, tags), *change = TV_FindTagItem(TEETAG_Change, tags);
+      if (!offset || !change) return invalidParameter();
+      adjustLines(cell, static_cast<uint32_t>(offset->ti_Data),
+                  static_cast<int32_t>(static_cast<intptr_t>(change->ti_Data)));
+      return 1;
+    }
+    case TEE_INSERTTEXT:
+    case TEE_REPLACETEXT:
+    case TEE_DELETETEXT: return rawEdit(edit, event, tags);
+    case TEE_REFORMAT: cell->flags |= CELL_RELAYOUT; return 1;
+    case TEE_GETPAGE: return reinterpret_cast<uintptr_t>(VLM_TrueParentPG(object));
+    case TEE_NEXTTEXTEDIT: {
+      auto *next = static_cast<TableCell *>(TV_NextNode(cell));
+      return next ? reinterpret_cast<uintptr_t>(newTextEdit(object, next)) : 0;
+    }
+    case TEE_GETOWNER: return reinterpret_cast<uintptr_t>(cell);
+    default: return 0;
+  }
+}
+
+namespace {
+
+// The text-edit record of a table for a text command: of the cell a part
+// names (its span containing the part's place), else of the first cell.
+uintptr_t textedit_TABLE(Object *object, const TagItem *tags) {
+  Table &t = tableOf(object);
+  TableCell *first = firstCell(t);
+  if (!first) return 0;
+  TableCell *chosen = first;
+  if (const auto *part = reinterpret_cast<const OBPart *>(tagData(tags, OBJTAG_TextPosition)))
+    for (TableCell *cell = first; cell; cell = nextCell(cell))
+      if (tbl::inGrid(&t, cell) && cell->column <= part->cell[0] && part->cell[0] < cell->column + cell->columnspan &&
+          cell->row <= part->cell[1] && part->cell[1] < cell->row + cell->rowspan) {
+        chosen = cell;
+        break;
+      }
+  return reinterpret_cast<uintptr_t>(newTextEdit(object, chosen));
+}
+
+}  // namespace
+
+// Cell text for filters: appended to a cell's text. Ranges of cell text are
+// not written yet.
+int32_t write_celltextdata(void *node, const uint8_t *bytes, uint32_t length, UndoCapture *) {
+  auto *cell = static_cast<TableCell *>(node);
+  if (!cell || cell->node.nodetype != NODETYPE_CELL || (!bytes && length)) return 0;
+  return insertBytes(cell, textLength(cell), bytes, length) ? 1 : 0;
+}
+
+int32_t Mwrite_celltextdata(void *node, const uint8_t *bytes, uint32_t length) {
+  return write_celltextdata(node, bytes, length, nullptr);
+}
+
+int32_t Mread_celltextdata(void *node, MHandle out, uint32_t *length) {
+  auto *cell = static_cast<TableCell *>(node);
+  if (!cell || cell->node.nodetype != NODETYPE_CELL) return 0;
+  return readgeneraltextdata(VLM_ParentDOC(cell->node.parent), cell->text, 0, textLength(cell), out, length);
+}
 
 namespace {
 

@@ -152,6 +152,13 @@ int32_t atocolumnrow(const char *reference, uint16_t *column, uint16_t *row);
 int32_t TABLE_ColumnRowToA(uint16_t column, uint16_t row, char *text);
 double get_cellvalue_number(const struct TableCell *cell);
 
+/* Cell text for filters: appended to a cell (the capture is accepted and
+ * nothing recorded), read in the general form; 0 for a node that is no
+ * cell. */
+int32_t write_celltextdata(void *node, const uint8_t *bytes, uint32_t length, struct UndoCapture *capture);
+int32_t Mwrite_celltextdata(void *node, const uint8_t *bytes, uint32_t length);
+int32_t Mread_celltextdata(void *node, MHandle out, uint32_t *length);
+
 /* Undo records of ownership: each adds its record (1; 1 without a capture)
  * or answers 0 when the record cannot be made. */
 int32_t captureundo_createtable(struct Object *table, struct UndoCapture *capture);

@@ -414,4 +414,81 @@ TEST_F(TableCommands, FiltersBuildTablesThroughTheHost) {
   TV_MHFree(out);
 }
 
+std::string bytesOf(MHandle text) {
+  const talvenor::vlm::TextBytes bytes = talvenor::vlm::textBytes(text);
+  return std::string(reinterpret_cast<const char *>(bytes.items), static_cast<size_t>(bytes.length));
+}
+
+// Raw edits of a cell's text reach only its bytes, and undo and redo give
+// back the same bytes; a walk from the first cell visits the cells in list
+// order.
+TEST_F(TableCommands, CellTextTakesRawEditsWithUndo) {
+  Object *object = draw("1 1 4 2 ROWS 2 COLUMNS 2");
+  ASSERT_NE(object, nullptr);
+  OBPart part{};
+  part.kind = OBPART_CELL;
+  part.cell[0] = 1;
+  part.cell[1] = 1;
+  auto *edit =
+      reinterpret_cast<TextEdit *>(VLM_ObjectEvent(object, OBJEVENT_TEXTEDIT, OBJTAG_TextPosition, &part, TAG_END));
+  ASSERT_NE(edit, nullptr);
+  TableCell *b2 = at(object, 1, 1);
+  ASSERT_EQ(edit->cell, b2);
+  ASSERT_EQ(Mwrite_celltextdata(b2, reinterpret_cast<const uint8_t *>("abc"), 3), 1);
+  edit->text = b2->text;
+
+  struct Case {
+    uint32_t event, offset, length;
+    const char *bytes;
+    const char *after;
+  };
+  const Case cases[] = {
+      {TEE_INSERTTEXT, 1, 2, "XY", "aXYbc"},
+      {TEE_REPLACETEXT, 0, 2, "QR", "QRc"},
+      {TEE_DELETETEXT, 1, 2, nullptr, "a"},
+      {TEE_INSERTTEXT, 3, 1, "Z", "abcZ"},
+  };
+  for (const Case &c : cases) {
+    UndoCapture *capture = VLM_BeginUndoCapture(document, "edit");
+    ASSERT_NE(capture, nullptr);
+    const TagItem tags[] = {{TEETAG_Offset, c.offset},
+                            {TEETAG_Length, c.length},
+                            {TEETAG_Data, reinterpret_cast<uintptr_t>(c.bytes)},
+                            {TEETAG_Capture, reinterpret_cast<uintptr_t>(capture)},
+                            {TAG_END, 0}};
+    edit->text = b2->text;
+    EXPECT_EQ(VLM_TextEditEventA(edit, c.event, tags), 1u) << c.after;
+    VLM_EndUndoCapture(capture);
+    EXPECT_EQ(bytesOf(b2->text), c.after);
+    EXPECT_TRUE(b2->flags & CELL_RELAYOUT);
+    ASSERT_EQ(run("Undo"), 1);
+    EXPECT_EQ(bytesOf(b2->text), "abc") << c.after;
+    ASSERT_EQ(run("Redo"), 1);
+    EXPECT_EQ(bytesOf(b2->text), c.after);
+    ASSERT_EQ(run("Undo"), 1);
+  }
+  // Edits past the text change nothing.
+  const Case refused[] = {
+      {TEE_INSERTTEXT, 4, 1, "Z", ""}, {TEE_REPLACETEXT, 2, 2, "ZZ", ""}, {TEE_DELETETEXT, 0, 9, nullptr, ""}};
+  for (const Case &c : refused) {
+    const TagItem tags[] = {{TEETAG_Offset, c.offset},
+                            {TEETAG_Length, c.length},
+                            {TEETAG_Data, reinterpret_cast<uintptr_t>(c.bytes)},
+                            {TAG_END, 0}};
+    EXPECT_EQ(VLM_TextEditEventA(edit, c.event, tags), 0u);
+    EXPECT_EQ(bytesOf(b2->text), "abc");
+  }
+  TV_MFree(edit);
+
+  std::vector<TableCell *> walked;
+  auto *step = reinterpret_cast<TextEdit *>(VLM_ObjectEvent(object, OBJEVENT_TEXTEDIT, TAG_END));
+  while (step) {
+    walked.push_back(static_cast<TableCell *>(step->cell));
+    auto *next = reinterpret_cast<TextEdit *>(VLM_TextEditEventA(step, TEE_NEXTTEXTEDIT, nullptr));
+    TV_MFree(step);
+    step = next;
+  }
+  EXPECT_EQ(walked, cellsOf(object));
+}
+
 }  // namespace
