@@ -12,6 +12,7 @@
 #include "kinds/table_internal.h"
 #include "objects/objects.h"
 #include "paint/paint.h"
+#include "kinds/tests/table_fixture.h"
 #include "tests/object_fixture.h"
 #include "text/text.h"
 
@@ -20,18 +21,6 @@ namespace {
 namespace tbl = talvenor::vlm::table;
 
 constexpr COORD kInch = 1828800;
-
-// The characters of a text, commands left out.
-std::string charactersOf(MHandle text) {
-  std::string out;
-  const talvenor::vlm::TextBytes bytes = talvenor::vlm::textBytes(text);
-  const uint8_t *cursor = bytes.items;
-  int32_t left = bytes.length;
-  talvenor::vlm::TextItem item{};
-  while (talvenor::vlm::nextTextItem(cursor, left, item))
-    if (item.character) out += static_cast<char>(item.character);
-  return out;
-}
 
 // The codes of a text's commands in order.
 std::vector<uint32_t> commandsOf(MHandle text) {

@@ -15,6 +15,7 @@
 #include "kinds/table_internal.h"
 #include "objects/objects.h"
 #include "paint/paint.h"
+#include "kinds/tests/table_fixture.h"
 #include "tests/object_fixture.h"
 #include "text/text.h"
 
@@ -23,17 +24,6 @@ namespace {
 namespace tbl = talvenor::vlm::table;
 
 constexpr COORD kInch = 1828800;
-
-std::string charactersOf(MHandle text) {
-  std::string out;
-  const talvenor::vlm::TextBytes bytes = talvenor::vlm::textBytes(text);
-  const uint8_t *cursor = bytes.items;
-  int32_t left = bytes.length;
-  talvenor::vlm::TextItem item{};
-  while (talvenor::vlm::nextTextItem(cursor, left, item))
-    if (item.character) out += static_cast<char>(item.character);
-  return out;
-}
 
 using Cells = std::vector<std::pair<int, int>>;
 

@@ -9,6 +9,7 @@
 #include "compose/compose.h"
 #include "kinds/table_internal.h"
 #include "objects/objects.h"
+#include "tests/command_tools.h"
 #include "tests/compose_fixture.h"
 #include "text/text.h"
 
@@ -60,21 +61,6 @@ TEST_F(TableText, ACellComposesInsideItsInsetsAndMarksWhatDoesNotFit) {
   ASSERT_EQ(run("SetCell VALUE 7 CELLINDEX 0 0"), 1);
   ASSERT_EQ(TABLE_FormatCell(object, object, a1), 1);
   EXPECT_FALSE(a1->flags & CELL_OVERFLOW) << "the mark goes when the text fits";
-}
-
-bool haveCommand(const std::string &name) {
-  return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::string commandOutput(const std::string &command) {
-  std::string out;
-  if (FILE *pipe = popen(command.c_str(), "r")) {
-    char buffer[512];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    pclose(pipe);
-  }
-  return out;
 }
 
 // A table with a column of sums, a filled cell and its borders, exported:

@@ -1,0 +1,21 @@
+// What the table tests share: the characters of a cell's text.
+#ifndef VELLUMET_KINDS_TESTS_TABLE_FIXTURE_H
+#define VELLUMET_KINDS_TESTS_TABLE_FIXTURE_H
+
+#include <string>
+
+#include "text/text.h"
+
+// The characters of a text, commands left out.
+inline std::string charactersOf(MHandle text) {
+  std::string out;
+  const talvenor::vlm::TextBytes bytes = talvenor::vlm::textBytes(text);
+  const uint8_t *cursor = bytes.items;
+  int32_t left = bytes.length;
+  talvenor::vlm::TextItem item{};
+  while (talvenor::vlm::nextTextItem(cursor, left, item))
+    if (item.character) out += static_cast<char>(item.character);
+  return out;
+}
+
+#endif
