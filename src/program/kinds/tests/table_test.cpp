@@ -55,14 +55,7 @@ class Tables : public ObjectTest {
     return object;
   }
 
-  static Table &tableOf(Object *object) { return *tbl::of(object); }
-
-  static std::vector<TableCell *> cellsOf(Object *object) {
-    std::vector<TableCell *> cells;
-    for (void *node = TV_FirstNode(tableOf(object).cells); node; node = TV_NextNode(node))
-      cells.push_back(static_cast<TableCell *>(node));
-    return cells;
-  }
+  static Table &tableOf(Object *object) { return *talvenor::vlm::table::of(object); }
 
   static TableCell *at(Object *object, int32_t column, int32_t row) { return TABLE_FindCell(object, column, row, 1); }
 
