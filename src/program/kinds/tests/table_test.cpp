@@ -41,7 +41,7 @@ talvenor::vlm::ItemBytes itemsOf(const std::string &ascii) {
   return items;
 }
 
-class Tables : public ObjectTest {
+class TableModel : public ObjectTest {
  protected:
   // A table made as DrawTable makes one: its box set, then its grid.
   Object *newTable(CBBox box, int32_t columns, int32_t rows, UndoCapture *capture = nullptr) {
@@ -87,7 +87,7 @@ class Tables : public ObjectTest {
   static std::string valueText(TableCell *cell) { return charactersOf(cell->valuetext); }
 };
 
-TEST_F(Tables, ANewTableSharesItsSizeOutAndPaintsItsCells) {
+TEST_F(TableModel, ANewTableSharesItsSizeOutAndPaintsItsCells) {
   struct Case {
     COORD width, height;
     int32_t columns, rows;
@@ -135,7 +135,7 @@ TEST_F(Tables, ANewTableSharesItsSizeOutAndPaintsItsCells) {
   EXPECT_EQ(stroke[1], 127) << "STROKED first";
 }
 
-TEST_F(Tables, CountsOutsideOneTo65535MakeNothing) {
+TEST_F(TableModel, CountsOutsideOneTo65535MakeNothing) {
   const int32_t counts[][2] = {{0, 4}, {4, 0}, {-1, 2}, {65536, 1}, {1, 65536}};
   for (const auto &c : counts) {
     Object *object = VLM_NewObject(page1, sizeof(Table), 1, nullptr);
@@ -147,7 +147,7 @@ TEST_F(Tables, CountsOutsideOneTo65535MakeNothing) {
   }
 }
 
-TEST_F(Tables, LookupsAndRectanglesKeepToTheGrid) {
+TEST_F(TableModel, LookupsAndRectanglesKeepToTheGrid) {
   Object *object = newTable({kInch, kInch, 5 * kInch, 3 * kInch}, 4, 4);
   ASSERT_NE(object, nullptr);
   TableCell *b2 = at(object, 1, 1);
@@ -187,7 +187,7 @@ TEST_F(Tables, LookupsAndRectanglesKeepToTheGrid) {
 // One structural step per row, taken back and done again: undo gives the
 // table as it was with none of the step's cells left, redo the table as the
 // step left it with the same cells.
-TEST_F(Tables, StructureStepsUndoAndRedo) {
+TEST_F(TableModel, StructureStepsUndoAndRedo) {
   struct Case {
     const char *name;
     int32_t columns, rows;
@@ -297,7 +297,7 @@ TEST_F(Tables, StructureStepsUndoAndRedo) {
   }
 }
 
-TEST_F(Tables, TypedValuesAreClassifiedAndShown) {
+TEST_F(TableModel, TypedValuesAreClassifiedAndShown) {
   struct Case {
     const char *typed;
     int32_t kind;
@@ -361,7 +361,7 @@ TEST_F(Tables, TypedValuesAreClassifiedAndShown) {
   }
 }
 
-TEST_F(Tables, ShownTextKeepsItsCommands) {
+TEST_F(TableModel, ShownTextKeepsItsCommands) {
   Object *object = newTable({0, 0, kInch, kInch}, 1, 1);
   ASSERT_NE(object, nullptr);
   TableCell *cell = at(object, 0, 0);
@@ -386,7 +386,7 @@ TEST_F(Tables, ShownTextKeepsItsCommands) {
   EXPECT_EQ(commandsOf(cell->text), (std::vector<uint32_t>{TEXT_TRACKING, TEXT_TRACKTABLE}));
 }
 
-TEST_F(Tables, ReferencesReadAndWriteAlike) {
+TEST_F(TableModel, ReferencesReadAndWriteAlike) {
   struct Name {
     uint16_t column;
     const char *text;
@@ -414,7 +414,7 @@ TEST_F(Tables, ReferencesReadAndWriteAlike) {
   }
 }
 
-TEST_F(Tables, FormulasReadTheirCells) {
+TEST_F(TableModel, FormulasReadTheirCells) {
   Object *object = newTable({0, 0, 3 * kInch, kInch}, 3, 2);
   ASSERT_NE(object, nullptr);
   setValue(object, at(object, 0, 0), "text");
@@ -449,7 +449,7 @@ TEST_F(Tables, FormulasReadTheirCells) {
   EXPECT_DOUBLE_EQ(c2->value, 0);
 }
 
-TEST_F(Tables, RecalculationFollowsTheListOrder) {
+TEST_F(TableModel, RecalculationFollowsTheListOrder) {
   Object *object = newTable({0, 0, 3 * kInch, kInch}, 3, 1);
   ASSERT_NE(object, nullptr);
   TableCell *a1 = at(object, 0, 0), *c1 = at(object, 2, 0);
@@ -465,7 +465,7 @@ TEST_F(Tables, RecalculationFollowsTheListOrder) {
   EXPECT_DOUBLE_EQ(c1->value, 6);
 }
 
-TEST_F(Tables, CopiesAndDeletionsKeepEveryCellWhole) {
+TEST_F(TableModel, CopiesAndDeletionsKeepEveryCellWhole) {
   Object *source = newTable({0, 0, 2 * kInch, kInch}, 2, 2);
   ASSERT_NE(source, nullptr);
   setValue(source, at(source, 0, 0), "=B1+1");
@@ -509,7 +509,7 @@ TEST_F(Tables, CopiesAndDeletionsKeepEveryCellWhole) {
   EXPECT_DOUBLE_EQ(at(copy, 0, 0)->value, 42);
 }
 
-TEST_F(Tables, AMadeTableGoesWithItsStepAndComesBack) {
+TEST_F(TableModel, AMadeTableGoesWithItsStepAndComesBack) {
   UndoCapture *capture = VLM_BeginUndoCapture(document, "draw");
   ASSERT_NE(capture, nullptr);
   Object *object = newTable({0, 0, 2 * kInch, kInch}, 2, 2, capture);
