@@ -474,4 +474,58 @@ TEST_F(TableCommands, CellTextTakesRawEditsWithUndo) {
   EXPECT_EQ(walked, cellsOf(object));
 }
 
+// A rubber band takes the table and every cell it touches; one that
+// touches no cell takes the table alone. A turned table's handles are
+// found where the turn shows them.
+TEST_F(TableCommands, RubberBandsAndHandlesFollowTheTable) {
+  Object *object = draw("1 1 3 2 ROWS 2 COLUMNS 2");
+  ASSERT_NE(object, nullptr);
+  TVD_Output *output = gd->measuringoutput;
+  auto selected = [&](Object *table, CBBox probe) {
+    List *found = VLM_CreateOBList();
+    EXPECT_EQ(VLM_ObjectEvent(table, OBJEVENT_GETSELECTION, OBJTAG_Data, found, OBJTAG_Box, &probe, OBJTAG_Output,
+                              output, TAG_END),
+              1u);
+    Cells cells;
+    OBEntry *entry = VLM_FindObjectInOBList(found, table);
+    const bool taken = entry != nullptr;
+    for (OBPart *part = entry ? VLM_FirstPart(entry, OBPART_CELL) : nullptr; part; part = VLM_NextPart(part))
+      cells.emplace_back(part->cell[0], part->cell[1]);
+    VLM_FreeOBList(found);
+    std::sort(cells.begin(), cells.end());
+    return std::make_pair(taken, cells);
+  };
+  EXPECT_EQ(selected(object, {kInch / 2, kInch / 2, 4 * kInch, 3 * kInch}),
+            std::make_pair(true, Cells{{0, 0}, {0, 1}, {1, 0}, {1, 1}}));
+  EXPECT_EQ(selected(object, {kInch / 2, kInch / 2, kInch + kInch / 2, 3 * kInch}),
+            std::make_pair(true, Cells{{0, 0}, {0, 1}}));
+  EXPECT_EQ(selected(object, {kInch / 2, kInch + kInch / 8, kInch + kInch / 8, kInch + kInch / 4}),
+            std::make_pair(true, Cells{{0, 0}}));
+  EXPECT_EQ(selected(object, {5 * kInch, 5 * kInch, 6 * kInch, 6 * kInch}).first, false);
+  Object *empty = Mnew_table(page1, 4 * kInch, kInch, 6 * kInch, 2 * kInch, nullptr);
+  ASSERT_NE(empty, nullptr);
+  TM2D *page = TV_CreateTM2D(vlmApp);
+  VLM_ObjectEvent(empty, OBJEVENT_LOADED, OBJTAG_TM2D, page, TAG_END);
+  TV_FreeTM2D(page);
+  EXPECT_EQ(selected(empty, {3 * kInch, kInch / 2, 5 * kInch, 3 * kInch}), std::make_pair(true, Cells{}))
+      << "a band over a table of no cells takes the table alone";
+
+  ASSERT_EQ(run("Rotate 30 OBJECTID " + std::to_string(object->id)), 1) << errorText();
+  TM2D *map = TV_CreateTM2D(vlmApp);
+  TM2D *turned = talvenor::vlm::turnedMap(map, *object);
+  ASSERT_NE(turned, nullptr);
+  const CBBox &b = tableOf(object).box;
+  COORD x = 0, y = 0;
+  TV_ApplyTM2D(turned, &x, &y, b.right, b.bottom);
+  CBBox grab{x - 100, y - 100, x + 100, y + 100};
+  EXPECT_EQ(VLM_ObjectEvent(object, OBJEVENT_POINTGRAB, OBJTAG_TM2D, map, OBJTAG_Box, &grab, TAG_END), 6u);
+  EXPECT_EQ(grab.left, b.left) << "the anchor is the opposite corner";
+  EXPECT_EQ(grab.right, b.right);
+  CBBox unturned{b.right - 100, b.top - 100, b.right + 100, b.top + 100};
+  EXPECT_EQ(VLM_ObjectEvent(object, OBJEVENT_POINTGRAB, OBJTAG_TM2D, map, OBJTAG_Box, &unturned, TAG_END), 0u)
+      << "no handle is left where the unturned corner was";
+  TV_FreeTM2D(turned);
+  TV_FreeTM2D(map);
+}
+
 }  // namespace
