@@ -528,4 +528,25 @@ TEST_F(TableCommands, RubberBandsAndHandlesFollowTheTable) {
   TV_FreeTM2D(map);
 }
 
+// EditTable moves and resizes a table, its rows and columns following the
+// new box; undo gives back the box and the sizes.
+TEST_F(TableCommands, EditTableResizesRowsAndColumns) {
+  Object *object = draw("1 1 3 2 ROWS 2 COLUMNS 2");
+  ASSERT_NE(object, nullptr);
+  const std::string before = structureOf(object);
+  const CBBox box = tableOf(object).box;
+  ASSERT_EQ(run("EditTable POSITION 5 3 1 1 OBJECTID " + std::to_string(object->id)), 1) << errorText();
+  Table &t = tableOf(object);
+  EXPECT_EQ(t.box.left, kInch);
+  EXPECT_EQ(t.box.right, 5 * kInch) << "corners given right-bottom first";
+  EXPECT_EQ(tbl::columnSizes(&t)[0].size, 2 * kInch);
+  EXPECT_EQ(tbl::rowSizes(&t)[1].size, kInch);
+  ASSERT_EQ(run("Undo"), 1);
+  EXPECT_EQ(structureOf(object), before);
+  EXPECT_EQ(tableOf(object).box.right, box.right);
+  EXPECT_EQ(tbl::rowSizes(&tableOf(object))[1].size, kInch / 2);
+  EXPECT_EQ(run("EditTable POSITION 1 1 2 2 OBJECTID " + std::to_string(drawBox("1 3 2 4")->id)), 0)
+      << "a box is no table";
+}
+
 }  // namespace
