@@ -1297,20 +1297,47 @@ uintptr_t texteditevent_cell(void *target, uint32_t event, const TagItem *tags) 
 
 namespace {
 
-// The text-edit record of a table for a text command: of the cell a part
-// names (its span containing the part's place), else of the first cell.
+// The cell a box of layout coordinates points at: the first whose
+// rectangle holds the box's centre (mapped back into the table), else the
+// last one the box overlaps; NULL for none.
+TableCell *cellAtBox(Object *object, const CBBox &box) {
+  TM2D *map = VLM_CreateObjectTM2D(object);
+  if (!map) return nullptr;
+  const int64_t halfWidth = (int64_t{box.right} - box.left) / 2, halfHeight = (int64_t{box.bottom} - box.top) / 2;
+  COORD x = 0, y = 0;
+  TV_InverseApplyTM2D(map, &x, &y, static_cast<COORD>(box.left + halfWidth), static_cast<COORD>(box.top + halfHeight));
+  TV_FreeTM2D(map);
+  const int64_t left = x - halfWidth, top = y - halfHeight, right = x + halfWidth, bottom = y + halfHeight;
+  Table &t = tableOf(object);
+  TableCell *candidate = nullptr;
+  for (TableCell *cell = firstCell(t); cell; cell = nextCell(cell)) {
+    if (!tbl::inGrid(&t, cell)) continue;
+    TABLE_CellRect(object, cell);
+    const CBBox &r = cell->rect;
+    if (r.left <= x && x <= r.right && r.top <= y && y <= r.bottom) return cell;
+    if (r.left <= right && r.top <= bottom && r.right >= left && r.bottom >= top) candidate = cell;
+  }
+  return candidate;
+}
+
+// The text-edit record of a table for a text command: of the cell under a
+// box, or of the cell a part names (its span containing the part's place),
+// else of the first cell.
 uintptr_t textedit_TABLE(Object *object, const TagItem *tags) {
   Table &t = tableOf(object);
   TableCell *first = firstCell(t);
   if (!first) return 0;
   TableCell *chosen = first;
-  if (const auto *part = reinterpret_cast<const OBPart *>(tagData(tags, OBJTAG_TextPosition)))
+  if (const auto *box = reinterpret_cast<const CBBox *>(tagData(tags, OBJTAG_Box))) {
+    if (TableCell *under = cellAtBox(object, *box)) chosen = under;
+  } else if (const auto *part = reinterpret_cast<const OBPart *>(tagData(tags, OBJTAG_TextPosition))) {
     for (TableCell *cell = first; cell; cell = nextCell(cell))
       if (tbl::inGrid(&t, cell) && cell->column <= part->cell[0] && part->cell[0] < cell->column + cell->columnspan &&
           cell->row <= part->cell[1] && part->cell[1] < cell->row + cell->rowspan) {
         chosen = cell;
         break;
       }
+  }
   return reinterpret_cast<uintptr_t>(newTextEdit(object, chosen));
 }
 

@@ -463,6 +463,20 @@ TEST_F(TableCommands, CellTextTakesRawEditsWithUndo) {
   }
   TV_MFree(edit);
 
+  // A box of layout coordinates names the cell under its centre.
+  TM2D *map = VLM_CreateObjectTM2D(object);
+  ASSERT_NE(map, nullptr);
+  TableCell *a2 = at(object, 0, 1);
+  TABLE_CellRect(object, a2);
+  COORD x = 0, y = 0;
+  TV_ApplyTM2D(map, &x, &y, (a2->rect.left + a2->rect.right) / 2, (a2->rect.top + a2->rect.bottom) / 2);
+  TV_FreeTM2D(map);
+  CBBox probe{x - 10, y - 10, x + 10, y + 10};
+  edit = reinterpret_cast<TextEdit *>(VLM_ObjectEvent(object, OBJEVENT_TEXTEDIT, OBJTAG_Box, &probe, TAG_END));
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->cell, a2);
+  TV_MFree(edit);
+
   std::vector<TableCell *> walked;
   auto *step = reinterpret_cast<TextEdit *>(VLM_ObjectEvent(object, OBJEVENT_TEXTEDIT, TAG_END));
   while (step) {
