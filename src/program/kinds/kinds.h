@@ -76,8 +76,9 @@ void *Mnew_cell(struct Object *table, int32_t column, int32_t row, int32_t colum
                 const struct TagItem *tags);
 
 /* The slot of the paint of a table cell (the two indices of a selected
- * cell): its fill (0) or its top, bottom, left or right border (1 to 4); the
- * cell is made when missing. NULL when there is no such cell. */
+ * cell, its column and row): its fill (0) or its top, bottom, left or right
+ * border (1 to 4). NULL when no cell starts at that place: a part that names
+ * no cell's first position is passed over, never made a cell. */
 FSD *TABLE_CellFSD(struct Object *table, uint16_t first, uint16_t second, uint16_t part);
 
 /* Boxes: the record and the commands. */
