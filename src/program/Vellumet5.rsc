@@ -178,6 +178,14 @@ STRINGITEM #476 :Reading the engines
 STRINGITEM #478 :Caption
 STRINGITEM #485 :Figure
 STRINGITEM #486 :continued
+STRINGITEM #489 :Draw Table
+STRINGITEM #490 :Set Cell
+STRINGITEM #491 :Clear Cell
+STRINGITEM #492 :Insert Row
+STRINGITEM #493 :Insert Column
+STRINGITEM #494 :Delete Row
+STRINGITEM #495 :Delete Column
+STRINGITEM #497 :Join or Break Cells
 STRINGITEM #539 :No group to dissolve|These objects are drawings: Dissolve Drawing takes them apart.
 STRINGITEM #540 :This style-tag file comes from a newer version of the program and cannot be read.
 STRINGITEM #541 :US Letter

@@ -294,6 +294,10 @@ typedef int32_t (*VLMHost_AttrFunc)(void *node, const struct TagItem *tags);
 #define VLMHOST_NewEPS 49
 #define VLMHOST_NewPicture 52
 #define VLMHOST_NewTextObject 63 /* (parent, int32_t x, int32_t y, tags) */
+#define VLMHOST_NewTable 84      /* (parent, four coordinates, tags): one row, one column, no cells */
+#define VLMHOST_NewCell                                                               \
+  85 /* void *(struct Object *table, int32_t column, int32_t row, int32_t columnspan, \
+        int32_t rowspan, tags): NULL unless the object is a table */
 
 /* Articles and text columns for import filters: a new article in the
  * layout element above a node, a new column (no container) in front of a

@@ -232,6 +232,14 @@ int32_t VLM_SearchVStrToNativeBuffer(char *buffer, int32_t size, const uint8_t *
   X(STR_FIGURESTEXT2, 101, 478)            \
   X(STR_FIGURETYPENAME, 101, 485)          \
   X(STR_INDEXCONTINUED, 101, 486)          \
+  X(STR_UNDO_DRAWTABLE, 101, 489)          \
+  X(STR_UNDO_SETCELL, 101, 490)            \
+  X(STR_UNDO_CLEARCELL, 101, 491)          \
+  X(STR_UNDO_INSERTCELLROW, 101, 492)      \
+  X(STR_UNDO_INSERTCELLCOLUMN, 101, 493)   \
+  X(STR_UNDO_DELETECELLROW, 101, 494)      \
+  X(STR_UNDO_DELETECELLCOLUMN, 101, 495)   \
+  X(STR_UNDO_JOINCELL, 101, 497)           \
   X(STR_UNDO_SETREVISION, 101, 562)        \
   X(STR_UNDO_DELETEREVISION, 101, 563)     \
   X(STR_BLACKNAME, 101, 223)               \

@@ -55,10 +55,30 @@ int32_t get_picture(int32_t count, char **words);
 int32_t get_eps(int32_t count, char **words);
 int32_t get_textobj(int32_t count, char **words);
 int32_t Cget_table(int32_t count, char **words);
+/* The table commands. */
+int32_t draw_table(int32_t count, char **words);
+int32_t edit_table(int32_t count, char **words);
+int32_t set_table(int32_t count, char **words);
+int32_t set_cell(int32_t count, char **words);
+int32_t get_cell(int32_t count, char **words);
+int32_t insert_cellrow(int32_t count, char **words);
+int32_t insert_cellcolumn(int32_t count, char **words);
+int32_t clear_cell(int32_t count, char **words);
+int32_t delete_cellrow(int32_t count, char **words);
+int32_t delete_cellcolumn(int32_t count, char **words);
+int32_t join_cell(int32_t count, char **words);
+int32_t break_cell(int32_t count, char **words);
+/* Host functions: a new table under a parent (one column, one row, no
+ * cells, no undo), and a new cell of a table, as a loading filter makes
+ * them; NULL when they cannot be made. */
+struct Object *Mnew_table(void *parent, COORD left, COORD top, COORD right, COORD bottom, const struct TagItem *tags);
+void *Mnew_cell(struct Object *table, int32_t column, int32_t row, int32_t columnspan, int32_t rowspan,
+                const struct TagItem *tags);
 
 /* The slot of the paint of a table cell (the two indices of a selected
- * cell): its fill (0) or its top, bottom, left or right border (1 to 4); the
- * cell is made when missing. NULL when there is no such cell. */
+ * cell, its column and row): its fill (0) or its top, bottom, left or right
+ * border (1 to 4). NULL when no cell starts at that place: a part that names
+ * no cell's first position is passed over, never made a cell. */
 FSD *TABLE_CellFSD(struct Object *table, uint16_t first, uint16_t second, uint16_t part);
 
 /* Boxes: the record and the commands. */

@@ -490,6 +490,8 @@ const ModuleFunction objectmodfunctbl[] = {
     {VLMHOST_NewGroup, hostEntry<Mnew_group>()},
     {VLMHOST_NewCompound, hostEntry<Mnew_compound>()},
     {VLMHOST_NewBox, hostEntry<Mnew_box>()},
+    {VLMHOST_NewTable, hostEntry<Mnew_table>()},
+    {VLMHOST_NewCell, hostEntry<Mnew_cell>()},
     {VLMHOST_NewColumn, hostEntry<Mnew_column>()},
     {VLMHOST_LoadObjectData, hostEntry<Mload_objectdata>()},
     {VLMHOST_SaveObjectData, hostEntry<Msave_objectdata>()},

@@ -162,13 +162,16 @@ namespace {
 
 // ------------------------------------------------------------ standard paint
 
-// STYLETAG_COLOR {L{name}}: the colour style of the program's text.
-bool colorReference(CommandStringBuilder *b, ProgramStringId text) {
+// STYLETAG_COLOR {L{name}}: the colour style named by native text.
+bool colorReference(CommandStringBuilder *b, const char *native) {
   VStr64 name{};
-  setName(name, programText(text));
+  setName(name, native);
   return TV_StartCommand(b, FSD_STYLETAG_COLOR, 0) && TV_StartCommandLen(b) &&
          (name.length == 0 || TV_AddCommandDATA(b, name.text, name.length)) && TV_EndCommandLen(b) && TV_EndCommand(b);
 }
+
+// The same for the colour style of the program's text.
+bool colorReference(CommandStringBuilder *b, ProgramStringId text) { return colorReference(b, programText(text)); }
 
 // FILL_STYLE {1}, COLOR_TINT {10000}, then the colour's own items.
 template <typename Color>
@@ -240,6 +243,34 @@ int32_t VLM_SetColumnFSD(Object *object) {
 }
 
 int32_t VLM_SetYellowColumnFSD(Object *object) { return storeStandard(object, yellowPaint); }
+
+// The paint of one part of a cell: only the fill, or only the stroke, each
+// switched on by its own item so that it is drawn without the other.
+FSD talvenor::vlm::presetFillFSD(const char *colour, uint32_t tint) {
+  uint32_t length = 0;
+  uint8_t *stream = commandString(&length, [&](CommandStringBuilder *b) {
+    return item(b, kFilled, {1}) && TV_StartCommand(b, kFill, 0) && item(b, kFillStyle, {kSolid}) &&
+           item(b, kColorTint, {tint}) && colorReference(b, colour) && TV_EndCommand(b);
+  });
+  if (!stream) return nullptr;
+  FSD fsd = VLM_CreateFSD(stream, length);
+  TV_MFree(stream);
+  return fsd;
+}
+
+FSD talvenor::vlm::presetStrokeFSD(int32_t weight) {
+  uint32_t length = 0;
+  uint8_t *stream = commandString(&length, [&](CommandStringBuilder *b) {
+    return item(b, kStroked, {1}) && oneStroke(b, [&] {
+             return item(b, kStrokeStyle, {kSolid}) && item(b, kStrokeWeight, {1, static_cast<uint32_t>(weight)}) &&
+                    item(b, kFillStyle, {kSolid}) && item(b, kColorTint, {kFull}) && colorReference(b, STR_BLACKNAME);
+           });
+  });
+  if (!stream) return nullptr;
+  FSD fsd = VLM_CreateFSD(stream, length);
+  TV_MFree(stream);
+  return fsd;
+}
 
 // -------------------------------------------------------------- painting
 

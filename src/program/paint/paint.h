@@ -365,6 +365,12 @@ namespace talvenor::vlm {
 const uint8_t *fsdStream(FSD fsd, uint32_t *length);
 // The object's bounds follow its paint, whose stroke reaches past its shape.
 void reboundPaint(struct Object *object);
+// Paint of one part alone: FILLED and a solid fill of the colour style
+// named by native text at the tint (hundredths of a percent), or STROKED
+// and one solid stroke of the weight in the black colour style. NULL when
+// memory runs out.
+FSD presetFillFSD(const char *colour, uint32_t tint);
+FSD presetStrokeFSD(int32_t weight);
 // Fill and stroke data being read: numbers that are missing read as 0, and
 // nothing is read past the end.
 struct FSDBytes {

@@ -383,14 +383,14 @@ int32_t Sset_tracking(int32_t count, char **words) {
 int32_t Sset_tracktable(int32_t count, char **words) {
   const Words w{count, words};
   if (!needs(w, 1)) return invalidParameter();
-  struct Table {
+  struct TrackTable {
     const char *word;
     uint32_t number;
   };
-  static constexpr Table kTables[] = {{"MONOSPACED", 1}, {"VERYLOOSE", 10}, {"LOOSE", 15},
-                                      {"NORMAL", 20},    {"TIGHT", 25},     {"VERYTIGHT", 30}};
+  static constexpr TrackTable kTables[] = {{"MONOSPACED", 1}, {"VERYLOOSE", 10}, {"LOOSE", 15},
+                                           {"NORMAL", 20},    {"TIGHT", 25},     {"VERYTIGHT", 30}};
   uint32_t number = 0;
-  for (const Table &t : kTables)
+  for (const TrackTable &t : kTables)
     if (StringsEqual(words[1], t.word)) number = t.number;
   return oneNumber(w, TEXT_TRACKTABLE, kNoFlags, number);
 }

@@ -259,13 +259,14 @@ TEST_F(HostObjects, TheGenericAttributeEntriesDispatchByNodeTypeAndKind) {
     EXPECT_EQ(locked, 1) << kind;
   }
 
-  Object table{};
-  table.node.nodetype = NODETYPE_OBJECT;
-  table.kind = KIND_TABLE;
-  EXPECT_EQ(setAttr(&table, locking), 0);
-  EXPECT_FALSE(table.flags & OBFLAG_LOCKED) << "not even the common tags are half applied";
+  // A kind whose own tags are not served yet refuses them all.
+  Object picture{};
+  picture.node.nodetype = NODETYPE_OBJECT;
+  picture.kind = KIND_PICTURE;
+  EXPECT_EQ(setAttr(&picture, locking), 0);
+  EXPECT_FALSE(picture.flags & OBFLAG_LOCKED) << "not even the common tags are half applied";
   locked = 7;
-  EXPECT_EQ(getAttr(&table, asking), 0);
+  EXPECT_EQ(getAttr(&picture, asking), 0);
   EXPECT_EQ(locked, 7);
 
   TreeNode variable{NODETYPE_VARIABLE, nullptr};

@@ -19,6 +19,7 @@
 #include "memoryfile_fixture.h"
 #include "objects/objects.h"
 #include "pdf/pdf.h"
+#include "tests/command_tools.h"
 #include "tests/compose_fixture.h"
 #include "text/text.h"
 
@@ -383,21 +384,6 @@ TEST_F(PDFFonts, ALineWithoutAWrittenFontFailsTheExportNamingTheFace) {
 }
 
 // -------------------------------------------------- through the display
-
-bool haveCommand(const std::string &name) {
-  return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::string commandOutput(const std::string &command) {
-  std::string out;
-  if (FILE *pipe = popen(command.c_str(), "r")) {
-    char buffer[512];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    pclose(pipe);
-  }
-  return out;
-}
 
 // What the PDF output sends, routed to the font and text handlers.
 int16_t route(TVD_Output *output, void *data, uint32_t command, const TagItem *tags) {
