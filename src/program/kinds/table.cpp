@@ -238,13 +238,13 @@ int32_t drawhandles_TABLE(Object *object, const TagItem *tags) {
 
 // ------------------------------------------------------------ selected cells
 
-struct Place {
+struct GridPlace {
   int32_t column, row;
 };
 
 // The first position of the cell that covers a place; the place itself when
 // none does.
-Place firstOf(Object *object, Place p) {
+GridPlace firstOf(Object *object, GridPlace p) {
   Table &t = tableOf(object);
   if (p.column < 0 || p.row < 0 || p.column >= t.columns || p.row >= t.rows) return p;
   for (TableCell *cell = firstCell(t); cell; cell = nextCell(cell))
@@ -254,13 +254,13 @@ Place firstOf(Object *object, Place p) {
   return {-1, -1};
 }
 
-Place moved(Object *object, Place from, uint16_t direction) {
+GridPlace moved(Object *object, GridPlace from, uint16_t direction) {
   Table &t = tableOf(object);
   const int32_t columns = t.columns, rows = t.rows;
   TableCell *cell = TABLE_FindCell(object, from.column, from.row, 1);
   const int32_t lastColumn = cell ? cell->column + cell->columnspan - 1 : from.column;
   const int32_t lastRow = cell ? cell->row + cell->rowspan - 1 : from.row;
-  Place to = from;
+  GridPlace to = from;
   switch (direction) {
     case 1:
       if (from.column > 0)
@@ -271,7 +271,8 @@ Place moved(Object *object, Place from, uint16_t direction) {
         to = {columns - 1, rows - 1};
       break;
     case 2:
-      to = lastColumn + 1 < columns ? Place{lastColumn + 1, lastRow} : Place{0, lastRow + 1 < rows ? lastRow + 1 : 0};
+      to = lastColumn + 1 < columns ? GridPlace{lastColumn + 1, lastRow}
+                                    : GridPlace{0, lastRow + 1 < rows ? lastRow + 1 : 0};
       break;
     case 3: to = {from.column, std::max(from.row - 1, 0)}; break;
     case 4: to = {from.column, lastRow + 1 < rows ? lastRow + 1 : from.row}; break;
@@ -279,7 +280,7 @@ Place moved(Object *object, Place from, uint16_t direction) {
     case 6: to = {lastColumn + 1 < columns ? lastColumn + 1 : from.column, from.row}; break;
     default: return from;
   }
-  const Place first = firstOf(object, to);
+  const GridPlace first = firstOf(object, to);
   return first.column < 0 ? from : first;
 }
 
@@ -288,7 +289,7 @@ int32_t selectpart_TABLE(Object *object, const TagItem *tags) {
   if (!entry) return 0;
   const auto direction = static_cast<uint16_t>(tagData(tags, OBJTAG_Mode));
   for (OBPart *part = VLM_FirstPart(entry, OBPART_CELL); part; part = VLM_NextPart(part)) {
-    const Place to = moved(object, {part->cell[0], part->cell[1]}, direction);
+    const GridPlace to = moved(object, {part->cell[0], part->cell[1]}, direction);
     part->cell[0] = static_cast<uint16_t>(to.column);
     part->cell[1] = static_cast<uint16_t>(to.row);
   }
