@@ -413,6 +413,17 @@ VBOX
  END
 END
 
+; The user scale of a document window: 10 the scale as a percentage (an
+; expression), 1 and 2 the buttons.
+REQUESTER #1026 L:'Scale' NOSIZE :'Sets the scale of the document window.'
+VBOX
+ STRING #10 W#12 L:Scale
+ BGROUP
+  BUTTON #1 L:OK ISOK
+  BUTTON #2 L:Cancel ISCANCEL
+ END
+END
+
 ; The requester a script builds control by control, every control hidden
 ; until the script places it: 10 to 18 buttons that close it, 20 to 28
 ; check boxes, 30 to 38 text fields, 40 to 48 pop-ups, 50 to 53 cycling

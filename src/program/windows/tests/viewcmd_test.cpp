@@ -1,0 +1,465 @@
+// Moving about a document as a person does: the zoom presets, the zoom
+// tool, the wheel, the eye-dropper, the user scale, scrolling and page
+// steps, on a document window without a display. The oracle is the command
+// lines recorded meanwhile, and where the view went.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Vellumet_testing.h"
+#include "host_testing.h"
+
+#include "../../tests/program_fixture.h"
+#include "../../tests/requester_fixture.h"
+#include "common/common.h"
+#include "common/global.h"
+#include "documents/documents.h"
+#include "windows/windows.h"
+
+namespace {
+
+namespace vw = talvenor::vlm::windows;
+
+constexpr int32_t kZoomTool = 5, kEyeDropper = 6;
+// The lines write coordinates in the user's unit, to its last decimal: the
+// view lands within that of the point the line names.
+constexpr COORD kUnitPrecision = 200;
+
+class ViewCommands : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    document = VLM_TestCreateDocument(6, 0);
+    ASSERT_NE(document, nullptr);
+    window = VLM_TestOpenDWindow(document, 800, 600, 1000);
+    ASSERT_NE(window, nullptr);
+    // No rulers: a press near the corner reaches the tool, not the rulers.
+    window->flags &= ~DWFLAG_RULERS;
+    ASSERT_EQ(run("Display SCALE 100"), 1) << errorText();
+  }
+
+  void startRecording() { ASSERT_EQ(run("StartRecording"), 1); }
+  // The lines recorded since recording began, without the line that began
+  // it; recording stops.
+  static std::vector<std::string> recorded() {
+    const std::string text = recordedLines();
+    TV_SetAppAttr(vlmApp, APPATTR_RecordMacro, 0, TAG_END);
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (!line.empty() && line.rfind("StartRecording", 0) != 0 && line.rfind("STARTRECORDING", 0) != 0)
+        lines.push_back(line);
+    }
+    return lines;
+  }
+  static std::string joined(const std::vector<std::string> &lines) {
+    std::string all;
+    for (const std::string &line : lines) all += line + "\n";
+    return all;
+  }
+
+  // Coordinates as command lines write them.
+  static std::string h(COORD value) {
+    vlmApp->flags |= APPFLAG_RESULTS;
+    VLM_SetCmdResultHCOORD(vlmApp, value);
+    return resultText();
+  }
+  static std::string v(COORD value) {
+    vlmApp->flags |= APPFLAG_RESULTS;
+    VLM_SetCmdResultVCOORD(vlmApp, value);
+    return resultText();
+  }
+
+  // The layout point under a window pixel.
+  std::pair<COORD, COORD> layoutOf(int32_t x, int32_t y) {
+    int32_t point[2] = {};
+    VLM_SetDWindowTM2D(window);
+    TVD_ApplyITM2D(window->output, point, x, y);
+    return {point[0], point[1]};
+  }
+
+  // A mouse message straight to the window's callback, as the framework
+  // sends it.
+  void send(uint16_t type, int32_t x, int32_t y, uint16_t qualifiers = 0) {
+    WinMsg message{};
+    message.window = window->window;
+    message.type = type;
+    message.x = static_cast<int16_t>(x);
+    message.y = static_cast<int16_t>(y);
+    message.qualifiers = qualifiers;
+    dwindow_event(&message);
+  }
+  void drag(int32_t x, int32_t y, int32_t dx, int32_t dy, uint16_t qualifiers = 0) {
+    send(WINMSG_BUTTONDOWN, x, y, qualifiers);
+    send(WINMSG_MOUSEMOVE, x + dx, y + dy, qualifiers);
+    send(WINMSG_BUTTONUP, x + dx, y + dy, qualifiers);
+  }
+
+  std::string scaleField() const {
+    const auto *shown = reinterpret_cast<const char *>(TV_GetReqObjAttr(window->window, 50, CTRLATTR_String));
+    return shown ? shown : "<none>";
+  }
+
+  Document *document = nullptr;
+  DWindow *window = nullptr;
+};
+
+// ------------------------------------------------------------ presets
+
+TEST_F(ViewCommands, PresetsIssueTheirScaleHeldToTheProgramsRange) {
+  struct Case {
+    const char *name;
+    void (*pick)();
+    uint16_t scalemax;
+    std::string line;
+    uint16_t zoom;
+  };
+  const Case cases[] = {
+      {"25 %", Rtwentyfive, 30000, "DISPLAY SCALE 25%", 250},
+      {"75 %", Rseventyfive, 30000, "DISPLAY SCALE 75%", 750},
+      {"150 %", Ronehundredfifty, 30000, "DISPLAY SCALE 150%", 1500},
+      {"400 %", Rfourhundered, 30000, "DISPLAY SCALE 400%", 4000},
+      {"400 % over a maximum of 300 %", Rfourhundered, 3000, "DISPLAY SCALE 300%", 3000},
+      {"actual size", Ractual_size, 30000, "DISPLAY SCALE 100%", 1000},
+      {"fit the page", Rfull_page, 30000, "DISPLAY SCALE FULLPAGE", 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    gd->scalemax = c.scalemax;
+    startRecording();
+    c.pick();
+    EXPECT_EQ(joined(recorded()), c.line + "\n");
+    if (c.zoom) {
+      EXPECT_EQ(window->zoom, c.zoom);
+    }
+    ASSERT_EQ(run("Display SCALE 100"), 1);
+  }
+}
+
+TEST_F(ViewCommands, TheQuickIconTogglesBetweenFittingHeightAndWidth) {
+  startRecording();
+  Rview_quickicon();
+  Rview_quickicon();
+  EXPECT_EQ(joined(recorded()), "DISPLAY SCALE FULLPAGEHEIGHT\nDISPLAY SCALE FULLPAGEWIDTH\n");
+  EXPECT_EQ(window->fitmode, FIT_FULLPAGEWIDTH);
+}
+
+TEST_F(ViewCommands, WithoutAWindowThePresetsIssueNothing) {
+  ASSERT_EQ(VLM_DWindowClose(window), 1);
+  window = nullptr;
+  ASSERT_EQ(CurDWindow, nullptr);
+  startRecording();
+  Rfourhundered();
+  Rfull_page();
+  Ruser_scale();
+  Rview_quickicon();
+  EXPECT_TRUE(recorded().empty());
+}
+
+// ------------------------------------------------------------ zoom tool
+
+// A click centres the clicked point at the next scale in, or with option
+// the next scale out; a drag of up to 8 pixels is still a click.
+TEST_F(ViewCommands, AZoomToolClickCentresTheClickedPointAtTheNextScale) {
+  window->mousemode = kZoomTool;
+  const COORD vw = window->visible.right - window->visible.left, vh = window->visible.bottom - window->visible.top;
+  struct Case {
+    const char *name;
+    int32_t dx, dy;
+    uint16_t qualifiers;
+    bool out;
+  };
+  const Case cases[] = {
+      {"a click", 0, 0, 0, false},
+      {"a drag of 8 pixels across", 8, 0, 0, false},
+      {"a drag of 8 pixels each way", 8, 8, 0, false},
+      {"option-click", 0, 0, QUAL_OPTION, true},
+      {"shift-click", 0, 0, QUAL_SHIFT, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(run("Display SCALE 100"), 1);
+    const auto [px, py] = layoutOf(300, 200);
+    startRecording();
+    drag(300, 200, c.dx, c.dy, c.qualifiers);
+    const std::string expected = c.out ? "DISPLAY OFFSET " + h(px - vw) + " " + v(py - vh) + " SCALE 50%\n"
+                                       : "DISPLAY OFFSET " + h(px - vw / 4) + " " + v(py - vh / 4) + " SCALE 200%\n";
+    EXPECT_EQ(joined(recorded()), expected);
+    EXPECT_EQ(window->zoom, c.out ? 500 : 2000);
+    EXPECT_EQ(window->dragstate, 0);
+  }
+}
+
+// Nine pixels make a box: one that is too low zooms nowhere, a corner box
+// fills the view with what it held.
+TEST_F(ViewCommands, ANinePixelDragIsABoxAndABoxFillsTheView) {
+  window->mousemode = kZoomTool;
+  startRecording();
+  drag(300, 200, 9, 0);
+  EXPECT_TRUE(recorded().empty()) << "a box 9 pixels wide and 0 high is too small";
+  EXPECT_EQ(window->zoom, 1000);
+
+  const auto [l, t] = layoutOf(200, 150);
+  const auto [r, b] = layoutOf(400, 300);
+  startRecording();
+  drag(400, 300, -200, -150);
+  const auto lines = recorded();
+  ASSERT_EQ(lines.size(), 1u) << joined(lines);
+  EXPECT_NE(lines[0].find("SCALE 400%"), std::string::npos) << lines[0];
+  EXPECT_EQ(window->zoom, 4000);
+  const COORD cx = (window->visible.left + window->visible.right) / 2;
+  const COORD cy = (window->visible.top + window->visible.bottom) / 2;
+  const COORD pixel = 1828800 / window->resolutionx / 4;
+  EXPECT_NEAR(cx, (l + r) / 2, 2 * pixel) << "the box's centre is the view's";
+  EXPECT_NEAR(cy, (t + b) / 2, 2 * pixel);
+}
+
+TEST_F(ViewCommands, ACentredBoxPutsItsCornerAtTheViewsCorner) {
+  window->mousemode = kZoomTool;
+  gd->dragzoomcenter = 1;
+  // Half of 100 pixels across: twice the view's 800 over 200 is 4 times.
+  const int32_t half = 100, halfDown = half * window->viewheight / window->viewwidth;
+  const auto [l, t] = layoutOf(400 - half, 300 - halfDown);
+  startRecording();
+  drag(400, 300, half, 20);
+  EXPECT_EQ(joined(recorded()), "DISPLAY OFFSET " + h(l) + " " + v(t) + " SCALE 400%\n");
+  EXPECT_NEAR(window->visible.left, l, kUnitPrecision);
+  EXPECT_NEAR(window->visible.top, t, kUnitPrecision);
+  // With a modifier the centred mode draws a corner box instead.
+  startRecording();
+  send(WINMSG_BUTTONDOWN, 400, 300, QUAL_SHIFT);
+  send(WINMSG_MOUSEMOVE, 500, 320, QUAL_SHIFT);
+  EXPECT_EQ(window->dragstate, 3);
+  send(WINMSG_MOUSEMOVE, 500, 320, 0);
+  EXPECT_EQ(window->dragstate, 2) << "letting the key go turns it back into a centred box";
+  send(WINMSG_MOUSEMOVE, 404, 303, 0);
+  EXPECT_EQ(window->dragstate, 1) << "back within 8 pixels it is a click again";
+  send(WINMSG_DRAGABORT, 404, 303, 0);
+  EXPECT_EQ(window->dragstate, 0);
+  EXPECT_TRUE(recorded().empty()) << "an aborted gesture issues nothing";
+}
+
+// ------------------------------------------------------------ the wheel
+
+TEST_F(ViewCommands, WheelStepsMoveThePendingScaleByTheirBands) {
+  struct Case {
+    int32_t from;
+    bool in, shift;
+    int32_t to;
+  };
+  const Case cases[] = {
+      {990, true, false, 940},    {1000, true, false, 750},    {5000, true, false, 4000},    {999, false, false, 1049},
+      {4999, false, false, 5249}, {5000, false, false, 6000},  {1000, true, true, 500},      {15, true, true, 10},
+      {30, true, false, 10},      {20000, false, true, 30000}, {29500, false, false, 30000},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.from) + (c.in ? " in" : " out") + (c.shift ? " with shift" : ""));
+    window->wheelzoom = 0;
+    window->zoom = static_cast<uint16_t>(c.from);
+    c.in ? zooming_in(window, c.shift) : zooming_out(window, c.shift);
+    EXPECT_EQ(window->pendingscale, c.to);
+    EXPECT_EQ(scaleField(), vw::scaleText(c.to));
+    EXPECT_EQ(window->zoom, c.from) << "nothing changes before control is let go";
+  }
+  window->wheelzoom = 0;
+}
+
+TEST_F(ViewCommands, ControlWheelStepsAreOneDisplayLineWhenControlIsLetGo) {
+  startRecording();
+  for (int i = 0; i < 3; ++i) send(WINMSG_WHEELDOWN, 300, 200, QUAL_CONTROL);
+  EXPECT_EQ(window->zoom, 1000);
+  EXPECT_EQ(scaleField(), "65%");
+  send(WINMSG_QUALUP, 300, 200, QUAL_CONTROL);
+  EXPECT_EQ(window->zoom, 1000) << "control is still held";
+  send(WINMSG_QUALUP, 300, 200, 0);
+  send(WINMSG_QUALUP, 300, 200, 0);
+  EXPECT_EQ(joined(recorded()), "DISPLAY SCALE 65%\n");
+  EXPECT_EQ(window->zoom, 650);
+  EXPECT_EQ(window->wheelzoom, 0);
+}
+
+// ------------------------------------------------------------ eye-dropper
+
+TEST_F(ViewCommands, TheEyeDropperPicksUpOrAppliesOverFivePixelsSquare) {
+  window->mousemode = kEyeDropper;
+  const auto [l, t] = layoutOf(198, 98);
+  const auto [r, b] = layoutOf(202, 102);
+  const std::string range = " RANGE " + h(l) + " " + v(t) + " " + h(r) + " " + v(b) + " ";
+  struct Case {
+    const char *name;
+    uint16_t picked, qualifiers;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"nothing picked up yet", 0, 0, "PICKUPATTRIBUTE" + range + "FRONTMOST"},
+      {"something picked up", 128, 0, "APPLYATTRIBUTE" + range + "FRONTMOST"},
+      {"option picks up again", 128, QUAL_OPTION, "PICKUPATTRIBUTE" + range + "FRONTMOST"},
+      {"control reaches the backmost", 128, QUAL_CONTROL, "APPLYATTRIBUTE" + range + "BACKMOST"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    gd->pickedkind = c.picked;
+    startRecording();
+    send(WINMSG_BUTTONDOWN, 200, 100, c.qualifiers);
+    send(WINMSG_BUTTONUP, 200, 100, c.qualifiers);
+    EXPECT_EQ(joined(recorded()), c.line + "\n");
+  }
+  gd->pickedkind = 0;
+}
+
+// ------------------------------------------------------------ user scale
+
+TEST_F(ViewCommands, AUserScaleEntryIsAPercentageHeldToTheRange) {
+  struct Case {
+    const char *text;
+    int32_t scale;
+  };
+  const Case cases[] = {
+      {"150", 1500}, {"100%", 1000}, {" 33.3 % ", 333}, {"50*2", 1000},   {"abc", 10},
+      {"", 10},      {"0", 10},      {"-20", 10},       {"99999", 30000}, {"%", 10},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(vw::userScale(c.text), c.scale);
+  }
+}
+
+struct ScaleDialog {
+  std::string shown, typed;
+  uint16_t press = 1;
+  int32_t times = 0;
+};
+
+void answerScale(WindowHandle *requester, void *data) {
+  auto &dialog = *static_cast<ScaleDialog *>(data);
+  ++dialog.times;
+  const auto *shown = reinterpret_cast<const char *>(TV_GetReqObjAttr(requester, 10, CTRLATTR_String));
+  dialog.shown = shown ? shown : "<none>";
+  TV_SetReqObjAttr(requester, 10, CTRLATTR_String, dialog.typed.c_str(), TAG_END);
+  clickRequesterControl(requester, dialog.press);
+}
+
+TEST_F(ViewCommands, TheUserScaleDialogShowsTheScaleAndIssuesTheEntry) {
+  struct Case {
+    const char *name;
+    uint16_t zoom;
+    std::string shown, typed;
+    uint16_t press;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"a new scale", 1000, "100%", "150", 1, "DISPLAY SCALE 150%\n"},
+      {"left as it was", 1255, "125.5%", "125.5%", 1, "DISPLAY SCALE 125.5%\n"},
+      {"letters", 1000, "100%", "abc", 1, "DISPLAY SCALE 1%\n"},
+      {"cancelled", 1000, "100%", "300", 2, ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(run("Display SCALE " + std::to_string(c.zoom / 10.0)), 1);
+    ASSERT_EQ(window->zoom, c.zoom);
+    ScaleDialog dialog{"", c.typed, c.press};
+    TV_TestSetRequesterHook(answerScale, &dialog);
+    RefreshFlags &= ~REFRESH_MENUS;
+    startRecording();
+    Ruser_scale();
+    TV_TestSetRequesterHook(nullptr, nullptr);
+    EXPECT_EQ(dialog.times, 1);
+    EXPECT_EQ(dialog.shown, c.shown);
+    EXPECT_EQ(joined(recorded()), c.line);
+    EXPECT_TRUE(RefreshFlags & REFRESH_MENUS) << "the menus follow, confirmed or not";
+  }
+}
+
+// ------------------------------------------------------------ scrolling
+
+TEST_F(ViewCommands, ScrollStepsAreAFortiethAndAQuarterInchOfTheScreen) {
+  struct Case {
+    const char *name;
+    const char *scale;
+    void (*step)(DWindow *);
+    COORD dx, dy;
+  };
+  const Case cases[] = {
+      {"an arrow down at 100 %", "100", scroll_down, 0, 45720},
+      {"an arrow up at 100 %", "100", scroll_up, 0, -45720},
+      {"an arrow right at 100 %", "100", scroll_right, 45720, 0},
+      {"an arrow left at 200 %", "200", scroll_left, -22860, 0},
+      {"a wheel step down at 100 %", "100", scroll_down10, 0, 457200},
+      {"a wheel step left at 100 %", "100", scroll_left10, -457200, 0},
+      {"a wheel step right at 200 %", "200", scroll_right10, 228600, 0},
+      {"a wheel step up at 200 %", "200", scroll_up10, 0, -228600},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(run(std::string("Display SCALE ") + c.scale), 1);
+    const COORD left = window->visible.left, top = window->visible.top;
+    startRecording();
+    c.step(window);
+    EXPECT_EQ(joined(recorded()), "DISPLAY OFFSET " + h(left + c.dx) + " " + v(top + c.dy) + "\n");
+    EXPECT_NEAR(window->visible.left, left + c.dx, kUnitPrecision);
+    EXPECT_NEAR(window->visible.top, top + c.dy, kUnitPrecision);
+  }
+}
+
+TEST_F(ViewCommands, FarLeftAndFarRightMeetTheSpreadsEdges) {
+  ASSERT_EQ(run("Display SCALE 400"), 1);
+  scroll_farright(window);
+  EXPECT_NEAR(window->visible.right, window->spreadwidth, kUnitPrecision);
+  scroll_farleft(window);
+  EXPECT_NEAR(window->visible.left, 0, kUnitPrecision);
+}
+
+TEST_F(ViewCommands, ScrollBarValuesCountFromThePasteboardsEdge) {
+  const COORD marginx = (window->pasteboardwidth - window->spreadwidth) / 2;
+  const COORD marginy = (window->pasteboardheight - window->spreadheight) / 2;
+  const COORD top = window->visible.top;
+  scroll_horz(window, marginx + 914400);
+  EXPECT_NEAR(window->visible.left, 914400, kUnitPrecision);
+  EXPECT_NEAR(window->visible.top, top, kUnitPrecision);
+  scroll_vert(window, marginy);
+  EXPECT_NEAR(window->visible.left, 914400, kUnitPrecision);
+  EXPECT_NEAR(window->visible.top, 0, kUnitPrecision);
+}
+
+TEST_F(ViewCommands, WithoutAWindowScrollingIssuesNothing) {
+  DWindow *shown = window;
+  CurDWindow = nullptr;
+  startRecording();
+  scroll_down(shown);
+  scroll_farright(shown);
+  Rnext_page(shown, 0);
+  EXPECT_TRUE(recorded().empty());
+  VLM_MakeCurrentWindow(shown);
+}
+
+// ------------------------------------------------------------ pages
+
+TEST_F(ViewCommands, PageStepsTakeTheirWordFromTheQualifiers) {
+  struct Case {
+    void (*step)(DWindow *, uint16_t);
+    uint16_t qualifiers;
+    const char *line;
+  };
+  const Case cases[] = {
+      {Rnext_page, 0, "DISPLAY PAGE NEXT"},
+      {Rnext_page, QUAL_SHIFT, "DISPLAY PAGE END"},
+      {Rnext_page, QUAL_CONTROL, "DISPLAY PAGE UP"},
+      {Rprevious_page, 0, "DISPLAY PAGE PREVIOUS"},
+      {Rprevious_page, QUAL_SHIFT, "DISPLAY PAGE START"},
+      {Rprevious_page, QUAL_CONTROL, "DISPLAY PAGE DOWN"},
+      {Rnext_page10, 0, "DISPLAY PAGE NEXT10"},
+      {Rprevious_page10, 0, "DISPLAY PAGE PREVIOUS10"},
+      {Rgoto_page, QUAL_SHIFT, "DISPLAY PAGE LASTUSED"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.line);
+    startRecording();
+    c.step(window, c.qualifiers);
+    EXPECT_EQ(joined(recorded()), std::string(c.line) + "\n");
+  }
+}
+
+}  // namespace
