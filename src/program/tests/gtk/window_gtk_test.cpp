@@ -54,3 +54,31 @@ TEST_F(ScreenTest, ADocumentWindowShowsItsPageAsThePageWalkDrawsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// A window narrower than its bar gives the horizontal scroll bar no room:
+// the bar is hidden then, and GTK has nothing to complain of.
+TEST_F(ScreenTest, ANarrowWindowHidesTheScrollBarThatHasNoRoom) {
+  Document *document = VLM_TestCreateDocument(1, 0);
+  ASSERT_NE(document, nullptr);
+  testing::internal::CaptureStderr();
+  DWindow *window = VLM_TestOpenDWindow(document, 160, 300, 1000);
+  bool shown = false;
+  if (window) {
+    TV_RevealWindow(window->window);
+    shown = runUntil([&] { return driver::WindowOnScreen(hostOf(window->window)); });
+    settle();
+    ASSERT_EQ(run("SetWindowPos SIZE 130 300"), 1);
+    settle();
+  }
+  const std::string said = testing::internal::GetCapturedStderr();
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(said.find("Gtk-"), std::string::npos) << said;
+  EXPECT_EQ(said.find("egative"), std::string::npos) << said;
+  // The view itself still takes what room there is.
+  EXPECT_GT(window->viewwidth, 0);
+}
+
+}  // namespace

@@ -463,3 +463,31 @@ TEST_F(ViewCommands, PageStepsTakeTheirWordFromTheQualifiers) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------------ opening
+
+class OpeningViews : public ProgramTest {};
+
+// A window opened at a scale shows its page's top edge below the rulers,
+// and keeps it there when it is first given its size.
+TEST_F(OpeningViews, AWindowOpenedAtAScaleShowsThePagesTopAfterItsFirstSize) {
+  for (const std::string line : {"NewDocument Opened", "NewMasterPage Default 8.5i 11i SINGLE PORTRAIT"})
+    ASSERT_EQ(run(line), 1) << line << ": " << errorText();
+  struct Case {
+    const char *scale;
+    int32_t width, height;
+  };
+  const Case cases[] = {{"75", 760, 680}, {"75", 900, 400}, {"50", 600, 300}, {"100", 760, 680}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.scale) + " % at " + std::to_string(c.width) + " by " + std::to_string(c.height));
+    ASSERT_EQ(run(std::string("OpenWindow View SCALE ") + c.scale), 1) << errorText();
+    DWindow *window = CurDWindow;
+    ASSERT_NE(window, nullptr);
+    const COORD opened = window->visible.top;
+    EXPECT_LE(opened, 0) << "the page's top shows when the window opens";
+    ASSERT_EQ(run("SetWindowPos SIZE " + std::to_string(c.width) + " " + std::to_string(c.height)), 1);
+    EXPECT_EQ(window->zoom, std::stoi(c.scale) * 10);
+    EXPECT_LE(window->visible.top, 0) << "the page's top is " << window->visible.top << " above the view";
+    ASSERT_EQ(run("CloseWindow"), 1);
+  }
+}
