@@ -5,7 +5,9 @@
 
 #include "common/common.h"
 #include "common/global.h"
+#include "documents/documents.h"
 #include "objects/objects.h"
+#include "pages/pages.h"
 #include "windows/windows.h"
 // The view commands of menus, keys, the wheel and the view tools: zoom,
 // pages, scrolling and the ruler gestures. None of them changes a view
@@ -431,9 +433,438 @@ void Rgoto_page(DWindow *window, uint16_t qualifiers) {
 
 // STAND-IN: Views, navigation and layout dialogs
 void gotopage_dialog(DWindow *) {}
-// STAND-IN: Views, navigation and layout dialogs
-int32_t Rset_rulerwell(WinMsg *) { return 0; }
-// STAND-IN: Views, navigation and layout dialogs
-int32_t Rset_rulerbar(WinMsg *) { return 0; }
+// ============================================================ rulers
+
+namespace {
+
+constexpr uint16_t kPointerArrow = 1, kPointerRulers = 7;
+constexpr uint16_t kPositionPage = 3016, kRulerMoveIcon = 140, kRulerPointIcon = 133;
+constexpr int32_t kRulerDragMode = 103, kGuideDragMode = 102;
+constexpr int32_t kRulerWaiting = 0, kRulerDragging = 2;
+constexpr uint16_t kRulerPattern = 0xAAAA;
+constexpr uint16_t kFieldX = 10, kFieldY = 12;
+
+struct RulerPlace {
+  int32_t x, y;
+};
+
+RulerPlace rulerPlace(DWindow *window) {
+  int16_t x = 0, y = 0;
+  VLM_GetRulerOffset(window, &x, &y);
+  return {x, y};
+}
+
+bool outsideColumn(int32_t x, const RulerPlace &place) { return x < place.x || x > place.x + gd->rulerwidth; }
+bool outsideRow(int32_t y, const RulerPlace &place) { return y < place.y || y > place.y + gd->rulerheight; }
+
+void positionField(uint16_t id, const char *text) {
+  if (WindowHandle *palette = vw::editpaletteWindow()) TV_SetReqObjAttr(palette, id, CTRLATTR_String, text, TAG_END);
+}
+
+void showAcross(COORD x) {
+  char text[TV_CTOA_SIZE];
+  VLM_HCtoA(x, text);
+  positionField(kFieldX, text);
+}
+
+void showDown(COORD y) {
+  char text[TV_CTOA_SIZE];
+  VLM_VCtoA(y, text);
+  positionField(kFieldY, text);
+}
+
+// Ending a ruler gesture, on every path: the mouse goes back to the tool.
+void endRulerDrag(DWindow *window) {
+  window->dragstate = kRulerWaiting;
+  tracking(window, false);
+  EndMouseDrag();
+}
+
+// The lines of a vertical and a horizontal line through a pixel, each when
+// it is active; in complement mode, damaged out of a refresh (`own`).
+void crossLines(DWindow *window, int32_t x, int32_t y, bool across, bool down, bool own) {
+  const int32_t vertical[4] = {x, 0, x, window->viewheight};
+  const int32_t horizontal[4] = {0, y, window->viewwidth, y};
+  if (across) drag::xorPolyline(window, vertical, 2, kRulerPattern, own);
+  if (down) drag::xorPolyline(window, horizontal, 2, kRulerPattern, own);
+}
+
+// ------------------------------------------------------------ the rulers' place
+
+// The drag rectangle holds the new place (left, top) and the grab distance
+// (right, bottom); the anchor, the press.
+void drawdragruleroffset(DWindow *window, bool own) {
+  if (window->dragstate != kRulerDragging) return;
+  const int32_t x = window->dragrect[0], y = window->dragrect[1];
+  crossLines(window, x, y, true, true, own);
+  crossLines(window, x + gd->rulerwidth, y + gd->rulerheight, true, true, own);
+}
+
+void moveRulerOffset(DWindow *window, const WinMsg *message) {
+  drawdragruleroffset(window, true);
+  if (window->dragstate == kRulerWaiting) {
+    if (std::abs(message->x - window->draganchor[0]) <= 2 && std::abs(message->y - window->draganchor[1]) <= 2) return;
+    window->dragstate = kRulerDragging;
+  }
+  int32_t x = std::max(message->x - window->dragrect[2], 0), y = std::max(message->y - window->dragrect[3], 0);
+  if (x + gd->rulerwidth > window->viewwidth) x = window->viewwidth - gd->rulerwidth;
+  if (y + gd->rulerheight > window->viewheight) y = window->viewheight - gd->rulerheight;
+  window->dragrect[0] = x;
+  window->dragrect[1] = y;
+  drawdragruleroffset(window, true);
+  positionField(kFieldX, std::to_string(x).c_str());
+  positionField(kFieldY, std::to_string(y).c_str());
+}
+
+int32_t Rmove_ruleroffset(DWindow *window, WinMsg *message, void *) {
+  if (!window || !message) return 0;
+  switch (message->type) {
+    case WINMSG_REFRESH:
+      drawdragruleroffset(window, false);
+      VLM_SetMouse(window, kPointerRulers, message->x, message->y);
+      break;
+    case WINMSG_TICK:
+      if (window->flags & DWFLAG_POINTER) VLM_SetMouse(window, kPointerRulers, message->x, message->y);
+      break;
+    case WINMSG_BUTTONDOWN:
+    case WINMSG_DRAGABORT:
+      drawdragruleroffset(window, true);
+      endRulerDrag(window);
+      break;
+    case WINMSG_BUTTONUP: {
+      drawdragruleroffset(window, true);
+      // A press without a move puts the rulers back in the corner.
+      if (window->dragstate == kRulerWaiting) window->dragrect[0] = window->dragrect[1] = 0;
+      const std::string x = std::to_string(window->dragrect[0]), y = std::to_string(window->dragrect[1]);
+      endRulerDrag(window);
+      vw::issueCommand({"DISPLAYRULER", "OFFSET", x, y});
+      break;
+    }
+    default: moveRulerOffset(window, message); break;
+  }
+  return 0;
+}
+
+// ------------------------------------------------------------ zero point and guides
+
+// The drag rectangle holds the pixel of work point 0 (left, top) and
+// whether the vertical and the horizontal line are active (right, bottom).
+bool acrossActive(const DWindow *window) { return window->dragrect[2] != 0; }
+bool downActive(const DWindow *window) { return window->dragrect[3] != 0; }
+
+void drawdragguides(DWindow *window, bool own) {
+  if (window->dragstate != kRulerDragging) return;
+  crossLines(window, window->dragrect[0], window->dragrect[1], acrossActive(window), downActive(window), own);
+}
+
+// The page point under the pointer, snapped, with the view scrolled to it.
+void trackPoint(DWindow *window, const WinMsg *message) {
+  COORD *point = window->workpoints[0];
+  drag::toLayout(window, message->x, message->y, point);
+  VLM_SnapPoint(window, point);
+  VLM_OnScreen(window, point[0], point[1]);
+}
+
+void placeLines(DWindow *window) {
+  int32_t pixel[2] = {};
+  drag::toPixels(window, window->workpoints[0][0], window->workpoints[0][1], pixel);
+  window->dragrect[0] = pixel[0];
+  window->dragrect[1] = pixel[1];
+}
+
+bool strictlyInside(const DWindow *window, const COORD *point) {
+  return point[0] > window->visible.left && point[0] < window->visible.right && point[1] > window->visible.top &&
+         point[1] < window->visible.bottom;
+}
+
+void moveZero(DWindow *window, const WinMsg *message) {
+  drawdragguides(window, true);
+  window->dragstate = kRulerDragging;
+  trackPoint(window, message);
+  const RulerPlace place = rulerPlace(window);
+  COORD *point = window->workpoints[0];
+  window->dragrect[2] = outsideColumn(message->x, place);
+  window->dragrect[3] = outsideRow(message->y, place);
+  if (!acrossActive(window)) point[0] = window->rulerzerox;
+  if (!downActive(window)) {
+    point[1] = window->rulerzeroy;
+    if (!acrossActive(window)) point[0] = point[1] = 0;
+  }
+  placeLines(window);
+  drawdragguides(window, true);
+  showAcross(point[0]);
+  showDown(point[1]);
+}
+
+void releaseZero(DWindow *window, const WinMsg *message) {
+  drawdragguides(window, true);
+  COORD *point = window->workpoints[0];
+  if (strictlyInside(window, point)) {
+    const RulerPlace place = rulerPlace(window);
+    if (!outsideColumn(message->x, place) && !outsideRow(message->y, place)) point[0] = point[1] = 0;
+    const COORD x = point[0], y = point[1];
+    endRulerDrag(window);
+    CommandLine("DISPLAYRULER").word("ZERO").across(x).down(y).run();
+    return;
+  }
+  endRulerDrag(window);
+}
+
+// What the zero point, new guides and moved guides share: ends, refreshes
+// and ticks.
+bool commonGuideMessage(DWindow *window, WinMsg *message) {
+  switch (message->type) {
+    case WINMSG_REFRESH:
+      drawdragguides(window, false);
+      VLM_SetMouse(window, kPointerArrow, message->x, message->y);
+      return true;
+    case WINMSG_TICK:
+      if (window->flags & DWFLAG_POINTER) VLM_SetMouse(window, kPointerArrow, message->x, message->y);
+      return true;
+    case WINMSG_BUTTONDOWN:
+    case WINMSG_DRAGABORT:
+      drawdragguides(window, true);
+      endRulerDrag(window);
+      return true;
+    default: return false;
+  }
+}
+
+int32_t Rmove_rulerzero(DWindow *window, WinMsg *message, void *) {
+  if (!window || !message || commonGuideMessage(window, message)) return 0;
+  message->type == WINMSG_BUTTONUP ? releaseZero(window, message) : moveZero(window, message);
+  return 0;
+}
+
+// The master-page page of each page the window shows, with the page's
+// place in its spread; the master page's own rectangle in a master-page
+// view.
+template <class Each>
+void eachShownMPG(DWindow *window, const Each &each) {
+  if (window->pagenumber & DW_MPGVIEW) {
+    auto *mpg = static_cast<MPG *>(window->currentpage);
+    MasterPage *masterpage = window->masterpage;
+    if (!mpg || !masterpage) return;
+    CBBox rect = masterpage->rect;
+    if (masterpage->flags & MPFLAG_LANDSCAPE) rect = {0, 0, masterpage->rect.bottom, masterpage->rect.right};
+    each(mpg, rect);
+    return;
+  }
+  for (int32_t number = window->firstpage; number >= 1 && number <= window->lastpage; ++number) {
+    Page *page = VLM_AutoPage(window->layoutelement, number, nullptr);
+    MasterPage *masterpage = VLM_FindPageMasterPage(window->layoutelement, number, nullptr, nullptr);
+    MPG *mpg =
+        masterpage ? VLM_SearchMPG(masterpage, VLM_GetPageSide(window->layoutelement, number, masterpage)) : nullptr;
+    if (page && mpg) each(mpg, page->rect);
+  }
+}
+
+// A guide command on an MPG at a position in the page, written in the
+// horizontal unit whatever its direction (the suffix keeps it exact).
+void guideCommand(const char *name, MPG *mpg, const char *direction, COORD position) {
+  char *path = VLM_BuildMPGPath(mpg, 0);
+  if (!path) return;
+  CommandLine(name).word("MPG").word(path).word(direction).word("AT").across(position).run();
+  TV_FreeString(path);
+}
+
+void setdragguides(DWindow *window, MPG *mpg, const CBBox &rect) {
+  const COORD x = window->workpoints[0][0], y = window->workpoints[0][1];
+  if (acrossActive(window) && x >= rect.left && x <= rect.right)
+    guideCommand("ADDGUIDES", mpg, "VERTICAL", x - rect.left);
+  if (downActive(window) && y >= rect.top && y <= rect.bottom)
+    guideCommand("ADDGUIDES", mpg, "HORIZONTAL", y - rect.top);
+}
+
+void moveNewGuides(DWindow *window, const WinMsg *message) {
+  drawdragguides(window, true);
+  window->dragstate = kRulerDragging;
+  trackPoint(window, message);
+  const RulerPlace place = rulerPlace(window);
+  window->dragrect[2] = outsideColumn(message->x, place);
+  window->dragrect[3] = outsideRow(message->y, place);
+  placeLines(window);
+  drawdragguides(window, true);
+  const COORD *point = window->workpoints[0];
+  acrossActive(window) ? showAcross(point[0]) : positionField(kFieldX, " ");
+  downActive(window) ? showDown(point[1]) : positionField(kFieldY, " ");
+}
+
+int32_t Rdrag_guides(DWindow *window, WinMsg *message, void *) {
+  if (!window || !message || commonGuideMessage(window, message)) return 0;
+  if (message->type != WINMSG_BUTTONUP) {
+    moveNewGuides(window, message);
+    return 0;
+  }
+  drawdragguides(window, true);
+  if (strictlyInside(window, window->workpoints[0]) && (acrossActive(window) || downActive(window)))
+    eachShownMPG(window, [window](MPG *mpg, const CBBox &rect) { setdragguides(window, mpg, rect); });
+  endRulerDrag(window);
+  return 0;
+}
+
+// ------------------------------------------------------------ moving a guide
+
+// While a guide moves, the anchor holds whether the vertical and the
+// horizontal guide are kept (the pointer is off the ruler that removes
+// them); the drag rectangle's right and bottom, whether each was grabbed.
+bool acrossKept(const DWindow *window) { return window->draganchor[0] != 0; }
+bool downKept(const DWindow *window) { return window->draganchor[1] != 0; }
+
+void drawmoveguides(DWindow *window, bool own) {
+  if (window->dragstate != kRulerDragging) return;
+  crossLines(window, window->dragrect[0], window->dragrect[1], acrossActive(window) && acrossKept(window),
+             downActive(window) && downKept(window), own);
+}
+
+// Guides under the press, within 2 pixels of their ruler mark: a press on
+// the vertical ruler tests the horizontal guides, on the horizontal ruler
+// the vertical ones. Later matches replace earlier ones.
+void check_guides(DWindow *window, MPG *mpg, const CBBox &rect, bool verticalRuler) {
+  const COORD *low = window->workpoints[2], *high = window->workpoints[3];
+  MHandle guides = verticalRuler ? mpg->hguides : mpg->vguides;
+  if (!guides || !guides->data) return;
+  const auto *entries = static_cast<const GuideEntry *>(guides->data);
+  const size_t count = guides->size / sizeof(GuideEntry);
+  for (size_t i = 0; i < count && entries[i].inuse; ++i) {
+    if (verticalRuler) {
+      const COORD at = rect.top + entries[i].position;
+      if (low[1] < at && at < high[1]) {
+        window->dragrect[3] = 1;
+        window->workpoints[1][0] = 0;
+        window->workpoints[1][1] = at;
+      }
+    } else {
+      const COORD at = rect.left + entries[i].position;
+      if (low[0] < at && at < high[0]) {
+        window->dragrect[2] = 1;
+        window->workpoints[1][0] = at;
+        window->workpoints[1][1] = 0;
+      }
+    }
+  }
+}
+
+void setmoveguides(DWindow *window, MPG *mpg, const CBBox &rect) {
+  const COORD *from = window->workpoints[1], *to = window->workpoints[0];
+  if (acrossActive(window)) {
+    if (from[0] >= rect.left && from[0] <= rect.right)
+      guideCommand("DELETEGUIDES", mpg, "VERTICAL", from[0] - rect.left);
+    if (acrossKept(window) && to[0] >= rect.left && to[0] <= rect.right)
+      guideCommand("ADDGUIDES", mpg, "VERTICAL", to[0] - rect.left);
+  }
+  if (downActive(window)) {
+    if (from[1] >= rect.top && from[1] <= rect.bottom)
+      guideCommand("DELETEGUIDES", mpg, "HORIZONTAL", from[1] - rect.top);
+    if (downKept(window) && to[1] >= rect.top && to[1] <= rect.bottom)
+      guideCommand("ADDGUIDES", mpg, "HORIZONTAL", to[1] - rect.top);
+  }
+}
+
+void moveGuides(DWindow *window, const WinMsg *message) {
+  drawmoveguides(window, true);
+  window->dragstate = kRulerDragging;
+  trackPoint(window, message);
+  const RulerPlace place = rulerPlace(window);
+  window->draganchor[0] = outsideColumn(message->x, place);
+  window->draganchor[1] = outsideRow(message->y, place);
+  placeLines(window);
+  drawmoveguides(window, true);
+  const COORD *point = window->workpoints[0];
+  if (!acrossActive(window))
+    positionField(kFieldX, " ");
+  else
+    acrossKept(window) ? showAcross(point[0]) : positionField(kFieldX, "-");
+  if (!downActive(window))
+    positionField(kFieldY, " ");
+  else
+    downKept(window) ? showDown(point[1]) : positionField(kFieldY, "-");
+}
+
+int32_t Rmove_guides(DWindow *window, WinMsg *message, void *) {
+  if (!window || !message) return 0;
+  if (message->type == WINMSG_REFRESH) {
+    drawmoveguides(window, false);
+    VLM_SetMouse(window, kPointerArrow, message->x, message->y);
+    return 0;
+  }
+  if (message->type == WINMSG_BUTTONDOWN || message->type == WINMSG_DRAGABORT) {
+    drawmoveguides(window, true);
+    endRulerDrag(window);
+    return 0;
+  }
+  if (commonGuideMessage(window, message)) return 0;
+  if (message->type != WINMSG_BUTTONUP) {
+    moveGuides(window, message);
+    return 0;
+  }
+  drawmoveguides(window, true);
+  if (strictlyInside(window, window->workpoints[0]) && (acrossActive(window) || downActive(window))) {
+    // The guide leaves one place and takes another as one step of undo,
+    // even when the two fall on different pages of a spread.
+    vw::issueCommand({"BEGINCOMMANDCAPTURE"});
+    eachShownMPG(window, [window](MPG *mpg, const CBBox &rect) { setmoveguides(window, mpg, rect); });
+    vw::issueCommand({"ENDCOMMANDCAPTURE"});
+  }
+  endRulerDrag(window);
+  return 0;
+}
+
+}  // namespace
+
+// A press in the ruler corner: with shift the rulers move, with control
+// their zero point, else a pair of new guides comes out.
+int32_t Rset_rulerwell(WinMsg *message) {
+  DWindow *window = CurDWindow;
+  if (!window || !message) return 0;
+  tracking(window, true);
+  if (message->qualifiers & QUAL_SHIFT) {
+    const RulerPlace place = rulerPlace(window);
+    set_editpalette(kPositionPage, kRulerMoveIcon, nullptr, nullptr);
+    BeginMouseDrag(kRulerDragMode, Rmove_ruleroffset, nullptr);
+    window->dragrect[0] = place.x;
+    window->dragrect[1] = place.y;
+    window->dragrect[2] = message->x - place.x;
+    window->dragrect[3] = message->y - place.y;
+    window->draganchor[0] = message->x;
+    window->draganchor[1] = message->y;
+    window->dragstate = kRulerWaiting;
+    return 0;
+  }
+  set_editpalette(kPositionPage, kRulerPointIcon, nullptr, nullptr);
+  BeginMouseDrag(kGuideDragMode, message->qualifiers & QUAL_CONTROL ? Rmove_rulerzero : Rdrag_guides, nullptr);
+  drag::toLayout(window, message->x, message->y, window->workpoints[0]);
+  window->dragrect[0] = message->x;
+  window->dragrect[1] = message->y;
+  window->dragrect[2] = window->dragrect[3] = 0;
+  window->dragstate = kRulerWaiting;
+  return 0;
+}
+
+// A press on a ruler at a guide's mark grabs the guide to move it.
+int32_t Rset_rulerbar(WinMsg *message) {
+  DWindow *window = CurDWindow;
+  if (!window || !message) return 0;
+  if ((window->flags & (DWFLAG_GUIDES | DWFLAG_RULERGUIDES)) != (DWFLAG_GUIDES | DWFLAG_RULERGUIDES)) return 0;
+  drag::toLayout(window, message->x, message->y, window->workpoints[0]);
+  drag::toLayout(window, message->x - 2, message->y - 2, window->workpoints[2]);
+  drag::toLayout(window, message->x + 2, message->y + 2, window->workpoints[3]);
+  window->dragrect[0] = message->x;
+  window->dragrect[1] = message->y;
+  window->dragrect[2] = window->dragrect[3] = 0;
+  window->dragstate = kRulerWaiting;
+  const RulerPlace place = rulerPlace(window);
+  const bool verticalRuler = place.x < message->x && message->x < place.x + gd->rulerwidth;
+  eachShownMPG(
+      window, [window, verticalRuler](MPG *mpg, const CBBox &rect) { check_guides(window, mpg, rect, verticalRuler); });
+  if (!acrossActive(window) && !downActive(window)) return 0;
+  tracking(window, true);
+  set_editpalette(kPositionPage, kRulerPointIcon, nullptr, nullptr);
+  BeginMouseDrag(kGuideDragMode, Rmove_guides, nullptr);
+  window->draganchor[0] = window->dragrect[2];
+  window->draganchor[1] = window->dragrect[3];
+  window->dragstate = kRulerWaiting;
+  return 0;
+}
 // STAND-IN: Views, navigation and layout dialogs
 int32_t Rhelp() { return 0; }

@@ -2,6 +2,7 @@
 // what the page walk draws of it, and around it lie the border, the
 // pasteboard and the rulers.
 #include "common/global.h"
+#include "documents/documents.h"
 #include "screen_fixture.h"
 #include "windows/windows.h"
 

@@ -16,6 +16,7 @@
 #include "common/common.h"
 #include "common/global.h"
 #include "documents/documents.h"
+#include "pages/pages.h"
 #include "windows/windows.h"
 
 namespace {
@@ -490,4 +491,200 @@ TEST_F(OpeningViews, AWindowOpenedAtAScaleShowsThePagesTopAfterItsFirstSize) {
     EXPECT_LE(window->visible.top, 0) << "the page's top is " << window->visible.top << " above the view";
     ASSERT_EQ(run("CloseWindow"), 1);
   }
+}
+
+// ------------------------------------------------------------ rulers and guides
+
+namespace driver = talvenor::host::test;
+namespace host = talvenor::host;
+
+// The rulers driven by the mouse of the no-display backend: presses, moves
+// and releases in the ruler corner and along the rulers.
+class RulerGestures : public ViewCommands {
+ protected:
+  void SetUp() override {
+    // A document of its own: a spread of two pages after the first.
+    ProgramTest::SetUp();
+    driver::SetClockMode(driver::ClockMode::Manual);
+    document = VLM_TestCreateDocument(3, 1);
+    ASSERT_NE(document, nullptr);
+    window = VLM_TestOpenDWindow(document, 800, 600, 1000);
+    ASSERT_NE(window, nullptr);
+    hostWindow = static_cast<host::Window *>(window->window->hostwindow);
+    if (!hostWindow) GTEST_SKIP() << "the test window has no host window";
+    // No snapping: the guides land where the pointer is.
+    window->flags = (window->flags | DWFLAG_RULERS | DWFLAG_GUIDES | DWFLAG_RULERGUIDES) &
+                    ~(DWFLAG_SNAPGRID | DWFLAG_SNAPGUIDES | DWFLAG_SNAPRULERGUIDES | DWFLAG_SNAPPAGEGUIDES);
+    TV_RevealWindow(window->window);
+    TV_SetWindowAttr(window->window, WINATTR_Focus, 1, TAG_END);
+    driver::RunUntilIdle();
+    ASSERT_EQ(run("Display SCALE 50"), 1) << errorText();
+    VLM_GetRulerOffset(window, &rx, &ry);
+  }
+  void TearDown() override {
+    driver::SetClockMode(driver::ClockMode::RealTime);
+    ProgramTest::TearDown();
+  }
+
+  void hold(uint16_t qualifiers) {
+    if (qualifiers == held) return;
+    driver::PressKey(hostWindow, 0, 0, qualifiers);
+    driver::RunUntilIdle();
+    held = qualifiers;
+  }
+  // A press, moves through the points and a release at the last.
+  void dragThrough(const std::vector<std::pair<int32_t, int32_t>> &points, uint16_t qualifiers = 0) {
+    hold(qualifiers);
+    driver::AdvanceClock(1000);
+    driver::PressButton(hostWindow, points.front().first, points.front().second, host::kButtonPrimary, qualifiers);
+    driver::RunUntilIdle();
+    for (size_t i = 1; i < points.size(); ++i) {
+      driver::MoveMouse(hostWindow, points[i].first, points[i].second, qualifiers);
+      driver::RunUntilIdle();
+    }
+    driver::ReleaseButton(hostWindow, points.back().first, points.back().second, host::kButtonPrimary, qualifiers);
+    driver::RunUntilIdle();
+    hold(0);
+  }
+  std::pair<int32_t, int32_t> corner() const { return {rx + gd->rulerwidth / 2, ry + gd->rulerheight / 2}; }
+  std::pair<int32_t, int32_t> pixelOf(COORD x, COORD y) {
+    int32_t pixel[2] = {};
+    VLM_SetDWindowTM2D(window);
+    TVD_ApplyTM2D(window->output, pixel, x, y);
+    return {pixel[0], pixel[1]};
+  }
+  static std::vector<COORD> guides(MHandle list) {
+    std::vector<COORD> positions;
+    const auto *entries = list ? static_cast<const GuideEntry *>(list->data) : nullptr;
+    for (size_t i = 0; entries && i < list->size / sizeof(GuideEntry) && entries[i].inuse; ++i)
+      positions.push_back(entries[i].position);
+    return positions;
+  }
+  MPG *mpgOf(int32_t number) {
+    MasterPage *masterpage = VLM_FindPageMasterPage(window->layoutelement, number, nullptr, nullptr);
+    return masterpage ? VLM_SearchMPG(masterpage, VLM_GetPageSide(window->layoutelement, number, masterpage)) : nullptr;
+  }
+  static std::string mpgPath(MPG *mpg) {
+    char *path = VLM_BuildMPGPath(mpg, 0);
+    std::string text = path ? path : "<none>";
+    TV_FreeString(path);
+    return text;
+  }
+
+  host::Window *hostWindow = nullptr;
+  uint16_t held = 0;
+  int16_t rx = 0, ry = 0;
+};
+
+TEST_F(RulerGestures, ShiftDragsMoveTheRulersAndASmallOnePutsThemBack) {
+  const auto [cx, cy] = corner();
+  struct Case {
+    const char *name;
+    int32_t dx, dy;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"2 pixels puts them back in the corner", 2, 2, "DISPLAYRULER OFFSET 0 0"},
+      {"out into the view", 200, 100,
+       "DISPLAYRULER OFFSET " + std::to_string(rx + 200) + " " + std::to_string(ry + 100)},
+      {"far right stops at the view's edge", 5000, 0,
+       "DISPLAYRULER OFFSET " + std::to_string(window->viewwidth - gd->rulerwidth) + " " + std::to_string(ry)},
+      {"above and left of the window stops at 0", -300, -300, "DISPLAYRULER OFFSET 0 0"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(run("DisplayRuler OFFSET 0 0"), 1);
+    startRecording();
+    dragThrough({{cx, cy}, {cx + c.dx / 2, cy + c.dy / 2}, {cx + c.dx, cy + c.dy}}, QUAL_SHIFT);
+    EXPECT_EQ(joined(recorded()), c.line + "\n");
+    EXPECT_EQ(window->mousemode, window->toolmode) << "the drag ended";
+  }
+}
+
+TEST_F(RulerGestures, TheZeroPointGoesWhereItIsReleasedAndBackInTheCorner) {
+  const auto [cx, cy] = corner();
+  const auto [x, y] = layoutOf(300, 250);
+  startRecording();
+  dragThrough({{cx, cy}, {200, 200}, {300, 250}}, QUAL_CONTROL);
+  EXPECT_EQ(joined(recorded()), "DISPLAYRULER ZERO " + h(x) + " " + v(y) + "\n");
+  EXPECT_NEAR(window->rulerzerox, x, kUnitPrecision);
+  EXPECT_NEAR(window->rulerzeroy, y, kUnitPrecision);
+  startRecording();
+  dragThrough({{cx, cy}, {200, 200}, {cx, cy}}, QUAL_CONTROL);
+  EXPECT_EQ(joined(recorded()), "DISPLAYRULER ZERO " + h(0) + " " + v(0) + "\n");
+  EXPECT_EQ(window->rulerzerox, 0);
+  EXPECT_EQ(window->rulerzeroy, 0);
+}
+
+TEST_F(RulerGestures, GuidesPulledOnlyRightAddOneVerticalGuide) {
+  const auto [cx, cy] = corner();
+  MPG *mpg = mpgOf(1);
+  ASSERT_NE(mpg, nullptr);
+  const auto [px, py] = pixelOf(914400, 914400);
+  const auto [x, y] = layoutOf(px, cy);
+  const size_t across = guides(mpg->vguides).size(), down = guides(mpg->hguides).size();
+  startRecording();
+  dragThrough({{cx, cy}, {px / 2, cy}, {px, cy}});
+  EXPECT_EQ(joined(recorded()), "ADDGUIDES MPG " + mpgPath(mpg) + " VERTICAL AT " + h(x) + "\n");
+  EXPECT_EQ(guides(mpg->vguides).size(), across + 1);
+  EXPECT_EQ(guides(mpg->hguides).size(), down);
+  // Out of the corner both ways: a guide each way.
+  startRecording();
+  dragThrough({{cx, cy}, {px, py}});
+  const auto lines = recorded();
+  ASSERT_EQ(lines.size(), 2u) << joined(lines);
+  EXPECT_NE(lines[0].find("VERTICAL"), std::string::npos);
+  EXPECT_NE(lines[1].find("HORIZONTAL"), std::string::npos);
+  // Released in the corner: nothing.
+  startRecording();
+  dragThrough({{cx, cy}, {px, py}, {cx, cy}});
+  EXPECT_TRUE(recorded().empty());
+}
+
+// A guide grabbed by its mark on the ruler moves to the release: taken
+// from one page's master-page page and given to the other's, as one step.
+TEST_F(RulerGestures, AGuideMovedAcrossASpreadLeavesOneMPGForTheOther) {
+  ASSERT_EQ(run("Display PAGE 2"), 1) << errorText();
+  ASSERT_EQ(window->firstpage, 2);
+  ASSERT_EQ(window->lastpage, 3);
+  MPG *left = mpgOf(2), *right = mpgOf(3);
+  ASSERT_TRUE(left && right);
+  ASSERT_NE(left, right) << "a double-sided master page gives each side its own";
+  Page *leftPage = VLM_FindPage(window->layoutelement, 2), *rightPage = VLM_FindPage(window->layoutelement, 3);
+  ASSERT_TRUE(leftPage && rightPage);
+  const COORD at = 1828800;
+  ASSERT_EQ(run("AddGuides MPG " + mpgPath(left) + " VERTICAL AT " + h(at)), 1) << errorText();
+  ASSERT_EQ(guides(left->vguides), std::vector<COORD>{at});
+  const auto [gx, gy] = pixelOf(leftPage->rect.left + at, 0);
+  (void)gy;
+  const int32_t y = ry + gd->rulerheight / 2;
+  const auto [tx, ty] = pixelOf(rightPage->rect.left + 2 * at, 0);
+  (void)ty;
+  const auto [to, unused] = layoutOf(tx, 300);
+  (void)unused;
+  startRecording();
+  dragThrough({{gx, y}, {gx + 20, 300}, {tx, 300}});
+  EXPECT_EQ(joined(recorded()), "BEGINCOMMANDCAPTURE\nDELETEGUIDES MPG " + mpgPath(left) + " VERTICAL AT " + h(at) +
+                                    "\nADDGUIDES MPG " + mpgPath(right) + " VERTICAL AT " +
+                                    h(to - rightPage->rect.left) + "\nENDCOMMANDCAPTURE\n");
+  EXPECT_TRUE(guides(left->vguides).empty());
+  EXPECT_EQ(guides(right->vguides).size(), 1u);
+  // Dropped on the ruler that removes it (the vertical ruler, for a
+  // vertical guide), the guide goes; the horizontal one keeps it.
+  const auto [kept, unusedY] = pixelOf(rightPage->rect.left + guides(right->vguides)[0], 0);
+  (void)unusedY;
+  startRecording();
+  dragThrough({{kept, y}, {kept, 300}, {kept, y}});
+  EXPECT_EQ(recorded().size(), 4u) << "put back where it was";
+  EXPECT_EQ(guides(right->vguides).size(), 1u);
+  startRecording();
+  dragThrough({{kept, y}, {kept, 300}, {rx + gd->rulerwidth / 2, 300}});
+  const auto lines = recorded();
+  ASSERT_EQ(lines.size(), 3u) << joined(lines);
+  EXPECT_EQ(lines[1].rfind("DELETEGUIDES", 0), 0u) << lines[1];
+  EXPECT_TRUE(guides(right->vguides).empty());
+  // A press away from every mark grabs nothing and starts no drag.
+  startRecording();
+  dragThrough({{gx + 40, y}, {gx + 40, 300}});
+  EXPECT_TRUE(recorded().empty());
 }
