@@ -424,6 +424,28 @@ VBOX
  END
 END
 
+; Go To Page: 10 the document's layout elements with their master pages,
+; 11 the page number of a document or chapter, 12 the side of a master
+; page, 13 the pages the chosen element numbers; 1 and 2 the buttons.
+REQUESTER #1098 L:'Go To Page' NOSIZE :'Shows a page of the document or a master-page page.'
+VBOX
+ LISTVIEW #10 W#30 H#8 L:'Document, chapters and master pages'
+ HBOX
+  STRING #11 W#8 L:Page
+  POPUP #12 L:Side
+  LIST
+   LISTITEM #1 :Left
+   LISTITEM #2 :Centre
+   LISTITEM #3 :Right
+  ENDLIST
+  DISPLAY #13 W#10 LEFT
+ END
+ BGROUP
+  BUTTON #1 L:OK ISOK
+  BUTTON #2 L:Cancel ISCANCEL
+ END
+END
+
 ; The requester a script builds control by control, every control hidden
 ; until the script places it: 10 to 18 buttons that close it, 20 to 28
 ; check boxes, 30 to 38 text fields, 40 to 48 pop-ups, 50 to 53 cycling

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/common.h"
 #include "common/global.h"
@@ -431,8 +432,95 @@ void Rgoto_page(DWindow *window, uint16_t qualifiers) {
   gotopage_dialog(window);
 }
 
-// STAND-IN: Views, navigation and layout dialogs
-void gotopage_dialog(DWindow *) {}
+namespace {
+
+constexpr uint16_t kLayoutList = 10, kPageNumberField = 11, kSidePopup = 12, kPageRange = 13;
+
+void *rowNode(List *list, uintptr_t row) {
+  void *node = TV_FirstNode(list);
+  for (uintptr_t i = 0; node && i < row; ++i) node = TV_NextNode(node);
+  return node ? reinterpret_cast<void *>(TV_GetNodeAttr(node, NODEATTR_UserData)) : nullptr;
+}
+
+void *chosenNode(WindowHandle *requester, List *list) {
+  const auto row = TV_GetReqObjAttr(requester, kLayoutList, CTRLATTR_Current);
+  return static_cast<intptr_t>(row) < 0 ? nullptr : rowNode(list, row);
+}
+
+void hideControl(WindowHandle *requester, uint16_t id, bool hidden) {
+  TV_SetReqObjAttr(requester, id, CTRLATTR_Hidden, hidden ? 1 : 0, TAG_END);
+}
+
+// A master page asks for a side, a document or chapter for a page number
+// within the pages it numbers.
+void update_gotopage(WindowHandle *requester, List *list) {
+  void *node = chosenNode(requester, list);
+  const bool masterpage = node && typeOf(node) == NODETYPE_MASTERPAGE;
+  hideControl(requester, kPageNumberField, masterpage);
+  hideControl(requester, kSidePopup, !masterpage);
+  std::string range = " ";
+  if (node && !masterpage) {
+    const NumberingSettings &numbering = static_cast<LayoutElement *>(node)->pagenumbering;
+    range = std::to_string(numbering.start);
+    if (numbering.length > 1) range.append("-").append(std::to_string(numbering.start + numbering.length - 1));
+  }
+  if (node) TV_SetReqObjAttr(requester, kPageRange, CTRLATTR_String, range.c_str(), TAG_END);
+}
+
+int32_t gotopage_callback(WinMsg *message) {
+  if (!message) return 0;
+  if (message->type == WINMSG_CLOSE) return 1;
+  if (message->type != WINMSG_CONTROL) return 0;
+  if (message->id == kOkButton || message->id == kCancelButton) return 1;
+  if (message->id == kLayoutList) update_gotopage(message->window, reinterpret_cast<List *>(message->userdata));
+  return 0;
+}
+
+void goToChosen(WindowHandle *requester, List *list) {
+  void *node = chosenNode(requester, list);
+  if (!node) return;
+  char *path = nullptr;
+  const char *what = "PAGE";
+  if (typeOf(node) == NODETYPE_MASTERPAGE) {
+    const auto side = static_cast<int16_t>(TV_GetReqObjAttr(requester, kSidePopup, CTRLATTR_Current) + 1);
+    MPG *mpg = VLM_SearchMPG(static_cast<MasterPage *>(node), side);
+    path = mpg ? VLM_BuildMPGPath(mpg, 0) : nullptr;
+    what = "MPG";
+  } else {
+    auto *element = static_cast<LayoutElement *>(node);
+    const std::string text = fieldText(requester, kPageNumberField);
+    const int32_t number = text.empty() ? 1 : VLM_AtoPGNUM(element, text.c_str());
+    path = number >= 1 ? VLM_BuildPagePath(element, number, 0) : nullptr;
+  }
+  if (!path) return;
+  vw::issueCommand({"DISPLAY", what, path});
+  TV_FreeString(path);
+}
+
+}  // namespace
+
+void gotopage_dialog(DWindow *window) {
+  if (!window || !window->document) return;
+  List *list = TV_CreateList(vlmApp, TAG_END);
+  WindowHandle *requester = list ? TV_CreateRequester(vlmApp, kGotoPageRequester) : nullptr;
+  if (!requester) {
+    TV_FreeList(list);
+    return TV_Beep();
+  }
+  const bool mpgView = window->pagenumber & DW_MPGVIEW;
+  void *wanted = mpgView ? static_cast<void *>(window->masterpage) : static_cast<void *>(window->layoutelement);
+  const int32_t row = update_layoutlist(list, &window->document->le, wanted);
+  TV_SetReqObjAttr(requester, kLayoutList, CTRLATTR_List, list, CTRLATTR_Current, static_cast<intptr_t>(row), TAG_END);
+  const int32_t side = window->pagenumber & ~DW_MPGVIEW;
+  TV_SetReqObjAttr(requester, kSidePopup, CTRLATTR_Current, mpgView ? (side == 1 ? 0 : side == 2 ? 1 : 2) : 2, TAG_END);
+  TV_SetReqObjAttr(requester, kPageNumberField, CTRLATTR_String, "", TAG_END);
+  update_gotopage(requester, list);
+  const WinMsg *ending = TV_DoRequester(requester, gotopage_callback, reinterpret_cast<uintptr_t>(list));
+  if (ending && ending->type == WINMSG_CONTROL && ending->id == kOkButton) goToChosen(requester, list);
+  TV_SetReqObjAttr(requester, kLayoutList, CTRLATTR_List, nullptr, TAG_END);
+  TV_FreeRequester(requester);
+  TV_FreeList(list);
+}
 // ============================================================ rulers
 
 namespace {
@@ -866,5 +954,73 @@ int32_t Rset_rulerbar(WinMsg *message) {
   window->dragstate = kRulerWaiting;
   return 0;
 }
+// ============================================================ the window menu
+
+namespace {
+
+// A window's path for a command; nothing is issued without one.
+void onWindow(DWindow *window, const char *command, const char *how) {
+  char *path = VLM_BuildWindowPath(window);
+  if (!path) return;
+  vw::issueCommand({command, how, path});
+  TV_FreeString(path);
+}
+
+template <class Each>
+void eachWindow(const Each &each) {
+  for (void *node = TV_FirstNode(gd->documents); node; node = TV_NextNode(node))
+    for (void *view = TV_FirstNode(static_cast<Document *>(node)->windows); view; view = TV_NextNode(view))
+      if (!each(static_cast<DWindow *>(view))) return;
+}
+
+}  // namespace
+
+void Rnew_view(void) {
+  DWindow *window = CurDWindow;
+  if (!window) return;
+  char *page = VLM_BuildPagePath(window->layoutelement, 1, 0);
+  if (!page) return;
+  vw::issueCommand({"OPENWINDOW", programText(STR_WINDOWNAME), "PAGE", page});
+  TV_FreeString(page);
+}
+
+void Rhide_current(void) {
+  if (CurDWindow) vw::issueCommand({"HIDEWINDOW"});
+}
+
+void Rhide_others(void) {
+  if (CurDWindow) vw::issueCommand({"HIDEWINDOW", "EXCEPT"});
+}
+
+void Rhide_all(void) { vw::issueCommand({"HIDEWINDOW", "ALL"}); }
+void Rreveal_all(void) { vw::issueCommand({"REVEALWINDOW", "ALL"}); }
+
+// The window menu's lists: with shift the first window of the item is
+// renamed, else it is hidden (the first) or revealed (each with the item).
+void hide_windowmenu(uint16_t id, uint16_t qualifiers) {
+  DWindow *found = nullptr;
+  eachWindow([&](DWindow *window) {
+    if (window->hideitem != id) return true;
+    found = window;
+    return false;
+  });
+  if (!found) return;
+  if (qualifiers & QUAL_SHIFT) return Rrename_docwindow(found);
+  onWindow(found, "HIDEWINDOW", "WINDOW");
+}
+
+void reveal_windowmenu(uint16_t id, uint16_t qualifiers) {
+  std::vector<DWindow *> found;
+  eachWindow([&](DWindow *window) {
+    if (window->revealitem == id) found.push_back(window);
+    return true;
+  });
+  if (found.empty()) return;
+  if (qualifiers & QUAL_SHIFT) return Rrename_docwindow(found.front());
+  for (DWindow *window : found) onWindow(window, "REVEALWINDOW", "WINDOW");
+}
+
+// STAND-IN: Views, navigation and layout dialogs
+void Rrename_docwindow(DWindow *) {}
 // STAND-IN: Views, navigation and layout dialogs
 int32_t Rhelp() { return 0; }

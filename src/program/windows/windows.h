@@ -395,6 +395,8 @@ void Rprevious_page10(struct DWindow *window, uint16_t qualifiers);
 /* With shift the page shown last, else the Go To Page dialog. */
 void Rgoto_page(struct DWindow *window, uint16_t qualifiers);
 void gotopage_dialog(struct DWindow *window);
+/* The dialog that renames a window and sets its output. */
+void Rrename_docwindow(struct DWindow *window);
 int32_t Rset_rulerwell(struct WinMsg *message);
 int32_t Rset_rulerbar(struct WinMsg *message);
 int32_t Rmagnify_page(struct WinMsg *message, void *tooldata);

@@ -465,6 +465,159 @@ TEST_F(ViewCommands, PageStepsTakeTheirWordFromTheQualifiers) {
 
 }  // namespace
 
+// ------------------------------------------------------------ go to page
+
+struct GotoDialog {
+  std::string typed;
+  int32_t side = -1;
+  uint16_t press = 1;
+  int32_t times = 0;
+  std::string range;
+  bool pageHidden = false, sideHidden = false;
+  int32_t sideShown = -1;
+};
+
+void answerGoto(WindowHandle *requester, void *data) {
+  auto &dialog = *static_cast<GotoDialog *>(data);
+  ++dialog.times;
+  const auto *range = reinterpret_cast<const char *>(TV_GetReqObjAttr(requester, 13, CTRLATTR_String));
+  dialog.range = range ? range : "<none>";
+  dialog.pageHidden = TV_GetReqObjAttr(requester, 11, CTRLATTR_Hidden) != 0;
+  dialog.sideHidden = TV_GetReqObjAttr(requester, 12, CTRLATTR_Hidden) != 0;
+  dialog.sideShown = static_cast<int32_t>(TV_GetReqObjAttr(requester, 12, CTRLATTR_Current));
+  TV_SetReqObjAttr(requester, 11, CTRLATTR_String, dialog.typed.c_str(), TAG_END);
+  if (dialog.side >= 0) TV_SetReqObjAttr(requester, 12, CTRLATTR_Current, dialog.side, TAG_END);
+  clickRequesterControl(requester, dialog.press);
+}
+
+TEST_F(ViewCommands, GoToPageShowsTheRangeAndGoesToTheTypedPage) {
+  ASSERT_EQ(run("NewChapter Part 1"), 1) << errorText();
+  auto *chapter = static_cast<LayoutElement *>(TV_FirstNode(document->le.chapters));
+  ASSERT_NE(chapter, nullptr);
+  chapter->pagenumbering.start = 5;
+  struct Case {
+    const char *name;
+    LayoutElement *element;
+    int32_t length;
+    std::string typed, range;
+    uint16_t press;
+    int32_t number;
+  };
+  const Case cases[] = {
+      {"a chapter of 12 pages from 5", chapter, 12, "7", "5-16", 1, 3},
+      {"a chapter of one page", chapter, 1, "", "5", 1, 1},
+      {"the document, a page typed", &document->le, 0, "4", "", 1, 4},
+      {"cancelled", &document->le, 0, "4", "", 2, 0},
+      {"letters", &document->le, 0, "abc", "", 1, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    chapter->pagenumbering.length = c.length;
+    window->layoutelement = c.element;
+    // The path as the element stands before the view moves.
+    std::string expected;
+    if (c.number) {
+      char *path = VLM_BuildPagePath(c.element, c.number, 0);
+      ASSERT_NE(path, nullptr);
+      expected = std::string("DISPLAY PAGE ") + path + "\n";
+      TV_FreeString(path);
+    }
+    GotoDialog dialog;
+    dialog.typed = c.typed;
+    dialog.press = c.press;
+    TV_TestSetRequesterHook(answerGoto, &dialog);
+    startRecording();
+    Rgoto_page(window, 0);
+    TV_TestSetRequesterHook(nullptr, nullptr);
+    const auto lines = recorded();
+    EXPECT_EQ(dialog.times, 1);
+    if (!c.range.empty()) {
+      EXPECT_EQ(dialog.range, c.range);
+    }
+    EXPECT_FALSE(dialog.pageHidden);
+    EXPECT_TRUE(dialog.sideHidden);
+    EXPECT_EQ(joined(lines), expected);
+    window->layoutelement = &document->le;
+  }
+}
+
+TEST_F(ViewCommands, GoToPageTakesAMasterPagesSide) {
+  MasterPage *masterpage = document->currentmasterpage;
+  ASSERT_NE(masterpage, nullptr);
+  MPG *centre = VLM_SearchMPG(masterpage, 2);
+  ASSERT_NE(centre, nullptr);
+  ASSERT_EQ(run("Display MPG " +
+                [&] {
+                  char *path = VLM_BuildMPGPath(VLM_SearchMPG(masterpage, 3), 0);
+                  std::string text = path ? path : "";
+                  TV_FreeString(path);
+                  return text;
+                }()),
+            1)
+      << errorText();
+  ASSERT_TRUE(window->pagenumber & DW_MPGVIEW);
+  GotoDialog dialog;
+  dialog.side = 1;
+  TV_TestSetRequesterHook(answerGoto, &dialog);
+  startRecording();
+  Rgoto_page(window, 0);
+  TV_TestSetRequesterHook(nullptr, nullptr);
+  EXPECT_EQ(dialog.sideShown, 2) << "the right side shown";
+  EXPECT_TRUE(dialog.pageHidden);
+  EXPECT_FALSE(dialog.sideHidden);
+  char *path = VLM_BuildMPGPath(centre, 0);
+  ASSERT_NE(path, nullptr);
+  EXPECT_EQ(joined(recorded()), std::string("DISPLAY MPG ") + path + "\n");
+  TV_FreeString(path);
+}
+
+// ------------------------------------------------------------ window menu
+
+TEST_F(ViewCommands, TheWindowMenuOpensHidesAndRevealsViews) {
+  char *page = VLM_BuildPagePath(window->layoutelement, 1, 0);
+  ASSERT_NE(page, nullptr);
+  const std::string pagePath = page;
+  TV_FreeString(page);
+  startRecording();
+  Rnew_view();
+  EXPECT_EQ(joined(recorded()), "OPENWINDOW View PAGE " + pagePath + "\n");
+  ASSERT_EQ(TV_CountNodes(document->windows), 2);
+  struct Case {
+    void (*pick)();
+    const char *line;
+  };
+  const Case cases[] = {{Rhide_current, "HIDEWINDOW"},
+                        {Rreveal_all, "REVEALWINDOW ALL"},
+                        {Rhide_others, "HIDEWINDOW EXCEPT"},
+                        {Rhide_all, "HIDEWINDOW ALL"},
+                        {Rreveal_all, "REVEALWINDOW ALL"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.line);
+    startRecording();
+    c.pick();
+    EXPECT_EQ(joined(recorded()), std::string(c.line) + "\n");
+  }
+  refresh_windowmenu();
+  DWindow *first = window;
+  char *path = VLM_BuildWindowPath(first);
+  ASSERT_NE(path, nullptr);
+  const std::string windowPath = path;
+  TV_FreeString(path);
+  startRecording();
+  hide_windowmenu(first->hideitem, 0);
+  EXPECT_EQ(joined(recorded()), "HIDEWINDOW WINDOW " + windowPath + "\n");
+  EXPECT_TRUE(first->flags & DWFLAG_HIDDEN);
+  refresh_windowmenu();
+  startRecording();
+  reveal_windowmenu(first->revealitem, 0);
+  EXPECT_EQ(joined(recorded()), "REVEALWINDOW WINDOW " + windowPath + "\n");
+  EXPECT_FALSE(first->flags & DWFLAG_HIDDEN);
+  startRecording();
+  hide_windowmenu(54099, 0);
+  reveal_windowmenu(55099, 0);
+  EXPECT_TRUE(recorded().empty()) << "an item no window has does nothing";
+}
+
 // ------------------------------------------------------------ opening
 
 class OpeningViews : public ProgramTest {};
