@@ -48,6 +48,7 @@ STRINGITEM #132 :Load
 STRINGITEM #133 :Save
 STRINGITEM #134 :Open
 STRINGITEM #135 :Choose the name and folder of the PDF file.
+STRINGITEM #137 :Insert
 STRINGITEM #141 :%s.txt
 STRINGITEM #142 :File format
 STRINGITEM #157 :Append Style Tags
@@ -161,6 +162,7 @@ STRINGITEM #447 :New Variable
 STRINGITEM #448 :Change Variable
 STRINGITEM #449 :Delete Variable
 STRINGITEM #450 :Article
+STRINGITEM #455 :Bookmark
 STRINGITEM #456 :see
 STRINGITEM #457 :see also
 STRINGITEM #458 :–
@@ -440,6 +442,31 @@ VBOX
   ENDLIST
   DISPLAY #13 W#10 LEFT
  END
+ BGROUP
+  BUTTON #1 L:OK ISOK
+  BUTTON #2 L:Cancel ISCANCEL
+ END
+END
+
+; Bookmarks: 10 the document's bookmarks; 3 goes to the chosen one, 5
+; makes a new one, 6 renames the chosen one, 7 deletes it, 1 closes.
+REQUESTER #3155 L:Bookmarks NOSIZE :'The bookmarks of the document: go to one, make, rename or delete one.'
+VBOX
+ LISTVIEW #10 W#30 H#8 L:Bookmarks
+ BGROUP
+  BUTTON #3 L:'Go To'
+  BUTTON #5 L:'New'
+  BUTTON #6 L:'Edit'
+  BUTTON #7 L:'Delete'
+  BUTTON #1 L:Done ISOK ISCANCEL
+ END
+END
+
+; A bookmark: 10 its name, 11 the page that holds it; 1 and 2 the buttons.
+REQUESTER #3156 L:Bookmark NOSIZE :'Names a bookmark.'
+VBOX
+ STRING #10 W#30 L:Name
+ DISPLAY #11 W#12 LEFT L:Page
  BGROUP
   BUTTON #1 L:OK ISOK
   BUTTON #2 L:Cancel ISCANCEL

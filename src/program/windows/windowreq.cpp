@@ -9,6 +9,7 @@
 #include "documents/documents.h"
 #include "objects/objects.h"
 #include "pages/pages.h"
+#include "text/text.h"
 #include "windows/windows.h"
 // The view commands of menus, keys, the wheel and the view tools: zoom,
 // pages, scrolling and the ruler gestures. None of them changes a view
@@ -954,6 +955,189 @@ int32_t Rset_rulerbar(WinMsg *message) {
   window->dragstate = kRulerWaiting;
   return 0;
 }
+// ============================================================ bookmarks
+
+namespace {
+
+constexpr uint16_t kBookmarksRequester = 3155, kBookmarkRequester = 3156;
+constexpr uint16_t kBookmarkList = 10, kGoToButton = 3, kNewButton = 5, kEditButton = 6, kDeleteButton = 7;
+constexpr uint16_t kNameField = 10, kPageLabel = 11;
+constexpr uint16_t kMarkBookmark = 96;
+constexpr uint16_t kInsertLabel = 137, kNewBookmarkName = 455;
+
+struct BookmarksDialog {
+  Document *document;
+  List *list;
+};
+
+Bookmark *chosenBookmark(WindowHandle *requester, List *list) {
+  const auto row = static_cast<intptr_t>(TV_GetReqObjAttr(requester, kBookmarkList, CTRLATTR_Current));
+  return row < 0 ? nullptr : static_cast<Bookmark *>(rowNode(list, static_cast<uintptr_t>(row)));
+}
+
+void update_bookmarks(WindowHandle *requester, List *list) {
+  const bool none = !chosenBookmark(requester, list);
+  for (uint16_t id : {kGoToButton, kEditButton, kDeleteButton})
+    TV_SetReqObjAttr(requester, id, CTRLATTR_Disabled, none ? 1 : 0, TAG_END);
+}
+
+// The page-like node that holds a bookmark's place, found in the text the
+// first time it is asked for.
+void *bookmarkPage(Document *document, Bookmark *bookmark) {
+  if (!bookmark->page) {
+    Object *frame = nullptr;
+    if (VLM_FindMark(&document->le, kMarkBookmark, bookmark->id, &frame, 0) && frame)
+      bookmark->page = VLM_ParentPG(frame);
+  }
+  return bookmark->page;
+}
+
+// The label of the page that holds a place: a spread shows its first
+// page's, a master-page page none.
+std::string pageLabel(void *node) {
+  int32_t number = 0;
+  LayoutElement *element = nullptr;
+  if (typeOf(node) == NODETYPE_PAGE) {
+    auto *page = static_cast<Page *>(node);
+    number = page->number;
+    void *parent = page->node.parent;
+    element = static_cast<LayoutElement *>(
+        typeOf(parent) == NODETYPE_SPREAD ? static_cast<Spread *>(parent)->node.parent : parent);
+  } else if (typeOf(node) == NODETYPE_SPREAD) {
+    number = static_cast<Spread *>(node)->first;
+    element = static_cast<LayoutElement *>(static_cast<Spread *>(node)->node.parent);
+  }
+  char label[64] = {};
+  if (!element || !VLM_PGNUMtoA(element, number, label)) return "";
+  return label;
+}
+
+// Names a new bookmark or renames one; true when confirmed.
+bool edit_bookmark(Document *document, Bookmark *bookmark) {
+  WindowHandle *requester = TV_CreateRequester(vlmApp, kBookmarkRequester);
+  if (!requester) {
+    TV_Beep();
+    return false;
+  }
+  std::string name, label;
+  if (bookmark) {
+    char native[256] = {};
+    nativeName(bookmark->name, native, sizeof native);
+    name = native;
+    if (void *page = bookmarkPage(document, bookmark)) label = pageLabel(page);
+  } else {
+    const char *insert = TV_GetString(vlmApp, 101, kInsertLabel);
+    if (insert) TV_SetReqObjAttr(requester, kOkButton, CTRLATTR_Label, insert, TAG_END);
+    const char *proposed = TV_GetString(vlmApp, 101, kNewBookmarkName);
+    name = proposed ? proposed : "";
+  }
+  TV_SetReqObjAttr(requester, kNameField, CTRLATTR_String, name.c_str(), TAG_END);
+  TV_SetReqObjAttr(requester, kPageLabel, CTRLATTR_String, label.c_str(), TAG_END);
+  const WinMsg *ending = TV_DoRequester(
+      requester,
+      [](WinMsg *message) -> int32_t {
+        return message &&
+                       (message->type == WINMSG_CLOSE ||
+                        (message->type == WINMSG_CONTROL && (message->id == kOkButton || message->id == kCancelButton)))
+                   ? 1
+                   : 0;
+      },
+      0);
+  const bool confirmed = ending && ending->type == WINMSG_CONTROL && ending->id == kOkButton;
+  if (confirmed) {
+    const std::string typed = fieldText(requester, kNameField);
+    if (bookmark)
+      vw::issueCommand({"EDITBOOKMARK", "NAME", typed, "BOOKMARKID", std::to_string(bookmark->id)});
+    else
+      vw::issueCommand({"INSERTBOOKMARK", "NAME", typed});
+  }
+  TV_FreeRequester(requester);
+  return confirmed;
+}
+
+// The list read again from the document, the same entry chosen.
+void refillBookmarks(WindowHandle *requester, List *list) {
+  const auto row = static_cast<intptr_t>(TV_GetReqObjAttr(requester, kBookmarkList, CTRLATTR_Current));
+  TV_SetReqObjAttr(requester, kBookmarkList, CTRLATTR_List, nullptr, TAG_END);
+  VLM_UpdateBookmarksList(list);
+  const intptr_t count = TV_CountNodes(list);
+  TV_SetReqObjAttr(requester, kBookmarkList, CTRLATTR_List, list, CTRLATTR_Current, row < count ? row : -1, TAG_END);
+  update_bookmarks(requester, list);
+}
+
+int32_t bookmarks_callback(WinMsg *message) {
+  if (!message) return 0;
+  if (message->type == WINMSG_CLOSE) return 1;
+  if (message->type != WINMSG_CONTROL) return 0;
+  auto &dialog = *reinterpret_cast<BookmarksDialog *>(message->userdata);
+  WindowHandle *requester = message->window;
+  switch (message->id) {
+    case kOkButton:
+    case kCancelButton:
+    case kGoToButton: return 1;
+    case kBookmarkList: update_bookmarks(requester, dialog.list); return 0;
+    case kNewButton:
+    case kEditButton: {
+      Bookmark *bookmark = message->id == kEditButton ? chosenBookmark(requester, dialog.list) : nullptr;
+      if (message->id == kEditButton && !bookmark) return 0;
+      if (edit_bookmark(dialog.document, bookmark)) refillBookmarks(requester, dialog.list);
+      return 0;
+    }
+    case kDeleteButton:
+      if (Bookmark *bookmark = chosenBookmark(requester, dialog.list)) {
+        vw::issueCommand({"DELETEBOOKMARK", "BOOKMARKID", std::to_string(bookmark->id)});
+        refillBookmarks(requester, dialog.list);
+      }
+      return 0;
+    default: return 0;
+  }
+}
+
+// The view centred on the bookmark's place, on the page that holds it.
+void goToBookmark(DWindow *window, Document *document, Bookmark *bookmark) {
+  void *node = bookmarkPage(document, bookmark);
+  if (!node) return;
+  const COORD x = bookmark->x - ((window->visible.right - window->visible.left) >> 1);
+  const COORD y = bookmark->y - ((window->visible.bottom - window->visible.top) >> 1);
+  char *path = nullptr;
+  const char *what = "PAGE";
+  if (typeOf(node) == NODETYPE_PAGE || typeOf(node) == NODETYPE_SPREAD) {
+    const bool spread = typeOf(node) == NODETYPE_SPREAD;
+    void *parent = spread ? static_cast<Spread *>(node)->node.parent : static_cast<Page *>(node)->node.parent;
+    if (typeOf(parent) == NODETYPE_SPREAD) parent = static_cast<Spread *>(parent)->node.parent;
+    const int32_t number = spread ? static_cast<Spread *>(node)->first : static_cast<Page *>(node)->number;
+    path = VLM_BuildPagePath(static_cast<LayoutElement *>(parent), number, 0);
+  } else if (typeOf(node) == NODETYPE_MPG) {
+    path = VLM_BuildMPGPath(static_cast<MPG *>(node), 0);
+    what = "MPG";
+  }
+  if (!path) return;
+  CommandLine("DISPLAY").word("OFFSET").across(x).down(y).word(what).word(path).run();
+  TV_FreeString(path);
+}
+
+}  // namespace
+
+void Rbookmarks(void) {
+  DWindow *window = CurDWindow;
+  if (!window || !window->document) return;
+  BookmarksDialog dialog{window->document, VLM_CreateBookmarksList(window->document)};
+  WindowHandle *requester = dialog.list ? TV_CreateRequester(vlmApp, kBookmarksRequester) : nullptr;
+  if (!requester) {
+    VLM_FreeBookmarksList(dialog.list);
+    return TV_Beep();
+  }
+  TV_SetReqObjAttr(requester, kBookmarkList, CTRLATTR_List, dialog.list, CTRLATTR_Current, -1, TAG_END);
+  update_bookmarks(requester, dialog.list);
+  const WinMsg *ending = TV_DoRequester(requester, bookmarks_callback, reinterpret_cast<uintptr_t>(&dialog));
+  if (ending && ending->type == WINMSG_CONTROL && ending->id == kGoToButton && CurDWindow)
+    if (Bookmark *bookmark = chosenBookmark(requester, dialog.list))
+      goToBookmark(CurDWindow, dialog.document, bookmark);
+  TV_SetReqObjAttr(requester, kBookmarkList, CTRLATTR_List, nullptr, TAG_END);
+  TV_FreeRequester(requester);
+  VLM_FreeBookmarksList(dialog.list);
+}
+
 // ============================================================ the window menu
 
 namespace {

@@ -17,6 +17,7 @@
 #include "common/global.h"
 #include "documents/documents.h"
 #include "pages/pages.h"
+#include "text/text.h"
 #include "windows/windows.h"
 
 namespace {
@@ -569,6 +570,53 @@ TEST_F(ViewCommands, GoToPageTakesAMasterPagesSide) {
   ASSERT_NE(path, nullptr);
   EXPECT_EQ(joined(recorded()), std::string("DISPLAY MPG ") + path + "\n");
   TV_FreeString(path);
+}
+
+// ------------------------------------------------------------ bookmarks
+
+struct BookmarksSeen {
+  int32_t times = 0;
+  std::vector<bool> offAtFirst, offAfterDelete;
+};
+
+std::vector<bool> bookmarkButtonsOff(WindowHandle *requester) {
+  std::vector<bool> off;
+  for (uint16_t id : {3, 6, 7}) off.push_back(TV_GetReqObjAttr(requester, id, CTRLATTR_Disabled) != 0);
+  return off;
+}
+
+// The user chooses the only bookmark, deletes it and closes the dialog. A
+// row set by hand sends no event here, so Delete is enabled as choosing
+// the row would.
+void deleteTheBookmark(WindowHandle *requester, void *data) {
+  auto &seen = *static_cast<BookmarksSeen *>(data);
+  ++seen.times;
+  seen.offAtFirst = bookmarkButtonsOff(requester);
+  TV_SetReqObjAttr(requester, 10, CTRLATTR_Current, 0, TAG_END);
+  TV_SetReqObjAttr(requester, 7, CTRLATTR_Disabled, 0, TAG_END);
+  clickRequesterControl(requester, 7);
+  talvenor::host::test::RunUntilIdle();
+  seen.offAfterDelete = bookmarkButtonsOff(requester);
+  clickRequesterControl(requester, 1);
+}
+
+TEST_F(ViewCommands, DeletingTheLastBookmarkDisablesGoToEditAndDelete) {
+  VStr *name = NativeToVStr("Intro");
+  ASSERT_NE(name, nullptr);
+  Bookmark *bookmark = VLM_CreateBookmark(document, name, nullptr);
+  VStrFree(name);
+  ASSERT_NE(bookmark, nullptr);
+  const uint32_t id = bookmark->id;
+  BookmarksSeen seen;
+  TV_TestSetRequesterHook(deleteTheBookmark, &seen);
+  startRecording();
+  Rbookmarks();
+  TV_TestSetRequesterHook(nullptr, nullptr);
+  EXPECT_EQ(seen.times, 1);
+  EXPECT_EQ(seen.offAtFirst, (std::vector<bool>{true, true, true})) << "none chosen at first";
+  EXPECT_EQ(seen.offAfterDelete, (std::vector<bool>{true, true, true}));
+  EXPECT_EQ(joined(recorded()), "DELETEBOOKMARK BOOKMARKID " + std::to_string(id) + "\n");
+  EXPECT_EQ(TV_CountNodes(document->bookmarks), 0);
 }
 
 // ------------------------------------------------------------ window menu
