@@ -15,6 +15,7 @@
 #include "compose/compose.h"
 #include "prefs/prefs.h"
 #include "text/text.h"
+#include "recording_fixture.h"
 #include "textcmd_fixture.h"
 #include "windows/windows.h"
 
@@ -122,18 +123,7 @@ class TextToolTest : public TextCommandTest {
 
   void startRecording() { ASSERT_EQ(run("StartRecording"), 1); }
   // The lines recorded since recording began, unmerged; recording stops.
-  static std::vector<std::string> recorded() {
-    const std::string text = recordedLines();
-    TV_SetAppAttr(vlmApp, APPATTR_RecordMacro, 0, TAG_END);
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (!line.empty() && line.rfind("StartRecording", 0) != 0 && line.rfind("STARTRECORDING", 0) != 0)
-        lines.push_back(line);
-    }
-    return lines;
-  }
+  static std::vector<std::string> recorded() { return recordedCommands(); }
 
   // The characters of the article's text, commands left out.
   static std::u32string charactersOf(const Article *made) {

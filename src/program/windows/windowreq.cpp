@@ -52,6 +52,12 @@ void setscaleoffset(int64_t scale, COORD x, COORD y) {
   scaleWord(line.word("OFFSET").across(x).down(y), scale).run();
 }
 
+// A dialog of two buttons ends on either, or on its close box.
+int32_t endOnOkOrCancel(WinMsg *message) {
+  return message && (message->type == WINMSG_CLOSE ||
+                     (message->type == WINMSG_CONTROL && (message->id == kOkButton || message->id == kCancelButton)));
+}
+
 void display(const char *what, const char *how) { vw::issueCommand({"DISPLAY", what, how}); }
 
 void presetScale(int32_t scale) {
@@ -277,16 +283,7 @@ void Ruser_scale(void) {
   if (!requester) return TV_Beep();
   const std::string shown = vw::scaleText(window->zoom);
   TV_SetReqObjAttr(requester, kScaleField, CTRLATTR_String, shown.c_str(), TAG_END);
-  const WinMsg *ending = TV_DoRequester(
-      requester,
-      [](WinMsg *message) -> int32_t {
-        return message &&
-                       (message->type == WINMSG_CLOSE ||
-                        (message->type == WINMSG_CONTROL && (message->id == kOkButton || message->id == kCancelButton)))
-                   ? 1
-                   : 0;
-      },
-      0);
+  const WinMsg *ending = TV_DoRequester(requester, endOnOkOrCancel, 0);
   if (ending && ending->type == WINMSG_CONTROL && ending->id == kOkButton && CurDWindow)
     setscale(vw::userScale(fieldText(requester, kScaleField).c_str()));
   RefreshFlags |= REFRESH_MENUS;
@@ -522,6 +519,7 @@ void gotopage_dialog(DWindow *window) {
   TV_FreeRequester(requester);
   TV_FreeList(list);
 }
+
 // ============================================================ rulers
 
 namespace {
@@ -1033,16 +1031,7 @@ bool edit_bookmark(Document *document, Bookmark *bookmark) {
   }
   TV_SetReqObjAttr(requester, kNameField, CTRLATTR_String, name.c_str(), TAG_END);
   TV_SetReqObjAttr(requester, kPageLabel, CTRLATTR_String, label.c_str(), TAG_END);
-  const WinMsg *ending = TV_DoRequester(
-      requester,
-      [](WinMsg *message) -> int32_t {
-        return message &&
-                       (message->type == WINMSG_CLOSE ||
-                        (message->type == WINMSG_CONTROL && (message->id == kOkButton || message->id == kCancelButton)))
-                   ? 1
-                   : 0;
-      },
-      0);
+  const WinMsg *ending = TV_DoRequester(requester, endOnOkOrCancel, 0);
   const bool confirmed = ending && ending->type == WINMSG_CONTROL && ending->id == kOkButton;
   if (confirmed) {
     const std::string typed = fieldText(requester, kNameField);

@@ -9,9 +9,9 @@
 
 #include "host_testing.h"
 
-#include "common/global.h"
 #include "objects/objects.h"
 #include "tests/compose_fixture.h"
+#include "tests/recording_fixture.h"
 #include "text/text.h"
 #include "windows/windows.h"
 
@@ -53,17 +53,7 @@ class TextMouseOnText : public ComposeTest {
     dwindow_event(&message);
   }
   void startRecording() { ASSERT_EQ(run("StartRecording"), 1); }
-  static std::vector<std::string> recorded() {
-    const std::string text = recordedLines();
-    TV_SetAppAttr(vlmApp, APPATTR_RecordMacro, 0, TAG_END);
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (!line.empty() && line.rfind("StartRecording", 0) != 0) lines.push_back(line);
-    }
-    return lines;
-  }
+  static std::vector<std::string> recorded() { return recordedCommands(); }
   // A point on the first line of the frame, `inches` from its left.
   std::pair<int32_t, int32_t> onFirstLine(double inches) {
     return pixelOf(kInch + static_cast<COORD>(inches * kInch), kInch + kInch / 10);

@@ -4,7 +4,6 @@
 // lines recorded meanwhile, and where the view went.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "host_testing.h"
 
 #include "../../tests/program_fixture.h"
+#include "../../tests/recording_fixture.h"
 #include "../../tests/requester_fixture.h"
 #include "common/common.h"
 #include "common/global.h"
@@ -43,37 +43,10 @@ class ViewCommands : public ProgramTest {
   }
 
   void startRecording() { ASSERT_EQ(run("StartRecording"), 1); }
-  // The lines recorded since recording began, without the line that began
-  // it; recording stops.
-  static std::vector<std::string> recorded() {
-    const std::string text = recordedLines();
-    TV_SetAppAttr(vlmApp, APPATTR_RecordMacro, 0, TAG_END);
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (!line.empty() && line.rfind("StartRecording", 0) != 0 && line.rfind("STARTRECORDING", 0) != 0)
-        lines.push_back(line);
-    }
-    return lines;
-  }
-  static std::string joined(const std::vector<std::string> &lines) {
-    std::string all;
-    for (const std::string &line : lines) all += line + "\n";
-    return all;
-  }
-
-  // Coordinates as command lines write them.
-  static std::string h(COORD value) {
-    vlmApp->flags |= APPFLAG_RESULTS;
-    VLM_SetCmdResultHCOORD(vlmApp, value);
-    return resultText();
-  }
-  static std::string v(COORD value) {
-    vlmApp->flags |= APPFLAG_RESULTS;
-    VLM_SetCmdResultVCOORD(vlmApp, value);
-    return resultText();
-  }
+  static std::vector<std::string> recorded() { return recordedCommands(); }
+  static std::string joined(const std::vector<std::string> &lines) { return joinedLines(lines); }
+  static std::string h(COORD value) { return coordText(value, false); }
+  static std::string v(COORD value) { return coordText(value, true); }
 
   // The layout point under a window pixel.
   std::pair<COORD, COORD> layoutOf(int32_t x, int32_t y) {
