@@ -473,6 +473,28 @@ VBOX
  END
 END
 
+; A window's name and output: 10 its document, 11 its name, 12 the
+; output, 13 the plate shown, 14 overprint; 1 and 2 the buttons.
+REQUESTER #3068 L:'View' NOSIZE :'Names a view of the document and chooses what it shows of the print.'
+VBOX
+ DISPLAY #10 W#30 LEFT L:Document
+ STRING #11 W#30 L:Name
+ POPUP #12 L:Output
+ LIST
+  LISTITEM #1 :Grayscale
+  LISTITEM #2 :Colour
+  LISTITEM #3 :Separations
+  LISTITEM #4 :'Process colours'
+  LISTITEM #5 :'Spot colours'
+ ENDLIST
+ LISTVIEW #13 W#30 H#5 L:Plate
+ CHECKBOX #14 L:Overprint
+ BGROUP
+  BUTTON #1 L:OK ISOK
+  BUTTON #2 L:Cancel ISCANCEL
+ END
+END
+
 ; The requester a script builds control by control, every control hidden
 ; until the script places it: 10 to 18 buttons that close it, 20 to 28
 ; check boxes, 30 to 38 text fields, 40 to 48 pop-ups, 50 to 53 cycling

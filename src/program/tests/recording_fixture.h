@@ -38,7 +38,7 @@ inline std::string joinedLines(const std::vector<std::string> &lines) {
 inline std::string coordText(COORD value, bool down) {
   vlmApp->flags |= APPFLAG_RESULTS;
   down ? VLM_SetCmdResultVCOORD(vlmApp, value) : VLM_SetCmdResultHCOORD(vlmApp, value);
-  return ProgramTest::resultText();
+  return vlmApp->resultkind == CMDRESULT_TEXT ? reinterpret_cast<const char *>(vlmApp->cmdresult) : "";
 }
 
 #endif

@@ -9,6 +9,7 @@
 #include "documents/documents.h"
 #include "objects/objects.h"
 #include "pages/pages.h"
+#include "print/print.h"
 #include "text/text.h"
 #include "windows/windows.h"
 // The view commands of menus, keys, the wheel and the view tools: zoom,
@@ -1193,7 +1194,110 @@ void reveal_windowmenu(uint16_t id, uint16_t qualifiers) {
   for (DWindow *window : found) onWindow(window, "REVEALWINDOW", "WINDOW");
 }
 
-// STAND-IN: Views, navigation and layout dialogs
-void Rrename_docwindow(DWindow *) {}
+namespace {
+
+constexpr uint16_t kRenameRequester = 3068;
+constexpr uint16_t kDocumentName = 10, kWindowName = 11, kOutputPopup = 12, kPlateList = 13, kOverprintBox = 14;
+const char *const kOutputWords[] = {"GRAYSCALE", "COLOR", "SEPARATIONS", "PROCESS", "SPOT"};
+const char *const kProcessPlateNames[] = {"Process Cyan", "Process Magenta", "Process Yellow", "Process Black"};
+
+struct RenameDialog {
+  DWindow *window;
+  List *plates;
+};
+
+// The plates of the window's page for an output, the window's plate chosen
+// among them, and the plate controls on only when there are plates.
+void showPlates(WindowHandle *requester, RenameDialog &dialog, uint16_t mode) {
+  TV_SetReqObjAttr(requester, kPlateList, CTRLATTR_List, nullptr, TAG_END);
+  TV_FreeList(dialog.plates);
+  dialog.plates = VLM_BuildPagePlateList(dialog.window->currentpage, mode);
+  const uint16_t plate = dialog.window->plate;
+  const char *wanted = plate >= 2 && plate <= 5 ? kProcessPlateNames[plate - 2]
+                       : plate == 6             ? dialog.window->platename
+                                                : nullptr;
+  intptr_t chosen = -1, row = 0;
+  for (void *node = TV_FirstNode(dialog.plates); node && wanted; node = TV_NextNode(node), ++row) {
+    const auto *name = reinterpret_cast<const char *>(TV_GetNodeAttr(node, NODEATTR_Name));
+    if (name && TV_stricmp(name, wanted) == 0) {
+      chosen = row;
+      break;
+    }
+  }
+  const bool none = !dialog.plates || TV_IsListEmpty(dialog.plates);
+  TV_SetReqObjAttr(requester, kPlateList, CTRLATTR_List, dialog.plates, CTRLATTR_Current, chosen, CTRLATTR_Disabled,
+                   none ? 1 : 0, TAG_END);
+  TV_SetReqObjAttr(requester, kOverprintBox, CTRLATTR_Disabled, none ? 1 : 0, TAG_END);
+}
+
+int32_t renamedw_callback(WinMsg *message) {
+  if (!message) return 0;
+  if (message->type == WINMSG_CLOSE) return -1;
+  if (message->type != WINMSG_CONTROL) return 0;
+  if (message->id == kOkButton || message->id == kCancelButton) return -1;
+  if (message->id == kOutputPopup) {
+    auto &dialog = *reinterpret_cast<RenameDialog *>(message->userdata);
+    const auto mode = static_cast<uint16_t>(TV_GetReqObjAttr(message->window, kOutputPopup, CTRLATTR_Current));
+    showPlates(message->window, dialog, mode);
+  }
+  return 0;
+}
+
+// The window's output, its plate and overprint, then its name.
+void applyRename(WindowHandle *requester, RenameDialog &dialog, const char *path) {
+  const auto entry = std::min<uintptr_t>(TV_GetReqObjAttr(requester, kOutputPopup, CTRLATTR_Current), 4);
+  std::vector<std::string> words = {"DISPLAY", "OUTPUT", kOutputWords[entry]};
+  if (entry > 1) {
+    const auto row = static_cast<intptr_t>(TV_GetReqObjAttr(requester, kPlateList, CTRLATTR_Current));
+    void *node = TV_FirstNode(dialog.plates);
+    for (intptr_t i = 0; node && i < row; ++i) node = TV_NextNode(node);
+    if (row >= 0 && node) {
+      const uint16_t kind = static_cast<PagePlate *>(node)->flags & PAGEPLATE_KIND;
+      const auto *name = reinterpret_cast<const char *>(TV_GetNodeAttr(node, NODEATTR_Name));
+      words.push_back("PLATE");
+      if (kind & PAGEPLATE_SPOT) {
+        words.insert(words.end(), {"SPOT", name ? name : ""});
+      } else {
+        words.push_back("PROCESS");
+        words.push_back(kind & PAGEPLATE_CYAN      ? "CYAN"
+                        : kind & PAGEPLATE_MAGENTA ? "MAGENTA"
+                        : kind & PAGEPLATE_YELLOW  ? "YELLOW"
+                                                   : "BLACK");
+      }
+    }
+    words.push_back("OVERPRINT");
+    words.push_back(TV_GetReqObjAttr(requester, kOverprintBox, CTRLATTR_State) ? "ON" : "OFF");
+  }
+  words.insert(words.end(), {"WINDOW", path});
+  vw::issueCommand(words);
+  vw::issueCommand({"SETWINDOWNAME", fieldText(requester, kWindowName), "WINDOW", path});
+}
+
+}  // namespace
+
+void Rrename_docwindow(DWindow *window) {
+  if (!window || !window->document) return;
+  WindowHandle *requester = TV_CreateRequester(vlmApp, kRenameRequester);
+  if (!requester) return TV_Beep();
+  RenameDialog dialog{window, nullptr};
+  char document[TV_PATHSIZE] = {};
+  nativeName(window->document->le.name, document, sizeof document);
+  TV_SetReqObjAttr(requester, kDocumentName, CTRLATTR_String, document, TAG_END);
+  TV_SetReqObjAttr(requester, kWindowName, CTRLATTR_String, window->name, TAG_END);
+  const uint16_t mode = window->outputmode >= 1 && window->outputmode <= 4 ? window->outputmode : 0;
+  TV_SetReqObjAttr(requester, kOutputPopup, CTRLATTR_Current, mode, TAG_END);
+  TV_SetReqObjAttr(requester, kOverprintBox, CTRLATTR_State, window->overprint ? 1 : 0, TAG_END);
+  showPlates(requester, dialog, mode);
+  const WinMsg *ending = TV_DoRequester(requester, renamedw_callback, reinterpret_cast<uintptr_t>(&dialog));
+  if (ending && ending->type == WINMSG_CONTROL && ending->id == kOkButton) {
+    if (char *path = VLM_BuildWindowPath(window)) {
+      applyRename(requester, dialog, path);
+      TV_FreeString(path);
+    }
+  }
+  TV_SetReqObjAttr(requester, kPlateList, CTRLATTR_List, nullptr, TAG_END);
+  TV_FreeRequester(requester);
+  TV_FreeList(dialog.plates);
+}
 // STAND-IN: Views, navigation and layout dialogs
 int32_t Rhelp() { return 0; }

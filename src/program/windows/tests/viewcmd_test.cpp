@@ -134,6 +134,28 @@ TEST_F(ViewCommands, WithoutAWindowThePresetsIssueNothing) {
   EXPECT_TRUE(recorded().empty());
 }
 
+// The Layout menu's switches of the window's grid, guides and rulers.
+TEST_F(ViewCommands, TheLayoutSwitchesToggleTheWindowsGridGuidesAndRulers) {
+  struct Case {
+    void (*pick)();
+    const char *line;
+    uint32_t flag;
+  };
+  const Case cases[] = {{Rshow_grid, "DISPLAYGRID TOGGLE", DWFLAG_GRID},
+                        {Rsnap_to_grid, "SNAPTOGRID TOGGLE", DWFLAG_SNAPGRID},
+                        {Rshow_guides, "DISPLAYGUIDES TOGGLE", DWFLAG_GUIDES},
+                        {Rsnap_to_guides, "SNAPTOGUIDES TOGGLE", DWFLAG_SNAPGUIDES},
+                        {Rshow_rulers, "DISPLAYRULER TOGGLE", DWFLAG_RULERS}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.line);
+    const bool was = window->flags & c.flag;
+    startRecording();
+    c.pick();
+    EXPECT_EQ(joined(recorded()), std::string(c.line) + "\n");
+    EXPECT_NE(static_cast<bool>(window->flags & c.flag), was);
+  }
+}
+
 // ------------------------------------------------------------ zoom tool
 
 // A click centres the clicked point at the next scale in, or with option
@@ -637,6 +659,83 @@ TEST_F(ViewCommands, TheWindowMenuOpensHidesAndRevealsViews) {
   hide_windowmenu(54099, 0);
   reveal_windowmenu(55099, 0);
   EXPECT_TRUE(recorded().empty()) << "an item no window has does nothing";
+}
+
+// ------------------------------------------------------------ renaming a view
+
+struct RenameSeen {
+  std::string typed;
+  int32_t times = 0;
+  std::string document, name;
+  int32_t output = -1, plate = -2;
+  bool platesOff = false, overprintOff = false;
+};
+
+void answerRename(WindowHandle *requester, void *data) {
+  auto &seen = *static_cast<RenameSeen *>(data);
+  ++seen.times;
+  const auto text = [requester](uint16_t id) {
+    const auto *shown = reinterpret_cast<const char *>(TV_GetReqObjAttr(requester, id, CTRLATTR_String));
+    return std::string(shown ? shown : "<none>");
+  };
+  seen.document = text(10);
+  seen.name = text(11);
+  seen.output = static_cast<int32_t>(TV_GetReqObjAttr(requester, 12, CTRLATTR_Current));
+  seen.plate = static_cast<int32_t>(static_cast<intptr_t>(TV_GetReqObjAttr(requester, 13, CTRLATTR_Current)));
+  seen.platesOff = TV_GetReqObjAttr(requester, 13, CTRLATTR_Disabled) != 0;
+  seen.overprintOff = TV_GetReqObjAttr(requester, 14, CTRLATTR_Disabled) != 0;
+  TV_SetReqObjAttr(requester, 11, CTRLATTR_String, seen.typed.c_str(), TAG_END);
+  clickRequesterControl(requester, 1);
+}
+
+TEST_F(ViewCommands, TheRenameDialogSetsTheOutputAndTheName) {
+  ASSERT_EQ(run("SetDocumentName Brochure"), 1) << errorText();
+  refresh_windowmenu();
+  char *path = VLM_BuildWindowPath(window);
+  ASSERT_NE(path, nullptr);
+  const std::string before = path;
+  TV_FreeString(path);
+  struct Case {
+    const char *name;
+    uint16_t output, plate;
+    std::string line;
+    int32_t chosen;
+    bool off;
+  };
+  const Case cases[] = {
+      {"grayscale: no plates", 0, 0, "DISPLAY OUTPUT GRAYSCALE WINDOW ", -1, true},
+      {"colour: no plates", 1, 0, "DISPLAY OUTPUT COLOR WINDOW ", -1, true},
+      {"process colours, magenta shown", 3, 3, "DISPLAY OUTPUT PROCESS PLATE PROCESS MAGENTA OVERPRINT OFF WINDOW ", 1,
+       false},
+  };
+  std::string windowPath = before;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    window->outputmode = c.output;
+    window->plate = c.plate;
+    RenameSeen seen;
+    seen.typed = "Proofs";
+    TV_TestSetRequesterHook(answerRename, &seen);
+    startRecording();
+    refresh_windowmenu();
+    hide_windowmenu(window->hideitem, QUAL_SHIFT);
+    TV_TestSetRequesterHook(nullptr, nullptr);
+    const auto lines = recorded();
+    EXPECT_EQ(seen.times, 1);
+    EXPECT_EQ(seen.document, "Brochure");
+    EXPECT_EQ(seen.output, c.output);
+    EXPECT_EQ(seen.plate, c.chosen);
+    EXPECT_EQ(seen.platesOff, c.off);
+    EXPECT_EQ(seen.overprintOff, c.off);
+    ASSERT_EQ(lines.size(), 2u) << joined(lines);
+    EXPECT_EQ(lines[0], c.line + windowPath);
+    EXPECT_EQ(lines[1], "SETWINDOWNAME Proofs WINDOW " + windowPath);
+    EXPECT_STREQ(window->name, "Proofs");
+    char *now = VLM_BuildWindowPath(window);
+    ASSERT_NE(now, nullptr);
+    windowPath = now;
+    TV_FreeString(now);
+  }
 }
 
 // ------------------------------------------------------------ opening
