@@ -53,6 +53,14 @@ void setscaleoffset(int64_t scale, COORD x, COORD y) {
   scaleWord(line.word("OFFSET").across(x).down(y), scale).run();
 }
 
+// The view dialogs open on the current window, as sheets where the
+// desktop has them.
+WindowHandle *viewRequester(uint16_t id) {
+  WindowHandle *requester = TV_CreateRequester(vlmApp, id);
+  if (requester && CurDWindow) TV_SetWindowAttr(requester, WINATTR_SheetParent, CurDWindow->window, TAG_END);
+  return requester;
+}
+
 // A dialog of two buttons ends on either, or on its close box.
 int32_t endOnOkOrCancel(WinMsg *message) {
   return message && (message->type == WINMSG_CLOSE ||
@@ -280,7 +288,7 @@ int32_t talvenor::vlm::windows::userScale(const char *text) {
 void Ruser_scale(void) {
   DWindow *window = CurDWindow;
   if (!window) return;
-  WindowHandle *requester = TV_CreateRequester(vlmApp, kUserScaleRequester);
+  WindowHandle *requester = viewRequester(kUserScaleRequester);
   if (!requester) return TV_Beep();
   const std::string shown = vw::scaleText(window->zoom);
   TV_SetReqObjAttr(requester, kScaleField, CTRLATTR_String, shown.c_str(), TAG_END);
@@ -501,7 +509,7 @@ void goToChosen(WindowHandle *requester, List *list) {
 void gotopage_dialog(DWindow *window) {
   if (!window || !window->document) return;
   List *list = TV_CreateList(vlmApp, TAG_END);
-  WindowHandle *requester = list ? TV_CreateRequester(vlmApp, kGotoPageRequester) : nullptr;
+  WindowHandle *requester = list ? viewRequester(kGotoPageRequester) : nullptr;
   if (!requester) {
     TV_FreeList(list);
     return TV_Beep();
@@ -1013,7 +1021,7 @@ std::string pageLabel(void *node) {
 
 // Names a new bookmark or renames one; true when confirmed.
 bool edit_bookmark(Document *document, Bookmark *bookmark) {
-  WindowHandle *requester = TV_CreateRequester(vlmApp, kBookmarkRequester);
+  WindowHandle *requester = viewRequester(kBookmarkRequester);
   if (!requester) {
     TV_Beep();
     return false;
@@ -1112,7 +1120,7 @@ void Rbookmarks(void) {
   DWindow *window = CurDWindow;
   if (!window || !window->document) return;
   BookmarksDialog dialog{window->document, VLM_CreateBookmarksList(window->document)};
-  WindowHandle *requester = dialog.list ? TV_CreateRequester(vlmApp, kBookmarksRequester) : nullptr;
+  WindowHandle *requester = dialog.list ? viewRequester(kBookmarksRequester) : nullptr;
   if (!requester) {
     VLM_FreeBookmarksList(dialog.list);
     return TV_Beep();
@@ -1277,7 +1285,7 @@ void applyRename(WindowHandle *requester, RenameDialog &dialog, const char *path
 
 void Rrename_docwindow(DWindow *window) {
   if (!window || !window->document) return;
-  WindowHandle *requester = TV_CreateRequester(vlmApp, kRenameRequester);
+  WindowHandle *requester = viewRequester(kRenameRequester);
   if (!requester) return TV_Beep();
   RenameDialog dialog{window, nullptr};
   char document[TV_PATHSIZE] = {};
