@@ -83,3 +83,37 @@ TEST_F(ScreenTest, ANarrowWindowHidesTheScrollBarThatHasNoRoom) {
 }
 
 }  // namespace
+
+namespace {
+
+// Control and the wheel over a window at 100 %: each step moves the
+// pending scale; letting control go applies it once, and the window then
+// shows the page as the page walk draws it at that scale.
+TEST_F(ScreenTest, AControlWheelSeriesLeavesTheWindowAtThePendingScale) {
+  DWindow *window = documentWithText("Wheel", 760, 680, 100);
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(runUntil([&] { return driver::WindowOnScreen(hostOf(window->window)); }));
+  settle();
+  ASSERT_EQ(window->zoom, 1000);
+  // The wheel's messages as the window's callback receives them: XTest
+  // gives the wheel no held control key on every X server.
+  const auto send = [window](uint16_t type, uint16_t qualifiers) {
+    WinMsg message{};
+    message.window = window->window;
+    message.type = type;
+    message.x = message.y = 300;
+    message.qualifiers = qualifiers;
+    dwindow_event(&message);
+  };
+  for (int step = 0; step < 3; ++step) send(WINMSG_WHEELDOWN, QUAL_CONTROL);
+  settle();
+  EXPECT_EQ(window->zoom, 1000) << "nothing moves while control is held";
+  EXPECT_EQ(window->pendingscale, 650);
+  send(WINMSG_QUALUP, 0);
+  settle();
+  EXPECT_EQ(window->zoom, 650);
+  EXPECT_EQ(window->wheelzoom, 0);
+  expectPageWalk(window, "wheel_zoom");
+}
+
+}  // namespace
