@@ -3,6 +3,7 @@
 // pasteboard and the rulers.
 #include "common/global.h"
 #include "documents/documents.h"
+#include "pages/pages.h"
 #include "screen_fixture.h"
 #include "windows/windows.h"
 
@@ -27,7 +28,8 @@ TEST_F(ScreenTest, ADocumentWindowShowsItsPageAsThePageWalkDrawsIt) {
   EXPECT_GE(picture->width(), window->viewwidth);
   EXPECT_GE(picture->height(), window->viewheight);
   const std::array<int32_t, 4> page = pageInView(window);
-  const int32_t middle = (page[1] + page[3]) / 2;
+  // Below the text column, whose frame would cover guides drawn behind it.
+  const int32_t middle = page[1] + (page[3] - page[1]) * 21 / 22;
   bool border = false;
   for (int32_t x = page[0] - 2; x <= page[0]; ++x)
     border = border || !differ(picture->pixel(x, middle), rgbOf(gd->pagebordercolor), 24);
@@ -114,6 +116,50 @@ TEST_F(ScreenTest, AControlWheelSeriesLeavesTheWindowAtThePendingScale) {
   EXPECT_EQ(window->zoom, 650);
   EXPECT_EQ(window->wheelzoom, 0);
   expectPageWalk(window, "wheel_zoom");
+}
+
+}  // namespace
+
+namespace {
+
+// A guide pulled out of the ruler corner by the X pointer along the top
+// ruler: one vertical guide where the pointer let go.
+TEST_F(ScreenTest, AGuidePulledFromTheRulerCornerByTheXPointerIsAdded) {
+  DWindow *window = documentWithText("Guides", 760, 680, 75);
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(runUntil([&] { return driver::WindowOnScreen(hostOf(window->window)); }));
+  ASSERT_EQ(run("DisplayGuides SHOW"), 1);
+  ASSERT_EQ(run("DisplayRuler SHOW"), 1);
+  window->flags |= DWFLAG_GUIDES | DWFLAG_RULERGUIDES;
+  window->flags &= ~(DWFLAG_SNAPGRID | DWFLAG_SNAPGUIDES | DWFLAG_SNAPRULERGUIDES | DWFLAG_SNAPPAGEGUIDES);
+  settle();
+  int16_t rx = 0, ry = 0;
+  VLM_GetRulerOffset(window, &rx, &ry);
+  const std::array<int32_t, 4> page = pageInView(window);
+  const int32_t x = (page[0] + page[2]) / 2 + 7, y = ry + gd->rulerheight / 2;
+  talvenor::host::Window *shown = hostOf(window->window);
+  driver::PressButton(shown, rx + gd->rulerwidth / 2, y, talvenor::host::kButtonPrimary, 0);
+  settle();
+  driver::MoveMouse(shown, (rx + x) / 2, y, 0);
+  settle();
+  driver::MoveMouse(shown, x, y, 0);
+  settle();
+  driver::ReleaseButton(shown, x, y, talvenor::host::kButtonPrimary, 0);
+  settle();
+  EXPECT_EQ(window->mousemode, window->toolmode) << "the drag ended";
+  MPG *mpg = nullptr;
+  if (MasterPage *masterpage = CurDocument ? CurDocument->currentmasterpage : nullptr)
+    mpg = VLM_SearchMPG(masterpage, VLM_GetPageSide(window->layoutelement, 1, masterpage));
+  ASSERT_NE(mpg, nullptr);
+  ASSERT_NE(mpg->vguides, nullptr) << "no guide was added";
+  ASSERT_EQ(mpg->hguides, nullptr) << "only across the top ruler: no horizontal guide";
+  const auto *entries = static_cast<const GuideEntry *>(mpg->vguides->data);
+  ASSERT_TRUE(entries[0].inuse);
+  int32_t point[2] = {};
+  VLM_SetDWindowTM2D(window);
+  TVD_ApplyITM2D(window->output, point, x, y);
+  const COORD pixel = 1828800 / window->resolutionx * 1000 / window->zoom;
+  EXPECT_NEAR(entries[0].position, point[0], pixel);
 }
 
 }  // namespace
