@@ -48,6 +48,7 @@ STRINGITEM #132 :Load
 STRINGITEM #133 :Save
 STRINGITEM #134 :Open
 STRINGITEM #135 :Choose the name and folder of the PDF file.
+STRINGITEM #137 :Insert
 STRINGITEM #141 :%s.txt
 STRINGITEM #142 :File format
 STRINGITEM #157 :Append Style Tags
@@ -163,6 +164,7 @@ STRINGITEM #447 :New Variable
 STRINGITEM #448 :Change Variable
 STRINGITEM #449 :Delete Variable
 STRINGITEM #450 :Article
+STRINGITEM #455 :Bookmark
 STRINGITEM #456 :see
 STRINGITEM #457 :see also
 STRINGITEM #458 :–
@@ -433,6 +435,86 @@ VBOX
   BUTTON #1 L:OK ISOK
   BUTTON #2 L:Cancel ISCANCEL
   BUTTON #3 L:Other
+ END
+END
+
+; The user scale of a document window: 10 the scale as a percentage (an
+; expression), 1 and 2 the buttons.
+REQUESTER #1026 L:'Scale' NOSIZE :'Sets the scale of the document window.'
+VBOX
+ STRING #10 W#12 L:Scale
+ BGROUP
+  BUTTON #1 L:OK ISOK
+  BUTTON #2 L:Cancel ISCANCEL
+ END
+END
+
+; Go To Page: 10 the document's layout elements with their master pages,
+; 11 the page number of a document or chapter, 12 the side of a master
+; page, 13 the pages the chosen element numbers; 1 and 2 the buttons.
+REQUESTER #1098 L:'Go To Page' NOSIZE :'Shows a page of the document or a master-page page.'
+VBOX
+ LISTVIEW #10 W#30 H#8 L:'Document, chapters and master pages'
+ HBOX
+  STRING #11 W#8 L:Page
+  POPUP #12 L:Side
+  LIST
+   LISTITEM #1 :Left
+   LISTITEM #2 :Centre
+   LISTITEM #3 :Right
+  ENDLIST
+  DISPLAY #13 W#10 LEFT
+ END
+ BGROUP
+  BUTTON #1 L:OK ISOK
+  BUTTON #2 L:Cancel ISCANCEL
+ END
+END
+
+; Bookmarks: 10 the document's bookmarks; 3 goes to the chosen one, 5
+; makes a new one, 6 renames the chosen one, 7 deletes it, 1 closes.
+REQUESTER #3155 L:Bookmarks NOSIZE :'The bookmarks of the document: go to one, make, rename or delete one.'
+VBOX
+ LISTVIEW #10 W#30 H#8 L:Bookmarks
+ BGROUP
+  BUTTON #3 L:'Go To'
+  BUTTON #5 L:'New'
+  BUTTON #6 L:'Edit'
+  BUTTON #7 L:'Delete'
+  BUTTON #1 L:Done ISOK ISCANCEL
+ END
+END
+
+; A bookmark: 10 its name, 11 the page that holds it; 1 and 2 the buttons.
+REQUESTER #3156 L:Bookmark NOSIZE :'Names a bookmark.'
+VBOX
+ STRING #10 W#30 L:Name
+ DISPLAY #11 W#12 LEFT L:Page
+ BGROUP
+  BUTTON #1 L:OK ISOK
+  BUTTON #2 L:Cancel ISCANCEL
+ END
+END
+
+; A window's name and output: 10 its document, 11 its name, 12 the
+; output, 13 the plate shown, 14 overprint; 1 and 2 the buttons.
+REQUESTER #3068 L:'View' NOSIZE :'Names a view of the document and chooses what it shows of the print.'
+VBOX
+ DISPLAY #10 W#30 LEFT L:Document
+ STRING #11 W#30 L:Name
+ POPUP #12 L:Output
+ LIST
+  LISTITEM #1 :Grayscale
+  LISTITEM #2 :Colour
+  LISTITEM #3 :Separations
+  LISTITEM #4 :'Process colours'
+  LISTITEM #5 :'Spot colours'
+ ENDLIST
+ LISTVIEW #13 W#30 H#5 L:Plate
+ CHECKBOX #14 L:Overprint
+ BGROUP
+  BUTTON #1 L:OK ISOK
+  BUTTON #2 L:Cancel ISCANCEL
  END
 END
 

@@ -1,7 +1,9 @@
 #include "documents/documents.h"
 #include "pages/pages.h"
+#include "windows/windows.h"
 // The Layout menu: the set-up dialogs, pages, grid, guides and rulers.
-// Each item does nothing until its dialogs and commands exist.
+// The switches of grid, guides and rulers are command lines; the dialogs
+// do nothing until they exist.
 // STAND-IN: Views, navigation and layout dialogs
 void editpage(LayoutElement *, int32_t) {}
 // STAND-IN: Views, navigation and layout dialogs
@@ -30,17 +32,12 @@ void Rdelete_page(void) {}
 void Rmove_page(void) {}
 // STAND-IN: Views, navigation and layout dialogs
 void Rset_grid(void) {}
-// STAND-IN: Views, navigation and layout dialogs
-void Rshow_grid(void) {}
-// STAND-IN: Views, navigation and layout dialogs
-void Rsnap_to_grid(void) {}
+void Rshow_grid(void) { talvenor::vlm::windows::issueCommand({"DISPLAYGRID", "TOGGLE"}); }
+void Rsnap_to_grid(void) { talvenor::vlm::windows::issueCommand({"SNAPTOGRID", "TOGGLE"}); }
 // STAND-IN: Views, navigation and layout dialogs
 void Rset_guides(void) {}
-// STAND-IN: Views, navigation and layout dialogs
-void Rshow_guides(void) {}
-// STAND-IN: Views, navigation and layout dialogs
-void Rsnap_to_guides(void) {}
+void Rshow_guides(void) { talvenor::vlm::windows::issueCommand({"DISPLAYGUIDES", "TOGGLE"}); }
+void Rsnap_to_guides(void) { talvenor::vlm::windows::issueCommand({"SNAPTOGUIDES", "TOGGLE"}); }
 // STAND-IN: Views, navigation and layout dialogs
 void Rset_rulers(void) {}
-// STAND-IN: Views, navigation and layout dialogs
-void Rshow_rulers(void) {}
+void Rshow_rulers(void) { talvenor::vlm::windows::issueCommand({"DISPLAYRULER", "TOGGLE"}); }

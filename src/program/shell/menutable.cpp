@@ -497,13 +497,13 @@ void windowBarControl(WinMsg *message) {
       break;
     case 53: Rview_quickicon(); break;
     case 60:
-      if (window) Rprevious_page(window);
+      if (window) Rprevious_page(window, message->qualifiers);
       break;
     case 61:
-      if (window) Rnext_page(window);
+      if (window) Rnext_page(window, message->qualifiers);
       break;
     case 62:
-      if (window) Rgoto_page(window);
+      if (window) Rgoto_page(window, message->qualifiers);
       break;
     case 63:
       if (window) Rzoom_out(window);

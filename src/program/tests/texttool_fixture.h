@@ -15,6 +15,7 @@
 #include "compose/compose.h"
 #include "prefs/prefs.h"
 #include "text/text.h"
+#include "recording_fixture.h"
 #include "textcmd_fixture.h"
 #include "windows/windows.h"
 
@@ -51,20 +52,6 @@ inline std::string utf8(const std::u32string &text) {
     }
   }
   return out;
-}
-
-// The lines recorded since recording began, unmerged; recording stops.
-inline std::vector<std::string> recordedCommands() {
-  const std::string text = recordedLines();
-  TV_SetAppAttr(vlmApp, APPATTR_RecordMacro, 0, TAG_END);
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty() && line.rfind("StartRecording", 0) != 0 && line.rfind("STARTRECORDING", 0) != 0)
-      lines.push_back(line);
-  }
-  return lines;
 }
 
 class TextToolTest : public TextCommandTest {
@@ -135,6 +122,7 @@ class TextToolTest : public TextCommandTest {
   }
 
   void startRecording() { ASSERT_EQ(run("StartRecording"), 1); }
+  // The lines recorded since recording began, unmerged; recording stops.
   static std::vector<std::string> recorded() { return recordedCommands(); }
 
   // The characters of the article's text, commands left out.

@@ -140,18 +140,20 @@ int32_t scrollRegions(DWindow &window, DamageRect regions[4]) {
 
 // The centre of the view, or of what the tool works on, in layout
 // coordinates.
-void focusPoint(DWindow &window, COORD &x, COORD &y) {
+// False when the focus is the view's centre, true when the selection gave it.
+bool focusPoint(DWindow &window, COORD &x, COORD &y) {
   x = window.visible.left + (window.visible.right - window.visible.left) / 2;
   y = window.visible.top + (window.visible.bottom - window.visible.top) / 2;
   Document *document = window.document;
   const int32_t mode = window.toolmode;
   const bool objectTool =
       mode == TOOL_OBJECT || mode == TOOL_RESHAPE || mode == TOOL_CROP || mode == TOOL_ROTATE || mode == TOOL_LASSO;
-  if (!objectTool || !document || !document->selection || TV_IsListEmpty(document->selection)) return;
+  if (!objectTool || !document || !document->selection || TV_IsListEmpty(document->selection)) return false;
   CBBox box{};
-  if (!VLM_OBListCoordBBox(document->selection, &box)) return;
+  if (!VLM_OBListCoordBBox(document->selection, &box)) return false;
   x = box.left + (box.right - box.left) / 2;
   y = box.top + (box.bottom - box.top) / 2;
+  return true;
 }
 
 // One axis of the new offset.
@@ -515,7 +517,14 @@ int32_t calc_newdisplay(DWindow *window, int16_t force) {
   const COORD viewW = toCoord(usableWidth, zoom, window->resolutionx);
   const COORD viewH = toCoord(usableHeight, zoom, window->resolutiony);
   COORD focusx = 0, focusy = 0;
-  focusPoint(*window, focusx, focusy);
+  // A view that showed the spread's top or left edge still shows it after
+  // the window is sized at the same scale: kept about its old centre, a
+  // smaller view would push the edge out (a window opened at a scale and
+  // then given its size showed its page's top above the view).
+  if (!focusPoint(*window, focusx, focusy) && force == 1 && zoom == window->zoom) {
+    if (window->visible.top <= 0) focusy = window->visible.top + viewH / 2;
+    if (window->visible.left <= 0) focusx = window->visible.left + viewW / 2;
+  }
   const COORD margin = toCoord(kEndMargin, zoom, window->resolutionx);
   COORD left = placeAxis(focusx, viewW, window->spreadwidth, bandx, margin);
   COORD top = placeAxis(focusy, viewH, window->spreadheight, bandy, margin);

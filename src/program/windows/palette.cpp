@@ -157,18 +157,18 @@ void arrowMovesView(DWindow *window, uint32_t key, uint16_t qualifiers) {
       scroll_down(window);
   } else if (key == kKeyLeft) {
     if (shift)
-      Rprevious_page(window);
+      Rprevious_page(window, 0);
     else if (window->visible.left >= 0)
       scroll_left(window);
     else
-      Rprevious_page(window);
+      Rprevious_page(window, 0);
   } else if (key == kKeyRight) {
     if (shift)
-      Rnext_page(window);
+      Rnext_page(window, 0);
     else if (window->visible.right <= window->spreadwidth)
       scroll_right(window);
     else
-      Rnext_page(window);
+      Rnext_page(window, 0);
   }
 }
 
@@ -207,7 +207,7 @@ bool pageKey(DWindow *window, const WinMsg *message) {
   const auto key = static_cast<uint32_t>(message->data);
   if (key != '1' && key != '2' && key != '3') return false;
   VLM_FlushTextBuffer(window);
-  key == '3' ? Rgoto_page(window) : key == '2' ? Rnext_page(window) : Rprevious_page(window);
+  key == '3' ? Rgoto_page(window, 0) : key == '2' ? Rnext_page(window, 0) : Rprevious_page(window, 0);
   return true;
 }
 

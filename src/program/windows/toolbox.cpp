@@ -265,9 +265,9 @@ void toolboxControl(const WinMsg *message) {
   switch (message->id) {
     case kUserScale: Ruser_scale(); return;
     case kQuickIcon: Rview_quickicon(); return;
-    case kPreviousPage: Rprevious_page(window); return;
-    case kNextPage: Rnext_page(window); return;
-    case kGotoPage: Rgoto_page(window); return;
+    case kPreviousPage: Rprevious_page(window, message->qualifiers); return;
+    case kNextPage: Rnext_page(window, message->qualifiers); return;
+    case kGotoPage: Rgoto_page(window, message->qualifiers); return;
     default: break;
   }
   if (message->id > kLastControl) return;

@@ -246,3 +246,15 @@ void refresh_toolbar(void) {
 void getonscreen_toolbar(void) { refresh_toolbar(); }
 
 void getoffscreen_toolbar(void) {}
+
+std::string talvenor::vlm::windows::scaleText(int32_t zoom) {
+  char text[24];
+  zoomText(static_cast<int16_t>(zoom), text);
+  return text;
+}
+
+void talvenor::vlm::windows::showPendingScale(DWindow *window) {
+  if (!window || !window->window) return;
+  const std::string shown = scaleText(window->pendingscale);
+  setControl(window, kScaleText, CTRLATTR_String, reinterpret_cast<uintptr_t>(shown.c_str()));
+}

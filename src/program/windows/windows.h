@@ -384,9 +384,21 @@ void zooming_out(struct DWindow *window, int16_t shift);
 void zooming_apply(struct DWindow *window);
 void Rzoom_in(struct DWindow *window);
 void Rzoom_out(struct DWindow *window);
-void Rnext_page(struct DWindow *window);
-void Rprevious_page(struct DWindow *window);
-void Rgoto_page(struct DWindow *window);
+/* The scroll steps beyond the arrows: the view's left edge at the spread's
+ * left, or its right edge at the spread's right. */
+void scroll_farleft(struct DWindow *window);
+void scroll_farright(struct DWindow *window);
+/* Page steps: with shift to the first or last page, with control DOWN or
+ * UP, else one (or ten) pages on. */
+void Rnext_page(struct DWindow *window, uint16_t qualifiers);
+void Rprevious_page(struct DWindow *window, uint16_t qualifiers);
+void Rnext_page10(struct DWindow *window, uint16_t qualifiers);
+void Rprevious_page10(struct DWindow *window, uint16_t qualifiers);
+/* With shift the page shown last, else the Go To Page dialog. */
+void Rgoto_page(struct DWindow *window, uint16_t qualifiers);
+void gotopage_dialog(struct DWindow *window);
+/* The dialog that renames a window and sets its output. */
+void Rrename_docwindow(struct DWindow *window);
 int32_t Rset_rulerwell(struct WinMsg *message);
 int32_t Rset_rulerbar(struct WinMsg *message);
 int32_t Rmagnify_page(struct WinMsg *message, void *tooldata);
@@ -814,6 +826,14 @@ struct WindowHandle *editpaletteWindow();
 // The page the edit palette shows (0 none) and its icon.
 int16_t editpalettePage();
 struct RsrcIcon *editpaletteIcon();
+// A scale as the window bar shows it ("125.5%").
+std::string scaleText(int32_t zoom);
+// The wheel zoom's pending scale shown in the window bar's scale field.
+void showPendingScale(DWindow *window);
+// The scale a user-scale entry asks for: a percentage expression (its
+// sign optional), held to the scale range; what does not read is the
+// smallest scale.
+int32_t userScale(const char *text);
 }  // namespace talvenor::vlm::windows
 
 extern "C" {
@@ -839,6 +859,15 @@ void Rfull_page(void);
 void Rfull_pasteboard(void);
 void Rfull_pagewidth(void);
 void Rfull_pageheight(void);
+void Rfull_pasteboardwidth(void);
+void Rfull_pasteboardheight(void);
+/* The per-window view switches; nothing binds them. */
+void Rshow_pictures(void);
+void Rshow_drawings(void);
+void Rshow_column_outlines(void);
+void Rshow_text_links(void);
+void Rshow_invisibles(void);
+void Rshow_wireframe(void);
 void Rtwentyfive(void);
 void Rfifty(void);
 void Rseventyfive(void);

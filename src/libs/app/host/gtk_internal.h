@@ -70,6 +70,9 @@ struct GtkHostView : View {
       if (*source) g_source_remove(std::exchange(*source, 0));
   }
   GtkWidget *widget = nullptr;
+  // A scroll bar's least size, measured when it is made (a hidden widget
+  // measures nothing).
+  int minimumWidth = 0, minimumHeight = 0;
   GtkWidget *inner = nullptr;                      // what takes the focus and the text: a text area's text view
   GtkWidget *label = nullptr, *picture = nullptr;  // a pop-up button's text and image
   GtkAdjustment *adjustment = nullptr;

@@ -81,6 +81,10 @@ GtkWidget *makeScrollBar(GtkHostView &view, ViewKind kind) {
   g_signal_connect(bar, "change-value", G_CALLBACK(onScrollChange), handle);
   g_signal_connect(view.adjustment, "value-changed", G_CALLBACK(onScrollValue), handle);
   ListenToBarWheel(bar, handle);
+  gtk_widget_show(bar);
+  gtk_widget_get_preferred_width(bar, &view.minimumWidth, nullptr);
+  gtk_widget_get_preferred_height(bar, &view.minimumHeight, nullptr);
+  gtk_widget_hide(bar);
   return bar;
 }
 
@@ -112,10 +116,23 @@ std::unique_ptr<View> GtkBackend::makeView(Window &, ViewKind kind) {
   return view;
 }
 
+namespace {
+
+// A scroll bar given less than its parts need (a window narrower than its
+// bottom panel leaves the bar none) is hidden until it has room: GTK cannot
+// lay its parts out in less, and says so on every allocation.
+bool hasRoom(const GtkHostView &view) {
+  if (view.kind != ViewKind::HorizontalBar && view.kind != ViewKind::VerticalBar) return true;
+  return view.frame.width >= view.minimumWidth && view.frame.height >= view.minimumHeight;
+}
+
+}  // namespace
+
 void GtkBackend::placeView(View &view) {
   GtkHostView &v = host(view);
+  const bool room = hasRoom(v);
   PlaceInLayout(host(*view.window).layout, v.widget, view.frame);
-  gtk_widget_set_visible(v.widget, view.visible);
+  gtk_widget_set_visible(v.widget, view.visible && room);
 }
 
 void GtkBackend::moveView(View &view, Window &from) {

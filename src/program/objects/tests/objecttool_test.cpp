@@ -12,6 +12,7 @@
 #include "host_testing.h"
 
 #include "../../tests/object_fixture.h"
+#include "../../tests/recording_fixture.h"
 #include "common/common.h"
 #include "common/global.h"
 #include "kinds/kinds.h"
@@ -85,21 +86,7 @@ class ObjectTool : public ObjectTest {
   void startRecording() { ASSERT_EQ(run("StartRecording"), 1); }
   // The lines recorded since recording began, the line that began it left
   // out; recording stops.
-  std::vector<std::string> recordedLines() {
-    List *macro = TV_CreateAppMacro(vlmApp);
-    std::string text(static_cast<size_t>(TV_MacroLength(macro)) + 1, '\0');
-    text.resize(static_cast<size_t>(TV_ExtractMacro(macro, text.data(), static_cast<int32_t>(text.size()))));
-    TV_FreeMacro(macro);
-    TV_SetAppAttr(vlmApp, APPATTR_RecordMacro, 0, TAG_END);
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (!line.empty() && line.rfind("StartRecording", 0) != 0 && line.rfind("STARTRECORDING", 0) != 0)
-        lines.push_back(line);
-    }
-    return lines;
-  }
+  std::vector<std::string> recordedLines() { return recordedCommands(); }
   static std::string joined(const std::vector<std::string> &lines) {
     std::string all;
     for (const std::string &line : lines) all += line + "\n";

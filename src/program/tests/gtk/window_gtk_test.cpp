@@ -2,6 +2,8 @@
 // what the page walk draws of it, and around it lie the border, the
 // pasteboard and the rulers.
 #include "common/global.h"
+#include "documents/documents.h"
+#include "pages/pages.h"
 #include "screen_fixture.h"
 #include "windows/windows.h"
 
@@ -26,7 +28,8 @@ TEST_F(ScreenTest, ADocumentWindowShowsItsPageAsThePageWalkDrawsIt) {
   EXPECT_GE(picture->width(), window->viewwidth);
   EXPECT_GE(picture->height(), window->viewheight);
   const std::array<int32_t, 4> page = pageInView(window);
-  const int32_t middle = (page[1] + page[3]) / 2;
+  // Below the text column, whose frame would cover guides drawn behind it.
+  const int32_t middle = page[1] + (page[3] - page[1]) * 21 / 22;
   bool border = false;
   for (int32_t x = page[0] - 2; x <= page[0]; ++x)
     border = border || !differ(picture->pixel(x, middle), rgbOf(gd->pagebordercolor), 24);
@@ -51,6 +54,112 @@ TEST_F(ScreenTest, ADocumentWindowShowsItsPageAsThePageWalkDrawsIt) {
     if (control.placed.width <= 0 || control.placed.height <= 0) continue;
     EXPECT_GE(control.placed.y, window->viewheight) << "a control of the window bar covers the view: " << control.text;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A window narrower than its bar gives the horizontal scroll bar no room:
+// the bar is hidden then, and GTK has nothing to complain of.
+TEST_F(ScreenTest, ANarrowWindowHidesTheScrollBarThatHasNoRoom) {
+  Document *document = VLM_TestCreateDocument(1, 0);
+  ASSERT_NE(document, nullptr);
+  testing::internal::CaptureStderr();
+  DWindow *window = VLM_TestOpenDWindow(document, 160, 300, 1000);
+  bool shown = false;
+  if (window) {
+    TV_RevealWindow(window->window);
+    shown = runUntil([&] { return driver::WindowOnScreen(hostOf(window->window)); });
+    settle();
+    ASSERT_EQ(run("SetWindowPos SIZE 130 300"), 1);
+    settle();
+  }
+  const std::string said = testing::internal::GetCapturedStderr();
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(said.find("Gtk-"), std::string::npos) << said;
+  EXPECT_EQ(said.find("egative"), std::string::npos) << said;
+  // The view itself still takes what room there is.
+  EXPECT_GT(window->viewwidth, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Control and the wheel over a window at 100 %: each step moves the
+// pending scale; letting control go applies it once, and the window then
+// shows the page as the page walk draws it at that scale.
+TEST_F(ScreenTest, AControlWheelSeriesLeavesTheWindowAtThePendingScale) {
+  DWindow *window = documentWithText("Wheel", 760, 680, 100);
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(runUntil([&] { return driver::WindowOnScreen(hostOf(window->window)); }));
+  settle();
+  ASSERT_EQ(window->zoom, 1000);
+  // The wheel's messages as the window's callback receives them: XTest
+  // gives the wheel no held control key on every X server.
+  const auto send = [window](uint16_t type, uint16_t qualifiers) {
+    WinMsg message{};
+    message.window = window->window;
+    message.type = type;
+    message.x = message.y = 300;
+    message.qualifiers = qualifiers;
+    dwindow_event(&message);
+  };
+  for (int step = 0; step < 3; ++step) send(WINMSG_WHEELDOWN, QUAL_CONTROL);
+  settle();
+  EXPECT_EQ(window->zoom, 1000) << "nothing moves while control is held";
+  EXPECT_EQ(window->pendingscale, 650);
+  send(WINMSG_QUALUP, 0);
+  settle();
+  EXPECT_EQ(window->zoom, 650);
+  EXPECT_EQ(window->wheelzoom, 0);
+  expectPageWalk(window, "wheel_zoom");
+}
+
+}  // namespace
+
+namespace {
+
+// A guide pulled out of the ruler corner by the X pointer along the top
+// ruler: one vertical guide where the pointer let go.
+TEST_F(ScreenTest, AGuidePulledFromTheRulerCornerByTheXPointerIsAdded) {
+  DWindow *window = documentWithText("Guides", 760, 680, 75);
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(runUntil([&] { return driver::WindowOnScreen(hostOf(window->window)); }));
+  ASSERT_EQ(run("DisplayGuides SHOW"), 1);
+  ASSERT_EQ(run("DisplayRuler SHOW"), 1);
+  window->flags |= DWFLAG_GUIDES | DWFLAG_RULERGUIDES;
+  window->flags &= ~(DWFLAG_SNAPGRID | DWFLAG_SNAPGUIDES | DWFLAG_SNAPRULERGUIDES | DWFLAG_SNAPPAGEGUIDES);
+  settle();
+  int16_t rx = 0, ry = 0;
+  VLM_GetRulerOffset(window, &rx, &ry);
+  const std::array<int32_t, 4> page = pageInView(window);
+  const int32_t x = (page[0] + page[2]) / 2 + 7, y = ry + gd->rulerheight / 2;
+  talvenor::host::Window *shown = hostOf(window->window);
+  driver::PressButton(shown, rx + gd->rulerwidth / 2, y, talvenor::host::kButtonPrimary, 0);
+  settle();
+  driver::MoveMouse(shown, (rx + x) / 2, y, 0);
+  settle();
+  driver::MoveMouse(shown, x, y, 0);
+  settle();
+  driver::ReleaseButton(shown, x, y, talvenor::host::kButtonPrimary, 0);
+  settle();
+  EXPECT_EQ(window->mousemode, window->toolmode) << "the drag ended";
+  MPG *mpg = nullptr;
+  if (MasterPage *masterpage = CurDocument ? CurDocument->currentmasterpage : nullptr)
+    mpg = VLM_SearchMPG(masterpage, VLM_GetPageSide(window->layoutelement, 1, masterpage));
+  ASSERT_NE(mpg, nullptr);
+  ASSERT_NE(mpg->vguides, nullptr) << "no guide was added";
+  ASSERT_EQ(mpg->hguides, nullptr) << "only across the top ruler: no horizontal guide";
+  const auto *entries = static_cast<const GuideEntry *>(mpg->vguides->data);
+  ASSERT_TRUE(entries[0].inuse);
+  int32_t point[2] = {};
+  VLM_SetDWindowTM2D(window);
+  TVD_ApplyITM2D(window->output, point, x, y);
+  const COORD pixel = 1828800 / window->resolutionx * 1000 / window->zoom;
+  EXPECT_NEAR(entries[0].position, point[0], pixel);
 }
 
 }  // namespace

@@ -107,7 +107,7 @@ void useSelector(WindowHandle *requester, void *data) {
   seen.accentCode = stringOf(requester, 14);
   seen.accentCharacter = stringOf(requester, 12);
   clickIn(requester, 1);
-  seen.whileOpen = texttool::recordedCommands();
+  seen.whileOpen = recordedCommands();
   clickIn(requester, 2, false);
 }
 

@@ -10,7 +10,7 @@
 
 #include "objects/objects.h"
 #include "tests/compose_fixture.h"
-#include "tests/texttool_fixture.h"
+#include "tests/recording_fixture.h"
 #include "text/text.h"
 #include "windows/windows.h"
 
@@ -52,7 +52,7 @@ class TextMouseOnText : public ComposeTest {
     dwindow_event(&message);
   }
   void startRecording() { ASSERT_EQ(run("StartRecording"), 1); }
-  static std::vector<std::string> recorded() { return texttool::recordedCommands(); }
+  static std::vector<std::string> recorded() { return recordedCommands(); }
   // A point on the first line of the frame, `inches` from its left.
   std::pair<int32_t, int32_t> onFirstLine(double inches) {
     return pixelOf(kInch + static_cast<COORD>(inches * kInch), kInch + kInch / 10);

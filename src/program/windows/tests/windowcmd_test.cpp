@@ -558,9 +558,22 @@ TEST_F(WindowScript, ControlKeysTurnPagesAndTheControlWheelZooms) {
   const GestureCase cases[] = {
       {"control-2 turns to the next page", [](auto *w) { driver::PressKey(w, '2', 0, QUAL_CONTROL); }, 2, 0},
       {"control-1 turns back", [](auto *w) { driver::PressKey(w, '1', 0, QUAL_CONTROL); }, 1, 0},
-      {"2 alone is the tool's", [](auto *w) { driver::PressKey(w, '2', 0, 0); }, 1, 0},
-      {"control-wheel down zooms in", [](auto *w) { driver::Wheel(w, 300, 300, 0, -1, QUAL_CONTROL); }, 1, 1},
-      {"control-wheel up zooms out", [](auto *w) { driver::Wheel(w, 300, 300, 0, 1, QUAL_CONTROL); }, 1, -1},
+      // The object tool's 2 fits the page: the page stays.
+      {"2 alone is the tool's", [](auto *w) { driver::PressKey(w, '2', 0, 0); }, 1, -1},
+      // The scale follows the wheel once control is let go: down takes it
+      // a step smaller, up a step larger.
+      {"control-wheel down, control let go",
+       [](auto *w) {
+         driver::Wheel(w, 300, 300, 0, -1, QUAL_CONTROL);
+         driver::PressKey(w, 0, 0, 0);
+       },
+       1, -1},
+      {"control-wheel up, control let go",
+       [](auto *w) {
+         driver::Wheel(w, 300, 300, 0, 1, QUAL_CONTROL);
+         driver::PressKey(w, 0, 0, 0);
+       },
+       1, 1},
       {"the wheel alone scrolls, never zooms", [](auto *w) { driver::Wheel(w, 300, 300, 0, -1, 0); }, 1, 0},
   };
   for (const GestureCase &c : cases) {
