@@ -295,7 +295,7 @@ void talvenor::vlm::windows::drawOverlay(DrawHandle *draw, int16_t dx, int16_t d
 
 namespace {
 constexpr uintptr_t kPress = 2, kRelease = 3, kMove = 4, kTick = 17, kDoubleClick = 20;
-constexpr uint32_t kLightPen = 0x3000000u, kDarkPen = 0x4000000u;
+constexpr uint32_t kAreaLightPen = 0x3000000u, kAreaDarkPen = 0x4000000u;
 }  // namespace
 
 void talvenor::vlm::windows::damagePaletteArea(const PaletteArea &area) {
@@ -332,11 +332,11 @@ void talvenor::vlm::windows::drawPaletteArea(PaletteArea &area, bool shown, std:
   DrawHandle *draw = area.draw;
   if (!draw) return;
   TV_BeginDraw(draw);
-  TV_SetForePen(draw, kLightPen);
+  TV_SetForePen(draw, kAreaLightPen);
   const PaletteRect &c = area.control;
   TV_DrawFilledBoxXY(draw, c.left, c.top, c.right, c.bottom);
   if (shown) {
-    TV_SetForePen(draw, kDarkPen);
+    TV_SetForePen(draw, kAreaDarkPen);
     for (const PaletteIcon &icon : header) TV_DrawIcon(draw, icon.icon, icon.box.left, icon.box.top);
     TV_DrawLine(draw, c.left, static_cast<int16_t>(area.area.top - 1), c.right,
                 static_cast<int16_t>(area.area.top - 1));

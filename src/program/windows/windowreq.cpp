@@ -1148,8 +1148,9 @@ void onWindow(DWindow *window, const char *command, const char *how) {
   TV_FreeString(path);
 }
 
+// Each view of every document until `each` answers false.
 template <class Each>
-void eachWindow(const Each &each) {
+void eachWindowUntil(const Each &each) {
   for (void *node = TV_FirstNode(gd->documents); node; node = TV_NextNode(node))
     for (void *view = TV_FirstNode(static_cast<Document *>(node)->windows); view; view = TV_NextNode(view))
       if (!each(static_cast<DWindow *>(view))) return;
@@ -1181,7 +1182,7 @@ void Rreveal_all(void) { vw::issueCommand({"REVEALWINDOW", "ALL"}); }
 // renamed, else it is hidden (the first) or revealed (each with the item).
 void hide_windowmenu(uint16_t id, uint16_t qualifiers) {
   DWindow *found = nullptr;
-  eachWindow([&](DWindow *window) {
+  eachWindowUntil([&](DWindow *window) {
     if (window->hideitem != id) return true;
     found = window;
     return false;
@@ -1193,7 +1194,7 @@ void hide_windowmenu(uint16_t id, uint16_t qualifiers) {
 
 void reveal_windowmenu(uint16_t id, uint16_t qualifiers) {
   std::vector<DWindow *> found;
-  eachWindow([&](DWindow *window) {
+  eachWindowUntil([&](DWindow *window) {
     if (window->revealitem == id) found.push_back(window);
     return true;
   });
