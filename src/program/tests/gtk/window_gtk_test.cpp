@@ -1,6 +1,8 @@
 // Document windows on the desktop: what the window shows of its page is
 // what the page walk draws of it, and around it lie the border, the
 // pasteboard and the rulers.
+#include <algorithm>
+
 #include "common/global.h"
 #include "documents/documents.h"
 #include "pages/pages.h"
@@ -28,8 +30,12 @@ TEST_F(ScreenTest, ADocumentWindowShowsItsPageAsThePageWalkDrawsIt) {
   EXPECT_GE(picture->width(), window->viewwidth);
   EXPECT_GE(picture->height(), window->viewheight);
   const std::array<int32_t, 4> page = pageInView(window);
-  // Below the text column, whose frame would cover guides drawn behind it.
-  const int32_t middle = page[1] + (page[3] - page[1]) * 21 / 22;
+  // Below the text column where the view reaches that far; a view placed
+  // about the text cursor may end above the page's foot. The row is left of
+  // the column either way.
+  const int32_t middle = std::max(std::max(page[1], 0) + 8,
+                                  std::min<int32_t>(page[1] + (page[3] - page[1]) * 21 / 22, window->viewheight - 8));
+  ASSERT_LT(middle, std::min<int32_t>(page[3], window->viewheight)) << "a row of the page shows in the view";
   bool border = false;
   for (int32_t x = page[0] - 2; x <= page[0]; ++x)
     border = border || !differ(picture->pixel(x, middle), rgbOf(gd->pagebordercolor), 24);
