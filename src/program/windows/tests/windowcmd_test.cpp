@@ -673,10 +673,11 @@ TEST_F(WindowScript, AScrolledViewShowsWhatAWholeRedrawShows) {
     // well inside the view shows what was a step away from it (at 100 %
     // a pixel is a whole number of layout units, so the step is exact).
     const int32_t x = window->viewwidth / 2, y = window->viewheight / 2;
-    if (step.zoom == 1000 && std::abs(step.dx) < x - 20 && std::abs(step.dy) < y - 20)
+    if (step.zoom == 1000 && std::abs(step.dx) < x - 20 && std::abs(step.dy) < y - 20) {
       EXPECT_EQ(talvenor::host::test::ReadPixel(host, x, y),
                 before[static_cast<size_t>(y + step.dy) * window->viewwidth + static_cast<size_t>(x + step.dx)])
           << name;
+    }
     talvenor::host::test::RunUntilIdle();
     const std::vector<uint32_t> scrolled = picture();
     VLM_DamageDWindow(window);
