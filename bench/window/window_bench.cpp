@@ -127,14 +127,34 @@ class Bench {
   }
 
   // The loop's passes until nothing is pending: the window's refresh, and
-  // on the display GTK's copy of what was drawn to the X server.
-  static void settle() { driver::RunUntilIdle(); }
+  // on the display GTK's copy of what was drawn to the X server. GTK draws
+  // on its frame clock, which may come after the loop goes idle: there the
+  // loop runs until the refresh has drawn the damage (at most a second).
+  void settle() {
+    driver::RunUntilIdle();
+    if (!display_) return;
+    driver::RunUntil([](void *data) { return !(static_cast<DWindow *>(data)->flags & DWFLAG_DAMAGED); }, window_, 1000);
+    driver::RunUntilIdle();
+  }
 
   // One step right by kStepPixels, with the refresh of the strip.
   void step() {
     const COORD perPixel = kInch * 1000 / window_->zoom / kDpi;
     VLM_MoveDisplay(window_, window_->visible.left + kStepPixels * perPixel, window_->visible.top);
     settle();
+  }
+
+  // Pixels of the scrolled view that differ from a whole redraw of the
+  // same view: the figures time a refresh that must show what a redraw
+  // shows.
+  size_t scrolledAgainstWhole() {
+    for (int i = 0; i < 3; ++i) step();
+    const std::vector<uint32_t> scrolled = picture();
+    redraw();
+    const std::vector<uint32_t> whole = picture();
+    size_t differing = 0;
+    for (size_t i = 0; i < whole.size() && i < scrolled.size(); ++i) differing += scrolled[i] != whole[i];
+    return differing + (scrolled.size() != whole.size() ? 1 : 0);
   }
 
   COORD left() const { return window_->visible.left; }
@@ -182,6 +202,14 @@ class Bench {
   bool display() const { return display_; }
 
  private:
+  std::vector<uint32_t> picture() {
+    auto *host = static_cast<talvenor::host::Window *>(window_->window->hostwindow);
+    std::vector<uint32_t> pixels;
+    for (int32_t y = 0; host && y < window_->viewheight; ++y)
+      for (int32_t x = 0; x < window_->viewwidth; ++x) pixels.push_back(driver::ReadPixel(host, x, y));
+    return pixels;
+  }
+
   std::u32string charactersOf(uint32_t start, uint32_t end) {
     Container *container = scene_.container(0);
     talvenor::vlm::settleOffsets(scene_.article(), container);
@@ -288,6 +316,15 @@ int run(int rounds, bool display) {
     bench.moveBack(start);
   }
   std::printf("scrolling at 100 %%: %d steps of %d pixels\n", kSteps, kStepPixels);
+  // Read back without a display only: on the display each pixel read is a
+  // trip to the X server.
+  if (!display) {
+    const size_t differing = bench.scrolledAgainstWhole();
+    bench.show(4000);
+    const size_t differingZoomed = bench.scrolledAgainstWhole();
+    std::printf("  %-34s %zu at 100 %%, %zu at 400 %%\n", "pixels a scroll shows otherwise", differing,
+                differingZoomed);
+  }
   report("step with its strip's refresh", steps);
   const double slowest = *std::max_element(steps.ms.begin(), steps.ms.end());
   std::printf("  %-34s %.3f ms; median over the full redraw %.2f (goal 0.25); frame goal %s\n", "slowest step", slowest,

@@ -762,6 +762,7 @@ TVAPPAPI int32_t TV_CalcTextLength(TVAPPPARAM struct DrawHandle *draw, const cha
 TVAPPAPI void TV_ScrollWindowXY(TVAPPPARAM struct DrawHandle *draw, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 TVAPPAPI void TV_ScrollWindowWH(TVAPPPARAM struct DrawHandle *draw, int16_t x, int16_t y, uint16_t width, uint16_t height);
 TVAPPAPI void TV_ScrollWindowPane(TVAPPPARAM struct DrawHandle *draw, const struct WinRect *rects, int32_t count);
+TVAPPAPI void TV_MoveWindowPixels(TVAPPPARAM struct DrawHandle *draw, int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t dx, int16_t dy);
 TVAPPAPI void TV_UpdateWindow(TVAPPPARAMVOID);
 TVAPPAPI int16_t TV_SetDrawMode(TVAPPPARAM struct DrawHandle *draw, int16_t mode);
 TVAPPAPI void TV_SetForePen(TVAPPPARAM struct DrawHandle *draw, uint32_t pen);

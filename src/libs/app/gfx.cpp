@@ -12,11 +12,13 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <numbers>
 #include <span>
+#include <vector>
 
 #include "TalvenorApp.h"
 #include "gfx_internal.h"
@@ -331,6 +333,22 @@ void paintImage(cairo_t *cr, ImagePart part, int64_t sourceWidth, int64_t source
 
 uint32_t opaque(uint32_t red, uint32_t green, uint32_t blue) { return 0xFF000000u | red << 16 | green << 8 | blue; }
 
+// A row of three-byte pixels as opaque 0xFFRRGGBB. On a little-endian
+// machine four bytes read at a pixel, turned, hold its red, green and blue
+// at the top: one load a pixel instead of three. The last pixel is read
+// byte by byte, so that nothing past the row is read.
+void rgbRow(const uint8_t *pixel, int64_t count, uint32_t *out) {
+  int64_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; i + 1 < count; ++i, pixel += 3) {
+      uint32_t word = 0;
+      std::memcpy(&word, pixel, sizeof word);
+      out[i] = 0xFF000000u | (__builtin_bswap32(word) >> 8);
+    }
+  }
+  for (; i < count; ++i, pixel += 3) out[i] = opaque(pixel[0], pixel[1], pixel[2]);
+}
+
 uint8_t *bitmapPixel(const DisplayBitmap *bitmap, int64_t x, int64_t y) {
   return bitmap->pixels + y * bitmap->bytesperrow + x * 3;
 }
@@ -341,12 +359,10 @@ void paintRGB(cairo_t *cr, ImagePart part, int64_t sourceWidth, int64_t sourceHe
               int64_t bytesperrow) {
   if (!cutToSource(part, sourceWidth, sourceHeight)) return;
   const int64_t firstX = part.sourceX, firstY = part.sourceY;
-  talvenor::app::gfx::PaintRows(cr, part.x, part.y, part.width, part.height,
-                                [=](int64_t column, int64_t row, int64_t count, uint32_t *out) {
-                                  const uint8_t *pixel = pixels + (firstY + row) * bytesperrow + (firstX + column) * 3;
-                                  for (int64_t i = 0; i < count; ++i, pixel += 3)
-                                    out[i] = opaque(pixel[0], pixel[1], pixel[2]);
-                                });
+  talvenor::app::gfx::PaintOpaqueRows(
+      cr, part.x, part.y, part.width, part.height, [=](int64_t column, int64_t row, int64_t count, uint32_t *out) {
+        rgbRow(pixels + (firstY + row) * bytesperrow + (firstX + column) * 3, count, out);
+      });
 }
 
 bool insideBitmap(const DisplayBitmap *bitmap, int64_t x, int64_t y) {
@@ -490,6 +506,7 @@ class RulerWalk {
       value += row_.step;
       distance += majorInches;
     }
+    fillTicks();
   }
 
  private:
@@ -502,11 +519,23 @@ class RulerWalk {
   bool within(int64_t pixel) const { return pixel >= start_ && pixel <= end_; }
 
   // A tick standing on the strip's inner edge, `length` pixels into it.
+  // Ticks wait to be filled together, up to the next number: boxes on
+  // whole pixels in one colour give the same pixels filled as one path,
+  // at a fraction of the cost of a fill each.
   void tick(int64_t pixel, int32_t length) {
-    if (horizontal_)
-      paintBox(draw_, {pixel, y_ + 14 - length, pixel, y_ + 13});
-    else
-      paintBox(draw_, {x_ + 14 - length, pixel, x_ + 13, pixel});
+    ticks_.push_back(horizontal_ ? Box{pixel, y_ + 14 - length, pixel, y_ + 13}
+                                 : Box{x_ + 14 - length, pixel, x_ + 13, pixel});
+  }
+
+  void fillTicks() {
+    if (ticks_.empty()) return;
+    cairo_t *cr = contextOf(draw_);
+    cairo_new_path(cr);
+    for (const Box &box : ticks_)
+      cairo_rectangle(cr, static_cast<double>(draw_->originx + box.left), static_cast<double>(draw_->originy + box.top),
+                      static_cast<double>(box.right - box.left + 1), static_cast<double>(box.bottom - box.top + 1));
+    cairo_fill(cr);
+    ticks_.clear();
   }
 
   void subdivide(double distance, double majorInches, int64_t &last) {
@@ -527,6 +556,7 @@ class RulerWalk {
   // The long tick, and the number even when it lies before the start.
   void label(int64_t pixel, int64_t value) {
     if (within(pixel)) tick(pixel, kMajorTickLength);
+    fillTicks();
     char text[TV_NUMBER_MAXCHARS + 1];
     TV_ItoA(static_cast<int32_t>(value), text);
     if (horizontal_) {
@@ -546,6 +576,7 @@ class RulerWalk {
   int64_t x_, y_;
   bool negate_;
   int64_t start_ = 0, end_ = 0;
+  std::vector<Box> ticks_;
 };
 
 void damageRuler(DrawHandle *draw, int16_t x, int16_t y, uint16_t length, uint16_t kind) {
@@ -620,6 +651,100 @@ void talvenor::app::gfx::PaintRows(cairo_t *cr, int64_t x, int64_t y, int64_t wi
   cairo_fill(cr);
   cairo_restore(cr);
   cairo_surface_destroy(image);
+}
+
+namespace {
+
+// A clip rectangle in the context's coordinates; `exact` when it lies on
+// whole pixels.
+struct ClipPart {
+  int64_t left, top, right, bottom;  // right and bottom exclusive
+  bool exact;
+};
+
+int64_t pixelEdge(double v) { return static_cast<int64_t>(std::clamp(v, -1e9, 1e9)); }
+
+// The clip as rectangles; its extents when it is not made of rectangles
+// (or there is none).
+std::vector<ClipPart> clipParts(cairo_t *cr) {
+  std::vector<ClipPart> parts;
+  cairo_rectangle_list_t *list = cairo_copy_clip_rectangle_list(cr);
+  const bool listed = list->status == CAIRO_STATUS_SUCCESS;
+  if (listed) {
+    for (int i = 0; i < list->num_rectangles; ++i) {
+      const cairo_rectangle_t &r = list->rectangles[i];
+      const double left = std::floor(r.x), top = std::floor(r.y);
+      const double right = std::ceil(r.x + r.width), bottom = std::ceil(r.y + r.height);
+      const bool exact = left == r.x && top == r.y && right == r.x + r.width && bottom == r.y + r.height;
+      parts.push_back({pixelEdge(left), pixelEdge(top), pixelEdge(right), pixelEdge(bottom), exact});
+    }
+  }
+  cairo_rectangle_list_destroy(list);
+  if (listed) return parts;
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+  parts.push_back({pixelEdge(std::floor(x1)), pixelEdge(std::floor(y1)), pixelEdge(std::ceil(x2)),
+                   pixelEdge(std::ceil(y2)), false});
+  return parts;
+}
+
+// The image surface an opaque picture may be written into directly: the
+// context paints onto it plainly (over or source, no group), moved by
+// whole pixels only; the offset from the context's coordinates to the
+// surface's pixels. Null when it cannot be.
+cairo_surface_t *plainImageTarget(cairo_t *cr, int64_t &offsetX, int64_t &offsetY) {
+  cairo_surface_t *target = cairo_get_target(cr);
+  if (!target || cairo_get_group_target(cr) != target || cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE)
+    return nullptr;
+  const cairo_format_t format = cairo_image_surface_get_format(target);
+  if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return nullptr;
+  const cairo_operator_t op = cairo_get_operator(cr);
+  if (op != CAIRO_OPERATOR_OVER && op != CAIRO_OPERATOR_SOURCE) return nullptr;
+  double deviceX = 0, deviceY = 0, scaleX = 1, scaleY = 1;
+  cairo_surface_get_device_offset(target, &deviceX, &deviceY);
+  cairo_surface_get_device_scale(target, &scaleX, &scaleY);
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  if (deviceX != 0 || deviceY != 0 || scaleX != 1 || scaleY != 1 || m.xx != 1 || m.yy != 1 || m.xy != 0 || m.yx != 0 ||
+      m.x0 != std::floor(m.x0) || m.y0 != std::floor(m.y0))
+    return nullptr;
+  offsetX = pixelEdge(m.x0);
+  offsetY = pixelEdge(m.y0);
+  return target;
+}
+
+}  // namespace
+
+void talvenor::app::gfx::PaintOpaqueRows(cairo_t *cr, int64_t x, int64_t y, int64_t width, int64_t height,
+                                         const RowAt &rowAt) {
+  int64_t offsetX = 0, offsetY = 0;
+  cairo_surface_t *target = plainImageTarget(cr, offsetX, offsetY);
+  const int64_t surfaceWidth = target ? cairo_image_surface_get_width(target) : 0;
+  const int64_t surfaceHeight = target ? cairo_image_surface_get_height(target) : 0;
+  bool flushed = false;
+  for (const ClipPart &clip : clipParts(cr)) {
+    const int64_t left = std::max(x, clip.left), top = std::max(y, clip.top);
+    const int64_t right = std::min(x + width, clip.right), bottom = std::min(y + height, clip.bottom);
+    if (right <= left || bottom <= top) continue;
+    const bool inside = left + offsetX >= 0 && top + offsetY >= 0 && right + offsetX <= surfaceWidth &&
+                        bottom + offsetY <= surfaceHeight;
+    if (!target || !clip.exact || !inside) {
+      PaintRows(cr, left, top, right - left, bottom - top,
+                [&](int64_t column, int64_t row, int64_t count, uint32_t *out) {
+                  rowAt(column + (left - x), row + (top - y), count, out);
+                });
+      continue;
+    }
+    if (!flushed) cairo_surface_flush(target);
+    flushed = true;
+    unsigned char *data = cairo_image_surface_get_data(target);
+    const int stride = cairo_image_surface_get_stride(target);
+    for (int64_t row = top; row < bottom; ++row)
+      rowAt(left - x, row - y, right - left,
+            reinterpret_cast<uint32_t *>(data + (row + offsetY) * stride + (left + offsetX) * 4));
+    cairo_surface_mark_dirty_rectangle(target, static_cast<int>(left + offsetX), static_cast<int>(top + offsetY),
+                                       static_cast<int>(right - left), static_cast<int>(bottom - top));
+  }
 }
 
 void talvenor::app::gfx::PaintPixels(cairo_t *cr, int64_t x, int64_t y, int64_t width, int64_t height,
@@ -741,6 +866,25 @@ void TV_ScrollWindowPane(DrawHandle *draw, const WinRect *rects, int32_t count) 
   if (!rects) return;
   for (const WinRect &rect : std::span(rects, static_cast<size_t>(std::max(count, 0))))
     TV_ScrollWindowXY(draw, rect.left, rect.top, rect.right, rect.bottom);
+}
+
+// A window's picture moved in place: the host moves the pixels it keeps
+// and marks only what nothing moved into, so that the next draw cycle
+// paints that alone. Inside a draw pass nothing is moved under the pass:
+// the rectangle is drawn again.
+void TV_MoveWindowPixels(DrawHandle *draw, int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t dx, int16_t dy) {
+  if (!draw || !draw->window || !draw->view) return;
+  const Box box = boxOf(x1, y1, x2, y2);
+  if (inDrawPass(draw)) {
+    damage(draw, box.left, box.top, box.right, box.bottom);
+    return;
+  }
+  const int32_t left = draw->originx + static_cast<int32_t>(box.left);
+  const int32_t top = draw->originy + static_cast<int32_t>(box.top);
+  host::ScrollView(
+      static_cast<host::View *>(draw->view),
+      {left, top, left + static_cast<int32_t>(box.right - box.left), top + static_cast<int32_t>(box.bottom - box.top)},
+      dx, dy);
 }
 
 // Windows draw in their own draw cycles: there is nothing to bring forward.

@@ -27,6 +27,12 @@ void PaintPixels(cairo_t *cr, int64_t x, int64_t y, int64_t width, int64_t heigh
 // The same, a row at a time.
 void PaintRows(cairo_t *cr, int64_t x, int64_t y, int64_t width, int64_t height, const RowAt &rowAt);
 
+// The same for opaque pixels (alpha 0xFF), one clip rectangle after
+// another: where the context paints plainly onto an image surface the rows
+// are written straight into it, with no picture in between; elsewhere each
+// rectangle is painted as PaintRows paints.
+void PaintOpaqueRows(cairo_t *cr, int64_t x, int64_t y, int64_t width, int64_t height, const RowAt &rowAt);
+
 }  // namespace talvenor::app::gfx
 
 #endif

@@ -329,6 +329,9 @@ void moveTransforms(TVD_Output &o, double dx, double dy) {
 void limitScreenStrip(TVD_Output &o) {
   zz_raster *whole = o.tileraster;
   auto *window = static_cast<WindowHandle *>(o.window);
+  // An output drawing through a draw handle, its window's own included,
+  // renders whole: a part renders the edge pixels of stroked figures a
+  // shade apart from a whole tile, and the view must match a redraw.
   if (!whole || !whole->data || o.rasterfresh || o.drawcontext || !window) return;
   const auto *clip = reinterpret_cast<const WinRect *>(TV_GetWindowAttr(window, WINATTR_ClipBounds));
   if (!clip) return;
@@ -439,6 +442,28 @@ void showScreenTile(TVD_Output &o) {
   TV_DrawRGB(screenDrawHandle(o), 0, 0, static_cast<uint16_t>(std::min(r->width, int32_t{UINT16_MAX})),
              static_cast<uint16_t>(std::min(r->height, int32_t{UINT16_MAX})), static_cast<uint32_t>(r->rowbytes),
              r->data);
+}
+
+WindowHandle *ownWindow(const TVD_Output &o) {
+  auto *window = static_cast<WindowHandle *>(o.window);
+  if (!window || o.kind != TVD_OUTPUT_SCREEN) return nullptr;
+  if (o.drawcontext && o.drawcontext != reinterpret_cast<void *>(TV_GetWindowAttr(window, WINATTR_DrawHandle)))
+    return nullptr;
+  return window;
+}
+
+void scrollScreenTile(TVD_Output &o, int32_t dx, int32_t dy) {
+  const zz_raster *r = o.tileraster;
+  auto *window = ownWindow(o);
+  if (!r || !r->data) return;
+  // In a draw pass the window clip's bounds are known: the pass paints.
+  if (!window || TV_GetWindowAttr(window, WINATTR_ClipBounds)) {
+    showScreenTile(o);
+    return;
+  }
+  TV_MoveWindowPixels(screenDrawHandle(o), 0, 0, static_cast<int16_t>(std::min(r->width, int32_t{INT16_MAX}) - 1),
+                      static_cast<int16_t>(std::min(r->height, int32_t{INT16_MAX}) - 1), static_cast<int16_t>(dx),
+                      static_cast<int16_t>(dy));
 }
 
 }  // namespace talvenor::disp

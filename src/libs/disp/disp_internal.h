@@ -256,6 +256,14 @@ void clearScreenRequests(TVD_Output &output);
 void clearTransformStack(TVD_Output &output);
 DrawHandle *screenDrawHandle(const TVD_Output &output);
 void showScreenTile(TVD_Output &output);
+// The window's picture moved with the tile raster by (dx, dy): the window
+// moves the pixels it keeps and draws again only what nothing moved into.
+// Inside a draw pass, or drawing elsewhere than into the window, the whole
+// tile is shown instead.
+void scrollScreenTile(TVD_Output &output, int32_t dx, int32_t dy);
+// The window a screen output draws into through the window's own draw
+// handle; null when it draws elsewhere.
+WindowHandle *ownWindow(const TVD_Output &output);
 // Gives back the tile raster a screen strip rendering part of a window
 // looked into (nothing when none does); the output's work record keeps it.
 void endScreenStrip(TVD_Output &output);

@@ -161,6 +161,6 @@ int32_t TVD_ScrollOutput(TVD_Output *output, int32_t dx, int32_t dy) {
   if (output->kind != TVD_OUTPUT_SCREEN || !r || !r->data) return 1;
   if (std::abs(int64_t{dx}) >= r->width || std::abs(int64_t{dy}) >= r->height) return 1;
   movePicture(*r, dx, dy);
-  disp::showScreenTile(*output);
+  disp::scrollScreenTile(*output, dx, dy);
   return 1;
 }

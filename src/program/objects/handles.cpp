@@ -1,6 +1,8 @@
 // The selection on screen: handles, the rotation point and outlines drawn
 // so that drawing them again removes them.
 
+#include <vector>
+
 #include "common/common.h"
 #include "documents/documents.h"
 #include "objects/objects.h"
@@ -78,14 +80,46 @@ void xorDraw(DWindow *window, Draw draw) {
   VLM_EndDraw(window);
 }
 
+void handlesEvent(DWindow *window, Object *object, OBEntry *entry) {
+  const TagItem tags[] = {{OBJTAG_Output, reinterpret_cast<uintptr_t>(window->output)},
+                          {OBJTAG_Mode, static_cast<uintptr_t>(window->toolmode)},
+                          {entry ? OBJTAG_Data : TAG_IGNORE, reinterpret_cast<uintptr_t>(entry)},
+                          {TAG_END, 0}};
+  VLM_ObjectEventA(object, OBJEVENT_DRAWHANDLES, tags);
+}
+
 void drawObjectHandles(DWindow *window, Object *object, OBEntry *entry) {
-  inObjectTile(window, object, [&] {
-    const TagItem tags[] = {{OBJTAG_Output, reinterpret_cast<uintptr_t>(window->output)},
-                            {OBJTAG_Mode, static_cast<uintptr_t>(window->toolmode)},
-                            {entry ? OBJTAG_Data : TAG_IGNORE, reinterpret_cast<uintptr_t>(entry)},
-                            {TAG_END, 0}};
-    VLM_ObjectEventA(object, OBJEVENT_DRAWHANDLES, tags);
-  });
+  inObjectTile(window, object, [&] { handlesEvent(window, object, entry); });
+}
+
+// The handles of a selection, in order. Objects in a row that sit at one
+// offset (the objects of one page) share one placing tile: beginning and
+// ending a tile costs more than the handles of a box.
+void drawSelectionHandles(DWindow *window, List *selection) {
+  struct Shown {
+    Object *object;
+    OBEntry *entry;
+  };
+  std::vector<Shown> run;
+  COORD runX = 0, runY = 0;
+  const auto flush = [&] {
+    if (run.empty()) return;
+    inTile(window, runX, runY, [&] {
+      for (const Shown &shown : run) handlesEvent(window, shown.object, shown.entry);
+    });
+    run.clear();
+  };
+  OBEntry *entry = nullptr;
+  for (Object *object = VLM_FirstObject(selection, &entry); object; object = VLM_NextObject(&entry)) {
+    if (!windowShows(window, object)) continue;
+    COORD x = 0, y = 0;
+    VLM_GetObjectOffset(window->currentpage ? window->currentpage : VLM_TopParentPG(object), object, &x, &y);
+    if (!run.empty() && (x != runX || y != runY)) flush();
+    runX = x;
+    runY = y;
+    run.push_back({object, entry});
+  }
+  flush();
 }
 
 // The common rotation point counts in the coordinates of the selection's
@@ -140,8 +174,7 @@ int16_t VLM_DrawSelectionHandles(DWindow *window) {
   List *selection = window->document->selection;
   OBEntry *entry = nullptr;
   Object *first = VLM_FirstObject(selection, &entry);
-  for (Object *object = first; object; object = VLM_NextObject(&entry))
-    if (windowShows(window, object)) drawObjectHandles(window, object, entry);
+  drawSelectionHandles(window, selection);
   if (first && showsRotationPoint(window->toolmode)) {
     COORD point[2] = {0, 0};
     const bool fixed = VLM_OBListRotatePoint(selection, point) != 0;

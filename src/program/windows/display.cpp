@@ -26,6 +26,8 @@ constexpr int32_t kEndMargin = 10;
 constexpr uintptr_t kTextLinks = 0x20;
 constexpr int32_t kLinkMarkPixels = 11;
 constexpr int32_t kDescenderPixels = 10;
+// Mouse modes from here on belong to drags.
+constexpr int32_t kDragMouseModes = 100;
 
 struct DamageRect {
   int32_t left, top, right, bottom;
@@ -457,6 +459,11 @@ void VLM_MoveDisplay(DWindow *window, COORD left, COORD top) {
   if (drawable) {
     VLM_SetPageClip(window);
     TVD_ScrollOutput(window->output, dx, dy);
+    // The window's pixels moved with the picture, and with them whatever a
+    // drag drew over it where the pointer was: the drag's own damage does
+    // not follow the move, so the refresh shows the kept picture all over.
+    if (window->dragcallback || window->mousemode >= kDragMouseModes)
+      TV_DamageWindow(window->window, 0, 0, pixel(window->viewwidth - 1), pixel(window->viewheight - 1));
   }
   moveDamageBox(*window, drawable ? dx : 0, drawable ? dy : 0);
   for (int32_t i = 0; i < count; ++i) damageUncovered(*window, regions[i], dx, dy);

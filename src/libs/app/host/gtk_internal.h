@@ -181,6 +181,7 @@ class GtkBackend final : public BackendImpl {
   void focusView(View &view) override;
   void applyScrollBar(View &view) override;
   void invalidate(View &view, const Bounds &area) override;
+  void scrollView(View &view, const Bounds &area, int32_t dx, int32_t dy) override;
   Rect placedFrame(View &view) override;
   Size naturalSize(View &view) override;
   void useScrollBar(View &view, int32_t part, int32_t value) override;

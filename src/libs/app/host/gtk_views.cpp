@@ -163,6 +163,10 @@ void GtkBackend::invalidate(View &view, const Bounds &area) {
                              area.bottom - area.top + 1);
 }
 
+// GTK draws every marked area afresh and keeps no pixels of a view that
+// could be moved: the whole area is drawn again.
+void GtkBackend::scrollView(View &view, const Bounds &area, int32_t, int32_t) { invalidate(view, area); }
+
 Rect GtkBackend::placedFrame(View &view) {
   GtkAllocation allocation;
   gtk_widget_get_allocation(host(view).widget, &allocation);

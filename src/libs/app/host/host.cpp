@@ -770,6 +770,14 @@ void InvalidateView(View *view, const Bounds &area) {
   if (!IsEmpty(inside)) Current()->invalidate(*view, inside);
 }
 
+void ScrollView(View *view, const Bounds &area, int32_t dx, int32_t dy) {
+  if (!live(view) || !DrawsItself(*view)) return;
+  const Bounds inside = Intersect(area, {0, 0, view->frame.width - 1, view->frame.height - 1});
+  if (IsEmpty(inside)) return;
+  if (!dx && !dy) return;
+  Current()->scrollView(*view, inside, dx, dy);
+}
+
 void FocusView(View *view) {
   if (!live(view)) return;
   if (view->kind == ViewKind::Drawing || (view->kind == ViewKind::Control && TakesFocus(view->control)))

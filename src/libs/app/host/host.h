@@ -339,6 +339,11 @@ TVTESTAPI Rect ViewFrame(View *view);
 TVTESTAPI void ShowView(View *view, bool show);
 // View coordinates, inclusive; an empty rectangle does nothing.
 TVTESTAPI void InvalidateView(View *view, const Bounds &area);
+// Moves the pixels the view shows inside `area` (view coordinates,
+// inclusive) by (dx, dy), damage waiting there moving with them; the part
+// nothing moved into is marked for redrawing. A host that keeps no pixels
+// between draw cycles marks the whole area.
+TVTESTAPI void ScrollView(View *view, const Bounds &area, int32_t dx, int32_t dy);
 // Drawing views and the controls that take the keyboard.
 TVTESTAPI void FocusView(View *view);
 TVTESTAPI bool ViewHasFocus(View *view);

@@ -209,6 +209,10 @@ class BackendImpl {
   virtual void activateWindow(Window &window) = 0;
   virtual Window *activeWindow() = 0;
   virtual void invalidate(View &view, const Bounds &area) = 0;
+  // Moves what the view shows inside `area` (view coordinates, inclusive)
+  // by (dx, dy) and marks what nothing moved into; a host that keeps no
+  // pixels of its own marks the whole area.
+  virtual void scrollView(View &view, const Bounds &area, int32_t dx, int32_t dy) = 0;
 
   virtual std::unique_ptr<View> makeView(Window &window, ViewKind kind) = 0;
   virtual void placeView(View &view) = 0;  // frame and visibility

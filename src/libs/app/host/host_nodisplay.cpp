@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <functional>
 
@@ -146,6 +148,53 @@ class NoDisplay final : public BackendImpl {
   void invalidate(View &view, const Bounds &area) override {
     const cairo_rectangle_int_t rect{area.left, area.top, area.right - area.left + 1, area.bottom - area.top + 1};
     cairo_region_union_rectangle(static_cast<MemoryView &>(view).damage, &rect);
+  }
+
+  // The surface's pixels move inside the area, rows taken in the order
+  // that reads each before it is overwritten; damage waiting in the area
+  // moves with them and stays where it was as well.
+  void scrollView(View &view, const Bounds &area, int32_t dx, int32_t dy) override {
+    auto &memory = static_cast<MemoryView &>(view);
+    const cairo_rectangle_int_t whole{area.left, area.top, area.right - area.left + 1, area.bottom - area.top + 1};
+    cairo_surface_t *surface = static_cast<MemoryWindow &>(*view.window).surface;
+    if (!surface || std::abs(dx) >= whole.width || std::abs(dy) >= whole.height) {
+      invalidate(view, area);
+      return;
+    }
+    cairo_surface_flush(surface);
+    const int32_t surfaceWidth = cairo_image_surface_get_width(surface);
+    const int32_t surfaceHeight = cairo_image_surface_get_height(surface);
+    // The area on the surface, cut to it.
+    const int32_t left = std::max(area.left + view.frame.x, 0), top = std::max(area.top + view.frame.y, 0);
+    const int32_t right = std::min(area.right + view.frame.x, surfaceWidth - 1);
+    const int32_t bottom = std::min(area.bottom + view.frame.y, surfaceHeight - 1);
+    const int32_t columns = right - left + 1 - std::abs(dx), rows = bottom - top + 1 - std::abs(dy);
+    if (columns > 0 && rows > 0) {
+      unsigned char *data = cairo_image_surface_get_data(surface);
+      const int stride = cairo_image_surface_get_stride(surface);
+      const int32_t fromX = dx < 0 ? left - dx : left, toX = dx < 0 ? left : left + dx;
+      const int32_t fromY = dy < 0 ? top - dy : top, toY = dy < 0 ? top : top + dy;
+      for (int32_t i = 0; i < rows; ++i) {
+        const int32_t row = dy > 0 ? rows - 1 - i : i;
+        std::memmove(data + static_cast<ptrdiff_t>(toY + row) * stride + toX * 4,
+                     data + static_cast<ptrdiff_t>(fromY + row) * stride + fromX * 4, static_cast<size_t>(columns) * 4);
+      }
+      cairo_surface_mark_dirty(surface);
+    }
+    cairo_region_t *waiting = cairo_region_copy(memory.damage);
+    cairo_region_intersect_rectangle(waiting, &whole);
+    cairo_region_translate(waiting, dx, dy);
+    cairo_region_intersect_rectangle(waiting, &whole);
+    cairo_region_union(memory.damage, waiting);
+    cairo_region_destroy(waiting);
+    // What nothing moved into.
+    cairo_region_t *uncovered = cairo_region_create_rectangle(&whole);
+    cairo_rectangle_int_t moved = whole;
+    moved.x += dx;
+    moved.y += dy;
+    cairo_region_subtract_rectangle(uncovered, &moved);
+    cairo_region_union(memory.damage, uncovered);
+    cairo_region_destroy(uncovered);
   }
 
   std::unique_ptr<View> makeView(Window &, ViewKind) override { return std::make_unique<MemoryView>(); }

@@ -488,6 +488,53 @@ TEST_F(GfxTest, BitmapsAndRGBBlocksDrawOpaque) {
   TV_FreeDisplayBitmap(bitmap);
 }
 
+// A block drawn through a clip of two rectangles shows in both and nowhere
+// else, alike when it is written straight into the window's surface and
+// when it goes through a picture (inside a group, as complement drawing
+// and translucent layers do).
+TEST_F(GfxTest, AnRGBBlockShowsInEachClipRectangleAlike) {
+  constexpr int kWide = 40, kHigh = 30;
+  std::vector<uint8_t> block(kWide * kHigh * 3);
+  for (int y = 0; y < kHigh; ++y)
+    for (int x = 0; x < kWide; ++x) {
+      uint8_t *p = &block[static_cast<size_t>(y * kWide + x) * 3];
+      p[0] = static_cast<uint8_t>(x * 5);
+      p[1] = static_cast<uint8_t>(y * 7);
+      p[2] = 0x33;
+    }
+  const auto inClip = [](int x, int y) {
+    return (x >= 10 && x <= 19 && y >= 10 && y <= 19) || (x >= 30 && x <= 44 && y >= 25 && y <= 34);
+  };
+  for (const bool grouped : {false, true}) {
+    cairo_t *clear = cairo_create(surface);
+    cairo_set_operator(clear, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(clear);
+    cairo_destroy(clear);
+    TV_DrawOrClip(&draw, 10, 10, 19, 19);
+    TV_DrawOrClip(&draw, 30, 25, 44, 34);
+    inPass([&](DrawHandle *d) {
+      auto *cr = static_cast<cairo_t *>(d->context);
+      if (grouped) cairo_push_group(cr);
+      TV_DrawRGB(d, 5, 8, kWide, kHigh, kWide * 3, block.data());
+      if (grouped) {
+        cairo_pop_group_to_source(cr);
+        cairo_paint(cr);
+      }
+    });
+    TV_DrawClearClip(&draw);
+    size_t wrong = 0;
+    for (int y = 0; y < 50; ++y)
+      for (int x = 0; x < 60; ++x) {
+        const int bx = x - 5, by = y - 8;
+        const bool shown = inClip(x, y) && bx >= 0 && by >= 0 && bx < kWide && by < kHigh;
+        const uint32_t expected =
+            shown ? 0xFF000000u | uint32_t(bx * 5) << 16 | uint32_t(by * 7 & 0xFF) << 8 | 0x33u : kUntouched;
+        wrong += pixel(x, y) != expected;
+      }
+    EXPECT_EQ(wrong, 0u) << (grouped ? "through a picture" : "written into the surface");
+  }
+}
+
 TEST_F(GfxTest, AnImageOnlyCopiesWhatTheClipShows) {
   // A 20,000 pixels wide bitmap drawn into a 4 x 4 clip.
   DisplayBitmap *bitmap = TV_CreateDisplayBitmap(app, 20000, 10);

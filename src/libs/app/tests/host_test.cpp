@@ -419,6 +419,59 @@ TEST_F(HostTest, DamageGivesOneDrawWithTheMergedArea) {
   EXPECT_GT(std::filesystem::file_size(tmp + "/window.png"), 0u);
 }
 
+// A scrolled view keeps its pixels, moved; only what nothing moved into is
+// drawn again, and damage that waited moves with the picture (and stays
+// where it was). A move past the whole area draws it all again.
+TEST_F(HostTest, ScrollingMovesThePixelsAndDrawsOnlyTheUncoveredStrips) {
+  host::Window *window = openWindow();
+  const host::Rect frame{20, 10, 80, 40};
+  host::View *view = host::CreateDrawingView(window, frame, nullptr);
+  // Every pixel of the first picture tells where it was drawn.
+  const auto colourAt = [](int32_t x, int32_t y) { return 0xFF000000u | uint32_t(x) << 16 | uint32_t(y) << 8 | 0x40u; };
+  cairo_surface_t *picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, frame.width, frame.height);
+  for (int32_t y = 0; y < frame.height; ++y)
+    for (int32_t x = 0; x < frame.width; ++x)
+      reinterpret_cast<uint32_t *>(cairo_image_surface_get_data(picture) +
+                                   y * cairo_image_surface_get_stride(picture))[x] = colourAt(x, y);
+  cairo_surface_mark_dirty(picture);
+  bool blue = false;
+  react = [&](host::Event &event) {
+    if (event.kind != EventKind::Draw) return;
+    if (blue)
+      cairo_set_source_rgb(event.cairo, 0, 0, 1);
+    else
+      cairo_set_source_surface(event.cairo, picture, 0, 0);
+    cairo_paint(event.cairo);
+  };
+  constexpr uint32_t kBlue = 0xFF0000FF;
+  struct Case {
+    int32_t dx, dy;
+  };
+  for (const Case move : {Case{-7, 3}, Case{12, 0}, Case{0, -5}, Case{80, 0}}) {
+    blue = false;
+    host::InvalidateView(view, {0, 0, frame.width - 1, frame.height - 1});
+    driver::RunUntilIdle();
+    blue = true;
+    host::InvalidateView(view, {30, 15, 34, 19});  // waiting when the view scrolls
+    host::ScrollView(view, {0, 0, frame.width - 1, frame.height - 1}, move.dx, move.dy);
+    driver::RunUntilIdle();
+    const std::string name = std::to_string(move.dx) + ", " + std::to_string(move.dy);
+    size_t wrong = 0;
+    for (int32_t y = 0; y < frame.height; ++y) {
+      for (int32_t x = 0; x < frame.width; ++x) {
+        const int32_t fromX = x - move.dx, fromY = y - move.dy;
+        const bool uncovered = fromX < 0 || fromY < 0 || fromX >= frame.width || fromY >= frame.height;
+        const bool waited = (x >= 30 && x <= 34 && y >= 15 && y <= 19) ||
+                            (x >= 30 + move.dx && x <= 34 + move.dx && y >= 15 + move.dy && y <= 19 + move.dy);
+        const uint32_t expected = uncovered || waited ? kBlue : colourAt(fromX, fromY);
+        wrong += driver::ReadPixel(window, frame.x + x, frame.y + y) != expected;
+      }
+    }
+    EXPECT_EQ(wrong, 0u) << "moved by " << name;
+  }
+  cairo_surface_destroy(picture);
+}
+
 TEST_F(HostTest, DrawingStaysInsideItsView) {
   host::Window *window = openWindow();
   host::CreateDrawingView(window, {50, 40, 10, 10}, nullptr);

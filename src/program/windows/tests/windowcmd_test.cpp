@@ -1,6 +1,7 @@
 // Document windows driven by scripts and by the view geometry: naming,
 // display commands, refresh control, tools, bad input, fit modes, scrolling
 // by moving pixels and the rulers' rounding.
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -663,10 +664,33 @@ TEST_F(WindowScript, AScrolledViewShowsWhatAWholeRedrawShows) {
   const std::vector<uint32_t> first = picture();
   ASSERT_GT(std::set<uint32_t>(first.begin(), first.end()).size(), 4u) << "a view with something to compare";
   struct Step {
+    uint16_t zoom;
     int16_t dx, dy;
   };
-  for (const Step step : {Step{30, 0}, Step{0, -20}, Step{-45, 25}, Step{7, 3}}) {
+  // Steps along each axis and both, of one pixel, and past the whole view
+  // (nothing left to move), at 100 % and at 400 %.
+  for (const Step step : {Step{1000, 30, 0}, Step{1000, 0, -20}, Step{1000, -45, 25}, Step{1000, 7, 3},
+                          Step{1000, 1, 0}, Step{1000, 2000, 0}, Step{1000, 0, -1500}, Step{1000, -900, 700},
+                          Step{4000, 30, 0}, Step{4000, -12, -40}, Step{4000, 3000, 3000}}) {
+    const std::string name =
+        std::to_string(step.zoom / 10) + " % by " + std::to_string(step.dx) + ", " + std::to_string(step.dy);
+    if (window->zoom != step.zoom) {
+      window->zoom = step.zoom;
+      new_scrollbars(window);
+      VLM_DamageDWindow(window);
+      talvenor::host::test::RunUntilIdle();
+    }
+    const std::vector<uint32_t> before = picture();
     VLM_ScrollDisplay(window, step.dx, step.dy);
+    // The window moved the pixels it shows before any refresh: a pixel
+    // well inside the view shows what was a step away from it (at 100 %
+    // a pixel is a whole number of layout units, so the step is exact).
+    const int32_t x = window->viewwidth / 2, y = window->viewheight / 2;
+    if (step.zoom == 1000 && std::abs(step.dx) < x - 20 && std::abs(step.dy) < y - 20) {
+      EXPECT_EQ(talvenor::host::test::ReadPixel(host, x, y),
+                before[static_cast<size_t>(y + step.dy) * window->viewwidth + static_cast<size_t>(x + step.dx)])
+          << name;
+    }
     talvenor::host::test::RunUntilIdle();
     const std::vector<uint32_t> scrolled = picture();
     VLM_DamageDWindow(window);
@@ -675,7 +699,7 @@ TEST_F(WindowScript, AScrolledViewShowsWhatAWholeRedrawShows) {
     ASSERT_EQ(scrolled.size(), whole.size());
     size_t differing = 0;
     for (size_t i = 0; i < whole.size(); ++i) differing += scrolled[i] != whole[i];
-    EXPECT_EQ(differing, 0u) << "after a step of " << step.dx << ", " << step.dy;
+    EXPECT_EQ(differing, 0u) << name;
   }
 }
 
