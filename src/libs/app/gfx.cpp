@@ -612,7 +612,22 @@ void drawRuler(DrawHandle *draw, int16_t x, int16_t y, uint16_t length, uint16_t
   cairo_set_source_rgb(cr, 0, 0, 0);
   void *font = draw->font;
   if (draw->app && draw->app->defaultfont) draw->font = draw->app->defaultfont;
+  // A number whose glyphs reach across the strip (a fallback font's boxes)
+  // would paint into the view beside it, where a scroll that moves the
+  // view's pixels and draws the rulers again would not take it away. Along
+  // the strip a number may still begin before its start.
+  cairo_save(cr);
+  if (length > 0) {
+    constexpr double kFar = 1e6;
+    const double left = static_cast<double>(draw->originx + x), top = static_cast<double>(draw->originy + y);
+    if (horizontal)
+      cairo_rectangle(cr, -kFar, top, 2 * kFar, RULER_DEPTH);
+    else
+      cairo_rectangle(cr, left, -kFar, RULER_DEPTH, 2 * kFar);
+    cairo_clip(cr);
+  }
   RulerWalk(draw, row, scale, horizontal, x, y, length, flags & RULERFLAG_NEGATE).run(offset);
+  cairo_restore(cr);
   draw->font = font;
 }
 
