@@ -2,27 +2,14 @@
 # talvenor_unity_group(<target> sources...): one translation unit when
 # TALVENOR_UNITY is on. A source no group names compiles alone.
 talvenor_unity_group(TalvenorApp
-  src/libs/app/host/host_nodisplay.cpp
-  src/libs/app/host/host_port.cpp
-  src/libs/app/host/host_text.cpp)
-talvenor_unity_group(TalvenorAppGtk
-  src/libs/app/host/gtk_dialogs.cpp
-  src/libs/app/host/gtk_driver.cpp
-  src/libs/app/host/gtk_events.cpp
-  src/libs/app/host/gtk_layout.cpp
-  src/libs/app/host/gtk_menus.cpp
-  src/libs/app/host/gtk_views.cpp
-  src/libs/app/host/gtk_windows.cpp)
-talvenor_unity_group(TalvenorApp
   src/libs/app/toolbar.cpp
   src/libs/app/units.cpp
   src/libs/app/win.cpp
-  src/libs/app/winplace.cpp)
-talvenor_unity_group(TalvenorAppGtk
-  src/libs/app/host/gtk_backend.cpp
-  src/libs/app/host/gtk_bars.cpp
-  src/libs/app/host/gtk_clipboard.cpp
-  src/libs/app/host/gtk_controls.cpp)
+  src/libs/app/winplace.cpp
+  src/libs/app/host/host.cpp
+  src/libs/app/host/host_nodisplay.cpp
+  src/libs/app/host/host_port.cpp
+  src/libs/app/host/host_text.cpp)
 talvenor_unity_group(TalvenorApp
   src/libs/app/rsrctheme.cpp
   src/libs/app/screenM.cpp
@@ -74,6 +61,19 @@ talvenor_unity_group(TalvenorApp
   src/libs/app/ctrl.cpp
   src/libs/app/ctrl_button.cpp
   src/libs/app/ctrl_display.cpp)
+talvenor_unity_group(TalvenorAppGtk
+  src/libs/app/host/gtk_menus.cpp
+  src/libs/app/host/gtk_views.cpp
+  src/libs/app/host/gtk_windows.cpp)
+talvenor_unity_group(TalvenorAppGtk
+  src/libs/app/host/gtk_backend.cpp
+  src/libs/app/host/gtk_bars.cpp
+  src/libs/app/host/gtk_clipboard.cpp
+  src/libs/app/host/gtk_controls.cpp
+  src/libs/app/host/gtk_dialogs.cpp
+  src/libs/app/host/gtk_driver.cpp
+  src/libs/app/host/gtk_events.cpp
+  src/libs/app/host/gtk_layout.cpp)
 talvenor_unity_group(TalvenorDisp
   src/libs/disp/stroke.cpp
   src/libs/disp/textline.cpp
@@ -130,46 +130,62 @@ talvenor_unity_group(TalvenorOS
   src/libs/os/tags.cpp
   src/libs/os/template.cpp)
 talvenor_unity_group(VellumetProgram
+  src/program/windows/stylepalette.cpp
+  src/program/windows/toolbox.cpp
+  src/program/windows/viewmenu.cpp
   src/program/windows/window.cpp
   src/program/windows/windowcmd.cpp
   src/program/windows/windowreq.cpp)
 talvenor_unity_group(VellumetProgram
-  src/program/text/textsetcmd.cpp
-  src/program/text/textsummary.cpp
-  src/program/text/texttool.cpp
-  src/program/text/typecmd.cpp
-  src/program/windows/display.cpp
+  src/program/windows/editpalette.cpp
+  src/program/windows/navigator.cpp
   src/program/windows/palette.cpp
-  src/program/windows/palettes.cpp
-  src/program/windows/redraw.cpp)
+  src/program/windows/palettemenu.cpp)
 talvenor_unity_group(VellumetProgram
-  src/program/text/textcodes.cpp
-  src/program/text/textcursor.cpp
+  src/program/windows/palettes.cpp
+  src/program/windows/redraw.cpp
+  src/program/windows/scriptpalette.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/text/texttool.cpp
+  src/program/text/texttyping.cpp
+  src/program/text/typecmd.cpp
+  src/program/text/typemenu.cpp
+  src/program/windows/attributecmd.cpp
+  src/program/windows/display.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/text/textdamage.cpp
   src/program/text/textdata.cpp
   src/program/text/textedit.cpp
   src/program/text/textgetattr.cpp
-  src/program/text/textinsert.cpp)
+  src/program/text/textinsert.cpp
+  src/program/text/textsummary.cpp)
 talvenor_unity_group(VellumetProgram
-  src/program/text/textdamage.cpp
-  src/program/text/textmarkcmd.cpp)
+  src/program/text/textmarkcmd.cpp
+  src/program/text/textsetcmd.cpp)
 talvenor_unity_group(VellumetProgram
-  src/program/styles/textvar.cpp
-  src/program/testing.cpp
-  src/program/text/findreplace.cpp
+  src/program/text/insertmenu.cpp
   src/program/text/text.cpp
+  src/program/text/text_req.cpp
   src/program/text/textattr.cpp
   src/program/text/textcheckpoint.cpp
-  src/program/text/textclip.cpp)
+  src/program/text/textclip.cpp
+  src/program/text/textcodes.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/styles/tagfilereq.cpp
+  src/program/styles/taginuse.cpp
+  src/program/testing.cpp
+  src/program/text/findreplace.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/styles/tagrename.cpp
+  src/program/text/charselector.cpp)
 talvenor_unity_group(VellumetProgram
   src/program/shell/startup.cpp
+  src/program/styles/generatemenu.cpp
   src/program/styles/index.cpp
   src/program/styles/styleapply.cpp
-  src/program/styles/stylelist.cpp
-  src/program/styles/tagfile.cpp
-  src/program/styles/taginuse.cpp)
+  src/program/styles/tagfile.cpp)
 talvenor_unity_group(VellumetProgram
   src/program/shell/about.cpp
-  src/program/shell/menupick.cpp
   src/program/shell/menustate.cpp
   src/program/shell/menutable.cpp
   src/program/shell/module.cpp
@@ -178,6 +194,7 @@ talvenor_unity_group(VellumetProgram
   src/program/shell/scripttable.cpp)
 talvenor_unity_group(VellumetProgram
   src/program/pdf/pdfstroke.cpp
+  src/program/prefs/prefs.cpp
   src/program/print/pagewalk.cpp
   src/program/print/plates.cpp)
 talvenor_unity_group(VellumetProgram
@@ -190,78 +207,106 @@ talvenor_unity_group(VellumetProgram
   src/program/pdf/pdffont.cpp
   src/program/pdf/pdfstream.cpp)
 talvenor_unity_group(VellumetProgram
-  src/program/pages/spread.cpp
-  src/program/paint/colorlib.cpp
-  src/program/paint/colorlist.cpp
+  src/program/paint/colorstyle_req.cpp
   src/program/paint/fillstroke_req.cpp)
 talvenor_unity_group(VellumetProgram
-  src/program/paint/fscmd.cpp
+  src/program/paint/objblend.cpp
   src/program/paint/fsedit.cpp
-  src/program/paint/objblend.cpp)
+  src/program/paint/fscmd.cpp)
 talvenor_unity_group(VellumetProgram
+  src/program/pages/layout.cpp
+  src/program/pages/layoutmenu.cpp
+  src/program/pages/pagedialogs.cpp
+  src/program/paint/colorlib.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/objects/objecttool.cpp
+  src/program/objects/objpoints.cpp
+  src/program/objects/objwrap.cpp
   src/program/objects/oblist.cpp
   src/program/objects/selection.cpp
-  src/program/objects/snapping.cpp
-  src/program/objects/transformcmd.cpp
-  src/program/pages/layout.cpp)
+  src/program/objects/snapping.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/objects/object.cpp
+  src/program/objects/object_req.cpp
+  src/program/objects/objectdialogs.cpp
+  src/program/objects/objectdrag.cpp
+  src/program/objects/objectgeneric.cpp)
 talvenor_unity_group(VellumetProgram
   src/program/objects/objectdo.cpp
   src/program/objects/objectmod.cpp
-  src/program/objects/objectselect.cpp
-  src/program/objects/objecttool.cpp
-  src/program/objects/objwrap.cpp)
+  src/program/objects/objectselect.cpp)
 talvenor_unity_group(VellumetProgram
-  src/program/kinds/table.cpp
   src/program/kinds/textobj.cpp
   src/program/objects/damage.cpp
+  src/program/objects/editmenu.cpp
   src/program/objects/geometry.cpp
   src/program/objects/handles.cpp
-  src/program/objects/objarrange.cpp
-  src/program/objects/object.cpp)
+  src/program/objects/infomenu.cpp
+  src/program/objects/objarrange.cpp)
 talvenor_unity_group(VellumetProgram
-  src/program/kinds/eps.cpp
-  src/program/kinds/grouptool.cpp
-  src/program/kinds/path.cpp
+  src/program/kinds/pathmenu.cpp
+  src/program/kinds/pathobj.cpp
   src/program/kinds/picture.cpp
+  src/program/kinds/polygon_req.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/kinds/pathpoint.cpp
   src/program/kinds/polygon.cpp)
 talvenor_unity_group(VellumetProgram
-  src/program/kinds/box_req.cpp
-  src/program/kinds/column.cpp
-  src/program/kinds/column_req.cpp
+  src/program/kinds/grouptool.cpp
+  src/program/kinds/line.cpp
+  src/program/kinds/line_req.cpp
+  src/program/kinds/nodepath.cpp
+  src/program/kinds/path.cpp
+  src/program/kinds/pathbool.cpp
+  src/program/kinds/pathgeom.cpp)
+talvenor_unity_group(VellumetProgram
   src/program/kinds/drawing.cpp
-  src/program/kinds/drawtools.cpp)
+  src/program/kinds/drawingmenu.cpp
+  src/program/kinds/drawtools.cpp
+  src/program/kinds/ellipse.cpp
+  src/program/kinds/eps.cpp
+  src/program/kinds/grid_req.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/formula/func.cpp
+  src/program/kinds/box.cpp
+  src/program/kinds/box_req.cpp
+  src/program/kinds/column_req.cpp
+  src/program/kinds/compoundmenu.cpp)
 talvenor_unity_group(VellumetProgram
   src/program/kinds/columncmd.cpp
   src/program/kinds/compound.cpp)
 talvenor_unity_group(VellumetProgram
+  src/program/files/filedialogs.cpp
+  src/program/files/filedrop.cpp
   src/program/files/filemenu.cpp
   src/program/files/fileprepare.cpp
   src/program/files/filterpanel.cpp
   src/program/files/nativepath.cpp
-  src/program/formula/expr.cpp
-  src/program/formula/func.cpp
-  src/program/kinds/box.cpp)
+  src/program/formula/expr.cpp)
 talvenor_unity_group(VellumetProgram
+  src/program/documents/documentcmd.cpp
   src/program/documents/projectmod.cpp
   src/program/documents/revisions.cpp
   src/program/documents/targets.cpp
   src/program/documents/treewalk.cpp
-  src/program/files/filecontent.cpp
-  src/program/files/filedrop.cpp)
+  src/program/files/filecontent.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/files/docmerge.cpp
+  src/program/files/filecontext.cpp)
 talvenor_unity_group(VellumetProgram
   src/program/compose/textdisplay.cpp
   src/program/compose/textfield.cpp
-  src/program/documents/document.cpp
-  src/program/documents/documentcmd.cpp)
+  src/program/compose/textmenu.cpp
+  src/program/documents/document.cpp)
 talvenor_unity_group(VellumetProgram
   src/program/compose/textformat.cpp
+  src/program/compose/textpos.cpp
   src/program/compose/textwalk.cpp)
 talvenor_unity_group(VellumetProgram
   src/program/common/string.cpp
   src/program/common/units.cpp
   src/program/compose/article.cpp
-  src/program/compose/articleframe.cpp
-  src/program/compose/hyphenate.cpp)
+  src/program/compose/articleframe.cpp)
 talvenor_unity_group(app_tests
   src/libs/app/tests/stdreq_test.cpp
   src/libs/app/tests/string_test.cpp
@@ -315,7 +360,10 @@ talvenor_unity_group(disp_tests
   src/libs/disp/tests/transform_test.cpp
   src/libs/disp/tests/usertables_test.cpp)
 talvenor_unity_group(disp_tests
-  src/libs/disp/tests/screen_test.cpp
+  src/libs/disp/tests/textshaper_test.cpp
+  src/libs/disp/tests/screen_test.cpp)
+talvenor_unity_group(disp_tests
+  src/libs/disp/tests/textline_print_test.cpp
   src/libs/disp/tests/stroke_test.cpp)
 talvenor_unity_group(disp_tests
   src/libs/disp/tests/pens_test.cpp
@@ -387,7 +435,9 @@ talvenor_unity_group(langengine
   src/Engines/common/spell.cpp)
 talvenor_unity_group(langengine_tests
   src/Engines/common/tests/except_test.cpp
+  src/Engines/common/tests/format_test.cpp
   src/Engines/common/tests/frame_test.cpp
+  src/Engines/common/tests/leak_suppressions.cpp
   src/Engines/common/tests/libhyphen_test.cpp
   src/Engines/common/tests/rules_test.cpp)
 talvenor_unity_group(os_tests
@@ -402,6 +452,66 @@ talvenor_unity_group(os_tests
   src/libs/os/tests/memory_test.cpp
   src/libs/os/tests/prefs_test.cpp
   src/libs/os/tests/sort_test.cpp)
+talvenor_unity_group(plugin_American
+  src/Engines/common/format.cpp
+  src/Engines/American/tables.cpp)
+talvenor_unity_group(plugin_British
+  src/Engines/common/format.cpp
+  src/Engines/British/tables.cpp)
+talvenor_unity_group(plugin_Cestina
+  src/Engines/common/format.cpp
+  src/Engines/Cestina/tables.cpp)
+talvenor_unity_group(plugin_Dansk
+  src/Engines/common/format.cpp
+  src/Engines/Dansk/tables.cpp)
+talvenor_unity_group(plugin_Deutsch
+  src/Engines/common/format.cpp
+  src/Engines/Deutsch/tables.cpp)
+talvenor_unity_group(plugin_Espanol
+  src/Engines/common/format.cpp
+  src/Engines/Espanol/tables.cpp)
+talvenor_unity_group(plugin_Esperanto
+  src/Engines/common/format.cpp
+  src/Engines/Esperanto/tables.cpp)
+talvenor_unity_group(plugin_Francais
+  src/Engines/common/format.cpp
+  src/Engines/Francais/tables.cpp)
+talvenor_unity_group(plugin_Greek
+  src/Engines/common/format.cpp
+  src/Engines/Greek/tables.cpp)
+talvenor_unity_group(plugin_Italiano
+  src/Engines/common/format.cpp
+  src/Engines/Italiano/tables.cpp)
+talvenor_unity_group(plugin_Magyar
+  src/Engines/common/format.cpp
+  src/Engines/Magyar/tables.cpp)
+talvenor_unity_group(plugin_Nederlands
+  src/Engines/common/format.cpp
+  src/Engines/Nederlands/tables.cpp)
+talvenor_unity_group(plugin_Norsk
+  src/Engines/common/format.cpp
+  src/Engines/Norsk/tables.cpp)
+talvenor_unity_group(plugin_Polski
+  src/Engines/common/format.cpp
+  src/Engines/Polski/tables.cpp)
+talvenor_unity_group(plugin_Portuguese
+  src/Engines/common/format.cpp
+  src/Engines/Portuguese/tables.cpp)
+talvenor_unity_group(plugin_Slovak
+  src/Engines/common/format.cpp
+  src/Engines/Slovak/tables.cpp)
+talvenor_unity_group(plugin_Slovenian
+  src/Engines/common/format.cpp
+  src/Engines/Slovenian/tables.cpp)
+talvenor_unity_group(plugin_Srpski
+  src/Engines/common/format.cpp
+  src/Engines/Srpski/tables.cpp)
+talvenor_unity_group(plugin_Suomi
+  src/Engines/common/format.cpp
+  src/Engines/Suomi/tables.cpp)
+talvenor_unity_group(plugin_Svenska
+  src/Engines/common/format.cpp
+  src/Engines/Svenska/tables.cpp)
 talvenor_unity_group(plugin_iff-ctxt
   src/Filters/iff-ctxt/main.cpp
   src/Filters/iff-ctxt/load.cpp
@@ -414,20 +524,40 @@ talvenor_unity_group(plugin_iff-ilus
   src/Filters/iff-ilus/load.cpp
   src/Filters/iff-ilus/pathdata.cpp
   src/Filters/iff-ilus/media.cpp)
+talvenor_unity_group(program_gtk_tests
+  src/program/tests/gtk/menubar_gtk_test.cpp
+  src/program/tests/gtk/objecttool_gtk_test.cpp
+  src/program/tests/gtk/pagepalette_gtk_test.cpp
+  src/program/tests/gtk/palettes_gtk_test.cpp
+  src/program/tests/gtk/scriptdialogs_gtk_test.cpp
+  src/program/tests/gtk/window_gtk_test.cpp)
 talvenor_unity_group(program_tests
+  src/program/windows/tests/pagepalette_test.cpp
+  src/program/windows/tests/palettes_test.cpp
+  src/program/windows/tests/stylepalette_test.cpp
+  src/program/windows/tests/window_test.cpp
+  src/program/windows/tests/windowbar_test.cpp)
+talvenor_unity_group(program_tests
+  src/program/text/tests/texttyping_test.cpp
+  src/program/text/tests/typecmd_test.cpp
+  src/program/text/tests/typingcompose_test.cpp
+  src/program/windows/tests/attributetext_test.cpp
+  src/program/windows/tests/colorpalette_test.cpp)
+talvenor_unity_group(program_tests
+  src/program/text/tests/textgetattr_test.cpp
+  src/program/text/tests/textinsert_test.cpp
+  src/program/text/tests/textkern_test.cpp
   src/program/text/tests/textmarkcmd_test.cpp
   src/program/text/tests/textsetcmd_test.cpp
   src/program/text/tests/textsummary_test.cpp
-  src/program/text/tests/textunder_test.cpp
-  src/program/text/tests/typecmd_test.cpp
-  src/program/windows/tests/window_test.cpp)
+  src/program/text/tests/texttool_test.cpp
+  src/program/text/tests/texttoolcompose_test.cpp)
 talvenor_unity_group(program_tests
+  src/program/text/tests/insertmenu_test.cpp
   src/program/text/tests/textcheckpoint_test.cpp
   src/program/text/tests/textclip_test.cpp
   src/program/text/tests/textcursor_test.cpp
-  src/program/text/tests/textdamage_test.cpp
-  src/program/text/tests/textgetattr_test.cpp
-  src/program/text/tests/textinsert_test.cpp)
+  src/program/text/tests/textdamage_test.cpp)
 talvenor_unity_group(program_tests
   src/program/text/tests/textdata_test.cpp
   src/program/text/tests/textedit_test.cpp)
@@ -436,47 +566,86 @@ talvenor_unity_group(program_tests
   src/program/styles/tests/taginuse_test.cpp
   src/program/styles/tests/textvar_test.cpp
   src/program/tests/leak_suppressions.cpp
+  src/program/text/tests/charselector_test.cpp
   src/program/text/tests/findreplace_test.cpp)
 talvenor_unity_group(program_tests
   src/program/styles/tests/tagrename_test.cpp
   src/program/text/tests/bookmark_test.cpp)
 talvenor_unity_group(program_tests
   src/program/shell/tests/shell_test.cpp
-  src/program/styles/tests/styleapply_test.cpp
-  src/program/styles/tests/styletag_test.cpp)
-talvenor_unity_group(program_tests
-  src/program/styles/tests/stylelist_test.cpp
+  src/program/shell/tests/startup_test.cpp
   src/program/shell/tests/tables_test.cpp
+  src/program/styles/tests/language_test.cpp)
+talvenor_unity_group(program_tests
+  src/program/styles/tests/styletag_test.cpp
+  src/program/styles/tests/stylelist_test.cpp)
+talvenor_unity_group(program_tests
+  src/program/styles/tests/styleapply_test.cpp
   src/program/shell/tests/scripts_test.cpp)
 talvenor_unity_group(program_tests
-  src/program/pdf/tests/pdf_test.cpp
   src/program/pdf/tests/pdfwriter_test.cpp
   src/program/prefs/tests/prefs_test.cpp
-  src/program/print/tests/pagewalk_test.cpp)
+  src/program/print/tests/pagearray_test.cpp
+  src/program/print/tests/pagewalk_test.cpp
+  src/program/print/tests/print_test.cpp
+  src/program/shell/tests/menus_test.cpp
+  src/program/shell/tests/scriptdialogs_test.cpp)
 talvenor_unity_group(program_tests
-  src/program/print/tests/plates_test.cpp
-  src/program/pdf/tests/pdftext_test.cpp)
+  src/program/paint/tests/colors_test.cpp
+  src/program/paint/tests/fscmd_test.cpp
+  src/program/paint/tests/objblend_test.cpp
+  src/program/pdf/tests/pdf_test.cpp)
 talvenor_unity_group(program_tests
+  src/program/paint/tests/fsedit_test.cpp
+  src/program/pdf/tests/pdfdraw_test.cpp)
+talvenor_unity_group(program_tests
+  src/program/objects/tests/objpoints_test.cpp
+  src/program/objects/tests/objtransform_test.cpp
+  src/program/objects/tests/objwrap_test.cpp
+  src/program/objects/tests/select_test.cpp
   src/program/objects/tests/undo_test.cpp
   src/program/pages/tests/layout_test.cpp
-  src/program/pages/tests/pages_test.cpp
-  src/program/paint/tests/colors_test.cpp
-  src/program/paint/tests/fillstroke_test.cpp
-  src/program/paint/tests/fscmd_test.cpp
-  src/program/paint/tests/objblend_test.cpp)
+  src/program/pages/tests/pages_test.cpp)
 talvenor_unity_group(program_tests
+  src/program/objects/tests/lists_test.cpp
+  src/program/objects/tests/marquee_test.cpp
+  src/program/objects/tests/objalign_test.cpp
+  src/program/objects/tests/objarrange_test.cpp
   src/program/objects/tests/object_test.cpp
+  src/program/objects/tests/objectgeneric_test.cpp
   src/program/objects/tests/objectmod_test.cpp
-  src/program/objects/tests/objpoints_test.cpp
-  src/program/objects/tests/select_test.cpp)
+  src/program/objects/tests/objecttool_test.cpp)
 talvenor_unity_group(program_tests
+  src/program/kinds/tests/pathbool_test.cpp
+  src/program/kinds/tests/pathobj_test.cpp
+  src/program/kinds/tests/table_test.cpp
+  src/program/kinds/tests/tablecompose_test.cpp)
+talvenor_unity_group(program_tests
+  src/program/kinds/tests/tablecmd_test.cpp
+  src/program/kinds/tests/polygon_test.cpp)
+talvenor_unity_group(program_tests
+  src/program/kinds/tests/box_test.cpp
+  src/program/kinds/tests/columns_test.cpp
+  src/program/kinds/tests/compound_test.cpp
+  src/program/kinds/tests/grid_test.cpp
+  src/program/kinds/tests/group_test.cpp
+  src/program/kinds/tests/line_test.cpp)
+talvenor_unity_group(program_tests
+  src/program/kinds/tests/nodepath_test.cpp
+  src/program/kinds/tests/ellipse_test.cpp)
+talvenor_unity_group(program_tests
+  src/program/compose/tests/textdraw_test.cpp
   src/program/documents/tests/documents_test.cpp
   src/program/documents/tests/targets_test.cpp
   src/program/files/tests/opensave_test.cpp
+  src/program/files/tests/placing_test.cpp
   src/program/formula/tests/formula_test.cpp)
 talvenor_unity_group(program_tests
   src/program/common/tests/names_test.cpp
   src/program/common/tests/units_test.cpp)
 talvenor_unity_group(program_tests
-  src/program/compose/tests/textdraw_test.cpp
-  src/program/compose/tests/stalerange_test.cpp)
+  src/program/compose/tests/stalerange_test.cpp
+  src/program/compose/tests/hyphenate_test.cpp)
+talvenor_unity_group(sample_app_tests
+  src/sample-app/tests/sampleapp_test.cpp
+  src/program/tests/leak_suppressions.cpp)

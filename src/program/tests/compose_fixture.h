@@ -16,7 +16,6 @@
 #include "objects/objects.h"
 #include "text/text.h"
 
-constexpr COORD kInch = 1828800;
 constexpr COORD kPoint = 25400;
 
 // A text stream built item by item: characters, and commands with their

@@ -16,6 +16,9 @@
 #include "common/common.h"
 #include "common/global.h"
 
+// One inch in layout units: the unit the tests write their geometry in.
+constexpr COORD kInch = 1828800;
+
 class ProgramTest : public SettingsFolder {
  protected:
   void SetUp() override {

@@ -29,7 +29,6 @@ using namespace talvenor::vlm;
 
 namespace {
 
-constexpr COORD kInch = 1828800;
 const std::string kClipboard = std::string(TALVENOR_TEST_PLUGIN_DIR) + "/Clipboard/clipboard.spl";
 
 // Host functions as plug-ins reach them, through the table.

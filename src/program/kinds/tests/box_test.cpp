@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr COORD kInch = 1828800;
 constexpr COORD kU = kInch / 10;  // a tenth of an inch: several pixels on any output
 constexpr COORD kPoint = 25400;
 

@@ -27,7 +27,6 @@ using namespace talvenor::vlm;
 
 namespace {
 
-constexpr COORD kInch = 1828800;
 
 using Bytes = std::vector<uint8_t>;
 using Points = std::vector<std::pair<double, double>>;

@@ -20,7 +20,6 @@ using talvenor::vlm::tagData;
 
 namespace {
 
-constexpr COORD kInch = 1828800;
 constexpr COORD kA4Width = 595 * 25400, kA4Height = 842 * 25400;
 
 // What a receiver of a PDF output saw of one fill or stroke: the command,

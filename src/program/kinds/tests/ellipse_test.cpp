@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr COORD kInch = 1828800;
 constexpr COORD kPoint = 25400;
 
 Ellipse &ellipseOf(Object *object) { return *reinterpret_cast<Ellipse *>(object); }

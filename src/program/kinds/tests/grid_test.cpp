@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr COORD kInch = 1828800;
 
 Grid &gridOf(Object *object) { return *reinterpret_cast<Grid *>(object); }
 

@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr COORD kInch = 1828800;  // one unit of the default measurement
 
 class Groups : public ObjectTest {
  protected:

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr COORD kInch = 1828800;
 
 Line &lineOf(Object *object) { return *reinterpret_cast<Line *>(object); }
 

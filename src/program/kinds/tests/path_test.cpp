@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr COORD kInch = 1828800;
 
 // One element as read back: type word (flags included), coordinates.
 struct Read {

@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr COORD kInch = 1828800;
 
 PathObj &pathOf(Object *object) { return *reinterpret_cast<PathObj *>(object); }
 

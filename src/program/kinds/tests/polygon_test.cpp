@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr COORD kInch = 1828800;
 constexpr double kPi = 3.14159265358979323846;
 constexpr int M = TVD_PATH_MOVETO, L = TVD_PATH_LINETO, C = TVD_PATH_CURVETO, Z = TVD_PATH_CLOSEPATH;
 

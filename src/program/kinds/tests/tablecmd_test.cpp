@@ -23,7 +23,6 @@ namespace {
 
 namespace tbl = talvenor::vlm::table;
 
-constexpr COORD kInch = 1828800;
 
 using Cells = std::vector<std::pair<int, int>>;
 

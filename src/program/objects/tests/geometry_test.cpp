@@ -22,7 +22,6 @@ using talvenor::vlm::programText;
 
 namespace {
 
-constexpr COORD kInch = 1828800;
 constexpr COORD kLetterWidth = 15544800;  // 8.5 in
 constexpr COORD kHundredInches = 182880000;
 

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr COORD kInch = 1828800;
 
 // Inches to COORDs, rounded.
 COORD at(double inches) { return static_cast<COORD>(inches * kInch + (inches < 0 ? -0.5 : 0.5)); }

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr COORD kInch = 1828800;  // one unit of the default measurement
 
 // Inches in hundredths, as coordinates.
 constexpr COORD hundredths(int32_t value) { return static_cast<COORD>(int64_t{value} * kInch / 100); }

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr COORD kInch = 1828800;        // one unit of the default measurement
 constexpr COORD kQuarterInch = 457200;  // the duplicate offset unless set
 
 using talvenor::vlm::objectOfId;

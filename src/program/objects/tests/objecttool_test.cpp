@@ -26,7 +26,6 @@ namespace {
 namespace driver = talvenor::host::test;
 namespace host = talvenor::host;
 
-constexpr COORD kInch = 1828800;
 
 class ObjectTool : public ObjectTest {
  protected:

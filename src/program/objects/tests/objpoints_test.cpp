@@ -30,7 +30,6 @@ static_assert(offsetof(ObjectLogPart, cell) == offsetof(OBPart, cell));
 static_assert(offsetof(ObjectLogPart, value) == offsetof(OBPart, value));
 static_assert(OBJECTLOG_TAG_ENTRY == OBJTAG_Data && OBJECTLOG_TAG_MODE == OBJTAG_Mode);
 
-constexpr COORD kInch = 1828800;  // one unit of the default measurement
 constexpr uint32_t kTagAnchor = 0x800001A1, kTagBefore = 0x800001A2, kTagAfter = 0x800001A3, kTagJoin = 0x800001A4;
 
 using Point = std::pair<COORD, COORD>;

@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr COORD kInch = 1828800;  // one unit of the default measurement
 
 // What a transform changes in a box.
 struct Shape {

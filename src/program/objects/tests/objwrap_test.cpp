@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr COORD kInch = 1828800;  // one unit of the default measurement
 
 // What SetTextWrap changes: the mode and shape bits (0x3F) and the
 // standoffs.

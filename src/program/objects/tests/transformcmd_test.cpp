@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr COORD kInch = 1828800;  // one unit of the default measurement
 
 struct Extent {
   COORD left, top, width, height;

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr COORD kInch = 1828800;
 
 using Range = std::pair<int32_t, int32_t>;
 

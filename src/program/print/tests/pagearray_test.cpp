@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr COORD kInch = 1828800;
 constexpr COORD kPoint = 25400;
 constexpr COORD kLetterWidth = 8 * kInch + kInch / 2;
 constexpr COORD kLetterHeight = 11 * kInch;

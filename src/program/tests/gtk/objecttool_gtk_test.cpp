@@ -21,7 +21,6 @@ using screen::ScreenTest;
 namespace driver = talvenor::host::test;
 namespace host = talvenor::host;
 
-constexpr COORD kInch = 1828800;
 constexpr uint32_t kWhite = 0xFFFFFF;
 
 class GtkObjectTool : public ScreenTest {
