@@ -363,9 +363,6 @@ talvenor_unity_group(disp_tests
   src/libs/disp/tests/textshaper_test.cpp
   src/libs/disp/tests/screen_test.cpp)
 talvenor_unity_group(disp_tests
-  src/libs/disp/tests/textline_print_test.cpp
-  src/libs/disp/tests/stroke_test.cpp)
-talvenor_unity_group(disp_tests
   src/libs/disp/tests/pens_test.cpp
   src/libs/disp/tests/printrequester_test.cpp
   src/libs/disp/tests/printsetup_test.cpp
@@ -579,9 +576,6 @@ talvenor_unity_group(program_tests
 talvenor_unity_group(program_tests
   src/program/styles/tests/styletag_test.cpp
   src/program/styles/tests/stylelist_test.cpp)
-talvenor_unity_group(program_tests
-  src/program/styles/tests/styleapply_test.cpp
-  src/program/shell/tests/scripts_test.cpp)
 talvenor_unity_group(program_tests
   src/program/pdf/tests/pdfwriter_test.cpp
   src/program/prefs/tests/prefs_test.cpp

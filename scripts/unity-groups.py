@@ -99,7 +99,10 @@ def settle(command, folder, sources, scratch):
             groups.append(kept)
         else:
             alone += kept
-        pending = dropped
+        # CMake writes a group's unit in the target's order of sources, so
+        # the groups are tried in that order too: a name one file declares
+        # can clash only with what a later file of the unit parses.
+        pending = sorted(dropped, key=sources.index)
     return groups, alone + pending
 
 
