@@ -27,7 +27,6 @@ using namespace talvenor::vlm;
 
 namespace {
 
-
 using Bytes = std::vector<uint8_t>;
 using Points = std::vector<std::pair<double, double>>;
 

@@ -14,7 +14,6 @@
 
 namespace {
 
-
 Grid &gridOf(Object *object) { return *reinterpret_cast<Grid *>(object); }
 
 // One element of a document path: its type and where it ends.

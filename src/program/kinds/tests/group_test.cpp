@@ -16,7 +16,6 @@
 
 namespace {
 
-
 class Groups : public ObjectTest {
  protected:
   // The words of an OBJECTIDLIST: the count, then the ids.

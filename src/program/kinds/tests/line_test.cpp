@@ -15,7 +15,6 @@
 
 namespace {
 
-
 Line &lineOf(Object *object) { return *reinterpret_cast<Line *>(object); }
 
 class Lines : public ObjectTest {

@@ -18,7 +18,6 @@
 
 namespace {
 
-
 // One element as read back: type word (flags included), coordinates.
 struct Read {
   uint16_t word;

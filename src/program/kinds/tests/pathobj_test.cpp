@@ -21,7 +21,6 @@
 
 namespace {
 
-
 PathObj &pathOf(Object *object) { return *reinterpret_cast<PathObj *>(object); }
 
 // The element types of a path, in order.

@@ -20,7 +20,6 @@ namespace {
 
 namespace tbl = talvenor::vlm::table;
 
-
 // The codes of a text's commands in order.
 std::vector<uint32_t> commandsOf(MHandle text) {
   std::vector<uint32_t> out;

@@ -23,7 +23,6 @@ namespace {
 
 namespace tbl = talvenor::vlm::table;
 
-
 using Cells = std::vector<std::pair<int, int>>;
 
 class TableCommands : public ObjectTest {

@@ -14,7 +14,6 @@
 
 namespace {
 
-
 // Inches to COORDs, rounded.
 COORD at(double inches) { return static_cast<COORD>(inches * kInch + (inches < 0 ? -0.5 : 0.5)); }
 CBBox inches(double left, double top, double right, double bottom) {

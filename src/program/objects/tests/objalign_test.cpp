@@ -13,7 +13,6 @@
 
 namespace {
 
-
 // Inches in hundredths, as coordinates.
 constexpr COORD hundredths(int32_t value) { return static_cast<COORD>(int64_t{value} * kInch / 100); }
 

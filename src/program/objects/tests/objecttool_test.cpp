@@ -26,7 +26,6 @@ namespace {
 namespace driver = talvenor::host::test;
 namespace host = talvenor::host;
 
-
 class ObjectTool : public ObjectTest {
  protected:
   // Ticks come when the tests advance the clock, never from the time a

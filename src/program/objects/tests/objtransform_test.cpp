@@ -19,7 +19,6 @@
 
 namespace {
 
-
 // What a transform changes in a box.
 struct Shape {
   COORD x1, y1, x2, y2;

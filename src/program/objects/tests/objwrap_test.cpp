@@ -17,7 +17,6 @@
 
 namespace {
 
-
 // What SetTextWrap changes: the mode and shape bits (0x3F) and the
 // standoffs.
 struct Wrap {

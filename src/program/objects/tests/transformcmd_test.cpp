@@ -17,7 +17,6 @@
 
 namespace {
 
-
 struct Extent {
   COORD left, top, width, height;
   bool operator==(const Extent &o) const {

@@ -15,7 +15,6 @@
 
 namespace {
 
-
 using Range = std::pair<int32_t, int32_t>;
 
 class Pages : public ProgramTest {

@@ -19,7 +19,6 @@
 
 namespace {
 
-
 Bytes field(uint32_t code, uint32_t kind, const Bytes &rest = {}) { return cmd(code, V(kind) + rest, TEXTFLAG_INLINE); }
 Bytes tagReference(uint32_t code, const std::string &name) { return cmd(code, block(chars(name))); }
 
