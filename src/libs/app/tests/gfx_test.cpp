@@ -649,6 +649,52 @@ TEST_F(RulerTest, ANegativeOffsetPutsZeroInsideAndNumbersBeforeTheStart) {
   EXPECT_EQ(tickAt(64), 0) << "but no tick there";
 }
 
+// Ticks written straight into the window's surface are the pixels cairo
+// fills for them: a ruler through a clip of two rectangles, drawn plainly
+// and inside a group (where cairo fills the ticks), at two scales.
+TEST_F(RulerTest, TicksWrittenIntoTheSurfaceAreTheTicksCairoFills) {
+  for (const uint16_t zoom : {1000, 4000}) {
+    std::vector<unsigned char> pictures[2];
+    for (const bool grouped : {false, true}) {
+      cairo_t *clear = cairo_create(surface);
+      cairo_set_operator(clear, CAIRO_OPERATOR_CLEAR);
+      cairo_paint(clear);
+      cairo_destroy(clear);
+      TV_DrawOrClip(&draw, 3, 0, 40, 15);
+      TV_DrawOrClip(&draw, 57, 2, 90, 40);
+      inPass([&](DrawHandle *d) {
+        auto *cr = static_cast<cairo_t *>(d->context);
+        if (grouped) cairo_push_group(cr);
+        TV_DrawRuler(d, 0, 0, 120, RULER_HORIZONTAL, TV_UNIT_INCHES, zoom, 0, 12345);
+        TV_DrawRuler(d, 0, 16, 80, RULER_VERTICAL, TV_UNIT_INCHES, zoom, 0, 0);
+        if (grouped) {
+          cairo_pop_group_to_source(cr);
+          cairo_paint(cr);
+        }
+      });
+      TV_DrawClearClip(&draw);
+      pictures[grouped] = bytes();
+    }
+    EXPECT_EQ(pictures[0], pictures[1]) << zoom;
+    EXPECT_EQ(pixel(50, 5), kUntouched) << "nothing outside the clip";
+  }
+}
+
+// An RGB row of any length, as the copy takes it a few pixels at a time
+// and the rest one by one, keeps every pixel's colour.
+TEST_F(GfxTest, AnRGBRowOfAnyLengthKeepsEveryPixel) {
+  for (int width = 1; width <= 14; ++width) {
+    std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
+    for (size_t i = 0; i < row.size(); ++i) row[i] = static_cast<uint8_t>(17 * i + width);
+    inPass([&](DrawHandle *d) { TV_DrawRGB(d, 2, 3, static_cast<uint16_t>(width), 1, width * 3, row.data()); });
+    for (int x = 0; x < width; ++x) {
+      const uint8_t *p = &row[static_cast<size_t>(x) * 3];
+      EXPECT_EQ(pixel(2 + x, 3), 0xFF000000u | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2])
+          << width << " pixels, pixel " << x;
+    }
+  }
+}
+
 // Points at 200 %: numbers at 0 and 28, and nothing else between them. The
 // number at 28 reads as the text "-144" drawn on white.
 TEST_F(RulerTest, NegatedNumbersReadAsTheTextOfTheirValue) {
