@@ -5,6 +5,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,6 +26,30 @@ class GfxTest : public DrawFixture {
     std::vector<double> lengths(static_cast<size_t>(cairo_get_dash_count(cr())));
     cairo_get_dash(cr(), lengths.data(), &offset);
     return lengths;
+  }
+
+  // On a cleared surface, `paint` in one pass through a clip of two
+  // rectangles, straight onto the surface or inside a group, whose
+  // picture is then painted (as complement drawing and translucent
+  // layers paint).
+  void paintThroughTwoRectangles(const std::array<int16_t, 8> &clip, bool grouped,
+                                 const std::function<void(DrawHandle *)> &paint) {
+    cairo_t *clear = cairo_create(surface);
+    cairo_set_operator(clear, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(clear);
+    cairo_destroy(clear);
+    TV_DrawOrClip(&draw, clip[0], clip[1], clip[2], clip[3]);
+    TV_DrawOrClip(&draw, clip[4], clip[5], clip[6], clip[7]);
+    inPass([&](DrawHandle *d) {
+      auto *context = static_cast<cairo_t *>(d->context);
+      if (grouped) cairo_push_group(context);
+      paint(d);
+      if (grouped) {
+        cairo_pop_group_to_source(context);
+        cairo_paint(context);
+      }
+    });
+    TV_DrawClearClip(&draw);
   }
 };
 
@@ -506,22 +531,8 @@ TEST_F(GfxTest, AnRGBBlockShowsInEachClipRectangleAlike) {
     return (x >= 10 && x <= 19 && y >= 10 && y <= 19) || (x >= 30 && x <= 44 && y >= 25 && y <= 34);
   };
   for (const bool grouped : {false, true}) {
-    cairo_t *clear = cairo_create(surface);
-    cairo_set_operator(clear, CAIRO_OPERATOR_CLEAR);
-    cairo_paint(clear);
-    cairo_destroy(clear);
-    TV_DrawOrClip(&draw, 10, 10, 19, 19);
-    TV_DrawOrClip(&draw, 30, 25, 44, 34);
-    inPass([&](DrawHandle *d) {
-      auto *cr = static_cast<cairo_t *>(d->context);
-      if (grouped) cairo_push_group(cr);
-      TV_DrawRGB(d, 5, 8, kWide, kHigh, kWide * 3, block.data());
-      if (grouped) {
-        cairo_pop_group_to_source(cr);
-        cairo_paint(cr);
-      }
-    });
-    TV_DrawClearClip(&draw);
+    paintThroughTwoRectangles({10, 10, 19, 19, 30, 25, 44, 34}, grouped,
+                              [&](DrawHandle *d) { TV_DrawRGB(d, 5, 8, kWide, kHigh, kWide * 3, block.data()); });
     size_t wrong = 0;
     for (int y = 0; y < 50; ++y)
       for (int x = 0; x < 60; ++x) {
@@ -656,23 +667,10 @@ TEST_F(RulerTest, TicksWrittenIntoTheSurfaceAreTheTicksCairoFills) {
   for (const uint16_t zoom : {1000, 4000}) {
     std::vector<unsigned char> pictures[2];
     for (const bool grouped : {false, true}) {
-      cairo_t *clear = cairo_create(surface);
-      cairo_set_operator(clear, CAIRO_OPERATOR_CLEAR);
-      cairo_paint(clear);
-      cairo_destroy(clear);
-      TV_DrawOrClip(&draw, 3, 0, 40, 15);
-      TV_DrawOrClip(&draw, 57, 2, 90, 40);
-      inPass([&](DrawHandle *d) {
-        auto *cr = static_cast<cairo_t *>(d->context);
-        if (grouped) cairo_push_group(cr);
+      paintThroughTwoRectangles({3, 0, 40, 15, 57, 2, 90, 40}, grouped, [&](DrawHandle *d) {
         TV_DrawRuler(d, 0, 0, 120, RULER_HORIZONTAL, TV_UNIT_INCHES, zoom, 0, 12345);
         TV_DrawRuler(d, 0, 16, 80, RULER_VERTICAL, TV_UNIT_INCHES, zoom, 0, 0);
-        if (grouped) {
-          cairo_pop_group_to_source(cr);
-          cairo_paint(cr);
-        }
       });
-      TV_DrawClearClip(&draw);
       pictures[grouped] = bytes();
     }
     EXPECT_EQ(pictures[0], pictures[1]) << zoom;
