@@ -738,7 +738,7 @@ END
 REQUESTER #3125 L:'Window bar' :'The scale and the page a document window shows.'
 HBOX
  STRING #50 CHARS#6 W#6
- POPUP #52
+ POPUP #52 L:Scale
  BUTTON #53 L:Fit
  BUTTON #60 L:Previous
  STRING #62 CHARS#8 W#8
@@ -749,7 +749,7 @@ END
 REQUESTER #3133 L:'Window bar' :'The scale and the page a document window shows.'
 VBOX
  STRING #50 CHARS#6 W#6
- POPUP #52
+ POPUP #52 L:Scale
  BUTTON #53 L:Fit
  BUTTON #60 L:Previous
  STRING #62 CHARS#8 W#8

@@ -11,6 +11,10 @@
 // as the clip lets them show.
 #include <cairo.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -337,8 +341,34 @@ uint32_t opaque(uint32_t red, uint32_t green, uint32_t blue) { return 0xFF000000
 // machine four bytes read at a pixel, turned, hold its red, green and blue
 // at the top: one load a pixel instead of three. The last pixel is read
 // byte by byte, so that nothing past the row is read.
+#if defined(__x86_64__)
+// Four pixels a step: sixteen bytes read at a time, shuffled into four
+// words; a step stops where its read would pass the row's last byte.
+__attribute__((target("ssse3"))) int64_t rgbRowShuffled(const uint8_t *pixel, int64_t count, uint32_t *out) {
+  const __m128i order = _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
+  const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  int64_t i = 0;
+  for (; i + 6 <= count; i += 4, pixel += 12) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pixel));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_or_si128(_mm_shuffle_epi8(bytes, order), alpha));
+  }
+  return i;
+}
+
+bool shuffles() {
+  static const bool supported = __builtin_cpu_supports("ssse3");
+  return supported;
+}
+#endif
+
 void rgbRow(const uint8_t *pixel, int64_t count, uint32_t *out) {
   int64_t i = 0;
+#if defined(__x86_64__)
+  if (shuffles()) {
+    i = rgbRowShuffled(pixel, count, out);
+    pixel += i * 3;
+  }
+#endif
   if constexpr (std::endian::native == std::endian::little) {
     for (; i + 1 < count; ++i, pixel += 3) {
       uint32_t word = 0;
@@ -523,18 +553,22 @@ class RulerWalk {
   // whole pixels in one colour give the same pixels filled as one path,
   // at a fraction of the cost of a fill each.
   void tick(int64_t pixel, int32_t length) {
-    ticks_.push_back(horizontal_ ? Box{pixel, y_ + 14 - length, pixel, y_ + 13}
-                                 : Box{x_ + 14 - length, pixel, x_ + 13, pixel});
+    const int64_t x = draw_->originx, y = draw_->originy;
+    ticks_.push_back(horizontal_
+                         ? talvenor::app::gfx::PixelBox{x + pixel, y + y_ + 14 - length, x + pixel, y + y_ + 13}
+                         : talvenor::app::gfx::PixelBox{x + x_ + 14 - length, y + pixel, x + x_ + 13, y + pixel});
   }
 
   void fillTicks() {
     if (ticks_.empty()) return;
     cairo_t *cr = contextOf(draw_);
-    cairo_new_path(cr);
-    for (const Box &box : ticks_)
-      cairo_rectangle(cr, static_cast<double>(draw_->originx + box.left), static_cast<double>(draw_->originy + box.top),
-                      static_cast<double>(box.right - box.left + 1), static_cast<double>(box.bottom - box.top + 1));
-    cairo_fill(cr);
+    if (!talvenor::app::gfx::FillOpaqueBoxes(cr, ticks_)) {
+      cairo_new_path(cr);
+      for (const talvenor::app::gfx::PixelBox &box : ticks_)
+        cairo_rectangle(cr, static_cast<double>(box.left), static_cast<double>(box.top),
+                        static_cast<double>(box.right - box.left + 1), static_cast<double>(box.bottom - box.top + 1));
+      cairo_fill(cr);
+    }
     ticks_.clear();
   }
 
@@ -576,7 +610,7 @@ class RulerWalk {
   int64_t x_, y_;
   bool negate_;
   int64_t start_ = 0, end_ = 0;
-  std::vector<Box> ticks_;
+  std::vector<talvenor::app::gfx::PixelBox> ticks_;
 };
 
 void damageRuler(DrawHandle *draw, int16_t x, int16_t y, uint16_t length, uint16_t kind) {
@@ -760,6 +794,45 @@ void talvenor::app::gfx::PaintOpaqueRows(cairo_t *cr, int64_t x, int64_t y, int6
     cairo_surface_mark_dirty_rectangle(target, static_cast<int>(left + offsetX), static_cast<int>(top + offsetY),
                                        static_cast<int>(right - left), static_cast<int>(bottom - top));
   }
+}
+
+namespace {
+
+// A colour channel as cairo stores it in a byte.
+uint32_t channelByte(double value) { return static_cast<uint32_t>(std::clamp(value, 0.0, 1.0) * 65535.0 + 0.5) >> 8; }
+
+}  // namespace
+
+bool talvenor::app::gfx::FillOpaqueBoxes(cairo_t *cr, const std::vector<PixelBox> &boxes) {
+  int64_t offsetX = 0, offsetY = 0;
+  cairo_surface_t *target = plainImageTarget(cr, offsetX, offsetY);
+  double red = 0, green = 0, blue = 0, alpha = 0;
+  if (!target || cairo_pattern_get_rgba(cairo_get_source(cr), &red, &green, &blue, &alpha) != CAIRO_STATUS_SUCCESS ||
+      alpha != 1.0)
+    return false;
+  const std::vector<ClipPart> clips = clipParts(cr);
+  if (!std::all_of(clips.begin(), clips.end(), [](const ClipPart &clip) { return clip.exact; })) return false;
+  const uint32_t pixel = 0xFF000000u | channelByte(red) << 16 | channelByte(green) << 8 | channelByte(blue);
+  const int64_t surfaceWidth = cairo_image_surface_get_width(target);
+  const int64_t surfaceHeight = cairo_image_surface_get_height(target);
+  cairo_surface_flush(target);
+  unsigned char *data = cairo_image_surface_get_data(target);
+  const int stride = cairo_image_surface_get_stride(target);
+  for (const ClipPart &clip : clips) {
+    // The clip on the surface, cut to it.
+    const int64_t clipLeft = std::max<int64_t>(clip.left + offsetX, 0);
+    const int64_t clipTop = std::max<int64_t>(clip.top + offsetY, 0);
+    const int64_t clipRight = std::min(clip.right + offsetX, surfaceWidth);
+    const int64_t clipBottom = std::min(clip.bottom + offsetY, surfaceHeight);
+    for (const PixelBox &box : boxes) {
+      const int64_t left = std::max(box.left + offsetX, clipLeft), right = std::min(box.right + 1 + offsetX, clipRight);
+      const int64_t top = std::max(box.top + offsetY, clipTop), bottom = std::min(box.bottom + 1 + offsetY, clipBottom);
+      for (int64_t row = top; row < bottom && left < right; ++row)
+        std::fill_n(reinterpret_cast<uint32_t *>(data + row * stride) + left, right - left, pixel);
+    }
+  }
+  cairo_surface_mark_dirty(target);
+  return true;
 }
 
 void talvenor::app::gfx::PaintPixels(cairo_t *cr, int64_t x, int64_t y, int64_t width, int64_t height,

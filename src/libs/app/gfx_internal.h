@@ -8,6 +8,7 @@
 #include <stdint.h>
 
 #include <functional>
+#include <vector>
 
 namespace talvenor::app::gfx {
 
@@ -32,6 +33,18 @@ void PaintRows(cairo_t *cr, int64_t x, int64_t y, int64_t width, int64_t height,
 // are written straight into it, with no picture in between; elsewhere each
 // rectangle is painted as PaintRows paints.
 void PaintOpaqueRows(cairo_t *cr, int64_t x, int64_t y, int64_t width, int64_t height, const RowAt &rowAt);
+
+// A box of whole pixels in the context's coordinates, both corners
+// included.
+struct PixelBox {
+  int64_t left, top, right, bottom;
+};
+
+// Fills the boxes in the context's source colour where the context paints
+// plainly onto an image surface and the source is one opaque colour: the
+// pixels a fill of the boxes with anti-aliasing off gives, written straight
+// into the surface inside the clip. False, with nothing drawn, elsewhere.
+bool FillOpaqueBoxes(cairo_t *cr, const std::vector<PixelBox> &boxes);
 
 }  // namespace talvenor::app::gfx
 

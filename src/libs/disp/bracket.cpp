@@ -328,11 +328,8 @@ void moveTransforms(TVD_Output &o, double dx, double dy) {
 
 void limitScreenStrip(TVD_Output &o) {
   zz_raster *whole = o.tileraster;
-  auto *window = static_cast<WindowHandle *>(o.window);
-  // An output drawing through a draw handle, its window's own included,
-  // renders whole: a part renders the edge pixels of stroked figures a
-  // shade apart from a whole tile, and the view must match a redraw.
-  if (!whole || !whole->data || o.rasterfresh || o.drawcontext || !window) return;
+  auto *window = talvenor::disp::ownWindow(o);
+  if (!whole || !whole->data || o.rasterfresh || !window) return;
   const auto *clip = reinterpret_cast<const WinRect *>(TV_GetWindowAttr(window, WINATTR_ClipBounds));
   if (!clip) return;
   const int32_t left = std::clamp<int32_t>(clip->left, 0, whole->width);

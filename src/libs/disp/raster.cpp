@@ -294,10 +294,17 @@ uint32_t stepOf(uint16_t type) { return std::max<uint32_t>(talvenor::disp::eleme
 // tags, and the end of each contour.
 class Outline {
  public:
-  explicit Outline(TVD_Display &d)
-      : d_(d), capacity_(std::min<int32_t>({d.outlinecapacity, TVD_OUTLINE_POINTS, kMostPoints})) {}
+  // Points are truncated where the whole tile has them: a screen strip
+  // that renders part of its window gives its corner as the origin, so
+  // that an edge just outside the part, negative here, is cut as in the
+  // whole tile and the part's pixels meet the picture around it.
+  Outline(TVD_Display &d, int32_t originx, int32_t originy)
+      : d_(d),
+        capacity_(std::min<int32_t>({d.outlinecapacity, TVD_OUTLINE_POINTS, kMostPoints})),
+        originx_(originx),
+        originy_(originy) {}
 
-  void add(Point p, uint8_t tag) { add(static_cast<FT_Pos>(p.x * 64), static_cast<FT_Pos>(p.y * 64), tag); }
+  void add(Point p, uint8_t tag) { add(stored(p.x, originx_), stored(p.y, originy_), tag); }
   void add(FT_Pos x, FT_Pos y, uint8_t tag) {
     if (points_ >= capacity_) {
       full_ = true;
@@ -326,8 +333,12 @@ class Outline {
   bool full() const { return full_; }
 
  private:
+  static FT_Pos stored(double v, int32_t origin) {
+    return static_cast<FT_Pos>((v + origin) * 64) - FT_Pos{origin} * 64;
+  }
   TVD_Display &d_;
   int32_t capacity_;
+  int32_t originx_, originy_;
   int32_t points_ = 0, contours_ = 0;
   bool full_ = false;
 };
@@ -821,7 +832,8 @@ int32_t zz_raster_renderpath(TVD_Output *output, TVD_Path *path, int16_t evenodd
       !filler)
     return 1;
   TVD_Display &d = *output->display;
-  Outline outline(d);
+  const bool screen = output->kind == TVD_OUTPUT_SCREEN;
+  Outline outline(d, screen ? output->stripx : 0, screen ? output->stripy : 0);
   const auto *data = static_cast<const uint8_t *>(TV_MHLock(path->elements));
   const Built built = data ? buildOutline(data, path->length, outline) : Built::kOutline;
   TV_MHUnlock(path->elements);

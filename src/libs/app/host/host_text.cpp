@@ -11,6 +11,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "host_internal.h"
 
@@ -122,6 +124,33 @@ PangoRectangle lineBox(PangoLayout *layout) {
 
 double pixels(int units) { return static_cast<double>(units) / PANGO_SCALE; }
 
+// The height of a measured layout. Where fontconfig gives no font at all
+// (a machine or test without fonts), pango shows the text as boxes of its
+// own but may report the line's height from memory it never set: a label
+// then measured a million pixels high and took a window's whole view. A
+// line holding a run without a font is as high as pango's own boxes, or
+// as the tallest run that has a font.
+int measuredHeight(PangoLayout *layout, const PangoRectangle &box) {
+  bool fontless = false;
+  for (GSList *line = pango_layout_get_lines_readonly(layout); line && !fontless; line = line->next)
+    for (GSList *run = static_cast<PangoLayoutLine *>(line->data)->runs; run && !fontless; run = run->next)
+      fontless = !static_cast<PangoGlyphItem *>(run->data)->item->analysis.font;
+  if (!fontless) return box.height;
+  int height = 0;
+  for (GSList *line = pango_layout_get_lines_readonly(layout); line; line = line->next) {
+    int tallest = PANGO_UNKNOWN_GLYPH_HEIGHT * PANGO_SCALE;
+    for (GSList *run = static_cast<PangoLayoutLine *>(line->data)->runs; run; run = run->next) {
+      const auto *glyphs = static_cast<PangoGlyphItem *>(run->data);
+      if (!glyphs->item->analysis.font) continue;
+      PangoRectangle logical{};
+      pango_glyph_string_extents(glyphs->glyphs, glyphs->item->analysis.font, nullptr, &logical);
+      tallest = std::max(tallest, logical.height);
+    }
+    height += tallest;
+  }
+  return height;
+}
+
 // A layout for drawing on `cr`; NULL when there is nothing to draw.
 Layout layoutFor(cairo_t *cr, const TextFont &font, const char *text, size_t length) {
   if (!cr || !usable(font, text)) return nullptr;
@@ -132,6 +161,84 @@ Layout layoutFor(cairo_t *cr, const TextFont &font, const char *text, size_t len
   pango_cairo_update_context(cr, engine->drawing);
   return makeLayout(engine->drawing, font, clean);
 }
+
+// The drawing context follows the transform and the surface's font
+// options of each draw. Pango counts every update as a change, which lays
+// out again every layout made on the context; the update is made only when
+// one of the two differs from the last draw's.
+class ContextFollower {
+ public:
+  ContextFollower() : options_(cairo_font_options_create()), probe_(cairo_font_options_create()) {}
+  ~ContextFollower() {
+    cairo_font_options_destroy(options_);
+    cairo_font_options_destroy(probe_);
+  }
+  ContextFollower(const ContextFollower &) = delete;
+  ContextFollower &operator=(const ContextFollower &) = delete;
+
+  void follow(cairo_t *cr, PangoContext *context) {
+    cairo_matrix_t matrix;
+    cairo_get_matrix(cr, &matrix);
+    cairo_surface_get_font_options(cairo_get_target(cr), probe_);
+    if (followed_ == context && std::memcmp(&matrix, &matrix_, sizeof matrix) == 0 &&
+        cairo_font_options_equal(probe_, options_))
+      return;
+    pango_cairo_update_context(cr, context);
+    followed_ = context;
+    matrix_ = matrix;
+    std::swap(options_, probe_);
+  }
+
+ private:
+  cairo_font_options_t *options_, *probe_;
+  PangoContext *followed_ = nullptr;
+  cairo_matrix_t matrix_{};
+};
+
+void followContext(cairo_t *cr, PangoContext *context) {
+  static ContextFollower follower;
+  follower.follow(cr, context);
+}
+
+// Lines drawn as they stand come back with the same texts redraw after
+// redraw (ruler numbers, labels): their layouts are kept and shaped once
+// while the drawing context stays as it was. A change of the context makes
+// every kept layout stale, and they are made again.
+class LineLayouts {
+ public:
+  PangoLayout *find(cairo_t *cr, const TextFont &font, const char *text, size_t length) {
+    if (!cr || !usable(font, text)) return nullptr;
+    TextEngine *engine = textEngine();
+    if (!engine) return nullptr;
+    followContext(cr, engine->drawing);
+    const guint serial = pango_context_get_serial(engine->drawing);
+    if (serial != serial_) {
+      kept_.clear();
+      serial_ = serial;
+    }
+    const std::string clean = cleanText(text, length);
+    if (clean.empty()) return nullptr;
+    const char *family = font.family && *font.family ? font.family : kInterfaceFace;
+    const auto found = std::find_if(kept_.begin(), kept_.end(), [&](const Kept &k) {
+      return k.size == font.size && k.text == clean && k.family == family;
+    });
+    if (found != kept_.end()) return found->layout.get();
+    // The oldest goes first; a view's rulers use a few dozen.
+    if (kept_.size() >= kMostKept) kept_.erase(kept_.begin());
+    kept_.push_back({clean, family, font.size, makeLayout(engine->drawing, font, clean)});
+    return kept_.back().layout.get();
+  }
+
+ private:
+  static constexpr size_t kMostKept = 256;
+  struct Kept {
+    std::string text, family;
+    double size;
+    Layout layout;
+  };
+  std::vector<Kept> kept_;
+  guint serial_ = 0;
+};
 
 void show(cairo_t *cr, PangoLayout *layout, double x, double top) {
   cairo_new_path(cr);
@@ -149,8 +256,9 @@ TextExtent MeasureText(const TextFont &font, const char *text, size_t length) {
   if (measuresFixed()) return fixedExtent(clean, 0);
   TextEngine *engine = textEngine();
   if (!engine) return {};
-  const PangoRectangle box = lineBox(makeLayout(engine->measuring, font, clean).get());
-  return {pixels(box.width), pixels(box.height)};
+  const Layout layout = makeLayout(engine->measuring, font, clean);
+  const PangoRectangle box = lineBox(layout.get());
+  return {pixels(box.width), pixels(measuredHeight(layout.get(), box))};
 }
 
 TextExtent MeasureWrappedText(const TextFont &font, const char *text, size_t length, double width) {
@@ -165,7 +273,7 @@ TextExtent MeasureWrappedText(const TextFont &font, const char *text, size_t len
   pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
   pango_layout_set_width(layout.get(), static_cast<int>(width * PANGO_SCALE));
   const PangoRectangle box = lineBox(layout.get());
-  return {pixels(box.width), pixels(box.height)};
+  return {pixels(box.width), pixels(measuredHeight(layout.get(), box))};
 }
 
 void test::SetTextMetric(double characterWidth, double height) {
@@ -173,10 +281,11 @@ void test::SetTextMetric(double characterWidth, double height) {
 }
 
 void DrawTextLine(cairo_t *cr, const TextFont &font, double x, double bottom, const char *text, size_t length) {
-  const Layout layout = layoutFor(cr, font, text, length);
+  static LineLayouts kept;
+  PangoLayout *layout = kept.find(cr, font, text, length);
   if (!layout) return;
-  const PangoRectangle box = lineBox(layout.get());
-  show(cr, layout.get(), x, bottom - pixels(box.y + box.height));
+  const PangoRectangle box = lineBox(layout);
+  show(cr, layout, x, bottom - pixels(box.y + box.height));
 }
 
 void DrawTextInBox(cairo_t *cr, const TextFont &font, double x, double y, double width, double height, TextAlign align,

@@ -5,6 +5,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,6 +26,30 @@ class GfxTest : public DrawFixture {
     std::vector<double> lengths(static_cast<size_t>(cairo_get_dash_count(cr())));
     cairo_get_dash(cr(), lengths.data(), &offset);
     return lengths;
+  }
+
+  // On a cleared surface, `paint` in one pass through a clip of two
+  // rectangles, straight onto the surface or inside a group, whose
+  // picture is then painted (as complement drawing and translucent
+  // layers paint).
+  void paintThroughTwoRectangles(const std::array<int16_t, 8> &clip, bool grouped,
+                                 const std::function<void(DrawHandle *)> &paint) {
+    cairo_t *clear = cairo_create(surface);
+    cairo_set_operator(clear, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(clear);
+    cairo_destroy(clear);
+    TV_DrawOrClip(&draw, clip[0], clip[1], clip[2], clip[3]);
+    TV_DrawOrClip(&draw, clip[4], clip[5], clip[6], clip[7]);
+    inPass([&](DrawHandle *d) {
+      auto *context = static_cast<cairo_t *>(d->context);
+      if (grouped) cairo_push_group(context);
+      paint(d);
+      if (grouped) {
+        cairo_pop_group_to_source(context);
+        cairo_paint(context);
+      }
+    });
+    TV_DrawClearClip(&draw);
   }
 };
 
@@ -506,22 +531,8 @@ TEST_F(GfxTest, AnRGBBlockShowsInEachClipRectangleAlike) {
     return (x >= 10 && x <= 19 && y >= 10 && y <= 19) || (x >= 30 && x <= 44 && y >= 25 && y <= 34);
   };
   for (const bool grouped : {false, true}) {
-    cairo_t *clear = cairo_create(surface);
-    cairo_set_operator(clear, CAIRO_OPERATOR_CLEAR);
-    cairo_paint(clear);
-    cairo_destroy(clear);
-    TV_DrawOrClip(&draw, 10, 10, 19, 19);
-    TV_DrawOrClip(&draw, 30, 25, 44, 34);
-    inPass([&](DrawHandle *d) {
-      auto *cr = static_cast<cairo_t *>(d->context);
-      if (grouped) cairo_push_group(cr);
-      TV_DrawRGB(d, 5, 8, kWide, kHigh, kWide * 3, block.data());
-      if (grouped) {
-        cairo_pop_group_to_source(cr);
-        cairo_paint(cr);
-      }
-    });
-    TV_DrawClearClip(&draw);
+    paintThroughTwoRectangles({10, 10, 19, 19, 30, 25, 44, 34}, grouped,
+                              [&](DrawHandle *d) { TV_DrawRGB(d, 5, 8, kWide, kHigh, kWide * 3, block.data()); });
     size_t wrong = 0;
     for (int y = 0; y < 50; ++y)
       for (int x = 0; x < 60; ++x) {
@@ -647,6 +658,39 @@ TEST_F(RulerTest, ANegativeOffsetPutsZeroInsideAndNumbersBeforeTheStart) {
   EXPECT_EQ(tickAt(208), 13);
   EXPECT_GT(darkIn(66, 1, 98, 13), 0) << "-1 left of the strip";
   EXPECT_EQ(tickAt(64), 0) << "but no tick there";
+}
+
+// Ticks written straight into the window's surface are the pixels cairo
+// fills for them: a ruler through a clip of two rectangles, drawn plainly
+// and inside a group (where cairo fills the ticks), at two scales.
+TEST_F(RulerTest, TicksWrittenIntoTheSurfaceAreTheTicksCairoFills) {
+  for (const uint16_t zoom : {1000, 4000}) {
+    std::vector<unsigned char> pictures[2];
+    for (const bool grouped : {false, true}) {
+      paintThroughTwoRectangles({3, 0, 40, 15, 57, 2, 90, 40}, grouped, [&](DrawHandle *d) {
+        TV_DrawRuler(d, 0, 0, 120, RULER_HORIZONTAL, TV_UNIT_INCHES, zoom, 0, 12345);
+        TV_DrawRuler(d, 0, 16, 80, RULER_VERTICAL, TV_UNIT_INCHES, zoom, 0, 0);
+      });
+      pictures[grouped] = bytes();
+    }
+    EXPECT_EQ(pictures[0], pictures[1]) << zoom;
+    EXPECT_EQ(pixel(50, 5), kUntouched) << "nothing outside the clip";
+  }
+}
+
+// An RGB row of any length, as the copy takes it a few pixels at a time
+// and the rest one by one, keeps every pixel's colour.
+TEST_F(GfxTest, AnRGBRowOfAnyLengthKeepsEveryPixel) {
+  for (int width = 1; width <= 14; ++width) {
+    std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
+    for (size_t i = 0; i < row.size(); ++i) row[i] = static_cast<uint8_t>(17 * i + width);
+    inPass([&](DrawHandle *d) { TV_DrawRGB(d, 2, 3, static_cast<uint16_t>(width), 1, width * 3, row.data()); });
+    for (int x = 0; x < width; ++x) {
+      const uint8_t *p = &row[static_cast<size_t>(x) * 3];
+      EXPECT_EQ(pixel(2 + x, 3), 0xFF000000u | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2])
+          << width << " pixels, pixel " << x;
+    }
+  }
 }
 
 // Points at 200 %: numbers at 0 and 28, and nothing else between them. The

@@ -2,6 +2,7 @@
 // what the page walk draws of it, and around it lie the border, the
 // pasteboard and the rulers.
 #include <algorithm>
+#include <string>
 
 #include "common/global.h"
 #include "documents/documents.h"
@@ -166,6 +167,39 @@ TEST_F(ScreenTest, AGuidePulledFromTheRulerCornerByTheXPointerIsAdded) {
   TVD_ApplyITM2D(window->output, point, x, y);
   const COORD pixel = 1828800 / window->resolutionx * 1000 / window->zoom;
   EXPECT_NEAR(entries[0].position, point[0], pixel);
+}
+
+}  // namespace
+
+namespace {
+
+// The window bar's labelled scale pop-up leaves the bar's controls a line
+// high, below the view or beside it with the top-bar interface, and the
+// view keeps most of the window.
+TEST_F(ScreenTest, TheWindowBarWithItsLabelledPopUpStaysALineHigh) {
+  for (const uint16_t topbar : {0, 1}) {
+    SCOPED_TRACE(topbar ? "beside the view" : "below the view");
+    gd->usetopbar = topbar;
+    DWindow *window = documentWithText("Bar" + std::to_string(topbar), 760, 680, 75);
+    gd->usetopbar = 0;
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(runUntil([&] { return driver::WindowOnScreen(hostOf(window->window)); }));
+    settle();
+    EXPECT_GT(window->viewheight, 680 * 3 / 4);
+    bool labelled = false;
+    for (void *view : driver::WindowViews(hostOf(window->window))) {
+      driver::ControlState control;
+      if (!driver::ReadControl(static_cast<talvenor::host::View *>(view), control) || !control.visible) continue;
+      labelled = labelled || control.text == "Scale";
+      if (control.text.empty()) continue;  // the panels holding the controls
+      EXPECT_LE(control.placed.height, 40) << control.text;
+      // Below the view; beside it the top bar's own controls share the top.
+      if (!topbar) {
+        EXPECT_GE(control.placed.y, window->viewheight) << control.text;
+      }
+    }
+    EXPECT_TRUE(labelled) << "the pop-up's label shows";
+  }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The bars around document views: the window bar's scale and page
 // controls as the view changes, and the application's tool bar built from
 // the tool-bar items, shown, hidden and clicked.
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -213,6 +215,40 @@ TEST_F(TheToolBar, AClickOnAToolButtonChangesTheWindowsTool) {
   driver::RunUntilIdle();
   EXPECT_EQ(window->toolmode, TOOL_TEXT);
   EXPECT_FALSE(driver::ClickToolItem(host(), 1)) << "a separator";
+}
+
+}  // namespace
+
+namespace {
+
+// Without any font (the program's tests name no font folder) pango shows
+// interface text as boxes of its own, each line as high as a box, and the
+// window bar stays a bar: its controls are a line high and the view keeps
+// the height the window was opened with.
+TEST_F(WindowBar, TextWithoutAnyFontMeasuresALineABoxHigh) {
+  constexpr double kBoxHeight = 14;  // pango's box for a character that no font shows
+  const char *config = std::getenv("FONTCONFIG_FILE");
+  if (!config || !std::string(config).ends_with("no-fonts.conf"))
+    GTEST_SKIP() << "fontconfig names fonts here: the texts measure by them";
+  const talvenor::host::TextFont font{nullptr, talvenor::host::kControlTextSize};
+  for (const char *shown : {"2", "Tool", "Scale", "Actual Size", "1/4"}) {
+    const talvenor::host::TextExtent one = talvenor::host::MeasureText(font, shown, std::strlen(shown));
+    EXPECT_EQ(one.height, kBoxHeight) << shown;
+    EXPECT_GT(one.width, 0) << shown;
+  }
+  // Two words that fit a line each: two lines.
+  const char *words = "Actual Size";
+  const talvenor::host::TextExtent wrapped = talvenor::host::MeasureWrappedText(font, words, std::strlen(words), 70);
+  EXPECT_EQ(wrapped.height, 2 * kBoxHeight);
+  TV_RevealWindow(window->window);
+  driver::RunUntilIdle();
+  EXPECT_EQ(window->viewheight, 600);
+  for (void *view : driver::WindowViews(host())) {
+    driver::ControlState control;
+    if (!driver::ReadControl(static_cast<talvenor::host::View *>(view), control) || !control.visible) continue;
+    EXPECT_LE(control.placed.height, 40) << control.text;
+    EXPECT_GE(control.placed.y, window->viewheight) << control.text;
+  }
 }
 
 }  // namespace
