@@ -58,10 +58,28 @@ MasterPage *chosenMaster(WindowHandle *requester, uint16_t id, List *list) {
   return node && typeOf(node) == NODETYPE_MASTERPAGE ? static_cast<MasterPage *>(node) : nullptr;
 }
 
-// A master page's list: those its window's element may use, its own chosen.
-void showMasterPages(WindowHandle *requester, uint16_t id, List *list, const DWindow *window) {
-  const int32_t row = update_mplist(list, window->layoutelement, window->masterpage);
-  TV_SetReqObjAttr(requester, id, CTRLATTR_List, list, CTRLATTR_Current, intptr_t{row}, TAG_END);
+// A dialog of the window's master page: its requester with the master
+// pages the window's element may use in list `id`, the window's chosen;
+// NULL, after a beep, when it cannot be made.
+WindowHandle *masterPageDialog(uint16_t requesterId, uint16_t id, const DWindow *window, List *&masterpages) {
+  masterpages = TV_CreateList(vlmApp, TAG_END);
+  WindowHandle *requester = masterpages ? TV_CreateRequester(vlmApp, requesterId) : nullptr;
+  if (!requester) {
+    TV_FreeList(masterpages);
+    masterpages = nullptr;
+    TV_Beep();
+    return nullptr;
+  }
+  const int32_t row = update_mplist(masterpages, window->layoutelement, window->masterpage);
+  TV_SetReqObjAttr(requester, id, CTRLATTR_List, masterpages, CTRLATTR_Current, intptr_t{row}, TAG_END);
+  return requester;
+}
+
+// The list leaves the requester before either is freed.
+void closeMasterPageDialog(WindowHandle *requester, uint16_t id, List *masterpages) {
+  TV_SetReqObjAttr(requester, id, CTRLATTR_List, nullptr, TAG_END);
+  TV_FreeRequester(requester);
+  TV_FreeList(masterpages);
 }
 
 // ============================================================ grid
@@ -288,19 +306,13 @@ int32_t setgrid_callback(WinMsg *message) {
 void Rset_grid(void) {
   DWindow *window = CurDWindow;
   if (!window || !window->masterpage) return;
-  List *masterpages = TV_CreateList(vlmApp, TAG_END);
-  WindowHandle *requester = masterpages ? TV_CreateRequester(vlmApp, grid::kRequester) : nullptr;
-  if (!requester) {
-    TV_FreeList(masterpages);
-    return TV_Beep();
-  }
-  showMasterPages(requester, grid::kMasterPages, masterpages, window);
+  List *masterpages = nullptr;
+  WindowHandle *requester = masterPageDialog(grid::kRequester, grid::kMasterPages, window, masterpages);
+  if (!requester) return;
   set_mpgrid(requester, masterpages);
   const WinMsg *ending = TV_DoRequester(requester, setgrid_callback, reinterpret_cast<uintptr_t>(masterpages));
   if (ending && ending->type == WINMSG_CONTROL && ending->id == kGridOk) dosetgrid(requester, masterpages);
-  TV_SetReqObjAttr(requester, grid::kMasterPages, CTRLATTR_List, nullptr, TAG_END);
-  TV_FreeRequester(requester);
-  TV_FreeList(masterpages);
+  closeMasterPageDialog(requester, grid::kMasterPages, masterpages);
 }
 
 // ============================================================ guides
@@ -705,12 +717,8 @@ void Rset_guides(void) {
   DWindow *window = CurDWindow;
   if (!window || !window->masterpage) return;
   GuidesDialog d;
-  d.masterpages = TV_CreateList(vlmApp, TAG_END);
-  d.requester = d.masterpages ? TV_CreateRequester(vlmApp, guides::kRequester) : nullptr;
-  if (!d.requester) {
-    TV_FreeList(d.masterpages);
-    return TV_Beep();
-  }
+  d.requester = masterPageDialog(guides::kRequester, guides::kMasterPages, window, d.masterpages);
+  if (!d.requester) return;
   d.zero[0] = window->rulerzerox;
   d.zero[1] = window->rulerzeroy;
   d.strong = TV_GetAppAttr(vlmApp, APPATTR_ScreenDepth) == 1;
@@ -724,14 +732,11 @@ void Rset_guides(void) {
                                : VLM_GetPageSide(window->layoutelement, window->pagenumber, window->masterpage);
   d.side = std::clamp<int32_t>(side - 1, 0, 2);
   TV_SetReqObjAttr(d.requester, guides::kSide, CTRLATTR_Current, intptr_t{d.side}, TAG_END);
-  showMasterPages(d.requester, guides::kMasterPages, d.masterpages, window);
   TV_SetReqObjAttr(d.requester, guides::kDelete, CTRLATTR_Disabled, 1, TAG_END);
   set_mpguides(d);
   setguidescroll(d);
   d.ready = true;
   const WinMsg *ending = TV_DoRequester(d.requester, setguides_callback, reinterpret_cast<uintptr_t>(&d));
   if (ending && ending->type == WINMSG_CONTROL && ending->id == kGridOk) dosetguides(d);
-  TV_SetReqObjAttr(d.requester, guides::kMasterPages, CTRLATTR_List, nullptr, TAG_END);
-  TV_FreeRequester(d.requester);
-  TV_FreeList(d.masterpages);
+  closeMasterPageDialog(d.requester, guides::kMasterPages, d.masterpages);
 }
