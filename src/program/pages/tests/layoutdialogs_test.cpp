@@ -353,6 +353,136 @@ TEST_F(LayoutDialogs, TheRulersDialogConfirmedUnchangedRewritesTheSameSettings) 
   EXPECT_EQ(window->rulerdirectionx, 1);
 }
 
+// A control event sent to the running dialog's callback, as the toolkit
+// sends one when the user changes the control; the callback's answer.
+int32_t changed(WindowHandle *requester, uint16_t id, uintptr_t data = 0) {
+  WinMsg message{};
+  message.window = requester;
+  message.type = WINMSG_CONTROL;
+  message.id = id;
+  message.data = data;
+  message.userdata = requester->userdata;
+  return requester->callback(&message);
+}
+
+bool ghosted(WindowHandle *requester, uint16_t id) { return TV_GetReqObjAttr(requester, id, CTRLATTR_Disabled) != 0; }
+
+TEST_F(LayoutDialogs, ThePageDialogGhostsNameAndDescriptionForARange) {
+  struct Seen {
+    std::vector<std::pair<std::string, bool>> states;
+  } seen;
+  TV_TestSetRequesterHook(
+      [](WindowHandle *requester, void *data) {
+        auto &states = static_cast<Seen *>(data)->states;
+        for (const char *text : {"3-6", "4", "3,", "5"}) {
+          TV_SetReqObjAttr(requester, 11, CTRLATTR_String, text, TAG_END);
+          EXPECT_EQ(changed(requester, 11), 0);
+          EXPECT_EQ(ghosted(requester, 20), ghosted(requester, 21));
+          states.emplace_back(text, ghosted(requester, 20));
+        }
+        clickRequesterControl(requester, 2);
+      },
+      &seen);
+  editpage(&document->le, 1);
+  TV_TestSetRequesterHook(nullptr, nullptr);
+  const std::vector<std::pair<std::string, bool>> expected = {{"3-6", true}, {"4", false}, {"3,", true}, {"5", false}};
+  EXPECT_EQ(seen.states, expected);
+}
+
+TEST_F(LayoutDialogs, ANumberingChoiceOtherThanCustomPutsTheStoredNumberBack) {
+  document->le.pagenumbering.start = 7;
+  document->le.pagenumbering.modes &= ~0xFu;  // pages from: automatic
+  struct Seen {
+    std::vector<std::string> steps;
+  } seen;
+  TV_TestSetRequesterHook(
+      [](WindowHandle *requester, void *data) {
+        auto &steps = static_cast<Seen *>(data)->steps;
+        const auto note = [&] {
+          steps.push_back(std::to_string(TV_GetReqObjAttr(requester, 22, CTRLATTR_Current)) + " " +
+                          shownText(requester, 23) + (ghosted(requester, 23) ? " ghosted" : ""));
+        };
+        note();
+        TV_SetReqObjAttr(requester, 23, CTRLATTR_String, "12", TAG_END);
+        changed(requester, 23);  // typing a number chooses Custom
+        note();
+        TV_SetReqObjAttr(requester, 22, CTRLATTR_Current, 1, TAG_END);
+        changed(requester, 22);
+        note();
+        clickRequesterControl(requester, 2);
+      },
+      &seen);
+  editdocument(document);
+  TV_TestSetRequesterHook(nullptr, nullptr);
+  const std::vector<std::string> expected = {"0 7 ghosted", "3 12", "1 7 ghosted"};
+  EXPECT_EQ(seen.steps, expected);
+}
+
+TEST_F(LayoutDialogs, ChapterDialogsNameTheChapterFirst) {
+  ASSERT_EQ(run("NewChapter Part 1"), 1) << errorText();
+  auto *chapter = static_cast<Chapter *>(TV_FirstNode(document->le.chapters));
+  ASSERT_NE(chapter, nullptr);
+  char *made = VLM_BuildLayoutElementPath(&chapter->le);
+  ASSERT_NE(made, nullptr);
+  const std::string path = asRecorded(made);
+  TV_FreeString(made);
+  Answers edit;
+  edit.texts = {{10, "Maps"}};
+  const auto lines = answer(edit, [&] { editchapter(chapter); });
+  EXPECT_EQ(firstWords(lines), "SETCHAPTERNAME SETCHAPTERDESC SETCHAPTERNUMBERING SETPAGENUMBERING ");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "SETCHAPTERNAME Maps CHAPTER " + path);
+
+  // A new chapter with shift held as OK is hit takes the document's pages.
+  TV_TestSetRequesterHook(
+      [](WindowHandle *requester, void *) {
+        TV_SetReqObjAttr(requester, 10, CTRLATTR_String, "Index", TAG_END);
+        CtrlHandle *ok = requesterControl(requester, 1);
+        ASSERT_NE(ok, nullptr);
+        auto *view = static_cast<talvenor::host::View *>(ok->view);
+        const talvenor::host::Rect frame = talvenor::host::ViewFrame(view);
+        talvenor::host::test::Click(talvenor::host::ViewWindow(view), frame.x + frame.width / 2,
+                                    frame.y + frame.height / 2, talvenor::host::kButtonPrimary, 1, QUAL_SHIFT);
+      },
+      nullptr);
+  ASSERT_EQ(run("StartRecording"), 1);
+  newchapter(&document->le, 2);
+  TV_TestSetRequesterHook(nullptr, nullptr);
+  const auto added = recordedCommands();
+  ASSERT_FALSE(added.empty());
+  EXPECT_EQ(added[0].rfind("NEWCHAPTER Index 2 CHAPTER ", 0), 0u) << added[0];
+  EXPECT_NE(added[0].find(" PAGESFROMDOCUMENT"), std::string::npos) << added[0];
+  EXPECT_EQ(TV_CountNodes(document->le.chapters), 2);
+}
+
+TEST_F(LayoutDialogs, ANewMasterPageIsMadeInTheElementWithoutARefreshBracket) {
+  Answers answers;
+  answers.texts = {{12, "Wide"}, {15, "11in"}, {16, "8.5in"}};
+  const auto lines = answer(answers, [&] { newmasterpage(&document->le); });
+  EXPECT_EQ(firstWords(lines), "NEWMASTERPAGE SETMASTERPAGEDESC SETBLEED SETMARGINGUIDES SETCOLUMNGUIDES ");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0].rfind("NEWMASTERPAGE Wide " + coordText(11 * kInch, false) + " " +
+                               coordText(kInch * 17 / 2, true) + " CHAPTER ",
+                           0),
+            0u)
+      << lines[0];
+  EXPECT_EQ(TV_CountNodes(document->le.masterpages), 2);
+}
+
+TEST_F(LayoutDialogs, DeletingAnElementNamesItByItsPathUnasked) {
+  ASSERT_EQ(run("NewChapter Part 1"), 1) << errorText();
+  void *chapter = TV_FirstNode(document->le.chapters);
+  ASSERT_NE(chapter, nullptr);
+  ASSERT_EQ(run("StartRecording"), 1);
+  delete_element(chapter);
+  delete_element(nullptr);
+  delete_element(VLM_FindPage(&document->le, 1));
+  const auto lines = recordedCommands();
+  ASSERT_EQ(lines.size(), 1u) << "a page is neither a chapter nor a master page";
+  EXPECT_EQ(lines[0].rfind("DELETECHAPTER CHAPTER ", 0), 0u) << lines[0];
+  EXPECT_TRUE(TV_IsListEmpty(document->le.chapters));
+}
+
 // ------------------------------------------------------------ grid and guides
 
 // A press on a requester's drawing at a point of the window's content, as
