@@ -643,4 +643,75 @@ TEST_F(LayoutDialogs, GuidesOkSendsSixSortedGuideLists) {
   EXPECT_EQ(entries[2].position, 3 * kInch);
 }
 
+// A message of a guide ruler, as the toolkit sends a press (2), a move
+// with the button held (4) or a release (3) there.
+void rulerMessage(WindowHandle *requester, uint16_t id, uintptr_t event, int32_t x, int32_t y) {
+  WinMsg message{};
+  message.window = requester;
+  message.type = WINMSG_CONTROL;
+  message.id = id;
+  message.data = event;
+  message.x = static_cast<int16_t>(x);
+  message.y = static_cast<int16_t>(y);
+  message.userdata = requester->userdata;
+  EXPECT_EQ(requester->callback(&message), 0);
+}
+
+TEST_F(LayoutDialogs, GuidesArePressedOntoTheRulerDraggedAndDeleted) {
+  window->rulerzerox = kInch;
+  struct Seen {
+    std::vector<std::string> steps;
+  } seen;
+  TV_TestSetRequesterHook(
+      [](WindowHandle *requester, void *data) {
+        auto &steps = static_cast<Seen *>(data)->steps;
+        WinRect box{};
+        ASSERT_TRUE(VLM_GetDimensions(requester, 12, &box));
+        const int32_t band = box.top + gd->rulerheight + 4, scale = box.top + 2;
+        const auto note = [&](const char *what) {
+          steps.push_back(std::string(what) + ": " + (ghosted(requester, 6) ? "none" : shownText(requester, 14)));
+        };
+        rulerMessage(requester, 12, 2, box.left + 40, band);
+        note("band");
+        rulerMessage(requester, 12, 2, box.left + 40, scale);
+        note("scale");
+        const std::string placed = shownText(requester, 14);
+        rulerMessage(requester, 12, 4, box.left + 43, scale);
+        steps.push_back(shownText(requester, 14) == placed ? "3 px: stays" : "3 px: moved");
+        rulerMessage(requester, 12, 4, box.left + 60, scale);
+        steps.push_back(shownText(requester, 14) == placed ? "20 px: stays" : "20 px: moved");
+        rulerMessage(requester, 12, 3, box.left + 60, scale);
+        WinMsg key{};
+        key.window = requester;
+        key.type = WINMSG_SYSKEY;
+        key.data = 0x8000007F;
+        key.userdata = requester->userdata;
+        requester->callback(&key);
+        note("deleted");
+        rulerMessage(requester, 12, 2, box.left + 40, scale);
+        clickRequesterControl(requester, 1);
+      },
+      &seen);
+  ASSERT_EQ(run("StartRecording"), 1);
+  Rset_guides();
+  TV_TestSetRequesterHook(nullptr, nullptr);
+  const auto lines = recordedCommands();
+  ASSERT_EQ(seen.steps.size(), 5u);
+  EXPECT_EQ(seen.steps[0], "band: none") << "a press in the band away from guides adds none";
+  EXPECT_NE(seen.steps[1], "scale: none");
+  EXPECT_EQ(seen.steps[2], "3 px: stays");
+  EXPECT_EQ(seen.steps[3], "20 px: moved");
+  EXPECT_EQ(seen.steps[4], "deleted: none");
+  // The guide pressed last is sent at its place on the page, whatever the
+  // zero point the field counts from.
+  MPG *right = VLM_SearchMPG(masterpage, 3);
+  ASSERT_NE(right, nullptr);
+  ASSERT_NE(right->vguides, nullptr);
+  const auto *entries = static_cast<const GuideEntry *>(right->vguides->data);
+  ASSERT_TRUE(entries[0].inuse);
+  EXPECT_FALSE(entries[1].inuse) << "one guide: the dragged one was deleted";
+  EXPECT_GT(entries[0].position, 0);
+  EXPECT_LT(entries[0].position, kInch);
+}
+
 }  // namespace
