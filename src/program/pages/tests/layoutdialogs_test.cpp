@@ -137,6 +137,8 @@ TEST_F(LayoutDialogs, ThePageDialogNamesOnePageOrGivesARangeItsMasterPage) {
       {"3-", select + " RIPPLE\n"},
       {"3,", select + " RIPPLE\n"},
       {"3--6", select + " TO 6\n"},
+      // No first number reads as page 1; nothing after the dash, to the end.
+      {"-", "SELECTMASTERPAGE NAME " + masterName() + " SHOW INBACK PAGE " + pagePath(&document->le, 1) + " RIPPLE\n"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.text);
