@@ -697,6 +697,413 @@ VBOX
  END
 END
 
+; The Document dialog (1103) and the Chapter and New Chapter dialogs
+; (1105): 10 the name, 11 the description, 12 the chapter's number (1105
+; only); 20 and 21 how chapters are numbered from, 22 and 23 pages from,
+; 24 and 25 how many pages are counted, each number used only beside
+; Custom; 26 the master page of the element's pages; 30 and 32 the page
+; numbers' format and prefix, 34 and 36 the chapter numbers'.
+REQUESTER #1103 L:Document NOSIZE :'Names the document and sets how its chapters and pages are numbered.'
+VBOX
+ STRING #10 W#30 L:Name
+ STRING #11 W#30 L:Description
+ GRID
+  POPUP #20 L:'Chapters from' L#1 T#0 R#2 B#1
+  LIST
+   LISTITEM #1 :Automatic
+   LISTITEM #2 :Custom
+  ENDLIST
+  STRING #21 W#6 L#2 T#0 R#3 B#1
+  POPUP #22 L:'Pages from' L#1 T#1 R#2 B#2
+  LIST
+   LISTITEM #1 :Automatic
+   LISTITEM #2 :'Automatic, even'
+   LISTITEM #3 :'Automatic, odd'
+   LISTITEM #4 :Custom
+  ENDLIST
+  STRING #23 W#6 L#2 T#1 R#3 B#2
+  POPUP #24 L:'Pages counted' L#1 T#2 R#2 B#3
+  LIST
+   LISTITEM #1 :Automatic
+   LISTITEM #2 :'Automatic, even'
+   LISTITEM #3 :'Automatic, odd'
+   LISTITEM #4 :Custom
+  ENDLIST
+  STRING #25 W#6 L#2 T#2 R#3 B#3
+  POPUP #30 L:'Page numbers' L#1 T#3 R#2 B#4
+  LIST
+   LISTITEM #1 :Long
+   LISTITEM #2 :Arabic
+   LISTITEM #3 :'Roman, lower case'
+   LISTITEM #4 :'Roman, upper case'
+   LISTITEM #5 :'Letters, lower case'
+   LISTITEM #6 :'Letters, upper case'
+  ENDLIST
+  STRING #32 W#6 L:Prefix L#2 T#3 R#3 B#4
+  POPUP #34 L:'Chapter numbers' L#1 T#4 R#2 B#5
+  LIST
+   LISTITEM #1 :Long
+   LISTITEM #2 :Arabic
+   LISTITEM #3 :'Roman, lower case'
+   LISTITEM #4 :'Roman, upper case'
+   LISTITEM #5 :'Letters, lower case'
+   LISTITEM #6 :'Letters, upper case'
+  ENDLIST
+  STRING #36 W#6 L:Prefix L#2 T#4 R#3 B#5
+ END
+ LISTVIEW #26 W#30 H#5 L:'Master page'
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:OK ISOK
+ END
+END
+
+REQUESTER #1105 L:Chapter NOSIZE :'Names a chapter and sets how its sub-chapters and pages are numbered.'
+VBOX
+ STRING #10 W#30 L:Name
+ STRING #11 W#30 L:Description
+ DISPLAY #12 W#6 LEFT L:Chapter
+ GRID
+  POPUP #20 L:'Chapters from' L#1 T#0 R#2 B#1
+  LIST
+   LISTITEM #1 :Automatic
+   LISTITEM #2 :Custom
+  ENDLIST
+  STRING #21 W#6 L#2 T#0 R#3 B#1
+  POPUP #22 L:'Pages from' L#1 T#1 R#2 B#2
+  LIST
+   LISTITEM #1 :Automatic
+   LISTITEM #2 :'Automatic, even'
+   LISTITEM #3 :'Automatic, odd'
+   LISTITEM #4 :Custom
+  ENDLIST
+  STRING #23 W#6 L#2 T#1 R#3 B#2
+  POPUP #24 L:'Pages counted' L#1 T#2 R#2 B#3
+  LIST
+   LISTITEM #1 :Automatic
+   LISTITEM #2 :'Automatic, even'
+   LISTITEM #3 :'Automatic, odd'
+   LISTITEM #4 :Custom
+  ENDLIST
+  STRING #25 W#6 L#2 T#2 R#3 B#3
+  POPUP #30 L:'Page numbers' L#1 T#3 R#2 B#4
+  LIST
+   LISTITEM #1 :Long
+   LISTITEM #2 :Arabic
+   LISTITEM #3 :'Roman, lower case'
+   LISTITEM #4 :'Roman, upper case'
+   LISTITEM #5 :'Letters, lower case'
+   LISTITEM #6 :'Letters, upper case'
+  ENDLIST
+  STRING #32 W#6 L:Prefix L#2 T#3 R#3 B#4
+  POPUP #34 L:'Chapter numbers' L#1 T#4 R#2 B#5
+  LIST
+   LISTITEM #1 :Long
+   LISTITEM #2 :Arabic
+   LISTITEM #3 :'Roman, lower case'
+   LISTITEM #4 :'Roman, upper case'
+   LISTITEM #5 :'Letters, lower case'
+   LISTITEM #6 :'Letters, upper case'
+  ENDLIST
+  STRING #36 W#6 L:Prefix L#2 T#4 R#3 B#5
+ END
+ LISTVIEW #26 W#30 H#5 L:'Master page'
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:OK ISOK
+ END
+END
+
+; The Master Page and New Master Page dialogs: 12 the name, 13 the
+; description, and the page geometry controls of the New dialog (1000).
+REQUESTER #1142 L:'Master Page' NOSIZE :'Names a master page and sets up its page.'
+VBOX
+ STRING #12 W#30 L:Name
+ STRING #13 W#30 L:Description
+ POPUP #14 L:'Page size'
+ LIST
+  LISTITEM #1 :'US Letter'
+  LISTITEM #2 :'US Legal'
+  LISTITEM #3 :'US Tabloid'
+  LISTITEM #4 :'US Poster'
+  LISTITEM #5 :'US Letter Half'
+  LISTITEM #6 :'US Legal Half'
+  LISTITEM #7 :'US Business Card'
+  LISTITEM #8 :'US Magazine'
+  LISTITEM #9 :'US Magazine Narrow'
+  LISTITEM #10 :'US Magazine Wide'
+  LISTITEM #11 :'US Magazine Broad'
+  LISTITEM #12 :'#10 Envelope'
+  LISTITEM #13 :'Compact Disc'
+  LISTITEM #14 :'A3'
+  LISTITEM #15 :'A4'
+  LISTITEM #16 :'A5'
+  LISTITEM #17 :'B4'
+  LISTITEM #18 :'B5'
+  LISTITEM #19 :'C6 Envelope'
+  LISTITEM #20 :'DL Envelope'
+  LISTITEM #21 :'Other'
+ ENDLIST
+ GRID
+  STRING #15 CHARS#16 W#10 L:Width L#1 T#0 R#2 B#1
+  STRING #16 CHARS#16 W#10 L:Height L#3 T#0 R#4 B#1
+  STRING #17 CHARS#16 W#10 L:'Bleed across' L#1 T#1 R#2 B#2
+  STRING #18 CHARS#16 W#10 L:'Bleed down' L#3 T#1 R#4 B#2
+  STRING #21 CHARS#16 W#10 L:Inside L#1 T#2 R#2 B#3
+  STRING #22 CHARS#16 W#10 L:Outside L#3 T#2 R#4 B#3
+  STRING #23 CHARS#16 W#10 L:Top L#1 T#3 R#2 B#4
+  STRING #24 CHARS#16 W#10 L:Bottom L#3 T#3 R#4 B#4
+  STRING #25 CHARS#4 W#10 L:Columns L#1 T#4 R#2 B#5
+  STRING #26 CHARS#16 W#10 L:Gutter L#3 T#4 R#4 B#5
+ END
+ HBOX
+  CHECKBOX #40 L:'Double-sided'
+  CHECKBOX #41 L:Landscape
+  CHECKBOX #42 L:'Facing spreads'
+ END
+ BGROUP
+  BUTTON #3 L:'Keep as Defaults'
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:OK ISOK
+ END
+END
+
+; The Page dialog: 10 the document and its chapters, 11 the page (or a
+; range: "3-6", or "3-" to the end), 20 and 21 its name and description,
+; 30 its master page, 31 how the master page shows, 5 opens the master
+; page chosen in 30.
+REQUESTER #1019 L:Page NOSIZE :'Names a page and chooses its master page.'
+VBOX
+ LISTVIEW #10 W#30 H#5 L:'Document and chapters'
+ STRING #11 W#10 L:Page
+ STRING #20 W#30 L:Name
+ STRING #21 W#30 L:Description
+ LISTVIEW #30 W#30 H#5 L:'Master page'
+ HBOX
+  POPUP #31 L:'Master page shows'
+  LIST
+   LISTITEM #1 :'In front'
+   LISTITEM #2 :Behind
+   LISTITEM #3 :Hidden
+  ENDLIST
+  BUTTON #5 L:'Master Page...'
+ END
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:OK ISOK
+ END
+END
+
+; The rulers of the current window: 10 shown, 11 and 12 their offset in
+; pixels, 13 and 14 the zero point, 15 and 16 the directions, 20 and 21
+; the units.
+REQUESTER #1108 L:Rulers NOSIZE :'Sets the rulers of the current window.'
+VBOX
+ CHECKBOX #10 L:'Show rulers'
+ GRID
+  STRING #11 W#8 L:'Offset across' L#1 T#0 R#2 B#1
+  STRING #12 W#8 L:'Offset down' L#3 T#0 R#4 B#1
+  STRING #13 W#8 L:'Zero across' L#1 T#1 R#2 B#2
+  STRING #14 W#8 L:'Zero down' L#3 T#1 R#4 B#2
+  POPUP #15 L:Across L#1 T#2 R#2 B#3
+  LIST
+   LISTITEM #1 :'Right to left'
+   LISTITEM #2 :'Left to right'
+  ENDLIST
+  POPUP #16 L:Down L#3 T#2 R#4 B#3
+  LIST
+   LISTITEM #1 :'Bottom to top'
+   LISTITEM #2 :'Top to bottom'
+  ENDLIST
+  POPUP #20 L:'Unit across' L#1 T#3 R#2 B#4
+  LIST
+   LISTITEM #1 :'Same as the program'
+   LISTITEM #2 :Inches
+   LISTITEM #3 :Centimetres
+   LISTITEM #4 :Millimetres
+   LISTITEM #5 :Picas
+   LISTITEM #6 :Points
+   LISTITEM #7 :'Printer picas'
+   LISTITEM #8 :'Printer points'
+   LISTITEM #9 :Ciceros
+   LISTITEM #10 :'Didot points'
+   LISTITEM #11 :Feet
+   LISTITEM #12 :Metres
+  ENDLIST
+  POPUP #21 L:'Unit down' L#3 T#3 R#4 B#4
+  LIST
+   LISTITEM #1 :'Same as across'
+   LISTITEM #2 :Inches
+   LISTITEM #3 :Centimetres
+   LISTITEM #4 :Millimetres
+   LISTITEM #5 :Picas
+   LISTITEM #6 :Points
+   LISTITEM #7 :'Printer picas'
+   LISTITEM #8 :'Printer points'
+   LISTITEM #9 :Ciceros
+   LISTITEM #10 :'Didot points'
+   LISTITEM #11 :Feet
+   LISTITEM #12 :Metres
+  ENDLIST
+ END
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:OK ISOK
+ END
+END
+
+; Insert Pages: 10 the document and its chapters, 11 how many, 12 before
+; or after, 13 the page, 14 the master page of the new pages.
+REQUESTER #1016 L:'Insert Pages' NOSIZE :'Inserts pages before or after a page.'
+VBOX
+ LISTVIEW #10 W#30 H#5 L:'Document and chapters'
+ HBOX
+  STRING #11 W#6 L:Insert
+  POPUP #12 L:'pages'
+  LIST
+   LISTITEM #1 :Before
+   LISTITEM #2 :After
+  ENDLIST
+  STRING #13 W#8 L:Page
+ END
+ LISTVIEW #14 W#30 H#5 L:'Master page'
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:OK ISOK
+ END
+END
+
+; Delete Pages: 10 the document and its chapters, 11 and 12 the first and
+; the last page.
+REQUESTER #1017 L:'Delete Pages' NOSIZE :'Deletes a range of pages.'
+VBOX
+ LISTVIEW #10 W#30 H#5 L:'Document and chapters'
+ HBOX
+  STRING #11 W#8 L:'From page'
+  STRING #12 W#8 L:To
+ END
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:OK ISOK
+ END
+END
+
+; Move Pages: 10 where the pages are, 11 and 12 the first and the last, 13
+; before or after, 15 where they go and 14 the page there.
+REQUESTER #1018 L:'Move Pages' NOSIZE :'Moves a range of pages before or after a page.'
+VBOX
+ LISTVIEW #10 W#30 H#5 L:'From'
+ HBOX
+  STRING #11 W#8 L:Pages
+  STRING #12 W#8 L:To
+  POPUP #13 L:Go
+  LIST
+   LISTITEM #1 :Before
+   LISTITEM #2 :After
+  ENDLIST
+  STRING #14 W#8 L:Page
+ END
+ LISTVIEW #15 W#30 H#5 L:'To'
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:OK ISOK
+ END
+END
+
+; The Grid dialog: 10 the master pages, 11 the named spacings, 12 and 13
+; the spacing, 14 and 15 the offset, 16 where the grid snaps, 17 and 18
+; its range, 19 and 20 every how many points are shown, 25 the preview at
+; 150 % with its rulers; 3 keeps the grid as the default, 5 applies it.
+REQUESTER #1028 L:Grid NOSIZE :'Sets the snap grid of a master page.'
+VBOX
+ LISTVIEW #10 W#30 H#4 L:'Master page'
+ HBOX
+  VBOX
+   POPUP #11 L:Spacing
+   LIST
+    LISTITEM #1 :'1 in'
+    LISTITEM #2 :'0.5 in'
+    LISTITEM #3 :'0.25 in'
+    LISTITEM #4 :'0.2 in'
+    LISTITEM #5 :'0.125 in'
+    LISTITEM #6 :'0.1 in'
+    LISTITEM #7 :'0.0625 in'
+    LISTITEM #8 :'0.05 in'
+    LISTITEM #9 :'12 pt'
+    LISTITEM #10 :'6 pt'
+    LISTITEM #11 :'30 mm'
+    LISTITEM #12 :'20 mm'
+    LISTITEM #13 :'10 mm'
+    LISTITEM #14 :'5 mm'
+    LISTITEM #15 :Other
+   ENDLIST
+   GRID
+    STRING #12 CHARS#16 W#8 L:Across L#1 T#0 R#2 B#1
+    STRING #13 CHARS#16 W#8 L:Down L#3 T#0 R#4 B#1
+    STRING #14 CHARS#16 W#8 L:'Offset across' L#1 T#1 R#2 B#2
+    STRING #15 CHARS#16 W#8 L:'Offset down' L#3 T#1 R#4 B#2
+    STRING #17 CHARS#16 W#8 L:'Range across' L#1 T#2 R#2 B#3
+    STRING #18 CHARS#16 W#8 L:'Range down' L#3 T#2 R#4 B#3
+    STRING #19 CHARS#4 W#8 L:'Show every' L#1 T#3 R#2 B#4
+    STRING #20 CHARS#4 W#8 L:'and every' L#3 T#3 R#4 B#4
+   END
+   POPUP #16 L:Snap
+   LIST
+    LISTITEM #1 :Everywhere
+    LISTITEM #2 :'Within the range'
+   ENDLIST
+  END
+  DRAWING #25 W#160 H#160
+ END
+ BGROUP
+  BUTTON #3 L:'Keep as Default'
+  BUTTON #5 L:Apply
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:OK ISOK
+ END
+END
+
+; The Guides dialog: 10 the master pages, 11 the side shown, 12 the guides
+; across the page on a ruler of their own, 13 those down the page, 14 the
+; chosen guide's place from the window's zero point, 15 where guides
+; snap, 16 and 17 their range, 22 and 23 step the rulers; 5 applies, 6
+; deletes the chosen guide, 7 every guide of the side.
+REQUESTER #1029 L:Guides NOSIZE :'Sets the ruler guides of a master page.'
+VBOX
+ LISTVIEW #10 W#30 H#4 L:'Master page'
+ POPUP #11 L:Side
+ LIST
+  LISTITEM #1 :Left
+  LISTITEM #2 :Centre
+  LISTITEM #3 :Right
+ ENDLIST
+ HBOX
+  DRAWING #12 W#300 H#40 HSCROLL
+  ARROW #22 LEFTRIGHT
+ END
+ HBOX
+  DRAWING #13 W#40 H#200 VSCROLL
+  ARROW #23 UPDOWN
+  VBOX
+   STRING #14 CHARS#16 W#10 L:Position
+   BUTTON #6 L:Delete
+   BUTTON #7 L:'Delete All'
+   POPUP #15 L:Snap
+   LIST
+    LISTITEM #1 :Everywhere
+    LISTITEM #2 :'Within the range'
+   ENDLIST
+   STRING #16 CHARS#16 W#10 L:'Range across'
+   STRING #17 CHARS#16 W#10 L:'Range down'
+  END
+ END
+ BGROUP
+  BUTTON #5 L:Apply
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:OK ISOK
+ END
+END
+
 ; The first-run set-up: for each of documents, texts, graphics and scripts
 ; (rows 0 to 3), 10 + 10 row copies the shipped samples into the folder,
 ; 11 + 10 row is the folder and 12 + 10 row chooses it; 1 keeps the

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <string>
 #include <unordered_map>
@@ -597,8 +598,27 @@ char *VLM_PGNUMtoA(LayoutElement *element, int32_t number, char *buffer) {
   return buffer;
 }
 
-// Blanks may stand around the digits; anything else is no page number.
+// A number typed with any of "!#$%@" in it is the internal one: the user
+// names the fifth page of a chapter numbered from 12 as "#5" as well as
+// "16". Whatever the text, the answer is a number from 1 to 65,535; the
+// page commands refuse one that cannot be made.
 int32_t VLM_AtoPGNUM(LayoutElement *element, const char *text) {
+  static constexpr char kInternalMarks[] = "!#$%@";
+  static constexpr int64_t kHighestTyped = 65535;
+  if (!text) text = "";
+  int64_t offset = 0;
+  if (element) {
+    offset = int64_t{element->pagenumbering.start} - 1;
+    const char *after = text + std::strspn(text, kInternalMarks);
+    if (after != text || std::strpbrk(after, kInternalMarks)) offset = 0;
+    text = after;
+  }
+  const int64_t number = int64_t{VLM_AtoI(text, nullptr, nullptr)} - offset;
+  return static_cast<int32_t>(std::clamp<int64_t>(number, PAGE_FIRST, kHighestTyped));
+}
+
+// Blanks may stand around the digits; anything else is no page number.
+int32_t talvenor::vlm::pages::namedPageNumber(LayoutElement *element, const char *text) {
   if (!text) return 0;
   while (*text == ' ') ++text;
   int64_t shown = 0;

@@ -13,6 +13,8 @@
 #include "windows/windows.h"
 
 using namespace talvenor::vlm;
+using talvenor::vlm::pages::confirmDelete;
+using talvenor::vlm::pages::rangeHoldsObjects;
 
 namespace {
 
@@ -90,11 +92,22 @@ void finish(Document *document, UndoCapture *capture) {
 
 // ---------------------------------------------------------------- insert
 
+// ------------------------------------------------------------------ move
+
+// The range of the spread a move with INSPREAD makes: the neighbour's
+// spread grown by the count, or the neighbour page and the moved ones.
+void neighbourRange(LayoutElement *element, int32_t number, int32_t k, int32_t &first, int32_t &last) {
+  void *node = nullptr;
+  VLM_GetPageSpread(element, number, &node, &first, &last);
+  if (!isSpread(node)) first = last = number;
+  last += k;
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------- delete
 
-// Whether a page of the range holds objects, in its own list or in its
-// spread's.
-bool rangeHoldsObjects(LayoutElement *element, int32_t a, int32_t b) {
+bool talvenor::vlm::pages::rangeHoldsObjects(LayoutElement *element, int32_t a, int32_t b) {
   const auto within = [&](void *page) {
     return page && typeOf(page) == NODETYPE_PAGE && static_cast<Page *>(page)->number >= a &&
            static_cast<Page *>(page)->number <= b;
@@ -113,25 +126,12 @@ bool rangeHoldsObjects(LayoutElement *element, int32_t a, int32_t b) {
   return false;
 }
 
-bool confirmDelete(int32_t a, int32_t b) {
+bool talvenor::vlm::pages::confirmDelete(int32_t a, int32_t b) {
   const uintptr_t args[2] = {static_cast<uintptr_t>(a), static_cast<uintptr_t>(b)};
   const char *message = programText(a == b ? STR_DELETEPAGE : STR_DELETEPAGES);
   WindowHandle *window = CurDWindow ? CurDWindow->window : nullptr;
   return TV_AlertRequesterA(vlmApp, window, 2, message, programText(STR_DELETEPAGEBUTTONS), args) == 1;
 }
-
-// ------------------------------------------------------------------ move
-
-// The range of the spread a move with INSPREAD makes: the neighbour's
-// spread grown by the count, or the neighbour page and the moved ones.
-void neighbourRange(LayoutElement *element, int32_t number, int32_t k, int32_t &first, int32_t &last) {
-  void *node = nullptr;
-  VLM_GetPageSpread(element, number, &node, &first, &last);
-  if (!isSpread(node)) first = last = number;
-  last += k;
-}
-
-}  // namespace
 
 int32_t recursive_insertpage(void *node, int32_t n, int32_t k, uint16_t inspread, uint16_t after, PageRenumbering *r) {
   int32_t took = 0;

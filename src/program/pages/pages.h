@@ -231,8 +231,9 @@ int32_t VLM_GetNextPageNumber(struct LayoutElement *element);
 
 /* Displayed page numbers: a page's number within its layout element shown
  * from the element's numbering start, as decimal digits into a buffer of
- * VLM_ITOA_SIZE bytes (answers the buffer), and back from text (0 when the
- * text is no number of a page the element can hold). */
+ * VLM_ITOA_SIZE bytes (answers the buffer), and back from the text of a
+ * page field: taken as the internal number when it holds any of "!#$%@",
+ * always answered from 1 to 65,535. */
 char *VLM_PGNUMtoA(struct LayoutElement *element, int32_t number, char *buffer);
 int32_t VLM_AtoPGNUM(struct LayoutElement *element, const char *text);
 
@@ -437,6 +438,18 @@ struct PageSetup {
   COORD gutter = 0;
 };
 void readPageGeometry(struct WindowHandle *requester, PageSetup &setup);
+// A page number as the user types it in a list of pages: the number shown
+// back to the internal one, 0 when the text names no page of the element
+// (no digits, or below its first number).
+int32_t namedPageNumber(struct LayoutElement *element, const char *text);
+// Whether a page from a to b (internal numbers) holds objects, in its own
+// list or in its spread's.
+bool rangeHoldsObjects(struct LayoutElement *element, int32_t a, int32_t b);
+// Whether the user lets pages a to b go with their objects.
+bool confirmDelete(int32_t a, int32_t b);
+// The record of the row chosen in a requester's list of `list`; NULL for
+// none.
+void *chosenRow(struct WindowHandle *requester, uint16_t id, struct List *list);
 
 // The automatic-spread pass's pairing of each left page with the right
 // page after it, number by number: the shown number of page n is n plus
@@ -542,6 +555,8 @@ void editdocument(struct Document *document);
 void editchapter(struct Chapter *chapter);
 void newchapter(struct LayoutElement *parent, int32_t number);
 void newmasterpage(struct LayoutElement *element);
+/* A chapter or master page deleted by its command line, unasked. */
+void delete_element(void *node);
 /* The geometry controls of a master-page dialog or the New dialog filled
  * from a master page, or for none from the settings new master pages start
  * from; the callback those requesters run with. */

@@ -201,7 +201,7 @@ char *simplifypagerange(LayoutElement *element, const char *text) {
     const size_t gap = std::strspn(cursor, " ,-.:");
     const std::string separators(cursor, gap);
     cursor += gap;
-    const int32_t number = token.empty() ? 0 : VLM_AtoPGNUM(element, token.c_str());
+    const int32_t number = token.empty() ? 0 : talvenor::vlm::pages::namedPageNumber(element, token.c_str());
     if (!number) continue;
     result += std::to_string(number);
     if (separators.find('-') != std::string::npos)

@@ -167,6 +167,21 @@ TEST_F(ScreenTest, AGuidePulledFromTheRulerCornerByTheXPointerIsAdded) {
   TVD_ApplyITM2D(window->output, point, x, y);
   const COORD pixel = 1828800 / window->resolutionx * 1000 / window->zoom;
   EXPECT_NEAR(entries[0].position, point[0], pixel);
+  // On the screen the guide crosses the page in the ruler-guide colour:
+  // sampled half an inch down, in the top margin above the text column,
+  // with the view moved to the page's corner; the page beside it is not.
+  ASSERT_EQ(run("Display OFFSET 0i 0i"), 1) << errorText();
+  VLM_DamageDWindow(window);
+  settle();
+  int32_t at[2] = {};
+  VLM_SetDWindowTM2D(window);
+  TVD_ApplyTM2D(window->output, at, entries[0].position, kInch / 2);
+  ASSERT_GT(at[1], ry + gd->rulerheight) << "below the ruler";
+  const uint32_t guide = screen::rgbOf(gd->rulerguidecolor);
+  const uint32_t on = driver::ReadPixel(shown, at[0], at[1]) & 0xFFFFFFu;
+  const uint32_t beside = driver::ReadPixel(shown, at[0] + 6, at[1]) & 0xFFFFFFu;
+  EXPECT_FALSE(screen::differ(on, guide, 40)) << std::hex << on << " where the guide is, " << guide << " wanted";
+  EXPECT_TRUE(screen::differ(beside, guide, 40)) << std::hex << beside << " beside the guide";
 }
 
 }  // namespace

@@ -504,7 +504,9 @@ TEST_F(ViewCommands, GoToPageShowsTheRangeAndGoesToTheTypedPage) {
       {"a chapter of one page", chapter, 1, "", "5", 1, 1},
       {"the document, a page typed", &document->le, 0, "4", "", 1, 4},
       {"cancelled", &document->le, 0, "4", "", 2, 0},
-      {"letters", &document->le, 0, "abc", "", 1, 0},
+      {"letters: the first page", &document->le, 0, "abc", "", 1, 1},
+      {"typed as the internal number", chapter, 12, "#3", "5-16", 1, 3},
+      {"past the last number there is", &document->le, 0, "70000", "", 1, 65535},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
