@@ -419,32 +419,6 @@ bool onWindow(const DWindow *window, const Container *container) {
   return container->frame && VLM_TopParentPG(container->frame) == window->toppage;
 }
 
-// Draws on the window's output in one tile placed at the frame's page,
-// strip after strip, inside the frame's rotation.
-template <class Draw>
-void inFrameTile(DWindow *window, Object *frame, Draw draw) {
-  COORD x = 0, y = 0;
-  VLM_GetObjectOffset(window->currentpage ? window->currentpage : VLM_TopParentPG(frame), frame, &x, &y);
-  TVD_Output *output = window->output;
-  if (!TVD_BeginTileOutput(output, BRKTAG_Gathering, uintptr_t{1}, BRKTAG_Left,
-                           coordOf(static_cast<uintptr_t>(int64_t{x} - window->visible.left)), BRKTAG_Top,
-                           coordOf(static_cast<uintptr_t>(int64_t{y} - window->visible.top)), BRKTAG_ScaleX,
-                           uintptr_t{window->zoom}, BRKTAG_ScaleY, uintptr_t{window->zoom}, TAG_END))
-    return;
-  int16_t more = 0;
-  do {
-    if (!TVD_BeginStripOutput(output)) break;
-    if (TVD_BeginObjectOutput(output)) {
-      TVD_RotateAbout(output, frame->angle1, frame->angle2, frame->centerx, frame->centery);
-      draw(output);
-      TVD_EndObjectOutput(output);
-    }
-    more = 0;
-    if (!TVD_EndStripOutput(output, &more)) break;
-  } while (more);
-  TVD_EndTileOutput(output);
-}
-
 void fillBox(TVD_Output *output, COORD left, COORD top, COORD right, COORD bottom) {
   TVD_Newpath(output);
   TVD_Moveto(output, left, top);
@@ -468,7 +442,7 @@ uintptr_t drawHighlight(ArticleSelect *select, const TagItem *tags) {
     Lines lines(container);
     const LineEntry *entry = lines.at(select->startline);
     if (!entry) return 1;
-    inFrameTile(window, container->frame, [&](TVD_Output *output) {
+    drawInObjectTile(window, container->frame, [&](TVD_Output *output) {
       VLM_SetSimpleStroke(output, kSolidPattern);
       TVD_Newpath(output);
       TVD_Moveto(output, select->startx, entry->linebox.top);
@@ -482,7 +456,7 @@ uintptr_t drawHighlight(ArticleSelect *select, const TagItem *tags) {
     if (!inSpan(span, container) || !onWindow(window, container)) continue;
     Lines lines(container);
     const auto range = linesIn(span, container, lines.count());
-    inFrameTile(window, container->frame, [&](TVD_Output *output) {
+    drawInObjectTile(window, container->frame, [&](TVD_Output *output) {
       VLM_SetSimpleFill(output);
       for (int32_t i = range.first; i <= range.second; ++i) {
         const LineEntry &entry = *lines.at(i);
@@ -700,6 +674,31 @@ uintptr_t compare(const ArticleSelect *select, const TagItem *tags) {
 }
 
 }  // namespace
+
+// Draws on the window's output in one tile placed at the frame's page,
+// strip after strip, inside the frame's rotation.
+void talvenor::vlm::drawInObjectTile(DWindow *window, Object *frame, const std::function<void(TVD_Output *)> &draw) {
+  COORD x = 0, y = 0;
+  VLM_GetObjectOffset(window->currentpage ? window->currentpage : VLM_TopParentPG(frame), frame, &x, &y);
+  TVD_Output *output = window->output;
+  if (!TVD_BeginTileOutput(output, BRKTAG_Gathering, uintptr_t{1}, BRKTAG_Left,
+                           coordOf(static_cast<uintptr_t>(int64_t{x} - window->visible.left)), BRKTAG_Top,
+                           coordOf(static_cast<uintptr_t>(int64_t{y} - window->visible.top)), BRKTAG_ScaleX,
+                           uintptr_t{window->zoom}, BRKTAG_ScaleY, uintptr_t{window->zoom}, TAG_END))
+    return;
+  int16_t more = 0;
+  do {
+    if (!TVD_BeginStripOutput(output)) break;
+    if (TVD_BeginObjectOutput(output)) {
+      TVD_RotateAbout(output, frame->angle1, frame->angle2, frame->centerx, frame->centery);
+      draw(output);
+      TVD_EndObjectOutput(output);
+    }
+    more = 0;
+    if (!TVD_EndStripOutput(output, &more)) break;
+  } while (more);
+  TVD_EndTileOutput(output);
+}
 
 void talvenor::vlm::articleView(ContainerView &view, Article *article, Container *container, void *page) {
   articleViewOn(view, article, container,
