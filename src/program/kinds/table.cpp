@@ -1637,16 +1637,6 @@ bool onWindow(const DWindow *window, Object *object) {
   return window && window->output && VLM_TopParentPG(object) == window->toppage;
 }
 
-void fillLineBox(TVD_Output *output, COORD left, COORD top, COORD right, COORD bottom) {
-  TVD_Newpath(output);
-  TVD_Moveto(output, left, top);
-  TVD_Lineto(output, right, top);
-  TVD_Lineto(output, right, bottom);
-  TVD_Lineto(output, left, bottom);
-  TVD_Closepath(output);
-  TVD_Fill(output);
-}
-
 uintptr_t drawHighlight(CellSelect *select, const TagItem *tags) {
   auto *window = tagValue<DWindow *>(tags, TSETAG_Other);
   if (!window) return invalidParameter();
@@ -1944,29 +1934,6 @@ uintptr_t makeRange(CellSelect *select) {
   return reinterpret_cast<uintptr_t>(range);
 }
 
-uintptr_t cleanupRange(const TagItem *tags) {
-  auto *range = tagValue<TextRange *>(tags, TSETAG_Other);
-  if (!range) return invalidParameter();
-  TextEdit edit{TEXTKIND_CELL, range->element, range->text, range->owner, range->cell};
-  const TagItem cleanup[] = {{TEETAG_Capture, tagValue<uintptr_t>(tags, TSETAG_Capture)}, {TAG_END, 0}};
-  return static_cast<uintptr_t>(cleanup_textcallback(&edit, cleanup));
-}
-
-uintptr_t duplicate(CellSelect *select, const TagItem *tags) {
-  auto *copy = static_cast<CellSelect *>(TV_CreateNode(vlmApp, sizeof(CellSelect), TAG_END));
-  if (!copy) return 0;
-  std::memcpy(static_cast<void *>(copy), select, sizeof(CellSelect));
-  if (auto *list = tagValue<List *>(tags, TSETAG_Other)) TV_AddNodeTail(list, copy);
-  return reinterpret_cast<uintptr_t>(copy);
-}
-
-uintptr_t compare(const CellSelect *select, const TagItem *tags) {
-  const auto *other = tagValue<const TextSelect *>(tags, TSETAG_Other);
-  if (!other) return invalidParameter();
-  const TextSelect &a = select->common;
-  return a.kind == other->kind && a.start == other->start && a.end == other->end && a.text == other->text;
-}
-
 // A new selection on the record's cell, in the list given or the
 // document's.
 uintptr_t addSelect(TextEdit *edit, const TagItem *tags) {
@@ -2000,10 +1967,10 @@ uintptr_t textselectevent_cell(void *target, uint32_t event, const TagItem *tags
     case TSE_CHANGED: VLM_ObjectChanged(object); return 1;
     case TSE_GETOBJECTHANDLE: return reinterpret_cast<uintptr_t>(object);
     case TSE_MAKERANGE: return makeRange(select);
-    case TSE_CLEANUPRANGE: return cleanupRange(tags);
+    case TSE_CLEANUPRANGE: return cleanupSelectionRange(tags);
     case TSE_DRAWHILIGHT: return drawHighlight(select, tags);
     case TSE_REFRESH: return refreshCell(select, tags);
-    case TSE_DUPLICATE: return duplicate(select, tags);
+    case TSE_DUPLICATE: return duplicateSelection(select, sizeof *select, tags);
     case TSE_INSELECTION: return inSelection(select, tags);
     case TSE_EXTENDPOINT: return extendPoint(select, tags);
     case TSE_UPDATEPOSITION: return updatePosition(select, tags);
@@ -2011,7 +1978,7 @@ uintptr_t textselectevent_cell(void *target, uint32_t event, const TagItem *tags
     case TSE_SETPOSITION: return setPosition(select, tags);
     case TSE_GETPOSITION: return getPosition(select, tags);
     case TSE_COPYPOINT: return copyPoint(select, tags);
-    case TSE_COMPARE: return compare(select, tags);
+    case TSE_COMPARE: return sameSelection(&select->common, tags);
     default: return 0;
   }
 }
