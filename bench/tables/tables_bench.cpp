@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "child_side.h"
 #include "text_article.h"
 
 namespace {
@@ -60,17 +61,6 @@ std::map<std::string, int> expectedCells() {
     }
   return cells;
 }
-
-struct Side {
-  Figure time;
-  std::vector<double> peaksKiB;
-  fs::path output;
-  double peakKiB() const {
-    Figure peaks;
-    peaks.seconds = peaksKiB;
-    return peaks.median();
-  }
-};
 
 // The child: the tables drawn and filled, then exported into the folder;
 // the seconds of filling and of export written into vellumet.txt, or what
@@ -116,30 +106,6 @@ int child(const fs::path &folder) {
   std::ofstream(folder / "vellumet.txt") << filled << "\n" << exported << "\n";
   fs::remove(folder / "vellumet.err");
   return 0;
-}
-
-std::string firstLine(const fs::path &file) {
-  std::ifstream in(file);
-  std::string line;
-  std::getline(in, line);
-  return line;
-}
-
-// One round of this side: the child process, timed inside, its peak kept.
-void oursRound(const fs::path &self, const fs::path &folder, Side &side, Figure &fill, Figure &exported) {
-  if (!side.time.note.empty()) return;
-  fs::remove(folder / "vellumet.txt");
-  const auto done = runMeasured(folder, "'" + self.string() + "' --child='" + folder.string() + "'");
-  const std::vector<double> seconds = numbersIn(folder / "vellumet.txt");
-  if (!done || seconds.size() != 2) {
-    const std::string why = firstLine(folder / "vellumet.err");
-    side.time.note = why.empty() ? "the child process failed" : why;
-    return;
-  }
-  fill.add(seconds[0]);
-  exported.add(seconds[1]);
-  side.time.add(seconds[0] + seconds[1]);
-  side.peaksKiB.push_back(static_cast<double>(done->peakKiB));
 }
 
 // Scribus builds and exports the tables `rounds` times, a new document
@@ -229,10 +195,6 @@ void printCells(const char *what, const Figure &f) {
   const auto [low, high] = std::minmax_element(f.seconds.begin(), f.seconds.end());
   std::printf("  %-30s %5d cells  median %8.4f s (%.4f to %.4f)  %10.0f cells/s\n", what, kCells, f.median(), *low,
               *high, f.median() > 0 ? kCells / f.median() : 0.0);
-}
-
-void printPeak(const char *what, const Side &side) {
-  if (!side.peaksKiB.empty()) std::printf("  %-30s %9.1f MiB peak memory\n", what, side.peakKiB() / 1024);
 }
 
 }  // namespace
