@@ -212,4 +212,68 @@ TEST_F(TableText, TheReshapeToolHighlightsTheSelectedCells) {
   EXPECT_EQ(at(a1), plainA1);
 }
 
+// A selection in a composed cell is placed at points, reports its lines,
+// holds the points of its range, and extends to a point, never to a
+// selection in another cell.
+TEST_F(TableText, ASelectionInACellFollowsPoints) {
+  Object *object = drawTable("1 1 5 2 ROWS 2 COLUMNS 2");
+  ASSERT_NE(object, nullptr);
+  const std::string id = " OBJECTID " + std::to_string(object->id);
+  ASSERT_EQ(run("SetCell VALUE \"hello world\" CELLINDEX 0 0" + id), 1) << errorText();
+  TableCell *a1 = TABLE_FindCell(object, 0, 0, 1), *b1 = TABLE_FindCell(object, 1, 0, 1);
+  ASSERT_TRUE(a1 && b1);
+  ASSERT_EQ(TABLE_FormatCell(object, object, a1), 1);
+  ASSERT_EQ(a1->linecount, 1);
+  const LineEntry line = *static_cast<const LineEntry *>(a1->lines->data);
+  TextEdit edit{TEXTKIND_CELL, VLM_ParentLE(object), a1->text, object, a1};
+  auto *select = reinterpret_cast<CellSelect *>(VLM_TextEditEvent(&edit, TEE_ADDTEXTSELECT, TAG_END));
+  ASSERT_NE(select, nullptr);
+  TextEdit other{TEXTKIND_CELL, VLM_ParentLE(object), b1->text, object, b1};
+  auto *elsewhere = reinterpret_cast<CellSelect *>(VLM_TextEditEvent(&other, TEE_ADDTEXTSELECT, TAG_END));
+  ASSERT_NE(elsewhere, nullptr);
+
+  // The end at the line's right: the whole text, its x past the start's.
+  const COORD middle = (line.linebox.top + line.linebox.bottom) / 2;
+  ASSERT_EQ(VLM_TextSelectEvent(select, TSE_SELECTPOINT, TSETAG_EndX, line.linebox.right + kInch / 10, TSETAG_EndY,
+                                middle, TAG_END),
+            1u);
+  EXPECT_EQ(select->common.start, 0u);
+  EXPECT_EQ(select->common.end, line.end);
+  VLM_GetTSPositions(document);
+  EXPECT_EQ(select->startline, 0);
+  EXPECT_EQ(select->endline, 0);
+  EXPECT_GE(select->startx, line.linebox.left);
+  EXPECT_GT(select->endx, select->startx);
+  EXPECT_EQ(VLM_TextSelectEvent(select, TSE_SELECTPOINT, TSETAG_EndX, 0, TAG_END), 0u) << "a point without its y";
+
+  void *page = VLM_TopParentPG(object);
+  const COORD inside[2] = {(select->startx + select->endx) / 2, middle};
+  const COORD below[2] = {inside[0], a1->rect.bottom - 10};
+  const COORD otherCell[2] = {(b1->rect.left + b1->rect.right) / 2, middle};
+  EXPECT_EQ(VLM_TextSelectEvent(select, TSE_INSELECTION, TSETAG_TopPage, page, TSETAG_Point, inside, TAG_END), 1u);
+  EXPECT_EQ(VLM_TextSelectEvent(select, TSE_INSELECTION, TSETAG_TopPage, page, TSETAG_Point, below, TAG_END), 0u);
+  EXPECT_EQ(VLM_TextSelectEvent(select, TSE_INSELECTION, TSETAG_TopPage, page, TSETAG_Point, otherCell, TAG_END), 0u);
+
+  // Positions: the line, its table and count, the table for the frame.
+  int32_t startLine = -1, count = -1;
+  Object *frame = nullptr;
+  COORD box[4] = {};
+  ASSERT_EQ(VLM_TextSelectEvent(select, TSE_GETPOSITION, TSETAG_StartLine, &startLine, TSETAG_StartLineCount, &count,
+                                TSETAG_StartFrame, &frame, TSETAG_StartLineBox, box, TAG_END),
+            1u);
+  EXPECT_EQ(startLine, 0);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(frame, object);
+  EXPECT_EQ(box[2], line.linebox.right);
+
+  // Extending toward another cell's selection takes the point instead.
+  select->common.end = select->common.start = 0;
+  select->endx = select->startx;
+  ASSERT_EQ(VLM_TextSelectEvent(select, TSE_EXTENDPOINT, TSETAG_Other, elsewhere, TSETAG_Point, inside, TAG_END), 1u);
+  VLM_GetTSPositions(document);
+  EXPECT_GT(select->common.end, 0u) << "extended to the point";
+  EXPECT_LT(select->common.end, line.end);
+  EXPECT_EQ(elsewhere->common.start, 0u);
+}
+
 }  // namespace
