@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "child_side.h"
 #include "text_article.h"
 
 namespace {
@@ -37,17 +38,6 @@ namespace {
 using namespace talvenor::bench;
 
 constexpr const char *kOurs = "vellumet.pdf";
-
-struct Side {
-  Figure time;
-  std::vector<double> peaksKiB;
-  fs::path output;
-  double peakKiB() const {
-    Figure peaks;
-    peaks.seconds = peaksKiB;
-    return peaks.median();
-  }
-};
 
 // The child: the document made, composed and exported into the folder;
 // the seconds of composition and of export written into vellumet.txt, or
@@ -70,30 +60,6 @@ int child(const fs::path &folder) {
   std::ofstream(folder / "vellumet.txt") << composed << "\n" << exported << "\n";
   fs::remove(folder / "vellumet.err");
   return 0;
-}
-
-std::string firstLine(const fs::path &file) {
-  std::ifstream in(file);
-  std::string line;
-  std::getline(in, line);
-  return line;
-}
-
-// One round of this side: the child process, timed inside, its peak kept.
-void oursRound(const fs::path &self, const fs::path &folder, Side &side, Figure &compose, Figure &exported) {
-  if (!side.time.note.empty()) return;
-  fs::remove(folder / "vellumet.txt");
-  const auto done = runMeasured(folder, "'" + self.string() + "' --child='" + folder.string() + "'");
-  const std::vector<double> seconds = numbersIn(folder / "vellumet.txt");
-  if (!done || seconds.size() != 2) {
-    const std::string why = firstLine(folder / "vellumet.err");
-    side.time.note = why.empty() ? "the child process failed" : why;
-    return;
-  }
-  compose.add(seconds[0]);
-  exported.add(seconds[1]);
-  side.time.add(seconds[0] + seconds[1]);
-  side.peaksKiB.push_back(static_cast<double>(done->peakKiB));
 }
 
 void texRound(const fs::path &folder, Side &side) {
@@ -151,10 +117,6 @@ void checkOutput(const char *name, const fs::path &file) {
   const std::string chars = lineOf("pdftotext " + quoted + " - 2>/dev/null | tr -d ' \\n\\f' | wc -c", "");
   std::printf("  %-14s %10ju bytes  qpdf --check %-6s  %s pages  %s characters of text\n", name, fileSize(file),
               verdict, pages.empty() ? "?" : pages.c_str(), chars.empty() ? "?" : chars.c_str());
-}
-
-void printPeak(const char *what, const Side &side) {
-  if (!side.peaksKiB.empty()) std::printf("  %-30s %9.1f MiB peak memory\n", what, side.peakKiB() / 1024);
 }
 
 }  // namespace

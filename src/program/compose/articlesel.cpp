@@ -419,42 +419,6 @@ bool onWindow(const DWindow *window, const Container *container) {
   return container->frame && VLM_TopParentPG(container->frame) == window->toppage;
 }
 
-// Draws on the window's output in one tile placed at the frame's page,
-// strip after strip, inside the frame's rotation.
-template <class Draw>
-void inFrameTile(DWindow *window, Object *frame, Draw draw) {
-  COORD x = 0, y = 0;
-  VLM_GetObjectOffset(window->currentpage ? window->currentpage : VLM_TopParentPG(frame), frame, &x, &y);
-  TVD_Output *output = window->output;
-  if (!TVD_BeginTileOutput(output, BRKTAG_Gathering, uintptr_t{1}, BRKTAG_Left,
-                           coordOf(static_cast<uintptr_t>(int64_t{x} - window->visible.left)), BRKTAG_Top,
-                           coordOf(static_cast<uintptr_t>(int64_t{y} - window->visible.top)), BRKTAG_ScaleX,
-                           uintptr_t{window->zoom}, BRKTAG_ScaleY, uintptr_t{window->zoom}, TAG_END))
-    return;
-  int16_t more = 0;
-  do {
-    if (!TVD_BeginStripOutput(output)) break;
-    if (TVD_BeginObjectOutput(output)) {
-      TVD_RotateAbout(output, frame->angle1, frame->angle2, frame->centerx, frame->centery);
-      draw(output);
-      TVD_EndObjectOutput(output);
-    }
-    more = 0;
-    if (!TVD_EndStripOutput(output, &more)) break;
-  } while (more);
-  TVD_EndTileOutput(output);
-}
-
-void fillBox(TVD_Output *output, COORD left, COORD top, COORD right, COORD bottom) {
-  TVD_Newpath(output);
-  TVD_Moveto(output, left, top);
-  TVD_Lineto(output, right, top);
-  TVD_Lineto(output, right, bottom);
-  TVD_Lineto(output, left, bottom);
-  TVD_Closepath(output);
-  TVD_Fill(output);
-}
-
 uintptr_t drawHighlight(ArticleSelect *select, const TagItem *tags) {
   auto *window = tagValue<DWindow *>(tags, TSETAG_Other);
   if (!window) return invalidParameter();
@@ -468,7 +432,7 @@ uintptr_t drawHighlight(ArticleSelect *select, const TagItem *tags) {
     Lines lines(container);
     const LineEntry *entry = lines.at(select->startline);
     if (!entry) return 1;
-    inFrameTile(window, container->frame, [&](TVD_Output *output) {
+    drawInObjectTile(window, container->frame, [&](TVD_Output *output) {
       VLM_SetSimpleStroke(output, kSolidPattern);
       TVD_Newpath(output);
       TVD_Moveto(output, select->startx, entry->linebox.top);
@@ -482,12 +446,12 @@ uintptr_t drawHighlight(ArticleSelect *select, const TagItem *tags) {
     if (!inSpan(span, container) || !onWindow(window, container)) continue;
     Lines lines(container);
     const auto range = linesIn(span, container, lines.count());
-    inFrameTile(window, container->frame, [&](TVD_Output *output) {
+    drawInObjectTile(window, container->frame, [&](TVD_Output *output) {
       VLM_SetSimpleFill(output);
       for (int32_t i = range.first; i <= range.second; ++i) {
         const LineEntry &entry = *lines.at(i);
         const auto bounds = boundsOf(select, container, i, entry);
-        fillBox(output, bounds.first, entry.linebox.top, bounds.second, entry.linebox.bottom);
+        fillLineBox(output, bounds.first, entry.linebox.top, bounds.second, entry.linebox.bottom);
       }
     });
   }
@@ -676,30 +640,66 @@ uintptr_t makeRange(ArticleSelect *select) {
   return reinterpret_cast<uintptr_t>(range);
 }
 
-uintptr_t cleanupRange(const TagItem *tags) {
+}  // namespace
+
+// Draws on the window's output in one tile placed at the frame's page,
+// strip after strip, inside the frame's rotation.
+void talvenor::vlm::drawInObjectTile(DWindow *window, Object *frame, const std::function<void(TVD_Output *)> &draw) {
+  COORD x = 0, y = 0;
+  VLM_GetObjectOffset(window->currentpage ? window->currentpage : VLM_TopParentPG(frame), frame, &x, &y);
+  TVD_Output *output = window->output;
+  if (!TVD_BeginTileOutput(output, BRKTAG_Gathering, uintptr_t{1}, BRKTAG_Left,
+                           coordOf(static_cast<uintptr_t>(int64_t{x} - window->visible.left)), BRKTAG_Top,
+                           coordOf(static_cast<uintptr_t>(int64_t{y} - window->visible.top)), BRKTAG_ScaleX,
+                           uintptr_t{window->zoom}, BRKTAG_ScaleY, uintptr_t{window->zoom}, TAG_END))
+    return;
+  int16_t more = 0;
+  do {
+    if (!TVD_BeginStripOutput(output)) break;
+    if (TVD_BeginObjectOutput(output)) {
+      TVD_RotateAbout(output, frame->angle1, frame->angle2, frame->centerx, frame->centery);
+      draw(output);
+      TVD_EndObjectOutput(output);
+    }
+    more = 0;
+    if (!TVD_EndStripOutput(output, &more)) break;
+  } while (more);
+  TVD_EndTileOutput(output);
+}
+
+void talvenor::vlm::fillLineBox(TVD_Output *output, COORD left, COORD top, COORD right, COORD bottom) {
+  TVD_Newpath(output);
+  TVD_Moveto(output, left, top);
+  TVD_Lineto(output, right, top);
+  TVD_Lineto(output, right, bottom);
+  TVD_Lineto(output, left, bottom);
+  TVD_Closepath(output);
+  TVD_Fill(output);
+}
+
+uintptr_t talvenor::vlm::cleanupSelectionRange(const TagItem *tags) {
   auto *range = tagValue<TextRange *>(tags, TSETAG_Other);
   if (!range) return invalidParameter();
-  TextEdit edit{TEXTKIND_ARTICLE, range->element, range->text, range->owner, nullptr};
+  TextEdit edit{range->kind, range->element, range->text, range->owner,
+                range->kind == TEXTKIND_CELL ? range->cell : nullptr};
   const TagItem cleanup[] = {{TEETAG_Capture, tagValue<uintptr_t>(tags, TSETAG_Capture)}, {TAG_END, 0}};
   return static_cast<uintptr_t>(cleanup_textcallback(&edit, cleanup));
 }
 
-uintptr_t duplicate(ArticleSelect *select, const TagItem *tags) {
-  auto *copy = static_cast<ArticleSelect *>(TV_CreateNode(vlmApp, sizeof(ArticleSelect), TAG_END));
+uintptr_t talvenor::vlm::duplicateSelection(const void *select, size_t size, const TagItem *tags) {
+  void *copy = TV_CreateNode(vlmApp, size, TAG_END);
   if (!copy) return 0;
-  std::memcpy(static_cast<void *>(copy), select, sizeof(ArticleSelect));
+  std::memcpy(copy, select, size);
   if (auto *list = tagValue<List *>(tags, TSETAG_Other)) TV_AddNodeTail(list, copy);
   return reinterpret_cast<uintptr_t>(copy);
 }
 
-uintptr_t compare(const ArticleSelect *select, const TagItem *tags) {
+uintptr_t talvenor::vlm::sameSelection(const TextSelect *select, const TagItem *tags) {
   const auto *other = tagValue<const TextSelect *>(tags, TSETAG_Other);
   if (!other) return invalidParameter();
-  const TextSelect &a = select->common;
-  return a.kind == other->kind && a.start == other->start && a.end == other->end && a.text == other->text;
+  return select->kind == other->kind && select->start == other->start && select->end == other->end &&
+         select->text == other->text;
 }
-
-}  // namespace
 
 void talvenor::vlm::articleView(ContainerView &view, Article *article, Container *container, void *page) {
   articleViewOn(view, article, container,
@@ -735,10 +735,10 @@ uintptr_t textselectevent_article(void *target, uint32_t event, const TagItem *t
     case TSE_GETOBJECTHANDLE: return objectHandle(select, tags);
     case TSE_AUTOCOLUMN: return autoColumn(select, tags);
     case TSE_MAKERANGE: return makeRange(select);
-    case TSE_CLEANUPRANGE: return cleanupRange(tags);
+    case TSE_CLEANUPRANGE: return cleanupSelectionRange(tags);
     case TSE_DRAWHILIGHT: return drawHighlight(select, tags);
     case TSE_REFRESH: return refresh(select, tags);
-    case TSE_DUPLICATE: return duplicate(select, tags);
+    case TSE_DUPLICATE: return duplicateSelection(select, sizeof *select, tags);
     case TSE_INSELECTION: return inSelection(select, tags);
     case TSE_EXTENDPOINT: return extendPoint(select, tags);
     case TSE_UPDATEPOSITION: return updatePosition(select, tags);
@@ -748,7 +748,7 @@ uintptr_t textselectevent_article(void *target, uint32_t event, const TagItem *t
     case TSE_INOVERFLOW: return inOverflow(select, tags);
     case TSE_COPYPOINT: return copyPoint(select, tags);
     case TSE_DAMAGE: return damage(select, tags);
-    case TSE_COMPARE: return compare(select, tags);
+    case TSE_COMPARE: return sameSelection(&select->common, tags);
     default: return 0;
   }
 }

@@ -21,8 +21,10 @@
 
 #include "TalvenorDisp.h"
 #include "common/common.h"
+#include "objects/objects.h"
 #include "paint/paint.h"
 #include "text/text.h"
+#include "windows/windows.h"
 
 namespace talvenor::vlm {
 struct ArticleCaches;
@@ -625,6 +627,19 @@ int32_t composeNext(void *page, Article *article, Container *container);
 void articleView(ContainerView &view, Article *article, Container *container, void *page);
 // The same for exactly the page given, none included.
 void articleViewOn(ContainerView &view, Article *article, Container *container, void *page);
+// Draws on the window's output in one tile placed at the object's page,
+// strip after strip, inside the object's rotation (highlights of text).
+void drawInObjectTile(DWindow *window, Object *object, const std::function<void(TVD_Output *)> &draw);
+// A filled box of a line's highlight.
+void fillLineBox(TVD_Output *output, COORD left, COORD top, COORD right, COORD bottom);
+// What every container's selections answer alike: the clean-up of the
+// text range in TSETAG_Other (its capture in TSETAG_Capture); a byte copy
+// of a selection record of `size` bytes, linked into the list in
+// TSETAG_Other when one is given; whether the selection in TSETAG_Other
+// has the same kind, text and range.
+uintptr_t cleanupSelectionRange(const TagItem *tags);
+uintptr_t duplicateSelection(const void *select, size_t size, const TagItem *tags);
+uintptr_t sameSelection(const TextSelect *select, const TagItem *tags);
 // Runs the command's format or position handler on its payload.
 void formatCommand(FormatStruct *format, const TextItem &item);
 void positionCommand(PositionStruct *position, const TextItem &item);

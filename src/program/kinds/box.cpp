@@ -509,19 +509,10 @@ int32_t draw_box(int32_t count, char **words) {
 // come first; the header they change is recorded before them, so undo
 // restores the angles and flags as well as the corners.
 int32_t edit_box(int32_t count, char **words) {
-  Object *object = VLM_GetObjectCV(count, words, KIND_BOX);
+  UndoCapture *capture = nullptr;
+  Object *object = beginKindEdit(count, words, KIND_BOX, capture,
+                                 [](Object *o, UndoCapture *c) { return captureundo_box(o, c) != 0; });
   if (!object) return 0;
-  UndoCapture *capture = VLM_BeginObjectEdit(object);
-  if (!capture) return 0;
-  if (!captureundo_objectheader(object, capture)) {
-    VLM_AbortObjectEdit(object, capture);
-    return 0;
-  }
-  VLM_SetObjectAttrCV(object, count, words);
-  if (!captureundo_box(object, capture)) {
-    VLM_AbortObjectEdit(object, capture);
-    return 0;
-  }
   if (hasKeyword(count, words, "POSITION", 4)) {
     const int32_t at = TV_FindArg(count, words, "POSITION");
     placeCorners(object, rectOf(boxOf(object)), words + at + 1, hasKeyword(count, words, "ADJUST"), capture);

@@ -305,22 +305,14 @@ bool fillPosition(MacroArray *array, Object *object) {
 // flags of the common keywords, and with them the column count, the gutter
 // and the custom widths the command changed.
 int32_t edit_column(int32_t count, char **words) {
-  Object *object = VLM_GetObjectCV(count, words, KIND_COLUMN);
+  UndoCapture *capture = nullptr;
+  Object *object = beginKindEdit(count, words, KIND_COLUMN, capture, [](Object *o, UndoCapture *c) {
+    Container *container = nullptr;
+    Article *article = nullptr;
+    const bool frame = (o->flags & OBFLAG_TEXTFRAME) && VLM_FindArticle2(o, &article, &container);
+    return captureundo_column(o, c) && (!frame || captureundo_columnsettings(article, container, c));
+  });
   if (!object) return 0;
-  UndoCapture *capture = VLM_BeginObjectEdit(object);
-  if (!capture) return 0;
-  if (!captureundo_objectheader(object, capture)) {
-    VLM_AbortObjectEdit(object, capture);
-    return 0;
-  }
-  VLM_SetObjectAttrCV(object, count, words);
-  Container *container = nullptr;
-  Article *article = nullptr;
-  const bool frame = (object->flags & OBFLAG_TEXTFRAME) && VLM_FindArticle2(object, &article, &container);
-  if (!captureundo_column(object, capture) || (frame && !captureundo_columnsettings(article, container, capture))) {
-    VLM_AbortObjectEdit(object, capture);
-    return 0;
-  }
   if (hasKeyword(count, words, "POSITION", 4)) {
     const int32_t at = TV_FindArg(count, words, "POSITION");
     placeBox(object, words + at + 1, hasKeyword(count, words, "ADJUST"), capture);

@@ -624,6 +624,13 @@ uintptr_t texteditevent_textobj(void *edit, uint32_t event, const struct TagItem
 uintptr_t textselectevent_cell(void *select, uint32_t event, const struct TagItem *tags);
 uintptr_t textstructevent_cell(void *view, uint32_t event, const struct TagItem *tags);
 uintptr_t texteditevent_cell(void *edit, uint32_t event, const struct TagItem *tags);
+/* Cell text for the host's text functions, of a cell (node type 12) or a
+ * range of a cell's text: written (appended to a cell; inserted at a
+ * range's start, which moves past it, the capture recording the edit), or
+ * read in the general form; 0 for any other node. */
+int32_t write_celltextdata(void *node, const uint8_t *bytes, uint32_t length, struct UndoCapture *capture);
+int32_t Mwrite_celltextdata(void *node, const uint8_t *bytes, uint32_t length);
+int32_t Mread_celltextdata(void *node, MHandle out, uint32_t *length);
 
 /* One more column frame for an article whose text overflows, on the page
  * after the last of its layout element. */

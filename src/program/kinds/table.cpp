@@ -16,6 +16,7 @@
 #include "objects/objects.h"
 #include "paint/paint.h"
 #include "text/text.h"
+#include "windows/windows.h"
 
 using namespace talvenor::vlm;
 namespace tbl = talvenor::vlm::table;
@@ -35,6 +36,10 @@ constexpr uint32_t kHandleModes = 0x18E;
 constexpr uint32_t kLastToolMode = 8;
 constexpr uint16_t kReshapeMode = 2;
 constexpr uint32_t kInvert = 0x2000000;
+// The overflow marker of a cell whose text does not fit: its icon and its
+// size in pixels, its hot spot at the cell's right-bottom corner.
+constexpr uint16_t kOverflowIcon = 582;
+constexpr int16_t kOverflowMarker = 6;
 
 // ------------------------------------------------------------ geometry undo
 
@@ -179,6 +184,9 @@ bool drawCells(Object *object, TVD_Output *output, void *page) {
       done = done && addRectPath(output, cell->rect) && TVD_Fill(output);
     }
     done = drawCellText(object, cell, output) && done;
+    if (cell->flags & CELL_OVERFLOW)
+      TVD_DrawIcon(output, kOverflowIcon, TVD_ICON_OWNCOLORS, kOverflowMarker, kOverflowMarker, cell->rect.right,
+                   cell->rect.bottom);
   }
   for (TableCell *cell = firstCell(t); cell; cell = nextCell(cell)) {
     if (!tbl::inGrid(&t, cell) || !shows(cell->rect)) continue;
@@ -226,6 +234,32 @@ int32_t refreshq_TABLE(Object *object, const TagItem *tags) {
   return endTurned(output, done);
 }
 
+// A selected cell in reshape mode: its rectangle inverted on the window a
+// screen output draws on (none on other outputs), the cell named by the
+// part's first position. The window takes boxes of pixels: a turned
+// cell inverts the box around its corners.
+bool highlightCell(Object *object, TVD_Output *output, const OBPart *part) {
+  auto *draw = reinterpret_cast<DrawHandle *>(TVD_GetOutputAttrTag(output, OUTATTR_Target));
+  if (!draw || !part || part->kind != OBPART_CELL) return true;
+  TableCell *cell = TABLE_FindCell(object, part->cell[0], part->cell[1], 1);
+  if (!cell) return true;
+  TABLE_CellRect(object, cell);
+  const CBBox &r = cell->rect;
+  int32_t left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
+  for (const auto &[x, y] : {std::pair{r.left, r.top}, {r.right, r.top}, {r.left, r.bottom}, {r.right, r.bottom}}) {
+    int32_t pixel[2] = {};
+    TVD_ApplyTM2D(output, pixel, x, y);
+    left = std::min(left, pixel[0]);
+    top = std::min(top, pixel[1]);
+    right = std::max(right, pixel[0]);
+    bottom = std::max(bottom, pixel[1]);
+  }
+  auto pixel = [](int32_t v) { return static_cast<int16_t>(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX)); };
+  TV_SetForePen(draw, kInvert);
+  TV_DrawFilledBoxXY(draw, pixel(left), pixel(top), pixel(right), pixel(bottom));
+  return true;
+}
+
 int32_t drawhandles_TABLE(Object *object, const TagItem *tags) {
   TVD_Output *output = outputOf(tags);
   if (!output || !TV_FindTagItem(OBJTAG_Mode, tags) || !beginTurned(output, *object)) return 0;
@@ -233,7 +267,21 @@ int32_t drawhandles_TABLE(Object *object, const TagItem *tags) {
   bool done = true;
   if (mode <= kLastToolMode && ((kHandleModes >> mode) & 1))
     done = TVD_DrawCBBoxHandles(output, TVD_HANDLE_SQUARE, &tableOf(object).box) != 0;
+  if (mode == kReshapeMode)
+    if (auto *entry = tagValue<OBEntry *>(tags, OBJTAG_Data))
+      for (OBPart *part = VLM_FirstPart(entry, OBPART_CELL); part; part = VLM_NextPart(part))
+        done = highlightCell(object, output, part) && done;
   return endTurned(output, done);
+}
+
+// The highlight of one selected cell in reshape mode; other parts and
+// modes draw nothing.
+int32_t drawparthandles_TABLE(Object *object, const TagItem *tags) {
+  const auto *part = tagValue<const OBPart *>(tags, OBJTAG_Data);
+  if (tagData(tags, OBJTAG_Mode) != kReshapeMode || !part || part->kind != OBPART_CELL) return 1;
+  TVD_Output *output = outputOf(tags);
+  if (!output || !beginTurned(output, *object)) return 0;
+  return endTurned(output, highlightCell(object, output, part));
 }
 
 // ------------------------------------------------------------ selected cells
@@ -407,6 +455,7 @@ uintptr_t objectevent_table(Object *object, uint32_t event, const TagItem *tags)
     case OBJEVENT_REFRESH: return refresh_TABLE(object, tags);
     case OBJEVENT_OUTLINE: return outlineFeedback(object, tags, fillpath_table);
     case OBJEVENT_DRAWHANDLES: return drawhandles_TABLE(object, tags);
+    case OBJEVENT_DRAWPARTHANDLES: return drawparthandles_TABLE(object, tags);
     case OBJEVENT_TOPATH:
     case OBJEVENT_FILLPATH:
     case OBJEVENT_STROKEPATH: return outlineOnOutput(object, tags, fillpath_table);
@@ -467,6 +516,7 @@ int32_t undo_cellcontent(void *data, int32_t mode, UndoCapture *redo) {
     cell->formatkind = content->formatkind;
     cell->value = content->value;
     cell->flags |= CELL_RELAYOUT;
+    tbl::followCellText(static_cast<Object *>(cell->node.parent), cell);
     VLM_DamageObject(static_cast<Object *>(cell->node.parent));
   }
   TV_MHFree(content->valuetext);
@@ -1100,11 +1150,6 @@ FSD *TABLE_CellFSD(Object *object, uint16_t column, uint16_t row, uint16_t part)
 
 // ================================================================ cells as text
 
-// The text events of a cell answer 0, as for an event the kind does not
-// serve, until cells are text containers.
-// STAND-IN: tables
-uintptr_t textselectevent_cell(void *, uint32_t, const TagItem *) { return 0; }
-
 namespace {
 
 // ------------------------------------------------------------ raw edits
@@ -1120,6 +1165,8 @@ struct RawRecord {
 };
 
 int32_t undo_rawcell(void *data, int32_t mode, UndoCapture *redo);
+void adjustSelections(Object *object, TableCell *cell, uint32_t offset, int64_t change);
+uintptr_t addSelect(TextEdit *edit, const TagItem *tags);
 
 bool addRawRecord(UndoCapture *capture, Object *table, TableCell *cell, RawEdit kind, uint32_t offset, uint32_t length,
                   const uint8_t *bytes) {
@@ -1166,9 +1213,10 @@ bool insertBytes(TableCell *cell, uint32_t offset, const uint8_t *bytes, uint32_
   if (offset > old || length > INT32_MAX - old) return false;
   if (!TV_MHRealloc(cell->text, TEXTSTREAM_HEADER + old + length)) return false;
   std::memmove(itemsOf(cell) + offset + length, itemsOf(cell) + offset, old - offset);
-  std::memcpy(itemsOf(cell) + offset, bytes, length);
+  if (length) std::memcpy(itemsOf(cell) + offset, bytes, length);
   setTextLength(cell, old + length);
   adjustLines(cell, offset, length);
+  adjustSelections(static_cast<Object *>(cell->node.parent), cell, offset, length);
   cell->flags |= CELL_RELAYOUT;
   return true;
 }
@@ -1180,6 +1228,7 @@ bool removeBytes(TableCell *cell, uint32_t offset, uint32_t length) {
   setTextLength(cell, old - length);
   TV_MHRealloc(cell->text, TEXTSTREAM_HEADER + old - length);
   adjustLines(cell, offset, -int64_t{length});
+  adjustSelections(static_cast<Object *>(cell->node.parent), cell, offset, -int64_t{length});
   cell->flags |= CELL_RELAYOUT;
   return true;
 }
@@ -1262,9 +1311,8 @@ uintptr_t rawEdit(TextEdit *edit, uint32_t event, const TagItem *tags) {
 
 }  // namespace
 
-// Raw edits of a cell's text with their undo, and the questions text
-// walks ask of it. Selections on cells are not made yet: adding one
-// answers NULL.
+// Raw edits of a cell's text with their undo, the selections added on it,
+// and the questions text walks ask of it.
 uintptr_t texteditevent_cell(void *target, uint32_t event, const TagItem *tags) {
   auto *edit = static_cast<TextEdit *>(target);
   if (!edit || edit->kind != TEXTKIND_CELL || !edit->cell || !edit->owner) return 0;
@@ -1278,14 +1326,17 @@ uintptr_t texteditevent_cell(void *target, uint32_t event, const TagItem *tags) 
     case TEE_ADJUSTOFFSETS: {
       const TagItem *offset = TV_FindTagItem(TEETAG_Offset, tags), *change = TV_FindTagItem(TEETAG_Change, tags);
       if (!offset || !change) return invalidParameter();
-      adjustLines(cell, static_cast<uint32_t>(offset->ti_Data),
-                  static_cast<int32_t>(static_cast<intptr_t>(change->ti_Data)));
+      const auto at = static_cast<uint32_t>(offset->ti_Data);
+      const auto by = static_cast<int32_t>(static_cast<intptr_t>(change->ti_Data));
+      adjustLines(cell, at, by);
+      adjustSelections(object, cell, at, by);
       return 1;
     }
     case TEE_INSERTTEXT:
     case TEE_REPLACETEXT:
     case TEE_DELETETEXT: return rawEdit(edit, event, tags);
     case TEE_REFORMAT: cell->flags |= CELL_RELAYOUT; return 1;
+    case TEE_ADDTEXTSELECT: return addSelect(edit, tags);
     case TEE_GETPAGE: return reinterpret_cast<uintptr_t>(VLM_TrueParentPG(object));
     case TEE_NEXTTEXTEDIT: {
       auto *next = static_cast<TableCell *>(TV_NextNode(cell));
@@ -1344,11 +1395,24 @@ uintptr_t textedit_TABLE(Object *object, const TagItem *tags) {
 
 }  // namespace
 
-// Cell text for filters: appended to a cell's text. Ranges of cell text are
-// not written yet.
-int32_t write_celltextdata(void *node, const uint8_t *bytes, uint32_t length, UndoCapture *) {
+// Cell text for filters: appended to a cell's text (a cell being loaded
+// records nothing), or written at the start of a range of a cell's text
+// through the text writer, the range's start moving past what went in.
+int32_t write_celltextdata(void *node, const uint8_t *bytes, uint32_t length, UndoCapture *capture) {
+  if (!node || (!bytes && length)) return 0;
+  if (static_cast<TreeNode *>(node)->nodetype == NODETYPE_TEXTRANGE) {
+    auto *range = static_cast<TextRange *>(node);
+    auto *object = static_cast<Object *>(range->owner);
+    auto *cell = static_cast<TableCell *>(range->cell);
+    if (range->kind != TEXTKIND_CELL || !object || !cell) return 0;
+    TextEdit edit{TEXTKIND_CELL, VLM_ParentLE(object), cell->text, object, cell};
+    uint32_t at = range->start;
+    const int32_t done = writetextdata(VLM_ParentDOC(object), &edit, &at, bytes, length, capture);
+    range->start = at;
+    return done == 1 ? 1 : 0;
+  }
   auto *cell = static_cast<TableCell *>(node);
-  if (!cell || cell->node.nodetype != NODETYPE_CELL || (!bytes && length)) return 0;
+  if (cell->node.nodetype != NODETYPE_CELL) return 0;
   return insertBytes(cell, textLength(cell), bytes, length) ? 1 : 0;
 }
 
@@ -1357,8 +1421,16 @@ int32_t Mwrite_celltextdata(void *node, const uint8_t *bytes, uint32_t length) {
 }
 
 int32_t Mread_celltextdata(void *node, MHandle out, uint32_t *length) {
+  if (!node) return 0;
+  if (static_cast<TreeNode *>(node)->nodetype == NODETYPE_TEXTRANGE) {
+    auto *range = static_cast<TextRange *>(node);
+    if (range->kind != TEXTKIND_CELL || !range->cell) return 0;
+    auto *cell = static_cast<TableCell *>(range->cell);
+    const uint32_t end = std::min(range->end, textLength(cell)), start = std::min(range->start, end);
+    return readgeneraltextdata(VLM_ParentDOC(range->owner), cell->text, start, end, out, length);
+  }
   auto *cell = static_cast<TableCell *>(node);
-  if (!cell || cell->node.nodetype != NODETYPE_CELL) return 0;
+  if (cell->node.nodetype != NODETYPE_CELL) return 0;
   return readgeneraltextdata(VLM_ParentDOC(cell->node.parent), cell->text, 0, textLength(cell), out, length);
 }
 
@@ -1473,27 +1545,484 @@ bool drawCellText(Object *object, TableCell *cell, TVD_Output *output, bool quic
 
 }  // namespace
 
-// Brings a changed cell up to date on the screen. Until cells are text
-// containers its shown text is rebuilt and placed, and nothing is drawn.
-// STAND-IN: tables
-int32_t TABLE_RefreshCell(Object *object, TableCell *cell) { return TABLE_FormatCell(nullptr, object, cell); }
+// ================================================================ cell selections
+
+namespace {
+
+constexpr uint16_t kSolidPattern = 0xFFFF;
+// A cell movement past the table's end lands on its last row or column.
+constexpr int32_t kFarCell = 10000;
+
+Object *tableOfSelect(const CellSelect *select) { return static_cast<Object *>(select->common.owner); }
+
+template <class Visit>
+void eachCellSelect(Object *object, TableCell *cell, Visit visit) {
+  Document *document = VLM_ParentDOC(object);
+  if (!document) return;
+  for (void *node = TV_FirstNode(document->textselections); node;) {
+    void *next = TV_NextNode(node);
+    auto *select = static_cast<TextSelect *>(node);
+    if (select->kind == TEXTKIND_CELL && reinterpret_cast<CellSelect *>(select)->cell == cell)
+      visit(reinterpret_cast<CellSelect *>(select));
+    node = next;
+  }
+}
+
+// Selections on a cell follow an edit as its line table does: an end past
+// the offset moves by the change, never below the offset.
+void adjustSelections(Object *object, TableCell *cell, uint32_t offset, int64_t change) {
+  auto moved = [&](uint32_t at) { return static_cast<uint32_t>(std::max<int64_t>(int64_t{at} + change, offset)); };
+  eachCellSelect(object, cell, [&](CellSelect *select) {
+    if (select->common.start > offset) select->common.start = moved(select->common.start);
+    if (select->common.end >= offset) select->common.end = moved(select->common.end);
+  });
+}
+
+// A cell's line table, read while the object lives.
+class CellLines {
+ public:
+  explicit CellLines(const TableCell *cell) {
+    if (cell->lines && cell->linecount > 0) {
+      entries_ = static_cast<const LineEntry *>(cell->lines->data);
+      count_ = std::min(static_cast<int32_t>(cell->lines->size / sizeof(LineEntry)), cell->linecount);
+    }
+  }
+  int32_t count() const { return count_; }
+  const LineEntry *at(int32_t index) const { return index >= 0 && index < count_ ? &entries_[index] : nullptr; }
+
+ private:
+  const LineEntry *entries_ = nullptr;
+  int32_t count_ = 0;
+};
+
+// The moving end swaps to the other side when the ends cross.
+void sortSelect(CellSelect *select) {
+  if (select->common.end >= select->common.start) return;
+  select->common.flags ^= TEXTSELECT_BACKWARDS;
+  std::swap(select->common.start, select->common.end);
+  std::swap(select->startline, select->endline);
+  std::swap(select->startx, select->endx);
+}
+
+struct CellEnd {
+  uint32_t offset;
+  int32_t line;
+  COORD x;
+};
+
+CellEnd endOf(const CellSelect *select, bool start) {
+  return start ? CellEnd{select->common.start, select->startline, select->startx}
+               : CellEnd{select->common.end, select->endline, select->endx};
+}
+
+void setEnd(CellSelect *select, bool start, const CellEnd &end) {
+  (start ? select->common.start : select->common.end) = end.offset;
+  (start ? select->startline : select->endline) = end.line;
+  (start ? select->startx : select->endx) = end.x;
+}
+
+CellSelect *sameCell(const CellSelect *select, void *other) {
+  auto *o = static_cast<CellSelect *>(other);
+  return o && o->common.kind == TEXTKIND_CELL && o->cell == select->cell ? o : nullptr;
+}
+
+// The horizontal bounds of a line in the selection: the start's x on its
+// first line, the end's x on its last, the line box elsewhere.
+std::pair<COORD, COORD> boundsOf(const CellSelect *select, int32_t index, const LineEntry &entry) {
+  return {index == select->startline ? select->startx : entry.linebox.left,
+          index == select->endline ? select->endx : entry.linebox.right};
+}
+
+bool onWindow(const DWindow *window, Object *object) {
+  return window && window->output && VLM_TopParentPG(object) == window->toppage;
+}
+
+uintptr_t drawHighlight(CellSelect *select, const TagItem *tags) {
+  auto *window = tagValue<DWindow *>(tags, TSETAG_Other);
+  if (!window) return invalidParameter();
+  sortSelect(select);
+  Object *object = tableOfSelect(select);
+  if (!object || !onWindow(window, object)) return 1;
+  TV_SetForePen(window->draw, kInvert);
+  const CellLines lines(select->cell);
+  drawInObjectTile(window, object, [&](TVD_Output *output) {
+    if (select->common.start == select->common.end) {
+      const LineEntry *entry = lines.at(select->startline);
+      if (!entry) return;
+      VLM_SetSimpleStroke(output, kSolidPattern);
+      TVD_Newpath(output);
+      TVD_Moveto(output, select->startx, entry->linebox.top);
+      TVD_Lineto(output, select->startx, entry->linebox.bottom);
+      TVD_Stroke(output);
+      return;
+    }
+    VLM_SetSimpleFill(output);
+    for (int32_t i = std::max(select->startline, 0); i <= select->endline && lines.at(i); ++i) {
+      const LineEntry &entry = *lines.at(i);
+      const auto bounds = boundsOf(select, i, entry);
+      fillLineBox(output, bounds.first, entry.linebox.top, bounds.second, entry.linebox.bottom);
+    }
+  });
+  return 1;
+}
+
+uintptr_t inSelection(CellSelect *select, const TagItem *tags) {
+  void *page = tagValue<void *>(tags, TSETAG_TopPage);
+  const auto *point = tagValue<const COORD *>(tags, TSETAG_Point);
+  Object *object = tableOfSelect(select);
+  if (!page || !point || !object || VLM_TopParentPG(object) != page) return 0;
+  const COORD x = point[0], y = point[1];
+  const CBBox &r = select->cell->rect;
+  if (x < r.left || x > r.right || y < r.top || y > r.bottom) return 0;
+  const CellLines lines(select->cell);
+  for (int32_t i = std::max(select->startline, 0); i <= select->endline && lines.at(i); ++i) {
+    const LineEntry &entry = *lines.at(i);
+    const auto bounds = boundsOf(select, i, entry);
+    if (y >= entry.linebox.top && y <= entry.linebox.bottom && x >= bounds.first && x <= bounds.second) return 1;
+  }
+  return 0;
+}
+
+// Places one end of the selection at a point (mode 0: page coordinates, 1:
+// the table's own) on the measuring output.
+void setPointCell(CellSelect *select, COORD x, COORD y, uint16_t mode, bool start) {
+  Object *object = tableOfSelect(select);
+  TVD_Output *output = gd->measuringoutput;
+  if (!object || !output || !TVD_BeginTileOutputA(output, nullptr)) return;
+  ContainerView view{};
+  cellView(view, object, select->cell);
+  if (PositionStruct *p = VLM_CreatePositionStruct(output, &view)) {
+    SetTS(p, &select->common, x, y, 0, mode, start ? 1 : 0);
+    VLM_FreePositionStruct(p);
+  }
+  TVD_EndTileOutput(output);
+}
+
+uintptr_t selectPoint(CellSelect *select, const TagItem *tags) {
+  const auto mode = tagValue<uint16_t>(tags, TSETAG_PointMode);
+  const bool collapse = tagValue<uintptr_t>(tags, TSETAG_Offset) != 0;
+  const TagItem *startX = tagItem(tags, TSETAG_StartX), *endX = tagItem(tags, TSETAG_EndX);
+  const TagItem *startY = tagItem(tags, TSETAG_StartY), *endY = tagItem(tags, TSETAG_EndY);
+  if ((startX && !startY) || (endX && !endY)) return invalidParameter();
+  if (startX) setPointCell(select, coordWord(startX->ti_Data), coordWord(startY->ti_Data), mode, true);
+  if (endX) setPointCell(select, coordWord(endX->ti_Data), coordWord(endY->ti_Data), mode, false);
+  if (collapse) {
+    select->common.flags &= static_cast<uint8_t>(~TEXTSELECT_BACKWARDS);
+    const bool atEnd = endX != nullptr;
+    setEnd(select, atEnd, endOf(select, !atEnd));
+  } else {
+    sortSelect(select);
+  }
+  return 1;
+}
+
+uintptr_t extendPoint(CellSelect *select, const TagItem *tags) {
+  const bool movingStart = select->common.flags & TEXTSELECT_BACKWARDS;
+  if (CellSelect *other = sameCell(select, tagValue<void *>(tags, TSETAG_Other))) {
+    setEnd(select, movingStart, endOf(other, true));
+    sortSelect(select);
+    return 1;
+  }
+  if (const auto *point = tagValue<const COORD *>(tags, TSETAG_Point)) {
+    setPointCell(select, point[0], point[1], 0, movingStart);
+    sortSelect(select);
+  }
+  return 1;
+}
+
+uintptr_t copyPoint(CellSelect *select, const TagItem *tags) {
+  const TagItem *from = tagItem(tags, TSETAG_FromEnd), *to = tagItem(tags, TSETAG_ToEnd);
+  if (!from || !to) return invalidParameter();
+  if (CellSelect *other = sameCell(select, tagValue<void *>(tags, TSETAG_Other)))
+    setEnd(select, to->ti_Data == 0, endOf(other, from->ti_Data == 0));
+  if (tagItem(tags, TSETAG_Sort)) sortSelect(select);
+  return 1;
+}
+
+uintptr_t updatePosition(CellSelect *select, const TagItem *tags) {
+  auto *output = tagValue<TVD_Output *>(tags, TSETAG_Other);
+  if (!output) return invalidParameter();
+  Object *object = tableOfSelect(select);
+  if (!object) return 0;
+  ContainerView view{};
+  cellView(view, object, select->cell);
+  PositionStruct *p = VLM_CreatePositionStruct(output, &view);
+  if (!p) return 0;
+  GetTSStart(p, &select->common);
+  if (select->common.start == select->common.end) {
+    select->endline = select->startline;
+    select->endx = select->startx;
+  } else {
+    GetTSEnd(p, &select->common);
+  }
+  VLM_FreePositionStruct(p);
+  return 1;
+}
+
+// The cell a cursor movement lands in: the target place clamped into the
+// table, then the cell whose span holds it; the same cell when none does.
+TableCell *cellMovedTo(Object *object, TableCell *cell, const TagItem *tags) {
+  const auto code = tagValue<uint32_t>(tags, TSETAG_CellMove);
+  const int32_t column = cell->column, row = cell->row;
+  int32_t x = column, y = row;
+  switch (code) {
+    case 1: x = column - 1; break;
+    case 2: x = column + cell->columnspan; break;
+    case 3: y = row - 1; break;
+    case 4: y = row + cell->rowspan; break;
+    case 5: x = y = 0; break;
+    case 6: x = y = kFarCell; break;
+    case 7: x = 0; break;
+    case 8: x = kFarCell; break;
+    case 9: y = 0; break;
+    case 10: y = kFarCell; break;
+    case CELLMOVE_AT: {
+      const TagItem *c = tagItem(tags, TSETAG_CellColumn), *r = tagItem(tags, TSETAG_CellRow);
+      if (!c || !r) return cell;
+      x = static_cast<int32_t>(static_cast<intptr_t>(c->ti_Data));
+      y = static_cast<int32_t>(static_cast<intptr_t>(r->ti_Data));
+      break;
+    }
+    default: return cell;
+  }
+  Table &t = tableOf(object);
+  if (!t.columns || !t.rows) return cell;
+  x = std::clamp<int32_t>(x, 0, t.columns - 1);
+  y = std::clamp<int32_t>(y, 0, t.rows - 1);
+  TableCell *found = TABLE_FindCell(object, x, y, 0);
+  return found ? found : cell;
+}
+
+uintptr_t setPosition(CellSelect *select, const TagItem *tags) {
+  if (const TagItem *t = tagItem(tags, TSETAG_StartLine)) select->startline = static_cast<int32_t>(t->ti_Data);
+  if (const TagItem *t = tagItem(tags, TSETAG_EndLine)) select->endline = static_cast<int32_t>(t->ti_Data);
+  if (const TagItem *t = tagItem(tags, TSETAG_StartX)) select->startx = coordWord(t->ti_Data);
+  if (const TagItem *t = tagItem(tags, TSETAG_EndX)) select->endx = coordWord(t->ti_Data);
+  Object *object = tableOfSelect(select);
+  if (!object || !tagItem(tags, TSETAG_CellMove)) return 1;
+  if (tagValue<uint32_t>(tags, TSETAG_CellMove) == CELLMOVE_AT &&
+      (!tagItem(tags, TSETAG_CellColumn) || !tagItem(tags, TSETAG_CellRow)))
+    return 1;
+  TableCell *cell = cellMovedTo(object, select->cell, tags);
+  select->cell = cell;
+  select->common.text = cell->text;
+  select->common.start = select->common.end = 0;
+  select->startline = select->endline = 0;
+  select->startx = select->endx = 0;
+  select->common.flags &= static_cast<uint8_t>(~TEXTSELECT_BACKWARDS);
+  return 1;
+}
+
+template <class T>
+void put(const TagItem *tags, uint32_t tag, const T &value) {
+  if (const TagItem *t = tagItem(tags, tag))
+    if (auto *to = reinterpret_cast<T *>(t->ti_Data)) *to = value;
+}
+
+void putLine(const CellLines &lines, int32_t index, const TagItem *tags, bool start) {
+  const uint32_t step = start ? 0 : 1;
+  const LineEntry *entry = lines.at(index);
+  if (!entry) return;
+  if (const TagItem *t = tagItem(tags, TSETAG_StartLineBox + step))
+    if (auto *box = reinterpret_cast<COORD *>(t->ti_Data)) {
+      box[0] = entry->linebox.left;
+      box[1] = entry->linebox.top;
+      box[2] = entry->linebox.right;
+      box[3] = entry->linebox.bottom;
+    }
+  if (const TagItem *t = tagItem(tags, TSETAG_StartPlace + step))
+    if (auto *place = reinterpret_cast<COORD *>(t->ti_Data)) {
+      place[0] = entry->x;
+      place[1] = entry->baseline;
+    }
+}
+
+uintptr_t getPosition(CellSelect *select, const TagItem *tags) {
+  Object *object = tableOfSelect(select);
+  if (const TagItem *t = tagItem(tags, TSETAG_KindName))
+    if (auto *name = reinterpret_cast<char *>(t->ti_Data)) std::memcpy(name, "CELL\0\0\0\0", 8);
+  put(tags, TSETAG_Owner, static_cast<void *>(nullptr));
+  for (uint32_t tag : {TSETAG_StartContainer, TSETAG_EndContainer, TSETAG_StartTextStart, TSETAG_EndTextStart})
+    put(tags, tag, int32_t{0});
+  for (uint32_t tag : {TSETAG_Article, TSETAG_Cell, TSETAG_StartFrame, TSETAG_EndFrame}) put(tags, tag, object);
+  put(tags, TSETAG_StartLine, select->startline);
+  put(tags, TSETAG_EndLine, select->endline);
+  put(tags, TSETAG_StartX, select->startx);
+  put(tags, TSETAG_EndX, select->endx);
+  const CellLines lines(select->cell);
+  putLine(lines, select->startline, tags, true);
+  putLine(lines, select->endline, tags, false);
+  put(tags, TSETAG_StartLineTable, select->cell->lines);
+  put(tags, TSETAG_EndLineTable, select->cell->lines);
+  put(tags, TSETAG_StartLineCount, select->cell->linecount);
+  put(tags, TSETAG_EndLineCount, select->cell->linecount);
+  put(tags, TSETAG_ContainerCount, int32_t{1});
+  return 1;
+}
+
+// The damaged lines of a cell drawn again in the current window: the cell
+// composed anew from an empty line table, the lines that differ from the
+// old table within the selections' lines redrawn, and the overflow
+// marker's corner when it shows or showed.
+uintptr_t refreshCell(CellSelect *select, const TagItem *tags) {
+  Object *object = tableOfSelect(select);
+  TableCell *cell = select->cell;
+  if (!object || !cell) return 1;
+  int32_t first = select->startline, last = select->endline;
+  if (CellSelect *other = sameCell(select, tagValue<void *>(tags, TSETAG_Other))) {
+    first = std::min(first, other->startline);
+    last = std::max(last, other->endline);
+  }
+  if (!(cell->flags & (CELL_RELAYOUT | CELL_CHANGED))) return 1;
+  DWindow *window = CurDWindow;
+  if (!onWindow(window, object)) {
+    // Off screen the shown text is still rebuilt, so that what is saved or
+    // read back before the next drawing is the new value.
+    TABLE_FormatCell(nullptr, object, cell);
+    return 1;
+  }
+  MHandle old = cell->lines;
+  const int32_t oldCount = cell->linecount;
+  const bool overflowed = cell->flags & CELL_OVERFLOW;
+  cell->lines = nullptr;
+  cell->linecount = 0;
+  TABLE_FormatCell(object, object, cell);
+  const bool overflows = cell->flags & CELL_OVERFLOW;
+  if (VLM_BeginPageDraw(window)) {
+    if (TVD_BeginTileOutput(window->output, BRKTAG_Gathering, uintptr_t{0}, BRKTAG_Left,
+                            coordWord(static_cast<uintptr_t>(-int64_t{window->visible.left})), BRKTAG_Top,
+                            coordWord(static_cast<uintptr_t>(-int64_t{window->visible.top})), BRKTAG_ScaleX,
+                            uintptr_t{window->zoom}, BRKTAG_ScaleY, uintptr_t{window->zoom}, TAG_END)) {
+      ContainerView view{};
+      cellView(view, object, cell);
+      view.page = window->currentpage;
+      view.element = window->layoutelement;
+      if (PositionStruct *p = VLM_CreatePositionStruct(window->output, &view)) {
+        RefreshTSLTable(p, &select->common, old, oldCount, static_cast<uint32_t>(std::max(first, 0)),
+                        static_cast<uint32_t>(std::max(last, 0)));
+        VLM_FreePositionStruct(p);
+        if (overflowed || overflows) {
+          int32_t corner[2] = {};
+          TVD_ApplyTM2D(window->output, corner, cell->rect.right, cell->rect.bottom);
+          VLM_DamageDWindowLRect(window, corner[0] - kOverflowMarker, corner[1] - kOverflowMarker, corner[0],
+                                 corner[1]);
+        }
+      }
+      TVD_EndTileOutput(window->output);
+    }
+    VLM_EndDraw(window);
+  }
+  TV_MHFree(old);
+  return 1;
+}
+
+uintptr_t makeRange(CellSelect *select) {
+  Object *object = tableOfSelect(select);
+  auto *range = static_cast<TextRange *>(TV_CreateNode(vlmApp, sizeof(TextRange), TAG_END));
+  if (!range) return 0;
+  Document *document = VLM_ParentDOC(object);
+  range->nodetype = NODETYPE_TEXTRANGE;
+  range->element = VLM_ParentLE(object);
+  range->kind = TEXTKIND_CELL;
+  range->text = select->common.text;
+  range->start = select->common.start;
+  range->end = select->common.end;
+  range->styletags = document ? document->le.styletags : nullptr;
+  range->variables = document ? document->le.variables : nullptr;
+  range->owner = object;
+  range->cell = select->cell;
+  return reinterpret_cast<uintptr_t>(range);
+}
+
+// A new selection on the record's cell, in the list given or the
+// document's.
+uintptr_t addSelect(TextEdit *edit, const TagItem *tags) {
+  auto *object = static_cast<Object *>(edit->owner);
+  auto *list = tagValue<List *>(tags, TEETAG_List);
+  if (!list) {
+    Document *document = VLM_ParentDOC(object);
+    list = document ? document->textselections : nullptr;
+  }
+  if (!list) return 0;
+  auto *select = static_cast<CellSelect *>(TV_CreateNode(vlmApp, sizeof(CellSelect), TAG_END));
+  if (!select) return 0;
+  select->common.kind = TEXTKIND_CELL;
+  select->common.start = tagValue<uint32_t>(tags, TEETAG_Start, 0);
+  select->common.end = tagValue<uint32_t>(tags, TEETAG_End, select->common.start);
+  select->common.text = edit->text;
+  select->common.owner = object;
+  select->cell = static_cast<TableCell *>(edit->cell);
+  TV_AddNodeTail(list, select);
+  return reinterpret_cast<uintptr_t>(select);
+}
+
+}  // namespace
+
+uintptr_t textselectevent_cell(void *target, uint32_t event, const TagItem *tags) {
+  auto *select = static_cast<CellSelect *>(target);
+  Object *object = tableOfSelect(select);
+  if (!object || !select->cell) return 0;
+  switch (event) {
+    case TSE_BUILDTEXTEDIT: return reinterpret_cast<uintptr_t>(newTextEdit(object, select->cell));
+    case TSE_CHANGED: VLM_ObjectChanged(object); return 1;
+    case TSE_GETOBJECTHANDLE: return reinterpret_cast<uintptr_t>(object);
+    case TSE_MAKERANGE: return makeRange(select);
+    case TSE_CLEANUPRANGE: return cleanupSelectionRange(tags);
+    case TSE_DRAWHILIGHT: return drawHighlight(select, tags);
+    case TSE_REFRESH: return refreshCell(select, tags);
+    case TSE_DUPLICATE: return duplicateSelection(select, sizeof *select, tags);
+    case TSE_INSELECTION: return inSelection(select, tags);
+    case TSE_EXTENDPOINT: return extendPoint(select, tags);
+    case TSE_UPDATEPOSITION: return updatePosition(select, tags);
+    case TSE_SELECTPOINT: return selectPoint(select, tags);
+    case TSE_SETPOSITION: return setPosition(select, tags);
+    case TSE_GETPOSITION: return getPosition(select, tags);
+    case TSE_COPYPOINT: return copyPoint(select, tags);
+    case TSE_COMPARE: return sameSelection(&select->common, tags);
+    default: return 0;
+  }
+}
+
+void removetshilight_cell(Object *object, TableCell *cell) {
+  if (!object || !cell) return;
+  Document *document = VLM_ParentDOC(object);
+  DWindow *window = CurDWindow;
+  eachCellSelect(object, cell, [&](CellSelect *select) {
+    if (window && window->document == document && window->output) VLM_DrawTSHilight(window, &select->common);
+    TV_RemoveNode(select);
+    TV_FreeNode(select);
+  });
+}
+
+void tbl::followCellText(Object *object, TableCell *cell) {
+  const uint32_t length = textLength(cell);
+  eachCellSelect(object, cell, [&](CellSelect *select) {
+    select->common.text = cell->text;
+    select->common.start = std::min(select->common.start, length);
+    select->common.end = std::min(select->common.end, length);
+  });
+}
+
+// A changed cell brought up to date through a passing selection on it, as
+// typing would: rebuilt, composed and its changed lines redrawn.
+int32_t TABLE_RefreshCell(Object *object, TableCell *cell) {
+  if (!object || !cell) return 0;
+  CellSelect select{};
+  select.common.kind = TEXTKIND_CELL;
+  select.common.text = cell->text;
+  select.common.owner = object;
+  select.cell = cell;
+  return refreshTS(&select.common, nullptr);
+}
 
 // EditTable [POSITION left top right bottom [ADJUST]], the rotation
 // keywords and a target: the rows and columns follow the new box.
 int32_t edit_table(int32_t count, char **words) {
-  Object *object = VLM_GetObjectCV(count, words, KIND_TABLE);
+  UndoCapture *capture = nullptr;
+  Object *object = beginKindEdit(count, words, KIND_TABLE, capture, [](Object *o, UndoCapture *c) {
+    return captureundo_table(o, c) && captureundo_tablestructure(o, c);
+  });
   if (!object) return 0;
-  UndoCapture *capture = VLM_BeginObjectEdit(object);
-  if (!capture) return 0;
-  if (!captureundo_objectheader(object, capture)) {
-    VLM_AbortObjectEdit(object, capture);
-    return 0;
-  }
-  VLM_SetObjectAttrCV(object, count, words);
-  if (!captureundo_table(object, capture) || !captureundo_tablestructure(object, capture)) {
-    VLM_AbortObjectEdit(object, capture);
-    return 0;
-  }
   if (hasKeyword(count, words, "POSITION", 4)) {
     Table &t = tableOf(object);
     const int32_t at = TV_FindArg(count, words, "POSITION");

@@ -13,6 +13,7 @@
 #include "common/common.h"
 #include "objects/objects.h"
 #include "paint/paint.h"
+#include "text/text.h"
 
 /* One entry of a size array. */
 #define ROWCOLUMN_AUTOMATIC 0x1u
@@ -81,6 +82,16 @@ struct TableCell {
   uint8_t listed;
 };
 
+/* A text selection in a cell: the common part (kind TEXTKIND_CELL, the
+ * cell's text, the table as owner), the cell, and where each end lies in
+ * the cell's line table. */
+struct CellSelect {
+  struct TextSelect common;
+  struct TableCell *cell;
+  int32_t startline, endline;
+  COORD startx, endx;
+};
+
 extern "C" {
 
 /* The model. A capture of NULL records nothing. */
@@ -144,6 +155,9 @@ int32_t TABLE_FormatCell(struct Object *object, struct Object *table, struct Tab
 int32_t TABLE_ComposeCell(struct Object *object, struct Object *table, struct TableCell *cell);
 /* Redraws a changed cell in the current window, its text rebuilt first. */
 int32_t TABLE_RefreshCell(struct Object *table, struct TableCell *cell);
+/* Unlinks and frees every text selection of the document on the cell, its
+ * highlight taken off the current window first. */
+void removetshilight_cell(struct Object *table, struct TableCell *cell);
 int16_t iterate_range(int16_t (*callback)(double value, void *context), void *context, const char *first,
                       const char *second, void *table);
 int32_t atocolumnrow(const char *reference, uint16_t *column, uint16_t *row);
@@ -151,13 +165,6 @@ int32_t atocolumnrow(const char *reference, uint16_t *column, uint16_t *row);
  * many digits follow the letters. */
 int32_t TABLE_ColumnRowToA(uint16_t column, uint16_t row, char *text);
 double get_cellvalue_number(const struct TableCell *cell);
-
-/* Cell text for filters: appended to a cell (the capture is accepted and
- * nothing recorded), read in the general form; 0 for a node that is no
- * cell. */
-int32_t write_celltextdata(void *node, const uint8_t *bytes, uint32_t length, struct UndoCapture *capture);
-int32_t Mwrite_celltextdata(void *node, const uint8_t *bytes, uint32_t length);
-int32_t Mread_celltextdata(void *node, MHandle out, uint32_t *length);
 
 /* Undo records of ownership: each adds its record (1; 1 without a capture)
  * or answers 0 when the record cannot be made. */
@@ -207,6 +214,9 @@ struct Classified {
 Classified classify(const uint8_t *items, int32_t length);
 // Destroys a cell that is in no list: its paints, texts and lines.
 void destroyCell(struct TableCell *cell);
+// The document's selections on a cell follow its text to a new handle,
+// their ends held inside it.
+void followCellText(struct Object *table, struct TableCell *cell);
 }  // namespace talvenor::vlm::table
 
 #endif

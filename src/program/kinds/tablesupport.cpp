@@ -49,8 +49,11 @@ void linkCell(Table &table, TableCell *cell, bool head = false) {
   cell->listed = 1;
 }
 
+// A cell leaving its table takes the selections on it along: none may
+// point at a cell the table no longer holds.
 void unlinkCell(TableCell *cell) {
   if (!cell->listed) return;
+  removetshilight_cell(static_cast<Object *>(cell->node.parent), cell);
   TV_RemoveNode(cell);
   cell->listed = 0;
 }
@@ -457,7 +460,10 @@ int32_t undo_tablestructure(void *data, int32_t mode, UndoCapture *redo) {
     linkCell(t, cell);
   }
   for (TableCell *cell : stray)
-    if (!cell->listed) tbl::destroyCell(cell);
+    if (!cell->listed) {
+      removetshilight_cell(object, cell);
+      tbl::destroyCell(cell);
+    }
   VLM_DamageObject(object);
   return 1;
 }
@@ -1134,6 +1140,7 @@ int32_t TABLE_FormatCell(Object *composer, Object *object, TableCell *cell) {
     if (MHandle text = mergedText(cell->text, fresh)) {
       TV_MHFree(cell->text);
       cell->text = text;
+      tbl::followCellText(object, cell);
     }
   }
   if (cell->flags & CELL_RELAYOUT) {

@@ -227,6 +227,26 @@ COORD cornersWidth(Object *object, const CornerRect &rect) {
 
 }  // namespace
 
+Object *talvenor::vlm::beginKindEdit(int32_t count, char **words, int16_t kind, UndoCapture *&capture,
+                                     const std::function<bool(Object *, UndoCapture *)> &record) {
+  capture = nullptr;
+  Object *object = VLM_GetObjectCV(count, words, kind);
+  if (!object) return nullptr;
+  UndoCapture *step = VLM_BeginObjectEdit(object);
+  if (!step) return nullptr;
+  if (!captureundo_objectheader(object, step)) {
+    VLM_AbortObjectEdit(object, step);
+    return nullptr;
+  }
+  VLM_SetObjectAttrCV(object, count, words);
+  if (!record(object, step)) {
+    VLM_AbortObjectEdit(object, step);
+    return nullptr;
+  }
+  capture = step;
+  return object;
+}
+
 void talvenor::vlm::placeCorners(Object *object, const CornerRect &rect, char **position, bool adjust,
                                  UndoCapture *capture) {
   const COORD oldWidth = cornersWidth(object, rect);

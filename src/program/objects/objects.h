@@ -10,6 +10,7 @@
 #define VELLUMET_OBJECTS_H
 
 #include <algorithm>
+#include <functional>
 
 #include "TalvenorDisp.h"
 #include "common/common.h"
@@ -795,6 +796,13 @@ struct RectKind {
 // scaled by the new width over the old.
 void placeCorners(struct Object *object, const CornerRect &rect, char **position, bool adjust,
                   struct UndoCapture *capture);
+// The opening every kind's Edit command shares: the target of the kind,
+// its edit step begun, the header recorded before the common keywords
+// change it, then the kind's own records (`record`, false when one cannot
+// be made). The object, its step in `capture` for VLM_EndObjectEdit; NULL,
+// the step abandoned, when any of that fails.
+struct Object *beginKindEdit(int32_t count, char **words, int16_t kind, struct UndoCapture *&capture,
+                             const std::function<bool(struct Object *, struct UndoCapture *)> &record);
 // The geometry undo keeps of a rectangle kind, and its restoring (the
 // unturned box made again from the corners).
 struct RectState {

@@ -12,6 +12,7 @@
 #include "common/global.h"
 #include "compose/compose.h"
 #include "documents/documents.h"
+#include "kinds/kinds.h"
 #include "objects/objects.h"
 #include "styles/styles.h"
 #include "text/text.h"
@@ -602,19 +603,26 @@ bool knownNode(void *node) {
   }
 }
 
-// Articles, and ranges of their text; text objects and table cells have no
-// writer or reader of their own yet.
+// Articles, and ranges of their text; text objects have no writer or
+// reader of their own yet.
 bool articleText(void *node) {
   const uint16_t type = *static_cast<uint16_t *>(node);
   return type == NODETYPE_ARTICLE ||
          (type == NODETYPE_TEXTRANGE && static_cast<TextRange *>(node)->kind == TEXTKIND_ARTICLE);
 }
 
+// Table cells, and ranges of a cell's text.
+bool cellText(void *node) {
+  const uint16_t type = *static_cast<uint16_t *>(node);
+  return type == NODETYPE_CELL || (type == NODETYPE_TEXTRANGE && static_cast<TextRange *>(node)->kind == TEXTKIND_CELL);
+}
+
 }  // namespace
 
-// The text of a text object or a cell is refused, never claimed as stored.
+// The text of a text object is refused, never claimed as stored.
 int32_t write_text(void *node, const uint8_t *data, uint32_t length, UndoCapture *capture) {
   if (!knownNode(node)) return invalidParameter();
+  if (cellText(node)) return write_celltextdata(node, data, length, capture);
   return articleText(node) ? write_articledata(node, data, length, capture) : 0;
 }
 
@@ -624,5 +632,6 @@ int32_t Mwrite_text(void *node, const uint8_t *data, uint32_t length) {
 
 int32_t Mread_text(void *node, MHandle out, uint32_t *length) {
   if (!knownNode(node)) return invalidParameter();
+  if (cellText(node)) return Mread_celltextdata(node, out, length);
   return articleText(node) ? Mread_articledata(node, out, length) : 0;
 }

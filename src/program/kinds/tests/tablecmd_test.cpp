@@ -2,6 +2,7 @@
 // SetTable and GetTable, the moves of selected cells, copies, and the host
 // functions with which loading filters build tables.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -11,11 +12,13 @@
 #include "VellumetHost.h"
 #include "common/common.h"
 #include "common/global.h"
+#include "compose/compose.h"
 #include "kinds/kinds.h"
 #include "kinds/table_internal.h"
+#include "kinds/tests/table_fixture.h"
 #include "objects/objects.h"
 #include "paint/paint.h"
-#include "kinds/tests/table_fixture.h"
+#include "print/print.h"
 #include "tests/object_fixture.h"
 #include "text/text.h"
 
@@ -559,6 +562,281 @@ TEST_F(TableCommands, EditTableResizesRowsAndColumns) {
   EXPECT_EQ(tbl::rowSizes(&tableOf(object))[1].size, kInch / 2);
   EXPECT_EQ(run("EditTable POSITION 1 1 2 2 OBJECTID " + std::to_string(drawBox("1 3 2 4")->id)), 0)
       << "a box is no table";
+}
+
+// The text cursor moves from cell to cell as the cursor movements say: a
+// move past the table's edge stays in the cell, a joined cell is reached
+// from every place it covers, and each move leaves a caret at the start.
+TEST_F(TableCommands, TheTextCursorMovesBetweenCells) {
+  Object *object = draw("1 1 4 2 ROWS 3 COLUMNS 3");
+  ASSERT_NE(object, nullptr);
+  select(object, {{1, 1}, {2, 2}});
+  ASSERT_EQ(run("JoinCell"), 1) << errorText();
+  const std::string id = std::to_string(object->id);
+  ASSERT_EQ(run("SelectText INOBJECT " + id), 1) << errorText();
+  ASSERT_EQ(TV_CountNodes(document->textselections), 1);
+  auto *caret = static_cast<CellSelect *>(TV_FirstNode(document->textselections));
+  ASSERT_EQ(caret->common.kind, TEXTKIND_CELL);
+  EXPECT_EQ(caret->cell, at(object, 0, 0));
+
+  struct Case {
+    std::pair<int, int> from;
+    const char *move;
+    std::pair<int, int> to;
+  };
+  const Case cases[] = {
+      {{0, 0}, "CELLLEFT", {0, 0}},        {{0, 0}, "CELLUP", {0, 0}},       {{0, 0}, "CELLRIGHT", {1, 0}},
+      {{2, 0}, "CELLRIGHT", {2, 0}},       {{1, 0}, "CELLDOWN", {1, 1}},     {{1, 1}, "CELLRIGHT", {1, 1}},
+      {{1, 1}, "CELLDOWN", {1, 1}},        {{1, 1}, "CELLLEFT", {0, 1}},     {{0, 1}, "CELLRIGHT", {1, 1}},
+      {{2, 0}, "CELLDOWN", {1, 1}},        {{0, 2}, "CELLSTART", {0, 0}},    {{0, 0}, "CELLEND", {1, 1}},
+      {{0, 2}, "CELLROWEND", {1, 1}},      {{2, 0}, "CELLROWSTART", {0, 0}}, {{2, 0}, "CELLCOLUMNEND", {1, 1}},
+      {{0, 2}, "CELLCOLUMNSTART", {0, 0}}, {{0, 0}, "CELL 2 0", {2, 0}},     {{0, 0}, "CELL 9 9", {1, 1}},
+      {{0, 0}, "CELL -4 1", {0, 1}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.move) + " from " + std::to_string(c.from.first) + "," + std::to_string(c.from.second));
+    ASSERT_EQ(run("TextCursor CELL " + std::to_string(c.from.first) + " " + std::to_string(c.from.second)), 1);
+    ASSERT_EQ(caret->cell, at(object, c.from.first, c.from.second));
+    ASSERT_EQ(run(std::string("TextCursor ") + c.move), 1) << errorText();
+    EXPECT_EQ(caret->cell, at(object, c.to.first, c.to.second));
+    EXPECT_EQ(caret->common.text, caret->cell->text);
+    EXPECT_EQ(caret->common.start, 0u);
+    EXPECT_EQ(caret->common.end, 0u);
+  }
+  // A place given by half stays where it is.
+  ASSERT_EQ(run("TextCursor CELL 2 0"), 1);
+  VLM_TextSelectEvent(caret, TSE_SETPOSITION, TSETAG_CellMove, CELLMOVE_AT, TSETAG_CellColumn, 0, TAG_END);
+  EXPECT_EQ(caret->cell, at(object, 2, 0));
+  ASSERT_EQ(run("GetCursor TYPE kind OBJECTID owner"), 1) << errorText();
+  EXPECT_EQ(text(variable("kind")), "CELL");
+  ASSERT_NE(variable("owner"), nullptr);
+  EXPECT_EQ(variable("owner")->integer, static_cast<int32_t>(object->id));
+}
+
+// A selection on a cell follows raw edits of its text, and undo and redo
+// give back its offsets with the bytes; a cell that leaves the table takes
+// its selections along.
+TEST_F(TableCommands, CellSelectionsFollowEditsAndLeaveWithTheirCell) {
+  Object *object = draw("1 1 4 2 ROWS 2 COLUMNS 2");
+  ASSERT_NE(object, nullptr);
+  TableCell *b2 = at(object, 1, 1);
+  ASSERT_EQ(Mwrite_celltextdata(b2, reinterpret_cast<const uint8_t *>("abcd"), 4), 1);
+  TextEdit edit{TEXTKIND_CELL, VLM_ParentLE(object), b2->text, object, b2};
+  auto *range = reinterpret_cast<CellSelect *>(
+      VLM_TextEditEvent(&edit, TEE_ADDTEXTSELECT, TEETAG_Start, 1, TEETAG_End, 3, TAG_END));
+  ASSERT_NE(range, nullptr);
+  EXPECT_EQ(TV_FirstNode(document->textselections), range) << "the document's list when none is given";
+  EXPECT_EQ(range->cell, b2);
+
+  // Inserts move the ends past the offset, and undo and redo give back the
+  // bytes and the ends; deletes pull the ends back, never below the offset.
+  struct Case {
+    uint32_t event, offset, length;
+    const char *bytes;
+    uint32_t start, end;
+  };
+  const Case cases[] = {
+      {TEE_INSERTTEXT, 0, 2, "XY", 3, 5},    {TEE_INSERTTEXT, 2, 2, "XY", 1, 5},    {TEE_INSERTTEXT, 4, 2, "XY", 1, 3},
+      {TEE_DELETETEXT, 0, 2, nullptr, 0, 1}, {TEE_DELETETEXT, 2, 2, nullptr, 1, 2},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.event) + " at " + std::to_string(c.offset));
+    range->common.start = 1;
+    range->common.end = 3;
+    UndoCapture *capture = VLM_BeginUndoCapture(document, "edit");
+    ASSERT_NE(capture, nullptr);
+    edit.text = b2->text;
+    ASSERT_EQ(VLM_TextEditEvent(&edit, c.event, TEETAG_Offset, c.offset, TEETAG_Length, c.length, TEETAG_Data, c.bytes,
+                                TEETAG_Capture, capture, TAG_END),
+              1u);
+    VLM_EndUndoCapture(capture);
+    EXPECT_EQ(range->common.start, c.start);
+    EXPECT_EQ(range->common.end, c.end);
+    ASSERT_EQ(run("Undo"), 1);
+    EXPECT_EQ(bytesOf(b2->text), "abcd");
+    if (c.event != TEE_INSERTTEXT) continue;
+    EXPECT_EQ(range->common.start, 1u);
+    EXPECT_EQ(range->common.end, 3u);
+    ASSERT_EQ(run("Redo"), 1);
+    EXPECT_EQ(range->common.start, c.start);
+    EXPECT_EQ(range->common.end, c.end);
+    ASSERT_EQ(run("Undo"), 1);
+  }
+
+  // The copy a duplicate makes is the same selection.
+  auto *copy = reinterpret_cast<TextSelect *>(VLM_TextSelectEvent(range, TSE_DUPLICATE, TAG_END));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(VLM_TextSelectEvent(range, TSE_COMPARE, TSETAG_Other, copy, TAG_END), 1u);
+  copy->end = 2;
+  EXPECT_EQ(VLM_TextSelectEvent(range, TSE_COMPARE, TSETAG_Other, copy, TAG_END), 0u);
+  TV_FreeNode(copy);
+
+  // A value set anew gives the cell a new text: the selection follows it.
+  ASSERT_EQ(run("SetCell VALUE 7 CELLINDEX 1 1 OBJECTID " + std::to_string(object->id)), 1) << errorText();
+  EXPECT_EQ(range->common.text, b2->text);
+  EXPECT_LE(range->common.end, static_cast<uint32_t>(talvenor::vlm::textBytes(b2->text).length));
+
+  select(object, {{1, 1}});
+  ASSERT_EQ(run("DeleteCellRow"), 1) << errorText();
+  EXPECT_TRUE(TV_IsListEmpty(document->textselections)) << "no selection names a cell the table let go";
+  ASSERT_EQ(run("Undo"), 1);
+  ASSERT_EQ(run("Redo"), 1);
+}
+
+// The host's text functions reach a cell's text: a cell takes bytes at its
+// end and gives its whole text back, a range of a selection in it takes
+// bytes at its start, with undo, and gives its own bytes back.
+TEST_F(TableCommands, TheHostTextFunctionsReachCellText) {
+  Object *object = draw("1 1 4 2 ROWS 2 COLUMNS 2");
+  ASSERT_NE(object, nullptr);
+  TableCell *a2 = at(object, 0, 1);
+  ASSERT_EQ(Mwrite_text(a2, reinterpret_cast<const uint8_t *>("abc"), 3), 1);
+  ASSERT_EQ(Mwrite_text(a2, reinterpret_cast<const uint8_t *>("de"), 2), 1);
+  EXPECT_EQ(bytesOf(a2->text), "abcde");
+  MHandle out = TV_MHAlloc(vlmApp, 0, 0);
+  ASSERT_NE(out, nullptr);
+  uint32_t length = 0;
+  ASSERT_EQ(Mread_text(a2, out, &length), 1);
+  const std::string whole(static_cast<const char *>(out->data), length);
+  EXPECT_NE(whole.find("abcde"), std::string::npos);
+
+  TextEdit edit{TEXTKIND_CELL, VLM_ParentLE(object), a2->text, object, a2};
+  auto *select = reinterpret_cast<TextSelect *>(
+      VLM_TextEditEvent(&edit, TEE_ADDTEXTSELECT, TEETAG_Start, 1, TEETAG_End, 3, TAG_END));
+  ASSERT_NE(select, nullptr);
+  auto *range = reinterpret_cast<TextRange *>(VLM_TextSelectEvent(select, TSE_MAKERANGE, TAG_END));
+  ASSERT_NE(range, nullptr);
+  EXPECT_EQ(range->kind, TEXTKIND_CELL);
+  EXPECT_EQ(range->owner, object);
+  EXPECT_EQ(range->cell, a2);
+  ASSERT_EQ(Mread_text(range, out, &length), 1);
+  const std::string part(static_cast<const char *>(out->data), length);
+  EXPECT_NE(part.find("bc"), std::string::npos);
+  EXPECT_EQ(part.find("abc"), std::string::npos) << "the range alone";
+  EXPECT_EQ(part.find("cd"), std::string::npos) << "the range alone";
+
+  UndoCapture *capture = VLM_BeginUndoCapture(document, "write");
+  ASSERT_NE(capture, nullptr);
+  ASSERT_EQ(write_text(range, reinterpret_cast<const uint8_t *>("XY"), 2, capture), 1);
+  VLM_EndUndoCapture(capture);
+  EXPECT_EQ(bytesOf(a2->text).substr(0, 3), "aXY");
+  // The attributes in force there follow the bytes; the range starts past
+  // both.
+  EXPECT_EQ(range->start, 1 + bytesOf(a2->text).size() - 5);
+  ASSERT_EQ(run("Undo"), 1);
+  EXPECT_EQ(bytesOf(a2->text), "abcde");
+  TV_FreeNode(range);
+  TV_MHFree(out);
+  // A range of an article's kind is no cell's.
+  TextRange other{};
+  other.nodetype = NODETYPE_TEXTRANGE;
+  other.kind = TEXTKIND_ARTICLE;
+  EXPECT_EQ(Mread_celltextdata(&other, nullptr, &length), 0);
+}
+
+// What a PDF output hands on while a page is drawn: fills and strokes, in
+// order.
+int16_t recordPaint(TVD_Output *, void *data, uint32_t command, const TagItem *) {
+  if (command == TVD_CMD_FILLPATH || command == TVD_CMD_STROKEPATH)
+    static_cast<std::string *>(data)->push_back(command == TVD_CMD_FILLPATH ? 'f' : 's');
+  return 1;
+}
+
+// Printed through the page walk, a table paints every cell's fill before
+// any border, so that no fill covers a neighbour's border.
+TEST_F(TableCommands, ThePageWalkPaintsCellFillsBeforeBorders) {
+  Object *object = draw("1 1 4 2 ROWS 2 COLUMNS 3");
+  ASSERT_NE(object, nullptr);
+  std::string painted;
+  TVD_Output *output = TVD_OpenOutput(gd->display, TVD_OUTPUT_PDF, OUTATTR_PDFCallback, recordPaint,
+                                      OUTATTR_PDFUserData, &painted, TAG_END);
+  ASSERT_NE(output, nullptr);
+  CBBox rect{};
+  VLM_GetPageDimensions(page1, &rect);
+  TVD_SetOutputAttr(output, OUTATTR_PageWidth, rect.right - rect.left, OUTATTR_PageHeight, rect.bottom - rect.top,
+                    TAG_END);
+  ASSERT_EQ(TVD_BeginTileOutput(output, BRKTAG_Left, rect.left, BRKTAG_Top, rect.top, BRKTAG_Right, rect.right,
+                                BRKTAG_Bottom, rect.bottom, TAG_END),
+            1);
+  EXPECT_EQ(printpage(output, page1), 1);
+  TVD_EndTileOutput(output);
+  TVD_CloseOutput(output);
+  // Six white fills, and a right and a bottom border for each cell (the
+  // table's own outline besides).
+  EXPECT_GE(std::count(painted.begin(), painted.end(), 'f'), 6) << painted;
+  EXPECT_GE(std::count(painted.begin(), painted.end(), 's'), 12) << painted;
+  EXPECT_LT(painted.rfind('f'), painted.find('s')) << painted;
+}
+
+// Scaling a table scales its rows and columns with it; undo gives back the
+// box and every size, redo takes them again.
+TEST_F(TableCommands, ScalingATableScalesItsRowsAndColumnsWithUndo) {
+  Object *object = draw("1 1 4 2 ROWS 2 COLUMNS 3");
+  ASSERT_NE(object, nullptr);
+  select(object, {});
+  const std::string before = structureOf(object);
+  ASSERT_EQ(run("ScaleObject ABOUT LEFT TOP SCALE 200 50"), 1) << errorText();
+  Table &t = tableOf(object);
+  EXPECT_EQ(t.box.right, 7 * kInch);
+  EXPECT_EQ(t.box.bottom, kInch + kInch / 2);
+  for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(tbl::columnSizes(&t)[i].size, 2 * kInch);
+  for (uint32_t i = 0; i < 2; ++i) EXPECT_EQ(tbl::rowSizes(&t)[i].size, kInch / 4);
+  const std::string scaled = structureOf(object);
+  ASSERT_EQ(run("Undo"), 1);
+  EXPECT_EQ(structureOf(object), before);
+  EXPECT_EQ(tableOf(object).box.right, 4 * kInch);
+  EXPECT_EQ(tbl::rowSizes(&tableOf(object))[1].size, kInch / 2);
+  ASSERT_EQ(run("Redo"), 1);
+  EXPECT_EQ(structureOf(object), scaled);
+  EXPECT_EQ(tableOf(object).box.bottom, kInch + kInch / 2);
+}
+
+// EditTable ADJUST on a turned table keeps its turned left-top corner where
+// it showed; without ADJUST the corner follows the centre's move.
+TEST_F(TableCommands, EditTableAdjustKeepsATurnedCornerInPlace) {
+  struct Case {
+    const char *adjust;
+    bool stays;
+  };
+  for (const Case &c : {Case{" ADJUST", true}, Case{"", false}}) {
+    SCOPED_TRACE(c.adjust);
+    Object *object = draw("1 1 4 2 ROWS 2 COLUMNS 3");
+    ASSERT_NE(object, nullptr);
+    const std::string id = " OBJECTID " + std::to_string(object->id);
+    ASSERT_EQ(run("Rotate 30" + id), 1) << errorText();
+    auto corner = [&] {
+      TM2D *map = VLM_CreateObjectTM2D(object);
+      COORD x = 0, y = 0;
+      if (map) TV_ApplyTM2D(map, &x, &y, tableOf(object).box.left, tableOf(object).box.top);
+      TV_FreeTM2D(map);
+      return std::pair{x, y};
+    };
+    const auto shown = corner();
+    ASSERT_EQ(run(std::string("EditTable POSITION 1 1 6 2") + c.adjust + id), 1) << errorText();
+    EXPECT_EQ(tableOf(object).box.right - tableOf(object).box.left, 5 * kInch);
+    EXPECT_EQ(tbl::columnSizes(&tableOf(object))[0].size, 5 * kInch / 3);
+    const auto now = corner();
+    const bool stays = std::abs(now.first - shown.first) <= 2 && std::abs(now.second - shown.second) <= 2;
+    EXPECT_EQ(stays, c.stays) << now.first - shown.first << ", " << now.second - shown.second;
+  }
+}
+
+// A loaded table whose box has no width or height takes its stored size,
+// shared out evenly among its rows and columns.
+TEST_F(TableCommands, ALoadedTableWithoutABoxTakesItsStoredSize) {
+  const TagItem tags[] = {{0x800000C9u, 2}, {0x800000DEu, 3}, {TAG_END, 0}};
+  Object *object = Mnew_table(page1, kInch, kInch, kInch, kInch, tags);
+  ASSERT_NE(object, nullptr);
+  Table &t = tableOf(object);
+  t.width = 3 * kInch + 2;
+  t.height = kInch;
+  TM2D *map = TV_CreateTM2D(vlmApp);
+  ASSERT_EQ(VLM_ObjectEvent(object, OBJEVENT_LOADED, OBJTAG_TM2D, map, TAG_END), 1u);
+  TV_FreeTM2D(map);
+  EXPECT_EQ(t.box.right, kInch + 3 * kInch + 2);
+  EXPECT_EQ(t.box.bottom, 2 * kInch);
+  for (uint32_t i = 0; i < t.columns; ++i) EXPECT_EQ(tbl::columnSizes(&t)[i].size, kInch) << "integer division";
+  for (uint32_t i = 0; i < t.rows; ++i) EXPECT_EQ(tbl::rowSizes(&t)[i].size, kInch / 2);
 }
 
 }  // namespace
