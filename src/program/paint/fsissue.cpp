@@ -9,7 +9,6 @@
 
 #include "common/common.h"
 #include "common/global.h"
-#include "documents/documents.h"
 #include "paint/paint.h"
 
 using namespace talvenor::vlm;
@@ -92,6 +91,16 @@ std::string bitsOf(const uint8_t *bytes, int32_t count) {
   for (int32_t i = 0; i < count; ++i)
     for (int32_t bit = 7; bit >= 0; --bit) out.push_back(bytes[i] >> bit & 1 ? '1' : '0');
   return out;
+}
+
+// A bit-pattern stroke keeps its bit count before the two pattern bytes.
+std::string patternBits(const StrokeEdit &stroke) {
+  const uint8_t *cursor = stroke.dash;
+  auto remaining = static_cast<int32_t>(std::min<uint32_t>(stroke.dashlength, FS_DASHSIZE));
+  uint8_t bytes[2] = {0, 0};
+  if (TV_SkipVNum(&cursor, &remaining) > 0)
+    for (int32_t i = 0; i < 2 && i < remaining; ++i) bytes[i] = cursor[i];
+  return bitsOf(bytes, 2);
 }
 
 bool noPattern(const uint8_t (&pattern)[8]) {
@@ -272,7 +281,7 @@ int32_t issueStroke(const StrokeEdit &stroke, const Words &words) {
     if (stroke.style == 3)
       dashWords(line, stroke);
     else if (stroke.style == 2)
-      line.word("PATTERN").word(bitsOf(stroke.dash, 2));
+      line.word("PATTERN").word(patternBits(stroke));
     else if (stroke.style == 1)
       line.word("SOLID");
     line.run();

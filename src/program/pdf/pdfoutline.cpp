@@ -8,7 +8,6 @@
 #include <new>
 
 #include "common/common.h"
-#include "common/global.h"
 #include "documents/documents.h"
 #include "objects/objects.h"
 #include "pdf/pdf.h"

@@ -47,22 +47,6 @@ FigureType *typeOfId(Document *document, uint32_t id) {
   return static_cast<FigureType *>(TV_FindNodeUserData(document->figuretypes, id, nullptr));
 }
 
-// Names compared by their characters lower-cased as unsigned code points,
-// the shorter first when one starts the other.
-int32_t compareLowered(const VStr64 &a, const VStr64 &b) {
-  const uint8_t *x = a.text, *y = b.text;
-  auto restx = static_cast<int32_t>(a.length), resty = static_cast<int32_t>(b.length);
-  while (true) {
-    uint32_t cx = 0, cy = 0;
-    const bool hasx = restx > 0 && TV_GetVNumL(&x, &restx, &cx) > 0;
-    const bool hasy = resty > 0 && TV_GetVNumL(&y, &resty, &cy) > 0;
-    if (!hasx || !hasy) return hasx ? 1 : hasy ? -1 : 0;
-    cx = TV_MakeUnicodeLower(cx);
-    cy = TV_MakeUnicodeLower(cy);
-    if (cx != cy) return cx < cy ? -1 : 1;
-  }
-}
-
 int32_t figuretypesort(void *a, void *b) {
   const auto *x = static_cast<FigureType *>(a), *y = static_cast<FigureType *>(b);
   if (!x->id || !y->id) return !x->id && y->id ? -1 : x->id && !y->id ? 1 : 0;
@@ -85,18 +69,12 @@ int32_t cachefigure_textedit_callback(void *node, void *data) {
   auto *edit = static_cast<TextEdit *>(node);
   Document *document = static_cast<OrderWalk *>(data)->document;
   void *owner = reinterpret_cast<void *>(VLM_TextEditEvent(edit, TEE_GETOWNER, TAG_END));
-  const TextBytes bytes = textBytes(edit->text);
-  const uint8_t *cursor = bytes.items;
-  int32_t remaining = bytes.length;
-  TextItem item{};
-  while (true) {
-    const auto offset = static_cast<uint32_t>(cursor - bytes.items);
-    if (!nextTextItem(cursor, remaining, item)) break;
-    if (item.character || item.code != TEXT_FIGUREMARK) continue;
+  eachTextCommand(edit->text, TEXT_FIGUREMARK, [&](const TextItem &item, uint32_t offset, uint32_t) {
     const TextPlace where = placeOfOffset(edit, offset);
     VLM_UpdateFigureMarkCache(document, item.payload, item.length, where.place, owner, offset, where.frame, where.x,
                               where.y);
-  }
+    return true;
+  });
   return 1;
 }
 
@@ -110,27 +88,21 @@ struct FigureRemoval {
 
 int16_t removeFigureMark(TextEdit *edit, TextWalk *walk) {
   auto *removal = reinterpret_cast<FigureRemoval *>(walk);
-  const TextBytes bytes = textBytes(edit->text);
-  const uint8_t *cursor = bytes.items;
-  int32_t remaining = bytes.length;
-  TextItem item{};
-  while (true) {
-    const auto offset = static_cast<uint32_t>(cursor - bytes.items);
-    if (!nextTextItem(cursor, remaining, item)) return 1;
-    if (item.character || item.code != TEXT_FIGUREMARK) continue;
+  eachTextCommand(edit->text, TEXT_FIGUREMARK, [&](const TextItem &item, uint32_t offset, uint32_t size) {
     const uint8_t *payload = item.payload;
     auto left = static_cast<int32_t>(item.length);
     uint32_t number = 0, type = 0;
-    if (!TV_GetVNumL(&payload, &left, &number) || number != removal->number) continue;
+    if (!TV_GetVNumL(&payload, &left, &number) || number != removal->number) return true;
     TV_GetVNumL(&payload, &left, &type);
-    if (!VLM_RawDelete(edit, offset, static_cast<uint32_t>(cursor - bytes.items) - offset, removal->capture)) {
+    if (!VLM_RawDelete(edit, offset, size, removal->capture)) {
       removal->failed = true;
-      return 0;
+      return false;
     }
     removal->type = type;
     removal->found = true;
-    return 0;
-  }
+    return false;
+  });
+  return removal->found || removal->failed ? 0 : 1;
 }
 
 // -------------------------------------------------------------- undo
@@ -340,47 +312,39 @@ uint32_t VLM_GetFigureMark(Document **found, int32_t count, char **words) {
 int32_t Cnew_figuretype(int32_t count, char **words) {
   Document *document = VLM_GetDocument(count, words);
   if (!document) return 0;
-  UndoCapture *capture = VLM_BeginUndoCapture(document, programText(STR_UNDO_NEWFIGURETYPE));
-  if (!capture) return 0;
-  const char *word = keywordValue(count, words, "NAME");
-  VStr *name = NativeToVStr(word ? word : programText(STR_NEWFIGURETYPENAME));
-  FigureType *type = name ? VLM_CreateFigureType(document, name, capture) : nullptr;
-  VStrFree(name);
-  if (!type) {
-    VLM_AbortUndoCapture(capture);
-    return 0;
-  }
-  document->currentfiguretype = type;
-  VLM_DocumentChanged(document);
-  VLM_EndUndoCapture(capture);
-  return 1;
+  return inStep(document, STR_UNDO_NEWFIGURETYPE, [&](UndoCapture *capture) {
+    const char *word = keywordValue(count, words, "NAME");
+    VStr *name = NativeToVStr(word ? word : programText(STR_NEWFIGURETYPENAME));
+    FigureType *type = name ? VLM_CreateFigureType(document, name, capture) : nullptr;
+    VStrFree(name);
+    if (!type) return false;
+    document->currentfiguretype = type;
+    VLM_DocumentChanged(document);
+    return true;
+  });
 }
 
 int32_t Cedit_figuretype(int32_t count, char **words) {
   Document *document = nullptr;
   FigureType *type = VLM_GetFigureType(&document, count, words);
   if (!type) return 0;
-  if (const char *name = keywordValue(count, words, "NAME")) {
-    UndoCapture *capture = VLM_BeginUndoCapture(document, programText(STR_UNDO_EDITFIGURETYPE));
-    if (!capture) return 0;
+  document->currentfiguretype = type;
+  const char *name = keywordValue(count, words, "NAME");
+  if (!name) return 1;
+  return inStep(document, STR_UNDO_EDITFIGURETYPE, [&](UndoCapture *) {
     setName(type->name, name);
     VLM_UniqueFigureTypeName(document, type);
     VLM_DocumentChanged(document);
-    VLM_EndUndoCapture(capture);
-  }
-  document->currentfiguretype = type;
-  return 1;
+    return true;
+  });
 }
 
 int32_t Cdelete_figuretype(int32_t count, char **words) {
   Document *document = nullptr;
   FigureType *type = VLM_GetFigureType(&document, count, words);
   if (!type) return 0;
-  UndoCapture *capture = VLM_BeginUndoCapture(document, programText(STR_UNDO_DELETEFIGURETYPE));
-  if (!capture) return 0;
-  VLM_DeleteFigureType(document, type, capture);
-  VLM_EndUndoCapture(capture);
-  return 1;
+  return inStep(document, STR_UNDO_DELETEFIGURETYPE,
+                [&](UndoCapture *capture) { return VLM_DeleteFigureType(document, type, capture) != 0; });
 }
 
 int32_t Cget_figuremark(int32_t count, char **words) {
@@ -415,14 +379,8 @@ int32_t Cdelete_figuremark(int32_t count, char **words) {
   Document *document = nullptr;
   const uint32_t number = VLM_GetFigureMark(&document, count, words);
   if (!document || !number) return 0;
-  UndoCapture *capture = VLM_BeginUndoCapture(document, programText(STR_UNDO_DELETEFIGURE));
-  if (!capture) return 0;
-  if (!VLM_DeleteFigureMark(document, number, capture)) {
-    VLM_AbortUndoCapture(capture);
-    return 0;
-  }
-  VLM_EndUndoCapture(capture);
-  return 1;
+  return inStep(document, STR_UNDO_DELETEFIGURE,
+                [&](UndoCapture *capture) { return VLM_DeleteFigureMark(document, number, capture) != 0; });
 }
 
 int32_t Cset_tof(int32_t count, char **words) {
@@ -438,12 +396,7 @@ int32_t Cset_tof(int32_t count, char **words) {
        {std::pair<const char *, uint16_t *>{"INCLUDEHEADINGS", &settings.includeheadings},
         {"INCLUDEEMPTYHEADINGS", &settings.includeemptyheadings}})
     if (const char *value = keywordValue(count, words, keyword)) *field = StringsEqual(value, "FALSE") ? 0 : 1;
-  if (const char *value = keywordValue(count, words, "LANGUAGE")) {
-    if (StringsEqual(value, "DEFAULT"))
-      settings.language.length = 0;
-    else
-      setName(settings.language, value);
-  }
+  if (const char *value = keywordValue(count, words, "LANGUAGE")) setLanguageSetting(settings.language, value);
   return 1;
 }
 
@@ -491,12 +444,7 @@ uint8_t *figuresText(Document *document, uint32_t &length) {
       paragraphEnd();
     }
   }
-  out.command(STYLETAG_PARAGRAPH, TEXTFLAG_ATTRIBUTE, [&] { out.block([] {}); });
-  if (!out.ok()) {
-    TV_AbortCommandString(out.builder());
-    return nullptr;
-  }
-  return TV_EndCommandString(out.builder(), &length);
+  return finishGeneratedText(out, length);
 }
 
 }  // namespace
@@ -504,18 +452,9 @@ uint8_t *figuresText(Document *document, uint32_t &length) {
 int32_t Cgenerate_tof(int32_t count, char **words) {
   Document *document = VLM_GetDocument(count, words);
   if (!document) return 0;
-  UndoCapture *capture = VLM_BeginUndoCapture(document, programText(STR_UNDO_GENERATETOF));
-  if (!capture) return 0;
-  VLM_BuildFigureCache(document);
-  VLM_SortFigureCache(document);
-  uint32_t length = 0;
-  uint8_t *text = figuresText(document, length);
-  const bool done = text && insertStyledText(document, text, length, capture);
-  TV_MFree(text);
-  if (!done) {
-    VLM_AbortUndoCapture(capture);
-    return 0;
-  }
-  VLM_EndUndoCapture(capture);
-  return 1;
+  return generateAtCursors(document, STR_UNDO_GENERATETOF, [&](uint32_t &length) {
+    VLM_BuildFigureCache(document);
+    VLM_SortFigureCache(document);
+    return figuresText(document, length);
+  });
 }

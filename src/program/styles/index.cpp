@@ -59,24 +59,8 @@ void freeTopicLists(IndexTopic *topic) {
 
 // ----------------------------------------------------------- sorting
 
-// Names by their characters lower-cased, as unsigned code points; a name
-// that is the start of the other comes first.
-int32_t compareNames(const VStr64 &a, const VStr64 &b) {
-  const uint8_t *x = a.text, *y = b.text;
-  auto restx = static_cast<int32_t>(a.length), resty = static_cast<int32_t>(b.length);
-  while (true) {
-    uint32_t cx = 0, cy = 0;
-    const bool hasx = restx > 0 && TV_GetVNumL(&x, &restx, &cx) > 0;
-    const bool hasy = resty > 0 && TV_GetVNumL(&y, &resty, &cy) > 0;
-    if (!hasx || !hasy) return hasx ? 1 : hasy ? -1 : 0;
-    cx = TV_MakeUnicodeLower(cx);
-    cy = TV_MakeUnicodeLower(cy);
-    if (cx != cy) return cx < cy ? -1 : 1;
-  }
-}
-
 int32_t indextopicsort(void *a, void *b) {
-  return compareNames(static_cast<IndexTopic *>(a)->name, static_cast<IndexTopic *>(b)->name);
+  return compareLowered(static_cast<IndexTopic *>(a)->name, static_cast<IndexTopic *>(b)->name);
 }
 
 int32_t indexmarksort(void *a, void *b) {
@@ -90,7 +74,7 @@ IndexTopic *xrefTarget(void *xref) { return reinterpret_cast<IndexTopic *>(TV_Ge
 int32_t indexxrefsort(void *a, void *b) {
   const IndexTopic *x = xrefTarget(a), *y = xrefTarget(b);
   if (!x || !y) return !x && y ? -1 : x && !y ? 1 : 0;
-  return compareNames(x->name, y->name);
+  return compareLowered(x->name, y->name);
 }
 
 // ------------------------------------------------------------ walks
@@ -113,18 +97,12 @@ int32_t format_article_callback(void *node, void *) {
 
 int32_t cacheindex_textedit_callback(void *node, void *data) {
   auto *edit = static_cast<TextEdit *>(node);
-  auto *walk = static_cast<OrderWalk *>(data);
-  const TextBytes bytes = textBytes(edit->text);
-  const uint8_t *cursor = bytes.items;
-  int32_t remaining = bytes.length;
-  TextItem item{};
-  while (true) {
-    const auto offset = static_cast<uint32_t>(cursor - bytes.items);
-    if (!nextTextItem(cursor, remaining, item)) break;
-    if (item.character || item.code != TEXT_INDEXMARK) continue;
+  Document *document = static_cast<OrderWalk *>(data)->document;
+  eachTextCommand(edit->text, TEXT_INDEXMARK, [&](const TextItem &item, uint32_t offset, uint32_t) {
     void *place = reinterpret_cast<void *>(VLM_TextEditEvent(edit, TEE_GETPAGE, TEETAG_Offset, offset, TAG_END));
-    VLM_UpdateIndexMarkCache(walk->document, item.payload, item.length, place);
-  }
+    VLM_UpdateIndexMarkCache(document, item.payload, item.length, place);
+    return true;
+  });
   return 1;
 }
 
@@ -150,23 +128,15 @@ bool readIndexMark(const TextItem &item, uint32_t &number, uint32_t &topic) {
 int16_t removeIndexMarks(TextEdit *edit, TextWalk *walk) {
   auto *removal = reinterpret_cast<MarkRemoval *>(walk);
   std::vector<std::pair<uint32_t, uint32_t>> found;
-  const TextBytes bytes = textBytes(edit->text);
-  const uint8_t *cursor = bytes.items;
-  int32_t remaining = bytes.length;
-  TextItem item{};
-  while (true) {
-    const auto offset = static_cast<uint32_t>(cursor - bytes.items);
-    if (!nextTextItem(cursor, remaining, item)) break;
+  eachTextCommand(edit->text, TEXT_INDEXMARK, [&](const TextItem &item, uint32_t offset, uint32_t size) {
     uint32_t number = 0, topic = 0;
-    if (item.character || item.code != TEXT_INDEXMARK || !readIndexMark(item, number, topic)) continue;
-    const bool wanted = removal->number ? number == removal->number : topic == removal->topic;
-    if (!wanted) continue;
-    found.emplace_back(offset, static_cast<uint32_t>(cursor - bytes.items) - offset);
-    if (removal->number) {
-      removal->foundtopic = topic;
-      break;
-    }
-  }
+    if (!readIndexMark(item, number, topic)) return true;
+    if (removal->number ? number != removal->number : topic != removal->topic) return true;
+    found.emplace_back(offset, size);
+    if (!removal->number) return true;
+    removal->foundtopic = topic;
+    return false;
+  });
   for (auto it = found.rbegin(); it != found.rend(); ++it) {
     if (!VLM_RawDelete(edit, it->first, it->second, removal->capture)) {
       removal->failed = true;
@@ -457,6 +427,72 @@ int32_t VLM_SortIndex(Document *document) {
 namespace talvenor::vlm {
 
 void wantTopicSort(Document *document) { wantSort(document->indextopics); }
+
+int32_t compareLowered(const VStr64 &a, const VStr64 &b) {
+  const uint8_t *x = a.text, *y = b.text;
+  auto restx = static_cast<int32_t>(a.length), resty = static_cast<int32_t>(b.length);
+  while (true) {
+    uint32_t cx = 0, cy = 0;
+    const bool hasx = restx > 0 && TV_GetVNumL(&x, &restx, &cx) > 0;
+    const bool hasy = resty > 0 && TV_GetVNumL(&y, &resty, &cy) > 0;
+    if (!hasx || !hasy) return hasx ? 1 : hasy ? -1 : 0;
+    cx = TV_MakeUnicodeLower(cx);
+    cy = TV_MakeUnicodeLower(cy);
+    if (cx != cy) return cx < cy ? -1 : 1;
+  }
+}
+
+void eachTextCommand(MHandle text, uint32_t code,
+                     const std::function<bool(const TextItem &item, uint32_t offset, uint32_t size)> &visit) {
+  const TextBytes bytes = textBytes(text);
+  const uint8_t *cursor = bytes.items;
+  int32_t remaining = bytes.length;
+  TextItem item{};
+  while (true) {
+    const auto offset = static_cast<uint32_t>(cursor - bytes.items);
+    if (!nextTextItem(cursor, remaining, item)) return;
+    if (item.character || item.code != code) continue;
+    if (!visit(item, offset, static_cast<uint32_t>(cursor - bytes.items) - offset)) return;
+  }
+}
+
+void setLanguageSetting(VStr64 &field, const char *value) {
+  if (StringsEqual(value, "DEFAULT"))
+    field.length = 0;
+  else
+    setName(field, value);
+}
+
+int32_t inStep(Document *document, ProgramStringId name, const std::function<bool(UndoCapture *capture)> &body) {
+  UndoCapture *capture = VLM_BeginUndoCapture(document, programText(name));
+  if (!capture) return 0;
+  if (!body(capture)) {
+    VLM_AbortUndoCapture(capture);
+    return 0;
+  }
+  VLM_EndUndoCapture(capture);
+  return 1;
+}
+
+int32_t generateAtCursors(Document *document, ProgramStringId name,
+                          const std::function<uint8_t *(uint32_t &length)> &build) {
+  return inStep(document, name, [&](UndoCapture *capture) {
+    uint32_t length = 0;
+    uint8_t *text = build(length);
+    const bool done = text && insertStyledText(document, text, length, capture);
+    TV_MFree(text);
+    return done;
+  });
+}
+
+uint8_t *finishGeneratedText(Writer &out, uint32_t &length) {
+  out.command(STYLETAG_PARAGRAPH, TEXTFLAG_ATTRIBUTE, [&] { out.block([] {}); });
+  if (!out.ok()) {
+    TV_AbortCommandString(out.builder());
+    return nullptr;
+  }
+  return TV_EndCommandString(out.builder(), &length);
+}
 
 TextPlace placeOfOffset(TextEdit *edit, uint32_t offset) {
   TextPlace where{};

@@ -53,13 +53,6 @@ void setEncoded(VStr64 &field, const char *value) {
   std::memcpy(field.text, encoded, length);
 }
 
-void setLanguage(VStr64 &field, const char *value) {
-  if (StringsEqual(value, "DEFAULT"))
-    field.length = 0;
-  else
-    setName(field, value);
-}
-
 uint16_t switchValue(const char *value) { return StringsEqual(value, "FALSE") ? 0 : 1; }
 
 // ---------------------------------------------------------- generation
@@ -142,14 +135,7 @@ class IndexText {
   }
 
   // The closing empty style command; the text, or NULL.
-  uint8_t *finish(uint32_t &length) {
-    writer_.command(STYLETAG_PARAGRAPH, TEXTFLAG_ATTRIBUTE, [&] { writer_.block([] {}); });
-    if (!writer_.ok()) {
-      TV_AbortCommandString(builder_);
-      return nullptr;
-    }
-    return TV_EndCommandString(builder_, &length);
-  }
+  uint8_t *finish(uint32_t &length) { return finishGeneratedText(writer_, length); }
 
  private:
   enum class Paragraph { kTitle, kHeading, kEntry };
@@ -247,51 +233,41 @@ int32_t Cnew_indextopic(int32_t count, char **words) {
   if (count < 2) return invalidParameter();
   Document *document = VLM_GetDocument(count, words);
   if (!document) return 0;
-  UndoCapture *capture = VLM_BeginUndoCapture(document, programText(STR_UNDO_NEWINDEXTOPIC));
-  if (!capture) return 0;
-  VStr *name = NativeToVStr(firstArgument(count, words));
-  IndexTopic *topic = name ? VLM_CreateIndexTopic(document, name) : nullptr;
-  VStrFree(name);
-  if (!topic) {
-    VLM_AbortUndoCapture(capture);
-    return 0;
-  }
-  document->currentindextopic = topic;
-  VLM_DocumentChanged(document);
-  VLM_EndUndoCapture(capture);
-  return 1;
+  return inStep(document, STR_UNDO_NEWINDEXTOPIC, [&](UndoCapture *) {
+    VStr *name = NativeToVStr(firstArgument(count, words));
+    IndexTopic *topic = name ? VLM_CreateIndexTopic(document, name) : nullptr;
+    VStrFree(name);
+    if (!topic) return false;
+    document->currentindextopic = topic;
+    VLM_DocumentChanged(document);
+    return true;
+  });
 }
 
 int32_t Cedit_indextopic(int32_t count, char **words) {
   Document *document = nullptr;
   IndexTopic *topic = VLM_GetIndexTopic(&document, count, words);
   if (!topic) return 0;
-  UndoCapture *capture = VLM_BeginUndoCapture(document, programText(STR_UNDO_EDITINDEXTOPIC));
-  if (!capture) return 0;
-  if (const char *name = keywordValue(count, words, "NAME")) {
-    setName(topic->name, name);
-    VLM_UniqueIndexTopicName(document, topic);
-    VLM_DocumentChanged(document);
-  }
-  wantTopicSort(document);
-  document->currentindextopic = topic;
-  VLM_EndUndoCapture(capture);
-  return 1;
+  return inStep(document, STR_UNDO_EDITINDEXTOPIC, [&](UndoCapture *) {
+    if (const char *name = keywordValue(count, words, "NAME")) {
+      setName(topic->name, name);
+      VLM_UniqueIndexTopicName(document, topic);
+      VLM_DocumentChanged(document);
+    }
+    wantTopicSort(document);
+    document->currentindextopic = topic;
+    return true;
+  });
 }
 
 int32_t Cdelete_indextopic(int32_t count, char **words) {
   Document *document = nullptr;
   IndexTopic *topic = VLM_GetIndexTopic(&document, count, words);
   if (!topic) return 0;
-  UndoCapture *capture = VLM_BeginUndoCapture(document, programText(STR_UNDO_DELETEINDEXTOPIC));
-  if (!capture) return 0;
-  VLM_DeleteIndexXRefsTo(document, topic, capture);
-  if (!VLM_DeleteIndexTopic(document, topic, capture)) {
-    VLM_AbortUndoCapture(capture);
-    return 0;
-  }
-  VLM_EndUndoCapture(capture);
-  return 1;
+  return inStep(document, STR_UNDO_DELETEINDEXTOPIC, [&](UndoCapture *capture) {
+    VLM_DeleteIndexXRefsTo(document, topic, capture);
+    return VLM_DeleteIndexTopic(document, topic, capture) != 0;
+  });
 }
 
 int32_t Cnew_indexxref(int32_t count, char **words) {
@@ -299,16 +275,12 @@ int32_t Cnew_indexxref(int32_t count, char **words) {
   IndexTopic *source = VLM_GetIndexTopic(&document, count, words);
   IndexTopic *target = VLM_GetIndexTopicXRef(document, count, words);
   if (!source || !target) return 0;
-  UndoCapture *capture = VLM_BeginUndoCapture(document, programText(STR_UNDO_NEWINDEXTOPIC));
-  if (!capture) return 0;
-  if (!VLM_CreateIndexXRef(document, source, target)) {
-    VLM_AbortUndoCapture(capture);
-    return 0;
-  }
-  document->currentindextopic = source;
-  VLM_DocumentChanged(document);
-  VLM_EndUndoCapture(capture);
-  return 1;
+  return inStep(document, STR_UNDO_NEWINDEXTOPIC, [&](UndoCapture *) {
+    if (!VLM_CreateIndexXRef(document, source, target)) return false;
+    document->currentindextopic = source;
+    VLM_DocumentChanged(document);
+    return true;
+  });
 }
 
 int32_t Cedit_indexxref(int32_t, char **) { return 0; }
@@ -317,16 +289,12 @@ int32_t Cdelete_indexxref(int32_t count, char **words) {
   Document *document = nullptr;
   IndexXRef *xref = VLM_GetIndexXRef(&document, count, words, nullptr);
   if (!document) return 0;
-  UndoCapture *capture = VLM_BeginUndoCapture(document, programText(STR_UNDO_DELETEINDEXTOPIC));
-  if (!capture) return 0;
-  if (!xref) {
-    VLM_AbortUndoCapture(capture);
-    return 0;
-  }
-  VLM_RemoveIndexXRef(document, xref, capture);
-  VLM_DocumentChanged(document);
-  VLM_EndUndoCapture(capture);
-  return 1;
+  return inStep(document, STR_UNDO_DELETEINDEXTOPIC, [&](UndoCapture *capture) {
+    if (!xref) return false;
+    VLM_RemoveIndexXRef(document, xref, capture);
+    VLM_DocumentChanged(document);
+    return true;
+  });
 }
 
 int32_t Cdelete_indexmark(int32_t count, char **words) {
@@ -335,14 +303,8 @@ int32_t Cdelete_indexmark(int32_t count, char **words) {
   if (!number) return 0;
   Document *document = VLM_GetDocument(count, words);
   if (!document) return 0;
-  UndoCapture *capture = VLM_BeginUndoCapture(document, programText(STR_UNDO_DELETEINDEXMARK));
-  if (!capture) return 0;
-  if (!VLM_DeleteIndexMark(document, number, capture)) {
-    VLM_AbortUndoCapture(capture);
-    return 0;
-  }
-  VLM_EndUndoCapture(capture);
-  return 1;
+  return inStep(document, STR_UNDO_DELETEINDEXMARK,
+                [&](UndoCapture *capture) { return VLM_DeleteIndexMark(document, number, capture) != 0; });
 }
 
 int32_t Cset_index(int32_t count, char **words) {
@@ -363,7 +325,7 @@ int32_t Cset_index(int32_t count, char **words) {
       {"AFTERTOPIC", &settings.aftertopic, setEncoded},
       {"BETWEENPAGENUMBERS", &settings.betweenpagenumbers, setEncoded},
       {"BEFOREXREF", &settings.beforexref, setEncoded},
-      {"LANGUAGE", &settings.language, setLanguage},
+      {"LANGUAGE", &settings.language, setLanguageSetting},
   };
   for (const Field &each : fields)
     if (const char *value = keywordValue(count, words, each.keyword)) each.set(*each.field, value);
@@ -376,26 +338,17 @@ int32_t Cset_index(int32_t count, char **words) {
 int32_t Cgenerate_index(int32_t count, char **words) {
   Document *document = VLM_GetDocument(count, words);
   if (!document) return 0;
-  UndoCapture *capture = VLM_BeginUndoCapture(document, programText(STR_UNDO_GENERATEINDEX));
-  if (!capture) return 0;
-  std::string language;
-  const uint32_t *alphabet = indexAlphabet(document, language);
-  void *progress = TV_CreateProgressRequester(vlmApp, PROGREQ_Title, programText(STR_UNDO_GENERATEINDEX), PROGREQ_Total,
-                                              TV_CountNodes(document->indextopics), PROGREQ_Current, 0, TAG_END);
-  VLM_BuildIndexCache(document);
-  VLM_SortIndex(document);
-  IndexText out(document, language);
-  uint8_t *text = nullptr;
-  uint32_t length = 0;
-  if (out.begin()) writeGroups(document, alphabet, out, progress);
-  text = out.finish(length);
-  TV_DestroyProgressRequester(progress);
-  const bool done = text && insertStyledText(document, text, length, capture);
-  TV_MFree(text);
-  if (!done) {
-    VLM_AbortUndoCapture(capture);
-    return 0;
-  }
-  VLM_EndUndoCapture(capture);
-  return 1;
+  return generateAtCursors(document, STR_UNDO_GENERATEINDEX, [&](uint32_t &length) {
+    std::string language;
+    const uint32_t *alphabet = indexAlphabet(document, language);
+    void *progress =
+        TV_CreateProgressRequester(vlmApp, PROGREQ_Title, programText(STR_UNDO_GENERATEINDEX), PROGREQ_Total,
+                                   TV_CountNodes(document->indextopics), PROGREQ_Current, 0, TAG_END);
+    VLM_BuildIndexCache(document);
+    VLM_SortIndex(document);
+    IndexText out(document, language);
+    if (out.begin()) writeGroups(document, alphabet, out, progress);
+    TV_DestroyProgressRequester(progress);
+    return out.finish(length);
+  });
 }

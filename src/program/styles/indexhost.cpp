@@ -4,9 +4,9 @@
 // name and position.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "common/common.h"
-#include "common/global.h"
 #include "documents/documents.h"
 #include "styles/styles.h"
 #include "text/text.h"
@@ -21,54 +21,50 @@ struct PrefsField {
   uint16_t *number;  // a switch
 };
 
-void indexFields(Document *document, PrefsField (&fields)[11]) {
+std::vector<PrefsField> indexFields(Document *document) {
   IndexSettings &index = document->index;
-  const PrefsField order[] = {{50, &index.title, nullptr},
-                              {51, nullptr, &index.includeheadings},
-                              {52, nullptr, &index.includeemptyheadings},
-                              {53, &index.titlestyle, nullptr},
-                              {54, &index.headingstyle, nullptr},
-                              {55, &index.topicstyle, nullptr},
-                              {58, &index.aftertopic, nullptr},
-                              {59, &index.betweenpagenumbers, nullptr},
-                              {80, &index.beforexref, nullptr},
-                              {56, &index.seealso, nullptr},
-                              {57, &index.language, nullptr}};
-  std::copy(std::begin(order), std::end(order), fields);
+  return {{50, &index.title, nullptr},
+          {51, nullptr, &index.includeheadings},
+          {52, nullptr, &index.includeemptyheadings},
+          {53, &index.titlestyle, nullptr},
+          {54, &index.headingstyle, nullptr},
+          {55, &index.topicstyle, nullptr},
+          {58, &index.aftertopic, nullptr},
+          {59, &index.betweenpagenumbers, nullptr},
+          {80, &index.beforexref, nullptr},
+          {56, &index.seealso, nullptr},
+          {57, &index.language, nullptr}};
 }
 
-void tocFields(Document *document, PrefsField (&fields)[4]) {
+std::vector<PrefsField> tocFields(Document *document) {
   ContentsSettings &contents = document->contents;
-  const PrefsField order[] = {{60, &contents.title, nullptr},
-                              {61, &contents.titlestyle, nullptr},
-                              {62, &contents.styleprefix, nullptr},
-                              {63, &contents.language, nullptr}};
-  std::copy(std::begin(order), std::end(order), fields);
+  return {{60, &contents.title, nullptr},
+          {61, &contents.titlestyle, nullptr},
+          {62, &contents.styleprefix, nullptr},
+          {63, &contents.language, nullptr}};
 }
 
-void tofFields(Document *document, PrefsField (&fields)[7]) {
+std::vector<PrefsField> tofFields(Document *document) {
   FigureListSettings &figures = document->figurelist;
-  const PrefsField order[] = {{70, &figures.title, nullptr},
-                              {71, nullptr, &figures.includeheadings},
-                              {72, nullptr, &figures.includeemptyheadings},
-                              {73, &figures.titlestyle, nullptr},
-                              {74, &figures.headingstyle, nullptr},
-                              {75, &figures.itemstyle, nullptr},
-                              {76, &figures.language, nullptr}};
-  std::copy(std::begin(order), std::end(order), fields);
+  return {{70, &figures.title, nullptr},
+          {71, nullptr, &figures.includeheadings},
+          {72, nullptr, &figures.includeemptyheadings},
+          {73, &figures.titlestyle, nullptr},
+          {74, &figures.headingstyle, nullptr},
+          {75, &figures.itemstyle, nullptr},
+          {76, &figures.language, nullptr}};
 }
 
-template <size_t N>
-int32_t setFields(const PrefsField (&fields)[N], const uint8_t *data, uint32_t length) {
+int32_t setFields(const std::vector<PrefsField> &fields, const uint8_t *data, uint32_t length) {
   if (!data) return 1;
   const uint8_t *cursor = data;
   auto remaining = static_cast<int32_t>(length);
   TextItem item{};
   while (nextTextItem(cursor, remaining, item)) {
     if (item.character) continue;
-    const PrefsField *field = std::find_if(std::begin(fields), std::end(fields),
-                                           [&](const PrefsField &each) { return each.code == item.code; });
-    if (field == std::end(fields)) continue;
+    const auto field =
+        std::find_if(fields.begin(), fields.end(), [&](const PrefsField &each) { return each.code == item.code; });
+    if (field == fields.end()) continue;
     if (field->number) {
       const uint8_t *payload = item.payload;
       auto left = static_cast<int32_t>(item.length);
@@ -83,8 +79,7 @@ int32_t setFields(const PrefsField (&fields)[N], const uint8_t *data, uint32_t l
   return 1;
 }
 
-template <size_t N>
-int32_t getFields(const PrefsField (&fields)[N], MHandle data, uint32_t *length) {
+int32_t getFields(const std::vector<PrefsField> &fields, MHandle data, uint32_t *length) {
   if (length) *length = 0;
   Writer out(TV_BeginCommandString());
   for (const PrefsField &field : fields)
@@ -127,45 +122,27 @@ IndexTopic *topicAt(Document *document, int32_t position) {
 }  // namespace
 
 int32_t Mset_indexprefs(Document *document, const uint8_t *data, uint32_t length) {
-  if (!document) return 1;
-  PrefsField fields[11];
-  indexFields(document, fields);
-  return setFields(fields, data, length);
+  return document ? setFields(indexFields(document), data, length) : 1;
 }
 
 int32_t Mget_indexprefs(Document *document, MHandle data, uint32_t *length) {
-  if (!document) return 1;
-  PrefsField fields[11];
-  indexFields(document, fields);
-  return getFields(fields, data, length);
+  return document ? getFields(indexFields(document), data, length) : 1;
 }
 
 int32_t Mset_tocprefs(Document *document, const uint8_t *data, uint32_t length) {
-  if (!document) return 1;
-  PrefsField fields[4];
-  tocFields(document, fields);
-  return setFields(fields, data, length);
+  return document ? setFields(tocFields(document), data, length) : 1;
 }
 
 int32_t Mget_tocprefs(Document *document, MHandle data, uint32_t *length) {
-  if (!document) return 1;
-  PrefsField fields[4];
-  tocFields(document, fields);
-  return getFields(fields, data, length);
+  return document ? getFields(tocFields(document), data, length) : 1;
 }
 
 int32_t Mset_tofprefs(Document *document, const uint8_t *data, uint32_t length) {
-  if (!document) return 1;
-  PrefsField fields[7];
-  tofFields(document, fields);
-  return setFields(fields, data, length);
+  return document ? setFields(tofFields(document), data, length) : 1;
 }
 
 int32_t Mget_tofprefs(Document *document, MHandle data, uint32_t *length) {
-  if (!document) return 1;
-  PrefsField fields[7];
-  tofFields(document, fields);
-  return getFields(fields, data, length);
+  return document ? getFields(tofFields(document), data, length) : 1;
 }
 
 void *Mnew_figuretype(Document *document, const VStr *name) { return VLM_CreateFigureType(document, name, nullptr); }

@@ -11,7 +11,6 @@
 #include "compose/compose.h"
 #include "documents/documents.h"
 #include "objects/objects.h"
-#include "pages/pages.h"
 #include "styles/index_internal.h"
 #include "styles/styles.h"
 #include "text/text.h"
@@ -230,12 +229,7 @@ int32_t Cset_toc(int32_t count, char **words) {
   if (const char *value = keywordValue(count, words, "TITLE")) setName(settings.title, value);
   if (const char *value = keywordValue(count, words, "TITLESTYLE")) setName(settings.titlestyle, value);
   if (const char *value = keywordValue(count, words, "STYLEPREFIX")) setName(settings.styleprefix, value);
-  if (const char *value = keywordValue(count, words, "LANGUAGE")) {
-    if (StringsEqual(value, "DEFAULT"))
-      settings.language.length = 0;
-    else
-      setName(settings.language, value);
-  }
+  if (const char *value = keywordValue(count, words, "LANGUAGE")) setLanguageSetting(settings.language, value);
   return 1;
 }
 
@@ -270,12 +264,7 @@ uint8_t *contentsText(Document *document, List *list, uint32_t &length) {
     paragraphEnd();
     free_tocnode(entry);
   }
-  out.command(STYLETAG_PARAGRAPH, TEXTFLAG_ATTRIBUTE, [&] { out.block([] {}); });
-  if (!out.ok()) {
-    TV_AbortCommandString(out.builder());
-    return nullptr;
-  }
-  return TV_EndCommandString(out.builder(), &length);
+  return finishGeneratedText(out, length);
 }
 
 }  // namespace
@@ -283,18 +272,10 @@ uint8_t *contentsText(Document *document, List *list, uint32_t &length) {
 int32_t Cgenerate_toc(int32_t count, char **words) {
   Document *document = VLM_GetDocument(count, words);
   if (!document) return 0;
-  UndoCapture *capture = VLM_BeginUndoCapture(document, programText(STR_UNDO_GENERATETOC));
-  if (!capture) return 0;
-  List *list = build_toclist(document, nullptr, 0, 0);
-  uint32_t length = 0;
-  uint8_t *text = list ? contentsText(document, list, length) : nullptr;
-  free_toclist(list);
-  const bool done = text && insertStyledText(document, text, length, capture);
-  TV_MFree(text);
-  if (!done) {
-    VLM_AbortUndoCapture(capture);
-    return 0;
-  }
-  VLM_EndUndoCapture(capture);
-  return 1;
+  return generateAtCursors(document, STR_UNDO_GENERATETOC, [&](uint32_t &length) -> uint8_t * {
+    List *list = build_toclist(document, nullptr, 0, 0);
+    uint8_t *text = list ? contentsText(document, list, length) : nullptr;
+    free_toclist(list);
+    return text;
+  });
 }

@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "common/common.h"
-#include "common/global.h"
 #include "objects/objects.h"
 #include "paint/paint.h"
 #include "tests/fsd_fixture.h"
@@ -17,6 +15,13 @@ namespace {
 
 class PaintIssuers : public ObjectTest {
  protected:
+  static std::string hexOf(const std::vector<uint8_t> &bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out;
+    for (uint8_t byte : bytes) out += {kDigits[byte >> 4], kDigits[byte & 0xF], ' '};
+    return out;
+  }
+
   // A record with a solid CMYK fill of the pattern 01 23 ... EF and two
   // strokes: a bit pattern 80 01, and a solid one 2 points wide.
   static FillStrokeEdit record() {
@@ -35,9 +40,9 @@ class PaintIssuers : public ObjectTest {
     black.spot = black.overprint = 0;
     made.strokecount = 2;
     made.strokes[0].style = 2;
-    made.strokes[0].dash[0] = 0x80;
-    made.strokes[0].dash[1] = 0x01;
-    made.strokes[0].dashlength = 2;
+    const uint8_t bits[] = {16, 0x80, 0x01};  // the bit count, then the pattern
+    std::copy(std::begin(bits), std::end(bits), made.strokes[0].dash);
+    made.strokes[0].dashlength = sizeof bits;
     made.strokes[1].style = 1;
     made.strokes[1].weight = 2 * 25400;
     return made;
@@ -106,15 +111,16 @@ TEST_F(PaintIssuers, ReplayingTheLinesGivesAnotherObjectTheSamePaint) {
   Rsetfsstroke(&made, 0, nullptr);
   const std::vector<uint8_t> paint = streamOf(first->fsd);
   ASSERT_FALSE(paint.empty());
-  FillStrokeEdit *read = VLM_GetFillStrokeEdit();
-  ASSERT_NE(read, nullptr);
+  // The paint read back as a dialog would read it, and issued again.
+  FillStrokeEdit read = readRecord(paint.data(), static_cast<uint32_t>(paint.size()));
+  read.filled = read.stroked = 1;
   Object *second = drawBox("4 1 6 2 PAGE 1");
   ASSERT_NE(second, nullptr);
   ASSERT_EQ(run("SelectObject OBJECTID " + idOf(second)), 1);
-  Rsetfsfill(read, 0, nullptr);
-  Rsetfsstroke(read, 0, nullptr);
-  TV_MFree(read);
-  EXPECT_EQ(streamOf(second->fsd), paint);
+  Rsetfsfill(&read, 0, nullptr);
+  Rsetfsstroke(&read, 0, nullptr);
+  EXPECT_EQ(hexOf(streamOf(second->fsd)), hexOf(paint));
+  EXPECT_EQ(second->flags & (OBFLAG_FILLED | OBFLAG_STROKED), first->flags & (OBFLAG_FILLED | OBFLAG_STROKED));
 }
 
 }  // namespace

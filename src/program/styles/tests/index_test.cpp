@@ -7,11 +7,40 @@
 #include <vector>
 
 #include "common/common.h"
+#include "common/global.h"
+#include "compose/compose.h"
+#include "objects/objects.h"
+#include "pages/pages.h"
 #include "styles/styles.h"
 #include "tests/textcmd_fixture.h"
 #include "text/text.h"
 
 namespace {
+
+#define EXPECT_TEXT(actual, expected) EXPECT_EQ(shown(actual), shown(expected))
+
+std::string printable(const uint8_t *bytes, uint32_t length) {
+  std::string out;
+  for (uint32_t i = 0; i < length; ++i) out += bytes[i] >= 32 && bytes[i] < 127 ? static_cast<char>(bytes[i]) : '.';
+  return out;
+}
+
+// Text as a reader sees it in a failure: characters as themselves,
+// commands as {code}.
+std::string shown(const TextCommandTest::Bytes &text) {
+  std::string out;
+  const uint8_t *cursor = text.data();
+  auto remaining = static_cast<int32_t>(text.size());
+  talvenor::vlm::TextItem item{};
+  while (talvenor::vlm::nextTextItem(cursor, remaining, item)) {
+    if (item.character)
+      out += item.character < 128 ? std::string(1, static_cast<char>(item.character))
+                                  : "U+" + std::to_string(item.character);
+    else
+      out += "{" + std::to_string(item.code) + ":" + printable(item.payload, item.length) + "}";
+  }
+  return out;
+}
 
 class IndexTest : public TextCommandTest {
  protected:
@@ -102,20 +131,20 @@ TEST_F(IndexTest, GenerateIndexWritesTitleHeadingsAndEntriesAtTheCaret) {
     }
     ASSERT_EQ(run(test.settings), 1);
     ASSERT_EQ(run("GenerateIndex"), 1) << errorText();
-    EXPECT_EQ(textOf(out), test.text);
+    EXPECT_TEXT(textOf(out), test.text);
     ASSERT_EQ(run("Undo"), 1);
     EXPECT_TRUE(textOf(out).empty()) << "one step takes the index back";
   }
 }
 
 TEST_F(IndexTest, PageLabelsAndCrossReferencesFollowTheTopic) {
-  document->le.pagenumbering.start = 3;
+  ASSERT_EQ(run("SetPageNumbering START CUSTOM 3"), 1) << errorText();
   IndexTopic *cats = topic("Cats");
   IndexTopic *dogs = topic("Dogs");
   IndexTopic *pets = topic("Pets");
   ASSERT_TRUE(cats && dogs && pets);
-  // Two marks on the first page and one on the third: pages 3, 3 and 5.
-  ASSERT_NE(onPage(3, marked(3, static_cast<uint8_t>(cats->id))), nullptr);
+  // Two marks on the first page and one on the second: pages 3, 3 and 4.
+  ASSERT_NE(onPage(2, marked(3, static_cast<uint8_t>(cats->id))), nullptr);
   ASSERT_NE(onPage(1, join({marked(1, static_cast<uint8_t>(cats->id)), marked(2, static_cast<uint8_t>(cats->id))})),
             nullptr);
   ASSERT_EQ(run("NewIndexXRef TOPIC Pets TOPICXREF Dogs"), 1);
@@ -126,8 +155,8 @@ TEST_F(IndexTest, PageLabelsAndCrossReferencesFollowTheTopic) {
   Article *out = target();
   ASSERT_NE(out, nullptr);
   ASSERT_EQ(run("GenerateIndex"), 1);
-  EXPECT_EQ(textOf(out), join({title(), indexEntry(join({chars("Cats"), tab(), chars("3, 5")})),
-                               paragraph(chars("Pets. see also Cats, Dogs")), closing()}));
+  EXPECT_TEXT(textOf(out), join({title(), indexEntry(join({chars("Cats"), tab(), chars("3, 4")})),
+                                 paragraph(chars("Pets. see also Cats, Dogs")), closing()}));
 }
 
 TEST_F(IndexTest, TopicCommandsFindRenameAndRefuse) {
@@ -160,7 +189,8 @@ TEST_F(IndexTest, TopicCommandsFindRenameAndRefuse) {
 }
 
 TEST_F(IndexTest, SetIndexEncodesSeparatorsAndKeepsWhatDoesNotFit) {
-  ASSERT_EQ(run("SetIndex AFTERTOPIC \"\\t\" LANGUAGE Deutsch"), 1);
+  // The line's own reader takes a backslash away, so the setting sees \t.
+  ASSERT_EQ(run("SetIndex AFTERTOPIC \\\\t LANGUAGE Deutsch"), 1);
   EXPECT_EQ(Bytes(document->index.aftertopic.text, document->index.aftertopic.text + document->index.aftertopic.length),
             tab());
   EXPECT_EQ(talvenor::vlm::nameText(document->index.language), "Deutsch");
@@ -262,7 +292,7 @@ TEST_F(ContentsTest, GenerateTOCListsMarkedParagraphsInReadingOrderWithTheirPage
                             paragraph(join({chars("Mark "), nameField({6, 1, 9})}))});
   // The later page's article comes first in the document's list: reading
   // order follows the pages.
-  ASSERT_NE(onPage(3, join({styled("Heading"), paragraph(chars("Later"))})), nullptr);
+  ASSERT_NE(onPage(2, join({styled("Heading"), paragraph(chars("Later"))})), nullptr);
   ASSERT_NE(onPage(1, first), nullptr);
   Article *aside = onPage(1, join({styled("Heading"), paragraph(chars("Aside"))}));
   ASSERT_NE(aside, nullptr);
@@ -270,9 +300,9 @@ TEST_F(ContentsTest, GenerateTOCListsMarkedParagraphsInReadingOrderWithTheirPage
   Article *out = target();
   ASSERT_NE(out, nullptr);
   ASSERT_EQ(run("GenerateTOC"), 1) << errorText();
-  EXPECT_EQ(textOf(out), join({style("Contents Title"), paragraph(chars("Contents")), entryLine(chars("Intro P1"), "1"),
-                               entryLine(chars("Tabbed"), "1"), entryLine(chars("Mark -"), "1"),
-                               entryLine(chars("Later"), "3"), closing()}));
+  EXPECT_TEXT(textOf(out), join({style("Contents Title"), paragraph(chars("Contents")),
+                                 entryLine(chars("Intro P1"), "1"), entryLine(chars("Tabbed"), "1"),
+                                 entryLine(chars("Mark -"), "1"), entryLine(chars("Later"), "2"), closing()}));
   ASSERT_EQ(run("Undo"), 1);
   EXPECT_TRUE(textOf(out).empty());
 
@@ -356,7 +386,7 @@ TEST_F(FigureTest, FiguresAreNumberedInReadingOrderWithinTheirType) {
   Article *out = target();
   ASSERT_NE(out, nullptr);
   ASSERT_EQ(run("GenerateTOF"), 1);
-  EXPECT_EQ(textOf(out), join({tofTitle(), closing()})) << "the built-in type has no figures: no heading";
+  EXPECT_TEXT(textOf(out), join({tofTitle(), closing()})) << "the built-in type has no figures: no heading";
   ASSERT_EQ(run("Undo"), 1);
 
   ASSERT_EQ(run("NewFigureType NAME Photo"), 1);
@@ -366,8 +396,8 @@ TEST_F(FigureTest, FiguresAreNumberedInReadingOrderWithinTheirType) {
   ASSERT_NE(onPage(2, join({chars("x"), figure(1, 1, "Cat")})), nullptr);
   ASSERT_NE(onPage(1, join({chars("y"), figure(2, 1, "Dog")})), nullptr);
   ASSERT_EQ(run("GenerateTOF"), 1);
-  EXPECT_EQ(textOf(out), join({tofTitle(), style("Figure List Heading"), paragraph(chars("Photo")),
-                               style("Figure List Entry"), line("1", "Dog", "1"), line("2", "Cat", "2"), closing()}));
+  EXPECT_TEXT(textOf(out), join({tofTitle(), style("Figure List Heading"), paragraph(chars("Photo")),
+                                 style("Figure List Entry"), line("1", "Dog", "1"), line("2", "Cat", "2"), closing()}));
   const FigureEntry *dog = VLM_FindFigure(document, 2);
   ASSERT_NE(dog, nullptr);
   EXPECT_EQ(dog->sequence, 0u);
@@ -375,14 +405,14 @@ TEST_F(FigureTest, FiguresAreNumberedInReadingOrderWithinTheirType) {
 
   ASSERT_EQ(run("SetTOF INCLUDEHEADINGS FALSE"), 1);
   ASSERT_EQ(run("GenerateTOF"), 1);
-  EXPECT_EQ(textOf(out),
-            join({tofTitle(), style("Figure List Entry"), line("1", "Dog", "1"), line("2", "Cat", "2"), closing()}));
+  EXPECT_TEXT(textOf(out),
+              join({tofTitle(), style("Figure List Entry"), line("1", "Dog", "1"), line("2", "Cat", "2"), closing()}));
   ASSERT_EQ(run("Undo"), 1);
 
   // The type goes, its marks stay in the text and leave the list.
   ASSERT_EQ(run("DeleteFigureType TYPE Photo"), 1);
   ASSERT_EQ(run("GenerateTOF"), 1);
-  EXPECT_EQ(textOf(out), join({tofTitle(), closing()}));
+  EXPECT_TEXT(textOf(out), join({tofTitle(), closing()}));
   ASSERT_EQ(run("Undo"), 1);
   ASSERT_EQ(run("Undo"), 1);
   EXPECT_NE(VLM_FindFigureType(document, reinterpret_cast<const VStr *>(&photo->name)), nullptr)
