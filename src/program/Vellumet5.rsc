@@ -165,21 +165,33 @@ STRINGITEM #448 :Change Variable
 STRINGITEM #449 :Delete Variable
 STRINGITEM #450 :Article
 STRINGITEM #455 :Bookmark
-STRINGITEM #456 :see
-STRINGITEM #457 :see also
-STRINGITEM #458 :–
+STRINGITEM #456 :Index Title
+STRINGITEM #457 :Index Heading
+STRINGITEM #458 :Index Entry
 STRINGITEM #459 :Index
-STRINGITEM #460 :Contents
-STRINGITEM #461 :Page
-STRINGITEM #462 :Table of Contents
-STRINGITEM #463 :Figure
-STRINGITEM #464 :Page
+STRINGITEM #460 :Contents Title
+STRINGITEM #461 :Contents 
+STRINGITEM #462 :Contents
+STRINGITEM #463 :Figure List Title
+STRINGITEM #464 :Figure List Entry
 STRINGITEM #465 :List of Figures
 STRINGITEM #466 :Export PDF
 STRINGITEM #476 :Reading the engines
-STRINGITEM #478 :Caption
+STRINGITEM #452 :Figure Type
+STRINGITEM #453 :New Figure Type
+STRINGITEM #468 :Edit Figure Type
+STRINGITEM #469 :Delete Figure Type
+STRINGITEM #481 :Generate Figure List
+STRINGITEM #516 :Delete Figure
+STRINGITEM #470 :New Index Topic
+STRINGITEM #471 :Edit Index Topic
+STRINGITEM #472 :Delete Index Topic
+STRINGITEM #477 :Delete Index Mark
+STRINGITEM #479 :Generate Index
+STRINGITEM #480 :Generate Contents
+STRINGITEM #478 :Figure List Heading
 STRINGITEM #485 :Figure
-STRINGITEM #486 :continued
+STRINGITEM #486 :see also 
 STRINGITEM #489 :Draw Table
 STRINGITEM #490 :Set Cell
 STRINGITEM #491 :Clear Cell

@@ -24,6 +24,24 @@
 #define VLMHOST_SetPrintPrefs 86 /* int32_t (void *document, const uint8_t *data, uint32_t length): print data read */
 #define VLMHOST_GetPrintPrefs 87 /* int32_t (void *document, MHandle data, uint32_t *length): print data to keep */
 #define VLMHOST_Install 300      /* int32_t (const struct TagItem *tags): installs a tool, kind, command or item */
+/* The index and contents of a document, as its file keeps them: the
+ * settings as strings of commands (code, no flags, the field's bytes or one
+ * number), topics and cross-references by name. A name answered is the
+ * host's until its next such answer. */
+#define VLMHOST_SetIndexPrefs 72 /* int32_t (void *document, const uint8_t *data, uint32_t length) */
+#define VLMHOST_GetIndexPrefs 73 /* int32_t (void *document, MHandle data, uint32_t *length) */
+#define VLMHOST_NewIndexTopic 74 /* void *(void *document, const struct VStr *name) */
+#define VLMHOST_NewIndexXRef 75  /* void *(void *document, const struct VStr *source, const struct VStr *target) */
+#define VLMHOST_GetIndexTopic 76 /* void *(void *document, int32_t topic, struct VStr **name): the name, or NULL */
+#define VLMHOST_GetIndexXRef \
+  77 /* void *(void *document, int32_t topic, int32_t xref, struct VStr **name): the target's name, or NULL */
+#define VLMHOST_SetTofPrefs 78   /* int32_t (void *document, const uint8_t *data, uint32_t length) */
+#define VLMHOST_GetTofPrefs 79   /* int32_t (void *document, MHandle data, uint32_t *length) */
+#define VLMHOST_NewFigureType 80 /* void *(void *document, const struct VStr *name): a new type */
+/* The name of the type at a position; position 0 answers an empty name. */
+#define VLMHOST_GetFigureType 81 /* void *(void *document, int32_t position, struct VStr **name) */
+#define VLMHOST_SetTocPrefs 82   /* int32_t (void *document, const uint8_t *data, uint32_t length) */
+#define VLMHOST_GetTocPrefs 83   /* int32_t (void *document, MHandle data, uint32_t *length) */
 /* The document window of a framework window (nothing for one that is
  * none); each answers 1. */
 #define VLMHOST_SnapPoint 301   /* int32_t (struct WindowHandle *, COORD point[2]): snapped to grid and guides */

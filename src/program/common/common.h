@@ -39,8 +39,9 @@ extern "C" {
 #define NODETYPE_CELL 12
 
 struct TreeNode {
-  uint16_t nodetype; /* NODETYPE_ */
-  void *parent;      /* the node whose list holds this one; NULL for a document */
+  uint16_t nodetype;  /* NODETYPE_ */
+  uint32_t walkorder; /* reading order, as the last index or contents walk numbered it */
+  void *parent;       /* the node whose list holds this one; NULL for a document */
 };
 
 /* The changed mark of every status and flags word of the tree. */
@@ -219,19 +220,31 @@ int32_t VLM_SearchVStrToNativeBuffer(char *buffer, int32_t size, const uint8_t *
   X(STR_DEFAULTLANGUAGE, 101, 116)         \
   X(STR_LANGUAGEUNSET, 101, 263)           \
   X(STR_LANGUAGEDEFAULT, 101, 301)         \
-  X(STR_INDEXTEXT1, 101, 456)              \
-  X(STR_INDEXTEXT2, 101, 457)              \
-  X(STR_INDEXTEXT3, 101, 458)              \
+  X(STR_INDEXTITLESTYLE, 101, 456)         \
+  X(STR_INDEXHEADINGSTYLE, 101, 457)       \
+  X(STR_INDEXTOPICSTYLE, 101, 458)         \
   X(STR_INDEXTITLE, 101, 459)              \
-  X(STR_CONTENTSTEXT2, 101, 460)           \
-  X(STR_CONTENTSTEXT3, 101, 461)           \
-  X(STR_CONTENTSTEXT1, 101, 462)           \
-  X(STR_FIGURESTEXT1, 101, 463)            \
-  X(STR_FIGURESTEXT3, 101, 464)            \
+  X(STR_TOCTITLESTYLE, 101, 460)           \
+  X(STR_TOCSTYLEPREFIX, 101, 461)          \
+  X(STR_TOCTITLE, 101, 462)                \
+  X(STR_TOFTITLESTYLE, 101, 463)           \
+  X(STR_TOFITEMSTYLE, 101, 464)            \
   X(STR_FIGURESTITLE, 101, 465)            \
-  X(STR_FIGURESTEXT2, 101, 478)            \
+  X(STR_TOFHEADINGSTYLE, 101, 478)         \
   X(STR_FIGURETYPENAME, 101, 485)          \
-  X(STR_INDEXCONTINUED, 101, 486)          \
+  X(STR_INDEXSEEALSO, 101, 486)            \
+  X(STR_UNDO_NEWINDEXTOPIC, 101, 470)      \
+  X(STR_UNDO_EDITINDEXTOPIC, 101, 471)     \
+  X(STR_UNDO_DELETEINDEXTOPIC, 101, 472)   \
+  X(STR_UNDO_DELETEINDEXMARK, 101, 477)    \
+  X(STR_UNDO_GENERATEINDEX, 101, 479)      \
+  X(STR_UNDO_GENERATETOC, 101, 480)        \
+  X(STR_NEWFIGURETYPENAME, 101, 452)       \
+  X(STR_UNDO_NEWFIGURETYPE, 101, 453)      \
+  X(STR_UNDO_EDITFIGURETYPE, 101, 468)     \
+  X(STR_UNDO_DELETEFIGURETYPE, 101, 469)   \
+  X(STR_UNDO_GENERATETOF, 101, 481)        \
+  X(STR_UNDO_DELETEFIGURE, 101, 516)       \
   X(STR_UNDO_DRAWTABLE, 101, 489)          \
   X(STR_UNDO_SETCELL, 101, 490)            \
   X(STR_UNDO_CLEARCELL, 101, 491)          \

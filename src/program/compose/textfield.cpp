@@ -504,7 +504,13 @@ int32_t string_TEXT_NUMBER(ContainerView *view, const FormatAttributes *attribut
       pageNumber(field, pageOf(markerFrame(element, code, f.argument)), f, attributes, f.language, true);
       return 1;
     }
-    case kFigureNumber: plain(0); return 1;
+    case kFigureNumber: {
+      Document *document = VLM_ParentDOC(element);
+      VLM_SortFigureCache(document);
+      const FigureEntry *figure = VLM_FindFigure(document, f.argument);
+      plain(figure ? static_cast<int32_t>(figure->sequence + 1) : 0);
+      return 1;
+    }
     default: return 0;
   }
 }

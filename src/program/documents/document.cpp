@@ -28,8 +28,6 @@ constexpr uint16_t kNumberingModes = NUMBERING_AUTOODD;  // start AUTOODD, lengt
 constexpr uint16_t kArabic = 1;
 constexpr COORD kTransformOffset = 228600;  // 1/8 inch
 constexpr uint16_t kFullScale = 1000;
-constexpr uint32_t kIndexFlags = 0x10001;
-constexpr int32_t kIndexSequence[4] = {0, 10, 5, 0};
 
 Document *asDocument(LayoutElement *element) { return reinterpret_cast<Document *>(element); }
 
@@ -69,23 +67,28 @@ void setProgramText(VStr64 &field, ProgramStringId string) { setText(field, prog
 void defaultGenerationSettings(Document &document) {
   IndexSettings &index = document.index;
   setProgramText(index.title, STR_INDEXTITLE);
-  index.flags = kIndexFlags;
-  setProgramText(index.texts[0], STR_INDEXTEXT1);
-  setProgramText(index.texts[1], STR_INDEXTEXT2);
-  setProgramText(index.texts[2], STR_INDEXTEXT3);
-  std::copy(std::begin(kIndexSequence), std::end(kIndexSequence), index.sequence);
-  setText(index.separator, ", ");
-  setText(index.endseparator, ". ");
-  setProgramText(index.continued, STR_INDEXCONTINUED);
-  setProgramText(document.contents.texts[0], STR_CONTENTSTEXT1);
-  setProgramText(document.contents.texts[1], STR_CONTENTSTEXT2);
-  setProgramText(document.contents.texts[2], STR_CONTENTSTEXT3);
+  index.includeheadings = index.includeemptyheadings = 1;
+  setProgramText(index.titlestyle, STR_INDEXTITLESTYLE);
+  setProgramText(index.headingstyle, STR_INDEXHEADINGSTYLE);
+  setProgramText(index.topicstyle, STR_INDEXTOPICSTYLE);
+  setProgramText(index.seealso, STR_INDEXSEEALSO);
+  // A tab command: the bytes of a zero VNUM, TEXT_TAB, its flags, no payload.
+  constexpr uint8_t kTab[] = {0, TEXT_TAB, TEXTFLAG_STRUCTURAL, 0};
+  index.aftertopic.length = sizeof(kTab);
+  std::copy(std::begin(kTab), std::end(kTab), index.aftertopic.text);
+  setText(index.betweenpagenumbers, ", ");
+  setText(index.beforexref, ". ");
+  ContentsSettings &contents = document.contents;
+  setProgramText(contents.title, STR_TOCTITLE);
+  setProgramText(contents.titlestyle, STR_TOCTITLESTYLE);
+  setProgramText(contents.styleprefix, STR_TOCSTYLEPREFIX);
   FigureListSettings &figures = document.figurelist;
   setProgramText(figures.title, STR_FIGURESTITLE);
-  figures.flags = 1;
-  setProgramText(figures.texts[0], STR_FIGURESTEXT1);
-  setProgramText(figures.texts[1], STR_FIGURESTEXT2);
-  setProgramText(figures.texts[2], STR_FIGURESTEXT3);
+  figures.includeheadings = 1;
+  figures.includeemptyheadings = 0;
+  setProgramText(figures.titlestyle, STR_TOFTITLESTYLE);
+  setProgramText(figures.headingstyle, STR_TOFHEADINGSTYLE);
+  setProgramText(figures.itemstyle, STR_TOFITEMSTYLE);
 }
 
 void defaultTransform(TransformSettings &transform) {
@@ -126,6 +129,7 @@ bool initDocument(Document &document) {
                       &document.figuretypes, &document.bookmarks, &document.indextopics})
     lists.push_back(list);
   if (!makeLists(lists)) return false;
+  if (!VLM_CreateBuiltInFigureType(&document)) return false;
   document.selection = VLM_CreateOBList();
   return document.selection != nullptr;
 }
@@ -479,7 +483,9 @@ int32_t VLM_DeleteDocument(Document *document) {
   TVD_DestroyFontSubstitutionHandle(document->fontsubstitution);
   TVD_DestroyKerningHandle(document->kerning);
   TVD_DestroyTrackingHandle(document->tracking);
-  for (List *list : {document->bookmarks, document->figuretypes, document->indextopics}) TV_FreeList(list);
+  TV_FreeList(document->bookmarks);
+  VLM_DeleteFigureTypeList(document);
+  VLM_DeleteIndexTopicList(document);
   VLM_DeletePrintPrefs(document);
   if (CurDocument == document) {
     CurDocument = nullptr;

@@ -92,22 +92,25 @@ struct TransformSettings {
 };
 
 /* The remembered settings of index, contents and figure-list generation. */
+/* The index and contents settings of SetIndex and SetTOC. Texts hold
+ * characters and, where a separator allows them, text commands. */
 struct IndexSettings {
   struct VStr64 title;
-  uint32_t flags;
-  struct VStr64 texts[4];
-  int32_t sequence[4]; /* the command sequence of an entry */
-  struct VStr64 separator, endseparator;
-  struct VStr64 continued;
+  uint16_t includeheadings, includeemptyheadings;
+  struct VStr64 titlestyle, headingstyle, topicstyle;
+  struct VStr64 seealso;
+  struct VStr64 language; /* empty: the document's */
+  struct VStr64 aftertopic, betweenpagenumbers, beforexref;
 };
 struct ContentsSettings {
-  struct VStr64 texts[4];
+  struct VStr64 title, titlestyle, styleprefix;
+  struct VStr64 language; /* empty: the document's */
 };
 struct FigureListSettings {
   struct VStr64 title;
-  uint16_t flags;
-  struct VStr64 texts[3];
-  uint16_t options;
+  uint16_t includeheadings, includeemptyheadings;
+  struct VStr64 titlestyle, headingstyle, itemstyle;
+  struct VStr64 language; /* empty: the document's */
 };
 
 struct Document {

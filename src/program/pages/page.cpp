@@ -202,7 +202,7 @@ void makeCurrent(Page *page) {
 Page *newPage(const PagePlace &place, int32_t number, UndoCapture *capture) {
   auto *page = static_cast<Page *>(TV_CreateNode(vlmApp, sizeof(Page), TAG_END));
   if (!page) return nullptr;
-  page->node = {NODETYPE_PAGE, place.container};
+  page->node = {NODETYPE_PAGE, 0, place.container};
   page->flags = place.flags;
   page->number = number;
   page->objects = TV_CreateList(vlmApp, TAG_END);

@@ -61,7 +61,7 @@ int32_t undosetspreadstartend(void *data, int32_t mode, UndoCapture *redo) {
 Spread *newSpread(LayoutElement *element, int32_t first, int32_t last, uint32_t flags, UndoCapture *capture) {
   auto *spread = static_cast<Spread *>(TV_CreateNode(vlmApp, sizeof(Spread), TAG_END));
   if (!spread) return nullptr;
-  spread->node = {NODETYPE_SPREAD, element};
+  spread->node = {NODETYPE_SPREAD, 0, element};
   spread->flags = flags;
   spread->first = first;
   spread->last = last;

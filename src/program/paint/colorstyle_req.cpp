@@ -19,7 +19,3 @@ int32_t save_colorstyle(void) { return 0; }
 int32_t saveas_colorstyle(WindowHandle *) { return 0; }
 // STAND-IN: colour style dialogs
 int32_t edit_color(WindowHandle *, LayoutElement *, ColorEdit *) { return 0; }
-// Issues SETCOLOR for the colour with the words given; 0 (nothing issued)
-// until the colour dialogs build the command.
-// STAND-IN: colour style dialogs
-int32_t Rsetcolor(ColorEdit *, int32_t, char **) { return 0; }

@@ -8,13 +8,3 @@
 // Until the dialog exists nothing is confirmed.
 // STAND-IN: fill and stroke dialogs
 int32_t get_linefill(WindowHandle *, LayoutElement *, FillStrokeEdit *, int32_t, void *, UndoCapture **) { return 0; }
-
-// Issues the commands that give the targets named by the words the fill of
-// the record.
-// STAND-IN: fill and stroke dialogs
-int32_t Rsetfsfill(FillStrokeEdit *, int32_t, char **) { return 0; }
-
-// Issues the commands that give the targets named by the words the strokes
-// of the record.
-// STAND-IN: fill and stroke dialogs
-int32_t Rsetfsstroke(FillStrokeEdit *, int32_t, char **) { return 0; }

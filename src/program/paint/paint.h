@@ -295,8 +295,17 @@ extern const struct ModuleFunction fillstrokemodfunctbl[];
 /* The line-and-fill dialog and the commands that reproduce a record. */
 int32_t get_linefill(struct WindowHandle *window, struct LayoutElement *element, struct FillStrokeEdit *record,
                      int32_t mode, void *apply, struct UndoCapture **capture);
+/* The issuers: each attribute of the record as one command line run at
+ * once, the words appended to every line (the target); the answer of the
+ * last line. */
 int32_t Rsetfsfill(struct FillStrokeEdit *record, int32_t count, char **words);
 int32_t Rsetfsstroke(struct FillStrokeEdit *record, int32_t count, char **words);
+int32_t Rsetfill(struct FillEdit *fill, int32_t count, char **words);
+int32_t Rsetstroke(struct StrokeEdit *stroke, int32_t count, char **words);
+int32_t Rsetscreen(struct ScreenEdit *screens, int32_t count, char **words);
+/* RAMP and the ramp's word appended to a command line; 0 when a word
+ * cannot be added. */
+int32_t makerampmacro(struct MacroCmd *cmd, const struct FillEdit *fill);
 /* The colour-style dialogs and files (1 when the user confirmed and the
  * commands were issued), the colour dialog of an unnamed colour (1 when
  * confirmed, the record edited), and SETCOLOR issued for a colour with the

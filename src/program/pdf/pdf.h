@@ -184,6 +184,19 @@ struct PDFTextCache {
   }
 };
 
+/* One item of the outline: a document or chapter, or a bookmark or
+ * contents entry below one; it jumps to a position on an exported page. */
+struct PDFOutlineItem {
+  struct PDFObjectRef *object;
+  std::vector<uint8_t> title; /* characters */
+  void *element;              /* the layout element it stands for; NULL for marks and entries */
+  int32_t level;              /* of a contents entry; kept, not written */
+  struct PDFObjectRef *page;
+  COORD x, y; /* y measured upward */
+  struct PDFOutlineItem *parent;
+  std::vector<std::unique_ptr<struct PDFOutlineItem>> children;
+};
+
 struct PDFWriter {
   apphandle app;
   struct WindowHandle *window; /* of the current document window, for alerts; may be NULL */
@@ -234,7 +247,8 @@ struct PDFWriter {
 
   uint32_t counter; /* the last object number given out */
   uint32_t xrefoffset;
-  std::deque<struct PDFObjectRef> objects; /* in creation order; addresses stay */
+  std::deque<struct PDFObjectRef> objects;                          /* in creation order; addresses stay */
+  std::vector<std::unique_ptr<struct PDFOutlineItem>> outlineitems; /* top-level items */
 
   uint32_t procset;                          /* PDFPROCSET_ of the current page */
   std::vector<struct PDFObjectRef *> images; /* of the current page */

@@ -1,8 +1,7 @@
 
 #include "pdf/pdf.h"
 // What the PDF writer calls on that is not built yet: the images of the PDF
-// output and the outline tree. Until each area lands, a picture fails the
-// export, and BOOKMARKS ON writes no outlines.
+// output. Until that area lands, a picture fails the export.
 
 // A picture cannot be written yet: the export fails rather than leave it
 // out.
@@ -17,12 +16,3 @@ int32_t pdf_outputbm(PDFWriter *writer, TVD_Bitmap *, const CBBox *) {
   writer->failed = true;
   return 0;
 }
-
-// STAND-IN: PDF outlines
-int32_t pdf_outlines_build(PDFWriter *) { return 1; }
-
-// STAND-IN: PDF outlines
-int32_t pdf_outlines_write(PDFWriter *) { return 1; }
-
-// STAND-IN: PDF outlines
-void pdf_outlines_free(PDFWriter *) {}

@@ -1,9 +1,10 @@
 #include "styles/styles.h"
-// The generated lists: index, contents and figures.
-// Each item does nothing until its dialogs and commands exist.
-// STAND-IN: Indexes, contents, figure lists and PDF outlines
+// The generated lists' menu items: each opens its generate dialog, which
+// issues GenerateIndex, GenerateTOC or GenerateTOF. The commands exist; the
+// items do nothing until the dialogs do.
+// STAND-IN: Paint, index and figure dialogs
 void Rgenerate_index(void) {}
-// STAND-IN: Indexes, contents, figure lists and PDF outlines
+// STAND-IN: Paint, index and figure dialogs
 void Rgenerate_toc(void) {}
-// STAND-IN: Indexes, contents, figure lists and PDF outlines
+// STAND-IN: Paint, index and figure dialogs
 void Rgenerate_tof(void) {}

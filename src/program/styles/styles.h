@@ -54,14 +54,147 @@ struct FigureType {
   struct VStr64 name;
   struct List *figures;
 };
+/* A cross-reference: a node of its source topic's list whose user data is
+ * the target topic (refreshed by VLM_SortIndex). */
+struct IndexXRef {
+  uint32_t xrefid; /* unique in the document */
+  uint32_t target; /* the target topic's id */
+};
+/* The cached place of one index mark: a node of its topic's mark list
+ * whose user data is the mark number. */
+struct IndexMarkEntry {
+  uint32_t number;
+  void *place; /* the page, master-page page or layout element, or NULL */
+};
+
+/* The topic of that name (compared without case), else a new one; NULL
+ * when memory runs out. */
 struct IndexTopic *VLM_CreateIndexTopic(struct Document *document, const struct VStr *name);
+struct IndexTopic *VLM_FindIndexTopic(struct Document *document, uint32_t id);
+int32_t VLM_UniqueIndexTopicName(struct Document *document, struct IndexTopic *topic);
+/* Deletes the topic and its marks in the text; with a capture the step
+ * keeps the topic, and undoing it gives both back. */
+int32_t VLM_DeleteIndexTopic(struct Document *document, struct IndexTopic *topic, struct UndoCapture *capture);
+void VLM_DeleteIndexTopicList(struct Document *document);
+/* The topic a command's words name (TOPIC name, else TOPICID id), which
+ * becomes the current one, else the current topic. */
+struct IndexTopic *VLM_GetIndexTopic(struct Document **document, int32_t count, char **words);
+/* The target of TOPICXREF name or TOPICXREFID id; NULL when neither names one. */
+struct IndexTopic *VLM_GetIndexTopicXRef(struct Document *document, int32_t count, char **words);
+struct IndexXRef *VLM_CreateIndexXRef(struct Document *document, struct IndexTopic *source, struct IndexTopic *target);
+struct IndexXRef *VLM_GetIndexXRef(struct Document **document, int32_t count, char **words, struct IndexTopic **owner);
+int32_t VLM_DeleteIndexXRef(struct IndexXRef *xref);
+/* Removes every cross-reference whose target is the topic, or one; with a
+ * capture the step keeps them, and undoing it puts them back. */
+int32_t VLM_DeleteIndexXRefsTo(struct Document *document, const struct IndexTopic *target, struct UndoCapture *capture);
+int32_t VLM_RemoveIndexXRef(struct Document *document, struct IndexXRef *xref, struct UndoCapture *capture);
+int32_t VLM_DeleteIndexMark(struct Document *document, uint32_t number, struct UndoCapture *capture);
+struct IndexMarkEntry *VLM_UpdateIndexMarkCache(struct Document *document, const uint8_t *payload, uint32_t length,
+                                                void *place);
+int32_t VLM_BuildIndexCache(struct Document *document);
+int32_t VLM_SortIndex(struct Document *document);
+/* The index commands. */
+int32_t Cnew_indextopic(int32_t count, char **words);
+int32_t Cedit_indextopic(int32_t count, char **words);
+int32_t Cdelete_indextopic(int32_t count, char **words);
+int32_t Cnew_indexxref(int32_t count, char **words);
+int32_t Cedit_indexxref(int32_t count, char **words);
+int32_t Cdelete_indexxref(int32_t count, char **words);
+int32_t Cdelete_indexmark(int32_t count, char **words);
+int32_t Cset_index(int32_t count, char **words);
+int32_t Cgenerate_index(int32_t count, char **words);
+/* One paragraph of the contents: where its first counted item stands and
+ * its captured text (characters and text commands, owned). */
+struct TocEntry {
+  void *place;          /* page, master-page page or layout element, or NULL */
+  struct Object *frame; /* what shows that position, or NULL */
+  void *owner;          /* the article, text object or table */
+  uint32_t offset;
+  COORD x, y;
+  struct StyleTag *tag;
+  uint32_t textlength;
+  uint8_t *text;
+};
+/* The contents entries of the document in reading order, entries on the
+ * pasteboard left out; a progress requester, when given, moves from base
+ * to base + span. NULL when the walk cannot start. */
+struct List *build_toclist(struct Document *document, void *progress, int32_t base, int32_t span);
+void free_toclist(struct List *list);
+void free_tocnode(struct TocEntry *entry);
+void toc_text_callback(struct TextEdit *edit, void *walk);
+struct TocEntry *save_toc_start(void *walk, struct TextEdit *edit, struct StyleTag *tag, void *owner, uint32_t offset);
+int32_t save_toc_end(struct TocEntry *entry, struct CommandStringBuilder *builder);
+int32_t tocsort(void *a, void *b);
+int32_t Cset_toc(int32_t count, char **words);
+int32_t Cgenerate_toc(int32_t count, char **words);
+
+/* The host functions of the index and contents. */
+int32_t Mset_indexprefs(struct Document *document, const uint8_t *data, uint32_t length);
+int32_t Mget_indexprefs(struct Document *document, MHandle data, uint32_t *length);
+void *Mnew_indextopic(struct Document *document, const struct VStr *name);
+void *Mnew_indexxref(struct Document *document, const struct VStr *source, const struct VStr *target);
+void *Mget_indextopic(struct Document *document, int32_t position, struct VStr **name);
+void *Mget_indexxref(struct Document *document, int32_t topic, int32_t position, struct VStr **name);
+int32_t Mset_tocprefs(struct Document *document, const uint8_t *data, uint32_t length);
+int32_t Mset_tofprefs(struct Document *document, const uint8_t *data, uint32_t length);
+int32_t Mget_tofprefs(struct Document *document, MHandle data, uint32_t *length);
+void *Mnew_figuretype(struct Document *document, const struct VStr *name);
+void *Mget_figuretype(struct Document *document, int32_t position, struct VStr **name);
+int32_t Mget_tocprefs(struct Document *document, MHandle data, uint32_t *length);
+
+/* Heading alphabets: zero-terminated code points. default_topics holds A
+ * to Z; the letter 0 (empty_topic) is the group of every other name. */
+extern const uint32_t default_topics[27];
+extern const uint32_t empty_topic[1];
+uint32_t VLM_IndexHeadingLetter(const uint32_t *alphabet, const struct VStr *name);
+int32_t isheading(const uint32_t *alphabet, uint32_t letter, const struct VStr *name);
+/* The label under which a place is cited: a page's prefix and number, a
+ * master-page page's side, else "-"; at most `capacity` bytes. 1. */
+int32_t BuildPageNum(void *place, const char *language, struct VStr *out, uint32_t capacity);
+/* One cached figure mark: a node of its type's figure list whose user
+ * data is the mark number. */
+#define FIGURE_NAMESIZE 64
+struct FigureEntry {
+  uint32_t number;
+  uint32_t sequence; /* its place among the type's figures at the last sort, from 0 */
+  COORD x, y;
+  uint32_t offset;
+  void *owner;
+  void *place; /* page, master-page page or layout element, or NULL */
+  struct Object *frame;
+  uint32_t namelength;
+  uint8_t name[FIGURE_NAMESIZE];
+};
+/* The type every new document starts with (id 0). */
+struct FigureType *VLM_CreateBuiltInFigureType(struct Document *document);
 struct FigureType *VLM_FindFigureType(struct Document *document, const struct VStr *name);
+/* A new type, its name numbered while another type has it (never the
+ * existing type of that name). */
 struct FigureType *VLM_CreateFigureType(struct Document *document, const struct VStr *name,
                                         struct UndoCapture *capture);
-
+int32_t VLM_UniqueFigureTypeName(struct Document *document, struct FigureType *type);
+/* Deletes a type and its cache; with a capture the step keeps it, and
+ * undoing the step gives it back. */
+int32_t VLM_DeleteFigureType(struct Document *document, struct FigureType *type, struct UndoCapture *capture);
+void VLM_DeleteFigureTypeList(struct Document *document);
 /* The figure type a command's words name (TYPE name, else TYPEID id),
  * which becomes the document's current one, else the current type. */
 struct FigureType *VLM_GetFigureType(struct Document **document, int32_t count, char **words);
+struct FigureEntry *VLM_UpdateFigureMarkCache(struct Document *document, const uint8_t *payload, uint32_t length,
+                                              void *place, void *owner, uint32_t offset, struct Object *frame, COORD x,
+                                              COORD y);
+int32_t VLM_BuildFigureCache(struct Document *document);
+int32_t VLM_SortFigureCache(struct Document *document);
+struct FigureEntry *VLM_FindFigure(struct Document *document, uint32_t number);
+int32_t VLM_DeleteFigureMark(struct Document *document, uint32_t number, struct UndoCapture *capture);
+uint32_t VLM_GetFigureMark(struct Document **document, int32_t count, char **words);
+int32_t Cnew_figuretype(int32_t count, char **words);
+int32_t Cedit_figuretype(int32_t count, char **words);
+int32_t Cdelete_figuretype(int32_t count, char **words);
+int32_t Cget_figuremark(int32_t count, char **words);
+int32_t Cdelete_figuremark(int32_t count, char **words);
+int32_t Cset_tof(int32_t count, char **words);
+int32_t Cgenerate_tof(int32_t count, char **words);
 
 /* Tag kinds: each equals the text-command code that names tags of the kind. */
 #define STYLEKIND_PARAGRAPH 1

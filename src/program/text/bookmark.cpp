@@ -189,7 +189,9 @@ void setBookmarkName(Bookmark *bookmark, const uint8_t *bytes, uint32_t length) 
 }  // namespace
 
 uint32_t VLM_GetNextMark(LayoutElement *element, uint16_t code) {
-  NextMark state{{nextMarkText}, code, 0};
+  // Index and figure marks start at 1, so that 0 always means "no mark".
+  const uint32_t first = code == TEXT_INDEXMARK || code == TEXT_FIGUREMARK ? 1 : 0;
+  NextMark state{{nextMarkText}, code, first};
   if (element) VLM_RecursiveText(element, &state.walk);
   return state.next;
 }

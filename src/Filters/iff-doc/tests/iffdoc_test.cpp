@@ -304,6 +304,41 @@ TEST_F(IffDoc, ADocumentSavedAndOpenedAgainKeepsItsTreeTextPaintAndRevisions) {
   EXPECT_EQ(hex(withoutSavingTime(bytesOf(saved))), hex(withoutSavingTime(bytes)));
 }
 
+// The index's topics and cross-references, the figure types and the
+// index, contents and figure-list settings travel through the host's
+// functions into their forms and back.
+TEST_F(IffDoc, IndexContentsAndFigureListsComeBack) {
+  ASSERT_NE(plainDocument(), nullptr);
+  for (const char *line : {"NewIndexTopic Cats", "NewIndexTopic Pets", "NewIndexXRef TOPIC Pets TOPICXREF Cats",
+                           "NewFigureType NAME Photo", "SetIndex TITLE Register BETWEENPAGENUMBERS \"; \"",
+                           "SetTOC STYLEPREFIX TOC-", "SetTOF TITLE Pictures INCLUDEHEADINGS FALSE"})
+    ASSERT_EQ(run(line), 1) << line << ": " << errorText();
+  const std::string saved = file("index.vlm");
+  ASSERT_EQ(save(saved), 1) << errorText();
+  ASSERT_EQ(run("CloseDocument FORCE"), 1);
+  ASSERT_EQ(open(saved), 1) << errorText();
+  Document *opened = CurDocument;
+  ASSERT_NE(opened, nullptr);
+  std::vector<std::string> topics;
+  for (void *node = TV_FirstNode(opened->indextopics); node; node = TV_NextNode(node)) {
+    const auto *topic = static_cast<IndexTopic *>(node);
+    std::string row = talvenor::vlm::nameText(topic->name);
+    for (void *xref = TV_FirstNode(topic->xrefs); xref; xref = TV_NextNode(xref))
+      row += " > " + talvenor::vlm::nameText(VLM_FindIndexTopic(opened, static_cast<IndexXRef *>(xref)->target)->name);
+    topics.push_back(row);
+  }
+  EXPECT_EQ(topics, (std::vector<std::string>{"Cats", "Pets > Cats"}));
+  std::vector<std::string> types;
+  for (void *node = TV_FirstNode(opened->figuretypes); node; node = TV_NextNode(node))
+    types.push_back(talvenor::vlm::nameText(static_cast<FigureType *>(node)->name));
+  EXPECT_EQ(types, (std::vector<std::string>{"Figure", "Photo"})) << "the built-in type and one of the file's";
+  EXPECT_EQ(talvenor::vlm::nameText(opened->index.title), "Register");
+  EXPECT_EQ(talvenor::vlm::nameText(opened->index.betweenpagenumbers), "; ");
+  EXPECT_EQ(talvenor::vlm::nameText(opened->contents.styleprefix), "TOC-");
+  EXPECT_EQ(talvenor::vlm::nameText(opened->figurelist.title), "Pictures");
+  EXPECT_EQ(opened->figurelist.includeheadings, 0);
+}
+
 // Every attribute a text frame's records carry comes back: columns and
 // gutter, insets, custom widths, and its place in a chain of frames across
 // pages; and what GetTextFrame answers of them.

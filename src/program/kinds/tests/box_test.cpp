@@ -416,7 +416,7 @@ TEST_F(Boxes, HostFunctionsMakeAndReadBoxes) {
   EXPECT_EQ(boxOf(box).radii[0][1], 0);
 
   // Read through a reference, corner by corner.
-  ObjectRef reference{{VLMHOST_OBJECTREF, nullptr}, box, nullptr};
+  ObjectRef reference{{VLMHOST_OBJECTREF, 0, nullptr}, box, nullptr};
   CBBox where{};
   uint16_t type = 7;
   COORD pair[2] = {};

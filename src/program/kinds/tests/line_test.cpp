@@ -198,7 +198,7 @@ TEST_F(Lines, HostFunctionsMakeAndReadLines) {
   ASSERT_NE(line, nullptr);
   EXPECT_EQ(line->centery, 40) << "the centre follows the points";
   COORD read[4] = {};
-  ObjectRef reference{{VLMHOST_OBJECTREF, nullptr}, bare, nullptr};
+  ObjectRef reference{{VLMHOST_OBJECTREF, 0, nullptr}, bare, nullptr};
   const TagItem get[] = {{OBJATTR_CoordBox, reinterpret_cast<uintptr_t>(read)}, {TAG_END, 0}};
   EXPECT_EQ(Mset_lineattr(bare, set), 1);
   EXPECT_EQ(Mget_lineattr(&reference, get), 1);

@@ -94,7 +94,7 @@ TEST_F(HostObjects, HeaderTagsSetAndReadThroughAReference) {
   EXPECT_EQ(box->flags & OBFLAG_WRAPSHAPE, 0u) << "shape 3 is ignored";
   EXPECT_EQ(box->flags & OBFLAG_WRAPMODE, 4u) << "mode 7 is ignored, mode 4 taken";
 
-  ObjectRef reference{{0x8009, nullptr}, box, nullptr};
+  ObjectRef reference{{0x8009, 0, nullptr}, box, nullptr};
   int16_t locked = 0, filled = 0, mode = -1, kind = 0;
   int32_t read[2] = {};
   Object *attached = box;
@@ -209,7 +209,7 @@ TEST_F(HostObjects, TheGenericAttributeEntriesReachAGroupsOwnTags) {
     EXPECT_TRUE(group->flags & OBFLAG_FRAMED) << id;
     EXPECT_TRUE(group->flags & OBFLAG_LOCKED) << "the common tags follow the kind's, " << id;
 
-    ObjectRef reference{{VLMHOST_OBJECTREF, nullptr}, group, nullptr};
+    ObjectRef reference{{VLMHOST_OBJECTREF, 0, nullptr}, group, nullptr};
     uint16_t framed = 0, locked = 0;
     int16_t kind = 0;
     COORD read[2] = {};
@@ -269,11 +269,11 @@ TEST_F(HostObjects, TheGenericAttributeEntriesDispatchByNodeTypeAndKind) {
   EXPECT_EQ(getAttr(&picture, asking), 0);
   EXPECT_EQ(locked, 7);
 
-  TreeNode variable{NODETYPE_VARIABLE, nullptr};
+  TreeNode variable{NODETYPE_VARIABLE, 0, nullptr};
   EXPECT_EQ(setAttr(&variable, locking), 1);
   EXPECT_EQ(getAttr(&variable, asking), 1);
 
-  TreeNode revision{NODETYPE_REVISION, nullptr}, range{0x8005, page1};
+  TreeNode revision{NODETYPE_REVISION, 0, nullptr}, range{0x8005, 0, page1};
   EXPECT_EQ(setAttr(&revision, locking), 0);
   EXPECT_EQ(getAttr(&revision, asking), 0);
   EXPECT_EQ(setAttr(&range, locking), 0);

@@ -85,7 +85,7 @@ class Pages : public ProgramTest {
   static LayoutElement *addChapter(LayoutElement *parent, const char *name) {
     auto *chapter = static_cast<Chapter *>(TV_CreateNode(vlmApp, sizeof(Chapter), TAG_END));
     LayoutElement &le = chapter->le;
-    le.node = {NODETYPE_CHAPTER, parent};
+    le.node = {NODETYPE_CHAPTER, 0, parent};
     for (List **list : {&le.chapters, &le.revisions, &le.articles, &le.styletags, &le.variables, &le.masterpages,
                         &le.pages, &le.pasteboard})
       *list = TV_CreateList(vlmApp, TAG_END);

@@ -19,6 +19,7 @@
 #include "host.h"
 #include "host_testing.h"
 #include "pages/pages.h"
+#include "text/text.h"
 #include "tests/program_fixture.h"
 
 namespace {
@@ -289,6 +290,42 @@ TEST_F(ExportPDF, ADocumentWithoutPagesHasNothingToExport) {
   EXPECT_EQ(run("ExportPDF FILE \"" + path("none.pdf") + "\""), 0);
   EXPECT_EQ(error(), static_cast<uint32_t>(ERR_NOPAGE));
   EXPECT_FALSE(fs::exists(path("none.pdf")));
+}
+
+TEST_F(ExportPDF, BookmarksOnWriteTheDocumentItsChaptersAndMarksAsTheOutline) {
+  EXPECT_EQ(exported("INCLUDEMARKS").find("/Outlines"), std::string::npos) << "marks alone ask for no outline";
+
+  // The outline's objects follow the pages' three each: root 14, items from 15.
+  std::string pdf = exported("BOOKMARKS ON");
+  EXPECT_NE(pdf.find("/Outlines 14 0 R\r\n/PageMode /UseOutlines"), std::string::npos);
+  EXPECT_NE(pdf.find("14 0 obj\r\n<<\r\n/Count 1\r\n/First 15 0 R\r\n/Last 15 0 R\r\n>>"), std::string::npos);
+  EXPECT_NE(pdf.find("15 0 obj\r\n<<\r\n/Parent 14 0 R\r\n/Dest [5 0 R /XYZ 0 792 null]\r\n/Title "), std::string::npos)
+      << "the document's item jumps to the foot of its first page";
+
+  // A bookmark an inch below the top of a 792-point page, half an inch in:
+  // 792 - 72 + 18.
+  VStr *name = NativeToVStr("Start");
+  ASSERT_NE(name, nullptr);
+  Bookmark *mark = VLM_CreateBookmark(document_, name, nullptr);
+  VStrFree(name);
+  ASSERT_NE(mark, nullptr);
+  mark->page = VLM_FindPage(&document_->le, 1);
+  mark->x = 36 * kPoint;
+  mark->y = 72 * kPoint;
+  ASSERT_EQ(run("NewChapter One 1 PAGESFROMDOCUMENT"), 1) << errorText();
+  pdf = exported("BOOKMARKS ON INCLUDEMARKS", "marks.pdf");
+  EXPECT_NE(pdf.find("/Count -1\r\n/First 16 0 R\r\n/Last 16 0 R"), std::string::npos) << "the document's one chapter";
+  EXPECT_NE(pdf.find("16 0 obj\r\n<<\r\n/Parent 15 0 R\r\n"), std::string::npos);
+  EXPECT_NE(pdf.find("17 0 obj\r\n<<\r\n/Parent 16 0 R\r\n/Dest [5 0 R /XYZ 36 738 null]\r\n"), std::string::npos);
+  if (!haveCommand("qpdf")) GTEST_SKIP() << "qpdf is not installed: the files' checks are skipped";
+  EXPECT_TRUE(checks("out.pdf"));
+  EXPECT_TRUE(checks("marks.pdf"));
+  const std::string json = path("marks.json");
+  ASSERT_EQ(std::system(("qpdf --json --json-key=outlines \"" + path("marks.pdf") + "\" > \"" + json + "\"").c_str()),
+            0);
+  const std::string outlines = fileText(json);
+  EXPECT_NE(outlines.find("\"title\": \"One\""), std::string::npos) << outlines;
+  EXPECT_NE(outlines.find("\"title\": \"Start\""), std::string::npos) << outlines;
 }
 
 }  // namespace

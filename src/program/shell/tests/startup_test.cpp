@@ -313,7 +313,7 @@ TEST_F(StartUp, TheCallbackHandsEachMessageToItsOwner) {
         return 1;
       },
       &alerts);
-  TreeNode foreign{NODETYPE_PAGE, nullptr};
+  TreeNode foreign{NODETYPE_PAGE, 0, nullptr};
   std::ofstream(path("watched")) << "x";
   FileWatch *watch =
       TV_StartFileNotify(vlmApp, path("watched").c_str(), reinterpret_cast<uintptr_t>(&foreign), TAG_END);

@@ -393,7 +393,7 @@ TEST_F(StyleTags, PluginsReuseATagHoldingTheSameDefinition) {
   EXPECT_EQ(next->length, 0u);
   ASSERT_EQ(length, blue.size());
   EXPECT_EQ(Bytes(static_cast<uint8_t *>(data->data), static_cast<uint8_t *>(data->data) + length), blue);
-  TagRef ref{{VLMHOST_TAGREF, nullptr}, first};
+  TagRef ref{{VLMHOST_TAGREF, 0, nullptr}, first};
   ASSERT_EQ(Mget_tag(&ref, &kind, nullptr, nullptr, nullptr, nullptr, nullptr), 1);
   EXPECT_EQ(Mget_tag(CurDocument, &kind, nullptr, nullptr, nullptr, nullptr, nullptr), 0) << "not a tag";
   TV_MHFree(data);

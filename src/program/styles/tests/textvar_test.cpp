@@ -230,7 +230,7 @@ TEST_F(TextVariables, PluginsReuseAVariableHoldingTheSameDefinition) {
   uint32_t length = 0;
   MHandle value = TV_MHAlloc(vlmApp, 0, 0);
   ASSERT_NE(value, nullptr);
-  VariableRef ref{{VLMHOST_VARREF, nullptr}, made};
+  VariableRef ref{{VLMHOST_VARREF, 0, nullptr}, made};
   ASSERT_EQ(Mget_variable(&ref, &kind, &flags, &handed, value, &length), 1);
   EXPECT_EQ(kind, 2);
   EXPECT_EQ(flags, 0x10) << "the merge binding is not handed out";
@@ -257,7 +257,7 @@ TEST_F(TextVariables, TheHostsAttributeFunctionsPassAVariablesTagsOver) {
   const Variable before = *price;
   EXPECT_EQ(set(price, tags), 1);
   EXPECT_EQ(get(price, tags), 1);
-  VariableRef ref{{VLMHOST_VARREF, nullptr}, price};
+  VariableRef ref{{VLMHOST_VARREF, 0, nullptr}, price};
   EXPECT_EQ(get(&ref, tags), 1);
   EXPECT_EQ(answer, 0xABCDu) << "nothing is answered";
   EXPECT_EQ(nameOf(price), "Price");

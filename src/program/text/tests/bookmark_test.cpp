@@ -49,7 +49,7 @@ TEST_F(Marks, TheNextNumberFollowsTheHighestAndGapsAreNotReused) {
   EXPECT_EQ(VLM_GetNextMark(&document->le, TEXT_MARK), 1u);
   ASSERT_NE(article(mark(2) + chars("b") + mark(7)), nullptr);
   EXPECT_EQ(VLM_GetNextMark(&document->le, TEXT_MARK), 8u);
-  EXPECT_EQ(VLM_GetNextMark(&document->le, TEXT_INDEXMARK), 0u) << "each code counts on its own";
+  EXPECT_EQ(VLM_GetNextMark(&document->le, TEXT_INDEXMARK), 1u) << "each code counts on its own, index marks from 1";
 }
 
 TEST_F(Marks, AMarkIsFoundWithTheFrameShowingItAndItsName) {

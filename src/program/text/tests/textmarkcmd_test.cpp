@@ -113,12 +113,12 @@ TEST_F(TextMarkers, MarkerCommandsPutTheirItemAtTheCaretAndAnswerItsNumber) {
   const Case cases[] = {
       {"InsertMark", command(TEXT_MARK, TEXTFLAG_MARKER, {0}), 0},
       {"InsertMark NAME Intro", command(TEXT_MARK, TEXTFLAG_MARKER, join({{0, 5}, chars("Intro")})), 0},
-      {"InsertFigure", command(TEXT_FIGUREMARK, TEXTFLAG_MARKER, {0, 0}), 0},
+      {"InsertFigure", command(TEXT_FIGUREMARK, TEXTFLAG_MARKER, {1, 0}), 1},
       {"InsertFigureMark TYPE photo NAME Cat",
-       command(TEXT_FIGUREMARK, TEXTFLAG_MARKER, join({{0, 1, 3}, chars("Cat")})), 0},
-      {"InsertFigure", command(TEXT_FIGUREMARK, TEXTFLAG_MARKER, {0, 1}), 0},
-      {"InsertIndexMark TOPIC Cats", command(TEXT_INDEXMARK, TEXTFLAG_MARKER, {0, 1}), 0},
-      {"InsertIndexMark TOPICID 1", command(TEXT_INDEXMARK, TEXTFLAG_MARKER, {0, 1}), 0},
+       command(TEXT_FIGUREMARK, TEXTFLAG_MARKER, join({{1, 1, 3}, chars("Cat")})), 1},
+      {"InsertFigure", command(TEXT_FIGUREMARK, TEXTFLAG_MARKER, {1, 1}), 1},
+      {"InsertIndexMark TOPIC Cats", command(TEXT_INDEXMARK, TEXTFLAG_MARKER, {1, 1}), 1},
+      {"InsertIndexMark TOPICID 1", command(TEXT_INDEXMARK, TEXTFLAG_MARKER, {1, 1}), 1},
       {"InsertBookmark NAME Intro", command(TEXT_BOOKMARK, TEXTFLAG_MARKER, {1}), 1},
   };
   const Bytes before = chars("ab");
@@ -159,7 +159,7 @@ TEST_F(TextMarkers, MarkNumbersFollowTheHighestInTheDocument) {
   EXPECT_EQ(range->start, range->end);
   EXPECT_EQ(range->start, marks.size() + 1);
   ASSERT_EQ(run("InsertIndexMark TOPIC Cats"), 1);
-  EXPECT_EQ(resultInt(), 0) << "index marks are numbered apart";
+  EXPECT_EQ(resultInt(), 1) << "index marks are numbered apart, from 1";
 }
 
 TEST_F(TextMarkers, MarkerCommandsWithoutWhatTheyNeedChangeNothing) {
