@@ -1375,6 +1375,10 @@ TableCell *cellAtBox(Object *object, const CBBox &box) {
 // The text-edit record of a table for a text command: of the cell under a
 // box, or of the cell a part names (its span containing the part's place),
 // else of the first cell.
+// The tags of SelectText's CELLINDEX on the text-edit event.
+constexpr uint32_t kTagCellColumn = 0x800001AAu;
+constexpr uint32_t kTagCellRow = 0x800001ABu;
+
 uintptr_t textedit_TABLE(Object *object, const TagItem *tags) {
   Table &t = tableOf(object);
   TableCell *first = firstCell(t);
@@ -1382,6 +1386,11 @@ uintptr_t textedit_TABLE(Object *object, const TagItem *tags) {
   TableCell *chosen = first;
   if (const auto *box = reinterpret_cast<const CBBox *>(tagData(tags, OBJTAG_Box))) {
     if (TableCell *under = cellAtBox(object, *box)) chosen = under;
+  } else if (tagItem(tags, kTagCellColumn) && tagItem(tags, kTagCellRow)) {
+    // SelectText's CELLINDEX names the cell by column and row.
+    const auto column = static_cast<int32_t>(tagData(tags, kTagCellColumn));
+    const auto row = static_cast<int32_t>(tagData(tags, kTagCellRow));
+    if (TableCell *named = TABLE_FindCell(object, column, row, 0)) chosen = named;
   } else if (const auto *part = reinterpret_cast<const OBPart *>(tagData(tags, OBJTAG_TextPosition))) {
     for (TableCell *cell = first; cell; cell = nextCell(cell))
       if (tbl::inGrid(&t, cell) && cell->column <= part->cell[0] && part->cell[0] < cell->column + cell->columnspan &&

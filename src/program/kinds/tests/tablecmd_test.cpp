@@ -578,6 +578,17 @@ TEST_F(TableCommands, TheTextCursorMovesBetweenCells) {
   auto *caret = static_cast<CellSelect *>(TV_FirstNode(document->textselections));
   ASSERT_EQ(caret->common.kind, TEXTKIND_CELL);
   EXPECT_EQ(caret->cell, at(object, 0, 0));
+  // A named cell, and one inside a joined cell, take the caret there.
+  for (const auto &[words, cell] :
+       {std::pair<const char *, std::pair<int, int>>{" CELLINDEX 2 0", {2, 0}}, {" CELLINDEX 2 2", {1, 1}}}) {
+    SCOPED_TRACE(words);
+    ASSERT_EQ(run("SelectText INOBJECT " + id + words), 1) << errorText();
+    ASSERT_EQ(TV_CountNodes(document->textselections), 1);
+    EXPECT_EQ(static_cast<CellSelect *>(TV_FirstNode(document->textselections))->cell,
+              at(object, cell.first, cell.second));
+  }
+  ASSERT_EQ(run("SelectText INOBJECT " + id), 1) << errorText();
+  caret = static_cast<CellSelect *>(TV_FirstNode(document->textselections));
 
   struct Case {
     std::pair<int, int> from;
