@@ -329,8 +329,12 @@ TEST_F(Articles, NumbersSetInTheChainsOrderKeepItAndOthersSortIt) {
     for (size_t i = 0; i < chain.size(); ++i) {
       EXPECT_EQ(chain[i]->position, static_cast<int32_t>(i)) << k;
       EXPECT_EQ(containerAt(article, static_cast<int32_t>(i)), chain[i]) << k << ", " << i;
-      if (i > 0) EXPECT_LE(chain[i - 1]->number, chain[i]->number) << k << ", " << i;
-      if (!step.order.empty()) EXPECT_EQ(chain[i]->frame, frames[step.order[i]]) << k << ", " << i;
+      if (i > 0) {
+        EXPECT_LE(chain[i - 1]->number, chain[i]->number) << k << ", " << i;
+      }
+      if (!step.order.empty()) {
+        EXPECT_EQ(chain[i]->frame, frames[step.order[i]]) << k << ", " << i;
+      }
     }
   }
 }

@@ -290,7 +290,7 @@ TEST_F(ArticleSelections, TheHolderWalkComposesAgainEveryFrameMarkedBeforeWhereI
   Object *third = frame("1 5 4 6.5");
   Object *fourth = frame("5 5 8 8");
   ASSERT_NE(fourth, nullptr);
-  compose(150);
+  compose(400);
   ASSERT_GT(containerOf(fourth)->textend, containerOf(fourth)->textstart) << "text in every frame";
   ArticleSelect *select = selection(startOf(third, 1), startOf(third, 1));
   ASSERT_NE(select, nullptr);
@@ -319,10 +319,7 @@ TEST_F(ArticleSelections, TheHolderWalkComposesAgainEveryFrameMarkedBeforeWhereI
     EXPECT_EQ(select->startcontainer, 2) << c.mark;
     EXPECT_EQ(select->startline, 1) << c.mark;
     const uint16_t stale = containerOf(c.marked)->flags & (CONTAINER_LINES | CONTAINER_SHAPE);
-    if (c.composed)
-      EXPECT_EQ(stale, 0u) << c.mark;
-    else
-      EXPECT_NE(stale, 0u) << c.mark;
+    EXPECT_EQ(stale == 0, c.composed) << c.mark;
     ASSERT_EQ(VLM_FormatTextContainer(nullptr, article, nullptr), 1) << c.mark;
   }
 }
