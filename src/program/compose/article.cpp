@@ -120,7 +120,7 @@ int32_t undo_deletearticle(void *data, int32_t mode, UndoCapture *redo) {
   }
   captureundo_createarticle(article, redo);
   for (Container *container = firstContainer(article); container; container = nextContainer(container)) {
-    container->flags |= kRecomputeBoth;
+    containerStale(container, kRecomputeBoth);
     freeLines(container);
     container->lines = newLineTable();
     if (container->frame) container->frame->flags |= OBFLAG_TEXTFRAME;
@@ -447,7 +447,11 @@ int32_t VLM_AddContainer(Article *article, Object *frame, int32_t *number, UndoC
   ++article->containercount;
   containerAppended(article, container);
   frame->flags |= OBFLAG_TEXTFRAME;
-  VLM_AdjustArticleLevel(article, capture);
+  // A frame in the article's own element, and that the document's top:
+  // the common level of all the frames is that top, where the article is
+  // already, and a long chain is not walked for it.
+  LayoutElement *element = VLM_ParentLE(frame);
+  if (!element || element != elementOf(article) || parentElement(element)) VLM_AdjustArticleLevel(article, capture);
   if (number) *number = container->number;
   return 1;
 }
@@ -646,16 +650,49 @@ int32_t VLM_AdjustAllArticleLevels(Document *document, UndoCapture *capture) {
 
 // ======================================================== numbers, columns
 
+#ifndef NDEBUG
+namespace {
+// Checking builds hold the kept rise of the numbers to the chain.
+void checkNumbersRise(Article *article) {
+  for (Container *each = firstContainer(article); each; each = nextContainer(each)) {
+    const auto *previous = static_cast<const Container *>(TV_PrevNode(each));
+    if (previous && previous->number >= each->number) {
+      std::fprintf(stderr, "the kept rise of an article's frame numbers differs from its chain\n");
+      std::abort();
+    }
+  }
+}
+}  // namespace
+#endif
+
 int32_t VLM_SetContainerNumber(Object *frame, int32_t number) {
   Article *article = nullptr;
   Container *container = nullptr;
   if (!VLM_FindArticle2(frame, &article, &container)) return 0;
+  // A document read back numbers each frame as it links it, in the
+  // chain's order: a number between its neighbours' sorts nothing.
+  const auto *before = static_cast<const Container *>(TV_PrevNode(container));
+  const Container *after = nextContainer(container);
+  if (article->caches && article->caches->numbersRise && (!before || before->number < number) &&
+      (!after || number < after->number)) {
+    container->number = number;
+#ifndef NDEBUG
+    checkNumbersRise(article);
+#endif
+    return 1;
+  }
   container->number = number;
   settleOffsets(article);
   TV_SortListFunc(article->containers, sortcontainers);
   containersChanged(article);
   int32_t place = 0;
-  for (Container *each = firstContainer(article); each; each = nextContainer(each)) each->position = place++;
+  bool rising = true;
+  for (Container *each = firstContainer(article); each; each = nextContainer(each)) {
+    each->position = place++;
+    if (const auto *previous = static_cast<const Container *>(TV_PrevNode(each)))
+      rising = rising && previous->number < each->number;
+  }
+  if (article->caches) article->caches->numbersRise = rising;
   return 1;
 }
 
@@ -685,7 +722,7 @@ void VLM_CopyTCAttributes(Container *target, Container *source) {
 int32_t VLM_SetContainerFlags(Object *frame, uint16_t flags) {
   Container *container = nullptr;
   if (!VLM_FindArticle2(frame, nullptr, &container)) return 0;
-  container->flags |= flags;
+  containerStale(container, flags);
   return 1;
 }
 
@@ -859,6 +896,8 @@ void talvenor::vlm::containersChanged(Article *article) {
   if (!article || !article->caches) return;
   ArticleCaches &caches = *article->caches;
   caches.containersKnown = caches.framesKnown = false;
+  caches.numbersRise = false;
+  caches.composedLead = 0;
   laggingChainChanged(caches);
 }
 
@@ -867,6 +906,8 @@ void talvenor::vlm::containerAppended(Article *article, Container *container) {
   ArticleCaches *caches = article ? article->caches : nullptr;
   if (!caches) return;
   laggingChainChanged(*caches);
+  const auto *previous = static_cast<const Container *>(TV_PrevNode(container));
+  caches->numbersRise = caches->numbersRise && (!previous || previous->number < container->number);
   try {
     if (caches->containersKnown) caches->containers.push_back(container);
     if (caches->framesKnown) caches->frames.emplace(container->frame, container);

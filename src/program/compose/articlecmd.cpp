@@ -136,7 +136,7 @@ bool copySettings(List *from, List **to) {
 void settingsChanged(Container *container) {
   container->widthsused = nullptr;
   container->marginsused = nullptr;
-  container->flags |= kRecomputeBoth;
+  containerStale(container, kRecomputeBoth);
 }
 
 struct SettingsRecord {
@@ -343,7 +343,7 @@ bool applyState(const RouteState &state) {
       containersChanged(article);
       container->position = static_cast<int32_t>(i);
       container->number = numbers[a][i];
-      container->flags |= kRecomputeBoth;
+      containerStale(container, kRecomputeBoth);
       container->textstart = container->textend = 0;
       container->linecount = 0;
       // An article deleted on the way took the line table with it.
@@ -428,9 +428,13 @@ void moveContainer(Container *container, Article *from, Article *to) {
   ++to->containercount;
   containersChanged(from);
   containerAppended(to, container);
+  // Its number came from the other chain.
+  if (to->caches) to->caches->numbersRise = false;
 }
 
-void renumberFrom(Container *from, int32_t place) {
+void renumberFrom(Article *article, Container *from, int32_t place) {
+  // Numbers from the place on need not rise from those before it.
+  if (article->caches) article->caches->numbersRise = false;
   for (Container *container = from; container; container = nextContainer(container), ++place) {
     container->position = container->number = place;
     recompose(container);
@@ -533,7 +537,7 @@ int32_t break_article(Article *article, int32_t position, UndoCapture *capture) 
     container->textstart = container->textend = 0;
     container = next;
   }
-  renumberFrom(firstContainer(made), 0);
+  renumberFrom(made, firstContainer(made), 0);
   recompose(previous);
   moveSelections(article, made, position, split, prefix);
   VLM_ArticleChanged(article);
@@ -735,7 +739,7 @@ bool link(Document *document, const Link &link, UndoCapture *capture) {
   for (Container *container : cut) moveContainer(container, link.from, made);
   if (link.from != link.to)
     while (Container *container = containerAt(link.to, link.t)) moveContainer(container, link.to, link.from);
-  renumberFrom(nextContainer(link.fromContainer), link.f + 1);
+  renumberFrom(link.from, nextContainer(link.fromContainer), link.f + 1);
   bool done = true;
   if (link.from != link.to && link.t == 0) {
     done = appendText(link.from, data, length) && moveAnchored(link.to, link.from, capture) &&
@@ -746,7 +750,7 @@ bool link(Document *document, const Link &link, UndoCapture *capture) {
   TV_MHFree(data);
   VLM_ArticleChanged(link.from);
   if (made) {
-    renumberFrom(firstContainer(made), 0);
+    renumberFrom(made, firstContainer(made), 0);
     if (Container *first = firstContainer(made)) first->textstart = 0;
   }
   step.close();
@@ -890,7 +894,7 @@ bool applySettings(const FrameSettings &s, int32_t count, char **words, Article 
     if (!entry || !replaceSetting(container, entry)) return false;
     changed = true;
   }
-  if (changed) container->flags |= CONTAINER_SHAPE;
+  if (changed) containerStale(container, CONTAINER_SHAPE);
   return true;
 }
 

@@ -2,8 +2,11 @@
 // frames and their line tables, its highlight across frames, hit tests, and
 // the redraw of what an edit changed.
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "common/common.h"
 #include "common/global.h"
@@ -164,22 +167,60 @@ void setPointArticle(ArticleSelect *select, int32_t position, COORD x, COORD y, 
 
 // The container that shows an offset, composed: the first whose text ends
 // past it (or the last), stepped back over empty ones.
+//
+// Each step composes one container, those before it being composed: a
+// container that fails stays stale, and so do all after it. Once one ends
+// at the text's end, those after it hold nothing that could be stepped
+// back to: they stay as they are, and an edit at the end of a long chain
+// composes no empty frames after it.
+//
+// The containers before the last walk's stop that nothing marked stale
+// since are passed over as the walk would pass them, without composing
+// anything: their offsets rise along the chain, so the first of them that
+// would end the walk is found by halving. Typing and scripts edit at one
+// place, and each edit's walk starts near it rather than at the chain's
+// first container.
 Container *holderOf(Article *article, uint32_t offset) {
-  Container *container = nullptr;
-  // Each step composes one container, those before it being composed: a
-  // container that fails stays stale, and so do all after it. Once one
-  // ends at the text's end, those after it hold nothing that could be
-  // stepped back to: they stay as they are, and an edit at the end of a
-  // long chain composes no empty frames after it.
   const auto length = static_cast<uint32_t>(textBytes(article->text).length);
-  bool composing = true;
-  eachContainerUntil(article, [&](Container *each, bool last) {
-    container = each;
-    // Walked in order, a container lags only when it is the first that does.
-    if (article->caches && each == article->caches->lagging) settleOffsets(article, each);
-    composing = composing && composeNext(nullptr, article, each);
-    return each->textend > offset || (composing && each->textend >= length) || last;
-  });
+  const auto ends = [&](const Container *each, bool composing) {
+    return each->textend > offset || (composing && each->textend >= length);
+  };
+  Container *container = nullptr;
+  const std::vector<Container *> *list = containersOf(article);
+  if (!list) {
+    bool composing = true;
+    eachContainerUntil(article, [&](Container *each, bool last) {
+      container = each;
+      if (article->caches && each == article->caches->lagging) settleOffsets(article, each);
+      composing = composing && composeNext(nullptr, article, each);
+      return ends(each, composing) || last;
+    });
+  } else if (!list->empty()) {
+    const std::vector<Container *> &chain = *list;
+    const size_t lead = composedLead(article, chain);
+    const auto passed = std::partition_point(chain.begin(), chain.begin() + static_cast<std::ptrdiff_t>(lead),
+                                             [&](const Container *each) { return !ends(each, true); });
+    size_t at = std::min(static_cast<size_t>(passed - chain.begin()), chain.size() - 1);
+#ifndef NDEBUG
+    // Checking builds hold what was passed over to the walk that starts
+    // at the first container.
+    for (size_t i = 0; i < at; ++i)
+      if ((chain[i]->flags & (CONTAINER_LINES | CONTAINER_SHAPE)) || ends(chain[i], true)) {
+        std::fprintf(stderr, "a container passed over by the holder's walk is stale or holds the offset\n");
+        std::abort();
+      }
+#endif
+    bool composing = true;
+    size_t composed = at;
+    for (;; ++at) {
+      container = chain[at];
+      if (article->caches && container == article->caches->lagging) settleOffsets(article, container);
+      composing = composing && composeNext(nullptr, article, container);
+      if (composing) composed = at + 1;
+      if (ends(container, composing) || at + 1 == chain.size()) break;
+    }
+    keepComposedLead(article, composed);
+  }
   while (container && container != firstContainer(article) && container->textstart >= container->textend)
     container = previousContainer(container);
   return container;
@@ -551,7 +592,7 @@ uintptr_t refresh(ArticleSelect *select, const TagItem *tags) {
     if (container->flags & CONTAINER_LINES) {
       if (container->flags & CONTAINER_SHAPE) {
         CalculateQTable(article->containers, container);
-        container->flags |= CONTAINER_LINES;
+        containerStale(container, CONTAINER_LINES);
       }
       if (!onWindow(window, container)) {
         calculate_ltable(window->currentpage, article, container);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "common/common.h"
 #include "common/global.h"
@@ -399,15 +400,83 @@ int32_t composeContainer(void *page, Article *article, Container *container) {
 
 }  // namespace
 
+namespace {
+
+// The containers marked stale since the last walk kept its composed lead,
+// with the places they had then: a walk's lead holds while none of them
+// is before it. A round that marked more than a few holds no lead.
+struct StaleMarks {
+  static constexpr size_t kRoom = 8;
+  uint64_t round = 1;
+  std::pair<const Container *, int32_t> marked[kRoom];
+  size_t count = 0;
+  bool overflowed = false;
+};
+StaleMarks staleMarks;
+
+void noteStale(const Container *container) {
+  StaleMarks &marks = staleMarks;
+  for (size_t i = 0; i < marks.count; ++i)
+    if (marks.marked[i].first == container && marks.marked[i].second == container->position) return;
+  if (marks.count == StaleMarks::kRoom) {
+    marks.overflowed = true;
+    return;
+  }
+  marks.marked[marks.count++] = {container, container->position};
+}
+
+}  // namespace
+
 void talvenor::vlm::linesEdited(Container *container, uint32_t offset) {
   const uint32_t at = offset > container->textstart ? offset - container->textstart : 0;
   container->editedfrom = container->flags & CONTAINER_LINES ? std::min(container->editedfrom, at) : at;
   container->flags |= CONTAINER_LINES;
+  noteStale(container);
 }
 
 void talvenor::vlm::linesStale(Container *container) {
   container->flags |= CONTAINER_LINES;
   container->editedfrom = 0;
+  noteStale(container);
+}
+
+void talvenor::vlm::containerStale(Container *container, uint16_t bits) {
+  container->flags |= bits;
+  noteStale(container);
+}
+
+// The marks name containers by pointer and place and are never read
+// through: one gone since is met in no list.
+size_t talvenor::vlm::composedLead(Article *article, const std::vector<Container *> &list) {
+  const ArticleCaches *caches = article ? article->caches : nullptr;
+  const StaleMarks &marks = staleMarks;
+  if (!caches || caches->leadRound != marks.round || marks.overflowed) return 0;
+  size_t lead = std::min(caches->composedLead, list.size());
+  for (size_t i = 0; i < marks.count; ++i) {
+    const auto [container, place] = marks.marked[i];
+    // A container not where its place says, here or in another article:
+    // where it stands is not known.
+    if (place < 0 || static_cast<size_t>(place) >= list.size() || list[static_cast<size_t>(place)] != container)
+      return 0;
+    lead = std::min(lead, static_cast<size_t>(place));
+  }
+  // Lagging containers hold offsets still to move.
+  if (caches->lagging) {
+    const auto place = static_cast<size_t>(std::max(caches->laggingPosition, 0));
+    if (place >= list.size() || list[place] != caches->lagging) return 0;
+    lead = std::min(lead, place);
+  }
+  return lead;
+}
+
+void talvenor::vlm::keepComposedLead(Article *article, size_t lead) {
+  StaleMarks &marks = staleMarks;
+  ++marks.round;
+  marks.count = 0;
+  marks.overflowed = false;
+  if (!article || !article->caches) return;
+  article->caches->composedLead = lead;
+  article->caches->leadRound = marks.round;
 }
 
 void talvenor::vlm::freeRestarts(Container *container) {

@@ -558,6 +558,13 @@ struct ArticleCaches {
   int64_t lag = 0;
   Container *grown = nullptr;
   uint32_t before = 0, floor = 0;
+  // Known: the containers' numbers rise strictly along the chain, so that
+  // a number set between its neighbours' leaves the order as it is.
+  bool numbersRise = false;
+  // The first containers known composed, as of the round of marks
+  // `leadRound` (composedLead answers for them).
+  size_t composedLead = 0;
+  uint64_t leadRound = 0;
 };
 // The article's walk checkpoints, checked against its text, its
 // document's tags and the defaults; NULL when none can be had.
@@ -617,6 +624,16 @@ uint64_t linesComposed(Article *article);
 // up an edited container at the last paragraph start before the edit.
 void linesEdited(Container *container, uint32_t offset);
 void linesStale(Container *container);
+// The same for what composition must recompute (CONTAINER_ bits): every
+// mark goes through these three, so that a walk knows which containers
+// before the place it stopped at last may have gone stale since.
+void containerStale(Container *container, uint16_t bits);
+// How many of the chain's first containers (`list`, the article's in
+// their order) are known composed since the last keepComposedLead of any
+// article; 0 when that cannot be told. keepComposedLead records `lead`,
+// from which the next walk takes up.
+size_t composedLead(Article *article, const std::vector<Container *> &list);
+void keepComposedLead(Article *article, size_t lead);
 void freeRestarts(Container *container);
 // One step of the driver: the container brought up to date, for the page
 // given or its frame's own, the containers before it being so already;

@@ -288,7 +288,7 @@ void recolumn(Object *object, int32_t count, char **words) {
   readColumns(count, words, container->columns);
   readGutter(count, words, container->gutter);
   removeColumnSetting(container, COLUMNSET_WIDTHS);
-  container->flags |= CONTAINER_SHAPE;
+  containerStale(container, CONTAINER_SHAPE);
 }
 
 bool fillPosition(MacroArray *array, Object *object) {

@@ -86,7 +86,7 @@ Container *frameContainer(Object *object) {
 // Frame tags change what composition lays out: the frame recomputes its
 // shape and lines.
 void frameSettingsChanged(Container *container) {
-  container->flags |= CONTAINER_SHAPE | CONTAINER_LINES;
+  talvenor::vlm::containerStale(container, CONTAINER_SHAPE | CONTAINER_LINES);
   if (container->frame) VLM_DamageObject(container->frame);
 }
 

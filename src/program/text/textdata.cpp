@@ -543,12 +543,22 @@ uint8_t *localize_text(Document *document, const uint8_t *data, uint32_t length,
   if (!document) return newBlock(Bytes(data, data + length), newlength);
   Bytes out;
   out.reserve(length);
+  // Characters stay as they are: each run of them is copied at once.
+  const uint8_t *run = data, *runEnd = data;
+  const auto flush = [&] { out.insert(out.end(), run, runEnd); };
   const bool whole = eachItem(data, length, [&](const TextItem &item, const uint8_t *begin, const uint8_t *end) {
+    if (item.character && begin == runEnd) {
+      runEnd = end;
+      return true;
+    }
+    flush();
+    run = runEnd = end;
     if (!item.character) return localizeItem(document, item, begin, end, out, capture);
-    out.insert(out.end(), begin, end);
+    run = begin;
     return true;
   });
   if (!whole) return nullptr;
+  flush();
   return newBlock(out, newlength);
 } catch (const std::bad_alloc &) {
   return nullptr;

@@ -212,18 +212,33 @@ bool Merge::startOf(const std::vector<uint32_t> &codes, bool tags, Start &start)
   uint32_t at = from.empty() ? 0 : *std::min_element(from.begin(), from.end());
   uint32_t applied = at;
   start.anchor = at;
-  while (at < start_) {
-    const std::optional<Located> found = itemAt(at);
-    if (!found || at + found->size > start_) break;
-    at += found->size;
-    if (!isPositionItem(found->item)) continue;
-    for (uint32_t next = applied; next < at;) {
+  const auto applyUpTo = [&](uint32_t end) {
+    for (uint32_t next = applied; next < end;) {
       const std::optional<Located> item = itemAt(next);
       if (!item) break;
       for (size_t i = 0; i < codes.size(); ++i)
         if (next >= from[i]) applyItem(*item, codes[i], tags, start.values[i]);
       next += item->size;
     }
+  };
+  const TextBytes text = textBytes(edit_->text);
+  const uint32_t stop = std::min(start_, static_cast<uint32_t>(std::max(text.length, 0)));
+  while (at < start_) {
+    // Plain characters are position items that set no value: a run of
+    // them is passed at once, the items before it applied.
+    const uint8_t *cursor = stop > at ? text.items + at : nullptr;
+    auto remaining = static_cast<int32_t>(stop > at ? stop - at : 0);
+    if (const int32_t run = cursor ? skipPlainCharacters(cursor, remaining) : 0) {
+      applyUpTo(at);
+      at += static_cast<uint32_t>(run);
+      applied = start.anchor = at;
+      continue;
+    }
+    const std::optional<Located> found = itemAt(at);
+    if (!found || at + found->size > start_) break;
+    at += found->size;
+    if (!isPositionItem(found->item)) continue;
+    applyUpTo(at);
     applied = at;
     start.anchor = at;
   }

@@ -296,6 +296,49 @@ TEST_F(Articles, NumbersSortTheContainersHoweverFarApart) {
   EXPECT_EQ(VLM_SetContainerNumber(frameOn(page1), 1), 0);
 }
 
+// A number set between its neighbours' leaves the chain as it is; any
+// other sorts it again. After each step the chain follows its numbers,
+// its places are its order and the index answers for every place.
+TEST_F(Articles, NumbersSetInTheChainsOrderKeepItAndOthersSortIt) {
+  std::vector<Object *> frames;
+  Article *article = articleWithFrames(4, &frames);
+  ASSERT_NE(article, nullptr);
+  struct Step {
+    size_t frame;
+    int32_t number;
+    std::vector<size_t> order;  // the frames along the chain; empty where two numbers are equal
+  } steps[] = {
+      {0, 0, {0, 1, 2, 3}},   // the number it has
+      {1, 10, {0, 2, 3, 1}},  // past its next neighbour
+      {3, 5, {0, 2, 3, 1}},   // between its neighbours
+      {2, 5, {}},             // equal to its next neighbour's
+      {0, 7, {}},             // past its next neighbour, two numbers equal
+      {3, 6, {2, 3, 0, 1}},   // the numbers apart again: 5, 6, 7, 10
+      {2, 6, {}},             // equal to its next neighbour's
+      {2, 1, {2, 3, 0, 1}},   // before every other
+      {1, -4, {1, 2, 3, 0}},  // past its previous neighbours
+      {0, INT32_MAX, {1, 2, 3, 0}},
+      {1, INT32_MIN, {1, 2, 3, 0}},
+  };
+  for (size_t k = 0; k < std::size(steps); ++k) {
+    const Step &step = steps[k];
+    ASSERT_EQ(VLM_SetContainerNumber(frames[step.frame], step.number), 1) << k;
+    const std::vector<Container *> chain = containersOf(article);
+    ASSERT_EQ(chain.size(), frames.size()) << k;
+    EXPECT_EQ(containerOf(frames[step.frame])->number, step.number) << k;
+    for (size_t i = 0; i < chain.size(); ++i) {
+      EXPECT_EQ(chain[i]->position, static_cast<int32_t>(i)) << k;
+      EXPECT_EQ(containerAt(article, static_cast<int32_t>(i)), chain[i]) << k << ", " << i;
+      if (i > 0) {
+        EXPECT_LE(chain[i - 1]->number, chain[i]->number) << k << ", " << i;
+      }
+      if (!step.order.empty()) {
+        EXPECT_EQ(chain[i]->frame, frames[step.order[i]]) << k << ", " << i;
+      }
+    }
+  }
+}
+
 // Frames are found through each article's index of its frames: after
 // every change of the chains (frames linked, chains joined, deletions and
 // joins taken back and done again, numbers that reorder) the answer is the

@@ -2,6 +2,8 @@
 // tables, points placed and extended, hit tests of the selection and of the
 // overflow marker, the line tables kept before an edit and the redraw after
 // it.
+#include <functional>
+
 #include "common/common.h"
 #include "common/global.h"
 #include "compose/compose.h"
@@ -277,6 +279,49 @@ TEST_F(ArticleSelections, TheFrameOfAnOffsetIsTheFirstWhoseTextReachesIt) {
         << c.offset;
   select->common.start = boundary + 1;
   EXPECT_EQ(event(select, TSE_GETOBJECTHANDLE), reinterpret_cast<uintptr_t>(second)) << "the start by default";
+}
+
+// The walk that finds the frame of a selection's end takes up where the
+// last walk stopped, past the frames composed before it: a frame marked
+// stale since, before that place or at it, by any mark, is composed again;
+// a frame after it is left for later. The ends stay where a walk from the
+// first frame puts them.
+TEST_F(ArticleSelections, TheHolderWalkComposesAgainEveryFrameMarkedBeforeWhereItStops) {
+  Object *third = frame("1 5 4 6.5");
+  Object *fourth = frame("5 5 8 8");
+  ASSERT_NE(fourth, nullptr);
+  compose(400);
+  ASSERT_GT(containerOf(fourth)->textend, containerOf(fourth)->textstart) << "text in every frame";
+  ArticleSelect *select = selection(startOf(third, 1), startOf(third, 1));
+  ASSERT_NE(select, nullptr);
+  VLM_GetTSPositions(document);
+  ASSERT_EQ(select->startcontainer, 2);
+  ASSERT_EQ(select->startline, 1);
+  using namespace talvenor::vlm;
+  struct Case {
+    const char *mark;
+    Object *marked;
+    std::function<void()> apply;
+    bool composed;  // by the walk
+  } cases[] = {
+      {"none", first, [] {}, true},
+      {"lines of the first", first, [&] { linesStale(containerOf(first)); }, true},
+      {"an edit in the second", second, [&] { linesEdited(containerOf(second), containerOf(second)->textstart + 2); },
+       true},
+      {"the first's shape", first, [&] { containerStale(containerOf(first), CONTAINER_SHAPE); }, true},
+      {"the second's frame", second, [&] { VLM_SetContainerFlags(second, CONTAINER_LINES | CONTAINER_SHAPE); }, true},
+      {"the third, which holds the end", third, [&] { linesStale(containerOf(third)); }, true},
+      {"the fourth, after it", fourth, [&] { linesStale(containerOf(fourth)); }, false},
+  };
+  for (const Case &c : cases) {
+    c.apply();
+    VLM_GetTSPositions(document);
+    EXPECT_EQ(select->startcontainer, 2) << c.mark;
+    EXPECT_EQ(select->startline, 1) << c.mark;
+    const uint16_t stale = containerOf(c.marked)->flags & (CONTAINER_LINES | CONTAINER_SHAPE);
+    EXPECT_EQ(stale == 0, c.composed) << c.mark;
+    ASSERT_EQ(VLM_FormatTextContainer(nullptr, article, nullptr), 1) << c.mark;
+  }
 }
 
 TEST_F(ArticleSelections, EventsWithoutTheirTagsFailAsInvalid) {
