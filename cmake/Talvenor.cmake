@@ -99,6 +99,37 @@ function(talvenor_tests name)
   set(${name}_TESTS ${tests} PARENT_SCOPE)
 endfunction()
 
+# talvenor_folders(<target> NAME=value ...)
+# Folders a test reads, as NAME. Each value is compiled into one small
+# generated source of the target and the target's files see NAME as the name
+# of that text (a header given to every compile with -include). Their own
+# compile lines then name no folder of this build tree, so they compile the
+# same in every tree and a shared compiler cache serves them all.
+function(talvenor_folders target)
+  get_target_property(count ${target} TALVENOR_FOLDER_SETS)
+  if(NOT count)
+    set(count 0)
+  endif()
+  math(EXPR count "${count} + 1")
+  set_target_properties(${target} PROPERTIES TALVENOR_FOLDER_SETS ${count})
+  set(stem "${CMAKE_CURRENT_BINARY_DIR}/${target}_folders${count}")
+  set(header "#pragma once\n")
+  set(source "")
+  foreach(pair IN LISTS ARGN)
+    if(NOT pair MATCHES "^([A-Z_]+)=(.*)$")
+      message(FATAL_ERROR "talvenor_folders: ${pair} is no NAME=value")
+    endif()
+    string(TOLOWER "${CMAKE_MATCH_1}" variable)
+    string(APPEND header "extern \"C\" const char ${variable}[];\n#define ${CMAKE_MATCH_1} ${variable}\n")
+    string(APPEND source "extern \"C\" const char ${variable}[] = \"${CMAKE_MATCH_2}\";\n")
+  endforeach()
+  file(GENERATE OUTPUT "${stem}.h" CONTENT "${header}")
+  file(GENERATE OUTPUT "${stem}.cpp" CONTENT "${source}")
+  target_sources(${target} PRIVATE "${stem}.cpp")
+  set_source_files_properties("${stem}.cpp" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  target_compile_options(${target} PRIVATE "SHELL:-include ${stem}.h")
+endfunction()
+
 # talvenor_gtk_tests(<name> LINK libs...)
 # One GoogleTest binary from every .cpp in the component's tests/gtk/
 # folder, run under a private Xvfb with a pinned screen, theme and scale, so
@@ -115,8 +146,8 @@ function(talvenor_gtk_tests name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
                                            BUILD_RPATH "${TALVENOR_RUN_DIR}")
   target_link_libraries(${name} PRIVATE ${ARG_LINK} GTest::gtest GTest::gtest_main)
-  target_compile_definitions(${name} PRIVATE TALVENOR_TEST_OUTPUT="${CMAKE_BINARY_DIR}/tests/screenshots"
-                                             TALVENOR_RUN_DIR="${TALVENOR_RUN_DIR}")
+  talvenor_folders(${name} "TALVENOR_TEST_OUTPUT=${CMAKE_BINARY_DIR}/tests/screenshots"
+                   "TALVENOR_RUN_DIR=${TALVENOR_RUN_DIR}")
   # The libraries load their GTK modules when a display is used.
   add_dependencies(${name} TalvenorAppGtk)
   if(TARGET TalvenorDispGtk)
