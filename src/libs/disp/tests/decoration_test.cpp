@@ -287,6 +287,61 @@ TEST_F(DecorationTest, HandlesDrawnTwiceLeaveTheWindowAsItWas) {
   EXPECT_TRUE(picture() == scene) << "the handles drawn again are gone";
 }
 
+// Handles drawn in a group, overlapping ones included, show what drawing
+// them one by one shows, and drawn again in a group they are gone; groups
+// nest, and only the outermost end draws.
+TEST_F(DecorationTest, HandlesInAGroupShowWhatTheyShowOneByOne) {
+  const auto paintScene = [&] {
+    inDrawCycle([&](WindowHandle *) {
+      ASSERT_EQ(TVD_BeginTileOutput(screen, TAG_END), 1);
+      ASSERT_EQ(TVD_BeginStripOutput(screen), 1);
+      paintScreenScene(screen);
+      TVD_EndStripOutput(screen, nullptr);
+      TVD_EndTileOutput(screen);
+    });
+  };
+  paintScene();
+  const std::vector<uint32_t> scene = picture();
+  const auto handles = [&] {
+    const CBBox box = pageBox(160, 120, 164, 124);  // handles that overlap
+    EXPECT_EQ(TVD_DrawCBBoxHandles(screen, TVD_HANDLE_SQUARE, &box), 1);
+    EXPECT_EQ(TVD_DrawHandle(screen, TVD_HANDLE_BIGSQUARE, px(163), px(122)), 1);
+    EXPECT_EQ(TVD_DrawHandle(screen, TVD_HANDLE_CROSS, px(161), px(121)), 1);
+    EXPECT_EQ(TVD_DrawHandle(screen, TVD_HANDLE_FILLEDSQUARE, px(40), px(40)), 1);
+    EXPECT_EQ(TVD_DrawHandle(screen, TVD_HANDLE_SQUARE, px(40), px(40)), 1);
+    EXPECT_EQ(TVD_DrawHandle(screen, TVD_HANDLE_SQUARE, px(300), px(60)), 1);
+  };
+  inDrawCycle([&](WindowHandle *) { handles(); });
+  const std::vector<uint32_t> oneByOne = picture();
+  ASSERT_FALSE(oneByOne == scene);
+
+  paintScene();
+  const auto grouped = [&](WindowHandle *w) {
+    EXPECT_EQ(TVD_BeginHandleGroup(screen), 1);
+    EXPECT_EQ(TVD_BeginHandleGroup(screen), 1);
+    handles();
+    EXPECT_EQ(TVD_EndHandleGroup(screen), 1);
+    EXPECT_NE(screen->handlegroup, nullptr) << "the outer group still gathers";
+    EXPECT_EQ(TVD_EndHandleGroup(screen), 1);
+    EXPECT_EQ(screen->handlegroup, nullptr);
+    EXPECT_EQ(TV_SetDrawMode(&w->draw, DRAWMODE_NORMAL), DRAWMODE_NORMAL);
+  };
+  inDrawCycle(grouped);
+  EXPECT_TRUE(picture() == oneByOne);
+  inDrawCycle(grouped);
+  EXPECT_TRUE(picture() == scene) << "the handles drawn again are gone";
+
+  EXPECT_EQ(TVD_EndHandleGroup(screen), 1) << "an end without a begin does nothing";
+  EXPECT_EQ(TVD_BeginHandleGroup(nullptr), 0);
+  EXPECT_EQ(TVD_EndHandleGroup(nullptr), 0);
+  // An output closed inside its group lets the gathered handles go.
+  TVD_Output *other = TVD_OpenOutput(display, TVD_OUTPUT_SCREEN, OUTATTR_Window, window, TAG_END);
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(TVD_BeginHandleGroup(other), 1);
+  EXPECT_EQ(TVD_DrawHandle(other, TVD_HANDLE_SQUARE, px(50), px(50)), 1);
+  TVD_CloseOutput(other);
+}
+
 TEST_F(DecorationTest, HandlesNeedAScreenWithAWindow) {
   TVD_Output *bitmapOutput =
       TVD_OpenOutput(display, TVD_OUTPUT_BITMAP, OUTATTR_Target, targetBitmap(), OUTATTR_Window, window, TAG_END);
