@@ -331,7 +331,7 @@ TEST_F(GfxTest, AFigureDrawnTwiceInTheInvertModeRestoresThePixels) {
   EXPECT_EQ(bytes(), before);
 }
 
-// Frames drawn as one figure show what drawing them one by one shows: in
+// Frames drawn together show what drawing them one by one shows: in
 // the invert mode a pixel two frames cover is complemented twice, so
 // overlapping and repeated frames cancel where they meet; with a dash, or
 // in the normal mode, they are drawn one by one.
@@ -364,7 +364,7 @@ class FramesTest : public GfxTest, public testing::WithParamInterface<FramesCase
 };
 
 // On a plain image the frames are written straight into it; on one with a
-// device offset they go out as one fill.
+// device offset they are drawn one by one.
 TEST_P(FramesTest, ShowWhatDrawingThemOneByOneShows) {
   const FramesCase &c = GetParam();
   void *const plain = draw.context;
@@ -389,7 +389,7 @@ TEST_P(FramesTest, ShowWhatDrawingThemOneByOneShows) {
       TV_DrawBoxFramesXY(d, c.frames.data(), static_cast<int32_t>(c.frames.size()));
     };
     inPassOf(together);
-    EXPECT_EQ(bytes(), oneByOne) << (offset ? "one fill" : "straight");
+    EXPECT_EQ(bytes(), oneByOne) << (offset ? "one by one" : "straight");
     if (c.mode == DRAWMODE_INVERT && c.lineStyle == 0xFFFF) {
       inPassOf(together);
       EXPECT_EQ(bytes(), before) << "drawn again, they are gone";
