@@ -739,9 +739,8 @@ TVAPPAPIV void TV_SetScreenAttr(TVAPPPARAM void *screen, ...);
  * scroll calls damage the area, never move it; TV_UpdateWindow does
  * nothing. TV_DrawRuler numbers with the record's default font.
  * TV_DrawBoxFramesXY shows what TV_DrawBoxXY of each box in turn shows;
- * in the invert mode with a solid line, on an image it can write straight,
- * it complements them in one go, and outside a pass it damages the bounds
- * of them all once. */
+ * in the invert mode with a solid line it paints them as one figure, and
+ * outside a pass it damages the bounds of them all once. */
 TVAPPAPI void TV_DrawMoveTo(TVAPPPARAM struct DrawHandle *draw, int16_t x, int16_t y);
 TVAPPAPI void TV_DrawLineTo(TVAPPPARAM struct DrawHandle *draw, int16_t x, int16_t y);
 TVAPPAPI void TV_DrawCurveTo(TVAPPPARAM struct DrawHandle *draw, int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3);

@@ -896,13 +896,14 @@ void TV_DrawInBoxXY(DrawHandle *draw, int16_t x1, int16_t y1, int16_t x2, int16_
   drawBox(draw, x1, y1, x2, y2, false);
 }
 
-// In the invert mode, with a solid line, on a window whose image can be
-// written straight, the frames' pixels are complemented there in one go:
-// a pixel is complemented as often, modulo 2, as drawing the frames one by
-// one would, and the pass paints once instead of once a frame. Elsewhere
-// they are drawn one by one. Out of a draw pass their bounds are damaged
-// once: a union of thousands of small rectangles costs far more than the
-// pixels the one box adds.
+// In the invert mode, with a solid line, the frames' pixels are
+// complemented straight in the window's image, or else go out as one
+// even-odd fill of each frame's outer and inner edges: either way a pixel
+// is complemented as often, modulo 2, as the frames drawn one by one would
+// complement it, and the pass paints once instead of once a frame.
+// Elsewhere they are drawn one by one. Out of a draw pass their bounds are damaged once: a
+// union of thousands of small rectangles costs far more than the pixels
+// the one box adds.
 void TV_DrawBoxFramesXY(DrawHandle *draw, const WinRect *boxes, int32_t count) {
   if (!draw || !boxes || count <= 0) return;
   const std::span<const WinRect> frames(boxes, static_cast<size_t>(count));
@@ -917,10 +918,27 @@ void TV_DrawBoxFramesXY(DrawHandle *draw, const WinRect *boxes, int32_t count) {
     return;
   }
   cairo_t *cr = contextOf(draw);
-  if (draw->drawmode == DRAWMODE_INVERT && cairo_get_dash_count(cr) == 0 &&
-      complementFrames(cr, frames, draw->originx, draw->originy))
+  if (draw->drawmode != DRAWMODE_INVERT || cairo_get_dash_count(cr) > 0) {
+    for (const WinRect &frame : frames) drawBox(draw, frame.left, frame.top, frame.right, frame.bottom, false);
     return;
-  for (const WinRect &frame : frames) drawBox(draw, frame.left, frame.top, frame.right, frame.bottom, false);
+  }
+  if (complementFrames(cr, frames, draw->originx, draw->originy)) return;
+  cairo_new_path(cr);
+  const auto rectangle = [&](int64_t left, int64_t top, int64_t right, int64_t bottom) {
+    cairo_rectangle(cr, static_cast<double>(draw->originx + left), static_cast<double>(draw->originy + top),
+                    static_cast<double>(right - left), static_cast<double>(bottom - top));
+  };
+  for (const WinRect &frame : frames) {
+    const Box box = boxOf(frame.left, frame.top, frame.right, frame.bottom);
+    rectangle(box.left, box.top, box.right + 1, box.bottom + 1);
+    // A box one or two pixels across is all frame.
+    if (box.right - box.left >= 2 && box.bottom - box.top >= 2)
+      rectangle(box.left + 1, box.top + 1, box.right, box.bottom);
+  }
+  cairo_save(cr);
+  cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+  cairo_fill(cr);
+  cairo_restore(cr);
 }
 
 void TV_DrawBoxWH(DrawHandle *draw, int16_t x, int16_t y, uint16_t width, uint16_t height) {

@@ -529,9 +529,8 @@ TVDISPAPI int16_t ppf_strokepath(TVDISPPARAM double x0, double y0, double x1, do
  * draw context (else the window's own) in the inverting draw mode, so that
  * drawing one twice removes it; kinds are TVD_HANDLE_, others draw nothing.
  * Between TVD_BeginHandleGroup and its TVD_EndHandleGroup (they nest) the
- * square frames are gathered and drawn at the end in one call
- * (TV_DrawBoxFramesXY), with the pixels drawing them one by one gives; the
- * rest draw at once.
+ * square frames are gathered and drawn at the end, in one figure, with the
+ * pixels drawing them one by one gives; the rest draw at once.
  * A NULL output answers 0, anything else 1, except TVD_OutputEPSL: on
  * PostScript and PDF outputs with EPS data it answers what the driver or
  * the PDF callback answered to SendEps (0 or 1), also during a gathering

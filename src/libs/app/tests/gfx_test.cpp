@@ -331,7 +331,7 @@ TEST_F(GfxTest, AFigureDrawnTwiceInTheInvertModeRestoresThePixels) {
   EXPECT_EQ(bytes(), before);
 }
 
-// Frames drawn together show what drawing them one by one shows: in
+// Frames drawn as one figure show what drawing them one by one shows: in
 // the invert mode a pixel two frames cover is complemented twice, so
 // overlapping and repeated frames cancel where they meet; with a dash, or
 // in the normal mode, they are drawn one by one.
@@ -349,7 +349,8 @@ class FramesTest : public GfxTest, public testing::WithParamInterface<FramesCase
   void paintPicture() {
     inPass([](DrawHandle *d) {
       TV_SetForePen(d, 0xFFFFFF);
-      TV_DrawFilledBoxWH(d, 0, 0, kSize, kSize);
+      // The whole surface, whatever its device offset.
+      TV_DrawFilledBoxXY(d, -8, -8, kSize + 8, kSize + 8);
       TV_SetForePen(d, 0x336699);
       TV_DrawFilledBoxXY(d, 0, 0, 60, 60);
       TV_SetForePen(d, 0xCC2200);
@@ -364,7 +365,7 @@ class FramesTest : public GfxTest, public testing::WithParamInterface<FramesCase
 };
 
 // On a plain image the frames are written straight into it; on one with a
-// device offset they are drawn one by one.
+// device offset they go out as one fill.
 TEST_P(FramesTest, ShowWhatDrawingThemOneByOneShows) {
   const FramesCase &c = GetParam();
   void *const plain = draw.context;
@@ -389,7 +390,7 @@ TEST_P(FramesTest, ShowWhatDrawingThemOneByOneShows) {
       TV_DrawBoxFramesXY(d, c.frames.data(), static_cast<int32_t>(c.frames.size()));
     };
     inPassOf(together);
-    EXPECT_EQ(bytes(), oneByOne) << (offset ? "one by one" : "straight");
+    EXPECT_EQ(bytes(), oneByOne) << (offset ? "one fill" : "straight");
     if (c.mode == DRAWMODE_INVERT && c.lineStyle == 0xFFFF) {
       inPassOf(together);
       EXPECT_EQ(bytes(), before) << "drawn again, they are gone";
