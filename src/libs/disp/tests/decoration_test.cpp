@@ -34,6 +34,17 @@ class DecorationTest : public ScreenWindowTest {
     });
   }
 
+  // The screen scene shown in the window, as the handles' tests begin.
+  void showScene() {
+    inDrawCycle([&](WindowHandle *) {
+      ASSERT_EQ(TVD_BeginTileOutput(screen, TAG_END), 1);
+      ASSERT_EQ(TVD_BeginStripOutput(screen), 1);
+      paintScreenScene(screen);
+      TVD_EndStripOutput(screen, nullptr);
+      TVD_EndTileOutput(screen);
+    });
+  }
+
   void expectProbes(std::initializer_list<Probe> probes) {
     for (const Probe &p : probes) EXPECT_EQ(pixel(p.x, p.y), shown(p.colour)) << p.what << " at " << p.x << ", " << p.y;
   }
@@ -253,13 +264,7 @@ TEST_F(IconTest, AnIconPaintsItsShapeInAColourOrItsOwnColours) {
 // shows, drawn again each is gone; a kind past the last draws nothing; the
 // draw mode is what it was.
 TEST_F(DecorationTest, HandlesDrawnTwiceLeaveTheWindowAsItWas) {
-  inDrawCycle([&](WindowHandle *) {
-    ASSERT_EQ(TVD_BeginTileOutput(screen, TAG_END), 1);
-    ASSERT_EQ(TVD_BeginStripOutput(screen), 1);
-    paintScreenScene(screen);
-    TVD_EndStripOutput(screen, nullptr);
-    TVD_EndTileOutput(screen);
-  });
+  showScene();
   const std::vector<uint32_t> scene = picture();
   const auto handles = [&](WindowHandle *w) {
     for (uint16_t kind = 0; kind <= 10; ++kind) {
@@ -291,16 +296,7 @@ TEST_F(DecorationTest, HandlesDrawnTwiceLeaveTheWindowAsItWas) {
 // them one by one shows, and drawn again in a group they are gone; groups
 // nest, and only the outermost end draws.
 TEST_F(DecorationTest, HandlesInAGroupShowWhatTheyShowOneByOne) {
-  const auto paintScene = [&] {
-    inDrawCycle([&](WindowHandle *) {
-      ASSERT_EQ(TVD_BeginTileOutput(screen, TAG_END), 1);
-      ASSERT_EQ(TVD_BeginStripOutput(screen), 1);
-      paintScreenScene(screen);
-      TVD_EndStripOutput(screen, nullptr);
-      TVD_EndTileOutput(screen);
-    });
-  };
-  paintScene();
+  showScene();
   const std::vector<uint32_t> scene = picture();
   const auto handles = [&] {
     const CBBox box = pageBox(160, 120, 164, 124);  // handles that overlap
@@ -315,7 +311,7 @@ TEST_F(DecorationTest, HandlesInAGroupShowWhatTheyShowOneByOne) {
   const std::vector<uint32_t> oneByOne = picture();
   ASSERT_FALSE(oneByOne == scene);
 
-  paintScene();
+  showScene();
   const auto grouped = [&](WindowHandle *w) {
     EXPECT_EQ(TVD_BeginHandleGroup(screen), 1);
     EXPECT_EQ(TVD_BeginHandleGroup(screen), 1);
