@@ -737,7 +737,10 @@ TVAPPAPIV void TV_SetScreenAttr(TVAPPPARAM void *screen, ...);
  * (a pixel outside reads 0, TV_ReadDisplayBitmapRow answers how many pixels
  * it read); the packed template rows are not kept (0, nothing done). The
  * scroll calls damage the area, never move it; TV_UpdateWindow does
- * nothing. TV_DrawRuler numbers with the record's default font. */
+ * nothing. TV_DrawRuler numbers with the record's default font.
+ * TV_DrawBoxFramesXY shows what TV_DrawBoxXY of each box in turn shows;
+ * in the invert mode with a solid line it paints them as one figure, and
+ * outside a pass it damages the bounds of them all once. */
 TVAPPAPI void TV_DrawMoveTo(TVAPPPARAM struct DrawHandle *draw, int16_t x, int16_t y);
 TVAPPAPI void TV_DrawLineTo(TVAPPPARAM struct DrawHandle *draw, int16_t x, int16_t y);
 TVAPPAPI void TV_DrawCurveTo(TVAPPPARAM struct DrawHandle *draw, int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3);
@@ -752,6 +755,7 @@ TVAPPAPI void TV_DrawBoxWH(TVAPPPARAM struct DrawHandle *draw, int16_t x, int16_
 TVAPPAPI void TV_DrawFilledBoxWH(TVAPPPARAM struct DrawHandle *draw, int16_t x, int16_t y, uint16_t width, uint16_t height);
 TVAPPAPI void TV_DrawOutBoxWH(TVAPPPARAM struct DrawHandle *draw, int16_t x, int16_t y, uint16_t width, uint16_t height);
 TVAPPAPI void TV_DrawInBoxWH(TVAPPPARAM struct DrawHandle *draw, int16_t x, int16_t y, uint16_t width, uint16_t height);
+TVAPPAPI void TV_DrawBoxFramesXY(TVAPPPARAM struct DrawHandle *draw, const struct WinRect *boxes, int32_t count);
 TVAPPAPI void TV_DrawEllipse(TVAPPPARAM struct DrawHandle *draw, int16_t cx, int16_t cy, uint16_t rx, uint16_t ry);
 TVAPPAPI void TV_DrawFilledEllipse(TVAPPPARAM struct DrawHandle *draw, int16_t cx, int16_t cy, uint16_t rx, uint16_t ry);
 TVAPPAPI void TV_DrawIcon(TVAPPPARAM struct DrawHandle *draw, uint16_t icon, int16_t x, int16_t y);

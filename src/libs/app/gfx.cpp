@@ -737,18 +737,15 @@ std::vector<ClipPart> clipParts(cairo_t *cr) {
   return parts;
 }
 
-// The image surface an opaque picture may be written into directly: the
-// context paints onto it plainly (over or source, no group), moved by
+// The image surface the context paints onto without a group, moved by
 // whole pixels only; the offset from the context's coordinates to the
-// surface's pixels. Null when it cannot be.
-cairo_surface_t *plainImageTarget(cairo_t *cr, int64_t &offsetX, int64_t &offsetY) {
+// surface's pixels. Null when it is not so.
+cairo_surface_t *imageTarget(cairo_t *cr, int64_t &offsetX, int64_t &offsetY) {
   cairo_surface_t *target = cairo_get_target(cr);
   if (!target || cairo_get_group_target(cr) != target || cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE)
     return nullptr;
   const cairo_format_t format = cairo_image_surface_get_format(target);
   if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return nullptr;
-  const cairo_operator_t op = cairo_get_operator(cr);
-  if (op != CAIRO_OPERATOR_OVER && op != CAIRO_OPERATOR_SOURCE) return nullptr;
   double deviceX = 0, deviceY = 0, scaleX = 1, scaleY = 1;
   cairo_surface_get_device_offset(target, &deviceX, &deviceY);
   cairo_surface_get_device_scale(target, &scaleX, &scaleY);
@@ -760,6 +757,66 @@ cairo_surface_t *plainImageTarget(cairo_t *cr, int64_t &offsetX, int64_t &offset
   offsetX = pixelEdge(m.x0);
   offsetY = pixelEdge(m.y0);
   return target;
+}
+
+// The image surface an opaque picture may be written into directly: the
+// context paints onto it plainly (over or source, no group), moved by
+// whole pixels only. Null when it cannot be.
+cairo_surface_t *plainImageTarget(cairo_t *cr, int64_t &offsetX, int64_t &offsetY) {
+  const cairo_operator_t op = cairo_get_operator(cr);
+  if (op != CAIRO_OPERATOR_OVER && op != CAIRO_OPERATOR_SOURCE) return nullptr;
+  return imageTarget(cr, offsetX, offsetY);
+}
+
+// Complements the pixels of box frames (inclusive corners, in the
+// context's coordinates) straight in the image surface under the context,
+// clip rectangle by clip rectangle, as exclusion with white does: every
+// channel complemented, the pixel made opaque. Each frame's pixels are
+// complemented once, so overlapping frames cancel where they meet, as
+// they do drawn one by one. False, with nothing done, where the surface
+// or the clip cannot be written so.
+bool complementFrames(cairo_t *cr, std::span<const WinRect> frames, int64_t originX, int64_t originY) {
+  int64_t offsetX = 0, offsetY = 0;
+  cairo_surface_t *target = imageTarget(cr, offsetX, offsetY);
+  if (!target) return false;
+  const std::vector<ClipPart> clips = clipParts(cr);
+  if (!std::ranges::all_of(clips, [](const ClipPart &clip) { return clip.exact; })) return false;
+  const int64_t width = cairo_image_surface_get_width(target), height = cairo_image_surface_get_height(target);
+  cairo_surface_flush(target);
+  unsigned char *data = cairo_image_surface_get_data(target);
+  const int64_t stride = cairo_image_surface_get_stride(target);
+  for (const ClipPart &clip : clips) {
+    // The clip in the surface's pixels, cut to the surface.
+    const int64_t left = std::max<int64_t>(clip.left + offsetX, 0), top = std::max<int64_t>(clip.top + offsetY, 0);
+    const int64_t right = std::min(clip.right + offsetX, width), bottom = std::min(clip.bottom + offsetY, height);
+    if (right <= left || bottom <= top) continue;
+    // Complements the pixels of a row from x0 to x1 (inclusive), as far as
+    // the clip reaches.
+    const auto span = [&](int64_t y, int64_t x0, int64_t x1) {
+      if (y < top || y >= bottom) return;
+      x0 = std::max(x0, left);
+      x1 = std::min(x1, right - 1);
+      auto *row = reinterpret_cast<uint32_t *>(data + y * stride);
+      for (int64_t x = x0; x <= x1; ++x) row[x] = 0xFF000000u | (~row[x] & 0x00FFFFFFu);
+    };
+    for (const WinRect &frame : frames) {
+      const int64_t x0 = std::min(frame.left, frame.right) + originX + offsetX;
+      const int64_t x1 = std::max(frame.left, frame.right) + originX + offsetX;
+      const int64_t y0 = std::min(frame.top, frame.bottom) + originY + offsetY;
+      const int64_t y1 = std::max(frame.top, frame.bottom) + originY + offsetY;
+      if (x1 < left || x0 >= right || y1 < top || y0 >= bottom) continue;
+      span(y0, x0, x1);
+      if (y1 == y0) continue;
+      span(y1, x0, x1);
+      for (int64_t y = std::max(y0 + 1, top); y < std::min(y1, bottom); ++y) {
+        span(y, x0, x0);
+        if (x1 != x0) span(y, x1, x1);
+      }
+    }
+    cairo_surface_mark_dirty_rectangle(target, static_cast<int>(left), static_cast<int>(top),
+                                       static_cast<int>(right - left), static_cast<int>(bottom - top));
+  }
+  return true;
 }
 
 }  // namespace
@@ -910,6 +967,51 @@ void TV_DrawOutBoxXY(DrawHandle *draw, int16_t x1, int16_t y1, int16_t x2, int16
 }
 void TV_DrawInBoxXY(DrawHandle *draw, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
   drawBox(draw, x1, y1, x2, y2, false);
+}
+
+// In the invert mode, with a solid line, the frames' pixels are
+// complemented straight in the window's image, or else go out as one
+// even-odd fill of each frame's outer and inner edges: either way a pixel
+// is complemented as often, modulo 2, as the frames drawn one by one would
+// complement it, and the pass paints once instead of once a frame.
+// Elsewhere they are drawn one by one. Out of a draw pass their bounds are damaged once: a
+// union of thousands of small rectangles costs far more than the pixels
+// the one box adds.
+void TV_DrawBoxFramesXY(DrawHandle *draw, const WinRect *boxes, int32_t count) {
+  if (!draw || !boxes || count <= 0) return;
+  const std::span<const WinRect> frames(boxes, static_cast<size_t>(count));
+  if (!inDrawPass(draw)) {
+    Box bounds = boxOf(frames[0].left, frames[0].top, frames[0].right, frames[0].bottom);
+    for (const WinRect &frame : frames) {
+      const Box box = boxOf(frame.left, frame.top, frame.right, frame.bottom);
+      bounds = {std::min(bounds.left, box.left), std::min(bounds.top, box.top), std::max(bounds.right, box.right),
+                std::max(bounds.bottom, box.bottom)};
+    }
+    damage(draw, bounds.left - 1, bounds.top - 1, bounds.right + 1, bounds.bottom + 1);
+    return;
+  }
+  cairo_t *cr = contextOf(draw);
+  if (draw->drawmode != DRAWMODE_INVERT || cairo_get_dash_count(cr) > 0) {
+    for (const WinRect &frame : frames) drawBox(draw, frame.left, frame.top, frame.right, frame.bottom, false);
+    return;
+  }
+  if (complementFrames(cr, frames, draw->originx, draw->originy)) return;
+  cairo_new_path(cr);
+  const auto rectangle = [&](int64_t left, int64_t top, int64_t right, int64_t bottom) {
+    cairo_rectangle(cr, static_cast<double>(draw->originx + left), static_cast<double>(draw->originy + top),
+                    static_cast<double>(right - left), static_cast<double>(bottom - top));
+  };
+  for (const WinRect &frame : frames) {
+    const Box box = boxOf(frame.left, frame.top, frame.right, frame.bottom);
+    rectangle(box.left, box.top, box.right + 1, box.bottom + 1);
+    // A box one or two pixels across is all frame.
+    if (box.right - box.left >= 2 && box.bottom - box.top >= 2)
+      rectangle(box.left + 1, box.top + 1, box.right, box.bottom);
+  }
+  cairo_save(cr);
+  cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+  cairo_fill(cr);
+  cairo_restore(cr);
 }
 
 void TV_DrawBoxWH(DrawHandle *draw, int16_t x, int16_t y, uint16_t width, uint16_t height) {

@@ -184,6 +184,7 @@ struct TVD_Output {
   uint32_t tiletime, tiledate;   /* when the current tile first used a face (OS_TIME, OS_DATE packing) */
   uint8_t tileunstamped;         /* the tile has not read the clock yet: the first face it uses does */
   struct TVD_TextLine *textline; /* made by the first TVD_BeginTextLine; NULL until then */
+  void *handlegroup;             /* handles gathered since TVD_BeginHandleGroup; NULL when they draw at once */
 };
 
 #endif

@@ -528,6 +528,9 @@ TVDISPAPI int16_t ppf_strokepath(TVDISPPARAM double x0, double y0, double x1, do
  * nothing then. Handles are drawn on a screen output's window through its
  * draw context (else the window's own) in the inverting draw mode, so that
  * drawing one twice removes it; kinds are TVD_HANDLE_, others draw nothing.
+ * Between TVD_BeginHandleGroup and its TVD_EndHandleGroup (they nest) the
+ * square frames are gathered and drawn at the end, in one figure, with the
+ * pixels drawing them one by one gives; the rest draw at once.
  * A NULL output answers 0, anything else 1, except TVD_OutputEPSL: on
  * PostScript and PDF outputs with EPS data it answers what the driver or
  * the PDF callback answered to SendEps (0 or 1), also during a gathering
@@ -542,6 +545,8 @@ TVDISPAPI int32_t TVD_DrawPageHGuides(TVDISPPARAM struct TVD_Output *output, con
 TVDISPAPI int32_t TVD_DrawPageVGuides(TVDISPPARAM struct TVD_Output *output, const COORD *positions, int16_t count, COORD extent, uint32_t color);
 TVDISPAPI int32_t TVD_DrawCBBoxHandles(TVDISPPARAM struct TVD_Output *output, uint16_t kind, const struct CBBox *box);
 TVDISPAPI int32_t TVD_DrawHandle(TVDISPPARAM struct TVD_Output *output, uint16_t kind, COORD x, COORD y);
+TVDISPAPI int32_t TVD_BeginHandleGroup(TVDISPPARAM struct TVD_Output *output);
+TVDISPAPI int32_t TVD_EndHandleGroup(TVDISPPARAM struct TVD_Output *output);
 TVDISPAPI int32_t TVD_DrawIcon(TVDISPPARAM struct TVD_Output *output, uint16_t id, int32_t color, int16_t hotx, int16_t hoty, COORD x, COORD y);
 TVDISPAPI int32_t TVD_OutputEPS(TVDISPPARAM struct TVD_Output *output, COORD x, COORD y, int16_t xscale, int16_t yscale, const struct CBBox *box, int32_t ignored, const void *data, uint32_t length);
 TVDISPAPI int32_t TVD_OutputEPSL(TVDISPPARAM struct TVD_Output *output, COORD x, COORD y, int32_t xscale, int32_t yscale, const struct CBBox *box, int32_t ignored, const void *data, uint32_t length);

@@ -7,7 +7,9 @@
 // of the same tile and strip; handles go onto the window itself, inverted,
 // so that the program can take them away by drawing them again.
 #include <algorithm>
+#include <new>
 #include <span>
+#include <vector>
 
 #include "TalvenorDisp.h"
 #include "disp_internal.h"
@@ -164,6 +166,50 @@ void drawHandleKind(DrawHandle *draw, uint16_t kind, int16_t hx, int16_t hy) {
 
 bool hasWindow(const TVD_Output &o) { return o.kind == TVD_OUTPUT_SCREEN && o.window; }
 
+// The square frames of a handle group, in pixels of the draw handle they
+// were placed for. A thousand selected objects have eight thousand
+// handles: painting each on its own costs the window a pass a handle.
+struct HandleGroup {
+  int32_t depth = 0;
+  DrawHandle *draw = nullptr;
+  std::vector<WinRect> frames;
+};
+
+HandleGroup *handleGroupOf(const TVD_Output &o) { return static_cast<HandleGroup *>(o.handlegroup); }
+
+// The frames gathered, drawn as the handle kinds are: inverted, solid.
+void drawFrames(HandleGroup &group) {
+  if (group.frames.empty() || !group.draw) return;
+  DrawHandle *draw = group.draw;
+  const int16_t previous = TV_SetDrawMode(draw, DRAWMODE_INVERT);
+  TV_SetForePen(draw, 0);
+  TV_SetLineStyle(draw, 0xFFFF);
+  TV_DrawBoxFramesXY(draw, group.frames.data(), static_cast<int32_t>(group.frames.size()));
+  TV_SetDrawMode(draw, previous);
+  group.frames.clear();
+}
+
+// Gathers a square frame handle; false when it is to be drawn at once (no
+// group, another kind, no room).
+bool gathered(TVD_Output &o, DrawHandle *draw, uint16_t kind, int32_t hx, int32_t hy) {
+  HandleGroup *group = handleGroupOf(o);
+  if (!group || (kind != TVD_HANDLE_SQUARE && kind != TVD_HANDLE_BIGSQUARE)) return false;
+  if (group->draw != draw) drawFrames(*group);
+  group->draw = draw;
+  const int32_t size = kind == TVD_HANDLE_SQUARE ? 5 : 7;
+  // Placed as square() places it; one whose far edge passes the 16-bit
+  // range draws at once.
+  const auto x = static_cast<int16_t>(hx - size / 2), y = static_cast<int16_t>(hy - size / 2);
+  if (x + size - 1 > INT16_MAX || y + size - 1 > INT16_MAX) return false;
+  const WinRect frame{x, y, static_cast<int16_t>(x + size - 1), static_cast<int16_t>(y + size - 1)};
+  try {
+    group->frames.push_back(frame);
+  } catch (const std::bad_alloc &) {
+    return false;
+  }
+  return true;
+}
+
 // ---------------------------------------------------------------------- colours
 
 // Process CMYK with the model values and the inks both the components; the
@@ -293,12 +339,40 @@ int32_t TVD_DrawHandle(TVD_Output *output, uint16_t kind, COORD x, COORD y) {
   if (!hasWindow(o)) return 1;
   DrawHandle *draw = disp::screenDrawHandle(o);
   const Pixel p = pixelOf(o, x, y);
+  if (gathered(o, draw, kind, p.x, p.y)) return 1;
   const int16_t previous = TV_SetDrawMode(draw, DRAWMODE_INVERT);
   TV_SetForePen(draw, 0);
   TV_SetLineStyle(draw, 0xFFFF);
   drawHandleKind(draw, kind, static_cast<int16_t>(p.x), static_cast<int16_t>(p.y));
   TV_SetDrawMode(draw, previous);
   return 1;
+}
+
+int32_t TVD_BeginHandleGroup(TVD_Output *output) {
+  if (!output) return 0;
+  HandleGroup *group = handleGroupOf(*output);
+  if (!group) {
+    group = new (std::nothrow) HandleGroup;
+    // Without room the handles draw one by one, as they would anyway.
+    if (!group) return 1;
+    output->handlegroup = group;
+  }
+  ++group->depth;
+  return 1;
+}
+
+int32_t TVD_EndHandleGroup(TVD_Output *output) {
+  if (!output) return 0;
+  HandleGroup *group = handleGroupOf(*output);
+  if (!group || --group->depth > 0) return 1;
+  drawFrames(*group);
+  disp::dropHandleGroup(*output);
+  return 1;
+}
+
+void disp::dropHandleGroup(TVD_Output &output) {
+  delete handleGroupOf(output);
+  output.handlegroup = nullptr;
 }
 
 int32_t TVD_DrawCBBoxHandles(TVD_Output *output, uint16_t kind, const CBBox *box) {

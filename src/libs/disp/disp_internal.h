@@ -219,6 +219,10 @@ bool rgbPensArePlain(const TVD_Output &output);
 // textline.cpp: drops the output's text line with its glyph data use.
 void freeTextLine(TVD_Output &output);
 
+// decoration.cpp: forgets the handles a group gathered without drawing
+// them (an output closed inside its group).
+void dropHandleGroup(TVD_Output &output);
+
 // drivercall.cpp: whether the output's driver offers an optional command
 // (false on outputs without a driver); a command to the PDF callback
 // without a tag list (0 when it answered 0 or there is none).

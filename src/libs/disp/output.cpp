@@ -552,6 +552,7 @@ void release(TVD_Output &o) {
   o.waitstate = 0;
   cleanupdither(&o);
   talvenor::disp::freeTextLine(o);
+  talvenor::disp::dropHandleGroup(o);
   closecurrentfont(&o);
   destroyscanlines(o.scanlines);
   o.scanlines = nullptr;

@@ -88,13 +88,23 @@ void handlesEvent(DWindow *window, Object *object, OBEntry *entry) {
   VLM_ObjectEventA(object, OBJEVENT_DRAWHANDLES, tags);
 }
 
+// Handles are drawn inverted, so their order does not change the pixels:
+// the group paints the square ones of a whole run at its end, in one go.
+template <class Draw>
+void inHandleGroup(DWindow *window, Draw draw) {
+  TVD_BeginHandleGroup(window->output);
+  draw();
+  TVD_EndHandleGroup(window->output);
+}
+
 void drawObjectHandles(DWindow *window, Object *object, OBEntry *entry) {
-  inObjectTile(window, object, [&] { handlesEvent(window, object, entry); });
+  inObjectTile(window, object, [&] { inHandleGroup(window, [&] { handlesEvent(window, object, entry); }); });
 }
 
 // The handles of a selection, in order. Objects in a row that sit at one
-// offset (the objects of one page) share one placing tile: beginning and
-// ending a tile costs more than the handles of a box.
+// offset (the objects of one page) share one placing tile and one handle
+// group: beginning and ending a tile costs more than the handles of a box,
+// and painting each handle on its own more than gathering them.
 void drawSelectionHandles(DWindow *window, List *selection) {
   struct Shown {
     Object *object;
@@ -105,7 +115,9 @@ void drawSelectionHandles(DWindow *window, List *selection) {
   const auto flush = [&] {
     if (run.empty()) return;
     inTile(window, runX, runY, [&] {
-      for (const Shown &shown : run) handlesEvent(window, shown.object, shown.entry);
+      inHandleGroup(window, [&] {
+        for (const Shown &shown : run) handlesEvent(window, shown.object, shown.entry);
+      });
     });
     run.clear();
   };

@@ -216,7 +216,14 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"ScrollingWithoutAWindowNothing", [](DrawHandle *d) { TV_ScrollWindowXY(d, 0, 0, 10, 10); },
                    std::nullopt},
         DamageCase{"HugeCoordinatesStayInTheView", [](DrawHandle *d) { TV_DrawLine(d, -32768, -32768, 32767, 32767); },
-                   host::Bounds{0, 0, 399, 399}}),
+                   host::Bounds{0, 0, 399, 399}},
+        DamageCase{"FramesTheBoundsOfThemAllWidenedByOne",
+                   [](DrawHandle *d) {
+                     const WinRect frames[] = {{10, 12, 14, 16}, {40, 50, 30, 45}, {200, 20, 204, 24}};
+                     TV_DrawBoxFramesXY(d, frames, 3);
+                   },
+                   host::Bounds{9, 11, 206, 52}},
+        DamageCase{"NoFramesNothing", [](DrawHandle *d) { TV_DrawBoxFramesXY(d, nullptr, 3); }, std::nullopt}),
     caseName);
 
 TEST_F(GfxTest, AVerticalRulerDamagesItsStripAndOneMore) {
@@ -348,6 +355,96 @@ TEST_F(GfxTest, AFigureDrawnTwiceInTheInvertModeRestoresThePixels) {
   inPass(invert);
   EXPECT_EQ(bytes(), before);
 }
+
+// Frames drawn as one figure show what drawing them one by one shows: in
+// the invert mode a pixel two frames cover is complemented twice, so
+// overlapping and repeated frames cancel where they meet; with a dash, or
+// in the normal mode, they are drawn one by one.
+struct FramesCase {
+  const char *name;
+  int16_t mode;
+  uint16_t lineStyle;
+  std::vector<WinRect> frames;
+};
+
+class FramesTest : public GfxTest, public testing::WithParamInterface<FramesCase> {
+ public:
+  // A picture of several colours under the frames, so that a complement
+  // shows wherever it lands.
+  void paintPicture() {
+    inPass([](DrawHandle *d) {
+      TV_SetForePen(d, 0xFFFFFF);
+      // The whole surface, whatever its device offset.
+      TV_DrawFilledBoxXY(d, -8, -8, kSize + 8, kSize + 8);
+      TV_SetForePen(d, 0x336699);
+      TV_DrawFilledBoxXY(d, 0, 0, 60, 60);
+      TV_SetForePen(d, 0xCC2200);
+      TV_DrawFilledEllipse(d, 150, 40, 30, 20);
+    });
+  }
+  void prepare(DrawHandle *d) const {
+    TV_SetDrawMode(d, GetParam().mode);
+    TV_SetForePen(d, 0x000000);
+    TV_SetLineStyle(d, GetParam().lineStyle);
+  }
+};
+
+// On a plain image the frames are written straight into it; on one with a
+// device offset they go out as one fill.
+TEST_P(FramesTest, ShowWhatDrawingThemOneByOneShows) {
+  const FramesCase &c = GetParam();
+  void *const plain = draw.context;
+  for (const bool offset : {false, true}) {
+    cairo_surface_set_device_offset(surface, offset ? 3 : 0, offset ? 2 : 0);
+    draw.context = offset ? cairo_create(surface) : plain;
+    const auto inPassOf = [&](auto action) {
+      inPass([&](DrawHandle *d) {
+        prepare(d);
+        action(d);
+      });
+    };
+    paintPicture();
+    const auto before = bytes();
+    inPassOf([&](DrawHandle *d) {
+      for (const WinRect &frame : c.frames) TV_DrawBoxXY(d, frame.left, frame.top, frame.right, frame.bottom);
+    });
+    const auto oneByOne = bytes();
+    EXPECT_NE(oneByOne, before) << "the frames show";
+    paintPicture();
+    const auto together = [&](DrawHandle *d) {
+      TV_DrawBoxFramesXY(d, c.frames.data(), static_cast<int32_t>(c.frames.size()));
+    };
+    inPassOf(together);
+    EXPECT_EQ(bytes(), oneByOne) << (offset ? "one fill" : "straight");
+    if (c.mode == DRAWMODE_INVERT && c.lineStyle == 0xFFFF) {
+      inPassOf(together);
+      EXPECT_EQ(bytes(), before) << "drawn again, they are gone";
+    }
+    if (offset) cairo_destroy(cr());
+  }
+  draw.context = plain;
+  cairo_surface_set_device_offset(surface, 0, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drawing, FramesTest,
+    testing::Values(
+        FramesCase{"HandlesApart", DRAWMODE_INVERT, 0xFFFF, {{10, 10, 14, 14}, {100, 30, 106, 36}, {58, 58, 62, 62}}},
+        FramesCase{"HandlesOverlapping",
+                   DRAWMODE_INVERT,
+                   0xFFFF,
+                   {{20, 20, 24, 24}, {22, 22, 26, 26}, {24, 20, 28, 24}, {140, 30, 144, 34}, {142, 30, 146, 34}}},
+        FramesCase{
+            "OneFrameTwiceAndAThird", DRAWMODE_INVERT, 0xFFFF, {{30, 30, 34, 34}, {30, 30, 34, 34}, {31, 31, 35, 35}}},
+        FramesCase{"ThinWideAndReversedBoxes",
+                   DRAWMODE_INVERT,
+                   0xFFFF,
+                   {{5, 80, 5, 90}, {10, 80, 20, 80}, {30, 80, 31, 81}, {50, 90, 40, 80}, {70, 80, 72, 82}}},
+        FramesCase{"PartlyOutsideTheArea", DRAWMODE_INVERT, 0xFFFF, {{-3, -3, 1, 1}, {397, 397, 402, 402}}},
+        FramesCase{"Dashed", DRAWMODE_INVERT, 0xF0F0, {{10, 10, 50, 50}, {30, 30, 70, 70}}},
+        FramesCase{
+            "NormalModeOverlapping", DRAWMODE_NORMAL, 0xFFFF, {{10, 10, 50, 50}, {30, 30, 70, 70}, {35, 35, 40, 40}}}),
+    caseName);
 
 TEST_F(GfxTest, HugeCoordinatesDrawInsideTheArea) {
   inPass([](DrawHandle *d) {

@@ -34,6 +34,17 @@ class DecorationTest : public ScreenWindowTest {
     });
   }
 
+  // The screen scene shown in the window, as the handles' tests begin.
+  void showScene() {
+    inDrawCycle([&](WindowHandle *) {
+      ASSERT_EQ(TVD_BeginTileOutput(screen, TAG_END), 1);
+      ASSERT_EQ(TVD_BeginStripOutput(screen), 1);
+      paintScreenScene(screen);
+      TVD_EndStripOutput(screen, nullptr);
+      TVD_EndTileOutput(screen);
+    });
+  }
+
   void expectProbes(std::initializer_list<Probe> probes) {
     for (const Probe &p : probes) EXPECT_EQ(pixel(p.x, p.y), shown(p.colour)) << p.what << " at " << p.x << ", " << p.y;
   }
@@ -253,13 +264,7 @@ TEST_F(IconTest, AnIconPaintsItsShapeInAColourOrItsOwnColours) {
 // shows, drawn again each is gone; a kind past the last draws nothing; the
 // draw mode is what it was.
 TEST_F(DecorationTest, HandlesDrawnTwiceLeaveTheWindowAsItWas) {
-  inDrawCycle([&](WindowHandle *) {
-    ASSERT_EQ(TVD_BeginTileOutput(screen, TAG_END), 1);
-    ASSERT_EQ(TVD_BeginStripOutput(screen), 1);
-    paintScreenScene(screen);
-    TVD_EndStripOutput(screen, nullptr);
-    TVD_EndTileOutput(screen);
-  });
+  showScene();
   const std::vector<uint32_t> scene = picture();
   const auto handles = [&](WindowHandle *w) {
     for (uint16_t kind = 0; kind <= 10; ++kind) {
@@ -285,6 +290,52 @@ TEST_F(DecorationTest, HandlesDrawnTwiceLeaveTheWindowAsItWas) {
 
   inDrawCycle(handles);
   EXPECT_TRUE(picture() == scene) << "the handles drawn again are gone";
+}
+
+// Handles drawn in a group, overlapping ones included, show what drawing
+// them one by one shows, and drawn again in a group they are gone; groups
+// nest, and only the outermost end draws.
+TEST_F(DecorationTest, HandlesInAGroupShowWhatTheyShowOneByOne) {
+  showScene();
+  const std::vector<uint32_t> scene = picture();
+  const auto handles = [&] {
+    const CBBox box = pageBox(160, 120, 164, 124);  // handles that overlap
+    EXPECT_EQ(TVD_DrawCBBoxHandles(screen, TVD_HANDLE_SQUARE, &box), 1);
+    EXPECT_EQ(TVD_DrawHandle(screen, TVD_HANDLE_BIGSQUARE, px(163), px(122)), 1);
+    EXPECT_EQ(TVD_DrawHandle(screen, TVD_HANDLE_CROSS, px(161), px(121)), 1);
+    EXPECT_EQ(TVD_DrawHandle(screen, TVD_HANDLE_FILLEDSQUARE, px(40), px(40)), 1);
+    EXPECT_EQ(TVD_DrawHandle(screen, TVD_HANDLE_SQUARE, px(40), px(40)), 1);
+    EXPECT_EQ(TVD_DrawHandle(screen, TVD_HANDLE_SQUARE, px(300), px(60)), 1);
+  };
+  inDrawCycle([&](WindowHandle *) { handles(); });
+  const std::vector<uint32_t> oneByOne = picture();
+  ASSERT_FALSE(oneByOne == scene);
+
+  showScene();
+  const auto grouped = [&](WindowHandle *w) {
+    EXPECT_EQ(TVD_BeginHandleGroup(screen), 1);
+    EXPECT_EQ(TVD_BeginHandleGroup(screen), 1);
+    handles();
+    EXPECT_EQ(TVD_EndHandleGroup(screen), 1);
+    EXPECT_NE(screen->handlegroup, nullptr) << "the outer group still gathers";
+    EXPECT_EQ(TVD_EndHandleGroup(screen), 1);
+    EXPECT_EQ(screen->handlegroup, nullptr);
+    EXPECT_EQ(TV_SetDrawMode(&w->draw, DRAWMODE_NORMAL), DRAWMODE_NORMAL);
+  };
+  inDrawCycle(grouped);
+  EXPECT_TRUE(picture() == oneByOne);
+  inDrawCycle(grouped);
+  EXPECT_TRUE(picture() == scene) << "the handles drawn again are gone";
+
+  EXPECT_EQ(TVD_EndHandleGroup(screen), 1) << "an end without a begin does nothing";
+  EXPECT_EQ(TVD_BeginHandleGroup(nullptr), 0);
+  EXPECT_EQ(TVD_EndHandleGroup(nullptr), 0);
+  // An output closed inside its group lets the gathered handles go.
+  TVD_Output *other = TVD_OpenOutput(display, TVD_OUTPUT_SCREEN, OUTATTR_Window, window, TAG_END);
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(TVD_BeginHandleGroup(other), 1);
+  EXPECT_EQ(TVD_DrawHandle(other, TVD_HANDLE_SQUARE, px(50), px(50)), 1);
+  TVD_CloseOutput(other);
 }
 
 TEST_F(DecorationTest, HandlesNeedAScreenWithAWindow) {

@@ -12,6 +12,7 @@
 #include "host_testing.h"
 
 #include "../../tests/object_fixture.h"
+#include "../../tests/objecttool_job.h"
 #include "../../tests/recording_fixture.h"
 #include "common/common.h"
 #include "common/global.h"
@@ -167,6 +168,34 @@ class ObjectTool : public ObjectTest {
     VLM_ClearSelection(document);
     for (Object *object : objects) ASSERT_TRUE(VLM_AddObjectToSelection(object));
   }
+
+  // The fixture as the start-to-end job drives it.
+  struct Job {
+    ObjectTool &t;
+    int32_t run(const std::string &line) { return t.run(line); }
+    static int32_t resultInt() { return ObjectTool::resultInt(); }
+    static const MacroVar *entry(const std::string &array, const std::string &key) {
+      return ObjectTool::entry(array, key);
+    }
+    std::pair<int32_t, int32_t> pixelOf(COORD x, COORD y) { return t.pixelOf(x, y); }
+    void press(std::pair<int32_t, int32_t> at) { t.press(at.first, at.second); }
+    void moveTo(std::pair<int32_t, int32_t> at) { t.moveTo(at.first, at.second); }
+    void release(std::pair<int32_t, int32_t> at, uint16_t qualifiers) { t.release(at.first, at.second, qualifiers); }
+    static void holdForDragDelay() {
+      driver::AdvanceClock(600);
+      driver::RunUntilIdle();
+    }
+    bool chooseEdit(int32_t id) {
+      void *menu = nullptr;
+      int32_t position = 0;
+      if (!find_menu_item(vlmApp, MENUBAR_MAIN, objecttool_job::kEditMenu, id, MENU_NONE, &menu, &position))
+        return false;
+      const bool chosen = driver::ChooseMenuBarItem(t.hostWindow, static_cast<host::Menu *>(menu), position - 1);
+      driver::RunUntilIdle();
+      return chosen;
+    }
+    int32_t objectsOnPage() const { return static_cast<int32_t>(TV_CountNodes(get_obhlisthandle(t.page1))); }
+  };
 
   DWindow *window = nullptr;
   host::Window *hostWindow = nullptr;
@@ -608,6 +637,19 @@ TEST_F(ObjectTool, EveryDragShowsItsFeedback) {
   }
 }
 
+// The job a person does with the object tool, from a page of three boxes
+// to Undo and Redo, through the menu bar; afterwards the window shows what
+// a redraw shows.
+TEST_F(ObjectTool, TheWholeJobUndoneAndRedone) {
+  gd->dragdelay = 2;
+  Job job{*this};
+  const std::vector<std::string> ids = objecttool_job::openPage(job, document);
+  VLM_DamageDWindow(window);
+  driver::RunUntilIdle();
+  objecttool_job::runJob(job, window, ids, QUAL_OPTION);
+  EXPECT_EQ(differing(shown(), redrawn()), 0u);
+}
+
 struct TraceCase {
   const char *name;
   int32_t toolmode;
@@ -693,6 +735,36 @@ TEST_F(ObjectTool, SelectionsMadeByScriptsShowTheirHandles) {
   ASSERT_EQ(run("SelectObject ALL"), 1);
   EXPECT_EQ(differing(shown(), none), 0u) << "the text tool shows no handles";
   window->toolmode = window->mousemode = TOOL_OBJECT;
+}
+
+// Handles that overlap, taken off and put back one object at a time or
+// for the whole selection at once (a move, its undo and redo), leave the
+// window showing what a redraw of the whole view shows.
+TEST_F(ObjectTool, OverlappingHandlesComeAndGoAsARedrawShowsThem) {
+  // Two boxes a few pixels across, their handles over each other's, and
+  // two apart.
+  const auto made = boxes({"1 1 1.03 1.03", "1.02 1.01 1.05 1.04", "2 2 3 3", "4 1 4.5 3"});
+  ASSERT_EQ(run("SelectObject ALL"), 1);
+  const std::vector<uint32_t> all = redrawn();
+  ASSERT_EQ(VLM_RemoveObjectFromSelection(made[1]), 1);
+  EXPECT_EQ(differing(shown(), redrawn()), 0u) << "one of the overlapping boxes left the selection";
+  ASSERT_TRUE(VLM_AddObjectToSelection(made[1]));
+  EXPECT_EQ(differing(shown(), all), 0u) << "and came back";
+
+  const auto [x, y] = middleOf(made[2]);
+  dragThrough({{x, y}, {x + 30, y + 12}, {x + 40, y + 20}});
+  ASSERT_EQ(window->dragcallback, nullptr);
+  ASSERT_NE(made[2]->coordbox.left, 2 * kInch) << "moved";
+  const std::vector<uint32_t> moved = shown();
+  EXPECT_EQ(differing(moved, redrawn()), 0u) << "moved";
+  ASSERT_EQ(run("Undo"), 1);
+  const std::vector<uint32_t> undone = shown();
+  EXPECT_EQ(differing(undone, all), 0u) << "undone";
+  EXPECT_EQ(differing(undone, redrawn()), 0u) << "undone";
+  ASSERT_EQ(run("Redo"), 1);
+  const std::vector<uint32_t> redone = shown();
+  EXPECT_EQ(differing(redone, moved), 0u) << "redone";
+  EXPECT_EQ(differing(redone, redrawn()), 0u) << "redone";
 }
 
 // The ants march two pixels a tick: after four ticks the dashes are where

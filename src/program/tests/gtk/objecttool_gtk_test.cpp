@@ -12,6 +12,7 @@
 #include "objects/objects.h"
 #include "pages/pages.h"
 #include "screen_fixture.h"
+#include "tests/objecttool_job.h"
 #include "windows/windows.h"
 
 namespace {
@@ -33,16 +34,12 @@ class GtkObjectTool : public ScreenTest {
     if (IsSkipped() || HasFatalFailure()) return;
     Document *document = VLM_TestCreateDocument(1, 0);
     ASSERT_NE(document, nullptr);
-    for (const char *corners : {"1i 1i 2i 2i", "3i 1i 4i 2i", "1i 3i 2i 4i"}) {
-      ASSERT_EQ(run(std::string("DrawBox ") + corners), 1) << corners << ": " << errorText();
-      const std::string id = std::to_string(resultInt());
+    Job job{*this};
+    ids = objecttool_job::openPage(job, document);
+    for (const std::string &id : ids) {
       boxes.push_back(talvenor::vlm::objectOfId(id.c_str()));
       ASSERT_NE(boxes.back(), nullptr);
-      // Strokes of 4 pixels: ink enough for the comparison with the page
-      // walk to tell a blank window from the page.
-      ASSERT_EQ(run("SetStrokeWeight 3pt OBJECTID " + id), 1) << errorText();
     }
-    ASSERT_EQ(run("SelectObject NONE"), 1);
     window = VLM_TestOpenDWindow(document, 900, 720, 1000);
     ASSERT_NE(window, nullptr);
     window->flags &= ~(DWFLAG_RULERS | DWFLAG_SNAPGRID | DWFLAG_SNAPGUIDES | DWFLAG_SNAPRULERGUIDES |
@@ -118,6 +115,32 @@ class GtkObjectTool : public ScreenTest {
     return inked;
   }
 
+  // The fixture as the start-to-end job drives it.
+  struct Job {
+    GtkObjectTool &t;
+    int32_t run(const std::string &line) { return t.run(line); }
+    static int32_t resultInt() { return GtkObjectTool::resultInt(); }
+    static const MacroVar *entry(const std::string &array, const std::string &key) {
+      return GtkObjectTool::entry(array, key);
+    }
+    std::pair<int32_t, int32_t> pixelOf(COORD x, COORD y) { return t.pixelOf(x, y); }
+    // Each press a second after the last, as the job's presses are far
+    // apart: none is the second of a double click.
+    void press(std::pair<int32_t, int32_t> at) {
+      driver::AdvanceClock(1000);
+      t.press(at);
+    }
+    void moveTo(std::pair<int32_t, int32_t> at) { t.moveTo(at); }
+    void release(std::pair<int32_t, int32_t> at, uint16_t qualifiers) { t.release(at, qualifiers); }
+    static void holdForDragDelay() { driver::AdvanceClock(600); }
+    bool chooseEdit(int32_t id) { return choose(t.window, objecttool_job::kEditMenu, id); }
+    int32_t objectsOnPage() const {
+      const Page *page = VLM_FindPage(&t.window->document->le, 1);
+      return page ? TV_CountNodes(page->objects) : -1;
+    }
+  };
+
+  std::vector<std::string> ids;
   std::vector<Object *> boxes;
   DWindow *window = nullptr;
 };
@@ -171,6 +194,15 @@ TEST_F(GtkObjectTool, ClickSelectsDragMovesAndARubberBandSelectsTwo) {
   ASSERT_TRUE(choose(window, 200, 201)) << "Edit › Undo";
   EXPECT_EQ(first->coordbox.left, start.left) << "undo takes the move back";
   expectPageWalk(window, "objecttool_after_undo");
+}
+
+// The object tool's whole job on the desktop, as without a display; the
+// window then shows what the page walk draws.
+TEST_F(GtkObjectTool, TheWholeJobUndoneAndRedone) {
+  gd->dragdelay = 2;
+  Job job{*this};
+  objecttool_job::runJob(job, window, ids, host::kQualOption);
+  expectPageWalk(window, "objecttool_after_redo");
 }
 
 // Alt held at the release of a move drag leaves the box where it was and
