@@ -30,6 +30,7 @@
 #include "TalvenorApp_testing.h"
 #include "common/global.h"
 #include "compose/compose.h"
+#include "documents/documents.h"
 #include "host_testing.h"
 #include "text/text.h"
 #include "text_article.h"
