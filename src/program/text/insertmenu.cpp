@@ -752,17 +752,17 @@ void Rinsert_chapter_number_define(void) { numberDialog(REQ_INSERTNUMBER, {9, "C
 void Rinsert_chapter_count_define(void) { numberDialog(REQ_INSERTNUMBER, {10, "CHAPTERCOUNT"}, false); }
 void Rinsert_textmarkpage(void) { numberDialog(REQ_TEXTMARKPAGE, {23, "MARK"}, true); }
 
-// STAND-IN: Text tool and text dialogs I
+// STAND-IN: Paint, index and figure dialogs
 void Rinsert_figure(void) {}
-// STAND-IN: Text tool and text dialogs I
+// STAND-IN: Paint, index and figure dialogs
 void Rinsert_figurenumber(void) {}
-// STAND-IN: Text tool and text dialogs I
+// STAND-IN: Paint, index and figure dialogs
 void Rinsert_figurepage(void) {}
-// STAND-IN: Text tool and text dialogs I
+// STAND-IN: Paint, index and figure dialogs
 void Rinsert_figurename(void) {}
-// STAND-IN: Text tool and text dialogs I
+// STAND-IN: Paint, index and figure dialogs
 void Rinsert_indexmark(void) {}
-// STAND-IN: Text tool and text dialogs I
+// STAND-IN: Text tool and text dialogs II
 void Rinsert_column_break(void) {}
-// STAND-IN: Text tool and text dialogs I
+// STAND-IN: Text tool and text dialogs II
 void Rinsert_page_break(void) {}
