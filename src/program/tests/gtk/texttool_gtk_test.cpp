@@ -193,10 +193,12 @@ void lookAtSelector(WindowHandle *requester, void *data) {
   clickAt(requester, 2, placedOf(requester, 2).width / 2, placedOf(requester, 2).height / 2, false);
 }
 
-// Passes when it is the first test of the process; after any other test
-// of this binary the requester's drawing areas draw at the window's top
-// left corner and take no clicks (a fault of the GTK host's drawing views,
-// not of the selector), so it runs only when asked for:
+// Passes when it is the first test of the process. After another test of
+// this binary the requester's drawing areas stay, on the screen, where they
+// were made (the window's top left corner), though the layout placed them
+// below: they draw there and the clicks at their place reach nothing (a
+// fault of the GTK host's placing of drawing views). So it runs only when
+// asked for:
 //   program_gtk_tests --gtest_also_run_disabled_tests --gtest_filter='*CharacterSelector*'
 TEST_F(GtkTextTool, DISABLED_TheCharacterSelectorDrawsABlocksGridAndTheChosenCharacterLarge) {
   ASSERT_NE(typingWindow(), nullptr) << errorText();
