@@ -435,7 +435,7 @@ void showChosen(Selector &s) {
 
 // The grid's measures: whole quarter inches of its drawing area, less a
 // margin of 2 pixels on every side.
-void measureGrid(Selector &s) {
+void measureGrid(Selector &s, bool toBar = true) {
   const auto width = static_cast<int32_t>(TV_GetReqObjAttr(s.requester, ctl::kGrid, CTRLATTR_ViewWidth));
   const auto height = static_cast<int32_t>(TV_GetReqObjAttr(s.requester, ctl::kGrid, CTRLATTR_ViewHeight));
   s.grid[0] = s.grid[1] = 2;
@@ -449,7 +449,7 @@ void measureGrid(Selector &s) {
   // The scroll bar is told only of a change: setting it moves widgets,
   // which must not happen while the toolkit draws.
   const uint16_t shown[3] = {s.totalRows, s.visibleRows, s.topRow};
-  if (std::equal(std::begin(shown), std::end(shown), std::begin(s.barShows))) return;
+  if (!toBar || std::equal(std::begin(shown), std::end(shown), std::begin(s.barShows))) return;
   std::copy(std::begin(shown), std::end(shown), std::begin(s.barShows));
   TV_SetReqObjAttr(s.requester, ctl::kGrid, CTRLATTR_Total, s.totalRows, CTRLATTR_ViewSize, s.visibleRows,
                    CTRLATTR_ScrollPos, s.topRow, TAG_END);
@@ -460,7 +460,7 @@ void measureGrid(Selector &s) {
 void drawGrid(Selector &s) {
   int32_t width = 0, height = 0;
   if (!s.ready || !beginGlyphArea(s.output, &width, &height)) return;
-  measureGrid(s);
+  measureGrid(s, false);
   TVD_Translate(s.output, glyphCoordX(s.output, s.grid[0]), glyphCoordY(s.output, s.grid[1]));
   uint32_t length = 0;
   uint8_t *look = setGlyphLook(s.output, &s.attributes, kGlyphSize, &length);
@@ -557,8 +557,9 @@ int32_t getcharacterselector_callback(WinMsg *message) {
     case WINMSG_REFRESH:
     case WINMSG_OPEN:
       // The grid's measures follow the area; the framework asks the areas
-      // themselves to draw when they show or change size.
-      measureGrid(*s);
+      // themselves to draw when they show or change size. Opening and
+      // refreshing come inside a draw, when the scroll bar may not move.
+      measureGrid(*s, message->type == WINMSG_SIZE);
       return 0;
     case WINMSG_DRAWCONTROL:
       if (message->id == ctl::kGrid) drawGrid(*s);
