@@ -14,7 +14,6 @@
 #include "documents/documents.h"
 #include "kinds/kinds.h"
 #include "objects/objects.h"
-#include "paint/paint.h"
 #include "text/text.h"
 #include "windows/windows.h"
 
@@ -25,7 +24,6 @@ namespace {
 constexpr uint32_t kOverset = 0x1;
 // The window's complement pen: a second drawing takes the highlight off.
 constexpr uint32_t kHighlightPen = 0x2000000;
-constexpr uint16_t kSolidPattern = 0xFFFF;
 // The overflow marker's square, in output units left of and below the
 // frame's bottom-right corner.
 constexpr int32_t kMarkerSize = 10;
@@ -474,11 +472,7 @@ uintptr_t drawHighlight(ArticleSelect *select, const TagItem *tags) {
     const LineEntry *entry = lines.at(select->startline);
     if (!entry) return 1;
     drawInObjectTile(window, container->frame, [&](TVD_Output *output) {
-      VLM_SetSimpleStroke(output, kSolidPattern);
-      TVD_Newpath(output);
-      TVD_Moveto(output, select->startx, entry->linebox.top);
-      TVD_Lineto(output, select->startx, entry->linebox.bottom);
-      TVD_Stroke(output);
+      highlightCaret(window, output, select->startx, entry->linebox.top, entry->linebox.bottom);
     });
     return 1;
   }
@@ -488,11 +482,10 @@ uintptr_t drawHighlight(ArticleSelect *select, const TagItem *tags) {
     Lines lines(container);
     const auto range = linesIn(span, container, lines.count());
     drawInObjectTile(window, container->frame, [&](TVD_Output *output) {
-      VLM_SetSimpleFill(output);
       for (int32_t i = range.first; i <= range.second; ++i) {
         const LineEntry &entry = *lines.at(i);
         const auto bounds = boundsOf(select, container, i, entry);
-        fillLineBox(output, bounds.first, entry.linebox.top, bounds.second, entry.linebox.bottom);
+        highlightBox(window, output, bounds.first, entry.linebox.top, bounds.second, entry.linebox.bottom);
       }
     });
   }
@@ -708,14 +701,33 @@ void talvenor::vlm::drawInObjectTile(DWindow *window, Object *frame, const std::
   TVD_EndTileOutput(output);
 }
 
-void talvenor::vlm::fillLineBox(TVD_Output *output, COORD left, COORD top, COORD right, COORD bottom) {
-  TVD_Newpath(output);
-  TVD_Moveto(output, left, top);
-  TVD_Lineto(output, right, top);
-  TVD_Lineto(output, right, bottom);
-  TVD_Lineto(output, left, bottom);
-  TVD_Closepath(output);
-  TVD_Fill(output);
+talvenor::vlm::HighlightPixel talvenor::vlm::highlightPixel(TVD_Output *output, COORD x, COORD y) {
+  int32_t point[2] = {};
+  TVD_ApplyTM2D(output, point, x, y);
+  const auto clamp = [](int32_t v) { return static_cast<int16_t>(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX)); };
+  return {clamp(point[0]), clamp(point[1])};
+}
+
+void talvenor::vlm::highlightBox(DWindow *window, TVD_Output *output, COORD left, COORD top, COORD right,
+                                 COORD bottom) {
+  const HighlightPixel corners[] = {highlightPixel(output, left, top), highlightPixel(output, right, top),
+                                    highlightPixel(output, right, bottom), highlightPixel(output, left, bottom)};
+  int16_t x0 = INT16_MAX, y0 = INT16_MAX, x1 = INT16_MIN, y1 = INT16_MIN;
+  for (const HighlightPixel &c : corners) {
+    x0 = std::min(x0, c.x);
+    y0 = std::min(y0, c.y);
+    x1 = std::max(x1, c.x);
+    y1 = std::max(y1, c.y);
+  }
+  // The right and bottom edges are the next glyphs' first pixels.
+  if (x1 > x0) --x1;
+  if (y1 > y0) --y1;
+  TV_DrawFilledBoxXY(window->draw, x0, y0, x1, y1);
+}
+
+void talvenor::vlm::highlightCaret(DWindow *window, TVD_Output *output, COORD x, COORD top, COORD bottom) {
+  const HighlightPixel from = highlightPixel(output, x, top), to = highlightPixel(output, x, bottom);
+  TV_DrawLine(window->draw, from.x, from.y, to.x, to.y);
 }
 
 uintptr_t talvenor::vlm::cleanupSelectionRange(const TagItem *tags) {

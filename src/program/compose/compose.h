@@ -647,8 +647,17 @@ void articleViewOn(ContainerView &view, Article *article, Container *container, 
 // Draws on the window's output in one tile placed at the object's page,
 // strip after strip, inside the object's rotation (highlights of text).
 void drawInObjectTile(DWindow *window, Object *object, const std::function<void(TVD_Output *)> &draw);
-// A filled box of a line's highlight.
-void fillLineBox(TVD_Output *output, COORD left, COORD top, COORD right, COORD bottom);
+// Highlights go onto the window's picture in the complement mode the
+// caller set, through the window's own drawing: the placing tile only maps
+// the frame's points to the window's pixels (it draws nothing itself), and
+// drawing the same highlight again takes it off. A line's box (its turned
+// corners' bounds) and a caret.
+struct HighlightPixel {
+  int16_t x, y;
+};
+HighlightPixel highlightPixel(TVD_Output *output, COORD x, COORD y);
+void highlightBox(DWindow *window, TVD_Output *output, COORD left, COORD top, COORD right, COORD bottom);
+void highlightCaret(DWindow *window, TVD_Output *output, COORD x, COORD top, COORD bottom);
 // What every container's selections answer alike: the clean-up of the
 // text range in TSETAG_Other (its capture in TSETAG_Capture); a byte copy
 // of a selection record of `size` bytes, linked into the list in

@@ -1558,7 +1558,6 @@ bool drawCellText(Object *object, TableCell *cell, TVD_Output *output, bool quic
 
 namespace {
 
-constexpr uint16_t kSolidPattern = 0xFFFF;
 // A cell movement past the table's end lands on its last row or column.
 constexpr int32_t kFarCell = 10000;
 
@@ -1657,19 +1656,13 @@ uintptr_t drawHighlight(CellSelect *select, const TagItem *tags) {
   drawInObjectTile(window, object, [&](TVD_Output *output) {
     if (select->common.start == select->common.end) {
       const LineEntry *entry = lines.at(select->startline);
-      if (!entry) return;
-      VLM_SetSimpleStroke(output, kSolidPattern);
-      TVD_Newpath(output);
-      TVD_Moveto(output, select->startx, entry->linebox.top);
-      TVD_Lineto(output, select->startx, entry->linebox.bottom);
-      TVD_Stroke(output);
+      if (entry) highlightCaret(window, output, select->startx, entry->linebox.top, entry->linebox.bottom);
       return;
     }
-    VLM_SetSimpleFill(output);
     for (int32_t i = std::max(select->startline, 0); i <= select->endline && lines.at(i); ++i) {
       const LineEntry &entry = *lines.at(i);
       const auto bounds = boundsOf(select, i, entry);
-      fillLineBox(output, bounds.first, entry.linebox.top, bounds.second, entry.linebox.bottom);
+      highlightBox(window, output, bounds.first, entry.linebox.top, bounds.second, entry.linebox.bottom);
     }
   });
   return 1;

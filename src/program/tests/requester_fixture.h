@@ -5,6 +5,8 @@
 
 #include <stdint.h>
 
+#include <algorithm>
+
 #include "TalvenorApp.h"
 #include "host_testing.h"
 
@@ -21,6 +23,34 @@ inline void clickRequesterControl(WindowHandle *requester, uint16_t id) {
   const talvenor::host::Rect frame = talvenor::host::ViewFrame(view);
   talvenor::host::test::Click(talvenor::host::ViewWindow(view), frame.x + frame.width / 2, frame.y + frame.height / 2,
                               talvenor::host::kButtonPrimary, 1, 0);
+}
+
+// The dark pixels (every channel below half) a control shows as last drawn,
+// in the part of it given (its own pixels; all of it when the part is
+// empty): how many, and the window's columns and rows they span.
+struct ControlInk {
+  int32_t count = 0, left = INT32_MAX, right = -1, top = INT32_MAX, bottom = -1;
+  int32_t width() const { return right - left + 1; }
+};
+
+inline ControlInk requesterControlInk(WindowHandle *requester, uint16_t id, talvenor::host::Rect part = {}) {
+  ControlInk ink;
+  CtrlHandle *control = requesterControl(requester, id);
+  if (!control) return ink;
+  auto *view = static_cast<talvenor::host::View *>(control->view);
+  const talvenor::host::Rect frame = talvenor::host::ViewFrame(view);
+  if (part.width <= 0 || part.height <= 0) part = {0, 0, frame.width, frame.height};
+  for (int32_t y = frame.y + part.y; y < frame.y + std::min(part.y + part.height, frame.height); ++y)
+    for (int32_t x = frame.x + part.x; x < frame.x + std::min(part.x + part.width, frame.width); ++x) {
+      const uint32_t p = talvenor::host::test::ReadPixel(talvenor::host::ViewWindow(view), x, y);
+      if (((p >> 16) & 0xFF) >= 128 || ((p >> 8) & 0xFF) >= 128 || (p & 0xFF) >= 128) continue;
+      ++ink.count;
+      ink.left = std::min(ink.left, x);
+      ink.right = std::max(ink.right, x);
+      ink.top = std::min(ink.top, y);
+      ink.bottom = std::max(ink.bottom, y);
+    }
+  return ink;
 }
 
 #endif

@@ -214,10 +214,14 @@ constexpr uint16_t kStrings = 101, kOkLabel = 57, kCloseLabel = 589;
 constexpr uint32_t kGlyphNameRoom = 1024;
 // Grid geometry: quarter-inch cells.
 constexpr int32_t kCellsPerInch = 4;
+constexpr COORD kCell = 457200, kGlyphSize = 400050, kBaseline = 365760, kBlankHeight = 304800;
+constexpr int32_t kSampleInset = 5;
 constexpr uintptr_t kGridClick = 2, kPageUp = 5, kPageDown = 6, kRowUp = 9, kRowDown = 10, kGridMoved = 13;
 
 struct Selector {
   TextAttributes attributes{};
+  TVD_Output *output = nullptr;        // the grid's screen output
+  TVD_Output *sampleOutput = nullptr;  // the sample's
   CharacterInsertFunc insert = nullptr;
   WindowHandle *requester = nullptr;
   List *blocks = nullptr;
@@ -230,6 +234,7 @@ struct Selector {
   uint16_t columns = 1, visibleRows = 1, totalRows = 0, topRow = 0;
   uint16_t xdpi = 72, ydpi = 72;
   int16_t grid[4] = {};
+  uint16_t barShows[3] = {UINT16_MAX, UINT16_MAX, UINT16_MAX};  // total, visible and top row last set
   bool ready = false;
   std::string favouritesName;
   std::vector<uint32_t> favourites;
@@ -430,7 +435,7 @@ void showChosen(Selector &s) {
 
 // The grid's measures: whole quarter inches of its drawing area, less a
 // margin of 2 pixels on every side.
-void measureGrid(Selector &s) {
+void measureGrid(Selector &s, bool toBar = true) {
   const auto width = static_cast<int32_t>(TV_GetReqObjAttr(s.requester, ctl::kGrid, CTRLATTR_ViewWidth));
   const auto height = static_cast<int32_t>(TV_GetReqObjAttr(s.requester, ctl::kGrid, CTRLATTR_ViewHeight));
   s.grid[0] = s.grid[1] = 2;
@@ -441,8 +446,73 @@ void measureGrid(Selector &s) {
   s.visibleRows = static_cast<uint16_t>(std::max(1, down * kCellsPerInch / std::max<int32_t>(1, s.ydpi)));
   const auto count = static_cast<uint32_t>(currentCharacters(s).size());
   s.totalRows = static_cast<uint16_t>(std::min<uint32_t>(UINT16_MAX, (count + s.columns - 1) / s.columns));
+  // The scroll bar is told only of a change: setting it moves widgets,
+  // which must not happen while the toolkit draws.
+  const uint16_t shown[3] = {s.totalRows, s.visibleRows, s.topRow};
+  if (!toBar || std::equal(std::begin(shown), std::end(shown), std::begin(s.barShows))) return;
+  std::copy(std::begin(shown), std::end(shown), std::begin(s.barShows));
   TV_SetReqObjAttr(s.requester, ctl::kGrid, CTRLATTR_Total, s.totalRows, CTRLATTR_ViewSize, s.visibleRows,
                    CTRLATTR_ScrollPos, s.topRow, TAG_END);
+}
+
+// The visible rows of the block's characters in quarter-inch cells; the
+// blank spaces outlined, as they show no ink.
+void drawGrid(Selector &s) {
+  int32_t width = 0, height = 0;
+  if (!s.ready || !beginGlyphArea(s.output, &width, &height)) return;
+  measureGrid(s, false);
+  TVD_Translate(s.output, glyphCoordX(s.output, s.grid[0]), glyphCoordY(s.output, s.grid[1]));
+  uint32_t length = 0;
+  uint8_t *look = setGlyphLook(s.output, &s.attributes, kGlyphSize, &length);
+  const std::vector<uint32_t> &characters = currentCharacters(s);
+  const size_t last = std::min(characters.size(), (size_t{s.topRow} + s.visibleRows) * s.columns);
+  for (size_t index = size_t{s.topRow} * s.columns; index < last; ++index) {
+    const uint32_t code = characters[index];
+    const auto column = static_cast<COORD>(index % s.columns);
+    const auto row = static_cast<COORD>(index / s.columns - s.topRow);
+    const COORD advance = glyphAdvance(s.output, code, kGlyphSize);
+    const COORD x = column * kCell + (kCell - advance) / 2, baseline = row * kCell + kBaseline;
+    if (code != ' ' && (code < 0x2000 || code > 0x200B)) {
+      drawGlyph(s.output, x, baseline, code, advance);
+      continue;
+    }
+    const COORD top = baseline - kBlankHeight;
+    drawGlyphGuide(s.output, x, top, x + advance, top);
+    drawGlyphGuide(s.output, x + advance, top, x + advance, baseline);
+    drawGlyphGuide(s.output, x + advance, baseline, x, baseline);
+    drawGlyphGuide(s.output, x, baseline, x, top);
+    // The guide's stroke replaced the look's paint.
+    if (look) TVD_SetOutputAttr(s.output, OUTATTR_TextAttrs, look, OUTATTR_TextAttrsLength, length, TAG_END);
+  }
+  endGlyphArea(s.output);
+  TV_MFree(look);
+}
+
+// The chosen character large, on its baseline and between its two edges.
+void drawSample(Selector &s) {
+  int32_t width = 0, height = 0;
+  if (!s.ready || !s.chosen || !beginGlyphArea(s.sampleOutput, &width, &height)) return;
+  // The box is the area less 2 pixels on every side.
+  const COORD left = glyphCoordX(s.sampleOutput, 2), top = glyphCoordY(s.sampleOutput, 2);
+  const COORD boxWidth = glyphCoordX(s.sampleOutput, std::max(0, width - 4));
+  const COORD boxHeight = glyphCoordY(s.sampleOutput, std::max(0, height - 4));
+  const COORD size = std::min(boxWidth, boxHeight) * 4 / 5, inset = glyphCoordX(s.sampleOutput, kSampleInset);
+  TVD_Translate(s.sampleOutput, left + inset, top + boxHeight * 4 / 5);
+  uint32_t length = 0;
+  uint8_t *look = setGlyphLook(s.sampleOutput, &s.attributes, size, &length);
+  const COORD advance = glyphAdvance(s.sampleOutput, s.chosen, size);
+  drawGlyph(s.sampleOutput, 0, 0, s.chosen, advance);
+  const COORD above = -boxHeight * 4 / 5, below = boxHeight / 5;
+  drawGlyphGuide(s.sampleOutput, -inset, 0, boxWidth - inset, 0);
+  drawGlyphGuide(s.sampleOutput, 0, above, 0, below);
+  drawGlyphGuide(s.sampleOutput, advance, above, advance, below);
+  endGlyphArea(s.sampleOutput);
+  TV_MFree(look);
+}
+
+void redrawAll(Selector &s) {
+  redrawGlyphArea(s.output);
+  redrawGlyphArea(s.sampleOutput);
 }
 
 // A click in the grid chooses the character under it.
@@ -472,6 +542,7 @@ void scrollGrid(Selector &s, uintptr_t how) {
   }
   s.topRow = static_cast<uint16_t>(std::clamp(top, 0, last));
   TV_SetReqObjAttr(s.requester, ctl::kGrid, CTRLATTR_ScrollPos, s.topRow, TAG_END);
+  s.barShows[2] = s.topRow;
 }
 
 }  // namespace
@@ -480,7 +551,23 @@ int32_t getcharacterselector_callback(WinMsg *message) {
   if (!message) return 0;
   if (message->type == WINMSG_CLOSE) return -1;
   Selector *s = selectorOf(message);
-  if (!s || message->type != WINMSG_CONTROL) return 0;
+  if (!s) return 0;
+  switch (message->type) {
+    case WINMSG_SIZE:
+    case WINMSG_REFRESH:
+    case WINMSG_OPEN:
+      // The grid's measures follow the area; the framework asks the areas
+      // themselves to draw when they show or change size. Opening and
+      // refreshing come inside a draw, when the scroll bar may not move.
+      measureGrid(*s, message->type == WINMSG_SIZE);
+      return 0;
+    case WINMSG_DRAWCONTROL:
+      if (message->id == ctl::kGrid) drawGrid(*s);
+      if (message->id == ctl::kSample) drawSample(*s);
+      return 0;
+    case WINMSG_CONTROL: break;
+    default: return 0;
+  }
   switch (message->id) {
     case ctl::kChoose:
       if (!s->insert) return 1;
@@ -493,6 +580,7 @@ int32_t getcharacterselector_callback(WinMsg *message) {
         TV_strncpy(s->attributes.fontName, name, TEXT_NAMESIZE - 1);
         s->attributes.mixedBits[TEXTBIT_WORD(TABIT_FONT)] &= ~TEXTBIT_MASK(TABIT_FONT);
         newFont(*s);
+        redrawAll(*s);
       }
       return 0;
     }
@@ -502,13 +590,17 @@ int32_t getcharacterselector_callback(WinMsg *message) {
         s->current = static_cast<uint16_t>(TV_GetNodeAttr(entry, NODEATTR_UserData));
         s->topRow = 0;
         measureGrid(*s);
+        redrawAll(*s);
       }
       return 0;
     case ctl::kGrid:
-      if (message->data == kGridClick)
+      if (message->data == kGridClick) {
         clickGrid(*s, message->x, message->y);
-      else
+        redrawGlyphArea(s->sampleOutput);
+      } else {
         scrollGrid(*s, message->data);
+        redrawAll(*s);
+      }
       return 0;
     default: return 0;
   }
@@ -527,12 +619,18 @@ int32_t VLM_GetCharacterSelector(WindowHandle *parent, TextAttributes *attribute
       TV_SetReqObjAttr(requester, ctl::kClose, CTRLATTR_Label, close, TAG_END);
   auto *s = new (std::nothrow) Selector;
   List *blocks = s ? TV_CreateList(vlmApp, TAG_END) : nullptr;
-  if (!s || !blocks) {
+  TVD_Output *output = blocks ? openGlyphArea(requester, ctl::kGrid) : nullptr;
+  TVD_Output *sampleOutput = output ? openGlyphArea(requester, ctl::kSample) : nullptr;
+  if (!s || !blocks || !output || !sampleOutput) {
+    if (output) TVD_CloseOutput(output);
+    if (blocks) TV_FreeList(blocks);
     delete s;
     TV_FreeRequester(requester);
     return 0;
   }
   s->blocks = blocks;
+  s->output = output;
+  s->sampleOutput = sampleOutput;
   s->requester = requester;
   s->insert = insert;
   if (attributes)
@@ -563,6 +661,8 @@ int32_t VLM_GetCharacterSelector(WindowHandle *parent, TextAttributes *attribute
   }
   TVD_ClearFontList(gd->display, requester, ctl::kFonts);
   TV_SetReqObjAttr(requester, ctl::kBlocks, CTRLATTR_List, nullptr, TAG_END);
+  TVD_CloseOutput(s->sampleOutput);
+  TVD_CloseOutput(s->output);
   TV_FreeRequester(requester);
   TV_FreeList(s->blocks);
   delete s;

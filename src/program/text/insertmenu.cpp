@@ -280,10 +280,39 @@ struct DateDialog {
   List *languages = nullptr;
   List *formats = nullptr;
   std::vector<std::string> values;  // a format entry's user data is its place + 1; 0 the custom entry
+  std::string language;             // whose engine offers its formats first
 };
 
 void addEntry(List *list, const char *name, uintptr_t value) {
   TV_CreateNode(vlmApp, 1, NODEATTR_Name, name ? name : "", NODEATTR_UserData, value, NODEATTR_AddTail, list, TAG_END);
+}
+
+// A language engine's own date formats: it points the request at pairs
+// of a name to show and a format, ended by an empty name. The engines of
+// this system offer none: the list then starts with the built-in ones.
+struct EngineDateFormat {
+  const char *display;
+  const char *format;
+};
+constexpr uint32_t kDateFormatsCommand = MODCMD(0x53);
+// An answer whose end is missing is read no further than this.
+constexpr size_t kMostEngineFormats = 256;
+
+void addEngineFormats(DateDialog &dialog) {
+  if (dialog.language.empty()) return;
+  TV_dprintf(vlmApp, "calling %s\n", dialog.language.c_str());
+  if (!gd->languagemodules) return;
+  const EngineDateFormat *pairs = nullptr;
+  if (!TV_DoModule(gd->languagemodules, kDateFormatsCommand, MODSUB_ENGINE_LANGUAGE, &pairs, MODTAG_SubTypes,
+                   uintptr_t{MODCMD_FormatDate}, MODTAG_NoInteraction, uintptr_t{1}, MODINFO_Name,
+                   dialog.language.c_str(), TAG_END) ||
+      !pairs)
+    return;
+  if (pairs->display) TV_dprintf(vlmApp, "returning strings! %s\n", pairs->display);
+  for (size_t n = 0; n < kMostEngineFormats && pairs[n].display && pairs[n].display[0]; ++n) {
+    dialog.values.emplace_back(pairs[n].format ? pairs[n].format : "");
+    addEntry(dialog.formats, pairs[n].display, dialog.values.size());
+  }
 }
 
 // The format of a list entry; none for the custom entry.
@@ -300,8 +329,7 @@ int32_t build_formatdate_list(DateDialog &dialog, const std::string &current) {
     TV_FreeNode(node);
   }
   dialog.values.clear();
-  // The language engines here offer no date formats of their own: the
-  // list holds the built-in ones and the custom entry.
+  addEngineFormats(dialog);
   for (size_t n = 0; n < std::size(datearray); ++n) {
     dialog.values.emplace_back(datearray[n]);
     addEntry(dialog.formats, TV_GetString(vlmApp, kStrings, static_cast<uint16_t>(kFirstDateName + n)),
@@ -322,6 +350,9 @@ DateDialog *dateDialogOf(const WinMsg *message) { return reinterpret_cast<DateDi
 
 void showFormats(WindowHandle *requester, DateDialog &dialog, const std::string &format) {
   TV_SetReqObjAttr(requester, dated::kFormats, CTRLATTR_List, nullptr, TAG_END);
+  // The language chosen, else the layout element's.
+  dialog.language = languageWord(requester, dated::kLanguage, dialog.languages);
+  if (dialog.language == "DEFAULT") dialog.language = nameText(dialog.element->pagenumbering.language);
   const int32_t position = build_formatdate_list(dialog, format);
   TV_SetReqObjAttr(requester, dated::kFormats, CTRLATTR_List, dialog.formats, CTRLATTR_Current, position, TAG_END);
 }
@@ -431,10 +462,10 @@ void Rinsert_date(void) {
   dialog.languages = VLM_CreateLanguageList(dialog.element, 1);
   dialog.formats = TV_CreateList(vlmApp, TAG_END);
   const FoundField found = lastField(window->document, TEXT_DATE, datearray[0]);
+  showLanguages(requester, dated::kLanguage, dialog.languages, found.language);
   showFormats(requester, dialog, found.format);
   setString(requester, dated::kFormat, found.format);
   setCurrent(requester, dated::kSource, sourcePosition(found.source));
-  showLanguages(requester, dated::kLanguage, dialog.languages, found.language);
   if (confirmed(requester, insertdate_callback, &dialog)) insertDated("INSERTDATE", requester, dialog.languages);
   TV_FreeRequester(requester);
   VLM_FreeLanguageList(dialog.languages);
@@ -721,17 +752,17 @@ void Rinsert_chapter_number_define(void) { numberDialog(REQ_INSERTNUMBER, {9, "C
 void Rinsert_chapter_count_define(void) { numberDialog(REQ_INSERTNUMBER, {10, "CHAPTERCOUNT"}, false); }
 void Rinsert_textmarkpage(void) { numberDialog(REQ_TEXTMARKPAGE, {23, "MARK"}, true); }
 
-// STAND-IN: Text tool and text dialogs I
+// STAND-IN: Paint, index and figure dialogs
 void Rinsert_figure(void) {}
-// STAND-IN: Text tool and text dialogs I
+// STAND-IN: Paint, index and figure dialogs
 void Rinsert_figurenumber(void) {}
-// STAND-IN: Text tool and text dialogs I
+// STAND-IN: Paint, index and figure dialogs
 void Rinsert_figurepage(void) {}
-// STAND-IN: Text tool and text dialogs I
+// STAND-IN: Paint, index and figure dialogs
 void Rinsert_figurename(void) {}
-// STAND-IN: Text tool and text dialogs I
+// STAND-IN: Paint, index and figure dialogs
 void Rinsert_indexmark(void) {}
-// STAND-IN: Text tool and text dialogs I
+// STAND-IN: Text tool and text dialogs II
 void Rinsert_column_break(void) {}
-// STAND-IN: Text tool and text dialogs I
+// STAND-IN: Text tool and text dialogs II
 void Rinsert_page_break(void) {}

@@ -1229,6 +1229,32 @@ void fromBoundaries(const struct TextSelect *select, uint32_t offset, const std:
 // 0 passed over, hexadecimal after x or before a closing h, else decimal;
 // 0 for a word that does not parse or a number past 32 bits.
 uint32_t favouriteCode(const char *word);
+
+// Characters drawn into a drawing area of a requester through a screen
+// output of its own (the character selector's grid and sample, the kern
+// dialog's pair): openGlyphArea opens it (NULL when it cannot), the caller
+// closes it. beginGlyphArea begins a pass, the output's tile and strip and
+// fills the area with paper; false, with nothing begun, when the area
+// cannot be drawn. Its size in pixels comes back.
+struct TVD_Output *openGlyphArea(struct WindowHandle *requester, uint16_t id);
+// The area asked to be drawn again: its control draws it in its own draw
+// cycle (the message for the control), the only time its origin in the
+// window is known.
+void redrawGlyphArea(struct TVD_Output *output);
+bool beginGlyphArea(struct TVD_Output *output, int32_t *width, int32_t *height);
+void endGlyphArea(struct TVD_Output *output);
+// Pixels of the output as document units.
+COORD glyphCoordX(struct TVD_Output *output, int32_t pixels);
+COORD glyphCoordY(struct TVD_Output *output, int32_t pixels);
+// The attributes' look at a size of its own and full width set on the
+// output; the string, to keep until the drawing ends (TV_MFree).
+uint8_t *setGlyphLook(struct TVD_Output *output, const struct TextAttributes *attributes, COORD size, uint32_t *length);
+// A character's advance at the size, and the character drawn on its
+// baseline at x, y.
+COORD glyphAdvance(struct TVD_Output *output, uint32_t code, COORD size);
+void drawGlyph(struct TVD_Output *output, COORD x, COORD y, uint32_t code, COORD advance);
+// A dashed guide of the interface from one point to another.
+void drawGlyphGuide(struct TVD_Output *output, COORD x1, COORD y1, COORD x2, COORD y2);
 }  // namespace talvenor::vlm
 
 #define VLM_TextSelectEvent(select, event, ...) (VLM_TextSelectEvent)(select, event, TV_TAGWORDS(__VA_ARGS__))

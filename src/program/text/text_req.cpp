@@ -257,11 +257,38 @@ namespace kern {
 constexpr uint16_t kOk = 1, kCancel = 2, kRemove = 3, kAmount = 10, kArrows = 11, kPreview = 20, kLabel = 30;
 constexpr uint16_t kAutomaticLabel = 247, kManualLabel = 248, kStrings = 101;
 }  // namespace kern
+// Kern amounts are ten-thousandths of an em.
+constexpr int32_t kKernPerEm = 10000;
 
 struct KernDialog {
   int16_t amount = 0, initial = 0;
   int16_t manual = 0, initialManual = 0;
+  uint32_t left = 0, right = 0;
+  TextAttributes *attributes = nullptr;  // at the selection, for the preview
+  TVD_Output *output = nullptr;          // the preview's
 };
+
+// The pair large in the preview, the right character moved by the kern
+// being edited; a guide marks where it stands without a kern.
+void drawKernPreview(const KernDialog &dialog) {
+  int32_t width = 0, height = 0;
+  if (!dialog.attributes || !beginGlyphArea(dialog.output, &width, &height)) return;
+  TVD_Output *output = dialog.output;
+  const COORD across = glyphCoordX(output, width), down = glyphCoordY(output, height);
+  // The pair fits the area whichever way it was stretched.
+  const COORD size = std::min(down * 3 / 5, across * 2 / 5), baseline = down * 3 / 4;
+  uint32_t length = 0;
+  uint8_t *look = setGlyphLook(output, dialog.attributes, size, &length);
+  const COORD leftAdvance = dialog.left ? glyphAdvance(output, dialog.left, size) : 0;
+  const COORD rightAdvance = glyphAdvance(output, dialog.right, size);
+  const auto kernWidth = static_cast<COORD>(int64_t{dialog.amount} * size / kKernPerEm);
+  const COORD x = (across - leftAdvance - kernWidth - rightAdvance) / 2;
+  if (dialog.left) drawGlyph(output, x, baseline, dialog.left, leftAdvance);
+  drawGlyph(output, x + leftAdvance + kernWidth, baseline, dialog.right, rightAdvance);
+  drawGlyphGuide(output, x + leftAdvance, 0, x + leftAdvance, down);
+  endGlyphArea(output);
+  TV_MFree(look);
+}
 
 void showKern(WindowHandle *requester, const KernDialog &dialog) {
   TV_SetReqObjAttr(requester, kern::kAmount, CTRLATTR_String, kernText(dialog.amount).c_str(), TAG_END);
@@ -292,9 +319,16 @@ int16_t kernAmountOf(const std::string &text) {
 int32_t manualkern_callback(WinMsg *message) {
   if (!message) return 0;
   if (message->type == WINMSG_CLOSE) return -1;
-  if (message->type != WINMSG_CONTROL) return 0;
   auto *dialog = reinterpret_cast<KernDialog *>(message->userdata);
   WindowHandle *requester = message->window;
+  switch (message->type) {
+    // The framework asks the preview to draw when it shows or changes size.
+    case WINMSG_DRAWCONTROL:
+      if (dialog && message->id == kern::kPreview) drawKernPreview(*dialog);
+      return 0;
+    case WINMSG_CONTROL: break;
+    default: return 0;
+  }
   switch (message->id) {
     case kern::kOk:
     case kern::kCancel:
@@ -303,6 +337,7 @@ int32_t manualkern_callback(WinMsg *message) {
       if (!dialog) return 0;
       dialog->amount = kernAmountOf(fieldText(requester, kern::kAmount));
       kernEdited(requester, *dialog);
+      redrawGlyphArea(dialog->output);
       return 0;
     case kern::kArrows: {
       if (!dialog) return 0;
@@ -311,6 +346,7 @@ int32_t manualkern_callback(WinMsg *message) {
       dialog->amount = static_cast<int16_t>(std::clamp<int32_t>(dialog->amount + step, INT16_MIN, INT16_MAX));
       showKern(requester, *dialog);
       kernEdited(requester, *dialog);
+      redrawGlyphArea(dialog->output);
       return 0;
     }
     default: return 0;
@@ -327,13 +363,15 @@ void Rset_pairkern(void) {
     CommandLine("REMOVEPAIRKERN").run();
     return;
   }
-  uint32_t left = 0, right = 0;
   KernDialog dialog;
-  if (!getkernpairs(&left, &right, &dialog.initial, &dialog.initialManual)) return;
+  if (!getkernpairs(&dialog.left, &dialog.right, &dialog.initial, &dialog.initialManual)) return;
   dialog.amount = dialog.initial;
   dialog.manual = dialog.initialManual;
   WindowHandle *requester = TV_CreateRequester(vlmApp, REQ_MANUALKERN);
   if (!requester) return;
+  // Without them the preview stays blank; the kern is still set.
+  dialog.attributes = VLM_GetTSTextAttributes(nullptr);
+  dialog.output = openGlyphArea(requester, kern::kPreview);
   showKern(requester, dialog);
   labelKern(requester, dialog.manual != 0);
   TV_SetReqObjAttr(requester, kern::kOk, CTRLATTR_Disabled, 1, TAG_END);
@@ -341,6 +379,8 @@ void Rset_pairkern(void) {
   const WinMsg *ending = TV_DoRequester(requester, manualkern_callback, reinterpret_cast<uintptr_t>(&dialog));
   const uint16_t pressed = ending && ending->type == WINMSG_CONTROL ? ending->id : 0;
   const std::string typed = fieldText(requester, kern::kAmount);
+  if (dialog.output) TVD_CloseOutput(dialog.output);
+  TV_MFree(dialog.attributes);
   TV_FreeRequester(requester);
   if (pressed == kern::kRemove)
     CommandLine("SETPAIRKERN").word("REMOVE").run();

@@ -13,6 +13,7 @@
 #include "common/global.h"
 #include "compose/compose.h"
 #include "tests/compose_fixture.h"
+#include "tests/requester_fixture.h"
 #include "tests/texttool_fixture.h"
 #include "text/text.h"
 #include "windows/windows.h"
@@ -81,6 +82,7 @@ struct Seen {
   std::vector<std::string> blocks;
   std::string dashKeys, dashCode, accentKeys, accentCode, accentCharacter, closeLabel;
   std::vector<std::string> whileOpen;
+  ControlInk cells[4], sample;
 };
 
 void useSelector(WindowHandle *requester, void *data) {
@@ -106,6 +108,8 @@ void useSelector(WindowHandle *requester, void *data) {
   seen.accentKeys = stringOf(requester, 13);
   seen.accentCode = stringOf(requester, 14);
   seen.accentCharacter = stringOf(requester, 12);
+  for (int32_t n = 0; n < 4; ++n) seen.cells[n] = requesterControlInk(requester, 11, {2 + n * cell, 2, cell, cell});
+  seen.sample = requesterControlInk(requester, 20);
   clickIn(requester, 1);
   seen.whileOpen = recordedCommands();
   clickIn(requester, 2, false);
@@ -156,6 +160,11 @@ TEST_F(CharacterSelector, FavouritesAreChosenAndInsertedWhileItStaysOpen) {
   EXPECT_EQ(seen.dashCode, "8211");
   EXPECT_EQ(seen.accentKeys, "e '");
   EXPECT_EQ(seen.accentCode, "233");
+  // Each favourite drawn in its quarter-inch cell; the chosen é large in
+  // the sample, taller than a cell.
+  for (const ControlInk &cell : seen.cells) EXPECT_GT(cell.count, 0);
+  EXPECT_GT(seen.sample.count, 100);
+  EXPECT_GT(seen.sample.bottom - seen.sample.top, seen.cells[3].bottom - seen.cells[3].top);
   ASSERT_EQ(seen.whileOpen.size(), 2u) << (seen.whileOpen.empty() ? "" : seen.whileOpen[0]);
   EXPECT_EQ(seen.whileOpen[0].rfind("SETFONT ", 0), 0u) << seen.whileOpen[0];
   EXPECT_NE(seen.whileOpen[0].find(fontName), std::string::npos) << "the selector's font";

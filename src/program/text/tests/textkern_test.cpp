@@ -3,6 +3,7 @@
 // and the kern dialog answered as a person answers it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "common/global.h"
 #include "compose/compose.h"
 #include "tests/compose_fixture.h"
+#include "tests/requester_fixture.h"
 #include "tests/texttool_fixture.h"
 #include "text/text.h"
 #include "windows/windows.h"
@@ -279,6 +281,7 @@ class KernDialog : public ComposeTest {
     const uint32_t at = prefix + 1;
     VLM_TextEditEvent(edit, TEE_ADDTEXTSELECT, TEETAG_Start, at, TEETAG_End, at, TAG_END);
     TV_MFree(edit);
+    VLM_GetTSPositions(document);
   }
 
   void startRecording() { ASSERT_EQ(run("StartRecording"), 1); }
@@ -327,6 +330,41 @@ TEST_F(KernDialog, ShowsTheFontsKernAndWritesTheChangedOneAsManual) {
   Rset_pairkern();
   EXPECT_EQ(cancel.times, 1);
   EXPECT_EQ(recorded(), std::vector<std::string>{});
+}
+
+// The preview as the dialog opens and after thirty steps looser.
+struct Preview {
+  ControlInk opened, looser;
+  int32_t width = 0, height = 0;
+};
+
+void lookAtPreview(WindowHandle *requester, void *data) {
+  auto &preview = *static_cast<Preview *>(data);
+  // A step looser and back, so that the dialog is laid out and drawn again.
+  clickAt(requester, 11, 0.25);
+  clickAt(requester, 11, 0.75);
+  preview.opened = requesterControlInk(requester, 20);
+  for (int step = 0; step < 30; ++step) clickAt(requester, 11, 0.25);
+  preview.looser = requesterControlInk(requester, 20);
+  const host::Rect frame = host::ViewFrame(static_cast<host::View *>(controlOf(requester, 20)->view));
+  preview.width = frame.width;
+  preview.height = frame.height;
+  clickAt(requester, 2, 0.5, false);
+}
+
+// The preview shows the pair; a looser kern moves the characters apart.
+TEST_F(KernDialog, ThePreviewShowsThePairSpreadByALooserKern) {
+  caretBetween(U"AV");
+  Preview preview;
+  TV_TestSetRequesterHook(lookAtPreview, &preview);
+  Rset_pairkern();
+  ASSERT_GT(preview.opened.count, 100) << "the pair is drawn";
+  ASSERT_GT(preview.looser.count, 100);
+  const int32_t widened = preview.looser.width() - preview.opened.width();
+  // Thirty per cent of an em of type three fifths of the preview's height
+  // (two fifths of its width if that is less).
+  const double expected = 0.3 * std::min(0.6 * preview.height, 0.4 * preview.width);
+  EXPECT_NEAR(widened, expected, 3) << "the right character moved right of where it stood";
 }
 
 // Over a range the item removes the manual kerns and asks nothing.
