@@ -10,6 +10,7 @@
 #include "prefs/prefs.h"
 #include "print/print.h"
 #include "shell/shell.h"
+#include "paint/fscmd_internal.h"
 #include "styles/styles.h"
 #include "text/text.h"
 #include "windows/windows.h"
@@ -163,6 +164,8 @@ MacroCommand _script_func[] = {
     {"SetColorBlend", Sset_colorblend},
     {"SetColorTint", set_colortint},
     {"SetScreen", set_screen},
+    {"SetMask", Sset_mask},
+    {"SetMaskBlend", Sset_maskblend},
     {"Undo", undo_action},
     {"GetUndo", get_undo},
     {"Redo", redo_action},
