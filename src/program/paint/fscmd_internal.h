@@ -26,6 +26,12 @@ int32_t setmask_recursive1(struct CommandStringBuilder *builder, const uint8_t *
                            uint16_t code, uint32_t newlength, const uint8_t *newbytes);
 int32_t setmask_recursive2(struct CommandStringBuilder *builder, const uint8_t *bytes, uint32_t length, int16_t blend,
                            uint16_t code, uint32_t newlength, const uint8_t *newbytes);
+/* The mask commands that reproduce a mask record, the words appended to
+ * each line (the target): SETMASK, then for a basic mask the first level
+ * and for a gradient both; one level alone as the first blend. The answer
+ * of the last line. */
+int32_t Rsetmask(struct MaskEdit *mask, int32_t count, char **words);
+int32_t Rsetblend(uint16_t level, int32_t count, char **words);
 }  // extern "C"
 
 namespace talvenor::vlm {

@@ -227,3 +227,67 @@ int32_t Sset_maskblend(int32_t count, char **words) {
   return set_maskcommand(count, words, static_cast<int16_t>(blend), FSD_MASK_BLEND, item.length, item.bytes.get());
 }
 
+// ------------------------------------------------------------- issuers
+
+namespace {
+
+// One command line: the name, the words `add` puts, then the caller's
+// words; a line missing a word (no memory) is never run.
+template <typename Add>
+int32_t issueMaskLine(const char *name, int32_t count, char **words, Add add) {
+  MacroCmd *cmd = TV_BeginCmd(vlmApp, name);
+  if (!cmd) return 0;
+  bool ok = add(cmd);
+  for (int32_t i = 0; ok && words && i < count; ++i) ok = TV_AddCmdStr(cmd, words[i]);
+  if (!ok) {
+    TV_FreeCmd(cmd);
+    return 0;
+  }
+  return TV_ExecuteCmd(cmd);
+}
+
+int32_t issueLevel(uint16_t level, const char *number, int32_t count, char **words) {
+  return issueMaskLine("SETMASKBLEND", count, words, [&](MacroCmd *cmd) {
+    return VLM_AddCmdDec(cmd, level, kMaskPercent, "%") && TV_AddCmdStr(cmd, "BLENDNUMBER") &&
+           TV_AddCmdStr(cmd, number);
+  });
+}
+
+// The type keyword, its values and the ramp's words.
+bool maskTypeWords(MacroCmd *cmd, const MaskEdit &mask) {
+  FillEdit ramp{};
+  ramp.ramp = mask.ramp;
+  ramp.rampnamelength = std::min<uint32_t>(mask.rampnamelength, FS_NAMESIZE);
+  std::memcpy(ramp.rampname, mask.rampname, sizeof ramp.rampname);
+  const char *unit = programText(STR_DEGREES);
+  switch (mask.kind) {
+    case TVD_MASK_UNIFORM: return TV_AddCmdStr(cmd, "BASIC");
+    case TVD_MASK_LINEAR:
+      return TV_AddCmdStr(cmd, "GRADIENT") && VLM_AddCmdDec(cmd, mask.angle, 1000, unit ? unit : "") &&
+             makerampmacro(cmd, &ramp);
+    case TVD_MASK_RADIAL:
+      return TV_AddCmdStr(cmd, "RADIAL") && VLM_AddCmdHCOORD(cmd, mask.geometry[0]) &&
+             VLM_AddCmdVCOORD(cmd, mask.geometry[1]) && makerampmacro(cmd, &ramp);
+    case TVD_MASK_SHAPE:
+      return TV_AddCmdStr(cmd, "SHAPE") && VLM_AddCmdTCOORD(cmd, mask.geometry[0]) && makerampmacro(cmd, &ramp);
+    default: return TV_AddCmdStr(cmd, "NONE");
+  }
+}
+
+}  // namespace
+
+int32_t Rsetmask(MaskEdit *mask, int32_t count, char **words) {
+  if (!mask) return 0;
+  int32_t answer = issueMaskLine("SETMASK", count, words, [&](MacroCmd *cmd) { return maskTypeWords(cmd, *mask); });
+  if (mask->kind >= TVD_MASK_UNIFORM && mask->kind <= TVD_MASK_SHAPE)
+    answer = issueLevel(mask->levels[0], "0", count, words);
+  if (mask->kind >= TVD_MASK_LINEAR && mask->kind <= TVD_MASK_SHAPE)
+    answer = issueLevel(mask->levels[1], "1", count, words);
+  return answer;
+}
+
+// One level as the first blend, the words appended.
+int32_t Rsetblend(uint16_t level, int32_t count, char **words) {
+  return issueMaskLine("SETMASKBLEND", count, words,
+                       [&](MacroCmd *cmd) { return VLM_AddCmdDec(cmd, level, kMaskPercent, "%") != 0; });
+}

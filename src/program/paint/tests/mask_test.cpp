@@ -15,6 +15,7 @@
 #include "styles/styles.h"
 #include "tests/fsd_fixture.h"
 #include "tests/object_fixture.h"
+#include "tests/recording_fixture.h"
 
 namespace {
 
@@ -180,6 +181,87 @@ TEST_F(MaskCommands, BadWordsAreRefusedAndChangeNothing) {
   EXPECT_TRUE(streamOf(box->fsd).empty());
   VLM_ClearSelection(document);
   EXPECT_EQ(run("SetMask BASIC"), 0) << "nothing selected";
+}
+
+class MaskIssuers : public MaskCommands {
+ protected:
+  std::vector<std::string> issued(MaskEdit mask, std::vector<const char *> words) {
+    EXPECT_EQ(run("StartRecording"), 1);
+    Rsetmask(&mask, static_cast<int32_t>(words.size()), const_cast<char **>(words.data()));
+    return recordedCommands();
+  }
+};
+
+// Half an inch (36 points), which every unit writes exactly.
+constexpr COORD kHalfInch = 914400;
+
+MaskEdit maskRecord(uint16_t kind) {
+  MaskEdit mask{};
+  VLM_DefaultMaskEdit(&mask);
+  mask.kind = kind;
+  mask.levels[0] = 2500;
+  mask.levels[1] = 12050 / 2;
+  mask.angle = 30500;
+  mask.geometry[0] = kHalfInch;
+  mask.geometry[1] = 2 * kHalfInch;
+  mask.ramp = FSRAMP_LOG;
+  return mask;
+}
+
+TEST_F(MaskIssuers, ARecordBecomesTheLinesThatReproduceIt) {
+  const std::string across = coordText(kHalfInch, false), down = coordText(2 * kHalfInch, true);
+  const struct {
+    uint16_t kind;
+    std::vector<std::string> lines;
+  } rows[] = {
+      {TVD_MASK_NONE, {"SETMASK NONE OBJECT"}},
+      {TVD_MASK_UNIFORM, {"SETMASK BASIC OBJECT", "SETMASKBLEND 25% BLENDNUMBER 0 OBJECT"}},
+      {TVD_MASK_LINEAR,
+       {std::string("SETMASK GRADIENT 30.5") + talvenor::vlm::programText(STR_DEGREES) + " RAMP LOG OBJECT",
+        "SETMASKBLEND 25% BLENDNUMBER 0 OBJECT", "SETMASKBLEND 60.25% BLENDNUMBER 1 OBJECT"}},
+      {TVD_MASK_RADIAL,
+       {"SETMASK RADIAL " + across + " " + down + " RAMP LOG OBJECT", "SETMASKBLEND 25% BLENDNUMBER 0 OBJECT",
+        "SETMASKBLEND 60.25% BLENDNUMBER 1 OBJECT"}},
+  };
+  for (const auto &row : rows) {
+    Object *box = paintedBox();
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(run("SelectObject OBJECTID " + std::to_string(box->id)), 1);
+    EXPECT_EQ(issued(maskRecord(row.kind), {"OBJECT"}), row.lines) << row.kind;
+  }
+}
+
+TEST_F(MaskIssuers, ReplayingTheLinesGivesTheSameMask) {
+  for (uint16_t kind : {TVD_MASK_UNIFORM, TVD_MASK_LINEAR, TVD_MASK_RADIAL, TVD_MASK_SHAPE}) {
+    Object *box = paintedBox();
+    ASSERT_NE(box, nullptr);
+    const std::string target = std::to_string(box->id);
+    const MaskEdit wanted = maskRecord(kind);
+    MaskEdit copy = wanted;
+    std::vector<const char *> words = {"OBJECTID", target.c_str()};
+    EXPECT_EQ(Rsetmask(&copy, 2, const_cast<char **>(words.data())), 1) << kind;
+    const std::vector<uint8_t> paint = streamOf(box->fsd);
+    MaskEdit read{};
+    VLM_DefaultMaskEdit(&read);
+    VLM_ParseMaskEdit(nullptr, &read, paint.data(), static_cast<uint32_t>(paint.size()));
+    EXPECT_EQ(read.kind, wanted.kind);
+    EXPECT_EQ(read.levels[0], wanted.levels[0]) << kind;
+    if (kind == TVD_MASK_UNIFORM) continue;
+    EXPECT_EQ(read.levels[1], wanted.levels[1]) << kind;
+    EXPECT_EQ(read.ramp, wanted.ramp) << kind;
+    if (kind == TVD_MASK_LINEAR) {
+      EXPECT_EQ(read.angle, wanted.angle);
+    } else {
+      EXPECT_EQ(read.geometry[0], wanted.geometry[0]) << kind;
+    }
+    if (kind == TVD_MASK_RADIAL) {
+      EXPECT_EQ(read.geometry[1], wanted.geometry[1]);
+    }
+  }
+  VLM_ClearSelection(document);
+  EXPECT_EQ(run("StartRecording"), 1);
+  EXPECT_EQ(Rsetblend(4000, 0, nullptr), 0) << "nothing selected";
+  EXPECT_EQ(recordedCommands(), std::vector<std::string>{"SETMASKBLEND 40%"});
 }
 
 }  // namespace
