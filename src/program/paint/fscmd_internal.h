@@ -32,6 +32,11 @@ int32_t setmask_recursive2(struct CommandStringBuilder *builder, const uint8_t *
  * of the last line. */
 int32_t Rsetmask(struct MaskEdit *mask, int32_t count, char **words);
 int32_t Rsetblend(uint16_t level, int32_t count, char **words);
+/* The mask options dialog for the page: 1 when accepted, the record then
+ * holding the new values; 0 when cancelled or when it cannot be shown. Its
+ * callback answers -1 to end it. */
+int32_t get_maskoptions(void *page, struct MaskEdit *mask);
+int32_t mask_callback(struct WinMsg *message);
 }  // extern "C"
 
 namespace talvenor::vlm {
