@@ -44,6 +44,15 @@ void setText(WindowHandle *requester, uint16_t id, const char *text) {
   TV_SetReqObjAttr(requester, id, CTRLATTR_String, text, TAG_END);
 }
 
+// A value written into a buffer of its own (the writers answer where the
+// text ends, not where it starts) and shown in the field.
+template <typename Write>
+void showValue(WindowHandle *requester, uint16_t id, Write write) {
+  char buffer[64] = {};
+  write(buffer);
+  setText(requester, id, buffer);
+}
+
 std::string textOf(WindowHandle *requester, uint16_t id) {
   const auto *text = reinterpret_cast<const char *>(TV_GetReqObjAttr(requester, id, CTRLATTR_String));
   return text ? text : "";
@@ -56,17 +65,20 @@ void setFlag(WindowHandle *requester, uint16_t id, uint32_t attribute, bool on) 
 bool graded(uint16_t kind) { return kind >= TVD_MASK_LINEAR && kind <= TVD_MASK_SHAPE; }
 
 // The values of the type: the angle, the size or the centre.
-void showGeometry(const MaskDialog &dialog) {
-  char buffer[64] = {};
+void showGeometry(const MaskDialog &dialog, uint16_t kind) {
   WindowHandle *requester = dialog.requester;
   const MaskEdit &mask = dialog.working;
-  switch (mask.kind) {
-    case TVD_MASK_LINEAR: setText(requester, kAngleText, TV_DtoA(mask.angle, kAngleScale, degreeUnit(), buffer)); break;
-    case TVD_MASK_RADIAL:
-      setText(requester, kCentreX, VLM_HCtoA(mask.geometry[0], buffer));
-      setText(requester, kCentreY, VLM_VCtoA(mask.geometry[1], buffer));
+  switch (kind) {
+    case TVD_MASK_LINEAR:
+      showValue(requester, kAngleText, [&](char *buffer) { TV_DtoA(mask.angle, kAngleScale, degreeUnit(), buffer); });
       break;
-    case TVD_MASK_SHAPE: setText(requester, kSizeText, VLM_RCtoA(mask.geometry[0], buffer)); break;
+    case TVD_MASK_RADIAL:
+      showValue(requester, kCentreX, [&](char *buffer) { VLM_HCtoA(mask.geometry[0], buffer); });
+      showValue(requester, kCentreY, [&](char *buffer) { VLM_VCtoA(mask.geometry[1], buffer); });
+      break;
+    case TVD_MASK_SHAPE:
+      showValue(requester, kSizeText, [&](char *buffer) { VLM_RCtoA(mask.geometry[0], buffer); });
+      break;
     default: break;
   }
 }
@@ -90,17 +102,13 @@ void showForType(const MaskDialog &dialog) {
 void fillControls(MaskDialog &dialog) {
   WindowHandle *requester = dialog.requester;
   const MaskEdit &mask = dialog.working;
-  char buffer[64] = {};
   const intptr_t type = mask.kind >= TVD_MASK_NONE && mask.kind <= TVD_MASK_SHAPE ? mask.kind - TVD_MASK_NONE : 0;
   TV_SetReqObjAttr(requester, kMaskType, CTRLATTR_Current, type, TAG_END);
-  setText(requester, kFirstLevel, TV_DtoA(mask.levels[0], kLevelScale, "%", buffer));
-  setText(requester, kSecondLevel, TV_DtoA(mask.levels[1], kLevelScale, "%", buffer));
+  showValue(requester, kFirstLevel, [&](char *buffer) { TV_DtoA(mask.levels[0], kLevelScale, "%", buffer); });
+  showValue(requester, kSecondLevel, [&](char *buffer) { TV_DtoA(mask.levels[1], kLevelScale, "%", buffer); });
   const intptr_t ramp = mask.ramp >= FSRAMP_INVLINEAR && mask.ramp <= FSRAMP_INVSAW ? mask.ramp - FSRAMP_LINEAR : 0;
   TV_SetReqObjAttr(requester, kRampPopup, CTRLATTR_Current, ramp, TAG_END);
-  setText(requester, kAngleText, TV_DtoA(mask.angle, kAngleScale, degreeUnit(), buffer));
-  setText(requester, kSizeText, VLM_RCtoA(mask.geometry[0], buffer));
-  setText(requester, kCentreX, VLM_HCtoA(mask.geometry[0], buffer));
-  setText(requester, kCentreY, VLM_VCtoA(mask.geometry[1], buffer));
+  for (uint16_t kind : {TVD_MASK_LINEAR, TVD_MASK_RADIAL, TVD_MASK_SHAPE}) showGeometry(dialog, kind);
   showForType(dialog);
   dialog.filled = true;
 }
@@ -155,7 +163,7 @@ int32_t mask_callback(WinMsg *message) {
     dialog->working.ramp = static_cast<uint16_t>(index >= 1 && index <= 7 ? index + FSRAMP_LINEAR : FSRAMP_LINEAR);
   if (message->id == kMaskType) {
     dialog->working.kind = static_cast<uint16_t>(index >= 1 && index <= 4 ? index + TVD_MASK_NONE : TVD_MASK_NONE);
-    showGeometry(*dialog);
+    showGeometry(*dialog, dialog->working.kind);
     showForType(*dialog);
   }
   return 0;

@@ -54,12 +54,18 @@ struct Session {
   std::vector<int32_t> choices;
   uint16_t press;
   std::vector<Shown> seen;  // on opening, then after each choice
-  std::string size;         // the size field after the last choice
+  std::string opened;       // the levels and the angle as they opened
 };
+
+std::string fieldText(WindowHandle *requester, uint16_t id) {
+  const auto *text = reinterpret_cast<const char *>(TV_GetReqObjAttr(requester, id, CTRLATTR_String));
+  return text ? text : "";
+}
 
 void answerMask(WindowHandle *requester, void *data) {
   auto &session = *static_cast<Session *>(data);
   session.seen.push_back(shownIn(requester));
+  session.opened = fieldText(requester, 11) + " " + fieldText(requester, 12) + " " + fieldText(requester, 131);
   for (int32_t choice : session.choices) {
     clickRequesterControl(requester, 10);
     driver::RunUntilIdle();
@@ -69,8 +75,6 @@ void answerMask(WindowHandle *requester, void *data) {
     driver::RunUntilIdle();
     session.seen.push_back(shownIn(requester));
   }
-  const auto *size = reinterpret_cast<const char *>(TV_GetReqObjAttr(requester, 132, CTRLATTR_String));
-  session.size = size ? size : "";
   clickRequesterControl(requester, session.press);
 }
 
@@ -139,6 +143,21 @@ TEST_F(MaskDialog, TheFieldsFollowTheTypeAndOKIssuesTheMask) {
     VLM_ParseMaskEdit(nullptr, &read, paint.data(), static_cast<uint32_t>(paint.size()));
     EXPECT_EQ(read.kind, row.kind);
   }
+}
+
+TEST_F(MaskDialog, TheFieldsOpenWithTheMasksValues) {
+  Object *box = drawBox("1 1 3 2 PAGE 1");
+  ASSERT_NE(box, nullptr);
+  const std::string target = " OBJECTID " + std::to_string(box->id);
+  for (const std::string &line :
+       {"SetMask" + target + " GRADIENT 45", "SetMaskBlend 25" + target, "SetMaskBlend 60.5 BLENDNUMBER 1" + target})
+    ASSERT_EQ(run(line), 1) << line;
+  VLM_ClearSelection(document);
+  VLM_AddObjectToSelection(box);
+  Session session{{}, 2, {}, {}};
+  TV_TestSetRequesterHook(answerMask, &session);
+  Rmask_options();
+  EXPECT_EQ(session.opened, std::string("25% 60.5% 45") + talvenor::vlm::programText(STR_DEGREES));
 }
 
 TEST_F(MaskDialog, NothingOpensWithoutASelectionOrAnObjectTool) {
