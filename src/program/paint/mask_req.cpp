@@ -8,9 +8,7 @@
 
 #include "common/common.h"
 #include "common/global.h"
-#include "kinds/kinds.h"
 #include "objects/objects.h"
-#include "paint/fscmd_internal.h"
 #include "paint/paint.h"
 #include "shell/shell.h"
 #include "windows/windows.h"

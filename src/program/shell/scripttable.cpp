@@ -10,7 +10,6 @@
 #include "prefs/prefs.h"
 #include "print/print.h"
 #include "shell/shell.h"
-#include "paint/fscmd_internal.h"
 #include "styles/styles.h"
 #include "text/text.h"
 #include "windows/windows.h"

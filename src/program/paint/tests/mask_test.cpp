@@ -10,7 +10,6 @@
 #include "common/global.h"
 #include "documents/documents.h"
 #include "objects/objects.h"
-#include "paint/fscmd_internal.h"
 #include "paint/paint.h"
 #include "styles/styles.h"
 #include "tests/fsd_fixture.h"

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "common/common.h"
-#include "common/global.h"
-#include "kinds/kinds.h"
+#include "objects/objects.h"
 #include "paint/paint.h"
 #include "screen_fixture.h"
 #include "tests/fsd_fixture.h"
+#include "windows/windows.h"
 
 namespace {
 
