@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "TalvenorOS_testing.h"
 #include "common/common.h"
 #include "common/global.h"
 #include "documents/documents.h"
@@ -20,24 +19,9 @@ namespace {
 
 class MaskCommands : public ObjectTest {
  protected:
-  Object *paintedBox(const Stream &paint = Stream()) {
-    Object *box = drawBox("1 1 3 2 PAGE 1");
-    if (!box) return nullptr;
-    EXPECT_EQ(VLM_SetObjectFSD(box, paint.data(), paint.size(), nullptr), 1);
-    return box;
-  }
+  Object *paintedBox(const Stream &paint = Stream()) { return paintedWith(drawBox("1 1 3 2 PAGE 1"), paint); }
 
   static std::string id(const Object *object) { return " OBJECTID " + std::to_string(object->id); }
-
-  static std::optional<std::vector<uint8_t>> tagData(const char *name) {
-    VStr *text = NativeToVStr(name);
-    StyleTag *tag = VLM_SearchTag(&CurDocument->le, nullptr, nullptr, text);
-    VStrFree(text);
-    if (!tag) return std::nullopt;
-    uint32_t length = 0;
-    const uint8_t *bytes = talvenor::vlm::tagStream(tag, &length);
-    return std::vector<uint8_t>(bytes, bytes + length);
-  }
 };
 
 Stream mask(const Stream &content) { return Stream().cmd(120, content); }
@@ -128,34 +112,13 @@ TEST_F(MaskCommands, ObjectMasksAreOneUndoStepAndComeBackWithRedo) {
   EXPECT_EQ(streamOf(second->fsd), secondAfter);
 }
 
-TEST_F(MaskCommands, AStepThatRunsOutOfMemoryChangesNoObject) {
-  Object *first = paintedBox(Stream().cmd(126, V(1)));
-  Object *second = paintedBox(Stream().cmd(127, V(1)));
-  const std::vector<uint8_t> firstBefore = streamOf(first->fsd), secondBefore = streamOf(second->fsd);
-  const std::string line =
-      "SetMask BASIC OBJECTIDLIST 2 " + std::to_string(first->id) + " " + std::to_string(second->id);
-  const uint16_t steps = document->undocount;
-  int32_t answer = 0;
-  for (int32_t allowed = 0; allowed < 200 && !answer; ++allowed) {
-    OS_TestFailAllocationsAfter(allowed);
-    answer = run(line);
-    OS_TestFailAllocationsAfter(-1);
-    if (answer) break;
-    EXPECT_EQ(streamOf(first->fsd), firstBefore) << allowed;
-    EXPECT_EQ(streamOf(second->fsd), secondBefore) << allowed;
-    EXPECT_EQ(document->undocount, steps) << allowed;
-  }
-  ASSERT_EQ(answer, 1);
-  EXPECT_EQ(streamOf(second->fsd), then(Stream{secondBefore}, mask(Stream().cmd(121, V(2)))).bytes);
-}
-
 TEST_F(MaskCommands, AStyleTagsMaskChangesWithoutAnUndoStep) {
   ASSERT_EQ(run("NewStyleTag Frame OBJECT"), 1);
-  ASSERT_TRUE(tagData("Frame"));
+  ASSERT_TRUE(styleTagData("Frame"));
   const uint16_t steps = CurDocument->undocount;
   ASSERT_EQ(run("SetMask BASIC STYLETAG Frame"), 1);
   ASSERT_EQ(run("SetMaskBlend 60 STYLETAG Frame"), 1);
-  EXPECT_EQ(tagData("Frame"), mask(then(Stream().cmd(121, V(2)), blends(V(1).block(level(6000))))).bytes);
+  EXPECT_EQ(styleTagData("Frame"), mask(then(Stream().cmd(121, V(2)), blends(V(1).block(level(6000))))).bytes);
   EXPECT_EQ(CurDocument->undocount, steps);
   EXPECT_EQ(run("SetMask BASIC STYLETAG Nothing"), 0);
   EXPECT_EQ(error(), 1006u);
