@@ -4226,3 +4226,42 @@ VBOX
   BUTTON #1 L:OK ISOK
  END
 END
+
+; Mask options: 10 the mask type, 11 and 12 the first and second blend
+; levels, 130 the ramp with its label 135, 131 the gradient angle, 132 the
+; shape size, 133 and 134 the radial centre; 1 and 2 the buttons.
+REQUESTER #1148 L:'Transparency Mask' NOSIZE :'Sets the transparency mask of the selected objects.'
+VBOX
+ POPUP #10 L:Type
+ LIST
+  LISTITEM #1 :None
+  LISTITEM #2 :Basic
+  LISTITEM #3 :Gradient
+  LISTITEM #4 :Radial
+  LISTITEM #5 :Shape
+ ENDLIST
+ STRING #11 W#10 L:'First level'
+ STRING #12 W#10 L:'Second level'
+ HBOX
+  DISPLAY #135 W#6 LEFT S:Ramp
+  POPUP #130
+  LIST
+   LISTITEM #1 :Linear
+   LISTITEM #2 :'Inverse linear'
+   LISTITEM #3 :Log
+   LISTITEM #4 :'Inverse log'
+   LISTITEM #5 :Sine
+   LISTITEM #6 :'Inverse sine'
+   LISTITEM #7 :Saw
+   LISTITEM #8 :'Inverse saw'
+  ENDLIST
+ END
+ STRING #131 W#10 L:Angle
+ STRING #132 W#10 L:Size
+ STRING #133 W#10 L:'Centre x'
+ STRING #134 W#10 L:'Centre y'
+ BGROUP
+  BUTTON #2 L:Cancel ISCANCEL
+  BUTTON #1 L:OK ISOK
+ END
+END

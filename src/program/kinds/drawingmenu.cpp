@@ -1,5 +1,5 @@
 #include "kinds/kinds.h"
-// The Objects menu's drawing items and the mask options.
+// The Objects menu's drawing items.
 // Each item does nothing until its dialogs and commands exist.
 // STAND-IN: Drawings and EPS objects
 void Rcreate_drawing(void) {}
@@ -7,5 +7,3 @@ void Rcreate_drawing(void) {}
 void Rdissolve_drawing(void) {}
 // STAND-IN: Drawings and EPS objects
 void Radd_to_drawing(void) {}
-// STAND-IN: Drawings and EPS objects
-void Rmask_options(void) {}

@@ -868,7 +868,6 @@ void Rmake_mask(void);
 void Rrelease_mask(void);
 void Rclear_mask(void);
 void Rgenerate_mask(void);
-void Rmask_options(void);
 }  // extern "C"
 
 #endif

@@ -12,6 +12,7 @@
 #include "kinds/kinds.h"
 #include "objects/objects.h"
 #include "paint/paint.h"
+#include "paint/fscmd_internal.h"
 #include "styles/styles.h"
 #include "text/text.h"
 
@@ -74,51 +75,6 @@ bool isCellTarget(uint16_t target) { return target >= kFirstCellTarget && target
 
 // ----------------------------------------------------------- merging
 
-// One item of a level: a character (its bytes) or a command.
-struct Item {
-  bool character;
-  Bytes bytes;  // a character's bytes
-  uint32_t code, flags;
-  Bytes payload;  // a command's payload, cut to the level
-};
-
-bool nextItem(Bytes &level, Item &item) {
-  if (level.empty()) return false;
-  item = Item{};
-  if (*level.at != 0) {
-    item.character = true;
-    item.bytes.at = level.at;
-    const int32_t size = TV_SkipVNum(&level.at, &level.left);
-    if (size <= 0) {
-      level.left = 0;
-      return false;
-    }
-    item.bytes.left = size;
-    return true;
-  }
-  level.skip(1);
-  item.code = level.number();
-  item.flags = level.number();
-  item.payload = level.block();
-  return true;
-}
-
-void copyItem(CommandStringBuilder *b, const Item &item) {
-  if (item.character) {
-    TV_AddCommandDATA(b, item.bytes.at, static_cast<uint32_t>(item.bytes.left));
-    return;
-  }
-  TV_StartCommand(b, item.code, item.flags);
-  TV_AddCommandDATA(b, item.payload.at, static_cast<uint32_t>(std::max(item.payload.left, 0)));
-  TV_EndCommand(b);
-}
-
-void copyBlock(CommandStringBuilder *b, Bytes block) {
-  TV_StartCommandLen(b);
-  TV_AddCommandDATA(b, block.at, static_cast<uint32_t>(std::max(block.left, 0)));
-  TV_EndCommandLen(b);
-}
-
 void emptyBlock(CommandStringBuilder *b) { TV_AddCommandVNUM(b, 0); }
 
 // Paint items that a new object style takes the place of; the switches,
@@ -148,7 +104,7 @@ void mergeBlocks(CommandStringBuilder *b, Bytes payload, int32_t index, Address 
     const uint32_t count = static_cast<uint32_t>(index) + 1;
     TV_AddCommandVNUM(b, count);
     uint32_t i = 0;
-    for (; i < std::min(n, count); ++i) copyBlock(b, payload.block());
+    for (; i < std::min(n, count); ++i) copyFSDBlock(b, payload.block());
     for (; i < count; ++i) emptyBlock(b);
     return;
   }
@@ -156,7 +112,7 @@ void mergeBlocks(CommandStringBuilder *b, Bytes payload, int32_t index, Address 
   for (uint32_t i = 0; i < n; ++i) {
     Bytes block = payload.block();
     if (i != static_cast<uint32_t>(index)) {
-      copyBlock(b, block);
+      copyFSDBlock(b, block);
       continue;
     }
     TV_StartCommandLen(b);
@@ -206,10 +162,10 @@ void merge(CommandStringBuilder *b, Bytes level, Address a, const NewItem &item)
   if (target && item.length) TV_AddCommandDATA(b, item.bytes, item.length);
   const uint32_t container = a.stroke == 0 ? FSD_FILL : a.stroke > 0 ? FSD_STROKE : FSD_COLOR;
   bool met = false;
-  Item current{};
-  while (nextItem(level, current)) {
+  FSDItem current{};
+  while (nextFSDItem(level, current)) {
     if (current.character) {
-      copyItem(b, current);
+      copyFSDItem(b, current);
       continue;
     }
     if (!target && current.code == container) {
@@ -225,7 +181,7 @@ void merge(CommandStringBuilder *b, Bytes level, Address a, const NewItem &item)
       TV_EndCommand(b);
       continue;
     }
-    if (!replaced(current.code, a)) copyItem(b, current);
+    if (!replaced(current.code, a)) copyFSDItem(b, current);
   }
   if (!target && !met) appendContainer(b, a, item);
 }
@@ -326,15 +282,6 @@ Bytes nameOf(const char *word) {
   return {buffer, length};
 }
 
-// A finished item: its bytes and length, freed with the item.
-struct Built {
-  struct Free {
-    void operator()(uint8_t *bytes) const { TV_MFree(bytes); }
-  };
-  std::unique_ptr<uint8_t, Free> bytes;
-  uint32_t length = 0;
-};
-
 template <typename Steps>
 Built buildItem(Steps steps) {
   Built made;
@@ -404,25 +351,6 @@ bool paintObject(Object *object, Address a, const NewItem &item, UndoCapture *ca
   VLM_DamageObject(object);
   VLM_ObjectChanged(object);
   return true;
-}
-
-// Every target or none: a command that cannot finish takes back what it
-// changed.
-template <typename Each>
-int32_t onTargets(Document *document, List *targets, Each each) {
-  UndoCapture *capture = VLM_BeginUndoCapture(document, programText(STR_UNDO_STYLETAG));
-  if (!capture || !VLM_ObjectDamageUndoCapture(capture, document, targets, 1)) {
-    VLM_FreeOBList(targets);
-    return capture ? group::failStep(document, capture) : 0;
-  }
-  bool ok = true;
-  OBEntry *cursor = nullptr;
-  for (Object *object = VLM_FirstObject(targets, &cursor); object && ok; object = VLM_NextObject(&cursor))
-    ok = each(object, cursor, capture);
-  ok = ok && VLM_ObjectDamageUndoCapture(capture, document, targets, 0);
-  VLM_FreeOBList(targets);
-  if (!ok) return group::failStep(document, capture);
-  return VLM_EndUndoCapture(capture);
 }
 
 int32_t objectPath(int32_t count, char **words, Address a, const NewItem &item) {
@@ -510,10 +438,10 @@ int32_t leadingBytes(uint32_t code, Bytes payload) {
 
 // A text command with its paint merged; the commands that hold their
 // paint as a block get a new block.
-void mergeTextCommand(CommandStringBuilder *b, const Item &command, Address a, const NewItem &item) {
+void mergeTextCommand(CommandStringBuilder *b, const FSDItem &command, Address a, const NewItem &item) {
   const int32_t leading = leadingBytes(command.code, command.payload);
   if (leading < 0) {
-    copyItem(b, command);
+    copyFSDItem(b, command);
     return;
   }
   Bytes rest = command.payload;
@@ -541,12 +469,12 @@ Built mergedText(const uint8_t *stream, uint32_t length, uint16_t target, Addres
       return;
     }
     Bytes level = Bytes::of(stream, length);
-    Item current{};
-    while (nextItem(level, current)) {
+    FSDItem current{};
+    while (nextFSDItem(level, current)) {
       if (!current.character && current.code == kTextCommandOf[target])
         mergeTextCommand(b, current, a, item);
       else
-        copyItem(b, current);
+        copyFSDItem(b, current);
     }
   });
 }
@@ -604,12 +532,6 @@ int32_t recordTag(StyleTag *tag, UndoCapture *capture) {
   record->length = length;
   if (length) std::memcpy(record->bytes, stream, length);
   return 1;
-}
-
-// A tag without data gets a handle of its own.
-bool replaceTagData(StyleTag *tag, const uint8_t *bytes, uint32_t length) {
-  if (!tag->data && !(tag->data = TV_MHAlloc(vlmApp, kLeadingWords, 0))) return false;
-  return replaceCounted(tag->data, bytes, length);
 }
 
 int32_t undo_taghandle(void *data, int32_t mode, UndoCapture *redo) {
@@ -707,57 +629,6 @@ int32_t lineEndCommand(int32_t count, char **words, uint16_t code) {
                  TV_AddCommandDATA(b, name.at, static_cast<uint32_t>(name.left));
                  TV_EndCommand(b);
                }));
-}
-
-// The gradient of SetFill: its type, the values, then the ramp read at the
-// word after the values.
-Built gradientItem(int32_t count, char **words) {
-  auto gradient = [&](uint32_t type, auto values, int32_t rampAt) {
-    return buildItem([&](CommandStringBuilder *b) {
-      TV_StartCommand(b, FSD_FILL_STYLE, 0);
-      TV_AddCommandVNUM(b, type);
-      values(b);
-      getrampmacro(b, rampAt, count, words);
-      TV_EndCommand(b);
-    });
-  };
-  if (int32_t at = TV_FindArg(count, words, "GRADIENT"); at && at + 1 < count) {
-    const bool absolute = at + 2 < count && StringsEqual(words[at + 2], "ABSANGLE");
-    return gradient(
-        TVD_FILL_LINEAR,
-        [&](CommandStringBuilder *b) {
-          TV_AddCommandSVNUM(b, thousandthsOf(words[at + 1]));
-          TV_AddCommandVNUM(b, FSKEY_EXTENT);
-          TV_StartCommandLen(b);
-          TV_AddCommandVNUM(b, absolute ? 0 : 1);
-          TV_EndCommandLen(b);
-        },
-        at + 2);
-  }
-  if (int32_t at = TV_FindArg(count, words, "RADIAL"); at && at + 2 < count)
-    return gradient(
-        TVD_FILL_RADIAL,
-        [&](CommandStringBuilder *b) {
-          TV_AddCommandVNUM(b, FSKEY_GEOMETRY);
-          TV_StartCommandLen(b);
-          TV_AddCommandVNUM(b, 2);
-          TV_AddCommandSVNUM(b, VLM_AtoHC(words[at + 1], nullptr, nullptr));
-          TV_AddCommandSVNUM(b, VLM_AtoVC(words[at + 2], nullptr, nullptr));
-          TV_EndCommandLen(b);
-        },
-        at + 3);
-  if (int32_t at = TV_FindArg(count, words, "SHAPE"); at && at + 1 < count)
-    return gradient(
-        TVD_FILL_SHAPE,
-        [&](CommandStringBuilder *b) {
-          TV_AddCommandVNUM(b, FSKEY_GEOMETRY);
-          TV_StartCommandLen(b);
-          TV_AddCommandVNUM(b, 2);
-          TV_AddCommandVNUM(b, static_cast<uint32_t>(VLM_AtoRC(words[at + 1], nullptr, nullptr)));
-          TV_EndCommandLen(b);
-        },
-        at + 2);
-  return numbers(FSD_FILL_STYLE, {TVD_FILL_SOLID});
 }
 
 // -------------------------------------------------------------- SetColor
@@ -868,6 +739,101 @@ Built definitionItem(uint16_t model, char **v, const Definition &base) {
 }
 
 }  // namespace
+
+bool talvenor::vlm::replaceTagData(StyleTag *tag, const uint8_t *bytes, uint32_t length) {
+  if (!tag->data && !(tag->data = TV_MHAlloc(vlmApp, kLeadingWords, 0))) return false;
+  return replaceCounted(tag->data, bytes, length);
+}
+
+bool talvenor::vlm::nextFSDItem(Bytes &level, FSDItem &item) {
+  if (level.empty()) return false;
+  item = FSDItem{};
+  if (*level.at != 0) {
+    item.character = true;
+    item.bytes.at = level.at;
+    const int32_t size = TV_SkipVNum(&level.at, &level.left);
+    if (size <= 0) {
+      level.left = 0;
+      return false;
+    }
+    item.bytes.left = size;
+    return true;
+  }
+  level.skip(1);
+  item.code = level.number();
+  item.flags = level.number();
+  item.payload = level.block();
+  return true;
+}
+
+void talvenor::vlm::copyFSDItem(CommandStringBuilder *b, const FSDItem &item) {
+  if (item.character) {
+    TV_AddCommandDATA(b, item.bytes.at, static_cast<uint32_t>(item.bytes.left));
+    return;
+  }
+  TV_StartCommand(b, item.code, item.flags);
+  TV_AddCommandDATA(b, item.payload.at, static_cast<uint32_t>(std::max(item.payload.left, 0)));
+  TV_EndCommand(b);
+}
+
+void talvenor::vlm::copyFSDBlock(CommandStringBuilder *b, Bytes block) {
+  TV_StartCommandLen(b);
+  TV_AddCommandDATA(b, block.at, static_cast<uint32_t>(std::max(block.left, 0)));
+  TV_EndCommandLen(b);
+}
+
+bool talvenor::vlm::gradientItem(int32_t count, char **words, uint16_t code, uint16_t linear, Built &made) {
+  auto gradient = [&](uint32_t type, auto values, int32_t rampAt) {
+    return buildItem([&](CommandStringBuilder *b) {
+      TV_StartCommand(b, code, 0);
+      TV_AddCommandVNUM(b, type);
+      values(b);
+      getrampmacro(b, rampAt, count, words);
+      TV_EndCommand(b);
+    });
+  };
+  auto take = [&](Built item) {
+    made = std::move(item);
+    return true;
+  };
+  if (int32_t at = TV_FindArg(count, words, "GRADIENT"); at && at + 1 < count) {
+    const bool absolute = at + 2 < count && StringsEqual(words[at + 2], "ABSANGLE");
+    return take(gradient(
+        linear,
+        [&](CommandStringBuilder *b) {
+          TV_AddCommandSVNUM(b, thousandthsOf(words[at + 1]));
+          TV_AddCommandVNUM(b, FSKEY_EXTENT);
+          TV_StartCommandLen(b);
+          TV_AddCommandVNUM(b, absolute ? 0 : 1);
+          TV_EndCommandLen(b);
+        },
+        at + 2));
+  }
+  if (int32_t at = TV_FindArg(count, words, "RADIAL"); at && at + 2 < count)
+    return take(gradient(
+        linear + 1,
+        [&](CommandStringBuilder *b) {
+          TV_AddCommandVNUM(b, FSKEY_GEOMETRY);
+          TV_StartCommandLen(b);
+          TV_AddCommandVNUM(b, 2);
+          TV_AddCommandSVNUM(b, VLM_AtoHC(words[at + 1], nullptr, nullptr));
+          TV_AddCommandSVNUM(b, VLM_AtoVC(words[at + 2], nullptr, nullptr));
+          TV_EndCommandLen(b);
+        },
+        at + 3));
+  if (int32_t at = TV_FindArg(count, words, "SHAPE"); at && at + 1 < count)
+    return take(gradient(
+        linear + 2,
+        [&](CommandStringBuilder *b) {
+          TV_AddCommandVNUM(b, FSKEY_GEOMETRY);
+          TV_StartCommandLen(b);
+          TV_AddCommandVNUM(b, 2);
+          TV_AddCommandVNUM(b, static_cast<uint32_t>(VLM_AtoRC(words[at + 1], nullptr, nullptr)));
+          TV_EndCommandLen(b);
+        },
+        at + 2));
+  return false;
+}
 
 // ===================================================================== API
 
@@ -1033,7 +999,10 @@ int32_t set_strokeoffset(int32_t count, char **words) {
 }
 
 int32_t set_fill(int32_t count, char **words) {
-  return apply(count, words, {fillSelector(count, words), -1, FSD_FILL_STYLE, 0}, gradientItem(count, words));
+  Built item;
+  if (!gradientItem(count, words, FSD_FILL_STYLE, TVD_FILL_LINEAR, item))
+    item = numbers(FSD_FILL_STYLE, {TVD_FILL_SOLID});
+  return apply(count, words, {fillSelector(count, words), -1, FSD_FILL_STYLE, 0}, item);
 }
 
 int32_t set_fpattern(int32_t count, char **words) {

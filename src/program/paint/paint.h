@@ -367,6 +367,33 @@ int32_t set_color(int32_t count, char **words);
 int32_t Sset_colorblend(int32_t count, char **words);
 int32_t set_colortint(int32_t count, char **words);
 int32_t set_screen(int32_t count, char **words);
+
+/* The transparency-mask commands. Each merges one item into the mask item
+ * 120 of its targets' paint (the objects, or a style tag's data): blend
+ * number -1 the type item 121, n the (n+1)-th block of the blend list 122.
+ * The merges append to an open builder and answer 1. */
+int32_t Sset_mask(int32_t count, char **words);
+int32_t Sset_maskblend(int32_t count, char **words);
+int32_t set_maskcommand(int32_t count, char **words, int16_t blend, uint16_t code, uint32_t length,
+                        const uint8_t *bytes);
+int32_t setmask_recursive1(struct CommandStringBuilder *builder, const uint8_t *bytes, uint32_t length, int16_t blend,
+                           uint16_t code, uint32_t newlength, const uint8_t *newbytes);
+int32_t setmask_recursive2(struct CommandStringBuilder *builder, const uint8_t *bytes, uint32_t length, int16_t blend,
+                           uint16_t code, uint32_t newlength, const uint8_t *newbytes);
+/* The mask commands that reproduce a mask record, the words appended to
+ * each line (the target): SETMASK, then for a basic mask the first level
+ * and for a gradient both; one level alone as the first blend. The answer
+ * of the last line. */
+int32_t Rsetmask(struct MaskEdit *mask, int32_t count, char **words);
+int32_t Rsetblend(uint16_t level, int32_t count, char **words);
+/* The mask options dialog for the page: 1 when accepted, the record then
+ * holding the new values; 0 when cancelled or when it cannot be shown. Its
+ * callback answers -1 to end it. */
+int32_t get_maskoptions(void *page, struct MaskEdit *mask);
+int32_t mask_callback(struct WinMsg *message);
+/* The menu item: the dialog for the selected objects of the current
+ * window's object tool, its lines issued in one lock capture. */
+void Rmask_options(void);
 }  // extern "C"
 
 namespace talvenor::vlm {

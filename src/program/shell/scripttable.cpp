@@ -163,6 +163,8 @@ MacroCommand _script_func[] = {
     {"SetColorBlend", Sset_colorblend},
     {"SetColorTint", set_colortint},
     {"SetScreen", set_screen},
+    {"SetMask", Sset_mask},
+    {"SetMaskBlend", Sset_maskblend},
     {"Undo", undo_action},
     {"GetUndo", get_undo},
     {"Redo", redo_action},

@@ -4,12 +4,15 @@
 #define VELLUMET_TESTS_FSD_FIXTURE_H
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/common.h"
+#include "common/global.h"
 #include "documents/documents.h"
 #include "paint/paint.h"
+#include "styles/styles.h"
 
 // A stream written by hand: V and S numbers, raw bytes, commands and
 // length blocks, so that a test states the bytes it expects.
@@ -73,6 +76,24 @@ inline FillStrokeEdit readRecord(const Stream &stream, LayoutElement *element = 
 inline std::string nameOf(const VStr64 &name) {
   char native[256];
   return talvenor::vlm::nativeName(name, native, sizeof native) ? native : "<none>";
+}
+
+// The object painted with the stream (none: an empty FSD); NULL for none.
+inline Object *paintedWith(Object *object, const Stream &paint) {
+  if (object && VLM_SetObjectFSD(object, paint.data(), paint.size(), nullptr) != 1) return nullptr;
+  return object;
+}
+
+// The data of the current document's style tag of that name; none when
+// there is no such tag.
+inline std::optional<std::vector<uint8_t>> styleTagData(const char *name) {
+  VStr *text = NativeToVStr(name);
+  StyleTag *tag = VLM_SearchTag(&CurDocument->le, nullptr, nullptr, text);
+  VStrFree(text);
+  if (!tag) return std::nullopt;
+  uint32_t length = 0;
+  const uint8_t *bytes = talvenor::vlm::tagStream(tag, &length);
+  return std::vector<uint8_t>(bytes, bytes + length);
 }
 
 // The stream of an FSD handle as bytes.

@@ -18,12 +18,7 @@ namespace {
 class PaintCommands : public ObjectTest {
  protected:
   // A box whose paint is the stream (none: an empty FSD).
-  Object *paintedBox(const Stream &paint = Stream()) {
-    Object *box = drawBox("1 1 3 2 PAGE 1");
-    if (!box) return nullptr;
-    EXPECT_EQ(VLM_SetObjectFSD(box, paint.data(), paint.size(), nullptr), 1);
-    return box;
-  }
+  Object *paintedBox(const Stream &paint = Stream()) { return paintedWith(drawBox("1 1 3 2 PAGE 1"), paint); }
 
   // The bytes left in the command capture.
   std::vector<uint8_t> captured() const {
@@ -221,24 +216,28 @@ TEST_F(PaintCommands, BadWordsAreRefusedAndChangeNothing) {
 }
 
 TEST_F(PaintCommands, AStepThatRunsOutOfMemoryTakesItsChangesBack) {
-  Object *first = paintedBox(Stream().cmd(126, V(1)));
-  Object *second = paintedBox(Stream().cmd(127, V(1)));
-  const std::vector<uint8_t> firstBefore = streamOf(first->fsd), secondBefore = streamOf(second->fsd);
-  const std::string line =
-      "SetStrokeWeight 3pt OBJECTIDLIST 2 " + std::to_string(first->id) + " " + std::to_string(second->id);
-  const uint16_t steps = document->undocount;
-  int32_t answer = 0;
-  for (int32_t allowed = 0; allowed < 200 && !answer; ++allowed) {
-    OS_TestFailAllocationsAfter(allowed);
-    answer = run(line);
-    OS_TestFailAllocationsAfter(-1);
-    if (answer) break;
-    EXPECT_EQ(streamOf(first->fsd), firstBefore) << allowed;
-    EXPECT_EQ(streamOf(second->fsd), secondBefore) << allowed;
-    EXPECT_EQ(document->undocount, steps) << allowed;
+  // The fill and stroke commands and the mask commands share the step.
+  for (const char *command : {"SetStrokeWeight 3pt", "SetMask BASIC"}) {
+    SCOPED_TRACE(command);
+    Object *first = paintedBox(Stream().cmd(126, V(1)));
+    Object *second = paintedBox(Stream().cmd(127, V(1)));
+    const std::vector<uint8_t> firstBefore = streamOf(first->fsd), secondBefore = streamOf(second->fsd);
+    const std::string line =
+        std::string(command) + " OBJECTIDLIST 2 " + std::to_string(first->id) + " " + std::to_string(second->id);
+    const uint16_t steps = document->undocount;
+    int32_t answer = 0;
+    for (int32_t allowed = 0; allowed < 200 && !answer; ++allowed) {
+      OS_TestFailAllocationsAfter(allowed);
+      answer = run(line);
+      OS_TestFailAllocationsAfter(-1);
+      if (answer) break;
+      EXPECT_EQ(streamOf(first->fsd), firstBefore) << allowed;
+      EXPECT_EQ(streamOf(second->fsd), secondBefore) << allowed;
+      EXPECT_EQ(document->undocount, steps) << allowed;
+    }
+    ASSERT_EQ(answer, 1);
+    EXPECT_NE(streamOf(second->fsd), secondBefore);
   }
-  ASSERT_EQ(answer, 1);
-  EXPECT_NE(streamOf(second->fsd), secondBefore);
 }
 
 TEST_F(PaintCommands, TextTargetsRewriteTheCommandCapture) {
@@ -296,18 +295,6 @@ class PaintScript : public ProgramTest {
     return readRecord(paint.data(), static_cast<uint32_t>(paint.size()), &CurDocument->le);
   }
 
-  // The data of the document's style tag of that name; none when there is no
-  // such tag.
-  static std::optional<std::vector<uint8_t>> tagData(const char *name) {
-    VStr *text = NativeToVStr(name);
-    StyleTag *tag = VLM_SearchTag(&CurDocument->le, nullptr, nullptr, text);
-    VStrFree(text);
-    if (!tag) return std::nullopt;
-    uint32_t length = 0;
-    const uint8_t *bytes = talvenor::vlm::tagStream(tag, &length);
-    return std::vector<uint8_t>(bytes, bytes + length);
-  }
-
  private:
   static FillStrokeEdit failed(const std::string &what) {
     ADD_FAILURE() << what << " failed";
@@ -322,7 +309,7 @@ TEST_F(PaintScript, AColourStyleDefinedByScriptPaintsABoxWithUndo) {
   ASSERT_EQ(run("BEGINSTYLETAG"), 1);
   ASSERT_EQ(run("SetColor CMYK 0 100 80 10 STYLETAG Brand"), 1);
   ASSERT_EQ(run("ENDSTYLETAG"), 1);
-  EXPECT_EQ(tagData("Brand"),
+  EXPECT_EQ(styleTagData("Brand"),
             Stream().cmd(111, colorDefinition(0, {0, 10000, 8000, 1000}, 10000, 7, {0, 10000, 8000, 1000})).bytes)
       << "a colour style holds its colour at its own level, not in a fill";
   ASSERT_EQ(run("DrawBox 1i 1i 3i 2i PAGE 1"), 1);
@@ -399,7 +386,7 @@ TEST_F(PaintScript, AColourSetByScriptWithoutFillReplacesTheNewBoxsColour) {
 TEST_F(PaintScript, AStyleTagsPaintIsEditedByScriptWithUndo) {
   ASSERT_EQ(run("NewDocument Book"), 1);
   ASSERT_EQ(run("NewStyleTag Frame OBJECT"), 1);
-  auto data = [] { return tagData("Frame"); };
+  auto data = [] { return styleTagData("Frame"); };
   ASSERT_TRUE(data());
   const std::optional<std::vector<uint8_t>> before = data();
   ASSERT_EQ(run("SetStrokeWeight 2pt STYLETAG Frame"), 1);
