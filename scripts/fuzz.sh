@@ -73,7 +73,7 @@ ci() {
   tree=$top/build/fuzz-ci
   # Debug: unoptimised; the fuzzing flags keep line tables only. Built
   # once from nothing, the libraries compile their unity groups, as CI's
-  # other trees do: that halves the phase's processor time.
+  # other trees do: the build takes a third less processor time.
   configure Debug -DTALVENOR_UNITY=ON
   cmake --build "$tree" --target "${targets[@]/#/fuzz_}"
   for target in "${targets[@]}"; do
