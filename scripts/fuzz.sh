@@ -17,7 +17,8 @@
 #          clang's sanitizers, which see what g++'s do not (calls through a
 #          pointer of another function type); unoptimised, in a tree of
 #          its own (build/fuzz-ci), since one replay does not repay the
-#          optimiser's third of the compile
+#          optimiser's third of the compile, with the libraries' unity
+#          groups (cmake/unity-groups.cmake)
 # The test tree replays fuzz/corpus and fuzz/regressions without clang:
 #   build/test/fuzz/fuzz_<target> [--sweep | --once] file-or-folder...
 set -euo pipefail
@@ -51,12 +52,13 @@ options() {
   return 0
 }
 
-# configure [build type]: the fuzzing tree $tree, optimised unless told.
+# configure [build type [cmake options...]]: the fuzzing tree $tree,
+# optimised unless told.
 configure() {
   "$top/scripts/install.sh"
   "$top/scripts/install.sh" "$top/scripts/fuzz-packages.txt"
   CC=clang-14 CXX=clang++-14 cmake -S "$top" -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE="${1:-RelWithDebInfo}" \
-    -DTALVENOR_FUZZ=ON -DTALVENOR_SANITIZE=OFF -DTALVENOR_TESTS=OFF >/dev/null
+    -DTALVENOR_FUZZ=ON -DTALVENOR_SANITIZE=OFF -DTALVENOR_TESTS=OFF "${@:2}" >/dev/null
 }
 
 build() {
@@ -69,8 +71,10 @@ build() {
 ci() {
   local targets=(ilus iffdoc textversion ctxt facename fontkeys fontcache textshape pyargs) status=0 target input
   tree=$top/build/fuzz-ci
-  # Debug: unoptimised; the fuzzing flags keep line tables only.
-  configure Debug
+  # Debug: unoptimised; the fuzzing flags keep line tables only. Built
+  # once from nothing, the libraries compile their unity groups, as CI's
+  # other trees do: the build takes a third less processor time.
+  configure Debug -DTALVENOR_UNITY=ON
   cmake --build "$tree" --target "${targets[@]/#/fuzz_}"
   for target in "${targets[@]}"; do
     local inputs=()
@@ -125,7 +129,7 @@ case "$command" in
     "$binary" $(options "$target") -merge=1 "$top/fuzz/corpus/$target" "$tree/corpus/$target"
     ;;
   *)
-    sed -n '2,22p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,23p' "$0" | sed 's/^# \{0,1\}//'
     exit 2
     ;;
 esac
