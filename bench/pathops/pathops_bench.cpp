@@ -90,7 +90,7 @@ struct Scene {
 // at its own distance, so it never crosses itself.
 Polygon starShaped(std::mt19937 &random, double cx, double cy, double radius, int32_t corners) {
   std::uniform_real_distribution<double> turn(0, 2 * std::numbers::pi), reach(0.3, 1.0);
-  std::vector<double> angles(size_t(corners));
+  std::vector<double> angles(static_cast<size_t>(corners));
   for (double &a : angles) a = turn(random);
   std::sort(angles.begin(), angles.end());
   Polygon polygon;
