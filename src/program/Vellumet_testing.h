@@ -51,6 +51,11 @@ int32_t VLM_TestTextCaretShown(struct DWindow *window);
  * which do nothing yet, were asked for since the last call. */
 int32_t VLM_TestTakeObjectInfoRequests(void);
 
+/* The smallest number of segments from which uncrossing and classifying
+ * node paths find their pairs through an index rather than trying every
+ * pair (0: always, UINT32_MAX: never); answers the number before. */
+uint32_t VLM_TestIndexNodePathsFrom(uint32_t segments);
+
 }  // extern "C"
 
 #endif

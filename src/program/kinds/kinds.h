@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "TalvenorDisp.h"
@@ -617,6 +618,32 @@ int32_t nr_segment_find_wind(double x0, double y0, double x1, double y1, double 
                              int32_t *down, int32_t inclusive);
 struct NodePath *nr_node_path_rewind(const struct NodePath *chains, uint32_t objects, const int32_t *signs);
 
+/* Path warping. VLM_PathBetweenPaths maps the points of a path object
+ * (content at 100 %, offset 0) into the band between a top and a bottom
+ * guide (element data without the length word), positions along the
+ * guides taken by arc length or by x; VLM_PathInPath spreads every column
+ * (columns nonzero) or row of it over the inside of a closed shape,
+ * skipping its holes. The target box is in the parent's coordinates. With
+ * subdivide, lines and curves are cut into pieces of about 4 points first
+ * and the mapped pieces smoothed into curves. The path is replaced (a
+ * whole-path undo record) and the frame refitted, both in the capture
+ * (may be NULL). 0, the object unchanged, for a source, guide or shape
+ * box without width or height, an empty guide or shape, or without
+ * memory. The callbacks are the walks' segment functions: the length of a
+ * guide (user data a double it adds to), the point at a distance along a
+ * guide, the y at an x of a guide, and the crossings of a shape with a row
+ * or a column. */
+int32_t VLM_PathBetweenPaths(struct Object *object, const struct CBBox *target, const uint8_t *top, uint32_t toplength,
+                             const uint8_t *bottom, uint32_t bottomlength, int32_t bylength, int32_t subdivide,
+                             struct UndoCapture *capture);
+int32_t VLM_PathInPath(struct Object *object, const struct CBBox *target, MHandle shape, int16_t columns,
+                       int32_t subdivide, struct UndoCapture *capture);
+int16_t getpathlengthfunc(int32_t x1, int32_t y1, int32_t x2, int32_t y2, struct TVD_ProcessPathInfo *info);
+int16_t getpathdistort1func(int32_t x1, int32_t y1, int32_t x2, int32_t y2, struct TVD_ProcessPathInfo *info);
+int16_t getpathdistort2func(int32_t x1, int32_t y1, int32_t x2, int32_t y2, struct TVD_ProcessPathInfo *info);
+int16_t getpathwarpxfunc(int32_t x1, int32_t y1, int32_t x2, int32_t y2, struct TVD_ProcessPathInfo *info);
+int16_t getpathwarpyfunc(int32_t x1, int32_t y1, int32_t x2, int32_t y2, struct TVD_ProcessPathInfo *info);
+
 /* The kinds' handlers: text objects and table cells. */
 uintptr_t textselectevent_textobj(void *select, uint32_t event, const struct TagItem *tags);
 uintptr_t textstructevent_textobj(void *view, uint32_t event, const struct TagItem *tags);
@@ -743,6 +770,8 @@ bool pictureHasMask(const struct Object *picture);
 bool appendOutline(struct Object *object, MHandle path, const TM2D *tm);
 struct Object *newPathRecord(MHandle path, struct UndoCapture *capture);
 bool passText(struct Object *from, struct Object *to, struct UndoCapture *capture);
+// The object's bounds computed through its parent-to-page map.
+void boundOnPage(struct Object *object);
 }  // namespace talvenor::vlm
 
 namespace talvenor::vlm::group {
@@ -794,6 +823,12 @@ struct PathSpan {
   uint8_t *begin, *end;
 };
 PathSpan pathSpan(MHandle path);
+// Elements as the display library's walks read them: every closecurve
+// becomes a curveto back to its subpath's start and a closepath. With
+// sources, each copied element's offset is listed beside the offset of the
+// element it came from.
+std::vector<uint8_t> walkablePath(const uint8_t *begin, const uint8_t *end,
+                                  std::vector<std::pair<uint32_t, uint32_t>> *sources);
 // One element's entries as GetPathPoints lists them: its TYPE and its
 // points through tm (NULL: as stored), a curve's controls before its end
 // (CX1 CY1 CX2 CY2 X Y); false when an entry cannot be added.
@@ -808,6 +843,10 @@ struct PathBuilder {
   void add(uint16_t type, std::initializer_list<COORD> coords = {});
   int32_t replace(MHandle path, struct UndoCapture *undo) const;
 };
+// The point-buffer smoothing: the points (x, y pairs) cut into runs whose
+// segments head into one quadrant, each fitted with a cubic appended to a
+// path being built after its current end; the buffer is emptied.
+void smoothPoints(PathBuilder &out, std::vector<COORD> &points);
 // The linetos approximating one cubic from (x0, y0), appended to a path
 // being built: halved until the controls lie within the tolerance of the
 // chord or the chord is shorter than about 0.0234 inch.

@@ -6,10 +6,15 @@
 // and points are compared exactly, never with a tolerance.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "Vellumet_testing.h"
 #include "common/global.h"
 #include "kinds/kinds.h"
 
@@ -467,6 +472,194 @@ int32_t nr_node_list_insert_curve_round(PathNode *node, FlatPoint *flat, double 
   return 1;
 }
 
+// ------------------------------------------------------------ the indexes
+
+namespace {
+
+// Inputs of this many segments and more find their pairs through an index;
+// smaller ones try every pair, which is quicker for them.
+uint32_t indexFrom = 64;
+
+uint32_t segmentCount(const NodePath *path) {
+  uint32_t count = 0;
+  for (uint32_t i = 0; path && i < path->count; ++i)
+    for (const PathNode *node = path->chains[i].head; node && node->next; node = node->next) ++count;
+  return count;
+}
+
+// A closed box in double precision.
+struct Bounds {
+  double l = 0, t = 0, r = -1, b = -1;
+  bool empty() const { return r < l; }
+  void add(double x, double y, double margin) {
+    if (empty()) {
+      l = x - margin, r = x + margin, t = y - margin, b = y + margin;
+      return;
+    }
+    l = std::min(l, x - margin), r = std::max(r, x + margin), t = std::min(t, y - margin), b = std::max(b, y + margin);
+  }
+  bool meets(const Bounds &o) const { return l <= o.r && o.l <= r && t <= o.b && o.t <= b; }
+  bool holds(const Bounds &o) const { return l <= o.l && o.r <= r && t <= o.t && o.b <= b; }
+  Bounds grown(double by) const { return {l - by, t - by, r + by, b + by}; }
+};
+
+// Flattened pieces are snapped curve points: they lie within a thirty-second
+// of their curve's control polygon, and split controls are snapped too.
+constexpr double kCurveMargin = 0.125;
+
+// The segment arriving at `end` (from `start`), its controls included.
+void addSegment(Bounds &box, const PathNode *start, const PathNode *end) {
+  const double m = end->type == NODE_CURVE ? kCurveMargin : 0;
+  box.add(start->x, start->y, m);
+  box.add(end->x, end->y, m);
+  if (end->type == NODE_CURVE) box.add(end->x1, end->y1, m), box.add(end->x2, end->y2, m);
+  for (const FlatPoint *f = start->flat; f; f = f->next) box.add(f->x, f->y, m);
+}
+
+// A uniform grid over boxes: each item is listed in every cell its box
+// covers, and a query answers the items listed in the cells a box covers
+// (each once, in no order).
+class Grid {
+ public:
+  void lay(const Bounds &all, size_t items) {
+    const auto side = static_cast<int32_t>(std::clamp(std::sqrt(double(items)), 1.0, 1024.0));
+    columns_ = rows_ = side;
+    left_ = all.l, top_ = all.t;
+    width_ = std::max((all.r - all.l) / side, 1.0), height_ = std::max((all.b - all.t) / side, 1.0);
+    cells_.assign(size_t(side) * side, {});
+    seen_.clear();
+  }
+  void insert(uint32_t item, const Bounds &box) {
+    int32_t c0, c1, r0, r1;
+    span(box, c0, c1, r0, r1);
+    for (int32_t r = r0; r <= r1; ++r)
+      for (int32_t c = c0; c <= c1; ++c) cells_[size_t(r) * columns_ + c].push_back(item);
+  }
+  template <typename Visit>
+  void query(const Bounds &box, size_t items, Visit visit) {
+    if (seen_.size() < items) seen_.resize(items, 0);
+    ++stamp_;
+    int32_t c0, c1, r0, r1;
+    span(box, c0, c1, r0, r1);
+    for (int32_t r = r0; r <= r1; ++r)
+      for (int32_t c = c0; c <= c1; ++c)
+        for (uint32_t item : cells_[size_t(r) * columns_ + c]) {
+          if (seen_[item] == stamp_) continue;
+          seen_[item] = stamp_;
+          visit(item);
+        }
+  }
+
+ private:
+  int32_t columns_ = 1, rows_ = 1;
+  double left_ = 0, top_ = 0, width_ = 1, height_ = 1;
+  std::vector<std::vector<uint32_t>> cells_;
+  std::vector<uint64_t> seen_;
+  uint64_t stamp_ = 0;
+
+  static int32_t cell(double at, double origin, double size, int32_t count) {
+    const double k = std::floor((at - origin) / size);
+    return k < 0 ? 0 : k >= count ? count - 1 : static_cast<int32_t>(k);
+  }
+  void span(const Bounds &box, int32_t &c0, int32_t &c1, int32_t &r0, int32_t &r1) const {
+    c0 = cell(box.l, left_, width_, columns_), c1 = cell(box.r, left_, width_, columns_);
+    r0 = cell(box.t, top_, height_, rows_), r1 = cell(box.b, top_, height_, rows_);
+  }
+};
+
+// The segments of the first phase of uncrossing, numbered in the order the
+// pair walk meets them (chain by chain, each from its head). A segment is
+// the stretch between two of the input's nodes: nodes inserted while
+// splitting belong to the segment they were inserted into, whose box grows
+// with them. Two segments whose boxes do not meet cannot split each other,
+// so the walk tries only the pairs the grid lists, in the walk's own order,
+// and splits exactly what the walk over every pair splits.
+class SegmentIndex {
+ public:
+  struct Segment {
+    PathNode *start, *end;
+    uint32_t chain;
+    Bounds box;         // the segment as it is now
+    Bounds registered;  // what the grid lists it under: the box grown by a unit
+  };
+  std::vector<Segment> segments;
+  std::vector<uint32_t> chainFirst;  // the first segment of each chain; one more entry at the end
+
+  explicit SegmentIndex(const NodePath *path) {
+    Bounds all;
+    for (uint32_t i = 0; i < path->count; ++i) {
+      chainFirst.push_back(static_cast<uint32_t>(segments.size()));
+      for (PathNode *node = path->chains[i].head; node && node->next; node = node->next) {
+        Segment segment{node, node->next, i, {}, {}};
+        addSegment(segment.box, node, node->next);
+        segment.registered = segment.box.grown(kSlack);
+        owner_.emplace(node, static_cast<uint32_t>(segments.size()));
+        segments.push_back(segment);
+        all.add(segment.box.l, segment.box.t, 0), all.add(segment.box.r, segment.box.b, 0);
+      }
+    }
+    chainFirst.push_back(static_cast<uint32_t>(segments.size()));
+    grid_.lay(all.empty() ? Bounds{0, 0, 1, 1} : all, segments.size());
+    for (uint32_t k = 0; k < segments.size(); ++k) grid_.insert(k, segments[k].registered);
+    found_.resize(segments.size());
+    foundIn_.assign(segments.size(), UINT64_MAX);
+  }
+
+  uint32_t ownerOf(const PathNode *node) const { return owner_.at(node); }
+  uint64_t generation() const { return generation_; }
+
+  // `node` was linked directly after `after`, inside after's segment.
+  void added(const PathNode *after, const PathNode *node) {
+    const uint32_t k = owner_.at(after);
+    owner_.emplace(node, k);
+    Segment &segment = segments[k];
+    addSegment(segment.box, after, node);
+    if (node->next) addSegment(segment.box, node, node->next);
+    if (segment.registered.holds(segment.box)) return;
+    segment.registered = segment.box.grown(kSlack);
+    grid_.insert(k, segment.registered);
+    ++generation_;
+  }
+
+  // The segments from `a` on whose boxes may meet a's, in walk order.
+  const std::vector<uint32_t> &candidates(uint32_t a) {
+    std::vector<uint32_t> &list = found_[a];
+    if (foundIn_[a] == generation_) return list;
+    list.clear();
+    const Bounds &box = segments[a].registered;
+    grid_.query(box, segments.size(), [&](uint32_t b) {
+      if (b >= a && segments[b].registered.meets(box)) list.push_back(b);
+    });
+    std::sort(list.begin(), list.end());
+    foundIn_[a] = generation_;
+    return list;
+  }
+
+  // Those of them in chain j.
+  std::vector<uint32_t> candidatesIn(uint32_t a, uint32_t j) {
+    const std::vector<uint32_t> &list = candidates(a);
+    const auto from = std::lower_bound(list.begin(), list.end(), chainFirst[j]);
+    const auto to = std::lower_bound(from, list.end(), chainFirst[j + 1]);
+    return {from, to};
+  }
+
+ private:
+  static constexpr double kSlack = 1.0;
+  std::unordered_map<const PathNode *, uint32_t> owner_;
+  Grid grid_;
+  std::vector<std::vector<uint32_t>> found_;
+  std::vector<uint64_t> foundIn_;
+  uint64_t generation_ = 0;
+};
+
+}  // namespace
+
+uint32_t VLM_TestIndexNodePathsFrom(uint32_t segments) {
+  const uint32_t before = indexFrom;
+  indexFrom = segments;
+  return before;
+}
+
 // ------------------------------------------------------------- uncrossing
 
 namespace {
@@ -474,6 +667,7 @@ namespace {
 // Phase one's state: whether memory ran out on the way.
 struct Splitter {
   bool ok = true;
+  SegmentIndex *index = nullptr;  // told of every node inserted, when the walk is indexed
 
   // Line nodes at the snapped points reported for the straight segment
   // from node, last first, each directly after node: they end in order.
@@ -487,13 +681,17 @@ struct Splitter {
         return;
       }
       linkAfter(node, line);
+      if (index) index->added(node, line);
     }
   }
   void splitCurve(PathNode *node, FlatPoint *flat, const double *points, int32_t count) {
     for (int32_t k = count - 1; ok && k >= 0; --k) split(node, flat, points[2 * k], points[2 * k + 1]);
   }
   void split(PathNode *node, FlatPoint *flat, double x, double y) {
-    if (ok) ok = nr_node_list_insert_curve_round(node, flat, x, y) != 0;
+    if (!ok) return;
+    const PathNode *before = node->next;
+    ok = nr_node_list_insert_curve_round(node, flat, x, y) != 0;
+    if (ok && index && node->next != before) index->added(node, node->next);
   }
   FlatPoint *flatOf(PathNode *node) {
     FlatPoint *flat = ok ? nr_node_flat_list_build(node) : nullptr;
@@ -603,22 +801,163 @@ bool isInner(const NodeChain &chain, const PathNode *node) { return node != chai
 
 }  // namespace
 
-NodePath *nr_node_path_uncross(NodePath *path, void *progress) {
-  if (!path) return nullptr;
-  Splitter splitter;
+namespace {
+
+// One step of the progress requester per pair of chains; false when the
+// user cancelled.
+bool stepProgress(void *progress) {
+  if (!progress) return true;
+  TV_SetProgressRequesterAttr(progress, PROGREQ_Current, TV_GetProgressRequesterAttr(progress, PROGREQ_Current) + 1,
+                              TAG_END);
+  return !TV_GetProgressRequesterAttr(progress, PROGREQ_Cancelled);
+}
+
+// The first phase trying every pair of segments; false when cancelled.
+bool splitEveryPair(NodePath *path, Splitter &splitter, void *progress) {
   for (uint32_t i = 0; i < path->count && splitter.ok; ++i) {
     for (uint32_t j = i; j < path->count && splitter.ok; ++j) {
-      if (progress) {
-        TV_SetProgressRequesterAttr(progress, PROGREQ_Current,
-                                    TV_GetProgressRequesterAttr(progress, PROGREQ_Current) + 1, TAG_END);
-        if (TV_GetProgressRequesterAttr(progress, PROGREQ_Cancelled)) return nullptr;
-      }
+      if (!stepProgress(progress)) return false;
       NodeChain &ci = path->chains[i];
       if (!ci.head || !ci.head->next) continue;
       for (PathNode *a = ci.head; splitter.ok && a && a->next; a = a->next)
         for (PathNode *b = i == j ? a : path->chains[j].head; splitter.ok && b && b->next; b = b->next)
           splitter.segments(a, b);
     }
+  }
+  return true;
+}
+
+// The same walk over the pairs the index lists: the same pairs in the same
+// order, less those whose boxes do not meet; false when cancelled.
+bool splitIndexedPairs(NodePath *path, Splitter &splitter, void *progress) {
+  SegmentIndex index(path);
+  splitter.index = &index;
+  std::vector<uint64_t> meets(path->count, 0);
+  uint64_t mark = 0, markedIn = UINT64_MAX;
+  for (uint32_t i = 0; i < path->count && splitter.ok; ++i) {
+    for (uint32_t j = i; j < path->count && splitter.ok; ++j) {
+      if (!stepProgress(progress)) return false;
+      NodeChain &ci = path->chains[i];
+      if (!ci.head || !ci.head->next) continue;
+      // The chains any segment of chain i may meet, again after a box grew.
+      if (j == i || markedIn != index.generation()) {
+        ++mark;
+        markedIn = index.generation();
+        for (uint32_t a = index.chainFirst[i]; a < index.chainFirst[i + 1]; ++a)
+          for (uint32_t b : index.candidates(a)) meets[index.segments[b].chain] = mark;
+      }
+      if (meets[j] != mark) continue;
+      for (PathNode *a = ci.head; splitter.ok && a && a->next; a = a->next) {
+        const uint32_t sa = index.ownerOf(a);
+        std::vector<uint32_t> list = index.candidatesIn(sa, j);
+        for (size_t at = 0; splitter.ok && at < list.size(); ++at) {
+          const uint32_t sb = list[at];
+          const SegmentIndex::Segment &segment = index.segments[sb];
+          for (PathNode *b = sb == sa ? a : segment.start; splitter.ok && b != segment.end; b = b->next) {
+            const uint64_t generation = index.generation();
+            splitter.segments(a, b);
+            if (index.generation() == generation) continue;
+            list = index.candidatesIn(sa, j);
+            at = static_cast<size_t>(std::lower_bound(list.begin(), list.end(), sb) - list.begin());
+          }
+        }
+      }
+    }
+  }
+  return true;
+}
+
+// Where chains meet in the third phase: every node by its point, and the
+// chain each node is in now.
+class MeetingIndex {
+ public:
+  explicit MeetingIndex(const NodePath *chains) {
+    for (uint32_t c = 0; c < chains->count; ++c)
+      for (PathNode *node = chains->chains[c].head; node; node = node->next) add(node, c);
+  }
+  void add(PathNode *node, uint32_t chain) {
+    at_[key(node)].push_back(node);
+    chainOf_[node] = chain;
+  }
+  // The nodes of a chain cut off from another now belong to it.
+  void moved(const NodeChain &chain, uint32_t number) {
+    for (PathNode *node = chain.head; node; node = node->next) chainOf_[node] = number;
+  }
+  uint32_t chainOf(const PathNode *node) const { return chainOf_.at(node); }
+  const std::vector<PathNode *> *nodesAt(const PathNode *node) const {
+    const auto found = at_.find(key(node));
+    return found == at_.end() ? nullptr : &found->second;
+  }
+  // The chains after a holding a node at one of a's inner points, in order.
+  std::vector<uint32_t> chainsMeeting(const NodeChain &chain, uint32_t a) const {
+    std::vector<uint32_t> found;
+    for (const PathNode *x = chain.head ? chain.head->next : nullptr; x && x != chain.tail; x = x->next)
+      for (const PathNode *y : *nodesAt(x))
+        if (chainOf(y) > a) found.push_back(chainOf(y));
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    return found;
+  }
+
+ private:
+  static uint64_t key(const PathNode *node) {
+    uint32_t x, y;
+    std::memcpy(&x, &node->x, sizeof x);
+    std::memcpy(&y, &node->y, sizeof y);
+    return uint64_t{x} << 32 | y;
+  }
+  std::unordered_map<uint64_t, std::vector<PathNode *>> at_;
+  std::unordered_map<const PathNode *, uint32_t> chainOf_;
+};
+
+// Cuts chain a at x and the chain holding y at y when y is inner, as the
+// walk does at a meeting; false without memory.
+bool cutAtMeeting(NodePath *&chains, uint32_t a, uint32_t c, PathNode *x, PathNode *y, MeetingIndex *meetings) {
+  const uint32_t made = chains->count;
+  if (!cutChain(chains, a, x)) return false;
+  if (meetings) {
+    meetings->add(chains->chains[made].head, made);
+    meetings->moved(chains->chains[made], made);
+  }
+  const uint32_t holder = c == a ? made : c;
+  if (!isInner(chains->chains[holder], y)) return true;
+  const uint32_t second = chains->count;
+  if (!cutChain(chains, holder, y)) return false;
+  if (meetings) {
+    meetings->add(chains->chains[second].head, second);
+    meetings->moved(chains->chains[second], second);
+  }
+  return true;
+}
+
+// The first inner node of chain a meeting a node of chain c (after it when
+// c is a), and that node; false when none.
+bool firstMeeting(const NodePath *chains, uint32_t a, uint32_t c, PathNode *&x, PathNode *&y,
+                  const MeetingIndex *meetings) {
+  const NodeChain &ca = chains->chains[a];
+  for (x = ca.head->next; x && x != ca.tail; x = x->next) {
+    if (meetings && c != a) {
+      bool there = false;
+      for (const PathNode *n : *meetings->nodesAt(x)) there = there || meetings->chainOf(n) == c;
+      if (!there) continue;
+    }
+    for (y = c == a ? x->next : chains->chains[c].head; y; y = y->next)
+      if (samePoint(x, y)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+NodePath *nr_node_path_uncross(NodePath *path, void *progress) {
+  if (!path) return nullptr;
+  Splitter splitter;
+  const bool indexed = segmentCount(path) >= indexFrom;
+  try {
+    if (!(indexed ? splitIndexedPairs(path, splitter, progress) : splitEveryPair(path, splitter, progress)))
+      return nullptr;
+  } catch (const std::bad_alloc &) {
+    return nullptr;
   }
   if (!splitter.ok) return nullptr;
 
@@ -632,29 +971,38 @@ NodePath *nr_node_path_uncross(NodePath *path, void *progress) {
     chains->count = i + 1;
   }
 
-  for (uint32_t a = 0; a < chains->count; ++a) {
-    for (uint32_t c = a; c < chains->count; ++c) {
-      const NodeChain &ca = chains->chains[a];
-      if (!ca.head || !ca.head->next) break;
-      bool cut = false;
-      for (PathNode *x = ca.head->next; !cut && x && x != chains->chains[a].tail; x = x->next) {
-        for (PathNode *y = c == a ? x->next : chains->chains[c].head; y; y = y->next) {
-          if (!samePoint(x, y)) continue;
-          const uint32_t made = chains->count;
-          if (!cutChain(chains, a, x)) {
+  try {
+    std::unique_ptr<MeetingIndex> meetings;
+    if (indexed) meetings = std::make_unique<MeetingIndex>(chains);
+    for (uint32_t a = 0; a < chains->count; ++a) {
+      // The chains a may meet besides itself: every chain when not indexed.
+      std::vector<uint32_t> others;
+      size_t next = 0;
+      if (meetings) others = meetings->chainsMeeting(chains->chains[a], a);
+      for (uint32_t c = a; c < chains->count;) {
+        const NodeChain &ca = chains->chains[a];
+        if (!ca.head || !ca.head->next) break;
+        PathNode *x = nullptr, *y = nullptr;
+        if (firstMeeting(chains, a, c, x, y, meetings.get())) {
+          if (!cutAtMeeting(chains, a, c, x, y, meetings.get())) {
             nr_node_path_free(chains);
             return nullptr;
           }
-          const uint32_t holder = c == a ? made : c;
-          if (isInner(chains->chains[holder], y) && !cutChain(chains, holder, y)) {
-            nr_node_path_free(chains);
-            return nullptr;
-          }
-          cut = true;
-          break;
+          // Chain a lost inner nodes and chains were appended.
+          if (meetings) others = meetings->chainsMeeting(chains->chains[a], a), next = 0;
         }
+        if (!meetings) {
+          ++c;
+          continue;
+        }
+        while (next < others.size() && others[next] <= c) ++next;
+        if (next == others.size()) break;
+        c = others[next];
       }
     }
+  } catch (const std::bad_alloc &) {
+    nr_node_path_free(chains);
+    return nullptr;
   }
   return chains;
 }
@@ -859,19 +1207,113 @@ bool appendChain(NodeChain &contour, const NodeChain &chain, bool reversed) {
 
 }  // namespace
 
-NodePath *nr_node_path_rewind(const NodePath *chains, uint32_t objects, const int32_t *signs) {
-  if (!chains) return nullptr;
+namespace {
+
+// The chains whose boxes may meet a test ray: the winding of any other is
+// nothing, since only pieces touching the ray count.
+class RayIndex {
+ public:
+  explicit RayIndex(const NodePath *chains) : boxes_(chains->count) {
+    for (uint32_t c = 0; c < chains->count; ++c) {
+      const NodeChain &chain = chains->chains[c];
+      if (chain.head) boxes_[c].add(chain.head->x, chain.head->y, 0);
+      for (const PathNode *node = chain.head; node && node->next; node = node->next)
+        addSegment(boxes_[c], node, node->next);
+      if (!boxes_[c].empty()) all_.add(boxes_[c].l, boxes_[c].t, 0), all_.add(boxes_[c].r, boxes_[c].b, 0);
+    }
+    grid_.lay(all_.empty() ? Bounds{0, 0, 1, 1} : all_, boxes_.size());
+    for (uint32_t c = 0; c < boxes_.size(); ++c)
+      if (!boxes_[c].empty()) grid_.insert(c, boxes_[c]);
+  }
+
+  // Calls visit for every chain that may meet a ray from any of the test
+  // points chain i's first piece (p0 to p1) can take.
+  template <typename Visit>
+  void along(const NodeChain &ci, P p0, P p1, Visit visit) {
+    const bool turned = 0.5 * (p0.y + p1.y) == ci.head->y;
+    Bounds region;
+    // The test point and the two it moves to, computed as the count does.
+    for (const P t : {0.5 * (p0 + p1), p0 + 0.75 * (p1 - p0), p0 + 0.25 * (p1 - p0)}) {
+      Bounds ray;
+      ray.add(t.x, t.y, 0);
+      if (!turned && t.y > ci.head->y) ray.l = std::min(ray.l, all_.l);
+      if (!turned && !(t.y > ci.head->y)) ray.r = std::max(ray.r, all_.r);
+      if (turned && t.x > ci.head->x) ray.b = std::max(ray.b, all_.b);
+      if (turned && !(t.x > ci.head->x)) ray.t = std::min(ray.t, all_.t);
+      region.add(ray.l, ray.t, 0), region.add(ray.r, ray.b, 0);
+    }
+    grid_.query(region, boxes_.size(), [&](uint32_t j) {
+      if (boxes_[j].meets(region)) visit(j);
+    });
+  }
+
+ private:
+  std::vector<Bounds> boxes_;
+  Bounds all_;
+  Grid grid_;
+};
+
+// The kept chains by the points they start and end at.
+class LinkIndex {
+ public:
+  explicit LinkIndex(const NodePath *chains, const std::vector<uint32_t> &kept) : position_(chains->count, kGone) {
+    for (size_t k = 0; k < kept.size(); ++k) {
+      const NodeChain &chain = chains->chains[kept[k]];
+      position_[kept[k]] = k;
+      ends_[key(chain.head)].push_back(kept[k]);
+      if (chain.tail && chain.tail != chain.head) ends_[key(chain.tail)].push_back(kept[k]);
+    }
+  }
+  // The places in kept after e of the chains starting or ending at node's point.
+  std::vector<size_t> after(const PathNode *node, size_t e) const {
+    std::vector<size_t> found;
+    const auto at = ends_.find(key(node));
+    if (at == ends_.end()) return found;
+    for (uint32_t chain : at->second)
+      if (position_[chain] != kGone && position_[chain] > e) found.push_back(position_[chain]);
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    return found;
+  }
+  // kept[place] was taken: the last kept chain moves into its place.
+  void taken(std::vector<uint32_t> &kept, size_t place) {
+    position_[kept[place]] = kGone;
+    kept[place] = kept.back();
+    kept.pop_back();
+    if (place < kept.size()) position_[kept[place]] = place;
+  }
+
+ private:
+  static constexpr size_t kGone = SIZE_MAX;
+  static uint64_t key(const PathNode *node) {
+    uint32_t x, y;
+    std::memcpy(&x, &node->x, sizeof x);
+    std::memcpy(&y, &node->y, sizeof y);
+    return uint64_t{x} << 32 | y;
+  }
+  std::vector<size_t> position_;
+  std::unordered_map<uint64_t, std::vector<uint32_t>> ends_;
+};
+
+NodePath *rewind(const NodePath *chains, uint32_t objects, const int32_t *signs) {
   uint32_t numbers = objects;
   for (uint32_t i = 0; i < chains->count; ++i)
     numbers = chains->chains[i].object >= numbers ? chains->chains[i].object + 1 : numbers;
+  const bool indexed = segmentCount(chains) >= indexFrom;
+  std::unique_ptr<RayIndex> rays;
+  if (indexed) rays = std::make_unique<RayIndex>(chains);
   std::vector<int32_t> sums(numbers);
   std::vector<uint32_t> kept;
   for (uint32_t i = 0; i < chains->count; ++i) {
     std::fill(sums.begin(), sums.end(), 0);
     const NodeChain &ci = chains->chains[i];
     P p0, p1;
-    if (firstPiece(ci, p0, p1))
-      for (uint32_t j = 0; j < chains->count; ++j) sums[chains->chains[j].object] += windingAt(chains, i, j, p0, p1);
+    if (firstPiece(ci, p0, p1)) {
+      if (rays)
+        rays->along(ci, p0, p1, [&](uint32_t j) { sums[chains->chains[j].object] += windingAt(chains, i, j, p0, p1); });
+      else
+        for (uint32_t j = 0; j < chains->count; ++j) sums[chains->chains[j].object] += windingAt(chains, i, j, p0, p1);
+    }
     bool keep = true;
     for (uint32_t k = 0; keep && signs && k < objects; ++k) {
       if (k == ci.object) continue;
@@ -880,23 +1322,33 @@ NodePath *nr_node_path_rewind(const NodePath *chains, uint32_t objects, const in
     if (keep && ci.head) kept.push_back(i);
   }
 
+  std::unique_ptr<LinkIndex> links;
+  if (indexed) links = std::make_unique<LinkIndex>(chains, kept);
   NodePath *contours = newNodePath(static_cast<uint32_t>(kept.size()) + 1);
   if (!contours) return nullptr;
   const auto fail = [&] {
     nr_node_path_free(contours);
     return nullptr;
   };
+  std::vector<size_t> places;
   for (size_t e = 0; e < kept.size(); ++e) {
     NodeChain &contour = contours->chains[contours->count];
     if (!copyChain(chains->chains[kept[e]], contour)) return fail();
     ++contours->count;
     P a;
     while (backwardDirection(contour.tail, a)) {
-      // The candidates among the chains not yet taken, forward first.
+      // The candidates among the chains not yet taken, in their order,
+      // forward first.
+      if (links) {
+        places = links->after(contour.tail, e);
+      } else {
+        places.resize(kept.size() - e - 1);
+        for (size_t k = 0; k < places.size(); ++k) places[k] = e + 1 + k;
+      }
       size_t best = kept.size();
       bool bestReversed = false;
       P bestDirection{0, 0};
-      for (size_t k = e + 1; k < kept.size(); ++k) {
+      for (const size_t k : places) {
         const NodeChain &chain = chains->chains[kept[k]];
         if (!chain.head || !chain.head->next) continue;  // a lone point is never linked
         P from, to, d;
@@ -910,9 +1362,24 @@ NodePath *nr_node_path_rewind(const NodePath *chains, uint32_t objects, const in
       }
       if (best == kept.size()) break;
       if (!appendChain(contour, chains->chains[kept[best]], bestReversed)) return fail();
-      kept[best] = kept.back();
-      kept.pop_back();
+      if (links) {
+        links->taken(kept, best);
+      } else {
+        kept[best] = kept.back();
+        kept.pop_back();
+      }
     }
   }
   return contours;
+}
+
+}  // namespace
+
+NodePath *nr_node_path_rewind(const NodePath *chains, uint32_t objects, const int32_t *signs) {
+  if (!chains) return nullptr;
+  try {
+    return rewind(chains, objects, signs);
+  } catch (const std::bad_alloc &) {
+    return nullptr;
+  }
 }

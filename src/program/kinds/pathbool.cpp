@@ -92,14 +92,6 @@ NodePath *combine(MHandle collected, int32_t operation, Progress &progress) {
   return chains;
 }
 
-// The bounds through the object's parent-to-page map.
-void boundOnPage(Object *object) {
-  TM2D *map = VLM_CreateObjectParentPageTM2D(object);
-  if (!map) return;
-  VLM_ObjectEvent(object, OBJEVENT_BOUND, OBJTAG_TM2D, map, TAG_END);
-  TV_FreeTM2D(map);
-}
-
 // The command's words: the operation, the fewest targets, and the rest.
 int32_t runPathMath(int32_t count, char **words, int32_t operation) {
   const int32_t fewest = operation == kUncross ? 1 : 2;

@@ -25,14 +25,6 @@ constexpr uint32_t kRefreshPaths = REFRESH_MENUS | REFRESH_EDITPALETTE | REFRESH
 PathObj &pathOf(Object *object) { return *reinterpret_cast<PathObj *>(object); }
 bool isPath(const Object *object) { return object && object->kind == KIND_PATH; }
 
-// The bounds through the object's parent-to-page map.
-void boundOnPage(Object *object) {
-  TM2D *map = VLM_CreateObjectParentPageTM2D(object);
-  if (!map) return;
-  VLM_ObjectEvent(object, OBJEVENT_BOUND, OBJTAG_TM2D, map, TAG_END);
-  TV_FreeTM2D(map);
-}
-
 // One path object's path rebuilt in one edit, its frame fitted after; a
 // rebuild that fails gives the edit up.
 template <typename Rebuild>
@@ -428,4 +420,11 @@ int32_t normalize_path(int32_t count, char **words) {
         return true;
       },
       false, VLM_CreateObjectParentPageTM2D, style);
+}
+
+void talvenor::vlm::boundOnPage(Object *object) {
+  TM2D *map = VLM_CreateObjectParentPageTM2D(object);
+  if (!map) return;
+  VLM_ObjectEvent(object, OBJEVENT_BOUND, OBJTAG_TM2D, map, TAG_END);
+  TV_FreeTM2D(map);
 }

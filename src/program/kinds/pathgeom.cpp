@@ -94,6 +94,18 @@ void flush(PathBuilder &out, std::vector<Point> &buffer) {
   buffer.clear();
 }
 
+}  // namespace
+
+void talvenor::vlm::smoothPoints(PathBuilder &out, std::vector<COORD> &points) {
+  std::vector<Point> buffer;
+  buffer.reserve(points.size() / 2);
+  for (size_t i = 0; i + 1 < points.size(); i += 2) buffer.push_back({points[i], points[i + 1]});
+  flush(out, buffer);
+  points.clear();
+}
+
+namespace {
+
 void smoothInto(MHandle path, PathBuilder &out) {
   std::vector<Point> buffer;
   Point last{0, 0};

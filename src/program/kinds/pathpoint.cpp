@@ -346,35 +346,10 @@ uint32_t sourceOf(const PointSearch &search, uint32_t walked) {
   return at == search.sources.begin() ? walked : (at - 1)->second;
 }
 
-// The path's elements as the display library's walk reads them: every
-// closecurve becomes a curveto back to its subpath's start and a closepath.
+// The path's elements as the display library's walk reads them.
 std::vector<uint8_t> walkableCopy(MHandle path, PointSearch &search) {
-  std::vector<uint8_t> out;
   const PathSpan span = pathSpan(path);
-  XY start;
-  for (const uint8_t *at = span.begin; wholePathElement(at, span.end); at = nextPathElement(at, span.end)) {
-    const auto offset = static_cast<uint32_t>(at - span.begin);
-    search.sources.emplace_back(static_cast<uint32_t>(out.size()), offset);
-    const uint16_t type = typeAt(at);
-    if (type == PATH_MOVETO) start = pairAt(at, 0);
-    if (type != PATH_CLOSECURVE) {
-      out.insert(out.end(), at, at + pathElementSize(type));
-      continue;
-    }
-    uint8_t curve[kCurveSize] = {};
-    setTypeWord(curve, PATH_CURVETO);
-    setPair(curve, 0, pairAt(at, 0));
-    setPair(curve, 1, pairAt(at, 1));
-    setPair(curve, 2, start);
-    out.insert(out.end(), curve, curve + kCurveSize);
-    // A closepath is its type word alone.
-    const uint16_t closeWord = PATH_CLOSEPATH;
-    uint8_t close[kShortSize] = {};
-    static_assert(sizeof closeWord == kShortSize);
-    std::memcpy(close, &closeWord, sizeof closeWord);
-    out.insert(out.end(), close, close + kShortSize);
-  }
-  return out;
+  return walkablePath(span.begin, span.end, &search.sources);
 }
 
 // Splits the curve at `at` near q (path coordinates): the samples of the
@@ -895,4 +870,32 @@ int32_t VLM_DrawPointHandles(TVD_Output *output, MHandle path, const TagItem *ta
   if (tagData(tags, OBJTAG_Mode, 1) != TOOL_RESHAPE || !TVD_GetOutputAttrTag(output, OUTATTR_Target)) return 1;
   if (part->kind == OBPART_POINT) markPoint(output, path, part->value);
   return 1;
+}
+
+std::vector<uint8_t> talvenor::vlm::walkablePath(const uint8_t *begin, const uint8_t *end,
+                                                 std::vector<std::pair<uint32_t, uint32_t>> *sources) {
+  std::vector<uint8_t> out;
+  XY start;
+  for (const uint8_t *at = begin; begin && wholePathElement(at, end); at = nextPathElement(at, end)) {
+    if (sources) sources->emplace_back(static_cast<uint32_t>(out.size()), static_cast<uint32_t>(at - begin));
+    const uint16_t type = typeAt(at);
+    if (type == PATH_MOVETO) start = pairAt(at, 0);
+    if (type != PATH_CLOSECURVE) {
+      out.insert(out.end(), at, at + pathElementSize(type));
+      continue;
+    }
+    uint8_t curve[kCurveSize] = {};
+    setTypeWord(curve, PATH_CURVETO);
+    setPair(curve, 0, pairAt(at, 0));
+    setPair(curve, 1, pairAt(at, 1));
+    setPair(curve, 2, start);
+    out.insert(out.end(), curve, curve + kCurveSize);
+    // A closepath is its type word alone.
+    const uint16_t closeWord = PATH_CLOSEPATH;
+    uint8_t close[kShortSize] = {};
+    static_assert(sizeof closeWord == kShortSize);
+    std::memcpy(close, &closeWord, sizeof closeWord);
+    out.insert(out.end(), close, close + kShortSize);
+  }
+  return out;
 }

@@ -5,10 +5,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "Vellumet_testing.h"
 #include "kinds/kinds.h"
 #include "tests/program_fixture.h"
 
@@ -470,6 +474,104 @@ TEST_F(NodePaths, OfCongruentSquaresTheSignsPickTheLaterTheEarlierOrNone) {
     nr_node_path_free(nodes);
     VLM_FreePath(path);
   }
+}
+
+// A scene of random outlines, each an object of its own: polygons on a
+// coarse grid (so that vertices coincide and edges overlap), some sides
+// curves, some outlines left open.
+std::string randomScene(std::mt19937 &random, int32_t outlines, int32_t step, int32_t cells, int32_t curves) {
+  std::uniform_int_distribution<int32_t> cell(0, cells), sides(2, 9), percent(0, 99);
+  std::string scene;
+  for (int32_t o = 0; o < outlines; ++o) {
+    const int32_t n = sides(random);
+    const auto at = [&] { return std::to_string(cell(random) * step) + " " + std::to_string(cell(random) * step); };
+    scene += "M " + at();
+    for (int32_t k = 0; k < n; ++k)
+      scene += percent(random) < curves ? " C " + at() + " " + at() + " " + at() : " L " + at();
+    if (percent(random) < 80) scene += percent(random) < curves ? " K " + at() + " " + at() : " Z";
+    scene += " S ";
+  }
+  scene.pop_back();
+  return scene;
+}
+
+// Every node of every chain, controls and flat lists included. Flat lists
+// are made on need, so every curve's is made first: one never asked for
+// comes from the same controls either way.
+std::string everything(const NodePath *path) {
+  for (uint32_t i = 0; path && i < path->count; ++i)
+    for (PathNode *node = path->chains[i].head; node && node->next; node = node->next)
+      if (node->next->type == NODE_CURVE) nr_node_flat_list_build(node);
+  std::string text;
+  for (uint32_t i = 0; path && i < path->count; ++i) {
+    const NodeChain &chain = path->chains[i];
+    text += "chain " + std::to_string(chain.object) + (chain.closed ? " closed:" : ":");
+    for (const PathNode *node = chain.head; node; node = node->next) {
+      char line[160];
+      std::snprintf(line, sizeof line, " %d(%g %g %g %g %g %g)", node->type, node->x1, node->y1, node->x2, node->y2,
+                    node->x, node->y);
+      text += line;
+      for (const FlatPoint *f = node->flat; f; f = f->next) {
+        std::snprintf(line, sizeof line, "[%g %g %.17g]", f->x, f->y, f->t);
+        text += line;
+      }
+    }
+    text += "\n";
+  }
+  return text;
+}
+
+// The index finds the pairs the walk over every pair would split, and the
+// rays and links the classification would count and follow: the same chains
+// and contours come out, in the same order.
+TEST_F(NodePaths, TheIndexesGiveWhatTryingEveryPairGives) {
+  // Curves are flattened into pieces of half a unit, and the walk over
+  // every pair tries each piece against each: large scenes keep them few.
+  struct Scene {
+    int32_t outlines, step, cells, curves;  // curves: per cent of the sides
+  };
+  const Scene scenes[] = {{12, 16, 20, 25}, {16, 16, 60, 10}, {5, 1, 2000, 20}, {10, 997, 400, 0}};
+  const std::vector<std::vector<int32_t>> signs = {{-1, -1}, {1, 1}, {1, -1}, {}};
+  std::mt19937 random(90);
+  uint32_t compared = 0;
+  const uint32_t before = VLM_TestIndexNodePathsFrom(0);
+  for (const Scene &scene : scenes) {
+    for (int32_t round = 0; round < 2; ++round) {
+      const std::string description = randomScene(random, scene.outlines, scene.step, scene.cells, scene.curves);
+      MHandle path = pathOf(description);
+      ASSERT_NE(path, nullptr);
+      NodePath *results[2][2] = {};  // [indexed] [the input after splitting, the chains]
+      NodePath *contours[2][4] = {};
+      uint32_t objects = 0;
+      for (int32_t indexed = 0; indexed < 2; ++indexed) {
+        VLM_TestIndexNodePathsFrom(indexed ? 0 : UINT32_MAX);
+        results[indexed][0] = buildnrnodepathfrompath(path, &objects);
+        ASSERT_NE(results[indexed][0], nullptr);
+        results[indexed][1] = nr_node_path_uncross(results[indexed][0], nullptr);
+        ASSERT_NE(results[indexed][1], nullptr) << description;
+      }
+      EXPECT_EQ(everything(results[1][0]), everything(results[0][0])) << "split: " << description;
+      EXPECT_EQ(everything(results[1][1]), everything(results[0][1])) << "cut: " << description;
+      for (size_t k = 0; k < signs.size(); ++k) {
+        std::vector<int32_t> each(objects, 0);
+        for (uint32_t o = 0; o < objects && !signs[k].empty(); ++o) each[o] = signs[k][o ? 1 : 0];
+        for (int32_t indexed = 0; indexed < 2; ++indexed) {
+          VLM_TestIndexNodePathsFrom(indexed ? 0 : UINT32_MAX);
+          contours[indexed][k] = nr_node_path_rewind(results[0][1], objects, each.data());
+          ASSERT_NE(contours[indexed][k], nullptr);
+        }
+        EXPECT_EQ(everything(contours[1][k]), everything(contours[0][k])) << "signs " << k << ": " << description;
+        compared += contours[0][k]->count;
+      }
+      for (auto &pair : results)
+        for (NodePath *p : pair) nr_node_path_free(p);
+      for (auto &row : contours)
+        for (NodePath *p : row) nr_node_path_free(p);
+      VLM_FreePath(path);
+    }
+  }
+  VLM_TestIndexNodePathsFrom(before);
+  EXPECT_GT(compared, 100u) << "the scenes keep chains to compare";
 }
 
 }  // namespace
