@@ -215,8 +215,10 @@ TEST_F(PathBooleans, DegenerateAndExtremeOutlinesGiveAPathOrAFailureThatChangesN
     return Elements{
         {PATH_MOVETO, l, t}, {PATH_LINETO, r, t}, {PATH_LINETO, r, bottom}, {PATH_LINETO, l, bottom}, {PATH_CLOSEPATH}};
   };
+  // Coincident edges make every pair of them cross along their length: a
+  // few dozen show it, where hundreds only cost minutes under the sanitizers.
   Elements coincident;
-  for (int32_t k = 0; k < 100; ++k)
+  for (int32_t k = 0; k < 30; ++k)
     for (const std::vector<COORD> &e : square(a, a, b, b)) coincident.push_back(e);
   struct Case {
     const char *name;
@@ -248,7 +250,7 @@ TEST_F(PathBooleans, DegenerateAndExtremeOutlinesGiveAPathOrAFailureThatChangesN
       {"the extreme coordinates",
        square(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX),
        {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}},
-      {"100 coincident squares", coincident, near},
+      {"30 coincident squares", coincident, near},
   };
   for (const Case &c : cases) {
     for (const char *command : {"OrPaths", "AndPaths", "SubPaths", "XorPaths"}) {
