@@ -130,94 +130,111 @@ talvenor_unity_group(TalvenorOS
   src/libs/os/tags.cpp
   src/libs/os/template.cpp)
 talvenor_unity_group(VellumetProgram
-  src/program/windows/stylepalette.cpp
+  src/program/windows/redraw.cpp
+  src/program/windows/scriptpalette.cpp
   src/program/windows/toolbox.cpp
   src/program/windows/viewmenu.cpp
   src/program/windows/window.cpp
-  src/program/windows/windowcmd.cpp
-  src/program/windows/windowreq.cpp)
+  src/program/windows/windowcmd.cpp)
 talvenor_unity_group(VellumetProgram
-  src/program/windows/editpalette.cpp
+  src/program/windows/stylepalette.cpp
+  src/program/windows/windowbar.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/windows/display.cpp
+  src/program/windows/documentpalette.cpp
   src/program/windows/navigator.cpp
   src/program/windows/palette.cpp
   src/program/windows/palettemenu.cpp)
 talvenor_unity_group(VellumetProgram
-  src/program/windows/palettes.cpp
-  src/program/windows/redraw.cpp
-  src/program/windows/scriptpalette.cpp)
-talvenor_unity_group(VellumetProgram
+  src/program/text/textsetcmd.cpp
+  src/program/text/textsummary.cpp
   src/program/text/texttool.cpp
   src/program/text/texttyping.cpp
   src/program/text/typecmd.cpp
   src/program/text/typemenu.cpp
-  src/program/windows/attributecmd.cpp
-  src/program/windows/display.cpp)
+  src/program/windows/attributecmd.cpp)
 talvenor_unity_group(VellumetProgram
-  src/program/text/textdamage.cpp
+  src/program/text/textcodes.cpp
+  src/program/text/textcursor.cpp
   src/program/text/textdata.cpp
   src/program/text/textedit.cpp
   src/program/text/textgetattr.cpp
-  src/program/text/textinsert.cpp
-  src/program/text/textsummary.cpp)
+  src/program/text/textinsert.cpp)
 talvenor_unity_group(VellumetProgram
-  src/program/text/textmarkcmd.cpp
-  src/program/text/textsetcmd.cpp)
+  src/program/text/textdamage.cpp
+  src/program/text/textmarkcmd.cpp)
 talvenor_unity_group(VellumetProgram
+  src/program/text/findreplace.cpp
+  src/program/text/glyphpreview.cpp
   src/program/text/insertmenu.cpp
   src/program/text/text.cpp
   src/program/text/text_req.cpp
   src/program/text/textattr.cpp
   src/program/text/textcheckpoint.cpp
-  src/program/text/textclip.cpp
-  src/program/text/textcodes.cpp)
+  src/program/text/textclip.cpp)
 talvenor_unity_group(VellumetProgram
   src/program/styles/tagfilereq.cpp
   src/program/styles/taginuse.cpp
-  src/program/testing.cpp
-  src/program/text/findreplace.cpp)
+  src/program/testing.cpp)
 talvenor_unity_group(VellumetProgram
   src/program/styles/tagrename.cpp
   src/program/text/charselector.cpp)
 talvenor_unity_group(VellumetProgram
-  src/program/shell/startup.cpp
-  src/program/styles/generatemenu.cpp
+  src/program/styles/toc.cpp
+  src/program/text/bookmark.cpp)
+talvenor_unity_group(VellumetProgram
   src/program/styles/index.cpp
+  src/program/styles/indexhost.cpp
+  src/program/styles/language.cpp
   src/program/styles/styleapply.cpp
   src/program/styles/tagfile.cpp)
 talvenor_unity_group(VellumetProgram
-  src/program/shell/about.cpp
-  src/program/shell/menustate.cpp
-  src/program/shell/menutable.cpp
+  src/program/styles/indexcmd.cpp
+  src/program/styles/stylelist.cpp)
+talvenor_unity_group(VellumetProgram
   src/program/shell/module.cpp
   src/program/shell/objectmenu.cpp
   src/program/shell/scripts.cpp
-  src/program/shell/scripttable.cpp)
+  src/program/shell/scripttable.cpp
+  src/program/shell/startup.cpp
+  src/program/styles/figure.cpp
+  src/program/styles/generatemenu.cpp)
 talvenor_unity_group(VellumetProgram
-  src/program/pdf/pdfstroke.cpp
   src/program/prefs/prefs.cpp
   src/program/print/pagewalk.cpp
-  src/program/print/plates.cpp)
+  src/program/print/plates.cpp
+  src/program/shell/about.cpp
+  src/program/shell/menustate.cpp
+  src/program/shell/menutable.cpp)
 talvenor_unity_group(VellumetProgram
-  src/program/pdf/pdf.cpp
-  src/program/pdf/pdfcontent.cpp
+  src/program/pdf/pdfmd5.cpp
+  src/program/pdf/pdfoutline.cpp
   src/program/pdf/pdfoutput.cpp
-  src/program/pdf/pdfsecurity.cpp)
-talvenor_unity_group(VellumetProgram
-  src/program/pdf/pdffill.cpp
-  src/program/pdf/pdffont.cpp
+  src/program/pdf/pdfsecurity.cpp
   src/program/pdf/pdfstream.cpp)
 talvenor_unity_group(VellumetProgram
+  src/program/paint/mask.cpp
+  src/program/paint/mask_req.cpp
+  src/program/paint/objblend.cpp
+  src/program/paint/paintmenu.cpp
+  src/program/pdf/pdf.cpp
+  src/program/pdf/pdfcontent.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/pdf/pdffill.cpp
+  src/program/pdf/pdffont.cpp)
+talvenor_unity_group(VellumetProgram
+  src/program/paint/colorlist.cpp
   src/program/paint/colorstyle_req.cpp
   src/program/paint/fillstroke_req.cpp)
 talvenor_unity_group(VellumetProgram
-  src/program/paint/objblend.cpp
+  src/program/paint/fscmd.cpp
   src/program/paint/fsedit.cpp
-  src/program/paint/fscmd.cpp)
+  src/program/paint/fsissue.cpp)
 talvenor_unity_group(VellumetProgram
+  src/program/pages/griddialogs.cpp
   src/program/pages/layout.cpp
   src/program/pages/layoutmenu.cpp
-  src/program/pages/pagedialogs.cpp
-  src/program/paint/colorlib.cpp)
+  src/program/pages/pagedialogs.cpp)
 talvenor_unity_group(VellumetProgram
   src/program/objects/objecttool.cpp
   src/program/objects/objpoints.cpp
@@ -360,8 +377,8 @@ talvenor_unity_group(disp_tests
   src/libs/disp/tests/transform_test.cpp
   src/libs/disp/tests/usertables_test.cpp)
 talvenor_unity_group(disp_tests
-  src/libs/disp/tests/textshaper_test.cpp
-  src/libs/disp/tests/screen_test.cpp)
+  src/libs/disp/tests/screen_test.cpp
+  src/libs/disp/tests/stroke_test.cpp)
 talvenor_unity_group(disp_tests
   src/libs/disp/tests/pens_test.cpp
   src/libs/disp/tests/printrequester_test.cpp
@@ -522,76 +539,80 @@ talvenor_unity_group(plugin_iff-ilus
   src/Filters/iff-ilus/pathdata.cpp
   src/Filters/iff-ilus/media.cpp)
 talvenor_unity_group(program_gtk_tests
+  src/program/tests/gtk/layoutdialogs_gtk_test.cpp
+  src/program/tests/gtk/maskdialog_gtk_test.cpp
   src/program/tests/gtk/menubar_gtk_test.cpp
   src/program/tests/gtk/objecttool_gtk_test.cpp
   src/program/tests/gtk/pagepalette_gtk_test.cpp
   src/program/tests/gtk/palettes_gtk_test.cpp
-  src/program/tests/gtk/scriptdialogs_gtk_test.cpp
-  src/program/tests/gtk/window_gtk_test.cpp)
+  src/program/tests/gtk/scriptdialogs_gtk_test.cpp)
 talvenor_unity_group(program_tests
-  src/program/windows/tests/pagepalette_test.cpp
-  src/program/windows/tests/palettes_test.cpp
-  src/program/windows/tests/stylepalette_test.cpp
   src/program/windows/tests/window_test.cpp
   src/program/windows/tests/windowbar_test.cpp)
 talvenor_unity_group(program_tests
-  src/program/text/tests/texttyping_test.cpp
-  src/program/text/tests/typecmd_test.cpp
-  src/program/text/tests/typingcompose_test.cpp
   src/program/windows/tests/attributetext_test.cpp
-  src/program/windows/tests/colorpalette_test.cpp)
+  src/program/windows/tests/colorpalette_test.cpp
+  src/program/windows/tests/palettes_test.cpp)
 talvenor_unity_group(program_tests
-  src/program/text/tests/textgetattr_test.cpp
-  src/program/text/tests/textinsert_test.cpp
-  src/program/text/tests/textkern_test.cpp
+  src/program/windows/tests/pagepalette_test.cpp
+  src/program/windows/tests/stylepalette_test.cpp)
+talvenor_unity_group(program_tests
   src/program/text/tests/textmarkcmd_test.cpp
   src/program/text/tests/textsetcmd_test.cpp
   src/program/text/tests/textsummary_test.cpp
   src/program/text/tests/texttool_test.cpp
-  src/program/text/tests/texttoolcompose_test.cpp)
+  src/program/text/tests/texttoolcompose_test.cpp
+  src/program/text/tests/texttyping_test.cpp
+  src/program/text/tests/textunder_test.cpp
+  src/program/text/tests/typecmd_test.cpp)
 talvenor_unity_group(program_tests
-  src/program/text/tests/insertmenu_test.cpp
-  src/program/text/tests/textcheckpoint_test.cpp
   src/program/text/tests/textclip_test.cpp
   src/program/text/tests/textcursor_test.cpp
-  src/program/text/tests/textdamage_test.cpp)
+  src/program/text/tests/textdamage_test.cpp
+  src/program/text/tests/textgetattr_test.cpp
+  src/program/text/tests/textinsert_test.cpp
+  src/program/text/tests/textkern_test.cpp)
 talvenor_unity_group(program_tests
   src/program/text/tests/textdata_test.cpp
   src/program/text/tests/textedit_test.cpp)
 talvenor_unity_group(program_tests
-  src/program/styles/tests/tagfile_test.cpp
-  src/program/styles/tests/taginuse_test.cpp
   src/program/styles/tests/textvar_test.cpp
   src/program/tests/leak_suppressions.cpp
   src/program/text/tests/charselector_test.cpp
   src/program/text/tests/findreplace_test.cpp)
 talvenor_unity_group(program_tests
-  src/program/styles/tests/tagrename_test.cpp
-  src/program/text/tests/bookmark_test.cpp)
+  src/program/text/tests/bookmark_test.cpp
+  src/program/text/tests/insertmenu_test.cpp)
 talvenor_unity_group(program_tests
-  src/program/shell/tests/shell_test.cpp
-  src/program/shell/tests/startup_test.cpp
-  src/program/shell/tests/tables_test.cpp
-  src/program/styles/tests/language_test.cpp)
-talvenor_unity_group(program_tests
+  src/program/styles/tests/language_test.cpp
+  src/program/styles/tests/styleapply_test.cpp
+  src/program/styles/tests/stylelist_test.cpp
   src/program/styles/tests/styletag_test.cpp
-  src/program/styles/tests/stylelist_test.cpp)
+  src/program/styles/tests/tagfile_test.cpp
+  src/program/styles/tests/taginuse_test.cpp)
 talvenor_unity_group(program_tests
-  src/program/pdf/tests/pdfwriter_test.cpp
-  src/program/prefs/tests/prefs_test.cpp
-  src/program/print/tests/pagearray_test.cpp
-  src/program/print/tests/pagewalk_test.cpp
+  src/program/print/tests/plates_test.cpp
   src/program/print/tests/print_test.cpp
   src/program/shell/tests/menus_test.cpp
   src/program/shell/tests/scriptdialogs_test.cpp)
 talvenor_unity_group(program_tests
-  src/program/paint/tests/colors_test.cpp
-  src/program/paint/tests/fscmd_test.cpp
-  src/program/paint/tests/objblend_test.cpp
-  src/program/pdf/tests/pdf_test.cpp)
+  src/program/shell/tests/scripts_test.cpp
+  src/program/shell/tests/shell_test.cpp
+  src/program/shell/tests/startup_test.cpp
+  src/program/shell/tests/tables_test.cpp)
 talvenor_unity_group(program_tests
-  src/program/paint/tests/fsedit_test.cpp
-  src/program/pdf/tests/pdfdraw_test.cpp)
+  src/program/pdf/tests/pdf_test.cpp
+  src/program/pdf/tests/pdfwriter_test.cpp
+  src/program/prefs/tests/prefs_test.cpp
+  src/program/print/tests/pagewalk_test.cpp)
+talvenor_unity_group(program_tests
+  src/program/pages/tests/pages_test.cpp
+  src/program/paint/tests/colors_test.cpp
+  src/program/paint/tests/fillstroke_test.cpp
+  src/program/paint/tests/fscmd_test.cpp
+  src/program/paint/tests/fsissue_test.cpp
+  src/program/paint/tests/mask_test.cpp
+  src/program/paint/tests/maskdialog_test.cpp)
 talvenor_unity_group(program_tests
   src/program/objects/tests/objpoints_test.cpp
   src/program/objects/tests/objtransform_test.cpp
@@ -599,7 +620,7 @@ talvenor_unity_group(program_tests
   src/program/objects/tests/select_test.cpp
   src/program/objects/tests/undo_test.cpp
   src/program/pages/tests/layout_test.cpp
-  src/program/pages/tests/pages_test.cpp)
+  src/program/pages/tests/layoutdialogs_test.cpp)
 talvenor_unity_group(program_tests
   src/program/objects/tests/lists_test.cpp
   src/program/objects/tests/marquee_test.cpp
@@ -615,8 +636,8 @@ talvenor_unity_group(program_tests
   src/program/kinds/tests/table_test.cpp
   src/program/kinds/tests/tablecompose_test.cpp)
 talvenor_unity_group(program_tests
-  src/program/kinds/tests/tablecmd_test.cpp
-  src/program/kinds/tests/polygon_test.cpp)
+  src/program/kinds/tests/polygon_test.cpp
+  src/program/kinds/tests/tablecmd_test.cpp)
 talvenor_unity_group(program_tests
   src/program/kinds/tests/box_test.cpp
   src/program/kinds/tests/columns_test.cpp
@@ -625,8 +646,8 @@ talvenor_unity_group(program_tests
   src/program/kinds/tests/group_test.cpp
   src/program/kinds/tests/line_test.cpp)
 talvenor_unity_group(program_tests
-  src/program/kinds/tests/nodepath_test.cpp
-  src/program/kinds/tests/ellipse_test.cpp)
+  src/program/kinds/tests/ellipse_test.cpp
+  src/program/kinds/tests/nodepath_test.cpp)
 talvenor_unity_group(program_tests
   src/program/compose/tests/textdraw_test.cpp
   src/program/documents/tests/documents_test.cpp
@@ -638,7 +659,7 @@ talvenor_unity_group(program_tests
   src/program/common/tests/names_test.cpp
   src/program/common/tests/units_test.cpp)
 talvenor_unity_group(program_tests
-  src/program/compose/tests/stalerange_test.cpp
+  src/program/compose/tests/compose_test.cpp
   src/program/compose/tests/hyphenate_test.cpp)
 talvenor_unity_group(sample_app_tests
   src/sample-app/tests/sampleapp_test.cpp
