@@ -312,7 +312,7 @@ uint32_t VLM_GetFigureMark(Document **found, int32_t count, char **words) {
 int32_t Cnew_figuretype(int32_t count, char **words) {
   Document *document = VLM_GetDocument(count, words);
   if (!document) return 0;
-  return inStep(document, STR_UNDO_NEWFIGURETYPE, [&](UndoCapture *capture) {
+  return undoableStep(document, STR_UNDO_NEWFIGURETYPE, [&](UndoCapture *capture) {
     const char *word = keywordValue(count, words, "NAME");
     VStr *name = NativeToVStr(word ? word : programText(STR_NEWFIGURETYPENAME));
     FigureType *type = name ? VLM_CreateFigureType(document, name, capture) : nullptr;
@@ -331,7 +331,7 @@ int32_t Cedit_figuretype(int32_t count, char **words) {
   document->currentfiguretype = type;
   const char *name = keywordValue(count, words, "NAME");
   if (!name) return 1;
-  return inStep(document, STR_UNDO_EDITFIGURETYPE, [&](UndoCapture *) {
+  return undoableStep(document, STR_UNDO_EDITFIGURETYPE, [&](UndoCapture *) {
     setName(type->name, name);
     VLM_UniqueFigureTypeName(document, type);
     VLM_DocumentChanged(document);
@@ -343,8 +343,8 @@ int32_t Cdelete_figuretype(int32_t count, char **words) {
   Document *document = nullptr;
   FigureType *type = VLM_GetFigureType(&document, count, words);
   if (!type) return 0;
-  return inStep(document, STR_UNDO_DELETEFIGURETYPE,
-                [&](UndoCapture *capture) { return VLM_DeleteFigureType(document, type, capture) != 0; });
+  return undoableStep(document, STR_UNDO_DELETEFIGURETYPE,
+                      [&](UndoCapture *capture) { return VLM_DeleteFigureType(document, type, capture) != 0; });
 }
 
 int32_t Cget_figuremark(int32_t count, char **words) {
@@ -379,8 +379,8 @@ int32_t Cdelete_figuremark(int32_t count, char **words) {
   Document *document = nullptr;
   const uint32_t number = VLM_GetFigureMark(&document, count, words);
   if (!document || !number) return 0;
-  return inStep(document, STR_UNDO_DELETEFIGURE,
-                [&](UndoCapture *capture) { return VLM_DeleteFigureMark(document, number, capture) != 0; });
+  return undoableStep(document, STR_UNDO_DELETEFIGURE,
+                      [&](UndoCapture *capture) { return VLM_DeleteFigureMark(document, number, capture) != 0; });
 }
 
 int32_t Cset_tof(int32_t count, char **words) {

@@ -463,7 +463,7 @@ void setLanguageSetting(VStr64 &field, const char *value) {
     setName(field, value);
 }
 
-int32_t inStep(Document *document, ProgramStringId name, const std::function<bool(UndoCapture *capture)> &body) {
+int32_t undoableStep(Document *document, ProgramStringId name, const std::function<bool(UndoCapture *capture)> &body) {
   UndoCapture *capture = VLM_BeginUndoCapture(document, programText(name));
   if (!capture) return 0;
   if (!body(capture)) {
@@ -476,7 +476,7 @@ int32_t inStep(Document *document, ProgramStringId name, const std::function<boo
 
 int32_t generateAtCursors(Document *document, ProgramStringId name,
                           const std::function<uint8_t *(uint32_t &length)> &build) {
-  return inStep(document, name, [&](UndoCapture *capture) {
+  return undoableStep(document, name, [&](UndoCapture *capture) {
     uint32_t length = 0;
     uint8_t *text = build(length);
     const bool done = text && insertStyledText(document, text, length, capture);

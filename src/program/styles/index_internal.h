@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "common/common.h"
 #include "documents/documents.h"
 #include "text/text.h"
 
@@ -59,8 +60,8 @@ void eachTextCommand(MHandle text, uint32_t code,
 void setLanguageSetting(struct VStr64 &field, const char *value);
 
 // One command's undo step: the body's false abandons it (answer 0).
-int32_t inStep(struct Document *document, enum ProgramStringId name,
-               const std::function<bool(struct UndoCapture *capture)> &body);
+int32_t undoableStep(struct Document *document, enum ProgramStringId name,
+                     const std::function<bool(struct UndoCapture *capture)> &body);
 
 // A Generate command: the step, the text `build` makes, put at every text
 // cursor; 0, the document unchanged, when any part fails.

@@ -233,7 +233,7 @@ int32_t Cnew_indextopic(int32_t count, char **words) {
   if (count < 2) return invalidParameter();
   Document *document = VLM_GetDocument(count, words);
   if (!document) return 0;
-  return inStep(document, STR_UNDO_NEWINDEXTOPIC, [&](UndoCapture *) {
+  return undoableStep(document, STR_UNDO_NEWINDEXTOPIC, [&](UndoCapture *) {
     VStr *name = NativeToVStr(firstArgument(count, words));
     IndexTopic *topic = name ? VLM_CreateIndexTopic(document, name) : nullptr;
     VStrFree(name);
@@ -248,7 +248,7 @@ int32_t Cedit_indextopic(int32_t count, char **words) {
   Document *document = nullptr;
   IndexTopic *topic = VLM_GetIndexTopic(&document, count, words);
   if (!topic) return 0;
-  return inStep(document, STR_UNDO_EDITINDEXTOPIC, [&](UndoCapture *) {
+  return undoableStep(document, STR_UNDO_EDITINDEXTOPIC, [&](UndoCapture *) {
     if (const char *name = keywordValue(count, words, "NAME")) {
       setName(topic->name, name);
       VLM_UniqueIndexTopicName(document, topic);
@@ -264,7 +264,7 @@ int32_t Cdelete_indextopic(int32_t count, char **words) {
   Document *document = nullptr;
   IndexTopic *topic = VLM_GetIndexTopic(&document, count, words);
   if (!topic) return 0;
-  return inStep(document, STR_UNDO_DELETEINDEXTOPIC, [&](UndoCapture *capture) {
+  return undoableStep(document, STR_UNDO_DELETEINDEXTOPIC, [&](UndoCapture *capture) {
     VLM_DeleteIndexXRefsTo(document, topic, capture);
     return VLM_DeleteIndexTopic(document, topic, capture) != 0;
   });
@@ -275,7 +275,7 @@ int32_t Cnew_indexxref(int32_t count, char **words) {
   IndexTopic *source = VLM_GetIndexTopic(&document, count, words);
   IndexTopic *target = VLM_GetIndexTopicXRef(document, count, words);
   if (!source || !target) return 0;
-  return inStep(document, STR_UNDO_NEWINDEXTOPIC, [&](UndoCapture *) {
+  return undoableStep(document, STR_UNDO_NEWINDEXTOPIC, [&](UndoCapture *) {
     if (!VLM_CreateIndexXRef(document, source, target)) return false;
     document->currentindextopic = source;
     VLM_DocumentChanged(document);
@@ -289,7 +289,7 @@ int32_t Cdelete_indexxref(int32_t count, char **words) {
   Document *document = nullptr;
   IndexXRef *xref = VLM_GetIndexXRef(&document, count, words, nullptr);
   if (!document) return 0;
-  return inStep(document, STR_UNDO_DELETEINDEXTOPIC, [&](UndoCapture *capture) {
+  return undoableStep(document, STR_UNDO_DELETEINDEXTOPIC, [&](UndoCapture *capture) {
     if (!xref) return false;
     VLM_RemoveIndexXRef(document, xref, capture);
     VLM_DocumentChanged(document);
@@ -303,8 +303,8 @@ int32_t Cdelete_indexmark(int32_t count, char **words) {
   if (!number) return 0;
   Document *document = VLM_GetDocument(count, words);
   if (!document) return 0;
-  return inStep(document, STR_UNDO_DELETEINDEXMARK,
-                [&](UndoCapture *capture) { return VLM_DeleteIndexMark(document, number, capture) != 0; });
+  return undoableStep(document, STR_UNDO_DELETEINDEXMARK,
+                      [&](UndoCapture *capture) { return VLM_DeleteIndexMark(document, number, capture) != 0; });
 }
 
 int32_t Cset_index(int32_t count, char **words) {

@@ -10,7 +10,6 @@
 #include "documents/documents.h"
 #include "objects/objects.h"
 #include "paint/paint.h"
-#include "styles/styles.h"
 #include "tests/fsd_fixture.h"
 #include "tests/object_fixture.h"
 #include "tests/recording_fixture.h"
