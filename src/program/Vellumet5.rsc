@@ -751,8 +751,8 @@ VBOX
    LISTITEM #5 :'Letters, lower case'
    LISTITEM #6 :'Letters, upper case'
   ENDLIST
-  STRING #32 W#6 L:Prefix L#2 T#3 R#3 B#4
-  POPUP #34 L:'Chapter numbers' L#1 T#4 R#2 B#5
+  STRING #32 W#6 L:'Page number prefix' L#1 T#4 R#2 B#5
+  POPUP #34 L:'Chapter numbers' L#1 T#5 R#2 B#6
   LIST
    LISTITEM #1 :Long
    LISTITEM #2 :Arabic
@@ -761,7 +761,7 @@ VBOX
    LISTITEM #5 :'Letters, lower case'
    LISTITEM #6 :'Letters, upper case'
   ENDLIST
-  STRING #36 W#6 L:Prefix L#2 T#4 R#3 B#5
+  STRING #36 W#6 L:'Chapter number prefix' L#1 T#6 R#2 B#7
  END
  LISTVIEW #26 W#30 H#5 L:'Master page'
  BGROUP
@@ -807,8 +807,8 @@ VBOX
    LISTITEM #5 :'Letters, lower case'
    LISTITEM #6 :'Letters, upper case'
   ENDLIST
-  STRING #32 W#6 L:Prefix L#2 T#3 R#3 B#4
-  POPUP #34 L:'Chapter numbers' L#1 T#4 R#2 B#5
+  STRING #32 W#6 L:'Page number prefix' L#1 T#4 R#2 B#5
+  POPUP #34 L:'Chapter numbers' L#1 T#5 R#2 B#6
   LIST
    LISTITEM #1 :Long
    LISTITEM #2 :Arabic
@@ -817,7 +817,7 @@ VBOX
    LISTITEM #5 :'Letters, lower case'
    LISTITEM #6 :'Letters, upper case'
   ENDLIST
-  STRING #36 W#6 L:Prefix L#2 T#4 R#3 B#5
+  STRING #36 W#6 L:'Chapter number prefix' L#1 T#6 R#2 B#7
  END
  LISTVIEW #26 W#30 H#5 L:'Master page'
  BGROUP

@@ -181,13 +181,18 @@ void putBack(IndexRecord &record) {
     TV_AddNodeTail(document->indextopics, record.topic);
     wantSort(document->indextopics);
   }
+  // A cross-reference whose source went another way goes with the step.
+  uint32_t kept = 0;
   for (uint32_t i = 0; i < record.count; ++i) {
     IndexTopic *source = VLM_FindIndexTopic(document, record.xrefs[i].source);
-    if (source && (source->xrefs || (source->xrefs = TV_CreateList(vlmApp, TAG_END))))
+    if (source && (source->xrefs || (source->xrefs = TV_CreateList(vlmApp, TAG_END)))) {
       TV_AddNodeTail(source->xrefs, record.xrefs[i].xref);
-    else
-      TV_FreeNode(record.xrefs[i].xref);  // its source went another way
+      record.xrefs[kept++] = record.xrefs[i];
+    } else {
+      TV_FreeNode(record.xrefs[i].xref);
+    }
   }
+  record.count = kept;
 }
 
 void freeHeld(IndexRecord &record) {
@@ -201,46 +206,38 @@ void freeHeld(IndexRecord &record) {
   TV_MFree(record.xrefs);
 }
 
-// A record of what was taken out (or put back): the caller's array goes
-// to it. False, and the array freed, when the record cannot be made.
+// A record of what was taken out (or put back), which then owns the
+// caller's array; false, the array still the caller's, when the record
+// cannot be made.
 bool recordIndexChange(UndoCapture *capture, Document *document, IndexTopic *topic, RemovedXRef *xrefs, uint32_t count,
                        int32_t out) {
   auto *record = static_cast<IndexRecord *>(VLM_AddToUndoCapture(capture, undo_index, sizeof(IndexRecord)));
-  if (!record) {
-    TV_MFree(xrefs);
-    return false;
-  }
+  if (!record) return false;
   *record = IndexRecord{document, topic, xrefs, count, out};
   return true;
 }
 
-RemovedXRef *copyXRefs(const IndexRecord &record) {
-  if (!record.count) return nullptr;
-  auto *copy = static_cast<RemovedXRef *>(TV_MAlloc(vlmApp, record.count * sizeof(RemovedXRef)));
-  if (copy) std::memcpy(copy, record.xrefs, record.count * sizeof(RemovedXRef));
-  return copy;
-}
-
+// Taking a change back hands what the record held to the opposite record in
+// the other list; a record taken back owns nothing, as the undo list frees
+// it without a release.
 int32_t undo_index(void *data, int32_t mode, UndoCapture *capture) {
   auto &record = *static_cast<IndexRecord *>(data);
   if (mode == UNDO_RELEASE) {
     freeHeld(record);
     return 1;
   }
-  RemovedXRef *copy = copyXRefs(record);
-  if (record.count && !copy) return 0;
   if (record.out)
     putBack(record);
   else
     takeOut(record);
-  record.out = !record.out;
   VLM_DocumentChanged(record.document);
-  // The opposite record goes to the other list; this one then owns nothing.
-  const int32_t nowOut = record.out;
-  record.out = 0;
-  if (capture) return recordIndexChange(capture, record.document, record.topic, copy, record.count, nowOut) ? 1 : 0;
-  TV_MFree(copy);
-  return 1;
+  IndexRecord opposite{record.document, record.topic, record.xrefs, record.count, record.out ? 0 : 1};
+  record = IndexRecord{record.document, nullptr, nullptr, 0, 0};
+  if (capture &&
+      recordIndexChange(capture, opposite.document, opposite.topic, opposite.xrefs, opposite.count, opposite.out))
+    return 1;
+  freeHeld(opposite);
+  return capture ? 0 : 1;
 }
 
 }  // namespace
@@ -345,6 +342,7 @@ bool removeXRefs(Document *document, UndoCapture *capture, Wanted wanted) {
     if (held) std::memcpy(held, removed.data(), removed.size() * sizeof(RemovedXRef));
     if (held && recordIndexChange(capture, document, nullptr, held, static_cast<uint32_t>(removed.size()), 1))
       return true;
+    TV_MFree(held);
   }
   for (const RemovedXRef &each : removed) TV_FreeNode(each.xref);
   return true;
