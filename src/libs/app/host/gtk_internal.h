@@ -168,6 +168,7 @@ class GtkBackend final : public BackendImpl {
   void applyParent(Window &window) override;
   void raiseWindow(Window &window, bool front) override;
   void activateWindow(Window &window) override;
+  GtkHostWindow *modalAbove(const Window &window);
   Window *activeWindow() override;
   bool onScreen(Window &window) override;
   std::unique_ptr<Cursor> makeCursor(int32_t width, int32_t height, const uint32_t *pixels, int32_t hotX,

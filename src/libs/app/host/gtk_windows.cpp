@@ -191,19 +191,37 @@ void GtkBackend::applyParent(Window &window) {
   gtk_window_set_transient_for(GtkWindowOf(&window), GtkWindowOf(window.parent));
 }
 
+// The modal window this one waits behind: the last made of those on the
+// screen, when it was made after this one; none for the windows a modal
+// window opens itself, nor for the modal window.
+GtkHostWindow *GtkBackend::modalAbove(const Window &window) {
+  for (auto made = windows.rbegin(); made != windows.rend() && *made != &window; ++made)
+    if ((*made)->modal && gtk_widget_get_visible((*made)->widget)) return *made;
+  return nullptr;
+}
+
+// No window manager need be there to keep a modal window above the others:
+// a window raised while one is up goes below it again.
 void GtkBackend::raiseWindow(Window &window, bool front) {
   GdkWindow *native = gtk_widget_get_window(host(window).widget);
   if (!native) return;
-  if (front)
-    gdk_window_raise(native);
-  else
+  if (!front) {
     gdk_window_lower(native);
+    return;
+  }
+  gdk_window_raise(native);
+  if (GtkHostWindow *modal = modalAbove(window))
+    if (GdkWindow *above = gtk_widget_get_window(modal->widget)) gdk_window_raise(above);
 }
 
 // Asked for by the program, activation happens now: the time of the last
 // input would lose against a later change of focus by another program.
+// While a modal window is up, it keeps the front and the keyboard: another
+// window brought forward would cover it and take the clicks meant for it,
+// which GTK then holds back for the modal window's sake.
 void GtkBackend::activateWindow(Window &window) {
-  GtkWidget *widget = host(window).widget;
+  GtkHostWindow *modal = modalAbove(window);
+  GtkWidget *widget = modal ? modal->widget : host(window).widget;
   GdkWindow *native = gtk_widget_get_window(widget);
   if (native && gtk_widget_get_visible(widget))
     gtk_window_present_with_time(GTK_WINDOW(widget), gdk_x11_get_server_time(native));

@@ -243,14 +243,10 @@ void lookAtSelector(WindowHandle *requester, void *data) {
   clickAt(requester, 2, placedOf(requester, 2).width / 2, placedOf(requester, 2).height / 2, false);
 }
 
-// Passes alone, and in most runs of the whole binary; in the others,
-// after another test of this binary, the requester's drawing areas stay on
-// the screen where they were made (the window's top left corner), though
-// the layout placed them below: they draw there and the clicks at their
-// place reach nothing (the GTK host's placing of drawing views). So it
-// runs only when asked for:
-//   program_gtk_tests --gtest_also_run_disabled_tests --gtest_filter='*CharacterSelector*'
-TEST_F(GtkTextTool, DISABLED_TheCharacterSelectorDrawsABlocksGridAndTheChosenCharacterLarge) {
+// The document window under the selector is brought forward by the tick
+// that follows its opening, as the selector shows: the selector stays in
+// front of it and takes the clicks.
+TEST_F(GtkTextTool, TheCharacterSelectorDrawsABlocksGridAndTheChosenCharacterLarge) {
   ASSERT_NE(typingWindow(), nullptr) << errorText();
   const char *favourites[] = {"SETCHARACTERFAVORITES", "Dashes", "0x2013", "2014h", "8212", "0E9h"};
   TV_SetAppArgCV(vlmApp, 6, favourites);

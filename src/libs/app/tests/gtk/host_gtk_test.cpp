@@ -231,6 +231,40 @@ TEST_F(GtkHostTest, ScrollBarsCloseBoxAndTimers) {
   EXPECT_TRUE(host::IsWindowVisible(window));
 }
 
+// A window the program brings forward while a modal window is up stays
+// behind it: a click on the modal window's view, where the two overlap,
+// reaches that view. No window manager keeps the modal window in front here.
+TEST_F(GtkHostTest, AWindowBroughtForwardStaysBehindTheModalWindow) {
+  host::Window *document = openWindow({100, 100, 499, 399});
+  host::View *documentView = view;
+  host::Window *modal = openWindow({150, 130, 549, 429});
+  host::View *modalView = view;
+  host::SetWindowModal(modal, true);
+  ASSERT_TRUE(runUntil([&] { return driver::WindowOnScreen(modal) && count(EventKind::Draw) >= 2; }));
+  driver::RunUntilIdle();
+  struct Case {
+    const char *what;
+    std::function<void()> forward;
+  };
+  const Case cases[] = {
+      {"activated", [&] { host::ActivateWindow(document); }},
+      {"raised", [&] { host::RaiseWindow(document); }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    c.forward();
+    driver::RunUntilIdle();
+    events.clear();
+    // The modal window's content point (50, 40) lies over the document's view too.
+    driver::Click(modal, 50, 40, host::kButtonPrimary, 1, 0);
+    ASSERT_TRUE(runUntil([&] { return count(EventKind::MouseUp) > 0; }));
+    const auto downs = of(EventKind::MouseDown);
+    ASSERT_EQ(downs.size(), 1u);
+    EXPECT_EQ(downs[0].view, modalView);
+    EXPECT_NE(downs[0].view, documentView);
+  }
+}
+
 // The desktop's message dialog, answered through GTK as a user would: a
 // timer finds the dialog among the shown windows and gives it a response.
 struct DialogUser {
