@@ -1513,6 +1513,9 @@ void Rsetlead(const struct TextAttributes *record, const char *word);
 void Rsetindent(const struct TextAttributes *record, const char *word);
 void Rsetfirstline(const struct TextAttributes *record, const char *word);
 void Rsettabruler(const struct TextAttributes *record, const char *word);
+void Rsetparagraphformat(const struct TextAttributes *record, const char *word);
+void Rsethyphenation(const struct TextAttributes *record, const char *word);
+void Rsetkerning(const struct TextAttributes *record, const char *word);
 
 void Rattributes(void);
 void Rtracking(void);

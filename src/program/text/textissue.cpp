@@ -423,3 +423,135 @@ void Rsettabruler(const TextAttributes *record, const char *word) {
   if (!mixed(*record, TABIT_DEFAULTTABSTOP))
     IssueLine("SETDEFAULTTABSTOP", tail).across(static_cast<COORD>(record->defaultTabStop)).run();
 }
+
+namespace {
+
+// A paragraph space by its mode; the global grid keeps its word, so that
+// a paragraph issued unchanged keeps its grid.
+void spaceWords(IssueLine &line, uint8_t mode, int32_t value) {
+  switch (mode) {
+    case 1: line.word("FIXED").text(value); break;
+    case 2:
+      line.word("RELATIVE");
+      percent(line, value);
+      break;
+    case 3: line.word("LOCALGRID").text(value); break;
+    case 4: line.word("GLOBALGRID"); break;
+    default: line.word("NONE"); break;
+  }
+}
+
+// A paragraph mark (numbering, bullet, drop cap): ON, its own values, FONT
+// and the name when there is one, OUTDENT and the switch; else OFF. Its
+// paint follows a mark that is on, only when its record was read from data
+// that held it.
+template <typename Values>
+void issueMark(const TextAttributes &record, const char *word, int32_t bit, const char *command, bool on, Values values,
+               const char *font, uint8_t outdent, const FillStrokeEdit &paint, const char *target) {
+  if (mixed(record, bit)) return;
+  {
+    const IssueWords tail = tailOf(word);
+    IssueLine line(command, tail);
+    if (on) {
+      line.word("ON");
+      values(line);
+      if (font[0]) line.word("FONT").word(font);
+      line.word("OUTDENT").word(outdent ? "TRUE" : "FALSE");
+    } else {
+      line.word("OFF");
+    }
+    line.run();
+  }
+  if (on && (paint.contentflags & FSEDIT_FILLED)) issuePaint(paint, target, word);
+}
+
+}  // namespace
+
+void Rsetparagraphformat(const TextAttributes *record, const char *word) {
+  if (!record) return;
+  Rsetindent(record, word);
+  Rsetfirstline(record, word);
+  const IssueWords tail = tailOf(word);
+  const bool before = !mixed(*record, TABIT_SPACEBEFOREMODE), after = !mixed(*record, TABIT_SPACEAFTERMODE);
+  if (before || after) {
+    IssueLine line("SETPARAGRAPHLEADING", tail);
+    if (before && !mixed(*record, TABIT_SPACEBEFORE)) {
+      line.word("BEFORE");
+      spaceWords(line, record->spaceBeforeMode, record->spaceBefore);
+    }
+    if (after && !mixed(*record, TABIT_SPACEAFTER)) {
+      line.word("AFTER");
+      spaceWords(line, record->spaceAfterMode, record->spaceAfter);
+    }
+    line.run();
+  }
+  if (!mixed(*record, TABIT_WIDOWORPHAN)) {
+    IssueLine line("SETWIDOWORPHAN", tail);
+    if (record->widowOrphanMode == 2)
+      line.word("KEEPLINES").number(record->widowOrphanLines[0]).number(record->widowOrphanLines[1]);
+    else
+      line.word(record->widowOrphanMode == 1 ? "KEEPPARAGRAPH" : "OFF");
+    line.run();
+  }
+  issueMark(
+      *record, word, TABIT_NUMBERED, "SETNUMBERED", record->numbering != 0, [](IssueLine &) {}, record->numberFont,
+      record->numberOutdent, record->numberPaint, "NUMBERED");
+  issueMark(
+      *record, word, TABIT_BULLET, "SETBULLET", record->bulletChar != 0,
+      [&](IssueLine &line) { line.word(characterOf(record->bulletChar)); }, record->bulletFont, record->bulletOutdent,
+      record->bulletPaint, "BULLET");
+  issueMark(
+      *record, word, TABIT_DROPCAP, "SETDROPCAP", record->dropCapLines != 0,
+      [&](IssueLine &line) { line.number(record->dropCapLines).number(record->dropCapChars); }, record->dropCapFont,
+      record->dropCapOutdent, record->dropCapPaint, "DROPCAP");
+}
+
+void Rsethyphenation(const TextAttributes *record, const char *word) {
+  if (!record) return;
+  const IssueWords tail = tailOf(word);
+  if (!mixed(*record, TABIT_AHYPHEN)) {
+    IssueLine line("SETHYPHENATION", tail);
+    if (record->autoHyphenate)
+      line.word("ON").word("ZONE").across(static_cast<COORD>(record->hyphenZone)).number(record->hyphenCount);
+    else
+      line.word("OFF");
+    line.run();
+  }
+  if (!mixed(*record, TABIT_AHYPHENLANGUAGE)) {
+    IssueLine line("SETHYPHENLANGUAGE", tail);
+    line.word(record->hyphenLanguage.length ? nameOf(record->hyphenLanguage) : "DEFAULT").word("DATA");
+    const uint8_t *cursor = record->hyphenData;
+    auto remaining = static_cast<int32_t>(std::min<uint16_t>(record->hyphenDataLength, TEXT_HYPHENDATA));
+    for (uint32_t number = 0; remaining > 0 && TV_GetVNumL(&cursor, &remaining, &number);)
+      line.number(static_cast<int32_t>(number));
+    line.run();
+  }
+}
+
+void Rsetkerning(const TextAttributes *record, const char *word) {
+  if (!record) return;
+  const IssueWords tail = tailOf(word);
+  if (!mixed(*record, TABIT_AKERN)) {
+    IssueLine line("SETKERNING", tail);
+    if (record->kernAuto)
+      line.word("ON").word("KERNABOVE").text(static_cast<COORD>(record->kernAboveSize));
+    else
+      line.word("OFF");
+    line.run();
+  }
+  if (!mixed(*record, TABIT_ALIGATURE)) {
+    IssueLine line("SETLIGATURE", tail);
+    if (record->ligatures) {
+      line.word("ON");
+      if (record->ligatureSet == 2) line.word("NOFFIFFL");
+      if (record->ligatureSet == 1) line.word("ANY");
+      percent(line, record->ligatureTrackMin);
+      percent(line, record->ligatureTrackMax);
+    } else {
+      line.word("OFF");
+    }
+    line.run();
+  }
+  if (!mixed(*record, TABIT_HANGINGPUNC)) IssueLine("SETHANGING", tail).word(onOff(record->hangingPunctuation)).run();
+  if (!mixed(*record, TABIT_OPTICALALIGN)) IssueLine("SETOPTICAL", tail).word(onOff(record->opticalAlign)).run();
+}

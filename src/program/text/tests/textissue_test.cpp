@@ -63,10 +63,12 @@ class TextIssuers : public ObjectTest {
 };
 
 const std::vector<Issuer> kEveryIssuer = {
-    Rsetfont,      Rsettypesize, Rsettypewidth, Rsetlanguage,     Rsetparagraphstyle, Rsetcharacterstyle,
-    Rsetbold,      Rsetitalic,   Rsetunderline, Rsetoutline,      Rsetreverse,        Rsetshadow,
-    Rsetsmallcaps, Rsetscript,   Rsetcase,      Rsettypelinefill, Rsetalignment,      Rsettracking,
-    Rsettrack,     Rsetleading,  Rsetlead,      Rsetindent,       Rsetfirstline,      Rsettabruler};
+    Rsetfont,           Rsettypesize,  Rsettypewidth, Rsetlanguage,  Rsetparagraphstyle,
+    Rsetcharacterstyle, Rsetbold,      Rsetitalic,    Rsetunderline, Rsetoutline,
+    Rsetreverse,        Rsetshadow,    Rsetsmallcaps, Rsetscript,    Rsetcase,
+    Rsettypelinefill,   Rsetalignment, Rsettracking,  Rsettrack,     Rsetleading,
+    Rsetlead,           Rsetindent,    Rsetfirstline, Rsettabruler,  Rsetparagraphformat,
+    Rsethyphenation,    Rsetkerning};
 
 TEST_F(TextIssuers, EachGroupNotMixedBecomesItsLine) {
   struct Case {
@@ -198,6 +200,41 @@ TEST_F(TextIssuers, EachGroupNotMixedBecomesItsLine) {
        nullptr,
        {"SETBOLD OFF", "SETITALIC BACKSLANT", "SETSMALLCAPS CUSTOM 100% 75.5% UPPERONLY",
         "SETSCRIPT CUSTOMSUB -20% 65% 60%", "SETCASE CAPITALIZED", "SETUNDERLINE OFF", "SETLANGUAGE DEFAULT"}},
+      {"paragraph format",
+       [](TextAttributes &r) {
+         clearMixed(r, {TABIT_SPACEBEFOREMODE, TABIT_SPACEBEFORE, TABIT_SPACEAFTERMODE, TABIT_SPACEAFTER,
+                        TABIT_WIDOWORPHAN, TABIT_NUMBERED, TABIT_BULLET, TABIT_DROPCAP});
+         r.spaceBeforeMode = 1, r.spaceBefore = kInch / 6, r.spaceAfterMode = 4, r.spaceAfter = 0;
+         r.widowOrphanMode = 2, r.widowOrphanLines[0] = 2, r.widowOrphanLines[1] = 3;
+         r.numbering = 0, r.bulletChar = '*', r.bulletFont[0] = 0, r.bulletOutdent = 1, r.dropCapLines = 0;
+       },
+       {Rsetparagraphformat},
+       nullptr,
+       {"SETPARAGRAPHLEADING BEFORE FIXED " + typeDistance(kInch / 6) + " AFTER GLOBALGRID",
+        "SETWIDOWORPHAN KEEPLINES 2 3", "SETNUMBERED OFF", "SETBULLET ON * OUTDENT TRUE", "SETDROPCAP OFF"}},
+      {"drop cap with its font",
+       [](TextAttributes &r) {
+         clearMixed(r, {TABIT_DROPCAP});
+         r.dropCapLines = 3, r.dropCapChars = 1, r.dropCapOutdent = 0;
+         std::snprintf(r.dropCapFont, sizeof r.dropCapFont, "%s", "Serif");
+       },
+       {Rsetparagraphformat},
+       nullptr,
+       {"SETDROPCAP ON 3 1 FONT SERIF OUTDENT FALSE"}},
+      {"hyphenation and kerning",
+       [](TextAttributes &r) {
+         clearMixed(r, {TABIT_AHYPHEN, TABIT_AHYPHENLANGUAGE, TABIT_AKERN, TABIT_ALIGATURE, TABIT_HANGINGPUNC,
+                        TABIT_OPTICALALIGN});
+         r.autoHyphenate = 1, r.hyphenZone = kInch / 2, r.hyphenCount = 3, r.hyphenLanguage.length = 0;
+         r.hyphenDataLength = 4, r.hyphenData[0] = 2, r.hyphenData[1] = 3, r.hyphenData[2] = 5, r.hyphenData[3] = 0;
+         r.kernAuto = 1, r.kernAboveSize = kInch / 6, r.ligatures = 1, r.ligatureSet = 2;
+         r.ligatureTrackMin = -500, r.ligatureTrackMax = 1000, r.hangingPunctuation = 1, r.opticalAlign = 0;
+       },
+       {Rsethyphenation, Rsetkerning},
+       nullptr,
+       {"SETHYPHENATION ON ZONE " + across(kInch / 2) + " 3", "SETHYPHENLANGUAGE DEFAULT DATA 2 3 5 0",
+        "SETKERNING ON KERNABOVE " + typeDistance(kInch / 6), "SETLIGATURE ON NOFFIFFL -5% 10%", "SETHANGING ON",
+        "SETOPTICAL OFF"}},
       {"CELL ends every line",
        [](TextAttributes &r) {
          clearMixed(r, {TABIT_RIGHTINDENT, TABIT_FIRSTLINE, TABIT_TABRULER, TABIT_TRACKING, TABIT_BOLD});
@@ -251,7 +288,8 @@ TEST_F(TextIssuers, LinesRunAsDefaultsGiveBackTheRecord) {
   ASSERT_NE(gd->textdefaults, nullptr);
   TextAttributes record = allMixed();
   clearMixed(record, {TABIT_TRACKING, TABIT_LEFTINDENT, TABIT_RIGHTINDENT, TABIT_FIRSTLINE, TABIT_TABRULER,
-                      TABIT_LEADINGMODE, TABIT_LEADING, TABIT_ALIGNMENT, TABIT_WIDTH});
+                      TABIT_LEADINGMODE, TABIT_LEADING, TABIT_ALIGNMENT, TABIT_WIDTH, TABIT_WIDOWORPHAN, TABIT_BULLET,
+                      TABIT_AHYPHEN, TABIT_AKERN});
   record.tracking = 12050;
   record.leftIndent = kInch / 2, record.rightIndent = kInch;
   record.firstLineIndent = -kInch / 4;
@@ -260,7 +298,12 @@ TEST_F(TextIssuers, LinesRunAsDefaultsGiveBackTheRecord) {
   record.tabStops[1] = {TABKIND_RIGHT, 0, 0, 2 * kInch};
   record.leadingMode = 2, record.leading = kInch / 6;
   record.alignment = 2, record.typeWidth = 9000;
-  for (Issuer issuer : {Rsettracking, Rsetindent, Rsetfirstline, Rsettabruler, Rsetlead, Rsetalignment, Rsettypewidth})
+  record.widowOrphanMode = 2, record.widowOrphanLines[0] = 2, record.widowOrphanLines[1] = 3;
+  record.bulletChar = '*', record.bulletOutdent = 1;
+  record.autoHyphenate = 1, record.hyphenZone = kInch / 2, record.hyphenCount = 3;
+  record.kernAuto = 1, record.kernAboveSize = kInch / 6;
+  for (Issuer issuer : {Rsettracking, Rsetparagraphformat, Rsettabruler, Rsetlead, Rsetalignment, Rsettypewidth,
+                        Rsethyphenation, Rsetkerning})
     issuer(&record, "USE");
   const TextAttributes &back = *gd->textdefaults;
   EXPECT_EQ(back.tracking, record.tracking);
@@ -278,6 +321,16 @@ TEST_F(TextIssuers, LinesRunAsDefaultsGiveBackTheRecord) {
   EXPECT_EQ(back.leading, record.leading);
   EXPECT_EQ(back.alignment, record.alignment);
   EXPECT_EQ(back.typeWidth, record.typeWidth);
+  EXPECT_EQ(back.widowOrphanMode, 2);
+  EXPECT_EQ(back.widowOrphanLines[0], 2);
+  EXPECT_EQ(back.widowOrphanLines[1], 3);
+  EXPECT_EQ(back.bulletChar, record.bulletChar);
+  EXPECT_EQ(back.bulletOutdent, 1);
+  EXPECT_EQ(back.autoHyphenate, 1);
+  EXPECT_EQ(back.hyphenZone, record.hyphenZone);
+  EXPECT_EQ(back.hyphenCount, 3);
+  EXPECT_EQ(back.kernAuto, 1);
+  EXPECT_EQ(back.kernAboveSize, record.kernAboveSize);
 }
 
 }  // namespace
