@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "common/common.h"
-#include "common/global.h"
+#include "paint/fscmd_internal.h"
 #include "paint/paint.h"
 
 using namespace talvenor::vlm;
@@ -17,63 +16,10 @@ namespace {
 
 constexpr int32_t kAllPatternBits = 0xFF;
 
-// One command line: words added in order, the caller's words last; a line
-// missing a word (no memory) is never run.
-class Issue {
- public:
-  Issue(const char *name, const std::vector<const char *> &tail) : cmd_(TV_BeginCmd(vlmApp, name)), tail_(tail) {}
-  ~Issue() {
-    if (cmd_) TV_FreeCmd(cmd_);
-  }
-  Issue(const Issue &) = delete;
-  Issue &operator=(const Issue &) = delete;
-
-  Issue &word(const char *text) { return add(cmd_ && TV_AddCmdStr(cmd_, text)); }
-  Issue &word(const std::string &text) { return word(text.c_str()); }
-  Issue &decimal(int32_t value, uint16_t scale, const char *suffix) {
-    return add(cmd_ && VLM_AddCmdDec(cmd_, value, scale, suffix));
-  }
-  Issue &text(COORD value) { return add(cmd_ && VLM_AddCmdTCOORD(cmd_, value)); }
-  Issue &across(COORD value) { return add(cmd_ && VLM_AddCmdHCOORD(cmd_, value)); }
-  Issue &down(COORD value) { return add(cmd_ && VLM_AddCmdVCOORD(cmd_, value)); }
-  Issue &number(int32_t value) { return add(cmd_ && TV_AddCmdInt(cmd_, value)); }
-
-  int32_t run() {
-    for (const char *each : tail_) word(each);
-    if (!ok_ || !cmd_) return 0;
-    MacroCmd *cmd = cmd_;
-    cmd_ = nullptr;
-    return TV_ExecuteCmd(cmd);
-  }
-
- private:
-  Issue &add(bool added) {
-    ok_ = ok_ && added;
-    return *this;
-  }
-  MacroCmd *cmd_;
-  const std::vector<const char *> &tail_;
-  bool ok_ = true;
-};
-
-using Words = std::vector<const char *>;
-
-Words wordsOf(int32_t count, char **words) {
-  Words out;
+IssueWords wordsOf(int32_t count, char **words) {
+  IssueWords out;
   for (int32_t i = 0; i < count && words; ++i) out.push_back(words[i]);
   return out;
-}
-
-const char *degrees() {
-  const char *unit = programText(STR_DEGREES);
-  return unit ? unit : "";
-}
-
-// VNUM characters of a record as native text.
-std::string native(const uint8_t *characters, uint32_t length) {
-  char buffer[1024] = {};
-  TV_UnicodeToNativeBuffer(vlmApp, buffer, sizeof buffer, characters, static_cast<int32_t>(length), 0);
-  return buffer;
 }
 
 std::string hexdigits(const uint8_t (&pattern)[8]) {
@@ -110,10 +56,10 @@ bool noPattern(const uint8_t (&pattern)[8]) {
 }
 
 // The values of a colour model, as the SETCOLOR line writes them.
-void modelWords(Issue &line, const ColorEdit &color) {
+void modelWords(IssueLine &line, const ColorEdit &color) {
   const int32_t *v = color.values.components;
   const auto percent = [&](int32_t value) { line.decimal(value, 100, "%"); };
-  const auto hue = [&](int32_t value) { line.decimal(value, 1000, degrees()); };
+  const auto hue = [&](int32_t value) { line.decimal(value, 1000, issuedAngleUnit()); };
   switch (color.model) {
     case FSMODEL_BLACK: line.word("BLACK"); break;
     case FSMODEL_WHITE: line.word("WHITE"); break;
@@ -153,20 +99,20 @@ void modelWords(Issue &line, const ColorEdit &color) {
 
 // One colour of a fill: by its style's name or by definition, then its
 // tint and blend, each addressed by its number.
-void issueColor(const ColorEdit &color, const char *number, const Words &words) {
-  Words addressed = {"COLORNUMBER", number};
+void issueColor(const ColorEdit &color, const char *number, const IssueWords &words) {
+  IssueWords addressed = {"COLORNUMBER", number};
   addressed.insert(addressed.end(), words.begin(), words.end());
   if ((color.flags & 0x3u) == FSCOLOR_NAMED) {
-    Issue line("SETCOLORSTYLE", addressed);
-    line.word(native(color.name.text, color.name.length)).run();
+    IssueLine line("SETCOLORSTYLE", addressed);
+    line.word(issuedName(color.name.text, color.name.length)).run();
   } else {
     ColorEdit copy = color;
     std::vector<char *> tail;
     for (const char *each : addressed) tail.push_back(const_cast<char *>(each));
     Rsetcolor(&copy, static_cast<int32_t>(tail.size()), tail.data());
   }
-  Issue("SETCOLORTINT", addressed).decimal(color.tint, 100, "%").run();
-  Issue blend("SETCOLORBLEND", addressed);
+  IssueLine("SETCOLORTINT", addressed).decimal(color.tint, 100, "%").run();
+  IssueLine blend("SETCOLORBLEND", addressed);
   if (color.blend == 2)
     blend.word("SOLID").decimal(color.blendamount, 100, "%");
   else
@@ -178,19 +124,19 @@ void issueColor(const ColorEdit &color, const char *number, const Words &words) 
 std::string rampWord(const FillEdit &fill) {
   static const char *const kRamps[] = {"LINEAR", "LINEAR", "LINEAR", "INVLINEAR", "LOG",
                                        "INVLOG", "SIN",    "INVSIN", "SAW",       "INVSAW"};
-  if (fill.ramp == FSRAMP_NAMED) return native(fill.rampname, fill.rampnamelength);
+  if (fill.ramp == FSRAMP_NAMED) return issuedName(fill.rampname, fill.rampnamelength);
   return fill.ramp < std::size(kRamps) ? kRamps[fill.ramp] : "LINEAR";
 }
 
-void rampWords(Issue &line, const FillEdit &fill) { line.word("RAMP").word(rampWord(fill)); }
+void rampWords(IssueLine &line, const FillEdit &fill) { line.word("RAMP").word(rampWord(fill)); }
 
-int32_t issueFill(const FillEdit &fill, const Words &words) {
+int32_t issueFill(const FillEdit &fill, const IssueWords &words) {
   {
-    Issue line("SETFILL", words);
+    IssueLine line("SETFILL", words);
     switch (fill.style) {
       case 1: line.word("BASIC"); break;
       case 2:
-        line.word("GRADIENT").decimal(fill.angle, 1000, degrees());
+        line.word("GRADIENT").decimal(fill.angle, 1000, issuedAngleUnit());
         rampWords(line, fill);
         break;
       case 3:
@@ -206,16 +152,16 @@ int32_t issueFill(const FillEdit &fill, const Words &words) {
     line.run();
   }
   if (noPattern(fill.pattern))
-    Issue("SETFPATTERN", words).word("NONE").run();
+    IssueLine("SETFPATTERN", words).word("NONE").run();
   else
-    Issue("SETFPATTERN", words).word("PATTERN").word(hexdigits(fill.pattern)).run();
+    IssueLine("SETFPATTERN", words).word("PATTERN").word(hexdigits(fill.pattern)).run();
   const int32_t colors = fill.style == 1 ? 1 : fill.style >= 2 && fill.style <= 4 ? 2 : 0;
   if (colors) {
-    Issue("SETCOLORCOUNT", words).number(colors).run();
+    IssueLine("SETCOLORCOUNT", words).number(colors).run();
     static const char *const kNumbers[] = {"0", "1"};
     for (int32_t i = 0; i < colors; ++i) issueColor(fill.colors[i], kNumbers[i], words);
   }
-  Issue trapping("SETTRAPPING", words);
+  IssueLine trapping("SETTRAPPING", words);
   switch (fill.trapping) {
     case 1: trapping.word("KNOCKOUT"); break;
     case 2: trapping.word("OVERPRINT"); break;
@@ -226,8 +172,8 @@ int32_t issueFill(const FillEdit &fill, const Words &words) {
   return trapping.run();
 }
 
-int32_t issueScreens(const ScreenEdit *screens, const Words &words) {
-  Issue line("SETSCREEN", words);
+int32_t issueScreens(const ScreenEdit *screens, const IssueWords &words) {
+  IssueLine line("SETSCREEN", words);
   line.number(FS_SCREENS);
   for (int32_t i = 0; i < FS_SCREENS; ++i) {
     const ScreenEdit &screen = screens[i];
@@ -238,9 +184,9 @@ int32_t issueScreens(const ScreenEdit *screens, const Words &words) {
     if (screen.angle == FS_UNSET)
       line.word("DEFAULT");
     else
-      line.decimal(screen.angle, 1000, degrees());
+      line.decimal(screen.angle, 1000, issuedAngleUnit());
     switch (screen.spotkind) {
-      case 1: line.word(native(screen.spotname, screen.spotnamelength)); break;
+      case 1: line.word(issuedName(screen.spotname, screen.spotnamelength)); break;
       case 2: line.word("DOT"); break;
       case 3: line.word("LINE"); break;
       default: line.word("DEFAULT"); break;
@@ -249,9 +195,9 @@ int32_t issueScreens(const ScreenEdit *screens, const Words &words) {
   return line.run();
 }
 
-void lineEndWords(Issue &line, uint16_t kind, const uint8_t *name, uint32_t length) {
+void lineEndWords(IssueLine &line, uint16_t kind, const uint8_t *name, uint32_t length) {
   switch (kind) {
-    case 1: line.word(native(name, length)); break;
+    case 1: line.word(issuedName(name, length)); break;
     case 2: line.word("FLAT"); break;
     case 3: line.word("ROUND"); break;
     case 4: line.word("ARROW"); break;
@@ -261,7 +207,7 @@ void lineEndWords(Issue &line, uint16_t kind, const uint8_t *name, uint32_t leng
 
 // A dash list's first length and count, then that many lengths; false
 // when the data holds less than the first two.
-bool dashWords(Issue &line, const StrokeEdit &stroke) {
+bool dashWords(IssueLine &line, const StrokeEdit &stroke) {
   const uint8_t *cursor = stroke.dash;
   auto remaining = static_cast<int32_t>(std::min<uint32_t>(stroke.dashlength, FS_DASHSIZE));
   uint32_t first = 0, count = 0;
@@ -275,9 +221,9 @@ bool dashWords(Issue &line, const StrokeEdit &stroke) {
   return true;
 }
 
-int32_t issueStroke(const StrokeEdit &stroke, const Words &words) {
+int32_t issueStroke(const StrokeEdit &stroke, const IssueWords &words) {
   {
-    Issue line("SETSTROKE", words);
+    IssueLine line("SETSTROKE", words);
     if (stroke.style == 3)
       dashWords(line, stroke);
     else if (stroke.style == 2)
@@ -286,27 +232,27 @@ int32_t issueStroke(const StrokeEdit &stroke, const Words &words) {
       line.word("SOLID");
     line.run();
   }
-  Issue("SETSTROKEOFFSET", words).text(stroke.offset).run();
-  Issue("SETSTROKEWEIGHT", words).text(stroke.weight).run();
+  IssueLine("SETSTROKEOFFSET", words).text(stroke.offset).run();
+  IssueLine("SETSTROKEWEIGHT", words).text(stroke.weight).run();
   {
-    Issue join("SETSTROKEJOIN", words);
+    IssueLine join("SETSTROKEJOIN", words);
     if (stroke.join == 3)
       join.word("BEVEL");
     else if (stroke.join == 2)
       join.word("ROUND");
     else
-      join.word("MITER").decimal(stroke.miterlimit, 1000, degrees());
+      join.word("MITER").decimal(stroke.miterlimit, 1000, issuedAngleUnit());
     join.run();
   }
   {
-    Issue begin("SETSTROKEBEGIN", words);
+    IssueLine begin("SETSTROKEBEGIN", words);
     lineEndWords(begin, stroke.linestart, stroke.linestartname, stroke.linestartnamelength);
     begin.run();
-    Issue end("SETSTROKEEND", words);
+    IssueLine end("SETSTROKEEND", words);
     lineEndWords(end, stroke.lineend, stroke.lineendname, stroke.lineendnamelength);
     end.run();
   }
-  Issue cap("SETSTROKECAP", words);
+  IssueLine cap("SETSTROKECAP", words);
   cap.word(stroke.cap == 3 ? "SQUARE" : stroke.cap == 2 ? "ROUND" : "BUTT").run();
   return issueFill(stroke.fill, words);
 }
@@ -319,8 +265,8 @@ int32_t makerampmacro(MacroCmd *cmd, const FillEdit *fill) {
 
 int32_t Rsetcolor(ColorEdit *color, int32_t count, char **words) {
   if (!color) return 0;
-  const Words tail = wordsOf(count, words);
-  Issue line("SETCOLOR", tail);
+  const IssueWords tail = wordsOf(count, words);
+  IssueLine line("SETCOLOR", tail);
   modelWords(line, *color);
   line.word(color->spot ? "SPOT" : "PROCESS").word(color->overprint ? "OVERPRINT" : "KNOCKOUT");
   line.word("TINT").decimal(color->definitiontint, 100, "%");
@@ -341,9 +287,9 @@ int32_t Rsetstroke(StrokeEdit *stroke, int32_t count, char **words) {
 
 int32_t Rsetfsfill(FillStrokeEdit *record, int32_t count, char **words) {
   if (!record) return 0;
-  const Words tail = wordsOf(count, words);
-  Issue("FILLED", tail).word(record->filled == 1 ? "ON" : "OFF").run();
-  Words fill = {"FILL"};
+  const IssueWords tail = wordsOf(count, words);
+  IssueLine("FILLED", tail).word(record->filled == 1 ? "ON" : "OFF").run();
+  IssueWords fill = {"FILL"};
   fill.insert(fill.end(), tail.begin(), tail.end());
   issueFill(record->fill, fill);
   return issueScreens(record->screens, tail);
@@ -351,12 +297,12 @@ int32_t Rsetfsfill(FillStrokeEdit *record, int32_t count, char **words) {
 
 int32_t Rsetfsstroke(FillStrokeEdit *record, int32_t count, char **words) {
   if (!record) return 0;
-  const Words tail = wordsOf(count, words);
-  Issue("STROKED", tail).word(record->stroked == 1 ? "ON" : "OFF").run();
-  Issue("SETSTROKECOUNT", tail).number(record->strokecount).run();
+  const IssueWords tail = wordsOf(count, words);
+  IssueLine("STROKED", tail).word(record->stroked == 1 ? "ON" : "OFF").run();
+  IssueLine("SETSTROKECOUNT", tail).number(record->strokecount).run();
   static const char *const kNumbers[] = {"0", "1", "2", "3"};
   for (int32_t j = 0; j < record->strokecount && j < FS_STROKES; ++j) {
-    Words addressed = {"STROKENUMBER", kNumbers[j]};
+    IssueWords addressed = {"STROKENUMBER", kNumbers[j]};
     addressed.insert(addressed.end(), tail.begin(), tail.end());
     issueStroke(record->strokes[j], addressed);
   }

@@ -1481,6 +1481,42 @@ void Rsuperscript(void);
 void Rsuperscript_style(void);
 void Rsubscript(void);
 void Rsubscript_style(void);
+/* ------------------------------------------------------------ issuers */
+
+/* The issuers: one attribute group of an edited record turned into the
+ * command line that sets it, run as a script runs it, the word (NULL:
+ * none) last on every line. A group whose mixed bit is set is left out
+ * whole. Callers wrap several groups in a command capture; an issuer never
+ * opens one. */
+void Rsetfont(const struct TextAttributes *record, const char *word);
+void Rsettypesize(const struct TextAttributes *record, const char *word);
+void Rsettypewidth(const struct TextAttributes *record, const char *word);
+void Rsetlanguage(const struct TextAttributes *record, const char *word);
+void Rsetparagraphstyle(const struct TextAttributes *record, const char *word);
+void Rsetcharacterstyle(const struct TextAttributes *record, const char *word);
+void Rsetbold(const struct TextAttributes *record, const char *word);
+void Rsetitalic(const struct TextAttributes *record, const char *word);
+void Rsetunderline(const struct TextAttributes *record, const char *word);
+void Rsetoutline(const struct TextAttributes *record, const char *word);
+void Rsetreverse(const struct TextAttributes *record, const char *word);
+void Rsetshadow(const struct TextAttributes *record, const char *word);
+void Rsetsmallcaps(const struct TextAttributes *record, const char *word);
+void Rsetscript(const struct TextAttributes *record, const char *word);
+void Rsetcase(const struct TextAttributes *record, const char *word);
+void Rsettypelinefill(const struct TextAttributes *record, const char *word);
+void Rsettypelinefill2(const struct FillStrokeEdit *record, const char *word);
+void Rsetalignment(const struct TextAttributes *record, const char *word);
+void Rsettracking(const struct TextAttributes *record, const char *word);
+void Rsettrack(const struct TextAttributes *record, const char *word);
+void Rsetleading(const struct TextAttributes *record, const char *word);
+void Rsetlead(const struct TextAttributes *record, const char *word);
+void Rsetindent(const struct TextAttributes *record, const char *word);
+void Rsetfirstline(const struct TextAttributes *record, const char *word);
+void Rsettabruler(const struct TextAttributes *record, const char *word);
+void Rsetparagraphformat(const struct TextAttributes *record, const char *word);
+void Rsethyphenation(const struct TextAttributes *record, const char *word);
+void Rsetkerning(const struct TextAttributes *record, const char *word);
+
 void Rattributes(void);
 void Rtracking(void);
 void Rleading(void);
