@@ -19,11 +19,10 @@
 // is the even-odd union of all squares, the region an odd number of them
 // cover). Both in-process, the scenes built before the clock.
 //
-// The areas are checked once per scene and operation: the shoelace sum
-// over this system's linked contours against the sum of Clipper's signed
-// areas (goal: within 1e-6 relative); for xor, whose pieces are not linked
-// into one boundary, the pieces are linked and their even-odd region
-// measured by Clipper. The process's peak memory is printed at the end.
+// The areas are checked once per scene and operation: the even-odd region
+// of this system's contours (xor's pieces linked first), measured by
+// Clipper, against the sum of Clipper's signed areas (goal: within 1e-6
+// relative). The process's peak memory is printed at the end.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sys/resource.h>
@@ -87,16 +86,21 @@ struct Scene {
 };
 
 // A star-shaped polygon: corners at increasing angles around a centre, each
-// at its own distance, so it never crosses itself.
+// at its own distance, so it never crosses itself. One distance serves both
+// coordinates of a corner: drawn apart, they move the corner off its angle
+// and the outline crosses itself thousands of times, where the Booleans
+// (which never uncross an object against itself) and Clipper's non-zero
+// filling part ways.
 Polygon starShaped(std::mt19937 &random, double cx, double cy, double radius, int32_t corners) {
   std::uniform_real_distribution<double> turn(0, 2 * std::numbers::pi), reach(0.3, 1.0);
   std::vector<double> angles(static_cast<size_t>(corners));
   for (double &a : angles) a = turn(random);
   std::sort(angles.begin(), angles.end());
   Polygon polygon;
-  for (double a : angles)
-    polygon.emplace_back(cl::cInt(std::lround(cx + radius * reach(random) * std::cos(a))),
-                         cl::cInt(std::lround(cy + radius * reach(random) * std::sin(a))));
+  for (double a : angles) {
+    const double r = radius * reach(random);
+    polygon.emplace_back(cl::cInt(std::lround(cx + r * std::cos(a))), cl::cInt(std::lround(cy + r * std::sin(a))));
+  }
   return polygon;
 }
 
@@ -194,16 +198,9 @@ double clipperArea(const cl::Paths &paths) {
   return std::fabs(area);
 }
 
-// The shoelace sum over the contours, in square units.
-double shoelace(const NodePath *contours) {
-  double twice = 0;
-  for (uint32_t i = 0; contours && i < contours->count; ++i)
-    for (const PathNode *n = contours->chains[i].head; n && n->next; n = n->next)
-      twice += double(n->x) * n->next->y - double(n->next->x) * n->y;
-  return std::fabs(twice / 2);
-}
-
-// The region an odd number of the pieces, linked, go round.
+// The region an odd number of the pieces, linked, go round. Contours are
+// measured this way too: each runs the way the chain it starts with runs,
+// so a signed sum over them would count some pieces with the wrong sign.
 double evenOddArea(const NodePath *pieces) {
   const NodePath *linked = nr_node_path_rewind(pieces, 0, nullptr);
   cl::Paths paths;
@@ -252,7 +249,7 @@ void BM_PathOps_ratio(benchmark::State &state) {
     state.SkipWithError("the operation failed");
     return;
   }
-  const double area = operation == kXor ? evenOddArea(result) : shoelace(result);
+  const double area = evenOddArea(result);
   nr_node_path_free(result);
   const double peer = clipperArea(theirs(scene, operation));
   state.counters["area_relative_difference"] = peer > 0 ? std::fabs(area - peer) / peer : std::fabs(area);

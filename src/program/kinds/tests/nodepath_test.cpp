@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <numbers>
 #include <random>
 #include <string>
 #include <utility>
@@ -474,6 +475,165 @@ TEST_F(NodePaths, OfCongruentSquaresTheSignsPickTheLaterTheEarlierOrNone) {
     nr_node_path_free(nodes);
     VLM_FreePath(path);
   }
+}
+
+// A star-shaped outline: corners at increasing angles around a centre, each
+// at its own distance, in whole units.
+using Corners = std::vector<std::pair<double, double>>;
+
+Corners starOf(std::mt19937 &random, double cx, double cy, double radius, int32_t corners) {
+  std::uniform_real_distribution<double> jitter(0, 0.8), reach(0.3, 1.0);
+  Corners star;
+  for (int32_t k = 0; k < corners; ++k) {
+    const double a = (k + jitter(random)) * 2 * std::numbers::pi / corners, r = radius * reach(random);
+    star.emplace_back(std::round(cx + r * std::cos(a)), std::round(cy + r * std::sin(a)));
+  }
+  return star;
+}
+
+Corners regularOf(double cx, double cy, double radius, int32_t corners) {
+  Corners polygon;
+  for (int32_t k = 0; k < corners; ++k) {
+    const double a = k * 2 * std::numbers::pi / corners;
+    polygon.emplace_back(std::round(cx + radius * std::cos(a)), std::round(cy + radius * std::sin(a)));
+  }
+  return polygon;
+}
+
+std::string outlineOf(const Corners &corners) {
+  std::string words;
+  for (const auto &[x, y] : corners)
+    words += (words.empty() ? "M " : " L ") + std::to_string(std::lround(x)) + " " + std::to_string(std::lround(y));
+  return words + " Z S";
+}
+
+double areaOf(const Corners &corners) {
+  double twice = 0;
+  for (size_t k = 0; k < corners.size(); ++k) {
+    const auto &[x0, y0] = corners[k];
+    const auto &[x1, y1] = corners[(k + 1) % corners.size()];
+    twice += x0 * y1 - x1 * y0;
+  }
+  return std::fabs(twice / 2);
+}
+
+// What of a polygon lies inside a convex one running counter-clockwise,
+// cut against each of its sides in turn.
+Corners clippedBy(Corners polygon, const Corners &convex) {
+  for (size_t k = 0; k < convex.size() && !polygon.empty(); ++k) {
+    const auto [ax, ay] = convex[k];
+    const auto [bx, by] = convex[(k + 1) % convex.size()];
+    const auto side = [&](const std::pair<double, double> &p) {
+      return (bx - ax) * (p.second - ay) - (by - ay) * (p.first - ax);
+    };
+    Corners kept;
+    for (size_t i = 0; i < polygon.size(); ++i) {
+      const auto &p = polygon[i], &q = polygon[(i + 1) % polygon.size()];
+      const double sp = side(p), sq = side(q);
+      if (sp >= 0) kept.push_back(p);
+      if ((sp >= 0) != (sq >= 0)) {
+        const double t = sp / (sp - sq);
+        kept.emplace_back(p.first + t * (q.first - p.first), p.second + t * (q.second - p.second));
+      }
+    }
+    polygon = std::move(kept);
+  }
+  return polygon;
+}
+
+// The region an odd number of the contours go round, for contours that
+// touch but never cross: each contour's area, taken away when it lies
+// inside an odd number of the others (a hole). A contour runs the way the
+// chain it starts with runs, so their signs tell nothing.
+double enclosed(const NodePath *contours) {
+  std::vector<Corners> rings;
+  for (uint32_t i = 0; i < contours->count; ++i) {
+    Corners ring;
+    for (const PathNode *n = contours->chains[i].head; n; n = n->next) ring.emplace_back(n->x, n->y);
+    rings.push_back(std::move(ring));
+  }
+  // Whether the middle of a ring's first side lies inside another ring.
+  const auto inside = [](const Corners &ring, const Corners &other) {
+    const double px = (ring[0].first + ring[1].first) / 2, py = (ring[0].second + ring[1].second) / 2;
+    bool in = false;
+    for (size_t k = 0; k < other.size(); ++k) {
+      const auto &[x0, y0] = other[k];
+      const auto &[x1, y1] = other[(k + 1) % other.size()];
+      if ((y0 > py) != (y1 > py) && px < x0 + (py - y0) * (x1 - x0) / (y1 - y0)) in = !in;
+    }
+    return in;
+  };
+  double area = 0;
+  for (size_t i = 0; i < rings.size(); ++i) {
+    if (rings[i].size() < 2) continue;
+    bool hole = false;
+    for (size_t j = 0; j < rings.size(); ++j)
+      if (j != i && inside(rings[i], rings[j])) hole = !hole;
+    area += hole ? -areaOf(rings[i]) : areaOf(rings[i]);
+  }
+  return area;
+}
+
+// Two star-shaped outlines of many corners united, intersected and
+// subtracted, with and without the indexes: the areas add up (union plus
+// intersection is both, the difference plus the intersection the first),
+// and against a convex outline the intersection is the star cut by each of
+// its sides. Crossings are snapped to a sixteenth, so each may move the
+// area by a sixteenth of the longest side.
+TEST_F(NodePaths, StarsCombineIntoTheAreasTheyCover) {
+  std::mt19937 random(2000);
+  struct Case {
+    const char *name;
+    Corners first, second;
+    bool convex;  // the second, counter-clockwise
+  };
+  const Case cases[] = {
+      {"a star and an octagon", starOf(random, 0, 0, 16000, 40), regularOf(3000, 2000, 11000, 8), true},
+      {"two stars", starOf(random, 0, 0, 16000, 60), starOf(random, 5000, 4000, 16000, 60), false},
+      {"two stars of many corners", starOf(random, 0, 0, 160000, 400), starOf(random, 30000, 25000, 160000, 400),
+       false},
+  };
+  const uint32_t before = VLM_TestIndexNodePathsFrom(0);
+  for (const Case &c : cases) {
+    MHandle path = pathOf(outlineOf(c.first) + " " + outlineOf(c.second));
+    ASSERT_NE(path, nullptr);
+    const double a = areaOf(c.first), b = areaOf(c.second);
+    double longest = 0;
+    for (const Corners *polygon : {&c.first, &c.second})
+      for (size_t k = 0; k < polygon->size(); ++k) {
+        const auto &[x0, y0] = (*polygon)[k];
+        const auto &[x1, y1] = (*polygon)[(k + 1) % polygon->size()];
+        longest = std::max(longest, std::hypot(x1 - x0, y1 - y0));
+      }
+    const double slack = double(c.first.size() + c.second.size()) * longest / 16;
+    for (int32_t indexed = 0; indexed < 2; ++indexed) {
+      VLM_TestIndexNodePathsFrom(indexed ? 0 : UINT32_MAX);
+      uint32_t objects = 0;
+      NodePath *nodes = buildnrnodepathfrompath(path, &objects);
+      ASSERT_NE(nodes, nullptr);
+      NodePath *chains = nr_node_path_uncross(nodes, nullptr);
+      ASSERT_NE(chains, nullptr);
+      const std::vector<std::vector<int32_t>> signs = {{-1, -1}, {1, 1}, {1, -1}};
+      double areas[3] = {};
+      for (size_t k = 0; k < signs.size(); ++k) {
+        NodePath *contours = nr_node_path_rewind(chains, objects, signs[k].data());
+        ASSERT_NE(contours, nullptr);
+        areas[k] = enclosed(contours);
+        nr_node_path_free(contours);
+      }
+      const std::string name = std::string(c.name) + (indexed ? ", indexed" : "");
+      EXPECT_GT(areas[1], 0.05 * std::min(a, b)) << name << ": they overlap";
+      EXPECT_NEAR(areas[0] + areas[1], a + b, slack) << name;
+      EXPECT_NEAR(areas[2] + areas[1], a, slack) << name;
+      if (c.convex) {
+        EXPECT_NEAR(areas[1], areaOf(clippedBy(c.first, c.second)), slack) << name;
+      }
+      nr_node_path_free(chains);
+      nr_node_path_free(nodes);
+    }
+    VLM_FreePath(path);
+  }
+  VLM_TestIndexNodePathsFrom(before);
 }
 
 // A scene of random outlines, each an object of its own: polygons on a
