@@ -11,6 +11,7 @@
 #include "common/global.h"
 #include "documents/documents.h"
 #include "objects/objects.h"
+#include "pages/appending.h"
 #include "pages/pages.h"
 #include "prefs/prefs.h"
 #include "text/text.h"
@@ -647,6 +648,12 @@ MasterPage *talvenor::vlm::pages::walkedMasterPage(LayoutElement *element, int32
   Assignment found;
   if (element) found = assignmentAt(element, number);
   return masterPageOf(element, found, show, infront);
+}
+
+MasterPage *talvenor::vlm::pages::unoccupiedMasterPage(LayoutElement *element, const VStr64 *name) {
+  Assignment found;
+  found.name = name;
+  return masterPageOf(element, found, nullptr, nullptr);
 }
 
 // Every frame drawn asks for its page's master page: a long document
