@@ -11,7 +11,6 @@
 #include "common/global.h"
 #include "documents/documents.h"
 #include "objects/objects.h"
-#include "pages/appending.h"
 #include "pages/pages.h"
 #include "prefs/prefs.h"
 #include "text/text.h"

@@ -6,7 +6,6 @@
 #include "VellumetHost.h"
 #include "common/common.h"
 #include "documents/documents.h"
-#include "pages/appending.h"
 #include "pages/pages.h"
 
 namespace {

@@ -13,7 +13,6 @@
 #include "common/global.h"
 #include "documents/documents.h"
 #include "objects/objects.h"
-#include "pages/appending.h"
 #include "pages/pages.h"
 #include "windows/windows.h"
 
