@@ -649,6 +649,12 @@ MasterPage *talvenor::vlm::pages::walkedMasterPage(LayoutElement *element, int32
   return masterPageOf(element, found, show, infront);
 }
 
+MasterPage *talvenor::vlm::pages::unoccupiedMasterPage(LayoutElement *element, const VStr64 *name) {
+  Assignment found;
+  found.name = name;
+  return masterPageOf(element, found, nullptr, nullptr);
+}
+
 // Every frame drawn asks for its page's master page: a long document
 // answers from its page index rather than a walk along its pages.
 MasterPage *VLM_FindPageMasterPage(LayoutElement *element, int32_t number, uint16_t *show, uint16_t *infront) {

@@ -377,8 +377,12 @@ Spread *Mnew_spread(LayoutElement *element, int32_t first, int32_t last, const T
 // ------------------------------------------------------------------ pages
 
 int32_t Mset_pageattr(Page *page, const TagItem *tags) {
+  const uint64_t before = talvenor::vlm::pages::pageListEdits();
   talvenor::vlm::pages::notePageEdit();
   if (!page) return 1;
+  if (const uint16_t parent = talvenor::vlm::typeOf(page->node.parent);
+      parent == NODETYPE_DOCUMENT || parent == NODETYPE_CHAPTER)
+    talvenor::vlm::pages::keepTail(static_cast<LayoutElement *>(page->node.parent), page, before);
   eachPair(tags, [&](uint32_t tag, uintptr_t data) {
     switch (tag) {
       case kName:
@@ -423,7 +427,9 @@ int32_t Mget_pageattr(void *node, const TagItem *tags) {
 // A plug-in asking for the last record's number wants a new page after the
 // others, never one it already filled.
 Page *Mnew_page(LayoutElement *element, int32_t number, const TagItem *tags) {
+  const uint64_t before = talvenor::vlm::pages::pageListEdits();
   talvenor::vlm::pages::notePageEdit();
+  if (element) talvenor::vlm::pages::keepTail(element, nullptr, before);
   Page *page = number >= PAGE_LASTRECORD ? appendPage(element) : VLM_AutoPage(element, number, nullptr);
   if (page) Mset_pageattr(page, tags);
   return page;

@@ -199,7 +199,8 @@ void makeCurrent(Page *page) {
   }
 }
 
-Page *newPage(const PagePlace &place, int32_t number, UndoCapture *capture) {
+// A page of a number at a place, at the size of the master page it shows.
+Page *makePage(const PagePlace &place, int32_t number, MasterPage *masterpage, UndoCapture *capture) {
   auto *page = static_cast<Page *>(TV_CreateNode(vlmApp, sizeof(Page), TAG_END));
   if (!page) return nullptr;
   page->node = {NODETYPE_PAGE, 0, place.container};
@@ -207,8 +208,6 @@ Page *newPage(const PagePlace &place, int32_t number, UndoCapture *capture) {
   page->number = number;
   page->objects = TV_CreateList(vlmApp, TAG_END);
   page->revisions = TV_CreateList(vlmApp, TAG_END);
-  LayoutElement *element = VLM_ParentLE(place.container);
-  MasterPage *masterpage = VLM_FindPageMasterPage(element, number, nullptr, nullptr);
   page->rect = {0, 0, masterpage ? effectiveWidth(*masterpage) : LETTER_WIDTH,
                 masterpage ? effectiveHeight(*masterpage) : LETTER_HEIGHT};
   if (!page->objects || !page->revisions || !captureundo_createpage(page, capture)) {
@@ -224,6 +223,11 @@ Page *newPage(const PagePlace &place, int32_t number, UndoCapture *capture) {
     return nullptr;
   }
   return page;
+}
+
+Page *newPage(const PagePlace &place, int32_t number, UndoCapture *capture) {
+  LayoutElement *element = VLM_ParentLE(place.container);
+  return makePage(place, number, VLM_FindPageMasterPage(element, number, nullptr, nullptr), capture);
 }
 
 MasterPage *firstMasterPage(void *node) {
@@ -332,8 +336,6 @@ void talvenor::vlm::pages::pageAppended(LayoutElement *element, Page *page, uint
   }
 }
 
-void talvenor::vlm::pages::forgetPageIndex(const LayoutElement *element) { pageIndexes.erase(element); }
-
 int32_t talvenor::vlm::pages::lastNumberOf(const void *node) {
   return isSpread(node) ? static_cast<const Spread *>(node)->last : static_cast<const Page *>(node)->number;
 }
@@ -421,8 +423,109 @@ Page *VLM_AutoPage(void *container, int32_t number, UndoCapture *capture) {
   return page;
 }
 
+// ------------------------------------------------------- appending pages
+
+namespace {
+
+// A file read back appends its pages one by one with number 0 until the
+// element ends, so no index serves them and each append would walk every
+// page made before it. What an append reads of the pages before the last
+// is kept instead; the last one is read live. It stands while nothing but
+// that last page's own attributes changed since.
+struct Tail {
+  uint64_t at = 0;  // pageListEdits() it stands for
+  Page *last = nullptr;
+  // Of the pages before the last: the highest number (at least 1), the
+  // first page of that number and the master page the last naming one names.
+  int32_t highest = 1;
+  Page *firstAtHighest = nullptr;
+  const VStr64 *named = nullptr;
+};
+
+std::unordered_map<const LayoutElement *, Tail> tails;
+
+void passTail(Tail &tail, Page *page) {
+  if (page->number > tail.highest) {
+    tail.highest = page->number;
+    tail.firstAtHighest = page;
+  } else if (page->number == tail.highest && !tail.firstAtHighest) {
+    tail.firstAtHighest = page;
+  }
+  if (page->masterpage.length) tail.named = &page->masterpage;
+}
+
+// NULL where the element's top-level list holds a spread (the walks enter
+// those), is empty, or memory runs out.
+Tail *tailOf(LayoutElement *element) {
+  void *last = TV_LastNode(element->pages);
+  if (!last || isSpread(last)) return nullptr;
+  try {
+    Tail &tail = tails[element];
+    if (tail.at == pages::pageListEdits() && tail.last == last) return &tail;
+    tail = Tail{};
+    for (void *node = TV_FirstNode(element->pages); node != last; node = TV_NextNode(node)) {
+      if (isSpread(node)) return nullptr;
+      passTail(tail, static_cast<Page *>(node));
+    }
+    tail.last = static_cast<Page *>(last);
+    tail.at = pages::pageListEdits();
+    return &tail;
+  } catch (const std::bad_alloc &) {
+    return nullptr;
+  }
+}
+
+// Past every page of the element: no page is numbered above the highest
+// and the new number is no page's, so the walks pass every page and the
+// master page shown is never one held back for an occupied page.
+Page *appendToTail(LayoutElement *element, Tail &tail) {
+  Page *const last = tail.last;
+  PagePlace place;
+  place.container = element;
+  place.highest = std::max(tail.highest, last->number);
+  place.flags = (place.flags & ~kMasterBits) | (last->flags & kMasterBits);
+  Page *const taken = tail.highest == place.highest && tail.firstAtHighest ? tail.firstAtHighest
+                      : last->number == place.highest                      ? last
+                                                                           : nullptr;
+  const int32_t number = taken ? place.highest + 1 : place.highest;
+  if (number > PAGE_LASTRECORD) return nullptr;
+  MasterPage *masterpage =
+      pages::unoccupiedMasterPage(element, last->masterpage.length ? &last->masterpage : tail.named);
+#ifndef NDEBUG
+  // Checking builds hold what was kept to the walks it stands for.
+  if (!samePlace(place, walkedPlace(element, INT32_MAX)) || taken != walkedPlace(element, place.highest).page ||
+      masterpage != pages::walkedMasterPage(element, number, nullptr, nullptr)) {
+    std::fprintf(stderr, "the pages kept for appending differ from the pages of the layout element\n");
+    std::abort();
+  }
+#endif
+  Page *page = makePage(place, number, masterpage, nullptr);
+  if (!page) return nullptr;
+  passTail(tail, last);
+  tail.last = page;
+  tail.at = pages::pageListEdits();
+  return page;
+}
+
+}  // namespace
+
+void talvenor::vlm::pages::keepTail(LayoutElement *element, const Page *edited, uint64_t before) {
+  const auto found = tails.find(element);
+  if (found == tails.end() || found->second.at != before) return;
+  if (edited && edited != found->second.last) return;
+  found->second.at = pageListEdits();
+}
+
+void talvenor::vlm::pages::forgetPageIndex(const LayoutElement *element) {
+  pageIndexes.erase(element);
+  tails.erase(element);
+}
+
 Page *appendPage(void *container) {
   if (!container) return nullptr;
+  if (isElement(container))
+    if (Tail *tail = tailOf(static_cast<LayoutElement *>(container)))
+      return appendToTail(static_cast<LayoutElement *>(container), *tail);
   // No page is numbered above every number, so the walk passes them all.
   const PagePlace place = findPlace(container, INT32_MAX);
   // The highest number there is (at least 1), unless a page has it already.

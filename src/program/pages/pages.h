@@ -513,6 +513,14 @@ const PageIndex *pageIndexOf(struct LayoutElement *element);
 // above every other: an index read before it grows by it.
 void pageAppended(struct LayoutElement *element, struct Page *page, uint64_t before);
 void forgetPageIndex(const struct LayoutElement *element);
+// The page edits since `before` changed nothing but the attributes of
+// `edited` (NULL: nothing at all): what appending to the element keeps of
+// its pages, so that a file read back page by page does not walk every
+// page made before each one, still stands if `edited` is its last page.
+void keepTail(struct LayoutElement *element, const struct Page *edited, uint64_t before);
+// The master page a page shows that holds no objects, its number's last
+// assignment naming `name` (NULL: none).
+struct MasterPage *unoccupiedMasterPage(struct LayoutElement *element, const struct VStr64 *name);
 // The highest number a top-level node covers.
 int32_t lastNumberOf(const void *node);
 // The node of an index that covers a number or would come after it: the

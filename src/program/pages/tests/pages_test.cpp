@@ -2,11 +2,13 @@
 // spreads, and inserting, deleting and moving pages, as scripts drive them.
 #include "pages/pages.h"
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "TalvenorOS_testing.h"
+#include "VellumetHost.h"
 #include "common/common.h"
 #include "common/global.h"
 #include "documents/documents.h"
@@ -901,6 +903,67 @@ TEST_F(Pages, ThePageIndexAnswersAsTheWalks) {
       EXPECT_EQ(pages::pageIndexOf(&document->le)->reads, reads) << c.pages << " pages";
     }
   }
+}
+
+// A file read back appends its pages with number 0 until its layout
+// element ends. Each page appended so takes the number, flags and master
+// page the walks along the pages give, whatever was edited between the
+// appends: the last page, a page before it, or the list by another path.
+TEST_F(Pages, PagesAppendedWhileAFileIsReadTakeWhatTheWalksGive) {
+  make(3, 0);
+  ASSERT_EQ(run("NewMasterPage B 4i 5i"), 1);
+  ASSERT_EQ(run("NewMasterPage C 3i 4i"), 1);
+  MasterPage *b = masterPage("B"), *c = masterPage("C");
+  ASSERT_NE(b, nullptr);
+  ASSERT_NE(c, nullptr);
+  ASSERT_NE(b->rect.right, first->rect.right);
+  LayoutElement *element = &document->le;
+  VStr *nameB = VStrCreate(1, reinterpret_cast<const uint8_t *>("B"));
+  VStr *nameC = VStrCreate(1, reinterpret_cast<const uint8_t *>("C"));
+  ASSERT_NE(nameB, nullptr);
+  ASSERT_NE(nameC, nullptr);
+  const auto set = [](void *page, uint32_t tag, uintptr_t value) {
+    const TagItem tags[] = {{tag, value}, {TAG_END, 0}};
+    return Mset_pageattr(static_cast<Page *>(page), tags);
+  };
+  const auto last = [&] { return static_cast<Page *>(TV_LastNode(element->pages)); };
+  struct Step {
+    const char *what;
+    std::function<void()> edit;  // before the append
+    int32_t number;              // of the page appended
+    MasterPage *shown;
+    bool showMaster;
+  };
+  // Numbers and master pages after each step: 1 2 3 4; 1 2 3 0 4; ... 0 4B 5;
+  // ... 4B 0 5; ... 5 6, hidden from here; 1 9 ... 10; ... 20 21; ... 20 20 21;
+  // ... 30 31; ... 30 31 (31 deleted first); ... 30C 31 32.
+  const Step steps[] = {
+      {"after numbered pages", [] {}, 4, first, true},
+      {"after a page numbered 0", [&] { set(last(), PAGEATTR_Number, 0); }, 4, first, true},
+      {"the last page names B", [&] { set(last(), PAGEATTR_MasterPage, reinterpret_cast<uintptr_t>(nameB)); }, 5, b,
+       true},
+      {"B named before the last", [&] { set(last(), PAGEATTR_Number, 0); }, 5, b, true},
+      {"the last page hides its master page", [&] { set(last(), PAGEATTR_ShowMaster, 0); }, 6, b, false},
+      {"a page before the last renumbered", [&] { set(TV_NextNode(TV_FirstNode(element->pages)), PAGEATTR_Number, 9); },
+       10, b, false},
+      {"the last page renumbered", [&] { set(last(), PAGEATTR_Number, 20); }, 21, b, false},
+      {"the highest number twice", [&] { set(last(), PAGEATTR_Number, 20); }, 21, b, false},
+      {"a page made by number", [&] { ASSERT_NE(VLM_AutoPage(element, 30, nullptr), nullptr); }, 31, b, false},
+      {"the last page deleted", [&] { ASSERT_EQ(run("DeletePage PAGE 31 FORCE"), 1); }, 31, b, false},
+      {"the page before the last names C",
+       [&] { set(TV_PrevNode(last()), PAGEATTR_MasterPage, reinterpret_cast<uintptr_t>(nameC)); }, 32, c, false},
+  };
+  for (const Step &step : steps) {
+    step.edit();
+    Page *page = Mnew_page(element, PAGE_LASTRECORD, nullptr);
+    ASSERT_NE(page, nullptr) << step.what;
+    EXPECT_EQ(page, last()) << step.what;
+    EXPECT_EQ(page->number, step.number) << step.what;
+    EXPECT_EQ(page->rect.right, step.shown->rect.right) << step.what;
+    EXPECT_EQ((page->flags & PAGEFLAG_SHOWMASTER) != 0, step.showMaster) << step.what;
+  }
+  VStrFree(nameB);
+  VStrFree(nameC);
 }
 
 // Renumbering walks called on their own: inserting numbers, deleting and
