@@ -1,0 +1,2 @@
+// The options panel: tests join it with the panel.
+#include <gtest/gtest.h>
