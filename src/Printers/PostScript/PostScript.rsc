@@ -29,20 +29,20 @@ VBOX
   BUTTON #101 L:'PPD…' :'Chooses the PPD file that describes the printer.'
  END
  GRID
-  POPUP #130 L:'Paper source' L#0 T#0 R#2 B#1
-  POPUP #131 L:Paper L#0 T#1 R#2 B#2
-  STRING #132 L:Width CHARS#16 W#8 L#0 T#2 R#1 B#3
-  STRING #133 L:Height CHARS#16 W#8 L#1 T#2 R#2 B#3
-  STRING #135 L:'Width offset' CHARS#16 W#8 L#0 T#3 R#1 B#4
-  STRING #136 L:'Height offset' CHARS#16 W#8 L#1 T#3 R#2 B#4
-  STRING #134 L:Size CHARS#40 W#16 READONLY L#0 T#4 R#1 B#5
-  STRING #137 L:'Printable area' CHARS#40 W#16 READONLY L#1 T#4 R#2 B#5
-  POPUP #138 L:Orientation L#0 T#5 R#1 B#6
+  POPUP #130 L:'Paper source' L#1 T#0 R#4 B#1
+  POPUP #131 L:Paper L#1 T#1 R#4 B#2
+  STRING #132 L:Width CHARS#16 W#8 L#1 T#2 R#2 B#3
+  STRING #133 L:Height CHARS#16 W#8 L#3 T#2 R#4 B#3
+  STRING #135 L:'Width offset' CHARS#16 W#8 L#1 T#3 R#2 B#4
+  STRING #136 L:'Height offset' CHARS#16 W#8 L#3 T#3 R#4 B#4
+  STRING #134 L:Size CHARS#40 W#12 READONLY L#1 T#4 R#2 B#5
+  STRING #137 L:'Printable area' CHARS#40 W#12 READONLY L#3 T#4 R#4 B#5
+  POPUP #138 L:Orientation L#1 T#5 R#2 B#6
   LIST
    LISTITEM #0 :Portrait
    LISTITEM #1 :Landscape
   ENDLIST
-  POPUP #166 L:'Two-sided' L#1 T#5 R#2 B#6
+  POPUP #166 L:'Two-sided' L#3 T#5 R#4 B#6
  END
  HBOX
   POPUP #110 L:Screens

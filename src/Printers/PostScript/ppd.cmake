@@ -22,3 +22,14 @@ if(TARGET ppd_tests)
   set_tests_properties(ppd_tests PROPERTIES ENVIRONMENT_MODIFICATION
     "DISPLAY=unset:;FONTCONFIG_FILE=set:${PROJECT_SOURCE_DIR}/src/program/tests/no-fonts.conf")
 endif()
+
+# The panel in the print-setup requester under the private Xvfb.
+talvenor_gtk_tests(ppd_gtk_tests LINK talvenor_ppd TalvenorApp_testing TalvenorOS_testing)
+if(TARGET ppd_gtk_tests)
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(PPD_CAIRO REQUIRED IMPORTED_TARGET cairo)
+  target_link_libraries(ppd_gtk_tests PRIVATE PkgConfig::PPD_CAIRO)
+  target_include_directories(ppd_gtk_tests PRIVATE ${PROJECT_SOURCE_DIR}/src/libs/app/tests/gtk)
+  talvenor_folders(ppd_gtk_tests "TALVENOR_PPD_TESTS=${CMAKE_CURRENT_LIST_DIR}/tests")
+  add_dependencies(ppd_gtk_tests TalvenorDisp)
+endif()
