@@ -41,28 +41,12 @@ const char *fallbackString(uint16_t id) {
 
 const char *const kInkKeywords[InkCount] = {"CYANSCREEN", "MAGENTASCREEN", "YELLOWSCREEN", "BLACKSCREEN", "SPOTSCREEN"};
 
-// A number word: what starts like a number, its unit text or "%" after the
-// digits left out. Anything else keeps the field as it was.
-bool readNumber(const char *word, uint16_t scale, int32_t &out) {
-  if (!word) return false;
-  std::string text = word;
-  while (!text.empty() && !(text.back() >= '0' && text.back() <= '9') && text.back() != '.') text.pop_back();
-  const char c = text.empty() ? 0 : text[0];
-  if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+')) return false;
-  out = TV_AtoD(text.c_str(), scale, nullptr, nullptr);
-  return true;
-}
-
 bool readCoord(const char *word, int32_t &out) {
   const char c = word ? word[0] : 0;
   if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+')) return false;
   out = TV_AtoC(word, TV_UNIT_INCHES, nullptr, nullptr);
   return true;
 }
-
-// UCR and GCR are tenths of a percent of 16 bits: a value outside 0 to
-// 100 % would come back as another number.
-uint16_t percentTenths(int32_t tenths) { return static_cast<uint16_t>(tenths < 0 ? 0 : tenths > 1000 ? 1000 : tenths); }
 
 bool equalNoCase(const char *a, const char *b) { return TV_stricmp(a, b) == 0; }
 
@@ -103,19 +87,19 @@ void applyArgument(apphandle app, PSPPData &r, int32_t count, char **words) {
   }
   if (int32_t at = find("DUPLEX", 1)) psCopyField(r.duplex, sizeof r.duplex, words[at + 1]);
   int32_t value = 0;
-  if (int32_t at = find("UCR", 1); at && readNumber(words[at + 1], 10, value)) r.ucr = percentTenths(value);
-  if (int32_t at = find("GCR", 1); at && readNumber(words[at + 1], 10, value)) r.gcr = percentTenths(value);
+  if (int32_t at = find("UCR", 1); at && psReadNumber(words[at + 1], 10, value)) r.ucr = psPercentTenths(value);
+  if (int32_t at = find("GCR", 1); at && psReadNumber(words[at + 1], 10, value)) r.gcr = psPercentTenths(value);
   for (int ink = 0; ink < InkCount; ++ink) {
     const int32_t at = find(kInkKeywords[ink], 2);
     if (!at) continue;
     PSScreen &screen = r.screens[ink];
     if (equalNoCase(words[at + 1], "DEFAULT"))
       screen.frequencygiven = 0;
-    else if (readNumber(words[at + 1], 100, value))
+    else if (psReadNumber(words[at + 1], 100, value))
       screen.frequency = value, screen.frequencygiven = 1;
     if (equalNoCase(words[at + 2], "DEFAULT"))
       screen.anglegiven = 0;
-    else if (readNumber(words[at + 2], 1000, value))
+    else if (psReadNumber(words[at + 2], 1000, value))
       screen.angle = value, screen.anglegiven = 1;
   }
   (void)app;
@@ -155,6 +139,20 @@ uintptr_t callerTag(const TagItem *tags, uint32_t tag) {
 }
 
 }  // namespace
+
+bool psReadNumber(const char *word, uint16_t scale, int32_t &out) {
+  if (!word) return false;
+  std::string text = word;
+  while (!text.empty() && !(text.back() >= '0' && text.back() <= '9') && text.back() != '.') text.pop_back();
+  const char c = text.empty() ? 0 : text[0];
+  if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+')) return false;
+  out = TV_AtoD(text.c_str(), scale, nullptr, nullptr);
+  return true;
+}
+
+uint16_t psPercentTenths(int32_t tenths) {
+  return static_cast<uint16_t>(tenths < 0 ? 0 : tenths > 1000 ? 1000 : tenths);
+}
 
 const char *psString(apphandle strings, uint16_t id) {
   const char *text = strings ? TV_GetString(strings, kPSStrings, id) : nullptr;
@@ -293,49 +291,36 @@ bool buildScreenSets(apphandle app, PSPPData *record) {
   std::vector<PSScreenSet> sets;
   // The sets start at each change of translation among the frequency keys;
   // the angle keys are counted into the same sets the same way.
-  const char *previous = nullptr;
-  for (const PPDKey *key =
-           reinterpret_cast<const PPDKey *>(PPDGet(d, kPPDDescription, d, kPPDGetKey, "ColorSepScreenFreq"));
-       key; key = reinterpret_cast<const PPDKey *>(PPDGet(d, kPPDKey, key, kPPDNext, "ColorSepScreenFreq"))) {
-    if (!key->optiontranslation) continue;
-    if (!previous || std::strcmp(previous, key->optiontranslation)) {
-      sets.emplace_back();
-      psCopyField(sets.back().name, sizeof sets.back().name, key->optiontranslation);
+  auto walk = [&](const char *keyword, bool frequencies) {
+    const char *previous = nullptr;
+    size_t at = 0;
+    for (auto *key = reinterpret_cast<const PPDKey *>(PPDGet(d, kPPDDescription, d, kPPDGetKey, keyword)); key;
+         key = reinterpret_cast<const PPDKey *>(PPDGet(d, kPPDKey, key, kPPDNext, keyword))) {
+      if (!key->optiontranslation) continue;
+      const bool changed = previous && std::strcmp(previous, key->optiontranslation);
+      if (frequencies && (!previous || changed)) {
+        sets.emplace_back();
+        psCopyField(sets.back().name, sizeof sets.back().name, key->optiontranslation);
+      }
+      at = frequencies ? sets.size() - 1 : at + (changed ? 1 : 0);
+      previous = key->optiontranslation;
+      if (at >= sets.size()) return;
+      // The ink is the option keyword's eighth character: ProcessCyan,
+      // ProcessMagenta, ProcessYellow, CustomColor, anything else black.
+      const char ink = key->option && std::strlen(key->option) >= 8 ? key->option[7] : 0;
+      PSScreen &screen = sets[at].screens[ink == 'C'   ? InkCyan
+                                          : ink == 'M' ? InkMagenta
+                                          : ink == 'Y' ? InkYellow
+                                          : ink == 'o' ? InkSpot
+                                                       : InkBlack];
+      int32_t value = 0;
+      if (!psReadNumber(key->value, frequencies ? 100 : 1000, value)) continue;
+      (frequencies ? screen.frequency : screen.angle) = value;
+      (frequencies ? screen.frequencygiven : screen.anglegiven) = 1;
     }
-    previous = key->optiontranslation;
-    const char ink = key->option && std::strlen(key->option) >= 8 ? key->option[7] : 0;
-    const int slot = ink == 'C'   ? InkCyan
-                     : ink == 'M' ? InkMagenta
-                     : ink == 'Y' ? InkYellow
-                     : ink == 'o' ? InkSpot
-                                  : InkBlack;
-    int32_t value = 0;
-    if (readNumber(key->value, 100, value)) {
-      sets.back().screens[slot].frequency = value;
-      sets.back().screens[slot].frequencygiven = 1;
-    }
-  }
-  previous = nullptr;
-  size_t at = 0;
-  for (const PPDKey *key =
-           reinterpret_cast<const PPDKey *>(PPDGet(d, kPPDDescription, d, kPPDGetKey, "ColorSepScreenAngle"));
-       key; key = reinterpret_cast<const PPDKey *>(PPDGet(d, kPPDKey, key, kPPDNext, "ColorSepScreenAngle"))) {
-    if (!key->optiontranslation) continue;
-    if (previous && std::strcmp(previous, key->optiontranslation)) ++at;
-    previous = key->optiontranslation;
-    if (at >= sets.size()) break;
-    const char ink = key->option && std::strlen(key->option) >= 8 ? key->option[7] : 0;
-    const int slot = ink == 'C'   ? InkCyan
-                     : ink == 'M' ? InkMagenta
-                     : ink == 'Y' ? InkYellow
-                     : ink == 'o' ? InkSpot
-                                  : InkBlack;
-    int32_t value = 0;
-    if (readNumber(key->value, 1000, value)) {
-      sets[at].screens[slot].angle = value;
-      sets[at].screens[slot].anglegiven = 1;
-    }
-  }
+  };
+  walk("ColorSepScreenFreq", true);
+  walk("ColorSepScreenAngle", false);
   if (sets.empty()) return true;
   const size_t count = sets.size() > 0xFFFF ? 0xFFFF : sets.size();
   record->screensets = static_cast<PSScreenSet *>(TV_MAlloc(app, sizeof(PSScreenSet) * count));

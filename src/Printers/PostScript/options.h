@@ -92,6 +92,15 @@ constexpr uint16_t kStrSendEPSFile = 19;
 // when the table lacks it.
 const char *psString(apphandle strings, uint16_t id);
 
+// A number word as a user or a stored argument gives it: what starts like
+// a number, a unit text or "%" after its digits left out, times `scale`;
+// false (out unchanged) for anything else.
+bool psReadNumber(const char *word, uint16_t scale, int32_t &out);
+
+// UCR and GCR are tenths of a percent in 16 bits: a value outside 0 to
+// 100 % would be stored back as another number, so it is held to them.
+uint16_t psPercentTenths(int32_t tenths);
+
 // Copies text into a field of `size` bytes, cut at a whole character.
 void psCopyField(char *field, size_t size, const char *text);
 

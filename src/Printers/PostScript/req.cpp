@@ -156,6 +156,29 @@ void update_papertype(PanelState &state) {
   r.widthoffset = r.heightoffset = 0;
 }
 
+// A cycle of a top-level UI entry's options, with an entry of our own
+// (`own`, shown as string `ownText`) first when given. The record's keyword
+// (`field`, 48 bytes) is chosen, else the entry at `fallback` (the first
+// when there are not that many), which the record then takes.
+void fillOptions(PanelState &state, Cycle cycle, uint16_t id, const char *ui, const char *own, uint16_t ownText,
+                 std::vector<std::string> &keywords, char *field, size_t fallback) {
+  const PSPPData &r = *state.record;
+  std::vector<std::string> names;
+  keywords.clear();
+  if (own) {
+    keywords.emplace_back(own);
+    names.emplace_back(psString(state.strings, ownText));
+  }
+  for (const auto &[keyword, shown] : uiOptions(r.ppd, ui)) {
+    keywords.push_back(keyword);
+    names.push_back(shown);
+  }
+  int32_t chosen = chooseKeyword(keywords, field);
+  if (chosen < 0) chosen = fallback < keywords.size() ? static_cast<int32_t>(fallback) : 0;
+  psCopyField(field, kPSKeywordSize, keywords.empty() ? "" : keywords[size_t(chosen)].c_str());
+  fillCycle(state, cycle, id, names, chosen);
+}
+
 // Everything the PPD decides.
 void setnewppd(PanelState &state) {
   PSPPData &r = *state.record;
@@ -174,51 +197,19 @@ void setnewppd(PanelState &state) {
   fillCycle(state, CycleScreens, kScreens, names, chosen);
   enable(state.panel, kScreenButton, chosen != 0);
 
-  // Input slots: manual feed first when the printer has it.
-  state.slots.clear();
-  names.clear();
+  // Input slots: manual feed first when the printer has it, chosen only
+  // when the record says so.
   const bool manual = r.ppd && PPDGet(r.ppd, kPPDDescription, r.ppd, kPPDGetUI, "ManualFeed");
-  if (manual) {
-    state.slots.emplace_back("ManualFeed");
-    names.emplace_back(psString(state.strings, kStrManualFeed));
-  }
-  for (const auto &[keyword, shown] : uiOptions(r.ppd, "InputSlot")) {
-    state.slots.push_back(keyword);
-    names.push_back(shown);
-  }
-  chosen = chooseKeyword(state.slots, r.inputslot);
-  if (chosen < 0) chosen = !manual ? 0 : state.slots.size() >= 2 ? 1 : 0;
-  psCopyField(r.inputslot, sizeof r.inputslot, state.slots.empty() ? "" : state.slots[size_t(chosen)].c_str());
-  fillCycle(state, CycleSlots, kInputSlot, names, chosen);
-
+  fillOptions(state, CycleSlots, kInputSlot, "InputSlot", manual ? "ManualFeed" : nullptr, kStrManualFeed, state.slots,
+              r.inputslot, manual ? 1 : 0);
   // Papers: the custom size first when the printer takes one.
-  state.papers.clear();
-  names.clear();
-  if (r.ppd && PPDGet(r.ppd, kPPDDescription, r.ppd, kPPDGetKey, "CustomPageSize")) {
-    state.papers.emplace_back("Custom");
-    names.emplace_back(psString(state.strings, kStrCustom));
-  }
-  for (const auto &[keyword, shown] : uiOptions(r.ppd, "PageSize")) {
-    state.papers.push_back(keyword);
-    names.push_back(shown);
-  }
-  chosen = chooseKeyword(state.papers, r.paper);
-  if (chosen < 0) chosen = 0;
-  psCopyField(r.paper, sizeof r.paper, state.papers.empty() ? "" : state.papers[size_t(chosen)].c_str());
-  fillCycle(state, CyclePapers, kPaper, names, chosen);
+  const bool custom = r.ppd && PPDGet(r.ppd, kPPDDescription, r.ppd, kPPDGetKey, "CustomPageSize");
+  fillOptions(state, CyclePapers, kPaper, "PageSize", custom ? "Custom" : nullptr, kStrCustom, state.papers, r.paper,
+              0);
   update_papertype(state);
   TV_SetReqObjAttr(state.panel, kOrientation, CTRLATTR_Current, r.orientation ? 1 : 0, TAG_END);
 
-  state.duplexes.clear();
-  names.clear();
-  for (const auto &[keyword, shown] : uiOptions(r.ppd, "Duplex")) {
-    state.duplexes.push_back(keyword);
-    names.push_back(shown);
-  }
-  chosen = chooseKeyword(state.duplexes, r.duplex);
-  if (chosen < 0) chosen = 0;
-  psCopyField(r.duplex, sizeof r.duplex, state.duplexes.empty() ? "" : state.duplexes[size_t(chosen)].c_str());
-  fillCycle(state, CycleDuplex, kDuplex, names, chosen);
+  fillOptions(state, CycleDuplex, kDuplex, "Duplex", nullptr, 0, state.duplexes, r.duplex, 0);
   show(state.panel, kDuplex, !state.duplexes.empty());
 }
 
@@ -234,16 +225,14 @@ void showScreens(WindowHandle *requester, apphandle strings, const PSScreen (&sc
   }
 }
 
-// The screens of a requester's fields: numbers, their unit texts left out.
+// The screens of a requester's fields: numbers, their unit texts left
+// out; a field that does not read keeps its value.
 void readScreens(WindowHandle *requester, PSScreen (&screens)[InkCount]) {
-  auto number = [&](uint16_t id, uint16_t scale) {
-    std::string text = getText(requester, id);
-    while (!text.empty() && !(text.back() >= '0' && text.back() <= '9') && text.back() != '.') text.pop_back();
-    return TV_AtoD(text.c_str(), scale, nullptr, nullptr);
-  };
   for (int ink = 0; ink < InkCount; ++ink) {
-    screens[ink].frequency = number(static_cast<uint16_t>(kFirstScreenField + 2 * ink), 100);
-    screens[ink].angle = number(static_cast<uint16_t>(kFirstScreenField + 2 * ink + 1), 1000);
+    psReadNumber(getText(requester, static_cast<uint16_t>(kFirstScreenField + 2 * ink)).c_str(), 100,
+                 screens[ink].frequency);
+    psReadNumber(getText(requester, static_cast<uint16_t>(kFirstScreenField + 2 * ink + 1)).c_str(), 1000,
+                 screens[ink].angle);
   }
 }
 
@@ -399,10 +388,8 @@ PSPPData *readOptionsPanel(apphandle app, WindowHandle *panel) {
   const int32_t unload = current(panel, kFontUnload);
   made->fontunload = static_cast<uint16_t>(unload >= 0 && unload <= kUnloadUnlimited ? unload : kUnloadDocument);
   for (auto [id, field] : {std::pair{kUCR, &PSPPData::ucr}, std::pair{kGCR, &PSPPData::gcr}}) {
-    std::string text = getText(panel, id);
-    while (!text.empty() && !(text.back() >= '0' && text.back() <= '9') && text.back() != '.') text.pop_back();
-    const int32_t tenths = TV_AtoD(text.c_str(), 10, nullptr, nullptr);
-    made->*field = static_cast<uint16_t>(tenths < 0 ? 0 : tenths > 1000 ? 1000 : tenths);
+    int32_t tenths = 0;
+    if (psReadNumber(getText(panel, id).c_str(), 10, tenths)) made->*field = psPercentTenths(tenths);
   }
   return made;
 }
