@@ -144,6 +144,23 @@ TEST_F(OptionsTest, StoredRecordsReadBackTheSame) {
   EXPECT_EQ(argument("SETOUTPUT3")[2], "85lpi");
   EXPECT_EQ(argument("SETOUTPUT3")[3], "15.000deg");
   EXPECT_EQ(argument("SETOUTPUT3")[6], "DEFAULT");
+  // Through a settings file, where empty words (no input slot, no duplex)
+  // must keep their places.
+  PSPPData *plain = fresh();
+  DefaultPSPPData(app, nullptr, plain);
+  std::strcpy(plain->paper, "Custom");
+  SetPSPPData(app, nullptr, plain);
+  const std::string file = (folder() / "settings").string();
+  ASSERT_EQ(TV_SaveSettings(app, file.c_str()), 1);
+  for (int n = 1; n <= 9; ++n) TV_DeleteAppArg(app, ("SETOUTPUT" + std::to_string(n)).c_str());
+  ASSERT_EQ(TV_LoadSettings(app, file.c_str()), 1);
+  const PSPPData *loaded = fromArguments();
+  EXPECT_STREQ(loaded->inputslot, "");
+  EXPECT_STREQ(loaded->paper, "Custom");
+  EXPECT_EQ(loaded->width, plain->width);
+  EXPECT_STREQ(loaded->duplex, "");
+  EXPECT_EQ(loaded->ucr, plain->ucr);
+
   setArgument({"SETOUTPUT7", "UCR", "5"});
   SetPSPPData(app, nullptr, fromArguments());
   EXPECT_TRUE(argument("SETOUTPUT7").empty());
