@@ -16,7 +16,6 @@ namespace {
 
 constexpr int32_t kDefaultWidth = 15544800;   // 8.5 inches
 constexpr int32_t kDefaultHeight = 20116800;  // 11 inches
-constexpr int32_t kCoordsPerPoint = 25400;
 
 // Our own wording of the table's entries, for a driver whose resource file
 // lacks them.

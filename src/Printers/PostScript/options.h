@@ -36,6 +36,9 @@ struct PSScreenSet {
   PSScreen screens[InkCount];
 };
 
+// Document units (COORD) in a point: the PPD's sizes are points.
+constexpr int32_t kPSCoordsPerPoint = 25400;
+
 // Send-to values.
 constexpr uint16_t kSendPrinter = 0;
 constexpr uint16_t kSendDiskFile = 1;

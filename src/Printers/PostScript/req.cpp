@@ -144,12 +144,12 @@ void update_papertype(PanelState &state) {
   }
   int32_t width = 0, height = 0, area[4] = {};
   if (ppdPaperDimension(r.ppd, r.paper, &width, &height)) {
-    r.width = width * 25400;
-    r.height = height * 25400;
+    r.width = width * kPSCoordsPerPoint;
+    r.height = height * kPSCoordsPerPoint;
   }
   setText(state.panel, kSize, coordText(r.width, state.hunit) + " x " + coordText(r.height, state.vunit));
   if (ppdImageableArea(r.ppd, r.paper, area))
-    for (int i = 0; i < 4; ++i) r.imageable[i] = area[i] * 25400;
+    for (int i = 0; i < 4; ++i) r.imageable[i] = area[i] * kPSCoordsPerPoint;
   setText(state.panel, kArea,
           coordText(r.imageable[2] - r.imageable[0], state.hunit) + " x " +
               coordText(r.imageable[3] - r.imageable[1], state.vunit));
