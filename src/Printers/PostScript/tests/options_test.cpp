@@ -287,6 +287,33 @@ TEST_F(OptionsTest, ScreenSetsFollowTheTranslations) {
   EXPECT_EQ(std::memcmp(copy->screensets, r->screensets, sizeof(PSScreenSet) * 2), 0);
 }
 
+// Texts longer than their fields are cut at a whole character: plate
+// names at 73 bytes, keywords at 47, printer names at 63.
+TEST_F(OptionsTest, FieldsCutAtAWholeCharacter) {
+  struct Case {
+    const char *name;
+    std::string text;
+    size_t size;
+    size_t kept;
+  };
+  const Case cases[] = {
+      {"plate name of 80 letters", std::string(80, 'P'), kPSPlateNameSize, 73},
+      {"plate name whose 73rd byte starts an e-acute", std::string(72, 'P') + "\xC3\xA9", kPSPlateNameSize, 72},
+      {"plate name that fits", std::string(71, 'P') + "\xC3\xA9", kPSPlateNameSize, 73},
+      {"keyword cut inside a euro sign", std::string(45, 'k') + "\xE2\x82\xAC", kPSKeywordSize, 45},
+      {"printer name of 63 bytes", std::string(63, 'n'), kPSNameSize, 63},
+      {"none", "", kPSNameSize, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    char field[kPSPlateNameSize + 8];
+    std::memset(field, 'x', sizeof field);
+    psCopyField(field, c.size, c.text.c_str());
+    EXPECT_EQ(std::strlen(field), c.kept);
+    EXPECT_EQ(std::string(field), c.text.substr(0, c.kept));
+  }
+}
+
 // The page query: landscape turns the paper, the fixed answers stand
 // whatever the options, and NULL pointers are passed over.
 TEST_F(OptionsTest, PageQueryAnswers) {
