@@ -58,6 +58,7 @@ struct GtkHostWindow : Window {
   GtkWidget *toolRow = nullptr;
   std::vector<MenuEntry> barEntries;  // the menu bar's items, as last built
   int barsShown = 0;                  // the bars' height the window's size allows for
+  guint inactiveReport = 0;           // a deactivation told once the events that came with it are served
 };
 
 struct GtkHostView : View {

@@ -1,5 +1,6 @@
 // The windows of the GTK backend, and the pointer's shape over them.
 #include <algorithm>
+#include <utility>
 
 #include "gtk_internal.h"
 #include "gtk_x11.h"
@@ -44,11 +45,38 @@ gboolean onConfigure(GtkWidget *widget, GdkEventConfigure *configure, gpointer d
   return FALSE;
 }
 
-void onActive(GtkWidget *widget, GParamSpec *, gpointer data) {
+void reportActive(Window &window, bool active) {
   Event event;
-  event.kind = gtk_window_is_active(GTK_WINDOW(widget)) ? EventKind::WindowActivated : EventKind::WindowDeactivated;
-  Address(event, static_cast<Window *>(data), nullptr);
+  event.kind = active ? EventKind::WindowActivated : EventKind::WindowDeactivated;
+  Address(event, &window, nullptr);
   Deliver(event);
+}
+
+gboolean reportInactive(gpointer data) {
+  auto *window = static_cast<GtkHostWindow *>(data);
+  window->inactiveReport = 0;
+  reportActive(*window, false);
+  return G_SOURCE_REMOVE;
+}
+
+// X gives the keyboard to a window that has it only because the pointer
+// is over it (no window manager, the focus left to the pointer) by taking
+// it away and handing it back, and GTK reports the window inactive and
+// active again in one go: a drag under way would be given up for nothing.
+// So a deactivation is told once the events that came with it are served,
+// and not at all when the window was active again by then (nor that
+// return).
+void onActive(GtkWidget *widget, GParamSpec *, gpointer data) {
+  GtkHostWindow &window = host(*static_cast<Window *>(data));
+  if (!gtk_window_is_active(GTK_WINDOW(widget))) {
+    if (!window.inactiveReport) window.inactiveReport = g_idle_add(reportInactive, &window);
+    return;
+  }
+  if (window.inactiveReport) {
+    g_source_remove(std::exchange(window.inactiveReport, 0));
+    return;
+  }
+  reportActive(window, true);
 }
 
 // The user moved the focus (a click, Tab): the window follows it.
@@ -125,6 +153,8 @@ GtkHostWindow::~GtkHostWindow() {
   std::erase(CurrentGtk().windows, this);
   barEntries.clear();
   gtk_widget_destroy(widget);
+  // The window's going is the framework's to tell, not a deactivation.
+  if (inactiveReport) g_source_remove(inactiveReport);
 }
 
 std::unique_ptr<Window> GtkBackend::makeWindow(const WindowSpec &spec) {

@@ -104,12 +104,7 @@ TEST_F(GtkTextTool, AClickShowsTheCaret) {
 }
 
 // A drag along the first line highlights a band of it, one line high.
-// It passes in most runs of the whole binary; in the others the drag,
-// sent through the X server, reaches the program as a click (a caret, no
-// band), as the object tool's drag test sometimes does under load. So it
-// runs only when asked for:
-//   program_gtk_tests --gtest_also_run_disabled_tests --gtest_filter='*DragHighlights*'
-TEST_F(GtkTextTool, DISABLED_ADragHighlightsTheLine) {
+TEST_F(GtkTextTool, ADragHighlightsTheLine) {
   DWindow *window = typingWindow();
   ASSERT_NE(window, nullptr) << errorText();
   // The page's top left, where the text is.

@@ -1,6 +1,7 @@
 // The framework's messages from real X input under the private Xvfb: a
-// double click in a document window's drawing area, and a held button that
-// ticks the window.
+// double click in a document window's drawing area, a held button that
+// ticks the window, and a drag that outlasts its window's taking the
+// keyboard from the pointer.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,9 @@
 #include "gtk_fixture.h"
 #include "host.h"
 #include "host_testing.h"
+
+// After the host's headers: Xlib's None would take the host layer's name.
+#include <X11/Xlib.h>
 
 namespace host = talvenor::host;
 namespace driver = talvenor::host::test;
@@ -47,6 +51,18 @@ class GtkEventTest : public GtkFixture {
   static int32_t onWindow(WinMsg *message) {
     current->seen.push_back({message->type, message->data});
     return 0;
+  }
+
+  // The keyboard follows the pointer, as on a display without a window
+  // manager once the window that held it is gone: set by a client of its
+  // own, as the X server's state, not GTK's. False without a connection.
+  static bool keyboardFollowsPointer() {
+    Display *display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    XSetInputFocus(display, PointerRoot, RevertToPointerRoot, CurrentTime);
+    XSync(display, False);
+    XCloseDisplay(display);
+    return true;
   }
 
   // A document window whose first draw has happened.
@@ -100,6 +116,45 @@ TEST_F(GtkEventTest, AHeldButtonTicksTheWindow) {
   driver::ReleaseButton(hostWindow(), 120, 90, host::kButtonPrimary, 0);
   ASSERT_TRUE(runUntil([&] { return count(WINMSG_BUTTONUP) == 1; }));
   EXPECT_EQ(window->mousebuttons, 0);
+}
+
+// A press held in a window that has the keyboard only because the pointer
+// is over it, when the program then activates that window (as it does a
+// moment after a document window opens): X takes the keyboard from the
+// pointer's window and gives it to the same window, and GTK reports the
+// window inactive and active again. The drag under way goes on and the
+// release ends it. The user turning to another program meanwhile still
+// gives the drag up.
+TEST_F(GtkEventTest, ADragGoesOnWhenItsWindowTakesTheKeyboardFromThePointer) {
+  struct Case {
+    const char *what;
+    bool activatedByTheProgram;
+    size_t aborts;
+  };
+  const Case cases[] = {{"activated by the program", true, 0}, {"another program activated", false, 1}};
+  openDocument();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    driver::MoveMouse(hostWindow(), 120, 90, 0);
+    ASSERT_TRUE(keyboardFollowsPointer());
+    ASSERT_TRUE(runUntil([&] { return app->activewindow == window; })) << "the pointer's window has the keyboard";
+    driver::RunUntilIdle();
+    driver::PressButton(hostWindow(), 120, 90, host::kButtonPrimary, 0);
+    ASSERT_TRUE(runUntil([&] { return count(WINMSG_BUTTONDOWN) == 1; }));
+    TV_SetWindowAttr(window, WINATTR_Dragging, 1, TAG_END);
+    seen.clear();
+    if (c.activatedByTheProgram)
+      TV_ActivateWindow(window);
+    else
+      driver::ActivateOtherProgram();
+    driver::RunUntilIdle();
+    driver::ReleaseButton(hostWindow(), 130, 90, host::kButtonPrimary, 0);
+    ASSERT_TRUE(runUntil([&] { return count(WINMSG_BUTTONUP) == 1; }));
+    EXPECT_EQ(count(WINMSG_DRAGABORT), c.aborts);
+    EXPECT_EQ(count(WINMSG_INACTIVE), c.aborts) << "the window stays active only while it keeps the keyboard";
+    TV_SetWindowAttr(window, WINATTR_Dragging, 0, TAG_END);
+    seen.clear();
+  }
 }
 
 }  // namespace
