@@ -1516,6 +1516,8 @@ void Rsettabruler(const struct TextAttributes *record, const char *word);
 void Rsetparagraphformat(const struct TextAttributes *record, const char *word);
 void Rsethyphenation(const struct TextAttributes *record, const char *word);
 void Rsetkerning(const struct TextAttributes *record, const char *word);
+void Rsetparagraphrules(const struct TextAttributes *record, const char *word);
+void VLM_SetDefaultTextAttributePrefs(const struct TextAttributes *record, int32_t save);
 
 void Rattributes(void);
 void Rtracking(void);

@@ -506,6 +506,86 @@ void Rsetparagraphformat(const TextAttributes *record, const char *word) {
       record->dropCapOutdent, record->dropCapPaint, "DROPCAP");
 }
 
+namespace {
+
+// The fields of one paragraph rule, and the first of its five mixed bits
+// (mode, offset, inset kind, insets, width kind).
+struct IssuedRule {
+  const char *command, *target;
+  uint8_t mode, insetKind, widthKind;
+  int32_t offset;
+  const int32_t (&insets)[2];
+  const FillStrokeEdit &paint;
+  int32_t bit;
+};
+
+// A rule's inset value: a percentage for the relative kinds (1 and 3), a
+// text distance for the fixed ones (2 and 4).
+void insetValue(IssueLine &line, uint8_t kind, int32_t value) {
+  if (kind == 1 || kind == 3)
+    percent(line, value);
+  else
+    line.text(value);
+}
+
+void issueRule(const TextAttributes &record, const IssuedRule &rule, const char *word) {
+  for (int32_t bit = rule.bit; bit < rule.bit + 5; ++bit)
+    if (mixed(record, bit)) return;
+  const bool custom = rule.mode != 0 && rule.widthKind == 2;
+  {
+    const IssueWords tail = tailOf(word);
+    IssueLine line(rule.command, tail);
+    if (rule.mode == 0) {
+      line.word("OFF");
+    } else {
+      line.word("ON").word("OFFSET");
+      if (rule.mode == 3) {
+        line.word("FIXED").text(rule.offset);
+      } else if (rule.mode == 2) {
+        line.word("RELATIVE");
+        percent(line, rule.offset);
+      } else {
+        line.word("NONE");
+      }
+      // The stream keeps one inset for both sides (kinds 1 and 2) or two
+      // (3 and 4); the right one is written only when it differs.
+      line.word("INSET");
+      if (rule.insetKind >= 1 && rule.insetKind <= 4) {
+        line.word(rule.insetKind == 1 || rule.insetKind == 3 ? "RELATIVE" : "FIXED");
+        insetValue(line, rule.insetKind, rule.insets[0]);
+        if (rule.insets[1] != rule.insets[0]) {
+          line.word("RIGHT");
+          insetValue(line, rule.insetKind, rule.insets[1]);
+        }
+      } else {
+        line.word("NONE");
+      }
+      line.word("TYPE").word(rule.widthKind == 1 ? "THICK" : custom ? "CUSTOM" : "THIN");
+    }
+    line.run();
+  }
+  // Only a custom rule has a line of its own to give, and only its stroke.
+  if (custom && !(rule.paint.mixedflags & FSEDIT_STROKED)) {
+    FillStrokeEdit copy = rule.paint;
+    char *words[] = {const_cast<char *>(rule.target), const_cast<char *>(word)};
+    Rsetfsstroke(&copy, word && *word ? 2 : 1, words);
+  }
+}
+
+}  // namespace
+
+void Rsetparagraphrules(const TextAttributes *record, const char *word) {
+  if (!record) return;
+  issueRule(*record,
+            {"SETRULEABOVE", "RULEABOVE", record->ruleAboveMode, record->ruleAboveWidthMode, record->ruleAboveStyle,
+             record->ruleAboveOffset, record->ruleAboveInsets, record->ruleAbovePaint, TABIT_RULEABOVEMODE},
+            word);
+  issueRule(*record,
+            {"SETRULEBELOW", "RULEBELOW", record->ruleBelowMode, record->ruleBelowWidthMode, record->ruleBelowStyle,
+             record->ruleBelowOffset, record->ruleBelowInsets, record->ruleBelowPaint, TABIT_RULEBELOWMODE},
+            word);
+}
+
 void Rsethyphenation(const TextAttributes *record, const char *word) {
   if (!record) return;
   const IssueWords tail = tailOf(word);
@@ -554,4 +634,20 @@ void Rsetkerning(const TextAttributes *record, const char *word) {
   }
   if (!mixed(*record, TABIT_HANGINGPUNC)) IssueLine("SETHANGING", tail).word(onOff(record->hangingPunctuation)).run();
   if (!mixed(*record, TABIT_OPTICALALIGN)) IssueLine("SETOPTICAL", tail).word(onOff(record->opticalAlign)).run();
+}
+
+// The whole record as the program's defaults: every group that is not
+// mixed, each line ending in USE, or SAVE to keep it in the settings file
+// too. The case is no default.
+void VLM_SetDefaultTextAttributePrefs(const TextAttributes *record, int32_t save) {
+  if (!record) return;
+  const char *word = save ? "SAVE" : "USE";
+  using Issue = void (*)(const TextAttributes *, const char *);
+  for (Issue issuer : {Rsetfont,           Rsettypesize,       Rsettypewidth,       Rsetlanguage,
+                       Rsetparagraphstyle, Rsetcharacterstyle, Rsettypelinefill,    Rsetalignment,
+                       Rsetbold,           Rsetitalic,         Rsetunderline,       Rsetoutline,
+                       Rsetreverse,        Rsetshadow,         Rsetsmallcaps,       Rsetscript,
+                       Rsettracking,       Rsetleading,        Rsetparagraphformat, Rsetparagraphrules,
+                       Rsettabruler,       Rsethyphenation,    Rsetkerning})
+    issuer(record, word);
 }

@@ -708,7 +708,9 @@ int32_t Sset_dropcap(int32_t count, char **words) {
   const Words w{count, words};
   return one(w, TEXT_DROPCAP, kNoFlags, [&](Writer &out) {
     if (const int32_t k = w.find("ON", 2)) {
-      out.u(u16(integer(w.value(k)))).u(u16(integer(w.value(k, 2))));
+      // The script names the lines first, but the text stream holds the
+      // characters first: a count of 0 there is what switches it off.
+      out.u(u16(integer(w.value(k, 2)))).u(u16(integer(w.value(k))));
       writeIndentMark(out, w);
     } else {
       out.u(0);

@@ -1,6 +1,7 @@
 // The text attribute issuers: the command lines an edited record becomes,
 // a mixed group leaving its line out, and the caller's word ending every
-// line; and that the lines, run as defaults, give back the record.
+// line; the whole record issued as the defaults; and that the lines, run
+// as defaults, give back the record.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,9 +12,10 @@
 
 #include "common/common.h"
 #include "common/global.h"
+#include "compose/compose.h"
 #include "paint/paint.h"
-#include "tests/object_fixture.h"
 #include "tests/recording_fixture.h"
+#include "tests/text_fixture.h"
 #include "text/text.h"
 
 namespace {
@@ -39,6 +41,11 @@ void clearMixed(TextAttributes &record, std::initializer_list<int32_t> bits) {
   for (int32_t bit : bits) record.mixedBits[TEXTBIT_WORD(bit)] &= ~TEXTBIT_MASK(bit);
 }
 
+// The five mixed bits of one paragraph rule, from its mode's.
+void clearRule(TextAttributes &record, int32_t first) {
+  for (int32_t bit = first; bit < first + 5; ++bit) clearMixed(record, {bit});
+}
+
 // A record in which every group, and every paint, is mixed.
 TextAttributes allMixed() {
   TextAttributes record{};
@@ -51,7 +58,7 @@ TextAttributes allMixed() {
   return record;
 }
 
-class TextIssuers : public ObjectTest {
+class TextIssuers : public TextTest {
  protected:
   std::vector<std::string> issued(const TextAttributes &record, const std::vector<Issuer> &issuers, const char *word) {
     EXPECT_EQ(run("StartRecording"), 1);
@@ -63,12 +70,12 @@ class TextIssuers : public ObjectTest {
 };
 
 const std::vector<Issuer> kEveryIssuer = {
-    Rsetfont,           Rsettypesize,  Rsettypewidth, Rsetlanguage,  Rsetparagraphstyle,
-    Rsetcharacterstyle, Rsetbold,      Rsetitalic,    Rsetunderline, Rsetoutline,
-    Rsetreverse,        Rsetshadow,    Rsetsmallcaps, Rsetscript,    Rsetcase,
-    Rsettypelinefill,   Rsetalignment, Rsettracking,  Rsettrack,     Rsetleading,
-    Rsetlead,           Rsetindent,    Rsetfirstline, Rsettabruler,  Rsetparagraphformat,
-    Rsethyphenation,    Rsetkerning};
+    Rsetfont,           Rsettypesize,  Rsettypewidth,     Rsetlanguage,  Rsetparagraphstyle,
+    Rsetcharacterstyle, Rsetbold,      Rsetitalic,        Rsetunderline, Rsetoutline,
+    Rsetreverse,        Rsetshadow,    Rsetsmallcaps,     Rsetscript,    Rsetcase,
+    Rsettypelinefill,   Rsetalignment, Rsettracking,      Rsettrack,     Rsetleading,
+    Rsetlead,           Rsetindent,    Rsetfirstline,     Rsettabruler,  Rsetparagraphformat,
+    Rsethyphenation,    Rsetkerning,   Rsetparagraphrules};
 
 TEST_F(TextIssuers, EachGroupNotMixedBecomesItsLine) {
   struct Case {
@@ -245,6 +252,39 @@ TEST_F(TextIssuers, EachGroupNotMixedBecomesItsLine) {
        "CELL",
        {"SETINDENT RIGHT " + across(kInch) + " CELL", "SETFIRSTLINE NONE CELL",
         "SETTABRULER CENTER " + across(kInch) + " CELL", "SETTRACKING -5% CELL", "SETBOLD ON CELL"}},
+      {"rule above fixed, insets apart; rule below off",
+       [](TextAttributes &r) {
+         clearRule(r, TABIT_RULEABOVEMODE), clearRule(r, TABIT_RULEBELOWMODE);
+         r.ruleAboveMode = 3, r.ruleAboveOffset = kInch / 36, r.ruleAboveStyle = 1;
+         r.ruleAboveWidthMode = 4, r.ruleAboveInsets[0] = kInch / 4, r.ruleAboveInsets[1] = kInch / 2;
+         r.ruleBelowMode = 0, r.ruleBelowStyle = 2;
+       },
+       {Rsetparagraphrules},
+       nullptr,
+       {"SETRULEABOVE ON OFFSET FIXED " + typeDistance(kInch / 36) + " INSET FIXED " + typeDistance(kInch / 4) +
+            " RIGHT " + typeDistance(kInch / 2) + " TYPE THICK",
+        "SETRULEBELOW OFF"}},
+      {"equal insets written once, relative; no offset, no inset",
+       [](TextAttributes &r) {
+         clearRule(r, TABIT_RULEABOVEMODE), clearRule(r, TABIT_RULEBELOWMODE);
+         r.ruleAboveMode = 2, r.ruleAboveOffset = -2550, r.ruleAboveStyle = 0;
+         r.ruleAboveWidthMode = 3, r.ruleAboveInsets[0] = r.ruleAboveInsets[1] = 1000;
+         r.ruleBelowMode = 1, r.ruleBelowWidthMode = 0, r.ruleBelowStyle = 7;
+       },
+       {Rsetparagraphrules},
+       "FRAME",
+       {"SETRULEABOVE ON OFFSET RELATIVE -25.5% INSET RELATIVE 10% TYPE THIN FRAME",
+        "SETRULEBELOW ON OFFSET NONE INSET NONE TYPE THIN FRAME"}},
+      {"one part of a rule mixed leaves that rule out",
+       [](TextAttributes &r) {
+         clearRule(r, TABIT_RULEABOVEMODE), clearRule(r, TABIT_RULEBELOWMODE);
+         r.mixedBits[TEXTBIT_WORD(TABIT_RULEABOVEINSETS)] |= TEXTBIT_MASK(TABIT_RULEABOVEINSETS);
+         r.ruleAboveMode = 1, r.ruleBelowMode = 3, r.ruleBelowOffset = 0, r.ruleBelowWidthMode = 2;
+         r.ruleBelowInsets[0] = r.ruleBelowInsets[1] = kInch / 4, r.ruleBelowStyle = 1;
+       },
+       {Rsetparagraphrules},
+       nullptr,
+       {"SETRULEBELOW ON OFFSET FIXED " + typeDistance(0) + " INSET FIXED " + typeDistance(kInch / 4) + " TYPE THICK"}},
       {"every group mixed", [](TextAttributes &) {}, kEveryIssuer, "CELL", {}},
   };
   for (const Case &each : cases) {
@@ -282,6 +322,90 @@ TEST_F(TextIssuers, PaintFollowsWithTargetAndWord) {
   EXPECT_TRUE(textStroke) << joinedLines(lines);
 }
 
+// A custom rule gives its stroke after its line, never its fill, with the
+// rule's target and the caller's word; a mixed stroke gives nothing more.
+TEST_F(TextIssuers, ACustomRuleGivesOnlyItsStroke) {
+  for (const bool strokeMixed : {false, true}) {
+    SCOPED_TRACE(strokeMixed ? "stroke mixed" : "stroke read");
+    TextAttributes record = allMixed();
+    clearRule(record, TABIT_RULEBELOWMODE);
+    record.ruleBelowMode = 1, record.ruleBelowWidthMode = 0, record.ruleBelowStyle = 2;
+    VLM_DefaultFillStrokeEdit(&record.ruleBelowPaint);
+    record.ruleBelowPaint.mixedflags = strokeMixed ? FSEDIT_STROKED : 0;
+    const std::vector<std::string> lines = issued(record, {Rsetparagraphrules}, "CELL");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "SETRULEBELOW ON OFFSET NONE INSET NONE TYPE CUSTOM CELL");
+    if (strokeMixed) {
+      EXPECT_EQ(lines.size(), 1u) << joinedLines(lines);
+      continue;
+    }
+    ASSERT_GE(lines.size(), 2u) << joinedLines(lines);
+    EXPECT_EQ(lines[1].rfind("STROKED ", 0), 0u) << lines[1];
+    for (size_t i = 1; i < lines.size(); ++i) {
+      SCOPED_TRACE(lines[i]);
+      EXPECT_EQ(lines[i].rfind("FILLED", 0), std::string::npos);
+      EXPECT_EQ(lines[i].substr(lines[i].size() - 15), " RULEBELOW CELL");
+    }
+  }
+}
+
+// The defaults take the whole record in the given order, each line ending
+// in USE or SAVE; the case is never issued, and a mixed group is left out.
+TEST_F(TextIssuers, TheDefaultsTakeEveryGroupButTheCase) {
+  TextAttributes record = allMixed();
+  clearMixed(record, {TABIT_FONT, TABIT_CASE, TABIT_BOLD, TABIT_ALIGNMENT, TABIT_TRACKING, TABIT_DEFAULTTABSTOP,
+                      TABIT_OPTICALALIGN});
+  clearRule(record, TABIT_RULEABOVEMODE);
+  std::snprintf(record.fontName, sizeof record.fontName, "%s", "Serif");
+  record.styleBits = TEXTSTYLE_BOLD | TEXTSTYLE_CASE, record.caseMode = 1;
+  record.alignment = 1, record.tracking = -500, record.defaultTabStop = kInch / 2, record.opticalAlign = 1;
+  record.ruleAboveMode = 0;
+  for (const int32_t save : {0, 1}) {
+    const std::string word = save ? " SAVE" : " USE";
+    EXPECT_EQ(run("StartRecording"), 1);
+    VLM_SetDefaultTextAttributePrefs(&record, save);
+    std::vector<std::string> lines = recordedCommands();
+    for (std::string &line : lines) line = upper(line);
+    const std::vector<std::string> expected = {
+        "SETFONT SERIF" + word,   "SETALIGNMENT CENTER" + word, "SETBOLD ON" + word,
+        "SETTRACKING -5%" + word, "SETRULEABOVE OFF" + word,    "SETDEFAULTTABSTOP " + across(kInch / 2) + word,
+        "SETOPTICAL ON" + word};
+    EXPECT_EQ(lines, expected) << joinedLines(lines);
+  }
+  EXPECT_STREQ(gd->textdefaults->fontName, "Serif");
+  EXPECT_TRUE(gd->textdefaults->styleBits & TEXTSTYLE_BOLD);
+  EXPECT_FALSE(gd->textdefaults->styleBits & TEXTSTYLE_CASE);
+  EXPECT_EQ(gd->textdefaults->tracking, -500);
+  VLM_SetDefaultTextAttributePrefs(nullptr, 0);
+}
+
+// A drop cap set by its command reads back with the lines and characters
+// the line named, from the selected text and from the defaults.
+TEST_F(TextIssuers, ADropCapReadsBackWithItsLinesAndCharacters) {
+  Article *text = article(chars("abc"));
+  ASSERT_NE(text, nullptr);
+  ASSERT_NE(select(text, 0, 3), nullptr);
+  const struct {
+    const char *line;
+    std::vector<std::string> read;
+  } cases[] = {
+      {"SetDropCap ON 3 1", {"GetFont"}},
+      {"SetDropCap ON 2 5 USE", {"GetFont", "DEFAULT"}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.line);
+    ASSERT_EQ(run(c.line), 1) << errorText();
+    std::vector<char *> words;
+    for (const std::string &w : c.read) words.push_back(const_cast<char *>(w.c_str()));
+    TextAttributes *back = VLM_GetTextAttributes(static_cast<int32_t>(words.size()), words.data());
+    ASSERT_NE(back, nullptr);
+    const bool defaults = c.read.size() > 1;
+    EXPECT_EQ(back->dropCapLines, defaults ? 2 : 3);
+    EXPECT_EQ(back->dropCapChars, defaults ? 5 : 1);
+    TV_MFree(back);
+  }
+}
+
 // Run as defaults, the lines give the program's default attributes the
 // values of the record issued.
 TEST_F(TextIssuers, LinesRunAsDefaultsGiveBackTheRecord) {
@@ -289,7 +413,8 @@ TEST_F(TextIssuers, LinesRunAsDefaultsGiveBackTheRecord) {
   TextAttributes record = allMixed();
   clearMixed(record, {TABIT_TRACKING, TABIT_LEFTINDENT, TABIT_RIGHTINDENT, TABIT_FIRSTLINE, TABIT_TABRULER,
                       TABIT_LEADINGMODE, TABIT_LEADING, TABIT_ALIGNMENT, TABIT_WIDTH, TABIT_WIDOWORPHAN, TABIT_BULLET,
-                      TABIT_AHYPHEN, TABIT_AKERN});
+                      TABIT_AHYPHEN, TABIT_AKERN, TABIT_DROPCAP});
+  clearRule(record, TABIT_RULEABOVEMODE), clearRule(record, TABIT_RULEBELOWMODE);
   record.tracking = 12050;
   record.leftIndent = kInch / 2, record.rightIndent = kInch;
   record.firstLineIndent = -kInch / 4;
@@ -302,8 +427,13 @@ TEST_F(TextIssuers, LinesRunAsDefaultsGiveBackTheRecord) {
   record.bulletChar = '*', record.bulletOutdent = 1;
   record.autoHyphenate = 1, record.hyphenZone = kInch / 2, record.hyphenCount = 3;
   record.kernAuto = 1, record.kernAboveSize = kInch / 6;
+  record.dropCapLines = 3, record.dropCapChars = 1;
+  record.ruleAboveMode = 3, record.ruleAboveOffset = kInch / 36, record.ruleAboveStyle = 1;
+  record.ruleAboveWidthMode = 4, record.ruleAboveInsets[0] = kInch / 4, record.ruleAboveInsets[1] = kInch / 2;
+  record.ruleBelowMode = 2, record.ruleBelowOffset = 5000, record.ruleBelowStyle = 0;
+  record.ruleBelowWidthMode = 1, record.ruleBelowInsets[0] = record.ruleBelowInsets[1] = -1000;
   for (Issuer issuer : {Rsettracking, Rsetparagraphformat, Rsettabruler, Rsetlead, Rsetalignment, Rsettypewidth,
-                        Rsethyphenation, Rsetkerning})
+                        Rsethyphenation, Rsetkerning, Rsetparagraphrules})
     issuer(&record, "USE");
   const TextAttributes &back = *gd->textdefaults;
   EXPECT_EQ(back.tracking, record.tracking);
@@ -331,6 +461,20 @@ TEST_F(TextIssuers, LinesRunAsDefaultsGiveBackTheRecord) {
   EXPECT_EQ(back.hyphenCount, 3);
   EXPECT_EQ(back.kernAuto, 1);
   EXPECT_EQ(back.kernAboveSize, record.kernAboveSize);
+  EXPECT_EQ(back.dropCapLines, 3);
+  EXPECT_EQ(back.dropCapChars, 1);
+  EXPECT_EQ(back.ruleAboveMode, 3);
+  EXPECT_EQ(back.ruleAboveOffset, record.ruleAboveOffset);
+  EXPECT_EQ(back.ruleAboveWidthMode, 4);
+  EXPECT_EQ(back.ruleAboveInsets[0], record.ruleAboveInsets[0]);
+  EXPECT_EQ(back.ruleAboveInsets[1], record.ruleAboveInsets[1]);
+  EXPECT_EQ(back.ruleAboveStyle, 1);
+  EXPECT_EQ(back.ruleBelowMode, 2);
+  EXPECT_EQ(back.ruleBelowOffset, 5000);
+  EXPECT_EQ(back.ruleBelowWidthMode, 1);
+  EXPECT_EQ(back.ruleBelowInsets[0], -1000);
+  EXPECT_EQ(back.ruleBelowInsets[1], -1000);
+  EXPECT_EQ(back.ruleBelowStyle, 0);
 }
 
 }  // namespace

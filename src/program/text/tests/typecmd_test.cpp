@@ -122,7 +122,7 @@ TEST_F(TypeCommands, EachSetCommandBuildsItsTextCommandFromItsWords) {
       {"SetTabRuler CUSTOMDECIMAL , 1 LEADER . eurodecimal 2",
        cmd(TEXT_TABRULER,
            V(2) + V(6) + V(kInch) + block(V(',') + V(1) + block(V('.'))) + V(5) + V(2 * kInch) + block({}))},
-      {"SetDropCap ON 3 2", cmd(TEXT_DROPCAP, V(3) + V(2) + block(indentMark(1)))},
+      {"SetDropCap ON 3 2", cmd(TEXT_DROPCAP, V(2) + V(3) + block(indentMark(1)))},
       {"SetDropCap", cmd(TEXT_DROPCAP, V(0))},
       {"SetBullet ON \\\\8226 FONT Symbol OUTDENT FALSE",
        cmd(TEXT_BULLET, block(V(8226)) + block(cmd(TEXT_TYPEFONT, raw("Symbol")) + indentMark(0)))},
