@@ -141,8 +141,8 @@ bool writeCreator(Job &job) {
   std::string line = "%%Creator: ";
   if (const auto *name = reinterpret_cast<const char *>(TV_GetAppAttr(job.app, APPATTR_Name))) {
     line += name;
-    if (const auto *version = reinterpret_cast<const char *>(TV_GetAppAttr(job.app, APPATTR_Version)))
-      line.append(" ").append(version);
+    const auto *version = reinterpret_cast<const char *>(TV_GetAppAttr(job.app, APPATTR_Version));
+    if (version && *version) line.append(" ").append(version);
   }
   line += " (PostScript 1.2.0)";
   return writeline(job, commentText(line).c_str());
