@@ -90,7 +90,11 @@ void ppdFree(PPD *ppd) {
 const char *ppdTopValue(const PPD *ppd, const char *keyword) {
   if (!ppd || !keyword) return nullptr;
   const auto found = ppd->top.find(keyword);
-  return found == ppd->top.end() ? nullptr : found->second.c_str();
+  if (found != ppd->top.end()) return found->second.c_str();
+  // A key with an option, such as *CustomPageSize True, answers its first value.
+  for (const PPD::Key &key : ppd->keys)
+    if (key.keyword == keyword) return key.value.c_str();
+  return nullptr;
 }
 
 // STAND-IN: PPD reader
