@@ -83,7 +83,11 @@ bool writedxdy(Job &job, int32_t dx, int32_t dy) { return writec(job, dx) && wri
 bool writexy(Job &job, int32_t x, int32_t y) { return writec(job, x - job.originx) && writec(job, job.originy - y); }
 
 bool writevstring(Job &job, const uint8_t *text, uint32_t length) {
-  return writestring(job, nativeText(job.app, text ? text - 4 : nullptr, 129).c_str()) || !text || !length;
+  char native[129] = {};
+  if (text && length &&
+      !TV_UnicodeToNativeBuffer(job.app, native, sizeof native, text, static_cast<int32_t>(length), 0))
+    native[0] = 0;
+  return writestring(job, native);
 }
 
 bool writeunicode2(Job &job, uint32_t code) {

@@ -8,6 +8,9 @@ namespace {
 
 class WritersTest : public DriverTest {};
 
+// "Cyan " as a counted text: its length, then one byte a character.
+const uint8_t kName[] = {5, 0, 0, 0, 'C', 'y', 'a', 'n', ' '};
+
 TEST_F(WritersTest, NumbersPointsAndCharactersLookAsTheFileHasThem) {
   Job *job = open(nullptr);
   ASSERT_NE(job, nullptr);
@@ -35,6 +38,7 @@ TEST_F(WritersTest, NumbersPointsAndCharactersLookAsTheFileHasThem) {
       {"writeunicode2 backslash", [](Job &j) { return ps::writeunicode2(j, '\\'); }, "\\134"},
       {"writeunicode2 LF", [](Job &j) { return ps::writeunicode2(j, 10); }, "\\012"},
       {"writeline", [](Job &j) { return ps::writeline(j, "BO"); }, "BO\r\n"},
+      {"writevstring", [](Job &j) { return ps::writevstring(j, kName + 4, 5); }, "Cyan "},
   };
   const uint32_t start = TV_GetFilePos(file);
   std::string expected;
