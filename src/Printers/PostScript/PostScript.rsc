@@ -1,8 +1,15 @@
-; The PostScript driver's options: its texts (table 101, entries 7 to 19),
-; the options panel shown in the print-setup requester (100) and the screen
-; requesters (101 to edit custom screens, 102 to show a PPD's).
+; The PostScript driver's texts (table 101) and its options panel.
+; 3 and 4: the alert when the file to print to cannot be written (3 takes the
+; path). 5 the title of the print-to-file requester, 6 its action button;
+; 7 the cancel button of both file requesters; 8 and 9 the title and action
+; button of the PPD file requester; 10 the printer's name without a PPD;
+; 11 to 19 the panel's entries and units.
 STRINGTABLE #101
-STRINGITEM #7 :Choose the PPD file that describes the printer.
+STRINGITEM #3 :The file "%s" cannot be written.|Check that its folder exists and can be written to.
+STRINGITEM #4 :OK
+STRINGITEM #5 :Print to File
+STRINGITEM #6 :Save
+STRINGITEM #7 :Cancel
 STRINGITEM #8 :Select PPD file
 STRINGITEM #9 :Open
 STRINGITEM #10 :Generic PostScript printer

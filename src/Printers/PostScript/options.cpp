@@ -21,7 +21,7 @@ constexpr int32_t kDefaultHeight = 20116800;  // 11 inches
 // lacks them.
 const char *fallbackString(uint16_t id) {
   switch (id) {
-    case kStrPPDFileText: return "Choose the PPD file that describes the printer.";
+    case kStrFileCancel: return "Cancel";
     case kStrPPDFileTitle: return "Select PPD file";
     case kStrPPDFileOpen: return "Open";
     case kStrNoPPD: return "Generic PostScript printer";

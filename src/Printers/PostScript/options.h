@@ -76,7 +76,7 @@ struct PSPPData {
 
 // The driver's string table and the entries of it used here.
 constexpr uint16_t kPSStrings = 101;
-constexpr uint16_t kStrPPDFileText = 7;
+constexpr uint16_t kStrFileCancel = 7;
 constexpr uint16_t kStrPPDFileTitle = 8;
 constexpr uint16_t kStrPPDFileOpen = 9;
 constexpr uint16_t kStrNoPPD = 10;

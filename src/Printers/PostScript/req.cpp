@@ -268,8 +268,8 @@ void choosePPD(PanelState &state) {
   psCopyField(file, sizeof file, name ? name + 1 : state.record->ppdpath);
   if (!TV_FileRequester(state.app, FILEREQ_OPEN, chosen, sizeof chosen, FILEREQ_Title,
                         psString(state.strings, kStrPPDFileTitle), FILEREQ_OKText,
-                        psString(state.strings, kStrPPDFileOpen), FILEREQ_Message,
-                        psString(state.strings, kStrPPDFileText), FILEREQ_Drawer, drawer, FILEREQ_File, file,
+                        psString(state.strings, kStrPPDFileOpen), FILEREQ_CancelText,
+                        psString(state.strings, kStrFileCancel), FILEREQ_Drawer, drawer, FILEREQ_File, file,
                         FILEREQ_Window, state.parent, TAG_END))
     return;
   psCopyField(state.record->ppdpath, sizeof state.record->ppdpath, chosen);

@@ -1,0 +1,274 @@
+// The PostScript printer driver: its module frame, its function list, the
+// page query and the opening and closing of its output.
+#include <cstring>
+
+#include "psdriver.h"
+
+using namespace talvenor;
+
+namespace talvenor::ps {
+
+namespace {
+
+constexpr uint16_t kStrings = 101;
+constexpr uint16_t kCannotOpen = 3;
+constexpr uint16_t kAlertButtons = 4;
+constexpr uint16_t kSaveTitle = 5;
+constexpr uint16_t kSaveButton = 6;
+constexpr uint16_t kFileCancel = 7;
+constexpr int32_t kAlertKind = 3;
+constexpr uint32_t kTypeEPSF = 0x45505346;
+constexpr uint32_t kTypeTEXT = 0x54455854;
+constexpr uint32_t kCreator = 0x76677264;
+
+template <class T>
+void store(uintptr_t to, T value) {
+  if (to) std::memcpy(reinterpret_cast<void *>(to), &value, sizeof value);
+}
+
+const char *text(const Instance *instance, uint16_t id, const char *fallback) {
+  const char *found = instance ? TV_GetString(instance->module, kStrings, id) : nullptr;
+  return found ? found : fallback;
+}
+
+// The file named by the call's DISKFILE word, else by the save requester.
+bool chooseFile(Job &job, const Instance *instance, const TagItem *tags, char *path, size_t size) {
+  const auto count = static_cast<uint16_t>(TVModule_Tag(tags, DRVTAG_ArgCount, 0));
+  const auto *words = reinterpret_cast<const char *const *>(TVModule_Tag(tags, DRVTAG_ArgWords, 0));
+  if (words && count >= 2) {
+    uintptr_t slots[1] = {0};
+    if (OS_ParseArgv(count, words, slots, "DISKFILE+S") && slots[0]) {
+      const auto *name = reinterpret_cast<const char *>(slots[0]);
+      if (std::strlen(name) >= size) return false;
+      std::strcpy(path, name);
+      return true;
+    }
+  }
+  if (TVModule_Tag(tags, DRVTAG_NoChoice, 0)) return false;
+  const bool eps = job.options.eps;
+  const auto *suggested = reinterpret_cast<const char *>(TVModule_Tag(tags, DRVTAG_FileName, 0));
+  char name[256] = {};
+  if (suggested) TV_strncpy(name, suggested, sizeof name - 1);
+  return TV_FileRequester(job.app, FILEREQ_SAVE, path, static_cast<int32_t>(size), FILEREQ_Title,
+                          text(instance, kSaveTitle, "Print to file"), FILEREQ_OKText,
+                          text(instance, kSaveButton, "Save"), FILEREQ_CancelText, text(instance, kFileCancel, "Cancel"),
+                          FILEREQ_File, name, FILEREQ_Extension, eps ? "EPS" : "PS", FILEREQ_Type,
+                          eps ? kTypeEPSF : kTypeTEXT, FILEREQ_Creator, kCreator, FILEREQ_Window, job.window,
+                          TAG_END) != nullptr;
+}
+
+void freeJob(Job *job) {
+  if (!job) return;
+  if (job->optionsgiven) releaseOptions(job->options);
+  TV_MHFree(job->feature);
+  TV_MFree(job);
+}
+
+}  // namespace
+
+Job *jobOf(const TagItem *tags) { return reinterpret_cast<Job *>(TVModule_Tag(tags, kTagJob, 0)); }
+
+uintptr_t outputq(apphandle, const TagItem *tags) {
+  const void *settings = reinterpret_cast<const void *>(TVModule_Tag(tags, kTagOptions, 0));
+  const auto *questions = reinterpret_cast<const TagItem *>(TVModule_Tag(tags, kTagJob, 0));
+  Options options{};
+  if (!settings || !questions || !copyOptions(settings, options)) return 0;
+  for (const TagItem *q = questions; q->ti_Tag != TAG_END; ++q) {
+    if (q->ti_Tag == TAG_MORE || q->ti_Tag == TAG_IGNORE) continue;
+    const uintptr_t to = q->ti_Data;
+    switch (q->ti_Tag) {
+      case DRVTAG_Setting: store<uint16_t>(to, options.colordevice); break;
+      case kTagCopies: store<uint16_t>(to, 1); break;
+      case kTagOwnFile: store<uint16_t>(to, options.sendto != kSendToPrinter ? 1 : 0); break;
+      case DRVTAG_PaperWidth: store<int32_t>(to, options.landscape ? options.height : options.width); break;
+      case DRVTAG_PaperHeight: store<int32_t>(to, options.landscape ? options.width : options.height); break;
+      case kTagScreens:
+        if (to) std::memcpy(reinterpret_cast<void *>(to), options.screens, sizeof options.screens);
+        break;
+      case kTagPrinterType: store<uint16_t>(to, MODSUB_PRINTER_POSTSCRIPT); break;
+      case DRVTAG_Landscape: store<uint16_t>(to, 0); break;
+      default: break;
+    }
+  }
+  releaseOptions(options);
+  return 1;
+}
+
+uintptr_t PS_OpenOutput(apphandle app, const TagItem *tags) {
+  const auto *instance = reinterpret_cast<const Instance *>(TVModule_Tag(tags, kTagInstance, 0));
+  if (!instance) return 0;
+  auto *job = static_cast<Job *>(TV_MAlloc(app, sizeof(Job)));
+  if (!job) return 0;
+  job->app = app;
+  const void *settings = reinterpret_cast<const void *>(TVModule_Tag(tags, kTagOptions, 0));
+  if (settings) {
+    if (!copyOptions(settings, job->options)) {
+      TV_MFree(job);
+      return 0;
+    }
+    job->optionsgiven = 1;
+    job->doc[2] = job->options.width;
+    job->doc[3] = job->options.height;
+  } else {
+    job->options.eps = 1;
+    job->doc[0] = static_cast<int32_t>(TVModule_Tag(tags, DRVTAG_Left, 0));
+    job->doc[1] = static_cast<int32_t>(TVModule_Tag(tags, DRVTAG_Top, 0));
+    const auto width = static_cast<int32_t>(TVModule_Tag(tags, DRVTAG_PaperWidth, kLetterWidth));
+    const auto height = static_cast<int32_t>(TVModule_Tag(tags, DRVTAG_PaperHeight, kLetterHeight));
+    job->doc[2] =
+        static_cast<int32_t>(TVModule_Tag(tags, DRVTAG_Right, static_cast<uint32_t>(job->doc[0] + width - 1)));
+    job->doc[3] =
+        static_cast<int32_t>(TVModule_Tag(tags, DRVTAG_Bottom, static_cast<uint32_t>(job->doc[1] + height - 1)));
+    job->options.width = job->doc[2] + 1 - job->doc[0];
+    job->options.height = job->doc[3] + 1 - job->doc[1];
+  }
+  job->output = reinterpret_cast<TVD_Output *>(TVModule_Tag(tags, kTagJob, 0));
+  job->window = reinterpret_cast<WindowHandle *>(TVModule_Tag(tags, DRVTAG_Window, 0));
+  job->xres = job->yres = kDefaultResolution;
+  if (auto *file = reinterpret_cast<FileHandle *>(TVModule_Tag(tags, DRVTAG_File, 0))) {
+    job->file = file;
+    return reinterpret_cast<uintptr_t>(job);
+  }
+  // A file of the job's own: written beside the target, which a cancelled or
+  // failed job leaves as it was.
+  if (!chooseFile(*job, instance, tags, job->target, sizeof job->target)) {
+    freeJob(job);
+    return 0;
+  }
+  TV_sprintf(job->partial, sizeof job->partial, "%s.part", job->target);
+  job->file = TV_OpenFile(app, job->partial, OSFILE_MODE_CREATE, OSFILE_FileType,
+                          job->options.eps ? kTypeEPSF : kTypeTEXT, OSFILE_Creator, kCreator, TAG_END);
+  if (!job->file) {
+    if (!TVModule_Tag(tags, DRVTAG_NoChoice, 0))
+      TV_AlertRequester(app, job->window, kAlertKind, text(instance, kCannotOpen, "The file %s cannot be written."),
+                        text(instance, kAlertButtons, "OK"), job->target);
+    freeJob(job);
+    return 0;
+  }
+  job->ownsfile = true;
+  return reinterpret_cast<uintptr_t>(job);
+}
+
+uintptr_t PS_CloseOutput(apphandle, const TagItem *tags) {
+  Job *job = jobOf(tags);
+  if (!job) return 0;
+  const bool written = writeTrailer(*job);
+  bool placed = written;
+  if (job->ownsfile && !TV_FindTagItem(DRVTAG_File, tags)) {
+    placed = TV_FlushFile(job->file) && written;
+    TV_CloseFile(job->file);
+    if (placed) placed = OS_ReplaceFile(job->partial, job->target) != 0;
+    if (!placed) OS_DeleteFile(job->partial);
+  }
+  freeJob(job);
+  return placed ? 1 : 0;
+}
+
+}  // namespace talvenor::ps
+
+namespace ps = talvenor::ps;
+
+namespace {
+
+// Painting commands that have no name in the display library's headers.
+constexpr uint32_t kBeginPath = TAG_USER + 0x41;
+constexpr uint32_t kWritePath = TAG_USER + 0x42;
+constexpr uint32_t kPathMoveTo = TAG_USER + 0x4B;
+constexpr uint32_t kPathLineTo = TAG_USER + 0x4C;
+constexpr uint32_t kPathCurveTo = TAG_USER + 0x4D;
+constexpr uint32_t kPathClose = TAG_USER + 0x4E;
+
+}  // namespace
+
+// The driver's own record reads string table 101 from PostScript.rsc beside it.
+const TagItem modtags[] = {
+    {APPATTR_Name, TVMODULE_TEXT("PostScript")},
+    {APPATTR_Version, TVMODULE_TEXT("1.2.0")},
+    {APPATTR_Date, TVMODULE_TEXT("01/18/08")},
+    {APPATTR_ProgramFolder, reinterpret_cast<uintptr_t>(FOLDER_PRINTERS)},
+    {APPATTR_Author, TVMODULE_TEXT("Vellumet5")},
+    {APPATTR_Copyright, TVMODULE_TEXT("The Vellumet5 authors")},
+    {TAG_END, 0},
+};
+
+TVMODULE_EXPORT const char psversion[];
+const char psversion[] = "$VER: PostScript 1.2.0 (18.1.08)";
+
+void *initinstance(apphandle app, const TagItem *) {
+  auto *instance = static_cast<ps::Instance *>(TV_MAlloc(app, sizeof(ps::Instance)));
+  if (!instance) return nullptr;
+  instance->app = app;
+  instance->module = TV_ModuleInitA(app, modtags);
+  if (!instance->module) {
+    TV_MFree(instance);
+    return nullptr;
+  }
+  return instance;
+}
+
+void cleanupinstance(apphandle, void *own) {
+  auto *instance = static_cast<ps::Instance *>(own);
+  if (!instance) return;
+  TV_ModuleCleanup(instance->module);
+  TV_MFree(instance);
+}
+
+void cleanup(void) {}
+
+// clang-format off
+const ModuleFunction cmd[] = {
+    TVMODULE_FUNCTION(MODCMD_InitInstance, initinstance),
+    TVMODULE_FUNCTION(MODCMD_CleanupInstance, cleanupinstance),
+    TVMODULE_FUNCTION(MODCMD_Cleanup, cleanup),
+    TVMODULE_FUNCTION(TVD_CMD_OUTPUTQ, ps::outputq),
+    TVMODULE_FUNCTION(TVD_CMD_SHOWGUI, ps::showgui),
+    TVMODULE_FUNCTION(TVD_CMD_OPENOUTPUT, ps::PS_OpenOutput),
+    TVMODULE_FUNCTION(TVD_CMD_CLOSEOUTPUT, ps::PS_CloseOutput),
+    TVMODULE_FUNCTION(TVD_CMD_BEGINDOCUMENT, ps::PS_BeginDocument),
+    TVMODULE_FUNCTION(TVD_CMD_ENDDOCUMENT, ps::PS_EndDocument),
+    TVMODULE_FUNCTION(TVD_CMD_BEGINTILE, ps::PS_BeginTile),
+    TVMODULE_FUNCTION(TVD_CMD_ENDTILE, ps::PS_EndTile),
+    TVMODULE_FUNCTION(TVD_CMD_BEGINTHUMBNAIL, ps::PS_BeginThumbnail),
+    TVMODULE_FUNCTION(TVD_CMD_ENDTHUMBNAIL, ps::PS_EndThumbnail),
+    TVMODULE_FUNCTION(TVD_CMD_BEGINPAGE, ps::PS_BeginPage),
+    TVMODULE_FUNCTION(TVD_CMD_ENDPAGE, ps::PS_EndPage),
+    TVMODULE_FUNCTION(TVD_CMD_BEGINOBJECT, ps::PS_BeginObject),
+    TVMODULE_FUNCTION(TVD_CMD_ENDOBJECT, ps::PS_EndObject),
+    TVMODULE_FUNCTION(kBeginPath, ps::PS_BeginPath),
+    TVMODULE_FUNCTION(kPathMoveTo, ps::PS_PathMoveTo),
+    TVMODULE_FUNCTION(kPathLineTo, ps::PS_PathLineTo),
+    TVMODULE_FUNCTION(kPathCurveTo, ps::PS_PathCurveTo),
+    TVMODULE_FUNCTION(kPathClose, ps::PS_PathClose),
+    TVMODULE_FUNCTION(kWritePath, ps::PS_WritePath),
+    TVMODULE_FUNCTION(TVD_CMD_BEGINCLIP, ps::PS_BeginClip),
+    TVMODULE_FUNCTION(TVD_CMD_ENDCLIP, ps::PS_EndClip),
+    TVMODULE_FUNCTION(TVD_CMD_FILLPATH, ps::PS_FillPath),
+    TVMODULE_FUNCTION(TVD_CMD_STROKEPATH, ps::PS_StrokePath),
+    TVMODULE_FUNCTION(TVD_CMD_SENDEPS, ps::PS_SendEps),
+    TVMODULE_FUNCTION(TVD_CMD_SENDBITMAP, ps::PS_SendBitmap),
+    TVMODULE_FUNCTION(TVD_CMD_DOWNLOADFONTQ, ps::PS_DownloadFontQ),
+    TVMODULE_FUNCTION(TVD_CMD_DOWNLOADFONT, ps::PS_DownloadFont),
+    TVMODULE_FUNCTION(TVD_CMD_FILLTEXT, ps::PS_FillText),
+    TVMODULE_FUNCTION(TVD_CMD_STROKETEXT, ps::PS_StrokeText),
+    TVMODULE_FUNCTION(TVD_CMD_ROTATETM, ps::PS_RotateTM),
+    TVMODULE_FUNCTION(TVD_CMD_SCALETM, ps::PS_ScaleTM),
+    TVMODULE_FUNCTION(TVD_CMD_TRANSLATETM, ps::PS_TranslateTM),
+    TVMODULE_END,
+};
+
+const TagItem mi[] = {
+    {MODINFO_Type, MODTYPE_PRINTER},
+    {MODINFO_SubTypes, MODSUB_PRINTER_POSTSCRIPT},
+    {MODINFO_Name, TVMODULE_TEXT("PostScript")},
+    {MODINFO_DisplayName, TVMODULE_TEXT("PostScript")},
+    {MODINFO_Author, TVMODULE_TEXT("Vellumet5")},
+    {MODINFO_Copyright, TVMODULE_TEXT("The Vellumet5 authors")},
+    {MODINFO_Functions, TVMODULE_LIST(cmd)},
+    {MODINFO_FileType, 0x54455854},
+    {MODINFO_Creator, 0x74747874},
+    {MODINFO_Extension, TVMODULE_TEXT("PS")},
+    {TAG_END, 0},
+};
+// clang-format on
+
+TVMODULE_NEWINIT

@@ -1,0 +1,240 @@
+// The shape of the driver's files: the header and its comments, the
+// copied error handler and prolog, tiles, pages, transforms, embedded EPS
+// data and the trailer; a file of the job's own put in place only at its end.
+#include "ps_fixture.h"
+
+namespace ps = talvenor::ps;
+
+namespace {
+
+class DocumentTest : public DriverTest {
+ protected:
+  // A whole job of `tiles` tiles on the options and answers its lines.
+  std::vector<std::string> job(const Options &options, int tiles, List *pages = nullptr,
+                               const std::vector<uint8_t> *title = nullptr) {
+    Job *job = open(&options);
+    EXPECT_NE(job, nullptr);
+    if (!job) return {};
+    EXPECT_EQ(call(ps::PS_BeginDocument, job,
+                   {{DRVTAG_PageList, word(pages)}, {ps::kTagTitle, word(title ? title->data() : nullptr)}}),
+              1u);
+    for (int i = 0; i < tiles; ++i) {
+      EXPECT_EQ(call(ps::PS_BeginTile, job), 1u);
+      EXPECT_EQ(call(ps::PS_EndTile, job), 1u);
+    }
+    EXPECT_EQ(call(ps::PS_EndDocument, job), 1u);
+    return crlfLines(close(job));
+  }
+
+  static std::string lineStarting(const std::vector<std::string> &lines, const std::string &start) {
+    for (const std::string &line : lines)
+      if (line.rfind(start, 0) == 0) return line;
+    return "(none)";
+  }
+};
+
+TEST_F(DocumentTest, TheMediaLineNamesThePaperWithinSixtyThreeUnits) {
+  struct Case {
+    int32_t width, height;
+    const char *media;
+  };
+  const Case cases[] = {
+      {15544800, 20116800, "%%DocumentMedia: (US Letter) 612 792 0 ( ) ( )"},
+      {20116800, 15544800, "%%DocumentMedia: (Landscape US Letter) 792 612 0 ( ) ( )"},
+      {15120000, 21384000, "%%DocumentMedia: (A4) 595.27557 841.88977 0 ( ) ( )"},
+      {15120063, 21383937, "%%DocumentMedia: (A4) 595.27808 841.88727 0 ( ) ( )"},
+      {15120064, 21384000, "%%DocumentMedia: Custom 595.27814 841.88977 0 ( ) ( )"},
+      {8686800, 8686800, "%%DocumentMedia: (Compact Disc) 342 342 0 ( ) ( )"},
+  };
+  for (const Case &c : cases) {
+    Options options = letter();
+    options.width = c.width;
+    options.height = c.height;
+    const std::vector<std::string> lines = job(options, 1);
+    EXPECT_EQ(lineStarting(lines, "%%DocumentMedia:"), c.media);
+    EXPECT_EQ(lineStarting(lines, "%%BoundingBox:"),
+              "%%BoundingBox: 0 0 " + ps::pscitoa(c.width) + ' ' + ps::pscitoa(c.height));
+  }
+}
+
+TEST_F(DocumentTest, TheHeaderComesInItsOrderAndThePagesAreCountedWhenNotListed) {
+  const std::vector<std::string> lines = job(letter(), 2);
+  ASSERT_GT(lines.size(), 12u);
+  EXPECT_EQ(lines[0], "%!PS-Adobe-3.0");
+  EXPECT_EQ(lines[1].rfind("%%Copyright: ", 0), 0u);
+  EXPECT_EQ(lines[2], "%%Creator: DriverTests (PostScript 1.2.0)");
+  EXPECT_EQ(lines[3], "%%Title: ");
+  EXPECT_EQ(lines[5].rfind("%%CreationDate: ", 0), 0u);
+  EXPECT_EQ(lines[6], "%%For: ");
+  EXPECT_EQ(lines[8], "%%BoundingBox: 0 0 612 792");
+  EXPECT_EQ(lines[9], "%%HiResBoundingBox: 0 0 612 792");
+  EXPECT_EQ(lines[10], "%%Pages: (atend)");
+  EXPECT_EQ(lines[11], "%%EndComments");
+  // The prolog follows, then the setup and the document.
+  EXPECT_EQ(lines[12], "%%BeginResource: procset CobbleDict 1.0 0");
+  const int setup = indexOf(lines, "%%BeginSetup");
+  ASSERT_GT(setup, 12);
+  EXPECT_EQ(lines[setup + 1], "/endp{}def");
+  EXPECT_EQ(lines[setup + 2], "CobbleDict begin");
+  EXPECT_EQ(lines[setup + 3], "%%EndSetup");
+  EXPECT_EQ(lines[setup + 4], "%Begin Document: ");
+  EXPECT_EQ(lines[setup + 5], "1 BeginDocument");
+  const std::vector<std::string> tail(lines.end() - 5, lines.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"%EndDocument: ", "%%Trailer", "%%Pages: 2", "end", "%%EOF"}));
+}
+
+TEST_F(DocumentTest, AListOfPagesGivesTheirCountInTheHeaderAndNoneInTheTrailer) {
+  List *pages = TV_CreateListA(app, nullptr);
+  for (int i = 0; i < 3; ++i) TV_CreateNode(app, 0, NODEATTR_AddTail, pages, TAG_END);
+  const std::vector<std::string> lines = job(letter(), 2, pages);
+  TV_FreeList(pages);
+  EXPECT_TRUE(hasLine(lines, "%%Pages: 3"));
+  EXPECT_EQ(indexOf(lines, "%%Pages: 2"), -1);
+  EXPECT_EQ(lines[lines.size() - 3], "%%Trailer");
+  EXPECT_EQ(lines[lines.size() - 2], "end");
+}
+
+TEST_F(DocumentTest, TheErrorHandlerComesBeforeTheHeaderWhenAsked) {
+  Options options = letter();
+  options.ehandler = 1;
+  const std::string handler = readFile(root / "Printers" / "PostScript.ehandler");
+  ASSERT_FALSE(handler.empty());
+  Job *j = open(&options);
+  ASSERT_NE(j, nullptr);
+  ASSERT_EQ(call(ps::PS_BeginDocument, j), 1u);
+  const std::string text = close(j);
+  EXPECT_EQ(text.substr(0, handler.size()), handler);
+  EXPECT_EQ(text.substr(handler.size(), 16), "%!PS-Adobe-3.0\r\n");
+}
+
+// A name is the document's own: a line end in it must not start a line of
+// PostScript in the comments it stands in.
+TEST_F(DocumentTest, ControlCharactersOfTitlesAreBlanksInComments) {
+  const std::vector<uint8_t> title = counted("Report\r\nquit\tfinal");
+  const std::vector<std::string> lines = job(letter(), 1, nullptr, &title);
+  EXPECT_TRUE(hasLine(lines, "%%Title: Report  quit final"));
+  EXPECT_TRUE(hasLine(lines, "%Begin Document: Report  quit final"));
+  EXPECT_TRUE(hasLine(lines, "%EndDocument: Report  quit final"));
+  EXPECT_FALSE(hasLine(lines, "quit"));
+}
+
+TEST_F(DocumentTest, TilesPagesObjectsAndTransformsWriteTheirLines) {
+  Job *j = open(nullptr);
+  ASSERT_NE(j, nullptr);
+  ASSERT_EQ(call(ps::PS_BeginDocument, j), 1u);
+  const int32_t angles[2] = {0, 0}, turned[2] = {45000, 30000}, centre[2] = {25400, 25400};
+  const int32_t offset[2] = {127000, 254000}, target[2] = {50800, 50800}, lscale[2] = {500000, 2000000};
+  const int16_t scale[2] = {500, 2000};
+  EXPECT_EQ(call(ps::PS_BeginTile, j), 1u);
+  EXPECT_EQ(call(ps::PS_BeginPage, j, {{DRVTAG_PageX, 25400}, {DRVTAG_PageY, 50800}}), 1u);
+  EXPECT_EQ(call(ps::PS_BeginObject, j), 1u);
+  EXPECT_EQ(call(ps::PS_RotateTM, j, {{DRVTAG_Rotation, word(angles)}}), 1u);
+  EXPECT_EQ(call(ps::PS_RotateTM, j, {{DRVTAG_Rotation, word(turned)}, {DRVTAG_Position, word(centre)}}), 1u);
+  EXPECT_EQ(call(ps::PS_TranslateTM, j, {{DRVTAG_Position, word(offset)}}), 1u);
+  EXPECT_EQ(call(ps::PS_ScaleTM, j, {{DRVTAG_Scale, word(scale)}}), 1u);
+  EXPECT_EQ(call(ps::PS_ScaleTM, j,
+                 {{DRVTAG_LScale, word(lscale)}, {DRVTAG_Position, word(centre)}, {DRVTAG_Target, word(target)}}),
+            1u);
+  // Missing required tags fail and write nothing.
+  EXPECT_EQ(call(ps::PS_RotateTM, j), 0u);
+  EXPECT_EQ(call(ps::PS_TranslateTM, j), 0u);
+  EXPECT_EQ(call(ps::PS_ScaleTM, j), 0u);
+  EXPECT_EQ(call(ps::PS_ScaleTM, j, {{DRVTAG_LScale, word(lscale)}, {DRVTAG_Position, word(centre)}}), 0u);
+  EXPECT_EQ(call(ps::PS_EndObject, j), 1u);
+  EXPECT_EQ(call(ps::PS_EndPage, j), 1u);
+  EXPECT_EQ(call(ps::PS_EndTile, j), 1u);
+  EXPECT_EQ(call(ps::PS_BeginDocument, nullptr), 0u);
+  const std::vector<std::string> lines = crlfLines(close(j));
+  const int page = indexOf(lines, "%%Page: 1 1");
+  ASSERT_GE(page, 0);
+  const std::vector<std::string> expected = {
+      "%%Page: 1 1",
+      "%%PageMedia: Default",
+      "%%BeginPageSetup",
+      "K` grayP dfreq dangle /dspot setS 612 792 false 1 1 612 792 BeginTile",
+      "%%EndPageSetup",
+      "1 -2 BeginPage",
+      "BO",
+      "0 0 r",
+      "1 791 45 30 r'",
+      "5 -10 t",
+      "0.5 2 s",
+      "1 791 0.5 2 2 790 s'",
+      "EO",
+      "EndPage",
+      "showpage",
+      "EndTile",
+      "%%PageTrailer",
+      "%%Trailer",
+  };
+  ASSERT_GE(lines.size(), page + expected.size());
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + page, lines.begin() + page + long(expected.size())), expected);
+}
+
+TEST_F(DocumentTest, EpsOutputHasTheEpsHeaderAndTheLetterBoxByDefault) {
+  Job *j = open(nullptr);
+  ASSERT_NE(j, nullptr);
+  EXPECT_EQ(j->doc[2], 15544799);
+  EXPECT_EQ(j->doc[3], 20116799);
+  EXPECT_EQ(j->options.width, 15544800);
+  ASSERT_EQ(call(ps::PS_BeginDocument, j), 1u);
+  const std::vector<std::string> lines = crlfLines(close(j));
+  EXPECT_EQ(lines[0], "%!PS-Adobe-3.0 EPSF-3.0");
+  EXPECT_TRUE(hasLine(lines, "%%BoundingBox: 0 0 611 792"));
+}
+
+TEST_F(DocumentTest, EmbeddedEpsDataIsCopiedWholeBetweenItsBrackets) {
+  for (size_t size : {size_t(999), size_t(1000), size_t(1001), size_t(2500)}) {
+    std::string data;
+    for (size_t i = 0; i < size; ++i) data += static_cast<char>('A' + i % 23);
+    const int32_t box[4] = {0, 0, 254000, 127000}, position[2] = {25400, 50800};
+    Job *j = open(nullptr);
+    ASSERT_NE(j, nullptr);
+    j->originy = 20116800;
+    EXPECT_EQ(call(ps::PS_SendEps, j,
+                   {{DRVTAG_Data, word(data.data())},
+                    {DRVTAG_DataLength, size},
+                    {DRVTAG_EPSBox, word(box)},
+                    {DRVTAG_Position, word(position)}}),
+              1u);
+    EXPECT_EQ(call(ps::PS_SendEps, j, {{DRVTAG_Data, word(data.data())}, {DRVTAG_DataLength, size}}), 0u);
+    const std::string text = close(j);
+    const std::string begin = "%%BeginDocument: <unknown EPS>\r\n0 -5 1 1 1 790 BeginEPS\r\n";
+    const std::string expected = begin + data + "\r\nEndEPS\r\n%%EndDocument\r\n%%Trailer\r\n";
+    EXPECT_TRUE(text.compare(0, expected.size(), expected) == 0) << size;
+  }
+}
+
+// A file the job writes itself stands beside the target until the trailer
+// is written, so that a failed or cancelled job leaves the old file.
+TEST_F(DocumentTest, ADiskFileTakesTheTargetsPlaceOnlyAtTheEnd) {
+  const fs::path target = root / "out.ps";
+  writeFile(target, "old");
+  Options options = letter();
+  options.sendto = ps::kSendToDiskFile;
+  const std::string path = target.string();
+  const char *words[] = {"PrintDocument", "DISKFILE", path.c_str()};
+  const TagItem tags[] = {{MODTAG_Instance, word(&instance)},
+                          {DRVTAG_Settings, word(&options)},
+                          {DRVTAG_NoChoice, 1},
+                          {DRVTAG_ArgCount, 3},
+                          {DRVTAG_ArgWords, word(words)},
+                          {TAG_END, 0}};
+  auto *j = reinterpret_cast<Job *>(ps::PS_OpenOutput(app, tags));
+  ASSERT_NE(j, nullptr);
+  ASSERT_EQ(call(ps::PS_BeginDocument, j), 1u);
+  EXPECT_EQ(readFile(target), "old");
+  EXPECT_EQ(call(ps::PS_CloseOutput, j), 1u);
+  EXPECT_EQ(readFile(target).substr(0, 16), "%!PS-Adobe-3.0\r\n");
+  EXPECT_FALSE(fs::exists(path + ".part"));
+  // A file that cannot be written fails the job before anything is written.
+  fs::create_directory(path + ".part");
+  EXPECT_EQ(ps::PS_OpenOutput(app, tags), 0u);
+  EXPECT_EQ(readFile(target).substr(0, 16), "%!PS-Adobe-3.0\r\n");
+  // Without a name and without requesters there is no file to write.
+  const TagItem unnamed[] = {
+      {MODTAG_Instance, word(&instance)}, {DRVTAG_Settings, word(&options)}, {DRVTAG_NoChoice, 1}, {TAG_END, 0}};
+  EXPECT_EQ(ps::PS_OpenOutput(app, unnamed), 0u);
+}
+
+}  // namespace
