@@ -232,8 +232,9 @@ int32_t decodeCcitt(apphandle app, const uint8_t *data, uint32_t size, uint32_t 
   for (uint32_t row = 0; row < rows && bit < totalBits; ++row) {
     uint8_t *line = out.data() + static_cast<size_t>(row) * bytesPerRow;
     uint32_t x = 0;
-    bool black = false;
-    while (x < width) {
+    bool black = false, makeup = false;
+    // A run that reaches the row's end still ends with its terminating code.
+    while (x < width || makeup) {
       if (bit >= totalBits) return 1;
       const uint32_t window = peek();
       const Found found = codes(black)[window];
@@ -248,7 +249,8 @@ int32_t decodeCcitt(apphandle app, const uint8_t *data, uint32_t size, uint32_t 
       if (set)
         for (uint32_t p = x; p < end; ++p) line[p >> 3] |= static_cast<uint8_t>(0x80u >> (p & 7));
       x = end;
-      if (found.run < 64) black = !black;
+      makeup = found.run >= 64;
+      if (!makeup) black = !black;
     }
     bit = (bit + 7) & ~uint64_t{7};
   }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <tuple>
@@ -729,6 +730,86 @@ TEST_F(TiffTest, LibtiffReadsTheWrittenFiles) {
     EXPECT_EQ(rgb, bitmap.pixels) << c.scheme;
   }
   std::system((std::string("rm -rf ") + folder).c_str());
+}
+
+// ------------------------------------------------------------ fixtures
+
+Bytes readFile(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A bitmap's pixels as the fixtures' references hold them: palette
+// entries as RGB, alpha last, the black-and-white model's 1 for black.
+Bytes referenceForm(const Bitmap &bitmap) {
+  Bytes out;
+  const size_t n = bitmap.bytesPerPixel();
+  for (size_t at = 0; at < bitmap.pixels.size(); at += n) {
+    const uint8_t *pixel = bitmap.pixels.data() + at + (bitmap.alpha ? 1 : 0);
+    if (bitmap.model == TVD_BITMAP_PALETTE)
+      out.insert(out.end(), bitmap.palette.begin() + 3 * pixel[0], bitmap.palette.begin() + 3 * pixel[0] + 3);
+    else
+      out.insert(out.end(), pixel, pixel + bitmap.channels());
+    if (bitmap.alpha) out.push_back(bitmap.pixels[at]);
+  }
+  return out;
+}
+
+TEST_F(TiffTest, TheFixturesGiveTheToolsPixels) {
+  const std::string folder = TIFF_FIXTURES;
+  const char *readable[] = {
+      "rgb-none.tif",
+      "rgb-packbits.tif",
+      "rgb-lzw-1.tif",
+      "rgb-lzw-2.tif",
+      "grey-none.tif",
+      "grey-packbits.tif",
+      "grey-lzw-1.tif",
+      "grey-lzw-2.tif",
+      "palette-none.tif",
+      "palette-packbits.tif",
+      "palette-lzw-1.tif",
+      "palette-lzw-2.tif",
+      "bw-whiteiszero-none.tif",
+      "bw-whiteiszero-packbits.tif",
+      "bw-whiteiszero-lzw-1.tif",
+      "bw-blackiszero-none.tif",
+      "bw-blackiszero-packbits.tif",
+      "bw-blackiszero-lzw-1.tif",
+      "bw-ccitt.tif",
+      "rgb-msb.tif",
+      "cmyk-lzw.tif",
+      "cmyk-profile.tif",
+      "rgba-packbits.tif",
+      "grey-macbinary.bin",
+      "grey-dosepsf.eps",
+  };
+  for (const std::string name : readable) {
+    const Bytes file = readFile(folder + "/" + name),
+                expected = readFile(folder + "/" + name.substr(0, name.rfind('.')) + ".pixels");
+    ASSERT_FALSE(file.empty()) << name;
+    Bitmap *bitmap = load(file);
+    ASSERT_NE(bitmap, nullptr) << name;
+    EXPECT_EQ(bitmap->width, 64) << name;
+    EXPECT_EQ(bitmap->height, 48) << name;
+    EXPECT_TRUE(referenceForm(*bitmap) == expected) << name;
+  }
+  const struct {
+    const char *name, *alert;
+  } refused[] = {
+      {"refused-g3.tif", "Unsupported compression type: 3"},
+      {"refused-g4.tif", "Unsupported compression type: 4"},
+      {"refused-zip.tif", "Unsupported compression type: 8"},
+      {"refused-tiled.tif", "Missing STRIPOFFSET or STRIPBYTECOUNT tag required to read this file."},
+      {"refused-separate.tif", "Unsupported planar type: 2"},
+      {"refused-16bit.tif", "Unsupported bits per sample: 16"},
+  };
+  for (const auto &r : refused) {
+    alerts.clear();
+    EXPECT_EQ(load(readFile(folder + "/" + r.name)), nullptr) << r.name;
+    EXPECT_EQ(alerts, std::vector<std::string>{std::string(r.alert) + "|Stop"}) << r.name;
+  }
+  EXPECT_TRUE(alerts.size() <= 1);
 }
 
 }  // namespace
