@@ -191,7 +191,7 @@ void calcdestbm(ImageContext &c, bool colorized) {
   uint16_t depth = c.bits;
   if (colorized) {
     depth = 8;
-    const ColorEdit &color = writer->textfill.colors[0];
+    const ColorEdit &color = writer->fsedit.fill.colors[0];
     uint16_t process[4];
     for (int i = 0; i < 4; ++i) process[i] = static_cast<uint16_t>(uint32_t(color.process[i]) * color.tint / kFull);
     static constexpr Converter kToGrey[] = {PALtoGRAY, BWtoGRAY, GRAYtoGRAY, RGBtoGRAY, CMYKtoGRAY};
@@ -548,8 +548,8 @@ int16_t pdf_sendbitmap(TVD_Output *, PDFWriter *writer, const TagItem *tags) {
     const auto *fsd = tagPointer<uint8_t>(tags, DRVTAG_Data);
     const auto fsdLength = static_cast<uint32_t>(tagWord(tags, DRVTAG_DataLength));
     if (fsd && fsdLength)
-      VLM_ParseFillStrokeEdit(writer->layoutelement, nullptr, nullptr, &writer->fsedit, nullptr, &writer->textfill,
-                              &writer->textfill.colors[0], fsd, fsdLength);
+      VLM_ParseFillStrokeEdit(writer->layoutelement, nullptr, nullptr, &writer->fsedit, nullptr, &writer->fsedit.fill,
+                              &writer->fsedit.fill.colors[0], fsd, fsdLength);
     calcdestbm(c, writer->fsedit.filled != 0);
     c.sourceRow.assign(size_t(c.width + 1) * c.bytesPerPixel, 0);
 
