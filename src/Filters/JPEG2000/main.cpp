@@ -118,40 +118,4 @@ uintptr_t savecheck(apphandle, const TagItem *) { return MODCHECK_YES; }
 
 }  // namespace
 
-const TagItem modtags[] = {
-    {APPATTR_Name, TVMODULE_TEXT("JPEG2000")},
-    {APPATTR_Author, TVMODULE_TEXT("Vellumet5")},
-    {APPATTR_Copyright, TVMODULE_TEXT("The Vellumet5 authors")},
-    {APPATTR_Version, TVMODULE_TEXT("1.0")},
-    {APPATTR_ProgramFolder, reinterpret_cast<uintptr_t>(FOLDER_FILTERS)},
-    {RSRCINIT_OwnFile, 0},
-    {TAG_END, 0},
-};
-
-void cleanup(void) {}
-
-const ModuleFunction cmd[] = {
-    TVMODULE_FUNCTION(MODCMD_Save, save),
-    TVMODULE_FUNCTION(MODCMD_Cleanup, cleanup),
-    TVMODULE_END,
-};
-
-const ModuleFunction checkcmd[] = {
-    TVMODULE_FUNCTION(MODCMD_Save, savecheck),
-    TVMODULE_END,
-};
-
-const TagItem mi[] = {
-    {MODINFO_Type, MODTYPE_FILTER},
-    {MODINFO_SubTypes, MODSUB_FILTER_BITMAP},
-    {MODINFO_Name, TVMODULE_TEXT("JPEG2000")},
-    {MODINFO_DisplayName, TVMODULE_TEXT("JPEG 2000")},
-    {MODINFO_Author, TVMODULE_TEXT("Vellumet5")},
-    {MODINFO_Copyright, TVMODULE_TEXT("The Vellumet5 authors")},
-    {MODINFO_Functions, TVMODULE_LIST(cmd)},
-    {MODINFO_CheckFunctions, TVMODULE_LIST(checkcmd)},
-    {MODINFO_Extension, TVMODULE_TEXT("JP2")},
-    {TAG_END, 0},
-};
-
-TVMODULE_NEWINIT
+TALVENOR_ENCODER_MODULE("JPEG2000", "JPEG 2000", "JP2")

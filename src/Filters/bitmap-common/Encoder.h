@@ -70,4 +70,34 @@ struct EncoderImage {
 
 }  // namespace talvenor::bitmap
 
+/* The module frame of an encoder: save-only, no resource file of its own,
+ * its `save` and `savecheck` defined before. */
+#define TALVENOR_ENCODER_MODULE(name, display, extension)                                                         \
+  const TagItem modtags[] = {                                                                                     \
+      {APPATTR_Name, TVMODULE_TEXT(name)},                                                                        \
+      {APPATTR_Author, TVMODULE_TEXT("Vellumet5")},                                                               \
+      {APPATTR_Copyright, TVMODULE_TEXT("The Vellumet5 authors")},                                                \
+      {APPATTR_Version, TVMODULE_TEXT("1.0")},                                                                    \
+      {APPATTR_ProgramFolder, reinterpret_cast<uintptr_t>(FOLDER_FILTERS)},                                       \
+      {RSRCINIT_OwnFile, 0},                                                                                      \
+      {TAG_END, 0},                                                                                               \
+  };                                                                                                              \
+  void cleanup(void) {}                                                                                           \
+  const ModuleFunction cmd[] = {TVMODULE_FUNCTION(MODCMD_Save, save), TVMODULE_FUNCTION(MODCMD_Cleanup, cleanup), \
+                                TVMODULE_END};                                                                    \
+  const ModuleFunction checkcmd[] = {TVMODULE_FUNCTION(MODCMD_Save, savecheck), TVMODULE_END};                    \
+  const TagItem mi[] = {                                                                                          \
+      {MODINFO_Type, MODTYPE_FILTER},                                                                             \
+      {MODINFO_SubTypes, MODSUB_FILTER_BITMAP},                                                                   \
+      {MODINFO_Name, TVMODULE_TEXT(name)},                                                                        \
+      {MODINFO_DisplayName, TVMODULE_TEXT(display)},                                                              \
+      {MODINFO_Author, TVMODULE_TEXT("Vellumet5")},                                                               \
+      {MODINFO_Copyright, TVMODULE_TEXT("The Vellumet5 authors")},                                                \
+      {MODINFO_Functions, TVMODULE_LIST(cmd)},                                                                    \
+      {MODINFO_CheckFunctions, TVMODULE_LIST(checkcmd)},                                                          \
+      {MODINFO_Extension, TVMODULE_TEXT(extension)},                                                              \
+      {TAG_END, 0},                                                                                               \
+  };                                                                                                              \
+  TVMODULE_NEWINIT
+
 #endif

@@ -12,8 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "common/common.h"
-#include "common/global.h"
+#include "paint/paint.h"
 #include "pdf/pdf.h"
 
 namespace {
@@ -496,6 +495,18 @@ const T *tagPointer(const TagItem *tags, uint32_t tag) {
   return item ? reinterpret_cast<const T *>(item->ti_Data) : nullptr;
 }
 
+// The image's two objects, the content that draws it and its objects
+// written; 0 (the export failed) when any of it is lost.
+int16_t placeAndWrite(ImageContext &c, int32_t left, int32_t bottom, int64_t width, int64_t height) {
+  PDFObjectRef *image = pdf_createobj(c.writer);
+  PDFObjectRef *length = pdf_createobj(c.writer);
+  if (!image || !length) return 0;
+  placeImage(c.writer, image, left, bottom, width, height);
+  if (writeImage(c, image, length)) return 1;
+  c.writer->failed = true;
+  return 0;
+}
+
 uintptr_t tagWord(const TagItem *tags, uint32_t tag) {
   const TagItem *item = TV_FindTagItem(tag, tags);
   return item ? item->ti_Data : 0;
@@ -553,15 +564,7 @@ int16_t pdf_sendbitmap(TVD_Output *, PDFWriter *writer, const TagItem *tags) {
     calcdestbm(c, writer->fsedit.filled != 0);
     c.sourceRow.assign(size_t(c.width + 1) * c.bytesPerPixel, 0);
 
-    PDFObjectRef *image = pdf_createobj(writer);
-    PDFObjectRef *length = pdf_createobj(writer);
-    if (!image || !length) return 0;
-    placeImage(writer, image, position[0], static_cast<int32_t>(position[1] + height), width, height);
-    if (!writeImage(c, image, length)) {
-      writer->failed = true;
-      return 0;
-    }
-    return 1;
+    return placeAndWrite(c, position[0], static_cast<int32_t>(position[1] + height), width, height);
   } catch (const std::bad_alloc &) {
     writer->failed = true;
     return 0;
@@ -589,15 +592,7 @@ int32_t pdf_outputbm(PDFWriter *writer, TVD_Bitmap *bitmap, const CBBox *box) {
     c.destLargest = 255;
     c.destBytesPerPixel = static_cast<uint16_t>(3 + (c.alpha ? 1 : 0));
     c.sourceRow.assign(size_t(c.width + 1) * c.bytesPerPixel, 0);
-    PDFObjectRef *image = pdf_createobj(writer);
-    PDFObjectRef *length = pdf_createobj(writer);
-    if (!image || !length) return 0;
-    placeImage(writer, image, box->left, box->bottom, int64_t{box->right} - box->left, int64_t{box->bottom} - box->top);
-    if (!writeImage(c, image, length)) {
-      writer->failed = true;
-      return 0;
-    }
-    return 1;
+    return placeAndWrite(c, box->left, box->bottom, int64_t{box->right} - box->left, int64_t{box->bottom} - box->top);
   } catch (const std::bad_alloc &) {
     writer->failed = true;
     return 0;

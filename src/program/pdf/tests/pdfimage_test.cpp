@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "common/common.h"
 #include "common/global.h"
 #include "memoryfile_fixture.h"
 #include "paint/paint.h"
 #include "pdf/pdf.h"
+#include "shell/shell.h"
 #include "tests/fsd_fixture.h"
 #include "tests/program_fixture.h"
 
