@@ -218,7 +218,7 @@ talvenor_unity_group(VellumetProgram
   src/program/paint/objblend.cpp
   src/program/paint/paintmenu.cpp
   src/program/pdf/pdf.cpp
-  src/program/pdf/pdfcontent.cpp)
+  src/program/pdf/pdfimage.cpp)
 talvenor_unity_group(VellumetProgram
   src/program/pdf/pdffill.cpp
   src/program/pdf/pdffont.cpp)

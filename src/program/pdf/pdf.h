@@ -284,6 +284,11 @@ struct PDFWriter {
   // The commands before the first character of the last text line, as
   // read: the lines of a page mostly start with the same font and paint.
   std::shared_ptr<struct PDFLineStart> linestart;
+
+  // The picture encoder plug-ins "JPEG" and "JPEG2000", opened at their
+  // first use in the export (NULL when missing) and closed by pdf_cleanup.
+  struct List *jpegencoder = nullptr, *jpxencoder = nullptr;
+  bool jpegtried = false, jpxtried = false;
 };
 extern "C" {
 
@@ -442,6 +447,11 @@ int16_t pdf_strokepath(struct TVD_Output *output, struct PDFWriter *writer, cons
  * image on a box. */
 int16_t pdf_sendbitmap(struct TVD_Output *output, struct PDFWriter *writer, const struct TagItem *tags);
 int32_t pdf_outputbm(struct PDFWriter *writer, struct TVD_Bitmap *bitmap, const struct CBBox *box);
+
+/* What the picture encoders read an image through: the destination's
+ * attributes (id 16) and its converted rows (id 89), the object being the
+ * image's context. */
+extern const struct ModuleFunction _pdf_bmmodfunctbl[];
 
 /* The graphic-state stack: "q" written only once a level changes the
  * state; popping writes its "Q" and brings back its transform. */

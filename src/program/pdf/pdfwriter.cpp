@@ -182,6 +182,10 @@ int32_t pdf_init(PDFWriter *writer) {
 void pdf_cleanup(PDFWriter *writer) {
   if (!writer) return;
   pdf_outlines_free(writer);
+  TV_CloseModule(writer->jpegencoder);
+  TV_CloseModule(writer->jpxencoder);
+  writer->jpegencoder = writer->jpxencoder = nullptr;
+  writer->jpegtried = writer->jpxtried = false;
   writer->fonts.clear();
   writer->fillstates.clear();
   writer->strokestates.clear();

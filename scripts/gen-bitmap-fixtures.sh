@@ -1,0 +1,195 @@
+#!/usr/bin/env bash
+# Makes the TIFF filter's fixtures: 64 x 48 images written by libtiff's and
+# ImageMagick's tools in each form the reader takes (and the forms it
+# refuses), with the pixels netpbm or ImageMagick read from each, into
+# src/Filters/TIFF/tests/fixtures/. VERSIONS there names the tools.
+#
+#   scripts/gen-bitmap-fixtures.sh           writes the fixtures
+#   scripts/gen-bitmap-fixtures.sh --check   makes them again in a scratch
+#                                            folder and compares (exit 1 when
+#                                            they differ, 77 when a tool is
+#                                            missing)
+set -euo pipefail
+
+top=$(cd "$(dirname "$0")/.." && pwd)
+target=$top/src/Filters/TIFF/tests/fixtures
+check=0
+[[ ${1:-} == --check ]] && check=1
+
+# ImageMagick's own convert: another one earlier on the PATH may be a stand-in.
+convert=/usr/bin/convert
+[[ -x $convert ]] || convert=$(command -v convert || true)
+profile=
+for candidate in /usr/share/color/icc/ghostscript/default_cmyk.icc /usr/share/ghostscript/*/iccprofiles/default_cmyk.icc; do
+  [[ -f $candidate ]] && profile=$candidate && break
+done
+for tool in tiffcp tifftopnm pnmtotiff ppmquant pamtopnm pgmtopbm cc python3; do
+  command -v "$tool" >/dev/null || { echo "gen-bitmap-fixtures: $tool is missing" >&2; exit 77; }
+done
+if [[ -z $convert || -z $profile ]] || ! pkg-config --exists libtiff-4; then
+  echo "gen-bitmap-fixtures: ImageMagick, Ghostscript's default_cmyk.icc or libtiff-dev is missing" >&2
+  exit 77
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+out=$work/fixtures
+mkdir -p "$out"
+cd "$work"
+
+# The source: a 64 x 48 RGB image of ramps and a few flat areas.
+python3 - <<'EOF'
+w, h = 64, 48
+rows = bytearray()
+for y in range(h):
+    for x in range(w):
+        if 20 <= x < 30 and 10 <= y < 20:
+            rows += bytes((255, 255, 255))
+        elif 40 <= x < 50 and 30 <= y < 40:
+            rows += bytes((0, 0, 0))
+        else:
+            rows += bytes(((x * 4) & 255, (y * 5) & 255, ((x + y) * 3) & 255))
+open("rgb.ppm", "wb").write(b"P6\n%d %d\n255\n" % (w, h) + rows)
+alpha = bytearray()
+for y in range(h):
+    for x in range(w):
+        alpha.append((x * 4 + y) & 255)
+open("alpha.pgm", "wb").write(b"P5\n%d %d\n255\n" % (w, h) + alpha)
+EOF
+ppmtopgm rgb.ppm >grey.pgm
+pgmtopbm -threshold grey.pgm >bw.pbm
+ppmquant 16 rgb.ppm >palette.ppm 2>/dev/null
+
+# Plain forms through tiffcp's four compressions.
+pnmtotiff -color rgb.ppm >rgb.tif 2>/dev/null
+pnmtotiff grey.pgm >grey.tif 2>/dev/null
+pnmtotiff -palette palette.ppm >palette.tif 2>/dev/null || pnmtotiff palette.ppm >palette.tif 2>/dev/null
+pnmtotiff -miniswhite bw.pbm >bw-whiteiszero.tif 2>/dev/null
+pnmtotiff -minisblack bw.pbm >bw-blackiszero.tif 2>/dev/null
+for image in rgb grey palette bw-whiteiszero bw-blackiszero; do
+  for compression in none packbits lzw:1 lzw:2; do
+    name=${compression/:/-}
+    [[ $image == bw-* && $compression == lzw:2 ]] && continue
+    tiffcp -c "$compression" "$image.tif" "$out/$image-$name.tif"
+  done
+done
+
+# ImageMagick's forms: big-endian, CMYK, alpha, an embedded profile.
+"$convert" rgb.ppm -define tiff:endian=msb -compress none +set date:create +set date:modify "$out/rgb-msb.tif"
+"$convert" rgb.ppm -colorspace CMYK -compress lzw "$out/cmyk-lzw.tif"
+"$convert" rgb.ppm alpha.pgm -alpha off -compose CopyOpacity -composite -compress RLE "$out/rgba-packbits.tif"
+"$convert" rgb.ppm -colorspace CMYK -profile "$profile" -compress none "$out/cmyk-profile.tif"
+
+# CCITT modified Huffman, which tiffcp cannot write: libtiff's own encoder.
+cat >mh.c <<'EOF'
+#include <stdio.h>
+#include <string.h>
+#include <tiffio.h>
+int main(int argc, char **argv) {
+  FILE *in = fopen(argv[1], "rb");
+  int w, h;
+  if (!in || fscanf(in, "P4 %d %d", &w, &h) != 2) return 1;
+  fgetc(in);
+  TIFF *out = TIFFOpen(argv[2], "w");
+  TIFFSetField(out, TIFFTAG_IMAGEWIDTH, w);
+  TIFFSetField(out, TIFFTAG_IMAGELENGTH, h);
+  TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, 1);
+  TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(out, TIFFTAG_COMPRESSION, COMPRESSION_CCITTRLE);
+  TIFFSetField(out, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+  TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, 16);
+  unsigned char row[256];
+  for (int y = 0; y < h; ++y) {
+    if (fread(row, 1, (w + 7) / 8, in) != (size_t)(w + 7) / 8 || TIFFWriteScanline(out, row, y, 0) < 0) return 1;
+  }
+  TIFFClose(out);
+  return 0;
+}
+EOF
+cc -o mh mh.c $(pkg-config --cflags --libs libtiff-4)
+./mh bw.pbm "$out/bw-ccitt.tif"
+
+# Wrappers: a DOS EPS with a TIFF preview, a MacBinary file of type TIFF.
+"$convert" grey.pgm -compress none +set date:create +set date:modify EPT2:grey.eps
+python3 - "$out/grey-none.tif" <<'EOF'
+import struct, sys
+eps = open("grey.eps", "rb").read()
+data = open(sys.argv[1], "rb").read()
+# The DOS EPS preview is ImageMagick's; its PostScript carries a date, so
+# the fixture keeps the preview and a PostScript line of its own.
+offset, length = struct.unpack("<II", eps[20:28])
+ps = b"%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 64 48\n"
+tiff = eps[offset:offset + length]
+header = b"\xc5\xd0\xd3\xc6" + struct.pack("<IIIIII", 30, len(ps), 0, 0, 30 + len(ps), len(tiff)) + b"\xff\xff"
+open("preview.tif", "wb").write(tiff)
+name = b"grey.tif"
+mac = bytearray(128)
+mac[1] = len(name)
+mac[2:2 + len(name)] = name
+mac[65:69] = b"TIFF"
+mac[69:73] = b"VLM5"
+mac[83:87] = struct.pack(">I", len(data))
+open(sys.argv[1].replace("grey-none.tif", "grey-macbinary.bin"), "wb").write(bytes(mac) + data + bytes(-len(data) % 128))
+open(sys.argv[1].replace("grey-none.tif", "grey-dosepsf.eps"), "wb").write(header + ps + tiff)
+EOF
+
+# Forms the reader refuses with its alert.
+tiffcp -c g3 bw-whiteiszero.tif "$out/refused-g3.tif"
+tiffcp -c g4 bw-whiteiszero.tif "$out/refused-g4.tif"
+tiffcp -c zip rgb.tif "$out/refused-zip.tif"
+tiffcp -t rgb.tif "$out/refused-tiled.tif"
+tiffcp -p separate rgb.tif "$out/refused-separate.tif"
+"$convert" rgb.ppm -depth 16 -compress none "$out/refused-16bit.tif"
+
+# What each readable fixture holds, as netpbm reads it (ImageMagick for
+# CMYK and alpha): raw bytes, a pixel after the other; 1-bit images a byte
+# a pixel, 1 for black.
+cat >pixels.py <<'EOF'
+import sys
+data = sys.stdin.buffer.read()
+fields, at = [], 2
+while len(fields) < (2 if data[:2] == b"P4" else 3):
+    while data[at:at + 1].isspace():
+        at += 1
+    end = at
+    while not data[end:end + 1].isspace():
+        end += 1
+    fields.append(int(data[at:end]))
+    at = end
+body = data[at + 1:]
+if data[:2] == b"P4":
+    w, h = fields
+    stride = (w + 7) // 8
+    body = bytes((body[y * stride + x // 8] >> (7 - x % 8)) & 1 for y in range(h) for x in range(w))
+sys.stdout.buffer.write(body)
+EOF
+for file in "$out"/*.tif "$out/grey-macbinary.bin" "$out/grey-dosepsf.eps"; do
+  base=$(basename "$file")
+  case $base in
+    refused-*) continue ;;
+    cmyk-*) "$convert" "$file" -depth 8 "cmyk:$out/${base%.*}.pixels" ;;
+    rgba-*) "$convert" "$file" -depth 8 "rgba:$out/${base%.*}.pixels" ;;
+    grey-macbinary.bin) tifftopnm "$out/grey-none.tif" 2>/dev/null | python3 pixels.py >"$out/${base%.*}.pixels" ;;
+    grey-dosepsf.eps) tifftopnm preview.tif 2>/dev/null | python3 pixels.py >"$out/${base%.*}.pixels" ;;
+    *) tifftopnm "$file" 2>/dev/null | python3 pixels.py >"$out/${base%.*}.pixels" ;;
+  esac
+done
+
+{
+  echo "Made by scripts/gen-bitmap-fixtures.sh with:"
+  echo "libtiff $(pkg-config --modversion libtiff-4)"
+  "$convert" -version | head -1
+  echo "netpbm $(dpkg-query -W -f='${Version}' netpbm 2>/dev/null || echo unknown)"
+} >"$out/VERSIONS"
+
+if ((check)); then
+  if diff -r "$target" "$out" >"$work/diff" 2>&1; then
+    echo "gen-bitmap-fixtures: the fixtures are as the tools make them"
+    exit 0
+  fi
+  cat "$work/diff" >&2
+  exit 1
+fi
+rm -rf "$target"
+cp -r "$out" "$target"
+echo "gen-bitmap-fixtures: $(ls "$target" | wc -l) files in $target"

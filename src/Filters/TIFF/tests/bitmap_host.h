@@ -1,0 +1,163 @@
+// A host of the tests' own for bitmap filters: bitmaps kept as one byte a
+// channel, alpha first, reached through a host function table with the
+// program's bitmap ids (get attributes, new and free bitmap, rows as words
+// or as bytes). Each test makes one BitmapHost; the table answers for it.
+#ifndef TALVENOR_TIFF_TESTS_BITMAP_HOST_H
+#define TALVENOR_TIFF_TESTS_BITMAP_HOST_H
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "TalvenorApp.h"
+#include "TalvenorDisp.h"
+
+namespace bitmaphost {
+
+struct Bitmap {
+  uint16_t model = TVD_BITMAP_RGB, width = 0, height = 0, depth = 24, alpha = 0;
+  uint16_t xdpi = 72, ydpi = 72;
+  std::vector<uint8_t> palette;  // RGB triples
+  std::vector<uint8_t> pixels;   // bytesPerPixel() a pixel
+
+  uint16_t channels() const { return model == TVD_BITMAP_RGB ? 3 : model == TVD_BITMAP_CMYK ? 4 : 1; }
+  uint16_t bytesPerPixel() const { return static_cast<uint16_t>(channels() + (alpha ? 1 : 0)); }
+  uint8_t *at(uint32_t x, uint32_t y) { return pixels.data() + (size_t{y} * width + x) * bytesPerPixel(); }
+  void allocate() { pixels.assign(size_t{width} * height * bytesPerPixel(), 0); }
+};
+
+class BitmapHost;
+inline BitmapHost *current = nullptr;
+
+class BitmapHost {
+ public:
+  BitmapHost() { current = this; }
+  ~BitmapHost() { current = nullptr; }
+
+  std::vector<std::unique_ptr<Bitmap>> made;  // bitmaps made by the filter, freed ones reset
+  std::set<uint32_t> missing;                 // host functions the table lacks
+  size_t largest = 4096u * 4096u;             // pixels a new bitmap may have
+  int frees = 0;
+
+  Bitmap *last() { return made.empty() ? nullptr : made.back().get(); }
+  size_t live() const {
+    return static_cast<size_t>(std::count_if(made.begin(), made.end(), [](const auto &b) { return b != nullptr; }));
+  }
+  std::vector<ModuleFunction> table() const;
+};
+
+inline Bitmap *of(void *bitmap) { return static_cast<Bitmap *>(bitmap); }
+
+inline int32_t getAttr(void *node, const TagItem *tags) {
+  Bitmap *bitmap = of(node);
+  if (!bitmap) return 0;
+  for (const TagItem *item = tags; item->ti_Tag != TAG_END; ++item) {
+    auto *to16 = reinterpret_cast<uint16_t *>(item->ti_Data);
+    switch (item->ti_Tag) {
+      case BMATTR_ColorModel: *to16 = bitmap->model; break;
+      case BMATTR_Width: *to16 = bitmap->width; break;
+      case BMATTR_Height: *to16 = bitmap->height; break;
+      case BMATTR_Depth: *to16 = bitmap->depth; break;
+      case BMATTR_Alpha: *to16 = bitmap->alpha; break;
+      case BMATTR_BytesPerPixel: *to16 = bitmap->bytesPerPixel(); break;
+      case BMATTR_XResolution: *to16 = bitmap->xdpi; break;
+      case BMATTR_YResolution: *to16 = bitmap->ydpi; break;
+      case MOD_ColorProfileHandle: *reinterpret_cast<void **>(item->ti_Data) = nullptr; break;
+      case MOD_BitmapPalette:
+        std::copy(bitmap->palette.begin(), bitmap->palette.end(), reinterpret_cast<uint8_t *>(item->ti_Data));
+        break;
+      default: break;
+    }
+  }
+  return 1;
+}
+
+inline void *newBitmap(void *, uint32_t width, uint32_t height, uint32_t depth, const TagItem *tags) {
+  if (!width || !height || !depth || size_t{width} * height > current->largest) return nullptr;
+  auto bitmap = std::make_unique<Bitmap>();
+  bitmap->width = static_cast<uint16_t>(width);
+  bitmap->height = static_cast<uint16_t>(height);
+  bitmap->depth = static_cast<uint16_t>(depth);
+  bitmap->model = TVD_BITMAP_BW;
+  const uint8_t *palette = nullptr;
+  size_t entries = 0;
+  for (const TagItem *item = tags; item->ti_Tag != TAG_END; ++item) {
+    switch (item->ti_Tag) {
+      case BMATTR_ColorModel: bitmap->model = static_cast<uint16_t>(item->ti_Data); break;
+      case BMATTR_XResolution: bitmap->xdpi = static_cast<uint16_t>(item->ti_Data); break;
+      case BMATTR_YResolution: bitmap->ydpi = static_cast<uint16_t>(item->ti_Data); break;
+      case BMATTR_Alpha: bitmap->alpha = item->ti_Data ? 1 : 0; break;
+      case BMATTR_PaletteCount: entries = item->ti_Data; break;
+      case MOD_BitmapPalette: palette = reinterpret_cast<const uint8_t *>(item->ti_Data); break;
+      default: break;
+    }
+  }
+  if (palette) bitmap->palette.assign(palette, palette + 3 * entries);
+  bitmap->allocate();
+  current->made.push_back(std::move(bitmap));
+  return current->made.back().get();
+}
+
+inline int32_t freeBitmap(void *bitmap) {
+  for (auto &owned : current->made)
+    if (owned.get() == bitmap) owned.reset();
+  ++current->frees;
+  return 1;
+}
+
+// The word form: the colour channels high byte first, alpha left out.
+inline int32_t writeRow(void *node, uint32_t x, uint32_t y, uint32_t count, uint32_t *values) {
+  Bitmap *bitmap = of(node);
+  if (y >= bitmap->height || x + count > bitmap->width) return 1;
+  const uint16_t channels = bitmap->channels(), skip = bitmap->alpha;
+  for (uint32_t i = 0; i < count; ++i)
+    for (uint16_t c = 0; c < channels; ++c)
+      bitmap->at(x + i, y)[skip + c] = static_cast<uint8_t>(values[i] >> (8 * (channels - 1 - c)));
+  return 1;
+}
+inline int32_t readRow(void *node, uint32_t x, uint32_t y, uint32_t count, uint32_t *values) {
+  Bitmap *bitmap = of(node);
+  if (y >= bitmap->height || x + count > bitmap->width) return 1;
+  const uint16_t channels = bitmap->channels(), skip = bitmap->alpha;
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t value = 0;
+    for (uint16_t c = 0; c < channels; ++c) value = value << 8 | bitmap->at(x + i, y)[skip + c];
+    values[i] = value;
+  }
+  return 1;
+}
+inline int32_t writeRowA(void *node, uint32_t x, uint32_t y, uint32_t count, uint8_t *bytes) {
+  Bitmap *bitmap = of(node);
+  if (y >= bitmap->height || x + count > bitmap->width) return 1;
+  std::memcpy(bitmap->at(x, y), bytes, size_t{count} * bitmap->bytesPerPixel());
+  return 1;
+}
+inline int32_t readRowA(void *node, uint32_t x, uint32_t y, uint32_t count, uint8_t *bytes) {
+  Bitmap *bitmap = of(node);
+  if (y >= bitmap->height || x + count > bitmap->width) return 1;
+  std::memcpy(bytes, bitmap->at(x, y), size_t{count} * bitmap->bytesPerPixel());
+  return 1;
+}
+
+template <typename F>
+const void *entry(F function) {
+  return reinterpret_cast<const void *>(function);
+}
+
+inline std::vector<ModuleFunction> BitmapHost::table() const {
+  const std::vector<ModuleFunction> all = {
+      {16, entry(getAttr)}, {53, entry(newBitmap)}, {54, entry(freeBitmap)}, {57, entry(writeRow)},
+      {58, entry(readRow)}, {89, entry(readRowA)},  {90, entry(writeRowA)},
+  };
+  std::vector<ModuleFunction> table;
+  for (const ModuleFunction &row : all)
+    if (!missing.count(row.mf_ID)) table.push_back(row);
+  table.push_back({0, nullptr});
+  return table;
+}
+
+}  // namespace bitmaphost
+
+#endif

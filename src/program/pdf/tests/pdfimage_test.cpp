@@ -1,0 +1,385 @@
+// Bitmaps handed to the PDF writer as the display library sends them, each
+// written into a file of one page around it; poppler's tools list the
+// images and draw them, qpdf checks the files, and the encoders' streams
+// are decoded by OpenJPEG's and libjpeg's own tools; the samples are
+// compared as poppler's pdfimages decodes them.
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/global.h"
+#include "memoryfile_fixture.h"
+#include "paint/paint.h"
+#include "pdf/pdf.h"
+#include "shell/shell.h"
+#include "tests/fsd_fixture.h"
+#include "tests/program_fixture.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+bool haveTools() {
+  return std::system(
+             "command -v pdfimages >/dev/null && command -v pdftoppm >/dev/null && "
+             "command -v qpdf >/dev/null") == 0;
+}
+
+std::string readText(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A P5 or P6 file's pixels.
+Bytes pnmPixels(const std::string &path) {
+  const std::string text = readText(path);
+  std::istringstream in(text);
+  std::string magic;
+  int w = 0, h = 0, max = 0;
+  in >> magic >> w >> h >> max;
+  const size_t at = static_cast<size_t>(in.tellg()) + 1;
+  return at <= text.size() ? Bytes(text.begin() + static_cast<long>(at), text.end()) : Bytes{};
+}
+
+struct Image {
+  uint16_t model, width, height, depth;
+  bool alpha = false;
+  uint16_t dpi = 72;
+  Bytes pixels;  // the A form: alpha first
+  Bytes palette = {};
+};
+
+class PDFImages : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    if (HasFatalFailure()) return;
+    fresh();
+  }
+  // A new writer on a new file in the middle of a page of colour output,
+  // with the export's defaults.
+  void fresh() {
+    pdf_cleanup(&writer_);
+    writer_ = PDFWriter{};
+    memory_ = std::make_unique<MemoryFile>();
+    writer_.app = vlmApp;
+    writer_.file = memory_->file();
+    ASSERT_EQ(pdf_init(&writer_), 1);
+    writer_.color = 1;
+    writer_.compression = 1;
+    writer_.picturecompression = PDFCOMPRESS_FLATE;
+    writer_.picturequality = 25;
+    writer_.downsamplelimit = 10000;
+    writer_.downsampletarget = 3000;
+    writer_.hascontent = true;
+    pdf_writeline(&writer_, "%PDF-1.5");
+  }
+  void TearDown() override {
+    for (TVD_Bitmap *bitmap : bitmaps_) TVD_FreeBitmap(bitmap);
+    pdf_cleanup(&writer_);
+    ProgramTest::TearDown();
+  }
+
+  // Sends the image as TVD_OutputRasterL does, at `scale` millionths.
+  int16_t send(const Image &image, int32_t scale = 1000000, const Bytes &paint = {}) {
+    TVD_Bitmap *bitmap = TVD_CreateBitmap(vlmApp, image.model, image.width, image.height, image.depth, BMATTR_Alpha,
+                                          image.alpha ? 1 : 0, BMATTR_XResolution, image.dpi, BMATTR_YResolution,
+                                          image.dpi, BMATTR_PaletteCount, image.palette.size() / 3, MOD_BitmapPalette,
+                                          image.palette.empty() ? nullptr : image.palette.data(), TAG_END);
+    if (!bitmap) return -1;
+    bitmaps_.push_back(bitmap);
+    uint16_t bytes = 0, bits = 0, channels = 0;
+    TVD_GetBitmapAttr(bitmap, BMATTR_BytesPerPixel, &bytes, BMATTR_BitsPerChannel, &bits, BMATTR_Channels, &channels,
+                      TAG_END);
+    Bytes row(size_t(image.width) * bytes);
+    for (uint16_t y = 0; y < image.height; ++y) {
+      std::copy_n(image.pixels.begin() + long(y) * long(row.size()), row.size(), row.begin());
+      TVD_WriteBitmapRowA(bitmap, 0, y, image.width, row.data());
+    }
+    const int32_t longScale[2] = {scale, scale};
+    const int32_t position[2] = {0, 0};
+    // Poppler's page: the image's size at its resolution.
+    width_ = int64_t{kInch} * image.width / image.dpi * scale / 1000000;
+    height_ = int64_t{kInch} * image.height / image.dpi * scale / 1000000;
+    writer_.pagerect = writer_.pagebox = {0, 0, static_cast<int32_t>(width_), static_cast<int32_t>(height_)};
+    const std::vector<TagItem> tags = {
+        {DRVTAG_Table, reinterpret_cast<uintptr_t>(_bmmodfunctbl)},
+        {DRVTAG_Bitmap, reinterpret_cast<uintptr_t>(bitmap)},
+        {DRVTAG_LScale, reinterpret_cast<uintptr_t>(longScale)},
+        {DRVTAG_Position, reinterpret_cast<uintptr_t>(position)},
+        {BMATTR_ColorModel, image.model},
+        {BMATTR_Width, image.width},
+        {BMATTR_Height, image.height},
+        {BMATTR_Depth, image.depth},
+        {BMATTR_XResolution, image.dpi},
+        {BMATTR_YResolution, image.dpi},
+        {BMATTR_Alpha, image.alpha},
+        {BMATTR_BytesPerPixel, bytes},
+        {BMATTR_BitsPerChannel, bits},
+        {BMATTR_Channels, channels},
+        {BMATTR_PaletteCount, image.palette.size() / 3},
+        {MOD_BitmapPalette, reinterpret_cast<uintptr_t>(image.palette.empty() ? nullptr : image.palette.data())},
+        {paint.empty() ? TAG_IGNORE : DRVTAG_Data, reinterpret_cast<uintptr_t>(paint.data())},
+        {paint.empty() ? TAG_IGNORE : DRVTAG_DataLength, paint.size()},
+        {TAG_END, 0},
+    };
+    return pdf_outputfunc(nullptr, &writer_, TVD_CMD_SENDBITMAP, tags.data());
+  }
+
+  // The file of one page drawing what was sent; its path.
+  std::string finish(const std::string &name) {
+    PDFObjectRef *page = pdf_createobj(&writer_), *pages = pdf_createobj(&writer_);
+    PDFObjectRef *contents = pdf_createobj(&writer_), *catalog = pdf_createobj(&writer_);
+    char w[32], h[32];
+    pdf_beginobj(&writer_, page, PDFOBJ_DICTIONARY);
+    pdf_writeline(&writer_, "/Type /Page");
+    pdf_writelinef(&writer_, "/Parent %u 0 R", pages->number);
+    pdf_writelinef(&writer_, "/MediaBox [0 0 %s %s]", pdf_ctoa(w, int32_t(width_)), pdf_ctoa(h, int32_t(height_)));
+    std::string resources = "/Resources << /XObject <<";
+    for (PDFObjectRef *image : writer_.images)
+      resources += " /I" + std::to_string(image->number) + " " + std::to_string(image->number) + " 0 R";
+    resources += " >> /ExtGState <<";
+    for (const PDFResource &state : writer_.fillstates)
+      resources += " /Fs" + std::to_string(state.number) + " " + std::to_string(state.object->number) + " 0 R";
+    resources += " >> >>";
+    pdf_writeline(&writer_, resources.c_str());
+    pdf_writelinef(&writer_, "/Contents %u 0 R", contents->number);
+    pdf_endobj(&writer_, page, PDFOBJ_DICTIONARY);
+    pdf_beginobj(&writer_, pages, PDFOBJ_DICTIONARY);
+    pdf_writelinef(&writer_, "/Type /Pages /Count 1 /Kids [%u 0 R]", page->number);
+    pdf_endobj(&writer_, pages, PDFOBJ_DICTIONARY);
+    pdf_beginobj(&writer_, contents, PDFOBJ_DICTIONARY);
+    pdf_endobj_stringstream(&writer_, contents, writer_.content.c_str());
+    pdf_beginobj(&writer_, catalog, PDFOBJ_DICTIONARY);
+    pdf_writelinef(&writer_, "/Type /Catalog /Pages %u 0 R", pages->number);
+    pdf_endobj(&writer_, catalog, PDFOBJ_DICTIONARY);
+    const uint32_t xref = TV_GetFilePos(writer_.file);
+    pdf_writelinef(&writer_, "xref\r\n0 %u", writer_.counter + 1);
+    pdf_writestring(&writer_, "0000000000 65535 f\r\n");
+    for (const PDFObjectRef &object : writer_.objects) pdf_writestringf(&writer_, "%010u 00000 n\r\n", object.offset);
+    pdf_writelinef(&writer_, "trailer\r\n<< /Size %u /Root %u 0 R >>", writer_.counter + 1, catalog->number);
+    pdf_writelinef(&writer_, "startxref\r\n%u\r\n%%%%EOF", xref);
+    const std::string file = path(name);
+    std::ofstream(file, std::ios::binary) << memory_->text();
+    return file;
+  }
+
+  static std::string list(const std::string &file) {
+    const std::string out = file + ".list";
+    std::system(("pdfimages -list \"" + file + "\" > \"" + out + "\" 2>&1").c_str());
+    return readText(out);
+  }
+  static bool checks(const std::string &file) {
+    return std::system(("qpdf --check \"" + file + "\" >/dev/null 2>&1").c_str()) == 0;
+  }
+  // The first image's samples as poppler decodes them (pdfimages): grey
+  // and RGB as they are, 1-bit images a byte a pixel, 0 for black.
+  static Bytes drawn(const std::string &file, bool grey) {
+    const std::string prefix = file + ".image";
+    std::system(("pdfimages '" + file + "' '" + prefix + "' 2>/dev/null").c_str());
+    for (const char *extension : {"-000.pbm", "-000.pgm", "-000.ppm"}) {
+      const std::string text = readText(prefix + extension);
+      if (text.empty()) continue;
+      if (extension[6] != 'b') {
+        Bytes pixels = pnmPixels(prefix + extension);
+        // pdfimages writes grey images as PPM too.
+        if (grey && extension[6] == 'p') {
+          Bytes one;
+          for (size_t i = 0; i < pixels.size(); i += 3) one.push_back(pixels[i]);
+          return one;
+        }
+        return pixels;
+      }
+      std::istringstream in(text);
+      std::string magic;
+      int w = 0, h = 0;
+      in >> magic >> w >> h;
+      const size_t at = static_cast<size_t>(in.tellg()) + 1, stride = (size_t(w) + 7) / 8;
+      Bytes pixels;
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+          pixels.push_back(((uint8_t(text[at + y * stride + x / 8]) >> (7 - x % 8)) & 1) ? 0 : 255);
+      return pixels;
+    }
+    return {};
+  }
+
+  PDFWriter writer_{};
+  std::unique_ptr<MemoryFile> memory_;
+  std::vector<TVD_Bitmap *> bitmaps_;
+  int64_t width_ = 0, height_ = 0;
+};
+
+Bytes ramp(size_t n, uint32_t step = 1, uint32_t start = 0) {
+  Bytes b(n);
+  for (size_t i = 0; i < n; ++i) b[i] = uint8_t(start + i * step);
+  return b;
+}
+
+// The columns "type width height color comp bpc enc" of pdfimages -list.
+std::vector<std::string> rows(const std::string &listing) {
+  std::vector<std::string> found;
+  std::istringstream in(listing);
+  std::string line;
+  std::getline(in, line);
+  std::getline(in, line);
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string page, num, type, w, h, color, comp, bpc, enc;
+    words >> page >> num >> type >> w >> h >> color >> comp >> bpc >> enc;
+    found.push_back(type + " " + w + " " + h + " " + color + " " + comp + " " + bpc + " " + enc);
+  }
+  return found;
+}
+
+TEST_F(PDFImages, ImagesAreWrittenInTheirSpaceAndDepth) {
+  if (!haveTools()) GTEST_SKIP() << "poppler-utils or qpdf is not installed";
+  const Bytes rgb = ramp(8 * 6 * 3, 5);
+  const struct Case {
+    const char *name;
+    Image image;
+    bool grey = false;
+    std::vector<std::string> listed;
+    Bytes drawn = {};
+  } cases[] = {
+      {"72 dpi RGB, deflated", {TVD_BITMAP_RGB, 8, 6, 24, false, 72, rgb}, false, {"image 8 6 rgb 3 8 image"}, rgb},
+      {"1-bit black and white: black is 0",
+       {TVD_BITMAP_BW, 4, 2, 1, false, 72, {1, 0, 1, 0, 0, 0, 1, 1}},
+       true,
+       {"image 4 2 gray 1 1 image"},
+       {0, 255, 0, 255, 255, 255, 0, 0}},
+      {"palette black, white, 0x80: 8 bits",
+       {TVD_BITMAP_PALETTE, 3, 1, 2, false, 72, {0, 1, 2}, {0, 0, 0, 255, 255, 255, 0x80, 0x80, 0x80}},
+       false,
+       {"image 3 1 rgb 3 8 image"},
+       {0, 0, 0, 255, 255, 255, 0x80, 0x80, 0x80}},
+      {"palette black, white, 0x55: 2 bits",
+       {TVD_BITMAP_PALETTE, 3, 1, 2, false, 72, {0, 1, 2}, {0, 0, 0, 255, 255, 255, 0x55, 0x55, 0x55}},
+       false,
+       {"image 3 1 rgb 3 2 image"},
+       {0, 0, 0, 255, 255, 255, 0x55, 0x55, 0x55}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    fresh();
+    ASSERT_EQ(send(c.image), 1);
+    const std::string file = finish(std::string("image") + std::to_string(&c - cases) + ".pdf");
+    EXPECT_TRUE(checks(file));
+    EXPECT_EQ(rows(list(file)), c.listed);
+    if (!c.drawn.empty()) {
+      EXPECT_EQ(drawn(file, c.grey), c.drawn);
+    }
+  }
+}
+
+TEST_F(PDFImages, GreyOutputColourisingAndResampling) {
+  if (!haveTools()) GTEST_SKIP() << "poppler-utils or qpdf is not installed";
+  // CMYK in grey output: DeviceGray through CMYKtoGRAY.
+  writer_.color = 0;
+  ASSERT_EQ(send({TVD_BITMAP_CMYK, 2, 1, 32, false, 72, {0, 0, 0, 255, 0, 0, 0, 0}}), 1);
+  std::string file = finish("cmyk.pdf");
+  EXPECT_TRUE(checks(file));
+  EXPECT_EQ(rows(list(file)), std::vector<std::string>{"image 2 1 gray 1 8 image"});
+  EXPECT_EQ(drawn(file, true), (Bytes{0, 255}));
+
+  // A grey image under a fill of full magenta in colour output: CMYK.
+  fresh();
+  FillStrokeEdit record = defaultRecord();
+  record.filled = 1;
+  record.fill.colors[0].model = FSMODEL_CMYK;
+  record.fill.colors[0].flags = FSCOLOR_DEFINED;
+  record.fill.colors[0].tint = 10000;
+  record.fill.colors[0].definitiontint = 10000;
+  record.fill.colors[0].values.components[0] = 0;
+  record.fill.colors[0].values.components[1] = 10000;
+  record.fill.colors[0].values.components[2] = 0;
+  record.fill.colors[0].values.components[3] = 0;
+  const uint16_t magenta[4] = {0, 10000, 0, 0};
+  std::copy(magenta, magenta + 4, record.fill.colors[0].process);
+  uint32_t length = 0;
+  uint8_t *bytes = VLM_BuildFillStrokeAttr(&record, &length);
+  ASSERT_NE(bytes, nullptr);
+  const Bytes paint(bytes, bytes + length);
+  TV_MFree(bytes);
+  ASSERT_EQ(send({TVD_BITMAP_GREY, 2, 1, 8, false, 72, {0, 255}}, 1000000, paint), 1);
+  file = finish("magenta.pdf");
+  EXPECT_TRUE(checks(file));
+  EXPECT_EQ(rows(list(file)), std::vector<std::string>{"image 2 1 cmyk 4 8 image"});
+
+  // 12,000 dpi effective: resampled to 3,000.
+  fresh();
+  ASSERT_EQ(send({TVD_BITMAP_GREY, 40, 20, 8, false, 1200, ramp(800)}, 100000), 1);
+  file = finish("fine.pdf");
+  EXPECT_TRUE(checks(file));
+  EXPECT_EQ(rows(list(file)), std::vector<std::string>{"image 10 5 gray 1 8 image"});
+}
+
+TEST_F(PDFImages, EncodersAndTheirFallback) {
+  if (!haveTools()) GTEST_SKIP() << "poppler-utils or qpdf is not installed";
+  const bool decoders = std::system("command -v opj_decompress >/dev/null && command -v djpeg >/dev/null") == 0;
+  // Alpha: JPEG 2000 whatever the settings, the alpha in the stream.
+  Bytes rgba;
+  for (int i = 0; i < 6 * 4; ++i) {
+    const Bytes pixel = {uint8_t(i * 10), uint8_t(i * 3), uint8_t(255 - i * 7), uint8_t(i * 9)};
+    rgba.insert(rgba.end(), pixel.begin(), pixel.end());
+  }
+  ASSERT_EQ(send({TVD_BITMAP_RGB, 6, 4, 24, true, 72, rgba}), 1);
+  std::string file = finish("alpha.pdf");
+  EXPECT_TRUE(checks(file));
+  EXPECT_NE(readText(file).find("/SMaskInData 1"), std::string::npos);
+  EXPECT_EQ(rows(list(file)), std::vector<std::string>{"image 6 4 rgb 3 8 jpx"});
+  if (decoders) {
+    const std::string stem = path("alpha-image");
+    const std::string command = "pdfimages -jp2 '" + file + "' '" + stem + "' && opj_decompress -i '" + stem +
+                                "-000.jp2' -o '" + stem + ".pnm' >/dev/null 2>&1";
+    std::system(command.c_str());
+    const std::string pam = readText(stem + ".pnm");
+    const size_t end = pam.find("ENDHDR\n");
+    ASSERT_NE(end, std::string::npos);
+    Bytes expected;
+    for (size_t i = 0; i < rgba.size(); i += 4)
+      expected.insert(expected.end(), {rgba[i + 1], rgba[i + 2], rgba[i + 3], rgba[i]});
+    EXPECT_EQ(Bytes(pam.begin() + long(end + 7), pam.end()), expected);
+  }
+
+  // JPEG at quality 90: djpeg's pixels within 2 levels on average.
+  fresh();
+  writer_.picturecompression = PDFCOMPRESS_DCT;
+  writer_.picturequality = 90;
+  Bytes smooth;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) smooth.insert(smooth.end(), {uint8_t(x * 8), uint8_t(y * 8), uint8_t(128)});
+  ASSERT_EQ(send({TVD_BITMAP_RGB, 16, 16, 24, false, 72, smooth}), 1);
+  file = finish("jpeg.pdf");
+  EXPECT_TRUE(checks(file));
+  EXPECT_EQ(rows(list(file)), std::vector<std::string>{"image 16 16 rgb 3 8 jpeg"});
+  if (decoders) {
+    const std::string stem = path("jpeg-image");
+    const std::string command =
+        "pdfimages -j '" + file + "' '" + stem + "' && djpeg -pnm -outfile '" + stem + ".ppm' '" + stem + "-000.jpg'";
+    std::system(command.c_str());
+    const Bytes decoded = pnmPixels(stem + ".ppm");
+    ASSERT_EQ(decoded.size(), smooth.size());
+    double error = 0;
+    for (size_t i = 0; i < smooth.size(); ++i) error += std::abs(int(decoded[i]) - int(smooth[i]));
+    EXPECT_LT(error / double(smooth.size()), 2.0);
+  }
+
+  // Without the encoders: deflated, the alpha a soft mask of its own.
+  fresh();
+  writer_.jpxtried = writer_.jpegtried = true;
+  ASSERT_EQ(send({TVD_BITMAP_RGB, 6, 4, 24, true, 72, rgba}), 1);
+  file = finish("fallback.pdf");
+  EXPECT_TRUE(checks(file));
+  EXPECT_EQ(readText(file).find("/SMaskInData"), std::string::npos);
+  EXPECT_EQ(rows(list(file)), (std::vector<std::string>{"image 6 4 rgb 3 8 image", "smask 6 4 gray 1 8 image"}));
+}
+
+}  // namespace
