@@ -107,8 +107,6 @@ class PrintJobs : public ObjectTest {
     std::vector<std::string> lines;
     std::ifstream in(driver->log);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
-    if (getenv("SHOWLOG"))
-      for (const std::string &line : lines) printf("LOG %s\n", line.c_str());
     std::remove(driver->log);
     return lines;
   }
