@@ -3,6 +3,7 @@
 // that do and do not make copies, the display mode the objects meet,
 // imposition words, the printed date and time fields, no pages; and the
 // sheet loop with mail merge, one record per placement.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -71,23 +72,23 @@ class PrintJobs : public ObjectTest {
     log.hookdata = &drawing;
   }
 
-  // The built-in PostScript choice, with the settings its driver makes, as
-  // a saved setting would choose it.
-  void choosePostScript() {
+  // A built-in choice (the PostScript or the Bitmap driver), with the
+  // settings its driver makes, as a saved setting would choose it.
+  void choosePrinter(const char *name) {
     for (void *node = TV_FirstNode(gd->display->printsetup.printers); node; node = TV_NextNode(node)) {
       const auto *entry = static_cast<TVD_PrinterEntry *>(node);
-      if (std::strcmp(entry->drivername, "PostScript") != 0) continue;
+      if (std::strcmp(entry->drivername, name) != 0) continue;
       const char *words[] = {"SETOUTPUT", entry->drivername, entry->destination,
                              entry->hasdescription ? entry->description : ""};
       TV_SetAppArgCV(vlmApp, 4, words);
       TVD_LoadPrintSettings(gd->display);
     }
-    ASSERT_STREQ(gd->display->printsetup.drivername, "PostScript");
-    auto *module =
-        static_cast<ModuleNode *>(TV_FindNodeName(gd->display->printerdrivers, "PostScript", SORT_CASE, nullptr));
+    ASSERT_STREQ(gd->display->printsetup.drivername, name);
+    auto *module = static_cast<ModuleNode *>(TV_FindNodeName(gd->display->printerdrivers, name, SORT_CASE, nullptr));
     ASSERT_NE(module, nullptr);
     driver = static_cast<TestPrinter *>(module->instance);
   }
+  void choosePostScript() { choosePrinter("PostScript"); }
 
   // The driver writes its own file (no spool, no CUPS), on Letter paper,
   // and makes copies when asked.
@@ -314,6 +315,46 @@ TEST_F(PrintJobs, MailMergeTakesARecordPerPlacement) {
   EXPECT_EQ(printed.tiles, (Names{"\"1\"", "\"2\"", "\"1\"", "\"2\""}));
   EXPECT_EQ(drawing.values, (Names{"b", "b", "c", "c"}));
   EXPECT_EQ(valueOf(drawing.variable), "c") << "the variables keep the last record";
+}
+
+// A raster printer prints a tile in strips; every strip places the same
+// records, the first placement showing the tile's first record in each.
+TEST_F(PrintJobs, EveryStripOfATileShowsTheSameRecords) {
+  choosePrinter("Bitmap");
+  ASSERT_NE(driver, nullptr);
+  // 72 dpi in strips of two inches, on Letter paper.
+  const TestPrinterAnswer answers[] = {{TAG_USER + 0x79, 3},
+                                       {TAG_USER + 0x7A, 72},
+                                       {TAG_USER + 0x7B, 72},
+                                       {DRVTAG_PaperWidth, kLetterWidth},
+                                       {DRVTAG_PaperHeight, kLetterHeight},
+                                       {TAG_USER + 0x7D, 1}};
+  std::copy(std::begin(answers), std::end(answers), driver->answers);
+  driver->answerCount = static_cast<int32_t>(std::size(answers));
+  drawing.variable = mergeVariable("Name", 1);
+  ASSERT_NE(drawing.variable, nullptr);
+  // An object over the whole of page 1 draws in every strip.
+  Page *page = VLM_FindPage(&document->le, 1);
+  CBBox whole{};
+  VLM_GetPageDimensions(page, &whole);
+  ASSERT_NE(logged(page, whole), nullptr);
+  log.answers[OBJEVENT_REFRESH] = 1;
+  const std::string file = mergeFile("r1\nr2\nr3\n");
+  // Two placements a sheet, one above the other: the second lies below the
+  // paper, but takes its record in every strip.
+  ASSERT_EQ(run("PrintDocument PAGE 1 IMPOSITION REPEATING 1 2 0 0 MAILMERGE ON FILE '" + file + "'"), 1)
+      << errorText();
+  // The objects of the first placement draw in every strip with the tile's
+  // first record; the second placement, whose top edge touches the
+  // paper's foot, draws in the last strip with the next record.
+  const auto count = [&](const char *value) { return std::count(drawing.values.begin(), drawing.values.end(), value); };
+  const auto first = count("r1"), second = count("r2"), next = count("r3");
+  EXPECT_GE(first, 4) << "two objects in at least two strips";
+  EXPECT_EQ(first, next) << "each sheet's first placement shows its own record in every strip";
+  Names expected(static_cast<size_t>(first), "r1");
+  expected.insert(expected.end(), static_cast<size_t>(second), "r2");
+  expected.insert(expected.end(), static_cast<size_t>(next), "r3");
+  EXPECT_EQ(drawing.values, expected);
 }
 
 // Without a file that opens the merge file is asked for; a cancel fails
