@@ -10,19 +10,10 @@
 #include "common/global.h"
 #include "print/print.h"
 #include "styles/styles.h"
+#include "print/tests/merge_value.h"
 #include "tests/object_fixture.h"
 
 namespace {
-
-std::string valueOf(const Variable *variable) {
-  if (!variable->value) return "";
-  uint32_t length = 0;
-  std::memcpy(&length, variable->value->data, sizeof length);
-  char native[1024] = {};
-  TV_UnicodeToNativeBuffer(vlmApp, native, sizeof native, static_cast<const uint8_t *>(variable->value->data) + 4,
-                           static_cast<int32_t>(length), 0);
-  return native;
-}
 
 class MailMerge : public ObjectTest {
  protected:
@@ -67,7 +58,7 @@ class MailMerge : public ObjectTest {
     uint16_t more = 7;
     if (!VLM_GetNextMailMerge(&job, &more)) return "failed";
     if (!more) return "end";
-    return valueOf(fields[0]) + "|" + valueOf(fields[1]);
+    return mergeValue(fields[0]) + "|" + mergeValue(fields[1]);
   }
   std::vector<std::string> records() {
     std::vector<std::string> out;
@@ -141,7 +132,7 @@ TEST_F(MailMerge, RestoringReadsTheSameRecordsAgainAcrossRefills) {
   for (int i = 0; i < 1500; ++i) first.push_back(next());
   EXPECT_EQ(first, Records(expected.begin() + 1, expected.begin() + 1501));
   ASSERT_EQ(VLM_RestoreMailMergeLocation(&job), 1);
-  EXPECT_EQ(valueOf(fields[0]), "n1500") << "the variables are not restored";
+  EXPECT_EQ(mergeValue(fields[0]), "n1500") << "the variables are not restored";
   Records again;
   for (int i = 0; i < 1500; ++i) again.push_back(next());
   EXPECT_EQ(again, first);

@@ -19,23 +19,13 @@
 #include "pages/pages.h"
 #include "styles/styles.h"
 #include "tests/command_bytes.h"
+#include "print/tests/merge_value.h"
 #include "tests/object_fixture.h"
 #include "text/text.h"
 
 namespace {
 
 constexpr COORD kLetterWidth = 15544800, kLetterHeight = 20116800;
-
-// A variable's value as native text.
-std::string valueOf(const Variable *variable) {
-  if (!variable || !variable->value) return "";
-  uint32_t length = 0;
-  std::memcpy(&length, variable->value->data, sizeof length);
-  char native[512] = {};
-  TV_UnicodeToNativeBuffer(vlmApp, native, sizeof native, static_cast<const uint8_t *>(variable->value->data) + 4,
-                           static_cast<int32_t>(length), 0);
-  return native;
-}
 
 // What the objects met while they drew (not while the output gathered):
 // the output's display mode and the merge variable's value.
@@ -50,7 +40,7 @@ void noteDrawing(uint32_t event, const TagItem *tags, void *data) {
   auto &drawing = *static_cast<Drawing *>(data);
   drawing.modes.push_back(
       static_cast<uint32_t>(TVD_GetOutputAttrTag(talvenor::vlm::outputOf(tags), OUTATTR_DisplayFlags)));
-  drawing.values.push_back(valueOf(drawing.variable));
+  drawing.values.push_back(mergeValue(drawing.variable));
 }
 
 class PrintJobs : public ObjectTest {
@@ -314,7 +304,7 @@ TEST_F(PrintJobs, MailMergeTakesARecordPerPlacement) {
   printed = job();
   EXPECT_EQ(printed.tiles, (Names{"\"1\"", "\"2\"", "\"1\"", "\"2\""}));
   EXPECT_EQ(drawing.values, (Names{"b", "b", "c", "c"}));
-  EXPECT_EQ(valueOf(drawing.variable), "c") << "the variables keep the last record";
+  EXPECT_EQ(mergeValue(drawing.variable), "c") << "the variables keep the last record";
 }
 
 // A raster printer prints a tile in strips; every strip places the same
