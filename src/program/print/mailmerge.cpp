@@ -11,6 +11,7 @@
 
 #include "common/common.h"
 #include "common/global.h"
+#include "documents/documents.h"
 #include "print/print.h"
 #include "styles/styles.h"
 #include "windows/windows.h"
@@ -70,8 +71,8 @@ bool replacePath(PrintJob &job, const std::string &path) {
 
 // The field's text in the framework's Unicode form, cut at a whole
 // character to the value buffer.
-bool assignField(PrintJob &job, const char *text, uint32_t index) {
-  for (void *node = TV_FirstNode(job.document->le.variables); node; node = TV_NextNode(node)) {
+bool assignField(const Document &document, const char *text, uint32_t index) {
+  for (void *node = TV_FirstNode(document.le.variables); node; node = TV_NextNode(node)) {
     auto *variable = static_cast<Variable *>(node);
     if (!(variable->flags & VARIABLEFLAG_MERGE) || variable->column != index + 1) continue;
     VStr *converted = NativeToVStr(text);
@@ -103,7 +104,7 @@ struct Field {
   }
   bool finish(PrintJob &job) {
     text[length] = 0;
-    const bool set = assignField(job, text, index);
+    const bool set = assignField(*job.document, text, index);
     ++index;
     length = 0;
     return set;
