@@ -20,10 +20,10 @@ using namespace talvenor::vlm;
 
 namespace {
 
-constexpr uint8_t kTab = 0x09, kLineFeed = 0x0A, kReturn = 0x0D;
+constexpr uint8_t kMergeTab = 0x09, kMergeLineFeed = 0x0A, kMergeReturn = 0x0D;
 constexpr uint32_t kTextType = 0x54455854;  // 'TEXT'
 
-bool isLineEnd(uint8_t c) { return c == kReturn || c == kLineFeed; }
+bool endsRecord(uint8_t c) { return c == kMergeReturn || c == kMergeLineFeed; }
 
 FileHandle *openMergeFile(const char *path) {
   return path && *path ? TV_OpenFile(vlmApp, path, OSFILE_MODE_READ, TAG_END) : nullptr;
@@ -61,7 +61,7 @@ std::string chooseMergeFile(const char *named) {
   return path;
 }
 
-bool replacePath(PrintJob &job, const std::string &path) {
+bool takeMergePath(PrintJob &job, const std::string &path) {
   char *copy = TV_DuplicateString(vlmApp, path.c_str());
   if (!copy) return false;
   TV_FreeString(job.mergepath);
@@ -94,7 +94,7 @@ bool assignField(const Document &document, const char *text, uint32_t index) {
 }
 
 // The field text collected so far, as long as the work buffer allows.
-struct Field {
+struct MergeField {
   char text[MAILMERGE_FIELDSIZE];
   uint32_t length = 0;
   uint32_t index = 0;
@@ -136,7 +136,7 @@ int32_t VLM_BeginMailMerge(PrintJob *job) {
   merge.file = openMergeFile(job->mergepath);
   while (!merge.file) {
     const std::string chosen = chooseMergeFile(job->mergepath);
-    if (chosen.empty() || !replacePath(*job, chosen)) return 0;
+    if (chosen.empty() || !takeMergePath(*job, chosen)) return 0;
     merge.file = openMergeFile(job->mergepath);
   }
   const uint32_t size = TV_GetFileSizeFH(merge.file);
@@ -159,7 +159,7 @@ int32_t VLM_GetNextMailMerge(PrintJob *job, uint16_t *more) {
   if (!job || !more || !job->merge.file || !job->merge.buffer) return 0;
   MailMergeState &merge = job->merge;
   MailMergeLocation &at = merge.at;
-  Field field;
+  MergeField field;
   for (;;) {
     if (job->rangegiven && at.record > job->lastrecord) return 1;
     if (at.readpos >= at.inbuffer) {
@@ -176,14 +176,14 @@ int32_t VLM_GetNextMailMerge(PrintJob *job, uint16_t *more) {
     const uint8_t c = merge.buffer[at.readpos++];
     if (job->rangegiven && at.record < job->firstrecord) {
       // Records before the range are only counted.
-      if (!isLineEnd(c)) continue;
+      if (!endsRecord(c)) continue;
       if (!merge.lineend) merge.lineend = c;
       if (c == merge.lineend) ++at.record;
       continue;
     }
-    if (c == kTab) {
+    if (c == kMergeTab) {
       if (!field.finish(*job)) return 0;
-    } else if (isLineEnd(c)) {
+    } else if (endsRecord(c)) {
       if (merge.lineend && c != merge.lineend) continue;
       merge.lineend = c;
       if (!field.finish(*job)) return 0;

@@ -27,17 +27,19 @@ constexpr COORD kMarkOffset = 228600;  // 1/8 in
 constexpr COORD kMarkLength = 685800;  // 3/8 in
 constexpr uint32_t kShowPictures = 4;  // display-mode bits the output keeps for the objects
 constexpr uint32_t kShowDrawings = 8;
-constexpr uint16_t kFullScale = 1000;  // thousandths
+constexpr uint16_t kUnscaled = 1000;  // thousandths
 constexpr uint16_t kImposeNormal = 0, kImposeSignature = 1, kImposeRepeating = 2;
 
-bool is(const char *word, const char *keyword) { return word && StringsEqual(word, keyword); }
+bool wordIs(const char *word, const char *keyword) { return word && StringsEqual(word, keyword); }
 
-bool isOn(int32_t count, char **words, const char *keyword) { return is(keywordValue(count, words, keyword), "ON"); }
+bool isOn(int32_t count, char **words, const char *keyword) {
+  return wordIs(keywordValue(count, words, keyword), "ON");
+}
 
 // A count of copies: none below 0, at most what the job's words hold.
 uint16_t copiesOf(const char *word) { return static_cast<uint16_t>(std::clamp<int32_t>(TV_AtoI(word), 0, UINT16_MAX)); }
 
-uintptr_t word(const void *pointer) { return reinterpret_cast<uintptr_t>(pointer); }
+uintptr_t pointerWord(const void *pointer) { return reinterpret_cast<uintptr_t>(pointer); }
 // A signed value as the tag forms carry it: a full word.
 uintptr_t signedWord(int32_t value) { return static_cast<uintptr_t>(static_cast<intptr_t>(value)); }
 
@@ -60,12 +62,12 @@ void readImposition(int32_t count, char **words, PrintJob &job) {
   const int32_t at = TV_FindArg(count, words, "IMPOSITION");
   if (!at || at + 1 >= count) return;
   const char *kind = words[at + 1];
-  if (is(kind, "SIGNATURE") && at + 4 < count) {
+  if (wordIs(kind, "SIGNATURE") && at + 4 < count) {
     job.imposition = kImposeSignature;
     job.signaturefirst = copiesOf(words[at + 2]);
     job.signaturesecond = copiesOf(words[at + 3]);
     job.signatureoffset = VLM_AtoRC(words[at + 4], nullptr, nullptr);
-  } else if (is(kind, "REPEATING") && at + 5 < count) {
+  } else if (wordIs(kind, "REPEATING") && at + 5 < count) {
     job.imposition = kImposeRepeating;
     job.repeatcolumns = copiesOf(words[at + 2]);
     job.repeatrows = copiesOf(words[at + 3]);
@@ -77,15 +79,15 @@ void readImposition(int32_t count, char **words, PrintJob &job) {
 // "MAILMERGE" "ON" and its items, up to the first word that is none.
 bool readMailMerge(int32_t count, char **words, PrintJob &job) {
   const int32_t at = TV_FindArg(count, words, "MAILMERGE");
-  if (!at || at + 1 >= count || !is(words[at + 1], "ON")) return true;
+  if (!at || at + 1 >= count || !wordIs(words[at + 1], "ON")) return true;
   job.mailmerge = 1;
   int32_t first = 0, last = 0;
   for (int32_t i = at + 2; i < count;) {
-    if (is(words[i], "ASK")) {
+    if (wordIs(words[i], "ASK")) {
       TV_FreeString(job.mergepath);
       job.mergepath = nullptr;
       ++i;
-    } else if (is(words[i], "FILE") && i + 1 < count) {
+    } else if (wordIs(words[i], "FILE") && i + 1 < count) {
       char *path = TV_CreatePathFromString(vlmApp, words[i + 1]);
       if (!path) return false;
       TV_FreeString(job.mergepath);
@@ -93,10 +95,10 @@ bool readMailMerge(int32_t count, char **words, PrintJob &job) {
       TV_FreePath(path);
       if (!job.mergepath) return false;
       i += 2;
-    } else if (is(words[i], "FIRSTRECORD") && i + 1 < count) {
+    } else if (wordIs(words[i], "FIRSTRECORD") && i + 1 < count) {
       first = std::max(TV_AtoI(words[i + 1]), 0);
       i += 2;
-    } else if (is(words[i], "LASTRECORD") && i + 1 < count) {
+    } else if (wordIs(words[i], "LASTRECORD") && i + 1 < count) {
       last = std::max(TV_AtoI(words[i + 1]), 0);
       i += 2;
     } else {
@@ -112,16 +114,16 @@ bool readMailMerge(int32_t count, char **words, PrintJob &job) {
 }
 
 uint16_t outputMode(const char *word) {
-  if (is(word, "COLOR")) return PRINTOUTPUT_COLOR;
-  if (is(word, "SEPARATIONS")) return PRINTOUTPUT_SEPARATIONS;
-  if (is(word, "PROCESS")) return PRINTOUTPUT_PROCESS;
-  if (is(word, "SPOT")) return PRINTOUTPUT_SPOT;
+  if (wordIs(word, "COLOR")) return PRINTOUTPUT_COLOR;
+  if (wordIs(word, "SEPARATIONS")) return PRINTOUTPUT_SEPARATIONS;
+  if (wordIs(word, "PROCESS")) return PRINTOUTPUT_PROCESS;
+  if (wordIs(word, "SPOT")) return PRINTOUTPUT_SPOT;
   return PRINTOUTPUT_GRAYSCALE;
 }
 
 uint16_t sidesOf(const char *word) {
-  if (is(word, "ODD")) return PRINTSIDES_ODD;
-  if (is(word, "EVEN")) return PRINTSIDES_EVEN;
+  if (wordIs(word, "ODD")) return PRINTSIDES_ODD;
+  if (wordIs(word, "EVEN")) return PRINTSIDES_EVEN;
   return PRINTSIDES_BOTH;
 }
 
@@ -141,7 +143,7 @@ void readCopies(int32_t count, char **words, uint16_t printercopies, PrintJob &j
 }
 
 void readPlate(int32_t count, char **words, PlateRecord &plate) {
-  plate.scalex = plate.scaley = kFullScale;
+  plate.scalex = plate.scaley = kUnscaled;
   plate.printermarks = isOn(count, words, "PRINTERMARKS") ? 1 : 0;
   const char *offset = keywordValue(count, words, "PRINTERMARKSOFFSET");
   const char *length = keywordValue(count, words, "PRINTERMARKSLENGTH");
@@ -153,8 +155,8 @@ void readPlate(int32_t count, char **words, PlateRecord &plate) {
 
 uint32_t displayMode(int32_t count, char **words) {
   uint32_t mode = kShowPictures | kShowDrawings;
-  if (is(keywordValue(count, words, "PICTURES"), "OFF")) mode = kShowDrawings;
-  if (is(keywordValue(count, words, "DRAWINGS"), "OFF")) mode &= kShowPictures;
+  if (wordIs(keywordValue(count, words, "PICTURES"), "OFF")) mode = kShowDrawings;
+  if (wordIs(keywordValue(count, words, "DRAWINGS"), "OFF")) mode &= kShowPictures;
   return mode;
 }
 
@@ -163,16 +165,16 @@ TVD_Output *openPrinter(const PrintJob &job, int32_t count, char **words, uint32
   WindowHandle *window = CurDWindow ? CurDWindow->window : nullptr;
   const TagItem tags[] = {{OUTATTR_Color, job.output == PRINTOUTPUT_COLOR ? 1u : 0u},
                           {OUTATTR_Copies, job.copies},
-                          {OUTATTR_FontSubstitution, word(document.fontsubstitution)},
-                          {OUTATTR_UserData2, word(document.kerning)},
-                          {OUTATTR_UserData3, word(document.tracking)},
-                          {OUTATTR_FileName, word(gd->printpath)},
-                          {document.printjob ? OUTATTR_Print : TAG_IGNORE, word(document.printjob)},
-                          {window ? OUTATTR_Window : TAG_IGNORE, word(window)},
-                          {OUTATTR_Progress, word(programText(STR_PRINTOPENPROGRESS))},
+                          {OUTATTR_FontSubstitution, pointerWord(document.fontsubstitution)},
+                          {OUTATTR_UserData2, pointerWord(document.kerning)},
+                          {OUTATTR_UserData3, pointerWord(document.tracking)},
+                          {OUTATTR_FileName, pointerWord(gd->printpath)},
+                          {document.printjob ? OUTATTR_Print : TAG_IGNORE, pointerWord(document.printjob)},
+                          {window ? OUTATTR_Window : TAG_IGNORE, pointerWord(window)},
+                          {OUTATTR_Progress, pointerWord(programText(STR_PRINTOPENPROGRESS))},
                           {OUTATTR_DisplayFlags, mode},
                           {OUTATTR_ArgCount, static_cast<uintptr_t>(count)},
-                          {OUTATTR_ArgWords, word(words)},
+                          {OUTATTR_ArgWords, pointerWord(words)},
                           {TAG_END, 0}};
   return TVD_OpenOutputA(gd->display, TVD_OUTPUT_PRINTER, tags);
 }
@@ -222,15 +224,15 @@ void plateTags(std::vector<TagItem> &tags, const PlateRecord &plate) {
   tags.insert(tags.end(), {{BRKTAG_Separation, plate.separation},
                            {BRKTAG_ColorMode, plate.plate},
                            {BRKTAG_Knockout, plate.overprint},
-                           {BRKTAG_PlateName, word(plate.platename)},
-                           {BRKTAG_Screens, word(plate.screens)}});
+                           {BRKTAG_PlateName, pointerWord(plate.platename)},
+                           {BRKTAG_Screens, pointerWord(plate.screens)}});
 }
 
-const char *nameOf(void *node) { return reinterpret_cast<const char *>(TV_GetNodeAttr(node, NODEATTR_Name)); }
+const char *bracketName(void *node) { return reinterpret_cast<const char *>(TV_GetNodeAttr(node, NODEATTR_Name)); }
 
-bool beginTile(TVD_Output *output, PrintSheet &sheet) {
+bool openTile(TVD_Output *output, PrintSheet &sheet) {
   const PlateRecord &plate = sheet.plate;
-  std::vector<TagItem> tags = {{BRKTAG_Title, word(nameOf(&sheet))},
+  std::vector<TagItem> tags = {{BRKTAG_Title, pointerWord(bracketName(&sheet))},
                                {BRKTAG_Left, signedWord(plate.tilerect.left)},
                                {BRKTAG_Top, signedWord(plate.tilerect.top)},
                                {BRKTAG_Right, signedWord(plate.tilerect.right)},
@@ -249,7 +251,7 @@ bool beginTile(TVD_Output *output, PrintSheet &sheet) {
 
 // One placement in its thumbnail or page bracket.
 bool printPlacement(TVD_Output *output, SheetPlacement &placement) {
-  std::vector<TagItem> tags = {{BRKTAG_Title, word(nameOf(&placement))}};
+  std::vector<TagItem> tags = {{BRKTAG_Title, pointerWord(bracketName(&placement))}};
   const uint32_t edges[] = {BRKTAG_Left, BRKTAG_Top, BRKTAG_Right, BRKTAG_Bottom};
   for (int i = 0; i < 4; ++i) tags.push_back({edges[i], signedWord(placement.offsets[i])});
   if (!placement.thumbnail) {
@@ -290,7 +292,7 @@ bool printStrip(PrintJob &job, TVD_Output *output, PrintSheet &sheet) {
 // A failure still closes the brackets it opened, so that the output ends
 // at the nesting its caller opened.
 bool printSheet(PrintJob &job, TVD_Output *output, PrintSheet &sheet) {
-  if (!beginTile(output, sheet)) return false;
+  if (!openTile(output, sheet)) return false;
   std::unique_ptr<MergeValues> values;
   if (job.mailmerge) {
     VLM_SaveMailMergeLocation(&job);
