@@ -360,6 +360,12 @@ STRINGITEM #34 :Magenta
 STRINGITEM #349 :Process %s
 STRINGITEM #227 :Laying out thumbnails
 STRINGITEM #228 :Laying out sheets
+; Printing: the progress of opening the printer and of printing, and the
+; file requester of mail merge (its cancel button is 129).
+STRINGITEM #225 :Preparing the printer
+STRINGITEM #226 :Printing
+STRINGITEM #487 :Mail Merge
+STRINGITEM #488 :Choose the file of records to merge
 
 ; The text dialogs: the kern dialog's labels, the name a new text mark is
 ; offered, the built-in date formats' names and the character selector's

@@ -529,7 +529,11 @@ int32_t VLM_SearchVStrToNativeBuffer(char *buffer, int32_t size, const uint8_t *
   X(STR_DOCUMENTPALETTEITEM, 101, 278)     \
   X(STR_TOOLBARITEM, 101, 297)             \
   X(STR_LAYERPALETTEITEM, 101, 451)        \
-  X(STR_SHEETPROGRESS, 101, 228)
+  X(STR_SHEETPROGRESS, 101, 228)           \
+  X(STR_PRINTOPENPROGRESS, 101, 225)       \
+  X(STR_PRINTPROGRESS, 101, 226)           \
+  X(STR_MERGETITLE, 101, 487)              \
+  X(STR_MERGEPROMPT, 101, 488)
 
 enum ProgramStringId {
 #define VLM_STRING_ID(name, table, id) name,

@@ -21,7 +21,6 @@
 #include "documents/documents.h"
 #include "objects/objects.h"
 #include "print/print.h"
-#include "text/text.h"
 #include "windows/windows.h"
 
 namespace {
@@ -32,7 +31,6 @@ using talvenor::vlm::programText;
 
 constexpr const char kVersionText[] = "Vellumet5.0.6.4 11/11/17";
 constexpr const char kPlatform[] = "Linux";
-constexpr uint32_t kDateSourcePrinted = 5;
 constexpr int32_t kProgressBoost = 50;
 constexpr int32_t kOutputDisplayFlags = 12;
 constexpr int32_t kUnitsPerPoint = 25400;
@@ -183,17 +181,6 @@ std::string temporaryBeside(const std::string &target) {
     if (!OS_DoesFileExist(path)) return path;
   }
   return "";
-}
-
-// The export's print date and time, with the fields that show them marked
-// for recomposition.
-bool notePrinted(Document &document) {
-  const uint32_t today = TV_GetDate();
-  const bool changed = document.printeddate != today;
-  document.printeddate = today;
-  document.printedtime = TV_GetTime();
-  if (changed && !VLM_DamageTextCmd(&document.le, TEXT_DATE, kDateSourcePrinted)) return false;
-  return VLM_DamageTextCmd(&document.le, TEXT_TIME, kDateSourcePrinted) != 0;
 }
 
 void writeDateEntry(PDFWriter *writer, const char *key, uint32_t date, uint32_t time) {
@@ -363,7 +350,8 @@ int32_t export_pdf(int32_t count, char **words) {
   writer->pagecount = pagecount;
   writer->document = VLM_ParentDOC(pages[0]);
   int32_t result = 0;
-  if (writer->document && notePrinted(*writer->document)) result = runExport(writer.get(), count, words);
+  if (writer->document && talvenor::vlm::print::notePrinted(*writer->document))
+    result = runExport(writer.get(), count, words);
   pdf_encryption_end(writer.get());
   pdf_cleanup(writer.get());
   TV_MFree(pages);

@@ -78,9 +78,32 @@ int32_t Cset_printdefaults(int32_t argc, char **argv);
 #define PLATESCREEN_SPOT 4
 #define PLATE_SCREENS 5
 
+/* Mail merge reads its file through a buffer of at most this many bytes;
+ * a field is collected in a work buffer of MAILMERGE_FIELDSIZE bytes (the
+ * zero included) and reaches its variable as at most MAILMERGE_VALUESIZE
+ * bytes of characters. */
+#define MAILMERGE_BUFFERSIZE 5000
+#define MAILMERGE_FIELDSIZE 1024
+#define MAILMERGE_VALUESIZE 256
+#define MAILMERGE_LASTRECORD 0x7FFFFFFFu /* an open-ended record range */
+
+/* Where mail merge reads: bytes of the file not yet read, the file
+ * position of the buffer's first byte, the bytes in the buffer, the read
+ * position in it and the 0-based number of the next record. */
+struct MailMergeLocation {
+  uint32_t left, bufferpos, inbuffer, readpos, record;
+};
+struct MailMergeState {
+  struct FileHandle *file; /* open from VLM_BeginMailMerge to VLM_EndMailMerge */
+  uint8_t *buffer;
+  uint32_t capacity;
+  uint8_t lineend; /* CR or LF once one was met, else 0 */
+  struct MailMergeLocation at, saved;
+};
+
 /* The print job as the sheet builders and the plates read it; the print
  * command fills it from its words and the printer's defaults (and owns the
- * page array). */
+ * page array and the merge file's path). */
 struct PrintJob {
   struct Document *document;
   uint32_t pagecount;
@@ -98,6 +121,12 @@ struct PrintJob {
   uint16_t repeatcolumns, repeatrows;
   COORD repeathgap, repeatvgap;
   struct TVD_ScreenRequest screens[PLATE_SCREENS]; /* the printer's defaults */
+  uint16_t copies;                                 /* asked of the output */
+  uint16_t mailmerge;
+  char *mergepath; /* TV_DuplicateString, or NULL: asked for when printing starts */
+  uint16_t rangegiven;
+  uint32_t firstrecord, lastrecord; /* 0-based; MAILMERGE_LASTRECORD when open-ended */
+  struct MailMergeState merge;
 };
 
 /* Plate numbers of a plate record (the colour mode a tile asks for). */
@@ -243,9 +272,38 @@ void **getpagearray(int32_t count, char **words, uint32_t *outcount, int32_t sig
 /* Draws a page or spread on an output; 1 when every bracket and object
  * succeeded. */
 int32_t printpage(struct TVD_Output *output, void *node);
+
+/* ------------------------------------------------------------ print job */
+
+/* PrintDocument; the document its words print; the sheet loop, which
+ * prints every sheet of the list (once for each merge record); 1 on
+ * success. */
+int32_t print_document(int32_t count, char **words);
+struct Document *getprintdocument(int32_t count, char **words);
+int32_t printpaperlist(struct PrintJob *job, struct TVD_Output *output, struct List *sheets);
+
+/* ----------------------------------------------------------- mail merge */
+
+/* The merge file of the job opened (asked for when it has none or it does
+ * not open) and its buffer made: 1, or 0 when the user cancelled or memory
+ * ran out. The next record read into the document's merge variables: 1
+ * with *more = 1 for a record, 1 with *more = 0 at the end, 0 when reading
+ * failed. The location saved and gone back to (the variables keep what
+ * they hold); the file closed. */
+int32_t VLM_BeginMailMerge(struct PrintJob *job);
+int32_t VLM_GetFirstMailMerge(struct PrintJob *job, uint16_t *more);
+int32_t VLM_GetNextMailMerge(struct PrintJob *job, uint16_t *more);
+int32_t VLM_SaveMailMergeLocation(struct PrintJob *job);
+int32_t VLM_RestoreMailMergeLocation(struct PrintJob *job);
+int32_t VLM_EndMailMerge(struct PrintJob *job);
 }  // extern "C"
 
 namespace talvenor::vlm::print {
+// The document's printed date and time made today's and now, the fields
+// that show them marked for recomposition: dates only when the day
+// changed. False when marking failed.
+bool notePrinted(struct Document &document);
+
 // Opens a page bracket with the rectangle of the page it belongs to and
 // answers the part of the page the output shows within it. A bracket that
 // did not open is not closed either: its end would close the caller's.

@@ -485,6 +485,7 @@ MacroCommand _script_func[] = {
     {"GenerateTOF", Cgenerate_tof},
     {"ExportPDF", export_pdf},
     {"SetPagePlate", set_pageplate},
+    {"PrintDocument", print_document},
     {"OpenWindow", open_docwindow},
     {"CloseWindow", close_docwindow},
     {"GetWindows", get_windows},

@@ -41,11 +41,17 @@ class ObjectTest : public ProgramTest {
     ASSERT_NE(page2, nullptr);
   }
 
-  // The program again, with the test plug-ins' Engines folder, and the
-  // log plug-in serving kind 15 and writing into log.
-  void startWithLog() {
+  // The program again, with the test plug-ins' Engines folder (and, when
+  // asked, the display library's test printer drivers in place of the run
+  // tree's), and the log plug-in serving kind 15 and writing into log.
+  void startWithLog(bool testPrinters = false) {
     VLM_TestEndProgram();
-    resources_.emplace("TALVENOR_RESOURCES", resources("Engines"));
+    const std::string root =
+        resources("Engines", testPrinters ? std::set<std::string>{"Printers"} : std::set<std::string>{});
+    if (testPrinters)
+      std::filesystem::create_directory_symlink(std::filesystem::path(TALVENOR_TEST_PLUGIN_DIR) / "Printers",
+                                                std::filesystem::path(root) / "Printers");
+    resources_.emplace("TALVENOR_RESOURCES", root);
     ASSERT_NE(start(), nullptr);
     makeDocument();
     ASSERT_NE(gd->extensionmodules, nullptr) << "start-up opens the extensions";
