@@ -614,8 +614,8 @@ struct FilterWords {
 // without asking) or AUTO, the file given or the requester on a folder,
 // the progress word and the window.
 void addTransferTags(CallTags &tags, RequesterBuffers &buffers, int32_t count, char **words, const char *folder,
-                     uint16_t title, uint16_t button) {
-  addCommonTags(tags, nullptr);
+                     uint16_t title, uint16_t button, const char **called) {
+  addCommonTags(tags, called);
   if (const char *filter = keywordValue(count, words, "FILTER")) {
     tags.add(MODINFO_Name, filter);
     tags.add(MODTAG_NoInteraction, 1);
@@ -652,6 +652,18 @@ struct Collecting {
   bool failed = false;
 };
 
+// The error names the file; the text must outlive the command.
+std::string collectError;
+
+int32_t collectFailed(Collecting &collecting, const char *name) {
+  if (!collecting.failed) {
+    collectError = name;
+    SetError(vlmApp, ERR_INVALIDFILE, 0, collectError.c_str());
+  }
+  collecting.failed = true;
+  return 1;
+}
+
 int32_t collectLinked(void *node, void *data) {
   auto &collecting = *static_cast<Collecting *>(data);
   auto getAttr = reinterpret_cast<HostAttr>(TV_FindModuleFunc(modfunctbl, VLMHOST_GetAttr));
@@ -666,15 +678,10 @@ int32_t collectLinked(void *node, void *data) {
   for (const auto &[copy, source] : collecting.copied)
     if (copy == target) {
       if (source == link.path) return 1;
-      if (!collecting.failed) SetError(vlmApp, ERR_INVALIDFILE, 0, name);
-      collecting.failed = true;
-      return 1;
+      return collectFailed(collecting, name);
     }
-  if (std::strcmp(target, link.path) != 0 && !TV_CopyFile(vlmApp, target, link.path)) {
-    if (!collecting.failed) SetError(vlmApp, ERR_INVALIDFILE, 0, name);
-    collecting.failed = true;
-    return 1;
-  }
+  if (std::strcmp(target, link.path) != 0 && !TV_CopyFile(vlmApp, target, link.path))
+    return collectFailed(collecting, name);
   collecting.copied.emplace_back(target, link.path);
   return 1;
 }
@@ -742,9 +749,10 @@ int32_t insert_text(int32_t count, char **words) {
   UndoCapture *step = VLM_BeginUndoCapture(document, TV_GetString(vlmApp, kTextTable, kInsertTitle));
   if (!step) return 0;
   FilterWords filterWords(count, words, false);
+  const char *called = nullptr;
   CallTags tags;
   RequesterBuffers buffers;
-  addTransferTags(tags, buffers, count, words, gd->textpath, kInsertTitle, kInsertButton);
+  addTransferTags(tags, buffers, count, words, gd->textpath, kInsertTitle, kInsertButton, &called);
   tags.add(kStepTag, step);
   filterWords.add(tags);
   LoadContext *context =
@@ -783,9 +791,10 @@ int32_t place_graphic(int32_t count, char **words) {
       document ? VLM_BeginUndoCapture(document, TV_GetString(vlmApp, kTextTable, kPlaceTitle)) : nullptr;
   if (!step) return 0;
   FilterWords filterWords(count, words, false);
+  const char *called = nullptr;
   CallTags tags;
   RequesterBuffers buffers;
-  addTransferTags(tags, buffers, count, words, gd->graphicpath, kPlaceTitle, kPlaceButton);
+  addTransferTags(tags, buffers, count, words, gd->graphicpath, kPlaceTitle, kPlaceButton, &called);
   tags.add(kStepTag, step);
   filterWords.add(tags);
   CallTags context;
@@ -848,8 +857,8 @@ int32_t runExport(SaveContext *context, CallTags &tags, uint32_t kinds) {
 }
 
 void addExportTags(CallTags &tags, RequesterBuffers &buffers, int32_t count, char **words, const char *selected,
-                   const char *folder, uint16_t title) {
-  addTransferTags(tags, buffers, count, words, folder, title, kSaveButton);
+                   const char *folder, uint16_t title, const char **called) {
+  addTransferTags(tags, buffers, count, words, folder, title, kSaveButton, called);
   if (!keywordValue(count, words, "FILTER")) tags.add(kSelectedFilter, selected);
   tags.add(MODTAG_Backup, TV_FindArg(count, words, "ALERT") > 0 ? 0 : TV_FindArg(count, words, "FORCE") > 0 ? 1 : 2);
 }
@@ -862,9 +871,10 @@ int32_t export_text(int32_t count, char **words) {
   Document *document = VLM_GetDocument(count, words);
   if (!document) return 0;
   FilterWords filterWords(count, words, true);
+  const char *called = nullptr;
   CallTags tags;
   RequesterBuffers buffers;
-  addExportTags(tags, buffers, count, words, "iff-ctxt", gd->textpath, kExportTextTitle);
+  addExportTags(tags, buffers, count, words, "iff-ctxt", gd->textpath, kExportTextTitle, &called);
   filterWords.add(tags);
   SaveContext *context = VLM_BeginSave(DATAKIND_TEXT, document, nullptr, TAG_END);
   if (!context) return 0;
@@ -879,9 +889,10 @@ int32_t export_graphic(int32_t count, char **words) {
   List *objects = VLM_CloneModifiableSelection(&document, count, words, 0, 0, 1, 0);
   if (!objects) return 0;
   FilterWords filterWords(count, words, true);
+  const char *called = nullptr;
   CallTags tags;
   RequesterBuffers buffers;
-  addExportTags(tags, buffers, count, words, "iff-ilus", gd->graphicpath, kExportGraphicTitle);
+  addExportTags(tags, buffers, count, words, "iff-ilus", gd->graphicpath, kExportGraphicTitle, &called);
   filterWords.add(tags);
   SaveContext *context = VLM_BeginSave(DATAKIND_VECTOR, document, objects, TAG_END);
   if (!context) {

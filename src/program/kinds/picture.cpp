@@ -1053,7 +1053,7 @@ int32_t draw_picture(int32_t count, char **words) {
   if (!hasKeyword(count, words, "INTERNAL")) p.link = PICTURE_LINKED;
   if (const char *file = keywordValue(count, words, "FILE")) p.path = TV_CreatePathFromString(vlmApp, file);
   startWatch(object);
-  if (!hasKeyword(count, words, "FRAMELESS")) object->flags |= OBFLAG_FRAMED;
+  if (!hasKeyword(count, words, "FRAMELESS") || hasKeyword(count, words, "FRAMED")) object->flags |= OBFLAG_FRAMED;
   readContent(object, count, words);
   if (!captureundo_createpicture(object, capture)) return group::failStep(VLM_ParentDOC(object), capture);
   if (!(p.link & PICTURE_LINKED)) loadpicture(currentWindow(), object, 0);

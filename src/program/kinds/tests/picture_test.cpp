@@ -327,13 +327,13 @@ TEST_F(Pictures, MakingAMaskTakesTheOtherObjectsOutlines) {
   ASSERT_NE(object, nullptr);
   Object *box = drawBox("1.5 1.5 2 2");
   ASSERT_NE(box, nullptr);
-  ASSERT_EQ(run("MakePictureMask OBJECTID " + idOf(object) + " OBJECTID " + idOf(box)), 1);
+  ASSERT_EQ(run("MakePictureMask " + idList({object, box})), 1) << errorText();
   const PictureObj &p = pic(object);
   EXPECT_FALSE(typesOf(p.framepath).empty());
   EXPECT_EQ(p.frame.left, kInch * 3 / 2);
   EXPECT_EQ(p.frame.right, 2 * kInch);
   EXPECT_EQ(p.contentoffset[0], -kInch / 2) << "the content does not move";
-  EXPECT_EQ(run("MakePictureMask OBJECTID " + idOf(drawBox("1 1 2 2")) + " OBJECTID " + idOf(drawBox("2 2 3 3"))), 0);
+  EXPECT_EQ(run("MakePictureMask " + idList({drawBox("1 1 2 2"), drawBox("2 2 3 3")})), 0);
   EXPECT_EQ(error(), static_cast<uint32_t>(ERR_NOPICTURE));
 }
 
@@ -349,9 +349,10 @@ TEST_F(Pictures, CopiesAndUndoKeepTheLinkedFile) {
   Object *object = draw("1 1 2 2 FILE " + file);
   ASSERT_NE(object, nullptr);
   EXPECT_NE(pic(object).watch, nullptr);
-  ASSERT_EQ(run("Duplicate OBJECTID " + idOf(object)), 1);
-  ASSERT_EQ(selected().size(), 1u);
-  Object *copy = selected().front();
+  ASSERT_EQ(run("Duplicate OBJECTID " + idOf(object) + " IDLIST ids"), 1);
+  ASSERT_EQ(integers("ids").size(), 1u);
+  Object *copy = talvenor::vlm::objectOfId(std::to_string(integers("ids")[0]).c_str());
+  ASSERT_NE(copy, nullptr);
   ASSERT_NE(copy, object);
   EXPECT_NE(pic(copy).path, pic(object).path);
   EXPECT_NE(pic(copy).watch, pic(object).watch);

@@ -89,6 +89,11 @@ uintptr_t load(apphandle, const TagItem *tags) {
   void *object = reinterpret_cast<void *>(TVModule_Tag(tags, MODTAG_Object, 0));
   keepWords(tags);
   if (!file || !table) return 0;
+  // A load into a document hands a context, which the host turns into the
+  // picture to fill; a picture or no target at all is used as it is.
+  auto resolve = reinterpret_cast<VLMHost_NewResolveFunc>(TV_FindModuleFunc(table, VLMHOST_NewResolveData));
+  if (object && resolve) object = resolve(1, MODSUB_FILTER_BITMAP, MODCMD_Load, tags);
+  if (object == nullptr && TVModule_Tag(tags, MODTAG_Object, 0)) return 0;
   auto newBitmap = reinterpret_cast<NewBitmap>(TV_FindModuleFunc(table, kNewBitmap));
   auto writeRow = reinterpret_cast<WriteRow>(TV_FindModuleFunc(table, kWriteRow));
   if (!newBitmap || !writeRow) return 0;
