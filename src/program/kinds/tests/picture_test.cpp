@@ -18,7 +18,6 @@
 #include "VellumetHost.h"
 #include "common/common.h"
 #include "common/global.h"
-#include "documents/documents.h"
 #include "kinds/kinds.h"
 #include "objects/objects.h"
 #include "shell/shell.h"
