@@ -35,7 +35,12 @@ STRINGITEM #75 :Choose the Folder for Scripts
 STRINGITEM #84 :Open Document
 STRINGITEM #89 :Save Document
 STRINGITEM #90 :Save as Template
+STRINGITEM #91 :Insert Text
+STRINGITEM #92 :Place Graphic
+STRINGITEM #93 :Export Text
+STRINGITEM #94 :Export Graphic
 STRINGITEM #95 :Export Script
+STRINGITEM #96 :Locate the Missing File
 STRINGITEM #97 :Load Scripts
 STRINGITEM #98 :Append Scripts
 STRINGITEM #99 :Save Scripts
@@ -49,6 +54,7 @@ STRINGITEM #133 :Save
 STRINGITEM #134 :Open
 STRINGITEM #135 :Choose the name and folder of the PDF file.
 STRINGITEM #137 :Insert
+STRINGITEM #138 :Place
 STRINGITEM #141 :%s.txt
 STRINGITEM #142 :File format
 STRINGITEM #157 :Append Style Tags
@@ -137,6 +143,7 @@ STRINGITEM #401 :Draw Ellipse
 STRINGITEM #402 :Draw Polygon
 STRINGITEM #403 :Draw Grid
 STRINGITEM #404 :Draw Path
+STRINGITEM #405 :Draw Picture
 STRINGITEM #412 :Group
 STRINGITEM #413 :Ungroup
 STRINGITEM #416 :Delete Pages
@@ -152,6 +159,10 @@ STRINGITEM #425 :Convert to Path
 STRINGITEM #426 :Merge Paths
 STRINGITEM #427 :Split Paths
 STRINGITEM #428 :Merge Subpaths
+STRINGITEM #432 :Generate Picture Mask
+STRINGITEM #433 :Make Picture Mask
+STRINGITEM #434 :Release Picture Mask
+STRINGITEM #435 :Clear Picture Mask
 STRINGITEM #439 :New Chapter
 STRINGITEM #440 :Delete Chapter
 STRINGITEM #441 :Chapter Setup
@@ -333,6 +344,7 @@ STRINGITEM #533 :HSV
 STRINGITEM #534 :Lab 
 STRINGITEM #535 :Library 
 STRINGITEM #537 :stretch 
+STRINGITEM #569 :Embedded
 STRINGITEM #572 :Normalize Path
 STRINGITEM #573 :%s cannot write the PDF file "%s".|Check that the folder exists and can be written to.
 STRINGITEM #950 :The face "%s" has no font that the PDF file can hold.

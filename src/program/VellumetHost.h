@@ -404,4 +404,15 @@ struct VLMFileLink {
 #define OBJATTR_PolygonDeflection 0x8000006Eu      /* polygons: hundredths of a per cent (get: 16-bit) */
 #define OBJATTR_PolygonAngleDeflection 0x8000006Fu /* polygons: hundredths of a per cent (get: 16-bit) */
 
+/* Object tags of pictures, besides the content tags and the names above. */
+#define OBJATTR_ModuleName 0x80000004u         /* const char *: the filter that read the file, or NULL */
+#define OBJATTR_Author 0x8000002Bu             /* VStr * */
+#define OBJATTR_Copyright 0x8000002Cu          /* VStr * */
+#define OBJATTR_FileInfo 0x8000002Eu           /* struct VLMFileLink * */
+#define OBJATTR_ReducedXResolution 0x800000A2u /* the FPO resolution (get: 16-bit) */
+#define OBJATTR_ReducedYResolution 0x800000A3u
+#define OBJATTR_FramePath 0x800000AEu     /* MHandle: the frame path, copied */
+#define OBJATTR_Reduction 0x800000C3u     /* the FPO level, 0 to 4 (get: 16-bit) */
+#define OBJATTR_ContentScaleL 0x800000C8u /* {int32 h, int32 v}, millionths */
+
 #endif

@@ -4,6 +4,7 @@
 // the object and text ranges that export contexts hand plug-ins.
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "VellumetHost.h"
 #include "common/common.h"
@@ -380,18 +381,62 @@ void *VLM_EndTextLoad(LoadContext *context, const TagItem *tags) {
   return reinterpret_cast<void *>(1);
 }
 
-// Until pictures and EPS objects exist no place is built for them: the
-// plug-in fails and its caller aborts.
-// STAND-IN: loaded and exported content
-void *VLM_ResolveBitmapLoad(LoadContext *) { return nullptr; }
+// A bitmap is read into a picture with an empty frame at one inch, which
+// the end sizes from the bitmap; an external load makes it linked.
+void *VLM_ResolveBitmapLoad(LoadContext *context) {
+  if (!context) return nullptr;
+  Page *page = temporaryPage(*context);
+  if (!page) return nullptr;
+  VLMFileLink link{static_cast<uint16_t>(context->external ? PICTURE_LINKED : 0), 5, 0, 0, nullptr};
+  const TagItem tags[] = {{OBJATTR_FileInfo, reinterpret_cast<uintptr_t>(&link)}, {TAG_END, 0}};
+  context->object = Mnew_picture(page, kOneInch, kOneInch, kOneInch, kOneInch, tags);
+  return context->object;
+}
 
 // STAND-IN: loaded and exported content
 void *VLM_ResolveEPSLoad(LoadContext *) { return nullptr; }
 
-// Nothing is placed: the end fails, and the temporary document goes with
-// the context.
-// STAND-IN: loaded and exported content
-void *VLM_EndBitmapLoad(LoadContext *, const TagItem *) { return nullptr; }
+// The picture learns the filter, the file and its date; an empty frame
+// takes the bitmap's size at its resolution.
+void *VLM_EndBitmapLoad(LoadContext *context, const TagItem *tags) {
+  Object *object = context ? context->object : nullptr;
+  if (!object || object->kind != KIND_PICTURE) return nullptr;
+  auto &p = *reinterpret_cast<PictureObj *>(object);
+  const auto **called = reinterpret_cast<const char **>(tagData(tags, MODTAG_CalledName));
+  if (called && *called) {
+    char *name = TV_DuplicatePath(vlmApp, *called);
+    if (name) {
+      if (p.format) TV_FreePath(p.format);
+      p.format = name;
+    }
+  }
+  const auto *file = reinterpret_cast<const char *>(tagData(tags, MODTAG_FileName));
+  const auto *folder = reinterpret_cast<const char *>(tagData(tags, MODTAG_Folder));
+  char path[TV_PATHSIZE] = {};
+  if (file && *file &&
+      (folder && *folder ? TV_MakePathAH(vlmApp, folder, file, path, sizeof path) != nullptr
+                         : TV_strlen(file) < sizeof path && StringCopy(path, file))) {
+    if (char *copy = TV_DuplicatePath(vlmApp, path)) {
+      if (p.path) TV_FreePath(p.path);
+      p.path = copy;
+    }
+    FileInfo info{};
+    if (TV_GetExFileInfo(vlmApp, path, &info)) p.filedate = info.date, p.filetime = info.time;
+  }
+  TVD_Bitmap *bitmap = p.bitmap ? p.bitmap->bitmap : nullptr;
+  if (bitmap && (p.frame.right == p.frame.left || p.frame.bottom == p.frame.top)) {
+    uint32_t width = 0, height = 0, xdpi = 0, ydpi = 0;
+    TVD_GetBitmapAttr(bitmap, BMATTR_Width, &width, BMATTR_Height, &height, BMATTR_XResolution, &xdpi,
+                      BMATTR_YResolution, &ydpi, TAG_END);
+    if (xdpi && ydpi) {
+      p.frame.right = saturate(int64_t{p.frame.left} + int64_t{kOneInch} * width / xdpi);
+      p.frame.bottom = saturate(int64_t{p.frame.top} + int64_t{kOneInch} * height / ydpi);
+      p.placedsize[0] = p.frame.right - p.frame.left, p.placedsize[1] = p.frame.bottom - p.frame.top;
+      object->coordbox = p.frame;
+    }
+  }
+  return VLM_EndObjectLoad(context, tags);
+}
 
 // STAND-IN: loaded and exported content
 void *VLM_EndEPSLoad(LoadContext *, const TagItem *) { return nullptr; }
@@ -463,7 +508,14 @@ void *VLM_ResolveContentSave(SaveContext *context, const TagItem *tags) {
 }
 
 void VLM_FreeExportRange(SaveContext *context) {
-  if (!context || !context->range) return;
+  if (!context) return;
+  // A rendering lives as long as the range it was made of.
+  if (auto *rendered = static_cast<PictureBitmapHandle *>(context->renderedBitmap)) {
+    TVD_FreeBitmap(rendered->bitmap);
+    delete rendered;
+    context->renderedBitmap = nullptr;
+  }
+  if (!context->range) return;
   if (static_cast<TreeNode *>(context->range)->nodetype == NODETYPE_OBJECTRANGE)
     free_RangePG(static_cast<ObjectRange *>(context->range));
   else
@@ -471,11 +523,47 @@ void VLM_FreeExportRange(SaveContext *context) {
   context->range = nullptr;
 }
 
-// Until pictures and EPS objects exist there is neither a picture's own
-// bitmap nor a rendering to hand out: the plug-in fails and its caller
-// aborts, and nothing is recorded on the source.
-// STAND-IN: loaded and exported content
-void *VLM_ResolveBitmapSave(SaveContext *, const TagItem *) { return nullptr; }
+// One picture is written as its own bitmap, and (unless the filter only
+// checks) linked to the file written: the filter that writes it and the
+// file's path. Anything else is rendered into a bitmap first.
+void *VLM_ResolveBitmapSave(SaveContext *context, const TagItem *tags) {
+  if (!context) return nullptr;
+  if (context->renderKinds & DATAKIND_BITMAP) {
+    if (context->renderedBitmap) return context->renderedBitmap;
+    // Nothing renders yet: the plug-in fails and its caller aborts.
+    TVD_Bitmap *bitmap = VLM_RenderObjects(context->document, context->objects, context->colorModel, context->alpha,
+                                           context->xResolution, context->yResolution);
+    if (!bitmap) return nullptr;
+    auto *node = new (std::nothrow) PictureBitmapHandle{NODETYPE_BITMAP, 0, nullptr, bitmap};
+    if (!node) TVD_FreeBitmap(bitmap);
+    context->renderedBitmap = node;
+    return node;
+  }
+  OBEntry *cursor = nullptr;
+  Object *object = VLM_FirstObject(context->objects, &cursor);
+  if (!object || VLM_NextObject(&cursor) || object->kind != KIND_PICTURE)
+    return SetError(vlmApp, ERR_NOPICTURE, 0, ERRSTR_NOPICTURE), nullptr;
+  auto &p = *reinterpret_cast<PictureObj *>(object);
+  if (tagData(tags, MODCHECK_Command) != MODCMD_Check) {
+    const auto **called = reinterpret_cast<const char **>(tagData(tags, MODTAG_CalledName));
+    if (called && *called)
+      if (char *name = TV_DuplicatePath(vlmApp, *called)) {
+        if (p.format) TV_FreePath(p.format);
+        p.format = name;
+      }
+    const auto *file = reinterpret_cast<const char *>(tagData(tags, MODTAG_FileName));
+    const auto *folder = reinterpret_cast<const char *>(tagData(tags, MODTAG_Folder));
+    char path[TV_PATHSIZE] = {};
+    if (file && *file && folder && *folder && TV_MakePathAH(vlmApp, folder, file, path, sizeof path))
+      if (char *copy = TV_DuplicatePath(vlmApp, path)) {
+        if (p.path) TV_FreePath(p.path);
+        p.path = copy;
+      }
+  }
+  if (!p.bitmap) return SetError(vlmApp, ERR_NOPICTURE, 0, ERRSTR_NOPICTURE), nullptr;
+  context->sourceObject = object;
+  return p.bitmap;
+}
 
 // STAND-IN: loaded and exported content
 void *VLM_ResolveEPSSave(SaveContext *, const TagItem *) { return nullptr; }

@@ -255,6 +255,17 @@ int32_t save_document(int32_t count, char **words);
 int32_t revert_document(int32_t count, char **words);
 int32_t quit_vellumet(int32_t count, char **words);
 int32_t check_externallinks(int32_t count, char **words);
+/* Moving content between documents and files through the filters:
+ * CollectOutput, InsertText, PlaceGraphic, ExportText and ExportGraphic,
+ * and the collecting walk's callbacks (a linked file copied beside the
+ * saved document). */
+int32_t Ccollect_output(int32_t count, char **words);
+int32_t insert_text(int32_t count, char **words);
+int32_t place_graphic(int32_t count, char **words);
+int32_t export_text(int32_t count, char **words);
+int32_t export_graphic(int32_t count, char **words);
+int32_t collect_object_callback(struct Object *object, void *folder);
+int32_t collect_article_callback(struct Article *article, void *folder);
 
 /* Merging a loaded document into an open one, recorded in the capture. */
 int32_t VLM_MergeDocuments(struct Document *target, struct Document *source, struct UndoCapture *capture);

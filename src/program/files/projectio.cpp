@@ -6,10 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "VellumetHost.h"
 #include "common/common.h"
 #include "common/global.h"
+#include "compose/compose.h"
 #include "documents/documents.h"
 #include "files/files.h"
+#include "objects/objects.h"
 #include "pages/pages.h"
 #include "prefs/prefs.h"
 #include "shell/shell.h"
@@ -571,6 +574,334 @@ int32_t quit_vellumet(int32_t count, char **words) {
 int32_t check_externallinks(int32_t, char **) {
   TV_CheckFileNotify(vlmApp);
   return 1;
+}
+
+// --------------------------------------- collecting, importing, exporting
+
+namespace {
+
+constexpr uint32_t kStepTag = 0x800000C2u;
+constexpr uint32_t kSelectedFilter = MODTAG_Selected;
+constexpr uintptr_t kDropPoint = 0x80000002u, kUseWindow = 0x80000003u, kStep = 0x80000004u, kFitSize = 0x80000005u;
+constexpr size_t kCollectFolder = 1024, kCollectName = 64;
+// The titles and buttons of the file requesters, in the program's texts.
+constexpr int32_t kTextTable = 101;
+constexpr uint16_t kInsertTitle = 91, kPlaceTitle = 92, kExportTextTitle = 93, kExportGraphicTitle = 94;
+constexpr uint16_t kSaveButton = 133, kInsertButton = 137, kPlaceButton = 138;
+
+// The command's words without those the command itself reads: FILTER and
+// FILE with their values, STATUS or NOSTATUS, and for exports ALERT or
+// FORCE. The command's name stays first, so a filter reads its options
+// with its own template.
+struct FilterWords {
+  std::vector<char *> words;
+  FilterWords(int32_t count, char **all, bool exporting) {
+    for (int32_t i = 0; i < count; ++i) {
+      const char *w = all[i];
+      if (i > 0 && (StringsEqual(w, "FILTER") || StringsEqual(w, "FILE"))) {
+        ++i;
+        continue;
+      }
+      if (i > 0 && (StringsEqual(w, "STATUS") || StringsEqual(w, "NOSTATUS"))) continue;
+      if (i > 0 && exporting && (StringsEqual(w, "ALERT") || StringsEqual(w, "FORCE"))) continue;
+      words.push_back(all[i]);
+    }
+  }
+  void add(CallTags &tags) { addArguments(tags, static_cast<int32_t>(words.size()), words.data()); }
+};
+
+// The tags an import or an export shares: the filter asked for (chosen
+// without asking) or AUTO, the file given or the requester on a folder,
+// the progress word and the window.
+void addTransferTags(CallTags &tags, RequesterBuffers &buffers, int32_t count, char **words, const char *folder,
+                     uint16_t title, uint16_t button, const char **called) {
+  addCommonTags(tags, called);
+  if (const char *filter = keywordValue(count, words, "FILTER")) {
+    tags.add(MODINFO_Name, filter);
+    tags.add(MODTAG_NoInteraction, 1);
+  } else {
+    tags.add(MODTAG_NoInteraction, TV_FindArg(count, words, "AUTO") > 0 ? 1 : 0);
+  }
+  if (const char *file = keywordValue(count, words, "FILE")) {
+    tags.add(MODTAG_FileName, file);
+  } else {
+    StringCopy(buffers.folder, folder);
+    tags.add(MODTAG_FileName, buffers.name);
+    tags.add(MODTAG_FileNameSize, sizeof buffers.name);
+    tags.add(MODTAG_Folder, buffers.folder);
+    tags.add(MODTAG_FolderSize, sizeof buffers.folder);
+    tags.add(MODTAG_RequesterTitle, TV_GetString(vlmApp, kTextTable, title));
+    tags.add(MODTAG_ChoiceButton1, TV_GetString(vlmApp, kTextTable, button));
+    tags.add(MODTAG_ChoiceButton2, programText(STR_FILECANCEL));
+    tags.add(MODTAG_ChoiceTitle, TV_GetString(vlmApp, kTextTable, title));
+    tags.add(kChoiceText, programText(STR_FILEFORMAT));
+    tags.add(MODTAG_NoInteraction, 0);
+  }
+  if (const int32_t progress = progressWord(count, words); progress >= 0) tags.add(MODTAG_Progress, progress);
+  if (CurDWindow) tags.add(MODTAG_Window, CurDWindow->window);
+}
+
+using HostAttr = int32_t (*)(void *node, const TagItem *tags);
+
+// The linked file of an object or an article copied into the collect
+// folder. Two files of one name would overwrite each other's copy: the
+// second is refused, and the run fails naming it.
+struct Collecting {
+  std::string folder;
+  std::vector<std::pair<std::string, std::string>> copied;  // the copy and its source
+  bool failed = false;
+};
+
+// The error names the file; the text must outlive the command.
+std::string collectError;
+
+int32_t collectFailed(Collecting &collecting, const char *name) {
+  if (!collecting.failed) {
+    collectError = name;
+    SetError(vlmApp, ERR_INVALIDFILE, 0, collectError.c_str());
+  }
+  collecting.failed = true;
+  return 1;
+}
+
+int32_t collectLinked(void *node, void *data) {
+  auto &collecting = *static_cast<Collecting *>(data);
+  auto getAttr = reinterpret_cast<HostAttr>(TV_FindModuleFunc(modfunctbl, VLMHOST_GetAttr));
+  VLMFileLink link{};
+  const TagItem tags[] = {{OBJATTR_FileInfo, reinterpret_cast<uintptr_t>(&link)}, {TAG_END, 0}};
+  if (!getAttr || !getAttr(node, tags) || !(link.flags & 1) || !link.path || !*link.path) return 1;
+  char name[kCollectName + 1] = {};
+  char target[kCollectFolder] = {};
+  if (!TV_GetFileName(link.path, name, sizeof name) ||
+      !TV_MakePath(collecting.folder.c_str(), name, target, sizeof target))
+    return 1;
+  for (const auto &[copy, source] : collecting.copied)
+    if (copy == target) {
+      if (source == link.path) return 1;
+      return collectFailed(collecting, name);
+    }
+  if (std::strcmp(target, link.path) != 0 && !TV_CopyFile(vlmApp, target, link.path))
+    return collectFailed(collecting, name);
+  collecting.copied.emplace_back(target, link.path);
+  return 1;
+}
+
+}  // namespace
+
+int32_t collect_object_callback(Object *object, void *folder) { return collectLinked(object, folder); }
+int32_t collect_article_callback(Article *article, void *folder) { return collectLinked(article, folder); }
+
+// CollectOutput [target] [FILE name] [ALERT | FORCE] [STATUS | NOSTATUS]:
+// the document saved with the native filter, and every file it links to
+// copied beside it. A save or a copy that fails fails the command.
+int32_t Ccollect_output(int32_t count, char **words) {
+  Document *document = VLM_GetDocument(count, words);
+  if (!document) return 0;
+  CallTags tags;
+  addCommonTags(tags, nullptr);
+  tags.add(MODINFO_Name, kNativeFilter);
+  RequesterBuffers buffers;
+  Collecting collecting;
+  const char *file = keywordValue(count, words, "FILE");
+  if (file) {
+    char folder[kCollectFolder] = {};
+    TV_GetFilePath(file, folder, sizeof folder);
+    collecting.folder = folder;
+    tags.add(MODTAG_FileName, file);
+    tags.add(MODTAG_NoInteraction, 1);
+  } else {
+    StringCopy(buffers.folder, gd->documentpath);
+    addRequester(tags, buffers, STR_SAVETITLE, STR_SAVEBUTTON);
+    tags.add(MODTAG_NoInteraction, 0);
+  }
+  if (CurDWindow) tags.add(MODTAG_Window, CurDWindow->window);
+  tags.add(MODTAG_Backup, TV_FindArg(count, words, "ALERT") > 0 ? 0 : TV_FindArg(count, words, "FORCE") > 0 ? 1 : 2);
+  if (const int32_t progress = progressWord(count, words); progress >= 0) tags.add(MODTAG_Progress, progress);
+  SaveContext *context = VLM_BeginSave(DATAKIND_DOCUMENT, document, nullptr, TAG_END);
+  if (!context) return 0;
+  VLM_SetBusyPointer(vlmApp);
+  tags.add(MODTAG_Object, context);
+  const TagItem *list = tags.list();
+  SetError(vlmApp, 0, 0, nullptr);
+  if (!TV_DoModuleA(gd->filtermodules, MODCMD_Save, DATAKIND_DOCUMENT, context, list)) {
+    VLM_AbortSave(context);
+    VLM_RestorePointer(vlmApp);
+    return fileFailed();
+  }
+  VLM_EndSaveA(context, list);
+  if (!file) collecting.folder = buffers.folder;
+  RecursiveContext *walk = VLM_InitRecursive(&document->le);
+  if (walk) {
+    walk->object = [](void *node, void *data) { return collectLinked(node, data); };
+    walk->article = [](void *node, void *data) { return collectLinked(node, data); };
+    VLM_Recursive(walk, &collecting);
+  }
+  VLM_RestorePointer(vlmApp);
+  return walk && !collecting.failed ? 1 : 0;
+}
+
+// InsertText [target] [FILTER name | AUTO] [FILE name] [STATUS | NOSTATUS]
+// and the filter's options: a text file into the text selection, in one
+// undo step that a failure drops.
+int32_t insert_text(int32_t count, char **words) {
+  Document *document = VLM_GetDocument(count, words);
+  if (!document) return 0;
+  UndoCapture *step = VLM_BeginUndoCapture(document, TV_GetString(vlmApp, kTextTable, kInsertTitle));
+  if (!step) return 0;
+  FilterWords filterWords(count, words, false);
+  const char *called = nullptr;
+  CallTags tags;
+  RequesterBuffers buffers;
+  addTransferTags(tags, buffers, count, words, gd->textpath, kInsertTitle, kInsertButton, &called);
+  tags.add(kStepTag, step);
+  filterWords.add(tags);
+  LoadContext *context =
+      VLM_BeginLoad(DATAKIND_TEXT, document, nullptr, kLoadInteractive, uintptr_t{1}, kStep, step, TAG_END);
+  if (!context) {
+    VLM_AbortUndoCapture(step);
+    return 0;
+  }
+  VLM_SetBusyPointer(vlmApp);
+  tags.add(MODTAG_Object, context);
+  const TagItem *list = tags.list();
+  if (!TV_DoModuleA(gd->filtermodules, MODCMD_Load, DATAKIND_TEXT, context, list)) {
+    VLM_AbortLoad(context);
+    VLM_AbortUndoCapture(step);
+    VLM_RestorePointer(vlmApp);
+    return 0;
+  }
+  void *result = VLM_EndLoadA(context, list);
+  VLM_RestorePointer(vlmApp);
+  if (!result) {
+    VLM_AbortUndoCapture(step);
+    return 0;
+  }
+  VLM_EndUndoCapture(step);
+  return 1;
+}
+
+// PlaceGraphic [parent] [FILTER name | AUTO] [FILE name] [STATUS |
+// NOSTATUS] [AT x y [MAXSIZE w h]] [USER] and the filter's options: a
+// bitmap, drawing or EPS file as a new object, in one undo step.
+int32_t place_graphic(int32_t count, char **words) {
+  void *parent = VLM_GetObjectParent(count, words);
+  if (!parent) return 0;
+  Document *document = VLM_ParentDOC(parent);
+  UndoCapture *step =
+      document ? VLM_BeginUndoCapture(document, TV_GetString(vlmApp, kTextTable, kPlaceTitle)) : nullptr;
+  if (!step) return 0;
+  FilterWords filterWords(count, words, false);
+  const char *called = nullptr;
+  CallTags tags;
+  RequesterBuffers buffers;
+  addTransferTags(tags, buffers, count, words, gd->graphicpath, kPlaceTitle, kPlaceButton, &called);
+  tags.add(kStepTag, step);
+  filterWords.add(tags);
+  CallTags context;
+  COORD point[2] = {}, size[2] = {};
+  if (hasKeyword(count, words, "AT", 2)) {
+    const int32_t at = TV_FindArg(count, words, "AT");
+    point[0] = VLM_AtoHC(words[at + 1], nullptr, nullptr), point[1] = VLM_AtoVC(words[at + 2], nullptr, nullptr);
+    context.add(kLoadInteractive, 1);
+    context.add(kDropPoint, point);
+    if (hasKeyword(count, words, "MAXSIZE", 2)) {
+      const int32_t max = TV_FindArg(count, words, "MAXSIZE");
+      size[0] = VLM_AtoHC(words[max + 1], nullptr, nullptr), size[1] = VLM_AtoVC(words[max + 2], nullptr, nullptr);
+      context.add(kFitSize, size);
+    }
+  } else if (TV_FindArg(count, words, "USER") > 0) {
+    context.add(kUseWindow, 1);
+  } else {
+    context.add(kLoadInteractive, 1);
+  }
+  context.add(kStep, step);
+  LoadContext *load = VLM_BeginLoadA(DATAKIND_VECTOR, document, parent, context.list());
+  if (!load) {
+    VLM_AbortUndoCapture(step);
+    return 0;
+  }
+  VLM_SetBusyPointer(vlmApp);
+  tags.add(MODTAG_Object, load);
+  const TagItem *list = tags.list();
+  constexpr uint32_t kGraphicKinds = DATAKIND_BITMAP | DATAKIND_VECTOR | DATAKIND_EPS;
+  if (!TV_DoModuleA(gd->filtermodules, MODCMD_Load, kGraphicKinds, load, list)) {
+    VLM_AbortLoad(load);
+    VLM_AbortUndoCapture(step);
+    VLM_RestorePointer(vlmApp);
+    return 0;
+  }
+  void *result = VLM_EndLoadA(load, list);
+  VLM_RestorePointer(vlmApp);
+  if (!result) {
+    VLM_AbortUndoCapture(step);
+    return 0;
+  }
+  VLM_EndUndoCapture(step);
+  return 1;
+}
+
+namespace {
+
+// What ExportText and ExportGraphic share once their context is open.
+int32_t runExport(SaveContext *context, CallTags &tags, uint32_t kinds) {
+  VLM_SetBusyPointer(vlmApp);
+  tags.add(MODTAG_Object, context);
+  const TagItem *list = tags.list();
+  const bool saved = TV_DoModuleA(gd->filtermodules, MODCMD_Save, kinds, context, list) != 0;
+  if (saved)
+    VLM_EndSaveA(context, list);
+  else
+    VLM_AbortSave(context);
+  VLM_RestorePointer(vlmApp);
+  return saved ? 1 : 0;
+}
+
+void addExportTags(CallTags &tags, RequesterBuffers &buffers, int32_t count, char **words, const char *selected,
+                   const char *folder, uint16_t title, const char **called) {
+  addTransferTags(tags, buffers, count, words, folder, title, kSaveButton, called);
+  if (!keywordValue(count, words, "FILTER")) tags.add(kSelectedFilter, selected);
+  tags.add(MODTAG_Backup, TV_FindArg(count, words, "ALERT") > 0 ? 0 : TV_FindArg(count, words, "FORCE") > 0 ? 1 : 2);
+}
+
+}  // namespace
+
+// ExportText [target] [FILTER name | AUTO] [FILE name] [STATUS | NOSTATUS]
+// [ALERT | FORCE] and the filter's options: the selected text to a file.
+int32_t export_text(int32_t count, char **words) {
+  Document *document = VLM_GetDocument(count, words);
+  if (!document) return 0;
+  FilterWords filterWords(count, words, true);
+  const char *called = nullptr;
+  CallTags tags;
+  RequesterBuffers buffers;
+  addExportTags(tags, buffers, count, words, "iff-ctxt", gd->textpath, kExportTextTitle, &called);
+  filterWords.add(tags);
+  SaveContext *context = VLM_BeginSave(DATAKIND_TEXT, document, nullptr, TAG_END);
+  if (!context) return 0;
+  return runExport(context, tags, DATAKIND_TEXT);
+}
+
+// ExportGraphic [object targets] [FILTER name | AUTO] [FILE name] [STATUS |
+// NOSTATUS] [ALERT | FORCE] and the filter's options: the objects to a
+// file, as the filter can take them (rendered forms included).
+int32_t export_graphic(int32_t count, char **words) {
+  Document *document = nullptr;
+  List *objects = VLM_CloneModifiableSelection(&document, count, words, 0, 0, 1, 0);
+  if (!objects) return 0;
+  FilterWords filterWords(count, words, true);
+  const char *called = nullptr;
+  CallTags tags;
+  RequesterBuffers buffers;
+  addExportTags(tags, buffers, count, words, "iff-ilus", gd->graphicpath, kExportGraphicTitle, &called);
+  filterWords.add(tags);
+  SaveContext *context = VLM_BeginSave(DATAKIND_VECTOR, document, objects, TAG_END);
+  if (!context) {
+    VLM_FreeOBList(objects);
+    return 0;
+  }
+  const int32_t done = runExport(context, tags, VLM_GetSaveDTypes(context, 1));
+  VLM_FreeOBList(objects);
+  return done;
 }
 
 // ------------------------------------------------------ the automatic save

@@ -1,4 +1,5 @@
 
+#include "documents/documents.h"
 #include "kinds/kinds.h"
 #include "objects/objects.h"
 // EPS objects.
@@ -34,3 +35,11 @@ Object *Mnew_eps(void *, COORD, COORD, COORD, COORD, const TagItem *) { return n
 // Until the kind exists no EPS object holds a mask.
 // STAND-IN: EPS objects
 bool talvenor::vlm::epsHasMask(const Object *) { return false; }
+
+// Until drawings and EPS objects are drawn into bitmaps and EPS files, an
+// export that needs a rendering gets none and fails.
+// STAND-IN: Drawings and EPS objects
+TVD_Bitmap *VLM_RenderObjects(Document *, List *, uint16_t, uint16_t, uint16_t, uint16_t) { return nullptr; }
+
+// STAND-IN: Drawings and EPS objects
+int32_t VLM_RenderEPS(Document *, List *, FileHandle *, CBBox *) { return 0; }

@@ -679,7 +679,124 @@ int32_t Mread_pathdata(void *path, MHandle elements, uint32_t *length);
 struct Object *Mnew_eps(void *parent, COORD left, COORD top, COORD right, COORD bottom, const struct TagItem *tags);
 struct Object *Mnew_picture(void *parent, COORD left, COORD top, COORD right, COORD bottom, const struct TagItem *tags);
 struct Object *Mnew_textobj(void *parent, int32_t x, int32_t y, const struct TagItem *tags);
+
 extern "C" {
+
+/* Pictures: a bitmap from an image file, embedded or linked, shown through
+ * a frame box (optionally shaped by a frame path, the mask) by a content
+ * offset, a content scale in millionths of its natural size and two
+ * content angles. The picture owns its path, format name, frame path,
+ * watch and bitmap. */
+#define PICTURE_LINKED 0x1u
+#define PICTURE_MISSING 0x80000000u
+#define PICTURE_FULLSCALE 1000000
+struct PictureBitmapHandle {
+  uint16_t nodetype; /* NODETYPE_BITMAP, so the generic host functions know it */
+  uint16_t spare;
+  struct Object *picture;
+  struct TVD_Bitmap *bitmap;
+};
+struct PictureObj {
+  struct Object object;
+  struct CBBox frame;                 /* parent coordinates before the rotation */
+  COORD placedsize[2];                /* the frame's size when the picture was made */
+  COORD contentoffset[2];             /* the content's corner from the frame's top-left, unscaled */
+  int32_t contentscale[2];            /* h, v: millionths of the natural size */
+  int32_t contentslant, contenttwist; /* thousandths of a degree */
+  MHandle framepath;                  /* the mask, or NULL */
+  struct CBBox framepathbox;          /* the frame path's own bounds */
+  struct VStr64 name;
+  struct VStr256 description;
+  struct VStr64 author;
+  struct VStr256 copyright;
+  uint32_t link;               /* PICTURE_LINKED, PICTURE_MISSING */
+  uint32_t filedate, filetime; /* FileInfo packing; 0 until known */
+  uint16_t filekind;           /* path style, 5 native */
+  char *path;                  /* the image file, or NULL */
+  char *format;                /* the filter that last read it, or NULL */
+  struct FileWatch *watch;
+  uint16_t model; /* TVD_BITMAP_ as last read */
+  uint16_t dpi[2];
+  uint16_t fpolevel; /* 0 DEFAULT .. 4 CUSTOM */
+  uint16_t fpodpi[2];
+  struct PictureBitmapHandle *bitmap;
+};
+/* One bitmap's run of ink per row: all left ends, then all right ends;
+ * -1 in both for a row of background alone. */
+struct BitmapFence {
+  uint32_t height;
+  int32_t *entries;
+};
+/* Script commands. */
+int32_t draw_picture(int32_t count, char **words);
+int32_t edit_picture(int32_t count, char **words);
+int32_t set_picture(int32_t count, char **words);
+int32_t make_picturemask(int32_t count, char **words);
+int32_t release_picturemask(int32_t count, char **words);
+int32_t generate_picturemask(int32_t count, char **words);
+int32_t clear_picturemask(int32_t count, char **words);
+int32_t add_picturemaskpoint(int32_t count, char **words);
+/* The frame shape on an output: the frame path stretched onto the frame
+ * box, or the box; 0 when an output step fails. */
+int32_t fillpath_picture(struct Object *picture, struct TVD_Output *output, int32_t mode);
+/* Undo of a picture's geometry, creation and deletion. */
+int32_t captureundo_picture(struct Object *picture, struct UndoCapture *capture);
+int32_t undo_picture(void *record, int32_t mode, struct UndoCapture *redo);
+int32_t captureundo_createpicture(struct Object *picture, struct UndoCapture *capture);
+int32_t undo_createpicture(void *record, int32_t mode, struct UndoCapture *redo);
+int32_t captureundo_deletepicture(struct Object *picture, struct UndoCapture *capture);
+int32_t undo_deletepicture(void *record, int32_t mode, struct UndoCapture *redo);
+void destroy_picture(struct Object *picture);
+/* Reads the picture's file through the bitmap filters: into the picture
+ * (temporary 0), or as a free-standing full-resolution bitmap the caller
+ * frees (temporary 1); NULL when no candidate could be read. */
+struct TVD_Bitmap *loadpicture(struct WindowHandle *window, struct Object *picture, int32_t temporary);
+/* The linked-file search of pictures, drawings and EPS objects. */
+struct PathSearch;
+struct PathSearch *VLM_BeginPathSearch(apphandle app, struct WindowHandle *window, struct Document *document,
+                                       const char *path);
+uintptr_t VLM_GetPathSearchAttr(struct PathSearch *search, uint32_t tag);
+int32_t VLM_NextPathSearch(struct PathSearch *search);
+void VLM_EndPathSearch(struct PathSearch *search, int32_t found);
+/* The relocations learnt in the run, freed at its end. */
+void freeRelocations(void);
+/* Bitmap host functions: the full table's work on a picture's bitmap
+ * handle, the small table's on a free-standing bitmap. */
+extern const struct ModuleFunction picmodfunctbl[];
+extern const struct ModuleFunction picturemodfunctbl[];
+struct PictureBitmapHandle *Mnew_bm(struct Object *picture, uint32_t width, uint32_t height, uint32_t depth,
+                                    const struct TagItem *tags);
+int32_t Mfree_bm(struct PictureBitmapHandle *handle);
+struct TVD_Bitmap *VLM_ResizeBM(struct TVD_Bitmap *bitmap, uint32_t width, uint32_t height);
+struct BitmapFence *TVD_CreateBitmapFence(apphandle app, struct TVD_Bitmap *bitmap);
+void freeBitmapFence(struct BitmapFence *fence);
+/* Renderings of objects for exports: a bitmap of a colour model, alpha and
+ * resolution, or an EPS file written to `file` (its bounding box filled);
+ * NULL or 0 when none is made. */
+struct TVD_Bitmap *VLM_RenderObjects(struct Document *document, struct List *objects, uint16_t model, uint16_t alpha,
+                                     uint16_t xdpi, uint16_t ydpi);
+int32_t VLM_RenderEPS(struct Document *document, struct List *objects, struct FileHandle *file, struct CBBox *box);
+/* The reshape tool's press on a path an object holds, mapped into the
+ * window page by tm: 1 when it started a drag or made a point, 0 when the
+ * press concerned nothing of the path. */
+int32_t VLM_reshapePath(struct Object *object, MHandle path, const TM2D *tm, const struct TagItem *tags);
+/* The picture's interactive events: its keys, the crop drags. */
+uintptr_t winmsg_PICTURE(struct Object *picture, const struct TagItem *tags);
+uintptr_t crop_PICTURE(struct Object *picture, const struct TagItem *tags);
+uintptr_t cropmove_PICTURE(struct Object *picture, const struct TagItem *tags);
+void Rscalecontentup5_picture(struct Object *picture);
+void Rscalecontentup1_picture(struct Object *picture);
+void Rscalecontentdown5_picture(struct Object *picture);
+void Rscalecontentdown1_picture(struct Object *picture);
+void Rscalecontenttofit_picture(struct Object *picture);
+void Rscalecontentaspecttofit_picture(struct Object *picture);
+void Rcentercontents_picture(struct Object *picture);
+/* The frame of a picture whose frame path changed follows the path, so the
+ * unchanged points stay where they showed; a frameless picture's content
+ * fitted to its frame; the mask events 48 to 51. */
+void fixPictureFrame(struct Object *picture);
+void fitContent(struct Object *picture);
+uintptr_t maskEvent_PICTURE(struct Object *picture, uint32_t event, const struct TagItem *tags);
 
 /* The record of groups and compounds. */
 struct Group {

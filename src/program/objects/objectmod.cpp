@@ -525,5 +525,6 @@ const ModuleFunction objectmodfunctbl[] = {
     {VLMHOST_NewEPS, hostEntry<Mnew_eps>()},
     {VLMHOST_NewPicture, hostEntry<Mnew_picture>()},
     {VLMHOST_NewTextObject, hostEntry<Mnew_textobj>()},
+    {MODFUNC_CONTINUE, picturemodfunctbl},
     {0, nullptr},
 };

@@ -1,3 +1,4 @@
+#include "kinds/kinds.h"
 #include "objects/objects.h"
 #include "windows/windows.h"
 // The reshape, crop and rotate tools, and the edit palette's pages of
@@ -17,6 +18,10 @@ int32_t Rkey_crop(WinMsg *, void *) { return 0; }
 int32_t Rsyskey_reshape(WinMsg *, void *) { return 0; }
 // STAND-IN: reshape, crop and rotate tools
 int32_t Rsyskey_crop(WinMsg *, void *) { return 0; }
+// Until the reshape drag exists a press on a path grabs nothing, so the
+// tool goes on with the other objects.
+// STAND-IN: reshape, crop and rotate tools
+int32_t VLM_reshapePath(Object *, MHandle, const TM2D *, const TagItem *) { return 0; }
 // Entering, leaving and redrawing these tools show the selection's handles
 // as the object tool does, each kind drawing them for the tool at hand.
 void *Rentertool_reshape(DWindow *window) { return Rentertool_object(window); }

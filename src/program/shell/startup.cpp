@@ -13,6 +13,7 @@
 #include "documents/documents.h"
 #include "files/files.h"
 #include "formula/formula.h"
+#include "kinds/kinds.h"
 #include "objects/objects.h"
 #include "paint/paint.h"
 #include "prefs/prefs.h"
@@ -469,6 +470,7 @@ void VLMExit(void) {
   for (List *&list : gd->stylelists) VLM_FreeStyleList(std::exchange(list, nullptr));
   for (List *&list : gd->inusestylelists) VLM_FreeStyleList(std::exchange(list, nullptr));
   VLM_FreeHostCopies();
+  freeRelocations();
   VLM_ExitFind();
   destroy_funcarrays();
   TV_MFree(gd);

@@ -260,13 +260,13 @@ TEST_F(HostObjects, TheGenericAttributeEntriesDispatchByNodeTypeAndKind) {
   }
 
   // A kind whose own tags are not served yet refuses them all.
-  Object picture{};
-  picture.node.nodetype = NODETYPE_OBJECT;
-  picture.kind = KIND_PICTURE;
-  EXPECT_EQ(setAttr(&picture, locking), 0);
-  EXPECT_FALSE(picture.flags & OBFLAG_LOCKED) << "not even the common tags are half applied";
+  Object eps{};
+  eps.node.nodetype = NODETYPE_OBJECT;
+  eps.kind = KIND_EPS;
+  EXPECT_EQ(setAttr(&eps, locking), 0);
+  EXPECT_FALSE(eps.flags & OBFLAG_LOCKED) << "not even the common tags are half applied";
   locked = 7;
-  EXPECT_EQ(getAttr(&picture, asking), 0);
+  EXPECT_EQ(getAttr(&eps, asking), 0);
   EXPECT_EQ(locked, 7);
 
   TreeNode variable{NODETYPE_VARIABLE, 0, nullptr};

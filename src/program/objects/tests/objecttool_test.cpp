@@ -990,9 +990,8 @@ TEST_F(ObjectTool, SendToEditorNamesTheEditorOfWhatIsSelected) {
   TV_strncpy(gd->drawingeditor, "drawing-editor", GD_PATHSIZE);
   TV_strncpy(gd->texteditor, "text-editor", GD_PATHSIZE);
   Object *box = drawBox("1 1 2 2");
-  Object *picture = VLM_NewObject(page1, sizeof(Object), 1, nullptr);
+  Object *picture = Mnew_picture(page1, 3 * kInch, kInch, 4 * kInch, 2 * kInch, nullptr);
   ASSERT_TRUE(box && picture);
-  picture->kind = KIND_PICTURE;
   picture->coordbox = picture->displaybox = {3 * kInch, kInch, 4 * kInch, 2 * kInch};
   const uint32_t beeps = driver::BeepCount();
   const struct {

@@ -388,12 +388,10 @@ TEST_F(Menus, TheTextFrameItemsFollowTheKindOfTheOneSelectedObject) {
   EXPECT_TRUE(checked(500, 540, 5400));
   EXPECT_FALSE(disabled(500, 510));
   EXPECT_TRUE(disabled(500, 531)) << "grouping needs two";
-  const int16_t kind = box->kind;
-  box->kind = KIND_PICTURE;
+  ASSERT_EQ(run("DrawPicture 3in 1in 4in 2in"), 1) << "selected alone";
   refresh_menu();
   EXPECT_TRUE(disabled(500, 540));
   EXPECT_TRUE(disabled(500, 540, 5401));
-  box->kind = kind;
   ASSERT_EQ(run("SelectObject NONE"), 1);
   refresh_menu();
   EXPECT_TRUE(disabled(500, 510));

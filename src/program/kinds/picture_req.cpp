@@ -1,0 +1,778 @@
+// The picture's interactive side: the keys that scale and place its content,
+// the crop and crop-move drags of the crop tool, and its masks. Each change
+// of the document is one command built here and run as a script runs it.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+
+#include "common/common.h"
+#include "common/global.h"
+#include "documents/documents.h"
+#include "kinds/kinds.h"
+#include "objects/objects.h"
+#include "paint/paint.h"
+#include "shell/shell.h"
+#include "text/text.h"
+#include "windows/windows.h"
+
+using namespace talvenor::vlm;
+
+namespace {
+
+constexpr int64_t kFullScale = PICTURE_FULLSCALE;
+constexpr int64_t kInch = 1828800;
+constexpr uint32_t kKeyUp = 0x80000034u, kKeyDown = 0x80000035u, kKeyLeft = 0x80000036u, kKeyRight = 0x80000037u;
+constexpr uint32_t kKeyFit = 0x80000006u, kKeyCentre = 0x80000003u;
+constexpr uint32_t kKeyDelete = 0x8000007Fu, kKeyBackspace = 0x8000003Eu;
+constexpr uint16_t kQualifierMask = 7;
+constexpr int32_t kCropMode = 120, kCropMoveMode = 105;
+constexpr uint16_t kPointerCrop = 18, kPointerMove = 19, kPointerWait = 20;
+constexpr uint32_t kRefreshInterface = 0x20;
+// The names of the mask commands' undo steps in the program's texts.
+constexpr int32_t kTextTable = 101;
+constexpr uint16_t kGenerateMaskStep = 432, kMakeMaskStep = 433, kReleaseMaskStep = 434, kClearMaskStep = 435;
+
+PictureObj &pic(Object *object) { return *reinterpret_cast<PictureObj *>(object); }
+bool isPicture(const Object *object) { return object && object->kind == KIND_PICTURE; }
+COORD widthOf(const CBBox &box) { return saturate(int64_t{box.right} - box.left); }
+COORD heightOf(const CBBox &box) { return saturate(int64_t{box.bottom} - box.top); }
+
+// The page area the content covers, in parent coordinates; empty without
+// a bitmap or a resolution.
+CBBox contentBox(Object *object) {
+  PictureObj &p = pic(object);
+  CBBox box{};
+  VLM_ClearCBBox(&box);
+  TVD_Bitmap *bitmap = p.bitmap ? p.bitmap->bitmap : nullptr;
+  if (!bitmap) return box;
+  uint32_t w = 0, h = 0, xdpi = 0, ydpi = 0;
+  TVD_GetBitmapAttr(bitmap, BMATTR_FullWidth, &w, BMATTR_FullHeight, &h, BMATTR_FullXResolution, &xdpi,
+                    BMATTR_FullYResolution, &ydpi, TAG_END);
+  if (!xdpi || !ydpi) return box;
+  const int64_t nw = int64_t{w} * kInch / xdpi, nh = int64_t{h} * kInch / ydpi;
+  box.left = saturate(int64_t{p.frame.left} + p.contentoffset[0]);
+  box.top = saturate(int64_t{p.frame.top} + p.contentoffset[1]);
+  box.right = saturate(box.left + nw * p.contentscale[0] / kFullScale);
+  box.bottom = saturate(box.top + nh * p.contentscale[1] / kFullScale);
+  return box;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------- content keys
+
+namespace {
+
+// The scale stepped by `step` millionths, the offset moved so that the
+// content point under the frame's centre stays there.
+void scaleContentBy(Object *object, int64_t step) {
+  PictureObj &p = pic(object);
+  auto corrected = [&](int i, COORD half) {
+    const int64_t offset = p.contentoffset[i];
+    if (!p.contentscale[i]) return offset;
+    return offset - (half - offset) * step / p.contentscale[i];
+  };
+  const COORD halfWidth = static_cast<COORD>(int64_t{widthOf(p.frame)} >> 1);
+  const COORD halfHeight = static_cast<COORD>(int64_t{heightOf(p.frame)} >> 1);
+  CommandLine("EDITPICTURE")
+      .word("FRAMED")
+      .word("CONTENTSCALE")
+      .decimal(saturate(p.contentscale[0] + step), 10000, "%")
+      .decimal(saturate(p.contentscale[1] + step), 10000, "%")
+      .word("CONTENTOFFSET")
+      .across(saturate(corrected(0, halfWidth)))
+      .down(saturate(corrected(1, halfHeight)))
+      .run();
+}
+
+}  // namespace
+
+void Rscalecontentup5_picture(Object *object) { scaleContentBy(object, 50000); }
+void Rscalecontentup1_picture(Object *object) { scaleContentBy(object, 10000); }
+void Rscalecontentdown5_picture(Object *object) { scaleContentBy(object, -50000); }
+void Rscalecontentdown1_picture(Object *object) { scaleContentBy(object, -10000); }
+
+// The content stretched to fill the frame; a content box without width or
+// height keeps that axis's scale.
+void Rscalecontenttofit_picture(Object *object) {
+  PictureObj &p = pic(object);
+  const CBBox content = contentBox(object);
+  const COORD cw = widthOf(content), ch = heightOf(content);
+  const int32_t h =
+      cw ? saturate(static_cast<int64_t>(double(widthOf(p.frame)) * p.contentscale[0] / cw)) : p.contentscale[0];
+  const int32_t v =
+      ch ? saturate(static_cast<int64_t>(double(heightOf(p.frame)) * p.contentscale[1] / ch)) : p.contentscale[1];
+  CommandLine("EDITPICTURE")
+      .word("FRAMED")
+      .word("CONTENTSCALE")
+      .decimal(h, 10000, "%")
+      .decimal(v, 10000, "%")
+      .word("CONTENTOFFSET")
+      .across(0)
+      .down(0)
+      .run();
+}
+
+// The content fitted inside the frame with its proportions, centred.
+void Rscalecontentaspecttofit_picture(Object *object) {
+  PictureObj &p = pic(object);
+  const CBBox content = contentBox(object);
+  const COORD cw = widthOf(content), ch = heightOf(content);
+  if (!cw || !ch) return;
+  const int32_t s = std::min(saturate(static_cast<int64_t>(double(heightOf(p.frame)) * p.contentscale[1] / ch)),
+                             saturate(static_cast<int64_t>(double(widthOf(p.frame)) * p.contentscale[0] / cw)));
+  const int64_t x = p.contentscale[0] ? (int64_t{widthOf(p.frame)} - int64_t{cw} * s / p.contentscale[0]) >> 1 : 0;
+  const int64_t y = p.contentscale[1] ? (int64_t{heightOf(p.frame)} - int64_t{ch} * s / p.contentscale[1]) >> 1 : 0;
+  CommandLine("EDITPICTURE")
+      .word("FRAMED")
+      .word("CONTENTSCALE")
+      .decimal(s, 10000, "%")
+      .decimal(s, 10000, "%")
+      .word("CONTENTOFFSET")
+      .across(saturate(x))
+      .down(saturate(y))
+      .run();
+}
+
+void Rcentercontents_picture(Object *object) {
+  PictureObj &p = pic(object);
+  const CBBox c = contentBox(object);
+  if (c.left > c.right) return;
+  const int64_t x = (int64_t{p.frame.right} + c.left - p.frame.left - c.right) >> 1;
+  const int64_t y = (int64_t{p.frame.bottom} + c.top - p.frame.top - c.bottom) >> 1;
+  CommandLine("EDITPICTURE").word("FRAMED").word("CONTENTOFFSET").across(saturate(x)).down(saturate(y)).run();
+}
+
+namespace {
+
+struct PictureKeyRow {
+  uint32_t key;
+  uint16_t qualifiers;
+  void (*handler)(Object *picture);
+};
+
+template <void (*F)(void)>
+void selection(Object *) {
+  F();
+}
+
+// clang-format off
+const PictureKeyRow picturesyskey_func[] = {
+    {kKeyUp, 4, selection<Rnudgeframe_up>},     {kKeyDown, 4, selection<Rnudgeframe_down>},
+    {kKeyLeft, 4, selection<Rnudgeframe_left>}, {kKeyRight, 4, selection<Rnudgeframe_right>},
+    {kKeyUp, 6, selection<Rtapframe_up>},       {kKeyDown, 6, selection<Rtapframe_down>},
+    {kKeyLeft, 6, selection<Rtapframe_left>},   {kKeyRight, 6, selection<Rtapframe_right>},
+    {kKeyUp, 0, selection<Rnudgecontent_up>},   {kKeyDown, 0, selection<Rnudgecontent_down>},
+    {kKeyLeft, 0, selection<Rnudgecontent_left>}, {kKeyRight, 0, selection<Rnudgecontent_right>},
+    {kKeyUp, 2, selection<Rtapcontent_up>},     {kKeyDown, 2, selection<Rtapcontent_down>},
+    {kKeyLeft, 2, selection<Rtapcontent_left>}, {kKeyRight, 2, selection<Rtapcontent_right>},
+    {kKeyUp, 1, Rscalecontentup5_picture},      {kKeyUp, 3, Rscalecontentup1_picture},
+    {kKeyDown, 1, Rscalecontentdown5_picture},  {kKeyDown, 3, Rscalecontentdown1_picture},
+    {kKeyFit, 4, Rscalecontenttofit_picture},   {kKeyFit, 6, Rscalecontentaspecttofit_picture},
+    {kKeyCentre, 4, Rcentercontents_picture},
+    {kKeyDelete, 0, selection<Rdelete_object>}, {kKeyBackspace, 0, selection<Rdelete_object>},
+    {0, 0, nullptr},
+};
+const PictureKeyRow picturekey_func[] = {{0, 0, nullptr}};
+// clang-format on
+
+}  // namespace
+
+// Event 47: a system key (or a character) looked up by its code and its
+// qualifiers (option, shift, control).
+uintptr_t winmsg_PICTURE(Object *object, const TagItem *tags) {
+  const auto *message = tagValue<const WinMsg *>(tags, OBJTAG_Data);
+  if (!isPicture(object) || !message) return 0;
+  const PictureKeyRow *rows = message->type == WINMSG_SYSKEY ? picturesyskey_func
+                              : message->type == WINMSG_KEY  ? picturekey_func
+                                                             : nullptr;
+  if (!rows) return 0;
+  const auto qualifiers = static_cast<uint16_t>(message->qualifiers & kQualifierMask);
+  for (const PictureKeyRow *row = rows; row->handler; ++row)
+    if (row->key == static_cast<uint32_t>(message->data) && row->qualifiers == qualifiers) {
+      row->handler(object);
+      return 1;
+    }
+  return 0;
+}
+
+// ------------------------------------------------------------ crop drags
+
+namespace {
+
+// What a crop drag keeps while it lives: the handle (or the feedback
+// switch of a crop-move), the boxes as the drag began, and the points.
+struct CropDrag {
+  Object *picture;
+  int32_t handle;
+  CBBox frame, content;
+  COORD offset[2];
+  COORD start[2], current[2];
+  int32_t click[2];
+  uint16_t delay;
+  CBBox shown;  // the frame box being dragged
+};
+
+CropDrag *cropOf(DWindow *window) { return static_cast<CropDrag *>(window->dragdata); }
+
+// The map from the picture's own coordinates to the window page: the
+// parent's, turned by the picture's angles.
+TM2D *ownMap(Object *object) {
+  TM2D *parent = VLM_CreateObjectParentTM2D(object);
+  if (!parent) return nullptr;
+  TM2D *turned = turnedMap(parent, *object);
+  TV_FreeTM2D(parent);
+  return turned;
+}
+
+void damageShown(DWindow *window, const CBBox &box) {
+  int32_t a[2] = {}, b[2] = {};
+  drag::toPixels(window, box.left, box.top, a);
+  drag::toPixels(window, box.right, box.bottom, b);
+  drag::damagePixels(window, a[0], a[1], b[0], b[1]);
+}
+
+// Out of a refresh the feedback's pixels are damaged, so the refresh draws
+// it; in a refresh it is drawn.
+void cropFeedback(DWindow *window, bool inRefresh) {
+  CropDrag *d = cropOf(window);
+  if (!d || window->dragstate != drag::kDragDragging) return;
+  if (!inRefresh) return damageShown(window, d->shown);
+  drag::xorRectangle(window, d->shown, 0xFFFF, false);
+}
+
+void cropMouse(DWindow *window, const WinMsg *message) {
+  CropDrag *d = cropOf(window);
+  cropFeedback(window, false);
+  COORD point[2] = {};
+  drag::toLayout(window, message->x, message->y, point);
+  VLM_SnapPoint(window, point);
+  if (window->dragstate != drag::kDragDragging && !drag::passThreshold(window, d->click, point)) return;
+  COORD own[2] = {point[0], point[1]};
+  if (TM2D *map = ownMap(d->picture)) {
+    TV_InverseApplyTM2D(map, &own[0], &own[1], point[0], point[1]);
+    TV_FreeTM2D(map);
+  }
+  CBBox f = d->frame;
+  const int h = d->handle;
+  const bool left = h == 0 || h == 6 || h == 7, right = h == 2 || h == 3 || h == 4;
+  const bool top = h == 0 || h == 1 || h == 2, bottom = h == 4 || h == 5 || h == 6;
+  if (left) f.left = std::min(std::max(own[0], d->content.left), f.right);
+  if (top) f.top = std::min(std::max(own[1], d->content.top), f.bottom);
+  if (right) f.right = std::max(std::min(own[0], d->content.right), f.left);
+  if (bottom) f.bottom = std::max(std::min(own[1], d->content.bottom), f.top);
+  d->shown = f;
+  d->current[0] = point[0], d->current[1] = point[1];
+  VLM_OnScreen(window, point[0], point[1]);
+  cropFeedback(window, false);
+  VLM_SetMouse(window, kPointerCrop, message->x, message->y);
+}
+
+// EDITPICTURE POSITION with the frame as page coordinates of the picture,
+// ADJUST and FRAMED.
+void runCrop(Object *object, const CBBox &f) {
+  MacroCmd *cmd = TV_BeginCmd(vlmApp, "EDITPICTURE");
+  if (!cmd) return;
+  const bool built = TV_AddCmdStr(cmd, "POSITION") && VLM_AddCmdObjectHCOORD(cmd, object, f.left) &&
+                     VLM_AddCmdObjectVCOORD(cmd, object, f.top) && VLM_AddCmdObjectHCOORD(cmd, object, f.right) &&
+                     VLM_AddCmdObjectVCOORD(cmd, object, f.bottom) && TV_AddCmdStr(cmd, "ADJUST") &&
+                     TV_AddCmdStr(cmd, "FRAMED");
+  if (built)
+    TV_ExecuteCmd(cmd);
+  else
+    TV_FreeCmd(cmd);
+}
+
+// The drag ends: with `run`, a drag that moved issues its command.
+void endCrop(DWindow *window, bool run) {
+  CropDrag *d = cropOf(window);
+  cropFeedback(window, false);
+  const bool moved = window->dragstate == drag::kDragDragging;
+  const CropDrag done = *d;
+  delete d;
+  window->dragdata = nullptr;
+  drag::end(window);
+  if (run && moved) runCrop(done.picture, done.shown);
+  RefreshFlags |= kRefreshInterface;
+}
+
+int32_t Rcrop_picture(DWindow *window, WinMsg *message, void *) {
+  if (!window || !message || !cropOf(window)) return 0;
+  switch (message->type) {
+    case WINMSG_REFRESH: cropFeedback(window, true); break;
+    case WINMSG_MOUSEMOVE:
+    case WINMSG_QUALUP:
+    case WINMSG_QUALDOWN: cropMouse(window, message); break;
+    case WINMSG_TICK:
+      if (!drag::inView(window, message)) cropMouse(window, message);
+      break;
+    case WINMSG_BUTTONUP: endCrop(window, true); break;
+    case WINMSG_BUTTONDOWN:
+    case WINMSG_DRAGABORT: endCrop(window, false); break;
+    default: break;
+  }
+  return 0;
+}
+
+// The crop-move: the current point is held so that the content keeps
+// covering the frame; with Shift the move keeps to an axis or a diagonal.
+void cropMoveMouse(DWindow *window, const WinMsg *message, bool feedback) {
+  CropDrag *d = cropOf(window);
+  if (feedback) cropFeedback(window, false);
+  drag::toLayout(window, message->x, message->y, d->current);
+  if (window->dragstate != drag::kDragDragging && !drag::passThreshold(window, d->click, d->current)) return;
+  COORD *c = d->current;
+  const COORD *s = d->start;
+  if (message->qualifiers & 2) {
+    const int64_t dx = std::llabs(int64_t{c[0]} - s[0]), dy = std::llabs(int64_t{c[1]} - s[1]);
+    if (dx < dy / 2)
+      c[0] = s[0];
+    else if (dy < dx / 2)
+      c[1] = s[1];
+    else if (dx < dy)
+      c[0] = saturate(s[0] + (c[0] < s[0] ? -dy : dy));
+    else
+      c[1] = saturate(s[1] + (c[1] < s[1] ? -dx : dx));
+  }
+  auto moved = [&] {
+    const int64_t mx = int64_t{c[0]} - s[0], my = int64_t{c[1]} - s[1];
+    return CBBox{saturate(d->content.left + mx), saturate(d->content.top + my), saturate(d->content.right + mx),
+                 saturate(d->content.bottom + my)};
+  };
+  CBBox box = moved();
+  COORD snap[2] = {0, 0};
+  VLM_SnapBBox(window, &box, snap);
+  c[0] = saturate(int64_t{c[0]} - snap[0]), c[1] = saturate(int64_t{c[1]} - snap[1]);
+  const CBBox &f = d->frame, &k = d->content;
+  if (moved().left > f.left) c[0] = saturate(int64_t{s[0]} - k.left + f.left);
+  if (moved().top > f.top) c[1] = saturate(int64_t{s[1]} - k.top + f.top);
+  if (moved().right < f.right) c[0] = saturate(int64_t{s[0]} - k.right + f.right);
+  if (moved().bottom < f.bottom) c[1] = saturate(int64_t{s[1]} - k.bottom + f.bottom);
+  VLM_OnScreen(window, c[0], c[1]);
+  d->shown = moved();
+  if (feedback) cropFeedback(window, false);
+  VLM_SetMouse(window, d->delay ? kPointerWait : kPointerMove, message->x, message->y);
+}
+
+void endCropMove(DWindow *window, const WinMsg *message) {
+  cropMoveMouse(window, message, false);
+  CropDrag *d = cropOf(window);
+  cropFeedback(window, false);
+  const bool moved =
+      window->dragstate == drag::kDragDragging && (d->current[0] != d->start[0] || d->current[1] != d->start[1]);
+  const COORD dx = saturate(int64_t{d->current[0]} - d->start[0]);
+  const COORD dy = saturate(int64_t{d->current[1]} - d->start[1]);
+  delete d;
+  window->dragdata = nullptr;
+  drag::end(window);
+  if (moved) CommandLine("MOVE").word("OFFSET").across(dx).down(dy).word("NOSNAP").word("CONTENTONLY").run();
+  RefreshFlags |= kRefreshInterface;
+}
+
+int32_t Rcropmove_picture(DWindow *window, WinMsg *message, void *) {
+  if (!window || !message || !cropOf(window)) return 0;
+  CropDrag *d = cropOf(window);
+  switch (message->type) {
+    case WINMSG_REFRESH: cropFeedback(window, true); break;
+    case WINMSG_MOUSEMOVE:
+    case WINMSG_QUALUP:
+    case WINMSG_QUALDOWN: cropMoveMouse(window, message, true); break;
+    case WINMSG_TICK:
+      if (drag::countDown(window, d->delay)) VLM_SetMouse(window, kPointerMove, message->x, message->y);
+      if (!drag::inView(window, message)) cropMoveMouse(window, message, true);
+      break;
+    case WINMSG_BUTTONUP: endCropMove(window, message); break;
+    case WINMSG_BUTTONDOWN:
+    case WINMSG_DRAGABORT:
+      cropFeedback(window, false);
+      delete d;
+      window->dragdata = nullptr;
+      drag::end(window);
+      RefreshFlags |= kRefreshInterface;
+      break;
+    default: break;
+  }
+  return 0;
+}
+
+}  // namespace
+
+// Event 45: a crop handle under the hit rectangle starts the crop drag;
+// the highest-numbered handle wins.
+uintptr_t crop_PICTURE(Object *object, const TagItem *tags) {
+  const auto *rect = tagValue<const CBBox *>(tags, OBJTAG_Box);
+  const auto *start = tagValue<const COORD *>(tags, OBJTAG_Point);
+  const TM2D *map = mapOf(tags);
+  DWindow *window = CurDWindow;
+  if (!isPicture(object) || !rect || !start || !map || !window) return 0;
+  TM2D *turned = turnedMap(map, *object);
+  if (!turned) return 0;
+  const CBBox &f = pic(object).frame;
+  const COORD mx = static_cast<COORD>((int64_t{f.left} + f.right) >> 1);
+  const COORD my = static_cast<COORD>((int64_t{f.top} + f.bottom) >> 1);
+  const COORD points[8][2] = {{f.left, f.top},     {mx, f.top},    {f.right, f.top},   {f.right, my},
+                              {f.right, f.bottom}, {mx, f.bottom}, {f.left, f.bottom}, {f.left, my}};
+  int32_t handle = -1;
+  for (int32_t i = 0; i < 8; ++i)
+    if (VLM_HandleInRange(turned, rect, points[i][0], points[i][1])) handle = i;
+  TV_FreeTM2D(turned);
+  if (handle < 0) return 0;
+  auto *d = new (std::nothrow)
+      CropDrag{object, handle, f, contentBox(object), {0, 0}, {start[0], start[1]}, {start[0], start[1]}, {0, 0}, 0, f};
+  if (!d) return 0;
+  drag::toPixels(window, start[0], start[1], d->click);
+  drag::begin(window, kCropMode, Rcrop_picture, d);
+  return 1;
+}
+
+// Event 46: the content moved inside its frame with the crop tool.
+uintptr_t cropmove_PICTURE(Object *object, const TagItem *tags) {
+  const auto *start = tagValue<const COORD *>(tags, OBJTAG_Point);
+  DWindow *window = CurDWindow;
+  if (!isPicture(object) || !start || !window || VLM_ParentDOC(object) != window->document) return 0;
+  PictureObj &p = pic(object);
+  auto *d = new (std::nothrow) CropDrag{object,
+                                        0,
+                                        p.frame,
+                                        contentBox(object),
+                                        {p.contentoffset[0], p.contentoffset[1]},
+                                        {start[0], start[1]},
+                                        {start[0], start[1]},
+                                        {0, 0},
+                                        gd->dragdelay,
+                                        contentBox(object)};
+  if (!d) return 0;
+  drag::toPixels(window, start[0], start[1], d->click);
+  drag::begin(window, kCropMoveMode, Rcropmove_picture, d);
+  return 1;
+}
+
+// ----------------------------------------------------------------- masks
+
+namespace {
+
+TM2D *maskMapOf(Object *object, bool withTurn) {
+  PictureObj &p = pic(object);
+  TM2D *map = withTurn ? turnedMap(nullptr, *object) : TV_CreateTM2D(vlmApp);
+  if (!map) return nullptr;
+  TV_TranslateTM2D(map, p.frame.left, p.frame.top);
+  TV_ScaleTM2D(map, p.contentscale[0], static_cast<int32_t>(kFullScale), p.contentscale[1],
+               static_cast<int32_t>(kFullScale));
+  TV_TranslateTM2D(map, p.contentoffset[0], p.contentoffset[1]);
+  if (p.contentslant || p.contenttwist)
+    TV_RotateTM2D(map, p.contentslant / 360000, 1, p.contenttwist / 360000, 1, 0, 0);
+  return map;
+}
+
+bool pathBox(MHandle path, const TM2D *map, CBBox &box) {
+  LBBox b{};
+  const int32_t length = VLM_GetPathLength(path);
+  if (length <= 0 || !TVD_CalcPathLBBox(&b, static_cast<uint8_t *>(path->data) + 4, length, map)) return false;
+  box = {b.left, b.top, b.right, b.bottom};
+  return true;
+}
+
+int32_t boundOnPage(Object *object) {
+  TM2D *map = VLM_CreateObjectParentPageTM2D(object);
+  if (!map) return 0;
+  const int32_t done = static_cast<int32_t>(VLM_ObjectEvent(object, OBJEVENT_BOUND, OBJTAG_TM2D, map, TAG_END));
+  TV_FreeTM2D(map);
+  return done;
+}
+
+// The frame takes the mask's box under M, the content staying where it
+// shows; the frame path's box is its own.
+void frameOnMask(Object *object, bool keepOffset) {
+  PictureObj &p = pic(object);
+  TM2D *map = maskMapOf(object, false);
+  CBBox b{};
+  if (map && pathBox(p.framepath, map, b)) {
+    if (keepOffset) {
+      p.contentoffset[0] = saturate(int64_t{p.contentoffset[0]} + p.frame.left - b.left);
+      p.contentoffset[1] = saturate(int64_t{p.contentoffset[1]} + p.frame.top - b.top);
+    } else {
+      p.contentoffset[0] = saturate(int64_t{p.frame.left} - b.left);
+      p.contentoffset[1] = saturate(int64_t{p.frame.top} - b.top);
+    }
+    p.frame = b;
+    object->coordbox = b;
+  }
+  TV_FreeTM2D(map);
+  CBBox own{};
+  p.framepathbox = pathBox(p.framepath, nullptr, own) ? own : CBBox{0, 0, 0, 0};
+}
+
+int32_t makemask_PICTURE(Object *object, const TagItem *tags) {
+  auto *list = tagValue<List *>(tags, OBJTAG_Data);
+  if (!list) return 0;
+  UndoCapture *capture = captureOf(tags);
+  PictureObj &p = pic(object);
+  VLM_DamageObject(object);
+  VLM_FreePath(p.framepath);
+  p.framepath = VLM_CreatePath();
+  if (!p.framepath) return 0;
+  object->flags |= OBFLAG_FRAMED;
+  TM2D *t = maskMapOf(object, true);
+  if (!t) return 0;
+  Document *document = VLM_ParentDOC(object);
+  OBEntry *cursor = nullptr;
+  for (Object *other = VLM_FirstObject(list, &cursor); other; other = VLM_NextObject(&cursor)) {
+    if (other == object || !appendOutline(other, p.framepath, t)) continue;
+    VLM_DamageObject(other);
+    VLM_RemoveObjectFromSelection(other);
+    if (VLM_RemoveObject(other, capture)) VLM_ObjectEvent(other, OBJEVENT_DELETE, OBJTAG_Capture, capture, TAG_END);
+    if (document) VLM_ClearTextSelection(document);
+  }
+  TV_FreeTM2D(t);
+  frameOnMask(object, true);
+  boundOnPage(object);
+  VLM_DamageObject(object);
+  return 1;
+}
+
+// The staircase of a bitmap's ink, one closed polygon a run of rows with
+// ink, in content coordinates.
+int32_t generatemask_PICTURE(Object *object) {
+  PictureObj &p = pic(object);
+  TVD_Bitmap *bitmap = p.bitmap ? p.bitmap->bitmap : nullptr;
+  BitmapFence *fence = bitmap ? TVD_CreateBitmapFence(vlmApp, bitmap) : nullptr;
+  if (!fence) return 0;
+  uint32_t xdpi = 0, ydpi = 0;
+  TVD_GetBitmapAttr(bitmap, BMATTR_ReducedXResolution, &xdpi, BMATTR_ReducedYResolution, &ydpi, TAG_END);
+  if (!xdpi || !ydpi) {
+    freeBitmapFence(fence);
+    return 0;
+  }
+  p.frame.left = saturate(int64_t{p.frame.left} + p.contentoffset[0]);
+  p.frame.top = saturate(int64_t{p.frame.top} + p.contentoffset[1]);
+  p.contentoffset[0] = p.contentoffset[1] = 0;
+  auto X = [&](int64_t px) { return saturate(px * kInch / xdpi); };
+  auto Y = [&](int64_t py) { return saturate(py * kInch / ydpi); };
+  const uint32_t rows = fence->height;
+  const int32_t *left = fence->entries, *right = fence->entries + rows;
+  PathBuilder out;
+  for (uint32_t r0 = 0; r0 < rows;) {
+    if (left[r0] < 0) {
+      ++r0;
+      continue;
+    }
+    uint32_t r1 = r0;
+    while (r1 + 1 < rows && left[r1 + 1] >= 0) ++r1;
+    out.add(PATH_MOVETO, {X(left[r0]), Y(r0)});
+    out.add(PATH_LINETO, {X(left[r0]), Y(r0 + 1)});
+    for (uint32_t r = r0 + 1; r <= r1; ++r) {
+      out.add(PATH_LINETO, {X(left[r]), Y(r)});
+      out.add(PATH_LINETO, {X(left[r]), Y(r + 1)});
+    }
+    for (uint32_t r = r1 + 1; r-- > r0;) {
+      out.add(PATH_LINETO, {X(int64_t{right[r]} + 1), Y(r + 1)});
+      out.add(PATH_LINETO, {X(int64_t{right[r]} + 1), Y(r)});
+    }
+    out.add(PATH_CLOSEPATH);
+    r0 = r1 + 1;
+  }
+  freeBitmapFence(fence);
+  MHandle path = VLM_CreatePath();
+  if (!path || !out.replace(path, nullptr)) {
+    VLM_FreePath(path);
+    return 0;
+  }
+  VLM_FreePath(p.framepath);
+  p.framepath = path;
+  object->flags |= OBFLAG_FRAMED;
+  frameOnMask(object, false);
+  boundOnPage(object);
+  VLM_ObjectChanged(object);
+  VLM_DamageObject(object);
+  return 1;
+}
+
+// The mask becomes a path object of its shape in front of the picture;
+// the picture keeps its frame box.
+int32_t releasemask_PICTURE(Object *object, const TagItem *tags) {
+  PictureObj &p = pic(object);
+  if (!p.framepath) return 1;
+  if (VLM_GetPathLength(p.framepath) > 0) {
+    UndoCapture *capture = captureOf(tags);
+    Object *path = newPathRecord(VLM_DuplicatePath(p.framepath), capture);
+    if (!path) return 0;
+    path->node.parent = object->node.parent;
+    path->flags = object->flags;
+    if (!(path->flags & (OBFLAG_FILLED | OBFLAG_STROKED))) path->flags |= OBFLAG_STROKED;
+    path->displaybox = object->displaybox;
+    path->centerx = object->centerx, path->centery = object->centery;
+    path->angle1 = object->angle1, path->angle2 = object->angle2;
+    path->standoffx = object->standoffx, path->standoffy = object->standoffy;
+    path->fsd = object->fsd ? VLM_DuplicateFSData(object->fsd) : nullptr;
+    PathObj &q = *reinterpret_cast<PathObj *>(path);
+    // The path's own coordinates are those of the frame path: the frame
+    // map places it on the picture's frame box.
+    const COORD pw = widthOf(p.framepathbox), ph = heightOf(p.framepathbox);
+    q.frame = p.frame;
+    q.contentwidth = widthOf(p.frame), q.contentheight = heightOf(p.frame);
+    q.contentoffset[0] = pw ? saturate(-int64_t{p.framepathbox.left} * widthOf(p.frame) / pw) : 0;
+    q.contentoffset[1] = ph ? saturate(-int64_t{p.framepathbox.top} * heightOf(p.frame) / ph) : 0;
+    q.contentscale[0] =
+        static_cast<int16_t>(pw ? std::clamp<int64_t>(int64_t{widthOf(p.frame)} * 1000 / pw, 1, 32767) : 1000);
+    q.contentscale[1] =
+        static_cast<int16_t>(ph ? std::clamp<int64_t>(int64_t{heightOf(p.frame)} * 1000 / ph, 1, 32767) : 1000);
+    VLM_AddOBAfter(object->node.parent, object, path, capture);
+    fix_PATH(path, capture);
+    boundOnPage(path);
+    Document *document = VLM_ParentDOC(object);
+    if (document) VLM_ClearSelection(document);
+    VLM_AddObjectToSelection(path);
+    VLM_ObjectChanged(path);
+    VLM_DamageObject(path);
+  }
+  VLM_FreePath(p.framepath);
+  p.framepath = nullptr;
+  p.framepathbox = {0, 0, 0, 0};
+  VLM_ObjectChanged(object);
+  VLM_DamageObject(object);
+  return 1;
+}
+
+// The mask goes and the picture shows its content at 100 % from the
+// content's corner; without a bitmap the frame keeps its size.
+int32_t clearmask_PICTURE(Object *object) {
+  PictureObj &p = pic(object);
+  if (!p.framepath) return 1;
+  VLM_FreePath(p.framepath);
+  p.framepath = nullptr;
+  p.framepathbox = {0, 0, 0, 0};
+  object->flags &= ~OBFLAG_FRAMED;
+  const CBBox content = contentBox(object);
+  const COORD w = widthOf(p.frame), h = heightOf(p.frame);
+  p.frame.left = saturate(int64_t{p.frame.left} + p.contentoffset[0]);
+  p.frame.top = saturate(int64_t{p.frame.top} + p.contentoffset[1]);
+  p.contentoffset[0] = p.contentoffset[1] = 0;
+  uint32_t fw = 0, fh = 0, xdpi = 0, ydpi = 0;
+  TVD_Bitmap *bitmap = p.bitmap ? p.bitmap->bitmap : nullptr;
+  if (bitmap)
+    TVD_GetBitmapAttr(bitmap, BMATTR_FullWidth, &fw, BMATTR_FullHeight, &fh, BMATTR_FullXResolution, &xdpi,
+                      BMATTR_FullYResolution, &ydpi, TAG_END);
+  const bool natural = bitmap && xdpi && ydpi && content.left <= content.right;
+  p.frame.right = saturate(int64_t{p.frame.left} + (natural ? int64_t{fw} * kInch / xdpi : w));
+  p.frame.bottom = saturate(int64_t{p.frame.top} + (natural ? int64_t{fh} * kInch / ydpi : h));
+  object->coordbox = p.frame;
+  boundOnPage(object);
+  VLM_ObjectChanged(object);
+  VLM_DamageObject(object);
+  return 1;
+}
+
+}  // namespace
+
+uintptr_t maskEvent_PICTURE(Object *object, uint32_t event, const TagItem *tags) {
+  switch (event) {
+    case OBJEVENT_MAKEMASK: return makemask_PICTURE(object, tags);
+    case OBJEVENT_RELEASEMASK: return releasemask_PICTURE(object, tags);
+    case OBJEVENT_CLEARMASK: return clearmask_PICTURE(object);
+    case OBJEVENT_GENERATEMASK: return generatemask_PICTURE(object);
+    default: return 0;
+  }
+}
+
+// ------------------------------------------------------- mask commands
+
+namespace {
+
+// The targets of a mask command in one step named `name`; each picture
+// gets the event; `stopAtFailure` ends at the first picture that fails.
+int32_t maskCommand(int32_t count, char **words, uint16_t name, uint32_t event, bool stopAtFailure) {
+  Document *document = nullptr;
+  List *targets = VLM_CloneModifiableSelection(&document, count, words, LOCKMODE_CHANGE, 0, 1, 0);
+  if (!targets) return 0;
+  UndoCapture *capture = VLM_BeginUndoCapture(document, TV_GetString(vlmApp, kTextTable, name));
+  if (!capture) {
+    VLM_FreeOBList(targets);
+    return 0;
+  }
+  OBEntry *cursor = nullptr;
+  for (Object *object = VLM_FirstObject(targets, &cursor); object; object = VLM_NextObject(&cursor)) {
+    if (!isPicture(object)) continue;
+    if (!VLM_ObjectEvent(object, event, TAG_END) && stopAtFailure) {
+      VLM_FreeOBList(targets);
+      VLM_AbortUndoCapture(capture);
+      return 0;
+    }
+  }
+  VLM_FreeOBList(targets);
+  VLM_EndUndoCapture(capture);
+  return 1;
+}
+
+}  // namespace
+
+// MakePictureMask: the first picture of the targets, sorted back to
+// front, masked by the others, which go into the step.
+int32_t make_picturemask(int32_t count, char **words) {
+  Document *document = nullptr;
+  List *targets = VLM_CloneModifiableSelection(&document, count, words, LOCKMODE_CHANGE, OBORDER_DEPTH, 2, 0);
+  if (!targets) return 0;
+  VLM_SortOBList(targets, OBORDER_DEPTH);
+  OBEntry *cursor = nullptr;
+  Object *picture = VLM_FirstObject(targets, &cursor);
+  while (picture && !isPicture(picture)) picture = VLM_NextObject(&cursor);
+  if (!picture) {
+    VLM_FreeOBList(targets);
+    return SetError(vlmApp, ERR_NOPICTURE, 0, ERRSTR_NOPICTURE);
+  }
+  UndoCapture *capture = VLM_BeginUndoCapture(document, TV_GetString(vlmApp, kTextTable, kMakeMaskStep));
+  if (!capture) {
+    VLM_FreeOBList(targets);
+    return 0;
+  }
+  const int32_t done = static_cast<int32_t>(
+      VLM_ObjectEvent(picture, OBJEVENT_MAKEMASK, OBJTAG_Data, targets, OBJTAG_Capture, capture, TAG_END));
+  VLM_FreeOBList(targets);
+  VLM_EndUndoCapture(capture);
+  return done;
+}
+
+int32_t release_picturemask(int32_t count, char **words) {
+  return maskCommand(count, words, kReleaseMaskStep, OBJEVENT_RELEASEMASK, true);
+}
+
+int32_t generate_picturemask(int32_t count, char **words) {
+  return maskCommand(count, words, kGenerateMaskStep, OBJEVENT_GENERATEMASK, true);
+}
+
+int32_t clear_picturemask(int32_t count, char **words) {
+  return maskCommand(count, words, kClearMaskStep, OBJEVENT_CLEARMASK, false);
+}
+
+// AddPictureMaskPoint: the command's points added to the frame path through
+// the object's window-page map and the frame map, in one edit.
+int32_t add_picturemaskpoint(int32_t count, char **words) {
+  Object *object = VLM_GetObjectCV(count, words, KIND_PICTURE);
+  if (!object) return 0;
+  UndoCapture *capture = VLM_BeginObjectEdit(object);
+  if (!capture) return 0;
+  PictureObj &p = pic(object);
+  if (!p.framepath && !(p.framepath = VLM_CreatePath())) {
+    VLM_AbortObjectEdit(object, capture);
+    return 0;
+  }
+  TM2D *page = VLM_CreateObjectTM2D(object);
+  TM2D *map = page ? TV_CloneTM2D(page) : nullptr;
+  TV_FreeTM2D(page);
+  if (!map) {
+    VLM_AbortObjectEdit(object, capture);
+    return 0;
+  }
+  const COORD pw = widthOf(p.framepathbox), ph = heightOf(p.framepathbox);
+  TV_TranslateTM2D(map, p.frame.left, p.frame.top);
+  TV_ScaleTM2D(map, pw ? widthOf(p.frame) : 1, pw ? pw : 1, ph ? heightOf(p.frame) : 1, ph ? ph : 1);
+  TV_TranslateTM2D(map, -p.framepathbox.left, -p.framepathbox.top);
+  const int32_t added = VLM_AddPointCV(object, p.framepath, map, count, words, capture);
+  TV_FreeTM2D(map);
+  if (!added) {
+    VLM_AbortObjectEdit(object, capture);
+    return 0;
+  }
+  fixPictureFrame(object);
+  return VLM_EndObjectEdit(object, capture);
+}

@@ -1,0 +1,641 @@
+// Pictures: the record the commands make, the framed content and how the
+// frame and content move, the content keys, the masks, undo of a linked
+// picture's deletion, and the bitmap functions plug-ins reach.
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host_testing.h"
+
+#include "VellumetHost.h"
+#include "common/common.h"
+#include "common/global.h"
+#include "kinds/kinds.h"
+#include "objects/objects.h"
+#include "shell/shell.h"
+#include "tests/object_fixture.h"
+
+namespace {
+
+PictureObj &pic(Object *object) { return *reinterpret_cast<PictureObj *>(object); }
+TVD_Bitmap *bitmapOf(Object *object) { return pic(object).bitmap ? pic(object).bitmap->bitmap : nullptr; }
+
+// A grey bitmap of the picture, `rows` giving its pixels ('.' white, '#'
+// black), at a resolution.
+TVD_Bitmap *greyBitmap(Object *picture, const std::vector<std::string> &rows, uint32_t dpi = 72) {
+  const auto width = static_cast<uint32_t>(rows.front().size()), height = static_cast<uint32_t>(rows.size());
+  const TagItem tags[] = {
+      {BMATTR_ColorModel, TVD_BITMAP_GREY}, {BMATTR_XResolution, dpi}, {BMATTR_YResolution, dpi}, {TAG_END, 0}};
+  PictureBitmapHandle *handle = Mnew_bm(picture, width, height, 8, tags);
+  if (!handle) return nullptr;
+  for (uint32_t y = 0; y < height; ++y) {
+    std::vector<uint32_t> values(width);
+    for (uint32_t x = 0; x < width; ++x) values[x] = rows[y][x] == '#' ? 0 : 255;
+    TVD_WriteBitmapRow(handle->bitmap, 0, static_cast<uint16_t>(y), static_cast<uint16_t>(width), values.data());
+  }
+  return handle->bitmap;
+}
+
+TVD_Bitmap *rgbBitmap(uint32_t width, uint32_t height) {
+  return TVD_CreateBitmap(vlmApp, TVD_BITMAP_RGB, width, height, 24, BMATTR_XResolution, 72, BMATTR_YResolution, 72,
+                          TAG_END);
+}
+
+class Pictures : public ObjectTest {
+ protected:
+  Object *draw(const std::string &words) {
+    if (!run("DrawPicture " + words)) return nullptr;
+    return talvenor::vlm::objectOfId(std::to_string(resultInt()).c_str());
+  }
+
+  // The picture's bounds made again as a load makes them.
+  static void bound(Object *picture) {
+    TM2D *map = TV_CreateTM2D(vlmApp);
+    VLM_ObjectEvent(picture, OBJEVENT_BOUND, OBJTAG_TM2D, map, TAG_END);
+    TV_FreeTM2D(map);
+  }
+
+  static std::vector<uint16_t> typesOf(MHandle path) {
+    std::vector<uint16_t> types;
+    if (!path) return types;
+    const auto length = static_cast<uint32_t>(VLM_GetPathLength(path));
+    const auto *begin = static_cast<const uint8_t *>(path->data) + 4, *end = begin + length;
+    for (const uint8_t *at = begin; wholePathElement(at, end); at = nextPathElement(at, end))
+      types.push_back(pathElementType(at) & PATH_TYPEMASK);
+    return types;
+  }
+
+  // A system key sent to the picture as the document window sends it.
+  static uintptr_t key(Object *picture, uint32_t code, uint16_t qualifiers) {
+    WinMsg message{};
+    message.type = WINMSG_SYSKEY;
+    message.data = code;
+    message.qualifiers = qualifiers;
+    return VLM_ObjectEvent(picture, OBJEVENT_WINMSG, OBJTAG_Data, &message, TAG_END);
+  }
+};
+
+TEST_F(Pictures, DrawPictureMakesTheRecordItsWordsAsk) {
+  struct Case {
+    const char *words;
+    uint32_t link, framed;
+    int32_t slant, scaleH, scaleV;
+    uint16_t dpi, fpo;
+  };
+  const Case cases[] = {
+      {"1 1 3 2", PICTURE_LINKED, OBFLAG_FRAMED, 0, 1000000, 1000000, 72, 0},
+      {"1 1 3 2 FRAMELESS CONTENTROTATE -90", PICTURE_LINKED, 0, -90000, 1000000, 1000000, 72, 0},
+      {"1 1 3 2 CONTENTSCALE 50 200 DPI 300 300 FPO COARSE", PICTURE_LINKED, OBFLAG_FRAMED, 0, 500000, 2000000, 300, 3},
+      {"1 1 3 2 FPO CUSTOM 100", PICTURE_LINKED, OBFLAG_FRAMED, 0, 1000000, 1000000, 72, 0},
+      {"1 1 3 2 CONTENTSKEW 10 20 FRAMELESS FRAMED", PICTURE_LINKED, OBFLAG_FRAMED, 10000, 1000000, 1000000, 72, 0},
+  };
+  for (const Case &c : cases) {
+    Object *object = draw(c.words);
+    ASSERT_NE(object, nullptr) << c.words;
+    const PictureObj &p = pic(object);
+    EXPECT_EQ(object->kind, KIND_PICTURE);
+    EXPECT_EQ(p.link, c.link) << c.words;
+    EXPECT_EQ(object->flags & OBFLAG_FRAMED, c.framed) << c.words;
+    EXPECT_TRUE(object->flags & OBFLAG_CONSTRAINED);
+    EXPECT_EQ(p.contentslant, c.slant) << c.words;
+    EXPECT_EQ(p.contentscale[0], c.scaleH) << c.words;
+    EXPECT_EQ(p.contentscale[1], c.scaleV) << c.words;
+    EXPECT_EQ(p.dpi[0], c.dpi) << c.words;
+    EXPECT_EQ(p.fpolevel, c.fpo) << c.words;
+    EXPECT_EQ(p.frame.left, kInch);
+    EXPECT_EQ(p.frame.right, 3 * kInch);
+    EXPECT_EQ(p.placedsize[0], 2 * kInch);
+    EXPECT_EQ(p.filekind, 5);
+    EXPECT_EQ(p.bitmap, nullptr) << "a linked picture is read when it is drawn";
+  }
+  EXPECT_EQ(run("DrawPicture 1 1 3"), 0);
+  EXPECT_EQ(error(), 2u);
+  Object *embedded = draw("1 1 3 2 INTERNAL");
+  ASSERT_NE(embedded, nullptr);
+  EXPECT_EQ(pic(embedded).link & PICTURE_LINKED, 0u);
+  EXPECT_EQ(pic(embedded).bitmap, nullptr) << "no file: the immediate load fails";
+}
+
+TEST_F(Pictures, TheDefaultResolutionNeedsBothValues) {
+  const char *one[] = {"DEFAULTPICTUREDPI", "300"};
+  TV_SetAppArgCV(vlmApp, 2, one);
+  Object *object = draw("1 1 2 2");
+  ASSERT_NE(object, nullptr);
+  EXPECT_EQ(pic(object).dpi[0], 72);
+  EXPECT_EQ(pic(object).dpi[1], 72);
+  const char *two[] = {"DEFAULTPICTUREDPI", "300", "150"};
+  TV_SetAppArgCV(vlmApp, 3, two);
+  object = draw("1 1 2 2");
+  ASSERT_NE(object, nullptr);
+  EXPECT_EQ(pic(object).dpi[0], 300);
+  EXPECT_EQ(pic(object).dpi[1], 150);
+}
+
+TEST_F(Pictures, GetAndSetPictureReportTheFields) {
+  Object *object = draw("1 2 3 4 CONTENTSCALE 50 125 FILE /nowhere/x.pnm FPO COARSE");
+  ASSERT_NE(object, nullptr);
+  const std::string id = " OBJECTID " + idOf(object);
+  ASSERT_EQ(run("SetPicture NAME Lake AUTHOR Me" + id), 1);
+  ASSERT_EQ(run("GetPicture POSITION pos FRAME f CONTENTSCALE s FILEINFO fi NAME n AUTHOR a BITMAPSIZE b" + id), 1);
+  EXPECT_EQ(resultInt(), static_cast<int32_t>(object->id));
+  ASSERT_NE(entry("pos", "LEFT"), nullptr);
+  EXPECT_FLOAT_EQ(entry("pos", "LEFT")->decimal, 1.0f);
+  EXPECT_FLOAT_EQ(entry("pos", "BOTTOM")->decimal, 4.0f);
+  EXPECT_EQ(text(variable("f")), "ON");
+  EXPECT_EQ(text(entry("s", "H")), "50%");
+  EXPECT_EQ(text(entry("s", "V")), "125%");
+  EXPECT_EQ(text(entry("fi", "MODE")), "EXTERNAL");
+  EXPECT_EQ(text(entry("fi", "FILE")), "/nowhere/x.pnm");
+  EXPECT_EQ(text(variable("n")), "Lake");
+  EXPECT_EQ(text(variable("a")), "Me");
+  EXPECT_EQ(variable("b"), nullptr) << "no bitmap, no BITMAPSIZE";
+  EXPECT_EQ(run("GetPicture FRAME f OBJECTID " + idOf(drawBox("1 1 2 2"))), 0);
+  EXPECT_EQ(error(), static_cast<uint32_t>(ERR_NOPICTURE));
+  EXPECT_EQ(run("SetPicture NAME x OBJECTID " + idOf(drawBox("1 1 2 2"))), 0);
+  EXPECT_EQ(error(), static_cast<uint32_t>(ERR_NOPICTURE));
+}
+
+// A frameless picture refits its content on every bound; a framed one keeps
+// its content's place unless SCALECONTENT stretches it.
+TEST_F(Pictures, FramelessContentFollowsTheFrame) {
+  Object *object = draw("1 1 3 2 FRAMELESS INTERNAL");
+  ASSERT_NE(object, nullptr);
+  ASSERT_NE(greyBitmap(object, {std::string(144, '.'), std::string(144, '.')}), nullptr);
+  PictureObj &p = pic(object);
+  p.contentoffset[0] = 77;
+  bound(object);
+  // 144 pixels at 72 dpi are two inches: the two-inch frame shows 100 %.
+  EXPECT_EQ(p.contentoffset[0], 0);
+  EXPECT_EQ(p.contentscale[0], 1000000);
+  EXPECT_EQ(p.contentscale[1], 36000000) << "two pixel rows stretched to an inch";
+  const std::string id = " OBJECTID " + idOf(object);
+  ASSERT_EQ(run("EditPicture POSITION 1 1 5 2" + id), 1);
+  EXPECT_EQ(p.contentscale[0], 2000000);
+  ASSERT_EQ(run("EditPicture FRAMED CONTENTOFFSET 0.5 0" + id), 1);
+  ASSERT_EQ(run("EditPicture POSITION 2 1 5 2" + id), 1);
+  EXPECT_EQ(p.contentoffset[0], -kInch / 2) << "the content stays where it showed";
+  EXPECT_EQ(p.contentscale[0], 2000000);
+  ASSERT_EQ(run("EditPicture POSITION 2 1 8 2 SCALECONTENT" + id), 1);
+  EXPECT_EQ(p.contentscale[0], 4000000);
+  EXPECT_EQ(p.contentoffset[0], -kInch);
+  ASSERT_EQ(run("Undo"), 1);
+  EXPECT_EQ(p.contentscale[0], 2000000);
+}
+
+// A resolution of 0 has no natural size: the words are refused before the
+// fitting divides by it.
+TEST_F(Pictures, AResolutionOfZeroIsRefused) {
+  EXPECT_EQ(run("DrawPicture 1 1 2 2 DPI 0 72"), 0);
+  EXPECT_EQ(error(), 2u);
+  Object *object = draw("1 1 2 2 FRAMELESS INTERNAL");
+  ASSERT_NE(object, nullptr);
+  ASSERT_NE(greyBitmap(object, {"..", ".."}), nullptr);
+  EXPECT_EQ(run("EditPicture DPI 72 0 OBJECTID " + idOf(object)), 0);
+  EXPECT_EQ(error(), 2u);
+  EXPECT_EQ(pic(object).dpi[1], 72);
+}
+
+TEST_F(Pictures, NudgesMoveTheFrameTheContentOrBoth) {
+  struct Case {
+    uint16_t mode;
+    COORD left, offset;
+    bool framed;
+  };
+  const Case cases[] = {
+      {0, 2 * kInch, 0, false}, {1, 2 * kInch, -kInch, true}, {2, kInch, kInch, true}, {3, kInch, 0, false}};
+  for (const Case &c : cases) {
+    Object *object = draw("1 1 3 2 FRAMELESS");
+    ASSERT_NE(object, nullptr);
+    const COORD offset[2] = {kInch, 0};
+    EXPECT_EQ(VLM_ObjectEvent(object, OBJEVENT_NUDGE, OBJTAG_Data, offset, OBJTAG_Mode, c.mode, TAG_END), 1u);
+    EXPECT_EQ(pic(object).frame.left, c.left) << c.mode;
+    EXPECT_EQ(pic(object).contentoffset[0], c.offset) << c.mode;
+    EXPECT_EQ((object->flags & OBFLAG_FRAMED) != 0, c.framed) << c.mode;
+  }
+}
+
+// The content keys, each one EditPicture command on the selected picture.
+TEST_F(Pictures, ContentKeysScaleFitAndCentreTheContent) {
+  constexpr uint32_t kUp = 0x80000034u, kFit = 0x80000006u, kCentre = 0x80000003u;
+  struct Case {
+    uint32_t code;
+    uint16_t qualifiers;
+    int32_t scaleH, scaleV;
+    COORD x, y;
+  };
+  // A 2 x 1 inch content at 100 % in a 1-inch square frame.
+  const Case cases[] = {
+      {kUp, 1, 1050000, 1050000, -45720, -45720},  // the point under the centre stays
+      {kUp, 3, 1010000, 1010000, -9144, -9144},      {kFit, 4, 500000, 1000000, 0, 0},
+      {kFit, 6, 500000, 500000, 0, kInch / 4},  // fits the width, centred down
+      {kCentre, 4, 1000000, 1000000, -kInch / 2, 0},
+  };
+  const std::vector<std::string> rows(72, std::string(144, '.'));
+  for (const Case &c : cases) {
+    Object *object = draw("1 1 2 2 INTERNAL");
+    ASSERT_NE(object, nullptr);
+    ASSERT_NE(greyBitmap(object, rows), nullptr);
+    EXPECT_EQ(key(object, c.code, c.qualifiers), 1u);
+    const PictureObj &p = pic(object);
+    const std::string which = std::to_string(c.code) + "/" + std::to_string(c.qualifiers);
+    EXPECT_EQ(p.contentscale[0], c.scaleH) << which;
+    EXPECT_EQ(p.contentscale[1], c.scaleV) << which;
+    EXPECT_NEAR(p.contentoffset[0], c.x, 2) << which;
+    EXPECT_NEAR(p.contentoffset[1], c.y, 2) << which;
+    EXPECT_EQ(object->flags & OBFLAG_FRAMED, OBFLAG_FRAMED);
+  }
+  Object *object = draw("1 1 2 2");
+  EXPECT_EQ(key(object, 0x41, 0), 0u) << "a key of no row is not taken";
+}
+
+TEST_F(Pictures, OptionUpWritesTheScaleAsPerCent) {
+  Object *object = draw("1 1 2 2");
+  ASSERT_NE(object, nullptr);
+  ASSERT_EQ(run("StartRecording"), 1);
+  EXPECT_EQ(key(object, 0x80000034u, 1), 1u);
+  const std::string lines = recordedLines();
+  TV_SetAppAttr(vlmApp, APPATTR_RecordMacro, 0, TAG_END);
+  EXPECT_NE(lines.find("CONTENTSCALE 105% 105%"), std::string::npos) << lines;
+}
+
+TEST_F(Pictures, GeneratedMasksFollowTheInkAsStaircases) {
+  Object *object = draw("1 1 2 2 INTERNAL");
+  ASSERT_NE(object, nullptr);
+  ASSERT_NE(greyBitmap(object, {"......", ".##...", "..#...", "......", "....##", "......"}), nullptr);
+  ASSERT_EQ(run("GeneratePictureMask OBJECTID " + idOf(object)), 1);
+  const PictureObj &p = pic(object);
+  const std::vector<uint16_t> types = typesOf(p.framepath);
+  EXPECT_EQ(std::count(types.begin(), types.end(), PATH_MOVETO), 2) << "two blobs, two polygons";
+  EXPECT_EQ(std::count(types.begin(), types.end(), PATH_CLOSEPATH), 2);
+  constexpr COORD px = kInch / 72;
+  EXPECT_EQ(p.frame.left, kInch + px) << "the frame fits the ink";
+  EXPECT_EQ(p.frame.top, kInch + px);
+  EXPECT_EQ(p.frame.right, kInch + 6 * px);
+  EXPECT_EQ(p.frame.bottom, kInch + 5 * px);
+  EXPECT_EQ(p.contentoffset[0], -px) << "the content stays where it was";
+  EXPECT_TRUE(talvenor::vlm::pictureHasMask(object));
+
+  Object *blank = draw("1 1 2 2 INTERNAL");
+  ASSERT_NE(greyBitmap(blank, {"...", "..."}), nullptr);
+  ASSERT_EQ(run("GeneratePictureMask OBJECTID " + idOf(blank)), 1);
+  EXPECT_TRUE(typesOf(pic(blank).framepath).empty());
+  EXPECT_FALSE(talvenor::vlm::pictureHasMask(blank)) << "an empty mask draws as the rectangle";
+}
+
+TEST_F(Pictures, ClearingAMaskShowsTheNaturalSize) {
+  Object *object = draw("1 1 2 2 INTERNAL");
+  ASSERT_NE(object, nullptr);
+  ASSERT_NE(greyBitmap(object, {std::string(144, '#'), std::string(144, '#')}), nullptr);
+  const CBBox before = pic(object).frame;
+  ASSERT_EQ(run("ClearPictureMask OBJECTID " + idOf(object)), 1);
+  EXPECT_EQ(pic(object).frame.right, before.right) << "no mask: nothing changes";
+  ASSERT_EQ(run("GeneratePictureMask OBJECTID " + idOf(object)), 1);
+  ASSERT_EQ(run("ClearPictureMask OBJECTID " + idOf(object)), 1);
+  const PictureObj &p = pic(object);
+  EXPECT_EQ(p.framepath, nullptr);
+  EXPECT_FALSE(object->flags & OBFLAG_FRAMED);
+  EXPECT_EQ(p.frame.right - p.frame.left, 2 * kInch);
+  EXPECT_EQ(p.frame.bottom - p.frame.top, 2 * kInch / 72);
+  EXPECT_EQ(p.contentscale[0], 1000000);
+}
+
+TEST_F(Pictures, ReleasingAMaskLeavesAPathInFront) {
+  Object *object = draw("1 1 2 2 INTERNAL");
+  ASSERT_NE(object, nullptr);
+  ASSERT_NE(greyBitmap(object, {"##..", "##..", "...."}), nullptr);
+  ASSERT_EQ(run("GeneratePictureMask OBJECTID " + idOf(object)), 1);
+  ASSERT_EQ(run("ReleasePictureMask OBJECTID " + idOf(object)), 1);
+  EXPECT_EQ(pic(object).framepath, nullptr);
+  const std::vector<Object *> chosen = selected();
+  ASSERT_EQ(chosen.size(), 1u);
+  EXPECT_EQ(chosen[0]->kind, KIND_PATH);
+  EXPECT_EQ(TV_NextNode(object), static_cast<void *>(chosen[0])) << "directly in front";
+  ASSERT_EQ(run("MakePictureMask OBJECTID " + idOf(drawBox("1 1 2 2"))), 0);
+}
+
+TEST_F(Pictures, MakingAMaskTakesTheOtherObjectsOutlines) {
+  Object *object = draw("1 1 3 3 INTERNAL");
+  ASSERT_NE(object, nullptr);
+  Object *box = drawBox("1.5 1.5 2 2");
+  ASSERT_NE(box, nullptr);
+  ASSERT_EQ(run("MakePictureMask " + idList({object, box})), 1) << errorText();
+  const PictureObj &p = pic(object);
+  EXPECT_FALSE(typesOf(p.framepath).empty());
+  EXPECT_EQ(p.frame.left, kInch * 3 / 2);
+  EXPECT_EQ(p.frame.right, 2 * kInch);
+  EXPECT_EQ(p.contentoffset[0], -kInch / 2) << "the content does not move";
+  EXPECT_EQ(run("MakePictureMask " + idList({drawBox("1 1 2 2"), drawBox("2 2 3 3")})), 0);
+  EXPECT_EQ(error(), static_cast<uint32_t>(ERR_NOPICTURE));
+}
+
+// A copy owns its file path and format name; undoing a linked picture's
+// deletion restarts its watch, redoing stops it.
+TEST_F(Pictures, CopiesAndUndoKeepTheLinkedFile) {
+  const std::string file = path("x.pnm");
+  FILE *f = std::fopen(file.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fputs("P5 1 1 255\n", f);
+  std::fputc(0, f);
+  std::fclose(f);
+  Object *object = draw("1 1 2 2 FILE " + file);
+  ASSERT_NE(object, nullptr);
+  EXPECT_NE(pic(object).watch, nullptr);
+  ASSERT_EQ(run("Duplicate OBJECTID " + idOf(object) + " IDLIST ids"), 1);
+  ASSERT_EQ(integers("ids").size(), 1u);
+  Object *copy = talvenor::vlm::objectOfId(std::to_string(integers("ids")[0]).c_str());
+  ASSERT_NE(copy, nullptr);
+  ASSERT_NE(copy, object);
+  EXPECT_NE(pic(copy).path, pic(object).path);
+  EXPECT_NE(pic(copy).watch, pic(object).watch);
+  ASSERT_EQ(run("DeleteObject OBJECTID " + idOf(object)), 1);
+  EXPECT_EQ(pic(object).watch, nullptr);
+  EXPECT_STREQ(pic(copy).path, file.c_str());
+  ASSERT_EQ(run("Undo"), 1);
+  EXPECT_NE(pic(object).watch, nullptr);
+  ASSERT_EQ(run("Redo"), 1);
+  EXPECT_EQ(pic(object).watch, nullptr);
+}
+
+// ---------------------------------------------------------- bitmap access
+
+TEST_F(Pictures, ResizingPicksTheNearestPixels) {
+  struct Case {
+    uint32_t from, to;
+    std::vector<uint32_t> picked;
+  };
+  const Case cases[] = {{4, 2, {0, 2}}, {2, 4, {0, 0, 1, 1}}, {3, 3, {0, 1, 2}}, {6, 3, {0, 2, 4}}};
+  for (const Case &c : cases) {
+    TVD_Bitmap *source = rgbBitmap(c.from, 1);
+    ASSERT_NE(source, nullptr);
+    std::vector<uint32_t> row(c.from);
+    for (uint32_t i = 0; i < c.from; ++i) row[i] = 0x010101 * (i + 1);
+    TVD_WriteBitmapRow(source, 0, 0, static_cast<uint16_t>(c.from), row.data());
+    TVD_Bitmap *made = VLM_ResizeBM(source, c.to, 1);
+    ASSERT_NE(made, nullptr);
+    std::vector<uint32_t> out(c.to);
+    TVD_ReadBitmapRow(made, 0, 0, static_cast<uint16_t>(c.to), out.data());
+    for (uint32_t k = 0; k < c.to; ++k) EXPECT_EQ(out[k], 0x010101 * (c.picked[k] + 1)) << c.from << "->" << c.to;
+    uint32_t xdpi = 0;
+    TVD_GetBitmapAttr(made, BMATTR_XResolution, &xdpi, TAG_END);
+    EXPECT_EQ(xdpi, 72 * c.to / c.from) << "the resolution follows the size";
+    TVD_FreeBitmap(made);
+    TVD_FreeBitmap(source);
+  }
+}
+
+TEST_F(Pictures, TheFenceCountsNearWhiteAsBackground) {
+  TVD_Bitmap *bitmap = rgbBitmap(4, 3);
+  ASSERT_NE(bitmap, nullptr);
+  uint32_t rows[3][4] = {{0xFAFAFA, 0xE6FFFF, 0xE1FFFF, 0xFFFFFF},
+                         {0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF},
+                         {0x000000, 0xFFFFFF, 0xFFFFFF, 0x000000}};
+  for (uint16_t y = 0; y < 3; ++y) TVD_WriteBitmapRow(bitmap, 0, y, 4, rows[y]);
+  BitmapFence *fence = TVD_CreateBitmapFence(vlmApp, bitmap);
+  ASSERT_NE(fence, nullptr);
+  ASSERT_EQ(fence->height, 3u);
+  const std::vector<int32_t> entries(fence->entries, fence->entries + 6);
+  // Lefts, then rights: (250, 250, 250) and (230, 255, 255) are
+  // background, (225, 255, 255) ink; a white row has none.
+  EXPECT_EQ(entries, (std::vector<int32_t>{2, -1, 0, 2, -1, 3}));
+  freeBitmapFence(fence);
+  TVD_FreeBitmap(bitmap);
+}
+
+TEST_F(Pictures, TheSmallBitmapTableHasItsFourteenEntries) {
+  std::vector<uint32_t> ids;
+  for (const ModuleFunction *row = picmodfunctbl; row->mf_ID; ++row) ids.push_back(row->mf_ID);
+  EXPECT_EQ(ids, (std::vector<uint32_t>{53, 54, 15, 16, 56, 55, 58, 57, 60, 59, 62, 61, 89, 90}));
+  EXPECT_EQ(TV_FindModuleFunc(picmodfunctbl, 88), nullptr);
+  // The full table reaches a picture's bitmap through its handle.
+  auto newBitmap = reinterpret_cast<PictureBitmapHandle *(*)(Object *, uint32_t, uint32_t, uint32_t, const TagItem *)>(
+      TV_FindModuleFunc(modfunctbl, 53));
+  ASSERT_NE(newBitmap, nullptr);
+  Object *object = draw("1 1 2 2 FPO COARSE");
+  ASSERT_NE(object, nullptr);
+  const TagItem tags[] = {
+      {BMATTR_ColorModel, TVD_BITMAP_GREY}, {BMATTR_XResolution, 288}, {BMATTR_YResolution, 288}, {TAG_END, 0}};
+  PictureBitmapHandle *handle = newBitmap(object, 400, 200, 8, tags);
+  ASSERT_NE(handle, nullptr);
+  EXPECT_EQ(pic(object).bitmap, handle);
+  EXPECT_EQ(handle->nodetype, NODETYPE_BITMAP);
+  uint32_t fullWidth = 0, storedWidth = 0;
+  TVD_GetBitmapAttr(handle->bitmap, BMATTR_FullWidth, &fullWidth, BMATTR_ReducedWidth, &storedWidth, TAG_END);
+  EXPECT_EQ(fullWidth, 400u);
+  EXPECT_EQ(storedWidth, 100u) << "a linked picture at COARSE keeps a quarter";
+  auto freeBitmap = reinterpret_cast<int32_t (*)(PictureBitmapHandle *)>(TV_FindModuleFunc(modfunctbl, 54));
+  ASSERT_NE(freeBitmap, nullptr);
+  EXPECT_EQ(freeBitmap(handle), 1);
+  EXPECT_EQ(pic(object).bitmap, nullptr);
+}
+
+// ----------------------------------------------------------- linked files
+
+const std::string kPictureFilter = std::string(TALVENOR_TEST_PLUGIN_DIR) + "/Pictures/pnmfilter.gfl";
+const std::string kNativeFilter = std::string(TALVENOR_TEST_PLUGIN_DIR) + "/Documents/docfilter.dfl";
+
+namespace driver = talvenor::host::test;
+
+// The program started with the test bitmap filter (PGM and PPM files) and
+// the test document filter as its filters; the locate requester answered
+// by the test.
+class LinkedPictures : public Pictures {
+ protected:
+  void SetUp() override {
+    SettingsFolder::SetUp();
+    namespace fs = std::filesystem;
+    const fs::path run(TALVENOR_RUN_DIR), root(path("resources"));
+    fs::create_directories(root / "Filters");
+    for (const fs::directory_entry &entry : fs::directory_iterator(run))
+      if (entry.path().filename() != "Filters") fs::create_symlink(entry.path(), root / entry.path().filename());
+    fs::create_symlink(kPictureFilter, root / "Filters" / "pnmfilter.gfl");
+    fs::create_symlink(kNativeFilter, root / "Filters" / "docfilter.dfl");
+    filters_.emplace("TALVENOR_RESOURCES", root.string());
+    ASSERT_NE(start(), nullptr) << said();
+    makeDocument();
+    driver::SetFileDialogAnswerer(answer, this);
+  }
+  void TearDown() override {
+    driver::SetFileDialogAnswerer(nullptr, nullptr);
+    Pictures::TearDown();
+  }
+
+  static talvenor::host::FileDialogAnswer answer(const talvenor::host::FileDialogRequest &, void *data) {
+    auto *self = static_cast<LinkedPictures *>(data);
+    ++self->asked;
+    if (self->located.empty()) return {};
+    return {true, {self->located}};
+  }
+
+  // A grey PGM file of a size, at a resolution, its folders made.
+  std::string pgm(const std::string &name, uint32_t width, uint32_t height, uint32_t dpi = 72) {
+    const std::string file = path(name);
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    std::ofstream out(file, std::ios::binary);
+    out << "P5\n# dpi " << dpi << "\n" << width << " " << height << "\n255\n";
+    out << std::string(size_t{width} * height, '\x80');
+    return file;
+  }
+
+  static uint32_t attr(TVD_Bitmap *bitmap, uint32_t tag) {
+    uint32_t value = 0;
+    TVD_GetBitmapAttr(bitmap, tag, &value, TAG_END);
+    return value;
+  }
+
+  // The words the test filter was handed last.
+  static std::string filterWords() {
+    void *handle = dlopen(kPictureFilter.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (!handle) return "<not loaded>";
+    auto words = reinterpret_cast<const char *(*)()>(dlsym(handle, "pnmfilter_lastwords"));
+    std::string text = words ? words() : "<no symbol>";
+    dlclose(handle);
+    return text;
+  }
+
+  int asked = 0;
+  std::string located;
+  std::optional<ScopedEnv> filters_;
+};
+
+TEST_F(LinkedPictures, AScreenCopyIsReducedAndAnExportReadsTheFullFile) {
+  const std::string file = pgm("pics/a.pgm", 40, 20);
+  Object *object = draw("1 1 2 2 FILE " + file);
+  ASSERT_NE(object, nullptr);
+  PictureObj &p = pic(object);
+  TVD_Bitmap *bitmap = loadpicture(nullptr, object, 0);
+  ASSERT_NE(bitmap, nullptr);
+  EXPECT_STREQ(p.format, "pnm");
+  EXPECT_NE(p.filedate, 0u);
+  EXPECT_EQ(attr(bitmap, BMATTR_FullWidth), 40u);
+  EXPECT_EQ(attr(bitmap, BMATTR_ReducedWidth), 20u) << "DEFAULT keeps 36 dpi of 72";
+  ASSERT_EQ(run("EditPicture FPO COARSE OBJECTID " + idOf(object)), 1);
+  EXPECT_EQ(p.bitmap, nullptr) << "a new level drops the copy";
+  bitmap = loadpicture(nullptr, object, 0);
+  ASSERT_NE(bitmap, nullptr);
+  EXPECT_EQ(attr(bitmap, BMATTR_ReducedWidth), 10u);
+  TVD_Bitmap *full = loadpicture(nullptr, object, 1);
+  ASSERT_NE(full, nullptr);
+  EXPECT_EQ(attr(full, BMATTR_ReducedWidth), 40u) << "an export reads every pixel";
+  EXPECT_EQ(bitmapOf(object), bitmap) << "the screen copy stays";
+  TVD_FreeBitmap(full);
+  ASSERT_EQ(run("GetPicture BITMAPSIZE b FPOSIZE f OBJECTID " + idOf(object)), 1);
+  EXPECT_EQ(entry("b", "W") ? entry("b", "W")->integer : -1, 40);
+  EXPECT_EQ(text(entry("f", "TYPE")), "COARSE");
+  EXPECT_EQ(asked, 0);
+}
+
+TEST_F(LinkedPictures, AFileMovedWithItsDocumentIsFoundBesideIt) {
+  document->le.filepath = TV_CreatePath(vlmApp, path("docs").c_str(), "doc.vlm");
+  pgm("docs/a.pgm", 4, 4);
+  Object *object = draw("1 1 2 2 FILE " + path("old/a.pgm"));
+  ASSERT_NE(object, nullptr);
+  ASSERT_NE(loadpicture(nullptr, object, 0), nullptr);
+  EXPECT_EQ(std::string(pic(object).path), path("docs/a.pgm"));
+  EXPECT_EQ(asked, 0) << "found in the document's folder without asking";
+}
+
+TEST_F(LinkedPictures, AFolderLocatedOnceFindsItsOtherFiles) {
+  pgm("C/pics/a.pgm", 4, 4);
+  pgm("C/pics/b.pgm", 4, 4);
+  pgm("C/logos/x.pgm", 4, 4);
+  located = path("C/pics/a.pgm");
+  Object *first = draw("1 1 2 2 FILE " + path("A/B/pics/a.pgm"));
+  Object *second = draw("1 1 2 2 FILE " + path("A/B/pics/b.pgm"));
+  Object *third = draw("1 1 2 2 FILE " + path("A/B/logos/x.pgm"));
+  ASSERT_TRUE(first && second && third);
+  ASSERT_NE(loadpicture(nullptr, first, 0), nullptr);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(std::string(pic(first).path), path("C/pics/a.pgm"));
+  // /A/B/pics went to /C/pics: what stood under /A/B now stands under /C.
+  ASSERT_NE(loadpicture(nullptr, second, 0), nullptr);
+  EXPECT_EQ(std::string(pic(second).path), path("C/pics/b.pgm"));
+  ASSERT_NE(loadpicture(nullptr, third, 0), nullptr);
+  EXPECT_EQ(std::string(pic(third).path), path("C/logos/x.pgm"));
+  EXPECT_EQ(asked, 1) << "the learnt folders are tried before asking";
+}
+
+TEST_F(LinkedPictures, ACancelledSearchMarksTheFileMissingUntilItChanges) {
+  const std::string file = pgm("pics/a.pgm", 4, 4);
+  Object *object = draw("1 1 2 2 FILE " + file);
+  ASSERT_NE(object, nullptr);
+  PictureObj &p = pic(object);
+  ASSERT_NE(p.watch, nullptr);
+  std::filesystem::remove(file);
+  EXPECT_EQ(loadpicture(nullptr, object, 0), nullptr);
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(p.link & PICTURE_MISSING);
+  EXPECT_EQ(loadpicture(nullptr, object, 0), nullptr);
+  EXPECT_EQ(asked, 1) << "a missing file is not looked for again";
+  ASSERT_EQ(run("GetPicture FILEINFO f OBJECTID " + idOf(object)), 1);
+  pgm("pics/a.pgm", 4, 4);
+  EXPECT_EQ(VLM_ObjectEvent(object, OBJEVENT_FILENOTIFY, OBJTAG_Data, p.watch, TAG_END), 1u);
+  EXPECT_FALSE(p.link & PICTURE_MISSING);
+  EXPECT_NE(loadpicture(nullptr, object, 0), nullptr);
+  EXPECT_EQ(VLM_ObjectEvent(object, OBJEVENT_FILENOTIFY, OBJTAG_Data, uintptr_t{1}, TAG_END), 0u)
+      << "another watch is not the picture's";
+}
+
+TEST_F(LinkedPictures, PlaceGraphicHandsTheFilterItsOptionsAndPlacesThePicture) {
+  const std::string file = pgm("pics/a.pgm", 72, 36);
+  struct Case {
+    std::string words;
+    std::string handed;
+    COORD left, width;
+  };
+  const Case cases[] = {
+      {"PlaceGraphic FILE " + file + " NOSTATUS DITHER", "PlaceGraphic DITHER", kInch, kInch},
+      {"PlaceGraphic FILE " + file + " AT 4", "PlaceGraphic AT 4", kInch, kInch},
+      {"PlaceGraphic FILE " + file + " AT 4 4", "PlaceGraphic AT 4 4", 4 * kInch - kInch / 2, kInch},
+      {"PlaceGraphic FILE " + file + " MAXSIZE 0.5 0.5", "PlaceGraphic MAXSIZE 0.5 0.5", kInch, kInch},
+  };
+  for (const Case &c : cases) {
+    ASSERT_EQ(run(c.words), 1) << c.words << ": " << errorText();
+    EXPECT_EQ(filterWords(), c.handed) << c.words;
+    ASSERT_EQ(selected().size(), 1u) << c.words;
+    Object *placed = selected().front();
+    ASSERT_EQ(placed->kind, KIND_PICTURE) << c.words;
+    const PictureObj &p = pic(placed);
+    EXPECT_EQ(p.frame.left, c.left) << c.words;
+    EXPECT_EQ(p.frame.right - p.frame.left, c.width) << c.words;
+    EXPECT_NE(p.bitmap, nullptr) << c.words;
+    EXPECT_STREQ(p.format, "pnm") << c.words;
+  }
+  EXPECT_EQ(run("PlaceGraphic FILE " + path("none.pgm")), 0) << "a file no filter reads";
+}
+
+TEST_F(LinkedPictures, ExportGraphicNeedsASelection) {
+  VLM_ClearSelection(document);
+  CurDocument = document;
+  EXPECT_EQ(run("ExportGraphic FILE " + path("out.pgm") + " FILTER pnm"), 0);
+  EXPECT_NE(error(), 0u);
+}
+
+TEST_F(LinkedPictures, CollectOutputCopiesEachLinkedFileBesideTheDocument) {
+  if (!TV_QueryModule(gd->filtermodules, "iff-doc", MODCMD_Save)) GTEST_SKIP() << "no native document filter";
+  const std::string a = pgm("pics/a.pgm", 4, 4), b = pgm("other/b.pgm", 4, 4), twin = pgm("other/a.pgm", 2, 2);
+  ASSERT_NE(draw("1 1 2 2 FILE " + a), nullptr);
+  ASSERT_NE(draw("1 1 2 2 FILE " + a), nullptr);
+  ASSERT_NE(draw("1 1 2 2 FILE " + b), nullptr);
+  std::filesystem::create_directories(path("out"));
+  CurDocument = document;
+  ASSERT_EQ(run("CollectOutput FILE " + path("out/doc.vlm")), 1) << errorText();
+  EXPECT_TRUE(std::filesystem::exists(path("out/doc.vlm")));
+  EXPECT_EQ(std::filesystem::file_size(path("out/a.pgm")), std::filesystem::file_size(a));
+  EXPECT_TRUE(std::filesystem::exists(path("out/b.pgm")));
+  // Another file of the same name would overwrite the first one's copy.
+  ASSERT_NE(draw("1 1 2 2 FILE " + twin), nullptr);
+  std::filesystem::create_directories(path("out2"));
+  EXPECT_EQ(run("CollectOutput FILE " + path("out2/doc.vlm")), 0);
+  EXPECT_NE(errorText().find("a.pgm"), std::string::npos) << errorText();
+  EXPECT_EQ(std::filesystem::file_size(path("out2/a.pgm")), std::filesystem::file_size(a)) << "the first copy stays";
+}
+
+}  // namespace
