@@ -40,12 +40,13 @@ TEST_F(CupsPrintTest, TheQueueReceivesAJobWithThePrintersPageCode) {
   ASSERT_EQ(initprintsetup(display), 1);
   writeFile(root / "printer.ppd", kPrinter);
   Options options = letter();
-  options.ppd = ps::ppdOpen((root / "printer.ppd").c_str());
+  options.ppd = ps::PPDParse(app, (root / "printer.ppd").c_str());
   ASSERT_NE(options.ppd, nullptr);
+  ps::PSPPData held = record(options);
   display->printsetup.drivertype = TVD_DRIVER_POSTSCRIPT;
   TV_strncpy(display->printsetup.drivername, "PostScript", TVD_PRINTERNAME_SIZE - 1);
   TV_strncpy(display->printsetup.destination, "tvtest", TVD_PRINTERNAME_SIZE - 1);
-  display->printsetup.settings = &options;
+  display->printsetup.settings = &held;
   TVD_Output *o = TVD_OpenOutput(display, TVD_OUTPUT_PRINTER, TAG_END);
   ASSERT_NE(o, nullptr);
   const std::vector<uint8_t> title = counted("Queue test");
@@ -64,7 +65,7 @@ TEST_F(CupsPrintTest, TheQueueReceivesAJobWithThePrintersPageCode) {
     ASSERT_EQ(TVD_EndDocumentOutput(o), 1);
   }
   TVD_CloseOutput(o);
-  ps::ppdFree(options.ppd);
+  ps::PPDFree(options.ppd);
   const auto job = cups->job(1);
   ASSERT_TRUE(job) << "no job reached the backend; see " << cups->log();
   EXPECT_EQ(job->data.rfind("%!PS-Adobe-3.0\r\n", 0), 0u);

@@ -212,10 +212,11 @@ TEST_F(DocumentTest, ADiskFileTakesTheTargetsPlaceOnlyAtTheEnd) {
   writeFile(target, "old");
   Options options = letter();
   options.sendto = ps::kSendToDiskFile;
+  const ps::PSPPData held = record(options);
   const std::string path = target.string();
   const char *words[] = {"PrintDocument", "DISKFILE", path.c_str()};
   const TagItem tags[] = {{MODTAG_Instance, word(&instance)},
-                          {DRVTAG_Settings, word(&options)},
+                          {DRVTAG_Settings, word(&held)},
                           {DRVTAG_NoChoice, 1},
                           {DRVTAG_ArgCount, 3},
                           {DRVTAG_ArgWords, word(words)},
@@ -233,7 +234,7 @@ TEST_F(DocumentTest, ADiskFileTakesTheTargetsPlaceOnlyAtTheEnd) {
   EXPECT_EQ(readFile(target).substr(0, 16), "%!PS-Adobe-3.0\r\n");
   // Without a name and without requesters there is no file to write.
   const TagItem unnamed[] = {
-      {MODTAG_Instance, word(&instance)}, {DRVTAG_Settings, word(&options)}, {DRVTAG_NoChoice, 1}, {TAG_END, 0}};
+      {MODTAG_Instance, word(&instance)}, {DRVTAG_Settings, word(&held)}, {DRVTAG_NoChoice, 1}, {TAG_END, 0}};
   EXPECT_EQ(ps::PS_OpenOutput(app, unnamed), 0u);
 }
 
