@@ -12,7 +12,12 @@ class DocumentTest : public DriverTest {
   // A whole job of `tiles` tiles on the options and answers its lines.
   std::vector<std::string> job(const Options &options, int tiles, List *pages = nullptr,
                                const std::vector<uint8_t> *title = nullptr) {
-    Job *job = open(&options);
+    return walk(open(&options), tiles, pages, title);
+  }
+
+  // The job's document of `tiles` tiles, the job closed, and its lines.
+  std::vector<std::string> walk(Job *job, int tiles, List *pages = nullptr,
+                                const std::vector<uint8_t> *title = nullptr) {
     EXPECT_NE(job, nullptr);
     if (!job) return {};
     EXPECT_EQ(call(ps::PS_BeginDocument, job,
@@ -287,11 +292,7 @@ TEST_F(DocumentTest, TheJobTakesItsOptionsFromThePrintSetupsRecord) {
             std::vector<uint32_t>({1, 1, 13300, 45000}));
   const ps::ScreenSet &cyan = j->options.screens[ps::InkCyan];
   EXPECT_EQ(cyan.frequencygiven + cyan.anglegiven, 0) << "a value below zero is no screen";
-  EXPECT_EQ(call(ps::PS_BeginDocument, j), 1u);
-  EXPECT_EQ(call(ps::PS_BeginTile, j), 1u);
-  EXPECT_EQ(call(ps::PS_EndTile, j), 1u);
-  EXPECT_EQ(call(ps::PS_EndDocument, j), 1u);
-  const std::vector<std::string> lines = crlfLines(close(j));
+  const std::vector<std::string> lines = walk(j, 1);
   const int custom = indexOf(lines, "%%BeginFeature: *CustomPageSize");
   if (custom < 0 || size_t(custom + 1) >= lines.size())
     ADD_FAILURE() << "the custom size's code comes from a key with an option";
