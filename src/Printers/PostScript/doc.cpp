@@ -177,17 +177,33 @@ bool writeHeader(Job &job, const TagItem *tags) {
 
 // ------------------------------------------------------------ printer features
 
+// The code of `option` in the UI entry `entry` (only inside `group` when
+// one is named) and the entry's order number; NULL when there is none.
+const char *featureCode(const PPDDescription *ppd, const char *group, const char *entry, const char *option,
+                        int32_t &order) {
+  const PPDUI *ui = nullptr;
+  if (group) {
+    if (const PPDGroup *found = ppdFindGroup(ppd, group)) ui = ppdFindGroupUI(found, entry);
+  } else {
+    ui = ppdFindUI(ppd, entry);
+  }
+  const PPDKey *key = ppdChooseOption(ui, entry, option);
+  if (!key || !key->value) return nullptr;
+  order = ppdOrderNumber(ui);
+  return key->value;
+}
+
 // The first key of the UI entry with the option and a value, as a block of
 // the document setup; `fallback` replaces the empty second procedure.
 bool featureBlock(Job &job, std::vector<FeatureBlock> &blocks, const char *group, const char *entry, const char *option,
                   const char *fallback, bool &made) {
   made = false;
-  std::string code;
   int32_t order = kNoOrder;
-  if (!option || !*option || !ppdFeatureCode(job.options.ppd, group, entry, option, code, order)) return true;
+  const char *code = option && *option ? featureCode(job.options.ppd, group, entry, option, order) : nullptr;
+  if (!code) return true;
   made = true;
   const std::string begin = std::string("%%BeginFeature: *") + entry + ' ' + option;
-  if (!beginadd(job) || !addline(job, "PPDSetup{") || !addline(job, begin.c_str()) || !addline(job, code.c_str()) ||
+  if (!beginadd(job) || !addline(job, "PPDSetup{") || !addline(job, begin.c_str()) || !addline(job, code) ||
       !addline(job, "%%EndFeature"))
     return false;
   if (fallback) {
@@ -233,7 +249,7 @@ bool writeDocumentSetup(Job &job, uint16_t mirror, uint16_t negative) {
   const char *negativeFallback =
       "{1.0 exch sub} bind currenttransfer concatprocs settransfer newpath clippath 1 SG fill";
   bool mirrorDone = false, negativeDone = false;
-  if (ppdHasGroup(o.ppd, "Imagesetter")) {
+  if (ppdFindGroup(o.ppd, "Imagesetter")) {
     if (!featureBlock(job, blocks, "Imagesetter", "MirrorPrint", mirror == 1 ? "True" : "False", mirrorFallback.c_str(),
                       mirrorDone) ||
         !featureBlock(job, blocks, "Imagesetter", "NegativePrint", negative == 1 ? "True" : "False", negativeFallback,

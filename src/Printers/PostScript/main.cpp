@@ -21,11 +21,6 @@ constexpr uint32_t kTypeEPSF = 0x45505346;
 constexpr uint32_t kTypeTEXT = 0x54455854;
 constexpr uint32_t kCreator = 0x76677264;
 
-template <class T>
-void store(uintptr_t to, T value) {
-  if (to) std::memcpy(reinterpret_cast<void *>(to), &value, sizeof value);
-}
-
 const char *text(const Instance *instance, uint16_t id, const char *fallback) {
   const char *found = instance ? TV_GetString(instance->module, kStrings, id) : nullptr;
   return found ? found : fallback;
@@ -51,10 +46,10 @@ bool chooseFile(Job &job, const Instance *instance, const TagItem *tags, char *p
   if (suggested) TV_strncpy(name, suggested, sizeof name - 1);
   return TV_FileRequester(job.app, FILEREQ_SAVE, path, static_cast<int32_t>(size), FILEREQ_Title,
                           text(instance, kSaveTitle, "Print to file"), FILEREQ_OKText,
-                          text(instance, kSaveButton, "Save"), FILEREQ_CancelText, text(instance, kFileCancel, "Cancel"),
-                          FILEREQ_File, name, FILEREQ_Extension, eps ? "EPS" : "PS", FILEREQ_Type,
-                          eps ? kTypeEPSF : kTypeTEXT, FILEREQ_Creator, kCreator, FILEREQ_Window, job.window,
-                          TAG_END) != nullptr;
+                          text(instance, kSaveButton, "Save"), FILEREQ_CancelText,
+                          text(instance, kFileCancel, "Cancel"), FILEREQ_File, name, FILEREQ_Extension,
+                          eps ? "EPS" : "PS", FILEREQ_Type, eps ? kTypeEPSF : kTypeTEXT, FILEREQ_Creator, kCreator,
+                          FILEREQ_Window, job.window, TAG_END) != nullptr;
 }
 
 void freeJob(Job *job) {
@@ -68,30 +63,46 @@ void freeJob(Job *job) {
 
 Job *jobOf(const TagItem *tags) { return reinterpret_cast<Job *>(TVModule_Tag(tags, kTagJob, 0)); }
 
-uintptr_t outputq(apphandle, const TagItem *tags) {
-  const void *settings = reinterpret_cast<const void *>(TVModule_Tag(tags, kTagOptions, 0));
-  const auto *questions = reinterpret_cast<const TagItem *>(TVModule_Tag(tags, kTagJob, 0));
-  Options options{};
-  if (!settings || !questions || !copyOptions(settings, options)) return 0;
-  for (const TagItem *q = questions; q->ti_Tag != TAG_END; ++q) {
-    if (q->ti_Tag == TAG_MORE || q->ti_Tag == TAG_IGNORE) continue;
-    const uintptr_t to = q->ti_Data;
-    switch (q->ti_Tag) {
-      case DRVTAG_Setting: store<uint16_t>(to, options.colordevice); break;
-      case kTagCopies: store<uint16_t>(to, 1); break;
-      case kTagOwnFile: store<uint16_t>(to, options.sendto != kSendToPrinter ? 1 : 0); break;
-      case DRVTAG_PaperWidth: store<int32_t>(to, options.landscape ? options.height : options.width); break;
-      case DRVTAG_PaperHeight: store<int32_t>(to, options.landscape ? options.width : options.height); break;
-      case kTagScreens:
-        if (to) std::memcpy(reinterpret_cast<void *>(to), options.screens, sizeof options.screens);
-        break;
-      case kTagPrinterType: store<uint16_t>(to, MODSUB_PRINTER_POSTSCRIPT); break;
-      case DRVTAG_Landscape: store<uint16_t>(to, 0); break;
-      default: break;
-    }
+bool copyOptions(const void *settings, Options &out) {
+  const auto *record = static_cast<const PSPPData *>(settings);
+  if (!record) return false;
+  out = Options{};
+  out.ppd = PPDClone(record->ppd);
+  out.colordevice = record->colordevice;
+  for (int i = 0; i < kScreenSets; ++i) {
+    const PSScreen &screen = record->screens[i];
+    // Negative values are never stored by the record; a given one that is
+    // counts as not given rather than as a huge frequency or angle.
+    out.screens[i].frequencygiven = screen.frequencygiven && screen.frequency >= 0;
+    out.screens[i].anglegiven = screen.anglegiven && screen.angle >= 0;
+    out.screens[i].frequency = static_cast<uint32_t>(screen.frequency < 0 ? 0 : screen.frequency);
+    out.screens[i].angle = static_cast<uint32_t>(screen.angle < 0 ? 0 : screen.angle);
   }
-  releaseOptions(options);
-  return 1;
+  psCopyField(out.inputslot, sizeof out.inputslot, record->inputslot);
+  psCopyField(out.paper, sizeof out.paper, record->paper);
+  psCopyField(out.duplex, sizeof out.duplex, record->duplex);
+  out.width = record->width;
+  out.height = record->height;
+  out.widthoffset = record->widthoffset;
+  out.heightoffset = record->heightoffset;
+  out.landscape = record->orientation == 1;
+  out.eps = record->eps;
+  out.ehandler = record->errorhandler;
+  out.fontunload = record->fontunload;
+  out.sendto = record->sendto;
+  out.ucr = record->ucr;
+  out.gcr = record->gcr;
+  return true;
+}
+
+void releaseOptions(Options &options) {
+  PPDFree(options.ppd);
+  options.ppd = nullptr;
+}
+
+uintptr_t showgui(apphandle app, const TagItem *tags) {
+  const auto *instance = reinterpret_cast<const Instance *>(TVModule_Tag(tags, kTagInstance, 0));
+  return instance ? PSShowGui(app, instance->module, tags) : 0;
 }
 
 uintptr_t PS_OpenOutput(apphandle app, const TagItem *tags) {

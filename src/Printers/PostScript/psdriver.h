@@ -10,6 +10,8 @@
 
 #include "TalvenorDisp.h"
 #include "TalvenorModule.h"
+#include "options.h"
+#include "ppd.h"
 
 namespace talvenor::ps {
 
@@ -47,14 +49,11 @@ struct ScreenSet {
 };
 static_assert(sizeof(ScreenSet) == 12);
 
-// A parsed printer description; shared by the options and the jobs made
-// from them, freed by its last user.
-struct PPD;
-
-// The option fields the driver's output reads: the job keeps its own copy,
-// sharing the printer description.
+// The option fields the driver's output reads, taken from the print setup's
+// option record: the job keeps its own copy, sharing the printer
+// description.
 struct Options {
-  PPD *ppd;
+  PPDDescription *ppd;
   uint16_t colordevice;
   ScreenSet screens[kScreenSets];
   char inputslot[kFeatureNameSize];
@@ -70,30 +69,15 @@ struct Options {
   uint16_t ucr, gcr;    // tenths of a percent
 };
 
-// ------------------------------------------------------------ printer descriptions and options
+// ------------------------------------------------------------ option records
 
-// A printer description read from a file, with one user; nullptr when the
-// file cannot be read. ppdFree drops a use and frees it after the last.
-PPD *ppdOpen(const char *path);
-PPD *ppdRetain(PPD *ppd);
-void ppdFree(PPD *ppd);
-
-// The option record of a print setup copied into `out`, its description
-// shared: the caller drops the share with releaseOptions.
+// The option record of a print setup (a PSPPData) copied into `out`, its
+// description shared: the caller drops the share with releaseOptions.
 bool copyOptions(const void *settings, Options &out);
 void releaseOptions(Options &options);
 
-// The value of a top-level key, or nullptr.
-const char *ppdTopValue(const PPD *ppd, const char *keyword);
-// Whether the description has a group of that name.
-bool ppdHasGroup(const PPD *ppd, const char *group);
-// The code of `option` of the UI entry `entry` (top level or in any group,
-// or only in `group` when given): the first key named `entry` in file order
-// with that option and a value. Its entry's order number goes to `order`.
-bool ppdFeatureCode(const PPD *ppd, const char *group, const char *entry, const char *option, std::string &code,
-                    int32_t &order);
-
-// The driver's options requester and option records.
+// The module command showgui: the option record's actions for the driver
+// instance of the call.
 uintptr_t showgui(apphandle app, const TagItem *tags);
 
 // ------------------------------------------------------------ the job
@@ -188,8 +172,7 @@ void plateValues(const Job &job, const PlateColor &color, int32_t out[4]);
 
 // ------------------------------------------------------------ entries
 
-// Module entries (main.cpp).
-uintptr_t outputq(apphandle app, const TagItem *tags);
+// Module entries (main.cpp; the page query outputq is the option record's).
 uintptr_t PS_OpenOutput(apphandle app, const TagItem *tags);
 uintptr_t PS_CloseOutput(apphandle app, const TagItem *tags);
 Job *jobOf(const TagItem *tags);

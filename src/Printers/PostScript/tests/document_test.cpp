@@ -12,7 +12,12 @@ class DocumentTest : public DriverTest {
   // A whole job of `tiles` tiles on the options and answers its lines.
   std::vector<std::string> job(const Options &options, int tiles, List *pages = nullptr,
                                const std::vector<uint8_t> *title = nullptr) {
-    Job *job = open(&options);
+    return walk(open(&options), tiles, pages, title);
+  }
+
+  // The job's document of `tiles` tiles, the job closed, and its lines.
+  std::vector<std::string> walk(Job *job, int tiles, List *pages = nullptr,
+                                const std::vector<uint8_t> *title = nullptr) {
     EXPECT_NE(job, nullptr);
     if (!job) return {};
     EXPECT_EQ(call(ps::PS_BeginDocument, job,
@@ -212,10 +217,11 @@ TEST_F(DocumentTest, ADiskFileTakesTheTargetsPlaceOnlyAtTheEnd) {
   writeFile(target, "old");
   Options options = letter();
   options.sendto = ps::kSendToDiskFile;
+  const ps::PSPPData held = record(options);
   const std::string path = target.string();
   const char *words[] = {"PrintDocument", "DISKFILE", path.c_str()};
   const TagItem tags[] = {{MODTAG_Instance, word(&instance)},
-                          {DRVTAG_Settings, word(&options)},
+                          {DRVTAG_Settings, word(&held)},
                           {DRVTAG_NoChoice, 1},
                           {DRVTAG_ArgCount, 3},
                           {DRVTAG_ArgWords, word(words)},
@@ -233,8 +239,71 @@ TEST_F(DocumentTest, ADiskFileTakesTheTargetsPlaceOnlyAtTheEnd) {
   EXPECT_EQ(readFile(target).substr(0, 16), "%!PS-Adobe-3.0\r\n");
   // Without a name and without requesters there is no file to write.
   const TagItem unnamed[] = {
-      {MODTAG_Instance, word(&instance)}, {DRVTAG_Settings, word(&options)}, {DRVTAG_NoChoice, 1}, {TAG_END, 0}};
+      {MODTAG_Instance, word(&instance)}, {DRVTAG_Settings, word(&held)}, {DRVTAG_NoChoice, 1}, {TAG_END, 0}};
   EXPECT_EQ(ps::PS_OpenOutput(app, unnamed), 0u);
+}
+
+// The option record a print setup holds reaches the job as the driver's
+// own copy: its words as fields, its description shared until the job ends.
+TEST_F(DocumentTest, TheJobTakesItsOptionsFromThePrintSetupsRecord) {
+  const fs::path ppd = root / "printer.ppd";
+  writeFile(ppd,
+            "*PPD-Adobe: \"4.3\"\n*NickName: \"Record printer\"\n*ColorDevice: False\n"
+            "*CustomPageSize True: \"pop pop pop pop pop\"\n");
+  const TagItem make[] = {{MODTAG_Instance, word(&instance)},
+                          {DRVTAG_Action, TVD_SHOWGUI_NEW},
+                          {DRVTAG_PrinterFile, word(ppd.c_str())},
+                          {TAG_END, 0}};
+  const TagItem orphan[] = {{DRVTAG_Action, TVD_SHOWGUI_NEW}, {TAG_END, 0}};
+  EXPECT_EQ(ps::showgui(app, orphan), 0u) << "without the driver's instance there is no record";
+  auto *record = reinterpret_cast<ps::PSPPData *>(ps::showgui(app, make));
+  ASSERT_NE(record, nullptr);
+  ASSERT_NE(record->ppd, nullptr);
+  EXPECT_STREQ(record->printername, "Record printer");
+  EXPECT_EQ(record->colordevice, 0);
+  record->orientation = 1;
+  record->errorhandler = 1;
+  record->fontunload = ps::kUnloadUnlimited;
+  record->screens[ps::InkBlack] = {1, 1, 13300, 45000};
+  record->screens[ps::InkCyan] = {1, 1, -100, -5};
+  ps::psCopyField(record->paper, sizeof record->paper, "Custom");
+  record->width = 7 * 1828800;
+  record->height = 9 * 1828800;
+  record->widthoffset = 25400;
+  const uint16_t uses = record->ppd->uses;
+  out = root / "record.ps";
+  file = TV_OpenFile(app, out.c_str(), OSFILE_MODE_CREATE, TAG_END);
+  ASSERT_NE(file, nullptr);
+  const TagItem tags[] = {
+      {MODTAG_Instance, word(&instance)}, {DRVTAG_File, word(file)}, {DRVTAG_Settings, word(record)}, {TAG_END, 0}};
+  auto *j = reinterpret_cast<Job *>(ps::PS_OpenOutput(app, tags));
+  ASSERT_NE(j, nullptr);
+  EXPECT_EQ(j->options.ppd, record->ppd);
+  EXPECT_EQ(record->ppd->uses, uses + 1);
+  EXPECT_EQ(j->options.landscape, 1);
+  EXPECT_EQ(j->options.ehandler, 1);
+  EXPECT_EQ(j->options.fontunload, ps::kUnloadUnlimited);
+  EXPECT_EQ(j->options.colordevice, 0);
+  EXPECT_STREQ(j->options.paper, "Custom");
+  EXPECT_EQ(j->doc[2], 7 * 1828800);
+  EXPECT_EQ(j->options.widthoffset, 25400);
+  const ps::ScreenSet &black = j->options.screens[ps::InkBlack];
+  EXPECT_EQ(std::vector<uint32_t>({black.frequencygiven, black.anglegiven, black.frequency, black.angle}),
+            std::vector<uint32_t>({1, 1, 13300, 45000}));
+  const ps::ScreenSet &cyan = j->options.screens[ps::InkCyan];
+  EXPECT_EQ(cyan.frequencygiven + cyan.anglegiven, 0) << "a value below zero is no screen";
+  const std::vector<std::string> lines = walk(j, 1);
+  const int custom = indexOf(lines, "%%BeginFeature: *CustomPageSize");
+  if (custom < 0 || size_t(custom + 1) >= lines.size())
+    ADD_FAILURE() << "the custom size's code comes from a key with an option";
+  else
+    EXPECT_EQ(lines[custom + 1], "504 648 1 0 1 pop pop pop pop pop");
+  EXPECT_EQ(record->ppd->uses, uses) << "the job gave its share back";
+  const TagItem release[] = {{MODTAG_Instance, word(&instance)},
+                             {DRVTAG_Action, TVD_SHOWGUI_FREE},
+                             {DRVTAG_Settings, word(record)},
+                             {TAG_END, 0}};
+  EXPECT_EQ(ps::showgui(app, release), 1u);
 }
 
 }  // namespace

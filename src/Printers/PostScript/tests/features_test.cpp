@@ -39,10 +39,10 @@ class FeaturesTest : public DriverTest {
     brother_ = nullptr;
   }
 
-  ps::PPD *ppd(const std::string &text) {
+  ps::PPDDescription *ppd(const std::string &text) {
     const fs::path file = root / "printer.ppd";
     writeFile(file, text);
-    return ps::ppdOpen(file.c_str());
+    return ps::PPDParse(app, file.c_str());
   }
 
   // The document setup of a job of one tile, between its brackets.
@@ -131,7 +131,7 @@ TEST_F(FeaturesTest, TheDebianPrintersFeaturesComeInTheirOrder) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(got, expected) << c.what;
     EXPECT_TRUE(ghostscriptRuns()) << c.what;
-    ps::ppdFree(options.ppd);
+    ps::PPDFree(options.ppd);
   }
 }
 
@@ -164,7 +164,7 @@ TEST_F(FeaturesTest, TheOrderNumbersSortUnsignedAndTheImagesetterCarriesTheFallb
     EXPECT_EQ(lines[mirror + 4], "612 0 translate -1 1 scale") << c.what;
     EXPECT_EQ(lines[mirror + 5], "}PPDCleanup") << c.what;
     EXPECT_TRUE(ghostscriptRuns()) << c.what;
-    ps::ppdFree(options.ppd);
+    ps::PPDFree(options.ppd);
   }
 }
 
@@ -189,7 +189,7 @@ TEST_F(FeaturesTest, TheSetupIsWrittenOnceAndOnlyForAPrinterJobWithAPPD) {
   ASSERT_EQ(call(ps::PS_BeginTile, j), 1u);
   text = close(j);
   EXPECT_EQ(text.find("%%BeginDocumentSetup"), std::string::npos);
-  ps::ppdFree(options.ppd);
+  ps::PPDFree(options.ppd);
 }
 
 }  // namespace

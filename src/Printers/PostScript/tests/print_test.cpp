@@ -33,7 +33,8 @@ class PrintTest : public DriverTest {
   TVD_Output *openPrinter(Options &options, const std::string &path) {
     display->printsetup.drivertype = TVD_DRIVER_POSTSCRIPT;
     TV_strncpy(display->printsetup.drivername, "PostScript", TVD_PRINTERNAME_SIZE - 1);
-    display->printsetup.settings = &options;
+    held = record(options);
+    display->printsetup.settings = &held;
     words = {"PrintDocument", "DISKFILE", path};
     pointers = {words[0].c_str(), words[1].c_str(), words[2].c_str()};
     return TVD_OpenOutput(display, TVD_OUTPUT_PRINTER, OUTATTR_ArgCount, 3, OUTATTR_ArgWords, pointers.data(), TAG_END);
@@ -63,6 +64,7 @@ class PrintTest : public DriverTest {
   }
 
   TVD_Display *display = nullptr;
+  talvenor::ps::PSPPData held{};
   std::vector<std::string> words;
   std::vector<const char *> pointers;
 };

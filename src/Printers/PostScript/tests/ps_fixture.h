@@ -119,6 +119,36 @@ class DriverTest : public ::testing::Test {
     return o;
   }
 
+  // The option record a print setup holds for these options, sharing their
+  // description.
+  static talvenor::ps::PSPPData record(const Options &o) {
+    talvenor::ps::PSPPData r{};
+    r.ppd = o.ppd;
+    r.colordevice = o.colordevice;
+    for (int i = 0; i < talvenor::ps::kScreenSets; ++i) {
+      r.screens[i].frequencygiven = o.screens[i].frequencygiven;
+      r.screens[i].anglegiven = o.screens[i].anglegiven;
+      r.screens[i].frequency = static_cast<int32_t>(o.screens[i].frequency);
+      r.screens[i].angle = static_cast<int32_t>(o.screens[i].angle);
+    }
+    std::memcpy(r.inputslot, o.inputslot, sizeof r.inputslot);
+    std::memcpy(r.paper, o.paper, sizeof r.paper);
+    std::memcpy(r.duplex, o.duplex, sizeof r.duplex);
+    r.width = o.width;
+    r.height = o.height;
+    r.widthoffset = o.widthoffset;
+    r.heightoffset = o.heightoffset;
+    r.orientation = o.landscape;
+    r.eps = o.eps;
+    r.errorhandler = o.ehandler;
+    r.fontunload = o.fontunload;
+    r.sendto = o.sendto;
+    r.tofile = o.sendto != talvenor::ps::kSendToPrinter;
+    r.ucr = o.ucr;
+    r.gcr = o.gcr;
+    return r;
+  }
+
   // A job on a new file of the test's; without options an EPS job.
   Job *open(const Options *options, std::initializer_list<TagItem> more = {}) {
     out = root / ("job" + std::to_string(++jobs) + ".ps");
@@ -126,7 +156,11 @@ class DriverTest : public ::testing::Test {
     if (!file) return nullptr;
     std::vector<TagItem> tags = {{MODTAG_Instance, reinterpret_cast<uintptr_t>(&instance)},
                                  {DRVTAG_File, reinterpret_cast<uintptr_t>(file)}};
-    if (options) tags.push_back({DRVTAG_Settings, reinterpret_cast<uintptr_t>(options)});
+    talvenor::ps::PSPPData held{};
+    if (options) {
+      held = record(*options);
+      tags.push_back({DRVTAG_Settings, reinterpret_cast<uintptr_t>(&held)});
+    }
     tags.insert(tags.end(), more);
     tags.push_back({TAG_END, 0});
     return reinterpret_cast<Job *>(talvenor::ps::PS_OpenOutput(app, tags.data()));

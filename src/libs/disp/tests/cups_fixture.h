@@ -3,8 +3,10 @@
 // reached through CUPS_SERVER. It has two raw queues, "tvtest" (the default)
 // and "tvreject" (which takes no jobs), whose device is a test backend in a
 // private ServerBin: it stores each job's bytes, title and copies in the
-// jobs folder. Without root, cupsd or the user lp there is no server, and
-// why says so.
+// jobs folder. Given a printer description, a third queue "tvppd" on the
+// same backend has it as its PPD, so cupsGetPPD answers it and CUPS filters
+// PostScript jobs for it. Without root, cupsd or the user lp there is no
+// server, and why says so.
 #ifndef TALVENOR_DISP_TESTS_CUPS_FIXTURE_H
 #define TALVENOR_DISP_TESTS_CUPS_FIXTURE_H
 
@@ -27,7 +29,8 @@
 
 class PrivateCups {
  public:
-  explicit PrivateCups(const std::filesystem::path &folder) : root_(folder / "cups") {
+  explicit PrivateCups(const std::filesystem::path &folder, const std::filesystem::path &ppd = {})
+      : root_(folder / "cups"), ppd_(ppd) {
     namespace fs = std::filesystem;
     if (geteuid() != 0) {
       why = "cupsd runs only as root";
@@ -104,9 +107,14 @@ class PrivateCups {
               "/spool\nCacheDir " + r + "/cache\nStateDir " + r + "/state\nTempDir " + r + "/spool\nErrorLog " + r +
               "/log/error_log\nAccessLog " + r + "/log/access_log\nPageLog " + r + "/log/page_log\n");
     const std::string queue = "DeviceURI tvtest:/\nState Idle\nShared No\nOpPolicy default\n";
-    write(root_ / "conf" / "printers.conf", "<DefaultPrinter tvtest>\nInfo Test queue\nAccepting Yes\n" + queue +
-                                                "</DefaultPrinter>\n<Printer tvreject>\nAccepting No\n" + queue +
-                                                "</Printer>\n");
+    write(root_ / "conf" / "printers.conf",
+          "<DefaultPrinter tvtest>\nInfo Test queue\nAccepting Yes\n" + queue +
+              "</DefaultPrinter>\n<Printer tvreject>\nAccepting No\n" + queue + "</Printer>\n" +
+              (ppd_.empty() ? std::string() : "<Printer tvppd>\nAccepting Yes\n" + queue + "</Printer>\n"));
+    if (!ppd_.empty()) {
+      fs::create_directories(root_ / "conf" / "ppd");
+      fs::copy_file(ppd_, root_ / "conf" / "ppd" / "tvppd.ppd");
+    }
     // A backend only its owner reads runs as root, so the jobs folder may
     // stay root's.
     const fs::path backend = root_ / "bin" / "backend" / "tvtest";
@@ -162,7 +170,7 @@ class PrivateCups {
     return ok;
   }
 
-  std::filesystem::path root_;
+  std::filesystem::path root_, ppd_;
   pid_t pid_ = -1;
   std::optional<ScopedVariable> cups_;
 };
