@@ -936,10 +936,18 @@ bool firstMeeting(const NodePath *chains, uint32_t a, uint32_t c, PathNode *&x, 
                   const MeetingIndex *meetings) {
   const NodeChain &ca = chains->chains[a];
   for (x = ca.head->next; x && x != ca.tail; x = x->next) {
-    if (meetings && c != a) {
-      bool there = false;
-      for (const PathNode *n : *meetings->nodesAt(x)) there = there || meetings->chainOf(n) == c;
+    if (meetings) {
+      // The nodes of chain c at x's point: none, no meeting here; one, the
+      // meeting the walk below finds, without walking c from its head.
+      PathNode *only = nullptr;
+      uint32_t there = 0;
+      for (PathNode *n : *meetings->nodesAt(x))
+        if (n != x && meetings->chainOf(n) == c) only = n, ++there;
       if (!there) continue;
+      if (there == 1 && c != a) {
+        y = only;
+        return true;
+      }
     }
     for (y = c == a ? x->next : chains->chains[c].head; y; y = y->next)
       if (samePoint(x, y)) return true;
