@@ -936,10 +936,18 @@ bool firstMeeting(const NodePath *chains, uint32_t a, uint32_t c, PathNode *&x, 
                   const MeetingIndex *meetings) {
   const NodeChain &ca = chains->chains[a];
   for (x = ca.head->next; x && x != ca.tail; x = x->next) {
-    if (meetings && c != a) {
-      bool there = false;
-      for (const PathNode *n : *meetings->nodesAt(x)) there = there || meetings->chainOf(n) == c;
+    if (meetings) {
+      // The nodes of chain c at x's point: none, no meeting here; one, the
+      // meeting the walk below finds, without walking c from its head.
+      PathNode *only = nullptr;
+      uint32_t there = 0;
+      for (PathNode *n : *meetings->nodesAt(x))
+        if (n != x && meetings->chainOf(n) == c) only = n, ++there;
       if (!there) continue;
+      if (there == 1 && c != a) {
+        y = only;
+        return true;
+      }
     }
     for (y = c == a ? x->next : chains->chains[c].head; y; y = y->next)
       if (samePoint(x, y)) return true;
@@ -1090,9 +1098,45 @@ struct Frame {
   double v(P p) const { return turned ? s * p.x : s * p.y; }
 };
 
-// The winding chain j adds around the test point of chain i (whose first
+// The chains' end points, by each coordinate, to tell whether a test ray
+// would run through one.
+struct ChainEnds {
+  std::vector<double> xs, ys;
+  explicit ChainEnds(const NodePath *chains) {
+    for (uint32_t c = 0; c < chains->count; ++c) {
+      const NodeChain &chain = chains->chains[c];
+      if (!chain.head) continue;
+      const PathNode *tail = chain.tail ? chain.tail : chain.head;
+      xs.push_back(chain.head->x), xs.push_back(tail->x), ys.push_back(chain.head->y), ys.push_back(tail->y);
+    }
+    std::sort(xs.begin(), xs.end());
+    std::sort(ys.begin(), ys.end());
+  }
+  bool on(const std::vector<double> &sorted, double at) const {
+    return std::binary_search(sorted.begin(), sorted.end(), at);
+  }
+};
+
+// The test point of a chain whose first piece runs from p0 to p1: its
+// middle, or a quarter further or back when the ray from there would run
+// through the end of any chain. One point serves every chain counted:
+// moving it for some chains of an object and not for others would count
+// that object's outline along two different rays, and a crossing of the
+// outline lying between them would be missed or counted twice.
+P testPointOf(const NodeChain &ci, P p0, P p1, const ChainEnds &ends) {
+  P t = 0.5 * (p0 + p1);
+  const bool turned = t.y == ci.head->y;  // a horizontal first piece: the ray runs along y
+  const auto atEnd = [&](P point) { return turned ? ends.on(ends.xs, point.x) : ends.on(ends.ys, point.y); };
+  if (atEnd(t)) {
+    t = p0 + 0.75 * (p1 - p0);
+    if (atEnd(t)) t = p0 + 0.25 * (p1 - p0);
+  }
+  return t;
+}
+
+// The winding chain j adds around the test point t of chain i (whose first
 // piece runs from p0 to p1).
-int32_t windingAt(const NodePath *chains, uint32_t i, uint32_t j, P p0, P p1) {
+int32_t windingAt(const NodePath *chains, uint32_t i, uint32_t j, P p0, P p1, P t) {
   const NodeChain &ci = chains->chains[i], &cj = chains->chains[j];
   if (!cj.head) return 0;
   const bool sameStart = samePoint(ci.head, cj.head) && cj.head->next;
@@ -1102,16 +1146,7 @@ int32_t windingAt(const NodePath *chains, uint32_t i, uint32_t j, P p0, P p1) {
     P q0, q1;
     if (firstPiece(cj, q0, q1)) skipFirst = cross(p1 - p0, q1 - q0) < 0;
   }
-  P t = 0.5 * (p0 + p1);
-  const bool turned = t.y == ci.head->y;  // a horizontal first piece: the ray runs along y
-  const auto atEnd = [&](P point) {
-    const PathNode *tail = cj.tail ? cj.tail : cj.head;
-    return turned ? point.x == cj.head->x || point.x == tail->x : point.y == cj.head->y || point.y == tail->y;
-  };
-  if (atEnd(t)) {
-    t = p0 + 0.75 * (p1 - p0);
-    if (atEnd(t)) t = p0 + 0.25 * (p1 - p0);
-  }
+  const bool turned = 0.5 * (p0.y + p1.y) == ci.head->y;
   const Frame frame{turned ? (t.x > ci.head->x ? 1.0 : -1.0) : (t.y > ci.head->y ? 1.0 : -1.0), turned};
   const double ut = frame.u(t), vt = frame.v(t);
   int32_t sum = 0;
@@ -1302,6 +1337,7 @@ NodePath *rewind(const NodePath *chains, uint32_t objects, const int32_t *signs)
   const bool indexed = segmentCount(chains) >= indexFrom;
   std::unique_ptr<RayIndex> rays;
   if (indexed) rays = std::make_unique<RayIndex>(chains);
+  const ChainEnds ends(chains);
   std::vector<int32_t> sums(numbers);
   std::vector<uint32_t> kept;
   for (uint32_t i = 0; i < chains->count; ++i) {
@@ -1309,10 +1345,12 @@ NodePath *rewind(const NodePath *chains, uint32_t objects, const int32_t *signs)
     const NodeChain &ci = chains->chains[i];
     P p0, p1;
     if (firstPiece(ci, p0, p1)) {
+      const P t = testPointOf(ci, p0, p1, ends);
+      const auto add = [&](uint32_t j) { sums[chains->chains[j].object] += windingAt(chains, i, j, p0, p1, t); };
       if (rays)
-        rays->along(ci, p0, p1, [&](uint32_t j) { sums[chains->chains[j].object] += windingAt(chains, i, j, p0, p1); });
+        rays->along(ci, p0, p1, add);
       else
-        for (uint32_t j = 0; j < chains->count; ++j) sums[chains->chains[j].object] += windingAt(chains, i, j, p0, p1);
+        for (uint32_t j = 0; j < chains->count; ++j) add(j);
     }
     bool keep = true;
     for (uint32_t k = 0; keep && signs && k < objects; ++k) {

@@ -415,6 +415,14 @@ TEST_F(NodePaths, ChainsAreKeptByTheirWindingAndLinkedIntoContours) {
        {1, 1},
        {{{0, 0}, {0, 8}, {16, 0}, {16, 8}}},
        false},  // the square's left side below the line is left out: no ray from it meets the line
+      // The inner square's test ray (from 40 50 toward -x) runs through the
+      // ends of the chains where the thin bar crosses the big square's left
+      // side; counted there along one ray for some of the big square's chains
+      // and along another for the rest, the big square went uncounted.
+      {"a test ray through chain ends moves for every chain",
+       "M 0 0 L 100 0 L 100 100 L 0 100 Z S M 40 40 L 40 60 L 60 60 L 60 40 Z S M -10 50 L 10 50 L 10 52 L -10 52 Z S",
+       {-1, -1, -1},
+       {{{-10, 50}, {-10, 52}, {0, 0}, {0, 50}, {0, 52}, {0, 100}, {100, 0}, {100, 100}}}},
       {"apart, a union keeps both",
        a + " M 40 0 L 48 0 L 48 8 L 40 8 Z S",
        {-1, -1},
