@@ -1,6 +1,6 @@
 // The glyphs of a composed frame as a peer draws them: each line's
 // characters from its start point, each at the advance of the same face's
-// glyph, a space widened by the line's word spacing. Where a point lands
+// glyph (unhinted), a space widened by the line's word spacing. Where a point lands
 // on the device is the caller's: the benchmarks that draw the same text
 // through cairo compare their pictures with this system's.
 #ifndef TALVENOR_BENCH_FRAME_GLYPHS_H
@@ -37,8 +37,9 @@ inline std::u32string charactersOf(Article *article, Container *container, uint3
 }
 
 // The glyphs of the container's lines at `pixelSize` (12-point type),
-// `toDevice(x, y, point)` writing where the document point (x, y) of the
-// frame's page lands into point[2].
+// `toDevice(x, y, point)` writing where the page point (x, y) lands into
+// point[2]. A line's start and baseline are points of the page already
+// (the frame's place included).
 template <class ToDevice>
 std::vector<Glyph> frameGlyphs(FT_Face face, Article *article, Container *container, double pixelSize,
                                ToDevice toDevice) {
@@ -51,12 +52,14 @@ std::vector<Glyph> frameGlyphs(FT_Face face, Article *article, Container *contai
     const LineEntry &e = entries[i];
     const COORD baseline = e.baseline ? e.baseline : e.linebox.bottom - 3 * kPoint;
     int32_t start[2] = {0, 0};
-    toDevice(kLeft + e.x, kTop + baseline, start);
+    toDevice(e.x, baseline, start);
     double x = start[0];
     for (char32_t c : charactersOf(article, container, e.start, e.end)) {
       const FT_UInt index = FT_Get_Char_Index(face, c);
       out.push_back({index, x, static_cast<double>(start[1])});
-      if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) == 0) x += face->glyph->advance.x / 64.0;
+      // The unhinted advance, as composition measures: a hinted one, rounded
+      // to the pixel, drifts along a line.
+      if (FT_Load_Glyph(face, index, FT_LOAD_NO_HINTING) == 0) x += face->glyph->linearHoriAdvance / 65536.0;
       if (c == U' ') x += e.wordextra * perCoord;
     }
   }

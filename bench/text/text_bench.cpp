@@ -34,7 +34,8 @@
 // is not installed, or cannot run here, is reported as such.
 // bench/text/install-peers.sh installs them.
 //
-// Arguments: --rounds=N (default 5); --only=article|paragraph|hyphenation|draw.
+// Arguments: --rounds=N (default 5); --only=article|paragraph|hyphenation|draw;
+// --draw_images=FOLDER writes the first drawn page of each side there.
 #include <cairo-ft.h>
 #include <cairo.h>
 #include <pango/pangocairo.h>
@@ -42,6 +43,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -261,7 +263,8 @@ std::string frameText(Article *article, const Container *c) {
 // Each frame drawn once more on white by this system and by cairo showing
 // the same glyphs of the same face at the same device points (from the
 // frame's line table), the coverage of each pixel compared over all pages.
-void compareDrawn(Scene &scene, TVD_Output *output, const std::vector<ContainerView> &views) {
+// `images` names a folder for the first page of each side (PGM, ink black).
+void compareDrawn(Scene &scene, TVD_Output *output, const std::vector<ContainerView> &views, const char *images) {
   FT_Library library = nullptr;
   FT_Face face = nullptr;
   if (FT_Init_FreeType(&library) != 0 || FT_New_Face(library, kFontFile, 0, &face) != 0) {
@@ -306,6 +309,12 @@ void compareDrawn(Scene &scene, TVD_Output *output, const std::vector<ContainerV
         ours[at] = static_cast<uint8_t>(255 - raster->data[size_t(y) * raster->rowbytes + size_t(x) * 3]);
         theirs[at] = static_cast<uint8_t>(255 - data[size_t(y) * stride + size_t(x) * 4 + 2]);
       }
+    if (images && i == 0)
+      for (const auto &[name, ink] : {std::pair{"text-draw-vellumet.pgm", &ours}, {"text-draw-cairo.pgm", &theirs}}) {
+        std::ofstream out(fs::path(images) / name, std::ios::binary);
+        out << "P5\n" << kPageWidth << " " << kPageHeight << "\n255\n";
+        for (const uint8_t v : *ink) out.put(static_cast<char>(255 - v));
+      }
     const CoverageDifference d =
         compareCoverage(ours.data(), kPageWidth, theirs.data(), kPageWidth, kPageWidth, kPageHeight);
     inked += d.inked;
@@ -325,7 +334,7 @@ void compareDrawn(Scene &scene, TVD_Output *output, const std::vector<ContainerV
       100.0 * static_cast<double>(over32) / static_cast<double>(inked), largest);
 }
 
-void drawBench(const Program &program, int rounds) {
+void drawBench(const Program &program, int rounds, const char *images) {
   std::printf("draw: %d composed frames at %d dpi\n", kArticleFrames, kDrawDpi);
   Scene scene(kArticleFrames);
   if (!scene.ok()) return (void)std::printf("  no scene\n");
@@ -398,7 +407,7 @@ void drawBench(const Program &program, int rounds) {
   g_object_unref(layout);
   cairo_destroy(cr);
   cairo_surface_destroy(surface);
-  compareDrawn(scene, output, views);
+  compareDrawn(scene, output, views, images);
   TVD_CloseOutput(output);
   TVD_FreeBitmap(target);
   print("Vellumet5 drawing", ours);
@@ -411,9 +420,11 @@ void drawBench(const Program &program, int rounds) {
 int main(int argc, char **argv) {
   int rounds = 5;
   std::string only;
+  const char *images = nullptr;
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--rounds=", 9) == 0) rounds = std::max(1, std::atoi(argv[i] + 9));
     if (std::strncmp(argv[i], "--only=", 7) == 0) only = argv[i] + 7;
+    if (std::strncmp(argv[i], "--draw_images=", 14) == 0) images = argv[i] + 14;
   }
   Program program;
   if (!program.ready()) {
@@ -423,6 +434,6 @@ int main(int argc, char **argv) {
   if (only.empty() || only == "article") articleBench(program, rounds);
   if (only.empty() || only == "paragraph") paragraphBench(program, rounds);
   if (only.empty() || only == "hyphenation") hyphenationBench(program, rounds);
-  if (only.empty() || only == "draw") drawBench(program, rounds);
+  if (only.empty() || only == "draw") drawBench(program, rounds, images);
   return 0;
 }
