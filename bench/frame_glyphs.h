@@ -9,6 +9,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,10 +40,11 @@ inline std::u32string charactersOf(Article *article, Container *container, uint3
 // The glyphs of the container's lines at `pixelSize` (12-point type),
 // `toDevice(x, y, point)` writing where the page point (x, y) lands into
 // point[2]. A line's start and baseline are points of the page already
-// (the frame's place included).
+// (the frame's place included). `kern`, when given, answers the pixels a
+// pair of characters is kerned by, as composition kerned them.
 template <class ToDevice>
 std::vector<Glyph> frameGlyphs(FT_Face face, Article *article, Container *container, double pixelSize,
-                               ToDevice toDevice) {
+                               ToDevice toDevice, const std::function<double(char32_t, char32_t)> &kern = {}) {
   FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(pixelSize * 64), 72, 72);
   std::vector<Glyph> out;
   if (!container || container->linecount <= 0) return out;
@@ -54,7 +56,10 @@ std::vector<Glyph> frameGlyphs(FT_Face face, Article *article, Container *contai
     int32_t start[2] = {0, 0};
     toDevice(e.x, baseline, start);
     double x = start[0];
+    char32_t previous = 0;
     for (char32_t c : charactersOf(article, container, e.start, e.end)) {
+      if (kern && previous) x += kern(previous, c);
+      previous = c;
       const FT_UInt index = FT_Get_Char_Index(face, c);
       out.push_back({index, x, static_cast<double>(start[1])});
       // The unhinted advance, as composition measures: a hinted one, rounded

@@ -290,7 +290,12 @@ void compareDrawn(Scene &scene, TVD_Output *output, const std::vector<ContainerV
     if (p) RefreshLTable(p);
     VLM_FreePositionStruct(p);
     std::vector<cairo_glyph_t> shown;
-    for (const Glyph &g : frameGlyphs(face, scene.article(), scene.container(static_cast<int>(i)), pixelSize, toDevice))
+    // Kerned as composition kerned: the output's font is the text's after its drawing.
+    const auto kern = [&](char32_t left, char32_t right) {
+      return TVD_GetKernAmount(output, left, right) * pixelSize / 10000;
+    };
+    for (const Glyph &g :
+         frameGlyphs(face, scene.article(), scene.container(static_cast<int>(i)), pixelSize, toDevice, kern))
       shown.push_back({g.index, g.x, g.y});
     cairo_t *cr = cairo_create(surface);
     cairo_set_source_rgb(cr, 1, 1, 1);
