@@ -1,6 +1,7 @@
 // The glyphs of a composed frame as a peer draws them: each line's
 // characters from its start point, each at the advance of the same face's
-// glyph (unhinted), a space widened by the line's word spacing. Where a point lands
+// glyph (unhinted), a space widened by the line's word spacing and every
+// glyph by its glyph spacing. Where a point lands
 // on the device is the caller's: the benchmarks that draw the same text
 // through cairo compare their pictures with this system's.
 #ifndef TALVENOR_BENCH_FRAME_GLYPHS_H
@@ -66,6 +67,7 @@ std::vector<Glyph> frameGlyphs(FT_Face face, Article *article, Container *contai
       // to the pixel, drifts along a line.
       if (FT_Load_Glyph(face, index, FT_LOAD_NO_HINTING) == 0) x += face->glyph->linearHoriAdvance / 65536.0;
       if (c == U' ') x += e.wordextra * perCoord;
+      x += e.glyphextra * perCoord;  // justification spreads half the gap between the glyphs
     }
   }
   TV_MHUnlock(container->lines);
