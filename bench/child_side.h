@@ -34,8 +34,10 @@ inline std::string firstLine(const fs::path &file) {
 }
 
 // One round of this side: the child process, timed inside (its two phases
-// into `first` and `second`, their sum into the side), its peak kept.
-inline void oursRound(const fs::path &self, const fs::path &folder, Side &side, Figure &first, Figure &second) {
+// into `first` and `second`, their sum into the side), its peak kept; the
+// whole process's wall time into `whole` when one is given.
+inline void oursRound(const fs::path &self, const fs::path &folder, Side &side, Figure &first, Figure &second,
+                      Figure *whole = nullptr) {
   if (!side.time.note.empty()) return;
   fs::remove(folder / "vellumet.txt");
   const auto done = runMeasured(folder, "'" + self.string() + "' --child='" + folder.string() + "'");
@@ -49,6 +51,7 @@ inline void oursRound(const fs::path &self, const fs::path &folder, Side &side, 
   second.add(seconds[1]);
   side.time.add(seconds[0] + seconds[1]);
   side.peaksKiB.push_back(static_cast<double>(done->peakKiB));
+  if (whole) whole->add(done->seconds);
 }
 
 inline void printPeak(const char *what, const Side &side) {

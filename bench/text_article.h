@@ -1,9 +1,11 @@
 // What the benchmarks of composed text share: the program started with one
 // font, the seeded words and paragraphs, documents of one frame a page
-// linked into one article, the text streams they hold, and the peers (pdfTeX
-// in plain TeX, Scribus 1.5.8 scripted without a window) given the same
-// text, run as whole processes with their time and peak memory; the figures
-// printed as pages a second and ratios. The run tree holds the resources.
+// linked into one article, the text streams they hold, and the peers given
+// the same text: pdfTeX in plain TeX, timed as whole processes (with its
+// start and PDF writing, and net of its start: see TeXForms), and Scribus
+// 1.5.8 scripted without a window, timed inside its own script (its start
+// and the document's set-up left out); the figures printed as pages a
+// second and ratios. The run tree holds the resources.
 #ifndef TALVENOR_BENCH_TEXT_ARTICLE_H
 #define TALVENOR_BENCH_TEXT_ARTICLE_H
 
@@ -270,8 +272,10 @@ inline Stream textStart(const Program &program) {
 // The article's text: paragraphs of seeded words, cut where the last of
 // its 200 frames ends, so that every side sets the same text. The frames
 // are added to the scene, which holds the text uncomposed.
+inline std::vector<std::vector<std::string>> articleParagraphs() { return paragraphsOf(seededWords(200, 150000), 200); }
+
 inline std::vector<std::vector<std::string>> fillFrames(const Program &program, Scene &scene) {
-  std::vector<std::vector<std::string>> paragraphs = paragraphsOf(seededWords(200, 150000), 200);
+  std::vector<std::vector<std::string>> paragraphs = articleParagraphs();
   for (int i = 0; i < kArticleFrames; ++i) scene.addFrame();
   Stream text = textStart(program);
   for (const auto &p : paragraphs) text.chars(joined(p)).command(TEXT_NEWPARA, 5);
@@ -295,14 +299,38 @@ inline std::vector<std::vector<std::string>> fillFrames(const Program &program, 
   return paragraphs;
 }
 
+// What Scribus's figure holds, on this side too: the plain texts made into
+// the article's text stream (type, size and justification first, as
+// Scribus sets its font, size and alignment) and handed to the article,
+// then every frame composed. `ends` puts a paragraph end after each text.
+inline bool loadAndCompose(const Program &program, Scene &scene, const std::vector<std::string> &texts, bool ends) {
+  Stream text = textStart(program);
+  for (const std::string &t : texts) {
+    text.chars(t);
+    if (ends) text.command(TEXT_NEWPARA, 5);
+  }
+  return scene.setText(text.bytes()) && scene.compose();
+}
+
+inline std::vector<std::string> joinedEach(const std::vector<std::vector<std::string>> &paragraphs) {
+  std::vector<std::string> out;
+  for (const auto &p : paragraphs) out.push_back(joined(p));
+  return out;
+}
+
 // ---------------------------------------------------------------- peers
 
 // Plain TeX of the paragraphs, set justified in the frames' measure; pdfTeX
-// says in its log how many pages it made.
-inline void writeTeX(const fs::path &file, const std::vector<std::vector<std::string>> &paragraphs) {
+// says in its log how many pages it made. With `discard` every page is made
+// and thrown away by the output routine, so that nothing is written.
+inline void writeTeX(const fs::path &file, const std::vector<std::vector<std::string>> &paragraphs,
+                     bool discard = false) {
   std::ofstream out(file);
   out << "\\hsize=6.5in \\vsize=9in \\parindent=0pt \\parskip=0pt \\nopagenumbers\n"
          "\\font\\body=cmr10 at 12pt \\body \\baselineskip=14.4pt\n";
+  // A page thrown away is no page shipped: the dead-cycle count is reset by
+  // hand, or TeX would stop after 25 of them.
+  if (discard) out << "\\output={\\setbox0=\\box255 \\deadcycles=0 }\n";
   // Short input lines: TeX reads a line into a buffer of its own size.
   for (const auto &p : paragraphs) {
     size_t column = 0;
@@ -374,8 +402,8 @@ inline const char *scribusSetText() {
          "scribus.layoutTextChain(frames[0])\n";
 }
 
-// Scribus takes 2 to 5 s to start here: a script of its own, run once,
-// writes what it measured into files of the folder; false when it did not
+// Scribus took 2 to 5 s to start here (2026-12-16), so it starts once a
+// run: a script of its own writes what it measured into files of the folder; false when it did not
 // run to its end (it writes done.txt last).
 inline bool runScribus(const fs::path &folder, const std::string &script) {
   std::ofstream(folder / "script.py") << script << "open(out('done.txt'), 'w').write('1')\nos._exit(0)\n";
@@ -439,6 +467,47 @@ inline void ratio(const char *what, const Figure &ours, const Figure &peer) {
   if (ours.pagesPerSecond() > 0 && peer.pagesPerSecond() > 0)
     std::printf("  %-30s %.2f\n", what, ours.pagesPerSecond() / peer.pagesPerSecond());
 }
+
+// pdfTeX on the same text in two forms, each process run in turn in every
+// round:
+//   whole   text.tex, the pages written into text.pdf, the whole process
+//           (its start and its PDF writing included), as one would run it;
+//   net     pdfTeX's own setting of the text apart from its start:
+//           discarded.tex (every page made and thrown away, nothing
+//           written) less empty.tex (the same set-up, no text), round by
+//           round; `written` is text.tex less empty.tex, the setting and
+//           the PDF writing apart from the start.
+// The pages are those text.tex made.
+struct TeXForms {
+  Figure whole, net, written;
+  std::vector<double> peaksKiB;
+  std::string note;
+
+  void write(const fs::path &folder, const std::vector<std::vector<std::string>> &paragraphs) {
+    fs::create_directories(folder);
+    writeTeX(folder / "text.tex", paragraphs);
+    writeTeX(folder / "discarded.tex", paragraphs, true);
+    writeTeX(folder / "empty.tex", {}, true);
+    if (!installed("pdftex")) note = "pdftex is not installed (bench/text/install-peers.sh)";
+    whole.note = net.note = written.note = note;
+  }
+  void round(const fs::path &folder) {
+    if (!note.empty()) return;
+    const auto run = [&](const char *name) {
+      return runMeasured(folder, std::string("pdftex -interaction=batchmode ") + name);
+    };
+    const auto kept = run("text.tex"), discarded = run("discarded.tex"), empty = run("empty.tex");
+    if (!kept || !discarded || !empty) {
+      note = whole.note = net.note = written.note = "pdftex failed";
+      return;
+    }
+    whole.pages = net.pages = written.pages = texPages(folder / "text.log");
+    whole.add(kept->seconds);
+    net.add(discarded->seconds - empty->seconds);
+    written.add(kept->seconds - empty->seconds);
+    peaksKiB.push_back(static_cast<double>(kept->peakKiB));
+  }
+};
 
 }  // namespace talvenor::bench
 

@@ -6,8 +6,8 @@
 // opens it again as many times, timed inside its script (its start and the
 // document's set-up left out). The sizes of both files are reported. Scribus
 // does not flush its file to the disk; this side's saves are timed as the
-// product makes them (durable, the headline) and, beside, into a folder in
-// memory where the flushes cost nothing.
+// product makes them (durable, the headline) and, beside, with the file
+// layer's flushes left out through its test hook (never in the product).
 // Goal: save and open each at least 10 times faster than Scribus.
 //
 // Arguments: --rounds=N (default 10); --no-peers times this side alone.
@@ -26,6 +26,7 @@
 #include "documents/documents.h"
 #include "pages/pages.h"
 #include "text/text.h"
+#include "TalvenorOS_testing.h"
 #include "text_article.h"
 
 namespace {
@@ -34,7 +35,7 @@ using namespace talvenor::bench;
 
 struct Side {
   Figure save, load;
-  Figure unflushed;  // the same saves into a folder in memory, where a flush costs nothing
+  Figure unflushed;  // the same saves with the file layer's flushes left out
   uintmax_t bytes = 0;
 };
 
@@ -72,17 +73,20 @@ std::string lacks(Document *opened, const Scene &scene) {
   return {};
 }
 
-// The saves again into a folder on /dev/shm, a file system in memory, where
-// the file's flushes to the disk cost nothing: what a save costs without
-// them, for comparison with a peer that does not flush. The product always
-// flushes; nothing when there is no such folder.
-Figure unflushedSaves(Scene &scene, int rounds) {
+// A flush the operating-system layer is handed instead of fsync while the
+// unflushed saves run: it asks nothing of the disk.
+int noFlush(int) { return 0; }
+
+// The saves again into the same file with the file layer's flushes (of the
+// file and of its folder) left out through the layer's test hook: what a
+// save costs without them, for comparison with a peer that does not flush.
+// The product always flushes; the hook is the benchmark's alone.
+Figure unflushedSaves(Scene &scene, const fs::path &file, int rounds) {
   Figure figure;
   figure.pages = kArticleFrames;
-  char pattern[] = "/dev/shm/talvenor-bench-docfile-XXXXXX";
-  if (!mkdtemp(pattern)) return figure;
-  const fs::path file = fs::path(pattern) / "vellumet.vlm";
   const std::string save = "SaveDocument FILE \"" + file.string() + "\" FILTER iff-doc FORCE NOSTATUS";
+  const OSTestFileCalls calls{nullptr, noFlush, nullptr, nullptr};
+  OS_TestSetFileCalls(&calls);
   std::string error;
   for (int round = 0; round < rounds; ++round) {
     CurDocument = scene.document();
@@ -90,8 +94,7 @@ Figure unflushedSaves(Scene &scene, int rounds) {
     if (!Program::run(save, &error)) break;
     figure.add(since(start));
   }
-  std::error_code ignored;
-  fs::remove_all(pattern, ignored);
+  OS_TestSetFileCalls(nullptr);
   return figure;
 }
 
@@ -114,7 +117,7 @@ Side ours(const Program &program, Scene &scene, int rounds) {
     side.save.add(since(start));
   }
   side.bytes = fileSize(file);
-  side.unflushed = unflushedSaves(scene, rounds);
+  side.unflushed = unflushedSaves(scene, file, rounds);
   for (int round = 0; round < rounds; ++round) {
     CurDocument = scene.document();
     const Clock::time_point start = Clock::now();

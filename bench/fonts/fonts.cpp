@@ -1,6 +1,11 @@
 // The font catalogue's start beside fontconfig's, in one run, on the same
-// font folders: the folders of the system's fontconfig configuration,
-// written into a private configuration that both read.
+// font files. The catalogue is first built from the folders of the
+// system's fontconfig configuration and set beside fontconfig's list of
+// the same folders: the files each side leaves out are printed with the
+// reason (the catalogue keeps one face of a name, sets aside files without
+// a scalable face, and reads no file of a kind it does not know). Copies of
+// the files both sides list then go into one folder, which a private
+// configuration names and both sides read in every benchmark below.
 //
 //   CatalogueFullScan    the catalogue built with no cache: every file opened
 //   FontconfigRebuild    fontconfig's fonts built in this process with an empty
@@ -18,8 +23,11 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -42,8 +50,51 @@ std::vector<std::string> systemFontFolders() {
   return folders;
 }
 
+// The files of a list of the catalogue's entries.
+std::set<std::string> filesOf(List *entries) {
+  std::set<std::string> files;
+  for (void *node = TV_FirstNode(entries); node; node = TV_NextNode(node))
+    files.insert(static_cast<TVD_FontEntry *>(node)->fontfile);
+  return files;
+}
+
+// The files of every face fontconfig lists under the private configuration.
+std::set<std::string> fontconfigFiles(const fs::path &configFile) {
+  std::set<std::string> files;
+  FcConfig *config = FcConfigCreate();
+  FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8 *>(configFile.c_str()), FcTrue);
+  FcConfigBuildFonts(config);
+  FcPattern *all = FcPatternCreate();
+  FcObjectSet *objects = FcObjectSetBuild(FC_FILE, nullptr);
+  if (FcFontSet *fonts = FcFontList(config, all, objects)) {
+    for (int i = 0; i < fonts->nfont; ++i) {
+      FcChar8 *file = nullptr;
+      if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) == FcResultMatch)
+        files.insert(reinterpret_cast<const char *>(file));
+    }
+    FcFontSetDestroy(fonts);
+  }
+  FcObjectSetDestroy(objects);
+  FcPatternDestroy(all);
+  FcConfigDestroy(config);
+  return files;
+}
+
+std::string kindOf(const std::string &file) {
+  const std::string extension = fs::path(file).extension().string();
+  return extension.empty() ? "(none)" : extension;
+}
+
+// Files of one side not in the other, counted by kind and reason.
+void printLeftOut(const char *side, const std::map<std::string, int> &counts) {
+  if (counts.empty()) return (void)std::printf("  %s leaves out no file the other lists\n", side);
+  for (const auto &[why, count] : counts) std::printf("  %s leaves out %d: %s\n", side, count, why.c_str());
+}
+
 // A temporary home, configuration and fontconfig cache folder, a private
-// fontconfig configuration of the system's folders, and a display on them.
+// fontconfig configuration, and a display on it: first of the system's
+// folders, to compare what each side lists; then of one folder holding
+// copies of the files both list.
 class Setting {
  public:
   Setting() {
@@ -51,11 +102,7 @@ class Setting {
     root_ = mkdtemp(pattern);
     fs::create_directories(root_ / "config" / "FontBench");
     fs::create_directories(fontconfigCache());
-    std::ofstream config(configFile());
-    config << "<?xml version=\"1.0\"?>\n<fontconfig>\n";
-    for (const std::string &folder : systemFontFolders()) config << "<dir>" << folder << "</dir>\n";
-    config << "<cachedir>" << fontconfigCache().string() << "</cachedir>\n</fontconfig>\n";
-    config.close();
+    writeConfig(systemFontFolders());
     setenv("FONTCONFIG_FILE", configFile().c_str(), 1);
     setenv("HOME", root_.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
@@ -65,6 +112,7 @@ class Setting {
     TV_SetAppAttr(app_, APPATTR_Name, "FontBench", TAG_END);
     InitCharacterSets(app_);
     display_ = TVD_DisplayInitA(app_, nullptr);
+    if (display_) sameFiles();
   }
   ~Setting() {
     TVD_DisplayExit(display_);
@@ -79,6 +127,55 @@ class Setting {
   fs::path systemCache() const { return root_ / "config" / "FontBench" / "FontBench System Fonts.cache"; }
 
  private:
+  void writeConfig(const std::vector<std::string> &folders) {
+    std::ofstream config(configFile());
+    config << "<?xml version=\"1.0\"?>\n<fontconfig>\n";
+    for (const std::string &folder : folders) config << "<dir>" << folder << "</dir>\n";
+    config << "<cachedir>" << fontconfigCache().string() << "</cachedir>\n</fontconfig>\n";
+  }
+
+  // What each side lists of the system's folders, why the other leaves a
+  // file out, and then the configuration of the files both list.
+  void sameFiles() {
+    cleanupfonts(display_);
+    fs::remove(systemCache());
+    initfonts(display_);
+    const std::set<std::string> ours = filesOf(display_->fonts), duplicates = filesOf(display_->fontduplicates),
+                                noFaces = filesOf(display_->fontnofaces), theirs = fontconfigFiles(configFile());
+    std::map<std::string, int> oursLeaves, theirsLeave;
+    std::vector<std::string> both;
+    for (const std::string &file : theirs) {
+      if (ours.count(file)) {
+        both.push_back(file);
+        continue;
+      }
+      const char *why = duplicates.count(file) ? "a face of the same name is listed from another file"
+                        : noFaces.count(file)  ? "no scalable face read"
+                                               : "a kind of file the catalogue does not read";
+      ++oursLeaves[kindOf(file) + " files, " + why];
+    }
+    for (const std::string &file : ours)
+      if (!theirs.count(file)) ++theirsLeave[kindOf(file) + " files, not in fontconfig's list"];
+    std::printf("font files: fontconfig lists faces of %zu, the catalogue of %zu, both of %zu\n", theirs.size(),
+                ours.size(), both.size());
+    printLeftOut("the catalogue", oursLeaves);
+    printLeftOut("fontconfig", theirsLeave);
+    // Copies of the files both list, under names of their own.
+    const fs::path folder = root_ / "common";
+    fs::create_directories(folder);
+    int n = 0;
+    for (const std::string &file : both) {
+      std::error_code error;
+      fs::copy_file(file, folder / (std::to_string(n++) + "-" + fs::path(file).filename().string()), error);
+    }
+    writeConfig({folder.string()});
+    cleanupfonts(display_);
+    fs::remove(systemCache());
+    initfonts(display_);
+    std::printf("benchmarks on the %zu files both list: the catalogue %d faces, fontconfig %zu files\n", both.size(),
+                TV_CountNodes(display_->fonts), fontconfigFiles(configFile()).size());
+  }
+
   fs::path root_;
   apphandle app_ = nullptr;
   TVD_Display *display_ = nullptr;

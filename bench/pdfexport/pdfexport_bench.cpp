@@ -1,23 +1,27 @@
 // The 200-page document of the text benchmark composed and exported as PDF
-// beside its peers, in one run, the same seeded paragraphs on every side:
+// beside its peers, in one run, the same seeded paragraphs on every side,
+// in two forms:
 //
-//   Vellumet5  a process of this benchmark (--child) starts the program,
-//              makes the 200 linked frames of paragraphs, composes them all
-//              (every frame stale) and writes the 200 pages with ExportPDF;
-//              composition and export are timed inside it, its peak memory
-//              is the whole process's;
-//   pdfTeX     sets the same paragraphs in plain TeX into a PDF, timed as a
-//              whole process with its peak memory;
-//   Scribus    1.5.8 lays the same text out in 200 linked frames without a
-//              window and exports them as PDF, the export timed inside its
-//              script (its start, the set-up and the layout left out); its
-//              peak memory is its own process's at the end.
+//   whole processes (the headline): a process of this benchmark (--child)
+//              starts the program, makes the 200 linked frames, puts the
+//              text in, composes it and writes the 200 pages with
+//              ExportPDF, and exits; pdfTeX sets the same paragraphs in
+//              plain TeX into a PDF; each process timed from start to exit;
+//   in process: the child's composition (the text put in included) and
+//              export, timed inside it, beside pdfTeX net of its start
+//              (TeXForms: the run writing its pages, and the run throwing
+//              them away, each less an empty document's run); Scribus 1.5.8
+//              lays the same text out in 200 linked frames without a window
+//              and exports them as PDF, the export timed inside its script
+//              (its start, the set-up and the layout left out).
 //
-// Goals: 18 times Scribus's pages a second and half pdfTeX's; a tenth of
-// Scribus's peak memory. Every output is checked with qpdf --check; its
-// pages and the characters pdftotext reads are reported beside its size.
-// This side and pdfTeX run in turn each round; Scribus starts once (2 to 5 s
-// measured here) and exports as many times.
+// Peak memory: this side's and pdfTeX's whole processes, Scribus's own
+// process at the end. Goals: at least pdfTeX's pages a second as whole
+// processes; 18 times Scribus's pages a second; a tenth of Scribus's peak
+// memory. Every output is checked with qpdf --check; its pages and the
+// characters pdftotext reads are reported beside its size. This side and
+// pdfTeX run in turn each round; Scribus starts once (2 to 5 s measured
+// here) and exports as many times.
 //
 // Arguments: --rounds=N (default 5); --no-peers times this side alone;
 // --outputs=FOLDER keeps every side's input and output there (vellumet/,
@@ -39,18 +43,28 @@ using namespace talvenor::bench;
 
 constexpr const char *kOurs = "vellumet.pdf";
 
-// The child: the document made, composed and exported into the folder;
-// the seconds of composition and of export written into vellumet.txt, or
-// what failed into vellumet.err.
+// The child: the document made, its text put in and composed, and
+// exported into the folder; the seconds of composition (the text put in
+// included) and of export written into vellumet.txt, or what failed into
+// vellumet.err. The parent has found how many of the article's paragraphs
+// fill the frames (paragraphs.txt), so that the child composes once, as a
+// user's process would.
 int child(const fs::path &folder) {
   std::ofstream failed(folder / "vellumet.err");
+  std::vector<std::vector<std::string>> paragraphs = articleParagraphs();
+  const std::vector<double> count = numbersIn(folder / "paragraphs.txt");
+  if (count.empty() || count[0] < 1 || count[0] > static_cast<double>(paragraphs.size()))
+    return failed << "no paragraph count from the parent\n", 1;
+  paragraphs.resize(static_cast<size_t>(count[0]));
   Program program;
   if (!program.ready()) return failed << "the program did not start, or " << kFontFile << " is missing\n", 1;
   Scene scene(kArticleFrames);
   if (!scene.ok()) return failed << "no scene\n", 1;
-  fillFrames(program, scene);
+  for (int i = 0; i < kArticleFrames; ++i)
+    if (!scene.addFrame()) return failed << "no frame\n", 1;
+  const std::vector<std::string> texts = joinedEach(paragraphs);
   Clock::time_point start = Clock::now();
-  if (!scene.compose()) return failed << "composition failed\n", 1;
+  if (!loadAndCompose(program, scene, texts, true)) return failed << "composition failed\n", 1;
   const double composed = since(start);
   std::string error;
   start = Clock::now();
@@ -60,17 +74,6 @@ int child(const fs::path &folder) {
   std::ofstream(folder / "vellumet.txt") << composed << "\n" << exported << "\n";
   fs::remove(folder / "vellumet.err");
   return 0;
-}
-
-void texRound(const fs::path &folder, Side &side) {
-  if (!side.time.note.empty()) return;
-  if (auto done = runMeasured(folder, "pdftex -interaction=batchmode text.tex")) {
-    side.time.add(done->seconds);
-    side.time.pages = texPages(folder / "text.log");
-    side.peaksKiB.push_back(static_cast<double>(done->peakKiB));
-  } else {
-    side.time.note = "pdftex failed";
-  }
 }
 
 // Scribus exports into one file `rounds` times; the seconds of each, one a
@@ -149,41 +152,54 @@ int main(int argc, char **argv) {
   const fs::path self = fs::read_symlink("/proc/self/exe");
   const fs::path here = root / "vellumet", tex = root / "pdftex", peer = root / "scribus";
   for (const fs::path &folder : {here, tex, peer}) fs::create_directories(folder);
-  writeTeX(tex / "text.tex", paragraphs);
+  std::ofstream(here / "paragraphs.txt") << paragraphs.size() << "\n";
+  TeXForms pdftex;
+  pdftex.write(tex, paragraphs);
+  if (!peers) pdftex.note = pdftex.whole.note = pdftex.net.note = pdftex.written.note = "--no-peers";
 
   std::printf("pdfexport: %d linked frames of seeded paragraphs composed and exported as PDF, %d rounds\n",
               kArticleFrames, rounds);
-  Side ours, pdftex, scribusSide;
-  Figure compose, exported;
-  ours.time.pages = compose.pages = exported.pages = kArticleFrames;
+  Side ours, scribusSide;
+  Figure compose, exported, whole;
+  ours.time.pages = compose.pages = exported.pages = whole.pages = kArticleFrames;
   ours.output = here / kOurs;
-  pdftex.output = tex / "text.pdf";
-  if (!installed("pdftex")) pdftex.time.note = "pdftex is not installed (bench/text/install-peers.sh)";
-  if (!peers) pdftex.time.note = scribusSide.time.note = "--no-peers";
+  if (!peers) scribusSide.time.note = "--no-peers";
   for (int round = 0; round < rounds; ++round) {
-    oursRound(self, here, ours, compose, exported);
-    texRound(tex, pdftex);
+    oursRound(self, here, ours, compose, exported, &whole);
+    pdftex.round(tex);
   }
   if (peers && installed("scribus"))
     scribus(peer, paragraphs, rounds, scribusSide);
   else if (peers)
     scribusSide.time.note = "scribus is not installed (bench/text/install-peers.sh)";
 
+  std::printf("whole processes (start, set-up, composition, export, exit)\n");
+  print("Vellumet5 child process", whole);
+  print("pdfTeX", pdftex.whole);
+  ratio("pages/s over pdfTeX's", whole, pdftex.whole);
+  std::printf("in process (pdfTeX: an empty document's run subtracted)\n");
   print("Vellumet5 compose + export", ours.time);
   print("  of it composition", compose);
   print("  of it export", exported);
-  print("pdfTeX (whole process)", pdftex.time);
+  print("pdfTeX setting and writing", pdftex.written);
+  print("pdfTeX setting, pages discarded", pdftex.net);
   print("Scribus 1.5.8 export", scribusSide.time);
-  printPeak("Vellumet5 (whole process)", ours);
-  printPeak("pdfTeX", pdftex);
-  printPeak("Scribus 1.5.8", scribusSide);
+  ratio("pages/s over pdfTeX's written", ours.time, pdftex.written);
+  ratio("composition over pdfTeX's net", compose, pdftex.net);
   ratio("pages/s over Scribus's", ours.time, scribusSide.time);
-  ratio("pages/s over pdfTeX's", ours.time, pdftex.time);
+  std::printf("peak memory\n");
+  printPeak("Vellumet5 (whole process)", ours);
+  if (!pdftex.peaksKiB.empty()) {
+    Side texPeak;
+    texPeak.peaksKiB = pdftex.peaksKiB;
+    printPeak("pdfTeX", texPeak);
+  }
+  printPeak("Scribus 1.5.8", scribusSide);
   if (ours.peakKiB() > 0 && scribusSide.peakKiB() > 0)
     std::printf("  %-30s %.3f\n", "peak memory over Scribus's", ours.peakKiB() / scribusSide.peakKiB());
   std::printf("outputs\n");
   checkOutput("Vellumet5", ours.output);
-  checkOutput("pdfTeX", pdftex.output);
+  checkOutput("pdfTeX", tex / "text.pdf");
   checkOutput("Scribus 1.5.8", scribusSide.output);
   if (!keep) fs::remove_all(root);
   return 0;

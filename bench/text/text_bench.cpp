@@ -1,14 +1,17 @@
 // Composed text beside its peers, each pair in turn in one run, the same
-// seeded words on both sides, 12-point type in 6.5 by 9 inch frames:
+// seeded words on both sides, 12-point type in 6.5 by 9 inch frames. This
+// side's composition figures hold what Scribus's hold: the plain text made
+// into the article's text stream and handed over, then every frame laid out.
 //
-//   paragraph  one justified paragraph of 33,000 words composed through a
-//              chain of page frames until nothing is overset; pdfTeX sets
-//              the same paragraph in plain TeX; Scribus 1.5.8 lays it out
-//              in linked frames without a window (goal: 20 times Scribus,
-//              half pdfTeX's pages a second);
-//   article    200 linked frames of paragraphs, all stale, composed; the
-//              same text set by pdfTeX and laid out by Scribus (goal: 8
-//              times Scribus, half pdfTeX's pages a second);
+//   article    200 linked frames of ordinary paragraphs (60 to 160 words),
+//              the headline figure; the same text set by pdfTeX and laid
+//              out by Scribus (goal: 8 times Scribus, half pdfTeX's pages a
+//              second);
+//   paragraph  one justified paragraph of 33,000 words through a chain of
+//              page frames until nothing is overset; pdfTeX sets the same
+//              paragraph in plain TeX; Scribus 1.5.8 lays it out in linked
+//              frames without a window: its worst case, kept for that
+//              (goal: 20 times Scribus, half pdfTeX's pages a second);
 //   hyphenation the 200 frames of the article, and then the justified
 //              paragraph, composed again with automatic hyphenation on
 //              (zone 0.25 inch) in American and in British, each beside
@@ -19,25 +22,35 @@
 //   draw       the 200 composed frames drawn at 100 dpi on a bitmap output;
 //              pango lays out and draws the text of each frame in a layout
 //              of the frame's width through cairo at 100 dpi (goal: at
-//              least pango's pages a second).
+//              least pango's pages a second); then each frame drawn again
+//              beside cairo showing the same glyphs at the same points, and
+//              how far the coverage differs.
 //
-// The peers' times are whole processes as one would run them (pdfTeX's
-// start included; Scribus's start and document set-up left out, timed
-// inside its script, once a run). A peer that is not installed, or cannot run here,
-// is reported as such. bench/text/install-peers.sh installs them.
+// This side is timed inside its running process. pdfTeX runs as whole
+// processes each round (see TeXForms): net of its start (pages made and
+// thrown away, less an empty document's run), the like of this side's
+// figure, and whole, printed beside. Scribus is timed inside its script,
+// once a run (its start and the document's set-up left out). A peer that
+// is not installed, or cannot run here, is reported as such.
+// bench/text/install-peers.sh installs them.
 //
-// Arguments: --rounds=N (default 5); --only=paragraph|article|hyphenation|draw.
+// Arguments: --rounds=N (default 5); --only=article|paragraph|hyphenation|draw;
+// --draw_images=FOLDER writes the first drawn page of each side there.
+#include <cairo-ft.h>
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "common/global.h"
 #include "compose/compose.h"
+#include "frame_glyphs.h"
+#include "raster/raster_scene.h"
 #include "text/text.h"
 #include "text_article.h"
 
@@ -50,26 +63,18 @@ constexpr int kParagraphWords = 33000, kDrawDpi = 100;
 // ----------------------------------------------------------- composition
 
 struct Peers {
-  Figure tex, scribus;
+  TeXForms tex;
+  Figure scribus;
 };
 
 // pdfTeX once each round, beside this system's round; Scribus in the first.
 void timePeers(const fs::path &folder, const std::vector<std::vector<std::string>> &paragraphs, int pages, int round,
                Peers &peers) {
   if (round == 0) {
-    fs::create_directories(folder);
-    writeTeX(folder / "text.tex", paragraphs);
-    if (!installed("pdftex")) peers.tex.note = "pdftex is not installed (bench/text/install-peers.sh)";
+    peers.tex.write(folder, paragraphs);
     if (!installed("scribus")) peers.scribus.note = "scribus is not installed (bench/text/install-peers.sh)";
   }
-  if (peers.tex.note.empty()) {
-    if (auto s = runTimed(folder, "pdftex -interaction=batchmode text.tex")) {
-      peers.tex.add(*s);
-      peers.tex.pages = texPages(folder / "text.log");
-    } else {
-      peers.tex.note = "pdftex failed";
-    }
-  }
+  peers.tex.round(folder);
   // Scribus lays the text out once, timed inside its script.
   if (peers.scribus.note.empty() && round == 0) {
     const std::string script = scribusFrames(folder, pages, paragraphs) + "start = time.time()\n" + scribusSetText() +
@@ -85,12 +90,26 @@ void timePeers(const fs::path &folder, const std::vector<std::vector<std::string
   }
 }
 
+// This side's figure beside the peers'. This side is timed in a running
+// process, so its like is pdfTeX net of its start, pages made but not
+// written; pdfTeX as a whole process is printed beside it for information
+// (its start and PDF writing included: pdfexport compares whole processes).
+void printPeers(const Figure &ours, const Peers &peers) {
+  print("pdfTeX, whole process", peers.tex.whole);
+  print("pdfTeX net of its start", peers.tex.net);
+  print("Scribus 1.5.8", peers.scribus);
+  ratio("pages/s over pdfTeX's net", ours, peers.tex.net);
+  ratio("pages/s over pdfTeX's whole", ours, peers.tex.whole);
+  ratio("pages/s over Scribus's", ours, peers.scribus);
+}
+
 void paragraphBench(const Program &program, int rounds) {
   std::printf("paragraph: %d seeded words, justified, one paragraph\n", kParagraphWords);
   const std::vector<std::string> words = seededWords(33, kParagraphWords);
+  const std::vector<std::string> texts{joined(words)};
   Scene scene(400);
   Stream text = textStart(program);
-  text.chars(joined(words));
+  text.chars(texts[0]);
   if (!scene.ok() || !scene.setText(text.bytes())) return (void)std::printf("  no scene\n");
   // Frames a page until nothing is overset.
   for (int i = 0; i < 40; ++i) scene.addFrame();
@@ -102,16 +121,13 @@ void paragraphBench(const Program &program, int rounds) {
   Peers peers;
   for (int round = 0; round < rounds; ++round) {
     const Clock::time_point start = Clock::now();
-    const bool composed = scene.compose();
+    const bool composed = loadAndCompose(program, scene, texts, false);
     ours.add(since(start));
     if (!composed || scene.overset()) return (void)std::printf("  composition failed\n");
     timePeers(program.root() / "paragraph", {words}, ours.pages, round, peers);
   }
-  print("Vellumet5 composition", ours);
-  print("pdfTeX", peers.tex);
-  print("Scribus 1.5.8", peers.scribus);
-  ratio("pages/s over pdfTeX's", ours, peers.tex);
-  ratio("pages/s over Scribus's", ours, peers.scribus);
+  print("Vellumet5 text in, composed", ours);
+  printPeers(ours, peers);
 }
 
 void articleBench(const Program &program, int rounds) {
@@ -119,21 +135,19 @@ void articleBench(const Program &program, int rounds) {
   Scene scene(kArticleFrames);
   if (!scene.ok()) return (void)std::printf("  no scene\n");
   const std::vector<std::vector<std::string>> paragraphs = fillFrames(program, scene);
+  const std::vector<std::string> texts = joinedEach(paragraphs);
   Figure ours;
   Peers peers;
   for (int round = 0; round < rounds; ++round) {
     const Clock::time_point start = Clock::now();
-    const bool composed = scene.compose();
+    const bool composed = loadAndCompose(program, scene, texts, true);
     ours.add(since(start));
     if (!composed) return (void)std::printf("  composition failed\n");
     ours.pages = scene.usedFrames();
     timePeers(program.root() / "article", paragraphs, kArticleFrames, round, peers);
   }
-  print("Vellumet5 composition", ours);
-  print("pdfTeX", peers.tex);
-  print("Scribus 1.5.8", peers.scribus);
-  ratio("pages/s over pdfTeX's", ours, peers.tex);
-  ratio("pages/s over Scribus's", ours, peers.scribus);
+  print("Vellumet5 text in, composed", ours);
+  printPeers(ours, peers);
 }
 
 // ----------------------------------------------------------- hyphenation
@@ -195,10 +209,12 @@ void hyphenationCase(const Program &program, const char *name, Scene &scene,
     }
     std::printf("  %s: %d hyphenated lines\n", language, hyphenatedLines(scene));
     print((std::string("Vellumet5 composition, ") + language).c_str(), ours);
-    ratio("pages/s over pdfTeX's", ours, peers.tex);
+    ratio("pages/s over pdfTeX's net", ours, peers.tex.net);
+    ratio("pages/s over pdfTeX's whole", ours, peers.tex.whole);
     ratio("pages/s over hyphenation off's", ours, off);
   }
-  print("pdfTeX", peers.tex);
+  print("pdfTeX, whole process", peers.tex.whole);
+  print("pdfTeX net of its start", peers.tex.net);
 }
 
 void hyphenationBench(const Program &program, int rounds) {
@@ -244,7 +260,86 @@ std::string frameText(Article *article, const Container *c) {
   return out;
 }
 
-void drawBench(const Program &program, int rounds) {
+// Each frame drawn once more on white by this system and by cairo showing
+// the same glyphs of the same face at the same device points (from the
+// frame's line table), the coverage of each pixel compared over all pages.
+// `images` names a folder for the first page of each side (PGM, ink black).
+void compareDrawn(Scene &scene, TVD_Output *output, const std::vector<ContainerView> &views, const char *images) {
+  FT_Library library = nullptr;
+  FT_Face face = nullptr;
+  if (FT_Init_FreeType(&library) != 0 || FT_New_Face(library, kFontFile, 0, &face) != 0) {
+    if (library) FT_Done_FreeType(library);
+    return (void)std::printf("  coverage not compared: %s unreadable\n", kFontFile);
+  }
+  zz_raster *raster = output->tileraster;
+  cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kPageWidth, kPageHeight);
+  cairo_font_face_t *font = cairo_ft_font_face_create_for_ft_face(face, 0);
+  const double pixelSize = 12.0 * kDrawDpi / 72;
+  const auto toDevice = [](COORD x, COORD y, int32_t *point) {
+    point[0] = static_cast<int32_t>(std::lround(static_cast<double>(x) * kDrawDpi / kInch));
+    point[1] = static_cast<int32_t>(std::lround(static_cast<double>(y) * kDrawDpi / kInch));
+  };
+  std::vector<uint8_t> ours(size_t(kPageWidth) * kPageHeight), theirs(ours.size());
+  int64_t inked = 0, over32 = 0;
+  double sum = 0;
+  int largest = 0;
+  for (size_t i = 0; i < views.size(); ++i) {
+    std::memset(raster->data, 255, static_cast<size_t>(raster->rowbytes) * kPageHeight);
+    ContainerView v = views[i];
+    PositionStruct *p = VLM_CreatePositionStruct(output, &v);
+    if (p) RefreshLTable(p);
+    VLM_FreePositionStruct(p);
+    std::vector<cairo_glyph_t> shown;
+    // Kerned as composition kerned: the output's font is the text's after its drawing.
+    const auto kern = [&](char32_t left, char32_t right) {
+      return TVD_GetKernAmount(output, left, right) * pixelSize / 10000;
+    };
+    for (const Glyph &g :
+         frameGlyphs(face, scene.article(), scene.container(static_cast<int>(i)), pixelSize, toDevice, kern))
+      shown.push_back({g.index, g.x, g.y});
+    cairo_t *cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_set_font_face(cr, font);
+    cairo_set_font_size(cr, pixelSize);
+    cairo_show_glyphs(cr, shown.data(), static_cast<int>(shown.size()));
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    const uint8_t *data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < kPageHeight; ++y)
+      for (int x = 0; x < kPageWidth; ++x) {
+        const size_t at = size_t(y) * kPageWidth + size_t(x);
+        ours[at] = static_cast<uint8_t>(255 - raster->data[size_t(y) * raster->rowbytes + size_t(x) * 3]);
+        theirs[at] = static_cast<uint8_t>(255 - data[size_t(y) * stride + size_t(x) * 4 + 2]);
+      }
+    if (images && i == 0)
+      for (const auto &[name, ink] : {std::pair{"text-draw-vellumet.pgm", &ours}, {"text-draw-cairo.pgm", &theirs}}) {
+        std::ofstream out(fs::path(images) / name, std::ios::binary);
+        out << "P5\n" << kPageWidth << " " << kPageHeight << "\n255\n";
+        for (const uint8_t v : *ink) out.put(static_cast<char>(255 - v));
+      }
+    const CoverageDifference d =
+        compareCoverage(ours.data(), kPageWidth, theirs.data(), kPageWidth, kPageWidth, kPageHeight);
+    inked += d.inked;
+    sum += d.meanPerInked * static_cast<double>(d.inked);
+    over32 += std::llround(d.shareOver32 * static_cast<double>(d.inked));
+    largest = std::max(largest, d.largest);
+  }
+  cairo_font_face_destroy(font);
+  cairo_surface_destroy(surface);
+  FT_Done_Face(face);
+  FT_Done_FreeType(library);
+  if (!inked) return (void)std::printf("  coverage: nothing inked on either side\n");
+  std::printf(
+      "  coverage against cairo's glyphs over %zu pages: %lld pixels inked, mean difference %.3f a pixel, %.3f %% "
+      "off by more than 32, largest %d\n",
+      views.size(), static_cast<long long>(inked), sum / static_cast<double>(inked),
+      100.0 * static_cast<double>(over32) / static_cast<double>(inked), largest);
+}
+
+void drawBench(const Program &program, int rounds, const char *images) {
   std::printf("draw: %d composed frames at %d dpi\n", kArticleFrames, kDrawDpi);
   Scene scene(kArticleFrames);
   if (!scene.ok()) return (void)std::printf("  no scene\n");
@@ -317,6 +412,7 @@ void drawBench(const Program &program, int rounds) {
   g_object_unref(layout);
   cairo_destroy(cr);
   cairo_surface_destroy(surface);
+  compareDrawn(scene, output, views, images);
   TVD_CloseOutput(output);
   TVD_FreeBitmap(target);
   print("Vellumet5 drawing", ours);
@@ -329,18 +425,20 @@ void drawBench(const Program &program, int rounds) {
 int main(int argc, char **argv) {
   int rounds = 5;
   std::string only;
+  const char *images = nullptr;
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--rounds=", 9) == 0) rounds = std::max(1, std::atoi(argv[i] + 9));
     if (std::strncmp(argv[i], "--only=", 7) == 0) only = argv[i] + 7;
+    if (std::strncmp(argv[i], "--draw_images=", 14) == 0) images = argv[i] + 14;
   }
   Program program;
   if (!program.ready()) {
     std::fprintf(stderr, "the program did not start, or %s is missing\n", kFontFile);
     return 1;
   }
-  if (only.empty() || only == "paragraph") paragraphBench(program, rounds);
   if (only.empty() || only == "article") articleBench(program, rounds);
+  if (only.empty() || only == "paragraph") paragraphBench(program, rounds);
   if (only.empty() || only == "hyphenation") hyphenationBench(program, rounds);
-  if (only.empty() || only == "draw") drawBench(program, rounds);
+  if (only.empty() || only == "draw") drawBench(program, rounds, images);
   return 0;
 }

@@ -28,8 +28,6 @@
 //   xvfb-run -a -s '-screen 0 1920x1440x24 -dpi 96' build/release/bench/bench_window --display
 #include <cairo-ft.h>
 #include <cairo.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
 
 #include <algorithm>
 #include <chrono>
@@ -38,7 +36,7 @@
 #include <string>
 #include <vector>
 
-#include "compose/compose.h"
+#include "frame_glyphs.h"
 #include "host_testing.h"
 #include "text/text.h"
 #include "text_article.h"
@@ -78,12 +76,6 @@ Times timed(int rounds, F &&action) {
   }
   return times;
 }
-
-// One glyph the peer shows: its index in the face and its device point.
-struct Glyph {
-  unsigned long index;
-  double x, y;
-};
 
 class Bench {
  public:
@@ -165,28 +157,9 @@ class Bench {
 
   // The glyphs of the frame's lines where the window shows them now.
   std::vector<Glyph> glyphs(double pixelSize) {
-    FT_Set_Char_Size(face_, 0, static_cast<FT_F26Dot6>(pixelSize * 64), 72, 72);
-    std::vector<Glyph> out;
-    Container *container = scene_.container(0);
-    if (!container || container->linecount <= 0) return out;
-    const auto *entries = static_cast<const LineEntry *>(TV_MHLock(container->lines));
     VLM_SetDWindowTM2D(window_);
-    const double perCoord = pixelSize / (12.0 * kPoint);
-    for (int32_t i = 0; i < container->linecount; ++i) {
-      const LineEntry &e = entries[i];
-      const COORD baseline = e.baseline ? e.baseline : e.linebox.bottom - 3 * kPoint;
-      int32_t start[2] = {0, 0};
-      TVD_ApplyTM2D(window_->output, start, kLeft + e.x, kTop + baseline);
-      double x = start[0];
-      for (char32_t c : charactersOf(e.start, e.end)) {
-        const FT_UInt index = FT_Get_Char_Index(face_, c);
-        out.push_back({index, x, static_cast<double>(start[1])});
-        if (FT_Load_Glyph(face_, index, FT_LOAD_DEFAULT) == 0) x += face_->glyph->advance.x / 64.0;
-        if (c == U' ') x += e.wordextra * perCoord;
-      }
-    }
-    TV_MHUnlock(container->lines);
-    return out;
+    return frameGlyphs(face_, scene_.article(), scene_.container(0), pixelSize,
+                       [&](COORD x, COORD y, int32_t *point) { TVD_ApplyTM2D(window_->output, point, x, y); });
   }
 
   // The page's rectangle in the view now.
@@ -208,20 +181,6 @@ class Bench {
     for (int32_t y = 0; host && y < window_->viewheight; ++y)
       for (int32_t x = 0; x < window_->viewwidth; ++x) pixels.push_back(driver::ReadPixel(host, x, y));
     return pixels;
-  }
-
-  std::u32string charactersOf(uint32_t start, uint32_t end) {
-    Container *container = scene_.container(0);
-    talvenor::vlm::settleOffsets(scene_.article(), container);
-    const auto *data = static_cast<const uint8_t *>(TV_MHLock(scene_.article()->text));
-    const uint8_t *cursor = data + 4 + container->textstart + start;
-    auto left = static_cast<int32_t>(end - start);
-    std::u32string out;
-    talvenor::vlm::TextItem item;
-    while (talvenor::vlm::nextTextItem(cursor, left, item))
-      if (item.character) out.push_back(static_cast<char32_t>(item.character));
-    TV_MHUnlock(scene_.article()->text);
-    return out;
   }
 
   Program &program_;
