@@ -15,6 +15,7 @@
 #include "print/print.h"
 #include "styles/index_internal.h"
 #include "styles/styles.h"
+#include "text/rowlist_internal.h"
 #include "text/text.h"
 
 using namespace talvenor::vlm;
@@ -24,48 +25,10 @@ namespace {
 constexpr uint16_t kListIndentStep = 8;
 constexpr uint16_t kListChapterIcon = 246;
 constexpr uint16_t kListIconWidth = 8;
-constexpr uint8_t kListIndentItem = 1;
 // A figure's name shows at most this many bytes.
 constexpr size_t kFigureRowNameBytes = 40;
 // The first word of a selection holds at most this many characters.
 constexpr uint32_t kSelectWordCharacters = 49;
-
-template <class Record>
-Record *recordOfList(List *list) {
-  return list ? reinterpret_cast<Record *>(TV_GetListAttr(list, LISTATTR_UserData)) : nullptr;
-}
-
-// A list owning a copy of the record; NULL, nothing left, when memory runs out.
-template <class Record>
-List *listWithRecord(const Record &values) {
-  auto *record = static_cast<Record *>(TV_MAlloc(vlmApp, sizeof(Record)));
-  if (!record) return nullptr;
-  *record = values;
-  List *list = TV_CreateList(vlmApp, LISTATTR_UserData, record, TAG_END);
-  if (!list) TV_MFree(record);
-  return list;
-}
-
-template <class Record>
-void freeListWithRecord(List *list) {
-  if (!list) return;
-  TV_MFree(recordOfList<Record>(list));
-  TV_FreeList(list);
-}
-
-NodeRecord listIndent(uint16_t indent) {
-  NodeRecord item{};
-  item.type = kListIndentItem;
-  item.value = indent;
-  return item;
-}
-
-NodeRecord listText(const std::string &text) {
-  NodeRecord item{};
-  item.type = NRTYPE_TEXT;
-  item.value = reinterpret_cast<uintptr_t>(text.c_str());
-  return item;
-}
 
 // A row of the items (texts copied into it) carrying `size` bytes of row
 // data; NULL when memory runs out.
@@ -92,21 +55,6 @@ struct FigureCollect {
   FigureRows *rows;
 };
 
-std::string nativeFigureName(const uint8_t *name, uint32_t length) {
-  if (!name || !length) return {};
-  std::vector<char> buffer(4 * static_cast<size_t>(length) + 1);
-  if (!TV_UnicodeToNativeBuffer(vlmApp, buffer.data(), static_cast<int32_t>(buffer.size()), name,
-                                static_cast<int32_t>(length), 0))
-    return {};
-  std::string text = buffer.data();
-  if (text.size() > kFigureRowNameBytes) {
-    size_t end = kFigureRowNameBytes;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-    text.resize(end);
-  }
-  return text;
-}
-
 // Every figure mark of a text, in text order, under the text's element.
 int16_t buildfigurelist_textcallback(TextEdit *edit, TextWalk *walk) {
   FigureRows &rows = *reinterpret_cast<FigureCollect *>(walk)->rows;
@@ -119,7 +67,7 @@ int16_t buildfigurelist_textcallback(TextEdit *edit, TextWalk *walk) {
     TV_GetVNumL(&cursor, &left, &type);
     std::string name;
     if (left > 0 && TV_GetVNumL(&cursor, &left, &namelength))
-      name = nativeFigureName(cursor, std::min(namelength, static_cast<uint32_t>(std::max(left, 0))));
+      name = nativeRowName(cursor, std::min(namelength, static_cast<uint32_t>(std::max(left, 0))), kFigureRowNameBytes);
     rows[element].push_back({number, name});
     return true;
   });
@@ -129,7 +77,7 @@ int16_t buildfigurelist_textcallback(TextEdit *edit, TextWalk *walk) {
 // The element's row, its figures a step deeper, then its chapters the same way.
 void upfigurelist(FigureListRecord &record, List *list, const LayoutElement *element, uint16_t level,
                   const FigureRows &rows) {
-  std::vector<NodeRecord> header = {listIndent(static_cast<uint16_t>(kListIndentStep * level))};
+  std::vector<NodeRecord> header = {rowIndent(static_cast<uint16_t>(kListIndentStep * level))};
   if (level > 0) {
     NodeRecord icon{};
     icon.type = NRTYPE_ICON;
@@ -138,7 +86,7 @@ void upfigurelist(FigureListRecord &record, List *list, const LayoutElement *ele
     header.push_back(icon);
   }
   const std::string name = nativeOfName(element->name);
-  header.push_back(listText(name));
+  header.push_back(rowText(name));
   if (void *row = listRow(header, 0)) TV_AddNodeTail(list, row);
   record.indent = static_cast<uint16_t>(kListIndentStep * level + kListIndentStep);
   if (const auto found = rows.find(element); found != rows.end()) {
@@ -147,7 +95,7 @@ void upfigurelist(FigureListRecord &record, List *list, const LayoutElement *ele
       VLM_ItoA(static_cast<int32_t>(figure.number), number);
       const std::string text = number;
       if (void *row =
-              listRow({listIndent(record.indent), listText(text), listText(figure.name)}, figure.number | 0x80000000u))
+              listRow({rowIndent(record.indent), rowText(text), rowText(figure.name)}, figure.number | 0x80000000u))
         TV_AddNodeTail(list, row);
     }
   }
@@ -173,7 +121,7 @@ bool refersTo(const IndexTopic *source, const IndexTopic *target, const IndexXRe
 // ------------------------------------------------------- figure types
 
 List *VLM_CreateFigureTypeList(Document *document) {
-  List *list = listWithRecord(FigureTypeListRecord{document});
+  List *list = createRowList(FigureTypeListRecord{document});
   if (list && !VLM_UpdateFigureTypeList(list)) {
     VLM_FreeFigureTypeList(list);
     return nullptr;
@@ -182,7 +130,7 @@ List *VLM_CreateFigureTypeList(Document *document) {
 }
 
 int32_t VLM_UpdateFigureTypeList(List *list) {
-  FigureTypeListRecord *record = recordOfList<FigureTypeListRecord>(list);
+  FigureTypeListRecord *record = rowListRecord<FigureTypeListRecord>(list);
   if (!record) return 0;
   TV_ClearList(list);
   if (!record->document) return 1;
@@ -197,7 +145,7 @@ int32_t VLM_UpdateFigureTypeList(List *list) {
   return 1;
 }
 
-void VLM_FreeFigureTypeList(List *list) { freeListWithRecord<FigureTypeListRecord>(list); }
+void VLM_FreeFigureTypeList(List *list) { freeRowList<FigureTypeListRecord>(list); }
 
 // The dialogs open on the first type, whichever is current.
 int32_t VLM_SetCurrentFigureType(List *, FigureType *) { return 0; }
@@ -205,7 +153,7 @@ int32_t VLM_SetCurrentFigureType(List *, FigureType *) { return 0; }
 // -------------------------------------------------------------- figures
 
 List *VLM_CreateFigureList(Document *document) {
-  List *list = listWithRecord(FigureListRecord{document, 0});
+  List *list = createRowList(FigureListRecord{document, 0});
   if (list && !VLM_UpdateFigureList(list)) {
     VLM_FreeFigureList(list);
     return nullptr;
@@ -214,7 +162,7 @@ List *VLM_CreateFigureList(Document *document) {
 }
 
 int32_t VLM_UpdateFigureList(List *list) try {
-  FigureListRecord *record = recordOfList<FigureListRecord>(list);
+  FigureListRecord *record = rowListRecord<FigureListRecord>(list);
   if (!record) return 0;
   TV_ClearList(list);
   LayoutElement *element = record->document ? &record->document->le : nullptr;
@@ -228,7 +176,7 @@ int32_t VLM_UpdateFigureList(List *list) try {
   return 0;
 }
 
-void VLM_FreeFigureList(List *list) { freeListWithRecord<FigureListRecord>(list); }
+void VLM_FreeFigureList(List *list) { freeRowList<FigureListRecord>(list); }
 
 int32_t VLM_SetCurrentFigure(List *list) {
   int32_t position = 0;
@@ -244,7 +192,7 @@ List *VLM_CreateIndexTopicList(Document *document, int16_t withxrefs) {
 }
 
 List *VLM_CreateIndexTopicListX(Document *document, IndexTopic *excluded, IndexXRef *excludedxref, int16_t withxrefs) {
-  List *list = listWithRecord(IndexTopicListRecord{document, excluded, excludedxref, withxrefs});
+  List *list = createRowList(IndexTopicListRecord{document, excluded, excludedxref, withxrefs});
   if (list && !VLM_UpdateIndexTopicList(list)) {
     VLM_FreeIndexTopicList(list);
     return nullptr;
@@ -253,7 +201,7 @@ List *VLM_CreateIndexTopicListX(Document *document, IndexTopic *excluded, IndexX
 }
 
 int32_t VLM_UpdateIndexTopicList(List *list) try {
-  IndexTopicListRecord *record = recordOfList<IndexTopicListRecord>(list);
+  IndexTopicListRecord *record = rowListRecord<IndexTopicListRecord>(list);
   if (!record) return 0;
   TV_ClearList(list);
   Document *document = record->document;
@@ -278,7 +226,7 @@ int32_t VLM_UpdateIndexTopicList(List *list) try {
       const std::string label = seealso ? seealso : "";
       const std::string targetname = nativeOfName(target->name);
       auto *xrow = static_cast<IndexTopicRow *>(
-          listRow({listIndent(kListIndentStep), listText(label), listText(targetname)}, 0, sizeof(IndexTopicRow)));
+          listRow({rowIndent(kListIndentStep), rowText(label), rowText(targetname)}, 0, sizeof(IndexTopicRow)));
       if (!xrow) return 0;
       *xrow = IndexTopicRow{topic, xref};
       TV_AddNodeTail(list, xrow);
@@ -289,7 +237,7 @@ int32_t VLM_UpdateIndexTopicList(List *list) try {
   return 0;
 }
 
-void VLM_FreeIndexTopicList(List *list) { freeListWithRecord<IndexTopicListRecord>(list); }
+void VLM_FreeIndexTopicList(List *list) { freeRowList<IndexTopicListRecord>(list); }
 
 int32_t VLM_SetCurrentIndexTopic(List *list, const VStr *name) {
   int32_t position = 0, first = -1;
