@@ -23,8 +23,6 @@ using namespace talvenor::vlm;
 namespace {
 
 constexpr uint16_t kListIndentStep = 8;
-constexpr uint16_t kListChapterIcon = 246;
-constexpr uint16_t kListIconWidth = 8;
 // A figure's name shows at most this many bytes.
 constexpr size_t kFigureRowNameBytes = 40;
 // The first word of a selection holds at most this many characters.
@@ -44,11 +42,7 @@ std::string nativeOfName(const VStr64 &name) {
 
 // ------------------------------------------------------------ figures
 
-struct FigureRowText {
-  uint32_t number;
-  std::string name;
-};
-using FigureRows = std::map<const LayoutElement *, std::vector<FigureRowText>>;
+using FigureRows = NumberedRows;
 
 struct FigureCollect {
   TextWalk walk;
@@ -72,35 +66,6 @@ int16_t buildfigurelist_textcallback(TextEdit *edit, TextWalk *walk) {
     return true;
   });
   return 1;
-}
-
-// The element's row, its figures a step deeper, then its chapters the same way.
-void upfigurelist(FigureListRecord &record, List *list, const LayoutElement *element, uint16_t level,
-                  const FigureRows &rows) {
-  std::vector<NodeRecord> header = {rowIndent(static_cast<uint16_t>(kListIndentStep * level))};
-  if (level > 0) {
-    NodeRecord icon{};
-    icon.type = NRTYPE_ICON;
-    icon.width = kListIconWidth;
-    icon.value = reinterpret_cast<uintptr_t>(TV_GetIcon(vlmApp, kListChapterIcon));
-    header.push_back(icon);
-  }
-  const std::string name = nativeOfName(element->name);
-  header.push_back(rowText(name));
-  if (void *row = listRow(header, 0)) TV_AddNodeTail(list, row);
-  record.indent = static_cast<uint16_t>(kListIndentStep * level + kListIndentStep);
-  if (const auto found = rows.find(element); found != rows.end()) {
-    for (const FigureRowText &figure : found->second) {
-      char number[VLM_ITOA_SIZE];
-      VLM_ItoA(static_cast<int32_t>(figure.number), number);
-      const std::string text = number;
-      if (void *row =
-              listRow({rowIndent(record.indent), rowText(text), rowText(figure.name)}, figure.number | 0x80000000u))
-        TV_AddNodeTail(list, row);
-    }
-  }
-  for (void *chapter = TV_FirstNode(element->chapters); chapter; chapter = TV_NextNode(chapter))
-    upfigurelist(record, list, static_cast<const LayoutElement *>(chapter), static_cast<uint16_t>(level + 1), rows);
 }
 
 // ------------------------------------------------------------- topics
@@ -170,7 +135,7 @@ int32_t VLM_UpdateFigureList(List *list) try {
   FigureRows rows;
   FigureCollect collect{{buildfigurelist_textcallback}, &rows};
   VLM_RecursiveText(element, &collect.walk);
-  upfigurelist(*record, list, element, 0, rows);
+  addElementRows(list, element, 0, rows, record->indent);
   return 1;
 } catch (const std::bad_alloc &) {
   return 0;

@@ -336,30 +336,12 @@ Bookmark *VLM_UpdateBookmarkCache(Document *document, const uint8_t *payload, ui
 
 namespace {
 
-constexpr uint16_t kIndentStep = 8;
-constexpr uint16_t kChapterIcon = 246;
-constexpr uint16_t kIconWidth = 8;
 // A mark's name shows at most this many bytes.
 constexpr size_t kMarkNameBytes = 40;
 
-// A new row of the items (their texts copied); NULL when memory runs out.
-void *newRow(std::vector<NodeRecord> items, uintptr_t data, bool header) {
-  items.push_back(NodeRecord{});
-  return TV_CreateNode(vlmApp, 0, NODEATTR_Record, items.data(), NODEATTR_UserData, data, NODEATTR_Flag1,
-                       header ? 1 : 0, TAG_END);
-}
-
-void addRow(List *list, void *row) {
-  if (row) TV_AddNodeTail(list, row);
-}
-
 std::string nativeMarkName(const uint8_t *name, uint32_t length) { return nativeRowName(name, length, kMarkNameBytes); }
 
-struct MarkRow {
-  uint32_t number;
-  std::string name;
-};
-using MarkRows = std::map<const LayoutElement *, std::vector<MarkRow>>;
+using MarkRows = NumberedRows;
 
 struct MarkCollect {
   TextWalk walk;
@@ -377,39 +359,6 @@ int16_t collectMarks(TextEdit *edit, TextWalk *walk) {
     return true;
   });
   return 1;
-}
-
-std::string nativeElementName(const LayoutElement *element) {
-  char native[4 * VSTR_NAMESIZE + 1];
-  return nativeName(element->name, native, sizeof native) ? native : "";
-}
-
-// A header row for the element, its marks a step deeper, then its
-// chapters the same way.
-void uptextmarklist(TextMarkListRecord &record, const LayoutElement *element, uint16_t depth, const MarkRows &rows) {
-  record.indent = static_cast<uint16_t>(kIndentStep * depth + kIndentStep);
-  std::vector<NodeRecord> header = {rowIndent(static_cast<uint16_t>(kIndentStep * depth))};
-  if (depth > 0) {
-    NodeRecord icon{};
-    icon.type = NRTYPE_ICON;
-    icon.width = kIconWidth;
-    icon.value = reinterpret_cast<uintptr_t>(TV_GetIcon(vlmApp, kChapterIcon));
-    header.push_back(icon);
-  }
-  const std::string name = nativeElementName(element);
-  header.push_back(rowText(name));
-  addRow(record.list, newRow(header, 0, true));
-  if (const auto found = rows.find(element); found != rows.end()) {
-    for (const MarkRow &mark : found->second) {
-      char number[VLM_ITOA_SIZE];
-      VLM_ItoA(static_cast<int32_t>(mark.number), number);
-      const std::string text = number;
-      addRow(record.list, newRow({rowIndent(record.indent), rowText(text), rowText(mark.name)},
-                                 mark.number | TEXTMARKROW_MARK, false));
-    }
-  }
-  for (void *chapter = TV_FirstNode(element->chapters); chapter; chapter = TV_NextNode(chapter))
-    uptextmarklist(record, static_cast<const LayoutElement *>(chapter), static_cast<uint16_t>(depth + 1), rows);
 }
 
 }  // namespace
@@ -430,7 +379,7 @@ int32_t VLM_UpdateTextMarkList(List *list) try {
   MarkRows rows;
   MarkCollect collect{{collectMarks}, &rows};
   VLM_RecursiveText(record->element, &collect.walk);
-  uptextmarklist(*record, record->element, 0, rows);
+  addElementRows(list, record->element, 0, rows, record->indent);
   return 1;
 } catch (const std::bad_alloc &) {
   return 0;
@@ -460,7 +409,8 @@ int32_t VLM_UpdateBookmarksList(List *list) {
     auto *bookmark = static_cast<Bookmark *>(node);
     char native[4 * BOOKMARK_NAMESIZE + 1];
     if (!nativeName(bookmark->name, native, sizeof native)) native[0] = 0;
-    addRow(list, TV_CreateNode(vlmApp, 0, NODEATTR_Name, native, NODEATTR_UserData, bookmark, TAG_END));
+    if (void *row = TV_CreateNode(vlmApp, 0, NODEATTR_Name, native, NODEATTR_UserData, bookmark, TAG_END))
+      TV_AddNodeTail(list, row);
   }
   if (TV_CountNodes(list) >= 2) TV_SortList(list, SORT_ASCENDING, SORT_NOCASE);
   return 1;

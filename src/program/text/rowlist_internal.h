@@ -4,10 +4,13 @@
 #define VELLUMET_TEXT_ROWLIST_INTERNAL_H
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "common/common.h"
 #include "common/global.h"
+#include "documents/documents.h"
 
 namespace talvenor::vlm {
 
@@ -65,6 +68,51 @@ inline std::string nativeRowName(const uint8_t *name, uint32_t length, size_t li
   while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
   text.resize(end);
   return text;
+}
+
+// The numbered rows (marks, figures) found in the texts, by the layout
+// element the text lies in.
+struct NumberedRow {
+  uint32_t number;
+  std::string name;
+};
+using NumberedRows = std::map<const LayoutElement *, std::vector<NumberedRow>>;
+
+// A header row for the element (indented 8 a level, the chapter icon below
+// the top; user value 0, flag 1 set), its numbered rows a step deeper (user
+// value the number | 0x80000000), then its chapters the same way. `indent`
+// ends as the last element's row indent.
+inline void addElementRows(List *list, const LayoutElement *element, uint16_t level, const NumberedRows &rows,
+                           uint16_t &indent) {
+  constexpr uint16_t kStep = 8, kChapterIcon = 246, kIconWidth = 8;
+  const auto addRow = [list](std::vector<NodeRecord> items, uintptr_t value, bool header) {
+    items.push_back(NodeRecord{});
+    if (void *row = TV_CreateNode(vlmApp, 0, NODEATTR_Record, items.data(), NODEATTR_UserData, value, NODEATTR_Flag1,
+                                  header ? 1 : 0, TAG_END))
+      TV_AddNodeTail(list, row);
+  };
+  std::vector<NodeRecord> header = {rowIndent(static_cast<uint16_t>(kStep * level))};
+  if (level > 0) {
+    NodeRecord icon{};
+    icon.type = NRTYPE_ICON;
+    icon.width = kIconWidth;
+    icon.value = reinterpret_cast<uintptr_t>(TV_GetIcon(vlmApp, kChapterIcon));
+    header.push_back(icon);
+  }
+  const std::string name = nameText(element->name);
+  header.push_back(rowText(name));
+  addRow(header, 0, true);
+  indent = static_cast<uint16_t>(kStep * level + kStep);
+  if (const auto found = rows.find(element); found != rows.end()) {
+    for (const NumberedRow &row : found->second) {
+      char number[VLM_ITOA_SIZE];
+      VLM_ItoA(static_cast<int32_t>(row.number), number);
+      const std::string text = number;
+      addRow({rowIndent(indent), rowText(text), rowText(row.name)}, row.number | 0x80000000u, false);
+    }
+  }
+  for (void *chapter = TV_FirstNode(element->chapters); chapter; chapter = TV_NextNode(chapter))
+    addElementRows(list, static_cast<const LayoutElement *>(chapter), static_cast<uint16_t>(level + 1), rows, indent);
 }
 
 }  // namespace talvenor::vlm
