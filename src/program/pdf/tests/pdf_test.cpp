@@ -65,6 +65,18 @@ class ExportPDF : public ProgramTest {
     return std::system(command.c_str()) == 0;
   }
 
+  // The bookmark "Start" half an inch in and an inch down the page.
+  Bookmark *startMark(int32_t page) {
+    VStr *name = NativeToVStr("Start");
+    Bookmark *mark = name ? VLM_CreateBookmark(document_, name, nullptr) : nullptr;
+    VStrFree(name);
+    if (!mark) return nullptr;
+    mark->page = VLM_FindPage(&document_->le, page);
+    mark->x = 36 * kPoint;
+    mark->y = 72 * kPoint;
+    return mark;
+  }
+
   Document *document_ = nullptr;
 };
 
@@ -307,14 +319,7 @@ TEST_F(ExportPDF, BookmarksOnWriteTheDocumentItsChaptersAndMarksAsTheOutline) {
 
   // A bookmark an inch below the top of a 792-point page, half an inch in:
   // 792 - 72 + 18.
-  VStr *name = NativeToVStr("Start");
-  ASSERT_NE(name, nullptr);
-  Bookmark *mark = VLM_CreateBookmark(document_, name, nullptr);
-  VStrFree(name);
-  ASSERT_NE(mark, nullptr);
-  mark->page = VLM_FindPage(&document_->le, 1);
-  mark->x = 36 * kPoint;
-  mark->y = 72 * kPoint;
+  ASSERT_NE(startMark(1), nullptr);
   ASSERT_EQ(run("NewChapter One 1 PAGESFROMDOCUMENT"), 1) << errorText();
   pdf = exported("BOOKMARKS ON INCLUDEMARKS", "marks.pdf");
   EXPECT_NE(pdf.find("/Count -1\r\n/First 16 0 R\r\n/Last 16 0 R"), std::string::npos) << "the document's one chapter";
@@ -351,14 +356,7 @@ TEST_F(ExportPDF, ChaptersPointAtTheirFirstExportedPageAndReadersFindTheOutline)
   const auto length = static_cast<int32_t>(text.size());
   std::memcpy(article->text->data, &length, sizeof length);
   std::memcpy(static_cast<uint8_t *>(article->text->data) + TEXTSTREAM_HEADER, text.data(), text.size());
-  VStr *name = NativeToVStr("Start");
-  ASSERT_NE(name, nullptr);
-  Bookmark *mark = VLM_CreateBookmark(document_, name, nullptr);
-  VStrFree(name);
-  ASSERT_NE(mark, nullptr);
-  mark->page = VLM_FindPage(&document_->le, 3);
-  mark->x = 36 * kPoint;
-  mark->y = 72 * kPoint;
+  ASSERT_NE(startMark(3), nullptr);
   ASSERT_EQ(run("NewChapter One 1 PAGESFROMDOCUMENT"), 1) << errorText();
   const std::string one = resultText();
   // A new chapter goes into the current layout element: the document again.
