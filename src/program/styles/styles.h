@@ -196,6 +196,56 @@ int32_t Cdelete_figuremark(int32_t count, char **words);
 int32_t Cset_tof(int32_t count, char **words);
 int32_t Cgenerate_tof(int32_t count, char **words);
 
+/* The lists of the figure and index dialogs. Each list's user data
+ * (LISTATTR_UserData) is its record, freed with the list. Figure-type rows:
+ * the type's name, user data the FigureType. Figure-list rows: a row per
+ * layout element (indented by depth, user data 0), under it a row per
+ * figure mark (number and name, user data the number | 0x80000000).
+ * Index-topic rows: the topic's name, user data the IndexTopic, row data an
+ * IndexTopicRow; with cross-references each topic's references follow it
+ * (user data 0). Every create function answers NULL when memory runs out. */
+struct FigureTypeListRecord {
+  struct Document *document;
+};
+struct FigureListRecord {
+  struct Document *document;
+  uint16_t indent;
+};
+struct IndexTopicListRecord {
+  struct Document *document;
+  struct IndexTopic *excluded;    /* left out, with the topics it refers to */
+  struct IndexXRef *excludedxref; /* whose target stays offered */
+  int16_t withxrefs;
+};
+struct IndexTopicRow {
+  struct IndexTopic *topic;
+  struct IndexXRef *xref; /* NULL for a topic row */
+};
+struct List *VLM_CreateFigureTypeList(struct Document *document);
+int32_t VLM_UpdateFigureTypeList(struct List *list);
+void VLM_FreeFigureTypeList(struct List *list);
+int32_t VLM_SetCurrentFigureType(struct List *list, struct FigureType *type);
+struct List *VLM_CreateFigureList(struct Document *document);
+int32_t VLM_UpdateFigureList(struct List *list);
+void VLM_FreeFigureList(struct List *list);
+/* The first figure row, else -1. */
+int32_t VLM_SetCurrentFigure(struct List *list);
+struct List *VLM_CreateIndexTopicList(struct Document *document, int16_t withxrefs);
+struct List *VLM_CreateIndexTopicListX(struct Document *document, struct IndexTopic *excluded,
+                                       struct IndexXRef *excludedxref, int16_t withxrefs);
+int32_t VLM_UpdateIndexTopicList(struct List *list);
+void VLM_FreeIndexTopicList(struct List *list);
+/* The first topic row of that name (without case), else the first topic
+ * row, else -1. */
+int32_t VLM_SetCurrentIndexTopic(struct List *list, const struct VStr *name);
+/* The first word of the selection (the document's first one when NULL):
+ * its characters as a new command string (TV_MFree), at most 49 of them,
+ * and its byte length; NULL when it holds no character. */
+uint8_t *VLM_CreateTextSelectWord(struct Document *document, struct TextSelect *select, uint32_t *length);
+/* The page label of where the selection starts, else "-", into a buffer of
+ * at least VLM_PAGENAME_SIZE bytes. */
+void VLM_BuildTextSelectPageString(struct TextSelect *select, char *buffer);
+
 /* Tag kinds: each equals the text-command code that names tags of the kind. */
 #define STYLEKIND_PARAGRAPH 1
 #define STYLEKIND_CHARACTER 2

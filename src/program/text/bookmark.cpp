@@ -14,6 +14,7 @@
 #include "compose/compose.h"
 #include "documents/documents.h"
 #include "objects/objects.h"
+#include "text/rowlist_internal.h"
 #include "text/text.h"
 
 using namespace talvenor::vlm;
@@ -335,62 +336,12 @@ Bookmark *VLM_UpdateBookmarkCache(Document *document, const uint8_t *payload, ui
 
 namespace {
 
-constexpr uint16_t kIndentStep = 8;
-constexpr uint16_t kChapterIcon = 246;
-constexpr uint16_t kIconWidth = 8;
-// A row's item that only indents what follows.
-constexpr uint8_t kIndentItem = 1;
 // A mark's name shows at most this many bytes.
 constexpr size_t kMarkNameBytes = 40;
 
-NodeRecord indentItem(uint16_t indent) {
-  NodeRecord item{};
-  item.type = kIndentItem;
-  item.value = indent;
-  return item;
-}
+std::string nativeMarkName(const uint8_t *name, uint32_t length) { return nativeRowName(name, length, kMarkNameBytes); }
 
-NodeRecord textItem(const std::string &text) {
-  NodeRecord item{};
-  item.type = NRTYPE_TEXT;
-  item.value = reinterpret_cast<uintptr_t>(text.c_str());
-  return item;
-}
-
-// A new row of the items (their texts copied); NULL when memory runs out.
-void *newRow(std::vector<NodeRecord> items, uintptr_t data, bool header) {
-  items.push_back(NodeRecord{});
-  return TV_CreateNode(vlmApp, 0, NODEATTR_Record, items.data(), NODEATTR_UserData, data, NODEATTR_Flag1,
-                       header ? 1 : 0, TAG_END);
-}
-
-void addRow(List *list, void *row) {
-  if (row) TV_AddNodeTail(list, row);
-}
-
-// Whole characters of the native text, at most `limit` bytes of them.
-std::string cutToWhole(std::string text, size_t limit) {
-  if (text.size() <= limit) return text;
-  size_t end = limit;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  text.resize(end);
-  return text;
-}
-
-std::string nativeMarkName(const uint8_t *name, uint32_t length) {
-  if (!name || !length) return {};
-  std::vector<char> buffer(4 * static_cast<size_t>(length) + 1);
-  if (!TV_UnicodeToNativeBuffer(vlmApp, buffer.data(), static_cast<int32_t>(buffer.size()), name,
-                                static_cast<int32_t>(length), 0))
-    return {};
-  return cutToWhole(buffer.data(), kMarkNameBytes);
-}
-
-struct MarkRow {
-  uint32_t number;
-  std::string name;
-};
-using MarkRows = std::map<const LayoutElement *, std::vector<MarkRow>>;
+using MarkRows = NumberedRows;
 
 struct MarkCollect {
   TextWalk walk;
@@ -410,86 +361,31 @@ int16_t collectMarks(TextEdit *edit, TextWalk *walk) {
   return 1;
 }
 
-std::string nativeElementName(const LayoutElement *element) {
-  char native[4 * VSTR_NAMESIZE + 1];
-  return nativeName(element->name, native, sizeof native) ? native : "";
-}
-
-// A header row for the element, its marks a step deeper, then its
-// chapters the same way.
-void uptextmarklist(TextMarkListRecord &record, const LayoutElement *element, uint16_t depth, const MarkRows &rows) {
-  record.indent = static_cast<uint16_t>(kIndentStep * depth + kIndentStep);
-  std::vector<NodeRecord> header = {indentItem(static_cast<uint16_t>(kIndentStep * depth))};
-  if (depth > 0) {
-    NodeRecord icon{};
-    icon.type = NRTYPE_ICON;
-    icon.width = kIconWidth;
-    icon.value = reinterpret_cast<uintptr_t>(TV_GetIcon(vlmApp, kChapterIcon));
-    header.push_back(icon);
-  }
-  const std::string name = nativeElementName(element);
-  header.push_back(textItem(name));
-  addRow(record.list, newRow(header, 0, true));
-  if (const auto found = rows.find(element); found != rows.end()) {
-    for (const MarkRow &mark : found->second) {
-      char number[VLM_ITOA_SIZE];
-      VLM_ItoA(static_cast<int32_t>(mark.number), number);
-      const std::string text = number;
-      addRow(record.list, newRow({indentItem(record.indent), textItem(text), textItem(mark.name)},
-                                 mark.number | TEXTMARKROW_MARK, false));
-    }
-  }
-  for (void *chapter = TV_FirstNode(element->chapters); chapter; chapter = TV_NextNode(chapter))
-    uptextmarklist(record, static_cast<const LayoutElement *>(chapter), static_cast<uint16_t>(depth + 1), rows);
-}
-
-template <class Record>
-Record *listRecord(List *list) {
-  return list ? reinterpret_cast<Record *>(TV_GetListAttr(list, LISTATTR_UserData)) : nullptr;
-}
-
-template <class Record>
-List *createList(const Record &values) {
-  auto *record = static_cast<Record *>(TV_MAlloc(vlmApp, sizeof(Record)));
-  if (!record) return nullptr;
-  *record = values;
-  List *list = TV_CreateList(vlmApp, LISTATTR_UserData, record, TAG_END);
-  if (!list) TV_MFree(record);
-  return list;
-}
-
-template <class Record>
-void freeList(List *list) {
-  if (!list) return;
-  TV_MFree(listRecord<Record>(list));
-  TV_FreeList(list);
-}
-
 }  // namespace
 
 List *VLM_CreateTextMarkList(LayoutElement *element) {
-  List *list = createList(TextMarkListRecord{nullptr, element, 0});
+  List *list = createRowList(TextMarkListRecord{nullptr, element, 0});
   if (!list) return nullptr;
-  listRecord<TextMarkListRecord>(list)->list = list;
+  rowListRecord<TextMarkListRecord>(list)->list = list;
   VLM_UpdateTextMarkList(list);
   return list;
 }
 
 int32_t VLM_UpdateTextMarkList(List *list) try {
-  TextMarkListRecord *record = listRecord<TextMarkListRecord>(list);
+  TextMarkListRecord *record = rowListRecord<TextMarkListRecord>(list);
   if (!record) return 0;
   TV_ClearList(list);
   if (!record->element) return 1;
   MarkRows rows;
   MarkCollect collect{{collectMarks}, &rows};
   VLM_RecursiveText(record->element, &collect.walk);
-  uptextmarklist(*record, record->element, 0, rows);
+  addElementRows(list, record->element, 0, rows, record->indent);
   return 1;
 } catch (const std::bad_alloc &) {
   return 0;
 }
 
-void VLM_FreeTextMarkList(List *list) { freeList<TextMarkListRecord>(list); }
+void VLM_FreeTextMarkList(List *list) { freeRowList<TextMarkListRecord>(list); }
 
 int32_t VLM_SetCurrentTextMark(List *list) {
   int32_t position = 0;
@@ -499,13 +395,13 @@ int32_t VLM_SetCurrentTextMark(List *list) {
 }
 
 List *VLM_CreateBookmarksList(Document *document) {
-  List *list = createList(BookmarksListRecord{document});
+  List *list = createRowList(BookmarksListRecord{document});
   if (list) VLM_UpdateBookmarksList(list);
   return list;
 }
 
 int32_t VLM_UpdateBookmarksList(List *list) {
-  BookmarksListRecord *record = listRecord<BookmarksListRecord>(list);
+  BookmarksListRecord *record = rowListRecord<BookmarksListRecord>(list);
   if (!record) return 0;
   TV_ClearList(list);
   if (!record->document) return 1;
@@ -513,13 +409,14 @@ int32_t VLM_UpdateBookmarksList(List *list) {
     auto *bookmark = static_cast<Bookmark *>(node);
     char native[4 * BOOKMARK_NAMESIZE + 1];
     if (!nativeName(bookmark->name, native, sizeof native)) native[0] = 0;
-    addRow(list, TV_CreateNode(vlmApp, 0, NODEATTR_Name, native, NODEATTR_UserData, bookmark, TAG_END));
+    if (void *row = TV_CreateNode(vlmApp, 0, NODEATTR_Name, native, NODEATTR_UserData, bookmark, TAG_END))
+      TV_AddNodeTail(list, row);
   }
   if (TV_CountNodes(list) >= 2) TV_SortList(list, SORT_ASCENDING, SORT_NOCASE);
   return 1;
 }
 
-void VLM_FreeBookmarksList(List *list) { freeList<BookmarksListRecord>(list); }
+void VLM_FreeBookmarksList(List *list) { freeRowList<BookmarksListRecord>(list); }
 
 // The list opens on its first row, whichever bookmark is current.
 int32_t VLM_SetCurrentBookmark(List *, Bookmark *) { return 0; }

@@ -15,10 +15,13 @@
 
 #include "common/common.h"
 #include "common/global.h"
+#include "compose/compose.h"
 #include "documents/documents.h"
 #include "host.h"
 #include "host_testing.h"
+#include "objects/objects.h"
 #include "pages/pages.h"
+#include "styles/styles.h"
 #include "text/text.h"
 #include "tests/program_fixture.h"
 
@@ -60,6 +63,18 @@ class ExportPDF : public ProgramTest {
     const std::string command = "qpdf " + (password.empty() ? "" : "--password=" + password + " ") + "--check \"" +
                                 path(name) + "\" >/dev/null 2>&1";
     return std::system(command.c_str()) == 0;
+  }
+
+  // The bookmark "Start" half an inch in and an inch down the page.
+  Bookmark *startMark(int32_t page) {
+    VStr *name = NativeToVStr("Start");
+    Bookmark *mark = name ? VLM_CreateBookmark(document_, name, nullptr) : nullptr;
+    VStrFree(name);
+    if (!mark) return nullptr;
+    mark->page = VLM_FindPage(&document_->le, page);
+    mark->x = 36 * kPoint;
+    mark->y = 72 * kPoint;
+    return mark;
   }
 
   Document *document_ = nullptr;
@@ -304,14 +319,7 @@ TEST_F(ExportPDF, BookmarksOnWriteTheDocumentItsChaptersAndMarksAsTheOutline) {
 
   // A bookmark an inch below the top of a 792-point page, half an inch in:
   // 792 - 72 + 18.
-  VStr *name = NativeToVStr("Start");
-  ASSERT_NE(name, nullptr);
-  Bookmark *mark = VLM_CreateBookmark(document_, name, nullptr);
-  VStrFree(name);
-  ASSERT_NE(mark, nullptr);
-  mark->page = VLM_FindPage(&document_->le, 1);
-  mark->x = 36 * kPoint;
-  mark->y = 72 * kPoint;
+  ASSERT_NE(startMark(1), nullptr);
   ASSERT_EQ(run("NewChapter One 1 PAGESFROMDOCUMENT"), 1) << errorText();
   pdf = exported("BOOKMARKS ON INCLUDEMARKS", "marks.pdf");
   EXPECT_NE(pdf.find("/Count -1\r\n/First 16 0 R\r\n/Last 16 0 R"), std::string::npos) << "the document's one chapter";
@@ -326,6 +334,86 @@ TEST_F(ExportPDF, BookmarksOnWriteTheDocumentItsChaptersAndMarksAsTheOutline) {
   const std::string outlines = fileText(json);
   EXPECT_NE(outlines.find("\"title\": \"One\""), std::string::npos) << outlines;
   EXPECT_NE(outlines.find("\"title\": \"Start\""), std::string::npos) << outlines;
+}
+
+// Two chapters under the document's item, a chapter's item pointing at the
+// first page exported, and what a reader of the file finds: the titles and
+// destinations through qpdf, also when the file is enciphered.
+TEST_F(ExportPDF, ChaptersPointAtTheirFirstExportedPageAndReadersFindTheOutline) {
+  // On page 2, which the first chapter takes, a contents entry repeating
+  // the chapter's name and one after it; a bookmark on page 3.
+  ASSERT_EQ(run("DrawBox 1i 1i 6i 6i PAGE 2"), 1) << errorText();
+  Object *frame = talvenor::vlm::objectOfId(std::to_string(resultInt()).c_str());
+  Article *article = VLM_CreateArticle(&document_->le, nullptr);
+  ASSERT_TRUE(frame && article && VLM_AddContainer(article, frame, nullptr, nullptr));
+  VStr *heading = NativeToVStr("Heading");
+  ASSERT_NE(heading, nullptr);
+  ASSERT_NE(Mnew_tag(document_, STYLEKIND_PARAGRAPH, STYLEFLAG_TOC, heading, nullptr, nullptr, 0), nullptr);
+  VStrFree(heading);
+  const std::string text = std::string("\0\x01\0\x08\x07Heading", 12) + "ONE" + std::string("\0\x0c\x05\0", 4) +
+                           "Later" + std::string("\0\x0c\x05\0", 4);
+  ASSERT_EQ(TV_MHRealloc(article->text, TEXTSTREAM_HEADER + text.size()), 1);
+  const auto length = static_cast<int32_t>(text.size());
+  std::memcpy(article->text->data, &length, sizeof length);
+  std::memcpy(static_cast<uint8_t *>(article->text->data) + TEXTSTREAM_HEADER, text.data(), text.size());
+  ASSERT_NE(startMark(3), nullptr);
+  ASSERT_EQ(run("NewChapter One 1 PAGESFROMDOCUMENT"), 1) << errorText();
+  const std::string one = resultText();
+  // A new chapter goes into the current layout element: the document again.
+  document_->currentle = &document_->le;
+  ASSERT_EQ(run("NewChapter Two 2"), 1) << errorText();
+  LayoutElement *two = nullptr;
+  for (void *node = TV_FirstNode(document_->le.chapters); node; node = TV_NextNode(node))
+    if (talvenor::vlm::nameText(static_cast<LayoutElement *>(node)->name) == "Two")
+      two = static_cast<LayoutElement *>(node);
+  ASSERT_NE(two, nullptr);
+  char *first = VLM_BuildPagePath(two, 1, 0);
+  ASSERT_NE(first, nullptr);
+  const std::string where = first;
+  TV_FreeString(first);
+  ASSERT_EQ(run("InsertPage PAGE " + where + " COUNT 1"), 1) << errorText();
+
+  std::string pdf = exported("BOOKMARKS ON", "two.pdf");
+  ASSERT_FALSE(pdf.empty()) << errorText();
+  EXPECT_NE(pdf.find("<<\r\n/Count 1\r\n/First"), std::string::npos) << "the root holds the document's item alone";
+  EXPECT_NE(pdf.find("/Count -2\r\n"), std::string::npos) << "the document's item holds both chapters" << pdf;
+
+  // Pages 2 and 3 alone: the chapter's item jumps to page 2, the first kid.
+  pdf = exported("BOOKMARKS ON INCLUDEMARKS INCLUDETOC PAGERANGE \"" + one + "\" 2-3", "range.pdf");
+  ASSERT_FALSE(pdf.empty()) << errorText();
+  std::smatch kids;
+  ASSERT_TRUE(std::regex_search(pdf, kids, std::regex("/Kids \\[(\\d+) 0 R (\\d+) 0 R\\]"))) << pdf;
+  EXPECT_NE(pdf.find("/Dest [" + kids[1].str() + " 0 R /XYZ 0 792 null]"), std::string::npos) << pdf;
+
+  if (!haveCommand("qpdf")) GTEST_SKIP() << "qpdf is not installed: the files are not read back";
+  const auto outline = [&](const std::string &file, const std::string &password) {
+    const std::string json = path(file + ".json");
+    const std::string command = "qpdf " + (password.empty() ? "" : "--password=" + password + " ") +
+                                "--json --json-key=outlines \"" + path(file) + "\" > \"" + json + "\" 2>/dev/null";
+    return std::system(command.c_str()) == 0 ? fileText(json) : std::string("qpdf failed");
+  };
+  for (const char *file : {"two.pdf", "range.pdf"}) EXPECT_TRUE(checks(file)) << file;
+  const std::string range = outline("range.pdf", "");
+  EXPECT_EQ(range.find("\"title\": \"Two\""), std::string::npos) << "no page of the second chapter was exported";
+  // The chapter's item points at the first exported page and begins with
+  // "Later": the entry that repeats its name (without case) was dropped.
+  std::smatch chapter;
+  ASSERT_TRUE(std::regex_search(range, chapter,
+                                std::regex("\"destpageposfrom1\": (\\d+),\\s*\"kids\": \\[\\s*\\{[^{}]*\"title\": "
+                                           "\"Later\"[^{}]*\\}[\\s\\S]*\"title\": \"One\"")))
+      << range;
+  EXPECT_EQ(chapter[1].str(), "1");
+  EXPECT_EQ(range.find("\"title\": \"ONE\""), std::string::npos) << range;
+  EXPECT_TRUE(std::regex_search(
+      range, std::regex("\"/XYZ\",\\s*36,\\s*738,[^{}]*\"destpageposfrom1\": 2,[^{}]*\"title\": \"Start\"")))
+      << range;
+
+  ASSERT_FALSE(
+      exported("BOOKMARKS ON INCLUDEMARKS ENCRYPTION 128BITRC4 PASSWORD own USERPASSWORD use", "locked.pdf").empty());
+  EXPECT_TRUE(checks("locked.pdf", "use"));
+  const std::string locked = outline("locked.pdf", "use");
+  for (const char *title : {"\"title\": \"One\"", "\"title\": \"Two\"", "\"title\": \"Start\""})
+    EXPECT_NE(locked.find(title), std::string::npos) << title << " in " << locked;
 }
 
 }  // namespace

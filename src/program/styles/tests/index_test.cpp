@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "common/common.h"
 #include "common/global.h"
 #include "compose/compose.h"
+#include "documents/documents.h"
 #include "objects/objects.h"
 #include "pages/pages.h"
+#include "print/print.h"
 #include "styles/styles.h"
 #include "tests/textcmd_fixture.h"
 #include "text/text.h"
@@ -45,8 +48,10 @@ std::string shown(const TextCommandTest::Bytes &text) {
 class IndexTest : public TextCommandTest {
  protected:
   // An article of the text in one large frame on the page.
-  Article *onPage(int32_t page, const Bytes &text) {
-    Object *frame = drawBox("1i 1i 6i 6i PAGE " + std::to_string(page));
+  // Pages 2 and 3 form a spread: a frame on page 3 stands right of page 2.
+  Article *onPage(int32_t page, const Bytes &text, const std::string &corners = "") {
+    Object *frame = drawBox((corners.empty() ? page == 3 ? "10i 1i 15i 6i" : "1i 1i 6i 6i" : corners) + " PAGE " +
+                            std::to_string(page));
     Article *made = VLM_CreateArticle(&document->le, nullptr);
     if (!frame || !made || !VLM_AddContainer(made, frame, nullptr, nullptr)) return nullptr;
     if (TV_MHRealloc(made->text, TEXTSTREAM_HEADER + text.size()) != 1) return nullptr;
@@ -314,6 +319,23 @@ TEST_F(ContentsTest, GenerateTOCListsMarkedParagraphsInReadingOrderWithTheirPage
   EXPECT_EQ(talvenor::vlm::nameText(document->contents.styleprefix), "TOC-");
 }
 
+TEST_F(ContentsTest, EntriesOfThreePagesShowVariablesUnderTheChangedPrefix) {
+  ASSERT_EQ(run("NewVariable Price 12"), 1) << errorText();
+  const Bytes price = join({Bytes{8, 5}, chars("Price")});
+  ASSERT_NE(onPage(3, join({styled("Heading"), paragraph(chars("Three"))})), nullptr);
+  ASSERT_NE(onPage(1, join({styled("Heading"), paragraph(join({chars("Cost "), nameField(price)}))})), nullptr);
+  ASSERT_NE(onPage(2, join({styled("Heading"), paragraph(chars("Two"))})), nullptr);
+  Article *out = target();
+  ASSERT_NE(out, nullptr);
+  ASSERT_EQ(run("SetTOC STYLEPREFIX \"TOC-\""), 1) << errorText();
+  ASSERT_EQ(run("GenerateTOC"), 1) << errorText();
+  const auto line = [](const std::string &text, const std::string &page) {
+    return join({style("TOC-Heading"), chars(text), tab(), chars(page), command(TEXT_NEWPARA, TEXTFLAG_STRUCTURAL)});
+  };
+  EXPECT_TEXT(textOf(out), join({style("Contents Title"), paragraph(chars("Contents")), line("Cost 12", "1"),
+                                 line("Two", "2"), line("Three", "3"), closing()}));
+}
+
 }  // namespace
 
 namespace {
@@ -442,6 +464,209 @@ TEST_F(FigureTest, TypeAndMarkCommandsNameFindAndRefuse) {
   EXPECT_EQ(name->length, 0u) << "the built-in type travels without a name";
   ASSERT_NE(Mget_figuretype(document, 1, &name), nullptr);
   EXPECT_EQ(Mget_figuretype(document, 3, &name), nullptr);
+}
+
+// The number a figure-number field shows for the mark.
+std::string figureNumberShown(Document *document, Page *page, uint8_t mark) {
+  ContainerView view{};
+  view.kind = TEXTKIND_TEXTOBJ;
+  view.page = page;
+  view.element = &document->le;
+  const TextCommandTest::Bytes payload = {27, 1, mark};
+  const uint8_t *cursor = payload.data();
+  auto left = static_cast<int32_t>(payload.size());
+  FieldText out{};
+  if (!string_TEXT_NUMBER(&view, nullptr, &cursor, &left, &out)) return "<none>";
+  return std::string(out.text, out.text + out.length);
+}
+
+TEST_F(FigureTest, FieldsShowTheNumbersFramesCountTopToBottomAndThePasteboardHasNoPage) {
+  // Page 2's figure comes first in the document; page 1's is still number 1.
+  ASSERT_NE(onPage(2, join({chars("x"), figure(1, 0, "Cat")})), nullptr);
+  ASSERT_NE(onPage(1, join({chars("y"), figure(2, 0, "Dog")})), nullptr);
+
+  // Two frames on page 3: the lower one made first, the upper one counts first.
+  ASSERT_NE(onPage(3, join({chars("z"), figure(3, 0, "Low")}), "10i 6i 15i 8i"), nullptr);
+  ASSERT_NE(onPage(3, join({chars("z"), figure(4, 0, "High")}), "10i 1i 15i 3i"), nullptr);
+  // The numbers come from the figure cache, which GetFigureMark and
+  // GenerateTOF fill.
+  ASSERT_EQ(VLM_BuildFigureCache(document), 1);
+  EXPECT_EQ(figureNumberShown(document, page1, 2), "1");
+  EXPECT_EQ(figureNumberShown(document, page1, 1), "2");
+  EXPECT_EQ(figureNumberShown(document, page1, 4), "3") << "the upper frame";
+  EXPECT_EQ(figureNumberShown(document, page1, 3), "4") << "the lower frame";
+
+  // A figure on the pasteboard answers where it stands, but no page.
+  Article *aside = article(join({chars("w"), figure(5, 0, "Loose")}));
+  ASSERT_NE(aside, nullptr);
+  auto *container = static_cast<Container *>(TV_FirstNode(aside->containers));
+  ASSERT_NE(container, nullptr);
+  Object *frame = container->frame;
+  TV_RemoveNode(frame);
+  TV_AddNodeTail(document->le.pasteboard, frame);
+  reinterpret_cast<TreeNode *>(frame)->parent = &document->le;
+  ASSERT_EQ(run("GetFigureMark MARKID 5 POSITION at PAGEPATH where OBJECTID id"), 1) << errorText();
+  EXPECT_NE(entry("at", "X"), nullptr);
+  EXPECT_EQ(variable("where"), nullptr) << "no PAGEPATH for the pasteboard";
+  ASSERT_NE(variable("id"), nullptr);
+  EXPECT_EQ(variable("id")->integer, static_cast<int32_t>(frame->id));
+}
+
+}  // namespace
+
+namespace {
+
+// The rows of a list as a reader of the dialog sees them: a topic by its
+// name, a cross-reference row as "->" and its target, any other row by its
+// user value.
+std::string topicRows(List *list) {
+  std::string out;
+  for (void *row = TV_FirstNode(list); row; row = TV_NextNode(row)) {
+    if (!out.empty()) out += " ";
+    const auto *data = static_cast<const IndexTopicRow *>(row);
+    if (TV_GetNodeAttr(row, NODEATTR_UserData))
+      out += reinterpret_cast<const char *>(TV_GetNodeAttr(row, NODEATTR_Name));
+    else
+      out += "->" + std::to_string(data->xref ? data->xref->target : 0);
+  }
+  return out;
+}
+
+std::string userValues(List *list) {
+  std::string out;
+  for (void *row = TV_FirstNode(list); row; row = TV_NextNode(row))
+    out += (out.empty() ? "" : " ") + std::to_string(TV_GetNodeAttr(row, NODEATTR_UserData));
+  return out;
+}
+
+// The first word of a selection over all of the article's text, shown;
+// "none" when there is none.
+class SelectionListTest : public FigureTest {
+ protected:
+  std::string firstWord(const Bytes &text) {
+    Article *made = onPage(1, text);
+    TextSelect *selection = made ? select(made, 0, static_cast<uint32_t>(text.size())) : nullptr;
+    if (!selection) return "no selection";
+    uint32_t length = 0;
+    uint8_t *word = VLM_CreateTextSelectWord(document, selection, &length);
+    const std::string answer = word ? shown(Bytes(word, word + length)) : "none";
+    TV_MFree(word);
+    return answer;
+  }
+};
+
+TEST_F(SelectionListTest, ListsAndSelectionReadingsAnswerWhatTheDialogsOffer) {
+  IndexTopic *a = topic("A"), *b = topic("B"), *c = topic("C");
+  ASSERT_TRUE(a && b && c && topic("D"));
+  IndexXRef *toB = VLM_CreateIndexXRef(document, a, b);
+  ASSERT_NE(toB, nullptr);
+  ASSERT_NE(VLM_CreateIndexXRef(document, a, c), nullptr);
+  ASSERT_NE(VLM_CreateIndexXRef(document, c, a), nullptr);
+
+  const std::string sixty(60, 'w');
+  struct Case {
+    const char *what;
+    std::function<std::string()> got;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {"editing A's reference to B offers every topic but A and what A refers to, B included",
+       [&] {
+         List *list = VLM_CreateIndexTopicListX(document, a, toB, 0);
+         const std::string rows = topicRows(list);
+         VLM_FreeIndexTopicList(list);
+         return rows;
+       },
+       "B D"},
+      {"a new reference of A offers neither A nor its targets",
+       [&] {
+         List *list = VLM_CreateIndexTopicListX(document, a, nullptr, 0);
+         const std::string rows = topicRows(list);
+         VLM_FreeIndexTopicList(list);
+         return rows;
+       },
+       "D"},
+      {"with cross-references each topic is followed by its references' targets",
+       [&] {
+         List *list = VLM_CreateIndexTopicList(document, 1);
+         const std::string rows = topicRows(list);
+         VLM_FreeIndexTopicList(list);
+         return rows;
+       },
+       "A ->" + std::to_string(b->id) + " ->" + std::to_string(c->id) + " B C ->" + std::to_string(a->id) + " D"},
+      {"the current topic is found without case, else the first topic row",
+       [&] {
+         List *list = VLM_CreateIndexTopicList(document, 1);
+         VStr *lower = NativeToVStr("c"), *missing = NativeToVStr("zz");
+         const std::string answer = std::to_string(VLM_SetCurrentIndexTopic(list, lower)) + " " +
+                                    std::to_string(VLM_SetCurrentIndexTopic(list, missing));
+         VStrFree(lower);
+         VStrFree(missing);
+         VLM_FreeIndexTopicList(list);
+         return answer;
+       },
+       "4 0"},
+      {"two spaces, a word and a space answer the word", [&] { return firstWord(chars("  word rest")); }, "word"},
+      {"sixty letters answer forty-nine", [&] { return firstWord(chars(sixty)); }, sixty.substr(0, 49)},
+      {"a tab alone answers none", [&] { return firstWord(tab()); }, "none"},
+      {"an attribute command inside the word is left out",
+       [&] {
+         return firstWord(join({chars("ab"), style("Body"), chars("cd e")}));
+       },
+       "abcd"},
+      {"a field ends the word",
+       [&] {
+         return firstWord(join({chars("ab"), command(TEXT_NAME, TEXTFLAG_INLINE, {4}), chars("cd")}));
+       },
+       "ab"},
+      {"the figure types list the built-in type first",
+       [&] {
+         if (run("NewFigureType NAME Photo") != 1) return std::string("refused");
+         List *list = VLM_CreateFigureTypeList(document);
+         std::string names;
+         for (void *row = TV_FirstNode(list); row; row = TV_NextNode(row))
+           names += std::string(names.empty() ? "" : " ") +
+                    reinterpret_cast<const char *>(TV_GetNodeAttr(row, NODEATTR_Name));
+         VLM_FreeFigureTypeList(list);
+         return names;
+       },
+       "Figure Photo"},
+      {"a figure list without figures holds the document's row, and no figure is current",
+       [&] {
+         List *list = VLM_CreateFigureList(document);
+         const std::string answer = userValues(list) + " current " + std::to_string(VLM_SetCurrentFigure(list));
+         VLM_FreeFigureList(list);
+         return answer;
+       },
+       "0 current -1"},
+      {"a figure numbered 0 is still a figure row",
+       [&] {
+         if (!onPage(2, join({chars("x"), figure(0, 0, "Zero"), figure(7, 0, "Seven")}))) return std::string("no text");
+         List *list = VLM_CreateFigureList(document);
+         const std::string answer = userValues(list) + " current " + std::to_string(VLM_SetCurrentFigure(list));
+         VLM_FreeFigureList(list);
+         return answer;
+       },
+       "0 2147483648 2147483655 current 1"},
+  };
+  for (const Case &each : cases) EXPECT_EQ(each.got(), each.want) << each.what;
+}
+
+TEST_F(SelectionListTest, ThePageLabelIsThatOfTheFrameTheSelectionStartsIn) {
+  char label[VLM_PAGENAME_SIZE] = "junk";
+  VLM_BuildTextSelectPageString(nullptr, label);
+  EXPECT_STREQ(label, "-");
+  Article *made = onPage(2, chars("words here"));
+  ASSERT_NE(made, nullptr);
+  TextSelect *selection = select(made, 0, 5);
+  ASSERT_NE(selection, nullptr);
+  VLM_BuildTextSelectPageString(selection, label);
+  EXPECT_STREQ(label, "2");
+  // Without a selection the word comes from the document's first one.
+  uint32_t length = 0;
+  uint8_t *word = VLM_CreateTextSelectWord(document, nullptr, &length);
+  EXPECT_EQ(shown(Bytes(word, word + length)), "words");
+  TV_MFree(word);
 }
 
 }  // namespace
