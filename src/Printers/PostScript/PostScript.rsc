@@ -81,16 +81,16 @@ END
 REQUESTER #101 L:'Custom screens' :'Sets the halftone screen of each ink.'
 VBOX
  GRID
-  STRING #10 L:'Cyan frequency' CHARS#16 W#8 L#0 T#0 R#1 B#1
-  STRING #11 L:Angle CHARS#16 W#8 L#1 T#0 R#2 B#1
-  STRING #12 L:'Magenta frequency' CHARS#16 W#8 L#0 T#1 R#1 B#2
-  STRING #13 L:Angle CHARS#16 W#8 L#1 T#1 R#2 B#2
-  STRING #14 L:'Yellow frequency' CHARS#16 W#8 L#0 T#2 R#1 B#3
-  STRING #15 L:Angle CHARS#16 W#8 L#1 T#2 R#2 B#3
-  STRING #16 L:'Black frequency' CHARS#16 W#8 L#0 T#3 R#1 B#4
-  STRING #17 L:Angle CHARS#16 W#8 L#1 T#3 R#2 B#4
-  STRING #18 L:'Spot frequency' CHARS#16 W#8 L#0 T#4 R#1 B#5
-  STRING #19 L:Angle CHARS#16 W#8 L#1 T#4 R#2 B#5
+  STRING #10 L:'Cyan frequency' CHARS#16 W#8 L#1 T#0 R#2 B#1
+  STRING #11 L:Angle CHARS#16 W#8 L#3 T#0 R#4 B#1
+  STRING #12 L:'Magenta frequency' CHARS#16 W#8 L#1 T#1 R#2 B#2
+  STRING #13 L:Angle CHARS#16 W#8 L#3 T#1 R#4 B#2
+  STRING #14 L:'Yellow frequency' CHARS#16 W#8 L#1 T#2 R#2 B#3
+  STRING #15 L:Angle CHARS#16 W#8 L#3 T#2 R#4 B#3
+  STRING #16 L:'Black frequency' CHARS#16 W#8 L#1 T#3 R#2 B#4
+  STRING #17 L:Angle CHARS#16 W#8 L#3 T#3 R#4 B#4
+  STRING #18 L:'Spot frequency' CHARS#16 W#8 L#1 T#4 R#2 B#5
+  STRING #19 L:Angle CHARS#16 W#8 L#3 T#4 R#4 B#5
  END
  BGROUP
   BUTTON #2 L:Cancel ISCANCEL
@@ -102,16 +102,16 @@ END
 REQUESTER #102 L:'Printer screens' :'Shows the halftone screens the printer description gives.'
 VBOX
  GRID
-  STRING #10 L:'Cyan frequency' CHARS#16 W#8 READONLY L#0 T#0 R#1 B#1
-  STRING #11 L:Angle CHARS#16 W#8 READONLY L#1 T#0 R#2 B#1
-  STRING #12 L:'Magenta frequency' CHARS#16 W#8 READONLY L#0 T#1 R#1 B#2
-  STRING #13 L:Angle CHARS#16 W#8 READONLY L#1 T#1 R#2 B#2
-  STRING #14 L:'Yellow frequency' CHARS#16 W#8 READONLY L#0 T#2 R#1 B#3
-  STRING #15 L:Angle CHARS#16 W#8 READONLY L#1 T#2 R#2 B#3
-  STRING #16 L:'Black frequency' CHARS#16 W#8 READONLY L#0 T#3 R#1 B#4
-  STRING #17 L:Angle CHARS#16 W#8 READONLY L#1 T#3 R#2 B#4
-  STRING #18 L:'Spot frequency' CHARS#16 W#8 READONLY L#0 T#4 R#1 B#5
-  STRING #19 L:Angle CHARS#16 W#8 READONLY L#1 T#4 R#2 B#5
+  STRING #10 L:'Cyan frequency' CHARS#16 W#8 READONLY L#1 T#0 R#2 B#1
+  STRING #11 L:Angle CHARS#16 W#8 READONLY L#3 T#0 R#4 B#1
+  STRING #12 L:'Magenta frequency' CHARS#16 W#8 READONLY L#1 T#1 R#2 B#2
+  STRING #13 L:Angle CHARS#16 W#8 READONLY L#3 T#1 R#4 B#2
+  STRING #14 L:'Yellow frequency' CHARS#16 W#8 READONLY L#1 T#2 R#2 B#3
+  STRING #15 L:Angle CHARS#16 W#8 READONLY L#3 T#2 R#4 B#3
+  STRING #16 L:'Black frequency' CHARS#16 W#8 READONLY L#1 T#3 R#2 B#4
+  STRING #17 L:Angle CHARS#16 W#8 READONLY L#3 T#3 R#4 B#4
+  STRING #18 L:'Spot frequency' CHARS#16 W#8 READONLY L#1 T#4 R#2 B#5
+  STRING #19 L:Angle CHARS#16 W#8 READONLY L#3 T#4 R#4 B#5
  END
  BGROUP
   BUTTON #1 L:OK ISOK
