@@ -548,9 +548,9 @@ void *VLM_ResolveBitmapSave(SaveContext *context, const TagItem *tags) {
   // its file's every pixel, read before the picture is linked to the file
   // being written (which may be the same one).
   if (!context->renderedBitmap && (p.link & PICTURE_LINKED) && p.bitmap && p.bitmap->bitmap) {
-    uint16_t reduced = 0;
-    TVD_GetBitmapAttr(p.bitmap->bitmap, BMATTR_Reduced, &reduced, TAG_END);
-    if (reduced)
+    uint16_t kept = 0, full = 0;
+    TVD_GetBitmapAttr(p.bitmap->bitmap, BMATTR_ReducedWidth, &kept, BMATTR_FullWidth, &full, TAG_END);
+    if (kept < full)
       if (TVD_Bitmap *full = loadpicture(nullptr, object, 1)) {
         context->renderedBitmap = new (std::nothrow) PictureBitmapHandle{NODETYPE_BITMAP, 0, nullptr, full};
         if (!context->renderedBitmap) TVD_FreeBitmap(full);
