@@ -24,6 +24,7 @@
 #include "objects/objects.h"
 #include "shell/shell.h"
 #include "tests/object_fixture.h"
+#include "../../../Filters/TIFF/tests/fixture_list.h"
 
 namespace {
 
@@ -716,34 +717,7 @@ class TiffPictures : public LinkedPictures {
 };
 
 TEST_F(TiffPictures, PlacingEachFixtureGivesTheToolsPixelsOrThePartsAlert) {
-  const char *readable[] = {
-      "rgb-none.tif",
-      "rgb-packbits.tif",
-      "rgb-lzw-1.tif",
-      "rgb-lzw-2.tif",
-      "grey-none.tif",
-      "grey-packbits.tif",
-      "grey-lzw-1.tif",
-      "grey-lzw-2.tif",
-      "palette-none.tif",
-      "palette-packbits.tif",
-      "palette-lzw-1.tif",
-      "palette-lzw-2.tif",
-      "bw-whiteiszero-none.tif",
-      "bw-whiteiszero-packbits.tif",
-      "bw-whiteiszero-lzw-1.tif",
-      "bw-blackiszero-none.tif",
-      "bw-blackiszero-packbits.tif",
-      "bw-blackiszero-lzw-1.tif",
-      "bw-ccitt.tif",
-      "rgb-msb.tif",
-      "cmyk-lzw.tif",
-      "cmyk-profile.tif",
-      "rgba-packbits.tif",
-      "grey-macbinary.bin",
-      "grey-dosepsf.eps",
-  };
-  for (const std::string name : readable) {
+  for (const std::string name : talvenor::tiff::fixtures::kReadable) {
     ASSERT_EQ(run("PlaceGraphic FILE " + fixture(name)), 1) << name << ": " << errorText();
     TVD_Bitmap *bitmap = placedBitmap();
     ASSERT_NE(bitmap, nullptr) << name;
@@ -752,19 +726,9 @@ TEST_F(TiffPictures, PlacingEachFixtureGivesTheToolsPixelsOrThePartsAlert) {
     ASSERT_FALSE(expected.empty()) << name;
     EXPECT_TRUE(referenceForm(bitmap) == expected) << name;
   }
-  const struct {
-    const char *name, *alert;
-  } refused[] = {
-      {"refused-g3.tif", "Unsupported compression type: 3"},
-      {"refused-g4.tif", "Unsupported compression type: 4"},
-      {"refused-zip.tif", "Unsupported compression type: 8"},
-      {"refused-tiled.tif", "Missing STRIPOFFSET or STRIPBYTECOUNT tag required to read this file."},
-      {"refused-separate.tif", "Unsupported planar type: 2"},
-      {"refused-16bit.tif", "Unsupported bits per sample: 16"},
-  };
   std::vector<std::string> alerts;
   TV_TestSetAlertAnswer(keepAlert, &alerts);
-  for (const auto &r : refused) {
+  for (const auto &r : talvenor::tiff::fixtures::kRefused) {
     alerts.clear();
     EXPECT_EQ(run(std::string("PlaceGraphic FILE ") + fixture(r.name)), 0) << r.name;
     EXPECT_EQ(alerts, std::vector<std::string>{std::string(r.alert) + "|Stop"}) << r.name;
