@@ -544,6 +544,18 @@ void *VLM_ResolveBitmapSave(SaveContext *context, const TagItem *tags) {
   if (!object || VLM_NextObject(&cursor) || object->kind != KIND_PICTURE)
     return SetError(vlmApp, ERR_NOPICTURE, 0, ERRSTR_NOPICTURE), nullptr;
   auto &p = *reinterpret_cast<PictureObj *>(object);
+  // A linked picture keeps a reduced copy for the screen; what is written is
+  // its file's every pixel, read before the picture is linked to the file
+  // being written (which may be the same one).
+  if (!context->renderedBitmap && (p.link & PICTURE_LINKED) && p.bitmap && p.bitmap->bitmap) {
+    uint16_t kept = 0, full = 0;
+    TVD_GetBitmapAttr(p.bitmap->bitmap, BMATTR_ReducedWidth, &kept, BMATTR_FullWidth, &full, TAG_END);
+    if (kept < full)
+      if (TVD_Bitmap *full = loadpicture(nullptr, object, 1)) {
+        context->renderedBitmap = new (std::nothrow) PictureBitmapHandle{NODETYPE_BITMAP, 0, nullptr, full};
+        if (!context->renderedBitmap) TVD_FreeBitmap(full);
+      }
+  }
   if (tagData(tags, MODCHECK_Command) != MODCMD_Check) {
     const auto **called = reinterpret_cast<const char **>(tagData(tags, MODTAG_CalledName));
     if (called && *called)
@@ -562,7 +574,7 @@ void *VLM_ResolveBitmapSave(SaveContext *context, const TagItem *tags) {
   }
   if (!p.bitmap) return SetError(vlmApp, ERR_NOPICTURE, 0, ERRSTR_NOPICTURE), nullptr;
   context->sourceObject = object;
-  return p.bitmap;
+  return context->renderedBitmap ? context->renderedBitmap : p.bitmap;
 }
 
 // STAND-IN: loaded and exported content

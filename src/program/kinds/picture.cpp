@@ -422,6 +422,27 @@ bool fullResolutionOutput(const TVD_Output *output) {
   return output->kind == TVD_OUTPUT_BITMAP || output->kind == TVD_OUTPUT_PRINTER || output->kind == TVD_OUTPUT_PDF;
 }
 
+// The picture's fill goes to the output before its bitmap, so that a grey
+// or black-and-white bitmap is painted in it; its filled word is the
+// object's own flag. False without memory.
+bool setPictureFill(TVD_Output *output, Object *object) {
+  auto *record = static_cast<FillStrokeEdit *>(TV_MAlloc(vlmApp, sizeof(FillStrokeEdit)));
+  if (!record) return false;
+  VLM_DefaultFillStrokeEdit(record);
+  uint32_t length = 0;
+  const uint8_t *stream = talvenor::vlm::fsdStream(object->fsd, &length);
+  VLM_ParseFillStrokeEdit(VLM_ParentLE(object), nullptr, nullptr, record, nullptr, &record->fill,
+                          &record->fill.colors[0], stream, length);
+  record->filled = (object->flags & OBFLAG_FILLED) ? 1 : 0;
+  uint8_t *attributes = VLM_BuildFillAttr(record, &length);
+  TV_MFree(record);
+  if (attributes) {
+    TVD_SetOutputAttr(output, OUTATTR_TextAttrs, attributes, OUTATTR_TextAttrsLength, length, TAG_END);
+    TV_MFree(attributes);
+  }
+  return true;
+}
+
 int32_t refresh_PICTURE(Object *object, const TagItem *tags) {
   TVD_Output *output = outputOf(tags);
   if (!output || !TV_FindTagItem(OBJTAG_Region, tags) || !beginTurned(output, *object)) return 0;
@@ -441,6 +462,11 @@ int32_t refresh_PICTURE(Object *object, const TagItem *tags) {
   const bool framed = (object->flags & OBFLAG_FRAMED) != 0;
   bool done = true;
   if (framed) done = TVD_Newpath(output) && drawnOutline(object, output) && TVD_Clip(output, 1);
+  if (done && bitmap && !setPictureFill(output, object)) {
+    if (temporary) TVD_FreeBitmap(bitmap);
+    if (framed) TVD_Clip(output, 0);
+    return endTurned(output, false);
+  }
   if (done && bitmap)
     done = TVD_OutputRasterL(output, saturate(int64_t{p.frame.left} + p.contentoffset[0]),
                              saturate(int64_t{p.frame.top} + p.contentoffset[1]), p.contentscale[0], p.contentscale[1],

@@ -17,6 +17,7 @@
 #include "TalvenorApp_testing.h"
 #include "bitmap_host.h"
 #include "tiff.h"
+#include "fixture_list.h"
 
 namespace {
 
@@ -757,34 +758,7 @@ Bytes referenceForm(const Bitmap &bitmap) {
 
 TEST_F(TiffTest, TheFixturesGiveTheToolsPixels) {
   const std::string folder = TIFF_FIXTURES;
-  const char *readable[] = {
-      "rgb-none.tif",
-      "rgb-packbits.tif",
-      "rgb-lzw-1.tif",
-      "rgb-lzw-2.tif",
-      "grey-none.tif",
-      "grey-packbits.tif",
-      "grey-lzw-1.tif",
-      "grey-lzw-2.tif",
-      "palette-none.tif",
-      "palette-packbits.tif",
-      "palette-lzw-1.tif",
-      "palette-lzw-2.tif",
-      "bw-whiteiszero-none.tif",
-      "bw-whiteiszero-packbits.tif",
-      "bw-whiteiszero-lzw-1.tif",
-      "bw-blackiszero-none.tif",
-      "bw-blackiszero-packbits.tif",
-      "bw-blackiszero-lzw-1.tif",
-      "bw-ccitt.tif",
-      "rgb-msb.tif",
-      "cmyk-lzw.tif",
-      "cmyk-profile.tif",
-      "rgba-packbits.tif",
-      "grey-macbinary.bin",
-      "grey-dosepsf.eps",
-  };
-  for (const std::string name : readable) {
+  for (const std::string name : talvenor::tiff::fixtures::kReadable) {
     const Bytes file = readFile(folder + "/" + name),
                 expected = readFile(folder + "/" + name.substr(0, name.rfind('.')) + ".pixels");
     ASSERT_FALSE(file.empty()) << name;
@@ -794,17 +768,7 @@ TEST_F(TiffTest, TheFixturesGiveTheToolsPixels) {
     EXPECT_EQ(bitmap->height, 48) << name;
     EXPECT_TRUE(referenceForm(*bitmap) == expected) << name;
   }
-  const struct {
-    const char *name, *alert;
-  } refused[] = {
-      {"refused-g3.tif", "Unsupported compression type: 3"},
-      {"refused-g4.tif", "Unsupported compression type: 4"},
-      {"refused-zip.tif", "Unsupported compression type: 8"},
-      {"refused-tiled.tif", "Missing STRIPOFFSET or STRIPBYTECOUNT tag required to read this file."},
-      {"refused-separate.tif", "Unsupported planar type: 2"},
-      {"refused-16bit.tif", "Unsupported bits per sample: 16"},
-  };
-  for (const auto &r : refused) {
+  for (const auto &r : talvenor::tiff::fixtures::kRefused) {
     alerts.clear();
     EXPECT_EQ(load(readFile(folder + "/" + r.name)), nullptr) << r.name;
     EXPECT_EQ(alerts, std::vector<std::string>{std::string(r.alert) + "|Stop"}) << r.name;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "TalvenorApp_testing.h"
 #include "host_testing.h"
 
 #include "VellumetHost.h"
@@ -22,6 +24,7 @@
 #include "objects/objects.h"
 #include "shell/shell.h"
 #include "tests/object_fixture.h"
+#include "../../../Filters/TIFF/tests/fixture_list.h"
 
 namespace {
 
@@ -457,6 +460,7 @@ class LinkedPictures : public Pictures {
       if (entry.path().filename() != "Filters") fs::create_symlink(entry.path(), root / entry.path().filename());
     fs::create_symlink(kPictureFilter, root / "Filters" / "pnmfilter.gfl");
     fs::create_symlink(kNativeFilter, root / "Filters" / "docfilter.dfl");
+    for (const char *name : extraFilters_) fs::create_symlink(run / "Filters" / name, root / "Filters" / name);
     filters_.emplace("TALVENOR_RESOURCES", root.string());
     ASSERT_NE(start(), nullptr) << said();
     makeDocument();
@@ -503,6 +507,8 @@ class LinkedPictures : public Pictures {
   int asked = 0;
   std::string located;
   std::optional<ScopedEnv> filters_;
+  // Filters of the build's own set the program starts with besides the test ones.
+  std::vector<const char *> extraFilters_;
 };
 
 TEST_F(LinkedPictures, AScreenCopyIsReducedAndAnExportReadsTheFullFile) {
@@ -639,3 +645,148 @@ TEST_F(LinkedPictures, CollectOutputCopiesEachLinkedFileBesideTheDocument) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------- TIFF files placed
+
+// The program started with the TIFF filter too; the fixtures are what the
+// image tools made, each beside the pixels the tools read from it.
+class TiffPictures : public LinkedPictures {
+ protected:
+  TiffPictures() { extraFilters_ = {"TIFF.gfl", "TIFF.rsc"}; }
+
+  static std::string fixture(const std::string &name) {
+    return std::string(TALVENOR_PROGRAM_SOURCE) + "/../Filters/TIFF/tests/fixtures/" + name;
+  }
+  static std::vector<uint8_t> readAll(const std::string &file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  // A bitmap's pixels as the fixtures' references hold them: palette
+  // entries as RGB, alpha last, the black-and-white model's 1 for black.
+  static std::vector<uint8_t> referenceForm(TVD_Bitmap *bitmap) {
+    uint16_t width = 0, height = 0, model = 0, alpha = 0, bytes = 0, entries = 0;
+    TVD_GetBitmapAttr(bitmap, BMATTR_Width, &width, BMATTR_Height, &height, BMATTR_ColorModel, &model, BMATTR_Alpha,
+                      &alpha, BMATTR_BytesPerPixel, &bytes, BMATTR_PaletteCount, &entries, TAG_END);
+    std::vector<uint8_t> palette(768), row(size_t{width} * bytes), out;
+    if (model == TVD_BITMAP_PALETTE) TVD_GetBitmapAttr(bitmap, MOD_BitmapPalette, palette.data(), TAG_END);
+    const size_t skip = alpha ? 1 : 0;
+    for (uint16_t y = 0; y < height; ++y) {
+      TVD_ReadBitmapRowA(bitmap, 0, y, width, row.data());
+      for (size_t at = 0; at < row.size(); at += bytes) {
+        const uint8_t *pixel = row.data() + at + skip;
+        if (model == TVD_BITMAP_PALETTE)
+          out.insert(out.end(), palette.begin() + 3 * pixel[0], palette.begin() + 3 * pixel[0] + 3);
+        else
+          out.insert(out.end(), pixel, pixel + bytes - skip);
+        if (alpha) out.push_back(row[at]);
+      }
+    }
+    return out;
+  }
+
+  // What a shell command prints, its errors included.
+  static std::string output(const std::string &command) {
+    std::string text;
+    if (FILE *pipe = popen((command + " 2>&1").c_str(), "r")) {
+      char buffer[256];
+      while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) text.append(buffer, n);
+      pclose(pipe);
+    }
+    return text;
+  }
+
+  // The count of differing pixels ImageMagick's compare gives (it may warn
+  // after it about tags it does not know).
+  static std::string differing(const std::string &a, const std::string &b) {
+    const std::string text = output("compare -metric AE " + a + " " + b + " null:");
+    return text.substr(0, text.find_first_not_of("0123456789"));
+  }
+
+  static int32_t keepAlert(int32_t, const char *message, const char *buttons, void *data) {
+    static_cast<std::vector<std::string> *>(data)->push_back(std::string(message) + "|" + buttons);
+    return 1;
+  }
+
+  // The one selected picture's own bitmap, NULL when there is none.
+  TVD_Bitmap *placedBitmap() {
+    if (selected().size() != 1 || selected().front()->kind != KIND_PICTURE) return nullptr;
+    const PictureObj &p = pic(selected().front());
+    return p.bitmap ? p.bitmap->bitmap : nullptr;
+  }
+};
+
+TEST_F(TiffPictures, PlacingEachFixtureGivesTheToolsPixelsOrThePartsAlert) {
+  for (const std::string name : talvenor::tiff::fixtures::kReadable) {
+    ASSERT_EQ(run("PlaceGraphic FILE " + fixture(name)), 1) << name << ": " << errorText();
+    TVD_Bitmap *bitmap = placedBitmap();
+    ASSERT_NE(bitmap, nullptr) << name;
+    EXPECT_STREQ(pic(selected().front()).format, "TIFF") << name;
+    const std::vector<uint8_t> expected = readAll(fixture(name.substr(0, name.rfind('.')) + ".pixels"));
+    ASSERT_FALSE(expected.empty()) << name;
+    EXPECT_TRUE(referenceForm(bitmap) == expected) << name;
+  }
+  std::vector<std::string> alerts;
+  TV_TestSetAlertAnswer(keepAlert, &alerts);
+  for (const auto &r : talvenor::tiff::fixtures::kRefused) {
+    alerts.clear();
+    EXPECT_EQ(run(std::string("PlaceGraphic FILE ") + fixture(r.name)), 0) << r.name;
+    EXPECT_EQ(alerts, std::vector<std::string>{std::string(r.alert) + "|Stop"}) << r.name;
+    for (Object *object : selected())
+      EXPECT_FALSE(object->kind == KIND_PICTURE && pic(object).path && fixture(r.name) == pic(object).path) << r.name;
+  }
+  TV_TestSetAlertAnswer(nullptr, nullptr);
+}
+
+TEST_F(TiffPictures, ExportGraphicWritesThePlacedPictureAsTiffInTheFormAsked) {
+  if (std::system("command -v tiffinfo >/dev/null 2>&1 && command -v compare >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "libtiff-tools or ImageMagick is not installed";
+  const std::string source = fixture("rgb-none.tif");
+  ASSERT_EQ(run("PlaceGraphic FILE " + source), 1) << errorText();
+  ASSERT_NE(placedBitmap(), nullptr);
+  const struct {
+    const char *words, *scheme, *order;
+    bool predictor;
+  } cases[] = {
+      {"COMPRESSION NONE", "None", "MM", false},
+      {"COMPRESSION PACKBITS", "PackBits", "MM", false},
+      {"COMPRESSION LZW HDIFF", "LZW", "MM", true},
+      {"COMPRESSION LZW HDIFF BYTEORDER INTEL", "LZW", "II", true},
+  };
+  const std::string out = path("out.tif");
+  for (const auto &c : cases) {
+    std::filesystem::remove(out);
+    ASSERT_EQ(run("ExportGraphic FILE " + out + " FILTER TIFF " + c.words), 1) << c.words << ": " << errorText();
+    const std::vector<uint8_t> file = readAll(out);
+    ASSERT_GE(file.size(), 2u) << c.words;
+    EXPECT_EQ(std::string(file.begin(), file.begin() + 2), c.order) << c.words;
+    const std::string info = "tiffinfo " + out + " 2>&1 | grep -q 'Compression Scheme: " + c.scheme + "'";
+    EXPECT_EQ(std::system(info.c_str()), 0) << c.words;
+    const std::string predictor = "tiffinfo " + out + " 2>&1 | grep -q 'Predictor: horizontal differencing'";
+    EXPECT_EQ(std::system(predictor.c_str()) == 0, c.predictor) << c.words;
+    // ImageMagick counts the pixels that differ from the source: none.
+    EXPECT_EQ(differing(out, source), "0") << c.words;
+  }
+}
+
+// A linked picture at the coarsest level keeps a quarter of its file for
+// the screen; exported, it is written at its file's full pixel size.
+TEST_F(TiffPictures, ALinkedCoarsePictureExportsAtItsFullPixelSize) {
+  if (std::system("command -v tiffinfo >/dev/null 2>&1 && command -v compare >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "libtiff-tools or ImageMagick is not installed";
+  const std::string source = fixture("rgb-lzw-2.tif");
+  Object *object = draw("1 1 2 2 FILE " + source);
+  ASSERT_NE(object, nullptr) << errorText();
+  ASSERT_EQ(run("EditPicture FPO COARSE OBJECTID " + idOf(object)), 1) << errorText();
+  TVD_Bitmap *copy = loadpicture(nullptr, object, 0);
+  ASSERT_NE(copy, nullptr);
+  ASSERT_LT(attr(copy, BMATTR_ReducedWidth), 64u) << "the screen copy is reduced";
+  VLM_ClearSelection(document);
+  ASSERT_EQ(VLM_SelectObject(object), 1);
+  const std::string out = path("full.tif");
+  ASSERT_EQ(run("ExportGraphic FILE " + out + " FILTER TIFF COMPRESSION NONE"), 1) << errorText();
+  const std::string info = output("tiffinfo " + out);
+  EXPECT_NE(info.find("Image Width: 64 Image Length: 48"), std::string::npos) << info;
+  EXPECT_EQ(differing(out, source), "0");
+  EXPECT_EQ(bitmapOf(object), copy) << "the screen copy stays";
+}
