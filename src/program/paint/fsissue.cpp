@@ -295,6 +295,14 @@ int32_t Rsetfsfill(FillStrokeEdit *record, int32_t count, char **words) {
   return issueScreens(record->screens, tail);
 }
 
+// An object style mixed among the objects read is left as each has it.
+int32_t Rsetobjectstyle(FillStrokeEdit *record, int32_t count, char **words) {
+  if (!record || (record->mixedflags & FSEDIT_OBJECTSTYLE)) return 0;
+  const IssueWords tail = wordsOf(count, words);
+  IssueLine line("SETOBJECTSTYLE", tail);
+  return line.word(issuedName(record->objectstyle.text, record->objectstyle.length)).run();
+}
+
 int32_t Rsetfsstroke(FillStrokeEdit *record, int32_t count, char **words) {
   if (!record) return 0;
   const IssueWords tail = wordsOf(count, words);

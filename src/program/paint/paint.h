@@ -300,6 +300,9 @@ int32_t get_linefill(struct WindowHandle *window, struct LayoutElement *element,
  * last line. */
 int32_t Rsetfsfill(struct FillStrokeEdit *record, int32_t count, char **words);
 int32_t Rsetfsstroke(struct FillStrokeEdit *record, int32_t count, char **words);
+/* SETOBJECTSTYLE with the record's object style and the words, unless the
+ * style is mixed (then 0 and nothing issued). */
+int32_t Rsetobjectstyle(struct FillStrokeEdit *record, int32_t count, char **words);
 int32_t Rsetfill(struct FillEdit *fill, int32_t count, char **words);
 int32_t Rsetstroke(struct StrokeEdit *stroke, int32_t count, char **words);
 int32_t Rsetscreen(struct ScreenEdit *screens, int32_t count, char **words);

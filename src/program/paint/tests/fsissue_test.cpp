@@ -123,4 +123,26 @@ TEST_F(PaintIssuers, ReplayingTheLinesGivesAnotherObjectTheSamePaint) {
   EXPECT_EQ(second->flags & (OBFLAG_FILLED | OBFLAG_STROKED), first->flags & (OBFLAG_FILLED | OBFLAG_STROKED));
 }
 
+TEST_F(PaintIssuers, AnObjectStyleIsIssuedUnlessItIsMixed) {
+  Object *box = drawBox("1 1 3 2 PAGE 1");
+  ASSERT_NE(box, nullptr);
+  ASSERT_EQ(run("NewStyleTag Ocean OBJECT"), 1);
+  FillStrokeEdit made = record();
+  const std::string name = "Ocean";
+  made.objectstyle.length = static_cast<uint32_t>(name.size());
+  std::copy(name.begin(), name.end(), made.objectstyle.text);
+  char target[] = "OBJECT";
+  char *words[] = {target};
+  ASSERT_EQ(run("StartRecording"), 1);
+  Rsetobjectstyle(&made, 1, words);
+  std::vector<std::string> lines = recordedCommands();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind("SETOBJECTSTYLE Ocean OBJECT", 0), 0u) << lines[0];
+
+  made.mixedflags = FSEDIT_OBJECTSTYLE;
+  ASSERT_EQ(run("StartRecording"), 1);
+  EXPECT_EQ(Rsetobjectstyle(&made, 1, words), 0);
+  EXPECT_TRUE(recordedCommands().empty());
+}
+
 }  // namespace
