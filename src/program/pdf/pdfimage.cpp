@@ -143,6 +143,10 @@ uint32_t scaled(const ImageContext &c, uint32_t v, int channelIndex) {
   }
 }
 
+int colorizedInks(const ImageContext &c) {
+  return c.write == WriteColorizeCMYK ? 4 : c.write == WriteColorizeRGB ? 3 : c.write == WriteColorizeGRAY ? 1 : 0;
+}
+
 // Reads source row `row` (of the destination) and converts it into
 // destRow: with `mask` only the alpha, else the colour with alpha first
 // when the destination keeps it; `withAlpha` false drops it.
@@ -164,6 +168,11 @@ bool convertRow(ImageContext &c, uint32_t row, bool withAlpha = true, bool mask 
       continue;
     }
     if (c.destAlpha && withAlpha) packer.put(values[0] * c.destLargest / 255, c.depth);
+    // A colourised image spreads its one grey value over every ink of the colour.
+    if (const int inks = colorizedInks(c)) {
+      for (int i = 0; i < inks; ++i) packer.put(scaled(c, values[first], i), c.depth);
+      continue;
+    }
     for (int i = first; i < n; ++i) packer.put(scaled(c, values[i], i - first), c.depth);
   }
   packer.finish();

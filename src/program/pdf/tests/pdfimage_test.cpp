@@ -312,6 +312,14 @@ TEST_F(PDFImages, GreyOutputColourisingAndResampling) {
   file = finish("magenta.pdf");
   EXPECT_TRUE(checks(file));
   EXPECT_EQ(rows(list(file)), std::vector<std::string>{"image 2 1 cmyk 4 8 image"});
+  // The dark pixel takes the magenta (as poppler shows full magenta: no
+  // green, much red and blue), the white one stays white.
+  const Bytes shown = drawn(file, false);
+  ASSERT_EQ(shown.size(), 6u);
+  EXPECT_EQ(shown[1], 0);
+  EXPECT_GT(shown[0], 200);
+  EXPECT_GT(shown[2], 100);
+  EXPECT_EQ(Bytes(shown.begin() + 3, shown.end()), (Bytes{255, 255, 255}));
 
   // 12,000 dpi effective: resampled to 3,000.
   fresh();
