@@ -148,6 +148,11 @@ TEST_F(GtkEventTest, ADragGoesOnWhenItsWindowTakesTheKeyboardFromThePointer) {
     else
       driver::ActivateOtherProgram();
     driver::RunUntilIdle();
+    // The going is told once the focus events that came with it are served:
+    // the release waits for it, as a user's would come long after.
+    if (!c.activatedByTheProgram) {
+      ASSERT_TRUE(runUntil([&] { return count(WINMSG_INACTIVE) == 1; }));
+    }
     driver::ReleaseButton(hostWindow(), 130, 90, host::kButtonPrimary, 0);
     ASSERT_TRUE(runUntil([&] { return count(WINMSG_BUTTONUP) == 1; }));
     EXPECT_EQ(count(WINMSG_DRAGABORT), c.aborts);
