@@ -5,7 +5,9 @@
 #define TALVENOR_FUZZ_APP_RECORD_H
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "TalvenorApp.h"
@@ -31,6 +33,26 @@ class AppRecord {
  private:
   apphandle app_;
 };
+
+// The folder of the run tree a filter target opens its plug-in from: the
+// one CTest names, else the private folder.
+inline std::string RunTreeFolder() {
+  const char *resources = std::getenv("TALVENOR_RESOURCES");
+  return resources ? resources : Folder();
+}
+
+struct CloseModules {
+  void operator()(List *modules) const { TV_CloseModule(modules); }
+};
+using Modules = std::unique_ptr<List, CloseModules>;
+
+// The filter plug-in `name` of the kind `kind`, opened from the run tree;
+// the run fails when the tree lacks it.
+inline Modules OpenFilter(apphandle app, uint32_t kind, const char *name) {
+  Modules modules(TV_OpenModule(app, MODTYPE_FILTER, kind, MODINFO_Name, name, TAG_END));
+  if (!modules) Fail((std::string(name) + " is missing from the run tree").c_str());
+  return modules;
+}
 
 // Names the application "FuzzFonts" and puts `bytes` into its preferences
 // folder as the file `name`; false when it cannot.

@@ -101,10 +101,6 @@ const ModuleFunction hostTable[] = {
     {0, nullptr},
 };
 
-struct CloseModules {
-  void operator()(List *modules) const { TV_CloseModule(modules); }
-};
-
 // The filter's load of the first `length` bytes of a memory file, or its
 // save into one, whose length it then answers in `length`.
 uintptr_t call(apphandle app, List *modules, uint32_t command, MHandle handle, size_t &length) {
@@ -173,13 +169,10 @@ using Handle = std::unique_ptr<std::remove_pointer_t<MHandle>, FreeHandle>;
 }  // namespace
 
 void Run(Bytes payload) {
-  const char *resources = std::getenv("TALVENOR_RESOURCES");
-  AppRecord record(resources ? resources : Folder());
+  AppRecord record(RunTreeFolder());
   if (!record) return;
   apphandle app = record.get();
-  std::unique_ptr<List, CloseModules> modules(
-      TV_OpenModule(app, MODTYPE_FILTER, MODSUB_FILTER_TEXT, MODINFO_Name, "iff-ctxt", TAG_END));
-  if (!modules) Fail("iff-ctxt is missing from the run tree");
+  Modules modules = OpenFilter(app, MODSUB_FILTER_TEXT, "iff-ctxt");
   Handle input(TV_MHAlloc(app, payload.size(), 0)), output(TV_MHAlloc(app, 0, 0));
   if (!input || !output) Fail("no memory for the files");
   if (!payload.empty()) std::memcpy(input->data, payload.data(), payload.size());

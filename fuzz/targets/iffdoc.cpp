@@ -16,10 +16,6 @@ namespace talvenor::fuzz {
 
 namespace {
 
-struct CloseModules {
-  void operator()(List *modules) const { TV_CloseModule(modules); }
-};
-
 // The document tree's nodes, kept apart from the drawing's lists: the
 // drawing host knows nothing of chapters or pages.
 std::vector<std::unique_ptr<drawing::Node>> *made = nullptr;
@@ -92,12 +88,9 @@ uintptr_t call(List *modules, const std::vector<ModuleFunction> &table, uint32_t
 }  // namespace
 
 void Run(Bytes payload) {
-  const char *resources = std::getenv("TALVENOR_RESOURCES");
-  AppRecord app(resources ? resources : Folder());
+  AppRecord app(RunTreeFolder());
   if (!app) return;
-  std::unique_ptr<List, CloseModules> modules(
-      TV_OpenModule(app.get(), MODTYPE_FILTER, MODSUB_FILTER_DOCUMENT, MODINFO_Name, "iff-doc", TAG_END));
-  if (!modules) Fail("iff-doc is missing from the run tree");
+  Modules modules = OpenFilter(app.get(), MODSUB_FILTER_DOCUMENT, "iff-doc");
   std::vector<std::unique_ptr<drawing::Node>> nodes;
   made = &nodes;
   drawing::DrawingHost host;

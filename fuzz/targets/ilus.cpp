@@ -11,10 +11,6 @@ namespace talvenor::fuzz {
 
 namespace {
 
-struct CloseModules {
-  void operator()(List *modules) const { TV_CloseModule(modules); }
-};
-
 uintptr_t call(List *modules, drawing::DrawingHost &host, uint32_t command, void *node, FileHandle *file) {
   const std::vector<ModuleFunction> table = host.table();
   return TV_DoModule(modules, command, MODSUB_FILTER_VECTOR, node, MODINFO_Name, "iff-ilus", MODTAG_File, file,
@@ -24,12 +20,9 @@ uintptr_t call(List *modules, drawing::DrawingHost &host, uint32_t command, void
 }  // namespace
 
 void Run(Bytes payload) {
-  const char *resources = std::getenv("TALVENOR_RESOURCES");
-  AppRecord app(resources ? resources : Folder());
+  AppRecord app(RunTreeFolder());
   if (!app) return;
-  std::unique_ptr<List, CloseModules> modules(
-      TV_OpenModule(app.get(), MODTYPE_FILTER, MODSUB_FILTER_VECTOR, MODINFO_Name, "iff-ilus", TAG_END));
-  if (!modules) Fail("iff-ilus is missing from the run tree");
+  Modules modules = OpenFilter(app.get(), MODSUB_FILTER_VECTOR, "iff-ilus");
   drawing::DrawingHost host;
   host.root.type = 2;
   LoadThenSave(app.get(), payload, &host.root, [&](uint32_t command, void *node, FileHandle *file) {

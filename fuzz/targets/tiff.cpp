@@ -13,10 +13,6 @@ namespace talvenor::fuzz {
 
 namespace {
 
-struct CloseModules {
-  void operator()(List *modules) const { TV_CloseModule(modules); }
-};
-
 // Reads the bytes; with `failing`, each allocation of the read fails in
 // turn as the sweep asks.
 bitmaphost::Bitmap *load(List *modules, bitmaphost::BitmapHost &host, apphandle app, const uint8_t *bytes, size_t size,
@@ -41,12 +37,9 @@ bitmaphost::Bitmap *load(List *modules, bitmaphost::BitmapHost &host, apphandle 
 }  // namespace
 
 void Run(Bytes payload) {
-  const char *resources = std::getenv("TALVENOR_RESOURCES");
-  AppRecord app(resources ? resources : Folder());
+  AppRecord app(RunTreeFolder());
   if (!app) return;
-  std::unique_ptr<List, CloseModules> modules(
-      TV_OpenModule(app.get(), MODTYPE_FILTER, MODSUB_FILTER_BITMAP, MODINFO_Name, "TIFF", TAG_END));
-  if (!modules) Fail("TIFF is missing from the run tree");
+  Modules modules = OpenFilter(app.get(), MODSUB_FILTER_BITMAP, "TIFF");
   bitmaphost::BitmapHost host;
   host.largest = 1u << 20;  // a bitmap of more pixels is memory the host does not have
   bitmaphost::Bitmap *read = load(modules.get(), host, app.get(), payload.data(), payload.size(), true);
