@@ -10,21 +10,12 @@ namespace talvenor::ps {
 
 namespace {
 
-constexpr uint16_t kStrings = 101;
-constexpr uint16_t kCannotOpen = 3;
-constexpr uint16_t kAlertButtons = 4;
-constexpr uint16_t kSaveTitle = 5;
-constexpr uint16_t kSaveButton = 6;
-constexpr uint16_t kFileCancel = 7;
 constexpr int32_t kAlertKind = 3;
 constexpr uint32_t kTypeEPSF = 0x45505346;
 constexpr uint32_t kTypeTEXT = 0x54455854;
 constexpr uint32_t kCreator = 0x76677264;
 
-const char *text(const Instance *instance, uint16_t id, const char *fallback) {
-  const char *found = instance ? TV_GetString(instance->module, kStrings, id) : nullptr;
-  return found ? found : fallback;
-}
+const char *text(const Instance *instance, uint16_t id) { return psString(instance ? instance->module : nullptr, id); }
 
 // The file named by the call's DISKFILE word, else by the save requester.
 bool chooseFile(Job &job, const Instance *instance, const TagItem *tags, char *path, size_t size) {
@@ -45,9 +36,8 @@ bool chooseFile(Job &job, const Instance *instance, const TagItem *tags, char *p
   char name[256] = {};
   if (suggested) TV_strncpy(name, suggested, sizeof name - 1);
   return TV_FileRequester(job.app, FILEREQ_SAVE, path, static_cast<int32_t>(size), FILEREQ_Title,
-                          text(instance, kSaveTitle, "Print to file"), FILEREQ_OKText,
-                          text(instance, kSaveButton, "Save"), FILEREQ_CancelText,
-                          text(instance, kFileCancel, "Cancel"), FILEREQ_File, name, FILEREQ_Extension,
+                          text(instance, kStrSaveTitle), FILEREQ_OKText, text(instance, kStrSaveButton),
+                          FILEREQ_CancelText, text(instance, kStrFileCancel), FILEREQ_File, name, FILEREQ_Extension,
                           eps ? "EPS" : "PS", FILEREQ_Type, eps ? kTypeEPSF : kTypeTEXT, FILEREQ_Creator, kCreator,
                           FILEREQ_Window, job.window, TAG_END) != nullptr;
 }
@@ -151,8 +141,8 @@ uintptr_t PS_OpenOutput(apphandle app, const TagItem *tags) {
                           job->options.eps ? kTypeEPSF : kTypeTEXT, OSFILE_Creator, kCreator, TAG_END);
   if (!job->file) {
     if (!TVModule_Tag(tags, DRVTAG_NoChoice, 0))
-      TV_AlertRequester(app, job->window, kAlertKind, text(instance, kCannotOpen, "The file %s cannot be written."),
-                        text(instance, kAlertButtons, "OK"), job->target);
+      TV_AlertRequester(app, job->window, kAlertKind, text(instance, kStrCannotWrite), text(instance, kStrAlertButtons),
+                        job->target);
     freeJob(job);
     return 0;
   }

@@ -21,6 +21,10 @@ constexpr int32_t kDefaultHeight = 20116800;  // 11 inches
 // lacks them.
 const char *fallbackString(uint16_t id) {
   switch (id) {
+    case kStrCannotWrite: return "The file %s cannot be written.";
+    case kStrAlertButtons: return "OK";
+    case kStrSaveTitle: return "Print to file";
+    case kStrSaveButton: return "Save";
     case kStrFileCancel: return "Cancel";
     case kStrPPDFileTitle: return "Select PPD file";
     case kStrPPDFileOpen: return "Open";

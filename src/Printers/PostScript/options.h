@@ -76,6 +76,10 @@ struct PSPPData {
 
 // The driver's string table and the entries of it used here.
 constexpr uint16_t kPSStrings = 101;
+constexpr uint16_t kStrCannotWrite = 3;
+constexpr uint16_t kStrAlertButtons = 4;
+constexpr uint16_t kStrSaveTitle = 5;
+constexpr uint16_t kStrSaveButton = 6;
 constexpr uint16_t kStrFileCancel = 7;
 constexpr uint16_t kStrPPDFileTitle = 8;
 constexpr uint16_t kStrPPDFileOpen = 9;
