@@ -193,26 +193,18 @@ int imagesIn(const fs::path &file) {
 
 void checkOutput(const char *name, const fs::path &file) {
   if (!fs::exists(file)) return (void)std::printf("  %-24s no output\n", name);
-  const int status = std::system(("qpdf --check '" + file.string() + "' >/dev/null 2>&1").c_str());
-  const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  const char *verdict = code == 0 ? "passes" : code == 3 ? "warns" : code == 127 ? "qpdf missing" : "FAILS";
-  std::printf("  %-24s %11ju bytes  qpdf --check %-6s  %d images listed\n", name, fileSize(file), verdict,
+  std::printf("  %-24s %11ju bytes  qpdf --check %-6s  %d images listed\n", name, fileSize(file), qpdfVerdict(file),
               imagesIn(file));
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-  int rounds = 2;
-  bool peers = true;
-  fs::path root;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strncmp(argv[i], "--outputs=", 10) == 0) root = fs::absolute(argv[i] + 10);
-    if (std::strcmp(argv[i], "--no-peers") == 0) peers = false;
-    if (std::strncmp(argv[i], "--rounds=", 9) == 0) rounds = std::max(1, std::atoi(argv[i] + 9));
-    if (std::strncmp(argv[i], "--child=", 8) == 0) return child(argv[i] + 8);
-  }
-  const bool keep = !root.empty();
+  const ChildArguments arguments(argc, argv, 2);
+  if (!arguments.child.empty()) return child(arguments.child);
+  const int rounds = arguments.rounds;
+  const bool peers = arguments.peers, keep = !arguments.root.empty();
+  fs::path root = arguments.root;
   char pattern[] = "/tmp/talvenor-bench-pictures-XXXXXX";
   if (!keep && !mkdtemp(pattern)) return 1;
   if (!keep) root = pattern;

@@ -1,9 +1,6 @@
 // InsertText through a text filter: the filter is handed the command's
 // first word and its own option words alone, and what it reads goes into
 // the text at the selection, in one undo step.
-#include <dlfcn.h>
-
-#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -12,6 +9,7 @@
 
 #include "common/global.h"
 #include "compose/compose.h"
+#include "tests/filter_fixture.h"
 #include "tests/textcmd_fixture.h"
 #include "text/text.h"
 
@@ -25,13 +23,7 @@ class InsertText : public TextCommandTest {
  protected:
   void SetUp() override {
     SettingsFolder::SetUp();
-    namespace fs = std::filesystem;
-    const fs::path run(TALVENOR_RUN_DIR), root(path("resources"));
-    fs::create_directories(root / "Filters");
-    for (const fs::directory_entry &entry : fs::directory_iterator(run))
-      if (entry.path().filename() != "Filters") fs::create_symlink(entry.path(), root / entry.path().filename());
-    fs::create_symlink(kTextFilter, root / "Filters" / "wordtext.tfl");
-    filters_.emplace("TALVENOR_RESOURCES", root.string());
+    filters_.emplace("TALVENOR_RESOURCES", filterResources(path("resources"), {kTextFilter}));
     ASSERT_NE(start(), nullptr) << said();
     makeDocument();
     CurDocument = document;
@@ -45,14 +37,7 @@ class InsertText : public TextCommandTest {
   }
 
   // The words the filter was handed last.
-  static std::string filterWords() {
-    void *handle = dlopen(kTextFilter.c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (!handle) return "<not loaded>";
-    auto words = reinterpret_cast<const char *(*)()>(dlsym(handle, "wordtext_lastwords"));
-    std::string text = words ? words() : "<no symbol>";
-    dlclose(handle);
-    return text;
-  }
+  static std::string filterWords() { return keptWords(kTextFilter, "wordtext_lastwords"); }
 
   std::optional<ScopedEnv> filters_;
 };

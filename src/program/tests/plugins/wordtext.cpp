@@ -9,6 +9,7 @@
 
 #include "TalvenorModule.h"
 #include "VellumetHost.h"
+#include "keptwords.h"
 
 namespace {
 
@@ -21,13 +22,6 @@ using WriteText = int32_t (*)(void *node, const uint8_t *data, uint32_t length);
 // spaces, for the tests.
 std::string lastWords;
 
-void keepWords(const TagItem *tags) {
-  const auto count = static_cast<int32_t>(TVModule_Tag(tags, TAG_USER + 0x1E, 0));
-  auto **words = reinterpret_cast<char **>(TVModule_Tag(tags, TAG_USER + 0x1F, 0));
-  lastWords.clear();
-  for (int32_t i = 0; words && i < count; ++i) lastWords.append(i ? " " : "").append(words[i]);
-}
-
 uintptr_t checkLoad(apphandle, const TagItem *tags) {
   const auto *header = reinterpret_cast<const char *>(TVModule_Tag(tags, MODTAG_Header, 0));
   const auto length = TVModule_Tag(tags, MODTAG_HeaderLength, 0);
@@ -36,7 +30,7 @@ uintptr_t checkLoad(apphandle, const TagItem *tags) {
 }
 
 uintptr_t load(apphandle, const TagItem *tags) {
-  keepWords(tags);
+  keepWords(lastWords, tags);
   auto *file = reinterpret_cast<FileHandle *>(TVModule_Tag(tags, MODTAG_File, 0));
   const auto *table = reinterpret_cast<const ModuleFunction *>(TVModule_Tag(tags, MODTAG_HostFunctions, 0));
   if (!file || !table) return 0;
