@@ -69,17 +69,33 @@ class PictureDrawing : public ProgramTest {
     picture = idWords();
     Object *object = talvenor::vlm::objectOfId(std::to_string(resultInt()).c_str());
     if (!object) return nullptr;
-    const TagItem tags[] = {
-        {BMATTR_ColorModel, TVD_BITMAP_GREY}, {BMATTR_XResolution, 72}, {BMATTR_YResolution, 72}, {TAG_END, 0}};
+    return withBitmap(object, false) && run("Filled OFF" + picture) == 1 ? object : nullptr;
+  }
+
+  // The picture's bitmap: grey as the scene says; or, `transparent`, white
+  // RGB whose top left quarter is half opaque and bottom left one clear.
+  static bool withBitmap(Object *object, bool transparent) {
+    const TagItem tags[] = {{BMATTR_ColorModel, static_cast<uintptr_t>(transparent ? TVD_BITMAP_RGB : TVD_BITMAP_GREY)},
+                            {BMATTR_Alpha, transparent ? 1u : 0u},
+                            {BMATTR_XResolution, 72},
+                            {BMATTR_YResolution, 72},
+                            {TAG_END, 0}};
     constexpr uint16_t kSide = 144, kHalf = kSide / 2;
-    PictureBitmapHandle *handle = Mnew_bm(object, kSide, kSide, 8, tags);
-    if (!handle || !handle->bitmap) return nullptr;
-    std::vector<uint32_t> row(kSide);
+    PictureBitmapHandle *handle = Mnew_bm(object, kSide, kSide, transparent ? 24 : 8, tags);
+    if (!handle || !handle->bitmap) return false;
+    std::vector<uint8_t> row(size_t{kSide} * 4);
     for (uint16_t y = 0; y < kSide; ++y) {
-      for (uint16_t x = 0; x < kSide; ++x) row[x] = x >= kHalf ? 0 : y < kHalf ? 255 : 128;
-      TVD_WriteBitmapRow(handle->bitmap, 0, y, kSide, row.data());
+      for (uint16_t x = 0; x < kSide; ++x) {
+        const uint8_t grey = x >= kHalf ? 0 : y < kHalf ? 255 : 128, alpha = x >= kHalf ? 255 : y < kHalf ? 128 : 0;
+        const uint8_t pixel[4] = {alpha, 255, 255, 255};
+        if (transparent)
+          std::copy(pixel, pixel + 4, row.begin() + 4 * x);
+        else
+          row[x] = grey;
+      }
+      TVD_WriteBitmapRowA(handle->bitmap, 0, y, kSide, row.data());
     }
-    return run("Filled OFF" + picture) == 1 ? object : nullptr;
+    return true;
   }
 
   std::string idWords() const { return " OBJECTID " + std::to_string(resultInt()); }
@@ -108,6 +124,34 @@ class PictureDrawing : public ProgramTest {
     }
     if (output) TVD_CloseOutput(output);
     TVD_FreeBitmap(target);
+    return colours;
+  }
+
+  static bool havePoppler() {
+    return std::system("command -v pdftoppm >/dev/null 2>&1 && command -v qpdf >/dev/null 2>&1") == 0;
+  }
+
+  // The document exported as PDF (which must pass qpdf's check) and its
+  // first page as poppler draws it at 72 dpi: its pixels at the points;
+  // none when a step failed.
+  std::vector<Rgb> exported(const std::vector<Points> &points) {
+    const std::string file = path("picture.pdf"), prefix = path("page");
+    if (run("ExportPDF FILE \"" + file + "\"") != 1) return {};
+    EXPECT_EQ(std::system(("qpdf --check '" + file + "' >/dev/null 2>&1").c_str()), 0);
+    if (std::system(("pdftoppm -r 72 -f 1 -l 1 -singlefile '" + file + "' '" + prefix + "'").c_str()) != 0) return {};
+    std::ifstream in(prefix + ".ppm", std::ios::binary);
+    std::string magic;
+    int width = 0, height = 0, maximum = 0;
+    in >> magic >> width >> height >> maximum;
+    in.get();
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 3);
+    in.read(reinterpret_cast<char *>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
+    if (!in || magic != "P6") return {};
+    std::vector<Rgb> colours;
+    for (const Points &p : points) {
+      const size_t i = (static_cast<size_t>(p.y * 72) * width + static_cast<size_t>(p.x * 72)) * 3;
+      colours.push_back({pixels[i], pixels[i + 1], pixels[i + 2]});
+    }
     return colours;
   }
 
@@ -212,6 +256,18 @@ TEST_F(PictureDrawing, HiddenPicturesDrawTheirPlaceholder) {
   TVD_FreeBitmap(target);
 }
 
+// A picture with alpha lets the box behind it show through: half where the
+// alpha is half, wholly where it is 0.
+TEST_F(PictureDrawing, ATransparentPictureShowsWhatIsBehindIt) {
+  Object *object = scene();
+  ASSERT_NE(object, nullptr) << errorText();
+  ASSERT_TRUE(withBitmap(object, true));
+  const std::vector<Rgb> shown = onBitmap(object, {kTopLeft, kBottomLeft});
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_TRUE(near(shown[0], {128, 128, 128}, 2)) << shown[0];
+  EXPECT_TRUE(near(shown[1], kBlack, 1)) << shown[1];
+}
+
 // The same page drawn by a document window: the window's pixels where the
 // page's points are show what the bitmap output showed.
 TEST_F(PictureDrawing, ADocumentWindowShowsTheSameColours) {
@@ -247,33 +303,16 @@ TEST_F(PictureDrawing, ADocumentWindowShowsTheSameColours) {
 // poppler's rendering of the page shows the same colours (PDF has no
 // transparency masks: the mask is left out there).
 TEST_F(PictureDrawing, AnExportedPageShowsTheColourisedClippedBitmap) {
-  if (std::system("command -v pdftoppm >/dev/null 2>&1 && command -v qpdf >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "poppler-utils or qpdf is not installed";
+  if (!havePoppler()) GTEST_SKIP() << "poppler-utils or qpdf is not installed";
   Object *object = scene();
   ASSERT_NE(object, nullptr) << errorText();
   ASSERT_EQ(run("Filled ON" + picture), 1);
   ASSERT_EQ(run("SetColor CMYK 0 100 0 0 FILL" + picture), 1) << errorText();
-  const std::string file = path("picture.pdf");
-  ASSERT_EQ(run("ExportPDF FILE \"" + file + "\""), 1) << errorText();
-  EXPECT_EQ(std::system(("qpdf --check '" + file + "' >/dev/null 2>&1").c_str()), 0);
-  const std::string prefix = path("page");
-  ASSERT_EQ(std::system(("pdftoppm -r 72 -f 1 -l 1 -singlefile '" + file + "' '" + prefix + "'").c_str()), 0);
-  std::ifstream in(prefix + ".ppm", std::ios::binary);
-  std::string magic;
-  int width = 0, height = 0, maximum = 0;
-  in >> magic >> width >> height >> maximum;
-  in.get();
-  ASSERT_EQ(magic, "P6");
-  std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 3);
-  in.read(reinterpret_cast<char *>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
-  ASSERT_TRUE(in) << "the page's pixels";
-  auto at = [&](const Points &p) {
-    const size_t i = (static_cast<size_t>(p.y * 72) * width + static_cast<size_t>(p.x * 72)) * 3;
-    return Rgb{pixels[i], pixels[i + 1], pixels[i + 2]};
-  };
-  EXPECT_TRUE(near(at(kTopLeft), kWhite, 2)) << at(kTopLeft);
-  EXPECT_TRUE(magentaTint(at(kBottomLeft), 128, true)) << at(kBottomLeft);
-  EXPECT_TRUE(near(at(kClipped), kBlack, 48)) << "the box behind, beyond the frame: " << at(kClipped);
+  const std::vector<Rgb> shown = exported({kTopLeft, kBottomLeft, kClipped});
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_TRUE(near(shown[0], kWhite, 2)) << shown[0];
+  EXPECT_TRUE(magentaTint(shown[1], 128, true)) << shown[1];
+  EXPECT_TRUE(near(shown[2], kBlack, 48)) << "the box behind, beyond the frame: " << shown[2];
 }
 
 }  // namespace
