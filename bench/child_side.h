@@ -6,7 +6,10 @@
 #ifndef TALVENOR_BENCH_CHILD_SIDE_H
 #define TALVENOR_BENCH_CHILD_SIDE_H
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -52,6 +55,29 @@ inline void oursRound(const fs::path &self, const fs::path &folder, Side &side, 
   side.time.add(seconds[0] + seconds[1]);
   side.peaksKiB.push_back(static_cast<double>(done->peakKiB));
   if (whole) whole->add(done->seconds);
+}
+
+// The arguments of a benchmark with a child: --rounds=N, --no-peers,
+// --outputs=FOLDER (kept after the run) and --child=FOLDER.
+struct ChildArguments {
+  int rounds;
+  bool peers = true;
+  fs::path root, child;
+  ChildArguments(int argc, char **argv, int defaultRounds) : rounds(defaultRounds) {
+    for (int i = 1; i < argc; ++i) {
+      if (std::strncmp(argv[i], "--outputs=", 10) == 0) root = fs::absolute(argv[i] + 10);
+      if (std::strcmp(argv[i], "--no-peers") == 0) peers = false;
+      if (std::strncmp(argv[i], "--rounds=", 9) == 0) rounds = std::max(1, std::atoi(argv[i] + 9));
+      if (std::strncmp(argv[i], "--child=", 8) == 0) child = argv[i] + 8;
+    }
+  }
+};
+
+// qpdf's verdict on a file.
+inline const char *qpdfVerdict(const fs::path &file) {
+  const int status = std::system(("qpdf --check '" + file.string() + "' >/dev/null 2>&1").c_str());
+  const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return code == 0 ? "passes" : code == 3 ? "warns" : code == 127 ? "qpdf missing" : "FAILS";
 }
 
 inline void printPeak(const char *what, const Side &side) {

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# fuzz.sh build | list | run <target> [seconds] [libFuzzer options...] | merge <target> | ci
+# fuzz.sh build [build options...] | list | run <target> [seconds] [libFuzzer options...] | merge <target> | ci
 #   build: installs clang 14 and its libFuzzer runtime and builds the fuzzing
 #          tree in build/fuzz (every library and plug-in instrumented; the
-#          targets are build/fuzz/fuzz/fuzz_<target>)
+#          targets are build/fuzz/fuzz/fuzz_<target>); options go to the
+#          build (--target fuzz_tiff -j2 builds one target on two cores)
 #   list:  names the targets
 #   run:   fuzzes one target (default 600 seconds; 0 runs until stopped) in
 #          a working corpus build/fuzz/corpus/<target>, seeded from
@@ -100,7 +101,7 @@ target_binary() {
 
 case "$command" in
   build)
-    build
+    build "$@"
     ;;
   ci)
     ci
@@ -129,7 +130,7 @@ case "$command" in
     "$binary" $(options "$target") -merge=1 "$top/fuzz/corpus/$target" "$tree/corpus/$target"
     ;;
   *)
-    sed -n '2,23p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,24p' "$0" | sed 's/^# \{0,1\}//'
     exit 2
     ;;
 esac

@@ -443,9 +443,36 @@ bool setPictureFill(TVD_Output *output, Object *object) {
   return true;
 }
 
+// The transparency mask of the picture's paint (none when it has none) as
+// the output's mask, which the frame's clip takes its levels from.
+void setPictureMask(TVD_Output *output, const Object *object, void *region) {
+  MaskEdit mask{};
+  VLM_DefaultMaskEdit(&mask);
+  uint32_t length = 0;
+  const uint8_t *stream = talvenor::vlm::fsdStream(object ? object->fsd : nullptr, &length);
+  if (stream) VLM_ParseMaskEdit(region, &mask, stream, length);
+  uint8_t *attributes = VLM_BuildMaskAttr(&mask, &length);
+  if (!attributes) return;
+  TVD_SetOutputAttr(output, OUTATTR_TextAttrs, attributes, OUTATTR_TextAttrsLength, length, TAG_END);
+  TV_MFree(attributes);
+}
+
+// The clip through the frame shape, shaded by the picture's mask. The
+// output keeps a mask until it is given another, and the clip has its
+// levels once made: the mask goes back to none then, so that a clip drawn
+// later by an object that sets no mask is not shaded by this picture's.
+bool clipToFrame(TVD_Output *output, Object *object, void *region) {
+  if (!TVD_Newpath(output) || !drawnOutline(object, output)) return false;
+  setPictureMask(output, object, region);
+  const bool clipped = TVD_Clip(output, 1) != 0;
+  setPictureMask(output, nullptr, region);
+  return clipped;
+}
+
 int32_t refresh_PICTURE(Object *object, const TagItem *tags) {
   TVD_Output *output = outputOf(tags);
-  if (!output || !TV_FindTagItem(OBJTAG_Region, tags) || !beginTurned(output, *object)) return 0;
+  const TagItem *region = TV_FindTagItem(OBJTAG_Region, tags);
+  if (!output || !region || !beginTurned(output, *object)) return 0;
   PictureObj &p = pic(object);
   const uintptr_t view = TVD_GetOutputAttrTag(output, OUTATTR_DisplayFlags);
   auto *window = reinterpret_cast<WindowHandle *>(TVD_GetOutputAttrTag(output, OUTATTR_Window));
@@ -461,7 +488,7 @@ int32_t refresh_PICTURE(Object *object, const TagItem *tags) {
   }
   const bool framed = (object->flags & OBFLAG_FRAMED) != 0;
   bool done = true;
-  if (framed) done = TVD_Newpath(output) && drawnOutline(object, output) && TVD_Clip(output, 1);
+  if (framed) done = clipToFrame(output, object, reinterpret_cast<void *>(region->ti_Data));
   if (done && bitmap && !setPictureFill(output, object)) {
     if (temporary) TVD_FreeBitmap(bitmap);
     if (framed) TVD_Clip(output, 0);

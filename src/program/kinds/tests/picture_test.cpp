@@ -1,8 +1,6 @@
 // Pictures: the record the commands make, the framed content and how the
 // frame and content move, the content keys, the masks, undo of a linked
 // picture's deletion, and the bitmap functions plug-ins reach.
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -23,6 +21,7 @@
 #include "kinds/kinds.h"
 #include "objects/objects.h"
 #include "shell/shell.h"
+#include "tests/filter_fixture.h"
 #include "tests/object_fixture.h"
 #include "../../../Filters/TIFF/tests/fixture_list.h"
 
@@ -453,15 +452,9 @@ class LinkedPictures : public Pictures {
  protected:
   void SetUp() override {
     SettingsFolder::SetUp();
-    namespace fs = std::filesystem;
-    const fs::path run(TALVENOR_RUN_DIR), root(path("resources"));
-    fs::create_directories(root / "Filters");
-    for (const fs::directory_entry &entry : fs::directory_iterator(run))
-      if (entry.path().filename() != "Filters") fs::create_symlink(entry.path(), root / entry.path().filename());
-    fs::create_symlink(kPictureFilter, root / "Filters" / "pnmfilter.gfl");
-    fs::create_symlink(kNativeFilter, root / "Filters" / "docfilter.dfl");
-    for (const char *name : extraFilters_) fs::create_symlink(run / "Filters" / name, root / "Filters" / name);
-    filters_.emplace("TALVENOR_RESOURCES", root.string());
+    std::vector<std::string> filters = {kPictureFilter, kNativeFilter};
+    for (const char *name : extraFilters_) filters.push_back(std::string(TALVENOR_RUN_DIR) + "/Filters/" + name);
+    filters_.emplace("TALVENOR_RESOURCES", filterResources(path("resources"), filters));
     ASSERT_NE(start(), nullptr) << said();
     makeDocument();
     driver::SetFileDialogAnswerer(answer, this);
@@ -495,14 +488,7 @@ class LinkedPictures : public Pictures {
   }
 
   // The words the test filter was handed last.
-  static std::string filterWords() {
-    void *handle = dlopen(kPictureFilter.c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (!handle) return "<not loaded>";
-    auto words = reinterpret_cast<const char *(*)()>(dlsym(handle, "pnmfilter_lastwords"));
-    std::string text = words ? words() : "<no symbol>";
-    dlclose(handle);
-    return text;
-  }
+  static std::string filterWords() { return keptWords(kPictureFilter, "pnmfilter_lastwords"); }
 
   int asked = 0;
   std::string located;

@@ -13,6 +13,7 @@
 
 #include "TalvenorModule.h"
 #include "VellumetHost.h"
+#include "keptwords.h"
 
 namespace {
 
@@ -69,13 +70,6 @@ bool parse(const std::string &text, Image &image) {
 // spaces, for the tests.
 std::string lastWords;
 
-void keepWords(const TagItem *tags) {
-  const auto count = static_cast<int32_t>(TVModule_Tag(tags, TAG_USER + 0x1E, 0));
-  auto **words = reinterpret_cast<char **>(TVModule_Tag(tags, TAG_USER + 0x1F, 0));
-  lastWords.clear();
-  for (int32_t i = 0; words && i < count; ++i) lastWords.append(i ? " " : "").append(words[i]);
-}
-
 uintptr_t checkLoad(apphandle, const TagItem *tags) {
   const auto *header = reinterpret_cast<const char *>(TVModule_Tag(tags, MODTAG_Header, 0));
   const auto length = TVModule_Tag(tags, MODTAG_HeaderLength, 0);
@@ -87,7 +81,7 @@ uintptr_t load(apphandle, const TagItem *tags) {
   auto *file = reinterpret_cast<FileHandle *>(TVModule_Tag(tags, MODTAG_File, 0));
   const auto *table = reinterpret_cast<const ModuleFunction *>(TVModule_Tag(tags, MODTAG_HostFunctions, 0));
   void *object = reinterpret_cast<void *>(TVModule_Tag(tags, MODTAG_Object, 0));
-  keepWords(tags);
+  keepWords(lastWords, tags);
   if (!file || !table) return 0;
   // A load into a document hands a context, which the host turns into the
   // picture to fill; a picture or no target at all is used as it is.
