@@ -154,8 +154,8 @@ class Bench {
     return differing + (scrolled.size() != whole.size() ? 1 : 0);
   }
 
-  // The window's own move of the pixels it keeps by one step, and the
-  // refresh of what it uncovers (untimed), the view put back after.
+  // The window's own move of the pixels it keeps by one step, `count`
+  // times in a row; then one whole redraw (untimed) puts the view right.
   Times windowMoves(int count) {
     const auto last = static_cast<int16_t>(window_->viewwidth - 1),
                bottom = static_cast<int16_t>(window_->viewheight - 1);
