@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "TalvenorDisp_testing.h"
+#include "TalvenorOS_testing.h"
 #include "output_fixture.h"
 
 namespace {
@@ -166,7 +167,7 @@ TEST_F(TransformTest, AScreenScrollMovesThePicture) {
   using Pixel = std::array<uint8_t, 3>;
   const auto pixel = [](int x, int y) { return Pixel{uint8_t(x), uint8_t(y), uint8_t(x ^ y)}; };
   // The picture's pixel (x, y) in the raster.
-  const auto at = [o](int x, int y) {
+  const auto at = [&o](int x, int y) {
     int32_t ox = 0, oy = 0;
     TVD_TestScreenTileOrigin(o, &ox, &oy);
     const zz_raster &r = *o->tileraster;
@@ -229,6 +230,19 @@ TEST_F(TransformTest, AScreenScrollMovesThePicture) {
   int32_t ox = 0, oy = 0;
   TVD_TestScreenTileOrigin(o, &ox, &oy);
   EXPECT_TRUE(ox || oy) << "the moves turned the ring";
+  // On a new output, short of memory for a larger band than any before:
+  // the ring is turned back in place and the picture moved in place.
+  o = TVD_OpenOutput(display, TVD_OUTPUT_SCREEN, OUTATTR_Window, window, TAG_END);
+  ASSERT_NE(o, nullptr);
+  freshPicture();
+  for (const Move m : {Move{1, 1}, Move{-3, 0}, Move{0, 100}, Move{-150, -2}}) {
+    SCOPED_TRACE(trace(m));
+    if (m.dy == 100) OS_TestFailAllocationsAfter(0);
+    EXPECT_EQ(TVD_ScrollOutput(o, m.dx, m.dy), 1);
+    OS_TestFailAllocationsAfter(-1);
+    moveModel(m.dx, m.dy);
+    EXPECT_EQ(wrongPixels(), 0);
+  }
   // Only screens scroll.
   TVD_Output *special = TVD_OpenOutput(display, TVD_OUTPUT_SPECIAL, TAG_END);
   EXPECT_EQ(TVD_ScrollOutput(special, 0, 10), 1);
