@@ -18,7 +18,12 @@
 //                               space by the line's justification)
 //   scrolling at 100 %          60 steps of VLM_MoveDisplay by 30 pixels,
 //                               each with the refresh that follows: the
-//                               picture moved, the uncovered strip rendered
+//                               kept picture's origin turned, the window's
+//                               pixels moved, the uncovered strip rendered
+//   the window's own move       the no-display window moving its pixels by
+//                               30 (TV_MoveWindowPixels alone), which on a
+//                               display the X server does: a share of the
+//                               step, shown apart
 //
 // Goals: each redraw no slower than cairo at its zoom, and under 16.7 ms (a
 // frame at 60 Hz); each scrolling step under a quarter of the full redraw
@@ -147,6 +152,16 @@ class Bench {
     size_t differing = 0;
     for (size_t i = 0; i < whole.size() && i < scrolled.size(); ++i) differing += scrolled[i] != whole[i];
     return differing + (scrolled.size() != whole.size() ? 1 : 0);
+  }
+
+  // The window's own move of the pixels it keeps by one step, `count`
+  // times in a row; then one whole redraw (untimed) puts the view right.
+  Times windowMoves(int count) {
+    const auto last = static_cast<int16_t>(window_->viewwidth - 1),
+               bottom = static_cast<int16_t>(window_->viewheight - 1);
+    Times times = timed(count, [&] { TV_MoveWindowPixels(window_->draw, 0, 0, last, bottom, -kStepPixels, 0); });
+    redraw();
+    return times;
   }
 
   COORD left() const { return window_->visible.left; }
@@ -288,6 +303,12 @@ int run(int rounds, bool display) {
   const double slowest = *std::max_element(steps.ms.begin(), steps.ms.end());
   std::printf("  %-34s %.3f ms; median over the full redraw %.2f (goal 0.25); frame goal %s\n", "slowest step", slowest,
               steps.median() / std::max(fullAt100, 1e-9), steps.median() < kFrameMs ? "met" : "not met");
+  if (!display) {
+    const Times moves = bench.windowMoves(kSteps);
+    report("of which the window's own move", moves);
+    std::printf("  %-34s %.2f\n", "step less it, over the full redraw",
+                (steps.median() - moves.median()) / std::max(fullAt100, 1e-9));
+  }
   return 0;
 }
 

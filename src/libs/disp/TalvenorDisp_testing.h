@@ -48,6 +48,11 @@ TVTESTAPI void TVD_TestSetPrintDialogAnswer(TVD_TestPrintDialogFunc answer, void
  * NULL without a current font; hb_font_destroy frees it. */
 TVTESTAPI struct hb_font_t *TVD_TestShapingFont(struct TVD_Output *output);
 
+/* Where the picture's pixel (0, 0) lies in a screen output's tile raster:
+ * the kept raster scrolls as a ring, its pixel (x, y) at column
+ * (x + origin x) mod width and row (y + origin y) mod height. */
+TVTESTAPI void TVD_TestScreenTileOrigin(const struct TVD_Output *output, int32_t *x, int32_t *y);
+
 #ifdef __cplusplus
 }
 #endif

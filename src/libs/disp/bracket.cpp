@@ -9,8 +9,10 @@
 // raster.
 #include <algorithm>
 #include <cstring>
+#include <span>
 
 #include "TalvenorDisp.h"
+#include "TalvenorDisp_testing.h"
 #include "disp_internal.h"
 
 namespace {
@@ -283,14 +285,18 @@ uint16_t rasterKindOf(uint16_t colorspace) {
   }
 }
 
+void forgetRing(TVD_Output &o);
+
 // The raster kept across tiles while its size stays; the pens start white.
 void prepareTileRaster(TVD_Output &o, int32_t width, int32_t height, uint16_t kind, int16_t alpha) {
   const zz_raster *kept = o.tileraster;
   if (kept && (kept->width != width || kept->height != height)) freeTileRasters(o);
-  if (o.tileraster)
+  if (o.tileraster) {
     o.rasterfresh = 0;
-  else
+  } else {
     o.tileraster = zz_raster_new(o.app, kind, alpha, width, height);
+    forgetRing(o);
+  }
   get_pen_from_uems_cmyk(&o, 0, 0, 0, 0, kOpaque, &o.pen);
   o.backpen = o.pen;
 }
@@ -304,16 +310,146 @@ int32_t drawAttr(DrawHandle *draw, uint32_t tag) {
 // which the tile's end copies again. The part is rendered into a raster
 // over the part's pixels, with the transform moved by the part's corner,
 // so that every drawing routine stops at its edges as at the tile's. A
-// raster just made is rendered whole, having no picture yet. The output's
-// work record keeps the whole raster meanwhile.
+// raster just made is rendered whole, having no picture yet.
+//
+// The kept raster of a screen is a ring: a scroll turns its origin and
+// moves no pixel, so that a step costs what its strip costs. The
+// picture's pixel (x, y) lies at column (x + originx) mod width and row
+// (y + originy) mod height of the raster. A part that runs across the
+// ring's edges is rendered in a scratch raster and copied into the ring
+// piece by piece; a whole render, or a part too large for the scratch to
+// pay, first turns the pixels back to origin 0. The output's work record
+// keeps the whole raster while a part is rendered, and the ring's origin.
 struct ScreenPart {
   zz_raster *whole;
   zz_raster part;
+  int32_t originx, originy;
+  const uint8_t *ringdata;  // the raster's pixels the origin belongs to
+  uint8_t *scratch;
+  size_t scratchsize;
+  int32_t partleft, parttop;  // the picture's corner of a part in scratch
+  bool apart;
 };
 
 ScreenPart *screenPart(TVD_Output &o) {
   if (!o.work) o.work = TV_MAlloc(o.app, sizeof(ScreenPart));
   return static_cast<ScreenPart *>(o.work);
+}
+
+void forgetRing(TVD_Output &o) {
+  if (auto *record = static_cast<ScreenPart *>(o.work)) record->ringdata = nullptr;
+}
+
+// The origin of the ring over `r`: none for a raster the record's origin
+// was not turned for (one made or handed in since).
+struct RingOrigin {
+  int32_t x = 0, y = 0;
+};
+
+RingOrigin ringOrigin(const TVD_Output &o, const zz_raster &r) {
+  const auto *record = static_cast<const ScreenPart *>(o.work);
+  if (!record || !r.data || record->ringdata != r.data || record->originx >= r.width || record->originy >= r.height)
+    return {};
+  return {record->originx, record->originy};
+}
+
+// A rectangle of the picture where it lies in the ring: its corner in the
+// picture and in the raster, and its size.
+struct RingPiece {
+  int32_t x, y, px, py, width, height;
+};
+
+struct RingPieces {
+  RingPiece piece[4];
+  int count = 0;
+};
+
+// The picture's rectangle [left, right) x [top, bottom), inside the raster,
+// in at most four pieces that do not cross the ring's edges.
+RingPieces ringPieces(const zz_raster &r, RingOrigin origin, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  struct Span {
+    int32_t at, to, length;
+  };
+  const auto spans = [](int32_t from, int32_t end, int32_t shift, int32_t size, Span out[2]) {
+    const int32_t to = (from + shift) % size;
+    const int32_t first = std::min(end - from, size - to);
+    out[0] = {from, to, first};
+    if (first == end - from) return 1;
+    out[1] = {from + first, 0, end - from - first};
+    return 2;
+  };
+  RingPieces pieces;
+  if (right <= left || bottom <= top) return pieces;
+  Span columns[2], rows[2];
+  const int across = spans(left, right, origin.x, r.width, columns);
+  const int down = spans(top, bottom, origin.y, r.height, rows);
+  for (int j = 0; j < down; ++j)
+    for (int i = 0; i < across; ++i)
+      pieces.piece[pieces.count++] = {columns[i].at, rows[j].at,        columns[i].to,
+                                      rows[j].to,    columns[i].length, rows[j].length};
+  return pieces;
+}
+
+uint8_t *ringPixel(const zz_raster &r, int32_t px, int32_t py) {
+  return r.data + static_cast<size_t>(py) * static_cast<size_t>(r.rowbytes) + static_cast<size_t>(px) * r.bytesperpixel;
+}
+
+// Copies the picture's rectangle between the ring and a packed buffer of
+// its rows (`out` true: from the ring into the buffer).
+void copyRingRect(const zz_raster &r, RingOrigin origin, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                  uint8_t *buffer, size_t rowbytes, bool out) {
+  const RingPieces pieces = ringPieces(r, origin, left, top, right, bottom);
+  for (const RingPiece &p : std::span(pieces.piece, static_cast<size_t>(pieces.count))) {
+    const size_t bytes = static_cast<size_t>(p.width) * r.bytesperpixel;
+    for (int32_t row = 0; row < p.height; ++row) {
+      uint8_t *ring = ringPixel(r, p.px, p.py + row);
+      uint8_t *packed =
+          buffer + static_cast<size_t>(p.y - top + row) * rowbytes + static_cast<size_t>(p.x - left) * r.bytesperpixel;
+      if (out)
+        std::memcpy(packed, ring, bytes);
+      else
+        std::memcpy(ring, packed, bytes);
+    }
+  }
+}
+
+// The scratch rows for `bytes`, grown when short; null when memory is.
+uint8_t *scratchOf(TVD_Output &o, ScreenPart &record, size_t bytes) {
+  if (record.scratchsize >= bytes) return record.scratch;
+  auto *grown = static_cast<uint8_t *>(TV_MAlloc(o.app, bytes));
+  if (!grown) return nullptr;
+  TV_MFree(record.scratch);
+  record.scratch = grown;
+  record.scratchsize = bytes;
+  return grown;
+}
+
+void setRingOrigin(ScreenPart &record, const zz_raster &r, int32_t x, int32_t y) {
+  record.originx = x;
+  record.originy = y;
+  record.ringdata = r.data;
+}
+
+// The ring's pixels back in the picture's order, origin 0: into new rows
+// when memory allows, else turned in place.
+void straightenRing(TVD_Output &o, zz_raster &r) {
+  const RingOrigin origin = ringOrigin(o, r);
+  if (!origin.x && !origin.y) return;
+  auto *record = static_cast<ScreenPart *>(o.work);
+  const size_t rowbytes = static_cast<size_t>(r.rowbytes), total = rowbytes * static_cast<size_t>(r.height);
+  if (auto *rows = static_cast<uint8_t *>(TV_MAlloc(o.app, total))) {
+    copyRingRect(r, origin, 0, 0, r.width, r.height, rows, rowbytes, true);
+    TV_MFree(r.data);
+    r.data = rows;
+  } else {
+    std::rotate(r.data, r.data + static_cast<size_t>(origin.y) * rowbytes, r.data + total);
+    const size_t used = static_cast<size_t>(r.width) * r.bytesperpixel;
+    for (int32_t y = 0; y < r.height; ++y) {
+      uint8_t *row = ringPixel(r, 0, y);
+      std::rotate(row, row + static_cast<size_t>(origin.x) * r.bytesperpixel, row + used);
+    }
+  }
+  setRingOrigin(*record, r, 0, 0);
 }
 
 void moveTransforms(TVD_Output &o, double dx, double dy) {
@@ -326,25 +462,114 @@ void moveTransforms(TVD_Output &o, double dx, double dy) {
   }
 }
 
+// The picture moved within its raster, overlap-safe: rows are taken from
+// the side the picture moves away from. The band it leaves keeps its pixels.
+void movePicture(zz_raster &r, int32_t dx, int32_t dy) {
+  const int32_t rows = r.height - std::abs(dy);
+  const size_t bytes = static_cast<size_t>(r.width - std::abs(dx)) * r.bytesperpixel;
+  const int32_t fromx = dx < 0 ? -dx : 0, tox = dx > 0 ? dx : 0;
+  const int32_t fromy = dy < 0 ? -dy : 0, toy = dy > 0 ? dy : 0;
+  for (int32_t i = 0; i < rows; ++i) {
+    const int32_t row = dy > 0 ? rows - 1 - i : i;
+    std::memmove(ringPixel(r, tox, toy + row), ringPixel(r, fromx, fromy + row), bytes);
+  }
+}
+
+// The picture moves by (dx, dy), each less than the raster's side: the
+// ring's origin turns the other way. The band the move uncovers keeps its
+// old pixels, as a move in place leaves them: they go by the scratch rows
+// to where the band lies after the turn. A part being rendered, or a ring
+// without scratch, is moved in place.
+void turnRing(TVD_Output &o, zz_raster &r, int32_t dx, int32_t dy) {
+  if (!dx && !dy) return;
+  ScreenPart *record = o.kind == TVD_OUTPUT_SCREEN ? screenPart(o) : nullptr;
+  if (!record || record->whole) {
+    movePicture(r, dx, dy);
+    return;
+  }
+  const int32_t w = r.width, h = r.height;
+  struct Band {
+    int32_t left, top, right, bottom;
+    size_t rowbytes, at;
+  };
+  Band bands[2] = {};
+  int count = 0;
+  if (dy) bands[count++] = dy > 0 ? Band{0, 0, w, dy, 0, 0} : Band{0, h + dy, w, h, 0, 0};
+  if (dx) {
+    const int32_t top = std::max(dy, 0), bottom = h + std::min(dy, 0);
+    bands[count++] = dx > 0 ? Band{0, top, dx, bottom, 0, 0} : Band{w + dx, top, w, bottom, 0, 0};
+  }
+  size_t bytes = 0;
+  for (Band &band : std::span(bands, static_cast<size_t>(count))) {
+    band.rowbytes = static_cast<size_t>(band.right - band.left) * r.bytesperpixel;
+    band.at = bytes;
+    bytes += band.rowbytes * static_cast<size_t>(band.bottom - band.top);
+  }
+  uint8_t *saved = scratchOf(o, *record, bytes);
+  if (!saved) {
+    straightenRing(o, r);
+    movePicture(r, dx, dy);
+    return;
+  }
+  const RingOrigin before = ringOrigin(o, r);
+  for (const Band &band : std::span(bands, static_cast<size_t>(count)))
+    copyRingRect(r, before, band.left, band.top, band.right, band.bottom, saved + band.at, band.rowbytes, true);
+  setRingOrigin(*record, r, ((before.x - dx) % w + w) % w, ((before.y - dy) % h + h) % h);
+  const RingOrigin after = ringOrigin(o, r);
+  for (const Band &band : std::span(bands, static_cast<size_t>(count)))
+    copyRingRect(r, after, band.left, band.top, band.right, band.bottom, saved + band.at, band.rowbytes, false);
+}
+
 void limitScreenStrip(TVD_Output &o) {
   zz_raster *whole = o.tileraster;
   auto *window = talvenor::disp::ownWindow(o);
-  if (!whole || !whole->data || o.rasterfresh || !window) return;
-  const auto *clip = reinterpret_cast<const WinRect *>(TV_GetWindowAttr(window, WINATTR_ClipBounds));
-  if (!clip) return;
+  if (!whole || !whole->data) return;
+  const auto *clip = window && !o.rasterfresh
+                         ? reinterpret_cast<const WinRect *>(TV_GetWindowAttr(window, WINATTR_ClipBounds))
+                         : nullptr;
+  if (!clip) {
+    straightenRing(o, *whole);
+    return;
+  }
   const int32_t left = std::clamp<int32_t>(clip->left, 0, whole->width);
   const int32_t top = std::clamp<int32_t>(clip->top, 0, whole->height);
   const int32_t right = std::clamp<int32_t>(int32_t{clip->right} + 1, left, whole->width);
   const int32_t bottom = std::clamp<int32_t>(int32_t{clip->bottom} + 1, top, whole->height);
-  if (left == 0 && top == 0 && right == whole->width && bottom == whole->height) return;
+  if (left == 0 && top == 0 && right == whole->width && bottom == whole->height) {
+    straightenRing(o, *whole);
+    return;
+  }
   ScreenPart *record = screenPart(o);
   if (!record || record->whole) return;
-  record->whole = whole;
   record->part = *whole;
-  record->part.data = whole->data + static_cast<size_t>(top) * static_cast<size_t>(whole->rowbytes) +
-                      static_cast<size_t>(left) * whole->bytesperpixel;
   record->part.width = right - left;
   record->part.height = bottom - top;
+  RingOrigin origin = ringOrigin(o, *whole);
+  RingPieces pieces = ringPieces(*whole, origin, left, top, right, bottom);
+  if (pieces.count > 1) {
+    // A part of at most half the picture is rendered apart and copied in;
+    // a larger one pays less for turning the ring back.
+    const size_t rowbytes = (static_cast<size_t>(record->part.width) * whole->bytesperpixel + 3) & ~size_t{3};
+    const size_t bytes = rowbytes * static_cast<size_t>(record->part.height);
+    uint8_t *scratch = 2 * bytes <= static_cast<size_t>(whole->rowbytes) * static_cast<size_t>(whole->height)
+                           ? scratchOf(o, *record, bytes)
+                           : nullptr;
+    if (scratch) {
+      copyRingRect(*whole, origin, left, top, right, bottom, scratch, rowbytes, true);
+      record->part.data = scratch;
+      record->part.rowbytes = static_cast<int32_t>(rowbytes);
+      record->partleft = left;
+      record->parttop = top;
+      record->apart = true;
+    } else {
+      straightenRing(o, *whole);
+      origin = {};
+      pieces = ringPieces(*whole, origin, left, top, right, bottom);
+    }
+  }
+  if (!record->apart)
+    record->part.data = pieces.count ? ringPixel(*whole, pieces.piece[0].px, pieces.piece[0].py) : whole->data;
+  record->whole = whole;
   o.tileraster = &record->part;
   o.stripx = left;
   o.stripy = top;
@@ -424,8 +649,21 @@ void endScreenStrip(TVD_Output &o) {
   if (o.kind != TVD_OUTPUT_SCREEN || !record || !record->whole) return;
   o.tileraster = record->whole;
   record->whole = nullptr;
+  if (record->apart) {
+    const zz_raster &part = record->part;
+    copyRingRect(*o.tileraster, ringOrigin(o, *o.tileraster), record->partleft, record->parttop,
+                 record->partleft + part.width, record->parttop + part.height, part.data,
+                 static_cast<size_t>(part.rowbytes), false);
+    record->apart = false;
+  }
   moveTransforms(o, o.stripx, o.stripy);
   o.stripx = o.stripy = 0;
+}
+
+void dropScreenRecord(TVD_Output &o) {
+  if (auto *record = static_cast<ScreenPart *>(o.work)) TV_MFree(record->scratch);
+  TV_MFree(o.work);
+  o.work = nullptr;
 }
 
 DrawHandle *screenDrawHandle(const TVD_Output &o) {
@@ -433,12 +671,16 @@ DrawHandle *screenDrawHandle(const TVD_Output &o) {
   return reinterpret_cast<DrawHandle *>(TV_GetWindowAttr(static_cast<WindowHandle *>(o.window), WINATTR_DrawHandle));
 }
 
+// The ring's pieces, each where the picture has it.
 void showScreenTile(TVD_Output &o) {
   const zz_raster *r = o.tileraster;
   if (!r || !r->data) return;
-  TV_DrawRGB(screenDrawHandle(o), 0, 0, static_cast<uint16_t>(std::min(r->width, int32_t{UINT16_MAX})),
-             static_cast<uint16_t>(std::min(r->height, int32_t{UINT16_MAX})), static_cast<uint32_t>(r->rowbytes),
-             r->data);
+  const RingPieces pieces = ringPieces(*r, ringOrigin(o, *r), 0, 0, std::min(r->width, int32_t{INT16_MAX}),
+                                       std::min(r->height, int32_t{INT16_MAX}));
+  for (const RingPiece &p : std::span(pieces.piece, static_cast<size_t>(pieces.count)))
+    TV_DrawRGB(screenDrawHandle(o), static_cast<int16_t>(p.x), static_cast<int16_t>(p.y),
+               static_cast<uint16_t>(p.width), static_cast<uint16_t>(p.height), static_cast<uint32_t>(r->rowbytes),
+               ringPixel(*r, p.px, p.py));
 }
 
 WindowHandle *ownWindow(const TVD_Output &o) {
@@ -450,9 +692,10 @@ WindowHandle *ownWindow(const TVD_Output &o) {
 }
 
 void scrollScreenTile(TVD_Output &o, int32_t dx, int32_t dy) {
-  const zz_raster *r = o.tileraster;
+  zz_raster *r = o.tileraster;
   auto *window = ownWindow(o);
   if (!r || !r->data) return;
+  turnRing(o, *r, dx, dy);
   // In a draw pass the window clip's bounds are known: the pass paints.
   if (!window || TV_GetWindowAttr(window, WINATTR_ClipBounds)) {
     showScreenTile(o);
@@ -463,7 +706,20 @@ void scrollScreenTile(TVD_Output &o, int32_t dx, int32_t dy) {
                       static_cast<int16_t>(dy));
 }
 
+void screenTileOrigin(const TVD_Output &o, int32_t &x, int32_t &y) {
+  const RingOrigin origin = o.tileraster ? ringOrigin(o, *o.tileraster) : RingOrigin{};
+  x = origin.x;
+  y = origin.y;
+}
+
 }  // namespace talvenor::disp
+
+void TVD_TestScreenTileOrigin(const TVD_Output *output, int32_t *x, int32_t *y) {
+  int32_t ox = 0, oy = 0;
+  if (output) talvenor::disp::screenTileOrigin(*output, ox, oy);
+  if (x) *x = ox;
+  if (y) *y = oy;
+}
 
 // =================================================================== documents
 

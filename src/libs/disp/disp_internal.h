@@ -260,11 +260,16 @@ void clearScreenRequests(TVD_Output &output);
 void clearTransformStack(TVD_Output &output);
 DrawHandle *screenDrawHandle(const TVD_Output &output);
 void showScreenTile(TVD_Output &output);
-// The window's picture moved with the tile raster by (dx, dy): the window
-// moves the pixels it keeps and draws again only what nothing moved into.
-// Inside a draw pass, or drawing elsewhere than into the window, the whole
-// tile is shown instead.
+// The tile raster's picture moved by (dx, dy), each less than its side (the
+// kept raster turns as a ring), and the window's picture with it: the
+// window moves the pixels it keeps and draws again only what nothing moved
+// into. Inside a draw pass, or drawing elsewhere than into the window, the
+// whole tile is shown instead.
 void scrollScreenTile(TVD_Output &output, int32_t dx, int32_t dy);
+// Where the picture's pixel (0, 0) lies in the screen's tile raster.
+void screenTileOrigin(const TVD_Output &output, int32_t &x, int32_t &y);
+// Frees the screen's work record: the strip's part, the ring, the scratch.
+void dropScreenRecord(TVD_Output &output);
 // The window a screen output draws into through the window's own draw
 // handle; null when it draws elsewhere.
 WindowHandle *ownWindow(const TVD_Output &output);

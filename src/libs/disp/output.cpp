@@ -569,7 +569,7 @@ void release(TVD_Output &o) {
   TV_FreeStack(o.rasterstack);
   TV_FreeTM2D(o.transform);
   TV_FreeTM2D(o.basetransform);
-  TV_MFree(o.work);
+  talvenor::disp::dropScreenRecord(o);
   TV_FreeList(o.pages);
 }
 

@@ -4,7 +4,6 @@
 // given, so that their receiver keeps its own coordinates in step; they are
 // never sent the resulting matrix.
 #include <cstdlib>
-#include <cstring>
 #include <initializer_list>
 
 #include "TalvenorDisp.h"
@@ -65,22 +64,6 @@ int32_t scaleAbout(TVD_Output *output, int32_t x, int32_t y, int32_t unit, const
                      {DRVTAG_LScale, word(exact)},
                      {DRVTAG_Position, word(centre)},
                      {DRVTAG_Target, word(target)}});
-}
-
-// The picture moved within its raster, overlap-safe: rows are taken from
-// the side the picture moves away from. The band it leaves keeps its pixels.
-void movePicture(zz_raster &r, int32_t dx, int32_t dy) {
-  const int32_t rows = r.height - std::abs(dy);
-  const size_t bytes = static_cast<size_t>(r.width - std::abs(dx)) * r.bytesperpixel;
-  const int32_t fromx = dx < 0 ? -dx : 0, tox = dx > 0 ? dx : 0;
-  const int32_t fromy = dy < 0 ? -dy : 0, toy = dy > 0 ? dy : 0;
-  for (int32_t i = 0; i < rows; ++i) {
-    const int32_t row = dy > 0 ? rows - 1 - i : i;
-    uint8_t *to = r.data + static_cast<size_t>(toy + row) * r.rowbytes + static_cast<size_t>(tox) * r.bytesperpixel;
-    const uint8_t *from =
-        r.data + static_cast<size_t>(fromy + row) * r.rowbytes + static_cast<size_t>(fromx) * r.bytesperpixel;
-    std::memmove(to, from, bytes);
-  }
 }
 
 }  // namespace
@@ -160,7 +143,6 @@ int32_t TVD_ScrollOutput(TVD_Output *output, int32_t dx, int32_t dy) {
   zz_raster *r = output->tileraster;
   if (output->kind != TVD_OUTPUT_SCREEN || !r || !r->data) return 1;
   if (std::abs(int64_t{dx}) >= r->width || std::abs(int64_t{dy}) >= r->height) return 1;
-  movePicture(*r, dx, dy);
   disp::scrollScreenTile(*output, dx, dy);
   return 1;
 }

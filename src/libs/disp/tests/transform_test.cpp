@@ -1,8 +1,12 @@
 // Output transforms: what each call does to the transform, the scales and
 // the angles, and what a PostScript driver is sent; a mirrored tile's
 // angles; points mapped both ways; the screen's scroll.
+#include <array>
 #include <functional>
+#include <vector>
 
+#include "TalvenorDisp_testing.h"
+#include "TalvenorOS_testing.h"
 #include "output_fixture.h"
 
 namespace {
@@ -152,34 +156,92 @@ TEST_F(TransformTest, PointsMapToTheDeviceAndBack) {
 }
 
 // The picture moves by whole pixels; the band it leaves keeps its pixels,
-// and a move of the whole width or height does nothing.
+// and a move of the whole width or height does nothing. The kept raster
+// turns as a ring, so the picture is read through the ring's origin.
 TEST_F(TransformTest, AScreenScrollMovesThePicture) {
   WindowHandle *window = nullptr;
   openWindow(window);
   TVD_Output *o = TVD_OpenOutput(display, TVD_OUTPUT_SCREEN, OUTATTR_Window, window, TAG_END);
   ASSERT_NE(o, nullptr);
-  const auto pixel = [](int x, int y) { return std::array<uint8_t, 3>{uint8_t(x), uint8_t(y), uint8_t(x ^ y)}; };
-  const struct {
-    int32_t dx, dy;
-  } moves[] = {{0, 10}, {0, -10}, {7, 0}, {-7, 0}, {3, -4}, {400, 0}, {0, 300}, {-400, 0}, {0, 0}};
-  for (const auto &m : moves) {
-    SCOPED_TRACE(testing::Message() << m.dx << ", " << m.dy);
+  constexpr int kWidth = 400, kHeight = 300;
+  using Pixel = std::array<uint8_t, 3>;
+  const auto pixel = [](int x, int y) { return Pixel{uint8_t(x), uint8_t(y), uint8_t(x ^ y)}; };
+  // The picture's pixel (x, y) in the raster.
+  const auto at = [&o](int x, int y) {
+    int32_t ox = 0, oy = 0;
+    TVD_TestScreenTileOrigin(o, &ox, &oy);
+    const zz_raster &r = *o->tileraster;
+    return r.data + (y + oy) % r.height * r.rowbytes + (x + ox) % r.width * 3;
+  };
+  // The same moves made in place on a plain copy of the picture.
+  std::vector<Pixel> model;
+  const auto moveModel = [&](int dx, int dy) {
+    if (std::abs(dx) >= kWidth || std::abs(dy) >= kHeight) return;
+    const std::vector<Pixel> before = model;
+    for (int y = std::max(0, dy); y < kHeight + std::min(0, dy); ++y)
+      for (int x = std::max(0, dx); x < kWidth + std::min(0, dx); ++x)
+        model[size_t(y * kWidth + x)] = before[size_t((y - dy) * kWidth + x - dx)];
+  };
+  const auto freshPicture = [&] {
     zz_raster_free(o->tileraster);
-    o->tileraster = zz_raster_new(app, TVD_RASTER_RGB, 0, 400, 300);
-    zz_raster &r = *o->tileraster;
-    for (int y = 0; y < 300; ++y)
-      for (int x = 0; x < 400; ++x) std::ranges::copy(pixel(x, y), r.data + y * r.rowbytes + x * 3);
-    EXPECT_EQ(TVD_ScrollOutput(o, m.dx, m.dy), 1);
-    const bool moves = std::abs(m.dx) < 400 && std::abs(m.dy) < 300;
-    int wrong = 0;
-    for (int y = 0; y < 300; ++y)
-      for (int x = 0; x < 400; ++x) {
-        const bool covered = moves && x >= std::max(0, m.dx) && x < 400 + std::min(0, m.dx) && y >= std::max(0, m.dy) &&
-                             y < 300 + std::min(0, m.dy);
-        const auto want = covered ? pixel(x - m.dx, y - m.dy) : pixel(x, y);
-        wrong += !std::equal(want.begin(), want.end(), r.data + y * r.rowbytes + x * 3);
+    o->tileraster = zz_raster_new(app, TVD_RASTER_RGB, 0, kWidth, kHeight);
+    model.clear();
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        std::ranges::copy(pixel(x, y), at(x, y));
+        model.push_back(pixel(x, y));
       }
-    EXPECT_EQ(wrong, 0);
+  };
+  const auto wrongPixels = [&] {
+    int wrong = 0;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        const Pixel &want = model[size_t(y * kWidth + x)];
+        wrong += !std::equal(want.begin(), want.end(), at(x, y));
+      }
+    return wrong;
+  };
+  struct Move {
+    int32_t dx, dy;
+  };
+  const auto trace = [](const Move &m) { return testing::Message() << m.dx << ", " << m.dy; };
+  // Each alone on a fresh picture: along each axis, both, and the whole
+  // width or height.
+  for (const Move m : {Move{0, 10}, Move{0, -10}, Move{7, 0}, Move{-7, 0}, Move{3, -4}, Move{400, 0}, Move{0, 300},
+                       Move{-400, 0}, Move{0, 0}}) {
+    SCOPED_TRACE(trace(m));
+    freshPicture();
+    EXPECT_EQ(TVD_ScrollOutput(o, m.dx, m.dy), 1);
+    moveModel(m.dx, m.dy);
+    EXPECT_EQ(wrongPixels(), 0);
+  }
+  // In a row on one picture, so that the ring's origin runs across its
+  // edges: single pixels, diagonals, nearly the whole side, and more than
+  // the raster.
+  freshPicture();
+  for (const Move m :
+       {Move{1, 0}, Move{0, 1}, Move{-1, -1}, Move{-1, -1}, Move{250, -120}, Move{-399, 299}, Move{399, -299},
+        Move{30, 0}, Move{0, -45}, Move{401, 0}, Move{0, -300}, Move{-200, 150}, Move{1, 1}}) {
+    SCOPED_TRACE(trace(m));
+    EXPECT_EQ(TVD_ScrollOutput(o, m.dx, m.dy), 1);
+    moveModel(m.dx, m.dy);
+    EXPECT_EQ(wrongPixels(), 0);
+  }
+  int32_t ox = 0, oy = 0;
+  TVD_TestScreenTileOrigin(o, &ox, &oy);
+  EXPECT_TRUE(ox || oy) << "the moves turned the ring";
+  // On a new output, short of memory for a larger band than any before:
+  // the ring is turned back in place and the picture moved in place.
+  o = TVD_OpenOutput(display, TVD_OUTPUT_SCREEN, OUTATTR_Window, window, TAG_END);
+  ASSERT_NE(o, nullptr);
+  freshPicture();
+  for (const Move m : {Move{1, 1}, Move{-3, 0}, Move{0, 100}, Move{-150, -2}}) {
+    SCOPED_TRACE(trace(m));
+    if (m.dy == 100) OS_TestFailAllocationsAfter(0);
+    EXPECT_EQ(TVD_ScrollOutput(o, m.dx, m.dy), 1);
+    OS_TestFailAllocationsAfter(-1);
+    moveModel(m.dx, m.dy);
+    EXPECT_EQ(wrongPixels(), 0);
   }
   // Only screens scroll.
   TVD_Output *special = TVD_OpenOutput(display, TVD_OUTPUT_SPECIAL, TAG_END);

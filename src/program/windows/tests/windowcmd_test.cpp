@@ -701,6 +701,36 @@ TEST_F(WindowScript, AScrolledViewShowsWhatAWholeRedrawShows) {
     for (size_t i = 0; i < whole.size(); ++i) differing += scrolled[i] != whole[i];
     EXPECT_EQ(differing, 0u) << name;
   }
+  // Steps in a row with only their strips' refreshes between them, so that
+  // the kept picture turns round its edges (a whole redraw sets it straight
+  // again): one pixel, diagonal, more than the view, across the edges. A
+  // strip put in the wrong place stays in the picture and moves with it, so
+  // at the end the view still shows what a whole redraw shows.
+  const std::vector<std::vector<Step>> runs = {
+      {{1000, 0, -20}, {1000, 30, 0}, {1000, 30, 0}, {1000, 1, 0}, {1000, 0, 1}, {1000, -45, 0}, {1000, 0, 25}},
+      {{1000, 7, 3}, {1000, 0, -20}, {1000, -300, 0}, {1000, 2000, 0}, {1000, 30, 0}, {1000, 0, -1}},
+      {{4000, -12, 0}, {4000, 0, -40}, {4000, 30, 0}, {4000, 1, 1}}};
+  for (const std::vector<Step> &run : runs) {
+    window->zoom = run.front().zoom;
+    new_scrollbars(window);
+    VLM_DamageDWindow(window);
+    talvenor::host::test::RunUntilIdle();
+    std::string name = std::to_string(window->zoom / 10) + " % by";
+    std::vector<uint32_t> scrolled;
+    for (const Step step : run) {
+      name += " " + std::to_string(step.dx) + ", " + std::to_string(step.dy) + ";";
+      VLM_ScrollDisplay(window, step.dx, step.dy);
+      talvenor::host::test::RunUntilIdle();
+      scrolled = picture();
+    }
+    VLM_DamageDWindow(window);
+    talvenor::host::test::RunUntilIdle();
+    const std::vector<uint32_t> whole = picture();
+    ASSERT_EQ(scrolled.size(), whole.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < whole.size(); ++i) differing += scrolled[i] != whole[i];
+    EXPECT_EQ(differing, 0u) << name;
+  }
 }
 
 // A ruler mark drawn outside a refresh becomes damage: the refresh that

@@ -1,6 +1,7 @@
 // A screen output on a GTK window under the private Xvfb: the tile rendered
 // in a draw cycle shows in the window exactly as the tile raster holds it,
 // and a scroll shows at once. Screenshots go into the build tree.
+#include "TalvenorDisp_testing.h"
 #include "gtk_screen_fixture.h"
 #include "screen_scene.h"
 
@@ -26,13 +27,17 @@ class GtkScreenTest : public GtkScreenFixture {
     }
   }
 
-  // Pixels of the screenshot that differ from the tile raster, on a grid
-  // that crosses every edge of the drawing.
+  // Pixels of the screenshot that differ from the tile raster's picture
+  // (read through the origin the scroll turned it to), on a grid that
+  // crosses every edge of the drawing.
   int differing(cairo_surface_t *shown) const {
     const zz_raster *r = output->tileraster;
+    int32_t ox = 0, oy = 0;
+    TVD_TestScreenTileOrigin(output, &ox, &oy);
     int found = 0;
     for (int32_t y = 0; y < r->height; y += 3)
-      for (int32_t x = 0; x < r->width; x += 3) found += at(shown, x, y) != tilePixel(r, x, y);
+      for (int32_t x = 0; x < r->width; x += 3)
+        found += at(shown, x, y) != tilePixel(r, (x + ox) % r->width, (y + oy) % r->height);
     return found;
   }
 
