@@ -211,7 +211,8 @@ struct CropDrag {
   COORD start[2], current[2];
   int32_t click[2];
   uint16_t delay;
-  CBBox shown;  // the frame box being dragged
+  CBBox shown;            // the frame box being dragged
+  bool cropping = false;  // a crop rather than a crop-move
 };
 
 CropDrag *cropOf(DWindow *window) { return static_cast<CropDrag *>(window->dragdata); }
@@ -226,20 +227,84 @@ TM2D *ownMap(Object *object) {
   return turned;
 }
 
-void damageShown(DWindow *window, const CBBox &box) {
-  int32_t a[2] = {}, b[2] = {};
-  drag::toPixels(window, box.left, box.top, a);
-  drag::toPixels(window, box.right, box.bottom, b);
-  drag::damagePixels(window, a[0], a[1], b[0], b[1]);
+// The corners of a box of the picture's own coordinates as window pixels,
+// clockwise from the top-left, turned as the picture is; false without a
+// map.
+bool cornerPixels(DWindow *window, Object *object, const CBBox &box, int32_t pixels[8]) {
+  TM2D *map = ownMap(object);
+  if (!map) return false;
+  const COORD corners[4][2] = {
+      {box.left, box.top}, {box.right, box.top}, {box.right, box.bottom}, {box.left, box.bottom}};
+  for (int i = 0; i < 4; ++i) {
+    COORD x = 0, y = 0;
+    TV_ApplyTM2D(map, &x, &y, corners[i][0], corners[i][1]);
+    drag::toPixels(window, x, y, pixels + 2 * i);
+  }
+  TV_FreeTM2D(map);
+  return true;
 }
 
-// Out of a refresh the feedback's pixels are damaged, so the refresh draws
-// it; in a refresh it is drawn.
+constexpr int32_t kCropHandle = 2;  // pixels from the handle's middle to its sides
+
+// The frame being dragged, inside the picture's rotation, and a handle at
+// its bottom-right corner. Out of a refresh the feedback's pixels are
+// damaged, so the refresh draws it; in a refresh it is drawn.
+void drawCropFrame(DWindow *window, Object *object, const CBBox &box, bool inRefresh, bool handle) {
+  int32_t p[8] = {};
+  if (!cornerPixels(window, object, box, p)) return;
+  if (!inRefresh) {
+    const int32_t left = std::min({p[0], p[2], p[4], p[6]}), right = std::max({p[0], p[2], p[4], p[6]});
+    const int32_t top = std::min({p[1], p[3], p[5], p[7]}), bottom = std::max({p[1], p[3], p[5], p[7]});
+    return drag::damagePixels(window, left - kCropHandle, top - kCropHandle, right + kCropHandle, bottom + kCropHandle);
+  }
+  const bool square = p[1] == p[3] && p[2] == p[4] && p[5] == p[7] && p[6] == p[0];
+  if (square) {
+    // Unturned, the sides meet without complementing a corner twice.
+    const int32_t sides[] = {p[0], p[1], p[2] - 1, p[3], p[2], p[3], p[4], p[5] - 1,
+                             p[4], p[5], p[6] + 1, p[7], p[6], p[7], p[0], p[1] + 1};
+    for (size_t side = 0; side < 4; ++side) drag::xorPolyline(window, sides + 4 * side, 2, 0xFFFF, false);
+  } else {
+    const int32_t outline[] = {p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[0], p[1]};
+    drag::xorPolyline(window, outline, 5, 0xFFFF, false);
+  }
+  if (!handle) return;
+  // The handle lies beyond the corner, clear of the sides.
+  const int32_t hx = p[4] + (p[4] >= p[6] ? 1 : -1 - 2 * kCropHandle);
+  const int32_t hy = p[5] + (p[5] >= p[3] ? 1 : -1 - 2 * kCropHandle);
+  for (int32_t row = 0; row <= 2 * kCropHandle; ++row) {
+    const int32_t line[] = {hx, hy + row, hx + 2 * kCropHandle, hy + row};
+    drag::xorPolyline(window, line, 2, 0xFFFF, false);
+  }
+}
+
 void cropFeedback(DWindow *window, bool inRefresh) {
   CropDrag *d = cropOf(window);
   if (!d || window->dragstate != drag::kDragDragging) return;
-  if (!inRefresh) return damageShown(window, d->shown);
-  drag::xorRectangle(window, d->shown, 0xFFFF, false);
+  // A crop shows its handle; a crop-move the content being moved.
+  drawCropFrame(window, d->picture, d->shown, inRefresh, d->cropping);
+}
+
+// While a drag moves, an open edit palette shows where it has got to.
+void paletteText(uint16_t id, const char *text) {
+  if (WindowHandle *palette = talvenor::vlm::windows::editpaletteWindow())
+    TV_SetReqObjAttr(palette, id, CTRLATTR_String, text, TAG_END);
+}
+
+// The crop: the frame's left and top as page coordinates of the picture,
+// its width and height as distances.
+void showCropFields(Object *object, const CBBox &f) {
+  char text[TV_CTOA_SIZE];
+  paletteText(10, VLM_DWObjectHCtoA(object, f.left, text));
+  paletteText(12, VLM_DWObjectVCtoA(object, f.top, text));
+  paletteText(14, VLM_HCtoA(widthOf(f), text));
+  paletteText(16, VLM_VCtoA(heightOf(f), text));
+}
+
+// The crop-move: the content offset as it would become.
+void showOffsetFields(COORD x, COORD y) {
+  char text[TV_CTOA_SIZE];
+  paletteText(32, VLM_HCtoA(x, text));
+  paletteText(34, VLM_VCtoA(y, text));
 }
 
 void cropMouse(DWindow *window, const WinMsg *message) {
@@ -266,6 +331,7 @@ void cropMouse(DWindow *window, const WinMsg *message) {
   d->current[0] = point[0], d->current[1] = point[1];
   VLM_OnScreen(window, point[0], point[1]);
   cropFeedback(window, false);
+  showCropFields(d->picture, f);
   VLM_SetMouse(window, kPointerCrop, message->x, message->y);
 }
 
@@ -352,6 +418,7 @@ void cropMoveMouse(DWindow *window, const WinMsg *message, bool feedback) {
   VLM_OnScreen(window, c[0], c[1]);
   d->shown = moved();
   if (feedback) cropFeedback(window, false);
+  showOffsetFields(saturate(int64_t{d->offset[0]} + c[0] - s[0]), saturate(int64_t{d->offset[1]} + c[1] - s[1]));
   VLM_SetMouse(window, d->delay ? kPointerWait : kPointerMove, message->x, message->y);
 }
 
@@ -421,6 +488,7 @@ uintptr_t crop_PICTURE(Object *object, const TagItem *tags) {
   auto *d = new (std::nothrow)
       CropDrag{object, handle, f, contentBox(object), {0, 0}, {start[0], start[1]}, {start[0], start[1]}, {0, 0}, 0, f};
   if (!d) return 0;
+  d->cropping = true;
   drag::toPixels(window, start[0], start[1], d->click);
   drag::begin(window, kCropMode, Rcrop_picture, d);
   return 1;
