@@ -336,14 +336,15 @@ void cropMouse(DWindow *window, const WinMsg *message) {
 }
 
 // EDITPICTURE POSITION with the frame as page coordinates of the picture,
-// ADJUST and FRAMED.
-void runCrop(Object *object, const CBBox &f) {
+// ADJUST and the last word: FRAMED after a crop, SCALECONTENT after a
+// resize.
+void runPosition(Object *object, const CBBox &f, const char *last) {
   MacroCmd *cmd = TV_BeginCmd(vlmApp, "EDITPICTURE");
   if (!cmd) return;
   const bool built = TV_AddCmdStr(cmd, "POSITION") && VLM_AddCmdObjectHCOORD(cmd, object, f.left) &&
                      VLM_AddCmdObjectVCOORD(cmd, object, f.top) && VLM_AddCmdObjectHCOORD(cmd, object, f.right) &&
                      VLM_AddCmdObjectVCOORD(cmd, object, f.bottom) && TV_AddCmdStr(cmd, "ADJUST") &&
-                     TV_AddCmdStr(cmd, "FRAMED");
+                     TV_AddCmdStr(cmd, last);
   if (built)
     TV_ExecuteCmd(cmd);
   else
@@ -359,7 +360,7 @@ void endCrop(DWindow *window, bool run) {
   delete d;
   window->dragdata = nullptr;
   drag::end(window);
-  if (run && moved) runCrop(done.picture, done.shown);
+  if (run && moved) runPosition(done.picture, done.shown, "FRAMED");
   RefreshFlags |= kRefreshInterface;
 }
 
@@ -513,6 +514,187 @@ uintptr_t cropmove_PICTURE(Object *object, const TagItem *tags) {
   if (!d) return 0;
   drag::toPixels(window, start[0], start[1], d->click);
   drag::begin(window, kCropMoveMode, Rcropmove_picture, d);
+  return 1;
+}
+
+// ----------------------------------------------------------- resize drag
+
+namespace {
+
+constexpr int32_t kResizeMode = 119;
+// The handles as the edges they move (1 top, 2 right, 4 bottom, 8 left),
+// in the order they are tested, with their unturned pointers.
+struct PictureHandle {
+  uint16_t code, pointer;
+};
+constexpr PictureHandle kResizeHandles[8] = {{9, 12}, {3, 13}, {6, 12}, {12, 13}, {1, 10}, {2, 11}, {4, 10}, {8, 11}};
+
+// What a resize keeps while it lives: the handle, the point that stays and
+// the handle's own point as the drag began, and the box being dragged, in
+// the picture's own coordinates.
+struct PictureResize {
+  Object *picture;
+  uint16_t handle, pointer, delay;
+  bool constrain;
+  COORD anchor[2], grabbed[2];
+  CBBox box;
+  int32_t click[2];
+};
+
+PictureResize *resizeOf(DWindow *window) { return static_cast<PictureResize *>(window->dragdata); }
+
+// The first handle of the frame under the hit rectangle, its point and the
+// point opposite; 0 when none is.
+uint16_t frameHandle(Object *object, const TM2D *map, const CBBox *rect, COORD grabbed[2], COORD anchor[2],
+                     uint16_t *pointer) {
+  TM2D *turned = turnedMap(map, *object);
+  if (!turned) return 0;
+  const CBBox &f = pic(object).frame;
+  const COORD mx = static_cast<COORD>((int64_t{f.left} + f.right) >> 1);
+  const COORD my = static_cast<COORD>((int64_t{f.top} + f.bottom) >> 1);
+  const COORD points[8][2] = {{f.left, f.top}, {f.right, f.top}, {f.right, f.bottom}, {f.left, f.bottom},
+                              {mx, f.top},     {f.right, my},    {mx, f.bottom},      {f.left, my}};
+  const COORD opposite[8][2] = {{f.right, f.bottom}, {f.left, f.bottom}, {f.left, f.top}, {f.right, f.top},
+                                {mx, f.bottom},      {f.left, my},       {mx, f.top},     {f.right, my}};
+  uint16_t code = 0;
+  for (int i = 0; i < 8 && !code; ++i)
+    if (VLM_HandleInRange(turned, rect, points[i][0], points[i][1])) {
+      code = kResizeHandles[i].code;
+      if (pointer) *pointer = kResizeHandles[i].pointer;
+      grabbed[0] = points[i][0], grabbed[1] = points[i][1];
+      anchor[0] = opposite[i][0], anchor[1] = opposite[i][1];
+    }
+  TV_FreeTM2D(turned);
+  return code;
+}
+
+void resizeFeedback(DWindow *window, bool inRefresh) {
+  PictureResize *r = resizeOf(window);
+  if (r && window->dragstate == drag::kDragDragging) drawCropFrame(window, r->picture, r->box, inRefresh, false);
+}
+
+// The new box's sides as page coordinates of the picture, its width and
+// height as distances.
+void showResizeFields(Object *object, const CBBox &b) {
+  char text[TV_CTOA_SIZE];
+  paletteText(10, VLM_DWObjectHCtoA(object, b.left, text));
+  paletteText(12, VLM_DWObjectVCtoA(object, b.top, text));
+  paletteText(14, VLM_DWObjectHCtoA(object, b.right, text));
+  paletteText(16, VLM_DWObjectVCtoA(object, b.bottom, text));
+  paletteText(18, VLM_HCtoA(saturate(std::llabs(int64_t{b.left} - b.right)), text));
+  paletteText(20, VLM_VCtoA(saturate(std::llabs(int64_t{b.top} - b.bottom)), text));
+}
+
+// The point along one axis that keeps the box's first proportions.
+COORD keptProportion(COORD anchor, COORD grabbed, COORD otherAnchor, COORD otherGrabbed, COORD otherNow) {
+  const int64_t span = int64_t{otherGrabbed} - otherAnchor;
+  return saturate(anchor + static_cast<int64_t>(double(int64_t{grabbed} - anchor) *
+                                                double(int64_t{otherNow} - otherAnchor) / double(span)));
+}
+
+void resizeMouse(DWindow *window, const WinMsg *message) {
+  PictureResize *r = resizeOf(window);
+  resizeFeedback(window, false);
+  COORD point[2] = {};
+  drag::toLayout(window, message->x, message->y, point);
+  VLM_SnapPoint(window, point);
+  if (window->dragstate != drag::kDragDragging) {
+    if (!drag::passThreshold(window, r->click, point)) return;
+    VLM_SetMouse(window, r->pointer, message->x, message->y);
+  }
+  VLM_OnScreen(window, point[0], point[1]);
+  COORD c[2] = {point[0], point[1]};
+  if (TM2D *map = VLM_CreateObjectTM2D(r->picture)) {
+    TV_InverseApplyTM2D(map, &c[0], &c[1], point[0], point[1]);
+    TV_FreeTM2D(map);
+  }
+  const bool corner = r->handle == 3 || r->handle == 6 || r->handle == 9 || r->handle == 12;
+  if (corner && r->constrain != ((message->qualifiers & 2) != 0)) {
+    const COORD *a = r->anchor, *g = r->grabbed;
+    if (std::llabs(int64_t{c[0]} - a[0]) < std::llabs(int64_t{c[1]} - a[1]) && g[1] != a[1])
+      c[0] = keptProportion(a[0], g[0], a[1], g[1], c[1]);
+    else if (g[0] != a[0])
+      c[1] = keptProportion(a[1], g[1], a[0], g[0], c[0]);
+  }
+  if (r->handle & 1) r->box.top = c[1];
+  if (r->handle & 2) r->box.right = c[0];
+  if (r->handle & 4) r->box.bottom = c[1];
+  if (r->handle & 8) r->box.left = c[0];
+  showResizeFields(r->picture, r->box);
+  resizeFeedback(window, false);
+}
+
+void endPictureResize(DWindow *window, bool run) {
+  PictureResize *r = resizeOf(window);
+  resizeFeedback(window, false);
+  const bool moved = window->dragstate == drag::kDragDragging;
+  const PictureResize done = *r;
+  delete r;
+  window->dragdata = nullptr;
+  drag::end(window);
+  if (run && moved) runPosition(done.picture, done.box, "SCALECONTENT");
+  RefreshFlags |= kRefreshInterface;
+}
+
+int32_t Rresize_picture(DWindow *window, WinMsg *message, void *) {
+  if (!window || !message || !resizeOf(window)) return 0;
+  PictureResize *r = resizeOf(window);
+  switch (message->type) {
+    case WINMSG_REFRESH: resizeFeedback(window, true); break;
+    case WINMSG_MOUSEMOVE:
+    case WINMSG_QUALUP:
+    case WINMSG_QUALDOWN: resizeMouse(window, message); break;
+    case WINMSG_TICK:
+      if (drag::countDown(window, r->delay)) VLM_SetMouse(window, r->pointer, message->x, message->y);
+      if (!drag::inView(window, message)) resizeMouse(window, message);
+      break;
+    case WINMSG_BUTTONUP: endPictureResize(window, true); break;
+    case WINMSG_BUTTONDOWN:
+    case WINMSG_DRAGABORT: endPictureResize(window, false); break;
+    default: break;
+  }
+  return 0;
+}
+
+}  // namespace
+
+// Event 53: the handle under the rectangle for a resize of several objects;
+// the rectangle's record takes the point that stays and the handle's.
+uintptr_t pointgrab_PICTURE(Object *object, const TagItem *tags) {
+  auto *rect = tagValue<CBBox *>(tags, OBJTAG_Box);
+  const TM2D *map = mapOf(tags);
+  if (!isPicture(object) || !rect || !map) return 0;
+  COORD grabbed[2] = {}, anchor[2] = {};
+  const uint16_t code = frameHandle(object, map, rect, grabbed, anchor, nullptr);
+  if (code) *rect = CBBox{anchor[0], anchor[1], grabbed[0], grabbed[1]};
+  return code;
+}
+
+// Event 41: a handle of the frame starts the resize drag; at its end the
+// content scales with the frame, framed or not.
+uintptr_t resize_PICTURE(Object *object, const TagItem *tags) {
+  const auto *rect = tagValue<const CBBox *>(tags, OBJTAG_Box);
+  const auto *start = tagValue<const COORD *>(tags, OBJTAG_Point);
+  const auto *message = tagValue<const WinMsg *>(tags, OBJTAG_Data);
+  const TM2D *map = mapOf(tags);
+  DWindow *window = CurDWindow;
+  if (!isPicture(object) || !rect || !start || !message || !map || !tagItem(tags, OBJTAG_Output) || !window) return 0;
+  COORD grabbed[2] = {}, anchor[2] = {};
+  uint16_t pointer = 0;
+  const uint16_t code = frameHandle(object, map, rect, grabbed, anchor, &pointer);
+  if (!code) return 0;
+  auto *r = new (std::nothrow) PictureResize{object,
+                                             code,
+                                             static_cast<uint16_t>(VLM_GetRotatedResizePointer(object, pointer)),
+                                             gd->dragdelay,
+                                             tagData(tags, OBJTAG_Mode) != 0,
+                                             {anchor[0], anchor[1]},
+                                             {grabbed[0], grabbed[1]},
+                                             pic(object).frame,
+                                             {0, 0}};
+  if (!r) return 0;
+  drag::toPixels(window, start[0], start[1], r->click);
+  drag::begin(window, kResizeMode, Rresize_picture, r);
   return 1;
 }
 

@@ -541,6 +541,24 @@ class PictureDrags : public Pictures {
     TV_FreeTM2D(parent);
     return answer;
   }
+  // Event 41 as the object tool sends it for a press at a window pixel.
+  uintptr_t grabHandle(Object *object, int32_t x, int32_t y, bool constrain) {
+    const auto a = layoutOf(x - 2, y - 2), b = layoutOf(x + 2, y + 2), start = layoutOf(x, y);
+    CBBox rect{std::min(a.first, b.first), std::min(a.second, b.second), std::max(a.first, b.first),
+               std::max(a.second, b.second)};
+    COORD point[2] = {start.first, start.second};
+    WinMsg press{};
+    press.window = window->window;
+    press.type = WINMSG_BUTTONDOWN;
+    press.x = static_cast<int16_t>(x);
+    press.y = static_cast<int16_t>(y);
+    TM2D *parent = VLM_CreateObjectParentTM2D(object);
+    const uintptr_t answer =
+        VLM_ObjectEvent(object, OBJEVENT_RESIZE, OBJTAG_TM2D, parent, OBJTAG_Box, &rect, OBJTAG_Point, point,
+                        OBJTAG_Data, &press, OBJTAG_Output, window->output, OBJTAG_Mode, uintptr_t{constrain}, TAG_END);
+    TV_FreeTM2D(parent);
+    return answer;
+  }
   uintptr_t grabContent(Object *object, int32_t x, int32_t y) {
     const auto start = layoutOf(x, y);
     COORD point[2] = {start.first, start.second};
@@ -699,6 +717,88 @@ TEST_F(PictureDrags, TheCropFeedbackTurnsWithThePicture) {
   EXPECT_EQ(at(during, unturnedX, unturnedY), at(before, unturnedX, unturnedY)) << "no unturned side";
   send(WINMSG_DRAGABORT, x + 10, y + 10);
   EXPECT_TRUE(shown() == before) << "the feedback goes with the drag";
+}
+
+// The resize drag of the frame's handles ends in EDITPICTURE POSITION ...
+// ADJUST SCALECONTENT: the content scales with the frame. Corners keep the
+// proportions when Shift and the constrain default differ.
+TEST_F(PictureDrags, ResizingTheFrameScalesItsContent) {
+  const COORD q = kInch / 4;
+  struct Case {
+    const char *name;
+    COORD hx, hy;
+    int32_t dx, dy;
+    bool constrain;
+    uint16_t qualifiers;
+    bool square;  // the frame stays as wide as high
+  } cases[] = {
+      {"right middle", 10 * q, 8 * q, 30, 0, true, 0, false},
+      {"bottom right kept in proportion", 10 * q, 10 * q, 40, 10, true, 0, true},
+      {"bottom right with shift", 10 * q, 10 * q, 40, 10, true, QUAL_SHIFT, false},
+      {"bottom right unconstrained", 10 * q, 10 * q, 40, 10, false, 0, false},
+      {"a press that hardly moves", 10 * q, 10 * q, 1, 2, true, 0, true},
+  };
+  for (const Case &c : cases) {
+    Object *object = croppable();
+    ASSERT_NE(object, nullptr) << c.name;
+    const PictureObj &p = pic(object);
+    const CBBox before = p.frame;
+    const int32_t scale = p.contentscale[0];
+    const auto [x, y] = pixelOfOwn(object, c.hx, c.hy);
+    ASSERT_EQ(run("StartRecording"), 1);
+    ASSERT_EQ(grabHandle(object, x, y, c.constrain), 1u) << c.name;
+    ASSERT_NE(window->dragcallback, nullptr) << c.name;
+    dragTo({{x + c.dx / 2, y + c.dy / 2}, {x + c.dx, y + c.dy}}, c.qualifiers);
+    const std::vector<std::string> lines = recordedCommands();
+    EXPECT_EQ(window->dragcallback, nullptr) << c.name;
+    const bool moved = std::abs(c.dx) > 2 || std::abs(c.dy) > 2;
+    ASSERT_EQ(lines.size(), moved ? 1u : 0u) << c.name << ": " << joinedLines(lines);
+    const COORD width = p.frame.right - p.frame.left, height = p.frame.bottom - p.frame.top;
+    if (!moved) {
+      EXPECT_EQ(p.frame.right, before.right) << c.name;
+      continue;
+    }
+    EXPECT_EQ(lines[0].rfind("EDITPICTURE POSITION ", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find(" ADJUST SCALECONTENT"), std::string::npos) << lines[0];
+    EXPECT_EQ(p.frame.left, before.left) << c.name << ": the opposite side stays";
+    EXPECT_EQ(p.frame.top, before.top) << c.name;
+    EXPECT_GT(width, kInch) << c.name;
+    const COORD pixel = layoutOf(1, 0).first - layoutOf(0, 0).first;
+    if (c.square)
+      EXPECT_NEAR(width, height, pixel) << c.name;
+    else
+      EXPECT_GT(std::abs(width - height), pixel) << c.name;
+    EXPECT_NEAR(p.contentscale[0], double(width) * scale / kInch, 1) << c.name << ": the content scaled";
+  }
+}
+
+// Event 53 names the handle under the rectangle and leaves in it the point
+// that stays and the handle's own, for a resize of several objects.
+TEST_F(PictureDrags, APointGrabNamesTheHandleAndItsAnchor) {
+  Object *object = croppable();
+  ASSERT_NE(object, nullptr);
+  const COORD q = kInch / 4;
+  const struct {
+    COORD x, y;
+    uintptr_t code;
+    CBBox record;
+  } cases[] = {{6 * q, 6 * q, 9, {10 * q, 10 * q, 6 * q, 6 * q}},
+               {10 * q, 8 * q, 2, {6 * q, 8 * q, 10 * q, 8 * q}},
+               {8 * q, 8 * q, 0, {}}};
+  for (const auto &c : cases) {
+    const auto [x, y] = pixelOfOwn(object, c.x, c.y);
+    const auto a = layoutOf(x - 2, y - 2), b = layoutOf(x + 2, y + 2);
+    CBBox rect{a.first, a.second, b.first, b.second};
+    const CBBox asked = rect;
+    TM2D *parent = VLM_CreateObjectParentTM2D(object);
+    EXPECT_EQ(VLM_ObjectEvent(object, OBJEVENT_POINTGRAB, OBJTAG_TM2D, parent, OBJTAG_Box, &rect, TAG_END), c.code);
+    TV_FreeTM2D(parent);
+    const CBBox want = c.code ? c.record : asked;
+    EXPECT_EQ(rect.left, want.left) << c.code;
+    EXPECT_EQ(rect.top, want.top) << c.code;
+    EXPECT_EQ(rect.right, want.right) << c.code;
+    EXPECT_EQ(rect.bottom, want.bottom) << c.code;
+  }
 }
 
 // An open edit palette follows the crop: the frame's left and top as page
