@@ -1215,6 +1215,18 @@ TEST_F(TiffPictures, AnExportedPictureStandsForTheFileWritten) {
   EXPECT_EQ(std::string(pic(linked).path), path("written/linked.tif"));
 }
 
+// The choice of filter confirmed as the user confirms it: a click on its
+// first button.
+static void confirmChoice(WindowHandle *requester, void *) {
+  if (TV_GetWindowAttr(requester, WINATTR_RequesterId) != 101) return;
+  auto *confirm = getcontrol(static_cast<CtrlHandle *>(requester->maintree), 1);
+  ASSERT_NE(confirm, nullptr);
+  auto *view = static_cast<talvenor::host::View *>(confirm->view);
+  const talvenor::host::Rect frame = talvenor::host::ViewFrame(view);
+  driver::Click(talvenor::host::ViewWindow(view), frame.x + frame.width / 2, frame.y + frame.height / 2,
+                talvenor::host::kButtonPrimary, 1, 0);
+}
+
 // File › Export Graphic: the user picks the file and the filter's options;
 // the line recorded carries the options the filter added and, run again,
 // writes the same file.
@@ -1233,12 +1245,7 @@ TEST_F(TiffPictures, TheExportGraphicItemRecordsTheFiltersWords) {
       // The TIFF panel: PackBits, Intel byte order.
       TV_SetReqObjAttr(requester, 100, CTRLATTR_Current, 1, TAG_END);
       TV_SetReqObjAttr(requester, 102, CTRLATTR_Current, 1, TAG_END);
-      auto *confirm = getcontrol(static_cast<CtrlHandle *>(requester->maintree), 1);
-      ASSERT_NE(confirm, nullptr);
-      auto *view = static_cast<talvenor::host::View *>(confirm->view);
-      const talvenor::host::Rect frame = talvenor::host::ViewFrame(view);
-      driver::Click(talvenor::host::ViewWindow(view), frame.x + frame.width / 2, frame.y + frame.height / 2,
-                    talvenor::host::kButtonPrimary, 1, 0);
+      confirmChoice(requester, nullptr);
     }
   } choice;
   TV_TestSetRequesterHook(Choice::pick, &choice);
@@ -1259,4 +1266,25 @@ TEST_F(TiffPictures, TheExportGraphicItemRecordsTheFiltersWords) {
   std::filesystem::remove(located);
   ASSERT_EQ(run(lines[0]), 1) << errorText();
   EXPECT_TRUE(readAll(located) == written);
+}
+
+// A cancelled file dialog records nothing and leaves the picture and the
+// folder the dialog opens in as they were.
+TEST_F(TiffPictures, ACancelledExportGraphicItemRecordsNothing) {
+  ASSERT_EQ(run("PlaceGraphic FILE " + fixture("rgb-none.tif")), 1) << errorText();
+  ASSERT_EQ(selected().size(), 1u);
+  const PictureObj &p = pic(selected().front());
+  const std::string path = p.path ? p.path : "", format = p.format ? p.format : "";
+  const std::string folder = gd->graphicpath;
+  CurDocument = document;
+  located.clear();
+  TV_TestSetRequesterHook(confirmChoice, nullptr);
+  ASSERT_EQ(run("StartRecording"), 1);
+  Rexport_graphic();
+  TV_TestSetRequesterHook(nullptr, nullptr);
+  EXPECT_TRUE(recordedCommands().empty());
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(std::string(p.path ? p.path : ""), path);
+  EXPECT_EQ(std::string(p.format ? p.format : ""), format);
+  EXPECT_EQ(std::string(gd->graphicpath), folder);
 }
